@@ -1,0 +1,12 @@
+# Every subsystem is one static library made of all .cpp files in its folder.
+# A subsystem links the one below it, so the list below is the dependency order:
+# a lower subsystem never sees a higher one.
+set(QV_SUBSYSTEMS platform tk foundation recognition game evaluation exchange overlay app)
+
+# The highest subsystem library that exists; executables and tests link it.
+set(QV_ALL_LIBS "")
+
+function(qv_subsystem_sources out name)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${name}/*.cpp")
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,71 @@
+#include "app/app.hpp"
+
+#include <algorithm>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "app/konsole.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/saat.hpp"
+
+namespace qv::app {
+namespace {
+
+struct Schalter {
+  bool minimiert = false;
+  bool autostart = false;
+  bool kein_mutex = false;
+  bool selbsttest = false;
+  double sekunden = 0.0;
+};
+
+void saat_melden(const pfade::Saatbilanz& b) {
+  if (!b.gesaet.empty() || !b.erneuert.empty() || b.sprites != 0) {
+    log(fmt::format("Daten eingerichtet: {} angelegt, {} erneuert, {} behalten, {} Bilder → {}", b.gesaet.size(),
+                    b.erneuert.size(), b.behalten.size(), b.sprites, pfade::daten_dir().string()));
+  }
+  for (const auto& f : b.fehler) log("WARNUNG beim Einrichten der Daten: " + f);
+}
+
+// Parses the switches; a refused command line gives the exit code to end with.
+std::optional<int> schalter_lesen(const std::vector<std::string>& argumente, Schalter& s) {
+  CLI::App cli{"Quarn Zezez Videzar – Hauptfenster", "QuarnVidezar"};
+  cli.add_flag("--minimiert", s.minimiert, "minimiert starten");
+  cli.add_flag("--autostart", s.autostart, "von Windows beim Anmelden gestartet");
+  cli.add_flag("--kein-mutex", s.kein_mutex, "Einzelinstanz-Sicherung überspringen (nur zum Testen)");
+  cli.add_flag("--selbsttest", s.selbsttest, "Selbstprüfung: bauen, fotografieren, schließen");
+  cli.add_option("--sekunden", s.sekunden, "nach so vielen Sekunden von selbst beenden");
+  std::vector<std::string> umgekehrt(argumente.rbegin(), argumente.rend());
+  try {
+    cli.parse(umgekehrt);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << cli.help() << std::flush;
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    std::cerr << cli.help() << "QuarnVidezar: Fehler: " << e.what() << std::endl;
+    return 2;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(const std::vector<std::string>& argumente) {
+  if (std::ranges::find(argumente, "--austauschen") != argumente.end()) {
+    log("Der Austausch von Programmdateien ist in diesem Stand noch nicht eingebaut.");
+    return 1;
+  }
+  saat_melden(pfade::bereit());
+  Schalter s;
+  if (auto code = schalter_lesen(argumente, s)) return *code;
+  if (s.selbsttest) {
+    log("Die Selbstprüfung des Hauptfensters ist in diesem Stand noch nicht eingebaut.");
+    return 1;
+  }
+  log("Das Hauptfenster ist in diesem Stand noch nicht eingebaut.");
+  return 0;
+}
+
+}  // namespace qv::app

@@ -1,0 +1,154 @@
+#include "foundation/faeden.hpp"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <list>
+#include <mutex>
+#include <thread>
+
+namespace qv::faeden {
+
+struct Faden::Zustand {
+  std::string name;
+  std::stop_source stopp;
+  std::mutex mutex;
+  std::condition_variable_any fertig_cv;
+  bool fertig = false;
+  std::thread faden;
+};
+
+namespace {
+
+// The registry lives for the whole process and is never destroyed, so a thread
+// that still runs while the process ends never meets a destroyed registry.
+struct Register {
+  std::mutex mutex;
+  std::list<std::weak_ptr<Faden::Zustand>> eintraege;
+};
+Register& register_() {
+  static auto* r = new Register;
+  return *r;
+}
+
+thread_local std::string t_name;
+
+void lauf(std::shared_ptr<Faden::Zustand> z, std::function<void(std::stop_token)> fn) {
+  t_name = z->name;
+  pthread_setname_np(pthread_self(), z->name.substr(0, 15).c_str());
+  try {
+    fn(z->stopp.get_token());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Faden %s: %s\n", z->name.c_str(), e.what());
+  } catch (...) {
+    std::fprintf(stderr, "Faden %s: unbekannter Fehler\n", z->name.c_str());
+  }
+  {
+    std::lock_guard lock(z->mutex);
+    z->fertig = true;
+  }
+  z->fertig_cv.notify_all();
+}
+
+}  // namespace
+
+Faden::Faden(std::string name, std::function<void(std::stop_token)> fn) : zustand_(std::make_shared<Zustand>()) {
+  zustand_->name = std::move(name);
+  {
+    auto& r = register_();
+    std::lock_guard lock(r.mutex);
+    r.eintraege.remove_if([](const auto& w) { return w.expired(); });
+    r.eintraege.push_back(zustand_);
+  }
+  zustand_->faden = std::thread(lauf, zustand_, std::move(fn));
+}
+
+Faden::Faden(Faden&& o) noexcept = default;
+
+Faden& Faden::operator=(Faden&& o) noexcept {
+  if (this != &o) {
+    loslassen();
+    zustand_ = std::move(o.zustand_);
+  }
+  return *this;
+}
+
+Faden::~Faden() { loslassen(); }
+
+void Faden::loslassen() {
+  if (!zustand_) return;
+  anhalten();
+  if (!zustand_->faden.joinable()) return;
+  bool fertig;
+  {
+    std::lock_guard lock(zustand_->mutex);
+    fertig = zustand_->fertig;
+  }
+  // A finished thread is joined; one still running goes on alone and keeps its state alive.
+  if (fertig) zustand_->faden.join();
+  else zustand_->faden.detach();
+}
+
+void Faden::anhalten() {
+  if (!zustand_) return;
+  zustand_->stopp.request_stop();
+}
+
+bool Faden::beitreten(std::chrono::milliseconds bis) {
+  if (!zustand_) return true;
+  if (zustand_->faden.get_id() == std::this_thread::get_id()) return false;
+  std::unique_lock lock(zustand_->mutex);
+  if (!zustand_->fertig_cv.wait_for(lock, bis, [&] { return zustand_->fertig; })) return false;
+  lock.unlock();
+  if (zustand_->faden.joinable()) zustand_->faden.join();
+  return true;
+}
+
+bool Faden::laeuft() const {
+  if (!zustand_) return false;
+  std::lock_guard lock(zustand_->mutex);
+  return !zustand_->fertig;
+}
+
+const std::string& Faden::name() const {
+  static const std::string leer;
+  return zustand_ ? zustand_->name : leer;
+}
+
+std::stop_token Faden::token() const { return zustand_ ? zustand_->stopp.get_token() : std::stop_token{}; }
+
+bool warten(const std::stop_token& token, std::chrono::milliseconds dauer) {
+  std::mutex m;
+  std::condition_variable_any cv;
+  std::unique_lock lock(m);
+  cv.wait_for(lock, token, dauer, [] { return false; });
+  return !token.stop_requested();
+}
+
+std::vector<std::string> lebende() {
+  std::vector<std::shared_ptr<Faden::Zustand>> alle;
+  {
+    auto& r = register_();
+    std::lock_guard lock(r.mutex);
+    for (const auto& w : r.eintraege)
+      if (auto z = w.lock()) alle.push_back(std::move(z));
+  }
+  std::vector<std::string> namen;
+  for (const auto& z : alle) {
+    std::lock_guard lock(z->mutex);
+    if (!z->fertig) namen.push_back(z->name);
+  }
+  return namen;
+}
+
+bool lebt(const std::string& praefix) {
+  const auto namen = lebende();
+  return std::any_of(namen.begin(), namen.end(), [&](const std::string& n) { return n.rfind(praefix, 0) == 0; });
+}
+
+std::string eigener_name() { return t_name; }
+
+}  // namespace qv::faeden

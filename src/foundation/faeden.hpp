@@ -1,0 +1,53 @@
+#pragma once
+// Named background threads. The process-wide registry keeps the full names
+// ("quarn-savewatch"; Linux cuts its own thread names at 15 characters), answers
+// which are still alive, and lets the shutdown join each one with a bound.
+// Every thread here is a daemon in the sense of the program: it never keeps the
+// process alive (the entries end with _Exit when one could not be joined).
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace qv::faeden {
+
+class Faden {
+ public:
+  Faden() = default;
+  // Starts fn on a new thread named name; fn gets the thread's stop token.
+  Faden(std::string name, std::function<void(std::stop_token)> fn);
+  Faden(Faden&&) noexcept;
+  Faden& operator=(Faden&&) noexcept;
+  Faden(const Faden&) = delete;
+  Faden& operator=(const Faden&) = delete;
+  // Asks the thread to stop and lets it go without waiting (joined when already done).
+  ~Faden();
+
+  void anhalten();                                // request stop; wakes warten()
+  bool beitreten(std::chrono::milliseconds bis);  // true when it ended within the bound
+  bool laeuft() const;
+  bool gestartet() const { return static_cast<bool>(zustand_); }
+  const std::string& name() const;
+  std::stop_token token() const;
+
+  struct Zustand;
+
+ private:
+  void loslassen();
+  std::shared_ptr<Zustand> zustand_;
+};
+
+// Waits dauer or until a stop is requested on the token; false when stopped.
+bool warten(const std::stop_token& token, std::chrono::milliseconds dauer);
+
+// Full names of the registered threads that still run, in start order.
+std::vector<std::string> lebende();
+// Whether a registered thread whose name starts with praefix still runs.
+bool lebt(const std::string& praefix);
+
+// Name of the calling thread as registered ("" for threads not started here).
+std::string eigener_name();
+
+}  // namespace qv::faeden

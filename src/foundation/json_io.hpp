@@ -1,0 +1,27 @@
+#pragma once
+// JSON text as the stores write it: UTF-8 without ASCII escaping, Python's forms
+// of numbers (whole floats keep ".0"), never NaN or Infinity.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace qv::json_io {
+
+using Json = nlohmann::ordered_json;
+
+// indent < 0: one line with ", " and ": " separators; otherwise that many blanks per level.
+std::string text(const Json& wert, int einzug = 1);
+
+// Parses JSON text; invalid UTF-8 inside strings is replaced by U+FFFD.
+std::optional<Json> parsen(std::string_view text);
+
+// Reads a whole file as JSON; nothing when it is missing, unreadable or not JSON.
+std::optional<Json> lesen(const std::filesystem::path& datei);
+
+// Text with every invalid UTF-8 sequence replaced by U+FFFD.
+std::string utf8_bereinigt(std::string_view text);
+
+}  // namespace qv::json_io

@@ -1,0 +1,189 @@
+#include "foundation/pfade.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <set>
+
+#include "foundation/saat.hpp"
+#include "foundation/zeit.hpp"
+
+#ifndef QV_QUELLBAUM_PFAD
+#define QV_QUELLBAUM_PFAD ""
+#endif
+
+namespace qv::pfade {
+namespace {
+
+std::mutex g_mutex;
+std::set<std::string> g_angelegt;
+
+std::optional<std::string> umgebungswert(const char* name) {
+  const char* w = std::getenv(name);
+  if (!w || !*w) return std::nullopt;
+  return std::string(w);
+}
+
+std::string getrimmt(const std::string& s) {
+  const auto a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return "";
+  const auto b = s.find_last_not_of(" \t\r\n");
+  return s.substr(a, b - a + 1);
+}
+
+fs::path heim() {
+  if (auto h = umgebungswert("HOME")) return *h;
+  return fs::current_path();
+}
+
+fs::path programm_ordner() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::current_path() : exe.parent_path();
+}
+
+fs::path angelegt(fs::path p) {
+  sicher_anlegen(p);
+  return p;
+}
+
+}  // namespace
+
+void sicher_anlegen(const fs::path& ordner) {
+  const std::string schluessel = ordner.string();
+  {
+    std::lock_guard lock(g_mutex);
+    if (g_angelegt.contains(schluessel)) return;
+  }
+  std::error_code ec;
+  fs::create_directories(ordner, ec);
+  if (ec && !fs::is_directory(ordner)) return;
+  std::lock_guard lock(g_mutex);
+  g_angelegt.insert(schluessel);
+}
+
+void angelegte_vergessen() {
+  std::lock_guard lock(g_mutex);
+  g_angelegt.clear();
+}
+
+bool ist_gefroren() {
+  std::error_code ec;
+  return fs::exists(programm_ordner() / INSTALLATIONSMARKE, ec);
+}
+
+fs::path projekt_dir() {
+  // Installed, the program's own files lie beside the executable; uninstalled,
+  // they are the source tree the executable was built from.
+  static const fs::path dir = [] {
+    if (ist_gefroren()) return programm_ordner();
+    const fs::path quelle = QV_QUELLBAUM_PFAD;
+    return quelle.empty() ? programm_ordner() : quelle;
+  }();
+  return dir;
+}
+
+fs::path res_dir() { return ist_gefroren() ? programm_ordner() : projekt_dir(); }
+fs::path res_daten_dir() { return res_dir() / "data"; }
+fs::path res_datei(const std::string& name) { return res_daten_dir() / name; }
+
+fs::path konfig_dir() {
+  const auto lokal = umgebungswert("LOCALAPPDATA");
+  return angelegt((lokal ? fs::path(*lokal) : heim()) / ORDNERNAME);
+}
+
+fs::path schreib_wurzel() {
+  if (auto w = umgebungswert(SCHALTER_WURZEL)) {
+    std::string s = getrimmt(*w);
+    if (!s.empty()) {
+      if (s[0] == '~') s = heim().string() + s.substr(1);
+      return angelegt(fs::absolute(s));
+    }
+  }
+  if (ist_gefroren()) return konfig_dir();
+  return projekt_dir();
+}
+
+fs::path daten_dir() {
+  fs::path d = angelegt(schreib_wurzel() / "data");
+  bereit();
+  return d;
+}
+
+fs::path sprites_dir() { return angelegt(daten_dir() / "sprites"); }
+fs::path berichte_dir() { return angelegt(schreib_wurzel() / "reports"); }
+fs::path bilder_dir() { return angelegt(schreib_wurzel() / "shots"); }
+fs::path diagnose_dir() { return angelegt(bilder_dir() / "diagnose"); }
+fs::path diagnose_lauf_dir(const std::optional<std::string>& stempel) {
+  return angelegt(diagnose_dir() / (stempel ? *stempel : zeit::lokal_format("%Y-%m-%d_%H%M%S")));
+}
+fs::path app_bilder_dir() { return angelegt(bilder_dir() / "app"); }
+fs::path mitschnitt_dir() { return angelegt(konfig_dir() / "mitschnitt"); }
+fs::path protokoll_dir() { return angelegt(konfig_dir() / "protokoll"); }
+fs::path sicherungen_dir() { return angelegt(konfig_dir() / "sicherungen"); }
+
+bool ist_sicherer_name(const std::string& name) {
+  if (name.empty() || name.find('\0') != std::string::npos || name.find('\\') != std::string::npos) return false;
+  const fs::path p(name);
+  if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return false;
+  for (const auto& teil : p)
+    if (teil == ".." ) return false;
+  return true;
+}
+
+fs::path datei(const std::string& name) {
+  if (!ist_sicherer_name(name))
+    throw std::invalid_argument("Dateiname verlässt den Datenordner: " + name);
+  const fs::path ziel = daten_dir() / name;
+  std::error_code ec;
+  if (fs::exists(ziel, ec)) return ziel;
+  const fs::path quelle = res_datei(name);
+  if (!fs::is_regular_file(quelle, ec) || fs::equivalent(quelle, ziel, ec)) return ziel;
+  fs::create_directories(ziel.parent_path(), ec);
+  fs::copy_file(quelle, ziel, fs::copy_options::skip_existing, ec);
+  if (!ec) {
+    const auto zeit = fs::last_write_time(quelle, ec);
+    if (!ec) fs::last_write_time(ziel, zeit, ec);
+  }
+  return ziel;
+}
+
+json_io::Json umgebung() {
+  json_io::Json u = json_io::Json::object();
+  u["gefroren"] = ist_gefroren();
+  u["entpackt"] = nullptr;  // no single-file executable on this platform
+  const auto schalter = umgebungswert(SCHALTER_WURZEL);
+  u["schalter"] = schalter ? json_io::Json(*schalter) : json_io::Json(nullptr);
+  u["mitlieferung"] = res_dir().string();
+  u["mitlieferung_daten"] = res_daten_dir().string();
+  u["schreib_wurzel"] = schreib_wurzel().string();
+  u["konfig"] = konfig_dir().string();
+  u["daten"] = daten_dir().string();
+  u["berichte"] = berichte_dir().string();
+  u["bilder"] = bilder_dir().string();
+  u["diagnose"] = diagnose_dir().string();
+  u["mitschnitt"] = mitschnitt_dir().string();
+  u["protokoll"] = protokoll_dir().string();
+  u["sicherungen"] = sicherungen_dir().string();
+  return u;
+}
+
+void zeigen() {
+  const json_io::Json u = umgebung();
+  std::size_t breite = 0;
+  for (const auto& [k, v] : u.items()) breite = std::max(breite, k.size());
+  std::cout << "\n" << (ist_gefroren() ? "Betrieb: gefrorene EXE" : "Betrieb: Entwicklung") << "\n";
+  if (auto s = umgebungswert(SCHALTER_WURZEL)) std::cout << "Schalter " << SCHALTER_WURZEL << "=" << *s << "\n";
+  for (const auto& [k, v] : u.items()) {
+    std::string wert;
+    if (v.is_string()) wert = v.get<std::string>();
+    else if (v.is_boolean()) wert = v.get<bool>() ? "True" : "False";
+    else wert = "None";
+    std::cout << "  " << k << std::string(breite - k.size(), ' ') << "  " << wert << "\n";
+  }
+  std::cout << "\n";
+}
+
+}  // namespace qv::pfade

@@ -1,0 +1,22 @@
+#pragma once
+// Digests and Base64.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv::pruefsummen {
+
+std::string sha1_hex(std::string_view daten);
+std::string sha256_hex(std::string_view daten);
+// SHA-256 of a file's bytes, read in pieces; nothing when it can't be read.
+std::optional<std::string> sha256_datei(const std::filesystem::path& datei);
+
+std::string base64_kodieren(std::string_view daten);
+// Strict Base64: alphabet A-Z a-z 0-9 + /, length a multiple of 4, "=" only as padding.
+std::optional<std::string> base64_dekodieren(std::string_view text);
+
+// n random bytes from the system's strong source as lower-case hex (2n characters).
+std::string zufall_hex(std::size_t bytes);
+
+}  // namespace qv::pruefsummen

@@ -1,0 +1,109 @@
+#include "foundation/start.hpp"
+
+#include <cxxabi.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <typeinfo>
+
+#include "foundation/faeden.hpp"
+#include "foundation/pfade.hpp"
+#include "tk/meldung.hpp"
+
+namespace qv::start {
+namespace fs = std::filesystem;
+namespace {
+
+std::string typname(const std::type_info& t) {
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> n(abi::__cxa_demangle(t.name(), nullptr, nullptr, &status), &std::free);
+  return status == 0 && n ? n.get() : t.name();
+}
+
+// The error's kind and message, the last line of the report.
+std::string fehlerzeile(std::exception_ptr ep) {
+  try {
+    std::rethrow_exception(ep);
+  } catch (const std::exception& e) {
+    return typname(typeid(e)) + ": " + e.what();
+  } catch (...) {
+    const auto* t = abi::__cxa_current_exception_type();
+    return t ? typname(*t) : std::string("unbekannter Fehler");
+  }
+}
+
+}  // namespace
+
+std::optional<fs::path> protokoll_umleiten() {
+  try {
+    const fs::path ordner = pfade::protokoll_dir();
+    const fs::path log = ordner / "start.log";
+    std::error_code ec;
+    if (fs::is_regular_file(log, ec) && fs::file_size(log, ec) > LOG_GRENZE) {
+      fs::rename(log, ordner / "start.log.alt", ec);
+      if (ec) return std::nullopt;
+    }
+    const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return std::nullopt;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (::dup2(fd, STDOUT_FILENO) < 0 || ::dup2(fd, STDERR_FILENO) < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    ::close(fd);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    return log;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::string fehlertext(const std::string& letzte_zeile) {
+  return "Der Start ist fehlgeschlagen.\n\n" + letzte_zeile +
+         "\n\nEinzelheiten stehen in\n%LOCALAPPDATA%\\QuarnVidezar\\protokoll\\start.log";
+}
+
+void melden(const std::string& titel, const std::string& text) {
+  try {
+    tk::fehlerfenster(titel, text);
+  } catch (...) {
+  }
+}
+
+int main(int argc, char** argv, const Einstieg& einstieg) {
+  const auto log = protokoll_umleiten();
+  int code = 1;
+  try {
+    std::vector<std::string> argumente(argv + (argc > 0 ? 1 : 0), argv + argc);
+    code = einstieg(argumente);
+  } catch (...) {
+    const std::string zeile = fehlerzeile(std::current_exception());
+    std::cout << "Fehler beim Start (Ausnahme nicht abgefangen):\n" << zeile << std::endl;
+    melden(FEHLER_TITEL, fehlertext(zeile));
+    code = 1;
+  }
+  std::cout.flush();
+  std::fflush(nullptr);
+  if (log) {
+    // The log stays attached to the descriptors until the process ends; closing
+    // them here would cut off what ending threads still print.
+    ::fsync(STDOUT_FILENO);
+  }
+  return code;
+}
+
+void prozess_beenden(int code) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  if (!faeden::lebende().empty()) std::_Exit(code);
+  std::exit(code);
+}
+
+}  // namespace qv::start

@@ -1,0 +1,34 @@
+#pragma once
+// The launcher: the start-up log, the hand-over to the main window's entry,
+// and the error box when the start fails.
+#include <filesystem>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv::start {
+
+using Einstieg = std::function<int(const std::vector<std::string>&)>;
+
+inline constexpr std::uintmax_t LOG_GRENZE = 1'000'000;
+inline constexpr const char* FEHLER_TITEL = "Quarn Videzar lässt sich nicht starten";
+
+// Runs the program: log, entry, exit code. Never throws.
+int main(int argc, char** argv, const Einstieg& einstieg);
+
+// Rotates and opens start.log and makes it standard output and standard error.
+// Returns the log's path, or nothing when it could not be opened (streams unchanged).
+std::optional<std::filesystem::path> protokoll_umleiten();
+
+// The text of the error box for a failure whose last report line is letzte_zeile.
+std::string fehlertext(const std::string& letzte_zeile);
+
+// Shows an error message box; without a display, or on any failure, nothing happens.
+void melden(const std::string& titel, const std::string& text);
+
+// Ends the process with code after flushing; threads that still run do not hold it up.
+[[noreturn]] void prozess_beenden(int code);
+
+}  // namespace qv::start

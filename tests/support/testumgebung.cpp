@@ -1,0 +1,110 @@
+#include "support/testumgebung.hpp"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace fs = std::filesystem;
+namespace {
+
+fs::path g_wurzel;
+bool g_geerbt = false;
+
+void wurzel_anlegen() {
+  // A death test re-runs this program: it keeps the roots its parent set.
+  if (const char* geerbt = std::getenv("QV_TEST_WURZEL"); geerbt && fs::is_directory(geerbt)) {
+    g_wurzel = geerbt;
+    g_geerbt = true;
+    return;
+  }
+  std::string vorlage = (fs::temp_directory_path() / "qvtest-XXXXXX").string();
+  if (!::mkdtemp(vorlage.data())) throw std::runtime_error("mkdtemp");
+  g_wurzel = vorlage;
+  ::setenv("QV_TEST_WURZEL", vorlage.c_str(), 1);
+  for (const char* name : {"LOCALAPPDATA", "APPDATA", "HOME", "QUARN_DATEN"}) {
+    const fs::path p = g_wurzel / name;
+    fs::create_directories(p);
+    ::setenv(name, p.c_str(), 1);
+  }
+  // Windows drive paths and the registry stand-in stay inside the test's folder too.
+  fs::create_directories(g_wurzel / "laufwerke");
+  ::setenv("QUARN_LAUFWERKE", (g_wurzel / "laufwerke").c_str(), 1);
+  ::setenv("QUARN_REGISTRY", (g_wurzel / "registry.json").c_str(), 1);
+}
+
+}  // namespace
+
+const fs::path& wurzel() { return g_wurzel; }
+
+fs::path neuer_ordner(const std::string& name) {
+  static int zaehler = 0;
+  const fs::path p = g_wurzel / (name + "-" + std::to_string(++zaehler));
+  fs::create_directories(p);
+  return p;
+}
+
+fs::path quellbaum() { return QV_QUELLBAUM; }
+fs::path baubaum() { return QV_BAUBAUM; }
+fs::path programm(const std::string& name) { return baubaum() / "tools" / name; }
+
+Lauf ausfuehren(const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung) {
+  int rohr[2];
+  if (::pipe(rohr) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(rohr[1], 1);
+    ::dup2(rohr[1], 2);
+    ::close(rohr[0]);
+    ::close(rohr[1]);
+    for (const auto& u : umgebung) ::putenv(const_cast<char*>(u.c_str()));
+    std::vector<char*> argv;
+    for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(rohr[1]);
+  Lauf lauf;
+  char puffer[4096];
+  ssize_t n;
+  while ((n = ::read(rohr[0], puffer, sizeof puffer)) > 0) lauf.ausgabe.append(puffer, static_cast<std::size_t>(n));
+  ::close(rohr[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  lauf.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return lauf;
+}
+
+void schreiben(const fs::path& datei, const std::string& text) {
+  if (datei.has_parent_path()) fs::create_directories(datei.parent_path());
+  std::ofstream aus(datei, std::ios::binary);
+  aus << text;
+}
+
+std::string lesen(const fs::path& datei) {
+  std::ifstream ein(datei, std::ios::binary);
+  std::ostringstream s;
+  s << ein.rdbuf();
+  return s.str();
+}
+
+}  // namespace qv::test
+
+int main(int argc, char** argv) {
+  qv::test::wurzel_anlegen();
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+  const int code = RUN_ALL_TESTS();
+  std::error_code ec;
+  if (!qv::test::g_geerbt) std::filesystem::remove_all(qv::test::g_wurzel, ec);
+  return code;
+}

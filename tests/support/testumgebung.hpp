@@ -1,0 +1,33 @@
+#pragma once
+// Every test process runs with its own temporary roots: LOCALAPPDATA, APPDATA,
+// HOME and QUARN_DATEN point below one fresh folder, never at the user's own.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qv::test {
+
+// The process's temporary folder (created by the test main, removed at exit).
+const std::filesystem::path& wurzel();
+
+// A fresh, empty folder below wurzel().
+std::filesystem::path neuer_ordner(const std::string& name);
+
+// Paths of the source and build trees.
+std::filesystem::path quellbaum();
+std::filesystem::path baubaum();
+// An executable of the build (QuarnVidezar, quarn-dev, ...).
+std::filesystem::path programm(const std::string& name);
+
+// Runs a command (argument vector, no shell); returns its exit code and output (both streams).
+struct Lauf {
+  int code = -1;
+  std::string ausgabe;
+};
+Lauf ausfuehren(const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung = {});
+
+// Writes text into a file (creating folders).
+void schreiben(const std::filesystem::path& datei, const std::string& text);
+std::string lesen(const std::filesystem::path& datei);
+
+}  // namespace qv::test

@@ -1,0 +1,12 @@
+// Developer command lines of the foundation.
+#include <iostream>
+
+#include "dev/befehle.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/version.hpp"
+
+namespace {
+qv::dev::Befehl version{"version", "Version und Namen des Programms", [](const auto&) {
+                          return qv::version::selbstpruefung();
+                        }};
+}  // namespace
