@@ -120,7 +120,7 @@ std::string nachschlagen(std::string_view schluessel, std::optional<std::string_
     protokolliere(&Zustand::rueckfaelle, fmt::format("{}:{}", schluessel, code),
                   fmt::format("[sprache] '{}' fehlt auf '{}' - 'de' wird gezeigt", schluessel, code));
   }
-  if (werte.size() == 0) return std::string(text);
+  if (werte.empty()) return std::string(text);
   return fuellen(schluessel, text, werte);
 }
 
@@ -366,7 +366,7 @@ void texte_pruefen(Pruefer& p) {
   p.gruppe("Texte in beiden Sprachen:");
   struct Fall {
     std::string_view schluessel;
-    std::vector<std::pair<std::string_view, Wert>> werte;
+    std::vector<Paar> werte;
     std::string_view de, en;
   };
   const Fall faelle[] = {
@@ -378,14 +378,9 @@ void texte_pruefen(Pruefer& p) {
       {"tabelle.leer", {}, "Keine Einträge.", "No entries."},
   };
   for (const auto& f : faelle) {
-    // The values travel as an initializer list; rebuild one per language.
     const auto nachsehen = [&f](std::string_view code) {
       sprache_setzen(code);
-      switch (f.werte.size()) {
-        case 0: return t(f.schluessel);
-        case 1: return t(f.schluessel, {f.werte[0]});
-        default: return t(f.schluessel, {f.werte[0], f.werte[1]});
-      }
+      return t(f.schluessel, std::span<const Paar>(f.werte));
     };
     const std::string de = nachsehen("de");
     const std::string en = nachsehen("en");

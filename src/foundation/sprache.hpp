@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,18 +42,35 @@ class Wert {
   Wert(const char* text) : text_(text ? text : "") {}
   Wert(const std::string& text) : text_(text) {}
   template <std::integral Z>
-    requires(!std::same_as<Z, bool>)
+    requires(!std::same_as<Z, bool> && !std::same_as<Z, char>)
   Wert(Z zahl) : text_(std::to_string(zahl)) {}
   const std::string& text() const { return text_; }
 
  private:
   std::string text_;
 };
-using Werte = std::initializer_list<std::pair<std::string_view, Wert>>;
+using Paar = std::pair<std::string_view, Wert>;
+// Named values, usually written in place: {{"treffer", 3}, {"gesamt", 5}}; a
+// list built at run time can be handed over as a span. Lives for one call.
+class Werte {
+ public:
+  Werte() = default;
+  Werte(std::initializer_list<Paar> paare) : paare_(paare.begin(), paare.size()) {}
+  Werte(std::span<const Paar> paare) : paare_(paare) {}
+  auto begin() const { return paare_.begin(); }
+  auto end() const { return paare_.end(); }
+  bool empty() const { return paare_.empty(); }
+
+ private:
+  std::span<const Paar> paare_;
+};
 
 // A caller's own text for a key the catalog may lack; returned unfilled.
 struct Vorgabe {
-  explicit Vorgabe(std::string_view text) : text(text) {}
+  // A template, so that a braced list of values never reads as a default.
+  template <class Text>
+    requires std::convertible_to<const Text&, std::string_view>
+  explicit Vorgabe(const Text& text) : text(text) {}
   std::string_view text;
 };
 
