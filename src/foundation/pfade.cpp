@@ -184,7 +184,8 @@ fs::path datei(const std::string& name) {
   return ziel;
 }
 
-std::expected<void, std::string> datei_kopieren(const fs::path& quelle, const fs::path& ziel) {
+std::expected<void, std::string> datei_kopieren(const fs::path& quelle, const fs::path& ziel,
+                                                speicher::Schreibart art) {
   std::error_code ec;
   const auto zeit = fs::last_write_time(quelle, ec);
   if (ec) return std::unexpected(ec.message());
@@ -192,7 +193,7 @@ std::expected<void, std::string> datei_kopieren(const fs::path& quelle, const fs
   if (!inhalt) return std::unexpected("nicht lesbar: " + quelle.string());
   fs::create_directories(ziel.parent_path(), ec);
   if (ec) return std::unexpected(ec.message());
-  if (auto ok = speicher::schreiben(ziel, *inhalt); !ok) return ok;
+  if (auto ok = speicher::schreiben(ziel, *inhalt, art); !ok) return ok;
   fs::last_write_time(ziel, zeit, ec);
   return {};
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/json_io.hpp"
+#include "foundation/speicher.hpp"
 
 namespace qv::pfade {
 
@@ -71,7 +72,9 @@ void sicher_anlegen(const fs::path& ordner);
 
 // Copies a file whole, keeping its modification time: written beside the target
 // and moved over it in one step, so an existing target is never left half written.
-std::expected<void, std::string> datei_kopieren(const fs::path& quelle, const fs::path& ziel);
+// `art` as for speicher::schreiben (a caller copying many files may sync once at the end).
+std::expected<void, std::string> datei_kopieren(const fs::path& quelle, const fs::path& ziel,
+                                                speicher::Schreibart art = {});
 
 // For tests and self-checks: the folders created so far in this process.
 std::set<std::string> angelegte();

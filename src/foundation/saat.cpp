@@ -1,5 +1,8 @@
 #include "foundation/saat.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
@@ -53,6 +56,15 @@ bool ist_leer(const Json& eintrag, const char* feld) {
   return it == eintrag.end() || it->is_null() || (it->is_string() && it->get_ref<const std::string&>().empty());
 }
 
+// Folder files are many and small: one flush of the file system after all of them
+// instead of two per file keeps the first start quick.
+void alles_synchronisieren(const fs::path& ordner) {
+  const int fd = ::open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
+}
+
 void ordner_saeen(const fs::path& quelle, const fs::path& ziel, const std::string& ordner, Saatbilanz& b) {
   std::error_code ec;
   fs::create_directories(ziel, ec);
@@ -66,7 +78,7 @@ void ordner_saeen(const fs::path& quelle, const fs::path& ziel, const std::strin
     if (!it->is_regular_file(ec2)) continue;
     const fs::path ziel_datei = ziel / it->path().lexically_relative(quelle);
     if (fs::exists(ziel_datei, ec2)) continue;
-    if (auto ok = datei_kopieren(it->path(), ziel_datei); !ok)
+    if (auto ok = datei_kopieren(it->path(), ziel_datei, {.sync = false}); !ok)
       b.fehler.push_back(ordner + "/" + it->path().filename().string() + ": " + ok.error());
     else
       ++b.sprites;
@@ -158,6 +170,7 @@ Saatbilanz erstbefuellen(bool verbose) {
   for (const char* ordner : SAAT_ORDNER) {
     if (fs::is_directory(quelle / ordner, ec)) ordner_saeen(quelle / ordner, ziel / ordner, ordner, b);
   }
+  if (b.sprites > 0) alles_synchronisieren(ziel);
 
   buch["saat"] = std::move(saat);
   buch["zuletzt"] = zeit::iso_lokal();
