@@ -4,7 +4,6 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -97,13 +96,6 @@ void erhoehen(Zaehlung& z, const std::string& name, int um = 1) {
   z.emplace_back(name, um);
 }
 
-std::string ascii_klein(std::string_view s) {
-  std::string k(s);
-  for (char& c : k)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return k;
-}
-
 bool wortzeichen(UChar32 c) { return c == '_' || u_isalnum(c); }
 
 // Whether `wort` stands in `text` as a whole word, without regard to case.
@@ -170,9 +162,9 @@ std::string pack_beschriftung(std::string_view pack_field) {
 std::vector<std::string> packs_named_in(std::string_view text) {
   std::vector<std::string> aus;
   if (text.empty()) return aus;
-  const std::string klein = ascii_klein(text);
+  const std::string klein = textvergleich::klein(text);
   for (const char* pack : ALL_PACKS)
-    if (als_wort(klein, ascii_klein(pack))) aus.emplace_back(pack);
+    if (als_wort(klein, textvergleich::klein(pack))) aus.emplace_back(pack);
   return aus;
 }
 
@@ -368,7 +360,7 @@ Sicht sicht_von(const ItemDatensatz& d) {
   s.wildcard = enthaelt(s.packs, WILDCARD_PACK);
   if (d.ability) {
     s.genannt = packs_named_in(*d.ability);
-    s.ability_klein = ascii_klein(*d.ability);
+    s.ability_klein = textvergleich::klein(*d.ability);
   }
   s.rarity_klein = textvergleich::klein(d.rarity);
   return s;
@@ -779,7 +771,7 @@ Faehigkeitsbonus ability_bonus(const Sicht& s, const Zaehlung& pc) {
   if (!s.hat_ability()) return b;
   int best = 0;
   for (const auto& [pack, n] : pc)
-    if (n > best && als_wort(s.ability_klein, ascii_klein(pack))) {
+    if (n > best && als_wort(s.ability_klein, textvergleich::klein(pack))) {
       best = n;
       b.pack = pack;
     }
@@ -849,7 +841,6 @@ ItemBewertung rate_gegen(const BuildAdvisor::Daten& daten, const Eintrag& e, con
   if (ob.anzahl > 0) notizen.push_back(fmt::format("Synergie mit {} deiner {}-Items", ob.anzahl, pack_label(*ob.pack)));
 
   const double klein_bonus = std::min(3.0, rp / 4 + ab.punkte / 4 + (ob.punkte > 0 ? 1.5 : 0.0));
-  const std::string slug_text = s.d->slug;
   double score;
   std::string verdict, grund;
   Band band;
