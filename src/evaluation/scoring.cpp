@@ -582,9 +582,14 @@ BuildAdvisor::BuildAdvisor(fs::path data_dir, bool mit_eigenen)
 
 BuildAdvisor::~BuildAdvisor() = default;
 
-void BuildAdvisor::reload() { veroeffentlichen(tabellen_bauen(daten_laden(data_dir_), mit_eigenen_, data_dir_)); }
+void BuildAdvisor::reload() {
+  std::lock_guard lock(laden_mutex_);
+  veroeffentlichen(tabellen_bauen(daten_laden(data_dir_), mit_eigenen_, data_dir_));
+}
 
 int BuildAdvisor::eigene_neu_laden() {
+  // Two reloads at once must not publish own builds over the item tables the other just read.
+  std::lock_guard lock(laden_mutex_);
   auto neu = tabellen_bauen(stand()->daten, mit_eigenen_, data_dir_);
   const int anzahl = static_cast<int>(neu->eigene.size());
   veroeffentlichen(std::move(neu));

@@ -293,6 +293,7 @@ class BuildAdvisor {
 
   fs::path data_dir_;
   bool mit_eigenen_;
+  std::mutex laden_mutex_;  // one reload at a time; ratings never take it
   mutable std::mutex stand_mutex_;
   std::shared_ptr<const Tabellen> stand_;
 };
