@@ -696,10 +696,13 @@ const std::vector<Npc>& npcs() {
          "Offence.", "Angriff.", "spr_bearerStrike"}}},
       {"thief", "thief", "Thief", "Dieb",
        {{"Pickpocket", "Taschendiebstahl", "Steal 5 gold from each opponent.", "Stiehlt jedem Gegner 5 Gold.", "Gold.", "Gold."},
-        {"Shadowstep", "Schattenschritt", "Your daggers strike first.", "Deine Dolche schlagen zuerst zu.", "Dagger builds.", "Für Dolch-Builds."}}},
+        {"Shadowstep", "Schattenschritt", "Your daggers strike first.", "Deine Dolche schlagen zuerst zu.", "Dagger builds.", "Für Dolch-Builds."},
+        {"Fence", "Hehlerei", "Sell an item for 3 gold more.", "Verkaufe einen Gegenstand für 3 Gold mehr.", "Gold.", "Gold."}}},
       {"witch", "witch", "Witch", "Hexe",
        {{"Hex", "Fluch", "Enemies take 10% more damage.", "Gegner erleiden 10 % mehr Schaden.", "Offence.", "Angriff."},
-        {"Brew", "Gebräu", "Gain a random potion every day.", "Erhalte jeden Tag einen zufälligen Trank.", "Potions.", "Tränke."}}},
+        {"Brew", "Gebräu", "Gain a random potion every day.", "Erhalte jeden Tag einen zufälligen Trank.", "Potions.", "Tränke."},
+        {"Familiar", "Vertrauter", "A cat fights beside you for 5 seconds.", "Eine Katze kämpft 5 Sekunden an deiner Seite.", "Extra damage.",
+         "Zusätzlicher Schaden."}}},
   };
   return n;
 }
@@ -1497,6 +1500,10 @@ std::set<std::string> sprites_schreiben(Schreiber& s, const Itemsatz& satz, std:
     for (const Option& o : n.optionen) ablegen(option_sprite(o), angebot_sprite(index++, saat));
   }
   for (std::size_t i = 1; i < perks().size(); ++i) ablegen("spr_perk" + std::to_string(i), symbol_sprite(static_cast<int>(i), 0, saat));
+  int portraet = 0;
+  for (const Npc& n : npcs()) {
+    if (!n.wiki.empty()) ablegen("spr_" + std::string(n.wer), symbol_sprite(portraet++, 4, saat));
+  }
   for (std::size_t i = 0; i < PLAETZE.size(); ++i) {
     const std::string name = platz_sprite(PLAETZE[i]);
     if (!namen.count(name)) ablegen(name, symbol_sprite(static_cast<int>(i), 2, saat));

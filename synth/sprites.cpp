@@ -91,8 +91,8 @@ void silhouette(Leinwand& l, int familie, const Farbe& h, const Farbe& a, int v)
       l.vieleck({{32, 12}, {48, 20}, {32, 50}, {16, 20}}, a, ar);
       break;
     case 3:  // bow
-      cv::ellipse(l.bild, {22, 32}, {14 + v / 2, 26}, 0, -90, 90, hr, 7, cv::LINE_8);
-      cv::ellipse(l.bild, {22, 32}, {14 + v / 2, 26}, 0, -90, 90, h, 3, cv::LINE_8);
+      cv::ellipse(l.bild, {22, 32}, {14 + v / 2, 24}, 0, -90, 90, hr, 7, cv::LINE_8);
+      cv::ellipse(l.bild, {22, 32}, {14 + v / 2, 24}, 0, -90, 90, h, 3, cv::LINE_8);
       l.linie({22, 6}, {22, 58}, a, 2);
       l.vieleck({{14, 30}, {52, 30}, {56, 32}, {52, 34}, {14, 34}}, a, ar);
       break;
@@ -195,6 +195,17 @@ cv::Mat item_sprite(int familie, int palette, std::uint32_t saat) {
   Leinwand l;
   silhouette(l, familie, haupt, akzent, z.zahl(0, 8));
   verzieren(l, (palette + familie) % 5, akzent, z);
+  // Each palette of a family also has its own pose, so two items of one family
+  // differ in outline, not only in colour.
+  struct Haltung {
+    double winkel, skala;
+  };
+  static constexpr std::array<Haltung, PALETTEN> HALTUNGEN{{
+      {0, 1.0}, {0, 0.8}, {20, 0.9}, {-20, 0.9}, {20, 0.74}, {-20, 0.74}, {35, 0.85},
+      {-35, 0.85}, {35, 0.7}, {-35, 0.7}, {50, 0.8}, {-50, 0.8}, {70, 0.78}, {-70, 0.78}}};
+  const Haltung h = HALTUNGEN[(palette + familie) % PALETTEN];
+  const cv::Mat drehung = cv::getRotationMatrix2D(cv::Point2f(31.5f, 31.5f), h.winkel, h.skala);
+  cv::warpAffine(l.bild, l.bild, drehung, l.bild.size(), cv::INTER_NEAREST, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0, 0));
   if (z.zahl(0, 1) == 1) cv::flip(l.bild, l.bild, 1);
   return l.bild;
 }

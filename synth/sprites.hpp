@@ -35,7 +35,8 @@ inline const cv::Scalar HUD_HINTERGRUND(38, 30, 24);
 cv::Mat angebot_sprite(int index, std::uint32_t saat);
 
 // Round icon for compendium entries (perks, slot upgrades, consumables, candy).
-// art picks the frame shape: 0 round, 1 diamond, 2 shield, 3 bottle.
+// art picks the frame shape (art % 4: 0 round, 1 diamond, 2 shield, 3 bottle) and,
+// with index, the colours; use a different art per kind of entry.
 cv::Mat symbol_sprite(int index, int art, std::uint32_t saat);
 
 inline constexpr int SILHOUETTEN = 16;
