@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <set>
 
 #include <opencv2/imgcodecs.hpp>
@@ -116,6 +117,17 @@ TEST(Datensatz, BenannteItemsStehenWieVerlangt) {
   EXPECT_EQ(items.at("arcane_bow")["ability_stufen"], Json::array({3, 4}));
   EXPECT_EQ(items.at("a_thousand_cuts")["texte_de"].size(), 4u);
   EXPECT_TRUE(items.at("whetstone")["texte_de"].empty() && !items.at("whetstone")["texte_en"].empty());
+
+  // The rating checks need pack words inside ability texts.
+  const auto nennt = [&](const char* pack, const char* wort) {
+    const std::regex ganz(std::string("\\b") + wort + "\\b");
+    return std::any_of(items.begin(), items.end(), [&](const auto& p) {
+      return p.second["pack"] == pack && p.second["ability"].is_string() &&
+             std::regex_search(p.second["ability"].template get<std::string>(), ganz);
+    });
+  };
+  EXPECT_TRUE(nennt("Moon", "Moon"));
+  EXPECT_TRUE(nennt("Dragon", "Dragon"));
 
   int geschenke = 0;
   std::set<std::string> zweite_stufe;
