@@ -1,5 +1,7 @@
 #include "foundation/sprache.hpp"
 
+#include "foundation/app_config.hpp"
+
 #include <cxxabi.h>
 
 #include <algorithm>
@@ -28,8 +30,7 @@ struct Zustand {
   std::vector<Hoerer> hoerer;
   Zaehler fehlend;
   Zaehler rueckfaelle;
-  std::optional<Ablage> ablage;       // the settings store, once handed in
-  nlohmann::ordered_json im_speicher = nlohmann::ordered_json::object();  // until then
+  std::optional<Ablage> ablage;       // another store than the process's settings, when handed in
 };
 Zustand& zustand() {
   static Zustand& z = *new Zustand;
@@ -120,7 +121,7 @@ std::string nachschlagen(std::string_view schluessel, std::optional<std::string_
     protokolliere(&Zustand::rueckfaelle, fmt::format("{}:{}", schluessel, code),
                   fmt::format("[sprache] '{}' fehlt auf '{}' - 'de' wird gezeigt", schluessel, code));
   }
-  if (werte.size() == 0) return std::string(text);
+  if (werte.empty()) return std::string(text);
   return fuellen(schluessel, text, werte);
 }
 
@@ -151,21 +152,14 @@ std::string fehlertext(std::exception_ptr fehler) {
   }
 }
 
-Ablage speicher_ablage() {
-  return Ablage{
-      [](std::string_view pfad, const nlohmann::ordered_json& rueckfall) {
-        std::lock_guard lock(zustand().sperre);
-        const auto it = zustand().im_speicher.find(std::string(pfad));
-        return it == zustand().im_speicher.end() ? rueckfall : *it;
-      },
-      [](std::string_view pfad, const nlohmann::ordered_json& wert) {
-        std::lock_guard lock(zustand().sperre);
-        auto& speicher = zustand().im_speicher;
-        const std::string schluessel(pfad);
-        if (speicher.contains(schluessel) && speicher[schluessel] == wert) return false;
-        speicher[schluessel] = wert;
-        return true;
-      }};
+// The settings store of the process, unless another store was handed in.
+Ablage konfig_ablage() {
+  return Ablage{[](std::string_view pfad, const nlohmann::ordered_json& rueckfall) {
+                  return app_config::konfiguration().get(pfad, rueckfall);
+                },
+                [](std::string_view pfad, const nlohmann::ordered_json& wert) {
+                  return app_config::konfiguration().set(pfad, wert);
+                }};
 }
 
 // A stored setting of any type as the text a switch understands.
@@ -178,7 +172,7 @@ std::string als_text(const nlohmann::ordered_json& wert) {
 Ablage gewaehlte_ablage(const Ablage* ablage) {
   if (ablage) return *ablage;
   std::lock_guard lock(zustand().sperre);
-  return zustand().ablage ? *zustand().ablage : speicher_ablage();
+  return zustand().ablage ? *zustand().ablage : konfig_ablage();
 }
 
 }  // namespace
@@ -366,7 +360,7 @@ void texte_pruefen(Pruefer& p) {
   p.gruppe("Texte in beiden Sprachen:");
   struct Fall {
     std::string_view schluessel;
-    std::vector<std::pair<std::string_view, Wert>> werte;
+    std::vector<Paar> werte;
     std::string_view de, en;
   };
   const Fall faelle[] = {
@@ -378,14 +372,9 @@ void texte_pruefen(Pruefer& p) {
       {"tabelle.leer", {}, "Keine Einträge.", "No entries."},
   };
   for (const auto& f : faelle) {
-    // The values travel as an initializer list; rebuild one per language.
     const auto nachsehen = [&f](std::string_view code) {
       sprache_setzen(code);
-      switch (f.werte.size()) {
-        case 0: return t(f.schluessel);
-        case 1: return t(f.schluessel, {f.werte[0]});
-        default: return t(f.schluessel, {f.werte[0], f.werte[1]});
-      }
+      return t(f.schluessel, std::span<const Paar>(f.werte));
     };
     const std::string de = nachsehen("de");
     const std::string en = nachsehen("en");

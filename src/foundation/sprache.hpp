@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,18 +42,35 @@ class Wert {
   Wert(const char* text) : text_(text ? text : "") {}
   Wert(const std::string& text) : text_(text) {}
   template <std::integral Z>
-    requires(!std::same_as<Z, bool>)
+    requires(!std::same_as<Z, bool> && !std::same_as<Z, char>)
   Wert(Z zahl) : text_(std::to_string(zahl)) {}
   const std::string& text() const { return text_; }
 
  private:
   std::string text_;
 };
-using Werte = std::initializer_list<std::pair<std::string_view, Wert>>;
+using Paar = std::pair<std::string_view, Wert>;
+// Named values, usually written in place: {{"treffer", 3}, {"gesamt", 5}}; a
+// list built at run time can be handed over as a span. Lives for one call.
+class Werte {
+ public:
+  Werte() = default;
+  Werte(std::initializer_list<Paar> paare) : paare_(paare.begin(), paare.size()) {}
+  Werte(std::span<const Paar> paare) : paare_(paare) {}
+  auto begin() const { return paare_.begin(); }
+  auto end() const { return paare_.end(); }
+  bool empty() const { return paare_.empty(); }
+
+ private:
+  std::span<const Paar> paare_;
+};
 
 // A caller's own text for a key the catalog may lack; returned unfilled.
 struct Vorgabe {
-  explicit Vorgabe(std::string_view text) : text(text) {}
+  // A template, so that a braced list of values never reads as a default.
+  template <class Text>
+    requires std::convertible_to<const Text&, std::string_view>
+  explicit Vorgabe(const Text& text) : text(text) {}
   std::string_view text;
 };
 
@@ -90,15 +108,14 @@ Hoerer beim_wechsel(std::function<void(const std::string& code)> rueckruf);
 void nicht_mehr_beim_wechsel(const Hoerer& hoerer);
 
 // Where the language is stored: reading and writing the settings path
-// `anwendung.sprache`. The settings store hands its own get/set in here;
-// until then the module keeps the value in memory.
+// `anwendung.sprache`, by default in the process's settings store.
 struct Ablage {
   // Value at a path, or the fallback when absent; may throw.
   std::function<nlohmann::ordered_json(std::string_view pfad, const nlohmann::ordered_json& rueckfall)> lesen;
   // Stores a value; true when the stored value changed; may throw.
   std::function<bool(std::string_view pfad, const nlohmann::ordered_json& wert)> schreiben;
 };
-// Makes a store the process-wide one that calls without a store use.
+// Makes another store the one that calls without a store use (tests, self-checks).
 void ablage_setzen(Ablage ablage);
 
 // Reads the stored language and switches to it; any failure keeps the active
