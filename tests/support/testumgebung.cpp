@@ -10,8 +10,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 namespace qv::test {
 namespace fs = std::filesystem;
 namespace {
@@ -19,7 +17,9 @@ namespace {
 fs::path g_wurzel;
 bool g_geerbt = false;
 
-void wurzel_anlegen() {
+}  // namespace
+
+void umgebung_anlegen() {
   // A death test re-runs this program: it keeps the roots its parent set.
   if (const char* geerbt = std::getenv("QV_TEST_WURZEL"); geerbt && fs::is_directory(geerbt)) {
     g_wurzel = geerbt;
@@ -41,7 +41,10 @@ void wurzel_anlegen() {
   ::setenv("QUARN_REGISTRY", (g_wurzel / "registry.json").c_str(), 1);
 }
 
-}  // namespace
+void umgebung_aufraeumen() {
+  std::error_code ec;
+  if (!g_geerbt && !g_wurzel.empty()) fs::remove_all(g_wurzel, ec);
+}
 
 const fs::path& wurzel() { return g_wurzel; }
 
@@ -99,12 +102,3 @@ std::string lesen(const fs::path& datei) {
 
 }  // namespace qv::test
 
-int main(int argc, char** argv) {
-  qv::test::wurzel_anlegen();
-  ::testing::InitGoogleTest(&argc, argv);
-  ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
-  const int code = RUN_ALL_TESTS();
-  std::error_code ec;
-  if (!qv::test::g_geerbt) std::filesystem::remove_all(qv::test::g_wurzel, ec);
-  return code;
-}

@@ -7,6 +7,11 @@
 
 namespace qv::test {
 
+// Creates the process's temporary roots and points the variables at them (the test
+// main and the benchmarks call it first); removes them again.
+void umgebung_anlegen();
+void umgebung_aufraeumen();
+
 // The process's temporary folder (created by the test main, removed at exit).
 const std::filesystem::path& wurzel();
 
