@@ -92,13 +92,16 @@ struct Leseergebnis {
 Leseergebnis einmal_lesen(const fs::path& p) {
   const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {std::nullopt, errno};
-  std::string inhalt;
-  // Room for the whole file and the fast parser's padding: no copy on the way.
+  // Straight into a string with room for the fast parser's padding: no copy on the way.
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) inhalt.reserve(static_cast<std::size_t>(st.st_size) + 128);
-  std::vector<char> puffer(1 << 20);
+  const std::size_t erwartet = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  std::string inhalt;
+  inhalt.reserve(erwartet + 128);
+  std::size_t gelesen = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, puffer.data(), puffer.size());
+    // One byte more than the file holds, so that its end shows without a new allocation.
+    if (gelesen == inhalt.size()) inhalt.resize(std::max(inhalt.size() + 65536, erwartet + 1));
+    const ssize_t n = ::read(fd, inhalt.data() + gelesen, inhalt.size() - gelesen);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -106,9 +109,10 @@ Leseergebnis einmal_lesen(const fs::path& p) {
       ::close(fd);
       return {std::nullopt, fehler};
     }
-    inhalt.append(puffer.data(), static_cast<std::size_t>(n));
+    gelesen += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  inhalt.resize(gelesen);
   return {std::move(inhalt), 0};
 }
 
