@@ -1,6 +1,7 @@
 #include "game/history_archive.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/json_schnell.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/pywerte.hpp"
@@ -90,10 +92,16 @@ struct Leseergebnis {
 Leseergebnis einmal_lesen(const fs::path& p) {
   const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {std::nullopt, errno};
+  // Straight into a string with room for the fast parser's padding: no copy on the way.
+  struct stat st {};
+  const std::size_t erwartet = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
   std::string inhalt;
-  char puffer[1 << 16];
+  inhalt.reserve(erwartet + 128);
+  std::size_t gelesen = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, puffer, sizeof puffer);
+    // One byte more than the file holds, so that its end shows without a new allocation.
+    if (gelesen == inhalt.size()) inhalt.resize(std::max(inhalt.size() + 65536, erwartet + 1));
+    const ssize_t n = ::read(fd, inhalt.data() + gelesen, inhalt.size() - gelesen);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -101,9 +109,10 @@ Leseergebnis einmal_lesen(const fs::path& p) {
       ::close(fd);
       return {std::nullopt, fehler};
     }
-    inhalt.append(puffer, static_cast<std::size_t>(n));
+    gelesen += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  inhalt.resize(gelesen);
   return {std::move(inhalt), 0};
 }
 
@@ -145,6 +154,20 @@ std::string code_punkte_kuerzen(const std::string& s, std::size_t n) {
     if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && punkte++ == n) return s.substr(0, i);
   }
   return s;
+}
+
+// The new text is about as long as the file it replaces: one allocation instead of many.
+std::string archivtext(const Json& archiv) {
+  std::error_code ec;
+  const auto bisher = fs::file_size(archivpfad(), ec);
+  return json_io::text(archiv, 2, ec ? 0 : bisher + bisher / 16 + 65536);
+}
+
+void text_schreiben(const std::string& text) {
+  const fs::path p = archivpfad();
+  std::error_code ec;
+  fs::create_directories(p.parent_path(), ec);
+  if (auto ok = speicher::schreiben(p, text, speicher::GETEILTER_SPEICHER); !ok) throw std::runtime_error(ok.error());
 }
 
 volatile std::sig_atomic_t g_abbruch = 0;
@@ -203,16 +226,15 @@ Json lade_archiv() {
   if (!text)
     throw ArchivGesperrt(fmt::format("Archiv {} liess sich nach {} Anlaeufen nicht lesen ({}). Es wurde NICHT angetastet.",
                                      p.string(), LESE_VERSUCHE, letzter_fehler));
-  if (json_io::utf8_bereinigt(*text) != *text)
+  if (!json_schnell::ist_utf8(*text))
     throw std::runtime_error(fmt::format("Archiv {} ist kein gültiges UTF-8", p.string()));
 
-  Json archiv;
-  try {
-    archiv = Json::parse(*text);
-  } catch (const Json::parse_error& e) {
-    beiseitelegen(p, e.what());
+  auto gelesen = json_schnell::parsen(*text);
+  if (!gelesen) {
+    beiseitelegen(p, gelesen.error());
     return leeres_archiv();
   }
+  Json archiv = std::move(*gelesen);
   if (!archiv.is_object()) {
     beiseitelegen(p, "oberste Ebene ist kein Objekt");
     return leeres_archiv();
@@ -224,13 +246,7 @@ Json lade_archiv() {
   return archiv;
 }
 
-void speichere_archiv(const Json& archiv) {
-  const fs::path p = archivpfad();
-  std::error_code ec;
-  fs::create_directories(p.parent_path(), ec);
-  if (auto ok = speicher::json_schreiben(p, archiv, 2, speicher::GETEILTER_SPEICHER); !ok)
-    throw std::runtime_error(ok.error());
-}
+void speichere_archiv(const Json& archiv) { text_schreiben(archivtext(archiv)); }
 
 std::string zusammenfassung(const Sicherungsbilanz& b) {
   std::string s = fmt::format("{} im Spielstand, {} neu gesichert, {} schon bekannt -> {} im Archiv", b.gelesen, b.neu,
@@ -315,8 +331,11 @@ Sicherungsbilanz sichere(bool verbose) {
   archiv["letzte_sicherung"] = jetzt;
   archiv["version"] = VERSION;
 
+  const std::string text = archivtext(archiv);
+  // Freeing tens of thousands of records takes about as long as writing them: beside it.
+  std::jthread freigeben([alt = std::move(archiv)]() mutable { alt = Json(); });
   try {
-    speichere_archiv(archiv);
+    text_schreiben(text);
   } catch (const std::exception& e) {
     b.gesamt = anzahl - b.neu;
     b.neu = 0;

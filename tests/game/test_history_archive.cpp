@@ -262,7 +262,8 @@ TEST(Archiv, Befehlszeile) {
   EXPECT_NE(erster.ausgabe.find("3 Durchgaenge im Archiv, 1 Siege (33 %)"), std::string::npos) << erster.ausgabe;
   EXPECT_NE(erster.ausgabe.find("Zeitraum: 2026-07-25 bis 2026-07-27"), std::string::npos) << erster.ausgabe;
   EXPECT_NE(erster.ausgabe.find(std::string(96, '-')), std::string::npos);
-  EXPECT_NE(erster.ausgabe.find("2026-07-27  sieg          12    1500  obj_iceSpear, obj_icyAxe"), std::string::npos)
+  // The command line runs with the shipped item list, so it names the items.
+  EXPECT_NE(erster.ausgabe.find("2026-07-27  sieg          12    1500  Eisspeer, Eisige Axt"), std::string::npos)
       << erster.ausgabe;
   const auto zweiter = test::ausfuehren({dev, "history_archive"});
   EXPECT_NE(zweiter.ausgabe.find("3 im Spielstand, 0 neu gesichert, 3 schon bekannt -> 3 im Archiv"), std::string::npos)

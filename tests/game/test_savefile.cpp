@@ -288,7 +288,9 @@ TEST(Savefile, BeobachtungMeldetAenderungen) {
   std::thread schreiber([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     s.lauf(SynthLauf::mit(2, 1, 2));
-    test::schreiben(p, s.lokal());
+    // Replaced in one step, so the poll never meets a half-written file.
+    test::schreiben(fs::path(p).concat(".neu"), s.lokal());
+    fs::rename(fs::path(p).concat(".neu"), p);
   });
   savefile::watch_save(
       [&](const std::string& pfad, const Json& inhalt) {
