@@ -264,7 +264,7 @@ struct SpielstandBeobachter::Kern {
 
   // The listener's open watch, so that a stop can cancel its blocking read.
   std::mutex wache_mutex;
-  platform::Verzeichniswache* wache = nullptr;
+  std::shared_ptr<platform::Verzeichniswache> wache;
 
   void ausloesen() {
     letzte_meldung = Uhr::now().time_since_epoch().count();
@@ -328,22 +328,17 @@ struct SpielstandBeobachter::Kern {
     return neue;
   }
 
-  static void lauschen(const std::shared_ptr<Kern>& k, const std::stop_token& stopp) {
-    const fs::path ordner = k->pfad->parent_path();
-    const std::string name = klein(k->pfad->filename().string());
-    auto geoeffnet = platform::Verzeichniswache::oeffnen(ordner);
-    if (!geoeffnet) {
-      k->fehler_melden(fmt::format("Ordner {} nicht beobachtbar: Errno {}", ordner.string(), geoeffnet.error()));
+  // The watch was opened by starten (or failed with an error number there).
+  static void lauschen(const std::shared_ptr<Kern>& k, const std::stop_token& stopp,
+                       const std::shared_ptr<platform::Verzeichniswache>& wache, int oeffnungsfehler) {
+    if (!wache) {
+      k->fehler_melden(fmt::format("Ordner {} nicht beobachtbar: Errno {}", k->pfad->parent_path().string(),
+                                   oeffnungsfehler));
       return;
     }
-    platform::Verzeichniswache& wache = **geoeffnet;
-    {
-      std::lock_guard l(k->wache_mutex);
-      k->wache = &wache;
-    }
-    // A stop asked for before the watch was held cancelled nothing: look once more.
+    const std::string name = klein(k->pfad->filename().string());
     while (!stopp.stop_requested()) {
-      auto aenderungen = wache.lesen();
+      auto aenderungen = wache->lesen();
       if (!aenderungen) break;
       // Records the system dropped may have been the save file's.
       bool betrifft = aenderungen->empty();
@@ -355,7 +350,7 @@ struct SpielstandBeobachter::Kern {
       }
     }
     std::lock_guard l(k->wache_mutex);
-    k->wache = nullptr;
+    if (k->wache == wache) k->wache.reset();
   }
 
   static void lesen(const std::shared_ptr<Kern>& k, const std::stop_token& stopp) {
@@ -448,6 +443,15 @@ bool SpielstandBeobachter::starten(bool beim_start_sichern) {
   std::error_code ec;
   if (!kern_->pfad || !fs::is_regular_file(*kern_->pfad, ec)) return false;
   if (lauscher_.laeuft() || leser_.laeuft()) return true;
+  // Watching begins before the catch-up, so that no write between the two goes unseen.
+  std::shared_ptr<platform::Verzeichniswache> wache;
+  int oeffnungsfehler = 0;
+  if (auto geoeffnet = platform::Verzeichniswache::oeffnen(kern_->pfad->parent_path())) wache = std::move(*geoeffnet);
+  else oeffnungsfehler = geoeffnet.error();
+  {
+    std::lock_guard l(kern_->wache_mutex);
+    kern_->wache = wache;
+  }
   if (beim_start_sichern) {
     try {
       kern_->abgleich(false);
@@ -460,7 +464,8 @@ bool SpielstandBeobachter::starten(bool beim_start_sichern) {
     kern_->ausgeloest = false;
   }
   auto k = kern_;
-  lauscher_ = faeden::Faden("quarn-savewatch", [k](std::stop_token s) { Kern::lauschen(k, s); });
+  lauscher_ = faeden::Faden("quarn-savewatch",
+                            [k, wache, oeffnungsfehler](std::stop_token s) { Kern::lauschen(k, s, wache, oeffnungsfehler); });
   leser_ = faeden::Faden("quarn-saveread", [k](std::stop_token s) { Kern::lesen(k, s); });
   return true;
 }

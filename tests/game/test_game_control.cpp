@@ -197,7 +197,6 @@ TEST(Spielstandwache, AndereDateienUndDasLoeschenLoesenNichtsAus) {
   const fs::path p = test::spielstand_ablegen(zwei_laeufe());
   gc::SpielstandBeobachter wache(kurz(p));
   ASSERT_TRUE(wache.starten(false));
-  std::this_thread::sleep_for(50ms);  // the listener holds its watch
   test::schreiben(p.parent_path() / "andere.ini", "x");
   fs::rename(p.parent_path() / "andere.ini", p.parent_path() / "dritte.ini");
   fs::remove(p);
@@ -267,7 +266,6 @@ TEST(Spielstandwache, VerweigertesSchreibenDesArchivsErreichtDenFehlerrueckruf) 
   });
   wache.beim_neuen_durchgang([&](const Json&) { ++gemeldet; });
   ASSERT_TRUE(wache.starten());  // its catch-up fails and is only printed
-  std::this_thread::sleep_for(50ms);
   test::schreiben(p, mit_neuem_lauf(alt).lokal());
   ASSERT_TRUE(warte_bis([&] {
     std::lock_guard l(m);
@@ -293,7 +291,6 @@ TEST(Spielstandwache, UnlesbarerSpielstandErreichtDenFehlerrueckruf) {
   // A receiver that fails must not keep the others from hearing it.
   wache.beim_fehler([](const std::string&) { throw std::runtime_error("kaputt"); });
   ASSERT_TRUE(wache.starten(false));
-  std::this_thread::sleep_for(50ms);
   test::schreiben(p, "[save1]\r\nstring=\"abc");
   ASSERT_TRUE(warte_bis([&] {
     std::lock_guard l(m);
