@@ -1,6 +1,5 @@
 #include "game/game_control.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 
 #include "foundation/app_config.hpp"
 #include "foundation/pruefsummen.hpp"
+#include "foundation/speicher.hpp"
 #include "game/history_archive.hpp"
 #include "game/savefile.hpp"
 #include "platform/verzeichniswache.hpp"
@@ -162,30 +162,6 @@ std::optional<Stand> untersuchen(const fs::path& p, int& fehler) {
   return Stand{st.st_size, static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
-// An ordinary read-only open: the game's own writes never fail because of it.
-std::optional<std::string> ganz_lesen(const fs::path& p, int& fehler) {
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    fehler = errno;
-    return std::nullopt;
-  }
-  std::string inhalt;
-  char puffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, puffer, sizeof puffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fehler = errno;
-      ::close(fd);
-      return std::nullopt;
-    }
-    inhalt.append(puffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return inhalt;
-}
-
 // A setting taken as a whole number; anything that is none keeps the default.
 int ganzzahl(const Json& w, int vorgabe) {
   if (w.is_number_integer() || w.is_number_unsigned()) return static_cast<int>(std::clamp<std::int64_t>(w.get<std::int64_t>(), -1'000'000, 1'000'000));
@@ -244,7 +220,11 @@ Gelesen spielstand_lesen(const fs::path& pfad, int versuche, int pause_ms) {
     const auto vorher = untersuchen(pfad, fehler);
     std::optional<std::string> bytes;
     std::optional<Stand> nachher;
-    if (vorher) bytes = ganz_lesen(pfad, fehler);
+    // An ordinary read-only open: the game's own writes never fail because of it.
+    if (vorher) {
+      if (auto gelesen = speicher::lesen_mit_fehler(pfad)) bytes = std::move(*gelesen);
+      else fehler = gelesen.error();
+    }
     if (bytes) nachher = untersuchen(pfad, fehler);
     if (!nachher) {
       grund = "OSError " + std::to_string(fehler);
