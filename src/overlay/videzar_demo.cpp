@@ -316,6 +316,15 @@ int selbstpruefung() {
              text_von(r[3]->score_label()) == "--";
     });
     p.pruefen("Grund der dritten Zeile", text_von(r[2]->reason_label()) == t("videzar.demo.grund_preis"));
+    // Every kind of row in one picture: verdict colours, frozen offers, strip and picker.
+    auto gemischt = demo_results();
+    for (auto z : demo_shop_eingefroren()) {
+      z.slot = static_cast<long long>(gemischt.size());
+      gemischt.push_back(std::move(z));
+    }
+    w.show_rovaz(demo_rovaz());
+    w.show_results(gemischt);
+    foto(w, "videzar_zeilen.png");
     w.show_results(demo_shop_all_skip());
     p.pruefen("danach keine Frostreste", [&](std::string& d) {
       for (std::size_t i = 0; i < 6; ++i) {
