@@ -1,5 +1,7 @@
 #include "foundation/sprache.hpp"
 
+#include "foundation/app_config.hpp"
+
 #include <cxxabi.h>
 
 #include <algorithm>
@@ -28,8 +30,7 @@ struct Zustand {
   std::vector<Hoerer> hoerer;
   Zaehler fehlend;
   Zaehler rueckfaelle;
-  std::optional<Ablage> ablage;       // the settings store, once handed in
-  nlohmann::ordered_json im_speicher = nlohmann::ordered_json::object();  // until then
+  std::optional<Ablage> ablage;       // another store than the process's settings, when handed in
 };
 Zustand& zustand() {
   static Zustand& z = *new Zustand;
@@ -151,21 +152,14 @@ std::string fehlertext(std::exception_ptr fehler) {
   }
 }
 
-Ablage speicher_ablage() {
-  return Ablage{
-      [](std::string_view pfad, const nlohmann::ordered_json& rueckfall) {
-        std::lock_guard lock(zustand().sperre);
-        const auto it = zustand().im_speicher.find(std::string(pfad));
-        return it == zustand().im_speicher.end() ? rueckfall : *it;
-      },
-      [](std::string_view pfad, const nlohmann::ordered_json& wert) {
-        std::lock_guard lock(zustand().sperre);
-        auto& speicher = zustand().im_speicher;
-        const std::string schluessel(pfad);
-        if (speicher.contains(schluessel) && speicher[schluessel] == wert) return false;
-        speicher[schluessel] = wert;
-        return true;
-      }};
+// The settings store of the process, unless another store was handed in.
+Ablage konfig_ablage() {
+  return Ablage{[](std::string_view pfad, const nlohmann::ordered_json& rueckfall) {
+                  return app_config::konfiguration().get(pfad, rueckfall);
+                },
+                [](std::string_view pfad, const nlohmann::ordered_json& wert) {
+                  return app_config::konfiguration().set(pfad, wert);
+                }};
 }
 
 // A stored setting of any type as the text a switch understands.
@@ -178,7 +172,7 @@ std::string als_text(const nlohmann::ordered_json& wert) {
 Ablage gewaehlte_ablage(const Ablage* ablage) {
   if (ablage) return *ablage;
   std::lock_guard lock(zustand().sperre);
-  return zustand().ablage ? *zustand().ablage : speicher_ablage();
+  return zustand().ablage ? *zustand().ablage : konfig_ablage();
 }
 
 }  // namespace

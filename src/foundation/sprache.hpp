@@ -108,15 +108,14 @@ Hoerer beim_wechsel(std::function<void(const std::string& code)> rueckruf);
 void nicht_mehr_beim_wechsel(const Hoerer& hoerer);
 
 // Where the language is stored: reading and writing the settings path
-// `anwendung.sprache`. The settings store hands its own get/set in here;
-// until then the module keeps the value in memory.
+// `anwendung.sprache`, by default in the process's settings store.
 struct Ablage {
   // Value at a path, or the fallback when absent; may throw.
   std::function<nlohmann::ordered_json(std::string_view pfad, const nlohmann::ordered_json& rueckfall)> lesen;
   // Stores a value; true when the stored value changed; may throw.
   std::function<bool(std::string_view pfad, const nlohmann::ordered_json& wert)> schreiben;
 };
-// Makes a store the process-wide one that calls without a store use.
+// Makes another store the one that calls without a store use (tests, self-checks).
 void ablage_setzen(Ablage ablage);
 
 // Reads the stored language and switches to it; any failure keeps the active
