@@ -13,6 +13,7 @@
 #include <fmt/ranges.h>
 #include <span>
 
+#include "evaluation/scoring.hpp"
 #include "foundation/sprache.hpp"
 #include "overlay/videzar_fenster.hpp"
 
@@ -27,9 +28,6 @@ struct Eintrag {
   std::string_view name;
   std::string_view wert;
 };
-constexpr std::array<Eintrag, 4> VERDICT_COLORS{{
-    {"core", "#22c55e"}, {"good", "#eab308"}, {"situational", "#f97316"}, {"skip", "#475569"},
-}};
 constexpr std::array<Eintrag, 4> VERDICT_SCHLUESSEL{{
     {"core", "bewertung.kern"}, {"good", "bewertung.gut"}, {"situational", "bewertung.situativ"},
     {"skip", "bewertung.auslassen"},
@@ -107,6 +105,8 @@ std::string mit_nachkomma(double x, int stellen) {
 
 }  // namespace
 
+Ergebniszeile aus_bewertung(const scoring::ItemBewertung& bewertung) { return aus_json(scoring::to_json(bewertung)); }
+
 Ergebniszeile aus_json(const Json& satz) {
   Ergebniszeile z;
   if (!satz.is_object()) return z;
@@ -151,7 +151,10 @@ Ergebniszeile aus_json(const Json& satz) {
 }
 
 std::string verdict_farbe(std::string_view verdict) {
-  return std::string(nachschlagen(VERDICT_COLORS, klein(verdict)));
+  // The rating engine's table answers every text; only its four verdicts have a colour here.
+  const std::string k = klein(verdict);
+  if (nachschlagen(VERDICT_SCHLUESSEL, k).empty()) return {};
+  return scoring::VERDICT_COLORS(k).hex;
 }
 
 std::string verdict_wort(std::string_view verdict) {

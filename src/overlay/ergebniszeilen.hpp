@@ -17,6 +17,9 @@
 namespace qv::videzar_fenster {
 class VidezarWindow;
 }
+namespace qv::scoring {
+struct ItemBewertung;
+}
 
 namespace qv::ergebniszeilen {
 
@@ -52,6 +55,10 @@ struct Ergebniszeile {
 // relative rank is cut to a whole number from a number or a whole-number
 // text, while flags and texts like "1.0" never count.
 Ergebniszeile aus_json(const json_io::Json& satz);
+
+// A shop row from the rating engine's record (the cycle adds eingefroren and
+// the frozen reason to the record before).
+Ergebniszeile aus_bewertung(const scoring::ItemBewertung& bewertung);
 
 // The verdict bar colours of the rating engine.
 std::string verdict_farbe(std::string_view verdict);  // "" for an unknown verdict

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "evaluation/scoring.hpp"
 #include "foundation/sprache.hpp"
 #include "overlay/videzar_fenster.hpp"
 
@@ -27,13 +28,6 @@ constexpr std::array<Paar, 14> PACK_COLORS{{
     {"Elven", "#86efac"},  {"Flame", "#fb923c"},   {"Frost", "#7dd3fc"}, {"Goblin", "#bef264"},
     {"Holy", "#fcd34d"},   {"Moon", "#c4b5fd"},    {"Neutral", "#94a3b8"}, {"Storm", "#93c5fd"},
     {"Witch", "#f0abfc"},  {"All", "#cbd5e1"},
-}};
-// German pack names, lower case, to the English ones of the rating engine.
-constexpr std::array<Paar, 14> PACK_VON_DEUTSCH{{
-    {"arkan", "Arcane"}, {"kristall", "Crystal"}, {"dunkelheit", "Dark"}, {"drache", "Dragon"},
-    {"elfen", "Elven"},  {"flamme", "Flame"},     {"frost", "Frost"},     {"goblin", "Goblin"},
-    {"heilig", "Holy"},  {"mond", "Moon"},        {"neutral", "Neutral"}, {"sturm", "Storm"},
-    {"hexe", "Witch"},   {"alle", "All"},
 }};
 
 std::string_view suchen(std::span<const Paar> tabelle, std::string_view schluessel) {
@@ -117,8 +111,12 @@ std::string pack_color(std::string_view name) {
   if (auto f = suchen(PACK_COLORS, schluessel); !f.empty()) return std::string(f);
   std::string klein = schluessel;
   std::ranges::transform(klein, klein.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (auto englisch = suchen(PACK_VON_DEUTSCH, klein); !englisch.empty())
-    return std::string(suchen(PACK_COLORS, englisch));
+  // German names through the rating engine's table, compared in lower case.
+  for (const auto& [englisch, deutsch] : scoring::PACK_DE) {
+    std::string d(deutsch);
+    std::ranges::transform(d, d.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (d == klein) return std::string(suchen(PACK_COLORS, englisch));
+  }
   return std::string(CHIP_FALLBACK);
 }
 

@@ -2,6 +2,7 @@
 // encounter rows, names in the active language and the order of the list.
 #include <gtest/gtest.h>
 
+#include "evaluation/scoring.hpp"
 #include "foundation/sprache.hpp"
 #include "overlay/ergebniszeilen.hpp"
 #include "overlay/videzar_fenster.hpp"
@@ -98,6 +99,35 @@ TEST(Ergebniszeilen, FarbeDesSatzesGewinntUndSpracheDerNamen) {
   EXPECT_EQ(b.verdict_text, "meh");
   EXPECT_EQ(darstellen(aus_json({{"rarity", "Legendary"}, {"pack_de", "Mond"}})).meta, "Mond  ·  legendary");
   sprache::sprache_setzen("de");
+}
+
+TEST(Ergebniszeilen, ZeileAusDerBewertung) {
+  sprache::sprache_setzen("de");
+  scoring::ItemBewertung b;
+  b.slug = "kingslayer";
+  b.name = "Kingslayer";
+  b.name_de = "Königsmörder";
+  b.pack = "Dragon";
+  b.pack_de = "Drache";
+  b.rarity = "legendary";
+  b.verdict = "core";
+  b.score = 95;
+  b.reason = "Kern";
+  b.slot = 2;
+  b.relative_rank = std::optional<int>(1);
+  const auto bild = darstellen(ergebniszeilen::aus_bewertung(b));
+  EXPECT_EQ(bild.nummer, "3");
+  EXPECT_EQ(bild.name, "Königsmörder");
+  EXPECT_EQ(bild.bar_farbe, "#22c55e");
+  EXPECT_EQ(bild.score, "95");
+  EXPECT_TRUE(bild.bestes);
+  EXPECT_EQ(bild.verdict_text, "★ Kern");
+  EXPECT_EQ(bild.meta, "Drache  ·  legendär");
+
+  // An unratable field: no rank, and a skip like any other.
+  b.relative_rank = std::optional<int>();
+  b.verdict = "skip";
+  EXPECT_FALSE(darstellen(ergebniszeilen::aus_bewertung(b)).bestes);
 }
 
 TEST(Ergebniszeilen, OrdnungNachFeldUndHoechstens16) {
