@@ -227,5 +227,38 @@ TEST_F(Fenster, HoeheFolgtDemInhaltUndMindesthoehe) {
   EXPECT_EQ(hoehe(), w->px(videzar_fenster::MIN_HOEHE));
 }
 
+TEST_F(Fenster, GriffUndTitelleiste) {
+  tk::abarbeiten();
+  const std::string griff = w->kind("griff");
+  const auto ziehen = [&](const std::string& ziel, int x, int y) {
+    tk::rufen({"event", "generate", ziel, "<B1-Motion>", "-rootx", x, "-rooty", y, "-warp", 0});
+    tk::abarbeiten();
+  };
+  const int start = w->breite();
+  tk::rufen({"event", "generate", griff, "<ButtonPress-1>", "-rootx", 1000, "-rooty", 500});
+  ziehen(griff, 1010, 500);
+  EXPECT_EQ(w->breite(), start + 10);
+  EXPECT_EQ(w->reason_wrap(), start + 10 - w->px(140) - w->icon_side());
+  ziehen(griff, -5000, 500);
+  EXPECT_EQ(w->breite(), w->px(videzar_fenster::BREITE_MIN));
+  ziehen(griff, 9000, 500);
+  EXPECT_EQ(w->breite(), w->px(videzar_fenster::BREITE_MAX));
+  ziehen(griff, 9500, 500);
+  EXPECT_EQ(w->breite(), w->px(videzar_fenster::BREITE_MAX));
+  EXPECT_EQ(tk::rufen({"winfo", "width", w->root()}), std::to_string(w->px(videzar_fenster::BREITE_MAX)));
+
+  // Dragging the title bar moves the window and reports each step.
+  std::vector<std::pair<int, int>> lagen;
+  w->on_verschoben = [&](int x, int y) { lagen.emplace_back(x, y); };
+  const std::string leiste = w->kind("titel");
+  const int x0 = std::stoi(tk::rufen({"winfo", "rootx", w->root()}));
+  const int y0 = std::stoi(tk::rufen({"winfo", "rooty", w->root()}));
+  tk::rufen({"event", "generate", leiste, "<ButtonPress-1>", "-rootx", x0 + 50, "-rooty", y0 + 10});
+  ziehen(leiste, x0 + 150, y0 + 70);
+  ASSERT_EQ(lagen.size(), 1u);
+  EXPECT_EQ(lagen[0], std::make_pair(x0 + 100, y0 + 60));
+  EXPECT_EQ(tk::rufen({"winfo", "rootx", w->root()}), std::to_string(x0 + 100));
+}
+
 }  // namespace
 }  // namespace qv
