@@ -149,6 +149,7 @@ class VidezarWindow {
   std::string title_label() const { return kind("titel.text"); }
   std::string waiting_label() const { return kind("ergebnis.warten"); }
   const turmstreifen::Turmstreifen& strip() const { return *streifen_; }
+  turmstreifen::Turmstreifen& strip() { return *streifen_; }
   int breite() const { return breite_; }
 
   // For the rows and the strip.

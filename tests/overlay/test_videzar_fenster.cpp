@@ -227,6 +227,30 @@ TEST_F(Fenster, HoeheFolgtDemInhaltUndMindesthoehe) {
   EXPECT_EQ(hoehe(), w->px(videzar_fenster::MIN_HOEHE));
 }
 
+TEST_F(Fenster, StreifenZeigtBeimUeberfahrenDieFaecher) {
+  w->show_rovaz(videzar_demo::demo_rovaz());
+  auto& streifen = w->strip();
+  const auto archetyp = [&] { return tk::rufen({streifen.archetype_label(), "cget", "-text"}); };
+  const auto warten = [&](std::chrono::milliseconds ms) {
+    const auto ende = std::chrono::steady_clock::now() + ms;
+    while (std::chrono::steady_clock::now() < ende) {
+      tk::abarbeiten();
+      std::this_thread::sleep_for(2ms);
+    }
+  };
+  streifen.enter();
+  EXPECT_EQ(archetyp(), "Eisige Axt · Eisspeer · Fernglas · Fernglas · Silbe…");
+  // Moving from one part of the strip to another: no flicker back.
+  streifen.leave();
+  warten(20ms);
+  streifen.enter();
+  warten(150ms);
+  EXPECT_EQ(archetyp(), "Eisige Axt · Eisspeer · Fernglas · Fernglas · Silbe…");
+  streifen.leave();
+  warten(150ms);
+  EXPECT_EQ(archetyp(), "Frost-lastig (3 von 6)");
+}
+
 TEST_F(Fenster, GriffUndTitelleiste) {
   tk::abarbeiten();
   const std::string griff = w->kind("griff");
