@@ -21,18 +21,31 @@ std::vector<cv::Mat> spektren_von(const std::vector<cv::Mat>& ebenen, int seite,
   return aus;
 }
 
-// Sum of the mask runs over the row sums for every position of a ny x nx block
-// starting at (x0, y0): aus[py][px] = sum over runs of row[px + bis] - row[px + von].
-void maskensummen(const cv::Mat& zeilensummen, const std::vector<Vorlage::Lauf>& laeufe, int x0, int y0, int nx,
-                  int ny, std::vector<std::int32_t>& aus) {
-  aus.assign(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), 0);
-  for (const auto& l : laeufe) {
+// Sums of two planes over the mask for every position of a ny x nx block, the
+// planes' row sums given at the block's corner: aus[py * nx + px] += row[px + bis] -
+// row[px + von] over the runs. The hot loop of a score; built for AVX2 as well.
+__attribute__((target_clones("avx2", "default"))) void maskensummen(
+    const std::int32_t* __restrict a, const std::int32_t* __restrict b, std::size_t schritt,
+    const Vorlage::Lauf* laeufe, std::size_t anzahl, int nx, int ny, std::int32_t* __restrict aus_a,
+    std::int32_t* __restrict aus_b) {
+  const std::size_t feld = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+  std::fill(aus_a, aus_a + feld, 0);
+  std::fill(aus_b, aus_b + feld, 0);
+  for (std::size_t k = 0; k < anzahl; ++k) {
+    const auto& l = laeufe[k];
     for (int py = 0; py < ny; ++py) {
-      const std::int32_t* zeile = zeilensummen.ptr<std::int32_t>(y0 + py + l.zeile) + x0;
-      const std::int32_t* rechts = zeile + l.bis;
-      const std::int32_t* links = zeile + l.von;
-      std::int32_t* ziel = aus.data() + static_cast<std::size_t>(py) * static_cast<std::size_t>(nx);
-      for (int px = 0; px < nx; ++px) ziel[px] += rechts[px] - links[px];
+      const std::size_t zeile = static_cast<std::size_t>(py + l.zeile) * schritt;
+      const std::int32_t* __restrict ar = a + zeile + l.bis;
+      const std::int32_t* __restrict al = a + zeile + l.von;
+      const std::int32_t* __restrict br = b + zeile + l.bis;
+      const std::int32_t* __restrict bl = b + zeile + l.von;
+      const std::size_t o = static_cast<std::size_t>(py) * static_cast<std::size_t>(nx);
+      std::int32_t* __restrict za = aus_a + o;
+      std::int32_t* __restrict zb = aus_b + o;
+      for (int px = 0; px < nx; ++px) {
+        za[px] += ar[px] - al[px];
+        zb[px] += br[px] - bl[px];
+      }
     }
   }
 }
@@ -125,36 +138,55 @@ Treffer bewerten(const Vorlage& v, const Bild& b, const cv::Rect& fenster_roh) {
     eigene = spektren_von(v.ebenen_, b.seite_, v.hoehe());
     vs = &eigene;
   }
-  cv::Mat summe, produkt;
+  thread_local cv::Mat summe, produkt, zaehler;
   for (std::size_t c = 0; c < b.spektren_.size(); ++c) {
     cv::mulSpectrums(b.spektren_[c], (*vs)[c], c == 0 ? summe : produkt, 0, true);
     if (c > 0) summe += produkt;
   }
-  cv::Mat zaehler;
   cv::dft(summe, zaehler, cv::DFT_INVERSE | cv::DFT_REAL_OUTPUT | cv::DFT_SCALE, fenster.y + ny);
 
-  // Denominator: n * sum(I^2) - sum(I)^2 over the mask, per channel, exactly.
-  thread_local std::vector<std::int32_t> quadrat;
-  thread_local std::vector<std::vector<std::int32_t>> einfach;
-  maskensummen(b.quadratsummen_, v.laeufe_, fenster.x, fenster.y, nx, ny, quadrat);
-  einfach.resize(b.zeilensummen_.size());
-  for (std::size_t c = 0; c < b.zeilensummen_.size(); ++c)
-    maskensummen(b.zeilensummen_[c], v.laeufe_, fenster.x, fenster.y, nx, ny, einfach[c]);
+  // Denominator: n * sum(I^2) - sum(I)^2 over the mask, per channel. Every sum is
+  // an integer below 2^53, so the doubles hold it exactly and a flat part gives 0.
+  const std::size_t feld = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+  thread_local std::vector<std::int32_t> puffer_a, puffer_b;
+  thread_local std::vector<double> streuung;
+  puffer_a.resize(feld);
+  puffer_b.resize(feld);
+  streuung.assign(feld, 0.0);
+  const double n = static_cast<double>(v.pixel_);
+  const auto summieren = [&](const cv::Mat& x, const cv::Mat& y) {
+    maskensummen(x.ptr<std::int32_t>(fenster.y) + fenster.x, y.ptr<std::int32_t>(fenster.y) + fenster.x, x.step1(),
+                 v.laeufe_.data(), v.laeufe_.size(), nx, ny, puffer_a.data(), puffer_b.data());
+  };
+  const auto abziehen = [&](const std::vector<std::int32_t>& p) {
+    for (std::size_t i = 0; i < feld; ++i) streuung[i] -= static_cast<double>(p[i]) * p[i];
+  };
+  const auto& ebenen = b.zeilensummen_;
+  summieren(b.quadratsummen_, ebenen[0]);
+  for (std::size_t i = 0; i < feld; ++i) streuung[i] = n * puffer_a[i];
+  abziehen(puffer_b);
+  for (std::size_t c = 1; c < ebenen.size(); c += 2) {
+    summieren(ebenen[c], c + 1 < ebenen.size() ? ebenen[c + 1] : ebenen[c]);
+    abziehen(puffer_a);
+    if (c + 1 < ebenen.size()) abziehen(puffer_b);
+  }
 
+  // score = z / (norm * sqrt(streuung / n)); compared without the constant factor.
   Treffer best{-std::numeric_limits<double>::infinity(), fenster.x, fenster.y};
-  const auto n = v.pixel_;
-  const double n_d = static_cast<double>(n);
+  double best_roh = -std::numeric_limits<double>::infinity();
   for (int py = 0; py < ny; ++py) {
     const float* z = zaehler.ptr<float>(fenster.y + py) + fenster.x;
+    const double* st = streuung.data() + static_cast<std::size_t>(py) * static_cast<std::size_t>(nx);
     for (int px = 0; px < nx; ++px) {
-      const std::size_t i = static_cast<std::size_t>(py) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(px);
-      std::int64_t streuung = n * static_cast<std::int64_t>(quadrat[i]);
-      for (const auto& e : einfach) streuung -= static_cast<std::int64_t>(e[i]) * e[i];
-      const double score =
-          streuung > 0 ? static_cast<double>(z[px]) / (v.norm_ * std::sqrt(static_cast<double>(streuung) / n_d)) : 0.0;
-      if (score > best.score) best = {score, fenster.x + px, fenster.y + py};
+      const double roh = st[px] > 0.0 ? z[px] / std::sqrt(st[px]) : 0.0;
+      if (roh > best_roh) {
+        best_roh = roh;
+        best.x = fenster.x + px;
+        best.y = fenster.y + py;
+      }
     }
   }
+  best.score = best_roh * std::sqrt(n) / v.norm_;
   return best;
 }
 
