@@ -128,11 +128,32 @@ TEST(Rovaz, LiestGerenderteTuermeGespiegelt) {
   }
   // A stricter threshold keeps the best candidate but names nothing.
   const auto f = r.zeichnen(synth::laden_szene(3440, 1440, {}, turm));
-  const auto streng = rovaz::read_rovaz_detailed(m, f.bild, {.threshold = 1.01});
+  rovaz::Lesart lesart;
+  lesart.threshold = 1.01;
+  const auto streng = rovaz::read_rovaz_detailed(m, f.bild, lesart);
   EXPECT_FALSE(streng[1].sprite || streng[1].item || streng[1].position);
   EXPECT_EQ(streng[1].best_sprite, "spr_icyAxe");
   EXPECT_FALSE(streng[1].candidates.empty());
   EXPECT_THROW(rovaz::read_rovaz(m, cv::Mat()), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(Selbsttests, OhneReferenzbildEndenMitZwei) {
+  const auto wurzel = test::neuer_ordner("ohne_bild");
+  const std::vector<std::string> umgebung = {"QUARN_DATEN=" + (wurzel / "daten").string(),
+                                             "LOCALAPPDATA=" + (wurzel / "lokal").string()};
+  for (const char* modul : {"matcher", "rovaz"}) {
+    const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), modul}, umgebung);
+    EXPECT_EQ(lauf.code, 2) << modul;
+    EXPECT_NE(lauf.ausgabe.find("FEHLER: Referenzbild nicht lesbar: " + (wurzel / "daten" / "shots" / "game.png").string()),
+              std::string::npos)
+        << lauf.ausgabe;
+  }
 }
 
 }  // namespace
