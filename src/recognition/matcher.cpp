@@ -144,8 +144,13 @@ void weichzeichnen(cv::Mat& bild, int kern) {
 }
 
 // The side of the spectra prepared for fields of the usual size (the shop's crop
-// shrunk by the sprite scale; tower cells are smaller), so that they fit.
-int spektrumseite(double feld) { return cv::getOptimalDFTSize(std::max(16, ganz(feld))); }
+// shrunk by the sprite scale; tower cells are smaller), so that they fit. A power of
+// two: OpenCV's transform of 128 takes little more than half the time of 125.
+int spektrumseite(double feld) {
+  int seite = 16;
+  while (seite < ganz(feld)) seite *= 2;
+  return seite;
+}
 
 std::optional<Vorlagenpaar> vorbereiten(const fs::path& datei, const Einstellungen& e, int blur, int blur_grob,
                                         int fein_seite, int grob_seite) {
