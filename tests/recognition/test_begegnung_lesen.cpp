@@ -2,6 +2,8 @@
 // window sizes, screens without a box, unusable templates, and the command line.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <fmt/format.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -261,6 +263,60 @@ TEST(BegegnungKommandozeile, BildLesenUndUnlesbaresBild) {
               std::string::npos)
         << lauf.ausgabe;
   }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The reference pictures of the self-check, drawn: two encounters and six screens
+// without a box, beside a program folder of their own.
+void referenzbilder(const fs::path& ordner) {
+  const synth::Renderer renderer(daten_sprites());
+  const auto speichern = [&](const char* name, const synth::Szene& s) {
+    ASSERT_TRUE(cv::imwrite((ordner / name).string(), renderer.zeichnen(s).bild));
+  };
+  fs::create_directories(ordner);
+  speichern("begegnung.jpg", begegnungsszene(2560, 1440, {"spr_sacredGift", "spr_holyFavor"}));
+  speichern("kandidat_1785669523499.jpg", begegnungsszene(1920, 1080, {"spr_instantKnowledge", "spr_learnByDoing"}));
+  synth::Szene kampf;
+  kampf.turm = {"spr_chopper", "spr_elvenShield", "spr_huntersTome", "", "spr_chopper", ""};
+  synth::Szene laden = kampf;
+  laden.shop = {{{.sprite = "spr_chopper", .preis = 5}, {.sprite = "spr_huntersTome", .preis = 6}},
+                {{.sprite = "spr_elvenShield", .preis = 7}}};
+  for (const char* name : {"kandidat_1785669498479.jpg", "kandidat_1785669670734.jpg", "kampf_duos_2026-07-31.png"})
+    speichern(name, kampf);
+  for (const char* name : {"kandidat_1785669742406.jpg", "shop6_stufe3.png", "laden_nur_traenke.png"}) speichern(name, laden);
+}
+
+TEST(BegegnungSelbsttest, ReferenzbilderBestehenAlleErkennungspruefungen) {
+  const fs::path programm = test::neuer_ordner("programm");
+  fs::create_directory_symlink(test::quellbaum() / "data", programm / "data");
+  pfade::vorgeben({.projekt = programm});
+  begegnungen::an_erkennung_anbinden();
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(bl::selbsttest(), 1);
+  std::string aus = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(aus, "  Referenzbild fehlt: " + (programm / "shots" / "referenz" / "begegnung.jpg").string() + "\n");
+
+  referenzbilder(programm / "shots" / "referenz");
+  testing::internal::CaptureStdout();
+  bl::selbsttest();
+  aus = testing::internal::GetCapturedStdout();
+  // Every recognition check passes; the two time limits belong to the benchmark.
+  int ok = 0;
+  std::istringstream zeilen(aus);
+  for (std::string zeile; std::getline(zeilen, zeile);) {
+    if (zeile.starts_with("  OK  ")) ++ok;
+    if (zeile.starts_with("  FEHL")) EXPECT_NE(zeile.find(" ms"), std::string::npos) << zeile;
+  }
+  EXPECT_GE(ok, 16) << aus;
+  EXPECT_NE(aus.find("  OK    Nichtspieler sage: sage\n"), std::string::npos) << aus;
+  EXPECT_NE(aus.find("  OK    zweites Bild Angebote: spr_instantKnowledge, spr_learnByDoing\n"), std::string::npos) << aus;
+  EXPECT_NE(aus.find("Ergebnis: "), std::string::npos) << aus;
 }
 
 }  // namespace
