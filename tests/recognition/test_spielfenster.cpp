@@ -263,3 +263,49 @@ TEST(Fensterdienste, OhneAnzeige) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// The developer check end to end: the fake game window in front on a 3440 x 1440
+// screen, found, reported active and photographed as shown.
+TEST(CaptureBefehl, FindetDasSpielUndNimmtEsAuf) {
+  test::EigeneAnzeige anzeige(3440, 1440);
+  const synth::Renderer r(test::probe_sprites());
+  const auto png = test::neuer_ordner("bild") / "frame.png";
+  synth::Renderer::speichern(r.zeichnen(test::probe_szene(800, 450)), png);
+  auto referenz = test::probe_szene(3440, 1440);
+  referenz.rand_deko = true;
+  synth::Renderer::speichern(r.zeichnen(referenz), capture::shots() / "game.png");
+  FakeSpielfenster spiel({.bild = png, .x = 200, .y = 100, .fokus = true});
+
+  const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "capture"});
+  EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
+  for (const char* zeile : {"\"title\": \"Quarn Zezez\"", "\"window_class\": \"YYGameMakerYY\"",
+                            "\"window_rect\": [200, 100, 800, 450]", "Aktiv: True", "Aufnahme: 800x450",
+                            "gemessen (440, 0, 2560, 1440)"}) {
+    EXPECT_NE(lauf.ausgabe.find(zeile), std::string::npos) << zeile << "\n" << lauf.ausgabe;
+  }
+
+  // The check picture is the grab with the played area and the calibrated crops
+  // framed: every other pixel is the shown picture's.
+  const cv::Mat gezeigt = cv::imread(png.string());
+  const cv::Mat foto = cv::imread((capture::shots() / "capture_live.png").string());
+  ASSERT_EQ(foto.size(), cv::Size(800, 450));
+  int gleich_viele = 0, fremd = 0;
+  for (int y = 0; y < foto.rows; ++y) {
+    for (int x = 0; x < foto.cols; ++x) {
+      const auto p = foto.at<cv::Vec3b>(y, x);
+      if (p == gezeigt.at<cv::Vec3b>(y, x)) {
+        ++gleich_viele;
+      } else if (p != cv::Vec3b(0, 165, 255) && p != cv::Vec3b(0, 255, 0)) {
+        ++fremd;
+      }
+    }
+  }
+  EXPECT_EQ(fremd, 0);
+  EXPECT_GT(gleich_viele, 800 * 450 * 9 / 10);
+}
+
+}  // namespace
+}  // namespace qv
