@@ -1,5 +1,6 @@
 #include "foundation/pfade.hpp"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <set>
 
 #include "foundation/saat.hpp"
+#include "foundation/speicher.hpp"
 #include "foundation/zeit.hpp"
 
 #ifndef QV_QUELLBAUM_PFAD
@@ -19,6 +21,7 @@ namespace {
 
 std::mutex g_mutex;
 std::set<std::string> g_angelegt;
+Vorgabe g_vorgabe;
 
 std::optional<std::string> umgebungswert(const char* name) {
   const char* w = std::getenv(name);
@@ -35,13 +38,25 @@ std::string getrimmt(const std::string& s) {
 
 fs::path heim() {
   if (auto h = umgebungswert("HOME")) return *h;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
   return fs::current_path();
 }
 
-fs::path programm_ordner() {
+fs::path echter_programm_ordner() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   return ec ? fs::current_path() : exe.parent_path();
+}
+
+fs::path programm_ordner() {
+  if (auto v = vorgabe().programm) return *v;
+  return echter_programm_ordner();
+}
+
+// "~" and "~/..." name the home folder, as a shell would read them.
+std::string heim_erweitert(const std::string& s) {
+  if (s == "~" || s.starts_with("~/")) return heim().string() + s.substr(1);
+  return s;
 }
 
 fs::path angelegt(fs::path p) {
@@ -64,28 +79,53 @@ void sicher_anlegen(const fs::path& ordner) {
   g_angelegt.insert(schluessel);
 }
 
-void angelegte_vergessen() {
+std::set<std::string> angelegte() {
   std::lock_guard lock(g_mutex);
-  g_angelegt.clear();
+  return g_angelegt;
+}
+
+void angelegte_setzen(std::set<std::string> ordner) {
+  std::lock_guard lock(g_mutex);
+  g_angelegt = std::move(ordner);
+}
+
+void angelegte_vergessen() { angelegte_setzen({}); }
+
+void vorgeben(Vorgabe v) {
+  std::lock_guard lock(g_mutex);
+  g_vorgabe = std::move(v);
+}
+
+Vorgabe vorgabe() {
+  std::lock_guard lock(g_mutex);
+  return g_vorgabe;
 }
 
 bool ist_gefroren() {
+  if (auto v = vorgabe().gefroren) return *v;
   std::error_code ec;
   return fs::exists(programm_ordner() / INSTALLATIONSMARKE, ec);
 }
 
 fs::path projekt_dir() {
+  if (auto v = vorgabe().projekt) return *v;
   // Installed, the program's own files lie beside the executable; uninstalled,
   // they are the source tree the executable was built from.
   static const fs::path dir = [] {
-    if (ist_gefroren()) return programm_ordner();
+    std::error_code ec;
+    if (fs::exists(echter_programm_ordner() / INSTALLATIONSMARKE, ec)) return echter_programm_ordner();
     const fs::path quelle = QV_QUELLBAUM_PFAD;
-    return quelle.empty() ? programm_ordner() : quelle;
+    return quelle.empty() ? echter_programm_ordner() : quelle;
   }();
   return dir;
 }
 
-fs::path res_dir() { return ist_gefroren() ? programm_ordner() : projekt_dir(); }
+fs::path res_dir() {
+  if (!ist_gefroren()) return projekt_dir();
+  std::error_code ec;
+  if (auto entpackt = vorgabe().entpackt; entpackt && fs::is_directory(*entpackt, ec)) return *entpackt;
+  return programm_ordner();
+}
 fs::path res_daten_dir() { return res_dir() / "data"; }
 fs::path res_datei(const std::string& name) { return res_daten_dir() / name; }
 
@@ -98,8 +138,7 @@ fs::path schreib_wurzel() {
   if (auto w = umgebungswert(SCHALTER_WURZEL)) {
     std::string s = getrimmt(*w);
     if (!s.empty()) {
-      if (s[0] == '~') s = heim().string() + s.substr(1);
-      return angelegt(fs::absolute(s));
+      return angelegt(fs::absolute(heim_erweitert(s)));
     }
   }
   if (ist_gefroren()) return konfig_dir();
@@ -141,19 +180,30 @@ fs::path datei(const std::string& name) {
   if (fs::exists(ziel, ec)) return ziel;
   const fs::path quelle = res_datei(name);
   if (!fs::is_regular_file(quelle, ec) || fs::equivalent(quelle, ziel, ec)) return ziel;
-  fs::create_directories(ziel.parent_path(), ec);
-  fs::copy_file(quelle, ziel, fs::copy_options::skip_existing, ec);
-  if (!ec) {
-    const auto zeit = fs::last_write_time(quelle, ec);
-    if (!ec) fs::last_write_time(ziel, zeit, ec);
-  }
+  (void)datei_kopieren(quelle, ziel);  // a failure shows up when the caller reads
   return ziel;
+}
+
+std::expected<void, std::string> datei_kopieren(const fs::path& quelle, const fs::path& ziel,
+                                                speicher::Schreibart art) {
+  std::error_code ec;
+  const auto zeit = fs::last_write_time(quelle, ec);
+  if (ec) return std::unexpected(ec.message());
+  const auto inhalt = speicher::lesen(quelle);
+  if (!inhalt) return std::unexpected("nicht lesbar: " + quelle.string());
+  fs::create_directories(ziel.parent_path(), ec);
+  if (ec) return std::unexpected(ec.message());
+  if (auto ok = speicher::schreiben(ziel, *inhalt, art); !ok) return ok;
+  fs::last_write_time(ziel, zeit, ec);
+  return {};
 }
 
 json_io::Json umgebung() {
   json_io::Json u = json_io::Json::object();
   u["gefroren"] = ist_gefroren();
-  u["entpackt"] = nullptr;  // no single-file executable on this platform
+  // Only a simulated single-file executable has one; this platform's program never does.
+  const auto entpackt = ist_gefroren() ? vorgabe().entpackt : std::nullopt;
+  u["entpackt"] = entpackt ? json_io::Json(entpackt->string()) : json_io::Json(nullptr);
   const auto schalter = umgebungswert(SCHALTER_WURZEL);
   u["schalter"] = schalter ? json_io::Json(*schalter) : json_io::Json(nullptr);
   u["mitlieferung"] = res_dir().string();

@@ -1,13 +1,17 @@
 #pragma once
 // Every place the program reads shipped files from or writes its own files to.
 // Each function reads the environment at call time; only projekt_dir is kept.
+#include <array>
+#include <expected>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "foundation/json_io.hpp"
+#include "foundation/speicher.hpp"
 
 namespace qv::pfade {
 
@@ -17,6 +21,22 @@ inline constexpr const char* ORDNERNAME = "QuarnVidezar";
 inline constexpr const char* SCHALTER_WURZEL = "QUARN_DATEN";
 // File written beside the executable by the install step; its presence means "installed".
 inline constexpr const char* INSTALLATIONSMARKE = "quarn-installiert";
+
+// Shipped data brought into the data folder at start-up (see saat.hpp), in this order.
+inline constexpr std::array<const char*, 7> SAAT_DATEIEN = {
+    "items.json", "builds.json", "codex.json", "codex_roh.json", "spieltexte.json", "begegnung_optionen.json",
+    "begegnungen.json"};
+// Shipped folders: their files are only ever added, never overwritten.
+inline constexpr std::array<const char*, 4> SAAT_ORDNER = {"sprites", "preis_ziffern", "paket_vorlagen", "ziffern"};
+// The seed book in the data folder: SHA-256 of each shipped file as last seeded.
+inline constexpr const char* SAATBUCH = "mitlieferung.json";
+// Item fields that a merge of a new shipped item list takes over from the user's copy.
+inline constexpr std::array<const char*, 3> GELERNTE_FELDER = {"pack", "rarity", "damage_type"};
+// The user's own files: whoever prepares the shipped data must never put these in it.
+inline constexpr std::array<const char*, 11> NIE_MITLIEFERN = {
+    "verlauf.json",    "runs.json",         "update_state.json", "shop_gedaechtnis.json",
+    "config.json",     "bot_builds.json",   "gegnertuerme.json", "eigene_builds.json",
+    "ausfuhr.json",    "eingesendet.json",  "installation.txt"};
 
 bool ist_gefroren();
 fs::path projekt_dir();
@@ -47,9 +67,28 @@ fs::path datei(const std::string& name);
 json_io::Json umgebung();
 void zeigen();
 
-// For tests and self-checks: forget the folders created so far in this process.
-void angelegte_vergessen();
 // Creates a folder once per process; failures are swallowed (the writer meets them).
 void sicher_anlegen(const fs::path& ordner);
+
+// Copies a file whole, keeping its modification time: written beside the target
+// and moved over it in one step, so an existing target is never left half written.
+// `art` as for speicher::schreiben (a caller copying many files may sync once at the end).
+std::expected<void, std::string> datei_kopieren(const fs::path& quelle, const fs::path& ziel,
+                                                speicher::Schreibart art = {});
+
+// For tests and self-checks: the folders created so far in this process.
+std::set<std::string> angelegte();
+void angelegte_setzen(std::set<std::string> ordner);
+void angelegte_vergessen();
+
+// For tests and self-checks only: pretend another mode or other program folders.
+struct Vorgabe {
+  std::optional<bool> gefroren{};      // installed or not
+  std::optional<fs::path> programm{};  // folder of the running executable
+  std::optional<fs::path> projekt{};   // the program's own files when uninstalled
+  std::optional<fs::path> entpackt{};  // unpack folder of a single-file executable
+};
+void vorgeben(Vorgabe vorgabe);
+Vorgabe vorgabe();
 
 }  // namespace qv::pfade

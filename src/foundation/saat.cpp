@@ -1,12 +1,252 @@
 #include "foundation/saat.hpp"
 
-#include "foundation/pfade.hpp"
+#include <fcntl.h>
+#include <unistd.h>
 
-// Placeholder until the seeding lands: nothing is copied yet.
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "foundation/json_io.hpp"
+#include "foundation/pruefsummen.hpp"
+#include "foundation/speicher.hpp"
+#include "foundation/zeit.hpp"
+
 namespace qv::pfade {
-const Saatbilanz& bereit() {
-  static const Saatbilanz leer{};
-  return leer;
+namespace {
+
+using json_io::Json;
+
+enum Phase : int { NIE = 0, LAEUFT = 1, FERTIG = 2 };
+
+std::mutex g_saat_mutex;
+int g_phase = NIE;
+Saatbilanz g_ergebnis;
+
+std::optional<std::string> summe(const fs::path& datei) {
+  std::error_code ec;
+  if (!fs::is_regular_file(datei, ec)) return std::nullopt;
+  return pruefsummen::sha256_datei(datei);
 }
-Saatbilanz erstbefuellen(bool) { return {}; }
+
+std::optional<std::string> aufgezeichnet(const Json& saat, const char* name) {
+  const auto it = saat.find(name);
+  if (it == saat.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+// A list that is not valid UTF-8 counts as unreadable: repairing it would write
+// replacement characters into the user's copy.
+std::optional<Json> utf8_json_lesen(const fs::path& datei) {
+  const auto bytes = speicher::lesen(datei);
+  if (!bytes || json_io::utf8_bereinigt(*bytes) != *bytes) return std::nullopt;
+  return json_io::parsen(*bytes);
+}
+
+std::string text_feld(const Json& eintrag, const char* feld) {
+  const auto it = eintrag.find(feld);
+  return it != eintrag.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool ist_leer(const Json& eintrag, const char* feld) {
+  const auto it = eintrag.find(feld);
+  return it == eintrag.end() || it->is_null() || (it->is_string() && it->get_ref<const std::string&>().empty());
+}
+
+// Folder files are many and small: one flush of the file system after all of them
+// instead of two per file keeps the first start quick.
+void alles_synchronisieren(const fs::path& ordner) {
+  const int fd = ::open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
+}
+
+void ordner_saeen(const fs::path& quelle, const fs::path& ziel, const std::string& ordner, Saatbilanz& b) {
+  std::error_code ec;
+  fs::create_directories(ziel, ec);
+  if (ec || !fs::is_directory(ziel)) {
+    b.fehler.push_back(ordner + ": " + (ec ? ec.message() : "kein Ordner: " + ziel.string()));
+    return;
+  }
+  fs::recursive_directory_iterator it(quelle, ec), ende;
+  for (; !ec && it != ende; it.increment(ec)) {
+    std::error_code ec2;
+    if (!it->is_regular_file(ec2)) continue;
+    const fs::path ziel_datei = ziel / it->path().lexically_relative(quelle);
+    if (fs::exists(ziel_datei, ec2)) continue;
+    if (auto ok = datei_kopieren(it->path(), ziel_datei, {.sync = false}); !ok)
+      b.fehler.push_back(ordner + "/" + it->path().filename().string() + ": " + ok.error());
+    else
+      ++b.sprites;
+  }
+  if (ec) b.fehler.push_back(ordner + ": " + ec.message());
+}
+
+// One seed file; the recorded sums change only when the file was handled without error.
+void datei_saeen(const fs::path& quelle, const fs::path& ziel, const char* name, Json& saat, Saatbilanz& b) {
+  std::error_code ec;
+  if (!fs::is_regular_file(quelle, ec)) return;
+  const auto neu = summe(quelle);
+  const Json neu_json = neu ? Json(*neu) : Json(nullptr);
+  auto fehler = [&](const std::string& text) { b.fehler.push_back(std::string(name) + ": " + text); };
+
+  if (!fs::exists(ziel, ec)) {
+    if (auto ok = datei_kopieren(quelle, ziel); !ok) return fehler(ok.error());
+    saat[name] = neu_json;
+    b.gesaet.emplace_back(name);
+    return;
+  }
+  const auto alt = aufgezeichnet(saat, name);
+  if (alt == neu) return;
+  if (alt && summe(ziel) == alt) {
+    if (auto ok = datei_kopieren(quelle, ziel); !ok) return fehler(ok.error());
+    b.erneuert.emplace_back(name);
+  } else if (std::string_view(name) == "items.json") {
+    const auto geschrieben = items_verschmelzen(quelle, ziel);
+    if (!geschrieben) return fehler(geschrieben.error());
+    if (*geschrieben) {
+      if (!b.verschmolzen) b.verschmolzen.emplace();
+      b.verschmolzen->emplace_back(name);
+    } else {
+      b.behalten.emplace_back(name);
+    }
+  } else {
+    b.behalten.emplace_back(name);
+  }
+  saat[name] = neu_json;
+}
+
+}  // namespace
+
+Saatbilanz bereit() {
+  {
+    std::lock_guard lock(g_saat_mutex);
+    if (g_phase == FERTIG) return g_ergebnis;
+    if (g_phase == LAEUFT) return {};
+    g_phase = LAEUFT;
+  }
+  Saatbilanz b;
+  try {
+    b = erstbefuellen();
+  } catch (const std::exception& e) {
+    // Never repeated in this process; the entry shows it as a warning.
+    b.fehler.push_back(e.what());
+  }
+  std::lock_guard lock(g_saat_mutex);
+  g_ergebnis = b;
+  g_phase = FERTIG;
+  return b;
+}
+
+Saatbilanz erstbefuellen(bool verbose) {
+  Saatbilanz b;
+  b.betrieb = ist_gefroren() ? "gefroren" : "entwicklung";
+  const fs::path quelle = res_daten_dir();
+  const fs::path ziel = daten_dir();
+
+  std::error_code ec;
+  if (fs::equivalent(quelle, ziel, ec) && !ec) {
+    b.uebersprungen = "Quelle und Ziel sind derselbe Ordner";
+    if (verbose)
+      std::cout << "pfade: nichts zu erstbefuellen - " << ziel.string() << " ist selbst die Mitlieferung." << std::endl;
+    return b;
+  }
+  if (!fs::is_directory(quelle, ec)) {
+    b.uebersprungen = "keine Mitlieferung unter " + quelle.string();
+    if (verbose) std::cout << "pfade: " << *b.uebersprungen << std::endl;
+    return b;
+  }
+
+  const fs::path buchpfad = ziel / SAATBUCH;
+  Json buch = json_io::lesen(buchpfad).value_or(Json::object());
+  if (!buch.is_object()) buch = Json::object();
+  Json saat = buch.contains("saat") && buch["saat"].is_object() ? buch["saat"] : Json::object();
+
+  for (const char* name : SAAT_DATEIEN) datei_saeen(quelle / name, ziel / name, name, saat, b);
+  for (const char* ordner : SAAT_ORDNER) {
+    if (fs::is_directory(quelle / ordner, ec)) ordner_saeen(quelle / ordner, ziel / ordner, ordner, b);
+  }
+  if (b.sprites > 0) alles_synchronisieren(ziel);
+
+  buch["saat"] = std::move(saat);
+  buch["zuletzt"] = zeit::iso_lokal();
+  buch["res_dir"] = quelle.string();
+  (void)speicher::json_schreiben(buchpfad, buch, 1);  // the next start repeats the decisions
+
+  if (verbose)
+    std::cout << fmt::format("pfade: {} erstbefuellt, {} erneuert, {} behalten, {} Bilder ergaenzt.", b.gesaet.size(),
+                             b.erneuert.size(), b.behalten.size(), b.sprites)
+              << std::endl;
+  return b;
+}
+
+std::expected<bool, std::string> items_verschmelzen(const fs::path& mitlieferung, const fs::path& beim_nutzer) {
+  auto neu = utf8_json_lesen(mitlieferung);
+  const auto alt = utf8_json_lesen(beim_nutzer);
+  if (!neu || !alt || !neu->is_array() || !alt->is_array() || neu->empty()) return false;
+
+  // The slug of an item can change between game versions while its image name stays.
+  std::unordered_map<std::string, const Json*> nach_slug, nach_sprite;
+  for (const auto& e : *alt) {
+    if (!e.is_object()) continue;
+    if (auto slug = text_feld(e, "slug"); !slug.empty()) nach_slug[slug] = &e;
+    if (auto sprite = text_feld(e, "sprite"); !sprite.empty()) nach_sprite.try_emplace(sprite, &e);
+  }
+  for (auto& e : *neu) {
+    if (!e.is_object()) continue;
+    const Json* nutzer = nullptr;
+    if (auto it = nach_slug.find(text_feld(e, "slug")); it != nach_slug.end()) nutzer = it->second;
+    else if (auto it2 = nach_sprite.find(text_feld(e, "sprite")); it2 != nach_sprite.end()) nutzer = it2->second;
+    if (!nutzer) continue;
+    for (const char* feld : GELERNTE_FELDER)
+      if (ist_leer(e, feld) && !ist_leer(*nutzer, feld)) e[feld] = (*nutzer)[feld];
+  }
+  if (auto ok = speicher::json_schreiben(beim_nutzer, *neu, 1); !ok) return std::unexpected(ok.error());
+  return true;
+}
+
+Zwischenstand::Zwischenstand() {
+  auto wert = [](const char* name) -> std::optional<std::string> {
+    const char* w = std::getenv(name);
+    return w ? std::optional<std::string>(w) : std::nullopt;
+  };
+  quarn_daten_ = wert(SCHALTER_WURZEL);
+  localappdata_ = wert("LOCALAPPDATA");
+  angelegt_ = angelegte();
+  vorgabe_ = vorgabe();
+  std::lock_guard lock(g_saat_mutex);
+  saat_phase_ = g_phase;
+  saat_ergebnis_ = g_ergebnis;
+}
+
+Zwischenstand::~Zwischenstand() {
+  auto setzen = [](const char* name, const std::optional<std::string>& w) {
+    if (w) ::setenv(name, w->c_str(), 1);
+    else ::unsetenv(name);
+  };
+  setzen(SCHALTER_WURZEL, quarn_daten_);
+  setzen("LOCALAPPDATA", localappdata_);
+  angelegte_setzen(angelegt_);
+  vorgeben(vorgabe_);
+  std::lock_guard lock(g_saat_mutex);
+  g_phase = saat_phase_;
+  g_ergebnis = saat_ergebnis_;
+}
+
+void Zwischenstand::saat_vergessen() {
+  std::lock_guard lock(g_saat_mutex);
+  g_phase = NIE;
+  g_ergebnis = {};
+}
+
+void Zwischenstand::saat_ueberspringen() {
+  std::lock_guard lock(g_saat_mutex);
+  g_phase = FERTIG;
+  g_ergebnis = {};
+}
+
 }  // namespace qv::pfade

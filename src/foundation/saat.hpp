@@ -1,26 +1,79 @@
 #pragma once
 // Seeding of the shipped data into the writable data folder (part of the pfade module).
+//
+// The shipped folder (res_daten_dir) holds the seed files and folders; everything
+// reads the writable copies in daten_dir. A missing copy is copied; a copy the user
+// never touched is renewed when the shipped file changed; a changed copy is kept,
+// except items.json, which is merged field by field. The seed book mitlieferung.json
+// keeps the SHA-256 of each shipped file as last seeded: a copy whose sum equals the
+// recorded one is untouched. Seed folders only ever gain files.
+#include <expected>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "foundation/pfade.hpp"
 
 namespace qv::pfade {
 
 struct Saatbilanz {
-  std::string betrieb;
-  std::vector<std::string> gesaet;
-  std::vector<std::string> erneuert;
-  std::vector<std::string> behalten;
-  int sprites = 0;
-  std::vector<std::string> fehler;
-  std::optional<std::string> uebersprungen;
-  std::optional<std::vector<std::string>> verschmolzen;
+  std::string betrieb;                // "gefroren" or "entwicklung"
+  std::vector<std::string> gesaet;    // copied because the data folder lacked them
+  std::vector<std::string> erneuert;  // untouched copies renewed from a changed shipped file
+  std::vector<std::string> behalten;  // changed copies kept under a changed shipped file
+  int sprites = 0;                    // files added from all seed folders together
+  std::vector<std::string> fehler;    // one message per failed file-system step
+  std::optional<std::string> uebersprungen;             // why nothing was done
+  std::optional<std::vector<std::string>> verschmolzen;  // item lists merged field by field
+
+  bool operator==(const Saatbilanz&) const = default;
 };
 
-// Runs the seeding once per process and returns its remembered result.
-const Saatbilanz& bereit();
-// One seeding run.
+// Makes sure the seeding has run in this process and returns its remembered result.
+// The first call runs it; later calls return the same record without work; a call
+// while the first run is still going (from the run itself or another thread) gets
+// the empty record at once.
+Saatbilanz bereit();
+
+// One seeding run; with verbose it prints what it did.
 Saatbilanz erstbefuellen(bool verbose = false);
+
+// Merges a new shipped item list into the user's copy: the shipped list is the base,
+// its empty learned fields (GELERNTE_FELDER) are filled from the user's entry with
+// the same slug, else the same sprite. True when the copy was rewritten; false when
+// either list can't be read, isn't a list, or the shipped list is empty (the copy
+// stays as it is); an error text when writing the merged copy failed.
+std::expected<bool, std::string> items_verschmelzen(const std::filesystem::path& mitlieferung,
+                                                    const std::filesystem::path& beim_nutzer);
+
+// The module's self-check (developer command line without switches): prints one line
+// per check and returns 0 when all passed, else 1.
+int selbstpruefung();
+
+// For tests and self-checks that move the roots: remembers QUARN_DATEN, LOCALAPPDATA,
+// the created folders, the seeding state and the mode override, and puts them all
+// back when it goes out of scope.
+class Zwischenstand {
+ public:
+  Zwischenstand();
+  ~Zwischenstand();
+  Zwischenstand(const Zwischenstand&) = delete;
+  Zwischenstand& operator=(const Zwischenstand&) = delete;
+
+  // Lets the next bereit() run the seeding again.
+  static void saat_vergessen();
+  // Makes bereit() a no-op (as if the seeding had run with nothing to do).
+  static void saat_ueberspringen();
+
+ private:
+  std::optional<std::string> quarn_daten_;
+  std::optional<std::string> localappdata_;
+  std::set<std::string> angelegt_;
+  Vorgabe vorgabe_;
+  int saat_phase_;
+  Saatbilanz saat_ergebnis_;
+};
 
 }  // namespace qv::pfade

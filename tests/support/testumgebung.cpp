@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include <gtest/gtest.h>
 
 namespace qv::test {
 namespace fs = std::filesystem;
@@ -42,6 +41,13 @@ void wurzel_anlegen() {
 }
 
 }  // namespace
+
+void einrichten() { wurzel_anlegen(); }
+
+void aufraeumen() {
+  std::error_code ec;
+  if (!g_geerbt) fs::remove_all(g_wurzel, ec);
+}
 
 const fs::path& wurzel() { return g_wurzel; }
 
@@ -98,13 +104,3 @@ std::string lesen(const fs::path& datei) {
 }
 
 }  // namespace qv::test
-
-int main(int argc, char** argv) {
-  qv::test::wurzel_anlegen();
-  ::testing::InitGoogleTest(&argc, argv);
-  ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
-  const int code = RUN_ALL_TESTS();
-  std::error_code ec;
-  if (!qv::test::g_geerbt) std::filesystem::remove_all(qv::test::g_wurzel, ec);
-  return code;
-}

@@ -7,6 +7,10 @@
 
 namespace qv::test {
 
+// Made by the test and benchmark mains before anything else runs; removes the folder at the end.
+void einrichten();
+void aufraeumen();
+
 // The process's temporary folder (created by the test main, removed at exit).
 const std::filesystem::path& wurzel();
 

@@ -1,0 +1,130 @@
+#include "exchange/http.hpp"
+
+#include <curl/curl.h>
+
+#include <arpa/inet.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "foundation/version.hpp"
+
+namespace qv::http {
+namespace {
+
+void curl_bereit() {
+  static std::once_flag einmal;
+  std::call_once(einmal, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Empfang {
+  std::string koerper;
+  std::size_t hoechstens;
+  bool zu_gross = false;
+};
+
+std::size_t empfangen(char* daten, std::size_t groesse, std::size_t anzahl, void* nutzer) {
+  auto* e = static_cast<Empfang*>(nutzer);
+  const std::size_t n = groesse * anzahl;
+  if (e->koerper.size() + n > e->hoechstens) {
+    e->zu_gross = true;
+    return 0;  // ends the transfer with a write error
+  }
+  e->koerper.append(daten, n);
+  return n;
+}
+
+bool ist_loopback(std::string host) {
+  if (host.size() > 1 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host == "localhost" || host == "::1") return true;
+  in_addr a{};
+  return inet_pton(AF_INET, host.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
+}
+
+struct UrlTeile {
+  std::string schema;
+  std::string host;
+};
+
+std::optional<UrlTeile> zerlegen(const std::string& url) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  char* schema = nullptr;
+  char* host = nullptr;
+  if (curl_url_get(u.get(), CURLUPART_SCHEME, &schema, 0) != CURLUE_OK ||
+      curl_url_get(u.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) {
+    curl_free(schema);
+    return std::nullopt;
+  }
+  UrlTeile t{schema, host};
+  curl_free(schema);
+  curl_free(host);
+  return t;
+}
+
+}  // namespace
+
+std::string user_agent() { return fmt::format("QuarnVidezar/{}", version::VERSION); }
+
+bool adresse_erlaubt(const std::string& url) {
+  const auto teile = zerlegen(url);
+  if (!teile) return false;
+  if (teile->schema == "https") return true;
+  return teile->schema == "http" && ist_loopback(teile->host);
+}
+
+std::expected<Antwort, std::string> senden(const Anfrage& anfrage) {
+  if (!adresse_erlaubt(anfrage.url))
+    return std::unexpected("Adresse nicht erlaubt (nur https): " + anfrage.url);
+  curl_bereit();
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> c(curl_easy_init(), &curl_easy_cleanup);
+  if (!c) return std::unexpected(std::string("curl nicht verfügbar"));
+  Empfang empfang{.koerper = {}, .hoechstens = anfrage.hoechstens};
+  char fehlerpuffer[CURL_ERROR_SIZE] = {0};
+  const bool post = anfrage.methode == "POST";
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> kopf(nullptr, &curl_slist_free_all);
+  if (post && !anfrage.inhaltstyp.empty())
+    kopf.reset(curl_slist_append(nullptr, ("Content-Type: " + anfrage.inhaltstyp).c_str()));
+
+  CURL* h = c.get();
+  curl_easy_setopt(h, CURLOPT_URL, anfrage.url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https,http");
+  curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent().c_str());
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(anfrage.zeitgrenze_s * 1000));
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(anfrage.hoechstens));
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, empfangen);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &empfang);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, fehlerpuffer);
+  if (post) {
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, anfrage.koerper.data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(anfrage.koerper.size()));
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  } else {
+    // A redirect of a download may only lead to another https address.
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 3L);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  }
+  if (kopf) curl_easy_setopt(h, CURLOPT_HTTPHEADER, kopf.get());
+
+  const CURLcode rc = curl_easy_perform(h);
+  if (empfang.zu_gross || rc == CURLE_FILESIZE_EXCEEDED)
+    return std::unexpected(fmt::format("Antwort größer als {} Bytes", anfrage.hoechstens));
+  if (rc != CURLE_OK)
+    return std::unexpected(fehlerpuffer[0] ? std::string(fehlerpuffer) : std::string(curl_easy_strerror(rc)));
+  Antwort antwort;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &antwort.status);
+  if (antwort.status < 200 || antwort.status > 299)
+    return std::unexpected(fmt::format("HTTP {}", antwort.status));
+  antwort.koerper = std::move(empfang.koerper);
+  return antwort;
+}
+
+}  // namespace qv::http

@@ -1,0 +1,559 @@
+#include "foundation/app_config.hpp"
+
+#include <sys/stat.h>
+#include <fcntl.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "foundation/pfade.hpp"
+#include "foundation/pywerte.hpp"
+#include "foundation/speicher.hpp"
+#include "foundation/zeit.hpp"
+
+namespace qv::app_config {
+namespace {
+
+const char* const VORGABEN_TEXT = R"({
+  "version": 2,
+  "videzar": {
+    "aktiv": true,
+    "position": {"links_prozent": 72.5, "oben_prozent": 18.0},
+    "deckkraft": 92,
+    "groesse": 100,
+    "zeige_turm": true,
+    "zeige_bilder": true,
+    "zeige_balken": true,
+    "zeige_zahlenwert": true,
+    "zeige_bestes": true,
+    "zeige_begruendung": true,
+    "zeige_paket": true,
+    "zeige_statuszeile": false,
+    "nur_im_vordergrund": false,
+    "nach_rundenende_verbergen": true,
+    "klickdurchlaessig": true,
+    "taktrate_s": 0.7
+  },
+  "daten": {
+    "abgleich_beim_start": false,
+    "letzter_abgleich": null,
+    "letzter_abgleich_bilanz": null,
+    "nach_aktualisierungen_suchen": true,
+    "mitschnitt": false,
+    "bildfakten": true,
+    "einsenden": false
+  },
+  "spiel": {
+    "pfad": null,
+    "spielstand_pfad": null,
+    "start_ueber_steam": true,
+    "appid": "5172038",
+    "mitstarten": false,
+    "mit_spiel_beenden": false,
+    "startwarten_ms": 40000,
+    "startwarten_stabil_ms": 3000,
+    "savewatch_entprellung_ms": 400,
+    "savewatch_versuche": 5
+  },
+  "anwendung": {
+    "autostart": false,
+    "minimiert_starten": false,
+    "in_infobereich_schliessen": true,
+    "fenstergeometrie": {"breite": 1180, "hoehe": 760, "links": null, "oben": null, "maximiert": false},
+    "letzte_ansicht": "uebersicht",
+    "erweiterte_einstellungen": false,
+    "protokollstufe": "info"
+  },
+  "builds": {"automatisch": true, "aktives": null},
+  "kuerzel": {"videzar": "ctrl+alt+o", "hauptfenster": "ctrl+alt+h", "entsperren": "ctrl+alt+p"},
+  "statistik": {"prozent_ab_beobachtungen": 20, "wert_verbergen_unter": 3, "zeitraum": "alle"}
+})";
+
+std::vector<std::string> teile(std::string_view pfad) {
+  std::vector<std::string> t;
+  std::size_t anfang = 0;
+  while (true) {
+    const auto punkt = pfad.find('.', anfang);
+    t.emplace_back(pfad.substr(anfang, punkt == std::string_view::npos ? std::string_view::npos : punkt - anfang));
+    if (punkt == std::string_view::npos) return t;
+    anfang = punkt + 1;
+  }
+}
+
+const Json* hole(const Json& baum, std::string_view pfad) {
+  const Json* knoten = &baum;
+  for (const auto& teil : teile(pfad)) {
+    if (!knoten->is_object()) return nullptr;
+    const auto it = knoten->find(teil);
+    if (it == knoten->end()) return nullptr;
+    knoten = &*it;
+  }
+  return knoten;
+}
+
+// Every node on the way that is missing or no object becomes an empty object.
+void setze(Json& baum, std::string_view pfad, Json wert) {
+  const auto t = teile(pfad);
+  Json* knoten = &baum;
+  for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+    Json& weiter = (*knoten)[t[i]];
+    if (!weiter.is_object()) weiter = Json::object();
+    knoten = &weiter;
+  }
+  (*knoten)[t.back()] = std::move(wert);
+}
+
+std::optional<double> als_zahl(const Json& wert) {
+  if (wert.is_number()) return wert.get<double>();
+  if (!wert.is_string()) return std::nullopt;
+  // A numeric text counts as its number; anything else (also "nan", "inf", hex) does not.
+  const std::string& s = wert.get_ref<const std::string&>();
+  const auto a = s.find_first_not_of(" \t\r\n\f\v");
+  if (a == std::string::npos) return std::nullopt;
+  const auto b = s.find_last_not_of(" \t\r\n\f\v");
+  std::string_view kern(s.data() + a, b - a + 1);
+  if (kern.front() == '+') kern.remove_prefix(1);
+  double x = 0;
+  const auto [ende, fehler] = std::from_chars(kern.data(), kern.data() + kern.size(), x);
+  if (fehler != std::errc{} || ende != kern.data() + kern.size() || !std::isfinite(x)) return std::nullopt;
+  return x;
+}
+
+// The whole-number reading of a stored value, as the format version and the geometry need it.
+std::optional<long long> als_ganzzahl(const Json& wert) {
+  if (wert.is_boolean()) return wert.get<bool>() ? 1 : 0;
+  if (wert.is_number_integer()) return wert.get<long long>();
+  if (wert.is_number_float()) {
+    const double x = wert.get<double>();
+    if (!std::isfinite(x) || std::fabs(x) > 9e18) return std::nullopt;
+    return static_cast<long long>(std::trunc(x));
+  }
+  if (wert.is_string()) {
+    const std::string& s = wert.get_ref<const std::string&>();
+    const auto a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return std::nullopt;
+    const auto b = s.find_last_not_of(" \t\r\n");
+    std::string_view kern(s.data() + a, b - a + 1);
+    if (kern.front() == '+') kern.remove_prefix(1);
+    long long n = 0;
+    const auto [ende, fehler] = std::from_chars(kern.data(), kern.data() + kern.size(), n);
+    if (fehler == std::errc{} && ende == kern.data() + kern.size()) return n;
+  }
+  return std::nullopt;
+}
+
+// What reading the file found wrong, or nothing when it holds a JSON object.
+std::expected<Json, std::string> datei_lesen(const fs::path& pfad) {
+  const auto roh = speicher::lesen(pfad);
+  if (!roh) return std::unexpected("Datei nicht lesbar");
+  if (json_io::utf8_bereinigt(*roh) != *roh) return std::unexpected("kein gueltiges UTF-8");
+  try {
+    Json j = Json::parse(*roh);
+    if (!j.is_object()) return std::unexpected("oberste Ebene ist kein Objekt");
+    return j;
+  } catch (const Json::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+}
+
+void zeiten_uebernehmen(const fs::path& von, const fs::path& nach) {
+  struct stat st {};
+  if (::stat(von.c_str(), &st) != 0) return;
+  const timespec zeiten[2] = {st.st_atim, st.st_mtim};
+  ::utimensat(AT_FDCWD, nach.c_str(), zeiten, 0);
+}
+
+std::mutex g_instanz_mutex;
+Konfiguration* g_instanz = nullptr;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Tables and rules
+
+const Json& VORGABEN() {
+  static const Json vorgaben = Json::parse(VORGABEN_TEXT);
+  return vorgaben;
+}
+
+Json klemmen(std::string_view pfad, const Json& wert) {
+  const auto grenze = std::find_if(GRENZEN.begin(), GRENZEN.end(), [&](const Grenze& g) { return g.pfad == pfad; });
+  if (grenze == GRENZEN.end() || wert.is_null() || wert.is_boolean()) return wert;
+  const auto zahl = als_zahl(wert);
+  if (!zahl) return wert;
+  const double gehalten = std::clamp(*zahl, grenze->min, grenze->max);
+  const Json* vorgabe = hole(VORGABEN(), pfad);
+  if (vorgabe && vorgabe->is_number_integer()) return static_cast<long long>(pywerte::runden_ganz(gehalten));
+  return gehalten;
+}
+
+int wandern(Json& baum) {
+  int zaehler = 0;
+  for (const auto& [alt, neu] : ALTE_NAMEN) {
+    const std::string alter_name(alt);
+    const auto it = baum.find(alter_name);
+    if (it == baum.end() || it->is_object()) continue;
+    if (!hole(baum, neu)) {
+      Json wert = *it;
+      setze(baum, neu, std::move(wert));
+    }
+    baum.erase(alter_name);
+    ++zaehler;
+  }
+  long long version = 0;
+  if (const auto it = baum.find("version"); it != baum.end()) version = als_ganzzahl(*it).value_or(0);
+  if (version < 2) {
+    // Older versions showed the overlay only over the game by default; that was switched off.
+    if (const Json* v = hole(baum, "videzar.nur_im_vordergrund"); v && v->is_boolean() && v->get<bool>()) {
+      setze(baum, "videzar.nur_im_vordergrund", false);
+      ++zaehler;
+    }
+    version = VERSION;
+  }
+  if (version != VERSION) {
+    baum["version"] = VERSION;
+    ++zaehler;
+  }
+  return zaehler;
+}
+
+int ergaenze(Json& ziel, const Json& vorgaben) {
+  int zaehler = 0;
+  for (const auto& [schluessel, vorgabe] : vorgaben.items()) {
+    const auto it = ziel.find(schluessel);
+    if (it == ziel.end()) {
+      ziel[schluessel] = vorgabe;
+      ++zaehler;
+    } else if (vorgabe.is_object()) {
+      if (it->is_object()) {
+        zaehler += ergaenze(*it, vorgabe);
+      } else {
+        *it = vorgabe;
+        ++zaehler;
+      }
+    }
+  }
+  return zaehler;
+}
+
+// ---------------------------------------------------------------------------
+// The store
+
+struct Konfiguration::Hoererliste {
+  std::mutex mutex;
+  std::uint64_t naechste = 1;
+  std::vector<std::pair<std::uint64_t, std::shared_ptr<const Hoerer>>> eintraege;
+};
+
+Konfiguration::Konfiguration(std::optional<fs::path> pfad, std::optional<Json> daten)
+    : pfad_(pfad ? std::move(*pfad) : konfigpfad()),
+      daten_(daten ? std::move(*daten) : VORGABEN()),
+      hoerer_(std::make_shared<Hoererliste>()) {}
+
+Konfiguration::~Konfiguration() {
+  timer_absagen();
+  timer_.anhalten();
+  // The timer may be in the middle of a write of this store; let it finish.
+  timer_.beitreten(std::chrono::seconds(60));
+}
+
+std::unique_ptr<Konfiguration> Konfiguration::laden(std::optional<fs::path> pfad) {
+  auto k = std::make_unique<Konfiguration>(std::move(pfad));
+  const std::string name = k->pfad_.filename().string();
+  std::error_code ec;
+  if (!fs::exists(k->pfad_, ec)) {
+    k->meldungen_.push_back(name + " war nicht vorhanden - mit Vorgabewerten angelegt");
+    k->speichern(true);
+    return k;
+  }
+  auto gelesen = datei_lesen(k->pfad_);
+  if (!gelesen) {
+    const auto kopie = beiseitelegen(k->pfad_);
+    if (kopie) {
+      k->meldungen_.push_back(fmt::format("{} war unlesbar ({}) - beiseitegelegt nach {}, Vorgabewerte aktiv", name,
+                                          gelesen.error(), kopie->filename().string()));
+      k->speichern(true);
+    } else {
+      // Without a copy the unreadable file is the only trace of the user's settings:
+      // it stays as it is until a later save manages to set it aside.
+      k->unlesbar_grund_ = gelesen.error();
+      k->meldungen_.push_back(fmt::format("{} war unlesbar ({}) - konnte nicht beiseitegelegt werden ({}), "
+                                          "Datei bleibt unveraendert, Vorgabewerte aktiv",
+                                          name, gelesen.error(), kopie.error()));
+    }
+    return k;
+  }
+  Json baum = std::move(*gelesen);
+  const int gewandert = wandern(baum);
+  const int ergaenzt = ergaenze(baum, VORGABEN());
+  baum["version"] = VERSION;
+  k->daten_ = std::move(baum);
+  if (gewandert > 0) k->meldungen_.push_back(fmt::format("{} alte Schluessel gewandert", gewandert));
+  if (ergaenzt > 0) k->meldungen_.push_back(fmt::format("{} fehlende Schluessel ergaenzt", ergaenzt));
+  if (gewandert > 0 || ergaenzt > 0) k->speichern(true);
+  return k;
+}
+
+Json Konfiguration::get(std::string_view pfad, const Json& vorgabe) const {
+  {
+    std::lock_guard lock(mutex_);
+    if (const Json* wert = hole(daten_, pfad)) return *wert;
+  }
+  if (const Json* v = hole(VORGABEN(), pfad)) return *v;
+  return vorgabe;
+}
+
+bool Konfiguration::set(std::string_view pfad, Json wert, bool speichern) {
+  Json neu = klemmen(pfad, wert);
+  Json alt = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    if (const Json* vorhanden = hole(daten_, pfad)) {
+      if (*vorhanden == neu) return false;
+      alt = *vorhanden;
+    }
+    setze(daten_, pfad, neu);
+    schmutzig_ = true;
+  }
+  hoerer_rufen(std::string(pfad), alt, neu, false);
+  if (speichern) speichern_planen();
+  return true;
+}
+
+int Konfiguration::setzen_viele(const Json& werte) {
+  int geaendert = 0;
+  for (const auto& [pfad, wert] : werte.items())
+    if (set(pfad, wert, false)) ++geaendert;
+  if (geaendert > 0) speichern_planen();
+  return geaendert;
+}
+
+void Konfiguration::zuruecksetzen(std::optional<std::string_view> pfad) {
+  if (!pfad) {
+    {
+      std::lock_guard lock(mutex_);
+      daten_ = VORGABEN();
+      schmutzig_ = true;
+    }
+    hoerer_rufen("", nullptr, nullptr, true);
+    speichern(true);
+    return;
+  }
+  const Json* vorgabe = hole(VORGABEN(), *pfad);
+  if (!vorgabe) return;
+  if (vorgabe->is_object()) {
+    for (const auto& [schluessel, unter] : vorgabe->items()) zuruecksetzen(std::string(*pfad) + "." + schluessel);
+    return;
+  }
+  set(*pfad, *vorgabe);
+}
+
+Json Konfiguration::alle() const {
+  std::lock_guard lock(mutex_);
+  return daten_;
+}
+
+std::function<void()> Konfiguration::beim_aendern(Hoerer rueckruf) {
+  std::uint64_t id;
+  {
+    std::lock_guard lock(hoerer_->mutex);
+    id = hoerer_->naechste++;
+    hoerer_->eintraege.emplace_back(id, std::make_shared<const Hoerer>(std::move(rueckruf)));
+  }
+  return [liste = std::weak_ptr<Hoererliste>(hoerer_), id] {
+    const auto l = liste.lock();
+    if (!l) return;
+    std::lock_guard lock(l->mutex);
+    std::erase_if(l->eintraege, [id](const auto& e) { return e.first == id; });
+  };
+}
+
+void Konfiguration::hoerer_rufen(const std::string& pfad, const Json& alt, const Json& neu, bool still) {
+  std::vector<std::shared_ptr<const Hoerer>> kopie;
+  {
+    std::lock_guard lock(hoerer_->mutex);
+    for (const auto& [id, h] : hoerer_->eintraege) kopie.push_back(h);
+  }
+  for (const auto& h : kopie) {
+    try {
+      (*h)(pfad, alt, neu);
+    } catch (const std::exception& e) {
+      if (!still) std::cerr << "Rueckruf zu " << pfad << " scheiterte: " << e.what() << std::endl;
+    } catch (...) {
+      if (!still) std::cerr << "Rueckruf zu " << pfad << " scheiterte: unbekannter Fehler" << std::endl;
+    }
+  }
+}
+
+bool Konfiguration::speichern(bool sofort) {
+  std::lock_guard schreibsperre(schreib_mutex_);
+  timer_absagen();
+  std::string text;
+  {
+    std::lock_guard lock(mutex_);
+    if (!schmutzig_ && !sofort) return true;
+    if (!beiseitelegen_falls_noetig()) {
+      schmutzig_ = true;
+      return false;
+    }
+    text = json_io::text(daten_, 2);
+    schmutzig_ = false;
+  }
+  std::error_code ec;
+  fs::create_directories(pfad_.parent_path(), ec);
+  if (auto ok = speicher::schreiben(pfad_, text); !ok) {
+    {
+      std::lock_guard lock(mutex_);
+      schmutzig_ = true;
+    }
+    std::cerr << "Einstellungen konnten nicht geschrieben werden: " << ok.error() << std::endl;
+    return false;
+  }
+  return true;
+}
+
+// Called under mutex_: an unreadable file that is still only on disk must be copied aside first.
+bool Konfiguration::beiseitelegen_falls_noetig() {
+  if (!unlesbar_grund_) return true;
+  std::error_code ec;
+  if (!fs::exists(pfad_, ec)) {
+    unlesbar_grund_.reset();
+    return true;
+  }
+  const auto kopie = beiseitelegen(pfad_);
+  if (!kopie) {
+    std::cerr << "Einstellungen konnten nicht geschrieben werden: die unlesbare Datei " << pfad_.string()
+              << " liess sich nicht beiseitelegen (" << kopie.error() << ")" << std::endl;
+    return false;
+  }
+  std::cerr << "Unlesbare Einstellungen beiseitegelegt nach " << kopie->string() << std::endl;
+  unlesbar_grund_.reset();
+  return true;
+}
+
+void Konfiguration::schliessen() {
+  std::lock_guard schreibsperre(schreib_mutex_);
+  timer_absagen();
+  bool schmutzig;
+  {
+    std::lock_guard lock(mutex_);
+    schmutzig = schmutzig_;
+  }
+  if (schmutzig) speichern(true);
+}
+
+void Konfiguration::speichern_planen() {
+  const auto frist = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(SCHREIBVERZOEGERUNG));
+  std::lock_guard lock(timer_mutex_);
+  frist_ = frist;
+  timer_cv_.notify_all();
+  if (timer_aktiv_) return;
+  // A quiet store has no thread; the first change after a write starts one,
+  // and every further change only moves its deadline.
+  timer_aktiv_ = true;
+  timer_ = faeden::Faden("quarn-konfig-speichern", [this](std::stop_token stopp) { timer_lauf(stopp); });
+}
+
+void Konfiguration::timer_lauf(std::stop_token stopp) {
+  // The one thread of the pending write: it writes when the deadline passes and
+  // stays for a change that came in meanwhile; only this thread touches the store
+  // until it marks itself inactive, which the destructor's join relies on.
+  std::unique_lock lock(timer_mutex_);
+  while (!stopp.stop_requested() && frist_) {
+    const auto frist = *frist_;
+    if (std::chrono::steady_clock::now() >= frist) {
+      frist_.reset();
+      lock.unlock();
+      speichern(false);
+      lock.lock();
+      continue;
+    }
+    timer_cv_.wait_until(lock, stopp, frist, [&] { return !frist_ || *frist_ != frist; });
+  }
+  timer_aktiv_ = false;
+}
+
+void Konfiguration::timer_absagen() {
+  std::lock_guard lock(timer_mutex_);
+  frist_.reset();
+  timer_cv_.notify_all();
+}
+
+std::string Konfiguration::geometrie_lesen() const {
+  Json g = get("anwendung.fenstergeometrie");
+  if (!g.is_object()) g = Json::object();
+  const auto mass = [&](const char* schluessel, long long vorgabe) {
+    const auto it = g.find(schluessel);
+    if (it == g.end()) return vorgabe;
+    const auto n = als_ganzzahl(*it);
+    return n && *n != 0 ? *n : vorgabe;
+  };
+  const long long breite = mass("breite", 1180);
+  const long long hoehe = mass("hoehe", 760);
+  std::string text = fmt::format("{}x{}", breite, hoehe);
+  const auto links = g.find("links");
+  const auto oben = g.find("oben");
+  if (links == g.end() || oben == g.end() || links->is_null() || oben->is_null()) return text;
+  const auto l = als_ganzzahl(*links);
+  const auto o = als_ganzzahl(*oben);
+  if (!l || !o) return text;
+  return text + fmt::format("+{}+{}", *l, *o);
+}
+
+void Konfiguration::geometrie_merken(const std::optional<Fensterlage>& fenster) {
+  if (!fenster || fenster->breite < 200 || fenster->hoehe < 200) return;
+  setzen_viele(Json{{"anwendung.fenstergeometrie.breite", fenster->breite},
+                    {"anwendung.fenstergeometrie.hoehe", fenster->hoehe},
+                    {"anwendung.fenstergeometrie.links", fenster->links},
+                    {"anwendung.fenstergeometrie.oben", fenster->oben}});
+}
+
+std::vector<std::string> Konfiguration::meldungen() const {
+  std::lock_guard lock(mutex_);
+  return meldungen_;
+}
+
+// ---------------------------------------------------------------------------
+// Module functions
+
+Konfiguration& konfiguration(bool neu_laden) {
+  std::lock_guard lock(g_instanz_mutex);
+  if (g_instanz && !neu_laden) return *g_instanz;
+  // An earlier instance stays alive (callers may hold references) but writes what it still owes first.
+  if (g_instanz) g_instanz->schliessen();
+  g_instanz = Konfiguration::laden().release();
+  return *g_instanz;
+}
+
+fs::path datenordner() { return pfade::konfig_dir(); }
+fs::path konfigpfad() { return datenordner() / "config.json"; }
+fs::path protokollordner() { return pfade::protokoll_dir(); }
+fs::path sicherungsordner() { return pfade::sicherungen_dir(); }
+fs::path programmordner() { return pfade::projekt_dir(); }
+
+std::expected<fs::path, std::string> beiseitelegen(const fs::path& datei) {
+  const std::string stamm = datei.stem().string() + ".kaputt-" + zeit::lokal_format("%Y%m%d-%H%M%S");
+  // A second broken file within the same second gets its own name instead of replacing the first copy.
+  for (int n = 1; n <= 100; ++n) {
+    const fs::path ziel = datei.parent_path() / (n == 1 ? stamm + ".json" : fmt::format("{}-{}.json", stamm, n));
+    std::error_code ec;
+    if (fs::copy_file(datei, ziel, fs::copy_options::none, ec)) {
+      zeiten_uebernehmen(datei, ziel);
+      return ziel;
+    }
+    if (ec != std::errc::file_exists) {
+      const std::string fehler = ec.message();
+      fs::remove(ziel, ec);
+      return std::unexpected(fehler);
+    }
+  }
+  return std::unexpected("kein freier Name");
+}
+
+}  // namespace qv::app_config

@@ -1,0 +1,190 @@
+#pragma once
+// The settings store: one tree of settings in config.json, addressed by dotted
+// paths ("videzar.deckkraft"). Changes are clamped, announced to listeners and
+// written about a second after the last one; old flat key names are migrated on
+// reading, missing keys filled from the defaults, unknown keys kept.
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "foundation/faeden.hpp"
+#include "foundation/json_io.hpp"
+
+namespace qv::app_config {
+
+namespace fs = std::filesystem;
+using Json = json_io::Json;
+
+inline constexpr int VERSION = 2;
+// Seconds between the last change and the write.
+inline constexpr double SCHREIBVERZOEGERUNG = 1.0;
+
+struct Grenze {
+  std::string_view pfad;
+  double min;
+  double max;
+};
+
+inline constexpr std::array<Grenze, 13> GRENZEN{{
+    {"videzar.position.links_prozent", 0.0, 100.0},
+    {"videzar.position.oben_prozent", 0.0, 100.0},
+    {"videzar.deckkraft", 30, 100},
+    {"videzar.groesse", 25, 200},
+    {"videzar.taktrate_s", 0.2, 5.0},
+    {"spiel.startwarten_ms", 5000, 120000},
+    {"spiel.startwarten_stabil_ms", 500, 20000},
+    {"spiel.savewatch_entprellung_ms", 100, 5000},
+    {"spiel.savewatch_versuche", 1, 20},
+    {"anwendung.fenstergeometrie.breite", 980, 10000},
+    {"anwendung.fenstergeometrie.hoehe", 640, 10000},
+    {"statistik.prozent_ab_beobachtungen", 5, 1000},
+    {"statistik.wert_verbergen_unter", 1, 100},
+}};
+
+// Old top-level names and the dotted path that takes each one's value, in migration order.
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 29> ALTE_NAMEN{{
+    {"videzar_an", "videzar.aktiv"},
+    {"videzar_links_prozent", "videzar.position.links_prozent"},
+    {"videzar_oben_prozent", "videzar.position.oben_prozent"},
+    {"videzar_skalierung", "videzar.groesse"},
+    {"videzar_deckkraft", "videzar.deckkraft"},
+    {"videzar_nur_im_vordergrund", "videzar.nur_im_vordergrund"},
+    {"videzar_nach_rundenende_verbergen", "videzar.nach_rundenende_verbergen"},
+    {"videzar_klickdurchlaessig", "videzar.klickdurchlaessig"},
+    {"taktrate_s", "videzar.taktrate_s"},
+    {"build_automatisch", "builds.automatisch"},
+    {"mit_windows_starten", "anwendung.autostart"},
+    {"minimiert_starten", "anwendung.minimiert_starten"},
+    {"in_infobereich_schliessen", "anwendung.in_infobereich_schliessen"},
+    {"spiel_mitstarten", "spiel.mitstarten"},
+    {"mit_spiel_beenden", "spiel.mit_spiel_beenden"},
+    {"abgleich_beim_start", "daten.abgleich_beim_start"},
+    {"erweiterte_einstellungen", "anwendung.erweiterte_einstellungen"},
+    {"kuerzel_videzar", "kuerzel.videzar"},
+    {"kuerzel_hauptfenster", "kuerzel.hauptfenster"},
+    {"kuerzel_entsperren", "kuerzel.entsperren"},
+    {"startwarten_ms", "spiel.startwarten_ms"},
+    {"startwarten_stabil_ms", "spiel.startwarten_stabil_ms"},
+    {"savewatch_entprellung_ms", "spiel.savewatch_entprellung_ms"},
+    {"savewatch_versuche", "spiel.savewatch_versuche"},
+    {"prozent_ab_beobachtungen", "statistik.prozent_ab_beobachtungen"},
+    {"wert_verbergen_unter", "statistik.wert_verbergen_unter"},
+    {"startansicht", "anwendung.letzte_ansicht"},
+    {"fenster_breite", "anwendung.fenstergeometrie.breite"},
+    {"fenster_hoehe", "anwendung.fenstergeometrie.hoehe"},
+}};
+
+// The built-in defaults, which are also the schema of the file (a function, so
+// that no static initialiser of another file meets it unbuilt).
+const Json& VORGABEN();
+
+// The value to store for a change at pfad: numbers on the clamped paths held in range.
+Json klemmen(std::string_view pfad, const Json& wert);
+// Moves old flat names to their paths and lifts older format versions; returns the changes made.
+int wandern(Json& baum);
+// Adds what vorgaben has and ziel lacks (recursively); returns the keys added or replaced.
+int ergaenze(Json& ziel, const Json& vorgaben);
+
+// Where a window stands on the screen, as the window toolkit reports it.
+struct Fensterlage {
+  int breite = 0;
+  int hoehe = 0;
+  int links = 0;
+  int oben = 0;
+};
+
+// A listener gets (path, old value, new value); the empty path after a full reset.
+using Hoerer = std::function<void(const std::string& pfad, const Json& alt, const Json& neu)>;
+
+class Konfiguration {
+ public:
+  // Reads nothing: without a path the default file, without a tree the defaults.
+  explicit Konfiguration(std::optional<fs::path> pfad = std::nullopt, std::optional<Json> daten = std::nullopt);
+  ~Konfiguration();
+  Konfiguration(const Konfiguration&) = delete;
+  Konfiguration& operator=(const Konfiguration&) = delete;
+
+  // A store loaded from pfad (default file when not given): migrated, filled, and
+  // written at once when the file was missing, unreadable or changed by loading.
+  static std::unique_ptr<Konfiguration> laden(std::optional<fs::path> pfad = std::nullopt);
+
+  // The stored value (also null), else the built-in default, else vorgabe.
+  Json get(std::string_view pfad, const Json& vorgabe = nullptr) const;
+  // True only when the stored value really changed; then listeners run and, with
+  // speichern, the write is scheduled.
+  bool set(std::string_view pfad, Json wert, bool speichern = true);
+  // Sets each path in order, schedules one write; returns how many changed.
+  int setzen_viele(const Json& werte);
+  // Restores the defaults of one subtree or leaf, or of everything.
+  void zuruecksetzen(std::optional<std::string_view> pfad = std::nullopt);
+  Json alle() const;
+  // Registers a listener; the returned function removes this registration again.
+  std::function<void()> beim_aendern(Hoerer rueckruf);
+  // Writes the file (when something changed, or always with sofort); false when the write failed.
+  bool speichern(bool sofort = false);
+  // At program exit: cancels the pending write and writes an outstanding change now.
+  void schliessen();
+
+  // "1180x760" or "1180x760+200+100".
+  std::string geometrie_lesen() const;
+  // Stores size and position of the main window; nothing for a window that can't answer or is tiny.
+  void geometrie_merken(const std::optional<Fensterlage>& fenster);
+
+  const fs::path& pfad() const { return pfad_; }
+  // What loading did, in order (shown by the self-check).
+  std::vector<std::string> meldungen() const;
+
+ private:
+  struct Hoererliste;
+
+  void hoerer_rufen(const std::string& pfad, const Json& alt, const Json& neu, bool still);
+  void speichern_planen();
+  void timer_lauf(std::stop_token stopp);
+  void timer_absagen();
+  bool beiseitelegen_falls_noetig();
+
+  fs::path pfad_;
+  mutable std::recursive_mutex mutex_;  // tree, dirty flag, notes, unreadable-file marker
+  Json daten_;
+  bool schmutzig_ = false;
+  std::vector<std::string> meldungen_;
+  // An unreadable file that could not be copied aside yet: no save may replace it before.
+  std::optional<std::string> unlesbar_grund_;
+
+  std::recursive_mutex schreib_mutex_;  // one write of the file at a time; taken before mutex_
+
+  std::mutex timer_mutex_;
+  std::condition_variable_any timer_cv_;
+  std::optional<std::chrono::steady_clock::time_point> frist_;
+  bool timer_aktiv_ = false;
+  faeden::Faden timer_;
+
+  std::shared_ptr<Hoererliste> hoerer_;
+};
+
+// The process-wide store, loaded from the default file on the first call (or
+// again with neu_laden; the earlier instance is closed and stays valid).
+Konfiguration& konfiguration(bool neu_laden = false);
+
+// Folders of the store and its neighbours.
+fs::path datenordner();
+fs::path konfigpfad();
+fs::path protokollordner();
+fs::path sicherungsordner();
+fs::path programmordner();
+
+// Copy of an unreadable file beside it: "<name>.kaputt-YYYYmmdd-HHMMSS.json", never over an earlier copy.
+std::expected<fs::path, std::string> beiseitelegen(const fs::path& datei);
+
+}  // namespace qv::app_config

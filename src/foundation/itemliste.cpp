@@ -1,0 +1,219 @@
+#include "foundation/itemliste.hpp"
+
+#include <fmt/format.h>
+
+#include "foundation/pfade.hpp"
+
+namespace qv::itemliste {
+namespace {
+
+using json_io::Json;
+
+std::string text_oder_leer(const Json& o, const char* feld) {
+  const auto it = o.find(feld);
+  return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::optional<std::string> text_oder_nichts(const Json& o, const char* feld) {
+  const auto it = o.find(feld);
+  if (it == o.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+// A non-text element keeps its place as an empty text, so the star numbering holds.
+std::optional<std::vector<std::string>> texte_oder_nichts(const Json& o, const char* feld) {
+  const auto it = o.find(feld);
+  if (it == o.end() || !it->is_array()) return std::nullopt;
+  std::vector<std::string> texte;
+  for (const auto& t : *it) texte.push_back(t.is_string() ? t.get<std::string>() : std::string());
+  return texte;
+}
+
+std::optional<std::vector<int>> zahlen_oder_nichts(const Json& o, const char* feld) {
+  const auto it = o.find(feld);
+  if (it == o.end() || !it->is_array()) return std::nullopt;
+  std::vector<int> zahlen;
+  for (const auto& z : *it)
+    if (z.is_number_integer()) zahlen.push_back(z.get<int>());
+  return zahlen;
+}
+
+bool ist_leerraum(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view getrimmt(std::string_view s) {
+  while (!s.empty() && ist_leerraum(s.front())) s.remove_prefix(1);
+  while (!s.empty() && ist_leerraum(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string klein(std::string_view s) {
+  std::string k(s);
+  for (char& c : k)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return k;
+}
+
+const ItemDatensatz* finden(const std::vector<ItemDatensatz>& eintraege,
+                            const std::unordered_map<std::string, std::size_t>& index, std::string_view schluessel) {
+  if (schluessel.empty()) return nullptr;
+  const auto it = index.find(std::string(schluessel));
+  return it == index.end() ? nullptr : &eintraege[it->second];
+}
+
+}  // namespace
+
+ItemDatensatz aus_json(const Json& o) {
+  ItemDatensatz e;
+  e.roh = o;
+  if (!o.is_object()) return e;
+  e.slug = text_oder_leer(o, "slug");
+  e.name = text_oder_leer(o, "name");
+  e.name_de = text_oder_leer(o, "name_de");
+  e.pack = text_oder_leer(o, "pack");
+  e.rarity = text_oder_leer(o, "rarity");
+  e.sprite = text_oder_leer(o, "sprite");
+  e.ability = text_oder_nichts(o, "ability");
+  e.description = text_oder_nichts(o, "description");
+  e.url = text_oder_nichts(o, "url");
+  e.damage_type = text_oder_leer(o, "damage_type");
+  e.texte_de = texte_oder_nichts(o, "texte_de");
+  e.texte_en = texte_oder_nichts(o, "texte_en");
+  e.ability_de = text_oder_nichts(o, "ability_de");
+  e.ability_en_spiel = text_oder_nichts(o, "ability_en_spiel");
+  e.ability_stufen = zahlen_oder_nichts(o, "ability_stufen");
+  e.ability_quelle = text_oder_nichts(o, "ability_quelle");
+  return e;
+}
+
+Itemliste::Itemliste(std::vector<ItemDatensatz> eintraege) : eintraege_(std::move(eintraege)) {
+  for (std::size_t i = 0; i < eintraege_.size(); ++i) {
+    const auto& e = eintraege_[i];
+    if (!e.slug.empty()) slugs_[e.slug] = i;
+    if (!e.sprite.empty()) {
+      sprites_[e.sprite] = i;
+      sprites_klein_[klein(e.sprite)] = i;
+    }
+  }
+}
+
+const ItemDatensatz* Itemliste::nach_slug(std::string_view slug) const { return finden(eintraege_, slugs_, slug); }
+
+const ItemDatensatz* Itemliste::nach_sprite(std::string_view sprite) const {
+  return finden(eintraege_, sprites_, sprite);
+}
+
+const ItemDatensatz* Itemliste::nach_objektname(std::string_view objektname) const {
+  std::string_view name = objektname;
+  if (name.starts_with("obj_")) name.remove_prefix(4);
+  if (name.empty()) return nullptr;
+  if (const auto* e = finden(eintraege_, sprites_klein_, "spr_" + klein(name))) return e;
+  return nach_slug(slug_aus_name(name));
+}
+
+fs::path standardpfad() { return pfade::daten_dir() / DATEINAME; }
+
+std::expected<Itemliste, Ladefehler> aus_json_liste(const Json& liste, bool streng) {
+  if (!liste.is_array()) return std::unexpected(Ladefehler{Fehlerart::unlesbar, "items.json ist keine Liste"});
+  std::vector<ItemDatensatz> eintraege;
+  eintraege.reserve(liste.size());
+  for (std::size_t i = 0; i < liste.size(); ++i) {
+    ItemDatensatz e = aus_json(liste[i]);
+    if (e.slug.empty()) {
+      if (streng)
+        return std::unexpected(Ladefehler{Fehlerart::ohne_slug, fmt::format("items.json: Eintrag {} ohne slug", i + 1)});
+      continue;
+    }
+    eintraege.push_back(std::move(e));
+  }
+  return Itemliste(std::move(eintraege));
+}
+
+std::expected<Itemliste, Ladefehler> laden(const fs::path& datei, Ladeart art) {
+  std::error_code ec;
+  if (!fs::exists(datei, ec))
+    return std::unexpected(Ladefehler{Fehlerart::fehlt, "items.json nicht gefunden: " + datei.string()});
+  auto json = json_io::lesen(datei);
+  if (!json) return std::unexpected(Ladefehler{Fehlerart::unlesbar, "items.json nicht lesbar: " + datei.string()});
+  if (art.liste_in_objekt && json->is_object() && json->contains("items")) json = (*json)["items"];
+  auto liste = aus_json_liste(*json, true);
+  if (!liste && liste.error().art == Fehlerart::unlesbar) liste.error().text += ": " + datei.string();
+  return liste;
+}
+
+Itemliste laden_oder_leer(const fs::path& datei, Ladeart art) {
+  auto json = json_io::lesen(datei);
+  if (!json) return {};
+  if (art.liste_in_objekt && json->is_object() && json->contains("items")) json = (*json)["items"];
+  auto liste = aus_json_liste(*json, false);
+  return liste ? std::move(*liste) : Itemliste();
+}
+
+std::optional<std::string> name_in_sprache(const ItemDatensatz& e, std::string_view sprache) {
+  const bool deutsch = sprache == "de";
+  const std::string& erster = deutsch ? e.name_de : e.name;
+  const std::string& zweiter = deutsch ? e.name : e.name_de;
+  if (!erster.empty()) return erster;
+  if (!zweiter.empty()) return zweiter;
+  return std::nullopt;
+}
+
+std::string anzeigename(const ItemDatensatz& e, std::string_view sprache) {
+  return name_in_sprache(e, sprache).value_or(e.slug);
+}
+
+std::vector<std::string> packs_teilen(std::string_view pack) {
+  std::vector<std::string> teile;
+  auto nehmen = [&](std::string_view teil) {
+    teil = getrimmt(teil);
+    if (!teil.empty()) teile.emplace_back(teil);
+  };
+  std::size_t anfang = 0;
+  for (std::size_t pos = pack.find("and"); pos != std::string_view::npos; pos = pack.find("and", pos + 1)) {
+    const bool frei_davor = pos > anfang && ist_leerraum(pack[pos - 1]);
+    const bool frei_danach = pos + 3 < pack.size() && ist_leerraum(pack[pos + 3]);
+    if (!frei_davor || !frei_danach) continue;
+    nehmen(pack.substr(anfang, pos - anfang));
+    anfang = pos + 3;
+  }
+  nehmen(pack.substr(anfang));
+  return teile;
+}
+
+std::optional<std::string> ability_englisch(const ItemDatensatz& e) {
+  if (e.ability && !e.ability->empty()) return e.ability;
+  if (!e.description) return std::nullopt;
+  for (const char* ende : DATENBLATT_ENDEN) {
+    const auto pos = e.description->find(ende);
+    if (pos == std::string::npos) continue;
+    const auto rest = getrimmt(std::string_view(*e.description).substr(pos + std::string_view(ende).size()));
+    if (rest.empty()) return std::nullopt;
+    return std::string(rest);
+  }
+  return std::nullopt;
+}
+
+std::vector<Stufentext> stufentexte(const std::vector<std::string>& texte) {
+  std::vector<Stufentext> aus;
+  for (std::size_t i = 0; i < texte.size(); ++i)
+    if (!texte[i].empty()) aus.push_back({static_cast<int>(i + 1), texte[i]});
+  return aus;
+}
+
+std::string slug_aus_name(std::string_view name) {
+  std::string slug;
+  slug.reserve(name.size() + 4);
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool gross = c >= 'A' && c <= 'Z';
+    if (gross && i > 0) {
+      const char v = name[i - 1];
+      if ((v >= 'a' && v <= 'z') || (v >= '0' && v <= '9')) slug += '_';
+    }
+    slug += gross ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return slug;
+}
+
+std::string rarity_klein(const ItemDatensatz& e) { return klein(e.rarity); }
+
+}  // namespace qv::itemliste

@@ -1,0 +1,472 @@
+#include "foundation/sprache.hpp"
+
+#include "foundation/app_config.hpp"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <set>
+#include <typeinfo>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "foundation/katalog.hpp"
+
+namespace qv::sprache {
+
+namespace {
+
+using Zaehler = std::map<std::string, long long>;
+
+// Module-wide state. Never destroyed: worker threads may still look texts up
+// while the process ends.
+struct Zustand {
+  std::recursive_mutex sperre;
+  std::vector<Hoerer> hoerer;
+  Zaehler fehlend;
+  Zaehler rueckfaelle;
+  std::optional<Ablage> ablage;       // another store than the process's settings, when handed in
+};
+Zustand& zustand() {
+  static Zustand& z = *new Zustand;
+  return z;
+}
+
+// Index of the active language in sprachen(); read by `t` without the lock,
+// so it changes as one indivisible value.
+std::atomic<std::size_t> aktiv{0};
+
+std::optional<std::span<const Eintrag>>& vorgegebener_katalog() {
+  static std::optional<std::span<const Eintrag>> vorgabe;
+  return vorgabe;
+}
+std::atomic<bool> index_gebaut{false};
+
+const Eintrag* finden(std::string_view schluessel) {
+  static const auto index = [] {
+    std::unordered_map<std::string_view, const Eintrag*> m;
+    for (const auto& e : vorgegebener_katalog().value_or(katalog())) m.emplace(e.schluessel, &e);
+    index_gebaut = true;
+    return m;
+  }();
+  const auto it = index.find(schluessel);
+  return it == index.end() ? nullptr : it->second;
+}
+
+std::string_view fassung(const Eintrag& e, std::string_view code) {
+  for (const auto& f : e.fassungen)
+    if (f.code == code) return f.text;
+  return {};
+}
+
+// Counts a gap; its message goes to the error stream only the first time,
+// written after the lock is released.
+void protokolliere(Zaehler Zustand::*zaehler, const std::string& eintrag, const std::string& meldung) {
+  long long vorher = 0;
+  {
+    std::lock_guard lock(zustand().sperre);
+    vorher = (zustand().*zaehler)[eintrag]++;
+  }
+  if (vorher == 0) std::cerr << (meldung + "\n") << std::flush;
+}
+
+std::string fuellen(std::string_view schluessel, std::string_view text, Werte werte) {
+  const auto stuecke = zerlegen(text);
+  if (!stuecke) {
+    protokolliere(&Zustand::fehlend, std::string(schluessel),
+                  fmt::format("[sprache] Muster zu '{}' ist unbrauchbar ({})", schluessel, stuecke.error()));
+    return std::string(text);
+  }
+  std::string aus;
+  aus.reserve(text.size() + 16);
+  for (const auto& s : *stuecke) {
+    if (!s.platzhalter) {
+      aus += s.text;
+      continue;
+    }
+    const auto wert = std::find_if(werte.begin(), werte.end(), [&](const auto& w) { return w.first == s.text; });
+    if (wert == werte.end()) {
+      aus += '{';
+      aus += s.text;
+      aus += '}';
+    } else {
+      aus += wert->second.text();
+    }
+  }
+  return aus;
+}
+
+std::string nachschlagen(std::string_view schluessel, std::optional<std::string_view> vorgabe, Werte werte) {
+  const auto ersatz = [&] { return std::string(vorgabe ? *vorgabe : schluessel); };
+  const Eintrag* eintrag = finden(schluessel);
+  if (!eintrag) {
+    protokolliere(&Zustand::fehlend, std::string(schluessel),
+                  fmt::format("[sprache] Schluessel fehlt im Katalog: '{}'", schluessel));
+    return ersatz();
+  }
+  const std::string_view code = sprachen()[aktiv.load()].code;
+  std::string_view text = fassung(*eintrag, code);
+  if (text.empty()) {
+    text = fassung(*eintrag, VORGABE);
+    if (text.empty()) {
+      protokolliere(&Zustand::fehlend, std::string(schluessel),
+                    fmt::format("[sprache] '{}' hat in keiner Sprache einen Text", schluessel));
+      return ersatz();
+    }
+    protokolliere(&Zustand::rueckfaelle, fmt::format("{}:{}", schluessel, code),
+                  fmt::format("[sprache] '{}' fehlt auf '{}' - 'de' wird gezeigt", schluessel, code));
+  }
+  if (werte.empty()) return std::string(text);
+  return fuellen(schluessel, text, werte);
+}
+
+std::string normalisiert(std::string_view wert) {
+  constexpr std::string_view leer = " \t\n\r\f\v";
+  const auto anfang = wert.find_first_not_of(leer);
+  if (anfang == std::string_view::npos) return {};
+  wert = wert.substr(anfang, wert.find_last_not_of(leer) - anfang + 1);
+  std::string code;
+  for (char c : wert) {
+    if (c == '-' || c == '_') break;
+    code += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return code;
+}
+
+std::string fehlertext(std::exception_ptr fehler) {
+  try {
+    std::rethrow_exception(fehler);
+  } catch (const std::exception& e) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+    std::string art = status == 0 && name ? name : typeid(e).name();
+    std::free(name);
+    return art + ": " + e.what();
+  } catch (...) {
+    return "unbekannte Ausnahme";
+  }
+}
+
+// The settings store of the process, unless another store was handed in.
+Ablage konfig_ablage() {
+  return Ablage{[](std::string_view pfad, const nlohmann::ordered_json& rueckfall) {
+                  return app_config::konfiguration().get(pfad, rueckfall);
+                },
+                [](std::string_view pfad, const nlohmann::ordered_json& wert) {
+                  return app_config::konfiguration().set(pfad, wert);
+                }};
+}
+
+// A stored setting of any type as the text a switch understands.
+std::string als_text(const nlohmann::ordered_json& wert) {
+  if (wert.is_string()) return wert.get<std::string>();
+  if (wert.is_null()) return {};
+  return wert.dump();
+}
+
+Ablage gewaehlte_ablage(const Ablage* ablage) {
+  if (ablage) return *ablage;
+  std::lock_guard lock(zustand().sperre);
+  return zustand().ablage ? *zustand().ablage : konfig_ablage();
+}
+
+}  // namespace
+
+bool katalog_vorgeben(std::span<const Eintrag> eintraege) {
+  if (index_gebaut) return false;
+  vorgegebener_katalog() = eintraege;
+  return true;
+}
+
+const std::vector<Sprache>& sprachen() {
+  static const std::vector<Sprache> liste{{"de", "Deutsch"}, {"en", "English"}};
+  return liste;
+}
+
+std::vector<Sprache> verfuegbare_sprachen() {
+  std::vector<Sprache> liste;
+  for (const auto& s : sprachen())
+    if (s.code == VORGABE) liste.push_back(s);
+  for (const auto& s : sprachen())
+    if (s.code != VORGABE) liste.push_back(s);
+  return liste;
+}
+
+std::string t(std::string_view schluessel, Werte werte) { return nachschlagen(schluessel, std::nullopt, werte); }
+
+std::string t(std::string_view schluessel, Vorgabe vorgabe, Werte werte) {
+  return nachschlagen(schluessel, vorgabe.text, werte);
+}
+
+bool hat(std::string_view schluessel) { return finden(schluessel) != nullptr; }
+
+std::map<std::string, std::string> texte(std::string_view schluessel) {
+  std::map<std::string, std::string> tabelle;
+  if (const Eintrag* e = finden(schluessel))
+    for (const auto& f : e->fassungen) tabelle.emplace(f.code, f.text);
+  return tabelle;
+}
+
+std::string aktuelle_sprache() { return std::string(sprachen()[aktiv.load()].code); }
+
+bool ist_sprache(std::string_view wert) {
+  constexpr std::string_view leer = " \t\n\r\f\v";
+  const auto anfang = wert.find_first_not_of(leer);
+  std::string code;
+  if (anfang != std::string_view::npos)
+    for (char c : wert.substr(anfang, wert.find_last_not_of(leer) - anfang + 1))
+      code += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return code == aktuelle_sprache();
+}
+
+std::string sprache_setzen(std::string_view wert) {
+  const std::string gewuenscht = normalisiert(wert);
+  std::size_t neu = 0;
+  for (std::size_t i = 0; i < sprachen().size(); ++i)
+    if (sprachen()[i].code == gewuenscht) neu = i;
+  if (sprachen()[neu].code != gewuenscht)
+    for (std::size_t i = 0; i < sprachen().size(); ++i)
+      if (sprachen()[i].code == VORGABE) neu = i;
+
+  std::vector<Hoerer> zu_rufen;
+  {
+    std::lock_guard lock(zustand().sperre);
+    if (aktiv.load() == neu) return aktuelle_sprache();
+    aktiv.store(neu);
+    zu_rufen = zustand().hoerer;
+  }
+  const std::string code(sprachen()[neu].code);
+  for (const auto& hoerer : zu_rufen) {
+    try {
+      (*hoerer)(code);
+    } catch (...) {
+      std::cerr << ("[sprache] Rueckruf scheiterte: " + fehlertext(std::current_exception()) + "\n") << std::flush;
+    }
+  }
+  return code;
+}
+
+Hoerer beim_wechsel(Hoerer hoerer) {
+  if (!hoerer) return hoerer;
+  std::lock_guard lock(zustand().sperre);
+  auto& liste = zustand().hoerer;
+  if (std::find(liste.begin(), liste.end(), hoerer) == liste.end()) liste.push_back(hoerer);
+  return hoerer;
+}
+
+Hoerer beim_wechsel(std::function<void(const std::string& code)> rueckruf) {
+  return beim_wechsel(std::make_shared<const std::function<void(const std::string&)>>(std::move(rueckruf)));
+}
+
+void nicht_mehr_beim_wechsel(const Hoerer& hoerer) {
+  std::lock_guard lock(zustand().sperre);
+  std::erase(zustand().hoerer, hoerer);
+}
+
+void ablage_setzen(Ablage ablage) {
+  std::lock_guard lock(zustand().sperre);
+  zustand().ablage = std::move(ablage);
+}
+
+std::string aus_konfiguration(const Ablage* ablage) {
+  try {
+    const Ablage gewaehlt = gewaehlte_ablage(ablage);
+    if (!gewaehlt.lesen) return aktuelle_sprache();
+    return sprache_setzen(als_text(gewaehlt.lesen(KONFIG_PFAD, nlohmann::ordered_json(VORGABE))));
+  } catch (...) {
+    return aktuelle_sprache();
+  }
+}
+
+bool in_konfiguration_schreiben(std::optional<std::string_view> code, const Ablage* ablage) {
+  try {
+    const Ablage gewaehlt = gewaehlte_ablage(ablage);
+    if (!gewaehlt.schreiben) return false;
+    const std::string wert = code ? std::string(*code) : aktuelle_sprache();
+    return gewaehlt.schreiben(KONFIG_PFAD, nlohmann::ordered_json(wert));
+  } catch (...) {
+    return false;
+  }
+}
+
+std::map<std::string, long long> fehlende_schluessel() {
+  std::lock_guard lock(zustand().sperre);
+  return zustand().fehlend;
+}
+
+std::map<std::string, long long> zurueckfaelle() {
+  std::lock_guard lock(zustand().sperre);
+  return zustand().rueckfaelle;
+}
+
+void luecken_zuruecksetzen() {
+  std::lock_guard lock(zustand().sperre);
+  zustand().fehlend.clear();
+  zustand().rueckfaelle.clear();
+}
+
+}  // namespace qv::sprache
+
+namespace qv::sprache {
+
+namespace {
+
+// One line per check: "  ok    name  -> detail" or "  FEHL  name  -> detail".
+struct Pruefer {
+  int fehler = 0;
+  void gruppe(std::string_view titel) { std::cout << "\n" << titel << "\n"; }
+  void pruefe(bool ok, std::string_view name, const std::string& detail = {}) {
+    if (!ok) ++fehler;
+    std::cout << "  " << (ok ? "ok  " : "FEHL") << "  " << name;
+    if (!detail.empty()) std::cout << "  -> " << detail;
+    std::cout << "\n";
+  }
+};
+
+std::string verbunden(const std::vector<std::string>& teile, std::size_t hoechstens, std::string_view trenner = ", ") {
+  std::string aus;
+  for (std::size_t i = 0; i < teile.size() && i < hoechstens; ++i) aus += (i ? std::string(trenner) : "") + teile[i];
+  return aus;
+}
+
+void sprachen_pruefen(Pruefer& p) {
+  p.gruppe("Sprachen und Umschalten:");
+  p.pruefe(aktuelle_sprache() == "de", "Vorgabe ist Deutsch", aktuelle_sprache());
+  const auto liste = verfuegbare_sprachen();
+  std::vector<std::string> paare;
+  for (const auto& s : liste) paare.push_back(fmt::format("('{}', '{}')", s.code, s.name));
+  p.pruefe(!liste.empty() && liste[0].code == "de" && liste[0].name == "Deutsch",
+           "verfuegbare_sprachen nennt Deutsch zuerst", "[" + verbunden(paare, paare.size()) + "]");
+
+  std::vector<std::string> gehoert;
+  const auto hoerer = beim_wechsel([&gehoert](const std::string& code) { gehoert.push_back(code); });
+  p.pruefe(sprache_setzen("en") == "en", "sprache_setzen('en') liefert 'en'");
+  p.pruefe(gehoert == std::vector<std::string>{"en"}, "Rueckruf hat gefeuert", "[" + verbunden(gehoert, 99) + "]");
+  const bool wieder_en = sprache_setzen("en") == "en";
+  p.pruefe(wieder_en && gehoert.size() == 1, "Erneutes Setzen derselben Sprache feuert nicht");
+  const bool vorgabe = sprache_setzen("kl") == "de";
+  p.pruefe(vorgabe, "Unbekannter Code fällt auf die Vorgabe", aktuelle_sprache());
+  p.pruefe(sprache_setzen("en_US") == "en", "'en_US' wird verstanden");
+  nicht_mehr_beim_wechsel(hoerer);
+  sprache_setzen("de");
+}
+
+void texte_pruefen(Pruefer& p) {
+  p.gruppe("Texte in beiden Sprachen:");
+  struct Fall {
+    std::string_view schluessel;
+    std::vector<Paar> werte;
+    std::string_view de, en;
+  };
+  const Fall faelle[] = {
+      {"ergebnis.sieg", {}, "Sieg", "Victory"},
+      {"bewertung.auslassen", {}, "Auslassen", "Skip"},
+      {"zahlen.von", {{"treffer", 3}, {"gesamt", 5}}, "3 von 5", "3 of 5"},
+      {"videzar.turm_belegt", {{"belegt", 5}, {"gesamt", 6}}, "5/6 belegt", "5/6 filled"},
+      {"videzar.vorschlag", {{"build", "Silver Moon"}}, "Vorschlag: Silver Moon", "Suggestion: Silver Moon"},
+      {"tabelle.leer", {}, "Keine Einträge.", "No entries."},
+  };
+  for (const auto& f : faelle) {
+    const auto nachsehen = [&f](std::string_view code) {
+      sprache_setzen(code);
+      return t(f.schluessel, std::span<const Paar>(f.werte));
+    };
+    const std::string de = nachsehen("de");
+    const std::string en = nachsehen("en");
+    p.pruefe(de == f.de && en == f.en, f.schluessel, fmt::format("de='{}' en='{}'", de, en));
+  }
+  sprache_setzen("de");
+}
+
+void festigkeit_pruefen(Pruefer& p) {
+  p.gruppe("Fehlerfestigkeit:");
+  luecken_zuruecksetzen();
+  std::string ergebnis;
+  bool geworfen = false;
+  try {
+    ergebnis = t("gibt.es.nicht");
+  } catch (...) {
+    geworfen = true;
+    ergebnis = fehlertext(std::current_exception());
+  }
+  p.pruefe(!geworfen && ergebnis == "gibt.es.nicht", "Fehlender Schluessel wirft nicht, zeigt den Schluessel", ergebnis);
+  const auto vorher = fehlende_schluessel();
+  p.pruefe(vorher.contains("gibt.es.nicht"), "Fehlender Schluessel wurde protokolliert");
+  t("gibt.es.nicht");
+  const auto nachher = fehlende_schluessel();
+  p.pruefe(vorher.contains("gibt.es.nicht") && nachher.at("gibt.es.nicht") == vorher.at("gibt.es.nicht") + 1,
+           "Zweiter Zugriff zaehlt weiter, meldet aber nicht erneut");
+  p.pruefe(t("gibt.es.auch.nicht", Vorgabe("Ersatztext")) == "Ersatztext", "Eigene Vorgabe gewinnt bei fehlendem Schluessel");
+  const std::string halb = t("zahlen.von", {{"treffer", 3}});
+  p.pruefe(halb == "3 von {gesamt}", "Fehlender Platzhalter bleibt stehen statt zu werfen", halb);
+  p.pruefe(t("ergebnis.sieg", {{"unbenutzt", 1}}) == "Sieg", "Ueberzaehlige Werte stoeren nicht");
+  luecken_zuruecksetzen();
+}
+
+void katalog_pruefen(Pruefer& p) {
+  p.gruppe("Katalog:");
+  std::vector<std::string> schema, halb, fremd, ungleich, vertrag_bruch, vertrag_fehlt;
+  std::set<std::string_view> codes;
+  for (const auto& s : sprachen()) codes.insert(s.code);
+  for (const auto& e : katalog()) {
+    const std::string schluessel(e.schluessel);
+    if (!ist_schluessel(e.schluessel)) schema.push_back(schluessel);
+    for (const auto code : codes) {
+      const auto text = fassung(e, code);
+      if (text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos) {
+        halb.push_back(schluessel);
+        break;
+      }
+    }
+    std::vector<std::string> fremde_codes;
+    for (const auto& f : e.fassungen)
+      if (!codes.contains(f.code)) fremde_codes.emplace_back(f.code);
+    if (!fremde_codes.empty()) fremd.push_back(schluessel + " (" + verbunden(fremde_codes, 99) + ")");
+    const auto vertrag = platzhalter_vertrag().find(e.schluessel);
+    if (vertrag == platzhalter_vertrag().end()) {
+      if (platzhalter_namen(e.fassungen[0].text) != platzhalter_namen(e.fassungen[1].text)) ungleich.push_back(schluessel);
+    } else {
+      std::vector<std::string> extra;
+      for (const auto& f : e.fassungen)
+        for (const auto& name : platzhalter_namen(f.text))
+          if (!vertrag->second.contains(name)) extra.push_back(name);
+      if (!extra.empty()) vertrag_bruch.push_back(schluessel + " (" + verbunden(extra, 99) + ")");
+    }
+  }
+  for (const auto& [schluessel, namen] : platzhalter_vertrag())
+    if (!hat(schluessel)) vertrag_fehlt.emplace_back(schluessel);
+  std::sort(halb.begin(), halb.end());
+  p.pruefe(schema.empty(), "Alle Schluessel folgen dem Schema ort.sache", verbunden(schema, 5));
+  p.pruefe(halb.empty(), "Jeder Schluessel hat beide Sprachen", verbunden(halb, 5));
+  p.pruefe(fremd.empty(), "Keine unbekannten Sprachcodes im Katalog", verbunden(fremd, fremd.size()));
+  p.pruefe(ungleich.empty(), "Platzhalter stimmen zwischen den Sprachen ueberein", verbunden(ungleich, 3));
+  p.pruefe(vertrag_bruch.empty(), "Sonderfaelle halten sich an PLATZHALTER_VERTRAG", verbunden(vertrag_bruch, vertrag_bruch.size()));
+  p.pruefe(vertrag_fehlt.empty(), "PLATZHALTER_VERTRAG nennt nur vorhandene Schluessel", verbunden(vertrag_fehlt, vertrag_fehlt.size()));
+}
+
+}  // namespace
+
+int selbstpruefung() {
+  const std::string linie(72, '=');
+  std::cout << linie << "\nsprache - Selbstpruefung\n" << linie << "\n";
+  Pruefer p;
+  sprachen_pruefen(p);
+  texte_pruefen(p);
+  festigkeit_pruefen(p);
+  katalog_pruefen(p);
+  const auto anzahl = katalog().size();
+  std::cout << "\n" << linie << "\n";
+  if (p.fehler == 0)
+    std::cout << fmt::format("Selbstpruefung BESTANDEN  ({} Schluessel)\n", anzahl);
+  else
+    std::cout << fmt::format("Selbstpruefung mit {} Fehlern  ({} Schluessel)\n", p.fehler, anzahl);
+  std::cout << linie << std::endl;
+  return p.fehler == 0 ? 0 : 1;
+}
+
+}  // namespace qv::sprache

@@ -1,0 +1,69 @@
+// The website client against a recording server on the loopback address.
+#include <gtest/gtest.h>
+
+#include "exchange/http.hpp"
+#include "support/testserver.hpp"
+
+namespace qv {
+namespace {
+
+TEST(Http, AdressenNurHttpsOderLoopback) {
+  struct Fall { const char* url; bool erlaubt; };
+  const Fall faelle[] = {
+      {"https://example.org/stand.json", true},  {"http://127.0.0.1:8080/x", true},
+      {"http://127.3.4.5/x", true},              {"http://localhost/x", true},
+      {"http://[::1]:80/x", true},               {"http://example.org/x", false},
+      {"http://10.0.0.1/x", false},              {"ftp://127.0.0.1/x", false},
+      {"file:///etc/passwd", false},             {"kein url", false},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(http::adresse_erlaubt(f.url), f.erlaubt) << f.url;
+  const auto r = http::senden({.url = "http://example.org/x"});
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("nicht erlaubt"), std::string::npos);
+}
+
+TEST(Http, PostTraegtKopfUndKoerper) {
+  test::Testserver server([](const test::Empfangen&) { return test::Antwortvorgabe{200, R"({"ok": 1})"}; });
+  const auto r = http::senden({.url = server.adresse() + "/api/einsenden.php", .methode = "POST",
+                               .koerper = R"({"a": "ä"})", .inhaltstyp = "application/json"});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->koerper, R"({"ok": 1})");
+  const auto a = server.anfragen();
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(a[0].methode, "POST");
+  EXPECT_EQ(a[0].pfad, "/api/einsenden.php");
+  EXPECT_EQ(a[0].kopf.at("user-agent"), "QuarnVidezar/0.14.8");
+  EXPECT_EQ(a[0].kopf.at("content-type"), "application/json");
+  EXPECT_EQ(a[0].koerper, R"({"a": "ä"})");
+}
+
+TEST(Http, FehlerstatusUmleitungUndGroesse) {
+  test::Testserver server([](const test::Empfangen& e) {
+    if (e.pfad == "/fehler") return test::Antwortvorgabe{500, "kaputt"};
+    if (e.pfad == "/gross") return test::Antwortvorgabe{200, std::string(5000, 'x')};
+    return test::Antwortvorgabe{302, "", "text/plain", {{"Location", "/ziel"}}};
+  });
+  const auto fehler = http::senden({.url = server.adresse() + "/fehler"});
+  ASSERT_FALSE(fehler);
+  EXPECT_EQ(fehler.error(), "HTTP 500");
+  const auto gross = http::senden({.url = server.adresse() + "/gross", .hoechstens = 1000});
+  ASSERT_FALSE(gross);
+  EXPECT_NE(gross.error().find("1000"), std::string::npos);
+  // A POST is never redirected; a GET redirect to plain http is refused as well.
+  EXPECT_FALSE(http::senden({.url = server.adresse() + "/umleitung", .methode = "POST", .koerper = "{}"}));
+  EXPECT_FALSE(http::senden({.url = server.adresse() + "/umleitung"}));
+  for (const auto& a : server.anfragen()) EXPECT_NE(a.pfad, "/ziel");
+}
+
+TEST(Http, ZeitgrenzeUndKeineVerbindung) {
+  test::Testserver server([](const test::Empfangen&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    return test::Antwortvorgabe{};
+  });
+  EXPECT_FALSE(http::senden({.url = server.adresse() + "/langsam", .zeitgrenze_s = 0.2}));
+  // Port 1 on the loopback address has no listener.
+  EXPECT_FALSE(http::senden({.url = "http://127.0.0.1:1/x", .zeitgrenze_s = 2}));
+}
+
+}  // namespace
+}  // namespace qv

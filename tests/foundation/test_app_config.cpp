@@ -1,0 +1,328 @@
+// The settings store: clamps, migration of old files, listeners, the debounced
+// write, broken files and the developer self-check.
+#include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "foundation/app_config.hpp"
+#include "foundation/faeden.hpp"
+#include "support/testumgebung.hpp"
+
+namespace qv {
+namespace {
+namespace fs = std::filesystem;
+using app_config::Json;
+using app_config::Konfiguration;
+using namespace std::chrono_literals;
+
+// Same value and same kind of number (an int where the file keeps an int).
+void gleich(const Json& gefunden, const Json& erwartet, const std::string& was) {
+  EXPECT_EQ(gefunden, erwartet) << was;
+  EXPECT_EQ(gefunden.is_number_float(), erwartet.is_number_float()) << was << ": " << gefunden.dump();
+}
+
+Json datei_json(const fs::path& p) { return Json::parse(test::lesen(p)); }
+
+int kaputt_kopien(const fs::path& ordner) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(ordner))
+    if (e.path().filename().string().starts_with("config.kaputt-")) ++n;
+  return n;
+}
+
+TEST(Konfiguration, KlemmenHaeltNurDieTabellenpfade) {
+  struct Fall { const char* pfad; Json wert; Json erwartet; };
+  const Fall faelle[] = {
+      {"spiel.savewatch_versuche", 0, 1},
+      {"spiel.savewatch_versuche", 7.5, 8},
+      {"spiel.savewatch_versuche", 6.5, 6},
+      {"videzar.deckkraft", 5, 30},
+      {"videzar.deckkraft", 92.5, 92},
+      {"videzar.deckkraft", 93.5, 94},
+      {"videzar.deckkraft", "50", 50},         // a numeric text becomes its number
+      {"videzar.deckkraft", " +60 ", 60},
+      {"videzar.deckkraft", "viel", "viel"},   // no number: stored as it is
+      {"videzar.deckkraft", "nan", "nan"},
+      {"videzar.deckkraft", "0x40", "0x40"},
+      {"videzar.deckkraft", true, true},
+      {"videzar.deckkraft", nullptr, nullptr},
+      {"videzar.deckkraft", Json::array({1}), Json::array({1})},
+      {"videzar.groesse", 999, 200},
+      {"videzar.position.links_prozent", 150, 100.0},
+      {"videzar.position.links_prozent", 50, 50.0},
+      {"videzar.taktrate_s", 0.1, 0.2},
+      {"anwendung.fenstergeometrie.breite", 640, 980},
+      {"anwendung.fenstergeometrie.links", -5000, -5000},  // no clamp on positions
+      {"videzar.aktiv", 5, 5},
+  };
+  for (const auto& f : faelle)
+    gleich(app_config::klemmen(f.pfad, f.wert), f.erwartet, std::string(f.pfad) + " <- " + f.wert.dump());
+}
+
+TEST(Konfiguration, FehlendeDateiGibtVorgabenUndWirdAngelegt) {
+  const fs::path datei = test::neuer_ordner("neu") / "unter" / "config.json";
+  auto k = Konfiguration::laden(datei);
+  ASSERT_TRUE(fs::exists(datei));
+  EXPECT_EQ(datei_json(datei), app_config::VORGABEN());
+  EXPECT_EQ(k->meldungen(), std::vector<std::string>{"config.json war nicht vorhanden - mit Vorgabewerten angelegt"});
+  gleich(k->get("videzar.position.links_prozent"), 72.5, "links");
+  gleich(k->get("daten.letzter_abgleich", "x"), nullptr, "gespeichertes null");
+  gleich(k->get("gibt.es.nicht", 7), 7, "Aufruferwert");
+  // A path through a leaf is absent.
+  gleich(k->get("videzar.aktiv.tiefer", "x"), "x", "durch ein Blatt");
+}
+
+// What loading makes of a file, and whether it wrote the file at once.
+TEST(Konfiguration, LadenWandertAlteDateien) {
+  struct Fall {
+    const char* name;
+    const char* inhalt;
+    std::vector<std::pair<const char*, Json>> erwartet;
+    bool sofort_gespeichert;
+  };
+  const Fall faelle[] = {
+      {"version 0 mit alten Namen",
+       R"({"version": 0, "videzar_an": false, "videzar_deckkraft": 55, "videzar_skalierung": 150,
+           "kuerzel_videzar": "ctrl+shift+o", "mit_windows_starten": true})",
+       {{"videzar.aktiv", false}, {"videzar.deckkraft", 55}, {"videzar.groesse", 150},
+        {"kuerzel.videzar", "ctrl+shift+o"}, {"anwendung.autostart", true}, {"version", 2}},
+       true},
+      {"neuer Pfad gewinnt gegen alten Namen", R"({"version": 2, "videzar_deckkraft": 55, "videzar": {"deckkraft": 70}})",
+       {{"videzar.deckkraft", 70}}, true},
+      {"alter Name mit Objekt bleibt", R"({"version": 2, "taktrate_s": {"x": 1}})",
+       {{"taktrate_s", Json{{"x", 1}}}, {"videzar.taktrate_s", 0.7}}, true},
+      {"version 1 schaltet nur_im_vordergrund ab", R"({"version": 1, "videzar": {"nur_im_vordergrund": true}})",
+       {{"videzar.nur_im_vordergrund", false}}, true},
+      {"version 2 behaelt nur_im_vordergrund", R"({"version": 2, "videzar": {"nur_im_vordergrund": true}})",
+       {{"videzar.nur_im_vordergrund", true}}, true},
+      {"version 3 wird 2", R"({"version": 3})", {{"version", 2}}, true},
+      {"videzar als Zahl wird ersetzt", R"({"version": 2, "videzar": 5})", {{"videzar.deckkraft", 92}}, true},
+      {"Werte der Datei werden nicht geklemmt", R"({"version": 2, "videzar": {"deckkraft": 5}})",
+       {{"videzar.deckkraft", 5}}, true},
+  };
+  for (const auto& f : faelle) {
+    const fs::path datei = test::neuer_ordner("wandern") / "config.json";
+    test::schreiben(datei, f.inhalt);
+    auto k = Konfiguration::laden(datei);
+    for (const auto& [pfad, wert] : f.erwartet) gleich(k->get(pfad), wert, std::string(f.name) + ": " + pfad);
+    const Json platte = datei_json(datei);
+    EXPECT_EQ(platte.at("version"), 2) << f.name;
+    EXPECT_EQ(platte, k->alle()) << f.name;
+    for (const auto& [alt, neu] : app_config::ALTE_NAMEN)
+      if (alt != "taktrate_s") EXPECT_FALSE(platte.contains(std::string(alt))) << f.name;
+  }
+  // A complete version-2 file is left as it is on disk.
+  const fs::path datei = test::neuer_ordner("ruhig") / "config.json";
+  Json voll = app_config::VORGABEN();
+  voll["videzar"]["deckkraft"] = 5;
+  const std::string text = voll.dump(2);
+  test::schreiben(datei, text);
+  auto k = Konfiguration::laden(datei);
+  EXPECT_TRUE(k->meldungen().empty());
+  EXPECT_EQ(test::lesen(datei), text);
+  k->set("videzar.deckkraft", 5);
+  gleich(k->get("videzar.deckkraft"), 30, "set klemmt");
+}
+
+TEST(Konfiguration, UnbekannteSchluesselUeberlebenUndFehlendeKommenHintenDazu) {
+  const fs::path datei = test::neuer_ordner("unbekannt") / "config.json";
+  test::schreiben(datei, R"({"zukunft": {"a": [1, 2.0]}, "version": 2, "videzar": {"neu": "x", "aktiv": false}})");
+  auto k = Konfiguration::laden(datei);
+  k->set("videzar.deckkraft", 40);
+  ASSERT_TRUE(k->speichern());
+  const Json platte = datei_json(datei);
+  EXPECT_EQ(platte.at("zukunft"), (Json{{"a", Json::array({1, 2.0})}}));
+  std::vector<std::string> oben, videzar;
+  for (const auto& [s, w] : platte.items()) oben.push_back(s);
+  for (const auto& [s, w] : platte.at("videzar").items()) videzar.push_back(s);
+  EXPECT_EQ(std::vector<std::string>(oben.begin(), oben.begin() + 3), (std::vector<std::string>{"zukunft", "version", "videzar"}));
+  EXPECT_EQ(std::vector<std::string>(videzar.begin(), videzar.begin() + 3), (std::vector<std::string>{"neu", "aktiv", "position"}));
+  EXPECT_EQ(platte.at("videzar").at("deckkraft"), 40);
+  // A full reset drops them, the language included.
+  k->set("anwendung.sprache", "en");
+  k->zuruecksetzen();
+  EXPECT_EQ(datei_json(datei), app_config::VORGABEN());
+}
+
+TEST(Konfiguration, ZuhoererHoerenJedeEchteAenderungEinmal) {
+  Konfiguration k(test::neuer_ordner("hoerer") / "config.json");
+  std::vector<std::tuple<std::string, Json, Json>> gehoert;
+  auto ab = k.beim_aendern([&](const std::string& p, const Json& a, const Json& n) { gehoert.emplace_back(p, a, n); });
+  // A listener that fails does not stop the next one; one that sets again does not deadlock.
+  k.beim_aendern([](const std::string&, const Json&, const Json&) { throw std::runtime_error("kaputt"); });
+  k.beim_aendern([&](const std::string& p, const Json&, const Json& n) {
+    if (p == "videzar.groesse" && n == 50) k.set("videzar.aktiv", false, false);
+  });
+
+  EXPECT_TRUE(k.set("videzar.deckkraft", 80));
+  EXPECT_FALSE(k.set("videzar.deckkraft", 80.0));  // same number
+  EXPECT_TRUE(k.set("neu.zweig", 1));                // absent before: old value null
+  EXPECT_EQ(k.setzen_viele({{"videzar.deckkraft", 80}, {"videzar.groesse", 50}, {"spiel.mitstarten", true}}), 2);
+  ASSERT_EQ(gehoert.size(), 5u);
+  EXPECT_EQ(gehoert[0], std::make_tuple(std::string("videzar.deckkraft"), Json(92), Json(80)));
+  EXPECT_EQ(gehoert[1], std::make_tuple(std::string("neu.zweig"), Json(nullptr), Json(1)));
+  EXPECT_EQ(std::get<0>(gehoert[3]), "videzar.aktiv");  // set from inside a listener
+  EXPECT_EQ(std::get<0>(gehoert[4]), "spiel.mitstarten");
+
+  ab();
+  ab();  // a second call does nothing
+  gehoert.clear();
+  k.set("videzar.deckkraft", 70);
+  EXPECT_TRUE(gehoert.empty());
+
+  // Resetting a subtree calls once per changed leaf; unknown keys under it stay.
+  auto ab2 = k.beim_aendern([&](const std::string& p, const Json& a, const Json& n) { gehoert.emplace_back(p, a, n); });
+  k.set("videzar.eigener", 1);
+  gehoert.clear();
+  k.zuruecksetzen("videzar");
+  std::vector<std::string> pfade;
+  for (const auto& g : gehoert) pfade.push_back(std::get<0>(g));
+  EXPECT_EQ(pfade, (std::vector<std::string>{"videzar.aktiv", "videzar.deckkraft", "videzar.groesse"}));
+  EXPECT_EQ(k.get("videzar.eigener"), 1);
+  gehoert.clear();
+  k.zuruecksetzen("gibt.es.nicht");
+  EXPECT_TRUE(gehoert.empty());
+  k.zuruecksetzen();
+  ASSERT_EQ(gehoert.size(), 1u);
+  EXPECT_EQ(gehoert[0], std::make_tuple(std::string(""), Json(nullptr), Json(nullptr)));
+  EXPECT_EQ(k.get("neu.zweig", "weg"), "weg");
+}
+
+// Counts the replacements of config.json in its folder while warte runs.
+int ersetzungen_zaehlen(const fs::path& datei, const std::function<void()>& warte) {
+  const int fd = ::inotify_init1(IN_NONBLOCK);
+  ::inotify_add_watch(fd, datei.parent_path().c_str(), IN_MOVED_TO);
+  warte();
+  int n = 0;
+  alignas(inotify_event) char puffer[8192];
+  ssize_t gelesen;
+  while ((gelesen = ::read(fd, puffer, sizeof puffer)) > 0)
+    for (char* p = puffer; p < puffer + gelesen;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(p);
+      if (e->len && datei.filename() == e->name) ++n;
+      p += sizeof(inotify_event) + e->len;
+    }
+  ::close(fd);
+  return n;
+}
+
+TEST(Konfiguration, EineSerieVonAenderungenSchreibtEinmal) {
+  const fs::path datei = test::neuer_ordner("serie") / "config.json";
+  auto k = Konfiguration::laden(datei);
+  const int n = ersetzungen_zaehlen(datei, [&] {
+    for (int i = 30; i <= 100; ++i) k->set("videzar.deckkraft", i);
+    EXPECT_EQ(datei_json(datei)["videzar"]["deckkraft"], 92);  // not yet: the second has not passed
+    EXPECT_TRUE(faeden::lebt("quarn-konfig"));
+    std::this_thread::sleep_for(1600ms);
+  });
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(datei_json(datei)["videzar"]["deckkraft"], 100);
+  EXPECT_FALSE(fs::exists(datei.string() + ".tmp"));
+  // Quiet again: the timer thread has ended and does not keep anything alive.
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(faeden::lebt("quarn-konfig"));
+}
+
+TEST(Konfiguration, SchliessenSchreibtSofortUndDerTimerSchweigtDanach) {
+  const fs::path datei = test::neuer_ordner("schliessen") / "config.json";
+  auto k = Konfiguration::laden(datei);
+  k->set("videzar.groesse", 150);
+  k->schliessen();
+  EXPECT_EQ(datei_json(datei)["videzar"]["groesse"], 150);
+  test::schreiben(datei, "{\"von\": \"aussen\"}");
+  std::this_thread::sleep_for(1300ms);
+  EXPECT_EQ(test::lesen(datei), "{\"von\": \"aussen\"}");
+  // Nothing outstanding: closing writes nothing.
+  k->schliessen();
+  EXPECT_EQ(test::lesen(datei), "{\"von\": \"aussen\"}");
+}
+
+TEST(Konfiguration, SchreibfehlerBehaeltDieAenderung) {
+  const fs::path ordner = test::neuer_ordner("blockiert");
+  test::schreiben(ordner / "datei", "x");
+  Konfiguration k(ordner / "datei" / "config.json");  // its folder is a file
+  k.set("videzar.deckkraft", 50, false);
+  EXPECT_FALSE(k.speichern());
+  EXPECT_FALSE(k.speichern());  // still dirty: tried again
+  gleich(k.get("videzar.deckkraft"), 50, "im Speicher");
+}
+
+TEST(Konfiguration, KaputteDateiWirdBeiseitegelegtJedeMitEigenemNamen) {
+  const fs::path ordner = test::neuer_ordner("kaputt");
+  const fs::path datei = ordner / "config.json";
+  const char* inhalte[] = {R"({"videzar": {"aktiv": false)", "[1, 2]", "{\"a\": \"\xff\"}"};
+  for (const char* inhalt : inhalte) {
+    test::schreiben(datei, inhalt);
+    auto k = Konfiguration::laden(datei);
+    EXPECT_EQ(k->get("videzar.aktiv"), true) << inhalt;
+    EXPECT_EQ(datei_json(datei).at("version"), 2) << inhalt;
+    ASSERT_EQ(k->meldungen().size(), 1u);
+    EXPECT_TRUE(k->meldungen()[0].starts_with("config.json war unlesbar (")) << k->meldungen()[0];
+  }
+  // All three within a few milliseconds: three copies, each with its own content.
+  EXPECT_EQ(kaputt_kopien(ordner), 3);
+  std::set<std::string> kopierte;
+  for (const auto& e : fs::directory_iterator(ordner))
+    if (e.path().filename().string().starts_with("config.kaputt-")) kopierte.insert(test::lesen(e.path()));
+  EXPECT_EQ(kopierte, (std::set<std::string>{inhalte[0], inhalte[1], inhalte[2]}));
+  const auto zeile = std::string("oberste Ebene ist kein Objekt");
+  test::schreiben(datei, "3");
+  EXPECT_NE(Konfiguration::laden(datei)->meldungen()[0].find(zeile), std::string::npos);
+}
+
+// Runs in a child: a file size limit makes every copy and write fail.
+void ohne_kopie_pruefen(const fs::path& datei, const std::string& inhalt) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit grenze{16, 16};
+  ::setrlimit(RLIMIT_FSIZE, &grenze);
+  auto k = Konfiguration::laden(datei);
+  k->set("videzar.deckkraft", 50, false);
+  const bool gespeichert = k->speichern();
+  const bool unberuehrt = test::lesen(datei) == inhalt && kaputt_kopien(datei.parent_path()) == 0;
+  std::_Exit(!gespeichert && unberuehrt && k->get("videzar.deckkraft") == 50 ? 0 : 1);
+}
+
+TEST(Konfiguration, KaputteDateiBleibtWennSieSichNichtKopierenLaesst) {
+  const fs::path datei = test::neuer_ordner("ohne_kopie") / "config.json";
+  const std::string inhalt = R"({"videzar": {"deckkraft": 55, "aktiv": false, "langer_text": "damit es ueber die Grenze geht")";
+  test::schreiben(datei, inhalt);
+  EXPECT_EXIT(ohne_kopie_pruefen(datei, inhalt), ::testing::ExitedWithCode(0), "");
+  // Once copying works again, the next load sets the file aside.
+  auto k = Konfiguration::laden(datei);
+  EXPECT_EQ(kaputt_kopien(datei.parent_path()), 1);
+}
+
+TEST(Konfiguration, GeometrieText) {
+  Konfiguration k(test::neuer_ordner("geometrie") / "config.json");
+  EXPECT_EQ(k.geometrie_lesen(), "1180x760");
+  k.geometrie_merken(app_config::Fensterlage{1400, 150, 10, 10});  // shrunken: nothing stored
+  k.geometrie_merken(std::nullopt);
+  EXPECT_EQ(k.geometrie_lesen(), "1180x760");
+  k.geometrie_merken(app_config::Fensterlage{1400, 900, -5, 20});
+  EXPECT_EQ(k.geometrie_lesen(), "1400x900+-5+20");
+  k.geometrie_merken(app_config::Fensterlage{500, 300, 0, 0});  // held at the clamp
+  EXPECT_EQ(k.geometrie_lesen(), "980x640+0+0");
+  k.set("anwendung.fenstergeometrie", Json{{"breite", 0}, {"hoehe", nullptr}, {"links", 3}});
+  EXPECT_EQ(k.geometrie_lesen(), "1180x760");
+}
+
+TEST(Konfiguration, SelbstpruefungBesteht) {
+  const fs::path lokal = test::neuer_ordner("lokal");
+  const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "app_config"},
+                                     {"LOCALAPPDATA=" + lokal.string()});
+  EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
+  EXPECT_NE(lauf.ausgabe.find("Selbstpruefung BESTANDEN"), std::string::npos) << lauf.ausgabe;
+  // It only looks at the real store.
+  EXPECT_FALSE(fs::exists(lokal / "QuarnVidezar" / "config.json"));
+}
+
+}  // namespace
+}  // namespace qv

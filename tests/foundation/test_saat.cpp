@@ -1,0 +1,239 @@
+// Seeding of the shipped data: copy, renew untouched, keep changed, merge the item
+// list, folders only gain files, and nothing of the user's is lost on a failure.
+#include <gtest/gtest.h>
+
+#include "foundation/json_io.hpp"
+#include "foundation/pruefsummen.hpp"
+#include "foundation/saat.hpp"
+#include "support/testumgebung.hpp"
+
+namespace qv {
+namespace {
+namespace fs = std::filesystem;
+using json_io::Json;
+using Namen = std::vector<std::string>;
+
+// The shipped folder is a fixture of the test; the data folder lies below QUARN_DATEN.
+struct Saat : ::testing::Test {
+  fs::path programm = test::neuer_ordner("programm");
+  fs::path mit = programm / "data";
+  fs::path daten = fs::path(std::getenv("QUARN_DATEN")) / "data";
+
+  void SetUp() override {
+    pfade::vorgeben({.gefroren = false, .projekt = programm});
+    pfade::Zwischenstand::saat_ueberspringen();
+  }
+  void liefern(const std::string& name, const std::string& text) { test::schreiben(mit / name, text); }
+  void aendern(const std::string& name, const std::string& text) { test::schreiben(daten / name, text); }
+  std::string kopie(const std::string& name) { return test::lesen(daten / name); }
+  Json buch() { return json_io::lesen(daten / pfade::SAATBUCH).value_or(Json()); }
+  std::string summe(const std::string& text) { return pruefsummen::sha256_hex(text); }
+  // A second name for the user's copy: a copy written in place would change it too.
+  fs::path verknuepfen(const std::string& name) {
+    const fs::path zweit = daten.parent_path() / ("zweit-" + fs::path(name).filename().string());
+    fs::create_hard_link(daten / name, zweit);
+    return zweit;
+  }
+};
+
+TEST_F(Saat, ErsterStartKopiertAllesZweiterNichts) {
+  liefern("codex.json", "{}");
+  liefern("items.json", "[]");
+  liefern("builds.json", "[1]");
+  liefern("verlauf.json", "[]");  // not a seed file: never copied
+  liefern("sprites/spr_a.png", "a");
+  liefern("sprites/tief/spr_b.png", "b");
+  liefern("ziffern/vorlagen.json", "{}");
+  fs::last_write_time(mit / "builds.json", fs::file_time_type::clock::now() - std::chrono::hours(30));
+
+  const auto erste = pfade::erstbefuellen();
+  EXPECT_EQ(erste.betrieb, "entwicklung");
+  EXPECT_EQ(erste.gesaet, (Namen{"items.json", "builds.json", "codex.json"}));
+  EXPECT_EQ(erste.sprites, 3);
+  EXPECT_TRUE(erste.fehler.empty());
+  EXPECT_FALSE(erste.uebersprungen);
+  EXPECT_EQ(kopie("sprites/tief/spr_b.png"), "b");
+  EXPECT_FALSE(fs::exists(daten / "verlauf.json"));
+  EXPECT_EQ(fs::last_write_time(daten / "builds.json"), fs::last_write_time(mit / "builds.json"));
+
+  Json b = buch();
+  ASSERT_TRUE(b.is_object());
+  EXPECT_EQ(b["saat"], Json({{"items.json", summe("[]")}, {"builds.json", summe("[1]")}, {"codex.json", summe("{}")}}));
+  EXPECT_EQ(b["res_dir"], mit.string());
+  EXPECT_TRUE(b["zuletzt"].is_string());
+  // Keys of other writers survive the rewrite.
+  b["eigen"] = 7;
+  test::schreiben(daten / pfade::SAATBUCH, json_io::text(b, 1));
+
+  const auto zweite = pfade::erstbefuellen();
+  EXPECT_TRUE(zweite.gesaet.empty() && zweite.erneuert.empty() && zweite.behalten.empty());
+  EXPECT_EQ(zweite.sprites, 0);
+  EXPECT_EQ(buch()["eigen"], 7);
+}
+
+TEST_F(Saat, NeueMitlieferungErneuertUnberuehrteUndBehaeltGeaenderte) {
+  liefern("builds.json", "[1]");
+  liefern("codex.json", "{}");
+  liefern("sprites/spr_a.png", "a");
+  pfade::erstbefuellen();
+
+  // Changed copy, same shipped file: nothing happens.
+  aendern("codex.json", "{\"meins\": 1}");
+  EXPECT_TRUE(pfade::erstbefuellen().behalten.empty());
+  EXPECT_EQ(kopie("codex.json"), "{\"meins\": 1}");
+
+  const fs::path alte_kopie = verknuepfen("builds.json");
+  liefern("builds.json", "[2]");
+  liefern("codex.json", "{\"neu\": 1}");
+  aendern("sprites/spr_a.png", "meins");
+  liefern("sprites/spr_c.png", "c");
+  const auto b = pfade::erstbefuellen();
+  EXPECT_EQ(b.erneuert, Namen{"builds.json"});
+  EXPECT_EQ(b.behalten, Namen{"codex.json"});
+  EXPECT_EQ(b.sprites, 1);
+  EXPECT_EQ(kopie("builds.json"), "[2]");
+  EXPECT_EQ(test::lesen(alte_kopie), "[1]");  // replaced, never rewritten in place
+  EXPECT_EQ(kopie("codex.json"), "{\"meins\": 1}");
+  EXPECT_EQ(kopie("sprites/spr_a.png"), "meins");
+  EXPECT_EQ(kopie("sprites/spr_c.png"), "c");
+  EXPECT_EQ(buch()["saat"]["codex.json"], summe("{\"neu\": 1}"));
+
+  // The kept copy is looked at again only when the shipped file changes again.
+  const auto danach = pfade::erstbefuellen();
+  EXPECT_TRUE(danach.erneuert.empty() && danach.behalten.empty());
+}
+
+TEST_F(Saat, ItemlisteWirdFeldweiseZusammengefuehrt) {
+  liefern("items.json", R"([{"slug": "a"}])");
+  pfade::erstbefuellen();
+  aendern("items.json", R"([
+ {"slug": "schwert", "sprite": "spr_schwert", "pack": "Flame", "rarity": "rare", "damage_type": "melee"},
+ {"slug": "schwert", "sprite": "spr_schwert2", "pack": "Holy"},
+ {"slug": "alt_name", "sprite": "spr_lanze", "pack": "Moon", "rarity": "epic"},
+ {"slug": "zweit", "sprite": "spr_lanze", "pack": "Dark"},
+ {"slug": "nur_beim_nutzer", "pack": "Frost"},
+ {"slug": "voll", "pack": "Storm", "rarity": "common", "damage_type": "ranged"},
+ "kein Objekt"
+])");
+  const fs::path alte_kopie = verknuepfen("items.json");
+  liefern("items.json", R"([
+ {"slug": "lanze", "name_de": "Silberlanze", "sprite": "spr_lanze", "pack": null, "eigen": [1]},
+ {"slug": "voll", "pack": "Witch", "rarity": "legendary", "damage_type": "magic"},
+ {"slug": "schwert", "sprite": "spr_neu", "pack": "", "rarity": "", "damage_type": "melee"},
+ {"slug": "neu", "sprite": "spr_x"}
+])");
+  const auto b = pfade::erstbefuellen();
+  EXPECT_EQ(b.verschmolzen, Namen{"items.json"});
+  EXPECT_TRUE(b.behalten.empty() && b.erneuert.empty());
+  EXPECT_NE(test::lesen(alte_kopie), kopie("items.json"));
+
+  // The shipped list in shipped order; by slug (the last one of a repeated slug),
+  // else by sprite (the first one of a repeated sprite); shipped values win.
+  const Json erwartet = json_io::parsen(R"([
+ {"slug": "lanze", "name_de": "Silberlanze", "sprite": "spr_lanze", "pack": "Moon", "eigen": [1], "rarity": "epic"},
+ {"slug": "voll", "pack": "Witch", "rarity": "legendary", "damage_type": "magic"},
+ {"slug": "schwert", "sprite": "spr_neu", "pack": "Holy", "rarity": "", "damage_type": "melee"},
+ {"slug": "neu", "sprite": "spr_x"}
+])").value();
+  EXPECT_EQ(kopie("items.json"), json_io::text(erwartet, 1));
+  EXPECT_EQ(buch()["saat"]["items.json"], summe(test::lesen(mit / "items.json")));
+}
+
+TEST_F(Saat, UnlesbareItemlisteLaesstDieKopieWieSieIst) {
+  struct Fall { const char* name; std::string nutzer; std::string geliefert; };
+  const Fall faelle[] = {
+      {"Kopie kein JSON", "[{\"slug\": ", "[{\"slug\": \"a\"}]"},
+      {"Kopie kein UTF-8", "[{\"slug\": \"caf\xE9\", \"pack\": \"Holy\"}]", "[{\"slug\": \"a\"}]"},
+      {"Kopie keine Liste", "{\"slug\": \"a\"}", "[{\"slug\": \"a\"}]"},
+      {"Lieferung leer", "[{\"slug\": \"a\", \"pack\": \"Holy\"}]", "[]"},
+      {"Lieferung kein JSON", "[{\"slug\": \"a\", \"pack\": \"Holy\"}]", "[{"},
+  };
+  for (const auto& f : faelle) {
+    fs::remove_all(daten);
+    pfade::angelegte_vergessen();
+    liefern("items.json", "[{\"slug\": \"start\"}]");
+    pfade::erstbefuellen();
+    aendern("items.json", f.nutzer);
+    liefern("items.json", f.geliefert);
+    const auto b = pfade::erstbefuellen();
+    EXPECT_EQ(b.behalten, Namen{"items.json"}) << f.name;
+    EXPECT_FALSE(b.verschmolzen) << f.name;
+    EXPECT_EQ(kopie("items.json"), f.nutzer) << f.name;
+    EXPECT_EQ(buch()["saat"]["items.json"], summe(f.geliefert)) << f.name;
+  }
+}
+
+TEST_F(Saat, OhneSaatbuchGiltJedeKopieAlsGeaendert) {
+  liefern("builds.json", "[1]");
+  liefern("items.json", R"([{"slug": "a", "pack": ""}])");
+  pfade::erstbefuellen();
+  aendern("items.json", R"([{"slug": "a", "pack": "Holy"}])");
+  test::schreiben(daten / pfade::SAATBUCH, "kaputt");
+
+  const auto b = pfade::erstbefuellen();
+  EXPECT_EQ(b.behalten, Namen{"builds.json"});
+  EXPECT_EQ(b.verschmolzen, Namen{"items.json"});
+  EXPECT_EQ(kopie("builds.json"), "[1]");
+  EXPECT_EQ(json_io::parsen(kopie("items.json")).value()[0]["pack"], "Holy");
+  EXPECT_EQ(buch()["saat"]["builds.json"], summe("[1]"));
+  EXPECT_TRUE(pfade::erstbefuellen().behalten.empty());
+}
+
+TEST_F(Saat, FehlerWerdenGemeldetUndBeimNaechstenStartWiederholt) {
+  liefern("builds.json", "[1]");
+  liefern("paket_vorlagen/de/vorlagen.json", "{}");
+  liefern("ziffern/vorlagen.json", "{}");
+  fs::create_directories(daten / "builds.json.tmp");       // the copy can't be written
+  test::schreiben(daten / "paket_vorlagen", "eine Datei");  // the folder can't be made
+
+  const auto b = pfade::erstbefuellen();
+  ASSERT_EQ(b.fehler.size(), 2u);
+  EXPECT_TRUE(b.fehler[0].starts_with("builds.json: ")) << b.fehler[0];
+  EXPECT_TRUE(b.fehler[1].starts_with("paket_vorlagen: ")) << b.fehler[1];
+  EXPECT_TRUE(b.gesaet.empty());
+  EXPECT_EQ(b.sprites, 1);  // the other folder goes on
+  EXPECT_FALSE(buch()["saat"].contains("builds.json"));
+
+  fs::remove(daten / "builds.json.tmp");
+  fs::remove(daten / "paket_vorlagen");
+  const auto danach = pfade::erstbefuellen();
+  EXPECT_EQ(danach.gesaet, Namen{"builds.json"});
+  EXPECT_EQ(danach.sprites, 1);
+  EXPECT_TRUE(danach.fehler.empty());
+}
+
+TEST_F(Saat, UebersprungenOhneEigeneQuelle) {
+  liefern("items.json", "[]");
+  ::unsetenv("QUARN_DATEN");  // uninstalled: the data folder is the shipped one
+  testing::internal::CaptureStdout();
+  const auto b = pfade::erstbefuellen(true);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "pfade: nichts zu erstbefuellen - " + mit.string() + " ist selbst die Mitlieferung.\n");
+  EXPECT_EQ(b.uebersprungen, "Quelle und Ziel sind derselbe Ordner");
+  EXPECT_FALSE(fs::exists(mit / pfade::SAATBUCH));
+
+  const fs::path leer = test::neuer_ordner("ohne");
+  pfade::vorgeben({.gefroren = false, .projekt = leer});
+  ::setenv("QUARN_DATEN", daten.parent_path().c_str(), 1);
+  EXPECT_EQ(pfade::erstbefuellen().uebersprungen, "keine Mitlieferung unter " + (leer / "data").string());
+  EXPECT_FALSE(fs::exists(daten / pfade::SAATBUCH));
+}
+
+TEST_F(Saat, BereitLaeuftEinmalJeProzess) {
+  liefern("items.json", "[]");
+  liefern("sprites/spr_a.png", "a");
+  pfade::Zwischenstand::saat_vergessen();
+  const auto erste = pfade::bereit();
+  EXPECT_EQ(erste.gesaet, Namen{"items.json"});
+  EXPECT_EQ(erste.sprites, 1);
+  fs::remove(daten / "items.json");
+  EXPECT_EQ(pfade::bereit(), erste);
+  EXPECT_FALSE(fs::exists(daten / "items.json"));
+
+  testing::internal::CaptureStdout();
+  pfade::erstbefuellen(true);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "pfade: 1 erstbefuellt, 0 erneuert, 0 behalten, 0 Bilder ergaenzt.\n");
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,13 @@
+// Every test program runs with its own temporary roots.
+#include <gtest/gtest.h>
+
+#include "support/testumgebung.hpp"
+
+int main(int argc, char** argv) {
+  qv::test::einrichten();
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+  const int code = RUN_ALL_TESTS();
+  qv::test::aufraeumen();
+  return code;
+}

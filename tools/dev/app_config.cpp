@@ -1,0 +1,237 @@
+// Developer command line of the settings store: its self-check, run in a temporary
+// folder, followed by a look at the real store that changes nothing.
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "dev/befehle.hpp"
+#include "foundation/app_config.hpp"
+#include "foundation/pywerte.hpp"
+#include "foundation/speicher.hpp"
+
+namespace {
+namespace fs = std::filesystem;
+using qv::app_config::Json;
+using qv::app_config::Konfiguration;
+
+std::string darstellen(const Json& w) {
+  if (w.is_null()) return "None";
+  if (w.is_boolean()) return qv::pywerte::repr(w.get<bool>());
+  if (w.is_number_float()) return qv::pywerte::repr(w.get<double>());
+  if (w.is_string()) return "'" + w.get<std::string>() + "'";
+  return qv::json_io::text(w, -1);
+}
+
+struct Pruefung {
+  int fehler = 0;
+  // Values compare as stored: 100.0 is not 100 here, the type is part of what is checked.
+  void pruefen(const std::string& name, const Json& gefunden, const Json& erwartet) {
+    const bool ok = gefunden == erwartet && gefunden.is_number_float() == erwartet.is_number_float();
+    std::cout << "  " << (ok ? "ok " : "FEHLER") << "  " << fmt::format("{:<46}", name) << " " << darstellen(gefunden);
+    if (!ok) {
+      std::cout << "  erwartet " << darstellen(erwartet);
+      ++fehler;
+    }
+    std::cout << "\n";
+  }
+};
+
+fs::path temporaerer_ordner() {
+  std::string vorlage = (fs::temp_directory_path() / "qv-app_config-XXXXXX").string();
+  if (!::mkdtemp(vorlage.data())) throw std::runtime_error("kein temporaerer Ordner");
+  return vorlage;
+}
+
+bool schreiben(const fs::path& datei, const std::string& text) {
+  return qv::speicher::schreiben(datei, text, {.sync = false}).has_value();
+}
+
+int kaputt_kopien(const fs::path& ordner) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(ordner))
+    if (e.path().filename().string().starts_with("config.kaputt-")) ++n;
+  return n;
+}
+
+void im_temporaeren_ordner_pruefen(Pruefung& p, const fs::path& ordner) {
+  const fs::path datei = ordner / "config.json";
+
+  // A new file, the defaults and a caller's default.
+  auto k = Konfiguration::laden(datei);
+  p.pruefen("neue Datei angelegt", fs::exists(datei), true);
+  const std::pair<const char*, Json> vorgaben[] = {
+      {"videzar.aktiv", true},
+      {"videzar.deckkraft", 92},
+      {"videzar.groesse", 100},
+      {"videzar.position.links_prozent", 72.5},
+      {"videzar.position.oben_prozent", 18.0},
+      {"videzar.taktrate_s", 0.7},
+      {"videzar.nur_im_vordergrund", false},
+      {"daten.letzter_abgleich", nullptr},
+      {"daten.mitschnitt", false},
+      {"spiel.appid", "5172038"},
+      {"spiel.savewatch_versuche", 5},
+      {"anwendung.letzte_ansicht", "uebersicht"},
+      {"anwendung.fenstergeometrie.breite", 1180},
+      {"kuerzel.videzar", "ctrl+alt+o"},
+  };
+  for (const auto& [pfad, wert] : vorgaben) p.pruefen(std::string("Vorgabe ") + pfad, k->get(pfad), wert);
+  p.pruefen("unbekannter Pfad gibt den Aufruferwert", k->get("gibt.es.nicht", "x"), "x");
+
+  // Setting, listeners and clamps.
+  Json aufrufe = Json::array();
+  auto abmelden = k->beim_aendern([&](const std::string& pfad, const Json& alt, const Json& neu) {
+    aufrufe.push_back(Json::array({pfad, alt, neu}));
+  });
+  p.pruefen("set 92 -> 80 meldet Aenderung", k->set("videzar.deckkraft", 80), true);
+  p.pruefen("Zuhoerer einmal mit (Pfad, alt, neu)", aufrufe,
+            Json::array({Json::array({"videzar.deckkraft", 92, 80})}));
+  p.pruefen("set 80 erneut meldet nichts", k->set("videzar.deckkraft", 80), false);
+  p.pruefen("Zuhoerer bei gleichem Wert still", aufrufe.size(), 1);
+  const std::tuple<const char*, Json, Json> klemmen[] = {
+      {"videzar.deckkraft", 5, 30},
+      {"videzar.groesse", 999, 200},
+      {"videzar.position.links_prozent", 150, 100.0},
+      {"spiel.savewatch_versuche", 0, 1},
+      {"spiel.savewatch_versuche", 7.5, 8},
+      {"spiel.savewatch_versuche", 6.5, 6},
+  };
+  for (const auto& [pfad, wert, erwartet] : klemmen) {
+    k->set(pfad, wert);
+    p.pruefen(fmt::format("Klemme {} = {}", pfad, darstellen(wert)), k->get(pfad), erwartet);
+  }
+
+  // Unsubscribing.
+  abmelden();
+  const auto vorher = aufrufe.size();
+  k->set("videzar.deckkraft", 77);
+  p.pruefen("abgemeldeter Zuhoerer wird nicht gerufen", aufrufe.size(), vorher);
+
+  p.pruefen("setzen_viele zaehlt nur Aenderungen",
+            k->setzen_viele({{"videzar.deckkraft", 77}, {"videzar.groesse", 120}, {"spiel.mitstarten", true}}), 2);
+
+  // Forced save and reload.
+  k->set("videzar.zeige_turm", false, false);
+  p.pruefen("erzwungenes Speichern", k->speichern(true), true);
+  p.pruefen("keine temporaere Datei uebrig", fs::exists(ordner / "config.json.tmp"), false);
+  k.reset();
+  k = Konfiguration::laden(datei);
+  p.pruefen("neu geladen: videzar.groesse", k->get("videzar.groesse"), 120);
+  p.pruefen("neu geladen: videzar.zeige_turm", k->get("videzar.zeige_turm"), false);
+  k.reset();
+
+  // Unknown keys survive, missing ones are filled.
+  schreiben(datei, R"({"version": 2, "zukunft": {"a": 1}, "videzar": {"aktiv": false, "neu_schalter": true}})");
+  k = Konfiguration::laden(datei);
+  k->speichern(true);
+  const auto gespeichert = qv::json_io::lesen(datei).value_or(Json::object());
+  p.pruefen("unbekannter Zweig bleibt", gespeichert.value("zukunft", Json()), Json{{"a", 1}});
+  p.pruefen("unbekannter Schalter bleibt", k->get("videzar.neu_schalter"), true);
+  p.pruefen("fehlender Schluessel ergaenzt", gespeichert["videzar"].value("deckkraft", Json()), 92);
+  p.pruefen("gespeicherter Wert bleibt", k->get("videzar.aktiv"), false);
+  k.reset();
+
+  // A version-0 file with old names.
+  schreiben(datei, R"({"version": 0, "videzar_an": false, "videzar_deckkraft": 55, "videzar_skalierung": 150,)"
+                   R"( "kuerzel_videzar": "ctrl+shift+o", "mit_windows_starten": true})");
+  k = Konfiguration::laden(datei);
+  p.pruefen("gewandert: videzar.aktiv", k->get("videzar.aktiv"), false);
+  p.pruefen("gewandert: videzar.deckkraft", k->get("videzar.deckkraft"), 55);
+  p.pruefen("gewandert: videzar.groesse", k->get("videzar.groesse"), 150);
+  p.pruefen("gewandert: kuerzel.videzar", k->get("kuerzel.videzar"), "ctrl+shift+o");
+  p.pruefen("gewandert: anwendung.autostart", k->get("anwendung.autostart"), true);
+  const auto gewandert = qv::json_io::lesen(datei).value_or(Json::object());
+  p.pruefen("version 2 auf der Platte", gewandert.value("version", Json()), 2);
+  p.pruefen("alter Name videzar_an weg", gewandert.contains("videzar_an"), false);
+  k.reset();
+
+  // A broken file.
+  schreiben(datei, R"({"videzar": {"aktiv": false)");
+  k = Konfiguration::laden(datei);
+  p.pruefen("kaputte Datei beiseitegelegt", kaputt_kopien(ordner), 1);
+  p.pruefen("Vorgabewerte aktiv", k->get("videzar.aktiv"), true);
+  const auto repariert = qv::json_io::lesen(datei);
+  p.pruefen("Datei wieder gueltig mit version 2", repariert ? repariert->value("version", Json()) : Json(), 2);
+  k.reset();
+
+  // Resetting a subtree and everything.
+  k = Konfiguration::laden(datei);
+  k->set("videzar.deckkraft", 50);
+  k->set("videzar.zeige_turm", false);
+  k->set("builds.aktives", "mein-build");
+  k->zuruecksetzen("videzar");
+  p.pruefen("Teilbaum zurueck: videzar.deckkraft", k->get("videzar.deckkraft"), 92);
+  p.pruefen("Teilbaum zurueck: videzar.zeige_turm", k->get("videzar.zeige_turm"), true);
+  p.pruefen("Teilbaum laesst builds.aktives", k->get("builds.aktives"), "mein-build");
+  Json leerer_pfad = false;
+  auto ab = k->beim_aendern([&](const std::string& pfad, const Json&, const Json&) {
+    if (pfad.empty()) leerer_pfad = true;
+  });
+  k->zuruecksetzen();
+  ab();
+  p.pruefen("alles zurueck: builds.aktives", k->get("builds.aktives"), nullptr);
+  p.pruefen("alles zurueck: Zuhoerer mit leerem Pfad", leerer_pfad, true);
+
+  // The geometry texts.
+  p.pruefen("Geometrie ohne Lage", k->geometrie_lesen(), "1180x760");
+  k->setzen_viele({{"anwendung.fenstergeometrie.links", 200}, {"anwendung.fenstergeometrie.oben", 100}});
+  p.pruefen("Geometrie mit Lage", k->geometrie_lesen(), "1180x760+200+100");
+  k->schliessen();
+}
+
+void echten_speicher_zeigen(const fs::path& ordner) {
+  // The real file is read through a copy, so that loading it (which may migrate and
+  // write) leaves the user's file as it is.
+  const fs::path echt = qv::app_config::konfigpfad();
+  std::unique_ptr<Konfiguration> k;
+  std::error_code ec;
+  if (fs::exists(echt, ec)) {
+    const fs::path kopie = ordner / "echt" / "config.json";
+    fs::create_directories(kopie.parent_path(), ec);
+    fs::copy_file(echt, kopie, ec);
+    k = Konfiguration::laden(kopie);
+  } else {
+    k = std::make_unique<Konfiguration>(echt);
+  }
+  std::cout << "\nEchter Speicher: " << echt.string() << "\n";
+  for (const char* pfad : {"videzar.aktiv", "videzar.deckkraft", "videzar.position", "anwendung.letzte_ansicht"})
+    std::cout << "  " << fmt::format("{:<30}", pfad) << darstellen(k->get(pfad)) << "\n";
+  std::cout << "  Lade-Meldungen:\n";
+  for (const auto& m : k->meldungen()) std::cout << "    " << m << "\n";
+  std::cout << "  Protokollordner: " << qv::app_config::protokollordner().string() << "\n";
+  std::cout << "  Sicherungsordner: " << qv::app_config::sicherungsordner().string() << "\n";
+}
+
+int selbsttest() {
+  const std::string balken(72, '=');
+  const fs::path ordner = qv::app_config::datenordner();
+  const fs::path datei = qv::app_config::konfigpfad();
+  std::cout << balken << "\napp_config - Selbstpruefung\n"
+            << "  Ordner: " << ordner.string() << "\n"
+            << "  Datei:  " << datei.string() << " (" << (fs::exists(datei) ? "vorhanden" : "noch nicht da") << ")\n"
+            << balken << "\n";
+  Pruefung p;
+  const fs::path tmp = temporaerer_ordner();
+  try {
+    im_temporaeren_ordner_pruefen(p, tmp);
+    echten_speicher_zeigen(tmp);
+  } catch (const std::exception& e) {
+    std::cout << "  FEHLER  Ausnahme: " << e.what() << "\n";
+    ++p.fehler;
+  }
+  std::error_code ec;
+  fs::remove_all(tmp, ec);
+  std::cout << "\n" << balken << "\n";
+  if (p.fehler == 0) std::cout << "Selbstpruefung BESTANDEN\n";
+  else std::cout << "Selbstpruefung mit " << p.fehler << " Fehlern\n";
+  std::cout << balken << std::endl;
+  return p.fehler == 0 ? 0 : 1;
+}
+
+qv::dev::Befehl app_config{"app_config", "Einstellungsspeicher: Selbstpruefung",
+                           [](const std::vector<std::string>&) { return selbsttest(); }};
+
+}  // namespace

@@ -1,0 +1,130 @@
+// Developer command line of the capture log: its self-check in a temporary folder.
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "dev/befehle.hpp"
+#include "foundation/faeden.hpp"
+#include "foundation/pfade.hpp"
+#include "recognition/autolog.hpp"
+
+namespace {
+namespace fs = std::filesystem;
+using qv::autolog::Json;
+using qv::autolog::Mitschnitt;
+
+struct Pruefung {
+  std::vector<std::string> fehlgeschlagen;
+  void pruefen(const std::string& name, bool ok, const std::string& wert) {
+    std::cout << "  " << (ok ? "OK    " : "FEHLER") << "  " << name << " -> " << wert << "\n";
+    if (!ok) fehlgeschlagen.push_back(name);
+  }
+};
+
+std::string ja_nein(bool b) { return b ? "ja" : "nein"; }
+
+cv::Mat testbild() {
+  // The developer's own screenshot when there is one, else a plain grey frame of a wide screen.
+  const fs::path screenshot = qv::pfade::bilder_dir() / "game.png";
+  std::error_code ec;
+  cv::Mat bild = fs::is_regular_file(screenshot, ec) ? cv::imread(screenshot.string(), cv::IMREAD_COLOR) : cv::Mat();
+  if (bild.empty()) bild = cv::Mat(1440, 3440, CV_8UC3, cv::Scalar(128, 128, 128));
+  return bild;
+}
+
+void im_ordner_pruefen(Pruefung& p, const fs::path& tmp) {
+  const cv::Mat bild = testbild();
+  // Made-up seconds: the pacing is checked without waiting for it.
+  double uhr = 1000.0;
+  Mitschnitt m(tmp / "sitzung", 5, [&] { return uhr; });
+  m.starten();
+  p.pruefen("Schreiber laeuft", qv::faeden::lebt("quarn-mitschnitt"), ja_nein(qv::faeden::lebt("quarn-mitschnitt")));
+  const Json slugs = Json::array({"a", nullptr, "b"});
+  bool r = m.anbieten(bild, "laden", slugs);
+  p.pruefen("erstes Angebot angenommen", r, ja_nein(r));
+  uhr += 0.1;
+  r = m.anbieten(bild, "laden", slugs);
+  p.pruefen("sofortige Wiederholung verworfen", !r, ja_nein(r));
+  uhr += 2.1;
+  r = m.anbieten(bild, "laden", slugs);
+  p.pruefen("gleicher Zustand nach 2,2 s verworfen", !r, ja_nein(r));
+  r = m.anbieten(bild, "laden", Json::array({"a", "c", "b"}));
+  p.pruefen("geaenderte Slugs angenommen", r, ja_nein(r));
+  uhr += 2.05;
+  r = m.anbieten(bild, "kein_laden", Json::array({"a", "c", "b"}));
+  p.pruefen("andere Art angenommen", r, ja_nein(r));
+  int angenommen = 0;
+  for (int i = 0; i < 8; ++i) {
+    uhr += 2.05;
+    if (m.anbieten(bild, "laden", Json::array({fmt::format("item-{}", i)}), {{"runde", i}})) ++angenommen;
+  }
+  p.pruefen("acht weitere Angebote angenommen", angenommen == 8, std::to_string(angenommen));
+  const bool beendet = m.stoppen(5.0);
+  p.pruefen("Schreiber endet beim Stoppen", beendet && !qv::faeden::lebt("quarn-mitschnitt"), ja_nein(beendet));
+
+  int bilder = 0, verwaist = 0;
+  fs::path neuestes;
+  for (const auto& e : fs::directory_iterator(m.ordner())) {
+    const auto name = e.path().filename().string();
+    if (e.path().extension() == ".jpg") {
+      ++bilder;
+      if (neuestes.empty() || name > neuestes.filename().string()) neuestes = e.path();
+    }
+    if (e.path().extension() == ".json" && !fs::exists(fs::path(e.path()).replace_extension(".jpg"))) ++verwaist;
+  }
+  p.pruefen("1 bis 5 Bilder im Ring", bilder >= 1 && bilder <= 5, std::to_string(bilder));
+  p.pruefen("kein Eintrag ohne Bild", verwaist == 0, std::to_string(verwaist));
+  const cv::Mat letztes = neuestes.empty() ? cv::Mat() : cv::imread(neuestes.string());
+  p.pruefen("neuestes Bild 720 hoch", letztes.rows == 720, std::to_string(letztes.rows));
+  const auto groesse = neuestes.empty() ? 0 : fs::file_size(neuestes);
+  p.pruefen("neuestes Bild unter 400 kB", !neuestes.empty() && groesse < 400 * 1024, fmt::format("{} kB", groesse / 1024));
+  const Json ueber = qv::autolog::uebersicht(m.ordner());
+  p.pruefen("sitzung.jsonl hat Zeilen", ueber["eintraege"].get<int>() > 0, ueber["eintraege"].dump());
+  const auto z = m.zaehler();
+  p.pruefen("keine Schreibfehler", z.fehler == 0, std::to_string(z.fehler));
+  p.pruefen("Ring hat Eintraege entfernt", z.geloescht > 0, std::to_string(z.geloescht));
+
+  // The tick must never wait for the disk.
+  Mitschnitt schnell(tmp / "schnell", 50);
+  schnell.starten();
+  const auto anfang = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20; ++i) schnell.anbieten(bild, "laden", Json::array({fmt::format("x{}", i)}));
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - anfang).count();
+  p.pruefen("20 Angebote unter 60 ms", ms < 60.0, fmt::format("{:.1f} ms", ms));
+  schnell.stoppen(5.0);
+}
+
+int selbsttest() {
+  std::cout << "autolog - Selbstpruefung\n";
+  Pruefung p;
+  std::string vorlage = (fs::temp_directory_path() / "qv-autolog-XXXXXX").string();
+  if (!::mkdtemp(vorlage.data())) {
+    std::cout << "  FEHLER  kein temporaerer Ordner\n";
+    return 1;
+  }
+  try {
+    im_ordner_pruefen(p, vorlage);
+  } catch (const std::exception& e) {
+    p.pruefen("Ablauf ohne Ausnahme", false, e.what());
+  }
+  std::error_code ec;
+  fs::remove_all(vorlage, ec);
+  if (p.fehlgeschlagen.empty()) {
+    std::cout << "Selbstpruefung BESTANDEN\n";
+    return 0;
+  }
+  std::string namen;
+  for (const auto& n : p.fehlgeschlagen) namen += (namen.empty() ? "" : "; ") + n;
+  std::cout << p.fehlgeschlagen.size() << " FEHLER: " << namen << "\n";
+  return 1;
+}
+
+qv::dev::Befehl autolog{"autolog", "Mitschnitt: Selbstpruefung",
+                        [](const std::vector<std::string>&) { return selbsttest(); }};
+
+}  // namespace
