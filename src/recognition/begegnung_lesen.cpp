@@ -106,10 +106,12 @@ std::optional<cv::Mat> fenster(const cv::Mat& bild, const Kasten& feld, double v
 
 // The best masked normalised correlation of the template over the window; -1 when
 // the matching itself fails.
-double guete(const cv::Mat& fenster, const cv::Mat& vorlage, const cv::Mat& maske) {
+// A mask that covers everything changes nothing, and matching without one is much cheaper.
+double guete(const cv::Mat& fenster, const cv::Mat& vorlage, const cv::Mat& maske, bool voll) {
   try {
     cv::Mat ergebnis;
-    cv::matchTemplate(fenster, vorlage, ergebnis, cv::TM_CCOEFF_NORMED, maske);
+    if (voll) cv::matchTemplate(fenster, vorlage, ergebnis, cv::TM_CCOEFF_NORMED);
+    else cv::matchTemplate(fenster, vorlage, ergebnis, cv::TM_CCOEFF_NORMED, maske);
     double bester = 0;
     bool einer = false;
     for (int y = 0; y < ergebnis.rows; ++y) {
@@ -142,10 +144,11 @@ Treffer beste_vorlage(const cv::Mat& bild, const Kasten& feld, const std::vector
     const auto f = fenster(bild, feld, VARIANTEN[v], GROB_KANTE, GROB_RAND);
     if (!f) continue;
     ein_fenster = true;
-    cv::Mat grau;
+    cv::Mat grau, grau_f;
     cv::cvtColor(*f, grau, cv::COLOR_BGR2GRAY);
+    grau.convertTo(grau_f, CV_32F);
     for (std::size_t i = 0; i < liste.size(); ++i) {
-      const double w = guete(grau, liste[i].grob, liste[i].grob_maske);
+      const double w = masken_guete(grau_f, liste[i].grob_vorbereitet);
       if (grob_variante[i] < 0 || w > grob_wert[i]) {
         grob_wert[i] = w;
         grob_variante[i] = static_cast<int>(v);
@@ -169,7 +172,7 @@ Treffer beste_vorlage(const cv::Mat& bild, const Kasten& feld, const std::vector
     auto it = fein_fenster.find(v);
     if (it == fein_fenster.end()) it = fein_fenster.emplace(v, fenster(bild, feld, VARIANTEN[v], VORLAGE_KANTE, FEIN_RAND)).first;
     if (!it->second) continue;
-    const double w = guete(*it->second, liste[i].fein, liste[i].fein_maske);
+    const double w = guete(*it->second, liste[i].fein, liste[i].fein_maske, liste[i].fein_voll);
     if (!einer || w > t.guete) {
       t = {liste[i].sprite, w};
       einer = true;
@@ -202,12 +205,14 @@ std::optional<Vorlage> vorlage_laden(const std::string& sprite) {
   cv::merge(std::vector<cv::Mat>{kanaele[0], kanaele[1], kanaele[2]}, v.fein);
   const cv::Mat kern = kanaele[3] >= KERN_ALPHA;
   cv::merge(std::vector<cv::Mat>{kern, kern, kern}, v.fein_maske);
+  v.fein_voll = cv::countNonZero(kern) == static_cast<int>(kern.total());
 
   cv::Mat klein, klein_kern;
   cv::resize(v.fein, klein, {GROB_KANTE, GROB_KANTE}, 0, 0, cv::INTER_AREA);
   cv::cvtColor(klein, v.grob, cv::COLOR_BGR2GRAY);
   cv::resize(kern, klein_kern, {GROB_KANTE, GROB_KANTE}, 0, 0, cv::INTER_AREA);
   v.grob_maske = klein_kern > 127;
+  v.grob_vorbereitet = vorbereiten(v.grob, v.grob_maske);
   return v;
 }
 
@@ -216,6 +221,57 @@ std::string kasten_text(const std::optional<Kasten>& k) {
 }
 
 }  // namespace
+
+Maskenvorlage vorbereiten(const cv::Mat& grau, const cv::Mat& maske) {
+  Maskenvorlage m;
+  m.kante = grau.cols;
+  m.maske.resize(grau.total());
+  m.mittelfrei.resize(grau.total());
+  double summe = 0;
+  for (int i = 0; i < static_cast<int>(grau.total()); ++i) {
+    m.maske[i] = maske.data[i] ? 1.0f : 0.0f;
+    m.anzahl += m.maske[i];
+    summe += m.maske[i] * grau.data[i];
+  }
+  const double mittel = m.anzahl > 0 ? summe / m.anzahl : 0.0;
+  for (int i = 0; i < static_cast<int>(grau.total()); ++i) {
+    m.mittelfrei[i] = static_cast<float>(m.maske[i] * (grau.data[i] - mittel));
+    m.energie += static_cast<double>(m.mittelfrei[i]) * m.mittelfrei[i];
+  }
+  return m;
+}
+
+// Computed directly: over a few dozen places that is far cheaper than the general
+// masked matching, which goes through several Fourier transforms.
+double masken_guete(const cv::Mat& fenster, const Maskenvorlage& v) {
+  const int n = v.kante, spiel = fenster.cols - n;
+  if (fenster.type() != CV_32F || fenster.rows != fenster.cols || spiel < 0) return -1.0;
+  double bester = 0;
+  bool einer = false;
+  for (int oy = 0; oy <= spiel; ++oy) {
+    for (int ox = 0; ox <= spiel; ++ox) {
+      double s_i = 0, s_ii = 0, s_ti = 0;
+      for (int y = 0; y < n; ++y) {
+        const float* bild = fenster.ptr<float>(oy + y) + ox;
+        const float* m = v.maske.data() + static_cast<std::size_t>(y) * n;
+        const float* t = v.mittelfrei.data() + static_cast<std::size_t>(y) * n;
+        for (int x = 0; x < n; ++x) {
+          const double mi = m[x] * bild[x];
+          s_i += mi;
+          s_ii += mi * bild[x];
+          s_ti += static_cast<double>(t[x]) * bild[x];
+        }
+      }
+      const double bild_energie = s_ii - s_i * s_i / std::max(v.anzahl, 1.0);
+      // A flat window correlates with nothing (and rounding must not make it look like it does).
+      double w = bild_energie > 1e-6 ? s_ti / std::sqrt(v.energie * bild_energie) : 0.0;
+      if (!std::isfinite(w)) w = 0.0;
+      if (!einer || w > bester) bester = w;
+      einer = true;
+    }
+  }
+  return bester;
+}
 
 void to_json(Json& j, const Angebotsfeld& a) {
   j = Json::object();

@@ -42,6 +42,23 @@ inline constexpr int GROB_BEHALTEN = 8;
 inline constexpr int FEIN_RAND = 4;
 inline constexpr std::array<double, 3> VARIANTEN = {0.94, 1.0, 1.06};
 
+// A grey template ready for masked correlation over small windows: the values
+// inside the mask minus their mean, zero outside.
+struct Maskenvorlage {
+  int kante = 0;
+  std::vector<float> maske;       // 1 inside, 0 outside
+  std::vector<float> mittelfrei;
+  double anzahl = 0;   // pixels inside the mask
+  double energie = 0;  // sum of squares of mittelfrei
+};
+
+// A grey template (8 bit) under its mask (non-zero inside), prepared.
+Maskenvorlage vorbereiten(const cv::Mat& grau, const cv::Mat& maske);
+// The best masked normalised correlation coefficient of the template over a square
+// float window at least as large, as the general masked matching gives it; 0 where
+// it is undefined, -1 for a window that doesn't fit.
+double masken_guete(const cv::Mat& fenster, const Maskenvorlage& vorlage);
+
 // One offer picture prepared for matching.
 struct Vorlage {
   std::string sprite;
@@ -49,6 +66,8 @@ struct Vorlage {
   cv::Mat fein_maske;  // 144 x 144, three channels: 255 where alpha >= 200
   cv::Mat grob;        // 36 x 36 grey
   cv::Mat grob_maske;  // 36 x 36: 255 where the reduced core mask exceeds 127
+  Maskenvorlage grob_vorbereitet;  // grob under grob_maske
+  bool fein_voll = false;          // the core mask covers the whole picture
 };
 
 struct Angebotsfeld {

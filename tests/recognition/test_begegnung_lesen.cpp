@@ -237,6 +237,30 @@ TEST(BegegnungVorlagen, OhneVorlageBleibtJedesAngebotOffen) {
   }
 }
 
+// The direct masked correlation of the coarse stage gives what the general masked
+// matching gives: with holes in the mask, a full mask, and flat pictures (undefined: 0).
+TEST(BegegnungVorlagen, DirekteKorrelationWieDieAllgemeine) {
+  cv::RNG zufall(7);
+  cv::Mat fenster(40, 40, CV_8U), vorlage(36, 36, CV_8U);
+  zufall.fill(fenster, cv::RNG::UNIFORM, 0, 256);
+  fenster(cv::Rect(3, 1, 36, 36)).copyTo(vorlage);
+  cv::GaussianBlur(vorlage, vorlage, {3, 3}, 0);
+  cv::Mat loch(36, 36, CV_8U, cv::Scalar(255));
+  cv::circle(loch, {18, 18}, 8, cv::Scalar(0), cv::FILLED);
+  cv::Mat fenster_f;
+  fenster.convertTo(fenster_f, CV_32F);
+  for (const cv::Mat& maske : {loch, cv::Mat(36, 36, CV_8U, cv::Scalar(255))}) {
+    cv::Mat ergebnis;
+    cv::matchTemplate(fenster, vorlage, ergebnis, cv::TM_CCOEFF_NORMED, maske);
+    double erwartet = 0;
+    cv::minMaxLoc(ergebnis, nullptr, &erwartet);
+    EXPECT_NEAR(bl::masken_guete(fenster_f, bl::vorbereiten(vorlage, maske)), erwartet, 1e-4);
+  }
+  const cv::Mat flach(40, 40, CV_32F, cv::Scalar(90));
+  EXPECT_EQ(bl::masken_guete(flach, bl::vorbereiten(vorlage, loch)), 0.0);
+  EXPECT_EQ(bl::masken_guete(fenster_f(cv::Rect(0, 0, 30, 30)).clone(), bl::vorbereiten(vorlage, loch)), -1.0);
+}
+
 TEST(BegegnungSkala, AnzeigeskalaDerAngebotsbilder) {
   EXPECT_NEAR(bl::symbol_skala(capture::content_rect_for(1600, 669)), 0.44, 0.005);
   EXPECT_DOUBLE_EQ(bl::symbol_skala(capture::content_rect_for(3440, 1440)), 0.947);
