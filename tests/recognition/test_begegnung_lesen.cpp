@@ -24,7 +24,7 @@ using Json = json_io::Json;
 
 fs::path daten_sprites() { return test::quellbaum() / "data" / "sprites"; }
 
-synth::Szene begegnungsszene(int w, int h, std::vector<std::string> angebote) {
+synth::Szene begegnungsszene(int w, int h, std::vector<std::string> angebote, std::vector<std::string> etiketten = {}) {
   synth::Szene s;
   s.breite = w;
   s.hoehe = h;
@@ -33,6 +33,7 @@ synth::Szene begegnungsszene(int w, int h, std::vector<std::string> angebote) {
   synth::Begegnung b;
   if (angebote.size() > 2) b.kasten_ref = {1860, 300, 440, 660};
   b.angebote = std::move(angebote);
+  b.etiketten = std::move(etiketten);
   s.begegnung = b;
   return s;
 }
@@ -56,10 +57,11 @@ TEST_F(Begegnungskasten, AngeboteMitNichtspielerInVielenFenstergroessen) {
     int w, h;
     std::vector<std::string> angebote;
     const char* wer;
+    std::vector<std::string> etiketten{};
   };
   const std::vector<Fall> faelle = {
-      {3440, 1440, {"spr_sacredGift", "spr_holyFavor"}, "sage"},
-      {2560, 1440, {"spr_instantKnowledge", "spr_learnByDoing"}, "elder"},
+      {3440, 1440, {"spr_sacredGift", "spr_holyFavor"}, "sage", {"Quality.", "Holy builds and every other build"}},
+      {2560, 1440, {"spr_instantKnowledge", "spr_learnByDoing"}, "elder", {"Now.", "Later"}},
       {1920, 1080, {"spr_holyFavor", "spr_sacredGift"}, "sage"},
       {1600, 669, {"spr_sacredGift", "spr_holyFavor"}, "sage"},
       {1366, 768, {"spr_learnByDoing", "spr_instantKnowledge"}, "elder"},
@@ -67,7 +69,7 @@ TEST_F(Begegnungskasten, AngeboteMitNichtspielerInVielenFenstergroessen) {
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(std::to_string(f.w) + "x" + std::to_string(f.h));
-    const auto frame = renderer.zeichnen(begegnungsszene(f.w, f.h, f.angebote));
+    const auto frame = renderer.zeichnen(begegnungsszene(f.w, f.h, f.angebote, f.etiketten));
     const auto b = bl::lesen(frame.bild);
     const Json& wahr = frame.wahrheit["begegnung"];
     ASSERT_TRUE(b.kasten);
