@@ -2,7 +2,9 @@
 // Synthetic game frames for tests, benchmarks and the fake game window: a scene
 // (shop, own tower, encounter box) is drawn at any window size from the reference
 // geometry, with the game's black bars where the window is not 16:9, and the
-// ground truth of everything drawn comes with it in image pixels.
+// ground truth of everything drawn comes with it in image pixels. Prices and pack
+// labels are drawn in the game's lettering (spielschrift.hpp), the same that the
+// data set's glyph and label templates are cut from.
 //
 // Layers are drawn in a fixed order (played-area background, bar decoration,
 // own tower, shop shelves, fields, encounter box); a new reader's feature is a new
@@ -32,10 +34,13 @@ struct Feld {
   bool gekauft = false;               // bought out: the place stays empty (a gap in the row)
 };
 
-// An encounter box: fill-coloured panel with one picture per offer, stacked.
+// An encounter box: fill-coloured panel in a dark frame with one offer per slot,
+// stacked: a short label line (two when it is long) and the square picture below it.
+// A slot needs about 190 reference pixels of height.
 struct Begegnung {
   std::array<int, 4> kasten_ref{1900, 420, 420, 560};  // x, y, w, h at the reference window
   std::vector<std::string> angebote;                   // sprite names
+  std::vector<std::string> etiketten;                  // label per offer; missing: the sprite name
 };
 
 struct Szene {
