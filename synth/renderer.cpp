@@ -26,7 +26,9 @@ constexpr int MUENZE_DX = -49, MUENZE_DY = 131, MUENZE_R = 18;
 constexpr int PREIS_DX = 22, PREIS_H = 35;
 constexpr int LABEL_DX = 1, LABEL_DY = -110, LABEL_B = 100, LABEL_H = 30;
 constexpr int REGAL_DY = 96, REGAL_H = 16;
-constexpr int EIS_OBEN = -100, EIS_UNTEN = 115, EIS_HALB = 115, EIS_RAHMEN = 10;
+// The ice block ends above the price row, rim included: the game keeps a frozen
+// offer's price digits, and so their rarity colour, in plain sight.
+constexpr int EIS_OBEN = -100, EIS_UNTEN = 104, EIS_HALB = 115, EIS_RAHMEN = 10;
 constexpr int SHOP_X_MAX = 2690;  // right of this a field would leave the shop's search box
 constexpr int TURM_ZELLE = 212;
 constexpr double SYMBOL_SKALA = 0.947;
