@@ -127,6 +127,8 @@ std::vector<std::string> Vorlagensatz::pakete() const {
 }
 
 void Vorlagensatz::speichern(const fs::path& ordner) const {
+  // A set without words would replace a stored language by a manifest that loads nothing.
+  if (vorlagen_.empty()) throw std::invalid_argument("Vorlagensatz " + sprache_ + " ohne Woerter wird nicht gespeichert");
   const fs::path dir = ordner / sprache_;
   std::error_code ec;
   fs::create_directories(dir, ec);

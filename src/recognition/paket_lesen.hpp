@@ -106,7 +106,8 @@ class Vorlagensatz {
   std::vector<std::string> pakete() const;  // sorted
 
   // Writes the set into <ordner>/<sprache>: one PNG per pack and the manifest.
-  // Throws std::runtime_error when a file cannot be written.
+  // Throws std::runtime_error when a file cannot be written, std::invalid_argument
+  // for a set without templates (it would leave the stored language unusable).
   void speichern(const fs::path& ordner) const;
   void speichern() const { speichern(vorlagen_ordner()); }
   // The set stored in <ordner>/<sprache>, or nothing when its manifest is missing,

@@ -191,6 +191,10 @@ TEST(PaketLesen, VorlagensatzSpeichernUndLaden) {
   EXPECT_EQ(geladen->vorlagen()[0].herkunft, (json_io::Json{{"typ", "frosty"}, {"proben", 7}}));
   EXPECT_EQ(geladen->vorlagen()[1].roh.at<uchar>(5, 5), 90);
   EXPECT_EQ(geladen->vorlagen()[0].vorlage.type(), CV_32F);
+
+  // An empty set never replaces a stored language.
+  EXPECT_THROW(pl::Vorlagensatz("fr", {}).speichern(ordner), std::invalid_argument);
+  EXPECT_EQ(pl::Vorlagensatz::laden("fr", ordner)->size(), 2u);
 }
 
 // Names from a manifest become file names: only plain names inside the language's
