@@ -24,9 +24,11 @@ using Json = json_io::Json;
 // Offsets from a shop field's centre at the reference (pixels).
 constexpr int MUENZE_DX = -49, MUENZE_DY = 131, MUENZE_R = 18;
 constexpr int PREIS_DX = 22, PREIS_H = 35;
-constexpr int LABEL_DX = 1, LABEL_DY = -110;
+constexpr int LABEL_DX = 1, LABEL_DY = -110, LABEL_B = 100, LABEL_H = 30;
 constexpr int REGAL_DY = 96, REGAL_H = 16;
-constexpr int EIS_OBEN = -100, EIS_UNTEN = 115, EIS_HALB = 115, EIS_RAHMEN = 10;
+// The ice block ends above the price row, rim included: the game keeps a frozen
+// offer's price digits, and so their rarity colour, in plain sight.
+constexpr int EIS_OBEN = -100, EIS_UNTEN = 104, EIS_HALB = 115, EIS_RAHMEN = 10;
 constexpr int SHOP_X_MAX = 2690;  // right of this a field would leave the shop's search box
 constexpr int TURM_ZELLE = 212;
 // Encounter box: the game draws its 160-pixel offer pictures at 0.947 of their size at
@@ -170,6 +172,7 @@ Json shop_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
   const auto crop = capture::slot_size_for(s.breite, s.hoehe, m.c);
   Json zentren = Json::array(), reihen = Json::array(), eis = Json::array(), muenz_pos = Json::array(),
        label_pos = Json::array(), preise = Json::array(), seltenheiten = Json::array(), pakete = Json::array(),
+       pakete_zwei = Json::array(),
        sprites = Json::array(), positionen = Json::array();
 
   // Shelves first: every row stands on a plank across the whole shop.
@@ -195,6 +198,7 @@ Json shop_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
       preise.push_back(feld.preis ? Json(*feld.preis) : Json(nullptr));
       seltenheiten.push_back(feld.seltenheit);
       pakete.push_back(feld.paket.empty() ? Json(nullptr) : Json(feld.paket));
+      pakete_zwei.push_back(feld.paket_zwei.empty() ? Json(nullptr) : Json(feld.paket_zwei));
       sprites.push_back(feld.sprite.empty() ? Json(nullptr) : Json(feld.sprite));
 
       if (!feld.sprite.empty()) {
@@ -204,8 +208,20 @@ Json shop_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
       }
 
       if (!feld.paket.empty()) {
+        // The game's label look: a dark semi-transparent box with a light rim and the
+        // word in the label typeface. A second pack stands as a second word beside
+        // the first in a box twice as wide.
         const Punkt lz = m.punkt(rx + LABEL_DX, ry + LABEL_DY);
-        etikett_zeichnen(bild, cv::Point2d(lz.first, lz.second), m.f, feld.paket);
+        const cv::Point2d mitte(lz.first, lz.second);
+        if (feld.paket_zwei.empty()) {
+          etikett_kasten(bild, mitte, m.f, LABEL_B, LABEL_H);
+          etikett_wort(bild, mitte, m.f, feld.paket);
+        } else {
+          etikett_kasten(bild, mitte, m.f, 2 * LABEL_B, LABEL_H);
+          const double versatz = LABEL_B / 2.0 * m.f;
+          etikett_wort(bild, {mitte.x - versatz, mitte.y}, m.f, feld.paket);
+          etikett_wort(bild, {mitte.x + versatz, mitte.y}, m.f, feld.paket_zwei);
+        }
         label_pos.push_back(punkt_json(lz));
       } else {
         label_pos.push_back(nullptr);
@@ -248,6 +264,7 @@ Json shop_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
   shop["preise"] = preise;
   shop["seltenheiten"] = seltenheiten;
   shop["pakete"] = pakete;
+  shop["pakete_zwei"] = pakete_zwei;
   shop["sprites"] = sprites;
   shop["sprite_pos"] = positionen;
   shop["crop"] = Json::array({crop.first, crop.second});
