@@ -15,9 +15,12 @@ namespace {
 
 using namespace qv;
 
+// Kept to the end of the process on purpose: the main thread's X connection is
+// closed after every static object, so the server must outlive them; it and the
+// windows end with the process.
 test::EigeneAnzeige& anzeige() {
-  static test::EigeneAnzeige a(3440, 1440);
-  return a;
+  static auto* a = new test::EigeneAnzeige(3440, 1440);
+  return *a;
 }
 
 void greifen(benchmark::State& state) {
@@ -51,9 +54,13 @@ void spielfenster_suchen(benchmark::State& state) {
     synth::Renderer::speichern(r.zeichnen(test::probe_szene(1280, 720)), p);
     return p;
   }();
-  static test::FakeSpielfenster spiel({.bild = png, .fokus = true});
-  static test::FakeSpielfenster editor({.bild = png, .titel = "Notizen", .klasse = "Editor", .x = 200});
-  static test::FakeSpielfenster browser({.bild = png, .titel = "Quarn Wiki - Mozilla Firefox", .klasse = "firefox"});
+  static auto* spiel = new test::FakeSpielfenster({.bild = png, .fokus = true});
+  static auto* editor = new test::FakeSpielfenster({.bild = png, .titel = "Notizen", .klasse = "Editor", .x = 200});
+  static auto* browser =
+      new test::FakeSpielfenster({.bild = png, .titel = "Quarn Wiki - Mozilla Firefox", .klasse = "firefox"});
+  benchmark::DoNotOptimize(spiel);
+  benchmark::DoNotOptimize(editor);
+  benchmark::DoNotOptimize(browser);
   for (auto _ : state) {
     const auto w = capture::find_game_window();
     if (!w) state.SkipWithError("kein Spielfenster");
