@@ -46,7 +46,8 @@ struct Begegnung {
 struct Szene {
   int breite = 3440;
   int hoehe = 1440;
-  // Shop rows, top first (one or two rows, up to eight places each); empty: no shop.
+  // Shop rows, top first (one or two rows; places up to the shop's right edge: five
+  // in the upper row, four in the lower); empty: no shop.
   std::vector<std::vector<Feld>> shop{};
   std::array<std::string, 6> turm{};  // own tower cells, row by row; empty: empty cell
   std::optional<Begegnung> begegnung{};
@@ -59,7 +60,7 @@ struct Frame {
   json_io::Json wahrheit;  // what was drawn where (image pixels)
 };
 
-// Rarity colours of the price digits, as (r, g, b); common when unknown.
+// Rarity colour of the price digits as a BGR scalar; common's white when unknown.
 cv::Scalar seltenheit_bgr(const std::string& seltenheit);
 
 class Renderer {
