@@ -8,15 +8,19 @@
 #include "recognition/capture.hpp"
 #include "support/anzeige.hpp"
 #include "support/probebilder.hpp"
+#include "support/testumgebung.hpp"
 #include "synth/renderer.hpp"
 
 namespace {
 
 using namespace qv;
 
+// Kept to the end of the process on purpose: the main thread's X connection is
+// closed after every static object, so the server must outlive them; it and the
+// windows end with the process.
 test::EigeneAnzeige& anzeige() {
-  static test::EigeneAnzeige a(3440, 1440);
-  return a;
+  static auto* a = new test::EigeneAnzeige(3440, 1440);
+  return *a;
 }
 
 void greifen(benchmark::State& state) {
@@ -33,10 +37,37 @@ BENCHMARK(greifen)->Args({3440, 1440})->Args({800, 600})->Unit(benchmark::kMilli
 
 void grab_window_bgr(benchmark::State& state) {
   anzeige();
-  const capture::GameWindow w{.width = 3440, .height = 1440};
+  capture::GameWindow w;
+  w.width = 3440;
+  w.height = 1440;
   for (auto _ : state) benchmark::DoNotOptimize(capture::grab_window(w));
 }
 BENCHMARK(grab_window_bgr)->Unit(benchmark::kMillisecond);
+
+// Search and foreground test as every recognition tick runs them, with the game
+// and a few other windows open.
+void spielfenster_suchen(benchmark::State& state) {
+  anzeige();
+  static const synth::Renderer r(test::probe_sprites());
+  static const auto png = [] {
+    const auto p = test::neuer_ordner("bench") / "frame.png";
+    synth::Renderer::speichern(r.zeichnen(test::probe_szene(1280, 720)), p);
+    return p;
+  }();
+  static auto* spiel = new test::FakeSpielfenster({.bild = png, .fokus = true});
+  static auto* editor = new test::FakeSpielfenster({.bild = png, .titel = "Notizen", .klasse = "Editor", .x = 200});
+  static auto* browser =
+      new test::FakeSpielfenster({.bild = png, .titel = "Quarn Wiki - Mozilla Firefox", .klasse = "firefox"});
+  benchmark::DoNotOptimize(spiel);
+  benchmark::DoNotOptimize(editor);
+  benchmark::DoNotOptimize(browser);
+  for (auto _ : state) {
+    const auto w = capture::find_game_window();
+    if (!w) state.SkipWithError("kein Spielfenster");
+    benchmark::DoNotOptimize(capture::is_game_active(w));
+  }
+}
+BENCHMARK(spielfenster_suchen)->Unit(benchmark::kMillisecond);
 
 void spielflaeche_messen(benchmark::State& state) {
   static const synth::Renderer r(test::probe_sprites());

@@ -25,10 +25,10 @@ namespace qv::synth {
 
 // One shop field.
 struct Feld {
-  std::string sprite;                 // sprite name in the sprite folder; empty: no picture
-  std::optional<int> preis;           // digits right of the coin; none: no digits
+  std::string sprite{};               // sprite name in the sprite folder; empty: no picture
+  std::optional<int> preis{};         // digits right of the coin; none: no digits
   std::string seltenheit = "common";  // common, rare, epic, legendary: colour of the digits
-  std::string paket;                  // word in the label box above the field; empty: no label
+  std::string paket{};                // word in the label box above the field; empty: no label
   bool muenze = true;                 // the price coin shows
   bool eis = false;                   // frozen in an ice block
   bool gekauft = false;               // bought out: the place stays empty (a gap in the row)
@@ -40,17 +40,18 @@ struct Feld {
 // A slot needs about 190 reference pixels of height.
 struct Begegnung {
   std::array<int, 4> kasten_ref{1900, 420, 420, 560};  // x, y, w, h at the reference window
-  std::vector<std::string> angebote;                   // sprite names
-  std::vector<std::string> etiketten;                  // label per offer; missing: the sprite name
+  std::vector<std::string> angebote{};                 // sprite names
+  std::vector<std::string> etiketten{};                // label per offer; missing: the sprite name
 };
 
 struct Szene {
   int breite = 3440;
   int hoehe = 1440;
-  // Shop rows, top first (one or two rows, up to eight places each); empty: no shop.
-  std::vector<std::vector<Feld>> shop;
+  // Shop rows, top first (one or two rows; places up to the shop's right edge: five
+  // in the upper row, four in the lower); empty: no shop.
+  std::vector<std::vector<Feld>> shop{};
   std::array<std::string, 6> turm{};  // own tower cells, row by row; empty: empty cell
-  std::optional<Begegnung> begegnung;
+  std::optional<Begegnung> begegnung{};
   bool rand_deko = false;  // small text in the left bar, a wooden panel in the right bar
   unsigned saat = 1;       // background texture
 };
@@ -60,7 +61,7 @@ struct Frame {
   json_io::Json wahrheit;  // what was drawn where (image pixels)
 };
 
-// Rarity colours of the price digits, as (r, g, b); common when unknown.
+// Rarity colour of the price digits as a BGR scalar; common's white when unknown.
 cv::Scalar seltenheit_bgr(const std::string& seltenheit);
 
 class Renderer {
