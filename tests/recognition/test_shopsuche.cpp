@@ -186,6 +186,33 @@ TEST(Shopsuche, FelderQuelleUndZuKleineFlaeche) {
   EXPECT_FALSE(capture::ist_shop_offen(frame.bild, 3440, 1440));
 }
 
+TEST(Shopsuche, RendererBrauchtEineLageJeReihe) {
+  const synth::Renderer r(test::korpus_sprites());
+  auto s = test::probe_szene(1920, 1080);
+  s.shop_lage = {{400, 1635, 252}};
+  EXPECT_THROW(r.zeichnen(s), std::invalid_argument);
+  s.shop_lage.push_back({765, 1710, 400});  // the third field would leave the shop
+  EXPECT_THROW(r.zeichnen(s), std::invalid_argument);
+  s.shop_lage.back().schritt = 304;
+  EXPECT_EQ(r.zeichnen(s).wahrheit["shop"]["reihen"], Json::array({3, 3}));
+}
+
+TEST(Shopsuche, UngewoehnlicheBilderOhneAbsturz) {
+  const synth::Renderer r(test::korpus_sprites());
+  const cv::Mat laden = r.zeichnen(test::probe_szene(1920, 1080)).bild;
+  cv::Mat bgra;
+  cv::cvtColor(laden, bgra, cv::COLOR_BGR2BGRA);
+  EXPECT_EQ(capture::detect_shop_slots(bgra), capture::detect_shop_slots(laden));
+  cv::Mat tief;
+  laden.convertTo(tief, CV_16UC3, 256);
+  EXPECT_FALSE(capture::ist_shop_offen(tief));
+  // An image far smaller than the window it claims to come from.
+  EXPECT_FALSE(capture::ist_shop_offen(laden(cv::Rect(0, 0, 100, 100)), 3440, 1440));
+  // A measured area reaching far outside the image.
+  EXPECT_FALSE(capture::ist_shop_offen(laden, {}, {}, capture::ContentRect{-5000, -5000, 10000, 10000}));
+  EXPECT_FALSE(capture::ist_shop_offen(laden, {}, {}, capture::ContentRect{1900, 1000, 2560, 1440}));
+}
+
 TEST(Shopsuche, Eiskennwerte) {
   const int n = 230, r = 37;  // border band of a 230 px crop
   const cv::Scalar wand{58, 48, 42}, eisblau{200, 170, 120}, weiss{250, 245, 240};
