@@ -191,7 +191,7 @@ TEST(Shopsuche, RendererBrauchtEineLageJeReihe) {
   auto s = test::probe_szene(1920, 1080);
   s.shop_lage = {{400, 1635, 252}};
   EXPECT_THROW(r.zeichnen(s), std::invalid_argument);
-  s.shop_lage.push_back({765, 1710, 400});  // the third field would leave the shop
+  s.shop_lage.push_back({765, 1710, 500});  // the third field would leave the shop
   EXPECT_THROW(r.zeichnen(s), std::invalid_argument);
   s.shop_lage.back().schritt = 304;
   EXPECT_EQ(r.zeichnen(s).wahrheit["shop"]["reihen"], Json::array({3, 3}));
