@@ -1,14 +1,19 @@
 #include "app/app.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <stdexcept>
 #include <iostream>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
 #include "app/konsole.hpp"
+#include "foundation/app_theme.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/saat.hpp"
+#include "foundation/sprache.hpp"
+#include "tk/tk.hpp"
 
 namespace qv::app {
 namespace {
@@ -50,6 +55,25 @@ std::optional<int> schalter_lesen(const std::vector<std::string>& argumente, Sch
   return std::nullopt;
 }
 
+// The themed root window, empty until the main window's frame and views fill it.
+// It ends when the user closes it or after sekunden.
+int fenster_zeigen(double sekunden) {
+  sprache::aus_konfiguration();
+  if (auto gestartet = tk::starten(); !gestartet) throw std::runtime_error(gestartet.error());
+  app_theme::thema_setzen();
+  tk::rufen({"wm", "title", ".", "Quarn Videzar"});
+  tk::rufen({"wm", "geometry", ".",
+             fmt::format("{}x{}", app_theme::mass("fenster_breite"), app_theme::mass("fenster_hoehe"))});
+  app_theme::fenster_einrichten(".");
+  if (sekunden > 0) {
+    const auto ms = std::chrono::milliseconds(static_cast<long long>(sekunden * 1000));
+    tk::nach(ms, [] { tk::rufen({"destroy", "."}); });
+  }
+  tk::hauptschleife();
+  tk::beenden();
+  return 0;
+}
+
 }  // namespace
 
 int main(const std::vector<std::string>& argumente) {
@@ -64,8 +88,7 @@ int main(const std::vector<std::string>& argumente) {
     log("Die Selbstprüfung des Hauptfensters ist in diesem Stand noch nicht eingebaut.");
     return 1;
   }
-  log("Das Hauptfenster ist in diesem Stand noch nicht eingebaut.");
-  return 0;
+  return fenster_zeigen(s.sekunden);
 }
 
 }  // namespace qv::app

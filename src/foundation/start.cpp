@@ -1,6 +1,5 @@
 #include "foundation/start.hpp"
 
-#include <cxxabi.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,36 +7,14 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <memory>
-#include <typeinfo>
 
 #include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
 #include "tk/meldung.hpp"
+#include "tk/tk.hpp"
 
 namespace qv::start {
 namespace fs = std::filesystem;
-namespace {
-
-std::string typname(const std::type_info& t) {
-  int status = 0;
-  std::unique_ptr<char, decltype(&std::free)> n(abi::__cxa_demangle(t.name(), nullptr, nullptr, &status), &std::free);
-  return status == 0 && n ? n.get() : t.name();
-}
-
-// The error's kind and message, the last line of the report.
-std::string fehlerzeile(std::exception_ptr ep) {
-  try {
-    std::rethrow_exception(ep);
-  } catch (const std::exception& e) {
-    return typname(typeid(e)) + ": " + e.what();
-  } catch (...) {
-    const auto* t = abi::__cxa_current_exception_type();
-    return t ? typname(*t) : std::string("unbekannter Fehler");
-  }
-}
-
-}  // namespace
 
 std::optional<fs::path> protokoll_umleiten() {
   try {
@@ -83,7 +60,7 @@ int main(int argc, char** argv, const Einstieg& einstieg) {
     std::vector<std::string> argumente(argv + (argc > 0 ? 1 : 0), argv + argc);
     code = einstieg(argumente);
   } catch (...) {
-    const std::string zeile = fehlerzeile(std::current_exception());
+    const std::string zeile = tk::ausnahme_text(std::current_exception());
     std::cout << "Fehler beim Start (Ausnahme nicht abgefangen):\n" << zeile << std::endl;
     melden(FEHLER_TITEL, fehlertext(zeile));
     code = 1;

@@ -4,26 +4,13 @@
 #include <tk.h>
 
 #include <cstdlib>
-#include <initializer_list>
-#include <vector>
+
+#include "tk/intern.hpp"
 
 namespace qv::tk {
-namespace {
 
-int eval(Tcl_Interp* ip, std::initializer_list<std::string> woerter) {
-  std::vector<Tcl_Obj*> objv;
-  for (const auto& w : woerter) {
-    Tcl_Obj* o = Tcl_NewStringObj(w.data(), static_cast<int>(w.size()));
-    Tcl_IncrRefCount(o);
-    objv.push_back(o);
-  }
-  const int rc = Tcl_EvalObjv(ip, static_cast<int>(objv.size()), objv.data(), TCL_EVAL_GLOBAL);
-  for (auto* o : objv) Tcl_DecrRefCount(o);
-  return rc;
-}
-
-}  // namespace
-
+// An interpreter of its own: the box must come up even when the start failed
+// before, or because of, the bridge's interpreter.
 bool fehlerfenster(const std::string& titel, const std::string& text) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) return false;
@@ -31,9 +18,10 @@ bool fehlerfenster(const std::string& titel, const std::string& text) {
   Tcl_Interp* ip = Tcl_CreateInterp();
   bool gezeigt = false;
   if (Tcl_Init(ip) == TCL_OK && Tk_Init(ip) == TCL_OK) {
-    eval(ip, {"wm", "withdraw", "."});
-    gezeigt = eval(ip, {"tk_messageBox", "-icon", "error", "-type", "ok", "-title", titel, "-message", text}) == TCL_OK;
-    eval(ip, {"destroy", "."});
+    intern::ausfuehren(ip, Worte{"wm", "withdraw", "."});
+    gezeigt = intern::ausfuehren(ip, Worte{"tk_messageBox", "-icon", "error", "-type", "ok", "-title", titel,
+                                           "-message", text}) == TCL_OK;
+    intern::ausfuehren(ip, Worte{"destroy", "."});
   }
   Tcl_DeleteInterp(ip);
   return gezeigt;

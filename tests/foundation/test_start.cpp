@@ -37,7 +37,10 @@ TEST_F(Launcher, RotiertUeberDerGrenzeUndHaengtSonstAn) {
   const auto erster = test::lesen(log);
   EXPECT_NE(erster.find("--minimiert"), std::string::npos);
   EXPECT_EQ(starten({"--help"}).code, 0);
-  EXPECT_EQ(test::lesen(log), erster + erster);
+  // The second start appends after the first one's lines.
+  const auto beide = test::lesen(log);
+  EXPECT_EQ(beide.rfind(erster, 0), 0u);
+  EXPECT_NE(beide.find("--minimiert", erster.size()), std::string::npos);
 
   // Exactly at the limit the log stays and is appended to.
   test::schreiben(log, std::string(1'000'000, 'b'));

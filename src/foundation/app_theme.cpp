@@ -1,0 +1,147 @@
+#include "foundation/app_theme.hpp"
+
+#include <algorithm>
+#include <iostream>
+#include <stdexcept>
+#include <vector>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include "foundation/sprache.hpp"
+#include "tk/tk.hpp"
+
+namespace qv::app_theme {
+namespace {
+
+template <class Tabelle>
+std::string alle_namen(const Tabelle& tabelle) {
+  std::vector<std::string_view> namen;
+  for (const auto& e : tabelle) namen.push_back(e.name);
+  std::ranges::sort(namen);
+  std::string text;
+  for (auto n : namen) text += (text.empty() ? "" : ", ") + std::string(n);
+  return text;
+}
+
+template <class Tabelle>
+int zahl_von(const Tabelle& tabelle, std::string_view name, const char* art) {
+  for (const auto& e : tabelle)
+    if (e.name == name) return e.wert;
+  throw std::invalid_argument(std::string(art) + " '" + std::string(name) + "'. Bekannt: " + alle_namen(tabelle));
+}
+
+struct Familie {
+  std::string name;
+  bool fett = false;
+};
+
+// The installed families are read once, at the first font request; a mapped
+// family that is missing is named once, since Tk falls back without a word.
+Familie familie_fuer(std::string_view gewuenscht) {
+  static bool geprueft = false;
+  if (!geprueft) {
+    try {
+      std::vector<std::string> da;
+      for (auto f : tk::schriftfamilien()) {
+        std::ranges::transform(f, f.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        da.push_back(std::move(f));
+      }
+      geprueft = true;
+      for (const auto& e : FAMILIEN_ERSATZ) {
+        std::string k(e.ersatz);
+        std::ranges::transform(k, k.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (std::ranges::find(da, k) == da.end())
+          std::cerr << "[app_theme] Schriftfamilie '" << e.ersatz << "' ist nicht installiert (fonts-liberation2); "
+                    << "Tk nimmt eine Ersatzschrift" << std::endl;
+      }
+    } catch (const std::exception&) {
+      // Tried again at the next request.
+    }
+  }
+  for (const auto& e : FAMILIEN_ERSATZ)
+    if (e.familie == gewuenscht) return {std::string(e.ersatz), e.fett};
+  return {std::string(gewuenscht), false};
+}
+
+void versuchen(const tk::Worte& worte) {
+  try {
+    (void)tk::versuchen(worte);
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+std::string farbe(std::string_view name) {
+  std::string gesucht(name);
+  std::ranges::replace(gesucht, '-', '_');
+  for (const auto& [n, wert] : FARBEN)
+    if (n == gesucht) return std::string(wert);
+  throw std::invalid_argument("Unbekannte Farbe '" + std::string(name) + "'. Bekannt: " + alle_namen(FARBEN));
+}
+
+int abstand(std::string_view name) { return zahl_von(ABSTAENDE, name, "Unbekannter Abstand"); }
+int mass(std::string_view name) { return zahl_von(MASSE, name, "Unbekanntes Mass"); }
+int radius(std::string_view name) { return zahl_von(RADIEN, name, "Unbekannter Radius"); }
+int zeilenhoehe(std::string_view rolle) { return zahl_von(ZEILENHOEHEN, rolle, "Keine Zeilenhoehe fuer"); }
+
+const Schrift& schrift(std::string_view rolle) {
+  static std::map<std::string, Schrift, std::less<>> cache;
+  if (auto it = cache.find(rolle); it != cache.end()) return it->second;
+  const auto eintrag = std::ranges::find(SCHRIFTEN, rolle, &Schriftrolle::rolle);
+  if (eintrag == SCHRIFTEN.end()) {
+    std::vector<std::string_view> rollen;
+    for (const auto& r : SCHRIFTEN) rollen.push_back(r.rolle);
+    std::ranges::sort(rollen);
+    std::string text;
+    for (auto r : rollen) text += (text.empty() ? "" : ", ") + std::string(r);
+    throw std::invalid_argument("Unbekannte Schriftrolle '" + std::string(rolle) + "'. Bekannt: " + text);
+  }
+  const Familie familie = familie_fuer(eintrag->familie);
+  Schrift s{"qv_" + std::string(rolle), familie.name, eintrag->pixel, eintrag->fett || familie.fett};
+  tk::schrift_anlegen(s.name, s.familie, s.pixel, s.fett);
+  return cache.emplace(std::string(rolle), std::move(s)).first->second;
+}
+
+std::string versalien(std::string_view text) {
+  icu::UnicodeString gross = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  gross.toUpper(icu::Locale::getGerman());
+  icu::UnicodeString gesperrt;
+  for (int32_t i = 0; i < gross.length(); i = gross.moveIndex32(i, 1)) {
+    if (i > 0) gesperrt.append(static_cast<UChar32>(0x2009));
+    gesperrt.append(gross.char32At(i));
+  }
+  std::string aus;
+  gesperrt.toUTF8String(aus);
+  return aus;
+}
+
+void thema_setzen() {
+  // Tk's sizes are physical pixels on X11 and every font of the kit is sized in
+  // pixels, so there is no scaling to switch off; the dark appearance is the
+  // option database's defaults for Tk's own widgets.
+  const std::pair<const char*, const char*> vorgaben[] = {
+      {"*Background", "holz_tief"},          {"*Foreground", "tinte"},
+      {"*activeBackground", "holz_erhoben"}, {"*activeForeground", "tinte"},
+      {"*highlightBackground", "holz_tief"}, {"*highlightColor", "kerze"},
+      {"*insertBackground", "tinte"},        {"*selectBackground", "kerze"},
+      {"*selectForeground", "holz_tief"},    {"*troughColor", "achse"},
+      {"*disabledForeground", "tinte_tot"},
+  };
+  for (const auto& [muster, name] : vorgaben) versuchen({"option", "add", muster, farbe(name), "widgetDefault"});
+}
+
+void fenster_einrichten(const std::string& fenster) {
+  versuchen({fenster, "configure", "-background", farbe("holz_tief")});
+  versuchen({"wm", "minsize", fenster, mass("fenster_min_breite"), mass("fenster_min_hoehe")});
+}
+
+std::map<std::string, std::string> bewertungen() {
+  std::map<std::string, std::string> woerter;
+  for (const auto& [schreibweise, schluessel] : BEWERTUNG_SCHLUESSEL)
+    woerter[std::string(schreibweise)] = sprache::t(schluessel);
+  return woerter;
+}
+
+}  // namespace qv::app_theme

@@ -1,0 +1,348 @@
+#include "tk/tk.hpp"
+
+#include <cxxabi.h>
+#include <tcl.h>
+#include <tk.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <thread>
+#include <typeinfo>
+
+#include <fmt/format.h>
+#include <opencv2/core/mat.hpp>
+
+#include "platform/x11_fehler.hpp"
+#include "tk/intern.hpp"
+
+namespace qv::tk {
+namespace {
+
+struct Zeitgeber {
+  Tcl_TimerToken token = nullptr;
+  std::function<void()> fn;
+};
+
+struct Bruecke {
+  Tcl_Interp* ip = nullptr;
+  std::atomic<std::thread::id> ui{};  // read by any thread asking auf_ui_thread
+  std::uint64_t zaehler = 0;  // unique names of commands and photos
+  std::map<ZeitgeberId, Zeitgeber> zeitgeber;
+};
+Bruecke g;
+
+void nur_ui_thread(const char* was) {
+  if (!g.ip) throw std::logic_error(std::string("Tk ist nicht gestartet: ") + was);
+  if (std::this_thread::get_id() != g.ui.load()) throw std::logic_error(std::string("Tk-Aufruf ausserhalb des UI-Fadens: ") + was);
+}
+
+Tcl_Obj* als_obj(const Wort& w) {
+  if (!w.ist_liste()) return Tcl_NewStringObj(w.text().data(), static_cast<int>(w.text().size()));
+  Tcl_Obj* liste = Tcl_NewListObj(0, nullptr);
+  for (const auto& e : w.worte()) Tcl_ListObjAppendElement(nullptr, liste, als_obj(e));
+  return liste;
+}
+
+std::string ergebnis(Tcl_Interp* ip) { return Tcl_GetStringResult(ip); }
+
+void drucken_fehler(const std::string& wo, const std::string& text) {
+  std::cerr << "[tk] " << wo << ": " << text << std::endl;
+}
+
+// A callback's exception must not unwind through Tcl's C frames.
+int rueckruf_aufrufen(ClientData daten, Tcl_Interp* ip, int objc, Tcl_Obj* const objv[]) {
+  auto* fn = static_cast<Rueckruf*>(daten);
+  Argumente argumente;
+  argumente.reserve(objc > 0 ? static_cast<std::size_t>(objc - 1) : 0);
+  for (int i = 1; i < objc; ++i) argumente.emplace_back(Tcl_GetString(objv[i]));
+  try {
+    const std::string r = (*fn)(argumente);
+    Tcl_SetObjResult(ip, Tcl_NewStringObj(r.data(), static_cast<int>(r.size())));
+  } catch (...) {
+    drucken_fehler(std::string("Rueckruf ") + Tcl_GetString(objv[0]) + " scheiterte",
+                   ausnahme_text(std::current_exception()));
+    Tcl_ResetResult(ip);
+  }
+  return TCL_OK;
+}
+
+void rueckruf_freigeben(ClientData daten) { delete static_cast<Rueckruf*>(daten); }
+
+// Errors of scripts run by Tk itself (bindings, -command of widgets) go to the
+// error stream instead of Tk's dialog box.
+int hintergrundfehler(ClientData, Tcl_Interp* ip, int objc, Tcl_Obj* const objv[]) {
+  std::string text = objc > 1 ? Tcl_GetString(objv[1]) : "";
+  if (objc > 2) {
+    Tcl_Obj* schluessel = Tcl_NewStringObj("-errorinfo", -1);
+    Tcl_IncrRefCount(schluessel);
+    Tcl_Obj* info = nullptr;
+    if (Tcl_DictObjGet(nullptr, objv[2], schluessel, &info) == TCL_OK && info) text = Tcl_GetString(info);
+    Tcl_DecrRefCount(schluessel);
+  }
+  drucken_fehler("Hintergrundfehler", text);
+  Tcl_ResetResult(ip);
+  return TCL_OK;
+}
+
+void wurzel_ereignis(ClientData, XEvent* e) {
+  if (e->type == DestroyNotify) intern::uebergabe_wurzel_weg();
+}
+
+void erste_runde(ClientData) { intern::uebergabe_bereit(); }
+
+void zeitgeber_faellig(ClientData daten) {
+  const auto id = static_cast<ZeitgeberId>(reinterpret_cast<std::uintptr_t>(daten));
+  auto it = g.zeitgeber.find(id);
+  if (it == g.zeitgeber.end()) return;
+  auto fn = std::move(it->second.fn);
+  g.zeitgeber.erase(it);
+  try {
+    fn();
+  } catch (...) {
+    drucken_fehler("Zeitgeber scheiterte", ausnahme_text(std::current_exception()));
+  }
+}
+
+std::string neuer_name(const char* praefix) { return fmt::format("{}{}", praefix, ++g.zaehler); }
+
+}  // namespace
+
+Wort::Wort(double x) : text_(fmt::format("{}", x)) {}
+
+Wort Wort::liste(std::vector<Wort> worte) {
+  Wort w;
+  w.liste_ = std::move(worte);
+  w.ist_liste_ = true;
+  return w;
+}
+
+namespace intern {
+
+int ausfuehren(Tcl_Interp* ip, std::span<const Wort> worte) {
+  std::vector<Tcl_Obj*> objv;
+  objv.reserve(worte.size());
+  for (const auto& w : worte) {
+    Tcl_Obj* o = als_obj(w);
+    Tcl_IncrRefCount(o);
+    objv.push_back(o);
+  }
+  const int rc = Tcl_EvalObjv(ip, static_cast<int>(objv.size()), objv.data(), TCL_EVAL_GLOBAL);
+  for (auto* o : objv) Tcl_DecrRefCount(o);
+  return rc;
+}
+
+Tcl_Interp* interpreter() { return g.ip; }
+
+}  // namespace intern
+
+std::expected<void, std::string> starten() {
+  if (g.ip) {
+    if (std::this_thread::get_id() != g.ui.load()) return std::unexpected("Tk laeuft bereits in einem anderen Faden");
+    return {};
+  }
+  const char* anzeige = std::getenv("DISPLAY");
+  if (!anzeige || !*anzeige) return std::unexpected("keine Anzeige: DISPLAY ist nicht gesetzt");
+  Tcl_FindExecutable(nullptr);
+  Tcl_Interp* ip = Tcl_CreateInterp();
+  // Before Tk_Init, so that Tk's handler, which chains to the one it finds,
+  // chains to ours; after it, so that ours comes first for our own connections.
+  x11_fehler::installieren();
+  if (Tcl_Init(ip) != TCL_OK || Tk_Init(ip) != TCL_OK) {
+    std::string grund = ergebnis(ip);
+    Tcl_DeleteInterp(ip);
+    return std::unexpected("Tk laesst sich nicht starten: " + grund);
+  }
+  x11_fehler::installieren();
+  g.ip = ip;
+  g.ui = std::this_thread::get_id();
+  Tcl_CreateObjCommand(ip, "qv_hintergrundfehler", hintergrundfehler, nullptr, nullptr);
+  intern::ausfuehren(ip, Worte{"interp", "bgerror", "", "qv_hintergrundfehler"});
+  Tk_CreateEventHandler(Tk_MainWindow(ip), StructureNotifyMask, wurzel_ereignis, nullptr);
+  intern::uebergabe_oeffnen(Tcl_GetCurrentThread());
+  Tcl_DoWhenIdle(erste_runde, nullptr);
+  return {};
+}
+
+bool aktiv() { return g.ip && !Tcl_InterpDeleted(g.ip) && Tk_MainWindow(g.ip) != nullptr; }
+
+bool auf_ui_thread() { return std::this_thread::get_id() == g.ui.load(); }
+
+std::expected<std::string, std::string> versuchen(const Worte& worte) {
+  nur_ui_thread(worte.empty() ? "" : worte.front().text().c_str());
+  if (intern::ausfuehren(g.ip, worte) != TCL_OK) return std::unexpected(ergebnis(g.ip));
+  return ergebnis(g.ip);
+}
+
+std::string rufen(const Worte& worte) {
+  auto r = versuchen(worte);
+  if (!r) {
+    std::string befehl;
+    for (const auto& w : worte) befehl += (befehl.empty() ? "" : " ") + (w.ist_liste() ? "{...}" : w.text());
+    throw TkFehler(r.error() + " (bei: " + befehl + ")");
+  }
+  return *r;
+}
+
+std::vector<std::string> als_liste(std::string_view tcl_liste) {
+  Tcl_Obj* o = Tcl_NewStringObj(tcl_liste.data(), static_cast<int>(tcl_liste.size()));
+  Tcl_IncrRefCount(o);
+  int n = 0;
+  Tcl_Obj** elemente = nullptr;
+  std::vector<std::string> teile;
+  if (Tcl_ListObjGetElements(nullptr, o, &n, &elemente) == TCL_OK) {
+    for (int i = 0; i < n; ++i) teile.emplace_back(Tcl_GetString(elemente[i]));
+  }
+  Tcl_DecrRefCount(o);
+  return teile;
+}
+
+Befehl::Befehl(Rueckruf fn, int) {
+  nur_ui_thread("Befehl");
+  name_ = neuer_name("qv_r");
+  Tcl_CreateObjCommand(g.ip, name_.c_str(), rueckruf_aufrufen, new Rueckruf(std::move(fn)), rueckruf_freigeben);
+}
+
+Befehl& Befehl::operator=(Befehl&& b) noexcept {
+  if (this != &b) {
+    loeschen();
+    name_ = std::move(b.name_);
+    b.name_.clear();
+  }
+  return *this;
+}
+
+Befehl::~Befehl() { loeschen(); }
+
+void Befehl::loeschen() {
+  if (name_.empty()) return;
+  // After the interpreter was deleted, its commands (and their callbacks) are gone already.
+  if (g.ip && !Tcl_InterpDeleted(g.ip) && std::this_thread::get_id() == g.ui.load()) Tcl_DeleteCommand(g.ip, name_.c_str());
+  name_.clear();
+}
+
+Wort Befehl::mit(Worte argumente) const {
+  argumente.insert(argumente.begin(), Wort(name_));
+  return Wort::liste(std::move(argumente));
+}
+
+Befehl binden_rueckruf(const std::string& ziel, const std::string& ereignis, Rueckruf fn,
+                       const std::vector<std::string>& felder) {
+  Befehl b(std::move(fn));
+  Worte skript{b.name()};
+  for (const auto& f : felder) skript.emplace_back(f);
+  rufen({"bind", ziel, ereignis, Wort::liste(std::move(skript))});
+  return b;
+}
+
+ZeitgeberId nach(std::chrono::milliseconds verzoegerung, std::function<void()> fn) {
+  nur_ui_thread("nach");
+  const ZeitgeberId id = ++g.zaehler;
+  auto& z = g.zeitgeber[id];
+  z.fn = std::move(fn);
+  const int ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, verzoegerung.count()));
+  z.token = Tcl_CreateTimerHandler(ms, zeitgeber_faellig, reinterpret_cast<ClientData>(static_cast<std::uintptr_t>(id)));
+  return id;
+}
+
+void abbrechen(ZeitgeberId id) {
+  nur_ui_thread("abbrechen");
+  auto it = g.zeitgeber.find(id);
+  if (it == g.zeitgeber.end()) return;
+  Tcl_DeleteTimerHandler(it->second.token);
+  g.zeitgeber.erase(it);
+}
+
+std::expected<std::string, std::string> foto(const cv::Mat& bild, const std::string& name) {
+  nur_ui_thread("foto");
+  if (bild.depth() != CV_8U || (bild.channels() != 1 && bild.channels() != 3 && bild.channels() != 4))
+    return std::unexpected(fmt::format("Bildformat nicht darstellbar (Tiefe {}, {} Kanaele)", bild.depth(), bild.channels()));
+  if (bild.dims != 2) return std::unexpected("kein zweidimensionales Bild");
+  const std::string ziel = name.empty() ? neuer_name("qv_foto") : name;
+  Tk_PhotoHandle foto = Tk_FindPhoto(g.ip, ziel.c_str());
+  if (!foto) {
+    if (auto r = versuchen({"image", "create", "photo", ziel}); !r) return std::unexpected(r.error());
+    foto = Tk_FindPhoto(g.ip, ziel.c_str());
+    if (!foto) return std::unexpected("Foto " + ziel + " nicht gefunden");
+  }
+  Tk_PhotoImageBlock block{};
+  block.pixelPtr = const_cast<unsigned char*>(bild.data);
+  block.width = bild.cols;
+  block.height = bild.rows;
+  block.pitch = static_cast<int>(bild.step[0]);
+  block.pixelSize = bild.channels();
+  if (bild.channels() == 1) {
+    block.offset[0] = block.offset[1] = block.offset[2] = 0;
+  } else {
+    block.offset[0] = 2;  // OpenCV keeps blue, green, red
+    block.offset[1] = 1;
+    block.offset[2] = 0;
+  }
+  // An alpha offset outside the pixel means: opaque.
+  block.offset[3] = bild.channels() == 4 ? 3 : block.pixelSize;
+  Tk_PhotoBlank(foto);
+  if (Tk_PhotoSetSize(g.ip, foto, bild.cols, bild.rows) != TCL_OK ||
+      Tk_PhotoPutBlock(g.ip, foto, &block, 0, 0, bild.cols, bild.rows, TK_PHOTO_COMPOSITE_SET) != TCL_OK)
+    return std::unexpected(ergebnis(g.ip));
+  return ziel;
+}
+
+void schrift_anlegen(const std::string& name, const std::string& familie, int pixel, bool fett) {
+  const auto vorhanden = als_liste(rufen({"font", "names"}));
+  const bool da = std::ranges::find(vorhanden, name) != vorhanden.end();
+  rufen({"font", da ? "configure" : "create", name, "-family", familie, "-size", -std::abs(pixel), "-weight",
+         fett ? "bold" : "normal"});
+}
+
+std::vector<std::string> schriftfamilien() { return als_liste(rufen({"font", "families"})); }
+
+void abarbeiten() {
+  nur_ui_thread("abarbeiten");
+  while (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT)) {
+  }
+}
+
+void hauptschleife() {
+  nur_ui_thread("hauptschleife");
+  Tk_MainLoop();
+}
+
+void beenden() {
+  if (!g.ip) return;
+  nur_ui_thread("beenden");
+  intern::uebergabe_wurzel_weg();
+  if (Tk_MainWindow(g.ip)) {
+    // Tk's own idle work (theme set-up) would fail once the root is gone.
+    while (Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT)) {
+    }
+    intern::ausfuehren(g.ip, Worte{"destroy", "."});
+  }
+  while (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT)) {
+  }
+  for (auto& [id, z] : g.zeitgeber) Tcl_DeleteTimerHandler(z.token);
+  g.zeitgeber.clear();
+  Tcl_DeleteInterp(g.ip);
+  g.ip = nullptr;
+  g.ui.store(std::thread::id{});
+}
+
+std::string ausnahme_text(std::exception_ptr ausnahme) {
+  const auto typname = [](const std::type_info& t) {
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> n(abi::__cxa_demangle(t.name(), nullptr, nullptr, &status), &std::free);
+    return std::string(status == 0 && n ? n.get() : t.name());
+  };
+  try {
+    std::rethrow_exception(ausnahme);
+  } catch (const std::exception& e) {
+    return typname(typeid(e)) + ": " + e.what();
+  } catch (...) {
+    const auto* t = abi::__cxa_current_exception_type();
+    return t ? typname(*t) : std::string("unbekannter Fehler");
+  }
+}
+
+}  // namespace qv::tk
