@@ -3,7 +3,10 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+
 #include "support/probebilder.hpp"
+#include "support/testumgebung.hpp"
 
 namespace qv::test {
 namespace {
@@ -19,10 +22,28 @@ const std::vector<std::pair<int, int>> GROESSEN = {{1280, 720},  {1366, 768},  {
 const char* const PAKETE[] = {"Neutral", "Frosty", "Holy", "Dark", "Moon", "Storm", "Beast", "Sun"};
 const char* const SELTEN[] = {"common", "rare", "epic", "legendary"};
 
+// The shipped sample sprites, some with gold and ice colours of their own, and the probes.
+const std::vector<std::string>& sprite_namen() {
+  static const std::vector<std::string> namen = [] {
+    std::vector<std::string> n;
+    const auto daten = quellbaum() / "data" / "sprites";
+    if (std::filesystem::is_directory(daten)) {
+      for (const auto& e : std::filesystem::directory_iterator(daten)) {
+        if (e.path().extension() == ".png") n.push_back(e.path().stem().string());
+      }
+    }
+    std::sort(n.begin(), n.end());
+    if (n.size() > 40) n.resize(40);
+    for (const auto& p : probe_sprite_namen()) n.push_back(p);
+    return n;
+  }();
+  return namen;
+}
+
 // A field of the i-th kind: sprites, prices, rarities and labels cycle.
 Feld feld(int i) {
-  const auto namen = probe_sprite_namen();
-  return {.sprite = namen[static_cast<std::size_t>(i) % namen.size()],
+  const auto& namen = sprite_namen();
+  return {.sprite = namen[static_cast<std::size_t>(i * 7) % namen.size()],
           .preis = 5 + 7 * i,
           .seltenheit = SELTEN[i % 4],
           .paket = PAKETE[i % 8]};
@@ -51,6 +72,10 @@ KorpusFall fall(std::string name, Szene s, bool gestoert = false) {
 
 std::filesystem::path korpus_sprites() {
   const auto ordner = probe_sprites();
+  for (const auto& name : sprite_namen()) {
+    const auto quelle = quellbaum() / "data" / "sprites" / (name + ".png");
+    if (std::filesystem::exists(quelle)) std::filesystem::copy_file(quelle, ordner / (name + ".png"));
+  }
   // Icy colours in the middle of a field, but no ice at its border: not frozen.
   cv::Mat frost(64, 64, CV_8UC4, cv::Scalar(0, 0, 0, 0));
   cv::circle(frost, {32, 32}, 28, cv::Scalar(240, 215, 170, 255), cv::FILLED, cv::LINE_AA);

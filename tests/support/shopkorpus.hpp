@@ -22,7 +22,7 @@ struct KorpusFall {
   bool schwarz = false;    // an all-black frame of the scene's size instead of a drawing
 };
 
-// The probe sprites plus a frost-coloured one ("probe_frost").
+// The probe sprites, a frost-coloured one ("probe_frost") and some of the shipped sample sprites.
 std::filesystem::path korpus_sprites();
 std::vector<KorpusFall> shop_korpus();
 
