@@ -4,6 +4,7 @@
 // and lone coins from becoming a shop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -66,8 +67,15 @@ TEST(Shopsuche, KorpusOhneFehlgriff) {
     const Json& shop = bild.wahrheit["shop"];
     const std::size_t erwartet = shop.is_null() ? 0 : shop["zentren"].size();
     const std::string fehl = abweichung(fund, shop);
-    std::cout << fmt::format("  {:<32} {:>2}/{:<2} Felder {}", fall.name, fund ? fund->zentren.size() : 0, erwartet,
-                             fehl.empty() ? "ok" : "FEHL: " + fehl)
+    int weitester = 0;
+    if (fehl.empty() && fund) {
+      for (std::size_t i = 0; i < erwartet; ++i) {
+        weitester = std::max({weitester, std::abs(fund->zentren[i].first - shop["zentren"][i][0].get<int>()),
+                              std::abs(fund->zentren[i].second - shop["zentren"][i][1].get<int>())});
+      }
+    }
+    std::cout << fmt::format("  {:<32} {:>2}/{:<2} Felder, hoechstens {} px daneben: {}", fall.name,
+                             fund ? fund->zentren.size() : 0, erwartet, weitester, fehl.empty() ? "ok" : "FEHL: " + fehl)
               << std::endl;
     if (!fehl.empty()) {
       ++fehler;
