@@ -12,6 +12,7 @@
 
 #include "foundation/pywerte.hpp"
 #include "recognition/capture.hpp"
+#include "synth/spielschrift.hpp"
 
 namespace qv::synth {
 namespace {
@@ -23,7 +24,7 @@ using Json = json_io::Json;
 // Offsets from a shop field's centre at the reference (pixels).
 constexpr int MUENZE_DX = -49, MUENZE_DY = 131, MUENZE_R = 18;
 constexpr int PREIS_DX = 22, PREIS_H = 35;
-constexpr int LABEL_DX = 1, LABEL_DY = -110, LABEL_B = 100, LABEL_H = 30;
+constexpr int LABEL_DX = 1, LABEL_DY = -110;
 constexpr int REGAL_DY = 96, REGAL_H = 16;
 constexpr int EIS_OBEN = -92, EIS_UNTEN = 115, EIS_HALB = 115, EIS_RAHMEN = 10;
 constexpr int SHOP_X_MAX = 2690;  // right of this a field would leave the shop's search box
@@ -34,8 +35,6 @@ const cv::Scalar GOLD{30, 190, 240};
 const cv::Scalar GOLD_RAND{20, 140, 200};
 const cv::Scalar HOLZ_HELL{70, 130, 180};
 const cv::Scalar HOLZ_DUNKEL{30, 50, 80};
-const cv::Scalar LABEL_RAHMEN{40, 120, 200};
-const cv::Scalar LABEL_FUELLUNG{190, 205, 215};
 const cv::Scalar EIS_BLAU{240, 200, 140};
 const cv::Scalar EIS_WEISS{250, 245, 235};
 const cv::Scalar KASTEN_FUELLUNG{66, 77, 114};
@@ -210,15 +209,7 @@ Json shop_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
 
       if (!feld.paket.empty()) {
         const Punkt lz = m.punkt(rx + LABEL_DX, ry + LABEL_DY);
-        const int lb = m.laenge(LABEL_B), lh = m.laenge(LABEL_H);
-        const cv::Rect box(lz.first - lb / 2, lz.second - lh / 2, lb, lh);
-        mischen(bild, box, LABEL_FUELLUNG, 0.75);
-        cv::rectangle(bild, box, LABEL_RAHMEN, std::max(1, m.laenge(3)));
-        const double schrift = 0.55 * m.f;
-        int grundlinie = 0;
-        const cv::Size gross = cv::getTextSize(feld.paket, cv::FONT_HERSHEY_SIMPLEX, schrift, 1, &grundlinie);
-        cv::putText(bild, feld.paket, {lz.first - gross.width / 2, lz.second + gross.height / 2},
-                    cv::FONT_HERSHEY_SIMPLEX, schrift, {40, 40, 40}, 1, cv::LINE_AA);
+        etikett_zeichnen(bild, cv::Point2d(lz.first, lz.second), m.f, feld.paket);
         label_pos.push_back(punkt_json(lz));
       } else {
         label_pos.push_back(nullptr);
@@ -239,14 +230,11 @@ Json shop_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
                    cv::LINE_8);
         muenz_pos.push_back(punkt_json(mz));
         if (feld.preis) {
-          // Flat colour, no smoothing: the digits' core carries the rarity colour exactly.
-          const std::string text = std::to_string(*feld.preis);
-          const double h1 = cv::getTextSize("0", cv::FONT_HERSHEY_SIMPLEX, 1.0, 2, nullptr).height;
-          const double schrift = PREIS_H * m.f / h1;
-          const int dicke = std::max(1, m.laenge(4));
-          const int hoehe = cv::getTextSize(text, cv::FONT_HERSHEY_SIMPLEX, schrift, dicke, nullptr).height;
-          cv::putText(bild, text, {mz.first + m.laenge(PREIS_DX), mz.second + hoehe / 2}, cv::FONT_HERSHEY_SIMPLEX,
-                      schrift, seltenheit_bgr(feld.seltenheit), dicke, cv::LINE_8);
+          // The digits' core carries the rarity colour exactly; the dark rim is the game's.
+          const int hoehe = std::max(5, m.laenge(PREIS_H));
+          const Schriftzug zug = ziffern_zug(std::to_string(*feld.preis), hoehe);
+          zug_auftragen(bild, zug, {mz.first + m.laenge(PREIS_DX), mz.second - hoehe / 2},
+                        seltenheit_bgr(feld.seltenheit), std::max(1, m.laenge(2)), {20, 16, 14});
         }
       } else {
         muenz_pos.push_back(nullptr);

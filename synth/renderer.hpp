@@ -2,7 +2,9 @@
 // Synthetic game frames for tests, benchmarks and the fake game window: a scene
 // (shop, own tower, encounter box) is drawn at any window size from the reference
 // geometry, with the game's black bars where the window is not 16:9, and the
-// ground truth of everything drawn comes with it in image pixels.
+// ground truth of everything drawn comes with it in image pixels. Prices and pack
+// labels are drawn in the game's lettering (spielschrift.hpp), the same that the
+// data set's glyph and label templates are cut from.
 //
 // Layers are drawn in a fixed order (played-area background, bar decoration,
 // own tower, battle, shop wall and shelves, fields, encounter box); a new
