@@ -24,7 +24,7 @@ using Json = json_io::Json;
 // Offsets from a shop field's centre at the reference (pixels).
 constexpr int MUENZE_DX = -49, MUENZE_DY = 131, MUENZE_R = 18;
 constexpr int PREIS_DX = 22, PREIS_H = 35;
-constexpr int LABEL_DX = 1, LABEL_DY = -110;
+constexpr int LABEL_DX = 1, LABEL_DY = -110, LABEL_B = 100, LABEL_H = 30;
 constexpr int REGAL_DY = 96, REGAL_H = 16;
 constexpr int EIS_OBEN = -92, EIS_UNTEN = 115, EIS_HALB = 115, EIS_RAHMEN = 10;
 constexpr int SHOP_X_MAX = 2690;  // right of this a field would leave the shop's search box
@@ -35,6 +35,11 @@ const cv::Scalar GOLD{30, 190, 240};
 const cv::Scalar GOLD_RAND{20, 140, 200};
 const cv::Scalar HOLZ_HELL{70, 130, 180};
 const cv::Scalar HOLZ_DUNKEL{30, 50, 80};
+// The label box: light and cool so it lifts off the shop wall, in a warm frame;
+// the word's ink is lighter still, as in the label templates.
+const cv::Scalar LABEL_RAHMEN{40, 120, 200};
+const cv::Scalar LABEL_FUELLUNG{125, 125, 120};
+const cv::Scalar LABEL_TINTE{215, 232, 242};
 const cv::Scalar EIS_BLAU{240, 200, 140};
 const cv::Scalar EIS_WEISS{250, 245, 235};
 const cv::Scalar KASTEN_FUELLUNG{66, 77, 114};
@@ -80,6 +85,18 @@ cv::Rect sprite_setzen(cv::Mat& bild, const cv::Mat& bgra, Punkt zentrum, double
     }
   }
   return ziel;
+}
+
+// A pack label above a shop field: a semi-transparent box of the game's label size
+// in a warm frame, the word centred in the game's lettering.
+void label_zeichnen(cv::Mat& bild, const Massstab& m, Punkt mitte, const std::string& wort) {
+  const int lb = m.laenge(LABEL_B), lh = m.laenge(LABEL_H);
+  const cv::Rect box(mitte.first - lb / 2, mitte.second - lh / 2, lb, lh);
+  mischen(bild, box, LABEL_FUELLUNG, 0.7);
+  cv::rectangle(bild, box, LABEL_RAHMEN, std::max(1, m.laenge(3)));
+  const int schrift = std::max(5, m.laenge(ETIKETT_SCHRIFT));
+  const Schriftzug zug = wort_zug(wort, schrift);
+  zug_auftragen(bild, zug, {mitte.first - zug.maske.cols / 2, mitte.second - schrift / 2}, LABEL_TINTE);
 }
 
 Json kasten_json(const cv::Rect& r) { return Json::array({r.x, r.y, r.width, r.height}); }
@@ -209,7 +226,7 @@ Json shop_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
 
       if (!feld.paket.empty()) {
         const Punkt lz = m.punkt(rx + LABEL_DX, ry + LABEL_DY);
-        etikett_zeichnen(bild, cv::Point2d(lz.first, lz.second), m.f, feld.paket);
+        label_zeichnen(bild, m, lz, feld.paket);
         label_pos.push_back(punkt_json(lz));
       } else {
         label_pos.push_back(nullptr);
