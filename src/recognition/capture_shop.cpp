@@ -198,8 +198,12 @@ std::optional<ShopFund> shop_suche(const cv::Mat& roh, std::optional<int> width,
       for (std::size_t i = 2; i < schritt_spalten.size(); ++i) {
         kleinster = std::min(kleinster, schritt_spalten[i] - schritt_spalten[i - 1]);
       }
-      if (kleinster < min_schritt || kleinster > max_schritt) return std::nullopt;
       schritt = kleinster;
+      // Two coins with the column between them emptied by a purchase: the gap is two
+      // steps. Without this, buying the middle field of a three-field row would make
+      // the whole shop vanish.
+      if (reihe.size() >= 2 && schritt > max_schritt && schritt <= 2 * max_schritt) schritt /= 2;
+      if (schritt < min_schritt || schritt > max_schritt) return std::nullopt;
     }
 
     std::vector<Platz> behalten;

@@ -136,9 +136,18 @@ std::vector<KorpusFall> shop_korpus() {
     oben[1].gekauft = true;
     k.push_back(fall("Luecke", szene({1920, 1080}, {oben, reihe(3, 4)})));
   }
+  // Bought in the middle of a three-field row: the two coins left stand two steps apart.
+  {
+    auto s = probe_szene(1920, 1080);
+    s.shop[0][1].gekauft = true;
+    k.push_back(fall("Mitte gekauft", s));
+    s = probe_szene(3440, 1440);
+    s.shop[1][1].gekauft = true;
+    k.push_back(fall("Mitte gekauft", s, true));
+  }
   {
     auto s = probe_szene(2560, 1600);
-    s.shop[0][2].muenze = false;
+    s.shop[0][1].muenze = false;
     s.shop[1][0].muenze = false;
     k.push_back(fall("nur Label", s));
   }
