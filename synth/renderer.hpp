@@ -26,10 +26,10 @@ namespace qv::synth {
 
 // One shop field.
 struct Feld {
-  std::string sprite;                 // sprite name in the sprite folder; empty: no picture
-  std::optional<int> preis;           // digits right of the coin; none: no digits
+  std::string sprite{};               // sprite name in the sprite folder; empty: no picture
+  std::optional<int> preis{};         // digits right of the coin; none: no digits
   std::string seltenheit = "common";  // common, rare, epic, legendary: colour of the digits
-  std::string paket;                  // word in the label box above the field; empty: no label
+  std::string paket{};                // word in the label box above the field; empty: no label
   bool muenze = true;                 // the price coin shows
   bool eis = false;                   // frozen in an ice block
   bool gekauft = false;               // bought out: the place stays empty (a gap in the row)
@@ -38,7 +38,7 @@ struct Feld {
 // An encounter box: fill-coloured panel with one picture per offer, stacked.
 struct Begegnung {
   std::array<int, 4> kasten_ref{1900, 420, 420, 560};  // x, y, w, h at the reference window
-  std::vector<std::string> angebote;                   // sprite names
+  std::vector<std::string> angebote{};                 // sprite names
 };
 
 // Where a shop row stands at the reference window: the fields' centre y, the first
@@ -53,11 +53,11 @@ struct Szene {
   int breite = 3440;
   int hoehe = 1440;
   // Shop rows, top first (one to three rows); empty: no shop.
-  std::vector<std::vector<Feld>> shop;
+  std::vector<std::vector<Feld>> shop{};
   // Per shop row; empty: the standard layout for the number of rows.
-  std::vector<ReihenLage> shop_lage;
+  std::vector<ReihenLage> shop_lage{};
   std::array<std::string, 6> turm{};  // own tower cells, row by row; empty: empty cell
-  std::optional<Begegnung> begegnung;
+  std::optional<Begegnung> begegnung{};
   bool rand_deko = false;  // small text in the left bar, a wooden panel in the right bar
   bool kampf = false;      // a battle screen: the opponent's tower, the arena floor, loot coins
   unsigned saat = 1;       // background texture

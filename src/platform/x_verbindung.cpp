@@ -9,26 +9,19 @@
 namespace qv::platform {
 namespace {
 
-struct Halter {
-  std::unique_ptr<XVerbindung> verbindung;
-  bool versucht = false;
-};
-thread_local Halter t_halter;
+thread_local std::unique_ptr<XVerbindung> t_verbindung;
 
 }  // namespace
 
-void x_verbindung_schliessen() {
-  t_halter.verbindung.reset();
-  t_halter.versucht = false;
-}
+void x_verbindung_schliessen() { t_verbindung.reset(); }
 
 XVerbindung* XVerbindung::dieses_threads() {
-  Halter& halter = t_halter;
-  if (!halter.versucht) {
-    halter.versucht = true;
+  // A failed open is tried again on the next call: a thread that started before
+  // the display was reachable gets its connection once it is.
+  if (!t_verbindung) {
     if (Display* d = XOpenDisplay(nullptr)) {
       if (x11_fehler::registrieren(d)) {
-        halter.verbindung.reset(new XVerbindung(d));
+        t_verbindung.reset(new XVerbindung(d));
       } else {
         // Unregistered, an error on it would end the process: better no connection.
         std::cerr << "  X: zu viele eigene Verbindungen\n";
@@ -36,7 +29,7 @@ XVerbindung* XVerbindung::dieses_threads() {
       }
     }
   }
-  return halter.verbindung.get();
+  return t_verbindung.get();
 }
 
 int XVerbindung::fehler_nehmen() { return x11_fehler::abholen(display_).code; }

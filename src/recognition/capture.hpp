@@ -31,15 +31,15 @@ inline constexpr int MIN_CLIENT_HEIGHT = 240;
 
 struct GameWindow {
   std::uint64_t hwnd = 0;
-  std::string title;
+  std::string title{};
   int left = 0;  // client area, screen pixels
   int top = 0;
   int width = 0;
   int height = 0;
   bool foreground = false;  // was the foreground window when the search began
-  std::string window_class;
+  std::string window_class{};
   long pid = 0;
-  std::optional<std::array<int, 4>> window_rect;  // outer rectangle (x, y, width, height)
+  std::optional<std::array<int, 4>> window_rect{};  // outer rectangle (x, y, width, height)
 };
 void to_json(json_io::Json& j, const GameWindow& w);
 
