@@ -147,7 +147,8 @@ TEST(Shopsuche, RegelnGegenFalscheFelder) {
          const json_io::Json& c = f.wahrheit["content"];
          const capture::ContentRect flaeche{c[0], c[1], c[2], c[3]};
          const auto a = capture::ref_punkt(flaeche, 1300, 470), e = capture::ref_punkt(flaeche, 2750, 512);
-         cv::rectangle(b, {a.first, a.second}, {e.first, e.second}, {58, 48, 42}, cv::FILLED);
+         const cv::Vec3b wand = b.at<cv::Vec3b>(a.second, a.first);
+         cv::rectangle(b, {a.first, a.second}, {e.first, e.second}, cv::Scalar(wand[0], wand[1], wand[2]), cv::FILLED);
        },
        0},
   };

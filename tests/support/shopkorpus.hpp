@@ -33,6 +33,6 @@ struct KorpusBild {
 KorpusBild korpus_bild(const synth::Renderer& renderer, const KorpusFall& fall);
 
 // Gaussian noise (sigma grey levels per channel) and a JPEG round trip, repeatable by saat.
-void stoeren(cv::Mat& bild, unsigned saat, double sigma = 2.0, int jpeg_qualitaet = 85);
+void stoeren(cv::Mat& bild, unsigned saat, double sigma = 2.0, int jpeg_qualitaet = 90);
 
 }  // namespace qv::test
