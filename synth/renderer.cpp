@@ -276,7 +276,7 @@ cv::Scalar seltenheit_bgr(const std::string& seltenheit) {
 void preis_zeichnen(cv::Mat& bild, const capture::ContentRect& c, capture::Punkt muenze, int preis,
                     const std::string& seltenheit) {
   const Massstab m{c, c.height / 1440.0};
-  const int hoehe = m.laenge(PREIS_H);
+  const int hoehe = std::max(5, m.laenge(PREIS_H));  // the lettering's least height, for tiny windows
   const Schriftzug zug = ziffern_zug(std::to_string(preis), hoehe);
   const cv::Point links_oben(muenze.first + m.laenge(PREIS_DX), muenze.second - hoehe / 2);
   // The digits' core carries the rarity colour exactly; a thin dark rim keeps them

@@ -124,6 +124,8 @@ TEST(Preise, GanzeShopsAuchEingefrorenUndInAllenSeltenheiten) {
       for (std::size_t i = 0; i < preise->size(); ++i) EXPECT_EQ((*preise)[i], shop["preise"][i].get<int>()) << i;
     }
   }
+  // A window too small for any shop still draws its prices.
+  EXPECT_NO_THROW(r.zeichnen(test::probe_szene(320, 240)));
 }
 
 TEST(Preise, ZweifelGibtNichts) {
