@@ -1,17 +1,31 @@
 #include "foundation/json_io.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "foundation/pywerte.hpp"
 
 namespace qv::json_io {
 namespace {
 
+// ASCII without anything to escape: written as it is (nearly every key and value).
+bool schlicht(std::string_view s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+  return true;
+}
+
 void zeichenkette(std::string& aus, std::string_view roh) {
-  const std::string s = utf8_bereinigt(roh);
   aus += '"';
+  if (schlicht(roh)) {
+    aus.append(roh);
+    aus += '"';
+    return;
+  }
+  const std::string s = utf8_bereinigt(roh);
   for (unsigned char c : s) {
     switch (c) {
       case '"': aus += "\\\""; break;
@@ -34,18 +48,39 @@ void zeichenkette(std::string& aus, std::string_view roh) {
   aus += '"';
 }
 
+template <typename Zahl>
+void ganzzahl(std::string& aus, Zahl n) {
+  char puffer[24];
+  const auto [ende, fehler] = std::to_chars(puffer, puffer + sizeof puffer, n);
+  aus.append(puffer, ende);
+}
+
+// Arrays this long (the run archive) are written in two halves on two threads.
+constexpr std::size_t ZWEI_FAEDEN_AB = 4096;
+
+void zeilenumbruch(std::string& aus, int einzug, int stufe) {
+  if (einzug >= 0) {
+    aus += '\n';
+    aus.append(static_cast<std::size_t>(einzug) * stufe, ' ');
+  }
+}
+
+void schreiben(std::string& aus, const Json& w, int einzug, int tiefe);
+
+void elemente(std::string& aus, const Json& w, std::size_t von, std::size_t bis, int einzug, int tiefe) {
+  for (std::size_t i = von; i < bis; ++i) {
+    if (i) aus += einzug >= 0 ? "," : ", ";
+    zeilenumbruch(aus, einzug, tiefe + 1);
+    schreiben(aus, w[i], einzug, tiefe + 1);
+  }
+}
+
 void schreiben(std::string& aus, const Json& w, int einzug, int tiefe) {
-  const auto zeilenumbruch = [&](int stufe) {
-    if (einzug >= 0) {
-      aus += '\n';
-      aus.append(static_cast<std::size_t>(einzug) * stufe, ' ');
-    }
-  };
   switch (w.type()) {
     case Json::value_t::null: aus += "null"; break;
     case Json::value_t::boolean: aus += w.get<bool>() ? "true" : "false"; break;
-    case Json::value_t::number_integer: aus += std::to_string(w.get<std::int64_t>()); break;
-    case Json::value_t::number_unsigned: aus += std::to_string(w.get<std::uint64_t>()); break;
+    case Json::value_t::number_integer: ganzzahl(aus, w.get<std::int64_t>()); break;
+    case Json::value_t::number_unsigned: ganzzahl(aus, w.get<std::uint64_t>()); break;
     case Json::value_t::number_float: {
       const double d = w.get<double>();
       // NaN and Infinity are not JSON; a store never carries them.
@@ -56,14 +91,18 @@ void schreiben(std::string& aus, const Json& w, int einzug, int tiefe) {
     case Json::value_t::array: {
       if (w.empty()) { aus += "[]"; break; }
       aus += '[';
-      bool erst = true;
-      for (const auto& e : w) {
-        if (!erst) aus += einzug >= 0 ? "," : ", ";
-        erst = false;
-        zeilenumbruch(tiefe + 1);
-        schreiben(aus, e, einzug, tiefe + 1);
+      const std::size_t n = w.size();
+      if (n >= ZWEI_FAEDEN_AB) {
+        std::string zweite;
+        zweite.reserve((aus.capacity() - aus.size()) / 2);
+        std::thread faden([&] { elemente(zweite, w, n / 2, n, einzug, tiefe); });
+        elemente(aus, w, 0, n / 2, einzug, tiefe);
+        faden.join();
+        aus += zweite;
+      } else {
+        elemente(aus, w, 0, n, einzug, tiefe);
       }
-      zeilenumbruch(tiefe);
+      zeilenumbruch(aus, einzug, tiefe);
       aus += ']';
       break;
     }
@@ -74,12 +113,12 @@ void schreiben(std::string& aus, const Json& w, int einzug, int tiefe) {
       for (const auto& [k, v] : w.items()) {
         if (!erst) aus += einzug >= 0 ? "," : ", ";
         erst = false;
-        zeilenumbruch(tiefe + 1);
+        zeilenumbruch(aus, einzug, tiefe + 1);
         zeichenkette(aus, k);
         aus += ": ";
         schreiben(aus, v, einzug, tiefe + 1);
       }
-      zeilenumbruch(tiefe);
+      zeilenumbruch(aus, einzug, tiefe);
       aus += '}';
       break;
     }
@@ -90,8 +129,9 @@ void schreiben(std::string& aus, const Json& w, int einzug, int tiefe) {
 
 }  // namespace
 
-std::string text(const Json& wert, int einzug) {
+std::string text(const Json& wert, int einzug, std::size_t groesse) {
   std::string aus;
+  aus.reserve(groesse);
   schreiben(aus, wert, einzug, 0);
   return aus;
 }

@@ -13,7 +13,8 @@ namespace qv::json_io {
 using Json = nlohmann::ordered_json;
 
 // indent < 0: one line with ", " and ": " separators; otherwise that many blanks per level.
-std::string text(const Json& wert, int einzug = 1);
+// groesse: the expected length, reserved up front (large stores).
+std::string text(const Json& wert, int einzug = 1, std::size_t groesse = 0);
 
 // Parses JSON text; invalid UTF-8 inside strings is replaced by U+FFFD.
 std::optional<Json> parsen(std::string_view text);

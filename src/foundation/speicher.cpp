@@ -98,12 +98,29 @@ std::expected<void, std::string> json_schreiben(const fs::path& ziel, const json
 }
 
 std::optional<std::string> lesen(const fs::path& datei) {
-  std::ifstream ein(datei, std::ios::binary);
-  if (!ein) return std::nullopt;
-  std::ostringstream puffer;
-  puffer << ein.rdbuf();
-  if (ein.bad()) return std::nullopt;
-  return puffer.str();
+  auto inhalt = lesen_mit_fehler(datei);
+  if (!inhalt) return std::nullopt;
+  return std::move(*inhalt);
+}
+
+std::expected<std::string, int> lesen_mit_fehler(const fs::path& datei) {
+  const int fd = ::open(datei.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(errno);
+  std::string inhalt;
+  char puffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, puffer, sizeof puffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int fehler = errno;
+      ::close(fd);
+      return std::unexpected(fehler);
+    }
+    inhalt.append(puffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return inhalt;
 }
 
 }  // namespace qv::speicher

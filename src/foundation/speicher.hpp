@@ -35,5 +35,8 @@ bool mit_wiederholung(int n, const std::function<bool()>& versuch);
 
 // The whole file as bytes; nothing when it can't be read.
 std::optional<std::string> lesen(const std::filesystem::path& datei);
+// The same with the system error number of a failed open or read (a folder gives EISDIR):
+// for readers that must tell a missing file from one that is there but unreadable.
+std::expected<std::string, int> lesen_mit_fehler(const std::filesystem::path& datei);
 
 }  // namespace qv::speicher

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/x_verbindung.hpp"
@@ -197,11 +198,12 @@ class Greifer {
 };
 
 Greifer* greifer_dieses_threads() {
-  // Declared after the thread's connection is made, so it is destroyed before it.
   XVerbindung* v = XVerbindung::dieses_threads();
   if (!v) return nullptr;
-  thread_local Greifer greifer(v);
-  return &greifer;
+  static const char schluessel = 0;
+  auto& anhang = v->anhang(&schluessel);
+  if (!anhang) anhang = std::make_shared<Greifer>(v);
+  return static_cast<Greifer*>(anhang.get());
 }
 
 }  // namespace

@@ -49,12 +49,21 @@ void x_fehlerbehandlung_einrichten() {
   std::call_once(g_eingerichtet, [] { g_vorheriger = XSetErrorHandler(fehlerbehandlung); });
 }
 
+namespace {
+struct Halter {
+  std::unique_ptr<XVerbindung> verbindung;
+  bool versucht = false;
+};
+thread_local Halter t_halter;
+}  // namespace
+
+void x_verbindung_schliessen() {
+  t_halter.verbindung.reset();
+  t_halter.versucht = false;
+}
+
 XVerbindung* XVerbindung::dieses_threads() {
-  struct Halter {
-    std::unique_ptr<XVerbindung> verbindung;
-    bool versucht = false;
-  };
-  thread_local Halter halter;
+  Halter& halter = t_halter;
   if (!halter.versucht) {
     halter.versucht = true;
     x_fehlerbehandlung_einrichten();
@@ -76,6 +85,7 @@ int XVerbindung::fehler_nehmen() { return g_plaetze[slot_].fehler.exchange(0, st
 void XVerbindung::abgleichen() { XSync(display_, False); }
 
 XVerbindung::~XVerbindung() {
+  anhaenge_.clear();
   // Errors still in flight land in our slot; only then may the slot go, before the
   // close lets Xlib hand the address to a new connection.
   XSync(display_, False);

@@ -8,6 +8,9 @@
 // handler that was installed before ours.
 //
 // No X11 header here: Xlib's macros (None, Status, Bool) break other C++ headers.
+#include <map>
+#include <memory>
+
 struct _XDisplay;
 
 namespace qv::platform {
@@ -27,16 +30,24 @@ class XVerbindung {
   // Round trip to the server (XSync), so every error of earlier requests is in.
   void abgleichen();
 
+  // A slot for an object that lives as long as this connection (the grabber with
+  // its shared memory) and is destroyed before the connection closes.
+  std::shared_ptr<void>& anhang(const void* schluessel) { return anhaenge_[schluessel]; }
+
   XVerbindung(const XVerbindung&) = delete;
   XVerbindung& operator=(const XVerbindung&) = delete;
   ~XVerbindung();
 
  private:
   explicit XVerbindung(_XDisplay* d, int slot) : display_(d), slot_(slot) {}
-  friend struct XVerbindungHalter;
   _XDisplay* display_;
   int slot_;
+  std::map<const void*, std::shared_ptr<void>> anhaenge_;
 };
+
+// Closes the calling thread's connection now; the next call opens a new one with
+// the current DISPLAY. For tests that stop their X server before the thread ends.
+void x_verbindung_schliessen();
 
 // Installs the process-wide handler now (idempotent). Opening a connection does it
 // too; a program that initialises Tk calls it after Tk_Init and before any worker

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/x_verbindung.hpp"
 #include "support/testumgebung.hpp"
 
 namespace qv::test {
@@ -38,6 +40,8 @@ std::string zeile_von(int fd, std::string& puffer, std::chrono::milliseconds fri
 pid_t starten(const std::vector<std::string>& argumente, int ausgabe_fd, int ziel_fd) {
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // A test that dies must not leave its X server or windows behind.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     ::dup2(ausgabe_fd, ziel_fd);
     if (ausgabe_fd != ziel_fd) ::close(ausgabe_fd);
     std::vector<char*> argv;
@@ -85,6 +89,8 @@ EigeneAnzeige::EigeneAnzeige(int breite, int hoehe) {
 }
 
 EigeneAnzeige::~EigeneAnzeige() {
+  // This thread's connection goes first: Xlib ends the process when its server vanishes.
+  platform::x_verbindung_schliessen();
   beenden(pid_);
   if (vorher_) {
     ::setenv("DISPLAY", vorher_->c_str(), 1);

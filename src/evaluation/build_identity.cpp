@@ -1,0 +1,416 @@
+#include "evaluation/build_identity.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "foundation/pfade.hpp"
+#include "foundation/pruefsummen.hpp"
+#include "foundation/pywerte.hpp"
+
+namespace qv::build_identity {
+namespace {
+
+std::string_view getrimmt(std::string_view s) {
+  const auto a = s.find_first_not_of(" \t\r\n\f\v");
+  if (a == std::string_view::npos) return {};
+  return s.substr(a, s.find_last_not_of(" \t\r\n\f\v") - a + 1);
+}
+
+std::optional<std::string_view> deutsch(std::string_view englisch) {
+  for (const auto& [en, de] : PACK_DE)
+    if (en == englisch) return de;
+  return std::nullopt;
+}
+
+bool ist_filler(std::string_view pack) { return std::find(FILLER.begin(), FILLER.end(), pack) != FILLER.end(); }
+
+std::vector<std::string> texte(const Json& liste) {
+  std::vector<std::string> aus;
+  if (!liste.is_array()) return aus;
+  for (const auto& w : liste)
+    if (w.is_string() && !w.get_ref<const std::string&>().empty()) aus.push_back(w.get<std::string>());
+  return aus;
+}
+
+std::vector<std::string> eindeutig_in_ordnung(const std::vector<std::string>& liste) {
+  std::vector<std::string> aus;
+  std::unordered_set<std::string> gesehen;
+  for (const auto& s : liste)
+    if (!s.empty() && gesehen.insert(s).second) aus.push_back(s);
+  return aus;
+}
+
+// Run results in three kinds: a win, a defeat, or neither.
+std::string ergebnis_von(const Json& run) {
+  if (!run.is_object()) return "";
+  const auto it = run.find("ergebnis");
+  return it != run.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+double tag_von(const Json& run) {
+  if (!run.is_object()) return 0;
+  const auto it = run.find("tag");
+  return it != run.end() && it->is_number() ? it->get<double>() : 0;
+}
+
+std::optional<double> quote(int siege, int gewertet) {
+  if (gewertet == 0) return std::nullopt;
+  return pywerte::runden(static_cast<double>(siege) / gewertet, 3);
+}
+
+// Whole figures as JSON integers, like the archive's own days.
+Json zahl(double d) {
+  if (d == static_cast<double>(static_cast<long long>(d))) return static_cast<long long>(d);
+  return d;
+}
+
+Json optional_zahl(const std::optional<double>& d) { return d ? Json(*d) : Json(nullptr); }
+
+}  // namespace
+
+std::string pack_de(std::string_view pack) {
+  if (pack.empty()) return "Neutral";
+  if (const auto de = deutsch(pack)) return std::string(*de);
+  const auto teile = split_packs(pack);
+  if (teile.size() < 2) return std::string(pack);
+  std::string aus;
+  for (const auto& t : teile) {
+    const auto de = deutsch(t);
+    aus += (aus.empty() ? "" : " + ") + (de ? std::string(*de) : t);
+  }
+  return aus;
+}
+
+std::vector<std::string> split_packs(std::string_view pack) {
+  std::string text(pack);
+  for (const std::string_view trenner : {std::string_view(" and "), std::string_view("/"), std::string_view("&")}) {
+    for (std::size_t pos = 0; (pos = text.find(trenner, pos)) != std::string::npos; ++pos)
+      text.replace(pos, trenner.size(), ",");
+  }
+  std::set<std::string> teile;
+  std::size_t anfang = 0;
+  for (;;) {
+    const auto komma = text.find(',', anfang);
+    const auto stueck = getrimmt(std::string_view(text).substr(anfang, komma - anfang));
+    if (!stueck.empty()) teile.emplace(stueck);
+    if (komma == std::string::npos) break;
+    anfang = komma + 1;
+  }
+  return {teile.begin(), teile.end()};
+}
+
+std::vector<std::string> slugs_von_durchgang(const Json& run, bool eindeutig) {
+  std::vector<std::string> aus;
+  if (!run.is_object()) return aus;
+  const auto turm = run.find("turm");
+  if (turm == run.end() || !turm->is_array()) return aus;
+  for (const auto& eintrag : *turm) {
+    if (!eintrag.is_object()) continue;
+    const auto slug = eintrag.find("slug");
+    if (slug == eintrag.end() || !slug->is_string() || slug->get_ref<const std::string&>().empty()) continue;
+    aus.push_back(slug->get<std::string>());
+  }
+  return eindeutig ? eindeutig_in_ordnung(aus) : aus;
+}
+
+std::string key_for(const std::vector<std::string>& slugs) {
+  std::vector<std::string> sortiert;
+  for (const auto& s : slugs)
+    if (!s.empty()) sortiert.push_back(s);
+  if (sortiert.empty()) return "";
+  std::sort(sortiert.begin(), sortiert.end());
+  std::string text;
+  for (std::size_t i = 0; i < sortiert.size(); ++i) text += (i ? "|" : "") + sortiert[i];
+  return pruefsummen::sha1_hex(text).substr(0, 12);
+}
+
+void to_json(Json& j, const MetaTreffer& t) {
+  j = Json::object();
+  j["slug"] = t.slug;
+  j["name"] = t.name;
+  j["overlap"] = t.overlap;
+  j["coverage"] = t.coverage;
+  j["core_hits"] = t.core_hits;
+  j["jaccard"] = t.jaccard;
+}
+
+void to_json(Json& j, const Einordnung& e) {
+  j = Json::object();
+  j["name"] = e.name;
+  j["quelle"] = e.quelle;
+  j["archetype"] = e.archetype;
+  j["archetype_en"] = e.archetype_en;
+  j["archetype_count"] = e.archetype_count;
+  Json packs = Json::object();
+  for (const auto& [p, n] : e.packs) packs[p] = n;
+  j["packs"] = packs;
+  j["items"] = e.items;
+  j["meta_match"] = e.meta_match;
+  j["meta_best"] = e.meta_best ? Json(*e.meta_best) : Json(nullptr);
+  j["key"] = e.key;
+}
+
+void to_json(Json& j, const BuildGruppe& g) {
+  j = Json::object();
+  j["name"] = g.name;
+  j["quelle"] = g.quelle;
+  j["archetype"] = g.archetype;
+  j["anzahl"] = g.anzahl;
+  j["siege"] = g.siege;
+  j["niederlagen"] = g.niederlagen;
+  j["siegquote"] = optional_zahl(g.siegquote);
+  j["tag_schnitt"] = g.tag_schnitt;
+  j["tag_bestes"] = zahl(g.tag_bestes);
+  Json items = Json::array();
+  for (const auto& [s, n] : g.items) items.push_back(Json::array({s, n}));
+  j["items"] = items;
+  j["runs"] = g.runs;
+}
+
+void to_json(Json& j, const GruppenBilanz& b) {
+  j = Json::object();
+  j["gruppe"] = b.gruppe;
+  j["anzahl"] = b.anzahl;
+  j["siege"] = b.siege;
+  j["niederlagen"] = b.niederlagen;
+  j["sonstige"] = b.sonstige;
+  j["gewertet"] = b.gewertet;
+  j["siegquote"] = optional_zahl(b.siegquote);
+  j["quote"] = optional_zahl(b.quote);
+  j["quote_belegt"] = b.quote_belegt;
+  j["tag_schnitt"] = b.tag_schnitt;
+  j["tag_bestes"] = zahl(b.tag_bestes);
+  j["tag_bestes_sieg"] = zahl(b.tag_bestes_sieg);
+  j["runs"] = b.runs;
+}
+
+void to_json(Json& j, const ItemBilanz& b) {
+  j = Json::object();
+  j["slug"] = b.slug;
+  j["name"] = b.name;
+  j["pack"] = b.pack;
+  j["rarity"] = b.rarity ? Json(*b.rarity) : Json(nullptr);
+  j["vorkommen"] = b.vorkommen;
+  j["in_siegen"] = b.in_siegen;
+  j["in_niederlagen"] = b.in_niederlagen;
+  j["siegquote"] = b.siegquote;
+}
+
+BuildIdentity::BuildIdentity(std::optional<fs::path> data_dir) {
+  const fs::path ordner = data_dir ? *data_dir : pfade::daten_dir();
+  auto liste = itemliste::laden(ordner / itemliste::DATEINAME);
+  if (!liste) throw std::runtime_error(liste.error().text);
+  items_ = std::move(*liste);
+
+  // Without usable meta builds towers are named by their packs only.
+  const auto gelesen = json_io::lesen(ordner / "builds.json");
+  if (!gelesen || !gelesen->is_array()) return;
+  builds_ = *gelesen;
+  for (const auto& b : builds_) {
+    if (!b.is_object()) continue;
+    Meta m;
+    if (const auto s = b.find("slug"); s != b.end() && s->is_string()) m.slug = s->get<std::string>();
+    if (const auto n = b.find("name"); n != b.end() && n->is_string()) m.name = n->get<std::string>();
+    m.items = eindeutig_in_ordnung(texte(b.value("items", Json::array())));
+    m.core = eindeutig_in_ordnung(texte(b.value("core", Json::array())));
+    if (!m.items.empty()) meta_.push_back(std::move(m));
+  }
+}
+
+std::vector<std::pair<std::string, int>> BuildIdentity::packs_of(const std::vector<std::string>& slugs) const {
+  std::vector<std::pair<std::string, int>> zaehlung;
+  for (const auto& slug : slugs) {
+    if (slug.empty()) continue;
+    const auto* item = items_.nach_slug(slug);
+    if (!item) continue;
+    for (const auto& p : split_packs(item->pack)) {
+      if (ist_filler(p)) continue;
+      auto it = std::find_if(zaehlung.begin(), zaehlung.end(), [&](const auto& e) { return e.first == p; });
+      if (it == zaehlung.end()) zaehlung.emplace_back(p, 1);
+      else ++it->second;
+    }
+  }
+  return zaehlung;
+}
+
+Einordnung BuildIdentity::classify(const std::vector<std::string>& slugs) const {
+  Einordnung e;
+  for (const auto& s : slugs)
+    if (!s.empty()) e.items.push_back(s);
+  const std::unordered_set<std::string> turm(e.items.begin(), e.items.end());
+
+  auto packs = packs_of(e.items);
+  std::string top = "Neutral";
+  int top_zahl = 0;
+  for (const auto& [p, n] : packs)
+    if (n > top_zahl || (n == top_zahl && p < top)) top = p, top_zahl = n;
+
+  std::vector<MetaTreffer> treffer;
+  for (const auto& m : meta_) {
+    MetaTreffer t{m.slug, m.name};
+    for (const auto& s : m.items) t.overlap += turm.contains(s) ? 1 : 0;
+    for (const auto& s : m.core) t.core_hits += turm.contains(s) ? 1 : 0;
+    t.coverage = pywerte::runden(static_cast<double>(t.overlap) / static_cast<double>(m.items.size()), 3);
+    const std::size_t vereinigung = turm.size() + m.items.size() - static_cast<std::size_t>(t.overlap);
+    t.jaccard = turm.empty() ? 0.0 : pywerte::runden(static_cast<double>(t.overlap) / static_cast<double>(vereinigung), 3);
+    treffer.push_back(std::move(t));
+  }
+  std::stable_sort(treffer.begin(), treffer.end(), [](const MetaTreffer& a, const MetaTreffer& b) {
+    if (a.core_hits != b.core_hits) return a.core_hits > b.core_hits;
+    if (a.coverage != b.coverage) return a.coverage > b.coverage;
+    return a.overlap > b.overlap;
+  });
+  if (treffer.size() > 3) treffer.resize(3);
+  e.meta_match = treffer;
+  if (!treffer.empty()) e.meta_best = treffer.front();
+
+  if (e.meta_best && e.meta_best->coverage >= META_SCHWELLE) {
+    e.name = e.meta_best->name;
+    e.quelle = "meta";
+  } else if (top_zahl >= 2) {
+    e.name = pack_de(top);
+    e.quelle = "eigen";
+  } else if (!e.items.empty()) {
+    e.name = "Gemischt";
+    e.quelle = "eigen";
+  } else {
+    e.name = "Unbekannt";
+    e.quelle = "leer";
+  }
+  e.archetype = top_zahl > 0 ? pack_de(top) : "Gemischt";
+  e.archetype_en = top_zahl > 0 ? top : "";
+  e.archetype_count = top_zahl;
+
+  std::stable_sort(packs.begin(), packs.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  });
+  for (const auto& [p, n] : packs) {
+    const std::string de = pack_de(p);
+    auto it = std::find_if(e.packs.begin(), e.packs.end(), [&](const auto& x) { return x.first == de; });
+    if (it == e.packs.end()) e.packs.emplace_back(de, n);
+    else it->second += n;
+  }
+  e.key = key_for(e.items);
+  return e;
+}
+
+std::string BuildIdentity::gruppe_von(const Json& run) const { return classify(slugs_von_durchgang(run)).name; }
+
+std::vector<BuildGruppe> BuildIdentity::group_runs(const Json& runs) const {
+  struct Sammlung {
+    BuildGruppe g;
+    double tag_summe = 0;
+    std::vector<std::pair<std::string, int>> items;
+  };
+  std::vector<Sammlung> gruppen;
+  std::unordered_map<std::string, std::size_t> nach_name;
+  if (!runs.is_array()) return {};
+  for (const auto& run : runs) {
+    const auto slugs = slugs_von_durchgang(run);
+    const Einordnung e = classify(slugs);
+    auto [it, neu] = nach_name.try_emplace(e.name, gruppen.size());
+    if (neu) {
+      Sammlung s;
+      s.g.name = e.name;
+      s.g.quelle = e.quelle;
+      s.g.archetype = e.archetype;
+      gruppen.push_back(std::move(s));
+    }
+    Sammlung& s = gruppen[it->second];
+    const std::string ergebnis = ergebnis_von(run);
+    s.g.runs.push_back(run);
+    ++s.g.anzahl;
+    s.g.siege += ergebnis == "sieg";
+    s.g.niederlagen += ergebnis == "niederlage";
+    const double tag = tag_von(run);
+    s.tag_summe += tag;
+    s.g.tag_bestes = s.g.anzahl == 1 ? tag : std::max(s.g.tag_bestes, tag);
+    for (const auto& slug : eindeutig_in_ordnung(slugs)) {
+      auto item = std::find_if(s.items.begin(), s.items.end(), [&](const auto& x) { return x.first == slug; });
+      if (item == s.items.end()) s.items.emplace_back(slug, 1);
+      else ++item->second;
+    }
+  }
+  std::vector<BuildGruppe> aus;
+  for (auto& s : gruppen) {
+    s.g.siegquote = quote(s.g.siege, s.g.siege + s.g.niederlagen);
+    s.g.tag_schnitt = pywerte::runden(s.tag_summe / s.g.anzahl, 1);
+    std::stable_sort(s.items.begin(), s.items.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    s.g.items = std::move(s.items);
+    aus.push_back(std::move(s.g));
+  }
+  std::stable_sort(aus.begin(), aus.end(), [](const BuildGruppe& a, const BuildGruppe& b) {
+    if (a.anzahl != b.anzahl) return a.anzahl > b.anzahl;
+    return a.siegquote.value_or(0) > b.siegquote.value_or(0);
+  });
+  return aus;
+}
+
+GruppenBilanz BuildIdentity::bilanz_fuer(const Json& runs, std::string_view gruppe) const {
+  GruppenBilanz b;
+  b.gruppe = std::string(gruppe);
+  double tag_summe = 0;
+  if (runs.is_array()) {
+    for (const auto& run : runs) {
+      if (!run.is_object() || gruppe_von(run) != gruppe) continue;
+      const std::string ergebnis = ergebnis_von(run);
+      const double tag = tag_von(run);
+      b.runs.push_back(run);
+      ++b.anzahl;
+      tag_summe += tag;
+      b.tag_bestes = b.anzahl == 1 ? tag : std::max(b.tag_bestes, tag);
+      if (ergebnis == "sieg") {
+        b.tag_bestes_sieg = b.siege == 0 ? tag : std::max(b.tag_bestes_sieg, tag);
+        ++b.siege;
+      } else if (ergebnis == "niederlage") {
+        ++b.niederlagen;
+      } else {
+        ++b.sonstige;
+      }
+    }
+  }
+  b.gewertet = b.siege + b.niederlagen;
+  b.siegquote = quote(b.siege, b.gewertet);
+  b.quote_belegt = b.gewertet >= QUOTE_MIN_BEOBACHTUNGEN;
+  if (b.quote_belegt) b.quote = b.siegquote;
+  b.tag_schnitt = b.anzahl ? pywerte::runden(tag_summe / b.anzahl, 1) : 0.0;
+  return b;
+}
+
+std::vector<ItemBilanz> BuildIdentity::item_bilanz(const Json& runs, int min_vorkommen) const {
+  std::vector<ItemBilanz> liste;
+  std::unordered_map<std::string, std::size_t> nach_slug;
+  if (runs.is_array()) {
+    for (const auto& run : runs) {
+      const std::string ergebnis = ergebnis_von(run);
+      if (ergebnis != "sieg" && ergebnis != "niederlage") continue;
+      for (const auto& slug : slugs_von_durchgang(run, true)) {
+        auto [it, neu] = nach_slug.try_emplace(slug, liste.size());
+        if (neu) liste.push_back(ItemBilanz{.slug = slug});
+        ItemBilanz& b = liste[it->second];
+        ++b.vorkommen;
+        b.in_siegen += ergebnis == "sieg";
+      }
+    }
+  }
+  std::erase_if(liste, [&](const ItemBilanz& b) { return b.vorkommen < min_vorkommen; });
+  for (auto& b : liste) {
+    const auto* item = items_.nach_slug(b.slug);
+    b.name = !item ? b.slug : !item->name_de.empty() ? item->name_de : !item->name.empty() ? item->name : b.slug;
+    b.pack = pack_de(item ? std::string_view(item->pack) : std::string_view());
+    if (item && !item->rarity.empty()) b.rarity = item->rarity;
+    b.in_niederlagen = b.vorkommen - b.in_siegen;
+    b.siegquote = pywerte::runden(static_cast<double>(b.in_siegen) / b.vorkommen, 3);
+  }
+  std::stable_sort(liste.begin(), liste.end(), [](const ItemBilanz& a, const ItemBilanz& b) {
+    if (a.siegquote != b.siegquote) return a.siegquote > b.siegquote;
+    return a.vorkommen > b.vorkommen;
+  });
+  return liste;
+}
+
+}  // namespace qv::build_identity

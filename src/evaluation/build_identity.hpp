@@ -1,0 +1,153 @@
+#pragma once
+// Which build is this tower? Names a tower by the meta build it resembles most
+// when the resemblance is strong enough, else by its dominant pack, else
+// "Gemischt"; groups runs under those names and tallies groups and items.
+// A read-only service over the item list, the meta builds and archived runs;
+// every name it gives is German.
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "foundation/itemliste.hpp"
+#include "foundation/json_io.hpp"
+
+namespace qv::build_identity {
+
+namespace fs = std::filesystem;
+using Json = json_io::Json;
+
+// Pack values that never count towards a pack.
+inline constexpr std::array<std::string_view, 2> FILLER = {"Neutral", ""};
+// Least coverage of a meta build's items for a tower to carry that build's name.
+inline constexpr double META_SCHWELLE = 0.34;
+// Decided runs needed before a group's rate is given.
+inline constexpr int QUOTE_MIN_BEOBACHTUNGEN = 3;
+
+// English pack name (as in items.json) to its German name; "All" has no row.
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 16> PACK_DE = {{
+    {"Neutral", "Neutral"}, {"Elven", "Elfen"},     {"Moon", "Mond"},       {"Dark", "Dunkelheit"},
+    {"Dragon", "Drache"},   {"Arcane", "Arkan"},    {"Frost", "Frost"},     {"Storm", "Sturm"},
+    {"Holy", "Heilig"},     {"Witch", "Hexe"},      {"Goblin", "Goblin"},   {"Crystal", "Kristall"},
+    {"Flame", "Flamme"},    {"Nature", "Natur"},    {"Poison", "Gift"},     {"Shadow", "Schatten"},
+}};
+
+// German name of a pack field: "Neutral" for an empty one, the table's name for a
+// row, the parts' names in the alphabetical order of their English names joined by
+// " + " for a combined field; anything else unchanged.
+std::string pack_de(std::string_view pack);
+// The packs of a pack field (" and ", "/" and "&" separate like ","), trimmed,
+// without empty pieces, sorted and each once.
+std::vector<std::string> split_packs(std::string_view pack);
+// The slugs of a run's tower entries in slot order; entries without a slug are
+// skipped; with eindeutig only the first occurrence of each slug stays.
+std::vector<std::string> slugs_von_durchgang(const Json& run, bool eindeutig = false);
+// 12 hex digits of the SHA-1 over the sorted non-empty slugs joined by "|"; order
+// doesn't matter, duplicates do; the empty text when no slug is left.
+std::string key_for(const std::vector<std::string>& slugs);
+
+struct MetaTreffer {
+  std::string slug;
+  std::string name;
+  int overlap = 0;      // the build's distinct items in the tower
+  double coverage = 0;  // overlap / the build's distinct items, 3 decimals
+  int core_hits = 0;    // the build's distinct core items in the tower
+  double jaccard = 0;   // shared / union of the distinct sets, 3 decimals
+};
+void to_json(Json& j, const MetaTreffer& t);
+
+// How a tower is named.
+struct Einordnung {
+  std::string name;
+  std::string quelle;        // "meta", "eigen" or "leer"
+  std::string archetype;     // German name of the top pack, "Gemischt" without one
+  std::string archetype_en;  // the top pack as items.json spells it, or empty
+  int archetype_count = 0;
+  std::vector<std::pair<std::string, int>> packs;  // German pack name and count, highest first
+  std::vector<std::string> items;                  // non-empty slugs in order, duplicates kept
+  std::vector<MetaTreffer> meta_match;             // the best three, best first
+  std::optional<MetaTreffer> meta_best;
+  std::string key;
+};
+void to_json(Json& j, const Einordnung& e);
+
+struct BuildGruppe {
+  std::string name;
+  std::string quelle;
+  std::string archetype;
+  int anzahl = 0;
+  int siege = 0;
+  int niederlagen = 0;
+  std::optional<double> siegquote;
+  double tag_schnitt = 0;
+  double tag_bestes = 0;
+  std::vector<std::pair<std::string, int>> items;  // slug and runs that held it, most first
+  Json runs = Json::array();
+};
+void to_json(Json& j, const BuildGruppe& g);
+
+struct GruppenBilanz {
+  std::string gruppe;
+  int anzahl = 0;
+  int siege = 0;
+  int niederlagen = 0;
+  int sonstige = 0;
+  int gewertet = 0;
+  std::optional<double> siegquote;
+  std::optional<double> quote;  // as siegquote, but only from QUOTE_MIN_BEOBACHTUNGEN decided runs
+  bool quote_belegt = false;
+  double tag_schnitt = 0;
+  double tag_bestes = 0;
+  double tag_bestes_sieg = 0;
+  Json runs = Json::array();
+};
+void to_json(Json& j, const GruppenBilanz& b);
+
+struct ItemBilanz {
+  std::string slug;
+  std::string name;
+  std::string pack;
+  std::optional<std::string> rarity;
+  int vorkommen = 0;
+  int in_siegen = 0;
+  int in_niederlagen = 0;
+  double siegquote = 0;
+};
+void to_json(Json& j, const ItemBilanz& b);
+
+class BuildIdentity {
+ public:
+  // Reads items.json (a missing or unreadable list, or an entry without slug, throws
+  // std::runtime_error) and builds.json (any failure: no meta builds) from data_dir,
+  // else from the writable data folder.
+  explicit BuildIdentity(std::optional<fs::path> data_dir = std::nullopt);
+
+  const itemliste::Itemliste& items() const { return items_; }
+  const itemliste::ItemDatensatz* by_slug(std::string_view slug) const { return items_.nach_slug(slug); }
+  const Json& builds() const { return builds_; }
+
+  // Every counted pack (filler left out) over the non-empty slugs, duplicates counted each time.
+  std::vector<std::pair<std::string, int>> packs_of(const std::vector<std::string>& slugs) const;
+  // Empty texts are empty slots.
+  Einordnung classify(const std::vector<std::string>& slugs) const;
+  std::vector<BuildGruppe> group_runs(const Json& runs) const;
+  std::string gruppe_von(const Json& run) const;
+  GruppenBilanz bilanz_fuer(const Json& runs, std::string_view gruppe) const;
+  std::vector<ItemBilanz> item_bilanz(const Json& runs, int min_vorkommen = 2) const;
+
+ private:
+  struct Meta {
+    std::string slug;
+    std::string name;
+    std::vector<std::string> items;  // distinct, non-empty
+    std::vector<std::string> core;
+  };
+  itemliste::Itemliste items_;
+  Json builds_ = Json::array();
+  std::vector<Meta> meta_;
+};
+
+}  // namespace qv::build_identity

@@ -1,0 +1,329 @@
+#include "evaluation/eigene_builds.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "evaluation/textvergleich.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/speicher.hpp"
+#include "foundation/zeit.hpp"
+
+namespace qv::eigene_builds {
+namespace {
+
+std::mutex g_fehler_mutex;
+std::optional<std::string> g_letzter_fehler;
+
+// Every writer of this process takes it for its whole read-change-write.
+std::mutex g_schreiber;
+
+void fehler_setzen(std::optional<std::string> text) {
+  std::lock_guard lock(g_fehler_mutex);
+  g_letzter_fehler = std::move(text);
+}
+
+void warnen(const std::string& text) { std::cerr << "WARNUNG: " << text << std::endl; }
+
+void pause(int versuch) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(LESE_PAUSE_S * versuch));
+}
+
+std::string os_fehler(int nummer, const fs::path& p) {
+  return fmt::format("[Errno {}] {}: '{}'", nummer, std::strerror(nummer), p.string());
+}
+
+// The whole file; 0 or the errno of the failure.
+int datei_lesen(const fs::path& p, std::string& aus) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  aus.clear();
+  char puffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, puffer, sizeof puffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int fehler = errno;
+      ::close(fd);
+      return fehler;
+    }
+    aus.append(puffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return 0;
+}
+
+Json leerer_bestand() {
+  Json d = Json::object();
+  d["version"] = VERSION;
+  d["builds"] = Json::array();
+  d["erstellt"] = nullptr;
+  d["geaendert"] = nullptr;
+  return d;
+}
+
+// The kind of a JSON value under the names the store's messages have always used.
+std::string typname(const Json& w) {
+  switch (w.type()) {
+    case Json::value_t::array: return "list";
+    case Json::value_t::string: return "str";
+    case Json::value_t::boolean: return "bool";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "int";
+    case Json::value_t::number_float: return "float";
+    case Json::value_t::null: return "NoneType";
+    default: return "dict";
+  }
+}
+
+void utf8_pruefen(const std::string& text) {
+  const std::string sauber = json_io::utf8_bereinigt(text);
+  if (sauber == text) return;
+  std::size_t i = 0;
+  while (i < text.size() && i < sauber.size() && text[i] == sauber[i]) ++i;
+  throw std::runtime_error(fmt::format("'utf-8' codec can't decode byte 0x{:02x} in position {}",
+                                       static_cast<unsigned char>(text[i]), i));
+}
+
+void default_setzen(Json& b, const char* feld, Json wert) {
+  if (!b.contains(feld)) b[feld] = std::move(wert);
+}
+
+std::vector<std::string> slug_liste(const Json& b, const char* feld) {
+  const Json& liste = b[feld];
+  if (!liste.is_array())
+    throw std::runtime_error(fmt::format("Feld '{}' von {} ist keine Liste ({})", feld,
+                                         b["slug"].get<std::string>(), typname(liste)));
+  std::vector<std::string> aus;
+  for (const auto& s : liste)
+    if (s.is_string()) aus.push_back(s.get<std::string>());
+  return aus;
+}
+
+Json vervollstaendigt(const Json& original) {
+  Json b = original;
+  default_setzen(b, "name", b["slug"]);
+  default_setzen(b, "tier", nullptr);
+  default_setzen(b, "description", "");
+  default_setzen(b, "url", nullptr);
+  default_setzen(b, "core", Json::array());
+  default_setzen(b, "flex", Json::array());
+  default_setzen(b, "quelle_ids", Json::array());
+  default_setzen(b, "gruppe", "");
+  default_setzen(b, "archetyp", "");
+  default_setzen(b, "kern_schwelle", KERN_SCHWELLE);
+  default_setzen(b, "kern_belegt", b["quelle_ids"].is_array() && b["quelle_ids"].size() >= 2);
+  default_setzen(b, "erstellt", nullptr);
+  default_setzen(b, "geaendert", nullptr);
+  default_setzen(b, "notiz", "");
+  b["herkunft"] = HERKUNFT;
+  Json& items = b["items"];
+  for (const char* feld : {"core", "flex"}) {
+    for (const auto& slug : slug_liste(b, feld)) {
+      bool da = false;
+      for (const auto& i : items) da = da || (i.is_string() && i.get_ref<const std::string&>() == slug);
+      if (!da) items.push_back(slug);
+    }
+  }
+  return b;
+}
+
+bool brauchbar(const Json& e) {
+  if (!e.is_object()) return false;
+  const auto slug = e.find("slug");
+  const auto items = e.find("items");
+  return slug != e.end() && slug->is_string() && !slug->get_ref<const std::string&>().empty() &&
+         items != e.end() && items->is_array();
+}
+
+// Moves a damaged store aside; the reason for letzter_fehler, and whether the move worked.
+std::pair<std::string, bool> beiseitelegen(const fs::path& p, const std::string& grund) {
+  const auto sekunden = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+  const fs::path neu = p.parent_path() / fmt::format("eigene_builds.defekt-{}-{}.json", sekunden, ::getpid());
+  std::error_code ec;
+  fs::rename(p, neu, ec);
+  if (ec)
+    return {fmt::format("eigene_builds.json ist unlesbar ({}) und liegt fest ({})", grund, ec.message()), false};
+  return {fmt::format("eigene_builds.json war unlesbar ({}), beiseitegelegt als {}", grund,
+                      neu.filename().string()),
+          true};
+}
+
+// One read; `fehler` receives this read's problem. Raises as lade() documents.
+Json lesen(bool streng, const fs::path& p, std::optional<std::string>& fehler) {
+  fehler.reset();
+  std::error_code ec;
+  if (!fs::exists(p, ec) && !ec) return leerer_bestand();
+
+  std::string text;
+  std::optional<std::string> letzte;
+  bool gelesen = false;
+  for (int versuch = 1; versuch <= LESE_VERSUCHE && !gelesen; ++versuch) {
+    const int nummer = datei_lesen(p, text);
+    if (nummer == 0) {
+      gelesen = true;
+    } else if (nummer == ENOENT) {
+      // Another writer's replace can let the file vanish for a moment.
+      letzte.reset();
+      pause(versuch);
+      if (!fs::exists(p, ec) && !ec) return leerer_bestand();
+    } else {
+      letzte = os_fehler(nummer, p);
+      pause(versuch);
+    }
+  }
+  if (!gelesen) {
+    fehler = fmt::format("eigene_builds.json liess sich nach {} Anlaeufen nicht lesen ({}). "
+                         "Die Datei wurde NICHT angetastet.",
+                         LESE_VERSUCHE, letzte.value_or(os_fehler(ENOENT, p)));
+    if (streng) throw DateiGesperrt(*fehler);
+    return leerer_bestand();
+  }
+
+  utf8_pruefen(text);
+  std::string grund;
+  Json daten;
+  try {
+    daten = Json::parse(text);
+    if (!daten.is_object())
+      grund = fmt::format("oberste Ebene ist {}, kein Objekt", typname(daten));
+    else if (!daten.contains("builds") || !daten["builds"].is_array())
+      grund = "Feld 'builds' fehlt oder ist keine Liste";
+  } catch (const Json::parse_error& e) {
+    grund = e.what();
+  }
+  if (!grund.empty()) {
+    auto [text_fehler, verschoben] = beiseitelegen(p, grund);
+    fehler = text_fehler;
+    if (!verschoben) {
+      if (streng) throw DateiGesperrt(text_fehler);
+    } else {
+      warnen(text_fehler);
+    }
+    return leerer_bestand();
+  }
+
+  Json gute = Json::array();
+  int verworfen = 0;
+  for (const auto& e : daten["builds"]) {
+    if (brauchbar(e))
+      gute.push_back(vervollstaendigt(e));
+    else
+      ++verworfen;
+  }
+  daten["builds"] = std::move(gute);
+  if (verworfen > 0) {
+    fehler = fmt::format("{} unbrauchbare(r) Eintrag in eigene_builds.json uebersprungen", verworfen);
+    warnen(*fehler);
+  }
+  if (!daten.contains("version")) daten["version"] = VERSION;
+  return daten;
+}
+
+void schreiben_ohne_sperre(const Json& daten, const fs::path& ziel) {
+  std::error_code ec;
+  fs::create_directories(ziel.parent_path(), ec);
+  Json kopie = daten;
+  kopie["version"] = VERSION;
+  const std::string jetzt = zeit::iso_lokal();
+  const auto erstellt = kopie.find("erstellt");
+  const bool hat_erstellt = erstellt != kopie.end() && !erstellt->is_null() &&
+                            !(erstellt->is_string() && erstellt->get_ref<const std::string&>().empty());
+  if (!hat_erstellt) kopie["erstellt"] = jetzt;
+  kopie["geaendert"] = jetzt;
+  const auto ok = speicher::schreiben(ziel, json_io::text(kopie, 2), speicher::GETEILTER_SPEICHER);
+  if (!ok) throw std::runtime_error(ok.error());
+}
+
+}  // namespace
+
+DateiGesperrt::DateiGesperrt(std::string text)
+    : fs::filesystem_error(text, std::make_error_code(std::errc::device_or_resource_busy)), text_(std::move(text)) {}
+
+fs::path pfad(const std::optional<fs::path>& basis) { return (basis ? *basis : pfade::daten_dir()) / DATEINAME; }
+
+Json lade(bool streng, const std::optional<fs::path>& basis) {
+  fehler_setzen(std::nullopt);
+  std::optional<std::string> fehler;
+  try {
+    Json daten = lesen(streng, pfad(basis), fehler);
+    fehler_setzen(fehler);
+    return daten;
+  } catch (...) {
+    fehler_setzen(fehler);
+    throw;
+  }
+}
+
+void speichere(const Json& daten, const std::optional<fs::path>& basis) {
+  std::lock_guard lock(g_schreiber);
+  schreiben_ohne_sperre(daten, pfad(basis));
+}
+
+bool bearbeiten(const std::function<bool(Json&)>& aenderung, bool netz, const std::optional<fs::path>& basis) {
+  std::lock_guard lock(g_schreiber);
+  Json daten = lade(true, basis);
+  if (netz) sicherheitsnetz(daten, basis);
+  if (!aenderung(daten)) return false;
+  schreiben_ohne_sperre(daten, pfad(basis));
+  return true;
+}
+
+Bestand alle_mit_grund(const std::optional<fs::path>& basis) {
+  Bestand b;
+  try {
+    Json daten = lesen(false, pfad(basis), b.fehler);
+    for (auto& e : daten["builds"]) b.builds.push_back(std::move(e));
+  } catch (const std::exception& e) {
+    b.builds.clear();
+    b.fehler = fmt::format("eigene_builds.json nicht lesbar: {}", e.what());
+  }
+  fehler_setzen(b.fehler);
+  return b;
+}
+
+std::vector<Json> alle(const std::optional<fs::path>& basis) { return alle_mit_grund(basis).builds; }
+
+std::optional<Json> nach_slug(const std::string& schluessel, const std::optional<fs::path>& basis) {
+  const std::string key = textvergleich::getrimmt(schluessel);
+  if (key.empty()) return std::nullopt;
+  const auto builds = alle(basis);
+  for (const auto& b : builds)
+    if (b["slug"] == key) return b;
+  const std::string name = textvergleich::klein(key);
+  for (const auto& b : builds)
+    if (b["name"].is_string() && textvergleich::schluessel(b["name"].get_ref<const std::string&>()) == name)
+      return b;
+  return std::nullopt;
+}
+
+void sicherheitsnetz(const Json& daten, const std::optional<fs::path>& basis) {
+  const auto builds = daten.find("builds");
+  if (builds != daten.end() && builds->is_array() && !builds->empty()) return;
+  std::error_code ec;
+  const auto groesse = fs::file_size(pfad(basis), ec);
+  if (ec || groesse <= NETZ_AB_BYTES) return;
+  throw DateiGesperrt(fmt::format(
+      "eigene_builds.json ist {} Bytes gross, liefert aber keinen Build - es wird NICHT geschrieben. "
+      "Bitte die Datei ansehen.",
+      groesse));
+}
+
+std::optional<std::string> letzter_fehler() {
+  std::lock_guard lock(g_fehler_mutex);
+  return g_letzter_fehler;
+}
+
+}  // namespace qv::eigene_builds

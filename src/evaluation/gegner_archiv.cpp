@@ -1,0 +1,484 @@
+#include "evaluation/gegner_archiv.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include <fmt/format.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "foundation/app_config.hpp"
+#include "foundation/itemliste.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/pywerte.hpp"
+#include "foundation/speicher.hpp"
+#include "game/history_archive.hpp"
+#include "game/spielversion.hpp"
+
+namespace qv::gegner_archiv {
+namespace {
+
+constexpr const char* OHNE_STEMPEL = "ohne Stempel";
+
+// Read, change and write of one operation never interleave with another's in this process.
+std::mutex g_schreiben;
+
+Json leeres_archiv() { return {{"version", VERSION}, {"beobachtungen", Json::array()}}; }
+
+bool brauchbares_archiv(const Json& j) {
+  return j.is_object() && j.contains("beobachtungen") && j["beobachtungen"].is_array();
+}
+
+std::string text_von(const Json& o, const char* k) {
+  if (!o.is_object()) return "";
+  const auto it = o.find(k);
+  return it != o.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+double zahl_von(const Json& o, const char* k, double vorgabe) {
+  if (!o.is_object()) return vorgabe;
+  const auto it = o.find(k);
+  return it != o.end() && it->is_number() ? it->get<double>() : vorgabe;
+}
+
+std::vector<std::string> bausteine_von(const Json& beobachtung) {
+  std::vector<std::string> aus;
+  if (!beobachtung.is_object() || !beobachtung.contains("bausteine") || !beobachtung["bausteine"].is_array()) return aus;
+  for (const auto& b : beobachtung["bausteine"])
+    if (b.is_string()) aus.push_back(b.get<std::string>());
+  return aus;
+}
+
+// The game build key of an observation's stamp, or nothing.
+Json fassung_von(const Json& beobachtung) {
+  if (!beobachtung.is_object()) return nullptr;
+  const auto stempel = beobachtung.find("_spiel");
+  if (stempel == beobachtung.end() || !stempel->is_object()) return nullptr;
+  const auto spiel = stempel->find("spiel");
+  if (spiel == stempel->end() || !spiel->is_object()) return nullptr;
+  const auto kennung = spiel->find("kennung");
+  if (kennung == spiel->end() || !kennung->is_string() || kennung->get_ref<const std::string&>().empty()) return nullptr;
+  return *kennung;
+}
+
+std::string zaehltext(int k, int n) { return fmt::format("{} von {}", k, n); }
+
+// Sprite name to item, from the writable data folder's list (empty when it can't be read).
+itemliste::Itemliste itemliste_lesen() { return itemliste::laden_oder_leer(); }
+
+std::string anzeigename(const itemliste::Itemliste& items, const std::string& sprite) {
+  const auto* item = items.nach_sprite(sprite);
+  if (!item) return sprite;
+  if (!item->name_de.empty()) return item->name_de;
+  if (!item->name.empty()) return item->name;
+  return sprite;
+}
+
+}  // namespace
+
+fs::path archivpfad() { return pfade::daten_dir() / DATEINAME; }
+
+Merkergebnis beobachtung(const cv::Mat& bild, const Gegnerleser& leser) {
+  if (!leser) throw std::runtime_error("kein Leser fuer gegnerische Tuerme vorhanden");
+  const std::vector<Turmfeld> felder = leser(bild);
+  Merkergebnis m;
+  m.felder = static_cast<int>(felder.size());
+  std::optional<double> tiefste;
+  for (const auto& f : felder) {
+    m.namen.push_back(f.name.empty() ? "-" : f.name);
+    if (!f.sicher) continue;
+    ++m.sicher;
+    tiefste = tiefste ? std::min(*tiefste, f.guete) : f.guete;
+    if (f.sprite && !f.sprite->empty()) m.bausteine.push_back(*f.sprite);
+  }
+  std::sort(m.bausteine.begin(), m.bausteine.end());
+  m.guete_min = tiefste ? pywerte::runden(*tiefste, 3) : 0.0;
+  m.brauchbar = m.sicher >= MINDESTENS_SICHER;
+  return m;
+}
+
+Verknuepfung verknuepfen(const Json& runs, Json& beobachtungen) {
+  Verknuepfung v;
+  if (!beobachtungen.is_array() || beobachtungen.empty() || !runs.is_array() || runs.empty()) {
+    v.ohne_durchgang = beobachtungen.is_array() ? static_cast<int>(beobachtungen.size()) : 0;
+    return v;
+  }
+  std::vector<std::size_t> folge(beobachtungen.size());
+  for (std::size_t i = 0; i < folge.size(); ++i) folge[i] = i;
+  std::stable_sort(folge.begin(), folge.end(), [&](std::size_t a, std::size_t b) {
+    return text_von(beobachtungen[a], "gesehen") < text_von(beobachtungen[b], "gesehen");
+  });
+  std::vector<const Json*> laeufe;
+  for (const auto& r : runs)
+    if (r.is_object() && r.contains("_gesichert") && !r["_gesichert"].is_null()) laeufe.push_back(&r);
+  std::stable_sort(laeufe.begin(), laeufe.end(), [](const Json* a, const Json* b) {
+    return text_von(*a, "_gesichert") < text_von(*b, "_gesichert");
+  });
+
+  std::vector<bool> platziert(beobachtungen.size(), false);
+  std::string vorher;  // the previous run's archiving time
+  for (const Json* lauf : laeufe) {
+    const std::string bis = text_von(*lauf, "_gesichert");
+    std::optional<std::size_t> letzte;
+    for (const std::size_t i : folge) {
+      if (platziert[i]) continue;
+      const std::string gesehen = text_von(beobachtungen[i], "gesehen");
+      if (!(gesehen > vorher && gesehen <= bis)) continue;
+      Json& b = beobachtungen[i];
+      b["_durchgang"] = lauf->contains("_id") ? (*lauf)["_id"] : Json(nullptr);
+      b["ergebnis"] = "niederlage";
+      b.erase("tag");
+      platziert[i] = true;
+      ++v.zugeordnet;
+      letzte = i;
+    }
+    if (letzte && text_von(*lauf, "ergebnis") == "niederlage") {
+      Json& sieger = beobachtungen[*letzte];
+      sieger["ergebnis"] = "sieg";
+      sieger["tag"] = lauf->contains("tag") ? (*lauf)["tag"] : Json(nullptr);
+      ++v.siegreich;
+    }
+    vorher = bis;
+  }
+  v.ohne_durchgang = static_cast<int>(std::count(platziert.begin(), platziert.end(), false));
+  return v;
+}
+
+Json siegreiche_tuerme(const Json& beobachtungen, int ab_tag) {
+  Json aus = Json::array();
+  if (!beobachtungen.is_array()) return aus;
+  const auto items = itemliste_lesen();
+  for (const auto& b : beobachtungen) {
+    if (text_von(b, "ergebnis") != "sieg" || zahl_von(b, "tag", 0) < ab_tag) continue;
+    auto teile = bausteine_von(b);
+    Json turm = Json::array();
+    for (const auto& sprite : teile)
+      if (const auto* item = items.nach_sprite(sprite); item && !item->slug.empty())
+        turm.push_back({{"slug", item->slug}});
+    if (turm.empty()) continue;
+    std::sort(teile.begin(), teile.end());
+    std::string sprites;
+    for (std::size_t i = 0; i < teile.size(); ++i) sprites += (i ? "+" : "") + teile[i];
+    const std::string gesehen = text_von(b, "gesehen");
+    Json sieg = Json::object();
+    sieg["turm"] = turm;
+    sieg["ergebnis"] = "sieg";
+    sieg["tag"] = b["tag"];
+    sieg["datum"] = gesehen.substr(0, 10);
+    sieg["quelle"] = "gegner";
+    sieg["_id"] = "gegner-" + gesehen + "-" + sprites;
+    sieg["spielfassung"] = fassung_von(b);
+    aus.push_back(std::move(sieg));
+  }
+  return aus;
+}
+
+Json auswerten(const Json& beobachtungen) {
+  struct Gruppe {
+    int n = 0;
+    int mit_ergebnis = 0;
+    std::vector<std::pair<std::string, int>> teile;
+    std::vector<std::pair<std::pair<std::string, std::string>, int>> paare;
+  };
+  std::vector<std::pair<std::string, Gruppe>> gruppen;
+  if (beobachtungen.is_array()) {
+    for (const auto& b : beobachtungen) {
+      const Json fassung = fassung_von(b);
+      const std::string schluessel = fassung.is_string() ? fassung.get<std::string>() : OHNE_STEMPEL;
+      auto it = std::find_if(gruppen.begin(), gruppen.end(), [&](const auto& g) { return g.first == schluessel; });
+      if (it == gruppen.end()) it = gruppen.insert(gruppen.end(), {schluessel, Gruppe{}});
+      Gruppe& g = it->second;
+      ++g.n;
+      if (b.is_object() && b.contains("ergebnis") && !b["ergebnis"].is_null()) ++g.mit_ergebnis;
+      const auto bausteine = bausteine_von(b);
+      const std::set<std::string> teile(bausteine.begin(), bausteine.end());
+      for (const auto& t : teile) {
+        auto e = std::find_if(g.teile.begin(), g.teile.end(), [&](const auto& x) { return x.first == t; });
+        if (e == g.teile.end()) g.teile.emplace_back(t, 1);
+        else ++e->second;
+      }
+      for (auto a = teile.begin(); a != teile.end(); ++a)
+        for (auto c = std::next(a); c != teile.end(); ++c) {
+          const std::pair<std::string, std::string> paar{*a, *c};
+          auto e = std::find_if(g.paare.begin(), g.paare.end(), [&](const auto& x) { return x.first == paar; });
+          if (e == g.paare.end()) g.paare.emplace_back(paar, 1);
+          else ++e->second;
+        }
+    }
+  }
+  Json aus = Json::object();
+  for (auto& [schluessel, g] : gruppen) {
+    const auto haeufiger = [](const auto& a, const auto& b) { return a.second > b.second; };
+    std::stable_sort(g.teile.begin(), g.teile.end(), haeufiger);
+    std::stable_sort(g.paare.begin(), g.paare.end(), haeufiger);
+    Json haeufigste = Json::array();
+    for (std::size_t i = 0; i < g.teile.size() && i < 15; ++i)
+      haeufigste.push_back({{"baustein", g.teile[i].first},
+                            {"gesehen", g.teile[i].second},
+                            {"text", zaehltext(g.teile[i].second, g.n)}});
+    Json paare = Json::array();
+    for (const auto& [paar, k] : g.paare) {
+      if (k < 2 || paare.size() >= 10) break;
+      paare.push_back({{"paar", Json::array({paar.first, paar.second})}, {"gesehen", k}, {"text", zaehltext(k, g.n)}});
+    }
+    aus[schluessel] = {{"beobachtungen", g.n}, {"haeufigste", haeufigste}, {"paare", paare},
+                       {"mit_ergebnis", g.mit_ergebnis}};
+  }
+  return aus;
+}
+
+Gegnerarchiv::Gegnerarchiv(fs::path datei) : datei_(std::move(datei)) {}
+
+Json Gegnerarchiv::laden() const {
+  const auto gelesen = json_io::lesen(datei_);
+  return gelesen && brauchbares_archiv(*gelesen) ? *gelesen : leeres_archiv();
+}
+
+void Gegnerarchiv::speichern(const Json& archiv) const {
+  std::error_code ec;
+  fs::create_directories(datei_.parent_path(), ec);
+  if (auto ok = speicher::json_schreiben(datei_, archiv, 1); !ok) throw std::runtime_error(ok.error());
+}
+
+Json Gegnerarchiv::zum_aendern() const {
+  std::error_code ec;
+  const bool da = fs::exists(datei_, ec);
+  if (ec) throw std::runtime_error(fmt::format("{} nicht pruefbar ({}) - nicht geschrieben", datei_.string(), ec.message()));
+  if (!da) return leeres_archiv();
+  const auto text = speicher::lesen_mit_fehler(datei_);
+  // A file that can't be read now may hold every observation: never write over it.
+  if (!text)
+    throw std::runtime_error(
+        fmt::format("{} nicht lesbar ({}) - nicht geschrieben", datei_.string(), std::strerror(text.error())));
+  const auto gelesen = json_io::parsen(*text);
+  if (gelesen && brauchbares_archiv(*gelesen)) return *gelesen;
+  const fs::path beiseite =
+      datei_.parent_path() / fmt::format("{}.defekt-{}-{}.json", datei_.stem().string(),
+                                         static_cast<std::int64_t>(zeit::sekunden_seit_1970()), ::getpid());
+  fs::rename(datei_, beiseite, ec);
+  if (ec)
+    throw std::runtime_error(
+        fmt::format("{} unbrauchbar und nicht beiseitezulegen ({}) - nicht geschrieben", datei_.string(), ec.message()));
+  std::cout << "WARNUNG: " << datei_.filename().string() << " war unbrauchbar, beiseitegelegt als "
+            << beiseite.filename().string() << std::endl;
+  return leeres_archiv();
+}
+
+Merkergebnis Gegnerarchiv::merken(const cv::Mat& bild, const Gegnerleser& leser,
+                                  std::optional<zeit::Uhr::time_point> jetzt) {
+  Merkergebnis m = beobachtung(bild, leser);
+  if (!m.brauchbar) {
+    m.grund = fmt::format("nur {} von {} Feldern sicher gelesen - unter {}, nicht gespeichert", m.sicher, m.felder,
+                          MINDESTENS_SICHER);
+    return m;
+  }
+  if (m.bausteine.empty()) {
+    m.grund = "kein Baustein erkannt";
+    return m;
+  }
+  const auto zeitpunkt = jetzt.value_or(zeit::Uhr::now());
+  const std::string jetzt_text = zeit::iso_lokal(zeitpunkt);
+
+  std::lock_guard sperre(g_schreiben);
+  Json archiv = zum_aendern();
+  Json& liste = archiv["beobachtungen"];
+  if (!liste.empty() && bausteine_von(liste.back()) == m.bausteine) {
+    Json& letzte = liste.back();
+    const auto gesehen = zeit::iso_parsen(text_von(letzte, "gesehen"));
+    if (gesehen && zeitpunkt - gesehen->zeitpunkt < std::chrono::duration<double>(GLEICHE_SICHT)) {
+      const double bisher = zahl_von(letzte, "gesichtet", 1);
+      letzte["gesichtet"] = static_cast<std::int64_t>(bisher) + 1;
+      letzte["gesehen"] = jetzt_text;
+      speichern(archiv);
+      m.grund = "derselbe Kampf - nur die Sichtung mitgezaehlt";
+      return m;
+    }
+  }
+  Json neu = Json::object();
+  neu["bausteine"] = m.bausteine;
+  neu["namen"] = m.namen;
+  neu["sicher"] = m.sicher;
+  neu["guete_min"] = m.guete_min;
+  neu["gesehen"] = jetzt_text;
+  neu["gesichtet"] = 1;
+  neu["ergebnis"] = nullptr;
+  neu["_spiel"] = spielversion::stempel();
+  liste.push_back(std::move(neu));
+  speichern(archiv);
+  m.gespeichert = true;
+  m.grund = "neu";
+  return m;
+}
+
+bool Gegnerarchiv::ergebnis_setzen(long stelle, const std::optional<std::string>& ergebnis) {
+  if (ergebnis && *ergebnis != "sieg" && *ergebnis != "niederlage")
+    throw std::invalid_argument("Ausgang muss sieg, niederlage oder leer sein: " + *ergebnis);
+  std::lock_guard sperre(g_schreiben);
+  Json archiv = zum_aendern();
+  Json& liste = archiv["beobachtungen"];
+  const long n = static_cast<long>(liste.size());
+  const long i = stelle < 0 ? n + stelle : stelle;
+  if (i < 0 || i >= n) return false;
+  liste[static_cast<std::size_t>(i)]["ergebnis"] = ergebnis ? Json(*ergebnis) : Json(nullptr);
+  speichern(archiv);
+  return true;
+}
+
+Verknuepfung Gegnerarchiv::verknuepfen(const std::optional<Json>& runs) {
+  const Json laeufe = runs ? *runs : history_archive::alle_durchgaenge();
+  std::lock_guard sperre(g_schreiben);
+  Json archiv = zum_aendern();
+  Json& liste = archiv["beobachtungen"];
+  const bool etwas_zu_tun = !liste.empty() && laeufe.is_array() && !laeufe.empty();
+  const Verknuepfung v = gegner_archiv::verknuepfen(laeufe, liste);
+  if (etwas_zu_tun) speichern(archiv);
+  return v;
+}
+
+Json Gegnerarchiv::siegreiche_tuerme(int ab_tag) const {
+  return gegner_archiv::siegreiche_tuerme(laden()["beobachtungen"], ab_tag);
+}
+
+Json Gegnerarchiv::auswerten() const { return gegner_archiv::auswerten(laden()["beobachtungen"]); }
+
+std::string Gegnerarchiv::bericht() const {
+  std::ostringstream s;
+  s << "Gesehene Gegnertuerme\n" << std::string(60, '=') << "\n";
+  const Json statistik = auswerten();
+  if (statistik.empty()) {
+    s << "noch nichts beobachtet.\n";
+    return s.str();
+  }
+  const auto items = itemliste_lesen();
+  std::vector<std::pair<std::string, const Json*>> bloecke;
+  for (const auto& [k, v] : statistik.items()) bloecke.emplace_back(k, &v);
+  std::stable_sort(bloecke.begin(), bloecke.end(), [](const auto& a, const auto& b) {
+    return (*a.second)["beobachtungen"].template get<int>() > (*b.second)["beobachtungen"].template get<int>();
+  });
+  for (const auto& [fassung, g] : bloecke) {
+    s << "\nFassung " << fassung << ": " << (*g)["beobachtungen"].get<int>() << " Beobachtungen\n";
+    const int mit = (*g)["mit_ergebnis"].get<int>();
+    if (mit > 0) s << "  davon mit bekanntem Ausgang: " << mit << "\n";
+    else s << "  Ausgang bei keiner bekannt - die Zahlen sagen, WAS gespielt wird, nicht was gewinnt.\n";
+    int n = 0;
+    for (const auto& t : (*g)["haeufigste"]) {
+      if (n++ == 10) break;
+      s << fmt::format("    {:<10} {}\n", t["text"].get<std::string>(),
+                       anzeigename(items, t["baustein"].get<std::string>()));
+    }
+    if (!(*g)["paare"].empty()) {
+      s << "  haeufige Paare:\n";
+      n = 0;
+      for (const auto& p : (*g)["paare"]) {
+        if (n++ == 5) break;
+        s << fmt::format("    {:<10} {} + {}\n", p["text"].get<std::string>(),
+                         anzeigename(items, p["paar"][0].get<std::string>()),
+                         anzeigename(items, p["paar"][1].get<std::string>()));
+      }
+    }
+  }
+  return s.str();
+}
+
+namespace {
+
+struct Pruefer {
+  int bestanden = 0;
+  int fehlgeschlagen = 0;
+  void pruefen(bool ok, const std::string& was, const std::string& wert) {
+    (ok ? bestanden : fehlgeschlagen)++;
+    std::cout << "  " << (ok ? "OK  " : "FEHL") << " " << was << ": " << wert << std::endl;
+  }
+};
+
+zeit::Uhr::time_point um(const std::string& iso) { return zeit::iso_parsen(iso)->zeitpunkt; }
+
+void bildteil(Pruefer& p, const Gegnerleser& leser, const cv::Mat& bild) {
+  const fs::path test_datei = pfade::daten_dir() / "gegnertuerme_test.json";
+  std::error_code ec;
+  fs::remove(test_datei, ec);
+  Gegnerarchiv archiv(test_datei);
+  const std::string tag = zeit::datum_lokal();
+  try {
+    const auto erste = archiv.merken(bild, leser, um(tag + "T12:00:00"));
+    const auto zweite = archiv.merken(bild, leser, um(tag + "T12:00:30"));
+    const auto dritte = archiv.merken(bild, leser, um(tag + "T13:00:00"));
+    p.pruefen(erste.gespeichert && !zweite.gespeichert && dritte.gespeichert, "gespeichert, mitgezaehlt, gespeichert",
+              fmt::format("{} / {} / {}", erste.grund, zweite.grund, dritte.grund));
+    p.pruefen(erste.sicher == 6, "sechs sichere Felder", std::to_string(erste.sicher));
+    const Json liste = archiv.laden()["beobachtungen"];
+    p.pruefen(liste.size() == 2 && liste[0].value("gesichtet", 0) == 2 && liste[0]["ergebnis"].is_null(),
+              "zwei Beobachtungen, die erste zweimal gesichtet und offen", json_io::text(liste.size(), -1));
+    const bool frost = std::find(erste.namen.begin(), erste.namen.end(), "Schneeflocken") != erste.namen.end();
+    p.pruefen(frost, "Frost-Gegenstand unter den Namen", frost ? "Schneeflocken" : "fehlt");
+    const Json statistik = archiv.auswerten();
+    const Json* gruppe = statistik.empty() ? nullptr : &statistik.begin().value();
+    const bool zahlen = gruppe && (*gruppe)["beobachtungen"] == 2 && !(*gruppe)["haeufigste"].empty() &&
+                        (*gruppe)["haeufigste"][0]["gesehen"] == 2;
+    p.pruefen(zahlen, "Auswertung zaehlt beide", gruppe ? json_io::text((*gruppe)["beobachtungen"], -1) : "leer");
+    const bool gesetzt = archiv.ergebnis_setzen(0, "sieg") && archiv.laden()["beobachtungen"][0]["ergebnis"] == "sieg";
+    p.pruefen(gesetzt, "Ausgang von Stelle 0 gesetzt", gesetzt ? "sieg" : "nicht gespeichert");
+    std::cout << "  gelesen: ";
+    for (std::size_t i = 0; i < erste.namen.size(); ++i) std::cout << (i ? ", " : "") << erste.namen[i];
+    std::cout << "\n  niedrigste Guete: " << pywerte::repr(erste.guete_min) << std::endl;
+  } catch (const std::exception& e) {
+    p.pruefen(false, "Bild aufgenommen", e.what());
+  }
+  fs::remove(test_datei, ec);
+}
+
+void verknuepfungsteil(Pruefer& p) {
+  const auto beob = [](const std::string& uhr, std::vector<std::string> teile) {
+    return Json{{"bausteine", teile}, {"gesehen", "2026-07-27T" + uhr}, {"gesichtet", 1}, {"ergebnis", nullptr}};
+  };
+  Json liste = Json::array({beob("10:00:00", {"spr_a"}), beob("10:05:00", {"spr_b"}),
+                            beob("10:09:00", {"spr_frozenOrb", "spr_iceSpear"}), beob("11:30:00", {"spr_c"}),
+                            beob("12:00:00", {"spr_d"})});
+  const auto lauf = [](const std::string& id, const std::string& ergebnis, int tag, const std::string& uhr) {
+    return Json{{"_id", id}, {"ergebnis", ergebnis}, {"tag", tag}, {"_gesichert", "2026-07-27T" + uhr}};
+  };
+  const Json laeufe = Json::array({lauf("c", "niederlage", 4, "12:10:00"), lauf("b", "sieg", 20, "11:40:00"),
+                                   lauf("a", "niederlage", 14, "10:10:00")});
+  const Verknuepfung v = verknuepfen(laeufe, liste);
+  p.pruefen(v.zugeordnet == 5 && v.ohne_durchgang == 0, "alle fuenf zugeordnet", std::to_string(v.zugeordnet));
+  p.pruefen(v.siegreich == 2, "zwei Sieger", std::to_string(v.siegreich));
+  p.pruefen(liste[2]["ergebnis"] == "sieg" && liste[2].value("tag", 0) == 14, "10:09 siegte an Tag 14",
+            json_io::text(liste[2]["ergebnis"], -1));
+  p.pruefen(liste[4]["ergebnis"] == "sieg" && liste[4].value("tag", 0) == 4, "12:00 siegte an Tag 4",
+            json_io::text(liste[4]["ergebnis"], -1));
+  p.pruefen(liste[3]["ergebnis"] == "niederlage", "11:30 geschlagen", json_io::text(liste[3]["ergebnis"], -1));
+  p.pruefen(!liste[0].contains("tag"), "Geschlagene tragen keinen Tag", json_io::text(liste[0], -1));
+  const Json siege = siegreiche_tuerme(liste);
+  const bool nur_14 = siege.size() == 1 && siege[0]["tag"] == 14 && siege[0]["quelle"] == "gegner" &&
+                      siege[0]["turm"] == Json::array({Json{{"slug", "frozen_orb"}}, Json{{"slug", "ice_spear"}}});
+  p.pruefen(nur_14, "ab Tag 10 nur der Sieg von Tag 14", json_io::text(siege, -1));
+}
+
+}  // namespace
+
+int selbsttest(const Gegnerleser* leser, std::optional<fs::path> referenz) {
+  Pruefer p;
+  const fs::path bildpfad = referenz ? *referenz : app_config::programmordner() / REFERENZ;
+  std::error_code ec;
+  if (!leser || !*leser) {
+    std::cout << "  Gegnerleser fehlt - Bildteil uebersprungen." << std::endl;
+  } else if (!fs::exists(bildpfad, ec)) {
+    std::cout << "  Referenzbild fehlt - uebersprungen." << std::endl;
+  } else {
+    const cv::Mat bild = cv::imread(bildpfad.string(), cv::IMREAD_COLOR);
+    if (bild.empty()) p.pruefen(false, "Referenzbild lesbar", bildpfad.string());
+    else bildteil(p, *leser, bild);
+  }
+  verknuepfungsteil(p);
+  std::cout << "Ergebnis: " << p.bestanden << " bestanden, " << p.fehlgeschlagen << " fehlgeschlagen" << std::endl;
+  return p.fehlgeschlagen > 0 ? 1 : 0;
+}
+
+}  // namespace qv::gegner_archiv

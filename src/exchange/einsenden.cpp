@@ -1,0 +1,215 @@
+#include "exchange/einsenden.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <mutex>
+#include <set>
+
+#include "exchange/ausfuhr.hpp"
+#include "exchange/http.hpp"
+#include "exchange/webseite.hpp"
+#include "foundation/app_config.hpp"
+#include "foundation/json_schnell.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/pruefsummen.hpp"
+#include "foundation/speicher.hpp"
+#include "foundation/version.hpp"
+#include "foundation/zeit.hpp"
+
+namespace qv::einsenden {
+namespace {
+
+constexpr std::size_t VERLAUF_MAX = 50;
+constexpr std::size_t FEHLER_MAX = 200;
+
+// Two sends of one process never overlap: neither sends the same records twice
+// nor loses the other's ids from the log.
+std::mutex g_senden;
+
+bool gueltige_kennung(const std::string& s) {
+  return s.size() == 32 && std::all_of(s.begin(), s.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+std::string getrimmt(const std::string& s) {
+  const auto a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+// At most n characters (not bytes) of a UTF-8 text.
+std::string gekuerzt(const std::string& s, std::size_t n) {
+  std::size_t zeichen = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && zeichen++ == n) return s.substr(0, i);
+  }
+  return s;
+}
+
+void protokoll_schreiben(const Json& log) {
+  // A log that can't be written leaves the attempt out; the records stay pending.
+  (void)speicher::json_schreiben(protokollpfad(), log, 1);
+}
+
+int zahl_aus(const Json& antwort, const char* feld) {
+  if (!antwort.contains(feld) || antwort[feld].is_null()) return 0;
+  const Json& w = antwort[feld];
+  if (!w.is_number()) throw std::runtime_error(std::string("Antwort: ") + feld + " ist keine Zahl");
+  return w.get<int>();
+}
+
+std::set<std::string> verworfene_ids(const Json& antwort) {
+  std::set<std::string> ids;
+  if (!antwort.contains("verworfen") || antwort["verworfen"].is_null()) return ids;
+  const Json& liste = antwort["verworfen"];
+  if (!liste.is_array()) throw std::runtime_error("Antwort: verworfen ist keine Liste");
+  for (const auto& e : liste) {
+    if (!e.is_object()) throw std::runtime_error("Antwort: verworfener Eintrag ist kein Objekt");
+    if (e.contains("id") && e["id"].is_string()) ids.insert(e["id"].get<std::string>());
+  }
+  return ids;
+}
+
+}  // namespace
+
+void to_json(Json& j, const Einsendebilanz& b) {
+  j = Json::object();
+  j["gesendet"] = b.gesendet;
+  j["angenommen"] = b.angenommen;
+  if (b.bekannt) j["bekannt"] = *b.bekannt;
+  if (b.verworfen) j["verworfen"] = *b.verworfen;
+  j["grund"] = b.grund;
+}
+
+std::string ziel() { return webseite::adresse(PFAD); }
+
+bool erlaubt() {
+  try {
+    const Json w = app_config::konfiguration().get(SCHALTER, false);
+    return w.is_boolean() && w.get<bool>();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+fs::path kennungspfad() { return pfade::daten_dir() / "installation.txt"; }
+fs::path protokollpfad() { return pfade::daten_dir() / "eingesendet.json"; }
+
+std::string installationskennung() {
+  const fs::path p = kennungspfad();
+  if (const auto text = speicher::lesen(p)) {
+    const std::string k = getrimmt(*text);
+    if (gueltige_kennung(k)) return k;
+  }
+  const std::string neu = pruefsummen::zufall_hex(16);
+  std::error_code ec;
+  fs::create_directories(p.parent_path(), ec);
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << neu;
+  return neu;
+}
+
+Json protokoll() {
+  Json log = {{"kennungen", Json::array()}, {"verlauf", Json::array()}};
+  const auto gelesen = json_io::lesen(protokollpfad());
+  if (!gelesen || !gelesen->is_object()) return log;
+  if (gelesen->contains("kennungen") && (*gelesen)["kennungen"].is_array()) log["kennungen"] = (*gelesen)["kennungen"];
+  if (gelesen->contains("verlauf") && (*gelesen)["verlauf"].is_array()) log["verlauf"] = (*gelesen)["verlauf"];
+  return log;
+}
+
+Json offene(const std::optional<Json>& alles) {
+  const Json datei = alles ? *alles : ausfuhr::ausfuhr();
+  std::set<std::string> gesendet;
+  const Json log = protokoll();
+  for (const auto& k : log["kennungen"])
+    if (k.is_string()) gesendet.insert(k.get<std::string>());
+  Json offen = Json::array();
+  for (const auto& s : datei.value("durchgaenge", Json::array()))
+    if (s.contains("id") && s["id"].is_string() && !gesendet.contains(s["id"].get<std::string>())) offen.push_back(s);
+  return offen;
+}
+
+Einsendebilanz senden(const std::optional<Json>& saetze, const std::optional<std::string>& adresse) {
+  std::lock_guard lock(g_senden);
+  if (!erlaubt()) return {.grund = KEINE_EINWILLIGUNG};
+  Json liste = saetze ? *saetze : offene();
+  if (!liste.is_array()) throw std::invalid_argument("Einsendung: Sätze sind keine Liste");
+  if (liste.size() > JE_ANFRAGE) liste.erase(liste.begin() + JE_ANFRAGE, liste.end());
+  if (liste.empty()) return {.grund = NICHTS_OFFEN};
+  for (const auto& s : liste)
+    if (!s.is_object() || !s.contains("id") || !s["id"].is_string())
+      throw std::invalid_argument("Einsendung: ein Satz ohne id");
+
+  Json koerper = Json::object();
+  koerper["form"] = ausfuhr::FORM;
+  koerper["werkzeug"] = std::string(version::VERSION);
+  koerper["installation"] = installationskennung();
+  koerper["durchgaenge"] = liste;
+  const std::string zeit = zeit::iso_lokal();
+  const int anzahl = static_cast<int>(liste.size());
+
+  auto antwort = http::senden({.url = adresse ? *adresse : ziel(), .methode = "POST",
+                               .koerper = json_io::text(koerper, -1), .inhaltstyp = "application/json",
+                               .zeitgrenze_s = ZEITGRENZE_S, .hoechstens = 1 << 20});
+  std::optional<Json> gelesen;
+  std::string fehler;
+  if (!antwort) {
+    fehler = antwort.error();
+  } else if (!json_schnell::ist_utf8(antwort->koerper) || !(gelesen = json_io::parsen(antwort->koerper))) {
+    fehler = "Antwort ist kein JSON";
+  }
+  if (!gelesen) {
+    fehler = gekuerzt(fehler, FEHLER_MAX);
+    Json log = protokoll();
+    Json eintrag = {{"zeit", zeit}, {"gesendet", anzahl}, {"angenommen", 0}, {"fehler", fehler}};
+    log["verlauf"].insert(log["verlauf"].begin(), eintrag);
+    if (log["verlauf"].size() > VERLAUF_MAX) log["verlauf"].erase(log["verlauf"].begin() + VERLAUF_MAX, log["verlauf"].end());
+    protokoll_schreiben(log);
+    return {.grund = fehler};
+  }
+
+  const Json& a = *gelesen;
+  if (!a.is_object()) throw std::runtime_error("Antwort ist kein Objekt");
+  const int angenommen = zahl_aus(a, "angenommen");
+  const int bekannt = zahl_aus(a, "bekannt");
+  const auto verworfen = verworfene_ids(a);
+
+  Json log = protokoll();
+  std::set<std::string> ids;
+  for (const auto& k : log["kennungen"])
+    if (k.is_string()) ids.insert(k.get<std::string>());
+  for (const auto& s : liste)
+    if (!verworfen.contains(s["id"].get<std::string>())) ids.insert(s["id"].get<std::string>());
+  log["kennungen"] = std::vector<std::string>(ids.begin(), ids.end());
+  std::vector<std::string> felder;
+  for (const auto& [k, v] : liste[0].items()) felder.push_back(k);
+  std::sort(felder.begin(), felder.end());
+  Json eintrag = {{"zeit", zeit},         {"gesendet", anzahl},
+                  {"angenommen", angenommen}, {"bekannt", bekannt},
+                  {"verworfen", static_cast<int>(verworfen.size())}, {"felder", felder}};
+  log["verlauf"].insert(log["verlauf"].begin(), eintrag);
+  if (log["verlauf"].size() > VERLAUF_MAX) log["verlauf"].erase(log["verlauf"].begin() + VERLAUF_MAX, log["verlauf"].end());
+  protokoll_schreiben(log);
+  return {.gesendet = anzahl, .angenommen = angenommen, .bekannt = bekannt,
+          .verworfen = static_cast<int>(verworfen.size()), .grund = ""};
+}
+
+Json stand() {
+  const bool ja = erlaubt();
+  const Json log = protokoll();
+  Json s = Json::object();
+  s["erlaubt"] = ja;
+  s["gesendet"] = log["kennungen"].size();
+  s["offen"] = ja ? offene().size() : 0;
+  s["zuletzt"] = log["verlauf"].empty() ? Json() : log["verlauf"][0];
+  Json zehn = Json::array();
+  for (std::size_t i = 0; i < log["verlauf"].size() && i < 10; ++i) zehn.push_back(log["verlauf"][i]);
+  s["verlauf"] = zehn;
+  s["kennung"] = ja ? Json(installationskennung()) : Json();
+  s["ziel"] = ziel();
+  return s;
+}
+
+}  // namespace qv::einsenden

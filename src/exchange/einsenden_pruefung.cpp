@@ -1,0 +1,97 @@
+// The submission's developer self-check, in a temporary data folder, sending to a
+// local address where nothing listens.
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "exchange/ausfuhr.hpp"
+#include "exchange/einsenden.hpp"
+#include "foundation/app_config.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/saat.hpp"
+
+namespace qv::einsenden {
+namespace {
+
+struct Pruefung {
+  int bestanden = 0;
+  int fehlgeschlagen = 0;
+  void pruefe(bool ok, std::string_view was, const std::string& wert) {
+    (ok ? bestanden : fehlgeschlagen)++;
+    std::cout << fmt::format("  {}  {}: {}\n", ok ? "OK  " : "FEHL", was, wert);
+  }
+};
+
+constexpr const char* UNERREICHBAR = "http://127.0.0.1:9/api/einsenden.php";
+
+Json lauf_mit_verbotenem() {
+  return Json::parse(R"({"_id": "pruef-1", "ergebnis": "niederlage", "tag": 6, "datum": "2026-07-27",
+    "gold": 4711, "_wertung": 1834, "_rang": "Gold", "quelle": "match1", "lager": [{"slug": "x"}],
+    "turm": [{"slug": "silver_lance"}], "begegnungen": [], "_spiel": {"spiel": {"kennung": "feedfacecafebeef"}}})");
+}
+
+// Runs the checks with the data folder moved to a fresh temporary folder and the
+// consent held in memory; both are restored afterwards, whatever happens.
+void pruefen(Pruefung& p) {
+  auto& konfig = app_config::konfiguration();
+  konfig.set(SCHALTER, false, false);
+  const auto ohne = senden(Json::array({ausfuhr::satz(lauf_mit_verbotenem())}));
+  p.pruefe(ohne.gesendet == 0 && ohne.grund == KEINE_EINWILLIGUNG, "ohne Einwilligung nichts gesendet", ohne.grund);
+  p.pruefe(!fs::exists(protokollpfad()) && !fs::exists(kennungspfad()), "ohne Einwilligung kein Protokoll, keine Kennung",
+           fs::exists(protokollpfad()) ? "Protokoll angelegt" : "nichts angelegt");
+
+  const std::string k1 = installationskennung();
+  const std::string k2 = installationskennung();
+  p.pruefe(k1.size() == 32 && k1.find_first_not_of("0123456789abcdef") == std::string::npos && k1 == k2,
+           "Installationskennung: 32 Hexzeichen, beständig", k1);
+
+  konfig.set(SCHALTER, true, false);
+  const Json satz = ausfuhr::satz(lauf_mit_verbotenem());
+  const auto fehl = senden(Json::array({satz}), UNERREICHBAR);
+  const Json log = protokoll();
+  p.pruefe(fehl.gesendet == 0 && log["kennungen"].empty(), "fehlgeschlagene Sendung markiert nichts",
+           fmt::format("gesendet {}, Grund {}", fehl.gesendet, fehl.grund));
+  p.pruefe(!log["verlauf"].empty() && log["verlauf"][0].contains("fehler"), "Versuch mit fehler protokolliert",
+           log["verlauf"].empty() ? "kein Eintrag" : json_io::text(log["verlauf"][0], -1));
+  bool nur_erlaubte = true;
+  for (const auto& [feld, wert] : satz.items())
+    nur_erlaubte = nur_erlaubte && std::find(ausfuhr::ERLAUBT_DURCHGANG.begin(), ausfuhr::ERLAUBT_DURCHGANG.end(),
+                                             feld) != ausfuhr::ERLAUBT_DURCHGANG.end();
+  p.pruefe(nur_erlaubte, "Satz nur mit erlaubten Feldern", json_io::text(satz, -1));
+}
+
+}  // namespace
+
+int selbsttest() {
+  Pruefung p;
+  std::cout << "Einsendung - Selbstpruefung\n  Ziel: " << ziel() << "\n  Schalter daten.einsenden (Vorgabe AUS)\n";
+  p.pruefe(ziel().rfind("https://", 0) == 0, "Einsendeadresse nutzt HTTPS", ziel());
+  p.pruefe(JE_ANFRAGE <= 25, "höchstens 25 Durchgänge je Anfrage", std::to_string(JE_ANFRAGE));
+
+  std::string vorlage = (fs::temp_directory_path() / "quarn_senden_XXXXXX").string();
+  if (!::mkdtemp(vorlage.data())) {
+    p.pruefe(false, "temporärer Datenordner", "nicht anlegbar");
+  } else {
+    const Json vorher = app_config::konfiguration().get(SCHALTER, false);
+    {
+      pfade::Zwischenstand zwischenstand;
+      ::setenv(pfade::SCHALTER_WURZEL, vorlage.c_str(), 1);
+      pfade::angelegte_vergessen();
+      pfade::Zwischenstand::saat_ueberspringen();
+      try {
+        pruefen(p);
+      } catch (const std::exception& e) {
+        p.pruefe(false, "Ablauf", e.what());
+      }
+      app_config::konfiguration().set(SCHALTER, vorher, false);
+    }
+    std::error_code ec;
+    fs::remove_all(vorlage, ec);
+  }
+  std::cout << fmt::format("Ergebnis: {} bestanden, {} fehlgeschlagen\n", p.bestanden, p.fehlgeschlagen);
+  return p.fehlgeschlagen ? 1 : 0;
+}
+
+}  // namespace qv::einsenden

@@ -1,0 +1,72 @@
+#pragma once
+// The permanent run archive verlauf.json: the only copy of every run that has left
+// the save file. This module is its only writer; it appends runs it doesn't know
+// and never rewrites a record once archived.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "foundation/json_io.hpp"
+
+namespace qv::history_archive {
+
+namespace fs = std::filesystem;
+using Json = json_io::Json;
+
+inline constexpr int VERSION = 1;
+inline constexpr int LESE_VERSUCHE = 6;
+inline constexpr double LESE_PAUSE_S = 0.04;
+inline constexpr int TAUSCH_VERSUCHE = 6;
+inline constexpr double TAUSCH_PAUSE_S = 0.04;
+// An archive file this large that yields no run is never overwritten.
+inline constexpr std::uintmax_t BREMSE_BYTES = 200;
+
+// The archive could not be read although the file itself is not known to be damaged:
+// the store is busy, not broken. Nothing may be written after it.
+class ArchivGesperrt : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Sicherungsbilanz {
+  int gelesen = 0;
+  int neu = 0;
+  int bekannt = 0;
+  int gesamt = 0;
+  std::optional<std::string> fehler;
+  int uebersprungen = 0;  // in JSON only when above 0
+};
+void to_json(Json& j, const Sicherungsbilanz& b);
+
+fs::path archivpfad();
+// 16 hex digits over the run's values that no longer change once it is over.
+std::string fingerabdruck(const Json& lauf);
+
+// Strict read. Missing file: the empty archive. Unparsable: moved aside, empty archive.
+// Throws ArchivGesperrt when every read attempt failed, std::runtime_error for bytes that
+// are no UTF-8 or a run list that is no list (the file is left as it is in both cases).
+Json lade_archiv();
+// Atomic replace with a uniquely named temporary file; throws std::runtime_error.
+void speichere_archiv(const Json& archiv);
+
+// Merges the first save file's runs into the archive. Syncs in one process run one at a time.
+Sicherungsbilanz sichere(bool verbose = true);
+// "<gelesen> im Spielstand, <neu> neu gesichert, ..." (with the skipped note when any).
+std::string zusammenfassung(const Sicherungsbilanz& b);
+
+// Every archived run, newest first, read afresh; throws ArchivGesperrt.
+Json alle_durchgaenge();
+
+// The advice counter: runs during which the overlay showed rated rows.
+void beratung_zaehlen(std::int64_t n = 1);
+std::int64_t beratung_stand();
+void beratung_zuruecksetzen();
+
+// Developer watch of the save file; runs until Ctrl+C.
+void beobachten(double intervall_s = 20.0);
+// Summary of the archive on the console.
+void bilanz_zeigen();
+
+}  // namespace qv::history_archive

@@ -1,0 +1,156 @@
+// Export and submission against the recording server on the loopback address.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "exchange/ausfuhr.hpp"
+#include "exchange/einsenden.hpp"
+#include "foundation/app_config.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/speicher.hpp"
+#include "support/testserver.hpp"
+#include "support/testumgebung.hpp"
+
+namespace qv {
+namespace {
+using Json = json_io::Json;
+namespace fs = std::filesystem;
+
+// An archive of n decided, stamped runs with a tower, written straight into the data folder.
+void archiv_anlegen(int n) {
+  Json laeufe = Json::array();
+  for (int i = 0; i < n; ++i)
+    laeufe.push_back({{"_id", fmt::format("lauf-{:03}", i)},
+                      {"ergebnis", i % 2 ? "sieg" : "niederlage"},
+                      {"tag", 5 + i % 10},
+                      {"datum", "2026-07-27"},
+                      {"_wertung", 1834},
+                      {"turm", Json::array({{{"slug", "silver_lance"}}})},
+                      {"_spiel", {{"spiel", {{"kennung", "feedfacecafebeef"}}}}}});
+  ASSERT_TRUE(speicher::json_schreiben(pfade::daten_dir() / "verlauf.json", {{"version", 1}, {"durchgaenge", laeufe}}, 2));
+}
+
+struct Einsenden : ::testing::Test {
+  test::Testserver server{[this](const test::Empfangen& e) { return antwort(e); }};
+  std::function<test::Antwortvorgabe(const test::Empfangen&)> antwort = [](const test::Empfangen& e) {
+    const Json body = Json::parse(e.koerper);
+    return test::Antwortvorgabe{200, json_io::text({{"angenommen", body["durchgaenge"].size()}, {"bekannt", 0}}, -1)};
+  };
+  void SetUp() override {
+    ::setenv("QUARN_WEBSEITE", server.adresse().c_str(), 1);
+    app_config::konfiguration().set(einsenden::SCHALTER, true, false);
+  }
+};
+
+TEST_F(Einsenden, SechzigOffeneGehenInFuenfundzwanzigerPaketen) {
+  archiv_anlegen(60);
+  std::vector<int> gesendet;
+  for (int i = 0; i < 4; ++i) {
+    const auto b = einsenden::senden();
+    gesendet.push_back(b.gesendet);
+    if (i == 3) EXPECT_EQ(b.grund, einsenden::NICHTS_OFFEN);
+  }
+  EXPECT_EQ(gesendet, (std::vector<int>{25, 25, 10, 0}));
+  const auto anfragen = server.anfragen();
+  ASSERT_EQ(anfragen.size(), 3u);
+  std::set<std::string> ids;
+  for (const auto& a : anfragen) {
+    EXPECT_EQ(a.pfad, "/api/einsenden.php");
+    EXPECT_EQ(a.kopf.at("user-agent"), "QuarnVidezar/0.14.8");
+    EXPECT_EQ(a.kopf.at("content-type"), "application/json");
+    const Json body = Json::parse(a.koerper);
+    std::vector<std::string> felder;
+    for (const auto& [k, v] : body.items()) felder.push_back(k);
+    EXPECT_EQ(felder, (std::vector<std::string>{"form", "werkzeug", "installation", "durchgaenge"}));
+    for (const auto& s : body["durchgaenge"]) {
+      std::vector<std::string> satzfelder;
+      for (const auto& [k, v] : s.items()) satzfelder.push_back(k);
+      EXPECT_EQ(satzfelder, std::vector<std::string>(ausfuhr::ERLAUBT_DURCHGANG.begin(), ausfuhr::ERLAUBT_DURCHGANG.end()));
+      ids.insert(s["id"].get<std::string>());
+    }
+    EXPECT_EQ(a.koerper.find("1834"), std::string::npos) << "the account rating never leaves the machine";
+  }
+  EXPECT_EQ(ids.size(), 60u);
+  EXPECT_EQ(einsenden::protokoll()["kennungen"].size(), 60u);
+  EXPECT_EQ(einsenden::stand()["offen"], 0);
+}
+
+TEST_F(Einsenden, OhneEinwilligungWirdNichtsGelesenOderAngelegt) {
+  archiv_anlegen(3);
+  app_config::konfiguration().set(einsenden::SCHALTER, false, false);
+  const auto b = einsenden::senden();
+  EXPECT_EQ(b.grund, einsenden::KEINE_EINWILLIGUNG);
+  const auto s = einsenden::stand();
+  EXPECT_EQ(s["offen"], 0);
+  EXPECT_TRUE(s["kennung"].is_null());
+  EXPECT_TRUE(server.anfragen().empty());
+  EXPECT_FALSE(fs::exists(einsenden::kennungspfad()));
+  EXPECT_FALSE(fs::exists(einsenden::protokollpfad()));
+}
+
+TEST_F(Einsenden, FehlerUndVerworfeneBleibenOffen) {
+  archiv_anlegen(3);
+  antwort = [](const test::Empfangen&) { return test::Antwortvorgabe{500, "kaputt"}; };
+  const auto fehl = einsenden::senden();
+  EXPECT_EQ(fehl.gesendet, 0);
+  EXPECT_EQ(fehl.grund, "HTTP 500");
+  Json log = einsenden::protokoll();
+  EXPECT_TRUE(log["kennungen"].empty());
+  EXPECT_EQ(log["verlauf"][0]["fehler"], "HTTP 500");
+  EXPECT_EQ(log["verlauf"][0]["angenommen"], 0);
+
+  antwort = [](const test::Empfangen&) { return test::Antwortvorgabe{200, "<html>kein json</html>"}; };
+  EXPECT_EQ(einsenden::senden().grund, "Antwort ist kein JSON");
+  EXPECT_TRUE(einsenden::protokoll()["kennungen"].empty());
+
+  antwort = [](const test::Empfangen&) {
+    return test::Antwortvorgabe{200, R"({"angenommen": 2, "verworfen": [{"id": "lauf-001"}]})"};
+  };
+  const auto b = einsenden::senden();
+  EXPECT_EQ(b.gesendet, 3);
+  EXPECT_EQ(b.verworfen, 1);
+  log = einsenden::protokoll();
+  EXPECT_EQ(log["kennungen"], Json::array({"lauf-000", "lauf-002"}));
+  EXPECT_EQ(log["verlauf"].size(), 3u);
+  EXPECT_EQ(log["verlauf"][0]["felder"], Json::array({"beraten", "ergebnis", "gewaehlt", "gruppe", "id",
+                                                      "spielfassung", "tag", "turm"}));
+  const Json offen = einsenden::offene();
+  ASSERT_EQ(offen.size(), 1u);
+  EXPECT_EQ(offen[0]["id"], "lauf-001");
+}
+
+TEST_F(Einsenden, KennungWirdErneuertWennSieNichtPasst) {
+  for (const char* inhalt : {"ABCDEF0123456789ABCDEF0123456789", "0123456789abcdef0123456789abcde", ""}) {
+    test::schreiben(einsenden::kennungspfad(), inhalt);
+    const auto k = einsenden::installationskennung();
+    EXPECT_EQ(k.size(), 32u);
+    EXPECT_NE(k, inhalt);
+    EXPECT_EQ(einsenden::installationskennung(), k);
+  }
+  test::schreiben(einsenden::kennungspfad(), "  0123456789abcdef0123456789abcdef\n");
+  EXPECT_EQ(einsenden::installationskennung(), "0123456789abcdef0123456789abcdef");
+}
+
+TEST(Ausfuhr, SelbstpruefungenUndZeigen) {
+  const std::string dev = test::programm("quarn-dev").string();
+  for (const char* modul : {"ausfuhr", "einsenden"}) {
+    const auto lauf = test::ausfuehren({dev, modul});
+    EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
+    EXPECT_NE(lauf.ausgabe.find(" 0 fehlgeschlagen"), std::string::npos) << lauf.ausgabe;
+  }
+  archiv_anlegen(2);
+  const auto zeigen = test::ausfuehren({dev, "ausfuhr", "--zeigen"});
+  ASSERT_EQ(zeigen.code, 0) << zeigen.ausgabe;
+  const Json datei = Json::parse(zeigen.ausgabe);
+  ASSERT_EQ(datei["durchgaenge"].size(), 2u);
+  std::vector<std::string> felder;
+  for (const auto& [k, v] : datei["durchgaenge"][0].items()) felder.push_back(k);
+  EXPECT_EQ(felder, std::vector<std::string>(ausfuhr::ERLAUBT_DURCHGANG.begin(), ausfuhr::ERLAUBT_DURCHGANG.end()));
+  EXPECT_EQ(datei["durchgaenge"][0]["gruppe"], "Mond");
+}
+
+}  // namespace
+}  // namespace qv

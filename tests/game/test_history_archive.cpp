@@ -1,0 +1,287 @@
+#include <unistd.h>
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "foundation/json_io.hpp"
+#include "game/history_archive.hpp"
+#include "support/spielstand.hpp"
+#include "support/testumgebung.hpp"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ha = history_archive;
+using ha::Json;
+using test::SynthLauf;
+using test::SynthSpielstand;
+
+SynthSpielstand drei_laeufe() {
+  SynthSpielstand s;
+  s.lauf(SynthLauf::mit(10, 2, 12, "2026-07-27").item(1, "obj_iceSpear").item(2, "obj_icyAxe"))
+      .lauf(SynthLauf::mit(4, 0, 8, "2026-07-26").item(3, "obj_a"))
+      .lauf(SynthLauf::mit(6, 1, 9, "2026-07-25").item(1, "obj_b"));
+  return s;
+}
+
+Json archiv_datei() { return *json_io::lesen(ha::archivpfad()); }
+
+std::vector<std::string> dateien_im_datenordner() {
+  std::vector<std::string> namen;
+  for (const auto& e : fs::directory_iterator(ha::archivpfad().parent_path()))
+    namen.push_back(e.path().filename().string());
+  std::sort(namen.begin(), namen.end());
+  return namen;
+}
+
+TEST(Archiv, FingerabdruckFolgtDemTextDerWerte) {
+  Json lauf = {{"datum", "2026-07-27"}, {"ergebnis", "sieg"}, {"tag", 12}, {"max_lp", 1500}, {"trophaeen", 10},
+               {"leben", 2}, {"gold", 35},
+               {"turm", Json::array({Json{{"objekt", "obj_icyAxe"}, {"platz", 2}},
+                                     Json{{"objekt", "obj_iceSpear"}, {"platz", 1}}})}};
+  // sha1("2026-07-27|sieg|12|1500|10|2|35|obj_iceSpear:1|obj_icyAxe:2")[:16]
+  EXPECT_EQ(ha::fingerabdruck(lauf), "ca4a44fbc38ed748");
+
+  Json getauscht = lauf;
+  getauscht["turm"][0]["platz"] = 1;
+  getauscht["turm"][1]["platz"] = 2;
+  EXPECT_NE(ha::fingerabdruck(getauscht), ha::fingerabdruck(lauf));
+
+  Json ohne_datum = lauf;
+  ohne_datum.erase("datum");
+  Json datum_null = lauf;
+  datum_null["datum"] = nullptr;
+  EXPECT_NE(ha::fingerabdruck(ohne_datum), ha::fingerabdruck(datum_null));
+  // "|sieg|..." and "None|sieg|...": absent is the empty text, null is None.
+  Json gleich_ohne_datum = {{"ergebnis", "sieg"}, {"gold", 12.5}, {"turm", Json::array({Json{{"slug", "s"}}, Json::object()})}};
+  EXPECT_EQ(ha::fingerabdruck(gleich_ohne_datum), "22616bd3a85339c0");  // "|sieg|||||12.5|?:|s:"
+}
+
+TEST(Archiv, ErsteUndZweiteSicherung) {
+  test::spielstand_ablegen(drei_laeufe());
+  ha::beratung_zuruecksetzen();
+  const auto erste = ha::sichere(false);
+  EXPECT_EQ(json_io::text(Json(erste), -1),
+            R"({"gelesen": 3, "neu": 3, "bekannt": 0, "gesamt": 3, "fehler": null})");
+  Json archiv = archiv_datei();
+  std::vector<std::string> schluessel;
+  for (const auto& [k, v] : archiv.items()) schluessel.push_back(k);
+  EXPECT_EQ(schluessel, (std::vector<std::string>{"version", "durchgaenge", "erste_sicherung", "letzte_sicherung"}));
+  EXPECT_EQ(archiv["erste_sicherung"], archiv["letzte_sicherung"]);
+  const Json& neuester = archiv["durchgaenge"][0];
+  EXPECT_EQ(neuester["datum"], "2026-07-27");
+  EXPECT_EQ(neuester["_id"], "ca4a44fbc38ed748");
+  EXPECT_EQ(neuester["_gesichert"], archiv["letzte_sicherung"]);
+  EXPECT_EQ(neuester["_wertung"], 1520);
+  EXPECT_EQ(neuester["_rang"], 0);
+  EXPECT_EQ(neuester["_spiel"]["spiel"]["kennung"], nullptr);
+  EXPECT_EQ(neuester["_spiel"]["stand"]["wertung"], 1520);
+  EXPECT_FALSE(neuester.contains("_beraten"));
+  EXPECT_EQ(archiv["durchgaenge"][2]["datum"], "2026-07-25");
+  // The archived record is the decoded run plus the archive's fields, in that order.
+  auto it = neuester.items().begin();
+  EXPECT_EQ(it.key(), "quelle");
+
+  // Another key of the file and an archived record survive the next sync untouched.
+  archiv["letzte_sicherung"] = "2000-01-01T00:00:00";
+  archiv["eigenes"] = {{"a", 1}};
+  archiv["durchgaenge"][1]["notiz"] = "von Hand";
+  test::schreiben(ha::archivpfad(), json_io::text(archiv, 2));
+  const auto zweite = ha::sichere(false);
+  EXPECT_EQ(zweite.neu, 0);
+  EXPECT_EQ(zweite.bekannt, 3);
+  EXPECT_EQ(zweite.gesamt, 3);
+  const Json danach = archiv_datei();
+  EXPECT_NE(danach["letzte_sicherung"], "2000-01-01T00:00:00");
+  EXPECT_EQ(danach["erste_sicherung"], archiv["erste_sicherung"]);
+  EXPECT_EQ(danach["eigenes"], archiv["eigenes"]);
+  EXPECT_EQ(danach["durchgaenge"], archiv["durchgaenge"]);
+}
+
+TEST(Archiv, HaeltLaeufeDieDerSpielstandVergessenHat) {
+  SynthSpielstand s = drei_laeufe();
+  test::spielstand_ablegen(s);
+  ha::sichere(false);
+  // The game's newest run pushes the oldest out of its list.
+  s.verlauf.pop_back();
+  s.verlauf.insert(s.verlauf.begin(), test::match_kodieren(SynthLauf::mit(10, 1, 14, "2026-07-28").item(1, "obj_c").match_objekt()));
+  test::spielstand_ablegen(s);
+  const auto b = ha::sichere(false);
+  EXPECT_EQ(b.neu, 1);
+  EXPECT_EQ(b.bekannt, 2);
+  EXPECT_EQ(b.gesamt, 4);
+  const Json laeufe = ha::alle_durchgaenge();
+  std::vector<std::string> daten;
+  for (const auto& l : laeufe) daten.push_back(l["datum"]);
+  EXPECT_EQ(daten, (std::vector<std::string>{"2026-07-28", "2026-07-27", "2026-07-26", "2026-07-25"}));
+}
+
+TEST(Archiv, LeereUndDefekteEintraegeWerdenUebersprungen) {
+  SynthSpielstand s;
+  s.lauf(SynthLauf::mit(0, 0, 0))                     // empty tower on day 0
+      .lauf(SynthLauf::mit(0, 0, 3, "2026-07-20"))   // empty tower on day 3: a real run
+      .lauf(SynthLauf::mit(10, 1, 5, "2026-07-20").item(1, "obj_a"))
+      .lauf(SynthLauf::mit(10, 1, 5, "2026-07-20").item(1, "obj_a"));  // the same run twice
+  s.verlauf.push_back("AAA");
+  SynthLauf ohne_datum = SynthLauf::mit(1, 0, 2, "");
+  ohne_datum.item(1, "obj_z");
+  s.lauf(ohne_datum);
+  test::spielstand_ablegen(s);
+  const auto b = ha::sichere(false);
+  EXPECT_EQ(b.gelesen, 6);
+  EXPECT_EQ(b.uebersprungen, 2);
+  EXPECT_EQ(b.neu, 3);
+  EXPECT_EQ(b.bekannt, 1);
+  EXPECT_EQ(ha::zusammenfassung(b),
+            "6 im Spielstand, 3 neu gesichert, 1 schon bekannt -> 3 im Archiv, 2 DEFEKT UEBERSPRUNGEN "
+            "(Spielstand prufen - Kodierung geaendert?)");
+  const Json laeufe = ha::alle_durchgaenge();
+  // Equal dates keep the save's order; the run without a date comes last.
+  EXPECT_EQ(laeufe[0]["quelle"], "match2");
+  EXPECT_EQ(laeufe[1]["quelle"], "match3");
+  EXPECT_EQ(laeufe[2]["quelle"], "match6");
+  EXPECT_EQ(laeufe[2]["datum"], nullptr);
+}
+
+TEST(Archiv, BeratenNurAmNeuestenLaufUndNurMitZaehler) {
+  test::spielstand_ablegen(drei_laeufe());
+  ha::beratung_zaehlen(2);
+  ha::beratung_zaehlen();
+  EXPECT_EQ(ha::beratung_stand(), 3);
+  ha::sichere(false);
+  const Json laeufe = ha::alle_durchgaenge();
+  EXPECT_EQ(laeufe[0]["_beraten"], true);
+  EXPECT_FALSE(laeufe[1].contains("_beraten"));
+  EXPECT_FALSE(laeufe[2].contains("_beraten"));
+  ha::beratung_zuruecksetzen();
+  EXPECT_EQ(ha::beratung_stand(), 0);
+}
+
+TEST(Archiv, BremseUndBeiseitelegen) {
+  test::spielstand_ablegen(drei_laeufe());
+  struct Fall {
+    std::string name;
+    std::string inhalt;
+    bool geschrieben;
+    bool beiseite;
+  };
+  const std::string kurz = R"({"version": 1, "durchgaenge": []})" + std::string(117, ' ');
+  const std::string lang = R"({"version": 1, "durchgaenge": [], "x": ")" + std::string(208, 'x') + "\"}";
+  const std::vector<Fall> faelle = {
+      {"150 Bytes ohne Lauf", kurz, true, false},
+      {"250 Bytes ohne Lauf", lang, false, false},
+      {"eine Liste", "[1, 2, 3]", true, true},
+      {"kaputt", R"({"version": 1, "durchgaenge": [)", true, true},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    fs::remove_all(ha::archivpfad().parent_path());
+    fs::create_directories(ha::archivpfad().parent_path());
+    test::schreiben(ha::archivpfad(), f.inhalt);
+    const auto b = ha::sichere(false);
+    if (f.geschrieben) {
+      EXPECT_EQ(b.fehler, std::nullopt);
+      EXPECT_EQ(b.gesamt, 3);
+    } else {
+      EXPECT_EQ(b.fehler, "Archiv verlauf.json ist 250 Bytes gross, liefert aber keinen Durchgang - nicht "
+                          "ueberschrieben. Bitte die Datei ansehen.");
+      EXPECT_EQ(test::lesen(ha::archivpfad()), f.inhalt);
+    }
+    const auto namen = dateien_im_datenordner();
+    const std::string defekt = "verlauf.defekt-";
+    const auto beiseite = std::find_if(namen.begin(), namen.end(), [&](const auto& n) { return n.starts_with(defekt); });
+    ASSERT_EQ(beiseite != namen.end(), f.beiseite);
+    if (f.beiseite) {
+      EXPECT_TRUE(beiseite->ends_with("-" + std::to_string(::getpid()) + ".json")) << *beiseite;
+      EXPECT_EQ(test::lesen(ha::archivpfad().parent_path() / *beiseite), f.inhalt);
+    }
+  }
+}
+
+TEST(Archiv, GesperrtesUndUngueltigesArchivBleibtUnberuehrt) {
+  test::spielstand_ablegen(drei_laeufe());
+  // A path that can be opened but never read stands for a file another process holds.
+  fs::create_directories(ha::archivpfad());
+  EXPECT_THROW(ha::lade_archiv(), ha::ArchivGesperrt);
+  EXPECT_THROW(ha::alle_durchgaenge(), ha::ArchivGesperrt);
+  const auto b = ha::sichere(false);
+  ASSERT_TRUE(b.fehler);
+  EXPECT_NE(b.fehler->find("liess sich nach 6 Anlaeufen nicht lesen"), std::string::npos) << *b.fehler;
+  EXPECT_NE(b.fehler->find("Es wurde NICHT angetastet."), std::string::npos);
+  EXPECT_EQ(b.neu, 0);
+  EXPECT_TRUE(fs::is_directory(ha::archivpfad()));
+  EXPECT_EQ(dateien_im_datenordner(), std::vector<std::string>{"verlauf.json"});
+
+  fs::remove(ha::archivpfad());
+  const std::string kein_utf8 = "{\"version\": 1, \"durchgaenge\": [], \"x\": \"\xff\xfe\"}";
+  test::schreiben(ha::archivpfad(), kein_utf8);
+  EXPECT_THROW(ha::lade_archiv(), std::runtime_error);
+  EXPECT_THROW(ha::sichere(false), std::runtime_error);
+  test::schreiben(ha::archivpfad(), R"({"durchgaenge": {"a": 1}})");
+  EXPECT_THROW(ha::sichere(false), std::runtime_error);
+  EXPECT_EQ(test::lesen(ha::archivpfad()), R"({"durchgaenge": {"a": 1}})");
+  EXPECT_EQ(dateien_im_datenordner(), std::vector<std::string>{"verlauf.json"});
+}
+
+TEST(Archiv, GleichzeitigeSicherungenVerlierenNichts) {
+  test::spielstand_ablegen(drei_laeufe());
+  std::vector<ha::Sicherungsbilanz> ergebnisse(6);
+  std::vector<std::thread> faeden;
+  for (auto& e : ergebnisse) faeden.emplace_back([&e] { e = ha::sichere(false); });
+  for (auto& f : faeden) f.join();
+  int neu = 0;
+  for (const auto& e : ergebnisse) {
+    EXPECT_EQ(e.fehler, std::nullopt);
+    EXPECT_EQ(e.gesamt, 3);
+    neu += e.neu;
+  }
+  EXPECT_EQ(neu, 3);
+  EXPECT_EQ(ha::alle_durchgaenge().size(), 3u);
+  EXPECT_EQ(dateien_im_datenordner(), std::vector<std::string>{"verlauf.json"});
+}
+
+TEST(Archiv, OhneSpielstandBleibtDasArchivUnberuehrt) {
+  EXPECT_EQ(ha::sichere(false).fehler, "keine Spielstanddatei gefunden");
+  EXPECT_FALSE(fs::exists(ha::archivpfad()));
+  test::schreiben(fs::path(std::getenv("LOCALAPPDATA")) / "ironShelf" / "zvSave.ini", "[save1]\r\nstring=\"A\"");
+  const auto b = ha::sichere(false);
+  ASSERT_TRUE(b.fehler);
+  EXPECT_TRUE(b.fehler->starts_with("Spielstand nicht lesbar: ")) << *b.fehler;
+  EXPECT_FALSE(fs::exists(ha::archivpfad()));
+}
+
+TEST(Archiv, Befehlszeile) {
+  test::spielstand_ablegen(drei_laeufe());
+  const std::string dev = test::programm("quarn-dev").string();
+  const auto erster = test::ausfuehren({dev, "history_archive"});
+  EXPECT_EQ(erster.code, 0) << erster.ausgabe;
+  EXPECT_NE(erster.ausgabe.find("3 im Spielstand, 3 neu gesichert, 0 schon bekannt -> 3 im Archiv"), std::string::npos)
+      << erster.ausgabe;
+  EXPECT_NE(erster.ausgabe.find("3 Durchgaenge im Archiv, 1 Siege (33 %)"), std::string::npos) << erster.ausgabe;
+  EXPECT_NE(erster.ausgabe.find("Zeitraum: 2026-07-25 bis 2026-07-27"), std::string::npos) << erster.ausgabe;
+  EXPECT_NE(erster.ausgabe.find(std::string(96, '-')), std::string::npos);
+  // The command line runs with the shipped item list, so it names the items.
+  EXPECT_NE(erster.ausgabe.find("2026-07-27  sieg          12    1500  Eisspeer, Eisige Axt"), std::string::npos)
+      << erster.ausgabe;
+  const auto zweiter = test::ausfuehren({dev, "history_archive"});
+  EXPECT_NE(zweiter.ausgabe.find("3 im Spielstand, 0 neu gesichert, 3 schon bekannt -> 3 im Archiv"), std::string::npos)
+      << zweiter.ausgabe;
+
+  const std::string bremse = R"({"version": 1, "durchgaenge": [], "x": ")" + std::string(208, 'x') + "\"}";
+  ASSERT_EQ(bremse.size(), 250u);
+  test::schreiben(ha::archivpfad(), bremse);
+  const auto gebremst = test::ausfuehren({dev, "history_archive"});
+  EXPECT_EQ(gebremst.code, 1);
+  EXPECT_NE(gebremst.ausgabe.find("WARNUNG: Archiv verlauf.json ist 250 Bytes gross, liefert aber keinen Durchgang - "
+                                  "nicht ueberschrieben. Bitte die Datei ansehen."),
+            std::string::npos)
+      << gebremst.ausgabe;
+  EXPECT_EQ(test::lesen(ha::archivpfad()), bremse);
+
+  EXPECT_EQ(test::ausfuehren({dev, "history_archive", "--unbekannt"}).code, 2);
+}
+
+}  // namespace
+}  // namespace qv

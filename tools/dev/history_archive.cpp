@@ -1,0 +1,26 @@
+// quarn-dev history_archive [--beobachten]: sync the save into the archive and show the
+// archive's summary, or watch the save file.
+#include <iostream>
+
+#include "dev/befehle.hpp"
+#include "game/history_archive.hpp"
+
+namespace {
+qv::dev::Befehl history_archive{
+    "history_archive", "Spielstand ins Archiv sichern; --beobachten: Spielstand beobachten",
+    [](const std::vector<std::string>& argumente) {
+      const bool beobachten = argumente.size() == 1 && argumente[0] == "--beobachten";
+      if (!argumente.empty() && !beobachten) {
+        std::cerr << "Aufruf: quarn-dev history_archive [--beobachten]" << std::endl;
+        return 2;
+      }
+      // The watch syncs at its first look already.
+      if (beobachten) {
+        qv::history_archive::beobachten();
+        return 0;
+      }
+      const auto bilanz = qv::history_archive::sichere(true);
+      qv::history_archive::bilanz_zeigen();
+      return bilanz.fehler ? 1 : 0;
+    }};
+}  // namespace

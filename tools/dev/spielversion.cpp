@@ -1,0 +1,8 @@
+// quarn-dev spielversion: self-check of the game build stamp.
+#include "dev/befehle.hpp"
+#include "game/spielversion.hpp"
+
+namespace {
+qv::dev::Befehl spielversion{"spielversion", "Spielfassung (data.win) und Wertungen pruefen",
+                             [](const std::vector<std::string>&) { return qv::spielversion::selbsttest(); }};
+}  // namespace
