@@ -13,6 +13,7 @@
 #include "foundation/pywerte.hpp"
 #include "recognition/capture.hpp"
 #include "synth/spielschrift.hpp"
+#include "synth/sprites.hpp"
 
 namespace qv::synth {
 namespace {
@@ -237,6 +238,53 @@ Json shop_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
   return shop;
 }
 
+// White digits of the game's lettering with their top-left corner at a reference point.
+void zahl_setzen(cv::Mat& bild, const Massstab& m, const std::string& text, double rx, double ry, int ref_hoehe) {
+  const Punkt p = m.punkt(rx, ry);
+  const Schriftzug zug = ziffern_zug(text, std::max(5, m.laenge(ref_hoehe)));
+  zug_auftragen(bild, zug, {p.first, p.second}, cv::Scalar(255, 255, 255));
+}
+
+Json anzeige_zeichnen(cv::Mat& bild, const Massstab& m, const Anzeige& a) {
+  // The top bar across the played area, its icons where the glyph reader's anchors
+  // were cut, each number right of its icon.
+  const Punkt leiste_a = m.punkt(1080, 0), leiste_b = m.punkt(2616, 110);
+  cv::rectangle(bild, cv::Rect(leiste_a.first, leiste_a.second, leiste_b.first - leiste_a.first,
+                               leiste_b.second - leiste_a.second),
+                HUD_HINTERGRUND, cv::FILLED);
+  struct Symbol {
+    const char* name;
+    int x, y, w, h;
+  };
+  Json symbole = Json::array();
+  for (const Symbol& s : {Symbol{"sonne", 1418, 12, 82, 86}, Symbol{"pokal", 1592, 10, 84, 88},
+                          Symbol{"herz", 1830, 16, 94, 76}}) {
+    const Punkt p = m.punkt(s.x, s.y);
+    const cv::Mat symbol = hud_symbol(s.name, {std::max(4, m.laenge(s.w)), std::max(4, m.laenge(s.h))});
+    const cv::Rect ziel = im_bild(cv::Rect(p.first, p.second, symbol.cols, symbol.rows), bild);
+    if (!ziel.empty()) symbol(ziel - cv::Point(p.first, p.second)).copyTo(bild(ziel));
+    symbole.push_back(Json{{"name", s.name}, {"kasten", kasten_json({p.first, p.second, symbol.cols, symbol.rows})}});
+  }
+  zahl_setzen(bild, m, std::to_string(a.tag), 1512, 37, PREIS_H);
+  zahl_setzen(bild, m, a.pokale, 1688, 37, PREIS_H);
+  zahl_setzen(bild, m, a.leben, 1932, 37, PREIS_H);
+  zahl_setzen(bild, m, a.lebensleiste, 760, 1318, PREIS_H);
+  zahl_setzen(bild, m, a.erfahrung, 1320, 1312, PREIS_H);
+
+  Json abzeichen = Json::array();
+  for (const Abzeichen& z : a.abzeichen) {
+    const Punkt p = m.punkt(z.kasten_ref[0], z.kasten_ref[1]);
+    const cv::Rect box(p.first, p.second, m.laenge(z.kasten_ref[2]), m.laenge(z.kasten_ref[3]));
+    cv::rectangle(bild, im_bild(box, bild),
+                  z.mehrfach ? cv::Scalar(200, 120, 30) : cv::Scalar(40, 40, 200), cv::FILLED);
+    const int hoehe = z.mehrfach ? 18 : 20;
+    zahl_setzen(bild, m, z.text, z.kasten_ref[0] + (z.mehrfach ? 10 : 12), z.kasten_ref[1] + (z.kasten_ref[3] - hoehe) / 2,
+                hoehe);
+    abzeichen.push_back(Json{{"kasten", kasten_json(box)}, {"text", z.text}, {"mehrfach", z.mehrfach}});
+  }
+  return Json{{"symbole", symbole}, {"abzeichen", abzeichen}};
+}
+
 Json begegnung_zeichnen(cv::Mat& bild, const Massstab& m, const Begegnung& b,
                         const std::function<const cv::Mat&(const std::string&)>& sprite) {
   const Punkt a = m.punkt(b.kasten_ref[0], b.kasten_ref[1]);
@@ -309,6 +357,7 @@ Frame Renderer::zeichnen(const Szene& s) const {
   Json turm = turm_zeichnen(f.bild, m, s, sprite_von);
   Json shop = s.shop.empty() ? Json(nullptr) : shop_zeichnen(f.bild, m, s, sprite_von);
   Json begegnung = s.begegnung ? begegnung_zeichnen(f.bild, m, *s.begegnung, sprite_von) : Json(nullptr);
+  Json anzeige = s.anzeige ? anzeige_zeichnen(f.bild, m, *s.anzeige) : Json(nullptr);
 
   f.wahrheit = Json::object();
   f.wahrheit["breite"] = s.breite;
@@ -316,6 +365,7 @@ Frame Renderer::zeichnen(const Szene& s) const {
   f.wahrheit["content"] = Json::array({c.x, c.y, c.width, c.height});
   f.wahrheit["shop"] = shop;
   f.wahrheit["turm"] = turm;
+  f.wahrheit["anzeige"] = anzeige;
   f.wahrheit["begegnung"] = begegnung;
   return f;
 }

@@ -33,6 +33,30 @@ struct Feld {
   bool gekauft = false;               // bought out: the place stays empty (a gap in the row)
 };
 
+// A number badge on the own tower: damage (red) or a multiplier (blue), with its
+// text in white digits.
+struct Abzeichen {
+  std::array<int, 4> kasten_ref;  // x, y, w, h at the reference window
+  std::string text;
+  bool mehrfach = false;
+};
+
+// The numbers the game shows outside the shop: the top bar (day, trophies and lives,
+// each right of its icon), the tower's life bar, the experience bar below the tower
+// and the tower's badges. The defaults are those of the glyph reader's reference
+// screenshot.
+struct Anzeige {
+  int tag = 4;
+  std::string pokale = "1/10";
+  std::string leben = "7/10";
+  std::string lebensleiste = "1832/1832";
+  std::string erfahrung = "126";
+  std::vector<Abzeichen> abzeichen = {{{696, 536, 70, 34}, "25"},
+                                      {{958, 536, 70, 34}, "20"},
+                                      {{696, 798, 70, 34}, "10"},
+                                      {{1030, 850, 60, 30}, "x2", true}};
+};
+
 // An encounter box: fill-coloured panel with one picture per offer, stacked.
 struct Begegnung {
   std::array<int, 4> kasten_ref{1900, 420, 420, 560};  // x, y, w, h at the reference window
@@ -45,6 +69,7 @@ struct Szene {
   // Shop rows, top first (one or two rows, up to eight places each); empty: no shop.
   std::vector<std::vector<Feld>> shop;
   std::array<std::string, 6> turm{};  // own tower cells, row by row; empty: empty cell
+  std::optional<Anzeige> anzeige;      // top bar, life and experience bars, badges
   std::optional<Begegnung> begegnung;
   bool rand_deko = false;  // small text in the left bar, a wooden panel in the right bar
   unsigned saat = 1;       // background texture

@@ -8,6 +8,8 @@
 #include "foundation/json_io.hpp"
 #include "recognition/ocr_probe.hpp"
 #include "support/testumgebung.hpp"
+#include "support/probebilder.hpp"
+#include "synth/renderer.hpp"
 #include "synth/spielschrift.hpp"
 
 namespace qv {
@@ -171,6 +173,36 @@ TEST(Vorlagen, SpeichernErgaenztNurUndLadenPrueftDieNamen) {
   EXPECT_FALSE(Ziffernsatz::laden(fremd).value());
   test::schreiben(fremd / "vorlagen.json", "{kaputt");
   EXPECT_FALSE(Ziffernsatz::laden(fremd).has_value());
+}
+
+// The developer check on a reference screenshot of the game: ten known spots read
+// exactly, and the stored set is completed, never cut down.
+TEST(Vorlagen, EntwicklerpruefungAufDemReferenzbild) {
+  const fs::path wurzel = test::neuer_ordner("wurzel");
+  auto szene = test::probe_szene(3440, 1440);
+  szene.anzeige = synth::Anzeige{};
+  const auto frame = synth::Renderer(test::probe_sprites()).zeichnen(szene);
+  fs::create_directories(wurzel / "shots");
+  ASSERT_TRUE(cv::imwrite((wurzel / "shots" / "game.png").string(), frame.bild));
+  const std::vector<std::string> umgebung = {"QUARN_DATEN=" + wurzel.string()};
+  const std::string dev = test::programm("quarn-dev").string();
+
+  const auto lauf = test::ausfuehren({dev, "ocr_probe"}, umgebung);
+  EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
+  // The picture's price box holds only two glyphs: its "5" is missing and the stored one stays.
+  EXPECT_NE(lauf.ausgabe.find("WARNUNG: '5' an Position 2 fehlt (nur 2 Glyphen)"), std::string::npos);
+  EXPECT_NE(lauf.ausgabe.find("10/10 Lesestellen exakt"), std::string::npos) << lauf.ausgabe;
+  const auto satz = Ziffernsatz::laden(wurzel / "data" / "ziffern").value().value();
+  EXPECT_EQ(satz.fehlende(), "9");
+  EXPECT_TRUE(fs::exists(wurzel / "shots" / "probe" / "erkennung.png"));
+
+  const auto anker = test::ausfuehren({dev, "ocr_probe", "--anker"}, umgebung);
+  EXPECT_EQ(anker.code, 0) << anker.ausgabe;
+  EXPECT_EQ(cv::imread((wurzel / "shots" / "probe" / "anker_herz.png").string()).size(), cv::Size(4 * 94, 4 * 76));
+
+  const auto fehlt = test::ausfuehren({dev, "ocr_probe", (wurzel / "fehlt.png").string()}, umgebung);
+  EXPECT_EQ(fehlt.code, 1);
+  EXPECT_NE(fehlt.ausgabe.find("FEHLER: " + (wurzel / "fehlt.png").string() + " nicht lesbar"), std::string::npos);
 }
 
 }  // namespace
