@@ -35,6 +35,16 @@ std::optional<long long> zahl(std::string_view s) {
   return n;
 }
 
+}  // namespace
+
+cv::Mat bild_lesen(const fs::path& datei, int art) {
+  std::error_code ec;
+  if (!fs::is_regular_file(datei, ec)) return {};
+  return cv::imread(datei.string(), art);
+}
+
+namespace {
+
 cv::Mat als_grau(const cv::Mat& bild) {
   if (bild.channels() == 1) return bild;
   cv::Mat grau;
@@ -248,7 +258,7 @@ std::expected<std::optional<Ziffernsatz>, std::string> Ziffernsatz::laden(const 
     if (datei == eintrag.end() || !datei->is_string() || sv == eintrag.end() || !sv->is_number()) continue;
     const std::string name = datei->get<std::string>();
     if (!ist_schlichter_name(name)) continue;
-    const cv::Mat bild = cv::imread((ordner / name).string(), cv::IMREAD_GRAYSCALE);
+    const cv::Mat bild = bild_lesen(ordner / name, cv::IMREAD_GRAYSCALE);
     if (bild.empty() || bild.size() != cv::Size(KASTEN_B, KASTEN_H)) continue;
     vorlagen[schluessel[0]] = normalisiert(bild);
     ar[schluessel[0]] = sv->get<double>();
@@ -402,7 +412,7 @@ std::expected<std::vector<fs::path>, std::string> anker_speichern(const cv::Mat&
 std::map<std::string, cv::Mat> anker_laden(const fs::path& ordner) {
   std::map<std::string, cv::Mat> anker;
   for (const AnkerQuelle& a : ANKER_QUELLE) {
-    cv::Mat bild = cv::imread((ordner / fmt::format("anker_{}.png", a.name)).string(), cv::IMREAD_COLOR);
+    cv::Mat bild = bild_lesen(ordner / fmt::format("anker_{}.png", a.name), cv::IMREAD_COLOR);
     if (!bild.empty()) anker.emplace(a.name, std::move(bild));
   }
   return anker;
@@ -575,7 +585,7 @@ void bild_schreiben(const cv::Mat& bild, const Json& hud, const Json& abzeichen)
 }  // namespace
 
 int selbsttest(const fs::path& pfad) {
-  const cv::Mat bild = cv::imread(pfad.string(), cv::IMREAD_COLOR);
+  const cv::Mat bild = bild_lesen(pfad, cv::IMREAD_COLOR);
   if (bild.empty()) {
     std::cout << "FEHLER: " << pfad.string() << " nicht lesbar\n";
     return 1;
@@ -630,7 +640,7 @@ int selbsttest(const fs::path& pfad) {
 
 int anker_befehl() {
   const fs::path pfad = pfade::bilder_dir() / "game.png";
-  const cv::Mat bild = cv::imread(pfad.string(), cv::IMREAD_COLOR);
+  const cv::Mat bild = bild_lesen(pfad, cv::IMREAD_COLOR);
   if (bild.empty()) {
     std::cout << "FEHLER: " << pfad.string() << " nicht lesbar\n";
     return 1;
@@ -644,7 +654,7 @@ int anker_befehl() {
   fs::create_directories(probe_ordner(), ec);
   for (const fs::path& p : *geschrieben) {
     cv::Mat gross;
-    cv::resize(cv::imread(p.string(), cv::IMREAD_COLOR), gross, {}, 4, 4, cv::INTER_NEAREST);
+    cv::resize(bild_lesen(p, cv::IMREAD_COLOR), gross, {}, 4, 4, cv::INTER_NEAREST);
     cv::imwrite((probe_ordner() / p.filename()).string(), gross);
   }
   std::cout << "Anker: " << vorlagen_ordner().string() << "\nVergroessert: " << probe_ordner().string() << "\n";

@@ -117,6 +117,9 @@ std::string datei_fuer(char zeichen);
 bool ist_schlichter_name(const std::string& name);
 // A template as it is stored: the normalised box scaled min-max to 0..255, fractions cut.
 cv::Mat als_bild(const cv::Mat& vorlage);
+// A picture file, or an empty picture when there is none (without the image
+// library's console warning about a missing file).
+cv::Mat bild_lesen(const fs::path& datei, int art);
 // A stored template picture normalised back (mean 0, deviation 1 when above 1e-6).
 cv::Mat normalisiert(const cv::Mat& grau8);
 

@@ -134,7 +134,7 @@ std::vector<std::string> vorlagen_erneuern(const fs::path& ordner, const fs::pat
   std::error_code ec;
   fs::create_directories(ordner, ec);
   for (const NeueZiffer& z : NEUE_ZIFFERN) {
-    const cv::Mat bild = cv::imread((wurzel / z.bild).string(), cv::IMREAD_COLOR);
+    const cv::Mat bild = ocr_probe::bild_lesen(wurzel / z.bild, cv::IMREAD_COLOR);
     if (bild.empty()) {
       meldungen.push_back(fmt::format("Bild fehlt: {}", z.bild));
       continue;
