@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/testumgebung.hpp"
 
@@ -20,22 +22,37 @@ namespace qv {
 namespace {
 using namespace std::chrono_literals;
 
-// Depth-first search for a window with that name below w.
-Window suchen(Display* d, Window w, const std::string& titel) {
+// Every window with that name below w, depth first.
+void suchen(Display* d, Window w, const std::string& titel, std::vector<Window>& treffer) {
   char* name = nullptr;
   if (XFetchName(d, w, &name) && name) {
-    const bool passt = titel == name;
+    if (titel == name) treffer.push_back(w);
     XFree(name);
-    if (passt) return w;
   }
   Window wurzel, eltern, *kinder = nullptr;
   unsigned int n = 0;
-  Window gefunden = 0;
   if (XQueryTree(d, w, &wurzel, &eltern, &kinder, &n)) {
-    for (unsigned int i = 0; i < n && !gefunden; ++i) gefunden = suchen(d, kinder[i], titel);
+    for (unsigned int i = 0; i < n; ++i) suchen(d, kinder[i], titel, treffer);
     if (kinder) XFree(kinder);
   }
-  return gefunden;
+}
+
+// Tests share one X server, so another program's window may carry the same title:
+// wait for a window of that title whose minimum size is set.
+std::optional<XSizeHints> mindestgroesse(Display* d, const std::string& titel, std::chrono::seconds bis) {
+  const auto ende = std::chrono::steady_clock::now() + bis;
+  while (std::chrono::steady_clock::now() < ende) {
+    std::vector<Window> treffer;
+    suchen(d, DefaultRootWindow(d), titel, treffer);
+    for (Window w : treffer) {
+      XSizeHints hinweise{};
+      long geliefert = 0;
+      if (XGetWMNormalHints(d, w, &hinweise, &geliefert) && (hinweise.flags & PMinSize) && hinweise.min_width > 1)
+        return hinweise;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return std::nullopt;
 }
 
 TEST(Hauptfenster, LeeresFensterImThemaBisSekundenUm) {
@@ -48,19 +65,10 @@ TEST(Hauptfenster, LeeresFensterImThemaBisSekundenUm) {
 
   Display* d = XOpenDisplay(nullptr);
   ASSERT_NE(d, nullptr);
-  Window fenster = 0;
-  const auto ende = std::chrono::steady_clock::now() + 10s;
-  while (!fenster && std::chrono::steady_clock::now() < ende) {
-    fenster = suchen(d, DefaultRootWindow(d), "Quarn Videzar");
-    if (!fenster) std::this_thread::sleep_for(20ms);
-  }
-  ASSERT_NE(fenster, 0u) << "no window titled Quarn Videzar";
-  XSizeHints hinweise{};
-  long geliefert = 0;
-  ASSERT_TRUE(XGetWMNormalHints(d, fenster, &hinweise, &geliefert));
-  EXPECT_TRUE(hinweise.flags & PMinSize);
-  EXPECT_EQ(hinweise.min_width, 980);
-  EXPECT_EQ(hinweise.min_height, 640);
+  const auto hinweise = mindestgroesse(d, "Quarn Videzar", 10s);
+  ASSERT_TRUE(hinweise) << "no window titled Quarn Videzar with a minimum size";
+  EXPECT_EQ(hinweise->min_width, 980);
+  EXPECT_EQ(hinweise->min_height, 640);
   XCloseDisplay(d);
 
   int status = 0;

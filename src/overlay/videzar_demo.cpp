@@ -1,0 +1,431 @@
+#include "overlay/videzar_demo.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <string>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "foundation/pfade.hpp"
+#include "foundation/sprache.hpp"
+#include "overlay/videzar_fenster.hpp"
+#include "tk/fensterfoto.hpp"
+#include "tk/tk.hpp"
+
+namespace qv::videzar_demo {
+namespace {
+
+using ergebniszeilen::Ergebniszeile;
+using sprache::t;
+using videzar_fenster::VidezarWindow;
+using namespace std::chrono_literals;
+
+struct Angebot {
+  const char* slug;
+  const char* name;
+  const char* name_de;
+  const char* pack;
+  const char* pack_de;
+  const char* rarity;
+  const char* verdict;
+  long long score;
+  int rank;  // 0: none
+  const char* grund;
+};
+
+Ergebniszeile zeile(long long slot, const Angebot& a) {
+  Ergebniszeile z;
+  z.slot = slot;
+  z.slug = a.slug;
+  z.name = a.name;
+  z.name_de = a.name_de;
+  z.pack = a.pack;
+  z.pack_de = a.pack_de;
+  z.rarity = a.rarity;
+  z.verdict = a.verdict;
+  z.score = a.score;
+  if (a.rank > 0) z.relative_rank = a.rank;
+  z.reason = t(a.grund);
+  return z;
+}
+
+std::vector<Ergebniszeile> zeilen(std::initializer_list<Angebot> angebote) {
+  std::vector<Ergebniszeile> liste;
+  for (const auto& a : angebote) liste.push_back(zeile(static_cast<long long>(liste.size()), a));
+  return liste;
+}
+
+struct Turmfach {
+  const char* name;
+  const char* name_de;
+};
+constexpr std::array<Turmfach, 6> DEMO_TURM_ITEMS{{
+    {"Icy Axe", "Eisige Axt"},
+    {"Ice Spear", "Eisspeer"},
+    {"Spyglass", "Fernglas"},
+    {"Spyglass", "Fernglas"},
+    {"Silver Lance", "Silberlanze"},
+    {nullptr, nullptr},
+}};
+
+}  // namespace
+
+std::vector<Ergebniszeile> demo_results() {
+  return zeilen({
+      {"kingslayer", "Kingslayer", "Königsmörder", "Dragon", "Drache", "legendary", "core", 95, 0,
+       "videzar.demo.grund_kern"},
+      {"amethyst_bow", "Amethyst Bow", "Amethystbogen", "Crystal", "Kristall", "rare", "good", 78, 0,
+       "videzar.demo.grund_flex"},
+      {"arcane_mace", "Arcane Mace", "Arkan-Streitkolben", "Arcane", "Arkan", "common", "situational", 52, 0,
+       "videzar.demo.grund_situativ"},
+      {"amber", "Amber", "Bernstein", "Crystal", "Kristall", "epic", "good", 66, 0, "videzar.demo.grund_synergie"},
+      {"cursed_garnet", "Cursed Garnet", "Verfluchter Granat", "Dark", "Dunkelheit", "cursed", "skip", 6, 0,
+       "videzar.demo.grund_passt_nicht"},
+  });
+}
+
+std::vector<Ergebniszeile> demo_shop_all_skip() {
+  return zeilen({
+      {"novice_blade", "Novice Blade", "Novizenklinge", "Neutral", "Neutral", "common", "skip", 6, 5,
+       "videzar.demo.grund_kein_bezug"},
+      {"coldshot", "Coldshot", "Kälteschuss", "Frost", "Frost", "rare", "skip", 28, 1, "videzar.demo.grund_bestes"},
+      {"heavy_bomb", "Heavy Bomb", "Schwere Bombe", "Goblin", "Goblin", "rare", "skip", 4, 6,
+       "videzar.demo.grund_fremd"},
+      {"moonstone", "Moonstone", "Mondstein", "Moon", "Mond", "epic", "skip", 22, 2, "videzar.demo.grund_schwach"},
+      {"cursed_garnet", "Cursed Garnet", "Verfluchter Granat", "Dark", "Dunkelheit", "cursed", "skip", 9, 4,
+       "videzar.demo.grund_zweischneidig"},
+      {"spyglass", "Spyglass", "Fernglas", "Neutral", "Neutral", "common", "skip", 14, 3,
+       "videzar.demo.grund_fuellmaterial"},
+  });
+}
+
+std::vector<Ergebniszeile> demo_shop_eingefroren() {
+  auto liste = zeilen({
+      {"moon_knife", "Moon Knife", "Mondmesser", "Moon", "Mond", "common", "good", 71, 1, "videzar.demo.grund_gemerkt"},
+      {"moonveil", "Moonveil", "Mondschleier", "Moon", "Mond", "legendary", "good", 64, 2,
+       "videzar.demo.grund_gemerkt"},
+      {"", "", "", "", "", "", "skip", 0, 0, "videzar.demo.grund_preis"},
+      {"", "", "", "", "", "", "skip", 0, 0, "videzar.demo.grund_ohne"},
+  });
+  for (auto& z : liste) z.eingefroren = true;
+  return liste;
+}
+
+turmstreifen::Turminfo demo_rovaz() {
+  turmstreifen::Turminfo info;
+  info.archetype = t("videzar.demo.turm_archetyp");
+  info.themes = std::vector<turmstreifen::Thema>{
+      {"Frost", "Frost", 3, 0.5}, {"Neutral", "Neutral", 2, 0.33}, {"Moon", "Mond", 1, 0.17}};
+  const bool de = sprache::ist_sprache("de");
+  info.items.emplace();
+  for (const auto& f : DEMO_TURM_ITEMS)
+    info.items->push_back(f.name ? std::optional<std::string>(de ? f.name_de : f.name) : std::nullopt);
+  info.suggested_build = "Silver Moon";
+  return info;
+}
+
+std::vector<Ergebniszeile> demo_reihe(std::size_t n) {
+  std::vector<Ergebniszeile> vorrat = demo_shop_all_skip();
+  for (auto& z : demo_results()) vorrat.push_back(std::move(z));
+  std::vector<Ergebniszeile> liste;
+  for (std::size_t i = 0; i < n; ++i) {
+    Ergebniszeile z = vorrat[i % vorrat.size()];
+    z.slot = static_cast<long long>(i);
+    z.relative_rank = static_cast<long long>(n - i);
+    liste.push_back(std::move(z));
+  }
+  return liste;
+}
+
+// ---------------------------------------------------------------- the self-check
+
+namespace {
+
+class Pruefer {
+ public:
+  void pruefen(const std::string& name, bool ok, const std::string& detail = {}) {
+    ++gesamt_;
+    if (ok) ++bestanden_;
+    std::cout << "  " << (ok ? "OK  " : "FEHL") << "  " << name << (detail.empty() ? "" : "  -> " + detail) << "\n"
+              << std::flush;
+  }
+  // A check whose evaluation itself fails counts as failed.
+  void pruefen(const std::string& name, const std::function<bool(std::string&)>& probe) {
+    std::string detail;
+    bool ok = false;
+    try {
+      ok = probe(detail);
+    } catch (const std::exception& e) {
+      detail = std::string("Ausnahme: ") + e.what();
+    }
+    pruefen(name, ok, detail);
+  }
+  bool alle() const { return bestanden_ == gesamt_; }
+  int bestanden() const { return bestanden_; }
+  int gesamt() const { return gesamt_; }
+
+ private:
+  int bestanden_ = 0;
+  int gesamt_ = 0;
+};
+
+std::string text_von(const std::string& widget) { return tk::rufen({widget, "cget", "-text"}); }
+int zahl_von(const tk::Worte& worte) { return std::stoi(tk::rufen(worte)); }
+
+bool beginnt(const std::string& s, std::string_view kopf) { return s.rfind(kopf, 0) == 0; }
+bool enthaelt(const std::string& s, std::string_view teil) { return s.find(teil) != std::string::npos; }
+
+std::vector<std::size_t> markierte(const VidezarWindow& w) {
+  std::vector<std::size_t> liste;
+  for (std::size_t i = 0; i < w.rows().size(); ++i)
+    if (tk::rufen({w.rows()[i]->frame(), "cget", "-highlightbackground"}) == videzar_fenster::RANK_BORDER)
+      liste.push_back(i);
+  return liste;
+}
+
+std::size_t gezeigte(const VidezarWindow& w) {
+  std::size_t n = 0;
+  for (const auto& z : w.rows())
+    if (!tk::rufen({"winfo", "manager", z->frame()}).empty()) ++n;
+  return n;
+}
+
+void turmansicht(VidezarWindow& w) {
+  w.select_build(std::nullopt);
+  w.show_rovaz(demo_rovaz());
+  w.show_results(demo_shop_all_skip());
+  w.set_status(t("videzar.demo.status_turm"), "ok");
+}
+
+void foto(const VidezarWindow& w, const std::string& name) {
+  tk::abarbeiten();
+  const auto ziel = pfade::app_bilder_dir() / name;
+  auto r = tk::bildschirmfoto(w.root(), ziel);
+  if (r)
+    std::cout << fmt::format("  Bildschirmfoto: {} ({}x{})\n", ziel.string(), r->width, r->height);
+  else
+    std::cout << "  (kein Bildschirmfoto: " << r.error() << ")\n";
+}
+
+}  // namespace
+
+int selbstpruefung() {
+  if (auto r = tk::starten(); !r) {
+    std::cout << "Kein Fenster moeglich: " << r.error() << "\n";
+    return 1;
+  }
+  sprache::sprache_setzen("de");
+  sprache::luecken_zuruecksetzen();
+  Pruefer p;
+  {
+    VidezarWindow w;
+    w.on_build_change = [&w](const std::optional<std::string>& build) {
+      w.set_status(t("videzar.demo.status_wechsel", {{"build", build ? *build : turmstreifen::auto_label()}}), "ok");
+    };
+    const std::vector<std::string> builds(DEMO_BUILDS.begin(), DEMO_BUILDS.end());
+    w.set_builds(builds);
+
+    // The picker.
+    p.pruefen("Automatik ist erster Eintrag und Vorgabe", [&](std::string& d) {
+      const auto werte = w.build_values();
+      d = fmt::format("{} Eintraege, gewaehlt '{}'", werte.size(), w.current_build_label());
+      return !werte.empty() && werte.front() == turmstreifen::auto_label() &&
+             w.current_build_label() == turmstreifen::auto_label() && w.is_auto_build();
+    });
+    p.pruefen("current_build ist leer bei Automatik", !w.current_build().has_value());
+    w.select_build("Silver Moon");
+    p.pruefen("select_build waehlt ein Build", w.current_build() == "Silver Moon");
+    w.select_build(std::nullopt);
+    p.pruefen("select_build ohne Namen waehlt die Automatik", !w.current_build() && w.is_auto_build());
+    w.set_builds(builds, "Drag'n'Bone");
+    p.pruefen("set_builds mit Auswahl waehlt sie", w.current_build() == "Drag'n'Bone");
+    w.set_builds(builds, std::nullopt, false);
+    p.pruefen("ohne Automatik genau die sieben Namen", w.build_values() == builds,
+              fmt::format("{} Eintraege", w.build_values().size()));
+    w.set_builds(builds, turmstreifen::auto_label(), true);
+
+    // The tower view.
+    turmansicht(w);
+    tk::abarbeiten();
+    p.pruefen("Turmstreifen hoechstens 70 px hoch", [&](std::string& d) {
+      const double hoehe = zahl_von({"winfo", "height", w.strip().frame()}) / w.scale();
+      d = fmt::format("{:.1f} px", hoehe);
+      return hoehe > 1 && hoehe <= 70;
+    });
+    p.pruefen("Turmstreifen liegt ueber der Build-Wahl", [&](std::string& d) {
+      const int streifen = zahl_von({"winfo", "y", w.strip().frame()});
+      const int wahl = zahl_von({"winfo", "y", w.picker_row()});
+      d = fmt::format("y {} < {}", streifen, wahl);
+      return w.rovaz_visible() && streifen < wahl;
+    });
+    p.pruefen("genau eine Zeile umrandet, die zweite", [&](std::string& d) {
+      const auto m = markierte(w);
+      d = fmt::format("markiert: {}", fmt::join(m, ", "));
+      return m == std::vector<std::size_t>{1};
+    });
+    p.pruefen("drei Paket-Chips", [&](std::string& d) {
+      std::size_t da = 0;
+      for (const auto& c : w.strip().chip_labels())
+        if (tk::rufen({"winfo", "exists", c}) == "1") ++da;
+      d = fmt::format("{} Chips", da);
+      return da == 3;
+    });
+
+    // Growing and shrinking lists.
+    const int y = zahl_von({"winfo", "rooty", w.root()});
+    const int unten = zahl_von({"winfo", "screenheight", w.root()}) - w.px(videzar_fenster::BODENABSTAND);
+    for (std::size_t n : {6u, 7u, 8u, 10u}) {
+      w.show_results(demo_reihe(n));
+      tk::abarbeiten();
+      const int angefordert = zahl_von({"winfo", "reqheight", w.root()});
+      const int hoehe = zahl_von({"winfo", "height", w.root()});
+      std::cout << fmt::format("  {} Zeilen: angefordert {} px, gesetzt {} px, Platz {} px\n", n, angefordert, hoehe,
+                               unten - y);
+      p.pruefen(fmt::format("{} Zeilen gezeigt, letzte mit Nummer {}", n, n), [&](std::string& d) {
+        const std::string nummer = text_von(w.rows()[n - 1]->slot_label());
+        d = fmt::format("{} gezeigt, letzte Nummer {}", gezeigte(w), nummer);
+        return gezeigte(w) == n && nummer == std::to_string(n);
+      });
+      p.pruefen(fmt::format("{} Zeilen passen auf den Bildschirm", n), hoehe <= unten - y,
+                fmt::format("{} <= {}", hoehe, unten - y));
+    }
+    w.show_results(demo_reihe(6));
+    p.pruefen("keine verborgene Zeile behaelt den Rahmen", [&](std::string& d) {
+      const auto m = markierte(w);
+      d = fmt::format("markiert: {}", fmt::join(m, ", "));
+      return m == std::vector<std::size_t>{5};
+    });
+
+    // Frozen offers.
+    w.show_results(demo_shop_eingefroren());
+    const auto& r = w.rows();
+    p.pruefen("erkannte eingefrorene Zeilen mit Frostzeichen und Wort", [&](std::string& d) {
+      d = text_von(r[0]->name_label()) + " / " + text_von(r[1]->meta_label());
+      return beginnt(text_von(r[0]->name_label()), ergebniszeilen::FROST_ZEICHEN) &&
+             beginnt(text_von(r[1]->name_label()), ergebniszeilen::FROST_ZEICHEN) &&
+             enthaelt(text_von(r[0]->meta_label()), t("videzar.eingefroren")) &&
+             enthaelt(text_von(r[1]->meta_label()), t("videzar.eingefroren"));
+    });
+    p.pruefen("unbekannte eingefrorene Zeilen mit '--'", [&](std::string& d) {
+      d = text_von(r[2]->name_label()) + " / " + text_von(r[3]->score_label());
+      return text_von(r[2]->name_label()) == t("videzar.eingefroren_unbekannt") &&
+             text_von(r[3]->name_label()) == t("videzar.eingefroren_unbekannt") && text_von(r[2]->score_label()) == "--" &&
+             text_von(r[3]->score_label()) == "--";
+    });
+    p.pruefen("Grund der dritten Zeile", text_von(r[2]->reason_label()) == t("videzar.demo.grund_preis"));
+    // Every kind of row in one picture: verdict colours, frozen offers, strip and picker.
+    auto gemischt = demo_results();
+    for (auto z : demo_shop_eingefroren()) {
+      z.slot = static_cast<long long>(gemischt.size());
+      gemischt.push_back(std::move(z));
+    }
+    w.show_rovaz(demo_rovaz());
+    w.show_results(gemischt);
+    foto(w, "videzar_zeilen.png");
+    w.show_results(demo_shop_all_skip());
+    p.pruefen("danach keine Frostreste", [&](std::string& d) {
+      for (std::size_t i = 0; i < 6; ++i) {
+        const std::string name = text_von(r[i]->name_label()), meta = text_von(r[i]->meta_label());
+        if (enthaelt(name, ergebniszeilen::FROST_ZEICHEN) || enthaelt(meta, t("videzar.eingefroren")) ||
+            text_von(r[i]->score_label()) == "--") {
+          d = fmt::format("Zeile {}: {} / {}", i + 1, name, meta);
+          return false;
+        }
+      }
+      return true;
+    });
+
+    // German photo, then English.
+    turmansicht(w);
+    foto(w, "videzar_de.png");
+    const std::vector<std::function<std::string()>> texte{
+        [&] { return text_von(w.title_label()); },
+        [&] { return text_von(w.strip().caption_label()); },
+        [&] { return w.current_build_label(); },
+        [&] { return text_von(r[0]->name_label()); },
+        [&] { return text_von(r[0]->meta_label()); },
+        [&] { return text_von(r[1]->verdict_label()); },
+        [&] { return text_von(w.strip().count_label()); },
+        [&] { return text_von(w.strip().suggestion_label()); },
+    };
+    std::vector<std::string> vorher;
+    for (const auto& f : texte) vorher.push_back(f());
+    const std::string archetyp_de = text_von(w.strip().archetype_label());
+    sprache::sprache_setzen("en");
+    p.pruefen("acht Texte wechseln die Sprache", [&](std::string& d) {
+      int gewechselt = 0;
+      std::vector<std::string> gleich;
+      for (std::size_t i = 0; i < texte.size(); ++i) {
+        const std::string jetzt = texte[i]();
+        if (jetzt != vorher[i])
+          ++gewechselt;
+        else
+          gleich.push_back(jetzt);
+      }
+      d = fmt::format("{}/8 gewechselt{}", gewechselt, gleich.empty() ? "" : "; gleich: " + fmt::format("{}", fmt::join(gleich, " | ")));
+      return gewechselt == 8;
+    });
+    p.pruefen("Automatik bleibt gewaehlt", [&](std::string& d) {
+      const auto werte = w.build_values();
+      const auto anzahl = std::ranges::count(werte, turmstreifen::auto_label());
+      d = fmt::format("'{}', {} Eintraege, Automatik {}x", w.current_build_label(), werte.size(), anzahl);
+      return !w.current_build() && w.current_build_label() == "Automatic (by tower)" && werte.size() == 8 &&
+             anzahl == 1;
+    });
+    p.pruefen("englische Seltenheit in der ersten Zeile", enthaelt(text_von(r[0]->meta_label()), "common"),
+              text_von(r[0]->meta_label()));
+    w.show_rovaz(demo_rovaz());
+    p.pruefen("Archetyp wechselt mit neuem Turm", text_von(w.strip().archetype_label()) != archetyp_de,
+              text_von(w.strip().archetype_label()));
+
+    w.set_status(t("videzar.demo.status_auto"), "ok");
+    foto(w, "videzar_en.png");
+    p.pruefen("Grund der zweiten Zeile passt in ihre Breite", [&](std::string& d) {
+      const auto& z = *r[1];
+      const int grund = zahl_von({"winfo", "reqwidth", z.reason_label()});
+      d = fmt::format("Grund {}/{} px, Name {}/{} px, Zeile 2 {}/{} px", grund, w.reason_wrap(),
+                      zahl_von({"winfo", "reqwidth", z.name_label()}), zahl_von({"winfo", "width", z.name_label()}),
+                      zahl_von({"winfo", "reqwidth", z.meta_label()}), zahl_von({"winfo", "width", z.meta_label()}));
+      return grund <= w.reason_wrap() + w.px(4);
+    });
+    sprache::sprache_setzen("de");
+    p.pruefen("Titel wieder deutsch", text_von(w.title_label()) == "QUARN  ·  SHOP-BERATER");
+
+    // On timers: the legacy view, the tower view again, then the end.
+    tk::nach(1600ms, [&] {
+      w.hide_rovaz();
+      w.show_results(demo_results());
+      w.set_status(t("videzar.demo.status_alt"), "warn");
+      p.pruefen("Altbetrieb ohne Bestes-Rahmen", [&](std::string& d) {
+        const auto m = markierte(w);
+        d = fmt::format("{} markiert", m.size());
+        return m.empty();
+      });
+    });
+    tk::nach(3000ms, [&] {
+      turmansicht(w);
+      w.set_status(t("videzar.demo.status_auto"), "ok");
+    });
+    tk::nach(4400ms, [&] { w.close(); });
+    w.run();
+    p.pruefen("Fenster geschlossen", w.closed());
+  }
+  const auto fehlend = sprache::fehlende_schluessel();
+  std::vector<std::string> schluessel;
+  for (const auto& [k, n] : fehlend) schluessel.push_back(k);
+  p.pruefen("kein Katalogschluessel fehlte", fehlend.empty(), fmt::format("{}", fmt::join(schluessel, ", ")));
+  tk::beenden();
+
+  std::cout << fmt::format("{}/{} Pruefungen bestanden.\n", p.bestanden(), p.gesamt());
+  if (p.alle()) {
+    std::cout << "Selbstpruefung beendet - Fenster sauber geschlossen.\n";
+    return 0;
+  }
+  std::cout << "Selbstpruefung MIT FEHLERN beendet.\n";
+  return 1;
+}
+
+}  // namespace qv::videzar_demo

@@ -1,0 +1,150 @@
+// Display rules of the result rows: score format, best mark, frozen offers,
+// encounter rows, names in the active language and the order of the list.
+#include <gtest/gtest.h>
+
+#include "evaluation/scoring.hpp"
+#include "foundation/sprache.hpp"
+#include "overlay/ergebniszeilen.hpp"
+#include "overlay/videzar_fenster.hpp"
+
+namespace qv {
+namespace {
+using ergebniszeilen::aus_json;
+using ergebniszeilen::darstellen;
+using ergebniszeilen::Ergebniszeile;
+using json_io::Json;
+
+TEST(Ergebniszeilen, PunkteTexte) {
+  struct Fall {
+    Json score;
+    const char* text;
+  };
+  const Fall faelle[] = {
+      {97, "97"},   {0, "0"},       {0.86, "0.86"}, {1.5, "1.50"}, {1.51, "2"}, {2.5, "2"},   {3.5, "4"},
+      {true, "1.00"}, {"0.5", "0.50"}, {"keine Zahl", "--"}, {nullptr, "--"}, {Json::array(), "--"},
+  };
+  for (const auto& f : faelle) {
+    Json satz = {{"score", f.score}};
+    EXPECT_EQ(darstellen(aus_json(satz)).score, f.text) << satz.dump();
+  }
+  EXPECT_EQ(darstellen(aus_json(Json::object())).score, "--");
+}
+
+TEST(Ergebniszeilen, NurRangEinsMarktDasBesteAngebot) {
+  struct Fall {
+    Json rang;
+    bool bestes;
+  };
+  const Fall faelle[] = {{1, true},     {1.0, true},  {1.7, true},     {"1", true},     {" 1 ", true},
+                         {2, false},    {true, false}, {"1.0", false},  {nullptr, false}, {"eins", false}};
+  for (const auto& f : faelle) {
+    Json satz = {{"relative_rank", f.rang}, {"slug", "x"}};
+    EXPECT_EQ(darstellen(aus_json(satz)).bestes, f.bestes) << satz.dump();
+  }
+  // An unidentified frozen offer never carries the mark.
+  EXPECT_FALSE(darstellen(aus_json({{"relative_rank", 1}, {"eingefroren", true}})).bestes);
+}
+
+TEST(Ergebniszeilen, EingefroreneAngebote) {
+  sprache::sprache_setzen("de");
+  const auto erkannt = darstellen(aus_json({{"slug", "moon_knife"}, {"name_de", "Mondmesser"}, {"pack", "Moon"},
+                                            {"pack_de", "Mond"}, {"rarity", "epic"}, {"verdict", "good"},
+                                            {"score", 71}, {"relative_rank", 1}, {"eingefroren", true}}));
+  EXPECT_EQ(erkannt.name, "❄ Mondmesser");
+  EXPECT_EQ(erkannt.name_farbe, videzar_fenster::FG_MAIN);
+  EXPECT_EQ(erkannt.meta, "eingefroren  ·  Mond  ·  episch");
+  EXPECT_EQ(erkannt.meta_farbe, videzar_fenster::FROST_FG);
+  EXPECT_EQ(erkannt.score, "71");
+  EXPECT_EQ(erkannt.verdict_text, "★ Gut");
+  EXPECT_EQ(erkannt.bar_farbe, "#eab308");
+
+  const auto unbekannt = darstellen(aus_json({{"eingefroren", true}, {"relative_rank", 1}, {"score", 50}}));
+  EXPECT_EQ(unbekannt.name, "Eingefroren – Inhalt unbekannt");
+  EXPECT_EQ(unbekannt.name_farbe, videzar_fenster::FROST_FG);
+  EXPECT_EQ(unbekannt.score, "--");
+  EXPECT_EQ(unbekannt.verdict_text, "eingefroren");
+  EXPECT_FALSE(unbekannt.bestes);
+  EXPECT_EQ(unbekannt.bild_schluessel, "");  // the placeholder
+}
+
+TEST(Ergebniszeilen, BegegnungsZeileUndLeererSatz) {
+  const auto b = darstellen(aus_json({{"slot", 0}, {"sprite", "spr_x"}, {"name", "Angebot"}, {"name_de", "Angebot"},
+                                      {"meta_text", "Händler · Tipp"}, {"verdict_text", "3 von 5"},
+                                      {"score_text", ""}, {"verdict", ""}, {"reason", "Regel"}}));
+  EXPECT_EQ(b.score, "");
+  EXPECT_EQ(b.verdict_text, "3 von 5");
+  EXPECT_EQ(b.verdict_farbe, videzar_fenster::FG_DIM);
+  EXPECT_EQ(b.meta, "Händler · Tipp");
+  EXPECT_EQ(b.bar_farbe, videzar_fenster::VERDICT_FALLBACK);
+  EXPECT_EQ(b.bild_schluessel, "spr_x");
+
+  const auto leer = darstellen(Ergebniszeile{});
+  EXPECT_EQ(leer.nummer, "");
+  EXPECT_EQ(leer.name, "?");
+  EXPECT_EQ(leer.score, "--");
+  EXPECT_EQ(leer.bar_farbe, videzar_fenster::VERDICT_FALLBACK);
+  EXPECT_EQ(leer.verdict_text, "");
+  EXPECT_EQ(leer.meta, "");
+  EXPECT_EQ(leer.reason, "");
+}
+
+TEST(Ergebniszeilen, FarbeDesSatzesGewinntUndSpracheDerNamen) {
+  EXPECT_EQ(darstellen(aus_json({{"verdict", "core"}, {"color", {{"hex", "#123456"}}}})).bar_farbe, "#123456");
+  EXPECT_EQ(darstellen(aus_json({{"verdict", "Core "}})).bar_farbe, "#22c55e");
+
+  sprache::sprache_setzen("en");
+  const auto b = darstellen(aus_json({{"name_de", "  Nur Deutsch "}, {"rarity", "mythic"}, {"verdict", "meh"}}));
+  EXPECT_EQ(b.name, "Nur Deutsch");
+  EXPECT_EQ(b.meta, "mythic");
+  EXPECT_EQ(b.verdict_text, "meh");
+  EXPECT_EQ(darstellen(aus_json({{"rarity", "Legendary"}, {"pack_de", "Mond"}})).meta, "Mond  ·  legendary");
+  sprache::sprache_setzen("de");
+}
+
+TEST(Ergebniszeilen, ZeileAusDerBewertung) {
+  sprache::sprache_setzen("de");
+  scoring::ItemBewertung b;
+  b.slug = "kingslayer";
+  b.name = "Kingslayer";
+  b.name_de = "Königsmörder";
+  b.pack = "Dragon";
+  b.pack_de = "Drache";
+  b.rarity = "legendary";
+  b.verdict = "core";
+  b.score = 95;
+  b.reason = "Kern";
+  b.slot = 2;
+  b.relative_rank = std::optional<int>(1);
+  const auto bild = darstellen(ergebniszeilen::aus_bewertung(b));
+  EXPECT_EQ(bild.nummer, "3");
+  EXPECT_EQ(bild.name, "Königsmörder");
+  EXPECT_EQ(bild.bar_farbe, "#22c55e");
+  EXPECT_EQ(bild.score, "95");
+  EXPECT_TRUE(bild.bestes);
+  EXPECT_EQ(bild.verdict_text, "★ Kern");
+  EXPECT_EQ(bild.meta, "Drache  ·  legendär");
+
+  // An unratable field: no rank, and a skip like any other.
+  b.relative_rank = std::optional<int>();
+  b.verdict = "skip";
+  EXPECT_FALSE(darstellen(ergebniszeilen::aus_bewertung(b)).bestes);
+}
+
+TEST(Ergebniszeilen, OrdnungNachFeldUndHoechstens16) {
+  std::vector<Ergebniszeile> liste;
+  for (auto slot : {std::optional<long long>(3), std::optional<long long>(), std::optional<long long>(0),
+                    std::optional<long long>(1)}) {
+    Ergebniszeile z;
+    z.slot = slot;
+    liste.push_back(z);
+  }
+  const auto geordnet = ergebniszeilen::ordnen(liste);
+  std::vector<std::string> nummern;
+  for (const auto& z : geordnet) nummern.push_back(darstellen(z).nummer);
+  EXPECT_EQ(nummern, (std::vector<std::string>{"1", "2", "4", ""}));
+
+  EXPECT_EQ(ergebniszeilen::ordnen(std::vector<Ergebniszeile>(17)).size(), 16u);
+}
+
+}  // namespace
+}  // namespace qv
