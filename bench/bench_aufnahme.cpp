@@ -8,6 +8,7 @@
 #include "recognition/capture.hpp"
 #include "support/anzeige.hpp"
 #include "support/probebilder.hpp"
+#include "support/testumgebung.hpp"
 #include "synth/renderer.hpp"
 
 namespace {
@@ -33,10 +34,33 @@ BENCHMARK(greifen)->Args({3440, 1440})->Args({800, 600})->Unit(benchmark::kMilli
 
 void grab_window_bgr(benchmark::State& state) {
   anzeige();
-  const capture::GameWindow w{.width = 3440, .height = 1440};
+  capture::GameWindow w;
+  w.width = 3440;
+  w.height = 1440;
   for (auto _ : state) benchmark::DoNotOptimize(capture::grab_window(w));
 }
 BENCHMARK(grab_window_bgr)->Unit(benchmark::kMillisecond);
+
+// Search and foreground test as every recognition tick runs them, with the game
+// and a few other windows open.
+void spielfenster_suchen(benchmark::State& state) {
+  anzeige();
+  static const synth::Renderer r(test::probe_sprites());
+  static const auto png = [] {
+    const auto p = test::neuer_ordner("bench") / "frame.png";
+    synth::Renderer::speichern(r.zeichnen(test::probe_szene(1280, 720)), p);
+    return p;
+  }();
+  static test::FakeSpielfenster spiel({.bild = png, .fokus = true});
+  static test::FakeSpielfenster editor({.bild = png, .titel = "Notizen", .klasse = "Editor", .x = 200});
+  static test::FakeSpielfenster browser({.bild = png, .titel = "Quarn Wiki - Mozilla Firefox", .klasse = "firefox"});
+  for (auto _ : state) {
+    const auto w = capture::find_game_window();
+    if (!w) state.SkipWithError("kein Spielfenster");
+    benchmark::DoNotOptimize(capture::is_game_active(w));
+  }
+}
+BENCHMARK(spielfenster_suchen)->Unit(benchmark::kMillisecond);
 
 void spielflaeche_messen(benchmark::State& state) {
   static const synth::Renderer r(test::probe_sprites());

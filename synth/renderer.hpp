@@ -2,11 +2,14 @@
 // Synthetic game frames for tests, benchmarks and the fake game window: a scene
 // (shop, own tower, encounter box) is drawn at any window size from the reference
 // geometry, with the game's black bars where the window is not 16:9, and the
-// ground truth of everything drawn comes with it in image pixels.
+// ground truth of everything drawn comes with it in image pixels. Prices and pack
+// labels are drawn in the game's lettering (spielschrift.hpp), the same that the
+// data set's glyph and label templates are cut from.
 //
 // Layers are drawn in a fixed order (played-area background, bar decoration,
-// own tower, shop shelves, fields, encounter box); a new reader's feature is a new
-// field of Feld or Szene, a layer here and a key in the ground truth.
+// own tower, battle, shop wall and shelves, fields, encounter box); a new
+// reader's feature is a new field of Feld or Szene, a layer here and a key in
+// the ground truth.
 #include <array>
 #include <filesystem>
 #include <map>
@@ -24,10 +27,10 @@ namespace qv::synth {
 
 // One shop field.
 struct Feld {
-  std::string sprite;                 // sprite name in the sprite folder; empty: no picture
-  std::optional<int> preis;           // digits right of the coin; none: no digits
+  std::string sprite{};               // sprite name in the sprite folder; empty: no picture
+  std::optional<int> preis{};         // digits right of the coin; none: no digits
   std::string seltenheit = "common";  // common, rare, epic, legendary: colour of the digits
-  std::string paket;                  // word in the label box above the field; empty: no label
+  std::string paket{};                // word in the label box above the field; empty: no label
   bool muenze = true;                 // the price coin shows
   bool eis = false;                   // frozen in an ice block
   bool gekauft = false;               // bought out: the place stays empty (a gap in the row)
@@ -60,18 +63,29 @@ struct Anzeige {
 // An encounter box: fill-coloured panel with one picture per offer, stacked.
 struct Begegnung {
   std::array<int, 4> kasten_ref{1900, 420, 420, 560};  // x, y, w, h at the reference window
-  std::vector<std::string> angebote;                   // sprite names
+  std::vector<std::string> angebote{};                 // sprite names
+};
+
+// Where a shop row stands at the reference window: the fields' centre y, the first
+// field's centre x and the step between fields.
+struct ReihenLage {
+  int y = 0;
+  int x0 = 0;
+  int schritt = 0;
 };
 
 struct Szene {
   int breite = 3440;
   int hoehe = 1440;
-  // Shop rows, top first (one or two rows, up to eight places each); empty: no shop.
-  std::vector<std::vector<Feld>> shop;
+  // Shop rows, top first (one to three rows); empty: no shop.
+  std::vector<std::vector<Feld>> shop{};
+  // Per shop row; empty: the standard layout for the number of rows.
+  std::vector<ReihenLage> shop_lage{};
   std::array<std::string, 6> turm{};  // own tower cells, row by row; empty: empty cell
-  std::optional<Anzeige> anzeige;      // top bar, life and experience bars, badges
-  std::optional<Begegnung> begegnung;
+  std::optional<Anzeige> anzeige{};    // top bar, life and experience bars, badges
+  std::optional<Begegnung> begegnung{};
   bool rand_deko = false;  // small text in the left bar, a wooden panel in the right bar
+  bool kampf = false;      // a battle screen: the opponent's tower, the arena floor, loot coins
   unsigned saat = 1;       // background texture
 };
 
@@ -93,8 +107,8 @@ class Renderer {
   // sprite_ordner: one PNG with alpha per sprite, named <sprite>.png.
   explicit Renderer(std::filesystem::path sprite_ordner);
 
-  // Throws std::invalid_argument for a scene that cannot be drawn (no size, three
-  // or more shop rows, an unknown sprite).
+  // Throws std::invalid_argument for a scene that cannot be drawn (no size, four
+  // or more shop rows, a field right of the shop, an unknown sprite).
   Frame zeichnen(const Szene& szene) const;
 
   // Writes the frame as <png> and its ground truth beside it as <png stem>.json.
@@ -112,6 +126,10 @@ class Renderer {
 inline constexpr std::array<int, 2> SHOP_REIHE_Y = {400, 765};
 inline constexpr std::array<int, 2> SHOP_REIHE_X0 = {1635, 1710};
 inline constexpr std::array<int, 2> SHOP_REIHE_SCHRITT = {252, 304};
+// A shop of three rows stands closer together, starting higher.
+inline constexpr std::array<int, 3> SHOP3_REIHE_Y = {300, 610, 920};
+inline constexpr std::array<int, 3> SHOP3_REIHE_X0 = {1635, 1710, 1635};
+inline constexpr std::array<int, 3> SHOP3_REIHE_SCHRITT = {252, 304, 252};
 inline constexpr std::array<std::array<int, 2>, 6> TURM_ZENTREN = {
     {{736, 447}, {998, 447}, {736, 709}, {998, 709}, {736, 970}, {998, 970}}};
 

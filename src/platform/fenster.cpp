@@ -77,19 +77,13 @@ std::optional<Window> eltern(const Sitzung& s, Window w) {
 bool hat_wm_state(const Sitzung& s, Window w) { return eigenschaft(s, w, s.atom("WM_STATE")).has_value(); }
 
 // A window manager puts the application's window inside its frame; the application
-// window is the one carrying WM_STATE. Without a window manager the root's child is it.
+// window is the one carrying WM_STATE. Without a window manager the root's child is
+// it. Only the frame's own children are searched: below them lie the application's
+// widgets, hundreds of round trips for nothing.
 Window client_von(const Sitzung& s, Window oben) {
   if (hat_wm_state(s, oben)) return oben;
-  std::vector<Window> ebene{oben};
-  for (int tiefe = 0; tiefe < 3 && !ebene.empty(); ++tiefe) {
-    std::vector<Window> naechste;
-    for (Window w : ebene) {
-      for (Window k : kinder(s, w)) {
-        if (hat_wm_state(s, k)) return k;
-        naechste.push_back(k);
-      }
-    }
-    ebene = std::move(naechste);
+  for (Window k : kinder(s, oben)) {
+    if (hat_wm_state(s, k)) return k;
   }
   return oben;
 }
@@ -153,9 +147,16 @@ bool anzeige_vorhanden() { return XVerbindung::dieses_threads() != nullptr; }
 std::vector<FensterId> fenster_aufzaehlen() {
   Sitzung s;
   if (!s) return {};
+  std::vector<FensterId> ergebnis;
+  // A window manager lists its application windows bottom to top in one property.
+  if (auto liste = eigenschaft(s, s.root(), s.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
+      liste && liste->format == 32 && liste->anzahl > 0) {
+    const auto* fenster = reinterpret_cast<const unsigned long*>(liste->daten.get());
+    for (unsigned long i = liste->anzahl; i-- > 0;) ergebnis.push_back(fenster[i]);
+    return ergebnis;
+  }
   auto oben = kinder(s, s.root());  // bottom to top
   std::reverse(oben.begin(), oben.end());
-  std::vector<FensterId> ergebnis;
   for (Window w : oben) {
     const FensterId c = client_von(s, w);
     if (std::find(ergebnis.begin(), ergebnis.end(), c) == ergebnis.end()) ergebnis.push_back(c);

@@ -1,11 +1,9 @@
 #pragma once
 // Our own connections to the X server. Each thread that asks the window system
 // something gets its own Display (Xlib connections must not be shared between
-// threads that use them unsynchronised), registered with the one process-wide
-// X error handler: an error on one of our connections is recorded in that
-// connection's slot instead of ending the process, so a vanished window is a
-// failure value. Errors on connections that are not ours (Tk's) go on to the
-// handler that was installed before ours.
+// threads that use them unsynchronised), registered with the process-wide X error
+// registry (x11_fehler): an error on it is recorded instead of ending the process,
+// so a vanished window becomes a failure value.
 //
 // No X11 header here: Xlib's macros (None, Status, Bool) break other C++ headers.
 #include <map>
@@ -39,19 +37,13 @@ class XVerbindung {
   ~XVerbindung();
 
  private:
-  explicit XVerbindung(_XDisplay* d, int slot) : display_(d), slot_(slot) {}
+  explicit XVerbindung(_XDisplay* d) : display_(d) {}
   _XDisplay* display_;
-  int slot_;
   std::map<const void*, std::shared_ptr<void>> anhaenge_;
 };
 
 // Closes the calling thread's connection now; the next call opens a new one with
 // the current DISPLAY. For tests that stop their X server before the thread ends.
 void x_verbindung_schliessen();
-
-// Installs the process-wide handler now (idempotent). Opening a connection does it
-// too; a program that initialises Tk calls it after Tk_Init and before any worker
-// thread starts, so Tk's handler stays the one for Tk's own Display.
-void x_fehlerbehandlung_einrichten();
 
 }  // namespace qv::platform

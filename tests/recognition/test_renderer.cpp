@@ -57,15 +57,20 @@ TEST(Renderer, WahrheitStimmtMitDemBildUeberein) {
     const auto eis = hsv_von(f.bild, ex - static_cast<int>(capture::ref_laenge(c, 80)), ey);
     EXPECT_TRUE(eis[0] >= 88 && eis[0] <= 118 && eis[2] >= 95) << "Eis";
     // The bars stay black.
-    if (c.x > 0) EXPECT_EQ(f.bild.at<cv::Vec3b>(h / 2, c.x - 1), cv::Vec3b(0, 0, 0));
-    if (c.y > 0) EXPECT_EQ(f.bild.at<cv::Vec3b>(c.y - 1, w / 2), cv::Vec3b(0, 0, 0));
+    if (c.x > 0) {
+      EXPECT_EQ(f.bild.at<cv::Vec3b>(h / 2, c.x - 1), cv::Vec3b(0, 0, 0));
+    }
+    if (c.y > 0) {
+      EXPECT_EQ(f.bild.at<cv::Vec3b>(c.y - 1, w / 2), cv::Vec3b(0, 0, 0));
+    }
   }
 }
 
 TEST(Renderer, LueckenBegegnungUndSpeichern) {
   const synth::Renderer r(test::probe_sprites());
   auto s = test::probe_szene(1920, 1080);
-  s.shop[0][1] = synth::Feld{.gekauft = true};
+  s.shop[0][1] = synth::Feld{};
+  s.shop[0][1].gekauft = true;
   s.shop[1][2].muenze = false;
   s.begegnung = synth::Begegnung{.angebote = {"probe_kreis", "probe_quadrat"}};
   const auto f = r.zeichnen(s);
@@ -85,16 +90,19 @@ TEST(Renderer, LueckenBegegnungUndSpeichern) {
 
 TEST(Renderer, UnmoeglicheSzenen) {
   const synth::Renderer r(test::probe_sprites());
-  auto drei = test::probe_szene(1920, 1080);
-  drei.shop.push_back(drei.shop[0]);
-  EXPECT_THROW(r.zeichnen(drei), std::invalid_argument);
+  auto vier = test::probe_szene(1920, 1080);
+  vier.shop.push_back(vier.shop[0]);
+  vier.shop.push_back(vier.shop[0]);
+  EXPECT_THROW(r.zeichnen(vier), std::invalid_argument);
   auto unbekannt = test::probe_szene(1920, 1080);
   unbekannt.turm[0] = "gibt_es_nicht";
   EXPECT_THROW(r.zeichnen(unbekannt), std::invalid_argument);
   auto breit = test::probe_szene(1920, 1080);
   breit.shop[0].resize(8, breit.shop[0][0]);
   EXPECT_THROW(r.zeichnen(breit), std::invalid_argument);
-  EXPECT_THROW(r.zeichnen(synth::Szene{.breite = 0}), std::invalid_argument);
+  synth::Szene leer;
+  leer.breite = 0;
+  EXPECT_THROW(r.zeichnen(leer), std::invalid_argument);
 }
 
 }  // namespace

@@ -116,7 +116,9 @@ TEST(Spielfenster, FilterDerSuche) {
                               .hoehe = f.hoehe, .pid = f.eigener_prozess ? std::optional<long>(::getpid()) : std::nullopt});
     const auto w = capture::find_game_window();
     EXPECT_EQ(w.has_value(), f.gefunden);
-    if (w) EXPECT_EQ(w->hwnd, fenster.id());
+    if (w) {
+      EXPECT_EQ(w->hwnd, fenster.id());
+    }
   }
 }
 
@@ -229,6 +231,26 @@ TEST(Spielfenster, JederFadenGreiftMitEigenemGreifer) {
   }
   for (auto& f : faeden) f.join();
   EXPECT_EQ(falsch.load(), 0);
+}
+
+TEST(Spielfenster, OhneGeteiltenSpeicherGleichesBild) {
+  test::EigeneAnzeige anzeige(1920, 1080, {"-extension", "MIT-SHM"});
+  const auto png = bild_schreiben(800, 450);
+  FakeSpielfenster spiel({.bild = png, .x = 1100, .y = 600});
+  const auto w = capture::find_game_window();
+  ASSERT_TRUE(w);
+  const cv::Mat gezeigt = cv::imread(png.string());
+  EXPECT_TRUE(gleich(capture::grab_window(w), gezeigt));
+  EXPECT_FALSE(platform::greifer_nutzt_shm());
+  // Cut by the screen's corner: the part on screen as shown, the rest black.
+  capture::GameWindow ecke = *w;
+  ecke.left = 1500;
+  ecke.top = 800;
+  const cv::Mat ausschnitt = capture::grab_window(ecke);
+  ASSERT_EQ(ausschnitt.size(), cv::Size(800, 450));
+  EXPECT_TRUE(gleich(ausschnitt(cv::Rect(0, 0, 400, 250)), gezeigt(cv::Rect(400, 200, 400, 250))));
+  EXPECT_EQ(cv::countNonZero(ausschnitt.colRange(420, 800).reshape(1)), 0);
+  EXPECT_EQ(cv::countNonZero(ausschnitt.rowRange(280, 450).reshape(1)), 0);
 }
 
 TEST(Fensterdienste, VerschwundenesFensterIstKeinAbsturz) {

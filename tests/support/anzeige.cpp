@@ -67,13 +67,15 @@ void beenden(pid_t pid) {
 
 }  // namespace
 
-EigeneAnzeige::EigeneAnzeige(int breite, int hoehe) {
+EigeneAnzeige::EigeneAnzeige(int breite, int hoehe, const std::vector<std::string>& zusatz) {
   int rohr[2];
   if (::pipe(rohr) != 0) throw std::runtime_error("pipe");
   // -displayfd: the server picks a free display number and writes it when ready.
-  pid_ = starten({"Xvfb", "-displayfd", "3", "-screen", "0",
-                  std::to_string(breite) + "x" + std::to_string(hoehe) + "x24", "-nolisten", "tcp", "-noreset"},
-                 rohr[1], 3);
+  std::vector<std::string> argumente{"Xvfb", "-displayfd", "3", "-screen", "0",
+                                     std::to_string(breite) + "x" + std::to_string(hoehe) + "x24", "-nolisten", "tcp",
+                                     "-noreset"};
+  argumente.insert(argumente.end(), zusatz.begin(), zusatz.end());
+  pid_ = starten(argumente, rohr[1], 3);
   ::close(rohr[1]);
   std::string puffer;
   try {

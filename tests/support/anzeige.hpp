@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qv::test {
 
@@ -16,7 +17,9 @@ namespace qv::test {
 // once and kept. Throws std::runtime_error when the server does not start.
 class EigeneAnzeige {
  public:
-  explicit EigeneAnzeige(int breite = 1920, int hoehe = 1080);
+  // zusatz: further server arguments (for example "-extension", "MIT-SHM" to switch
+  // shared memory off).
+  explicit EigeneAnzeige(int breite = 1920, int hoehe = 1080, const std::vector<std::string>& zusatz = {});
   ~EigeneAnzeige();
   EigeneAnzeige(const EigeneAnzeige&) = delete;
   EigeneAnzeige& operator=(const EigeneAnzeige&) = delete;
@@ -29,14 +32,14 @@ class EigeneAnzeige {
 };
 
 struct Spielfensteroptionen {
-  std::filesystem::path bild;
+  std::filesystem::path bild{};
   std::string titel = "Quarn Zezez";
   std::string klasse = "YYGameMakerYY";
   int breite = 0;  // 0: the picture's size
   int hoehe = 0;
   int x = 0;
   int y = 0;
-  std::optional<long> pid;  // value of _NET_WM_PID; empty: the helper's own; 0: none
+  std::optional<long> pid{};  // value of _NET_WM_PID; empty: the helper's own; 0: none
   bool fokus = false;
 };
 

@@ -1,6 +1,7 @@
 // Developer checks of the game window, the grab and the played-area geometry:
 // the live window (reported, not judged), the played area measured on the
-// reference screenshot, and the calibrated shop centres.
+// reference screenshot, the calibrated shop centres, and the shop fields found
+// in reference pictures.
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "dev/befehle.hpp"
+#include "dev/capture_dynamik.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pywerte.hpp"
 #include "recognition/capture.hpp"
@@ -105,7 +107,8 @@ qv::dev::Befehl capture_befehl{"capture", "Spielfenster, Aufnahme und Spielflaec
                                  pruefe_fenster();
                                  const bool letterbox = pruefe_letterbox();
                                  const bool slots = pruefe_slots();
-                                 const bool alle = letterbox && slots;
+                                 const bool dynamik = qv::dev::pruefe_dynamik();
+                                 const bool alle = letterbox && slots && dynamik;
                                  std::cout << (alle ? "OK: alle Pruefungen bestanden" : "FEHL: Pruefung nicht bestanden")
                                            << std::endl;
                                  return alle ? 0 : 1;
