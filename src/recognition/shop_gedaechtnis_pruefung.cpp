@@ -1,4 +1,5 @@
 // The frozen-shop memory's developer self-check.
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -7,6 +8,7 @@
 
 #include "foundation/pfade.hpp"
 #include "foundation/pruefsummen.hpp"
+#include "recognition/capture.hpp"
 #include "recognition/shop_gedaechtnis.hpp"
 #include "recognition/shop_preise.hpp"
 
@@ -188,17 +190,64 @@ void datei(Pruefer& p) {
   fs::remove_all(ordner, ec);
 }
 
+struct Gelesen {
+  std::vector<Punkt> zentren;
+  std::vector<int> reihen;
+  Preise preise;
+  std::vector<bool> eis;
+};
+
+std::optional<Gelesen> lesen(const fs::path& pfad, std::string& fehler) {
+  const cv::Mat bild = cv::imread(pfad.string(), cv::IMREAD_COLOR);
+  const auto fund = capture::detect_shop_fund(bild);
+  if (!fund) {
+    fehler = "kein Laden in " + pfad.filename().string();
+    return std::nullopt;
+  }
+  const auto preise = shop_preise::preise_zum_fund(bild, *fund);
+  if (!preise) {
+    fehler = preise.error();
+    return std::nullopt;
+  }
+  return Gelesen{fund->zentren, fund->reihen, *preise, fund->eis};
+}
+
 void referenzbilder(Pruefer& p) {
   abschnitt("7. Referenzbilder");
-  const fs::path eis = pfade::bilder_dir() / "referenz" / "shop_eingefroren.png";
-  const fs::path sieben = pfade::bilder_dir() / "referenz" / "shop7_stufe2.png";
+  const fs::path eis_bild = pfade::bilder_dir() / "referenz" / "shop_eingefroren.png";
+  const fs::path sieben_bild = pfade::bilder_dir() / "referenz" / "shop7_stufe2.png";
   std::error_code ec;
-  if (!fs::exists(eis, ec) || !fs::exists(sieben, ec)) {
+  if (!fs::exists(eis_bild, ec) || !fs::exists(sieben_bild, ec)) {
     std::cout << "  Referenzbilder fehlen - uebersprungen\n";
     return;
   }
-  (void)p;
-  std::cout << "  uebersprungen (Ladenfeldsuche nicht eingebaut)\n";
+  std::string fehler;
+  const auto eis = lesen(eis_bild, fehler);
+  const auto sieben = eis ? lesen(sieben_bild, fehler) : std::nullopt;
+  if (!eis || !sieben) {
+    std::cout << "  uebersprungen (" << fehler << ")\n";
+    return;
+  }
+  const auto namen = [](std::size_t n) {
+    Slugs s;
+    for (std::size_t i = 0; i < n; ++i) s.push_back("feld" + std::to_string(i + 1));
+    return s;
+  };
+  p.check("eingefrorener Laden hat 6 Eisfelder",
+          eis->zentren.size() == 6 && std::all_of(eis->eis.begin(), eis->eis.end(), [](bool b) { return b; }),
+          std::to_string(eis->zentren.size()) + " Felder");
+  p.check("alle sechs Eispreise lesbar",
+          std::all_of(eis->preise.begin(), eis->preise.end(), [](const auto& x) { return x.has_value(); }));
+  Ladengedaechtnis g(NurImSpeicher{});
+  g.merken(eis->zentren, namen(eis->zentren.size()), eis->preise, eis->reihen);
+  const Aufloesung selbst = g.aufloesen(eis->zentren, eis->preise, eis->reihen);
+  p.check("eingefrorener Laden loest sich selbst auf", selbst.slugs.has_value(), kurz(selbst));
+  const Aufloesung anders = g.aufloesen(sieben->zentren, sieben->preise, sieben->reihen);
+  p.check("anderer Laden verworfen", !anders.slugs, anders.grund);
+  Ladengedaechtnis s(NurImSpeicher{});
+  s.merken(sieben->zentren, namen(sieben->zentren.size()), sieben->preise, sieben->reihen);
+  const Aufloesung sechs = s.aufloesen(eis->zentren, eis->preise, eis->reihen);
+  p.check("7-Felder-Erinnerung loest die 6 Eisfelder nicht", !sechs.slugs, sechs.grund);
 }
 
 }  // namespace

@@ -127,6 +127,12 @@ std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
   return preise;
 }
 
+std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
+    const cv::Mat& bild, const capture::ShopFund& fund, std::optional<int> breite, std::optional<int> hoehe,
+    std::optional<capture::ContentRect> content, const Ziffernsatz* satz) {
+  return preise_zum_fund(bild, fund.zentren.size(), fund.muenz_pos, breite, hoehe, content, satz);
+}
+
 std::vector<std::string> vorlagen_erneuern(const fs::path& ordner, const fs::path& programm) {
   const fs::path wurzel = programm.empty() ? pfade::projekt_dir() : programm;
   std::vector<std::string> meldungen;

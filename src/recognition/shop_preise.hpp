@@ -71,6 +71,12 @@ std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
     std::optional<int> breite = std::nullopt, std::optional<int> hoehe = std::nullopt,
     std::optional<capture::ContentRect> content = std::nullopt, const ocr_probe::Ziffernsatz* satz = nullptr);
 
+// The same for the fields of a found shop, in its field order.
+std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
+    const cv::Mat& bild, const capture::ShopFund& fund, std::optional<int> breite = std::nullopt,
+    std::optional<int> hoehe = std::nullopt, std::optional<capture::ContentRect> content = std::nullopt,
+    const ocr_probe::Ziffernsatz* satz = nullptr);
+
 // Cuts the own templates anew from the reference pictures below programm (the
 // program's own folder when empty) into ordner; one message per row of NEUE_ZIFFERN. Accepted
 // templates are merged into the stored manifest: entries that were not cut anew

@@ -4,7 +4,9 @@
 
 #include "foundation/json_io.hpp"
 #include "recognition/shop_gedaechtnis.hpp"
+#include "support/probebilder.hpp"
 #include "support/testumgebung.hpp"
+#include "synth/renderer.hpp"
 
 namespace qv {
 namespace {
@@ -164,6 +166,46 @@ TEST(ShopGedaechtnis, NurImSpeicherSchreibtNieUndStandardLiegtImDatenordner) {
   EXPECT_FALSE(fs::exists(standard_pfad()));
   EXPECT_EQ(Ladengedaechtnis().pfad(), standard_pfad());
   EXPECT_EQ(standard_pfad().filename(), "shop_gedaechtnis.json");
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Reference pictures of known shops in the pictures folder: the memory's self-check
+// and the price command line read them with the shop search and the price reader.
+TEST(ShopGedaechtnis, SelbstpruefungUndPreisbefehlAufReferenzbildern) {
+  const fs::path wurzel = test::neuer_ordner("wurzel");
+  const synth::Renderer r(test::probe_sprites());
+  const auto namen = test::probe_sprite_namen();
+  const auto laden = [&](const std::vector<std::vector<std::optional<int>>>& reihen, bool eis, const char* datei) {
+    synth::Szene s;
+    std::size_t i = 0;
+    for (const auto& reihe : reihen) {
+      s.shop.emplace_back();
+      for (const auto& preis : reihe) {
+        s.shop.back().push_back({.sprite = namen[i++ % namen.size()], .preis = preis, .paket = "Moon",
+                                 .muenze = preis.has_value(), .eis = eis});
+      }
+    }
+    synth::Renderer::speichern(r.zeichnen(s), wurzel / "shots" / "referenz" / datei);
+  };
+  laden({{30, 60, 35}, {15, 35, 15}}, true, "shop_eingefroren.png");
+  laden({{25, 30, 25}, {std::nullopt, 20, 25}}, false, "shop6_stufe3.png");
+  laden({{40, 25, 20, 30}, {20, 35, 30}}, false, "shop7_stufe2.png");
+  const std::vector<std::string> umgebung = {"QUARN_DATEN=" + wurzel.string()};
+  const std::string dev = test::programm("quarn-dev").string();
+
+  const auto gedaechtnis = test::ausfuehren({dev, "shop_gedaechtnis"}, umgebung);
+  EXPECT_EQ(gedaechtnis.code, 0) << gedaechtnis.ausgabe;
+  EXPECT_NE(gedaechtnis.ausgabe.find("OK    alle sechs Eispreise lesbar"), std::string::npos) << gedaechtnis.ausgabe;
+  EXPECT_EQ(gedaechtnis.ausgabe.find("FEHL"), std::string::npos);
+
+  const auto preise = test::ausfuehren({dev, "shop_preise"}, umgebung);
+  EXPECT_EQ(preise.code, 0) << preise.ausgabe;
+  EXPECT_NE(preise.ausgabe.find("19/19 Preise richtig OK"), std::string::npos) << preise.ausgabe;
 }
 
 }  // namespace
