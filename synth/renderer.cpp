@@ -329,7 +329,7 @@ void preis_zeichnen(cv::Mat& bild, const capture::ContentRect& c, capture::Punkt
   const cv::Point links_oben(muenze.first + m.laenge(PREIS_DX), muenze.second - hoehe / 2);
   // The digits' core carries the rarity colour exactly; a thin dark rim keeps them
   // apart from bright ice or wood behind them, as the game does.
-  zug_auftragen(bild, zug, links_oben, seltenheit_bgr(seltenheit), std::max(1, m.laenge(2)), cv::Scalar(20, 20, 20));
+  zug_auftragen(bild, zug, links_oben, seltenheit_bgr(seltenheit), std::max(1, m.laenge(2)), cv::Scalar(20, 16, 14));
 }
 
 Renderer::Renderer(std::filesystem::path sprite_ordner) : ordner_(std::move(sprite_ordner)) {}

@@ -69,7 +69,7 @@ struct Szene {
   // Shop rows, top first (one or two rows, up to eight places each); empty: no shop.
   std::vector<std::vector<Feld>> shop;
   std::array<std::string, 6> turm{};  // own tower cells, row by row; empty: empty cell
-  std::optional<Anzeige> anzeige;      // top bar, life and experience bars, badges
+  std::optional<Anzeige> anzeige{};    // top bar, life and experience bars, badges
   std::optional<Begegnung> begegnung;
   bool rand_deko = false;  // small text in the left bar, a wooden panel in the right bar
   unsigned saat = 1;       // background texture
