@@ -47,10 +47,11 @@ Szene referenz_szene() {
   const auto feld = [](const char* sprite, int preis, const char* paket) {
     return Feld{.sprite = sprite, .preis = preis, .paket = paket};
   };
-  s.shop = {{feld("spr_chopper", 3, "Neutral"), feld("spr_elvenShield", 5, "Elven"), feld("spr_chopper", 3, "Neutral")},
+  s.shop = {{feld("spr_chopper", 25, "Neutral"), feld("spr_elvenShield", 30, "Elven"), feld("spr_chopper", 3, "Neutral")},
             {feld("spr_icyAxe", 6, "Frost"), feld("spr_silverLance", 8, "Moon"), feld("spr_twilightsEdge", 7, "Dark")}};
   s.turm = {"", "spr_icyAxe", "spr_iceSpear", "spr_spyglass", "spr_spyglass", "spr_silverLance"};
   s.rand_deko = true;
+  s.anzeige = Anzeige{};  // top bar, life bar and badges for the glyph reader's check
   return s;
 }
 

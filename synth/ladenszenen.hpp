@@ -25,7 +25,8 @@ Szene laden_szene(int breite, int hoehe, const std::vector<std::string>& laden,
 // The reference picture of the developer checks at 3440 x 1440: the shop shows
 // Hackbeil, Elfenschild, Hackbeil, Eisige Axt, Silberlanze and Zwielichtsklinge on
 // the calibrated fields; the tower holds nothing in its first cell, then Eisige Axt,
-// Eisspeer, Fernglas, Fernglas and Silberlanze.
+// Eisspeer, Fernglas, Fernglas and Silberlanze; the first two prices are 25 and 30,
+// and the top bar, the life bar and the tower's badges show the glyph reader's spots.
 Szene referenz_szene();
 
 }  // namespace qv::synth

@@ -13,6 +13,7 @@
 #include "foundation/pywerte.hpp"
 #include "recognition/capture.hpp"
 #include "synth/spielschrift.hpp"
+#include "synth/sprites.hpp"
 
 namespace qv::synth {
 namespace {
@@ -26,10 +27,10 @@ constexpr int MUENZE_DX = -49, MUENZE_DY = 131, MUENZE_R = 18;
 constexpr int PREIS_DX = 22, PREIS_H = 35;
 constexpr int LABEL_DX = 1, LABEL_DY = -110, LABEL_B = 100, LABEL_H = 30;
 constexpr int REGAL_DY = 96, REGAL_H = 16;
-// The ice block ends above the price row, rim included: the game keeps a frozen
-// offer's price digits, and so their rarity colour, in plain sight. Its top leaves
-// part of the label free.
-constexpr int EIS_OBEN = -92, EIS_UNTEN = 104, EIS_HALB = 115, EIS_RAHMEN = 10;
+// The ice block ends, rim included, above the band of the price digits: the game keeps
+// a frozen offer's price, and so its rarity colour, readable. Its top leaves part of
+// the label free.
+constexpr int EIS_OBEN = -92, EIS_UNTEN = 100, EIS_HALB = 115, EIS_RAHMEN = 10;
 constexpr int SHOP_X_MAX = 2690;  // right of this a field would leave the shop's search box
 constexpr int TURM_ZELLE = 212;
 // Encounter box: the game draws its 160-pixel offer pictures at 0.947 of their size at
@@ -285,13 +286,7 @@ Json shop_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
         cv::circle(bild, {mz.first, mz.second}, std::max(1, radius * 2 / 3), GOLD_RAND, std::max(1, m.laenge(2)),
                    cv::LINE_8);
         muenz_pos.push_back(punkt_json(mz));
-        if (feld.preis) {
-          // The digits' core carries the rarity colour exactly; the dark rim is the game's.
-          const int hoehe = std::max(5, m.laenge(PREIS_H));
-          const Schriftzug zug = ziffern_zug(std::to_string(*feld.preis), hoehe);
-          zug_auftragen(bild, zug, {mz.first + m.laenge(PREIS_DX), mz.second - hoehe / 2},
-                        seltenheit_bgr(feld.seltenheit), std::max(1, m.laenge(2)), {20, 16, 14});
-        }
+        if (feld.preis) preis_zeichnen(bild, m.c, mz, *feld.preis, feld.seltenheit);
       } else {
         muenz_pos.push_back(nullptr);
       }
@@ -353,6 +348,53 @@ Etikett etikett_setzen(const std::string& text, const Massstab& m, int breite) {
   if (breiteste > breite) e.schrift *= static_cast<double>(breite) / breiteste;
   e.zeilenhoehe = static_cast<int>(std::ceil(h1 * e.schrift));
   return e;
+}
+
+// White digits of the game's lettering with their top-left corner at a reference point.
+void zahl_setzen(cv::Mat& bild, const Massstab& m, const std::string& text, double rx, double ry, int ref_hoehe) {
+  const Punkt p = m.punkt(rx, ry);
+  const Schriftzug zug = ziffern_zug(text, std::max(5, m.laenge(ref_hoehe)));
+  zug_auftragen(bild, zug, {p.first, p.second}, cv::Scalar(255, 255, 255));
+}
+
+Json anzeige_zeichnen(cv::Mat& bild, const Massstab& m, const Anzeige& a) {
+  // The top bar across the played area, its icons where the glyph reader's anchors
+  // were cut, each number right of its icon.
+  const Punkt leiste_a = m.punkt(1080, 0), leiste_b = m.punkt(2616, 110);
+  cv::rectangle(bild, cv::Rect(leiste_a.first, leiste_a.second, leiste_b.first - leiste_a.first,
+                               leiste_b.second - leiste_a.second),
+                HUD_HINTERGRUND, cv::FILLED);
+  struct Symbol {
+    const char* name;
+    int x, y, w, h;
+  };
+  Json symbole = Json::array();
+  for (const Symbol& s : {Symbol{"sonne", 1418, 12, 82, 86}, Symbol{"pokal", 1592, 10, 84, 88},
+                          Symbol{"herz", 1830, 16, 94, 76}}) {
+    const Punkt p = m.punkt(s.x, s.y);
+    const cv::Mat symbol = hud_symbol(s.name, {std::max(4, m.laenge(s.w)), std::max(4, m.laenge(s.h))});
+    const cv::Rect ziel = im_bild(cv::Rect(p.first, p.second, symbol.cols, symbol.rows), bild);
+    if (!ziel.empty()) symbol(ziel - cv::Point(p.first, p.second)).copyTo(bild(ziel));
+    symbole.push_back(Json{{"name", s.name}, {"kasten", kasten_json({p.first, p.second, symbol.cols, symbol.rows})}});
+  }
+  zahl_setzen(bild, m, std::to_string(a.tag), 1512, 37, PREIS_H);
+  zahl_setzen(bild, m, a.pokale, 1688, 37, PREIS_H);
+  zahl_setzen(bild, m, a.leben, 1932, 37, PREIS_H);
+  zahl_setzen(bild, m, a.lebensleiste, 760, 1318, PREIS_H);
+  zahl_setzen(bild, m, a.erfahrung, 1320, 1312, PREIS_H);
+
+  Json abzeichen = Json::array();
+  for (const Abzeichen& z : a.abzeichen) {
+    const Punkt p = m.punkt(z.kasten_ref[0], z.kasten_ref[1]);
+    const cv::Rect box(p.first, p.second, m.laenge(z.kasten_ref[2]), m.laenge(z.kasten_ref[3]));
+    cv::rectangle(bild, im_bild(box, bild),
+                  z.mehrfach ? cv::Scalar(200, 120, 30) : cv::Scalar(40, 40, 200), cv::FILLED);
+    const int hoehe = z.mehrfach ? 18 : 20;
+    zahl_setzen(bild, m, z.text, z.kasten_ref[0] + (z.mehrfach ? 10 : 12), z.kasten_ref[1] + (z.kasten_ref[3] - hoehe) / 2,
+                hoehe);
+    abzeichen.push_back(Json{{"kasten", kasten_json(box)}, {"text", z.text}, {"mehrfach", z.mehrfach}});
+  }
+  return Json{{"symbole", symbole}, {"abzeichen", abzeichen}};
 }
 
 // The offers stand in slots of equal height: label on top, the picture's visible
@@ -450,6 +492,17 @@ cv::Scalar seltenheit_bgr(const std::string& seltenheit) {
   return {255, 255, 255};
 }
 
+void preis_zeichnen(cv::Mat& bild, const capture::ContentRect& c, capture::Punkt muenze, int preis,
+                    const std::string& seltenheit) {
+  const Massstab m{c, c.height / 1440.0};
+  const int hoehe = std::max(5, m.laenge(PREIS_H));  // the lettering's least height, for tiny windows
+  const Schriftzug zug = ziffern_zug(std::to_string(preis), hoehe);
+  const cv::Point links_oben(muenze.first + m.laenge(PREIS_DX), muenze.second - hoehe / 2);
+  // The digits' core carries the rarity colour exactly; a thin dark rim keeps them
+  // apart from bright ice or wood behind them, as the game does.
+  zug_auftragen(bild, zug, links_oben, seltenheit_bgr(seltenheit), std::max(1, m.laenge(2)), cv::Scalar(20, 16, 14));
+}
+
 Renderer::Renderer(std::filesystem::path sprite_ordner) : ordner_(std::move(sprite_ordner)) {}
 
 const cv::Mat& Renderer::sprite(const std::string& name) const {
@@ -476,6 +529,7 @@ Frame Renderer::zeichnen(const Szene& s) const {
   Json kampf = s.kampf ? kampf_zeichnen(f.bild, m, s, sprite_von) : Json(nullptr);
   Json shop = s.shop.empty() ? Json(nullptr) : shop_zeichnen(f.bild, m, s, sprite_von);
   Json begegnung = s.begegnung ? begegnung_zeichnen(f.bild, m, *s.begegnung, sprite_von) : Json(nullptr);
+  Json anzeige = s.anzeige ? anzeige_zeichnen(f.bild, m, *s.anzeige) : Json(nullptr);
 
   f.wahrheit = Json::object();
   f.wahrheit["breite"] = s.breite;
@@ -483,6 +537,7 @@ Frame Renderer::zeichnen(const Szene& s) const {
   f.wahrheit["content"] = Json::array({c.x, c.y, c.width, c.height});
   f.wahrheit["shop"] = shop;
   f.wahrheit["turm"] = turm;
+  f.wahrheit["anzeige"] = anzeige;
   f.wahrheit["begegnung"] = begegnung;
   f.wahrheit["kampf"] = kampf;
   return f;

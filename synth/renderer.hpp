@@ -21,6 +21,7 @@
 #include <opencv2/core.hpp>
 
 #include "foundation/json_io.hpp"
+#include "recognition/capture.hpp"
 
 namespace qv::synth {
 
@@ -34,6 +35,30 @@ struct Feld {
   bool eis = false;                   // frozen in an ice block
   bool gekauft = false;               // bought out: the place stays empty (a gap in the row)
   std::string paket_zwei;             // a second label word beside paket (an item of two packs); empty: one
+};
+
+// A number badge on the own tower: damage (red) or a multiplier (blue), with its
+// text in white digits.
+struct Abzeichen {
+  std::array<int, 4> kasten_ref;  // x, y, w, h at the reference window
+  std::string text;
+  bool mehrfach = false;
+};
+
+// The numbers the game shows outside the shop: the top bar (day, trophies and lives,
+// each right of its icon), the tower's life bar, the experience bar below the tower
+// and the tower's badges. The defaults are those of the glyph reader's reference
+// screenshot.
+struct Anzeige {
+  int tag = 4;
+  std::string pokale = "1/10";
+  std::string leben = "7/10";
+  std::string lebensleiste = "1832/1832";
+  std::string erfahrung = "126";
+  std::vector<Abzeichen> abzeichen = {{{696, 536, 70, 34}, "25"},
+                                      {{958, 536, 70, 34}, "20"},
+                                      {{696, 798, 70, 34}, "10"},
+                                      {{1030, 850, 60, 30}, "x2", true}};
 };
 
 // An encounter box: fill-coloured panel in a dark frame with one offer per slot,
@@ -62,6 +87,7 @@ struct Szene {
   // Per shop row; empty: the standard layout for the number of rows.
   std::vector<ReihenLage> shop_lage{};
   std::array<std::string, 6> turm{};  // own tower cells, row by row; empty: empty cell
+  std::optional<Anzeige> anzeige{};    // top bar, life and experience bars, badges
   std::optional<Begegnung> begegnung{};
   bool rand_deko = false;  // small text in the left bar, a wooden panel in the right bar
   bool kampf = false;      // a battle screen: the opponent's tower, the arena floor, loot coins
@@ -75,6 +101,11 @@ struct Frame {
 
 // Rarity colour of the price digits as a BGR scalar; common's white when unknown.
 cv::Scalar seltenheit_bgr(const std::string& seltenheit);
+
+// The price right of a coin in the game's digit lettering (35 px high at the
+// reference), centred on the coin's height, as the shop layer draws it.
+void preis_zeichnen(cv::Mat& bild, const capture::ContentRect& content, capture::Punkt muenze, int preis,
+                    const std::string& seltenheit = "common");
 
 class Renderer {
  public:

@@ -1,0 +1,58 @@
+// Reading prices: one price box, and every price of a six-field shop, at the
+// reference size (goal: under a millisecond per price); resolving a frozen shop.
+#include <benchmark/benchmark.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "recognition/shop_gedaechtnis.hpp"
+#include "recognition/shop_preise.hpp"
+#include "support/probebilder.hpp"
+#include "synth/renderer.hpp"
+
+namespace {
+
+using namespace qv;
+
+struct Laden {
+  cv::Mat bild;
+  std::vector<std::optional<capture::Punkt>> muenzen;
+};
+
+const Laden& laden() {
+  static const Laden l = [] {
+    const synth::Renderer r(test::probe_sprites());
+    const auto f = r.zeichnen(test::probe_szene(3440, 1440));
+    Laden aus{f.bild, {}};
+    for (const auto& m : f.wahrheit["shop"]["muenz_pos"]) aus.muenzen.emplace_back(capture::Punkt{m[0], m[1]});
+    return aus;
+  }();
+  return l;
+}
+
+void preis_lesen(benchmark::State& state) {
+  const auto satz = shop_preise::ziffernsatz().value();
+  cv::Mat grau;
+  cv::cvtColor(laden().bild, grau, cv::COLOR_BGR2GRAY);
+  for (auto _ : state) benchmark::DoNotOptimize(shop_preise::preis_lesen(grau, *laden().muenzen[0], 1440, satz.get()));
+}
+BENCHMARK(preis_lesen)->Unit(benchmark::kMicrosecond);
+
+void preise_zum_fund(benchmark::State& state) {
+  (void)shop_preise::ziffernsatz();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(shop_preise::preise_zum_fund(laden().bild, laden().muenzen.size(), laden().muenzen));
+  }
+}
+BENCHMARK(preise_zum_fund)->Unit(benchmark::kMillisecond);
+
+void gedaechtnis_aufloesen(benchmark::State& state) {
+  shop_gedaechtnis::Ladengedaechtnis g(shop_gedaechtnis::NurImSpeicher{});
+  const std::vector<shop_gedaechtnis::Punkt> zentren = {{1635, 399}, {1888, 399}, {2139, 399},
+                                                       {1710, 766}, {2013, 766}, {2317, 766}};
+  const shop_gedaechtnis::Preise preise = {25, 30, 25, 20, 25, 15};
+  g.merken(zentren, {"a", "b", "c", "d", "e", "f"}, preise, {3, 3});
+  for (auto _ : state) benchmark::DoNotOptimize(g.aufloesen(zentren, preise, {3, 3}));
+}
+BENCHMARK(gedaechtnis_aufloesen)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,109 @@
+// Developer command line of the price reader: cuts the own digit templates anew,
+// builds the price set, and reads the prices of reference pictures of known shops.
+#include <chrono>
+#include <iostream>
+
+#include <fmt/format.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "dev/befehle.hpp"
+#include "foundation/pfade.hpp"
+#include "recognition/capture.hpp"
+#include "recognition/ocr_probe.hpp"
+#include "recognition/shop_preise.hpp"
+
+namespace {
+
+namespace sp = qv::shop_preise;
+
+struct Wahrheit {
+  const char* bild;
+  std::vector<std::optional<int>> preise;
+};
+const std::vector<Wahrheit>& preis_wahrheit() {
+  static const std::vector<Wahrheit> tabelle = {
+      {"referenz/shop_eingefroren.png", {30, 60, 35, 15, 35, 15}},
+      {"referenz/shop6_stufe3.png", {25, 30, 25, std::nullopt, 20, 25}},
+      {"referenz/shop7_stufe2.png", {40, 25, 20, 30, 20, 35, 30}},
+  };
+  return tabelle;
+}
+
+std::string als_text(const std::optional<int>& p) { return p ? std::to_string(*p) : "None"; }
+
+// Reads every reference picture there is; counts right and total prices.
+std::pair<int, int> referenzbilder(const qv::ocr_probe::Ziffernsatz& satz) {
+  int richtig = 0, gesamt = 0;
+  for (const Wahrheit& w : preis_wahrheit()) {
+    const cv::Mat bild = qv::ocr_probe::bild_lesen(qv::pfade::bilder_dir() / w.bild, cv::IMREAD_COLOR);
+    if (bild.empty()) {
+      std::cout << "  " << w.bild << ": fehlt - uebersprungen\n";
+      continue;
+    }
+    const auto fund = qv::capture::detect_shop_fund(bild);
+    if (!fund) {
+      std::cout << "  " << w.bild << ": kein Laden gefunden - uebersprungen\n";
+      continue;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const auto preise = sp::preise_zum_fund(bild, *fund, std::nullopt, std::nullopt, std::nullopt, &satz);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (!preise) {
+      std::cout << "  " << w.bild << ": FEHLER " << preise.error() << "\n";
+      gesamt += static_cast<int>(w.preise.size());
+      continue;
+    }
+    std::cout << "  " << w.bild << ":";
+    for (std::size_t i = 0; i < std::max(preise->size(), w.preise.size()); ++i) {
+      const auto ist = i < preise->size() ? (*preise)[i] : std::nullopt;
+      const auto soll = i < w.preise.size() ? w.preise[i] : std::nullopt;
+      ++gesamt;
+      richtig += ist == soll && i < preise->size() && i < w.preise.size();
+      std::cout << " " << als_text(ist) << (ist == soll ? "" : "!=" + als_text(soll));
+    }
+    std::cout << fmt::format("   ({:.1f} ms, {:.2f} ms je Preis)\n", ms, ms / std::max<std::size_t>(1, preise->size()));
+  }
+  return {richtig, gesamt};
+}
+
+int ausfuehren() {
+  std::cout << "=== 1. Ziffernvorlagen ===\n";
+  // One message per row of the repair table, in its order.
+  const auto meldungen = sp::vorlagen_erneuern();
+  for (std::size_t i = 0; i < meldungen.size() && i < sp::NEUE_ZIFFERN.size(); ++i) {
+    std::cout << fmt::format("  '{}': {}\n", sp::NEUE_ZIFFERN[i].zeichen, meldungen[i]);
+  }
+  const auto satz = sp::ziffernsatz(true);
+  if (!satz) {
+    std::cout << "  FEHLER: " << satz.error() << "\n";
+    return 1;
+  }
+  if (!*satz) {
+    std::cout << "  Kein Ziffernsatz vorhanden (shots/ziffern fehlt) - Preise werden nie gelesen.\n";
+    return 1;
+  }
+  const auto& s = **satz;
+  const std::string fehlend = s.fehlende();
+  const auto sechs = s.ar().find('6');
+  const bool sechs_ok = sechs != s.ar().end() && sechs->second >= sp::NEUE_AR[0] && sechs->second <= sp::NEUE_AR[1];
+  std::cout << "  Zeichen: " << s.zeichen() << "\n  fehlend: " << (fehlend.empty() ? "-" : fehlend) << "\n";
+  std::cout << "  '6' Seitenverhaeltnis: "
+            << (sechs == s.ar().end() ? std::string("fehlt") : fmt::format("{:.3f}", sechs->second))
+            << (sechs_ok ? "  ok" : "  FEHLER (Splitter-Vorlage)") << "\n";
+  std::cout << "=== 2. Referenzbilder ===\n";
+  const auto [richtig, gesamt] = referenzbilder(s);
+  const bool alle = richtig == gesamt;
+  std::cout << fmt::format("{}/{} Preise richtig {}\n", richtig, gesamt, alle && sechs_ok ? "OK" : "FEHLER");
+  return sechs_ok && alle ? 0 : 1;
+}
+
+qv::dev::Befehl shop_preise{"shop_preise", "Preis-Ziffernvorlagen erneuern und den Preissatz pruefen",
+                            [](const std::vector<std::string>& argumente) {
+                              if (!argumente.empty()) {
+                                std::cerr << "Aufruf: quarn-dev shop_preise (ohne Argumente)\n";
+                                return 2;
+                              }
+                              return ausfuehren();
+                            }};
+
+}  // namespace
