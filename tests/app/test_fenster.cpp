@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/anzeige.hpp"
 #include "support/testumgebung.hpp"
 
 extern char** environ;
@@ -37,8 +38,7 @@ void suchen(Display* d, Window w, const std::string& titel, std::vector<Window>&
   }
 }
 
-// Tests share one X server, so another program's window may carry the same title:
-// wait for a window of that title whose minimum size is set.
+// Waits for a window of that title whose minimum size is set.
 std::optional<XSizeHints> mindestgroesse(Display* d, const std::string& titel, std::chrono::seconds bis) {
   const auto ende = std::chrono::steady_clock::now() + bis;
   while (std::chrono::steady_clock::now() < ende) {
@@ -56,7 +56,8 @@ std::optional<XSizeHints> mindestgroesse(Display* d, const std::string& titel, s
 }
 
 TEST(Hauptfenster, LeeresFensterImThemaBisSekundenUm) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "keine Anzeige";
+  // A private X server: no other test's windows come and go under the search.
+  test::EigeneAnzeige anzeige;
   const std::string programm = test::programm("QuarnVidezar").string();
   char* argv[] = {const_cast<char*>(programm.c_str()), const_cast<char*>("--kein-mutex"),
                   const_cast<char*>("--sekunden"), const_cast<char*>("1.5"), nullptr};
