@@ -1,0 +1,278 @@
+#include "platform/fenster.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "platform/x_verbindung.hpp"
+
+namespace qv::platform {
+namespace {
+
+// A request on our connection that met an X error since the last check.
+struct Sitzung {
+  XVerbindung* v = XVerbindung::dieses_threads();
+  Sitzung() {
+    if (v) v->fehler_nehmen();
+  }
+  explicit operator bool() const { return v != nullptr; }
+  Display* d() const { return v->display(); }
+  Window root() const { return DefaultRootWindow(v->display()); }
+  Atom atom(const char* name) const { return XInternAtom(v->display(), name, False); }
+  bool fehlerfrei() const { return v->fehler_nehmen() == 0; }
+};
+
+struct XFrei {
+  void operator()(void* p) const {
+    if (p) XFree(p);
+  }
+};
+
+struct Eigenschaft {
+  Atom typ = 0;
+  int format = 0;
+  unsigned long anzahl = 0;
+  std::unique_ptr<unsigned char, XFrei> daten;
+};
+
+// One window property; empty when the window or the property is missing.
+std::optional<Eigenschaft> eigenschaft(const Sitzung& s, Window w, Atom name, Atom typ = AnyPropertyType) {
+  Eigenschaft e;
+  unsigned long rest = 0;
+  unsigned char* daten = nullptr;
+  const int status = XGetWindowProperty(s.d(), w, name, 0, 1 << 16, False, typ, &e.typ, &e.format, &e.anzahl,
+                                        &rest, &daten);
+  e.daten.reset(daten);
+  if (status != Success || !s.fehlerfrei() || e.typ == 0 || !e.daten) return std::nullopt;
+  return e;
+}
+
+std::optional<unsigned long> erste_zahl(const Sitzung& s, Window w, const char* name, Atom typ) {
+  auto e = eigenschaft(s, w, s.atom(name), typ);
+  if (!e || e->format != 32 || e->anzahl < 1) return std::nullopt;
+  return reinterpret_cast<const unsigned long*>(e->daten.get())[0];
+}
+
+std::vector<Window> kinder(const Sitzung& s, Window w) {
+  Window wurzel = 0, eltern = 0, *liste = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(s.d(), w, &wurzel, &eltern, &liste, &n) || !s.fehlerfrei()) return {};
+  std::vector<Window> ergebnis(liste, liste + n);
+  if (liste) XFree(liste);
+  return ergebnis;
+}
+
+std::optional<Window> eltern(const Sitzung& s, Window w) {
+  Window wurzel = 0, e = 0, *liste = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(s.d(), w, &wurzel, &e, &liste, &n) || !s.fehlerfrei()) return std::nullopt;
+  if (liste) XFree(liste);
+  return e;
+}
+
+bool hat_wm_state(const Sitzung& s, Window w) { return eigenschaft(s, w, s.atom("WM_STATE")).has_value(); }
+
+// A window manager puts the application's window inside its frame; the application
+// window is the one carrying WM_STATE. Without a window manager the root's child is it.
+Window client_von(const Sitzung& s, Window oben) {
+  if (hat_wm_state(s, oben)) return oben;
+  std::vector<Window> ebene{oben};
+  for (int tiefe = 0; tiefe < 3 && !ebene.empty(); ++tiefe) {
+    std::vector<Window> naechste;
+    for (Window w : ebene) {
+      for (Window k : kinder(s, w)) {
+        if (hat_wm_state(s, k)) return k;
+        naechste.push_back(k);
+      }
+    }
+    ebene = std::move(naechste);
+  }
+  return oben;
+}
+
+// The root's child that holds w (w itself when it is one).
+std::optional<Window> oberstes_von(const Sitzung& s, Window w) {
+  const Window wurzel = s.root();
+  for (int schritte = 0; schritte < 64; ++schritte) {
+    auto e = eltern(s, w);
+    if (!e || *e == 0) return std::nullopt;
+    if (*e == wurzel) return w;
+    w = *e;
+  }
+  return std::nullopt;
+}
+
+std::optional<XWindowAttributes> attribute(const Sitzung& s, Window w) {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(s.d(), w, &a) || !s.fehlerfrei()) return std::nullopt;
+  return a;
+}
+
+std::string latin1_zu_utf8(const char* text, std::size_t n) {
+  std::string aus;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      aus += static_cast<char>(c);
+    } else {
+      aus += static_cast<char>(0xC0 | (c >> 6));
+      aus += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return aus;
+}
+
+std::string text_der_eigenschaft(const Sitzung& s, const Eigenschaft& e) {
+  if (e.format != 8) return {};
+  const char* roh = reinterpret_cast<const char*>(e.daten.get());
+  if (e.typ == s.atom("UTF8_STRING")) return std::string(roh, e.anzahl);
+  if (e.typ == XA_STRING) return latin1_zu_utf8(roh, e.anzahl);
+  XTextProperty tp{};
+  tp.value = e.daten.get();
+  tp.encoding = e.typ;
+  tp.format = e.format;
+  tp.nitems = e.anzahl;
+  char** liste = nullptr;
+  int n = 0;
+  std::string aus;
+  if (Xutf8TextPropertyToTextList(s.d(), &tp, &liste, &n) >= Success && liste) {
+    if (n > 0 && liste[0]) aus = liste[0];
+    XFreeStringList(liste);
+  }
+  return aus;
+}
+
+}  // namespace
+
+bool anzeige_vorhanden() { return XVerbindung::dieses_threads() != nullptr; }
+
+std::vector<FensterId> fenster_aufzaehlen() {
+  Sitzung s;
+  if (!s) return {};
+  auto oben = kinder(s, s.root());  // bottom to top
+  std::reverse(oben.begin(), oben.end());
+  std::vector<FensterId> ergebnis;
+  for (Window w : oben) {
+    const FensterId c = client_von(s, w);
+    if (std::find(ergebnis.begin(), ergebnis.end(), c) == ergebnis.end()) ergebnis.push_back(c);
+  }
+  return ergebnis;
+}
+
+bool fenster_existiert(FensterId f) {
+  Sitzung s;
+  return s && f != 0 && attribute(s, f).has_value();
+}
+
+std::string fenster_titel(FensterId f) {
+  Sitzung s;
+  if (!s || f == 0) return {};
+  if (auto e = eigenschaft(s, f, s.atom("_NET_WM_NAME"), s.atom("UTF8_STRING")); e && e->anzahl > 0) {
+    return text_der_eigenschaft(s, *e);
+  }
+  if (auto e = eigenschaft(s, f, XA_WM_NAME)) return text_der_eigenschaft(s, *e);
+  return {};
+}
+
+std::string fenster_klasse(FensterId f) {
+  Sitzung s;
+  if (!s || f == 0) return {};
+  XClassHint hinweis{};
+  if (!XGetClassHint(s.d(), f, &hinweis) || !s.fehlerfrei()) return {};
+  std::string klasse = hinweis.res_class ? hinweis.res_class : "";
+  if (klasse.empty() && hinweis.res_name) klasse = hinweis.res_name;
+  if (hinweis.res_class) XFree(hinweis.res_class);
+  if (hinweis.res_name) XFree(hinweis.res_name);
+  return klasse;
+}
+
+std::optional<long> fenster_pid(FensterId f) {
+  Sitzung s;
+  if (!s || f == 0) return std::nullopt;
+  auto pid = erste_zahl(s, f, "_NET_WM_PID", XA_CARDINAL);
+  if (!pid) return std::nullopt;
+  return static_cast<long>(*pid);
+}
+
+bool ist_sichtbar(FensterId f) {
+  Sitzung s;
+  if (!s || f == 0) return false;
+  auto a = attribute(s, f);
+  return a && a->map_state == IsViewable;
+}
+
+bool ist_minimiert(FensterId f) {
+  Sitzung s;
+  if (!s || f == 0) return false;
+  const Atom wm_state = s.atom("WM_STATE");
+  if (auto zustand = erste_zahl(s, f, "WM_STATE", wm_state); zustand && *zustand == IconicState) return true;
+  if (auto e = eigenschaft(s, f, s.atom("_NET_WM_STATE"), XA_ATOM); e && e->format == 32) {
+    const Atom versteckt = s.atom("_NET_WM_STATE_HIDDEN");
+    const auto* atome = reinterpret_cast<const unsigned long*>(e->daten.get());
+    for (unsigned long i = 0; i < e->anzahl; ++i) {
+      if (atome[i] == versteckt) return true;
+    }
+  }
+  return false;
+}
+
+std::optional<Rechteck> client_rechteck(FensterId f) {
+  Sitzung s;
+  if (!s || f == 0) return std::nullopt;
+  auto a = attribute(s, f);
+  if (!a) return std::nullopt;
+  int x = 0, y = 0;
+  Window kind = 0;
+  if (!XTranslateCoordinates(s.d(), f, s.root(), 0, 0, &x, &y, &kind) || !s.fehlerfrei()) return std::nullopt;
+  return Rechteck{x, y, a->width, a->height};
+}
+
+std::optional<Rechteck> aussen_rechteck(FensterId f) {
+  Sitzung s;
+  if (!s || f == 0) return std::nullopt;
+  auto oben = oberstes_von(s, f);
+  if (!oben) return std::nullopt;
+  auto a = attribute(s, *oben);
+  if (!a) return std::nullopt;
+  Rechteck r{a->x, a->y, a->width + 2 * a->border_width, a->height + 2 * a->border_width};
+  // A window manager that draws its frame without reparenting says how wide it is.
+  if (*oben == f) {
+    if (auto e = eigenschaft(s, f, s.atom("_NET_FRAME_EXTENTS"), XA_CARDINAL);
+        e && e->format == 32 && e->anzahl >= 4) {
+      const auto* rand = reinterpret_cast<const unsigned long*>(e->daten.get());  // left, right, top, bottom
+      r.x -= static_cast<int>(rand[0]);
+      r.y -= static_cast<int>(rand[2]);
+      r.breite += static_cast<int>(rand[0] + rand[1]);
+      r.hoehe += static_cast<int>(rand[2] + rand[3]);
+    }
+  }
+  return r;
+}
+
+std::optional<FensterId> vordergrund_fenster() {
+  Sitzung s;
+  if (!s) return std::nullopt;
+  if (auto aktiv = erste_zahl(s, s.root(), "_NET_ACTIVE_WINDOW", XA_WINDOW); aktiv && *aktiv != 0) {
+    return static_cast<FensterId>(*aktiv);
+  }
+  Window fokus = 0;
+  int zurueck = 0;
+  XGetInputFocus(s.d(), &fokus, &zurueck);
+  if (!s.fehlerfrei() || fokus == None || fokus == PointerRoot || fokus == s.root()) return std::nullopt;
+  auto oben = oberstes_von(s, fokus);
+  if (!oben) return std::nullopt;
+  return static_cast<FensterId>(client_von(s, *oben));
+}
+
+std::optional<std::pair<int, int>> bildschirmgroesse() {
+  Sitzung s;
+  if (!s) return std::nullopt;
+  const int schirm = DefaultScreen(s.d());
+  return std::pair{DisplayWidth(s.d(), schirm), DisplayHeight(s.d(), schirm)};
+}
+
+}  // namespace qv::platform

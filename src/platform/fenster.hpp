@@ -1,0 +1,53 @@
+#pragma once
+// Window services on X11: the top-level windows of the display, their titles,
+// classes, owning processes, state and rectangles, the foreground window and the
+// screen size. Every call uses the calling thread's own connection; a window that
+// vanished in between gives an empty value, never an X error. Without a display
+// every call answers "nothing".
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qv::platform {
+
+// An X window id; 0 names no window.
+using FensterId = std::uint64_t;
+
+// Position and size in screen pixels.
+struct Rechteck {
+  int x = 0;
+  int y = 0;
+  int breite = 0;
+  int hoehe = 0;
+  bool operator==(const Rechteck&) const = default;
+};
+
+// Whether an X display can be reached from this thread.
+bool anzeige_vorhanden();
+
+// Application windows (the client windows a window manager would frame, or the
+// root's children when none runs), topmost first.
+std::vector<FensterId> fenster_aufzaehlen();
+
+bool fenster_existiert(FensterId f);
+// _NET_WM_NAME, else WM_NAME; empty when the window has no title or vanished.
+std::string fenster_titel(FensterId f);
+// The class part of WM_CLASS (its instance part when the class is empty).
+std::string fenster_klasse(FensterId f);
+// _NET_WM_PID; empty when the window does not say.
+std::optional<long> fenster_pid(FensterId f);
+// Mapped and viewable on screen.
+bool ist_sichtbar(FensterId f);
+// Iconic in WM_STATE or hidden in _NET_WM_STATE.
+bool ist_minimiert(FensterId f);
+// The window's inside, in screen coordinates.
+std::optional<Rechteck> client_rechteck(FensterId f);
+// The outer rectangle including the frame a window manager put around it.
+std::optional<Rechteck> aussen_rechteck(FensterId f);
+// _NET_ACTIVE_WINDOW, else the application window holding the input focus.
+std::optional<FensterId> vordergrund_fenster();
+std::optional<std::pair<int, int>> bildschirmgroesse();
+
+}  // namespace qv::platform

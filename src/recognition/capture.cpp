@@ -1,0 +1,247 @@
+#include "recognition/capture.hpp"
+
+#include <unistd.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <iostream>
+#include <tuple>
+
+#include <opencv2/imgproc.hpp>
+
+#include "foundation/pfade.hpp"
+#include "foundation/pywerte.hpp"
+#include "platform/bildschirm.hpp"
+#include "platform/fenster.hpp"
+
+namespace qv::capture {
+namespace {
+
+std::string klein(const std::string& text) {
+  std::string aus;
+  icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getRoot()).toUTF8String(aus);
+  return aus;
+}
+
+bool enthaelt(const std::string& text, const std::string& teil) { return text.find(teil) != std::string::npos; }
+
+bool blockiert(const std::string& titel_klein) {
+  return std::any_of(TITLE_BLOCKLIST.begin(), TITLE_BLOCKLIST.end(),
+                     [&](const char* f) { return enthaelt(titel_klein, f); });
+}
+
+// The system's class buffer holds 256 characters including the terminator.
+std::string klasse_gekuerzt(std::string klasse) {
+  if (klasse.size() > 255) klasse.resize(255);
+  return klasse;
+}
+
+int runden(double x) { return static_cast<int>(pywerte::runden_ganz(x)); }
+
+}  // namespace
+
+void to_json(json_io::Json& j, const GameWindow& w) {
+  j = json_io::Json::object();
+  j["hwnd"] = w.hwnd;
+  j["title"] = w.title;
+  j["left"] = w.left;
+  j["top"] = w.top;
+  j["width"] = w.width;
+  j["height"] = w.height;
+  j["foreground"] = w.foreground;
+  j["window_class"] = w.window_class;
+  j["pid"] = w.pid;
+  j["window_rect"] = w.window_rect ? json_io::Json(*w.window_rect) : json_io::Json(nullptr);
+}
+
+std::optional<GameWindow> find_game_window(const std::string& title_hint) {
+  const auto vorn = platform::vordergrund_fenster();
+  const long eigene_pid = static_cast<long>(::getpid());
+  const std::string hinweis = klein(title_hint);
+
+  std::vector<GameWindow> kandidaten;
+  for (const platform::FensterId f : platform::fenster_aufzaehlen()) {
+    if (!platform::ist_sichtbar(f)) continue;
+    const std::string titel = platform::fenster_titel(f);
+    const std::string titel_klein = klein(titel);
+    if (!enthaelt(titel_klein, hinweis)) continue;
+    if (platform::ist_minimiert(f)) continue;
+    if (blockiert(titel_klein)) continue;
+    const auto pid = platform::fenster_pid(f);
+    if (pid && *pid == eigene_pid) continue;
+    const auto client = platform::client_rechteck(f);
+    if (!client || client->breite <= 0 || client->hoehe <= 0) continue;
+    if (client->breite < MIN_CLIENT_WIDTH || client->hoehe < MIN_CLIENT_HEIGHT) continue;
+
+    GameWindow w;
+    w.hwnd = f;
+    w.title = titel;
+    w.left = client->x;
+    w.top = client->y;
+    w.width = client->breite;
+    w.height = client->hoehe;
+    w.foreground = vorn && *vorn == f;
+    w.window_class = klasse_gekuerzt(platform::fenster_klasse(f));
+    w.pid = pid.value_or(0);
+    if (auto aussen = platform::aussen_rechteck(f)) w.window_rect = std::array{aussen->x, aussen->y, aussen->breite, aussen->hoehe};
+    kandidaten.push_back(std::move(w));
+  }
+  if (kandidaten.empty()) return std::nullopt;
+
+  auto rang = [&](const GameWindow& w) {
+    return std::tuple{w.window_class == GAME_WINDOW_CLASS, klein(w.title).starts_with(hinweis), w.foreground,
+                      static_cast<long long>(w.width) * w.height};
+  };
+  // Strictly greater only: with equal ranks the earlier-enumerated (higher) window stays.
+  const GameWindow* bestes = &kandidaten.front();
+  for (const auto& w : kandidaten) {
+    if (rang(w) > rang(*bestes)) bestes = &w;
+  }
+  return *bestes;
+}
+
+bool is_game_active(const std::optional<GameWindow>& win) {
+  if (!win) return false;
+  const platform::FensterId f = win->hwnd;
+  if (!platform::fenster_existiert(f) || platform::ist_minimiert(f)) return false;
+  const auto vorn = platform::vordergrund_fenster();
+  return vorn && *vorn == f;
+}
+
+bool is_game_active() { return is_game_active(find_game_window()); }
+
+cv::Mat grab_window(const std::optional<GameWindow>& win) {
+  if (!win || win->width <= 0 || win->height <= 0) return {};
+  auto bild = platform::bereich_greifen(win->left, win->top, win->width, win->height);
+  if (!bild) {
+    std::cout << "  Aufnahme fehlgeschlagen: " << bild.error() << std::endl;
+    return {};
+  }
+  if (!bild->daten || bild->breite <= 0 || bild->hoehe <= 0) return {};
+  const cv::Mat bgra(bild->hoehe, bild->breite, CV_8UC4, const_cast<std::uint8_t*>(bild->daten), bild->zeilenbytes);
+  cv::Mat bgr;
+  cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
+  return bgr;
+}
+
+std::filesystem::path shots() { return pfade::bilder_dir(); }
+
+// ---- Played area and reference geometry ----
+
+void to_json(json_io::Json& j, const ContentRect& c) { j = json_io::Json::array({c.x, c.y, c.width, c.height}); }
+
+int floor_div(int a, int b) {
+  const int q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+std::array<std::pair<double, double>, 6> slot_centers_norm() {
+  std::array<std::pair<double, double>, 6> n{};
+  for (std::size_t i = 0; i < SHOP_SLOT_CENTERS.size(); ++i) {
+    n[i] = {(SHOP_SLOT_CENTERS[i].first - REF_CONTENT.x) / static_cast<double>(REF_CONTENT.width),
+            (SHOP_SLOT_CENTERS[i].second - REF_CONTENT.y) / static_cast<double>(REF_CONTENT.height)};
+  }
+  return n;
+}
+
+ContentRect content_rect_for(int width, int height) {
+  if (width <= 0 || height <= 0) return {0, 0, std::max(width, 1), std::max(height, 1)};
+  if (static_cast<double>(width) / height > GAME_ASPECT) {
+    const int breite = runden(height * GAME_ASPECT);
+    return {floor_div(width - breite, 2), 0, breite, height};
+  }
+  const int hoehe = runden(width / GAME_ASPECT);
+  return {0, floor_div(height - hoehe, 2), width, hoehe};
+}
+
+std::optional<std::pair<int, int>> longest_run(const std::vector<bool>& mask, int max_gap) {
+  std::optional<std::pair<int, int>> bester, aktuell;
+  auto abschliessen = [&] {
+    if (aktuell && (!bester || aktuell->second - aktuell->first > bester->second - bester->first)) bester = aktuell;
+  };
+  for (int i = 0; i < static_cast<int>(mask.size()); ++i) {
+    if (!mask[static_cast<std::size_t>(i)]) continue;
+    if (aktuell && i - aktuell->second <= max_gap) {
+      aktuell->second = i;
+    } else {
+      abschliessen();
+      aktuell = std::pair{i, i};
+    }
+  }
+  abschliessen();
+  return bester;
+}
+
+ContentRect detect_content_rect(const cv::Mat& img, int dark, double fill) {
+  if (img.empty()) return REF_CONTENT;
+  cv::Mat grau;
+  if (img.channels() == 3) {
+    cv::cvtColor(img, grau, cv::COLOR_BGR2GRAY);
+  } else if (img.channels() == 4) {
+    cv::cvtColor(img, grau, cv::COLOR_BGRA2GRAY);
+  } else {
+    grau = img;
+  }
+  const ContentRect gerechnet = content_rect_for(img.cols, img.rows);
+  cv::Mat hell = grau > dark;  // 255 where bright
+
+  auto anteile = [&](const cv::Mat& teil, int achse) {
+    cv::Mat summe;
+    cv::reduce(teil / 255, summe, achse, cv::REDUCE_SUM, CV_32S);
+    const int n = achse == 0 ? teil.rows : teil.cols;
+    std::vector<bool> maske(summe.total());
+    for (std::size_t i = 0; i < maske.size(); ++i) maske[i] = static_cast<double>(summe.at<int>(static_cast<int>(i))) / n >= fill;
+    return maske;
+  };
+  const auto spalten = longest_run(anteile(hell, 0));
+  if (!spalten) return gerechnet;
+  const auto [x0, x1] = *spalten;
+  const auto zeilen = longest_run(anteile(hell.colRange(x0, x1 + 1), 1));
+  if (!zeilen) return gerechnet;
+  const auto [y0, y1] = *zeilen;
+  const ContentRect gemessen{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  if (gemessen.width < 0.4 * img.cols || gemessen.height < 0.4 * img.rows) return gerechnet;
+  return gemessen;
+}
+
+Punkt ref_punkt(const ContentRect& c, double ref_x, double ref_y) {
+  const double nx = (ref_x - REF_CONTENT.x) / REF_CONTENT.width;
+  const double ny = (ref_y - REF_CONTENT.y) / REF_CONTENT.height;
+  return {runden(c.x + nx * c.width), runden(c.y + ny * c.height)};
+}
+
+double ref_laenge(const ContentRect& c, double laenge) { return laenge * (c.height / static_cast<double>(REF_CONTENT.height)); }
+
+std::vector<Punkt> slot_centers_for(int width, int height, const std::optional<ContentRect>& content) {
+  const ContentRect c = content.value_or(content_rect_for(width, height));
+  std::vector<Punkt> zentren;
+  for (const auto& [x, y] : SHOP_SLOT_CENTERS) zentren.push_back(ref_punkt(c, x, y));
+  return zentren;
+}
+
+std::pair<int, int> slot_size_for(int width, int height, const std::optional<ContentRect>& content) {
+  const ContentRect c = content.value_or(content_rect_for(width, height));
+  return {std::max(16, runden(ref_laenge(c, SLOT_SIZE.first))), std::max(16, runden(ref_laenge(c, SLOT_SIZE.second)))};
+}
+
+Kasten kasten_um(Punkt zentrum, std::pair<int, int> groesse, int width, int height) {
+  const auto [sw, sh] = groesse;
+  const int x = std::max(0, std::min(zentrum.first - floor_div(sw, 2), width - sw));
+  const int y = std::max(0, std::min(zentrum.second - floor_div(sh, 2), height - sh));
+  return {x, y, sw, sh};
+}
+
+std::vector<Kasten> slot_rects_for(int width, int height, const std::optional<ContentRect>& content) {
+  const auto groesse = slot_size_for(width, height, content);
+  std::vector<Kasten> kaesten;
+  for (const auto& z : slot_centers_for(width, height, content)) kaesten.push_back(kasten_um(z, groesse, width, height));
+  return kaesten;
+}
+
+double sprite_scale_for(int width, int height, const std::optional<ContentRect>& content) {
+  const ContentRect c = content.value_or(content_rect_for(width, height));
+  return pywerte::runden(SPRITE_SCALE * c.height / REF_CONTENT.height, 3);
+}
+
+}  // namespace qv::capture

@@ -1,0 +1,328 @@
+#include "synth/renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <stdexcept>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "foundation/pywerte.hpp"
+#include "recognition/capture.hpp"
+
+namespace qv::synth {
+namespace {
+
+using capture::ContentRect;
+using capture::Punkt;
+using Json = json_io::Json;
+
+// Offsets from a shop field's centre at the reference (pixels).
+constexpr int MUENZE_DX = -49, MUENZE_DY = 131, MUENZE_R = 18;
+constexpr int PREIS_DX = 22, PREIS_H = 35;
+constexpr int LABEL_DX = 1, LABEL_DY = -110, LABEL_B = 100, LABEL_H = 30;
+constexpr int REGAL_DY = 96, REGAL_H = 16;
+constexpr int EIS_OBEN = -100, EIS_UNTEN = 115, EIS_HALB = 115, EIS_RAHMEN = 10;
+constexpr int SHOP_X_MAX = 2690;  // right of this a field would leave the shop's search box
+constexpr int TURM_ZELLE = 212;
+constexpr double SYMBOL_SKALA = 0.947;
+
+const cv::Scalar GOLD{30, 190, 240};
+const cv::Scalar GOLD_RAND{20, 140, 200};
+const cv::Scalar HOLZ_HELL{70, 130, 180};
+const cv::Scalar HOLZ_DUNKEL{30, 50, 80};
+const cv::Scalar LABEL_RAHMEN{40, 120, 200};
+const cv::Scalar LABEL_FUELLUNG{190, 205, 215};
+const cv::Scalar EIS_BLAU{240, 200, 140};
+const cv::Scalar EIS_WEISS{250, 245, 235};
+const cv::Scalar KASTEN_FUELLUNG{66, 77, 114};
+
+int ganz(double x) { return static_cast<int>(pywerte::runden_ganz(x)); }
+
+struct Massstab {
+  ContentRect c;
+  double f;  // played height / 1440
+  Punkt punkt(double rx, double ry) const { return capture::ref_punkt(c, rx, ry); }
+  int laenge(double l) const { return std::max(1, ganz(l * f)); }
+};
+
+cv::Rect im_bild(const cv::Rect& r, const cv::Mat& bild) { return r & cv::Rect(0, 0, bild.cols, bild.rows); }
+
+void mischen(cv::Mat& bild, const cv::Rect& r, const cv::Scalar& farbe, double anteil) {
+  const cv::Rect z = im_bild(r, bild);
+  if (z.empty()) return;
+  cv::Mat teil = bild(z);
+  cv::Mat flaeche(teil.size(), teil.type(), farbe);
+  cv::addWeighted(teil, 1.0 - anteil, flaeche, anteil, 0.0, teil);
+}
+
+// Places a BGRA sprite scaled by skala with its centre at zentrum; returns the
+// drawn rectangle in image pixels.
+cv::Rect sprite_setzen(cv::Mat& bild, const cv::Mat& bgra, Punkt zentrum, double skala, bool gespiegelt) {
+  const int w = std::max(1, ganz(bgra.cols * skala)), h = std::max(1, ganz(bgra.rows * skala));
+  cv::Mat klein;
+  cv::resize(bgra, klein, {w, h}, 0, 0, skala < 1.0 ? cv::INTER_AREA : cv::INTER_LINEAR);
+  if (gespiegelt) cv::flip(klein, klein, 1);
+  const cv::Rect ziel(zentrum.first - capture::floor_div(w, 2), zentrum.second - capture::floor_div(h, 2), w, h);
+  const cv::Rect z = im_bild(ziel, bild);
+  for (int y = z.y; y < z.y + z.height; ++y) {
+    auto* aus = bild.ptr<cv::Vec3b>(y);
+    const auto* ein = klein.ptr<cv::Vec4b>(y - ziel.y);
+    for (int x = z.x; x < z.x + z.width; ++x) {
+      const cv::Vec4b& p = ein[x - ziel.x];
+      const int a = p[3];
+      for (int k = 0; k < 3; ++k) aus[x][k] = static_cast<uchar>((p[k] * a + aus[x][k] * (255 - a) + 127) / 255);
+    }
+  }
+  return ziel;
+}
+
+Json kasten_json(const cv::Rect& r) { return Json::array({r.x, r.y, r.width, r.height}); }
+Json punkt_json(Punkt p) { return Json::array({p.first, p.second}); }
+
+void hintergrund(cv::Mat& bild, const Massstab& m, unsigned saat) {
+  bild.setTo(cv::Scalar(0, 0, 0));
+  const cv::Rect flaeche(m.c.x, m.c.y, m.c.width, m.c.height);
+  cv::Mat teil = bild(im_bild(flaeche, bild));
+  // A dim gradient with faint grain: bright enough to count as played everywhere,
+  // too faint for edges or label boxes.
+  std::mt19937 zufall(saat);
+  std::uniform_int_distribution<int> korn(-4, 4);
+  for (int y = 0; y < teil.rows; ++y) {
+    const double t = static_cast<double>(y) / std::max(1, teil.rows - 1);
+    const cv::Vec3b basis(static_cast<uchar>(52 + 20 * t), static_cast<uchar>(62 + 14 * t), static_cast<uchar>(78 + 10 * t));
+    auto* zeile = teil.ptr<cv::Vec3b>(y);
+    for (int x = 0; x < teil.cols; ++x) {
+      const int k = korn(zufall);
+      for (int c = 0; c < 3; ++c) zeile[x][c] = cv::saturate_cast<uchar>(basis[c] + k);
+    }
+  }
+}
+
+void rand_deko(cv::Mat& bild, const Massstab& m) {
+  // Text in the left bar (the game's version line) and a wooden panel in the right
+  // bar: both outside the played area, neither may widen it when measured.
+  cv::putText(bild, "v1.0.4", {m.laenge(8), m.laenge(24)}, cv::FONT_HERSHEY_SIMPLEX, 0.6 * m.f, {220, 220, 220},
+              std::max(1, m.laenge(1.5)), cv::LINE_AA);
+  const int rechts = m.c.x + m.c.width;
+  const cv::Rect tafel(rechts + m.laenge(60), m.c.y + m.laenge(200), m.laenge(200), m.laenge(800));
+  cv::rectangle(bild, im_bild(tafel, bild), HOLZ_HELL, cv::FILLED);
+}
+
+Json turm_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
+                   const std::function<const cv::Mat&(const std::string&)>& sprite) {
+  const Punkt oben_links = m.punkt(590, 300);
+  const Punkt unten_rechts = m.punkt(1144, 1120);
+  cv::rectangle(bild, {oben_links.first, oben_links.second}, {unten_rechts.first, unten_rechts.second}, HOLZ_DUNKEL,
+                cv::FILLED);
+  const int zelle = m.laenge(TURM_ZELLE);
+  const double skala = capture::sprite_scale_for(s.breite, s.hoehe, m.c);
+  Json zellen = Json::array();
+  for (std::size_t i = 0; i < TURM_ZENTREN.size(); ++i) {
+    const Punkt z = m.punkt(TURM_ZENTREN[i][0], TURM_ZENTREN[i][1]);
+    const cv::Rect rahmen(z.first - zelle / 2, z.second - zelle / 2 - m.laenge(4), zelle, zelle);
+    cv::rectangle(bild, rahmen, HOLZ_HELL, std::max(1, m.laenge(6)));
+    Json eintrag = Json::object();
+    eintrag["zelle"] = i;
+    eintrag["zentrum"] = punkt_json(z);
+    eintrag["sprite"] = nullptr;
+    if (!s.turm[i].empty()) {
+      // The tower's items face the opponent: mirrored against the shop.
+      const cv::Rect gezeichnet = sprite_setzen(bild, sprite(s.turm[i]), z, skala, true);
+      eintrag["sprite"] = s.turm[i];
+      eintrag["position"] = kasten_json(gezeichnet);
+    }
+    zellen.push_back(eintrag);
+  }
+  return zellen;
+}
+
+Json shop_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
+                   const std::function<const cv::Mat&(const std::string&)>& sprite) {
+  if (s.shop.size() > SHOP_REIHE_Y.size()) throw std::invalid_argument("Szene: hoechstens zwei Shop-Reihen");
+  const double skala = capture::sprite_scale_for(s.breite, s.hoehe, m.c);
+  const auto crop = capture::slot_size_for(s.breite, s.hoehe, m.c);
+  Json zentren = Json::array(), reihen = Json::array(), eis = Json::array(), muenz_pos = Json::array(),
+       label_pos = Json::array(), preise = Json::array(), seltenheiten = Json::array(), pakete = Json::array(),
+       sprites = Json::array(), positionen = Json::array();
+
+  // Shelves first: every row stands on a plank across the whole shop.
+  const Punkt regal_links = m.punkt(1310, 0), regal_rechts = m.punkt(2744, 0);
+  for (std::size_t r = 0; r < s.shop.size(); ++r) {
+    const int y = m.punkt(0, SHOP_REIHE_Y[r] + REGAL_DY).second;
+    cv::rectangle(bild, cv::Rect(regal_links.first, y, regal_rechts.first - regal_links.first, m.laenge(REGAL_H)),
+                  HOLZ_HELL, cv::FILLED);
+  }
+
+  for (std::size_t r = 0; r < s.shop.size(); ++r) {
+    int in_reihe = 0;
+    for (std::size_t i = 0; i < s.shop[r].size(); ++i) {
+      const Feld& feld = s.shop[r][i];
+      const int rx = SHOP_REIHE_X0[r] + static_cast<int>(i) * SHOP_REIHE_SCHRITT[r];
+      const int ry = SHOP_REIHE_Y[r];
+      if (rx > SHOP_X_MAX) throw std::invalid_argument("Szene: zu viele Felder in einer Reihe");
+      if (feld.gekauft) continue;
+      const Punkt z = m.punkt(rx, ry);
+      ++in_reihe;
+      zentren.push_back(punkt_json(z));
+      eis.push_back(feld.eis);
+      preise.push_back(feld.preis ? Json(*feld.preis) : Json(nullptr));
+      seltenheiten.push_back(feld.seltenheit);
+      pakete.push_back(feld.paket.empty() ? Json(nullptr) : Json(feld.paket));
+      sprites.push_back(feld.sprite.empty() ? Json(nullptr) : Json(feld.sprite));
+
+      if (!feld.sprite.empty()) {
+        positionen.push_back(kasten_json(sprite_setzen(bild, sprite(feld.sprite), z, skala, false)));
+      } else {
+        positionen.push_back(nullptr);
+      }
+
+      if (!feld.paket.empty()) {
+        const Punkt lz = m.punkt(rx + LABEL_DX, ry + LABEL_DY);
+        const int lb = m.laenge(LABEL_B), lh = m.laenge(LABEL_H);
+        const cv::Rect box(lz.first - lb / 2, lz.second - lh / 2, lb, lh);
+        mischen(bild, box, LABEL_FUELLUNG, 0.75);
+        cv::rectangle(bild, box, LABEL_RAHMEN, std::max(1, m.laenge(3)));
+        const double schrift = 0.55 * m.f;
+        int grundlinie = 0;
+        const cv::Size gross = cv::getTextSize(feld.paket, cv::FONT_HERSHEY_SIMPLEX, schrift, 1, &grundlinie);
+        cv::putText(bild, feld.paket, {lz.first - gross.width / 2, lz.second + gross.height / 2},
+                    cv::FONT_HERSHEY_SIMPLEX, schrift, {40, 40, 40}, 1, cv::LINE_AA);
+        label_pos.push_back(punkt_json(lz));
+      } else {
+        label_pos.push_back(nullptr);
+      }
+
+      if (feld.eis) {
+        const Punkt a = m.punkt(rx - EIS_HALB, ry + EIS_OBEN), b = m.punkt(rx + EIS_HALB, ry + EIS_UNTEN);
+        const cv::Rect block(a.first, a.second, b.first - a.first, b.second - a.second);
+        mischen(bild, block, EIS_BLAU, 0.6);
+        cv::rectangle(bild, block, EIS_WEISS, std::max(2, m.laenge(EIS_RAHMEN)));
+      }
+
+      if (feld.muenze) {
+        const Punkt mz = m.punkt(rx + MUENZE_DX, ry + MUENZE_DY);
+        const int radius = m.laenge(MUENZE_R);
+        cv::circle(bild, {mz.first, mz.second}, radius, GOLD, cv::FILLED, cv::LINE_8);
+        cv::circle(bild, {mz.first, mz.second}, std::max(1, radius * 2 / 3), GOLD_RAND, std::max(1, m.laenge(2)),
+                   cv::LINE_8);
+        muenz_pos.push_back(punkt_json(mz));
+        if (feld.preis) {
+          // Flat colour, no smoothing: the digits' core carries the rarity colour exactly.
+          const std::string text = std::to_string(*feld.preis);
+          const double h1 = cv::getTextSize("0", cv::FONT_HERSHEY_SIMPLEX, 1.0, 2, nullptr).height;
+          const double schrift = PREIS_H * m.f / h1;
+          const int dicke = std::max(1, m.laenge(4));
+          const int hoehe = cv::getTextSize(text, cv::FONT_HERSHEY_SIMPLEX, schrift, dicke, nullptr).height;
+          cv::putText(bild, text, {mz.first + m.laenge(PREIS_DX), mz.second + hoehe / 2}, cv::FONT_HERSHEY_SIMPLEX,
+                      schrift, seltenheit_bgr(feld.seltenheit), dicke, cv::LINE_8);
+        }
+      } else {
+        muenz_pos.push_back(nullptr);
+      }
+    }
+    if (in_reihe > 0) reihen.push_back(in_reihe);
+  }
+
+  Json shop = Json::object();
+  shop["zentren"] = zentren;
+  shop["reihen"] = reihen;
+  shop["eis"] = eis;
+  shop["muenz_pos"] = muenz_pos;
+  shop["label_pos"] = label_pos;
+  shop["preise"] = preise;
+  shop["seltenheiten"] = seltenheiten;
+  shop["pakete"] = pakete;
+  shop["sprites"] = sprites;
+  shop["sprite_pos"] = positionen;
+  shop["crop"] = Json::array({crop.first, crop.second});
+  shop["skala"] = skala;
+  return shop;
+}
+
+Json begegnung_zeichnen(cv::Mat& bild, const Massstab& m, const Begegnung& b,
+                        const std::function<const cv::Mat&(const std::string&)>& sprite) {
+  const Punkt a = m.punkt(b.kasten_ref[0], b.kasten_ref[1]);
+  const Punkt e = m.punkt(b.kasten_ref[0] + b.kasten_ref[2], b.kasten_ref[1] + b.kasten_ref[3]);
+  const cv::Rect kasten(a.first, a.second, e.first - a.first, e.second - a.second);
+  cv::rectangle(bild, im_bild(kasten, bild), KASTEN_FUELLUNG, cv::FILLED);
+  Json angebote = Json::array();
+  const int n = static_cast<int>(b.angebote.size());
+  for (int i = 0; i < n; ++i) {
+    const int platz_h = kasten.height / std::max(1, n);
+    const int oben = kasten.y + i * platz_h;
+    cv::putText(bild, b.angebote[static_cast<std::size_t>(i)], {kasten.x + m.laenge(16), oben + m.laenge(28)},
+                cv::FONT_HERSHEY_SIMPLEX, 0.6 * m.f, {230, 230, 230}, 1, cv::LINE_AA);
+    const Punkt z{kasten.x + kasten.width / 2, oben + platz_h / 2 + m.laenge(16)};
+    const cv::Rect gezeichnet = sprite_setzen(bild, sprite(b.angebote[static_cast<std::size_t>(i)]), z,
+                                              SYMBOL_SKALA * m.f, false);
+    Json eintrag = Json::object();
+    eintrag["sprite"] = b.angebote[static_cast<std::size_t>(i)];
+    eintrag["kasten"] = kasten_json(gezeichnet);
+    angebote.push_back(eintrag);
+  }
+  Json j = Json::object();
+  j["kasten"] = kasten_json(kasten);
+  j["angebote"] = angebote;
+  return j;
+}
+
+}  // namespace
+
+cv::Scalar seltenheit_bgr(const std::string& seltenheit) {
+  if (seltenheit == "rare") return {255, 230, 184};
+  if (seltenheit == "epic") return {255, 178, 218};
+  if (seltenheit == "legendary") return {153, 224, 255};
+  return {255, 255, 255};
+}
+
+Renderer::Renderer(std::filesystem::path sprite_ordner) : ordner_(std::move(sprite_ordner)) {}
+
+const cv::Mat& Renderer::sprite(const std::string& name) const {
+  std::lock_guard sperre(mutex_);
+  if (auto it = sprites_.find(name); it != sprites_.end()) return it->second;
+  cv::Mat bild = cv::imread((ordner_ / (name + ".png")).string(), cv::IMREAD_UNCHANGED);
+  if (bild.empty()) throw std::invalid_argument("Sprite nicht lesbar: " + (ordner_ / (name + ".png")).string());
+  if (bild.channels() == 3) cv::cvtColor(bild, bild, cv::COLOR_BGR2BGRA);
+  if (bild.channels() == 1) cv::cvtColor(bild, bild, cv::COLOR_GRAY2BGRA);
+  return sprites_.emplace(name, std::move(bild)).first->second;
+}
+
+Frame Renderer::zeichnen(const Szene& s) const {
+  if (s.breite <= 0 || s.hoehe <= 0) throw std::invalid_argument("Szene ohne Groesse");
+  const ContentRect c = capture::content_rect_for(s.breite, s.hoehe);
+  const Massstab m{c, c.height / 1440.0};
+  const auto sprite_von = [this](const std::string& n) -> const cv::Mat& { return sprite(n); };
+
+  Frame f;
+  f.bild = cv::Mat(s.hoehe, s.breite, CV_8UC3);
+  hintergrund(f.bild, m, s.saat);
+  if (s.rand_deko) rand_deko(f.bild, m);
+  Json turm = turm_zeichnen(f.bild, m, s, sprite_von);
+  Json shop = s.shop.empty() ? Json(nullptr) : shop_zeichnen(f.bild, m, s, sprite_von);
+  Json begegnung = s.begegnung ? begegnung_zeichnen(f.bild, m, *s.begegnung, sprite_von) : Json(nullptr);
+
+  f.wahrheit = Json::object();
+  f.wahrheit["breite"] = s.breite;
+  f.wahrheit["hoehe"] = s.hoehe;
+  f.wahrheit["content"] = Json::array({c.x, c.y, c.width, c.height});
+  f.wahrheit["shop"] = shop;
+  f.wahrheit["turm"] = turm;
+  f.wahrheit["begegnung"] = begegnung;
+  return f;
+}
+
+void Renderer::speichern(const Frame& frame, const std::filesystem::path& png) {
+  if (png.has_parent_path()) std::filesystem::create_directories(png.parent_path());
+  if (!cv::imwrite(png.string(), frame.bild)) throw std::runtime_error("PNG nicht schreibbar: " + png.string());
+  auto json = png;
+  json.replace_extension(".json");
+  std::ofstream aus(json, std::ios::binary);
+  aus << json_io::text(frame.wahrheit, 1);
+  if (!aus) throw std::runtime_error("Wahrheit nicht schreibbar: " + json.string());
+}
+
+}  // namespace qv::synth

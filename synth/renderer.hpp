@@ -1,0 +1,87 @@
+#pragma once
+// Synthetic game frames for tests, benchmarks and the fake game window: a scene
+// (shop, own tower, encounter box) is drawn at any window size from the reference
+// geometry, with the game's black bars where the window is not 16:9, and the
+// ground truth of everything drawn comes with it in image pixels.
+//
+// Layers are drawn in a fixed order (played-area background, bar decoration,
+// own tower, shop shelves, fields, encounter box); a new reader's feature is a new
+// field of Feld or Szene, a layer here and a key in the ground truth.
+#include <array>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "foundation/json_io.hpp"
+
+namespace qv::synth {
+
+// One shop field.
+struct Feld {
+  std::string sprite;                 // sprite name in the sprite folder; empty: no picture
+  std::optional<int> preis;           // digits right of the coin; none: no digits
+  std::string seltenheit = "common";  // common, rare, epic, legendary: colour of the digits
+  std::string paket;                  // word in the label box above the field; empty: no label
+  bool muenze = true;                 // the price coin shows
+  bool eis = false;                   // frozen in an ice block
+  bool gekauft = false;               // bought out: the place stays empty (a gap in the row)
+};
+
+// An encounter box: fill-coloured panel with one picture per offer, stacked.
+struct Begegnung {
+  std::array<int, 4> kasten_ref{1900, 420, 420, 560};  // x, y, w, h at the reference window
+  std::vector<std::string> angebote;                   // sprite names
+};
+
+struct Szene {
+  int breite = 3440;
+  int hoehe = 1440;
+  // Shop rows, top first (one or two rows, up to eight places each); empty: no shop.
+  std::vector<std::vector<Feld>> shop;
+  std::array<std::string, 6> turm{};  // own tower cells, row by row; empty: empty cell
+  std::optional<Begegnung> begegnung;
+  bool rand_deko = false;  // small text in the left bar, a wooden panel in the right bar
+  unsigned saat = 1;       // background texture
+};
+
+struct Frame {
+  cv::Mat bild;            // 8-bit BGR, breite x hoehe
+  json_io::Json wahrheit;  // what was drawn where (image pixels)
+};
+
+// Rarity colours of the price digits, as (r, g, b); common when unknown.
+cv::Scalar seltenheit_bgr(const std::string& seltenheit);
+
+class Renderer {
+ public:
+  // sprite_ordner: one PNG with alpha per sprite, named <sprite>.png.
+  explicit Renderer(std::filesystem::path sprite_ordner);
+
+  // Throws std::invalid_argument for a scene that cannot be drawn (no size, three
+  // or more shop rows, an unknown sprite).
+  Frame zeichnen(const Szene& szene) const;
+
+  // Writes the frame as <png> and its ground truth beside it as <png stem>.json.
+  static void speichern(const Frame& frame, const std::filesystem::path& png);
+
+ private:
+  const cv::Mat& sprite(const std::string& name) const;
+
+  std::filesystem::path ordner_;
+  mutable std::mutex mutex_;
+  mutable std::map<std::string, cv::Mat> sprites_;
+};
+
+// Reference geometry of the drawn layout (pixels at the 3440 x 1440 reference).
+inline constexpr std::array<int, 2> SHOP_REIHE_Y = {400, 765};
+inline constexpr std::array<int, 2> SHOP_REIHE_X0 = {1635, 1710};
+inline constexpr std::array<int, 2> SHOP_REIHE_SCHRITT = {252, 304};
+inline constexpr std::array<std::array<int, 2>, 6> TURM_ZENTREN = {
+    {{736, 447}, {998, 447}, {736, 709}, {998, 709}, {736, 970}, {998, 970}}};
+
+}  // namespace qv::synth

@@ -1,0 +1,147 @@
+#include "support/anzeige.hpp"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/x_verbindung.hpp"
+#include "support/testumgebung.hpp"
+
+namespace qv::test {
+namespace {
+
+// One line from fd within the time limit (without the newline).
+std::string zeile_von(int fd, std::string& puffer, std::chrono::milliseconds frist) {
+  const auto ende = std::chrono::steady_clock::now() + frist;
+  for (;;) {
+    if (auto pos = puffer.find('\n'); pos != std::string::npos) {
+      std::string zeile = puffer.substr(0, pos);
+      puffer.erase(0, pos + 1);
+      return zeile;
+    }
+    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now());
+    if (rest.count() <= 0) throw std::runtime_error("keine Antwort innerhalb der Frist");
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(rest.count())) <= 0) continue;
+    char daten[256];
+    const ssize_t n = ::read(fd, daten, sizeof daten);
+    if (n <= 0) throw std::runtime_error("Ausgabe beendet ohne Antwort");
+    puffer.append(daten, static_cast<std::size_t>(n));
+  }
+}
+
+pid_t starten(const std::vector<std::string>& argumente, int ausgabe_fd, int ziel_fd) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // A test that dies must not leave its X server or windows behind.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    ::dup2(ausgabe_fd, ziel_fd);
+    if (ausgabe_fd != ziel_fd) ::close(ausgabe_fd);
+    std::vector<char*> argv;
+    for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+void beenden(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 200; ++i) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return;
+    ::usleep(10'000);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+}
+
+}  // namespace
+
+EigeneAnzeige::EigeneAnzeige(int breite, int hoehe) {
+  int rohr[2];
+  if (::pipe(rohr) != 0) throw std::runtime_error("pipe");
+  // -displayfd: the server picks a free display number and writes it when ready.
+  pid_ = starten({"Xvfb", "-displayfd", "3", "-screen", "0",
+                  std::to_string(breite) + "x" + std::to_string(hoehe) + "x24", "-nolisten", "tcp", "-noreset"},
+                 rohr[1], 3);
+  ::close(rohr[1]);
+  std::string puffer;
+  try {
+    name_ = ":" + zeile_von(rohr[0], puffer, std::chrono::seconds(20));
+  } catch (...) {
+    ::close(rohr[0]);
+    beenden(pid_);
+    throw std::runtime_error("Xvfb startet nicht");
+  }
+  ::close(rohr[0]);
+  if (const char* alt = std::getenv("DISPLAY")) vorher_ = alt;
+  ::setenv("DISPLAY", name_.c_str(), 1);
+}
+
+EigeneAnzeige::~EigeneAnzeige() {
+  // This thread's connection goes first: Xlib ends the process when its server vanishes.
+  platform::x_verbindung_schliessen();
+  beenden(pid_);
+  if (vorher_) {
+    ::setenv("DISPLAY", vorher_->c_str(), 1);
+  } else {
+    ::unsetenv("DISPLAY");
+  }
+}
+
+FakeSpielfenster::FakeSpielfenster(const Spielfensteroptionen& o) {
+  std::vector<std::string> a{programm("fake_spielfenster").string(), "--bild", o.bild.string(), "--titel", o.titel,
+                             "--klasse", o.klasse, "--x", std::to_string(o.x), "--y", std::to_string(o.y)};
+  if (o.breite > 0) a.insert(a.end(), {"--breite", std::to_string(o.breite)});
+  if (o.hoehe > 0) a.insert(a.end(), {"--hoehe", std::to_string(o.hoehe)});
+  if (o.pid) a.insert(a.end(), {"--pid", std::to_string(*o.pid)});
+  if (o.fokus) a.push_back("--fokus");
+  int rohr[2];
+  if (::pipe(rohr) != 0) throw std::runtime_error("pipe");
+  pid_ = starten(a, rohr[1], 1);
+  ::close(rohr[1]);
+  ausgabe_ = rohr[0];
+  try {
+    const std::string zeile = zeile_lesen();
+    if (!zeile.starts_with("bereit 0x")) throw std::runtime_error("Spielfenster meldet: " + zeile);
+    id_ = std::stoull(zeile.substr(9), nullptr, 16);
+  } catch (...) {
+    schliessen();
+    throw;
+  }
+}
+
+FakeSpielfenster::~FakeSpielfenster() { schliessen(); }
+
+void FakeSpielfenster::schliessen() {
+  beenden(pid_);
+  pid_ = -1;
+  if (ausgabe_ >= 0) ::close(ausgabe_);
+  ausgabe_ = -1;
+}
+
+std::string FakeSpielfenster::zeile_lesen() { return zeile_von(ausgabe_, gelesen_, std::chrono::seconds(20)); }
+
+void FakeSpielfenster::bild_neu_laden() {
+  ::kill(pid_, SIGUSR1);
+  while (zeile_lesen() != "neu") {
+  }
+}
+
+void FakeSpielfenster::fokus_nehmen() {
+  ::kill(pid_, SIGUSR2);
+  while (zeile_lesen() != "fokus") {
+  }
+}
+
+}  // namespace qv::test

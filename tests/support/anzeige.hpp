@@ -1,0 +1,68 @@
+#pragma once
+// X11 fixtures: a private X server per test process, so that windows, focus and
+// grabs of tests running side by side never meet, and the fake game window
+// (tools/helpers/fake_spielfenster) started in the background.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace qv::test {
+
+// Starts Xvfb on a free display number and points DISPLAY at it while the object
+// lives. Open X connections before it, not after: a thread's connection is made
+// once and kept. Throws std::runtime_error when the server does not start.
+class EigeneAnzeige {
+ public:
+  explicit EigeneAnzeige(int breite = 1920, int hoehe = 1080);
+  ~EigeneAnzeige();
+  EigeneAnzeige(const EigeneAnzeige&) = delete;
+  EigeneAnzeige& operator=(const EigeneAnzeige&) = delete;
+  const std::string& name() const { return name_; }  // ":N"
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+  std::optional<std::string> vorher_;
+};
+
+struct Spielfensteroptionen {
+  std::filesystem::path bild;
+  std::string titel = "Quarn Zezez";
+  std::string klasse = "YYGameMakerYY";
+  int breite = 0;  // 0: the picture's size
+  int hoehe = 0;
+  int x = 0;
+  int y = 0;
+  std::optional<long> pid;  // value of _NET_WM_PID; empty: the helper's own; 0: none
+  bool fokus = false;
+};
+
+// The fake game window in the background on the current DISPLAY; the constructor
+// returns once it is mapped and drawn, the destructor closes it.
+class FakeSpielfenster {
+ public:
+  explicit FakeSpielfenster(const Spielfensteroptionen& o);
+  ~FakeSpielfenster();
+  FakeSpielfenster(const FakeSpielfenster&) = delete;
+  FakeSpielfenster& operator=(const FakeSpielfenster&) = delete;
+
+  std::uint64_t id() const { return id_; }
+  pid_t pid() const { return pid_; }
+  // Shows the picture at the path again (after it was rewritten).
+  void bild_neu_laden();
+  void fokus_nehmen();
+  // Closes the window now and waits for the helper to end.
+  void schliessen();
+
+ private:
+  std::string zeile_lesen();
+  pid_t pid_ = -1;
+  int ausgabe_ = -1;
+  std::string gelesen_;
+  std::uint64_t id_ = 0;
+};
+
+}  // namespace qv::test
