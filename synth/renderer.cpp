@@ -25,7 +25,7 @@ constexpr int MUENZE_DX = -49, MUENZE_DY = 131, MUENZE_R = 18;
 constexpr int PREIS_DX = 22, PREIS_H = 35;
 constexpr int LABEL_DX = 1, LABEL_DY = -110, LABEL_B = 100, LABEL_H = 30;
 constexpr int REGAL_DY = 96, REGAL_H = 16;
-constexpr int EIS_OBEN = -100, EIS_UNTEN = 115, EIS_HALB = 115, EIS_RAHMEN = 10;
+constexpr int EIS_OBEN = -92, EIS_UNTEN = 115, EIS_HALB = 115, EIS_RAHMEN = 10;
 constexpr int SHOP_X_MAX = 2690;  // right of this a field would leave the shop's search box
 constexpr int TURM_ZELLE = 212;
 constexpr double SYMBOL_SKALA = 0.947;
@@ -39,6 +39,9 @@ const cv::Scalar LABEL_FUELLUNG{190, 205, 215};
 const cv::Scalar EIS_BLAU{240, 200, 140};
 const cv::Scalar EIS_WEISS{250, 245, 235};
 const cv::Scalar KASTEN_FUELLUNG{66, 77, 114};
+const cv::Scalar SHOP_WAND{58, 48, 42};
+const cv::Scalar LEBEN_ROT{40, 40, 200};
+constexpr int WAND_X0 = 1290, WAND_X1 = 2764, WAND_OBEN = 170, WAND_UNTEN = 180;
 
 int ganz(double x) { return static_cast<int>(pywerte::runden_ganz(x)); }
 
@@ -140,19 +143,44 @@ Json turm_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
   return zellen;
 }
 
+// The rows' places at the reference: the scene's own layout or the standard one.
+std::vector<ReihenLage> reihen_lage(const Szene& s) {
+  if (s.shop.size() > SHOP3_REIHE_Y.size()) throw std::invalid_argument("Szene: hoechstens drei Shop-Reihen");
+  if (!s.shop_lage.empty()) {
+    if (s.shop_lage.size() != s.shop.size()) throw std::invalid_argument("Szene: eine Lage je Shop-Reihe");
+    return s.shop_lage;
+  }
+  std::vector<ReihenLage> lage;
+  for (std::size_t r = 0; r < s.shop.size(); ++r) {
+    if (s.shop.size() == SHOP3_REIHE_Y.size()) {
+      lage.push_back({SHOP3_REIHE_Y[r], SHOP3_REIHE_X0[r], SHOP3_REIHE_SCHRITT[r]});
+    } else {
+      lage.push_back({SHOP_REIHE_Y[r], SHOP_REIHE_X0[r], SHOP_REIHE_SCHRITT[r]});
+    }
+  }
+  return lage;
+}
+
 Json shop_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
                    const std::function<const cv::Mat&(const std::string&)>& sprite) {
-  if (s.shop.size() > SHOP_REIHE_Y.size()) throw std::invalid_argument("Szene: hoechstens zwei Shop-Reihen");
+  const auto lage = reihen_lage(s);
   const double skala = capture::sprite_scale_for(s.breite, s.hoehe, m.c);
   const auto crop = capture::slot_size_for(s.breite, s.hoehe, m.c);
   Json zentren = Json::array(), reihen = Json::array(), eis = Json::array(), muenz_pos = Json::array(),
        label_pos = Json::array(), preise = Json::array(), seltenheiten = Json::array(), pakete = Json::array(),
        sprites = Json::array(), positionen = Json::array();
 
+  // The shop's back wall: dark and cool, so the warm label frames and the ice stand out.
+  const Punkt wand_a = m.punkt(WAND_X0, lage.front().y - WAND_OBEN);
+  const Punkt wand_b = m.punkt(WAND_X1, lage.back().y + WAND_UNTEN);
+  cv::rectangle(bild, im_bild(cv::Rect(wand_a.first, wand_a.second, wand_b.first - wand_a.first,
+                                       wand_b.second - wand_a.second), bild),
+                SHOP_WAND, cv::FILLED);
+
   // Shelves first: every row stands on a plank across the whole shop.
   const Punkt regal_links = m.punkt(1310, 0), regal_rechts = m.punkt(2744, 0);
   for (std::size_t r = 0; r < s.shop.size(); ++r) {
-    const int y = m.punkt(0, SHOP_REIHE_Y[r] + REGAL_DY).second;
+    const int y = m.punkt(0, lage[r].y + REGAL_DY).second;
     cv::rectangle(bild, cv::Rect(regal_links.first, y, regal_rechts.first - regal_links.first, m.laenge(REGAL_H)),
                   HOLZ_HELL, cv::FILLED);
   }
@@ -161,8 +189,8 @@ Json shop_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
     int in_reihe = 0;
     for (std::size_t i = 0; i < s.shop[r].size(); ++i) {
       const Feld& feld = s.shop[r][i];
-      const int rx = SHOP_REIHE_X0[r] + static_cast<int>(i) * SHOP_REIHE_SCHRITT[r];
-      const int ry = SHOP_REIHE_Y[r];
+      const int rx = lage[r].x0 + static_cast<int>(i) * lage[r].schritt;
+      const int ry = lage[r].y;
       if (rx > SHOP_X_MAX) throw std::invalid_argument("Szene: zu viele Felder in einer Reihe");
       if (feld.gekauft) continue;
       const Punkt z = m.punkt(rx, ry);
@@ -270,6 +298,46 @@ Json begegnung_zeichnen(cv::Mat& bild, const Massstab& m, const Begegnung& b,
   return j;
 }
 
+// A battle: the opponent's tower mirrors the own one across the played area, both
+// stand on a long arena floor, and loot coins lie in a row above it. Long edges and
+// gold spots, but no shop.
+Json kampf_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
+                    const std::function<const cv::Mat&(const std::string&)>& sprite) {
+  const int spiegel = 2 * 1720;  // the played area's centre at the reference, doubled
+  // The arena floor between the towers, right under the loot.
+  const Punkt boden_a = m.punkt(1144, 950), boden_b = m.punkt(spiegel - 1144, 990);
+  cv::rectangle(bild, {boden_a.first, boden_a.second}, {boden_b.first, boden_b.second}, HOLZ_HELL, cv::FILLED);
+  const Punkt oben_links = m.punkt(spiegel - 1144, 300);
+  const Punkt unten_rechts = m.punkt(spiegel - 590, 1120);
+  cv::rectangle(bild, {oben_links.first, oben_links.second}, {unten_rechts.first, unten_rechts.second}, HOLZ_DUNKEL,
+                cv::FILLED);
+  const int zelle = m.laenge(TURM_ZELLE);
+  const double skala = capture::sprite_scale_for(s.breite, s.hoehe, m.c);
+  Json zellen = Json::array();
+  for (std::size_t i = 0; i < TURM_ZENTREN.size(); ++i) {
+    const Punkt z = m.punkt(spiegel - TURM_ZENTREN[i][0], TURM_ZENTREN[i][1]);
+    cv::rectangle(bild, cv::Rect(z.first - zelle / 2, z.second - zelle / 2 - m.laenge(4), zelle, zelle), HOLZ_HELL,
+                  std::max(1, m.laenge(6)));
+    if (!s.turm[i].empty()) sprite_setzen(bild, sprite(s.turm[i]), z, skala, false);
+    zellen.push_back(punkt_json(z));
+  }
+  // Health bars over both towers.
+  for (const int x : {590, spiegel - 1144}) {
+    const Punkt a = m.punkt(x, 250);
+    cv::rectangle(bild, cv::Rect(a.first, a.second, m.laenge(554), m.laenge(24)), LEBEN_ROT, cv::FILLED);
+  }
+  Json muenzen = Json::array();
+  for (const int x : {1500, 1700, 1900}) {
+    const Punkt z = m.punkt(x, 1000);
+    cv::circle(bild, {z.first, z.second}, m.laenge(MUENZE_R), GOLD, cv::FILLED, cv::LINE_8);
+    muenzen.push_back(punkt_json(z));
+  }
+  Json j = Json::object();
+  j["gegner_zellen"] = zellen;
+  j["muenzen"] = muenzen;
+  return j;
+}
+
 }  // namespace
 
 cv::Scalar seltenheit_bgr(const std::string& seltenheit) {
@@ -302,6 +370,7 @@ Frame Renderer::zeichnen(const Szene& s) const {
   hintergrund(f.bild, m, s.saat);
   if (s.rand_deko) rand_deko(f.bild, m);
   Json turm = turm_zeichnen(f.bild, m, s, sprite_von);
+  Json kampf = s.kampf ? kampf_zeichnen(f.bild, m, s, sprite_von) : Json(nullptr);
   Json shop = s.shop.empty() ? Json(nullptr) : shop_zeichnen(f.bild, m, s, sprite_von);
   Json begegnung = s.begegnung ? begegnung_zeichnen(f.bild, m, *s.begegnung, sprite_von) : Json(nullptr);
 
@@ -312,6 +381,7 @@ Frame Renderer::zeichnen(const Szene& s) const {
   f.wahrheit["shop"] = shop;
   f.wahrheit["turm"] = turm;
   f.wahrheit["begegnung"] = begegnung;
+  f.wahrheit["kampf"] = kampf;
   return f;
 }
 

@@ -5,8 +5,9 @@
 // ground truth of everything drawn comes with it in image pixels.
 //
 // Layers are drawn in a fixed order (played-area background, bar decoration,
-// own tower, shop shelves, fields, encounter box); a new reader's feature is a new
-// field of Feld or Szene, a layer here and a key in the ground truth.
+// own tower, battle, shop wall and shelves, fields, encounter box); a new
+// reader's feature is a new field of Feld or Szene, a layer here and a key in
+// the ground truth.
 #include <array>
 #include <filesystem>
 #include <map>
@@ -38,14 +39,25 @@ struct Begegnung {
   std::vector<std::string> angebote;                   // sprite names
 };
 
+// Where a shop row stands at the reference window: the fields' centre y, the first
+// field's centre x and the step between fields.
+struct ReihenLage {
+  int y = 0;
+  int x0 = 0;
+  int schritt = 0;
+};
+
 struct Szene {
   int breite = 3440;
   int hoehe = 1440;
-  // Shop rows, top first (one or two rows, up to eight places each); empty: no shop.
+  // Shop rows, top first (one to three rows); empty: no shop.
   std::vector<std::vector<Feld>> shop;
+  // Per shop row; empty: the standard layout for the number of rows.
+  std::vector<ReihenLage> shop_lage;
   std::array<std::string, 6> turm{};  // own tower cells, row by row; empty: empty cell
   std::optional<Begegnung> begegnung;
   bool rand_deko = false;  // small text in the left bar, a wooden panel in the right bar
+  bool kampf = false;      // a battle screen: the opponent's tower, the arena floor, loot coins
   unsigned saat = 1;       // background texture
 };
 
@@ -62,8 +74,8 @@ class Renderer {
   // sprite_ordner: one PNG with alpha per sprite, named <sprite>.png.
   explicit Renderer(std::filesystem::path sprite_ordner);
 
-  // Throws std::invalid_argument for a scene that cannot be drawn (no size, three
-  // or more shop rows, an unknown sprite).
+  // Throws std::invalid_argument for a scene that cannot be drawn (no size, four
+  // or more shop rows, a field right of the shop, an unknown sprite).
   Frame zeichnen(const Szene& szene) const;
 
   // Writes the frame as <png> and its ground truth beside it as <png stem>.json.
@@ -81,6 +93,10 @@ class Renderer {
 inline constexpr std::array<int, 2> SHOP_REIHE_Y = {400, 765};
 inline constexpr std::array<int, 2> SHOP_REIHE_X0 = {1635, 1710};
 inline constexpr std::array<int, 2> SHOP_REIHE_SCHRITT = {252, 304};
+// A shop of three rows stands closer together, starting higher.
+inline constexpr std::array<int, 3> SHOP3_REIHE_Y = {300, 610, 920};
+inline constexpr std::array<int, 3> SHOP3_REIHE_X0 = {1635, 1710, 1635};
+inline constexpr std::array<int, 3> SHOP3_REIHE_SCHRITT = {252, 304, 252};
 inline constexpr std::array<std::array<int, 2>, 6> TURM_ZENTREN = {
     {{736, 447}, {998, 447}, {736, 709}, {998, 709}, {736, 970}, {998, 970}}};
 

@@ -101,4 +101,110 @@ Kasten kasten_um(Punkt zentrum, std::pair<int, int> groesse, int width, int heig
 // Python's a // b for ints.
 int floor_div(int a, int b);
 
+// ---- Shop fields found in the image ----
+// Lengths are fractions of the played area's height ch (reference pixels at ch = 1440).
+
+inline constexpr double SUCH_X0 = 0.34, SUCH_X1 = 0.9;   // of the played width
+inline constexpr double SUCH_Y0 = 0.22, SUCH_Y1 = 0.75;  // of the played height
+inline constexpr double MUENZE_D = 36.0 / 1440;
+inline constexpr double MUENZE_MIN = 0.75, MUENZE_MAX = 1.55;      // coin box side, times the diameter
+inline constexpr double MUENZE_SEITE_MIN = 0.78, MUENZE_SEITE_MAX = 1.28;  // coin box width / height
+inline constexpr double MUENZE_FUELL_MIN = 0.32, MUENZE_FUELL_MAX = 0.8;   // contour area / box area
+inline constexpr std::array<int, 3> MUENZE_HSV_MIN = {18, 140, 140};
+inline constexpr std::array<int, 3> MUENZE_HSV_MAX = {34, 255, 255};
+inline constexpr double DX_MUENZE = 49.0 / 1440;   // field centre x minus coin x
+inline constexpr double DY_MUENZE = -131.0 / 1440;  // field centre y minus coin-row y
+inline constexpr double DY_LABEL = -241.0 / 1440;   // label strip centre y minus coin-row y
+inline constexpr double DX_LABEL = -1.0 / 1440;     // field x minus label box centre x
+inline constexpr double LABEL_HALB = 24.0 / 1440;   // at least 6 px
+inline constexpr int LABEL_HALB_MIN = 6;
+inline constexpr double LABEL_UEBER = 18.0;  // grey levels above the strip median
+inline constexpr double LABEL_B_MIN = 60.0 / 1440, LABEL_B_MAX = 112.0 / 1440;
+inline constexpr double LABEL_H_MIN = 21.0 / 1440, LABEL_H_MAX = 38.0 / 1440;
+inline constexpr double LABEL_FUELL = 0.45;
+inline constexpr double RAHMEN_HALB = 30.0 / 1440;  // at least 8 px
+inline constexpr int RAHMEN_HALB_MIN = 8;
+inline constexpr std::array<int, 3> RAHMEN_HSV_MIN = {8, 40, 70};
+inline constexpr std::array<int, 3> RAHMEN_HSV_MAX = {30, 255, 255};
+inline constexpr double RAHMEN_RING = 0.35;
+inline constexpr double DY_REGAL_MIN = 70.0 / 1440, DY_REGAL_MAX = 150.0 / 1440;
+inline constexpr double REGAL_ANTEIL = 0.45;
+inline constexpr int EIS_H_MIN = 88, EIS_H_MAX = 118;
+inline constexpr int EIS_S_MIN = 30, EIS_V_MIN = 95;
+inline constexpr int EIS_WEISS_V = 205, EIS_WEISS_S = 60;
+inline constexpr double EIS_RAND = 0.16;
+inline constexpr int EIS_RAND_MIN = 4;
+inline constexpr double EIS_BREIT_MIN = 0.3;
+inline constexpr double EIS_RING_MIN = 0.15;
+inline constexpr double REIHE_TOL = 26.0 / 1440;
+inline constexpr double GLEICH_TOL = 20.0 / 1440;
+inline constexpr double MIN_ABSTAND = 150.0 / 1440, MAX_ABSTAND = 480.0 / 1440;
+inline constexpr double RASTER_TOL = 0.15;
+inline constexpr int MAX_REIHEN = 3;
+inline constexpr int MAX_REIHEN_ROH = 8;
+inline constexpr int MIN_FELDER = 2, MAX_FELDER = 16;
+inline constexpr const char* QUELLE_DYNAMISCH = "dynamisch";
+inline constexpr const char* QUELLE_KEIN_LADEN = "kein_laden";
+inline constexpr const char* QUELLE_FEST = "fest";
+
+// The shop fields found in one image: 2 to 16 fields in 1 to 3 rows.
+struct ShopFund {
+  std::vector<Punkt> zentren;  // reading order: top row left to right, then the next row
+  std::vector<int> reihen;     // fields per row, top first
+  int muenzen = 0;             // fields that showed a price coin
+  int labels = 0;              // fields that showed a pack-label box
+  int nur_label = 0;           // fields that showed a label but no coin
+  std::array<int, 4> suchbereich{};          // x0, y0, x1, y1 (x1, y1 exclusive)
+  std::vector<bool> eis;                     // per field: frozen in an ice block
+  std::vector<std::optional<Punkt>> muenz_pos;  // per field: the coin it was placed from
+  std::vector<bool> eis_reihen;              // per row: accepted from ice alone
+};
+void to_json(json_io::Json& j, const ShopFund& f);
+
+// The shop in the image, or nothing when no shop is open. width and height are the
+// window's client size when the image is only part of it (absent: the image size);
+// content is a measured played area (absent: content_rect_for of width and height).
+std::optional<ShopFund> detect_shop_fund(const cv::Mat& img, std::optional<int> width = {},
+                                         std::optional<int> height = {},
+                                         const std::optional<ContentRect>& content = {});
+// The field centres in reading order; empty when no shop is open.
+std::vector<Punkt> detect_shop_slots(const cv::Mat& img, std::optional<int> width = {},
+                                     std::optional<int> height = {}, const std::optional<ContentRect>& content = {});
+bool ist_shop_offen(const cv::Mat& img, std::optional<int> width = {}, std::optional<int> height = {},
+                    const std::optional<ContentRect>& content = {});
+// Found centres with "dynamisch"; without a shop an empty list with "kein_laden",
+// or with rueckfall the six calibrated centres with "fest".
+std::pair<std::vector<Punkt>, std::string> shop_slots_for(const cv::Mat& img, std::optional<int> width = {},
+                                                          std::optional<int> height = {},
+                                                          const std::optional<ContentRect>& content = {},
+                                                          bool rueckfall = false);
+// Crops of the shop crop size around any centres, moved inside the window.
+std::vector<Kasten> shop_slot_rects_for(const std::vector<Punkt>& zentren, int width, int height,
+                                        const std::optional<ContentRect>& content = {});
+
+struct EisKennwerte {
+  double eis = 0.0;    // share of ice pixels in the crop
+  double ring = 0.0;   // share of ice pixels in the border band
+  double breit = 0.0;  // share of rows with ice at both the left and the right border
+};
+EisKennwerte eis_kennwerte(const cv::Mat& field_bgr);
+// Frozen by the border only: frost-coloured items fill the middle with ice colours too.
+bool ist_eingefroren(const cv::Mat& field_bgr);
+
+// Steps of the search, open for the developer checks and tests. ch is the played height.
+struct Suchbox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+Suchbox suchbox_fuer(const ContentRect& c, int bild_breite, int bild_hoehe);
+std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch);
+std::vector<std::vector<Punkt>> reihen_gruppieren(const std::vector<Punkt>& muenzen, int ch);
+// Label box centre x in the strip centred at zeile across x0..x1, sorted.
+std::vector<int> labels_hell(const cv::Mat& img, int zeile, int x0, int x1, int ch);
+std::vector<int> labels_rahmen(const cv::Mat& img, int zeile, int x0, int x1, int ch);
+std::vector<int> labels_finden(const cv::Mat& img, int zeile, int x0, int x1, int ch);
+// Rows of the shelf band under a field centre at item_y (end exclusive, not limited to the image).
+std::pair<int, int> regal_band(int item_y, int ch);
+bool regal_unter(const cv::Mat& img, int item_y, int x0, int x1, int ch);
+bool raster_sauber(std::vector<int> spalten, int ch);
+
 }  // namespace qv::capture

@@ -85,9 +85,10 @@ TEST(Renderer, LueckenBegegnungUndSpeichern) {
 
 TEST(Renderer, UnmoeglicheSzenen) {
   const synth::Renderer r(test::probe_sprites());
-  auto drei = test::probe_szene(1920, 1080);
-  drei.shop.push_back(drei.shop[0]);
-  EXPECT_THROW(r.zeichnen(drei), std::invalid_argument);
+  auto vier = test::probe_szene(1920, 1080);
+  vier.shop.push_back(vier.shop[0]);
+  vier.shop.push_back(vier.shop[0]);
+  EXPECT_THROW(r.zeichnen(vier), std::invalid_argument);
   auto unbekannt = test::probe_szene(1920, 1080);
   unbekannt.turm[0] = "gibt_es_nicht";
   EXPECT_THROW(r.zeichnen(unbekannt), std::invalid_argument);

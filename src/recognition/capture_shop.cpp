@@ -1,0 +1,482 @@
+// The shop-field search of the capture module: gold price coins in a box of the
+// played area, grouped into rows, a field above each coin, fields that show only a
+// pack-label box, a shelf edge under every row, and the ice test of each field.
+// Coins, labels and a shelf must come together (or ice alone on a clean grid): any
+// one of them also appears on battle and victory screens.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <opencv2/imgproc.hpp>
+
+#include "foundation/pywerte.hpp"
+#include "recognition/capture.hpp"
+
+namespace qv::capture {
+namespace {
+
+int runden(double x) { return static_cast<int>(pywerte::runden_ganz(x)); }
+
+// Bounding boxes (with contour area) of the outer contours of a mask.
+struct Umriss {
+  cv::Rect box;
+  double flaeche;
+};
+std::vector<Umriss> umrisse(const cv::Mat& maske) {
+  std::vector<std::vector<cv::Point>> konturen;
+  cv::findContours(maske, konturen, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  std::vector<Umriss> aus;
+  aus.reserve(konturen.size());
+  for (const auto& k : konturen) aus.push_back({cv::boundingRect(k), cv::contourArea(k)});
+  return aus;
+}
+
+cv::Mat schliessen(const cv::Mat& maske, int breite, int hoehe) {
+  cv::Mat aus;
+  cv::morphologyEx(maske, aus, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {breite, hoehe}));
+  return aus;
+}
+
+cv::Mat in_hsv_bereich(const cv::Mat& bgr, const std::array<int, 3>& von, const std::array<int, 3>& bis) {
+  cv::Mat hsv, maske;
+  cv::cvtColor(bgr, hsv, cv::COLOR_BGR2HSV);
+  cv::inRange(hsv, cv::Scalar(von[0], von[1], von[2]), cv::Scalar(bis[0], bis[1], bis[2]), maske);
+  return maske;
+}
+
+cv::Mat grau_von(const cv::Mat& bild) {
+  if (bild.channels() == 1) return bild;
+  cv::Mat grau;
+  cv::cvtColor(bild, grau, bild.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+  return grau;
+}
+
+// Median of an 8-bit image as numpy gives it: the mean of the two middle values for an even count.
+double median(const cv::Mat& grau) {
+  std::array<long, 256> haeufig{};
+  for (int y = 0; y < grau.rows; ++y) {
+    const auto* z = grau.ptr<uchar>(y);
+    for (int x = 0; x < grau.cols; ++x) ++haeufig[z[x]];
+  }
+  const long n = static_cast<long>(grau.total());
+  auto wert_an = [&](long stelle) {
+    long summe = 0;
+    for (int v = 0; v < 256; ++v) {
+      summe += haeufig[static_cast<std::size_t>(v)];
+      if (summe > stelle) return v;
+    }
+    return 255;
+  };
+  if (n % 2 == 1) return wert_an(n / 2);
+  return (wert_an(n / 2 - 1) + wert_an(n / 2)) / 2.0;
+}
+
+bool label_groesse(const cv::Rect& b, int ch) {
+  return b.width >= LABEL_B_MIN * ch && b.width <= LABEL_B_MAX * ch && b.height >= LABEL_H_MIN * ch &&
+         b.height <= LABEL_H_MAX * ch;
+}
+
+// The strip of half height halb centred at zeile across x0..x1, or nothing when it
+// leaves the image at the top or bottom or is too narrow.
+std::optional<cv::Rect> streifen(const cv::Mat& img, int zeile, int halb, int x0, int x1) {
+  const int oben = zeile - halb, unten = zeile + halb;
+  if (oben < 0 || unten > img.rows || x1 - x0 < 32) return std::nullopt;
+  x0 = std::max(0, x0);
+  x1 = std::min(img.cols, x1);
+  if (x1 - x0 < 32) return std::nullopt;
+  return cv::Rect(x0, oben, x1 - x0, unten - oben);
+}
+
+// A field's place in a row: its x, and whether a coin and/or a label box put it there.
+struct Platz {
+  int x;
+  bool muenze;
+  bool label;
+};
+
+std::vector<Platz> verschmelzen(const std::vector<int>& muenz_spalten, const std::vector<int>& label_spalten, int ch) {
+  std::vector<Platz> kandidaten;
+  for (int x : muenz_spalten) kandidaten.push_back({x, true, false});
+  for (int x : label_spalten) kandidaten.push_back({x, false, true});
+  // At equal x a label comes first, so a coin arriving next gives the place its x.
+  std::stable_sort(kandidaten.begin(), kandidaten.end(), [](const Platz& a, const Platz& b) {
+    return a.x != b.x ? a.x < b.x : (a.label && !b.label);
+  });
+  const double tol = GLEICH_TOL * ch;
+  std::vector<Platz> plaetze;
+  for (const Platz& k : kandidaten) {
+    if (!plaetze.empty() && std::abs(k.x - plaetze.back().x) <= tol) {
+      Platz& p = plaetze.back();
+      if (!p.muenze) p.x = k.x;
+      p.muenze = p.muenze || k.muenze;
+      p.label = p.label || k.label;
+    } else {
+      plaetze.push_back(k);
+    }
+  }
+  std::stable_sort(plaetze.begin(), plaetze.end(), [](const Platz& a, const Platz& b) { return a.x < b.x; });
+  return plaetze;
+}
+
+int muenz_spalte(const Punkt& muenze, int ch) { return runden(muenze.first + DX_MUENZE * ch); }
+
+std::optional<Punkt> muenze_zu(const std::vector<Punkt>& reihe, int feld_x, int ch) {
+  std::optional<Punkt> beste;
+  int abstand = 0;
+  for (const Punkt& m : reihe) {
+    const int d = std::abs(muenz_spalte(m, ch) - feld_x);
+    if (d <= GLEICH_TOL * ch && (!beste || d < abstand)) {
+      beste = m;
+      abstand = d;
+    }
+  }
+  return beste;
+}
+
+double mittel_y(const std::vector<Punkt>& reihe) {
+  double summe = 0;
+  for (const auto& p : reihe) summe += p.second;
+  return summe / static_cast<double>(reihe.size());
+}
+
+cv::Mat feld_ausschnitt(const cv::Mat& img, Punkt zentrum, std::pair<int, int> groesse) {
+  const auto [x, y, w, h] = kasten_um(zentrum, groesse, img.cols, img.rows);
+  return img(cv::Rect(x, y, w, h) & cv::Rect(0, 0, img.cols, img.rows));
+}
+
+std::optional<ShopFund> shop_suche(const cv::Mat& roh, std::optional<int> width, std::optional<int> height,
+                                   const std::optional<ContentRect>& content) {
+  if (roh.empty()) return std::nullopt;
+  cv::Mat img = roh;
+  if (roh.channels() == 4) cv::cvtColor(roh, img, cv::COLOR_BGRA2BGR);
+  // A grey frame has no gold and no ice: nothing to find.
+  if (img.channels() != 3 || img.depth() != CV_8U) return std::nullopt;
+
+  const ContentRect c = content.value_or(content_rect_for(width.value_or(img.cols), height.value_or(img.rows)));
+  const int ch = c.height;
+  if (ch < 200) return std::nullopt;
+  const Suchbox box = suchbox_fuer(c, img.cols, img.rows);
+
+  const auto alle_muenzen = muenzen_finden(img, box, ch);
+  if (alle_muenzen.size() < 2) return std::nullopt;
+  const auto reihen = reihen_gruppieren(alle_muenzen, ch);
+  if (reihen.empty() || static_cast<int>(reihen.size()) > MAX_REIHEN_ROH) return std::nullopt;
+
+  const auto groesse = slot_size_for(img.cols, img.rows, c);
+  const double min_schritt = MIN_ABSTAND * ch, max_schritt = MAX_ABSTAND * ch;
+
+  ShopFund fund;
+  fund.suchbereich = {box.x0, box.y0, box.x1, box.y1};
+  std::size_t muenzen_angenommen = 0;
+
+  for (const auto& reihe : reihen) {
+    const int cy = runden(mittel_y(reihe));
+    const int item_y = runden(cy + DY_MUENZE * ch);
+
+    std::vector<int> muenz_spalten;
+    for (const auto& m : reihe) muenz_spalten.push_back(muenz_spalte(m, ch));
+    std::vector<int> label_spalten;
+    for (int lx : labels_finden(img, runden(cy + DY_LABEL * ch), box.x0, box.x1, ch)) {
+      label_spalten.push_back(runden(lx + DX_LABEL * ch));
+    }
+    const auto plaetze = verschmelzen(muenz_spalten, label_spalten, ch);
+    const bool regal = regal_unter(img, item_y, box.x0, box.x1, ch);
+
+    // A lone gold spot with nothing around it is not a row of the shop.
+    if (reihe.size() == 1 && label_spalten.empty() && !regal) continue;
+
+    std::vector<int> schritt_spalten;
+    if (reihe.size() >= 2) {
+      schritt_spalten = muenz_spalten;
+    } else {
+      for (const auto& p : plaetze) schritt_spalten.push_back(p.x);
+    }
+    double schritt = max_schritt;
+    if (schritt_spalten.size() >= 2) {
+      std::sort(schritt_spalten.begin(), schritt_spalten.end());
+      int kleinster = schritt_spalten[1] - schritt_spalten[0];
+      for (std::size_t i = 2; i < schritt_spalten.size(); ++i) {
+        kleinster = std::min(kleinster, schritt_spalten[i] - schritt_spalten[i - 1]);
+      }
+      if (kleinster < min_schritt || kleinster > max_schritt) return std::nullopt;
+      schritt = kleinster;
+    }
+
+    std::vector<Platz> behalten;
+    for (const auto& p : plaetze) {
+      const bool nah = std::any_of(muenz_spalten.begin(), muenz_spalten.end(),
+                                   [&](int mx) { return std::abs(p.x - mx) <= 1.35 * schritt; });
+      if (p.muenze || nah) behalten.push_back(p);
+    }
+    std::vector<bool> gefroren;
+    for (const auto& p : behalten) gefroren.push_back(ist_eingefroren(feld_ausschnitt(img, {p.x, item_y}, groesse)));
+
+    const bool mit_label = std::any_of(behalten.begin(), behalten.end(), [](const Platz& p) { return p.label; });
+    bool nur_eis = false;
+    if (!mit_label) {
+      std::vector<int> spalten;
+      for (const auto& p : behalten) spalten.push_back(p.x);
+      const bool alle_gefroren = std::all_of(gefroren.begin(), gefroren.end(), [](bool b) { return b; });
+      if (!raster_sauber(spalten, ch) || !alle_gefroren) return std::nullopt;
+      nur_eis = true;
+    }
+    if (!regal) return std::nullopt;
+
+    muenzen_angenommen += reihe.size();
+    for (std::size_t i = 0; i < behalten.size(); ++i) {
+      const Platz& p = behalten[i];
+      fund.zentren.push_back({p.x, item_y});
+      fund.eis.push_back(gefroren[i]);
+      fund.muenz_pos.push_back(p.muenze ? muenze_zu(reihe, p.x, ch) : std::nullopt);
+      fund.muenzen += p.muenze ? 1 : 0;
+      fund.labels += p.label ? 1 : 0;
+      fund.nur_label += (p.label && !p.muenze) ? 1 : 0;
+    }
+    fund.reihen.push_back(static_cast<int>(behalten.size()));
+    fund.eis_reihen.push_back(nur_eis);
+  }
+
+  const int felder = static_cast<int>(fund.zentren.size());
+  if (felder < MIN_FELDER || felder > MAX_FELDER) return std::nullopt;
+  if (static_cast<int>(fund.reihen.size()) > MAX_REIHEN) return std::nullopt;
+  // Gold spots outside the accepted rows outnumbering the coins in them: not a shop.
+  if (2 * muenzen_angenommen < alle_muenzen.size()) return std::nullopt;
+  return fund;
+}
+
+}  // namespace
+
+void to_json(json_io::Json& j, const ShopFund& f) {
+  using json_io::Json;
+  auto punkte = [](const std::vector<Punkt>& ps) {
+    Json a = Json::array();
+    for (const auto& [x, y] : ps) a.push_back(Json::array({x, y}));
+    return a;
+  };
+  j = Json::object();
+  j["zentren"] = punkte(f.zentren);
+  j["reihen"] = f.reihen;
+  j["muenzen"] = f.muenzen;
+  j["labels"] = f.labels;
+  j["nur_label"] = f.nur_label;
+  j["suchbereich"] = f.suchbereich;
+  j["eis"] = f.eis;
+  Json pos = Json::array();
+  for (const auto& p : f.muenz_pos) pos.push_back(p ? Json::array({p->first, p->second}) : Json(nullptr));
+  j["muenz_pos"] = pos;
+  j["eis_reihen"] = f.eis_reihen;
+}
+
+std::optional<ShopFund> detect_shop_fund(const cv::Mat& img, std::optional<int> width, std::optional<int> height,
+                                         const std::optional<ContentRect>& content) {
+  return shop_suche(img, width, height, content);
+}
+
+std::vector<Punkt> detect_shop_slots(const cv::Mat& img, std::optional<int> width, std::optional<int> height,
+                                     const std::optional<ContentRect>& content) {
+  auto fund = shop_suche(img, width, height, content);
+  return fund ? std::move(fund->zentren) : std::vector<Punkt>{};
+}
+
+bool ist_shop_offen(const cv::Mat& img, std::optional<int> width, std::optional<int> height,
+                    const std::optional<ContentRect>& content) {
+  return shop_suche(img, width, height, content).has_value();
+}
+
+std::pair<std::vector<Punkt>, std::string> shop_slots_for(const cv::Mat& img, std::optional<int> width,
+                                                          std::optional<int> height,
+                                                          const std::optional<ContentRect>& content, bool rueckfall) {
+  if (auto fund = shop_suche(img, width, height, content)) return {std::move(fund->zentren), QUELLE_DYNAMISCH};
+  if (!rueckfall) return {{}, QUELLE_KEIN_LADEN};
+  const int w = width.value_or(img.empty() ? 1 : img.cols);
+  const int h = height.value_or(img.empty() ? 1 : img.rows);
+  return {slot_centers_for(w, h, content), QUELLE_FEST};
+}
+
+std::vector<Kasten> shop_slot_rects_for(const std::vector<Punkt>& zentren, int width, int height,
+                                        const std::optional<ContentRect>& content) {
+  const auto groesse = slot_size_for(width, height, content);
+  std::vector<Kasten> kaesten;
+  kaesten.reserve(zentren.size());
+  for (const auto& z : zentren) kaesten.push_back(kasten_um(z, groesse, width, height));
+  return kaesten;
+}
+
+EisKennwerte eis_kennwerte(const cv::Mat& feld) {
+  if (feld.empty() || feld.channels() != 3 || feld.depth() != CV_8U || feld.cols < 8 || feld.rows < 8) return {};
+  cv::Mat hsv;
+  cv::cvtColor(feld, hsv, cv::COLOR_BGR2HSV);
+  const int w = feld.cols, h = feld.rows;
+  const int r = std::max(EIS_RAND_MIN, runden(EIS_RAND * std::min(w, h)));
+
+  long eis = 0, ring = 0, ring_n = 0, breit = 0;
+  for (int y = 0; y < h; ++y) {
+    const auto* z = hsv.ptr<cv::Vec3b>(y);
+    const bool randzeile = y < r || y >= h - r;
+    bool links = false, rechts = false;
+    for (int x = 0; x < w; ++x) {
+      const int hue = z[x][0], s = z[x][1], v = z[x][2];
+      const bool ist_eis = (hue >= EIS_H_MIN && hue <= EIS_H_MAX && s >= EIS_S_MIN && v >= EIS_V_MIN) ||
+                           (v >= EIS_WEISS_V && s <= EIS_WEISS_S);
+      const bool im_ring = randzeile || x < r || x >= w - r;
+      eis += ist_eis;
+      ring_n += im_ring;
+      ring += ist_eis && im_ring;
+      if (ist_eis && x < r) links = true;
+      if (ist_eis && x >= w - r) rechts = true;
+    }
+    breit += links && rechts;
+  }
+  return {static_cast<double>(eis) / (static_cast<double>(w) * h),
+          ring_n ? static_cast<double>(ring) / static_cast<double>(ring_n) : 0.0, static_cast<double>(breit) / h};
+}
+
+bool ist_eingefroren(const cv::Mat& feld) {
+  const auto k = eis_kennwerte(feld);
+  return k.breit >= EIS_BREIT_MIN && k.ring >= EIS_RING_MIN;
+}
+
+Suchbox suchbox_fuer(const ContentRect& c, int bild_breite, int bild_hoehe) {
+  // Fractions become pixel bounds by truncation, not rounding.
+  Suchbox b{c.x + static_cast<int>(SUCH_X0 * c.width), c.y + static_cast<int>(SUCH_Y0 * c.height),
+            c.x + static_cast<int>(SUCH_X1 * c.width), c.y + static_cast<int>(SUCH_Y1 * c.height)};
+  b.x0 = std::max(0, b.x0);
+  b.y0 = std::max(0, b.y0);
+  b.x1 = std::min(bild_breite, b.x1);
+  b.y1 = std::min(bild_hoehe, b.y1);
+  return b;
+}
+
+std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch) {
+  if (box.x1 - box.x0 < 32 || box.y1 - box.y0 < 32 || img.channels() != 3) return {};
+  const cv::Mat gold = in_hsv_bereich(img(cv::Rect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0)),
+                                      MUENZE_HSV_MIN, MUENZE_HSV_MAX);
+  const double d = MUENZE_D * ch;
+  std::vector<Punkt> muenzen;
+  for (const auto& [b, flaeche] : umrisse(gold)) {
+    const auto seite_ok = [&](int s) { return s >= MUENZE_MIN * d && s <= MUENZE_MAX * d; };
+    if (!seite_ok(b.width) || !seite_ok(b.height)) continue;
+    const double seite = static_cast<double>(b.width) / b.height;
+    if (seite < MUENZE_SEITE_MIN || seite > MUENZE_SEITE_MAX) continue;
+    const double fuell = flaeche / (static_cast<double>(b.width) * b.height);
+    if (fuell < MUENZE_FUELL_MIN || fuell > MUENZE_FUELL_MAX) continue;
+    muenzen.push_back({box.x0 + b.x + floor_div(b.width, 2), box.y0 + b.y + floor_div(b.height, 2)});
+  }
+  std::sort(muenzen.begin(), muenzen.end(),
+            [](const Punkt& a, const Punkt& b) { return std::pair{a.second, a.first} < std::pair{b.second, b.first}; });
+  return muenzen;
+}
+
+std::vector<std::vector<Punkt>> reihen_gruppieren(const std::vector<Punkt>& muenzen, int ch) {
+  const double tol = REIHE_TOL * ch;
+  std::vector<std::vector<Punkt>> reihen;
+  for (const auto& m : muenzen) {
+    auto it = std::find_if(reihen.begin(), reihen.end(),
+                           [&](const std::vector<Punkt>& r) { return std::abs(mittel_y(r) - m.second) <= tol; });
+    if (it != reihen.end()) {
+      it->push_back(m);
+    } else {
+      reihen.push_back({m});
+    }
+  }
+  for (auto& r : reihen) std::sort(r.begin(), r.end());
+  std::stable_sort(reihen.begin(), reihen.end(),
+                   [](const auto& a, const auto& b) { return mittel_y(a) < mittel_y(b); });
+  return reihen;
+}
+
+std::vector<int> labels_hell(const cv::Mat& img, int zeile, int x0, int x1, int ch) {
+  const auto s = streifen(img, zeile, std::max(LABEL_HALB_MIN, runden(LABEL_HALB * ch)), x0, x1);
+  if (!s) return {};
+  // The boxes are semi-transparent: the strip's own median is the background they lighten.
+  const cv::Mat grau = grau_von(img(*s));
+  cv::Mat hell;
+  cv::threshold(grau, hell, median(grau) + LABEL_UEBER, 255, cv::THRESH_BINARY);
+  std::vector<int> mitten;
+  for (const auto& [b, flaeche] : umrisse(schliessen(hell, 9, 5))) {
+    if (label_groesse(b, ch) && flaeche >= LABEL_FUELL * b.width * b.height) {
+      mitten.push_back(s->x + b.x + floor_div(b.width, 2));
+    }
+  }
+  std::sort(mitten.begin(), mitten.end());
+  return mitten;
+}
+
+std::vector<int> labels_rahmen(const cv::Mat& img, int zeile, int x0, int x1, int ch) {
+  if (img.channels() != 3) return {};
+  const auto s = streifen(img, zeile, std::max(RAHMEN_HALB_MIN, runden(RAHMEN_HALB * ch)), x0, x1);
+  if (!s) return {};
+  const cv::Mat warm = schliessen(in_hsv_bereich(img(*s), RAHMEN_HSV_MIN, RAHMEN_HSV_MAX), 3, 3);
+  const cv::Mat gefuellt = schliessen(warm, 21, 9);
+  const int dick = std::max(1, runden(2.0 * ch / 1440));
+  std::vector<int> mitten;
+  for (const auto& [b, flaeche] : umrisse(gefuellt)) {
+    if (!label_groesse(b, ch)) continue;
+    // Only the frame counts: an ice block may cover the box's lower part.
+    const cv::Mat kasten = warm(b);
+    const long alle = cv::countNonZero(kasten);
+    const int iw = b.width - 2 * dick, ih = b.height - 2 * dick;
+    long innen = 0, innen_n = 0;
+    if (iw > 0 && ih > 0) {
+      innen = cv::countNonZero(kasten(cv::Rect(dick, dick, iw, ih)));
+      innen_n = static_cast<long>(iw) * ih;
+    }
+    const long rand_n = static_cast<long>(b.width) * b.height - innen_n;
+    if (rand_n > 0 && static_cast<double>(alle - innen) >= RAHMEN_RING * static_cast<double>(rand_n)) {
+      mitten.push_back(s->x + b.x + floor_div(b.width, 2));
+    }
+  }
+  std::sort(mitten.begin(), mitten.end());
+  return mitten;
+}
+
+std::vector<int> labels_finden(const cv::Mat& img, int zeile, int x0, int x1, int ch) {
+  auto rahmen = labels_rahmen(img, zeile, x0, x1, ch);
+  auto hell = labels_hell(img, zeile, x0, x1, ch);
+  if (rahmen.empty()) return hell;
+  if (hell.empty()) return rahmen;
+  hell.insert(hell.end(), rahmen.begin(), rahmen.end());
+  std::sort(hell.begin(), hell.end());
+  std::vector<int> behalten;
+  for (int x : hell) {
+    if (behalten.empty() || std::abs(x - behalten.back()) > GLEICH_TOL * ch) behalten.push_back(x);
+  }
+  return behalten;
+}
+
+std::pair<int, int> regal_band(int item_y, int ch) {
+  return {runden(item_y + DY_REGAL_MIN * ch), runden(item_y + DY_REGAL_MAX * ch)};
+}
+
+bool regal_unter(const cv::Mat& img, int item_y, int x0, int x1, int ch) {
+  auto [y0, y1] = regal_band(item_y, ch);
+  y0 = std::max(0, y0);
+  y1 = std::min(img.rows, y1);
+  x0 = std::max(0, x0);
+  x1 = std::min(img.cols, x1);
+  if (y1 - y0 < 8 || x1 - x0 < 64) return false;
+  cv::Mat kanten;
+  cv::Canny(grau_von(img(cv::Rect(x0, y0, x1 - x0, y1 - y0))), kanten, 60, 180);
+  // Joins the pieces of one horizontal edge that items standing on it interrupt.
+  kanten = schliessen(kanten, 121, 1);
+  const double noetig = REGAL_ANTEIL * (x1 - x0);
+  for (int y = 0; y < kanten.rows; ++y) {
+    if (cv::countNonZero(kanten.row(y)) >= noetig) return true;
+  }
+  return false;
+}
+
+bool raster_sauber(std::vector<int> spalten, int ch) {
+  if (spalten.size() < 2) return false;
+  std::sort(spalten.begin(), spalten.end());
+  int schritt = spalten[1] - spalten[0];
+  for (std::size_t i = 2; i < spalten.size(); ++i) schritt = std::min(schritt, spalten[i] - spalten[i - 1]);
+  if (schritt < MIN_ABSTAND * ch || schritt > MAX_ABSTAND * ch) return false;
+  for (std::size_t i = 1; i < spalten.size(); ++i) {
+    const double teile = static_cast<double>(spalten[i] - spalten[i - 1]) / schritt;
+    if (std::abs(teile - std::round(teile)) > RASTER_TOL) return false;
+  }
+  return true;
+}
+
+}  // namespace qv::capture
