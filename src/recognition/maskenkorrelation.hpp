@@ -1,0 +1,82 @@
+#pragma once
+// Normalised correlation coefficient of a template over an image that counts only
+// the template's mask pixels (a binary mask, the same on every channel): the score
+// OpenCV's TM_CCOEFF_NORMED gives with a mask, built for scoring many small
+// templates in one small image.
+//
+// OpenCV's masked variant recomputes the template's statistics and several spectra
+// on every call, which costs about a third of a millisecond for a 30 px template.
+// Here the image is prepared once (row sums of its values and of their squares, and
+// its spectra), and every template once (its mask as row runs, its mean-free planes
+// and their spectra); a score then costs one spectral product per channel, one
+// inverse transform and the mask sums read from the row sums. The sums over the mask
+// are exact integers, so a flat image scores exactly 0 instead of rounding noise.
+#include <cstdint>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace qv::maskenkorrelation {
+
+struct Treffer {
+  double score = -1.0;  // -1 when the template does not fit
+  int x = 0;            // top-left corner of the template in the image
+  int y = 0;
+};
+
+class Vorlage;
+class Bild;
+// The best place of the template whose corner and far edge stay inside fenster
+// (first maximum in row order). A position whose image part is flat, or a flat
+// template, scores 0. A template with other channels than the image, or larger
+// than the window, scores -1.
+Treffer bewerten(const Vorlage& vorlage, const Bild& bild, const cv::Rect& fenster);
+
+class Vorlage {
+ public:
+  // bild: CV_8UC1 or CV_8UC3; maske: CV_8UC1 of the same size, non-zero inside.
+  // seite: side of the square spectra made now (0: made when a score needs them).
+  Vorlage(const cv::Mat& bild, const cv::Mat& maske, int seite);
+
+  int breite() const { return breite_; }
+  int hoehe() const { return hoehe_; }
+  int kanaele() const { return static_cast<int>(ebenen_.size()); }
+  std::int64_t pixel() const { return pixel_; }  // mask pixels per channel
+
+  struct Lauf {
+    int zeile, von, bis;  // mask pixels [von, bis) of one row
+  };
+
+ private:
+  friend Treffer bewerten(const Vorlage&, const Bild&, const cv::Rect&);
+  int breite_ = 0;
+  int hoehe_ = 0;
+  std::int64_t pixel_ = 0;
+  double norm_ = 0.0;              // square root of the sum of the mean-free values squared
+  std::vector<Lauf> laeufe_;
+  std::vector<cv::Mat> ebenen_;    // CV_32F per channel, mean-free inside the mask, 0 outside
+  int seite_ = 0;
+  std::vector<cv::Mat> spektren_;  // of ebenen_ at seite_ (packed real spectra)
+};
+
+class Bild {
+ public:
+  // bild: CV_8UC1 or CV_8UC3. seite: side of the spectra when the image fits into it
+  // (templates prepared with the same side reuse theirs), else the next good size.
+  Bild(const cv::Mat& bild, int seite);
+
+  int breite() const { return breite_; }
+  int hoehe() const { return hoehe_; }
+  int kanaele() const { return static_cast<int>(zeilensummen_.size()); }
+
+ private:
+  friend Treffer bewerten(const Vorlage&, const Bild&, const cv::Rect&);
+  int breite_ = 0;
+  int hoehe_ = 0;
+  std::vector<cv::Mat> zeilensummen_;  // CV_32S h x (w + 1) per channel: sums left of each column
+  cv::Mat quadratsummen_;              // the same over the values squared, summed over the channels
+  int seite_ = 0;
+  std::vector<cv::Mat> spektren_;
+};
+
+}  // namespace qv::maskenkorrelation

@@ -1,0 +1,497 @@
+#include "recognition/matcher.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <sstream>
+
+#include <fmt/format.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "foundation/faeden.hpp"
+#include "foundation/pywerte.hpp"
+#include "recognition/maskenkorrelation.hpp"
+
+namespace qv::matcher {
+
+namespace fs = std::filesystem;
+namespace mk = maskenkorrelation;
+using Json = json_io::Json;
+
+// ---- The pool ----
+
+// Threads that run the fields of one call. Closing never waits and never takes a
+// thread away from a job it runs: the threads share the queue with the pool object,
+// finish what was handed to them and end; a job offered after closing runs on the
+// caller instead.
+class Arbeiterpool {
+ public:
+  explicit Arbeiterpool(int threads) : kern_(std::make_shared<Kern>()) {
+    for (int i = 0; i < threads; ++i)
+      faeden_.emplace_back(fmt::format("quarn-matcher-{}", i + 1), [k = kern_](std::stop_token) { arbeiten(*k); });
+  }
+  ~Arbeiterpool() { schliessen(); }
+
+  int groesse() const { return static_cast<int>(faeden_.size()); }
+
+  void schliessen() {
+    {
+      std::lock_guard l(kern_->mutex);
+      kern_->zu = true;
+    }
+    kern_->cv.notify_all();
+  }
+
+  // Runs every job and returns when all have run; the first exception is rethrown.
+  void ausfuehren(std::vector<std::function<void()>>& jobs) {
+    struct Stand {
+      std::mutex mutex;
+      std::condition_variable cv;
+      std::size_t offen = 0;
+      std::exception_ptr fehler;
+    } stand;
+    stand.offen = jobs.size();
+    const auto einzeln = [&stand](std::function<void()>& job) {
+      std::exception_ptr fehler;
+      try {
+        job();
+      } catch (...) {
+        fehler = std::current_exception();
+      }
+      std::lock_guard l(stand.mutex);
+      if (fehler && !stand.fehler) stand.fehler = fehler;
+      if (--stand.offen == 0) stand.cv.notify_all();
+    };
+    for (auto& job : jobs) {
+      bool angenommen = false;
+      {
+        std::lock_guard l(kern_->mutex);
+        if (!kern_->zu) {
+          kern_->schlange.emplace_back([&einzeln, &job] { einzeln(job); });
+          angenommen = true;
+        }
+      }
+      if (angenommen) kern_->cv.notify_one();
+      else einzeln(job);
+    }
+    std::unique_lock l(stand.mutex);
+    stand.cv.wait(l, [&] { return stand.offen == 0; });
+    if (stand.fehler) std::rethrow_exception(stand.fehler);
+  }
+
+ private:
+  struct Kern {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> schlange;
+    bool zu = false;
+  };
+
+  static void arbeiten(Kern& k) {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock l(k.mutex);
+        k.cv.wait(l, [&] { return k.zu || !k.schlange.empty(); });
+        if (k.schlange.empty()) return;
+        job = std::move(k.schlange.front());
+        k.schlange.pop_front();
+      }
+      job();
+    }
+  }
+
+  std::shared_ptr<Kern> kern_;
+  std::vector<faeden::Faden> faeden_;
+};
+
+// ---- Prepared sprites ----
+
+struct Vorlagenpaar {
+  std::string sprite;
+  Item item;
+  std::set<std::string> pack_tokens;
+  mk::Vorlage fein;
+  std::optional<mk::Vorlage> grob;
+};
+
+namespace {
+
+int ganz(double x) { return static_cast<int>(pywerte::runden_ganz(x)); }
+
+std::string klein(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::string getrimmt(const std::string& s) {
+  const auto a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+bool sicherer_spritename(const std::string& s) {
+  return !s.empty() && s.find('/') == std::string::npos && s.find('\\') == std::string::npos &&
+         s.find("..") == std::string::npos;
+}
+
+void weichzeichnen(cv::Mat& bild, int kern) {
+  if (kern > 0) cv::GaussianBlur(bild, bild, {kern, kern}, 0);
+}
+
+// The side of the spectra prepared for fields of the usual size (the shop's crop
+// shrunk by the sprite scale; tower cells are smaller), so that they fit. A power of
+// two: OpenCV's transform of 128 takes little more than half the time of 125.
+int spektrumseite(double feld) {
+  int seite = 16;
+  while (seite < ganz(feld)) seite *= 2;
+  return seite;
+}
+
+std::optional<Vorlagenpaar> vorbereiten(const fs::path& datei, const Einstellungen& e, int blur, int blur_grob,
+                                        int fein_seite, int grob_seite) {
+  const cv::Mat bild = cv::imread(datei.string(), cv::IMREAD_UNCHANGED);
+  if (bild.empty() || bild.channels() < 4 || bild.depth() != CV_8U) return std::nullopt;
+  std::vector<cv::Mat> kanaele;
+  cv::split(bild, kanaele);
+  const cv::Mat& alpha = kanaele[3];
+  const cv::Mat sichtbar = alpha > 10;
+  if (cv::countNonZero(sichtbar) < 200) return std::nullopt;
+  const cv::Rect rahmen = cv::boundingRect(sichtbar);
+  cv::Mat bgr;
+  cv::merge(std::vector<cv::Mat>{kanaele[0](rahmen), kanaele[1](rahmen), kanaele[2](rahmen)}, bgr);
+  // Semi-transparent glow is animated in the game and never matches the still
+  // sprite: only the solid core takes part.
+  const cv::Mat kern = alpha(rahmen) >= CORE_ALPHA;
+
+  cv::Mat fein = bgr.clone();
+  weichzeichnen(fein, blur);
+  Vorlagenpaar p{.sprite = datei.stem().string(), .item = nullptr, .pack_tokens = {}, .fein = mk::Vorlage(fein, kern, fein_seite),
+                 .grob = std::nullopt};
+  if (e.coarse_shrink > 1.0) {
+    const cv::Size klein_groesse(std::max(8, ganz(rahmen.width / e.coarse_shrink)),
+                                 std::max(8, ganz(rahmen.height / e.coarse_shrink)));
+    cv::Mat grob, grau, maske;
+    cv::resize(bgr, grob, klein_groesse, 0, 0, cv::INTER_AREA);
+    cv::cvtColor(grob, grau, cv::COLOR_BGR2GRAY);
+    weichzeichnen(grau, blur_grob);
+    cv::resize(kern, maske, klein_groesse, 0, 0, cv::INTER_AREA);
+    p.grob.emplace(grau, maske > 127, grob_seite);
+  }
+  return p;
+}
+
+// Window of the template search: centred in the image, margin on every side.
+cv::Rect suchfenster(const cv::Size& bild, int tw, int th, int rand) {
+  const auto achse = [rand](int gesamt, int t) {
+    int a = std::max(0, capture::floor_div(gesamt - t, 2) - rand);
+    int b = std::min(gesamt, a + t + 2 * rand);
+    if (b - a < t) a = 0, b = gesamt;
+    return std::pair{a, b};
+  };
+  const auto [x0, x1] = achse(bild.width, tw);
+  const auto [y0, y1] = achse(bild.height, th);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+mk::Treffer bewerten(const mk::Vorlage& v, const mk::Bild& b, int rand) {
+  if (v.breite() > b.breite() || v.hoehe() > b.hoehe()) return {};
+  try {
+    return mk::bewerten(v, b, suchfenster({b.breite(), b.hoehe()}, v.breite(), v.hoehe(), rand));
+  } catch (const cv::Exception&) {
+    return {};
+  }
+}
+
+cv::Mat verkleinert(const cv::Mat& bild, double faktor) {
+  cv::Mat aus;
+  cv::resize(bild, aus, {std::max(8, ganz(bild.cols / faktor)), std::max(8, ganz(bild.rows / faktor))}, 0, 0,
+             cv::INTER_AREA);
+  return aus;
+}
+
+Json kasten_json(const Kasten& k) { return Json::array({k[0], k[1], k[2], k[3]}); }
+
+}  // namespace
+
+const std::map<std::string, std::string>& pack_aliases() {
+  static const std::map<std::string, std::string> tabelle = {
+      {"neutral", "Neutral"}, {"elfen", "Elven"},    {"elfisch", "Elven"},    {"elven", "Elven"},
+      {"mond", "Moon"},       {"moon", "Moon"},      {"dunkelheit", "Dark"},  {"dunkel", "Dark"},
+      {"dark", "Dark"},       {"drache", "Dragon"},  {"drachen", "Dragon"},   {"dragon", "Dragon"},
+      {"arkan", "Arcane"},    {"arkane", "Arcane"},  {"arcane", "Arcane"},    {"frost", "Frost"},
+      {"sturm", "Storm"},     {"storm", "Storm"},    {"heilig", "Holy"},      {"heilige", "Holy"},
+      {"holy", "Holy"},       {"hexe", "Witch"},     {"hexen", "Witch"},      {"witch", "Witch"},
+      {"goblin", "Goblin"},   {"goblins", "Goblin"}, {"kristall", "Crystal"}, {"crystal", "Crystal"},
+      {"flamme", "Flame"},    {"flammen", "Flame"},  {"flame", "Flame"},      {"alle", "All"},
+      {"all", "All"}};
+  return tabelle;
+}
+
+int ungerade(double wert) {
+  int k = ganz(wert);
+  if (k < 3) return 0;
+  if (k % 2 == 0) ++k;
+  return k;
+}
+
+void to_json(Json& j, const SlotResult& r) {
+  j = Json::object();
+  j["slot_index"] = r.slot_index;
+  j["sprite"] = r.sprite ? Json(*r.sprite) : Json(nullptr);
+  j["item"] = r.item ? r.item->roh : Json(nullptr);
+  j["score"] = r.score;
+  j["position"] = r.position ? kasten_json(*r.position) : Json(nullptr);
+  j["matched"] = r.matched;
+  j["best_sprite"] = r.best_sprite ? Json(*r.best_sprite) : Json(nullptr);
+  Json kandidaten = Json::array();
+  for (const auto& [s, name] : r.candidates) kandidaten.push_back(Json::array({s, name}));
+  j["candidates"] = kandidaten;
+  j["slot_rect"] = kasten_json(r.slot_rect);
+}
+
+// ---- Construction ----
+
+ItemMatcher::ItemMatcher(fs::path data_dir, Einstellungen e) : e_(e) {
+  blur_ = ungerade(e_.blur / e_.scale);
+  blur_grob_ = ungerade(blur_ / std::max(1.0, e_.coarse_shrink));
+  if (e_.cv_threads) cv::setNumThreads(*e_.cv_threads);
+  fein_seite_ = spektrumseite(SLOT_SIZE.first / e_.scale);
+  grob_seite_ = spektrumseite(SLOT_SIZE.first / e_.scale / std::max(1.0, e_.coarse_shrink));
+
+  const fs::path items_pfad = data_dir / itemliste::DATEINAME;
+  std::error_code ec;
+  if (!fs::exists(items_pfad, ec)) throw MatcherFehler("items.json nicht gefunden: " + items_pfad.string());
+  const auto roh = json_io::lesen(items_pfad);
+  if (!roh) throw MatcherFehler("items.json nicht lesbar: " + items_pfad.string());
+  auto liste = itemliste::aus_json_liste(*roh, false);
+  if (!liste) throw MatcherFehler(liste.error().text + ": " + items_pfad.string());
+  items_ = std::move(*liste);
+  for (const auto& eintrag : items_.eintraege())
+    if (!eintrag.sprite.empty()) nach_sprite_[eintrag.sprite] = std::make_shared<const itemliste::ItemDatensatz>(eintrag);
+
+  const fs::path sprite_dir = data_dir / "sprites";
+  if (!fs::is_directory(sprite_dir, ec)) throw MatcherFehler("Sprite-Ordner nicht gefunden: " + sprite_dir.string());
+
+  for (const auto& [sprite, item] : nach_sprite_) {
+    if (std::find(NICHT_ALS_VORLAGE.begin(), NICHT_ALS_VORLAGE.end(), sprite) != NICHT_ALS_VORLAGE.end()) {
+      ausgeschlossen_.push_back(sprite);
+      continue;
+    }
+    // A name from the item list must not reach a file outside the sprite folder.
+    const fs::path datei = sprite_dir / (sprite + ".png");
+    std::optional<Vorlagenpaar> paar;
+    if (sicherer_spritename(sprite) && fs::is_regular_file(datei, ec))
+      paar = vorbereiten(datei, e_, blur_, blur_grob_, fein_seite_, grob_seite_);
+    if (!paar) {
+      skipped_.push_back(sprite);
+      continue;
+    }
+    paar->sprite = sprite;
+    paar->item = item;
+    for (const auto& teil : itemliste::packs_teilen(item->pack)) paar->pack_tokens.insert(klein(teil));
+    templates_.push_back(std::make_unique<Vorlagenpaar>(std::move(*paar)));
+  }
+  if (templates_.empty()) throw MatcherFehler("Keine brauchbaren Sprites in " + sprite_dir.string());
+  for (const auto& t : templates_)
+    for (const auto& token : t->pack_tokens) nach_pack_[token].push_back(t.get());
+  if (e_.workers > 1) pool_ = std::make_shared<Arbeiterpool>(e_.workers);
+}
+
+ItemMatcher::~ItemMatcher() { close(); }
+
+void ItemMatcher::close() {
+  std::lock_guard l(pool_lock_);
+  if (pool_) pool_->schliessen();
+  pool_.reset();
+}
+
+int ItemMatcher::pool_threads() const {
+  std::lock_guard l(pool_lock_);
+  return pool_ ? pool_->groesse() : 0;
+}
+
+std::size_t ItemMatcher::template_count() const { return templates_.size(); }
+
+std::vector<std::string> ItemMatcher::template_names() const {
+  std::vector<std::string> namen;
+  for (const auto& t : templates_) namen.push_back(t->sprite);
+  return namen;
+}
+
+Item ItemMatcher::item_for_sprite(const std::string& sprite) const {
+  const auto it = nach_sprite_.find(sprite);
+  return it == nach_sprite_.end() ? nullptr : it->second;
+}
+
+std::string ItemMatcher::label(const SlotResult& r) {
+  if (!r.item) return "-";
+  if (!r.item->name_de.empty()) return r.item->name_de;
+  if (!r.item->name.empty()) return r.item->name;
+  if (r.sprite && !r.sprite->empty()) return *r.sprite;
+  return "-";
+}
+
+std::string ItemMatcher::text() const {
+  return fmt::format("ItemMatcher({} Vorlagen, scale={}, threshold={})", templates_.size(), pywerte::repr(e_.scale),
+                     pywerte::repr(e_.threshold));
+}
+
+std::ostream& operator<<(std::ostream& o, const ItemMatcher& m) { return o << m.text(); }
+
+// ---- Matching ----
+
+std::shared_ptr<Arbeiterpool> ItemMatcher::pool_for(std::size_t jobs) {
+  std::lock_guard l(pool_lock_);
+  if (!pool_ || jobs <= 1) return nullptr;
+  if (static_cast<int>(jobs) > pool_->groesse()) {
+    // Never shrinks: idle threads cost nothing, while a pool smaller than the shop
+    // makes the extra fields wait and rebuilding at every shop change costs thread starts.
+    auto neu = std::make_shared<Arbeiterpool>(std::min(static_cast<int>(jobs), MAX_WORKERS));
+    pool_->schliessen();
+    pool_ = std::move(neu);
+  }
+  return pool_;
+}
+
+std::optional<ItemMatcher::Kandidaten> ItemMatcher::packs_aufloesen(const Packnamen& namen) const {
+  Kandidaten aus;
+  std::set<const Vorlagenpaar*> schon;
+  for (const auto& roh : namen) {
+    std::string name = klein(getrimmt(roh));
+    if (name.empty()) continue;
+    if (const auto it = pack_aliases().find(name); it != pack_aliases().end()) name = klein(it->second);
+    const auto treffer = nach_pack_.find(name);
+    if (treffer == nach_pack_.end()) continue;
+    for (const auto* t : treffer->second)
+      if (schon.insert(t).second) aus.push_back(t);
+  }
+  if (aus.empty()) return std::nullopt;
+  return aus;
+}
+
+std::vector<std::optional<ItemMatcher::Kandidaten>> ItemMatcher::kandidaten_je_feld(const Packfilter& f,
+                                                                                    std::size_t felder) const {
+  std::vector<std::optional<Kandidaten>> aus(felder);
+  if (const auto* alle = std::get_if<Packnamen>(&f)) {
+    const auto k = packs_aufloesen(*alle);
+    for (auto& a : aus) a = k;
+  } else if (const auto* je = std::get_if<std::vector<std::optional<Packnamen>>>(&f)) {
+    // A per-field filter of another length than the fields filters nothing.
+    if (je->size() == felder)
+      for (std::size_t i = 0; i < felder; ++i)
+        if ((*je)[i]) aus[i] = packs_aufloesen(*(*je)[i]);
+  }
+  return aus;
+}
+
+Feldausgang ItemMatcher::match_one(const cv::Mat& feld_roh, const Kandidaten& kandidaten_ein) const {
+  cv::Mat feld = feld_roh.clone();
+  weichzeichnen(feld, blur_);
+  Kandidaten kandidaten = kandidaten_ein;
+
+  if (e_.coarse_shrink > 1.0 && static_cast<int>(kandidaten.size()) > e_.top_k && kandidaten.front()->grob) {
+    cv::Mat grau;
+    cv::cvtColor(verkleinert(feld, e_.coarse_shrink), grau, cv::COLOR_BGR2GRAY);
+    const mk::Bild grob(grau, grob_seite_);
+    const int rand = std::max(4, ganz(e_.coarse_margin));
+    std::vector<std::pair<double, const Vorlagenpaar*>> bewertet;
+    bewertet.reserve(kandidaten.size());
+    for (const auto* t : kandidaten) bewertet.emplace_back(t->grob ? bewerten(*t->grob, grob, rand).score : 1.0, t);
+    std::stable_sort(bewertet.begin(), bewertet.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    bewertet.resize(static_cast<std::size_t>(e_.top_k));
+    kandidaten.clear();
+    for (const auto& [s, t] : bewertet) kandidaten.push_back(t);
+  }
+
+  const mk::Bild fein(feld, fein_seite_);
+  Feldausgang a;
+  for (const auto* t : kandidaten) {
+    const mk::Treffer tr = bewerten(t->fein, fein, e_.search_margin);
+    a.candidates.emplace_back(tr.score, t->sprite);
+    if (tr.score > a.score) {
+      a.score = tr.score;
+      a.best = t->sprite;
+      a.box = cv::Rect(tr.x, tr.y, t->fein.breite(), t->fein.hoehe());
+    }
+  }
+  std::stable_sort(a.candidates.begin(), a.candidates.end(),
+                   [](const auto& x, const auto& y) { return x.first > y.first; });
+  return a;
+}
+
+SlotResult ItemMatcher::slot_result(int slot_index, const Feldausgang& a, const Kasten& slot_rect, double fx, double fy,
+                                    int top_n) const {
+  SlotResult r;
+  r.slot_index = slot_index;
+  r.slot_rect = slot_rect;
+  r.matched = a.best.has_value() && a.score >= e_.threshold;
+  r.score = a.score < 0 ? 0.0 : pywerte::runden(a.score, 4);
+  r.best_sprite = a.best;
+  if (r.matched) {
+    r.sprite = a.best;
+    r.item = item_for_sprite(*a.best);
+    if (a.box)
+      r.position = Kasten{slot_rect[0] + ganz(a.box->x * fx), slot_rect[1] + ganz(a.box->y * fy),
+                          ganz(a.box->width * fx), ganz(a.box->height * fy)};
+  }
+  const std::size_t n = std::min(a.candidates.size(), static_cast<std::size_t>(std::max(0, top_n)));
+  for (std::size_t i = 0; i < n; ++i)
+    r.candidates.emplace_back(pywerte::runden(a.candidates[i].first, 4), a.candidates[i].second);
+  return r;
+}
+
+SlotResults ItemMatcher::match_slots(const cv::Mat& screen_bgr, const Aufruf& aufruf) {
+  if (screen_bgr.empty()) throw std::invalid_argument("screen_bgr ist leer");
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<Punkt> zentren;
+  if (aufruf.slot_centers) zentren = *aufruf.slot_centers;
+  else zentren.assign(SHOP_SLOT_CENTERS.begin(), SHOP_SLOT_CENTERS.end());
+  const double skala = aufruf.scale && *aufruf.scale > 0 ? *aufruf.scale : e_.scale;
+  const auto filter = kandidaten_je_feld(aufruf.pack_filter, zentren.size());
+  Kandidaten alle;
+  for (const auto& t : templates_) alle.push_back(t.get());
+
+  struct Job {
+    Kasten rect{};
+    cv::Mat feld;
+    double fx = 1.0, fy = 1.0;
+    const Kandidaten* kandidaten = nullptr;
+    Feldausgang ausgang;
+  };
+  std::vector<Job> jobs(zentren.size());
+  const int bw = screen_bgr.cols, bh = screen_bgr.rows;
+  const auto [sw, sh] = aufruf.slot_size;
+  for (std::size_t i = 0; i < zentren.size(); ++i) {
+    Job& j = jobs[i];
+    const int x = std::clamp(zentren[i].first - capture::floor_div(sw, 2), 0, bw - 1);
+    const int y = std::clamp(zentren[i].second - capture::floor_div(sh, 2), 0, bh - 1);
+    const int w = std::max(0, std::min(bw, x + sw) - x), h = std::max(0, std::min(bh, y + sh) - y);
+    j.rect = {x, y, w, h};
+    j.kandidaten = filter[i] ? &*filter[i] : &alle;
+    if (w < 16 || h < 16) continue;
+    const cv::Size klein(std::max(16, ganz(w / skala)), std::max(16, ganz(h / skala)));
+    cv::resize(screen_bgr(cv::Rect(x, y, w, h)), j.feld, klein, 0, 0, cv::INTER_AREA);
+    j.fx = static_cast<double>(w) / klein.width;
+    j.fy = static_cast<double>(h) / klein.height;
+  }
+
+  std::vector<std::function<void()>> arbeit;
+  for (Job& j : jobs)
+    if (!j.feld.empty() && !j.kandidaten->empty()) arbeit.emplace_back([this, &j] { j.ausgang = match_one(j.feld, *j.kandidaten); });
+  if (auto pool = pool_for(jobs.size())) pool->ausfuehren(arbeit);
+  else for (auto& a : arbeit) a();
+
+  SlotResults aus;
+  for (std::size_t i = 0; i < jobs.size(); ++i)
+    aus.push_back(slot_result(static_cast<int>(i), jobs[i].ausgang, jobs[i].rect, jobs[i].fx, jobs[i].fy, aufruf.top_n));
+  aus.duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  last_duration_ = aus.duration;
+  return aus;
+}
+
+}  // namespace qv::matcher

@@ -1,0 +1,131 @@
+// quarn-dev rovaz: the own tower reader's self-check on the reference picture game.png
+// in the pictures folder (quarn-dev referenzbild draws one); writes rovaz/rovaz_check.png.
+#include <algorithm>
+#include <iostream>
+#include <optional>
+
+#include <fmt/format.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "dev/befehle.hpp"
+#include "foundation/pfade.hpp"
+#include "recognition/capture.hpp"
+#include "recognition/rovaz.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qv::matcher::ItemMatcher;
+namespace rz = qv::rovaz;
+
+const std::array<std::optional<std::string>, 6> EXPECTED = {std::nullopt, "icy_axe",  "ice_spear",
+                                                            "spyglass",   "spyglass", "silver_lance"};
+const std::array<const char*, 6> SHOP_EXPECTED = {"Hackbeil", "Elfenschild", "Hackbeil", "", "Silberlanze",
+                                                  "Zwielichtsklinge"};
+
+std::string punkte(const std::vector<qv::capture::Punkt>& p) {
+  std::string s;
+  for (const auto& [x, y] : p) s += fmt::format(" ({}, {})", x, y);
+  return s;
+}
+
+// Each cell framed green when recognised, orange otherwise, with its index, German
+// name or "leer" and its score; cut to the cells plus 60 px.
+void check_zeichnen(const cv::Mat& bild, const rz::RovazResults& zellen, const fs::path& ziel) {
+  cv::Mat b = bild.clone();
+  cv::Rect alle;
+  for (const auto& z : zellen) {
+    const cv::Rect r(z.slot_rect[0], z.slot_rect[1], z.slot_rect[2], z.slot_rect[3]);
+    alle = alle.empty() ? r : (alle | r);
+    const cv::Scalar farbe = z.item ? cv::Scalar(60, 200, 60) : cv::Scalar(0, 140, 255);
+    cv::rectangle(b, r, farbe, 3);
+    const std::string name = z.item ? ItemMatcher::label(z) : "leer";
+    cv::putText(b, fmt::format("{} {} {:.2f}", z.slot_index, name, z.score), {r.x + 6, r.y + 24},
+                cv::FONT_HERSHEY_SIMPLEX, 0.7, farbe, 2, cv::LINE_AA);
+  }
+  const cv::Rect ausschnitt =
+      cv::Rect(alle.x - 60, alle.y - 60, alle.width + 120, alle.height + 120) & cv::Rect(0, 0, b.cols, b.rows);
+  fs::create_directories(ziel.parent_path());
+  cv::imwrite(ziel.string(), b(ausschnitt));
+}
+
+int selbsttest() {
+  const fs::path shot = qv::capture::shots() / "game.png";
+  const cv::Mat bild = cv::imread(shot.string(), cv::IMREAD_COLOR);
+  if (bild.empty()) {
+    std::cout << "FEHLER: Referenzbild nicht lesbar: " << shot.string() << "\n";
+    return 2;
+  }
+  std::optional<ItemMatcher> m;
+  try {
+    m.emplace(qv::pfade::daten_dir());
+  } catch (const qv::matcher::MatcherFehler& e) {
+    std::cout << "FEHLER: " << e.what() << "\n";
+    return 1;
+  }
+  const int w = bild.cols, h = bild.rows;
+  const auto groesse = rz::rovaz_slot_size_for(w, h);
+  std::cout << "Zentren:" << punkte(rz::rovaz_slot_centers_for(w, h)) << "\n";
+  std::cout << fmt::format("Zelle {}x{}, Skala {}, Schwelle {}, gespiegelt {}\n", groesse.first, groesse.second,
+                           rz::rovaz_sprite_scale_for(w, h), rz::ROVAZ_MATCH_THRESHOLD, rz::ROVAZ_MIRRORED ? "ja" : "nein");
+
+  rz::read_rovaz_detailed(*m, bild);  // warm-up
+  const auto zellen = rz::read_rovaz_detailed(*m, bild);
+  bool alle = true;
+  double belegt_min = 1.0, belegt_max = 0.0, leer_min = 1.0, leer_max = 0.0;
+  for (const auto& z : zellen) {
+    const auto slug = z.item ? std::optional(z.item->slug) : std::nullopt;
+    const bool ok = slug == EXPECTED[static_cast<std::size_t>(z.slot_index)];
+    alle = alle && ok;
+    auto [mn, mx] = EXPECTED[static_cast<std::size_t>(z.slot_index)] ? std::tie(belegt_min, belegt_max)
+                                                                       : std::tie(leer_min, leer_max);
+    mn = std::min(mn, z.score);
+    mx = std::max(mx, z.score);
+    std::cout << fmt::format("  {} Zelle {} (Reihe {}, Spalte {}): {:<14} Score {:.4f}  bester {}\n", ok ? " OK " : "FEHL",
+                             z.slot_index, z.row, z.column, slug.value_or("leer"), z.score, z.best_sprite.value_or("-"));
+  }
+  std::cout << fmt::format("Belegte Zellen {:.4f}..{:.4f}, leere {:.4f}..{:.4f}; Schwelle dazwischen: {}\n", belegt_min,
+                           belegt_max, leer_min, leer_max,
+                           leer_max < rz::ROVAZ_MATCH_THRESHOLD && rz::ROVAZ_MATCH_THRESHOLD <= belegt_min ? "ja" : "nein");
+  std::cout << fmt::format("Laufzeit {:.1f} ms\n", zellen.duration_ms());
+  std::cout << "read_rovaz:";
+  for (const auto& s : rz::read_rovaz(*m, bild)) std::cout << " " << s.value_or("None");
+  std::cout << "\n";
+
+  qv::matcher::Aufruf ohne_spiegel;
+  ohne_spiegel.slot_centers = rz::rovaz_slot_centers_for(w, h);
+  ohne_spiegel.slot_size = groesse;
+  ohne_spiegel.scale = rz::rovaz_sprite_scale_for(w, h);
+  std::cout << "Ohne Spiegelung erkannt: " << m->match_slots(bild, ohne_spiegel).hits().size() << " von 6\n";
+
+  const auto laden = m->match_slots(bild);
+  bool laden_gleich = true;
+  for (std::size_t i = 0; i < laden.size(); ++i)
+    if (*SHOP_EXPECTED[i] && ItemMatcher::label(laden[i]) != SHOP_EXPECTED[i]) laden_gleich = false;
+  std::cout << (laden_gleich ? "ok" : "FEHLER") << ": Shop-Felder nach dem Turm unveraendert\n";
+
+  for (const auto& [gw, gh] : {std::pair{3440, 1440}, {2560, 1440}, {1920, 1080}, {3840, 2160}, {1600, 900}}) {
+    const auto g = rz::rovaz_slot_size_for(gw, gh);
+    std::cout << fmt::format("  {}x{}: Zelle {}, Skala {}, Zentren{}\n", gw, gh, g.first, rz::rovaz_sprite_scale_for(gw, gh),
+                             punkte(rz::rovaz_slot_centers_for(gw, gh)));
+  }
+  const fs::path check = qv::capture::shots() / "rovaz" / "rovaz_check.png";
+  check_zeichnen(bild, zellen, check);
+  std::cout << "Pruefbild: " << check.string() << "\n";
+  m->close();
+  const bool bestanden = alle && laden_gleich;
+  std::cout << (bestanden ? "OK: Turm erkannt" : "FEHLER: Selbsttest nicht bestanden") << "\n";
+  return bestanden ? 0 : 1;
+}
+
+qv::dev::Befehl rovaz{"rovaz", "Selbsttest des Turmlesers auf dem Referenzbild game.png",
+                      [](const std::vector<std::string>& args) {
+                        if (!args.empty()) {
+                          std::cerr << "Aufruf: quarn-dev rovaz\n";
+                          return 2;
+                        }
+                        return selbsttest();
+                      }};
+
+}  // namespace
