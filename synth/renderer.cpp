@@ -12,6 +12,7 @@
 
 #include "foundation/pywerte.hpp"
 #include "recognition/capture.hpp"
+#include "synth/spielschrift.hpp"
 
 namespace qv::synth {
 namespace {
@@ -25,7 +26,9 @@ constexpr int MUENZE_DX = -49, MUENZE_DY = 131, MUENZE_R = 18;
 constexpr int PREIS_DX = 22, PREIS_H = 35;
 constexpr int LABEL_DX = 1, LABEL_DY = -110, LABEL_B = 100, LABEL_H = 30;
 constexpr int REGAL_DY = 96, REGAL_H = 16;
-constexpr int EIS_OBEN = -92, EIS_UNTEN = 115, EIS_HALB = 115, EIS_RAHMEN = 10;
+// The ice block ends, rim included, above the band of the price digits: prices
+// stay readable in a frozen shop.
+constexpr int EIS_OBEN = -92, EIS_UNTEN = 100, EIS_HALB = 115, EIS_RAHMEN = 10;
 constexpr int SHOP_X_MAX = 2690;  // right of this a field would leave the shop's search box
 constexpr int TURM_ZELLE = 212;
 constexpr double SYMBOL_SKALA = 0.947;
@@ -238,16 +241,7 @@ Json shop_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
         cv::circle(bild, {mz.first, mz.second}, std::max(1, radius * 2 / 3), GOLD_RAND, std::max(1, m.laenge(2)),
                    cv::LINE_8);
         muenz_pos.push_back(punkt_json(mz));
-        if (feld.preis) {
-          // Flat colour, no smoothing: the digits' core carries the rarity colour exactly.
-          const std::string text = std::to_string(*feld.preis);
-          const double h1 = cv::getTextSize("0", cv::FONT_HERSHEY_SIMPLEX, 1.0, 2, nullptr).height;
-          const double schrift = PREIS_H * m.f / h1;
-          const int dicke = std::max(1, m.laenge(4));
-          const int hoehe = cv::getTextSize(text, cv::FONT_HERSHEY_SIMPLEX, schrift, dicke, nullptr).height;
-          cv::putText(bild, text, {mz.first + m.laenge(PREIS_DX), mz.second + hoehe / 2}, cv::FONT_HERSHEY_SIMPLEX,
-                      schrift, seltenheit_bgr(feld.seltenheit), dicke, cv::LINE_8);
-        }
+        if (feld.preis) preis_zeichnen(bild, m.c, mz, *feld.preis, feld.seltenheit);
       } else {
         muenz_pos.push_back(nullptr);
       }
@@ -345,6 +339,17 @@ cv::Scalar seltenheit_bgr(const std::string& seltenheit) {
   if (seltenheit == "epic") return {255, 178, 218};
   if (seltenheit == "legendary") return {153, 224, 255};
   return {255, 255, 255};
+}
+
+void preis_zeichnen(cv::Mat& bild, const capture::ContentRect& c, capture::Punkt muenze, int preis,
+                    const std::string& seltenheit) {
+  const Massstab m{c, c.height / 1440.0};
+  const int hoehe = std::max(5, m.laenge(PREIS_H));  // the lettering's least height, for tiny windows
+  const Schriftzug zug = ziffern_zug(std::to_string(preis), hoehe);
+  const cv::Point links_oben(muenze.first + m.laenge(PREIS_DX), muenze.second - hoehe / 2);
+  // The digits' core carries the rarity colour exactly; a thin dark rim keeps them
+  // apart from bright ice or wood behind them, as the game does.
+  zug_auftragen(bild, zug, links_oben, seltenheit_bgr(seltenheit), std::max(1, m.laenge(2)), cv::Scalar(20, 20, 20));
 }
 
 Renderer::Renderer(std::filesystem::path sprite_ordner) : ordner_(std::move(sprite_ordner)) {}

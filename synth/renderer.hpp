@@ -19,6 +19,7 @@
 #include <opencv2/core.hpp>
 
 #include "foundation/json_io.hpp"
+#include "recognition/capture.hpp"
 
 namespace qv::synth {
 
@@ -68,6 +69,11 @@ struct Frame {
 
 // Rarity colours of the price digits, as (r, g, b); common when unknown.
 cv::Scalar seltenheit_bgr(const std::string& seltenheit);
+
+// The price right of a coin in the game's digit lettering (35 px high at the
+// reference), centred on the coin's height, as the shop layer draws it.
+void preis_zeichnen(cv::Mat& bild, const capture::ContentRect& content, capture::Punkt muenze, int preis,
+                    const std::string& seltenheit = "common");
 
 class Renderer {
  public:

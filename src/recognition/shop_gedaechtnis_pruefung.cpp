@@ -1,0 +1,219 @@
+// The frozen-shop memory's developer self-check.
+#include <cmath>
+#include <iostream>
+
+#include <fmt/format.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "foundation/pfade.hpp"
+#include "foundation/pruefsummen.hpp"
+#include "recognition/shop_gedaechtnis.hpp"
+#include "recognition/shop_preise.hpp"
+
+namespace qv::shop_gedaechtnis {
+namespace {
+
+struct Pruefer {
+  int bestanden = 0;
+  int gesamt = 0;
+  void check(const std::string& name, bool ok, const std::string& detail = "") {
+    ++gesamt;
+    bestanden += ok;
+    std::cout << "  " << (ok ? "OK  " : "FEHL") << "  " << name << (detail.empty() ? "" : "  -> " + detail) << "\n";
+  }
+};
+
+void abschnitt(const char* titel) { std::cout << "=== " << titel << " ===\n"; }
+
+// A 3 + 3 shop as the game shows it at 3440 x 1440.
+const std::vector<Punkt> ZENTREN = {{1635, 399}, {1888, 399}, {2139, 399}, {1710, 766}, {2013, 766}, {2317, 766}};
+const std::vector<int> REIHEN = {3, 3};
+const Preise PREISE = {25, 30, 25, 20, 25, 15};
+const Slugs SLUGS = {"chopper", "elven_shield", "chopper", "hunter_s_tome", "silver_lance", "twilight_s_edge"};
+
+std::vector<Punkt> skaliert(const std::vector<Punkt>& zentren, double f) {
+  std::vector<Punkt> aus;
+  for (const auto& [x, y] : zentren) aus.emplace_back(static_cast<int>(std::nearbyint(x * f)), static_cast<int>(std::nearbyint(y * f)));
+  return aus;
+}
+
+std::string kurz(const Aufloesung& a) {
+  return fmt::format("{} / {} / {}", a.slugs ? "Slugs" : "null", a.sicherheit, a.grund);
+}
+
+void beispiel_merken(Ladengedaechtnis& g) { g.merken(ZENTREN, SLUGS, PREISE, REIHEN); }
+
+void grundfall(Pruefer& p) {
+  abschnitt("1. Grundfall");
+  Ladengedaechtnis g(NurImSpeicher{});
+  const std::string text = g.merken(ZENTREN, SLUGS, PREISE, REIHEN);
+  p.check("neu gemerkt", text == "neu gemerkt: 6 Felder, Reihen 3+3", text);
+  const Muster m = spaltenmuster(ZENTREN, REIHEN);
+  p.check("Spaltenmuster", m == Muster{{0.0, 0.6894, 1.3733}, {0.0, 0.8256, 1.654}},
+          fmt::format("{} | {}", fmt::join(m[0], ", "), fmt::join(m[1], ", ")));
+  const Aufloesung a = g.aufloesen(ZENTREN, PREISE, REIHEN);
+  p.check("gleicher Laden aufgeloest", a.slugs == SLUGS && a.sicherheit == 1.0 && a.grund == "6 von 6 Preisen stimmen",
+          kurz(a));
+  const auto e = g.eintrag();
+  p.check("Eintrag zeigt 6 Felder", e && e->felder == 6 && e->bestaetigt == 0);
+}
+
+void belege(Pruefer& p) {
+  abschnitt("2. Preise als Belege");
+  Ladengedaechtnis g(NurImSpeicher{});
+  beispiel_merken(g);
+  const Aufloesung vier = g.aufloesen(ZENTREN, {25, 30, std::nullopt, 20, std::nullopt, 15}, REIHEN);
+  p.check("4 von 4 noetigen Preisen reichen", vier.slugs == SLUGS && vier.sicherheit == 0.667, kurz(vier));
+  const Aufloesung zwei = g.aufloesen(ZENTREN, {25, 30, std::nullopt, std::nullopt, std::nullopt, std::nullopt}, REIHEN);
+  p.check("2 Preise reichen nicht",
+          !zwei.slugs && zwei.grund == "nur 2 von 6 Preisen sicher lesbar und gleich (mindestens 4 noetig)", kurz(zwei));
+  const Aufloesung anders = g.aufloesen(ZENTREN, {25, 30, 25, 20, 25, 20}, REIHEN);
+  p.check("ein abweichender Preis verwirft", !anders.slugs && anders.grund == "Preis in Feld 6: 15 gemerkt, jetzt 20",
+          kurz(anders));
+  Ladengedaechtnis eins(NurImSpeicher{});
+  eins.merken({{1700, 400}}, {"chopper"}, {25}, {1});
+  p.check("Ein-Feld-Laden mit lesbarem Preis", eins.aufloesen({{1700, 400}}, {25}, {1}).slugs.has_value());
+  p.check("Ein-Feld-Laden ohne lesbaren Preis", !eins.aufloesen({{1700, 400}}, {std::nullopt}, {1}).slugs);
+  std::string tabelle;
+  bool tabelle_ok = true;
+  const std::vector<int> erwartet = {1, 2, 2, 3, 3, 4, 5, 5, 6, 6, 7, 8, 8, 9, 9, 10};
+  for (int n = 1; n <= 16; ++n) {
+    tabelle += std::to_string(noetige_belege(n)) + (n < 16 ? "," : "");
+    tabelle_ok &= noetige_belege(n) == erwartet[static_cast<std::size_t>(n - 1)];
+  }
+  p.check("noetige Belege fuer 1..16", tabelle_ok, tabelle);
+}
+
+void muster(Pruefer& p) {
+  abschnitt("3. Felder, Reihen und Spaltenmuster");
+  Ladengedaechtnis g(NurImSpeicher{});
+  beispiel_merken(g);
+  const std::vector<Punkt> fuenf(ZENTREN.begin(), ZENTREN.end() - 1);
+  const Aufloesung a = g.aufloesen(fuenf, {25, 30, 25, 20, 25}, {3, 2});
+  p.check("5 statt 6 Felder", a.grund == "6 Felder gemerkt, jetzt 5", a.grund);
+  const Aufloesung b = g.aufloesen(ZENTREN, PREISE, {4, 2});
+  p.check("Reihen 4+2 statt 3+3", b.grund == "Reihen 3+3 gemerkt, jetzt 4+2", b.grund);
+  auto luecke = ZENTREN;
+  luecke[0] = {1635, 399};
+  luecke[1] = {2139, 399};
+  luecke[2] = {2392, 399};
+  const Aufloesung c = g.aufloesen(luecke, PREISE, REIHEN);
+  p.check("ausgekaufte Spalte", c.grund == "Spaltenmuster weicht ab", c.grund);
+  const auto klein = skaliert(ZENTREN, 24.0 / 43.0);
+  p.check("im skalierten Fenster", g.aufloesen(klein, PREISE, REIHEN).slugs.has_value(),
+          fmt::format("({}, {}) ... ({}, {})", klein[0].first, klein[0].second, klein[5].first, klein[5].second));
+
+  const std::vector<Punkt> dicht = {{1635, 399}, {1888, 399}, {2139, 399}, {1710, 766}, {2013, 766}};
+  const std::vector<Punkt> offen = {{1635, 399}, {1888, 399}, {2139, 399}, {1710, 766}, {2317, 766}};
+  Ladengedaechtnis f(NurImSpeicher{});
+  f.merken(dicht, {"a", "b", "c", "d", "e"}, {25, 30, 25, 20, 25}, {3, 2});
+  p.check("3+2 gegen sich selbst", f.aufloesen(dicht, {25, 30, 25, 20, 25}, {3, 2}).slugs.has_value());
+  p.check("3+2 mit Luecke verworfen", f.aufloesen(offen, {25, 30, 25, 20, 25}, {3, 2}).grund == "Spaltenmuster weicht ab");
+  p.check("3+2 skaliert", f.aufloesen(skaliert(dicht, 24.0 / 43.0), {25, 30, 25, 20, 25}, {3, 2}).slugs.has_value());
+  const Muster eine_reihe = spaltenmuster({{1000, 400}, {1100, 400}}, {2});
+  const Muster weit = spaltenmuster({{1000, 400}, {1900, 400}}, {2});
+  p.check("eine Reihe aus zwei Feldern ist (0, 1)", eine_reihe == Muster{{0.0, 1.0}} && weit == eine_reihe);
+
+  std::vector<Punkt> sieben = {{1600, 399}, {1850, 399}, {2100, 399}, {2350, 399}, {1710, 766}, {2013, 766}, {2317, 766}};
+  Ladengedaechtnis s(NurImSpeicher{});
+  s.merken(sieben, {"a", "b", "c", "d", "e", "f", "g"}, {25, 30, 25, 20, 25, 15, 40}, {4, 3});
+  p.check("7-Felder-Erinnerung loest 6 Felder nicht", !s.aufloesen(ZENTREN, PREISE, REIHEN).slugs);
+}
+
+void verfall(Pruefer& p) {
+  abschnitt("4. Verfall");
+  double jetzt = 1'700'000'000.0;
+  const auto uhr = [&jetzt] { return jetzt; };
+  Ladengedaechtnis g(NurImSpeicher{}, 60.0, uhr);
+  beispiel_merken(g);
+  jetzt += 30.0;
+  p.check("nach 30 s aufgeloest", g.aufloesen(ZENTREN, PREISE, REIHEN).slugs.has_value());
+  jetzt += 60.0;
+  const Aufloesung alt = g.aufloesen(ZENTREN, PREISE, REIHEN);
+  p.check("nach 90 s verworfen", !alt.slugs && alt.grund == "Erinnerung ist 2 min alt (Verfall 1 min)", alt.grund);
+  p.check("danach kein Eintrag", !g.eintrag());
+  jetzt = 1'700'000'000.0;
+  Ladengedaechtnis z(NurImSpeicher{}, 60.0, uhr);
+  beispiel_merken(z);
+  jetzt -= 600.0;
+  const Aufloesung zukunft = z.aufloesen(ZENTREN, PREISE, REIHEN);
+  p.check("Uhr zurueckgestellt", zukunft.grund == "Erinnerung liegt in der Zukunft - Uhr verstellt, verworfen",
+          zukunft.grund);
+}
+
+void ergaenzen(Pruefer& p) {
+  abschnitt("5. Ergaenzen statt ueberschreiben");
+  Ladengedaechtnis g(NurImSpeicher{});
+  beispiel_merken(g);
+  Slugs luecken = SLUGS;
+  luecken[1].reset();
+  luecken[3].reset();
+  const std::string gleich = g.merken(ZENTREN, luecken, PREISE, REIHEN);
+  p.check("fehlende Namen bleiben", gleich == "unveraendert gemerkt" && g.eintrag()->slugs == SLUGS, gleich);
+  Slugs anders = SLUGS;
+  anders[2] = "wildfire";
+  const std::string ergaenzt = g.merken(ZENTREN, anders, PREISE, REIHEN);
+  p.check("anderer Name ergaenzt", ergaenzt == "Erinnerung ergaenzt" && g.eintrag()->bestaetigt == 2, ergaenzt);
+  const std::string nichts = g.merken(ZENTREN, Slugs(6), PREISE, REIHEN);
+  p.check("ohne erkanntes Item nicht gemerkt", nichts == "nicht gemerkt: kein einziges Item erkannt", nichts);
+  const std::string neu = g.merken(ZENTREN, {"a", "b", "c", "d", "e", "f"}, Preise(6, 40), REIHEN);
+  p.check("anderer Laden ersetzt", neu == "neu gemerkt: 6 Felder, Reihen 3+3" && g.eintrag()->bestaetigt == 0, neu);
+  const std::string falsch = g.merken(ZENTREN, SLUGS, PREISE, {3, 2});
+  p.check("Reihen passen nicht", falsch == "nicht gemerkt: Reihenaufteilung passt nicht zur Feldzahl", falsch);
+}
+
+void datei(Pruefer& p) {
+  abschnitt("6. Datei");
+  const fs::path ordner = fs::temp_directory_path() / ("quarn-gedaechtnis-" + pruefsummen::zufall_hex(8));
+  const fs::path pfad = ordner / "shop_gedaechtnis.json";
+  {
+    Ladengedaechtnis a(pfad);
+    a.merken(ZENTREN, SLUGS, PREISE, REIHEN);
+    p.check("Datei sofort angelegt", fs::exists(pfad));
+    Ladengedaechtnis b(pfad);
+    const Aufloesung r = b.aufloesen(ZENTREN, PREISE, REIHEN);
+    p.check("zweite Instanz loest auf", r.slugs == SLUGS, kurz(r));
+    b.vergessen();
+    p.check("vergessen entfernt die Datei", !fs::exists(pfad));
+  }
+  {
+    std::error_code ec;
+    fs::create_directories(ordner, ec);
+    (void)speicher::schreiben(pfad, "kein JSON {");
+    Ladengedaechtnis c(pfad);
+    const Aufloesung r = c.aufloesen(ZENTREN, PREISE, REIHEN);
+    p.check("kaputte Datei ist keine Erinnerung", r.grund == "keine Erinnerung vorhanden", r.grund);
+  }
+  std::error_code ec;
+  fs::remove_all(ordner, ec);
+}
+
+void referenzbilder(Pruefer& p) {
+  abschnitt("7. Referenzbilder");
+  const fs::path eis = pfade::bilder_dir() / "referenz" / "shop_eingefroren.png";
+  const fs::path sieben = pfade::bilder_dir() / "referenz" / "shop7_stufe2.png";
+  std::error_code ec;
+  if (!fs::exists(eis, ec) || !fs::exists(sieben, ec)) {
+    std::cout << "  Referenzbilder fehlen - uebersprungen\n";
+    return;
+  }
+  (void)p;
+  std::cout << "  uebersprungen (Ladenfeldsuche nicht eingebaut)\n";
+}
+
+}  // namespace
+
+int selbsttest() {
+  Pruefer p;
+  grundfall(p);
+  belege(p);
+  muster(p);
+  verfall(p);
+  ergaenzen(p);
+  datei(p);
+  referenzbilder(p);
+  std::cout << p.bestanden << "/" << p.gesamt << " Pruefungen bestanden.\n";
+  return p.bestanden == p.gesamt ? 0 : 1;
+}
+
+}  // namespace qv::shop_gedaechtnis

@@ -1,0 +1,180 @@
+#include "recognition/shop_preise.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+#include <fmt/format.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "foundation/json_io.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/pywerte.hpp"
+#include "foundation/speicher.hpp"
+
+namespace qv::shop_preise {
+namespace {
+
+using json_io::Json;
+using ocr_probe::Ziffernsatz;
+
+int ganz(double x) { return static_cast<int>(pywerte::runden_ganz(x)); }
+
+std::mutex satz_sperre;
+Satz gehaltener_satz;
+
+// An own manifest that cannot be used counts as no own templates.
+std::optional<Ziffernsatz> eigene_laden() {
+  auto eigene = Ziffernsatz::laden(preis_ordner());
+  return eigene ? *eigene : std::nullopt;
+}
+
+// The set has no "9", so a 9 would be read as its best other digit (a 0, at a
+// quality that passes) and give a wrong price. A 9 is a 6 turned half round: when
+// the glyph turned by 180 degrees matches the "6" better than the glyph itself
+// matches its best digit, it is a 9 that cannot be read.
+bool ist_ungelesene_neun(const ocr_probe::Glyphe& g, const Ziffernsatz& satz, double beste) {
+  if (satz.vorlagen().contains('9') || !satz.vorlagen().contains('6')) return false;
+  cv::Mat gedreht;
+  cv::rotate(ocr_probe::in_kasten(g.patch), gedreht, cv::ROTATE_180);
+  return ocr_probe::guete(gedreht, static_cast<double>(g.w) / g.h, satz.vorlagen().at('6'), satz.ar().at('6')) > beste;
+}
+
+std::optional<int> als_preis(const std::string& text, double guete) {
+  if (text.empty() || static_cast<int>(text.size()) > MAX_ZIFFERN) return std::nullopt;
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  if (guete < ocr_probe::GUETE_SCHWELLE) return std::nullopt;
+  const int zahl = std::stoi(text);
+  if (zahl < PREIS_BEREICH[0] || zahl > PREIS_BEREICH[1]) return std::nullopt;
+  return zahl;
+}
+
+}  // namespace
+
+fs::path preis_ordner() {
+  static const fs::path ordner = pfade::daten_dir() / "preis_ziffern";
+  return ordner;
+}
+
+std::expected<Satz, std::string> ziffernsatz(bool neu) {
+  std::lock_guard sperre(satz_sperre);
+  if (!neu && gehaltener_satz) return gehaltener_satz;
+  const auto geteilt = Ziffernsatz::laden(ocr_probe::vorlagen_ordner());
+  if (!geteilt) return std::unexpected(geteilt.error());
+  if (!*geteilt) {
+    gehaltener_satz.reset();
+    return Satz{};
+  }
+  auto eigene = eigene_laden();
+  if (!eigene) {
+    (void)vorlagen_erneuern();
+    eigene = eigene_laden();
+  }
+  gehaltener_satz = std::make_shared<const Ziffernsatz>(eigene ? (*geteilt)->ueberlagert(*eigene) : **geteilt);
+  return gehaltener_satz;
+}
+
+Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, const Ziffernsatz* satz) {
+  Satz gehalten;
+  if (!satz) {
+    const auto r = ziffernsatz();
+    if (r && *r) {
+      gehalten = *r;
+      satz = gehalten.get();
+    }
+  }
+  if (!satz || grau.empty()) return {};
+  const auto [mx, my] = muenze;
+  const int x1 = std::max(0, ganz(mx + PREIS_DX0 * ch)), x2 = std::min(grau.cols, ganz(mx + PREIS_DX1 * ch));
+  const int y1 = std::max(0, ganz(my - PREIS_DY * ch)), y2 = std::min(grau.rows, ganz(my + PREIS_DY * ch));
+  if (x2 - x1 < MIN_KASTEN || y2 - y1 < MIN_KASTEN) return {};
+
+  Preislesung lesung;
+  std::optional<double> schwaechste;
+  for (const auto& g : ocr_probe::glyphen_finden(grau(cv::Rect(x1, y1, x2 - x1, y2 - y1)))) {
+    if (g.h < ZIFFER_H[0] * ch || g.h > ZIFFER_H[1] * ch || g.w < ZIFFER_B[0] * ch || g.w > ZIFFER_B[1] * ch) continue;
+    const ocr_probe::Klasse k = satz->klassifiziere(g, ocr_probe::ALPHABET_ZAHL);
+    lesung.text += ist_ungelesene_neun(g, *satz, k.guete) ? '?' : k.zeichen;
+    schwaechste = std::min(schwaechste.value_or(k.guete), k.guete);
+  }
+  lesung.guete = schwaechste ? pywerte::runden(*schwaechste, 3) : 0.0;
+  lesung.preis = als_preis(lesung.text, lesung.guete);
+  return lesung;
+}
+
+std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
+    const cv::Mat& bild, std::size_t felder, const std::vector<std::optional<capture::Punkt>>& muenz_pos,
+    std::optional<int> breite, std::optional<int> hoehe, std::optional<capture::ContentRect> content,
+    const Ziffernsatz* satz) {
+  std::vector<std::optional<int>> preise;
+  if (bild.empty()) return preise;
+  const capture::ContentRect c =
+      content.value_or(capture::content_rect_for(breite.value_or(bild.cols), hoehe.value_or(bild.rows)));
+  Satz gehalten;
+  if (!satz) {
+    auto r = ziffernsatz();
+    if (!r) return std::unexpected(r.error());
+    gehalten = *r;
+    satz = gehalten.get();
+  }
+  preise.assign(felder, std::nullopt);
+  if (!satz) return preise;
+  cv::Mat grau = bild;
+  if (bild.channels() != 1) cv::cvtColor(bild, grau, bild.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+  for (std::size_t i = 0; i < felder && i < muenz_pos.size(); ++i) {
+    if (muenz_pos[i]) preise[i] = preis_lesen(grau, *muenz_pos[i], c.height, satz).preis;
+  }
+  return preise;
+}
+
+std::vector<std::string> vorlagen_erneuern(const fs::path& ordner, const fs::path& programm) {
+  const fs::path wurzel = programm.empty() ? pfade::projekt_dir() : programm;
+  std::vector<std::string> meldungen;
+  Json neu = Json::object();
+  std::error_code ec;
+  fs::create_directories(ordner, ec);
+  for (const NeueZiffer& z : NEUE_ZIFFERN) {
+    const cv::Mat bild = cv::imread((wurzel / z.bild).string(), cv::IMREAD_COLOR);
+    if (bild.empty()) {
+      meldungen.push_back(fmt::format("Bild fehlt: {}", z.bild));
+      continue;
+    }
+    cv::Mat grau;
+    cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
+    const cv::Rect box = cv::Rect(z.kasten[0], z.kasten[1], z.kasten[2] - z.kasten[0], z.kasten[3] - z.kasten[1]) &
+                         cv::Rect(0, 0, grau.cols, grau.rows);
+    const auto glyphen = box.empty() ? std::vector<ocr_probe::Glyphe>{} : ocr_probe::glyphen_finden(grau(box), z.schwelle);
+    if (z.position >= static_cast<int>(glyphen.size())) {
+      meldungen.push_back(fmt::format("Glyph {} nicht im Ausschnitt (nur {})", z.position, glyphen.size()));
+      continue;
+    }
+    const auto& g = glyphen[static_cast<std::size_t>(z.position)];
+    const double ar = static_cast<double>(g.w) / g.h;
+    if (ar < NEUE_AR[0] || ar > NEUE_AR[1] || g.h < NEUE_H[0] || g.h > NEUE_H[1]) {
+      meldungen.push_back(fmt::format("unplausibel {}x{} ar {:.3f} - nicht uebernommen", g.w, g.h, ar));
+      continue;
+    }
+    const std::string datei = ocr_probe::datei_fuer(z.zeichen);
+    if (!cv::imwrite((ordner / datei).string(), ocr_probe::als_bild(ocr_probe::in_kasten(g.patch)))) {
+      meldungen.push_back(fmt::format("nicht schreibbar: {}", (ordner / datei).string()));
+      continue;
+    }
+    neu[std::string(1, z.zeichen)] = Json{{"datei", datei},
+                                          {"seitenverhaeltnis", pywerte::runden(ar, 4)},
+                                          {"quelle", z.bild},
+                                          {"kasten", Json::array({z.kasten[0], z.kasten[1], z.kasten[2], z.kasten[3]})}};
+    meldungen.push_back(fmt::format("uebernommen {}x{} ar {:.3f}", g.w, g.h, ar));
+  }
+  // Without a reference picture (an installed program) nothing is cut, and the
+  // stored templates, which the seeding may still complete, must stay usable.
+  if (neu.empty()) return meldungen;
+  Json manifest = Json::object();
+  if (const auto alt = json_io::lesen(ordner / "vorlagen.json"); alt && alt->is_object()) manifest = *alt;
+  for (const auto& [schluessel, eintrag] : neu.items()) manifest[schluessel] = eintrag;
+  if (const auto ok = speicher::json_schreiben(ordner / "vorlagen.json", manifest, 2); !ok) {
+    meldungen.push_back("Manifest nicht schreibbar: " + ok.error());
+  }
+  return meldungen;
+}
+
+}  // namespace qv::shop_preise

@@ -1,0 +1,81 @@
+#pragma once
+// Reads the price printed right of the gold coin of every shop field. The price is
+// what stays readable when the player froze the shop, so the frozen-shop memory
+// recognises a shop by it. A price is 1..999 or nothing: whatever is in doubt is
+// nothing, never a guess, since a wrong price would confirm or reject a shop falsely.
+#include <array>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "recognition/capture.hpp"
+#include "recognition/ocr_probe.hpp"
+
+namespace qv::shop_preise {
+
+namespace fs = std::filesystem;
+
+// The reading box and the accepted glyph sizes, as shares of the played height.
+inline constexpr double PREIS_DX0 = 0.0132;
+inline constexpr double PREIS_DX1 = 0.084;
+inline constexpr double PREIS_DY = 0.0139;
+inline constexpr std::array<double, 2> ZIFFER_H = {0.017, 0.03};
+inline constexpr std::array<double, 2> ZIFFER_B = {0.008, 0.026};
+inline constexpr int MAX_ZIFFERN = 3;
+inline constexpr std::array<int, 2> PREIS_BEREICH = {1, 999};
+inline constexpr int MIN_KASTEN = 10;
+
+// The shared set's "6" is cut from a fragment; the own "6" comes from the day
+// counter of a frozen-shop screenshot, drawn in exactly the price digits' size.
+struct NeueZiffer {
+  char zeichen;
+  const char* bild;  // relative to the program's own folder
+  std::array<int, 4> kasten;
+  int schwelle;
+  int position;
+};
+inline constexpr std::array<NeueZiffer, 1> NEUE_ZIFFERN = {
+    {{'6', "shots/referenz/shop_eingefroren.png", {1500, 20, 1560, 90}, 200, 0}}};
+inline constexpr std::array<double, 2> NEUE_AR = {0.45, 0.95};
+inline constexpr std::array<int, 2> NEUE_H = {24, 60};
+
+struct Preislesung {
+  std::optional<int> preis;
+  std::string text;
+  double guete = 0.0;
+};
+
+using Satz = std::shared_ptr<const ocr_probe::Ziffernsatz>;
+
+// The own digit folder, fixed on first use.
+fs::path preis_ordner();
+
+// The price set (shared glyph set with the own templates laid over it), kept for
+// the process; null when there is no shared set (sought again at the next call).
+// A shared manifest that is not JSON is an error.
+std::expected<Satz, std::string> ziffernsatz(bool neu = false);
+
+// The price right of the coin centre; ch is the played area's height.
+Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, const ocr_probe::Ziffernsatz* satz = nullptr);
+
+// One price or nothing per field: felder fields, coin positions in field order
+// (padded with nothing up to felder). Picture BGR or grey; width and height default
+// to the picture's; satz defaults to the price set. Errors: the shared manifest is not JSON.
+std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
+    const cv::Mat& bild, std::size_t felder, const std::vector<std::optional<capture::Punkt>>& muenz_pos,
+    std::optional<int> breite = std::nullopt, std::optional<int> hoehe = std::nullopt,
+    std::optional<capture::ContentRect> content = std::nullopt, const ocr_probe::Ziffernsatz* satz = nullptr);
+
+// Cuts the own templates anew from the reference pictures below programm (the
+// program's own folder when empty) into ordner; one message per row of NEUE_ZIFFERN. Accepted
+// templates are merged into the stored manifest: entries that were not cut anew
+// stay, and nothing is written when nothing was accepted.
+std::vector<std::string> vorlagen_erneuern(const fs::path& ordner = preis_ordner(),
+                                           const fs::path& programm = fs::path());
+
+}  // namespace qv::shop_preise

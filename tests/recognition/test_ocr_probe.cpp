@@ -1,0 +1,177 @@
+// The glyph reader: finding glyphs, classifying them against the shipped set, and
+// the template folder's manifest (which must never lose a template or leave it).
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "foundation/json_io.hpp"
+#include "recognition/ocr_probe.hpp"
+#include "support/testumgebung.hpp"
+#include "synth/spielschrift.hpp"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ocr_probe;
+
+Ziffernsatz geliefert() {
+  auto satz = Ziffernsatz::laden(test::quellbaum() / "data" / "ziffern");
+  EXPECT_TRUE(satz.has_value() && satz->has_value());
+  return **satz;
+}
+
+// White lettering on a dark grey picture, 8 pixels of margin.
+cv::Mat grau_mit(std::string_view text, int hoehe) {
+  const auto zug = synth::ziffern_zug(text, hoehe);
+  cv::Mat bild(zug.maske.rows + 16, zug.maske.cols + 16, CV_8UC3, cv::Scalar(40, 40, 40));
+  synth::zug_auftragen(bild, zug, {8, 8 + zug.oben}, cv::Scalar(255, 255, 255));
+  cv::Mat grau;
+  cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
+  return grau;
+}
+
+TEST(Glyphen, SchwarzIstLeerUndGeteilteZiffernWachsenZusammen) {
+  const cv::Mat schwarz = cv::Mat::zeros(40, 80, CV_8UC1);
+  EXPECT_EQ(schwelle_bestimmen(schwarz), 0);
+  EXPECT_TRUE(glyphen_finden(schwarz).empty());
+  const Textlesung leer = lies_text(schwarz, {0, 0, 80, 40}, geliefert());
+  EXPECT_EQ(leer.text, "");
+  EXPECT_EQ(leer.guete, 0.0);
+
+  // An "8" cut through its waist by a dark line is two parts stacked on each other:
+  // they overlap fully and come back as one glyph, and so does the "1" beside it.
+  cv::Mat acht = grau_mit("81", 35);
+  const auto ganz = glyphen_finden(acht);
+  ASSERT_EQ(ganz.size(), 2u);
+  const Glyphe vorher = ganz[0];
+  acht.row(8 + 17).setTo(0);
+  acht.row(8 + 18).setTo(0);
+  cv::Mat teile;
+  // The cut crosses both digits: background and two halves of each.
+  ASSERT_EQ(cv::connectedComponents(acht > schwelle_bestimmen(acht), teile, 8), 5);
+  const auto geteilt = glyphen_finden(acht);
+  ASSERT_EQ(geteilt.size(), 2u);
+  EXPECT_EQ(cv::Rect(geteilt[0].x, geteilt[0].y, geteilt[0].w, geteilt[0].h),
+            cv::Rect(vorher.x, vorher.y, vorher.w, vorher.h));
+  EXPECT_LT(cv::countNonZero(geteilt[0].maske), cv::countNonZero(vorher.maske));
+  EXPECT_EQ(geteilt[0].patch.type(), CV_32FC1);
+
+  // Two boxes that overlap by less than 0.6 of the narrower width stay two glyphs.
+  cv::Mat schraeg = cv::Mat::zeros(30, 40, CV_8UC1);
+  cv::rectangle(schraeg, cv::Rect(5, 2, 10, 12), cv::Scalar(255), cv::FILLED);
+  cv::rectangle(schraeg, cv::Rect(10, 16, 10, 12), cv::Scalar(255), cv::FILLED);  // overlap 5 of 10
+  EXPECT_EQ(glyphen_finden(schraeg, 128).size(), 2u);
+  cv::rectangle(schraeg, cv::Rect(10, 16, 10, 12), cv::Scalar(0), cv::FILLED);
+  cv::rectangle(schraeg, cv::Rect(8, 16, 10, 12), cv::Scalar(255), cv::FILLED);  // overlap 7 of 10
+  EXPECT_EQ(glyphen_finden(schraeg, 128).size(), 1u);
+}
+
+TEST(Glyphen, SchwelleBleibtZwischenDenKlammern) {
+  // Two grey levels far apart: Otsu falls between them, within 0.55..0.85 of the brightest.
+  cv::Mat zwei(10, 20, CV_8UC1, cv::Scalar(10));
+  zwei.colRange(10, 20).setTo(200);
+  const int t = schwelle_bestimmen(zwei);
+  EXPECT_GE(t, static_cast<int>(0.55 * 200));
+  EXPECT_LE(t, static_cast<int>(0.85 * 200));
+  // A nearly flat bright picture: Otsu would cut inside the noise; the upper clamp holds it at 0.85.
+  cv::Mat flach(10, 20, CV_8UC1, cv::Scalar(250));
+  flach.at<uchar>(0, 0) = 240;
+  EXPECT_EQ(schwelle_bestimmen(flach), static_cast<int>(0.85 * 250));
+}
+
+TEST(Glyphen, LiestZahlenBruecheUndMehrfach) {
+  const Ziffernsatz satz = geliefert();
+  struct Fall {
+    std::string text;
+    int hoehe;
+    std::string_view alphabet;
+  };
+  for (const Fall& f : {Fall{"1832/1832", 35, ALPHABET_BRUCH}, Fall{"7/10", 35, ALPHABET_BRUCH},
+                        Fall{"x2", 22, ALPHABET_MEHRFACH}, Fall{"2468", 18, ALPHABET_ZAHL},
+                        Fall{"305", 60, ALPHABET_ZAHL}}) {
+    const cv::Mat g = grau_mit(f.text, f.hoehe);
+    const Textlesung l = lies_text(g, {0, 0, g.cols, g.rows}, satz, std::nullopt, f.alphabet);
+    EXPECT_EQ(l.text, f.text);
+    EXPECT_GE(l.guete, GUETE_SCHWELLE) << f.text;
+    ASSERT_EQ(l.zeichen.size(), f.text.size());
+    EXPECT_EQ(l.zeichen[0].groesse, std::to_string(glyphen_finden(g)[0].w) + "x" + std::to_string(glyphen_finden(g)[0].h));
+  }
+  // A box beside the picture reads nothing.
+  const cv::Mat g = grau_mit("7", 35);
+  EXPECT_EQ(lies_text(g, {g.cols + 5, 0, g.cols + 50, 20}, satz).text, "");
+}
+
+TEST(Glyphen, KlassifizierungStrafeUndVorsprung) {
+  const Ziffernsatz satz = geliefert();
+  EXPECT_EQ(satz.fehlende(), "9");
+  const cv::Mat g = grau_mit("6", 35);
+  const Glyphe sechs = glyphen_finden(g).at(0);
+  // A single allowed template: the lead is that template's quality.
+  const Klasse allein = satz.klassifiziere(sechs, "6");
+  EXPECT_EQ(allein.zeichen, '6');
+  EXPECT_DOUBLE_EQ(allein.abstand, allein.guete);
+  // A glyph squeezed far narrower than any template loses at most 0.4 to its aspect.
+  const cv::Mat vorlage = satz.vorlagen().at('0');
+  EXPECT_NEAR(guete(vorlage, 0.05, vorlage, satz.ar().at('0')), 1.0 - 0.4, 1e-5);
+  EXPECT_NEAR(guete(vorlage, satz.ar().at('0'), vorlage, satz.ar().at('0')), 1.0, 1e-5);
+  // Without a template in the allowed characters every glyph is "?" and never sure.
+  const Klasse keine = satz.klassifiziere(sechs, "9");
+  EXPECT_EQ(keine.zeichen, '?');
+  EXPECT_EQ(keine.guete, 0.0);
+}
+
+TEST(Glyphen, AlsBruch) {
+  using P = std::pair<std::optional<long long>, std::optional<long long>>;
+  EXPECT_EQ(als_bruch("7/10"), P(7, 10));
+  EXPECT_EQ(als_bruch("4"), P(4, std::nullopt));
+  EXPECT_EQ(als_bruch("/10"), P(std::nullopt, 10));
+  EXPECT_EQ(als_bruch("7/"), P(7, std::nullopt));
+  EXPECT_EQ(als_bruch("x2"), P(std::nullopt, std::nullopt));
+  EXPECT_EQ(als_bruch("1/2/3"), P(1, std::nullopt));
+  EXPECT_EQ(als_bruch(""), P(std::nullopt, std::nullopt));
+}
+
+TEST(Vorlagen, SpeichernErgaenztNurUndLadenPrueftDieNamen) {
+  const Ziffernsatz satz = geliefert();
+  const fs::path ordner = test::neuer_ordner("ziffern");
+  ASSERT_TRUE(satz.speichern(ordner));
+  const auto zurueck = Ziffernsatz::laden(ordner).value().value();
+  EXPECT_EQ(zurueck.zeichen(), satz.zeichen());
+  for (const auto& [c, v] : satz.vorlagen()) EXPECT_LT(cv::norm(v, zurueck.vorlagen().at(c), cv::NORM_INF), 0.05) << c;
+  const auto manifest = json_io::lesen(ordner / "vorlagen.json").value();
+  EXPECT_EQ(manifest["/"]["datei"], "schraegstrich.png");
+  EXPECT_EQ(test::lesen(ordner / "vorlagen.json"), json_io::text(manifest, 2));
+  EXPECT_EQ(cv::imread((ordner / "0.png").string(), cv::IMREAD_UNCHANGED).type(), CV_8UC1);
+
+  // Saving a set of one character keeps every other template; an empty set is refused.
+  const Ziffernsatz nur_x({{'x', satz.vorlagen().at('x')}}, {{'x', 1.0}});
+  ASSERT_TRUE(nur_x.speichern(ordner));
+  const auto danach = Ziffernsatz::laden(ordner).value().value();
+  EXPECT_EQ(danach.zeichen(), satz.zeichen());
+  EXPECT_EQ(danach.ar().at('x'), 1.0);
+  EXPECT_FALSE(Ziffernsatz({}, {}).speichern(ordner));
+  EXPECT_EQ(Ziffernsatz::laden(ordner).value()->zeichen(), satz.zeichen());
+
+  // File names with a path are skipped like unreadable pictures.
+  const fs::path fremd = test::neuer_ordner("fremd");
+  fs::copy_file(ordner / "1.png", fremd.parent_path() / "1.png", fs::copy_options::overwrite_existing);
+  fs::create_directories(fremd / "unter");
+  fs::copy_file(ordner / "2.png", fremd / "unter" / "2.png");
+  fs::copy_file(ordner / "3.png", fremd / "3.png");
+  test::schreiben(fremd / "vorlagen.json", R"({"1": {"datei": "../1.png", "seitenverhaeltnis": 0.47},
+    "2": {"datei": "unter/2.png", "seitenverhaeltnis": 0.69}, "3": {"datei": "3.png", "seitenverhaeltnis": 0.69},
+    "4": {"datei": "fehlt.png", "seitenverhaeltnis": 0.7}, "?": {"datei": "3.png", "seitenverhaeltnis": 0.7}})");
+  EXPECT_EQ(Ziffernsatz::laden(fremd).value()->zeichen(), "3");
+
+  // No manifest: nothing; nothing readable: nothing; not JSON: an error.
+  EXPECT_FALSE(Ziffernsatz::laden(test::neuer_ordner("leer")).value());
+  test::schreiben(fremd / "vorlagen.json", R"({"4": {"datei": "fehlt.png", "seitenverhaeltnis": 0.7}})");
+  EXPECT_FALSE(Ziffernsatz::laden(fremd).value());
+  test::schreiben(fremd / "vorlagen.json", "{kaputt");
+  EXPECT_FALSE(Ziffernsatz::laden(fremd).has_value());
+}
+
+}  // namespace
+}  // namespace qv

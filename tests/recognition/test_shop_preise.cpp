@@ -1,0 +1,215 @@
+// Prices beside the shop coins: read exactly where the digits are known, and
+// nothing (never a wrong number) wherever the reading is in doubt.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "foundation/json_io.hpp"
+#include "foundation/pfade.hpp"
+#include "recognition/capture.hpp"
+#include "recognition/shop_preise.hpp"
+#include "support/probebilder.hpp"
+#include "support/testumgebung.hpp"
+#include "synth/renderer.hpp"
+#include "synth/spielschrift.hpp"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using capture::Punkt;
+
+shop_preise::Satz preissatz() {
+  const auto satz = shop_preise::ziffernsatz();
+  EXPECT_TRUE(satz.has_value() && *satz);
+  return *satz;
+}
+
+std::vector<std::optional<Punkt>> muenzen(const json_io::Json& shop) {
+  std::vector<std::optional<Punkt>> pos;
+  for (const auto& m : shop["muenz_pos"]) pos.push_back(m.is_null() ? std::nullopt : std::optional<Punkt>(Punkt{m[0], m[1]}));
+  return pos;
+}
+
+bool hat_neun(int n) { return std::to_string(n).find('9') != std::string::npos; }
+
+// A crop around the first coin of an empty-priced shop: the background every
+// price of that window size is drawn on.
+struct Muenzausschnitt {
+  cv::Mat bild;
+  Punkt muenze;
+  capture::ContentRect content;
+};
+Muenzausschnitt ausschnitt(int breite, int hoehe) {
+  synth::Szene s;
+  s.breite = breite;
+  s.hoehe = hoehe;
+  s.shop = {{synth::Feld{.preis = std::nullopt}, synth::Feld{.preis = std::nullopt}}};
+  const auto f = synth::Renderer(test::probe_sprites()).zeichnen(s);
+  const auto c = capture::content_rect_for(breite, hoehe);
+  const int mx = f.wahrheit["shop"]["muenz_pos"][0][0], my = f.wahrheit["shop"]["muenz_pos"][0][1];
+  const int l = static_cast<int>(capture::ref_laenge(c, 40)), r = static_cast<int>(capture::ref_laenge(c, 150));
+  const int h = static_cast<int>(capture::ref_laenge(c, 45));
+  const cv::Rect box(mx - l, my - h, l + r, 2 * h);
+  return {f.bild(box).clone(), {l, h}, c};
+}
+
+TEST(Preise, JederPreisOhneNeunWirdBeiBeidenFenstergroessenGelesen) {
+  const auto satz = preissatz();
+  for (const auto& [w, h] : {std::pair{1280, 720}, {3440, 1440}}) {
+    const auto a = ausschnitt(w, h);
+    std::vector<std::string> falsch;
+    for (int preis = 1; preis <= 999; ++preis) {
+      if (hat_neun(preis)) continue;
+      cv::Mat bild = a.bild.clone();
+      synth::preis_zeichnen(bild, a.content, a.muenze, preis, preis % 4 == 0 ? "rare" : "common");
+      cv::Mat grau;
+      cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
+      const auto l = shop_preise::preis_lesen(grau, a.muenze, a.content.height, satz.get());
+      if (l.preis != preis) falsch.push_back(fmt::format("{} als '{}' ({:.3f})", preis, l.text, l.guete));
+    }
+    EXPECT_TRUE(falsch.empty()) << w << "x" << h << ": " << falsch.size() << " falsch, etwa " << falsch.front();
+  }
+}
+
+TEST(Preise, EineNeunGibtNieEineFalscheZahl) {
+  const auto satz = preissatz();
+  for (const auto& [w, h] : {std::pair{1280, 720}, {3440, 1440}}) {
+    const auto a = ausschnitt(w, h);
+    for (int preis = 1; preis <= 999; ++preis) {
+      if (!hat_neun(preis)) continue;
+      cv::Mat bild = a.bild.clone();
+      synth::preis_zeichnen(bild, a.content, a.muenze, preis);
+      cv::Mat grau;
+      cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
+      const auto l = shop_preise::preis_lesen(grau, a.muenze, a.content.height, satz.get());
+      EXPECT_EQ(l.preis, std::nullopt) << w << "x" << h << ": " << preis << " als '" << l.text << "' " << l.guete;
+    }
+  }
+}
+
+TEST(Preise, GanzeShopsAuchEingefrorenUndInAllenSeltenheiten) {
+  synth::Renderer r(test::probe_sprites());
+  const auto namen = test::probe_sprite_namen();
+  for (const auto& [w, h] : {std::pair{1280, 720}, {3440, 1440}, {1920, 1200}}) {
+    SCOPED_TRACE(fmt::format("{}x{}", w, h));
+    // The frozen six-field shop and a seven-field shop with every digit colour.
+    synth::Szene eis;
+    eis.breite = w;
+    eis.hoehe = h;
+    const std::array<int, 6> eis_preise = {30, 60, 35, 15, 35, 15};
+    for (int i = 0; i < 6; ++i) {
+      eis.shop.resize(2);
+      eis.shop[static_cast<std::size_t>(i / 3)].push_back(
+          {.sprite = namen[static_cast<std::size_t>(i) % namen.size()], .preis = eis_preise[i], .eis = true});
+    }
+    synth::Szene bunt = eis;
+    bunt.shop = {{}, {}};
+    const std::array<const char*, 4> farben = {"common", "rare", "epic", "legendary"};
+    const std::array<int, 7> bunt_preise = {40, 25, 20, 30, 20, 35, 30};
+    for (int i = 0; i < 7; ++i) {
+      bunt.shop[i < 4 ? 0 : 1].push_back({.sprite = namen[static_cast<std::size_t>(i) % namen.size()],
+                                          .preis = bunt_preise[i],
+                                          .seltenheit = farben[static_cast<std::size_t>(i) % 4],
+                                          .paket = "Moon"});
+    }
+    for (const synth::Szene& s : {eis, bunt}) {
+      const auto f = r.zeichnen(s);
+      const auto& shop = f.wahrheit["shop"];
+      const auto preise = shop_preise::preise_zum_fund(f.bild, shop["zentren"].size(), muenzen(shop));
+      ASSERT_TRUE(preise.has_value());
+      ASSERT_EQ(preise->size(), shop["preise"].size());
+      for (std::size_t i = 0; i < preise->size(); ++i) EXPECT_EQ((*preise)[i], shop["preise"][i].get<int>()) << i;
+    }
+  }
+  // A window too small for any shop still draws its prices.
+  EXPECT_NO_THROW(r.zeichnen(test::probe_szene(320, 240)));
+}
+
+TEST(Preise, ZweifelGibtNichts) {
+  const auto satz = preissatz();
+  const auto a = ausschnitt(3440, 1440);
+  const auto lesen = [&](const cv::Mat& bild, Punkt muenze) {
+    cv::Mat grau;
+    cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
+    return shop_preise::preis_lesen(grau, muenze, 1440, satz.get());
+  };
+  // Digits the shop never shows as a price: zero, and four digits.
+  for (const char* text : {"0", "000", "1234"}) {
+    cv::Mat bild = a.bild.clone();
+    synth::zug_auftragen(bild, synth::ziffern_zug(text, 35), {a.muenze.first + 22, a.muenze.second - 17},
+                         cv::Scalar(255, 255, 255));
+    const auto l = lesen(bild, a.muenze);
+    EXPECT_EQ(l.preis, std::nullopt) << text << " als " << l.text;
+  }
+  // No digits at all, and a coin so near the right edge that the box is too narrow.
+  EXPECT_EQ(lesen(a.bild, a.muenze).text, "");
+  EXPECT_EQ(lesen(a.bild, {a.bild.cols - 25, a.muenze.second}).preis, std::nullopt);
+
+  // Per field: a field without coin and fields beyond the coin list give nothing.
+  cv::Mat bild = a.bild.clone();
+  synth::preis_zeichnen(bild, a.content, a.muenze, 42);
+  const auto preise = shop_preise::preise_zum_fund(bild, 3, {std::nullopt, a.muenze}, std::nullopt, std::nullopt,
+                                                   capture::REF_CONTENT, satz.get());
+  ASSERT_TRUE(preise.has_value());
+  EXPECT_EQ(*preise, (std::vector<std::optional<int>>{std::nullopt, 42, std::nullopt}));
+  EXPECT_TRUE(shop_preise::preise_zum_fund(cv::Mat(), 3, {a.muenze})->empty());
+}
+
+TEST(Preise, SatzBleibtImSpeicherBisNeuVerlangt) {
+  const auto erster = preissatz();
+  EXPECT_EQ(shop_preise::ziffernsatz().value(), erster);
+  const auto neu = shop_preise::ziffernsatz(true).value();
+  EXPECT_NE(neu, erster);
+  EXPECT_EQ(neu->fehlende(), "9");
+  // The own "6" replaced the shared one.
+  EXPECT_NEAR(neu->ar().at('6'), 0.6857, 1e-4);
+}
+
+TEST(Preise, KaputtesGemeinsamesManifestIstEinFehler) {
+  test::schreiben(pfade::daten_dir() / "ziffern" / "vorlagen.json", "{kein json");
+  const auto preise = shop_preise::preise_zum_fund(cv::Mat(100, 100, CV_8UC3, cv::Scalar(0)), 2, {Punkt{10, 10}});
+  EXPECT_FALSE(preise.has_value());
+}
+
+// Only the reference picture of a frozen shop gives a new "6"; a missing picture,
+// or one without a plausible glyph, leaves the stored templates as they are.
+TEST(Preise, VorlagenErneuernErgaenztUndUeberschreibtNieMitWenigerem) {
+  const fs::path ordner = test::neuer_ordner("preis_ziffern");
+  const fs::path programm = test::neuer_ordner("programm");
+  const std::string alt = R"({"5": {"datei": "5.png", "seitenverhaeltnis": 0.6857}})";
+  test::schreiben(ordner / "vorlagen.json", alt);
+
+  EXPECT_EQ(shop_preise::vorlagen_erneuern(ordner, programm),
+            std::vector<std::string>{"Bild fehlt: shots/referenz/shop_eingefroren.png"});
+  EXPECT_EQ(test::lesen(ordner / "vorlagen.json"), alt);
+
+  const fs::path referenz = programm / "shots/referenz/shop_eingefroren.png";
+  fs::create_directories(referenz.parent_path());
+  const auto tag_zeichnen = [&](int hoehe) {
+    cv::Mat bild(1440, 3440, CV_8UC3, cv::Scalar(30, 30, 30));
+    synth::zug_auftragen(bild, synth::ziffern_zug("6", hoehe), {1518, 38}, cv::Scalar(255, 255, 255));
+    cv::imwrite(referenz.string(), bild);
+  };
+  tag_zeichnen(20);
+  const auto klein = shop_preise::vorlagen_erneuern(ordner, programm);
+  ASSERT_EQ(klein.size(), 1u);
+  EXPECT_TRUE(klein[0].starts_with("unplausibel ")) << klein[0];
+  EXPECT_EQ(test::lesen(ordner / "vorlagen.json"), alt);
+
+  tag_zeichnen(35);
+  const auto gut = shop_preise::vorlagen_erneuern(ordner, programm);
+  ASSERT_EQ(gut.size(), 1u);
+  EXPECT_TRUE(gut[0].starts_with("uebernommen 24x35 ar 0.686")) << gut[0];
+  const auto manifest = json_io::lesen(ordner / "vorlagen.json").value();
+  EXPECT_TRUE(manifest.contains("5"));
+  EXPECT_EQ(manifest["6"]["datei"], "6.png");
+  EXPECT_EQ(manifest["6"]["quelle"], "shots/referenz/shop_eingefroren.png");
+  EXPECT_EQ(manifest["6"]["kasten"], json_io::Json::array({1500, 20, 1560, 90}));
+  EXPECT_EQ(cv::imread((ordner / "6.png").string(), cv::IMREAD_UNCHANGED).size(), cv::Size(24, 32));
+}
+
+}  // namespace
+}  // namespace qv

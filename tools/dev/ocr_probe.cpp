@@ -1,0 +1,20 @@
+// Developer command line of the glyph reader: the check on a reference screenshot,
+// or --anker to cut the top-bar anchors from the pictures folder's game.png.
+#include <iostream>
+
+#include "dev/befehle.hpp"
+#include "foundation/pfade.hpp"
+#include "recognition/ocr_probe.hpp"
+
+namespace {
+qv::dev::Befehl ocr_probe{"ocr_probe", "Ziffernvorlagen aus einem Referenzbild schneiden und pruefen ([bild] | --anker)",
+                          [](const std::vector<std::string>& argumente) {
+                            if (argumente.size() > 1) {
+                              std::cerr << "Aufruf: quarn-dev ocr_probe [bild.png | --anker]\n";
+                              return 2;
+                            }
+                            if (!argumente.empty() && argumente[0] == "--anker") return qv::ocr_probe::anker_befehl();
+                            return qv::ocr_probe::selbsttest(argumente.empty() ? qv::pfade::bilder_dir() / "game.png"
+                                                                               : std::filesystem::path(argumente[0]));
+                          }};
+}  // namespace
