@@ -37,8 +37,6 @@ const cv::Scalar GOLD{30, 190, 240};
 const cv::Scalar GOLD_RAND{20, 140, 200};
 const cv::Scalar HOLZ_HELL{70, 130, 180};
 const cv::Scalar HOLZ_DUNKEL{30, 50, 80};
-const cv::Scalar LABEL_RAHMEN{40, 120, 200};
-const cv::Scalar LABEL_FUELLUNG{190, 205, 215};
 const cv::Scalar EIS_BLAU{240, 200, 140};
 const cv::Scalar EIS_WEISS{250, 245, 235};
 const cv::Scalar KASTEN_FUELLUNG{66, 77, 114};
@@ -171,6 +169,7 @@ Json shop_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
   const auto crop = capture::slot_size_for(s.breite, s.hoehe, m.c);
   Json zentren = Json::array(), reihen = Json::array(), eis = Json::array(), muenz_pos = Json::array(),
        label_pos = Json::array(), preise = Json::array(), seltenheiten = Json::array(), pakete = Json::array(),
+       pakete_zwei = Json::array(),
        sprites = Json::array(), positionen = Json::array();
 
   // The shop's back wall: dark and cool, so the warm label frames and the ice stand out.
@@ -203,6 +202,7 @@ Json shop_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
       preise.push_back(feld.preis ? Json(*feld.preis) : Json(nullptr));
       seltenheiten.push_back(feld.seltenheit);
       pakete.push_back(feld.paket.empty() ? Json(nullptr) : Json(feld.paket));
+      pakete_zwei.push_back(feld.paket_zwei.empty() ? Json(nullptr) : Json(feld.paket_zwei));
       sprites.push_back(feld.sprite.empty() ? Json(nullptr) : Json(feld.sprite));
 
       if (!feld.sprite.empty()) {
@@ -212,16 +212,20 @@ Json shop_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
       }
 
       if (!feld.paket.empty()) {
+        // The game's label look: a dark semi-transparent box with a light rim and the
+        // word in the label typeface. A second pack stands as a second word beside
+        // the first in a box twice as wide.
         const Punkt lz = m.punkt(rx + LABEL_DX, ry + LABEL_DY);
-        const int lb = m.laenge(LABEL_B), lh = m.laenge(LABEL_H);
-        const cv::Rect box(lz.first - lb / 2, lz.second - lh / 2, lb, lh);
-        mischen(bild, box, LABEL_FUELLUNG, 0.75);
-        cv::rectangle(bild, box, LABEL_RAHMEN, std::max(1, m.laenge(3)));
-        const double schrift = 0.55 * m.f;
-        int grundlinie = 0;
-        const cv::Size gross = cv::getTextSize(feld.paket, cv::FONT_HERSHEY_SIMPLEX, schrift, 1, &grundlinie);
-        cv::putText(bild, feld.paket, {lz.first - gross.width / 2, lz.second + gross.height / 2},
-                    cv::FONT_HERSHEY_SIMPLEX, schrift, {40, 40, 40}, 1, cv::LINE_AA);
+        const cv::Point2d mitte(lz.first, lz.second);
+        if (feld.paket_zwei.empty()) {
+          etikett_kasten(bild, mitte, m.f, LABEL_B, LABEL_H);
+          etikett_wort(bild, mitte, m.f, feld.paket);
+        } else {
+          etikett_kasten(bild, mitte, m.f, 2 * LABEL_B, LABEL_H);
+          const double versatz = LABEL_B / 2.0 * m.f;
+          etikett_wort(bild, {mitte.x - versatz, mitte.y}, m.f, feld.paket);
+          etikett_wort(bild, {mitte.x + versatz, mitte.y}, m.f, feld.paket_zwei);
+        }
         label_pos.push_back(punkt_json(lz));
       } else {
         label_pos.push_back(nullptr);
@@ -258,6 +262,7 @@ Json shop_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
   shop["preise"] = preise;
   shop["seltenheiten"] = seltenheiten;
   shop["pakete"] = pakete;
+  shop["pakete_zwei"] = pakete_zwei;
   shop["sprites"] = sprites;
   shop["sprite_pos"] = positionen;
   shop["crop"] = Json::array({crop.first, crop.second});

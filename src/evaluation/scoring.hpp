@@ -20,6 +20,7 @@
 
 #include "foundation/itemliste.hpp"
 #include "foundation/json_io.hpp"
+#include "recognition/beobachtung.hpp"
 
 namespace qv::scoring {
 
@@ -59,12 +60,9 @@ std::string pack_beschriftung(std::string_view pack_field);
 // The ALL_PACKS names the text contains as whole words, any case; sorted.
 std::vector<std::string> packs_named_in(std::string_view text);
 
-// What the image shows of one shop field; each value only when it was read.
-struct Beobachtung {
-  std::optional<std::string> pack;
-  std::optional<std::string> rarity;
-};
-using Beobachtungen = std::vector<std::optional<Beobachtung>>;
+// What the image shows of one shop field (read by the screen recognition).
+using bildfakten::Beobachtung;
+using bildfakten::Beobachtungen;
 
 // Field name ("pack", "rarity") to QUELLE_DATEN or QUELLE_BILD, list values first, then image values.
 using Quellen = std::vector<std::pair<std::string, std::string>>;

@@ -1,0 +1,317 @@
+#include "recognition/paket_lesen.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include <fmt/format.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "foundation/pfade.hpp"
+#include "foundation/pywerte.hpp"
+#include "foundation/speicher.hpp"
+
+namespace qv::paket_lesen {
+namespace {
+
+int ganz(double x) { return static_cast<int>(pywerte::runden_ganz(x)); }
+
+// A name that becomes one file or folder inside the template folder: no path
+// separators, no "." or "..", nothing absolute. Names come from manifests that
+// anyone may edit, so they must not reach outside the folder.
+bool schlichter_name(const std::string& name) {
+  if (!pfade::ist_sicherer_name(name) || name.find('/') != std::string::npos) return false;
+  return name != "." && name != "..";
+}
+
+cv::Mat als_float(const cv::Mat& grau) {
+  cv::Mat f;
+  grau.convertTo(f, CV_32F);
+  return f;
+}
+
+// Fractional values are cut, not rounded, as stored templates have always been.
+cv::Mat als_8bit(const cv::Mat& roh) {
+  if (roh.depth() == CV_8U) return roh;
+  cv::Mat f = als_float(roh), aus(f.size(), CV_8UC1);
+  for (int y = 0; y < f.rows; ++y)
+    for (int x = 0; x < f.cols; ++x) aus.at<uchar>(y, x) = cv::saturate_cast<uchar>(std::floor(f.at<float>(y, x)));
+  return aus;
+}
+
+}  // namespace
+
+std::string typ_von(const std::string& paket) {
+  for (const auto& [p, typ] : PAKET_TYP)
+    if (paket == p) return typ;
+  return "";
+}
+
+Befund leer(const std::string& grund) {
+  Befund b;
+  b.grund = grund;
+  return b;
+}
+
+fs::path vorlagen_ordner() {
+  const fs::path ziel = pfade::daten_dir() / VORLAGEN_NAME;
+  std::error_code ec;
+  if (fs::exists(ziel, ec)) return ziel;
+  const fs::path quelle = pfade::res_daten_dir() / VORLAGEN_NAME;
+  if (!fs::is_directory(quelle, ec)) return ziel;
+  // Copied aside and moved in whole, so a failed copy never leaves a half folder
+  // that would keep the next call from copying again.
+  const fs::path zwischen = ziel.parent_path() / (std::string(VORLAGEN_NAME) + ".kopie");
+  fs::remove_all(zwischen, ec);
+  fs::copy(quelle, zwischen, fs::copy_options::recursive, ec);
+  if (!ec) fs::rename(zwischen, ziel, ec);
+  if (ec) fs::remove_all(zwischen, ec);
+  return ziel;
+}
+
+cv::Mat label_streifen(const cv::Mat& bild, int fx, int fy, const std::optional<Punkt>& muenze, int ch, int breite,
+                       int hoehe) {
+  if (bild.empty() || ch < 200) return {};
+  const double f = ch / RH;
+  double cy = muenze ? muenze->second + DY_LABEL * f : fy + (DY_LABEL - DY_MUENZE) * f;
+  const double cx = fx - DX_LABEL * f;
+  cy += DY_FEIN * f;
+  const int x0 = ganz(cx - breite * f / 2.0), x1 = ganz(cx + breite * f / 2.0);
+  const int y0 = ganz(cy - hoehe * f / 2.0), y1 = ganz(cy + hoehe * f / 2.0);
+  if (x0 < 0 || y0 < 0 || x1 > bild.cols || y1 > bild.rows || x1 <= x0 || y1 <= y0) return {};
+  cv::Mat streifen = bild(cv::Range(y0, y1), cv::Range(x0, x1));
+  if (streifen.cols == breite && streifen.rows == hoehe) return streifen.clone();
+  cv::Mat aus;
+  cv::resize(streifen, aus, {breite, hoehe}, 0, 0, f > 1.0 ? cv::INTER_AREA : cv::INTER_CUBIC);
+  return aus;
+}
+
+cv::Mat hochpass(const cv::Mat& grau_float) {
+  cv::Mat weich;
+  cv::GaussianBlur(grau_float, weich, cv::Size(0, 0), HOCHPASS_SIGMA);
+  return grau_float - weich;
+}
+
+std::string datei_fuer(const std::string& paket) {
+  std::string name = paket;
+  std::replace(name.begin(), name.end(), ' ', '_');
+  return name + ".png";
+}
+
+// ---------------------------------------------------------------- template sets
+
+Vorlagensatz::Vorlagensatz(std::string sprache, std::vector<std::pair<std::string, cv::Mat>> roh,
+                           std::map<std::string, Json> herkunft)
+    : sprache_(std::move(sprache)) {
+  if (!schlichter_name(sprache_)) throw std::invalid_argument("Sprachcode ist kein schlichter Name: " + sprache_);
+  for (auto& [paket, bild] : roh) {
+    if (!schlichter_name(datei_fuer(paket))) throw std::invalid_argument("Paketname ist kein schlichter Name: " + paket);
+    if (bild.rows != VORLAGE_H || bild.cols != VORLAGE_B || bild.channels() != 1)
+      throw std::invalid_argument("Vorlage " + paket + " hat nicht 96 x 26 Grauwerte");
+    Vorlage v;
+    v.paket = paket;
+    v.roh = bild;
+    auto it = herkunft.find(paket);
+    v.herkunft = it != herkunft.end() && it->second.is_object() ? it->second : Json::object();
+    v.vorlage = hochpass(als_float(bild));
+    vorlagen_.push_back(std::move(v));
+  }
+}
+
+std::vector<std::string> Vorlagensatz::pakete() const {
+  std::vector<std::string> p;
+  for (const auto& v : vorlagen_) p.push_back(v.paket);
+  std::sort(p.begin(), p.end());
+  return p;
+}
+
+void Vorlagensatz::speichern(const fs::path& ordner) const {
+  const fs::path dir = ordner / sprache_;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) throw std::runtime_error("Ordner nicht anlegbar: " + dir.string() + ": " + ec.message());
+  Json pakete = Json::object();
+  for (const auto& v : vorlagen_) {
+    const std::string datei = datei_fuer(v.paket);
+    std::vector<uchar> png;
+    if (!cv::imencode(".png", als_8bit(v.roh), png)) throw std::runtime_error("PNG nicht kodierbar: " + datei);
+    if (auto r = speicher::schreiben(dir / datei, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+        !r)
+      throw std::runtime_error(r.error());
+    Json eintrag = Json::object();
+    eintrag["datei"] = datei;
+    eintrag["typ"] = typ_von(v.paket);
+    for (const auto& [schluessel, wert] : v.herkunft.items())
+      if (schluessel != "datei") eintrag[schluessel] = wert;
+    pakete[v.paket] = std::move(eintrag);
+  }
+  Json manifest = Json::object();
+  manifest["sprache"] = sprache_;
+  manifest["vorlage"] = Json::array({VORLAGE_B, VORLAGE_H});
+  manifest["pakete"] = std::move(pakete);
+  if (auto r = speicher::json_schreiben(dir / MANIFEST, manifest, 2); !r) throw std::runtime_error(r.error());
+}
+
+std::optional<Vorlagensatz> Vorlagensatz::laden(const std::string& sprache, const fs::path& ordner) {
+  if (!schlichter_name(sprache)) return std::nullopt;
+  const fs::path dir = ordner / sprache;
+  const auto manifest = json_io::lesen(dir / MANIFEST);
+  if (!manifest || !manifest->is_object() || !manifest->contains("pakete") || !(*manifest)["pakete"].is_object())
+    return std::nullopt;
+  std::vector<std::pair<std::string, cv::Mat>> roh;
+  std::map<std::string, Json> herkunft;
+  for (const auto& [paket, eintrag] : (*manifest)["pakete"].items()) {
+    if (!eintrag.is_object() || !eintrag.contains("datei") || !eintrag["datei"].is_string()) continue;
+    const std::string datei = eintrag["datei"].get<std::string>();
+    // Only files of the language's own folder; a name that would leave it is skipped like an unreadable picture.
+    if (!schlichter_name(datei) || !schlichter_name(datei_fuer(paket))) continue;
+    std::error_code ec;
+    if (!fs::is_regular_file(dir / datei, ec)) continue;
+    cv::Mat bild = cv::imread((dir / datei).string(), cv::IMREAD_GRAYSCALE);
+    if (bild.empty() || bild.rows != VORLAGE_H || bild.cols != VORLAGE_B) continue;
+    Json rest = Json::object();
+    for (const auto& [schluessel, wert] : eintrag.items())
+      if (schluessel != "datei") rest[schluessel] = wert;
+    herkunft[paket] = std::move(rest);
+    roh.emplace_back(paket, std::move(bild));
+  }
+  if (roh.empty()) return std::nullopt;
+  return Vorlagensatz(sprache, std::move(roh), std::move(herkunft));
+}
+
+// ---------------------------------------------------------------- reader
+
+PaketLeser::PaketLeser() : PaketLeser(vorlagen_ordner()) {}
+
+PaketLeser::PaketLeser(fs::path ordner, const std::optional<std::vector<std::string>>& sprachen)
+    : ordner_(std::move(ordner)) {
+  std::vector<std::string> codes;
+  if (sprachen) {
+    codes = *sprachen;
+  } else {
+    std::error_code ec;
+    for (fs::directory_iterator it(ordner_, ec), ende; !ec && it != ende; it.increment(ec)) {
+      std::error_code ec2;
+      if (it->is_directory(ec2)) codes.push_back(it->path().filename().string());
+    }
+    std::sort(codes.begin(), codes.end());
+  }
+  for (const auto& code : codes)
+    if (auto satz = Vorlagensatz::laden(code, ordner_)) saetze_.push_back(std::move(*satz));
+}
+
+PaketLeser::PaketLeser(fs::path ordner, std::vector<Vorlagensatz> saetze)
+    : ordner_(std::move(ordner)), saetze_(std::move(saetze)) {}
+
+std::vector<std::string> PaketLeser::sprachen() const {
+  std::vector<std::string> s;
+  for (const auto& satz : saetze_) s.push_back(satz.sprache());
+  return s;
+}
+
+std::size_t PaketLeser::size() const {
+  std::size_t n = 0;
+  for (const auto& satz : saetze_) n += satz.size();
+  return n;
+}
+
+std::vector<Treffer> PaketLeser::rangliste(const cv::Mat& streifen, double oben_anteil) const {
+  std::vector<Treffer> liste;
+  if (streifen.empty()) return liste;
+  cv::Mat grau;
+  if (streifen.channels() == 1) {
+    grau = streifen;
+  } else {
+    cv::cvtColor(streifen, grau, streifen.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+  }
+  const cv::Mat hp = hochpass(als_float(grau));
+
+  int y0 = std::max(0, VORLAGE_OBEN - FENSTER_Y), y1 = std::min(hp.rows, VORLAGE_OBEN + VORLAGE_H + FENSTER_Y);
+  const int x0 = std::max(0, VORLAGE_LINKS - FENSTER_X), x1 = std::min(hp.cols, VORLAGE_LINKS + VORLAGE_B + FENSTER_X);
+  int zeilen = VORLAGE_H;
+  if (oben_anteil < 1.0) {
+    zeilen = std::max(8, ganz(VORLAGE_H * oben_anteil));
+    // The window loses as many rows at the bottom as the template, so the vertical range stays.
+    y1 -= VORLAGE_H - zeilen;
+  }
+  if (y1 - y0 < zeilen || x1 - x0 < VORLAGE_B) return liste;
+  const cv::Mat fenster = hp(cv::Range(y0, y1), cv::Range(x0, x1));
+
+  cv::Mat ergebnis;
+  for (const auto& satz : saetze_) {
+    for (const auto& v : satz.vorlagen()) {
+      cv::matchTemplate(fenster, v.vorlage.rowRange(0, zeilen), ergebnis, cv::TM_CCOEFF_NORMED);
+      double bester = 0.0;
+      cv::Point ort;
+      cv::minMaxLoc(ergebnis, nullptr, &bester, nullptr, &ort);
+      // A flat window or template gives no number; it matches nothing.
+      if (!std::isfinite(bester)) bester = 0.0;
+      liste.push_back({bester, v.paket, satz.sprache(), ort.x + x0});
+    }
+  }
+  std::stable_sort(liste.begin(), liste.end(), [](const Treffer& a, const Treffer& b) { return a.wert > b.wert; });
+  return liste;
+}
+
+Befund PaketLeser::lies_streifen(const cv::Mat& streifen, bool eingefroren) const {
+  if (saetze_.empty()) return leer("keine Vorlagen");
+  if (streifen.empty()) return leer();
+  return entscheiden(rangliste(streifen, eingefroren ? EIS_OBEN_ANTEIL : 1.0), eingefroren);
+}
+
+Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren) {
+  if (liste.empty()) return leer();
+  const double guete_min = eingefroren ? GUETE_MIN_EIS : GUETE_MIN;
+  const double abstand_min = eingefroren ? ABSTAND_MIN_EIS : ABSTAND_MIN;
+
+  const Treffer& best = liste.front();
+  Befund b;
+  b.guete = best.wert;
+  b.abstand = best.wert;
+  for (std::size_t i = 1; i < liste.size(); ++i) {
+    const Treffer& t = liste[i];
+    if (t.paket != best.paket && std::abs(t.x - best.x) < ZWEITER_ABSTAND_PX) {
+      b.abstand = best.wert - t.wert;
+      b.zweitbester = t.paket;
+      break;
+    }
+  }
+  if (best.wert < guete_min) {
+    b.grund = fmt::format("Guete {:.2f} < {}", best.wert, pywerte::repr(guete_min));
+    return b;
+  }
+  if (!eingefroren) {
+    for (std::size_t i = 1; i < liste.size(); ++i) {
+      const Treffer& t = liste[i];
+      if (t.paket == best.paket || t.wert < guete_min || std::abs(t.x - best.x) < ZWEITER_ABSTAND_PX) continue;
+      const bool links = best.x <= t.x;
+      b.paket = (links ? best.paket : t.paket) + " and " + (links ? t.paket : best.paket);
+      b.sprache = best.sprache;
+      return b;
+    }
+  }
+  if (b.abstand < abstand_min) {
+    b.grund = fmt::format("Abstand {:.2f} < {}", b.abstand, pywerte::repr(abstand_min));
+    return b;
+  }
+  b.paket = best.paket;
+  b.sprache = best.sprache;
+  return b;
+}
+
+Befund PaketLeser::lies_feld(const cv::Mat& bild, int fx, int fy, const std::optional<Punkt>& muenze, int ch,
+                             bool eingefroren) const {
+  if (saetze_.empty()) return leer("keine Vorlagen");
+  return lies_streifen(label_streifen(bild, fx, fy, muenze, ch), eingefroren);
+}
+
+std::vector<Befund> PaketLeser::lies_alle(const cv::Mat& bild, const capture::FundAnsicht& fund, int ch) const {
+  std::vector<Befund> aus;
+  aus.reserve(fund.size());
+  for (std::size_t i = 0; i < fund.size(); ++i)
+    aus.push_back(lies_feld(bild, fund.zentren[i].first, fund.zentren[i].second, fund.muenze(i), ch, fund.eingefroren(i)));
+  return aus;
+}
+
+}  // namespace qv::paket_lesen

@@ -1,0 +1,168 @@
+#pragma once
+// Reads the pack of a shop offer from the label box the game draws above the
+// field. The word is compared whole with one template per pack and language by
+// normalised correlation after a high-pass filter (the box is semi-transparent, so
+// its brightness depends on what lies behind it); the serifs of the label typeface
+// touch, so the word is never split into letters. Every loaded language is
+// searched at once and templates are keyed by the English pack name, so the same
+// word in two languages names one pack and never competes with itself.
+//
+// When the answer is not clear the reader says nothing: a wrong pack is worse for
+// the rating than none.
+//
+// A PaketLeser is not changed after construction and may be used from any thread.
+#include <array>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "foundation/json_io.hpp"
+#include "recognition/capture.hpp"
+#include "recognition/fund_ansicht.hpp"
+
+namespace qv::paket_lesen {
+
+namespace fs = std::filesystem;
+using capture::Punkt;
+using Json = json_io::Json;
+
+// Reference measures in pixels of a played height of 1440; f = ch / 1440.
+inline constexpr double RH = 1440.0;
+inline constexpr int STREIFEN_B = 260, STREIFEN_H = 46;
+inline constexpr int VORLAGE_B = 96, VORLAGE_H = 26;
+// The template's nominal place in the strip: centred.
+inline constexpr int VORLAGE_OBEN = (STREIFEN_H - VORLAGE_H) / 2;   // 10
+inline constexpr int VORLAGE_LINKS = (STREIFEN_B - VORLAGE_B) / 2;  // 82
+inline constexpr int FENSTER_X = 60, FENSTER_Y = 8;
+inline constexpr int DY_FEIN = -2;
+// Where the label stands: its centre 241 above the coin's centre, the field's centre
+// 131 above the coin's, the field's centre 1 left of the label's.
+inline constexpr int DY_LABEL = -241, DY_MUENZE = -131, DX_LABEL = -1;
+inline constexpr double HOCHPASS_SIGMA = 4.0;
+inline constexpr double GUETE_MIN = 0.6, ABSTAND_MIN = 0.12;
+inline constexpr double GUETE_MIN_EIS = 0.45, ABSTAND_MIN_EIS = 0.18;
+inline constexpr double EIS_OBEN_ANTEIL = 0.7;
+inline constexpr int ZWEITER_ABSTAND_PX = 40;
+inline constexpr const char* VORLAGEN_NAME = "paket_vorlagen";
+inline constexpr const char* MANIFEST = "vorlagen.json";
+
+// The 14 packs (English names as in items.json) and the type key under which the
+// game's texts name them; the label shows the type name in the game's language.
+inline constexpr std::array<std::pair<const char*, const char*>, 14> PAKET_TYP{{
+    {"Neutral", "neutral"}, {"Holy", "holy"},       {"Elven", "elven"},   {"Witch", "witch"}, {"Moon", "moon"},
+    {"Goblin", "goblin"},   {"Dark", "dark"},       {"Crystal", "crystal"}, {"Dragon", "dragon"},
+    {"Flame", "flame"},     {"Arcane", "arcane"},   {"All", "all"},       {"Frost", "frosty"}, {"Storm", "storm"},
+}};
+// The type key of a pack; empty for a pack not in the table.
+std::string typ_von(const std::string& paket);
+
+// The result for one field. paket empty means "not read", never "has no pack".
+struct Befund {
+  std::optional<std::string> paket;  // English pack name, or "A and B" for two labels side by side
+  double guete = 0.0;                // best correlation
+  double abstand = 0.0;              // its lead over the best other pack at the same place
+  std::optional<std::string> sprache;  // language of the winning template, only when a pack was read
+  std::optional<std::string> zweitbester;
+  std::string grund;  // why nothing was read; empty when a pack was read
+};
+// The empty result ("kein Streifen" unless another reason is given).
+Befund leer(const std::string& grund = "kein Streifen");
+
+// The template folder in the data folder; copied from the shipped folder first when
+// it does not exist yet (a failing copy is ignored).
+fs::path vorlagen_ordner();
+
+// The label strip (colour, breite x hoehe) above a field, or an empty Mat when there
+// is no picture, ch is below 200 or the strip leaves the picture.
+cv::Mat label_streifen(const cv::Mat& bild, int fx, int fy, const std::optional<Punkt>& muenze, int ch,
+                       int breite = STREIFEN_B, int hoehe = STREIFEN_H);
+
+// A grey float picture minus its Gaussian blur (sigma 4).
+cv::Mat hochpass(const cv::Mat& grau_float);
+
+// The word templates of one language.
+class Vorlagensatz {
+ public:
+  struct Vorlage {
+    std::string paket;
+    cv::Mat roh;      // 8-bit grey, VORLAGE_H x VORLAGE_B, as stored
+    Json herkunft;    // the other keys of the manifest entry (an object)
+    cv::Mat vorlage;  // high-passed float template
+  };
+
+  // roh in manifest order; herkunft per pack (objects). Throws std::invalid_argument
+  // for a language or pack name that is no plain file name, or a template of the wrong size.
+  Vorlagensatz(std::string sprache, std::vector<std::pair<std::string, cv::Mat>> roh,
+               std::map<std::string, Json> herkunft = {});
+
+  const std::string& sprache() const { return sprache_; }
+  const std::vector<Vorlage>& vorlagen() const { return vorlagen_; }
+  std::size_t size() const { return vorlagen_.size(); }
+  std::vector<std::string> pakete() const;  // sorted
+
+  // Writes the set into <ordner>/<sprache>: one PNG per pack and the manifest.
+  // Throws std::runtime_error when a file cannot be written.
+  void speichern(const fs::path& ordner) const;
+  void speichern() const { speichern(vorlagen_ordner()); }
+  // The set stored in <ordner>/<sprache>, or nothing when its manifest is missing,
+  // unreadable or not JSON, or no picture of it can be read.
+  static std::optional<Vorlagensatz> laden(const std::string& sprache, const fs::path& ordner);
+  static std::optional<Vorlagensatz> laden(const std::string& sprache) { return laden(sprache, vorlagen_ordner()); }
+
+ private:
+  std::string sprache_;
+  std::vector<Vorlage> vorlagen_;
+};
+
+// The file name of a pack's picture: blanks become "_", ".png" appended.
+std::string datei_fuer(const std::string& paket);
+
+// One entry of the ranking of all templates for one strip.
+struct Treffer {
+  double wert = 0.0;
+  std::string paket;
+  std::string sprache;
+  int x = 0;  // left column of the match in strip coordinates
+};
+
+// The decision on a ranking (best first): the best pack when it is good enough and
+// far enough ahead of the best other pack at the same place; two packs "A and B"
+// (left first) when another pack is good enough at least ZWEITER_ABSTAND_PX columns
+// away, which a frozen field never gives.
+Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren = false);
+
+class PaketLeser {
+ public:
+  // All language sub-folders of the template folder, sorted by name.
+  PaketLeser();
+  explicit PaketLeser(fs::path ordner, const std::optional<std::vector<std::string>>& sprachen = std::nullopt);
+  // A reader over sets already in memory.
+  PaketLeser(fs::path ordner, std::vector<Vorlagensatz> saetze);
+
+  const fs::path& ordner() const { return ordner_; }
+  const std::vector<Vorlagensatz>& saetze() const { return saetze_; }
+  std::vector<std::string> sprachen() const;
+  std::size_t size() const;  // word templates over all languages
+
+  // Every template's best value and place in the strip's search window, best first;
+  // equal values keep the order of languages and manifests. oben_anteil < 1 matches
+  // only the template's upper rows (a frozen field's label is partly under ice).
+  std::vector<Treffer> rangliste(const cv::Mat& streifen, double oben_anteil = 1.0) const;
+
+  Befund lies_streifen(const cv::Mat& streifen, bool eingefroren = false) const;
+  Befund lies_feld(const cv::Mat& bild, int fx, int fy, const std::optional<Punkt>& muenze, int ch,
+                   bool eingefroren = false) const;
+  // One result per field of the found shop, in its order.
+  std::vector<Befund> lies_alle(const cv::Mat& bild, const capture::FundAnsicht& fund, int ch) const;
+
+ private:
+  fs::path ordner_;
+  std::vector<Vorlagensatz> saetze_;
+};
+
+}  // namespace qv::paket_lesen

@@ -1,0 +1,88 @@
+#pragma once
+// Tells the rarity of a shop offer from the colour of its price digits: the game
+// draws them flat in the rarity's colour, so the core of the digits has exactly a
+// colour of the game's table, also under ice. Of the table's seven rows four are
+// rarities of the shop; the other three belong to rarities the shop never offers
+// and give none. Whatever does not fit gives no rarity and a reason, never a guess.
+//
+// The operations have no state and may be used from any thread.
+#include <array>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "recognition/capture.hpp"
+#include "recognition/fund_ansicht.hpp"
+
+namespace qv::seltenheit_lesen {
+
+using capture::Punkt;
+using Rgb = std::array<int, 3>;  // r, g, b
+
+struct Tafelzeile {
+  const char* name;
+  const char* seltenheit;  // nullptr for a row the shop never offers
+  Rgb rgb;
+};
+// The game's table, in its order.
+inline constexpr std::array<Tafelzeile, 7> TAFEL{{
+    {"common", "common", {255, 255, 255}},
+    {"rare", "rare", {184, 230, 255}},
+    {"epic", "epic", {218, 178, 255}},
+    {"legendary", "legendary", {255, 224, 153}},
+    {"tafelzeile_5", nullptr, {255, 252, 204}},
+    {"tafelzeile_6", nullptr, {253, 204, 255}},
+    {"tafelzeile_7", nullptr, {255, 178, 178}},
+}};
+// Names of the assigned and of the unassigned rows, sorted.
+std::vector<std::string> tafel_belegt();
+std::vector<std::string> tafel_unbelegt();
+
+inline constexpr double MAX_ABSTAND = 25.0;    // greatest accepted distance to the nearest row
+inline constexpr double MIN_VORSPRUNG = 20.0;  // smallest accepted lead over the second nearest
+// The reading box right of the coin, as fractions of the played height ch.
+inline constexpr double PREIS_DX0 = 0.0132, PREIS_DX1 = 0.084, PREIS_DY = 0.0139;
+inline constexpr int KERN_BAND = 12, KERN_V_MIN = 170, KERN_MIN_PIXEL = 8;
+// Remains of the gold coin in the box (hue 0..179).
+inline constexpr std::array<int, 2> MUENZE_H = {15, 40};
+inline constexpr int MUENZE_S_MIN = 110;
+
+struct Messung {
+  std::optional<std::string> seltenheit;  // common, rare, epic, legendary
+  std::optional<std::string> tafelzeile;  // nearest row; none when no colour was measured
+  std::optional<Rgb> rgb;
+  double abstand = std::numeric_limits<double>::infinity();
+  double vorsprung = 0.0;
+  std::string grund;  // empty when a rarity was given
+};
+// A reading without colour and with the given reason.
+Messung ohne_farbe(const std::string& grund);
+
+struct Zuordnung {
+  std::string zeile;
+  double abstand = 0.0;
+  double vorsprung = 0.0;
+};
+// The nearest table row to a colour after both are normalised to a brightest channel of 255.
+Zuordnung tafelfarbe_zuordnen(const std::array<double, 3>& rgb);
+
+struct Kern {
+  std::optional<Rgb> farbe;
+  int pixel = 0;
+  std::string grund;
+};
+// The most frequent colour of the digits' core right of the coin.
+Kern ziffernkern(const cv::Mat& bild, const Punkt& muenze, int ch);
+
+Messung seltenheit_am_preis(const cv::Mat& bild, const std::optional<Punkt>& muenze, int ch);
+
+// One reading per field of the found shop; empty without a shop or a picture.
+std::vector<Messung> seltenheiten_zum_fund(const cv::Mat& bild, const std::optional<capture::FundAnsicht>& fund,
+                                           std::optional<int> breite = std::nullopt,
+                                           std::optional<int> hoehe = std::nullopt,
+                                           const std::optional<capture::ContentRect>& content = std::nullopt);
+
+}  // namespace qv::seltenheit_lesen

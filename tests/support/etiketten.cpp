@@ -1,0 +1,77 @@
+#include "support/etiketten.hpp"
+
+#include <array>
+#include <stdexcept>
+
+#include "support/probebilder.hpp"
+
+namespace qv::test {
+namespace {
+
+struct Wort {
+  const char* paket;
+  const char* de;
+  const char* en;
+};
+constexpr std::array<Wort, 14> WOERTER{{
+    {"Neutral", "Neutral", "Neutral"}, {"Holy", "Heilig", "Holy"},          {"Elven", "Elfen", "Elven"},
+    {"Witch", "Hexe", "Witch"},        {"Moon", "Mond", "Moon"},            {"Goblin", "Goblin", "Goblin"},
+    {"Dark", "Dunkelheit", "Dark"},    {"Crystal", "Kristall", "Crystal"}, {"Dragon", "Drache", "Dragon"},
+    {"Flame", "Flamme", "Flame"},      {"Arcane", "Arkan", "Arcane"},      {"All", "Alle", "All"},
+    {"Frost", "Frostig", "Frosty"},    {"Storm", "Sturm", "Storm"},
+}};
+
+}  // namespace
+
+const std::vector<std::string>& alle_pakete() {
+  static const std::vector<std::string> p = [] {
+    std::vector<std::string> v;
+    for (const auto& w : WOERTER) v.emplace_back(w.paket);
+    return v;
+  }();
+  return p;
+}
+
+std::string etikett_wort(const std::string& paket, const std::string& sprache) {
+  for (const auto& w : WOERTER)
+    if (paket == w.paket) return sprache == "de" ? w.de : w.en;
+  throw std::invalid_argument("kein Paket: " + paket);
+}
+
+Etikettenshop etikettenshop(const std::vector<Etikettenfeld>& felder, const std::string& sprache, int breite,
+                            int hoehe) {
+  if (felder.size() > 9) throw std::invalid_argument("hoechstens neun Felder");
+  static const auto sprites = probe_sprites();
+  const auto namen = probe_sprite_namen();
+  synth::Szene s;
+  s.breite = breite;
+  s.hoehe = hoehe;
+  s.shop.resize(felder.size() > 5 ? 2 : 1);
+  const std::array<int, 9> preise{25, 30, 5, 120, 20, 35, 40, 15, 60};
+  for (std::size_t i = 0; i < felder.size(); ++i) {
+    const auto& f = felder[i];
+    synth::Feld feld;
+    feld.sprite = namen[i % namen.size()];
+    feld.preis = preise[i];
+    feld.seltenheit = f.seltenheit;
+    feld.paket = f.paket.empty() ? "" : etikett_wort(f.paket, sprache);
+    feld.paket_zwei = f.zweites_paket.empty() ? "" : etikett_wort(f.zweites_paket, sprache);
+    feld.muenze = f.muenze;
+    feld.eis = f.eis;
+    s.shop[i < 5 ? 0 : 1].push_back(feld);
+  }
+  Etikettenshop e;
+  e.frame = synth::Renderer(sprites).zeichnen(s);
+  const auto& w = e.frame.wahrheit["shop"];
+  for (std::size_t i = 0; i < w["zentren"].size(); ++i) {
+    e.fund.zentren.emplace_back(w["zentren"][i][0].get<int>(), w["zentren"][i][1].get<int>());
+    const auto& m = w["muenz_pos"][i];
+    e.fund.muenz_pos.push_back(m.is_null() ? std::nullopt
+                                           : std::optional<capture::Punkt>({m[0].get<int>(), m[1].get<int>()}));
+    e.fund.eis.push_back(w["eis"][i].get<bool>());
+  }
+  e.ch = capture::content_rect_for(breite, hoehe).height;
+  return e;
+}
+
+}  // namespace qv::test

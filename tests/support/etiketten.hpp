@@ -1,0 +1,36 @@
+#pragma once
+// Rendered shops whose labels and price colours are known: the label words of every
+// pack in German and English as the game writes them, and a shop of up to nine
+// fields with the ground truth turned into the readers' view of a found shop.
+#include <string>
+#include <vector>
+
+#include "recognition/fund_ansicht.hpp"
+#include "synth/renderer.hpp"
+
+namespace qv::test {
+
+// The 14 packs (English names as in items.json).
+const std::vector<std::string>& alle_pakete();
+// The word on a pack's label in a language ("de" or "en"): the game's type name.
+std::string etikett_wort(const std::string& paket, const std::string& sprache);
+
+struct Etikettenfeld {
+  std::string paket;                  // English; empty: no label
+  std::string seltenheit = "common";  // colour of the price digits
+  bool eis = false;
+  std::string zweites_paket;  // a second label word beside the first
+  bool muenze = true;
+};
+
+struct Etikettenshop {
+  synth::Frame frame;
+  capture::FundAnsicht fund;  // from the ground truth
+  int ch = 0;                 // played height
+};
+
+// Up to nine fields (five above four), labels in the given language.
+Etikettenshop etikettenshop(const std::vector<Etikettenfeld>& felder, const std::string& sprache, int breite = 3440,
+                            int hoehe = 1440);
+
+}  // namespace qv::test

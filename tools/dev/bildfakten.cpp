@@ -1,0 +1,140 @@
+// Developer command line of the image facts: templates and table, the reference
+// shops against the item list, the merge rule, robustness and the time per picture.
+#include <chrono>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "dev/befehle.hpp"
+#include "dev/referenzbilder.hpp"
+#include "evaluation/scoring.hpp"
+#include "foundation/itemliste.hpp"
+#include "foundation/pfade.hpp"
+#include "recognition/bildfakten.hpp"
+
+namespace {
+namespace bf = qv::bildfakten;
+namespace sc = qv::scoring;
+
+std::string liste(const qv::json_io::Json& j) {
+  std::string s;
+  for (const auto& e : j) s += (s.empty() ? "" : ", ") + e.get<std::string>();
+  return s.empty() ? "(nichts)" : s;
+}
+
+struct Zaehler {
+  int fehler = 0;
+  void pruefen(const std::string& was, bool ok) {
+    std::cout << "  " << (ok ? "ok    " : "FEHLER") << "  " << was << "\n";
+    if (!ok) ++fehler;
+  }
+};
+
+void vorlagen(const bf::Bildfakten& fakten, Zaehler& z) {
+  std::cout << "1. Vorlagen und Farbtafel\n";
+  const auto b = fakten.bericht();
+  for (const auto& [sprache, n] : b["vorlagen"].items())
+    std::cout << fmt::format("  {}: {} von {} Paketen\n", sprache, n.get<int>(), b["pakete_gesamt"].get<int>());
+  std::cout << "  ohne Vorlage: " << liste(b["ohne_vorlage"]) << "\n"
+            << "  Seltenheiten: " << liste(b["seltenheiten"]) << "\n"
+            << "  unbelegte Tafelzeilen: " << liste(b["tafelzeilen_unbelegt"]) << "\n";
+  if (!fakten.paket_verfuegbar()) std::cout << "  Keine Wortvorlagen - die Vorlagen muessen zuerst gelernt werden.\n";
+  z.pruefen("Wortvorlagen geladen", fakten.paket_verfuegbar());
+}
+
+void referenzen(bf::Bildfakten& fakten, Zaehler& z) {
+  std::cout << "2. Referenzbilder gegen items.json\n";
+  const auto items = qv::itemliste::laden_oder_leer(qv::pfade::datei(qv::itemliste::DATEINAME));
+  for (const auto& ref : qv::dev::REFERENZ_SHOPS) {
+    const auto shop = qv::dev::referenzshop(ref.name);
+    if (!shop) continue;
+    const auto f = fakten.zum_fund(shop->bild, shop->fund);
+    for (std::size_t i = 0; i < f.size() && i < ref.slugs.size(); ++i) {
+      const auto* item = items.nach_slug(ref.slugs[i]);
+      const auto stimmt = [](const std::optional<std::string>& gelesen, const std::string& liste) {
+        return !gelesen || liste.empty() || *gelesen == liste;
+      };
+      z.pruefen(fmt::format("{} Feld {} {}: Paket {}, Seltenheit {}", ref.name, i + 1, ref.slugs[i],
+                            f[i].pack.value_or("-"), f[i].rarity.value_or("-")),
+                !item || (stimmt(f[i].pack, item->pack) && stimmt(f[i].rarity, item->rarity)));
+    }
+  }
+}
+
+void zusammenfuehren(Zaehler& z) {
+  std::cout << "3. Zusammenfuehren: items.json vor dem Bild\n";
+  struct Fall {
+    const char* name;
+    std::string pack, rarity;
+    std::optional<bf::Beobachtung> beobachtet;
+    std::string soll_pack, soll_rarity;
+    sc::Quellen soll_quellen;
+  };
+  const bf::Beobachtung dunkel_episch{"Dark", "epic"};
+  const std::vector<Fall> faelle = {
+      {"Liste gefuellt", "Moon", "rare", dunkel_episch, "Moon", "rare",
+       {{"pack", sc::QUELLE_DATEN}, {"rarity", sc::QUELLE_DATEN}}},
+      {"Liste leer", "", "", dunkel_episch, "Dark", "epic", {{"pack", sc::QUELLE_BILD}, {"rarity", sc::QUELLE_BILD}}},
+      {"Seltenheit fehlt", "Moon", "", dunkel_episch, "Moon", "epic",
+       {{"pack", sc::QUELLE_DATEN}, {"rarity", sc::QUELLE_BILD}}},
+      {"nichts beobachtet", "", "", std::nullopt, "", "", {}},
+  };
+  for (const auto& f : faelle) {
+    qv::itemliste::ItemDatensatz item;
+    item.slug = "probe";
+    item.pack = f.pack;
+    item.rarity = f.rarity;
+    const auto m = sc::zusammenfuehren(&item, f.beobachtet);
+    const auto* d = m.datensatz();
+    z.pruefen(fmt::format("{}: {} / {}", f.name, d->pack.empty() ? "-" : d->pack, d->rarity.empty() ? "-" : d->rarity),
+              d->pack == f.soll_pack && d->rarity == f.soll_rarity && m.quellen == f.soll_quellen);
+  }
+}
+
+void robust(bf::Bildfakten& fakten, Zaehler& z) {
+  std::cout << "4. Ohne Fund und ohne Bild\n";
+  bool ok = true;
+  try {
+    const cv::Mat bild(1440, 3440, CV_8UC3, cv::Scalar(40, 50, 60));
+    ok = fakten.zum_fund(bild, std::nullopt).empty() &&
+         fakten.zum_fund(cv::Mat(), qv::capture::FundAnsicht({{1635, 400}})).empty();
+  } catch (const std::exception& e) {
+    std::cout << "  Ausnahme: " << e.what() << "\n";
+    ok = false;
+  }
+  z.pruefen("zum_fund gibt ein Ergebnis statt einer Ausnahme", ok);
+}
+
+void zeit(bf::Bildfakten& fakten) {
+  std::cout << "5. Zeit je Bild\n";
+  const auto shop = qv::dev::referenzshop("shop6_stufe3");
+  if (!shop) return;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20; ++i) fakten.zum_fund(shop->bild, shop->fund);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / 20;
+  std::cout << fmt::format("  {:.1f} ms je Bild, {:.2f} ms je Feld\n", ms, ms / std::max<std::size_t>(1, shop->fund.size()));
+}
+
+int selbsttest() {
+  std::cout << "bildfakten - Selbstpruefung\n";
+  bf::Bildfakten fakten;
+  Zaehler z;
+  vorlagen(fakten, z);
+  referenzen(fakten, z);
+  zusammenfuehren(z);
+  robust(fakten, z);
+  zeit(fakten);
+  if (z.fehler == 0) {
+    std::cout << "BESTANDEN\n";
+    return 0;
+  }
+  std::cout << z.fehler << " FEHLGESCHLAGEN\n";
+  return 1;
+}
+
+qv::dev::Befehl bildfakten{"bildfakten", "Bildfakten (Paket und Seltenheit aus dem Bild): Selbstpruefung",
+                           [](const std::vector<std::string>&) { return selbsttest(); }};
+
+}  // namespace

@@ -1,0 +1,55 @@
+#pragma once
+// Reference shop pictures of the developer checks: they lie in shots/referenz of the
+// program's own folder on a development machine only; every check skips a missing one.
+#include <array>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "foundation/pfade.hpp"
+#include "recognition/fund_ansicht.hpp"
+
+namespace qv::dev {
+
+struct Referenzbild {
+  const char* name;
+  std::vector<std::string> slugs;  // known item per field; empty for a frozen picture
+};
+
+inline const std::array<Referenzbild, 2> REFERENZ_SHOPS{{
+    {"shop6_stufe3", {"chopper", "elven_shield", "chopper", "hunter_s_tome", "silver_lance", "twilight_s_edge"}},
+    {"shop7_stufe2", {"holy_sigil", "divine_axe", "wildfire", "moon_knife", "wildfire", "mace_study", "how_to_grow"}},
+}};
+
+inline std::filesystem::path referenzbild(const std::string& name) {
+  return pfade::res_dir() / "shots" / "referenz" / (name + ".png");
+}
+
+struct Referenzshop {
+  cv::Mat bild;
+  capture::FundAnsicht fund;
+};
+
+// The picture and its shop, or nothing (with a line saying why it is skipped). The
+// shop-field search is not part of this build yet, so a present picture is skipped too.
+inline std::optional<Referenzshop> referenzshop(const std::string& name) {
+  const auto pfad = referenzbild(name);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(pfad, ec)) {
+    std::cout << "  uebersprungen: " << pfad.string() << " fehlt\n";
+    return std::nullopt;
+  }
+  if (cv::imread(pfad.string()).empty()) {
+    std::cout << "  uebersprungen: " << pfad.string() << " nicht lesbar\n";
+    return std::nullopt;
+  }
+  std::cout << "  uebersprungen: " << pfad.string() << " - die Shop-Suche fehlt in diesem Stand\n";
+  return std::nullopt;
+}
+
+}  // namespace qv::dev
