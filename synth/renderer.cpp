@@ -31,7 +31,11 @@ constexpr int REGAL_DY = 96, REGAL_H = 16;
 constexpr int EIS_OBEN = -92, EIS_UNTEN = 100, EIS_HALB = 115, EIS_RAHMEN = 10;
 constexpr int SHOP_X_MAX = 2690;  // right of this a field would leave the shop's search box
 constexpr int TURM_ZELLE = 212;
-constexpr double SYMBOL_SKALA = 0.947;
+// Encounter box: the game draws its 160-pixel offer pictures at 0.947 of their size at
+// the reference; ours are smaller files, drawn to the same edge.
+constexpr double ANGEBOT_KANTE = 160 * 0.947;
+constexpr int KASTEN_RAHMEN_B = 5;
+constexpr int ETIKETT_OBEN = 20, ETIKETT_H = 22, ETIKETT_B = 200, ETIKETT_ZEILENABSTAND = 7, ETIKETT_ABSTAND = 9;
 
 const cv::Scalar GOLD{30, 190, 240};
 const cv::Scalar GOLD_RAND{20, 140, 200};
@@ -43,6 +47,7 @@ const cv::Scalar KASTEN_FUELLUNG{66, 77, 114};
 const cv::Scalar SHOP_WAND{58, 48, 42};
 const cv::Scalar LEBEN_ROT{40, 40, 200};
 constexpr int WAND_X0 = 1290, WAND_X1 = 2764, WAND_OBEN = 170, WAND_UNTEN = 180;
+const cv::Scalar KASTEN_RAHMEN{28, 34, 58};
 
 int ganz(double x) { return static_cast<int>(pywerte::runden_ganz(x)); }
 
@@ -63,14 +68,25 @@ void mischen(cv::Mat& bild, const cv::Rect& r, const cv::Scalar& farbe, double a
   cv::addWeighted(teil, 1.0 - anteil, flaeche, anteil, 0.0, teil);
 }
 
-// Places a BGRA sprite scaled by skala with its centre at zentrum; returns the
-// drawn rectangle in image pixels.
-cv::Rect sprite_setzen(cv::Mat& bild, const cv::Mat& bgra, Punkt zentrum, double skala, bool gespiegelt) {
+cv::Mat skaliert(const cv::Mat& bgra, double skala, bool gespiegelt) {
   const int w = std::max(1, ganz(bgra.cols * skala)), h = std::max(1, ganz(bgra.rows * skala));
   cv::Mat klein;
   cv::resize(bgra, klein, {w, h}, 0, 0, skala < 1.0 ? cv::INTER_AREA : cv::INTER_LINEAR);
   if (gespiegelt) cv::flip(klein, klein, 1);
-  const cv::Rect ziel(zentrum.first - capture::floor_div(w, 2), zentrum.second - capture::floor_div(h, 2), w, h);
+  return klein;
+}
+
+// The bounding box of a BGRA picture's visible pixels (alpha above 10).
+cv::Rect sichtbarer_teil(const cv::Mat& bgra) {
+  cv::Mat alpha;
+  cv::extractChannel(bgra, alpha, 3);
+  return cv::boundingRect(alpha > 10);
+}
+
+// Blends a BGRA picture into the image with its top-left corner at `ecke`; returns
+// the drawn rectangle in image pixels.
+cv::Rect setzen(cv::Mat& bild, const cv::Mat& klein, cv::Point ecke) {
+  const cv::Rect ziel(ecke.x, ecke.y, klein.cols, klein.rows);
   const cv::Rect z = im_bild(ziel, bild);
   for (int y = z.y; y < z.y + z.height; ++y) {
     auto* aus = bild.ptr<cv::Vec3b>(y);
@@ -82,6 +98,14 @@ cv::Rect sprite_setzen(cv::Mat& bild, const cv::Mat& bgra, Punkt zentrum, double
     }
   }
   return ziel;
+}
+
+// Places a BGRA sprite scaled by skala with its centre at zentrum; returns the
+// drawn rectangle in image pixels.
+cv::Rect sprite_setzen(cv::Mat& bild, const cv::Mat& bgra, Punkt zentrum, double skala, bool gespiegelt) {
+  const cv::Mat klein = skaliert(bgra, skala, gespiegelt);
+  return setzen(bild, klein,
+                {zentrum.first - capture::floor_div(klein.cols, 2), zentrum.second - capture::floor_div(klein.rows, 2)});
 }
 
 Json kasten_json(const cv::Rect& r) { return Json::array({r.x, r.y, r.width, r.height}); }
@@ -270,25 +294,83 @@ Json shop_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
   return shop;
 }
 
+// Label lines of an offer: words packed into at most two lines of at most
+// `breite` pixels at `schrift`; the font shrinks until the lines fit.
+struct Etikett {
+  std::vector<std::string> zeilen;
+  double schrift = 1.0;
+  int dicke = 1;
+  int zeilenhoehe = 0;
+};
+
+Etikett etikett_setzen(const std::string& text, const Massstab& m, int breite) {
+  Etikett e;
+  e.dicke = std::max(1, m.laenge(2));
+  const auto weite = [&](const std::string& t, double schrift) {
+    return cv::getTextSize(t, cv::FONT_HERSHEY_SIMPLEX, schrift, e.dicke, nullptr).width;
+  };
+  const double h1 = cv::getTextSize("H", cv::FONT_HERSHEY_SIMPLEX, 1.0, e.dicke, nullptr).height;
+  e.schrift = ETIKETT_H * m.f / h1;
+  std::vector<std::string> woerter;
+  for (std::size_t a = 0; a < text.size();) {
+    const std::size_t b = std::min(text.find(' ', a), text.size());
+    if (b > a) woerter.push_back(text.substr(a, b - a));
+    a = b + 1;
+  }
+  for (const auto& w : woerter) {
+    if (!e.zeilen.empty() && e.zeilen.size() < 2 && weite(e.zeilen.back() + " " + w, e.schrift) > breite) {
+      e.zeilen.push_back(w);
+    } else if (e.zeilen.empty()) {
+      e.zeilen.push_back(w);
+    } else {
+      e.zeilen.back() += " " + w;
+    }
+  }
+  int breiteste = 1;
+  for (const auto& z : e.zeilen) breiteste = std::max(breiteste, weite(z, e.schrift));
+  if (breiteste > breite) e.schrift *= static_cast<double>(breite) / breiteste;
+  e.zeilenhoehe = static_cast<int>(std::ceil(h1 * e.schrift));
+  return e;
+}
+
+// The offers stand in slots of equal height: label on top, the picture's visible
+// square right below it, so that label and picture read as one block.
 Json begegnung_zeichnen(cv::Mat& bild, const Massstab& m, const Begegnung& b,
                         const std::function<const cv::Mat&(const std::string&)>& sprite) {
   const Punkt a = m.punkt(b.kasten_ref[0], b.kasten_ref[1]);
   const Punkt e = m.punkt(b.kasten_ref[0] + b.kasten_ref[2], b.kasten_ref[1] + b.kasten_ref[3]);
   const cv::Rect kasten(a.first, a.second, e.first - a.first, e.second - a.second);
+  const int rahmen = std::max(2, m.laenge(KASTEN_RAHMEN_B));
+  cv::rectangle(bild, im_bild(kasten + cv::Size(2 * rahmen, 2 * rahmen) - cv::Point(rahmen, rahmen), bild),
+                KASTEN_RAHMEN, cv::FILLED);
   cv::rectangle(bild, im_bild(kasten, bild), KASTEN_FUELLUNG, cv::FILLED);
   Json angebote = Json::array();
   const int n = static_cast<int>(b.angebote.size());
+  const int platz_h = kasten.height / std::max(1, n);
+  const int mitte_x = kasten.x + kasten.width / 2;
   for (int i = 0; i < n; ++i) {
-    const int platz_h = kasten.height / std::max(1, n);
-    const int oben = kasten.y + i * platz_h;
-    cv::putText(bild, b.angebote[static_cast<std::size_t>(i)], {kasten.x + m.laenge(16), oben + m.laenge(28)},
-                cv::FONT_HERSHEY_SIMPLEX, 0.6 * m.f, {230, 230, 230}, 1, cv::LINE_AA);
-    const Punkt z{kasten.x + kasten.width / 2, oben + platz_h / 2 + m.laenge(16)};
-    const cv::Rect gezeichnet = sprite_setzen(bild, sprite(b.angebote[static_cast<std::size_t>(i)]), z,
-                                              SYMBOL_SKALA * m.f, false);
+    const std::string& name = b.angebote[static_cast<std::size_t>(i)];
+    const std::string text =
+        static_cast<std::size_t>(i) < b.etiketten.size() ? b.etiketten[static_cast<std::size_t>(i)] : name;
+    const Etikett et = etikett_setzen(text, m, std::min(m.laenge(ETIKETT_B), kasten.width * 8 / 10));
+    int grundlinie = kasten.y + i * platz_h + m.laenge(ETIKETT_OBEN);
+    for (std::size_t z = 0; z < et.zeilen.size(); ++z) {
+      const std::string& zeile = et.zeilen[z];
+      const int w = cv::getTextSize(zeile, cv::FONT_HERSHEY_SIMPLEX, et.schrift, et.dicke, nullptr).width;
+      grundlinie += et.zeilenhoehe + (z > 0 ? m.laenge(ETIKETT_ZEILENABSTAND) : 0);
+      cv::putText(bild, zeile, {mitte_x - w / 2, grundlinie}, cv::FONT_HERSHEY_SIMPLEX, et.schrift, {230, 230, 230},
+                  et.dicke, cv::LINE_AA);
+    }
+    const cv::Mat& quelle = sprite(name);
+    const cv::Mat klein = skaliert(quelle, ANGEBOT_KANTE * m.f / std::max(quelle.cols, quelle.rows), false);
+    const cv::Rect sichtbar = sichtbarer_teil(klein);
+    const int oben = grundlinie + m.laenge(ETIKETT_ABSTAND) - sichtbar.y;
+    const cv::Rect gezeichnet = setzen(bild, klein, {mitte_x - klein.cols / 2, oben});
     Json eintrag = Json::object();
-    eintrag["sprite"] = b.angebote[static_cast<std::size_t>(i)];
+    eintrag["sprite"] = name;
     eintrag["kasten"] = kasten_json(gezeichnet);
+    eintrag["bild"] = kasten_json(sichtbar + gezeichnet.tl());
+    eintrag["etikett"] = text;
     angebote.push_back(eintrag);
   }
   Json j = Json::object();

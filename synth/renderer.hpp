@@ -35,10 +35,13 @@ struct Feld {
   std::string paket_zwei;             // a second label word beside paket (an item of two packs); empty: one
 };
 
-// An encounter box: fill-coloured panel with one picture per offer, stacked.
+// An encounter box: fill-coloured panel in a dark frame with one offer per slot,
+// stacked: a short label line (two when it is long) and the square picture below it.
+// A slot needs about 190 reference pixels of height.
 struct Begegnung {
   std::array<int, 4> kasten_ref{1900, 420, 420, 560};  // x, y, w, h at the reference window
   std::vector<std::string> angebote;                   // sprite names
+  std::vector<std::string> etiketten;                  // label per offer; missing: the sprite name
 };
 
 // Where a shop row stands at the reference window: the fields' centre y, the first

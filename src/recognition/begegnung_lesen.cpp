@@ -1,0 +1,484 @@
+#include "recognition/begegnung_lesen.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <mutex>
+
+#include <fmt/format.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "foundation/pfade.hpp"
+#include "foundation/pywerte.hpp"
+
+namespace qv::begegnung_lesen {
+namespace {
+
+namespace fs = std::filesystem;
+
+const cv::Scalar FUELLUNG(KASTEN_BGR[0], KASTEN_BGR[1], KASTEN_BGR[2]);
+
+std::mutex g_quelle_mutex;
+Datenquelle g_quelle;
+
+Datenquelle quelle() {
+  std::lock_guard sperre(g_quelle_mutex);
+  return g_quelle;
+}
+
+int ganz(double x) { return static_cast<int>(pywerte::runden_ganz(x)); }
+
+// Pixels whose largest channel difference from the fill colour is at most `toleranz`.
+cv::Mat fuellmaske(const cv::Mat& bgr, int toleranz) {
+  cv::Mat diff, maske;
+  cv::absdiff(bgr, FUELLUNG, diff);
+  cv::inRange(diff, cv::Scalar(0, 0, 0), cv::Scalar(toleranz, toleranz, toleranz), maske);
+  return maske;
+}
+
+cv::Rect rechteck(const Kasten& k) { return {k[0], k[1], k[2], k[3]}; }
+Kasten kasten(const cv::Rect& r) { return {r.x, r.y, r.width, r.height}; }
+
+// The largest fill-coloured area in `region` that is taller than wide and as wide
+// as a box: the wooden bar and the tower's inside are brown too, but wider than tall.
+std::optional<cv::Rect> groesste_flaeche(const cv::Mat& bild, const cv::Rect& region, double min_flaeche,
+                                         double ref_breite) {
+  if (region.width < 8 || region.height < 8) return std::nullopt;
+  const cv::Mat maske = fuellmaske(bild(region), KASTEN_TOLERANZ);
+  cv::Mat marken, werte, mitten;
+  const int n = cv::connectedComponentsWithStats(maske, marken, werte, mitten, 8, CV_32S);
+  std::optional<cv::Rect> bester;
+  int beste_flaeche = -1;
+  for (int i = 1; i < n; ++i) {
+    const int w = werte.at<int>(i, cv::CC_STAT_WIDTH), h = werte.at<int>(i, cv::CC_STAT_HEIGHT);
+    const int flaeche = werte.at<int>(i, cv::CC_STAT_AREA);
+    const double anteil = w / ref_breite;
+    if (flaeche < min_flaeche || h <= w || anteil < KASTEN_BREITE.first || anteil > KASTEN_BREITE.second) continue;
+    if (flaeche > beste_flaeche) {
+      beste_flaeche = flaeche;
+      bester = cv::Rect(region.x + werte.at<int>(i, cv::CC_STAT_LEFT), region.y + werte.at<int>(i, cv::CC_STAT_TOP), w, h);
+    }
+  }
+  return bester;
+}
+
+// The picture inside a label-plus-picture block: the label is wider than the
+// picture but only a few lines high, the picture is square, fills its columns and
+// stands below the label.
+std::optional<cv::Rect> bild_im_block(const cv::Mat& block) {
+  cv::Mat spalten;
+  cv::reduce(block, spalten, 0, cv::REDUCE_SUM, CV_32S);
+  double dichteste = 0;
+  cv::minMaxLoc(spalten, nullptr, &dichteste);
+  if (dichteste <= 0) return std::nullopt;
+  const double schwelle = BILD_DICHTE * dichteste;
+  int erste = -1, letzte = -1, dichte = 0;
+  for (int x = 0; x < spalten.cols; ++x) {
+    if (spalten.at<int>(0, x) >= schwelle) {
+      if (erste < 0) erste = x;
+      letzte = x;
+      ++dichte;
+    }
+  }
+  if (dichte < 8) return std::nullopt;
+  const int kante = letzte - erste + 1;
+  if (kante > block.rows) return std::nullopt;
+  return cv::Rect(erste, block.rows - kante, kante, kante);
+}
+
+// The window around a field, reduced to a square of kante + 2 * rand pixels, so
+// that a template of kante pixels slides by rand pixels each way. A variant below
+// 1 takes the picture for somewhat larger than the field found.
+std::optional<cv::Mat> fenster(const cv::Mat& bild, const Kasten& feld, double variante, int kante, int rand) {
+  const double cx = feld[0] + feld[2] / 2.0, cy = feld[1] + feld[3] / 2.0;
+  const double seite = std::max(feld[2], feld[3]) / std::max(variante, 1e-6);
+  const double halb = seite / 2 + seite * rand / kante;
+  const int x0 = ganz(cx - halb), y0 = ganz(cy - halb), x1 = ganz(cx + halb), y1 = ganz(cy + halb);
+  if (x0 < 0 || y0 < 0 || x1 > bild.cols || y1 > bild.rows || x1 - x0 < 8 || y1 - y0 < 8) return std::nullopt;
+  cv::Mat aus;
+  cv::resize(bild(cv::Rect(x0, y0, x1 - x0, y1 - y0)), aus, {kante + 2 * rand, kante + 2 * rand}, 0, 0, cv::INTER_AREA);
+  return aus;
+}
+
+// The best masked normalised correlation of the template over the window; -1 when
+// the matching itself fails.
+double guete(const cv::Mat& fenster, const cv::Mat& vorlage, const cv::Mat& maske) {
+  try {
+    cv::Mat ergebnis;
+    cv::matchTemplate(fenster, vorlage, ergebnis, cv::TM_CCOEFF_NORMED, maske);
+    double bester = 0;
+    bool einer = false;
+    for (int y = 0; y < ergebnis.rows; ++y) {
+      const float* zeile = ergebnis.ptr<float>(y);
+      for (int x = 0; x < ergebnis.cols; ++x) {
+        const double w = std::isfinite(zeile[x]) ? zeile[x] : 0.0;
+        if (!einer || w > bester) bester = w;
+        einer = true;
+      }
+    }
+    return bester;
+  } catch (const cv::Exception&) {
+    return -1.0;
+  }
+}
+
+struct Treffer {
+  std::optional<std::string> sprite;
+  double guete = 0.0;
+};
+
+// Coarse to fine: 36-pixel grey pictures pick the 8 likeliest sprites, whose
+// 144-pixel colour pictures decide.
+Treffer beste_vorlage(const cv::Mat& bild, const Kasten& feld, const std::vector<Vorlage>& liste) {
+  if (liste.empty()) return {};
+  std::vector<double> grob_wert(liste.size(), 0.0);
+  std::vector<int> grob_variante(liste.size(), -1);
+  bool ein_fenster = false;
+  for (std::size_t v = 0; v < VARIANTEN.size(); ++v) {
+    const auto f = fenster(bild, feld, VARIANTEN[v], GROB_KANTE, GROB_RAND);
+    if (!f) continue;
+    ein_fenster = true;
+    cv::Mat grau;
+    cv::cvtColor(*f, grau, cv::COLOR_BGR2GRAY);
+    for (std::size_t i = 0; i < liste.size(); ++i) {
+      const double w = guete(grau, liste[i].grob, liste[i].grob_maske);
+      if (grob_variante[i] < 0 || w > grob_wert[i]) {
+        grob_wert[i] = w;
+        grob_variante[i] = static_cast<int>(v);
+      }
+    }
+  }
+  if (!ein_fenster) return {};
+
+  std::vector<std::size_t> reihe(liste.size());
+  for (std::size_t i = 0; i < reihe.size(); ++i) reihe[i] = i;
+  std::stable_sort(reihe.begin(), reihe.end(), [&](std::size_t a, std::size_t b) { return grob_wert[a] > grob_wert[b]; });
+  reihe.resize(std::min<std::size_t>(reihe.size(), GROB_BEHALTEN));
+  std::sort(reihe.begin(), reihe.end());
+
+  std::map<int, std::optional<cv::Mat>> fein_fenster;
+  Treffer t;
+  bool einer = false;
+  for (const std::size_t i : reihe) {
+    const int v = grob_variante[i];
+    if (v < 0) continue;
+    auto it = fein_fenster.find(v);
+    if (it == fein_fenster.end()) it = fein_fenster.emplace(v, fenster(bild, feld, VARIANTEN[v], VORLAGE_KANTE, FEIN_RAND)).first;
+    if (!it->second) continue;
+    const double w = guete(*it->second, liste[i].fein, liste[i].fein_maske);
+    if (!einer || w > t.guete) {
+      t = {liste[i].sprite, w};
+      einer = true;
+    }
+  }
+  t.guete = pywerte::runden(std::max(0.0, t.guete), 3);
+  return t;
+}
+
+std::optional<Vorlage> vorlage_laden(const std::string& sprite) {
+  // The names come from a data file: one that would leave the sprite folder is no picture of ours.
+  if (!pfade::ist_sicherer_name(sprite + ".png")) return std::nullopt;
+  const fs::path pfad = pfade::sprites_dir() / (sprite + ".png");
+  std::error_code ec;
+  if (!fs::is_regular_file(pfad, ec)) return std::nullopt;
+  const cv::Mat roh = cv::imread(pfad.string(), cv::IMREAD_UNCHANGED);
+  if (roh.empty() || roh.channels() != 4 || roh.depth() != CV_8U) return std::nullopt;
+  std::vector<cv::Mat> kanaele;
+  cv::split(roh, kanaele);
+  const cv::Mat sichtbar = kanaele[3] > 10;
+  if (cv::countNonZero(sichtbar) < 200) return std::nullopt;
+  const cv::Rect umriss = cv::boundingRect(sichtbar);
+  if (umriss.width != umriss.height) return std::nullopt;
+
+  cv::Mat gross;
+  cv::resize(roh(umriss), gross, {VORLAGE_KANTE, VORLAGE_KANTE}, 0, 0, cv::INTER_AREA);
+  cv::split(gross, kanaele);
+  Vorlage v;
+  v.sprite = sprite;
+  cv::merge(std::vector<cv::Mat>{kanaele[0], kanaele[1], kanaele[2]}, v.fein);
+  const cv::Mat kern = kanaele[3] >= KERN_ALPHA;
+  cv::merge(std::vector<cv::Mat>{kern, kern, kern}, v.fein_maske);
+
+  cv::Mat klein, klein_kern;
+  cv::resize(v.fein, klein, {GROB_KANTE, GROB_KANTE}, 0, 0, cv::INTER_AREA);
+  cv::cvtColor(klein, v.grob, cv::COLOR_BGR2GRAY);
+  cv::resize(kern, klein_kern, {GROB_KANTE, GROB_KANTE}, 0, 0, cv::INTER_AREA);
+  v.grob_maske = klein_kern > 127;
+  return v;
+}
+
+std::string kasten_text(const std::optional<Kasten>& k) {
+  return k ? fmt::format("({}, {}, {}, {})", (*k)[0], (*k)[1], (*k)[2], (*k)[3]) : pywerte::none();
+}
+
+}  // namespace
+
+void to_json(Json& j, const Angebotsfeld& a) {
+  j = Json::object();
+  j["sprite"] = a.sprite ? Json(*a.sprite) : Json(nullptr);
+  j["kandidat"] = a.kandidat ? Json(*a.kandidat) : Json(nullptr);
+  j["guete"] = a.guete;
+  j["sicher"] = a.sicher;
+  j["feld"] = Json::array({a.feld[0], a.feld[1], a.feld[2], a.feld[3]});
+}
+
+void to_json(Json& j, const Begegnungsbefund& b) {
+  j = Json::object();
+  j["begegnung"] = b.begegnung;
+  j["kasten"] = b.kasten ? Json::array({(*b.kasten)[0], (*b.kasten)[1], (*b.kasten)[2], (*b.kasten)[3]}) : Json(nullptr);
+  j["angebote"] = b.angebote;
+  j["wer"] = b.wer ? Json(*b.wer) : Json(nullptr);
+  j["breite"] = b.breite;
+  j["hoehe"] = b.hoehe;
+}
+
+void datenquelle_setzen(Datenquelle q) {
+  std::lock_guard sperre(g_quelle_mutex);
+  g_quelle = std::move(q);
+}
+
+const std::vector<Vorlage>& vorlagen() {
+  static const std::vector<Vorlage> keine;
+  static std::once_flag einmal;
+  static std::vector<Vorlage> liste;
+  const Datenquelle q = quelle();
+  // Without encounter data there is nothing to build yet; the list is made only from real data.
+  if (!q.sprites) return keine;
+  std::call_once(einmal, [&] {
+    std::vector<std::string> namen = q.sprites();
+    std::sort(namen.begin(), namen.end());
+    namen.erase(std::unique(namen.begin(), namen.end()), namen.end());
+    for (const auto& n : namen)
+      if (auto v = vorlage_laden(n)) liste.push_back(std::move(*v));
+  });
+  return liste;
+}
+
+double symbol_skala(const ContentRect& content) { return SYMBOL_SKALA_REF * content.height / 1440.0; }
+
+std::optional<Kasten> kasten_finden(const cv::Mat& bild, const std::optional<ContentRect>& content) {
+  if (bild.empty() || bild.type() != CV_8UC3) return std::nullopt;
+  const ContentRect c = content ? *content : capture::content_rect_for(bild.cols, bild.rows);
+  const cv::Rect gespielt = cv::Rect(c.x, c.y, c.width, c.height) & cv::Rect(0, 0, bild.cols, bild.rows);
+  if (gespielt.width < 40 || gespielt.height < 40) return std::nullopt;
+
+  const double faktor = std::max(1.0, static_cast<double>(gespielt.width) / GROB_BREITE);
+  cv::Rect region = gespielt;
+  if (faktor > 1.05) {
+    // A colour search over a full played area costs far more than the tick may spend
+    // on a screen without a box: look at a reduced copy first, then only around what it found.
+    const int rw = ganz(gespielt.width / faktor), rh = ganz(gespielt.height / faktor);
+    cv::Mat klein;
+    cv::resize(bild(gespielt), klein, {rw, rh}, 0, 0, cv::INTER_AREA);
+    const auto grob = groesste_flaeche(klein, {0, 0, rw, rh}, KASTEN_MIN_ANTEIL * rw * rh, rw);
+    if (!grob) return std::nullopt;
+    const int rand = ganz(faktor * 4);
+    const int links = gespielt.x + static_cast<int>(grob->x * faktor) - rand;
+    const int oben = gespielt.y + static_cast<int>(grob->y * faktor) - rand;
+    const int rechts = gespielt.x + static_cast<int>((grob->x + grob->width) * faktor) + rand;
+    const int unten = gespielt.y + static_cast<int>((grob->y + grob->height) * faktor) + rand;
+    region = cv::Rect(cv::Point(links, oben), cv::Point(rechts, unten)) & gespielt;
+  }
+  const auto fund = groesste_flaeche(bild, region, KASTEN_MIN_ANTEIL * gespielt.width * gespielt.height, gespielt.width);
+  if (!fund) return std::nullopt;
+  return kasten(*fund);
+}
+
+std::vector<Kasten> felder_im_kasten(const cv::Mat& bild, const Kasten& k) {
+  const cv::Rect r = rechteck(k) & cv::Rect(0, 0, bild.cols, bild.rows);
+  if (r.empty()) return {};
+  cv::Mat inhalt;
+  cv::bitwise_not(fuellmaske(bild(r), INHALT_TOLERANZ), inhalt);
+  // Label and picture of one offer grow into one block; thin text alone stays thin.
+  const int kern = std::max(3, ganz(r.width / 30.0) | 1);
+  cv::morphologyEx(inhalt, inhalt, cv::MORPH_CLOSE, cv::Mat::ones(kern, kern, CV_8U));
+  cv::Mat marken, werte, mitten;
+  const int n = cv::connectedComponentsWithStats(inhalt, marken, werte, mitten, 8, CV_32S);
+  std::vector<Kasten> felder;
+  for (int i = 1; i < n; ++i) {
+    const cv::Rect b(werte.at<int>(i, cv::CC_STAT_LEFT), werte.at<int>(i, cv::CC_STAT_TOP),
+                     werte.at<int>(i, cv::CC_STAT_WIDTH), werte.at<int>(i, cv::CC_STAT_HEIGHT));
+    const double breite = static_cast<double>(b.width) / r.width;
+    const double seiten = static_cast<double>(b.width) / std::max(1, b.height);
+    if (breite < FELD_BREITE.first || breite > FELD_BREITE.second) continue;
+    if (seiten < FELD_SEITEN.first || seiten > FELD_SEITEN.second) continue;
+    const cv::Mat eigene = (marken(b) == i) / 255;
+    const auto bild_rechteck = bild_im_block(eigene);
+    if (!bild_rechteck) continue;
+    felder.push_back({r.x + b.x + bild_rechteck->x, r.y + b.y + bild_rechteck->y, bild_rechteck->width,
+                      bild_rechteck->height});
+  }
+  std::stable_sort(felder.begin(), felder.end(), [](const Kasten& a, const Kasten& b) { return a[1] < b[1]; });
+  return felder;
+}
+
+Begegnungsbefund lesen(const cv::Mat& bild) {
+  Begegnungsbefund b;
+  b.breite = bild.cols;
+  b.hoehe = bild.rows;
+  b.kasten = kasten_finden(bild);
+  if (!b.kasten) return b;
+  const auto& liste = vorlagen();
+  std::vector<std::string> sichere;
+  for (const Kasten& feld : felder_im_kasten(bild, *b.kasten)) {
+    const Treffer t = beste_vorlage(bild, feld, liste);
+    Angebotsfeld a;
+    a.kandidat = t.sprite;
+    a.guete = t.guete;
+    a.sicher = t.sprite && t.guete >= SICHER;
+    if (a.sicher) {
+      a.sprite = t.sprite;
+      sichere.push_back(*t.sprite);
+    }
+    a.feld = feld;
+    b.angebote.push_back(std::move(a));
+  }
+  b.begegnung = !sichere.empty();
+  if (const Datenquelle q = quelle(); q.wer_zu && !sichere.empty()) b.wer = q.wer_zu(sichere);
+  return b;
+}
+
+namespace {
+
+Json zeilen_fuer(const Begegnungsbefund& b, const std::string& sprache) {
+  std::vector<std::string> sichere;
+  for (const auto& a : b.angebote)
+    if (a.sprite) sichere.push_back(*a.sprite);
+  const Datenquelle q = quelle();
+  if (sichere.empty() || !q.bewerten) return Json::array();
+  return q.bewerten(sichere, sprache);
+}
+
+}  // namespace
+
+Json bewerten(const cv::Mat& bild, const std::string& sprache) { return zeilen_fuer(lesen(bild), sprache); }
+
+// ---- Developer self-check and command line ----
+
+namespace {
+
+constexpr const char* REFERENZ_BEGEGNUNG = "begegnung.jpg";
+constexpr const char* REFERENZ_ZWEITE = "kandidat_1785669523499.jpg";
+constexpr std::array<const char*, 6> REFERENZ_OHNE = {
+    "kandidat_1785669498479.jpg", "kandidat_1785669670734.jpg", "kandidat_1785669742406.jpg",
+    "kampf_duos_2026-07-31.png",  "shop6_stufe3.png",           "laden_nur_traenke.png"};
+constexpr double GRENZE_MIT_MS = 400.0;
+constexpr double GRENZE_OHNE_MS = 60.0;
+
+fs::path referenzordner() { return pfade::res_dir() / "shots" / "referenz"; }
+
+cv::Mat bild_lesen(const fs::path& pfad) {
+  std::error_code ec;
+  if (!fs::is_regular_file(pfad, ec)) return {};
+  return cv::imread(pfad.string(), cv::IMREAD_COLOR);
+}
+
+double ms_seit(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+std::string oder_none(const std::optional<std::string>& s) { return s ? *s : pywerte::none(); }
+
+struct Pruefung {
+  int bestanden = 0;
+  int fehlgeschlagen = 0;
+  void operator()(bool ok, const std::string& name, const std::string& wert) {
+    std::cout << "  " << (ok ? "OK  " : "FEHL") << "  " << name << ": " << wert << std::endl;
+    (ok ? bestanden : fehlgeschlagen) += 1;
+  }
+};
+
+}  // namespace
+
+int selbsttest() {
+  const fs::path pfad = referenzordner() / REFERENZ_BEGEGNUNG;
+  const cv::Mat bild = bild_lesen(pfad);
+  if (bild.empty()) {
+    std::cout << "  Referenzbild fehlt: " << pfad.string() << std::endl;
+    return 1;
+  }
+  const auto& liste = vorlagen();
+  const auto t0 = std::chrono::steady_clock::now();
+  const Begegnungsbefund b = lesen(bild);
+  const double ms = ms_seit(t0);
+
+  Pruefung pruefen;
+  pruefen(b.kasten.has_value(), "Kasten gefunden", kasten_text(b.kasten));
+  pruefen(b.angebote.size() == 2, "zwei Angebote", std::to_string(b.angebote.size()));
+  const auto angebot = [&](std::size_t i) { return i < b.angebote.size() ? b.angebote[i] : Angebotsfeld{}; };
+  pruefen(angebot(0).sprite == "spr_sacredGift" && angebot(0).sicher, "oben spr_sacredGift", oder_none(angebot(0).kandidat));
+  pruefen(angebot(1).sprite == "spr_holyFavor" && angebot(1).sicher, "unten spr_holyFavor", oder_none(angebot(1).kandidat));
+  const double kleinste = std::min(angebot(0).guete, angebot(1).guete);
+  pruefen(pywerte::runden(kleinste, 2) > 0.75, "kleinere Guete ueber 0.75", pywerte::repr(pywerte::runden(kleinste, 2)));
+  pruefen(b.wer == "sage", "Nichtspieler sage", oder_none(b.wer));
+
+  const cv::Mat zweites = bild_lesen(referenzordner() / REFERENZ_ZWEITE);
+  if (!zweites.empty()) {
+    const Begegnungsbefund z = lesen(zweites);
+    std::vector<std::string> gelesen;
+    for (const auto& a : z.angebote) gelesen.push_back(oder_none(a.sprite));
+    const std::vector<std::string> soll{"spr_instantKnowledge", "spr_learnByDoing"};
+    pruefen(gelesen == soll, "zweites Bild Angebote", fmt::format("{}", fmt::join(gelesen, ", ")));
+    pruefen(z.wer == "elder", "zweites Bild Nichtspieler elder", oder_none(z.wer));
+  }
+
+  double langsamste = 0;
+  for (const char* name : REFERENZ_OHNE) {
+    const cv::Mat ohne = bild_lesen(referenzordner() / name);
+    if (ohne.empty()) continue;
+    const auto t = std::chrono::steady_clock::now();
+    const Begegnungsbefund o = lesen(ohne);
+    langsamste = std::max(langsamste, ms_seit(t));
+    const auto sicher = std::count_if(o.angebote.begin(), o.angebote.end(), [](const Angebotsfeld& a) { return a.sicher; });
+    pruefen(sicher == 0, fmt::format("kein sicheres Angebot auf {}", name), std::to_string(sicher));
+  }
+
+  const double klein = symbol_skala(capture::content_rect_for(1600, 669));
+  const double gross = symbol_skala(capture::content_rect_for(3440, 1440));
+  pruefen(pywerte::runden(klein, 2) == 0.44, "symbol_skala 1600x669", pywerte::repr(pywerte::runden(klein, 2)));
+  pruefen(pywerte::runden(gross, 3) == 0.947, "symbol_skala 3440x1440", pywerte::repr(pywerte::runden(gross, 3)));
+  pruefen(ms < GRENZE_MIT_MS, "lesen mit Begegnung unter 400 ms", fmt::format("{:.1f} ms", ms));
+  pruefen(langsamste <= GRENZE_OHNE_MS, "lesen ohne Begegnung hoechstens 60 ms", fmt::format("{:.1f} ms", langsamste));
+
+  std::cout << "  Kasten " << kasten_text(b.kasten) << ", " << liste.size() << " Vorlagen, "
+            << fmt::format("{:.1f} ms", ms) << std::endl;
+  for (const auto& a : b.angebote)
+    std::cout << fmt::format("    {:.3f}  {}  {}", a.guete, oder_none(a.kandidat), kasten_text(a.feld)) << std::endl;
+  std::cout << "Ergebnis: " << pruefen.bestanden << " bestanden, " << pruefen.fehlgeschlagen << " fehlgeschlagen"
+            << std::endl;
+  return pruefen.fehlgeschlagen > 0 ? 1 : 0;
+}
+
+int kommandozeile(const std::vector<std::string>& argumente) {
+  std::optional<std::string> pfad;
+  for (const auto& a : argumente)
+    if (!a.starts_with("-") && !pfad) pfad = a;
+  if (!pfad) return selbsttest();
+
+  const cv::Mat bild = bild_lesen(*pfad);
+  if (bild.empty()) {
+    std::cerr << "Bild nicht lesbar: " << *pfad << std::endl;
+    return 1;
+  }
+  const Begegnungsbefund b = lesen(bild);
+  std::cout << "Kasten: " << kasten_text(b.kasten) << "   Nichtspieler: " << oder_none(b.wer) << std::endl;
+  Json zeilen;
+  try {
+    zeilen = zeilen_fuer(b, "de");
+  } catch (const std::exception& e) {
+    // The tallies need the run archive; a busy one ends the look-up, not the program.
+    std::cerr << e.what() << std::endl;
+    return 1;
+  }
+  for (const auto& z : zeilen) {
+    const std::string tipp = z.contains("tipp") && z["tipp"].is_string() ? z["tipp"].get<std::string>() : "";
+    std::cout << fmt::format("   {:<32} {:>12}   {}", z.value("name", ""), z.value("bilanz", ""), tipp) << std::endl;
+  }
+  return 0;
+}
+
+}  // namespace qv::begegnung_lesen

@@ -1,0 +1,102 @@
+#pragma once
+// The offer box of an encounter: found by its fill colour wherever it opens, its
+// offer pictures cut out and named by masked template matching against the
+// pictures of the known encounter offers. Only the pictures are read, never the
+// labels: a picture's sprite name is what the save file records as the choice.
+//
+// The encounter data lives in the evaluation layer above; it hands its services
+// in through datenquelle_setzen (begegnungen::an_erkennung_anbinden does that).
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "foundation/json_io.hpp"
+#include "recognition/capture.hpp"
+
+namespace qv::begegnung_lesen {
+
+using Json = json_io::Json;
+using capture::ContentRect;
+using capture::Kasten;
+
+inline constexpr std::array<int, 3> KASTEN_BGR = {66, 77, 114};
+inline constexpr int KASTEN_TOLERANZ = 14;
+inline constexpr double KASTEN_MIN_ANTEIL = 0.007;
+inline constexpr std::pair<double, double> KASTEN_BREITE = {0.06, 0.3};
+inline constexpr int GROB_BREITE = 480;
+inline constexpr int INHALT_TOLERANZ = 30;
+inline constexpr std::pair<double, double> FELD_SEITEN = {0.55, 1.45};
+inline constexpr std::pair<double, double> FELD_BREITE = {0.25, 0.85};
+inline constexpr double BILD_DICHTE = 0.4;
+inline constexpr double SYMBOL_SKALA_REF = 0.947;
+inline constexpr double SICHER = 0.7;
+inline constexpr int KERN_ALPHA = 200;
+inline constexpr int VORLAGE_KANTE = 144;
+inline constexpr int GROB_KANTE = 36;
+inline constexpr int GROB_RAND = 2;
+inline constexpr int GROB_BEHALTEN = 8;
+inline constexpr int FEIN_RAND = 4;
+inline constexpr std::array<double, 3> VARIANTEN = {0.94, 1.0, 1.06};
+
+// One offer picture prepared for matching.
+struct Vorlage {
+  std::string sprite;
+  cv::Mat fein;        // 144 x 144 BGR
+  cv::Mat fein_maske;  // 144 x 144, three channels: 255 where alpha >= 200
+  cv::Mat grob;        // 36 x 36 grey
+  cv::Mat grob_maske;  // 36 x 36: 255 where the reduced core mask exceeds 127
+};
+
+struct Angebotsfeld {
+  std::optional<std::string> sprite;    // from quality 0.7 on
+  std::optional<std::string> kandidat;  // best match whatever its quality
+  double guete = 0.0;                   // 0..1, three decimals
+  bool sicher = false;
+  Kasten feld{};
+};
+void to_json(Json& j, const Angebotsfeld& a);
+
+struct Begegnungsbefund {
+  bool begegnung = false;  // at least one offer is sure
+  std::optional<Kasten> kasten;
+  std::vector<Angebotsfeld> angebote;  // top to bottom
+  std::optional<std::string> wer;      // the character all sure offers belong to
+  int breite = 0;
+  int hoehe = 0;
+};
+void to_json(Json& j, const Begegnungsbefund& b);
+
+// What the reader needs of the encounter data.
+struct Datenquelle {
+  // Sprite names of all offers that have a picture (their templates are loaded).
+  std::function<std::vector<std::string>()> sprites;
+  // The one character a list of sprite names belongs to, or nothing.
+  std::function<std::optional<std::string>(const std::vector<std::string>&)> wer_zu;
+  // Offer rows (names, texts, tallies) for sprite names in a language; a JSON list.
+  std::function<Json(const std::vector<std::string>&, const std::string&)> bewerten;
+};
+void datenquelle_setzen(Datenquelle quelle);
+
+// The templates, built on the first call after a data source was set, then kept.
+const std::vector<Vorlage>& vorlagen();
+// Display scale of the offer pictures in a played area.
+double symbol_skala(const ContentRect& content);
+// The open offer box, or nothing; without `content` the computed 16:9 played area.
+std::optional<Kasten> kasten_finden(const cv::Mat& bild, const std::optional<ContentRect>& content = std::nullopt);
+// The offer pictures inside the box, top to bottom.
+std::vector<Kasten> felder_im_kasten(const cv::Mat& bild, const Kasten& kasten);
+// Reads one window image (BGR, the whole client area). Raises nothing for an ordinary image.
+Begegnungsbefund lesen(const cv::Mat& bild);
+// The encounter data's rows for the sure offers in reading order; empty when none is sure.
+Json bewerten(const cv::Mat& bild, const std::string& sprache = "de");
+
+// Developer self-check on the reference pictures beside the program; 0 when all passed.
+int selbsttest();
+// Developer command line: no picture runs the self-check; a picture is read and its rows printed.
+int kommandozeile(const std::vector<std::string>& argumente);
+
+}  // namespace qv::begegnung_lesen
