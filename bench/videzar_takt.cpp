@@ -3,6 +3,7 @@
 // facts, rating, rows), and a tick that finds the shop unchanged.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdlib>
 
 #include "evaluation/begegnungen.hpp"
@@ -47,7 +48,8 @@ const cv::Mat& laden16() {
   return bild;
 }
 
-std::unique_ptr<videzar::VidezarApp> zyklus(std::shared_ptr<Stille> anzeige) {
+// neu: every grab is a different frame (one pixel differs), so every tick recognises afresh.
+std::unique_ptr<videzar::VidezarApp> zyklus(std::shared_ptr<Stille> anzeige, bool neu = false) {
   sprache::sprache_setzen("de");
   auto d = videzar::standard_dienste();
   d.fenster_finden = [] {
@@ -57,7 +59,13 @@ std::unique_ptr<videzar::VidezarApp> zyklus(std::shared_ptr<Stille> anzeige) {
     return std::optional(w);
   };
   d.ist_aktiv = [](const capture::GameWindow&) { return true; };
-  d.greifen = [](const capture::GameWindow&) { return laden16().clone(); };
+  // Two equal copies in turn: a grab brings new memory each time, never the same buffer.
+  std::array<cv::Mat, 2> griffe = {laden16().clone(), laden16().clone()};
+  d.greifen = [griffe, n = 0, neu](const capture::GameWindow&) mutable {
+    cv::Mat& b = griffe[static_cast<std::size_t>(n++ % 2)];
+    if (neu) b.at<cv::Vec3b>(0, 0)[0] = static_cast<uchar>(n);
+    return b;
+  };
   d.bild_merken = nullptr;
   auto app = std::make_unique<videzar::VidezarApp>(std::move(d));
   app->anzeige_setzen(anzeige);
@@ -69,7 +77,7 @@ std::unique_ptr<videzar::VidezarApp> zyklus(std::shared_ptr<Stille> anzeige) {
 
 void BM_TaktLaden16(benchmark::State& state) {
   auto anzeige = std::make_shared<Stille>();
-  auto app = zyklus(anzeige);
+  auto app = zyklus(anzeige, true);
   for (auto _ : state) {
     app->neu_zeichnen();  // forget the last shop: every tick rates and posts
     anzeige->zeilen = 0;

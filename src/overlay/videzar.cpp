@@ -5,6 +5,7 @@
 #include <map>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <iostream>
@@ -62,6 +63,15 @@ Json zeile_json(const Ergebniszeile& z) {
   j["verdict"] = z.verdict;
   j["reason"] = z.reason;
   return j;
+}
+
+bool gleiches_bild(const cv::Mat& a, const cv::Mat& b) {
+  if (a.empty() || b.empty() || a.size() != b.size() || a.type() != b.type()) return false;
+  if (a.data == b.data && a.step == b.step) return true;
+  const std::size_t zeile = static_cast<std::size_t>(a.cols) * a.elemSize();
+  for (int y = 0; y < a.rows; ++y)
+    if (std::memcmp(a.ptr(y), b.ptr(y), zeile) != 0) return false;
+  return true;
 }
 
 std::string text_oder_leer(const Json& j, const char* schluessel) {
@@ -282,8 +292,10 @@ double VidezarApp::tick() {
 
   mitschnitt_pruefen();
 
+  if (!gleiches_bild(b.bild, lesung_.bild)) lesung_ = Bildlesung{b.bild, {}, {}, {}};
   const double such_start = jetzt();
-  const auto fund = dienste_.shop_suchen(b.bild, b.breite, b.hoehe);
+  if (!lesung_.fund) lesung_.fund = dienste_.shop_suchen(b.bild, b.breite, b.hoehe);
+  const std::optional<capture::ShopFund>& fund = *lesung_.fund;
   slot_ms_ = (jetzt() - such_start) * 1000.0;
   const bool shop = fund && !fund->zentren.empty();
   slot_quelle_ = shop ? capture::QUELLE_DYNAMISCH : capture::QUELLE_KEIN_LADEN;
@@ -291,7 +303,8 @@ double VidezarApp::tick() {
 
   const int felder = static_cast<int>(fund->zentren.size());
   const double match_start = jetzt();
-  Slugs slugs = dienste_.zuordnen(b.bild, fund->zentren, b.breite, b.hoehe);
+  if (!lesung_.slugs) lesung_.slugs = dienste_.zuordnen(b.bild, fund->zentren, b.breite, b.hoehe);
+  Slugs slugs = *lesung_.slugs;
   const double match_ms = (jetzt() - match_start) * 1000.0;
   slugs.resize(fund->zentren.size());
 
@@ -547,7 +560,7 @@ VidezarApp::Frost VidezarApp::frost_behandeln(const Bildlage& b, const capture::
 
   std::vector<std::optional<int>> preise(n);
   try {
-    preise = dienste_.preise(b.bild, fund, b.breite, b.hoehe);
+    preise = preise_lesen(b, fund);
     preise.resize(n);
   } catch (...) {
     say(t("lauf.preise_unlesbar", {{"fehler", fehlertext(std::current_exception())}}), "warn");
@@ -589,6 +602,11 @@ VidezarApp::Frost VidezarApp::frost_behandeln(const Bildlage& b, const capture::
   }
   ergebnis.grund = frost_grund_;
   return ergebnis;
+}
+
+std::vector<std::optional<int>> VidezarApp::preise_lesen(const Bildlage& b, const capture::ShopFund& fund) {
+  if (!lesung_.preise) lesung_.preise = dienste_.preise(b.bild, fund, b.breite, b.hoehe);
+  return *lesung_.preise;
 }
 
 void VidezarApp::frost_kennzeichnen(std::vector<scoring::ItemBewertung>& zeilen, const std::vector<bool>& flags,

@@ -201,7 +201,17 @@ class VidezarApp {
     std::vector<bildfakten::Feldfakt> felder;
   };
 
+  // What the image alone decides (shop, matches, prices), kept for the last frame:
+  // a frame equal to it pixel for pixel is not searched, matched or read again.
+  struct Bildlesung {
+    cv::Mat bild;
+    std::optional<std::optional<capture::ShopFund>> fund;
+    std::optional<Slugs> slugs;
+    std::optional<std::vector<std::optional<int>>> preise;
+  };
+
   double tick_ohne_shop(const Bildlage& b, double start);
+  std::vector<std::optional<int>> preise_lesen(const Bildlage& b, const capture::ShopFund& fund);
   std::vector<ergebniszeilen::Ergebniszeile> begegnung_zeilen(const cv::Mat& bild, Json& berichtzeilen);
   Frost frost_behandeln(const Bildlage& b, const capture::ShopFund& fund, Slugs& slugs);
   void frost_kennzeichnen(std::vector<scoring::ItemBewertung>& zeilen, const std::vector<bool>& flags,
@@ -247,6 +257,8 @@ class VidezarApp {
   // Pacing.
   std::optional<double> cycle_ms_;
   bool paced_ = false;
+
+  Bildlesung lesung_;
 
   // Facts of the current tick.
   std::string slot_quelle_ = capture::QUELLE_KEIN_LADEN;

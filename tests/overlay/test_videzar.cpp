@@ -84,6 +84,7 @@ struct Drehbuch {
   std::vector<videzar::Turmzelle> turm = std::vector<videzar::Turmzelle>(6);
   int suche_wirft = 0;  // throw on this many searches
   int beratungen = 0;
+  int griffe = 0;
 
   Dienste dienste() {
     Dienste d;
@@ -95,7 +96,13 @@ struct Drehbuch {
       return w;
     };
     d.ist_aktiv = [this](const capture::GameWindow&) { return vorn; };
-    d.greifen = [this](const capture::GameWindow&) { return grab ? bild : cv::Mat(); };
+    // Every grab a frame of its own: the script changes the shop without drawing it.
+    d.greifen = [this](const capture::GameWindow&) {
+      if (!grab) return cv::Mat();
+      cv::Mat b = bild.clone();
+      b.at<cv::Vec3b>(0, 0)[0] = static_cast<uchar>(++griffe);
+      return b;
+    };
     d.shop_suchen = [this](const cv::Mat&, int, int) {
       if (suche_wirft > 0) {
         --suche_wirft;
