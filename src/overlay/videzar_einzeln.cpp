@@ -275,16 +275,18 @@ int main(const std::vector<std::string>& argumente) {
   nach.anhalten();
   alle_beendet &= !schliesser.gestartet() || schliesser.beitreten(std::chrono::milliseconds(1000));
   alle_beendet &= nach.beitreten(std::chrono::milliseconds(1000));
+  // A round end still busy (a submission waiting for the network) holds the window
+  // and the cycle: end the process before either is taken down under it.
+  alle_beendet &= !faeden::lebt("quarn-saveread") && !faeden::lebt("quarn-savewatch");
   app.beenden();
-  app.anzeige_setzen(nullptr);
-  fenster.reset();
-  if (tk::aktiv()) tk::beenden();
   if (!alle_beendet) {
-    // A thread still busy (a submission waiting for the network) must not hold the process.
     std::cout << std::flush;
     std::cerr << std::flush;
     std::_Exit(0);
   }
+  app.anzeige_setzen(nullptr);
+  fenster.reset();
+  if (tk::aktiv()) tk::beenden();
   return 0;
 }
 
