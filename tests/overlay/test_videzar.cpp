@@ -83,6 +83,7 @@ struct Drehbuch {
   bool turm_wirft = false;
   std::vector<videzar::Turmzelle> turm = std::vector<videzar::Turmzelle>(6);
   int suche_wirft = 0;  // throw on this many searches
+  int suchen = 0;
   int beratungen = 0;
   int griffe = 0;
 
@@ -104,6 +105,7 @@ struct Drehbuch {
       return b;
     };
     d.shop_suchen = [this](const cv::Mat&, int, int) {
+      ++suchen;
       if (suche_wirft > 0) {
         --suche_wirft;
         throw std::runtime_error("Suche kaputt");
@@ -141,6 +143,13 @@ capture::ShopFund laden(std::size_t felder, std::vector<bool> eis = {}) {
   return f;
 }
 
+videzar::Optionen mit(double interval, bool turm = true) {
+  videzar::Optionen o;
+  o.interval = interval;
+  o.use_rovaz = turm;
+  return o;
+}
+
 struct Aufbau {
   Drehbuch db;
   std::shared_ptr<Protokollanzeige> anzeige = std::make_shared<Protokollanzeige>();
@@ -166,7 +175,7 @@ TEST(Erkennungstakt, OhneSpielVornOderBildMeldetLeerlauf) {
   for (const Fall& f : {Fall{false, true, true, "kein_spiel", "Quarn Zezez laeuft nicht"},
                         Fall{true, false, true, "pausiert", "Spiel nicht im Vordergrund - pausiert"},
                         Fall{true, true, false, "aufnahme_fehler", "Aufnahme fehlgeschlagen"}}) {
-    Aufbau a({.interval = 0.3});
+    Aufbau a(mit(0.3));
     a.db.fenster = f.fenster;
     a.db.vorn = f.vorn;
     a.db.grab = f.grab;
@@ -176,6 +185,23 @@ TEST(Erkennungstakt, OhneSpielVornOderBildMeldetLeerlauf) {
     EXPECT_EQ(a.anzeige->letzter_status(), f.text);
     EXPECT_TRUE(a.anzeige->posts.empty());
   }
+}
+
+TEST(Erkennungstakt, StandbildWirdNurEinmalGelesen) {
+  Drehbuch db;
+  db.fenster = false;  // a still picture never asks for the game window
+  db.fund = laden(3);
+  db.slugs = {"chopper", "chopper", "chopper"};
+  videzar::Optionen o;
+  o.replay = db.bild;
+  Protokollzyklus app(db.dienste(), o);
+  app.tick();
+  db.uhr += 0.3;
+  app.tick();
+  EXPECT_EQ(db.suchen, 1);  // the same pixels are not searched again
+  ASSERT_EQ(app.berichte.size(), 2u);
+  EXPECT_EQ(app.berichte[0]["zustand"], "ok");
+  EXPECT_EQ(app.berichte[1]["unveraendert"], true);
 }
 
 TEST(Erkennungstakt, LadenWirdEinmalGepostetUndDannUnveraendert) {
@@ -371,7 +397,7 @@ TEST(Erkennungstakt, FingerabdruckNimmtDieGroessteZellaenderung) {
 }
 
 TEST(Erkennungstakt, TaktWirdBeiLangsamenTicksGedrosselt) {
-  Aufbau a({.interval = 0.7});
+  Aufbau a(mit(0.7));
   struct Schritt {
     double ms, warten;
     bool gedrosselt;
@@ -381,12 +407,12 @@ TEST(Erkennungstakt, TaktWirdBeiLangsamenTicksGedrosselt) {
     EXPECT_DOUBLE_EQ(warten, s.warten) << s.ms;
     EXPECT_EQ(gedrosselt, s.gedrosselt);
   }
-  Aufbau b({.interval = 3.0});
+  Aufbau b(mit(3.0));
   EXPECT_EQ(b.app->pace(1000), std::make_pair(3.0, true));
 }
 
 TEST(Erkennungstakt, OhneTurmUndOhneBuildZeigtNichts) {
-  Aufbau a({.use_rovaz = false});
+  Aufbau a(mit(videzar::DEFAULT_INTERVAL, false));
   a.db.fund = laden(3);
   a.db.slugs = {"chopper", "chopper", "chopper"};
   EXPECT_DOUBLE_EQ(a.tick(), videzar::DEFAULT_INTERVAL);
@@ -402,7 +428,7 @@ TEST(Erkennungstakt, OhneTurmUndOhneBuildZeigtNichts) {
 }
 
 TEST(Erkennungstakt, WorkerUeberstehtFehlerUndEndetGebunden) {
-  Aufbau a({.interval = 0.2});
+  Aufbau a(mit(0.2));
   a.db.fund = laden(3);
   a.db.slugs = {"chopper", "chopper", "chopper"};
   a.db.suche_wirft = 1;
@@ -410,7 +436,7 @@ TEST(Erkennungstakt, WorkerUeberstehtFehlerUndEndetGebunden) {
   // A real clock for the worker: the scripted one stands still.
   auto d = a.db.dienste();
   d.uhr = nullptr;
-  a.app = std::make_unique<Protokollzyklus>(d, videzar::Optionen{.interval = 0.2});
+  a.app = std::make_unique<Protokollzyklus>(d, mit(0.2));
   a.app->anzeige_setzen(a.anzeige);
   a.app->ui_bereit();
   a.app->worker_starten();
