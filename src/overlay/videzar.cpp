@@ -1,0 +1,893 @@
+#include "overlay/videzar.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <iostream>
+
+#include <fmt/format.h>
+#include <opencv2/imgproc.hpp>
+
+#include "foundation/pywerte.hpp"
+#include "foundation/sprache.hpp"
+#include "tk/tk.hpp"
+
+namespace qv::videzar {
+
+namespace {
+
+using ergebniszeilen::Ergebniszeile;
+using sprache::t;
+
+std::string ganz_ms(double ms) { return fmt::format("{:.0f}", ms); }
+
+std::string uhrzeit() {
+  const std::time_t jetzt = std::time(nullptr);
+  std::tm lokal{};
+  localtime_r(&jetzt, &lokal);
+  char text[16];
+  std::strftime(text, sizeof text, "%H:%M:%S", &lokal);
+  return text;
+}
+
+std::string fehlertext(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& x) {
+    return x.what();
+  } catch (...) {
+    return "unbekannter Fehler";
+  }
+}
+
+Json slugs_json(const Slugs& slugs) {
+  Json j = Json::array();
+  for (const auto& s : slugs) j.push_back(s ? Json(*s) : Json(nullptr));
+  return j;
+}
+
+Json zeile_json(const Ergebniszeile& z) {
+  Json j = Json::object();
+  j["slot"] = z.slot ? Json(*z.slot) : Json(nullptr);
+  j["sprite"] = z.sprite;
+  j["name"] = z.name;
+  j["name_de"] = z.name_de;
+  j["meta_text"] = z.meta_text.value_or("");
+  j["verdict_text"] = z.verdict_text.value_or("");
+  j["score_text"] = z.score_text.value_or("");
+  j["verdict"] = z.verdict;
+  j["reason"] = z.reason;
+  return j;
+}
+
+bool gleiches_bild(const cv::Mat& a, const cv::Mat& b) {
+  if (a.empty() || b.empty() || a.size() != b.size() || a.type() != b.type()) return false;
+  if (a.data == b.data && a.step == b.step) return true;
+  const std::size_t zeile = static_cast<std::size_t>(a.cols) * a.elemSize();
+  for (int y = 0; y < a.rows; ++y)
+    if (std::memcmp(a.ptr(y), b.ptr(y), zeile) != 0) return false;
+  return true;
+}
+
+std::string text_oder_leer(const Json& j, const char* schluessel) {
+  const auto it = j.find(schluessel);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+void FensterAnzeige::show_results(std::vector<Ergebniszeile> zeilen) {
+  auto* f = &fenster_;
+  f->post([f, zeilen = std::move(zeilen)]() mutable { f->show_results(std::move(zeilen)); });
+}
+
+void FensterAnzeige::show_rovaz(turmstreifen::Turminfo info) {
+  auto* f = &fenster_;
+  f->post([f, info = std::move(info)] { f->show_rovaz(info); });
+}
+
+void FensterAnzeige::set_status(std::string text, std::string ton) {
+  auto* f = &fenster_;
+  f->post([f, text = std::move(text), ton = std::move(ton)] { f->set_status(text, ton); });
+}
+
+std::optional<std::string> FensterAnzeige::current_build() const { return fenster_.current_build(); }
+
+bool FensterAnzeige::closed() const { return fenster_.closed(); }
+
+VidezarApp::VidezarApp(Dienste dienste, Optionen optionen)
+    : interval(optionen.interval),
+      use_rovaz(optionen.use_rovaz),
+      verbose(optionen.verbose),
+      dienste_(std::move(dienste)),
+      replay_(std::move(optionen.replay)),
+      mitschnitt_erzwungen_(optionen.mitschnitt) {
+  if (!dienste_.advisor) throw std::invalid_argument("VidezarApp braucht die Bewertung (advisor)");
+}
+
+VidezarApp::~VidezarApp() { beenden(); }
+
+void VidezarApp::anzeige_setzen(std::shared_ptr<Anzeige> anzeige) {
+  std::lock_guard sperre(anzeige_mutex_);
+  anzeige_ = std::move(anzeige);
+}
+
+std::shared_ptr<Anzeige> VidezarApp::anzeige() const {
+  std::lock_guard sperre(anzeige_mutex_);
+  return anzeige_;
+}
+
+void VidezarApp::ui_bereit() {
+  {
+    std::lock_guard sperre(ui_mutex_);
+    ui_ready_ = true;
+  }
+  ui_cv_.notify_all();
+}
+
+bool VidezarApp::ui_abwarten() {
+  if (ui_ready_) return true;
+  // On the UI thread itself the call is queued at once and runs with the loop.
+  if (tk::aktiv() && tk::auf_ui_thread()) return true;
+  std::unique_lock sperre(ui_mutex_);
+  return ui_cv_.wait_for(sperre, UI_WARTEN, [this] { return ui_ready_.load(); });
+}
+
+double VidezarApp::jetzt() const {
+  if (dienste_.uhr) return dienste_.uhr();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// ---------------------------------------------------------------- texts and hand-offs
+
+void VidezarApp::say(const std::string& text, const std::string& ton) {
+  if (verbose) {
+    std::cout << fmt::format("[{}] {:<4} {}", uhrzeit(), ton, text) << std::endl;
+  }
+  const auto a = anzeige();
+  if (!a || a->closed() || !ui_abwarten()) return;
+  a->set_status(text, ton);
+}
+
+void VidezarApp::on_build_change(const std::optional<std::string>& name) {
+  {
+    std::lock_guard sperre(lock_);
+    last_state_.reset();
+  }
+  if (name && !name->empty())
+    say(t("lauf.build", {{"name", *name}}));
+  else
+    say(t("lauf.nach_turm"));
+}
+
+void VidezarApp::neu_zeichnen() {
+  std::lock_guard sperre(lock_);
+  last_state_.reset();
+  last_rovaz_shown_.reset();
+}
+
+void VidezarApp::zustand_melden(const Json& bericht) {
+  if (beim_bericht) beim_bericht(bericht);
+}
+
+void VidezarApp::melden(const Json& bericht) {
+  try {
+    zustand_melden(bericht);
+  } catch (...) {
+    std::cerr << "Erkennungsbericht nicht weitergegeben: " << tk::ausnahme_text(std::current_exception())
+              << std::endl;
+  }
+}
+
+// ---------------------------------------------------------------- worker
+
+void VidezarApp::worker_starten() {
+  if (faden_.laeuft()) return;
+  faden_ = faeden::Faden("quarn-worker", [this](std::stop_token halt) { worker(halt); });
+}
+
+bool VidezarApp::laeuft() const { return faden_.laeuft(); }
+
+bool VidezarApp::stoppen(std::chrono::milliseconds warten) {
+  if (!faden_.gestartet()) return true;
+  faden_.anhalten();
+  ui_cv_.notify_all();
+  return faden_.beitreten(warten);
+}
+
+void VidezarApp::worker(std::stop_token halt) {
+  {
+    std::unique_lock sperre(ui_mutex_);
+    std::stop_callback wecken(halt, [this] { ui_cv_.notify_all(); });
+    ui_cv_.wait_for(sperre, UI_WARTEN, [&] { return ui_ready_.load() || halt.stop_requested(); });
+  }
+  while (!halt.stop_requested()) {
+    double warten = interval.load();
+    try {
+      warten = tick();
+    } catch (...) {
+      const auto fehler = std::current_exception();
+      std::cerr << "[quarn-worker] " << tk::ausnahme_text(fehler) << std::endl;
+      say(t("lauf.fehler", {{"fehler", fehlertext(fehler)}}), "warn");
+      warten = interval.load();
+    }
+    if (const auto a = anzeige(); a && a->closed()) break;
+    const auto ms = std::chrono::milliseconds(static_cast<long long>(std::max(0.0, warten) * 1000.0));
+    if (!faeden::warten(halt, ms)) break;
+  }
+}
+
+void VidezarApp::beenden() {
+  stoppen();
+  if (mitschnitt_) {
+    try {
+      mitschnitt_->stoppen(2.0);
+    } catch (...) {
+    }
+    mitschnitt_.reset();
+  }
+  if (dienste_.schliessen) {
+    try {
+      dienste_.schliessen();
+    } catch (...) {
+    }
+    dienste_.schliessen = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------- the tick
+
+Json VidezarApp::bericht_anfang(const std::string& zustand, int gefunden, int felder, double dauer_ms,
+                                double warten) const {
+  Json b = Json::object();
+  b["zustand"] = zustand;
+  b["gefunden"] = gefunden;
+  b["felder"] = felder;
+  b["turm"] = use_rovaz ? static_cast<int>(std::count_if(rovaz_slugs_.begin(), rovaz_slugs_.end(),
+                                                          [](const auto& s) { return s.has_value(); }))
+                        : 0;
+  b["dauer_ms"] = dauer_ms;
+  b["takt_s"] = warten;
+  b["gedrosselt"] = paced_;
+  b["quelle"] = slot_quelle_;
+  b["slot_ms"] = slot_ms_;
+  return b;
+}
+
+double VidezarApp::tick() {
+  const double start = jetzt();
+  Bildlage b;
+  if (replay_) {
+    b.bild = *replay_;
+    b.breite = b.bild.cols;
+    b.hoehe = b.bild.rows;
+  } else {
+    const auto leerlauf = [this](const char* text, const char* zustand) {
+      say(t(text), "warn");
+      Json bericht = Json::object();
+      bericht["zustand"] = zustand;
+      bericht["takt_s"] = IDLE_INTERVAL;
+      melden(bericht);
+      return IDLE_INTERVAL;
+    };
+    const auto fenster = dienste_.fenster_finden();
+    if (!fenster) return leerlauf("lauf.spiel_laeuft_nicht", "kein_spiel");
+    if (!dienste_.ist_aktiv(*fenster)) return leerlauf("lauf.nicht_vorn", "pausiert");
+    b.bild = dienste_.greifen(*fenster);
+    if (b.bild.empty()) return leerlauf("lauf.aufnahme_fehler", "aufnahme_fehler");
+    if (dienste_.bild_merken) {
+      try {
+        dienste_.bild_merken(b.bild);
+      } catch (...) {
+      }
+    }
+    b.breite = fenster->width;
+    b.hoehe = fenster->height;
+  }
+
+  mitschnitt_pruefen();
+
+  if (!gleiches_bild(b.bild, lesung_.bild)) lesung_ = Bildlesung{b.bild, {}, {}, {}};
+  const double such_start = jetzt();
+  if (!lesung_.fund) lesung_.fund = dienste_.shop_suchen(b.bild, b.breite, b.hoehe);
+  const std::optional<capture::ShopFund>& fund = *lesung_.fund;
+  slot_ms_ = (jetzt() - such_start) * 1000.0;
+  const bool shop = fund && !fund->zentren.empty();
+  slot_quelle_ = shop ? capture::QUELLE_DYNAMISCH : capture::QUELLE_KEIN_LADEN;
+  if (!shop) return tick_ohne_shop(b, start);
+
+  const int felder = static_cast<int>(fund->zentren.size());
+  const double match_start = jetzt();
+  if (!lesung_.slugs) lesung_.slugs = dienste_.zuordnen(b.bild, fund->zentren, b.breite, b.hoehe);
+  Slugs slugs = *lesung_.slugs;
+  const double match_ms = (jetzt() - match_start) * 1000.0;
+  slugs.resize(fund->zentren.size());
+
+  const Frost frost = frost_behandeln(b, *fund, slugs);
+  const Fakten fakten = bildfakten_lesen(b, *fund, slugs);
+
+  {
+    Json zusatz = Json::object();
+    zusatz["fenster"] = {b.breite, b.hoehe};
+    zusatz["felder"] = felder;
+    zusatz["quelle"] = slot_quelle_;
+    zusatz["slot_ms"] = pywerte::runden(slot_ms_, 1);
+    zusatz["match_ms"] = pywerte::runden(match_ms, 1);
+    zusatz["eingefroren"] = frost_felder_;
+    zusatz["frost"] = frost.grund.empty() ? Json(nullptr) : Json(frost.grund);
+    if (fakten.felder.empty()) {
+      zusatz["pakete"] = nullptr;
+      zusatz["seltenheiten"] = nullptr;
+    } else {
+      Json pakete = Json::array(), seltenheiten = Json::array();
+      for (const auto& f : fakten.felder) {
+        pakete.push_back(f.pack ? Json(*f.pack) : Json(nullptr));
+        seltenheiten.push_back(f.rarity ? Json(*f.rarity) : Json(nullptr));
+      }
+      zusatz["pakete"] = pakete;
+      zusatz["seltenheiten"] = seltenheiten;
+    }
+    mitschnitt_anbieten(b.bild, "laden", slugs, zusatz);
+  }
+
+  const bool turm_gelesen = maybe_read_rovaz(b);
+  const Slugs besitz = use_rovaz ? rovaz_slugs_ : Slugs{};
+  const auto a = anzeige();
+  std::optional<std::string> build = a ? a->current_build() : std::nullopt;
+  if (build && build->empty()) build.reset();
+  if (!use_rovaz && !build) return interval.load();
+
+  Json zustand = Json::array({"laden", slugs_json(slugs), slugs_json(besitz), build ? Json(*build) : Json(nullptr)});
+  {
+    Json flags = Json::array(), pakete = Json::array(), seltenheiten = Json::array();
+    for (const bool f : frost.flags) flags.push_back(f);
+    for (const auto& beob : fakten.beobachtungen) {
+      pakete.push_back(beob && beob->pack ? Json(*beob->pack) : Json(nullptr));
+      seltenheiten.push_back(beob && beob->rarity ? Json(*beob->rarity) : Json(nullptr));
+    }
+    zustand.push_back(flags);
+    zustand.push_back(pakete);
+    zustand.push_back(seltenheiten);
+  }
+  bool unveraendert = false;
+  {
+    std::lock_guard sperre(lock_);
+    unveraendert = last_state_ && *last_state_ == zustand;
+    last_state_ = zustand;
+  }
+  const int erkannt = static_cast<int>(std::count_if(slugs.begin(), slugs.end(), [](const auto& s) { return s.has_value(); }));
+
+  if (unveraendert && !turm_gelesen) {
+    const double dauer = (jetzt() - start) * 1000.0;
+    const double warten = pace(dauer).first;
+    Json bericht = bericht_anfang("ok", erkannt, felder, dauer, warten);
+    bericht["unveraendert"] = true;
+    melden(bericht);
+    return warten;
+  }
+
+  if (use_rovaz) push_rovaz(dienste_.advisor->analyze_rovaz(besitz));
+
+  const bool beobachtet = std::any_of(fakten.beobachtungen.begin(), fakten.beobachtungen.end(),
+                                      [](const auto& o) { return o.has_value(); });
+  const bool gefroren = std::find(frost.flags.begin(), frost.flags.end(), true) != frost.flags.end();
+  if (erkannt == 0 && !gefroren && !beobachtet) {
+    if (a && ui_abwarten()) a->show_results({});
+    const double dauer = (jetzt() - start) * 1000.0;
+    const double warten = pace(dauer).first;
+    say(status_line(0, felder, dauer, t("lauf.laden_leer", {{"felder", felder}}), warten), "info");
+    Json bericht = bericht_anfang("ok", 0, felder, dauer, warten);
+    bericht["ergebnisse"] = Json::array();
+    melden(bericht);
+    return warten;
+  }
+
+  std::vector<scoring::ItemBewertung> zeilen =
+      use_rovaz ? dienste_.advisor->rate_shop_adaptive(slugs, besitz, build, fakten.beobachtungen)
+                : dienste_.advisor->rate_shop(slugs, *build, {}, fakten.beobachtungen);
+  frost_kennzeichnen(zeilen, frost.flags, frost.grund);
+
+  std::vector<Ergebniszeile> anzeigezeilen;
+  Json berichtzeilen = Json::array();
+  for (const auto& z : zeilen) {
+    anzeigezeilen.push_back(ergebniszeilen::aus_bewertung(z));
+    berichtzeilen.push_back(scoring::to_json(z));
+  }
+  if (a && ui_abwarten()) a->show_results(anzeigezeilen);
+  if (!zeilen.empty() && dienste_.beratung_zaehlen) {
+    try {
+      dienste_.beratung_zaehlen();
+    } catch (...) {
+    }
+  }
+
+  const double dauer = (jetzt() - start) * 1000.0;
+  const double warten = pace(dauer).first;
+  say(status_line(erkannt, felder, dauer, std::nullopt, warten), "ok");
+  Json bericht = bericht_anfang("ok", erkannt, felder, dauer, warten);
+  bericht["ergebnisse"] = berichtzeilen;
+  bericht["eingefroren"] = frost_felder_;
+  bericht["erinnert"] = frost_geloest_;
+  bericht["frost_grund"] = frost.grund;
+  melden(bericht);
+  return warten;
+}
+
+double VidezarApp::tick_ohne_shop(const Bildlage& b, double start) {
+  frost_felder_ = 0;
+  frost_geloest_ = 0;
+  frost_grund_.clear();
+
+  Json berichtzeilen = Json::array();
+  std::vector<Ergebniszeile> zeilen = begegnung_zeilen(b.bild, berichtzeilen);
+
+  Json sprites = Json::array();
+  for (const auto& z : zeilen) sprites.push_back(z.sprite);
+  const Json zustand = Json::array({"kein_laden", sprites, zeilen.empty() ? Json(nullptr) : Json("begegnung")});
+  bool anders = false;
+  {
+    std::lock_guard sperre(lock_);
+    anders = !last_state_ || *last_state_ != zustand;
+    last_state_ = zustand;
+  }
+  if (const auto a = anzeige(); anders && a && ui_abwarten()) a->show_results(zeilen);
+
+  Json zusatz = Json::object();
+  zusatz["fenster"] = {b.breite, b.hoehe};
+  zusatz["slot_ms"] = slot_ms_;
+  mitschnitt_anbieten(b.bild, "kein_laden", {}, zusatz);
+
+  const double dauer = (jetzt() - start) * 1000.0;
+  const double warten = pace(dauer).first;
+  const int anzahl = static_cast<int>(zeilen.size());
+  Json bericht;
+  if (!zeilen.empty()) {
+    const std::string wer = begegnung_wer_.value_or("?");
+    say(t("lauf.begegnung", {{"wer", wer}, {"anzahl", anzahl}, {"dauer", ganz_ms(dauer)}}), "info");
+    bericht = bericht_anfang("begegnung", anzahl, 0, dauer, warten);
+    bericht["meldung"] = t("lauf.begegnung_kurz", {{"wer", wer}});
+  } else {
+    say(t("lauf.kein_laden", {{"slot_ms", ganz_ms(slot_ms_)}, {"dauer", ganz_ms(dauer)}}), "info");
+    bericht = bericht_anfang("kein_shop", 0, 0, dauer, warten);
+    bericht["meldung"] = t("lauf.kein_laden_kurz");
+  }
+  bericht["ergebnisse"] = berichtzeilen;
+  melden(bericht);
+  return warten;
+}
+
+// ---------------------------------------------------------------- encounter rows
+
+std::vector<Ergebniszeile> VidezarApp::begegnung_zeilen(const cv::Mat& bild, Json& berichtzeilen) {
+  begegnung_lesen::Begegnungsbefund befund;
+  try {
+    if (!dienste_.begegnung_lesen) return {};
+    befund = dienste_.begegnung_lesen(bild);
+  } catch (...) {
+    return {};
+  }
+  if (!befund.begegnung) {
+    begegnung_wer_.reset();
+    return {};
+  }
+  const std::string sprache = sprache::aktuelle_sprache();
+  const auto wer_setzen = [&] {
+    begegnung_wer_.reset();
+    if (befund.wer && dienste_.wer_name) {
+      try {
+        const std::string name = dienste_.wer_name(*befund.wer, sprache);
+        if (!name.empty()) begegnung_wer_ = name;
+      } catch (...) {
+      }
+    }
+  };
+
+  std::vector<std::string> sprites;
+  for (const auto& a : befund.angebote) sprites.push_back(a.sprite.value_or(""));
+  if (sprites == begegnung_sprites_) {
+    wer_setzen();
+    berichtzeilen = begegnung_json_;
+    return begegnung_zeilen_;
+  }
+
+  std::vector<std::string> sichere;
+  for (const auto& s : sprites)
+    if (!s.empty()) sichere.push_back(s);
+  Json bilanz;
+  try {
+    bilanz = dienste_.begegnung_bewerten(sichere, sprache);
+  } catch (...) {
+    return {};
+  }
+  std::map<std::string, Json> je_sprite;
+  if (bilanz.is_array())
+    for (const auto& eintrag : bilanz) je_sprite.emplace(text_oder_leer(eintrag, "sprite"), eintrag);
+
+  std::vector<Ergebniszeile> zeilen;
+  Json json = Json::array();
+  for (std::size_t i = 0; i < befund.angebote.size(); ++i) {
+    Ergebniszeile z;
+    z.slot = static_cast<long long>(i);
+    z.score_text = "";
+    z.verdict.clear();
+    const auto it = sprites[i].empty() ? je_sprite.end() : je_sprite.find(sprites[i]);
+    if (it == je_sprite.end()) {
+      z.sprite = befund.angebote[i].kandidat.value_or("");
+      z.name = z.name_de = t("videzar.begegnung_fremd");
+      z.meta_text = "";
+      z.verdict_text = "";
+    } else {
+      const Json& e = it->second;
+      z.sprite = text_oder_leer(e, "sprite");
+      z.name = z.name_de = text_oder_leer(e, "name");
+      std::string meta;
+      for (const auto& teil : {text_oder_leer(e, "wer_name"), text_oder_leer(e, "tipp")}) {
+        if (teil.empty()) continue;
+        meta += meta.empty() ? teil : " · " + teil;
+      }
+      z.meta_text = meta;
+      const int runs = e.value("durchgaenge", 0);
+      z.verdict_text = runs >= 1 ? t("videzar.begegnung_bilanz", {{"siege", e.value("siege", 0)}, {"gesamt", runs}})
+                                 : t("videzar.begegnung_nie");
+      z.reason = text_oder_leer(e, "text");
+    }
+    json.push_back(zeile_json(z));
+    zeilen.push_back(std::move(z));
+  }
+  wer_setzen();
+  begegnung_sprites_ = sprites;
+  begegnung_zeilen_ = zeilen;
+  begegnung_json_ = json;
+  berichtzeilen = json;
+  return zeilen;
+}
+
+// ---------------------------------------------------------------- frozen shop
+
+VidezarApp::Frost VidezarApp::frost_behandeln(const Bildlage& b, const capture::ShopFund& fund, Slugs& slugs) {
+  const std::size_t n = fund.zentren.size();
+  Frost ergebnis;
+  ergebnis.flags = fund.eis;
+  ergebnis.flags.resize(n, false);
+  frost_felder_ = static_cast<int>(std::count(ergebnis.flags.begin(), ergebnis.flags.end(), true));
+  frost_geloest_ = 0;
+  frost_grund_.clear();
+
+  std::vector<std::optional<int>> preise(n);
+  try {
+    preise = preise_lesen(b, fund);
+    preise.resize(n);
+  } catch (...) {
+    say(t("lauf.preise_unlesbar", {{"fehler", fehlertext(std::current_exception())}}), "warn");
+    preise.assign(n, std::nullopt);
+  }
+  auto* gedaechtnis = dienste_.gedaechtnis.get();
+
+  if (frost_felder_ == 0) {
+    if (gedaechtnis) {
+      try {
+        gedaechtnis->merken(fund.zentren, slugs, preise, fund.reihen);
+      } catch (...) {
+        say(t("lauf.laden_nicht_gemerkt", {{"fehler", fehlertext(std::current_exception())}}), "warn");
+      }
+    }
+    return ergebnis;
+  }
+
+  std::optional<shop_gedaechtnis::Aufloesung> aufloesung;
+  try {
+    if (!gedaechtnis) throw std::runtime_error("kein Ladengedaechtnis");
+    aufloesung = gedaechtnis->aufloesen(fund.zentren, preise, fund.reihen);
+  } catch (...) {
+    say(t("lauf.erinnerung_unlesbar", {{"fehler", fehlertext(std::current_exception())}}), "warn");
+  }
+  const Slugs* gemerkt = aufloesung && aufloesung->slugs ? &*aufloesung->slugs : nullptr;
+  frost_grund_ = aufloesung ? aufloesung->grund : t("lauf.erinnerung_unlesbar_kurz");
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!ergebnis.flags[i]) continue;
+    // The matcher's guess under ice is never shown.
+    slugs[i] = gemerkt && i < gemerkt->size() ? (*gemerkt)[i] : std::nullopt;
+    if (slugs[i]) ++frost_geloest_;
+  }
+  if (gemerkt) {
+    try {
+      gedaechtnis->bestaetigen();
+    } catch (...) {
+    }
+  }
+  ergebnis.grund = frost_grund_;
+  return ergebnis;
+}
+
+std::vector<std::optional<int>> VidezarApp::preise_lesen(const Bildlage& b, const capture::ShopFund& fund) {
+  if (!lesung_.preise) lesung_.preise = dienste_.preise(b.bild, fund, b.breite, b.hoehe);
+  return *lesung_.preise;
+}
+
+void VidezarApp::frost_kennzeichnen(std::vector<scoring::ItemBewertung>& zeilen, const std::vector<bool>& flags,
+                                    const std::string& grund) const {
+  const std::string verdeckt =
+      grund.empty() ? t("lauf.eis_verdeckt_ohne") : t("lauf.eis_verdeckt", {{"grund", grund}});
+  for (std::size_t i = 0; i < zeilen.size() && i < flags.size(); ++i) {
+    if (!flags[i]) continue;
+    auto& z = zeilen[i];
+    z.eingefroren = true;
+    std::string hinweis;
+    if (z.slug)
+      hinweis = grund.empty() ? t("lauf.frost_hinweis") : t("lauf.frost_hinweis_grund", {{"grund", grund}});
+    else if (z.bewertbar)
+      hinweis = verdeckt;
+    if (hinweis.empty()) {
+      z.reason = verdeckt;
+    } else {
+      z.reason = z.reason.empty() ? hinweis : hinweis + " | " + z.reason;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- image facts
+
+bool VidezarApp::paket_noetig(const std::optional<std::string>& slug) const {
+  if (mitschnitt_) return true;  // the labels are learning material for further languages
+  if (!slug) return true;
+  const auto items = dienste_.advisor->items();
+  const auto* item = items ? items->nach_slug(*slug) : nullptr;
+  if (!item) return true;
+  const auto leer = [](const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+  };
+  return leer(item->pack) || leer(item->rarity);
+}
+
+VidezarApp::Fakten VidezarApp::bildfakten_lesen(const Bildlage& b, const capture::ShopFund& fund, const Slugs& slugs) {
+  bool gewuenscht = true;
+  try {
+    if (dienste_.bildfakten_gewuenscht) gewuenscht = dienste_.bildfakten_gewuenscht();
+  } catch (...) {
+  }
+  if (!gewuenscht) return {};
+  if (!bildfakten_versucht_) {
+    bildfakten_versucht_ = true;
+    try {
+      if (!dienste_.faktenleser) throw std::runtime_error("kein Leser");
+      bildfakten_ = dienste_.faktenleser();
+      if (bildfakten_->paket_verfuegbar) {
+        std::string sprachen;
+        for (const auto& s : bildfakten_->sprachen) sprachen += (sprachen.empty() ? "" : ", ") + s;
+        say(t("lauf.bildfakten_an", {{"sprachen", sprachen}, {"woerter", bildfakten_->woerter}}));
+      } else {
+        say(t("lauf.bildfakten_ohne_vorlagen"), "warn");
+      }
+    } catch (...) {
+      bildfakten_.reset();
+      say(t("lauf.bildfakten_fehler", {{"fehler", fehlertext(std::current_exception())}}), "warn");
+    }
+  }
+  if (!bildfakten_) return {};
+  std::vector<bool> paket_fuer;
+  for (const auto& s : slugs) paket_fuer.push_back(paket_noetig(s));
+  Fakten f;
+  try {
+    f.felder = bildfakten_->zum_fund(b.bild, fund, b.breite, b.hoehe, paket_fuer);
+  } catch (...) {
+    say(t("lauf.bildfakten_fehler", {{"fehler", fehlertext(std::current_exception())}}), "warn");
+    return {};
+  }
+  f.felder.resize(slugs.size(), bildfakten::leer_fakt());
+  for (const auto& fakt : f.felder) f.beobachtungen.push_back(fakt.als_beobachtung());
+  return f;
+}
+
+// ---------------------------------------------------------------- capture log
+
+void VidezarApp::mitschnitt_pruefen() {
+  const double nun = jetzt();
+  if (nun - mitschnitt_geprueft_ < MITSCHNITT_PRUEFTAKT) return;
+  mitschnitt_geprueft_ = nun;
+  bool gewuenscht = false;
+  if (mitschnitt_erzwungen_) {
+    gewuenscht = *mitschnitt_erzwungen_;
+  } else {
+    try {
+      gewuenscht = dienste_.mitschnitt_gewuenscht && dienste_.mitschnitt_gewuenscht();
+    } catch (...) {
+    }
+  }
+  if (gewuenscht && !mitschnitt_) {
+    try {
+      if (!dienste_.mitschnitt_machen) throw std::runtime_error("kein Mitschnitt");
+      auto m = dienste_.mitschnitt_machen();
+      m->starten();
+      say(t("lauf.mitschnitt_an", {{"ordner", m->ordner().string()}}));
+      mitschnitt_ = std::move(m);
+    } catch (...) {
+      // No further start while the cycle lives, whatever the setting says later.
+      mitschnitt_erzwungen_ = false;
+      say(t("lauf.mitschnitt_fehler", {{"fehler", fehlertext(std::current_exception())}}), "warn");
+    }
+  } else if (!gewuenscht && mitschnitt_) {
+    try {
+      mitschnitt_->stoppen(2.0);
+    } catch (...) {
+    }
+    mitschnitt_.reset();
+  }
+}
+
+void VidezarApp::mitschnitt_anbieten(const cv::Mat& bild, const std::string& art, const Slugs& slugs,
+                                     const Json& zusatz) {
+  if (!mitschnitt_) return;
+  try {
+    mitschnitt_->anbieten(bild, art, slugs_json(slugs), zusatz);
+  } catch (...) {
+  }
+}
+
+// ---------------------------------------------------------------- pacing and the tower
+
+std::pair<double, bool> VidezarApp::pace(double cycle_ms) {
+  cycle_ms_ = cycle_ms_ ? 0.6 * *cycle_ms_ + 0.4 * cycle_ms : cycle_ms;
+  const double normal = interval.load();
+  if (*cycle_ms_ <= CYCLE_BUDGET_MS) {
+    paced_ = false;
+    return {normal, false};
+  }
+  paced_ = true;
+  return {std::max(normal, pywerte::runden(CYCLE_DUTY * *cycle_ms_ / 1000.0, 2)), true};
+}
+
+std::optional<std::vector<cv::Mat>> VidezarApp::fingerprint(const cv::Mat& bild,
+                                                            const std::vector<capture::Kasten>& zellen) {
+  if (zellen.empty() || bild.empty()) return std::nullopt;
+  std::vector<cv::Mat> fp;
+  for (const auto& [x, y, w, h] : zellen) {
+    const cv::Rect r = cv::Rect(x, y, w, h) & cv::Rect(0, 0, bild.cols, bild.rows);
+    if (r.area() <= 0) return std::nullopt;
+    cv::Mat klein;
+    // Area averaging lets single flickering pixels vanish.
+    cv::resize(bild(r), klein, {FINGERPRINT_CELL, FINGERPRINT_CELL}, 0, 0, cv::INTER_AREA);
+    if (klein.channels() == 3) cv::cvtColor(klein, klein, cv::COLOR_BGR2GRAY);
+    if (klein.channels() == 4) cv::cvtColor(klein, klein, cv::COLOR_BGRA2GRAY);
+    cv::Mat f;
+    klein.convertTo(f, CV_32F);
+    // Without its own mean a cell ignores a brightness change of the whole picture.
+    f -= cv::mean(f)[0];
+    fp.push_back(f);
+  }
+  return fp;
+}
+
+double VidezarApp::fp_diff(const std::vector<cv::Mat>& a, const std::vector<cv::Mat>& b) {
+  // The largest cell change, not the average: the player changes one cell at a time.
+  double groesste = 0.0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    cv::Mat d;
+    cv::absdiff(a[i], b[i], d);
+    groesste = std::max(groesste, cv::mean(d)[0]);
+  }
+  return groesste;
+}
+
+bool VidezarApp::maybe_read_rovaz(const Bildlage& b) {
+  if (!use_rovaz) return false;
+  rovaz_just_read_ = false;
+  const double nun = jetzt();
+  std::optional<std::vector<cv::Mat>> fp;
+  try {
+    if (dienste_.turm_rechtecke) fp = fingerprint(b.bild, dienste_.turm_rechtecke(b.breite, b.hoehe));
+  } catch (...) {
+  }
+  const std::pair<int, int> groesse{b.breite, b.hoehe};
+
+  std::string grund;
+  if (!rovaz_fp_ || rovaz_read_at_ <= 0.0) {
+    grund = "erstmalig";
+  } else {
+    const double alter = nun - rovaz_read_at_;
+    if (alter >= ROVAZ_MAX_AGE) {
+      grund = "Zwangs-Nachlese";
+    } else if (alter < ROVAZ_MIN_AGE) {
+      return false;
+    } else if (!fp || fp->size() != rovaz_fp_->size() || groesse != rovaz_fp_groesse_) {
+      grund = "Fenstergroesse geaendert";
+    } else {
+      const double aenderung = fp_diff(*fp, *rovaz_fp_);
+      if (aenderung < ROVAZ_DIFF_THRESHOLD) return false;
+      grund = fmt::format("Bild geaendert ({:.1f})", aenderung);
+    }
+  }
+
+  const double lese_start = jetzt();
+  std::vector<Turmzelle> zellen;
+  try {
+    zellen = dienste_.turm_lesen(b.bild, b.breite, b.hoehe);
+  } catch (...) {
+    if (!rovaz_failed_) say(t("lauf.turm_unlesbar", {{"fehler", fehlertext(std::current_exception())}}), "warn");
+    rovaz_failed_ = true;
+    rovaz_read_at_ = std::max(jetzt(), 1e-9);
+    return false;
+  }
+  rovaz_failed_ = false;
+  const double ende = jetzt();
+  rovaz_ms_ = (ende - lese_start) * 1000.0;
+  rovaz_slugs_.clear();
+  rovaz_names_.clear();
+  for (const auto& z : zellen) {
+    rovaz_slugs_.push_back(z.slug);
+    rovaz_names_.push_back(z.name);
+  }
+  rovaz_fp_ = std::move(fp);
+  rovaz_fp_groesse_ = groesse;
+  rovaz_read_at_ = std::max(ende, 1e-9);
+  rovaz_just_read_ = true;
+  if (verbose) {
+    std::string namen;
+    for (const auto& n : rovaz_names_)
+      if (n) namen += (namen.empty() ? "" : ", ") + *n;
+    std::cout << fmt::format("[{}] tow  Nachlese {} ({} ms): {}", uhrzeit(), grund, ganz_ms(rovaz_ms_),
+                             namen.empty() ? "nichts erkannt" : namen)
+              << std::endl;
+  }
+  return true;
+}
+
+void VidezarApp::push_rovaz(const scoring::TurmAnalyse& analyse) {
+  const auto a = anzeige();
+  if (!a || !use_rovaz) return;
+  std::optional<std::string> vorschlag;
+  if (analyse.count > 0 && !analyse.matching_builds.empty() && analyse.matching_builds.front().match_score > 0)
+    vorschlag = analyse.matching_builds.front().name;
+
+  turmstreifen::Turminfo info;
+  info.archetype = analyse.archetype;
+  info.themes.emplace();
+  Json themen = Json::array();
+  for (const auto& th : analyse.themes) {
+    info.themes->push_back({th.pack, th.pack_de, static_cast<double>(th.count), th.share});
+    themen.push_back(Json::array({th.pack, th.count}));
+  }
+  info.items = rovaz_names_;
+  info.suggested_build = vorschlag;
+
+  const Json schluessel = Json::array(
+      {analyse.archetype, slugs_json(rovaz_names_), themen, vorschlag ? Json(*vorschlag) : Json(nullptr)});
+  {
+    std::lock_guard sperre(lock_);
+    if (last_rovaz_shown_ && *last_rovaz_shown_ == schluessel) return;
+    last_rovaz_shown_ = schluessel;
+  }
+  if (ui_abwarten()) a->show_rovaz(std::move(info));
+}
+
+// ---------------------------------------------------------------- status line
+
+std::string VidezarApp::status_line(int erkannt, int felder, double dauer_ms, const std::optional<std::string>& notiz,
+                                    double warten) const {
+  std::vector<std::string> teile;
+  teile.push_back(notiz ? *notiz : t("lauf.laden", {{"felder", felder}, {"erkannt", erkannt}}));
+  if (frost_felder_ > 0) {
+    teile.push_back(frost_geloest_ > 0
+                        ? t("lauf.eis_erinnert", {{"felder", frost_felder_}, {"geloest", frost_geloest_}})
+                        : t("lauf.eis_unbekannt", {{"felder", frost_felder_}, {"grund", frost_grund_}}));
+  }
+  if (use_rovaz) {
+    const int zellen = rovaz_slugs_.empty() ? 6 : static_cast<int>(rovaz_slugs_.size());
+    const int turm = static_cast<int>(
+        std::count_if(rovaz_slugs_.begin(), rovaz_slugs_.end(), [](const auto& s) { return s.has_value(); }));
+    std::string teil = t("lauf.turm", {{"erkannt", turm}, {"felder", zellen}});
+    if (rovaz_just_read_) teil += t("lauf.turm_neu", {{"dauer", ganz_ms(rovaz_ms_)}});
+    teile.push_back(teil);
+  }
+  teile.push_back(ganz_ms(dauer_ms) + " ms");
+  if (paced_) teile.push_back(t("lauf.gedrosselt", {{"sekunden", fmt::format("{:.1f}", warten)}}));
+  std::string zeile;
+  for (const auto& teil : teile) zeile += (zeile.empty() ? "" : " · ") + teil;
+  return zeile;
+}
+
+}  // namespace qv::videzar

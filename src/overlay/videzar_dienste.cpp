@@ -1,0 +1,99 @@
+// The recognition services of the live game, bound for the cycle.
+#include <memory>
+#include <stdexcept>
+
+#include "evaluation/begegnungen.hpp"
+#include "foundation/app_config.hpp"
+#include "foundation/pfade.hpp"
+#include "game/history_archive.hpp"
+#include "overlay/videzar.hpp"
+#include "recognition/matcher.hpp"
+#include "recognition/rovaz.hpp"
+#include "recognition/shop_preise.hpp"
+#include "recognition/zwischenbilder.hpp"
+
+namespace qv::videzar {
+
+namespace {
+
+bool einstellung(const char* pfad, bool vorgabe) {
+  const Json wert = app_config::konfiguration().get(pfad, vorgabe);
+  return wert.is_boolean() ? wert.get<bool>() : vorgabe;
+}
+
+}  // namespace
+
+Dienste standard_dienste() {
+  Dienste d;
+  d.fenster_finden = [] { return capture::find_game_window(); };
+  d.ist_aktiv = [](const capture::GameWindow& w) { return capture::is_game_active(w); };
+  d.greifen = [](const capture::GameWindow& w) { return capture::grab_window(w); };
+  d.bild_merken = [](const cv::Mat& bild) {
+    zwischenbilder::merken(bild);
+    zwischenbilder::merken_voll(bild);
+  };
+  d.shop_suchen = [](const cv::Mat& bild, int breite, int hoehe) {
+    return capture::detect_shop_fund(bild, breite, hoehe);
+  };
+
+  const auto matcher = std::make_shared<matcher::ItemMatcher>(pfade::daten_dir());
+  d.zuordnen = [matcher](const cv::Mat& bild, const std::vector<capture::Punkt>& zentren, int breite, int hoehe) {
+    matcher::Aufruf aufruf;
+    aufruf.slot_centers = zentren;
+    aufruf.slot_size = capture::slot_size_for(breite, hoehe);
+    aufruf.scale = capture::sprite_scale_for(breite, hoehe);
+    return matcher->match_slots(bild, aufruf).slugs();
+  };
+  d.turm_rechtecke = [](int breite, int hoehe) { return rovaz::rovaz_slot_rects_for(breite, hoehe); };
+  d.turm_lesen = [matcher](const cv::Mat& bild, int breite, int hoehe) {
+    rovaz::Lesart lesart;
+    lesart.width = breite;
+    lesart.height = hoehe;
+    std::vector<Turmzelle> zellen;
+    for (const auto& r : rovaz::read_rovaz_detailed(*matcher, bild, lesart)) {
+      Turmzelle z;
+      if (r.item) {
+        z.slug = r.item->slug;
+        z.name = !r.item->name_de.empty() ? r.item->name_de : r.item->name;
+      }
+      zellen.push_back(std::move(z));
+    }
+    return zellen;
+  };
+  d.schliessen = [matcher] { matcher->close(); };
+
+  d.preise = [](const cv::Mat& bild, const capture::ShopFund& fund, int breite, int hoehe) {
+    auto preise = shop_preise::preise_zum_fund(bild, fund.zentren.size(), fund.muenz_pos, breite, hoehe);
+    if (!preise) throw std::runtime_error(preise.error());
+    return *preise;
+  };
+  d.gedaechtnis = std::make_shared<shop_gedaechtnis::Ladengedaechtnis>();
+  d.faktenleser = [] {
+    const auto fakten = std::make_shared<bildfakten::Bildfakten>();
+    Faktenleser l;
+    l.paket_verfuegbar = fakten->paket_verfuegbar();
+    l.sprachen = fakten->sprachen();
+    l.woerter = fakten->leser() ? fakten->leser()->size() : 0;
+    l.zum_fund = [fakten](const cv::Mat& bild, const capture::ShopFund& fund, int breite, int hoehe,
+                          const std::vector<bool>& paket_fuer) {
+      return fakten->zum_fund(bild, capture::FundAnsicht(fund), breite, hoehe, std::nullopt, paket_fuer);
+    };
+    return l;
+  };
+
+  begegnungen::an_erkennung_anbinden();
+  d.begegnung_lesen = [](const cv::Mat& bild) { return begegnung_lesen::lesen(bild); };
+  d.begegnung_bewerten = [](const std::vector<std::string>& sprites, const std::string& sprache) {
+    return Json(begegnungen::bewerten(sprites, sprache));
+  };
+  d.wer_name = [](const std::string& wer, const std::string& sprache) { return begegnungen::wer_name(wer, sprache); };
+
+  d.advisor = std::make_shared<scoring::BuildAdvisor>(pfade::daten_dir());
+  d.beratung_zaehlen = [] { history_archive::beratung_zaehlen(); };
+  d.mitschnitt_machen = [] { return std::make_unique<autolog::Mitschnitt>(); };
+  d.bildfakten_gewuenscht = [] { return einstellung("daten.bildfakten", true); };
+  d.mitschnitt_gewuenscht = [] { return einstellung("daten.mitschnitt", false); };
+  return d;
+}
+
+}  // namespace qv::videzar

@@ -1,0 +1,293 @@
+#include "overlay/videzar_einzeln.hpp"
+
+#include <cmath>
+#include <iostream>
+#include <memory>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "exchange/ausfuhr.hpp"
+#include "exchange/einsenden.hpp"
+#include "foundation/app_config.hpp"
+#include "foundation/faeden.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/saat.hpp"
+#include "foundation/sprache.hpp"
+#include "game/game_control.hpp"
+#include "game/history_archive.hpp"
+#include "overlay/videzar_fenster.hpp"
+#include "tk/tk.hpp"
+#include "tk/uebergabe.hpp"
+
+namespace qv::videzar_einzeln {
+
+namespace {
+
+using sprache::t;
+
+struct Schalter {
+  std::optional<double> interval;
+  bool no_savewatch = false;
+  bool no_update = false;
+  bool no_rovaz = false;
+  double seconds = 0.0;
+  bool verbose = false;
+  bool mitschnitt = false;
+  std::optional<std::string> replay;
+};
+
+std::optional<int> schalter_lesen(const std::vector<std::string>& argumente, Schalter& s) {
+  CLI::App cli{"Quarn Zezez Videzar", "videzar"};
+  cli.add_option("--interval", s.interval,
+                 "Sekunden zwischen zwei Erkennungen (Standard: videzar.taktrate_s aus den Einstellungen, sonst 0.7)");
+  cli.add_flag("--no-savewatch", s.no_savewatch,
+               "Spielstand-Waechter nicht mitlaufen lassen (Standard: an, sichert den Verlauf ins Archiv)");
+  cli.add_flag("--no-update", s.no_update, "entfallen - es gibt keinen Datenabgleich mehr");
+  cli.add_flag("--no-rovaz", s.no_rovaz, "eigenen Turm ignorieren, nur gegen das gewaehlte Build bewerten");
+  cli.add_option("--seconds", s.seconds, "nach so vielen Sekunden selbst beenden (fuer Testlaeufe)");
+  cli.add_flag("--verbose", s.verbose, "Statuszeilen zusaetzlich auf der Konsole ausgeben");
+  cli.add_flag("--mitschnitt", s.mitschnitt,
+               "Bilder und Erkennungsergebnisse mitschneiden (sonst entscheidet die Einstellung daten.mitschnitt; "
+               "Vorgabe AUS)");
+  cli.add_option("--replay", s.replay,
+                 "Standbild statt Bildschirmaufnahme auswerten (z. B. shots/game.png) - Testlauf ohne Spiel")
+      ->type_name("PNG");
+  std::vector<std::string> umgekehrt(argumente.rbegin(), argumente.rend());
+  try {
+    cli.parse(umgekehrt);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << cli.help() << std::flush;
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    std::cerr << cli.help() << "videzar: Fehler: " << e.what() << std::endl;
+    return 2;
+  }
+  if (s.interval) {
+    if (const auto ok = interval_pruefen(*s.interval); !ok) {
+      std::cerr << "videzar: " << ok.error() << std::endl;
+      return 2;
+    }
+  }
+  if (!std::isfinite(s.seconds) || s.seconds < 0) {
+    std::cerr << "videzar: --seconds braucht eine Zahl ab 0, nicht " << s.seconds << std::endl;
+    return 2;
+  }
+  return std::nullopt;
+}
+
+void saat_melden() {
+  const auto b = pfade::bereit();
+  if (!b.gesaet.empty() || !b.erneuert.empty() || b.sprites != 0) {
+    std::cout << fmt::format("  Daten eingerichtet: {} Dateien angelegt, {} erneuert, {} behalten, {} Bilder ergaenzt -> {}",
+                             b.gesaet.size(), b.erneuert.size(), b.behalten.size(), b.sprites,
+                             pfade::daten_dir().string())
+              << std::endl;
+  }
+  for (const auto& f : b.fehler) std::cout << "  WARNUNG beim Einrichten der Daten: " << f << std::endl;
+}
+
+std::string uhrzeit() {
+  const std::time_t jetzt = std::time(nullptr);
+  std::tm lokal{};
+  localtime_r(&jetzt, &lokal);
+  char text[16];
+  std::strftime(text, sizeof text, "%H:%M:%S", &lokal);
+  return text;
+}
+
+// The report in one console line, its rows only counted.
+void bericht_zeigen(const Json& bericht) {
+  Json kurz = bericht;
+  if (kurz.contains("ergebnisse")) kurz["ergebnisse"] = kurz["ergebnisse"].size();
+  std::cout << fmt::format("[{}] takt {}", uhrzeit(), kurz.dump()) << std::endl;
+}
+
+struct Waechter {
+  std::unique_ptr<game_control::SpielstandBeobachter> beobachter;
+};
+
+// Started on the main thread before the event loop runs; its texts appear once it runs.
+Waechter savewatch_starten(videzar::VidezarApp& app) {
+  Waechter w;
+  try {
+    w.beobachter = std::make_unique<game_control::SpielstandBeobachter>();
+    w.beobachter->beim_neuen_durchgang([&app](const Json& run) { rundenende(app, run); });
+    if (!w.beobachter->starten(true)) {
+      w.beobachter.reset();
+      app.say(t("lauf.spielstand_fehlt"), "warn");
+    }
+  } catch (const std::exception& e) {
+    w.beobachter.reset();
+    app.say(t("lauf.waechter_fehler", {{"fehler", std::string(e.what())}}), "warn");
+  }
+  return w;
+}
+
+}  // namespace
+
+std::expected<double, std::string> interval_pruefen(double sekunden) {
+  if (!std::isfinite(sekunden) || sekunden < INTERVAL_MIN || sekunden > INTERVAL_MAX)
+    return std::unexpected(fmt::format("--interval muss zwischen {} und {} Sekunden liegen, nicht {}", INTERVAL_MIN,
+                                       INTERVAL_MAX, sekunden));
+  return sekunden;
+}
+
+double gespeicherter_takt() {
+  try {
+    const Json wert = app_config::konfiguration().get("videzar.taktrate_s");
+    if (wert.is_number() && wert.get<double>() > 0) return wert.get<double>();
+  } catch (...) {
+  }
+  return videzar::DEFAULT_INTERVAL;
+}
+
+void rundenende(videzar::VidezarApp& app, const Json& run) {
+  const std::string wort = run.value("ergebnis", "") == "sieg" ? t("ergebnis.sieg") : t("ergebnis.niederlage");
+  try {
+    if (auto* g = app.gedaechtnis()) g->vergessen();
+  } catch (...) {
+  }
+  try {
+    ausfuhr::schreiben();
+  } catch (const std::exception& e) {
+    std::cerr << "Ausfuhr nicht geschrieben: " << e.what() << std::endl;
+  }
+  try {
+    const auto bilanz = einsenden::senden();
+    if (bilanz.angenommen > 0) app.say(t("lauf.eingesendet", {{"anzahl", bilanz.angenommen}}), "ok");
+  } catch (...) {
+  }
+  try {
+    history_archive::beratung_zuruecksetzen();
+  } catch (...) {
+  }
+  const Json tag = run.contains("tag") ? run["tag"] : Json(nullptr);
+  const std::string tag_text = tag.is_number_integer() ? std::to_string(tag.get<long long>())
+                               : tag.is_null()         ? "?"
+                                                       : tag.dump();
+  app.say(t("lauf.durchgang_gesichert", {{"ergebnis", wort}, {"tag", tag_text}}), "ok");
+}
+
+void nachsenden(videzar::VidezarApp& app, const std::stop_token& halt) {
+  try {
+    for (int i = 0; i < NACHSENDEN_HOECHSTENS; ++i) {
+      if (halt.stop_requested()) return;
+      const auto bilanz = einsenden::senden();
+      if (bilanz.gesendet == 0 || !bilanz.grund.empty()) return;
+      if (bilanz.angenommen > 0 || bilanz.bekannt.value_or(0) > 0)
+        app.say(t("lauf.eingesendet", {{"anzahl", bilanz.angenommen}}), "ok");
+    }
+  } catch (...) {
+  }
+}
+
+int main(const std::vector<std::string>& argumente) {
+  Schalter s;
+  if (const auto ende = schalter_lesen(argumente, s)) return *ende;
+
+  sprache::aus_konfiguration();
+  saat_melden();
+  const double interval = s.interval ? *s.interval : gespeicherter_takt();
+
+  std::optional<cv::Mat> replay;
+  if (s.replay) {
+    cv::Mat bild = cv::imread(*s.replay, cv::IMREAD_COLOR);
+    if (bild.empty()) {
+      std::cout << "Standbild nicht lesbar: " << *s.replay << std::endl;
+      return 2;
+    }
+    replay = std::move(bild);
+  }
+
+  std::cout << "Quarn Zezez Videzar\n"
+            << "  Escape im Videzar beendet das Programm.\n"
+            << "  Das Fenster laesst sich an der Titelzeile verschieben.\n";
+  if (!s.no_rovaz) std::cout << "  Bewertung richtet sich nach dem eigenen Turm (Build-Auswahl schaltet auf kombiniert).\n";
+  if (replay) std::cout << "  TESTLAUF: wertet " << *s.replay << " aus, nicht den Bildschirm.\n";
+  std::cout << std::endl;
+
+  videzar::Optionen optionen;
+  optionen.interval = interval;
+  optionen.use_rovaz = !s.no_rovaz;
+  optionen.verbose = s.verbose;
+  optionen.replay = replay;
+  if (s.mitschnitt) optionen.mitschnitt = true;
+  videzar::VidezarApp app(videzar::standard_dienste(), optionen);
+  if (s.verbose) app.beim_bericht = bericht_zeigen;
+
+  std::vector<std::string> namen;
+  for (const auto& b : app.advisor()->list_builds()) namen.push_back(b.name.empty() ? b.slug : b.name);
+  if (namen.empty()) {
+    std::cout << "Keine Builds in " << (pfade::daten_dir() / "builds.json").string()
+              << " - quarn-dev datensatz legt die Beispieldaten an." << std::endl;
+    return 0;
+  }
+
+  if (const auto tk_ok = tk::starten(); !tk_ok) {
+    std::cerr << "Videzar braucht eine Anzeige: " << tk_ok.error() << std::endl;
+    return 1;
+  }
+
+  videzar_fenster::Optionen fo;
+  fo.data_dir = pfade::daten_dir();
+  auto fenster = std::make_unique<videzar_fenster::VidezarWindow>(fo);
+  fenster->set_builds(namen, s.no_rovaz ? std::optional(namen.front()) : std::nullopt, true);
+  fenster->on_build_change = [&app](const std::optional<std::string>& name) { app.on_build_change(name); };
+  fenster->set_status("Starte ...");
+  app.anzeige_setzen(std::make_shared<videzar::FensterAnzeige>(*fenster));
+  tk::uebergeben([&app] { app.ui_bereit(); });
+
+  // Ends at --seconds, or at once when the window closed first.
+  faeden::Faden schliesser;
+  if (s.seconds > 0) {
+    auto* f = fenster.get();
+    const double sekunden = s.seconds;
+    schliesser = faeden::Faden("quarn-autoclose", [f, sekunden](std::stop_token halt) {
+      if (!faeden::warten(halt, std::chrono::milliseconds(static_cast<long long>(sekunden * 1000)))) return;
+      std::cout << "\nTestlauf von " << fmt::format("{:.0f}", sekunden) << " s beendet - schliesse Videzar."
+                << std::endl;
+      // The closed window ends the event loop, and after it the worker is stopped.
+      f->post([f] { f->close(); });
+    });
+  }
+
+  app.worker_starten();
+  Waechter waechter;
+  if (!s.no_savewatch && !replay) waechter = savewatch_starten(app);
+  faeden::Faden nach("quarn-nachsenden", [&app](std::stop_token halt) { nachsenden(app, halt); });
+
+  try {
+    fenster->run();
+  } catch (const std::exception& e) {
+    std::cerr << "Videzar: " << e.what() << std::endl;
+  }
+
+  bool alle_beendet = app.stoppen(std::chrono::milliseconds(2000));
+  if (waechter.beobachter) {
+    try {
+      waechter.beobachter->stoppen(1.0);
+    } catch (...) {
+    }
+  }
+  schliesser.anhalten();
+  nach.anhalten();
+  alle_beendet &= !schliesser.gestartet() || schliesser.beitreten(std::chrono::milliseconds(1000));
+  alle_beendet &= nach.beitreten(std::chrono::milliseconds(1000));
+  // A round end still busy (a submission waiting for the network) holds the window
+  // and the cycle: end the process before either is taken down under it.
+  alle_beendet &= !faeden::lebt("quarn-saveread") && !faeden::lebt("quarn-savewatch");
+  app.beenden();
+  if (!alle_beendet) {
+    std::cout << std::flush;
+    std::cerr << std::flush;
+    std::_Exit(0);
+  }
+  app.anzeige_setzen(nullptr);
+  fenster.reset();
+  if (tk::aktiv()) tk::beenden();
+  return 0;
+}
+
+}  // namespace qv::videzar_einzeln

@@ -1,0 +1,18 @@
+// The overlay-only developer entry: recognition cycle and overlay window, no main window.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "foundation/start.hpp"
+#include "overlay/videzar_einzeln.hpp"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> argumente(argv + 1, argv + argc);
+  int code = 1;
+  try {
+    code = qv::videzar_einzeln::main(argumente);
+  } catch (const std::exception& e) {
+    std::cerr << "videzar: " << e.what() << std::endl;
+  }
+  qv::start::prozess_beenden(code);
+}
