@@ -5,11 +5,11 @@
 #include <stdexcept>
 #include <iostream>
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
 #include "app/konsole.hpp"
 #include "foundation/app_theme.hpp"
+#include "foundation/kommandozeile.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/saat.hpp"
 #include "foundation/sprache.hpp"
@@ -42,17 +42,7 @@ std::optional<int> schalter_lesen(const std::vector<std::string>& argumente, Sch
   cli.add_flag("--kein-mutex", s.kein_mutex, "Einzelinstanz-Sicherung überspringen (nur zum Testen)");
   cli.add_flag("--selbsttest", s.selbsttest, "Selbstprüfung: bauen, fotografieren, schließen");
   cli.add_option("--sekunden", s.sekunden, "nach so vielen Sekunden von selbst beenden");
-  std::vector<std::string> umgekehrt(argumente.rbegin(), argumente.rend());
-  try {
-    cli.parse(umgekehrt);
-  } catch (const CLI::CallForHelp&) {
-    std::cout << cli.help() << std::flush;
-    return 0;
-  } catch (const CLI::ParseError& e) {
-    std::cerr << cli.help() << "QuarnVidezar: Fehler: " << e.what() << std::endl;
-    return 2;
-  }
-  return std::nullopt;
+  return kommandozeile::parsen(cli, argumente, "QuarnVidezar");
 }
 
 // The themed root window, empty until the main window's frame and views fill it.

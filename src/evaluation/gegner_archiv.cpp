@@ -1,5 +1,7 @@
 #include "evaluation/gegner_archiv.hpp"
 
+#include "foundation/pruefliste.hpp"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -389,18 +391,9 @@ std::string Gegnerarchiv::bericht() const {
 
 namespace {
 
-struct Pruefer {
-  int bestanden = 0;
-  int fehlgeschlagen = 0;
-  void pruefen(bool ok, const std::string& was, const std::string& wert) {
-    (ok ? bestanden : fehlgeschlagen)++;
-    std::cout << "  " << (ok ? "OK  " : "FEHL") << " " << was << ": " << wert << std::endl;
-  }
-};
-
 zeit::Uhr::time_point um(const std::string& iso) { return zeit::iso_parsen(iso)->zeitpunkt; }
 
-void bildteil(Pruefer& p, const Gegnerleser& leser, const cv::Mat& bild) {
+void bildteil(pruefliste::Pruefliste& p, const Gegnerleser& leser, const cv::Mat& bild) {
   const fs::path test_datei = pfade::daten_dir() / "gegnertuerme_test.json";
   std::error_code ec;
   fs::remove(test_datei, ec);
@@ -410,31 +403,31 @@ void bildteil(Pruefer& p, const Gegnerleser& leser, const cv::Mat& bild) {
     const auto erste = archiv.merken(bild, leser, um(tag + "T12:00:00"));
     const auto zweite = archiv.merken(bild, leser, um(tag + "T12:00:30"));
     const auto dritte = archiv.merken(bild, leser, um(tag + "T13:00:00"));
-    p.pruefen(erste.gespeichert && !zweite.gespeichert && dritte.gespeichert, "gespeichert, mitgezaehlt, gespeichert",
+    p.pruefe(erste.gespeichert && !zweite.gespeichert && dritte.gespeichert, "gespeichert, mitgezaehlt, gespeichert",
               fmt::format("{} / {} / {}", erste.grund, zweite.grund, dritte.grund));
-    p.pruefen(erste.sicher == 6, "sechs sichere Felder", std::to_string(erste.sicher));
+    p.pruefe(erste.sicher == 6, "sechs sichere Felder", std::to_string(erste.sicher));
     const Json liste = archiv.laden()["beobachtungen"];
-    p.pruefen(liste.size() == 2 && liste[0].value("gesichtet", 0) == 2 && liste[0]["ergebnis"].is_null(),
+    p.pruefe(liste.size() == 2 && liste[0].value("gesichtet", 0) == 2 && liste[0]["ergebnis"].is_null(),
               "zwei Beobachtungen, die erste zweimal gesichtet und offen", json_io::text(liste.size(), -1));
     const bool frost = std::find(erste.namen.begin(), erste.namen.end(), "Schneeflocken") != erste.namen.end();
-    p.pruefen(frost, "Frost-Gegenstand unter den Namen", frost ? "Schneeflocken" : "fehlt");
+    p.pruefe(frost, "Frost-Gegenstand unter den Namen", frost ? "Schneeflocken" : "fehlt");
     const Json statistik = archiv.auswerten();
     const Json* gruppe = statistik.empty() ? nullptr : &statistik.begin().value();
     const bool zahlen = gruppe && (*gruppe)["beobachtungen"] == 2 && !(*gruppe)["haeufigste"].empty() &&
                         (*gruppe)["haeufigste"][0]["gesehen"] == 2;
-    p.pruefen(zahlen, "Auswertung zaehlt beide", gruppe ? json_io::text((*gruppe)["beobachtungen"], -1) : "leer");
+    p.pruefe(zahlen, "Auswertung zaehlt beide", gruppe ? json_io::text((*gruppe)["beobachtungen"], -1) : "leer");
     const bool gesetzt = archiv.ergebnis_setzen(0, "sieg") && archiv.laden()["beobachtungen"][0]["ergebnis"] == "sieg";
-    p.pruefen(gesetzt, "Ausgang von Stelle 0 gesetzt", gesetzt ? "sieg" : "nicht gespeichert");
+    p.pruefe(gesetzt, "Ausgang von Stelle 0 gesetzt", gesetzt ? "sieg" : "nicht gespeichert");
     std::cout << "  gelesen: ";
     for (std::size_t i = 0; i < erste.namen.size(); ++i) std::cout << (i ? ", " : "") << erste.namen[i];
     std::cout << "\n  niedrigste Guete: " << pywerte::repr(erste.guete_min) << std::endl;
   } catch (const std::exception& e) {
-    p.pruefen(false, "Bild aufgenommen", e.what());
+    p.pruefe(false, "Bild aufgenommen", e.what());
   }
   fs::remove(test_datei, ec);
 }
 
-void verknuepfungsteil(Pruefer& p) {
+void verknuepfungsteil(pruefliste::Pruefliste& p) {
   const auto beob = [](const std::string& uhr, std::vector<std::string> teile) {
     return Json{{"bausteine", teile}, {"gesehen", "2026-07-27T" + uhr}, {"gesichtet", 1}, {"ergebnis", nullptr}};
   };
@@ -447,24 +440,24 @@ void verknuepfungsteil(Pruefer& p) {
   const Json laeufe = Json::array({lauf("c", "niederlage", 4, "12:10:00"), lauf("b", "sieg", 20, "11:40:00"),
                                    lauf("a", "niederlage", 14, "10:10:00")});
   const Verknuepfung v = verknuepfen(laeufe, liste);
-  p.pruefen(v.zugeordnet == 5 && v.ohne_durchgang == 0, "alle fuenf zugeordnet", std::to_string(v.zugeordnet));
-  p.pruefen(v.siegreich == 2, "zwei Sieger", std::to_string(v.siegreich));
-  p.pruefen(liste[2]["ergebnis"] == "sieg" && liste[2].value("tag", 0) == 14, "10:09 siegte an Tag 14",
+  p.pruefe(v.zugeordnet == 5 && v.ohne_durchgang == 0, "alle fuenf zugeordnet", std::to_string(v.zugeordnet));
+  p.pruefe(v.siegreich == 2, "zwei Sieger", std::to_string(v.siegreich));
+  p.pruefe(liste[2]["ergebnis"] == "sieg" && liste[2].value("tag", 0) == 14, "10:09 siegte an Tag 14",
             json_io::text(liste[2]["ergebnis"], -1));
-  p.pruefen(liste[4]["ergebnis"] == "sieg" && liste[4].value("tag", 0) == 4, "12:00 siegte an Tag 4",
+  p.pruefe(liste[4]["ergebnis"] == "sieg" && liste[4].value("tag", 0) == 4, "12:00 siegte an Tag 4",
             json_io::text(liste[4]["ergebnis"], -1));
-  p.pruefen(liste[3]["ergebnis"] == "niederlage", "11:30 geschlagen", json_io::text(liste[3]["ergebnis"], -1));
-  p.pruefen(!liste[0].contains("tag"), "Geschlagene tragen keinen Tag", json_io::text(liste[0], -1));
+  p.pruefe(liste[3]["ergebnis"] == "niederlage", "11:30 geschlagen", json_io::text(liste[3]["ergebnis"], -1));
+  p.pruefe(!liste[0].contains("tag"), "Geschlagene tragen keinen Tag", json_io::text(liste[0], -1));
   const Json siege = siegreiche_tuerme(liste);
   const bool nur_14 = siege.size() == 1 && siege[0]["tag"] == 14 && siege[0]["quelle"] == "gegner" &&
                       siege[0]["turm"] == Json::array({Json{{"slug", "frozen_orb"}}, Json{{"slug", "ice_spear"}}});
-  p.pruefen(nur_14, "ab Tag 10 nur der Sieg von Tag 14", json_io::text(siege, -1));
+  p.pruefe(nur_14, "ab Tag 10 nur der Sieg von Tag 14", json_io::text(siege, -1));
 }
 
 }  // namespace
 
 int selbsttest(const Gegnerleser* leser, std::optional<fs::path> referenz) {
-  Pruefer p;
+  pruefliste::Pruefliste p;
   const fs::path bildpfad = referenz ? *referenz : app_config::programmordner() / REFERENZ;
   std::error_code ec;
   if (!leser || !*leser) {
@@ -473,12 +466,11 @@ int selbsttest(const Gegnerleser* leser, std::optional<fs::path> referenz) {
     std::cout << "  Referenzbild fehlt - uebersprungen." << std::endl;
   } else {
     const cv::Mat bild = cv::imread(bildpfad.string(), cv::IMREAD_COLOR);
-    if (bild.empty()) p.pruefen(false, "Referenzbild lesbar", bildpfad.string());
+    if (bild.empty()) p.pruefe(false, "Referenzbild lesbar", bildpfad.string());
     else bildteil(p, *leser, bild);
   }
   verknuepfungsteil(p);
-  std::cout << "Ergebnis: " << p.bestanden << " bestanden, " << p.fehlgeschlagen << " fehlgeschlagen" << std::endl;
-  return p.fehlgeschlagen > 0 ? 1 : 0;
+  return p.ergebnis();
 }
 
 }  // namespace qv::gegner_archiv

@@ -7,19 +7,11 @@
 
 #include "evaluation/build_identity.hpp"
 #include "exchange/ausfuhr.hpp"
+#include "foundation/pruefliste.hpp"
 #include "game/history_archive.hpp"
 
 namespace qv::ausfuhr {
 namespace {
-
-struct Pruefung {
-  int bestanden = 0;
-  int fehlgeschlagen = 0;
-  void pruefe(bool ok, std::string_view was, const std::string& wert) {
-    (ok ? bestanden : fehlgeschlagen)++;
-    std::cout << fmt::format("  {}  {}: {}\n", ok ? "OK  " : "FEHL", was, wert);
-  }
-};
 
 const char* const GEHEIM[] = {"_wertung", "_rang", "_gesichert", "datum", "gold", "max_lp", "leben", "trophaeen",
                               "einkommen", "glueck", "bonbons", "stufe", "quelle", "lager", "build_signatur"};
@@ -42,7 +34,7 @@ std::string text_von(const Json& j) { return json_io::text(j, -1); }
 }  // namespace
 
 int selbsttest() {
-  Pruefung p;
+  pruefliste::Pruefliste p;
   std::cout << "Ausfuhr - Selbstpruefung\n";
   const Json lauf = erfundener_lauf();
   Json ohne_turm = lauf;
@@ -127,8 +119,7 @@ int selbsttest() {
   } catch (const std::exception& e) {
     std::cout << "  echtes Archiv nicht lesbar (" << e.what() << ") - uebersprungen\n";
   }
-  std::cout << fmt::format("Ergebnis: {} bestanden, {} fehlgeschlagen\n", p.bestanden, p.fehlgeschlagen);
-  return p.fehlgeschlagen ? 1 : 0;
+  return p.ergebnis();
 }
 
 }  // namespace qv::ausfuhr

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "exchange/ausfuhr.hpp"
+#include "foundation/pruefliste.hpp"
 #include "exchange/einsenden.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/pfade.hpp"
@@ -14,15 +15,6 @@
 
 namespace qv::einsenden {
 namespace {
-
-struct Pruefung {
-  int bestanden = 0;
-  int fehlgeschlagen = 0;
-  void pruefe(bool ok, std::string_view was, const std::string& wert) {
-    (ok ? bestanden : fehlgeschlagen)++;
-    std::cout << fmt::format("  {}  {}: {}\n", ok ? "OK  " : "FEHL", was, wert);
-  }
-};
 
 constexpr const char* UNERREICHBAR = "http://127.0.0.1:9/api/einsenden.php";
 
@@ -34,7 +26,7 @@ Json lauf_mit_verbotenem() {
 
 // Runs the checks with the data folder moved to a fresh temporary folder and the
 // consent held in memory; both are restored afterwards, whatever happens.
-void pruefen(Pruefung& p) {
+void pruefen(pruefliste::Pruefliste& p) {
   auto& konfig = app_config::konfiguration();
   konfig.set(SCHALTER, false, false);
   const auto ohne = senden(Json::array({ausfuhr::satz(lauf_mit_verbotenem())}));
@@ -65,7 +57,7 @@ void pruefen(Pruefung& p) {
 }  // namespace
 
 int selbsttest() {
-  Pruefung p;
+  pruefliste::Pruefliste p;
   std::cout << "Einsendung - Selbstpruefung\n  Ziel: " << ziel() << "\n  Schalter daten.einsenden (Vorgabe AUS)\n";
   p.pruefe(ziel().rfind("https://", 0) == 0, "Einsendeadresse nutzt HTTPS", ziel());
   p.pruefe(JE_ANFRAGE <= 25, "höchstens 25 Durchgänge je Anfrage", std::to_string(JE_ANFRAGE));
@@ -90,8 +82,7 @@ int selbsttest() {
     std::error_code ec;
     fs::remove_all(vorlage, ec);
   }
-  std::cout << fmt::format("Ergebnis: {} bestanden, {} fehlgeschlagen\n", p.bestanden, p.fehlgeschlagen);
-  return p.fehlgeschlagen ? 1 : 0;
+  return p.ergebnis();
 }
 
 }  // namespace qv::einsenden

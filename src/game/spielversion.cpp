@@ -1,5 +1,7 @@
 #include "game/spielversion.hpp"
 
+#include "foundation/pruefliste.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -158,11 +160,8 @@ bool gleiche_fassung(const Json& a, const Json& b) {
 
 int selbsttest() {
   std::cout << "Spielversion - Selbsttest" << std::endl;
-  int bestanden = 0, fehlgeschlagen = 0;
-  const auto pruefe = [&](bool ok, const std::string& name, const std::string& gesehen) {
-    std::cout << (ok ? "OK  " : "FEHL") << " " << name << ": " << gesehen << std::endl;
-    ++(ok ? bestanden : fehlgeschlagen);
-  };
+  pruefliste::Pruefliste liste;
+  const auto pruefe = [&](bool ok, const std::string& name, const std::string& gesehen) { liste.pruefe(ok, name, gesehen); };
   const auto text = [](const Json& j) { return j.is_string() ? j.get<std::string>() : json_io::text(j, -1); };
 
   const auto ordner = spielordner();
@@ -203,8 +202,7 @@ int selbsttest() {
             << (v1.contains("groesse") ? text(v1["groesse"]) : "-") << " Bytes, "
             << (v1.contains("geaendert") ? text(v1["geaendert"]) : "-") << std::endl;
   std::cout << "Wertung: " << json_io::text(wertung(), -1) << std::endl;
-  std::cout << "Ergebnis: " << bestanden << " bestanden, " << fehlgeschlagen << " fehlgeschlagen" << std::endl;
-  return fehlgeschlagen ? 1 : 0;
+  return liste.ergebnis();
 }
 
 }  // namespace qv::spielversion

@@ -15,6 +15,7 @@
 
 #include "foundation/pywerte.hpp"
 #include "foundation/sprache.hpp"
+#include "foundation/zeit.hpp"
 #include "tk/tk.hpp"
 
 namespace qv::videzar {
@@ -26,14 +27,7 @@ using sprache::t;
 
 std::string ganz_ms(double ms) { return fmt::format("{:.0f}", ms); }
 
-std::string uhrzeit() {
-  const std::time_t jetzt = std::time(nullptr);
-  std::tm lokal{};
-  localtime_r(&jetzt, &lokal);
-  char text[16];
-  std::strftime(text, sizeof text, "%H:%M:%S", &lokal);
-  return text;
-}
+std::string uhrzeit() { return zeit::lokal_format("%H:%M:%S"); }
 
 std::string fehlertext(std::exception_ptr e) {
   try {

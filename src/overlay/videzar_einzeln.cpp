@@ -4,7 +4,6 @@
 #include <iostream>
 #include <memory>
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 #include <opencv2/imgcodecs.hpp>
 
@@ -12,9 +11,11 @@
 #include "exchange/einsenden.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/faeden.hpp"
+#include "foundation/kommandozeile.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/saat.hpp"
 #include "foundation/sprache.hpp"
+#include "foundation/zeit.hpp"
 #include "game/game_control.hpp"
 #include "game/history_archive.hpp"
 #include "overlay/videzar_fenster.hpp"
@@ -54,16 +55,7 @@ std::optional<int> schalter_lesen(const std::vector<std::string>& argumente, Sch
   cli.add_option("--replay", s.replay,
                  "Standbild statt Bildschirmaufnahme auswerten (z. B. shots/game.png) - Testlauf ohne Spiel")
       ->type_name("PNG");
-  std::vector<std::string> umgekehrt(argumente.rbegin(), argumente.rend());
-  try {
-    cli.parse(umgekehrt);
-  } catch (const CLI::CallForHelp&) {
-    std::cout << cli.help() << std::flush;
-    return 0;
-  } catch (const CLI::ParseError& e) {
-    std::cerr << cli.help() << "videzar: Fehler: " << e.what() << std::endl;
-    return 2;
-  }
+  if (auto code = kommandozeile::parsen(cli, argumente, "videzar")) return *code;
   if (s.interval) {
     if (const auto ok = interval_pruefen(*s.interval); !ok) {
       std::cerr << "videzar: " << ok.error() << std::endl;
@@ -88,14 +80,7 @@ void saat_melden() {
   for (const auto& f : b.fehler) std::cout << "  WARNUNG beim Einrichten der Daten: " << f << std::endl;
 }
 
-std::string uhrzeit() {
-  const std::time_t jetzt = std::time(nullptr);
-  std::tm lokal{};
-  localtime_r(&jetzt, &lokal);
-  char text[16];
-  std::strftime(text, sizeof text, "%H:%M:%S", &lokal);
-  return text;
-}
+std::string uhrzeit() { return zeit::lokal_format("%H:%M:%S"); }
 
 // The report in one console line, its rows only counted.
 void bericht_zeigen(const Json& bericht) {

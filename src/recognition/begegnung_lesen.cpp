@@ -1,5 +1,7 @@
 #include "recognition/begegnung_lesen.hpp"
 
+#include "foundation/pruefliste.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -439,14 +441,6 @@ double ms_seit(std::chrono::steady_clock::time_point t0) {
 
 std::string oder_none(const std::optional<std::string>& s) { return s ? *s : pywerte::none(); }
 
-struct Pruefung {
-  int bestanden = 0;
-  int fehlgeschlagen = 0;
-  void operator()(bool ok, const std::string& name, const std::string& wert) {
-    std::cout << "  " << (ok ? "OK  " : "FEHL") << "  " << name << ": " << wert << std::endl;
-    (ok ? bestanden : fehlgeschlagen) += 1;
-  }
-};
 
 }  // namespace
 
@@ -462,7 +456,8 @@ int selbsttest() {
   const Begegnungsbefund b = lesen(bild);
   const double ms = ms_seit(t0);
 
-  Pruefung pruefen;
+  pruefliste::Pruefliste tafel;
+  const auto pruefen = [&](bool ok, const std::string& name, const std::string& wert) { tafel.pruefe(ok, name, wert); };
   pruefen(b.kasten.has_value(), "Kasten gefunden", kasten_text(b.kasten));
   pruefen(b.angebote.size() == 2, "zwei Angebote", std::to_string(b.angebote.size()));
   const auto angebot = [&](std::size_t i) { return i < b.angebote.size() ? b.angebote[i] : Angebotsfeld{}; };
@@ -504,9 +499,7 @@ int selbsttest() {
             << fmt::format("{:.1f} ms", ms) << std::endl;
   for (const auto& a : b.angebote)
     std::cout << fmt::format("    {:.3f}  {}  {}", a.guete, oder_none(a.kandidat), kasten_text(a.feld)) << std::endl;
-  std::cout << "Ergebnis: " << pruefen.bestanden << " bestanden, " << pruefen.fehlgeschlagen << " fehlgeschlagen"
-            << std::endl;
-  return pruefen.fehlgeschlagen > 0 ? 1 : 0;
+  return tafel.ergebnis();
 }
 
 int kommandozeile(const std::vector<std::string>& argumente) {

@@ -98,7 +98,7 @@ TEST(Spielversion, Selbsttest) {
   const std::string dev = test::programm("quarn-dev").string();
   const auto ohne = test::ausfuehren({dev, "spielversion"});
   EXPECT_EQ(ohne.code, 1);
-  EXPECT_NE(ohne.ausgabe.find("FEHL Spielordner gefunden"), std::string::npos) << ohne.ausgabe;
+  EXPECT_NE(ohne.ausgabe.find("FEHL  Spielordner gefunden"), std::string::npos) << ohne.ausgabe;
 
   test::schreiben(erster_ort() / "data.win", std::string(1'200'000, 'q'));
   const auto mit = test::ausfuehren({dev, "spielversion"});
