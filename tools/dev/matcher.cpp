@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "dev/befehle.hpp"
+#include "dev/referenzmatcher.hpp"
 #include "foundation/pfade.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/matcher.hpp"
@@ -22,19 +23,10 @@ const std::array<std::optional<std::string>, 6> EXPECTED = {"Hackbeil",    "Elfe
                                                             "Silberlanze", "Zwielichtsklinge"};
 
 int selbsttest() {
-  const fs::path shot = qv::capture::shots() / "game.png";
-  const cv::Mat bild = cv::imread(shot.string(), cv::IMREAD_COLOR);
-  if (bild.empty()) {
-    std::cout << "FEHLER: Referenzbild nicht lesbar: " << shot.string() << "\n";
-    return 2;
-  }
-  std::optional<ItemMatcher> m;
-  try {
-    m.emplace(qv::pfade::daten_dir());
-  } catch (const qv::matcher::MatcherFehler& e) {
-    std::cout << "FEHLER: " << e.what() << "\n";
-    return 1;
-  }
+  qv::dev::Referenz referenz;
+  if (const auto code = qv::dev::referenz_laden(referenz)) return *code;
+  const cv::Mat& bild = referenz.bild;
+  auto& m = referenz.matcher;
   std::cout << *m << "\n";
   std::cout << "Uebersprungen (" << m->skipped().size() << "):";
   for (const auto& s : m->skipped()) std::cout << " " << s;

@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "dev/befehle.hpp"
+#include "dev/referenzmatcher.hpp"
 #include "foundation/pfade.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/rovaz.hpp"
@@ -51,19 +52,10 @@ void check_zeichnen(const cv::Mat& bild, const rz::RovazResults& zellen, const f
 }
 
 int selbsttest() {
-  const fs::path shot = qv::capture::shots() / "game.png";
-  const cv::Mat bild = cv::imread(shot.string(), cv::IMREAD_COLOR);
-  if (bild.empty()) {
-    std::cout << "FEHLER: Referenzbild nicht lesbar: " << shot.string() << "\n";
-    return 2;
-  }
-  std::optional<ItemMatcher> m;
-  try {
-    m.emplace(qv::pfade::daten_dir());
-  } catch (const qv::matcher::MatcherFehler& e) {
-    std::cout << "FEHLER: " << e.what() << "\n";
-    return 1;
-  }
+  qv::dev::Referenz referenz;
+  if (const auto code = qv::dev::referenz_laden(referenz)) return *code;
+  const cv::Mat& bild = referenz.bild;
+  auto& m = referenz.matcher;
   const int w = bild.cols, h = bild.rows;
   const auto groesse = rz::rovaz_slot_size_for(w, h);
   std::cout << "Zentren:" << punkte(rz::rovaz_slot_centers_for(w, h)) << "\n";
