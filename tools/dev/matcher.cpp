@@ -15,7 +15,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using qv::matcher::ItemMatcher;
 
 // The names on the reference picture's six calibrated fields; the fourth is not judged.
