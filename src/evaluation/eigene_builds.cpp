@@ -1,7 +1,5 @@
 #include "evaluation/eigene_builds.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -40,27 +38,6 @@ void pause(int versuch) {
 
 std::string os_fehler(int nummer, const fs::path& p) {
   return fmt::format("[Errno {}] {}: '{}'", nummer, std::strerror(nummer), p.string());
-}
-
-// The whole file; 0 or the errno of the failure.
-int datei_lesen(const fs::path& p, std::string& aus) {
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  aus.clear();
-  char puffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, puffer, sizeof puffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int fehler = errno;
-      ::close(fd);
-      return fehler;
-    }
-    aus.append(puffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return 0;
 }
 
 Json leerer_bestand() {
@@ -171,8 +148,10 @@ Json lesen(bool streng, const fs::path& p, std::optional<std::string>& fehler) {
   std::optional<std::string> letzte;
   bool gelesen = false;
   for (int versuch = 1; versuch <= LESE_VERSUCHE && !gelesen; ++versuch) {
-    const int nummer = datei_lesen(p, text);
-    if (nummer == 0) {
+    auto inhalt = speicher::lesen_mit_fehler(p);
+    const int nummer = inhalt ? 0 : inhalt.error();
+    if (inhalt) {
+      text = std::move(*inhalt);
       gelesen = true;
     } else if (nummer == ENOENT) {
       // Another writer's replace can let the file vanish for a moment.
