@@ -1,6 +1,5 @@
 #include "evaluation/eigene_builds.hpp"
 
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
