@@ -8,6 +8,10 @@
 
 #include <fmt/format.h>
 
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "recognition/maskenkorrelation.hpp"
 #include "recognition/matcher.hpp"
 #include "recognition/rovaz.hpp"
 #include "support/testumgebung.hpp"
@@ -96,6 +100,54 @@ TEST(Matcher, ScoresBleibenAufVierStellenGleich) {
       "spr_spyglass 0.9670 | spr_dragonRing 0.5909 | spr_ironSpear 0.5634",
       "spr_silverLance 0.9837 | spr_crystalSpear 0.7623 | spr_elvenDagger 0.7158",
   });
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+namespace mk = maskenkorrelation;
+
+// The sums of the values squared of a bright template near the largest mask still
+// fit in 32 bits: the score agrees with OpenCV's; one pixel more is refused, and the
+// matcher skips such a sprite instead of scoring it wrongly.
+TEST(Maskenkorrelation, GrosseHelleVorlagenBleibenExakt) {
+  const int seite = 148;
+  ASSERT_LE(seite * seite, mk::Vorlage::MAX_PIXEL);
+  cv::RNG rng(3);
+  cv::Mat vorlage(seite, seite, CV_8UC3), bild(seite + 6, seite + 5, CV_8UC3);
+  rng.fill(vorlage, cv::RNG::UNIFORM, 240, 256);
+  rng.fill(bild, cv::RNG::UNIFORM, 235, 256);
+  vorlage.copyTo(bild(cv::Rect(3, 2, seite, seite)));
+  bild(cv::Rect(3, 2, 40, 40)) -= cv::Scalar(3, 0, 5);
+  const cv::Mat maske(seite, seite, CV_8UC1, cv::Scalar(255));
+  cv::Mat erwartet;
+  cv::matchTemplate(bild, vorlage, erwartet, cv::TM_CCOEFF_NORMED, cv::Mat(seite, seite, CV_8UC3, cv::Scalar::all(255)));
+  double hoechst = 0;
+  cv::Point wo;
+  cv::minMaxLoc(erwartet, nullptr, &hoechst, nullptr, &wo);
+  const auto t = mk::bewerten(mk::Vorlage(vorlage, maske, 0), mk::Bild(bild, 0), {0, 0, bild.cols, bild.rows});
+  EXPECT_NEAR(t.score, hoechst, 1e-4);
+  EXPECT_EQ(cv::Point(t.x, t.y), wo);
+
+  cv::Mat zu_gross_maske(seite + 1, seite + 1, CV_8UC1, cv::Scalar(0));
+  zu_gross_maske.reshape(1, 1).colRange(0, static_cast<int>(mk::Vorlage::MAX_PIXEL) + 1) = 255;
+  const cv::Mat hell(seite + 1, seite + 1, CV_8UC3, cv::Scalar::all(200));
+  EXPECT_THROW(mk::Vorlage(hell, zu_gross_maske, 0), cv::Exception);
+  zu_gross_maske.reshape(1, 1).at<uchar>(0, static_cast<int>(mk::Vorlage::MAX_PIXEL)) = 0;
+  EXPECT_NO_THROW(mk::Vorlage(hell, zu_gross_maske, 0));
+
+  const auto ordner = test::neuer_ordner("grosse_sprites");
+  test::schreiben(ordner / "items.json",
+                  R"([{"slug": "klein", "sprite": "spr_klein", "pack": "Neutral"}, {"slug": "gross", "sprite": "spr_gross", "pack": "Neutral"}])");
+  std::filesystem::create_directories(ordner / "sprites");
+  cv::imwrite((ordner / "sprites" / "spr_klein.png").string(), cv::Mat(64, 64, CV_8UC4, cv::Scalar(10, 200, 30, 255)));
+  cv::imwrite((ordner / "sprites" / "spr_gross.png").string(), cv::Mat(160, 160, CV_8UC4, cv::Scalar(10, 200, 30, 255)));
+  const ItemMatcher m(ordner, {.workers = 0});
+  EXPECT_EQ(m.template_names(), std::vector<std::string>{"spr_klein"});
+  EXPECT_EQ(m.skipped(), std::vector<std::string>{"spr_gross"});
 }
 
 }  // namespace
