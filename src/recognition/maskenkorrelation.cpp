@@ -1,7 +1,9 @@
 #include "recognition/maskenkorrelation.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace qv::maskenkorrelation {
@@ -21,33 +23,74 @@ std::vector<cv::Mat> spektren_von(const std::vector<cv::Mat>& ebenen, int seite,
   return aus;
 }
 
-// Sums of two planes over the mask for every position of a ny x nx block, the
-// planes' row sums given at the block's corner: aus[py * nx + px] += row[px + bis] -
-// row[px + von] over the runs. The hot loop of a score; built for AVX2 as well.
-__attribute__((target_clones("avx2", "default"))) void maskensummen(
-    const std::int32_t* __restrict a, const std::int32_t* __restrict b, std::size_t schritt,
-    const Vorlage::Lauf* laeufe, std::size_t anzahl, int nx, int ny, std::int32_t* __restrict aus_a,
-    std::int32_t* __restrict aus_b) {
-  const std::size_t feld = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
-  std::fill(aus_a, aus_a + feld, 0);
-  std::fill(aus_b, aus_b + feld, 0);
+// Sums over the mask for every position of a ny x nx block, for P planes at once,
+// the planes' row sums given at the block's corner: aus[p][py * stride + px] = sum
+// over the runs of row[px + bis] - row[px + von]. The hot loop of a score: each
+// position row is summed in registers, B vectors of eight columns per plane, and
+// stored once. Unsigned, so that the sums of squares wrap instead of overflowing;
+// they are exact while below 2^32 (see MAX_PIXEL).
+using V8 = std::uint32_t __attribute__((vector_size(32)));
+
+template <int P, int B>
+[[gnu::always_inline]] inline void block(const std::uint32_t* const* ebenen, std::size_t schritt,
+                                         const Vorlage::Lauf* laeufe, std::size_t anzahl, int py, int px,
+                                         std::uint32_t* const* aus, std::size_t ziel) {
+  V8 summe[P][B] = {};
   for (std::size_t k = 0; k < anzahl; ++k) {
     const auto& l = laeufe[k];
-    for (int py = 0; py < ny; ++py) {
-      const std::size_t zeile = static_cast<std::size_t>(py + l.zeile) * schritt;
-      const std::int32_t* __restrict ar = a + zeile + l.bis;
-      const std::int32_t* __restrict al = a + zeile + l.von;
-      const std::int32_t* __restrict br = b + zeile + l.bis;
-      const std::int32_t* __restrict bl = b + zeile + l.von;
-      const std::size_t o = static_cast<std::size_t>(py) * static_cast<std::size_t>(nx);
-      std::int32_t* __restrict za = aus_a + o;
-      std::int32_t* __restrict zb = aus_b + o;
-      for (int px = 0; px < nx; ++px) {
-        za[px] += ar[px] - al[px];
-        zb[px] += br[px] - bl[px];
+    const std::size_t zeile = static_cast<std::size_t>(py + l.zeile) * schritt + static_cast<std::size_t>(px);
+#pragma GCC unroll 4
+    for (int e = 0; e < P; ++e) {
+      const std::uint32_t* r = ebenen[e] + zeile + l.bis;
+      const std::uint32_t* s = ebenen[e] + zeile + l.von;
+#pragma GCC unroll 4
+      for (int b = 0; b < B; ++b) {
+        V8 rechts, links;
+        std::memcpy(&rechts, r + 8 * b, sizeof(V8));
+        std::memcpy(&links, s + 8 * b, sizeof(V8));
+        summe[e][b] += rechts - links;
       }
     }
   }
+#pragma GCC unroll 4
+  for (int e = 0; e < P; ++e)
+#pragma GCC unroll 4
+    for (int b = 0; b < B; ++b) std::memcpy(aus[e] + ziel + 8 * b, &summe[e][b], sizeof(V8));
+}
+
+// aus[p] holds ny rows of the stride, nx rounded up to eight; the row sums must be
+// readable that far past the block.
+template <int P>
+[[gnu::always_inline]] inline void maskensummen(const std::uint32_t* const* ebenen, std::size_t schritt,
+                                                const Vorlage::Lauf* laeufe, std::size_t anzahl, int nx, int ny,
+                                                std::uint32_t* const* aus, std::size_t stride) {
+  constexpr int BREIT = 8 / P;  // vectors per plane in one block: eight accumulators
+  const int vektoren = (nx + 7) / 8;
+  for (int py = 0; py < ny; ++py) {
+    const std::size_t ziel = static_cast<std::size_t>(py) * stride;
+    int v = 0;
+    for (; v + BREIT <= vektoren; v += BREIT) block<P, BREIT>(ebenen, schritt, laeufe, anzahl, py, 8 * v, aus, ziel + 8 * v);
+    switch (vektoren - v) {
+      case 0: break;
+      case 1: block<P, 1>(ebenen, schritt, laeufe, anzahl, py, 8 * v, aus, ziel + 8 * v); break;
+      case 2: block<P, 2>(ebenen, schritt, laeufe, anzahl, py, 8 * v, aus, ziel + 8 * v); break;
+      default: block<P, 3>(ebenen, schritt, laeufe, anzahl, py, 8 * v, aus, ziel + 8 * v); break;
+    }
+  }
+}
+
+__attribute__((target_clones("avx2", "default"))) void summen_grau(const std::uint32_t* const* ebenen,
+                                                                   std::size_t schritt, const Vorlage::Lauf* laeufe,
+                                                                   std::size_t anzahl, int nx, int ny,
+                                                                   std::uint32_t* const* aus, std::size_t stride) {
+  maskensummen<2>(ebenen, schritt, laeufe, anzahl, nx, ny, aus, stride);
+}
+
+__attribute__((target_clones("avx2", "default"))) void summen_farbe(const std::uint32_t* const* ebenen,
+                                                                    std::size_t schritt, const Vorlage::Lauf* laeufe,
+                                                                    std::size_t anzahl, int nx, int ny,
+                                                                    std::uint32_t* const* aus, std::size_t stride) {
+  maskensummen<4>(ebenen, schritt, laeufe, anzahl, nx, ny, aus, stride);
 }
 
 }  // namespace
@@ -68,6 +111,7 @@ Vorlage::Vorlage(const cv::Mat& bild, const cv::Mat& maske, int seite) : breite_
       pixel_ += x - von;
     }
   }
+  CV_Assert(pixel_ <= MAX_PIXEL);
   std::vector<cv::Mat> kanaele;
   cv::split(bild, kanaele);
   double quadrate = 0.0;
@@ -92,27 +136,26 @@ Vorlage::Vorlage(const cv::Mat& bild, const cv::Mat& maske, int seite) : breite_
   }
 }
 
-Bild::Bild(const cv::Mat& bild, int seite) : breite_(bild.cols), hoehe_(bild.rows) {
-  CV_Assert(bild.depth() == CV_8U && (bild.channels() == 1 || bild.channels() == 3));
+Bild::Bild(const cv::Mat& bild, int seite)
+    : breite_(bild.cols), hoehe_(bild.rows), kanaele_(bild.channels()), schritt_(static_cast<std::size_t>(breite_) + 1 + RAND) {
+  CV_Assert(bild.depth() == CV_8U && (kanaele_ == 1 || kanaele_ == 3));
   std::vector<cv::Mat> kanaele;
   cv::split(bild, kanaele);
-  quadratsummen_ = cv::Mat::zeros(hoehe_, breite_ + 1, CV_32S);
-  for (const cv::Mat& k : kanaele) {
-    cv::Mat summen(hoehe_, breite_ + 1, CV_32S);
+  const std::size_t ebene = static_cast<std::size_t>(hoehe_) * schritt_;
+  summen_.assign(ebene * static_cast<std::size_t>(1 + kanaele_), 0);
+  for (int c = 0; c < kanaele_; ++c) {
     for (int y = 0; y < hoehe_; ++y) {
-      const uchar* ein = k.ptr<uchar>(y);
-      auto* s = summen.ptr<std::int32_t>(y);
-      auto* q = quadratsummen_.ptr<std::int32_t>(y);
-      std::int32_t a = 0, b = 0;
-      s[0] = 0;
+      const uchar* ein = kanaele[static_cast<std::size_t>(c)].ptr<uchar>(y);
+      std::uint32_t* q = summen_.data() + static_cast<std::size_t>(y) * schritt_;
+      std::uint32_t* s = q + ebene * static_cast<std::size_t>(1 + c);
+      std::uint32_t a = 0, b = 0;
       for (int x = 0; x < breite_; ++x) {
         a += ein[x];
-        b += ein[x] * ein[x];
+        b += static_cast<std::uint32_t>(ein[x]) * ein[x];
         s[x + 1] = a;
         q[x + 1] += b;
       }
     }
-    zeilensummen_.push_back(std::move(summen));
   }
   seite_ = (seite >= breite_ && seite >= hoehe_) ? seite : cv::getOptimalDFTSize(std::max(breite_, hoehe_));
   std::vector<cv::Mat> ebenen;
@@ -147,38 +190,36 @@ Treffer bewerten(const Vorlage& v, const Bild& b, const cv::Rect& fenster_roh) {
 
   // Denominator: n * sum(I^2) - sum(I)^2 over the mask, per channel. Every sum is
   // an integer below 2^53, so the doubles hold it exactly and a flat part gives 0.
-  const std::size_t feld = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
-  thread_local std::vector<std::int32_t> puffer_a, puffer_b;
-  thread_local std::vector<double> streuung;
-  puffer_a.resize(feld);
-  puffer_b.resize(feld);
-  streuung.assign(feld, 0.0);
-  const double n = static_cast<double>(v.pixel_);
-  const auto summieren = [&](const cv::Mat& x, const cv::Mat& y) {
-    maskensummen(x.ptr<std::int32_t>(fenster.y) + fenster.x, y.ptr<std::int32_t>(fenster.y) + fenster.x, x.step1(),
-                 v.laeufe_.data(), v.laeufe_.size(), nx, ny, puffer_a.data(), puffer_b.data());
-  };
-  const auto abziehen = [&](const std::vector<std::int32_t>& p) {
-    for (std::size_t i = 0; i < feld; ++i) streuung[i] -= static_cast<double>(p[i]) * p[i];
-  };
-  const auto& ebenen = b.zeilensummen_;
-  summieren(b.quadratsummen_, ebenen[0]);
-  for (std::size_t i = 0; i < feld; ++i) streuung[i] = n * puffer_a[i];
-  abziehen(puffer_b);
-  for (std::size_t c = 1; c < ebenen.size(); c += 2) {
-    summieren(ebenen[c], c + 1 < ebenen.size() ? ebenen[c + 1] : ebenen[c]);
-    abziehen(puffer_a);
-    if (c + 1 < ebenen.size()) abziehen(puffer_b);
+  const std::size_t stride = static_cast<std::size_t>((nx + 7) / 8 * 8);
+  const std::size_t ebenen = static_cast<std::size_t>(1 + b.kanaele_);
+  thread_local std::vector<std::uint32_t> puffer;
+  puffer.resize(stride * static_cast<std::size_t>(ny) * ebenen);
+  std::array<const std::uint32_t*, 4> ein{};
+  std::array<std::uint32_t*, 4> aus{};
+  const std::size_t ecke = static_cast<std::size_t>(fenster.y) * b.schritt_ + static_cast<std::size_t>(fenster.x);
+  for (std::size_t e = 0; e < ebenen; ++e) {
+    ein[e] = b.summen_.data() + e * static_cast<std::size_t>(b.hoehe_) * b.schritt_ + ecke;
+    aus[e] = puffer.data() + e * stride * static_cast<std::size_t>(ny);
   }
+  if (ebenen == 2)
+    summen_grau(ein.data(), b.schritt_, v.laeufe_.data(), v.laeufe_.size(), nx, ny, aus.data(), stride);
+  else
+    summen_farbe(ein.data(), b.schritt_, v.laeufe_.data(), v.laeufe_.size(), nx, ny, aus.data(), stride);
 
   // score = z / (norm * sqrt(streuung / n)); compared without the constant factor.
+  const double n = static_cast<double>(v.pixel_);
   Treffer best{-std::numeric_limits<double>::infinity(), fenster.x, fenster.y};
   double best_roh = -std::numeric_limits<double>::infinity();
   for (int py = 0; py < ny; ++py) {
     const float* z = zaehler.ptr<float>(fenster.y + py) + fenster.x;
-    const double* st = streuung.data() + static_cast<std::size_t>(py) * static_cast<std::size_t>(nx);
+    const std::size_t o = static_cast<std::size_t>(py) * stride;
     for (int px = 0; px < nx; ++px) {
-      const double roh = st[px] > 0.0 ? z[px] / std::sqrt(st[px]) : 0.0;
+      double streuung = n * aus[0][o + static_cast<std::size_t>(px)];
+      for (std::size_t e = 1; e < ebenen; ++e) {
+        const double s = aus[e][o + static_cast<std::size_t>(px)];
+        streuung -= s * s;
+      }
+      const double roh = streuung > 0.0 ? z[px] / std::sqrt(streuung) : 0.0;
       if (roh > best_roh) {
         best_roh = roh;
         best.x = fenster.x + px;

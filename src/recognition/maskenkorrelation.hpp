@@ -36,12 +36,17 @@ class Vorlage {
  public:
   // bild: CV_8UC1 or CV_8UC3; maske: CV_8UC1 of the same size, non-zero inside.
   // seite: side of the square spectra made now (0: made when a score needs them).
+  // Throws cv::Exception for a mask of more than MAX_PIXEL pixels.
   Vorlage(const cv::Mat& bild, const cv::Mat& maske, int seite);
 
   int breite() const { return breite_; }
   int hoehe() const { return hoehe_; }
   int kanaele() const { return static_cast<int>(ebenen_.size()); }
   std::int64_t pixel() const { return pixel_; }  // mask pixels per channel
+
+  // Most mask pixels a template may have: the sums of the values squared over the
+  // mask stay below 2^32 for three channels.
+  static constexpr std::int64_t MAX_PIXEL = 0xFFFFFFFFll / (3 * 255 * 255);
 
   struct Lauf {
     int zeile, von, bis;  // mask pixels [von, bis) of one row
@@ -67,14 +72,21 @@ class Bild {
 
   int breite() const { return breite_; }
   int hoehe() const { return hoehe_; }
-  int kanaele() const { return static_cast<int>(zeilensummen_.size()); }
+  int kanaele() const { return kanaele_; }
+
+  // Columns the row sums run on past the image, so that the mask sums may read whole
+  // vectors beyond a window's last position.
+  static constexpr std::size_t RAND = 8;
 
  private:
   friend Treffer bewerten(const Vorlage&, const Bild&, const cv::Rect&);
   int breite_ = 0;
   int hoehe_ = 0;
-  std::vector<cv::Mat> zeilensummen_;  // CV_32S h x (w + 1) per channel: sums left of each column
-  cv::Mat quadratsummen_;              // the same over the values squared, summed over the channels
+  int kanaele_ = 0;
+  // Planes of h rows of schritt_: first the sums of the values squared over all
+  // channels, then per channel the sums of the values, each left of its column.
+  std::size_t schritt_ = 0;
+  std::vector<std::uint32_t> summen_;
   int seite_ = 0;
   std::vector<cv::Mat> spektren_;
 };

@@ -285,8 +285,13 @@ ItemMatcher::ItemMatcher(fs::path data_dir, Einstellungen e) : e_(e) {
     // A name from the item list must not reach a file outside the sprite folder.
     const fs::path datei = sprite_dir / (sprite + ".png");
     std::optional<Vorlagenpaar> paar;
-    if (sicherer_spritename(sprite) && fs::is_regular_file(datei, ec))
-      paar = vorbereiten(datei, e_, blur_, blur_grob_, fein_seite_, grob_seite_);
+    if (sicherer_spritename(sprite) && fs::is_regular_file(datei, ec)) {
+      try {
+        paar = vorbereiten(datei, e_, blur_, blur_grob_, fein_seite_, grob_seite_);
+      } catch (const cv::Exception&) {
+        // A core too large for exact sums; no shipped sprite comes near it.
+      }
+    }
     if (!paar) {
       skipped_.push_back(sprite);
       continue;
