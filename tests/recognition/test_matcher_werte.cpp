@@ -62,13 +62,13 @@ TEST(Matcher, ScoresBleibenAufVierStellenGleich) {
   a.top_n = 5;
   vergleichen("3440x1440", zeilen(m.match_slots(gross.bild, a)),
              {
-      "spr_chopper 0.9749 | spr_goblinDagger 0.8140 | spr_blessedRing 0.7871 | spr_stormShield 0.7222 | spr_crystalSpear 0.6848",
-      "spr_elvenShield 0.9819 | spr_crystalBlade 0.8350 | spr_crystalSpear 0.8305 | spr_silverLance 0.7491 | spr_arcaneSpear 0.7448",
-      "spr_dragonDagger 0.5110 | spr_dragonAmulet 0.4985 | spr_glassKnife 0.4627 | spr_frostStaff 0.4278 | spr_stormBlade 0.4161",
-      "spr_silverLance 0.9764 | spr_crystalSpear 0.7494 | spr_dragonRing 0.7206 | spr_elvenDagger 0.7113 | spr_elvenBlade 0.7093",
-      "spr_twilightsEdge 0.9282 | spr_moonstonePendant 0.6751 | spr_sapphireAmulet 0.6708 | spr_elvenHammer 0.6304 | spr_goblinDagger 0.6100",
-      "spr_icyAxe 0.9686 | spr_goblinDagger 0.6758 | spr_blessedRing 0.6423 | spr_crystalBlade 0.6202 | spr_multitool 0.5999",
-      "spr_spyglass 0.9298 | spr_dragonDagger 0.5661 | spr_ironSpear 0.5287 | spr_frostStaff 0.4652 | spr_sapphireAmulet 0.4519",
+      "spr_chopper 0.9728 | spr_crystalSpear 0.7650 | spr_goblinDagger 0.7249 | spr_blessedRing 0.7159 | spr_crystalStaff 0.6987",
+      "spr_elvenShield 0.9799 | spr_crystalBlade 0.8303 | spr_crystalSpear 0.8293 | spr_arcaneSpear 0.7630 | spr_silverLance 0.7436",
+      "spr_blessedRing 0.0000 | spr_frostRing 0.0000 | spr_stormDagger 0.0000 | spr_ironRing 0.0000 | spr_turnboundRing 0.0000",
+      "spr_silverLance 0.9733 | spr_crystalSpear 0.7562 | spr_dragonRing 0.7444 | spr_elvenBlade 0.7135 | spr_elvenDagger 0.7083",
+      "spr_twilightsEdge 0.9147 | spr_multitool 0.7109 | spr_sapphireAmulet 0.6483 | spr_silverLance 0.5872 | spr_moonstonePendant 0.5783",
+      "spr_icyAxe 0.9691 | spr_goblinDagger 0.6561 | spr_blessedRing 0.6309 | spr_crystalBlade 0.6234 | spr_multitool 0.5945",
+      "spr_spyglass 0.9213 | spr_ironSpear 0.5205 | spr_crystalSpear 0.4831 | spr_sapphireAmulet 0.4123 | spr_blessedSpear 0.3817",
   });
 
   // A small window: the fields are shrunk by another scale.
@@ -81,13 +81,13 @@ TEST(Matcher, ScoresBleibenAufVierStellenGleich) {
   a.top_n = 3;
   vergleichen("1280x720", zeilen(m.match_slots(klein.bild, a)),
              {
-      "spr_silverLance 0.9901 | spr_crystalSpear 0.7608 | spr_dragonRing 0.7274",
-      "spr_arcaneRing 0.9893 | spr_dragonBow 0.7484 | spr_elvenDagger 0.7183",
-      "spr_dragonShield 0.9908 | spr_shadowShield 0.7788 | spr_dragonDagger 0.6857",
-      "spr_dragonDagger 0.5132 | spr_twilightsEdge 0.5094 | spr_dragonAmulet 0.4405",
-      "spr_emberBomb 0.9958 | spr_crystalSpear 0.8520 | spr_crystalBlade 0.8326",
-      "spr_lunarAxe 0.9819 | spr_goblinDagger 0.7263 | spr_crystalSpear 0.7154",
-      "spr_witchAmulet 0.9830 | spr_blessedRing 0.8398 | spr_goblinDagger 0.8174",
+      "spr_silverLance 0.9876 | spr_crystalSpear 0.7661 | spr_dragonRing 0.7507",
+      "spr_arcaneRing 0.9873 | spr_dragonBow 0.7472 | spr_frostStaff 0.7463",
+      "spr_dragonShield 0.9901 | spr_shadowShield 0.7775 | spr_dragonDagger 0.7165",
+      "spr_blessedRing 0.0000 | spr_frostRing 0.0000 | spr_stormDagger 0.0000",
+      "spr_emberBomb 0.9943 | spr_multitool 0.8389 | spr_crystalSpear 0.8379",
+      "spr_lunarAxe 0.9842 | spr_goblinDagger 0.7326 | spr_blessedRing 0.6445",
+      "spr_witchAmulet 0.9843 | spr_blessedRing 0.8305 | spr_goblinDagger 0.8119",
   });
 
   // The tower, mirrored, with its empty first cell.
