@@ -43,7 +43,7 @@ template <int P, int B>
     for (int e = 0; e < P; ++e) {
       const std::uint32_t* r = ebenen[e] + zeile + l.bis;
       const std::uint32_t* s = ebenen[e] + zeile + l.von;
-#pragma GCC unroll 4
+#pragma GCC unroll 8
       for (int b = 0; b < B; ++b) {
         V8 rechts, links;
         std::memcpy(&rechts, r + 8 * b, sizeof(V8));
@@ -54,7 +54,7 @@ template <int P, int B>
   }
 #pragma GCC unroll 4
   for (int e = 0; e < P; ++e)
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (int b = 0; b < B; ++b) std::memcpy(aus[e] + ziel + 8 * b, &summe[e][b], sizeof(V8));
 }
 
