@@ -166,4 +166,10 @@ class PaketLeser {
   std::vector<Vorlagensatz> saetze_;
 };
 
+// Finds the shop fields itself (played area of breite x hoehe, default the picture's
+// size) and reads every field's label with the given reader, or a new one; empty
+// when no shop is found.
+std::vector<Befund> lies_shop(const cv::Mat& bild, std::optional<int> breite = std::nullopt,
+                              std::optional<int> hoehe = std::nullopt, const PaketLeser* leser = nullptr);
+
 }  // namespace qv::paket_lesen

@@ -52,6 +52,19 @@ TEST(PaketLesen, JedesEtikettInBeidenSprachen) {
       }
 }
 
+// The shop is found in the picture itself; a frame without a shop reads as nothing.
+TEST(PaketLesen, LadenImBildSelbstGefunden) {
+  const std::vector<test::Etikettenfeld> felder{{.paket = "Holy"}, {.paket = "Moon"}, {.paket = "Dark", .eis = true},
+                                                {.paket = "Elven"}, {.paket = "Flame"}, {.paket = "Frost"}};
+  const auto shop = test::etikettenshop(felder, "en", 2560, 1440);
+  const auto befunde = paket_lesen::lies_shop(shop.frame.bild, std::nullopt, std::nullopt, &leser());
+  ASSERT_EQ(befunde.size(), felder.size());
+  for (std::size_t i = 0; i < felder.size(); ++i) EXPECT_EQ(befunde[i].paket, felder[i].paket) << text(befunde[i]);
+  EXPECT_TRUE(paket_lesen::lies_shop(cv::Mat(720, 1280, CV_8UC3, cv::Scalar::all(0)), std::nullopt, std::nullopt,
+                                     &leser())
+                  .empty());
+}
+
 // Two labels side by side give both packs, the left one first, however the
 // pictures were drawn; under ice never two.
 TEST(PaketLesen, ZweiEtikettenNebeneinander) {

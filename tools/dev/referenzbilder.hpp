@@ -12,6 +12,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "foundation/pfade.hpp"
+#include "recognition/capture.hpp"
 #include "recognition/fund_ansicht.hpp"
 
 namespace qv::dev {
@@ -35,8 +36,7 @@ struct Referenzshop {
   capture::FundAnsicht fund;
 };
 
-// The picture and its shop, or nothing (with a line saying why it is skipped). The
-// shop-field search is not part of this build yet, so a present picture is skipped too.
+// The picture and its shop, or nothing (with a line saying why it is skipped).
 inline std::optional<Referenzshop> referenzshop(const std::string& name) {
   const auto pfad = referenzbild(name);
   std::error_code ec;
@@ -44,12 +44,17 @@ inline std::optional<Referenzshop> referenzshop(const std::string& name) {
     std::cout << "  uebersprungen: " << pfad.string() << " fehlt\n";
     return std::nullopt;
   }
-  if (cv::imread(pfad.string()).empty()) {
+  cv::Mat bild = cv::imread(pfad.string(), cv::IMREAD_COLOR);
+  if (bild.empty()) {
     std::cout << "  uebersprungen: " << pfad.string() << " nicht lesbar\n";
     return std::nullopt;
   }
-  std::cout << "  uebersprungen: " << pfad.string() << " - die Shop-Suche fehlt in diesem Stand\n";
-  return std::nullopt;
+  const auto fund = capture::detect_shop_fund(bild);
+  if (!fund) {
+    std::cout << "  uebersprungen: " << pfad.string() << " - kein Laden gefunden\n";
+    return std::nullopt;
+  }
+  return Referenzshop{std::move(bild), *fund};
 }
 
 }  // namespace qv::dev
