@@ -5,10 +5,35 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <tuple>
+
+#include <emmintrin.h>
+#include <opencv2/core/hal/hal.hpp>
 
 namespace qv::maskenkorrelation {
 
 namespace {
+
+using V8f = float __attribute__((vector_size(32)));
+using V8i = std::int32_t __attribute__((vector_size(32)));
+
+// The transform of a side, kept per thread: made once instead of on every call
+// (its tables cost as much as a small transform). zeilen: rows of the input (a
+// forward transform) or of the output (an inverse one) that matter; the rest are
+// zero or not needed.
+cv::hal::DFT2D& transformation(int seite, int flags, int zeilen) {
+  thread_local std::map<std::tuple<int, int, int>, cv::Ptr<cv::hal::DFT2D>> plaene;
+  auto& t = plaene[{seite, flags, zeilen}];
+  if (!t) t = cv::hal::DFT2D::create(seite, seite, CV_32F, 1, 1, flags | CV_HAL_DFT_IS_CONTINUOUS, zeilen);
+  return *t;
+}
+
+void transformieren(const cv::Mat& ein, cv::Mat& aus, int flags, int zeilen) {
+  CV_Assert(ein.isContinuous() && ein.type() == CV_32F && ein.rows == ein.cols);
+  aus.create(ein.rows, ein.cols, CV_32F);
+  transformation(ein.rows, flags, zeilen).apply(ein.data, ein.step, aus.data, aus.step);
+}
 
 std::vector<cv::Mat> spektren_von(const std::vector<cv::Mat>& ebenen, int seite, int zeilen) {
   std::vector<cv::Mat> aus;
@@ -17,10 +42,135 @@ std::vector<cv::Mat> spektren_von(const std::vector<cv::Mat>& ebenen, int seite,
     cv::Mat gross = cv::Mat::zeros(seite, seite, CV_32F);
     e.copyTo(gross(cv::Rect(0, 0, e.cols, e.rows)));
     cv::Mat spektrum;
-    cv::dft(gross, spektrum, 0, zeilen);
+    transformieren(gross, spektrum, 0, zeilen);
     aus.push_back(std::move(spektrum));
   }
   return aus;
+}
+
+// Sum over the K channels of a[c] times conjugated b[c], both square packed real
+// spectra (the layout cv::dft gives a real plane: the first column, and the last
+// one for an even side, hold the real transforms of the columns packed along the
+// column: a real first value, complex pairs, and a real last value for an even
+// side; every row holds complex pairs from its second element).
+template <int K>
+[[gnu::always_inline]] inline void spektrenprodukt(const cv::Mat* a, const cv::Mat* b, cv::Mat& aus) {
+  const int n = a[0].rows;
+  aus.create(n, n, CV_32F);
+  const auto wert = [](const cv::Mat& m, int y, int x) { return m.ptr<float>(y)[x]; };
+  // The packed columns: a real first (and last) value, then complex pairs down the column.
+  const bool gerade = n % 2 == 0;
+  for (int x = 0; x < n; x += gerade ? std::max(1, n - 1) : n) {
+    for (int y = 0; y < n; y += gerade ? std::max(1, n - 1) : n) {
+      float s = 0.0f;
+      for (int c = 0; c < K; ++c) s += wert(a[c], y, x) * wert(b[c], y, x);
+      aus.ptr<float>(y)[x] = s;
+    }
+    for (int y = 1; y + 1 < n; y += 2) {
+      float re = 0.0f, im = 0.0f;
+      for (int c = 0; c < K; ++c) {
+        const float ar = wert(a[c], y, x), ai = wert(a[c], y + 1, x);
+        const float br = wert(b[c], y, x), bi = wert(b[c], y + 1, x);
+        re += ar * br + ai * bi;
+        im += ai * br - ar * bi;
+      }
+      aus.ptr<float>(y)[x] = re;
+      aus.ptr<float>(y + 1)[x] = im;
+    }
+  }
+  // The rows' complex pairs, four at a time: re = ar br + ai bi, im = ai br - ar bi
+  // from (ar, ar) (br, -bi) + (ai, ai) (bi, br).
+  const int ende = gerade ? n - 1 : n;  // after the last pair of a row
+  for (int y = 0; y < n; ++y) {
+    const float* ap[K];
+    const float* bp[K];
+    for (int c = 0; c < K; ++c) ap[c] = a[c].ptr<float>(y), bp[c] = b[c].ptr<float>(y);
+    float* o = aus.ptr<float>(y);
+    int x = 1;
+    for (; x + 8 <= ende; x += 8) {
+      V8f summe = {};
+#pragma GCC unroll 3
+      for (int c = 0; c < K; ++c) {
+        V8f av, bv;
+        std::memcpy(&av, ap[c] + x, sizeof av);
+        std::memcpy(&bv, bp[c] + x, sizeof bv);
+        const V8f reale = __builtin_shuffle(av, V8i{0, 0, 2, 2, 4, 4, 6, 6});
+        const V8f imaginaere = __builtin_shuffle(av, V8i{1, 1, 3, 3, 5, 5, 7, 7});
+        const V8f konjugiert = bv * V8f{1, -1, 1, -1, 1, -1, 1, -1};
+        const V8f getauscht = __builtin_shuffle(bv, V8i{1, 0, 3, 2, 5, 4, 7, 6});
+        summe += reale * konjugiert + imaginaere * getauscht;
+      }
+      std::memcpy(o + x, &summe, sizeof summe);
+    }
+    for (; x + 1 < ende; x += 2) {
+      float re = 0.0f, im = 0.0f;
+      for (int c = 0; c < K; ++c) {
+        const float ar = ap[c][x], ai = ap[c][x + 1], br = bp[c][x], bi = bp[c][x + 1];
+        re += ar * br + ai * bi;
+        im += ai * br - ar * bi;
+      }
+      o[x] = re;
+      o[x + 1] = im;
+    }
+  }
+}
+
+__attribute__((target_clones("avx2", "default"))) void spektrenprodukt(const cv::Mat* a, const cv::Mat* b, int kanaele,
+                                                                       cv::Mat& aus) {
+  if (kanaele == 1) spektrenprodukt<1>(a, b, aus);
+  else spektrenprodukt<3>(a, b, aus);
+}
+
+// The largest quotient z / sqrt(n sum(I^2) - sum over the channels of sum(I)^2) of
+// a ny x nx block (0 where the part is flat) and its position, the first in row
+// order among equals: from the numerator rows (zeilenlaenge floats apart, readable
+// one float past the block) and the mask sums (rows of `stride`). Two positions at
+// a time: divisions and roots bound it, and SSE2 has them; each lane keeps its own
+// best and the lanes meet at the end.
+struct Hoechstwert {
+  double wert;
+  int px, py;
+};
+
+__attribute__((target_clones("avx2", "default"))) Hoechstwert hoechster_quotient(
+    const float* zaehler, std::size_t zeilenlaenge, const std::uint32_t* const* summen, int ebenen, double n, int nx,
+    int ny, std::size_t stride) {
+  using V2d = double __attribute__((vector_size(16)));
+  using V2f = float __attribute__((vector_size(8)));
+  using V2u = std::uint32_t __attribute__((vector_size(8)));
+  using V2l = std::int64_t __attribute__((vector_size(16)));
+  const auto doppelt = [](const std::uint32_t* p) {
+    V2u v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_convertvector(v, V2d);
+  };
+  constexpr double MINUS_UNENDLICH = -std::numeric_limits<double>::infinity();
+  V2d best = {MINUS_UNENDLICH, MINUS_UNENDLICH};
+  V2l wo = {0, 0};  // py * nx + px
+  for (int py = 0; py < ny; ++py) {
+    const std::size_t o = static_cast<std::size_t>(py) * stride;
+    const float* z = zaehler + static_cast<std::size_t>(py) * zeilenlaenge;
+    for (int px = 0; px < nx; px += 2) {
+      const std::size_t i = o + static_cast<std::size_t>(px);
+      V2d streuung = n * doppelt(summen[0] + i);
+      for (int e = 1; e < ebenen; ++e) {
+        const V2d s = doppelt(summen[e] + i);
+        streuung -= s * s;
+      }
+      V2f zf;
+      std::memcpy(&zf, z + px, sizeof zf);
+      const V2d q = __builtin_convertvector(zf, V2d) / V2d(_mm_sqrt_pd(__m128d(streuung)));
+      V2d r = streuung > 0.0 ? q : V2d{};
+      if (px + 1 >= nx) r[1] = MINUS_UNENDLICH;  // past the block
+      const std::int64_t hier = static_cast<std::int64_t>(py) * nx + px;
+      const V2l besser = r > best;
+      best = besser ? r : best;
+      wo = besser ? V2l{hier, hier + 1} : wo;
+    }
+  }
+  const bool zweite = best[1] > best[0] || (best[1] == best[0] && wo[1] < wo[0]);
+  const std::int64_t stelle = zweite ? wo[1] : wo[0];
+  return {zweite ? best[1] : best[0], static_cast<int>(stelle % nx), static_cast<int>(stelle / nx)};
 }
 
 // Sums over the mask for every position of a ny x nx block, for P planes at once,
@@ -181,12 +331,15 @@ Treffer bewerten(const Vorlage& v, const Bild& b, const cv::Rect& fenster_roh) {
     eigene = spektren_von(v.ebenen_, b.seite_, v.hoehe());
     vs = &eigene;
   }
-  thread_local cv::Mat summe, produkt, zaehler;
-  for (std::size_t c = 0; c < b.spektren_.size(); ++c) {
-    cv::mulSpectrums(b.spektren_[c], (*vs)[c], c == 0 ? summe : produkt, 0, true);
-    if (c > 0) summe += produkt;
-  }
-  cv::dft(summe, zaehler, cv::DFT_INVERSE | cv::DFT_REAL_OUTPUT | cv::DFT_SCALE, fenster.y + ny);
+  thread_local cv::Mat summe, zaehler_puffer;
+  spektrenprodukt(b.spektren_.data(), vs->data(), b.kanaele_, summe);
+  // Only the rows the window needs come back, rounded up to eights so that few
+  // transforms are kept; more rows change none of the needed ones. One row more
+  // than the side, so that the best quotient may read a float past the last row.
+  const int zeilen = std::min(b.seite_, (fenster.y + ny + 7) / 8 * 8);
+  zaehler_puffer.create(b.seite_ + 1, b.seite_, CV_32F);
+  cv::Mat zaehler = zaehler_puffer.rowRange(0, b.seite_);
+  transformieren(summe, zaehler, CV_HAL_DFT_INVERSE | CV_HAL_DFT_REAL_OUTPUT | CV_HAL_DFT_SCALE, zeilen);
 
   // Denominator: n * sum(I^2) - sum(I)^2 over the mask, per channel. Every sum is
   // an integer below 2^53, so the doubles hold it exactly and a flat part gives 0.
@@ -207,28 +360,10 @@ Treffer bewerten(const Vorlage& v, const Bild& b, const cv::Rect& fenster_roh) {
     summen_farbe(ein.data(), b.schritt_, v.laeufe_.data(), v.laeufe_.size(), nx, ny, aus.data(), stride);
 
   // score = z / (norm * sqrt(streuung / n)); compared without the constant factor.
-  const double n = static_cast<double>(v.pixel_);
-  Treffer best{-std::numeric_limits<double>::infinity(), fenster.x, fenster.y};
-  double best_roh = -std::numeric_limits<double>::infinity();
-  for (int py = 0; py < ny; ++py) {
-    const float* z = zaehler.ptr<float>(fenster.y + py) + fenster.x;
-    const std::size_t o = static_cast<std::size_t>(py) * stride;
-    for (int px = 0; px < nx; ++px) {
-      double streuung = n * aus[0][o + static_cast<std::size_t>(px)];
-      for (std::size_t e = 1; e < ebenen; ++e) {
-        const double s = aus[e][o + static_cast<std::size_t>(px)];
-        streuung -= s * s;
-      }
-      const double roh = streuung > 0.0 ? z[px] / std::sqrt(streuung) : 0.0;
-      if (roh > best_roh) {
-        best_roh = roh;
-        best.x = fenster.x + px;
-        best.y = fenster.y + py;
-      }
-    }
-  }
-  best.score = best_roh * std::sqrt(n) / v.norm_;
-  return best;
+  const std::array<const std::uint32_t*, 4> summen{aus[0], aus[1], aus[2], aus[3]};
+  const Hoechstwert h = hoechster_quotient(zaehler.ptr<float>(fenster.y) + fenster.x, zaehler.step1(), summen.data(),
+                                           static_cast<int>(ebenen), static_cast<double>(v.pixel_), nx, ny, stride);
+  return {h.wert * std::sqrt(static_cast<double>(v.pixel_)) / v.norm_, fenster.x + h.px, fenster.y + h.py};
 }
 
 }  // namespace qv::maskenkorrelation

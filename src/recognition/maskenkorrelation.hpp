@@ -8,8 +8,10 @@
 // on every call, which costs about a third of a millisecond for a 30 px template.
 // Here the image is prepared once (row sums of its values and of their squares, and
 // its spectra), and every template once (its mask as row runs, its mean-free planes
-// and their spectra); a score then costs one spectral product per channel, one
-// inverse transform and the mask sums read from the row sums. The sums over the mask
+// and their spectra); a score then costs one spectral product summed over the
+// channels in one pass, one inverse transform of only the rows the window needs
+// (with the transform's tables kept per thread) and the mask sums read from the row
+// sums. The sums over the mask
 // are exact integers, so a flat image scores exactly 0 instead of rounding noise.
 #include <cstdint>
 #include <vector>
