@@ -12,6 +12,7 @@
 #include "overlay/videzar_demo.hpp"
 #include "overlay/videzar_fenster.hpp"
 #include "support/testumgebung.hpp"
+#include "support/tk_warten.hpp"
 #include "tk/tk.hpp"
 
 namespace qv {
@@ -49,15 +50,6 @@ class Fenster : public ::testing::Test {
   void TearDown() override {
     w.reset();
     if (tk::aktiv()) tk::beenden();
-  }
-  static bool bis(const std::function<bool()>& bedingung, std::chrono::milliseconds frist = 5s) {
-    const auto ende = std::chrono::steady_clock::now() + frist;
-    while (!bedingung()) {
-      if (std::chrono::steady_clock::now() > ende) return false;
-      tk::abarbeiten();
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
   }
   std::size_t gezeigt() const {
     std::size_t n = 0;
@@ -109,7 +101,7 @@ TEST_F(Fenster, PostVonAussenLaeuftNachDemSchliessenNicht) {
     }));
   });
   arbeiter.join();
-  ASSERT_TRUE(bis([&] { return gelaufen == 1; }));
+  ASSERT_TRUE(test::tk_bis([&] { return gelaufen == 1; }));
   EXPECT_EQ(tk::rufen({w->status_label(), "cget", "-text"}), "vom Arbeiter");
   EXPECT_EQ(tk::rufen({w->status_label(), "cget", "-foreground"}), "#eab308");
 

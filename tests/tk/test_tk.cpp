@@ -13,6 +13,7 @@
 #include <opencv2/core.hpp>
 
 #include "platform/x11_fehler.hpp"
+#include "support/tk_warten.hpp"
 #include "tk/tk.hpp"
 #include "tk/uebergabe.hpp"
 
@@ -28,17 +29,6 @@ class Tk : public ::testing::Test {
     ASSERT_TRUE(r) << r.error();
   }
   void TearDown() override { tk::beenden(); }
-
-  // Runs the event loop until the condition holds or the time is up.
-  static bool bis(const std::function<bool()>& bedingung, std::chrono::milliseconds frist = 5s) {
-    const auto ende = std::chrono::steady_clock::now() + frist;
-    while (!bedingung()) {
-      if (std::chrono::steady_clock::now() > ende) return false;
-      tk::abarbeiten();
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
-  }
 };
 
 const std::vector<std::string> GEFAEHRLICH = {
@@ -108,7 +98,7 @@ TEST_F(Tk, ZeitgeberLaufenEinmalUndLassenSichAbbrechen) {
   tk::abbrechen(id);
   tk::nach(0ms, [] { throw std::logic_error("im Zeitgeber"); });
   testing::internal::CaptureStderr();
-  ASSERT_TRUE(bis([&] { return gelaufen == 1; }));
+  ASSERT_TRUE(test::tk_bis([&] { return gelaufen == 1; }));
   std::this_thread::sleep_for(30ms);
   tk::abarbeiten();
   EXPECT_NE(testing::internal::GetCapturedStderr().find("im Zeitgeber"), std::string::npos);
@@ -177,7 +167,7 @@ TEST_F(Tk, UebergabeAusVierFaedenInReihenfolgeAufDemUiFaden) {
       }
     });
   }
-  ASSERT_TRUE(bis([&] {
+  ASSERT_TRUE(test::tk_bis([&] {
     std::size_t n = 0;
     for (const auto& g : gesehen) n += g.size();
     return n == FAEDEN * JE_FADEN;
@@ -197,7 +187,7 @@ TEST_F(Tk, UebergabeVorDerErstenRundeUndNachDemEnde) {
   // A worker waits for the first turn; the loop turns meanwhile.
   std::atomic<int> aus_faden{0};
   std::thread wartend([&] { EXPECT_TRUE(tk::uebergeben([&] { ++aus_faden; })); });
-  ASSERT_TRUE(bis([&] { return frueh == 1 && aus_faden == 1; }));
+  ASSERT_TRUE(test::tk_bis([&] { return frueh == 1 && aus_faden == 1; }));
   wartend.join();
 
   // An exception in a handed function is printed; the next one still runs.
@@ -205,7 +195,7 @@ TEST_F(Tk, UebergabeVorDerErstenRundeUndNachDemEnde) {
   testing::internal::CaptureStderr();
   tk::uebergeben([] { throw std::runtime_error("in der Uebergabe"); });
   tk::uebergeben([&] { ++danach; });
-  ASSERT_TRUE(bis([&] { return danach == 1; }));
+  ASSERT_TRUE(test::tk_bis([&] { return danach == 1; }));
   EXPECT_NE(testing::internal::GetCapturedStderr().find("in der Uebergabe"), std::string::npos);
 
   // Queued before the root window went away, run after: dropped, not run.
@@ -221,7 +211,7 @@ TEST_F(Tk, UebergabeVorDerErstenRundeUndNachDemEnde) {
 }
 
 TEST_F(Tk, UebergabeNachBeginnDesEndesVerworfen) {
-  ASSERT_TRUE(bis([] { return true; }));
+  ASSERT_TRUE(test::tk_bis([] { return true; }));
   tk::uebergabe_schliessen();
   int gelaufen = 0;
   EXPECT_FALSE(tk::uebergeben([&] { ++gelaufen; }));
