@@ -212,13 +212,10 @@ cv::Mat ziffer_zeichnen(char zeichen, int hoehe_px, const cv::Scalar& farbe) {
   return als_bgra(ziffern_zug(std::string_view(&zeichen, 1), hoehe_px), farbe);
 }
 
-cv::Mat wort_zeichnen(std::string_view text, int hoehe_px, const cv::Scalar& farbe) {
-  return als_bgra(wort_zug(text, hoehe_px), farbe);
-}
-
-void etikett_kasten(cv::Mat& bild, cv::Point2d mitte, double f, int breite_ref, int hoehe_ref) {
-  const int breite = std::max(1, static_cast<int>(std::lround(breite_ref * f)));
-  const int hoehe = std::max(1, static_cast<int>(std::lround(hoehe_ref * f)));
+void etikett_zeichnen(cv::Mat& bild, cv::Point2d mitte, double f, std::string_view wort) {
+  // The box, centred at mitte.
+  const int breite = std::max(1, static_cast<int>(std::lround(ETIKETT_BREITE * f)));
+  const int hoehe = std::max(1, static_cast<int>(std::lround(ETIKETT_HOEHE * f)));
   const cv::Point ecke(static_cast<int>(std::lround(mitte.x - breite / 2.0)),
                        static_cast<int>(std::lround(mitte.y - hoehe / 2.0)));
   const cv::Mat kasten(hoehe, breite, CV_8UC1, cv::Scalar(255));
@@ -226,19 +223,13 @@ void etikett_kasten(cv::Mat& bild, cv::Point2d mitte, double f, int breite_ref, 
   cv::Mat rahmen(hoehe, breite, CV_8UC1, cv::Scalar(0));
   cv::rectangle(rahmen, cv::Rect(0, 0, breite, hoehe), cv::Scalar(255), std::max(1, static_cast<int>(std::lround(f))));
   mischen(bild, rahmen, ecke, cv::Scalar(150, 170, 185), 0.9);
-}
 
-void etikett_wort(cv::Mat& bild, cv::Point2d mitte, double f, std::string_view wort) {
+  // The word, centred at mitte.
   const int schrift = std::max(5, static_cast<int>(std::lround(ETIKETT_SCHRIFT * f)));
   const Schriftzug zug = wort_zug(wort, schrift);
   const cv::Point links_oben(static_cast<int>(std::lround(mitte.x - zug.maske.cols / 2.0)),
                              static_cast<int>(std::lround(mitte.y - schrift / 2.0)));
   zug_auftragen(bild, zug, links_oben, cv::Scalar(215, 232, 242));
-}
-
-void etikett_zeichnen(cv::Mat& bild, cv::Point2d mitte, double f, std::string_view wort) {
-  etikett_kasten(bild, mitte, f, ETIKETT_BREITE, ETIKETT_HOEHE);
-  etikett_wort(bild, mitte, f, wort);
 }
 
 }  // namespace qv::synth

@@ -49,18 +49,10 @@ void zug_auftragen(cv::Mat& bild, const Schriftzug& zug, cv::Point links_oben, c
 // row line up; "x" sits on the baseline. A blank gives an empty picture of blank width.
 cv::Mat ziffer_zeichnen(char zeichen, int hoehe_px, const cv::Scalar& farbe);
 
-// A word as a BGRA picture cut tight to the ink (capital height hoehe_px).
-cv::Mat wort_zeichnen(std::string_view text, int hoehe_px, const cv::Scalar& farbe);
-
 // The pack label above a shop field: a semi-transparent dark box with a light rim
 // and the word centred in it. f = content height / 1440 (label strips are 260 x 46
 // at f = 1). mitte is the label's centre in the picture (8-bit BGR or BGRA).
 void etikett_zeichnen(cv::Mat& bild, cv::Point2d mitte, double f, std::string_view wort);
-// The two layers of a label on their own, for boxes of another size or with more
-// than one word: the box (breite_ref x hoehe_ref at f = 1) centred at mitte, and a
-// word centred at mitte. Words drawn this way are the same as etikett_zeichnen's.
-void etikett_kasten(cv::Mat& bild, cv::Point2d mitte, double f, int breite_ref, int hoehe_ref);
-void etikett_wort(cv::Mat& bild, cv::Point2d mitte, double f, std::string_view wort);
 
 // Measures of the label at f = 1, for callers that need to place around it.
 inline constexpr int ETIKETT_BREITE = 196;

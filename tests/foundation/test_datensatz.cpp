@@ -176,7 +176,7 @@ TEST(Datensatz, SpritesHabenHarteKantenUndUnterscheidenSich) {
     const std::string name = e.path().stem().string();
     ASSERT_EQ(b.type(), CV_8UC4) << name;
     const cv::Mat a = alpha(b);
-    EXPECT_EQ(cv::countNonZero(a != 0 & a != 255), 0) << name << ": weiche Alphakante";
+    EXPECT_EQ(cv::countNonZero((a != 0) & (a != 255)), 0) << name << ": weiche Alphakante";
     EXPECT_GE(cv::countNonZero(a > 10), 200) << name;
     const cv::Rect sichtbar = cv::boundingRect(a);
     EXPECT_LE(std::max(sichtbar.width, sichtbar.height), 60) << name << ": sichtbarer Teil zu gross";
