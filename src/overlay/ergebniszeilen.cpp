@@ -97,6 +97,13 @@ std::optional<long long> ganz_aus_text(const std::string& text) {
   return n;
 }
 
+// Sets a label's line length to the width it was given (1 while it is not laid out yet).
+void umbrechen_bei(const std::string& label, const std::string& breite) {
+  const int pixel = std::atoi(breite.c_str());
+  if (pixel <= 1) return;
+  if (tk::rufen({label, "cget", "-wraplength"}) != breite) (void)tk::versuchen({label, "configure", "-wraplength", pixel});
+}
+
 std::string mit_nachkomma(double x, int stellen) {
   char puffer[64];
   std::snprintf(puffer, sizeof puffer, "%.*f", stellen, x);  // the binary value rounded, halves to even
@@ -308,14 +315,14 @@ ResultRow::ResultRow(const std::string& parent, VidezarWindow& owner, std::size_
              "-borderwidth", 0, "-padx", 0, "-pady", 0});
   tk::rufen({"pack", nummer_, "-side", "left", "-padx", tk::Wort::liste({0, w.px(6)})});
   tk::rufen({"label", name_, "-background", row_bg, "-foreground", FG_MAIN, "-font", w.schrift(Schrift::name),
-             "-anchor", "w", "-borderwidth", 0, "-padx", 0, "-pady", 0});
+             "-anchor", "w", "-justify", "left", "-borderwidth", 0, "-padx", 0, "-pady", 0});
   tk::rufen({"pack", name_, "-side", "left", "-fill", "x", "-expand", 1});
 
   tk::rufen({"frame", zeile2_, "-background", row_bg});
   tk::rufen({"pack", zeile2_, "-side", "top", "-fill", "x", "-pady", tk::Wort::liste({w.px(1), w.px(8)})});
   tk::rufen({"label", meta_, "-background", row_bg, "-foreground", FG_MUTED, "-font", w.schrift(Schrift::meta),
-             "-anchor", "w", "-borderwidth", 0, "-padx", 0, "-pady", 0});
-  tk::rufen({"pack", meta_, "-side", "top", "-anchor", "w"});
+             "-anchor", "w", "-justify", "left", "-borderwidth", 0, "-padx", 0, "-pady", 0});
+  tk::rufen({"pack", meta_, "-side", "top", "-fill", "x"});
   tk::rufen({"label", grund_, "-background", row_bg, "-foreground", FG_DIM, "-font", w.schrift(Schrift::meta),
              "-anchor", "w", "-justify", "left", "-wraplength", w.reason_wrap(), "-borderwidth", 0, "-padx", 0,
              "-pady", 0});
@@ -329,6 +336,13 @@ ResultRow::ResultRow(const std::string& parent, VidezarWindow& owner, std::size_
              "-anchor", "e", "-borderwidth", 0, "-padx", 0, "-pady", 0});
   tk::rufen({"pack", score_, "-side", "top", "-anchor", "e"});
   tk::rufen({"pack", verdict_, "-side", "top", "-anchor", "e"});
+
+  // Name and pack line get what the score column leaves of the row; a text
+  // longer than that wraps between words instead of being cut off.
+  for (const auto* label : {&name_, &meta_})
+    umbruch_.push_back(tk::binden(*label, "<Configure>", [ziel = *label](const tk::Argumente& a) {
+      umbrechen_bei(ziel, a.at(0));
+    }, {"%w"}));
 }
 
 void ResultRow::fill(const Ergebniszeile& z) {

@@ -156,6 +156,8 @@ class VidezarWindow {
   const std::string& schrift(Schrift rolle) const;
   int icon_side() const { return icon_side_; }
   int reason_wrap() const { return wrap_; }
+  // Line length of the status text: the window's width less its margins.
+  int status_wrap() const;
   sprite_cache::SpriteCache* sprites() { return sprites_.get(); }
   std::string kind(std::string_view name) const;
   // Settles the layout and fits the height (after rows, strip or width changed).
