@@ -97,11 +97,12 @@ std::optional<long long> ganz_aus_text(const std::string& text) {
   return n;
 }
 
-// Sets a label's line length to the width it was given (1 while it is not laid out yet).
-void umbrechen_bei(const std::string& label, const std::string& breite) {
+// Sets a label's line length to the width it was given (1 while it is not laid
+// out yet); true when that changed it.
+bool umbrechen_bei(const std::string& label, const std::string& breite) {
   const int pixel = std::atoi(breite.c_str());
-  if (pixel <= 1) return;
-  if (tk::rufen({label, "cget", "-wraplength"}) != breite) (void)tk::versuchen({label, "configure", "-wraplength", pixel});
+  if (pixel <= 1 || tk::rufen({label, "cget", "-wraplength"}) == breite) return false;
+  return tk::versuchen({label, "configure", "-wraplength", pixel}).has_value();
 }
 
 std::string mit_nachkomma(double x, int stellen) {
@@ -340,8 +341,8 @@ ResultRow::ResultRow(const std::string& parent, VidezarWindow& owner, std::size_
   // Name and pack line get what the score column leaves of the row; a text
   // longer than that wraps between words instead of being cut off.
   for (const auto* label : {&name_, &meta_})
-    umbruch_.push_back(tk::binden(*label, "<Configure>", [ziel = *label](const tk::Argumente& a) {
-      umbrechen_bei(ziel, a.at(0));
+    umbruch_.push_back(tk::binden(*label, "<Configure>", [this, ziel = *label](const tk::Argumente& a) {
+      if (umbrechen_bei(ziel, a.at(0))) owner_.hoehe_bald_anpassen();
     }, {"%w"}));
 }
 

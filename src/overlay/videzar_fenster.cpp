@@ -289,6 +289,14 @@ void VidezarWindow::hoehe_anpassen() {
   }
 }
 
+void VidezarWindow::hoehe_bald_anpassen() {
+  if (closed() || anpassen_timer_) return;
+  anpassen_timer_ = tk::nach(std::chrono::milliseconds(0), [this] {
+    anpassen_timer_.reset();
+    hoehe_anpassen();
+  });
+}
+
 void VidezarWindow::oben_halten() {
   oben_timer_ = tk::nach(std::chrono::milliseconds(OBEN_HALTEN_MS), [this] {
     oben_timer_.reset();
@@ -418,6 +426,8 @@ void VidezarWindow::close() {
   if (!tk_da) return;
   if (oben_timer_) tk::abbrechen(*oben_timer_);
   oben_timer_.reset();
+  if (anpassen_timer_) tk::abbrechen(*anpassen_timer_);
+  anpassen_timer_.reset();
   try {
     (void)tk::versuchen({"destroy", root_});
     for (const auto& s : schriften_)
