@@ -1,31 +1,17 @@
 #include "support/hintergrundlauf.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <stdexcept>
 
 namespace qv::test {
 
 Hintergrundlauf::Hintergrundlauf(const std::vector<std::string>& argumente) {
-  int rohr[2];
-  if (::pipe2(rohr, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  pid_ = ::fork();
-  if (pid_ < 0) throw std::runtime_error("fork");
-  if (pid_ == 0) {
-    ::dup2(rohr[1], 1);
-    ::dup2(rohr[1], 2);
-    std::vector<char*> argv;
-    for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(rohr[1]);
-  rohr_ = rohr[0];
+  const auto gestartet = starten(argumente);
+  pid_ = gestartet.pid;
+  rohr_ = gestartet.ausgabe;
 }
 
 Hintergrundlauf::~Hintergrundlauf() {
