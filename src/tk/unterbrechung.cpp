@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <iostream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -24,12 +26,14 @@ std::thread::id g_beobachter;  // the thread whose notifier watches the pipe
 
 // Only what a signal handler may do: an atomic flag and write(2).
 void bei_sigint(int) {
+  const int errno_vorher = errno;  // the interrupted code may be about to read it
   g_ausgeloest.store(true);
   const int fd = g_schreiben.load();
   if (fd >= 0) {
     const char byte = 1;
     [[maybe_unused]] const auto n = ::write(fd, &byte, 1);
   }
+  errno = errno_vorher;
 }
 
 void lesbar(ClientData, int) {
@@ -38,7 +42,12 @@ void lesbar(ClientData, int) {
   }
   if (!g_fn) return;
   auto fn = std::exchange(g_fn, nullptr);
-  fn();
+  try {
+    fn();
+  } catch (...) {
+    // Nothing may pass through Tcl's C frames.
+    std::cerr << "[tk] Ctrl+C-Behandlung scheiterte: " << ausnahme_text(std::current_exception()) << std::endl;
+  }
 }
 
 }  // namespace

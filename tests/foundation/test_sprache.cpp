@@ -276,7 +276,7 @@ TEST(Sprache, ProzessweiteAblageStandardImSpeicherDannEingesetzt) {
 TEST(Sprache, SelbstpruefungBesteht) {
   const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "sprache"});
   EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
-  EXPECT_NE(lauf.ausgabe.find("Selbstpruefung BESTANDEN  (960 Schluessel)"), std::string::npos) << lauf.ausgabe;
+  EXPECT_NE(lauf.ausgabe.find("Selbstpruefung BESTANDEN  (967 Schluessel)"), std::string::npos) << lauf.ausgabe;
 }
 
 }  // namespace
