@@ -314,7 +314,12 @@ ResultRow::ResultRow(const std::string& parent, VidezarWindow& owner, std::size_
   tk::rufen({"pack", zeile1_, "-side", "top", "-fill", "x", "-pady", tk::Wort::liste({w.px(7), 0})});
   tk::rufen({"label", nummer_, "-background", row_bg, "-foreground", FG_DIM, "-font", w.schrift(Schrift::slot),
              "-borderwidth", 0, "-padx", 0, "-pady", 0});
-  tk::rufen({"pack", nummer_, "-side", "left", "-padx", tk::Wort::liste({0, w.px(6)})});
+  // Centred on the name's first line, also when a long name wraps onto a second.
+  const int zeilenabstand = (std::atoi(tk::rufen({"font", "metrics", w.schrift(Schrift::name), "-linespace"}).c_str()) -
+                             std::atoi(tk::rufen({"font", "metrics", w.schrift(Schrift::slot), "-linespace"}).c_str())) /
+                            2;
+  tk::rufen({"pack", nummer_, "-side", "left", "-anchor", "n", "-padx", tk::Wort::liste({0, w.px(6)}), "-pady",
+             tk::Wort::liste({std::max(0, zeilenabstand), 0})});
   tk::rufen({"label", name_, "-background", row_bg, "-foreground", FG_MAIN, "-font", w.schrift(Schrift::name),
              "-anchor", "w", "-justify", "left", "-borderwidth", 0, "-padx", 0, "-pady", 0});
   tk::rufen({"pack", name_, "-side", "left", "-fill", "x", "-expand", 1});
