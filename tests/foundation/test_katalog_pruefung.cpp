@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "foundation/katalog_pruefung.hpp"
+#include "foundation/pfade.hpp"
 #include "support/testumgebung.hpp"
 
 namespace qv {
@@ -153,6 +154,23 @@ TEST(KatalogPruefung, ProbeUndQuellbaum) {
   ASSERT_FALSE(dateien.empty());
   EXPECT_TRUE(std::ranges::any_of(dateien, [](const fs::path& d) { return d.filename() == "turmstreifen.cpp"; }));
   EXPECT_TRUE(std::ranges::none_of(dateien, [](const fs::path& d) { return d.filename() == "sprache.cpp"; }));
+}
+
+TEST(KatalogPruefung, OhneQuellbaumZaehltJederSchluesselAlsUnbenutzt) {
+  const auto vorher = pfade::vorgabe();
+  auto ohne = vorher;
+  ohne.projekt = test::neuer_ordner("installiert");
+  pfade::vorgeben(ohne);
+  EXPECT_FALSE(sp::quellbaum());
+  const auto r = sp::pruefe_uebersetzungen(std::nullopt, KATALOG);
+  EXPECT_TRUE(r.geprueft.empty());
+  EXPECT_EQ(r.ohne_nutzung.size(), std::size(KATALOG));
+  EXPECT_TRUE(r.noch_nicht_verwendet.empty());  // nothing scanned: nothing is excused
+  testing::internal::CaptureStdout();
+  sp::bericht(std::nullopt, KATALOG);
+  const std::string aus = testing::internal::GetCapturedStdout();
+  pfade::vorgeben(vorher);
+  EXPECT_NE(aus.find("Geprueft: 0 Dateien\nKeine Quelltexte: "), std::string::npos) << aus;
 }
 
 }  // namespace
