@@ -175,7 +175,12 @@ void build_demo(const BuildAdvisor& engine) {
   const std::vector<std::string> arkan{"arcane_tome", "arcane_axe", "arcane_ring"};
   tabelle(fmt::format("=== Derselbe Shop gegen '{}', drei Arkan-Items im Besitz ===", REFERENZ_BUILD),
           engine.rate_shop(REFERENZ_LADEN, REFERENZ_BUILD, arkan));
-  tabelle(fmt::format("=== Derselbe Shop gegen '{}' ===", ZWEITER_BUILD), engine.rate_shop(REFERENZ_LADEN, ZWEITER_BUILD));
+  // The second template: silver-moon, or whichever other template the list has.
+  std::optional<std::string> zweiter;
+  for (const auto& b : *engine.builds())
+    if (b.slug != REFERENZ_BUILD && (!zweiter || b.slug == ZWEITER_BUILD)) zweiter = b.slug;
+  if (zweiter)
+    tabelle(fmt::format("=== Derselbe Shop gegen '{}' ===", *zweiter), engine.rate_shop(REFERENZ_LADEN, *zweiter));
   const auto bestes = engine.best_pick(REFERENZ_LADEN, REFERENZ_BUILD);
   std::cout << "\n";
   if (bestes)
@@ -622,7 +627,11 @@ int selbstpruefung() {
     std::cout << "  Die Vorlage gibt es nicht mehr - siehe Kommentar im Quelltext." << std::endl;
     return 0;
   }
-  build_demo(*engine);
+  try {
+    build_demo(*engine);
+  } catch (const std::exception& e) {
+    check(false, std::string("Demonstration abgebrochen: ") + e.what());
+  }
   adaptiv_pruefen(*engine);
   const std::size_t bestehend = eigene_block();
   return bilanz(bestehend);

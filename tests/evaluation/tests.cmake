@@ -21,3 +21,12 @@ add_test(NAME scoring.ohne_builds COMMAND ${CMAKE_COMMAND} -DWURZEL=${CMAKE_CURR
   -DVORLAGE=${vorlage} "-DBEFEHL=$<TARGET_FILE:quarn-dev>;scoring" -P ${PROJECT_SOURCE_DIR}/tests/support/frische_wurzel.cmake)
 set_tests_properties(scoring.ohne_builds PROPERTIES LABELS evaluation
   PASS_REGULAR_EXPRESSION "=== Einzelbewertung gegen 'soulspiker' UEBERSPRUNGEN ===" FAIL_REGULAR_EXPRESSION "Ende mit")
+# A reference build that no longer matches the expectations: the failed checks
+# are listed and the run ends with 1.
+set(vorlage ${CMAKE_CURRENT_BINARY_DIR}/scoring-fremde-vorlage-vorlage)
+file(WRITE ${vorlage}/daten/data/builds.json
+  "[{\"slug\": \"soulspiker\", \"name\": \"SoulSpiker\", \"items\": [\"chopper\"], \"core\": [\"chopper\"], \"flex\": []}]\n")
+add_test(NAME scoring.fehler_gemeldet COMMAND ${CMAKE_COMMAND} -DWURZEL=${CMAKE_CURRENT_BINARY_DIR}/scoring-fremde-vorlage
+  -DVORLAGE=${vorlage} "-DBEFEHL=$<TARGET_FILE:quarn-dev>;scoring" -P ${PROJECT_SOURCE_DIR}/tests/support/frische_wurzel.cmake)
+set_tests_properties(scoring.fehler_gemeldet PROPERTIES LABELS evaluation
+  PASS_REGULAR_EXPRESSION "FEHLGESCHLAGEN: Urteile des Referenz-Shops(.|\n)*Ende mit 1")
