@@ -565,7 +565,8 @@ std::size_t eigene_block() {
       json_io::Json builds = json_io::Json::array();
       if (siege.size() >= 3) {
         std::vector<std::string> erste;
-        for (std::size_t i = 0; i < 3; ++i)
+        // The archive lists the newest first: the first three wins are its last three.
+        for (std::size_t i = siege.size() - 3; i < siege.size(); ++i)
           for (const auto& s : siege[i])
             if (std::ranges::find(erste, s) == erste.end()) erste.push_back(s);
         builds.push_back(eigener_build("eigen-erste-siege", "Erste Siege", erste));
