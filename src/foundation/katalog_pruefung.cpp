@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "foundation/json_schnell.hpp"
 #include "foundation/pfade.hpp"
@@ -288,13 +289,9 @@ std::optional<std::string> datei_lesen(const fs::path& datei, std::string& grund
   return std::move(puffer).str();
 }
 
-std::string verbunden(const std::vector<std::string>& teile, std::size_t hoechstens, std::string_view trenner = ", ") {
-  std::string aus;
-  for (std::size_t i = 0; i < teile.size() && i < hoechstens; ++i) {
-    if (i) aus += trenner;
-    aus += teile[i];
-  }
-  return aus;
+// The first `hoechstens` parts, joined by ", ".
+std::string verbunden(const std::vector<std::string>& teile, std::size_t hoechstens) {
+  return fmt::format("{}", fmt::join(teile.begin(), teile.begin() + std::min(hoechstens, teile.size()), ", "));
 }
 
 std::string_view fassung_von(const Eintrag& e, std::string_view code, bool& vorhanden) {
