@@ -131,6 +131,21 @@ TEST(KatalogPruefung, BerichtZaehltMaengelUndNenntDenErfundenenSchluessel) {
   testing::internal::GetCapturedStdout();
 }
 
+TEST(KatalogPruefung, VorsilbeDesEchtenKatalogsDecktAlleZehnBereiche) {
+  const fs::path datei = probe("void f(const std::string& b) {\n  t(\"statistik.bereich.\" + b);\n  pfad(\"videzar.\");\n}\n");
+  testing::internal::CaptureStdout();
+  sp::bericht(std::vector<fs::path>{datei});
+  const std::string aus = testing::internal::GetCapturedStdout();
+  EXPECT_NE(aus.find("   t(f\"statistik.bereich.…\")  -> 10 Schluessel   (probe_ansicht.cpp:2)\n"), std::string::npos) << aus;
+  EXPECT_NE(aus.find("   Vorsilben ohne t() daneben (KEINE Nutzung, nur Hinweis - meist Konfigurationspfade):\n"
+                     "     videzar.  (probe_ansicht.cpp:3)\n"),
+            std::string::npos)
+      << aus;
+  EXPECT_EQ(aus.find("unbenutzt  statistik.bereich."), std::string::npos);
+  // A suspicious prefix is no use, not even of its group.
+  EXPECT_NE(aus.find("   noch nicht verwendet  videzar.*   ("), std::string::npos) << aus;
+}
+
 TEST(KatalogPruefung, UnlesbareDateienWerdenGemeldetUndUebersprungen) {
   const fs::path ordner = test::neuer_ordner("unlesbar");
   test::schreiben(ordner / "kaputt.cpp", std::string("t(\"ergebnis.sieg\"); // \xff\xfe\n"));
