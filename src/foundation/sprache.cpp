@@ -5,10 +5,10 @@
 #include <cxxabi.h>
 
 #include <algorithm>
-#include <iterator>
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <typeinfo>
