@@ -99,7 +99,12 @@ Json ungueltig(const std::string& fehler) { return "Merkzettel ungueltig: " + fe
 std::string merkzettel_adresse() { return webseite::adresse(MERKZETTEL_PFAD); }
 
 std::optional<std::string> holen(const std::string& url, double zeitgrenze, std::size_t hoechstens) {
-  const auto antwort = http::senden({.url = url, .zeitgrenze_s = zeitgrenze, .hoechstens = hoechstens});
+  http::Anfrage anfrage;
+  anfrage.url = url;
+  anfrage.zeitgrenze_s = zeitgrenze;
+  anfrage.je_warten = true;
+  anfrage.hoechstens = hoechstens;
+  const auto antwort = http::senden(anfrage);
   if (!antwort) return std::nullopt;
   return antwort->koerper;
 }
