@@ -32,6 +32,7 @@ struct Bruecke {
   std::atomic<std::thread::id> ui{};  // read by any thread asking auf_ui_thread
   std::uint64_t zaehler = 0;  // unique names of commands and photos
   std::map<ZeitgeberId, Zeitgeber> zeitgeber;
+  std::map<Tk_Window, std::vector<std::shared_ptr<void>>> gehalten;
 };
 Bruecke g;
 
@@ -90,6 +91,18 @@ int hintergrundfehler(ClientData, Tcl_Interp* ip, int objc, Tcl_Obj* const objv[
 
 void wurzel_ereignis(ClientData, XEvent* e) {
   if (e->type == DestroyNotify) intern::uebergabe_wurzel_weg();
+}
+
+void widget_weg(ClientData daten, XEvent* e) {
+  if (e->type != DestroyNotify) return;
+  auto w = static_cast<Tk_Window>(daten);
+  auto it = g.gehalten.find(w);
+  if (it == g.gehalten.end()) return;
+  // Released after the map is consistent again: a destructor may destroy widgets.
+  auto weg = std::move(it->second);
+  g.gehalten.erase(it);
+  Tk_DeleteEventHandler(w, StructureNotifyMask, widget_weg, daten);
+  weg.clear();
 }
 
 void erste_runde(ClientData) { intern::uebergabe_bereit(); }
@@ -238,6 +251,18 @@ Befehl binden_rueckruf(const std::string& ziel, const std::string& ereignis, Rue
   return b;
 }
 
+void am_widget_halten(const std::string& widget, std::shared_ptr<void> etwas) {
+  nur_ui_thread("am_widget_halten");
+  Tk_Window w = Tk_NameToWindow(g.ip, widget.c_str(), Tk_MainWindow(g.ip));
+  if (!w) {
+    Tcl_ResetResult(g.ip);
+    return;
+  }
+  auto [it, neu] = g.gehalten.try_emplace(w);
+  if (neu) Tk_CreateEventHandler(w, StructureNotifyMask, widget_weg, w);
+  it->second.push_back(std::move(etwas));
+}
+
 ZeitgeberId nach(std::chrono::milliseconds verzoegerung, std::function<void()> fn) {
   nur_ui_thread("nach");
   const ZeitgeberId id = ++g.zaehler;
@@ -324,6 +349,9 @@ void beenden() {
   }
   for (auto& [id, z] : g.zeitgeber) Tcl_DeleteTimerHandler(z.token);
   g.zeitgeber.clear();
+  auto gehalten = std::move(g.gehalten);
+  g.gehalten.clear();
+  gehalten.clear();
   Tcl_DeleteInterp(g.ip);
   g.ip = nullptr;
   g.ui.store(std::thread::id{});
