@@ -90,6 +90,12 @@ int zeilenhoehe(std::string_view rolle) { return zahl_von(ZEILENHOEHEN, rolle, "
 
 const Schrift& schrift(std::string_view rolle) {
   static std::map<std::string, Schrift, std::less<>> cache;
+  // A new interpreter (tests start several in one process) has none of the fonts.
+  static std::uint64_t sitzung = 0;
+  if (sitzung != tk::sitzung()) {
+    cache.clear();
+    sitzung = tk::sitzung();
+  }
   if (auto it = cache.find(rolle); it != cache.end()) return it->second;
   const auto eintrag = std::ranges::find(SCHRIFTEN, rolle, &Schriftrolle::rolle);
   if (eintrag == SCHRIFTEN.end()) {

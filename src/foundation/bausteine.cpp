@@ -49,6 +49,11 @@ int zeichenzahl(std::string_view text) {
 std::string eigene_schrift(const std::string& name, std::string_view familie, int pixel, bool fett,
                            bool unterstrichen = false) {
   static std::vector<std::string> angelegt;
+  static std::uint64_t sitzung = 0;
+  if (sitzung != tk::sitzung()) {
+    angelegt.clear();
+    sitzung = tk::sitzung();
+  }
   if (std::ranges::find(angelegt, name) != angelegt.end()) return name;
   std::string installiert(familie);
   bool halbfett = false;

@@ -31,6 +31,7 @@ struct Bruecke {
   Tcl_Interp* ip = nullptr;
   std::atomic<std::thread::id> ui{};  // read by any thread asking auf_ui_thread
   std::uint64_t zaehler = 0;  // unique names of commands and photos
+  std::uint64_t sitzung = 0;
   std::map<ZeitgeberId, Zeitgeber> zeitgeber;
   std::map<Tk_Window, std::vector<std::shared_ptr<void>>> gehalten;
 };
@@ -171,6 +172,7 @@ std::expected<void, std::string> starten() {
   }
   x11_fehler::installieren();
   g.ip = ip;
+  ++g.sitzung;
   g.ui = std::this_thread::get_id();
   Tcl_CreateObjCommand(ip, "qv_hintergrundfehler", hintergrundfehler, nullptr, nullptr);
   intern::ausfuehren(ip, Worte{"interp", "bgerror", "", "qv_hintergrundfehler"});
@@ -181,6 +183,8 @@ std::expected<void, std::string> starten() {
 }
 
 bool aktiv() { return g.ip && !Tcl_InterpDeleted(g.ip) && Tk_MainWindow(g.ip) != nullptr; }
+
+std::uint64_t sitzung() { return g.sitzung; }
 
 bool auf_ui_thread() { return std::this_thread::get_id() == g.ui.load(); }
 

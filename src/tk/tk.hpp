@@ -63,6 +63,9 @@ std::expected<void, std::string> starten();
 // The interpreter exists and its root window "." has not been destroyed.
 bool aktiv();
 bool auf_ui_thread();
+// Counts the starts of the interpreter: what was created in Tk (fonts, images)
+// under an earlier number is gone.
+std::uint64_t sitzung();
 
 // Runs one command; the interpreter's result, or its error text.
 std::expected<std::string, std::string> versuchen(const Worte& worte);

@@ -58,21 +58,20 @@ TEST(Tabelle, ZellenZeigen) {
 class Bausteine : public ::testing::Test {
  protected:
   void SetUp() override {
-    anzeige_ = std::make_unique<test::EigeneAnzeige>(1280, 1024);
+    // One server for the process: Tk keeps its connection until the process
+    // ends, so the server must outlive every test (it ends with the process).
+    static auto* anzeige = new test::EigeneAnzeige(1280, 1024);
+    (void)anzeige;
     auto r = tk::starten();
     ASSERT_TRUE(r) << r.error();
     at::thema_setzen();
     tk::rufen({"wm", "geometry", ".", "900x700+0+0"});
   }
-  void TearDown() override {
-    tk::beenden();
-    anzeige_.reset();
-  }
+  void TearDown() override { tk::beenden(); }
   static void zeigen(const std::string& w) {
     tk::rufen({"pack", w, "-fill", "x"});
     tk::rufen({"update"});
   }
-  std::unique_ptr<test::EigeneAnzeige> anzeige_;
 };
 
 std::vector<std::string> texte_der_reihe(const at::Tabelle& t, std::size_t spalte) {
@@ -157,7 +156,9 @@ TEST_F(Bausteine, TexteMitTclZeichenErscheinenWoertlich) {
     at::Marke marke(karte.inhalt(), text);
     at::Schalterzeile zeile(karte.inhalt(), text, false, text);
     at::Kennzahl kachel(karte.inhalt(), text, text, text);
-    at::Tabelle tabelle(karte.inhalt(), {text}, {Json::array({text})});
+    at::Spalte spalte(text);
+    spalte.minbreite = 300;
+    at::Tabelle tabelle(karte.inhalt(), {spalte}, {Json::array({text})});
     for (const auto& w : {knopf.pfad(), marke.pfad(), zeile.pfad(), kachel.pfad(), tabelle.pfad()})
       tk::rufen({"pack", w});
     zeigen(karte);
@@ -168,6 +169,7 @@ TEST_F(Bausteine, TexteMitTclZeichenErscheinenWoertlich) {
     bool in_tabelle = false;
     for (const auto& s : at::texte(tabelle.pfad())) in_tabelle |= s.text == text;
     EXPECT_TRUE(in_tabelle) << text;
+
     // Clicking and hovering run no part of the text.
     tk::rufen({"event", "generate", knopf.label(), "<Enter>"});
     tk::rufen({"event", "generate", zeile.text_label(), "<ButtonRelease-1>"});
@@ -246,6 +248,7 @@ TEST_F(Bausteine, SchalterReglerBalkenKachelUndPunkt) {
   EXPECT_EQ(tk::rufen({kachel.wert_label(), "cget", "-text"}), "1234567890");
   tk::rufen({"update"});
   EXPECT_EQ(tk::rufen({"winfo", "height", kachel.pfad()}), "104");
+
 
   punkt.setzen({}, "ok");
   EXPECT_EQ(tk::rufen({punkt.punkt(), "cget", "-foreground"}), at::farbe("tinte_matt"));
