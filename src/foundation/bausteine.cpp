@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -111,6 +112,7 @@ struct Knopf::Zustand {
   std::string rahmen, label, grund;
   Aktion befehl;
   bool gesperrt = false, drueber = false, gedrueckt = false;
+  std::optional<std::string> textfarbe;  // a caller's own, while enabled
 
   void zeichnen() const {
     std::string hg = grund, vg;
@@ -127,6 +129,7 @@ struct Knopf::Zustand {
         vg = farbe(gesperrt ? "tinte_matt" : "kerze");
         break;
     }
+    if (textfarbe && !gesperrt) vg = *textfarbe;
     const char* zeiger = gesperrt ? "arrow" : "hand2";
     tk::rufen({rahmen, "configure", "-background", hg, "-cursor", zeiger});
     tk::rufen({label, "configure", "-background", hg, "-foreground", vg, "-cursor", zeiger});
@@ -219,6 +222,17 @@ const std::string& Knopf::label() const { return z_->label; }
 void Knopf::ausloesen() {
   if (!z_->gesperrt && z_->befehl) z_->befehl();
 }
+
+void Knopf::farben_setzen(std::optional<std::string> rand_farbe, std::optional<std::string> text) {
+  if (rand_farbe) {
+    const std::string f = farbwert(*rand_farbe);
+    rufen({z_->rahmen, "configure", "-highlightbackground", f, "-highlightcolor", f});
+  }
+  if (text) z_->textfarbe = farbwert(*text);
+  z_->zeichnen();
+}
+
+void Knopf::breite_setzen(int pixel) { rufen({"grid", "columnconfigure", z_->rahmen, 0, "-minsize", pixel}); }
 
 Hauptknopf::Hauptknopf(const std::string& eltern, const std::string& text, Aktion befehl, bool klein,
                        Optionen optionen) {
@@ -764,10 +778,62 @@ Rollbereich::Rollbereich(const std::string& eltern, Optionen optionen) {
   tk::widget_binden(leinwand, "<Configure>", [leinwand, fenster](const tk::Argumente& a) {
     tk::rufen({leinwand, "itemconfigure", fenster, "-width", a.at(0)});
   }, {"%w"});
-  for (const auto& w : {leinwand, inhalt_}) {
-    tk::widget_binden(w, "<Button-4>", [leinwand] { tk::rufen({leinwand, "yview", "scroll", -3, "units"}); });
-    tk::widget_binden(w, "<Button-5>", [leinwand] { tk::rufen({leinwand, "yview", "scroll", 3, "units"}); });
+  rad_anmelden(leinwand, [leinwand](int schritt) {
+    const auto sicht = tk::als_liste(tk::rufen({leinwand, "yview"}));
+    if (sicht.size() != 2 || (std::stod(sicht[0]) <= 0.0 && std::stod(sicht[1]) >= 1.0)) return false;
+    tk::rufen({leinwand, "yview", "scroll", -3 * schritt / 120, "units"});
+    return true;
+  });
+}
+
+// ---------------------------------------------------------------- mouse wheel
+
+namespace {
+
+struct Radanmeldung {
+  std::map<std::string, std::function<bool(int)>> ziele;
+  std::uint64_t sitzung = 0;
+};
+Radanmeldung& rad() {
+  static Radanmeldung r;
+  return r;
+}
+
+void rad_verteilen(const std::string& unter_zeiger, int schritt) {
+  std::string w = unter_zeiger;
+  while (!w.empty()) {
+    if (auto it = rad().ziele.find(w); it != rad().ziele.end()) {
+      auto rollen = it->second;  // the handler may destroy widgets
+      if (rollen(schritt)) return;
+    }
+    const auto punkt = w.rfind('.');
+    w = punkt == std::string::npos || punkt == 0 ? (w == "." ? "" : ".") : w.substr(0, punkt);
   }
+}
+
+// Removes the registration when its widget goes.
+struct Radabmeldung {
+  std::string widget;
+  ~Radabmeldung() { rad().ziele.erase(widget); }
+};
+
+}  // namespace
+
+void rad_anmelden(const std::string& widget, std::function<bool(int schritt)> rollen) {
+  auto& r = rad();
+  if (r.sitzung != tk::sitzung()) {
+    r.ziele.clear();
+    r.sitzung = tk::sitzung();
+    for (const auto& [taste, schritt] : {std::pair{"<Button-4>", 120}, std::pair{"<Button-5>", -120}}) {
+      const int s = schritt;
+      const std::string name = tk::widget_befehl(".", [s](const tk::Argumente& a) { rad_verteilen(a.at(0), s); });
+      rufen({"bind", "all", taste, Wort::liste({name, "%W"})});
+    }
+  }
+  r.ziele[widget] = std::move(rollen);
+  auto abmeldung = std::make_shared<Radabmeldung>();
+  abmeldung->widget = widget;
+  tk::am_widget_halten(widget, std::move(abmeldung));
 }
 
 // ---------------------------------------------------------------- checks of built windows

@@ -59,6 +59,10 @@ class Knopf : public Baustein {
   const std::string& label() const;
   // Runs the action as a click would (not while locked).
   void ausloesen();
+  // Own border and text colours (palette names or "#rrggbb") instead of the kind's.
+  void farben_setzen(std::optional<std::string> rand, std::optional<std::string> text = {});
+  // A fixed minimum width in pixels (the text stays centred).
+  void breite_setzen(int pixel);
 
   struct Zustand;
 
@@ -228,6 +232,12 @@ class Ansichtskopf : public Baustein {
   std::string links_, titel_, beischrift_;
   std::optional<Hauptknopf> aktion_;
 };
+
+// The mouse wheel (X11's buttons 4 and 5, as steps of +120 up and -120 down)
+// goes to the nearest registered block at or above the widget under the
+// pointer whose handler takes it (returns true); one that has nothing to
+// scroll returns false and the wheel goes on upwards. Lives with the widget.
+void rad_anmelden(const std::string& widget, std::function<bool(int schritt)> rollen);
 
 // A vertically scrolling area (canvas, inner frame, thin scroll bar); content
 // goes into inhalt(). The wheel scrolls it while the pointer is over it.

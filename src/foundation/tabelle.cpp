@@ -348,8 +348,12 @@ Tabelle::Tabelle(const std::string& eltern, std::vector<Spalte> spalten, std::ve
                       z.o.auf_zeile(zeile);
                     }),
                     {"%y"});
-  tk::widget_binden(z.leinwand, "<Button-4>", mit([](Zustand& z, const tk::Argumente&) { z.rollen(-3); }));
-  tk::widget_binden(z.leinwand, "<Button-5>", mit([](Zustand& z, const tk::Argumente&) { z.rollen(3); }));
+  rad_anmelden(z.leinwand, [schwach](int schritt) {
+    auto z = schwach.lock();
+    if (!z || !z->leiste_sichtbar()) return false;
+    z->rollen(-3 * schritt / 120);
+    return true;
+  });
   rufen({z.leiste, "configure", "-command", tk::widget_befehl(z.leiste, mit([](Zustand& z, const tk::Argumente& a) {
                                                if (a.empty()) return;
                                                const long n = static_cast<long>(z.reihenfolge.size());

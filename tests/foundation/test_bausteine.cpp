@@ -139,6 +139,10 @@ TEST_F(Bausteine, TabelleMitTausendenZeilenZeichntNurWasZuSehenIst) {
   tk::rufen({"update"});
   tk::rufen({"event", "generate", t.koerper(), "<ButtonRelease-1>", "-x", 5, "-y", 34 * 2 + 5});
   EXPECT_EQ(geklickt.value("n", -1), 4999 - 12);
+  // The wheel scrolls the body by three rows.
+  tk::rufen({"event", "generate", t.koerper(), "<Button-5>", "-x", 5, "-y", 5});
+  tk::rufen({"event", "generate", t.koerper(), "<ButtonRelease-1>", "-x", 5, "-y", 34 * 2 + 5});
+  EXPECT_EQ(geklickt.value("n", -1), 4999 - 15);
   // Empty: the empty text instead of rows.
   t.zeilen_setzen({});
   tk::rufen({"update"});
