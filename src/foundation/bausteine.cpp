@@ -493,6 +493,12 @@ Schalterzeile::Schalterzeile(const std::string& eltern, const std::string& text,
     z.erklaerung = beschriftung(z.links, *erklaerung, "erklaertext", "tinte_matt");
     rufen({"pack", z.erklaerung, "-side", "top", "-fill", "x"});
   }
+  // In a narrow place the texts wrap and the row grows, rather than being cut.
+  tk::widget_binden(z.links, "<Configure>", [text = z.text, erklaerung = z.erklaerung](const tk::Argumente& a) {
+    const int breite = std::max(40, std::stoi(a.at(0)));
+    tk::rufen({text, "configure", "-wraplength", breite});
+    if (!erklaerung.empty()) tk::rufen({erklaerung, "configure", "-wraplength", breite});
+  }, {"%w"});
   z.schalter = rahmen(z.zeile, "Schalter", z.grund);
   rufen({z.schalter, "configure", "-takefocus", 1});
   z.leinwand = neuer_pfad(z.schalter);
@@ -661,9 +667,17 @@ Reglerzeile::Reglerzeile(const std::string& eltern, const std::string& text, dou
   rufen({"grid", z.text, "-row", 0, "-column", 0, "-sticky", "w", "-padx", Wort::liste({8, 12})});
   rufen({"grid", z.regler, "-row", 0, "-column", 1, "-sticky", "ew"});
   rufen({"grid", z.wertlabel, "-row", 0, "-column", 2, "-sticky", "e", "-padx", Wort::liste({12, 8})});
-  rufen({"grid", "columnconfigure", z.zeile, 0, "-minsize", 150 + 8 + 12});
-  rufen({"grid", "columnconfigure", z.zeile, 1, "-weight", 1});
-  rufen({"grid", "columnconfigure", z.zeile, 2, "-minsize", 96 + 12 + 8});
+  static constexpr int TEXT = 150 + 8 + 12, WERT = 96 + 12 + 8, REGLER_MIN = 60;
+  rufen({"grid", "columnconfigure", z.zeile, 0, "-minsize", TEXT});
+  rufen({"grid", "columnconfigure", z.zeile, 1, "-weight", 1, "-minsize", REGLER_MIN});
+  rufen({"grid", "columnconfigure", z.zeile, 2, "-minsize", WERT});
+  // In a row narrower than the fixed widths allow, the label gives way (and
+  // wraps) so that the slider keeps a usable length.
+  tk::widget_binden(z.zeile, "<Configure>", [zeile = z.zeile, text = z.text](const tk::Argumente& a) {
+    const int spalte = std::clamp(std::stoi(a.at(0)) - WERT - REGLER_MIN, 60, TEXT);
+    tk::rufen({"grid", "columnconfigure", zeile, 0, "-minsize", spalte});
+    tk::rufen({text, "configure", "-wraplength", spalte - 20});
+  }, {"%w"});
   fokusring(z.regler);
 
   std::weak_ptr<Zustand> schwach = z_;

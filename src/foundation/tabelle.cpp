@@ -292,10 +292,15 @@ Tabelle::Tabelle(const std::string& eltern, std::vector<Spalte> spalten, std::ve
   rufen({"pack", z.gitter, "-side", "top", "-fill", "both", "-expand", 1});
 
   const int innen = abstand("zelle_waagerecht");
+  const std::string kopfschrift = schrift("tabellenkopf").name;
   for (std::size_t i = 0; i < z.spalten.size(); ++i) {
     const auto& s = z.spalten[i];
+    // A column is never narrower than its title with the sort mark, so that a
+    // narrow window squeezes the cells, never the header.
+    const int kopfbreite =
+        std::stoi(rufen({"font", "measure", kopfschrift, versalien(s.titel) + " \u25BC"})) + innen;
     rufen({"grid", "columnconfigure", z.gitter, static_cast<int>(i), "-weight", std::max(0, s.gewicht), "-minsize",
-           std::max(0, s.minbreite), "-uniform", "spalten"});
+           std::max({0, s.minbreite, kopfbreite}), "-uniform", "spalten"});
     const std::string kopf = beschriftung(z.gitter, "", "tabellenkopf", "tinte_matt",
                                           {"-anchor", s.ist_zahl() ? "e" : "w"});
     rufen({"grid", kopf, "-row", 0, "-column", static_cast<int>(i), "-sticky", "nsew", "-padx",
