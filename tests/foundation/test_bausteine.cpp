@@ -263,6 +263,39 @@ TEST_F(Bausteine, SchalterReglerBalkenKachelUndPunkt) {
   EXPECT_FALSE(leer.kopfzeile().empty());
 }
 
+TEST_F(Bausteine, KopfLeerzustandUndTextknopf) {
+  at::Ansichtskopf kopf(".", "Titel", std::string(60, 'x') + " " + std::string(60, 'y'), "Aktion", [] {});
+  at::Zweitknopf rechts(kopf.pfad(), "Rechts");
+  kopf.rechts_anhaengen(rechts.pfad());
+  zeigen(kopf);
+  tk::rufen({"wm", "geometry", ".", "500x400"});
+  tk::rufen({"update"});
+  // The appended widget keeps its width; the caption wraps to what is left.
+  EXPECT_EQ(tk::rufen({"winfo", "width", rechts.pfad()}), tk::rufen({"winfo", "reqwidth", rechts.pfad()}));
+  EXPECT_GT(std::stoi(tk::rufen({kopf.beischrift_label(), "cget", "-wraplength"})), 40);
+  EXPECT_TRUE(at::abgeschnittene_texte(kopf.pfad()).empty());
+  tk::rufen({"destroy", kopf.pfad()});
+
+  const std::string leer = at::leer_zustand(".", "Nichts da", "Tu etwas", "\u00B7", "Los", [] {});
+  zeigen(leer);
+  const auto kinder = tk::als_liste(tk::rufen({"winfo", "children", leer}));
+  ASSERT_EQ(kinder.size(), 4u);
+  EXPECT_EQ(tk::rufen({kinder[0], "cget", "-text"}), "\u00B7");
+  EXPECT_EQ(tk::rufen({kinder[1], "cget", "-text"}), "Nichts da");
+  EXPECT_EQ(tk::rufen({kinder[2], "cget", "-text"}), "Tu etwas");
+  EXPECT_EQ(tk::rufen({"winfo", "class", kinder[3]}), "Zweitknopf");
+  EXPECT_EQ(at::anzahl_klasse(".", "Zweitknopf"), 1);
+
+  at::Textknopf text(".", "Alle ansehen", [] {});
+  zeigen(text);
+  const int gemessen = std::stoi(tk::rufen({"font", "measure", at::schrift("knopf").name, "Alle ansehen"}));
+  EXPECT_EQ(std::stoi(tk::rufen({"winfo", "reqwidth", text.pfad()})), gemessen + 16);
+  tk::rufen({"event", "generate", text.label(), "<Enter>"});
+  EXPECT_EQ(tk::rufen({"font", "configure", tk::rufen({text.label(), "cget", "-font"}), "-underline"}), "1");
+  tk::rufen({"event", "generate", text.label(), "<Leave>"});
+  EXPECT_EQ(tk::rufen({text.label(), "cget", "-font"}), at::schrift("knopf").name);
+}
+
 TEST_F(Bausteine, KnopfReagiertAufTastenUndNichtGesperrt) {
   int geklickt = 0;
   at::Hauptknopf knopf(".", "Los", [&] { ++geklickt; });
