@@ -36,10 +36,6 @@ std::string rahmen(const std::string& eltern, const char* klasse, const std::str
   return p;
 }
 
-// A 1 px line drawn as Tk's highlight ring, in the given colour whether focused or not.
-Worte rand(int breite, const std::string& farbe_rand) {
-  return {"-highlightthickness", breite, "-highlightbackground", farbe_rand, "-highlightcolor", farbe_rand};
-}
 
 int zeichenzahl(std::string_view text) {
   return static_cast<int>(std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
@@ -70,6 +66,53 @@ std::string eigene_schrift(const std::string& name, std::string_view familie, in
 }
 
 double begrenzt(double x, double von, double bis) { return std::clamp(x, std::min(von, bis), std::max(von, bis)); }
+
+// Tk's frames are square: a block with rounded corners keeps its frame in the
+// parent's colour and draws its face on a canvas laid under its children.
+struct Rundgrund {
+  std::string leinwand;
+  int radius = 0;
+  std::string fuellung, rand;  // rand empty: no border
+  int randbreite = 0;
+  std::string kante;  // the light top edge of a card, or empty
+
+  void zeichnen() const {
+    const int w = std::stoi(tk::rufen({"winfo", "width", leinwand}));
+    const int h = std::stoi(tk::rufen({"winfo", "height", leinwand}));
+    tk::rufen({leinwand, "delete", "all"});
+    if (w < 2 || h < 2) return;
+    const double d = randbreite / 2.0;
+    const double x1 = d, y1 = d, x2 = w - 1 - d, y2 = h - 1 - d;
+    const double r = std::min<double>({static_cast<double>(radius), (x2 - x1) / 2, (y2 - y1) / 2});
+    const Worte punkte{x1 + r, y1, x1 + r, y1, x2 - r, y1, x2 - r, y1, x2, y1, x2, y1 + r, x2, y1 + r, x2, y2 - r,
+                       x2, y2 - r, x2, y2, x2 - r, y2, x2 - r, y2, x1 + r, y2, x1 + r, y2, x1, y2, x1, y2 - r,
+                       x1, y2 - r, x1, y1 + r, x1, y1 + r, x1, y1};
+    Worte polygon{leinwand, "create", "polygon"};
+    polygon.insert(polygon.end(), punkte.begin(), punkte.end());
+    polygon.insert(polygon.end(), {"-smooth", 1, "-fill", fuellung, "-outline", randbreite > 0 ? rand : std::string(),
+                                   "-width", std::max(1, randbreite)});
+    tk::rufen(polygon);
+    if (!kante.empty()) tk::rufen({leinwand, "create", "line", radius, 0, w - radius, 0, "-fill", kante});
+  }
+};
+
+std::shared_ptr<Rundgrund> rund_hinterlegen(const std::string& rahmen_pfad, int radius, const std::string& fuellung,
+                                            const std::string& rand_farbe = "", int randbreite = 0,
+                                            const std::string& kante = "") {
+  auto g = std::make_shared<Rundgrund>();
+  g->leinwand = neuer_pfad(rahmen_pfad);
+  g->radius = radius, g->fuellung = fuellung, g->rand = rand_farbe, g->randbreite = randbreite, g->kante = kante;
+  tk::rufen({"canvas", g->leinwand, "-background", hintergrund(rahmen_pfad), "-borderwidth", 0, "-highlightthickness",
+             0, "-width", 1, "-height", 1});
+  tk::rufen({"place", g->leinwand, "-x", 0, "-y", 0, "-relwidth", 1, "-relheight", 1});
+  tk::rufen({"lower", g->leinwand});
+  std::weak_ptr<Rundgrund> schwach = g;
+  tk::widget_binden(g->leinwand, "<Configure>", [schwach] {
+    if (auto g = schwach.lock()) g->zeichnen();
+  });
+  tk::am_widget_halten(g->leinwand, g);
+  return g;
+}
 
 }  // namespace
 
@@ -110,8 +153,10 @@ void fokusring(const std::string& widget) {
 struct Knopf::Zustand {
   enum class Art { haupt, zweit, text } art;
   std::string rahmen, label, grund;
+  std::shared_ptr<Rundgrund> flaeche;
   Aktion befehl;
-  bool gesperrt = false, drueber = false, gedrueckt = false;
+  bool gesperrt = false, drueber = false, gedrueckt = false, fokus = false;
+  std::string randfarbe;  // of the outlined button
   std::optional<std::string> textfarbe;  // a caller's own, while enabled
 
   void zeichnen() const {
@@ -131,7 +176,12 @@ struct Knopf::Zustand {
     }
     if (textfarbe && !gesperrt) vg = *textfarbe;
     const char* zeiger = gesperrt ? "arrow" : "hand2";
-    tk::rufen({rahmen, "configure", "-background", hg, "-cursor", zeiger});
+    // The focus ring is drawn on the face, so the button keeps its size.
+    flaeche->fuellung = hg;
+    flaeche->rand = fokus ? farbe("kerze") : randfarbe;
+    flaeche->randbreite = fokus ? mass("fokusring") : randfarbe.empty() ? 0 : 1;
+    flaeche->zeichnen();
+    for (const auto& w : {rahmen, flaeche->leinwand}) tk::rufen({w, "configure", "-cursor", zeiger});
     tk::rufen({label, "configure", "-background", hg, "-foreground", vg, "-cursor", zeiger});
     if (art == Art::text)
       tk::rufen({label, "configure", "-font",
@@ -150,17 +200,17 @@ std::shared_ptr<Knopf::Zustand> knopf_bauen(Knopf::Zustand::Art art, const char*
   z->befehl = std::move(befehl);
   z->grund = hintergrund(eltern);
   z->rahmen = rahmen(eltern, klasse, z->grund);
-  const int randbreite = art == Knopf::Zustand::Art::zweit ? 1 : 0;
-  Worte aussen = rand(randbreite, farbe("achse"));
-  aussen.insert(aussen.end(), {"-takefocus", 1});
-  konfigurieren(z->rahmen, aussen);
-  const int innen = art == Knopf::Zustand::Art::text ? 0 : abstand("knopf_innen");
-  z->label = beschriftung(z->rahmen, text, "knopf", "tinte", {"-padx", innen, "-anchor", "center"});
-  rufen({"grid", z->label, "-row", 0, "-column", 0, "-sticky", "nsew"});
-  rufen({"grid", "rowconfigure", z->rahmen, 0, "-weight", 1, "-minsize", hoehe - 2 * randbreite});
-  rufen({"grid", "columnconfigure", z->rahmen, 0, "-weight", 1});
+  rufen({z->rahmen, "configure", "-takefocus", 1});
+  if (art == Knopf::Zustand::Art::zweit) z->randfarbe = farbe("achse");
   konfigurieren(z->rahmen, std::move(optionen));
   z->grund = hintergrund(z->rahmen);  // the parent's, unless the caller gave one
+  z->flaeche = rund_hinterlegen(z->rahmen, radius("knopf"), z->grund);
+  // The label stays clear of the rounded corners: the inner spacing lies around it.
+  const int innen = art == Knopf::Zustand::Art::text ? 0 : abstand("knopf_innen");
+  z->label = beschriftung(z->rahmen, text, "knopf", "tinte", {"-anchor", "center"});
+  rufen({"grid", z->label, "-row", 0, "-column", 0, "-padx", innen});
+  rufen({"grid", "rowconfigure", z->rahmen, 0, "-weight", 1, "-minsize", hoehe});
+  rufen({"grid", "columnconfigure", z->rahmen, 0, "-weight", 1});
 
   std::weak_ptr<Knopf::Zustand> schwach = z;
   const auto mit = [schwach](auto fn) {
@@ -168,7 +218,7 @@ std::shared_ptr<Knopf::Zustand> knopf_bauen(Knopf::Zustand::Art art, const char*
       if (auto z = schwach.lock()) fn(*z, a);
     };
   };
-  for (const auto& w : {z->rahmen, z->label}) {
+  for (const auto& w : {z->rahmen, z->label, z->flaeche->leinwand}) {
     tk::widget_binden(w, "<Enter>", mit([](Knopf::Zustand& z, const tk::Argumente&) {
                         z.drueber = true;
                         z.zeichnen();
@@ -191,7 +241,8 @@ std::shared_ptr<Knopf::Zustand> knopf_bauen(Knopf::Zustand::Art art, const char*
           if (!tk::aktiv() || tk::rufen({"winfo", "exists", z.rahmen}) != "1") return;
           z.zeichnen();
           const std::string unter = tk::rufen({"winfo", "containing", a.at(0), a.at(1)});
-          if (war && !z.gesperrt && (unter == z.rahmen || unter == z.label) && z.befehl) z.befehl();
+          const bool drin = unter == z.rahmen || unter == z.label || unter == z.flaeche->leinwand;
+          if (war && !z.gesperrt && drin && z.befehl) z.befehl();
         }),
         {"%X", "%Y"});
   }
@@ -199,8 +250,15 @@ std::shared_ptr<Knopf::Zustand> knopf_bauen(Knopf::Zustand::Art art, const char*
     tk::widget_binden(z->rahmen, taste, mit([](Knopf::Zustand& z, const tk::Argumente&) {
                         if (!z.gesperrt && z.befehl) z.befehl();
                       }));
+  tk::widget_binden(z->rahmen, "<FocusIn>", mit([](Knopf::Zustand& z, const tk::Argumente&) {
+                      z.fokus = true;
+                      z.zeichnen();
+                    }));
+  tk::widget_binden(z->rahmen, "<FocusOut>", mit([](Knopf::Zustand& z, const tk::Argumente&) {
+                      z.fokus = false;
+                      z.zeichnen();
+                    }));
   tk::am_widget_halten(z->rahmen, z);
-  fokusring(z->rahmen);
   z->zeichnen();
   return z;
 }
@@ -224,10 +282,7 @@ void Knopf::ausloesen() {
 }
 
 void Knopf::farben_setzen(std::optional<std::string> rand_farbe, std::optional<std::string> text) {
-  if (rand_farbe) {
-    const std::string f = farbwert(*rand_farbe);
-    rufen({z_->rahmen, "configure", "-highlightbackground", f, "-highlightcolor", f});
-  }
+  if (rand_farbe) z_->randfarbe = farbwert(*rand_farbe);
   if (text) z_->textfarbe = farbwert(*text);
   z_->zeichnen();
 }
@@ -276,17 +331,12 @@ void Textknopf::beschriften(const std::string& text) {
 
 Karte::Karte(const std::string& eltern, std::optional<std::string> titel, const std::string& nebenaktion,
              Aktion befehl, Optionen optionen) {
-  pfad_ = rahmen(eltern, "Karte", farbe("holz_karte"));
-  konfigurieren(pfad_, rand(1, farbe("linie")));
-  konfigurieren(pfad_, std::move(optionen));
-  const int r = radius("karte");
+  const std::string fuellung = karten_grund(eltern, "Karte", optionen);
   // The light top edge stops short of the rounded corners.
-  const std::string kante = neuer_pfad(pfad_);
-  rufen({"frame", kante, "-background", farbe("kante_licht"), "-height", 1, "-borderwidth", 0, "-highlightthickness", 0});
-  rufen({"place", kante, "-x", r, "-y", 0, "-relwidth", 1, "-width", -2 * r, "-height", 1});
+  rund_hinterlegen(pfad_, radius("karte"), fuellung, farbe("linie"), 1, farbe("kante_licht"));
   const int innen = abstand("karte_innen");
   if (titel) {
-    kopfzeile_ = rahmen(pfad_, "Kopfzeile", hintergrund(pfad_));
+    kopfzeile_ = rahmen(pfad_, "Kopfzeile", fuellung);
     rufen({"pack", kopfzeile_, "-side", "top", "-fill", "x", "-padx", innen, "-pady",
            Wort::liste({innen, abstand("ueberschrift_inhalt")})});
     titel_label_ = beschriftung(kopfzeile_, *titel, "kartenueberschrift", "tinte");
@@ -296,11 +346,21 @@ Karte::Karte(const std::string& eltern, std::optional<std::string> titel, const 
     }
     rufen({"pack", titel_label_, "-side", "left", "-fill", "x", "-expand", 1});
   }
-  inhalt_ = rahmen(pfad_, "Karteninhalt", hintergrund(pfad_));
+  inhalt_ = rahmen(pfad_, "Karteninhalt", fuellung);
   const bool mit_titel = titel && !titel->empty();
   rufen({"pack", inhalt_, "-side", "top", "-fill", "both", "-expand", 1, "-padx", innen, "-pady",
          Wort::liste({mit_titel ? 0 : innen, innen})});
-  rufen({"raise", kante});
+}
+
+// The frame of a card or tile in the parent's colour; its face colour is
+// holz_karte or the background a caller passes.
+std::string Baustein::karten_grund(const std::string& eltern, const char* klasse, Optionen& optionen) {
+  const std::string grund = hintergrund(eltern);
+  pfad_ = rahmen(eltern, klasse, farbe("holz_karte"));
+  konfigurieren(pfad_, std::move(optionen));
+  const std::string fuellung = hintergrund(pfad_);
+  rufen({pfad_, "configure", "-background", grund});
+  return fuellung;
 }
 
 void Karte::titel_setzen(const std::string& text) {
@@ -309,13 +369,13 @@ void Karte::titel_setzen(const std::string& text) {
 
 Kennzahl::Kennzahl(const std::string& eltern, const std::string& titel, const std::string& wert,
                    const std::string& zusatz, std::optional<std::string> farbe_wert, Optionen optionen) {
-  pfad_ = rahmen(eltern, "Kennzahl", farbe("holz_karte"));
-  konfigurieren(pfad_, rand(1, farbe("linie")));
-  konfigurieren(pfad_, std::move(optionen));
+  const std::string fuellung = karten_grund(eltern, "Kennzahl", optionen);
+  rund_hinterlegen(pfad_, radius("karte"), fuellung, farbe("linie"), 1);
   const int innen = abstand("karte_innen");
-  titel_ = beschriftung(pfad_, versalien(titel), "kachelbeschriftung", "tinte_matt");
-  wert_ = beschriftung(pfad_, wert, "kachelzahl", farbe_wert.value_or("tinte"));
-  zusatz_ = beschriftung(pfad_, zusatz, "erklaertext", "tinte_matt");
+  const Worte auf_karte{"-background", fuellung};
+  titel_ = beschriftung(pfad_, versalien(titel), "kachelbeschriftung", "tinte_matt", auf_karte);
+  wert_ = beschriftung(pfad_, wert, "kachelzahl", farbe_wert.value_or("tinte"), auf_karte);
+  zusatz_ = beschriftung(pfad_, zusatz, "erklaertext", "tinte_matt", auf_karte);
   // Fixed rows: caption 14 + 15 + 2, value 38, extra line 2 + 16 + 14, so that
   // the tile is kachel_hoehe high with its border whatever it shows.
   struct Reihe {
@@ -323,7 +383,7 @@ Kennzahl::Kennzahl(const std::string& eltern, const std::string& titel, const st
     int oben, hoehe, unten;
   };
   const Reihe reihen[] = {{titel_, 14, 15, 2}, {wert_, 0, zeilenhoehe("kachelzahl"), 0}, {zusatz_, 2, 16, 14}};
-  int summe = 2;
+  int summe = 0;
   for (int i = 0; i < 3; ++i) {
     const auto& r = reihen[i];
     rufen({"grid", r.w, "-row", i, "-column", 0, "-sticky", "ew", "-padx", innen, "-pady", Wort::liste({r.oben, r.unten})});
@@ -353,28 +413,31 @@ Marke::Marke(const std::string& eltern, const std::string& text, std::optional<s
              bool gefuellt, Optionen optionen)
     : gefuellt_(gefuellt) {
   const std::string ton = farbwert(farbe_marke.value_or("tinte_matt"));
-  const std::string grund = gefuellt ? ton : hintergrund(eltern);
-  pfad_ = rahmen(eltern, "Marke", grund);
-  konfigurieren(pfad_, rand(gefuellt ? 0 : 1, ton));
-  label_ = beschriftung(pfad_, "  " + text + "  ", "marke", gefuellt ? farbe("holz_tief") : ton,
-                        {"-anchor", "center"});
-  rufen({"grid", label_, "-row", 0, "-column", 0, "-sticky", "nsew"});
-  rufen({"grid", "rowconfigure", pfad_, 0, "-minsize", gefuellt ? 20 : 18});
+  pfad_ = rahmen(eltern, "Marke", hintergrund(eltern));
   konfigurieren(pfad_, std::move(optionen));
+  const std::string grund = gefuellt ? ton : hintergrund(pfad_);
+  auto flaeche = rund_hinterlegen(pfad_, radius("marke"), grund, gefuellt ? "" : ton, gefuellt ? 0 : 1);
+  flaeche_ = flaeche;
+  label_ = beschriftung(pfad_, "  " + text + "  ", "marke", gefuellt ? farbe("holz_tief") : ton,
+                        {"-anchor", "center", "-background", grund});
+  rufen({"grid", label_, "-row", 0, "-column", 0, "-padx", 2});
+  rufen({"grid", "rowconfigure", pfad_, 0, "-minsize", 20});
 }
 
 void Marke::setzen(const std::string& text, std::optional<std::string> farbe_marke) {
   rufen({label_, "configure", "-text", "  " + text + "  "});
   if (!farbe_marke) return;
   const std::string ton = farbwert(*farbe_marke);
+  auto flaeche = std::static_pointer_cast<Rundgrund>(flaeche_);
   if (gefuellt_) {
     // A filled tag takes the colour as its fill; its text stays dark.
-    rufen({pfad_, "configure", "-background", ton});
+    flaeche->fuellung = ton;
     rufen({label_, "configure", "-background", ton});
   } else {
+    flaeche->rand = ton;
     rufen({label_, "configure", "-foreground", ton});
-    konfigurieren(pfad_, rand(1, ton));
   }
+  flaeche->zeichnen();
 }
 
 Balken::Balken(const std::string& eltern, std::optional<double> anteil, std::optional<std::string> farbe_balken,

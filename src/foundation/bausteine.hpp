@@ -32,6 +32,7 @@ class Baustein {
  protected:
   Baustein() = default;
   explicit Baustein(std::string pfad) : pfad_(std::move(pfad)) {}
+  std::string karten_grund(const std::string& eltern, const char* klasse, Optionen& optionen);
   std::string pfad_;
 };
 
@@ -135,6 +136,7 @@ class Marke : public Baustein {
  private:
   std::string label_;
   bool gefuellt_ = false;
+  std::shared_ptr<void> flaeche_;
 };
 
 class Balken : public Baustein {

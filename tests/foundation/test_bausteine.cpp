@@ -304,12 +304,19 @@ TEST_F(Bausteine, KnopfReagiertAufTastenUndNichtGesperrt) {
   tk::rufen({"update"});
   tk::rufen({"event", "generate", knopf.pfad(), "<KeyPress-Return>"});
   EXPECT_EQ(geklickt, 1);
-  EXPECT_EQ(tk::rufen({knopf.pfad(), "cget", "-highlightthickness"}), "2");
+  // The face (the canvas under the label) carries the focus ring and the fill.
+  std::string flaeche;
+  for (const auto& k : tk::als_liste(tk::rufen({"winfo", "children", knopf.pfad()})))
+    if (tk::rufen({"winfo", "class", k}) == "Canvas") flaeche = k;
+  ASSERT_FALSE(flaeche.empty());
+  const auto form = [&](const char* option) { return tk::rufen({flaeche, "itemcget", "all", option}); };
+  EXPECT_EQ(form("-outline"), at::farbe("kerze"));
+  EXPECT_EQ(form("-width"), "2.0");
   knopf.sperren(true, "Gesperrt");
   tk::rufen({"event", "generate", knopf.pfad(), "<KeyPress-Return>"});
   knopf.ausloesen();
   EXPECT_EQ(geklickt, 1);
-  EXPECT_EQ(tk::rufen({knopf.pfad(), "cget", "-background"}), at::farbe("achse"));
+  EXPECT_EQ(form("-fill"), at::farbe("achse"));
   EXPECT_EQ(knopf.text(), "Gesperrt");
 }
 
