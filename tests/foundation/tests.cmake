@@ -21,3 +21,8 @@ add_test(NAME app_theme.selbstpruefung COMMAND ${CMAKE_COMMAND}
   -P ${CMAKE_CURRENT_SOURCE_DIR}/support/selbsttest_mit_anzeige.cmake)
 set_tests_properties(app_theme.selbstpruefung PROPERTIES LABELS "foundation;selbsttest" TIMEOUT 120
   PASS_REGULAR_EXPRESSION "Selbstpruefung BESTANDEN" FAIL_REGULAR_EXPRESSION "FEHLER")
+
+# The catalog against the sources of this tree: ends 1 on a key the sources ask
+# for but the catalog lacks, or on a key with an empty language.
+add_test(NAME sprache.pruefen COMMAND $<TARGET_FILE:quarn-dev> sprache --pruefen)
+set_tests_properties(sprache.pruefen PROPERTIES LABELS foundation)
