@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -249,7 +250,7 @@ std::expected<Json, std::string> fremde_json_datei(const fs::path& datei) {
 Codex::Codex(std::optional<fs::path> data_dir, bool bauen_wenn_fehlt)
     : datenverz_(data_dir ? *data_dir : pfade::daten_dir()), d_(std::make_unique<Daten>()) {
   const fs::path datei = datenverz_ / KOMPENDIUMSDATEI;
-  std::string lesefehler;
+  std::string& lesefehler = lesefehler_;
   std::error_code ec;
   if (fs::exists(datei, ec)) {
     auto gelesen = fremde_json_datei(datei);
@@ -573,7 +574,17 @@ std::shared_ptr<const Codex> gemeinsam(std::optional<fs::path> datenverz, bool b
   // Two threads that miss together both build; the later store wins.
   auto neu = std::make_shared<const Codex>(voll, bauen_wenn_fehlt);
   std::lock_guard sperre(ablage_sperre());
-  ablage()[schluessel_] = Ablage{stempel, neu};
+  Ablage& platz = ablage()[schluessel_];
+  // A damaged file (a half-copied one, a hand edit gone wrong) must not take away a
+  // compendium that worked: the earlier instance stays until a readable file comes.
+  if (!neu->lesefehler().empty() && platz.codex && platz.codex->verfuegbar()) {
+    if (platz.stempel != stempel)
+      std::cout << fmt::format("codex: {} - das bisher geladene Kompendium bleibt in Gebrauch.", neu->lesefehler())
+                << std::endl;
+    platz.stempel = stempel;
+    return platz.codex;
+  }
+  platz = Ablage{stempel, neu};
   return neu;
 }
 

@@ -99,6 +99,8 @@ class Codex {
   const Json& db() const { return db_; }
   // "kompendium", "frisch gebaut", "nicht verfuegbar" or "nicht verfuegbar (<why>)".
   const std::string& quelle() const { return quelle_; }
+  // Why an existing codex.json could not be used (damaged, not an object); empty otherwise.
+  const std::string& lesefehler() const { return lesefehler_; }
 
   bool verfuegbar() const;
   // Every area with entries: the known ones in table order, then others as they first appear.
@@ -123,12 +125,14 @@ class Codex {
   fs::path datenverz_;
   Json db_;
   std::string quelle_;
+  std::string lesefehler_;
   std::unique_ptr<Daten> d_;
 };
 
 // The process-wide shared instance for a data folder (the writable one when absent),
 // made anew when codex.json's modification time changes. Safe from any thread; with
 // bauen_wenn_fehlt off a missing file gives an unavailable instance, never a build.
+// A damaged new file leaves a working earlier instance in place (and says so once).
 std::shared_ptr<const Codex> gemeinsam(std::optional<fs::path> datenverz = std::nullopt,
                                        bool bauen_wenn_fehlt = false);
 

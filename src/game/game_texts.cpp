@@ -690,7 +690,7 @@ std::vector<fs::path> bibliotheken() {
   }
   const auto ordner = steam ? lokal(*steam) : std::nullopt;
   if (!ordner) return aus;
-  aus.push_back(*ordner);
+  aus.push_back(ordner->lexically_normal());
   if (const auto text = speicher::lesen(*ordner / "steamapps" / "libraryfolders.vdf"))
     for (const auto& p : _vdf_pfade(json_io::utf8_bereinigt(*text)))
       if (const auto l = lokal(p); l && std::find(aus.begin(), aus.end(), l->lexically_normal()) == aus.end())

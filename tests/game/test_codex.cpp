@@ -282,6 +282,18 @@ TEST(Codex, GemeinsamJeOrdnerUndAenderungszeit) {
   EXPECT_NE(c, b);
   EXPECT_NE(c, a);
   EXPECT_EQ(codex::gemeinsam(ordner), c);
+  // A damaged new file keeps the working instance and says why.
+  test::schreiben(ordner / "codex.json", "{\"eintraege\": [");
+  zeit_setzen(ordner / "codex.json", 1'700'000'200);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(codex::gemeinsam(ordner), c);
+  EXPECT_EQ(codex::gemeinsam(ordner), c);
+  const std::string meldung = testing::internal::GetCapturedStdout();
+  EXPECT_NE(meldung.find("codex: codex.json nicht lesbar: "), std::string::npos) << meldung;
+  EXPECT_EQ(meldung.find("bleibt in Gebrauch", meldung.find("bleibt in Gebrauch") + 1), std::string::npos);
+  test::schreiben(ordner / "codex.json", json_io::text(kleines_kompendium(), 1));
+  zeit_setzen(ordner / "codex.json", 1'700'000'300);
+  EXPECT_NE(codex::gemeinsam(ordner), c);
   // Removing the file gives an unavailable instance.
   fs::remove(ordner / "codex.json");
   EXPECT_FALSE(codex::gemeinsam(ordner)->verfuegbar());
