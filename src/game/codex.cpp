@@ -1,7 +1,9 @@
 #include "game/codex.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -10,7 +12,6 @@
 #include <fmt/format.h>
 
 #include "foundation/pfade.hpp"
-#include "foundation/speicher.hpp"
 #include "foundation/textform.hpp"
 #include "foundation/textvergleich.hpp"
 #include "game/savefile.hpp"
@@ -228,13 +229,16 @@ std::string kamelform(std::string_view text) {
 }
 
 std::expected<Json, std::string> fremde_json_datei(const fs::path& datei) {
-  const auto roh = speicher::lesen_mit_fehler(datei);
-  if (!roh) return std::unexpected(std::error_code(roh.error(), std::generic_category()).message());
-  std::string_view text = *roh;
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  const std::string sauber = json_io::utf8_bereinigt(text);
+  // Parsed straight from a buffered stream: the whole text never sits in memory beside
+  // the document. The parser skips a byte-order mark and rejects invalid UTF-8.
+  std::ifstream ein(datei, std::ios::binary);
+  if (!ein) {
+    std::error_code ec;
+    if (fs::is_directory(datei, ec)) return std::unexpected(std::string("ist ein Ordner"));
+    return std::unexpected(std::error_code(errno, std::generic_category()).message());
+  }
   try {
-    return Json::parse(sauber, [](int tiefe, Json::parse_event_t ereignis, Json&) {
+    return Json::parse(ein, [](int tiefe, Json::parse_event_t ereignis, Json&) {
       if (tiefe > MAX_TIEFE && (ereignis == Json::parse_event_t::object_start ||
                                 ereignis == Json::parse_event_t::array_start))
         throw std::length_error(fmt::format("mehr als {} Ebenen verschachtelt", MAX_TIEFE));

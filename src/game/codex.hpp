@@ -137,8 +137,8 @@ std::shared_ptr<const Codex> gemeinsam(std::optional<fs::path> datenverz = std::
                                        bool bauen_wenn_fehlt = false);
 
 // A JSON file from outside (the compendium, the game's locale files, the text cache):
-// a leading byte-order mark skipped, invalid UTF-8 replaced, nesting capped at
-// json_io's depth; an error text saying what is wrong otherwise.
+// a leading byte-order mark skipped, nesting capped; an error text saying what is
+// wrong otherwise (unreadable, not JSON, invalid UTF-8, nested too deep).
 std::expected<Json, std::string> fremde_json_datei(const fs::path& datei);
 
 }  // namespace qv::codex

@@ -222,6 +222,7 @@ TEST(Codex, KaputteDateiMachtNichtVerfuegbar) {
       {"abgeschnitten", json_io::text(kleines_kompendium(), 1).substr(0, 300), true},
       {"verschachtelt", "{\"eintraege\": " + tief + "}", true},
       {"liste", "[1, 2, 3]", true},
+      {"kein_utf8", "{\"eintraege\": [{\"slug\": \"\xff\", \"bereich\": \"typ\"}]}", true},
       {"leer", "{\"eintraege\": []}", false},
       {"falsche_typen", "{\"eintraege\": \"x\"}", false},
   };
@@ -244,6 +245,10 @@ TEST(Codex, KaputteDateiMachtNichtVerfuegbar) {
   EXPECT_TRUE(c.verfuegbar());
   EXPECT_EQ((*c.aufloesen("obj_slotDmg"))["slug"], "damage");
   EXPECT_EQ(Codex(test::neuer_ordner("ohne"), false).quelle(), "nicht verfuegbar");
+  // A byte-order mark in front is no damage.
+  const fs::path mit_bom = test::neuer_ordner("bom");
+  test::schreiben(mit_bom / "codex.json", "\xEF\xBB\xBF" + json_io::text(kleines_kompendium(), 1));
+  EXPECT_TRUE(Codex(mit_bom, false).verfuegbar());
 }
 
 TEST(Codex, BauenWennFehltNutztDenBauer) {
