@@ -349,6 +349,21 @@ TEST_F(Update, TauschskriptZeilenSindGequotetUndWartenAufDieProzessnummer) {
 namespace qv {
 namespace {
 
+TEST_F(Update, HauptfensterRaeumtBeimStartAllesAusserAltWeg) {
+  const fs::path standard = update::ablage_standard();
+  test::schreiben(standard / "alt" / "QuarnVidezar", "vorher");
+  test::schreiben(standard / "data" / "items.json", "[1]");
+  test::schreiben(standard / "auftrag.json", "{}");
+  test::schreiben(standard / "tausch.sh", "exit 0");
+  // A refused command line ends the entry after the clean-up, without a window.
+  const auto lauf = test::ausfuehren({test::programm("QuarnVidezar").string(), "--unbekannt"});
+  EXPECT_EQ(lauf.code, 2) << lauf.ausgabe;
+  std::vector<std::string> rest;
+  for (const auto& e : fs::directory_iterator(standard)) rest.push_back(e.path().filename());
+  EXPECT_EQ(rest, std::vector<std::string>{"alt"});
+  EXPECT_EQ(test::lesen(standard / "alt" / "QuarnVidezar"), "vorher");
+}
+
 TEST_F(Update, MetaWirdNachSechsStundenNeuGeholtUndNurInErwarteterFormGespeichert) {
   seiten["/api/meta.php"] = R"({"fassungen": {"feedfacecafebeef": [{"gruppe": "Feuer", "siege": 3, "durchgaenge": 5}]}, "stand": "2026-07-01T10:00:00"})";
   Json m = update::meta_holen();
