@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -16,6 +15,7 @@
 #include "foundation/speicher.hpp"
 #include "foundation/textform.hpp"
 #include "foundation/textvergleich.hpp"
+#include "foundation/zeit.hpp"
 #include "game/codex.hpp"
 #include "game/game_texts.hpp"
 
@@ -664,15 +664,6 @@ Json statistik(const std::vector<Json>& eintraege) {
   return s;
 }
 
-std::string jetzt_iso() {
-  const std::time_t t = std::time(nullptr);
-  std::tm lokal{};
-  localtime_r(&t, &lokal);
-  char puffer[32];
-  std::strftime(puffer, sizeof puffer, "%Y-%m-%dT%H:%M:%S", &lokal);
-  return puffer;
-}
-
 fs::path ordner(const std::optional<fs::path>& datenverz) { return datenverz ? *datenverz : pfade::daten_dir(); }
 
 void schreiben(const fs::path& ziel, const Json& wert) {
@@ -744,7 +735,7 @@ Json bauen(const std::optional<fs::path>& datenverz, const Bauoptionen& optionen
   Json kategorien = Json::object();
   for (const auto& [k, v] : roh->items()) kategorien[k] = v.is_array() ? v.size() : 0;
   Json doc = Json::object();
-  doc["erzeugt"] = optionen.erzeugt.value_or(jetzt_iso());
+  doc["erzeugt"] = optionen.erzeugt ? *optionen.erzeugt : zeit::iso_lokal();
   doc["quellen"] = Json{{"extern",
                          {{"items", items.size()},
                           {"codex_roh", kategorien},
