@@ -246,6 +246,11 @@ TEST(CodexWerkzeug, BefehleUndSollzahlen) {
   EXPECT_EQ(unbekannt.code, 2);
   EXPECT_EQ(unbekannt.text, "Unbekannter Befehl: backen\nBekannt: bericht, bauen, optionen, sprites\n");
   EXPECT_TRUE(werkzeug({"sprites"}, d).text.starts_with("0 Sprites geladen, "));
+  // Without sources nothing can be built: one line and 1.
+  const Ausgabe leer = werkzeug({"bericht"}, test::neuer_ordner("leer"));
+  EXPECT_EQ(leer.code, 1);
+  EXPECT_TRUE(leer.text.starts_with("Kompendium nicht verfuegbar: Kompendium nicht ladbar (")) << leer.text;
+  EXPECT_NE(leer.text.find("codex_roh.json fehlt"), std::string::npos) << leer.text;
 
   // One consumable fewer in both sources.
   Json roh = *json_io::lesen(d / "codex_roh.json");
