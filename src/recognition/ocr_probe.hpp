@@ -32,6 +32,9 @@ inline constexpr std::string_view ALPHABET_MEHRFACH = "0123456789x";
 
 inline constexpr double AR_GEWICHT = 0.8;
 inline constexpr double GUETE_SCHWELLE = 0.55;
+// Least lead of a glyph's best character over its second best for a sure reading:
+// closer, either could be right (a blurred 0 passes as a 6).
+inline constexpr double ABSTAND_SICHER = 0.05;
 inline constexpr int MIN_FLAECHE = 12;
 inline constexpr int MIN_HOEHE = 5;
 inline constexpr double VERSCHMELZ_ANTEIL = 0.6;

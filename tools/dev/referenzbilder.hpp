@@ -1,6 +1,6 @@
 #pragma once
-// Reference shop pictures of the developer checks: they lie in shots/referenz of the
-// program's own folder on a development machine only; every check skips a missing one.
+// Reference shop pictures of the developer checks, drawn by quarn-dev referenzbild;
+// every check skips a missing one and fails when it compared nothing at all.
 #include <array>
 #include <filesystem>
 #include <iostream>
@@ -27,7 +27,12 @@ inline const std::array<Referenzbild, 2> REFERENZ_SHOPS{{
     {"shop7_stufe2", {"holy_sigil", "divine_axe", "wildfire", "moon_knife", "wildfire", "mace_study", "how_to_grow"}},
 }};
 
+// The pictures folder first, where quarn-dev referenzbild draws them, then the
+// program's own shots (the same folder when run uninstalled without QUARN_DATEN).
 inline std::filesystem::path referenzbild(const std::string& name) {
+  const auto gezeichnet = pfade::bilder_dir() / "referenz" / (name + ".png");
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(gezeichnet, ec)) return gezeichnet;
   return pfade::res_dir() / "shots" / "referenz" / (name + ".png");
 }
 
