@@ -320,9 +320,12 @@ double guete(const cv::Mat& kasten, double seitenverhaeltnis, const cv::Mat& vor
 }
 
 Klasse Ziffernsatz::klassifiziere(const Glyphe& glyphe, std::string_view erlaubt) const {
+  return klassifiziere_kasten(in_kasten(glyphe.patch), glyphe.h > 0 ? static_cast<double>(glyphe.w) / glyphe.h : 0.0,
+                              erlaubt);
+}
+
+Klasse Ziffernsatz::klassifiziere_kasten(const cv::Mat& box, double a, std::string_view erlaubt) const {
   if (erlaubt.empty()) erlaubt = ALLE_ZEICHEN;
-  const cv::Mat box = in_kasten(glyphe.patch);
-  const double a = glyphe.h > 0 ? static_cast<double>(glyphe.w) / glyphe.h : 0.0;
   std::vector<std::pair<double, char>> kandidaten;
   for (const auto& [c, vorlage] : vorlagen_) {
     if (erlaubt.find(c) == std::string_view::npos) continue;

@@ -99,6 +99,9 @@ class Ziffernsatz {
   bool leer() const { return vorlagen_.empty(); }
 
   Klasse klassifiziere(const Glyphe& glyphe, std::string_view erlaubt = ALLE_ZEICHEN) const;
+  // The same for a glyph already fitted into the box (in_kasten), with its aspect.
+  Klasse klassifiziere_kasten(const cv::Mat& kasten, double seitenverhaeltnis,
+                              std::string_view erlaubt = ALLE_ZEICHEN) const;
 
   const std::map<char, cv::Mat>& vorlagen() const { return vorlagen_; }
   const std::map<char, double>& ar() const { return ar_; }

@@ -33,11 +33,11 @@ std::optional<Ziffernsatz> eigene_laden() {
 // quality that passes) and give a wrong price. A 9 is a 6 turned half round: when
 // the glyph turned by 180 degrees matches the "6" better than the glyph itself
 // matches its best digit, it is a 9, read at the quality of that turned match.
-std::optional<double> neun_guete(const ocr_probe::Glyphe& g, const Ziffernsatz& satz, double beste) {
+std::optional<double> neun_guete(const cv::Mat& kasten, double ar, const Ziffernsatz& satz, double beste) {
   if (satz.vorlagen().contains('9') || !satz.vorlagen().contains('6')) return std::nullopt;
   cv::Mat gedreht;
-  cv::rotate(ocr_probe::in_kasten(g.patch), gedreht, cv::ROTATE_180);
-  const double q = ocr_probe::guete(gedreht, static_cast<double>(g.w) / g.h, satz.vorlagen().at('6'), satz.ar().at('6'));
+  cv::rotate(kasten, gedreht, cv::ROTATE_180);
+  const double q = ocr_probe::guete(gedreht, ar, satz.vorlagen().at('6'), satz.ar().at('6'));
   if (q > beste) return q;
   return std::nullopt;
 }
@@ -45,8 +45,11 @@ std::optional<double> neun_guete(const ocr_probe::Glyphe& g, const Ziffernsatz& 
 // One digit of a price: '?' when its best and second-best readings lie so close
 // that either could be right (a blurred middle 0 once passed as a 6).
 std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Ziffernsatz& satz) {
-  const ocr_probe::Klasse k = satz.klassifiziere(g, ocr_probe::ALPHABET_ZAHL);
-  if (const auto neun = neun_guete(g, satz, k.guete)) {
+  // The glyph is fitted into the box once for both comparisons.
+  const cv::Mat kasten = ocr_probe::in_kasten(g.patch);
+  const double ar = static_cast<double>(g.w) / g.h;
+  const ocr_probe::Klasse k = satz.klassifiziere_kasten(kasten, ar, ocr_probe::ALPHABET_ZAHL);
+  if (const auto neun = neun_guete(kasten, ar, satz, k.guete)) {
     return {*neun - k.guete >= ocr_probe::ABSTAND_SICHER ? '9' : '?', *neun};
   }
   return {k.abstand >= ocr_probe::ABSTAND_SICHER ? k.zeichen : '?', k.guete};
