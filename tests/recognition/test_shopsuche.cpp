@@ -94,6 +94,15 @@ void goldfleck(cv::Mat& bild, const synth::Frame& frame, int ref_x, int ref_y, i
   cv::circle(bild, {x, y}, static_cast<int>(capture::ref_laenge(flaeche, ref_radius)), {30, 190, 240}, cv::FILLED);
 }
 
+// Paints the wall over the upper row's shelf.
+void oberes_regal_uebermalen(cv::Mat& b, const synth::Frame& f) {
+  const json_io::Json& c = f.wahrheit["content"];
+  const capture::ContentRect flaeche{c[0], c[1], c[2], c[3]};
+  const auto a = capture::ref_punkt(flaeche, 1300, 470), e = capture::ref_punkt(flaeche, 2750, 512);
+  const cv::Vec3b wand = b.at<cv::Vec3b>(a.second, a.first);
+  cv::rectangle(b, {a.first, a.second}, {e.first, e.second}, cv::Scalar(wand[0], wand[1], wand[2]), cv::FILLED);
+}
+
 TEST(Shopsuche, RegelnGegenFalscheFelder) {
   const synth::Renderer r(test::korpus_sprites());
   const auto feld = [](std::string paket) {
@@ -148,24 +157,11 @@ TEST(Shopsuche, RegelnGegenFalscheFelder) {
        },
        {}, 0},
       {"Regal fehlt unter einer Reihe", {},
-       [](cv::Mat& b, const synth::Frame& f) {
-         // Paint the wall over the upper shelf.
-         const json_io::Json& c = f.wahrheit["content"];
-         const capture::ContentRect flaeche{c[0], c[1], c[2], c[3]};
-         const auto a = capture::ref_punkt(flaeche, 1300, 470), e = capture::ref_punkt(flaeche, 2750, 512);
-         const cv::Vec3b wand = b.at<cv::Vec3b>(a.second, a.first);
-         cv::rectangle(b, {a.first, a.second}, {e.first, e.second}, cv::Scalar(wand[0], wand[1], wand[2]), cv::FILLED);
-       },
+       oberes_regal_uebermalen,
        3},
       {"Regal fehlt unter der einzigen Reihe",
        [&](synth::Szene& s) { s.shop = {{feld("Holy"), feld("Moon"), feld("Dark")}}; },
-       [](cv::Mat& b, const synth::Frame& f) {
-         const json_io::Json& c = f.wahrheit["content"];
-         const capture::ContentRect flaeche{c[0], c[1], c[2], c[3]};
-         const auto a = capture::ref_punkt(flaeche, 1300, 470), e = capture::ref_punkt(flaeche, 2750, 512);
-         const cv::Vec3b wand = b.at<cv::Vec3b>(a.second, a.first);
-         cv::rectangle(b, {a.first, a.second}, {e.first, e.second}, cv::Scalar(wand[0], wand[1], wand[2]), cv::FILLED);
-       },
+       oberes_regal_uebermalen,
        0},
   };
   for (const auto& fall : faelle) {
