@@ -109,6 +109,31 @@ std::vector<Referenzszene> referenz_szenen() {
   traenke.saat = 5;
   aus.push_back({"referenz/laden_nur_traenke.png", traenke});
 
+  // Encounter boxes of two offers, and screens without one.
+  Szene begegnung;
+  begegnung.begegnung = Begegnung{.angebote = {"spr_sacredGift", "spr_holyFavor"}};
+  begegnung.turm = referenz_szene().turm;
+  begegnung.saat = 7;
+  aus.push_back({"referenz/begegnung.jpg", begegnung});
+  Szene zweite = begegnung;
+  zweite.begegnung = Begegnung{.angebote = {"spr_instantKnowledge", "spr_learnByDoing"}};
+  zweite.saat = 8;
+  aus.push_back({"referenz/kandidat_1785669523499.jpg", zweite});
+  Szene ohne_kampf;
+  ohne_kampf.kampf = true;
+  ohne_kampf.saat = 9;
+  aus.push_back({"referenz/kandidat_1785669498479.jpg", ohne_kampf});
+  aus.push_back({"referenz/kandidat_1785669670734.jpg", sechs});
+  Szene nur_turm;
+  nur_turm.turm = referenz_szene().turm;
+  nur_turm.anzeige = Anzeige{};
+  nur_turm.saat = 10;
+  aus.push_back({"referenz/kandidat_1785669742406.jpg", nur_turm});
+  Szene duos = ohne_kampf;
+  duos.turm = referenz_szene().turm;
+  duos.saat = 11;
+  aus.push_back({"referenz/kampf_duos_2026-07-31.png", duos});
+
   Szene sieg;
   sieg.kampf = true;
   sieg.turm = referenz_szene().turm;

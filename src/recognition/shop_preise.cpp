@@ -57,17 +57,15 @@ std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Ziffernsa
 
 // At small windows the shelf edge above a row reaches into the top of the reading
 // box and joins the digits into one shape. Rows at the box's top or bottom that are
-// foreground in one run across most of its width are the shelf's (a digit row never
-// is: digits stand apart) and are cleared before the glyphs are sought.
+// foreground across most of its width are the shelf's (a digit's edge row never is:
+// digits stand apart, and the shelf's blended second row is broken only where a
+// digit's outline darkens it) and are cleared before the glyphs are sought.
 cv::Mat regal_abschneiden(const cv::Mat& box, int schwelle) {
   const auto durchgehend = [&](int y) {
     const auto* z = box.ptr<uchar>(y);
-    int lauf = 0, laengster = 0;
-    for (int x = 0; x < box.cols; ++x) {
-      lauf = z[x] > schwelle ? lauf + 1 : 0;
-      laengster = std::max(laengster, lauf);
-    }
-    return laengster >= REGAL_LAUF * box.cols;
+    int vorder = 0;
+    for (int x = 0; x < box.cols; ++x) vorder += z[x] > schwelle;
+    return vorder >= REGAL_ANTEIL * box.cols;
   };
   int oben = 0, unten = box.rows;
   while (oben < box.rows && durchgehend(oben)) ++oben;

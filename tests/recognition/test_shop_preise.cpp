@@ -96,6 +96,27 @@ TEST(Preise, KeineFenstergroesseLiestEinenFalschenPreis) {
   }
 }
 
+// At 1366 x 768 the shelf edge of a row with another row below it takes up the two
+// top rows of the reading box, the second broken where the digits' outlines darken
+// it; the darker rarity colours put it above the threshold.
+TEST(Preise, RegalkanteBei1366x768SchlucktKeineZiffern) {
+  const auto satz = preissatz();
+  synth::Renderer r(test::probe_sprites());
+  const auto name = test::probe_sprite_namen()[0];
+  synth::Szene s;
+  s.breite = 1366;
+  s.hoehe = 768;
+  s.shop = {{{.sprite = name, .preis = 14, .seltenheit = "rare", .paket = "Holy"},
+             {.sprite = name, .preis = 14, .seltenheit = "common", .paket = "Holy"}},
+            {{.sprite = name, .preis = 14, .seltenheit = "rare", .paket = "Holy"}}};
+  const auto f = r.zeichnen(s);
+  const auto& shop = f.wahrheit["shop"];
+  const auto preise = shop_preise::preise_zum_fund(f.bild, shop["zentren"].size(), muenzen(shop), std::nullopt,
+                                                   std::nullopt, std::nullopt, satz.get());
+  ASSERT_TRUE(preise.has_value());
+  EXPECT_EQ(*preise, (std::vector<std::optional<int>>{14, 14, 14}));
+}
+
 TEST(Preise, GanzeShopsAuchEingefrorenUndInAllenSeltenheiten) {
   synth::Renderer r(test::probe_sprites());
   const auto namen = test::probe_sprite_namen();

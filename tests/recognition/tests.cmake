@@ -1,6 +1,8 @@
 # The developer checks of the readers on the reference pictures, which quarn-dev
 # referenzbild draws first into each check's own root, emptied before every run
 # (some checks cut templates into their data folder, so no two share one).
+# begegnung_lesen stays out: its check judges its own reading time, and a test may
+# not hang on the machine's load.
 foreach(modul matcher rovaz capture shop_preise seltenheit_lesen bildfakten shop_gedaechtnis ocr_probe)
   set(wurzel ${CMAKE_CURRENT_BINARY_DIR}/erkennung-selbsttest/${modul})
   set(umgebung "QUARN_DATEN=${wurzel}/daten;LOCALAPPDATA=${wurzel}/lokal;HOME=${wurzel}/heim;APPDATA=${wurzel}/roaming")

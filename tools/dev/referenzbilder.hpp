@@ -27,13 +27,8 @@ inline const std::array<Referenzbild, 2> REFERENZ_SHOPS{{
     {"shop7_stufe2", {"holy_sigil", "divine_axe", "wildfire", "moon_knife", "wildfire", "mace_study", "how_to_grow"}},
 }};
 
-// The pictures folder first, where quarn-dev referenzbild draws them, then the
-// program's own shots (the same folder when run uninstalled without QUARN_DATEN).
 inline std::filesystem::path referenzbild(const std::string& name) {
-  const auto gezeichnet = pfade::bilder_dir() / "referenz" / (name + ".png");
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(gezeichnet, ec)) return gezeichnet;
-  return pfade::res_dir() / "shots" / "referenz" / (name + ".png");
+  return capture::referenz_ordner() / (name + ".png");
 }
 
 struct Referenzshop {
