@@ -131,6 +131,23 @@ Json notiz_setzen(const std::string& slug, const std::optional<std::string>& not
 // "eigen-" and the slug base of a name (NFKD without marks, "ss" for "ß", a-z 0-9 runs, "build" when empty).
 std::string slug_basis(std::string_view name);
 
+// ---------------------------------------------------------------- automatic upkeep
+
+struct PflegeBericht {
+  std::vector<std::string> angelegt, erneuert, unveraendert, zu_wenig, verzichtet;
+  int gegner = 0;
+  std::vector<std::string> fehler;
+};
+void to_json(Json& j, const PflegeBericht& b);
+
+// One pass: every group with AUTOMATIK_AB_SIEGEN wins (own, and proven opponent wins
+// when mit_gegnern) gets a template that follows its wins; hand-made builds, names,
+// notes and opt-outs are never touched; nothing is written when nothing changed.
+// runs null: the whole archive; bi null: a new identity over basis.
+PflegeBericht automatisch_pflegen(const std::optional<Json>& runs = std::nullopt,
+                                  const build_identity::BuildIdentity* bi = nullptr,
+                                  const std::optional<fs::path>& basis = std::nullopt, bool mit_gegnern = true);
+
 // ---------------------------------------------------------------- live tally
 
 struct EigenBilanz {

@@ -210,5 +210,91 @@ TEST(EigeneBuildsBilanz, VertrauensregelUndGruppe) {
   EXPECT_EQ(eb::bilanz(ohne_gruppe, runs, bi).gruppe, "Niemand");
 }
 
+TEST(EigeneBuildsPflege, VorlagenEntstehenUndFolgenDenSiegen) {
+  const fs::path ordner = datenordner();
+  const build_identity::BuildIdentity bi(ordner);
+  Json runs = Json::array({lauf({"f1", "f2", "f3"}, "sieg", 9, "a"), lauf({"f1", "f2"}, "sieg", 7, "b"),
+                           lauf({"e2", "e3"}, "sieg", 5, "c"), lauf({"f1", "f2"}, "niederlage", 3, "d")});
+  auto b = eb::automatisch_pflegen(runs, &bi, ordner);
+  ASSERT_EQ(b.angelegt, std::vector<std::string>{"Flamme"});
+  EXPECT_EQ(b.zu_wenig, std::vector<std::string>{"Frost (1)"});
+  auto alle = eb::alle(ordner);
+  ASSERT_EQ(alle.size(), 1u);
+  EXPECT_EQ(alle[0]["automatisch"], true);
+  EXPECT_TRUE(alle[0]["description"].get<std::string>().starts_with("Aus 2 Siegen deiner Flamme-Laeufe.")) << alle[0];
+  EXPECT_EQ(alle[0]["quelle_gegner"], 0);
+
+  // Nothing new: nothing written.
+  const auto zeit = fs::last_write_time(eb::pfad(ordner));
+  const std::string vorher = test::lesen(eb::pfad(ordner));
+  b = eb::automatisch_pflegen(runs, &bi, ordner);
+  EXPECT_TRUE(b.angelegt.empty() && b.erneuert.empty());
+  EXPECT_EQ(b.unveraendert, std::vector<std::string>{"Flamme"});
+  EXPECT_EQ(fs::last_write_time(eb::pfad(ordner)), zeit);
+  EXPECT_EQ(test::lesen(eb::pfad(ordner)), vorher);
+
+  // The user's name and note survive a refresh; a hand-made build of the group stays as it was;
+  // a pass that refreshes one group and creates another keeps both.
+  const std::string slug = alle[0]["slug"];
+  eb::umbenennen(slug, "Mein eigener Name", ordner);
+  eb::notiz_setzen(slug, "Notiz des Nutzers", ordner);
+  const Json hand = eb::anlegen(eb::aus_durchgang(runs[0], std::string("Handgemacht"), bi), ordner);
+  runs.push_back(lauf({"f1", "f2", "f4"}, "sieg", 99, "e", "2099-01-01"));
+  runs.push_back(lauf({"e2", "e3"}, "sieg", 6, "f"));
+  b = eb::automatisch_pflegen(runs, &bi, ordner);
+  EXPECT_EQ(b.erneuert, std::vector<std::string>{"Mein eigener Name"});
+  EXPECT_EQ(b.angelegt, std::vector<std::string>{"Frost"});
+  const Json erneuert = *eb::nach_slug(slug, ordner);
+  EXPECT_EQ(erneuert["name"], "Mein eigener Name");
+  EXPECT_EQ(erneuert["notiz"], "Notiz des Nutzers");
+  EXPECT_EQ(erneuert["quelle_anzahl"], 3);
+  EXPECT_EQ(erneuert["quelle_tag_bestes"], 99);
+  EXPECT_EQ(*eb::nach_slug(hand["slug"], ordner), hand);
+  EXPECT_FALSE(hand.contains("automatisch"));
+  EXPECT_EQ(eb::alle(ordner).size(), 3u);
+
+  // Deleting a template opts its group out until the opt-out is lifted.
+  EXPECT_TRUE(eb::loeschen(slug, ordner));
+  b = eb::automatisch_pflegen(runs, &bi, ordner);
+  EXPECT_EQ(b.verzichtet, std::vector<std::string>{"Flamme"});
+  EXPECT_TRUE(b.angelegt.empty());
+  EXPECT_TRUE(eb::verzicht_aufheben("Flamme", ordner));
+  EXPECT_EQ(eb::automatisch_pflegen(runs, &bi, ordner).angelegt, std::vector<std::string>{"Flamme"});
+}
+
+TEST(EigeneBuildsPflege, GegnerSiegeZaehlenMit) {
+  const fs::path ordner = datenordner();
+  const build_identity::BuildIdentity bi(ordner);
+  Json runs = Json::array({lauf({"f1", "f2"}, "sieg", 9, "a")});
+  for (int tag : {12, 13}) {
+    Json g = lauf({"f1", "f2"}, "sieg", tag, "gegner-" + std::to_string(tag));
+    g["quelle"] = "gegner";
+    runs.push_back(g);
+  }
+  const auto b = eb::automatisch_pflegen(runs, &bi, ordner, false);
+  ASSERT_EQ(b.angelegt.size(), 1u);
+  const Json t = eb::alle(ordner)[0];
+  EXPECT_EQ(t["quelle_anzahl"], 3);
+  EXPECT_EQ(t["quelle_gegner"], 2);
+  EXPECT_NE(t["description"].get<std::string>().find("gegnerischen Tuermen"), std::string::npos);
+}
+
+TEST(EigeneBuildsPflege, UmbenennenWaehrendDerPflegeGehtNichtVerloren) {
+  const fs::path ordner = datenordner();
+  const build_identity::BuildIdentity bi(ordner);
+  Json runs = Json::array({lauf({"f1", "f2"}, "sieg", 9, "a"), lauf({"f1", "f2"}, "sieg", 7, "b")});
+  eb::automatisch_pflegen(runs, &bi, ordner);
+  const std::string slug = eb::alle(ordner)[0]["slug"];
+  runs.push_back(lauf({"f1", "f3"}, "sieg", 8, "c"));
+  std::thread umbenennen([&] {
+    for (int i = 0; i < 20; ++i) eb::umbenennen(slug, "Name " + std::to_string(i), ordner);
+  });
+  for (int i = 0; i < 5; ++i) eb::automatisch_pflegen(runs, &bi, ordner);
+  umbenennen.join();
+  const Json t = *eb::nach_slug(slug, ordner);
+  EXPECT_EQ(t["name"], "Name 19");
+  EXPECT_EQ(t["quelle_anzahl"], 3);
+}
+
 }  // namespace
 }  // namespace qv
