@@ -1,7 +1,10 @@
 #include "platform/laufwerke.hpp"
 
 #include <cstdlib>
+#include <fstream>
 #include <vector>
+
+#include "platform/prozesse.hpp"
 
 namespace qv::platform {
 namespace fs = std::filesystem;
@@ -88,6 +91,19 @@ std::optional<fs::path> steam_ordner_linux() {
     if (fs::is_directory(p, ec)) return p;
   }
   return std::nullopt;
+}
+
+bool steam_laeuft_linux() {
+  const char* heim = std::getenv("HOME");
+  if (!heim || !*heim) return false;
+  std::ifstream ein(fs::path(heim) / ".steam" / "steam.pid");
+  long pid = 0;
+  if (!(ein >> pid) || pid <= 0 || !prozess_laeuft(pid)) return false;
+  const auto abbild = prozess_abbild(pid);
+  if (!abbild) return false;
+  std::string name(dateiname_von(*abbild));
+  for (char& c : name) c = klein(c);
+  return name.starts_with("steam");
 }
 
 }  // namespace qv::platform
