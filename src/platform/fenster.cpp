@@ -269,6 +269,22 @@ std::optional<FensterId> vordergrund_fenster() {
   return static_cast<FensterId>(client_von(s, *oben));
 }
 
+std::optional<FensterId> fenster_finden(std::string_view titel_anfang, std::string_view klasse_anfang) {
+  const auto beginnt = [](std::string text, std::string_view anfang) {
+    if (text.size() < anfang.size()) return false;
+    for (std::size_t i = 0; i < anfang.size(); ++i) {
+      const auto k = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+      if (k(text[i]) != k(anfang[i])) return false;
+    }
+    return true;
+  };
+  for (const FensterId f : fenster_aufzaehlen()) {
+    if (!ist_sichtbar(f)) continue;
+    if (beginnt(fenster_titel(f), titel_anfang) && beginnt(fenster_klasse(f), klasse_anfang)) return f;
+  }
+  return std::nullopt;
+}
+
 bool ist_rahmenlos(FensterId f) {
   Sitzung s;
   if (!s || f == 0) return false;
