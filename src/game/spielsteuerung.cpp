@@ -328,10 +328,7 @@ struct Spielsteuerung::Kern {
       bekannt = pid;
     }
     // The known process still runs and is still the game (its id may have been reused).
-    if (bekannt && platform::prozess_laeuft(*bekannt)) {
-      const auto abbild = platform::prozess_abbild(*bekannt);
-      if (abbild && klein(platform::dateiname_von(*abbild)) == klein(exe_name)) return true;
-    }
+    if (bekannt && platform::prozess_laeuft(*bekannt) && platform::prozess_heisst(*bekannt, exe_name)) return true;
     const auto funde = platform::prozesse_finden(exe_name);
     std::lock_guard l(sperre);
     if (funde.empty()) {

@@ -79,6 +79,12 @@ std::vector<Prozessfund> prozesse_finden(std::string_view name) {
   return funde;
 }
 
+bool prozess_heisst(long pid, std::string_view name) {
+  if (auto exe = exe_link(pid); exe && gleich_ohne_fall(dateiname_von(*exe), name)) return true;
+  const std::string erstes = argv0(pid);
+  return !erstes.empty() && gleich_ohne_fall(dateiname_von(erstes), name);
+}
+
 std::optional<std::string> prozess_abbild(long pid) {
   if (auto exe = exe_link(pid)) return exe;
   std::string erstes = argv0(pid);

@@ -26,6 +26,9 @@ struct Prozessfund {
 // process that can't be inspected (gone, another user's) is skipped.
 std::vector<Prozessfund> prozesse_finden(std::string_view name);
 
+// Whether the process's image (or argv[0]) has that file name, ignoring case.
+bool prozess_heisst(long pid, std::string_view name);
+
 // The image path of a process; nothing when it can't be read.
 std::optional<std::string> prozess_abbild(long pid);
 
