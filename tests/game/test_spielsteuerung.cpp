@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "foundation/faeden.hpp"
 #include "game/game_control.hpp"
 #include "support/anzeige.hpp"
+#include "support/spielstand.hpp"
 #include "support/testumgebung.hpp"
 
 namespace qv {
@@ -447,6 +449,42 @@ TEST(Einzelinstanz, ImSelbenProzessBleibtEsWahr) {
   EXPECT_TRUE(gc::einzelinstanz_sichern("probe", offen));
   EXPECT_FALSE(fs::exists(gc::einzelinstanz_datei("probe", offen)));
   gc::einzelinstanz_freigeben();
+}
+
+// Every file below the test's root with its size and change time.
+std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> bestand() {
+  std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> aus;
+  for (const auto& e : fs::recursive_directory_iterator(test::wurzel()))
+    aus[e.path().string()] = {e.is_regular_file() ? e.file_size() : 0, e.last_write_time()};
+  return aus;
+}
+
+TEST(Selbstpruefung, SiebenTeileUndNichtsAusserhalbDesTemporaerenOrdners) {
+  Steamwelt welt;
+  welt.steam_installieren();
+  welt.protokoll_registrieren();
+  welt.spiel_in_bibliothek();
+  fs::create_directories(welt.spielordner());
+  test::spielstand_ablegen(test::SynthSpielstand().lauf(test::SynthLauf::mit(10, 2, 12).item(1, "obj_iceSpear")));
+  fs::create_directories(fs::path(std::getenv("LOCALAPPDATA")) / "QuarnVidezar");
+  const auto vorher = bestand();
+
+  const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "game_control"});
+  EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
+  std::size_t pos = 0;
+  for (const char* teil : {"(1) Steam", "(2) Spielordner", "(3) Laufendes Spiel", "(4) Spielstand",
+                           "(5) Autostart", "(6) Einzelinstanz", "(7) Beobachtung"}) {
+    const auto gefunden = lauf.ausgabe.find(teil, pos);
+    ASSERT_NE(gefunden, std::string::npos) << teil << "\n" << lauf.ausgabe;
+    pos = gefunden;
+  }
+  for (const char* zeile : {"Vorbedingungen: ok – Steam läuft noch nicht", "name:       Quarn Zezez",
+                            "Lesekette: 50/50 gelesen", "realistisch:", "Stress:", "Wert aus Ausrufezeichen: abgelehnt",
+                            "OK    im selben Prozess erneut: ja", "keine quarn-Fäden mehr am Leben: keine",
+                            "Ergebnis: 5 bestanden, 0 fehlgeschlagen"})
+    EXPECT_NE(lauf.ausgabe.find(zeile), std::string::npos) << zeile << "\n" << lauf.ausgabe;
+  EXPECT_EQ(lauf.ausgabe.find("FEHL"), std::string::npos) << lauf.ausgabe;
+  EXPECT_EQ(bestand(), vorher);
 }
 
 }  // namespace
