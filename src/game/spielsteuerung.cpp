@@ -14,6 +14,7 @@
 #include "foundation/faeden.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/zeit.hpp"
+#include "platform/ascii.hpp"
 #include "platform/fenster.hpp"
 #include "platform/laufwerke.hpp"
 #include "platform/oeffner.hpp"
@@ -24,13 +25,6 @@ namespace {
 
 using platform::Zweig;
 using Uhr = std::chrono::steady_clock;
-
-std::string klein(std::string_view s) {
-  std::string aus(s);
-  for (char& c : aus)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return aus;
-}
 
 // A folder named by a registry value or a Windows default, as a local path.
 std::optional<fs::path> vorhandener_ordner(std::string_view text) {
@@ -199,7 +193,7 @@ std::optional<Spielmanifest> spiel_manifest(const std::string& appid) {
     std::error_code ec;
     std::uintmax_t groesste = 0;
     for (fs::directory_iterator it(m.ordner, ec), ende; !ec && it != ende; it.increment(ec)) {
-      if (klein(it->path().extension().string()) != ".exe" || !it->is_regular_file(ec)) continue;
+      if (platform::ascii_klein(it->path().extension().string()) != ".exe" || !it->is_regular_file(ec)) continue;
       const auto groesse = it->file_size(ec);
       if (!ec && (!m.exe || groesse > groesste)) {
         m.exe = it->path();
@@ -254,10 +248,10 @@ Vollbildbefund vollbild_pruefen(const std::optional<capture::GameWindow>& fenste
 }
 
 bool fenster_nach_vorn(const std::string& titel) {
-  const std::string gesucht = klein(titel);
+  const std::string gesucht = platform::ascii_klein(titel);
   for (const platform::FensterId f : platform::fenster_aufzaehlen()) {
     if (!platform::ist_sichtbar(f) && !platform::ist_minimiert(f)) continue;
-    const std::string t = klein(platform::fenster_titel(f));
+    const std::string t = platform::ascii_klein(platform::fenster_titel(f));
     if (t.empty() || t.find(gesucht) == std::string::npos) continue;
     return platform::nach_vorn_bringen(f);
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/ascii.hpp"
 #include "platform/x_verbindung.hpp"
 
 namespace qv::platform {
@@ -270,17 +271,10 @@ std::optional<FensterId> vordergrund_fenster() {
 }
 
 std::optional<FensterId> fenster_finden(std::string_view titel_anfang, std::string_view klasse_anfang) {
-  const auto beginnt = [](std::string text, std::string_view anfang) {
-    if (text.size() < anfang.size()) return false;
-    for (std::size_t i = 0; i < anfang.size(); ++i) {
-      const auto k = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-      if (k(text[i]) != k(anfang[i])) return false;
-    }
-    return true;
-  };
   for (const FensterId f : fenster_aufzaehlen()) {
     if (!ist_sichtbar(f)) continue;
-    if (beginnt(fenster_titel(f), titel_anfang) && beginnt(fenster_klasse(f), klasse_anfang)) return f;
+    if (beginnt_ohne_fall(fenster_titel(f), titel_anfang) && beginnt_ohne_fall(fenster_klasse(f), klasse_anfang))
+      return f;
   }
   return std::nullopt;
 }

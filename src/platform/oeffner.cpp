@@ -9,18 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ascii.hpp"
 #include "platform/kindprozess.hpp"
 
 namespace qv::platform {
 namespace fs = std::filesystem;
 namespace {
-
-std::string klein(std::string_view s) {
-  std::string aus(s);
-  for (char& c : aus)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return aus;
-}
 
 // "https" for "https://x"; empty when the text starts with no scheme.
 std::string schema_von(std::string_view url) {
@@ -32,7 +26,7 @@ std::string schema_von(std::string_view url) {
     const bool erlaubt = buchstabe || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
     if (!erlaubt) return {};
   }
-  return klein(url.substr(0, doppelpunkt));
+  return ascii_klein(url.substr(0, doppelpunkt));
 }
 
 bool hat_steuerzeichen(std::string_view s) {
@@ -98,9 +92,9 @@ bool datei_nennt(const fs::path& datei, const std::string& mime, bool als_mimety
   while (std::getline(ein, zeile)) {
     if (als_mimetype) {
       if (!zeile.starts_with("MimeType=")) continue;
-      const std::string liste = ";" + klein(zeile.substr(9)) + ";";
+      const std::string liste = ";" + ascii_klein(zeile.substr(9)) + ";";
       if (liste.find(";" + mime + ";") != std::string::npos) return true;
-    } else if (klein(zeile).starts_with(mime + "=") && zeile.size() > mime.size() + 1) {
+    } else if (ascii_klein(zeile).starts_with(mime + "=") && zeile.size() > mime.size() + 1) {
       return true;
     }
   }
@@ -132,7 +126,7 @@ std::expected<void, std::string> datei_oeffnen(const fs::path& datei) {
 
 bool url_schema_registriert(std::string_view schema) {
   if (schema.empty()) return false;
-  const std::string mime = "x-scheme-handler/" + klein(schema);
+  const std::string mime = "x-scheme-handler/" + ascii_klein(schema);
   std::vector<fs::path> listen{xdg_heim("XDG_CONFIG_HOME", ".config") / "mimeapps.list"};
   for (const auto& o : xdg_ordner("XDG_CONFIG_DIRS", "/etc/xdg")) listen.push_back(o / "mimeapps.list");
   std::vector<fs::path> anwendungen{xdg_heim("XDG_DATA_HOME", ".local/share") / "applications"};

@@ -14,17 +14,10 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/ascii.hpp"
+
 namespace qv::platform {
 namespace {
-
-char klein(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool gleich_ohne_fall(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (klein(a[i]) != klein(b[i])) return false;
-  return true;
-}
 
 std::optional<std::string> exe_link(long pid) {
   const std::string link = "/proc/" + std::to_string(pid) + "/exe";

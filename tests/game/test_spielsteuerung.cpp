@@ -22,6 +22,7 @@
 #include "foundation/faeden.hpp"
 #include "game/game_control.hpp"
 #include "support/anzeige.hpp"
+#include "support/hintergrund.hpp"
 #include "support/spielstand.hpp"
 #include "support/testumgebung.hpp"
 
@@ -37,27 +38,10 @@ using namespace std::chrono_literals;
 const std::string SPIEL_EXE = "quarnRovaz-" + std::to_string(::getpid()) + ".exe";
 
 // A copy of sleep running under the game's executable name.
-struct Spielprozess {
-  pid_t pid = -1;
+struct Spielprozess : test::Hintergrundprozess {
   fs::path pfad;
-  Spielprozess() {
-    pfad = test::neuer_ordner("spiel") / SPIEL_EXE;
-    fs::copy_file("/bin/sleep", pfad);
-    fs::permissions(pfad, fs::perms::owner_all);
-    pid = ::fork();
-    if (pid == 0) {
-      ::execl(pfad.c_str(), pfad.c_str(), "600", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-  void beenden() {
-    if (pid > 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-    pid = -1;
-  }
-  ~Spielprozess() { beenden(); }
+  Spielprozess() : Spielprozess(test::programmkopie("/bin/sleep", SPIEL_EXE)) {}
+  explicit Spielprozess(const fs::path& p) : test::Hintergrundprozess(p), pfad(p) {}
 };
 
 template <typename B>
@@ -178,7 +162,7 @@ TEST(Spielsteuerung, LaeuftUndNeueProzessnummerSetztSeitNeu) {
   Spielprozess erstes;
   ASSERT_TRUE(warte_bis([&] { return steuerung.laeuft(); }));
   const auto z1 = steuerung.zustand(false);
-  EXPECT_EQ(z1.pid, erstes.pid);
+  EXPECT_EQ(z1.pid, erstes.pid());
   EXPECT_EQ(z1.exe, erstes.pfad.string());
   ASSERT_TRUE(z1.seit && z1.seit_iso && z1.laufzeit_s);
   EXPECT_EQ(z1.fenster, std::nullopt);
@@ -187,7 +171,7 @@ TEST(Spielsteuerung, LaeuftUndNeueProzessnummerSetztSeitNeu) {
   erstes.beenden();
   std::this_thread::sleep_for(5ms);
   Spielprozess zweites;
-  ASSERT_TRUE(warte_bis([&] { return steuerung.zustand(false).pid == zweites.pid; }));
+  ASSERT_TRUE(warte_bis([&] { return steuerung.zustand(false).pid == zweites.pid(); }));
   const auto z2 = steuerung.zustand(false);
   ASSERT_TRUE(z2.seit);
   EXPECT_GT(*z2.seit, *z1.seit);
@@ -223,7 +207,7 @@ TEST(Spielwache, StartUndEndeMitGewesenUndStoppOhneEndmeldung) {
   steuerung.beim_start([](const gc::Spielzustand&) { throw std::runtime_error("kaputt"); });
 
   auto spiel = std::make_unique<Spielprozess>();
-  const long pid = spiel->pid;
+  const long pid = spiel->pid();
   ASSERT_TRUE(warte_bis([&] { return steuerung.laeuft(); }));
   steuerung.beobachtung_starten();
   steuerung.beobachtung_starten();  // already running: nothing happens
@@ -244,7 +228,7 @@ TEST(Spielwache, StartUndEndeMitGewesenUndStoppOhneEndmeldung) {
   // Stopping while the watch waits on the game ends it without an end report.
   Spielprozess zweites;
   ASSERT_TRUE(meldungen.warte(meldungen.starts, 2));
-  EXPECT_EQ(meldungen.starts[1].pid, zweites.pid);
+  EXPECT_EQ(meldungen.starts[1].pid, zweites.pid());
   steuerung.beobachtung_stoppen(5.0);
   EXPECT_FALSE(steuerung.beobachtung_laeuft());
   EXPECT_FALSE(faeden::lebt("quarn-gamewatch"));
@@ -262,7 +246,7 @@ TEST(Spielwache, StartUndEndeMitGewesenUndStoppOhneEndmeldung) {
   weg_ende();
   Spielprozess drittes;
   steuerung.beobachtung_starten();
-  ASSERT_TRUE(warte_bis([&] { return steuerung.zustand(false).pid == drittes.pid; }));
+  ASSERT_TRUE(warte_bis([&] { return steuerung.zustand(false).pid == drittes.pid(); }));
   std::this_thread::sleep_for(100ms);
   steuerung.beobachtung_stoppen();
   std::lock_guard l(meldungen.m);

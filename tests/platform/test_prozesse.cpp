@@ -18,6 +18,7 @@
 #include "platform/kindprozess.hpp"
 #include "platform/oeffner.hpp"
 #include "platform/prozesse.hpp"
+#include "support/hintergrund.hpp"
 #include "support/testumgebung.hpp"
 
 namespace qv {
@@ -25,39 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A copy of sleep under the game's executable name, running until killed.
-struct FremderProzess {
-  pid_t pid = -1;
-  explicit FremderProzess(const fs::path& programm, std::optional<std::string> argv0 = std::nullopt) {
-    const std::vector<std::string> zusatz{"600"};
-    pid = ::fork();
-    if (pid == 0) {
-      std::vector<std::string> a{argv0.value_or(programm.string())};
-      a.insert(a.end(), zusatz.begin(), zusatz.end());
-      std::vector<char*> argv;
-      for (auto& s : a) argv.push_back(s.data());
-      argv.push_back(nullptr);
-      ::execv(programm.c_str(), argv.data());
-      ::_exit(127);
-    }
-  }
-  void toeten() {
-    if (pid > 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-    pid = -1;
-  }
-  ~FremderProzess() { toeten(); }
-};
-
-fs::path kopie_von_sleep(const std::string& name) {
-  const fs::path ziel = test::neuer_ordner("programm") / name;
-  fs::copy_file("/bin/sleep", ziel);
-  fs::permissions(ziel, fs::perms::owner_all);
-  return ziel;
-}
 
 bool gefunden(const std::vector<platform::Prozessfund>& funde, pid_t pid) {
   for (const auto& f : funde)
@@ -76,32 +44,32 @@ bool warte_bis(B bedingung, std::chrono::milliseconds bis = 10s) {
 }
 
 TEST(Prozesse, GefundenUnterDemNamenOhneRuecksichtAufGrossschreibung) {
-  const fs::path programm = kopie_von_sleep("quarnRovaz.exe");
-  FremderProzess p(programm);
-  ASSERT_TRUE(warte_bis([&] { return gefunden(platform::prozesse_finden("QUARNROVAZ.EXE"), p.pid); }));
+  const fs::path programm = test::programmkopie("/bin/sleep", "quarnRovaz.exe");
+  test::Hintergrundprozess p(programm);
+  ASSERT_TRUE(warte_bis([&] { return gefunden(platform::prozesse_finden("QUARNROVAZ.EXE"), p.pid()); }));
   const auto funde = platform::prozesse_finden("quarnrovaz.exe");
   for (const auto& f : funde)
-    if (f.pid == p.pid) EXPECT_EQ(f.pfad, programm.string());
-  EXPECT_TRUE(platform::prozess_laeuft(p.pid));
+    if (f.pid == p.pid()) EXPECT_EQ(f.pfad, programm.string());
+  EXPECT_TRUE(platform::prozess_laeuft(p.pid()));
   EXPECT_TRUE(platform::prozesse_finden("quarnRovaz").empty());
-  p.toeten();
-  EXPECT_FALSE(gefunden(platform::prozesse_finden("quarnRovaz.exe"), p.pid));
+  p.beenden();
+  EXPECT_FALSE(gefunden(platform::prozesse_finden("quarnRovaz.exe"), p.pid()));
 }
 
 TEST(Prozesse, WineProzessZaehltMitSeinemWindowsPfadInArgv0) {
   // Under Wine the image is the loader; the command line names the Windows program.
-  const fs::path lader = kopie_von_sleep("wine64-preloader");
-  FremderProzess p(lader, "C:\\Spiele\\Quarn Zezez\\QuarnRovaz.EXE");
-  ASSERT_TRUE(warte_bis([&] { return gefunden(platform::prozesse_finden("quarnRovaz.exe"), p.pid); }));
+  const fs::path lader = test::programmkopie("/bin/sleep", "wine64-preloader");
+  test::Hintergrundprozess p(lader, {"600"}, "C:\\Spiele\\Quarn Zezez\\QuarnRovaz.EXE");
+  ASSERT_TRUE(warte_bis([&] { return gefunden(platform::prozesse_finden("quarnRovaz.exe"), p.pid()); }));
   for (const auto& f : platform::prozesse_finden("quarnRovaz.exe"))
-    if (f.pid == p.pid) EXPECT_EQ(f.pfad, "C:\\Spiele\\Quarn Zezez\\QuarnRovaz.EXE");
-  EXPECT_FALSE(gefunden(platform::prozesse_finden("Zezez\\QuarnRovaz.EXE"), p.pid));
+    if (f.pid == p.pid()) EXPECT_EQ(f.pfad, "C:\\Spiele\\Quarn Zezez\\QuarnRovaz.EXE");
+  EXPECT_FALSE(gefunden(platform::prozesse_finden("Zezez\\QuarnRovaz.EXE"), p.pid()));
 }
 
 TEST(Prozesse, WartenEndetMitDemProzessOderDemAbbruch) {
-  const fs::path programm = kopie_von_sleep("quarnRovaz.exe");
-  FremderProzess p(programm);
-  auto handle = platform::Prozesshandle::oeffnen(p.pid);
+  const fs::path programm = test::programmkopie("/bin/sleep", "quarnRovaz.exe");
+  test::Hintergrundprozess p(programm);
+  auto handle = platform::Prozesshandle::oeffnen(p.pid());
   ASSERT_TRUE(handle);
   EXPECT_FALSE(handle->beendet());
 
@@ -113,14 +81,14 @@ TEST(Prozesse, WartenEndetMitDemProzessOderDemAbbruch) {
   abbruch.zuruecksetzen();
   EXPECT_FALSE(abbruch.ausgeloest());
 
-  std::thread moerder([&] { ::kill(p.pid, SIGKILL); });
+  std::thread moerder([&] { ::kill(p.pid(), SIGKILL); });
   EXPECT_EQ(platform::warten_auf(*handle, abbruch), platform::Wachgrund::beendet);
   moerder.join();
   // Ended, not yet reaped: still "ended" for the handle and for prozess_laeuft.
   EXPECT_TRUE(handle->beendet());
-  EXPECT_FALSE(platform::prozess_laeuft(p.pid));
-  p.toeten();
-  EXPECT_FALSE(platform::Prozesshandle::oeffnen(p.pid));
+  EXPECT_FALSE(platform::prozess_laeuft(p.pid()));
+  p.beenden();
+  EXPECT_FALSE(platform::Prozesshandle::oeffnen(p.pid()));
 }
 
 TEST(Kindprozess, AusgabenWerdenGeleertUndEingabeGeliefert) {
