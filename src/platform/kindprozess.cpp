@@ -145,9 +145,9 @@ std::expected<Kindergebnis, std::string> ausfuehren(const Kindauftrag& auftrag) 
   aus_schreiben.schliessen();
   fehler_schreiben.schliessen();
 
+  // Without a pidfd (an old kernel) the end is noticed by asking, see below.
   auto kind_handle = Prozesshandle::oeffnen(pid);
-  Fd kind(kind_handle ? ::dup(kind_handle->fd()) : -1);
-  if (kind.fd >= 0) ::fcntl(kind.fd, F_SETFD, FD_CLOEXEC);
+  const int kind_fd = kind_handle ? kind_handle->fd() : -1;
   Fd wecker(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   std::optional<std::stop_callback<std::function<void()>>> bei_stopp;
   if (auftrag.stopp.stop_possible()) {
@@ -188,7 +188,7 @@ std::expected<Kindergebnis, std::string> ausfuehren(const Kindauftrag& auftrag) 
     hinzu(aus_lesen.fd, POLLIN);
     hinzu(fehler_lesen.fd, POLLIN);
     hinzu(ein_wir.fd, POLLOUT);
-    if (!beendet) hinzu(kind.fd, POLLIN);
+    if (!beendet) hinzu(kind_fd, POLLIN);
     if (!beendet) hinzu(wecker.fd, POLLIN);
     int warte_ms = -1;
     const auto jetzt = Uhr::now();
@@ -203,7 +203,7 @@ std::expected<Kindergebnis, std::string> ausfuehren(const Kindauftrag& auftrag) 
       }
       warte_ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(frist_ende - jetzt).count()) + 1;
     }
-    if (kind.fd < 0 && !beendet) warte_ms = warte_ms < 0 ? 50 : std::min(warte_ms, 50);
+    if (kind_fd < 0 && !beendet) warte_ms = warte_ms < 0 ? 50 : std::min(warte_ms, 50);
     const int bereit = ::poll(p.data(), n, warte_ms);
     if (bereit < 0 && errno == EINTR) continue;
     for (std::size_t i = 0; i < n && bereit > 0; ++i) {
@@ -224,12 +224,11 @@ std::expected<Kindergebnis, std::string> ausfuehren(const Kindauftrag& auftrag) 
       } else if (fd == wecker.fd) {
         e.gestoppt = true;
         abschliessen(true);
-      } else if (fd == kind.fd) {
+      } else if (fd == kind_fd) {
         abschliessen(false);
       }
     }
-    // Without a pidfd (an old kernel) the end is noticed by asking.
-    if (!beendet && kind.fd < 0) {
+    if (!beendet && kind_fd < 0) {
       int status = 0;
       if (::waitpid(pid, &status, WNOHANG) == pid) {
         if (WIFEXITED(status)) e.code = WEXITSTATUS(status);
