@@ -24,7 +24,9 @@ platform::Dateisperre g_sperre;
 bool eigener_ordner(const fs::path& ordner) {
   struct stat st {};
   if (::stat(ordner.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  return st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  // Group write counts only for the user's own group (user private groups give new folders 0775).
+  const bool gruppe_fremd = (st.st_mode & S_IWGRP) && st.st_gid != ::getgid();
+  return st.st_uid == ::getuid() && (st.st_mode & S_IWOTH) == 0 && !gruppe_fremd;
 }
 
 fs::path programm_fuer_autostart(const std::optional<fs::path>& programm) {

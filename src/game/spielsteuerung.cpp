@@ -419,13 +419,15 @@ struct Spielsteuerung::Kern {
         continue;
       }
       k->melden(true, k->zustand(true));
-      const auto grund = platform::warten_auf(*handle, *ereignis);
+      auto grund = platform::warten_auf(*handle, *ereignis);
+      // Without a usable wait the end is noticed by looking every 1.5 s, so that the
+      // game is not reported as started again and again.
+      while (grund == platform::Wachgrund::fehler) {
+        if (handle->beendet()) grund = platform::Wachgrund::beendet;
+        else if (!k->pause(abfrage, token)) return;
+      }
       handle->schliessen();
       if (grund == platform::Wachgrund::abgebrochen || k->gestoppt() || token.stop_requested()) return;
-      if (grund == platform::Wachgrund::fehler) {
-        if (!k->pause(abfrage, token)) return;
-        continue;
-      }
       {
         std::lock_guard l(k->sperre);
         // A search since may already have moved on to a new process: that one stays.
