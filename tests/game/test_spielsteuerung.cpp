@@ -265,10 +265,12 @@ struct Antwort {
   std::mutex m;
   std::condition_variable cv;
   std::optional<std::pair<bool, std::string>> wert;
+  std::chrono::steady_clock::time_point zeit{};
   gc::Spielsteuerung::Startrueckruf rueckruf() {
     return [this](bool ok, const std::string& meldung) {
       std::lock_guard l(m);
       wert = {ok, meldung};
+      zeit = std::chrono::steady_clock::now();
       cv.notify_all();
     };
   }
@@ -371,6 +373,31 @@ TEST(Starten, LaufendesSpielMitFensterWirdStabilGesehen) {
   EXPECT_EQ(meldungen.enden[0].gewesen->pid, pid);
   EXPECT_EQ(meldungen.enden[0].fenster, std::nullopt);
   steuerung.beobachtung_stoppen();
+}
+
+TEST(Starten, FensterDasVerschwindetBeginntDieStabileZeitNeu) {
+  test::EigeneAnzeige anzeige;
+  const fs::path bild = test::neuer_ordner("bild") / "grau.png";
+  cv::imwrite(bild.string(), cv::Mat(480, 640, CV_8UC3, cv::Scalar(60, 60, 60)));
+  const fs::path programm = test::programmkopie(test::programm("fake_spielfenster"), SPIEL_EXE);
+  const test::Spielfensteroptionen optionen{.bild = bild, .breite = 640, .hoehe = 480, .programm = programm};
+  gc::Spielsteuerung steuerung(gc::APPID, SPIEL_EXE);
+
+  auto fenster = std::make_unique<test::FakeSpielfenster>(optionen);
+  Antwort antwort;
+  constexpr auto STABIL = 2000ms;
+  steuerung.starten_und_warten(antwort.rueckruf(), 60000, STABIL.count());
+  std::this_thread::sleep_for(800ms);
+  fenster.reset();
+  // Long enough for several looks to miss the window.
+  std::this_thread::sleep_for(1500ms);
+  fenster = std::make_unique<test::FakeSpielfenster>(optionen);
+  const auto wieder_da = std::chrono::steady_clock::now();
+  const auto a = antwort.abwarten();
+  ASSERT_TRUE(a);
+  EXPECT_TRUE(a->first) << a->second;
+  // Counted from the second showing (less one look's pause), not from the first.
+  EXPECT_GE(antwort.zeit - wieder_da, STABIL - 500ms);
 }
 
 TEST(Vollbild, RandlosUndBildschirmgrossAuchAufDemZweitenSchirm) {
