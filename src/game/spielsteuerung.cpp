@@ -291,6 +291,7 @@ struct Spielsteuerung::Kern {
   bool stopp = false;
   std::shared_ptr<platform::Abbruchsignal> stopp_ereignis;
   faeden::Faden wache;
+  std::mutex starter_sperre;
   std::vector<std::shared_ptr<Startvorgang::Kern>> starter;
   std::atomic<bool> startet{false};
 
@@ -507,7 +508,10 @@ Spielsteuerung::Spielsteuerung(std::string appid, std::string exe_name, app_conf
 
 Spielsteuerung::~Spielsteuerung() {
   beobachtung_stoppen(1.0);
+  // The threads hold the core; letting go of them here ends that circle.
+  std::lock_guard l(kern_->starter_sperre);
   for (auto& s : kern_->starter) s->faden.anhalten();
+  kern_->starter.clear();
 }
 
 bool Spielsteuerung::laeuft() { return kern_->laeuft(); }
@@ -581,6 +585,7 @@ Startvorgang Spielsteuerung::starten_und_warten(Startrueckruf rueckruf, std::opt
                                                 std::optional<int> stabil_ms) {
   const int frist = timeout_ms.value_or(einstellung(kern_->konfig, "spiel.startwarten_ms", 40000));
   const int stabil = stabil_ms.value_or(einstellung(kern_->konfig, "spiel.startwarten_stabil_ms", 3000));
+  std::lock_guard l(kern_->starter_sperre);
   std::erase_if(kern_->starter, [](const auto& s) { return !s->faden.laeuft(); });
   auto vorgang = std::make_shared<Startvorgang::Kern>();
   auto k = kern_;
