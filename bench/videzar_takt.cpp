@@ -12,7 +12,6 @@
 
 #include "bench_anzeige.hpp"
 #include "evaluation/begegnungen.hpp"
-#include "foundation/saat.hpp"
 #include "foundation/sprache.hpp"
 #include "overlay/videzar.hpp"
 #include "recognition/zwischenbilder.hpp"
@@ -134,12 +133,11 @@ void BM_TaktEinFeldNeu(benchmark::State& state) {
 BENCHMARK(BM_TaktEinFeldNeu)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->UseRealTime();
 
 // The live cycle's services against the fake game window: window search, focus
-// test, grab, short image memory (into a temporary root), and a shop that stays.
+// test, grab, short image memory (into the benchmarks' temporary root), and a shop
+// that stays.
 void BM_TaktLiveUnveraendert(benchmark::State& state) {
   bench::anzeige();
-  const pfade::Zwischenstand zurueck;
   const fs::path wurzel = test::neuer_ordner("bench-live");
-  ::setenv("QUARN_DATEN", (wurzel / "daten").c_str(), 1);
   zwischenbilder::zeiten_vergessen();
   const fs::path png = wurzel / "laden16.png";
   cv::imwrite(png.string(), laden16());
@@ -159,6 +157,8 @@ void BM_TaktLiveUnveraendert(benchmark::State& state) {
     }
     app.beenden();
   }
+  // The pictures went into the benchmarks' temporary root: gone, as is the pacing.
+  zwischenbilder::leeren();
   zwischenbilder::zeiten_vergessen();
   fs::remove_all(wurzel);
 }

@@ -286,7 +286,7 @@ double VidezarApp::tick() {
 
   mitschnitt_pruefen();
 
-  if (!gleiches_bild(b.bild, lesung_.bild)) lesung_ = Bildlesung{b.bild, {}, {}, {}};
+  if (!gleiches_bild(b.bild, lesung_.bild)) lesung_ = Bildlesung{b.bild, {}, {}, {}, {}};
   const double such_start = jetzt();
   if (!lesung_.fund) lesung_.fund = dienste_.shop_suchen(b.bild, b.breite, b.hoehe);
   const std::optional<capture::ShopFund>& fund = *lesung_.fund;
@@ -666,11 +666,16 @@ VidezarApp::Fakten VidezarApp::bildfakten_lesen(const Bildlage& b, const capture
   std::vector<bool> paket_fuer;
   for (const auto& s : slugs) paket_fuer.push_back(paket_noetig(s));
   Fakten f;
-  try {
-    f.felder = bildfakten_->zum_fund(b.bild, fund, b.breite, b.hoehe, paket_fuer);
-  } catch (...) {
-    say(t("lauf.bildfakten_fehler", {{"fehler", fehlertext(std::current_exception())}}), "warn");
-    return {};
+  if (lesung_.fakten && lesung_.fakten->first == paket_fuer) {
+    f.felder = lesung_.fakten->second;  // the same pixels read for the same labels
+  } else {
+    try {
+      f.felder = bildfakten_->zum_fund(b.bild, fund, b.breite, b.hoehe, paket_fuer);
+    } catch (...) {
+      say(t("lauf.bildfakten_fehler", {{"fehler", fehlertext(std::current_exception())}}), "warn");
+      return {};
+    }
+    lesung_.fakten.emplace(paket_fuer, f.felder);
   }
   f.felder.resize(slugs.size(), bildfakten::leer_fakt());
   for (const auto& fakt : f.felder) f.beobachtungen.push_back(fakt.als_beobachtung());
