@@ -29,7 +29,10 @@ Dienste standard_dienste() {
   Dienste d;
   d.fenster_finden = [] { return capture::find_game_window(); };
   d.ist_aktiv = [](const capture::GameWindow& w) { return capture::is_game_active(w); };
-  d.greifen = [](const capture::GameWindow& w) { return capture::grab_window(w); };
+  // The frames take turns in a few buffers: a steady grab touches no fresh memory.
+  d.greifen = [vorrat = std::make_shared<std::vector<cv::Mat>>()](const capture::GameWindow& w) {
+    return capture::grab_window(w, *vorrat);
+  };
   // Reduction and JPEG run on the memory's own thread, not on the tick.
   const auto bilder = std::make_shared<zwischenbilder::Schreiber>();
   d.bild_merken = [bilder](const cv::Mat& bild) { bilder->anbieten(bild); };
