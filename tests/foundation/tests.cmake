@@ -22,3 +22,8 @@ add_test(NAME app_theme.selbstpruefung COMMAND $<TARGET_FILE:quarn-dev> app_them
 set_tests_properties(app_theme.selbstpruefung PROPERTIES LABELS "foundation;selbsttest"
   ENVIRONMENT "QUARN_DATEN=${wurzel}/daten;LOCALAPPDATA=${wurzel}/lokal;HOME=${wurzel}/heim;APPDATA=${wurzel}/roaming"
   PASS_REGULAR_EXPRESSION "Selbstpruefung BESTANDEN" FAIL_REGULAR_EXPRESSION "FEHLER")
+
+# The catalog against the sources of this tree: ends 1 on a key the sources ask
+# for but the catalog lacks, or on a key with an empty language.
+add_test(NAME sprache.pruefen COMMAND $<TARGET_FILE:quarn-dev> sprache --pruefen)
+set_tests_properties(sprache.pruefen PROPERTIES LABELS foundation)
