@@ -9,15 +9,16 @@ namespace {
 
 cv::Rect rechteck(const Kasten& k) { return {k[0], k[1], k[2], k[3]}; }
 
-bool gleich(const cv::Mat& a, const cv::Mat& b) {
-  if (a.size() != b.size() || a.type() != b.type()) return false;
+}  // namespace
+
+bool gleiche_pixel(const cv::Mat& a, const cv::Mat& b) {
+  if (a.empty() || b.empty() || a.size() != b.size() || a.type() != b.type()) return false;
+  if (a.data == b.data && a.step == b.step) return true;
   const std::size_t zeile = static_cast<std::size_t>(a.cols) * a.elemSize();
   for (int y = 0; y < a.rows; ++y)
     if (std::memcmp(a.ptr(y), b.ptr(y), zeile) != 0) return false;
   return true;
 }
-
-}  // namespace
 
 SlotResults Feldwiederholung::match_slots(ItemMatcher& m, const cv::Mat& screen_bgr, const Aufruf& aufruf) {
   if (!std::holds_alternative<std::monostate>(aufruf.pack_filter) || screen_bgr.empty()) {
@@ -45,7 +46,7 @@ SlotResults Feldwiederholung::match_slots(ItemMatcher& m, const cv::Mat& screen_
     const cv::Mat ausschnitt = screen_bgr(rechteck(k));
     const Feld* alt = nullptr;
     for (const Feld& g : felder_)
-      if (g.zentrum == f.zentrum && gleich(g.ausschnitt, ausschnitt)) {
+      if (g.zentrum == f.zentrum && gleiche_pixel(g.ausschnitt, ausschnitt)) {
         alt = &g;
         break;
       }

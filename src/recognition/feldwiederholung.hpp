@@ -17,6 +17,9 @@
 
 namespace qv::matcher {
 
+// Whether two pictures have the same size, type and pixels; an empty one equals none.
+bool gleiche_pixel(const cv::Mat& a, const cv::Mat& b);
+
 class Feldwiederholung {
  public:
   // match_slots of the matcher, with the reuse. A call with a pack filter matches
