@@ -13,6 +13,13 @@ std::string getrimmt(std::string_view text) {
   return std::string(text.substr(a, b - a + 1));
 }
 
+std::string vorne(std::string_view s, std::size_t n) {
+  std::size_t zeichen = 0;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && zeichen++ == n) return std::string(s.substr(0, i));
+  return std::string(s);
+}
+
 std::string klein(std::string_view text) {
   bool ascii = true;
   for (unsigned char c : text) ascii = ascii && c < 0x80;

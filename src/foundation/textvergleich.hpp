@@ -10,6 +10,8 @@ namespace qv::textvergleich {
 std::string getrimmt(std::string_view text);
 // Lower case of a UTF-8 text.
 std::string klein(std::string_view text);
+// The first n characters (code points) of a UTF-8 text.
+std::string vorne(std::string_view text, std::size_t n);
 // The lookup form of a name: trimmed, then lower case.
 inline std::string schluessel(std::string_view text) { return klein(getrimmt(text)); }
 
