@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/faeden.hpp"
 #include "foundation/itemliste.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
@@ -582,7 +583,7 @@ Json read_save(const fs::path& pfad) {
 }
 
 void watch_save(const Beobachter& rueckruf, std::optional<std::vector<std::string>> dateien, double intervall_s,
-                std::optional<double> dauer_s) {
+                std::optional<double> dauer_s, std::stop_token halt) {
   const std::vector<std::string> liste = dateien ? *dateien : find_save_files();
   if (liste.empty()) throw std::runtime_error("Keine Spielstanddatei gefunden.");
   const auto stand = [](const std::string& p) -> std::optional<std::pair<std::int64_t, std::uintmax_t>> {
@@ -600,11 +601,11 @@ void watch_save(const Beobachter& rueckruf, std::optional<std::vector<std::strin
   const auto intervall = std::chrono::duration_cast<Uhr::duration>(std::chrono::duration<double>(std::max(0.0, intervall_s)));
   const auto start = Uhr::now();
   const auto vorbei = [&] { return dauer_s && Uhr::now() - start >= std::chrono::duration<double>(*dauer_s); };
-  while (!vorbei()) {
+  while (!vorbei() && !halt.stop_requested()) {
     auto naechster = Uhr::now() + intervall;
     if (dauer_s) naechster = std::min(naechster, start + std::chrono::duration_cast<Uhr::duration>(std::chrono::duration<double>(*dauer_s)));
-    std::this_thread::sleep_until(naechster);
-    if (vorbei()) break;
+    const auto pause = std::chrono::ceil<std::chrono::milliseconds>(std::max(naechster - Uhr::now(), Uhr::duration::zero()));
+    if (!faeden::warten(halt, pause) || vorbei()) break;
     for (const auto& p : liste) {
       const auto jetzt = stand(p);
       if (!jetzt || *jetzt == zuletzt[p]) continue;
