@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <iostream>
 #include <mutex>
 #include <set>
 
@@ -106,7 +106,9 @@ std::string installationskennung() {
   const std::string neu = pruefsummen::zufall_hex(16);
   std::error_code ec;
   fs::create_directories(p.parent_path(), ec);
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << neu;
+  // A lost write would give a new installation next start: say so.
+  if (const auto ok = speicher::schreiben(p, neu, speicher::GETEILTER_SPEICHER); !ok)
+    std::cerr << "Installationskennung nicht gespeichert: " << ok.error() << std::endl;
   return neu;
 }
 

@@ -210,12 +210,15 @@ std::pair<bool, std::string> spielstand_pruefen(std::string_view bytes) {
   return inneres_pruefen(wert.substr(1, wert.size() - 2));
 }
 
-Gelesen spielstand_lesen(const fs::path& pfad, int versuche, int pause_ms) {
+Gelesen spielstand_lesen(const fs::path& pfad, int versuche, int pause_ms, std::stop_token halt) {
   versuche = std::max(versuche, 1);
   std::string grund = "nie versucht";
   std::optional<Gelesen> ersatz;
   for (int versuch = 1; versuch <= versuche; ++versuch) {
-    if (versuch > 1) std::this_thread::sleep_for(std::chrono::milliseconds(std::max(pause_ms, 0)));
+    if (versuch > 1 && !faeden::warten(halt, std::chrono::milliseconds(std::max(pause_ms, 0)))) {
+      grund = "abgebrochen";
+      break;
+    }
     int fehler = 0;
     const auto vorher = untersuchen(pfad, fehler);
     std::optional<std::string> bytes;
@@ -290,10 +293,10 @@ struct SpielstandBeobachter::Kern {
     }
   }
 
-  Json abgleich(bool melden) {
+  Json abgleich(bool melden, std::stop_token halt = {}) {
     std::lock_guard sperre(g_abgleich);
     if (!pfad) return Json::array();
-    const Gelesen g = spielstand_lesen(*pfad, versuche, pause_ms);
+    const Gelesen g = spielstand_lesen(*pfad, versuche, pause_ms, halt);
     ++gelesen;
     zerrissen += g.versuch - 1;
 
@@ -373,8 +376,9 @@ struct SpielstandBeobachter::Kern {
       }
       if (stopp.stop_requested()) return;
       try {
-        k->abgleich(true);
+        k->abgleich(true, stopp);
       } catch (const std::exception& e) {
+        if (stopp.stop_requested()) return;
         ++k->fehler;
         k->fehler_melden(e.what());
       }

@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/faeden.hpp"
 #include "foundation/json_schnell.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefsummen.hpp"
@@ -333,13 +334,21 @@ Sicherungsbilanz sichere(bool verbose) {
 
   const std::string text = archivtext(archiv);
   // Freeing tens of thousands of records takes about as long as writing them: beside it.
-  std::jthread freigeben([alt = std::move(archiv)]() mutable { alt = Json(); });
-  try {
-    text_schreiben(text);
-  } catch (const std::exception& e) {
+  std::optional<std::string> schreibfehler;
+  faeden::nebeneinander(
+      "quarn-archiv-freigeben",
+      [&] {
+        try {
+          text_schreiben(text);
+        } catch (const std::exception& e) {
+          schreibfehler = e.what();
+        }
+      },
+      [&archiv] { archiv = Json(); });
+  if (schreibfehler) {
     b.gesamt = anzahl - b.neu;
     b.neu = 0;
-    return melden(std::string("Archiv nicht geschrieben: ") + e.what());
+    return melden("Archiv nicht geschrieben: " + *schreibfehler);
   }
   b.gesamt = anzahl;
   if (verbose) std::cout << zusammenfassung(b) << std::endl;
