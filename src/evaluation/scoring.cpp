@@ -10,9 +10,11 @@
 #include <unordered_set>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/textvergleich.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
 
@@ -68,15 +70,6 @@ std::string verdict_nach(double score, double core, double good, double situ) {
   return "skip";
 }
 
-std::string verbunden(const std::vector<std::string>& teile, std::string_view trenner) {
-  std::string aus;
-  for (std::size_t i = 0; i < teile.size(); ++i) {
-    if (i) aus += trenner;
-    aus += teile[i];
-  }
-  return aus;
-}
-
 bool enthaelt(const std::vector<std::string>& liste, std::string_view wert) {
   return std::find(liste.begin(), liste.end(), wert) != liste.end();
 }
@@ -128,7 +121,7 @@ std::string deutsche_packs(const std::vector<std::string>& packs) {
   std::vector<std::string> namen;
   for (const auto& p : packs) namen.push_back(pack_label(p));
   std::sort(namen.begin(), namen.end());
-  return verbunden(namen, ", ");
+  return fmt::format("{}", fmt::join(namen, ", "));
 }
 
 }  // namespace
@@ -162,9 +155,9 @@ std::string pack_beschriftung(std::string_view pack_field) {
 std::vector<std::string> packs_named_in(std::string_view text) {
   std::vector<std::string> aus;
   if (text.empty()) return aus;
-  const std::string klein = textvergleich::klein(text);
+  const std::string klein = helfer::klein_unicode(text);
   for (const char* pack : ALL_PACKS)
-    if (als_wort(klein, textvergleich::klein(pack))) aus.emplace_back(pack);
+    if (als_wort(klein, helfer::klein_unicode(pack))) aus.emplace_back(pack);
   return aus;
 }
 
@@ -173,7 +166,7 @@ Zusammenfuehrung zusammenfuehren(const ItemDatensatz* item, const std::optional<
   z.original = item;
   static const ItemDatensatz leer{};
   const ItemDatensatz& r = item ? *item : leer;
-  const bool hat[2] = {!textvergleich::getrimmt(r.pack).empty(), !textvergleich::getrimmt(r.rarity).empty()};
+  const bool hat[2] = {!helfer::getrimmt(r.pack).empty(), !helfer::getrimmt(r.rarity).empty()};
   const char* namen[2] = {"pack", "rarity"};
   for (int i = 0; i < 2; ++i)
     if (hat[i]) z.quellen.emplace_back(namen[i], QUELLE_DATEN);
@@ -181,7 +174,7 @@ Zusammenfuehrung zusammenfuehren(const ItemDatensatz* item, const std::optional<
   const std::optional<std::string>* werte[2] = {&beobachtet->pack, &beobachtet->rarity};
   for (int i = 0; i < 2; ++i) {
     if (hat[i] || !*werte[i]) continue;
-    std::string wert = textvergleich::getrimmt(**werte[i]);
+    std::string wert(helfer::getrimmt(**werte[i]));
     if (wert.empty()) continue;
     if (!z.kopie) z.kopie = r;
     if (z.kopie->roh.is_object()) z.kopie->roh[namen[i]] = wert;
@@ -230,10 +223,6 @@ const VerdictFarbe& VERDICT_COLORS(std::string_view verdict) {
 
 namespace {
 
-template <class T>
-Json wert_oder_null(const std::optional<T>& w) {
-  return w ? Json(*w) : Json(nullptr);
-}
 
 Json zaehlung_json(const Zaehlung& z) {
   Json o = Json::object();
@@ -245,14 +234,14 @@ Json zaehlung_json(const Zaehlung& z) {
 
 Json to_json(const ItemBewertung& b) {
   Json j = Json::object();
-  j["slug"] = wert_oder_null(b.slug);
+  j["slug"] = helfer::als_json(b.slug);
   j["name"] = b.name;
   j["name_de"] = b.name_de;
-  j["pack"] = wert_oder_null(b.pack);
-  j["pack_de"] = wert_oder_null(b.pack_de);
-  j["rarity"] = wert_oder_null(b.rarity);
-  j["pack_quelle"] = wert_oder_null(b.pack_quelle);
-  j["rarity_quelle"] = wert_oder_null(b.rarity_quelle);
+  j["pack"] = helfer::als_json(b.pack);
+  j["pack_de"] = helfer::als_json(b.pack_de);
+  j["rarity"] = helfer::als_json(b.rarity);
+  j["pack_quelle"] = helfer::als_json(b.pack_quelle);
+  j["rarity_quelle"] = helfer::als_json(b.rarity_quelle);
   j["nur_bild"] = b.nur_bild;
   j["bewertbar"] = b.bewertbar;
   j["verdict"] = b.verdict;
@@ -268,7 +257,7 @@ Json to_json(const ItemBewertung& b) {
   if (b.reason_rovaz) j["reason_rovaz"] = *b.reason_rovaz;
   if (b.adaptive_score) j["adaptive_score"] = *b.adaptive_score;
   if (b.adaptive_verdict) j["adaptive_verdict"] = *b.adaptive_verdict;
-  if (b.synergy_pack) j["synergy_pack"] = wert_oder_null(*b.synergy_pack);
+  if (b.synergy_pack) j["synergy_pack"] = helfer::als_json(*b.synergy_pack);
   if (b.synergy_count) j["synergy_count"] = *b.synergy_count;
   if (b.components) {
     Json c = Json::object();
@@ -277,7 +266,7 @@ Json to_json(const ItemBewertung& b) {
   }
   if (b.slot) j["slot"] = *b.slot;
   if (b.rank) j["rank"] = *b.rank;
-  if (b.relative_rank) j["relative_rank"] = wert_oder_null(*b.relative_rank);
+  if (b.relative_rank) j["relative_rank"] = helfer::als_json(*b.relative_rank);
   if (b.relative_note) j["relative_note"] = *b.relative_note;
   if (b.relative_margin) j["relative_margin"] = *b.relative_margin;
   if (b.recommended) j["recommended"] = *b.recommended;
@@ -360,9 +349,9 @@ Sicht sicht_von(const ItemDatensatz& d) {
   s.wildcard = enthaelt(s.packs, WILDCARD_PACK);
   if (d.ability) {
     s.genannt = packs_named_in(*d.ability);
-    s.ability_klein = textvergleich::klein(*d.ability);
+    s.ability_klein = helfer::klein_unicode(*d.ability);
   }
-  s.rarity_klein = textvergleich::klein(d.rarity);
+  s.rarity_klein = helfer::klein_unicode(d.rarity);
   return s;
 }
 
@@ -512,10 +501,10 @@ std::shared_ptr<BuildAdvisor::Daten> daten_laden(const fs::path& data_dir) {
 }  // namespace
 
 const BuildAdvisor::Tabellen::Eintrag* BuildAdvisor::Tabellen::finde(std::string_view name_or_slug) const {
-  const std::string key = textvergleich::getrimmt(name_or_slug);
+  const std::string key(helfer::getrimmt(name_or_slug));
   if (key.empty()) return nullptr;
   if (auto it = nach_slug.find(key); it != nach_slug.end()) return &alle[it->second];
-  const auto name = slug_by_name.find(textvergleich::klein(key));
+  const auto name = slug_by_name.find(helfer::klein_unicode(key));
   if (name == slug_by_name.end()) return nullptr;
   return &alle[nach_slug.at(name->second)];
 }
@@ -525,7 +514,7 @@ const BuildAdvisor::Tabellen::Eintrag& BuildAdvisor::Tabellen::verlange(std::str
   std::vector<std::string> bekannt;
   for (const auto& e : alle) bekannt.push_back(e.build->slug);
   std::sort(bekannt.begin(), bekannt.end());
-  throw UnbekannterBuild(fmt::format("Unbekannter Build '{}'. Bekannt: {}", name_or_slug, verbunden(bekannt, ", ")));
+  throw UnbekannterBuild(fmt::format("Unbekannter Build '{}'. Bekannt: {}", name_or_slug, fmt::join(bekannt, ", ")));
 }
 
 namespace {
@@ -659,7 +648,7 @@ std::vector<BuildUebersicht> BuildAdvisor::list_builds(const std::optional<std::
   std::stable_sort(liste.begin(), liste.end(), [](const BuildUebersicht& a, const BuildUebersicht& b) {
     const bool ea = a.herkunft == HERKUNFT_EIGEN, eb = b.herkunft == HERKUNFT_EIGEN;
     if (ea != eb) return !ea;
-    return textvergleich::klein(a.name) < textvergleich::klein(b.name);
+    return helfer::klein_unicode(a.name) < helfer::klein_unicode(b.name);
   });
   return liste;
 }
@@ -752,7 +741,7 @@ void ergebnis_setzen(ItemBewertung& r, const Feld& slug, const Grundlage& g, con
 }
 
 std::string mit_notizen(const std::string& grund, const std::vector<std::string>& notizen) {
-  return notizen.empty() ? grund : grund + "; " + verbunden(notizen, "; ");
+  return notizen.empty() ? grund : fmt::format("{}; {}", grund, fmt::join(notizen, "; "));
 }
 
 double position_base(std::size_t p, std::size_t n, double erst, double letzt) {
@@ -776,7 +765,7 @@ Faehigkeitsbonus ability_bonus(const Sicht& s, const Zaehlung& pc) {
   if (!s.hat_ability()) return b;
   int best = 0;
   for (const auto& [pack, n] : pc)
-    if (n > best && als_wort(s.ability_klein, textvergleich::klein(pack))) {
+    if (n > best && als_wort(s.ability_klein, helfer::klein_unicode(pack))) {
       best = n;
       b.pack = pack;
     }
@@ -999,7 +988,7 @@ std::vector<BuildTreffer> matching_builds(const BuildAdvisor::Daten& daten, cons
   std::stable_sort(liste.begin(), liste.end(), [](const BuildTreffer& a, const BuildTreffer& b) {
     if (a.match_score != b.match_score) return a.match_score > b.match_score;
     if (a.overlap != b.overlap) return a.overlap > b.overlap;
-    return textvergleich::klein(a.name) < textvergleich::klein(b.name);
+    return helfer::klein_unicode(a.name) < helfer::klein_unicode(b.name);
   });
   return liste;
 }

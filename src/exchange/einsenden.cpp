@@ -10,6 +10,7 @@
 #include "exchange/http.hpp"
 #include "exchange/webseite.hpp"
 #include "foundation/app_config.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/json_schnell.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefsummen.hpp"
@@ -33,11 +34,6 @@ bool gueltige_kennung(const std::string& s) {
          });
 }
 
-std::string getrimmt(const std::string& s) {
-  const auto a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
-}
 
 // At most n characters (not bytes) of a UTF-8 text.
 std::string gekuerzt(const std::string& s, std::size_t n) {
@@ -100,7 +96,7 @@ fs::path protokollpfad() { return pfade::daten_dir() / "eingesendet.json"; }
 std::string installationskennung() {
   const fs::path p = kennungspfad();
   if (const auto text = speicher::lesen(p)) {
-    const std::string k = getrimmt(*text);
+    const std::string k(helfer::getrimmt(*text));
     if (gueltige_kennung(k)) return k;
   }
   const std::string neu = pruefsummen::zufall_hex(16);

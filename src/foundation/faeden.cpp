@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "tk/tk.hpp"
+#include "foundation/helfer.hpp"
 
 namespace qv::faeden {
 
@@ -44,7 +44,7 @@ void lauf(std::shared_ptr<Faden::Zustand> z, std::function<void(std::stop_token)
   try {
     fn(z->stopp.get_token());
   } catch (...) {
-    std::fprintf(stderr, "Faden %s: %s\n", z->name.c_str(), tk::ausnahme_text(std::current_exception()).c_str());
+    std::fprintf(stderr, "Faden %s: %s\n", z->name.c_str(), helfer::ausnahme_text(std::current_exception()).c_str());
   }
   {
     std::lock_guard lock(z->mutex);

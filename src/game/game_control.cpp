@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "foundation/app_config.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/speicher.hpp"
 #include "game/history_archive.hpp"
@@ -36,17 +37,7 @@ using Uhr = std::chrono::steady_clock;
 // new run for their own and report it twice.
 std::mutex g_abgleich;
 
-std::string klein(std::string_view s) {
-  std::string aus(s);
-  for (char& c : aus) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return aus;
-}
-
-std::string_view getrimmt(std::string_view s) {
-  const auto a = s.find_first_not_of(" \t\r\n\f\v");
-  if (a == std::string_view::npos) return {};
-  return s.substr(a, s.find_last_not_of(" \t\r\n\f\v") - a + 1);
-}
+using helfer::getrimmt;
 
 bool ist_utf8(std::string_view s) { return json_io::utf8_bereinigt(s) == s; }
 
@@ -124,7 +115,7 @@ IniErgebnis ini_streng(std::string_view text) {
       return e;
     }
     const auto trenner = inhalt.find_first_of("=:");
-    const std::string schluessel = trenner == std::string_view::npos ? "" : klein(getrimmt(inhalt.substr(0, trenner)));
+    const std::string schluessel = trenner == std::string_view::npos ? "" : helfer::klein_ascii(getrimmt(inhalt.substr(0, trenner)));
     if (schluessel.empty()) {
       e.fehler = "unlesbare Zeile";
       return e;
@@ -191,7 +182,7 @@ std::pair<bool, std::string> spielstand_pruefen(std::string_view bytes) {
   if (!ist_utf8(bytes)) return {false, "kein utf-8"};
   // Steam's cloud copy is the wrapper's Base64 value alone, possibly broken into lines.
   const std::string_view nackt = getrimmt(bytes);
-  const auto leerraum = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  const auto leerraum = helfer::ist_leerraum;
   if (!nackt.empty() && std::all_of(nackt.begin(), nackt.end(), [&](char c) { return ist_base64_zeichen(c) || leerraum(c); })) {
     std::string am_stueck(nackt);
     std::erase_if(am_stueck, leerraum);
@@ -339,14 +330,14 @@ struct SpielstandBeobachter::Kern {
                                    oeffnungsfehler));
       return;
     }
-    const std::string name = klein(k->pfad->filename().string());
+    const std::string name = helfer::klein_ascii(k->pfad->filename().string());
     while (!stopp.stop_requested()) {
       auto aenderungen = wache->lesen();
       if (!aenderungen) break;
       // Records the system dropped may have been the save file's.
       bool betrifft = aenderungen->empty();
       for (const auto& a : *aenderungen)
-        if (a.art != platform::Aenderungsart::entfernt && klein(a.name) == name) betrifft = true;
+        if (a.art != platform::Aenderungsart::entfernt && helfer::klein_ascii(a.name) == name) betrifft = true;
       if (betrifft) {
         ++k->meldungen;
         k->ausloesen();

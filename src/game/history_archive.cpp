@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "foundation/faeden.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/json_schnell.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefsummen.hpp"
@@ -182,7 +183,7 @@ void to_json(Json& j, const Sicherungsbilanz& b) {
   j["neu"] = b.neu;
   j["bekannt"] = b.bekannt;
   j["gesamt"] = b.gesamt;
-  j["fehler"] = b.fehler ? Json(*b.fehler) : Json(nullptr);
+  j["fehler"] = helfer::als_json(b.fehler);
   if (b.uebersprungen > 0) j["uebersprungen"] = b.uebersprungen;
 }
 

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "foundation/faeden.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/itemliste.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
@@ -70,18 +71,7 @@ constexpr std::array<std::pair<const char*, const char*>, 15> POSTENZAHLEN = {{
     {"charges", "ladungen"},
 }};
 
-std::string_view getrimmt(std::string_view s) {
-  const auto a = s.find_first_not_of(" \t\r\n\f\v");
-  if (a == std::string_view::npos) return {};
-  const auto b = s.find_last_not_of(" \t\r\n\f\v");
-  return s.substr(a, b - a + 1);
-}
-
-std::string klein(std::string_view s) {
-  std::string aus(s);
-  for (char& c : aus) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return aus;
-}
+using helfer::getrimmt;
 
 // A numeric text as Python's float() reads it (blanks around, sign, fraction, exponent).
 // "nan" and "inf" are left out on purpose: they are no usable figure.
@@ -167,7 +157,7 @@ Json turmposten(const Json& item, std::optional<std::int64_t> platz) {
   p["objekt"] = objekt;
   if (objekt.is_string()) {
     const auto slug = item_slug(objekt.get_ref<const std::string&>());
-    p["slug"] = slug ? Json(*slug) : Json(nullptr);
+    p["slug"] = helfer::als_json(slug);
     p["name"] = item_name(objekt.get_ref<const std::string&>());
   } else {
     p["slug"] = nullptr;
@@ -288,7 +278,7 @@ std::optional<std::int64_t> match_nummer(std::string_view k) {
 std::string schluessel_vergleich(const std::string& pfad) {
   std::error_code ec;
   const fs::path abs = fs::absolute(pfad, ec);
-  return klein((ec ? fs::path(pfad) : abs).lexically_normal().string());
+  return helfer::klein_ascii((ec ? fs::path(pfad) : abs).lexically_normal().string());
 }
 
 }  // namespace

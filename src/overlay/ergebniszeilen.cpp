@@ -14,6 +14,7 @@
 #include <span>
 
 #include "evaluation/scoring.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/sprache.hpp"
 #include "overlay/videzar_fenster.hpp"
 
@@ -34,18 +35,7 @@ constexpr std::array<Eintrag, 4> VERDICT_SCHLUESSEL{{
 }};
 constexpr std::array<std::string_view, 7> RARITAETEN{"common", "rare", "epic", "legendary", "forged", "cursed", "special"};
 
-std::string getrimmt(std::string_view s) {
-  const auto leer = [](unsigned char c) { return std::isspace(c) != 0; };
-  while (!s.empty() && leer(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && leer(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return std::string(s);
-}
-
-std::string klein(std::string_view s) {
-  std::string k = getrimmt(s);
-  std::ranges::transform(k, k.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return k;
-}
+std::string klein(std::string_view s) { return helfer::klein_ascii(helfer::getrimmt(s)); }
 
 std::string_view nachschlagen(std::span<const Eintrag> tabelle, std::string_view name) {
   for (const auto& e : tabelle)
