@@ -32,8 +32,6 @@ inline constexpr int QUOTE_AB_BEOBACHTUNGEN = 3;
 inline constexpr int PROZENT_AB_BEOBACHTUNGEN = 20;
 inline constexpr int LESE_VERSUCHE = 6;
 inline constexpr double LESE_PAUSE_S = 0.04;
-inline constexpr int TAUSCH_VERSUCHE = 6;
-inline constexpr double TAUSCH_PAUSE_S = 0.04;
 // A file larger than this that yields no build is taken for a misread, not for an empty store.
 inline constexpr std::uintmax_t NETZ_AB_BYTES = 200;
 
