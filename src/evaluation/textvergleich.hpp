@@ -4,13 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/helfer.hpp"
+
 namespace qv::textvergleich {
 
-// Without leading and trailing white space.
-std::string getrimmt(std::string_view text);
-// Lower case of a UTF-8 text.
-std::string klein(std::string_view text);
 // The lookup form of a name: trimmed, then lower case.
-inline std::string schluessel(std::string_view text) { return klein(getrimmt(text)); }
+inline std::string schluessel(std::string_view text) { return helfer::klein_unicode(helfer::getrimmt(text)); }
 
 }  // namespace qv::textvergleich
