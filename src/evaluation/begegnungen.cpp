@@ -384,7 +384,7 @@ Bauergebnis bauen(bool schreiben, const std::optional<fs::path>& spielordner) {
   return r;
 }
 
-int selbsttest() {
+int selbstpruefung() {
   const auto ordner = spielversion::spielordner();
   if (!ordner) {
     std::cout << SPIEL_FEHLT << std::endl;

@@ -457,7 +457,7 @@ void verknuepfungsteil(pruefliste::Pruefliste& p) {
 
 }  // namespace
 
-int selbsttest(const Gegnerleser* leser, std::optional<fs::path> referenz) {
+int selbstpruefung(const Gegnerleser* leser, std::optional<fs::path> referenz) {
   pruefliste::Pruefliste p;
   const fs::path bildpfad = referenz ? *referenz : app_config::programmordner() / REFERENZ;
   std::error_code ec;

@@ -152,7 +152,7 @@ bool gleiche_fassung(const Json& a, const Json& b) {
   return !erste.empty() && erste == kennung_von(b);
 }
 
-int selbsttest() {
+int selbstpruefung() {
   std::cout << "Spielversion - Selbsttest" << std::endl;
   pruefliste::Pruefliste liste;
   const auto pruefe = [&](bool ok, const std::string& name, const std::string& gesehen) { liste.pruefe(ok, name, gesehen); };

@@ -59,8 +59,8 @@ std::optional<std::string> text_wenn_da(const Json& satz, const char* name) {
 
 std::string im_aktiven(const std::string& deutsch, const std::string& englisch) {
   const bool de = sprache::ist_sprache("de");
-  std::string erst = getrimmt(de ? deutsch : englisch);
-  return erst.empty() ? getrimmt(de ? englisch : deutsch) : erst;
+  std::string erst(helfer::getrimmt(de ? deutsch : englisch));
+  return erst.empty() ? std::string(helfer::getrimmt(de ? englisch : deutsch)) : erst;
 }
 
 }  // namespace
@@ -94,7 +94,7 @@ std::string kuerzen(std::string_view text, std::size_t limit) {
   if (anfaenge.size() <= limit) return std::string(text);
   const std::size_t behalten = std::max<std::size_t>(1, limit > 0 ? limit - 1 : 0);
   std::string_view kopf = text.substr(0, anfaenge[behalten]);
-  while (!kopf.empty() && ist_leer(static_cast<unsigned char>(kopf.back()))) kopf.remove_suffix(1);
+  while (!kopf.empty() && helfer::ist_leerraum(kopf.back())) kopf.remove_suffix(1);
   return std::string(kopf) + "…";
 }
 
@@ -113,7 +113,7 @@ std::string pack_color(std::string_view name) {
 
 Streifenbild darstellen(const Turminfo& info) {
   Streifenbild b;
-  b.archetyp = getrimmt(info.archetype.value_or(""));
+  b.archetyp = helfer::getrimmt(info.archetype.value_or(""));
   if (b.archetyp.empty()) b.archetyp = t("videzar.kein_schwerpunkt");
 
   if (info.items && !info.items->empty()) {

@@ -445,7 +445,7 @@ std::string oder_none(const std::optional<std::string>& s) { return s ? *s : pyw
 
 }  // namespace
 
-int selbsttest() {
+int selbstpruefung() {
   const fs::path pfad = referenzordner() / REFERENZ_BEGEGNUNG;
   const cv::Mat bild = bild_lesen(pfad);
   if (bild.empty()) {
@@ -507,7 +507,7 @@ int kommandozeile(const std::vector<std::string>& argumente) {
   std::optional<std::string> pfad;
   for (const auto& a : argumente)
     if (!a.starts_with("-") && !pfad) pfad = a;
-  if (!pfad) return selbsttest();
+  if (!pfad) return selbstpruefung();
 
   const cv::Mat bild = bild_lesen(*pfad);
   if (bild.empty()) {

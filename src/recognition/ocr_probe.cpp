@@ -585,7 +585,7 @@ void bild_schreiben(const cv::Mat& bild, const Json& hud, const Json& abzeichen)
 
 }  // namespace
 
-int selbsttest(const fs::path& pfad) {
+int selbstpruefung(const fs::path& pfad) {
   const cv::Mat bild = bild_lesen(pfad, cv::IMREAD_COLOR);
   if (bild.empty()) {
     std::cout << "FEHLER: " << pfad.string() << " nicht lesbar\n";

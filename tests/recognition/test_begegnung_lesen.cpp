@@ -324,13 +324,13 @@ TEST(BegegnungSelbsttest, ReferenzbilderBestehenAlleErkennungspruefungen) {
   begegnungen::an_erkennung_anbinden();
 
   testing::internal::CaptureStdout();
-  EXPECT_EQ(bl::selbsttest(), 1);
+  EXPECT_EQ(bl::selbstpruefung(), 1);
   std::string aus = testing::internal::GetCapturedStdout();
   EXPECT_EQ(aus, "  Referenzbild fehlt: " + (programm / "shots" / "referenz" / "begegnung.jpg").string() + "\n");
 
   referenzbilder(programm / "shots" / "referenz");
   testing::internal::CaptureStdout();
-  bl::selbsttest();
+  bl::selbstpruefung();
   aus = testing::internal::GetCapturedStdout();
   // Every recognition check passes; the two time limits belong to the benchmark.
   int ok = 0;

@@ -31,6 +31,7 @@ int ausfuehren(const std::vector<std::string>& args) {
   return 0;
 }
 
-qv::dev::Befehl referenzbild{"referenzbild", "Referenzbild der Entwicklerpruefungen zeichnen [--ziel PNG]", ausfuehren};
+qv::dev::Befehl referenzbild{"referenzbild", "Referenzbild der Entwicklerpruefungen zeichnen [--ziel PNG]",
+                             {{"--ziel PNG", "wohin das Bild geht (Vorgabe: game.png im Bilderordner)"}}, ausfuehren};
 
 }  // namespace

@@ -6,11 +6,5 @@
 
 namespace {
 qv::dev::Befehl sprache{"sprache", "Selbstpruefung des Textkatalogs und der Sprachumschaltung",
-                        [](const std::vector<std::string>& argumente) {
-                          if (!argumente.empty()) {
-                            std::cerr << "Aufruf: quarn-dev sprache (ohne Argumente)\n";
-                            return 2;
-                          }
-                          return qv::sprache::selbstpruefung();
-                        }};
+                        [] { return qv::sprache::selbstpruefung(); }};
 }  // namespace
