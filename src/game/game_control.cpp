@@ -314,8 +314,9 @@ struct SpielstandBeobachter::Kern {
         for (const auto& r : kopie) {
           try {
             r(lauf);
-          } catch (const std::exception& e) {
-            std::cout << "Rueckruf zum Durchgang scheiterte: " << e.what() << std::endl;
+          } catch (...) {
+            std::cout << "Rueckruf zum Durchgang scheiterte: " << helfer::ausnahme_text(std::current_exception())
+                      << std::endl;
           }
         }
     }
