@@ -9,3 +9,8 @@ set_tests_properties(pfade.selbstpruefung PROPERTIES LABELS foundation FAIL_REGU
 add_test(NAME app_theme.selbstpruefung COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_FILE:quarn-dev> app_theme)
 set_tests_properties(app_theme.selbstpruefung PROPERTIES LABELS "foundation;selbsttest"
   PASS_REGULAR_EXPRESSION "Selbstpruefung BESTANDEN" FAIL_REGULAR_EXPRESSION "FEHLER")
+
+# The catalog against the sources of this tree: ends 1 on a key the sources ask
+# for but the catalog lacks, or on a key with an empty language.
+add_test(NAME sprache.pruefen COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_FILE:quarn-dev> sprache --pruefen)
+set_tests_properties(sprache.pruefen PROPERTIES LABELS foundation)

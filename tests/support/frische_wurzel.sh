@@ -6,7 +6,7 @@
 #
 # --vorlage copies a prepared tree (daten/..., lokal/...) into the root first.
 # Commands separated by ';;' run in order in the same root; the first one that
-# fails ends the run with its exit code.
+# fails ends the run with its exit code, after the line "Ende mit CODE".
 set -eu
 
 wurzel=$(mktemp -d "${TMPDIR:-/tmp}/qv-selbsttest.XXXXXX")
@@ -26,7 +26,10 @@ ausfuehren() {
   local code=0
   "${befehl[@]}" || code=$?
   befehl=()
-  return $code
+  if [ $code -ne 0 ]; then
+    echo "Ende mit $code" >&2
+    exit $code
+  fi
 }
 for wort in "$@"; do
   if [ "$wort" = ";;" ]; then

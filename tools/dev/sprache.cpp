@@ -1,10 +1,14 @@
-// Developer command line of the text catalog.
-#include <iostream>
-
+// Developer command line of the text catalog: its self-check, or with --pruefen
+// the report of catalog against sources (exit 1 on real defects).
 #include "dev/befehle.hpp"
+#include "foundation/katalog_pruefung.hpp"
 #include "foundation/sprache.hpp"
 
 namespace {
-qv::dev::Befehl sprache{"sprache", "Selbstpruefung des Textkatalogs und der Sprachumschaltung",
-                        [] { return qv::sprache::selbstpruefung(); }};
+qv::dev::Befehl sprache{"sprache", "Selbstpruefung des Textkatalogs; --pruefen: Katalog gegen Quelltext",
+                        {{"--pruefen", "den Katalog mit den Schluesseln im Quelltext vergleichen"}},
+                        [](const std::vector<std::string>& argumente) {
+                          if (!argumente.empty()) return qv::sprache::bericht() > 0 ? 1 : 0;
+                          return qv::sprache::selbstpruefung();
+                        }};
 }  // namespace

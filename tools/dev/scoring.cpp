@@ -1,0 +1,8 @@
+// Developer command line of the rating engine: demonstration tables and self-check.
+#include "dev/befehle.hpp"
+#include "evaluation/scoring_pruefung.hpp"
+
+namespace {
+qv::dev::Befehl scoring{"scoring", "Bewertungs-Demo und Selbstpruefung auf den mitgelieferten Daten",
+                        [] { return qv::scoring::selbstpruefung(); }};
+}  // namespace
