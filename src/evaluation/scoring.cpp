@@ -14,10 +14,10 @@
 
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/scoring_intern.hpp"
-#include "evaluation/textvergleich.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
+#include "foundation/textvergleich.hpp"
 
 namespace qv::scoring {
 using namespace intern;

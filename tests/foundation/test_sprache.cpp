@@ -287,14 +287,14 @@ TEST(Sprache, SelbstpruefungBesteht) {
   for (auto i = lauf.ausgabe.find("  FEHL  "); i != std::string::npos; i = lauf.ausgabe.find("  FEHL  ", i + 1)) ++fehl;
   if (unbenutzt.empty()) {
     EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
-    EXPECT_NE(lauf.ausgabe.find("Selbstpruefung BESTANDEN  (960 Schluessel)"), std::string::npos) << lauf.ausgabe;
+    EXPECT_NE(lauf.ausgabe.find("Selbstpruefung BESTANDEN  (967 Schluessel)"), std::string::npos) << lauf.ausgabe;
   } else {
     EXPECT_EQ(lauf.code, 1) << lauf.ausgabe;
     EXPECT_EQ(fehl, 1u) << lauf.ausgabe;
     EXPECT_NE(lauf.ausgabe.find("  FEHL  Kein Katalogschluessel ohne Nutzung im Projekt  -> " + unbenutzt.front()),
               std::string::npos)
         << lauf.ausgabe;
-    EXPECT_NE(lauf.ausgabe.find("Selbstpruefung mit 1 Fehlern  (960 Schluessel)"), std::string::npos) << lauf.ausgabe;
+    EXPECT_NE(lauf.ausgabe.find("Selbstpruefung mit 1 Fehlern  (967 Schluessel)"), std::string::npos) << lauf.ausgabe;
   }
   EXPECT_NE(lauf.ausgabe.find("  ok    Werkzeug findet einen erfundenen Schluessel\n"), std::string::npos);
   EXPECT_NE(lauf.ausgabe.find("  ok    Kein benutzter Schluessel fehlt im Katalog\n"), std::string::npos);

@@ -31,6 +31,13 @@ struct Lauf {
   std::string ausgabe;
 };
 Lauf ausfuehren(const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung = {});
+// Starts a command (argument vector, no shell) with both streams into one pipe and
+// the extra NAME=value entries in its environment; its process id and the pipe's read end.
+struct Gestartet {
+  int pid = -1;
+  int ausgabe = -1;
+};
+Gestartet starten(const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung = {});
 
 // Polls a condition until it holds or the generous limit passes (CI runs the tests
 // in parallel on a busy machine: never wait a fixed time for something to happen).
