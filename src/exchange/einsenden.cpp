@@ -35,15 +35,6 @@ bool gueltige_kennung(const std::string& s) {
 }
 
 
-// At most n characters (not bytes) of a UTF-8 text.
-std::string gekuerzt(const std::string& s, std::size_t n) {
-  std::size_t zeichen = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && zeichen++ == n) return s.substr(0, i);
-  }
-  return s;
-}
-
 void protokoll_schreiben(const Json& log) {
   // A log that can't be written leaves the attempt out; the records stay pending.
   (void)speicher::json_schreiben(protokollpfad(), log, 1);
@@ -159,7 +150,7 @@ Einsendebilanz senden(const std::optional<Json>& saetze, const std::optional<std
     fehler = "Antwort ist kein JSON";
   }
   if (!gelesen) {
-    fehler = gekuerzt(fehler, FEHLER_MAX);
+    fehler = helfer::vorne(fehler, FEHLER_MAX);
     Json log = protokoll();
     Json eintrag = {{"zeit", zeit}, {"gesendet", anzahl}, {"angenommen", 0}, {"fehler", fehler}};
     log["verlauf"].insert(log["verlauf"].begin(), eintrag);

@@ -32,6 +32,13 @@ std::string_view getrimmt(std::string_view text) {
   return text.substr(a, text.find_last_not_of(LEERRAUM) - a + 1);
 }
 
+std::string vorne(std::string_view text, std::size_t n) {
+  std::size_t zeichen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && zeichen++ == n) return std::string(text.substr(0, i));
+  return std::string(text);
+}
+
 int ganz(double x) { return static_cast<int>(pywerte::runden_ganz(x)); }
 
 std::string ausnahme_meldung(std::exception_ptr ausnahme) {

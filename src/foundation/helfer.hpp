@@ -26,6 +26,9 @@ bool ist_leerraum(char c);
 // Without LEERRAUM at both ends.
 std::string_view getrimmt(std::string_view text);
 
+// The first n characters (code points, not bytes) of a UTF-8 text.
+std::string vorne(std::string_view text, std::size_t n);
+
 // Whole number, halves to even (as Python's round and the pixel geometry use it).
 int ganz(double x);
 

@@ -278,24 +278,8 @@ TEST(Sprache, ProzessweiteAblageStandardImSpeicherDannEingesetzt) {
 
 TEST(Sprache, SelbstpruefungBesteht) {
   const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "sprache"});
-  // Every check passes but the project's own state: a catalog key that no source
-  // uses although its group is in use fails that one check, by design.
-  const auto r = sp::pruefe_uebersetzungen();
-  std::vector<std::string> unbenutzt;
-  std::ranges::set_difference(r.ohne_nutzung, r.noch_nicht_verwendet, std::back_inserter(unbenutzt));
-  std::size_t fehl = 0;
-  for (auto i = lauf.ausgabe.find("  FEHL  "); i != std::string::npos; i = lauf.ausgabe.find("  FEHL  ", i + 1)) ++fehl;
-  if (unbenutzt.empty()) {
-    EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
-    EXPECT_NE(lauf.ausgabe.find("Selbstpruefung BESTANDEN  (967 Schluessel)"), std::string::npos) << lauf.ausgabe;
-  } else {
-    EXPECT_EQ(lauf.code, 1) << lauf.ausgabe;
-    EXPECT_EQ(fehl, 1u) << lauf.ausgabe;
-    EXPECT_NE(lauf.ausgabe.find("  FEHL  Kein Katalogschluessel ohne Nutzung im Projekt  -> " + unbenutzt.front()),
-              std::string::npos)
-        << lauf.ausgabe;
-    EXPECT_NE(lauf.ausgabe.find("Selbstpruefung mit 1 Fehlern  (967 Schluessel)"), std::string::npos) << lauf.ausgabe;
-  }
+  EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
+  EXPECT_NE(lauf.ausgabe.find("Selbstpruefung BESTANDEN  (962 Schluessel)"), std::string::npos) << lauf.ausgabe;
   EXPECT_NE(lauf.ausgabe.find("  ok    Werkzeug findet einen erfundenen Schluessel\n"), std::string::npos);
   EXPECT_NE(lauf.ausgabe.find("  ok    Kein benutzter Schluessel fehlt im Katalog\n"), std::string::npos);
 }
