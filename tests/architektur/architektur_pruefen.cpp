@@ -28,6 +28,7 @@ const std::map<std::string, std::string> ANDERE_SCHREIBER = {
     {"foundation/speicher.cpp", "der atomare Schreiber selbst"},
     {"foundation/start.cpp", "leitet die Konsole in start.log um (ein Protokoll, kein Speicher)"},
     {"recognition/autolog.cpp", "haengt Zeilen an ein Protokoll an (kein Speicher)"},
+    {"platform/losgeloest.cpp", "bindet die Standardkanaele eines Kindprozesses an /dev/null (keine Datei)"},
 };
 const std::set<std::string> FADENREGISTER = {"foundation/faeden.cpp"};
 
