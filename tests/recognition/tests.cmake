@@ -1,15 +1,12 @@
-# The matcher's and the tower reader's self-checks on the reference picture, which
-# quarn-dev referenzbild draws first in the same fresh temporary roots.
+# The developer checks of the readers on the reference pictures, which quarn-dev
+# referenzbild draws first into each check's own fresh temporary root (some checks
+# cut templates into their data folder, so no two share one).
+# begegnung_lesen stays out: its check judges its own reading time, and a test may
+# not hang on the machine's load.
 add_test(NAME referenzbild COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_FILE:quarn-dev> referenzbild)
 set_tests_properties(referenzbild PROPERTIES LABELS recognition)
-foreach(modul matcher rovaz)
+foreach(modul matcher rovaz capture shop_preise seltenheit_lesen bildfakten shop_gedaechtnis ocr_probe)
   add_test(NAME ${modul}.selbsttest COMMAND ${QV_FRISCHE_WURZEL}
     $<TARGET_FILE:quarn-dev> referenzbild ";;" $<TARGET_FILE:quarn-dev> ${modul})
   set_tests_properties(${modul}.selbsttest PROPERTIES LABELS "recognition;selbsttest" FAIL_REGULAR_EXPRESSION "FEHL")
 endforeach()
-
-# The frozen-shop memory's self-check in fresh temporary roots (no reference pictures
-# there: the section on them is skipped).
-add_test(NAME shop_gedaechtnis.selbstpruefung COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_FILE:quarn-dev> shop_gedaechtnis)
-set_tests_properties(shop_gedaechtnis.selbstpruefung PROPERTIES LABELS "recognition;selbsttest"
-  FAIL_REGULAR_EXPRESSION "FEHL")
