@@ -199,6 +199,40 @@ void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIde
   speichere(gesichert);
   p.pruefe(alle().size() == gesichert["builds"].size(), "gesicherte Liste zurueck");
 
+  std::cout << "8. Bewertung mit eigenen Builds\n";
+  if (const auto drei_builds = alle(); !drei_builds.empty()) {
+    const Json& b = drei_builds.front();
+    const scoring::BuildAdvisor berater(pfade::daten_dir());
+    const auto liste_ = berater.list_builds();
+    bool herkunft = true, enthalten = true;
+    for (const auto& e : liste_) herkunft = herkunft && (e.herkunft == "meta" || e.herkunft == "eigen");
+    for (const auto& eigen : alle())
+      enthalten = enthalten && std::any_of(liste_.begin(), liste_.end(), [&](const auto& e) {
+                    return e.herkunft == "eigen" && e.name == text_von(eigen, "name");
+                  });
+    p.pruefe(enthalten && herkunft, "list_builds fuehrt jedes eigene Build, Herkunft meta oder eigen");
+    const auto slug_aus_slug = berater.build_slug_for(text_von(b, "slug"));
+    const auto slug_aus_name = berater.build_slug_for(text_von(b, "name"));
+    p.pruefe(slug_aus_slug && slug_aus_slug == slug_aus_name, "build_slug_for aus Slug und Name", slug_aus_slug.value_or("-"));
+    const auto kern = liste(b["core"]);
+    if (kern.size() >= 3 && slug_aus_slug) {
+      std::vector<scoring::Feld> laden{kern[0], kern[1], kern[2]};
+      const Json items = json_io::lesen(pfade::datei("items.json")).value_or(Json::array());
+      for (const auto& e : items)
+        if (laden.size() < 5 && std::find(kern.begin(), kern.end(), json_io::py_text(e["slug"])) == kern.end())
+          laden.push_back(json_io::py_text(e["slug"]));
+      laden.push_back(std::nullopt);
+      const auto bewertet = berater.rate_shop(laden, *slug_aus_slug);
+      bool drei_kern = bewertet.size() == laden.size();
+      for (std::size_t i = 0; drei_kern && i < 3; ++i)
+        drei_kern = bewertet[i].verdict == "core" && bewertet[i].build == text_von(b, "name");
+      p.pruefe(drei_kern, "die ersten drei Kern-Items sind core");
+      const auto turm = berater.rate_shop_adaptive(laden, {kern[0]}, text_von(b, "name"));
+      p.pruefe(std::all_of(turm.begin(), turm.end(), [](const auto& e) { return e.rank.has_value(); }), "jedes Angebot hat einen Rang");
+      p.pruefe(berater.best_pick(laden, *slug_aus_slug).has_value(), "best_pick findet eine Wahl");
+    }
+  }
+
   std::cout << "8b. Automatische Pflege\n";
   for (const auto& b : alle()) loeschen(text_von(b, "slug"));
   const auto erste = automatisch_pflegen(runs, &bi, std::nullopt, false);

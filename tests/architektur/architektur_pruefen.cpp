@@ -29,6 +29,9 @@ const std::map<std::string, std::string> ANDERE_SCHREIBER = {
     {"foundation/start.cpp", "leitet die Konsole in start.log um (ein Protokoll, kein Speicher)"},
     {"recognition/autolog.cpp", "haengt Zeilen an ein Protokoll an (kein Speicher)"},
     {"platform/losgeloest.cpp", "bindet die Standardkanaele eines Kindprozesses an /dev/null (keine Datei)"},
+    {"platform/dateisperre.cpp", "oeffnet die Sperrdatei der Einzelinstanz (kein Speicher)"},
+    {"platform/oeffner.cpp", "haengt Oeffnungswuensche an ein Protokoll der Tests an (kein Speicher)"},
+    {"platform/bildcodec.cpp", "schreibt Bilddateien (Fotos und Vorlagen, kein Speicher)"},
 };
 const std::set<std::string> FADENREGISTER = {"foundation/faeden.cpp"};
 
