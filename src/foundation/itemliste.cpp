@@ -1,5 +1,7 @@
 #include "foundation/itemliste.hpp"
 
+#include <limits>
+
 #include <fmt/format.h>
 
 #include "foundation/pfade.hpp"
@@ -34,7 +36,11 @@ std::optional<std::vector<int>> zahlen_oder_nichts(const Json& o, const char* fe
   if (it == o.end() || !it->is_array()) return std::nullopt;
   std::vector<int> zahlen;
   for (const auto& z : *it)
-    if (z.is_number_integer()) zahlen.push_back(z.get<int>());
+    if (z.is_number_integer()) {
+      // A number past int's range is no stat of a shipped item: left out, never wrapped.
+      const auto n = z.is_number_unsigned() ? std::numeric_limits<std::int64_t>::max() : z.get<std::int64_t>();
+      if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()) zahlen.push_back(static_cast<int>(n));
+    }
   return zahlen;
 }
 

@@ -171,10 +171,36 @@ std::string utf8_bereinigt(std::string_view s) {
   return aus;
 }
 
+std::optional<std::size_t> zu_tief(std::string_view text) {
+  int tiefe = 0;
+  bool in_text = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_text) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_text = false;
+    } else if (c == '"') {
+      in_text = true;
+    } else if (c == '[' || c == '{') {
+      if (++tiefe > MAX_TIEFE) return i;
+    } else if (c == ']' || c == '}') {
+      --tiefe;
+    }
+  }
+  return std::nullopt;
+}
+
+Json parse_begrenzt(std::string_view text) {
+  if (const auto stelle = zu_tief(text))
+    throw Json::parse_error::create(101, *stelle + 1,
+                                    "Verschachtelung tiefer als " + std::to_string(MAX_TIEFE) + " Ebenen", nullptr);
+  return Json::parse(text);
+}
+
 std::optional<Json> parsen(std::string_view text) {
   try {
     const std::string sauber = utf8_bereinigt(text);
-    return Json::parse(sauber);
+    return parse_begrenzt(sauber);
   } catch (const Json::exception&) {
     return std::nullopt;
   }

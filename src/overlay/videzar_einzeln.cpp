@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include "evaluation/eigene_builds.hpp"
 #include "exchange/ausfuhr.hpp"
 #include "exchange/einsenden.hpp"
 #include "foundation/app_config.hpp"
@@ -220,7 +221,13 @@ int main(const std::vector<std::string>& argumente) {
   auto fenster = std::make_unique<videzar_fenster::VidezarWindow>(fo);
   fenster->set_builds(namen, s.no_rovaz ? std::optional(namen.front()) : std::nullopt, true);
   fenster->on_build_change = [&app](const std::optional<std::string>& name) { app.on_build_change(name); };
-  fenster->set_status("Starte ...");
+  // Damaged settings or own builds were set aside or left out: the window says it once.
+  std::string schaden;
+  for (const auto& m : app_config::konfiguration().meldungen())
+    if (m.find("unlesbar") != std::string::npos) schaden = m;
+  if (const auto eigene = eigene_builds::letzter_fehler(); schaden.empty() && eigene) schaden = *eigene;
+  if (schaden.empty()) fenster->set_status("Starte ...");
+  else fenster->set_status(schaden, "warn");
   app.anzeige_setzen(std::make_shared<videzar::FensterAnzeige>(*fenster));
   tk::uebergeben([&app] { app.ui_bereit(); });
 

@@ -225,7 +225,7 @@ TEST(Konfiguration, EineSerieVonAenderungenSchreibtEinmal) {
   });
   EXPECT_EQ(n, 1);
   EXPECT_EQ(datei_json(datei)["videzar"]["deckkraft"], 100);
-  EXPECT_FALSE(fs::exists(datei.string() + ".tmp"));
+  EXPECT_EQ(test::temporaere_dateien(datei.parent_path()), 0);
   // Quiet again: the timer thread has ended and does not keep anything alive.
   std::this_thread::sleep_for(100ms);
   EXPECT_FALSE(faeden::lebt("quarn-konfig"));
@@ -258,8 +258,9 @@ TEST(Konfiguration, SchreibfehlerBehaeltDieAenderung) {
 TEST(Konfiguration, KaputteDateiWirdBeiseitegelegtJedeMitEigenemNamen) {
   const fs::path ordner = test::neuer_ordner("kaputt");
   const fs::path datei = ordner / "config.json";
-  const char* inhalte[] = {R"({"videzar": {"aktiv": false)", "[1, 2]", "{\"a\": \"\xff\"}"};
-  for (const char* inhalt : inhalte) {
+  const std::string inhalte[] = {R"({"videzar": {"aktiv": false)", "[1, 2]", "{\"a\": \"\xff\"}",
+                                 "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}"};
+  for (const std::string& inhalt : inhalte) {
     test::schreiben(datei, inhalt);
     auto k = Konfiguration::laden(datei);
     EXPECT_EQ(k->get("videzar.aktiv"), true) << inhalt;
@@ -267,12 +268,12 @@ TEST(Konfiguration, KaputteDateiWirdBeiseitegelegtJedeMitEigenemNamen) {
     ASSERT_EQ(k->meldungen().size(), 1u);
     EXPECT_TRUE(k->meldungen()[0].starts_with("config.json war unlesbar (")) << k->meldungen()[0];
   }
-  // All three within a few milliseconds: three copies, each with its own content.
-  EXPECT_EQ(kaputt_kopien(ordner), 3);
+  // All within a few milliseconds: one copy each, each with its own content.
+  EXPECT_EQ(kaputt_kopien(ordner), 4);
   std::set<std::string> kopierte;
   for (const auto& e : fs::directory_iterator(ordner))
     if (e.path().filename().string().starts_with("config.kaputt-")) kopierte.insert(test::lesen(e.path()));
-  EXPECT_EQ(kopierte, (std::set<std::string>{inhalte[0], inhalte[1], inhalte[2]}));
+  EXPECT_EQ(kopierte, (std::set<std::string>(std::begin(inhalte), std::end(inhalte))));
   const auto zeile = std::string("oberste Ebene ist kein Objekt");
   test::schreiben(datei, "3");
   EXPECT_NE(Konfiguration::laden(datei)->meldungen()[0].find(zeile), std::string::npos);
