@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "foundation/speicher.hpp"
+
 
 namespace qv::test {
 namespace fs = std::filesystem;
@@ -94,6 +96,14 @@ void schreiben(const fs::path& datei, const std::string& text) {
   if (datei.has_parent_path()) fs::create_directories(datei.parent_path());
   std::ofstream aus(datei, std::ios::binary);
   aus << text;
+}
+
+int temporaere_dateien(const fs::path& ordner) {
+  int n = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(ordner, ec))
+    if (speicher::ist_temporaer(e.path().filename().string())) ++n;
+  return n;
 }
 
 std::string lesen(const fs::path& datei) {

@@ -34,4 +34,7 @@ Lauf ausfuehren(const std::vector<std::string>& argumente, const std::vector<std
 void schreiben(const std::filesystem::path& datei, const std::string& text);
 std::string lesen(const std::filesystem::path& datei);
 
+// How many temporary files of the store writer lie in a folder (left over by a writer).
+int temporaere_dateien(const std::filesystem::path& ordner);
+
 }  // namespace qv::test
