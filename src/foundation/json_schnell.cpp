@@ -1,10 +1,14 @@
 #include "foundation/json_schnell.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <simdjson.h>
+
+#include "foundation/pywerte.hpp"
 
 namespace qv::json_schnell {
 namespace {
@@ -60,18 +64,182 @@ Json umwandeln(simdjson::dom::element e) {
   return nullptr;
 }
 
+// ASCII without anything to escape: written as it stands (nearly every key and value).
+bool schlicht(std::string_view s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+  return true;
+}
+
+void zeilenumbruch(std::string& aus, int einzug, int stufe) {
+  if (einzug >= 0) {
+    aus += '\n';
+    aus.append(static_cast<std::size_t>(einzug) * static_cast<std::size_t>(stufe), ' ');
+  }
+}
+
+template <typename Zahl>
+void ganzzahl(std::string& aus, Zahl n) {
+  char puffer[24];
+  const auto [ende, fehler] = std::to_chars(puffer, puffer + sizeof puffer, n);
+  aus.append(puffer, ende);
+}
+
+void zeichenkette(std::string& aus, std::string_view s) {
+  if (schlicht(s)) {
+    aus += '"';
+    aus.append(s);
+    aus += '"';
+  } else {
+    aus += json_io::text(Json(std::string(s)), -1);
+  }
+}
+
+// Whether an object repeats a key anywhere inside the element (the tree then decides the text).
+bool doppelte_schluessel(simdjson::dom::element e) {
+  using Art = simdjson::dom::element_type;
+  if (e.type() == Art::ARRAY) {
+    const simdjson::dom::array a = e.get_array().value_unsafe();
+    for (const auto w : a)
+      if (doppelte_schluessel(w)) return true;
+  } else if (e.type() == Art::OBJECT) {
+    const simdjson::dom::object o = e.get_object().value_unsafe();
+    std::vector<std::string_view> namen;
+    namen.reserve(o.size());
+    for (const auto feld : o) {
+      if (std::find(namen.begin(), namen.end(), feld.key) != namen.end() || doppelte_schluessel(feld.value)) return true;
+      namen.push_back(feld.key);
+    }
+  }
+  return false;
+}
+
+void element_text(std::string& aus, simdjson::dom::element e, int einzug, int tiefe) {
+  using Art = simdjson::dom::element_type;
+  const char* trenner = einzug >= 0 ? "," : ", ";
+  switch (e.type()) {
+    case Art::OBJECT: {
+      const simdjson::dom::object o = e.get_object().value_unsafe();
+      if (o.begin() == o.end()) { aus += "{}"; return; }
+      aus += '{';
+      bool erst = true;
+      for (const auto feld : o) {
+        if (!erst) aus += trenner;
+        erst = false;
+        zeilenumbruch(aus, einzug, tiefe + 1);
+        zeichenkette(aus, feld.key);
+        aus += ": ";
+        element_text(aus, feld.value, einzug, tiefe + 1);
+      }
+      zeilenumbruch(aus, einzug, tiefe);
+      aus += '}';
+      return;
+    }
+    case Art::ARRAY: {
+      const simdjson::dom::array a = e.get_array().value_unsafe();
+      if (a.begin() == a.end()) { aus += "[]"; return; }
+      aus += '[';
+      bool erst = true;
+      for (const auto w : a) {
+        if (!erst) aus += trenner;
+        erst = false;
+        zeilenumbruch(aus, einzug, tiefe + 1);
+        element_text(aus, w, einzug, tiefe + 1);
+      }
+      zeilenumbruch(aus, einzug, tiefe);
+      aus += ']';
+      return;
+    }
+    case Art::STRING: zeichenkette(aus, e.get_string().value_unsafe()); return;
+    case Art::INT64: ganzzahl(aus, e.get_int64().value_unsafe()); return;
+    case Art::UINT64: ganzzahl(aus, e.get_uint64().value_unsafe()); return;
+    case Art::DOUBLE: aus += pywerte::repr(e.get_double().value_unsafe()); return;
+    case Art::BOOL: aus += e.get_bool().value_unsafe() ? "true" : "false"; return;
+    case Art::NULL_VALUE: aus += "null"; return;
+  }
+}
+
 }  // namespace
+
+void text_anhaengen(std::string& aus, const Json& wert, int einzug, int tiefe) {
+  const std::string text = json_io::text(wert, einzug);
+  if (einzug < 0 || tiefe == 0) {
+    aus += text;
+    return;
+  }
+  // A JSON text holds no raw line break inside its strings: every one starts a line.
+  const std::string einrueckung(static_cast<std::size_t>(einzug) * static_cast<std::size_t>(tiefe), ' ');
+  std::size_t von = 0;
+  for (std::size_t bis; (bis = text.find('\n', von)) != std::string::npos; von = bis + 1) {
+    aus.append(text, von, bis + 1 - von);
+    aus += einrueckung;
+  }
+  aus.append(text, von);
+}
+
+struct Stueckleser::Innen {
+  simdjson::dom::parser parser;
+  simdjson::dom::element wurzel;
+  // Set instead when the fast parser refused a valid text (integers past 64 bits) or
+  // the document repeats a key.
+  std::optional<Json> baum;
+};
+
+Stueckleser::Stueckleser() : innen_(std::make_unique<Innen>()) {
+  // A failure here only means the first parse allocates; the depth cap then is the parser's own.
+  if (innen_->parser.allocate(1 << 16, json_io::MAX_TIEFE) != simdjson::SUCCESS) innen_->baum.reset();
+}
+Stueckleser::~Stueckleser() = default;
+
+std::expected<void, std::string> Stueckleser::lesen(std::string_view text) {
+  innen_->baum.reset();
+  const auto fehler = innen_->parser.parse(text.data(), text.size()).get(innen_->wurzel);
+  if (fehler == simdjson::SUCCESS) {
+    if (doppelte_schluessel(innen_->wurzel)) innen_->baum = umwandeln(innen_->wurzel);
+    return {};
+  }
+  if (fehler == simdjson::DEPTH_ERROR)
+    return std::unexpected(fmt::format("Verschachtelung tiefer als {} Ebenen", json_io::MAX_TIEFE));
+  try {
+    innen_->baum = json_io::parse_begrenzt(text);
+    return {};
+  } catch (const Json::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+}
+
+std::optional<Json> Stueckleser::feld(std::string_view name) const {
+  if (innen_->baum) {
+    if (!innen_->baum->is_object()) return std::nullopt;
+    const auto it = innen_->baum->find(name);
+    return it == innen_->baum->end() ? std::nullopt : std::optional<Json>(*it);
+  }
+  simdjson::dom::object o;
+  if (innen_->wurzel.get_object().get(o) != simdjson::SUCCESS) return std::nullopt;
+  simdjson::dom::element w;
+  if (o.at_key(name).get(w) != simdjson::SUCCESS) return std::nullopt;
+  return umwandeln(w);
+}
+
+Json Stueckleser::wert() const { return innen_->baum ? *innen_->baum : umwandeln(innen_->wurzel); }
+
+void Stueckleser::text_anhaengen(std::string& aus, int einzug, int tiefe) const {
+  if (innen_->baum) json_schnell::text_anhaengen(aus, *innen_->baum, einzug, tiefe);
+  else element_text(aus, innen_->wurzel, einzug, tiefe);
+}
 
 bool ist_utf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
 
 std::expected<Json, std::string> parsen(const std::string& text) {
+  if (const auto stelle = json_io::zu_tief(text))
+    return std::unexpected(fmt::format("Verschachtelung tiefer als {} Ebenen bei Byte {}", json_io::MAX_TIEFE, *stelle));
   simdjson::dom::parser parser;
   simdjson::dom::element wurzel;
   if (parser.parse(text).get(wurzel) == simdjson::SUCCESS) return umwandeln(wurzel);
   // Rare forms the fast parser refuses (integers past 64 bits and the like) and real
   // syntax errors both go through the general parser, which also words the error.
   try {
-    return Json::parse(text);
+    return json_io::parse_begrenzt(text);
   } catch (const Json::exception& e) {
     return std::unexpected(std::string(e.what()));
   }
