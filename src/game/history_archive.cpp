@@ -225,9 +225,36 @@ std::size_t wert_ende(const std::string& t, std::size_t i, int tiefe) {
 
 std::string schluesseltext(const std::optional<Json>& w) { return !w || w->is_null() ? std::string() : py_text(*w); }
 
+// Every run parsed (which checks it) and its few fields taken, in two halves on two
+// threads; with `werte`, every run also as values. The first broken run decides the error.
+void laeufe_lesen(Gerippe& g, std::vector<Json>* werte) {
+  const std::size_t n = g.laeufe.size();
+  if (werte) werte->resize(n);
+  const auto haelfte = [&](std::size_t von, std::size_t bis) -> std::optional<std::string> {
+    json_schnell::Stueckleser leser;
+    for (std::size_t i = von; i < bis; ++i) {
+      Lauf& l = g.laeufe[i];
+      if (auto ok = leser.lesen(std::string_view(g.text).substr(l.von, l.bis - l.von)); !ok) return ok.error();
+      if (const auto id = leser.feld("_id"); id && id->is_string()) l.id = id->get<std::string>();
+      l.schluessel = {schluesseltext(leser.feld("datum")), schluesseltext(leser.feld("_gesichert"))};
+      const auto ergebnis = leser.feld("ergebnis");
+      l.sieg = ergebnis && *ergebnis == "sieg";
+      if (werte) (*werte)[i] = leser.wert();
+    }
+    return std::nullopt;
+  };
+  std::optional<std::string> fehler_zweite;
+  std::thread faden;
+  if (n >= 512) faden = std::thread([&] { fehler_zweite = haelfte(n / 2, n); });
+  const auto fehler_erste = haelfte(0, faden.joinable() ? n / 2 : n);
+  if (faden.joinable()) faden.join();
+  if (fehler_erste) throw Formfehler(*fehler_erste);
+  if (fehler_zweite) throw Formfehler(*fehler_zweite);
+}
+
 // The top level and the run list by hand, every value through the parser: the same
 // verdict on the file as parsing it whole, without its tree.
-Gerippe gerippe_lesen(std::string text) {
+Gerippe gerippe_lesen(std::string text, std::vector<Json>* werte) {
   Gerippe g;
   g.text = std::move(text);
   const std::string& t = g.text;
@@ -260,12 +287,6 @@ Gerippe gerippe_lesen(std::string text) {
         Lauf l;
         l.von = i;
         l.bis = wert_ende(t, i, 2);
-        parsen(l.von, l.bis);
-        if (const auto id = leser.feld("_id"); id && id->is_string()) l.id = id->get<std::string>();
-        const auto datum = leser.feld("datum");
-        l.schluessel = {schluesseltext(datum), schluesseltext(leser.feld("_gesichert"))};
-        const auto ergebnis = leser.feld("ergebnis");
-        l.sieg = ergebnis && *ergebnis == "sieg";
         g.laeufe.push_back(std::move(l));
         i = leerraum(t, g.laeufe.back().bis);
         if (i < t.size() && t[i] == ',') {
@@ -296,6 +317,7 @@ Gerippe gerippe_lesen(std::string text) {
     break;
   }
   if (leerraum(t, i + 1) != t.size()) throw Formfehler(fmt::format("Weiterer Text nach dem Ende bei Byte {}", i + 1));
+  laeufe_lesen(g, werte);
   return g;
 }
 
@@ -312,7 +334,7 @@ Gerippe leeres_gerippe() {
 }
 
 // The strict read: nothing for a missing file, or one moved aside as unreadable.
-std::optional<Gerippe> streng_lesen() {
+std::optional<Gerippe> streng_lesen(std::vector<Json>* werte = nullptr) {
   const fs::path p = archivpfad();
   std::error_code ec;
   if (!fs::exists(p, ec) && !ec) return std::nullopt;
@@ -344,7 +366,7 @@ std::optional<Gerippe> streng_lesen() {
   }
   Gerippe g;
   try {
-    g = gerippe_lesen(std::move(*text));
+    g = gerippe_lesen(std::move(*text), werte);
   } catch (const Formfehler& e) {
     beiseitelegen(p, e.what());
     return std::nullopt;
@@ -358,30 +380,13 @@ std::optional<Gerippe> streng_lesen() {
   return g;
 }
 
-// The whole archive as values (the strict read's result); the runs in two halves on two threads.
-Json als_baum(Gerippe g) {
-  Json laeufe = Json::array();
-  auto& werte = laeufe.get_ref<Json::array_t&>();
-  werte.resize(g.laeufe.size());
-  const auto umwandeln = [&](std::size_t von, std::size_t bis) {
-    json_schnell::Stueckleser leser;
-    for (std::size_t i = von; i < bis; ++i) {
-      const Lauf& l = g.laeufe[i];
-      (void)leser.lesen(std::string_view(g.text).substr(l.von, l.bis - l.von));
-      werte[i] = leser.wert();
-    }
-  };
-  const std::size_t n = g.laeufe.size();
-  if (n >= 4096) {
-    std::thread faden(umwandeln, n / 2, n);
-    umwandeln(0, n / 2);
-    faden.join();
-  } else {
-    umwandeln(0, n);
-  }
+// The whole archive as values (the strict read's result).
+Json als_baum(Gerippe g, std::vector<Json> laeufe) {
   std::string().swap(g.text);
+  Json liste = Json::array();
+  liste.get_ref<Json::array_t&>() = std::move(laeufe);
   Json archiv = Json::object();
-  for (auto& [name, wert] : g.felder) archiv[name] = name == "durchgaenge" ? std::move(laeufe) : std::move(wert);
+  for (auto& [name, wert] : g.felder) archiv[name] = name == "durchgaenge" ? std::move(liste) : std::move(wert);
   return archiv;
 }
 
@@ -421,9 +426,10 @@ std::string fingerabdruck(const Json& lauf) {
 }
 
 Json lade_archiv() {
-  auto gelesen = streng_lesen();
+  std::vector<Json> laeufe;
+  auto gelesen = streng_lesen(&laeufe);
   if (!gelesen) return leeres_archiv();
-  return als_baum(std::move(*gelesen));
+  return als_baum(std::move(*gelesen), std::move(laeufe));
 }
 
 void speichere_archiv(const Json& archiv) { text_schreiben(archivtext(archiv)); }
