@@ -2,11 +2,6 @@
 // the peak memory of the developer command `quarn-dev history_archive` (sync plus summary).
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -107,25 +102,18 @@ void BM_ArchivSichern(benchmark::State& state) {
 BENCHMARK(BM_ArchivSichern)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// Peak resident memory of the developer command, measured on a child of its own.
+// Peak resident memory of the developer command. /usr/bin/time starts it from a small
+// process of its own: a child forked from this benchmark would count this process's pages.
 void BM_ArchivBefehlSpeicher(benchmark::State& state) {
   const Archivordner ordner(static_cast<int>(state.range(0)));
   const auto programm = qv::test::programm("quarn-dev");
+  const auto bericht = qv::test::wurzel() / "spitze.txt";
   double spitze_mb = 0;
   for (auto _ : state) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int leer = ::open("/dev/null", O_WRONLY);
-      ::dup2(leer, 1);
-      ::dup2(leer, 2);
-      ::execl(programm.c_str(), programm.c_str(), "history_archive", static_cast<char*>(nullptr));
-      std::_Exit(127);
-    }
-    int status = 0;
-    rusage nutzung{};
-    ::wait4(pid, &status, 0, &nutzung);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("quarn-dev history_archive fehlgeschlagen");
-    spitze_mb = static_cast<double>(nutzung.ru_maxrss) / 1024.0;
+    const auto lauf = qv::test::ausfuehren(
+        {"/usr/bin/time", "-f", "%M", "-o", bericht.string(), programm.string(), "history_archive"});
+    if (lauf.code != 0) state.SkipWithError("quarn-dev history_archive fehlgeschlagen (oder /usr/bin/time fehlt)");
+    spitze_mb = std::atof(qv::test::lesen(bericht).c_str()) / 1024.0;
   }
   state.counters["spitze_mb"] = spitze_mb;
 }

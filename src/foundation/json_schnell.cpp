@@ -180,8 +180,7 @@ void text_anhaengen(std::string& aus, const Json& wert, int einzug, int tiefe) {
 struct Stueckleser::Innen {
   simdjson::dom::parser parser;
   simdjson::dom::element wurzel;
-  // Set instead when the fast parser refused a valid text (integers past 64 bits) or
-  // the document repeats a key.
+  // Set instead when the fast parser refused a valid text (integers past 64 bits).
   std::optional<Json> baum;
 };
 
@@ -194,10 +193,7 @@ Stueckleser::~Stueckleser() = default;
 std::expected<void, std::string> Stueckleser::lesen(std::string_view text) {
   innen_->baum.reset();
   const auto fehler = innen_->parser.parse(text.data(), text.size()).get(innen_->wurzel);
-  if (fehler == simdjson::SUCCESS) {
-    if (doppelte_schluessel(innen_->wurzel)) innen_->baum = umwandeln(innen_->wurzel);
-    return {};
-  }
+  if (fehler == simdjson::SUCCESS) return {};
   if (fehler == simdjson::DEPTH_ERROR)
     return std::unexpected(fmt::format("Verschachtelung tiefer als {} Ebenen", json_io::MAX_TIEFE));
   try {
@@ -216,15 +212,20 @@ std::optional<Json> Stueckleser::feld(std::string_view name) const {
   }
   simdjson::dom::object o;
   if (innen_->wurzel.get_object().get(o) != simdjson::SUCCESS) return std::nullopt;
-  simdjson::dom::element w;
-  if (o.at_key(name).get(w) != simdjson::SUCCESS) return std::nullopt;
-  return umwandeln(w);
+  // The last of repeated keys, as the tree keeps it.
+  std::optional<simdjson::dom::element> w;
+  for (const auto f : o)
+    if (f.key == name) w = f.value;
+  if (!w) return std::nullopt;
+  return umwandeln(*w);
 }
 
 Json Stueckleser::wert() const { return innen_->baum ? *innen_->baum : umwandeln(innen_->wurzel); }
 
 void Stueckleser::text_anhaengen(std::string& aus, int einzug, int tiefe) const {
+  // A repeated key: the tree decides which value stays where, as every other reader sees it.
   if (innen_->baum) json_schnell::text_anhaengen(aus, *innen_->baum, einzug, tiefe);
+  else if (doppelte_schluessel(innen_->wurzel)) json_schnell::text_anhaengen(aus, umwandeln(innen_->wurzel), einzug, tiefe);
   else element_text(aus, innen_->wurzel, einzug, tiefe);
 }
 

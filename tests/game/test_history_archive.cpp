@@ -109,7 +109,7 @@ TEST(Archiv, StueckweiseGeschriebenWieAusDenWerten) {
       "{\"eigenes\":{\"z\":[1,2.0,1e5,-0.5,18446744073709551615,123456789012345678901234567890],\"\u00e4\":\"\\u00e4\\n\\\"\"},"
       "\"durchgaenge\" : [ {\"datum\":\"2026-07-26\",\"_id\":\"aaaa\",\"a\":1,\"a\":2,\"t\":\"\xc3\xbc\\t\"} ,"
       "{\"datum\":null,\"_id\":\"bbbb\",\"leer\":{},\"l\":[],\"w\":[true,false,null]}, 7, [\"x\"] ],"
-      "\"erste_sicherung\":\"\",\"version\":0}";
+      "\"erste_sicherung\":null,\"version\":0}";
   test::schreiben(ha::archivpfad(), von_hand);
   Json erwartet = *json_io::parsen(von_hand);
   const auto b = ha::sichere(false);
