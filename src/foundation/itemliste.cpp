@@ -38,8 +38,11 @@ std::optional<std::vector<int>> zahlen_oder_nichts(const Json& o, const char* fe
   for (const auto& z : *it)
     if (z.is_number_integer()) {
       // A number past int's range is no stat of a shipped item: left out, never wrapped.
-      const auto n = z.is_number_unsigned() ? std::numeric_limits<std::int64_t>::max() : z.get<std::int64_t>();
-      if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()) zahlen.push_back(static_cast<int>(n));
+      const bool passt = z.is_number_unsigned()
+                             ? z.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+                             : z.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                                   z.get<std::int64_t>() <= std::numeric_limits<int>::max();
+      if (passt) zahlen.push_back(static_cast<int>(z.get<std::int64_t>()));
     }
   return zahlen;
 }

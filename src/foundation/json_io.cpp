@@ -6,12 +6,13 @@
 #include <sstream>
 #include <thread>
 
+#include "foundation/json_schreibteile.hpp"
 #include "foundation/pywerte.hpp"
 
 namespace qv::json_io {
-namespace {
 
-// ASCII without anything to escape: written as it is (nearly every key and value).
+namespace teile {
+
 bool schlicht(std::string_view s) {
   for (unsigned char c : s)
     if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
@@ -48,22 +49,23 @@ void zeichenkette(std::string& aus, std::string_view roh) {
   aus += '"';
 }
 
-template <typename Zahl>
-void ganzzahl(std::string& aus, Zahl n) {
-  char puffer[24];
-  const auto [ende, fehler] = std::to_chars(puffer, puffer + sizeof puffer, n);
-  aus.append(puffer, ende);
-}
-
-// Arrays this long (the run archive) are written in two halves on two threads.
-constexpr std::size_t ZWEI_FAEDEN_AB = 4096;
-
 void zeilenumbruch(std::string& aus, int einzug, int stufe) {
   if (einzug >= 0) {
     aus += '\n';
     aus.append(static_cast<std::size_t>(einzug) * stufe, ' ');
   }
 }
+
+}  // namespace teile
+
+namespace {
+
+using teile::ganzzahl;
+using teile::zeichenkette;
+using teile::zeilenumbruch;
+
+// Arrays this long (the run archive) are written in two halves on two threads.
+constexpr std::size_t ZWEI_FAEDEN_AB = 4096;
 
 void schreiben(std::string& aus, const Json& w, int einzug, int tiefe);
 

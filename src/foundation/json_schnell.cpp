@@ -1,13 +1,13 @@
 #include "foundation/json_schnell.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 #include <simdjson.h>
 
+#include "foundation/json_schreibteile.hpp"
 #include "foundation/pywerte.hpp"
 
 namespace qv::json_schnell {
@@ -64,36 +64,9 @@ Json umwandeln(simdjson::dom::element e) {
   return nullptr;
 }
 
-// ASCII without anything to escape: written as it stands (nearly every key and value).
-bool schlicht(std::string_view s) {
-  for (unsigned char c : s)
-    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
-  return true;
-}
-
-void zeilenumbruch(std::string& aus, int einzug, int stufe) {
-  if (einzug >= 0) {
-    aus += '\n';
-    aus.append(static_cast<std::size_t>(einzug) * static_cast<std::size_t>(stufe), ' ');
-  }
-}
-
-template <typename Zahl>
-void ganzzahl(std::string& aus, Zahl n) {
-  char puffer[24];
-  const auto [ende, fehler] = std::to_chars(puffer, puffer + sizeof puffer, n);
-  aus.append(puffer, ende);
-}
-
-void zeichenkette(std::string& aus, std::string_view s) {
-  if (schlicht(s)) {
-    aus += '"';
-    aus.append(s);
-    aus += '"';
-  } else {
-    aus += json_io::text(Json(std::string(s)), -1);
-  }
-}
+using json_io::teile::ganzzahl;
+using json_io::teile::zeichenkette;
+using json_io::teile::zeilenumbruch;
 
 // Whether an object repeats a key anywhere inside the element (the tree then decides the text).
 bool doppelte_schluessel(simdjson::dom::element e) {
