@@ -1,5 +1,6 @@
 #include "overlay/videzar_einzeln.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -111,6 +112,22 @@ Waechter savewatch_starten(videzar::VidezarApp& app) {
   return w;
 }
 
+// A notice of damaged settings or own builds stays in the status line for its first
+// seconds: the cycle's reports and warnings wait (they repeat every tick), its errors still show.
+class AnzeigeMitHinweis : public videzar::FensterAnzeige {
+ public:
+  AnzeigeMitHinweis(videzar_fenster::VidezarWindow& fenster, bool hinweis)
+      : FensterAnzeige(fenster), bis_(std::chrono::steady_clock::now() + (hinweis ? HINWEIS_DAUER : std::chrono::seconds(0))) {}
+  void set_status(std::string text, std::string ton) override {
+    if (std::chrono::steady_clock::now() < bis_ && ton != "error") return;
+    FensterAnzeige::set_status(std::move(text), std::move(ton));
+  }
+
+ private:
+  static constexpr auto HINWEIS_DAUER = std::chrono::seconds(10);
+  std::chrono::steady_clock::time_point bis_;
+};
+
 }  // namespace
 
 std::expected<double, std::string> interval_pruefen(double sekunden) {
@@ -221,14 +238,15 @@ int main(const std::vector<std::string>& argumente) {
   auto fenster = std::make_unique<videzar_fenster::VidezarWindow>(fo);
   fenster->set_builds(namen, s.no_rovaz ? std::optional(namen.front()) : std::nullopt, true);
   fenster->on_build_change = [&app](const std::optional<std::string>& name) { app.on_build_change(name); };
-  // Damaged settings or own builds were set aside or left out: the window says it once.
+  // Damaged settings or own builds were set aside or left out: the log has the details,
+  // the window says it once in short.
   std::string schaden;
   for (const auto& m : app_config::konfiguration().meldungen())
-    if (m.find("unlesbar") != std::string::npos) schaden = m;
-  if (const auto eigene = eigene_builds::letzter_fehler(); schaden.empty() && eigene) schaden = *eigene;
+    if (m.find("unlesbar") != std::string::npos) schaden = sprache::t("lauf.einstellungen_beschaedigt");
+  if (schaden.empty() && eigene_builds::letzter_fehler()) schaden = sprache::t("lauf.eigene_builds_beschaedigt");
   if (schaden.empty()) fenster->set_status("Starte ...");
   else fenster->set_status(schaden, "warn");
-  app.anzeige_setzen(std::make_shared<videzar::FensterAnzeige>(*fenster));
+  app.anzeige_setzen(std::make_shared<AnzeigeMitHinweis>(*fenster, !schaden.empty()));
   tk::uebergeben([&app] { app.ui_bereit(); });
 
   // Ends at --seconds, or at once when the window closed first.

@@ -262,7 +262,10 @@ TEST(Konfiguration, KaputteDateiWirdBeiseitegelegtJedeMitEigenemNamen) {
                                  "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}"};
   for (const std::string& inhalt : inhalte) {
     test::schreiben(datei, inhalt);
+    ::testing::internal::CaptureStdout();
     auto k = Konfiguration::laden(datei);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.starts_with("WARNUNG: config.json war unlesbar (")) << log;  // said in the log, not only kept aside
     EXPECT_EQ(k->get("videzar.aktiv"), true) << inhalt;
     EXPECT_EQ(datei_json(datei).at("version"), 2) << inhalt;
     ASSERT_EQ(k->meldungen().size(), 1u);
