@@ -205,11 +205,14 @@ void Stueckleser::text_anhaengen(std::string& aus, int einzug, int tiefe) const 
 bool ist_utf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
 
 std::expected<Json, std::string> parsen(const std::string& text) {
-  if (const auto stelle = json_io::zu_tief(text))
-    return std::unexpected(fmt::format("Verschachtelung tiefer als {} Ebenen bei Byte {}", json_io::MAX_TIEFE, *stelle));
   simdjson::dom::parser parser;
   simdjson::dom::element wurzel;
-  if (parser.parse(text).get(wurzel) == simdjson::SUCCESS) return umwandeln(wurzel);
+  // The parser itself refuses a nest deeper than the cap (no pass of its own over the text).
+  auto fehler = parser.allocate(text.size() + 1, json_io::MAX_TIEFE);
+  if (!fehler) fehler = parser.parse(text).get(wurzel);
+  if (fehler == simdjson::SUCCESS) return umwandeln(wurzel);
+  if (fehler == simdjson::DEPTH_ERROR)
+    return std::unexpected(fmt::format("Verschachtelung tiefer als {} Ebenen", json_io::MAX_TIEFE));
   // Rare forms the fast parser refuses (integers past 64 bits and the like) and real
   // syntax errors both go through the general parser, which also words the error.
   try {

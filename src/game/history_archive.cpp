@@ -226,10 +226,9 @@ std::size_t wert_ende(const std::string& t, std::size_t i, int tiefe) {
 std::string schluesseltext(const std::optional<Json>& w) { return !w || w->is_null() ? std::string() : py_text(*w); }
 
 // Every run parsed (which checks it) and its few fields taken, in two halves on two
-// threads; with `werte`, every run also as values. The first broken run decides the error.
-void laeufe_lesen(Gerippe& g, std::vector<Json>* werte) {
+// threads. The first broken run decides the error.
+void laeufe_lesen(Gerippe& g) {
   const std::size_t n = g.laeufe.size();
-  if (werte) werte->resize(n);
   const auto haelfte = [&](std::size_t von, std::size_t bis) -> std::optional<std::string> {
     json_schnell::Stueckleser leser;
     for (std::size_t i = von; i < bis; ++i) {
@@ -239,7 +238,6 @@ void laeufe_lesen(Gerippe& g, std::vector<Json>* werte) {
       l.schluessel = {schluesseltext(leser.feld("datum")), schluesseltext(leser.feld("_gesichert"))};
       const auto ergebnis = leser.feld("ergebnis");
       l.sieg = ergebnis && *ergebnis == "sieg";
-      if (werte) (*werte)[i] = leser.wert();
     }
     return std::nullopt;
   };
@@ -254,7 +252,7 @@ void laeufe_lesen(Gerippe& g, std::vector<Json>* werte) {
 
 // The top level and the run list by hand, every value through the parser: the same
 // verdict on the file as parsing it whole, without its tree.
-Gerippe gerippe_lesen(std::string text, std::vector<Json>* werte) {
+Gerippe gerippe_lesen(std::string text) {
   Gerippe g;
   g.text = std::move(text);
   const std::string& t = g.text;
@@ -317,7 +315,7 @@ Gerippe gerippe_lesen(std::string text, std::vector<Json>* werte) {
     break;
   }
   if (leerraum(t, i + 1) != t.size()) throw Formfehler(fmt::format("Weiterer Text nach dem Ende bei Byte {}", i + 1));
-  laeufe_lesen(g, werte);
+  laeufe_lesen(g);
   return g;
 }
 
@@ -333,8 +331,9 @@ Gerippe leeres_gerippe() {
   return g;
 }
 
-// The strict read: nothing for a missing file, or one moved aside as unreadable.
-std::optional<Gerippe> streng_lesen(std::vector<Json>* werte = nullptr) {
+// The file's text by the strict read's rules: nothing for a missing file; ArchivGesperrt
+// when every attempt failed; std::runtime_error for bytes that are no UTF-8.
+std::optional<std::string> text_streng_lesen() {
   const fs::path p = archivpfad();
   std::error_code ec;
   if (!fs::exists(p, ec) && !ec) return std::nullopt;
@@ -357,7 +356,14 @@ std::optional<Gerippe> streng_lesen(std::vector<Json>* werte = nullptr) {
                                      p.string(), LESE_VERSUCHE, letzter_fehler));
   if (!json_schnell::ist_utf8(*text))
     throw std::runtime_error(fmt::format("Archiv {} ist kein gültiges UTF-8", p.string()));
+  return text;
+}
 
+// The strict read in pieces: nothing for a missing file, or one moved aside as unreadable.
+std::optional<Gerippe> streng_lesen() {
+  const fs::path p = archivpfad();
+  auto text = text_streng_lesen();
+  if (!text) return std::nullopt;
   const std::size_t anfang = leerraum(*text, 0);
   if (anfang >= text->size() || (*text)[anfang] != '{') {
     const auto ganz = json_schnell::parsen(*text);
@@ -366,7 +372,7 @@ std::optional<Gerippe> streng_lesen(std::vector<Json>* werte = nullptr) {
   }
   Gerippe g;
   try {
-    g = gerippe_lesen(std::move(*text), werte);
+    g = gerippe_lesen(std::move(*text));
   } catch (const Formfehler& e) {
     beiseitelegen(p, e.what());
     return std::nullopt;
@@ -378,16 +384,6 @@ std::optional<Gerippe> streng_lesen(std::vector<Json>* werte = nullptr) {
   // A run list of another kind is no empty archive: writing over it would lose it.
   if (!g.liste) throw std::runtime_error(fmt::format("Archiv {}: durchgaenge ist keine Liste", p.string()));
   return g;
-}
-
-// The whole archive as values (the strict read's result).
-Json als_baum(Gerippe g, std::vector<Json> laeufe) {
-  std::string().swap(g.text);
-  Json liste = Json::array();
-  liste.get_ref<Json::array_t&>() = std::move(laeufe);
-  Json archiv = Json::object();
-  for (auto& [name, wert] : g.felder) archiv[name] = name == "durchgaenge" ? std::move(liste) : std::move(wert);
-  return archiv;
 }
 
 volatile std::sig_atomic_t g_abbruch = 0;
@@ -426,10 +422,26 @@ std::string fingerabdruck(const Json& lauf) {
 }
 
 Json lade_archiv() {
-  std::vector<Json> laeufe;
-  auto gelesen = streng_lesen(&laeufe);
-  if (!gelesen) return leeres_archiv();
-  return als_baum(std::move(*gelesen), std::move(laeufe));
+  // The whole file parsed at once: for a tree of all runs the fastest way there.
+  auto text = text_streng_lesen();
+  if (!text) return leeres_archiv();
+  const fs::path p = archivpfad();
+  auto gelesen = json_schnell::parsen(*text);
+  std::string().swap(*text);
+  if (!gelesen) {
+    beiseitelegen(p, gelesen.error());
+    return leeres_archiv();
+  }
+  Json archiv = std::move(*gelesen);
+  if (!archiv.is_object()) {
+    beiseitelegen(p, "oberste Ebene ist kein Objekt");
+    return leeres_archiv();
+  }
+  if (!archiv.contains("durchgaenge")) archiv["durchgaenge"] = Json::array();
+  // A run list of another kind is no empty archive: writing over it would lose it.
+  if (!archiv["durchgaenge"].is_array())
+    throw std::runtime_error(fmt::format("Archiv {}: durchgaenge ist keine Liste", p.string()));
+  return archiv;
 }
 
 void speichere_archiv(const Json& archiv) { text_schreiben(archivtext(archiv)); }
