@@ -154,9 +154,9 @@ void text_schreiben(const std::string& text) {
 }
 
 // ---------------------------------------------------------------------------
-// The archive read piece by piece. The file is held once as text; the runs are byte
-// ranges of it, each parsed when it is looked at, so that neither the strict read nor
-// the sync holds several copies of a file of tens of megabytes.
+// The archive read piece by piece, for the sync and the summary. The file is held once
+// as text; the runs are byte ranges of it, each parsed when it is looked at, so that no
+// tree of tens of thousands of runs is built and the new file is written as it is made.
 
 struct Lauf {
   std::size_t von = 0, bis = 0;  // the run's bytes in the text
