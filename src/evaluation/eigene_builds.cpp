@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "evaluation/textvergleich.hpp"
+#include "foundation/textvergleich.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/zeit.hpp"

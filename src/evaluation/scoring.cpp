@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "evaluation/eigene_builds.hpp"
-#include "evaluation/textvergleich.hpp"
+#include "foundation/textvergleich.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
 

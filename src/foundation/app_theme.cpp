@@ -1,6 +1,7 @@
 #include "foundation/app_theme.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <stdexcept>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <unicode/unistr.h>
 
 #include "foundation/sprache.hpp"
+#include "tk/fensterfoto.hpp"
 #include "tk/tk.hpp"
 
 namespace qv::app_theme {
@@ -88,6 +90,12 @@ int zeilenhoehe(std::string_view rolle) { return zahl_von(ZEILENHOEHEN, rolle, "
 
 const Schrift& schrift(std::string_view rolle) {
   static std::map<std::string, Schrift, std::less<>> cache;
+  // A new interpreter (tests start several in one process) has none of the fonts.
+  static std::uint64_t sitzung = 0;
+  if (sitzung != tk::sitzung()) {
+    cache.clear();
+    sitzung = tk::sitzung();
+  }
   if (auto it = cache.find(rolle); it != cache.end()) return it->second;
   const auto eintrag = std::ranges::find(SCHRIFTEN, rolle, &Schriftrolle::rolle);
   if (eintrag == SCHRIFTEN.end()) {
@@ -142,6 +150,47 @@ std::map<std::string, std::string> bewertungen() {
   for (const auto& [schreibweise, schluessel] : BEWERTUNG_SCHLUESSEL)
     woerter[std::string(schreibweise)] = sprache::t(schluessel);
   return woerter;
+}
+
+namespace {
+double kanal(int c) {
+  const double v = c / 255.0;
+  return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+}  // namespace
+
+double leuchtdichte(std::string_view hex) {
+  const auto teil = [&](int i) { return std::stoi(std::string(hex.substr(1 + 2 * i, 2)), nullptr, 16); };
+  return 0.2126 * kanal(teil(0)) + 0.7152 * kanal(teil(1)) + 0.0722 * kanal(teil(2));
+}
+
+double kontrast(std::string_view a, std::string_view b) {
+  const double la = leuchtdichte(a), lb = leuchtdichte(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool bildschirmfoto(const std::string& fenster, const std::filesystem::path& ziel) {
+  if (!tk::aktiv() || !tk::auf_ui_thread() || tk::versuchen({"winfo", "exists", fenster}).value_or("0") != "1") {
+    std::cout << "Fensterkennung nicht ermittelbar: kein Fenster " << fenster << std::endl;
+    return false;
+  }
+  (void)tk::versuchen({"update", "idletasks"});
+  (void)tk::versuchen({"update"});
+  const std::string oben = tk::rufen({"winfo", "toplevel", fenster});
+  int breite = 0, hoehe = 0;
+  if (tk::rufen({"winfo", "ismapped", oben}) == "1") {
+    breite = std::stoi(tk::rufen({"winfo", "width", oben}));
+    hoehe = std::stoi(tk::rufen({"winfo", "height", oben}));
+  }
+  if (breite <= 0 || hoehe <= 0) {
+    std::cout << "Unbrauchbare Fenstergroesse: " << breite << "x" << hoehe << std::endl;
+    return false;
+  }
+  const auto groesse = tk::bildschirmfoto(oben, ziel);
+  if (!groesse) throw std::runtime_error("Bildschirmfoto von " + oben + " gescheitert: " + groesse.error());
+  std::cout << "Bild gespeichert: " << ziel.string() << "  (" << groesse->width << "x" << groesse->height << ")"
+            << std::endl;
+  return true;
 }
 
 }  // namespace qv::app_theme

@@ -4,6 +4,7 @@
 // prepare Tk and a window. No view writes a colour, a font size or a spacing of
 // its own. The formatting helpers of the same module are in formatierung.hpp.
 #include <array>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -154,8 +155,24 @@ void fenster_einrichten(const std::string& fenster);
 std::string text_zu_wenig();
 std::map<std::string, std::string> bewertungen();
 
-// The module's developer self-check of helpers and tokens; prints its lines,
-// returns the exit code.
+// A photo of one of our windows (its top-level window, as it draws itself even
+// when covered) as PNG, folders created; prints one line about the outcome.
+// False when the window does not exist or has no usable size; a failure to
+// take or write the picture throws std::runtime_error.
+bool bildschirmfoto(const std::string& fenster, const std::filesystem::path& ziel);
+
+// Fills an empty window with the showcase of the widget kit and the table,
+// every text from the catalog in the active language. Keeps no state: it may
+// run again after the window's children were destroyed.
+void bausteinfenster_fuellen(const std::string& wurzel);
+
+// WCAG 2 relative luminance of "#rrggbb" and the contrast ratio of two colours.
+double leuchtdichte(std::string_view farbe_hex);
+double kontrast(std::string_view a, std::string_view b);
+
+// The module's developer self-check of helpers and tokens and the showcase
+// window with its photos in app_bilder_dir(); prints its lines, returns the
+// exit code.
 int selbstpruefung();
 
 }  // namespace qv::app_theme

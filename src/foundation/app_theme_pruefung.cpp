@@ -1,6 +1,7 @@
 // The theme's developer self-check: the formatting helpers in both languages,
 // the palette, contrasts, spacings, sizes and radii against the design reference.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -9,6 +10,8 @@
 #include <fmt/format.h>
 
 #include "foundation/app_theme.hpp"
+#include "foundation/bausteine.hpp"
+#include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
 #include "tk/tk.hpp"
 
@@ -44,21 +47,6 @@ struct Pruefer {
     std::cout << (ok ? "  ok      " : "  FEHLER  ") << text << "\n";
   }
 };
-
-double kanal(int c) {
-  const double v = c / 255.0;
-  return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-
-double leuchtdichte(std::string_view hex) {
-  const auto teil = [&](int i) { return std::stoi(std::string(hex.substr(1 + 2 * i, 2)), nullptr, 16); };
-  return 0.2126 * kanal(teil(0)) + 0.7152 * kanal(teil(1)) + 0.0722 * kanal(teil(2));
-}
-
-double kontrast(std::string_view a, std::string_view b) {
-  const double la = leuchtdichte(a), lb = leuchtdichte(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 struct Fall {
   std::string name;
@@ -186,6 +174,60 @@ void masse_pruefen(Pruefer& p) {
   }
 }
 
+void fenster_fuellen() {
+  tk::rufen({"wm", "title", ".", sprache::t("bausteine.fenstertitel")});
+  bausteinfenster_fuellen(".");
+}
+
+// The photo, and every text of the window that does not get the width it needs.
+void fotografieren(Pruefer& p, const char* name) {
+  const auto ziel = pfade::app_bilder_dir() / name;
+  bool ok = false;
+  try {
+    ok = bildschirmfoto(".", ziel);
+  } catch (const std::exception& e) {
+    std::cout << "  " << e.what() << "\n";
+  }
+  p.zeile(ok, std::string("Foto ") + name);
+  const auto abgeschnitten = abgeschnittene_texte(".");
+  for (const auto& t : abgeschnitten)
+    p.zeile(false, fmt::format("abgeschnitten: '{}' braucht {} px, hat {} ({})", t.text, t.noetig, t.vorhanden, t.pfad));
+  if (abgeschnitten.empty()) p.zeile(true, fmt::format("{} Texte, keiner abgeschnitten", texte(".").size()));
+}
+
+void schaufenster_pruefen(Pruefer& p) {
+  using namespace std::chrono_literals;
+  std::cout << "\nSchaufenster der Bausteine:\n";
+  sprache::sprache_setzen("de");
+  if (auto r = tk::starten(); !r) {
+    p.zeile(false, "Tk startet nicht: " + r.error());
+    return;
+  }
+  thema_setzen();
+  try {
+    tk::rufen({"wm", "geometry", ".", fmt::format("{}x{}+120+30", mass("fenster_breite"), 1010)});
+    fenster_einrichten(".");
+    fenster_fuellen();
+  } catch (const std::exception& e) {
+    p.zeile(false, std::string("Schaufenster nicht gebaut: ") + e.what());
+  }
+  tk::nach(1200ms, [&p] { fotografieren(p, "bausteine.png"); });
+  tk::nach(1600ms, [&p] {
+    sprache::sprache_setzen("en");
+    for (const auto& kind : tk::als_liste(tk::rufen({"winfo", "children", "."}))) tk::rufen({"destroy", kind});
+    try {
+      fenster_fuellen();
+    } catch (const std::exception& e) {
+      p.zeile(false, std::string("Schaufenster (en) nicht gebaut: ") + e.what());
+    }
+  });
+  tk::nach(3000ms, [&p] { fotografieren(p, "bausteine_en.png"); });
+  tk::nach(4200ms, [] { tk::rufen({"destroy", "."}); });
+  tk::hauptschleife();
+  sprache::sprache_setzen("de");
+  tk::beenden();
+}
+
 }  // namespace
 
 int selbstpruefung() {
@@ -198,7 +240,7 @@ int selbstpruefung() {
   palette_pruefen(p);
   kontraste_pruefen(p);
   masse_pruefen(p);
-  std::cout << "\nSchaufenster der Bausteine: kommt mit dem Widget-Baukasten, hier nicht geprueft\n";
+  schaufenster_pruefen(p);
   std::cout << "\n" << linie << "\n";
   if (p.fehler == 0)
     std::cout << "Selbstpruefung BESTANDEN\n";

@@ -199,6 +199,39 @@ Json parse_begrenzt(std::string_view text) {
   return Json::parse(text);
 }
 
+const Json& feld(const Json& objekt, std::string_view k) {
+  static const Json nichts;
+  if (!objekt.is_object()) return nichts;
+  const auto it = objekt.find(k);
+  return it == objekt.end() ? nichts : *it;
+}
+
+bool wahr(const Json& w) {
+  switch (w.type()) {
+    case Json::value_t::null: return false;
+    case Json::value_t::boolean: return w.get<bool>();
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float: return w.get<double>() != 0;
+    case Json::value_t::string:
+    case Json::value_t::array:
+    case Json::value_t::object: return !w.empty();
+    default: return false;
+  }
+}
+
+std::string py_text(const Json& w) {
+  switch (w.type()) {
+    case Json::value_t::null: return pywerte::none();
+    case Json::value_t::boolean: return pywerte::repr(w.get<bool>());
+    case Json::value_t::number_integer: return pywerte::repr(w.get<std::int64_t>());
+    case Json::value_t::number_unsigned: return std::to_string(w.get<std::uint64_t>());
+    case Json::value_t::number_float: return pywerte::repr(w.get<double>());
+    case Json::value_t::string: return w.get<std::string>();
+    default: return text(w, -1);
+  }
+}
+
 std::optional<Json> parsen(std::string_view text) {
   try {
     const std::string sauber = utf8_bereinigt(text);

@@ -34,6 +34,15 @@ std::optional<Json> parsen(std::string_view text);
 // Reads a whole file as JSON; nothing when it is missing, unreadable or not JSON.
 std::optional<Json> lesen(const std::filesystem::path& datei);
 
+// A member of an object; null for a missing key and for a value that is no object.
+const Json& feld(const Json& objekt, std::string_view schluessel);
+// Python's truth of a value: null, false, 0, "" and empty lists and objects are false.
+bool wahr(const Json& wert);
+
+// Python's str() of a value as the stored texts use it: a text as it is, "None", "True",
+// numbers in Python's forms; lists and objects as one-line JSON.
+std::string py_text(const Json& wert);
+
 // Text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string utf8_bereinigt(std::string_view text);
 

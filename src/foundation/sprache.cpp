@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <typeinfo>
@@ -16,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "foundation/katalog.hpp"
+#include "foundation/katalog_pruefung.hpp"
 
 namespace qv::sprache {
 
@@ -449,6 +451,30 @@ void katalog_pruefen(Pruefer& p) {
   p.pruefe(vertrag_fehlt.empty(), "PLATZHALTER_VERTRAG nennt nur vorhandene Schluessel", verbunden(vertrag_fehlt, vertrag_fehlt.size()));
 }
 
+void werkzeug_pruefen(Pruefer& p) {
+  p.gruppe("Werkzeug (Katalog gegen Quelltext):");
+  const auto r = pruefe_uebersetzungen();
+  std::vector<std::string> fehlend;
+  for (const auto& [k, orte] : r.ohne_text) fehlend.push_back(k);
+  p.pruefe(fehlend.empty(), "Kein benutzter Schluessel fehlt im Katalog", verbunden(fehlend, fehlend.size()));
+  const auto probe = werkzeug_probe();
+  p.pruefe(probe.ohne_text, "Werkzeug findet einen erfundenen Schluessel");
+  p.pruefe(probe.ohne_nutzung, "Werkzeug findet auch unbenutzte Schluessel");
+  // Keys of surfaces not built yet are no fault of the project; with no source
+  // scanned at all, nothing counts as not yet used and the check fails.
+  std::vector<std::string> unbenutzt;
+  std::ranges::set_difference(r.ohne_nutzung, r.noch_nicht_verwendet, std::back_inserter(unbenutzt));
+  p.pruefe(unbenutzt.empty(), "Kein Katalogschluessel ohne Nutzung im Projekt", verbunden(unbenutzt, 8));
+  std::string hinweis = fmt::format("  Hinweis: {} Schluessel ohne nachweisbare Nutzung", r.ohne_nutzung.size());
+  if (!r.ohne_nutzung.empty())
+    hinweis += " (" + verbunden(r.ohne_nutzung, 6) + (r.ohne_nutzung.size() > 6 ? " …" : "") + ")";
+  std::cout << hinweis << "\n";
+  if (!r.noch_nicht_verwendet.empty())
+    std::cout << fmt::format("  Hinweis: davon {} noch nicht verwendet (keine Quelle nutzt ihre Gruppe bisher)\n",
+                             r.noch_nicht_verwendet.size());
+  std::cout << fmt::format("  Hinweis: {} Schluessel mit gleichem Text in beiden Sprachen\n", r.gleich.size());
+}
+
 }  // namespace
 
 int selbstpruefung() {
@@ -459,6 +485,7 @@ int selbstpruefung() {
   texte_pruefen(p);
   festigkeit_pruefen(p);
   katalog_pruefen(p);
+  werkzeug_pruefen(p);
   const auto anzahl = katalog().size();
   std::cout << "\n" << linie << "\n";
   if (p.fehler == 0)

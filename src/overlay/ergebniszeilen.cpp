@@ -97,6 +97,14 @@ std::optional<long long> ganz_aus_text(const std::string& text) {
   return n;
 }
 
+// Sets a label's line length to the width it was given (1 while it is not laid
+// out yet); true when that changed it.
+bool umbrechen_bei(const std::string& label, const std::string& breite) {
+  const int pixel = std::atoi(breite.c_str());
+  if (pixel <= 1 || tk::rufen({label, "cget", "-wraplength"}) == breite) return false;
+  return tk::versuchen({label, "configure", "-wraplength", pixel}).has_value();
+}
+
 std::string mit_nachkomma(double x, int stellen) {
   char puffer[64];
   std::snprintf(puffer, sizeof puffer, "%.*f", stellen, x);  // the binary value rounded, halves to even
@@ -306,16 +314,21 @@ ResultRow::ResultRow(const std::string& parent, VidezarWindow& owner, std::size_
   tk::rufen({"pack", zeile1_, "-side", "top", "-fill", "x", "-pady", tk::Wort::liste({w.px(7), 0})});
   tk::rufen({"label", nummer_, "-background", row_bg, "-foreground", FG_DIM, "-font", w.schrift(Schrift::slot),
              "-borderwidth", 0, "-padx", 0, "-pady", 0});
-  tk::rufen({"pack", nummer_, "-side", "left", "-padx", tk::Wort::liste({0, w.px(6)})});
+  // Centred on the name's first line, also when a long name wraps onto a second.
+  const int zeilenabstand = (std::atoi(tk::rufen({"font", "metrics", w.schrift(Schrift::name), "-linespace"}).c_str()) -
+                             std::atoi(tk::rufen({"font", "metrics", w.schrift(Schrift::slot), "-linespace"}).c_str())) /
+                            2;
+  tk::rufen({"pack", nummer_, "-side", "left", "-anchor", "n", "-padx", tk::Wort::liste({0, w.px(6)}), "-pady",
+             tk::Wort::liste({std::max(0, zeilenabstand), 0})});
   tk::rufen({"label", name_, "-background", row_bg, "-foreground", FG_MAIN, "-font", w.schrift(Schrift::name),
-             "-anchor", "w", "-borderwidth", 0, "-padx", 0, "-pady", 0});
+             "-anchor", "w", "-justify", "left", "-borderwidth", 0, "-padx", 0, "-pady", 0});
   tk::rufen({"pack", name_, "-side", "left", "-fill", "x", "-expand", 1});
 
   tk::rufen({"frame", zeile2_, "-background", row_bg});
   tk::rufen({"pack", zeile2_, "-side", "top", "-fill", "x", "-pady", tk::Wort::liste({w.px(1), w.px(8)})});
   tk::rufen({"label", meta_, "-background", row_bg, "-foreground", FG_MUTED, "-font", w.schrift(Schrift::meta),
-             "-anchor", "w", "-borderwidth", 0, "-padx", 0, "-pady", 0});
-  tk::rufen({"pack", meta_, "-side", "top", "-anchor", "w"});
+             "-anchor", "w", "-justify", "left", "-borderwidth", 0, "-padx", 0, "-pady", 0});
+  tk::rufen({"pack", meta_, "-side", "top", "-fill", "x"});
   tk::rufen({"label", grund_, "-background", row_bg, "-foreground", FG_DIM, "-font", w.schrift(Schrift::meta),
              "-anchor", "w", "-justify", "left", "-wraplength", w.reason_wrap(), "-borderwidth", 0, "-padx", 0,
              "-pady", 0});
@@ -329,6 +342,13 @@ ResultRow::ResultRow(const std::string& parent, VidezarWindow& owner, std::size_
              "-anchor", "e", "-borderwidth", 0, "-padx", 0, "-pady", 0});
   tk::rufen({"pack", score_, "-side", "top", "-anchor", "e"});
   tk::rufen({"pack", verdict_, "-side", "top", "-anchor", "e"});
+
+  // Name and pack line get what the score column leaves of the row; a text
+  // longer than that wraps between words instead of being cut off.
+  for (const auto* label : {&name_, &meta_})
+    umbruch_.push_back(tk::binden(*label, "<Configure>", [this, ziel = *label](const tk::Argumente& a) {
+      if (umbrechen_bei(ziel, a.at(0))) owner_.hoehe_bald_anpassen();
+    }, {"%w"}));
 }
 
 void ResultRow::fill(const Ergebniszeile& z) {

@@ -13,6 +13,7 @@
 
 #include "foundation/json_io.hpp"
 #include "overlay/sprite_cache.hpp"
+#include "tk/tk.hpp"
 
 namespace qv::videzar_fenster {
 class VidezarWindow;
@@ -123,6 +124,7 @@ class ResultRow {
   videzar_fenster::VidezarWindow& owner_;
   std::string rahmen_, bar_, bild_, mitte_, zeile1_, nummer_, name_, zeile2_, meta_, grund_, rechts_, score_, verdict_;
   sprite_cache::BildPtr bild_halter_;
+  std::vector<tk::Befehl> umbruch_;
   bool gezeigt_ = false;
   bool bestes_ = false;
 };

@@ -139,10 +139,12 @@ double VidezarApp::jetzt() const {
 
 // ---------------------------------------------------------------- texts and hand-offs
 
+std::string konsolenzeile(std::string_view ton, std::string_view text) {
+  return fmt::format("[{}] {:<4} {}", uhrzeit(), ton, text);
+}
+
 void VidezarApp::say(const std::string& text, const std::string& ton) {
-  if (verbose) {
-    std::cout << fmt::format("[{}] {:<4} {}", uhrzeit(), ton, text) << std::endl;
-  }
+  if (verbose) std::cout << konsolenzeile(ton, text) << std::endl;
   const auto a = anzeige();
   if (!a || a->closed() || !ui_abwarten()) return;
   a->set_status(text, ton);
@@ -778,21 +780,22 @@ bool VidezarApp::maybe_read_rovaz(const Bildlage& b) {
   }
   const std::pair<int, int> groesse{b.breite, b.hoehe};
 
+  // The reason is said only on the console, in the active language.
   std::string grund;
   if (!rovaz_fp_ || rovaz_read_at_ <= 0.0) {
-    grund = "erstmalig";
+    grund = t("lauf.nachlese_erstmalig");
   } else {
     const double alter = nun - rovaz_read_at_;
     if (alter >= ROVAZ_MAX_AGE) {
-      grund = "Zwangs-Nachlese";
+      grund = t("lauf.nachlese_zwang");
     } else if (alter < ROVAZ_MIN_AGE) {
       return false;
     } else if (!fp || fp->size() != rovaz_fp_->size() || groesse != rovaz_fp_groesse_) {
-      grund = "Fenstergroesse geaendert";
+      grund = t("lauf.nachlese_fenster");
     } else {
       const double aenderung = fp_diff(*fp, *rovaz_fp_);
       if (aenderung < ROVAZ_DIFF_THRESHOLD) return false;
-      grund = fmt::format("Bild geaendert ({:.1f})", aenderung);
+      grund = t("lauf.nachlese_bild", {{"wert", fmt::format("{:.1f}", aenderung)}});
     }
   }
 
@@ -823,8 +826,9 @@ bool VidezarApp::maybe_read_rovaz(const Bildlage& b) {
     std::string namen;
     for (const auto& n : rovaz_names_)
       if (n) namen += (namen.empty() ? "" : ", ") + *n;
-    std::cout << fmt::format("[{}] tow  Nachlese {} ({} ms): {}", uhrzeit(), grund, ganz_ms(rovaz_ms_),
-                             namen.empty() ? "nichts erkannt" : namen)
+    std::cout << konsolenzeile("tow", t("lauf.nachlese", {{"grund", grund},
+                                                          {"dauer", ganz_ms(rovaz_ms_)},
+                                                          {"namen", namen.empty() ? t("lauf.nichts_erkannt") : namen}}))
               << std::endl;
   }
   return true;

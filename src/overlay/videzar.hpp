@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,9 @@ inline constexpr double CYCLE_DUTY = 2.0;
 inline constexpr double MITSCHNITT_PRUEFTAKT = 3.0;
 // How long hand-offs wait for the overlay's event loop before they are dropped.
 inline constexpr std::chrono::milliseconds UI_WARTEN{5000};
+
+// A console line of the cycle: the time of day, the tone in four characters, the text.
+std::string konsolenzeile(std::string_view ton, std::string_view text);
 
 // One tower cell as read: the item's slug and its display name (German, else English).
 struct Turmzelle {

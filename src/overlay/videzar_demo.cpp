@@ -18,6 +18,9 @@
 namespace qv::videzar_demo {
 namespace {
 
+std::string text_von(const std::string& widget) { return tk::rufen({widget, "cget", "-text"}); }
+int zahl_von(const tk::Worte& worte) { return std::stoi(tk::rufen(worte)); }
+
 using ergebniszeilen::Ergebniszeile;
 using sprache::t;
 using videzar_fenster::VidezarWindow;
@@ -172,8 +175,6 @@ class Pruefer {
   int gesamt_ = 0;
 };
 
-std::string text_von(const std::string& widget) { return tk::rufen({widget, "cget", "-text"}); }
-int zahl_von(const tk::Worte& worte) { return std::stoi(tk::rufen(worte)); }
 
 bool beginnt(const std::string& s, std::string_view kopf) { return s.rfind(kopf, 0) == 0; }
 bool enthaelt(const std::string& s, std::string_view teil) { return s.find(teil) != std::string::npos; }
@@ -198,6 +199,21 @@ void turmansicht(VidezarWindow& w) {
   w.show_rovaz(demo_rovaz());
   w.show_results(demo_shop_all_skip());
   w.set_status(t("videzar.demo.status_turm"), "ok");
+}
+
+// The longest status line the cycle writes: a frozen shop, a fresh tower reading, a throttled pace.
+std::string langer_status() {
+  return fmt::format("{} · {} · {}{} · 412 ms · {}", t("lauf.laden", {{"felder", 6}, {"erkannt", 4}}),
+                     t("lauf.eis_unbekannt", {{"felder", 2}, {"grund", t("videzar.demo.grund_preis")}}),
+                     t("lauf.turm", {{"erkannt", 5}, {"felder", 6}}), t("lauf.turm_neu", {{"dauer", "87"}}),
+                     t("lauf.gedrosselt", {{"sekunden", "0.9"}}));
+}
+
+// A label that shows less than its text asks for (a line cut off at the side or the bottom).
+bool abgeschnitten(const std::string& label) {
+  if (tk::rufen({"winfo", "manager", label}).empty()) return false;
+  return zahl_von({"winfo", "reqwidth", label}) > zahl_von({"winfo", "width", label}) ||
+         zahl_von({"winfo", "reqheight", label}) > zahl_von({"winfo", "height", label});
 }
 
 void foto(const VidezarWindow& w, const std::string& name) {
@@ -325,6 +341,28 @@ int selbstpruefung() {
     w.show_rovaz(demo_rovaz());
     w.show_results(gemischt);
     foto(w, "videzar_zeilen.png");
+    // A frozen shop under the longest status line, at the default width: every text whole.
+    const auto eis_ansicht = [&](const std::string& name) {
+      w.show_rovaz(demo_rovaz());
+      w.show_results(demo_shop_eingefroren());
+      w.set_status(langer_status(), "ok");
+      tk::abarbeiten();
+      p.pruefen(name + ": kein Text abgeschnitten", [&](std::string& d) {
+        std::vector<std::string> labels{w.status_label()};
+        for (const auto& z : r)
+          if (z->shown())
+            for (const auto& l : {z->name_label(), z->meta_label(), z->reason_label(), z->verdict_label()})
+              labels.push_back(l);
+        for (const auto& l : labels)
+          if (abgeschnitten(l)) d += (d.empty() ? "" : "; ") + text_von(l);
+        const int unten = zahl_von({"winfo", "rooty", w.status_label()}) + zahl_von({"winfo", "height", w.status_label()});
+        const int fenster = zahl_von({"winfo", "rooty", w.root()}) + zahl_von({"winfo", "height", w.root()});
+        if (unten > fenster) d += fmt::format("Statuszeile endet bei {} unter dem Fenster ({})", unten, fenster);
+        return d.empty();
+      });
+      foto(w, name);
+    };
+    eis_ansicht("videzar_eis_de.png");
     w.show_results(demo_shop_all_skip());
     p.pruefen("danach keine Frostreste", [&](std::string& d) {
       for (std::size_t i = 0; i < 6; ++i) {
@@ -391,6 +429,7 @@ int selbstpruefung() {
                       zahl_von({"winfo", "reqwidth", z.meta_label()}), zahl_von({"winfo", "width", z.meta_label()}));
       return grund <= w.reason_wrap() + w.px(4);
     });
+    eis_ansicht("videzar_eis_en.png");
     sprache::sprache_setzen("de");
     p.pruefen("Titel wieder deutsch", text_von(w.title_label()) == "QUARN  ·  SHOP-BERATER");
 

@@ -13,16 +13,17 @@
 #include "exchange/einsenden.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/faeden.hpp"
+#include "foundation/formatierung.hpp"
 #include "foundation/kommandozeile.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/saat.hpp"
 #include "foundation/sprache.hpp"
-#include "foundation/zeit.hpp"
 #include "game/game_control.hpp"
 #include "game/history_archive.hpp"
 #include "overlay/videzar_fenster.hpp"
 #include "tk/tk.hpp"
 #include "tk/uebergabe.hpp"
+#include "tk/unterbrechung.hpp"
 
 namespace qv::videzar_einzeln {
 
@@ -38,6 +39,7 @@ struct Schalter {
   double seconds = 0.0;
   bool verbose = false;
   bool mitschnitt = false;
+  bool bericht = false;
   std::optional<std::string> replay;
 };
 
@@ -54,6 +56,7 @@ std::optional<int> schalter_lesen(const std::vector<std::string>& argumente, Sch
   cli.add_flag("--mitschnitt", s.mitschnitt,
                "Bilder und Erkennungsergebnisse mitschneiden (sonst entscheidet die Einstellung daten.mitschnitt; "
                "Vorgabe AUS)");
+  cli.add_flag("--bericht", s.bericht, "jeden Erkennungsbericht als JSON-Zeile auf der Konsole ausgeben (fuer Entwickler)");
   cli.add_option("--replay", s.replay,
                  "Standbild statt Bildschirmaufnahme auswerten (z. B. shots/game.png) - Testlauf ohne Spiel")
       ->type_name("PNG");
@@ -82,13 +85,11 @@ void saat_melden() {
   for (const auto& f : b.fehler) std::cout << "  WARNUNG beim Einrichten der Daten: " << f << std::endl;
 }
 
-std::string uhrzeit() { return zeit::lokal_format("%H:%M:%S"); }
-
-// The report in one console line, its rows only counted.
+// The report in one console line, its rows only counted (--bericht).
 void bericht_zeigen(const Json& bericht) {
   Json kurz = bericht;
   if (kurz.contains("ergebnisse")) kurz["ergebnisse"] = kurz["ergebnisse"].size();
-  std::cout << fmt::format("[{}] takt {}", uhrzeit(), kurz.dump()) << std::endl;
+  std::cout << videzar::konsolenzeile("takt", kurz.dump()) << std::endl;
 }
 
 struct Waechter {
@@ -96,39 +97,63 @@ struct Waechter {
 };
 
 // Started on the main thread before the event loop runs; its texts appear once it runs.
-Waechter savewatch_starten(videzar::VidezarApp& app) {
+// A sync that fails or is refused (the archive's brake) reaches the user as a warning.
+Waechter savewatch_starten(videzar::VidezarApp& app, Statushalter& anzeige) {
   Waechter w;
   try {
     w.beobachter = std::make_unique<game_control::SpielstandBeobachter>();
     w.beobachter->beim_neuen_durchgang([&app](const Json& run) { rundenende(app, run); });
+    w.beobachter->beim_fehler([&anzeige](const std::string& meldung) {
+      waechter_warnen(anzeige, t("lauf.waechter_meldung", {{"fehler", meldung}}));
+    });
     if (!w.beobachter->starten(true)) {
       w.beobachter.reset();
-      app.say(t("lauf.spielstand_fehlt"), "warn");
+      waechter_warnen(anzeige, t("lauf.spielstand_fehlt"));
     }
   } catch (const std::exception& e) {
     w.beobachter.reset();
-    app.say(t("lauf.waechter_fehler", {{"fehler", std::string(e.what())}}), "warn");
+    waechter_warnen(anzeige, t("lauf.waechter_fehler", {{"fehler", std::string(e.what())}}));
   }
   return w;
 }
 
-// A notice of damaged settings or own builds stays in the status line for its first
-// seconds: the cycle's reports and warnings wait (they repeat every tick), its errors still show.
-class AnzeigeMitHinweis : public videzar::FensterAnzeige {
- public:
-  AnzeigeMitHinweis(videzar_fenster::VidezarWindow& fenster, bool hinweis)
-      : FensterAnzeige(fenster), bis_(std::chrono::steady_clock::now() + (hinweis ? HINWEIS_DAUER : std::chrono::seconds(0))) {}
-  void set_status(std::string text, std::string ton) override {
-    if (std::chrono::steady_clock::now() < bis_ && ton != "error") return;
-    FensterAnzeige::set_status(std::move(text), std::move(ton));
-  }
-
- private:
-  static constexpr auto HINWEIS_DAUER = std::chrono::seconds(10);
-  std::chrono::steady_clock::time_point bis_;
-};
-
 }  // namespace
+
+Statushalter::Statushalter(std::shared_ptr<videzar::Anzeige> innen, Uhr uhr)
+    : innen_(std::move(innen)), uhr_(std::move(uhr)) {}
+
+std::chrono::steady_clock::time_point Statushalter::jetzt() const {
+  return uhr_ ? uhr_() : std::chrono::steady_clock::now();
+}
+
+void Statushalter::show_results(std::vector<ergebniszeilen::Ergebniszeile> zeilen) {
+  innen_->show_results(std::move(zeilen));
+}
+void Statushalter::show_rovaz(turmstreifen::Turminfo info) { innen_->show_rovaz(std::move(info)); }
+std::optional<std::string> Statushalter::current_build() const { return innen_->current_build(); }
+bool Statushalter::closed() const { return innen_->closed(); }
+
+void Statushalter::set_status(std::string text, std::string ton) {
+  {
+    std::lock_guard sperre(mutex_);
+    if (steht_bis_ && jetzt() < *steht_bis_) return;
+    steht_bis_.reset();
+  }
+  innen_->set_status(std::move(text), std::move(ton));
+}
+
+void Statushalter::warnen(std::string text) {
+  {
+    std::lock_guard sperre(mutex_);
+    steht_bis_ = jetzt() + WARNUNG_STEHT;
+  }
+  innen_->set_status(std::move(text), "warn");
+}
+
+void waechter_warnen(Statushalter& anzeige, const std::string& text) {
+  std::cout << videzar::konsolenzeile("warn", text) << std::endl;
+  if (!anzeige.closed()) anzeige.warnen(text);
+}
 
 std::expected<double, std::string> interval_pruefen(double sekunden) {
   if (!std::isfinite(sekunden) || sekunden < INTERVAL_MIN || sekunden > INTERVAL_MAX)
@@ -147,7 +172,7 @@ double gespeicherter_takt() {
 }
 
 void rundenende(videzar::VidezarApp& app, const Json& run) {
-  const std::string wort = run.value("ergebnis", "") == "sieg" ? t("ergebnis.sieg") : t("ergebnis.niederlage");
+  const std::string wort = app_theme::ergebnis_wort(run.contains("ergebnis") ? run["ergebnis"] : Json());
   try {
     if (auto* g = app.gedaechtnis()) g->vergessen();
   } catch (...) {
@@ -189,6 +214,13 @@ void nachsenden(videzar::VidezarApp& app, const std::stop_token& halt) {
 int main(const std::vector<std::string>& argumente) {
   Schalter s;
   if (const auto ende = schalter_lesen(argumente, s)) return *ende;
+  // From here on Ctrl+C ends the entry in order instead of killing it.
+  tk::Unterbrechung strg_c;
+  const auto abgebrochen = [&strg_c] {
+    if (!strg_c.ausgeloest()) return false;
+    std::cout << "\nAbgebrochen." << std::endl;
+    return true;
+  };
 
   sprache::aus_konfiguration();
   saat_melden();
@@ -218,7 +250,7 @@ int main(const std::vector<std::string>& argumente) {
   optionen.replay = replay;
   if (s.mitschnitt) optionen.mitschnitt = true;
   videzar::VidezarApp app(videzar::standard_dienste(), optionen);
-  if (s.verbose) app.beim_bericht = bericht_zeigen;
+  if (s.bericht) app.beim_bericht = bericht_zeigen;
 
   std::vector<std::string> namen;
   for (const auto& b : app.advisor()->list_builds()) namen.push_back(b.name.empty() ? b.slug : b.name);
@@ -227,6 +259,7 @@ int main(const std::vector<std::string>& argumente) {
               << " - quarn-dev datensatz legt die Beispieldaten an." << std::endl;
     return 0;
   }
+  if (abgebrochen()) return 0;
 
   if (const auto tk_ok = tk::starten(); !tk_ok) {
     std::cerr << "Videzar braucht eine Anzeige: " << tk_ok.error() << std::endl;
@@ -238,16 +271,19 @@ int main(const std::vector<std::string>& argumente) {
   auto fenster = std::make_unique<videzar_fenster::VidezarWindow>(fo);
   fenster->set_builds(namen, s.no_rovaz ? std::optional(namen.front()) : std::nullopt, true);
   fenster->on_build_change = [&app](const std::optional<std::string>& name) { app.on_build_change(name); };
+  fenster->set_status("Starte ...");
+  auto anzeige = std::make_shared<Statushalter>(std::make_shared<videzar::FensterAnzeige>(*fenster));
+  app.anzeige_setzen(anzeige);
   // Damaged settings or own builds were set aside or left out: the log has the details,
-  // the window says it once in short.
+  // the window says it in short and holds it like a watcher's warning.
   std::string schaden;
   for (const auto& m : app_config::konfiguration().meldungen())
     if (m.find("unlesbar") != std::string::npos) schaden = sprache::t("lauf.einstellungen_beschaedigt");
   if (schaden.empty() && eigene_builds::letzter_fehler()) schaden = sprache::t("lauf.eigene_builds_beschaedigt");
-  if (schaden.empty()) fenster->set_status("Starte ...");
-  else fenster->set_status(schaden, "warn");
-  app.anzeige_setzen(std::make_shared<AnzeigeMitHinweis>(*fenster, !schaden.empty()));
+  if (!schaden.empty()) anzeige->warnen(schaden);
   tk::uebergeben([&app] { app.ui_bereit(); });
+  // The closed window ends the event loop; the ordered end follows below.
+  strg_c.beim_ausloesen([f = fenster.get()] { f->close(); });
 
   // Ends at --seconds, or at once when the window closed first.
   faeden::Faden schliesser;
@@ -258,14 +294,13 @@ int main(const std::vector<std::string>& argumente) {
       if (!faeden::warten(halt, std::chrono::milliseconds(static_cast<long long>(sekunden * 1000)))) return;
       std::cout << "\nTestlauf von " << fmt::format("{:.0f}", sekunden) << " s beendet - schliesse Videzar."
                 << std::endl;
-      // The closed window ends the event loop, and after it the worker is stopped.
       f->post([f] { f->close(); });
     });
   }
 
   app.worker_starten();
   Waechter waechter;
-  if (!s.no_savewatch && !replay) waechter = savewatch_starten(app);
+  if (!s.no_savewatch && !replay) waechter = savewatch_starten(app, *anzeige);
   faeden::Faden nach("quarn-nachsenden", [&app](std::stop_token halt) { nachsenden(app, halt); });
 
   try {
@@ -274,6 +309,8 @@ int main(const std::vector<std::string>& argumente) {
     std::cerr << "Videzar: " << e.what() << std::endl;
   }
 
+  // The ordered end: the worker, the save watch, the other threads, then the
+  // capture log (its queue written out) and the matcher.
   bool alle_beendet = app.stoppen(std::chrono::milliseconds(2000));
   if (waechter.beobachter) {
     try {
@@ -289,12 +326,18 @@ int main(const std::vector<std::string>& argumente) {
   // and the cycle: end the process before either is taken down under it.
   alle_beendet &= !faeden::lebt("quarn-saveread") && !faeden::lebt("quarn-savewatch");
   app.beenden();
+  abgebrochen();
   if (!alle_beendet) {
+    std::string rest;
+    for (const auto& name : faeden::lebende())
+      if (name.starts_with("quarn-")) rest += (rest.empty() ? "" : ", ") + name;
+    std::cerr << "Faeden laufen noch: " << rest << std::endl;
     std::cout << std::flush;
     std::cerr << std::flush;
     std::_Exit(0);
   }
   app.anzeige_setzen(nullptr);
+  anzeige.reset();
   fenster.reset();
   if (tk::aktiv()) tk::beenden();
   return 0;

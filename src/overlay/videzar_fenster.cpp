@@ -218,8 +218,10 @@ void VidezarWindow::statusleiste_bauen() {
   tk::rufen({"frame", status_bar(), "-background", BG_WINDOW});
   tk::rufen({"frame", kind("status.linie"), "-background", LINE, "-height", 1});
   tk::rufen({"pack", kind("status.linie"), "-side", "top", "-fill", "x"});
+  // A status longer than the window wraps between words instead of being cut off.
   tk::rufen({"label", status_label(), "-background", BG_WINDOW, "-foreground", FG_MUTED, "-font",
-             schrift(Schrift::status), "-anchor", "w", "-justify", "left", "-borderwidth", 0});
+             schrift(Schrift::status), "-anchor", "w", "-justify", "left", "-borderwidth", 0, "-wraplength",
+             status_wrap()});
   tk::rufen({"pack", status_label(), "-side", "top", "-fill", "x", "-padx", px(12), "-pady",
              tk::Wort::liste({px(6), px(8)})});
   tk::rufen({"pack", status_bar(), "-side", "bottom", "-fill", "x"});
@@ -269,6 +271,7 @@ void VidezarWindow::griff_ziehen(int x) {
   breite_ = neu;
   wrap_ = breite_ - px(GRUND_ABZUG) - icon_side_;
   for (auto& z : rows_) z->set_wraplength(wrap_);
+  (void)tk::versuchen({status_label(), "configure", "-wraplength", status_wrap()});
   hoehe_anpassen();
 }
 
@@ -284,6 +287,14 @@ void VidezarWindow::hoehe_anpassen() {
   } catch (const std::exception&) {
     // A window on its way out; nothing to fit.
   }
+}
+
+void VidezarWindow::hoehe_bald_anpassen() {
+  if (closed() || anpassen_timer_) return;
+  anpassen_timer_ = tk::nach(std::chrono::milliseconds(0), [this] {
+    anpassen_timer_.reset();
+    hoehe_anpassen();
+  });
 }
 
 void VidezarWindow::oben_halten() {
@@ -358,8 +369,13 @@ void VidezarWindow::select_build(const std::optional<std::string>& name) {
 
 void VidezarWindow::set_status(const std::string& text, std::string_view tone) {
   if (closed()) return;
+  const std::string vorher = tk::rufen({"winfo", "reqheight", status_label()});
   tk::rufen({status_label(), "configure", "-text", text, "-foreground", status_farbe(tone)});
+  // One more or one less wrapped line: the window grows or shrinks with it, the rows keep their room.
+  if (tk::rufen({"winfo", "reqheight", status_label()}) != vorher) hoehe_anpassen();
 }
+
+int VidezarWindow::status_wrap() const { return std::max(1, breite_ - 2 * px(12)); }
 
 void VidezarWindow::texte_erneuern() {
   if (closed()) return;
@@ -410,6 +426,8 @@ void VidezarWindow::close() {
   if (!tk_da) return;
   if (oben_timer_) tk::abbrechen(*oben_timer_);
   oben_timer_.reset();
+  if (anpassen_timer_) tk::abbrechen(*anpassen_timer_);
+  anpassen_timer_.reset();
   try {
     (void)tk::versuchen({"destroy", root_});
     for (const auto& s : schriften_)

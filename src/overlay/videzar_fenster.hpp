@@ -156,10 +156,15 @@ class VidezarWindow {
   const std::string& schrift(Schrift rolle) const;
   int icon_side() const { return icon_side_; }
   int reason_wrap() const { return wrap_; }
+  // Line length of the status text: the window's width less its margins.
+  int status_wrap() const;
   sprite_cache::SpriteCache* sprites() { return sprites_.get(); }
   std::string kind(std::string_view name) const;
   // Settles the layout and fits the height (after rows, strip or width changed).
   void hoehe_anpassen();
+  // The same once the event loop is free again: for a text that wrapped anew
+  // only when its widget was laid out.
+  void hoehe_bald_anpassen();
 
  private:
   void schriften_anlegen();
@@ -195,6 +200,7 @@ class VidezarWindow {
   std::shared_ptr<const bool> lebt_ = std::make_shared<const bool>(true);
   std::vector<tk::Befehl> befehle_;
   std::optional<tk::ZeitgeberId> oben_timer_;
+  std::optional<tk::ZeitgeberId> anpassen_timer_;
   int greif_dx_ = 0, greif_dy_ = 0;
   int griff_x_ = 0, griff_breite_ = 0;
   std::shared_ptr<const std::function<void(const std::string&)>> sprach_hoerer_;

@@ -31,7 +31,9 @@ struct Bruecke {
   Tcl_Interp* ip = nullptr;
   std::atomic<std::thread::id> ui{};  // read by any thread asking auf_ui_thread
   std::uint64_t zaehler = 0;  // unique names of commands and photos
+  std::uint64_t sitzung = 0;
   std::map<ZeitgeberId, Zeitgeber> zeitgeber;
+  std::map<Tk_Window, std::vector<std::shared_ptr<void>>> gehalten;
 };
 Bruecke g;
 
@@ -90,6 +92,18 @@ int hintergrundfehler(ClientData, Tcl_Interp* ip, int objc, Tcl_Obj* const objv[
 
 void wurzel_ereignis(ClientData, XEvent* e) {
   if (e->type == DestroyNotify) intern::uebergabe_wurzel_weg();
+}
+
+void widget_weg(ClientData daten, XEvent* e) {
+  if (e->type != DestroyNotify) return;
+  auto w = static_cast<Tk_Window>(daten);
+  auto it = g.gehalten.find(w);
+  if (it == g.gehalten.end()) return;
+  // Released after the map is consistent again: a destructor may destroy widgets.
+  auto weg = std::move(it->second);
+  g.gehalten.erase(it);
+  Tk_DeleteEventHandler(w, StructureNotifyMask, widget_weg, daten);
+  weg.clear();
 }
 
 void erste_runde(ClientData) { intern::uebergabe_bereit(); }
@@ -158,6 +172,7 @@ std::expected<void, std::string> starten() {
   }
   x11_fehler::installieren();
   g.ip = ip;
+  ++g.sitzung;
   g.ui = std::this_thread::get_id();
   Tcl_CreateObjCommand(ip, "qv_hintergrundfehler", hintergrundfehler, nullptr, nullptr);
   intern::ausfuehren(ip, Worte{"interp", "bgerror", "", "qv_hintergrundfehler"});
@@ -168,6 +183,8 @@ std::expected<void, std::string> starten() {
 }
 
 bool aktiv() { return g.ip && !Tcl_InterpDeleted(g.ip) && Tk_MainWindow(g.ip) != nullptr; }
+
+std::uint64_t sitzung() { return g.sitzung; }
 
 bool auf_ui_thread() { return std::this_thread::get_id() == g.ui.load(); }
 
@@ -236,6 +253,18 @@ Befehl binden_rueckruf(const std::string& ziel, const std::string& ereignis, Rue
   for (const auto& f : felder) skript.emplace_back(f);
   rufen({"bind", ziel, ereignis, Wort::liste(std::move(skript))});
   return b;
+}
+
+void am_widget_halten(const std::string& widget, std::shared_ptr<void> etwas) {
+  nur_ui_thread("am_widget_halten");
+  Tk_Window w = Tk_NameToWindow(g.ip, widget.c_str(), Tk_MainWindow(g.ip));
+  if (!w) {
+    Tcl_ResetResult(g.ip);
+    return;
+  }
+  auto [it, neu] = g.gehalten.try_emplace(w);
+  if (neu) Tk_CreateEventHandler(w, StructureNotifyMask, widget_weg, w);
+  it->second.push_back(std::move(etwas));
 }
 
 ZeitgeberId nach(std::chrono::milliseconds verzoegerung, std::function<void()> fn) {
@@ -324,6 +353,9 @@ void beenden() {
   }
   for (auto& [id, z] : g.zeitgeber) Tcl_DeleteTimerHandler(z.token);
   g.zeitgeber.clear();
+  auto gehalten = std::move(g.gehalten);
+  g.gehalten.clear();
+  gehalten.clear();
   Tcl_DeleteInterp(g.ip);
   g.ip = nullptr;
   g.ui.store(std::thread::id{});

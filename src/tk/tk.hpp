@@ -11,6 +11,7 @@
 #include <exception>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -62,6 +63,9 @@ std::expected<void, std::string> starten();
 // The interpreter exists and its root window "." has not been destroyed.
 bool aktiv();
 bool auf_ui_thread();
+// Counts the starts of the interpreter: what was created in Tk (fonts, images)
+// under an earlier number is gone.
+std::uint64_t sitzung();
 
 // Runs one command; the interpreter's result, or its error text.
 std::expected<std::string, std::string> versuchen(const Worte& worte);
@@ -128,6 +132,25 @@ Befehl binden_rueckruf(const std::string& ziel, const std::string& ereignis, Rue
 template <class F>
 Befehl binden(const std::string& ziel, const std::string& ereignis, F fn, const std::vector<std::string>& felder = {}) {
   return binden_rueckruf(ziel, ereignis, als_rueckruf(std::move(fn)), felder);
+}
+
+// Keeps something (a widget's callbacks, its state) alive exactly as long as
+// the widget lives: it is released when the widget is destroyed, or at the end
+// of the UI. A widget that does not exist releases it at once.
+void am_widget_halten(const std::string& widget, std::shared_ptr<void> etwas);
+// A callback that lives as long as the widget; its command name.
+template <class F>
+std::string widget_befehl(const std::string& widget, F fn) {
+  auto b = std::make_shared<Befehl>(std::move(fn));
+  std::string name = b->name();
+  am_widget_halten(widget, std::move(b));
+  return name;
+}
+// A binding whose callback lives as long as the widget it is bound to.
+template <class F>
+void widget_binden(const std::string& widget, const std::string& ereignis, F fn,
+                   const std::vector<std::string>& felder = {}) {
+  am_widget_halten(widget, std::make_shared<Befehl>(binden(widget, ereignis, std::move(fn), felder)));
 }
 
 // Timers of the event loop (UI thread). fn runs once after the delay;

@@ -1,12 +1,15 @@
 // Text lookup, gaps, the language switch and its listeners, and the stored language.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <future>
 #include <stdexcept>
 #include <thread>
 
 #include "foundation/katalog.hpp"
+#include "foundation/katalog_pruefung.hpp"
 #include "foundation/sprache.hpp"
 #include "support/testumgebung.hpp"
 
@@ -276,7 +279,9 @@ TEST(Sprache, ProzessweiteAblageStandardImSpeicherDannEingesetzt) {
 TEST(Sprache, SelbstpruefungBesteht) {
   const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "sprache"});
   EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
-  EXPECT_NE(lauf.ausgabe.find("Selbstpruefung BESTANDEN  (960 Schluessel)"), std::string::npos) << lauf.ausgabe;
+  EXPECT_NE(lauf.ausgabe.find("Selbstpruefung BESTANDEN  (962 Schluessel)"), std::string::npos) << lauf.ausgabe;
+  EXPECT_NE(lauf.ausgabe.find("  ok    Werkzeug findet einen erfundenen Schluessel\n"), std::string::npos);
+  EXPECT_NE(lauf.ausgabe.find("  ok    Kein benutzter Schluessel fehlt im Katalog\n"), std::string::npos);
 }
 
 }  // namespace

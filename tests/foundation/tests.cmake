@@ -14,11 +14,15 @@ foreach(fall selbstpruefung zeigen)
   endif()
 endforeach()
 
-# The theme's self-check (helpers in both languages, palette, contrasts, sizes),
-# with its roots in the build tree.
-set(wurzel ${CMAKE_CURRENT_BINARY_DIR}/app_theme-selbstpruefung)
-file(MAKE_DIRECTORY ${wurzel})
-add_test(NAME app_theme.selbstpruefung COMMAND $<TARGET_FILE:quarn-dev> app_theme)
-set_tests_properties(app_theme.selbstpruefung PROPERTIES LABELS "foundation;selbsttest"
-  ENVIRONMENT "QUARN_DATEN=${wurzel}/daten;LOCALAPPDATA=${wurzel}/lokal;HOME=${wurzel}/heim;APPDATA=${wurzel}/roaming"
+# The theme's self-check (helpers in both languages, palette, contrasts, sizes,
+# the showcase window and its photos) under its own display, in a fresh root.
+add_test(NAME app_theme.selbstpruefung COMMAND ${CMAKE_COMMAND}
+  -DWURZEL=${CMAKE_CURRENT_BINARY_DIR}/app_theme-selbstpruefung -DPROGRAMM=$<TARGET_FILE:quarn-dev> -DARGUMENTE=app_theme
+  -P ${CMAKE_CURRENT_SOURCE_DIR}/support/selbsttest_mit_anzeige.cmake)
+set_tests_properties(app_theme.selbstpruefung PROPERTIES LABELS "foundation;selbsttest" TIMEOUT 120
   PASS_REGULAR_EXPRESSION "Selbstpruefung BESTANDEN" FAIL_REGULAR_EXPRESSION "FEHLER")
+
+# The catalog against the sources of this tree: ends 1 on a key the sources ask
+# for but the catalog lacks, or on a key with an empty language.
+add_test(NAME sprache.pruefen COMMAND $<TARGET_FILE:quarn-dev> sprache --pruefen)
+set_tests_properties(sprache.pruefen PROPERTIES LABELS foundation)

@@ -2,16 +2,24 @@
 // submission, and whole runs of the program on a still picture and a save file.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <thread>
 
+#include <opencv2/imgcodecs.hpp>
+
+#include "foundation/app_config.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
 #include "game/history_archive.hpp"
 #include "overlay/videzar_einzeln.hpp"
+#include "support/anzeige.hpp"
+#include "support/hintergrundlauf.hpp"
 #include "support/spielstand.hpp"
 #include "support/testumgebung.hpp"
+#include "synth/ladenszenen.hpp"
 
 namespace qv {
 namespace {
@@ -50,8 +58,11 @@ TEST(VidezarEinzeln, RundenendeVergisstZaehltZurueckUndMeldetErgebnisUndTag) {
     const char* ergebnis;
     const char* text;
   };
+  // A run that neither won nor lost is no defeat.
   for (const Fall& f : {Fall{"sieg", "Durchgang gesichert: Sieg, Tag 12"},
-                        Fall{"unbekannt", "Durchgang gesichert: Niederlage, Tag 12"}}) {
+                        Fall{"niederlage", "Durchgang gesichert: Niederlage, Tag 12"},
+                        Fall{"unbekannt", "Durchgang gesichert: unbekannt, Tag 12"},
+                        Fall{"abgebrochen", "Durchgang gesichert: unbekannt, Tag 12"}}) {
     history_archive::beratung_zaehlen(3);
     videzar_einzeln::rundenende(app, Json{{"ergebnis", f.ergebnis}, {"tag", 12}});
     EXPECT_EQ(history_archive::beratung_stand(), 0);
@@ -62,6 +73,24 @@ TEST(VidezarEinzeln, RundenendeVergisstZaehltZurueckUndMeldetErgebnisUndTag) {
   EXPECT_TRUE(fs::exists(pfade::daten_dir() / "ausfuhr.json"));
   // Without consent nothing was sent and nothing said about it.
   for (const auto& [text, ton] : anzeige->status) EXPECT_EQ(text.find("eingesendet"), std::string::npos);
+}
+
+// A warning of the save watch stands in the status line; the ticks' texts
+// come back only after WARNUNG_STEHT.
+TEST(VidezarEinzeln, WaechterwarnungBleibtStehen) {
+  auto innen = std::make_shared<Statusanzeige>();
+  auto uhr = std::chrono::steady_clock::time_point{};
+  videzar_einzeln::Statushalter halter(innen, [&] { return uhr; });
+  halter.set_status("Kein Laden offen", "info");
+  videzar_einzeln::waechter_warnen(halter, "Spielstand-Waechter: Archiv nicht geschrieben");
+  uhr += videzar_einzeln::WARNUNG_STEHT - std::chrono::seconds(1);
+  halter.set_status("Quarn Zezez laeuft nicht", "warn");
+  ASSERT_EQ(innen->status.size(), 2u);
+  EXPECT_EQ(innen->status.back(), std::make_pair(std::string("Spielstand-Waechter: Archiv nicht geschrieben"),
+                                                 std::string("warn")));
+  uhr += std::chrono::seconds(1);
+  halter.set_status("Kein Laden offen", "info");
+  EXPECT_EQ(innen->status.back().first, "Kein Laden offen");
 }
 
 TEST(VidezarEinzeln, NachsendenOhneEinwilligungSendetNichts) {
@@ -107,6 +136,92 @@ TEST(VidezarEinzeln, NeuerDurchgangImSpielstandGibtRundenende) {
   EXPECT_NE(lauf.ausgabe.find("Quarn Zezez laeuft nicht"), std::string::npos);
   EXPECT_NE(lauf.ausgabe.find("Testlauf von 7 s beendet - schliesse Videzar."), std::string::npos);
   EXPECT_TRUE(fs::exists(pfade::daten_dir() / "ausfuhr.json"));
+}
+
+// The overlay-only entry as a user runs it: its own X server, a rendered shop
+// as the still picture, the console read as it comes.
+class VidezarProzess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    anzeige_ = std::make_unique<test::EigeneAnzeige>();
+    const synth::Renderer renderer{test::quellbaum() / "data" / "sprites"};
+    const std::array<std::string, 6> turm = {"spr_wildfire", "", "spr_holySigil", "", "", ""};
+    const auto szene = synth::laden_szene(
+        1720, 720, {"spr_chopper", "spr_elvenShield", "spr_silverLance", "spr_holySigil", "spr_divineAxe"}, turm);
+    bild_ = test::neuer_ordner("bild") / "laden.png";
+    ASSERT_TRUE(cv::imwrite(bild_.string(), renderer.zeichnen(szene).bild));
+  }
+  std::vector<std::string> befehl(std::vector<std::string> zusatz) const {
+    zusatz.insert(zusatz.begin(), test::programm("videzar").string());
+    return zusatz;
+  }
+  std::unique_ptr<test::EigeneAnzeige> anzeige_;
+  fs::path bild_;
+};
+
+std::size_t dateien_mit_endung(const fs::path& ordner, const std::string& endung) {
+  std::size_t n = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(ordner, ec), ende; !ec && it != ende; it.increment(ec))
+    if (it->path().extension() == endung) ++n;
+  return n;
+}
+
+// Ctrl+C ends in order: the console says so, the exit code is 0, every thread
+// ended and the capture log wrote out what it had taken.
+TEST_F(VidezarProzess, StrgCEndetGeordnet) {
+  test::Hintergrundlauf lauf(befehl({"--replay", bild_.string(), "--mitschnitt", "--verbose"}));
+  ASSERT_TRUE(lauf.warten_auf("ok   Laden: ")) << lauf.ausgabe();
+  lauf.signal(SIGINT);
+  const auto ende = lauf.ende();
+  EXPECT_EQ(ende.code, 0) << ende.ausgabe;
+  EXPECT_NE(ende.ausgabe.find("\nAbgebrochen.\n"), std::string::npos) << ende.ausgabe;
+  EXPECT_EQ(ende.ausgabe.find("laufen noch"), std::string::npos) << ende.ausgabe;
+  EXPECT_GE(dateien_mit_endung(pfade::mitschnitt_dir(), ".jpg"), 1u) << ende.ausgabe;
+}
+
+// In English every line of the verbose log is English: status lines and the tower line.
+TEST_F(VidezarProzess, EnglischerLaufLoggtEnglisch) {
+  ASSERT_TRUE(sprache::in_konfiguration_schreiben("en"));
+  ASSERT_TRUE(app_config::konfiguration().speichern(true));
+  test::Hintergrundlauf lauf(befehl({"--replay", bild_.string(), "--verbose"}));
+  ASSERT_TRUE(lauf.warten_auf("ok   Shop: ")) << lauf.ausgabe();
+  lauf.signal(SIGINT);
+  const auto ende = lauf.ende();
+  EXPECT_EQ(ende.code, 0) << ende.ausgabe;
+  EXPECT_NE(ende.ausgabe.find("tow  Re-read first reading ("), std::string::npos) << ende.ausgabe;
+  // No JSON report beside the log lines without --bericht.
+  EXPECT_EQ(ende.ausgabe.find("takt {"), std::string::npos) << ende.ausgabe;
+  std::istringstream zeilen(ende.ausgabe);
+  for (std::string zeile; std::getline(zeilen, zeile);) {
+    if (zeile.empty() || zeile.front() != '[') continue;
+    for (const char* deutsch : {"Nachlese", "erstmalig", "Laden", "Felder", "erkannt", "Turm", "Bewertung"})
+      EXPECT_EQ(zeile.find(deutsch), std::string::npos) << zeile;
+  }
+}
+
+// An archive that the brake protects refuses the round end's sync: the console
+// and the status line warn, instead of the run silently not being archived.
+TEST_F(VidezarProzess, GebremstesArchivWarntBeimRundenende) {
+  test::SynthSpielstand stand;
+  stand.lauf(test::SynthLauf::mit(3, 0, 5, "2026-07-20").item(1, "obj_chopper"));
+  test::spielstand_ablegen(stand);
+  // Larger than the brake allows, and not one run in it.
+  test::schreiben(history_archive::archivpfad(),
+                  "{\"durchgaenge\": [], \"notiz\": \"" + std::string(2 * history_archive::BREMSE_BYTES, 'x') + "\"}");
+
+  test::Hintergrundlauf lauf(befehl({}));
+  ASSERT_TRUE(lauf.warten_auf("Quarn Zezez Videzar")) << lauf.ausgabe();
+  ASSERT_TRUE(lauf.warten_auf("Erstabgleich des Archivs scheiterte")) << lauf.ausgabe();
+  test::SynthSpielstand neu;
+  neu.lauf(test::SynthLauf::mit(10, 2, 14, "2026-07-27").item(1, "obj_elvenShield"));
+  neu.verlauf.insert(neu.verlauf.end(), stand.verlauf.begin(), stand.verlauf.end());
+  test::spielstand_ablegen(neu);
+  EXPECT_TRUE(lauf.warten_auf("warn Spielstand-Waechter: ")) << lauf.ausgabe();
+  lauf.signal(SIGINT);
+  const auto ende = lauf.ende();
+  EXPECT_EQ(ende.code, 0) << ende.ausgabe;
+  EXPECT_EQ(ende.ausgabe.find("Durchgang gesichert"), std::string::npos) << ende.ausgabe;
 }
 
 }  // namespace

@@ -219,6 +219,33 @@ TEST_F(Fenster, HoeheFolgtDemInhaltUndMindesthoehe) {
   EXPECT_EQ(hoehe(), w->px(videzar_fenster::MIN_HOEHE));
 }
 
+// Texts longer than the window wrap between words: the status line and the name
+// of an unidentified frozen offer are whole, and the window grows with them.
+TEST_F(Fenster, LangeTexteUmbrechenStattAbzuschneiden) {
+  const auto passt = [](const std::string& label) {
+    return std::stoi(tk::rufen({"winfo", "reqwidth", label})) <= std::stoi(tk::rufen({"winfo", "width", label})) &&
+           std::stoi(tk::rufen({"winfo", "reqheight", label})) <= std::stoi(tk::rufen({"winfo", "height", label}));
+  };
+  const auto hoehe = [&] { return std::stoi(tk::rufen({"winfo", "height", w->root()})); };
+  w->show_results(videzar_demo::demo_shop_eingefroren());
+  w->set_status("kurz");
+  tk::abarbeiten();
+  const int vorher = hoehe();
+  const std::string lang =
+      "Laden: 6 Felder, 4 erkannt · 2 eingefroren, Inhalt unbekannt (Preis in Feld 3: 35 gemerkt, jetzt 20) · "
+      "Turm 5/6 (neu, 87 ms) · 412 ms · Takt gedrosselt auf 0.9 s";
+  w->set_status(lang);
+  tk::abarbeiten();
+  EXPECT_TRUE(passt(w->status_label()));
+  EXPECT_GT(hoehe(), vorher);
+  const auto& unbekannt = *w->rows()[2];
+  EXPECT_EQ(tk::rufen({unbekannt.name_label(), "cget", "-text"}), "Eingefroren – Inhalt unbekannt");
+  EXPECT_TRUE(passt(unbekannt.name_label()));
+  w->set_status("kurz");
+  tk::abarbeiten();
+  EXPECT_EQ(hoehe(), vorher);
+}
+
 TEST_F(Fenster, StreifenZeigtBeimUeberfahrenDieFaecher) {
   w->show_rovaz(videzar_demo::demo_rovaz());
   auto& streifen = w->strip();

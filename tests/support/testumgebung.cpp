@@ -64,15 +64,14 @@ fs::path quellbaum() { return QV_QUELLBAUM; }
 fs::path baubaum() { return QV_BAUBAUM; }
 fs::path programm(const std::string& name) { return baubaum() / "tools" / name; }
 
-Lauf ausfuehren(const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung) {
+Gestartet starten(const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung) {
   int rohr[2];
-  if (::pipe(rohr) != 0) throw std::runtime_error("pipe");
+  if (::pipe2(rohr, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     ::dup2(rohr[1], 1);
     ::dup2(rohr[1], 2);
-    ::close(rohr[0]);
-    ::close(rohr[1]);
     for (const auto& u : umgebung) ::putenv(const_cast<char*>(u.c_str()));
     std::vector<char*> argv;
     for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
@@ -81,11 +80,16 @@ Lauf ausfuehren(const std::vector<std::string>& argumente, const std::vector<std
     ::_exit(127);
   }
   ::close(rohr[1]);
+  return {pid, rohr[0]};
+}
+
+Lauf ausfuehren(const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung) {
+  const auto [pid, ausgabe] = starten(argumente, umgebung);
   Lauf lauf;
   char puffer[4096];
   ssize_t n;
-  while ((n = ::read(rohr[0], puffer, sizeof puffer)) > 0) lauf.ausgabe.append(puffer, static_cast<std::size_t>(n));
-  ::close(rohr[0]);
+  while ((n = ::read(ausgabe, puffer, sizeof puffer)) > 0) lauf.ausgabe.append(puffer, static_cast<std::size_t>(n));
+  ::close(ausgabe);
   int status = 0;
   ::waitpid(pid, &status, 0);
   lauf.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

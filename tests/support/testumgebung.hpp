@@ -29,6 +29,13 @@ struct Lauf {
   std::string ausgabe;
 };
 Lauf ausfuehren(const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung = {});
+// Starts a command (argument vector, no shell) with both streams into one pipe and
+// the extra NAME=value entries in its environment; its process id and the pipe's read end.
+struct Gestartet {
+  int pid = -1;
+  int ausgabe = -1;
+};
+Gestartet starten(const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung = {});
 
 // Writes text into a file (creating folders).
 void schreiben(const std::filesystem::path& datei, const std::string& text);

@@ -1,4 +1,4 @@
-#include "evaluation/textvergleich.hpp"
+#include "foundation/textvergleich.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>

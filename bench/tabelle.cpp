@@ -1,0 +1,86 @@
+// The statistics view shows run tables of thousands of rows: a table of 5,000
+// rows x 8 columns must be built and on screen within 150 ms, a re-sort within
+// 100 ms.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "foundation/app_theme.hpp"
+#include "foundation/tabelle.hpp"
+#include "tk/tk.hpp"
+
+namespace {
+namespace at = qv::app_theme;
+
+std::vector<at::Spalte> spalten() {
+  std::vector<at::Spalte> s;
+  const char* namen[] = {"datum", "build", "tag", "ergebnis", "trophaeen", "wertung", "dauer", "paket"};
+  for (int i = 0; i < 8; ++i) {
+    at::Spalte sp(namen[i]);
+    sp.schluessel = namen[i];
+    sp.typ = (i == 2 || i == 4 || i == 5 || i == 6) ? "zahl" : "text";
+    s.push_back(sp);
+  }
+  return s;
+}
+
+std::vector<at::Json> zeilen(int n) {
+  std::vector<at::Json> z;
+  const char* builds[] = {"Silver Moon", "Bomba", "Drag'n'Bone", "Sp'Arrow", "Embrace the Mace"};
+  for (int i = 0; i < n; ++i) {
+    const bool sieg = (i * 7) % 3 == 0;
+    z.push_back({{"datum", "2026-07-" + std::to_string(1 + i % 28)},
+                 {"build", builds[(i * 13) % 5]},
+                 {"tag", (i * 17) % 23},
+                 {"ergebnis", {{"text", sieg ? "Sieg" : "Niederlage"}, {"sortwert", sieg ? 1 : 0}}},
+                 {"trophaeen", (i * 31) % 20},
+                 {"wertung", 900 + (i * 97) % 1100},
+                 {"dauer", 600.5 + (i * 7) % 900},
+                 {"paket", i % 11 == 0 ? at::Json(nullptr) : at::Json("Paket " + std::to_string(i % 9))}});
+  }
+  return z;
+}
+
+bool tk_bereit(benchmark::State& state) {
+  if (!std::getenv("DISPLAY") || !qv::tk::starten()) {
+    state.SkipWithError("keine Anzeige");
+    return false;
+  }
+  at::thema_setzen();
+  qv::tk::rufen({"wm", "geometry", ".", "1180x760+0+0"});
+  return true;
+}
+
+void BM_Tabelle5000x8BauenUndZeigen(benchmark::State& state) {
+  if (!tk_bereit(state)) return;
+  const auto daten = zeilen(5000);
+  for (auto _ : state) {
+    at::Tabelle t(".", spalten(), daten);
+    qv::tk::rufen({"pack", t.pfad(), "-fill", "both", "-expand", 1});
+    qv::tk::rufen({"update"});
+    state.PauseTiming();
+    qv::tk::rufen({"destroy", t.pfad()});
+    qv::tk::rufen({"update"});
+    state.ResumeTiming();
+  }
+  qv::tk::beenden();
+}
+BENCHMARK(BM_Tabelle5000x8BauenUndZeigen)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_Tabelle5000x8Umsortieren(benchmark::State& state) {
+  if (!tk_bereit(state)) return;
+  at::Tabelle t(".", spalten(), zeilen(5000));
+  qv::tk::rufen({"pack", t.pfad(), "-fill", "both", "-expand", 1});
+  qv::tk::rufen({"update"});
+  std::size_t spalte = 0;
+  for (auto _ : state) {
+    t.sortieren(spalte++ % 8);
+    qv::tk::rufen({"update"});
+  }
+  qv::tk::beenden();
+}
+BENCHMARK(BM_Tabelle5000x8Umsortieren)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace

@@ -1,0 +1,406 @@
+#include "foundation/tabelle.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include "foundation/sprache.hpp"
+
+namespace qv::app_theme {
+namespace {
+
+using tk::Wort;
+using tk::Worte;
+
+using tk::rufen;
+
+std::string klein(const std::string& text) {
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+  u.toLower(icu::Locale::getRoot());
+  std::string aus;
+  u.toUTF8String(aus);
+  return aus;
+}
+
+// A value that is neither text nor number, shown as JSON writes it.
+std::string als_text(const Json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_null()) return "";
+  return v.dump();
+}
+
+Sortschluessel schluessel_von(const Json& v) {
+  if (v.is_boolean()) return {0, v.get<bool>() ? 1.0 : 0.0, {}};
+  if (v.is_number()) return {0, v.get<double>(), {}};
+  return {1, 0, klein(als_text(v))};
+}
+
+std::string farbe_oder(const Json& v, std::string_view vorgabe) {
+  if (v.is_string()) {
+    const auto& f = v.get_ref<const std::string&>();
+    if (!f.empty() && f.front() == '#') return f;
+    try {
+      return farbe(f);
+    } catch (const std::invalid_argument&) {
+    }
+  }
+  return farbe(vorgabe);
+}
+
+const Json& leer() {
+  static const Json null;
+  return null;
+}
+
+}  // namespace
+
+Spalte Spalte::aus_json(const Json& angabe) {
+  if (angabe.is_string()) return Spalte(angabe.get<std::string>());
+  Spalte s;
+  if (!angabe.is_object()) return s;
+  if (auto it = angabe.find("titel"); it != angabe.end()) s.titel = als_text(*it);
+  if (auto it = angabe.find("typ"); it != angabe.end() && it->is_string()) s.typ = it->get<std::string>();
+  if (auto it = angabe.find("gewicht"); it != angabe.end() && it->is_number()) s.gewicht = it->get<int>();
+  if (auto it = angabe.find("schluessel"); it != angabe.end() && it->is_string()) s.schluessel = it->get<std::string>();
+  if (auto it = angabe.find("sortierbar"); it != angabe.end() && it->is_boolean()) s.sortierbar = it->get<bool>();
+  if (auto it = angabe.find("minbreite"); it != angabe.end() && it->is_number()) s.minbreite = it->get<int>();
+  return s;
+}
+
+Zellbild zelle_zeigen(const Json& zelle) {
+  const std::string normal = farbe("tinte_zweit");
+  if (zelle.is_object()) {
+    const auto t = zelle.find("text");
+    const auto f = zelle.find("farbe");
+    return {t == zelle.end() ? "" : als_text(*t), f == zelle.end() ? normal : farbe_oder(*f, "tinte_zweit")};
+  }
+  if (zelle.is_boolean()) return {sprache::t(zelle.get<bool>() ? "tabelle.ja" : "tabelle.nein"), normal};
+  if (zelle.is_number()) {
+    const double x = zelle.get<double>();
+    const bool ganz = zelle.is_number_integer() || (std::isfinite(x) && x == std::floor(x));
+    return {zahl(zelle, ganz ? 0 : 1), normal};
+  }
+  if (zelle.is_null()) return {std::string(LEERWERT), farbe("tinte_matt")};
+  return {als_text(zelle), normal};
+}
+
+Sortschluessel sortschluessel(const Json& zelle) {
+  if (zelle.is_object()) {
+    if (auto s = zelle.find("sortwert"); s != zelle.end()) return schluessel_von(*s);
+    if (auto t = zelle.find("text"); t != zelle.end()) return schluessel_von(*t);
+    return {1, 0, ""};
+  }
+  return schluessel_von(zelle);
+}
+
+struct Tabelle::Zustand {
+  std::vector<Spalte> spalten;
+  std::vector<Json> zeilen;
+  Tabellenoptionen o;
+  std::string leer_text;
+  std::optional<std::size_t> sortspalte;
+  bool absteigend = false;
+  std::vector<std::size_t> reihenfolge;
+
+  std::string rahmen, gitter, leinwand, leiste, leer_label, fuss;
+  std::vector<std::string> koepfe;
+  std::size_t erste = 0;            // first shown row in view
+  std::optional<std::size_t> hell;  // shown row under the pointer
+  int zeile_h = 34;
+
+  static const Json& zelle(const Json& zeile, std::size_t i, const Spalte& s) {
+    if (zeile.is_array()) return i < zeile.size() ? zeile[i] : leer();
+    if (zeile.is_object() && s.schluessel) {
+      if (auto it = zeile.find(*s.schluessel); it != zeile.end()) return *it;
+    }
+    return leer();
+  }
+
+  std::size_t sichtbar() const { return std::max<std::size_t>(1, o.sichtbare_zeilen); }
+
+  void ordnen() {
+    reihenfolge.resize(zeilen.size());
+    std::iota(reihenfolge.begin(), reihenfolge.end(), std::size_t{0});
+    if (sortspalte && !spalten.empty()) {
+      const std::size_t s = std::min(*sortspalte, spalten.size() - 1);
+      std::vector<Sortschluessel> k;
+      k.reserve(zeilen.size());
+      for (const auto& z : zeilen) k.push_back(sortschluessel(zelle(z, s, spalten[s])));
+      if (absteigend)
+        std::ranges::stable_sort(reihenfolge, [&](std::size_t a, std::size_t b) { return k[b] < k[a]; });
+      else
+        std::ranges::stable_sort(reihenfolge, [&](std::size_t a, std::size_t b) { return k[a] < k[b]; });
+    }
+    if (o.max_zeilen > 0 && reihenfolge.size() > o.max_zeilen) reihenfolge.resize(o.max_zeilen);
+  }
+
+  void koepfe_beschriften() {
+    for (std::size_t i = 0; i < koepfe.size(); ++i) {
+      std::string text = versalien(spalten[i].titel);
+      const bool aktiv = sortspalte == i;
+      if (aktiv) text += absteigend ? " \u25BC" : " \u25B2";
+      rufen({koepfe[i], "configure", "-text", text, "-foreground", farbe(aktiv ? "tinte" : "tinte_matt")});
+    }
+  }
+
+  // Everything after a change of rows or order.
+  void neu() {
+    ordnen();
+    koepfe_beschriften();
+    hell.reset();
+    const std::size_t n = reihenfolge.size();
+    const std::size_t breite = std::max<std::size_t>(1, spalten.size());
+    if (n == 0) {
+      rufen({"grid", "remove", leinwand});
+      rufen({"grid", "remove", leiste});
+      rufen({"grid", leer_label, "-row", 2, "-column", 0, "-columnspan", breite, "-sticky", "nsew", "-padx",
+             Wort::liste({abstand("zelle_waagerecht"), 0})});
+      return;
+    }
+    rufen({"grid", "remove", leer_label});
+    const std::size_t im_blick = std::min(n, sichtbar());
+    rufen({leinwand, "configure", "-height", static_cast<int>(im_blick) * zeile_h});
+    rufen({"grid", leinwand, "-row", 2, "-column", 0, "-columnspan", breite, "-sticky", "nsew"});
+    if (n > im_blick)
+      rufen({"grid", leiste, "-row", 2, "-column", breite, "-sticky", "ns"});
+    else
+      rufen({"grid", "remove", leiste});
+    erste = std::min(erste, n - im_blick);
+    malen();
+  }
+
+  // Left edge and width of each column, in the canvas's coordinates.
+  std::vector<std::pair<int, int>> spaltenraender() const {
+    std::vector<std::pair<int, int>> r;
+    int x0 = 0;
+    for (std::size_t i = 0; i < spalten.size(); ++i) {
+      const auto box = tk::als_liste(rufen({"grid", "bbox", gitter, static_cast<int>(i), 0}));
+      const int x = box.size() == 4 ? std::stoi(box[0]) : 0, w = box.size() == 4 ? std::stoi(box[2]) : 0;
+      if (i == 0) x0 = x;
+      r.emplace_back(x - x0, w);
+    }
+    return r;
+  }
+
+  std::string zeilenfarbe(std::size_t k) const {
+    if (hell == k) return farbe("holz_erhoben");
+    return farbe(k % 2 == 0 ? "holz_karte" : "holz_zebra");
+  }
+
+  // The text cut with "…" to the width it may take.
+  static std::string eingepasst(const std::string& text, const std::string& font, int platz) {
+    const auto breite = [&](const std::string& t) { return std::stoi(rufen({"font", "measure", font, t})); };
+    if (text.empty() || breite(text) <= platz) return text;
+    std::vector<std::size_t> grenzen;  // byte offsets where each code point starts
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) grenzen.push_back(i);
+    const auto anfang = [&](std::size_t m) { return text.substr(0, m < grenzen.size() ? grenzen[m] : text.size()); };
+    std::size_t lo = 0, hi = grenzen.size();  // the longest start that fits with the ellipsis
+    while (lo < hi) {
+      const std::size_t mitte = (lo + hi + 1) / 2;
+      if (breite(anfang(mitte) + "\u2026") <= platz)
+        lo = mitte;
+      else
+        hi = mitte - 1;
+    }
+    return anfang(lo) + "\u2026";
+  }
+
+  void malen() {
+    rufen({leinwand, "delete", "all"});
+    const std::size_t n = reihenfolge.size();
+    if (n == 0) return;
+    const auto raender = spaltenraender();
+    const int breite = std::stoi(rufen({"winfo", "width", leinwand}));
+    const int innen = abstand("zelle_waagerecht");
+    const std::string zahlfont = schrift("tabellenzahl").name, textfont = schrift("tabellenzelle").name;
+    const std::size_t ende = std::min(n, erste + sichtbar());
+    for (std::size_t k = erste; k < ende; ++k) {
+      const int y = static_cast<int>(k - erste) * zeile_h;
+      const std::string marke = "z" + std::to_string(k);
+      rufen({leinwand, "create", "rectangle", 0, y, std::max(breite, 1), y + zeile_h, "-fill", zeilenfarbe(k),
+             "-outline", "", "-tags", Wort::liste({marke, marke + "g"})});
+      const Json& zeile = zeilen[reihenfolge[k]];
+      for (std::size_t i = 0; i < spalten.size() && i < raender.size(); ++i) {
+        const auto bild = zelle_zeigen(zelle(zeile, i, spalten[i]));
+        if (bild.text.empty()) continue;
+        const bool rechts = spalten[i].ist_zahl();
+        const auto& font = rechts ? zahlfont : textfont;
+        const auto [x, w] = raender[i];
+        const std::string text = eingepasst(bild.text, font, std::max(0, w - 2 * innen));
+        rufen({leinwand, "create", "text", rechts ? x + w - innen : x + innen, y + zeile_h / 2, "-anchor",
+               rechts ? "e" : "w", "-text", text, "-font", font, "-fill", bild.farbe, "-tags", marke});
+      }
+    }
+    if (leiste_sichtbar()) {
+      const double g = static_cast<double>(n);
+      rufen({leiste, "set", static_cast<double>(erste) / g, static_cast<double>(ende) / g});
+    }
+  }
+
+  bool leiste_sichtbar() const { return reihenfolge.size() > sichtbar(); }
+
+  void rollen(long schritte) {
+    const std::size_t n = reihenfolge.size(), im_blick = std::min(n, sichtbar());
+    const long neu = std::clamp<long>(static_cast<long>(erste) + schritte, 0, static_cast<long>(n - im_blick));
+    if (static_cast<std::size_t>(neu) == erste) return;
+    erste = static_cast<std::size_t>(neu);
+    hell.reset();
+    malen();
+  }
+
+  std::optional<std::size_t> zeile_bei(int y) const {
+    if (y < 0) return {};
+    const std::size_t k = erste + static_cast<std::size_t>(y / zeile_h);
+    if (k >= reihenfolge.size() || k >= erste + sichtbar()) return {};
+    return k;
+  }
+
+  void hervorheben(std::optional<std::size_t> k) {
+    if (k == hell) return;
+    const auto alt = hell;
+    hell = k;
+    for (auto r : {alt, k})
+      if (r) rufen({leinwand, "itemconfigure", "z" + std::to_string(*r) + "g", "-fill", zeilenfarbe(*r)});
+  }
+};
+
+Tabelle::Tabelle(const std::string& eltern, std::vector<Spalte> spalten, std::vector<Json> zeilen,
+                 Tabellenoptionen optionen)
+    : z_(std::make_shared<Zustand>()) {
+  auto& z = *z_;
+  z.spalten = std::move(spalten);
+  z.zeilen = std::move(zeilen);
+  z.o = std::move(optionen);
+  z.leer_text = z.o.leer_text.value_or(sprache::t("tabelle.leer"));
+  z.zeile_h = mass("tabellenzeile");
+  const std::string grund = farbe("holz_karte");
+
+  pfad_ = z.rahmen = neuer_pfad(eltern);
+  rufen({"frame", z.rahmen, "-class", "Tabelle", "-background", grund, "-borderwidth", 0, "-highlightthickness", 0});
+  if (!z.o.optionen.empty()) {
+    Worte w{z.rahmen, "configure"};
+    w.insert(w.end(), z.o.optionen.begin(), z.o.optionen.end());
+    rufen(w);
+  }
+  const std::string hg = rufen({z.rahmen, "cget", "-background"});
+  z.gitter = neuer_pfad(z.rahmen);
+  rufen({"frame", z.gitter, "-background", hg, "-borderwidth", 0, "-highlightthickness", 0});
+  rufen({"pack", z.gitter, "-side", "top", "-fill", "both", "-expand", 1});
+
+  const int innen = abstand("zelle_waagerecht");
+  const std::string kopfschrift = schrift("tabellenkopf").name;
+  for (std::size_t i = 0; i < z.spalten.size(); ++i) {
+    const auto& s = z.spalten[i];
+    // A column is never narrower than its title with the sort mark, so that a
+    // narrow window squeezes the cells, never the header.
+    const int kopfbreite =
+        std::stoi(rufen({"font", "measure", kopfschrift, versalien(s.titel) + " \u25BC"})) + innen;
+    rufen({"grid", "columnconfigure", z.gitter, static_cast<int>(i), "-weight", std::max(0, s.gewicht), "-minsize",
+           std::max({0, s.minbreite, kopfbreite}), "-uniform", "spalten"});
+    const std::string kopf = beschriftung(z.gitter, "", "tabellenkopf", "tinte_matt",
+                                          {"-anchor", s.ist_zahl() ? "e" : "w"});
+    rufen({"grid", kopf, "-row", 0, "-column", static_cast<int>(i), "-sticky", "nsew", "-padx",
+           Wort::liste({s.ist_zahl() ? 0 : innen, s.ist_zahl() ? innen : 0})});
+    if (z.o.sortierbar && s.sortierbar) {
+      rufen({kopf, "configure", "-cursor", "hand2"});
+      std::weak_ptr<Zustand> schwach = z_;
+      tk::widget_binden(kopf, "<ButtonRelease-1>", [schwach, i] {
+        if (auto z = schwach.lock()) {
+          z->absteigend = z->sortspalte == i && !z->absteigend;
+          z->sortspalte = i;
+          z->neu();
+        }
+      });
+    }
+    z.koepfe.push_back(kopf);
+  }
+  rufen({"grid", "rowconfigure", z.gitter, 0, "-minsize", mass("tabellenkopf")});
+  rufen({"grid", "rowconfigure", z.gitter, 2, "-minsize", z.zeile_h});
+  const std::string regel = neuer_pfad(z.gitter);
+  rufen({"frame", regel, "-background", farbe("linie"), "-height", 1, "-borderwidth", 0, "-highlightthickness", 0});
+  rufen({"grid", regel, "-row", 1, "-column", 0, "-columnspan", std::max<std::size_t>(1, z.spalten.size()), "-sticky",
+         "ew"});
+
+  z.leinwand = neuer_pfad(z.gitter);
+  rufen({"canvas", z.leinwand, "-background", hg, "-borderwidth", 0, "-highlightthickness", 0, "-width", 1,
+         "-height", z.zeile_h, "-cursor", z.o.auf_zeile ? "hand2" : ""});
+  z.leiste = neuer_pfad(z.gitter);
+  rufen({"scrollbar", z.leiste, "-orient", "vertical", "-width", 10, "-borderwidth", 0, "-elementborderwidth", 0,
+         "-relief", "flat", "-highlightthickness", 0, "-troughcolor", hg, "-background", farbe("achse"),
+         "-activebackground", farbe("linie")});
+  z.leer_label = beschriftung(z.gitter, z.leer_text, "erklaertext", "tinte_matt");
+
+  std::weak_ptr<Zustand> schwach = z_;
+  const auto mit = [schwach](auto fn) {
+    return [schwach, fn](const tk::Argumente& a) {
+      if (auto z = schwach.lock()) fn(*z, a);
+    };
+  };
+  const auto y_von = [](const tk::Argumente& a) { return std::stoi(a.at(0)); };
+  tk::widget_binden(z.leinwand, "<Configure>", mit([](Zustand& z, const tk::Argumente&) { z.malen(); }));
+  tk::widget_binden(z.leinwand, "<Motion>",
+                    mit([y_von](Zustand& z, const tk::Argumente& a) { z.hervorheben(z.zeile_bei(y_von(a))); }), {"%y"});
+  tk::widget_binden(z.leinwand, "<Leave>", mit([](Zustand& z, const tk::Argumente&) { z.hervorheben({}); }));
+  tk::widget_binden(z.leinwand, "<ButtonRelease-1>",
+                    mit([y_von](Zustand& z, const tk::Argumente& a) {
+                      const auto k = z.zeile_bei(y_von(a));
+                      if (!k || !z.o.auf_zeile) return;
+                      const Json zeile = z.zeilen[z.reihenfolge[*k]];  // the callback may replace the rows
+                      z.o.auf_zeile(zeile);
+                    }),
+                    {"%y"});
+  rad_anmelden(z.leinwand, [schwach](int schritt) {
+    auto z = schwach.lock();
+    if (!z || !z->leiste_sichtbar()) return false;
+    z->rollen(-3 * schritt / 120);
+    return true;
+  });
+  rufen({z.leiste, "configure", "-command", tk::widget_befehl(z.leiste, mit([](Zustand& z, const tk::Argumente& a) {
+                                               if (a.empty()) return;
+                                               const long n = static_cast<long>(z.reihenfolge.size());
+                                               if (a[0] == "moveto" && a.size() > 1) {
+                                                 z.rollen(std::lround(std::stod(a[1]) * n) - static_cast<long>(z.erste));
+                                               } else if (a[0] == "scroll" && a.size() > 2) {
+                                                 const long s = std::stol(a[1]);
+                                                 z.rollen(a[2] == "pages" ? s * static_cast<long>(z.sichtbar()) : s);
+                                               }
+                                             }))});
+
+  if (z.o.fussnote) {
+    z.fuss = beschriftung(z.rahmen, *z.o.fussnote, "erklaertext", "tinte_matt");
+    rufen({"pack", z.fuss, "-side", "top", "-fill", "x", "-pady", Wort::liste({abstand("klein"), 0})});
+    const std::string fuss = z.fuss;
+    tk::widget_binden(z.rahmen, "<Configure>", [fuss](const tk::Argumente& a) {
+      tk::rufen({fuss, "configure", "-wraplength", std::max(1, std::stoi(a.at(0)))});
+    }, {"%w"});
+  }
+  tk::am_widget_halten(z.rahmen, z_);
+  z.neu();
+}
+
+void Tabelle::zeilen_setzen(std::vector<Json> zeilen) {
+  z_->zeilen = std::move(zeilen);
+  z_->neu();
+}
+
+void Tabelle::sortieren(std::size_t spalte, std::optional<bool> absteigend) {
+  z_->absteigend = absteigend ? *absteigend : (z_->sortspalte == spalte && !z_->absteigend);
+  z_->sortspalte = spalte;
+  z_->neu();
+}
+
+const std::vector<Spalte>& Tabelle::spalten() const { return z_->spalten; }
+const std::vector<Json>& Tabelle::zeilen() const { return z_->zeilen; }
+const std::vector<std::size_t>& Tabelle::reihenfolge() const { return z_->reihenfolge; }
+std::optional<std::size_t> Tabelle::sortspalte() const { return z_->sortspalte; }
+bool Tabelle::absteigend() const { return z_->absteigend; }
+const std::string& Tabelle::kopf_label(std::size_t spalte) const { return z_->koepfe.at(spalte); }
+const std::string& Tabelle::koerper() const { return z_->leinwand; }
+
+void Tabelle::rollen_zu(std::size_t n) { z_->rollen(static_cast<long>(n) - static_cast<long>(z_->erste)); }
+
+}  // namespace qv::app_theme

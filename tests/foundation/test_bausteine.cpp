@@ -1,0 +1,344 @@
+// The widget kit, the table and the window photo on a private X server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "foundation/app_theme.hpp"
+#include "foundation/bausteine.hpp"
+#include "foundation/sprache.hpp"
+#include "foundation/tabelle.hpp"
+#include "support/anzeige.hpp"
+#include "support/testumgebung.hpp"
+#include "support/tk_warten.hpp"
+#include "tk/tk.hpp"
+
+namespace qv {
+namespace {
+namespace at = app_theme;
+using at::Json;
+
+TEST(Tabelle, SortschluesselOhneFenster) {
+  // Numbers (booleans among them) first, then empty cells, then texts by lower case.
+  EXPECT_LT(at::sortschluessel(Json(2)), at::sortschluessel(Json(10)));
+  EXPECT_LT(at::sortschluessel(Json(10)), at::sortschluessel(Json(nullptr)));
+  EXPECT_LT(at::sortschluessel(Json(nullptr)), at::sortschluessel(Json("A")));
+  EXPECT_LT(at::sortschluessel(Json("A")), at::sortschluessel(Json("b")));
+  EXPECT_EQ(at::sortschluessel(Json(true)), at::sortschluessel(Json(1)));
+  EXPECT_EQ(at::sortschluessel(Json{{"text", "Sieg"}, {"sortwert", 1}}), at::sortschluessel(Json(1)));
+  EXPECT_EQ(at::sortschluessel(Json{{"text", "Ärger"}}), at::sortschluessel(Json("ärger")));
+  EXPECT_EQ(at::sortschluessel(Json::object()), at::sortschluessel(Json("")));
+}
+
+TEST(Tabelle, ZellenZeigen) {
+  struct Fall {
+    Json zelle;
+    std::string de, en;
+  };
+  const std::string ns = "\u202F";
+  const Fall faelle[] = {
+      {1871, "1" + ns + "871", "1,871"}, {3.0, "3", "3"},       {0.25, "0,2", "0.2"},
+      {true, "ja", "yes"},               {nullptr, "\u2013", "\u2013"}, {"[exit 3]", "[exit 3]", "[exit 3]"},
+      {Json{{"text", "x"}, {"farbe", "sieg"}}, "x", "x"},
+  };
+  for (const auto& f : faelle) {
+    sprache::sprache_setzen("de");
+    EXPECT_EQ(at::zelle_zeigen(f.zelle).text, f.de) << f.zelle.dump();
+    sprache::sprache_setzen("en");
+    EXPECT_EQ(at::zelle_zeigen(f.zelle).text, f.en) << f.zelle.dump();
+  }
+  sprache::sprache_setzen("de");
+  EXPECT_EQ(at::zelle_zeigen(nullptr).farbe, at::farbe("tinte_matt"));
+  EXPECT_EQ(at::zelle_zeigen(Json{{"text", "x"}, {"farbe", "sieg"}}).farbe, at::farbe("sieg"));
+  EXPECT_EQ(at::zelle_zeigen("x").farbe, at::farbe("tinte_zweit"));
+}
+
+class Bausteine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // One server for the process: Tk keeps its connection until the process
+    // ends, so the server must outlive every test (it ends with the process).
+    static auto* anzeige = new test::EigeneAnzeige(1280, 1024);
+    (void)anzeige;
+    auto r = tk::starten();
+    ASSERT_TRUE(r) << r.error();
+    at::thema_setzen();
+    tk::rufen({"wm", "geometry", ".", "900x700+0+0"});
+  }
+  void TearDown() override { tk::beenden(); }
+  static void zeigen(const std::string& w) {
+    tk::rufen({"pack", w, "-fill", "x"});
+    tk::rufen({"update"});
+  }
+};
+
+std::vector<std::string> texte_der_reihe(const at::Tabelle& t, std::size_t spalte) {
+  std::vector<std::string> aus;
+  for (auto i : t.reihenfolge()) {
+    const Json& z = t.zeilen()[i];
+    aus.push_back(z[spalte].is_null() ? "-" : z[spalte].is_string() ? z[spalte].get<std::string>() : z[spalte].dump());
+  }
+  return aus;
+}
+
+TEST_F(Bausteine, TabelleSortiertGemischtStabilUndWechseltRichtung) {
+  // Column 0 mixes numbers, texts and an empty cell; column 1 tells tied rows apart.
+  std::vector<Json> zeilen{{10, "a"}, {"b", "b"}, {nullptr, "c"}, {"A", "d"}, {2, "e"}, {2, "f"}, {"b", "g"}};
+  at::Tabelle t(".", {"Wert", "Name"}, zeilen);
+  zeigen(t);
+  EXPECT_EQ(texte_der_reihe(t, 1), (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "g"}));
+
+  const std::string kopf = t.kopf_label(0);
+  const auto klicken = [&] {
+    tk::rufen({"event", "generate", kopf, "<ButtonRelease-1>", "-x", 2, "-y", 2});
+    tk::rufen({"update"});
+  };
+  klicken();
+  EXPECT_EQ(texte_der_reihe(t, 0), (std::vector<std::string>{"2", "2", "10", "-", "A", "b", "b"}));
+  EXPECT_EQ(texte_der_reihe(t, 1), (std::vector<std::string>{"e", "f", "a", "c", "d", "b", "g"}));
+  EXPECT_EQ(tk::rufen({kopf, "cget", "-text"}), at::versalien("Wert") + " \u25B2");
+  EXPECT_EQ(tk::rufen({kopf, "cget", "-foreground"}), at::farbe("tinte"));
+  EXPECT_EQ(tk::rufen({t.kopf_label(1), "cget", "-foreground"}), at::farbe("tinte_matt"));
+  klicken();
+  EXPECT_TRUE(t.absteigend());
+  EXPECT_EQ(texte_der_reihe(t, 1), (std::vector<std::string>{"b", "g", "d", "c", "a", "e", "f"}));
+  EXPECT_EQ(tk::rufen({kopf, "cget", "-text"}), at::versalien("Wert") + " \u25BC");
+  klicken();
+  EXPECT_FALSE(t.absteigend());
+
+  // From code, also on a table whose headers do not react; the limit applies after sorting.
+  at::Tabellenoptionen o;
+  o.sortierbar = false;
+  o.max_zeilen = 3;
+  at::Tabelle fest(".", {"Wert", "Name"}, zeilen, std::move(o));
+  zeigen(fest);
+  tk::rufen({"event", "generate", fest.kopf_label(0), "<ButtonRelease-1>", "-x", 2, "-y", 2});
+  EXPECT_FALSE(fest.sortspalte());
+  EXPECT_EQ(tk::rufen({fest.kopf_label(0), "cget", "-cursor"}), "");
+  fest.sortieren(1, true);
+  EXPECT_EQ(texte_der_reihe(fest, 1), (std::vector<std::string>{"g", "f", "e"}));
+}
+
+TEST_F(Bausteine, TabelleMitTausendenZeilenZeichntNurWasZuSehenIst) {
+  std::vector<Json> zeilen;
+  for (int i = 0; i < 5000; ++i) zeilen.push_back(Json{{"n", i}, {"name", "Zeile " + std::to_string(i)}});
+  Json geklickt;
+  at::Tabellenoptionen o;
+  o.auf_zeile = [&](const Json& z) { geklickt = z; };
+  at::Spalte n("Nummer"), name("Name");
+  n.schluessel = "n", n.typ = "zahl", name.schluessel = "name";
+  at::Tabelle t(".", {n, name}, std::move(zeilen), std::move(o));
+  zeigen(t);
+  const auto items = tk::als_liste(tk::rufen({t.koerper(), "find", "all"}));
+  EXPECT_LE(items.size(), 20u * 3);
+  EXPECT_EQ(tk::rufen({t.koerper(), "cget", "-height"}), "680");
+  t.sortieren(0, true);
+  t.rollen_zu(10);
+  tk::rufen({"update"});
+  tk::rufen({"event", "generate", t.koerper(), "<ButtonRelease-1>", "-x", 5, "-y", 34 * 2 + 5});
+  EXPECT_EQ(geklickt.value("n", -1), 4999 - 12);
+  // The wheel scrolls the body by three rows.
+  tk::rufen({"event", "generate", t.koerper(), "<Button-5>", "-x", 5, "-y", 5});
+  tk::rufen({"event", "generate", t.koerper(), "<ButtonRelease-1>", "-x", 5, "-y", 34 * 2 + 5});
+  EXPECT_EQ(geklickt.value("n", -1), 4999 - 15);
+  // Empty: the empty text instead of rows.
+  t.zeilen_setzen({});
+  tk::rufen({"update"});
+  bool leertext = false;
+  for (const auto& s : at::texte(t.pfad())) leertext |= s.text == "Keine Einträge.";
+  EXPECT_TRUE(leertext);
+}
+
+TEST_F(Bausteine, TexteMitTclZeichenErscheinenWoertlich) {
+  const std::vector<std::string> gefaehrlich = {"[exit 3]", "$x", "{", "}", "a}b{", "\\", "a;b", "%W %%",
+                                                "[set ::geknackt 1]", "Grün €"};
+  for (const auto& text : gefaehrlich) {
+    at::Karte karte(".", text, text, [] {});
+    at::Hauptknopf knopf(karte.inhalt(), text);
+    at::Marke marke(karte.inhalt(), text);
+    at::Schalterzeile zeile(karte.inhalt(), text, false, text);
+    at::Kennzahl kachel(karte.inhalt(), text, text, text);
+    at::Spalte spalte(text);
+    spalte.minbreite = 300;
+    at::Tabelle tabelle(karte.inhalt(), {spalte}, {Json::array({text})});
+    for (const auto& w : {knopf.pfad(), marke.pfad(), zeile.pfad(), kachel.pfad(), tabelle.pfad()})
+      tk::rufen({"pack", w});
+    zeigen(karte);
+    EXPECT_EQ(tk::rufen({karte.titel_label(), "cget", "-text"}), text);
+    EXPECT_EQ(knopf.text(), text);
+    EXPECT_EQ(tk::rufen({marke.label(), "cget", "-text"}), "  " + text + "  ");
+    EXPECT_EQ(tk::rufen({zeile.erklaerung_label(), "cget", "-text"}), text);
+    bool in_tabelle = false;
+    for (const auto& s : at::texte(tabelle.pfad())) in_tabelle |= s.text == text;
+    EXPECT_TRUE(in_tabelle) << text;
+
+    // Clicking and hovering run no part of the text.
+    tk::rufen({"event", "generate", knopf.label(), "<Enter>"});
+    tk::rufen({"event", "generate", zeile.text_label(), "<ButtonRelease-1>"});
+    EXPECT_TRUE(zeile.an());
+    tk::rufen({"destroy", karte.pfad()});
+  }
+  EXPECT_EQ(tk::rufen({"info", "exists", "::geknackt"}), "0");
+}
+
+TEST_F(Bausteine, AbschneidemessungFindetEinenZuLangenText) {
+  const std::string rahmen = at::neuer_pfad(".");
+  tk::rufen({"frame", rahmen, "-width", 300, "-height", 40});
+  tk::rufen({"pack", "propagate", rahmen, 0});
+  tk::rufen({"pack", rahmen});
+  const std::string lang = at::beschriftung(rahmen, std::string(200, 'W'), "text", "tinte");
+  const std::string kurz = at::beschriftung(rahmen, "kurz", "text", "tinte");
+  tk::rufen({"pack", lang, "-side", "top", "-anchor", "w"});
+  tk::rufen({"pack", kurz, "-side", "top", "-anchor", "w"});
+  tk::rufen({"update"});
+  const auto abgeschnitten = at::abgeschnittene_texte(".");
+  ASSERT_EQ(abgeschnitten.size(), 1u);
+  EXPECT_EQ(abgeschnitten[0].pfad, lang);
+  EXPECT_GT(abgeschnitten[0].noetig, 2000);
+  EXPECT_LE(abgeschnitten[0].vorhanden, 300);
+}
+
+TEST_F(Bausteine, SchalterReglerBalkenKachelUndPunkt) {
+  std::vector<bool> schalter;
+  at::Schalterzeile zeile(".", "Schalter", false, {}, [&](bool an) { schalter.push_back(an); });
+  std::vector<double> regler;
+  at::Reglerzeile regel(".", "Regler", 50, 0, 100, " %", 0, {}, [&](double w) { regler.push_back(w); });
+  at::Balken balken(".", 0.5);
+  at::Kennzahl kachel(".", "Siege", "1");
+  at::Statuspunkt punkt(".", "Status", "gut");
+  at::Trenner trenner(".", false, 1, {"-background", "#ff0000", "-height", 3});
+  at::Karte ohne(".", std::nullopt, "Aktion");
+  at::Karte leer(".", "");
+  for (const auto& w : {zeile.pfad(), regel.pfad(), balken.pfad(), kachel.pfad(), punkt.pfad(), trenner.pfad()})
+    zeigen(w);
+
+  tk::rufen({"event", "generate", zeile.text_label(), "<ButtonRelease-1>"});
+  zeile.sperren();
+  tk::rufen({"event", "generate", zeile.text_label(), "<ButtonRelease-1>"});
+  zeile.umschalten();
+  zeile.setzen(false);
+  EXPECT_EQ(schalter, std::vector<bool>{true});
+  EXPECT_FALSE(zeile.an());
+  EXPECT_EQ(tk::rufen({zeile.text_label(), "cget", "-foreground"}), at::farbe("tinte_tot"));
+  zeile.erklaerung_setzen("ohne Erklaerung");  // no second line appears
+  EXPECT_TRUE(zeile.erklaerung_label().empty());
+
+  EXPECT_TRUE(regler.empty());
+  EXPECT_EQ(tk::rufen({regel.wertlabel(), "cget", "-text"}), "50 %");
+  regel.setzen(40, false);
+  EXPECT_EQ(regler, std::vector<double>{40.0});
+  regel.setzen(140);
+  EXPECT_EQ(regel.wert(), 100.0);
+
+  for (auto [anteil, erwartet] : {std::pair{-1.0, 0.0}, {0.0, 0.0}, {1.7, 1.0}, {0.25, 0.25}}) {
+    balken.setzen(anteil);
+    EXPECT_EQ(balken.anteil(), erwartet);
+  }
+  balken.setzen(std::nullopt);
+  EXPECT_EQ(balken.anteil(), 0.0);
+
+  struct Fall {
+    const char* wert;
+    std::string schrift;
+  };
+  for (const auto& f : {Fall{"1\u202F871", at::schrift("kachelzahl").name}, Fall{"6 von 10", "qv_kachelzahl_mittel"},
+                        Fall{"1234567890", "qv_kachelzahl_klein"}}) {
+    kachel.setzen(f.wert);
+    EXPECT_EQ(tk::rufen({kachel.wert_label(), "cget", "-font"}), f.schrift) << f.wert;
+  }
+  kachel.setzen(std::nullopt, "nur Zusatz");
+  EXPECT_EQ(tk::rufen({kachel.wert_label(), "cget", "-text"}), "1234567890");
+  tk::rufen({"update"});
+  EXPECT_EQ(tk::rufen({"winfo", "height", kachel.pfad()}), "104");
+
+
+  punkt.setzen({}, "ok");
+  EXPECT_EQ(tk::rufen({punkt.punkt(), "cget", "-foreground"}), at::farbe("tinte_matt"));
+  EXPECT_EQ(tk::rufen({trenner.pfad(), "cget", "-background"}), at::farbe("linie"));
+  EXPECT_EQ(tk::rufen({trenner.pfad(), "cget", "-height"}), "3");
+  EXPECT_TRUE(ohne.kopfzeile().empty());
+  EXPECT_FALSE(ohne.nebenaktion_knopf());
+  EXPECT_FALSE(leer.kopfzeile().empty());
+}
+
+TEST_F(Bausteine, KopfLeerzustandUndTextknopf) {
+  at::Ansichtskopf kopf(".", "Titel", std::string(60, 'x') + " " + std::string(60, 'y'), "Aktion", [] {});
+  at::Zweitknopf rechts(kopf.pfad(), "Rechts");
+  kopf.rechts_anhaengen(rechts.pfad());
+  zeigen(kopf);
+  tk::rufen({"wm", "geometry", ".", "500x400"});
+  tk::rufen({"update"});
+  // The appended widget keeps its width; the caption wraps to what is left.
+  EXPECT_EQ(tk::rufen({"winfo", "width", rechts.pfad()}), tk::rufen({"winfo", "reqwidth", rechts.pfad()}));
+  EXPECT_GT(std::stoi(tk::rufen({kopf.beischrift_label(), "cget", "-wraplength"})), 40);
+  EXPECT_TRUE(at::abgeschnittene_texte(kopf.pfad()).empty());
+  tk::rufen({"destroy", kopf.pfad()});
+
+  const std::string leer = at::leer_zustand(".", "Nichts da", "Tu etwas", "\u00B7", "Los", [] {});
+  zeigen(leer);
+  const auto kinder = tk::als_liste(tk::rufen({"winfo", "children", leer}));
+  ASSERT_EQ(kinder.size(), 4u);
+  EXPECT_EQ(tk::rufen({kinder[0], "cget", "-text"}), "\u00B7");
+  EXPECT_EQ(tk::rufen({kinder[1], "cget", "-text"}), "Nichts da");
+  EXPECT_EQ(tk::rufen({kinder[2], "cget", "-text"}), "Tu etwas");
+  EXPECT_EQ(tk::rufen({"winfo", "class", kinder[3]}), "Zweitknopf");
+  EXPECT_EQ(at::anzahl_klasse(".", "Zweitknopf"), 1);
+
+  at::Textknopf text(".", "Alle ansehen", [] {});
+  zeigen(text);
+  const int gemessen = std::stoi(tk::rufen({"font", "measure", at::schrift("knopf").name, "Alle ansehen"}));
+  EXPECT_EQ(std::stoi(tk::rufen({"winfo", "reqwidth", text.pfad()})), gemessen + 16);
+  tk::rufen({"event", "generate", text.label(), "<Enter>"});
+  EXPECT_EQ(tk::rufen({"font", "configure", tk::rufen({text.label(), "cget", "-font"}), "-underline"}), "1");
+  tk::rufen({"event", "generate", text.label(), "<Leave>"});
+  EXPECT_EQ(tk::rufen({text.label(), "cget", "-font"}), at::schrift("knopf").name);
+}
+
+TEST_F(Bausteine, KnopfReagiertAufTastenUndNichtGesperrt) {
+  int geklickt = 0;
+  at::Hauptknopf knopf(".", "Los", [&] { ++geklickt; });
+  zeigen(knopf);
+  tk::rufen({"focus", "-force", knopf.pfad()});
+  tk::rufen({"update"});
+  tk::rufen({"event", "generate", knopf.pfad(), "<KeyPress-Return>"});
+  EXPECT_EQ(geklickt, 1);
+  // The face (the canvas under the label) carries the focus ring and the fill.
+  std::string flaeche;
+  for (const auto& k : tk::als_liste(tk::rufen({"winfo", "children", knopf.pfad()})))
+    if (tk::rufen({"winfo", "class", k}) == "Canvas") flaeche = k;
+  ASSERT_FALSE(flaeche.empty());
+  const auto form = [&](const char* option) { return tk::rufen({flaeche, "itemcget", "all", option}); };
+  EXPECT_EQ(form("-outline"), at::farbe("kerze"));
+  EXPECT_EQ(form("-width"), "2.0");
+  knopf.sperren(true, "Gesperrt");
+  tk::rufen({"event", "generate", knopf.pfad(), "<KeyPress-Return>"});
+  knopf.ausloesen();
+  EXPECT_EQ(geklickt, 1);
+  EXPECT_EQ(form("-fill"), at::farbe("achse"));
+  EXPECT_EQ(knopf.text(), "Gesperrt");
+}
+
+TEST_F(Bausteine, FotoEinesVerdecktenFenstersUndEinesOhneGroesse) {
+  tk::rufen({"toplevel", ".f", "-background", "#00ff00", "-width", 200, "-height", 150});
+  tk::rufen({"wm", "geometry", ".f", "200x150+10+10"});
+  tk::rufen({"update"});
+  tk::rufen({"toplevel", ".deckel", "-background", "#ff0000", "-width", 200, "-height", 150});
+  tk::rufen({"wm", "geometry", ".deckel", "200x150+10+10"});
+  tk::rufen({"update"});
+  const auto ziel = test::wurzel() / "fotos" / "f.png";
+  ASSERT_TRUE(at::bildschirmfoto(".f", ziel));
+  const cv::Mat bild = cv::imread(ziel.string());
+  ASSERT_FALSE(bild.empty());
+  EXPECT_EQ(bild.at<cv::Vec3b>(75, 100), cv::Vec3b(0, 255, 0));
+
+  tk::rufen({"wm", "withdraw", ".f"});
+  const auto nichts = test::wurzel() / "fotos" / "weg.png";
+  EXPECT_FALSE(at::bildschirmfoto(".f", nichts));
+  EXPECT_FALSE(std::filesystem::exists(nichts));
+  EXPECT_FALSE(at::bildschirmfoto(".gibt_es_nicht", nichts));
+}
+
+}  // namespace
+}  // namespace qv

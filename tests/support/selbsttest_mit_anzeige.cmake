@@ -1,0 +1,15 @@
+# Runs a developer self-check under its own Xvfb with a fresh root:
+#   cmake -DWURZEL=<dir> -DPROGRAMM=<exe> -DARGUMENTE=<a;b> -P selbsttest_mit_anzeige.cmake
+# The root is emptied first, so nothing carries over from an earlier run; what
+# the check leaves there (its photos in shots/app) stays for a look afterwards.
+file(REMOVE_RECURSE ${WURZEL})
+file(MAKE_DIRECTORY ${WURZEL})
+set(ENV{QUARN_DATEN} ${WURZEL}/daten)
+set(ENV{LOCALAPPDATA} ${WURZEL}/lokal)
+set(ENV{APPDATA} ${WURZEL}/roaming)
+set(ENV{HOME} ${WURZEL}/heim)
+execute_process(COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" ${PROGRAMM} ${ARGUMENTE}
+  RESULT_VARIABLE code)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "${PROGRAMM} endete mit ${code}")
+endif()
