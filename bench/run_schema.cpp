@@ -1,9 +1,10 @@
 // The run model over a 10,000-run archive: deriving it on load, writing the
-// runs.json mirror (goal: each under 150 ms).
+// runs.json mirror (goal: each under 150 ms), and the HTML report made from it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 
+#include "exchange/report.hpp"
 #include "foundation/json_io.hpp"
 #include "game/run_schema.hpp"
 #include "support/testumgebung.hpp"
@@ -60,5 +61,13 @@ void BM_SpiegelSchreiben(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(rs::speichern(p, ziel));
 }
 BENCHMARK(BM_SpiegelSchreiben)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The whole HTML report of the 10,000 runs: derive, assemble, write (goal: under 1 s).
+void BM_BerichtSchreiben(benchmark::State& state) {
+  const auto items = qv::report::lade_items(archiv().parent_path() / "items.json");
+  const fs::path ziel = archiv().parent_path() / "index.html";
+  for (auto _ : state) benchmark::DoNotOptimize(qv::report::schreibe_bericht(rs::laden(archiv()), ziel, &items));
+}
+BENCHMARK(BM_BerichtSchreiben)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "foundation/pywerte.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,50 @@ double runden(double x, int stellen) {
 }
 
 double runden_ganz(double x) { return std::nearbyint(x); }
+
+std::optional<std::string> dezimal_fest(double x, int stellen) {
+  if (!std::isfinite(x)) return std::nullopt;
+  stellen = std::max(0, stellen);
+  char puffer[64];
+  const auto [ende, fehler] = std::to_chars(puffer, puffer + sizeof puffer, std::fabs(x), std::chars_format::scientific);
+  const std::string_view s(puffer, ende);
+  const auto e = s.find('e');
+  std::string ziffern;
+  for (char c : s.substr(0, e))
+    if (c != '.') ziffern += c;
+  // The value is 0.ziffern times ten to the power punkt.
+  int punkt = std::stoi(std::string(s.substr(e + 1))) + 1;
+  if (punkt < 0) {
+    ziffern.insert(0, static_cast<std::size_t>(-punkt), '0');
+    punkt = 0;
+  }
+  if (static_cast<int>(ziffern.size()) < punkt) ziffern.append(static_cast<std::size_t>(punkt) - ziffern.size(), '0');
+  const std::size_t behalten = static_cast<std::size_t>(punkt + stellen);
+  std::string kopf = ziffern.substr(0, std::min(behalten, ziffern.size()));
+  kopf.append(behalten - kopf.size(), '0');
+  if (behalten < ziffern.size()) {
+    const std::string_view rest = std::string_view(ziffern).substr(behalten);
+    const bool ueber_haelfte = rest[0] > '5' || (rest[0] == '5' && rest.find_first_not_of('0', 1) != std::string_view::npos);
+    const bool genau_haelfte = rest[0] == '5' && !ueber_haelfte;
+    const bool ungerade = !kopf.empty() && (kopf.back() - '0') % 2 == 1;
+    if (ueber_haelfte || (genau_haelfte && ungerade)) {
+      std::size_t i = kopf.size();
+      while (i > 0 && kopf[i - 1] == '9') kopf[--i] = '0';
+      if (i == 0) {
+        kopf.insert(0, 1, '1');
+        ++punkt;
+      } else {
+        ++kopf[i - 1];
+      }
+    }
+  }
+  std::string ganz = kopf.substr(0, static_cast<std::size_t>(punkt));
+  ganz.erase(0, std::min(ganz.find_first_not_of('0'), ganz.size()));
+  if (ganz.empty()) ganz = "0";
+  std::string aus = (x < 0 ? "-" : "") + ganz;
+  if (stellen > 0) aus += "." + kopf.substr(static_cast<std::size_t>(punkt));
+  return aus;
+}
 
 std::string repr(double x) {
   if (std::isnan(x)) return "nan";

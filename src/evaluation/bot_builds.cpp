@@ -1,0 +1,341 @@
+#include "evaluation/bot_builds.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "evaluation/build_identity.hpp"
+#include "foundation/itemliste.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/pywerte.hpp"
+#include "foundation/speicher.hpp"
+#include "foundation/textvergleich.hpp"
+#include "game/savefile.hpp"
+#include "platform/laufwerke.hpp"
+
+namespace qv::bot_builds {
+
+namespace {
+
+using json_io::feld;
+
+constexpr const char* SPIELORDNER = "steamapps/common/Quarn Zezez";
+constexpr const char* PROGRAMMORDNER[] = {"C:/Program Files (x86)/Steam", "C:/Program Files/Steam"};
+
+bool nur_ziffern(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+}
+
+// A whole-number key of a decoded code, with an optional leading minus.
+bool ganzzahlschluessel(std::string_view s) {
+  if (s.starts_with('-')) s.remove_prefix(1);
+  return nur_ziffern(s);
+}
+
+// stats and the tower entries are objects or texts holding one; anything else is empty.
+Json als_objekt(const Json& w) {
+  if (w.is_object()) return w;
+  if (w.is_string())
+    if (auto j = json_io::parsen(w.get_ref<const std::string&>()); j && j->is_object()) return std::move(*j);
+  return Json::object();
+}
+
+// A number from a number or a numeric text; nothing otherwise.
+std::optional<double> zahl(const Json& w) {
+  double d = 0;
+  if (w.is_number()) {
+    d = w.get<double>();
+  } else if (w.is_string()) {
+    const std::string& s = w.get_ref<const std::string&>();
+    const auto a = s.find_first_not_of(" \t\r\n");
+    const auto b = s.find_last_not_of(" \t\r\n");
+    if (a == std::string::npos) return std::nullopt;
+    const auto [ende, fehler] = std::from_chars(s.data() + a, s.data() + b + 1, d);
+    if (fehler != std::errc() || ende != s.data() + b + 1) return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  if (!std::isfinite(d)) return std::nullopt;
+  return d;
+}
+
+// Cut toward zero; 0 for a missing value or one outside the 64-bit range.
+std::int64_t ganz(const Json& w) {
+  const auto d = zahl(w);
+  if (!d || std::fabs(*d) >= 9.2e18) return 0;
+  return static_cast<std::int64_t>(std::trunc(*d));
+}
+
+Json teil(const Json& eintrag) {
+  const std::string objekt = json_io::py_text(feld(eintrag, "item"));
+  Json t = Json::object();
+  t["objekt"] = objekt;
+  const auto slug = savefile::item_slug(objekt);
+  t["slug"] = slug ? Json(*slug) : Json(nullptr);
+  t["name"] = savefile::item_name(objekt);
+  t["platz"] = ganz(feld(eintrag, "slot"));
+  t["schaden"] = ganz(feld(eintrag, "damage"));
+  t["abklingzeit"] = pywerte::runden(zahl(feld(eintrag, "cooldown")).value_or(0.0), 2);
+  for (const auto& [aus, ein] : {std::pair{"krit", "crit"}, {"multicast", "multicast"}, {"brand", "burn"},
+                                 {"gift", "poison"}, {"schock", "shock"}, {"blutung", "bleed"}, {"schild", "shield"}})
+    t[aus] = ganz(feld(eintrag, ein));
+  return t;
+}
+
+// A decoded code to a tower record; nothing for a tower without any part.
+std::optional<Json> turm(const Json& code) {
+  const Json stats = als_objekt(feld(code, "stats"));
+  std::vector<std::pair<std::string, Json>> eintraege;
+  if (code.is_object())
+    for (const auto& [k, v] : code.items())
+      if (ganzzahlschluessel(k)) eintraege.emplace_back(k, v);
+  std::stable_sort(eintraege.begin(), eintraege.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  Json oben = Json::array(), lager = Json::array();
+  for (const auto& [k, v] : eintraege) {
+    const Json eintrag = als_objekt(v);
+    if (!eintrag.contains("item")) continue;
+    Json t = teil(eintrag);
+    (t["platz"].get<std::int64_t>() > 0 ? oben : lager).push_back(std::move(t));
+  }
+  if (oben.empty() && lager.empty()) return std::nullopt;
+  Json r = Json::object();
+  r["name"] = feld(stats, "name").is_null() ? Json(nullptr) : Json(json_io::py_text(feld(stats, "name")));
+  r["wertung"] = ganz(feld(stats, "rating"));
+  r["rang"] = ganz(feld(stats, "rank"));
+  r["tag"] = ganz(feld(stats, "day"));
+  r["max_lp"] = ganz(feld(stats, "maxhp"));
+  r["turm"] = std::move(oben);
+  r["lager"] = std::move(lager);
+  return r;
+}
+
+Json nicht_gefunden() {
+  Json j = Json::object();
+  j["ok"] = false;
+  j["meldung"] = "build_codes.json nicht gefunden";
+  j["tage"] = Json::array();
+  return j;
+}
+
+}  // namespace
+
+void to_json(Json& j, const SpieltagReferenz& r) {
+  const auto anteile = [](const std::vector<ItemAnteil>& l) {
+    Json a = Json::array();
+    for (const auto& i : l) a.push_back(Json{{"slug", i.slug}, {"anzahl", i.anzahl}, {"anteil", i.anteil}});
+    return a;
+  };
+  Json pakete = Json::array();
+  for (const auto& [p, n] : r.pakete) pakete.push_back(Json::array({p, n}));
+  j = Json::object();
+  j["tag"] = r.tag;
+  j["tuerme"] = r.tuerme;
+  j["vollstaendig"] = r.vollstaendig;
+  j["plaetze_schnitt"] = r.plaetze_schnitt;
+  j["bots"] = r.bots;
+  j["pakete"] = std::move(pakete);
+  j["mehrfach"] = anteile(r.mehrfach);
+  j["einmal"] = anteile(r.einmal);
+  j["verschieden"] = r.verschieden;
+}
+
+fs::path ziel() { return pfade::daten_dir() / DATEINAME; }
+
+std::optional<fs::path> quelle_finden() {
+  std::vector<std::string> ordner;
+  if (const auto steam = savefile::_steam_pfad()) ordner.push_back(*steam);
+  for (const char* p : PROGRAMMORDNER) ordner.emplace_back(p);
+  for (const auto& o : ordner) {
+    const auto lokal = platform::lokaler_pfad(o);
+    if (!lokal) continue;
+    const fs::path kandidat = *lokal / SPIELORDNER / QUELLNAME;
+    std::error_code ec;
+    if (fs::is_regular_file(kandidat, ec)) return kandidat;
+  }
+  return std::nullopt;
+}
+
+Json einlesen() {
+  const auto quelle = quelle_finden();
+  return quelle ? einlesen(*quelle) : nicht_gefunden();
+}
+
+Json einlesen(const fs::path& quelle) {
+  const auto text = speicher::lesen(quelle);
+  if (!text) throw std::runtime_error(fmt::format("{} nicht lesbar", quelle.string()));
+  const auto inhalt = json_io::parsen(*text);
+  if (!inhalt) throw std::runtime_error(fmt::format("{} ist kein gueltiges JSON", quelle.string()));
+
+  std::vector<std::pair<std::string, const Json*>> tage;
+  if (inhalt->is_object())
+    for (const auto& [k, v] : inhalt->items()) tage.emplace_back(k, &v);
+  const auto rang = [](const std::string& k) -> std::int64_t {
+    std::int64_t n = 999;
+    if (nur_ziffern(k) && std::from_chars(k.data(), k.data() + k.size(), n).ec != std::errc()) n = 999;
+    return nur_ziffern(k) ? n : 999;
+  };
+  std::stable_sort(tage.begin(), tage.end(), [&](const auto& a, const auto& b) { return rang(a.first) < rang(b.first); });
+
+  Json liste = Json::array();
+  std::int64_t gesamt = 0, unlesbar = 0;
+  for (const auto& [schluessel, codes] : tage) {
+    Json tuerme = Json::array();
+    if (codes->is_array())
+      for (const auto& code : *codes) {
+        try {
+          if (!code.is_string()) throw std::runtime_error("kein Text");
+          if (auto t = turm(savefile::dekodiere_match(code.get_ref<const std::string&>()))) tuerme.push_back(std::move(*t));
+        } catch (const std::exception&) {
+          ++unlesbar;
+        }
+      }
+    if (tuerme.empty()) continue;
+    Json tag = Json::object();
+    std::int64_t n = 0;
+    const bool zahlig = nur_ziffern(schluessel) &&
+                        std::from_chars(schluessel.data(), schluessel.data() + schluessel.size(), n).ec == std::errc();
+    tag["tag"] = zahlig ? Json(n) : Json(schluessel);
+    tag["anzahl"] = tuerme.size();
+    gesamt += static_cast<std::int64_t>(tuerme.size());
+    tag["tuerme"] = std::move(tuerme);
+    liste.push_back(std::move(tag));
+  }
+  Json d = Json::object();
+  d["ok"] = true;
+  d["quelle"] = quelle.string();
+  const std::size_t tage_zahl = liste.size();
+  d["tage"] = std::move(liste);
+  d["gesamt"] = gesamt;
+  d["unlesbar"] = unlesbar;
+  d["meldung"] = fmt::format("{} Bot-Tuerme ueber {} Spieltage", gesamt, tage_zahl);
+  return d;
+}
+
+fs::path speichern(const Json& daten) {
+  const fs::path pfad = ziel();
+  if (auto ok = speicher::json_schreiben(pfad, daten, 1, speicher::GETEILTER_SPEICHER); !ok)
+    throw std::runtime_error(ok.error());
+  return pfad;
+}
+
+Json laden() {
+  const auto d = json_io::lesen(ziel());
+  if (!d || !d->is_object()) {
+    Json j = Json::object();
+    j["ok"] = false;
+    j["tage"] = Json::array();
+    return j;
+  }
+  return *d;
+}
+
+std::vector<SpieltagReferenz> referenzen(const std::optional<Json>& daten) {
+  const Json d = daten ? *daten : laden();
+  std::map<std::string, std::string> packs;
+  const auto items = itemliste::laden_oder_leer(pfade::datei(itemliste::DATEINAME));
+  for (const auto& e : items.eintraege()) packs[e.slug] = e.pack;
+
+  std::vector<SpieltagReferenz> aus;
+  const Json& tage = feld(d, "tage");
+  if (!tage.is_array()) return aus;
+  for (const auto& tag : tage) {
+    const Json& tuerme = feld(tag, "tuerme");
+    if (!tuerme.is_array() || tuerme.empty()) continue;
+    SpieltagReferenz r;
+    r.tag = feld(tag, "tag");
+    std::map<std::string, int> halter;
+    std::vector<std::pair<std::string, int>> pakete;
+    std::set<std::string> bots;
+    int teile = 0;
+    for (const auto& t : tuerme) {
+      ++r.tuerme;
+      if (const Json& name = feld(t, "name"); name.is_string()) bots.insert(name.get<std::string>());
+      const Json& oben = feld(t, "turm");
+      if (!oben.is_array()) continue;
+      teile += static_cast<int>(oben.size());
+      if (oben.size() >= 6) ++r.vollstaendig;
+      std::set<std::string> slugs;
+      for (const auto& p : oben) {
+        const Json& slug = feld(p, "slug");
+        if (!slug.is_string()) continue;
+        slugs.insert(slug.get<std::string>());
+        const auto it = packs.find(slug.get<std::string>());
+        if (it == packs.end()) continue;
+        for (const auto& pack : itemliste::packs_teilen(it->second)) {
+          auto pos = std::find_if(pakete.begin(), pakete.end(), [&](const auto& x) { return x.first == pack; });
+          if (pos == pakete.end()) pakete.emplace_back(pack, 1);
+          else ++pos->second;
+        }
+      }
+      for (const auto& s : slugs) ++halter[s];
+    }
+    r.plaetze_schnitt = pywerte::runden(static_cast<double>(teile) / r.tuerme, 1);
+    r.bots.assign(bots.begin(), bots.end());
+    std::stable_sort(pakete.begin(), pakete.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    r.pakete = std::move(pakete);
+    std::vector<ItemAnteil> rangliste;
+    for (const auto& [slug, n] : halter)
+      rangliste.push_back({slug, n, pywerte::runden(static_cast<double>(n) / r.tuerme, 3)});
+    std::stable_sort(rangliste.begin(), rangliste.end(), [](const auto& a, const auto& b) { return a.anzahl > b.anzahl; });
+    for (auto& i : rangliste) (i.anzahl >= MEHRFACH ? r.mehrfach : r.einmal).push_back(std::move(i));
+    r.verschieden = static_cast<int>(halter.size());
+    aus.push_back(std::move(r));
+  }
+  return aus;
+}
+
+void auswertung(const Json& daten) {
+  std::cout << json_io::py_text(feld(daten, "meldung")) << " (" << json_io::py_text(feld(daten, "unlesbar"))
+            << " unlesbar)\n";
+  const build_identity::BuildIdentity identitaet;
+  std::map<std::string, std::pair<int, std::string>> vorkommen;  // slug -> count, first day
+  std::vector<std::string> reihenfolge;
+  for (const auto& tag : feld(daten, "tage")) {
+    const Json& tuerme = feld(tag, "tuerme");
+    std::int64_t wertung = 0, rang = 0, mit_wertung = 0, mit_rang = 0;
+    std::map<std::string, int> archetypen;
+    std::vector<std::string> archetyp_reihe;
+    for (const auto& t : tuerme) {
+      if (const auto w = feld(t, "wertung").get<std::int64_t>(); w) wertung += w, ++mit_wertung;
+      if (const auto r = feld(t, "rang").get<std::int64_t>(); r) rang += r, ++mit_rang;
+      std::vector<std::string> slugs;
+      for (const auto& p : feld(t, "turm")) {
+        const Json& slug = feld(p, "slug");
+        const std::string s = slug.is_string() ? slug.get<std::string>() : "";
+        slugs.push_back(s);
+        const std::string schluessel = s.empty() ? json_io::py_text(feld(p, "objekt")) : s;
+        auto [it, neu] = vorkommen.try_emplace(schluessel, 0, json_io::py_text(feld(tag, "tag")));
+        if (neu) reihenfolge.push_back(schluessel);
+        ++it->second.first;
+      }
+      const std::string a = identitaet.classify(slugs).archetype;
+      if (a == "Gemischt") continue;
+      if (!archetypen.contains(a)) archetyp_reihe.push_back(a);
+      ++archetypen[a];
+    }
+    std::stable_sort(archetyp_reihe.begin(), archetyp_reihe.end(),
+                     [&](const auto& x, const auto& y) { return archetypen[x] > archetypen[y]; });
+    std::string spitze;
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, archetyp_reihe.size()); ++i)
+      spitze += fmt::format("{}{} {}", i ? ", " : "", archetyp_reihe[i], archetypen[archetyp_reihe[i]]);
+    std::cout << fmt::format("  Tag {:>3}  {:>3} Tuerme  Wertung {:>5}  Rang {:>5}  {}\n",
+                             json_io::py_text(feld(tag, "tag")), tuerme.size(), mit_wertung ? wertung / mit_wertung : 0,
+                             mit_rang ? rang / mit_rang : 0, spitze);
+  }
+  std::cout << fmt::format("{} verschiedene Items in Bot-Tuermen\n", vorkommen.size());
+  std::stable_sort(reihenfolge.begin(), reihenfolge.end(),
+                   [&](const auto& x, const auto& y) { return vorkommen[x].first > vorkommen[y].first; });
+  for (std::size_t i = 0; i < std::min<std::size_t>(12, reihenfolge.size()); ++i) {
+    const auto& slug = reihenfolge[i];
+    const auto* e = identitaet.by_slug(slug);
+    const std::string name = textvergleich::vorne(e && !e->name_de.empty() ? e->name_de : slug, 25);
+    std::cout << fmt::format("  {:<25} {:>4}x  ab Tag {}\n", name, vorkommen[slug].first, vorkommen[slug].second);
+  }
+}
+
+}  // namespace qv::bot_builds

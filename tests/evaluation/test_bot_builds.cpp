@@ -1,0 +1,137 @@
+#include <cstdlib>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "evaluation/bot_builds.hpp"
+#include "foundation/json_io.hpp"
+#include "support/spielstand.hpp"
+#include "support/testumgebung.hpp"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+namespace bb = bot_builds;
+using bb::Json;
+
+// A bot's code: stats, and the tower's entries under whole-number keys, some as JSON texts.
+std::string code(const std::string& name, int tag, const std::vector<std::pair<std::string, int>>& teile) {
+  test::SJson c = test::SJson::object();
+  c["stats"] = json_io::text(Json{{"name", name}, {"rating", 1500}, {"rank", 3}, {"day", tag}, {"maxhp", 40}}, -1);
+  int i = 0;
+  for (const auto& [objekt, platz] : teile) {
+    Json eintrag = {{"item", objekt}, {"slot", platz}, {"damage", "12.9"}, {"cooldown", 1.234}, {"burn", 2}};
+    c[std::to_string(i++)] = i % 2 ? test::SJson(json_io::text(eintrag, -1)) : test::SJson::parse(eintrag.dump());
+  }
+  c["meta"] = "ignored";
+  return test::match_kodieren(c);
+}
+
+std::vector<std::pair<std::string, int>> turm(std::vector<std::string> objekte, int lager = 0) {
+  std::vector<std::pair<std::string, int>> t;
+  for (std::size_t i = 0; i < objekte.size(); ++i) t.emplace_back(objekte[i], static_cast<int>(i) + 1);
+  for (int i = 0; i < lager; ++i) t.emplace_back("obj_spyglass", -i);
+  return t;
+}
+
+class BotTuerme : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    laufwerke = test::neuer_ordner("laufwerke");
+    setenv("QUARN_LAUFWERKE", laufwerke.c_str(), 1);
+    quelle = laufwerke / "c/Program Files (x86)/Steam/steamapps/common/Quarn Zezez/build_codes.json";
+  }
+  void TearDown() override { unsetenv("QUARN_LAUFWERKE"); }
+  void ablegen(const Json& inhalt) { test::schreiben(quelle, json_io::text(inhalt, 1)); }
+  fs::path laufwerke, quelle;
+};
+
+TEST_F(BotTuerme, OhneSpieldateiNichtGefunden) {
+  const Json d = bb::einlesen();
+  EXPECT_EQ(d["ok"], false);
+  EXPECT_EQ(d["meldung"], "build_codes.json nicht gefunden");
+  const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "bot_builds"},
+                                     {"QUARN_LAUFWERKE=" + laufwerke.string()});
+  EXPECT_EQ(lauf.code, 1);
+  EXPECT_NE(lauf.ausgabe.find("build_codes.json nicht gefunden"), std::string::npos) << lauf.ausgabe;
+}
+
+TEST_F(BotTuerme, EinlesenNachSpieltagen) {
+  Json inhalt = Json::object();
+  inhalt["10"] = Json::array({code("Zehn", 10, turm({"obj_iceSpear"}))});
+  inhalt["4"] = Json::array({code("Vier", 16, turm({"obj_iceSpear", "obj_icyAxe"}, 2)), "kaputt!!",
+                             code("Leer", 4, {})});
+  inhalt["2"] = Json::array({code("Zwei", 2, turm({"obj_wildfire"}))});
+  ablegen(inhalt);
+
+  const Json d = bb::einlesen();
+  ASSERT_EQ(d["ok"], true) << d.dump();
+  EXPECT_EQ(d["unlesbar"], 1);
+  EXPECT_EQ(d["gesamt"], 3);
+  EXPECT_EQ(d["meldung"], "3 Bot-Tuerme ueber 3 Spieltage");
+  ASSERT_EQ(d["tage"].size(), 3u);
+  EXPECT_EQ(d["tage"][0]["tag"], 2);
+  EXPECT_EQ(d["tage"][1]["tag"], 4);
+  EXPECT_EQ(d["tage"][2]["tag"], 10);
+  const Json& vier = d["tage"][1]["tuerme"][0];
+  EXPECT_EQ(vier["tag"], 16);
+  EXPECT_EQ(vier["name"], "Vier");
+  EXPECT_EQ(vier["turm"].size(), 2u);
+  EXPECT_EQ(vier["lager"].size(), 2u);
+  EXPECT_EQ(vier["turm"][0]["slug"], "ice_spear");
+  EXPECT_EQ(vier["turm"][0]["schaden"], 12);
+  EXPECT_EQ(vier["turm"][0]["abklingzeit"], 1.23);
+  EXPECT_EQ(vier["turm"][0]["krit"], 0);
+
+  const fs::path pfad = bb::speichern(d);
+  EXPECT_EQ(bb::laden(), d);
+  EXPECT_EQ(pfad, bb::ziel());
+}
+
+TEST_F(BotTuerme, ReferenzenJeSpieltag) {
+  Json inhalt = Json::object();
+  // Day 3: towers of 6 (plus two in storage), 5 and 4 parts; ice_spear held twice in one tower.
+  inhalt["3"] = Json::array({code("A", 3, turm({"obj_iceSpear", "obj_iceSpear", "obj_icyAxe", "obj_wildfire",
+                                                "obj_chopper", "obj_amber"}, 2)),
+                             code("B", 3, turm({"obj_iceSpear", "obj_chopper", "obj_amber", "obj_coldshot", "obj_moonKnife"})),
+                             code("A", 3, turm({"obj_sapphireAmulet", "obj_kingslayer", "obj_turnboundRing", "obj_spyglass"}))});
+  ablegen(inhalt);
+  const auto refs = bb::referenzen(bb::einlesen());
+  ASSERT_EQ(refs.size(), 1u);
+  const auto& r = refs[0];
+  EXPECT_EQ(r.tag, 3);
+  EXPECT_EQ(r.tuerme, 3);
+  EXPECT_EQ(r.vollstaendig, 1);
+  EXPECT_EQ(r.plaetze_schnitt, 5.0);
+  EXPECT_EQ(r.bots, (std::vector<std::string>{"A", "B"}));
+  // ice_spear: 2 of 3 towers, counted once per tower but three times for Frost.
+  ASSERT_FALSE(r.mehrfach.empty());
+  EXPECT_EQ(r.mehrfach[0].anzahl, 2);
+  EXPECT_EQ(r.einmal.front().anteil, 0.333);
+  const auto frost = std::find_if(r.pakete.begin(), r.pakete.end(), [](const auto& p) { return p.first == "Frost"; });
+  ASSERT_NE(frost, r.pakete.end());
+  EXPECT_EQ(frost->second, 6);  // 3 ice_spear + icy_axe + coldshot + sapphire (Frost and Dragon)
+  EXPECT_EQ(r.pakete.front().first, "Frost");
+  EXPECT_NE(std::find_if(r.pakete.begin(), r.pakete.end(), [](const auto& p) { return p.first == "All"; }), r.pakete.end());
+  EXPECT_EQ(r.verschieden, 11);
+}
+
+TEST_F(BotTuerme, GleichzeitigesSpeichernVerliertNichts) {
+  Json inhalt = Json::object();
+  inhalt["1"] = Json::array({code("A", 1, turm({"obj_iceSpear"}))});
+  ablegen(inhalt);
+  const Json d = bb::einlesen();
+  std::vector<std::thread> faeden;
+  for (int i = 0; i < 6; ++i)
+    faeden.emplace_back([&] {
+      for (int k = 0; k < 20; ++k) bb::speichern(d);
+    });
+  for (auto& f : faeden) f.join();
+  EXPECT_EQ(bb::laden(), d);
+  for (const auto& e : fs::directory_iterator(bb::ziel().parent_path()))
+    EXPECT_EQ(e.path().extension(), e.path() == bb::ziel() ? ".json" : e.path().extension()) << e.path();
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,51 @@
+// quarn-dev bot_builds [--zeigen]: reads the bots' towers from the game's
+// build_codes.json, stores them as bot_builds.json and prints the day table.
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "dev/befehle.hpp"
+#include "evaluation/bot_builds.hpp"
+#include "foundation/json_io.hpp"
+#include "foundation/kommandozeile.hpp"
+
+namespace {
+
+int ausfuehren(bool zeigen) {
+  namespace bb = qv::bot_builds;
+  std::error_code ec;
+  bb::Json daten;
+  if (zeigen && std::filesystem::is_regular_file(bb::ziel(), ec)) {
+    daten = bb::laden();
+  } else {
+    daten = bb::einlesen();
+    if (!qv::json_io::wahr(qv::json_io::feld(daten, "ok"))) {
+      std::cout << qv::json_io::py_text(qv::json_io::feld(daten, "meldung")) << std::endl;
+      return 1;
+    }
+    const auto pfad = bb::speichern(daten);
+    std::cout << fmt::format("{} -> {} ({} KB)", qv::json_io::py_text(daten["meldung"]), pfad.string(),
+                             std::filesystem::file_size(pfad, ec) / 1024)
+              << std::endl;
+  }
+  if (qv::json_io::wahr(qv::json_io::feld(daten, "ok"))) bb::auswertung(daten);
+  return 0;
+}
+
+qv::dev::Befehl bot_builds{"bot_builds", "Bot-Tuerme je Spieltag aus build_codes.json lesen (--zeigen: gespeicherte)",
+                           [](const std::vector<std::string>& argumente) {
+                             CLI::App cli{"Bot-Tuerme je Spieltag", "quarn-dev bot_builds"};
+                             bool zeigen = false;
+                             cli.add_flag("--zeigen", zeigen, "die gespeicherte bot_builds.json zeigen");
+                             if (auto code = qv::kommandozeile::parsen(cli, argumente, "quarn-dev bot_builds"))
+                               return *code;
+                             try {
+                               return ausfuehren(zeigen);
+                             } catch (const std::exception& e) {
+                               std::cerr << "quarn-dev bot_builds: " << e.what() << std::endl;
+                               return 1;
+                             }
+                           }};
+
+}  // namespace
