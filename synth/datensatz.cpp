@@ -1403,7 +1403,7 @@ class Schreiber {
 
   void datei(const fs::path& ziel, std::string_view inhalt) {
     fs::create_directories(ziel.parent_path());
-    const auto ok = speicher::schreiben(ziel, inhalt, speicher::Schreibart{.eindeutig = false, .versuche = 1, .sync = false});
+    const auto ok = speicher::schreiben(ziel, inhalt, speicher::Schreibart{.versuche = 1, .sync = false});
     if (!ok) throw std::runtime_error(ziel.string() + ": " + ok.error());
     geschrieben_.insert(fs::weakly_canonical(ziel));
     ++bericht_.geschrieben;

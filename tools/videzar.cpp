@@ -9,6 +9,7 @@
 int main(int argc, char** argv) {
   const std::vector<std::string> argumente(argv + 1, argv + argc);
   int code = 1;
+  qv::start::verwaiste_aufraeumen();
   try {
     code = qv::videzar_einzeln::main(argumente);
   } catch (const std::exception& e) {

@@ -114,8 +114,8 @@ Gelesen json_datei(const fs::path& pfad, const std::string& name) {
   std::string_view text = *bytes;
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   try {
-    return {Json::parse(text), ""};
-  } catch (const Json::parse_error& e) {
+    return {json_io::parse_begrenzt(text), ""};
+  } catch (const Json::exception& e) {
     return {std::nullopt, fmt::format("{}: {}", name, e.what())};
   }
 }

@@ -31,6 +31,16 @@ void fehler_setzen(std::optional<std::string> text) {
 
 void warnen(const std::string& text) { std::cerr << "WARNUNG: " << text << std::endl; }
 
+// Damage that every read finds again is said once in the log, not at every read.
+void einmal_warnen(const std::string& text) {
+  static std::mutex sperre;
+  static std::string zuletzt;
+  std::lock_guard halten(sperre);
+  if (text == zuletzt) return;
+  zuletzt = text;
+  warnen(text);
+}
+
 void pause(int versuch) {
   std::this_thread::sleep_for(std::chrono::duration<double>(LESE_PAUSE_S * versuch));
 }
@@ -174,12 +184,12 @@ Json lesen(bool streng, const fs::path& p, std::optional<std::string>& fehler) {
   std::string grund;
   Json daten;
   try {
-    daten = Json::parse(text);
+    daten = json_io::parse_begrenzt(text);
     if (!daten.is_object())
       grund = fmt::format("oberste Ebene ist {}, kein Objekt", typname(daten));
     else if (!daten.contains("builds") || !daten["builds"].is_array())
       grund = "Feld 'builds' fehlt oder ist keine Liste";
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
     grund = e.what();
   }
   if (!grund.empty()) {
@@ -271,6 +281,7 @@ Bestand alle_mit_grund(const std::optional<fs::path>& basis) {
   } catch (const std::exception& e) {
     b.builds.clear();
     b.fehler = fmt::format("eigene_builds.json nicht lesbar: {}", e.what());
+    einmal_warnen(*b.fehler);
   }
   fehler_setzen(b.fehler);
   return b;

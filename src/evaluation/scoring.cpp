@@ -302,8 +302,8 @@ std::vector<MetaBuild> meta_builds_laden(const fs::path& datei) {
   if (!text) throw std::runtime_error(fmt::format("builds.json nicht lesbar: {}", datei.string()));
   Json liste;
   try {
-    liste = Json::parse(json_io::utf8_bereinigt(*text));
-  } catch (const Json::parse_error& e) {
+    liste = json_io::parse_begrenzt(json_io::utf8_bereinigt(*text));
+  } catch (const Json::exception& e) {
     throw std::runtime_error(fmt::format("builds.json ist kein gueltiges JSON: {}", e.what()));
   }
   if (!liste.is_array()) throw std::runtime_error("builds.json ist keine Liste");

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <iostream>
 #include <mutex>
+#include <cmath>
+#include <limits>
 #include <set>
 
 #include "exchange/ausfuhr.hpp"
@@ -44,7 +46,11 @@ int zahl_aus(const Json& antwort, const char* feld) {
   if (!antwort.contains(feld) || antwort[feld].is_null()) return 0;
   const Json& w = antwort[feld];
   if (!w.is_number()) throw std::runtime_error(std::string("Antwort: ") + feld + " ist keine Zahl");
-  return w.get<int>();
+  // A count: whole, not negative, within int; anything else is a broken answer, never a wrapped figure.
+  const double d = w.get<double>();
+  if (!(d >= 0 && d <= std::numeric_limits<int>::max()) || d != std::trunc(d))
+    throw std::runtime_error(std::string("Antwort: ") + feld + " ist keine gueltige Anzahl");
+  return static_cast<int>(d);
 }
 
 std::set<std::string> verworfene_ids(const Json& antwort) {

@@ -149,7 +149,7 @@ std::expected<Json, std::string> datei_lesen(const fs::path& pfad) {
   if (!roh) return std::unexpected("Datei nicht lesbar");
   if (json_io::utf8_bereinigt(*roh) != *roh) return std::unexpected("kein gueltiges UTF-8");
   try {
-    Json j = Json::parse(*roh);
+    Json j = json_io::parse_begrenzt(*roh);
     if (!j.is_object()) return std::unexpected("oberste Ebene ist kein Objekt");
     return j;
   } catch (const Json::exception& e) {
@@ -282,6 +282,8 @@ std::unique_ptr<Konfiguration> Konfiguration::laden(std::optional<fs::path> pfad
                                           "Datei bleibt unveraendert, Vorgabewerte aktiv",
                                           name, gelesen.error(), kopie.error()));
     }
+    // The user's settings are gone from view: the log says so (the windows show it in their status line).
+    std::cout << "WARNUNG: " << k->meldungen_.back() << std::endl;
     return k;
   }
   Json baum = std::move(*gelesen);

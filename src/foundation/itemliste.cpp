@@ -1,5 +1,7 @@
 #include "foundation/itemliste.hpp"
 
+#include <limits>
+
 #include <fmt/format.h>
 
 #include "foundation/helfer.hpp"
@@ -35,7 +37,14 @@ std::optional<std::vector<int>> zahlen_oder_nichts(const Json& o, const char* fe
   if (it == o.end() || !it->is_array()) return std::nullopt;
   std::vector<int> zahlen;
   for (const auto& z : *it)
-    if (z.is_number_integer()) zahlen.push_back(z.get<int>());
+    if (z.is_number_integer()) {
+      // A number past int's range is no stat of a shipped item: left out, never wrapped.
+      const bool passt = z.is_number_unsigned()
+                             ? z.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+                             : z.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                                   z.get<std::int64_t>() <= std::numeric_limits<int>::max();
+      if (passt) zahlen.push_back(static_cast<int>(z.get<std::int64_t>()));
+    }
   return zahlen;
 }
 

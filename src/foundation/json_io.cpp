@@ -6,12 +6,13 @@
 #include <sstream>
 
 #include "foundation/faeden.hpp"
+#include "foundation/json_schreibteile.hpp"
 #include "foundation/pywerte.hpp"
 
 namespace qv::json_io {
-namespace {
 
-// ASCII without anything to escape: written as it is (nearly every key and value).
+namespace teile {
+
 bool schlicht(std::string_view s) {
   for (unsigned char c : s)
     if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
@@ -48,22 +49,23 @@ void zeichenkette(std::string& aus, std::string_view roh) {
   aus += '"';
 }
 
-template <typename Zahl>
-void ganzzahl(std::string& aus, Zahl n) {
-  char puffer[24];
-  const auto [ende, fehler] = std::to_chars(puffer, puffer + sizeof puffer, n);
-  aus.append(puffer, ende);
-}
-
-// Arrays this long (the run archive) are written in two halves on two threads.
-constexpr std::size_t ZWEI_FAEDEN_AB = 4096;
-
 void zeilenumbruch(std::string& aus, int einzug, int stufe) {
   if (einzug >= 0) {
     aus += '\n';
     aus.append(static_cast<std::size_t>(einzug) * stufe, ' ');
   }
 }
+
+}  // namespace teile
+
+namespace {
+
+using teile::ganzzahl;
+using teile::zeichenkette;
+using teile::zeilenumbruch;
+
+// Arrays this long (the run archive) are written in two halves on two threads.
+constexpr std::size_t ZWEI_FAEDEN_AB = 4096;
 
 void schreiben(std::string& aus, const Json& w, int einzug, int tiefe);
 
@@ -171,6 +173,32 @@ std::string utf8_bereinigt(std::string_view s) {
   return aus;
 }
 
+std::optional<std::size_t> zu_tief(std::string_view text) {
+  int tiefe = 0;
+  bool in_text = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_text) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_text = false;
+    } else if (c == '"') {
+      in_text = true;
+    } else if (c == '[' || c == '{') {
+      if (++tiefe > MAX_TIEFE) return i;
+    } else if (c == ']' || c == '}') {
+      --tiefe;
+    }
+  }
+  return std::nullopt;
+}
+
+Json parse_begrenzt(std::string_view text) {
+  if (const auto stelle = zu_tief(text))
+    throw Json::parse_error::create(101, *stelle + 1,
+                                    "Verschachtelung tiefer als " + std::to_string(MAX_TIEFE) + " Ebenen", nullptr);
+  return Json::parse(text);
+}
+
 const Json& feld(const Json& objekt, std::string_view k) {
   static const Json nichts;
   if (!objekt.is_object()) return nichts;
@@ -207,7 +235,7 @@ std::string py_text(const Json& w) {
 std::optional<Json> parsen(std::string_view text) {
   try {
     const std::string sauber = utf8_bereinigt(text);
-    return Json::parse(sauber);
+    return parse_begrenzt(sauber);
   } catch (const Json::exception&) {
     return std::nullopt;
   }

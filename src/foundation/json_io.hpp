@@ -16,7 +16,19 @@ using Json = nlohmann::ordered_json;
 // groesse: the expected length, reserved up front (large stores).
 std::string text(const Json& wert, int einzug = 1, std::size_t groesse = 0);
 
-// Parses JSON text; invalid UTF-8 inside strings is replaced by U+FFFD.
+// Deepest nesting of lists and objects accepted in JSON from outside (files, the save,
+// the website). Deeper documents count as damaged: handling them would recurse without bound.
+inline constexpr int MAX_TIEFE = 100;
+
+// Where the text nests lists and objects deeper than MAX_TIEFE (the byte offset of the
+// opening bracket that goes too deep); nothing when it stays within. Strings are skipped.
+std::optional<std::size_t> zu_tief(std::string_view text);
+
+// Json::parse with the nesting cap: a deeper text throws Json::parse_error like a syntax error.
+Json parse_begrenzt(std::string_view text);
+
+// Parses JSON text; invalid UTF-8 inside strings is replaced by U+FFFD. Nothing for
+// invalid or too deeply nested text.
 std::optional<Json> parsen(std::string_view text);
 
 // Reads a whole file as JSON; nothing when it is missing, unreadable or not JSON.

@@ -1,6 +1,9 @@
 #pragma once
 // The one writer of whole stores: a temporary file in the target folder, flushed
-// and synced, moved over the target in one step, then the folder synced.
+// and synced, moved over the target in one step, then the folder synced. Every
+// temporary file has a name no other writer uses (".<name>.<pid>.<n>.<random>.tmp"),
+// so two processes writing one store never share one; the temporary files that
+// killed writers left behind are removed once they are a minute old.
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -12,23 +15,38 @@
 namespace qv::speicher {
 
 struct Schreibart {
-  // Temporary file with a name no other process uses (stores that two processes may write).
-  bool eindeutig = false;
   // Tries of the replace step; between tries a pause of 0.04 s times the attempt.
   int versuche = 1;
   // fsync the file and its folder.
   bool sync = true;
 };
 
-// The stores that two processes may write: unique name, 6 tries.
-inline constexpr Schreibart GETEILTER_SPEICHER{.eindeutig = true, .versuche = 6, .sync = true};
+// The stores that two processes may write: 6 tries of the replace.
+inline constexpr Schreibart GETEILTER_SPEICHER{.versuche = 6, .sync = true};
+
+// A temporary file older than this whose writer is gone.
+inline constexpr int VERWAIST_AB_S = 60;
 
 std::expected<void, std::string> schreiben(const std::filesystem::path& ziel, std::string_view inhalt,
                                            Schreibart art = {});
 
+// The same for a text too large to build whole first: `erzeugen` hands it over piece
+// by piece, in order. An exception from `erzeugen` removes the temporary file and passes on.
+using Stueck = std::function<void(std::string_view)>;
+std::expected<void, std::string> schreiben_stueckweise(const std::filesystem::path& ziel,
+                                                       const std::function<void(const Stueck&)>& erzeugen,
+                                                       Schreibart art = {});
+
 // JSON through json_io::text, then schreiben.
 std::expected<void, std::string> json_schreiben(const std::filesystem::path& ziel, const json_io::Json& wert,
                                                 int einzug, Schreibart art = {});
+
+// Removes the temporary files of our writer in the folder that are older than
+// VERWAIST_AB_S (all targets, or only those of the file named `nur_fuer`); the count.
+// Every successful synced write does this for its own target.
+int verwaiste_entfernen(const std::filesystem::path& ordner, std::string_view nur_fuer = {});
+// Whether a file name has the form of our temporary files (for `ziel`, when given).
+bool ist_temporaer(std::string_view dateiname, std::string_view ziel = {});
 
 // Runs versuch up to n times until it returns true, pausing 0.04 s times the attempt number in between.
 bool mit_wiederholung(int n, const std::function<bool()>& versuch);

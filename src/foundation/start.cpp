@@ -11,6 +11,7 @@
 #include "foundation/faeden.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/speicher.hpp"
 #include "tk/meldung.hpp"
 #include "tk/tk.hpp"
 
@@ -54,8 +55,17 @@ void melden(const std::string& titel, const std::string& text) {
   }
 }
 
+void verwaiste_aufraeumen() {
+  try {
+    for (const fs::path& ordner : {pfade::konfig_dir(), pfade::daten_dir()}) speicher::verwaiste_entfernen(ordner);
+  } catch (...) {
+    // Left for the next start: nothing here may keep the program from starting.
+  }
+}
+
 int main(int argc, char** argv, const Einstieg& einstieg) {
   const auto log = protokoll_umleiten();
+  verwaiste_aufraeumen();
   int code = 1;
   try {
     std::vector<std::string> argumente(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -22,6 +22,9 @@ int main(int argc, char** argv, const Einstieg& einstieg);
 // Returns the log's path, or nothing when it could not be opened (streams unchanged).
 std::optional<std::filesystem::path> protokoll_umleiten();
 
+// Removes the temporary files that killed writers left beside the settings and the stores.
+void verwaiste_aufraeumen();
+
 // The text of the error box for a failure whose last report line is letzte_zeile.
 std::string fehlertext(const std::string& letzte_zeile);
 

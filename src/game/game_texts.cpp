@@ -461,7 +461,7 @@ Json statistik(const Json& eintraege, const Verknuepfung& v, int verwaist) {
     zaehle("unuebersetzt", x["unuebersetzt"].get<bool>(), ungenutzt);
     zaehle("mit_platzhalter", !x["platzhalter"].empty(), ungenutzt);
     for (const auto& p : x["platzhalter"]) {
-      auto it = std::find_if(platzhalter.begin(), platzhalter.end(), [&](const auto& q) { return q.first == p; });
+      auto it = std::find_if(platzhalter.begin(), platzhalter.end(), [&](const auto& q) { return p.is_string() && q.first == p.get_ref<const std::string&>(); });
       if (it == platzhalter.end()) platzhalter.emplace_back(p.get<std::string>(), 1);
       else ++it->second;
     }

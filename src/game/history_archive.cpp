@@ -125,23 +125,6 @@ void beiseitelegen(const fs::path& p, const std::string& grund) {
   std::cout << "WARNUNG: Archiv war unlesbar (" << grund << "), beiseitegelegt als " << name << std::endl;
 }
 
-// Newest first by (datum, _gesichert); equal pairs keep their order; runs without a date last.
-void sortieren(Json& laeufe) {
-  std::vector<std::pair<std::pair<std::string, std::string>, Json>> mit_schluessel;
-  mit_schluessel.reserve(laeufe.size());
-  const auto schluessel_text = [](const Json& l, const char* k) {
-    const Json w = feld(l, k);
-    return w.is_null() ? std::string() : py_text(w);
-  };
-  for (auto& l : laeufe)
-    mit_schluessel.push_back({{schluessel_text(l, "datum"), schluessel_text(l, "_gesichert")}, std::move(l)});
-  std::stable_sort(mit_schluessel.begin(), mit_schluessel.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
-  Json sortiert = Json::array();
-  for (auto& [k, l] : mit_schluessel) sortiert.push_back(std::move(l));
-  laeufe = std::move(sortiert);
-}
-
 bool ohne_inhalt(const Json& lauf) {
   const Json turm = feld(lauf, "turm");
   const Json tag = feld(lauf, "tag");
@@ -170,6 +153,239 @@ void text_schreiben(const std::string& text) {
   std::error_code ec;
   fs::create_directories(p.parent_path(), ec);
   if (auto ok = speicher::schreiben(p, text, speicher::GETEILTER_SPEICHER); !ok) throw std::runtime_error(ok.error());
+}
+
+// ---------------------------------------------------------------------------
+// The archive read piece by piece, for the sync and the summary. The file is held once
+// as text; the runs are byte ranges of it, each parsed when it is looked at, so that no
+// tree of tens of thousands of runs is built and the new file is written as it is made.
+
+struct Lauf {
+  std::size_t von = 0, bis = 0;  // the run's bytes in the text
+  std::optional<std::string> id;
+  std::pair<std::string, std::string> schluessel;  // (datum, _gesichert) as the sort compares them
+  bool sieg = false;
+};
+
+struct Gerippe {
+  std::string text;
+  // The top-level fields in their order; the run list's place holds null.
+  std::vector<std::pair<std::string, Json>> felder;
+  std::vector<Lauf> laeufe;
+  bool liste = false;  // "durchgaenge" was a list
+};
+
+class Formfehler : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+bool ist_leerraum(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+std::size_t leerraum(const std::string& t, std::size_t i) {
+  while (i < t.size() && ist_leerraum(t[i])) ++i;
+  return i;
+}
+
+void erwarten(const std::string& t, std::size_t i, char c) {
+  if (i >= t.size() || t[i] != c)
+    throw Formfehler(fmt::format("'{}' erwartet bei Byte {}", c, i));
+}
+
+// One past the end of the value that starts at i; bracket pairs and nesting depth are
+// only counted here, the value itself is checked when it is parsed.
+std::size_t wert_ende(const std::string& t, std::size_t i, int tiefe) {
+  if (i >= t.size()) throw Formfehler("Text endet mitten im Wert");
+  const auto text_ende = [&](std::size_t k) {
+    for (++k; k < t.size(); ++k) {
+      if (t[k] == '\\') ++k;
+      else if (t[k] == '"') return k + 1;
+    }
+    throw Formfehler("Zeichenkette ohne Ende");
+  };
+  if (t[i] == '"') return text_ende(i);
+  if (t[i] != '{' && t[i] != '[') {
+    std::size_t k = i;
+    while (k < t.size() && !ist_leerraum(t[k]) && t[k] != ',' && t[k] != '}' && t[k] != ']') ++k;
+    if (k == i) throw Formfehler(fmt::format("Wert erwartet bei Byte {}", i));
+    return k;
+  }
+  int offen = 0;
+  for (std::size_t k = i; k < t.size(); ++k) {
+    const char c = t[k];
+    if (c == '"') {
+      k = text_ende(k) - 1;
+    } else if (c == '{' || c == '[') {
+      if (tiefe + ++offen > json_io::MAX_TIEFE)
+        throw Formfehler(fmt::format("Verschachtelung tiefer als {} Ebenen", json_io::MAX_TIEFE));
+    } else if ((c == '}' || c == ']') && --offen == 0) {
+      return k + 1;
+    }
+  }
+  throw Formfehler("Text endet mitten im Wert");
+}
+
+std::string schluesseltext(const std::optional<Json>& w) { return !w || w->is_null() ? std::string() : py_text(*w); }
+
+// Every run parsed (which checks it) and its few fields taken, in two halves on two
+// threads. The first broken run decides the error.
+void laeufe_lesen(Gerippe& g) {
+  const std::size_t n = g.laeufe.size();
+  const auto haelfte = [&](std::size_t von, std::size_t bis) -> std::optional<std::string> {
+    json_schnell::Stueckleser leser;
+    for (std::size_t i = von; i < bis; ++i) {
+      Lauf& l = g.laeufe[i];
+      if (auto ok = leser.lesen(std::string_view(g.text).substr(l.von, l.bis - l.von)); !ok) return ok.error();
+      if (const auto id = leser.feld("_id"); id && id->is_string()) l.id = id->get<std::string>();
+      l.schluessel = {schluesseltext(leser.feld("datum")), schluesseltext(leser.feld("_gesichert"))};
+      const auto ergebnis = leser.feld("ergebnis");
+      l.sieg = ergebnis && *ergebnis == "sieg";
+    }
+    return std::nullopt;
+  };
+  std::optional<std::string> fehler_zweite;
+  std::thread faden;
+  if (n >= 512) faden = std::thread([&] { fehler_zweite = haelfte(n / 2, n); });
+  const auto fehler_erste = haelfte(0, faden.joinable() ? n / 2 : n);
+  if (faden.joinable()) faden.join();
+  if (fehler_erste) throw Formfehler(*fehler_erste);
+  if (fehler_zweite) throw Formfehler(*fehler_zweite);
+}
+
+// The top level and the run list by hand, every value through the parser: the same
+// verdict on the file as parsing it whole, without its tree.
+Gerippe gerippe_lesen(std::string text) {
+  Gerippe g;
+  g.text = std::move(text);
+  const std::string& t = g.text;
+  json_schnell::Stueckleser leser;
+  const auto parsen = [&](std::size_t von, std::size_t bis) {
+    if (auto ok = leser.lesen(std::string_view(t).substr(von, bis - von)); !ok) throw Formfehler(ok.error());
+  };
+  std::size_t i = leerraum(t, 0);
+  erwarten(t, i, '{');
+  i = leerraum(t, i + 1);
+  bool erst = true;
+  while (!(i < t.size() && t[i] == '}' && erst)) {
+    erwarten(t, i, '"');
+    const std::size_t schluessel_ende = wert_ende(t, i, 1);
+    parsen(i, schluessel_ende);
+    const std::string name = leser.wert().get<std::string>();
+    i = leerraum(t, schluessel_ende);
+    erwarten(t, i, ':');
+    i = leerraum(t, i + 1);
+    const auto platz = std::find_if(g.felder.begin(), g.felder.end(), [&](const auto& f) { return f.first == name; });
+    Json& ziel = platz != g.felder.end() ? platz->second : g.felder.emplace_back(name, nullptr).second;
+    if (name == "durchgaenge" && i < t.size() && t[i] == '[') {
+      // A repeated key keeps its first place and its last value.
+      ziel = nullptr;
+      g.laeufe.clear();
+      g.liste = true;
+      i = leerraum(t, i + 1);
+      bool erster_lauf = true;
+      while (!(i < t.size() && t[i] == ']' && erster_lauf)) {
+        Lauf l;
+        l.von = i;
+        l.bis = wert_ende(t, i, 2);
+        g.laeufe.push_back(std::move(l));
+        i = leerraum(t, g.laeufe.back().bis);
+        if (i < t.size() && t[i] == ',') {
+          i = leerraum(t, i + 1);
+          erster_lauf = false;
+          continue;
+        }
+        erwarten(t, i, ']');
+        break;
+      }
+      i = leerraum(t, i + 1);
+    } else {
+      const std::size_t ende = wert_ende(t, i, 1);
+      parsen(i, ende);
+      ziel = leser.wert();
+      if (name == "durchgaenge") {
+        g.laeufe.clear();
+        g.liste = false;
+      }
+      i = leerraum(t, ende);
+    }
+    if (i < t.size() && t[i] == ',') {
+      i = leerraum(t, i + 1);
+      erst = false;
+      continue;
+    }
+    erwarten(t, i, '}');
+    break;
+  }
+  if (leerraum(t, i + 1) != t.size()) throw Formfehler(fmt::format("Weiterer Text nach dem Ende bei Byte {}", i + 1));
+  laeufe_lesen(g);
+  return g;
+}
+
+std::vector<std::pair<std::string, Json>>::iterator oben(Gerippe& g, const char* name) {
+  return std::find_if(g.felder.begin(), g.felder.end(), [&](const auto& f) { return f.first == name; });
+}
+
+Gerippe leeres_gerippe() {
+  Gerippe g;
+  const Json leer = leeres_archiv();
+  for (const auto& [name, wert] : leer.items()) g.felder.emplace_back(name, name == "durchgaenge" ? Json() : wert);
+  g.liste = true;
+  return g;
+}
+
+// The file's text by the strict read's rules: nothing for a missing file; ArchivGesperrt
+// when every attempt failed; std::runtime_error for bytes that are no UTF-8.
+std::optional<std::string> text_streng_lesen() {
+  const fs::path p = archivpfad();
+  std::error_code ec;
+  if (!fs::exists(p, ec) && !ec) return std::nullopt;
+
+  std::optional<std::string> text;
+  std::string letzter_fehler;
+  for (int versuch = 1; versuch <= LESE_VERSUCHE && !text; ++versuch) {
+    auto ergebnis = einmal_lesen(p);
+    if (ergebnis.text) {
+      text = std::move(ergebnis.text);
+      break;
+    }
+    if (ergebnis.fehler == ENOENT && !fs::exists(p, ec)) return std::nullopt;
+    letzter_fehler = std::strerror(ergebnis.fehler);
+    if (versuch < LESE_VERSUCHE)
+      std::this_thread::sleep_for(std::chrono::duration<double>(LESE_PAUSE_S * versuch));
+  }
+  if (!text)
+    throw ArchivGesperrt(fmt::format("Archiv {} liess sich nach {} Anlaeufen nicht lesen ({}). Es wurde NICHT angetastet.",
+                                     p.string(), LESE_VERSUCHE, letzter_fehler));
+  if (!json_schnell::ist_utf8(*text))
+    throw std::runtime_error(fmt::format("Archiv {} ist kein gültiges UTF-8", p.string()));
+  return text;
+}
+
+// The strict read in pieces: nothing for a missing file, or one moved aside as unreadable.
+std::optional<Gerippe> streng_lesen() {
+  const fs::path p = archivpfad();
+  auto text = text_streng_lesen();
+  if (!text) return std::nullopt;
+  const std::size_t anfang = leerraum(*text, 0);
+  if (anfang >= text->size() || (*text)[anfang] != '{') {
+    const auto ganz = json_schnell::parsen(*text);
+    beiseitelegen(p, ganz ? "oberste Ebene ist kein Objekt" : ganz.error());
+    return std::nullopt;
+  }
+  Gerippe g;
+  try {
+    g = gerippe_lesen(std::move(*text));
+  } catch (const Formfehler& e) {
+    beiseitelegen(p, e.what());
+    return std::nullopt;
+  }
+  if (oben(g, "durchgaenge") == g.felder.end()) {
+    g.felder.emplace_back("durchgaenge", nullptr);
+    g.liste = true;
+  }
+  // A run list of another kind is no empty archive: writing over it would lose it.
+  if (!g.liste) throw std::runtime_error(fmt::format("Archiv {}: durchgaenge ist keine Liste", p.string()));
+  return g;
 }
 
 volatile std::sig_atomic_t g_abbruch = 0;
@@ -208,30 +424,12 @@ std::string fingerabdruck(const Json& lauf) {
 }
 
 Json lade_archiv() {
+  // The whole file parsed at once: for a tree of all runs the fastest way there.
+  auto text = text_streng_lesen();
+  if (!text) return leeres_archiv();
   const fs::path p = archivpfad();
-  std::error_code ec;
-  if (!fs::exists(p, ec) && !ec) return leeres_archiv();
-
-  std::optional<std::string> text;
-  std::string letzter_fehler;
-  for (int versuch = 1; versuch <= LESE_VERSUCHE && !text; ++versuch) {
-    auto ergebnis = einmal_lesen(p);
-    if (ergebnis.text) {
-      text = std::move(ergebnis.text);
-      break;
-    }
-    if (ergebnis.fehler == ENOENT && !fs::exists(p, ec)) return leeres_archiv();
-    letzter_fehler = std::strerror(ergebnis.fehler);
-    if (versuch < LESE_VERSUCHE)
-      std::this_thread::sleep_for(std::chrono::duration<double>(LESE_PAUSE_S * versuch));
-  }
-  if (!text)
-    throw ArchivGesperrt(fmt::format("Archiv {} liess sich nach {} Anlaeufen nicht lesen ({}). Es wurde NICHT angetastet.",
-                                     p.string(), LESE_VERSUCHE, letzter_fehler));
-  if (!json_schnell::ist_utf8(*text))
-    throw std::runtime_error(fmt::format("Archiv {} ist kein gültiges UTF-8", p.string()));
-
   auto gelesen = json_schnell::parsen(*text);
+  std::string().swap(*text);
   if (!gelesen) {
     beiseitelegen(p, gelesen.error());
     return leeres_archiv();
@@ -275,15 +473,15 @@ Sicherungsbilanz sichere(bool verbose) {
   } catch (const std::exception& e) {
     return melden(std::string("Spielstand nicht lesbar: ") + e.what());
   }
-  Json archiv;
+  std::optional<Gerippe> gelesen;
   try {
-    archiv = lade_archiv();
+    gelesen = streng_lesen();
   } catch (const ArchivGesperrt& e) {
     return melden(e.what());
   }
+  Gerippe g = gelesen ? std::move(*gelesen) : leeres_gerippe();
 
-  Json& laeufe = archiv["durchgaenge"];
-  if (laeufe.empty()) {
+  if (g.laeufe.empty()) {
     const fs::path p = archivpfad();
     std::error_code ec;
     const auto groesse = fs::file_size(p, ec);
@@ -295,9 +493,11 @@ Sicherungsbilanz sichere(bool verbose) {
   }
 
   std::unordered_set<std::string> bekannt;
-  for (const auto& l : laeufe)
-    if (const Json id = feld(l, "_id"); id.is_string()) bekannt.insert(id.get<std::string>());
+  for (const auto& l : g.laeufe)
+    if (l.id) bekannt.insert(*l.id);
   const std::string jetzt = zeit::iso_lokal();
+  std::optional<Json> stempel;
+  std::vector<Json> neue;
 
   for (const auto& lauf : inhalt["durchgaenge"]) {
     ++b.gelesen;
@@ -315,48 +515,107 @@ Sicherungsbilanz sichere(bool verbose) {
     satz["_gesichert"] = jetzt;
     satz["_wertung"] = inhalt["wertung"];
     satz["_rang"] = inhalt["rang"];
-    try {
-      satz["_spiel"] = spielversion::stempel();
-    } catch (const std::exception&) {
-      satz["_spiel"] = nullptr;
+    // One stamp per sync: making it reads the whole save again, once per new run made a long history quadratic.
+    if (!stempel) {
+      try {
+        stempel = spielversion::stempel();
+      } catch (const std::exception&) {
+        stempel = Json(nullptr);
+      }
     }
+    satz["_spiel"] = *stempel;
     if (feld(lauf, "quelle") == "match1" && beratung_stand() > 0) satz["_beraten"] = true;
-    laeufe.push_back(std::move(satz));
+    neue.push_back(std::move(satz));
     bekannt.insert(id);
     ++b.neu;
   }
 
-  sortieren(laeufe);
-  // Adding a top-level key may move the run list inside the document: count it first.
-  const int anzahl = static_cast<int>(laeufe.size());
-  if (!wahr(feld(archiv, "erste_sicherung"))) archiv["erste_sicherung"] = jetzt;
-  archiv["letzte_sicherung"] = jetzt;
-  archiv["version"] = VERSION;
+  // Newest first by (datum, _gesichert); equal pairs keep their order (archived ones
+  // first, then the new ones in save order); runs without a date last.
+  struct Platz {
+    const std::pair<std::string, std::string>* schluessel;
+    std::size_t index;
+    bool neu;
+  };
+  std::vector<std::pair<std::string, std::string>> neue_schluessel;
+  for (const auto& satz : neue) neue_schluessel.push_back({schluesseltext(feld(satz, "datum")), jetzt});
+  std::vector<Platz> reihe;
+  reihe.reserve(g.laeufe.size() + neue.size());
+  for (std::size_t i = 0; i < g.laeufe.size(); ++i) reihe.push_back({&g.laeufe[i].schluessel, i, false});
+  for (std::size_t i = 0; i < neue.size(); ++i) reihe.push_back({&neue_schluessel[i], i, true});
+  std::stable_sort(reihe.begin(), reihe.end(), [](const Platz& a, const Platz& b) { return *a.schluessel > *b.schluessel; });
+  const int anzahl = static_cast<int>(reihe.size());
 
-  const std::string text = archivtext(archiv);
-  // Freeing tens of thousands of records takes about as long as writing them: beside it.
-  std::optional<std::string> schreibfehler;
-  faeden::nebeneinander(
-      "quarn-archiv-freigeben",
-      [&] {
-        try {
-          text_schreiben(text);
-        } catch (const std::exception& e) {
-          schreibfehler = e.what();
+  const auto setzen = [&](const char* name, Json wert) {
+    if (const auto it = oben(g, name); it != g.felder.end()) it->second = std::move(wert);
+    else g.felder.emplace_back(name, std::move(wert));
+  };
+  if (const auto erste = oben(g, "erste_sicherung"); erste == g.felder.end() || !wahr(erste->second))
+    setzen("erste_sicherung", jetzt);
+  setzen("letzte_sicherung", jetzt);
+  setzen("version", VERSION);
+
+  // Written as it is made, run by run: the text of the whole archive is never held.
+  const fs::path p = archivpfad();
+  std::error_code ec;
+  fs::create_directories(p.parent_path(), ec);
+  const auto ok = speicher::schreiben_stueckweise(
+      p,
+      [&](const speicher::Stueck& stueck) {
+        constexpr std::size_t PORTION = 1 << 20;
+        std::string puffer;
+        puffer.reserve(PORTION + (1 << 16));
+        json_schnell::Stueckleser leser;
+        puffer += '{';
+        for (std::size_t f = 0; f < g.felder.size(); ++f) {
+          const auto& [name, wert] = g.felder[f];
+          puffer += f ? ",\n  " : "\n  ";
+          puffer += json_io::text(Json(name), -1);
+          puffer += ": ";
+          if (name != "durchgaenge") {
+            json_schnell::text_anhaengen(puffer, wert, 2, 1);
+            continue;
+          }
+          if (reihe.empty()) {
+            puffer += "[]";
+            continue;
+          }
+          puffer += '[';
+          for (std::size_t k = 0; k < reihe.size(); ++k) {
+            puffer += k ? ",\n    " : "\n    ";
+            if (reihe[k].neu) {
+              json_schnell::text_anhaengen(puffer, neue[reihe[k].index], 2, 2);
+            } else {
+              const Lauf& l = g.laeufe[reihe[k].index];
+              if (auto gut = leser.lesen(std::string_view(g.text).substr(l.von, l.bis - l.von)); !gut)
+                throw std::runtime_error(gut.error());  // read a moment ago: not to happen
+              leser.text_anhaengen(puffer, 2, 2);
+            }
+            if (puffer.size() >= PORTION) {
+              stueck(puffer);
+              puffer.clear();
+            }
+          }
+          puffer += "\n  ]";
         }
+        puffer += g.felder.empty() ? "}" : "\n}";
+        stueck(puffer);
       },
-      [&archiv] { archiv = Json(); });
-  if (schreibfehler) {
+      speicher::GETEILTER_SPEICHER);
+  if (!ok) {
     b.gesamt = anzahl - b.neu;
     b.neu = 0;
-    return melden("Archiv nicht geschrieben: " + *schreibfehler);
+    return melden(std::string("Archiv nicht geschrieben: ") + ok.error());
   }
   b.gesamt = anzahl;
   if (verbose) std::cout << zusammenfassung(b) << std::endl;
   return b;
 }
 
-Json alle_durchgaenge() { return lade_archiv()["durchgaenge"]; }
+Json alle_durchgaenge() {
+  Json archiv = lade_archiv();
+  return std::move(archiv["durchgaenge"]);
+}
 
 void beratung_zaehlen(std::int64_t n) { g_beratung += n; }
 std::int64_t beratung_stand() { return g_beratung.load(); }
@@ -403,25 +662,25 @@ void beobachten(double intervall_s) {
 }
 
 void bilanz_zeigen() {
-  const Json laeufe = alle_durchgaenge();
-  if (laeufe.empty()) {
+  // Counted on the pieces: only the twelve runs shown are made into values.
+  const auto gelesen = streng_lesen();
+  if (!gelesen || gelesen->laeufe.empty()) {
     std::cout << "Archiv ist leer." << std::endl;
     return;
   }
-  const auto n = laeufe.size();
-  const auto siege = std::count_if(laeufe.begin(), laeufe.end(), [](const Json& l) { return feld(l, "ergebnis") == "sieg"; });
-  const auto datum = [](const Json& l) {
-    const Json d = feld(l, "datum");
-    return d.is_null() ? std::string() : py_text(d);
-  };
+  const Gerippe& g = *gelesen;
+  const auto n = g.laeufe.size();
+  const auto siege = std::count_if(g.laeufe.begin(), g.laeufe.end(), [](const Lauf& l) { return l.sieg; });
   std::cout << fmt::format("{} Durchgaenge im Archiv, {} Siege ({:.0f} %)", n, siege,
                            pywerte::runden_ganz(100.0 * static_cast<double>(siege) / static_cast<double>(n)))
             << std::endl;
-  std::cout << fmt::format("Zeitraum: {} bis {}", datum(laeufe.back()), datum(laeufe.front())) << std::endl;
+  std::cout << fmt::format("Zeitraum: {} bis {}", g.laeufe.back().schluessel.first, g.laeufe.front().schluessel.first) << std::endl;
   std::cout << fmt::format("{:<12}{:<12}{:>4}{:>8}  {}", "Datum", "Ergebnis", "Tag", "MaxLP", "Turm") << std::endl;
   std::cout << std::string(96, '-') << std::endl;
+  json_schnell::Stueckleser leser;
   for (std::size_t i = 0; i < std::min<std::size_t>(n, 12); ++i) {
-    const Json& l = laeufe[i];
+    (void)leser.lesen(std::string_view(g.text).substr(g.laeufe[i].von, g.laeufe[i].bis - g.laeufe[i].von));
+    const Json l = leser.wert();
     std::string turm;
     const Json t = feld(l, "turm");
     if (t.is_array())
@@ -430,8 +689,8 @@ void bilanz_zeigen() {
         const Json slug = feld(p, "slug");
         turm += (turm.empty() ? "" : ", ") + (wahr(name) ? py_text(name) : wahr(slug) ? py_text(slug) : "?");
       }
-    std::cout << fmt::format("{:<12}{:<12}{:>4}{:>8}  {}", datum(l), feldtext(l, "ergebnis"), feldtext(l, "tag"),
-                             feldtext(l, "max_lp"), code_punkte_kuerzen(turm, 48))
+    std::cout << fmt::format("{:<12}{:<12}{:>4}{:>8}  {}", g.laeufe[i].schluessel.first, feldtext(l, "ergebnis"),
+                             feldtext(l, "tag"), feldtext(l, "max_lp"), code_punkte_kuerzen(turm, 48))
               << std::endl;
   }
   if (n > 12) std::cout << "... und " << n - 12 << " weitere" << std::endl;

@@ -371,7 +371,7 @@ fs::path speichern(Protokoll& protokoll, const fs::path& pfad) {
     throw;
   }
   zurueck();
-  if (auto ok = speicher::schreiben(pfad, text, speicher::Schreibart{.eindeutig = true}); !ok)
+  if (auto ok = speicher::schreiben(pfad, text); !ok)
     throw std::runtime_error(fmt::format("{} nicht geschrieben: {}", pfad.string(), ok.error()));
   return pfad;
 }

@@ -222,7 +222,7 @@ std::string utf8_ohne_defekte(std::string_view roh) {
 
 Json json_oder_fehler(std::string_view text, const char* was) {
   try {
-    return Json::parse(text);
+    return json_io::parse_begrenzt(text);
   } catch (const Json::exception& e) {
     throw std::runtime_error(fmt::format("JSON ({}): {}", was, e.what()));
   }
@@ -434,9 +434,14 @@ std::string item_name(std::string_view objekt) {
   return std::string(objekt);
 }
 
+// A count of the save; a value no game state holds (beyond a million either way) counts as 0.
+std::int64_t anzahl_oder_null(const Json& objekt, const char* schluessel) {
+  const double d = wert_oder_null(objekt, schluessel);
+  return std::fabs(d) <= 1e6 ? static_cast<std::int64_t>(d) : 0;
+}
+
 std::int64_t ausloesungen(const Json& item, const Json& platz_verbesserungen) {
-  std::int64_t n = 1 + static_cast<std::int64_t>(wert_oder_null(item, "multicast")) +
-                   2 * static_cast<std::int64_t>(wert_oder_null(item, "dreifach"));
+  std::int64_t n = 1 + anzahl_oder_null(item, "multicast") + 2 * anzahl_oder_null(item, "dreifach");
   const Json platz = feld(item, "platz");
   if (platz.is_number_integer() && platz_verbesserungen.is_object()) {
     const auto it = platz_verbesserungen.find("slot" + std::to_string(platz.get<std::int64_t>()));
@@ -532,6 +537,8 @@ Json durchgang(const std::string& quelle, std::string_view wert) {
     alle_ganz = alle_ganz && p["schaden"].is_number_integer();
     summe += p["schaden"].get<double>();
   }
+  // Whole numbers stay whole unless their sum leaves the 64-bit range.
+  alle_ganz = alle_ganz && std::fabs(summe) < 9.2e18;
   satz["schaden_summe_turm"] = alle_ganz ? Json(static_cast<std::int64_t>(summe)) : Json(summe);
   const Json werte = kampfkraft(turm, verbesserungen);
   for (const auto& [k, v] : werte.items()) satz[k] = v;

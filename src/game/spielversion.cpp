@@ -41,7 +41,9 @@ bool hat_spieldatei(const fs::path& ordner) {
 
 std::optional<fs::path> unter_programmen() {
   const char* programme = std::getenv("ProgramFiles(x86)");
-  std::optional<fs::path> basis = programme && *programme ? platform::lokaler_pfad(programme) : fs::path(".");
+  // Unset means no such folder: never a search below whatever the working folder is.
+  if (!programme || !*programme) return std::nullopt;
+  const std::optional<fs::path> basis = platform::lokaler_pfad(programme);
   if (!basis) return std::nullopt;
   std::error_code ec;
   for (fs::directory_iterator it(*basis / "Steam" / "steamapps" / "common", ec), ende; !ec && it != ende;

@@ -1,5 +1,6 @@
 #include "overlay/videzar_einzeln.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <fmt/format.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include "evaluation/eigene_builds.hpp"
 #include "exchange/ausfuhr.hpp"
 #include "exchange/einsenden.hpp"
 #include "foundation/app_config.hpp"
@@ -272,6 +274,13 @@ int main(const std::vector<std::string>& argumente) {
   fenster->set_status("Starte ...");
   auto anzeige = std::make_shared<Statushalter>(std::make_shared<videzar::FensterAnzeige>(*fenster));
   app.anzeige_setzen(anzeige);
+  // Damaged settings or own builds were set aside or left out: the log has the details,
+  // the window says it in short and holds it like a watcher's warning.
+  std::string schaden;
+  for (const auto& m : app_config::konfiguration().meldungen())
+    if (m.find("unlesbar") != std::string::npos) schaden = sprache::t("lauf.einstellungen_beschaedigt");
+  if (schaden.empty() && eigene_builds::letzter_fehler()) schaden = sprache::t("lauf.eigene_builds_beschaedigt");
+  if (!schaden.empty()) anzeige->warnen(schaden);
   tk::uebergeben([&app] { app.ui_bereit(); });
   // The closed window ends the event loop; the ordered end follows below.
   strg_c.beim_ausloesen([f = fenster.get()] { f->close(); });

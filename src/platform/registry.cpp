@@ -39,7 +39,13 @@ std::optional<nlohmann::json> datei_lesen() {
   std::ostringstream puffer;
   puffer << ein.rdbuf();
   try {
-    auto j = nlohmann::json::parse(puffer.str());
+    // A deeper file than any registry holds counts as damaged (bounded nesting, as every outside JSON).
+    bool zu_tief = false;
+    auto j = nlohmann::json::parse(puffer.str(), [&](int tiefe, nlohmann::json::parse_event_t, nlohmann::json&) {
+      zu_tief = zu_tief || tiefe > 100;
+      return !zu_tief;
+    });
+    if (zu_tief) return std::nullopt;
     if (j.is_object()) return j;
   } catch (const nlohmann::json::exception&) {
   }

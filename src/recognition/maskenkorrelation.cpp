@@ -16,7 +16,6 @@ namespace qv::maskenkorrelation {
 namespace {
 
 using V8f = float __attribute__((vector_size(32)));
-using V8i = std::int32_t __attribute__((vector_size(32)));
 
 // The transform of a side, kept per thread: made once instead of on every call
 // (its tables cost as much as a small transform). zeilen: rows of the input (a
@@ -94,10 +93,10 @@ template <int K>
         V8f av, bv;
         std::memcpy(&av, ap[c] + x, sizeof av);
         std::memcpy(&bv, bp[c] + x, sizeof bv);
-        const V8f reale = __builtin_shuffle(av, V8i{0, 0, 2, 2, 4, 4, 6, 6});
-        const V8f imaginaere = __builtin_shuffle(av, V8i{1, 1, 3, 3, 5, 5, 7, 7});
+        const V8f reale = __builtin_shufflevector(av, av, 0, 0, 2, 2, 4, 4, 6, 6);
+        const V8f imaginaere = __builtin_shufflevector(av, av, 1, 1, 3, 3, 5, 5, 7, 7);
         const V8f konjugiert = bv * V8f{1, -1, 1, -1, 1, -1, 1, -1};
-        const V8f getauscht = __builtin_shuffle(bv, V8i{1, 0, 3, 2, 5, 4, 7, 6});
+        const V8f getauscht = __builtin_shufflevector(bv, bv, 1, 0, 3, 2, 5, 4, 7, 6);
         summe += reale * konjugiert + imaginaere * getauscht;
       }
       std::memcpy(o + x, &summe, sizeof summe);

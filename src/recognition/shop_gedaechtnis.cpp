@@ -104,17 +104,18 @@ Muster spaltenmuster(const std::vector<Punkt>& zentren, const std::vector<int>& 
   for (const auto& z : zeilen)
     if (!z.empty()) ys.push_back(z.front().second);
   double bezug = 0.0;
-  for (std::size_t k = 1; k < ys.size(); ++k) bezug = std::max(bezug, static_cast<double>(std::abs(ys[k] - ys[k - 1])));
+  // In double: stored coordinates may lie anywhere in the int range, and their differences beyond it.
+  for (std::size_t k = 1; k < ys.size(); ++k) bezug = std::max(bezug, std::abs(static_cast<double>(ys[k]) - ys[k - 1]));
   if (ys.size() < 2 || bezug < 1e-6) {
     bezug = 0.0;
     for (const auto& z : zeilen)
-      if (z.size() >= 2) bezug = std::max(bezug, static_cast<double>(z.back().first - z.front().first));
+      if (z.size() >= 2) bezug = std::max(bezug, static_cast<double>(z.back().first) - z.front().first);
   }
   Muster muster;
   for (const auto& z : zeilen) {
     std::vector<double> werte(z.size(), 0.0);
     if (z.size() >= 2 && bezug >= 1e-6) {
-      for (std::size_t k = 0; k < z.size(); ++k) werte[k] = pywerte::runden((z[k].first - z.front().first) / bezug, 4);
+      for (std::size_t k = 0; k < z.size(); ++k) werte[k] = pywerte::runden((static_cast<double>(z[k].first) - z.front().first) / bezug, 4);
     }
     muster.push_back(std::move(werte));
   }

@@ -222,7 +222,7 @@ TEST_F(Begegnungen, BauAusDenSpieltextenErgibtDieMitgelieferteDatei) {
   // Written in one step beside the file, nothing left over.
   ASSERT_TRUE(bg::bauen(true, spiel).daten);
   EXPECT_EQ(test::lesen(projekt_ / "data" / bg::DATEINAME), json_io::text(*r.daten, 1));
-  EXPECT_FALSE(fs::exists(projekt_ / "data" / "begegnungen.json.tmp"));
+  EXPECT_EQ(test::temporaere_dateien(projekt_ / "data"), 0);
 }
 
 TEST_F(Begegnungen, BauregelnDerZuordnung) {

@@ -62,12 +62,15 @@ TEST(EigeneBuilds, FalscheFormenWerdenBeiseitegelegt) {
     const char* text;
     const char* grund;
   };
-  for (const Fall& f : {Fall{"[1, 2]", "oberste Ebene ist list, kein Objekt"},
-                        Fall{R"({"builds": 3})", "Feld 'builds' fehlt oder ist keine Liste"}}) {
+  const std::string tief = R"({"builds": [)" + std::string(100000, '[') + std::string(100000, ']') + "]}";
+  for (const Fall& f : {Fall{"[1, 2]", "(oberste Ebene ist list, kein Objekt)"},
+                        Fall{R"({"builds": 3})", "(Feld 'builds' fehlt oder ist keine Liste)"},
+                        Fall{tief.c_str(), "Verschachtelung tiefer als 100 Ebenen)"},
+                        Fall{R"({"builds": [], "x": 1e400})", "number overflow"}}) {
     const fs::path ordner = test::neuer_ordner("form");
     test::schreiben(eb::pfad(ordner), f.text);
     EXPECT_TRUE(eb::lade(true, ordner)["builds"].empty());
-    EXPECT_NE(eb::letzter_fehler().value_or("").find(std::string("(") + f.grund + ")"), std::string::npos)
+    EXPECT_NE(eb::letzter_fehler().value_or("").find(f.grund), std::string::npos)
         << *eb::letzter_fehler();
     EXPECT_FALSE(fs::exists(eb::pfad(ordner)));
   }
@@ -101,7 +104,12 @@ TEST(EigeneBuilds, NichtErgaenzbareOderFalschKodierteDateiWirdNichtAngetastet) {
                                  std::string("{\"builds\": [], \"x\": \"\xff\"}")}) {
     const fs::path ordner = test::neuer_ordner("unlesbar");
     test::schreiben(eb::pfad(ordner), text);
+    // Said once in the log, however often the store is read.
+    ::testing::internal::CaptureStderr();
     EXPECT_TRUE(eb::alle(ordner).empty());
+    EXPECT_TRUE(eb::alle(ordner).empty());
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "WARNUNG: " + eb::letzter_fehler().value_or("") + "\n");
     EXPECT_TRUE(eb::letzter_fehler().value_or("").starts_with("eigene_builds.json nicht lesbar: "));
     EXPECT_THROW(eb::bearbeiten([](Json&) { return true; }, true, ordner), std::runtime_error);
     EXPECT_EQ(test::lesen(eb::pfad(ordner)), text);

@@ -122,6 +122,31 @@ TEST_F(Einsenden, FehlerUndVerworfeneBleibenOffen) {
   EXPECT_EQ(offen[0]["id"], "lauf-001");
 }
 
+// Counts from the website outside any count's range are a broken answer: never logged
+// as negative or wrapped figures, and the runs stay open; a nest deeper than any answer too.
+TEST_F(Einsenden, UnmoeglicheZahlenUndTiefeAntwortenGeltenAlsKaputt) {
+  archiv_anlegen(2);
+  const std::string antworten[] = {R"({"angenommen": 1e30, "bekannt": 0})", R"({"angenommen": 2, "bekannt": 3000000000})",
+                                   R"({"angenommen": -1})", R"({"angenommen": 1.5})",
+                                   R"({"angenommen": 2, "x": )" + std::string(5000, '[') + std::string(5000, ']') + "}"};
+  for (const auto& text : antworten) {
+    SCOPED_TRACE(text.substr(0, 60));
+    antwort = [&](const test::Empfangen&) { return test::Antwortvorgabe{200, text}; };
+    try {
+      const auto b = einsenden::senden();
+      EXPECT_FALSE(b.grund.empty());
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("Antwort"), std::string::npos) << e.what();
+    }
+    const Json log = einsenden::protokoll();
+    EXPECT_TRUE(log["kennungen"].empty());
+    for (const auto& eintrag : log["verlauf"])
+      for (const char* feld : {"angenommen", "bekannt"})
+        if (eintrag.contains(feld)) EXPECT_GE(eintrag[feld].get<double>(), 0) << eintrag;
+  }
+  EXPECT_EQ(einsenden::offene().size(), 2u);
+}
+
 TEST_F(Einsenden, KennungWirdErneuertWennSieNichtPasst) {
   for (const char* inhalt : {"ABCDEF0123456789ABCDEF0123456789", "0123456789abcdef0123456789abcde", ""}) {
     test::schreiben(einsenden::kennungspfad(), inhalt);

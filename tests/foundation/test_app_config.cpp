@@ -226,7 +226,7 @@ TEST(Konfiguration, EineSerieVonAenderungenSchreibtEinmal) {
   });
   EXPECT_EQ(n, 1);
   EXPECT_EQ(datei_json(datei)["videzar"]["deckkraft"], 100);
-  EXPECT_FALSE(fs::exists(datei.string() + ".tmp"));
+  EXPECT_EQ(test::temporaere_dateien(datei.parent_path()), 0);
 }
 
 TEST(Konfiguration, SchliessenSchreibtSofortUndDerTimerSchweigtDanach) {
@@ -257,21 +257,25 @@ TEST(Konfiguration, SchreibfehlerBehaeltDieAenderung) {
 TEST(Konfiguration, KaputteDateiWirdBeiseitegelegtJedeMitEigenemNamen) {
   const fs::path ordner = test::neuer_ordner("kaputt");
   const fs::path datei = ordner / "config.json";
-  const char* inhalte[] = {R"({"videzar": {"aktiv": false)", "[1, 2]", "{\"a\": \"\xff\"}"};
-  for (const char* inhalt : inhalte) {
+  const std::string inhalte[] = {R"({"videzar": {"aktiv": false)", "[1, 2]", "{\"a\": \"\xff\"}",
+                                 "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}"};
+  for (const std::string& inhalt : inhalte) {
     test::schreiben(datei, inhalt);
+    ::testing::internal::CaptureStdout();
     auto k = Konfiguration::laden(datei);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.starts_with("WARNUNG: config.json war unlesbar (")) << log;  // said in the log, not only kept aside
     EXPECT_EQ(k->get("videzar.aktiv"), true) << inhalt;
     EXPECT_EQ(datei_json(datei).at("version"), 2) << inhalt;
     ASSERT_EQ(k->meldungen().size(), 1u);
     EXPECT_TRUE(k->meldungen()[0].starts_with("config.json war unlesbar (")) << k->meldungen()[0];
   }
-  // All three within a few milliseconds: three copies, each with its own content.
-  EXPECT_EQ(kaputt_kopien(ordner), 3);
+  // All within a few milliseconds: one copy each, each with its own content.
+  EXPECT_EQ(kaputt_kopien(ordner), 4);
   std::set<std::string> kopierte;
   for (const auto& e : fs::directory_iterator(ordner))
     if (e.path().filename().string().starts_with("config.kaputt-")) kopierte.insert(test::lesen(e.path()));
-  EXPECT_EQ(kopierte, (std::set<std::string>{inhalte[0], inhalte[1], inhalte[2]}));
+  EXPECT_EQ(kopierte, (std::set<std::string>(std::begin(inhalte), std::end(inhalte))));
   const auto zeile = std::string("oberste Ebene ist kein Objekt");
   test::schreiben(datei, "3");
   EXPECT_NE(Konfiguration::laden(datei)->meldungen()[0].find(zeile), std::string::npos);

@@ -12,7 +12,7 @@ using itemliste::Fehlerart;
 const char* const LISTE = R"([
  {"slug": "ice_spear", "name": "Ice Spear", "name_de": "Eisspeer", "pack": "Frost and Dragon", "rarity": "Rare",
   "sprite": "spr_iceSpear", "ability": null, "description": "x", "url": null, "damage_type": "ranged",
-  "texte_de": ["", "", "Friert ein.", "Friert lange ein."], "ability_stufen": [3, 4], "ability_quelle": "spiel",
+  "texte_de": ["", "", "Friert ein.", "Friert lange ein."], "ability_stufen": [3, 3000000000, -3000000000, 18446744073709551615, 4], "ability_quelle": "spiel",
   "eigenes_feld": {"bleibt": true}},
  {"slug": "chopper", "name": "Chopper", "name_de": "", "pack": null, "rarity": 7, "sprite": "spr_chopper"},
  {"slug": "chopper", "name": "Chopper 2", "sprite": "spr_chopperNeu"},
@@ -37,7 +37,7 @@ TEST(Itemliste, LiestFelderBehaeltUnbekannteUndIndiziertDenLetzten) {
   EXPECT_EQ(eis->url, std::nullopt);
   EXPECT_EQ(eis->texte_de->size(), 4u);
   EXPECT_FALSE(eis->texte_en.has_value());
-  EXPECT_EQ(*eis->ability_stufen, (std::vector<int>{3, 4}));
+  EXPECT_EQ(*eis->ability_stufen, (std::vector<int>{3, 4}));  // numbers past int are left out, never wrapped
   EXPECT_EQ(eis->roh["eigenes_feld"], json_io::Json({{"bleibt", true}}));
   EXPECT_EQ(itemliste::rarity_klein(*eis), "rare");
 

@@ -1,5 +1,8 @@
 // Seeding of the shipped data: copy, renew untouched, keep changed, merge the item
 // list, folders only gain files, and nothing of the user's is lost on a failure.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include "foundation/json_io.hpp"
@@ -183,10 +186,19 @@ TEST_F(Saat, FehlerWerdenGemeldetUndBeimNaechstenStartWiederholt) {
   liefern("builds.json", "[1]");
   liefern("paket_vorlagen/de/vorlagen.json", "{}");
   liefern("ziffern/vorlagen.json", "{}");
-  fs::create_directories(daten / "builds.json.tmp");       // the copy can't be written
   test::schreiben(daten / "paket_vorlagen", "eine Datei");  // the folder can't be made
 
+  // No file may grow past 2 bytes for a moment: the copy of "[1]" can't be written.
+  rlimit vorher{};
+  ::getrlimit(RLIMIT_FSIZE, &vorher);
+  const auto signal_vorher = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit eng = vorher;
+  eng.rlim_cur = 2;
+  ::setrlimit(RLIMIT_FSIZE, &eng);
   const auto b = pfade::erstbefuellen();
+  ::setrlimit(RLIMIT_FSIZE, &vorher);
+  std::signal(SIGXFSZ, signal_vorher);
+
   ASSERT_EQ(b.fehler.size(), 2u);
   EXPECT_TRUE(b.fehler[0].starts_with("builds.json: ")) << b.fehler[0];
   EXPECT_TRUE(b.fehler[1].starts_with("paket_vorlagen: ")) << b.fehler[1];
@@ -194,7 +206,7 @@ TEST_F(Saat, FehlerWerdenGemeldetUndBeimNaechstenStartWiederholt) {
   EXPECT_EQ(b.sprites, 1);  // the other folder goes on
   EXPECT_FALSE(buch()["saat"].contains("builds.json"));
 
-  fs::remove(daten / "builds.json.tmp");
+  EXPECT_EQ(test::temporaere_dateien(daten), 0);
   fs::remove(daten / "paket_vorlagen");
   const auto danach = pfade::erstbefuellen();
   EXPECT_EQ(danach.gesaet, Namen{"builds.json"});

@@ -5,13 +5,19 @@
 
 #include <csignal>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "foundation/faeden.hpp"
+#include "foundation/json_io.hpp"
 #include "foundation/speicher.hpp"
 #include "support/testumgebung.hpp"
 
@@ -50,6 +56,68 @@ TEST(Speicher, FehlschlagMittendrinLaesstDieAlteDateiHeil) {
   // A folder that doesn't exist: nothing written, error reported.
   EXPECT_FALSE(speicher::schreiben(ziel.parent_path() / "fehlt" / "x.json", "neu"));
   EXPECT_EQ(test::lesen(ziel), "bleibt");
+}
+
+// Two processes writing one store at once (the main window and the overlay entry each
+// hold the settings): every write lands whole, and no temporary file is left.
+TEST(Speicher, ZweiProzesseSchreibenDieselbeDatei) {
+  const fs::path ziel = test::neuer_ordner("zwei") / "config.json";
+  const auto inhalt = [](int wer, int i) { return fmt::format("{{\"wer\": {}, \"i\": {}, \"fuell\": \"{}\"}}", wer, i, std::string(4000, 'x')); };
+  std::vector<pid_t> kinder;
+  for (int wer = 0; wer < 2; ++wer) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool gut = true;
+      for (int i = 0; i < 150; ++i) gut = speicher::schreiben(ziel, inhalt(wer, i)).has_value() && gut;
+      std::_Exit(gut ? 0 : 1);
+    }
+    kinder.push_back(pid);
+  }
+  int ganz = 0;
+  for (int i = 0; i < 200; ++i)
+    if (const auto gelesen = speicher::lesen(ziel); gelesen && json_io::parsen(*gelesen)) ++ganz;
+  for (const pid_t pid : kinder) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const auto ende = json_io::parsen(test::lesen(ziel));
+  ASSERT_TRUE(ende);
+  EXPECT_EQ((*ende)["i"], 149);
+  EXPECT_EQ(test::temporaere_dateien(ziel.parent_path()), 0);
+}
+
+// What killed writers left: ours once a minute old go at the next write of their store
+// (and at start for every store); fresh ones and other files stay.
+TEST(Speicher, VerwaisteTemporaerdateienWerdenEntfernt) {
+  const fs::path ordner = test::neuer_ordner("verwaist");
+  const auto alt = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  struct Fall {
+    const char* name;
+    bool alt;
+    bool bleibt_beim_schreiben;
+    bool bleibt_beim_start;
+  };
+  const Fall faelle[] = {
+      {".config.json.4711.3.0a1b2c3d.tmp", true, false, false},
+      {"config.json.tmp", true, false, true},  // the fixed name of earlier versions
+      {".config.json.4711.4.0a1b2c3e.tmp", false, true, true},
+      {".verlauf.json.99.0.ffffffff.tmp", true, true, false},
+      {".config.json.x.3.0a1b2c3d.tmp", true, true, true},
+      {"notizen.tmp", true, true, true},
+      {".config.json.4711.3.0a1b2c3d.tmp.bak", true, true, true},
+  };
+  for (const auto& f : faelle) {
+    test::schreiben(ordner / f.name, "x");
+    if (f.alt) fs::last_write_time(ordner / f.name, alt);
+  }
+  ASSERT_TRUE(speicher::schreiben(ordner / "config.json", "{}"));
+  for (const auto& f : faelle) EXPECT_EQ(fs::exists(ordner / f.name), f.bleibt_beim_schreiben) << f.name;
+  EXPECT_EQ(speicher::verwaiste_entfernen(ordner), 1);
+  for (const auto& f : faelle)
+    EXPECT_EQ(fs::exists(ordner / f.name), f.bleibt_beim_start && f.bleibt_beim_schreiben) << f.name;
+  EXPECT_EQ(test::lesen(ordner / "config.json"), "{}");
 }
 
 TEST(Speicher, WiederholungMitPause) {

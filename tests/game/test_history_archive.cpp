@@ -6,6 +6,7 @@
 
 #include "foundation/json_io.hpp"
 #include "game/history_archive.hpp"
+#include "game/savefile.hpp"
 #include "support/spielstand.hpp"
 #include "support/testumgebung.hpp"
 
@@ -100,6 +101,54 @@ TEST(Archiv, ErsteUndZweiteSicherung) {
   EXPECT_EQ(danach["durchgaenge"], archiv["durchgaenge"]);
 }
 
+// The sync writes the archive run by run from the file's pieces: the text must come out
+// exactly as writing the whole archive as values gives it, whatever form the file had.
+TEST(Archiv, StueckweiseGeschriebenWieAusDenWerten) {
+  test::spielstand_ablegen(drei_laeufe());
+  const std::string von_hand =
+      "{\"eigenes\":{\"z\":[1,2.0,1e5,-0.5,18446744073709551615,123456789012345678901234567890],\"\u00e4\":\"\\u00e4\\n\\\"\"},"
+      "\"durchgaenge\" : [ {\"datum\":\"2026-07-26\",\"_id\":\"aaaa\",\"a\":1,\"a\":2,\"t\":\"\xc3\xbc\\t\"} ,"
+      "{\"datum\":null,\"_id\":\"bbbb\",\"leer\":{},\"l\":[],\"w\":[true,false,null]}, 7, [\"x\"] ],"
+      "\"erste_sicherung\":null,\"version\":0}";
+  test::schreiben(ha::archivpfad(), von_hand);
+  Json erwartet = *json_io::parsen(von_hand);
+  const auto b = ha::sichere(false);
+  ASSERT_EQ(b.fehler, std::nullopt);
+  EXPECT_EQ(b.gesamt, 7);
+  const std::string text = test::lesen(ha::archivpfad());
+  const Json danach = *json_io::parsen(text);
+  EXPECT_EQ(text, json_io::text(danach, 2));
+  std::vector<std::string> schluessel;
+  for (const auto& [k, v] : danach.items()) schluessel.push_back(k);
+  EXPECT_EQ(schluessel, (std::vector<std::string>{"eigenes", "durchgaenge", "erste_sicherung", "version",
+                                                   "letzte_sicherung"}));
+  EXPECT_EQ(danach["eigenes"], erwartet["eigenes"]);
+  EXPECT_EQ(danach["version"], 1);
+  EXPECT_EQ(danach["erste_sicherung"], danach["letzte_sicherung"]);
+  // Newest first by (datum, _gesichert): the new run of 2026-07-26 before the archived one of that
+  // day (it has no _gesichert), the undated ones last in their order.
+  const auto& laeufe = danach["durchgaenge"];
+  EXPECT_EQ(laeufe[0]["datum"], "2026-07-27");
+  EXPECT_EQ(laeufe[1]["datum"], "2026-07-26");
+  EXPECT_EQ(laeufe[1]["_gesichert"], danach["letzte_sicherung"]);
+  EXPECT_EQ(laeufe[2], erwartet["durchgaenge"][0]);
+  EXPECT_EQ(laeufe[2]["a"], 2);
+  EXPECT_EQ(laeufe[3]["datum"], "2026-07-25");
+  EXPECT_EQ(laeufe[4], erwartet["durchgaenge"][1]);
+  EXPECT_EQ(laeufe[5], 7);
+  EXPECT_EQ(laeufe[6], Json::array({"x"}));
+  // The strict read gives the same values as the file parsed whole.
+  EXPECT_EQ(ha::lade_archiv(), danach);
+  // Text after the end, a trailing comma and a list that isn't closed are damage like any other.
+  for (const std::string kaputt : {std::string(R"({"durchgaenge": []} x)"), std::string(R"({"durchgaenge": [1,]})"),
+                                   std::string(R"({"durchgaenge": [1, 2})"), std::string(R"({"durchgaenge": [{"a": 1]]})")}) {
+    SCOPED_TRACE(kaputt);
+    test::schreiben(ha::archivpfad(), kaputt);
+    EXPECT_EQ(ha::lade_archiv()["durchgaenge"], Json::array());
+    EXPECT_FALSE(fs::exists(ha::archivpfad()));
+  }
+}
+
 TEST(Archiv, HaeltLaeufeDieDerSpielstandVergessenHat) {
   SynthSpielstand s = drei_laeufe();
   test::spielstand_ablegen(s);
@@ -145,6 +194,26 @@ TEST(Archiv, LeereUndDefekteEintraegeWerdenUebersprungen) {
   EXPECT_EQ(laeufe[2]["datum"], nullptr);
 }
 
+// A history entry nested far deeper than any run: a failed entry, never a crash of
+// every sync nor an archive swollen by its indentation.
+TEST(Archiv, ZuTiefVerschachtelterEintragWirdUebersprungen) {
+  SynthSpielstand s;
+  s.lauf(SynthLauf::mit(10, 1, 5, "2026-07-20").item(1, "obj_a"));
+  s.verlauf.push_back(test::text_kodieren(R"({"__playerhp": "{}", "7": )" + std::string(20000, '[') +
+                                          std::string(20000, ']') + "}"));
+  test::spielstand_ablegen(s);
+  const Json inhalt = savefile::read_save(savefile::find_save_files().front());
+  EXPECT_EQ(inhalt["durchgaenge"][1]["quelle"], "match2");
+  EXPECT_TRUE(inhalt["durchgaenge"][1]["fehler"].get<std::string>().find("Verschachtelung") != std::string::npos)
+      << inhalt["durchgaenge"][1]["fehler"];
+  const auto b = ha::sichere(false);
+  EXPECT_EQ(b.fehler, std::nullopt);
+  EXPECT_EQ(b.gelesen, 2);
+  EXPECT_EQ(b.uebersprungen, 1);
+  EXPECT_EQ(b.neu, 1);
+  EXPECT_LT(fs::file_size(ha::archivpfad()), 20000u);
+}
+
 TEST(Archiv, BeratenNurAmNeuestenLaufUndNurMitZaehler) {
   test::spielstand_ablegen(drei_laeufe());
   ha::beratung_zaehlen(2);
@@ -174,6 +243,9 @@ TEST(Archiv, BremseUndBeiseitelegen) {
       {"250 Bytes ohne Lauf", lang, false, false},
       {"eine Liste", "[1, 2, 3]", true, true},
       {"kaputt", R"({"version": 1, "durchgaenge": [)", true, true},
+      {"zu tief verschachtelt",
+       R"({"version": 1, "durchgaenge": [{"x": )" + std::string(200000, '[') + std::string(200000, ']') + "}]}", true,
+       true},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.name);

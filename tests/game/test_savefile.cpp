@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using savefile::Json;
+using test::SJson;
 using test::SynthLauf;
 using test::SynthSpielstand;
 
@@ -107,6 +108,31 @@ TEST(Savefile, StaerkeDesBeispielturms) {
   EXPECT_EQ(savefile::ausloesungen(Json{{"multicast", 1.9}, {"dreifach", 1}}, Json{{"slot", "obj_slotMulticast"}}), 4);
   EXPECT_DOUBLE_EQ(savefile::kampfkraft(Json::array({Json{{"schaden", 5}}})).kampfkraft, 0.0);
   EXPECT_DOUBLE_EQ(savefile::kampfkraft(Json::array()).schaden_roh, 0.0);
+}
+
+// Numbers no game writes: the run is read, its figures stay defined and finite (a count
+// beyond any game state counts as 0, a sum past 64 bits stays a fraction).
+TEST(Savefile, ZahlenAusserhalbJedesBereichs) {
+  struct Fall {
+    const char* name;
+    SJson werte;
+  };
+  const Fall faelle[] = {
+      {"multicast 1e19", {{"damage", 10}, {"cooldown", 2}, {"multicast", 1e19}}},
+      {"multicast als Text 1e300", {{"damage", 10}, {"cooldown", 2}, {"multicast", "1e300"}}},
+      {"triple 9e18", {{"damage", 10}, {"cooldown", 2}, {"triple", 9e18}}},
+      {"multicast -1e300", {{"damage", 10}, {"cooldown", 2}, {"multicast", -1e300}}},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const Json lauf = einziger_lauf(SynthLauf::mit(10, 1, 5).item(1, "obj_a", f.werte));
+    EXPECT_DOUBLE_EQ(lauf["kampfkraft"].get<double>(), 5.0);
+  }
+  SynthLauf gross = SynthLauf::mit(10, 1, 5);
+  for (int platz = 1; platz <= 6; ++platz) gross.item(platz, "obj_a", {{"damage", 9'000'000'000'000'000'000LL}});
+  const Json lauf = einziger_lauf(gross);
+  EXPECT_TRUE(lauf["schaden_summe_turm"].is_number_float());
+  EXPECT_DOUBLE_EQ(lauf["schaden_summe_turm"].get<double>(), 5.4e19);
 }
 
 TEST(Savefile, ErgebnisDatumUndZahlregel) {

@@ -61,6 +61,21 @@ TEST(Spielversion, SucheUeberProgrammordnerUndReihenfolge) {
   EXPECT_EQ(sv::spielordner(), laufwerke() / "C" / "SteamLibrary" / "steamapps" / "common" / "Quarn Zezez");
 }
 
+// Unset means no such folder: a game below the working folder is not taken for one.
+TEST(Spielversion, OhneProgrammordnerKeineSucheImArbeitsordner) {
+  const fs::path arbeit = test::neuer_ordner("arbeit");
+  test::schreiben(arbeit / "Steam" / "steamapps" / "common" / "Quarn Zezez" / "data.win", "x");
+  const fs::path vorher = fs::current_path();
+  fs::current_path(arbeit);
+  ::unsetenv("ProgramFiles(x86)");
+  const auto gefunden = sv::spielordner();
+  ::setenv("ProgramFiles(x86)", "", 1);
+  const auto leer = sv::spielordner();
+  fs::current_path(vorher);
+  EXPECT_EQ(gefunden, std::nullopt);
+  EXPECT_EQ(leer, std::nullopt);
+}
+
 TEST(Spielversion, WertungenAusDemSpielstand) {
   EXPECT_EQ(sv::wertung(), Json::object());
   test::SynthSpielstand s;

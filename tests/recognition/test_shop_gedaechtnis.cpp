@@ -70,6 +70,10 @@ TEST(ShopGedaechtnis, SpaltenmusterToleranzGiltJeWert) {
   EXPECT_TRUE(muster_gleich(gemerkt, spaltenmuster(nah, REIHEN)));
   EXPECT_FALSE(muster_gleich(gemerkt, spaltenmuster(fern, REIHEN)));
   EXPECT_EQ(spaltenmuster({{100, 5}, {900, 5}}, {2}), (Muster{{0.0, 1.0}}));
+  // Coordinates at the ends of the int range (a crafted file): their distances are no overflow.
+  constexpr int G = 2147483647;
+  EXPECT_EQ(spaltenmuster({{-G, 0}, {G, 0}}, {2}), (Muster{{0.0, 1.0}}));
+  EXPECT_EQ(spaltenmuster({{-G, -G}, {G, -G}, {0, G}}, {2, 1}), (Muster{{0.0, 1.0}, {0.0}}));
 }
 
 TEST(ShopGedaechtnis, VerfallNachDreissigMinutenUndUhrInDerZukunft) {

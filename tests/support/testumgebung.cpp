@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/speicher.hpp"
+
 
 namespace qv::test {
 namespace fs = std::filesystem;
@@ -115,6 +117,14 @@ void schreiben(const fs::path& datei, const std::string& text) {
   if (datei.has_parent_path()) fs::create_directories(datei.parent_path());
   std::ofstream aus(datei, std::ios::binary);
   aus << text;
+}
+
+int temporaere_dateien(const fs::path& ordner) {
+  int n = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(ordner, ec))
+    if (speicher::ist_temporaer(e.path().filename().string())) ++n;
+  return n;
 }
 
 std::string lesen(const fs::path& datei) {

@@ -48,4 +48,7 @@ bool warten_bis(const std::function<bool()>& bedingung,
 void schreiben(const std::filesystem::path& datei, const std::string& text);
 std::string lesen(const std::filesystem::path& datei);
 
+// How many temporary files of the store writer lie in a folder (left over by a writer).
+int temporaere_dateien(const std::filesystem::path& ordner);
+
 }  // namespace qv::test

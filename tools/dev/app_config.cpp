@@ -116,7 +116,12 @@ void im_temporaeren_ordner_pruefen(Pruefung& p, const fs::path& ordner) {
   // Forced save and reload.
   k->set("videzar.zeige_turm", false, false);
   p.pruefen("erzwungenes Speichern", k->speichern(true), true);
-  p.pruefen("keine temporaere Datei uebrig", fs::exists(ordner / "config.json.tmp"), false);
+  const auto temporaere = [&] {
+    bool da = false;
+    for (const auto& e : fs::directory_iterator(ordner)) da = da || qv::speicher::ist_temporaer(e.path().filename().string());
+    return da;
+  };
+  p.pruefen("keine temporaere Datei uebrig", temporaere(), false);
   k.reset();
   k = Konfiguration::laden(datei);
   p.pruefen("neu geladen: videzar.groesse", k->get("videzar.groesse"), 120);

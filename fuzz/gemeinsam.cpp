@@ -1,0 +1,45 @@
+#include "gemeinsam.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace qv::fuzz {
+namespace fs = std::filesystem;
+
+const fs::path& wurzel() {
+  static const fs::path w = [] {
+    std::string muster = (fs::temp_directory_path() / "quarn-fuzz-XXXXXX").string();
+    if (!::mkdtemp(muster.data())) throw std::runtime_error("mkdtemp");
+    const fs::path p = muster;
+    for (const auto& [name, ordner] : {std::pair{"QUARN_DATEN", "daten"}, std::pair{"LOCALAPPDATA", "lokal"},
+                                       std::pair{"APPDATA", "roaming"}, std::pair{"HOME", "heim"}}) {
+      fs::create_directories(p / ordner);
+      ::setenv(name, (p / ordner).c_str(), 1);
+    }
+    // Nothing of the real machine's programs folder is looked at.
+    ::unsetenv("ProgramFiles(x86)");
+    ::setenv("QUARN_LAUFWERKE", (p / "laufwerke").c_str(), 1);
+    ::setenv("QUARN_REGISTRY", (p / "registry.json").c_str(), 1);
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(wurzel(), ec);
+    });
+    return p;
+  }();
+  return w;
+}
+
+void ablegen(const fs::path& datei, std::string_view bytes) {
+  fs::create_directories(datei.parent_path());
+  std::ofstream aus(datei, std::ios::binary | std::ios::trunc);
+  aus.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void leeren(const fs::path& ordner) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(ordner, ec)) fs::remove_all(e.path(), ec);
+}
+
+}  // namespace qv::fuzz

@@ -1,0 +1,25 @@
+#pragma once
+// Shared by the fuzz targets: one private data root per fuzzing process, and a file
+// written with exactly the fuzzer's bytes.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+namespace qv::fuzz {
+
+// Points QUARN_DATEN, LOCALAPPDATA, APPDATA and HOME below a fresh temporary folder
+// (once per process) and returns that folder.
+const std::filesystem::path& wurzel();
+
+// Writes the bytes to the file (creating its folder), replacing what was there.
+void ablegen(const std::filesystem::path& datei, std::string_view bytes);
+
+// Empties a folder, so that what one input left (a file set aside) can't steer the next.
+void leeren(const std::filesystem::path& ordner);
+
+inline std::string_view als_text(const std::uint8_t* daten, std::size_t n) {
+  return {reinterpret_cast<const char*>(daten), n};
+}
+
+}  // namespace qv::fuzz

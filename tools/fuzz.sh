@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (AddressSanitizer, UndefinedBehaviorSanitizer,
+# libFuzzer) and runs each for a bounded time on a copy of its seed corpus.
+#   bash tools/fuzz.sh [--sekunden N] [--bau ORDNER] [ziel ...]
+# Ends 0 when every target ran its time without a finding; a finding leaves its input
+# as crash-*/leak-*/timeout-* in the target's work folder below the build folder and ends 1.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+QUELLE=$PWD
+
+SEKUNDEN=60
+BAU=${QV_FUZZ_BAU:-build-fuzz}
+ZIELE=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --sekunden) SEKUNDEN=$2; shift 2 ;;
+    --bau) BAU=$2; shift 2 ;;
+    -h|--help) sed -n 2,6p "$0"; exit 0 ;;
+    -*) echo "unbekannte Option: $1" >&2; exit 2 ;;
+    *) ZIELE+=("$1"); shift ;;
+  esac
+done
+BAU=$(realpath -m "$BAU")
+if [ ${#ZIELE[@]} -eq 0 ]; then
+  ZIELE=(spielstand archiv einstellungen eigene_builds itemliste shop_gedaechtnis)
+fi
+
+CLANG=${QV_CLANG:-clang++-16}
+command -v "$CLANG" >/dev/null || { echo "$CLANG fehlt (Paket clang-16, libclang-rt-16-dev)" >&2; exit 2; }
+
+# libstdc++ 12 offers std::expected only when the compiler announces C++20 concepts in
+# full; clang 16 compiles it but announces an older level.
+FLAGGEN="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer"
+FLAGGEN+=" -Wno-macro-redefined -D__cpp_concepts=202002L"
+STARTER=()
+command -v ccache >/dev/null && STARTER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
+export ASAN_OPTIONS=detect_leaks=0  # the build's own helper programs are not under test
+cmake -S "$QUELLE" -B "$BAU" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$CLANG" \
+  "${STARTER[@]}" -DCMAKE_CXX_FLAGS="$FLAGGEN" -DQV_FUZZ=ON -DQV_TESTS=OFF -DQV_BENCH=OFF >/dev/null
+PROGRAMME=()
+for z in "${ZIELE[@]}"; do PROGRAMME+=("fuzz_$z"); done
+cmake --build "$BAU" -j "${QV_FUZZ_JOBS:-$(nproc)}" --target "${PROGRAMME[@]}"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fehler=0
+for z in "${ZIELE[@]}"; do
+  arbeit="$BAU/fuzz-lauf/$z"
+  rm -rf "$arbeit"
+  mkdir -p "$arbeit/korpus"
+  cp -r "$QUELLE/fuzz/korpus/$z/." "$arbeit/korpus/" 2>/dev/null || true
+  echo "== $z: $SEKUNDEN s"
+  # The kept regression inputs first: each must pass as it is.
+  if [ -d "$QUELLE/fuzz/funde/$z" ] && ! "$BAU/fuzz/fuzz_$z" "$QUELLE/fuzz/funde/$z"/* >"$arbeit/funde.log" 2>&1; then
+    echo "FUND in den aufbewahrten Eingaben von $z:"; tail -40 "$arbeit/funde.log"; fehler=1; continue
+  fi
+  if ! (cd "$arbeit" && "$BAU/fuzz/fuzz_$z" -max_total_time="$SEKUNDEN" -max_len=65536 -rss_limit_mb=2048 \
+        -timeout=20 -print_final_stats=1 korpus >lauf.log 2>&1); then
+    echo "FUND in $z (Eingabe in $arbeit):"; tail -60 "$arbeit/lauf.log"; fehler=1
+  else
+    grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$arbeit/lauf.log" | sed "s/^/   /"
+  fi
+done
+exit $fehler
