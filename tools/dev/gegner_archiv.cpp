@@ -6,13 +6,15 @@
 
 #include "dev/befehle.hpp"
 #include "evaluation/gegner_archiv.hpp"
+#include "evaluation/gegner_bildleser.hpp"
 
 namespace {
 qv::dev::Befehl gegner_archiv{
     "gegner_archiv", "Gegnertuerme: --bericht zeigt die Auswertung, <bild> nimmt ein Kampfbild auf, ohne Argument der Selbsttest",
     [](const std::vector<std::string>& argumente) {
       namespace ga = qv::gegner_archiv;
-      if (argumente.empty()) return ga::selbsttest();
+      const ga::Gegnerleser leser = ga::bildleser();
+      if (argumente.empty()) return ga::selbsttest(&leser);
       if (argumente.size() == 1 && argumente[0] == "--bericht") {
         std::cout << ga::Gegnerarchiv().bericht();
         return 0;
@@ -26,8 +28,17 @@ qv::dev::Befehl gegner_archiv{
         std::cerr << "Bild nicht lesbar: " << argumente[0] << std::endl;
         return 1;
       }
-      // The screen reader of the opponent's tower is not part of this build yet.
-      std::cerr << "nicht gespeichert: kein Leser fuer gegnerische Tuerme vorhanden" << std::endl;
-      return 1;
+      try {
+        const auto e = ga::Gegnerarchiv().merken(bild, leser);
+        std::cout << (e.gespeichert ? "gespeichert" : "nicht gespeichert");
+        if (!e.grund.empty()) std::cout << " (" << e.grund << ")";
+        std::cout << "\n  " << e.sicher << " von " << e.felder << " Feldern sicher:";
+        for (const auto& n : e.namen) std::cout << " " << n;
+        std::cout << std::endl;
+        return 0;
+      } catch (const std::exception& f) {
+        std::cerr << "nicht gespeichert: " << f.what() << std::endl;
+        return 1;
+      }
     }};
 }  // namespace
