@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dev/befehle.hpp"
+#include "recognition/paket_lernen.hpp"
 #include "recognition/paket_lesen.hpp"
 
 namespace {
@@ -50,9 +51,11 @@ int vorlagen_zeigen() {
 
 qv::dev::Befehl paket_lesen{"paket_lesen", "Paket-Etiketten: geladene Wortvorlagen je Sprache",
                             [](const std::vector<std::string>& argumente) {
+                              if (!argumente.empty() && argumente.front() == "--lernen")
+                                return pl::lernen_kommandozeile(argumente);
                               if (!argumente.empty()) {
                                 std::cerr << "Unbekannter Schalter: " << argumente.front()
-                                          << "\nAufruf: quarn-dev paket_lesen\n";
+                                          << "\nAufruf: quarn-dev paket_lesen [--lernen [sprache]]\n";
                                 return 2;
                               }
                               return vorlagen_zeigen();
