@@ -9,7 +9,6 @@
 #include <fmt/ranges.h>
 #include <opencv2/imgcodecs.hpp>
 
-#include "foundation/app_config.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefliste.hpp"
 #include "recognition/rovaz.hpp"
@@ -17,6 +16,9 @@
 namespace qv::gegner_lesen {
 
 namespace {
+
+// The picture's file name of a path below the program's files.
+std::filesystem::path fs_name(const char* pfad) { return std::filesystem::path(pfad).filename(); }
 
 double drei_stellen(double x) { return std::round(x * 1000.0) / 1000.0; }
 
@@ -100,7 +102,7 @@ std::string turmzeile(const std::vector<Turmfeldbefund>& felder) {
 }
 
 int selbsttest(const std::optional<std::filesystem::path>& referenz, matcher::ItemMatcher* m) {
-  const std::filesystem::path pfad = referenz ? *referenz : app_config::programmordner() / REFERENZ;
+  const std::filesystem::path pfad = referenz ? *referenz : capture::referenz_ordner() / fs_name(REFERENZ);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(pfad, ec)) {
     std::cout << "  Referenzbild fehlt: " << pfad.string() << std::endl;

@@ -18,7 +18,7 @@ namespace qv::gegner_lesen {
 
 // The score from which a cell counts as surely read.
 inline constexpr double SICHER = 0.75;
-// The reference battle picture, below the program's own files.
+// The reference battle picture (its file name is looked up in capture::referenz_ordner()).
 inline constexpr const char* REFERENZ = "shots/referenz/kampf_duos_2026-07-31.png";
 
 struct Turmfeldbefund {

@@ -8,7 +8,6 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "foundation/app_config.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
 
@@ -90,7 +89,7 @@ Lernergebnis behutsam_speichern(Vorlagensatz satz, const fs::path& ordner) {
 }
 
 Lernergebnis lernen_aus_referenz(const fs::path& ordner, const std::optional<fs::path>& referenz_ordner) {
-  const fs::path quelle = referenz_ordner ? *referenz_ordner : app_config::programmordner() / "shots" / "referenz";
+  const fs::path quelle = referenz_ordner ? *referenz_ordner : capture::referenz_ordner();
   Proben proben;
   for (const auto& [datei, pakete] : GOLD_DE) {
     const cv::Mat bild = cv::imread((quelle / datei).string(), cv::IMREAD_COLOR);

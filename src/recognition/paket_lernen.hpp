@@ -46,7 +46,7 @@ struct Lernergebnis {
 };
 Lernergebnis behutsam_speichern(Vorlagensatz satz, const fs::path& ordner);
 
-// The German set from the reference pictures in referenz_ordner (shots/referenz of the program's files).
+// The German set from the reference pictures in referenz_ordner (default: capture::referenz_ordner()).
 Lernergebnis lernen_aus_referenz(const fs::path& ordner = vorlagen_ordner(),
                                  const std::optional<fs::path>& referenz_ordner = std::nullopt);
 // A set of the given language from the capture log's shop entries (one folder per day

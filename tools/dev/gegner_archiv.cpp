@@ -7,6 +7,7 @@
 #include "dev/befehle.hpp"
 #include "evaluation/gegner_archiv.hpp"
 #include "evaluation/gegner_bildleser.hpp"
+#include "recognition/capture.hpp"
 
 namespace {
 qv::dev::Befehl gegner_archiv{
@@ -14,7 +15,9 @@ qv::dev::Befehl gegner_archiv{
     [](const std::vector<std::string>& argumente) {
       namespace ga = qv::gegner_archiv;
       const ga::Gegnerleser leser = ga::bildleser();
-      if (argumente.empty()) return ga::selbsttest(&leser);
+      // The reference picture where quarn-dev referenzbild draws it, else among the program's files.
+      if (argumente.empty())
+        return ga::selbsttest(&leser, qv::capture::referenz_ordner() / std::filesystem::path(ga::REFERENZ).filename());
       if (argumente.size() == 1 && argumente[0] == "--bericht") {
         std::cout << ga::Gegnerarchiv().bericht();
         return 0;
