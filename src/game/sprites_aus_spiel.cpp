@@ -13,6 +13,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "foundation/bildformen.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefliste.hpp"
@@ -150,15 +151,10 @@ std::string bz2_entpacken(std::string_view strom, std::size_t grenze) {
 }
 
 cv::Mat als_rgba(const cv::Mat& bild) {
-  cv::Mat acht = bild;
-  if (bild.depth() == CV_16U) bild.convertTo(acht, CV_8U, 1.0 / 257.0);
+  const cv::Mat bgra = bildformen::als_bgra(bild);
+  if (bgra.empty()) throw Fehler("Bildfehler", fmt::format("{} Kanaele", bild.channels()));
   cv::Mat aus;
-  switch (acht.channels()) {
-    case 1: cv::cvtColor(acht, aus, cv::COLOR_GRAY2RGBA); break;
-    case 3: cv::cvtColor(acht, aus, cv::COLOR_BGR2RGBA); break;
-    case 4: cv::cvtColor(acht, aus, cv::COLOR_BGRA2RGBA); break;
-    default: throw Fehler("Bildfehler", fmt::format("{} Kanaele", acht.channels()));
-  }
+  cv::cvtColor(bgra, aus, cv::COLOR_BGRA2RGBA);
   return aus;
 }
 
