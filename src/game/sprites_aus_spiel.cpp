@@ -507,7 +507,7 @@ Vergleich gegenprobe(const Orte& o) {
   return v;
 }
 
-int selbsttest(const Orte& o) {
+int selbstpruefung(const Orte& o) {
   std::error_code ec;
   if (o.datei.empty() || !fs::is_regular_file(o.datei, ec)) {
     std::cout << "  Spiel nicht gefunden - uebersprungen.\n";
@@ -563,7 +563,7 @@ int selbsttest(const Orte& o) {
 
 int kommandozeile(const std::vector<std::string>& argumente, const Orte& o) {
   for (const auto& a : argumente) {
-    if (a == "--pruefen") return selbsttest(o);
+    if (a == "--pruefen") return selbstpruefung(o);
     std::cerr << "unbekanntes Argument: " << a << "\n";
     return 2;
   }

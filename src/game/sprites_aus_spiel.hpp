@@ -112,7 +112,7 @@ struct Vergleich {
 Vergleich gegenprobe(const Orte& o);
 
 // The developer self-check; 0 or 1.
-int selbsttest(const Orte& o);
+int selbstpruefung(const Orte& o);
 // The command line: --pruefen runs the self-check, otherwise extracts the wanted sprites.
 int kommandozeile(const std::vector<std::string>& argumente, const Orte& o);
 

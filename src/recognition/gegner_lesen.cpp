@@ -101,7 +101,7 @@ std::string turmzeile(const std::vector<Turmfeldbefund>& felder) {
   return aus;
 }
 
-int selbsttest(const std::optional<std::filesystem::path>& referenz, matcher::ItemMatcher* m) {
+int selbstpruefung(const std::optional<std::filesystem::path>& referenz, matcher::ItemMatcher* m) {
   const std::filesystem::path pfad = referenz ? *referenz : capture::referenz_ordner() / fs_name(REFERENZ);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(pfad, ec)) {
@@ -153,7 +153,7 @@ int selbsttest(const std::optional<std::filesystem::path>& referenz, matcher::It
 int kommandozeile(const std::vector<std::string>& argumente) {
   const auto bild_arg =
       std::find_if(argumente.begin(), argumente.end(), [](const std::string& a) { return !a.starts_with("-"); });
-  if (bild_arg == argumente.end()) return selbsttest();
+  if (bild_arg == argumente.end()) return selbstpruefung();
   const cv::Mat bild = cv::imread(*bild_arg, cv::IMREAD_COLOR);
   if (bild.empty()) {
     std::cerr << "Bild nicht lesbar: " << *bild_arg << std::endl;

@@ -51,7 +51,7 @@ Kampfbefund lesen(const cv::Mat& bild, matcher::ItemMatcher* m = nullptr);
 std::string turmzeile(const std::vector<Turmfeldbefund>& felder);
 
 // The developer self-check on a battle picture (the reference picture when none is given); 0 or 1.
-int selbsttest(const std::optional<std::filesystem::path>& referenz = std::nullopt,
+int selbstpruefung(const std::optional<std::filesystem::path>& referenz = std::nullopt,
                matcher::ItemMatcher* m = nullptr);
 // The command line: the first argument not starting with "-" is read as a picture; without one, the self-check.
 int kommandozeile(const std::vector<std::string>& argumente);

@@ -32,7 +32,7 @@ TEST(GegnerBildleser, ArchivNimmtGerendertesKampfbildAuf) {
   EXPECT_FALSE(felder[5].erkannt);
   EXPECT_EQ(felder[5].name, "-");
   // Five sure cells: the self-check's picture part wants six, the archive stores from four.
-  EXPECT_EQ(gegner_archiv::selbsttest(&leser, bild), 1);
+  EXPECT_EQ(gegner_archiv::selbstpruefung(&leser, bild), 1);
   const auto gemerkt = gegner_archiv::Gegnerarchiv(test::neuer_ordner("archiv") / "g.json").merken(cv::imread(bild.string()), leser);
   EXPECT_TRUE(gemerkt.gespeichert) << gemerkt.grund;
   EXPECT_EQ(gemerkt.sicher, 5);

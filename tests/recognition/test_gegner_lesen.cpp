@@ -85,14 +85,14 @@ TEST(GegnerLesen, SelbsttestUndBefehlszeile) {
   const fs::path bild = test::neuer_ordner("kampf") / "kampf.png";
   cv::imwrite(bild.string(), kampfbild(3440, 1440).bild);
   matcher::ItemMatcher m(daten());
-  EXPECT_EQ(gl::selbsttest(bild, &m), 0);
-  EXPECT_EQ(gl::selbsttest(bild.parent_path() / "fehlt.png", &m), 1);
+  EXPECT_EQ(gl::selbstpruefung(bild, &m), 0);
+  EXPECT_EQ(gl::selbstpruefung(bild.parent_path() / "fehlt.png", &m), 1);
 
   const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "gegner_lesen", bild.string()});
   EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
   EXPECT_NE(lauf.ausgabe.find("Gegner: Eisige Axt, Eisspeer, Frostschuss, Schneeflocken"), std::string::npos)
       << lauf.ausgabe;
-  const auto kaputt = test::ausfuehren({test::programm("quarn-dev").string(), "gegner_lesen", "-v", "/gibt/es/nicht.png"});
+  const auto kaputt = test::ausfuehren({test::programm("quarn-dev").string(), "gegner_lesen", "/gibt/es/nicht.png"});
   EXPECT_EQ(kaputt.code, 1);
   EXPECT_NE(kaputt.ausgabe.find("Bild nicht lesbar: /gibt/es/nicht.png"), std::string::npos) << kaputt.ausgabe;
 }

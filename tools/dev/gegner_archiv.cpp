@@ -12,12 +12,13 @@
 namespace {
 qv::dev::Befehl gegner_archiv{
     "gegner_archiv", "Gegnertuerme: --bericht zeigt die Auswertung, <bild> nimmt ein Kampfbild auf, ohne Argument der Selbsttest",
+    {{"--bericht", "die Auswertung zeigen"}, {"bild", "ein Kampfbild aufnehmen"}},
     [](const std::vector<std::string>& argumente) {
       namespace ga = qv::gegner_archiv;
       const ga::Gegnerleser leser = ga::bildleser();
       // The reference picture where quarn-dev referenzbild draws it, else among the program's files.
       if (argumente.empty())
-        return ga::selbsttest(&leser, qv::capture::referenz_ordner() / std::filesystem::path(ga::REFERENZ).filename());
+        return ga::selbstpruefung(&leser, qv::capture::referenz_ordner() / std::filesystem::path(ga::REFERENZ).filename());
       if (argumente.size() == 1 && argumente[0] == "--bericht") {
         std::cout << ga::Gegnerarchiv().bericht();
         return 0;

@@ -3,7 +3,8 @@
 #include "recognition/gegner_lesen.hpp"
 
 namespace {
-qv::dev::Befehl gegner_lesen{"gegner_lesen", "Beide Tuerme eines Kampfbilds lesen (ohne Bild: Selbsttest)",
+qv::dev::Befehl gegner_lesen{"gegner_lesen", "Beide Tuerme eines Kampfbilds lesen (ohne Bild: Selbstpruefung)",
+                             {{"bild", "das zu lesende Kampfbild"}},
                              [](const std::vector<std::string>& argumente) {
                                return qv::gegner_lesen::kommandozeile(argumente);
                              }};

@@ -50,12 +50,13 @@ int vorlagen_zeigen() {
 }
 
 qv::dev::Befehl paket_lesen{"paket_lesen", "Paket-Etiketten: geladene Wortvorlagen je Sprache",
+                            {{"--lernen", "Vorlagen lernen: Deutsch aus den Referenzbildern, die Sprache aus dem Mitschnitt"},
+                             {"sprache", "Sprache des Mitschnitts (Vorgabe en)"}},
                             [](const std::vector<std::string>& argumente) {
-                              if (!argumente.empty() && argumente.front() == "--lernen")
+                              if (std::find(argumente.begin(), argumente.end(), "--lernen") != argumente.end())
                                 return pl::lernen_kommandozeile(argumente);
                               if (!argumente.empty()) {
-                                std::cerr << "Unbekannter Schalter: " << argumente.front()
-                                          << "\nAufruf: quarn-dev paket_lesen [--lernen [sprache]]\n";
+                                std::cerr << "Aufruf: quarn-dev paket_lesen [--lernen [sprache]]\n";
                                 return 2;
                               }
                               return vorlagen_zeigen();

@@ -4,7 +4,8 @@
 
 namespace {
 qv::dev::Befehl sprites_aus_spiel{
-    "sprites_aus_spiel", "Sprites aus data.win ziehen (--pruefen: Selbsttest)",
+    "sprites_aus_spiel", "Sprites aus data.win ziehen (--pruefen: Selbstpruefung)",
+    {{"--pruefen", "die Selbstpruefung statt des Ziehens"}},
     [](const std::vector<std::string>& argumente) {
       return qv::sprites_aus_spiel::kommandozeile(argumente, qv::sprites_aus_spiel::orte());
     }};
