@@ -131,6 +131,7 @@ std::vector<Referenzszene> referenz_szenen() {
   aus.push_back({"referenz/kandidat_1785669742406.jpg", nur_turm});
   Szene duos = ohne_kampf;
   duos.turm = referenz_szene().turm;
+  duos.gegner = {"spr_icyAxe", "spr_iceSpear", "spr_coldshot", "spr_snowflakes", "spr_spyglass", "spr_silverLance"};
   duos.saat = 11;
   aus.push_back({"referenz/kampf_duos_2026-07-31.png", duos});
 

@@ -463,12 +463,14 @@ Json kampf_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
                 cv::FILLED);
   const int zelle = m.laenge(TURM_ZELLE);
   const double skala = capture::sprite_scale_for(s.breite, s.hoehe, m.c);
+  const bool gegner = std::any_of(s.gegner.begin(), s.gegner.end(), [](const auto& n) { return !n.empty(); });
   Json zellen = Json::array();
   for (std::size_t i = 0; i < TURM_ZENTREN.size(); ++i) {
     const Punkt z = m.punkt(spiegel - TURM_ZENTREN[i][0], TURM_ZENTREN[i][1]);
     cv::rectangle(bild, cv::Rect(z.first - zelle / 2, z.second - zelle / 2 - m.laenge(4), zelle, zelle), HOLZ_HELL,
                   std::max(1, m.laenge(6)));
-    if (!s.turm[i].empty()) sprite_setzen(bild, sprite(s.turm[i]), z, skala, false);
+    const auto& zelle_sprite = gegner ? s.gegner[i] : s.turm[i];
+    if (!zelle_sprite.empty()) sprite_setzen(bild, sprite(zelle_sprite), z, skala, false);
     zellen.push_back(punkt_json(z));
   }
   // Health bars over both towers.

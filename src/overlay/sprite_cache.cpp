@@ -12,6 +12,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "foundation/bildformen.hpp"
 #include "foundation/json_io.hpp"
 #include "tk/tk.hpp"
 
@@ -35,20 +36,6 @@ int farbschluessel(cv::Vec3b f) { return (f[2] << 16) | (f[1] << 8) | f[0]; }
 bool sicherer_name(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
          name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos;
-}
-
-// Any PNG as 8-bit BGRA.
-cv::Mat als_bgra(const cv::Mat& roh) {
-  cv::Mat acht = roh;
-  if (roh.depth() == CV_16U) roh.convertTo(acht, CV_8U, 1.0 / 257.0);
-  cv::Mat bgra;
-  switch (acht.channels()) {
-    case 1: cv::cvtColor(acht, bgra, cv::COLOR_GRAY2BGRA); break;
-    case 3: cv::cvtColor(acht, bgra, cv::COLOR_BGR2BGRA); break;
-    case 4: bgra = acht; break;
-    default: return {};
-  }
-  return bgra;
 }
 
 BildPtr als_foto(const cv::Mat& bgr) {
@@ -185,7 +172,7 @@ BildPtr SpriteCache::get(std::string_view key, int size, std::string_view backgr
   if (!fs::is_regular_file(datei, fehler)) return nullptr;
   const cv::Mat roh = cv::imread(datei.string(), cv::IMREAD_UNCHANGED);
   if (roh.empty()) return nullptr;
-  const cv::Mat bgra = als_bgra(roh);
+  const cv::Mat bgra = bildformen::als_bgra(roh);
   if (bgra.empty()) return nullptr;
   BildPtr bild = als_foto(einpassen(bgra, seite, *farbe));
   if (bild) bilder_.emplace(schluessel, bild);

@@ -305,9 +305,11 @@ TEST(Gegnerarchiv, Befehlszeile) {
   EXPECT_NE(unlesbar.ausgabe.find("Bild nicht lesbar: " + (ordner / "x.png").string()), std::string::npos);
 
   cv::imwrite((ordner / "k.png").string(), cv::Mat(20, 20, CV_8UC3));
-  const auto ohne_leser = test::ausfuehren({test::programm("quarn-dev").string(), "gegner_archiv", (ordner / "k.png").string()});
-  EXPECT_EQ(ohne_leser.code, 1);
-  EXPECT_NE(ohne_leser.ausgabe.find("nicht gespeichert: kein Leser"), std::string::npos) << ohne_leser.ausgabe;
+  // The screen reader reads the picture; an empty tower is read but not stored.
+  const auto leer = test::ausfuehren({test::programm("quarn-dev").string(), "gegner_archiv", (ordner / "k.png").string()});
+  EXPECT_EQ(leer.code, 0) << leer.ausgabe;
+  EXPECT_NE(leer.ausgabe.find("nicht gespeichert (nur 0 von 6 Feldern sicher gelesen"), std::string::npos) << leer.ausgabe;
+  EXPECT_FALSE(fs::exists(ga::archivpfad()));
 
   EXPECT_EQ(test::ausfuehren({test::programm("quarn-dev").string(), "gegner_archiv", "--unbekannt"}).code, 2);
 }

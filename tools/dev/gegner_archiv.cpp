@@ -6,6 +6,8 @@
 
 #include "dev/befehle.hpp"
 #include "evaluation/gegner_archiv.hpp"
+#include "evaluation/gegner_bildleser.hpp"
+#include "recognition/capture.hpp"
 
 namespace {
 qv::dev::Befehl gegner_archiv{
@@ -13,7 +15,10 @@ qv::dev::Befehl gegner_archiv{
     {{"--bericht", "die Auswertung zeigen"}, {"bild", "ein Kampfbild aufnehmen"}},
     [](const std::vector<std::string>& argumente) {
       namespace ga = qv::gegner_archiv;
-      if (argumente.empty()) return ga::selbstpruefung();
+      const ga::Gegnerleser leser = ga::bildleser();
+      // The reference picture where quarn-dev referenzbild draws it, else among the program's files.
+      if (argumente.empty())
+        return ga::selbstpruefung(&leser, qv::capture::referenz_ordner() / std::filesystem::path(ga::REFERENZ).filename());
       if (argumente.size() == 1 && argumente[0] == "--bericht") {
         std::cout << ga::Gegnerarchiv().bericht();
         return 0;
@@ -27,8 +32,17 @@ qv::dev::Befehl gegner_archiv{
         std::cerr << "Bild nicht lesbar: " << argumente[0] << std::endl;
         return 1;
       }
-      // The screen reader of the opponent's tower is not part of this build yet.
-      std::cerr << "nicht gespeichert: kein Leser fuer gegnerische Tuerme vorhanden" << std::endl;
-      return 1;
+      try {
+        const auto e = ga::Gegnerarchiv().merken(bild, leser);
+        std::cout << (e.gespeichert ? "gespeichert" : "nicht gespeichert");
+        if (!e.grund.empty()) std::cout << " (" << e.grund << ")";
+        std::cout << "\n  " << e.sicher << " von " << e.felder << " Feldern sicher:";
+        for (const auto& n : e.namen) std::cout << " " << n;
+        std::cout << std::endl;
+        return 0;
+      } catch (const std::exception& f) {
+        std::cerr << "nicht gespeichert: " << f.what() << std::endl;
+        return 1;
+      }
     }};
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dev/befehle.hpp"
+#include "recognition/paket_lernen.hpp"
 #include "recognition/paket_lesen.hpp"
 
 namespace {
@@ -49,6 +50,16 @@ int vorlagen_zeigen() {
 }
 
 qv::dev::Befehl paket_lesen{"paket_lesen", "Paket-Etiketten: geladene Wortvorlagen je Sprache",
-                            [] { return vorlagen_zeigen(); }};
+                            {{"--lernen", "Vorlagen lernen: Deutsch aus den Referenzbildern, die Sprache aus dem Mitschnitt"},
+                             {"sprache", "Sprache des Mitschnitts (Vorgabe en)"}},
+                            [](const std::vector<std::string>& argumente) {
+                              if (std::find(argumente.begin(), argumente.end(), "--lernen") != argumente.end())
+                                return pl::lernen_kommandozeile(argumente);
+                              if (!argumente.empty()) {
+                                std::cerr << "Aufruf: quarn-dev paket_lesen [--lernen [sprache]]\n";
+                                return 2;
+                              }
+                              return vorlagen_zeigen();
+                            }};
 
 }  // namespace

@@ -1,0 +1,172 @@
+#include "recognition/gegner_lesen.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <memory>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "foundation/pfade.hpp"
+#include "foundation/pruefliste.hpp"
+#include "recognition/rovaz.hpp"
+
+namespace qv::gegner_lesen {
+
+namespace {
+
+// The picture's file name of a path below the program's files.
+std::filesystem::path fs_name(const char* pfad) { return std::filesystem::path(pfad).filename(); }
+
+double drei_stellen(double x) { return std::round(x * 1000.0) / 1000.0; }
+
+std::vector<Turmfeldbefund> befunde(const matcher::SlotResults& ergebnisse) {
+  std::vector<Turmfeldbefund> aus;
+  for (std::size_t i = 0; i < ergebnisse.size(); ++i) {
+    const auto& r = ergebnisse[i];
+    Turmfeldbefund f;
+    f.platz = static_cast<int>(i) + 1;
+    f.erkannt = r.matched;
+    f.sprite = r.matched ? r.sprite : std::nullopt;
+    f.name = matcher::ItemMatcher::label(r);
+    f.guete = drei_stellen(r.score);
+    f.sicher = r.score >= SICHER;
+    aus.push_back(std::move(f));
+  }
+  return aus;
+}
+
+// Closes a matcher built here when the reading ends, also on failure.
+struct Schliesser {
+  matcher::ItemMatcher* m = nullptr;
+  ~Schliesser() {
+    if (m) m->close();
+  }
+};
+
+}  // namespace
+
+void to_json(json_io::Json& j, const Turmfeldbefund& f) {
+  j = json_io::Json::object();
+  j["platz"] = f.platz;
+  j["sprite"] = f.sprite ? json_io::Json(*f.sprite) : json_io::Json(nullptr);
+  j["erkannt"] = f.erkannt;
+  j["name"] = f.name;
+  j["guete"] = f.guete;
+  j["sicher"] = f.sicher;
+}
+
+void to_json(json_io::Json& j, const Kampfbefund& k) {
+  j = json_io::Json::object();
+  j["breite"] = k.breite;
+  j["hoehe"] = k.hoehe;
+  j["eigen"] = k.eigen;
+  j["gegner"] = k.gegner;
+}
+
+std::vector<capture::Punkt> gegnerfelder(int breite, int hoehe) {
+  std::vector<capture::Punkt> aus;
+  for (const auto& [x, y] : rovaz::rovaz_slot_centers_for(breite, hoehe)) aus.emplace_back(breite - x, y);
+  return aus;
+}
+
+Kampfbefund lesen(const cv::Mat& bild, matcher::ItemMatcher* m) {
+  if (bild.empty()) throw std::invalid_argument("img ist leer");
+  std::unique_ptr<matcher::ItemMatcher> eigener;
+  Schliesser schliesser;
+  if (!m) {
+    eigener = std::make_unique<matcher::ItemMatcher>(pfade::daten_dir());
+    m = eigener.get();
+    schliesser.m = m;
+  }
+  Kampfbefund k;
+  k.breite = bild.cols;
+  k.hoehe = bild.rows;
+  matcher::Aufruf aufruf;
+  aufruf.slot_size = rovaz::rovaz_slot_size_for(k.breite, k.hoehe);
+  aufruf.scale = rovaz::rovaz_sprite_scale_for(k.breite, k.hoehe);
+  // Both towers in the unchanged image, without a flip.
+  aufruf.slot_centers = rovaz::rovaz_slot_centers_for(k.breite, k.hoehe);
+  k.eigen = befunde(m->match_slots(bild, aufruf));
+  aufruf.slot_centers = gegnerfelder(k.breite, k.hoehe);
+  k.gegner = befunde(m->match_slots(bild, aufruf));
+  return k;
+}
+
+std::string turmzeile(const std::vector<Turmfeldbefund>& felder) {
+  std::string aus;
+  for (std::size_t i = 0; i < felder.size(); ++i) aus += (i ? ", " : "") + (felder[i].name.empty() ? "-" : felder[i].name);
+  return aus;
+}
+
+int selbstpruefung(const std::optional<std::filesystem::path>& referenz, matcher::ItemMatcher* m) {
+  const std::filesystem::path pfad = referenz ? *referenz : capture::referenz_ordner() / fs_name(REFERENZ);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(pfad, ec)) {
+    std::cout << "  Referenzbild fehlt: " << pfad.string() << std::endl;
+    return 1;
+  }
+  pruefliste::Pruefliste p;
+  const cv::Mat bild = cv::imread(pfad.string(), cv::IMREAD_COLOR);
+  if (bild.empty()) {
+    p.pruefe(false, "Referenzbild lesbar", pfad.string());
+    return p.ergebnis();
+  }
+  try {
+    const Kampfbefund k = lesen(bild, m);
+    std::cout << "  eigen:  " << turmzeile(k.eigen) << "\n  Gegner: " << turmzeile(k.gegner) << std::endl;
+    const auto zahl = [&](auto pred) { return std::count_if(k.gegner.begin(), k.gegner.end(), pred); };
+    p.pruefe(k.gegner.size() == 6, "sechs Gegnerfelder gelesen", std::to_string(k.gegner.size()));
+    p.pruefe(zahl([](const auto& f) { return f.erkannt; }) == 6, "alle sechs erkannt",
+             std::to_string(zahl([](const auto& f) { return f.erkannt; })));
+    p.pruefe(zahl([](const auto& f) { return f.sicher; }) == 6, "alle sechs sicher",
+             std::to_string(zahl([](const auto& f) { return f.sicher; })));
+    double tiefste = 1.0;
+    for (const auto& f : k.gegner) tiefste = std::min(tiefste, f.guete);
+    if (k.gegner.empty()) tiefste = 0.0;
+    const double gerundet = std::round(tiefste * 100.0) / 100.0;
+    p.pruefe(gerundet > 0.85, "niedrigste Gegnerguete ueber 0.85", fmt::format("{:.2f}", gerundet));
+    std::vector<std::string> fehlend;
+    for (const char* name : {"Eisige Axt", "Eisspeer", "Frostschuss", "Schneeflocken"})
+      if (std::none_of(k.gegner.begin(), k.gegner.end(), [&](const auto& f) { return f.name == name; }))
+        fehlend.emplace_back(name);
+    p.pruefe(fehlend.empty(), "Frost-Gegenstaende beim Gegner", fehlend.empty() ? "alle" : fmt::format("fehlen: {}", fmt::join(fehlend, ", ")));
+    const int summe = gegnerfelder(1000, 500)[0].first + rovaz::rovaz_slot_centers_for(1000, 500)[0].first;
+    p.pruefe(summe == 1000, "gespiegelt bei 1000 x 500", std::to_string(summe));
+    std::cout << "  Gegnerguete:";
+    for (const auto& f : k.gegner) std::cout << fmt::format(" {:.3f}", f.guete);
+    std::cout << "\n";
+    std::vector<std::string> unsicher;
+    for (const auto& f : k.eigen)
+      if (!f.sicher) unsicher.push_back(std::to_string(f.platz));
+    if (!unsicher.empty())
+      std::cout << "  Hinweis: eigene Felder " << fmt::format("{}", fmt::join(unsicher, ", "))
+                << " nicht sicher gelesen (Sprite fehlt in der Vorlagenmenge?)" << std::endl;
+  } catch (const std::exception& e) {
+    p.pruefe(false, "Kampfbild gelesen", e.what());
+  }
+  return p.ergebnis();
+}
+
+int kommandozeile(const std::vector<std::string>& argumente) {
+  const auto bild_arg =
+      std::find_if(argumente.begin(), argumente.end(), [](const std::string& a) { return !a.starts_with("-"); });
+  if (bild_arg == argumente.end()) return selbstpruefung();
+  const cv::Mat bild = cv::imread(*bild_arg, cv::IMREAD_COLOR);
+  if (bild.empty()) {
+    std::cerr << "Bild nicht lesbar: " << *bild_arg << std::endl;
+    return 1;
+  }
+  try {
+    const Kampfbefund k = lesen(bild);
+    std::cout << "eigen:  " << turmzeile(k.eigen) << "\nGegner: " << turmzeile(k.gegner) << std::endl;
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << std::endl;
+    return 1;
+  }
+}
+
+}  // namespace qv::gegner_lesen

@@ -1,0 +1,172 @@
+#include "recognition/paket_lernen.hpp"
+
+#include <algorithm>
+#include <iostream>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "foundation/json_io.hpp"
+#include "foundation/pfade.hpp"
+
+namespace qv::paket_lesen {
+
+const std::vector<std::pair<std::string, std::vector<std::string>>> GOLD_DE = {
+    {"shop6_stufe3.png", {"Neutral", "Elven", "Neutral", "Neutral", "Moon", "Dark"}},
+    {"shop7_stufe2.png", {"Holy", "Holy", "Flame", "Moon", "Flame", "Neutral", "Elven"}},
+};
+
+namespace {
+
+cv::Mat grauplatz(const cv::Mat& streifen) {
+  cv::Mat grau;
+  if (streifen.channels() == 3) cv::cvtColor(streifen, grau, cv::COLOR_BGR2GRAY);
+  else if (streifen.channels() == 4) cv::cvtColor(streifen, grau, cv::COLOR_BGRA2GRAY);
+  else grau = streifen;
+  cv::Mat f;
+  grau(cv::Rect(VORLAGE_LINKS, VORLAGE_OBEN, VORLAGE_B, VORLAGE_H)).convertTo(f, CV_32F);
+  return f;
+}
+
+cv::Mat median(const std::vector<cv::Mat>& platz) {
+  cv::Mat aus(VORLAGE_H, VORLAGE_B, CV_32F);
+  std::vector<float> werte(platz.size());
+  const std::size_t n = platz.size(), m = n / 2;
+  for (int y = 0; y < VORLAGE_H; ++y)
+    for (int x = 0; x < VORLAGE_B; ++x) {
+      for (std::size_t i = 0; i < n; ++i) werte[i] = platz[i].at<float>(y, x);
+      std::sort(werte.begin(), werte.end());
+      aus.at<float>(y, x) = n % 2 ? werte[m] : (werte[m - 1] + werte[m]) / 2.0f;
+    }
+  return aus;
+}
+
+std::string pakete_text(const Vorlagensatz& s) { return fmt::format("{}", fmt::join(s.pakete(), ", ")); }
+
+}  // namespace
+
+Vorlagensatz lernen(const std::string& sprache, const Proben& proben, std::size_t minimum) {
+  std::vector<std::pair<std::string, cv::Mat>> roh;
+  std::map<std::string, Json> herkunft;
+  for (const auto& [paket, streifen] : proben) {
+    std::vector<cv::Mat> plaetze;
+    for (const cv::Mat& s : streifen)
+      if (!s.empty() && s.rows == STREIFEN_H && s.cols == STREIFEN_B) plaetze.push_back(grauplatz(s));
+    if (plaetze.empty() || plaetze.size() < minimum) continue;
+    roh.emplace_back(paket, median(plaetze));
+    herkunft[paket] = Json{{"proben", plaetze.size()}};
+  }
+  return Vorlagensatz(sprache, std::move(roh), std::move(herkunft));
+}
+
+std::optional<std::vector<Streifen>> streifen_des_bildes(const cv::Mat& bild) {
+  if (bild.empty()) return std::nullopt;
+  const capture::ContentRect c = capture::content_rect_for(bild.cols, bild.rows);
+  const auto gefunden = capture::detect_shop_fund(bild, bild.cols, bild.rows, c);
+  if (!gefunden) return std::nullopt;
+  const capture::FundAnsicht fund = *gefunden;
+  std::vector<Streifen> aus;
+  for (std::size_t i = 0; i < fund.size(); ++i)
+    aus.push_back({label_streifen(bild, fund.zentren[i].first, fund.zentren[i].second, fund.muenze(i), c.height),
+                   fund.eingefroren(i)});
+  return aus;
+}
+
+Lernergebnis behutsam_speichern(Vorlagensatz satz, const fs::path& ordner) {
+  Lernergebnis e;
+  if (satz.size() == 0) {
+    e.grund = "keine Woerter gelernt - der gespeicherte Satz bleibt";
+  } else if (const auto alt = Vorlagensatz::laden(satz.sprache(), ordner); alt && alt->size() > satz.size()) {
+    e.grund = fmt::format("nur {} statt bisher {} Woerter gelernt - der gespeicherte Satz bleibt", satz.size(), alt->size());
+  } else {
+    satz.speichern(ordner);
+    e.gespeichert = true;
+  }
+  e.satz = std::move(satz);
+  return e;
+}
+
+Lernergebnis lernen_aus_referenz(const fs::path& ordner, const std::optional<fs::path>& referenz_ordner) {
+  const fs::path quelle = referenz_ordner ? *referenz_ordner : capture::referenz_ordner();
+  Proben proben;
+  for (const auto& [datei, pakete] : GOLD_DE) {
+    const cv::Mat bild = cv::imread((quelle / datei).string(), cv::IMREAD_COLOR);
+    const auto streifen = streifen_des_bildes(bild);
+    if (!streifen) continue;
+    for (std::size_t i = 0; i < std::min(pakete.size(), streifen->size()); ++i)
+      proben[pakete[i]].push_back((*streifen)[i].bild);
+  }
+  return behutsam_speichern(lernen("de", proben, 1), ordner);
+}
+
+Lernergebnis lernen_aus_mitschnitt(const fs::path& mitschnitt, const std::string& sprache, const fs::path& ordner,
+                                   std::size_t hoechstens) {
+  std::map<std::string, std::string> paket_von;
+  if (const auto items = json_io::lesen(pfade::datei("items.json")); items && items->is_array())
+    for (const auto& it : *items)
+      if (it.is_object() && it.contains("slug") && it["slug"].is_string())
+        paket_von[it["slug"].get<std::string>()] = it.contains("pack") && it["pack"].is_string() ? it["pack"].get<std::string>() : "";
+
+  std::vector<fs::path> eintraege;
+  std::error_code ec;
+  for (fs::directory_iterator tag(mitschnitt, ec), ende; !ec && tag != ende; tag.increment(ec)) {
+    std::error_code ec2;
+    if (!tag->is_directory(ec2)) continue;
+    for (fs::directory_iterator e(tag->path(), ec2), ende2; !ec2 && e != ende2; e.increment(ec2))
+      if (e->path().filename().string().ends_with("_laden.json")) eintraege.push_back(e->path());
+  }
+  std::sort(eintraege.begin(), eintraege.end());
+
+  Proben proben;
+  for (const fs::path& datei : eintraege) {
+    // An entry that can't be read or parsed is skipped like one whose picture is gone.
+    const auto eintrag = json_io::lesen(datei);
+    if (!eintrag || !eintrag->is_object()) continue;
+    const Json& bildname = json_io::feld(*eintrag, "bild");
+    const Json& slugs = json_io::feld(*eintrag, "slugs");
+    if (!bildname.is_string() || !slugs.is_array()) continue;
+    const std::string name = bildname.get<std::string>();
+    // Only a picture beside the entry.
+    if (name.empty() || fs::path(name).filename().string() != name || name == "..") continue;
+    const auto streifen = streifen_des_bildes(cv::imread((datei.parent_path() / name).string(), cv::IMREAD_COLOR));
+    if (!streifen || streifen->size() != slugs.size()) continue;
+    for (std::size_t i = 0; i < slugs.size(); ++i) {
+      if (!slugs[i].is_string()) continue;
+      const auto it = paket_von.find(slugs[i].get<std::string>());
+      if (it == paket_von.end() || it->second.empty() || it->second.find(" and ") != std::string::npos) continue;
+      const Streifen& s = (*streifen)[i];
+      if (s.bild.empty() || s.eis) continue;
+      auto& liste = proben[it->second];
+      if (liste.size() < hoechstens) liste.push_back(s.bild);
+    }
+  }
+  return behutsam_speichern(lernen(sprache, proben, 3), ordner);
+}
+
+int lernen_kommandozeile(const std::vector<std::string>& argumente) {
+  const auto schalter = std::find(argumente.begin(), argumente.end(), "--lernen");
+  const std::string sprache = schalter != argumente.end() && schalter + 1 != argumente.end() ? *(schalter + 1) : "en";
+  try {
+    const auto melden = [](const Lernergebnis& e, const std::string& quelle) {
+      std::cout << e.satz->sprache() << ": " << e.satz->size() << " Woerter aus " << quelle << " - " << pakete_text(*e.satz)
+                << "\n";
+      if (!e.gespeichert) std::cout << "  nicht gespeichert: " << e.grund << "\n";
+    };
+    melden(lernen_aus_referenz(), "den Referenzbildern");
+    const fs::path mitschnitt = pfade::mitschnitt_dir();
+    std::error_code ec;
+    if (fs::is_directory(mitschnitt, ec) && !fs::is_empty(mitschnitt, ec)) {
+      melden(lernen_aus_mitschnitt(mitschnitt, sprache), "dem Mitschnitt");
+    } else {
+      std::cout << "kein Mitschnitt in " << mitschnitt.string() << " - nur der deutsche Satz gebaut\n";
+    }
+    return 0;
+  } catch (const std::exception& f) {
+    std::cerr << "Lernen fehlgeschlagen: " << f.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace qv::paket_lesen

@@ -1,0 +1,61 @@
+#pragma once
+// Learning the pack-label word templates from shop pictures whose packs are known:
+// two reference pictures read off by hand (German) and the capture log, whose shop
+// entries name the item in each field, so that the pack follows from the item list.
+// A further language is added by playing in it with the capture log on and learning.
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "recognition/paket_lesen.hpp"
+
+namespace qv::paket_lesen {
+
+// Per English pack name the label strips (colour, STREIFEN_H x STREIFEN_B).
+using Proben = std::map<std::string, std::vector<cv::Mat>>;
+
+// The packs per field of the reference pictures, read off by hand.
+extern const std::vector<std::pair<std::string, std::vector<std::string>>> GOLD_DE;
+inline constexpr std::size_t HOECHSTENS_JE_PAKET = 80;
+
+// Per pack the per-pixel median of the strips' template places (mean of the two middle
+// values for an even count); packs with fewer than minimum usable strips are left out.
+// Each template's manifest entry records its number of samples ("proben").
+Vorlagensatz lernen(const std::string& sprache, const Proben& proben, std::size_t minimum = 1);
+
+// The label strip of every field of the shop found in the picture, with whether the
+// field is frozen (an empty Mat where no strip can be cut); nothing without a shop.
+struct Streifen {
+  cv::Mat bild;
+  bool eis = false;
+};
+std::optional<std::vector<Streifen>> streifen_des_bildes(const cv::Mat& bild);
+
+// A learned set and whether it was stored. A set is never stored empty or with fewer
+// words than the set already stored for its language; the stored one then stays.
+struct Lernergebnis {
+  std::optional<Vorlagensatz> satz;
+  bool gespeichert = false;
+  std::string grund;  // why it was not stored
+};
+Lernergebnis behutsam_speichern(Vorlagensatz satz, const fs::path& ordner);
+
+// The German set from the reference pictures in referenz_ordner (default: capture::referenz_ordner()).
+Lernergebnis lernen_aus_referenz(const fs::path& ordner = vorlagen_ordner(),
+                                 const std::optional<fs::path>& referenz_ordner = std::nullopt);
+// A set of the given language from the capture log's shop entries (one folder per day
+// below mitschnitt); at least 3 samples per pack, the first hoechstens in path order.
+Lernergebnis lernen_aus_mitschnitt(const fs::path& mitschnitt, const std::string& sprache,
+                                   const fs::path& ordner = vorlagen_ordner(),
+                                   std::size_t hoechstens = HOECHSTENS_JE_PAKET);
+
+// quarn-dev paket_lesen --lernen [sprache]
+int lernen_kommandozeile(const std::vector<std::string>& argumente);
+
+}  // namespace qv::paket_lesen

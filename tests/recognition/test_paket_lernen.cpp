@@ -1,0 +1,149 @@
+// Learning the pack-label templates from a rendered capture log, then reading with them.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "foundation/json_io.hpp"
+#include "foundation/pfade.hpp"
+#include "recognition/paket_lernen.hpp"
+#include "support/etiketten.hpp"
+#include "support/testumgebung.hpp"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+namespace pl = paket_lesen;
+using json_io::Json;
+
+std::string slug_von(const std::string& paket) { return "p_" + paket; }
+
+// The item list: one item per pack, one of two packs and one without a pack.
+void items_ablegen() {
+  Json items = Json::array();
+  for (const auto& p : test::alle_pakete()) items.push_back(Json{{"slug", slug_von(p)}, {"pack", p}});
+  items.push_back(Json{{"slug", "p_doppelt"}, {"pack", "Frost and Dragon"}});
+  items.push_back(Json{{"slug", "p_ohne"}, {"pack", ""}});
+  test::schreiben(pfade::datei("items.json"), json_io::text(items, 1));
+}
+
+// A capture log of shop entries with seven fields each, every pack in turn, so
+// that each pack is seen `runden` times; the packs' slugs name the fields.
+fs::path mitschnitt_bauen(const std::string& sprache, int runden) {
+  const fs::path ordner = test::neuer_ordner("mitschnitt-" + sprache);
+  const auto& pakete = test::alle_pakete();
+  int nr = 0;
+  for (int r = 0; r < runden; ++r)
+    for (std::size_t ab = 0; ab < pakete.size(); ab += 7) {
+      std::vector<test::Etikettenfeld> felder;
+      Json slugs = Json::array();
+      for (std::size_t i = 0; i < 7; ++i) {
+        const std::string& p = pakete[(ab + i + r) % pakete.size()];
+        felder.push_back({.paket = p});
+        slugs.push_back(slug_von(p));
+      }
+      const auto shop = test::etikettenshop(felder, sprache, r % 2 ? 1920 : 3440, r % 2 ? 1080 : 1440);
+      const fs::path tag = ordner / (r < 2 ? "2026-07-01" : "2026-07-02");
+      const std::string stamm = fmt::format("{:04d}_laden", ++nr);
+      fs::create_directories(tag);
+      cv::imwrite((tag / (stamm + ".jpg")).string(), shop.frame.bild, {cv::IMWRITE_JPEG_QUALITY, 90});
+      test::schreiben(tag / (stamm + ".json"), json_io::text(Json{{"bild", stamm + ".jpg"}, {"slugs", slugs}}, 1));
+    }
+  return ordner;
+}
+
+TEST(PaketLernen, AusDemMitschnittJeSpracheUndDannLesen) {
+  items_ablegen();
+  for (const std::string sprache : {"de", "en"}) {
+    SCOPED_TRACE(sprache);
+    const fs::path vorlagen = test::neuer_ordner("vorlagen-" + sprache);
+    const auto e = pl::lernen_aus_mitschnitt(mitschnitt_bauen(sprache, 3), sprache, vorlagen);
+    ASSERT_TRUE(e.gespeichert) << e.grund;
+    EXPECT_EQ(e.satz->size(), 14u);
+    EXPECT_EQ(e.satz->vorlagen()[0].herkunft["proben"], 3);
+    const pl::PaketLeser leser(vorlagen);
+    ASSERT_EQ(leser.sprachen(), std::vector<std::string>{sprache});
+    const auto& pakete = test::alle_pakete();
+    for (const auto& [w, h] : {std::pair{3440, 1440}, {2560, 1440}})
+      for (std::size_t ab = 0; ab < pakete.size(); ab += 7) {
+        std::vector<test::Etikettenfeld> felder;
+        for (std::size_t i = ab; i < ab + 7; ++i) felder.push_back({.paket = pakete[i]});
+        const auto shop = test::etikettenshop(felder, sprache, w, h);
+        const auto befunde = leser.lies_alle(shop.frame.bild, shop.fund, shop.ch);
+        ASSERT_EQ(befunde.size(), felder.size());
+        for (std::size_t i = 0; i < felder.size(); ++i)
+          EXPECT_EQ(befunde[i].paket, felder[i].paket) << w << " " << befunde[i].guete << " " << befunde[i].grund;
+      }
+  }
+}
+
+TEST(PaketLernen, MindestzahlHoechstzahlUndDoppelpakete) {
+  items_ablegen();
+  // Two rounds: every pack twice, too few for the capture log's minimum of three.
+  const fs::path zwei = mitschnitt_bauen("en", 2);
+  const fs::path vorlagen = test::neuer_ordner("vorlagen");
+  const auto wenig = pl::lernen_aus_mitschnitt(zwei, "en", vorlagen);
+  EXPECT_EQ(wenig.satz->size(), 0u);
+  EXPECT_FALSE(wenig.gespeichert);
+  EXPECT_FALSE(fs::exists(vorlagen / "en"));
+
+  // A cap of two: every pack learned from its first two samples only... below the minimum.
+  const fs::path drei = mitschnitt_bauen("en", 3);
+  EXPECT_EQ(pl::lernen_aus_mitschnitt(drei, "en", vorlagen, 2).satz->size(), 0u);
+  // Double packs, packless items, unknown slugs and broken entries add nothing.
+  const fs::path tag = drei / "2026-07-02";
+  test::schreiben(tag / "9998_laden.json", "{kaputt");
+  test::schreiben(tag / "9999_laden.json", R"({"bild": "../0001_laden.jpg", "slugs": []})");
+  const auto gut = pl::lernen_aus_mitschnitt(drei, "en", vorlagen);
+  ASSERT_TRUE(gut.gespeichert) << gut.grund;
+  EXPECT_EQ(gut.satz->size(), 14u);
+
+  // A smaller set never replaces the stored one.
+  Json eintrag = json_io::lesen(tag / "0005_laden.json").value();
+  for (auto& s : eintrag["slugs"]) s = "p_doppelt";
+  const fs::path nur_doppelt = test::neuer_ordner("doppelt") / "2026-07-03";
+  fs::create_directories(nur_doppelt);
+  fs::copy_file(tag / eintrag["bild"].get<std::string>(), nur_doppelt / eintrag["bild"].get<std::string>());
+  for (int i = 0; i < 3; ++i) {
+    Json e = eintrag;
+    test::schreiben(nur_doppelt / fmt::format("000{}_laden.json", i), json_io::text(e, 1));
+  }
+  const auto doppelt = pl::lernen_aus_mitschnitt(nur_doppelt.parent_path(), "en", vorlagen);
+  EXPECT_EQ(doppelt.satz->size(), 0u);
+  EXPECT_FALSE(doppelt.gespeichert);
+  std::map<std::string, std::vector<cv::Mat>> eine;
+  eine["Holy"] = {cv::Mat(pl::STREIFEN_H, pl::STREIFEN_B, CV_8UC3, cv::Scalar(9, 9, 9))};
+  const auto kleiner = pl::behutsam_speichern(pl::lernen("en", eine), vorlagen);
+  EXPECT_FALSE(kleiner.gespeichert);
+  EXPECT_NE(kleiner.grund.find("nur 1 statt bisher 14"), std::string::npos) << kleiner.grund;
+  EXPECT_EQ(pl::Vorlagensatz::laden("en", vorlagen)->size(), 14u);
+}
+
+TEST(PaketLernen, MedianUndGeradeAnzahl) {
+  std::vector<cv::Mat> streifen;
+  for (int wert : {10, 200, 30, 40}) streifen.push_back(cv::Mat(pl::STREIFEN_H, pl::STREIFEN_B, CV_8UC3, cv::Scalar::all(wert)));
+  streifen.push_back(cv::Mat(10, 10, CV_8UC3));  // wrong size: not counted
+  const auto satz = pl::lernen("de", {{"Moon", streifen}}, 4);
+  ASSERT_EQ(satz.size(), 1u);
+  EXPECT_EQ(satz.vorlagen()[0].herkunft["proben"], 4);
+  EXPECT_FLOAT_EQ(satz.vorlagen()[0].roh.at<float>(3, 3), 35.0f);  // (30 + 40) / 2
+  EXPECT_EQ(pl::lernen("de", {{"Moon", streifen}}, 5).size(), 0u);
+
+  // Without reference pictures the German set learns nothing and the stored one stays.
+  const fs::path vorlagen = test::neuer_ordner("ref");
+  const auto e = pl::lernen_aus_referenz(vorlagen, test::neuer_ordner("keine_bilder"));
+  EXPECT_FALSE(e.gespeichert);
+  EXPECT_EQ(e.satz->size(), 0u);
+}
+
+TEST(PaketLernen, BefehlszeileOhneMitschnitt) {
+  const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "paket_lesen", "--lernen"});
+  EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
+  EXPECT_NE(lauf.ausgabe.find("de: 0 Woerter aus den Referenzbildern"), std::string::npos) << lauf.ausgabe;
+  EXPECT_NE(lauf.ausgabe.find("nur der deutsche Satz gebaut"), std::string::npos) << lauf.ausgabe;
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,11 @@
+// quarn-dev gegner_lesen [bild]: both towers of a battle picture, or the self-check.
+#include "dev/befehle.hpp"
+#include "recognition/gegner_lesen.hpp"
+
+namespace {
+qv::dev::Befehl gegner_lesen{"gegner_lesen", "Beide Tuerme eines Kampfbilds lesen (ohne Bild: Selbstpruefung)",
+                             {{"bild", "das zu lesende Kampfbild"}},
+                             [](const std::vector<std::string>& argumente) {
+                               return qv::gegner_lesen::kommandozeile(argumente);
+                             }};
+}  // namespace

@@ -1,0 +1,12 @@
+// quarn-dev sprites_aus_spiel [--pruefen]: item sprites from the game's data file.
+#include "dev/befehle.hpp"
+#include "game/sprites_aus_spiel.hpp"
+
+namespace {
+qv::dev::Befehl sprites_aus_spiel{
+    "sprites_aus_spiel", "Sprites aus data.win ziehen (--pruefen: Selbstpruefung)",
+    {{"--pruefen", "die Selbstpruefung statt des Ziehens"}},
+    [](const std::vector<std::string>& argumente) {
+      return qv::sprites_aus_spiel::kommandozeile(argumente, qv::sprites_aus_spiel::orte());
+    }};
+}  // namespace
