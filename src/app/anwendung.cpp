@@ -145,7 +145,9 @@ Anwendung::Anwendung(Optionen o)
   rufen({"wm", "geometry", root, config.geometrie_lesen()});
   befehle_.emplace_back([this] { beenden(); });
   rufen({"wm", "protocol", root, "WM_DELETE_WINDOW", befehle_.back().name()});
-  tk::nach(std::chrono::milliseconds(0), [this] { ui_bereit_ = true; });
+  tk::nach(std::chrono::milliseconds(0), [this, lebt = std::weak_ptr<int>(lebendig_)] {
+    if (!lebt.expired()) ui_bereit_ = true;
+  });
   tk::rueckruf_fehler_melden([this](const std::string& text) { fehler_in_rueckrufen_.push_back(text); });
 
   try {
@@ -179,10 +181,8 @@ Anwendung::Anwendung(Optionen o)
 
 Anwendung::~Anwendung() {
   if (sprachrueckruf_) sprache::nicht_mehr_beim_wechsel(sprachrueckruf_);
-  if (tk::aktiv() && tk::auf_ui_thread()) {
-    if (meldung_job_) tk::abbrechen(*meldung_job_);
-    tk::rueckruf_fehler_melden({});
-  }
+  tk::rueckruf_fehler_melden({});
+  if (meldung_job_ && tk::aktiv() && tk::auf_ui_thread()) tk::abbrechen(*meldung_job_);
 }
 
 void Anwendung::symbol_setzen() {
@@ -313,7 +313,8 @@ void Anwendung::beenden() {
 void Anwendung::melde(const std::string& text, const std::string& art) {
   meldung_->setzen(text, art.empty() ? "info" : art);
   if (meldung_job_) tk::abbrechen(*meldung_job_);
-  meldung_job_ = tk::nach(MELDUNG_STANDZEIT, [this] {
+  meldung_job_ = tk::nach(MELDUNG_STANDZEIT, [this, lebt = std::weak_ptr<int>(lebendig_)] {
+    if (lebt.expired()) return;
     meldung_job_.reset();
     try {
       meldung_->setzen(t("anwendung.bereit"), "info");

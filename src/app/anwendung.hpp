@@ -135,6 +135,8 @@ class Anwendung {
   std::optional<app_theme::Statuspunkt> punkt_spiel_, punkt_videzar_;
   std::vector<tk::Befehl> befehle_;
   sprache::Hoerer sprachrueckruf_;
+  // Timers of this object check it: one may outlive the object until Tk ends.
+  std::shared_ptr<int> lebendig_ = std::make_shared<int>(0);
 };
 
 }  // namespace qv::app
