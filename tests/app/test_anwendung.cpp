@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/anwendung.hpp"
+#include "app/erkennung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/bausteine.hpp"
 #include "foundation/sprache.hpp"
@@ -186,6 +187,29 @@ TEST_F(Anwendungsobjekt, FehlerInRueckrufenWerdenFestgehalten) {
   tk::nach(0ms, [] { throw std::runtime_error("im Zeitgeber"); });
   ASSERT_TRUE(test::tk_bis([&] { return !anwendung->fehler_in_rueckrufen().empty(); }, 10s));
   EXPECT_EQ(anwendung->fehler_in_rueckrufen().front(), "std::runtime_error: im Zeitgeber");
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(SkaliertesVidezar, GroesseSkaliertJedenPixel) {
+  test::EigeneAnzeige anzeige;
+  ASSERT_TRUE(tk::starten());
+  tk::rufen({"wm", "withdraw", "."});
+  // The screen's own DPI factor, then the size setting on top of it.
+  auto eins = app::skaliertes_videzar(".", {380, 520, 40, 40}, 0.85, 1.0, false);
+  const int grund = eins->px(1000);
+  eins->close();
+  for (const double skala : {0.25, 2.0}) {
+    auto fenster = app::skaliertes_videzar(".", {380, 520, 40, 40}, 0.85, skala, false);
+    EXPECT_NEAR(fenster->px(1000), grund * skala, 1.0) << skala;
+    EXPECT_GE(fenster->px(0.1), 1) << skala;
+    fenster->close();
+  }
+  tk::beenden();
 }
 
 }  // namespace
