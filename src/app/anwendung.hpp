@@ -5,6 +5,7 @@
 // that shows exactly one view. Views are built on their first show from the
 // factory table (a view that fails to build is replaced by an error panel) and
 // kept until exit. Everything here runs on the UI thread except spaeter.
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -123,7 +124,7 @@ class Anwendung {
 
   Dienste dienste_;
   std::map<std::string, Fabrik> fabriken_;
-  bool beendet_ = false;
+  std::atomic<bool> beendet_ = false;  // read by spaeter on any thread
   bool ui_bereit_ = false;
   std::map<std::string, std::unique_ptr<Ansicht>> ansichten_;
   std::optional<std::string> aktuelle_;

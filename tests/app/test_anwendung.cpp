@@ -139,6 +139,18 @@ TEST_F(Anwendungsobjekt, LetzteAnsichtAusDenEinstellungen) {
   }
 }
 
+TEST_F(Anwendungsobjekt, BeendenMerktFensterlageUndLetzteAnsicht) {
+  bauen();
+  anwendung->zeige_ansicht("builds");
+  tk::rufen({"wm", "geometry", ".", "1000x700+10+20"});
+  ASSERT_TRUE(test::tk_bis([] { return tk::rufen({"wm", "geometry", "."}) == "1000x700+10+20"; }, 10s));
+  anwendung->beenden();
+  EXPECT_TRUE(anwendung->beendet());
+  EXPECT_EQ(app_config::konfiguration().geometrie_lesen(), "1000x700+10+20");
+  EXPECT_EQ(app_config::konfiguration().get("anwendung.letzte_ansicht"), "builds");
+  EXPECT_FALSE(tk::aktiv());
+}
+
 TEST_F(Anwendungsobjekt, SprachwechselTextetRahmenUndAnsichtenNeu) {
   bauen();
   EXPECT_EQ(anwendung->meldung().gelesen(), "Bereit.");
