@@ -18,8 +18,13 @@
 namespace qv::sprite_cache {
 class SpriteCache;
 }
+namespace qv::game_control {
+class Spielsteuerung;
+}
 
 namespace qv::app {
+
+class VidezarSteuerung;
 
 // What the main window offers its views. UI thread only, like the views.
 struct Dienste {
@@ -28,9 +33,12 @@ struct Dienste {
   std::string root;    // the Tk root window
   std::string inhalt;  // the content area, parent of every view
   std::shared_ptr<sprite_cache::SpriteCache> sprites;
+  game_control::Spielsteuerung* spiel = nullptr;  // the game control
+  VidezarSteuerung* videzar_steuerung = nullptr;  // the overlay control
   // Footer message; tone info, gut, warn or fehler.
   std::function<void(const std::string& text, const std::string& art)> melde;
   std::function<void(const std::string& name)> zeige_ansicht;
+  // Opens the run detail panel (the statistics view calls it zeige_durchgang).
   std::function<void(const json_io::Json& run)> durchgang_zeigen;
   std::function<void(const std::string& code)> sprache_gewechselt;
   std::function<void()> beenden;
