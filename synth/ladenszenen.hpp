@@ -29,4 +29,15 @@ Szene laden_szene(int breite, int hoehe, const std::vector<std::string>& laden,
 // and the top bar, the life bar and the tower's badges show the glyph reader's spots.
 Szene referenz_szene();
 
+// One reference picture of the developer checks: where it goes below the pictures
+// folder (shots) and what it shows.
+struct Referenzszene {
+  std::string pfad;  // "game.png", "referenz/shop6_stufe3.png", ...
+  Szene szene;
+};
+// Every picture the developer checks read: the reference picture above, the shops
+// of known items, prices and packs (one frozen twice), a shop of potions only and a
+// victory screen, all at 3440 x 1440 in English labels.
+std::vector<Referenzszene> referenz_szenen();
+
 }  // namespace qv::synth

@@ -285,6 +285,11 @@ Json shop_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
         cv::circle(bild, {mz.first, mz.second}, radius, GOLD, cv::FILLED, cv::LINE_8);
         cv::circle(bild, {mz.first, mz.second}, std::max(1, radius * 2 / 3), GOLD_RAND, std::max(1, m.laenge(2)),
                    cv::LINE_8);
+        if (s.muenz_glanz) {
+          // The rim light stays inside the coin, left of where the price box begins.
+          cv::ellipse(bild, {mz.first, mz.second}, {radius - m.laenge(2), radius - m.laenge(2)}, 0, -45, 45,
+                      cv::Scalar(250, 250, 250), std::max(1, m.laenge(3)), cv::LINE_8);
+        }
         muenz_pos.push_back(punkt_json(mz));
         if (feld.preis) preis_zeichnen(bild, m.c, mz, *feld.preis, feld.seltenheit);
       } else {

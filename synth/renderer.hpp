@@ -91,6 +91,7 @@ struct Szene {
   std::optional<Begegnung> begegnung{};
   bool rand_deko = false;  // small text in the left bar, a wooden panel in the right bar
   bool kampf = false;      // a battle screen: the opponent's tower, the arena floor, loot coins
+  bool muenz_glanz = false;  // the bright rim light on the right of every price coin, as in the game
   unsigned saat = 1;       // background texture
 };
 

@@ -9,6 +9,7 @@
 
 #include "app/anwendung.hpp"
 #include "app/konsole.hpp"
+#include "exchange/update.hpp"
 #include "foundation/kommandozeile.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/saat.hpp"
@@ -67,9 +68,11 @@ int fenster_zeigen(const Schalter& s) {
 }  // namespace
 
 int main(const std::vector<std::string>& argumente) {
-  if (std::ranges::find(argumente, "--austauschen") != argumente.end()) {
-    log("Der Austausch von Programmdateien ist in diesem Stand noch nicht eingebaut.");
-    return 1;
+  if (std::ranges::find(argumente, "--austauschen") != argumente.end()) return update::austauschen_cli(argumente);
+  try {
+    if (const int n = update::aufraeumen(); n > 0) log(fmt::format("Reste der letzten Aktualisierung entfernt: {}", n));
+  } catch (const std::exception& e) {
+    log(std::string("WARNUNG beim Aufräumen der Aktualisierung: ") + e.what());
   }
   saat_melden(pfade::bereit());
   Schalter s;

@@ -86,7 +86,7 @@ std::vector<std::string> slug_liste(const Json& b, const char* feld) {
   return aus;
 }
 
-Json vervollstaendigt(const Json& original) {
+Json vervollstaendigt_intern(const Json& original) {
   Json b = original;
   default_setzen(b, "name", b["slug"]);
   default_setzen(b, "tier", nullptr);
@@ -197,7 +197,7 @@ Json lesen(bool streng, const fs::path& p, std::optional<std::string>& fehler) {
   int verworfen = 0;
   for (const auto& e : daten["builds"]) {
     if (brauchbar(e))
-      gute.push_back(vervollstaendigt(e));
+      gute.push_back(vervollstaendigt_intern(e));
     else
       ++verworfen;
   }
@@ -226,6 +226,10 @@ void schreiben_ohne_sperre(const Json& daten, const fs::path& ziel) {
 }
 
 }  // namespace
+
+void letzten_fehler_setzen(std::optional<std::string> text) { fehler_setzen(std::move(text)); }
+
+Json vervollstaendigt(const Json& build) { return vervollstaendigt_intern(build); }
 
 DateiGesperrt::DateiGesperrt(std::string text)
     : fs::filesystem_error(text, std::make_error_code(std::errc::device_or_resource_busy)), text_(std::move(text)) {}

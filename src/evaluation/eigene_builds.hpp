@@ -14,6 +14,10 @@
 
 #include "foundation/json_io.hpp"
 
+namespace qv::build_identity {
+class BuildIdentity;
+}
+
 namespace qv::eigene_builds {
 
 namespace fs = std::filesystem;
@@ -83,7 +87,93 @@ std::optional<Json> nach_slug(const std::string& schluessel, const std::optional
 // Raises DateiGesperrt when `daten` holds no build although the file exists and is larger than 200 bytes.
 void sicherheitsnetz(const Json& daten, const std::optional<fs::path>& basis = std::nullopt);
 
+// A build record completed as every reader sees it (defaults, herkunft, core and flex in items).
+Json vervollstaendigt(const Json& build);
+
 // The reason of the last problem any read met (cleared when a read starts); nothing when none.
 std::optional<std::string> letzter_fehler();
+// For the tally, which reads the archive and reports its failure the same way.
+void letzten_fehler_setzen(std::optional<std::string> text);
+
+// ---------------------------------------------------------------- deriving
+
+// A run's id: its _id as text when present, else the archive's fingerprint of the run.
+std::string run_id(const Json& run);
+
+struct KernUndKuer {
+  std::vector<std::string> kern, kuer;
+  Json details = Json::array();  // per item: slug, vorkommen, von, anteil, kern
+};
+// Core (items held by at least `schwelle` of the runs; all of them from a single run) and flex,
+// ordered by the number of runs holding them, then by slug.
+KernUndKuer kern_und_kuer(const Json& runs, double schwelle = KERN_SCHWELLE);
+// "Flamme Tag 13", "Flamme 3 Siege", "Flamme 4 Durchgaenge", "Eigener Build".
+std::string namensvorschlag(const Json& runs, const build_identity::BuildIdentity& bi);
+// An unsaved build from one run / several runs; name empty means the proposal.
+// Throws std::invalid_argument without a run ("Ohne Durchgang ...") or without a win when nur_siege.
+Json aus_durchgang(const Json& run, const std::optional<std::string>& name, const build_identity::BuildIdentity& bi);
+Json aus_durchgaengen(const Json& runs, const std::optional<std::string>& name, const build_identity::BuildIdentity& bi,
+                      bool nur_siege = false, double schwelle = KERN_SCHWELLE);
+// The German origin text of a build record.
+std::string beschreibung(const Json& build);
+
+// ---------------------------------------------------------------- managing
+
+// Stores a prepared build under a unique name and slug, newest first; gives the stored record.
+Json anlegen(const Json& build, const std::optional<fs::path>& basis = std::nullopt);
+// Throws std::invalid_argument for an empty name, std::out_of_range for an unknown slug.
+Json umbenennen(const std::string& slug, const std::string& neuer_name, const std::optional<fs::path>& basis = std::nullopt);
+bool loeschen(const std::string& slug, const std::optional<fs::path>& basis = std::nullopt);
+std::vector<std::string> verzicht(const std::optional<fs::path>& basis = std::nullopt);
+bool verzicht_aufheben(const std::string& gruppe, const std::optional<fs::path>& basis = std::nullopt);
+Json notiz_setzen(const std::string& slug, const std::optional<std::string>& notiz,
+                  const std::optional<fs::path>& basis = std::nullopt);
+// "eigen-" and the slug base of a name (NFKD without marks, "ss" for "ß", a-z 0-9 runs, "build" when empty).
+std::string slug_basis(std::string_view name);
+
+// ---------------------------------------------------------------- automatic upkeep
+
+struct PflegeBericht {
+  std::vector<std::string> angelegt, erneuert, unveraendert, zu_wenig, verzichtet;
+  int gegner = 0;
+  std::vector<std::string> fehler;
+};
+void to_json(Json& j, const PflegeBericht& b);
+
+// One pass: every group with AUTOMATIK_AB_SIEGEN wins (own, and proven opponent wins
+// when mit_gegnern) gets a template that follows its wins; hand-made builds, names,
+// notes and opt-outs are never touched; nothing is written when nothing changed.
+// runs null: the whole archive; bi null: a new identity over basis.
+PflegeBericht automatisch_pflegen(const std::optional<Json>& runs = std::nullopt,
+                                  const build_identity::BuildIdentity* bi = nullptr,
+                                  const std::optional<fs::path>& basis = std::nullopt, bool mit_gegnern = true);
+
+// ---------------------------------------------------------------- live tally
+
+struct EigenBilanz {
+  std::string gruppe;
+  int spiele = 0, siege = 0, niederlagen = 0, sonstige = 0, gewertet = 0;
+  std::optional<double> quote;
+  std::string quote_text;
+  double tag_bestes = 0, tag_bestes_sieg = 0, tag_schnitt = 0;
+  double kern_treffer_schnitt = 0;
+  int kern_groesse = 0;
+  int quelle_gefunden = 0, quelle_erwartet = 0, quelle_siege = 0;
+  std::string quelle_text;
+  std::string bilanz_text;
+};
+void to_json(Json& j, const EigenBilanz& b);
+
+// The trust rule's German text: "1 Sieg", "3 von 4 gewonnen", "45 % (9 von 20)", ...
+std::string quote_text(const Json& treffer, const Json& gesamt);
+std::string bilanz_text(int siege, int gewertet, double tag_bestes_sieg);
+// runs null: the whole archive (a failing read counts no run and sets letzter_fehler).
+EigenBilanz bilanz(const Json& build, const std::optional<Json>& runs, const build_identity::BuildIdentity& bi);
+struct BuildMitBilanz {
+  Json build;
+  EigenBilanz bilanz;
+};
+std::vector<BuildMitBilanz> mit_bilanz(const std::optional<Json>& runs = std::nullopt,
+                                      const std::optional<fs::path>& basis = std::nullopt);
 
 }  // namespace qv::eigene_builds

@@ -13,6 +13,9 @@ struct Anfrage {
   std::string koerper;             // POST body
   std::string inhaltstyp;          // Content-Type of the body
   double zeitgrenze_s = 10.0;      // whole request
+  // The time-out applies to the connection and to every wait for data instead of the
+  // whole request (downloads that may take longer but must not stall).
+  bool je_warten = false;
   std::size_t hoechstens = 8 << 20;  // largest answer body accepted, in bytes
 };
 

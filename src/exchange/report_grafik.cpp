@@ -198,20 +198,24 @@ h2::before { content: ""; width: 3px; height: 1.1em; background: var(--kerze); b
 .linie { fill: none; stroke: var(--kerze); stroke-width: 2; stroke-linejoin: round; stroke-linecap: round; }
 .punkt { fill: var(--kerze); stroke: var(--holz-karte); stroke-width: 2; }
 .endwert { font-size: 12px; font-weight: 700; fill: var(--tinte); }
-.legende { display: flex; flex-wrap: wrap; gap: 8px 18px; margin-top: 10px; font-size: 0.85rem; color: var(--tinte-zweit); }
-.legende span { display: inline-flex; align-items: center; gap: 6px; }
+.legende {
+  display: flex; flex-wrap: wrap; gap: 8px 18px; margin: 4px 0 10px; padding: 0; list-style: none;
+  font-size: 0.85rem; color: var(--tinte-zweit);
+}
+.legende li { display: inline-flex; align-items: center; gap: 6px; }
 .tupfen { display: inline-block; width: 13px; height: 13px; border-radius: 3px; }
-.tupfen.sieg { background: var(--sieg); }
-.tupfen.niederlage { background: var(--niederlage); }
-.tupfen.offen { border: 1.5px solid var(--tinte-matt); }
+.tupfen-sieg { background: var(--sieg); }
+.tupfen-niederlage { background: var(--niederlage); }
+.tupfen-offen { border: 1.5px solid var(--tinte-matt); }
 .tabellenrahmen { overflow-x: auto; border-radius: var(--radius); }
 table { width: 100%; border-collapse: collapse; background: var(--holz-karte); border-radius: var(--radius); }
 th, td { padding: 10px 14px; text-align: left; }
 tr:not(:last-child) td { border-bottom: 1px solid var(--linie); }
-th {
+thead th {
   background: var(--holz-erhoben); font-size: 0.75rem; text-transform: uppercase; font-weight: 700;
   white-space: nowrap; position: sticky; top: 0;
 }
+tbody th { font-weight: 600; }
 tbody tr:hover { background: rgba(232, 180, 74, 0.05); }
 td { font-variant-numeric: tabular-nums; }
 .rechts { text-align: right; }
@@ -219,9 +223,9 @@ td { font-variant-numeric: tabular-nums; }
 .leer { color: var(--tinte-matt); }
 .gut { color: var(--sieg); }
 .schlecht { color: var(--niederlage); }
-table.sortierbar th { cursor: pointer; user-select: none; }
-table.sortierbar th:hover { color: var(--tinte); }
-table.sortierbar th:focus-visible { outline: 2px solid var(--kerze); outline-offset: -2px; }
+table.sortierbar thead th { cursor: pointer; user-select: none; }
+table.sortierbar thead th:hover { color: var(--tinte); }
+table.sortierbar thead th:focus-visible { outline: 2px solid var(--kerze); outline-offset: -2px; }
 .sortpfeil { margin-left: 6px; opacity: 0.45; }
 .sortpfeil::after { content: "⇅"; }
 th[aria-sort="ascending"] .sortpfeil::after { content: "▲"; }
@@ -240,7 +244,7 @@ th[aria-sort="ascending"] .sortpfeil, th[aria-sort="descending"] .sortpfeil { op
 .abzeichen-eigen { color: var(--tinte-zweit); }
 .quote { display: flex; align-items: center; gap: 8px; }
 .quote-zahl { min-width: 56px; }
-.quote-spur { flex: 1; height: 7px; background: var(--holz-erhoben); border-radius: 4px; overflow: hidden; }
+.quote-schiene { display: block; flex: 1; height: 7px; background: var(--holz-erhoben); border-radius: 4px; overflow: hidden; }
 .quote-fuellung { display: block; height: 100%; background: var(--sieg); }
 .buildblock { background: var(--holz-karte); border: 1px solid var(--linie); border-radius: var(--radius); margin-bottom: 10px; }
 .buildblock summary {
@@ -258,12 +262,13 @@ th[aria-sort="ascending"] .sortpfeil, th[aria-sort="descending"] .sortpfeil { op
 .kennzahlen { color: var(--tinte-zweit); }
 code { background: var(--holz-erhoben); padding: 1px 5px; border-radius: 4px; }
 .unterschrift { font-size: 0.85rem; color: var(--tinte-matt); }
+.itemliste { list-style: none; margin: 8px 0 0; padding: 0; display: grid; gap: 6px; }
 .item-zeile { display: grid; grid-template-columns: minmax(120px, 15em) 1fr auto; gap: 12px; align-items: center; }
-.item-balken { height: 6px; background: var(--holz-erhoben); border-radius: 3px; overflow: hidden; }
+.item-balken { display: block; height: 6px; background: var(--holz-erhoben); border-radius: 3px; overflow: hidden; }
 .item-balken span { display: block; height: 100%; background: var(--kerze); opacity: 0.75; }
 .item-zahl { font-size: 0.85rem; color: var(--tinte-matt); font-variant-numeric: tabular-nums; }
 .lift-zelle { width: 44%; min-width: 190px; }
-.lift-spur { position: relative; height: 16px; background: var(--holz-erhoben); border-radius: 4px; }
+.lift-spur { display: block; position: relative; height: 16px; background: var(--holz-erhoben); border-radius: 4px; }
 .lift-mitte { position: absolute; left: 50%; top: -2px; bottom: -2px; width: 1px; background: var(--achse); }
 .lift-balken { position: absolute; top: 3px; bottom: 3px; min-width: 2px; border-radius: 2px; }
 .lift-positiv { left: 50%; background: var(--sieg); }

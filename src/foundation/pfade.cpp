@@ -107,6 +107,8 @@ bool ist_gefroren() {
   return fs::exists(programm_ordner() / INSTALLATIONSMARKE, ec);
 }
 
+fs::path exe_ordner() { return programm_ordner(); }
+
 fs::path projekt_dir() {
   if (auto v = vorgabe().projekt) return *v;
   // Installed, the program's own files lie beside the executable; uninstalled,

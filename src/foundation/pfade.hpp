@@ -39,6 +39,8 @@ inline constexpr std::array<const char*, 11> NIE_MITLIEFERN = {
     "ausfuhr.json",    "eingesendet.json",  "installation.txt"};
 
 bool ist_gefroren();
+// Folder of the running executable (or the one a test pretends).
+fs::path exe_ordner();
 fs::path projekt_dir();
 fs::path res_dir();
 fs::path res_daten_dir();

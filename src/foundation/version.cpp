@@ -15,7 +15,8 @@ std::array<int, 4> version_tupel(std::string_view version) {
     const std::size_t ende = std::min(version.find('.', start), version.size());
     int wert = 0;
     for (char c : version.substr(start, ende - start))
-      if (c >= '0' && c <= '9') wert = wert * 10 + (c - '0');
+      // A version from outside may carry any number of digits: stop before overflowing.
+      if (c >= '0' && c <= '9' && wert < 100'000'000) wert = wert * 10 + (c - '0');
     zahlen[i] = wert;
     if (ende == version.size()) break;
     start = ende + 1;

@@ -427,7 +427,7 @@ constexpr std::array<const char*, 6> REFERENZ_OHNE = {
 constexpr double GRENZE_MIT_MS = 400.0;
 constexpr double GRENZE_OHNE_MS = 60.0;
 
-fs::path referenzordner() { return pfade::res_dir() / "shots" / "referenz"; }
+fs::path referenzordner() { return capture::referenz_ordner(); }
 
 cv::Mat bild_lesen(const fs::path& pfad) {
   std::error_code ec;

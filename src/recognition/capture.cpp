@@ -127,6 +127,13 @@ cv::Mat grab_window(const std::optional<GameWindow>& win) {
 
 std::filesystem::path shots() { return pfade::bilder_dir(); }
 
+std::filesystem::path referenz_ordner() {
+  const auto gezeichnet = pfade::bilder_dir() / "referenz";
+  std::error_code ec;
+  if (std::filesystem::is_directory(gezeichnet, ec)) return gezeichnet;
+  return pfade::res_dir() / "shots" / "referenz";
+}
+
 // ---- Played area and reference geometry ----
 
 void to_json(json_io::Json& j, const ContentRect& c) { j = json_io::Json::array({c.x, c.y, c.width, c.height}); }

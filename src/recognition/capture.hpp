@@ -54,6 +54,10 @@ cv::Mat grab_window(const std::optional<GameWindow>& win);
 
 // Folder for developer check pictures.
 std::filesystem::path shots();
+// The reference pictures of the developer checks: shots/referenz of the pictures
+// folder when quarn-dev referenzbild drew them there, else of the program's own
+// folder (the same folder when run uninstalled without QUARN_DATEN).
+std::filesystem::path referenz_ordner();
 
 // ---- The played area and the reference geometry ----
 

@@ -203,7 +203,12 @@ std::optional<ShopFund> shop_suche(const cv::Mat& roh, std::optional<int> width,
       // steps. Without this, buying the middle field of a three-field row would make
       // the whole shop vanish.
       if (reihe.size() >= 2 && schritt > max_schritt && schritt <= 2 * max_schritt) schritt /= 2;
-      if (schritt < min_schritt || schritt > max_schritt) return std::nullopt;
+      if (schritt < min_schritt || schritt > max_schritt) {
+        // Columns of a lone coin and of bright spots in its label strip are no grid:
+        // that row is not the shop's. Two real coins too close together end the search.
+        if (reihe.size() < 2) continue;
+        return std::nullopt;
+      }
     }
 
     std::vector<Platz> behalten;
@@ -215,16 +220,20 @@ std::optional<ShopFund> shop_suche(const cv::Mat& roh, std::optional<int> width,
     std::vector<bool> gefroren;
     for (const auto& p : behalten) gefroren.push_back(ist_eingefroren(feld_ausschnitt(img, {p.x, item_y}, groesse)));
 
+    // A row that fails the label or the shelf test is dropped alone: a gold patch on
+    // an item can pass as a lone coin, and a row of potions shows no label. The
+    // rows that remain still have to form a shop, and the dropped row's coins still
+    // count against it below.
     const bool mit_label = std::any_of(behalten.begin(), behalten.end(), [](const Platz& p) { return p.label; });
     bool nur_eis = false;
     if (!mit_label) {
       std::vector<int> spalten;
       for (const auto& p : behalten) spalten.push_back(p.x);
       const bool alle_gefroren = std::all_of(gefroren.begin(), gefroren.end(), [](bool b) { return b; });
-      if (!raster_sauber(spalten, ch) || !alle_gefroren) return std::nullopt;
+      if (!raster_sauber(spalten, ch) || !alle_gefroren) continue;
       nur_eis = true;
     }
-    if (!regal) return std::nullopt;
+    if (!regal) continue;
 
     muenzen_angenommen += reihe.size();
     for (std::size_t i = 0; i < behalten.size(); ++i) {

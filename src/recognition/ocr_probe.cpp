@@ -320,9 +320,12 @@ double guete(const cv::Mat& kasten, double seitenverhaeltnis, const cv::Mat& vor
 }
 
 Klasse Ziffernsatz::klassifiziere(const Glyphe& glyphe, std::string_view erlaubt) const {
+  return klassifiziere_kasten(in_kasten(glyphe.patch), glyphe.h > 0 ? static_cast<double>(glyphe.w) / glyphe.h : 0.0,
+                              erlaubt);
+}
+
+Klasse Ziffernsatz::klassifiziere_kasten(const cv::Mat& box, double a, std::string_view erlaubt) const {
   if (erlaubt.empty()) erlaubt = ALLE_ZEICHEN;
-  const cv::Mat box = in_kasten(glyphe.patch);
-  const double a = glyphe.h > 0 ? static_cast<double>(glyphe.w) / glyphe.h : 0.0;
   std::vector<std::pair<double, char>> kandidaten;
   for (const auto& [c, vorlage] : vorlagen_) {
     if (erlaubt.find(c) == std::string_view::npos) continue;
@@ -506,7 +509,9 @@ Json lies_abzeichen(const cv::Mat& bild, const Ziffernsatz& satz, const std::arr
     for (const Abzeichen& a : finde_abzeichen(bild, bereich, regel)) {
       const Textlesung l = lies_text(grau, {a.x + 2, a.y + 2, a.x + a.w - 2, a.y + a.h - 2}, satz, std::nullopt, alphabet);
       const auto wert = zahl(std::string_view(l.text).substr(std::min(l.text.find_first_not_of('x'), l.text.size())));
-      const bool sicher = wert && !l.zeichen.empty() && l.guete >= GUETE_SCHWELLE;
+      const bool eindeutig = std::all_of(l.zeichen.begin(), l.zeichen.end(),
+                                         [](const Zeichenlesung& z) { return z.abstand >= ABSTAND_SICHER; });
+      const bool sicher = wert && !l.zeichen.empty() && l.guete >= GUETE_SCHWELLE && eindeutig;
       Json j = l;
       liste.push_back(Json{{"x", a.x},
                            {"y", a.y},
@@ -630,12 +635,33 @@ int selbsttest(const fs::path& pfad) {
     for (const auto& b : abzeichen[art]) std::cout << " " << b["text"].get<std::string>();
     std::cout << "\n";
   }
+  // The badges of the reference tower: a sure reading must be right; an unsure one
+  // is reported only.
+  bool abzeichen_ok = true;
+  for (const auto& [art, soll] : {std::pair<const char*, std::vector<long long>>{"schaden", {25, 20, 10}},
+                                  {"mehrfach", {2}}}) {
+    const auto& gelesen = abzeichen[art];
+    if (gelesen.size() != soll.size()) {
+      std::cout << fmt::format("  FEHLER  {}: {} Abzeichen statt {}\n", art, gelesen.size(), soll.size());
+      abzeichen_ok = false;
+      continue;
+    }
+    for (std::size_t i = 0; i < soll.size(); ++i) {
+      const bool sicher = gelesen[i]["sicher"].get<bool>();
+      const bool richtig = gelesen[i]["wert"] == Json(soll[i]);
+      if (sicher && !richtig) abzeichen_ok = false;
+      if (!richtig) {
+        std::cout << fmt::format("  {}  {} {}: {} statt {}\n", sicher ? "FEHLER " : "unsicher", art, i + 1,
+                                 gelesen[i]["text"].get<std::string>(), soll[i]);
+      }
+    }
+  }
   bild_schreiben(bild, hud, abzeichen);
   std::cout << fmt::format("  lies_hud {:.2f} ms, lies_abzeichen {:.2f} ms (Mittel aus 20)\n",
                            mittlere_ms([&] { (void)lies_hud(bild, satz, anker, c); }),
                            mittlere_ms([&] { (void)lies_abzeichen(bild, satz); }));
   std::cout << fmt::format("{}/{} Lesestellen exakt\n", richtig, proben().size());
-  return richtig == static_cast<int>(proben().size()) ? 0 : 2;
+  return richtig == static_cast<int>(proben().size()) && abzeichen_ok ? 0 : 2;
 }
 
 int anker_befehl() {

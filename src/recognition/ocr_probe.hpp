@@ -32,6 +32,9 @@ inline constexpr std::string_view ALPHABET_MEHRFACH = "0123456789x";
 
 inline constexpr double AR_GEWICHT = 0.8;
 inline constexpr double GUETE_SCHWELLE = 0.55;
+// Least lead of a glyph's best character over its second best for a sure reading:
+// closer, either could be right (a blurred 0 passes as a 6).
+inline constexpr double ABSTAND_SICHER = 0.05;
 inline constexpr int MIN_FLAECHE = 12;
 inline constexpr int MIN_HOEHE = 5;
 inline constexpr double VERSCHMELZ_ANTEIL = 0.6;
@@ -96,6 +99,9 @@ class Ziffernsatz {
   bool leer() const { return vorlagen_.empty(); }
 
   Klasse klassifiziere(const Glyphe& glyphe, std::string_view erlaubt = ALLE_ZEICHEN) const;
+  // The same for a glyph already fitted into the box (in_kasten), with its aspect.
+  Klasse klassifiziere_kasten(const cv::Mat& kasten, double seitenverhaeltnis,
+                              std::string_view erlaubt = ALLE_ZEICHEN) const;
 
   const std::map<char, cv::Mat>& vorlagen() const { return vorlagen_; }
   const std::map<char, double>& ar() const { return ar_; }

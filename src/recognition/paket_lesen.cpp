@@ -259,10 +259,33 @@ std::vector<Treffer> PaketLeser::rangliste(const cv::Mat& streifen, double oben_
 Befund PaketLeser::lies_streifen(const cv::Mat& streifen, bool eingefroren) const {
   if (saetze_.empty()) return leer("keine Vorlagen");
   if (streifen.empty()) return leer();
-  return entscheiden(rangliste(streifen, eingefroren ? EIS_OBEN_ANTEIL : 1.0), eingefroren);
+  return entscheiden(rangliste(streifen, eingefroren ? EIS_OBEN_ANTEIL : 1.0), eingefroren, ist_doppelkasten(streifen));
 }
 
-Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren) {
+bool ist_doppelkasten(const cv::Mat& streifen) {
+  if (streifen.cols != STREIFEN_B || streifen.rows != STREIFEN_H) return false;
+  cv::Mat grau;
+  if (streifen.channels() == 1) {
+    grau = streifen;
+  } else {
+    cv::cvtColor(streifen, grau, streifen.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+  }
+  const cv::Range zeilen(DOPPEL_ZEILEN[0], DOPPEL_ZEILEN[1]);
+  const auto mittel = [&](int x0, int x1) { return cv::mean(grau(zeilen, cv::Range(x0, x1)))[0]; };
+  const auto spiegel = [](int x) { return STREIFEN_B - x; };
+  const double innen = mittel(DOPPEL_INNEN[0], DOPPEL_INNEN[1]);
+  // Each side on its own: a neighbour's box or a bright item may lighten one side.
+  for (bool rechts : {false, true}) {
+    const double aussen = rechts ? mittel(spiegel(DOPPEL_AUSSEN[1]), spiegel(DOPPEL_AUSSEN[0]))
+                                 : mittel(DOPPEL_AUSSEN[0], DOPPEL_AUSSEN[1]);
+    const double grund = rechts ? mittel(spiegel(DOPPEL_HINTERGRUND[1]), spiegel(DOPPEL_HINTERGRUND[0]))
+                                : mittel(DOPPEL_HINTERGRUND[0], DOPPEL_HINTERGRUND[1]);
+    if (innen - grund <= 0 || aussen - grund < DOPPEL_ANTEIL * (innen - grund)) return false;
+  }
+  return true;
+}
+
+Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren, bool doppelkasten) {
   if (liste.empty()) return leer();
   const double guete_min = eingefroren ? GUETE_MIN_EIS : GUETE_MIN;
   const double abstand_min = eingefroren ? ABSTAND_MIN_EIS : ABSTAND_MIN;
@@ -292,6 +315,12 @@ Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren) {
       b.sprache = best.sprache;
       return b;
     }
+  }
+  // A box of two labels whose second word was not read (or lies under ice): one
+  // pack of the two would be a wrong answer.
+  if (doppelkasten) {
+    b.grund = "zweites Etikett nicht lesbar";
+    return b;
   }
   if (b.abstand < abstand_min) {
     b.grund = fmt::format("Abstand {:.2f} < {}", b.abstand, pywerte::repr(abstand_min));

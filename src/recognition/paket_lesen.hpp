@@ -48,6 +48,13 @@ inline constexpr double GUETE_MIN = 0.6, ABSTAND_MIN = 0.12;
 inline constexpr double GUETE_MIN_EIS = 0.45, ABSTAND_MIN_EIS = 0.18;
 inline constexpr double EIS_OBEN_ANTEIL = 0.7;
 inline constexpr int ZWEITER_ABSTAND_PX = 40;
+// A box for two labels is twice as wide as one: in the strip, the columns beside a
+// single box show the background, in a double box they are as bright as its middle.
+inline constexpr std::array<int, 2> DOPPEL_AUSSEN = {40, 70};    // left of a single box (mirrored on the right)
+inline constexpr std::array<int, 2> DOPPEL_INNEN = {100, 160};   // inside every box
+inline constexpr std::array<int, 2> DOPPEL_HINTERGRUND = {0, 22};  // outside every box (mirrored on the right)
+inline constexpr std::array<int, 2> DOPPEL_ZEILEN = {11, 20};    // the box's upper part, above any ice
+inline constexpr double DOPPEL_ANTEIL = 0.5;
 inline constexpr const char* VORLAGEN_NAME = "paket_vorlagen";
 inline constexpr const char* MANIFEST = "vorlagen.json";
 
@@ -135,7 +142,11 @@ struct Treffer {
 // far enough ahead of the best other pack at the same place; two packs "A and B"
 // (left first) when another pack is good enough at least ZWEITER_ABSTAND_PX columns
 // away, which a frozen field never gives.
-Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren = false);
+// doppelkasten: the strip shows a box for two labels; one pack alone is then no answer.
+Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren = false, bool doppelkasten = false);
+
+// Whether the label box in a strip (STREIFEN_B x STREIFEN_H) is the wide one of two labels.
+bool ist_doppelkasten(const cv::Mat& streifen);
 
 class PaketLeser {
  public:

@@ -217,15 +217,16 @@ void referenzbilder(Pruefer& p) {
   const fs::path eis_bild = pfade::bilder_dir() / "referenz" / "shop_eingefroren.png";
   const fs::path sieben_bild = pfade::bilder_dir() / "referenz" / "shop7_stufe2.png";
   std::error_code ec;
+  // Without the pictures nothing is compared here, and that is no pass.
   if (!fs::exists(eis_bild, ec) || !fs::exists(sieben_bild, ec)) {
-    std::cout << "  Referenzbilder fehlen - uebersprungen\n";
+    p.check("Referenzbilder vorhanden (quarn-dev referenzbild zeichnet sie)", false);
     return;
   }
   std::string fehler;
   const auto eis = lesen(eis_bild, fehler);
   const auto sieben = eis ? lesen(sieben_bild, fehler) : std::nullopt;
   if (!eis || !sieben) {
-    std::cout << "  uebersprungen (" << fehler << ")\n";
+    p.check("Referenzbilder lesbar", false, fehler);
     return;
   }
   const auto namen = [](std::size_t n) {

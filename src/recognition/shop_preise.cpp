@@ -32,12 +32,49 @@ std::optional<Ziffernsatz> eigene_laden() {
 // The set has no "9", so a 9 would be read as its best other digit (a 0, at a
 // quality that passes) and give a wrong price. A 9 is a 6 turned half round: when
 // the glyph turned by 180 degrees matches the "6" better than the glyph itself
-// matches its best digit, it is a 9 that cannot be read.
-bool ist_ungelesene_neun(const ocr_probe::Glyphe& g, const Ziffernsatz& satz, double beste) {
-  if (satz.vorlagen().contains('9') || !satz.vorlagen().contains('6')) return false;
+// matches its best digit, it is a 9, read at the quality of that turned match.
+std::optional<double> neun_guete(const cv::Mat& kasten, double ar, const Ziffernsatz& satz, double beste) {
+  if (satz.vorlagen().contains('9') || !satz.vorlagen().contains('6')) return std::nullopt;
   cv::Mat gedreht;
-  cv::rotate(ocr_probe::in_kasten(g.patch), gedreht, cv::ROTATE_180);
-  return ocr_probe::guete(gedreht, static_cast<double>(g.w) / g.h, satz.vorlagen().at('6'), satz.ar().at('6')) > beste;
+  cv::rotate(kasten, gedreht, cv::ROTATE_180);
+  const double q = ocr_probe::guete(gedreht, ar, satz.vorlagen().at('6'), satz.ar().at('6'));
+  if (q > beste) return q;
+  return std::nullopt;
+}
+
+// One digit of a price: '?' when its best and second-best readings lie so close
+// that either could be right (a blurred middle 0 once passed as a 6).
+std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Ziffernsatz& satz) {
+  // The glyph is fitted into the box once for both comparisons.
+  const cv::Mat kasten = ocr_probe::in_kasten(g.patch);
+  const double ar = static_cast<double>(g.w) / g.h;
+  const ocr_probe::Klasse k = satz.klassifiziere_kasten(kasten, ar, ocr_probe::ALPHABET_ZAHL);
+  if (const auto neun = neun_guete(kasten, ar, satz, k.guete)) {
+    return {*neun - k.guete >= ocr_probe::ABSTAND_SICHER ? '9' : '?', *neun};
+  }
+  return {k.abstand >= ocr_probe::ABSTAND_SICHER ? k.zeichen : '?', k.guete};
+}
+
+// At small windows the shelf edge above a row reaches into the top of the reading
+// box and joins the digits into one shape. Rows at the box's top or bottom that are
+// foreground across most of its width are the shelf's (a digit's edge row never is:
+// digits stand apart, and the shelf's blended second row is broken only where a
+// digit's outline darkens it) and are cleared before the glyphs are sought.
+cv::Mat regal_abschneiden(const cv::Mat& box, int schwelle) {
+  const auto durchgehend = [&](int y) {
+    const auto* z = box.ptr<uchar>(y);
+    int vorder = 0;
+    for (int x = 0; x < box.cols; ++x) vorder += z[x] > schwelle;
+    return vorder >= REGAL_ANTEIL * box.cols;
+  };
+  int oben = 0, unten = box.rows;
+  while (oben < box.rows && durchgehend(oben)) ++oben;
+  while (unten > oben && durchgehend(unten - 1)) --unten;
+  if (oben == 0 && unten == box.rows) return box;
+  cv::Mat geputzt = box.clone();
+  geputzt.rowRange(0, oben).setTo(0);
+  geputzt.rowRange(unten, box.rows).setTo(0);
+  return geputzt;
 }
 
 std::optional<int> als_preis(const std::string& text, double guete) {
@@ -91,11 +128,19 @@ Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, c
 
   Preislesung lesung;
   std::optional<double> schwaechste;
-  for (const auto& g : ocr_probe::glyphen_finden(grau(cv::Rect(x1, y1, x2 - x1, y2 - y1)))) {
-    if (g.h < ZIFFER_H[0] * ch || g.h > ZIFFER_H[1] * ch || g.w < ZIFFER_B[0] * ch || g.w > ZIFFER_B[1] * ch) continue;
-    const ocr_probe::Klasse k = satz->klassifiziere(g, ocr_probe::ALPHABET_ZAHL);
-    lesung.text += ist_ungelesene_neun(g, *satz, k.guete) ? '?' : k.zeichen;
-    schwaechste = std::min(schwaechste.value_or(k.guete), k.guete);
+  const cv::Mat box = grau(cv::Rect(x1, y1, x2 - x1, y2 - y1));
+  const int schwelle = ocr_probe::schwelle_bestimmen(box);
+  for (const auto& g : ocr_probe::glyphen_finden(regal_abschneiden(box, schwelle), schwelle)) {
+    if (g.h < ZIFFER_H[0] * ch || g.w < ZIFFER_B[0] * ch) continue;
+    // Too wide or too high for one digit: digits run together. Left out, the price
+    // would lose a digit and come out as another number.
+    if (g.h > ZIFFER_H[1] * ch || g.w > ZIFFER_B[1] * ch) {
+      lesung.text += '?';
+      continue;
+    }
+    const auto [zeichen, guete] = ziffer_lesen(g, *satz);
+    lesung.text += zeichen;
+    schwaechste = std::min(schwaechste.value_or(guete), guete);
   }
   lesung.guete = schwaechste ? pywerte::runden(*schwaechste, 3) : 0.0;
   lesung.preis = als_preis(lesung.text, lesung.guete);
@@ -134,7 +179,13 @@ std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
 }
 
 std::vector<std::string> vorlagen_erneuern(const fs::path& ordner, const fs::path& programm) {
-  const fs::path wurzel = programm.empty() ? pfade::projekt_dir() : programm;
+  // The program's own folder, or the writable root whose shots hold the pictures
+  // quarn-dev referenzbild draws (the same folder when run uninstalled).
+  fs::path wurzel = programm.empty() ? pfade::projekt_dir() : programm;
+  std::error_code vorhanden;
+  if (programm.empty() && !NEUE_ZIFFERN.empty() && !fs::exists(wurzel / NEUE_ZIFFERN[0].bild, vorhanden)) {
+    wurzel = pfade::bilder_dir().parent_path();
+  }
   std::vector<std::string> meldungen;
   Json neu = Json::object();
   std::error_code ec;

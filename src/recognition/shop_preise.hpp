@@ -29,6 +29,8 @@ inline constexpr std::array<double, 2> ZIFFER_B = {0.008, 0.026};
 inline constexpr int MAX_ZIFFERN = 3;
 inline constexpr std::array<int, 2> PREIS_BEREICH = {1, 999};
 inline constexpr int MIN_KASTEN = 10;
+// Share of the box width that a row's foreground must cover to be the shelf edge.
+inline constexpr double REGAL_ANTEIL = 0.8;
 
 // The shared set's "6" is cut from a fragment; the own "6" comes from the day
 // counter of a frozen-shop screenshot, drawn in exactly the price digits' size.

@@ -1,5 +1,4 @@
 #include <regex>
-#include <sys/stat.h>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -69,6 +68,17 @@ TEST(Bericht, SeiteAus45Durchgaengen) {
     const auto pruefung = test::ausfuehren({"/usr/bin/tidy", "-q", "-e", "-utf8", "--drop-empty-elements", "no", report::bericht_ziel().string()});
     EXPECT_EQ(pruefung.code, 0) << pruefung.ausgabe;  // 1 would be warnings, 2 errors
   }
+  // Rendered as a browser shows it, offline; the picture lands beside the page.
+  if (fs::exists("/usr/bin/chromium")) {
+    const fs::path bild = report::bericht_ziel().parent_path() / "bericht.png";
+    const auto anzeige = test::ausfuehren(
+        {"/usr/bin/chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+         "--disable-background-networking", "--disable-component-update", "--disable-sync",
+         "--user-data-dir=" + test::neuer_ordner("chromium").string(), "--window-size=1280,3600",
+         "--screenshot=" + bild.string(), "file://" + report::bericht_ziel().string()});
+    EXPECT_EQ(anzeige.code, 0) << anzeige.ausgabe;
+    EXPECT_GT(fs::file_size(bild), 100'000u);
+  }
 }
 
 TEST(Bericht, LeeresArchivUndSchalter) {
@@ -91,14 +101,13 @@ TEST(Bericht, LeeresArchivUndSchalter) {
   EXPECT_EQ(kaputt.code, 1) << kaputt.ausgabe;
 }
 
-TEST(Bericht, NichtSchreibbarLaesstDenAltenBericht) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  const fs::path ordner = test::neuer_ordner("nur_lesen");
-  test::schreiben(ordner / "index.html", "alt");
-  ::chmod(ordner.c_str(), 0555);
+TEST(Bericht, ScheiternLaesstNichtsZurueck) {
+  // The target can't be replaced (a folder stands in its place): the error passes on,
+  // what stood there stays, and no temporary file is left behind.
+  const fs::path ordner = test::neuer_ordner("ziel");
+  test::schreiben(ordner / "index.html" / "alt", "alt");
   EXPECT_THROW(report::schreibe_bericht(run_schema::Protokoll{}, ordner / "index.html"), std::exception);
-  ::chmod(ordner.c_str(), 0755);
-  EXPECT_EQ(test::lesen(ordner / "index.html"), "alt");
+  EXPECT_EQ(test::lesen(ordner / "index.html" / "alt"), "alt");
   EXPECT_EQ(std::distance(fs::directory_iterator(ordner), fs::directory_iterator()), 1);
 }
 

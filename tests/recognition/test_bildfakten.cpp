@@ -116,6 +116,12 @@ TEST(Bildfakten, FehlerGebenLeereFakten) {
 
 // The self-check passes with the shipped templates and fails without any.
 TEST(Bildfakten, SelbstpruefungMitUndOhneVorlagen) {
+  // Without the reference pictures it compares nothing, and that is no pass.
+  const auto leer = test::ausfuehren({test::programm("quarn-dev").string(), "bildfakten"});
+  EXPECT_EQ(leer.code, 1) << leer.ausgabe;
+  EXPECT_NE(leer.ausgabe.find("0 Referenzfelder verglichen"), std::string::npos) << leer.ausgabe;
+
+  ASSERT_EQ(test::ausfuehren({test::programm("quarn-dev").string(), "referenzbild"}).code, 0);
   const auto mit = test::ausfuehren({test::programm("quarn-dev").string(), "bildfakten"});
   EXPECT_EQ(mit.code, 0) << mit.ausgabe;
   EXPECT_NE(mit.ausgabe.find("BESTANDEN"), std::string::npos) << mit.ausgabe;

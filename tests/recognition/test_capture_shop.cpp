@@ -35,11 +35,20 @@ TEST(CaptureBefehl, ShopFelderAufReferenzbildern) {
   auto sieg = sechs;
   sieg.shop.clear();
   sieg.kampf = true;
+  const std::string dev = test::programm("quarn-dev").string();
+  // Without any picture nothing is compared, and that is no pass.
+  auto leer = test::ausfuehren({dev, "capture"});
+  EXPECT_EQ(leer.code, 1) << leer.ausgabe;
+  EXPECT_NE(leer.ausgabe.find("kein Referenzbild verglichen"), std::string::npos) << leer.ausgabe;
+  EXPECT_NE(leer.ausgabe.find("game.png fehlt oder ist unlesbar"), std::string::npos) << leer.ausgabe;
+
+  auto spiel = test::probe_szene(3440, 1440);
+  spiel.rand_deko = true;
+  schreiben("game.png", spiel);
   schreiben("referenz/shop6_stufe3.png", sechs);
   schreiben("referenz/shop_eingefroren.png", eis);
   schreiben("screens/sieg_unranked_1.png", sieg);
 
-  const std::string dev = test::programm("quarn-dev").string();
   // The seven-field picture is missing: skipped, not failed.
   auto lauf = test::ausfuehren({dev, "capture"});
   EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;

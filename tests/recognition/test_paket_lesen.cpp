@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -80,6 +82,36 @@ TEST(PaketLesen, ZweiEtikettenNebeneinander) {
   }
 }
 
+// A double label must never read as one of its packs, at any window size: at
+// 1280 x 720 the second word often scores too low to be read, and under ice it is
+// never read, so the box's width tells that there are two.
+TEST(PaketLesen, DoppeltesEtikettNieAlsEinesGelesen) {
+  const auto& pakete = test::alle_pakete();
+  for (const std::string sprache : {"de", "en"}) {
+    for (const auto& [w, h] : {std::pair{1280, 720}, {1366, 768}, {1920, 1080}, {3440, 1440}}) {
+      for (std::size_t a = 0; a < pakete.size(); ++a) {
+        const std::vector<test::Etikettenfeld> felder = {
+            {.paket = pakete[a]},
+            {.paket = pakete[a], .zweites_paket = pakete[(a + 3) % 14]},
+            {.paket = pakete[a], .eis = true, .zweites_paket = pakete[(a + 7) % 14]},
+            {.paket = pakete[a], .eis = true}};
+        const auto shop = test::etikettenshop(felder, sprache, w, h);
+        const auto befunde = leser().lies_alle(shop.frame.bild, shop.fund, shop.ch);
+        for (std::size_t i = 0; i < felder.size(); ++i) {
+          SCOPED_TRACE(fmt::format("{} {}x{} {} {}", sprache, w, h, felder[i].paket, felder[i].zweites_paket));
+          const auto [fx, fy] = shop.fund.zentren[i];
+          EXPECT_EQ(pl::ist_doppelkasten(pl::label_streifen(shop.frame.bild, fx, fy, shop.fund.muenz_pos[i], shop.ch)),
+                    !felder[i].zweites_paket.empty());
+          if (!felder[i].zweites_paket.empty()) {
+            const std::string paar = pakete[a] + " and " + felder[i].zweites_paket;
+            EXPECT_TRUE(!befunde[i].paket || befunde[i].paket == paar) << text(befunde[i]);
+          }
+        }
+      }
+    }
+  }
+}
+
 struct Fall {
   const char* name;
   std::vector<pl::Treffer> liste;
@@ -88,6 +120,7 @@ struct Fall {
   double abstand;
   std::optional<std::string> zweitbester;
   std::string grund;
+  bool doppelkasten = false;
 };
 
 TEST(PaketLesen, EntscheidungAnDenSchwellen) {
@@ -116,10 +149,17 @@ TEST(PaketLesen, EntscheidungAnDenSchwellen) {
       {"gleiches Paket daneben", {{0.8, "Holy", "de", 30}, {0.7, "Holy", "en", 134}}, false, "Holy", 0.8, std::nullopt, ""},
       {"Eis: nie zwei", {{0.8, "Holy", "de", 30}, {0.7, "Flame", "de", 134}}, true, "Holy", 0.8, std::nullopt, ""},
       {"keine Treffer", {}, false, std::nullopt, 0.0, std::nullopt, "kein Streifen"},
+      // In a box of two labels one pack alone is no answer.
+      {"Doppelkasten, zweites Wort zu schwach", {{0.8, "Moon", "de", 30}, {0.59, "Dark", "de", 130}}, false,
+       std::nullopt, 0.8, std::nullopt, "zweites Etikett nicht lesbar", true},
+      {"Doppelkasten unter Eis", {{0.8, "Holy", "de", 30}, {0.7, "Flame", "de", 134}}, true, std::nullopt, 0.8,
+       std::nullopt, "zweites Etikett nicht lesbar", true},
+      {"Doppelkasten gelesen", {{0.8, "Holy", "de", 30}, {0.65, "Flame", "de", 134}}, false, "Holy and Flame", 0.8,
+       std::nullopt, "", true},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.name);
-    const auto b = pl::entscheiden(f.liste, f.eis);
+    const auto b = pl::entscheiden(f.liste, f.eis, f.doppelkasten);
     EXPECT_EQ(b.paket, f.paket);
     EXPECT_DOUBLE_EQ(b.abstand, f.abstand);
     EXPECT_EQ(b.zweitbester, f.zweitbester);

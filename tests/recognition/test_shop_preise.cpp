@@ -33,8 +33,6 @@ std::vector<std::optional<Punkt>> muenzen(const json_io::Json& shop) {
   return pos;
 }
 
-bool hat_neun(int n) { return std::to_string(n).find('9') != std::string::npos; }
-
 // A crop around the first coin of an empty-priced shop: the background every
 // price of that window size is drawn on.
 struct Muenzausschnitt {
@@ -56,13 +54,13 @@ Muenzausschnitt ausschnitt(int breite, int hoehe) {
   return {f.bild(box).clone(), {l, h}, c};
 }
 
-TEST(Preise, JederPreisOhneNeunWirdBeiBeidenFenstergroessenGelesen) {
+// Every price from 1 to 999, a 9 included (read as the "6" turned half round).
+TEST(Preise, JederPreisWirdBeiBeidenFenstergroessenGelesen) {
   const auto satz = preissatz();
   for (const auto& [w, h] : {std::pair{1280, 720}, {3440, 1440}}) {
     const auto a = ausschnitt(w, h);
     std::vector<std::string> falsch;
     for (int preis = 1; preis <= 999; ++preis) {
-      if (hat_neun(preis)) continue;
       cv::Mat bild = a.bild.clone();
       synth::preis_zeichnen(bild, a.content, a.muenze, preis, preis % 4 == 0 ? "rare" : "common");
       cv::Mat grau;
@@ -74,20 +72,49 @@ TEST(Preise, JederPreisOhneNeunWirdBeiBeidenFenstergroessenGelesen) {
   }
 }
 
-TEST(Preise, EineNeunGibtNieEineFalscheZahl) {
+// At window sizes where digits come out blurred some stay unread, but none is ever
+// read as another number: a glyph whose best and second-best digit are close is
+// unreadable (at 1600 x 900 a middle 0 once passed as a 6). At 1366 x 768 the shelf
+// edge touches the digits of the top row and must not swallow them.
+TEST(Preise, KeineFenstergroesseLiestEinenFalschenPreis) {
   const auto satz = preissatz();
-  for (const auto& [w, h] : {std::pair{1280, 720}, {3440, 1440}}) {
+  for (const auto& [w, h] : {std::pair{1366, 768}, {1600, 900}, {1920, 1080}, {2560, 1080}}) {
     const auto a = ausschnitt(w, h);
+    std::vector<std::string> falsch;
+    int ungelesen = 0;
     for (int preis = 1; preis <= 999; ++preis) {
-      if (!hat_neun(preis)) continue;
       cv::Mat bild = a.bild.clone();
       synth::preis_zeichnen(bild, a.content, a.muenze, preis);
       cv::Mat grau;
       cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
       const auto l = shop_preise::preis_lesen(grau, a.muenze, a.content.height, satz.get());
-      EXPECT_EQ(l.preis, std::nullopt) << w << "x" << h << ": " << preis << " als '" << l.text << "' " << l.guete;
+      if (!l.preis) ++ungelesen;
+      if (l.preis && l.preis != preis) falsch.push_back(fmt::format("{} als {} ({:.3f})", preis, *l.preis, l.guete));
     }
+    EXPECT_TRUE(falsch.empty()) << w << "x" << h << ": " << falsch.size() << " falsch, etwa " << falsch.front();
+    EXPECT_LT(ungelesen, 100) << w << "x" << h;
   }
+}
+
+// At 1366 x 768 the shelf edge of a row with another row below it takes up the two
+// top rows of the reading box, the second broken where the digits' outlines darken
+// it; the darker rarity colours put it above the threshold.
+TEST(Preise, RegalkanteBei1366x768SchlucktKeineZiffern) {
+  const auto satz = preissatz();
+  synth::Renderer r(test::probe_sprites());
+  const auto name = test::probe_sprite_namen()[0];
+  synth::Szene s;
+  s.breite = 1366;
+  s.hoehe = 768;
+  s.shop = {{{.sprite = name, .preis = 14, .seltenheit = "rare", .paket = "Holy"},
+             {.sprite = name, .preis = 14, .seltenheit = "common", .paket = "Holy"}},
+            {{.sprite = name, .preis = 14, .seltenheit = "rare", .paket = "Holy"}}};
+  const auto f = r.zeichnen(s);
+  const auto& shop = f.wahrheit["shop"];
+  const auto preise = shop_preise::preise_zum_fund(f.bild, shop["zentren"].size(), muenzen(shop), std::nullopt,
+                                                   std::nullopt, std::nullopt, satz.get());
+  ASSERT_TRUE(preise.has_value());
+  EXPECT_EQ(*preise, (std::vector<std::optional<int>>{14, 14, 14}));
 }
 
 TEST(Preise, GanzeShopsAuchEingefrorenUndInAllenSeltenheiten) {

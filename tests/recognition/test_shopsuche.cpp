@@ -15,6 +15,7 @@
 #include "recognition/capture.hpp"
 #include "support/probebilder.hpp"
 #include "support/shopkorpus.hpp"
+#include "support/testumgebung.hpp"
 #include "synth/renderer.hpp"
 
 namespace qv {
@@ -93,6 +94,15 @@ void goldfleck(cv::Mat& bild, const synth::Frame& frame, int ref_x, int ref_y, i
   cv::circle(bild, {x, y}, static_cast<int>(capture::ref_laenge(flaeche, ref_radius)), {30, 190, 240}, cv::FILLED);
 }
 
+// Paints the wall over the upper row's shelf.
+void oberes_regal_uebermalen(cv::Mat& b, const synth::Frame& f) {
+  const json_io::Json& c = f.wahrheit["content"];
+  const capture::ContentRect flaeche{c[0], c[1], c[2], c[3]};
+  const auto a = capture::ref_punkt(flaeche, 1300, 470), e = capture::ref_punkt(flaeche, 2750, 512);
+  const cv::Vec3b wand = b.at<cv::Vec3b>(a.second, a.first);
+  cv::rectangle(b, {a.first, a.second}, {e.first, e.second}, cv::Scalar(wand[0], wand[1], wand[2]), cv::FILLED);
+}
+
 TEST(Shopsuche, RegelnGegenFalscheFelder) {
   const synth::Renderer r(test::korpus_sprites());
   const auto feld = [](std::string paket) {
@@ -126,8 +136,13 @@ TEST(Shopsuche, RegelnGegenFalscheFelder) {
          s.shop_lage = {{400, 1635, 140}};
        },
        {}, 0},
-      {"einzelne Muenze auf einem Regal ohne Label",
-       [&](synth::Szene& s) { s.shop = {{feld("Holy"), feld("Moon")}, {feld("")}}; }, {}, 0},
+      // A row that fails the label or the shelf test is dropped alone; the shop
+      // stands when the other rows form one.
+      {"einzelne Muenze auf einem Regal ohne Label faellt allein weg",
+       [&](synth::Szene& s) { s.shop = {{feld("Holy"), feld("Moon")}, {feld("")}}; }, {}, 2},
+      {"eine Reihe Traenke unter einer Reihe mit Labels faellt allein weg",
+       [&](synth::Szene& s) { s.shop = {{feld("Holy"), feld("Moon"), feld("Dark")}, {feld(""), feld(""), feld("")}}; },
+       {}, 3},
       {"nur Traenke: weder Label noch Eis", [&](synth::Szene& s) { s.shop = {{feld(""), feld(""), feld("")}}; }, {}, 0},
       {"eingefrorene Felder ohne Label auf sauberem Raster",
        [&](synth::Szene& s) {
@@ -142,14 +157,11 @@ TEST(Shopsuche, RegelnGegenFalscheFelder) {
        },
        {}, 0},
       {"Regal fehlt unter einer Reihe", {},
-       [](cv::Mat& b, const synth::Frame& f) {
-         // Paint the wall over the upper shelf.
-         const json_io::Json& c = f.wahrheit["content"];
-         const capture::ContentRect flaeche{c[0], c[1], c[2], c[3]};
-         const auto a = capture::ref_punkt(flaeche, 1300, 470), e = capture::ref_punkt(flaeche, 2750, 512);
-         const cv::Vec3b wand = b.at<cv::Vec3b>(a.second, a.first);
-         cv::rectangle(b, {a.first, a.second}, {e.first, e.second}, cv::Scalar(wand[0], wand[1], wand[2]), cv::FILLED);
-       },
+       oberes_regal_uebermalen,
+       3},
+      {"Regal fehlt unter der einzigen Reihe",
+       [&](synth::Szene& s) { s.shop = {{feld("Holy"), feld("Moon"), feld("Dark")}}; },
+       oberes_regal_uebermalen,
        0},
   };
   for (const auto& fall : faelle) {
@@ -162,6 +174,27 @@ TEST(Shopsuche, RegelnGegenFalscheFelder) {
       if (fall.danach) fall.danach(bild, frame);
       const auto fund = capture::detect_shop_fund(bild);
       EXPECT_EQ(fund ? fund->zentren.size() : 0u, fall.felder) << w << "x" << h;
+    }
+  }
+}
+
+// An item with a gold patch low on its sprite in the lower row: its gold passes as a
+// coin, that lone row's label strip lands on the upper row's price digits and it has
+// no shelf of its own. It is dropped alone; the shop stays.
+TEST(Shopsuche, GoldAufEinemItemVerliertDenLadenNicht) {
+  const synth::Renderer r(test::quellbaum() / "data" / "sprites");
+  for (const auto& [w, h] : {std::pair{1920, 1080}, {2560, 1440}, {3440, 1440}}) {
+    for (std::size_t platz = 0; platz < 3; ++platz) {
+      synth::Szene s;
+      s.breite = w;
+      s.hoehe = h;
+      for (int reihe = 0; reihe < 2; ++reihe) {
+        s.shop.emplace_back();
+        for (int i = 0; i < 3; ++i) s.shop.back().push_back({.sprite = "spr_chopper", .preis = 25, .paket = "Neutral"});
+      }
+      s.shop[1][platz].sprite = "spr_frostOrb";
+      const auto fund = capture::detect_shop_fund(r.zeichnen(s).bild);
+      EXPECT_EQ(fund ? fund->zentren.size() : 0u, 6u) << w << "x" << h << " Platz " << platz;
     }
   }
 }

@@ -296,6 +296,8 @@ TEST(CaptureBefehl, FindetDasSpielUndNimmtEsAuf) {
   const synth::Renderer r(test::probe_sprites());
   const auto png = test::neuer_ordner("bild") / "frame.png";
   synth::Renderer::speichern(r.zeichnen(test::probe_szene(800, 450)), png);
+  // The reference pictures of the shop search, then a game.png of its own.
+  ASSERT_EQ(test::ausfuehren({test::programm("quarn-dev").string(), "referenzbild"}).code, 0);
   auto referenz = test::probe_szene(3440, 1440);
   referenz.rand_deko = true;
   synth::Renderer::speichern(r.zeichnen(referenz), capture::shots() / "game.png");

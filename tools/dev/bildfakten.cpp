@@ -47,6 +47,7 @@ void vorlagen(const bf::Bildfakten& fakten, Zaehler& z) {
 void referenzen(bf::Bildfakten& fakten, Zaehler& z) {
   std::cout << "2. Referenzbilder gegen items.json\n";
   const auto items = qv::itemliste::laden_oder_leer(qv::pfade::datei(qv::itemliste::DATEINAME));
+  int verglichen = 0;
   for (const auto& ref : qv::dev::REFERENZ_SHOPS) {
     const auto shop = qv::dev::referenzshop(ref.name);
     if (!shop) continue;
@@ -59,8 +60,11 @@ void referenzen(bf::Bildfakten& fakten, Zaehler& z) {
       z.pruefen(fmt::format("{} Feld {} {}: Paket {}, Seltenheit {}", ref.name, i + 1, ref.slugs[i],
                             f[i].pack.value_or("-"), f[i].rarity.value_or("-")),
                 !item || (stimmt(f[i].pack, item->pack) && stimmt(f[i].rarity, item->rarity)));
+      verglichen += item && (f[i].pack || f[i].rarity);
     }
   }
+  // Unread fields pass above; a run that read none proves nothing.
+  z.pruefen(fmt::format("{} Referenzfelder verglichen", verglichen), verglichen > 0);
 }
 
 void zusammenfuehren(Zaehler& z) {

@@ -65,8 +65,10 @@ bool pruefe_letterbox() {
   const auto pfad = capture::shots() / "game.png";
   const cv::Mat bild = std::filesystem::is_regular_file(pfad) ? cv::imread(pfad.string(), cv::IMREAD_COLOR) : cv::Mat();
   if (bild.empty()) {
-    std::cout << "  " << pfad.string() << " fehlt oder ist unlesbar: uebersprungen" << std::endl;
-    return true;
+    // Nothing measured is no pass.
+    std::cout << "  " << pfad.string() << " fehlt oder ist unlesbar (quarn-dev referenzbild zeichnet es) -> FEHL"
+              << std::endl;
+    return false;
   }
   const auto gemessen = capture::detect_content_rect(bild);
   const auto& soll = capture::REF_CONTENT;

@@ -38,7 +38,7 @@ const Referenz DYN_WAHRHEIT[] = {
     {"screens/sieg_unranked_1.png", 0, false, false},
 };
 // Known gap, reported without judging: potions carry neither label nor frame.
-const char* const DYN_LUECKEN[] = {"referenz/shop_nur_traenke.png"};
+const char* const DYN_LUECKEN[] = {"referenz/laden_nur_traenke.png"};
 constexpr int DYN_TOLERANZ = 15;
 constexpr int DYN_LAEUFE = 10;
 
@@ -64,13 +64,14 @@ cv::Mat lesen(const std::filesystem::path& pfad) {
   return std::filesystem::is_regular_file(pfad) ? cv::imread(pfad.string(), cv::IMREAD_COLOR) : cv::Mat();
 }
 
-bool referenz_pruefen(const Referenz& ref) {
+bool referenz_pruefen(const Referenz& ref, int& verglichen) {
   const auto pfad = capture::shots() / ref.bild;
   const cv::Mat bild = lesen(pfad);
   if (bild.empty()) {
     std::cout << "  " << ref.bild << " fehlt: uebersprungen" << std::endl;
     return true;
   }
+  ++verglichen;
   const Lauf lauf = zehnmal_suchen(bild);
   const auto zentren = lauf.fund ? lauf.fund->zentren : std::vector<Punkt>{};
   std::vector<std::string> fehler;
@@ -115,7 +116,12 @@ bool schwarzbild_pruefen() {
 bool pruefe_dynamik() {
   std::cout << "=== 4. Shop-Felder aus dem Bild ===" << std::endl;
   bool ok = true;
-  for (const auto& ref : DYN_WAHRHEIT) ok = referenz_pruefen(ref) && ok;
+  int verglichen = 0;
+  for (const auto& ref : DYN_WAHRHEIT) ok = referenz_pruefen(ref, verglichen) && ok;
+  if (verglichen == 0) {
+    std::cout << "  kein Referenzbild verglichen (quarn-dev referenzbild zeichnet sie) -> FEHL" << std::endl;
+    ok = false;
+  }
   for (const char* luecke : DYN_LUECKEN) {
     const cv::Mat bild = lesen(capture::shots() / luecke);
     if (bild.empty()) continue;

@@ -1,5 +1,6 @@
-// quarn-dev referenzbild [--ziel PNG]: draws the reference picture of the developer
-// checks (matcher, rovaz) into the pictures folder as game.png, or where --ziel says.
+// quarn-dev referenzbild [--ziel PNG]: draws every reference picture the developer
+// checks read into the pictures folder (game.png, referenz/*, screens/*), each with
+// its ground truth beside it; with --ziel only game.png, to that path.
 #include <iostream>
 
 #include "dev/befehle.hpp"
@@ -11,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 int ausfuehren(const std::vector<std::string>& args) {
-  fs::path ziel = qv::pfade::bilder_dir() / "game.png";
+  std::optional<fs::path> ziel;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--ziel" && i + 1 < args.size()) {
       ziel = args[++i];
@@ -22,15 +23,26 @@ int ausfuehren(const std::vector<std::string>& args) {
   }
   try {
     const qv::synth::Renderer r(qv::pfade::sprites_dir());
-    qv::synth::Renderer::speichern(r.zeichnen(qv::synth::referenz_szene()), ziel);
+    if (ziel) {
+      qv::synth::Renderer::speichern(r.zeichnen(qv::synth::referenz_szene()), *ziel);
+      std::cout << "Referenzbild geschrieben: " << ziel->string() << "\n";
+      return 0;
+    }
+    const fs::path ordner = qv::pfade::bilder_dir();
+    for (const auto& [pfad, szene] : qv::synth::referenz_szenen()) {
+      const fs::path datei = ordner / pfad;
+      fs::create_directories(datei.parent_path());
+      qv::synth::Renderer::speichern(r.zeichnen(szene), datei);
+      std::cout << "Referenzbild geschrieben: " << datei.string() << "\n";
+    }
   } catch (const std::exception& e) {
     std::cerr << "FEHLER: " << e.what() << "\n";
     return 1;
   }
-  std::cout << "Referenzbild geschrieben: " << ziel.string() << "\n";
   return 0;
 }
 
-qv::dev::Befehl referenzbild{"referenzbild", "Referenzbild der Entwicklerpruefungen zeichnen [--ziel PNG]", ausfuehren};
+qv::dev::Befehl referenzbild{"referenzbild", "Referenzbilder der Entwicklerpruefungen zeichnen [--ziel PNG]",
+                             ausfuehren};
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// Reference shop pictures of the developer checks: they lie in shots/referenz of the
-// program's own folder on a development machine only; every check skips a missing one.
+// Reference shop pictures of the developer checks, drawn by quarn-dev referenzbild;
+// every check skips a missing one and fails when it compared nothing at all.
 #include <array>
 #include <filesystem>
 #include <iostream>
@@ -28,7 +28,7 @@ inline const std::array<Referenzbild, 2> REFERENZ_SHOPS{{
 }};
 
 inline std::filesystem::path referenzbild(const std::string& name) {
-  return pfade::res_dir() / "shots" / "referenz" / (name + ".png");
+  return capture::referenz_ordner() / (name + ".png");
 }
 
 struct Referenzshop {

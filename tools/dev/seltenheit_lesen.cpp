@@ -62,6 +62,10 @@ int selbsttest() {
   for (const auto& [s, n] : verteilung) teile += fmt::format("{}{} {}", teile.empty() ? "" : ", ", s, n);
   std::cout << fmt::format("{} Felder verglichen ({}), {} Fehler\n", verglichen, teile.empty() ? "-" : teile, fehler)
             << "Hinweis: legendary und die drei unbelegten Tafelzeilen kommen unter den verglichenen Feldern nicht vor.\n";
+  if (verglichen == 0) {
+    std::cout << "FEHLER: kein Feld verglichen - keine Referenzbilder (quarn-dev referenzbild zeichnet sie).\n";
+    return 1;
+  }
   return fehler == 0 ? 0 : 1;
 }
 

@@ -92,7 +92,9 @@ int ausfuehren() {
             << (sechs_ok ? "  ok" : "  FEHLER (Splitter-Vorlage)") << "\n";
   std::cout << "=== 2. Referenzbilder ===\n";
   const auto [richtig, gesamt] = referenzbilder(s);
-  const bool alle = richtig == gesamt;
+  // A run that compared no price at all proves nothing: no reference picture was read.
+  const bool alle = richtig == gesamt && gesamt > 0;
+  if (gesamt == 0) std::cout << "  Kein Preis verglichen - keine Referenzbilder (quarn-dev referenzbild zeichnet sie).\n";
   std::cout << fmt::format("{}/{} Preise richtig {}\n", richtig, gesamt, alle && sechs_ok ? "OK" : "FEHLER");
   return sechs_ok && alle ? 0 : 1;
 }

@@ -1,0 +1,213 @@
+// Deriving an own build from runs: core and flex by share, the name proposal and
+// the German origin text. A measurement, not a recommendation; nothing is written.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "evaluation/build_identity.hpp"
+#include "evaluation/eigene_builds.hpp"
+#include "foundation/pywerte.hpp"
+#include "foundation/textvergleich.hpp"
+#include "game/history_archive.hpp"
+
+namespace qv::eigene_builds {
+
+namespace {
+
+using json_io::feld;
+
+constexpr const char* OHNE_DURCHGANG = "Ohne Durchgang laesst sich kein Build bilden.";
+constexpr const char* OHNE_SIEG = "Unter den gewaehlten Durchgaengen ist kein Sieg.";
+
+std::vector<const Json*> laeufe_von(const Json& runs) {
+  std::vector<const Json*> aus;
+  if (runs.is_array())
+    for (const auto& r : runs)
+      if (r.is_object()) aus.push_back(&r);
+  return aus;
+}
+
+std::string text_von(const Json& run, const char* k) {
+  const Json& w = feld(run, k);
+  return w.is_string() ? w.get<std::string>() : std::string();
+}
+
+std::int64_t tag_von(const Json& run) {
+  const Json& t = feld(run, "tag");
+  return t.is_number() ? static_cast<std::int64_t>(t.get<double>()) : 0;
+}
+
+// The most frequent text; on a tie the alphabetically first.
+std::string haeufigster(const std::vector<std::string>& werte) {
+  std::map<std::string, int> zaehler;
+  for (const auto& w : werte) ++zaehler[w];
+  std::string best;
+  int n = -1;
+  for (const auto& [w, k] : zaehler)
+    if (k > n) best = w, n = k;
+  return best;
+}
+
+std::string archetyp_von(const Json& run, const build_identity::BuildIdentity& bi) {
+  const std::string a = bi.classify(build_identity::slugs_von_durchgang(run)).archetype;
+  return a.empty() ? "Gemischt" : a;
+}
+
+Json liste(const std::vector<std::string>& v) {
+  Json a = Json::array();
+  for (const auto& s : v) a.push_back(s);
+  return a;
+}
+
+}  // namespace
+
+std::string run_id(const Json& run) {
+  const Json& id = feld(run, "_id");
+  if (json_io::wahr(id)) return json_io::py_text(id);
+  try {
+    return history_archive::fingerabdruck(run);
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
+KernUndKuer kern_und_kuer(const Json& runs, double schwelle) {
+  const auto laeufe = laeufe_von(runs);
+  KernUndKuer k;
+  if (laeufe.empty()) return k;
+  std::map<std::string, int> zaehler;
+  for (const Json* r : laeufe)
+    for (const auto& slug : build_identity::slugs_von_durchgang(*r, true)) ++zaehler[slug];
+  std::vector<std::pair<std::string, int>> geordnet(zaehler.begin(), zaehler.end());
+  std::stable_sort(geordnet.begin(), geordnet.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  const double n = static_cast<double>(laeufe.size());
+  for (const auto& [slug, vorkommen] : geordnet) {
+    const double anteil = vorkommen / n;
+    const bool kern = laeufe.size() < 2 || anteil >= schwelle - 1e-9;
+    (kern ? k.kern : k.kuer).push_back(slug);
+    Json d = Json::object();
+    d["slug"] = slug;
+    d["vorkommen"] = vorkommen;
+    d["von"] = laeufe.size();
+    d["anteil"] = pywerte::runden(anteil, 3);
+    d["kern"] = kern;
+    k.details.push_back(std::move(d));
+  }
+  return k;
+}
+
+std::string namensvorschlag(const Json& runs, const build_identity::BuildIdentity& bi) {
+  const auto laeufe = laeufe_von(runs);
+  if (laeufe.empty()) return "Eigener Build";
+  std::vector<std::string> archetypen;
+  for (const Json* r : laeufe) archetypen.push_back(archetyp_von(*r, bi));
+  const std::string a = haeufigster(archetypen);
+  if (laeufe.size() == 1) {
+    const auto tag = tag_von(*laeufe[0]);
+    return tag > 0 ? fmt::format("{} Tag {}", a, tag) : a;
+  }
+  const auto siege = std::count_if(laeufe.begin(), laeufe.end(), [](const Json* r) { return text_von(*r, "ergebnis") == "sieg"; });
+  if (static_cast<std::size_t>(siege) == laeufe.size()) return fmt::format("{} {} Siege", a, siege);
+  return fmt::format("{} {} Durchgaenge", a, laeufe.size());
+}
+
+Json aus_durchgang(const Json& run, const std::optional<std::string>& name, const build_identity::BuildIdentity& bi) {
+  return aus_durchgaengen(Json::array({run}), name, bi);
+}
+
+Json aus_durchgaengen(const Json& runs, const std::optional<std::string>& name, const build_identity::BuildIdentity& bi,
+                      bool nur_siege, double schwelle) {
+  Json auswahl = Json::array();
+  for (const Json* r : laeufe_von(runs))
+    if (!nur_siege || text_von(*r, "ergebnis") == "sieg") auswahl.push_back(*r);
+  if (auswahl.empty()) throw std::invalid_argument(nur_siege && !laeufe_von(runs).empty() ? OHNE_SIEG : OHNE_DURCHGANG);
+
+  const auto k = kern_und_kuer(auswahl, schwelle);
+  std::vector<std::string> gruppen, archetypen, ids;
+  std::int64_t siege = 0, gegner = 0, tag_bestes = 0;
+  std::optional<std::string> von, bis;
+  for (const auto& r : auswahl) {
+    const auto e = bi.classify(build_identity::slugs_von_durchgang(r));
+    gruppen.push_back(e.name);
+    archetypen.push_back(e.archetype);
+    ids.push_back(run_id(r));
+    siege += text_von(r, "ergebnis") == "sieg";
+    gegner += text_von(r, "quelle") == "gegner";
+    tag_bestes = std::max(tag_bestes, tag_von(r));
+    const std::string datum = text_von(r, "datum");
+    if (!von || datum < *von) von = datum;
+    if (!bis || datum > *bis) bis = datum;
+  }
+  const std::string gewaehlt = name ? textvergleich::getrimmt(*name) : "";
+
+  Json b = Json::object();
+  b["slug"] = "";
+  b["name"] = gewaehlt.empty() ? textvergleich::getrimmt(namensvorschlag(auswahl, bi)) : gewaehlt;
+  b["tier"] = nullptr;
+  b["description"] = "";
+  std::vector<std::string> items = k.kern;
+  items.insert(items.end(), k.kuer.begin(), k.kuer.end());
+  b["items"] = liste(items);
+  b["core"] = liste(k.kern);
+  b["flex"] = liste(k.kuer);
+  b["url"] = nullptr;
+  b["herkunft"] = HERKUNFT;
+  b["quelle_ids"] = liste(ids);
+  b["quelle_anzahl"] = auswahl.size();
+  b["quelle_siege"] = siege;
+  b["quelle_gegner"] = gegner;
+  b["quelle_tag_bestes"] = tag_bestes;
+  b["quelle_datum_von"] = von && !von->empty() ? Json(*von) : Json(nullptr);
+  b["quelle_datum_bis"] = bis && !bis->empty() ? Json(*bis) : Json(nullptr);
+  b["gruppe"] = haeufigster(gruppen);
+  b["archetyp"] = haeufigster(archetypen);
+  b["kern_schwelle"] = pywerte::runden(schwelle, 3);
+  b["kern_belegt"] = auswahl.size() >= 2;
+  b["kern_details"] = k.details;
+  b["erstellt"] = nullptr;
+  b["geaendert"] = nullptr;
+  b["notiz"] = "";
+  b["description"] = beschreibung(b);
+  return b;
+}
+
+std::string beschreibung(const Json& build) {
+  const auto zahl = [&](const char* k) -> std::int64_t {
+    const Json& w = feld(build, k);
+    return w.is_number() ? static_cast<std::int64_t>(w.get<double>()) : 0;
+  };
+  const std::int64_t n = zahl("quelle_anzahl");
+  if (n <= 0) return "Eigener Build.";
+  const std::int64_t siege = zahl("quelle_siege");
+  const std::int64_t fremd = zahl("quelle_gegner");
+  std::string archetyp = text_von(build, "archetyp");
+  if (archetyp.empty()) archetyp = "Gemischt";
+
+  std::string woraus;
+  if (n == 1) woraus = siege == 1 ? "1 Sieg" : "1 Durchgang";
+  else if (siege >= n) woraus = fmt::format("{} Siegen", n);
+  else if (siege > 0) woraus = fmt::format("{} Durchgaengen ({} Siege)", n, siege);
+  else woraus = fmt::format("{} Durchgaengen (kein Sieg)", n);
+
+  std::string erster;
+  if (fremd >= n) erster = fmt::format("Aus {} - alle von gegnerischen Tuermen ({}).", woraus, archetyp);
+  else if (fremd > 0) erster = fmt::format("Aus {} deiner {}-Laeufe, davon {} von gegnerischen Tuermen.", woraus, archetyp, fremd);
+  else erster = fmt::format("Aus {} deiner {}-Laeufe.", woraus, archetyp);
+
+  std::string zweiter;
+  if (json_io::wahr(feld(build, "kern_belegt"))) {
+    const Json& s = feld(build, "kern_schwelle");
+    const double schwelle = s.is_number() && s.get<double>() != 0 ? s.get<double>() : KERN_SCHWELLE;
+    const auto anzahl = [&](const char* k) { return feld(build, k).is_array() ? feld(build, k).size() : 0; };
+    zweiter = fmt::format("Kern: Items in mindestens {} % dieser Durchgaenge ({} von {}).",
+                          static_cast<std::int64_t>(pywerte::runden_ganz(schwelle * 100.0)), anzahl("core"), anzahl("items"));
+  } else {
+    zweiter = "Aus einer einzigen Beobachtung - Kern und Kuer sind nicht unterscheidbar, alle Items gelten als Kern.";
+  }
+  return erster + " " + zweiter;
+}
+
+}  // namespace qv::eigene_builds

@@ -1,0 +1,303 @@
+// Manifest, check, differences, download and the order of the program update.
+#include "exchange/update.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "exchange/http.hpp"
+#include "exchange/webseite.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/pruefsummen.hpp"
+#include "foundation/speicher.hpp"
+#include "foundation/version.hpp"
+
+namespace qv::update {
+namespace {
+
+// Names the staging folder uses itself; a program file may never land on them.
+constexpr std::array<const char*, 5> EIGENE_NAMEN = {ALT, AUFTRAG, SKRIPT, PROTOKOLL, "tausch.cmd"};
+constexpr std::size_t MERKZETTEL_MAX = 4u << 20;
+
+std::vector<std::string> teile(const std::string& s, char trenner) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (true) {
+    const auto pos = s.find(trenner, start);
+    out.push_back(s.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
+    if (pos == std::string::npos) return out;
+    start = pos + 1;
+  }
+}
+
+bool hat_steuerzeichen(const std::string& s) {
+  return std::any_of(s.begin(), s.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7f;
+  });
+}
+
+bool ist_pruefsumme(const Json& w) {
+  if (!w.is_string()) return false;
+  const auto& s = w.get_ref<const std::string&>();
+  return s.size() == 64 && std::all_of(s.begin(), s.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+// Percent-encoding of one URL path segment: only unreserved characters stay.
+std::string kodiert(const std::string& segment) {
+  std::string out;
+  for (char c : segment) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || c == '-' || c == '.' || c == '_' || c == '~')
+      out += c;
+    else
+      out += fmt::format("%{:02X}", u);
+  }
+  return out;
+}
+
+std::string unterpfad(const Json& merkzettel) {
+  const Json& u = json_io::feld(merkzettel, "dateien_unter");
+  std::string s = u.is_string() && !u.get_ref<const std::string&>().empty() ? u.get<std::string>() : "programm/";
+  const auto a = s.find_first_not_of('/');
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of('/') - a + 1);
+}
+
+std::optional<std::string> unterpfad_fehler(const Json& merkzettel) {
+  const std::string u = unterpfad(merkzettel);
+  if (u.empty()) return std::nullopt;
+  for (const auto& seg : teile(u, '/'))
+    if (seg.empty() || seg == "." || seg == ".." || hat_steuerzeichen(seg) || seg.find('\\') != std::string::npos)
+      return "dateien_unter: " + u;
+  return std::nullopt;
+}
+
+const Json& dateien_von(const Json& merkzettel) { return json_io::feld(merkzettel, "dateien"); }
+
+long long groesse_von(const Json& eintrag) { return json_io::feld(eintrag, "groesse").get<long long>(); }
+std::string summe_von(const Json& eintrag) { return json_io::feld(eintrag, "pruefsumme").get<std::string>(); }
+
+bool gleich_installiert(const fs::path& datei, const Json& eintrag) {
+  std::error_code ec;
+  if (!fs::is_regular_file(datei, ec) || ec) return false;
+  const auto groesse = fs::file_size(datei, ec);
+  if (ec || static_cast<long long>(groesse) != groesse_von(eintrag)) return false;
+  const auto summe = pruefsummen::sha256_datei(datei);
+  return summe && *summe == summe_von(eintrag);
+}
+
+Json ungueltig(const std::string& fehler) { return "Merkzettel ungueltig: " + fehler; }
+
+}  // namespace
+
+std::string merkzettel_adresse() { return webseite::adresse(MERKZETTEL_PFAD); }
+
+std::optional<std::string> holen(const std::string& url, double zeitgrenze, std::size_t hoechstens) {
+  http::Anfrage anfrage;
+  anfrage.url = url;
+  anfrage.zeitgrenze_s = zeitgrenze;
+  anfrage.je_warten = true;
+  anfrage.hoechstens = hoechstens;
+  const auto antwort = http::senden(anfrage);
+  if (!antwort) return std::nullopt;
+  return antwort->koerper;
+}
+
+std::array<int, 4> zahlen(const std::string& fassung) { return version::version_tupel(fassung); }
+
+bool neuer(const std::string& dort, const std::string& hier) { return zahlen(dort) > zahlen(hier); }
+
+bool ist_programmpfad(const std::string& rel) {
+  if (rel.empty() || rel.front() == '/' || hat_steuerzeichen(rel) || rel.find('\\') != std::string::npos) return false;
+  if (rel.size() >= 2 && std::isalpha(static_cast<unsigned char>(rel[0])) && rel[1] == ':') return false;
+  if (json_io::utf8_bereinigt(rel) != rel) return false;
+  const auto segmente = teile(rel, '/');
+  for (const auto& seg : segmente)
+    if (seg.empty() || seg == "." || seg == "..") return false;
+  return std::none_of(EIGENE_NAMEN.begin(), EIGENE_NAMEN.end(),
+                      [&](const char* name) { return segmente.front() == name; });
+}
+
+std::optional<std::string> merkzettel_fehler(const Json& m) {
+  if (!m.is_object()) return "kein Objekt";
+  const Json& f = json_io::feld(m, "fassung");
+  if (!f.is_string() || f.get_ref<const std::string&>().empty()) return "keine fassung";
+  const Json& dateien = dateien_von(m);
+  if (!dateien.is_null() && !dateien.is_object()) return "dateien ist kein Objekt";
+  if (auto u = unterpfad_fehler(m)) return u;
+  const Json& endung = json_io::feld(m, "dateien_endung");
+  if (!endung.is_null() && (!endung.is_string() || hat_steuerzeichen(endung.get<std::string>())))
+    return "dateien_endung";
+  if (dateien.is_object()) {
+    for (const auto& [rel, eintrag] : dateien.items()) {
+      if (!ist_programmpfad(rel)) return "Pfad " + json_io::text(Json(rel), -1);
+      const Json& g = json_io::feld(eintrag, "groesse");
+      if (!g.is_number_integer() || g.get<long long>() < 0) return rel + ": groesse";
+      if (!ist_pruefsumme(json_io::feld(eintrag, "pruefsumme"))) return rel + ": pruefsumme";
+    }
+  }
+  return std::nullopt;
+}
+
+std::string datei_adresse(const Json& merkzettel, const std::string& rel, const std::string& basis) {
+  std::string url = basis;
+  const std::string unter = unterpfad(merkzettel);
+  if (!unter.empty())
+    for (const auto& seg : teile(unter, '/')) url += "/" + kodiert(seg);
+  url += "/" + summe_von(dateien_von(merkzettel)[rel]).substr(0, 16);
+  for (const auto& seg : teile(rel, '/')) url += "/" + kodiert(seg);
+  const Json& endung = json_io::feld(merkzettel, "dateien_endung");
+  if (endung.is_string()) url += kodiert(endung.get<std::string>());
+  return url;
+}
+
+std::optional<Json> stand() {
+  const auto koerper = holen(merkzettel_adresse(), ZEITGRENZE_S, MERKZETTEL_MAX);
+  if (!koerper || koerper->empty()) return std::nullopt;
+  auto m = json_io::parsen(*koerper);
+  if (!m) return std::nullopt;
+  if (auto fehler = merkzettel_fehler(*m)) {
+    std::cerr << "Merkzettel verworfen: " << *fehler << "\n";
+    return std::nullopt;
+  }
+  return m;
+}
+
+Json pruefen() {
+  const std::string hier(version::VERSION);
+  const auto m = stand();
+  if (!m) return {{"erreichbar", false}, {"neuer", false}, {"hier", hier}};
+  const std::string dort = (*m)["fassung"].get<std::string>();
+  const Json& setup = json_io::feld(*m, "setup");
+  return {{"erreichbar", true}, {"neuer", neuer(dort, hier)}, {"hier", hier}, {"dort", dort},
+          {"setup", setup},     {"dateien", dateien_von(*m).size()}};
+}
+
+fs::path programmordner() {
+  if (pfade::ist_gefroren()) return pfade::exe_ordner();
+  return pfade::projekt_dir() / "bauen" / "dist" / "QuarnVidezar";
+}
+
+fs::path ablage_standard() { return pfade::schreib_wurzel() / ABLAGE_NAME; }
+
+Json unterschied(const std::optional<Json>& merkzettel, const std::optional<fs::path>& ordner) {
+  const auto m = merkzettel ? merkzettel : stand();
+  if (!m) return {{"erreichbar", false}, {"dateien", Json::array()}, {"bytes", 0}};
+  if (auto fehler = merkzettel_fehler(*m))
+    return {{"erreichbar", true}, {"dateien", Json::array()}, {"bytes", 0}, {"grund", ungueltig(*fehler)}};
+  const fs::path wo = ordner ? *ordner : programmordner();
+  const Json& dateien = dateien_von(*m);
+  std::error_code ec;
+  if (dateien.empty() || !fs::is_directory(wo, ec))
+    return {{"erreichbar", true}, {"dateien", Json::array()}, {"bytes", 0}, {"grund", KEIN_ORDNER}};
+  Json anders = Json::array(), nur_setup = Json::array();
+  long long bytes = 0, gesamt = 0;
+  for (const auto& [rel, eintrag] : dateien.items()) {
+    gesamt += groesse_von(eintrag);
+    if (gleich_installiert(wo / rel, eintrag)) continue;
+    anders.push_back(rel);
+    bytes += groesse_von(eintrag);
+    if (!json_io::wahr(json_io::feld(eintrag, "hinterlegt"))) nur_setup.push_back(rel);
+  }
+  return {{"erreichbar", true}, {"dateien", anders},      {"bytes", bytes},
+          {"nur_setup", nur_setup}, {"gesamt_bytes", gesamt}};
+}
+
+Json laden(const std::optional<Json>& merkzettel, const std::optional<fs::path>& ordner,
+           const std::optional<fs::path>& ablage, bool fassung_egal) {
+  const auto m = merkzettel ? merkzettel : stand();
+  if (!m) return {{"geladen", 0}, {"grund", NICHT_ERREICHBAR}};
+  if (auto fehler = merkzettel_fehler(*m)) return {{"geladen", 0}, {"grund", ungueltig(*fehler)}};
+  const std::string hier(version::VERSION);
+  const std::string dort = (*m)["fassung"].get<std::string>();
+  const bool egal = fassung_egal && json_io::wahr(json_io::feld(*m, "_egal_welche_fassung"));
+  if (!egal && !neuer(dort, hier)) return {{"geladen", 0}, {"grund", KEINE_NEUERE}, {"hier", hier}, {"dort", dort}};
+
+  const fs::path wo = ordner ? *ordner : programmordner();
+  const Json u = unterschied(m, wo);
+  if (u["dateien"].empty()) return {{"geladen", 0}, {"grund", NICHTS_ZU_TUN}};
+  if (!u["nur_setup"].empty()) {
+    Json fehlend = Json::array();
+    for (const auto& rel : u["nur_setup"])
+      if (fehlend.size() < 5) fehlend.push_back(rel);
+    return {{"geladen", 0}, {"grund", VOLLES_SETUP}, {"fehlend", fehlend}};
+  }
+
+  const fs::path ziel_ablage = ablage ? *ablage : ablage_standard();
+  const std::string basis = webseite::basis();
+  const Json& dateien = dateien_von(*m);
+  Json fehler = Json::array();
+  Json auftrag_dateien = Json::object();
+  int geladen = 0;
+  for (const auto& r : u["dateien"]) {
+    const std::string rel = r.get<std::string>();
+    const Json& eintrag = dateien[rel];
+    // The manifest's size caps the answer: a larger one is cut off and refused.
+    const auto bytes = holen(datei_adresse(*m, rel, basis), DATEI_ZEITGRENZE_S,
+                             static_cast<std::size_t>(groesse_von(eintrag)));
+    if (!bytes) {
+      fehler.push_back(rel + ": nicht geladen");
+      continue;
+    }
+    if (pruefsummen::sha256_hex(*bytes) != summe_von(eintrag)) {
+      fehler.push_back(rel + ": Pruefsumme passt nicht");
+      continue;
+    }
+    const fs::path datei = ziel_ablage / rel;
+    std::error_code ec;
+    fs::create_directories(datei.parent_path(), ec);
+    const auto ok = ec ? std::expected<void, std::string>(std::unexpected(ec.message()))
+                       : speicher::schreiben(datei, *bytes, {.sync = false});
+    if (!ok) {
+      fehler.push_back(rel + ": " + ok.error());
+      continue;
+    }
+    auftrag_dateien[rel] = summe_von(eintrag);
+    ++geladen;
+  }
+  if (fehler.empty()) {
+    const Json auftrag = {{"fassung", dort}, {"ziel", fs::absolute(wo).lexically_normal().string()},
+                          {"dateien", auftrag_dateien}};
+    if (auto ok = speicher::schreiben(ziel_ablage / AUFTRAG, json_io::text(auftrag, -1)); !ok)
+      fehler.push_back(std::string(AUFTRAG) + ": " + ok.error());
+  }
+  return {{"geladen", geladen},       {"fehler", fehler},         {"ablage", ziel_ablage.string()},
+          {"bytes", u["bytes"]},      {"vollstaendig", fehler.empty()}, {"fassung", dort}};
+}
+
+std::expected<Tauschauftrag, std::string> auftrag_pruefen(const Json& j) {
+  if (!j.is_object()) return std::unexpected(std::string("kein Objekt"));
+  const Json& f = json_io::feld(j, "fassung");
+  const Json& z = json_io::feld(j, "ziel");
+  const Json& d = json_io::feld(j, "dateien");
+  if (!f.is_string()) return std::unexpected(std::string("fassung fehlt"));
+  if (!z.is_string()) return std::unexpected(std::string("ziel fehlt"));
+  const std::string ziel = z.get<std::string>();
+  const fs::path zp(ziel);
+  if (ziel.empty() || !zp.is_absolute() || hat_steuerzeichen(ziel) || zp.lexically_normal() != zp)
+    return std::unexpected("ziel ist kein voller Pfad: " + ziel);
+  if (!d.is_object()) return std::unexpected(std::string("dateien fehlt"));
+  Tauschauftrag a{f.get<std::string>(), zp, {}};
+  for (const auto& [rel, summe] : d.items()) {
+    if (!ist_programmpfad(rel)) return std::unexpected("unzulaessiger Pfad " + json_io::text(Json(rel), -1));
+    if (!ist_pruefsumme(summe)) return std::unexpected(rel + ": keine Pruefsumme");
+    a.dateien.emplace_back(rel, summe.get<std::string>());
+  }
+  return a;
+}
+
+std::expected<Tauschauftrag, std::string> auftrag_lesen(const fs::path& ablage) {
+  const auto text = speicher::lesen_mit_fehler(ablage / AUFTRAG);
+  if (!text) return std::unexpected(std::string(std::strerror(text.error())));
+  const auto j = json_io::parsen(*text);
+  if (!j) return std::unexpected(std::string("kein JSON"));
+  return auftrag_pruefen(*j);
+}
+
+}  // namespace qv::update

@@ -1,0 +1,133 @@
+#pragma once
+// Program update from the program's website. The manifest `stand.json` names the
+// version on offer and every program file with size and SHA-256; only files that
+// differ from the installed ones are fetched, each kept only when its SHA-256
+// matches, and staged in `aktualisierung` under the writable root together with
+// the order `auftrag.json`. Nothing installed is touched until the swap: a
+// detached shell script (`tausch.sh`) after the program has ended, or the
+// in-process swap of `QuarnVidezar --austauschen`. The next start clears the
+// staging folder except the backup `alt`.
+//
+// Everything that comes from the website or from the user-writable staging folder
+// is checked before it is used: program-file paths must be plain relative paths
+// inside the program folder, checksums 64 hex digits, sizes whole numbers; the
+// order is checked again when it is read back.
+#include <array>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/json_io.hpp"
+
+namespace qv::update {
+
+namespace fs = std::filesystem;
+using Json = json_io::Json;
+
+inline constexpr const char* MERKZETTEL_PFAD = "/stand.json";
+inline constexpr double ZEITGRENZE_S = 10.0;
+inline constexpr double DATEI_ZEITGRENZE_S = 120.0;
+inline constexpr const char* ABLAGE_NAME = "aktualisierung";
+inline constexpr const char* AUFTRAG = "auftrag.json";
+inline constexpr const char* ALT = "alt";
+inline constexpr const char* SKRIPT = "tausch.sh";
+inline constexpr const char* PROTOKOLL = "tausch.log";
+inline constexpr const char* META_PFAD = "/api/meta.php";
+inline constexpr const char* META_DATEI = "meta_website.json";
+inline constexpr double META_HALTBAR_S = 21600.0;
+inline constexpr const char* META_BESCHREIBUNG =
+    "Holt die Build-Statistik der Webseite; braucht keine Einwilligung, da nichts den Rechner verlaesst.";
+
+// Reasons shown to the user (German only).
+inline constexpr const char* NICHT_ERREICHBAR = "Merkzettel nicht erreichbar";
+inline constexpr const char* KEINE_NEUERE = "keine neuere Fassung";
+inline constexpr const char* NICHTS_ZU_TUN = "nichts zu tun";
+inline constexpr const char* VOLLES_SETUP = "volles Setup noetig";
+inline constexpr const char* KEIN_ORDNER = "kein Verzeichnis oder kein Programmordner";
+inline constexpr const char* NICHTS_VORBEREITET = "nichts vorbereitet";
+inline constexpr const char* NUR_INSTALLIERT = "nur in der installierten Fassung";
+inline constexpr const char* AUFTRAG_LEER = "Auftrag ist leer";
+
+// The manifest's address (website base followed by /stand.json).
+std::string merkzettel_adresse();
+
+// GET with our User-Agent; the answer's bytes, or nothing on any failure.
+// hoechstens caps the answer's size.
+std::optional<std::string> holen(const std::string& url, double zeitgrenze = ZEITGRENZE_S,
+                                 std::size_t hoechstens = 8u << 20);
+
+// Four whole numbers of a dotted version; text from the first "-" on is ignored.
+std::array<int, 4> zahlen(const std::string& fassung);
+bool neuer(const std::string& dort, const std::string& hier);
+
+// Whether a manifest path is a plain relative path inside the program folder:
+// no absolute path, "..", ".", empty segment, backslash, drive letter, control
+// character, and not one of the staging folder's own names.
+bool ist_programmpfad(const std::string& rel);
+// The first fault of a manifest's form (file entries included), or nothing.
+std::optional<std::string> merkzettel_fehler(const Json& merkzettel);
+// The address of one program file (URL segments percent-encoded).
+std::string datei_adresse(const Json& merkzettel, const std::string& rel, const std::string& basis);
+
+// The manifest from the website; nothing when unreachable, not JSON or of the wrong form.
+std::optional<Json> stand();
+// Check result: erreichbar, neuer, hier, dort, setup, dateien.
+Json pruefen();
+// In the installed program the executable's folder; else the build output below the project.
+fs::path programmordner();
+// The staging folder `aktualisierung` under the writable root.
+fs::path ablage_standard();
+// Differences: erreichbar, dateien, bytes, nur_setup, gesamt_bytes (or the short forms with grund).
+Json unterschied(const std::optional<Json>& merkzettel = std::nullopt, const std::optional<fs::path>& ordner = std::nullopt);
+// Download of the differing files into the staging folder. fassung_egal lets the manifest's
+// `_egal_welche_fassung` skip the version comparison: only developer tools pass true, so a
+// website can never force an older version on a user.
+Json laden(const std::optional<Json>& merkzettel = std::nullopt, const std::optional<fs::path>& ordner = std::nullopt,
+           const std::optional<fs::path>& ablage = std::nullopt, bool fassung_egal = false);
+
+// The order as read back and checked.
+struct Tauschauftrag {
+  std::string fassung;
+  fs::path ziel;
+  std::vector<std::pair<std::string, std::string>> dateien;  // relative path, SHA-256
+};
+// Reads and checks auftrag.json: every path and checksum as for the manifest, the
+// target an absolute path of an installed program folder. The error text otherwise.
+std::expected<Tauschauftrag, std::string> auftrag_lesen(const fs::path& ablage);
+std::expected<Tauschauftrag, std::string> auftrag_pruefen(const Json& auftrag);
+
+// ---- swap ----
+
+// Name of the program's executable in the program folder.
+std::string programmname();
+// Start of the swap by script: gestartet, tauscher, dateien; or gestartet false and grund.
+// pid is the process the script waits for (this process unless a test names another).
+Json anwenden(const std::optional<fs::path>& ablage = std::nullopt, std::optional<long> pid = std::nullopt);
+// The swap script's lines, from checked paths only (each quoted for the shell).
+std::vector<std::string> tauschskript(const fs::path& ziel, const std::vector<std::string>& dateien,
+                                      const fs::path& ablage, const fs::path& protokoll, long pid,
+                                      const fs::path& skript);
+// The in-process swap: getauscht, grund, fassung, ziel, neu_gestartet.
+Json austauschen(long pid, const std::optional<fs::path>& ablage = std::nullopt, bool neustart = true);
+// Whether the process has ended (or cannot be waited for) within hoechstens_s.
+bool warte_auf_ende(long pid, double hoechstens_s = 60.0);
+// `--austauschen --pid <n> --ablage <folder>` of the main window's entry; the exit code.
+int austauschen_cli(const std::vector<std::string>& argumente);
+// Removes everything in the staging folder but `alt`; the number of entries removed.
+int aufraeumen(const std::optional<fs::path>& ablage = std::nullopt);
+
+// ---- website meta ----
+
+fs::path metapfad();
+// geholt, grund, pfad, gruppen, stand, bytes.
+Json meta_holen(bool erzwingen = false);
+// The group records for a game build (the installed game's when none is given).
+Json meta(const std::optional<std::string>& spielfassung = std::nullopt);
+
+// The developer command line: --pruefen, --meta, or the self-check. The exit code.
+int befehlszeile(const std::vector<std::string>& argumente);
+int selbsttest();
+
+}  // namespace qv::update

@@ -1,0 +1,300 @@
+// Deriving, managing and tallying own builds.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "evaluation/build_identity.hpp"
+#include "evaluation/eigene_builds.hpp"
+#include "foundation/json_io.hpp"
+#include "support/testumgebung.hpp"
+
+namespace qv {
+namespace {
+namespace fs = std::filesystem;
+namespace eb = eigene_builds;
+using Json = json_io::Json;
+
+// A data folder with Flame and Frost items and one meta build named "Feuersturm".
+fs::path datenordner() {
+  const fs::path ordner = test::neuer_ordner("daten");
+  Json items = Json::array();
+  for (const char* s : {"f1", "f2", "f3", "f4", "f5"}) items.push_back({{"slug", s}, {"name", s}, {"pack", "Flame"}});
+  for (const char* s : {"e1", "e2", "e3"}) items.push_back({{"slug", s}, {"name", s}, {"pack", "Frost"}});
+  test::schreiben(ordner / "items.json", json_io::text(items));
+  test::schreiben(ordner / "builds.json",
+                  json_io::text(Json::parse(R"([{"slug": "sturm", "name": "Feuersturm", "items": ["e1"], "core": ["e1"]}])")));
+  return ordner;
+}
+
+Json lauf(const std::vector<std::string>& slugs, const std::string& ergebnis, int tag, const std::string& id,
+          const std::string& datum = "2026-07-20") {
+  Json turm = Json::array();
+  int platz = 1;
+  for (const auto& s : slugs) turm.push_back({{"platz", platz++}, {"slug", s}, {"objekt", "obj_" + s}});
+  return {{"datum", datum}, {"ergebnis", ergebnis}, {"tag", tag}, {"turm", turm}, {"_id", id}};
+}
+
+TEST(EigeneBuildsAbleiten, EinSiegUndKernAnteile) {
+  const fs::path ordner = datenordner();
+  const build_identity::BuildIdentity bi(ordner);
+  const Json einer = eb::aus_durchgang(lauf({"f1", "f2", "f3", "f1"}, "sieg", 13, "a"), std::nullopt, bi);
+  EXPECT_EQ(einer["name"], "Flamme Tag 13");
+  EXPECT_EQ(einer["core"], Json::parse(R"(["f1", "f2", "f3"])"));
+  EXPECT_TRUE(einer["flex"].empty());
+  EXPECT_EQ(einer["kern_belegt"], false);
+  EXPECT_EQ(einer["quelle_ids"], Json::parse(R"(["a"])"));
+  EXPECT_EQ(einer["description"],
+            "Aus 1 Sieg deiner Flamme-Laeufe. Aus einer einzigen Beobachtung - Kern und Kuer sind nicht unterscheidbar, "
+            "alle Items gelten als Kern.");
+  EXPECT_EQ(eb::namensvorschlag(Json::array({lauf({"f1"}, "sieg", 0, "x")}), bi), "Flamme");
+
+  // Five runs, f4 in three of them: share 0.6, core; f5 in two: flex.
+  Json fuenf = Json::array();
+  for (int i = 0; i < 5; ++i) {
+    std::vector<std::string> t{"f1"};
+    if (i < 3) t.push_back("f4");
+    if (i < 2) t.push_back("f5");
+    fuenf.push_back(lauf(t, i == 4 ? "niederlage" : "sieg", 5 + i, "r" + std::to_string(i), i ? "2026-07-2" + std::to_string(i) : ""));
+  }
+  const Json b = eb::aus_durchgaengen(fuenf, std::nullopt, bi);
+  EXPECT_EQ(b["core"], Json::parse(R"(["f1", "f4"])"));
+  EXPECT_EQ(b["flex"], Json::parse(R"(["f5"])"));
+  EXPECT_EQ(b["items"], Json::parse(R"(["f1", "f4", "f5"])"));
+  EXPECT_EQ(b["name"], "Flamme 5 Durchgaenge");
+  EXPECT_EQ(b["quelle_siege"], 4);
+  EXPECT_EQ(b["quelle_tag_bestes"], 9);
+  EXPECT_TRUE(b["quelle_datum_von"].is_null());
+  EXPECT_EQ(b["quelle_datum_bis"], "2026-07-24");
+  EXPECT_EQ(b["description"],
+            "Aus 5 Durchgaengen (4 Siege) deiner Flamme-Laeufe. Kern: Items in mindestens 60 % dieser Durchgaenge (2 von 3).");
+  double vorher = 2;
+  for (const auto& d : b["kern_details"]) {
+    EXPECT_LE(d["anteil"].get<double>(), vorher);
+    vorher = d["anteil"].get<double>();
+  }
+  EXPECT_EQ(eb::aus_durchgaengen(fuenf, std::nullopt, bi, true)["name"], "Flamme 4 Siege");
+
+  // Two runs: an item held in one of them is flex.
+  const Json zwei = eb::aus_durchgaengen(Json::array({lauf({"f1", "f2"}, "sieg", 3, "p"), lauf({"f1"}, "sieg", 4, "q")}),
+                                         std::string("  Mein Name "), bi);
+  EXPECT_EQ(zwei["flex"], Json::parse(R"(["f2"])"));
+  EXPECT_EQ(zwei["name"], "Mein Name");
+}
+
+TEST(EigeneBuildsAbleiten, FehlerUndGegnerSiege) {
+  const fs::path ordner = datenordner();
+  const build_identity::BuildIdentity bi(ordner);
+  const auto meldung = [&](const Json& runs, bool nur_siege) {
+    try {
+      eb::aus_durchgaengen(runs, std::nullopt, bi, nur_siege);
+    } catch (const std::invalid_argument& e) {
+      return std::string(e.what());
+    }
+    return std::string("kein Fehler");
+  };
+  EXPECT_EQ(meldung(Json::array({lauf({"f1"}, "niederlage", 3, "x")}), true),
+            "Unter den gewaehlten Durchgaengen ist kein Sieg.");
+  EXPECT_EQ(meldung(Json::array(), false), "Ohne Durchgang laesst sich kein Build bilden.");
+
+  Json gegner = Json::array({lauf({"f1", "f2"}, "sieg", 12, "gegner-1"), lauf({"f1", "f2"}, "sieg", 13, "gegner-2")});
+  for (auto& g : gegner) g["quelle"] = "gegner";
+  const Json b = eb::aus_durchgaengen(gegner, std::nullopt, bi);
+  EXPECT_EQ(b["quelle_gegner"], 2);
+  EXPECT_TRUE(b["description"].get<std::string>().starts_with("Aus 2 Siegen - alle von gegnerischen Tuermen (")) << b["description"];
+}
+
+TEST(EigeneBuildsVerwalten, AnlegenUmbenennenLoeschenNotiz) {
+  const fs::path ordner = datenordner();
+  const build_identity::BuildIdentity bi(ordner);
+  Json vorlage = eb::aus_durchgang(lauf({"f1", "f2"}, "sieg", 13, "a"), std::string("Mein Testbuild"), bi);
+  const Json erster = eb::anlegen(vorlage, ordner);
+  EXPECT_EQ(erster["slug"], "eigen-mein-testbuild");
+  EXPECT_FALSE(erster["erstellt"].is_null());
+  ASSERT_EQ(eb::alle(ordner).size(), 1u);
+  EXPECT_EQ((*eb::nach_slug("MEIN TESTBUILD", ordner))["slug"], "eigen-mein-testbuild");
+
+  vorlage["name"] = "mein testbuild";
+  const Json zweiter = eb::anlegen(vorlage, ordner);
+  EXPECT_EQ(zweiter["name"], "mein testbuild (2)");
+  EXPECT_EQ(zweiter["slug"], "eigen-mein-testbuild-2");
+  vorlage["name"] = "feuersturm";  // a meta build's name in another case
+  EXPECT_EQ(eb::anlegen(vorlage, ordner)["name"], "feuersturm (2)");
+  vorlage["name"] = "!!!";
+  EXPECT_EQ(eb::anlegen(vorlage, ordner)["slug"], "eigen-build");
+  vorlage["name"] = std::string(60, 'x') + "Ärger Straße";
+  EXPECT_EQ(eb::anlegen(vorlage, ordner)["slug"], "eigen-" + std::string(40, 'x'));
+  EXPECT_EQ(eb::slug_basis("Ärger Straße é"), "arger-strasse-e");
+
+  const Json umbenannt = eb::umbenennen("eigen-mein-testbuild", "Flamme", ordner);
+  EXPECT_EQ(umbenannt["slug"], "eigen-mein-testbuild");
+  EXPECT_EQ(umbenannt["name"], "Flamme");
+  EXPECT_EQ(eb::umbenennen("eigen-mein-testbuild", "Flamme", ordner)["name"], "Flamme");  // its own name is free
+  EXPECT_THROW(eb::umbenennen("eigen-mein-testbuild", "   ", ordner), std::invalid_argument);
+  try {
+    eb::umbenennen("gibt-es-nicht", "X", ordner);
+    ADD_FAILURE();
+  } catch (const std::out_of_range& e) {
+    EXPECT_STREQ(e.what(), "Eigener Build 'gibt-es-nicht' ist nicht vorhanden.");
+  }
+  EXPECT_EQ(eb::notiz_setzen("eigen-build", "   ", ordner)["notiz"], "");
+  EXPECT_EQ(eb::notiz_setzen("eigen-build", " gut ", ordner)["notiz"], "gut");
+
+  const auto vorher = eb::alle(ordner).size();
+  EXPECT_TRUE(eb::loeschen("eigen-build", ordner));
+  EXPECT_FALSE(eb::loeschen("eigen-build", ordner));
+  EXPECT_EQ(eb::alle(ordner).size(), vorher - 1);
+  EXPECT_TRUE(eb::verzicht(ordner).empty());  // a hand-made build leaves the opt-outs alone
+}
+
+TEST(EigeneBuildsVerwalten, AutomatischeVorlageLoeschenVerzichtet) {
+  const fs::path ordner = datenordner();
+  Json b = {{"name", "Flamme"}, {"items", {"f1"}}, {"core", {"f1"}}, {"gruppe", "Flamme"}, {"automatisch", true}};
+  const std::string slug = eb::anlegen(b, ordner)["slug"];
+  EXPECT_TRUE(eb::loeschen(slug, ordner));
+  EXPECT_EQ(eb::verzicht(ordner), std::vector<std::string>{"Flamme"});
+  EXPECT_TRUE(eb::verzicht_aufheben("Flamme", ordner));
+  EXPECT_FALSE(eb::verzicht_aufheben("Flamme", ordner));
+  EXPECT_TRUE(eb::verzicht(ordner).empty());
+}
+
+TEST(EigeneBuildsVerwalten, GleichzeitigeAenderungenGehenNichtVerloren) {
+  const fs::path ordner = datenordner();
+  std::vector<std::thread> faeden;
+  for (int f = 0; f < 4; ++f)
+    faeden.emplace_back([&, f] {
+      for (int i = 0; i < 5; ++i)
+        eb::anlegen(Json{{"name", "B" + std::to_string(f)}, {"items", {"f1"}}, {"core", {"f1"}}}, ordner);
+    });
+  for (auto& t : faeden) t.join();
+  EXPECT_EQ(eb::alle(ordner).size(), 20u);
+}
+
+TEST(EigeneBuildsBilanz, VertrauensregelUndGruppe) {
+  struct Fall {
+    Json treffer, gesamt;
+    const char* text;
+  } faelle[] = {{1, 1, "1 Sieg"},
+                {0, 1, "1 Niederlage"},
+                {3, 4, "3 von 4 gewonnen"},
+                {7, 5, "5 von 5 gewonnen"},
+                {9, 20, "45 % (9 von 20)"},
+                {5, 0, "noch kein gewerteter Durchgang"},
+                {nullptr, nullptr, "noch kein gewerteter Durchgang"},
+                {"x", 3, "keine Angabe"}};
+  for (const auto& f : faelle) EXPECT_EQ(eb::quote_text(f.treffer, f.gesamt), f.text);
+  EXPECT_EQ(eb::bilanz_text(3, 4, 14), "3 von 4 gewonnen, bester Tag 14");
+  EXPECT_EQ(eb::bilanz_text(3, 4, 0), "3 von 4 gewonnen");
+
+  const fs::path ordner = datenordner();
+  const build_identity::BuildIdentity bi(ordner);
+  Json runs = Json::array({lauf({"f1", "f2"}, "sieg", 9, "a"), lauf({"f1", "f3"}, "niederlage", 6, "b"),
+                           lauf({"e1", "e2"}, "sieg", 4, "c")});
+  const Json build = eb::aus_durchgang(runs[0], std::nullopt, bi);
+  auto e = eb::bilanz(build, runs, bi);
+  EXPECT_EQ(e.gruppe, build["gruppe"]);
+  EXPECT_EQ(e.spiele, 2);
+  EXPECT_EQ(e.siege, 1);
+  EXPECT_FALSE(e.quote);  // 2 decided runs
+  EXPECT_EQ(e.quote_text, "1 von 2 gewonnen");
+  EXPECT_EQ(e.kern_treffer_schnitt, 1.5);
+  EXPECT_EQ(e.quelle_gefunden, 1);
+  EXPECT_EQ(e.bilanz_text, "1 von 2 gewonnen, bester Tag 9");
+  runs.push_back(lauf({"f1", "f2"}, "sieg", 11, "d"));
+  e = eb::bilanz(build, runs, bi);
+  ASSERT_TRUE(e.quote);
+  EXPECT_EQ(*e.quote, 0.667);
+
+  Json ohne_gruppe = build;
+  ohne_gruppe["gruppe"] = "";
+  ohne_gruppe["name"] = "Niemand";
+  EXPECT_EQ(eb::bilanz(ohne_gruppe, runs, bi).gruppe, "Niemand");
+}
+
+TEST(EigeneBuildsPflege, VorlagenEntstehenUndFolgenDenSiegen) {
+  const fs::path ordner = datenordner();
+  const build_identity::BuildIdentity bi(ordner);
+  Json runs = Json::array({lauf({"f1", "f2", "f3"}, "sieg", 9, "a"), lauf({"f1", "f2"}, "sieg", 7, "b"),
+                           lauf({"e2", "e3"}, "sieg", 5, "c"), lauf({"f1", "f2"}, "niederlage", 3, "d")});
+  auto b = eb::automatisch_pflegen(runs, &bi, ordner);
+  ASSERT_EQ(b.angelegt, std::vector<std::string>{"Flamme"});
+  EXPECT_EQ(b.zu_wenig, std::vector<std::string>{"Frost (1)"});
+  auto alle = eb::alle(ordner);
+  ASSERT_EQ(alle.size(), 1u);
+  EXPECT_EQ(alle[0]["automatisch"], true);
+  EXPECT_TRUE(alle[0]["description"].get<std::string>().starts_with("Aus 2 Siegen deiner Flamme-Laeufe.")) << alle[0];
+  EXPECT_EQ(alle[0]["quelle_gegner"], 0);
+
+  // Nothing new: nothing written.
+  const auto zeit = fs::last_write_time(eb::pfad(ordner));
+  const std::string vorher = test::lesen(eb::pfad(ordner));
+  b = eb::automatisch_pflegen(runs, &bi, ordner);
+  EXPECT_TRUE(b.angelegt.empty() && b.erneuert.empty());
+  EXPECT_EQ(b.unveraendert, std::vector<std::string>{"Flamme"});
+  EXPECT_EQ(fs::last_write_time(eb::pfad(ordner)), zeit);
+  EXPECT_EQ(test::lesen(eb::pfad(ordner)), vorher);
+
+  // The user's name and note survive a refresh; a hand-made build of the group stays as it was;
+  // a pass that refreshes one group and creates another keeps both.
+  const std::string slug = alle[0]["slug"];
+  eb::umbenennen(slug, "Mein eigener Name", ordner);
+  eb::notiz_setzen(slug, "Notiz des Nutzers", ordner);
+  const Json hand = eb::anlegen(eb::aus_durchgang(runs[0], std::string("Handgemacht"), bi), ordner);
+  runs.push_back(lauf({"f1", "f2", "f4"}, "sieg", 99, "e", "2099-01-01"));
+  runs.push_back(lauf({"e2", "e3"}, "sieg", 6, "f"));
+  b = eb::automatisch_pflegen(runs, &bi, ordner);
+  EXPECT_EQ(b.erneuert, std::vector<std::string>{"Mein eigener Name"});
+  EXPECT_EQ(b.angelegt, std::vector<std::string>{"Frost"});
+  const Json erneuert = *eb::nach_slug(slug, ordner);
+  EXPECT_EQ(erneuert["name"], "Mein eigener Name");
+  EXPECT_EQ(erneuert["notiz"], "Notiz des Nutzers");
+  EXPECT_EQ(erneuert["quelle_anzahl"], 3);
+  EXPECT_EQ(erneuert["quelle_tag_bestes"], 99);
+  EXPECT_EQ(*eb::nach_slug(hand["slug"], ordner), hand);
+  EXPECT_FALSE(hand.contains("automatisch"));
+  EXPECT_EQ(eb::alle(ordner).size(), 3u);
+
+  // Deleting a template opts its group out until the opt-out is lifted.
+  EXPECT_TRUE(eb::loeschen(slug, ordner));
+  b = eb::automatisch_pflegen(runs, &bi, ordner);
+  EXPECT_EQ(b.verzichtet, std::vector<std::string>{"Flamme"});
+  EXPECT_TRUE(b.angelegt.empty());
+  EXPECT_TRUE(eb::verzicht_aufheben("Flamme", ordner));
+  EXPECT_EQ(eb::automatisch_pflegen(runs, &bi, ordner).angelegt, std::vector<std::string>{"Flamme"});
+}
+
+TEST(EigeneBuildsPflege, GegnerSiegeZaehlenMit) {
+  const fs::path ordner = datenordner();
+  const build_identity::BuildIdentity bi(ordner);
+  Json runs = Json::array({lauf({"f1", "f2"}, "sieg", 9, "a")});
+  for (int tag : {12, 13}) {
+    Json g = lauf({"f1", "f2"}, "sieg", tag, "gegner-" + std::to_string(tag));
+    g["quelle"] = "gegner";
+    runs.push_back(g);
+  }
+  const auto b = eb::automatisch_pflegen(runs, &bi, ordner, false);
+  ASSERT_EQ(b.angelegt.size(), 1u);
+  const Json t = eb::alle(ordner)[0];
+  EXPECT_EQ(t["quelle_anzahl"], 3);
+  EXPECT_EQ(t["quelle_gegner"], 2);
+  EXPECT_NE(t["description"].get<std::string>().find("gegnerischen Tuermen"), std::string::npos);
+}
+
+TEST(EigeneBuildsPflege, UmbenennenWaehrendDerPflegeGehtNichtVerloren) {
+  const fs::path ordner = datenordner();
+  const build_identity::BuildIdentity bi(ordner);
+  Json runs = Json::array({lauf({"f1", "f2"}, "sieg", 9, "a"), lauf({"f1", "f2"}, "sieg", 7, "b")});
+  eb::automatisch_pflegen(runs, &bi, ordner);
+  const std::string slug = eb::alle(ordner)[0]["slug"];
+  runs.push_back(lauf({"f1", "f3"}, "sieg", 8, "c"));
+  std::thread umbenennen([&] {
+    for (int i = 0; i < 20; ++i) eb::umbenennen(slug, "Name " + std::to_string(i), ordner);
+  });
+  for (int i = 0; i < 5; ++i) eb::automatisch_pflegen(runs, &bi, ordner);
+  umbenennen.join();
+  const Json t = *eb::nach_slug(slug, ordner);
+  EXPECT_EQ(t["name"], "Name 19");
+  EXPECT_EQ(t["quelle_anzahl"], 3);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,420 @@
+// Program update against the recording server on the loopback address, in a
+// temporary installed program folder.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <csignal>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "exchange/update.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/pruefsummen.hpp"
+#include "foundation/speicher.hpp"
+#include "foundation/version.hpp"
+#include "support/testserver.hpp"
+#include "support/testumgebung.hpp"
+
+namespace qv {
+namespace {
+using Json = json_io::Json;
+namespace fs = std::filesystem;
+
+// Waits for a condition with a generous limit (the machine may be busy).
+bool bis(const std::function<bool()>& bedingung) {
+  for (int i = 0; i < 600; ++i) {
+    if (bedingung()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return bedingung();
+}
+
+Json eintrag(const std::string& inhalt, bool hinterlegt = true) {
+  return {{"groesse", inhalt.size()}, {"pruefsumme", pruefsummen::sha256_hex(inhalt)}, {"hinterlegt", hinterlegt}};
+}
+
+const std::string NEUES_PROGRAMM = "#!/bin/sh\necho neu > \"$(dirname \"$0\")/neu_gestartet\"\n";
+
+struct Update : ::testing::Test {
+  // What the website serves: path → body. Missing paths give 404.
+  std::map<std::string, std::string> seiten;
+  test::Testserver server{[this](const test::Empfangen& e) {
+    test::Antwortvorgabe a;
+    const auto it = seiten.find(e.pfad);
+    a.status = it != seiten.end() ? 200 : 404;
+    a.koerper = it != seiten.end() ? it->second : "nein";
+    return a;
+  }};
+  fs::path programm;
+  fs::path ablage;
+
+  void SetUp() override {
+    ::setenv("QUARN_WEBSEITE", server.adresse().c_str(), 1);
+    programm = test::neuer_ordner("installiert");
+    ablage = test::neuer_ordner("staging") / "aktualisierung";
+    einrichten(programm);
+  }
+  void TearDown() override { pfade::vorgeben({}); }
+
+  // An installed program folder: executable, a data file and a library that stays.
+  void einrichten(const fs::path& ordner) {
+    programm = ordner;
+    test::schreiben(ordner / pfade::INSTALLATIONSMARKE, "");
+    test::schreiben(ordner / "QuarnVidezar", "#!/bin/sh\nexit 0\n");
+    fs::permissions(ordner / "QuarnVidezar", fs::perms::owner_all, fs::perm_options::add);
+    test::schreiben(ordner / "data" / "items.json", "[1]");
+    test::schreiben(ordner / "lib" / "bleibt.so", "bleibt");
+    pfade::vorgeben({.gefroren = true, .programm = ordner});
+  }
+
+  // A manifest of version 0.99.0 with a changed executable and data file; the files
+  // are served at their addresses.
+  Json merkzettel_mit_zwei_neuen() {
+    Json m = {{"fassung", "0.99.0"},
+              {"setup", "setup-0.99.0.exe"},
+              {"dateien",
+               {{"QuarnVidezar", eintrag(NEUES_PROGRAMM)},
+                {"data/items.json", eintrag("[1, 2]")},
+                {"lib/bleibt.so", eintrag("bleibt")}}}};
+    dienen(m, "QuarnVidezar", NEUES_PROGRAMM);
+    dienen(m, "data/items.json", "[1, 2]");
+    seiten["/stand.json"] = json_io::text(m, -1);
+    return m;
+  }
+  void dienen(const Json& m, const std::string& rel, const std::string& inhalt) {
+    seiten["/programm/" + m["dateien"][rel]["pruefsumme"].get<std::string>().substr(0, 16) + "/" + rel] = inhalt;
+  }
+  std::vector<std::string> pfade_angefragt() const {
+    std::vector<std::string> p;
+    for (const auto& a : server.anfragen()) p.push_back(a.pfad);
+    return p;
+  }
+};
+
+TEST_F(Update, ZweiNeueDateienWerdenAngebotenGeladenUndPerAustauschenEingesetzt) {
+  merkzettel_mit_zwei_neuen();
+  const Json befund = update::pruefen();
+  EXPECT_EQ(befund["erreichbar"], true);
+  EXPECT_EQ(befund["neuer"], true);
+  EXPECT_EQ(befund["dort"], "0.99.0");
+  EXPECT_EQ(befund["hier"], std::string(version::VERSION));
+  EXPECT_EQ(befund["setup"], "setup-0.99.0.exe");
+  EXPECT_EQ(befund["dateien"], 3);
+
+  const Json u = update::unterschied();
+  EXPECT_EQ(u["dateien"], Json::array({"QuarnVidezar", "data/items.json"}));
+  EXPECT_EQ(u["bytes"], NEUES_PROGRAMM.size() + 6);
+  EXPECT_EQ(u["nur_setup"], Json::array());
+  EXPECT_EQ(u["gesamt_bytes"], NEUES_PROGRAMM.size() + 6 + 6);
+
+  const Json l = update::laden(std::nullopt, std::nullopt, ablage);
+  ASSERT_EQ(l["vollstaendig"], true) << l.dump();
+  EXPECT_EQ(l["geladen"], 2);
+  EXPECT_EQ(l["fassung"], "0.99.0");
+  for (const auto& a : server.anfragen()) EXPECT_EQ(a.kopf.at("user-agent"), "QuarnVidezar/" + std::string(version::VERSION));
+  const std::string auftrag = test::lesen(ablage / "auftrag.json");
+  EXPECT_EQ(auftrag.find('\n'), std::string::npos);
+  const Json a = Json::parse(auftrag);
+  EXPECT_EQ(a["ziel"], programm.string());
+  EXPECT_EQ(a["dateien"].size(), 2u);
+
+  // The swap as the main window's command line does it, in a process of its own.
+  const auto lauf = test::ausfuehren(
+      {test::programm("QuarnVidezar").string(), "--austauschen", "--pid", "0", "--ablage", ablage.string()});
+  ASSERT_EQ(lauf.code, 0) << lauf.ausgabe << test::lesen(ablage / "tausch.log");
+  EXPECT_EQ(test::lesen(programm / "QuarnVidezar"), NEUES_PROGRAMM);
+  EXPECT_EQ(test::lesen(programm / "data" / "items.json"), "[1, 2]");
+  EXPECT_EQ(test::lesen(ablage / "alt" / "data" / "items.json"), "[1]");
+  EXPECT_NE(fs::status(programm / "QuarnVidezar").permissions() & fs::perms::owner_exec, fs::perms::none);
+  const Json log = Json::parse(test::lesen(ablage / "tausch.log"));
+  EXPECT_EQ(log["getauscht"], 2);
+  EXPECT_EQ(log["grund"], "");
+  EXPECT_EQ(log["neu_gestartet"], true);
+  EXPECT_TRUE(bis([&] { return fs::exists(programm / "neu_gestartet"); })) << "the new program was started";
+
+  // The next start clears the staging folder except the backup.
+  EXPECT_GE(update::aufraeumen(ablage), 4);
+  std::vector<std::string> rest;
+  for (const auto& e : fs::directory_iterator(ablage)) rest.push_back(e.path().filename());
+  EXPECT_EQ(rest, std::vector<std::string>{"alt"});
+  EXPECT_EQ(update::aufraeumen(ablage), 0);
+  EXPECT_EQ(update::aufraeumen(ablage / "fehlt"), 0);
+}
+
+TEST_F(Update, FalschePruefsummeOderUebergrosseAntwortLegtNichtsAbUndKeinenAuftrag) {
+  const Json m = merkzettel_mit_zwei_neuen();
+  dienen(m, "data/items.json", "[6, 6]");  // same size, other bytes
+  Json l = update::laden(std::nullopt, std::nullopt, ablage);
+  EXPECT_EQ(l["vollstaendig"], false);
+  EXPECT_EQ(l["fehler"], Json::array({"data/items.json: Pruefsumme passt nicht"}));
+  EXPECT_FALSE(fs::exists(ablage / "data" / "items.json"));
+  EXPECT_FALSE(fs::exists(ablage / "auftrag.json"));
+
+  dienen(m, "data/items.json", "[1, 2]" + std::string(1000, ' '));  // more than the manifest's size
+  l = update::laden(std::nullopt, std::nullopt, ablage);
+  EXPECT_EQ(l["fehler"], Json::array({"data/items.json: nicht geladen"}));
+  EXPECT_FALSE(fs::exists(ablage / "auftrag.json"));
+}
+
+TEST_F(Update, UnzulaessigePfadeWerdenAbgewiesenBevorEtwasGeschiehtUndAdressenKodiert) {
+  for (const std::string& rel : std::vector<std::string>{"../evil", "/etc/evil", "a/../../evil", "a//b", "a/", "./a", "a\\b", "C:/evil", "c:evil",
+                                "a\nb", std::string("a\0b", 3), "\x7f", "alt/x", "auftrag.json", "tausch.sh", "tausch.log",
+                                "tausch.cmd", ""})
+    EXPECT_FALSE(update::ist_programmpfad(rel)) << rel;
+  for (const std::string& rel : std::vector<std::string>{"QuarnVidezar", "data/items.json", "sub/alt", "data/ä ö.json", "..a/b.."})
+    EXPECT_TRUE(update::ist_programmpfad(rel)) << rel;
+
+  Json m = merkzettel_mit_zwei_neuen();
+  m["dateien"]["../evil"] = eintrag("boese");
+  seiten["/stand.json"] = json_io::text(m, -1);
+  dienen(m, "../evil", "boese");
+  EXPECT_EQ(update::laden(std::nullopt, std::nullopt, ablage)["grund"], update::NICHT_ERREICHBAR);
+  EXPECT_EQ(update::pruefen()["erreichbar"], false);
+  const Json l = update::laden(m, std::nullopt, ablage);
+  EXPECT_EQ(l["geladen"], 0);
+  EXPECT_EQ(l["grund"], "Merkzettel ungueltig: Pfad \"../evil\"");
+  EXPECT_EQ(pfade_angefragt(), (std::vector<std::string>{"/stand.json", "/stand.json"})) << "no file fetched";
+  EXPECT_FALSE(fs::exists(ablage));
+  EXPECT_FALSE(fs::exists(programm.parent_path() / "evil"));
+
+  // Segments are percent-encoded; leading and trailing slashes of the folder do not count.
+  Json k = {{"fassung", "1"},
+            {"dateien_unter", "/programm/"},
+            {"dateien_endung", ".bin"},
+            {"dateien", {{"data/a b#?.json", eintrag("x")}}}};
+  const std::string summe = pruefsummen::sha256_hex("x").substr(0, 16);
+  EXPECT_EQ(update::datei_adresse(k, "data/a b#?.json", "https://w.example"),
+            "https://w.example/programm/" + summe + "/data/a%20b%23%3F.json.bin");
+  k["dateien_unter"] = "../x/";
+  EXPECT_TRUE(update::merkzettel_fehler(k));
+}
+
+TEST_F(Update, FassungenWerdenZahlenweiseVerglichenUndNichtZurueckGezwungen) {
+  struct Fall {
+    const char* dort;
+    const char* hier;
+    bool neuer;
+  };
+  for (const auto& f : {Fall{"0.13.0", "0.9.0", true}, Fall{"0.9.0", "0.13.0", false}, Fall{"0.13.0", "0.13.0", false},
+                        Fall{"0.13.1", "0.13.0", true}, Fall{"1.0.0", "1.0.0-rc1", false},
+                        Fall{"1.0.0.0.9", "1.0.0.0", false}, Fall{"99999999999999999999", "1", true}})
+    EXPECT_EQ(update::neuer(f.dort, f.hier), f.neuer) << f.dort << " vs " << f.hier;
+
+  Json m = merkzettel_mit_zwei_neuen();
+  for (const char* fassung : {"0.0.1", version::VERSION.data()}) {
+    m["fassung"] = fassung;
+    const Json l = update::laden(m, std::nullopt, ablage);
+    EXPECT_EQ(l["grund"], update::KEINE_NEUERE);
+    EXPECT_EQ(l["dort"], fassung);
+    EXPECT_EQ(update::pruefen()["erreichbar"], true);
+  }
+  // The website cannot force an older version on a user; only a developer tool may.
+  m["_egal_welche_fassung"] = true;
+  EXPECT_EQ(update::laden(m, std::nullopt, ablage)["grund"], update::KEINE_NEUERE);
+  EXPECT_EQ(update::laden(m, std::nullopt, ablage, true)["geladen"], 2);
+  EXPECT_FALSE(fs::exists(programm / "neu_gestartet"));
+}
+
+TEST_F(Update, UnterschiedeNachGroesseUndPruefsumme) {
+  Json m = merkzettel_mit_zwei_neuen();
+  m["dateien"]["lib/bleibt.so"]["pruefsumme"] = std::string(64, '0');
+  m["dateien"]["data/items.json"]["hinterlegt"] = false;
+  m["dateien"]["QuarnVidezar"] = eintrag("#!/bin/sh\nexit 0\n");
+  EXPECT_EQ(update::unterschied(m)["dateien"], Json::array({"data/items.json", "lib/bleibt.so"}));
+  const Json l = update::laden(m, std::nullopt, ablage);
+  EXPECT_EQ(l["grund"], update::VOLLES_SETUP);
+  EXPECT_EQ(l["fehlend"], Json::array({"data/items.json"}));
+  EXPECT_FALSE(fs::exists(ablage));
+  EXPECT_EQ(update::unterschied(m, programm / "fehlt")["grund"], update::KEIN_ORDNER);
+  m["dateien"] = Json::object();
+  EXPECT_EQ(update::laden(m, std::nullopt, ablage)["grund"], update::NICHTS_ZU_TUN);
+  seiten.erase("/stand.json");
+  EXPECT_EQ(update::unterschied()["erreichbar"], false);
+  for (const std::string antwort : {"[1, 2]", "{\"setup\": 1}", "kein json"}) {
+    seiten["/stand.json"] = antwort;
+    EXPECT_EQ(update::pruefen()["erreichbar"], false) << antwort;
+  }
+}
+
+// A staged order written by hand, as a download would leave it.
+void auftrag_ablegen(const fs::path& ablage, const fs::path& ziel, const std::map<std::string, std::string>& neu) {
+  Json dateien = Json::object();
+  for (const auto& [rel, inhalt] : neu) {
+    test::schreiben(ablage / rel, inhalt);
+    dateien[rel] = pruefsummen::sha256_hex(inhalt);
+  }
+  test::schreiben(ablage / "auftrag.json",
+                  json_io::text({{"fassung", "0.99.0"}, {"ziel", ziel.string()}, {"dateien", dateien}}, -1));
+}
+
+TEST_F(Update, GescheiterterTauschNimmtJedeDateiZurueckUndProtokolliertEs) {
+  test::schreiben(programm / "c.bin", "alt-c");
+  auftrag_ablegen(ablage, programm, {{"QuarnVidezar", NEUES_PROGRAMM}, {"data/items.json", "[9]"}, {"c.bin", "neu-c"}});
+  // The third file's backup place is taken by a folder that cannot be removed.
+  test::schreiben(ablage / "alt" / "c.bin" / "belegt", "x");
+  const auto lauf = test::ausfuehren(
+      {test::programm("QuarnVidezar").string(), "--austauschen", "--ablage", ablage.string()});
+  EXPECT_EQ(lauf.code, 1);
+  const Json log = Json::parse(test::lesen(ablage / "tausch.log"));
+  EXPECT_EQ(log["getauscht"], 0);
+  EXPECT_TRUE(log["grund"].get<std::string>().starts_with("zurueckgenommen: ")) << log.dump();
+  EXPECT_EQ(test::lesen(programm / "QuarnVidezar"), "#!/bin/sh\nexit 0\n");
+  EXPECT_EQ(test::lesen(programm / "data" / "items.json"), "[1]");
+  EXPECT_EQ(test::lesen(programm / "c.bin"), "alt-c");
+  EXPECT_NE(fs::status(programm / "QuarnVidezar").permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
+TEST_F(Update, AuftragWirdBeimLesenGeprueft) {
+  // A staged file changed after the download stops the swap before anything moves.
+  auftrag_ablegen(ablage, programm, {{"data/items.json", "[9]"}});
+  test::schreiben(ablage / "data" / "items.json", "[8]");
+  EXPECT_EQ(update::austauschen(0, ablage, false)["grund"], "Pruefsumme data/items.json");
+  EXPECT_EQ(test::lesen(programm / "data" / "items.json"), "[1]");
+
+  struct Fall {
+    Json auftrag;
+    std::string grund;
+  };
+  const std::string summe(64, 'a');
+  const fs::path fremd = test::neuer_ordner("fremd");
+  const Fall faelle[] = {
+      {{{"fassung", "1"}, {"ziel", programm.string()}, {"dateien", {{"../evil", summe}}}}, "kein Auftrag: unzulaessiger Pfad \"../evil\""},
+      {{{"fassung", "1"}, {"ziel", programm.string()}, {"dateien", {{"a", "zz"}}}}, "kein Auftrag: a: keine Pruefsumme"},
+      {{{"fassung", "1"}, {"ziel", "relativ"}, {"dateien", {{"a", summe}}}}, "kein Auftrag: ziel ist kein voller Pfad: relativ"},
+      {{{"fassung", "1"}, {"ziel", programm.string() + "/../x"}, {"dateien", {{"a", summe}}}},
+       "kein Auftrag: ziel ist kein voller Pfad: " + programm.string() + "/../x"},
+      {{{"fassung", "1"}, {"ziel", fremd.string()}, {"dateien", {{"a", summe}}}}, "kein installierter Programmordner: " + fremd.string()},
+      {{{"fassung", "1"}, {"ziel", programm.string()}, {"dateien", Json::object()}}, update::AUFTRAG_LEER},
+  };
+  for (const auto& f : faelle) {
+    test::schreiben(ablage / "auftrag.json", json_io::text(f.auftrag, -1));
+    EXPECT_EQ(update::austauschen(0, ablage, false)["grund"], f.grund);
+  }
+  fs::remove(ablage / "auftrag.json");
+  EXPECT_EQ(update::anwenden(ablage)["grund"], update::NICHTS_VORBEREITET);
+  EXPECT_TRUE(update::austauschen(0, ablage, false)["grund"].get<std::string>().starts_with("kein Auftrag: "));
+  auftrag_ablegen(ablage, programm, {{"data/items.json", "[9]"}});
+  pfade::vorgeben({.gefroren = false, .programm = programm});
+  EXPECT_EQ(update::anwenden(ablage)["grund"], update::NUR_INSTALLIERT);
+  EXPECT_FALSE(fs::exists(ablage / "alt"));
+  EXPECT_FALSE(fs::exists(ablage / "tausch.sh"));
+}
+
+// The swap script with hostile characters in every path: it waits for the program,
+// copies, starts it again and deletes itself; nothing in a path runs as a command.
+TEST_F(Update, TauschskriptWartetKopiertStartetNeuUndLoeschtSich) {
+  const fs::path boese = test::neuer_ordner("pro gramm's $(touch GEKAPERT) `touch GEKAPERT` \"x\"");
+  einrichten(boese);
+  ablage = boese.parent_path() / "ab'lage; touch GEKAPERT" / "aktualisierung";
+  auftrag_ablegen(ablage, boese, {{"QuarnVidezar", NEUES_PROGRAMM}, {"neu/ordner/datei.txt", "neu"}});
+  const auto programm_laeuft = test::starten({"/bin/sleep", "600"});
+  const Json start = update::anwenden(ablage, programm_laeuft.pid);
+  ASSERT_EQ(start["gestartet"], true) << start.dump();
+  EXPECT_EQ(start["dateien"], 2);
+  EXPECT_EQ(test::lesen(ablage / "alt" / "QuarnVidezar"), "#!/bin/sh\nexit 0\n");
+  ASSERT_TRUE(bis([&] { return test::lesen(ablage / "tausch.log").starts_with("Tausch begonnen"); }));
+  EXPECT_EQ(test::lesen(boese / "QuarnVidezar"), "#!/bin/sh\nexit 0\n") << "nothing replaced while the program runs";
+  ::kill(programm_laeuft.pid, SIGKILL);
+  ::waitpid(programm_laeuft.pid, nullptr, 0);
+  ::close(programm_laeuft.ausgabe);
+  ASSERT_TRUE(bis([&] { return !fs::exists(ablage / "tausch.sh") && fs::exists(boese / "neu_gestartet"); }))
+      << test::lesen(ablage / "tausch.log");
+  EXPECT_EQ(test::lesen(boese / "QuarnVidezar"), NEUES_PROGRAMM);
+  EXPECT_EQ(test::lesen(boese / "neu" / "ordner" / "datei.txt"), "neu");
+  const std::string log = test::lesen(ablage / "tausch.log");
+  EXPECT_NE(log.find("Anwendung beendet nach "), std::string::npos) << log;
+  EXPECT_NE(log.find("QuarnVidezar nach 0 s ersetzt"), std::string::npos) << log;
+  EXPECT_NE(log.find("neu/ordner/datei.txt nach 0 s ersetzt"), std::string::npos) << log;
+  EXPECT_NE(log.find("Tausch fertig, starte neu"), std::string::npos) << log;
+  for (const auto& wo : {boese.parent_path(), ablage, ablage.parent_path(), boese, fs::current_path()})
+    EXPECT_FALSE(fs::exists(wo / "GEKAPERT")) << wo;
+}
+
+TEST_F(Update, TauschskriptZeilenSindGequotetUndWartenAufDieProzessnummer) {
+  // Only the shape is checked here; the retries themselves take 90 s.
+  const auto z = update::tauschskript("/p", {"a b/c'd"}, "/s", "/s/tausch.log", 42, "/s/tausch.sh");
+  std::string text;
+  for (const auto& zeile : z) text += zeile + "\n";
+  EXPECT_NE(text.find("printf '%s\\n' 'ABBRUCH: a b/c'\\''d bleibt gesperrt'"), std::string::npos) << text;
+  EXPECT_NE(text.find("-ge 90"), std::string::npos);
+  EXPECT_NE(text.find("kill -0 42 2>/dev/null"), std::string::npos);
+  EXPECT_EQ(text.find("timeout"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(Update, HauptfensterRaeumtBeimStartAllesAusserAltWeg) {
+  const fs::path standard = update::ablage_standard();
+  test::schreiben(standard / "alt" / "QuarnVidezar", "vorher");
+  test::schreiben(standard / "data" / "items.json", "[1]");
+  test::schreiben(standard / "auftrag.json", "{}");
+  test::schreiben(standard / "tausch.sh", "exit 0");
+  // A refused command line ends the entry after the clean-up, without a window.
+  const auto lauf = test::ausfuehren({test::programm("QuarnVidezar").string(), "--unbekannt"});
+  EXPECT_EQ(lauf.code, 2) << lauf.ausgabe;
+  std::vector<std::string> rest;
+  for (const auto& e : fs::directory_iterator(standard)) rest.push_back(e.path().filename());
+  EXPECT_EQ(rest, std::vector<std::string>{"alt"});
+  EXPECT_EQ(test::lesen(standard / "alt" / "QuarnVidezar"), "vorher");
+}
+
+TEST_F(Update, MetaWirdNachSechsStundenNeuGeholtUndNurInErwarteterFormGespeichert) {
+  seiten["/api/meta.php"] = R"({"fassungen": {"feedfacecafebeef": [{"gruppe": "Feuer", "siege": 3, "durchgaenge": 5}]}, "stand": "2026-07-01T10:00:00"})";
+  Json m = update::meta_holen();
+  ASSERT_EQ(m["geholt"], true) << m.dump();
+  EXPECT_EQ(m["gruppen"], 1);
+  EXPECT_EQ(m["stand"], "2026-07-01T10:00:00");
+  EXPECT_EQ(test::lesen(update::metapfad()).find('\n'), std::string::npos);
+  EXPECT_EQ(update::meta("feedfacecafebeef").size(), 1u);
+  EXPECT_EQ(update::meta("0000000000000000"), Json::array());
+  EXPECT_EQ(update::meta(), Json::array()) << "no game installed";
+
+  const auto vor = [](double stunden) {
+    return fs::file_time_type::clock::now() - std::chrono::seconds(static_cast<long long>(stunden * 3600));
+  };
+  fs::last_write_time(update::metapfad(), vor(5));
+  EXPECT_EQ(update::meta_holen()["grund"], "noch frisch");
+  fs::last_write_time(update::metapfad(), vor(7));
+  EXPECT_EQ(update::meta_holen()["geholt"], true);
+
+  seiten["/api/meta.php"] = R"({"stand": "neu"})";
+  EXPECT_EQ(update::meta_holen(true)["grund"], "unerwartete Form");
+  EXPECT_EQ(update::meta("feedfacecafebeef").size(), 1u) << "the copy stays";
+  seiten["/api/meta.php"] = "<html>";
+  EXPECT_EQ(update::meta_holen(true)["grund"], "kein JSON");
+  seiten.erase("/api/meta.php");
+  EXPECT_EQ(update::meta_holen(true)["grund"], "nicht erreichbar");
+  test::schreiben(update::metapfad(), "kaputt");
+  EXPECT_EQ(update::meta("feedfacecafebeef"), Json::array());
+}
+
+TEST_F(Update, EntwicklerbefehlUndSelbstpruefung) {
+  Json m = merkzettel_mit_zwei_neuen();
+  m["dateien_endung"] = ".bin";
+  seiten["/stand.json"] = json_io::text(m, -1);
+  const std::string quarn_dev = test::programm("quarn-dev").string();
+  const auto selbst = test::ausfuehren({quarn_dev, "update"});
+  EXPECT_EQ(selbst.code, 0) << selbst.ausgabe;
+  EXPECT_NE(selbst.ausgabe.find("Ergebnis: 13 bestanden, 0 fehlgeschlagen"), std::string::npos) << selbst.ausgabe;
+  EXPECT_NE(selbst.ausgabe.find("Webseite: erreichbar, dort 0.99.0"), std::string::npos) << selbst.ausgabe;
+
+  const auto pruefen = test::ausfuehren({quarn_dev, "update", "--pruefen"});
+  EXPECT_EQ(pruefen.code, 0) << pruefen.ausgabe;
+  EXPECT_NE(pruefen.ausgabe.find("\"neuer\": true"), std::string::npos) << pruefen.ausgabe;
+  EXPECT_NE(pruefen.ausgabe.find("zu laden: "), std::string::npos) << pruefen.ausgabe;
+
+  seiten.erase("/stand.json");
+  const auto ohne = test::ausfuehren({quarn_dev, "update"});
+  EXPECT_EQ(ohne.code, 1);
+  EXPECT_NE(ohne.ausgabe.find("Webseite: nicht erreichbar"), std::string::npos) << ohne.ausgabe;
+  EXPECT_EQ(test::ausfuehren({quarn_dev, "update", "--unbekannt"}).code, 2);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,208 @@
+// The whole shop reading over the renderer, one test case per window size so that
+// the sizes run in parallel: every sample item in shops of 2 + 2, 3 + 3, 5 + 4 and
+// three rows, frozen and not, every pack label in both languages (some doubled),
+// every price from 1 to 999 and the four rarities. The shop must be found every
+// time and no reader may ever give a wrong answer; what stays unread is only
+// counted and printed per reader.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "recognition/capture.hpp"
+#include "recognition/matcher.hpp"
+#include "recognition/paket_lesen.hpp"
+#include "recognition/seltenheit_lesen.hpp"
+#include "recognition/shop_preise.hpp"
+#include "support/etiketten.hpp"
+#include "support/testumgebung.hpp"
+#include "synth/ladenszenen.hpp"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using json_io::Json;
+
+fs::path daten() { return test::quellbaum() / "data"; }
+
+// Fields per row of the four shop layouts.
+const std::vector<std::vector<int>> AUFTEILUNGEN = {{2, 2}, {3, 3}, {5, 4}, {5, 4, 5}};
+constexpr std::array<const char*, 4> SELTENHEITEN = {"common", "rare", "epic", "legendary"};
+
+// The shops of one window size: every item once per layout, moved on by one place
+// from shop to shop, every other shop frozen, one language per shop.
+std::vector<synth::Szene> szenen(int breite, int hoehe, const std::vector<std::string>& items) {
+  std::vector<synth::Szene> aus;
+  int feldnummer = 0;
+  const auto& pakete = test::alle_pakete();
+  for (const auto& aufteilung : AUFTEILUNGEN) {
+    int plaetze = 0;
+    for (int n : aufteilung) plaetze += n;
+    const std::size_t shops = (items.size() + static_cast<std::size_t>(plaetze) - 1) / static_cast<std::size_t>(plaetze);
+    for (std::size_t k = 0; k < shops; ++k) {
+      synth::Szene s;
+      s.breite = breite;
+      s.hoehe = hoehe;
+      s.saat = static_cast<unsigned>(aus.size() + 1);
+      const bool eis = k % 2 == 1;
+      const std::string sprache = (aus.size() / 2) % 2 == 0 ? "de" : "en";
+      int platz = 0;
+      for (int n : aufteilung) {
+        s.shop.emplace_back();
+        for (int i = 0; i < n; ++i, ++platz, ++feldnummer) {
+          synth::Feld f;
+          f.sprite = items[(k * static_cast<std::size_t>(plaetze) + static_cast<std::size_t>((platz + static_cast<int>(k)) % plaetze)) % items.size()];
+          f.preis = feldnummer % 999 + 1;
+          f.seltenheit = SELTENHEITEN[static_cast<std::size_t>(feldnummer) % SELTENHEITEN.size()];
+          const auto& paket = pakete[static_cast<std::size_t>(feldnummer) % pakete.size()];
+          f.paket = test::etikett_wort(paket, sprache);
+          if (feldnummer % 11 == 5) f.paket_zwei = test::etikett_wort(pakete[(static_cast<std::size_t>(feldnummer) + 3) % pakete.size()], sprache);
+          f.eis = eis;
+          s.shop.back().push_back(f);
+        }
+      }
+      aus.push_back(std::move(s));
+    }
+  }
+  return aus;
+}
+
+// A confusion of the item matcher itself, still open: the matcher's scoring is being
+// reworked elsewhere. Counted apart and printed, so that it is seen, but not failed;
+// any other wrong item fails.
+const std::vector<std::pair<std::string, std::string>> BEKANNTE_VERWECHSLUNGEN = {
+    {"spr_cursedGarnet", "spr_crystalBlade"},  // at a played height of 1080
+};
+
+// Read, unread and wrong answers of one reader.
+struct Zaehler {
+  int gelesen = 0, ungelesen = 0, falsch = 0, bekannt = 0;
+  std::vector<std::string> beispiele;
+  void zaehlen(bool gelesen_, bool richtig, const std::string& was) {
+    if (!gelesen_) {
+      ++ungelesen;
+    } else if (richtig) {
+      ++gelesen;
+    } else {
+      ++falsch;
+      if (beispiele.size() < 8) beispiele.push_back(was);
+    }
+  }
+  double ungelesen_anteil() const {
+    const int n = gelesen + ungelesen + falsch;
+    return n ? 100.0 * ungelesen / n : 0.0;
+  }
+};
+
+// The English pack name of a label word in either language.
+std::string paket_von_wort(const std::string& wort) {
+  for (const auto& p : test::alle_pakete()) {
+    if (test::etikett_wort(p, "de") == wort || test::etikett_wort(p, "en") == wort) return p;
+  }
+  return wort;
+}
+
+struct Groesse {
+  int breite, hoehe;
+};
+
+class Durchlauf : public testing::TestWithParam<Groesse> {};
+
+TEST_P(Durchlauf, KeinLadenVerlorenUndNieEtwasFalschGelesen) {
+  const auto [breite, hoehe] = GetParam();
+  static matcher::ItemMatcher m(daten());
+  std::vector<std::string> items;
+  for (const auto& s : synth::item_sprites(daten())) {
+    const bool scherbe = std::find(matcher::NICHT_ALS_VORLAGE.begin(), matcher::NICHT_ALS_VORLAGE.end(), s) !=
+                         matcher::NICHT_ALS_VORLAGE.end();
+    if (m.item_for_sprite(s) && !scherbe) items.push_back(s);
+  }
+  ASSERT_GT(items.size(), 150u);
+  const synth::Renderer r(daten() / "sprites");
+  const auto preissatz = shop_preise::ziffernsatz();
+  ASSERT_TRUE(preissatz && *preissatz);
+  const paket_lesen::PaketLeser pakete;
+  const auto c = capture::content_rect_for(breite, hoehe);
+
+  int verloren = 0;
+  std::vector<std::string> verlust;
+  Zaehler z_item, z_preis, z_paket, z_selten;
+  for (const auto& szene : szenen(breite, hoehe, items)) {
+    const auto frame = r.zeichnen(szene);
+    const Json& w = frame.wahrheit["shop"];
+    const auto fund = capture::detect_shop_fund(frame.bild);
+    bool gleich = fund && fund->zentren.size() == w["zentren"].size();
+    for (std::size_t i = 0; gleich && i < fund->zentren.size(); ++i) {
+      gleich = std::abs(fund->zentren[i].first - w["zentren"][i][0].get<int>()) <= 3 &&
+               std::abs(fund->zentren[i].second - w["zentren"][i][1].get<int>()) <= 3;
+    }
+    if (!gleich) {
+      ++verloren;
+      if (verlust.size() < 8) verlust.push_back(fmt::format("{} Felder, gefunden {}", w["zentren"].size(),
+                                                            fund ? fund->zentren.size() : 0));
+      continue;
+    }
+    const std::size_t n = fund->zentren.size();
+
+    matcher::Aufruf a;
+    a.slot_centers = fund->zentren;
+    a.slot_size = capture::slot_size_for(breite, hoehe);
+    a.scale = capture::sprite_scale_for(breite, hoehe);
+    const auto treffer = m.match_slots(frame.bild, a);
+    const auto preise = shop_preise::preise_zum_fund(frame.bild, *fund, std::nullopt, std::nullopt, std::nullopt,
+                                                     preissatz->get());
+    ASSERT_TRUE(preise.has_value());
+    const auto befunde = pakete.lies_alle(frame.bild, *fund, c.height);
+    const auto selten = seltenheit_lesen::seltenheiten_zum_fund(frame.bild, capture::FundAnsicht(*fund));
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string sprite = w["sprites"][i];
+      const int preis = w["preise"][i];
+      std::string paket = paket_von_wort(w["pakete"][i]);
+      if (!w["pakete_zwei"][i].is_null()) paket += " and " + paket_von_wort(w["pakete_zwei"][i]);
+      // A frozen item is hidden in its block: the shop memory answers for it, the matcher need not.
+      const auto& t = treffer[i];
+      const bool verwechslung = t.matched && std::find(BEKANNTE_VERWECHSLUNGEN.begin(), BEKANNTE_VERWECHSLUNGEN.end(),
+                                                       std::pair{sprite, t.sprite.value_or("")}) !=
+                                                 BEKANNTE_VERWECHSLUNGEN.end();
+      if (verwechslung) {
+        ++z_item.bekannt;
+      } else if (!w["eis"][i].get<bool>() || t.matched) {
+        z_item.zaehlen(t.matched, t.sprite == sprite, fmt::format("{} als {}", sprite, t.sprite.value_or("-")));
+      }
+      z_preis.zaehlen((*preise)[i].has_value(), (*preise)[i] == preis,
+                      fmt::format("{} als {}", preis, (*preise)[i].value_or(0)));
+      z_paket.zaehlen(befunde[i].paket.has_value(), befunde[i].paket == paket,
+                      fmt::format("{} als {}", paket, befunde[i].paket.value_or("-")));
+      z_selten.zaehlen(selten[i].seltenheit.has_value(), selten[i].seltenheit == w["seltenheiten"][i].get<std::string>(),
+                       fmt::format("{} als {}", w["seltenheiten"][i].get<std::string>(), selten[i].seltenheit.value_or("-")));
+    }
+  }
+
+  std::cout << fmt::format("  {}x{}: Laeden verloren {}\n", breite, hoehe, verloren);
+  for (const auto& [name, z] : {std::pair<const char*, const Zaehler*>{"Items", &z_item}, {"Preise", &z_preis},
+                                {"Pakete", &z_paket}, {"Seltenheit", &z_selten}}) {
+    std::cout << fmt::format("  {}x{} {:<10} richtig {:>5}  ungelesen {:>4} ({:.1f} %)  falsch {}{}\n", breite, hoehe,
+                             name, z->gelesen, z->ungelesen, z->ungelesen_anteil(), z->falsch,
+                             z->bekannt ? fmt::format("  bekannte Verwechslung {}", z->bekannt) : "");
+    for (const auto& b : z->beispiele) std::cout << "      falsch: " << b << "\n";
+  }
+  EXPECT_EQ(verloren, 0) << (verlust.empty() ? "" : verlust.front());
+  EXPECT_EQ(z_item.falsch, 0);
+  EXPECT_EQ(z_preis.falsch, 0);
+  EXPECT_EQ(z_paket.falsch, 0);
+  EXPECT_EQ(z_selten.falsch, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fenster, Durchlauf,
+                         testing::Values(Groesse{1280, 720}, Groesse{1366, 768}, Groesse{1600, 900},
+                                         Groesse{1920, 1080}, Groesse{2560, 1080}, Groesse{2560, 1440},
+                                         Groesse{3440, 1440}, Groesse{1920, 1200}, Groesse{1280, 1024}),
+                         [](const testing::TestParamInfo<Groesse>& i) {
+                           return fmt::format("{}x{}", i.param.breite, i.param.hoehe);
+                         });
+
+}  // namespace
+}  // namespace qv

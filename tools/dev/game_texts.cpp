@@ -1,0 +1,9 @@
+// quarn-dev game_texts [speichern]: report on the game's texts; with "speichern" also
+// writes the cache spieltexte.json.
+#include "dev/befehle.hpp"
+#include "game/game_texts.hpp"
+
+namespace {
+qv::dev::Befehl game_texts{"game_texts", "Spieltexte des Spiels lesen und pruefen; 'speichern' schreibt die Konserve",
+                           [](const std::vector<std::string>& argumente) { return qv::game_texts::main_(argumente); }};
+}  // namespace
