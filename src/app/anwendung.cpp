@@ -136,6 +136,7 @@ std::string Meldungszeile::gelesen() const { return rufen({text_, "cget", "-text
 Anwendung::Anwendung(Optionen o)
     : config(app_config::konfiguration()), version(std::string(version::VERSION)), autostart(o.autostart) {
   fabriken_ = o.fabriken ? std::move(*o.fabriken) : eingetragene_fabriken();
+  meldung_standzeit_ = o.meldung_standzeit;
   sprache::aus_konfiguration();
   if (auto gestartet = tk::starten(); !gestartet) throw std::runtime_error(gestartet.error());
   app_theme::thema_setzen();
@@ -313,7 +314,7 @@ void Anwendung::beenden() {
 void Anwendung::melde(const std::string& text, const std::string& art) {
   meldung_->setzen(text, art.empty() ? "info" : art);
   if (meldung_job_) tk::abbrechen(*meldung_job_);
-  meldung_job_ = tk::nach(MELDUNG_STANDZEIT, [this, lebt = std::weak_ptr<int>(lebendig_)] {
+  meldung_job_ = tk::nach(meldung_standzeit_, [this, lebt = std::weak_ptr<int>(lebendig_)] {
     if (lebt.expired()) return;
     meldung_job_.reset();
     try {

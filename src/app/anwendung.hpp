@@ -63,6 +63,8 @@ class Anwendung {
     bool autostart = false;
     // Factories by view key; nothing: the process-wide table (fabrik_eintragen).
     std::optional<std::map<std::string, Fabrik>> fabriken;
+    // How long a footer message stands (shorter in tests).
+    std::chrono::milliseconds meldung_standzeit = MELDUNG_STANDZEIT;
   };
 
   // Builds the root window with its frame and shows the last view. Tk must not
@@ -128,6 +130,7 @@ class Anwendung {
   bool ui_bereit_ = false;
   std::map<std::string, std::unique_ptr<Ansicht>> ansichten_;
   std::optional<std::string> aktuelle_;
+  std::chrono::milliseconds meldung_standzeit_;
   std::optional<tk::ZeitgeberId> meldung_job_;
   std::vector<std::string> fehler_in_rueckrufen_;
   std::string leiste_, inhalt_, untertitel_, fassung_;

@@ -50,7 +50,7 @@ std::optional<int> schalter_lesen(const std::vector<std::string>& argumente, Sch
 int fenster_zeigen(const Schalter& s) {
   tk::Unterbrechung strg_c;
   const auto start = std::chrono::steady_clock::now();
-  Anwendung anwendung({.minimiert = s.minimiert, .autostart = s.autostart, .fabriken = std::nullopt});
+  Anwendung anwendung({.minimiert = s.minimiert, .autostart = s.autostart, .fabriken = std::nullopt, .meldung_standzeit = MELDUNG_STANDZEIT});
   tk::nach(std::chrono::milliseconds(0), [start] {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     log(fmt::format("Sichtbar nach {} ms", ms.count()));

@@ -73,7 +73,8 @@ class Anwendungsobjekt : public ::testing::Test {
       throw std::runtime_error("kaputt gebaut");
     };
     anwendung = std::make_unique<app::Anwendung>(
-        app::Anwendung::Optionen{.minimiert = false, .autostart = false, .fabriken = fabriken});
+        app::Anwendung::Optionen{
+        .minimiert = false, .autostart = false, .fabriken = fabriken, .meldung_standzeit = app::MELDUNG_STANDZEIT});
   }
   std::unique_ptr<test::EigeneAnzeige> anzeige;
   std::unique_ptr<app::Anwendung> anwendung;
@@ -168,6 +169,19 @@ TEST_F(Anwendungsobjekt, SprachwechselTextetRahmenUndAnsichtenNeu) {
   EXPECT_EQ(anwendung->meldung().gelesen(), "Etwas geschah.");
   EXPECT_EQ(anwendung->fremdtext("Spiel gestartet"), "Spiel gestartet");
   EXPECT_EQ(anwendung->fremdtext(""), "");
+}
+
+TEST_F(Anwendungsobjekt, MeldungStehtUndDerBereitTextKommtInDerNeuenSprache) {
+  std::map<std::string, app::Fabrik> keine;
+  anwendung = std::make_unique<app::Anwendung>(app::Anwendung::Optionen{
+      .minimiert = false, .autostart = false, .fabriken = keine, .meldung_standzeit = 100ms});
+  anwendung->melde("Eins", "gut");
+  anwendung->melde("Zwei", "warn");
+  EXPECT_EQ(anwendung->meldung().gelesen(), "Zwei");
+  sprache::sprache_setzen("en");
+  EXPECT_EQ(anwendung->meldung().gelesen(), "Zwei");
+  ASSERT_TRUE(test::tk_bis([&] { return anwendung->meldung().gelesen() == "Ready."; }, 10s));
+  EXPECT_EQ(anwendung->meldung().ton(), "info");
 }
 
 TEST_F(Anwendungsobjekt, MeldungMitUnbekanntemTonHatDenMattenPunkt) {

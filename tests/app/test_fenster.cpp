@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/pfade.hpp"
 #include "support/anzeige.hpp"
 #include "support/testumgebung.hpp"
 
@@ -88,6 +89,12 @@ TEST(Hauptfenster, FensterMitTitelDerAnsichtBisSekundenUm) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  // The start-up log names the first view's build, the moment the window was
+  // shown and the shutdown's length.
+  const std::string log = test::lesen(pfade::protokoll_dir() / "start.log");
+  for (const char* zeile : {"] Ansicht uebersicht gebaut in ", "] Sichtbar nach ", "] Beendet in "})
+    EXPECT_NE(log.find(zeile), std::string::npos) << zeile << "\n" << log;
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ int fotos(const fs::path& ordner) {
     throw std::runtime_error("Probe: diese Ansicht scheitert absichtlich");
   };
   qv::sprache::sprache_setzen("de");
-  qv::app::Anwendung anwendung({.minimiert = false, .autostart = false, .fabriken = fabriken});
+  qv::app::Anwendung anwendung({.minimiert = false, .autostart = false, .fabriken = fabriken, .meldung_standzeit = qv::app::MELDUNG_STANDZEIT});
   anwendung.zeige_ansicht("uebersicht");
   groesse("1180x760");
   bool gut = qv::app_theme::bildschirmfoto(".", ordner / "hauptfenster_de.png");
