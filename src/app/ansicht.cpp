@@ -18,6 +18,13 @@ std::map<std::string, Fabrik>& fabriken() {
   return f;
 }
 
+// The panels' own margin: none for a view that the main window already packs
+// with the window margin around it.
+int eigener_rand(std::string_view schluessel) {
+  const auto* zeile = ansichtszeile(schluessel);
+  return zeile && zeile->rand ? 0 : app_theme::abstand("fensterrand");
+}
+
 std::string leerer_rahmen(const std::string& eltern) {
   const std::string pfad = app_theme::neuer_pfad(eltern);
   tk::rufen({"frame", pfad, "-background", app_theme::farbe("holz_tief"), "-borderwidth", 0,
@@ -32,7 +39,7 @@ class Platzhalter : public Ansicht {
       : schluessel_(schluessel),
         rahmen_(leerer_rahmen(eltern)),
         kopf_(rahmen_, beschriftung(schluessel_), t("anwendung.nicht_gebaut")) {
-    const int rand = app_theme::abstand("fensterrand");
+    const int rand = eigener_rand(schluessel_);
     tk::rufen({"pack", kopf_.pfad(), "-side", "top", "-fill", "x", "-padx", rand, "-pady", rand});
   }
   const std::string& rahmen() const override { return rahmen_; }
@@ -48,7 +55,7 @@ class Fehleransicht : public Ansicht {
  public:
   Fehleransicht(const std::string& eltern, std::string_view schluessel, const std::string& fehler)
       : rahmen_(leerer_rahmen(eltern)) {
-    const int rand = app_theme::abstand("fensterrand");
+    const int rand = eigener_rand(schluessel);
     app_theme::Ansichtskopf kopf(rahmen_, beschriftung(schluessel), t("anwendung.fehler_kopf"));
     tk::rufen({"pack", kopf.pfad(), "-side", "top", "-fill", "x", "-padx", rand, "-pady", tk::Wort::liste({rand, 0})});
     app_theme::Karte karte(rahmen_, t("anwendung.fehler_karte"));
