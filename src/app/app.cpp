@@ -13,6 +13,8 @@
 #include "foundation/kommandozeile.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/saat.hpp"
+#include "game/game_control.hpp"
+#include "platform/fenster.hpp"
 #include "tk/tk.hpp"
 #include "tk/unterbrechung.hpp"
 
@@ -65,6 +67,15 @@ int fenster_zeigen(const Schalter& s) {
   return 0;
 }
 
+// Another instance holds the lock: its main window (our title, Tk's class) comes forward.
+int schon_gestartet() {
+  const auto fenster = platform::fenster_finden("Quarn Videzar", "tk");
+  const bool vorn = fenster && platform::nach_vorn_bringen(*fenster);
+  log(vorn ? "Quarn Videzar läuft bereits – das Fenster wurde nach vorn geholt."
+           : "Quarn Videzar läuft bereits – kein Fenster gefunden.");
+  return 0;
+}
+
 }  // namespace
 
 int main(const std::vector<std::string>& argumente) {
@@ -81,7 +92,10 @@ int main(const std::vector<std::string>& argumente) {
     log("Die Selbstprüfung des Hauptfensters ist in diesem Stand noch nicht eingebaut.");
     return 1;
   }
-  return fenster_zeigen(s);
+  if (!s.kein_mutex && !game_control::einzelinstanz_sichern()) return schon_gestartet();
+  const int code = fenster_zeigen(s);
+  game_control::einzelinstanz_freigeben();
+  return code;
 }
 
 }  // namespace qv::app

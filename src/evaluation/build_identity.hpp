@@ -150,4 +150,7 @@ class BuildIdentity {
   std::vector<Meta> meta_;
 };
 
+// Developer self-check (single classifications, the real archive's groups, slugs, item tally); exit code.
+int selbsttest();
+
 }  // namespace qv::build_identity

@@ -176,4 +176,8 @@ struct BuildMitBilanz {
 std::vector<BuildMitBilanz> mit_bilanz(const std::optional<Json>& runs = std::nullopt,
                                       const std::optional<fs::path>& basis = std::nullopt);
 
+// Developer self-check in a temporary data folder (exit code), and the listing of --zeigen.
+int selbsttest();
+int zeigen();
+
 }  // namespace qv::eigene_builds

@@ -115,3 +115,7 @@ class SpielstandBeobachter {
 };
 
 }  // namespace qv::game_control
+
+// The rest of the module: the game's process and Steam, single instance and autostart.
+#include "game/instanz_autostart.hpp"
+#include "game/spielsteuerung.hpp"

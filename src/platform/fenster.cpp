@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/ascii.hpp"
 #include "platform/x_verbindung.hpp"
 
 namespace qv::platform {
@@ -267,6 +268,53 @@ std::optional<FensterId> vordergrund_fenster() {
   auto oben = oberstes_von(s, fokus);
   if (!oben) return std::nullopt;
   return static_cast<FensterId>(client_von(s, *oben));
+}
+
+std::optional<FensterId> fenster_finden(std::string_view titel_anfang, std::string_view klasse_anfang) {
+  for (const FensterId f : fenster_aufzaehlen()) {
+    if (!ist_sichtbar(f)) continue;
+    if (beginnt_ohne_fall(fenster_titel(f), titel_anfang) && beginnt_ohne_fall(fenster_klasse(f), klasse_anfang))
+      return f;
+  }
+  return std::nullopt;
+}
+
+bool ist_rahmenlos(FensterId f) {
+  Sitzung s;
+  if (!s || f == 0) return false;
+  if (auto e = eigenschaft(s, f, s.atom("_NET_WM_STATE"), XA_ATOM); e && e->format == 32) {
+    const Atom vollbild = s.atom("_NET_WM_STATE_FULLSCREEN");
+    const auto* atome = reinterpret_cast<const unsigned long*>(e->daten.get());
+    for (unsigned long i = 0; i < e->anzahl; ++i)
+      if (atome[i] == vollbild) return true;
+  }
+  const Atom motif = s.atom("_MOTIF_WM_HINTS");
+  if (auto e = eigenschaft(s, f, motif, motif); e && e->format == 32 && e->anzahl >= 3) {
+    const auto* h = reinterpret_cast<const unsigned long*>(e->daten.get());  // flags, functions, decorations
+    constexpr unsigned long DEKORATIONEN = 2;
+    if ((h[0] & DEKORATIONEN) && h[2] == 0) return true;
+  }
+  const auto innen = client_rechteck(f);
+  const auto aussen = aussen_rechteck(f);
+  return innen && aussen && *innen == *aussen;
+}
+
+bool nach_vorn_bringen(FensterId f) {
+  Sitzung s;
+  if (!s || f == 0 || !attribute(s, f)) return false;
+  XMapRaised(s.d(), f);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = f;
+  e.xclient.message_type = s.atom("_NET_ACTIVE_WINDOW");
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 2;  // asked for by a tool, not by an application
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(s.d(), s.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  // Without a window manager nobody answers the message: take the focus directly.
+  XSetInputFocus(s.d(), f, RevertToParent, CurrentTime);
+  s.v->abgleichen();
+  return s.fehlerfrei();
 }
 
 std::optional<std::pair<int, int>> bildschirmgroesse() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,15 @@ std::optional<Rechteck> client_rechteck(FensterId f);
 std::optional<Rechteck> aussen_rechteck(FensterId f);
 // _NET_ACTIVE_WINDOW, else the application window holding the input focus.
 std::optional<FensterId> vordergrund_fenster();
+// The first visible application window, topmost first, whose title and class
+// begin with the given texts (compared ignoring case).
+std::optional<FensterId> fenster_finden(std::string_view titel_anfang, std::string_view klasse_anfang);
+// No frame drawn around it: full-screen state, Motif hints without decorations,
+// or an outer rectangle that is the window itself.
+bool ist_rahmenlos(FensterId f);
+// Restores the window when minimised, raises it and asks for the input focus
+// (through the window manager when one runs); false when the window is gone.
+bool nach_vorn_bringen(FensterId f);
 std::optional<std::pair<int, int>> bildschirmgroesse();
 
 }  // namespace qv::platform

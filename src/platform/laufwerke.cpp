@@ -1,20 +1,15 @@
 #include "platform/laufwerke.hpp"
 
 #include <cstdlib>
+#include <fstream>
 #include <vector>
+
+#include "platform/ascii.hpp"
+#include "platform/prozesse.hpp"
 
 namespace qv::platform {
 namespace fs = std::filesystem;
 namespace {
-
-char klein(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool gleich_ohne_fall(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (klein(a[i]) != klein(b[i])) return false;
-  return true;
-}
 
 // The parts after the drive, "." dropped and ".." taken back, never above the drive.
 std::vector<std::string> teile_nach_laufwerk(std::string_view pfad) {
@@ -50,7 +45,7 @@ fs::path eintrag(const fs::path& ordner, const std::string& name) {
 
 bool ist_laufwerkspfad(std::string_view pfad) {
   if (pfad.size() < 2 || pfad[1] != ':') return false;
-  const char c = klein(pfad[0]);
+  const char c = ascii_klein(pfad[0]);
   if (c < 'a' || c > 'z') return false;
   return pfad.size() == 2 || pfad[2] == '\\' || pfad[2] == '/';
 }
@@ -71,7 +66,7 @@ std::optional<fs::path> lokaler_pfad(std::string_view pfad) {
   if (!ist_laufwerkspfad(pfad)) return fs::path(pfad);
   const char* wurzel = std::getenv(SCHALTER_LAUFWERKE);
   if (!wurzel || !*wurzel) return std::nullopt;
-  fs::path aus = eintrag(wurzel, std::string(1, klein(pfad[0])));
+  fs::path aus = eintrag(wurzel, std::string(1, ascii_klein(pfad[0])));
   for (const auto& teil : teile_nach_laufwerk(pfad)) aus = eintrag(aus, teil);
   return aus;
 }
@@ -88,6 +83,17 @@ std::optional<fs::path> steam_ordner_linux() {
     if (fs::is_directory(p, ec)) return p;
   }
   return std::nullopt;
+}
+
+bool steam_laeuft_linux() {
+  const char* heim = std::getenv("HOME");
+  if (!heim || !*heim) return false;
+  std::ifstream ein(fs::path(heim) / ".steam" / "steam.pid");
+  long pid = 0;
+  if (!(ein >> pid) || pid <= 0 || !prozess_laeuft(pid)) return false;
+  const auto abbild = prozess_abbild(pid);
+  if (!abbild) return false;
+  return beginnt_ohne_fall(dateiname_von(*abbild), "steam");
 }
 
 }  // namespace qv::platform

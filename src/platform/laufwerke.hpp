@@ -27,4 +27,8 @@ std::optional<std::filesystem::path> lokaler_pfad(std::string_view pfad);
 // ~/.local/share/Steam, the Flatpak one): the first that exists.
 std::optional<std::filesystem::path> steam_ordner_linux();
 
+// Whether the Steam client runs: the process named in ~/.steam/steam.pid is alive
+// and is Steam (a stale file after a crash names a dead or foreign process).
+bool steam_laeuft_linux();
+
 }  // namespace qv::platform

@@ -6,21 +6,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ascii.hpp"
+
 namespace qv::platform {
 namespace fs = std::filesystem;
 namespace {
 
-std::string klein(std::string_view s) {
-  std::string aus(s);
-  for (char& c : aus)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return aus;
-}
-
 // "software/valve/steam", "Software\\Valve\\Steam\\" and the like name one key.
 std::string schluessel_form(std::string_view s) {
   std::string aus;
-  for (char c : klein(s)) {
+  for (char c : ascii_klein(s)) {
     if (c == '/') c = '\\';
     if (c == '\\' && (aus.empty() || aus.back() == '\\')) continue;
     aus += c;
@@ -65,11 +60,11 @@ std::optional<Registrywert> registry_lesen(Zweig zweig, std::string_view schlues
   const auto inhalt = datei_lesen();
   if (!inhalt) return std::nullopt;
   const std::string gesucht = schluessel_form(std::string(zweig_name(zweig)) + "\\" + std::string(schluessel));
-  const std::string wertname = klein(name);
+  const std::string wertname = ascii_klein(name);
   for (const auto& [k, werte] : inhalt->items()) {
     if (schluessel_form(k) != gesucht || !werte.is_object()) continue;
     for (const auto& [n, w] : werte.items()) {
-      if (klein(n) != wertname) continue;
+      if (ascii_klein(n) != wertname) continue;
       if (w.is_string()) return Registrywert{w.get<std::string>()};
       if (w.is_number_integer()) return Registrywert{w.get<std::int64_t>()};
       return std::nullopt;

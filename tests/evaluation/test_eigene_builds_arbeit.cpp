@@ -6,6 +6,7 @@
 #include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
 #include "foundation/json_io.hpp"
+#include "foundation/pfade.hpp"
 #include "support/testumgebung.hpp"
 
 namespace qv {
@@ -294,6 +295,35 @@ TEST(EigeneBuildsPflege, UmbenennenWaehrendDerPflegeGehtNichtVerloren) {
   const Json t = *eb::nach_slug(slug, ordner);
   EXPECT_EQ(t["name"], "Name 19");
   EXPECT_EQ(t["quelle_anzahl"], 3);
+}
+
+// The two developer self-checks on a small archive of shipped items, each as a process.
+TEST(EigeneBuildsSelbstpruefung, BeideBestehenAufEinemArchiv) {
+  const auto items = json_io::lesen(test::quellbaum() / "data" / "items.json").value();
+  std::vector<std::string> flamme, frost;
+  for (const auto& e : items) {
+    if (e["pack"] == "Flame" && flamme.size() < 8) flamme.push_back(e["slug"]);
+    if (e["pack"] == "Frost" && frost.size() < 8) frost.push_back(e["slug"]);
+  }
+  Json runs = Json::array();
+  int k = 0;
+  for (const auto& [gruppe, ergebnis] : std::vector<std::pair<std::vector<std::string>*, const char*>>{
+           {&flamme, "sieg"}, {&flamme, "sieg"}, {&flamme, "sieg"}, {&flamme, "niederlage"}, {&frost, "sieg"}, {&frost, "sieg"}}) {
+    std::vector<std::string> turm;
+    for (int p = 0; p < 5; ++p) turm.push_back((*gruppe)[static_cast<std::size_t>(k + p) % gruppe->size()]);
+    runs.push_back(lauf(turm, ergebnis, 8 + k, "id" + std::to_string(k), "2026-07-1" + std::to_string(k)));
+    ++k;
+  }
+  test::schreiben(pfade::daten_dir() / "verlauf.json", json_io::text(Json{{"version", 1}, {"durchgaenge", runs}}, 1));
+  const auto eigene = test::ausfuehren({test::programm("quarn-dev").string(), "eigene_builds"});
+  EXPECT_EQ(eigene.code, 0) << eigene.ausgabe;
+  EXPECT_NE(eigene.ausgabe.find("eigene_builds: alle Pruefungen bestanden."), std::string::npos) << eigene.ausgabe;
+  EXPECT_EQ(eigene.ausgabe.find("FEHLER"), std::string::npos) << eigene.ausgabe;
+  EXPECT_FALSE(fs::exists(eb::pfad()));  // the real store is never written
+  const auto identitaet = test::ausfuehren({test::programm("quarn-dev").string(), "build_identity"});
+  EXPECT_EQ(identitaet.code, 0) << identitaet.ausgabe;
+  EXPECT_NE(identitaet.ausgabe.find("Alle Pruefungen bestanden."), std::string::npos) << identitaet.ausgabe;
+  EXPECT_EQ(test::ausfuehren({test::programm("quarn-dev").string(), "eigene_builds", "--bogus"}).code, 2);
 }
 
 }  // namespace

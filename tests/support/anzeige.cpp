@@ -102,7 +102,7 @@ EigeneAnzeige::~EigeneAnzeige() {
 }
 
 FakeSpielfenster::FakeSpielfenster(const Spielfensteroptionen& o) {
-  std::vector<std::string> a{programm("fake_spielfenster").string(), "--bild", o.bild.string(), "--titel", o.titel,
+  std::vector<std::string> a{o.programm.value_or(programm("fake_spielfenster")).string(), "--bild", o.bild.string(), "--titel", o.titel,
                              "--klasse", o.klasse, "--x", std::to_string(o.x), "--y", std::to_string(o.y)};
   if (o.breite > 0) a.insert(a.end(), {"--breite", std::to_string(o.breite)});
   if (o.hoehe > 0) a.insert(a.end(), {"--hoehe", std::to_string(o.hoehe)});

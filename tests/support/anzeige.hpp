@@ -41,6 +41,8 @@ struct Spielfensteroptionen {
   int y = 0;
   std::optional<long> pid{};  // value of _NET_WM_PID; empty: the helper's own; 0: none
   bool fokus = false;
+  // Another copy of the helper (for example one named like the game's executable).
+  std::optional<std::filesystem::path> programm{};
 };
 
 // The fake game window in the background on the current DISPLAY; the constructor

@@ -38,6 +38,13 @@ void wurzel_anlegen() {
   fs::create_directories(g_wurzel / "laufwerke");
   ::setenv("QUARN_LAUFWERKE", (g_wurzel / "laufwerke").c_str(), 1);
   ::setenv("QUARN_REGISTRY", (g_wurzel / "registry.json").c_str(), 1);
+  // The desktop's per-user folders (autostart entry, URL handlers) and the opener,
+  // which only records what it would open.
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+    fs::create_directories(g_wurzel / name);
+    ::setenv(name, (g_wurzel / name).c_str(), 1);
+  }
+  ::setenv("QUARN_OEFFNER_PROTOKOLL", (g_wurzel / "geoeffnet.jsonl").c_str(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+// Developer self-check of build identity: single classifications, the grouping of
+// the real run archive against its tallies, the tower slugs and the item tally.
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "evaluation/build_identity.hpp"
+#include "evaluation/selbstpruefung.hpp"
+#include "game/history_archive.hpp"
+
+namespace qv::build_identity {
+
+int selbsttest() {
+  selbstpruefung::Bilanz p;
+  const BuildIdentity bi;
+
+  std::cout << "Einzelne Einordnungen\n";
+  const auto mond_frost = bi.classify({"silver_lance", "moonstone", "ice_spear"});
+  p.pruefe(mond_frost.archetype == "Mond" || mond_frost.archetype == "Frost", "Turm aus Mond und Frost", mond_frost.archetype);
+  p.pruefe(bi.classify({"chopper", "chopper"}).archetype == "Gemischt", "nur Neutrales ist gemischt",
+           bi.classify({"chopper", "chopper"}).archetype);
+  p.pruefe(bi.classify({}).quelle == "leer" && bi.classify({"", ""}).quelle == "leer", "leerer Turm ist leer");
+  p.pruefe(key_for({"a", "b", "a"}) == key_for({"b", "a", "a"}) && key_for({"a", "b"}) != key_for({"a", "a", "b"}),
+           "key_for ohne Reihenfolge, mit Doppelten");
+
+  std::cout << "Gruppen des Verlaufs\n";
+  Json runs;
+  try {
+    runs = history_archive::alle_durchgaenge();
+  } catch (const std::exception& e) {
+    std::cout << "  Archiv nicht lesbar (" << e.what() << ") - uebersprungen\n";
+  }
+  if (runs.is_array() && !runs.empty()) {
+    const auto gruppen = bi.group_runs(runs);
+    for (const auto& g : gruppen)
+      std::cout << fmt::format("    {:<30} {:>4} Laeufe {:>4} Siege {:>6} Tag {:>5.1f}  {}\n", g.name, g.anzahl, g.siege,
+                               g.siegquote ? fmt::format("{:.0f} %", *g.siegquote * 100) : "-", g.tag_schnitt, g.quelle);
+    if (runs.size() >= 2) p.pruefe(gruppen.size() < runs.size(), "weniger Gruppen als Laeufe", std::to_string(gruppen.size()));
+    for (const auto& g : gruppen) {
+      const auto b = bi.bilanz_fuer(runs, g.name);
+      p.pruefe(b.anzahl == g.anzahl && b.siege == g.siege && b.niederlagen == g.niederlagen && b.siegquote == g.siegquote &&
+                   b.tag_schnitt == g.tag_schnitt && b.tag_bestes == g.tag_bestes,
+               "Bilanz gleich Gruppierung: " + g.name);
+      p.pruefe(b.gewertet >= 3 || !b.quote, "Quote erst ab 3 entschiedenen: " + g.name);
+      p.pruefe(b.tag_bestes_sieg <= b.tag_bestes, "bester Siegtag nicht ueber bestem Tag: " + g.name);
+    }
+    p.pruefe(bi.bilanz_fuer(runs, "gibt es nicht").anzahl == 0, "unbekannte Gruppe ist leer");
+    const std::string neueste = bi.gruppe_von(runs.back());
+    bool bekannt = false;
+    for (const auto& g : gruppen) bekannt = bekannt || g.name == neueste;
+    p.pruefe(bekannt, "Gruppe des neuesten Laufs ist eine der Gruppen", neueste);
+  } else if (runs.is_array()) {
+    std::cout << "  Archiv leer - Gruppenpruefung uebersprungen\n";
+  }
+
+  std::cout << "Turm-Slugs\n";
+  const Json lauf = Json::parse(R"({"turm": [{"slug": "a", "platz": 1}, {"slug": "b"}, {"slug": "a"}, {"slug": ""}]})");
+  const auto alle = slugs_von_durchgang(lauf);
+  p.pruefe(std::find(alle.begin(), alle.end(), "") == alle.end(), "kein leerer Slug");
+  p.pruefe(slugs_von_durchgang(lauf, true) == std::vector<std::string>{"a", "b"}, "eindeutig in erster Reihenfolge");
+  p.pruefe(slugs_von_durchgang(Json::object()).empty() && slugs_von_durchgang(Json::parse(R"({"turm": null})")).empty(),
+           "ohne Turm leer");
+  p.pruefe(slugs_von_durchgang(Json::parse(R"({"turm": [null, {"slug": "a"}, {}]})")) == std::vector<std::string>{"a"},
+           "nur brauchbare Eintraege");
+
+  std::cout << "Item-Bilanz\n";
+  if (runs.is_array()) {
+    const auto items = bi.item_bilanz(runs);
+    for (std::size_t i = 0; i < std::min<std::size_t>(12, items.size()); ++i)
+      std::cout << fmt::format("    {:<24} {:>4}x  {:.0f} %\n", items[i].slug, items[i].vorkommen, items[i].siegquote * 100);
+    bool im_bereich = true;
+    for (const auto& i : items) im_bereich = im_bereich && i.siegquote >= 0 && i.siegquote <= 1;
+    p.pruefe(im_bereich, "jede Siegquote zwischen 0 und 1");
+  }
+  return p.ende("Alle Pruefungen bestanden.");
+}
+
+}  // namespace qv::build_identity

@@ -1,0 +1,341 @@
+// Developer self-check and listing of own builds. The check never changes the real
+// data: it moves the writable root to a temporary folder (with copies of items.json
+// and builds.json), reads the real run archive only, and puts everything back.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "evaluation/build_identity.hpp"
+#include "evaluation/eigene_builds.hpp"
+#include "evaluation/scoring.hpp"
+#include "evaluation/selbstpruefung.hpp"
+#include "foundation/formatierung.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/saat.hpp"
+#include "foundation/speicher.hpp"
+#include "game/history_archive.hpp"
+
+namespace qv::eigene_builds {
+
+namespace {
+
+using json_io::feld;
+using selbstpruefung::Bilanz;
+
+std::string text_von(const Json& b, const char* k) {
+  const Json& w = feld(b, k);
+  return w.is_string() ? w.get<std::string>() : std::string();
+}
+
+std::vector<std::string> liste(const Json& l) {
+  std::vector<std::string> aus;
+  if (l.is_array())
+    for (const auto& e : l) aus.push_back(json_io::py_text(e));
+  return aus;
+}
+
+double jaccard(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::set<std::string> x(a.begin(), a.end()), y(b.begin(), b.end());
+  if (x.empty() && y.empty()) return 1.0;
+  std::size_t schnitt = 0;
+  for (const auto& s : x) schnitt += y.contains(s);
+  return static_cast<double>(schnitt) / static_cast<double>(x.size() + y.size() - schnitt);
+}
+
+void schwellen(Bilanz& p, const std::map<std::string, Json>& siege) {
+  std::cout << "1. Schwelle an den echten Siegen\n";
+  for (const auto& [gruppe, gewonnen] : siege) {
+    if (gewonnen.size() < 2) continue;
+    std::map<double, std::size_t> groesse;
+    for (double s : {0.34, 0.5, 0.51, 0.6, 2.0 / 3.0, 0.7, 0.75, 0.8, 1.0}) {
+      const auto voll = kern_und_kuer(gewonnen, s).kern;
+      double stabil = 0;
+      for (std::size_t i = 0; i < gewonnen.size(); ++i) {
+        Json ohne = gewonnen;
+        ohne.erase(ohne.begin() + static_cast<std::ptrdiff_t>(i));
+        stabil += jaccard(voll, kern_und_kuer(ohne, s).kern);
+      }
+      stabil /= static_cast<double>(gewonnen.size());
+      groesse[s] = voll.size();
+      std::cout << fmt::format("    {:<24} Schwelle {:.2f}: Kern {:>2}, Stabilitaet {:.2f}, ab {} Laeufen\n", gruppe, s,
+                               voll.size(), stabil, static_cast<int>(std::ceil(s * gewonnen.size() - 1e-9)));
+    }
+    p.pruefe(groesse[0.6] >= groesse[1.0] && groesse[0.6] <= groesse[0.5], "Kern bei 0.6 zwischen 1.0 und 0.5: " + gruppe);
+    if (gewonnen.size() >= 3) {
+      const Json zwei = Json::array({gewonnen[0], gewonnen[1]});
+      p.pruefe(kern_und_kuer(zwei, 0.6).kern.size() <= kern_und_kuer(zwei, 0.5).kern.size(),
+               "zwei Siege: 0.6 nicht mehr Kern als 0.5: " + gruppe);
+    }
+  }
+}
+
+void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIdentity& bi) {
+  std::map<std::string, Json> siege;
+  for (const auto& r : runs)
+    if (text_von(r, "ergebnis") == "sieg") siege.try_emplace(bi.classify(build_identity::slugs_von_durchgang(r)).name, Json::array()).first->second.push_back(r);
+  schwellen(p, siege);
+
+  std::cout << "2. Aus einem Sieg\n";
+  const Json* neuester = nullptr;
+  for (const auto& r : runs)
+    if (text_von(r, "ergebnis") == "sieg") neuester = &r;
+  if (!neuester) {
+    std::cout << "  ohne Siege im Archiv ist diese Pruefung sinnlos\n";
+    return;
+  }
+  const Json einer = aus_durchgang(*neuester, std::nullopt, bi);
+  const std::string archetyp = bi.classify(build_identity::slugs_von_durchgang(*neuester)).archetype;
+  p.pruefe(text_von(einer, "name").starts_with(archetyp.empty() ? "Gemischt" : archetyp), "Name beginnt mit dem Archetyp",
+           text_von(einer, "name"));
+  p.pruefe(!json_io::wahr(einer["kern_belegt"]) && einer["flex"].empty(), "ein Lauf: alles Kern, nicht belegt");
+  const auto eindeutig = build_identity::slugs_von_durchgang(*neuester, true);
+  p.pruefe(liste(einer["core"]) == std::vector<std::string>(eindeutig.begin(), eindeutig.end()) ||
+               std::set<std::string>(eindeutig.begin(), eindeutig.end()) ==
+                   [&] { auto l = liste(einer["core"]); return std::set<std::string>(l.begin(), l.end()); }(),
+           "Kern sind genau die Items des Laufs");
+  p.pruefe(text_von(einer, "description").find("1 Sieg") != std::string::npos &&
+               text_von(einer, "description").find('%') == std::string::npos,
+           "Beschreibung nennt 1 Sieg ohne Prozent");
+  for (const char* k : {"slug", "name", "tier", "items", "core", "flex", "url"}) p.pruefe(einer.contains(k), std::string("Feld ") + k);
+  Json benannt = einer;
+  benannt["name"] = "Mein Testbuild";
+  const Json test = anlegen(benannt);
+  p.pruefe(text_von(test, "slug").starts_with("eigen-") && alle().size() == 1 && nach_slug(text_von(test, "slug")) &&
+               nach_slug("Mein Testbuild"),
+           "angelegt und wiedergefunden", text_von(test, "slug"));
+
+  std::cout << "3. Aus drei Siegen\n";
+  Json drei = Json::array();
+  for (const auto& [gruppe, gewonnen] : siege)
+    if (gewonnen.size() >= 3 && drei.empty()) drei = Json(gewonnen.begin(), gewonnen.begin() + 3);
+  if (drei.empty())
+    for (const auto& r : runs)
+      if (text_von(r, "ergebnis") == "sieg" && drei.size() < 3) drei.push_back(r);
+  if (drei.size() >= 2) {
+    const Json b = aus_durchgaengen(drei, std::nullopt, bi);
+    auto items = liste(b["core"]);
+    const auto kuer = liste(b["flex"]);
+    items.insert(items.end(), kuer.begin(), kuer.end());
+    p.pruefe(json_io::wahr(b["kern_belegt"]) && liste(b["items"]) == items, "belegt, items = core + flex");
+    bool anteile = true;
+    double vorher = 2;
+    for (const auto& d : b["kern_details"]) {
+      const double a = d["anteil"].get<double>();
+      anteile = anteile && (d["kern"].get<bool>() ? a >= 0.6 - 1e-9 : a < 0.6) && a <= vorher;
+      vorher = a;
+    }
+    p.pruefe(anteile, "Kernanteile ab 0.6, Kuer darunter, nie steigend");
+    p.pruefe(text_von(b, "description").find("60 %") != std::string::npos, "Beschreibung nennt 60 %");
+    anlegen(b);
+    p.pruefe(alle().size() == 2, "zwei Builds gespeichert");
+  }
+
+  std::cout << "4. Bilanz\n";
+  for (const auto& b : alle()) {
+    const auto e = bilanz(b, runs, bi);
+    const auto g = bi.bilanz_fuer(runs, e.gruppe);
+    p.pruefe(e.spiele == g.anzahl && e.siege == g.siege, "Bilanz wie die Gruppe: " + e.gruppe);
+    p.pruefe(!b.contains("bilanz_text") && !b.contains("quote"), "keine Bilanzfelder gespeichert");
+    p.pruefe(!e.quote || e.gewertet >= 3, "Quote erst ab 3 entschiedenen");
+    p.pruefe(e.gewertet >= 20 || e.quote_text.find('%') == std::string::npos, "kein Prozent unter 20");
+  }
+  p.pruefe(quote_text(1, 1) == "1 Sieg" && quote_text(3, 4) == "3 von 4 gewonnen" && quote_text(9, 20).starts_with("45 %"),
+           "Vertrauensregel");
+  p.pruefe(bilanz_text(3, 4, 14) == "3 von 4 gewonnen, bester Tag 14", "Bilanzzeile");
+  bool zu_wenig = true;
+  for (const auto& [t, g] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {1, 2}, {3, 4}, {9, 20}})
+    zu_wenig = zu_wenig && app_theme::ist_zu_wenig(app_theme::zahl_darstellen(t, g)) == (g < 3);
+  p.pruefe(zu_wenig, "Vertrauensregel der Ansichten unter 3");
+
+  std::cout << "5. Umbenennen und Loeschen\n";
+  const std::string slug = text_von(test, "slug");
+  p.pruefe(text_von(umbenennen(slug, "Umbenannt"), "slug") == slug && text_von(*nach_slug(slug), "name") == "Umbenannt",
+           "Umbenennen behaelt den Slug");
+  const Json meta = json_io::lesen(pfade::datei("builds.json")).value_or(Json::array());
+  if (meta.is_array() && !meta.empty() && feld(meta[0], "name").is_string())
+    p.pruefe(text_von(umbenennen(slug, meta[0]["name"].get<std::string>()), "name") != meta[0]["name"].get<std::string>(),
+             "Meta-Name wird nummeriert");
+  Json doppelt = einer;
+  doppelt["name"] = text_von(*nach_slug(slug), "name");
+  const Json zweitname = anlegen(doppelt);
+  p.pruefe(text_von(zweitname, "name") != text_von(doppelt, "name") && text_von(zweitname, "slug") != slug,
+           "vergebener Name wird nummeriert", text_von(zweitname, "name"));
+  const bool leer_abgelehnt = [&] {
+    try {
+      umbenennen(slug, "  ");
+    } catch (const std::invalid_argument&) {
+      return true;
+    }
+    return false;
+  }();
+  p.pruefe(leer_abgelehnt, "leerer Name abgelehnt");
+  const bool unbekannt = [&] {
+    try {
+      umbenennen("gibt-es-nicht", "X");
+    } catch (const std::out_of_range&) {
+      return true;
+    }
+    return false;
+  }();
+  p.pruefe(unbekannt, "unbekannter Slug gemeldet");
+  const std::string dritter = text_von(alle().front(), "slug");
+  const auto vorher = alle().size();
+  p.pruefe(loeschen(dritter) && !loeschen(dritter) && alle().size() == vorher - 1, "Loeschen, dann nichts mehr");
+
+  std::cout << "6. Kaputte Datei\n";
+  const Json gesichert = lade(true);
+  speicher::schreiben(pfad(), "{ das ist kein JSON");
+  p.pruefe(alle().empty() && letzter_fehler(), "kaputte Datei liest leer mit Grund");
+  int defekt = 0;
+  for (const auto& e : fs::directory_iterator(pfad().parent_path()))
+    defekt += e.path().filename().string().find(".defekt-") != std::string::npos;
+  p.pruefe(defekt == 1, "genau eine beiseitegelegte Datei", std::to_string(defekt));
+  speichere(gesichert);
+  p.pruefe(alle().size() == gesichert["builds"].size(), "gesicherte Liste zurueck");
+
+  std::cout << "8. Bewertung mit eigenen Builds\n";
+  if (const auto drei_builds = alle(); !drei_builds.empty()) {
+    const Json& b = drei_builds.front();
+    const scoring::BuildAdvisor berater(pfade::daten_dir());
+    const auto liste_ = berater.list_builds();
+    bool herkunft = true, enthalten = true;
+    for (const auto& e : liste_) herkunft = herkunft && (e.herkunft == "meta" || e.herkunft == "eigen");
+    for (const auto& eigen : alle())
+      enthalten = enthalten && std::any_of(liste_.begin(), liste_.end(), [&](const auto& e) {
+                    return e.herkunft == "eigen" && e.name == text_von(eigen, "name");
+                  });
+    p.pruefe(enthalten && herkunft, "list_builds fuehrt jedes eigene Build, Herkunft meta oder eigen");
+    const auto slug_aus_slug = berater.build_slug_for(text_von(b, "slug"));
+    const auto slug_aus_name = berater.build_slug_for(text_von(b, "name"));
+    p.pruefe(slug_aus_slug && slug_aus_slug == slug_aus_name, "build_slug_for aus Slug und Name", slug_aus_slug.value_or("-"));
+    const auto kern = liste(b["core"]);
+    if (kern.size() >= 3 && slug_aus_slug) {
+      std::vector<scoring::Feld> laden{kern[0], kern[1], kern[2]};
+      const Json items = json_io::lesen(pfade::datei("items.json")).value_or(Json::array());
+      for (const auto& e : items)
+        if (laden.size() < 5 && std::find(kern.begin(), kern.end(), json_io::py_text(e["slug"])) == kern.end())
+          laden.push_back(json_io::py_text(e["slug"]));
+      laden.push_back(std::nullopt);
+      const auto bewertet = berater.rate_shop(laden, *slug_aus_slug);
+      bool drei_kern = bewertet.size() == laden.size();
+      for (std::size_t i = 0; drei_kern && i < 3; ++i)
+        drei_kern = bewertet[i].verdict == "core" && bewertet[i].build == text_von(b, "name");
+      p.pruefe(drei_kern, "die ersten drei Kern-Items sind core");
+      const auto turm = berater.rate_shop_adaptive(laden, {kern[0]}, text_von(b, "name"));
+      p.pruefe(std::all_of(turm.begin(), turm.end(), [](const auto& e) { return e.rank.has_value(); }), "jedes Angebot hat einen Rang");
+      p.pruefe(berater.best_pick(laden, *slug_aus_slug).has_value(), "best_pick findet eine Wahl");
+    }
+  }
+
+  std::cout << "8b. Automatische Pflege\n";
+  for (const auto& b : alle()) loeschen(text_von(b, "slug"));
+  const auto erste = automatisch_pflegen(runs, &bi, std::nullopt, false);
+  bool form = true;
+  std::string namen;
+  for (const auto& b : alle()) namen += (namen.empty() ? "" : ", ") + text_von(b, "name");
+  for (const auto& b : alle()) {
+    const std::string name = text_von(b, "name");
+    form = form && json_io::wahr(feld(b, AUTOMATISCH)) &&
+           text_von(b, "description").find("Sieg") != std::string::npos &&
+           std::none_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+  }
+  p.pruefe(form, "Vorlagen automatisch, ohne Ziffern, mit Sieg", namen);
+  const auto zweite = automatisch_pflegen(runs, &bi, std::nullopt, false);
+  p.pruefe(zweite.angelegt.empty() && zweite.erneuert.empty(), "zweiter Durchgang aendert nichts");
+  if (!alle().empty()) {
+    const Json vorlage = alle().front();
+    umbenennen(text_von(vorlage, "slug"), "Mein eigener Name");
+    notiz_setzen(text_von(vorlage, "slug"), "Notiz des Nutzers");
+    Json mehr = runs;
+    for (const auto& r : runs)
+      if (text_von(r, "ergebnis") == "sieg" && bi.classify(build_identity::slugs_von_durchgang(r)).name == text_von(vorlage, "gruppe")) {
+        Json kopie = r;
+        kopie["datum"] = "2099-01-01";
+        kopie["tag"] = 99;
+        kopie["_id"] = "selbstpruefung-extra";
+        mehr.push_back(kopie);
+        break;
+      }
+    automatisch_pflegen(mehr, &bi, std::nullopt, false);
+    const auto nachher = nach_slug(text_von(vorlage, "slug"));
+    p.pruefe(nachher && text_von(*nachher, "name") == "Mein eigener Name" && text_von(*nachher, "notiz") == "Notiz des Nutzers",
+             "Erneuern behaelt Name und Notiz");
+    loeschen(text_von(vorlage, "slug"));
+    p.pruefe(!automatisch_pflegen(mehr, &bi, std::nullopt, false).verzichtet.empty(), "geloeschte Gruppe verzichtet");
+    verzicht_aufheben(text_von(vorlage, "gruppe"));
+    p.pruefe(!automatisch_pflegen(mehr, &bi, std::nullopt, false).angelegt.empty(), "nach Aufheben wieder angelegt");
+  }
+}
+
+}  // namespace
+
+int selbsttest() {
+  Bilanz p;
+  const fs::path echte_daten = pfade::daten_dir();
+  Json runs = Json::array();
+  try {
+    runs = history_archive::alle_durchgaenge();
+  } catch (const std::exception& e) {
+    std::cout << "  Archiv nicht lesbar (" << e.what() << ")\n";
+  }
+  std::string vorlage = (fs::temp_directory_path() / "quarn_eigene_XXXXXX").string();
+  if (!::mkdtemp(vorlage.data())) {
+    p.pruefe(false, "kein temporaerer Ordner");
+    return p.ende_zeilenweise("eigene_builds: alle Pruefungen bestanden.");
+  }
+  const fs::path ordner = vorlage;
+  {
+    pfade::Zwischenstand zwischenstand;
+    ::setenv("QUARN_DATEN", ordner.c_str(), 1);
+    pfade::angelegte_vergessen();
+    pfade::Zwischenstand::saat_ueberspringen();
+    try {
+      for (const char* name : {"items.json", "builds.json"})
+        fs::copy_file(echte_daten / name, pfade::daten_dir() / name, fs::copy_options::overwrite_existing);
+      const build_identity::BuildIdentity bi;
+      pruefen_im_temp(p, runs, bi);
+    } catch (const std::exception& e) {
+      p.pruefe(false, fmt::format("unerwarteter Fehler: {}", e.what()));
+    }
+    pfade::Zwischenstand::saat_vergessen();
+  }
+  std::error_code ec;
+  fs::remove_all(ordner, ec);
+
+  std::cout << "9. Datenordner\n";
+  p.pruefe(pfade::daten_dir() == echte_daten, "Datenordner wieder der echte");
+  bool defekt = false;
+  for (const auto& e : fs::directory_iterator(echte_daten, ec))
+    defekt = defekt || e.path().filename().string().find("eigene_builds.defekt-") != std::string::npos;
+  p.pruefe(!defekt, "keine beiseitegelegte Datei im echten Ordner");
+  std::cout << "  eigene_builds.json: " << (fs::exists(pfad(), ec) ? "vorhanden" : "noch nicht angelegt") << "\n";
+  return p.ende_zeilenweise("eigene_builds: alle Pruefungen bestanden.");
+}
+
+int zeigen() {
+  const auto liste_ = mit_bilanz();
+  if (liste_.empty()) {
+    std::cout << "Keine eigenen Builds (" << pfad().string() << ").\n";
+    if (const auto f = letzter_fehler()) std::cout << "Hinweis: " << *f << "\n";
+    return 0;
+  }
+  std::cout << liste_.size() << " eigene Builds:\n";
+  for (const auto& [b, e] : liste_) {
+    std::cout << text_von(b, "name") << " [" << text_von(b, "slug") << "]\n";
+    std::cout << "  " << e.bilanz_text << " (Gruppe " << e.gruppe << ", " << e.spiele << " Laeufe)\n";
+    const auto kern = liste(b["core"]);
+    const auto kuer = liste(b["flex"]);
+    std::cout << "  Kern " << kern.size() << ": " << fmt::format("{}", fmt::join(kern, ", ")) << "\n";
+    if (!kuer.empty()) std::cout << "  Kuer " << kuer.size() << ": " << fmt::format("{}", fmt::join(kuer, ", ")) << "\n";
+    std::cout << "  " << text_von(b, "description") << "\n";
+  }
+  return 0;
+}
+
+}  // namespace qv::eigene_builds

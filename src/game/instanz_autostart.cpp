@@ -1,0 +1,118 @@
+#include "game/instanz_autostart.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <mutex>
+#include <stdexcept>
+
+#include "foundation/pfade.hpp"
+#include "foundation/speicher.hpp"
+#include "platform/autostart.hpp"
+#include "platform/dateisperre.hpp"
+
+namespace qv::game_control {
+namespace fs = std::filesystem;
+namespace {
+
+std::mutex g_instanz;
+platform::Dateisperre g_sperre;
+
+// Only a folder of this user that nobody else may write: in a shared folder
+// another user could hold the lock and block every start.
+bool eigener_ordner(const fs::path& ordner) {
+  struct stat st {};
+  if (::stat(ordner.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  // Group write counts only for the user's own group (user private groups give new folders 0775).
+  const bool gruppe_fremd = (st.st_mode & S_IWGRP) && st.st_gid != ::getgid();
+  return st.st_uid == ::getuid() && (st.st_mode & S_IWOTH) == 0 && !gruppe_fremd;
+}
+
+fs::path programm_fuer_autostart(const std::optional<fs::path>& programm) {
+  if (programm) return fs::absolute(*programm);
+  std::error_code ec;
+  const fs::path selbst = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return "QuarnVidezar";
+  // A developer tool beside the program writes the program's command, not its own.
+  if (const fs::path daneben = selbst.parent_path() / "QuarnVidezar"; fs::is_regular_file(daneben, ec)) return daneben;
+  return selbst;
+}
+
+}  // namespace
+
+fs::path einzelinstanz_datei(std::string_view name, const fs::path& ordner) {
+  std::string datei;
+  for (char c : name) {
+    const bool sicher = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    datei += sicher ? c : '_';
+  }
+  return ordner / (datei + ".lock");
+}
+
+bool einzelinstanz_sichern(std::string_view name, const std::optional<fs::path>& ordner) {
+  std::lock_guard l(g_instanz);
+  if (g_sperre.gehalten()) return true;
+  const fs::path wo = ordner ? *ordner : pfade::konfig_dir();
+  if (!eigener_ordner(wo)) {
+    std::cout << "Einzelinstanz-Sicherung entfällt: " << wo.string() << " ist kein eigener, geschützter Ordner"
+              << std::endl;
+    return true;
+  }
+  const fs::path datei = einzelinstanz_datei(name, wo);
+  const auto ergebnis = platform::Dateisperre::nehmen(datei, g_sperre);
+  if (!ergebnis) {
+    std::cout << "Einzelinstanz-Sicherung entfällt: " << datei.string() << " nicht nutzbar (Errno "
+              << ergebnis.error() << ")" << std::endl;
+    return true;
+  }
+  return *ergebnis == platform::Dateisperre::Ergebnis::genommen;
+}
+
+void einzelinstanz_freigeben() {
+  std::lock_guard l(g_instanz);
+  g_sperre.freigeben();
+}
+
+void to_json(json_io::Json& j, const Autostartzustand& z) {
+  j = json_io::Json::object();
+  j["eingetragen"] = z.eingetragen;
+  j["befehl"] = z.befehl ? json_io::Json(*z.befehl) : json_io::Json(nullptr);
+  j["freigegeben"] = z.freigegeben ? json_io::Json(*z.freigegeben) : json_io::Json(nullptr);
+  j["wirklich_aktiv"] = z.wirklich_aktiv;
+}
+
+std::string autostart_befehl(const std::optional<fs::path>& programm) {
+  auto befehl = platform::exec_befehl({programm_fuer_autostart(programm).string(), "--autostart"});
+  if (!befehl) throw std::runtime_error("Autostart-Befehl nicht darstellbar: " + befehl.error());
+  return *befehl;
+}
+
+Autostartzustand autostart_lesen() {
+  Autostartzustand z;
+  const auto text = speicher::lesen(platform::autostart_datei(AUTOSTART_NAME));
+  if (!text) return z;
+  const auto eintrag = platform::autostart_eintrag_lesen(*text);
+  z.befehl = eintrag.befehl;
+  z.eingetragen = eintrag.befehl.has_value();
+  z.freigegeben = eintrag.freigegeben;
+  z.wirklich_aktiv = z.befehl && !z.befehl->empty() && z.freigegeben != false;
+  return z;
+}
+
+bool autostart_setzen(bool an, const std::optional<fs::path>& programm) {
+  const fs::path datei = platform::autostart_datei(AUTOSTART_NAME);
+  std::error_code ec;
+  if (an) {
+    // A fresh entry carries no switch-off mark: switching on must not be undone by an old one.
+    fs::create_directories(datei.parent_path(), ec);
+    const auto geschrieben =
+        speicher::schreiben(datei, platform::autostart_eintrag_text("Quarn Videzar", autostart_befehl(programm)));
+    if (!geschrieben) throw std::runtime_error("Autostart-Eintrag nicht schreibbar: " + geschrieben.error());
+  } else if (!fs::remove(datei, ec) && ec && ec != std::errc::no_such_file_or_directory) {
+    return autostart_lesen().wirklich_aktiv;
+  }
+  return autostart_lesen().wirklich_aktiv;
+}
+
+}  // namespace qv::game_control
