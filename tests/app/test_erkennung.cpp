@@ -13,6 +13,7 @@
 #include "app/erkennung.hpp"
 #include "foundation/faeden.hpp"
 #include "support/testumgebung.hpp"
+#include "support/warten.hpp"
 
 namespace qv {
 namespace {
@@ -78,15 +79,6 @@ long lebende_worker() {
   return std::ranges::count(namen, std::string("quarn-worker"));
 }
 
-bool bis(const std::function<bool()>& bedingung, std::chrono::milliseconds frist = 10s) {
-  const auto ende = std::chrono::steady_clock::now() + frist;
-  while (!bedingung()) {
-    if (std::chrono::steady_clock::now() > ende) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
-
 TEST(Erkennung, TaktWirdAufSeineGrenzenGehalten) {
   Keinspiel spiel;
   app::Erkennung e(spiel.dienste(), {}, 0.7);
@@ -120,7 +112,7 @@ TEST(Erkennung, ZweiStartsEinWorkerUndBerichteGehenAnDieSteuerung) {
   e.starten(a);
   e.starten(b);
   EXPECT_EQ(lebende_worker(), 1);
-  ASSERT_TRUE(bis([&] { return berichte > 0 && b->anzahl() > 0; }));
+  ASSERT_TRUE(test::warte_bis([&] { return berichte > 0 && b->anzahl() > 0; }));
   EXPECT_EQ(lebende_worker(), 1);
   e.stoppen();
   EXPECT_EQ(lebende_worker(), 0);
@@ -141,8 +133,8 @@ TEST(Erkennung, SpaeterWorkerZeigtNieImNeuerenFenster) {
   e.stoppen(0.05);
   e.starten(neu);
   spiel.loslassen();
-  ASSERT_TRUE(bis([&] { return neu->anzahl() > 0; }));
-  ASSERT_TRUE(bis([&] { return lebende_worker() == 1; }));
+  ASSERT_TRUE(test::warte_bis([&] { return neu->anzahl() > 0; }));
+  ASSERT_TRUE(test::warte_bis([&] { return lebende_worker() == 1; }));
   e.stoppen();
   EXPECT_EQ(alt->anzahl(), 0u);
   EXPECT_FALSE(neu->gesehen(spiel.erster));
