@@ -6,14 +6,12 @@
 
 #include "platform/bildschirm.hpp"
 #include "recognition/capture.hpp"
-#include "support/anzeige.hpp"
+#include "bench_anzeige.hpp"
 #include "support/probebilder.hpp"
 #include "support/testumgebung.hpp"
 #include "synth/renderer.hpp"
 
-namespace {
-
-using namespace qv;
+namespace qv::bench {
 
 // Kept to the end of the process on purpose: the main thread's X connection is
 // closed after every static object, so the server must outlive them; it and the
@@ -22,6 +20,13 @@ test::EigeneAnzeige& anzeige() {
   static auto* a = new test::EigeneAnzeige(3440, 1440);
   return *a;
 }
+
+}  // namespace qv::bench
+
+namespace {
+
+using namespace qv;
+using bench::anzeige;
 
 void greifen(benchmark::State& state) {
   anzeige();
@@ -54,20 +59,17 @@ void spielfenster_suchen(benchmark::State& state) {
     synth::Renderer::speichern(r.zeichnen(test::probe_szene(1280, 720)), p);
     return p;
   }();
-  static auto* spiel = new test::FakeSpielfenster({.bild = png, .fokus = true});
-  static auto* editor = new test::FakeSpielfenster({.bild = png, .titel = "Notizen", .klasse = "Editor", .x = 200});
-  static auto* browser =
-      new test::FakeSpielfenster({.bild = png, .titel = "Quarn Wiki - Mozilla Firefox", .klasse = "firefox"});
-  benchmark::DoNotOptimize(spiel);
-  benchmark::DoNotOptimize(editor);
-  benchmark::DoNotOptimize(browser);
+  // Closed at the end, so that the benchmarks after this one see only their own windows.
+  const test::FakeSpielfenster spiel({.bild = png, .fokus = true});
+  const test::FakeSpielfenster editor({.bild = png, .titel = "Notizen", .klasse = "Editor", .x = 200});
+  const test::FakeSpielfenster browser({.bild = png, .titel = "Quarn Wiki - Mozilla Firefox", .klasse = "firefox"});
   for (auto _ : state) {
     const auto w = capture::find_game_window();
     if (!w) state.SkipWithError("kein Spielfenster");
     benchmark::DoNotOptimize(capture::is_game_active(w));
   }
 }
-BENCHMARK(spielfenster_suchen)->Unit(benchmark::kMillisecond);
+BENCHMARK(spielfenster_suchen)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void spielflaeche_messen(benchmark::State& state) {
   static const synth::Renderer r(test::probe_sprites());

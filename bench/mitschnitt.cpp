@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "foundation/saat.hpp"
 #include "recognition/autolog.hpp"
 #include "recognition/zwischenbilder.hpp"
 
@@ -49,14 +50,37 @@ void BM_AngebotVerworfen(benchmark::State& state) {
 }
 BENCHMARK(BM_AngebotVerworfen);
 
-// One reduced picture of the short image memory: reduction, JPEG and write, in a full ring.
+// One reduced picture of the short image memory: reduction, JPEG and write, in a
+// full ring, as its own thread pays it. Every iteration is due, in every repetition.
 void BM_ZwischenbildMerken(benchmark::State& state) {
+  const qv::pfade::Zwischenstand zurueck;  // puts QUARN_DATEN back for the benchmarks after this one
   const fs::path wurzel = bench_ordner("qv-bench-zwischenbilder");
   ::setenv("QUARN_DATEN", wurzel.c_str(), 1);
+  qv::zwischenbilder::zeiten_vergessen();
   double t = 1'700'000'000.0;
-  for (auto _ : state) benchmark::DoNotOptimize(qv::zwischenbilder::merken(bildschirm(), t += 2.0));
+  for (auto _ : state)
+    if (!qv::zwischenbilder::merken(bildschirm(), t += qv::zwischenbilder::TAKT_S)) state.SkipWithError("nicht gemerkt");
+  qv::zwischenbilder::zeiten_vergessen();
   fs::remove_all(wurzel);
 }
 BENCHMARK(BM_ZwischenbildMerken)->Unit(benchmark::kMillisecond);
+
+// What the recognition tick pays for the memory: the hand-over to its thread, due
+// once per 2 s of the tick's clock at 0.7 s per tick.
+void BM_ZwischenbildAnbieten(benchmark::State& state) {
+  const qv::pfade::Zwischenstand zurueck;
+  const fs::path wurzel = bench_ordner("qv-bench-zwischenbilder");
+  ::setenv("QUARN_DATEN", wurzel.c_str(), 1);
+  qv::zwischenbilder::zeiten_vergessen();
+  {
+    qv::zwischenbilder::Schreiber schreiber;
+    double t = 1'700'000'000.0;
+    for (auto _ : state) benchmark::DoNotOptimize(schreiber.anbieten(bildschirm(), t += 0.7));
+    schreiber.schliessen(std::chrono::seconds(10));
+  }
+  qv::zwischenbilder::zeiten_vergessen();
+  fs::remove_all(wurzel);
+}
+BENCHMARK(BM_ZwischenbildAnbieten)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -12,7 +12,8 @@
 #include "foundation/pruefsummen.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/version.hpp"
-#include "platform/losgeloest.hpp"
+#include "platform/kindprozess.hpp"
+#include "platform/prozesse.hpp"
 
 namespace qv::update {
 namespace {
@@ -91,7 +92,7 @@ Json anwenden(const std::optional<fs::path>& ablage, std::optional<long> pid) {
   for (const auto& zeile : tauschskript(auftrag->ziel, rels, a, a / PROTOKOLL, pid.value_or(::getpid()), skript))
     text += zeile + "\n";
   if (auto ok = speicher::schreiben(skript, text); !ok) return nicht_gestartet(ok.error());
-  const auto gestartet = platform::losgeloest_starten({"/bin/sh", skript.string()}, a);
+  const auto gestartet = platform::loslassen({"/bin/sh", skript.string()}, std::chrono::milliseconds(500), a);
   if (!gestartet) return nicht_gestartet(gestartet.error());
   return {{"gestartet", true}, {"tauscher", skript.string()}, {"dateien", rels.size()}};
 }
@@ -205,7 +206,7 @@ Json austauschen(long pid, const std::optional<fs::path>& ablage, bool neustart)
   const fs::path exe = ziel / programmname();
   std::error_code ec;
   if (neustart && fs::exists(exe, ec)) {
-    const auto gestartet = platform::losgeloest_starten({exe.string()}, ziel);
+    const auto gestartet = platform::loslassen({exe.string()}, std::chrono::milliseconds(500), ziel);
     befund["neu_gestartet"] = gestartet.has_value();
     if (!gestartet) befund["grund"] = "Tausch fertig, Neustart misslungen: " + gestartet.error();
   }

@@ -1,4 +1,5 @@
 #include "game/game_texts.hpp"
+#include "game/spielsteuerung.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -650,26 +651,6 @@ std::vector<std::string> _platzhalter(std::string_view text) {
   return aus;
 }
 
-std::vector<std::string> _vdf_pfade(std::string_view text) {
-  // Quoted words in order; the one after a quoted "path" is a library folder.
-  std::vector<std::string> woerter;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '"') continue;
-    std::string wort;
-    std::size_t j = i + 1;
-    for (; j < text.size() && text[j] != '"'; ++j) {
-      if (text[j] == '\\' && j + 1 < text.size() && (text[j + 1] == '\\' || text[j + 1] == '"')) ++j;
-      wort += text[j];
-    }
-    woerter.push_back(std::move(wort));
-    i = j;
-  }
-  std::vector<std::string> aus;
-  for (std::size_t i = 0; i + 1 < woerter.size(); ++i)
-    if (klein(woerter[i]) == "path") aus.push_back(woerter[i + 1]);
-  return aus;
-}
-
 fs::path datenverzeichnis() { return pfade::daten_dir(); }
 
 namespace {
@@ -682,19 +663,12 @@ std::optional<fs::path> lokal(const std::string& pfad) {
 // Steam's folder, then every library of its libraryfolders.vdf, each once.
 std::vector<fs::path> bibliotheken() {
   std::vector<fs::path> aus;
-  std::optional<std::string> steam;
-  try {
-    steam = savefile::_steam_pfad();
-  } catch (const std::exception&) {
-    steam.reset();
-  }
-  const auto ordner = steam ? lokal(*steam) : std::nullopt;
+  const auto ordner = game_control::steam_pfad();
   if (!ordner) return aus;
   aus.push_back(ordner->lexically_normal());
-  if (const auto text = speicher::lesen(*ordner / "steamapps" / "libraryfolders.vdf"))
-    for (const auto& p : _vdf_pfade(json_io::utf8_bereinigt(*text)))
-      if (const auto l = lokal(p); l && std::find(aus.begin(), aus.end(), l->lexically_normal()) == aus.end())
-        aus.push_back(l->lexically_normal());
+  for (const auto& p : game_control::steam_bibliotheken(*ordner))
+    if (const auto l = lokal(p); l && std::find(aus.begin(), aus.end(), l->lexically_normal()) == aus.end())
+      aus.push_back(l->lexically_normal());
   return aus;
 }
 

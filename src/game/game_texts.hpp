@@ -83,8 +83,6 @@ int main_(const std::vector<std::string>& argumente);
 
 // Pieces open to tests.
 std::vector<std::string> _slug_varianten(std::string_view text);
-// The "path" values of a Steam libraryfolders.vdf text, backslashes undoubled.
-std::vector<std::string> _vdf_pfade(std::string_view text);
 // Placeholders ({stat}, {dmg}, ...) in a text, in order of appearance.
 std::vector<std::string> _platzhalter(std::string_view text);
 

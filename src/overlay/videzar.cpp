@@ -5,7 +5,6 @@
 #include <map>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <exception>
 #include <iostream>
@@ -16,6 +15,7 @@
 #include "foundation/pywerte.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/zeit.hpp"
+#include "recognition/feldwiederholung.hpp"
 #include "tk/tk.hpp"
 
 namespace qv::videzar {
@@ -57,15 +57,6 @@ Json zeile_json(const Ergebniszeile& z) {
   j["verdict"] = z.verdict;
   j["reason"] = z.reason;
   return j;
-}
-
-bool gleiches_bild(const cv::Mat& a, const cv::Mat& b) {
-  if (a.empty() || b.empty() || a.size() != b.size() || a.type() != b.type()) return false;
-  if (a.data == b.data && a.step == b.step) return true;
-  const std::size_t zeile = static_cast<std::size_t>(a.cols) * a.elemSize();
-  for (int y = 0; y < a.rows; ++y)
-    if (std::memcmp(a.ptr(y), b.ptr(y), zeile) != 0) return false;
-  return true;
 }
 
 std::string text_oder_leer(const Json& j, const char* schluessel) {
@@ -302,7 +293,7 @@ double VidezarApp::tick() {
 
   mitschnitt_pruefen();
 
-  if (!gleiches_bild(b.bild, lesung_.bild)) lesung_ = Bildlesung{b.bild, {}, {}, {}};
+  if (!matcher::gleiche_pixel(b.bild, lesung_.bild)) lesung_ = Bildlesung{b.bild, {}, {}, {}, {}};
   const double such_start = jetzt();
   if (!lesung_.fund) lesung_.fund = dienste_.shop_suchen(b.bild, b.breite, b.hoehe);
   const std::optional<capture::ShopFund>& fund = *lesung_.fund;
@@ -682,11 +673,16 @@ VidezarApp::Fakten VidezarApp::bildfakten_lesen(const Bildlage& b, const capture
   std::vector<bool> paket_fuer;
   for (const auto& s : slugs) paket_fuer.push_back(paket_noetig(s));
   Fakten f;
-  try {
-    f.felder = bildfakten_->zum_fund(b.bild, fund, b.breite, b.hoehe, paket_fuer);
-  } catch (...) {
-    say(t("lauf.bildfakten_fehler", {{"fehler", fehlertext(std::current_exception())}}), "warn");
-    return {};
+  if (lesung_.fakten && lesung_.fakten->first == paket_fuer) {
+    f.felder = lesung_.fakten->second;  // the same pixels read for the same labels
+  } else {
+    try {
+      f.felder = bildfakten_->zum_fund(b.bild, fund, b.breite, b.hoehe, paket_fuer);
+    } catch (...) {
+      say(t("lauf.bildfakten_fehler", {{"fehler", fehlertext(std::current_exception())}}), "warn");
+      return {};
+    }
+    lesung_.fakten.emplace(paket_fuer, f.felder);
   }
   f.felder.resize(slugs.size(), bildfakten::leer_fakt());
   for (const auto& fakt : f.felder) f.beobachtungen.push_back(fakt.als_beobachtung());

@@ -206,13 +206,15 @@ class VidezarApp {
     std::vector<bildfakten::Feldfakt> felder;
   };
 
-  // What the image alone decides (shop, matches, prices), kept for the last frame:
+  // What the image alone decides (shop, matches, prices, facts), kept for the last frame:
   // a frame equal to it pixel for pixel is not searched, matched or read again.
   struct Bildlesung {
     cv::Mat bild;
     std::optional<std::optional<capture::ShopFund>> fund;
     std::optional<Slugs> slugs;
     std::optional<std::vector<std::optional<int>>> preise;
+    // The image facts, with the fields whose pack label they read.
+    std::optional<std::pair<std::vector<bool>, std::vector<bildfakten::Feldfakt>>> fakten;
   };
 
   double tick_ohne_shop(const Bildlage& b, double start);

@@ -1,4 +1,5 @@
 // The recognition services of the live game, bound for the cycle.
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -7,6 +8,7 @@
 #include "foundation/pfade.hpp"
 #include "game/history_archive.hpp"
 #include "overlay/videzar.hpp"
+#include "recognition/feldwiederholung.hpp"
 #include "recognition/matcher.hpp"
 #include "recognition/rovaz.hpp"
 #include "recognition/shop_preise.hpp"
@@ -27,22 +29,27 @@ Dienste standard_dienste() {
   Dienste d;
   d.fenster_finden = [] { return capture::find_game_window(); };
   d.ist_aktiv = [](const capture::GameWindow& w) { return capture::is_game_active(w); };
-  d.greifen = [](const capture::GameWindow& w) { return capture::grab_window(w); };
-  d.bild_merken = [](const cv::Mat& bild) {
-    zwischenbilder::merken(bild);
-    zwischenbilder::merken_voll(bild);
+  // The frames take turns in a few buffers: a steady grab touches no fresh memory.
+  d.greifen = [vorrat = std::make_shared<std::vector<cv::Mat>>()](const capture::GameWindow& w) {
+    return capture::grab_window(w, *vorrat);
   };
+  // Reduction and JPEG run on the memory's own thread, not on the tick.
+  const auto bilder = std::make_shared<zwischenbilder::Schreiber>();
+  d.bild_merken = [bilder](const cv::Mat& bild) { bilder->anbieten(bild); };
   d.shop_suchen = [](const cv::Mat& bild, int breite, int hoehe) {
     return capture::detect_shop_fund(bild, breite, hoehe);
   };
 
   const auto matcher = std::make_shared<matcher::ItemMatcher>(pfade::daten_dir());
-  d.zuordnen = [matcher](const cv::Mat& bild, const std::vector<capture::Punkt>& zentren, int breite, int hoehe) {
+  // Fields that show the same pixels as on the last tick keep their items; only the others are matched.
+  const auto wiederholung = std::make_shared<matcher::Feldwiederholung>();
+  d.zuordnen = [matcher, wiederholung](const cv::Mat& bild, const std::vector<capture::Punkt>& zentren, int breite,
+                                       int hoehe) {
     matcher::Aufruf aufruf;
     aufruf.slot_centers = zentren;
     aufruf.slot_size = capture::slot_size_for(breite, hoehe);
     aufruf.scale = capture::sprite_scale_for(breite, hoehe);
-    return matcher->match_slots(bild, aufruf).slugs();
+    return wiederholung->match_slots(*matcher, bild, aufruf).slugs();
   };
   d.turm_rechtecke = [](int breite, int hoehe) { return rovaz::rovaz_slot_rects_for(breite, hoehe); };
   d.turm_lesen = [matcher](const cv::Mat& bild, int breite, int hoehe) {
@@ -60,7 +67,10 @@ Dienste standard_dienste() {
     }
     return zellen;
   };
-  d.schliessen = [matcher] { matcher->close(); };
+  d.schliessen = [matcher, bilder] {
+    matcher->close();
+    bilder->schliessen(std::chrono::milliseconds(2000));
+  };
 
   d.preise = [](const cv::Mat& bild, const capture::ShopFund& fund, int breite, int hoehe) {
     auto preise = shop_preise::preise_zum_fund(bild, fund.zentren.size(), fund.muenz_pos, breite, hoehe);

@@ -243,7 +243,8 @@ std::expected<Kindergebnis, std::string> ausfuehren(const Kindauftrag& auftrag) 
 }
 
 std::expected<void, std::string> loslassen(const std::vector<std::string>& argumente,
-                                           std::chrono::milliseconds fruehes_ende) {
+                                           std::chrono::milliseconds fruehes_ende,
+                                           const std::optional<std::filesystem::path>& arbeitsordner) {
   if (argumente.empty() || argumente[0].empty()) return std::unexpected("kein Programm angegeben");
   if (enthaelt_null(argumente)) return std::unexpected("Argument mit Nullzeichen");
   const auto programm = programm_suchen(argumente[0]);
@@ -256,6 +257,8 @@ std::expected<void, std::string> loslassen(const std::vector<std::string>& argum
   auto argv = zeiger(args);
   auto envp = zeiger(umgebung);
   const char* pfad = programm->c_str();
+  const std::string ordner = arbeitsordner ? arbeitsordner->string() : std::string();
+  const char* ordner_c = ordner.empty() ? nullptr : ordner.c_str();
   const int leer = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   const int warte_ms = static_cast<int>(std::max<std::int64_t>(fruehes_ende.count(), 0));
 
@@ -279,6 +282,7 @@ std::expected<void, std::string> loslassen(const std::vector<std::string>& argum
       for (int s = 1; s < NSIG; ++s) ::sigaction(s, &standard, nullptr);
       if (leer >= 0) ::dup2(leer, 0);
       ::syscall(SYS_close_range, 3U, ~0U, 0U);
+      if (ordner_c && ::chdir(ordner_c) != 0) ::_exit(127);
       ::execve(pfad, argv.data(), envp.data());
       ::_exit(127);
     }

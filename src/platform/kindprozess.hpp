@@ -45,7 +45,9 @@ std::expected<Kindergebnis, std::string> ausfuehren(const Kindauftrag& auftrag);
 // Starts the program detached and waits up to fruehes_ende for it to end. Ended
 // within that time with a code other than 0, or not startable: the failure text.
 // Still running, or ended with 0: success.
+// arbeitsordner: the program's working folder (else this process's).
 std::expected<void, std::string> loslassen(const std::vector<std::string>& argumente,
-                                           std::chrono::milliseconds fruehes_ende = std::chrono::milliseconds(500));
+                                           std::chrono::milliseconds fruehes_ende = std::chrono::milliseconds(500),
+                                           const std::optional<std::filesystem::path>& arbeitsordner = std::nullopt);
 
 }  // namespace qv::platform

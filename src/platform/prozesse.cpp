@@ -158,4 +158,17 @@ Wachgrund warten_auf(const Prozesshandle& prozess, const Abbruchsignal& abbruch)
   }
 }
 
+bool warten_auf_ende(long pid, double hoechstens_s) {
+  if (pid <= 0) return true;
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+  if (fd < 0) return true;  // gone already, or not ours to watch
+  pollfd p{fd, POLLIN, 0};
+  int rc;
+  do {
+    rc = ::poll(&p, 1, static_cast<int>(hoechstens_s * 1000));
+  } while (rc < 0 && errno == EINTR);
+  ::close(fd);
+  return rc > 0;
+}
+
 }  // namespace qv::platform

@@ -81,5 +81,8 @@ bool prozess_laeuft(long pid);
 enum class Wachgrund { beendet, abgebrochen, fehler };
 // Blocks without time limit until the process ends or the signal is raised.
 Wachgrund warten_auf(const Prozesshandle& prozess, const Abbruchsignal& abbruch);
+// Waits until the process has ended, at most hoechstens_s. True when it ended, when
+// it cannot be watched (gone already, not ours) or for pid <= 0; false when it still runs.
+bool warten_auf_ende(long pid, double hoechstens_s);
 
 }  // namespace qv::platform

@@ -16,6 +16,7 @@
 
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
+#include "recognition/maskenkorrelation.hpp"
 
 namespace qv::begegnung_lesen {
 namespace {
@@ -106,25 +107,15 @@ std::optional<cv::Mat> fenster(const cv::Mat& bild, const Kasten& feld, double v
   return aus;
 }
 
-// The best masked normalised correlation of the template over the window; -1 when
-// the matching itself fails.
-// A mask that covers everything changes nothing, and matching without one is much cheaper.
-double guete(const cv::Mat& fenster, const cv::Mat& vorlage, const cv::Mat& maske, bool voll) {
+// The best masked normalised correlation of the colour template over the window
+// (0 where it is undefined); -1 when the matching itself fails. The template is
+// prepared here, for the few candidates of a field, so that no spectra are kept.
+double guete(const maskenkorrelation::Bild& fenster, const Vorlage& v) {
   try {
-    cv::Mat ergebnis;
-    if (voll) cv::matchTemplate(fenster, vorlage, ergebnis, cv::TM_CCOEFF_NORMED);
-    else cv::matchTemplate(fenster, vorlage, ergebnis, cv::TM_CCOEFF_NORMED, maske);
-    double bester = 0;
-    bool einer = false;
-    for (int y = 0; y < ergebnis.rows; ++y) {
-      const float* zeile = ergebnis.ptr<float>(y);
-      for (int x = 0; x < ergebnis.cols; ++x) {
-        const double w = std::isfinite(zeile[x]) ? zeile[x] : 0.0;
-        if (!einer || w > bester) bester = w;
-        einer = true;
-      }
-    }
-    return bester;
+    cv::Mat kern;
+    cv::extractChannel(v.fein_maske, kern, 0);
+    const maskenkorrelation::Vorlage vorlage(v.fein, kern, 0);
+    return maskenkorrelation::bewerten(vorlage, fenster, cv::Rect(0, 0, fenster.breite(), fenster.hoehe())).score;
   } catch (const cv::Exception&) {
     return -1.0;
   }
@@ -165,16 +156,20 @@ Treffer beste_vorlage(const cv::Mat& bild, const Kasten& feld, const std::vector
   reihe.resize(std::min<std::size_t>(reihe.size(), GROB_BEHALTEN));
   std::sort(reihe.begin(), reihe.end());
 
-  std::map<int, std::optional<cv::Mat>> fein_fenster;
+  std::map<int, std::optional<maskenkorrelation::Bild>> fein_fenster;
   Treffer t;
   bool einer = false;
   for (const std::size_t i : reihe) {
     const int v = grob_variante[i];
     if (v < 0) continue;
     auto it = fein_fenster.find(v);
-    if (it == fein_fenster.end()) it = fein_fenster.emplace(v, fenster(bild, feld, VARIANTEN[v], VORLAGE_KANTE, FEIN_RAND)).first;
+    if (it == fein_fenster.end()) {
+      std::optional<maskenkorrelation::Bild> b;
+      if (const auto f = fenster(bild, feld, VARIANTEN[v], VORLAGE_KANTE, FEIN_RAND)) b.emplace(*f, 0);
+      it = fein_fenster.emplace(v, std::move(b)).first;
+    }
     if (!it->second) continue;
-    const double w = guete(*it->second, liste[i].fein, liste[i].fein_maske, liste[i].fein_voll);
+    const double w = guete(*it->second, liste[i]);
     if (!einer || w > t.guete) {
       t = {liste[i].sprite, w};
       einer = true;
@@ -207,7 +202,6 @@ std::optional<Vorlage> vorlage_laden(const std::string& sprite) {
   cv::merge(std::vector<cv::Mat>{kanaele[0], kanaele[1], kanaele[2]}, v.fein);
   const cv::Mat kern = kanaele[3] >= KERN_ALPHA;
   cv::merge(std::vector<cv::Mat>{kern, kern, kern}, v.fein_maske);
-  v.fein_voll = cv::countNonZero(kern) == static_cast<int>(kern.total());
 
   cv::Mat klein, klein_kern;
   cv::resize(v.fein, klein, {GROB_KANTE, GROB_KANTE}, 0, 0, cv::INTER_AREA);

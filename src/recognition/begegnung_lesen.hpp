@@ -67,7 +67,6 @@ struct Vorlage {
   cv::Mat grob;        // 36 x 36 grey
   cv::Mat grob_maske;  // 36 x 36: 255 where the reduced core mask exceeds 127
   Maskenvorlage grob_vorbereitet;  // grob under grob_maske
-  bool fein_voll = false;          // the core mask covers the whole picture
 };
 
 struct Angebotsfeld {

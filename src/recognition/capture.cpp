@@ -112,6 +112,11 @@ bool is_game_active(const std::optional<GameWindow>& win) {
 bool is_game_active() { return is_game_active(find_game_window()); }
 
 cv::Mat grab_window(const std::optional<GameWindow>& win) {
+  std::vector<cv::Mat> vorrat;
+  return grab_window(win, vorrat);
+}
+
+cv::Mat grab_window(const std::optional<GameWindow>& win, std::vector<cv::Mat>& vorrat) {
   if (!win || win->width <= 0 || win->height <= 0) return {};
   auto bild = platform::bereich_greifen(win->left, win->top, win->width, win->height);
   if (!bild) {
@@ -120,7 +125,11 @@ cv::Mat grab_window(const std::optional<GameWindow>& win) {
   }
   if (!bild->daten || bild->breite <= 0 || bild->hoehe <= 0) return {};
   const cv::Mat bgra(bild->hoehe, bild->breite, CV_8UC4, const_cast<std::uint8_t*>(bild->daten), bild->zeilenbytes);
-  cv::Mat bgr;
+  // A buffer whose only holder is the list; one of another size is let go.
+  std::erase_if(vorrat, [&](const cv::Mat& m) { return m.size() != bgra.size(); });
+  auto frei = std::find_if(vorrat.begin(), vorrat.end(), [](const cv::Mat& m) { return m.u && m.u->refcount == 1; });
+  if (frei == vorrat.end()) frei = vorrat.insert(vorrat.end(), cv::Mat(bgra.size(), CV_8UC3));
+  cv::Mat bgr = *frei;
   cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
   return bgr;
 }

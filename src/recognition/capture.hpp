@@ -51,6 +51,9 @@ bool is_game_active();  // searches the window first
 // The record's client area as 8-bit BGR, or an empty Mat (after a console line
 // when the grab itself failed).
 cv::Mat grab_window(const std::optional<GameWindow>& win);
+// The same into a buffer of vorrat that nothing else holds any more (a new one,
+// kept there, when none is free), so that a steady grab touches no fresh memory.
+cv::Mat grab_window(const std::optional<GameWindow>& win, std::vector<cv::Mat>& vorrat);
 
 // Folder for developer check pictures.
 std::filesystem::path shots();

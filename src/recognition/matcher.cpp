@@ -254,6 +254,14 @@ void to_json(Json& j, const SlotResult& r) {
   j["slot_rect"] = kasten_json(r.slot_rect);
 }
 
+Kasten feld_rechteck(const Punkt& zentrum, std::pair<int, int> slot_size, std::pair<int, int> bild) {
+  const auto [sw, sh] = slot_size;
+  const auto [bw, bh] = bild;
+  const int x = std::clamp(zentrum.first - capture::floor_div(sw, 2), 0, bw - 1);
+  const int y = std::clamp(zentrum.second - capture::floor_div(sh, 2), 0, bh - 1);
+  return {x, y, std::max(0, std::min(bw, x + sw) - x), std::max(0, std::min(bh, y + sh) - y)};
+}
+
 // ---- Construction ----
 
 ItemMatcher::ItemMatcher(fs::path data_dir, Einstellungen e) : e_(e) {
@@ -470,13 +478,10 @@ SlotResults ItemMatcher::match_slots(const cv::Mat& screen_bgr, const Aufruf& au
   };
   std::vector<Job> jobs(zentren.size());
   const int bw = screen_bgr.cols, bh = screen_bgr.rows;
-  const auto [sw, sh] = aufruf.slot_size;
   for (std::size_t i = 0; i < zentren.size(); ++i) {
     Job& j = jobs[i];
-    const int x = std::clamp(zentren[i].first - capture::floor_div(sw, 2), 0, bw - 1);
-    const int y = std::clamp(zentren[i].second - capture::floor_div(sh, 2), 0, bh - 1);
-    const int w = std::max(0, std::min(bw, x + sw) - x), h = std::max(0, std::min(bh, y + sh) - y);
-    j.rect = {x, y, w, h};
+    j.rect = feld_rechteck(zentren[i], aufruf.slot_size, {bw, bh});
+    const auto [x, y, w, h] = j.rect;
     j.kandidaten = filter[i] ? &*filter[i] : &alle;
     if (w < 16 || h < 16) continue;
     const cv::Size klein(std::max(16, ganz(w / skala)), std::max(16, ganz(h / skala)));

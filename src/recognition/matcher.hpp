@@ -52,6 +52,10 @@ const std::map<std::string, std::string>& pack_aliases();
 // even result raised by one.
 int ungerade(double wert);
 
+// The image region a field is matched on: slot_size around the centre, its corner
+// kept inside the image (width, height) and cut at the image's edges.
+Kasten feld_rechteck(const Punkt& zentrum, std::pair<int, int> slot_size, std::pair<int, int> bild);
+
 // A construction error: no item list, no sprite folder, no usable sprite.
 struct MatcherFehler : std::runtime_error {
   using std::runtime_error::runtime_error;

@@ -1,9 +1,13 @@
 #include "recognition/zwischenbilder.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
 
 #include <opencv2/imgcodecs.hpp>
@@ -69,11 +73,16 @@ cv::Mat auf_breite(const cv::Mat& bild) {
   return klein;
 }
 
-std::optional<fs::path> ablegen(const Ring& ring, const cv::Mat& bild, std::optional<double> jetzt) {
-  const double t = jetzt.value_or(jetzt_sekunden());
-  if (t - ring.letztes.load() < ring.takt) return std::nullopt;
-  // Taken before anything can fail, so that a failed attempt waits its turn too.
+// Whether a picture of the ring is due at t; when it is, t is recorded before
+// anything can fail, so that a failed attempt waits its turn too.
+bool nehmen(const Ring& ring, double t) {
+  if (t - ring.letztes.load() < ring.takt) return false;
   ring.letztes = t;
+  return true;
+}
+
+// Reduction, encoding, write and trimming of one picture taken at t.
+std::optional<fs::path> speichern(const Ring& ring, const cv::Mat& bild, double t) {
   try {
     if (bild.empty()) return std::nullopt;
     std::error_code ec;
@@ -94,6 +103,15 @@ std::optional<fs::path> ablegen(const Ring& ring, const cv::Mat& bild, std::opti
   }
 }
 
+Ring reduziert() { return {ordner(), g_letztes, TAKT_S, HOECHSTENS, GUETE, true}; }
+Ring voll() { return {voll_ordner(), g_letztes_voll, VOLL_TAKT_S, VOLL_HOECHSTENS, VOLL_GUETE, false}; }
+
+std::optional<fs::path> ablegen(const Ring& ring, const cv::Mat& bild, std::optional<double> jetzt) {
+  const double t = jetzt.value_or(jetzt_sekunden());
+  if (!nehmen(ring, t)) return std::nullopt;
+  return speichern(ring, bild, t);
+}
+
 }  // namespace
 
 fs::path ordner() { return pfade::schreib_wurzel() / "zwischenbilder"; }
@@ -106,11 +124,107 @@ double jetzt_sekunden() {
 bool faellig(std::optional<double> jetzt) { return jetzt.value_or(jetzt_sekunden()) - g_letztes.load() >= TAKT_S; }
 
 std::optional<fs::path> merken(const cv::Mat& bild, std::optional<double> jetzt) {
-  return ablegen({ordner(), g_letztes, TAKT_S, HOECHSTENS, GUETE, true}, bild, jetzt);
+  return ablegen(reduziert(), bild, jetzt);
 }
 
 std::optional<fs::path> merken_voll(const cv::Mat& bild, std::optional<double> jetzt) {
-  return ablegen({voll_ordner(), g_letztes_voll, VOLL_TAKT_S, VOLL_HOECHSTENS, VOLL_GUETE, false}, bild, jetzt);
+  return ablegen(voll(), bild, jetzt);
+}
+
+// ---- The writer thread ----
+
+struct Schreiber::Kern {
+  struct Auftrag {
+    bool voll = false;
+    cv::Mat bild;
+    double t = 0.0;
+  };
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::deque<Auftrag> schlange;
+  bool schreibt = false;
+  bool zu = false;
+  long long gespeichert = 0;
+
+  void arbeiten() {
+    for (;;) {
+      Auftrag a;
+      {
+        std::unique_lock l(mutex);
+        cv.wait(l, [&] { return zu || !schlange.empty(); });
+        if (zu) return;
+        a = std::move(schlange.front());
+        schlange.pop_front();
+        schreibt = true;
+      }
+      const bool ok = speichern(a.voll ? voll() : reduziert(), a.bild, a.t).has_value();
+      a.bild.release();
+      {
+        std::lock_guard l(mutex);
+        schreibt = false;
+        if (ok) ++gespeichert;
+      }
+      cv.notify_all();
+    }
+  }
+};
+
+Schreiber::Schreiber() : kern_(std::make_shared<Kern>()) {
+  // The thread holds the core, so that a picture still being written never outlives what it writes with.
+  faden_ = faeden::Faden("quarn-zwischenbilder", [k = kern_](std::stop_token halt) {
+    const std::stop_callback schliessen(halt, [&k] {
+      {
+        std::lock_guard l(k->mutex);
+        k->zu = true;
+      }
+      k->cv.notify_all();
+    });
+    k->arbeiten();
+  });
+}
+
+Schreiber::~Schreiber() { schliessen(std::chrono::milliseconds(0)); }
+
+bool Schreiber::anbieten(const cv::Mat& bild, std::optional<double> jetzt) {
+  if (bild.empty()) return false;
+  const double t = jetzt.value_or(jetzt_sekunden());
+  std::array<bool, 2> faellig{};
+  {
+    std::lock_guard l(kern_->mutex);
+    if (kern_->zu) return false;
+    // A ring whose last picture still waits for the disk takes none: the queue never grows.
+    for (const bool ist_voll : {false, true}) {
+      const bool wartet = std::any_of(kern_->schlange.begin(), kern_->schlange.end(),
+                                      [&](const Kern::Auftrag& a) { return a.voll == ist_voll; });
+      if (!wartet && nehmen(ist_voll ? voll() : reduziert(), t)) {
+        kern_->schlange.push_back({ist_voll, bild, t});
+        faellig[ist_voll ? 1 : 0] = true;
+      }
+    }
+  }
+  if (!faellig[0] && !faellig[1]) return false;
+  kern_->cv.notify_all();
+  return true;
+}
+
+bool Schreiber::abwarten(std::chrono::milliseconds bis) {
+  std::unique_lock l(kern_->mutex);
+  return kern_->cv.wait_for(l, bis, [&] { return kern_->zu || (kern_->schlange.empty() && !kern_->schreibt); });
+}
+
+long long Schreiber::gespeichert() const {
+  std::lock_guard l(kern_->mutex);
+  return kern_->gespeichert;
+}
+
+bool Schreiber::schliessen(std::chrono::milliseconds warten) {
+  {
+    std::lock_guard l(kern_->mutex);
+    kern_->zu = true;
+    kern_->schlange.clear();
+  }
+  kern_->cv.notify_all();
+  return !faden_.gestartet() || faden_.beitreten(warten);
 }
 
 std::vector<fs::path> alle() { return bilder_in(ordner()); }

@@ -196,8 +196,6 @@ TEST(GameTexts, SpielordnerSuche) {
   EXPECT_EQ(gt::spielverzeichnis(), eigen);
   EXPECT_EQ(gt::sprachverzeichnis(), eigen / "locales");
 
-  EXPECT_EQ(gt::_vdf_pfade("\"path\" \"C:\\\\A\\\\B\" \"x\" \"y\" \"PATH\" \"/home/u/lib\""),
-            (std::vector<std::string>{"C:\\A\\B", "/home/u/lib"}));
 }
 
 // A broken locale file says so and leaves the cache as it was; the cache is used instead.

@@ -204,6 +204,34 @@ TEST(Erkennungstakt, StandbildWirdNurEinmalGelesen) {
   EXPECT_EQ(app.berichte[1]["unveraendert"], true);
 }
 
+TEST(Erkennungstakt, StandbildLiestDieBildfaktenNurEinmal) {
+  Drehbuch db;
+  db.fund = laden(2);
+  db.slugs = {"chopper", std::nullopt};
+  int lesungen = 0;
+  auto d = db.dienste();
+  d.bildfakten_gewuenscht = [] { return true; };
+  d.faktenleser = [&lesungen] {
+    videzar::Faktenleser l;
+    l.zum_fund = [&lesungen](const cv::Mat&, const capture::ShopFund& f, int, int, const std::vector<bool>&) {
+      ++lesungen;
+      bildfakten::Feldfakt fakt;
+      fakt.rarity = "rare";
+      return std::vector<bildfakten::Feldfakt>(f.zentren.size(), fakt);
+    };
+    return l;
+  };
+  videzar::Optionen o;
+  o.replay = db.bild;
+  Protokollzyklus app(std::move(d), o);
+  app.tick();
+  db.uhr += 0.3;
+  app.tick();
+  EXPECT_EQ(lesungen, 1);  // the same pixels and the same labels are not read again
+  ASSERT_EQ(app.berichte.size(), 2u);
+  EXPECT_EQ(app.berichte[1]["unveraendert"], true);
+}
+
 TEST(Erkennungstakt, LadenWirdEinmalGepostetUndDannUnveraendert) {
   Aufbau a;
   a.db.fund = laden(3);

@@ -83,6 +83,20 @@ TEST(Spielfenster, WechselndesBildWirdAufgenommen) {
   cv::imwrite(png.string(), rot);
   spiel.bild_neu_laden();
   EXPECT_TRUE(gleich(capture::grab_window(w), rot));
+
+  // With a supply of buffers: a frame still held keeps its pixels, a released one is reused.
+  std::vector<cv::Mat> vorrat;
+  const cv::Mat erstes = capture::grab_window(w, vorrat);
+  cv::imwrite(png.string(), cv::Mat(360, 640, CV_8UC3, cv::Scalar(255, 0, 0)));
+  spiel.bild_neu_laden();
+  cv::Mat zweites = capture::grab_window(w, vorrat);
+  EXPECT_NE(zweites.data, erstes.data);
+  EXPECT_TRUE(gleich(erstes, rot));
+  EXPECT_EQ(zweites.at<cv::Vec3b>(10, 10), cv::Vec3b(255, 0, 0));
+  const uchar* frei = zweites.data;
+  zweites.release();
+  EXPECT_EQ(capture::grab_window(w, vorrat).data, frei);
+  EXPECT_EQ(vorrat.size(), 2u);
 }
 
 TEST(Spielfenster, FilterDerSuche) {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
 #include "recognition/zwischenbilder.hpp"
 #include "support/testumgebung.hpp"
@@ -85,6 +86,29 @@ TEST(Zwischenbilder, FehlschlagGibtNichtsUndWartetTrotzdem) {
   EXPECT_FALSE(zb::faellig(T0 + 1));
   EXPECT_TRUE(zb::alle().empty());
   EXPECT_EQ(zb::leeren(), 0);
+}
+
+TEST(Zwischenbilder, SchreiberSpeichertAufEigenemFaden) {
+  zb::Schreiber s;
+  EXPECT_TRUE(faeden::lebt("quarn-zwischenbilder"));
+  const cv::Mat b = bild(3440, 1440);
+  EXPECT_TRUE(s.anbieten(b, T0));         // both rings due
+  EXPECT_FALSE(s.anbieten(b, T0 + 1.0));  // the pace is taken on the caller's thread
+  ASSERT_TRUE(s.abwarten(std::chrono::seconds(60)));
+  EXPECT_TRUE(s.anbieten(b, T0 + 2.0));
+  ASSERT_TRUE(s.abwarten(std::chrono::seconds(60)));
+  EXPECT_EQ(s.gespeichert(), 3);
+  ASSERT_EQ(zb::alle().size(), 2u);
+  EXPECT_EQ(zb::alle()[1].filename(), "1700000002000.jpg");
+  EXPECT_EQ(cv::imread(zb::alle()[0].string()).size(), cv::Size(1600, 669));
+  ASSERT_EQ(zb::alle_voll().size(), 1u);
+  EXPECT_EQ(cv::imread(zb::alle_voll()[0].string()).size(), cv::Size(3440, 1440));
+
+  // Closed: the thread ends and later frames are refused.
+  EXPECT_TRUE(s.schliessen(std::chrono::seconds(60)));
+  EXPECT_FALSE(faeden::lebt("quarn-zwischenbilder"));
+  EXPECT_FALSE(s.anbieten(b, T0 + 100));
+  EXPECT_EQ(zb::alle().size(), 2u);
 }
 
 TEST(Zwischenbilder, Befehlszeile) {
