@@ -16,6 +16,7 @@
 #include "foundation/json_io.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
+#include "game/codex_bauen.hpp"
 #include "synth/spielschrift.hpp"
 #include "synth/sprites.hpp"
 
@@ -1516,6 +1517,19 @@ std::set<std::string> sprites_schreiben(Schreiber& s, const Itemsatz& satz, std:
 
 }  // namespace
 
+namespace {
+
+// The compendium, built by the developer builder from the sources just written, with
+// the fixed building time so that the bytes stay the same.
+void kompendium_schreiben(Schreiber& s, const fs::path& daten) {
+  const Json doc = codex_bauen::bauen(daten, codex_bauen::Bauoptionen{
+                                                 .still = true, .erzeugt = std::string(ZEITSTEMPEL), .nur_konserve = true});
+  s.json(codex_bauen::KOMPENDIUM, doc);
+  s.melden("codex.json: " + std::to_string(doc["eintraege"].size()) + " Eintraege");
+}
+
+}  // namespace
+
 const std::vector<std::string>& build_beschreibungen() {
   static const std::vector<std::string> t = [] {
     std::vector<std::string> v;
@@ -1542,6 +1556,7 @@ Datensatzbericht datensatz_schreiben(const fs::path& daten, const fs::path& icon
   s.json("spieltexte.json", Spieltexte(items, sprites).bauen());
   s.json("begegnungen.json", begegnungen_json());
   s.melden("Kompendiumsquellen und Begegnungen geschrieben");
+  kompendium_schreiben(s, daten);
 
   vorlagen_schreiben(s);
   s.melden("Ziffern-, Preis- und Paketvorlagen geschrieben");

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
@@ -88,10 +89,8 @@ std::string bilanztext(int siege, int durchgaenge) { return fmt::format("{} von 
 // meets the game's "shadydealer".
 std::string vergleich(const std::string& s) {
   std::string aus;
-  for (const unsigned char c : s) {
-    const unsigned char k = static_cast<unsigned char>(std::tolower(c));
-    if ((k >= 'a' && k <= 'z') || (k >= '0' && k <= '9')) aus.push_back(static_cast<char>(k));
-  }
+  for (const char k : helfer::klein_ascii(s))
+    if ((k >= 'a' && k <= 'z') || (k >= '0' && k <= '9')) aus.push_back(k);
   return aus;
 }
 
@@ -185,12 +184,12 @@ void to_json(Json& j, const AngebotsZeile& z) {
   j = Json::object();
   j["sprite"] = z.sprite;
   j["bekannt"] = z.bekannt;
-  j["wer"] = z.wer ? Json(*z.wer) : Json(nullptr);
+  j["wer"] = helfer::als_json(z.wer);
   j["wer_name"] = z.wer_name;
   j["zuordnung"] = z.zuordnung;
   j["name"] = z.name;
-  j["text"] = z.text ? Json(*z.text) : Json(nullptr);
-  j["tipp"] = z.tipp ? Json(*z.tipp) : Json(nullptr);
+  j["text"] = helfer::als_json(z.text);
+  j["tipp"] = helfer::als_json(z.tipp);
   j["durchgaenge"] = z.durchgaenge;
   j["siege"] = z.siege;
   j["bilanz"] = z.bilanz;
@@ -294,7 +293,7 @@ Bauergebnis aus_spiel(const std::optional<fs::path>& spielordner, const std::set
     if (passt) {
       const std::string wer = m[1].str();
       std::string feld = m[3].str();
-      feld[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(feld[0])));
+      feld[0] = helfer::klein_ascii(feld[0]);
       Felder& felder = wer == "perk" ? perks[nummer] : npcs[wer][nummer];
       for (const auto& [code, tabelle] : tabellen)
         if (const auto it = tabelle.find(schluessel); it != tabelle.end() && !it->second.empty())
@@ -351,7 +350,7 @@ Bauergebnis aus_spiel(const std::optional<fs::path>& spielordner, const std::set
       }
       Json o = Json::object();
       o["nummer"] = nummer;
-      o["sprite"] = sprite ? Json(*sprite) : Json(nullptr);
+      o["sprite"] = helfer::als_json(sprite);
       o["zuordnung"] = zuordnung;
       o["namen"] = sprachobjekt(felder, "name");
       o["texte"] = sprachobjekt(felder, "text");
@@ -385,7 +384,7 @@ Bauergebnis bauen(bool schreiben, const std::optional<fs::path>& spielordner) {
   return r;
 }
 
-int selbsttest() {
+int selbstpruefung() {
   const auto ordner = spielversion::spielordner();
   if (!ordner) {
     std::cout << SPIEL_FEHLT << std::endl;

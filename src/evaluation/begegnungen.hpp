@@ -98,7 +98,7 @@ Bauergebnis aus_spiel(const std::optional<fs::path>& spielordner = std::nullopt,
 Bauergebnis bauen(bool schreiben = true, const std::optional<fs::path>& spielordner = std::nullopt);
 
 // Prints one line per check; 0 when all passed or the game is not found, else 1.
-int selbsttest();
+int selbstpruefung();
 
 // Hands je_sprite, wer_zu and bewerten to the encounter box reader of the screen
 // recognition, which may not call up into this layer itself.

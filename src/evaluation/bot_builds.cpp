@@ -10,11 +10,11 @@
 #include <fmt/format.h>
 
 #include "evaluation/build_identity.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/itemliste.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
-#include "foundation/textvergleich.hpp"
 #include "game/savefile.hpp"
 #include "platform/laufwerke.hpp"
 
@@ -51,12 +51,10 @@ std::optional<double> zahl(const Json& w) {
   if (w.is_number()) {
     d = w.get<double>();
   } else if (w.is_string()) {
-    const std::string& s = w.get_ref<const std::string&>();
-    const auto a = s.find_first_not_of(" \t\r\n");
-    const auto b = s.find_last_not_of(" \t\r\n");
-    if (a == std::string::npos) return std::nullopt;
-    const auto [ende, fehler] = std::from_chars(s.data() + a, s.data() + b + 1, d);
-    if (fehler != std::errc() || ende != s.data() + b + 1) return std::nullopt;
+    const std::string_view s = helfer::getrimmt(w.get_ref<const std::string&>());
+    if (s.empty()) return std::nullopt;
+    const auto [ende, fehler] = std::from_chars(s.data(), s.data() + s.size(), d);
+    if (fehler != std::errc() || ende != s.data() + s.size()) return std::nullopt;
   } else {
     return std::nullopt;
   }
@@ -333,7 +331,7 @@ void auswertung(const Json& daten) {
   for (std::size_t i = 0; i < std::min<std::size_t>(12, reihenfolge.size()); ++i) {
     const auto& slug = reihenfolge[i];
     const auto* e = identitaet.by_slug(slug);
-    const std::string name = textvergleich::vorne(e && !e->name_de.empty() ? e->name_de : slug, 25);
+    const std::string name = helfer::vorne(e && !e->name_de.empty() ? e->name_de : slug, 25);
     std::cout << fmt::format("  {:<25} {:>4}x  ab Tag {}\n", name, vorkommen[slug].first, vorkommen[slug].second);
   }
 }

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/pywerte.hpp"
@@ -14,11 +15,7 @@
 namespace qv::build_identity {
 namespace {
 
-std::string_view getrimmt(std::string_view s) {
-  const auto a = s.find_first_not_of(" \t\r\n\f\v");
-  if (a == std::string_view::npos) return {};
-  return s.substr(a, s.find_last_not_of(" \t\r\n\f\v") - a + 1);
-}
+using helfer::getrimmt;
 
 std::optional<std::string_view> deutsch(std::string_view englisch) {
   for (const auto& [en, de] : PACK_DE)
@@ -68,7 +65,6 @@ Json zahl(double d) {
   return d;
 }
 
-Json optional_zahl(const std::optional<double>& d) { return d ? Json(*d) : Json(nullptr); }
 
 }  // namespace
 
@@ -150,7 +146,7 @@ void to_json(Json& j, const Einordnung& e) {
   j["packs"] = packs;
   j["items"] = e.items;
   j["meta_match"] = e.meta_match;
-  j["meta_best"] = e.meta_best ? Json(*e.meta_best) : Json(nullptr);
+  j["meta_best"] = helfer::als_json(e.meta_best);
   j["key"] = e.key;
 }
 
@@ -162,7 +158,7 @@ void to_json(Json& j, const BuildGruppe& g) {
   j["anzahl"] = g.anzahl;
   j["siege"] = g.siege;
   j["niederlagen"] = g.niederlagen;
-  j["siegquote"] = optional_zahl(g.siegquote);
+  j["siegquote"] = helfer::als_json(g.siegquote);
   j["tag_schnitt"] = g.tag_schnitt;
   j["tag_bestes"] = zahl(g.tag_bestes);
   Json items = Json::array();
@@ -179,8 +175,8 @@ void to_json(Json& j, const GruppenBilanz& b) {
   j["niederlagen"] = b.niederlagen;
   j["sonstige"] = b.sonstige;
   j["gewertet"] = b.gewertet;
-  j["siegquote"] = optional_zahl(b.siegquote);
-  j["quote"] = optional_zahl(b.quote);
+  j["siegquote"] = helfer::als_json(b.siegquote);
+  j["quote"] = helfer::als_json(b.quote);
   j["quote_belegt"] = b.quote_belegt;
   j["tag_schnitt"] = b.tag_schnitt;
   j["tag_bestes"] = zahl(b.tag_bestes);
@@ -193,7 +189,7 @@ void to_json(Json& j, const ItemBilanz& b) {
   j["slug"] = b.slug;
   j["name"] = b.name;
   j["pack"] = b.pack;
-  j["rarity"] = b.rarity ? Json(*b.rarity) : Json(nullptr);
+  j["rarity"] = helfer::als_json(b.rarity);
   j["vorkommen"] = b.vorkommen;
   j["in_siegen"] = b.in_siegen;
   j["in_niederlagen"] = b.in_niederlagen;

@@ -151,6 +151,6 @@ class BuildIdentity {
 };
 
 // Developer self-check (single classifications, the real archive's groups, slugs, item tally); exit code.
-int selbsttest();
+int selbstpruefung();
 
 }  // namespace qv::build_identity

@@ -10,7 +10,7 @@
 
 namespace qv::build_identity {
 
-int selbsttest() {
+int selbstpruefung() {
   selbstpruefung::Bilanz p;
   const BuildIdentity bi;
 

@@ -279,12 +279,12 @@ Bestand alle_mit_grund(const std::optional<fs::path>& basis) {
 std::vector<Json> alle(const std::optional<fs::path>& basis) { return alle_mit_grund(basis).builds; }
 
 std::optional<Json> nach_slug(const std::string& schluessel, const std::optional<fs::path>& basis) {
-  const std::string key = textvergleich::getrimmt(schluessel);
+  const std::string key(helfer::getrimmt(schluessel));
   if (key.empty()) return std::nullopt;
   const auto builds = alle(basis);
   for (const auto& b : builds)
     if (b["slug"] == key) return b;
-  const std::string name = textvergleich::klein(key);
+  const std::string name = helfer::klein_unicode(key);
   for (const auto& b : builds)
     if (b["name"].is_string() && textvergleich::schluessel(b["name"].get_ref<const std::string&>()) == name)
       return b;

@@ -36,8 +36,6 @@ inline constexpr int QUOTE_AB_BEOBACHTUNGEN = 3;
 inline constexpr int PROZENT_AB_BEOBACHTUNGEN = 20;
 inline constexpr int LESE_VERSUCHE = 6;
 inline constexpr double LESE_PAUSE_S = 0.04;
-inline constexpr int TAUSCH_VERSUCHE = 6;
-inline constexpr double TAUSCH_PAUSE_S = 0.04;
 // A file larger than this that yields no build is taken for a misread, not for an empty store.
 inline constexpr std::uintmax_t NETZ_AB_BYTES = 200;
 
@@ -177,7 +175,7 @@ std::vector<BuildMitBilanz> mit_bilanz(const std::optional<Json>& runs = std::nu
                                       const std::optional<fs::path>& basis = std::nullopt);
 
 // Developer self-check in a temporary data folder (exit code), and the listing of --zeigen.
-int selbsttest();
+int selbstpruefung();
 int zeigen();
 
 }  // namespace qv::eigene_builds

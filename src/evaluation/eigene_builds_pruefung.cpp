@@ -275,7 +275,7 @@ void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIde
 
 }  // namespace
 
-int selbsttest() {
+int selbstpruefung() {
   Bilanz p;
   const fs::path echte_daten = pfade::daten_dir();
   Json runs = Json::array();

@@ -1,5 +1,6 @@
 #include "evaluation/gegner_archiv.hpp"
 
+#include "foundation/helfer.hpp"
 #include "foundation/pruefliste.hpp"
 
 #include <unistd.h>
@@ -328,7 +329,7 @@ bool Gegnerarchiv::ergebnis_setzen(long stelle, const std::optional<std::string>
   const long n = static_cast<long>(liste.size());
   const long i = stelle < 0 ? n + stelle : stelle;
   if (i < 0 || i >= n) return false;
-  liste[static_cast<std::size_t>(i)]["ergebnis"] = ergebnis ? Json(*ergebnis) : Json(nullptr);
+  liste[static_cast<std::size_t>(i)]["ergebnis"] = helfer::als_json(ergebnis);
   speichern(archiv);
   return true;
 }
@@ -456,7 +457,7 @@ void verknuepfungsteil(pruefliste::Pruefliste& p) {
 
 }  // namespace
 
-int selbsttest(const Gegnerleser* leser, std::optional<fs::path> referenz) {
+int selbstpruefung(const Gegnerleser* leser, std::optional<fs::path> referenz) {
   pruefliste::Pruefliste p;
   const fs::path bildpfad = referenz ? *referenz : app_config::programmordner() / REFERENZ;
   std::error_code ec;

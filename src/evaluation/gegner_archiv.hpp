@@ -102,6 +102,6 @@ class Gegnerarchiv {
 };
 
 // The developer self-check; the picture part needs a reader and the reference picture.
-int selbsttest(const Gegnerleser* leser = nullptr, std::optional<fs::path> referenz = std::nullopt);
+int selbstpruefung(const Gegnerleser* leser = nullptr, std::optional<fs::path> referenz = std::nullopt);
 
 }  // namespace qv::gegner_archiv

@@ -17,6 +17,7 @@
 #include "evaluation/scoring.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/saat.hpp"
+#include "foundation/speicher.hpp"
 #include "game/history_archive.hpp"
 
 namespace qv::scoring {
@@ -520,9 +521,7 @@ void eigene_pruefen(const fs::path& ordner) {
   const fs::path kaputt = ordner / "kaputt";
   fs::create_directories(kaputt);
   for (const char* name : {"items.json", "builds.json"}) fs::copy_file(ordner / name, kaputt / name);
-  {
-    std::ofstream(eigene_builds::pfad(kaputt)) << "kaputt";
-  }
+  (void)speicher::schreiben(eigene_builds::pfad(kaputt), "kaputt");
   const BuildAdvisor defekt(kaputt, true);
   check(defekt.rate("twilight_s_edge", REFERENZ_BUILD).verdict == "core" && defekt.eigene_fehler().has_value(),
         "kaputte eigene_builds.json: Meta-Builds arbeiten, eigene_fehler ist gesetzt");

@@ -32,6 +32,6 @@ fs::path zielpfad();
 fs::path schreiben(const std::optional<fs::path>& pfad = std::nullopt);
 
 // The developer self-check; returns the exit code.
-int selbsttest();
+int selbstpruefung();
 
 }  // namespace qv::ausfuhr

@@ -33,7 +33,7 @@ std::string text_von(const Json& j) { return json_io::text(j, -1); }
 
 }  // namespace
 
-int selbsttest() {
+int selbstpruefung() {
   pruefliste::Pruefliste p;
   std::cout << "Ausfuhr - Selbstpruefung\n";
   const Json lauf = erfundener_lauf();

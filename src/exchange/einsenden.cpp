@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <iostream>
 #include <mutex>
 #include <set>
 
@@ -10,6 +10,7 @@
 #include "exchange/http.hpp"
 #include "exchange/webseite.hpp"
 #include "foundation/app_config.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/json_schnell.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefsummen.hpp"
@@ -33,20 +34,6 @@ bool gueltige_kennung(const std::string& s) {
          });
 }
 
-std::string getrimmt(const std::string& s) {
-  const auto a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
-}
-
-// At most n characters (not bytes) of a UTF-8 text.
-std::string gekuerzt(const std::string& s, std::size_t n) {
-  std::size_t zeichen = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && zeichen++ == n) return s.substr(0, i);
-  }
-  return s;
-}
 
 void protokoll_schreiben(const Json& log) {
   // A log that can't be written leaves the attempt out; the records stay pending.
@@ -100,13 +87,15 @@ fs::path protokollpfad() { return pfade::daten_dir() / "eingesendet.json"; }
 std::string installationskennung() {
   const fs::path p = kennungspfad();
   if (const auto text = speicher::lesen(p)) {
-    const std::string k = getrimmt(*text);
+    const std::string k(helfer::getrimmt(*text));
     if (gueltige_kennung(k)) return k;
   }
   const std::string neu = pruefsummen::zufall_hex(16);
   std::error_code ec;
   fs::create_directories(p.parent_path(), ec);
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << neu;
+  // A lost write would give a new installation next start: say so.
+  if (const auto ok = speicher::schreiben(p, neu, speicher::GETEILTER_SPEICHER); !ok)
+    std::cerr << "Installationskennung nicht gespeichert: " << ok.error() << std::endl;
   return neu;
 }
 
@@ -161,7 +150,7 @@ Einsendebilanz senden(const std::optional<Json>& saetze, const std::optional<std
     fehler = "Antwort ist kein JSON";
   }
   if (!gelesen) {
-    fehler = gekuerzt(fehler, FEHLER_MAX);
+    fehler = helfer::vorne(fehler, FEHLER_MAX);
     Json log = protokoll();
     Json eintrag = {{"zeit", zeit}, {"gesendet", anzahl}, {"angenommen", 0}, {"fehler", fehler}};
     log["verlauf"].insert(log["verlauf"].begin(), eintrag);

@@ -43,6 +43,6 @@ Einsendebilanz senden(const std::optional<Json>& saetze = std::nullopt, const st
 Json stand();
 
 // The developer self-check; returns the exit code.
-int selbsttest();
+int selbstpruefung();
 
 }  // namespace qv::einsenden

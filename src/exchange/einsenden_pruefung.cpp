@@ -56,7 +56,7 @@ void pruefen(pruefliste::Pruefliste& p) {
 
 }  // namespace
 
-int selbsttest() {
+int selbstpruefung() {
   pruefliste::Pruefliste p;
   std::cout << "Einsendung - Selbstpruefung\n  Ziel: " << ziel() << "\n  Schalter daten.einsenden (Vorgabe AUS)\n";
   p.pruefe(ziel().rfind("https://", 0) == 0, "Einsendeadresse nutzt HTTPS", ziel());

@@ -9,10 +9,10 @@
 #include <fmt/format.h>
 
 #include "exchange/report_grafik.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/kommandozeile.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
-#include "foundation/textvergleich.hpp"
 #include "foundation/zeit.hpp"
 
 namespace qv::report {
@@ -98,7 +98,7 @@ std::string build_tabelle(const std::vector<BuildAuswertung>& gruppen) {
                      sp.typ, sp.hilfe, sp.titel);
   s += "</tr></thead><tbody>\n";
   for (const auto& g : gruppen) {
-    const std::string klein = textvergleich::klein(g.name);
+    const std::string klein = helfer::klein_unicode(g.name);
     const auto quote = g.siegquote();
     const auto staerke = g.schnitt_schaden();
     const auto tag = g.bester_tag();

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/helfer.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/zeit.hpp"
 
@@ -119,7 +120,7 @@ std::string item_name(std::string_view slug, const itemliste::Itemliste& index) 
     if (c == '_') c = ' ';
     const auto u = static_cast<unsigned char>(c);
     const bool buchstabe = std::isalpha(u) || u >= 0x80;
-    if (buchstabe && u < 0x80) c = static_cast<char>(im_wort ? std::tolower(u) : std::toupper(u));
+    if (buchstabe && u < 0x80) c = im_wort ? helfer::klein_ascii(c) : static_cast<char>(std::toupper(u));
     im_wort = buchstabe;
     aus += c;
   }

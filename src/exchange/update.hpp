@@ -128,6 +128,6 @@ Json meta(const std::optional<std::string>& spielfassung = std::nullopt);
 
 // The developer command line: --pruefen, --meta, or the self-check. The exit code.
 int befehlszeile(const std::vector<std::string>& argumente);
-int selbsttest();
+int selbstpruefung();
 
 }  // namespace qv::update

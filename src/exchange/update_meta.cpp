@@ -123,14 +123,14 @@ Json meta(const std::optional<std::string>& spielfassung) {
 }
 
 int befehlszeile(const std::vector<std::string>& argumente) {
-  if (argumente.empty()) return selbsttest();
+  if (argumente.empty()) return selbstpruefung();
   if (argumente.size() == 1 && argumente[0] == "--pruefen") return pruefen_zeigen();
   if (argumente.size() == 1 && argumente[0] == "--meta") return meta_zeigen();
   std::cerr << "Aufruf: quarn-dev update [--pruefen | --meta]\n";
   return 2;
 }
 
-int selbsttest() {
+int selbstpruefung() {
   std::cout << "Selbstpruefung Programmaktualisierung " << version::VERSION << "\n";
   pruefliste::Pruefliste p;
 

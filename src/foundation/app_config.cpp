@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
@@ -112,10 +113,8 @@ std::optional<double> als_zahl(const Json& wert) {
   if (!wert.is_string()) return std::nullopt;
   // A numeric text counts as its number; anything else (also "nan", "inf", hex) does not.
   const std::string& s = wert.get_ref<const std::string&>();
-  const auto a = s.find_first_not_of(" \t\r\n\f\v");
-  if (a == std::string::npos) return std::nullopt;
-  const auto b = s.find_last_not_of(" \t\r\n\f\v");
-  std::string_view kern(s.data() + a, b - a + 1);
+  std::string_view kern = helfer::getrimmt(s);
+  if (kern.empty()) return std::nullopt;
   if (kern.front() == '+') kern.remove_prefix(1);
   double x = 0;
   const auto [ende, fehler] = std::from_chars(kern.data(), kern.data() + kern.size(), x);
@@ -134,10 +133,8 @@ std::optional<long long> als_ganzzahl(const Json& wert) {
   }
   if (wert.is_string()) {
     const std::string& s = wert.get_ref<const std::string&>();
-    const auto a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return std::nullopt;
-    const auto b = s.find_last_not_of(" \t\r\n");
-    std::string_view kern(s.data() + a, b - a + 1);
+    std::string_view kern = helfer::getrimmt(s);
+    if (kern.empty()) return std::nullopt;
     if (kern.front() == '+') kern.remove_prefix(1);
     long long n = 0;
     const auto [ende, fehler] = std::from_chars(kern.data(), kern.data() + kern.size(), n);

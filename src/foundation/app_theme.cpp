@@ -6,9 +6,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "foundation/helfer.hpp"
 #include "foundation/sprache.hpp"
 #include "tk/fensterfoto.hpp"
 #include "tk/tk.hpp"
@@ -21,9 +24,7 @@ std::string alle_namen(const Tabelle& tabelle) {
   std::vector<std::string_view> namen;
   for (const auto& e : tabelle) namen.push_back(e.name);
   std::ranges::sort(namen);
-  std::string text;
-  for (auto n : namen) text += (text.empty() ? "" : ", ") + std::string(n);
-  return text;
+  return fmt::format("{}", fmt::join(namen, ", "));
 }
 
 template <class Tabelle>
@@ -45,15 +46,10 @@ Familie familie_fuer(std::string_view gewuenscht) {
   if (!geprueft) {
     try {
       std::vector<std::string> da;
-      for (auto f : tk::schriftfamilien()) {
-        std::ranges::transform(f, f.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        da.push_back(std::move(f));
-      }
+      for (const auto& f : tk::schriftfamilien()) da.push_back(helfer::klein_ascii(f));
       geprueft = true;
       for (const auto& e : FAMILIEN_ERSATZ) {
-        std::string k(e.ersatz);
-        std::ranges::transform(k, k.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (std::ranges::find(da, k) == da.end())
+        if (std::ranges::find(da, helfer::klein_ascii(e.ersatz)) == da.end())
           std::cerr << "[app_theme] Schriftfamilie '" << e.ersatz << "' ist nicht installiert (fonts-liberation2); "
                     << "Tk nimmt eine Ersatzschrift" << std::endl;
       }
@@ -102,9 +98,8 @@ const Schrift& schrift(std::string_view rolle) {
     std::vector<std::string_view> rollen;
     for (const auto& r : SCHRIFTEN) rollen.push_back(r.rolle);
     std::ranges::sort(rollen);
-    std::string text;
-    for (auto r : rollen) text += (text.empty() ? "" : ", ") + std::string(r);
-    throw std::invalid_argument("Unbekannte Schriftrolle '" + std::string(rolle) + "'. Bekannt: " + text);
+    throw std::invalid_argument(
+        fmt::format("Unbekannte Schriftrolle '{}'. Bekannt: {}", rolle, fmt::join(rollen, ", ")));
   }
   const Familie familie = familie_fuer(eintrag->familie);
   Schrift s{"qv_" + std::string(rolle), familie.name, eintrag->pixel, eintrag->fett || familie.fett};

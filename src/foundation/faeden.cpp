@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "foundation/helfer.hpp"
+
 namespace qv::faeden {
 
 struct Faden::Zustand {
@@ -41,10 +43,8 @@ void lauf(std::shared_ptr<Faden::Zustand> z, std::function<void(std::stop_token)
   pthread_setname_np(pthread_self(), z->name.substr(0, 15).c_str());
   try {
     fn(z->stopp.get_token());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "Faden %s: %s\n", z->name.c_str(), e.what());
   } catch (...) {
-    std::fprintf(stderr, "Faden %s: unbekannter Fehler\n", z->name.c_str());
+    std::fprintf(stderr, "Faden %s: %s\n", z->name.c_str(), helfer::ausnahme_text(std::current_exception()).c_str());
   }
   {
     std::lock_guard lock(z->mutex);
@@ -107,6 +107,11 @@ bool Faden::beitreten(std::chrono::milliseconds bis) {
   return true;
 }
 
+void Faden::beitreten() {
+  if (!zustand_ || zustand_->faden.get_id() == std::this_thread::get_id()) return;
+  if (zustand_->faden.joinable()) zustand_->faden.join();
+}
+
 bool Faden::laeuft() const {
   if (!zustand_) return false;
   std::lock_guard lock(zustand_->mutex);
@@ -119,6 +124,27 @@ const std::string& Faden::name() const {
 }
 
 std::stop_token Faden::token() const { return zustand_ ? zustand_->stopp.get_token() : std::stop_token{}; }
+
+void nebeneinander(const std::string& name, const std::function<void()>& erstes, std::function<void()> zweites) {
+  std::exception_ptr fehler_zweites;
+  Faden faden(name, [&](std::stop_token) {
+    try {
+      zweites();
+    } catch (...) {
+      fehler_zweites = std::current_exception();
+    }
+  });
+  std::exception_ptr fehler_erstes;
+  try {
+    erstes();
+  } catch (...) {
+    fehler_erstes = std::current_exception();
+  }
+  // Joined on every path: the second half works on the caller's data.
+  faden.beitreten();
+  if (fehler_erstes) std::rethrow_exception(fehler_erstes);
+  if (fehler_zweites) std::rethrow_exception(fehler_zweites);
+}
 
 bool warten(const std::stop_token& token, std::chrono::milliseconds dauer) {
   std::mutex m;

@@ -27,6 +27,7 @@ class Faden {
 
   void anhalten();                                // request stop; wakes warten()
   bool beitreten(std::chrono::milliseconds bis);  // true when it ended within the bound
+  void beitreten();                               // waits for the end, however long it takes
   bool laeuft() const;
   bool gestartet() const { return static_cast<bool>(zustand_); }
   const std::string& name() const;
@@ -38,6 +39,11 @@ class Faden {
   void loslassen();
   std::shared_ptr<Zustand> zustand_;
 };
+
+// Runs zweites on a registered thread named name while erstes runs on the calling
+// thread, and returns when both are done (for work split in two halves). An exception
+// of either is thrown here once both have ended.
+void nebeneinander(const std::string& name, const std::function<void()>& erstes, std::function<void()> zweites);
 
 // Waits dauer or until a stop is requested on the token; false when stopped.
 bool warten(const std::stop_token& token, std::chrono::milliseconds dauer);

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "foundation/app_theme.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/sprache.hpp"
 
 namespace qv::app_theme {
@@ -20,19 +21,7 @@ using sprache::t;
 
 enum class Ausgang { sieg, niederlage, unbekannt };
 
-std::string_view getrimmt(std::string_view s) {
-  constexpr std::string_view LEER = " \t\n\r\f\v";
-  const auto a = s.find_first_not_of(LEER);
-  if (a == std::string_view::npos) return {};
-  return s.substr(a, s.find_last_not_of(LEER) - a + 1);
-}
-
-std::string klein(std::string_view s) {
-  std::string k(s);
-  for (auto& c : k)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return k;
-}
+using helfer::getrimmt;
 
 // A value as a floating-point number: numbers and booleans, and texts that
 // spell a number in full ("12", " 0.5 ", "1e3").
@@ -89,7 +78,7 @@ Ausgang ausgang(const Wert& e) {
     return x == 1.0 ? Ausgang::sieg : x == 0.0 ? Ausgang::niederlage : Ausgang::unbekannt;
   }
   if (!e.is_string()) return Ausgang::unbekannt;
-  const std::string k = klein(getrimmt(e.get_ref<const std::string&>()));
+  const std::string k = helfer::klein_ascii(getrimmt(e.get_ref<const std::string&>()));
   for (std::string_view s : {"win", "sieg", "victory", "gewonnen"})
     if (k == s) return Ausgang::sieg;
   for (std::string_view s : {"lose", "loss", "defeat", "verloren", "niederlage"})
@@ -104,7 +93,7 @@ std::string als_text(const Wert& w) {
 }
 
 std::optional<std::string_view> bewertung_schluessel(const Wert& stufe) {
-  const std::string k = klein(getrimmt(als_text(stufe)));
+  const std::string k = helfer::klein_ascii(getrimmt(als_text(stufe)));
   for (const auto& [schreibweise, schluessel] : BEWERTUNG_SCHLUESSEL)
     if (k == schreibweise) return schluessel;
   return std::nullopt;

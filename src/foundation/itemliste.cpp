@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 
 namespace qv::itemliste {
@@ -38,20 +39,8 @@ std::optional<std::vector<int>> zahlen_oder_nichts(const Json& o, const char* fe
   return zahlen;
 }
 
-bool ist_leerraum(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view getrimmt(std::string_view s) {
-  while (!s.empty() && ist_leerraum(s.front())) s.remove_prefix(1);
-  while (!s.empty() && ist_leerraum(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string klein(std::string_view s) {
-  std::string k(s);
-  for (char& c : k)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return k;
-}
+using helfer::getrimmt;
+using helfer::ist_leerraum;
 
 const ItemDatensatz* finden(const std::vector<ItemDatensatz>& eintraege,
                             const std::unordered_map<std::string, std::size_t>& index, std::string_view schluessel) {
@@ -91,7 +80,7 @@ Itemliste::Itemliste(std::vector<ItemDatensatz> eintraege) : eintraege_(std::mov
     if (!e.slug.empty()) slugs_[e.slug] = i;
     if (!e.sprite.empty()) {
       sprites_[e.sprite] = i;
-      sprites_klein_[klein(e.sprite)] = i;
+      sprites_klein_[helfer::klein_ascii(e.sprite)] = i;
     }
   }
 }
@@ -106,7 +95,7 @@ const ItemDatensatz* Itemliste::nach_objektname(std::string_view objektname) con
   std::string_view name = objektname;
   if (name.starts_with("obj_")) name.remove_prefix(4);
   if (name.empty()) return nullptr;
-  if (const auto* e = finden(eintraege_, sprites_klein_, "spr_" + klein(name))) return e;
+  if (const auto* e = finden(eintraege_, sprites_klein_, "spr_" + helfer::klein_ascii(name))) return e;
   return nach_slug(slug_aus_name(name));
 }
 
@@ -214,6 +203,6 @@ std::string slug_aus_name(std::string_view name) {
   return slug;
 }
 
-std::string rarity_klein(const ItemDatensatz& e) { return klein(e.rarity); }
+std::string rarity_klein(const ItemDatensatz& e) { return helfer::klein_ascii(e.rarity); }
 
 }  // namespace qv::itemliste

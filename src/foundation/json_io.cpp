@@ -4,8 +4,8 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
+#include "foundation/faeden.hpp"
 #include "foundation/pywerte.hpp"
 
 namespace qv::json_io {
@@ -95,9 +95,9 @@ void schreiben(std::string& aus, const Json& w, int einzug, int tiefe) {
       if (n >= ZWEI_FAEDEN_AB) {
         std::string zweite;
         zweite.reserve((aus.capacity() - aus.size()) / 2);
-        std::thread faden([&] { elemente(zweite, w, n / 2, n, einzug, tiefe); });
-        elemente(aus, w, 0, n / 2, einzug, tiefe);
-        faden.join();
+        faeden::nebeneinander(
+            "quarn-json-haelfte", [&] { elemente(aus, w, 0, n / 2, einzug, tiefe); },
+            [&] { elemente(zweite, w, n / 2, n, einzug, tiefe); });
         aus += zweite;
       } else {
         elemente(aus, w, 0, n, einzug, tiefe);

@@ -1,10 +1,11 @@
 #include "foundation/json_schnell.hpp"
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 #include <simdjson.h>
+
+#include "foundation/faeden.hpp"
 
 namespace qv::json_schnell {
 namespace {
@@ -43,11 +44,9 @@ Json umwandeln(simdjson::dom::element e) {
       const std::vector<simdjson::dom::element> elemente(a.begin(), a.end());
       werte.resize(elemente.size());
       const std::size_t mitte = elemente.size() / 2;
-      std::thread faden([&] {
-        for (std::size_t i = mitte; i < elemente.size(); ++i) werte[i] = umwandeln(elemente[i]);
-      });
-      for (std::size_t i = 0; i < mitte; ++i) werte[i] = umwandeln(elemente[i]);
-      faden.join();
+      faeden::nebeneinander(
+          "quarn-json-haelfte", [&] { for (std::size_t i = 0; i < mitte; ++i) werte[i] = umwandeln(elemente[i]); },
+          [&] { for (std::size_t i = mitte; i < elemente.size(); ++i) werte[i] = umwandeln(elemente[i]); });
       return j;
     }
     case Art::STRING: return std::string(e.get_string().value_unsafe());

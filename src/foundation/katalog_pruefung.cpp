@@ -13,8 +13,10 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "foundation/helfer.hpp"
 #include "foundation/json_schnell.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/speicher.hpp"
 #include "foundation/sprache.hpp"
 
 namespace qv::sprache {
@@ -43,7 +45,7 @@ class Lexer {
       if (c == '\n') {
         ++zeile_;
         ++i_;
-      } else if (std::isspace(static_cast<unsigned char>(c))) {
+      } else if (helfer::ist_leerraum(c)) {
         ++i_;
       } else if (q_.substr(i_, 2) == "//") {
         while (i_ < q_.size() && q_[i_] != '\n') ++i_;
@@ -311,7 +313,7 @@ std::string_view fassung_von(const Eintrag& e, std::string_view code, bool& vorh
   return {};
 }
 
-bool leer(std::string_view text) { return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos; }
+bool leer(std::string_view text) { return helfer::getrimmt(text).empty(); }
 
 }  // namespace
 
@@ -538,12 +540,13 @@ ProbeErgebnis werkzeug_probe() {
   ProbeErgebnis e;
   try {
     const fs::path datei = ordner / "probe_ansicht.cpp";
-    std::ofstream(datei) << "#include \"foundation/sprache.hpp\"\n"
-                            "using qv::sprache::t;\n"
-                            "void probe() {\n"
-                            "  t(\"erfunden.gibt.es.nicht\");\n"
-                            "  t(\"ergebnis.sieg\");\n"
-                            "}\n";
+    (void)speicher::schreiben(datei,
+                              "#include \"foundation/sprache.hpp\"\n"
+                              "using qv::sprache::t;\n"
+                              "void probe() {\n"
+                              "  t(\"erfunden.gibt.es.nicht\");\n"
+                              "  t(\"ergebnis.sieg\");\n"
+                              "}\n");
     const auto r = pruefe_uebersetzungen(std::vector<fs::path>{datei});
     e.ohne_text = r.ohne_text.contains("erfunden.gibt.es.nicht");
     e.ohne_nutzung = std::ranges::find(r.ohne_nutzung, "ergebnis.sieg") == r.ohne_nutzung.end() &&

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 
+#include "foundation/helfer.hpp"
 #include "foundation/saat.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/zeit.hpp"
@@ -29,12 +30,6 @@ std::optional<std::string> umgebungswert(const char* name) {
   return std::string(w);
 }
 
-std::string getrimmt(const std::string& s) {
-  const auto a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
-  const auto b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
-}
 
 fs::path heim() {
   if (auto h = umgebungswert("HOME")) return *h;
@@ -138,7 +133,7 @@ fs::path konfig_dir() {
 
 fs::path schreib_wurzel() {
   if (auto w = umgebungswert(SCHALTER_WURZEL)) {
-    std::string s = getrimmt(*w);
+    std::string s(helfer::getrimmt(*w));
     if (!s.empty()) {
       return angelegt(fs::absolute(heim_erweitert(s)));
     }
@@ -207,7 +202,7 @@ json_io::Json umgebung() {
   const auto entpackt = ist_gefroren() ? vorgabe().entpackt : std::nullopt;
   u["entpackt"] = entpackt ? json_io::Json(entpackt->string()) : json_io::Json(nullptr);
   const auto schalter = umgebungswert(SCHALTER_WURZEL);
-  u["schalter"] = schalter ? json_io::Json(*schalter) : json_io::Json(nullptr);
+  u["schalter"] = helfer::als_json(schalter);
   u["mitlieferung"] = res_dir().string();
   u["mitlieferung_daten"] = res_daten_dir().string();
   u["schreib_wurzel"] = schreib_wurzel().string();

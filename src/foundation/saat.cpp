@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/helfer.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/speicher.hpp"
@@ -91,7 +92,7 @@ void datei_saeen(const fs::path& quelle, const fs::path& ziel, const char* name,
   std::error_code ec;
   if (!fs::is_regular_file(quelle, ec)) return;
   const auto neu = summe(quelle);
-  const Json neu_json = neu ? Json(*neu) : Json(nullptr);
+  const Json neu_json = helfer::als_json(neu);
   auto fehler = [&](const std::string& text) { b.fehler.push_back(std::string(name) + ": " + text); };
 
   if (!fs::exists(ziel, ec)) {

@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/helfer.hpp"
 #include "foundation/katalog.hpp"
 #include "foundation/katalog_pruefung.hpp"
 
@@ -420,7 +421,7 @@ void katalog_pruefen(Pruefer& p) {
     if (!ist_schluessel(e.schluessel)) schema.push_back(schluessel);
     for (const auto code : codes) {
       const auto text = fassung(e, code);
-      if (text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos) {
+      if (helfer::getrimmt(text).empty()) {
         halb.push_back(schluessel);
         break;
       }

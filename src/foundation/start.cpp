@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "foundation/faeden.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "tk/meldung.hpp"
 #include "tk/tk.hpp"
@@ -60,7 +61,7 @@ int main(int argc, char** argv, const Einstieg& einstieg) {
     std::vector<std::string> argumente(argv + (argc > 0 ? 1 : 0), argv + argc);
     code = einstieg(argumente);
   } catch (...) {
-    const std::string zeile = tk::ausnahme_text(std::current_exception());
+    const std::string zeile = helfer::ausnahme_text(std::current_exception());
     std::cout << "Fehler beim Start (Ausnahme nicht abgefangen):\n" << zeile << std::endl;
     melden(FEHLER_TITEL, fehlertext(zeile));
     code = 1;

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <ctime>
 
+#include "foundation/helfer.hpp"
+
 namespace qv::zeit {
 namespace {
 
@@ -51,8 +53,7 @@ double sekunden_seit_1970(Uhr::time_point t) {
 }
 
 std::optional<IsoZeit> iso_parsen(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  text = helfer::getrimmt(text);
   std::size_t pos = 0;
   int jahr, monat, tag, stunde = 0, minute = 0, sekunde = 0;
   double bruch = 0;

@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "foundation/app_config.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/speicher.hpp"
 #include "game/history_archive.hpp"
@@ -36,17 +37,7 @@ using Uhr = std::chrono::steady_clock;
 // new run for their own and report it twice.
 std::mutex g_abgleich;
 
-std::string klein(std::string_view s) {
-  std::string aus(s);
-  for (char& c : aus) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return aus;
-}
-
-std::string_view getrimmt(std::string_view s) {
-  const auto a = s.find_first_not_of(" \t\r\n\f\v");
-  if (a == std::string_view::npos) return {};
-  return s.substr(a, s.find_last_not_of(" \t\r\n\f\v") - a + 1);
-}
+using helfer::getrimmt;
 
 bool ist_utf8(std::string_view s) { return json_io::utf8_bereinigt(s) == s; }
 
@@ -124,7 +115,7 @@ IniErgebnis ini_streng(std::string_view text) {
       return e;
     }
     const auto trenner = inhalt.find_first_of("=:");
-    const std::string schluessel = trenner == std::string_view::npos ? "" : klein(getrimmt(inhalt.substr(0, trenner)));
+    const std::string schluessel = trenner == std::string_view::npos ? "" : helfer::klein_ascii(getrimmt(inhalt.substr(0, trenner)));
     if (schluessel.empty()) {
       e.fehler = "unlesbare Zeile";
       return e;
@@ -191,7 +182,7 @@ std::pair<bool, std::string> spielstand_pruefen(std::string_view bytes) {
   if (!ist_utf8(bytes)) return {false, "kein utf-8"};
   // Steam's cloud copy is the wrapper's Base64 value alone, possibly broken into lines.
   const std::string_view nackt = getrimmt(bytes);
-  const auto leerraum = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  const auto leerraum = helfer::ist_leerraum;
   if (!nackt.empty() && std::all_of(nackt.begin(), nackt.end(), [&](char c) { return ist_base64_zeichen(c) || leerraum(c); })) {
     std::string am_stueck(nackt);
     std::erase_if(am_stueck, leerraum);
@@ -210,12 +201,15 @@ std::pair<bool, std::string> spielstand_pruefen(std::string_view bytes) {
   return inneres_pruefen(wert.substr(1, wert.size() - 2));
 }
 
-Gelesen spielstand_lesen(const fs::path& pfad, int versuche, int pause_ms) {
+Gelesen spielstand_lesen(const fs::path& pfad, int versuche, int pause_ms, std::stop_token halt) {
   versuche = std::max(versuche, 1);
   std::string grund = "nie versucht";
   std::optional<Gelesen> ersatz;
   for (int versuch = 1; versuch <= versuche; ++versuch) {
-    if (versuch > 1) std::this_thread::sleep_for(std::chrono::milliseconds(std::max(pause_ms, 0)));
+    if (versuch > 1 && !faeden::warten(halt, std::chrono::milliseconds(std::max(pause_ms, 0)))) {
+      grund = "abgebrochen";
+      break;
+    }
     int fehler = 0;
     const auto vorher = untersuchen(pfad, fehler);
     std::optional<std::string> bytes;
@@ -290,10 +284,10 @@ struct SpielstandBeobachter::Kern {
     }
   }
 
-  Json abgleich(bool melden) {
+  Json abgleich(bool melden, std::stop_token halt = {}) {
     std::lock_guard sperre(g_abgleich);
     if (!pfad) return Json::array();
-    const Gelesen g = spielstand_lesen(*pfad, versuche, pause_ms);
+    const Gelesen g = spielstand_lesen(*pfad, versuche, pause_ms, halt);
     ++gelesen;
     zerrissen += g.versuch - 1;
 
@@ -320,8 +314,9 @@ struct SpielstandBeobachter::Kern {
         for (const auto& r : kopie) {
           try {
             r(lauf);
-          } catch (const std::exception& e) {
-            std::cout << "Rueckruf zum Durchgang scheiterte: " << e.what() << std::endl;
+          } catch (...) {
+            std::cout << "Rueckruf zum Durchgang scheiterte: " << helfer::ausnahme_text(std::current_exception())
+                      << std::endl;
           }
         }
     }
@@ -336,14 +331,14 @@ struct SpielstandBeobachter::Kern {
                                    oeffnungsfehler));
       return;
     }
-    const std::string name = klein(k->pfad->filename().string());
+    const std::string name = helfer::klein_ascii(k->pfad->filename().string());
     while (!stopp.stop_requested()) {
       auto aenderungen = wache->lesen();
       if (!aenderungen) break;
       // Records the system dropped may have been the save file's.
       bool betrifft = aenderungen->empty();
       for (const auto& a : *aenderungen)
-        if (a.art != platform::Aenderungsart::entfernt && klein(a.name) == name) betrifft = true;
+        if (a.art != platform::Aenderungsart::entfernt && helfer::klein_ascii(a.name) == name) betrifft = true;
       if (betrifft) {
         ++k->meldungen;
         k->ausloesen();
@@ -373,8 +368,9 @@ struct SpielstandBeobachter::Kern {
       }
       if (stopp.stop_requested()) return;
       try {
-        k->abgleich(true);
+        k->abgleich(true, stopp);
       } catch (const std::exception& e) {
+        if (stopp.stop_requested()) return;
         ++k->fehler;
         k->fehler_melden(e.what());
       }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,7 +57,8 @@ struct Gelesen {
 // Reads the save file until a read passes the content check with size and change
 // time unchanged around it; a complete read during a write is the fallback.
 // At least one attempt; throws SpielstandUnlesbar when no read passed.
-Gelesen spielstand_lesen(const fs::path& pfad, int versuche = 5, int pause_ms = 200);
+// The pauses between tries end early when halt is stopped (the read then fails).
+Gelesen spielstand_lesen(const fs::path& pfad, int versuche = 5, int pause_ms = 200, std::stop_token halt = {});
 
 // Counters since construction.
 struct Zaehler {

@@ -17,6 +17,8 @@
 
 #include <fmt/format.h>
 
+#include "foundation/faeden.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/json_schnell.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefsummen.hpp"
@@ -181,7 +183,7 @@ void to_json(Json& j, const Sicherungsbilanz& b) {
   j["neu"] = b.neu;
   j["bekannt"] = b.bekannt;
   j["gesamt"] = b.gesamt;
-  j["fehler"] = b.fehler ? Json(*b.fehler) : Json(nullptr);
+  j["fehler"] = helfer::als_json(b.fehler);
   if (b.uebersprungen > 0) j["uebersprungen"] = b.uebersprungen;
 }
 
@@ -333,13 +335,21 @@ Sicherungsbilanz sichere(bool verbose) {
 
   const std::string text = archivtext(archiv);
   // Freeing tens of thousands of records takes about as long as writing them: beside it.
-  std::jthread freigeben([alt = std::move(archiv)]() mutable { alt = Json(); });
-  try {
-    text_schreiben(text);
-  } catch (const std::exception& e) {
+  std::optional<std::string> schreibfehler;
+  faeden::nebeneinander(
+      "quarn-archiv-freigeben",
+      [&] {
+        try {
+          text_schreiben(text);
+        } catch (const std::exception& e) {
+          schreibfehler = e.what();
+        }
+      },
+      [&archiv] { archiv = Json(); });
+  if (schreibfehler) {
     b.gesamt = anzahl - b.neu;
     b.neu = 0;
-    return melden(std::string("Archiv nicht geschrieben: ") + e.what());
+    return melden("Archiv nicht geschrieben: " + *schreibfehler);
   }
   b.gesamt = anzahl;
   if (verbose) std::cout << zusammenfassung(b) << std::endl;

@@ -18,8 +18,6 @@ using Json = json_io::Json;
 inline constexpr int VERSION = 1;
 inline constexpr int LESE_VERSUCHE = 6;
 inline constexpr double LESE_PAUSE_S = 0.04;
-inline constexpr int TAUSCH_VERSUCHE = 6;
-inline constexpr double TAUSCH_PAUSE_S = 0.04;
 // An archive file this large that yields no run is never overwritten.
 inline constexpr std::uintmax_t BREMSE_BYTES = 200;
 

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/helfer.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/textvergleich.hpp"
@@ -156,7 +157,7 @@ std::optional<double> als_zahl(const Json& w) {
   } else if (w.is_number()) {
     d = w.get<double>();
   } else if (w.is_string()) {
-    std::string_view s = textvergleich::getrimmt(w.get_ref<const std::string&>());
+    std::string_view s = helfer::getrimmt(w.get_ref<const std::string&>());
     if (s.empty()) return std::nullopt;
     // Python's float() takes a leading "+", from_chars doesn't.
     if (s.size() > 1 && s[0] == '+' && s[1] != '-' && s[1] != '+') s.remove_prefix(1);
@@ -534,7 +535,7 @@ BuildZuordnung erkenne_build(const std::vector<std::string>& rovaz_items, const 
       bester.kern_treffer >= std::min(static_cast<std::size_t>(std::max(0, optionen.kern_mindest)), bester.kern.size())) {
     const auto getrimmt = [](const Json& w) -> std::optional<std::string> {
       if (w.is_null()) return std::nullopt;
-      std::string s = textvergleich::getrimmt(json_io::py_text(w));
+      std::string s(helfer::getrimmt(json_io::py_text(w)));
       if (s.empty()) return std::nullopt;
       return s;
     };

@@ -231,6 +231,6 @@ Protokoll laden(const fs::path& pfad, bool ableitung = true);
 fs::path speichern(Protokoll& protokoll, const fs::path& pfad);
 
 // Developer self-check; exit code.
-int selbsttest();
+int selbstpruefung();
 
 }  // namespace qv::run_schema

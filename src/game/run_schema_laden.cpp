@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "foundation/json_schnell.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/textvergleich.hpp"
@@ -198,7 +199,7 @@ std::string archiv_run_id(const Json& satz) {
   std::string datum = wahr(feld(satz, "datum")) ? json_io::py_text(feld(satz, "datum")) : "";
   std::erase(datum, '-');
   if (datum.empty()) datum = "00000000";
-  std::string id = wahr(feld(satz, "_id")) ? textvergleich::getrimmt(json_io::py_text(feld(satz, "_id"))) : "";
+  std::string id = wahr(feld(satz, "_id")) ? std::string(helfer::getrimmt(json_io::py_text(feld(satz, "_id")))) : "";
   if (id.empty()) id = pruefsummen::sha1_hex(json_io::text(sortiert_kopiert(satz), -1)).substr(0, 16);
   return datum + "-" + id;
 }
@@ -227,7 +228,7 @@ Durchgang ableiten(const Json& satz, const Json& builds, const Raritaeten* rarit
       const Json& slug = feld(e, "slug");
       const Json& name = wahr(slug) ? slug : feld(e, "objekt");
       if (!wahr(name)) continue;
-      if (std::string s = textvergleich::getrimmt(json_io::py_text(name)); !s.empty()) d.rovaz_items.push_back(std::move(s));
+      if (std::string s(helfer::getrimmt(json_io::py_text(name))); !s.empty()) d.rovaz_items.push_back(std::move(s));
     }
   d.run_id = archiv_run_id(satz);
   if (const Json& datum = feld(satz, "datum"); wahr(datum)) d.ende = json_io::py_text(datum);

@@ -1,12 +1,12 @@
 // Developer self-check of the run model: identifiers, build recognition,
 // migration, a write and read back, the derivation from archive records and the
 // mirror rules, all in a temporary folder.
-#include <fstream>
 #include <iostream>
 
 #include <fmt/format.h>
 
 #include "foundation/json_io.hpp"
+#include "foundation/speicher.hpp"
 #include "game/run_schema.hpp"
 
 namespace qv::run_schema {
@@ -27,7 +27,7 @@ class Zaehler {
 };
 
 void schreibe(const fs::path& p, const Json& inhalt) {
-  std::ofstream(p, std::ios::binary) << json_io::text(inhalt, 2);
+  (void)speicher::schreiben(p, json_io::text(inhalt, 2));
 }
 
 Json satz(std::string_view datum, std::string_view id, bool mit_zahlen) {
@@ -161,14 +161,14 @@ void spiegel(Zaehler& z, const fs::path& ordner) {
   schreibe(ordner / "anders.json", fremd);
   z.pruefe(laden(ordner / "anders.json").size() == 2, "als abgeleitet markierte Datei nicht abgeleitet");
 
-  std::ofstream(ordner / SPIEGEL_NAME, std::ios::binary) << "{\"durchgaenge\": [";
+  (void)speicher::schreiben(ordner / SPIEGEL_NAME, "{\"durchgaenge\": [");
   z.pruefe(laden(ordner / SPIEGEL_NAME).size() == 2 && laden(archiv).size() == 2, "abgeschnittener Spiegel");
 
   const fs::path ohne = ordner / "ohne_archiv";
   fs::create_directories(ohne);
   schreibe(ohne / SPIEGEL_NAME, fremd);
   z.pruefe(laden(ohne / "fehlt.json").empty(), "fehlende Datei ohne Archiv nicht leer");
-  std::ofstream(ohne / SPIEGEL_NAME, std::ios::binary) << "{kaputt";
+  (void)speicher::schreiben(ohne / SPIEGEL_NAME, "{kaputt");
   bool geworfen = false;
   try {
     laden(ohne / SPIEGEL_NAME);
@@ -180,7 +180,7 @@ void spiegel(Zaehler& z, const fs::path& ordner) {
 
 }  // namespace
 
-int selbsttest() {
+int selbstpruefung() {
   std::cout << "Selbsttest run_schema\n";
   Zaehler z;
   std::error_code ec;

@@ -17,6 +17,8 @@
 
 #include <fmt/format.h>
 
+#include "foundation/faeden.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/itemliste.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
@@ -69,18 +71,7 @@ constexpr std::array<std::pair<const char*, const char*>, 15> POSTENZAHLEN = {{
     {"charges", "ladungen"},
 }};
 
-std::string_view getrimmt(std::string_view s) {
-  const auto a = s.find_first_not_of(" \t\r\n\f\v");
-  if (a == std::string_view::npos) return {};
-  const auto b = s.find_last_not_of(" \t\r\n\f\v");
-  return s.substr(a, b - a + 1);
-}
-
-std::string klein(std::string_view s) {
-  std::string aus(s);
-  for (char& c : aus) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return aus;
-}
+using helfer::getrimmt;
 
 // A numeric text as Python's float() reads it (blanks around, sign, fraction, exponent).
 // "nan" and "inf" are left out on purpose: they are no usable figure.
@@ -166,7 +157,7 @@ Json turmposten(const Json& item, std::optional<std::int64_t> platz) {
   p["objekt"] = objekt;
   if (objekt.is_string()) {
     const auto slug = item_slug(objekt.get_ref<const std::string&>());
-    p["slug"] = slug ? Json(*slug) : Json(nullptr);
+    p["slug"] = helfer::als_json(slug);
     p["name"] = item_name(objekt.get_ref<const std::string&>());
   } else {
     p["slug"] = nullptr;
@@ -287,7 +278,7 @@ std::optional<std::int64_t> match_nummer(std::string_view k) {
 std::string schluessel_vergleich(const std::string& pfad) {
   std::error_code ec;
   const fs::path abs = fs::absolute(pfad, ec);
-  return klein((ec ? fs::path(pfad) : abs).lexically_normal().string());
+  return helfer::klein_ascii((ec ? fs::path(pfad) : abs).lexically_normal().string());
 }
 
 }  // namespace
@@ -582,7 +573,7 @@ Json read_save(const fs::path& pfad) {
 }
 
 void watch_save(const Beobachter& rueckruf, std::optional<std::vector<std::string>> dateien, double intervall_s,
-                std::optional<double> dauer_s) {
+                std::optional<double> dauer_s, std::stop_token halt) {
   const std::vector<std::string> liste = dateien ? *dateien : find_save_files();
   if (liste.empty()) throw std::runtime_error("Keine Spielstanddatei gefunden.");
   const auto stand = [](const std::string& p) -> std::optional<std::pair<std::int64_t, std::uintmax_t>> {
@@ -600,11 +591,11 @@ void watch_save(const Beobachter& rueckruf, std::optional<std::vector<std::strin
   const auto intervall = std::chrono::duration_cast<Uhr::duration>(std::chrono::duration<double>(std::max(0.0, intervall_s)));
   const auto start = Uhr::now();
   const auto vorbei = [&] { return dauer_s && Uhr::now() - start >= std::chrono::duration<double>(*dauer_s); };
-  while (!vorbei()) {
+  while (!vorbei() && !halt.stop_requested()) {
     auto naechster = Uhr::now() + intervall;
     if (dauer_s) naechster = std::min(naechster, start + std::chrono::duration_cast<Uhr::duration>(std::chrono::duration<double>(*dauer_s)));
-    std::this_thread::sleep_until(naechster);
-    if (vorbei()) break;
+    const auto pause = std::chrono::ceil<std::chrono::milliseconds>(std::max(naechster - Uhr::now(), Uhr::duration::zero()));
+    if (!faeden::warten(halt, pause) || vorbei()) break;
     for (const auto& p : liste) {
       const auto jetzt = stand(p);
       if (!jetzt || *jetzt == zuletzt[p]) continue;

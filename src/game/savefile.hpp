@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,9 +71,11 @@ Json durchgang(const std::string& quelle, std::string_view wert);
 Json read_save(const fs::path& pfad);
 
 // Developer watch: polls the files every intervall_s and calls rueckruf(path, read_save)
-// when change time or size changed; returns after dauer_s (never without one).
+// when change time or size changed; returns after dauer_s or when halt is stopped
+// (never without one of them).
 using Beobachter = std::function<void(const std::string& pfad, const Json& inhalt)>;
 void watch_save(const Beobachter& rueckruf, std::optional<std::vector<std::string>> dateien = std::nullopt,
-                double intervall_s = 2.0, std::optional<double> dauer_s = std::nullopt);
+                double intervall_s = 2.0, std::optional<double> dauer_s = std::nullopt,
+                std::stop_token halt = {});
 
 }  // namespace qv::savefile

@@ -1,5 +1,6 @@
 #include "game/spielversion.hpp"
 
+#include "foundation/helfer.hpp"
 #include "foundation/pruefliste.hpp"
 
 #include <algorithm>
@@ -38,11 +39,6 @@ bool hat_spieldatei(const fs::path& ordner) {
   return fs::is_regular_file(ordner / SPIELDATEI, ec);
 }
 
-std::string klein(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::optional<fs::path> unter_programmen() {
   const char* programme = std::getenv("ProgramFiles(x86)");
   std::optional<fs::path> basis = programme && *programme ? platform::lokaler_pfad(programme) : fs::path(".");
@@ -51,7 +47,7 @@ std::optional<fs::path> unter_programmen() {
   for (fs::directory_iterator it(*basis / "Steam" / "steamapps" / "common", ec), ende; !ec && it != ende;
        it.increment(ec)) {
     std::error_code ec2;
-    if (it->is_directory(ec2) && klein(it->path().filename().string()).find("quarn") != std::string::npos &&
+    if (it->is_directory(ec2) && helfer::klein_ascii(it->path().filename().string()).find("quarn") != std::string::npos &&
         hat_spieldatei(it->path()))
       return it->path();
   }
@@ -62,9 +58,7 @@ std::optional<fs::path> unter_programmen() {
 Json zahl_oder_text(std::string text) {
   while (!text.empty() && text.front() == '"') text.erase(0, 1);
   while (!text.empty() && text.back() == '"') text.pop_back();
-  const auto a = text.find_first_not_of(" \t\r\n");
-  const auto b = text.find_last_not_of(" \t\r\n");
-  const std::string kern = a == std::string::npos ? "" : text.substr(a, b - a + 1);
+  const std::string kern(helfer::getrimmt(text));
   std::string_view z = kern;
   const bool negativ = z.starts_with('-');
   if (z.starts_with('-') || z.starts_with('+')) z.remove_prefix(1);
@@ -158,7 +152,7 @@ bool gleiche_fassung(const Json& a, const Json& b) {
   return !erste.empty() && erste == kennung_von(b);
 }
 
-int selbsttest() {
+int selbstpruefung() {
   std::cout << "Spielversion - Selbsttest" << std::endl;
   pruefliste::Pruefliste liste;
   const auto pruefe = [&](bool ok, const std::string& name, const std::string& gesehen) { liste.pruefe(ok, name, gesehen); };

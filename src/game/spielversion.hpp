@@ -33,6 +33,6 @@ Json stempel();
 bool gleiche_fassung(const Json& a, const Json& b);
 
 // The console self-check; returns the exit code.
-int selbsttest();
+int selbstpruefung();
 
 }  // namespace qv::spielversion

@@ -14,6 +14,7 @@
 #include <span>
 
 #include "evaluation/scoring.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/sprache.hpp"
 #include "overlay/videzar_fenster.hpp"
 
@@ -34,18 +35,7 @@ constexpr std::array<Eintrag, 4> VERDICT_SCHLUESSEL{{
 }};
 constexpr std::array<std::string_view, 7> RARITAETEN{"common", "rare", "epic", "legendary", "forged", "cursed", "special"};
 
-std::string getrimmt(std::string_view s) {
-  const auto leer = [](unsigned char c) { return std::isspace(c) != 0; };
-  while (!s.empty() && leer(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && leer(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return std::string(s);
-}
-
-std::string klein(std::string_view s) {
-  std::string k = getrimmt(s);
-  std::ranges::transform(k, k.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return k;
-}
+std::string klein(std::string_view s) { return helfer::klein_ascii(helfer::getrimmt(s)); }
 
 std::string_view nachschlagen(std::span<const Eintrag> tabelle, std::string_view name) {
   for (const auto& e : tabelle)
@@ -75,7 +65,7 @@ std::optional<std::string> text_wenn_da(const Json& satz, const char* name) {
 
 // A decimal text as a float reads it: blanks around it allowed, nothing else.
 std::optional<double> zahl_aus_text(const std::string& text) {
-  const std::string s = getrimmt(text);
+  const std::string s(helfer::getrimmt(text));
   if (s.empty()) return std::nullopt;
   errno = 0;
   char* ende = nullptr;
@@ -86,7 +76,7 @@ std::optional<double> zahl_aus_text(const std::string& text) {
 
 // A whole-number text as int() reads it: optional sign, digits, blanks around.
 std::optional<long long> ganz_aus_text(const std::string& text) {
-  std::string s = getrimmt(text);
+  std::string s(helfer::getrimmt(text));
   std::size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
   if (i == s.size()) return std::nullopt;
   for (std::size_t j = i; j < s.size(); ++j)
@@ -181,15 +171,15 @@ std::string rarity_wort(std::string_view rarity) {
 
 std::string item_name(const Ergebniszeile& z) {
   const bool deutsch = sprache::ist_sprache("de");
-  std::string erst = getrimmt(deutsch ? z.name_de : z.name);
-  if (erst.empty()) erst = getrimmt(deutsch ? z.name : z.name_de);
+  std::string erst(helfer::getrimmt(deutsch ? z.name_de : z.name));
+  if (erst.empty()) erst = helfer::getrimmt(deutsch ? z.name : z.name_de);
   return erst.empty() ? "?" : erst;
 }
 
 std::string pack_name(const Ergebniszeile& z) {
   const bool deutsch = sprache::ist_sprache("de");
-  std::string erst = getrimmt(deutsch ? z.pack_de : z.pack);
-  if (erst.empty()) erst = getrimmt(deutsch ? z.pack : z.pack_de);
+  std::string erst(helfer::getrimmt(deutsch ? z.pack_de : z.pack));
+  if (erst.empty()) erst = helfer::getrimmt(deutsch ? z.pack : z.pack_de);
   return erst;
 }
 

@@ -9,6 +9,7 @@
 #include <fmt/ranges.h>
 
 #include "evaluation/scoring.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/sprache.hpp"
 #include "overlay/videzar_fenster.hpp"
 
@@ -36,13 +37,6 @@ std::string_view suchen(std::span<const Paar> tabelle, std::string_view schluess
   return {};
 }
 
-bool ist_leer(unsigned char c) { return std::isspace(c) != 0; }
-
-std::string getrimmt(std::string_view s) {
-  while (!s.empty() && ist_leer(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && ist_leer(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return std::string(s);
-}
 
 std::string ersetzen(std::string s, std::string_view alt, std::string_view neu) {
   for (std::size_t p = s.find(alt); p != std::string::npos; p = s.find(alt, p + neu.size()))
@@ -65,8 +59,8 @@ std::optional<std::string> text_wenn_da(const Json& satz, const char* name) {
 
 std::string im_aktiven(const std::string& deutsch, const std::string& englisch) {
   const bool de = sprache::ist_sprache("de");
-  std::string erst = getrimmt(de ? deutsch : englisch);
-  return erst.empty() ? getrimmt(de ? englisch : deutsch) : erst;
+  std::string erst(helfer::getrimmt(de ? deutsch : englisch));
+  return erst.empty() ? std::string(helfer::getrimmt(de ? englisch : deutsch)) : erst;
 }
 
 }  // namespace
@@ -100,29 +94,26 @@ std::string kuerzen(std::string_view text, std::size_t limit) {
   if (anfaenge.size() <= limit) return std::string(text);
   const std::size_t behalten = std::max<std::size_t>(1, limit > 0 ? limit - 1 : 0);
   std::string_view kopf = text.substr(0, anfaenge[behalten]);
-  while (!kopf.empty() && ist_leer(static_cast<unsigned char>(kopf.back()))) kopf.remove_suffix(1);
+  while (!kopf.empty() && helfer::ist_leerraum(kopf.back())) kopf.remove_suffix(1);
   return std::string(kopf) + "…";
 }
 
 std::string pack_color(std::string_view name) {
   if (name.empty()) return std::string(CHIP_FALLBACK);
   std::string text = ersetzen(ersetzen(std::string(name), " and ", ","), "/", ",");
-  const std::string schluessel = getrimmt(std::string_view(text).substr(0, text.find(',')));
+  const std::string schluessel(helfer::getrimmt(std::string_view(text).substr(0, text.find(','))));
   if (auto f = suchen(PACK_COLORS, schluessel); !f.empty()) return std::string(f);
-  std::string klein = schluessel;
-  std::ranges::transform(klein, klein.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string klein = helfer::klein_unicode(schluessel);
   // German names through the rating engine's table, compared in lower case.
   for (const auto& [englisch, deutsch] : scoring::PACK_DE) {
-    std::string d(deutsch);
-    std::ranges::transform(d, d.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (d == klein) return std::string(suchen(PACK_COLORS, englisch));
+    if (helfer::klein_unicode(deutsch) == klein) return std::string(suchen(PACK_COLORS, englisch));
   }
   return std::string(CHIP_FALLBACK);
 }
 
 Streifenbild darstellen(const Turminfo& info) {
   Streifenbild b;
-  b.archetyp = getrimmt(info.archetype.value_or(""));
+  b.archetyp = helfer::getrimmt(info.archetype.value_or(""));
   if (b.archetyp.empty()) b.archetyp = t("videzar.kein_schwerpunkt");
 
   if (info.items && !info.items->empty()) {

@@ -10,8 +10,10 @@
 #include <iostream>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <opencv2/imgproc.hpp>
 
+#include "foundation/helfer.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/zeit.hpp"
@@ -29,25 +31,15 @@ std::string ganz_ms(double ms) { return fmt::format("{:.0f}", ms); }
 
 std::string uhrzeit() { return zeit::lokal_format("%H:%M:%S"); }
 
-std::string fehlertext(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return x.what();
-  } catch (...) {
-    return "unbekannter Fehler";
-  }
-}
-
 Json slugs_json(const Slugs& slugs) {
   Json j = Json::array();
-  for (const auto& s : slugs) j.push_back(s ? Json(*s) : Json(nullptr));
+  for (const auto& s : slugs) j.push_back(helfer::als_json(s));
   return j;
 }
 
 Json zeile_json(const Ergebniszeile& z) {
   Json j = Json::object();
-  j["slot"] = z.slot ? Json(*z.slot) : Json(nullptr);
+  j["slot"] = helfer::als_json(z.slot);
   j["sprite"] = z.sprite;
   j["name"] = z.name;
   j["name_de"] = z.name_de;
@@ -174,7 +166,7 @@ void VidezarApp::melden(const Json& bericht) {
   try {
     zustand_melden(bericht);
   } catch (...) {
-    std::cerr << "Erkennungsbericht nicht weitergegeben: " << tk::ausnahme_text(std::current_exception())
+    std::cerr << "Erkennungsbericht nicht weitergegeben: " << helfer::ausnahme_text(std::current_exception())
               << std::endl;
   }
 }
@@ -213,8 +205,8 @@ void VidezarApp::worker(std::stop_token halt) {
       warten = tick();
     } catch (...) {
       const auto fehler = std::current_exception();
-      std::cerr << "[quarn-worker] " << tk::ausnahme_text(fehler) << std::endl;
-      say(t("lauf.fehler", {{"fehler", fehlertext(fehler)}}), "warn");
+      std::cerr << "[quarn-worker] " << helfer::ausnahme_text(fehler) << std::endl;
+      say(t("lauf.fehler", {{"fehler", helfer::ausnahme_meldung(fehler)}}), "warn");
       warten = interval.load();
     }
     if (const auto a = anzeige(); a && a->closed()) break;
@@ -327,8 +319,8 @@ double VidezarApp::tick() {
     } else {
       Json pakete = Json::array(), seltenheiten = Json::array();
       for (const auto& f : fakten.felder) {
-        pakete.push_back(f.pack ? Json(*f.pack) : Json(nullptr));
-        seltenheiten.push_back(f.rarity ? Json(*f.rarity) : Json(nullptr));
+        pakete.push_back(helfer::als_json(f.pack));
+        seltenheiten.push_back(helfer::als_json(f.rarity));
       }
       zusatz["pakete"] = pakete;
       zusatz["seltenheiten"] = seltenheiten;
@@ -343,13 +335,13 @@ double VidezarApp::tick() {
   if (build && build->empty()) build.reset();
   if (!use_rovaz && !build) return interval.load();
 
-  Json zustand = Json::array({"laden", slugs_json(slugs), slugs_json(besitz), build ? Json(*build) : Json(nullptr)});
+  Json zustand = Json::array({"laden", slugs_json(slugs), slugs_json(besitz), helfer::als_json(build)});
   {
     Json flags = Json::array(), pakete = Json::array(), seltenheiten = Json::array();
     for (const bool f : frost.flags) flags.push_back(f);
     for (const auto& beob : fakten.beobachtungen) {
-      pakete.push_back(beob && beob->pack ? Json(*beob->pack) : Json(nullptr));
-      seltenheiten.push_back(beob && beob->rarity ? Json(*beob->rarity) : Json(nullptr));
+      pakete.push_back(beob ? helfer::als_json(beob->pack) : Json(nullptr));
+      seltenheiten.push_back(beob ? helfer::als_json(beob->rarity) : Json(nullptr));
     }
     zustand.push_back(flags);
     zustand.push_back(pakete);
@@ -564,7 +556,7 @@ VidezarApp::Frost VidezarApp::frost_behandeln(const Bildlage& b, const capture::
     preise = preise_lesen(b, fund);
     preise.resize(n);
   } catch (...) {
-    say(t("lauf.preise_unlesbar", {{"fehler", fehlertext(std::current_exception())}}), "warn");
+    say(t("lauf.preise_unlesbar", {{"fehler", helfer::ausnahme_meldung(std::current_exception())}}), "warn");
     preise.assign(n, std::nullopt);
   }
   auto* gedaechtnis = dienste_.gedaechtnis.get();
@@ -574,7 +566,7 @@ VidezarApp::Frost VidezarApp::frost_behandeln(const Bildlage& b, const capture::
       try {
         gedaechtnis->merken(fund.zentren, slugs, preise, fund.reihen);
       } catch (...) {
-        say(t("lauf.laden_nicht_gemerkt", {{"fehler", fehlertext(std::current_exception())}}), "warn");
+        say(t("lauf.laden_nicht_gemerkt", {{"fehler", helfer::ausnahme_meldung(std::current_exception())}}), "warn");
       }
     }
     return ergebnis;
@@ -585,7 +577,7 @@ VidezarApp::Frost VidezarApp::frost_behandeln(const Bildlage& b, const capture::
     if (!gedaechtnis) throw std::runtime_error("kein Ladengedaechtnis");
     aufloesung = gedaechtnis->aufloesen(fund.zentren, preise, fund.reihen);
   } catch (...) {
-    say(t("lauf.erinnerung_unlesbar", {{"fehler", fehlertext(std::current_exception())}}), "warn");
+    say(t("lauf.erinnerung_unlesbar", {{"fehler", helfer::ausnahme_meldung(std::current_exception())}}), "warn");
   }
   const Slugs* gemerkt = aufloesung && aufloesung->slugs ? &*aufloesung->slugs : nullptr;
   frost_grund_ = aufloesung ? aufloesung->grund : t("lauf.erinnerung_unlesbar_kurz");
@@ -639,9 +631,7 @@ bool VidezarApp::paket_noetig(const std::optional<std::string>& slug) const {
   const auto items = dienste_.advisor->items();
   const auto* item = items ? items->nach_slug(*slug) : nullptr;
   if (!item) return true;
-  const auto leer = [](const std::string& s) {
-    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
-  };
+  const auto leer = [](const std::string& s) { return helfer::getrimmt(s).empty(); };
   return leer(item->pack) || leer(item->rarity);
 }
 
@@ -658,15 +648,14 @@ VidezarApp::Fakten VidezarApp::bildfakten_lesen(const Bildlage& b, const capture
       if (!dienste_.faktenleser) throw std::runtime_error("kein Leser");
       bildfakten_ = dienste_.faktenleser();
       if (bildfakten_->paket_verfuegbar) {
-        std::string sprachen;
-        for (const auto& s : bildfakten_->sprachen) sprachen += (sprachen.empty() ? "" : ", ") + s;
+        const std::string sprachen = fmt::format("{}", fmt::join(bildfakten_->sprachen, ", "));
         say(t("lauf.bildfakten_an", {{"sprachen", sprachen}, {"woerter", bildfakten_->woerter}}));
       } else {
         say(t("lauf.bildfakten_ohne_vorlagen"), "warn");
       }
     } catch (...) {
       bildfakten_.reset();
-      say(t("lauf.bildfakten_fehler", {{"fehler", fehlertext(std::current_exception())}}), "warn");
+      say(t("lauf.bildfakten_fehler", {{"fehler", helfer::ausnahme_meldung(std::current_exception())}}), "warn");
     }
   }
   if (!bildfakten_) return {};
@@ -679,7 +668,7 @@ VidezarApp::Fakten VidezarApp::bildfakten_lesen(const Bildlage& b, const capture
     try {
       f.felder = bildfakten_->zum_fund(b.bild, fund, b.breite, b.hoehe, paket_fuer);
     } catch (...) {
-      say(t("lauf.bildfakten_fehler", {{"fehler", fehlertext(std::current_exception())}}), "warn");
+      say(t("lauf.bildfakten_fehler", {{"fehler", helfer::ausnahme_meldung(std::current_exception())}}), "warn");
       return {};
     }
     lesung_.fakten.emplace(paket_fuer, f.felder);
@@ -714,7 +703,7 @@ void VidezarApp::mitschnitt_pruefen() {
     } catch (...) {
       // No further start while the cycle lives, whatever the setting says later.
       mitschnitt_erzwungen_ = false;
-      say(t("lauf.mitschnitt_fehler", {{"fehler", fehlertext(std::current_exception())}}), "warn");
+      say(t("lauf.mitschnitt_fehler", {{"fehler", helfer::ausnahme_meldung(std::current_exception())}}), "warn");
     }
   } else if (!gewuenscht && mitschnitt_) {
     try {
@@ -814,7 +803,7 @@ bool VidezarApp::maybe_read_rovaz(const Bildlage& b) {
   try {
     zellen = dienste_.turm_lesen(b.bild, b.breite, b.hoehe);
   } catch (...) {
-    if (!rovaz_failed_) say(t("lauf.turm_unlesbar", {{"fehler", fehlertext(std::current_exception())}}), "warn");
+    if (!rovaz_failed_) say(t("lauf.turm_unlesbar", {{"fehler", helfer::ausnahme_meldung(std::current_exception())}}), "warn");
     rovaz_failed_ = true;
     rovaz_read_at_ = std::max(jetzt(), 1e-9);
     return false;
@@ -863,7 +852,7 @@ void VidezarApp::push_rovaz(const scoring::TurmAnalyse& analyse) {
   info.suggested_build = vorschlag;
 
   const Json schluessel = Json::array(
-      {analyse.archetype, slugs_json(rovaz_names_), themen, vorschlag ? Json(*vorschlag) : Json(nullptr)});
+      {analyse.archetype, slugs_json(rovaz_names_), themen, helfer::als_json(vorschlag)});
   {
     std::lock_guard sperre(lock_);
     if (last_rovaz_shown_ && *last_rovaz_shown_ == schluessel) return;

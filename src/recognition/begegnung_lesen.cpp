@@ -1,5 +1,6 @@
 #include "recognition/begegnung_lesen.hpp"
 
+#include "foundation/helfer.hpp"
 #include "foundation/pruefliste.hpp"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ Datenquelle quelle() {
   return g_quelle;
 }
 
-int ganz(double x) { return static_cast<int>(pywerte::runden_ganz(x)); }
+using helfer::ganz;
 
 // Pixels whose largest channel difference from the fill colour is at most `toleranz`.
 cv::Mat fuellmaske(const cv::Mat& bgr, int toleranz) {
@@ -271,8 +272,8 @@ double masken_guete(const cv::Mat& fenster, const Maskenvorlage& v) {
 
 void to_json(Json& j, const Angebotsfeld& a) {
   j = Json::object();
-  j["sprite"] = a.sprite ? Json(*a.sprite) : Json(nullptr);
-  j["kandidat"] = a.kandidat ? Json(*a.kandidat) : Json(nullptr);
+  j["sprite"] = helfer::als_json(a.sprite);
+  j["kandidat"] = helfer::als_json(a.kandidat);
   j["guete"] = a.guete;
   j["sicher"] = a.sicher;
   j["feld"] = Json::array({a.feld[0], a.feld[1], a.feld[2], a.feld[3]});
@@ -283,7 +284,7 @@ void to_json(Json& j, const Begegnungsbefund& b) {
   j["begegnung"] = b.begegnung;
   j["kasten"] = b.kasten ? Json::array({(*b.kasten)[0], (*b.kasten)[1], (*b.kasten)[2], (*b.kasten)[3]}) : Json(nullptr);
   j["angebote"] = b.angebote;
-  j["wer"] = b.wer ? Json(*b.wer) : Json(nullptr);
+  j["wer"] = helfer::als_json(b.wer);
   j["breite"] = b.breite;
   j["hoehe"] = b.hoehe;
 }
@@ -438,7 +439,7 @@ std::string oder_none(const std::optional<std::string>& s) { return s ? *s : pyw
 
 }  // namespace
 
-int selbsttest() {
+int selbstpruefung() {
   const fs::path pfad = referenzordner() / REFERENZ_BEGEGNUNG;
   const cv::Mat bild = bild_lesen(pfad);
   if (bild.empty()) {
@@ -500,7 +501,7 @@ int kommandozeile(const std::vector<std::string>& argumente) {
   std::optional<std::string> pfad;
   for (const auto& a : argumente)
     if (!a.starts_with("-") && !pfad) pfad = a;
-  if (!pfad) return selbsttest();
+  if (!pfad) return selbstpruefung();
 
   const cv::Mat bild = bild_lesen(*pfad);
   if (bild.empty()) {

@@ -113,7 +113,7 @@ Begegnungsbefund lesen(const cv::Mat& bild);
 Json bewerten(const cv::Mat& bild, const std::string& sprache = "de");
 
 // Developer self-check on the reference pictures beside the program; 0 when all passed.
-int selbsttest();
+int selbstpruefung();
 // Developer command line: no picture runs the self-check; a picture is read and its rows printed.
 int kommandozeile(const std::vector<std::string>& argumente);
 

@@ -1,8 +1,6 @@
 #include "recognition/capture.hpp"
 
 #include <unistd.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <iostream>
@@ -10,6 +8,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
 #include "platform/bildschirm.hpp"
@@ -17,12 +16,6 @@
 
 namespace qv::capture {
 namespace {
-
-std::string klein(const std::string& text) {
-  std::string aus;
-  icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getRoot()).toUTF8String(aus);
-  return aus;
-}
 
 bool enthaelt(const std::string& text, const std::string& teil) { return text.find(teil) != std::string::npos; }
 
@@ -37,7 +30,7 @@ std::string klasse_gekuerzt(std::string klasse) {
   return klasse;
 }
 
-int runden(double x) { return static_cast<int>(pywerte::runden_ganz(x)); }
+using helfer::ganz;
 
 }  // namespace
 
@@ -52,19 +45,19 @@ void to_json(json_io::Json& j, const GameWindow& w) {
   j["foreground"] = w.foreground;
   j["window_class"] = w.window_class;
   j["pid"] = w.pid;
-  j["window_rect"] = w.window_rect ? json_io::Json(*w.window_rect) : json_io::Json(nullptr);
+  j["window_rect"] = helfer::als_json(w.window_rect);
 }
 
 std::optional<GameWindow> find_game_window(const std::string& title_hint) {
   const auto vorn = platform::vordergrund_fenster();
   const long eigene_pid = static_cast<long>(::getpid());
-  const std::string hinweis = klein(title_hint);
+  const std::string hinweis = helfer::klein_unicode(title_hint);
 
   std::vector<GameWindow> kandidaten;
   for (const platform::FensterId f : platform::fenster_aufzaehlen()) {
     if (!platform::ist_sichtbar(f)) continue;
     const std::string titel = platform::fenster_titel(f);
-    const std::string titel_klein = klein(titel);
+    const std::string titel_klein = helfer::klein_unicode(titel);
     if (!enthaelt(titel_klein, hinweis)) continue;
     if (platform::ist_minimiert(f)) continue;
     if (blockiert(titel_klein)) continue;
@@ -90,7 +83,7 @@ std::optional<GameWindow> find_game_window(const std::string& title_hint) {
   if (kandidaten.empty()) return std::nullopt;
 
   auto rang = [&](const GameWindow& w) {
-    return std::tuple{w.window_class == GAME_WINDOW_CLASS, klein(w.title).starts_with(hinweis), w.foreground,
+    return std::tuple{w.window_class == GAME_WINDOW_CLASS, helfer::klein_unicode(w.title).starts_with(hinweis), w.foreground,
                       static_cast<long long>(w.width) * w.height};
   };
   // Strictly greater only: with equal ranks the earlier-enumerated (higher) window stays.
@@ -164,10 +157,10 @@ std::array<std::pair<double, double>, 6> slot_centers_norm() {
 ContentRect content_rect_for(int width, int height) {
   if (width <= 0 || height <= 0) return {0, 0, std::max(width, 1), std::max(height, 1)};
   if (static_cast<double>(width) / height > GAME_ASPECT) {
-    const int breite = runden(height * GAME_ASPECT);
+    const int breite = ganz(height * GAME_ASPECT);
     return {floor_div(width - breite, 2), 0, breite, height};
   }
-  const int hoehe = runden(width / GAME_ASPECT);
+  const int hoehe = ganz(width / GAME_ASPECT);
   return {0, floor_div(height - hoehe, 2), width, hoehe};
 }
 
@@ -224,7 +217,7 @@ ContentRect detect_content_rect(const cv::Mat& img, int dark, double fill) {
 Punkt ref_punkt(const ContentRect& c, double ref_x, double ref_y) {
   const double nx = (ref_x - REF_CONTENT.x) / REF_CONTENT.width;
   const double ny = (ref_y - REF_CONTENT.y) / REF_CONTENT.height;
-  return {runden(c.x + nx * c.width), runden(c.y + ny * c.height)};
+  return {ganz(c.x + nx * c.width), ganz(c.y + ny * c.height)};
 }
 
 double ref_laenge(const ContentRect& c, double laenge) { return laenge * (c.height / static_cast<double>(REF_CONTENT.height)); }
@@ -238,7 +231,7 @@ std::vector<Punkt> slot_centers_for(int width, int height, const std::optional<C
 
 std::pair<int, int> slot_size_for(int width, int height, const std::optional<ContentRect>& content) {
   const ContentRect c = content.value_or(content_rect_for(width, height));
-  return {std::max(16, runden(ref_laenge(c, SLOT_SIZE.first))), std::max(16, runden(ref_laenge(c, SLOT_SIZE.second)))};
+  return {std::max(16, ganz(ref_laenge(c, SLOT_SIZE.first))), std::max(16, ganz(ref_laenge(c, SLOT_SIZE.second)))};
 }
 
 Kasten kasten_um(Punkt zentrum, std::pair<int, int> groesse, int width, int height) {

@@ -10,12 +10,13 @@
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/pywerte.hpp"
+#include "foundation/helfer.hpp"
 #include "recognition/capture.hpp"
 
 namespace qv::capture {
 namespace {
 
-int runden(double x) { return static_cast<int>(pywerte::runden_ganz(x)); }
+using helfer::ganz;
 
 // Bounding boxes (with contour area) of the outer contours of a mask.
 struct Umriss {
@@ -118,7 +119,7 @@ std::vector<Platz> verschmelzen(const std::vector<int>& muenz_spalten, const std
   return plaetze;
 }
 
-int muenz_spalte(const Punkt& muenze, int ch) { return runden(muenze.first + DX_MUENZE * ch); }
+int muenz_spalte(const Punkt& muenze, int ch) { return ganz(muenze.first + DX_MUENZE * ch); }
 
 std::optional<Punkt> muenze_zu(const std::vector<Punkt>& reihe, int feld_x, int ch) {
   std::optional<Punkt> beste;
@@ -170,14 +171,14 @@ std::optional<ShopFund> shop_suche(const cv::Mat& roh, std::optional<int> width,
   std::size_t muenzen_angenommen = 0;
 
   for (const auto& reihe : reihen) {
-    const int cy = runden(mittel_y(reihe));
-    const int item_y = runden(cy + DY_MUENZE * ch);
+    const int cy = ganz(mittel_y(reihe));
+    const int item_y = ganz(cy + DY_MUENZE * ch);
 
     std::vector<int> muenz_spalten;
     for (const auto& m : reihe) muenz_spalten.push_back(muenz_spalte(m, ch));
     std::vector<int> label_spalten;
-    for (int lx : labels_finden(img, runden(cy + DY_LABEL * ch), box.x0, box.x1, ch)) {
-      label_spalten.push_back(runden(lx + DX_LABEL * ch));
+    for (int lx : labels_finden(img, ganz(cy + DY_LABEL * ch), box.x0, box.x1, ch)) {
+      label_spalten.push_back(ganz(lx + DX_LABEL * ch));
     }
     const auto plaetze = verschmelzen(muenz_spalten, label_spalten, ch);
     const bool regal = regal_unter(img, item_y, box.x0, box.x1, ch);
@@ -320,7 +321,7 @@ EisKennwerte eis_kennwerte(const cv::Mat& feld) {
   cv::Mat hsv;
   cv::cvtColor(feld, hsv, cv::COLOR_BGR2HSV);
   const int w = feld.cols, h = feld.rows;
-  const int r = std::max(EIS_RAND_MIN, runden(EIS_RAND * std::min(w, h)));
+  const int r = std::max(EIS_RAND_MIN, ganz(EIS_RAND * std::min(w, h)));
 
   long eis = 0, ring = 0, ring_n = 0, breit = 0;
   for (int y = 0; y < h; ++y) {
@@ -399,7 +400,7 @@ std::vector<std::vector<Punkt>> reihen_gruppieren(const std::vector<Punkt>& muen
 }
 
 std::vector<int> labels_hell(const cv::Mat& img, int zeile, int x0, int x1, int ch) {
-  const auto s = streifen(img, zeile, std::max(LABEL_HALB_MIN, runden(LABEL_HALB * ch)), x0, x1);
+  const auto s = streifen(img, zeile, std::max(LABEL_HALB_MIN, ganz(LABEL_HALB * ch)), x0, x1);
   if (!s) return {};
   // The boxes are semi-transparent: the strip's own median is the background they lighten.
   const cv::Mat grau = grau_von(img(*s));
@@ -417,11 +418,11 @@ std::vector<int> labels_hell(const cv::Mat& img, int zeile, int x0, int x1, int 
 
 std::vector<int> labels_rahmen(const cv::Mat& img, int zeile, int x0, int x1, int ch) {
   if (img.channels() != 3) return {};
-  const auto s = streifen(img, zeile, std::max(RAHMEN_HALB_MIN, runden(RAHMEN_HALB * ch)), x0, x1);
+  const auto s = streifen(img, zeile, std::max(RAHMEN_HALB_MIN, ganz(RAHMEN_HALB * ch)), x0, x1);
   if (!s) return {};
   const cv::Mat warm = schliessen(in_hsv_bereich(img(*s), RAHMEN_HSV_MIN, RAHMEN_HSV_MAX), 3, 3);
   const cv::Mat gefuellt = schliessen(warm, 21, 9);
-  const int dick = std::max(1, runden(2.0 * ch / 1440));
+  const int dick = std::max(1, ganz(2.0 * ch / 1440));
   std::vector<int> mitten;
   for (const auto& [b, flaeche] : umrisse(gefuellt)) {
     if (!label_groesse(b, ch)) continue;
@@ -458,7 +459,7 @@ std::vector<int> labels_finden(const cv::Mat& img, int zeile, int x0, int x1, in
 }
 
 std::pair<int, int> regal_band(int item_y, int ch) {
-  return {runden(item_y + DY_REGAL_MIN * ch), runden(item_y + DY_REGAL_MAX * ch)};
+  return {ganz(item_y + DY_REGAL_MIN * ch), ganz(item_y + DY_REGAL_MAX * ch)};
 }
 
 bool regal_unter(const cv::Mat& img, int item_y, int x0, int x1, int ch) {

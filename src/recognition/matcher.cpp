@@ -13,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/faeden.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/pywerte.hpp"
 #include "recognition/maskenkorrelation.hpp"
 
@@ -121,18 +122,7 @@ struct Vorlagenpaar {
 
 namespace {
 
-int ganz(double x) { return static_cast<int>(pywerte::runden_ganz(x)); }
-
-std::string klein(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-std::string getrimmt(const std::string& s) {
-  const auto a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
-}
+using helfer::ganz;
 
 bool sicherer_spritename(const std::string& s) {
   return !s.empty() && s.find('/') == std::string::npos && s.find('\\') == std::string::npos &&
@@ -242,12 +232,12 @@ int ungerade(double wert) {
 void to_json(Json& j, const SlotResult& r) {
   j = Json::object();
   j["slot_index"] = r.slot_index;
-  j["sprite"] = r.sprite ? Json(*r.sprite) : Json(nullptr);
+  j["sprite"] = helfer::als_json(r.sprite);
   j["item"] = r.item ? r.item->roh : Json(nullptr);
   j["score"] = r.score;
   j["position"] = r.position ? kasten_json(*r.position) : Json(nullptr);
   j["matched"] = r.matched;
-  j["best_sprite"] = r.best_sprite ? Json(*r.best_sprite) : Json(nullptr);
+  j["best_sprite"] = helfer::als_json(r.best_sprite);
   Json kandidaten = Json::array();
   for (const auto& [s, name] : r.candidates) kandidaten.push_back(Json::array({s, name}));
   j["candidates"] = kandidaten;
@@ -306,7 +296,7 @@ ItemMatcher::ItemMatcher(fs::path data_dir, Einstellungen e) : e_(e) {
     }
     paar->sprite = sprite;
     paar->item = item;
-    for (const auto& teil : itemliste::packs_teilen(item->pack)) paar->pack_tokens.insert(klein(teil));
+    for (const auto& teil : itemliste::packs_teilen(item->pack)) paar->pack_tokens.insert(helfer::klein_ascii(teil));
     templates_.push_back(std::make_unique<Vorlagenpaar>(std::move(*paar)));
   }
   if (templates_.empty()) throw MatcherFehler("Keine brauchbaren Sprites in " + sprite_dir.string());
@@ -375,9 +365,9 @@ std::optional<ItemMatcher::Kandidaten> ItemMatcher::packs_aufloesen(const Packna
   Kandidaten aus;
   std::set<const Vorlagenpaar*> schon;
   for (const auto& roh : namen) {
-    std::string name = klein(getrimmt(roh));
+    std::string name = helfer::klein_ascii(helfer::getrimmt(roh));
     if (name.empty()) continue;
-    if (const auto it = pack_aliases().find(name); it != pack_aliases().end()) name = klein(it->second);
+    if (const auto it = pack_aliases().find(name); it != pack_aliases().end()) name = helfer::klein_ascii(it->second);
     const auto treffer = nach_pack_.find(name);
     if (treffer == nach_pack_.end()) continue;
     for (const auto* t : treffer->second)

@@ -10,6 +10,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
@@ -21,7 +22,7 @@ using json_io::Json;
 
 constexpr const char* MANIFEST = "vorlagen.json";
 
-int ganz(double x) { return static_cast<int>(pywerte::runden_ganz(x)); }
+using helfer::ganz;
 double auf3(double x) { return pywerte::runden(x, 3); }
 
 bool ist_zeichen(char c) { return ALLE_ZEICHEN.find(c) != std::string_view::npos; }
@@ -461,8 +462,8 @@ Json lies_hud(const cv::Mat& bild, const Ziffernsatz& satz, const std::map<std::
     const Textlesung l = lies_text(grau, {x1, a.y - 6, x2, a.y + a.h + 6}, satz, std::nullopt, ALPHABET_BRUCH);
     const auto [ist, max] = als_bruch(l.text);
     Json j = l;
-    j["ist"] = ist ? Json(*ist) : Json(nullptr);
-    j["max"] = max ? Json(*max) : Json(nullptr);
+    j["ist"] = helfer::als_json(ist);
+    j["max"] = helfer::als_json(max);
     j["anker_guete"] = a.guete;
     ergebnis[a.name] = j;
   }
@@ -519,7 +520,7 @@ Json lies_abzeichen(const cv::Mat& bild, const Ziffernsatz& satz, const std::arr
                            {"h", a.h},
                            {"text", l.text},
                            {"guete", l.guete},
-                           {"wert", wert ? Json(*wert) : Json(nullptr)},
+                           {"wert", helfer::als_json(wert)},
                            {"sicher", sicher},
                            {"zeichen", j["zeichen"]}});
     }
@@ -589,7 +590,7 @@ void bild_schreiben(const cv::Mat& bild, const Json& hud, const Json& abzeichen)
 
 }  // namespace
 
-int selbsttest(const fs::path& pfad) {
+int selbstpruefung(const fs::path& pfad) {
   const cv::Mat bild = bild_lesen(pfad, cv::IMREAD_COLOR);
   if (bild.empty()) {
     std::cout << "FEHLER: " << pfad.string() << " nicht lesbar\n";

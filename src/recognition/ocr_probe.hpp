@@ -198,7 +198,7 @@ json_io::Json lies_abzeichen(const cv::Mat& bild, const Ziffernsatz& satz,
 
 // The developer check on a reference screenshot: 0 when all ten spots read exactly,
 // 2 when not, 1 when the picture cannot be read.
-int selbsttest(const fs::path& bild);
+int selbstpruefung(const fs::path& bild);
 // --anker: cuts the anchors from the pictures folder's game.png.
 int anker_befehl();
 

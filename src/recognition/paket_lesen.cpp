@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
@@ -15,7 +16,7 @@
 namespace qv::paket_lesen {
 namespace {
 
-int ganz(double x) { return static_cast<int>(pywerte::runden_ganz(x)); }
+using helfer::ganz;
 
 // A name that becomes one file or folder inside the template folder: no path
 // separators, no "." or "..", nothing absolute. Names come from manifests that

@@ -8,12 +8,13 @@
 #include <fmt/format.h>
 #include <opencv2/imgproc.hpp>
 
+#include "foundation/helfer.hpp"
 #include "foundation/pywerte.hpp"
 
 namespace qv::seltenheit_lesen {
 namespace {
 
-int ganz(double x) { return static_cast<int>(pywerte::runden_ganz(x)); }
+using helfer::ganz;
 
 std::array<double, 3> normiert(const std::array<double, 3>& c) {
   const double s = 255.0 / std::max({c[0], c[1], c[2], 1.0});

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
@@ -58,9 +59,7 @@ std::optional<int> als_preis(const Json& w) {
     return static_cast<int>(std::trunc(d));
   }
   if (w.is_string()) {
-    std::string t = w.get<std::string>();
-    t.erase(0, t.find_first_not_of(" \t\n\r"));
-    t.erase(t.find_last_not_of(" \t\n\r") + 1);
+    const std::string t(helfer::getrimmt(w.get_ref<const std::string&>()));
     int n = 0;
     const auto [ende, fehler] = std::from_chars(t.data(), t.data() + t.size(), n);
     if (t.empty() || fehler != std::errc{} || ende != t.data() + t.size()) return std::nullopt;
@@ -78,12 +77,12 @@ std::optional<int> als_ganzzahl(const Json& w) {
 
 Json liste(const Slugs& slugs) {
   Json j = Json::array();
-  for (const auto& s : slugs) j.push_back(s ? Json(*s) : Json(nullptr));
+  for (const auto& s : slugs) j.push_back(helfer::als_json(s));
   return j;
 }
 Json liste(const Preise& preise) {
   Json j = Json::array();
-  for (const auto& p : preise) j.push_back(p ? Json(*p) : Json(nullptr));
+  for (const auto& p : preise) j.push_back(helfer::als_json(p));
   return j;
 }
 

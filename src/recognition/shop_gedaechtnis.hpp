@@ -116,6 +116,6 @@ class Ladengedaechtnis {
 // The developer self-check: the worked cases on memory-only instances, the file in
 // a temporary folder, and reference screenshots when the pictures folder has them.
 // 0 when every check passed, else 1.
-int selbsttest();
+int selbstpruefung();
 
 }  // namespace qv::shop_gedaechtnis

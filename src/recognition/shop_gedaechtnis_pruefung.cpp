@@ -253,7 +253,7 @@ void referenzbilder(Pruefer& p) {
 
 }  // namespace
 
-int selbsttest() {
+int selbstpruefung() {
   Pruefer p;
   grundfall(p);
   belege(p);

@@ -7,6 +7,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "foundation/helfer.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
@@ -18,7 +19,7 @@ namespace {
 using json_io::Json;
 using ocr_probe::Ziffernsatz;
 
-int ganz(double x) { return static_cast<int>(pywerte::runden_ganz(x)); }
+using helfer::ganz;
 
 std::mutex satz_sperre;
 Satz gehaltener_satz;

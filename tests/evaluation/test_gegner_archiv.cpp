@@ -286,12 +286,12 @@ TEST(Gegnerarchiv, SelbsttestMitLeserUndBild) {
     felder[1].name = "Schneeflocken";
     return felder;
   };
-  EXPECT_EQ(ga::selbsttest(&mit_frost, bild), 0);
+  EXPECT_EQ(ga::selbstpruefung(&mit_frost, bild), 0);
   EXPECT_FALSE(fs::exists(pfade::daten_dir() / "gegnertuerme_test.json"));
   EXPECT_FALSE(fs::exists(ga::archivpfad()));  // the real archive is never touched
   // A reader that reads too little fails the picture checks.
   const auto schwach = leser_mit({"spr_a"}, 1);
-  EXPECT_EQ(ga::selbsttest(&schwach, bild), 1);
+  EXPECT_EQ(ga::selbstpruefung(&schwach, bild), 1);
 }
 
 TEST(Gegnerarchiv, Befehlszeile) {

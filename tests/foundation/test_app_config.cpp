@@ -221,14 +221,12 @@ TEST(Konfiguration, EineSerieVonAenderungenSchreibtEinmal) {
     for (int i = 30; i <= 100; ++i) k->set("videzar.deckkraft", i);
     EXPECT_EQ(datei_json(datei)["videzar"]["deckkraft"], 92);  // not yet: the second has not passed
     EXPECT_TRUE(faeden::lebt("quarn-konfig"));
-    std::this_thread::sleep_for(1600ms);
+    // Quiet again: the timer thread wrote once and has ended.
+    EXPECT_TRUE(test::warten_bis([] { return !faeden::lebt("quarn-konfig"); }));
   });
   EXPECT_EQ(n, 1);
   EXPECT_EQ(datei_json(datei)["videzar"]["deckkraft"], 100);
   EXPECT_FALSE(fs::exists(datei.string() + ".tmp"));
-  // Quiet again: the timer thread has ended and does not keep anything alive.
-  std::this_thread::sleep_for(100ms);
-  EXPECT_FALSE(faeden::lebt("quarn-konfig"));
 }
 
 TEST(Konfiguration, SchliessenSchreibtSofortUndDerTimerSchweigtDanach) {
@@ -238,7 +236,8 @@ TEST(Konfiguration, SchliessenSchreibtSofortUndDerTimerSchweigtDanach) {
   k->schliessen();
   EXPECT_EQ(datei_json(datei)["videzar"]["groesse"], 150);
   test::schreiben(datei, "{\"von\": \"aussen\"}");
-  std::this_thread::sleep_for(1300ms);
+  // The cancelled timer ends without writing.
+  EXPECT_TRUE(test::warten_bis([] { return !faeden::lebt("quarn-konfig"); }));
   EXPECT_EQ(test::lesen(datei), "{\"von\": \"aussen\"}");
   // Nothing outstanding: closing writes nothing.
   k->schliessen();

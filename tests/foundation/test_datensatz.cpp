@@ -353,6 +353,29 @@ TEST(Datensatz, KompendiumsquellenDeckenDieBereiche) {
   EXPECT_TRUE(texte["statistik"]["je_bereich"]["duos"].contains("nur_englisch"));
 }
 
+TEST(Datensatz, KompendiumHatDieBereichszahlen) {
+  const Json doc = laden("codex.json");
+  std::map<std::string, int> anzahl;
+  std::set<std::pair<std::string, std::string>> paare;
+  for (const auto& e : doc["eintraege"]) {
+    ++anzahl[e["bereich"].get<std::string>()];
+    EXPECT_TRUE(paare.insert({e["bereich"].get<std::string>(), e["slug"].get<std::string>()}).second) << e["slug"];
+  }
+  const std::map<std::string, int> soll{{"gegenstand", 177}, {"geschenk", 8},  {"verbrauch", 67}, {"suessigkeit", 6},
+                                        {"perk", 25},        {"begegnung", 30}, {"wahl", 68},      {"platz", 19},
+                                        {"paket", 13},       {"effekt", 11}};
+  int ansicht = 0;
+  for (const auto& [bereich, n] : soll) {
+    EXPECT_EQ(anzahl[bereich], n) << bereich;
+    ansicht += n;
+  }
+  // The view lists every item of items.json (presents too) in place of the file's items.
+  EXPECT_EQ(ansicht - anzahl["gegenstand"] + static_cast<int>(laden("items.json").size()), 432);
+  EXPECT_GT(doc["statistik"]["nur_englisch"].get<int>(), 0);
+  EXPECT_TRUE(doc["statistik"]["je_bereich"]["duos"].contains("nur_englisch"));
+  EXPECT_EQ(doc["quellen"]["spieldateien"]["quelle"], "zwischenspeicher");
+}
+
 TEST(Datensatz, NeuErzeugtGleichtDemMitgeliefertenAufsByte) {
   const fs::path ziel = test::neuer_ordner("neu") / "data";
   synth::datensatz_schreiben(ziel, ziel.parent_path() / "quarn.ico");

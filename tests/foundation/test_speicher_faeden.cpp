@@ -7,6 +7,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "foundation/faeden.hpp"
 #include "foundation/speicher.hpp"
@@ -74,10 +77,35 @@ TEST(Faeden, NamenLebendeUndBegrenztesWarten) {
   EXPECT_TRUE(f.beitreten(2s));
   EXPECT_FALSE(faeden::lebt("quarn-test"));
 
-  // A thread that throws ends cleanly and is no longer alive.
+  // A thread that throws ends cleanly, says what it threw, and is no longer alive.
+  testing::internal::CaptureStderr();
   faeden::Faden wirft("quarn-wirft", [](std::stop_token) { throw std::runtime_error("boom"); });
-  EXPECT_TRUE(wirft.beitreten(2s));
+  EXPECT_TRUE(wirft.beitreten(30s));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Faden quarn-wirft: std::runtime_error: boom"),
+            std::string::npos);
   EXPECT_TRUE(faeden::lebende().empty());
+}
+
+TEST(Faeden, NebeneinanderBeideHaelftenUndIhreFehler) {
+  std::vector<int> werte(2, 0);
+  faeden::nebeneinander("quarn-haelfte", [&] { werte[0] = 1; }, [&] {
+    EXPECT_EQ(faeden::eigener_name(), "quarn-haelfte");
+    werte[1] = 2;
+  });
+  EXPECT_EQ(werte, (std::vector<int>{1, 2}));
+  EXPECT_FALSE(faeden::lebt("quarn-haelfte"));
+  // Either half's exception reaches the caller once both have ended.
+  std::atomic<bool> zweite_fertig{false};
+  EXPECT_THROW(faeden::nebeneinander(
+                   "quarn-haelfte", [] { throw std::runtime_error("erste"); },
+                   [&] {
+                     std::this_thread::sleep_for(50ms);
+                     zweite_fertig = true;
+                   }),
+               std::runtime_error);
+  EXPECT_TRUE(zweite_fertig);
+  EXPECT_THROW(faeden::nebeneinander("quarn-haelfte", [] {}, [] { throw std::logic_error("zweite"); }),
+               std::logic_error);
 }
 
 }  // namespace

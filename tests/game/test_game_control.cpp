@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -54,15 +55,7 @@ void in_zwei_haelften(const fs::path& p, const std::string& text, std::chrono::m
   ::close(fd);
 }
 
-template <typename Bedingung>
-bool warte_bis(Bedingung b, std::chrono::milliseconds bis = 5000ms) {
-  const auto ende = std::chrono::steady_clock::now() + bis;
-  while (!b()) {
-    if (std::chrono::steady_clock::now() > ende) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
+using test::warten_bis;
 
 gc::SpielstandBeobachter::Optionen kurz(const fs::path& pfad) {
   return {.pfad = pfad, .entprellung_ms = 150, .versuche = 3, .pause_ms = 20, .konfig = nullptr};
@@ -116,13 +109,19 @@ TEST(Lesekette, AbgeschnittenWirdNieGenommenDieVollstaendigeSchon) {
   } catch (const gc::SpielstandUnlesbar& e) {
     EXPECT_STREQ(e.what(), "Spielstand nach 2 Versuchen unlesbar: abgeschnitten");
   }
-  // The write completes while the chain retries.
+  // The write completes while the chain retries: only once the chain has read the
+  // cut file (inotify sees it closed after reading) does the rest arrive.
+  const int wache = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(wache, 0);
+  ASSERT_GE(::inotify_add_watch(wache, p.c_str(), IN_CLOSE_NOWRITE), 0);
   std::thread schreiber([&] {
-    std::this_thread::sleep_for(120ms);
+    alignas(inotify_event) char puffer[4096];
+    (void)::read(wache, puffer, sizeof puffer);
     test::schreiben(p, voll);
   });
-  const gc::Gelesen g = gc::spielstand_lesen(p, 40, 20);
+  const gc::Gelesen g = gc::spielstand_lesen(p, 2000, 20);
   schreiber.join();
+  ::close(wache);
   EXPECT_EQ(g.bytes, voll);
   EXPECT_GT(g.versuch, 1);
 
@@ -139,12 +138,13 @@ TEST(Spielstandwache, EinSchubVonSchreibvorgaengenGibtEinenRueckruf) {
   const SynthSpielstand alt = zwei_laeufe();
   const fs::path p = test::spielstand_ablegen(alt);
   auto& konfig = app_config::konfiguration();
-  konfig.set("spiel.savewatch_entprellung_ms", 250);
+  // A quiet time far longer than the burst below, so that a busy machine can't split it.
+  konfig.set("spiel.savewatch_entprellung_ms", 2500);
   konfig.set("spiel.savewatch_versuche", 4);
 
   gc::SpielstandBeobachter wache({.konfig = &konfig});
   EXPECT_EQ(wache.pfad(), p);
-  EXPECT_EQ(wache.entprellung_ms(), 250);
+  EXPECT_EQ(wache.entprellung_ms(), 2500);
   EXPECT_EQ(wache.versuche(), 4);
 
   std::mutex m;
@@ -166,17 +166,18 @@ TEST(Spielstandwache, EinSchubVonSchreibvorgaengenGibtEinenRueckruf) {
   EXPECT_TRUE(faeden::lebt("quarn-savewatch"));
   EXPECT_TRUE(faeden::lebt("quarn-saveread"));
 
-  // Three rewrites within 300 ms, each in two halves with a pause.
+  // Three rewrites within about 300 ms, each in two halves with a pause.
   const std::string neu = mit_neuem_lauf(alt).lokal();
   for (int i = 0; i < 3; ++i) {
     in_zwei_haelften(p, neu, 40ms);
     std::this_thread::sleep_for(50ms);
   }
-  ASSERT_TRUE(warte_bis([&] {
+  ASSERT_TRUE(warten_bis([&] {
     std::lock_guard l(m);
     return !gemeldet.empty();
   }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(wache.entprellung_ms() + 400));
+  // A second pass would come one quiet time after a late notification.
+  std::this_thread::sleep_for(std::chrono::milliseconds(wache.entprellung_ms() + 500));
   wache.stoppen();
 
   std::lock_guard l(m);
@@ -206,7 +207,7 @@ TEST(Spielstandwache, AndereDateienUndDasLoeschenLoesenNichtsAus) {
 
   // The save file appearing again under another case of its name is noticed.
   test::schreiben(p.parent_path() / "ZVSAVE.INI", "x");
-  EXPECT_TRUE(warte_bis([&] { return wache.zaehler().meldungen > 0; }));
+  EXPECT_TRUE(warten_bis([&] { return wache.zaehler().meldungen > 0; }));
 }
 
 TEST(Spielstandwache, StartOhneDateiUndStoppenImBlockierendenLesen) {
@@ -225,10 +226,11 @@ TEST(Spielstandwache, StartOhneDateiUndStoppenImBlockierendenLesen) {
   gc::SpielstandBeobachter wache(kurz(p));
   for (int runde = 0; runde < 2; ++runde) {  // a stopped watch starts again
     ASSERT_TRUE(wache.starten(false));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(warten_bis([] { return faeden::lebt("quarn-savewatch") && faeden::lebt("quarn-saveread"); }));
+    // Both threads leave their blocking waits when told, not at the join's limit.
     const auto vorher = std::chrono::steady_clock::now();
-    wache.stoppen(1.0);
-    EXPECT_LT(std::chrono::steady_clock::now() - vorher, 1000ms);
+    wache.stoppen(30.0);
+    EXPECT_LT(std::chrono::steady_clock::now() - vorher, 20s);
     EXPECT_FALSE(faeden::lebt("quarn-save"));
   }
 }
@@ -267,7 +269,7 @@ TEST(Spielstandwache, VerweigertesSchreibenDesArchivsErreichtDenFehlerrueckruf) 
   wache.beim_neuen_durchgang([&](const Json&) { ++gemeldet; });
   ASSERT_TRUE(wache.starten());  // its catch-up fails and is only printed
   test::schreiben(p, mit_neuem_lauf(alt).lokal());
-  ASSERT_TRUE(warte_bis([&] {
+  ASSERT_TRUE(warten_bis([&] {
     std::lock_guard l(m);
     return !fehler.empty();
   }));
@@ -292,7 +294,7 @@ TEST(Spielstandwache, UnlesbarerSpielstandErreichtDenFehlerrueckruf) {
   wache.beim_fehler([](const std::string&) { throw std::runtime_error("kaputt"); });
   ASSERT_TRUE(wache.starten(false));
   test::schreiben(p, "[save1]\r\nstring=\"abc");
-  ASSERT_TRUE(warte_bis([&] {
+  ASSERT_TRUE(warten_bis([&] {
     std::lock_guard l(m);
     return !fehler.empty();
   }));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "game/savefile.hpp"
@@ -284,21 +285,27 @@ TEST(Savefile, BeobachtungMeldetAenderungen) {
   SynthSpielstand s;
   s.lauf(SynthLauf::mit(1, 1, 1));
   const fs::path p = test::spielstand_ablegen(s);
+  s.lauf(SynthLauf::mit(2, 1, 2));
   std::atomic<int> gesehen{0};
+  std::stop_source halt;
+  // Rewritten until the watch reports it, so that no write can fall before the watch's
+  // first look; the first report ends the watch.
   std::thread schreiber([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    s.lauf(SynthLauf::mit(2, 1, 2));
-    // Replaced in one step, so the poll never meets a half-written file.
-    test::schreiben(fs::path(p).concat(".neu"), s.lokal());
-    fs::rename(fs::path(p).concat(".neu"), p);
+    do {
+      // Replaced in one step, so the poll never meets a half-written file.
+      test::schreiben(fs::path(p).concat(".neu"), s.lokal());
+      fs::rename(fs::path(p).concat(".neu"), p);
+    } while (faeden::warten(halt.get_token(), std::chrono::milliseconds(100)));
   });
   savefile::watch_save(
       [&](const std::string& pfad, const Json& inhalt) {
         EXPECT_EQ(pfad, p.string());
         EXPECT_EQ(inhalt["durchgaenge"].size(), 2u);
         ++gesehen;
+        halt.request_stop();
       },
-      std::nullopt, 0.05, 0.6);
+      std::nullopt, 0.05, 120.0, halt.get_token());
+  halt.request_stop();
   schreiber.join();
   EXPECT_EQ(gesehen, 1);
   fs::remove(p);

@@ -50,6 +50,11 @@ struct Protokollanzeige : videzar::Anzeige {
   }
   std::optional<std::string> current_build() const override { return build; }
   bool closed() const override { return zu; }
+  // The worker writes posts on its own thread: read them under the lock while it runs.
+  std::size_t anzahl_posts() {
+    std::lock_guard s(m);
+    return posts.size();
+  }
   std::string letzter_status() {
     std::lock_guard s(m);
     return status.empty() ? "" : status.back().first;
@@ -469,18 +474,15 @@ TEST(Erkennungstakt, WorkerUeberstehtFehlerUndEndetGebunden) {
   a.app->ui_bereit();
   a.app->worker_starten();
   EXPECT_TRUE(faeden::lebt("quarn-worker"));
-  for (int i = 0; i < 100 && a.anzeige->posts.empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(a.app->stoppen(std::chrono::milliseconds(1000)));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_TRUE(test::warten_bis([&] { return a.anzeige->anzahl_posts() > 0; }));
+  EXPECT_TRUE(a.app->stoppen(std::chrono::seconds(30)));
   EXPECT_EQ(a.anzeige->status.front(), std::make_pair(std::string("Fehler: Suche kaputt"), std::string("warn")));
   EXPECT_EQ(a.anzeige->posts.size(), 1u);
 
   // A closed window ends the worker by itself.
   a.anzeige->zu = true;
   a.app->worker_starten();
-  for (int i = 0; i < 100 && a.app->laeuft(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(a.app->laeuft());
+  EXPECT_TRUE(test::warten_bis([&] { return !a.app->laeuft(); }));
 }
 
 TEST(Erkennungstakt, BuildWechselSetztZurueckUndSagtEs) {

@@ -121,20 +121,24 @@ TEST(VidezarEinzeln, NeuerDurchgangImSpielstandGibtRundenende) {
   stand.lauf(test::SynthLauf::mit(3, 0, 5, "2026-07-20").item(1, "obj_chopper"));
   test::spielstand_ablegen(stand);
 
+  // The archive appears once the save watch is open and has caught up; only a write
+  // after that is a new run to the program. The run is long enough for a busy machine.
   std::thread schreiber([stand]() mutable {
-    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(history_archive::archivpfad()) && std::chrono::steady_clock::now() < bis)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     test::SynthSpielstand neu;
     neu.lauf(test::SynthLauf::mit(10, 2, 14, "2026-07-27").item(1, "obj_elvenShield"));
     neu.verlauf.insert(neu.verlauf.end(), stand.verlauf.begin(), stand.verlauf.end());
     test::spielstand_ablegen(neu);
   });
-  const auto lauf = test::ausfuehren({test::programm("videzar").string(), "--seconds", "7", "--verbose"});
+  const auto lauf = test::ausfuehren({test::programm("videzar").string(), "--seconds", "25", "--verbose"});
   schreiber.join();
   EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
   EXPECT_NE(lauf.ausgabe.find("Durchgang gesichert: "), std::string::npos) << lauf.ausgabe;
   EXPECT_NE(lauf.ausgabe.find(", Tag 14"), std::string::npos) << lauf.ausgabe;
   EXPECT_NE(lauf.ausgabe.find("Quarn Zezez laeuft nicht"), std::string::npos);
-  EXPECT_NE(lauf.ausgabe.find("Testlauf von 7 s beendet - schliesse Videzar."), std::string::npos);
+  EXPECT_NE(lauf.ausgabe.find("Testlauf von 25 s beendet - schliesse Videzar."), std::string::npos);
   EXPECT_TRUE(fs::exists(pfade::daten_dir() / "ausfuhr.json"));
 }
 

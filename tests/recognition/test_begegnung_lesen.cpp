@@ -278,7 +278,7 @@ TEST(BegegnungKommandozeile, BildLesenUndUnlesbaresBild) {
   const fs::path png = test::neuer_ordner("bild") / "begegnung.png";
   const auto frame = renderer.zeichnen(begegnungsszene(1920, 1080, {"spr_sacredGift", "spr_holyFavor"}));
   cv::imwrite(png.string(), frame.bild);
-  const auto lauf = test::ausfuehren({dev.string(), "begegnung_lesen", "--still", png.string()});
+  const auto lauf = test::ausfuehren({dev.string(), "begegnung_lesen", png.string()});
   EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
   const auto k = kasten_aus(frame.wahrheit["begegnung"]["kasten"]);
   EXPECT_NE(lauf.ausgabe.find(fmt::format("Kasten: ({}, {}, {}, {})   Nichtspieler: sage\n", k[0], k[1], k[2], k[3])),
@@ -324,13 +324,13 @@ TEST(BegegnungSelbsttest, ReferenzbilderBestehenAlleErkennungspruefungen) {
   begegnungen::an_erkennung_anbinden();
 
   testing::internal::CaptureStdout();
-  EXPECT_EQ(bl::selbsttest(), 1);
+  EXPECT_EQ(bl::selbstpruefung(), 1);
   std::string aus = testing::internal::GetCapturedStdout();
   EXPECT_EQ(aus, "  Referenzbild fehlt: " + (programm / "shots" / "referenz" / "begegnung.jpg").string() + "\n");
 
   referenzbilder(programm / "shots" / "referenz");
   testing::internal::CaptureStdout();
-  bl::selbsttest();
+  bl::selbstpruefung();
   aus = testing::internal::GetCapturedStdout();
   // Every recognition check passes; the two time limits belong to the benchmark.
   int ok = 0;

@@ -330,8 +330,7 @@ TEST(Matcher, SchliessenWaehrendEinesAufrufsIstSicher) {
     EXPECT_EQ(m.pool_threads(), 0);
   }
   // Every pool thread ends once its queue is empty.
-  for (int i = 0; i < 200 && matcherfaeden() > vorher; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(matcherfaeden(), vorher);
+  EXPECT_TRUE(test::warten_bis([&] { return matcherfaeden() == vorher; })) << matcherfaeden() << " statt " << vorher;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 
@@ -99,6 +100,15 @@ Lauf ausfuehren(const std::vector<std::string>& argumente, const std::vector<std
   ::waitpid(pid, &status, 0);
   lauf.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return lauf;
+}
+
+bool warten_bis(const std::function<bool()>& bedingung, std::chrono::milliseconds frist) {
+  const auto ende = std::chrono::steady_clock::now() + frist;
+  while (!bedingung()) {
+    if (std::chrono::steady_clock::now() > ende) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 void schreiben(const fs::path& datei, const std::string& text) {

@@ -1,7 +1,9 @@
 #pragma once
 // Every test process runs with its own temporary roots: LOCALAPPDATA, APPDATA,
 // HOME and QUARN_DATEN point below one fresh folder, never at the user's own.
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,11 @@ struct Gestartet {
   int ausgabe = -1;
 };
 Gestartet starten(const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung = {});
+
+// Polls a condition until it holds or the generous limit passes (CI runs the tests
+// in parallel on a busy machine: never wait a fixed time for something to happen).
+bool warten_bis(const std::function<bool()>& bedingung,
+                std::chrono::milliseconds frist = std::chrono::seconds(30));
 
 // Writes text into a file (creating folders).
 void schreiben(const std::filesystem::path& datei, const std::string& text);

@@ -205,7 +205,7 @@ void echten_speicher_zeigen(const fs::path& ordner) {
   std::cout << "  Sicherungsordner: " << qv::app_config::sicherungsordner().string() << "\n";
 }
 
-int selbsttest() {
+int selbstpruefung() {
   const std::string balken(72, '=');
   const fs::path ordner = qv::app_config::datenordner();
   const fs::path datei = qv::app_config::konfigpfad();
@@ -232,6 +232,6 @@ int selbsttest() {
 }
 
 qv::dev::Befehl app_config{"app_config", "Einstellungsspeicher: Selbstpruefung",
-                           [](const std::vector<std::string>&) { return selbsttest(); }};
+                           [] { return selbstpruefung(); }};
 
 }  // namespace

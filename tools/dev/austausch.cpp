@@ -12,8 +12,9 @@ namespace {
 std::string zeile(const char* name, const std::string& wert) { return fmt::format("{:<14}{}\n", name, wert); }
 
 qv::dev::Befehl ausfuhr{"ausfuhr", "Export der Durchgaenge: --schreiben, --zeigen, sonst Selbstpruefung",
+                        {{"--schreiben", "ausfuhr.json schreiben"}, {"--zeigen", "den Export ausgeben"}},
                         [](const std::vector<std::string>& args) {
-                          if (args.empty()) return qv::ausfuhr::selbsttest();
+                          if (args.empty()) return qv::ausfuhr::selbstpruefung();
                           if (args.size() == 1 && args[0] == "--schreiben") {
                             const auto pfad = qv::ausfuhr::schreiben();
                             std::cout << "geschrieben: " << pfad.string() << "  ("
@@ -29,9 +30,10 @@ qv::dev::Befehl ausfuhr{"ausfuhr", "Export der Durchgaenge: --schreiben, --zeige
                         }};
 
 qv::dev::Befehl einsenden{"einsenden", "Einsendung: --stand, --jetzt, sonst Selbstpruefung",
+                          {{"--stand", "Einwilligung, Ziel und Zaehler zeigen"}, {"--jetzt", "jetzt einsenden"}},
                           [](const std::vector<std::string>& args) {
                             namespace e = qv::einsenden;
-                            if (args.empty()) return e::selbsttest();
+                            if (args.empty()) return e::selbstpruefung();
                             if (args.size() == 1 && args[0] == "--stand") {
                               const auto s = e::stand();
                               std::cout << zeile("Einwilligung:", s["erlaubt"] == true ? "JA" : "NEIN (Vorgabe)")

@@ -99,7 +99,7 @@ void im_ordner_pruefen(Pruefung& p, const fs::path& tmp) {
   schnell.stoppen(5.0);
 }
 
-int selbsttest() {
+int selbstpruefung() {
   std::cout << "autolog - Selbstpruefung\n";
   Pruefung p;
   std::string vorlage = (fs::temp_directory_path() / "qv-autolog-XXXXXX").string();
@@ -125,6 +125,6 @@ int selbsttest() {
 }
 
 qv::dev::Befehl autolog{"autolog", "Mitschnitt: Selbstpruefung",
-                        [](const std::vector<std::string>&) { return selbsttest(); }};
+                        [] { return selbstpruefung(); }};
 
 }  // namespace

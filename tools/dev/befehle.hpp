@@ -1,6 +1,8 @@
 #pragma once
 // Registry of the developer command lines: each file in this folder adds its
-// module's subcommand with a static Befehl object.
+// module's subcommand with a static Befehl object. Every subcommand's command line
+// goes through the shared parse (CLI11) before it runs: "--help" shows the usage
+// and ends 0, an unknown switch or a missing value ends 2.
 #include <functional>
 #include <map>
 #include <string>
@@ -10,16 +12,30 @@ namespace qv::dev {
 
 using Aufruf = std::function<int(const std::vector<std::string>& argumente)>;
 
+// What a subcommand takes, for the shared parse and its usage text:
+//   "--schalter"         a flag
+//   "--option WERT"      an option with a value
+//   "name"               an optional positional value
+struct Schalter {
+  std::string name;
+  std::string hilfe;
+};
+
 struct Eintrag {
   std::string hilfe;
-  Aufruf aufruf;
+  std::vector<Schalter> schalter;
+  Aufruf aufruf;  // gets the arguments once the parse took them
 };
 
 std::map<std::string, Eintrag>& befehle();
 
 struct Befehl {
-  Befehl(const std::string& name, const std::string& hilfe, Aufruf aufruf) {
-    befehle()[name] = Eintrag{hilfe, std::move(aufruf)};
+  // A subcommand without arguments.
+  Befehl(const std::string& name, const std::string& hilfe, std::function<int()> aufruf) {
+    befehle()[name] = Eintrag{hilfe, {}, [aufruf = std::move(aufruf)](const auto&) { return aufruf(); }};
+  }
+  Befehl(const std::string& name, const std::string& hilfe, std::vector<Schalter> schalter, Aufruf aufruf) {
+    befehle()[name] = Eintrag{hilfe, std::move(schalter), std::move(aufruf)};
   }
 };
 

@@ -9,6 +9,8 @@
 namespace {
 qv::dev::Befehl begegnungen{
     "begegnungen", "Begegnungsdaten: --bauen schreibt die Datei, --bericht zeigt die Wahlen, sonst Selbsttest",
+    {{"--bauen", "die Begegnungsdatei aus den Sprachdateien des Spiels schreiben"},
+     {"--bericht", "die Wahlen der Durchgaenge zeigen"}},
     [](const std::vector<std::string>& argumente) {
       namespace b = qv::begegnungen;
       const bool bauen = argumente.size() == 1 && argumente[0] == "--bauen";
@@ -31,7 +33,7 @@ qv::dev::Befehl begegnungen{
           std::cout << (*r.daten)["begegnungen"].size() << " Nichtspieler nach " << b::datei().string() << std::endl;
           return 0;
         }
-        return b::selbsttest();
+        return b::selbstpruefung();
       } catch (const std::exception& e) {
         // The tallies read the run archive; a busy archive ends the command with its message.
         std::cerr << e.what() << std::endl;

@@ -5,5 +5,8 @@
 
 namespace {
 qv::dev::Befehl bericht{"bericht", "HTML-Bericht aus dem Durchgangs-Protokoll schreiben",
+                        {{"--quelle DATEI", "Datenquelle (Standard: data/verlauf.json - der ganze Verlauf)"},
+                         {"--ziel DATEI", "Zieldatei (Standard: reports/index.html)"},
+                         {"--kein-spiegel", "data/runs.json nicht mit erneuern"}},
                         [](const std::vector<std::string>& argumente) { return qv::report::main(argumente); }};
 }  // namespace

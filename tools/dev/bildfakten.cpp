@@ -121,7 +121,7 @@ void zeit(bf::Bildfakten& fakten) {
   std::cout << fmt::format("  {:.1f} ms je Bild, {:.2f} ms je Feld\n", ms, ms / std::max<std::size_t>(1, shop->fund.size()));
 }
 
-int selbsttest() {
+int selbstpruefung() {
   std::cout << "bildfakten - Selbstpruefung\n";
   bf::Bildfakten fakten;
   Zaehler z;
@@ -139,6 +139,6 @@ int selbsttest() {
 }
 
 qv::dev::Befehl bildfakten{"bildfakten", "Bildfakten (Paket und Seltenheit aus dem Bild): Selbstpruefung",
-                           [](const std::vector<std::string>&) { return selbsttest(); }};
+                           [] { return selbstpruefung(); }};
 
 }  // namespace

@@ -2,13 +2,11 @@
 // build_codes.json, stores them as bot_builds.json and prints the day table.
 #include <iostream>
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
 #include "dev/befehle.hpp"
 #include "evaluation/bot_builds.hpp"
 #include "foundation/json_io.hpp"
-#include "foundation/kommandozeile.hpp"
 
 namespace {
 
@@ -34,14 +32,10 @@ int ausfuehren(bool zeigen) {
 }
 
 qv::dev::Befehl bot_builds{"bot_builds", "Bot-Tuerme je Spieltag aus build_codes.json lesen (--zeigen: gespeicherte)",
+                           {{"--zeigen", "die gespeicherte bot_builds.json zeigen"}},
                            [](const std::vector<std::string>& argumente) {
-                             CLI::App cli{"Bot-Tuerme je Spieltag", "quarn-dev bot_builds"};
-                             bool zeigen = false;
-                             cli.add_flag("--zeigen", zeigen, "die gespeicherte bot_builds.json zeigen");
-                             if (auto code = qv::kommandozeile::parsen(cli, argumente, "quarn-dev bot_builds"))
-                               return *code;
                              try {
-                               return ausfuehren(zeigen);
+                               return ausfuehren(!argumente.empty());
                              } catch (const std::exception& e) {
                                std::cerr << "quarn-dev bot_builds: " << e.what() << std::endl;
                                return 1;

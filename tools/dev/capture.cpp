@@ -105,7 +105,7 @@ bool pruefe_slots() {
 }
 
 qv::dev::Befehl capture_befehl{"capture", "Spielfenster, Aufnahme und Spielflaeche pruefen",
-                               [](const std::vector<std::string>&) {
+                               [] {
                                  pruefe_fenster();
                                  const bool letterbox = pruefe_letterbox();
                                  const bool slots = pruefe_slots();

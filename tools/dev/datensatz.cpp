@@ -45,6 +45,9 @@ int ausfuehren(const std::vector<std::string>& args) {
   return 0;
 }
 
-qv::dev::Befehl datensatz{"datensatz", "synthetischen Beispieldatensatz schreiben [--ziel ORDNER] [--seed N]", ausfuehren};
+qv::dev::Befehl datensatz{"datensatz", "synthetischen Beispieldatensatz schreiben [--ziel ORDNER] [--seed N]",
+                          {{"--ziel ORDNER", "Zielordner (Vorgabe: der mitgelieferte Datenordner)"},
+                           {"--seed N", "Saat des Zufalls (0 bis 4294967295)"}},
+                          ausfuehren};
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "foundation/version.hpp"
 
 namespace {
-qv::dev::Befehl version{"version", "Version und Namen des Programms", [](const auto&) {
+qv::dev::Befehl version{"version", "Version und Namen des Programms", [] {
                           return qv::version::selbstpruefung();
                         }};
 }  // namespace

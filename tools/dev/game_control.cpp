@@ -318,6 +318,6 @@ int selbstpruefung() {
 }
 
 qv::dev::Befehl game_control{"game_control", "Steam, Spielprozess, Einzelinstanz und Autostart pruefen",
-                             [](const std::vector<std::string>&) { return selbstpruefung(); }};
+                             [] { return selbstpruefung(); }};
 
 }  // namespace

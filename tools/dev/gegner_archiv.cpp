@@ -10,9 +10,10 @@
 namespace {
 qv::dev::Befehl gegner_archiv{
     "gegner_archiv", "Gegnertuerme: --bericht zeigt die Auswertung, <bild> nimmt ein Kampfbild auf, ohne Argument der Selbsttest",
+    {{"--bericht", "die Auswertung zeigen"}, {"bild", "ein Kampfbild aufnehmen"}},
     [](const std::vector<std::string>& argumente) {
       namespace ga = qv::gegner_archiv;
-      if (argumente.empty()) return ga::selbsttest();
+      if (argumente.empty()) return ga::selbstpruefung();
       if (argumente.size() == 1 && argumente[0] == "--bericht") {
         std::cout << ga::Gegnerarchiv().bericht();
         return 0;

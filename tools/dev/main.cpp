@@ -1,27 +1,65 @@
 // quarn-dev <module> [arguments]: the developer command lines of the modules.
 #include <iostream>
+#include <memory>
+
+#include <CLI/CLI.hpp>
 
 #include "dev/befehle.hpp"
+#include "foundation/kommandozeile.hpp"
 #include "foundation/start.hpp"
 
 namespace qv::dev {
+
 std::map<std::string, Eintrag>& befehle() {
   static std::map<std::string, Eintrag> alle;
   return alle;
 }
+
+namespace {
+
+void liste_zeigen(std::ostream& aus) {
+  aus << "Aufruf: quarn-dev <modul> [argumente]   (quarn-dev <modul> --help zeigt die Argumente)\n\nModule:\n";
+  for (const auto& [n, e] : befehle())
+    aus << "  " << n << std::string(n.size() < 20 ? 20 - n.size() : 1, ' ') << e.hilfe << "\n";
+}
+
+// The subcommand's switches on a CLI11 app; the values only pass the parse, the
+// subcommand reads them from its arguments.
+std::optional<int> pruefen(const std::string& name, const Eintrag& e, const std::vector<std::string>& argumente) {
+  CLI::App cli{e.hilfe, "quarn-dev " + name};
+  std::vector<std::unique_ptr<std::string>> werte;
+  for (const auto& s : e.schalter) {
+    const auto leer = s.name.find(' ');
+    if (!s.name.starts_with("-")) {
+      cli.add_option(s.name, *werte.emplace_back(std::make_unique<std::string>()), s.hilfe);
+    } else if (leer == std::string::npos) {
+      cli.add_flag(s.name, s.hilfe);
+    } else {
+      cli.add_option(s.name.substr(0, leer), *werte.emplace_back(std::make_unique<std::string>()), s.hilfe)
+          ->type_name(s.name.substr(leer + 1));
+    }
+  }
+  return kommandozeile::parsen(cli, argumente, "quarn-dev " + name);
+}
+
+}  // namespace
 }  // namespace qv::dev
 
 int main(int argc, char** argv) {
   const auto& alle = qv::dev::befehle();
   const std::string name = argc > 1 ? argv[1] : "";
+  if (name.empty() || name == "--help" || name == "-h") {
+    qv::dev::liste_zeigen(std::cout);
+    return 0;
+  }
   const auto it = alle.find(name);
   if (it == alle.end()) {
-    if (!name.empty() && name != "--help" && name != "-h") std::cerr << "Unbekannter Befehl: " << name << "\n";
-    std::cerr << "Aufruf: quarn-dev <modul> [argumente]\n\nModule:\n";
-    for (const auto& [n, e] : alle) std::cerr << "  " << n << std::string(n.size() < 20 ? 20 - n.size() : 1, ' ') << e.hilfe << "\n";
-    return name.empty() || name == "--help" || name == "-h" ? 0 : 2;
+    std::cerr << "Unbekannter Befehl: " << name << "\n";
+    qv::dev::liste_zeigen(std::cerr);
+    return 2;
   }
-  std::vector<std::string> argumente(argv + 2, argv + argc);
+  const std::vector<std::string> argumente(argv + 2, argv + argc);
+  if (const auto ende = qv::dev::pruefen(name, it->second, argumente)) return *ende;
   int code = 1;
   try {
     code = it->second.aufruf(argumente);

@@ -21,7 +21,7 @@ using qv::matcher::ItemMatcher;
 const std::array<std::optional<std::string>, 6> EXPECTED = {"Hackbeil",    "Elfenschild",     "Hackbeil", std::nullopt,
                                                             "Silberlanze", "Zwielichtsklinge"};
 
-int selbsttest() {
+int selbstpruefung() {
   qv::dev::Referenz referenz;
   if (const auto code = qv::dev::referenz_laden(referenz)) return *code;
   const cv::Mat& bild = referenz.bild;
@@ -76,12 +76,6 @@ int selbsttest() {
 }
 
 qv::dev::Befehl matcher{"matcher", "Selbsttest des Item-Matchers auf dem Referenzbild game.png",
-                        [](const std::vector<std::string>& args) {
-                          if (!args.empty()) {
-                            std::cerr << "Aufruf: quarn-dev matcher\n";
-                            return 2;
-                          }
-                          return selbsttest();
-                        }};
+                        [] { return selbstpruefung(); }};
 
 }  // namespace

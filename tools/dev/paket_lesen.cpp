@@ -49,13 +49,6 @@ int vorlagen_zeigen() {
 }
 
 qv::dev::Befehl paket_lesen{"paket_lesen", "Paket-Etiketten: geladene Wortvorlagen je Sprache",
-                            [](const std::vector<std::string>& argumente) {
-                              if (!argumente.empty()) {
-                                std::cerr << "Unbekannter Schalter: " << argumente.front()
-                                          << "\nAufruf: quarn-dev paket_lesen\n";
-                                return 2;
-                              }
-                              return vorlagen_zeigen();
-                            }};
+                            [] { return vorlagen_zeigen(); }};
 
 }  // namespace

@@ -43,6 +43,6 @@ int ausfuehren(const std::vector<std::string>& args) {
 }
 
 qv::dev::Befehl referenzbild{"referenzbild", "Referenzbilder der Entwicklerpruefungen zeichnen [--ziel PNG]",
-                             ausfuehren};
+                             {{"--ziel PNG", "nur game.png zeichnen, an diesen Ort"}}, ausfuehren};
 
 }  // namespace

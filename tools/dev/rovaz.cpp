@@ -51,7 +51,7 @@ void check_zeichnen(const cv::Mat& bild, const rz::RovazResults& zellen, const f
   cv::imwrite(ziel.string(), b(ausschnitt));
 }
 
-int selbsttest() {
+int selbstpruefung() {
   qv::dev::Referenz referenz;
   if (const auto code = qv::dev::referenz_laden(referenz)) return *code;
   const cv::Mat& bild = referenz.bild;
@@ -112,12 +112,6 @@ int selbsttest() {
 }
 
 qv::dev::Befehl rovaz{"rovaz", "Selbsttest des Turmlesers auf dem Referenzbild game.png",
-                      [](const std::vector<std::string>& args) {
-                        if (!args.empty()) {
-                          std::cerr << "Aufruf: quarn-dev rovaz\n";
-                          return 2;
-                        }
-                        return selbsttest();
-                      }};
+                      [] { return selbstpruefung(); }};
 
 }  // namespace

@@ -125,6 +125,6 @@ int selbstpruefung() {
 }
 
 qv::dev::Befehl savefile{"savefile", "Spielstand finden, dekodieren und pruefen",
-                         [](const std::vector<std::string>&) { return selbstpruefung(); }};
+                         [] { return selbstpruefung(); }};
 
 }  // namespace

@@ -17,7 +17,7 @@
 namespace {
 namespace sl = qv::seltenheit_lesen;
 
-int selbsttest() {
+int selbstpruefung() {
   std::cout << "seltenheit_lesen - Selbstpruefung\n";
   const auto items = qv::itemliste::laden_oder_leer(qv::pfade::datei(qv::itemliste::DATEINAME));
   int verglichen = 0, fehler = 0;
@@ -70,6 +70,6 @@ int selbsttest() {
 }
 
 qv::dev::Befehl seltenheit_lesen{"seltenheit_lesen", "Seltenheit aus der Preisfarbe: Selbstpruefung an den Referenzbildern",
-                                 [](const std::vector<std::string>&) { return selbsttest(); }};
+                                 [] { return selbstpruefung(); }};
 
 }  // namespace

@@ -6,11 +6,5 @@
 
 namespace {
 qv::dev::Befehl shop_gedaechtnis{"shop_gedaechtnis", "Selbstpruefung des Gedaechtnisses fuer eingefrorene Laeden",
-                                 [](const std::vector<std::string>& argumente) {
-                                   if (!argumente.empty()) {
-                                     std::cerr << "Aufruf: quarn-dev shop_gedaechtnis (ohne Argumente)\n";
-                                     return 2;
-                                   }
-                                   return qv::shop_gedaechtnis::selbsttest();
-                                 }};
+                                 [] { return qv::shop_gedaechtnis::selbstpruefung(); }};
 }  // namespace

@@ -100,12 +100,6 @@ int ausfuehren() {
 }
 
 qv::dev::Befehl shop_preise{"shop_preise", "Preis-Ziffernvorlagen erneuern und den Preissatz pruefen",
-                            [](const std::vector<std::string>& argumente) {
-                              if (!argumente.empty()) {
-                                std::cerr << "Aufruf: quarn-dev shop_preise (ohne Argumente)\n";
-                                return 2;
-                              }
-                              return ausfuehren();
-                            }};
+                            [] { return ausfuehren(); }};
 
 }  // namespace

@@ -4,5 +4,5 @@
 
 namespace {
 qv::dev::Befehl spielversion{"spielversion", "Spielfassung (data.win) und Wertungen pruefen",
-                             [](const std::vector<std::string>&) { return qv::spielversion::selbsttest(); }};
+                             [] { return qv::spielversion::selbstpruefung(); }};
 }  // namespace

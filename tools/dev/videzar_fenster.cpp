@@ -9,7 +9,7 @@
 namespace {
 qv::dev::Befehl videzar_fenster{"videzar_fenster",
                                 "Selbstpruefung des Videzar-Fensters mit Demo-Daten und Bildschirmfotos",
-                                [](const auto&) { return qv::videzar_demo::selbstpruefung(); }};
+                                [] { return qv::videzar_demo::selbstpruefung(); }};
 qv::dev::Befehl sprite_cache{"sprite_cache", "Pruefenster des Bild-Zwischenspeichers",
-                             [](const auto&) { return qv::sprite_cache::pruefenster(qv::pfade::daten_dir()); }};
+                             [] { return qv::sprite_cache::pruefenster(qv::pfade::daten_dir()); }};
 }  // namespace

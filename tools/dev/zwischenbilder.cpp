@@ -82,7 +82,7 @@ void im_ordner_pruefen(Pruefung& p) {
   p.pruefen("Ordner bleibt bestehen", fs::is_directory(zb::ordner()));
 }
 
-int selbsttest() {
+int selbstpruefung() {
   std::cout << "zwischenbilder - Selbstpruefung\n";
   const std::string echter_ordner = zb::ordner().string();
   // The memory follows the writable root: point that at a temporary folder for the run.
@@ -118,6 +118,7 @@ int selbsttest() {
 
 qv::dev::Befehl zwischenbilder{
     "zwischenbilder", "Kurzes Bildgedaechtnis: --leeren, --zeigen, sonst Selbstpruefung",
+    {{"--leeren", "alle Bilder loeschen"}, {"--zeigen", "die Bilder auflisten"}},
     [](const std::vector<std::string>& argumente) {
       for (const auto& a : argumente) {
         if (a == "--leeren") {
@@ -129,7 +130,7 @@ qv::dev::Befehl zwischenbilder{
         std::cerr << "Unbekannter Schalter: " << a << "\nAufruf: quarn-dev zwischenbilder [--leeren | --zeigen]\n";
         return 2;
       }
-      return selbsttest();
+      return selbstpruefung();
     }};
 
 }  // namespace

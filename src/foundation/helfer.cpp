@@ -1,0 +1,54 @@
+#include "foundation/helfer.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include "foundation/pywerte.hpp"
+
+namespace qv::helfer {
+
+std::string klein_ascii(std::string_view text) {
+  std::string aus(text);
+  for (char& c : aus) c = klein_ascii(c);
+  return aus;
+}
+
+std::string klein_unicode(std::string_view text) {
+  bool ascii = true;
+  for (unsigned char c : text) ascii = ascii && c < 0x80;
+  if (ascii) return klein_ascii(text);
+  std::string aus;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(aus);
+  return aus;
+}
+
+bool ist_leerraum(char c) { return LEERRAUM.find(c) != std::string_view::npos; }
+
+std::string_view getrimmt(std::string_view text) {
+  const auto a = text.find_first_not_of(LEERRAUM);
+  if (a == std::string_view::npos) return {};
+  return text.substr(a, text.find_last_not_of(LEERRAUM) - a + 1);
+}
+
+std::string vorne(std::string_view text, std::size_t n) {
+  std::size_t zeichen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && zeichen++ == n) return std::string(text.substr(0, i));
+  return std::string(text);
+}
+
+int ganz(double x) { return static_cast<int>(pywerte::runden_ganz(x)); }
+
+std::string ausnahme_meldung(std::exception_ptr ausnahme) {
+  try {
+    std::rethrow_exception(ausnahme);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unbekannter Fehler";
+  }
+}
+
+}  // namespace qv::helfer

@@ -1,0 +1,46 @@
+#pragma once
+// Small helpers for text and JSON that many modules need, each in one place:
+// lower case (ASCII for keys, file names and tags; Unicode for names people type),
+// trimming with one whitespace set, rounding to int, optional values as JSON and
+// exceptions as text. Joining a list is fmt::join (<fmt/ranges.h>).
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "foundation/json_io.hpp"
+#include "tk/tk.hpp"
+
+namespace qv::helfer {
+
+// Python's str.strip() set of ASCII whitespace.
+inline constexpr std::string_view LEERRAUM = " \t\n\r\f\v";
+
+// Only A-Z become a-z; every other byte stays (file names, tags, registry keys, hex).
+std::string klein_ascii(std::string_view text);
+inline char klein_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+// Unicode lower case (ICU, root locale) for names and texts people type ("ÄRGER" -> "ärger").
+std::string klein_unicode(std::string_view text);
+
+bool ist_leerraum(char c);
+// Without LEERRAUM at both ends.
+std::string_view getrimmt(std::string_view text);
+
+// The first n characters (code points, not bytes) of a UTF-8 text.
+std::string vorne(std::string_view text, std::size_t n);
+
+// Whole number, halves to even (as Python's round and the pixel geometry use it).
+int ganz(double x);
+
+// The value, or null when there is none.
+template <typename T>
+json_io::Json als_json(const std::optional<T>& wert) {
+  return wert ? json_io::Json(*wert) : json_io::Json(nullptr);
+}
+
+// "type: message" of an exception, as thread loops and callbacks print it.
+using tk::ausnahme_text;
+// Only the message of an exception ("unbekannter Fehler" for one without), for texts users see.
+std::string ausnahme_meldung(std::exception_ptr ausnahme);
+
+}  // namespace qv::helfer

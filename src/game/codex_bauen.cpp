@@ -1,0 +1,842 @@
+#include "game/codex_bauen.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "foundation/pfade.hpp"
+#include "foundation/speicher.hpp"
+#include "foundation/textform.hpp"
+#include "foundation/textvergleich.hpp"
+#include "foundation/zeit.hpp"
+#include "game/codex.hpp"
+#include "game/game_texts.hpp"
+
+namespace qv::codex_bauen {
+
+namespace {
+
+using textform::flach;
+using textvergleich::getrimmt;
+using textvergleich::klein;
+
+// The user-interface keys of the game's encounters section: no encounters.
+constexpr std::array<const char*, 5> UI_IN_BEGEGNUNG = {"available_in_full_version", "unlockable_in_full_version",
+                                                         "unlock", "used", "unused"};
+constexpr const char* GESCHENK_MARKER = "you can't triple presents";
+constexpr std::array<const char*, 19> PLATZ_SLUGS = {"artillery", "bleed",     "burn",  "crit",  "damage",
+                                                     "heal",      "hex",       "magic", "melee", "midas",
+                                                     "multicast", "night",     "pandora", "poison", "shield",
+                                                     "shock",     "time",      "vitality", "wild"};
+// Areas taken over from the game without wiki structure.
+constexpr std::array<const char*, 10> NUR_SPIEL_BEREICHE = {"duos",       "beutel",    "kampflog",    "turmskin",
+                                                            "tutorial",   "seltenheit", "glueckswurf", "oberflaeche",
+                                                            "vorabzugang", "spielertitel"};
+// Marks of a game record copied into its entry when set.
+constexpr std::array<const char*, 7> KOPIERTE_MARKEN = {"platzhalter",     "unuebersetzt", "quell_abschnitt",
+                                                        "quell_schluessel", "textart",      "sternstufen",
+                                                        "textluecken"};
+constexpr std::array<const char*, 6> NEUE_ITEMFELDER = {"texte_de",         "texte_en",       "ability_de",
+                                                        "ability_en_spiel", "ability_stufen", "ability_quelle"};
+
+bool ist_ui_schluessel(std::string_view k) {
+  return std::find(UI_IN_BEGEGNUNG.begin(), UI_IN_BEGEGNUNG.end(), k) != UI_IN_BEGEGNUNG.end();
+}
+
+const Json& feld(const Json& j, std::string_view k) { return json_io::feld(j, k); }
+
+std::string text(const Json& j, std::string_view k) {
+  const Json& w = feld(j, k);
+  return w.is_string() ? w.get<std::string>() : "";
+}
+
+std::string getrimmt_feld(const Json* j, std::string_view k) { return j ? getrimmt(text(*j, k)) : ""; }
+
+const Json& extra(const Json* j) {
+  static const Json leer = Json::object();
+  if (!j) return leer;
+  const Json& e = feld(*j, "extra");
+  return e.is_object() ? e : leer;
+}
+
+bool hat_inhalt(const std::vector<std::string>& texte) {
+  return std::any_of(texte.begin(), texte.end(), [](const std::string& t) { return !t.empty(); });
+}
+
+std::string erster_text(const std::vector<std::string>& texte) {
+  for (const auto& t : texte)
+    if (!t.empty()) return t;
+  return "";
+}
+
+Json wert_oder_null(const Json& j, std::string_view k) {
+  const Json& w = feld(j, k);
+  return w.is_null() ? Json() : w;
+}
+
+bool gesetzt(const Json& w) {
+  if (w.is_null()) return false;
+  if (w.is_string() || w.is_array() || w.is_object()) return !w.empty() && !(w.is_string() && w.get<std::string>().empty());
+  if (w.is_boolean()) return w.get<bool>();
+  return true;
+}
+
+std::size_t zeichenzahl(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// Game texts.
+
+struct Spieltexte {
+  Json eintraege = Json::array();
+  std::string quelle;
+};
+
+Spieltexte spieltexte_lesen(const fs::path& datenverz, bool nur_konserve) {
+  Spieltexte st;
+  std::error_code ec;
+  const bool eigener_ordner = fs::equivalent(datenverz, game_texts::datenverzeichnis(), ec);
+  if (!nur_konserve && (game_texts::spiel_verfuegbar() || eigener_ordner)) {
+    try {
+      Json alle = game_texts::alle();
+      if (alle.is_array() && !alle.empty()) {
+        st.eintraege = std::move(alle);
+        st.quelle = game_texts::quelle().value_or("spieldateien");
+        return st;
+      }
+    } catch (const std::exception&) {
+      // The cache of the folder below is the second source.
+    }
+  }
+  if (auto doc = json_io::lesen(datenverz / game_texts::KONSERVE)) {
+    const Json& e = feld(*doc, "eintraege");
+    if (e.is_array() && !e.empty()) {
+      st.eintraege = e;
+      st.quelle = "zwischenspeicher";
+      return st;
+    }
+  }
+  throw Baufehler("Keine Spieltexte - weder Spiel noch data/spieltexte.json.");
+}
+
+// Game records by area in game order, and by (area, key).
+struct Spielindex {
+  std::vector<const Json*> reihe;
+  std::map<std::string, std::vector<const Json*>> nach_bereich;
+  std::map<std::pair<std::string, std::string>, const Json*> nach_schluessel;
+
+  explicit Spielindex(const Json& eintraege) {
+    for (const auto& e : eintraege) {
+      if (!e.is_object()) continue;
+      reihe.push_back(&e);
+      const std::string b = text(e, "bereich"), k = text(e, "schluessel");
+      nach_bereich[b].push_back(&e);
+      nach_schluessel.emplace(std::make_pair(b, k), &e);
+    }
+  }
+  const std::vector<const Json*>& bereich(const std::string& b) const {
+    static const std::vector<const Json*> leer;
+    const auto it = nach_bereich.find(b);
+    return it == nach_bereich.end() ? leer : it->second;
+  }
+  const Json* finde(const std::string& b, const std::string& k) const {
+    const auto it = nach_schluessel.find({b, k});
+    return it == nach_schluessel.end() ? nullptr : it->second;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// One entry.
+
+struct Eingabe {
+  Eingabe(std::string b, std::string s, const Json* sp = nullptr, const Json* se = nullptr)
+      : bereich(std::move(b)), slug(std::move(s)), spiel(sp), seite(se) {}
+  std::string bereich;
+  std::string slug;
+  const Json* spiel = nullptr;
+  const Json* seite = nullptr;
+  std::string name_de_sonst;
+  std::optional<std::string> bild;
+  std::optional<std::string> url;
+  Json marken = Json::object();
+  bool bild_raten = true;
+};
+
+Json baue_eintrag(const Eingabe& ein) {
+  const Json* spiel = ein.spiel;
+  const Json* seite = ein.seite;
+  const std::vector<std::string> de = spiel ? bereinigt(feld(*spiel, "texte_de")) : std::vector<std::string>{};
+  std::vector<std::string> en = spiel ? bereinigt(feld(*spiel, "texte_en")) : std::vector<std::string>{};
+  std::string wiki = getrimmt_feld(seite, "effekt");
+  if (wiki.empty()) wiki = getrimmt_feld(seite, "beschreibung");
+  const bool spiel_en = hat_inhalt(en), spiel_de = hat_inhalt(de);
+  const bool wiki_genutzt = !spiel_en && !wiki.empty();
+  if (wiki_genutzt) en = {wiki};
+
+  const std::string name_en_spiel = getrimmt_feld(spiel, "name_en"), name_seite = getrimmt_feld(seite, "name");
+  const std::string name_en = !name_en_spiel.empty() ? name_en_spiel : name_seite;
+  const std::string name_de_spiel = getrimmt_feld(spiel, "name_de");
+  const std::string name_de = !name_de_spiel.empty() ? name_de_spiel : ein.name_de_sonst;
+  const std::string name = !name_en.empty() ? name_en : !name_de.empty() ? name_de : ein.slug;
+
+  Json url;
+  if (ein.url && !ein.url->empty()) url = *ein.url;
+  else if (!getrimmt_feld(seite, "url").empty()) url = text(*seite, "url");
+  const bool seite_hat_url = seite && !text(*seite, "url").empty();
+
+  Json sprite, sprite_herkunft;
+  const std::string spiel_bild = text(extra(spiel), "sprite");
+  if (ein.bild && !ein.bild->empty()) {
+    sprite = *ein.bild;
+    sprite_herkunft = "abgeleitet";
+  } else if (seite && !text(*seite, "sprite").empty()) {
+    sprite = text(*seite, "sprite");
+    sprite_herkunft = "extern";
+  } else if (ein.bild_raten && !(ein.url && !ein.url->empty()) && !seite_hat_url && !spiel_bild.empty()) {
+    sprite = spiel_bild;
+    sprite_herkunft = "spiel";
+  }
+
+  std::string quelle_text = "keiner";
+  bool rueckfall = false;
+  if (spiel_de && spiel_en) quelle_text = "spiel:de+en";
+  else if (spiel_de) quelle_text = "spiel:de";
+  else if (spiel_en) quelle_text = "spiel:en", rueckfall = true;
+  else if (wiki_genutzt) quelle_text = "extern:en", rueckfall = true;
+
+  Json struktur;
+  if (seite && spiel) struktur = "extern+spiel";
+  else if (seite) struktur = "extern";
+  else if (spiel) struktur = "spiel";
+
+  Json herkunft = Json::object();
+  herkunft["name"] = !name_en_spiel.empty() ? Json("spiel") : !name_seite.empty() ? Json("extern") : Json();
+  herkunft["name_de"] = !name_de_spiel.empty() ? Json("spiel") : !ein.name_de_sonst.empty() ? Json("i18n") : Json();
+  herkunft["texte"] = spiel_en ? Json("spiel") : wiki_genutzt ? Json("extern") : Json();
+  herkunft["texte_de"] = spiel_de ? Json("spiel") : Json();
+  herkunft["sprite"] = sprite_herkunft;
+  herkunft["struktur"] = struktur;
+
+  Json x = Json::object();
+  x["herkunft"] = herkunft;
+  x["text_rueckfall"] = rueckfall;
+  x["nur_englisch"] = hat_inhalt(en) && !spiel_de;
+  Json sprachen = Json::array();
+  if (spiel_de) sprachen.push_back("de");
+  if (hat_inhalt(en)) sprachen.push_back("en");
+  x["sprachen"] = sprachen;
+  if (!getrimmt_feld(seite, "beschreibung").empty()) x["beschreibung_en"] = getrimmt_feld(seite, "beschreibung");
+  if (!spiel_bild.empty() && Json(spiel_bild) != sprite) x["sprite_vermutung_verworfen"] = spiel_bild;
+  for (const char* m : KOPIERTE_MARKEN) {
+    const Json& w = feld(extra(spiel), m);
+    if (gesetzt(w)) x[m] = w;
+  }
+  for (const auto& [k, w] : ein.marken.items()) x[k] = w;
+
+  Json e = Json::object();
+  e["slug"] = ein.slug;
+  e["bereich"] = ein.bereich;
+  e["name"] = name;
+  e["name_de"] = name_de;
+  e["sprite"] = sprite;
+  e["texte"] = en;
+  e["texte_de"] = de;
+  e["quelle_text"] = quelle_text;
+  e["quelle_struktur"] = struktur;
+  e["url"] = url;
+  e["extra"] = x;
+  return e;
+}
+
+// ---------------------------------------------------------------------------
+// The areas.
+
+struct Bau {
+  Bau(const Json& r, const Json& i, const Json& o, const Spielindex& s) : roh(r), items(i), optionen(o), spiel(s) {}
+  const Json& roh;
+  const Json& items;
+  const Json& optionen;
+  const Spielindex& spiel;
+  std::vector<Json> eintraege;
+  Json bericht = Json::object();
+  Json zusammengelegt = Json::array();
+
+  const Json& seiten(const std::string& kategorie) const {
+    static const Json leer = Json::array();
+    const Json& s = feld(roh, kategorie);
+    return s.is_array() ? s : leer;
+  }
+
+  void gegenstaende() {
+    std::set<std::string> geschenke;
+    for (const auto& s : seiten("present")) geschenke.insert(text(s, "slug"));
+    for (const Json* r : spiel.bereich("gegenstand"))
+      for (const auto& t : bereinigt(feld(*r, "texte_en")))
+        if (klein(t).find(GESCHENK_MARKER) != std::string::npos) geschenke.insert(text(*r, "schluessel"));
+    std::map<std::string, const Json*> geschenkseiten;
+    for (const auto& s : seiten("present")) geschenkseiten.emplace(text(s, "slug"), &s);
+
+    std::set<std::string> in_liste;
+    std::vector<Json> liste;
+    std::vector<Json> seitenkopien;
+    seitenkopien.reserve(items.is_array() ? items.size() : 0);
+    for (const auto& it : items.is_array() ? items : Json::array()) {
+      const std::string slug = text(it, "slug");
+      if (slug.empty()) continue;
+      in_liste.insert(slug);
+      Eingabe ein(geschenke.count(slug) ? "geschenk" : "gegenstand", slug);
+      ein.spiel = spiel.finde("gegenstand", slug);
+      const bool hat_seite = !text(it, "url").empty();
+      if (hat_seite) {
+        seitenkopien.push_back(Json{{"name", wert_oder_null(it, "name")},
+                                    {"sprite", wert_oder_null(it, "sprite")},
+                                    {"url", wert_oder_null(it, "url")},
+                                    {"effekt", wert_oder_null(it, "ability")},
+                                    {"beschreibung", wert_oder_null(it, "description")}});
+        ein.seite = &seitenkopien.back();
+      }
+      const std::string bild = text(it, "sprite");
+      ein.name_de_sonst = getrimmt(text(it, "name_de"));
+      if (!hat_seite && !bild.empty()) ein.bild = bild;
+      ein.bild_raten = false;
+      ein.marken["seltenheit"] = wert_oder_null(it, "rarity");
+      ein.marken["paket"] = wert_oder_null(it, "pack");
+      ein.marken["schadensart"] = wert_oder_null(it, "damage_type");
+      ein.marken["ability_en_quarn"] = wert_oder_null(it, "ability");
+      ein.marken["in_items_json"] = true;
+      if (!hat_seite) {
+        ein.marken["ohne_quarn_seite"] = true;
+        ein.marken["name_quelle"] = "spiel";
+      }
+      if (!bild.empty() && flach(bild.size() > 4 ? bild.substr(4) : "") != flach(slug))
+        ein.marken["sprite_weicht_ab"] = true;
+      Json e = baue_eintrag(ein);
+      if (!hat_seite) {
+        auto& h = e["extra"]["herkunft"];
+        if (!e["sprite"].is_null()) h["sprite"] = "extern";
+        h["name"] = "spiel";
+      }
+      eintraege.push_back(std::move(e));
+      ein.seite = nullptr;
+    }
+    for (const Json* r : spiel.bereich("gegenstand")) {
+      const std::string slug = text(*r, "schluessel");
+      if (in_liste.count(slug)) continue;
+      Eingabe ein(geschenke.count(slug) ? "geschenk" : "gegenstand", slug, r);
+      const auto s = geschenkseiten.find(slug);
+      if (s != geschenkseiten.end()) ein.seite = s->second;
+      ein.marken["in_items_json"] = false;
+      ein.marken["nur_im_spiel"] = true;
+      if (!ein.seite) ein.marken["sprite_vermutet"] = "spr_" + codex::kamelform(slug);
+      eintraege.push_back(baue_eintrag(ein));
+    }
+  }
+
+  using Markenbauer = std::function<Json(const Json& seite, const Json* spiel)>;
+
+  // The wiki-structured areas: the category's pages first, then the game's own rest.
+  void mit_quarn(const std::string& bereich, const std::string& kategorie, const std::vector<const Json*>& spielreihe,
+                 const std::map<std::string, std::string>& zuordnung, const Markenbauer& marken) {
+    std::map<std::string, const Json*> nach_schluessel;
+    for (const Json* r : spielreihe) nach_schluessel.emplace(text(*r, "schluessel"), r);
+    std::set<std::string> genommen;
+    for (const auto& s : seiten(kategorie)) {
+      const std::string slug = text(s, "slug");
+      if (slug.empty()) continue;
+      const auto z = zuordnung.find(slug);
+      const std::string schluessel = z != zuordnung.end() ? z->second : slug;
+      const auto r = nach_schluessel.find(schluessel);
+      const Json* rec = r != nach_schluessel.end() ? r->second : nullptr;
+      if (rec) genommen.insert(schluessel);
+      Eingabe ein(bereich, slug, rec, &s);
+      ein.marken = marken(s, rec);
+      if (schluessel != slug) ein.marken["spiel_schluessel"] = schluessel;
+      eintraege.push_back(baue_eintrag(ein));
+    }
+    for (const Json* r : spielreihe) {
+      const std::string k = text(*r, "schluessel");
+      if (genommen.count(k)) continue;
+      Eingabe ein(bereich, k, r);
+      ein.marken["nur_im_spiel"] = true;
+      eintraege.push_back(baue_eintrag(ein));
+    }
+  }
+
+  void begegnungen() {
+    // Choices grouped by their group, groups in order of first occurrence.
+    std::vector<std::string> gruppenfolge;
+    std::map<std::string, std::vector<const Json*>> gruppen;
+    std::map<std::string, const Json*> gruppensaetze;  // flat key -> group record
+    for (const Json* r : spiel.bereich("begegnung")) {
+      const std::string k = text(*r, "schluessel");
+      if (ist_ui_schluessel(k)) continue;
+      const std::string art = text(extra(r), "art");
+      if (art == "stufe") {
+        std::string g = text(extra(r), "gruppe");
+        if (g.empty()) {  // a choice without group: its key without the stage number
+          g = k;
+          while (!g.empty() && g.back() >= '0' && g.back() <= '9') g.pop_back();
+        }
+        if (!gruppen.count(g)) gruppenfolge.push_back(g);
+        gruppen[g].push_back(r);
+      } else if (art == "gruppe") {
+        gruppensaetze.emplace(flach(k), r);
+      }
+    }
+    auto stufe = [](const Json* r) {
+      const Json& s = feld(extra(r), "stufe");
+      return s.is_number() ? s.get<double>() : 0.0;
+    };
+    for (auto& [g, liste] : gruppen)
+      std::stable_sort(liste.begin(), liste.end(), [&](const Json* a, const Json* b) { return stufe(a) < stufe(b); });
+
+    auto wahl = [&](const Json* r, const Json* seite, const std::string& begegnung, Json position,
+                    const std::string& bild) {
+      Eingabe ein("wahl", text(*r, "schluessel"), r);
+      if (!bild.empty()) ein.bild = bild;
+      if (seite && !text(*seite, "url").empty()) ein.url = text(*seite, "url");
+      ein.bild_raten = false;
+      ein.marken["begegnung"] = begegnung;
+      ein.marken["stufe"] = wert_oder_null(extra(r), "stufe");
+      ein.marken["position"] = position;
+      ein.marken["sprite_quelle"] = bild.empty() ? "abgeleitet" : "extern";
+      if (!bild.empty()) {
+        const std::string ohne = bild.size() > 4 ? bild.substr(4) : "";
+        ein.marken["zuordnung"] = flach(ohne) == flach(getrimmt_feld(r, "name_en")) ? "eigenname" : "ladereihenfolge";
+      }
+      const Json& x = extra(r);
+      if (gesetzt(feld(x, "tipp_de")) || gesetzt(feld(x, "tipp_en"))) {
+        ein.marken["tipp_de"] = wert_oder_null(x, "tipp_de");
+        ein.marken["tipp_en"] = wert_oder_null(x, "tipp_en");
+      }
+      if (bild.empty()) {
+        const std::string s = ein.slug;
+        ein.marken["sprite_vermutet"] = "spr_" + (s.find('_') != std::string::npos ? codex::kamelform(s) : s);
+      }
+      Json e = baue_eintrag(ein);
+      if (seite) {
+        e["quelle_struktur"] = "extern+spiel";
+        e["extra"]["herkunft"]["struktur"] = "extern+spiel";
+        e["extra"]["herkunft"]["sprite"] = bild.empty() ? Json() : Json("extern");
+      }
+      eintraege.push_back(std::move(e));
+      return ein.slug;
+    };
+
+    const Json& optionskarte = feld(optionen, "begegnungen");
+    int zugeordnet = 0;
+    Json offen = Json::array();
+    std::set<std::string> erledigt;
+    for (const auto& seite : seiten("encounter")) {
+      const std::string slug = text(seite, "slug");
+      if (slug.empty()) continue;
+      const std::string f = flach(slug);
+      const auto gs = gruppensaetze.find(f);
+      const Json* gruppensatz = gs != gruppensaetze.end() ? gs->second : nullptr;
+      const std::vector<const Json*>* wahlen = nullptr;
+      for (const auto& g : gruppenfolge)
+        if (flach(g) == f) {
+          wahlen = &gruppen[g];
+          break;
+        }
+      erledigt.insert(f);
+      std::map<std::string, const Json*> nach_name;
+      if (wahlen)
+        for (const Json* r : *wahlen) nach_name[flach(getrimmt_feld(r, "name_en"))] = r;
+      Json optionsslugs = Json::array(), optionsnamen = Json::array();
+      std::set<const Json*> genommen;
+      const Json& opts = feld(feld(optionskarte, slug), "optionen");
+      int nummer = 0;
+      for (const auto& o : opts.is_array() ? opts : Json::array()) {
+        ++nummer;
+        const std::string oname = text(o, "name");
+        optionsnamen.push_back(oname);
+        const auto t = nach_name.find(flach(oname));
+        if (t == nach_name.end() || flach(oname).empty()) {
+          offen.push_back(slug + "/" + oname);
+          continue;
+        }
+        ++zugeordnet;
+        genommen.insert(t->second);
+        optionsslugs.push_back(wahl(t->second, &seite, slug, nummer, text(o, "sprite")));
+      }
+      if (wahlen)
+        for (const Json* r : *wahlen)
+          if (!genommen.count(r)) optionsslugs.push_back(wahl(r, &seite, slug, Json(), ""));
+      Eingabe ein("begegnung", slug, gruppensatz, &seite);
+      ein.marken["erster_tag"] = wert_oder_null(seite, "erster_tag");
+      ein.marken["optionen"] = optionsslugs;
+      ein.marken["optionen_namen"] = optionsnamen;
+      ein.marken["spiel_gruppe"] = gruppensatz ? Json(text(*gruppensatz, "schluessel")) : Json();
+      eintraege.push_back(baue_eintrag(ein));
+    }
+    std::vector<std::string> rest;
+    for (const auto& g : gruppenfolge)
+      if (!erledigt.count(flach(g))) rest.push_back(g);
+    std::sort(rest.begin(), rest.end());
+    Json ohne = Json::array();
+    for (const auto& g : rest) {
+      ohne.push_back(g);
+      Json optionsslugs = Json::array();
+      for (const Json* r : gruppen[g]) optionsslugs.push_back(wahl(r, nullptr, g, Json(), ""));
+      const auto gs = gruppensaetze.find(flach(g));
+      const Json* gruppensatz = gs != gruppensaetze.end() ? gs->second : nullptr;
+      Eingabe ein("begegnung", g, gruppensatz);
+      ein.marken["optionen"] = optionsslugs;
+      ein.marken["nur_im_spiel"] = true;
+      ein.marken["spiel_gruppe"] = gruppensatz ? Json(text(*gruppensatz, "schluessel")) : Json();
+      ein.marken["sprite_vermutet"] = "spr_" + codex::kamelform(g);
+      eintraege.push_back(baue_eintrag(ein));
+    }
+    bericht["optionen_zugeordnet"] = zugeordnet;
+    bericht["optionen_offen"] = offen;
+    bericht["gruppen_ohne_quarn"] = ohne;
+  }
+
+  void plaetze() {
+    std::map<std::string, std::string> zuordnung;
+    const auto& rec = spiel.bereich("platz");
+    for (const char* slug : PLATZ_SLUGS) {
+      const std::string s = slug;
+      for (const std::string& kandidat : {s, s + "slot", s == "damage" ? std::string("dmg") : s}) {
+        const auto t = std::find_if(rec.begin(), rec.end(),
+                                    [&](const Json* r) { return flach(text(*r, "schluessel")) == flach(kandidat); });
+        if (t != rec.end()) {
+          zuordnung[s] = text(**t, "schluessel");
+          break;
+        }
+      }
+    }
+    mit_quarn("platz", "slot", rec, zuordnung, [](const Json&, const Json* r) {
+      return Json{{"objekt", r ? wert_oder_null(extra(r), "objekt_vermutet") : Json()}, {"objekt_quelle", "abgeleitet"}};
+    });
+  }
+
+  void pakete_und_typen() {
+    std::set<std::string> paketslugs;
+    for (const auto& s : seiten("pack")) paketslugs.insert(text(s, "slug"));
+    std::vector<const Json*> pakete, typen;
+    for (const Json* r : spiel.bereich("typ")) (paketslugs.count(text(*r, "schluessel")) ? pakete : typen).push_back(r);
+    mit_quarn("paket", "pack", pakete, {}, [](const Json& s, const Json*) {
+      return Json{{"anzahl_items", wert_oder_null(s, "anzahl_items")},
+                  {"items", wert_oder_null(s, "items")},
+                  {"items_vollstaendig", wert_oder_null(s, "items_vollstaendig")},
+                  {"paket_tag", wert_oder_null(s, "paket_tag")}};
+    });
+    for (const Json* r : typen) {
+      Eingabe ein("typ", text(*r, "schluessel"), r);
+      ein.marken["ist_paket"] = false;
+      eintraege.push_back(baue_eintrag(ein));
+    }
+  }
+
+  void effekte() {
+    const std::size_t anfang = eintraege.size();
+    mit_quarn("effekt", "status", spiel.bereich("effekt"), {},
+              [](const Json& s, const Json*) { return Json{{"typ", wert_oder_null(s, "typ")}}; });
+    for (std::size_t i = anfang; i < eintraege.size(); ++i) effektname(eintraege[i]);
+  }
+
+  // An effect's text starts with the term itself ("Bleed: ..."): its German name.
+  static void effektname(Json& e) {
+    if (!text(e, "name_de").empty()) return;
+    std::vector<std::string> de, en;
+    for (const auto& t : e["texte_de"]) de.push_back(t.get<std::string>());
+    for (const auto& t : e["texte"]) en.push_back(t.get<std::string>());
+    const std::string tde = erster_text(de), ten = erster_text(en);
+    const auto pde = tde.find(':'), pen = ten.find(':');
+    if (pde == std::string::npos || pen == std::string::npos) return;
+    const std::string vde = getrimmt(tde.substr(0, pde)), ven = getrimmt(ten.substr(0, pen));
+    if (vde.empty() || ven.empty() || zeichenzahl(ven) > 24) return;
+    const std::string name = text(e, "name");
+    if (flach(ven) != flach(!name.empty() ? name : text(e, "slug"))) return;
+    e["name_de"] = vde;
+    e["name"] = ven;
+    e["extra"]["herkunft"]["name_de"] = "abgeleitet:textpraefix";
+    e["extra"]["name_de_geprueft"] = "englischer Praefix stimmt mit Namen";
+  }
+
+  // Two records for one key: the German half in "ui", the English one in "encounters".
+  static Json verschmelzen(const Json& a, const Json& b) {
+    Json r = a;
+    for (const char* k : {"name_de", "name_en"})
+      if (text(r, k).empty() && !text(b, k).empty()) r[k] = b[k];
+    for (const char* k : {"texte_de", "texte_en"})
+      if (!hat_inhalt(bereinigt(feld(r, k))) && gesetzt(feld(b, k))) r[k] = b[k];
+    if (!r["extra"].is_object()) r["extra"] = Json::object();
+    std::set<std::string> abschnitte;
+    for (const Json* j : {&a, &b}) {
+      const std::string s = text(extra(j), "quell_abschnitt");
+      if (!s.empty()) abschnitte.insert(s);
+    }
+    std::string verbunden;
+    for (const auto& s : abschnitte) verbunden += (verbunden.empty() ? "" : "+") + s;
+    std::set<std::string> schluessel;
+    for (const Json* j : {&a, &b})
+      for (const auto& k : feld(extra(j), "quell_schluessel"))
+        if (k.is_string()) schluessel.insert(k.get<std::string>());
+    r["extra"]["quell_abschnitt"] = verbunden;
+    r["extra"]["quell_schluessel"] = Json(std::vector<std::string>(schluessel.begin(), schluessel.end()));
+    r["extra"]["zusammengelegt"] = true;
+    return r;
+  }
+
+  void uebrige() {
+    std::set<std::string> verschmolzen;
+    std::vector<Json> gemischt;
+    gemischt.reserve(UI_IN_BEGEGNUNG.size());
+    for (const Json* r : spiel.reihe) {
+      const std::string b = text(*r, "bereich");
+      if (std::find(NUR_SPIEL_BEREICHE.begin(), NUR_SPIEL_BEREICHE.end(), b) == NUR_SPIEL_BEREICHE.end()) continue;
+      const std::string k = text(*r, "schluessel");
+      Eingabe ein(b, k, r);
+      if (b == "oberflaeche" && ist_ui_schluessel(k)) {
+        if (const Json* zwilling = spiel.finde("begegnung", k)) {
+          gemischt.push_back(verschmelzen(*r, *zwilling));
+          ein.spiel = &gemischt.back();
+          verschmolzen.insert(k);
+          zusammengelegt.push_back(k);
+        }
+      }
+      if (b == "duos") {
+        ein.marken["untergruppe"] = wert_oder_null(extra(r), "untergruppe");
+        ein.marken["einsprachig_englisch"] = true;
+      }
+      eintraege.push_back(baue_eintrag(ein));
+    }
+    for (const char* k : UI_IN_BEGEGNUNG) {
+      const Json* r = spiel.finde("begegnung", k);
+      if (!r || verschmolzen.count(k)) continue;
+      Eingabe ein("oberflaeche", k, r);
+      ein.marken["aus_abschnitt"] = "encounters";
+      eintraege.push_back(baue_eintrag(ein));
+    }
+  }
+};
+
+Json statistik(const std::vector<Json>& eintraege) {
+  Json je_bereich = Json::object(), je_quelle = Json::object();
+  std::map<std::string, int> summe;
+  for (const auto& e : eintraege) {
+    const std::string b = text(e, "bereich");
+    if (!je_bereich.contains(b)) {
+      Json z = Json::object();
+      for (const char* k : {"gesamt", "deutsch", "nur_englisch", "ohne_text", "nur_name", "name_deutsch", "mit_sprite",
+                            "mit_url"})
+        z[k] = 0;
+      je_bereich[b] = z;
+    }
+    Json& z = je_bereich[b];
+    std::vector<std::string> de, en;
+    for (const auto& t : e["texte_de"]) de.push_back(t.get<std::string>());
+    for (const auto& t : e["texte"]) en.push_back(t.get<std::string>());
+    std::vector<std::string> merkmale{"gesamt"};
+    merkmale.push_back(hat_inhalt(de) ? "deutsch" : hat_inhalt(en) ? "nur_englisch" : "ohne_text");
+    if (text(e["extra"], "textart") == "name") merkmale.push_back("nur_name");
+    if (!text(e, "name_de").empty()) merkmale.push_back("name_deutsch");
+    if (!e["sprite"].is_null()) merkmale.push_back("mit_sprite");
+    if (!e["url"].is_null()) merkmale.push_back("mit_url");
+    for (const auto& m : merkmale) {
+      z[m] = z[m].get<int>() + 1;
+      ++summe[m];
+    }
+    if (json_io::wahr(feld(e["extra"], "text_rueckfall"))) ++summe["rueckfall_englisch"];
+    const std::string q = text(e, "quelle_text");
+    je_quelle[q] = je_quelle.contains(q) ? je_quelle[q].get<int>() + 1 : 1;
+  }
+  Json s = Json::object();
+  s["eintraege"] = eintraege.size();
+  s["je_bereich"] = je_bereich;
+  s["je_quelle_text"] = je_quelle;
+  for (const char* k : {"mit_sprite", "mit_url", "deutsch", "nur_englisch", "ohne_text", "nur_name", "name_deutsch",
+                        "rueckfall_englisch"})
+    s[k] = summe[k];
+  return s;
+}
+
+fs::path ordner(const std::optional<fs::path>& datenverz) { return datenverz ? *datenverz : pfade::daten_dir(); }
+
+void schreiben(const fs::path& ziel, const Json& wert) {
+  std::error_code ec;
+  fs::create_directories(ziel.parent_path(), ec);
+  const auto ok = speicher::json_schreiben(ziel, wert, 1);
+  if (!ok) throw Baufehler(ziel.string() + " nicht geschrieben: " + ok.error());
+}
+
+}  // namespace
+
+std::vector<std::string> bereinigt(const Json& wert) {
+  std::vector<std::string> aus;
+  auto eins = [](const Json& w) {
+    if (w.is_null()) return std::string();
+    return getrimmt(w.is_string() ? w.get<std::string>() : json_io::py_text(w));
+  };
+  if (wert.is_array()) {
+    for (const auto& w : wert) aus.push_back(eins(w));
+  } else if (!wert.is_null()) {
+    aus.push_back(eins(wert));
+  }
+  while (!aus.empty() && aus.back().empty()) aus.pop_back();
+  return aus;
+}
+
+Json bauen(const std::optional<fs::path>& datenverz, const Bauoptionen& optionen) {
+  const fs::path verz = ordner(datenverz);
+  const auto roh = json_io::lesen(verz / ROHDATEI);
+  if (!roh || !roh->is_object() || roh->empty())
+    throw Baufehler("data/codex_roh.json fehlt - bitte scrape_quarn laufen lassen.");
+  Json items = json_io::lesen(verz / ITEMDATEI).value_or(Json::array());
+  if (!items.is_array()) items = Json::array();
+  Json opts = json_io::lesen(verz / OPTIONEN_DATEI).value_or(Json::object());
+  if (!opts.is_object()) opts = Json::object();
+  const Spieltexte st = spieltexte_lesen(verz, optionen.nur_konserve);
+  const Spielindex index(st.eintraege);
+
+  Bau bau(*roh, items, opts, index);
+  bau.gegenstaende();
+  bau.mit_quarn("verbrauch", "consumable", index.bereich("verbrauch"), {}, [](const Json& s, const Json*) {
+    return Json{{"typ", wert_oder_null(s, "typ")},
+                {"paket", wert_oder_null(s, "pack")},
+                {"kosten_gold", wert_oder_null(s, "kosten_gold")}};
+  });
+  bau.mit_quarn("suessigkeit", "candy", index.bereich("suessigkeit"), {}, [](const Json& s, const Json*) {
+    return Json{{"verstaerkt", wert_oder_null(s, "verstaerkt")},
+                {"bonus", wert_oder_null(s, "bonus")},
+                {"kosten_gold", wert_oder_null(s, "kosten_gold")}};
+  });
+  bau.mit_quarn("perk", "perk", index.bereich("perk"), {}, [](const Json&, const Json* r) {
+    Json m = Json::object();
+    for (const char* k : {"nummer", "sonder", "freischaltung_de", "freischaltung_en"})
+      m[k] = r ? wert_oder_null(extra(r), k) : Json();
+    return m;
+  });
+  bau.begegnungen();
+  bau.plaetze();
+  bau.pakete_und_typen();
+  bau.effekte();
+  bau.uebrige();
+
+  std::vector<Json>& e = bau.eintraege;
+  std::stable_sort(e.begin(), e.end(), [](const Json& a, const Json& b) {
+    const int ra = codex::reihenfolge(text(a, "bereich")), rb = codex::reihenfolge(text(b, "bereich"));
+    return ra != rb ? ra < rb : text(a, "slug") < text(b, "slug");
+  });
+
+  Json kategorien = Json::object();
+  for (const auto& [k, v] : roh->items()) kategorien[k] = v.is_array() ? v.size() : 0;
+  Json doc = Json::object();
+  doc["erzeugt"] = optionen.erzeugt ? *optionen.erzeugt : zeit::iso_lokal();
+  doc["quellen"] = Json{{"extern",
+                         {{"items", items.size()},
+                          {"codex_roh", kategorien},
+                          {"begegnung_optionen", feld(opts, "begegnungen").is_object() ? opts["begegnungen"].size() : 0}}},
+                        {"spieldateien", {{"eintraege", st.eintraege.size()}, {"quelle", st.quelle}}}};
+  Json bereiche = Json::object();
+  for (const auto& x : e) {
+    const std::string b = text(x, "bereich");
+    bereiche[b] = bereiche.contains(b) ? bereiche[b].get<int>() + 1 : 1;
+  }
+  doc["bereiche"] = bereiche;
+  doc["eintraege"] = e;
+  doc["begegnungen_bericht"] = bau.bericht;
+  doc["zusammengelegt"] = bau.zusammengelegt;
+  doc["statistik"] = statistik(e);
+  if (!optionen.still) std::cout << fmt::format("  {} Eintraege in {} Bereichen", e.size(), bereiche.size()) << std::endl;
+  return doc;
+}
+
+fs::path speichern(const std::optional<fs::path>& datenverz, const Bauoptionen& optionen) {
+  const fs::path ziel = ordner(datenverz) / KOMPENDIUM;
+  schreiben(ziel, bauen(datenverz, optionen));
+  return ziel;
+}
+
+Json items_ergaenzen(const std::optional<fs::path>& datenverz, bool schreiben_an) {
+  const fs::path verz = ordner(datenverz);
+  Json items = json_io::lesen(verz / ITEMDATEI).value_or(Json::array());
+  if (!items.is_array()) items = Json::array();
+  const Spieltexte st = spieltexte_lesen(verz, false);
+  const Spielindex index(st.eintraege);
+
+  std::set<std::string> felder_vorher;
+  for (const auto& it : items)
+    if (it.is_object())
+      for (const auto& [k, v] : it.items()) felder_vorher.insert(k);
+
+  int mit_deutsch = 0, mit_englisch = 0, neu_gefuellt = 0, textluecken = 0;
+  Json ohne = Json::array(), abweichend = Json::array();
+  for (auto& it : items) {
+    if (!it.is_object()) continue;
+    const std::string slug = text(it, "slug");
+    const Json* r = index.finde("gegenstand", slug);
+    if (!r) {
+      ohne.push_back(slug);
+      continue;
+    }
+    const auto de = bereinigt(feld(*r, "texte_de")), en = bereinigt(feld(*r, "texte_en"));
+    const auto& gewaehlt = !de.empty() ? de : en;
+    Json stufen = Json::array();
+    for (std::size_t i = 0; i < gewaehlt.size(); ++i)
+      if (!gewaehlt[i].empty()) stufen.push_back(i + 1);
+    const bool luecke = stufen.size() < gewaehlt.size();
+    const std::string ade = erster_text(de), aen = erster_text(en);
+    it["texte_de"] = de;
+    it["texte_en"] = en;
+    it["ability_de"] = ade.empty() ? Json() : Json(ade);
+    it["ability_en_spiel"] = aen.empty() ? Json() : Json(aen);
+    it["ability_stufen"] = stufen;
+    it["ability_quelle"] = "spiel";
+    const std::string ability = getrimmt(text(it, "ability"));
+    mit_deutsch += hat_inhalt(de) ? 1 : 0;
+    mit_englisch += hat_inhalt(en) ? 1 : 0;
+    neu_gefuellt += ability.empty() && !ade.empty() ? 1 : 0;
+    textluecken += luecke ? 1 : 0;
+    if (!ability.empty() && !aen.empty() && ability != getrimmt(aen)) abweichend.push_back(slug);
+  }
+  for (const auto& it : items) {
+    if (!it.is_object()) continue;
+    std::vector<std::string> fehlt;
+    for (const auto& f : felder_vorher)
+      if (f != "ability_de" && !it.contains(f)) fehlt.push_back(f);
+    if (!fehlt.empty()) {
+      std::string liste;
+      for (const auto& f : fehlt) liste += (liste.empty() ? "" : ", ") + f;
+      throw Baufehler("Feld verloren bei " + text(it, "slug") + ": " + liste);
+    }
+  }
+  Json bericht = Json::object();
+  bericht["items"] = items.size();
+  bericht["mit_deutsch"] = mit_deutsch;
+  bericht["mit_englisch"] = mit_englisch;
+  bericht["neu_gefuellt"] = neu_gefuellt;
+  bericht["textluecken"] = textluecken;
+  bericht["ability_abweichend"] = abweichend;
+  bericht["ohne_spieleintrag"] = ohne;
+  if (schreiben_an) {
+    schreiben(verz / ITEMDATEI, items);
+    bericht["neue_felder"] = Json(std::vector<std::string>(NEUE_ITEMFELDER.begin(), NEUE_ITEMFELDER.end()));
+  }
+  return bericht;
+}
+
+void anmelden() {
+  codex::bauer_setzen([](const fs::path& verz) -> std::expected<Json, std::string> {
+    try {
+      return bauen(verz, Bauoptionen{.still = true, .erzeugt = std::nullopt, .nur_konserve = false});
+    } catch (const std::exception& e) {
+      return std::unexpected(std::string(e.what()));
+    }
+  });
+}
+
+}  // namespace qv::codex_bauen

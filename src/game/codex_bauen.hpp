@@ -1,0 +1,56 @@
+#pragma once
+// The compendium builder: joins the game's own texts (first hand, German wins) with
+// the harvested wiki structure (items.json, codex_roh.json, begegnung_optionen.json)
+// into codex.json, and extends items.json with the items' German and English ability
+// texts per star level. A developer tool: the running program never builds or writes
+// the compendium. No network access.
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "foundation/json_io.hpp"
+
+namespace qv::codex_bauen {
+
+namespace fs = std::filesystem;
+using Json = json_io::Json;
+
+inline constexpr const char* ITEMDATEI = "items.json";
+inline constexpr const char* ROHDATEI = "codex_roh.json";
+inline constexpr const char* OPTIONEN_DATEI = "begegnung_optionen.json";
+inline constexpr const char* KOMPENDIUM = "codex.json";
+
+// A build or extension that cannot go on; what() is the message for the developer.
+struct Baufehler : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Bauoptionen {
+  bool still = false;
+  // The building time written as "erzeugt"; the local time when absent.
+  std::optional<std::string> erzeugt;
+  // Read the game texts only from the folder's spieltexte.json, never from an
+  // installed game (a reproducible build from shipped sources).
+  bool nur_konserve = false;
+};
+
+// The whole compendium document in memory; datenverz defaults to the writable data
+// folder. Throws Baufehler on missing inputs.
+Json bauen(const std::optional<fs::path>& datenverz = std::nullopt, const Bauoptionen& optionen = {});
+// bauen, then codex.json written into the folder (an existing one stays as it was when
+// anything fails); the path written.
+fs::path speichern(const std::optional<fs::path>& datenverz = std::nullopt, const Bauoptionen& optionen = {});
+// Extends items.json with the six game-text fields; the report. Nothing is written
+// with schreiben off or when the field guard fails (Baufehler "Feld verloren bei ...").
+Json items_ergaenzen(const std::optional<fs::path>& datenverz = std::nullopt, bool schreiben = true);
+
+// Registers bauen (quiet) with the compendium reader, for building a missing
+// compendium in memory.
+void anmelden();
+
+// Pieces open to tests: a cleaned text list (text or list; trimmed, trailing empties
+// dropped, inner empties kept).
+std::vector<std::string> bereinigt(const Json& wert);
+
+}  // namespace qv::codex_bauen

@@ -1,0 +1,59 @@
+// The small text and JSON helpers: which lower case each kind gives, the one
+// whitespace set, rounding halves to even, optional values and exceptions.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "foundation/helfer.hpp"
+
+namespace qv {
+namespace {
+
+TEST(Helfer, KleinAsciiUndUnicode) {
+  struct Fall {
+    const char* text;
+    const char* ascii;
+    const char* unicode;
+  };
+  for (const Fall& f : {Fall{"Frost AXE_2", "frost axe_2", "frost axe_2"},
+                        Fall{"ÄRGER Über", "Ärger Über", "ärger über"},
+                        Fall{"ΣΟΦΙΑ", "ΣΟΦΙΑ", "σοφια"},
+                        Fall{"", "", ""}}) {
+    EXPECT_EQ(helfer::klein_ascii(f.text), f.ascii) << f.text;
+    EXPECT_EQ(helfer::klein_unicode(f.text), f.unicode) << f.text;
+  }
+  EXPECT_EQ(helfer::klein_ascii('Q'), 'q');
+  EXPECT_EQ(helfer::klein_ascii('\xc4'), '\xc4');
+}
+
+TEST(Helfer, GetrimmtMitEinerLeerraumMenge) {
+  EXPECT_EQ(helfer::getrimmt(" \t\r\n\f\v x y \v\f\n\r\t "), "x y");
+  EXPECT_EQ(helfer::getrimmt(" \t\n"), "");
+  EXPECT_EQ(helfer::getrimmt("\xc2\xa0x"), "\xc2\xa0x");  // no-break space is text, as in a file
+  EXPECT_TRUE(helfer::ist_leerraum('\v'));
+  EXPECT_FALSE(helfer::ist_leerraum('\0'));
+}
+
+TEST(Helfer, GanzRundetHalbeZurGeraden) {
+  for (const auto& [x, n] : {std::pair{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {2.4999, 2}, {7.0, 7}})
+    EXPECT_EQ(helfer::ganz(x), n) << x;
+}
+
+TEST(Helfer, OptionalAlsJsonUndAusnahmeAlsText) {
+  EXPECT_EQ(helfer::als_json(std::optional<int>(3)), json_io::Json(3));
+  EXPECT_TRUE(helfer::als_json(std::optional<std::string>()).is_null());
+  try {
+    throw std::invalid_argument("kaputt");
+  } catch (...) {
+    EXPECT_EQ(helfer::ausnahme_text(std::current_exception()), "std::invalid_argument: kaputt");
+    EXPECT_EQ(helfer::ausnahme_meldung(std::current_exception()), "kaputt");
+  }
+  try {
+    throw 7;
+  } catch (...) {
+    EXPECT_EQ(helfer::ausnahme_meldung(std::current_exception()), "unbekannter Fehler");
+  }
+}
+
+}  // namespace
+}  // namespace qv

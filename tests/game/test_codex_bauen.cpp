@@ -1,0 +1,299 @@
+// The compendium builder and its developer tool: joining game texts with the wiki
+// structure, the item-list extension with its field guard, and the self-check.
+#include <gtest/gtest.h>
+
+#include "foundation/json_io.hpp"
+#include "game/codex_bauen.hpp"
+#include "game/codex_werkzeug.hpp"
+#include "support/testumgebung.hpp"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = json_io::Json;
+
+Json satz(const std::string& bereich, const std::string& schluessel, const std::string& name_de,
+          const std::string& name_en, Json de = Json::array(), Json en = Json::array(), Json extra = Json::object()) {
+  return Json{{"bereich", bereich}, {"schluessel", schluessel}, {"name_de", name_de}, {"name_en", name_en},
+              {"texte_de", de},     {"texte_en", en},           {"extra", extra}};
+}
+
+Json seite(const std::string& slug, const std::string& name, const std::string& effekt = "", Json weiteres = Json::object()) {
+  Json s{{"slug", slug}, {"name", name}, {"sprite", nullptr}, {"url", "https://wiki.example/" + slug}, {"effekt", effekt}};
+  for (const auto& [k, v] : weiteres.items()) s[k] = v;
+  return s;
+}
+
+// A small data folder with the cases that make joining hard.
+fs::path kleiner_ordner() {
+  const fs::path d = test::neuer_ordner("quellen");
+  Json items = Json::array();
+  items.push_back(Json{{"slug", "sword"}, {"name", "Sword"}, {"name_de", "Schwert"}, {"sprite", "spr_sword"},
+                       {"ability", "Hit."}, {"url", "https://wiki.example/Sword"}, {"rarity", "rare"}, {"pack", "Neutral"}});
+  items.push_back(Json{{"slug", "bow"}, {"name", "Bow"}, {"name_de", ""}, {"sprite", "spr_bow"}, {"ability", ""},
+                       {"url", nullptr}, {"rarity", ""}, {"pack", ""}});
+  items.push_back(Json{{"slug", "gap"}, {"name", "Gap"}, {"name_de", ""}, {"sprite", ""}, {"ability", ""},
+                       {"url", ""}, {"rarity", ""}, {"pack", ""}});
+  test::schreiben(d / "items.json", json_io::text(items, 1));
+
+  Json roh = Json::object();
+  roh["present"] = Json::array();
+  roh["consumable"] = Json::array({seite("potion", "Potion", "Heal 5.", {{"typ", "consumable"}, {"kosten_gold", 3}})});
+  roh["slot"] = Json::array({seite("damage", "Damage Slot"), seite("midas", "Midas Slot")});
+  roh["encounter"] = Json::array({seite("hermit", "Hermit", "Choose.", {{"erster_tag", 4}})});
+  roh["status"] = Json::array({seite("bleed", "Bleed"), seite("burn", "Burn"), seite("poison", "Poison")});
+  test::schreiben(d / "codex_roh.json", json_io::text(roh, 1));
+
+  Json opt{{"begegnungen",
+            {{"hermit",
+              {{"optionen",
+                Json::array({Json{{"name", "Wisdom"}, {"sprite", "spr_owl"}}, Json{{"name", "Patience"}, {"sprite", "spr_patience"}},
+                             Json{{"name", "Nothing"}, {"sprite", "spr_nothing"}}})}}}}}};
+  test::schreiben(d / "begegnung_optionen.json", json_io::text(opt, 1));
+
+  Json e = Json::array();
+  e.push_back(satz("gegenstand", "sword", "Schwert", "Sword", {"Triff."}, {"Hit."}));
+  e.push_back(satz("gegenstand", "bow", "", "Bow", Json::array(), {"Shoot."}));
+  e.push_back(satz("gegenstand", "gap", "Luecke", "Gap", {"", " ", "c", "d", ""}, {"", "", "C", "D", nullptr}));
+  e.push_back(satz("gegenstand", "box", "Kiste", "Box", {"Oeffnen."}, {"Open. You CAN'T Triple Presents."}));
+  e.push_back(satz("platz", "dmg", "Schaden-Platz", "Damage Slot", {"Mehr."}, {"More."}, {{"objekt_vermutet", "obj_slotDmg"}}));
+  e.push_back(satz("platz", "midasSlot", "Midas-Platz", "Midas Slot", {"Gold."}, {"Gold."}));
+  for (const auto& [k, s, de, en] : std::vector<std::tuple<std::string, int, std::string, std::string>>{
+           {"hermit1", 1, "Weisheit", "Wisdom"}, {"hermit2", 2, "Geduld", "Patience"}, {"hermit3", 3, "Ruhe", "Calm"},
+           {"ghost2", 2, "Spuk", "Haunt"},       {"ghost1", 1, "Schreck", "Fright"}})
+    e.push_back(satz("begegnung", k, de, en, {"t"}, {"t"},
+                     {{"art", "stufe"}, {"gruppe", k.substr(0, k.size() - 1)}, {"stufe", s}, {"tipp_de", "Tipp"}}));
+  e.push_back(satz("begegnung", "hermit", "Eremit", "Hermit", Json::array(), Json::array(), {{"art", "gruppe"}}));
+  e.push_back(satz("begegnung", "used", "", "Used", Json::array(), Json::array(),
+                   {{"quell_abschnitt", "encounters"}, {"quell_schluessel", {"used"}}}));
+  e.push_back(satz("oberflaeche", "used", "Benutzt", "", Json::array(), Json::array(),
+                   {{"quell_abschnitt", "ui"}, {"quell_schluessel", {"used"}}}));
+  e.push_back(satz("effekt", "bleed", "", "", {"Blutung: Gegner bluten."}, {"Bleed: Enemies bleed."}));
+  e.push_back(satz("effekt", "burn", "", "", {"Brand: Heiss."}, {"Fire: Hot."}));
+  e.push_back(satz("effekt", "poison", "", "", {"Gift: Au."}, {"Poison poison poison poison: Ouch."}));
+  e.push_back(satz("duos", "visions_1", "", "Visions", Json::array(), {"See."}, {{"untergruppe", "seher"}}));
+  test::schreiben(d / "spieltexte.json", json_io::text(Json{{"quelle", "spiel"}, {"eintraege", e}}, 1));
+  return d;
+}
+
+const Json& eintrag(const Json& doc, const std::string& bereich, const std::string& slug) {
+  for (const auto& e : doc["eintraege"])
+    if (e["bereich"] == bereich && e["slug"] == slug) return e;
+  static const Json leer;
+  ADD_FAILURE() << bereich << "/" << slug << " fehlt";
+  return leer;
+}
+
+TEST(CodexBauen, VerbindetSpieltexteMitWikiStruktur) {
+  const Json doc = codex_bauen::bauen(kleiner_ordner(), {.still = true, .erzeugt = "2026-01-01T00:00:00", .nur_konserve = true});
+  EXPECT_EQ(doc["quellen"]["spieldateien"]["quelle"], "zwischenspeicher");
+
+  const Json& sword = eintrag(doc, "gegenstand", "sword");
+  EXPECT_EQ(sword["quelle_text"], "spiel:de+en");
+  EXPECT_EQ(sword["quelle_struktur"], "extern+spiel");
+  EXPECT_EQ(sword["extra"]["seltenheit"], "rare");
+
+  const Json& bow = eintrag(doc, "gegenstand", "bow");
+  EXPECT_EQ(bow["quelle_text"], "spiel:en");
+  EXPECT_EQ(bow["extra"]["text_rueckfall"], true);
+  EXPECT_EQ(bow["extra"]["herkunft"]["name"], "spiel");
+  EXPECT_EQ(bow["extra"]["herkunft"]["sprite"], "extern");
+  EXPECT_EQ(bow["sprite"], "spr_bow");
+  EXPECT_EQ(bow["extra"]["ohne_quarn_seite"], true);
+  EXPECT_TRUE(bow["url"].is_null());
+
+  // Gaps before a star level's text are content, empty texts at the end are not.
+  EXPECT_EQ(eintrag(doc, "gegenstand", "gap")["texte_de"], Json({"", "", "c", "d"}));
+  EXPECT_EQ(eintrag(doc, "gegenstand", "gap")["texte"], Json({"", "", "C", "D"}));
+  // The present mark in any case makes a present.
+  EXPECT_EQ(eintrag(doc, "geschenk", "box")["extra"]["nur_im_spiel"], true);
+
+  const Json& potion = eintrag(doc, "verbrauch", "potion");
+  EXPECT_EQ(potion["texte"], Json({"Heal 5."}));
+  EXPECT_EQ(potion["quelle_text"], "extern:en");
+  EXPECT_EQ(potion["extra"]["herkunft"]["texte"], "extern");
+  EXPECT_EQ(potion["extra"]["kosten_gold"], 3);
+
+  EXPECT_EQ(eintrag(doc, "platz", "damage")["extra"]["spiel_schluessel"], "dmg");
+  EXPECT_EQ(eintrag(doc, "platz", "damage")["extra"]["objekt"], "obj_slotDmg");
+  EXPECT_EQ(eintrag(doc, "platz", "midas")["extra"]["spiel_schluessel"], "midasSlot");
+
+  // Images come from the page's load order; a choice without option keeps no position.
+  const Json& h1 = eintrag(doc, "wahl", "hermit1");
+  EXPECT_EQ(h1["sprite"], "spr_owl");
+  EXPECT_EQ(h1["extra"]["position"], 1);
+  EXPECT_EQ(h1["extra"]["zuordnung"], "ladereihenfolge");
+  EXPECT_EQ(eintrag(doc, "wahl", "hermit2")["extra"]["position"], 2);
+  EXPECT_EQ(eintrag(doc, "wahl", "hermit2")["extra"]["zuordnung"], "eigenname");
+  const Json& h3 = eintrag(doc, "wahl", "hermit3");
+  EXPECT_TRUE(h3["extra"]["position"].is_null());
+  EXPECT_EQ(h3["extra"]["sprite_quelle"], "abgeleitet");
+  EXPECT_EQ(h3["extra"]["sprite_vermutet"], "spr_hermit3");
+  EXPECT_EQ(eintrag(doc, "begegnung", "hermit")["extra"]["optionen"], Json({"hermit1", "hermit2", "hermit3"}));
+  EXPECT_EQ(doc["begegnungen_bericht"]["optionen_zugeordnet"], 2);
+  EXPECT_EQ(doc["begegnungen_bericht"]["optionen_offen"], Json({"hermit/Nothing"}));
+  EXPECT_EQ(doc["begegnungen_bericht"]["gruppen_ohne_quarn"], Json({"ghost"}));
+  const Json& ghost = eintrag(doc, "begegnung", "ghost");
+  EXPECT_EQ(ghost["extra"]["nur_im_spiel"], true);
+  EXPECT_EQ(ghost["extra"]["sprite_vermutet"], "spr_ghost");
+  EXPECT_EQ(ghost["extra"]["optionen"], Json({"ghost1", "ghost2"}));
+
+  // Effect names from the text prefix, only when the English one matches the name.
+  EXPECT_EQ(eintrag(doc, "effekt", "bleed")["name_de"], "Blutung");
+  EXPECT_EQ(eintrag(doc, "effekt", "bleed")["extra"]["herkunft"]["name_de"], "abgeleitet:textpraefix");
+  EXPECT_EQ(eintrag(doc, "effekt", "burn")["name_de"], "");
+  EXPECT_EQ(eintrag(doc, "effekt", "poison")["name_de"], "");
+
+  // The user-interface text split over two sections becomes one entry.
+  const Json& used = eintrag(doc, "oberflaeche", "used");
+  EXPECT_EQ(used["name"], "Used");
+  EXPECT_EQ(used["name_de"], "Benutzt");
+  EXPECT_EQ(used["extra"]["quell_abschnitt"], "encounters+ui");
+  EXPECT_EQ(doc["zusammengelegt"], Json({"used"}));
+  EXPECT_EQ(eintrag(doc, "duos", "visions_1")["extra"]["einsprachig_englisch"], true);
+
+  // Ordered by area, then slug; no pair twice.
+  std::set<std::pair<std::string, std::string>> paare;
+  for (const auto& x : doc["eintraege"]) EXPECT_TRUE(paare.insert({x["bereich"].get<std::string>(), x["slug"].get<std::string>()}).second) << x["slug"];
+  EXPECT_EQ(doc["eintraege"][0]["slug"], "bow");
+}
+
+TEST(CodexBauen, FehlendeQuellenUndHalberBauLassenDieAlteDateiStehen) {
+  const fs::path d = kleiner_ordner();
+  const fs::path ziel = codex_bauen::speichern(d, {.still = true, .erzeugt = std::nullopt, .nur_konserve = true});
+  const std::string alt = test::lesen(ziel);
+  ASSERT_FALSE(alt.empty());
+
+  fs::remove(d / "spieltexte.json");
+  try {
+    codex_bauen::speichern(d, {.still = true, .erzeugt = std::nullopt, .nur_konserve = true});
+    ADD_FAILURE() << "ohne Spieltexte gebaut";
+  } catch (const codex_bauen::Baufehler& e) {
+    EXPECT_STREQ(e.what(), "Keine Spieltexte - weder Spiel noch data/spieltexte.json.");
+  }
+  test::schreiben(d / "codex_roh.json", "{}");
+  try {
+    codex_bauen::speichern(d, {.still = true, .erzeugt = std::nullopt, .nur_konserve = true});
+    ADD_FAILURE() << "ohne Wiki-Quellen gebaut";
+  } catch (const codex_bauen::Baufehler& e) {
+    EXPECT_STREQ(e.what(), "data/codex_roh.json fehlt - bitte scrape_quarn laufen lassen.");
+  }
+  EXPECT_EQ(test::lesen(ziel), alt);
+  for (const auto& e : fs::directory_iterator(d)) EXPECT_EQ(e.path().extension(), ".json") << e.path();
+}
+
+TEST(CodexBauen, ItemsErgaenzenIstWiederholbarUndBewachtDieFelder) {
+  const fs::path d = kleiner_ordner();
+  const Json bericht = codex_bauen::items_ergaenzen(d);
+  EXPECT_EQ(bericht["items"], 3);
+  EXPECT_EQ(bericht["mit_deutsch"], 2);
+  EXPECT_EQ(bericht["textluecken"], 1);
+  EXPECT_EQ(bericht["ohne_spieleintrag"], Json::array());
+  const std::string einmal = test::lesen(d / "items.json");
+  codex_bauen::items_ergaenzen(d);
+  EXPECT_EQ(test::lesen(d / "items.json"), einmal);
+  const Json items = *json_io::lesen(d / "items.json");
+  EXPECT_EQ(items[0]["ability"], "Hit.");
+  EXPECT_EQ(items[0]["ability_de"], "Triff.");
+  EXPECT_EQ(items[2]["ability_stufen"], Json({3, 4}));
+  EXPECT_TRUE(items[1]["ability_de"].is_null());
+  EXPECT_EQ(items[1]["ability_stufen"], Json({1}));
+
+  // A new item without game record lacks the fields the others carry: nothing written.
+  Json mehr = items;
+  mehr.push_back(Json{{"slug", "neu"}, {"name", "Neu"}, {"name_de", ""}, {"sprite", ""}, {"ability", ""},
+                      {"url", ""}, {"rarity", ""}, {"pack", ""}});
+  test::schreiben(d / "items.json", json_io::text(mehr, 1));
+  const std::string vorher = test::lesen(d / "items.json");
+  try {
+    codex_bauen::items_ergaenzen(d);
+    ADD_FAILURE() << "Feldwache hat nicht angeschlagen";
+  } catch (const codex_bauen::Baufehler& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("Feld verloren bei neu: ")) << e.what();
+    EXPECT_NE(std::string(e.what()).find("texte_de"), std::string::npos);
+  }
+  EXPECT_EQ(test::lesen(d / "items.json"), vorher);
+  EXPECT_THROW(codex_bauen::items_ergaenzen(d, false), codex_bauen::Baufehler);
+}
+
+// The shipped data in a fresh folder, optionally changed before checking.
+fs::path mitgeliefert(const std::string& name) {
+  const fs::path d = test::neuer_ordner(name);
+  fs::copy(test::quellbaum() / "data", d, fs::copy_options::recursive);
+  return d;
+}
+
+struct Ausgabe {
+  int code;
+  std::string text;
+};
+
+Ausgabe werkzeug(const std::vector<std::string>& args, const fs::path& d) {
+  testing::internal::CaptureStdout();
+  const int code = codex_werkzeug::main_(args, d);
+  return {code, testing::internal::GetCapturedStdout()};
+}
+
+TEST(CodexWerkzeug, BefehleUndSollzahlen) {
+  const fs::path d = mitgeliefert("daten");
+  const Ausgabe bericht = werkzeug({"PRUEFEN"}, d);
+  EXPECT_EQ(bericht.code, 0) << bericht.text;
+  EXPECT_TRUE(bericht.text.ends_with("Selbstpruefung bestanden.\n")) << bericht.text;
+  EXPECT_EQ(werkzeug({}, d).code, 0);
+  EXPECT_EQ(werkzeug({"hilfe"}, d).code, 0);
+  const Ausgabe unbekannt = werkzeug({"backen"}, d);
+  EXPECT_EQ(unbekannt.code, 2);
+  EXPECT_EQ(unbekannt.text, "Unbekannter Befehl: backen\nBekannt: bericht, bauen, optionen, sprites\n");
+  EXPECT_TRUE(werkzeug({"sprites"}, d).text.starts_with("0 Sprites geladen, "));
+  // Without sources nothing can be built: one line and 1.
+  const Ausgabe leer = werkzeug({"bericht"}, test::neuer_ordner("leer"));
+  EXPECT_EQ(leer.code, 1);
+  EXPECT_TRUE(leer.text.starts_with("Kompendium nicht verfuegbar: Kompendium nicht ladbar (")) << leer.text;
+  EXPECT_NE(leer.text.find("codex_roh.json fehlt"), std::string::npos) << leer.text;
+
+  // One consumable fewer in both sources.
+  Json roh = *json_io::lesen(d / "codex_roh.json");
+  const std::string weg = roh["consumable"].back()["slug"];
+  roh["consumable"].erase(roh["consumable"].size() - 1);
+  test::schreiben(d / "codex_roh.json", json_io::text(roh, 1));
+  Json texte = *json_io::lesen(d / "spieltexte.json");
+  Json rest = Json::array();
+  for (const auto& e : texte["eintraege"])
+    if (!(e["bereich"] == "verbrauch" && e["schluessel"] == weg)) rest.push_back(e);
+  texte["eintraege"] = rest;
+  test::schreiben(d / "spieltexte.json", json_io::text(texte, 1));
+  const Ausgabe weniger = werkzeug({"bauen"}, d);
+  EXPECT_EQ(weniger.code, 1);
+  EXPECT_NE(weniger.text.find("verbrauch: 66 statt 67"), std::string::npos) << weniger.text;
+  EXPECT_NE(weniger.text.find("geschrieben: "), std::string::npos);
+  EXPECT_TRUE(weniger.text.ends_with("Selbstpruefung FEHLGESCHLAGEN.\n"));
+}
+
+TEST(CodexWerkzeug, DoppelteSlugsUndVerlaufskennungen) {
+  const fs::path d = mitgeliefert("daten");
+  Json doc = *json_io::lesen(d / "codex.json");
+  for (const auto& e : doc["eintraege"])
+    if (e["bereich"] == "wahl") {
+      doc["eintraege"].push_back(e);
+      break;
+    }
+  test::schreiben(d / "codex.json", json_io::text(doc, 1));
+  Json lauf{{"begegnungen", {"none", "NULL", "spr_wisdom", "spr_unbekannt"}},
+            {"platz_verbesserungen", {{"1", "spr_perk3"}, {"2", "obj_slotBurn"}}},
+            {"turm", Json::array({Json{{"objekt", "obj_iceSpear"}}})}};
+  test::schreiben(d / "verlauf.json", json_io::text(Json{{"durchgaenge", {lauf}}}, 1));
+  const auto r = codex_werkzeug::selbstpruefung(d);
+  EXPECT_FALSE(r.ok);
+  const auto hat = [&](const std::string& f) { return std::find(r.fehler.begin(), r.fehler.end(), f) != r.fehler.end(); };
+  EXPECT_TRUE(hat("1 doppelte Slugs"));
+  EXPECT_TRUE(hat("1 Kennungen im falschen Bereich: spr_perk3 -> perk/perk3"));
+  const Json& b = r.befunde["verlauf"]["je_art"]["begegnungen"];
+  EXPECT_EQ(b["nicht_gewaehlt"], 2);
+  EXPECT_EQ(b["offen"], Json({"spr_unbekannt"}));
+  EXPECT_EQ(b["verschieden"], 2);
+  EXPECT_EQ(r.befunde["verlauf"]["je_art"]["turm"]["aufgeloest"], Json({"obj_iceSpear"}));
+}
+
+}  // namespace
+}  // namespace qv
