@@ -55,11 +55,8 @@ int fotos(const fs::path& ordner) {
 }
 
 qv::dev::Befehl anwendung{"anwendung", "Fotos des Hauptfensters (deutsch, englisch, kleinste Groesse, Fehlerkarte)",
+                          {{"ordner", "wohin die Fotos kommen (Vorgabe: shots/app)"}},
                           [](const std::vector<std::string>& argumente) {
-                            if (argumente.size() > 1) {
-                              std::cerr << "Aufruf: quarn-dev anwendung [ORDNER]\n";
-                              return 2;
-                            }
                             const fs::path ordner =
                                 argumente.empty() ? qv::pfade::bilder_dir() / "app" : fs::path(argumente[0]);
                             return fotos(ordner);
