@@ -5,5 +5,6 @@
 
 namespace {
 qv::dev::Befehl codex{"codex", "Kompendium bauen (bauen) und pruefen (bericht, Vorgabe); 'hilfe' zeigt alle Befehle",
+                      {{"befehl", "bericht oder pruefen (Vorgabe), bauen oder speichern, optionen, sprites, hilfe"}},
                       [](const std::vector<std::string>& argumente) { return qv::codex_werkzeug::main_(argumente); }};
 }  // namespace
