@@ -7,16 +7,16 @@
 
 #include <fmt/format.h>
 
+#include "app/anwendung.hpp"
 #include "app/konsole.hpp"
 #include "exchange/update.hpp"
-#include "foundation/app_theme.hpp"
 #include "foundation/kommandozeile.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/saat.hpp"
-#include "foundation/sprache.hpp"
 #include "game/game_control.hpp"
 #include "platform/fenster.hpp"
 #include "tk/tk.hpp"
+#include "tk/unterbrechung.hpp"
 
 namespace qv::app {
 namespace {
@@ -48,21 +48,21 @@ std::optional<int> schalter_lesen(const std::vector<std::string>& argumente, Sch
   return kommandozeile::parsen(cli, argumente, "QuarnVidezar");
 }
 
-// The themed root window, empty until the main window's frame and views fill it.
-// It ends when the user closes it or after sekunden.
-int fenster_zeigen(double sekunden) {
-  sprache::aus_konfiguration();
-  if (auto gestartet = tk::starten(); !gestartet) throw std::runtime_error(gestartet.error());
-  app_theme::thema_setzen();
-  tk::rufen({"wm", "title", ".", "Quarn Videzar"});
-  tk::rufen({"wm", "geometry", ".",
-             fmt::format("{}x{}", app_theme::mass("fenster_breite"), app_theme::mass("fenster_hoehe"))});
-  app_theme::fenster_einrichten(".");
-  if (sekunden > 0) {
-    const auto ms = std::chrono::milliseconds(static_cast<long long>(sekunden * 1000));
-    tk::nach(ms, [] { tk::rufen({"destroy", "."}); });
+// The main window until the user closes it or sekunden have passed.
+int fenster_zeigen(const Schalter& s) {
+  tk::Unterbrechung strg_c;
+  const auto start = std::chrono::steady_clock::now();
+  Anwendung anwendung({.minimiert = s.minimiert, .autostart = s.autostart, .fabriken = std::nullopt, .meldung_standzeit = MELDUNG_STANDZEIT});
+  tk::nach(std::chrono::milliseconds(0), [start] {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    log(fmt::format("Sichtbar nach {} ms", ms.count()));
+  });
+  if (s.sekunden > 0) {
+    const auto ms = std::chrono::milliseconds(static_cast<long long>(s.sekunden * 1000));
+    tk::nach(ms, [&anwendung] { anwendung.beenden(); });
   }
-  tk::hauptschleife();
+  strg_c.beim_ausloesen([&anwendung] { anwendung.beenden(); });
+  anwendung.laufen();
   tk::beenden();
   return 0;
 }
@@ -93,7 +93,7 @@ int main(const std::vector<std::string>& argumente) {
     return 1;
   }
   if (!s.kein_mutex && !game_control::einzelinstanz_sichern()) return schon_gestartet();
-  const int code = fenster_zeigen(s.sekunden);
+  const int code = fenster_zeigen(s);
   game_control::einzelinstanz_freigeben();
   return code;
 }

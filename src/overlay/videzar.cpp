@@ -94,7 +94,15 @@ void VidezarApp::anzeige_setzen(std::shared_ptr<Anzeige> anzeige) {
   anzeige_ = std::move(anzeige);
 }
 
+namespace {
+// The window a worker was started with: a worker that outlives its stop shows
+// its last results there (where nothing shows any more), never in a newer one.
+thread_local std::shared_ptr<Anzeige> eigene_anzeige;
+thread_local bool anzeige_gebunden = false;
+}  // namespace
+
 std::shared_ptr<Anzeige> VidezarApp::anzeige() const {
+  if (anzeige_gebunden) return eigene_anzeige;
   std::lock_guard sperre(anzeige_mutex_);
   return anzeige_;
 }
@@ -166,7 +174,9 @@ void VidezarApp::melden(const Json& bericht) {
 // ---------------------------------------------------------------- worker
 
 void VidezarApp::worker_starten() {
-  if (faden_.laeuft()) return;
+  // A worker told to stop that is still finishing its tick is let go; the new
+  // one waits for that tick (tick_mutex_) before its own.
+  if (faden_.laeuft() && !faden_.token().stop_requested()) return;
   faden_ = faeden::Faden("quarn-worker", [this](std::stop_token halt) { worker(halt); });
 }
 
@@ -180,6 +190,8 @@ bool VidezarApp::stoppen(std::chrono::milliseconds warten) {
 }
 
 void VidezarApp::worker(std::stop_token halt) {
+  eigene_anzeige = anzeige();
+  anzeige_gebunden = true;
   {
     std::unique_lock sperre(ui_mutex_);
     std::stop_callback wecken(halt, [this] { ui_cv_.notify_all(); });
@@ -188,6 +200,8 @@ void VidezarApp::worker(std::stop_token halt) {
   while (!halt.stop_requested()) {
     double warten = interval.load();
     try {
+      std::lock_guard ein_takt(tick_mutex_);
+      if (halt.stop_requested()) break;
       warten = tick();
     } catch (...) {
       const auto fehler = std::current_exception();

@@ -154,7 +154,8 @@ class VidezarApp {
 
   // One tick; the wait in seconds before the next.
   double tick();
-  // The worker thread quarn-worker; stoppen ends it within warten (true when it did).
+  // The worker thread quarn-worker, bound to the window set when it starts;
+  // stoppen ends it within warten (true when it did).
   void worker_starten();
   bool stoppen(std::chrono::milliseconds warten = std::chrono::milliseconds(2000));
   bool laeuft() const;
@@ -244,6 +245,7 @@ class VidezarApp {
   mutable std::mutex anzeige_mutex_;
   std::shared_ptr<Anzeige> anzeige_;
   faeden::Faden faden_;
+  std::mutex tick_mutex_;  // one tick at a time, also across a worker let go and its successor
 
   // The change detector and the strip key; shared with the UI thread.
   std::mutex lock_;

@@ -51,8 +51,20 @@ Tcl_Obj* als_obj(const Wort& w) {
 
 std::string ergebnis(Tcl_Interp* ip) { return Tcl_GetStringResult(ip); }
 
+std::function<void(const std::string&)> g_fehlerhoerer;
+
 void drucken_fehler(const std::string& wo, const std::string& text) {
   std::cerr << "[tk] " << wo << ": " << text << std::endl;
+}
+
+// A callback that ended in an exception: printed, and told to whoever records them.
+void rueckruf_fehler(const std::string& wo, const std::string& text) {
+  drucken_fehler(wo, text);
+  if (!g_fehlerhoerer) return;
+  try {
+    g_fehlerhoerer(text);
+  } catch (...) {
+  }
 }
 
 // A callback's exception must not unwind through Tcl's C frames.
@@ -65,7 +77,7 @@ int rueckruf_aufrufen(ClientData daten, Tcl_Interp* ip, int objc, Tcl_Obj* const
     const std::string r = (*fn)(argumente);
     Tcl_SetObjResult(ip, Tcl_NewStringObj(r.data(), static_cast<int>(r.size())));
   } catch (...) {
-    drucken_fehler(std::string("Rueckruf ") + Tcl_GetString(objv[0]) + " scheiterte",
+    rueckruf_fehler(std::string("Rueckruf ") + Tcl_GetString(objv[0]) + " scheiterte",
                    ausnahme_text(std::current_exception()));
     Tcl_ResetResult(ip);
   }
@@ -85,7 +97,7 @@ int hintergrundfehler(ClientData, Tcl_Interp* ip, int objc, Tcl_Obj* const objv[
     if (Tcl_DictObjGet(nullptr, objv[2], schluessel, &info) == TCL_OK && info) text = Tcl_GetString(info);
     Tcl_DecrRefCount(schluessel);
   }
-  drucken_fehler("Hintergrundfehler", text);
+  rueckruf_fehler("Hintergrundfehler", text);
   Tcl_ResetResult(ip);
   return TCL_OK;
 }
@@ -117,7 +129,7 @@ void zeitgeber_faellig(ClientData daten) {
   try {
     fn();
   } catch (...) {
-    drucken_fehler("Zeitgeber scheiterte", ausnahme_text(std::current_exception()));
+    rueckruf_fehler("Zeitgeber scheiterte", ausnahme_text(std::current_exception()));
   }
 }
 
@@ -375,6 +387,10 @@ std::string ausnahme_text(std::exception_ptr ausnahme) {
     const auto* t = abi::__cxa_current_exception_type();
     return t ? typname(*t) : std::string("unbekannter Fehler");
   }
+}
+
+void rueckruf_fehler_melden(std::function<void(const std::string& text)> hoerer) {
+  g_fehlerhoerer = std::move(hoerer);
 }
 
 }  // namespace qv::tk

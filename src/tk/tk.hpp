@@ -178,6 +178,10 @@ void hauptschleife();
 // destroyed, pending events run out and the interpreter is deleted.
 void beenden();
 
+// Who hears of every exception that escaped a callback, a timer or a script
+// run by Tk (besides the error stream): gets "kind: message". UI thread; an
+// empty function removes it.
+void rueckruf_fehler_melden(std::function<void(const std::string& text)> hoerer);
 // "kind: message" of an exception, as callbacks print it.
 std::string ausnahme_text(std::exception_ptr ausnahme);
 

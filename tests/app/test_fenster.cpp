@@ -1,4 +1,4 @@
-// The program opens its themed root window and ends after --sekunden.
+// The program opens its main window on the overview and ends after --sekunden.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/pfade.hpp"
 #include "support/anzeige.hpp"
 #include "support/testumgebung.hpp"
 
@@ -23,13 +24,25 @@ namespace qv {
 namespace {
 using namespace std::chrono_literals;
 
-// Every window with that name below w, depth first.
-void suchen(Display* d, Window w, const std::string& titel, std::vector<Window>& treffer) {
-  char* name = nullptr;
-  if (XFetchName(d, w, &name) && name) {
-    if (titel == name) treffer.push_back(w);
-    XFree(name);
+// The window's UTF-8 title (_NET_WM_NAME), empty when it has none.
+std::string utf8_titel(Display* d, Window w) {
+  const Atom name = XInternAtom(d, "_NET_WM_NAME", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom typ = 0;
+  int format = 0;
+  unsigned long anzahl = 0, rest = 0;
+  unsigned char* daten = nullptr;
+  std::string titel;
+  if (XGetWindowProperty(d, w, name, 0, 1024, False, utf8, &typ, &format, &anzahl, &rest, &daten) == Success &&
+      daten) {
+    titel.assign(reinterpret_cast<char*>(daten), anzahl);
+    XFree(daten);
   }
+  return titel;
+}
+
+// Every window with that title below w, depth first.
+void suchen(Display* d, Window w, const std::string& titel, std::vector<Window>& treffer) {
+  if (utf8_titel(d, w) == titel) treffer.push_back(w);
   Window wurzel, eltern, *kinder = nullptr;
   unsigned int n = 0;
   if (XQueryTree(d, w, &wurzel, &eltern, &kinder, &n)) {
@@ -55,7 +68,7 @@ std::optional<XSizeHints> mindestgroesse(Display* d, const std::string& titel, s
   return std::nullopt;
 }
 
-TEST(Hauptfenster, LeeresFensterImThemaBisSekundenUm) {
+TEST(Hauptfenster, FensterMitTitelDerAnsichtBisSekundenUm) {
   // A private X server: no other test's windows come and go under the search.
   test::EigeneAnzeige anzeige;
   const std::string programm = test::programm("QuarnVidezar").string();
@@ -66,8 +79,8 @@ TEST(Hauptfenster, LeeresFensterImThemaBisSekundenUm) {
 
   Display* d = XOpenDisplay(nullptr);
   ASSERT_NE(d, nullptr);
-  const auto hinweise = mindestgroesse(d, "Quarn Videzar", 10s);
-  ASSERT_TRUE(hinweise) << "no window titled Quarn Videzar with a minimum size";
+  const auto hinweise = mindestgroesse(d, "Quarn Videzar \u2013 \u00DCbersicht", 10s);
+  ASSERT_TRUE(hinweise) << "no window titled Quarn Videzar \u2013 \u00DCbersicht with a minimum size";
   EXPECT_EQ(hinweise->min_width, 980);
   EXPECT_EQ(hinweise->min_height, 640);
   XCloseDisplay(d);
@@ -76,6 +89,12 @@ TEST(Hauptfenster, LeeresFensterImThemaBisSekundenUm) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  // The start-up log names the first view's build, the moment the window was
+  // shown and the shutdown's length.
+  const std::string log = test::lesen(pfade::protokoll_dir() / "start.log");
+  for (const char* zeile : {"] Ansicht uebersicht gebaut in ", "] Sichtbar nach ", "] Beendet in "})
+    EXPECT_NE(log.find(zeile), std::string::npos) << zeile << "\n" << log;
 }
 
 }  // namespace

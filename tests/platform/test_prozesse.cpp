@@ -20,6 +20,7 @@
 #include "platform/prozesse.hpp"
 #include "support/hintergrund.hpp"
 #include "support/testumgebung.hpp"
+#include "support/warten.hpp"
 
 namespace qv {
 namespace {
@@ -33,15 +34,7 @@ bool gefunden(const std::vector<platform::Prozessfund>& funde, pid_t pid) {
   return false;
 }
 
-template <typename B>
-bool warte_bis(B bedingung, std::chrono::milliseconds bis = 10s) {
-  const auto ende = std::chrono::steady_clock::now() + bis;
-  while (!bedingung()) {
-    if (std::chrono::steady_clock::now() > ende) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
+using test::warte_bis;
 
 TEST(Prozesse, GefundenUnterDemNamenOhneRuecksichtAufGrossschreibung) {
   const fs::path programm = test::programmkopie("/bin/sleep", "quarnRovaz.exe");

@@ -1,0 +1,98 @@
+// Start-up of the program as the user sees it: from the process start until
+// the main window is on screen (viewable under its title), seeding done by a
+// first run. Each run ends itself after --sekunden.
+#include <benchmark/benchmark.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/testumgebung.hpp"
+
+extern char** environ;
+
+namespace {
+
+bool hat_hauptfenster(Display* d, Window w) {
+  const Atom name = XInternAtom(d, "_NET_WM_NAME", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom typ = 0;
+  int format = 0;
+  unsigned long anzahl = 0, rest = 0;
+  unsigned char* daten = nullptr;
+  bool treffer = false;
+  if (XGetWindowProperty(d, w, name, 0, 256, False, utf8, &typ, &format, &anzahl, &rest, &daten) == Success && daten) {
+    treffer = std::string(reinterpret_cast<char*>(daten), anzahl).starts_with("Quarn Videzar");
+    XFree(daten);
+  }
+  if (treffer) {
+    XWindowAttributes a{};
+    treffer = XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+  }
+  if (treffer) return true;
+  Window wurzel, eltern, *kinder = nullptr;
+  unsigned int n = 0;
+  if (XQueryTree(d, w, &wurzel, &eltern, &kinder, &n)) {
+    for (unsigned int i = 0; i < n && !treffer; ++i) treffer = hat_hauptfenster(d, kinder[i]);
+    if (kinder) XFree(kinder);
+  }
+  return treffer;
+}
+
+// Seconds until the window is shown; negative when it never was.
+double ein_start(Display* d) {
+  const std::string programm = qv::test::programm("QuarnVidezar").string();
+  char* argv[] = {const_cast<char*>(programm.c_str()), const_cast<char*>("--kein-mutex"),
+                  const_cast<char*>("--sekunden"), const_cast<char*>("0.3"), nullptr};
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, programm.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+  double sekunden = -1;
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+    if (hat_hauptfenster(d, DefaultRootWindow(d))) {
+      sekunden = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return sekunden;
+}
+
+void BM_HauptfensterSichtbar(benchmark::State& state) {
+  Display* d = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+  if (!d) {
+    state.SkipWithError("keine Anzeige");
+    return;
+  }
+  ein_start(d);  // seeds the data folder
+  std::vector<double> zeiten;
+  for (auto _ : state) {
+    const double s = ein_start(d);
+    if (s < 0) {
+      state.SkipWithError("das Hauptfenster erschien nicht");
+      break;
+    }
+    state.SetIterationTime(s);
+    zeiten.push_back(s);
+  }
+  XCloseDisplay(d);
+  if (!zeiten.empty()) {
+    std::ranges::sort(zeiten);
+    state.counters["median_ms"] = zeiten[zeiten.size() / 2] * 1000.0;
+  }
+}
+BENCHMARK(BM_HauptfensterSichtbar)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+
+}  // namespace

@@ -1,0 +1,438 @@
+#include "app/anwendung.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include <fmt/format.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "app/konsole.hpp"
+#include "foundation/app_theme.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/textvergleich.hpp"
+#include "foundation/version.hpp"
+#include "overlay/sprite_cache.hpp"
+#include "tk/uebergabe.hpp"
+
+namespace qv::app {
+namespace {
+
+using app_theme::farbe;
+using sprache::t;
+using tk::rufen;
+
+constexpr int LEISTENRAND = 20;
+constexpr int SPRITEGROESSE = 28;
+
+// The millisecond count since a time point, for the console lines.
+long long ms_seit(std::chrono::steady_clock::time_point seit) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - seit).count();
+}
+
+// The PNG pictures of an icon file (the only kind an .ico of ours holds); the
+// largest first. Entries that are no PNG are skipped.
+std::vector<cv::Mat> ico_bilder(const std::filesystem::path& datei) {
+  std::ifstream ein(datei, std::ios::binary);
+  const std::vector<unsigned char> b((std::istreambuf_iterator<char>(ein)), std::istreambuf_iterator<char>());
+  auto u16 = [&](std::size_t i) { return static_cast<unsigned>(b[i] | (b[i + 1] << 8)); };
+  auto u32 = [&](std::size_t i) { return static_cast<std::uint32_t>(u16(i) | (u16(i + 2) << 16)); };
+  if (b.size() < 6 || u16(0) != 0 || u16(2) != 1) throw std::runtime_error("keine Symboldatei");
+  std::vector<cv::Mat> bilder;
+  const unsigned anzahl = u16(4);
+  for (unsigned i = 0; i < anzahl; ++i) {
+    const std::size_t eintrag = 6 + 16 * static_cast<std::size_t>(i);
+    if (eintrag + 16 > b.size()) break;
+    const std::size_t groesse = u32(eintrag + 8), ab = u32(eintrag + 12);
+    if (ab > b.size() || groesse > b.size() - ab || groesse < 8) continue;
+    std::vector<unsigned char> teil(b.begin() + static_cast<std::ptrdiff_t>(ab),
+                                    b.begin() + static_cast<std::ptrdiff_t>(ab + groesse));
+    cv::Mat bild = cv::imdecode(teil, cv::IMREAD_UNCHANGED);
+    if (!bild.empty()) bilder.push_back(bild);
+  }
+  std::ranges::sort(bilder, [](const cv::Mat& a, const cv::Mat& c) { return a.cols > c.cols; });
+  if (bilder.empty()) throw std::runtime_error("kein lesbares Bild in der Symboldatei");
+  return bilder;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- sidebar entry
+
+Leisteneintrag::Leisteneintrag(const std::string& eltern, const std::string& text, std::function<void()> befehl)
+    : befehl_(std::move(befehl)) {
+  pfad_ = app_theme::neuer_pfad(eltern);
+  rufen({"frame", pfad_, "-class", "Leisteneintrag", "-height", app_theme::mass("leisteneintrag_hoehe"),
+         "-background", farbe("holz_tief"), "-borderwidth", 0, "-highlightthickness", 0, "-takefocus", 1,
+         "-cursor", "hand2"});
+  rufen({"pack", "propagate", pfad_, 0});
+  balken_ = app_theme::neuer_pfad(pfad_);
+  rufen({"frame", balken_, "-width", app_theme::mass("leiste_balken"), "-background", farbe("holz_tief"),
+         "-borderwidth", 0, "-highlightthickness", 0, "-cursor", "hand2"});
+  rufen({"pack", balken_, "-side", "left", "-fill", "y"});
+  text_ = app_theme::beschriftung(pfad_, text, "leiste", "tinte_matt", {"-cursor", "hand2"});
+  rufen({"pack", text_, "-side", "left", "-fill", "both", "-expand", 1, "-padx",
+         tk::Wort::liste({LEISTENRAND - app_theme::mass("leiste_balken"), 8})});
+  app_theme::fokusring(pfad_);
+  auto ausloesen = [this] {
+    if (befehl_) befehl_();
+  };
+  for (const auto& w : {pfad_, balken_, text_}) {
+    tk::widget_binden(w, "<ButtonRelease-1>", ausloesen);
+    tk::widget_binden(w, "<Enter>", [this] {
+      if (!aktiv_) hintergrund(farbe("holz_karte"));
+    });
+    tk::widget_binden(w, "<Leave>", [this] {
+      if (!aktiv_) hintergrund(farbe("holz_tief"));
+    });
+  }
+  tk::widget_binden(pfad_, "<Return>", ausloesen);
+  tk::widget_binden(pfad_, "<space>", ausloesen);
+}
+
+void Leisteneintrag::hintergrund(const std::string& f) {
+  rufen({pfad_, "configure", "-background", f});
+  rufen({text_, "configure", "-background", f});
+}
+
+void Leisteneintrag::setzen(bool aktiv) {
+  aktiv_ = aktiv;
+  hintergrund(farbe(aktiv ? "holz_erhoben" : "holz_tief"));
+  rufen({balken_, "configure", "-background", farbe(aktiv ? "kerze" : "holz_tief")});
+  rufen({text_, "configure", "-foreground", farbe(aktiv ? "tinte" : "tinte_matt")});
+}
+
+void Leisteneintrag::beschriften(const std::string& text) { rufen({text_, "configure", "-text", text}); }
+
+// ---------------------------------------------------------------- message line
+
+Meldungszeile::Meldungszeile(const std::string& eltern, int breite) {
+  pfad_ = app_theme::neuer_pfad(eltern);
+  rufen({"frame", pfad_, "-class", "Meldungszeile", "-background", farbe("holz_tief"), "-borderwidth", 0,
+         "-highlightthickness", 0});
+  punkt_ = app_theme::beschriftung(pfad_, "\u25CF", "erklaertext", "tinte_matt");
+  tk::schrift_anlegen("qv_meldungspunkt", app_theme::schrift("erklaertext").familie, 12, false);
+  rufen({punkt_, "configure", "-font", "qv_meldungspunkt", "-anchor", "nw"});
+  text_ = app_theme::beschriftung(pfad_, "", "erklaertext", "tinte_matt",
+                                  {"-justify", "left", "-anchor", "nw", "-wraplength", std::max(60, breite - 22)});
+  rufen({"grid", punkt_, "-row", 0, "-column", 0, "-sticky", "nw"});
+  rufen({"grid", text_, "-row", 0, "-column", 1, "-sticky", "nw"});
+  rufen({"grid", "columnconfigure", pfad_, 0, "-minsize", 14});
+  rufen({"grid", "columnconfigure", pfad_, 1, "-weight", 1});
+}
+
+void Meldungszeile::setzen(const std::string& text, const std::string& ton) {
+  rufen({text_, "configure", "-text", text});
+  ton_ = ton;
+  rufen({punkt_, "configure", "-foreground", farbe(app_theme::Statuspunkt::tonfarbe(ton))});
+}
+
+std::string Meldungszeile::gelesen() const { return rufen({text_, "cget", "-text"}); }
+
+// ---------------------------------------------------------------- main window
+
+Anwendung::Anwendung(Optionen o)
+    : config(app_config::konfiguration()), version(std::string(version::VERSION)), autostart(o.autostart) {
+  fabriken_ = o.fabriken ? std::move(*o.fabriken) : eingetragene_fabriken();
+  meldung_standzeit_ = o.meldung_standzeit;
+  sprache::aus_konfiguration();
+  if (auto gestartet = tk::starten(); !gestartet) throw std::runtime_error(gestartet.error());
+  app_theme::thema_setzen();
+  app_theme::fenster_einrichten(root);
+  rufen({"wm", "title", root, std::string(FENSTERTITEL)});
+  symbol_setzen();
+  rufen({"wm", "geometry", root, config.geometrie_lesen()});
+  befehle_.emplace_back([this] { beenden(); });
+  rufen({"wm", "protocol", root, "WM_DELETE_WINDOW", befehle_.back().name()});
+  tk::nach(std::chrono::milliseconds(0), [this, lebt = std::weak_ptr<int>(lebendig_)] {
+    if (!lebt.expired()) ui_bereit_ = true;
+  });
+  tk::rueckruf_fehler_melden([this](const std::string& text) { fehler_in_rueckrufen_.push_back(text); });
+
+  try {
+    dienste_.sprites = std::make_shared<sprite_cache::SpriteCache>(pfade::daten_dir(), SPRITEGROESSE, farbe("holz_karte"));
+  } catch (const std::exception& e) {
+    log(std::string("Bildspeicher nicht verfügbar: ") + e.what());
+  }
+  rahmen_bauen();
+  dienste_.config = &config;
+  dienste_.version = version;
+  dienste_.root = root;
+  dienste_.inhalt = inhalt_;
+  dienste_.melde = [this](const std::string& text, const std::string& art) { melde(text, art); };
+  dienste_.zeige_ansicht = [this](const std::string& name) { zeige_ansicht(name); };
+  dienste_.sprache_gewechselt = [this](const std::string& code) { sprache_gewechselt(code); };
+  dienste_.beenden = [this] { beenden(); };
+  dienste_.fusszeile_auffrischen = [this] { fusszeile_auffrischen(); };
+
+  if (o.minimiert || config.get("anwendung.minimiert_starten", false) == true) rufen({"wm", "iconify", root});
+  sprachrueckruf_ = sprache::beim_wechsel([this](const std::string& code) {
+    if (tk::auf_ui_thread())
+      sprache_gewechselt(code);
+    else
+      spaeter([this, code] { sprache_gewechselt(code); });
+  });
+  const auto letzte = config.get("anwendung.letzte_ansicht", "uebersicht");
+  std::string erste = letzte.is_string() ? letzte.get<std::string>() : "";
+  if (!ansichtszeile(erste)) erste = "uebersicht";
+  zeige_ansicht(erste);
+}
+
+Anwendung::~Anwendung() {
+  if (sprachrueckruf_) sprache::nicht_mehr_beim_wechsel(sprachrueckruf_);
+  tk::rueckruf_fehler_melden({});
+  if (meldung_job_ && tk::aktiv() && tk::auf_ui_thread()) tk::abbrechen(*meldung_job_);
+}
+
+void Anwendung::symbol_setzen() {
+  std::optional<std::filesystem::path> datei;
+  for (const auto& ordner : {pfade::res_dir(), pfade::res_dir().parent_path()}) {
+    std::error_code fehler;
+    if (std::filesystem::is_regular_file(ordner / "quarn.ico", fehler)) {
+      datei = ordner / "quarn.ico";
+      break;
+    }
+  }
+  if (!datei) {
+    log("Fenstersymbol nicht gefunden (quarn.ico)");
+    return;
+  }
+  try {
+    tk::Worte befehl{"wm", "iconphoto", root, "-default"};
+    for (const auto& bild : ico_bilder(*datei)) {
+      auto foto = tk::foto(bild);
+      if (!foto) throw std::runtime_error(foto.error());
+      befehl.emplace_back(*foto);
+    }
+    rufen(befehl);
+  } catch (const std::exception& e) {
+    log(fmt::format("Fenstersymbol {} abgelehnt: {}", datei->string(), e.what()));
+  }
+}
+
+void Anwendung::rahmen_bauen() {
+  const std::string tief = farbe("holz_tief");
+  const int leistenbreite = app_theme::mass("leiste_breite");
+  leiste_ = ".leiste";
+  rufen({"frame", leiste_, "-width", leistenbreite, "-background", tief, "-borderwidth", 0, "-highlightthickness",
+         0});
+  rufen({"pack", "propagate", leiste_, 0});
+  rufen({"pack", leiste_, "-side", "left", "-fill", "y"});
+  rufen({"frame", ".leistenlinie", "-width", 1, "-background", farbe("linie"), "-borderwidth", 0,
+         "-highlightthickness", 0});
+  rufen({"pack", ".leistenlinie", "-side", "left", "-fill", "y"});
+  inhalt_ = ".inhalt";
+  rufen({"frame", inhalt_, "-background", tief, "-borderwidth", 0, "-highlightthickness", 0});
+  rufen({"pack", inhalt_, "-side", "left", "-fill", "both", "-expand", 1});
+
+  // Head: the brand and the subtitle.
+  const std::string kopf = app_theme::neuer_pfad(leiste_);
+  rufen({"frame", kopf, "-background", tief, "-borderwidth", 0, "-highlightthickness", 0});
+  rufen({"pack", kopf, "-side", "top", "-fill", "x", "-padx", LEISTENRAND, "-pady",
+         tk::Wort::liste({24, LEISTENRAND})});
+  tk::schrift_anlegen("qv_marke", app_theme::schrift("text").familie, 20, true);
+  const std::string marke = app_theme::beschriftung(kopf, "QUARN", "text", "kerze", {"-font", "qv_marke"});
+  rufen({"pack", marke, "-side", "top", "-anchor", "w"});
+  untertitel_ = app_theme::beschriftung(kopf, t("anwendung.untertitel"), "beischrift", "tinte_matt");
+  rufen({"pack", untertitel_, "-side", "top", "-anchor", "w"});
+
+  for (const auto& z : ANSICHTEN) {
+    const std::string schluessel(z.schluessel);
+    auto [it, neu] = eintraege_.try_emplace(schluessel, leiste_, t(z.beschriftung),
+                                            [this, schluessel] { zeige_ansicht(schluessel); });
+    rufen({"pack", it->second.pfad(), "-side", "top", "-fill", "x", "-pady", 1});
+  }
+
+  // Footer, docked at the bottom, with its line above it.
+  const std::string fuss = app_theme::neuer_pfad(leiste_);
+  rufen({"frame", fuss, "-background", tief, "-borderwidth", 0, "-highlightthickness", 0});
+  rufen({"pack", fuss, "-side", "bottom", "-fill", "x", "-padx", LEISTENRAND, "-pady", LEISTENRAND});
+  const std::string linie = app_theme::neuer_pfad(leiste_);
+  rufen({"frame", linie, "-height", 1, "-background", farbe("linie"), "-borderwidth", 0, "-highlightthickness", 0});
+  rufen({"pack", linie, "-side", "bottom", "-fill", "x", "-padx", LEISTENRAND});
+
+  meldung_ = std::make_unique<Meldungszeile>(fuss, leistenbreite - 2 * LEISTENRAND);
+  rufen({"pack", meldung_->pfad(), "-side", "top", "-fill", "x", "-pady", tk::Wort::liste({0, 8})});
+  // The dots' texts wrap like the message line's: an English state may not fit one line.
+  const int umbruch = std::max(60, leistenbreite - 2 * LEISTENRAND - 22);
+  punkt_spiel_.emplace(fuss, t("anwendung.spiel_gesucht"), "aus");
+  punkt_videzar_.emplace(fuss, t("anwendung.videzar_aus"), "aus");
+  for (const auto* punkt : {&*punkt_spiel_, &*punkt_videzar_}) {
+    rufen({punkt->text_label(), "configure", "-wraplength", umbruch, "-justify", "left"});
+    rufen({"grid", "configure", punkt->punkt(), "-sticky", "nw"});
+    rufen({"pack", punkt->pfad(), "-side", "top", "-fill", "x"});
+  }
+  fassung_ = app_theme::beschriftung(fuss, t("anwendung.version", {{"nummer", version}}), "erklaertext", "tinte_tot");
+  rufen({"pack", fassung_, "-side", "top", "-anchor", "w", "-pady", tk::Wort::liste({4, 0})});
+
+  melde(t("anwendung.bereit"), "info");
+}
+
+void Anwendung::laufen() { tk::hauptschleife(); }
+
+void Anwendung::beenden() {
+  if (beendet_) return;
+  beendet_ = true;
+  tk::uebergabe_schliessen();
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    const std::string geo = rufen({"wm", "geometry", root});
+    app_config::Fensterlage lage;
+    if (std::sscanf(geo.c_str(), "%dx%d%d%d", &lage.breite, &lage.hoehe, &lage.links, &lage.oben) == 4)
+      config.geometrie_merken(lage);
+    if (aktuelle_) config.set("anwendung.letzte_ansicht", *aktuelle_);
+  } catch (const std::exception& e) {
+    std::cerr << "Fensterlage nicht gespeichert: " << e.what() << std::endl;
+  }
+  if (aktuelle_) {
+    try {
+      ansichten_.at(*aktuelle_)->deaktivieren();
+    } catch (...) {
+    }
+  }
+  try {
+    sprache::nicht_mehr_beim_wechsel(sprachrueckruf_);
+    sprachrueckruf_.reset();
+  } catch (const std::exception& e) {
+    std::cerr << "Sprachhörer nicht entfernt: " << e.what() << std::endl;
+  }
+  try {
+    config.schliessen();
+  } catch (const std::exception& e) {
+    std::cerr << "Einstellungen nicht geschrieben: " << e.what() << std::endl;
+  }
+  log(fmt::format("Beendet in {} ms", ms_seit(start)));
+  if (meldung_job_) {
+    tk::abbrechen(*meldung_job_);
+    meldung_job_.reset();
+  }
+  (void)tk::versuchen({"destroy", root});
+}
+
+void Anwendung::melde(const std::string& text, const std::string& art) {
+  meldung_->setzen(text, art.empty() ? "info" : art);
+  if (meldung_job_) tk::abbrechen(*meldung_job_);
+  meldung_job_ = tk::nach(meldung_standzeit_, [this, lebt = std::weak_ptr<int>(lebendig_)] {
+    if (lebt.expired()) return;
+    meldung_job_.reset();
+    try {
+      meldung_->setzen(t("anwendung.bereit"), "info");
+    } catch (...) {
+    }
+  });
+}
+
+bool Anwendung::spaeter(std::function<void()> fn) {
+  if (beendet_) return false;
+  return tk::uebergeben(std::move(fn));
+}
+
+Ansicht* Anwendung::ansicht(const std::string& name) const {
+  const auto it = ansichten_.find(name);
+  return it == ansichten_.end() ? nullptr : it->second.get();
+}
+
+std::string Anwendung::titel() const { return rufen({"wm", "title", root}); }
+
+void Anwendung::zeige_ansicht(const std::string& name) {
+  const auto* zeile = ansichtszeile(name);
+  if (!zeile) {
+    melde(t("anwendung.m.unbekannte_ansicht", {{"name", name}}), "warn");
+    return;
+  }
+  if (aktuelle_ == name) return;
+  if (aktuelle_) {
+    Ansicht* bisher = ansicht(*aktuelle_);
+    try {
+      bisher->deaktivieren();
+    } catch (...) {
+      std::cerr << "Ansicht " << *aktuelle_ << " deaktivieren: " << tk::ausnahme_text(std::current_exception())
+                << std::endl;
+    }
+    (void)tk::versuchen({"pack", "forget", bisher->rahmen()});
+  }
+  Ansicht* neu = ansicht_holen(name);
+  const int rand = zeile->rand ? app_theme::abstand("fensterrand") : 0;
+  rufen({"pack", neu->rahmen(), "-in", inhalt_, "-fill", "both", "-expand", 1, "-padx", rand, "-pady", rand});
+  try {
+    neu->aktivieren();
+  } catch (...) {
+    std::cerr << "Ansicht " << name << " aktivieren: " << tk::ausnahme_text(std::current_exception()) << std::endl;
+  }
+  aktuelle_ = name;
+  for (auto& [schluessel, eintrag] : eintraege_) eintrag.setzen(schluessel == name);
+  rufen({"wm", "title", root, fmt::format("{} \u2013 {}", FENSTERTITEL, beschriftung(name))});
+  config.set("anwendung.letzte_ansicht", name);
+}
+
+Ansicht* Anwendung::ansicht_holen(const std::string& name) {
+  if (Ansicht* da = ansicht(name)) return da;
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<Ansicht> gebaut;
+  const auto fabrik = fabriken_.find(name);
+  try {
+    gebaut = fabrik != fabriken_.end() && fabrik->second ? fabrik->second(inhalt_, dienste_)
+                                                         : platzhalter(inhalt_, name);
+    if (!gebaut) throw std::runtime_error("die Fabrik lieferte keine Ansicht");
+  } catch (...) {
+    const std::string fehler = tk::ausnahme_text(std::current_exception());
+    std::cerr << "Ansicht " << name << " ließ sich nicht bauen: " << fehler << std::endl;
+    gebaut = fehleransicht(inhalt_, name, fehler);
+  }
+  log(fmt::format("Ansicht {} gebaut in {} ms", name, ms_seit(start)));
+  return (ansichten_[name] = std::move(gebaut)).get();
+}
+
+void Anwendung::sprache_gewechselt(const std::string&) {
+  try {
+    rufen({untertitel_, "configure", "-text", t("anwendung.untertitel")});
+    rufen({fassung_, "configure", "-text", t("anwendung.version", {{"nummer", version}})});
+    for (auto& [schluessel, eintrag] : eintraege_) eintrag.beschriften(beschriftung(schluessel));
+    if (aktuelle_) rufen({"wm", "title", root, fmt::format("{} \u2013 {}", FENSTERTITEL, beschriftung(*aktuelle_))});
+    fusszeile_auffrischen();
+    spielpunkt_neu_texten();
+    const std::string gezeigt = textvergleich::getrimmt(meldung_->gelesen());
+    for (const auto& [code, bereit] : sprache::texte("anwendung.bereit")) {
+      if (gezeigt == bereit) {
+        meldung_->setzen(t("anwendung.bereit"), "info");
+        break;
+      }
+    }
+    for (auto& [schluessel, ansicht] : ansichten_) ansicht->texte_erneuern();
+  } catch (...) {
+    std::cerr << "Sprachwechsel im Hauptfenster: " << tk::ausnahme_text(std::current_exception()) << std::endl;
+  }
+}
+
+void Anwendung::spielpunkt_neu_texten() {
+  const bool fenster = spielfenster_bekannt && spielfenster_bekannt();
+  const std::optional<long> pid = spiel_pid ? spiel_pid() : std::nullopt;
+  if (fenster && pid)
+    punkt_spiel_->setzen(t("anwendung.spiel_erkannt", {{"pid", *pid}}), "gut");
+  else if (fenster)
+    punkt_spiel_->setzen(t("anwendung.spiel_gesucht"), "aus");
+  else
+    punkt_spiel_->setzen(t("anwendung.spiel_laeuft_nicht"), "aus");
+}
+
+void Anwendung::fusszeile_auffrischen() {
+  const bool an = videzar_an && videzar_an();
+  if (an && videzar_entsperrt && videzar_entsperrt())
+    punkt_videzar_->setzen(t("anwendung.videzar_entsperrt"), "warn");
+  else if (an)
+    punkt_videzar_->setzen(t("anwendung.videzar_an"), "gut");
+  else if (config.get("videzar.aktiv", false) == true)
+    punkt_videzar_->setzen(t("anwendung.videzar_wartet"), "warn");
+  else
+    punkt_videzar_->setzen(t("anwendung.videzar_aus"), "aus");
+}
+
+std::string Anwendung::fremdtext(const std::string& text) const {
+  if (text.empty()) return {};
+  if (sprache::aktuelle_sprache() == "de") return text;
+  return t("anwendung.fremdtext", {{"text", text}});
+}
+
+}  // namespace qv::app

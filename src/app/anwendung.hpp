@@ -1,0 +1,146 @@
+#pragma once
+// The main window: one Tk root window with a sidebar of fixed width on the
+// left (brand, the five view entries, and a footer with the message line, the
+// game dot, the overlay dot and the version) and a content area on the right
+// that shows exactly one view. Views are built on their first show from the
+// factory table (a view that fails to build is replaced by an error panel) and
+// kept until exit. Everything here runs on the UI thread except spaeter.
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ansicht.hpp"
+#include "foundation/app_config.hpp"
+#include "foundation/bausteine.hpp"
+#include "foundation/sprache.hpp"
+#include "tk/tk.hpp"
+
+namespace qv::app {
+
+inline constexpr std::string_view FENSTERTITEL = "Quarn Videzar";
+inline constexpr std::chrono::milliseconds MELDUNG_STANDZEIT{12000};
+
+// One sidebar entry: accent bar and label; a click, Return or space runs its action.
+class Leisteneintrag {
+ public:
+  Leisteneintrag(const std::string& eltern, const std::string& text, std::function<void()> befehl);
+  void setzen(bool aktiv);
+  void beschriften(const std::string& text);
+  bool aktiv() const { return aktiv_; }
+  const std::string& pfad() const { return pfad_; }
+  const std::string& label() const { return text_; }
+
+ private:
+  void hintergrund(const std::string& farbe);
+  std::string pfad_, balken_, text_;
+  std::function<void()> befehl_;
+  bool aktiv_ = false;
+};
+
+// The footer's message line: a dot in the tone's colour and a wrapping text.
+class Meldungszeile {
+ public:
+  Meldungszeile(const std::string& eltern, int breite);
+  void setzen(const std::string& text, const std::string& ton = "info");
+  std::string gelesen() const;
+  const std::string& ton() const { return ton_; }
+  const std::string& pfad() const { return pfad_; }
+
+ private:
+  std::string pfad_, punkt_, text_;
+  std::string ton_ = "info";
+};
+
+class Anwendung {
+ public:
+  struct Optionen {
+    bool minimiert = false;
+    bool autostart = false;
+    // Factories by view key; nothing: the process-wide table (fabrik_eintragen).
+    std::optional<std::map<std::string, Fabrik>> fabriken;
+    // How long a footer message stands (shorter in tests).
+    std::chrono::milliseconds meldung_standzeit = MELDUNG_STANDZEIT;
+  };
+
+  // Builds the root window with its frame and shows the last view. Tk must not
+  // run yet on this thread, or run without a root built up.
+  explicit Anwendung(Optionen optionen);
+  Anwendung() : Anwendung(Optionen{}) {}
+  ~Anwendung();
+  Anwendung(const Anwendung&) = delete;
+  Anwendung& operator=(const Anwendung&) = delete;
+
+  // The event loop until the root window is destroyed.
+  void laufen();
+  // Shutdown, once: stores geometry and last view, deactivates the shown view,
+  // writes pending settings and destroys the root window.
+  void beenden();
+  bool beendet() const { return beendet_; }
+
+  // Footer message; tone info when none is given. Stands 12 s, then "Bereit.".
+  void melde(const std::string& text, const std::string& art = "info");
+  // Any thread: hands fn to the UI thread. Dropped after shutdown began, when
+  // the root is gone, or when the event loop has not turned within 5 s. On
+  // the UI thread it never waits (queued for the loop's next turn).
+  bool spaeter(std::function<void()> fn);
+  void zeige_ansicht(const std::string& name);
+  void sprache_gewechselt(const std::string& code);
+  void fusszeile_auffrischen();
+  // A German-only text marked as such while English is active.
+  std::string fremdtext(const std::string& text) const;
+
+  // For the overlay control and the self-check.
+  app_config::Konfiguration& config;
+  const std::string version;
+  const bool autostart;
+  const std::string root = ".";
+  const std::string& inhalt() const { return inhalt_; }
+  const Dienste& dienste() const { return dienste_; }
+  const std::optional<std::string>& aktuelle() const { return aktuelle_; }
+  Ansicht* ansicht(const std::string& name) const;
+  const std::map<std::string, Leisteneintrag>& eintraege() const { return eintraege_; }
+  Meldungszeile& meldung() { return *meldung_; }
+  const app_theme::Statuspunkt& punkt_spiel() const { return *punkt_spiel_; }
+  const app_theme::Statuspunkt& punkt_videzar() const { return *punkt_videzar_; }
+  std::string titel() const;
+  std::vector<std::string> fehler_in_rueckrufen() const { return fehler_in_rueckrufen_; }
+  bool ui_bereit() const { return ui_bereit_; }
+
+  // Queried by the footer's dots; empty until the overlay control and the game
+  // control are wired (each answers for the moment it is asked).
+  std::function<bool()> videzar_an;
+  std::function<bool()> videzar_entsperrt;
+  std::function<bool()> spielfenster_bekannt;
+  std::function<std::optional<long>()> spiel_pid;
+
+ private:
+  void symbol_setzen();
+  void rahmen_bauen();
+  Ansicht* ansicht_holen(const std::string& name);
+  void spielpunkt_neu_texten();
+
+  Dienste dienste_;
+  std::map<std::string, Fabrik> fabriken_;
+  std::atomic<bool> beendet_ = false;  // read by spaeter on any thread
+  bool ui_bereit_ = false;
+  std::map<std::string, std::unique_ptr<Ansicht>> ansichten_;
+  std::optional<std::string> aktuelle_;
+  std::chrono::milliseconds meldung_standzeit_;
+  std::optional<tk::ZeitgeberId> meldung_job_;
+  std::vector<std::string> fehler_in_rueckrufen_;
+  std::string leiste_, inhalt_, untertitel_, fassung_;
+  std::map<std::string, Leisteneintrag> eintraege_;
+  std::unique_ptr<Meldungszeile> meldung_;
+  std::optional<app_theme::Statuspunkt> punkt_spiel_, punkt_videzar_;
+  std::vector<tk::Befehl> befehle_;
+  sprache::Hoerer sprachrueckruf_;
+  // Timers of this object check it: one may outlive the object until Tk ends.
+  std::shared_ptr<int> lebendig_ = std::make_shared<int>(0);
+};
+
+}  // namespace qv::app

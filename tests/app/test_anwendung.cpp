@@ -1,0 +1,242 @@
+// The main window in process, under a private X server: the view table with its
+// placeholder and error panel, the switch between views, footer messages, the
+// language change, the hand-off and recorded callback errors.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "app/anwendung.hpp"
+#include "app/erkennung.hpp"
+#include "foundation/app_config.hpp"
+#include "foundation/bausteine.hpp"
+#include "foundation/sprache.hpp"
+#include "support/anzeige.hpp"
+#include "support/tk_warten.hpp"
+#include "tk/tk.hpp"
+
+namespace qv {
+namespace {
+using namespace std::chrono_literals;
+
+// A view that counts the calls of the protocol.
+struct Zaehler {
+  int gebaut = 0, aktiviert = 0, deaktiviert = 0, neu_getextet = 0;
+};
+
+class Zaehlansicht : public app::Ansicht {
+ public:
+  Zaehlansicht(const std::string& eltern, Zaehler& z) : z_(z) {
+    rahmen_ = app_theme::neuer_pfad(eltern);
+    tk::rufen({"frame", rahmen_});
+    ++z_.gebaut;
+  }
+  const std::string& rahmen() const override { return rahmen_; }
+  void aktivieren() override { ++z_.aktiviert; }
+  void deaktivieren() override { ++z_.deaktiviert; }
+  void texte_erneuern() override { ++z_.neu_getextet; }
+
+ private:
+  Zaehler& z_;
+  std::string rahmen_;
+};
+
+bool zeigt_text(const std::string& wurzel, const std::string& text) {
+  for (const auto& s : app_theme::texte(wurzel))
+    if (s.text == text) return true;
+  return false;
+}
+
+class Anwendungsobjekt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    anzeige = std::make_unique<test::EigeneAnzeige>();
+    sprache::sprache_setzen("de");
+  }
+  void TearDown() override {
+    if (anwendung) anwendung->beenden();
+    anwendung.reset();
+    tk::beenden();
+  }
+  void bauen() {
+    std::map<std::string, app::Fabrik> fabriken;
+    fabriken["uebersicht"] = [this](const std::string& eltern, const app::Dienste& d) {
+      EXPECT_TRUE(d.melde && d.zeige_ansicht && d.config);
+      return std::make_unique<Zaehlansicht>(eltern, uebersicht);
+    };
+    fabriken["statistik"] = [this](const std::string&, const app::Dienste&) -> std::unique_ptr<app::Ansicht> {
+      ++statistik_versuche;
+      throw std::runtime_error("kaputt gebaut");
+    };
+    anwendung = std::make_unique<app::Anwendung>(
+        app::Anwendung::Optionen{
+        .minimiert = false, .autostart = false, .fabriken = fabriken, .meldung_standzeit = app::MELDUNG_STANDZEIT});
+  }
+  std::unique_ptr<test::EigeneAnzeige> anzeige;
+  std::unique_ptr<app::Anwendung> anwendung;
+  Zaehler uebersicht;
+  int statistik_versuche = 0;
+};
+
+TEST_F(Anwendungsobjekt, FehlschlagendeAnsichtWirdFehlerkarteUndNurEinmalVersucht) {
+  bauen();
+  ASSERT_EQ(anwendung->aktuelle(), "uebersicht");
+  anwendung->zeige_ansicht("statistik");
+  EXPECT_EQ(anwendung->titel(), "Quarn Videzar \u2013 Statistik");
+  auto* fehler = anwendung->ansicht("statistik");
+  ASSERT_NE(fehler, nullptr);
+  EXPECT_TRUE(zeigt_text(fehler->rahmen(), "std::runtime_error: kaputt gebaut"));
+  EXPECT_TRUE(zeigt_text(fehler->rahmen(), sprache::t("anwendung.fehler_kopf")));
+  EXPECT_TRUE(zeigt_text(fehler->rahmen(), sprache::t("anwendung.fehler_karte")));
+
+  // Away and back: the same panel, no second attempt; the other views work.
+  anwendung->zeige_ansicht("builds");
+  EXPECT_TRUE(zeigt_text(anwendung->ansicht("builds")->rahmen(), sprache::t("anwendung.nicht_gebaut")));
+  anwendung->zeige_ansicht("statistik");
+  EXPECT_EQ(anwendung->ansicht("statistik"), fehler);
+  EXPECT_EQ(statistik_versuche, 1);
+  for (const auto& [schluessel, eintrag] : anwendung->eintraege()) EXPECT_EQ(eintrag.aktiv(), schluessel == "statistik");
+}
+
+TEST_F(Anwendungsobjekt, DieGezeigteAnsichtNochmalRuftNichts) {
+  bauen();
+  EXPECT_EQ(uebersicht.gebaut, 1);
+  EXPECT_EQ(uebersicht.aktiviert, 1);
+  anwendung->zeige_ansicht("uebersicht");
+  EXPECT_EQ(uebersicht.aktiviert, 1);
+  EXPECT_EQ(uebersicht.deaktiviert, 0);
+  anwendung->zeige_ansicht("videzar");
+  anwendung->zeige_ansicht("uebersicht");
+  EXPECT_EQ(uebersicht.gebaut, 1);
+  EXPECT_EQ(uebersicht.aktiviert, 2);
+  EXPECT_EQ(uebersicht.deaktiviert, 1);
+  EXPECT_EQ(app_config::konfiguration().get("anwendung.letzte_ansicht"), "uebersicht");
+}
+
+TEST_F(Anwendungsobjekt, UnbekannteAnsichtMeldetUndBleibt) {
+  bauen();
+  anwendung->zeige_ansicht("kram{[$x]}");
+  EXPECT_EQ(anwendung->aktuelle(), "uebersicht");
+  EXPECT_EQ(anwendung->meldung().gelesen(), "Unbekannte Ansicht \u201Ekram{[$x]}\u201C.");
+  EXPECT_EQ(anwendung->meldung().ton(), "warn");
+}
+
+TEST_F(Anwendungsobjekt, LetzteAnsichtAusDenEinstellungen) {
+  struct Fall {
+    const char* gespeichert;
+    const char* erwartet;
+  };
+  for (const auto& f : {Fall{"statistik", "statistik"}, Fall{"", "uebersicht"}, Fall{"gibtsnicht", "uebersicht"}}) {
+    app_config::konfiguration().set("anwendung.letzte_ansicht", f.gespeichert);
+    bauen();
+    EXPECT_EQ(anwendung->aktuelle(), f.erwartet) << f.gespeichert;
+    anwendung->beenden();
+    anwendung.reset();
+    tk::beenden();
+  }
+}
+
+TEST_F(Anwendungsobjekt, BeendenMerktFensterlageUndLetzteAnsicht) {
+  bauen();
+  anwendung->zeige_ansicht("builds");
+  tk::rufen({"wm", "geometry", ".", "1000x700+10+20"});
+  ASSERT_TRUE(test::tk_bis([] { return tk::rufen({"wm", "geometry", "."}) == "1000x700+10+20"; }, 10s));
+  anwendung->beenden();
+  EXPECT_TRUE(anwendung->beendet());
+  EXPECT_EQ(app_config::konfiguration().geometrie_lesen(), "1000x700+10+20");
+  EXPECT_EQ(app_config::konfiguration().get("anwendung.letzte_ansicht"), "builds");
+  EXPECT_FALSE(tk::aktiv());
+}
+
+TEST_F(Anwendungsobjekt, SprachwechselTextetRahmenUndAnsichtenNeu) {
+  bauen();
+  EXPECT_EQ(anwendung->meldung().gelesen(), "Bereit.");
+  sprache::sprache_setzen("en");
+  EXPECT_EQ(anwendung->titel(), "Quarn Videzar \u2013 Overview");
+  EXPECT_EQ(anwendung->meldung().gelesen(), "Ready.");
+  EXPECT_EQ(anwendung->eintraege().at("einstellungen").pfad().empty(), false);
+  EXPECT_EQ(tk::rufen({anwendung->eintraege().at("einstellungen").label(), "cget", "-text"}), "Settings");
+  EXPECT_EQ(uebersicht.neu_getextet, 1);
+  EXPECT_EQ(anwendung->fremdtext("Spiel gestartet"), "Spiel gestartet  [German]");
+
+  // Another message keeps its wording across a switch.
+  anwendung->melde("Etwas geschah.", "gut");
+  sprache::sprache_setzen("de");
+  EXPECT_EQ(anwendung->meldung().gelesen(), "Etwas geschah.");
+  EXPECT_EQ(anwendung->fremdtext("Spiel gestartet"), "Spiel gestartet");
+  EXPECT_EQ(anwendung->fremdtext(""), "");
+}
+
+TEST_F(Anwendungsobjekt, MeldungStehtUndDerBereitTextKommtInDerNeuenSprache) {
+  std::map<std::string, app::Fabrik> keine;
+  anwendung = std::make_unique<app::Anwendung>(app::Anwendung::Optionen{
+      .minimiert = false, .autostart = false, .fabriken = keine, .meldung_standzeit = 100ms});
+  anwendung->melde("Eins", "gut");
+  anwendung->melde("Zwei", "warn");
+  EXPECT_EQ(anwendung->meldung().gelesen(), "Zwei");
+  sprache::sprache_setzen("en");
+  EXPECT_EQ(anwendung->meldung().gelesen(), "Zwei");
+  ASSERT_TRUE(test::tk_bis([&] { return anwendung->meldung().gelesen() == "Ready."; }, 10s));
+  EXPECT_EQ(anwendung->meldung().ton(), "info");
+}
+
+TEST_F(Anwendungsobjekt, MeldungMitUnbekanntemTonHatDenMattenPunkt) {
+  bauen();
+  anwendung->melde("Hallo", "ok");
+  EXPECT_EQ(anwendung->meldung().gelesen(), "Hallo");
+  EXPECT_EQ(app_theme::Statuspunkt::tonfarbe(anwendung->meldung().ton()), "tinte_matt");
+}
+
+TEST_F(Anwendungsobjekt, UebergabeLaeuftAufDemUiFadenUndEndetMitDemBeenden) {
+  bauen();
+  // On the UI thread before the loop turned: queued, not waited for.
+  int gelaufen = 0;
+  EXPECT_TRUE(anwendung->spaeter([&] { ++gelaufen; }));
+  std::thread fremd([&] { anwendung->spaeter([&] { ++gelaufen; }); });
+  ASSERT_TRUE(test::tk_bis([&] { return gelaufen == 2; }, 10s));
+  fremd.join();
+  EXPECT_TRUE(anwendung->ui_bereit());
+
+  anwendung->beenden();
+  EXPECT_FALSE(anwendung->spaeter([&] { ++gelaufen; }));
+  tk::abarbeiten();
+  EXPECT_EQ(gelaufen, 2);
+  anwendung.reset();
+}
+
+TEST_F(Anwendungsobjekt, FehlerInRueckrufenWerdenFestgehalten) {
+  bauen();
+  tk::nach(0ms, [] { throw std::runtime_error("im Zeitgeber"); });
+  ASSERT_TRUE(test::tk_bis([&] { return !anwendung->fehler_in_rueckrufen().empty(); }, 10s));
+  EXPECT_EQ(anwendung->fehler_in_rueckrufen().front(), "std::runtime_error: im Zeitgeber");
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(SkaliertesVidezar, GroesseSkaliertJedenPixel) {
+  test::EigeneAnzeige anzeige;
+  ASSERT_TRUE(tk::starten());
+  tk::rufen({"wm", "withdraw", "."});
+  // The screen's own DPI factor, then the size setting on top of it.
+  auto eins = app::skaliertes_videzar(".", {380, 520, 40, 40}, 0.85, 1.0, false);
+  const int grund = eins->px(1000);
+  eins->close();
+  for (const double skala : {0.25, 2.0}) {
+    auto fenster = app::skaliertes_videzar(".", {380, 520, 40, 40}, 0.85, skala, false);
+    EXPECT_NEAR(fenster->px(1000), grund * skala, 1.0) << skala;
+    EXPECT_GE(fenster->px(0.1), 1) << skala;
+    fenster->close();
+  }
+  tk::beenden();
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,65 @@
+// Developer command line of the main window: photos of the frame in German and
+// English, at the default and at the least size, and of the error panel.
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+
+#include "app/anwendung.hpp"
+#include "dev/befehle.hpp"
+#include "foundation/app_theme.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/sprache.hpp"
+#include "tk/tk.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void groesse(const std::string& geometrie) {
+  qv::tk::rufen({"wm", "geometry", ".", geometrie});
+  qv::tk::abarbeiten();
+  qv::tk::rufen({"update"});
+}
+
+int fotos(const fs::path& ordner) {
+  std::map<std::string, qv::app::Fabrik> fabriken;
+  fabriken["statistik"] = [](const std::string&, const qv::app::Dienste&) -> std::unique_ptr<qv::app::Ansicht> {
+    throw std::runtime_error("Probe: diese Ansicht scheitert absichtlich");
+  };
+  qv::sprache::sprache_setzen("de");
+  qv::app::Anwendung anwendung({.minimiert = false, .autostart = false, .fabriken = fabriken, .meldung_standzeit = qv::app::MELDUNG_STANDZEIT});
+  anwendung.zeige_ansicht("uebersicht");
+  groesse("1180x760");
+  bool gut = qv::app_theme::bildschirmfoto(".", ordner / "hauptfenster_de.png");
+  anwendung.zeige_ansicht("statistik");
+  groesse("1180x760");
+  gut &= qv::app_theme::bildschirmfoto(".", ordner / "hauptfenster_fehler_de.png");
+  anwendung.zeige_ansicht("uebersicht");
+  qv::sprache::sprache_setzen("en");
+  groesse("1180x760");
+  gut &= qv::app_theme::bildschirmfoto(".", ordner / "hauptfenster_en.png");
+  groesse("980x640");
+  gut &= qv::app_theme::bildschirmfoto(".", ordner / "hauptfenster_klein_en.png");
+  qv::sprache::sprache_setzen("de");
+  anwendung.zeige_ansicht("videzar");
+  groesse("980x640");
+  gut &= qv::app_theme::bildschirmfoto(".", ordner / "hauptfenster_klein_de.png");
+  for (const auto& stelle : qv::app_theme::abgeschnittene_texte(".")) {
+    std::cout << "abgeschnitten: " << stelle.pfad << " \"" << stelle.text << "\" braucht " << stelle.noetig
+              << " px, hat " << stelle.vorhanden << " px\n";
+    gut = false;
+  }
+  anwendung.beenden();
+  qv::tk::beenden();
+  return gut ? 0 : 1;
+}
+
+qv::dev::Befehl anwendung{"anwendung", "Fotos des Hauptfensters (deutsch, englisch, kleinste Groesse, Fehlerkarte)",
+                          {{"ordner", "wohin die Fotos kommen (Vorgabe: shots/app)"}},
+                          [](const std::vector<std::string>& argumente) {
+                            const fs::path ordner =
+                                argumente.empty() ? qv::pfade::bilder_dir() / "app" : fs::path(argumente[0]);
+                            return fotos(ordner);
+                          }};
+
+}  // namespace
