@@ -243,11 +243,12 @@ void laeufe_lesen(Gerippe& g) {
     }
     return std::nullopt;
   };
-  std::optional<std::string> fehler_zweite;
-  std::thread faden;
-  if (n >= 512) faden = std::thread([&] { fehler_zweite = haelfte(n / 2, n); });
-  const auto fehler_erste = haelfte(0, faden.joinable() ? n / 2 : n);
-  if (faden.joinable()) faden.join();
+  std::optional<std::string> fehler_erste, fehler_zweite;
+  if (n >= 512)
+    faeden::nebeneinander(
+        "quarn-archiv-lesen", [&] { fehler_erste = haelfte(0, n / 2); }, [&] { fehler_zweite = haelfte(n / 2, n); });
+  else
+    fehler_erste = haelfte(0, n);
   if (fehler_erste) throw Formfehler(*fehler_erste);
   if (fehler_zweite) throw Formfehler(*fehler_zweite);
 }
