@@ -213,7 +213,7 @@ bool wahr(const Json& w) {
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
     case Json::value_t::number_float: return w.get<double>() != 0;
-    case Json::value_t::string:
+    case Json::value_t::string: return !w.get_ref<const std::string&>().empty();
     case Json::value_t::array:
     case Json::value_t::object: return !w.empty();
     default: return false;

@@ -90,10 +90,6 @@ std::string ohne_praefix(std::string_view name) {
   return name.size() > 4 ? std::string(name.substr(4)) : "";
 }
 
-bool beginnt_klein(std::string_view text, std::string_view praefix) {
-  return text.size() >= praefix.size() && klein(text.substr(0, praefix.size())) == praefix;
-}
-
 bool hat_inhalt(const std::vector<std::string>& texte) {
   return std::any_of(texte.begin(), texte.end(), [](const std::string& t) { return !t.empty(); });
 }

@@ -37,18 +37,8 @@ std::atomic<std::int64_t> g_beratung{0};
 // Read, merge and write of one sync must not interleave with another sync of this process.
 std::mutex g_sync;
 
-// A value as Python's str() writes it; the fingerprint and the sort keys were defined that way.
-std::string py_text(const Json& w) {
-  switch (w.type()) {
-    case Json::value_t::null: return pywerte::none();
-    case Json::value_t::boolean: return pywerte::repr(w.get<bool>());
-    case Json::value_t::number_integer: return pywerte::repr(w.get<std::int64_t>());
-    case Json::value_t::number_unsigned: return std::to_string(w.get<std::uint64_t>());
-    case Json::value_t::number_float: return pywerte::repr(w.get<double>());
-    case Json::value_t::string: return w.get<std::string>();
-    default: return json_io::text(w, -1);
-  }
-}
+// Values as Python's str() writes them: the fingerprint and the sort keys were defined that way.
+using json_io::py_text;
 
 // A field as text: absent gives the empty text.
 std::string feldtext(const Json& objekt, const char* k) {
@@ -57,6 +47,8 @@ std::string feldtext(const Json& objekt, const char* k) {
   return it == objekt.end() ? "" : py_text(*it);
 }
 
+// Truth as the archive's fingerprints were made with it: an empty text counts as true here
+// (unlike Python's), and archived ids depend on it, so it stays.
 bool wahr(const Json& w) {
   switch (w.type()) {
     case Json::value_t::null: return false;

@@ -230,6 +230,11 @@ TEST(RunSchema, AbleitungAusDemArchiv) {
   EXPECT_TRUE(leer.run_id.starts_with("00000000-"));
   EXPECT_FALSE(leer.zusatz.contains("schaden_roh"));
 
+  // An empty slug gives way to the object name, as "slug or objekt" does.
+  Json leerer_slug = archivsatz(true);
+  leerer_slug["turm"][0]["slug"] = "";
+  EXPECT_EQ(rs::durchgang_aus_verlauf(leerer_slug).rovaz_items, (std::vector<std::string>{"obj_a", "obj_b"}));
+
   Json ohne_id = archivsatz(true);
   ohne_id.erase("_id");
   EXPECT_EQ(rs::archiv_run_id(ohne_id), rs::archiv_run_id(ohne_id));
