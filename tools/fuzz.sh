@@ -22,7 +22,7 @@ while [ $# -gt 0 ]; do
 done
 BAU=$(realpath -m "$BAU")
 if [ ${#ZIELE[@]} -eq 0 ]; then
-  ZIELE=(spielstand archiv einstellungen eigene_builds itemliste shop_gedaechtnis)
+  ZIELE=(spielstand archiv einstellungen eigene_builds itemliste shop_gedaechtnis datawin)
 fi
 
 CLANG=${QV_CLANG:-clang++-16}

@@ -114,7 +114,9 @@ TEST(Absturzsicherheit, GetoeteteArchivsicherungVerliertNichts) {
   altern_lassen(ordner);
   const auto b = ha::sichere(false);
   EXPECT_EQ(b.fehler, std::nullopt);
-  EXPECT_EQ(test::temporaere_dateien(ordner), 0);
+  // The archive's own leftovers are gone; a kill during the program's start-up may leave
+  // another store's, which that store's next write or the next start removes.
+  EXPECT_EQ(test::temporaere_dateien(ordner, ha::archivpfad().filename().string()), 0);
   EXPECT_EQ(archivierte_ids().size(), static_cast<std::size_t>(b.gesamt));
 }
 

@@ -119,11 +119,13 @@ void schreiben(const fs::path& datei, const std::string& text) {
   aus << text;
 }
 
-int temporaere_dateien(const fs::path& ordner) {
+int temporaere_dateien(const fs::path& ordner, const std::string& datei) {
   int n = 0;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(ordner, ec))
-    if (speicher::ist_temporaer(e.path().filename().string())) ++n;
+  for (const auto& e : fs::directory_iterator(ordner, ec)) {
+    const std::string name = e.path().filename().string();
+    if (speicher::ist_temporaer(name) && (datei.empty() || name.starts_with("." + datei + "."))) ++n;
+  }
   return n;
 }
 

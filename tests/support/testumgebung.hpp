@@ -48,7 +48,8 @@ bool warten_bis(const std::function<bool()>& bedingung,
 void schreiben(const std::filesystem::path& datei, const std::string& text);
 std::string lesen(const std::filesystem::path& datei);
 
-// How many temporary files of the store writer lie in a folder (left over by a writer).
-int temporaere_dateien(const std::filesystem::path& ordner);
+// How many temporary files of the store writer lie in a folder (left over by a writer);
+// with a store's file name, only that store's.
+int temporaere_dateien(const std::filesystem::path& ordner, const std::string& datei = {});
 
 }  // namespace qv::test
