@@ -284,29 +284,20 @@ int selbstpruefung() {
   } catch (const std::exception& e) {
     std::cout << "  Archiv nicht lesbar (" << e.what() << ")\n";
   }
-  std::string vorlage = (fs::temp_directory_path() / "quarn_eigene_XXXXXX").string();
-  if (!::mkdtemp(vorlage.data())) {
-    p.pruefe(false, "kein temporaerer Ordner");
-    return p.ende_zeilenweise("eigene_builds: alle Pruefungen bestanden.");
-  }
-  const fs::path ordner = vorlage;
   {
-    pfade::Zwischenstand zwischenstand;
-    ::setenv("QUARN_DATEN", ordner.c_str(), 1);
-    pfade::angelegte_vergessen();
-    pfade::Zwischenstand::saat_ueberspringen();
-    try {
-      for (const char* name : {"items.json", "builds.json"})
-        fs::copy_file(echte_daten / name, pfade::daten_dir() / name, fs::copy_options::overwrite_existing);
-      const build_identity::BuildIdentity bi;
-      pruefen_im_temp(p, runs, bi);
-    } catch (const std::exception& e) {
-      p.pruefe(false, fmt::format("unerwarteter Fehler: {}", e.what()));
+    const pfade::Probewurzel probe("quarn_eigene_", {"items.json", "builds.json"});
+    if (probe.fehler()) {
+      p.pruefe(false, "kein temporaerer Ordner: " + *probe.fehler());
+    } else {
+      try {
+        const build_identity::BuildIdentity bi;
+        pruefen_im_temp(p, runs, bi);
+      } catch (const std::exception& e) {
+        p.pruefe(false, fmt::format("unerwarteter Fehler: {}", e.what()));
+      }
     }
-    pfade::Zwischenstand::saat_vergessen();
   }
   std::error_code ec;
-  fs::remove_all(ordner, ec);
 
   std::cout << "9. Datenordner\n";
   p.pruefe(pfade::daten_dir() == echte_daten, "Datenordner wieder der echte");

@@ -543,24 +543,15 @@ std::size_t eigene_block() {
   const std::size_t vorher = checks().size();
   const auto siege = siege_des_archivs();
   std::cout << fmt::format("{} Siege im echten Archiv\n", siege.size());
-  const fs::path echte_daten = pfade::daten_dir();
-
-  std::string vorlage = (fs::temp_directory_path() / "quarn_scoring_XXXXXX").string();
-  if (!::mkdtemp(vorlage.data())) {
-    check(false, "kein temporaerer Ordner fuer die eigenen Builds");
-    return vorher;
-  }
-  const fs::path ordner = vorlage;
   {
-    // Puts QUARN_DATEN, the created folders and the seeding state back on every way out.
-    pfade::Zwischenstand zwischenstand;
-    ::setenv("QUARN_DATEN", ordner.c_str(), 1);
-    pfade::angelegte_vergessen();
-    pfade::Zwischenstand::saat_ueberspringen();
+    // The user's data stays untouched: a root of its own with copies of the item list and builds.
+    const pfade::Probewurzel probe("quarn_scoring_", {"items.json", "builds.json"});
+    if (probe.fehler()) {
+      check(false, "kein temporaerer Ordner fuer die eigenen Builds: " + *probe.fehler());
+      return vorher;
+    }
     try {
       const fs::path daten = pfade::daten_dir();
-      for (const char* name : {"items.json", "builds.json"})
-        fs::copy_file(echte_daten / name, daten / name, fs::copy_options::overwrite_existing);
       json_io::Json builds = json_io::Json::array();
       if (siege.size() >= 3) {
         std::vector<std::string> erste;
@@ -581,11 +572,7 @@ std::size_t eigene_block() {
     } catch (const std::exception& e) {
       check(false, std::string("Ausnahme im Block der eigenen Builds: ") + e.what());
     }
-    pfade::angelegte_vergessen();
-    pfade::Zwischenstand::saat_vergessen();
   }
-  std::error_code ec;
-  fs::remove_all(ordner, ec);
   return vorher;
 }
 

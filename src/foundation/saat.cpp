@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <unordered_map>
@@ -248,6 +250,32 @@ void Zwischenstand::saat_ueberspringen() {
   std::lock_guard lock(g_saat_mutex);
   g_phase = FERTIG;
   g_ergebnis = {};
+}
+
+Probewurzel::Probewurzel(const std::string& vorsilbe, const std::vector<std::string>& dateien) {
+  const fs::path echte_daten = daten_dir();
+  std::string vorlage = (fs::temp_directory_path() / (vorsilbe + "XXXXXX")).string();
+  if (!::mkdtemp(vorlage.data())) {
+    fehler_ = "kein temporaerer Ordner: " + std::string(std::strerror(errno));
+    return;
+  }
+  ordner_ = vorlage;
+  ::setenv(SCHALTER_WURZEL, ordner_.c_str(), 1);
+  angelegte_vergessen();
+  Zwischenstand::saat_ueberspringen();
+  try {
+    for (const auto& name : dateien)
+      fs::copy_file(echte_daten / name, daten_dir() / name, fs::copy_options::overwrite_existing);
+  } catch (const std::exception& e) {
+    fehler_ = e.what();
+  }
+}
+
+Probewurzel::~Probewurzel() {
+  angelegte_vergessen();
+  Zwischenstand::saat_vergessen();
+  std::error_code ec;
+  if (!ordner_.empty()) fs::remove_all(ordner_, ec);
 }
 
 }  // namespace qv::pfade

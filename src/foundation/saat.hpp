@@ -76,4 +76,24 @@ class Zwischenstand {
   Saatbilanz saat_ergebnis_;
 };
 
+// A writable root of its own for a self-check that must not touch the user's data:
+// QUARN_DATEN points at a fresh folder named vorsilbe + random part, the listed files
+// are copied from the real data folder, the seeding counts as done. On destruction
+// everything is put back (Zwischenstand) and the folder is deleted.
+class Probewurzel {
+ public:
+  Probewurzel(const std::string& vorsilbe, const std::vector<std::string>& dateien);
+  ~Probewurzel();
+  Probewurzel(const Probewurzel&) = delete;
+  Probewurzel& operator=(const Probewurzel&) = delete;
+
+  // The reason when the folder could not be made or a file not copied; the root is then unchanged.
+  const std::optional<std::string>& fehler() const { return fehler_; }
+
+ private:
+  Zwischenstand stand_;
+  std::filesystem::path ordner_;
+  std::optional<std::string> fehler_;
+};
+
 }  // namespace qv::pfade
