@@ -58,4 +58,8 @@ Lernergebnis lernen_aus_mitschnitt(const fs::path& mitschnitt, const std::string
 // quarn-dev paket_lesen --lernen [sprache]
 int lernen_kommandozeile(const std::vector<std::string>& argumente);
 
+// The reader's self-check (templates, reference pictures, frozen picture, pictures
+// without a shop, time): 0 passed, 1 without templates, 2 when a check failed.
+int selbstpruefung();
+
 }  // namespace qv::paket_lesen

@@ -1,0 +1,146 @@
+// Self-check of the pack-label reader: the loaded templates per language, the
+// hand-read packs of the reference pictures, the frozen reference picture, two
+// pictures without a shop, and the time per picture.
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <set>
+
+#include <fmt/format.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "recognition/capture.hpp"
+#include "recognition/paket_lernen.hpp"
+#include "recognition/paket_lesen.hpp"
+
+namespace qv::paket_lesen {
+
+namespace {
+
+// The packs of the frozen reference picture, read off by hand.
+const std::vector<std::string> GOLD_EIS = {"Moon", "Moon", "Elven", "Elven", "Witch", "Elven"};
+
+std::string verbunden(const std::vector<std::string>& namen) {
+  std::string s;
+  for (const auto& n : namen) s += (s.empty() ? "" : ", ") + n;
+  return s.empty() ? "(nichts)" : s;
+}
+
+// Section 1: the loaded sets; false without any.
+bool vorlagen_zeigen(const PaketLeser& leser) {
+  std::cout << "Vorlagenordner: " << leser.ordner().string() << "\n";
+  if (leser.saetze().empty()) {
+    std::cout << "Keine Wortvorlagen - die Vorlagen muessen zuerst gelernt werden.\n";
+    return false;
+  }
+  std::set<std::string> irgendwo;
+  for (const auto& satz : leser.saetze()) {
+    const auto pakete = satz.pakete();
+    irgendwo.insert(pakete.begin(), pakete.end());
+    std::cout << satz.sprache() << ": " << satz.size() << " Woerter - " << verbunden(pakete) << "\n";
+  }
+  std::vector<std::string> ohne;
+  for (const auto& [paket, typ] : PAKET_TYP)
+    if (!irgendwo.count(paket)) ohne.emplace_back(paket);
+  std::sort(ohne.begin(), ohne.end());
+  std::cout << "Pakete ohne Vorlage in jeder Sprache: " << verbunden(ohne) << "\n";
+  for (const auto& satz : leser.saetze()) {
+    const auto pakete = satz.pakete();
+    std::vector<std::string> fehlt;
+    for (const auto& [paket, typ] : PAKET_TYP)
+      if (!std::binary_search(pakete.begin(), pakete.end(), std::string(paket))) fehlt.emplace_back(paket);
+    std::sort(fehlt.begin(), fehlt.end());
+    std::cout << "  " << satz.sprache() << " fehlt: " << verbunden(fehlt) << "\n";
+  }
+  std::cout << "Ein fehlendes Wort laesst den Leser nur bei diesem Wort schweigen.\n";
+  return true;
+}
+
+std::optional<cv::Mat> bild_laden(const std::string& name) {
+  // The pictures folder with referenz/ and screens/ (the drawn one, else the program's own).
+  const cv::Mat bild = cv::imread((capture::referenz_ordner().parent_path() / name).string(), cv::IMREAD_COLOR);
+  if (bild.empty()) {
+    std::cout << "  " << name << " fehlt - uebersprungen\n";
+    return std::nullopt;
+  }
+  return bild;
+}
+
+std::string zeile(const Befund& b) {
+  return fmt::format("Guete {:.3f}  Abstand {:.3f}  {}", b.guete, b.abstand, b.sprache.value_or("-"));
+}
+
+}  // namespace
+
+int selbstpruefung() {
+  const PaketLeser leser;
+  std::cout << "=== 1. Wortvorlagen ===\n";
+  if (!vorlagen_zeigen(leser)) return 1;
+  int fehler = 0;
+
+  std::cout << "=== 2. Referenzbilder (Deutsch, von Hand gelesen) ===\n";
+  int richtig = 0, gelesen = 0, erwartet = 0;
+  for (const auto& [name, pakete] : GOLD_DE) {
+    erwartet += static_cast<int>(pakete.size());
+    const auto bild = bild_laden("referenz/" + name);
+    if (!bild) continue;
+    const auto befunde = lies_shop(*bild, std::nullopt, std::nullopt, &leser);
+    for (std::size_t i = 0; i < pakete.size(); ++i) {
+      ++gelesen;
+      const Befund b = i < befunde.size() ? befunde[i] : leer("kein Feld");
+      const bool ok = b.paket == pakete[i];
+      richtig += ok;
+      std::cout << fmt::format("  {} Feld {}: erwartet {}, gelesen {}  {}  {}\n", name, i + 1, pakete[i],
+                               b.paket.value_or("-"), zeile(b), ok ? "ok" : "FALSCH " + b.grund);
+    }
+  }
+  std::cout << fmt::format("  {} von {} Feldern richtig\n", richtig, erwartet);
+  if (gelesen == 0) std::cout << "  Kein Referenzbild gelesen - nichts verglichen.\n";
+  if (richtig != erwartet) ++fehler;
+
+  std::cout << "=== 3. Eingefrorenes Referenzbild ===\n";
+  if (const auto bild = bild_laden("referenz/shop_eingefroren.png")) {
+    const auto befunde = lies_shop(*bild, std::nullopt, std::nullopt, &leser);
+    bool falsch = false;
+    for (std::size_t i = 0; i < GOLD_EIS.size(); ++i) {
+      const Befund b = i < befunde.size() ? befunde[i] : leer("kein Feld");
+      const char* urteil = !b.paket ? "schweigt" : *b.paket == GOLD_EIS[i] ? "ok" : "FALSCH";
+      falsch = falsch || (b.paket && *b.paket != GOLD_EIS[i]);
+      std::cout << fmt::format("  Feld {}: erwartet {}, gelesen {}  {}\n", i + 1, GOLD_EIS[i], b.paket.value_or("-"),
+                               urteil);
+    }
+    if (falsch) {
+      ++fehler;
+      std::cout << "  ACHTUNG: ein falsches Paket ist schlimmer als keines.\n";
+    }
+  }
+
+  std::cout << "=== 4. Bilder ohne Laden ===\n";
+  for (const char* name : {"screens/sieg_unranked_1.png", "referenz/laden_nur_traenke.png"}) {
+    const auto bild = bild_laden(name);
+    if (!bild) continue;
+    int behauptet = 0;
+    for (const auto& b : lies_shop(*bild, std::nullopt, std::nullopt, &leser)) behauptet += b.paket.has_value();
+    std::cout << fmt::format("  {}: {} Paket(e) behauptet  {}\n", name, behauptet, behauptet ? "FALSCH" : "ok");
+    if (behauptet) ++fehler;
+  }
+
+  std::cout << "=== 5. Zeit ===\n";
+  if (const auto bild = bild_laden("referenz/shop6_stufe3.png")) {
+    constexpr int N = 30;
+    std::size_t felder = 0;
+    const auto anfang = std::chrono::steady_clock::now();
+    for (int i = 0; i < N; ++i) felder = lies_shop(*bild, std::nullopt, std::nullopt, &leser).size();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - anfang).count() / N;
+    std::cout << fmt::format("  {:.1f} ms je Bild, {:.1f} ms je Feld\n", ms, felder ? ms / felder : 0.0);
+  }
+
+  if (fehler == 0) {
+    std::cout << "BESTANDEN" << std::endl;
+    return 0;
+  }
+  std::cout << fehler << " Pruefung(en) FEHLGESCHLAGEN" << std::endl;
+  return 2;
+}
+
+}  // namespace qv::paket_lesen
