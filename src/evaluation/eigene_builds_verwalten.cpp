@@ -12,6 +12,7 @@
 #include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/gegner_archiv.hpp"
+#include "foundation/textform.hpp"
 #include "foundation/textvergleich.hpp"
 #include "foundation/zeit.hpp"
 #include "game/history_archive.hpp"
@@ -110,7 +111,7 @@ Json* vorlage_von(Json& daten, const std::string& gruppe) {
 }  // namespace
 
 std::string slug_basis(std::string_view name) {
-  std::string zerlegt = textvergleich::klein(textvergleich::ohne_zeichen(name));
+  std::string zerlegt = textvergleich::klein(textform::ohne_zeichen(name));
   for (std::size_t i; (i = zerlegt.find("ß")) != std::string::npos;) zerlegt.replace(i, std::string("ß").size(), "ss");
   std::string aus;
   for (char c : zerlegt) {

@@ -17,7 +17,5 @@ inline std::string klein(std::string_view text) { return helfer::klein_unicode(t
 inline std::string schluessel(std::string_view text) { return klein(helfer::getrimmt(text)); }
 // The first n characters (code points) of a UTF-8 text.
 inline std::string vorne(std::string_view text, std::size_t n) { return helfer::vorne(text, n); }
-// Compatibility decomposition (NFKD) without the combining marks: "ä" -> "a", "é" -> "e", "ﬁ" -> "fi".
-std::string ohne_zeichen(std::string_view text);
 
 }  // namespace qv::textvergleich
