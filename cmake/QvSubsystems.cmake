@@ -1,7 +1,7 @@
 # Every subsystem is one static library made of all .cpp files in its folder.
 # A subsystem links the one below it, so the list below is the dependency order:
 # a lower subsystem never sees a higher one.
-set(QV_SUBSYSTEMS platform tk foundation recognition game evaluation exchange overlay app)
+set(QV_SUBSYSTEMS platform tk foundation recognition game evaluation exchange overlay app views)
 
 # The highest subsystem library that exists; executables and tests link it.
 set(QV_ALL_LIBS "")

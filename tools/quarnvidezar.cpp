@@ -1,5 +1,9 @@
-// The program's one entry: start-up log, then the main window.
+// The program's one entry: start-up log, the views entered, then the main window.
 #include "app/app.hpp"
 #include "foundation/start.hpp"
+#include "views/ansichten.hpp"
 
-int main(int argc, char** argv) { qv::start::prozess_beenden(qv::start::main(argc, argv, qv::app::main)); }
+int main(int argc, char** argv) {
+  qv::views::ansichten_eintragen();
+  qv::start::prozess_beenden(qv::start::main(argc, argv, qv::app::main));
+}

@@ -1,7 +1,7 @@
 # The architecture's rules, checked on src/ on every test run, and the checker
 # itself shown failing on small planted trees.
 add_executable(architektur_pruefen ${CMAKE_CURRENT_LIST_DIR}/architektur_pruefen.cpp)
-set(QV_SCHICHTEN ${QV_SUBSYSTEMS} views)
+set(QV_SCHICHTEN ${QV_SUBSYSTEMS})
 add_test(NAME architektur COMMAND architektur_pruefen ${PROJECT_SOURCE_DIR}/src ${QV_SCHICHTEN})
 set_tests_properties(architektur PROPERTIES LABELS architektur PASS_REGULAR_EXPRESSION "Architektur sauber")
 

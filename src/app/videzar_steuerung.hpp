@@ -1,0 +1,81 @@
+#pragma once
+// The overlay control: the main window's one owner of the overlay window, the
+// recognition object, the game-window position watcher and the pointer poll.
+// The main window makes one and hands it to its views as
+// Dienste::videzar_steuerung. Views and self-checks see only this interface, so
+// a self-check can put a substitute in its place. Every operation runs on the
+// UI thread and returns quickly, unless it says otherwise.
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "foundation/json_io.hpp"
+
+namespace qv::videzar_fenster {
+class VidezarWindow;
+}
+
+namespace qv::app {
+
+class Anwendung;
+class Erkennung;
+
+// Removes a listener while it is still registered; calling it twice does nothing.
+using Entferner = std::function<void()>;
+
+// A position in percent of the reference (game window's client area, or the screen).
+struct Lage {
+  double links = 0.0;
+  double oben = 0.0;
+};
+
+class VidezarSteuerung {
+ public:
+  virtual ~VidezarSteuerung() = default;
+
+  // True while an overlay window exists and is not closed.
+  virtual bool ist_an() const = 0;
+  // Switches on; ok and the footer text. Does not store videzar.aktiv.
+  virtual std::pair<bool, std::string> einschalten() = 0;
+  // Switches off. Does not store videzar.aktiv.
+  virtual void ausschalten() = 0;
+  // einschalten with its result dropped; ausschalten.
+  virtual void zeigen() = 0;
+  virtual void verbergen() = 0;
+  // Stops and closes everything; once, at the main window's shutdown.
+  virtual void beenden() = 0;
+
+  virtual void deckkraft_setzen(int prozent) = 0;
+  // The argument is not read: the stored size is checked 400 ms after the last call.
+  virtual void groesse_setzen(int prozent) = 0;
+  virtual void takt_setzen(double sekunden) = 0;
+  virtual void anzeige_auffrischen() = 0;
+  // The argument is not read: callers store builds.automatisch and builds.aktives first.
+  virtual void build_setzen(const std::optional<std::string>& slug) = 0;
+
+  // The last tick report, or nothing before the first one.
+  virtual std::optional<json_io::Json> letzte_erkennung() const = 0;
+  // Called with every report on the recognition worker thread.
+  virtual Entferner beim_erkennen(std::function<void(const json_io::Json& bericht)> horcher) = 0;
+  // Called after every switch-on, switch-off, self-close, unlock and pin, in the thread of that call.
+  virtual Entferner beim_zustandswechsel(std::function<void()> horcher) = 0;
+
+  // Placement in percent (0..100 each) of the reference; nothing while off.
+  virtual void position_setzen(double links, double oben) = 0;
+  virtual std::optional<Lage> position_lesen() const = 0;
+  virtual bool entsperren() = 0;
+  virtual std::optional<Lage> festnageln() = 0;
+  virtual bool ist_entsperrt() const = 0;
+  virtual void vorschau_an() = 0;
+  virtual void vorschau_aus() = 0;
+  // A round ended: the overlay hides until a tick reports ok.
+  virtual void rundenende() = 0;
+
+  // The recognition object once built (null before the first switch-on), and
+  // the overlay window while the overlay is on (else null).
+  virtual Erkennung* erkennung() = 0;
+  virtual videzar_fenster::VidezarWindow* videzar() = 0;
+};
+
+}  // namespace qv::app
