@@ -157,6 +157,7 @@ Anwendung::Anwendung(Optionen o)
   tk::rueckruf_fehler_melden([this](const std::string& text) { fehler_in_rueckrufen_.push_back(text); });
 
   spiel_ = std::make_shared<game_control::Spielsteuerung>(game_control::APPID, game_control::EXE_NAME, &config);
+  kuerzel_ = std::make_unique<Tastenkuerzel>();
   hintergrund_ = std::make_shared<Hintergrund>();
   hintergrund_->anwendung = this;
   hintergrund_->config = &config;
@@ -372,9 +373,7 @@ void Anwendung::beenden() {
 // The main window's own threads told to stop, each wait bounded.
 void Anwendung::threads_anhalten() {
   start_faden_.anhalten();
-  schritt("Tastenkürzel", [this] {
-    if (kuerzel_) kuerzel_->stoppen();
-  });
+  schritt("Tastenkürzel", [this] { kuerzel_->stoppen(); });
   schritt("Spielbeobachtung", [this] { spiel_->beobachtung_stoppen(1.0); });
   schritt("Spielstand-Wächter", [this] {
     if (auto watch = hintergrund_->beobachter_nehmen()) watch->stoppen(1.0);

@@ -167,7 +167,6 @@ void Anwendung::videzar_still_an() {
 // ---------------------------------------------------------------- hotkeys
 
 void Anwendung::kuerzel_anmelden() {
-  kuerzel_ = std::make_unique<Tastenkuerzel>();
   const std::array<void (Anwendung::*)(), 3> aktionen{&Anwendung::videzar_umschalten, &Anwendung::fenster_zeigen,
                                                       &Anwendung::entsperren_umschalten};
   for (std::size_t i = 0; i < KUERZEL.size(); ++i) {
@@ -191,9 +190,11 @@ void Anwendung::kuerzel_pruefen() {
 
 void Anwendung::kuerzel_neu_anmelden() {
   kuerzel_neu_geplant_ = false;
-  if (beendet_ || !kuerzel_) return;
+  // Before the start-up steps took them, the hotkeys will be read then.
+  if (beendet_ || !kuerzel_->gestartet()) return;
   // The old grabs must be gone before the new ones are taken, or ours would refuse them.
   kuerzel_->stoppen(std::chrono::milliseconds(1000));
+  kuerzel_ = std::make_unique<Tastenkuerzel>();
   kuerzel_anmelden();
 }
 

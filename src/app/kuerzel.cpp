@@ -80,7 +80,9 @@ struct Tastenkuerzel::Zustand {
 
 Tastenkuerzel::Tastenkuerzel() : zustand_(std::make_shared<Zustand>()) {}
 
-Tastenkuerzel::~Tastenkuerzel() { stoppen(); }
+// The thread ends at once when told; waiting for it keeps its last requests
+// from meeting a display that is closing behind it.
+Tastenkuerzel::~Tastenkuerzel() { stoppen(std::chrono::milliseconds(1000)); }
 
 bool Tastenkuerzel::anmelden(const std::string& kuerzel, Rueckruf rueckruf, std::string name) {
   if (faden_.gestartet()) return false;

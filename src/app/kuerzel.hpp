@@ -30,7 +30,7 @@ class Tastenkuerzel {
   using Rueckruf = std::function<void()>;
 
   Tastenkuerzel();
-  // Tells the thread to quit without waiting for it.
+  // Tells the thread to quit and waits for it up to 1 s.
   ~Tastenkuerzel();
   Tastenkuerzel(const Tastenkuerzel&) = delete;
   Tastenkuerzel& operator=(const Tastenkuerzel&) = delete;
@@ -47,6 +47,7 @@ class Tastenkuerzel {
 
   // Names of the hotkeys the window system refused, in queue order.
   std::vector<std::string> vergeben() const;
+  bool gestartet() const { return faden_.gestartet(); }
   // Every queued hotkey was tried (refusals are all in vergeben).
   bool angemeldet() const;
 
