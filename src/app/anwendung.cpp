@@ -223,7 +223,7 @@ Anwendung::~Anwendung() {
 
 void Anwendung::symbol_setzen() {
   std::optional<std::filesystem::path> datei;
-  for (const auto& ordner : {pfade::res_dir(), pfade::res_dir().parent_path()}) {
+  for (const auto& ordner : {pfade::res_dir(), pfade::res_dir() / "bauen"}) {
     std::error_code fehler;
     if (std::filesystem::is_regular_file(ordner / "quarn.ico", fehler)) {
       datei = ordner / "quarn.ico";
