@@ -327,7 +327,9 @@ void Anwendung::beenden() {
   if (spielpunkt_job_) tk::abbrechen(*std::exchange(spielpunkt_job_, std::nullopt));
   const auto start = std::chrono::steady_clock::now();
   try {
-    const std::string geo = rufen({"wm", "geometry", root});
+    std::string geo = rufen({"wm", "geometry", root});
+    // A window partly off the left or top edge reads "+-12": the sign that counts is the minus.
+    for (auto pos = geo.find("+-"); pos != std::string::npos; pos = geo.find("+-")) geo.erase(pos, 1);
     app_config::Fensterlage lage;
     if (std::sscanf(geo.c_str(), "%dx%d%d%d", &lage.breite, &lage.hoehe, &lage.links, &lage.oben) == 4)
       config.geometrie_merken(lage);

@@ -147,6 +147,15 @@ TEST_F(Hauptfensterstart, OhneSpielstandWarntDieFusszeileUndKeinWaechterLaeuft) 
   EXPECT_TRUE(test::warten_bis([] { return !faeden::lebt("quarn-"); }));
 }
 
+TEST_F(Hauptfensterstart, FensterlageAuchLinksUeberDenRandHinaus) {
+  bauen();
+  tk::rufen({"wm", "geometry", ".", "1000x700+-20+30"});
+  ASSERT_TRUE(test::tk_bis([] { return tk::rufen({"wm", "geometry", "."}) == "1000x700+-20+30"; }, 10s));
+  anwendung->beenden();
+  EXPECT_EQ(app_config::konfiguration().geometrie_lesen(), "1000x700+-20+30");
+  EXPECT_EQ(app_config::konfiguration().get("anwendung.fenstergeometrie.links"), -20);
+}
+
 TEST_F(Hauptfensterstart, LaeuftDasSpielSchonSchaltetDerStartDasVidezarEin) {
   test::Hintergrundprozess spiel(test::programmkopie("/bin/sleep", game_control::EXE_NAME));
   bauen(true);
