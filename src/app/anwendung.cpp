@@ -343,27 +343,17 @@ void Anwendung::beenden() {
     } catch (...) {
     }
   }
-  try {
+  schritt("Sprachhörer", [this] {
     sprache::nicht_mehr_beim_wechsel(sprachrueckruf_);
     sprachrueckruf_.reset();
-  } catch (...) {
-    std::cerr << "Sprachhörer nicht entfernt: " << tk::ausnahme_text(std::current_exception()) << std::endl;
-  }
+  });
   threads_anhalten();
   schritt("Videzar", [this] {
     if (dienste_.videzar_steuerung) dienste_.videzar_steuerung->beenden();
   });
   schritt("Zwischenbilder", [] { zwischenbilder::leeren(); });
-  try {
-    config.schliessen();
-  } catch (...) {
-    std::cerr << "Einstellungen nicht geschrieben: " << tk::ausnahme_text(std::current_exception()) << std::endl;
-  }
-  try {
-    game_control::einzelinstanz_freigeben();
-  } catch (...) {
-    std::cerr << "Einzelinstanz nicht freigegeben: " << tk::ausnahme_text(std::current_exception()) << std::endl;
-  }
+  schritt("Einstellungen", [this] { config.schliessen(); });
+  schritt("Einzelinstanz", [] { game_control::einzelinstanz_freigeben(); });
   log(fmt::format("Beendet in {} ms", ms_seit(start)));
   if (meldung_job_) {
     tk::abbrechen(*meldung_job_);
