@@ -41,6 +41,17 @@ void fehler_drucken(const char* wo) {
   std::cerr << wo << ": " << tk::ausnahme_text(std::current_exception()) << std::endl;
 }
 
+// The error's own text, as the footer shows it (the console line has its kind too).
+std::string fehlertext(std::exception_ptr fehler) {
+  try {
+    std::rethrow_exception(fehler);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return tk::ausnahme_text(std::current_exception());
+  }
+}
+
 double sekunden_seit_1970() {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -122,8 +133,8 @@ std::pair<bool, std::string> Overlaysteuerung::einschalten() {
   try {
     videzar_bauen();
   } catch (...) {
-    const std::string fehler = tk::ausnahme_text(std::current_exception());
-    std::cerr << "Videzar ließ sich nicht bauen: " << fehler << std::endl;
+    std::cerr << "Videzar ließ sich nicht bauen: " << tk::ausnahme_text(std::current_exception()) << std::endl;
+    const std::string fehler = fehlertext(std::current_exception());
     fenster_schliessen();
     return {false, t("anwendung.m.videzar_nicht_baubar", {{"fehler", fehler}})};
   }
@@ -261,8 +272,8 @@ void Overlaysteuerung::videzar_neu_bauen() {
   try {
     videzar_bauen();
   } catch (...) {
-    const std::string fehler = tk::ausnahme_text(std::current_exception());
-    std::cerr << "Videzar ließ sich nicht neu bauen: " << fehler << std::endl;
+    std::cerr << "Videzar ließ sich nicht neu bauen: " << tk::ausnahme_text(std::current_exception()) << std::endl;
+    const std::string fehler = fehlertext(std::current_exception());
     fenster_schliessen();
     if (u_.melde) u_.melde(t("anwendung.m.videzar_nicht_neubaubar", {{"fehler", fehler}}), "fehler");
     zustand_gewechselt();
@@ -297,8 +308,9 @@ void Overlaysteuerung::erkennung_sichern() {
                              erkennung = bauen(r, takt);
                              if (!erkennung) throw std::runtime_error("keine Erkennung gebaut");
                            } catch (...) {
-                             const std::string text = tk::ausnahme_text(std::current_exception());
-                             std::cerr << "Erkennung ließ sich nicht bauen: " << text << std::endl;
+                             std::cerr << "Erkennung ließ sich nicht bauen: "
+                                       << tk::ausnahme_text(std::current_exception()) << std::endl;
+                             const std::string text = fehlertext(std::current_exception());
                              uebergeben([this, text] { erkennung_gescheitert(text); });
                              return;
                            }
