@@ -6,6 +6,8 @@
 
 #include <X11/Xlib.h>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <map>
@@ -451,6 +453,34 @@ TEST_F(Steuerung, KlickdurchlassAusserUnterDemZeiger) {
   const auto [nx, ny] = ecke();
   zeiger(nx + 20, ny + 40);
   ASSERT_TRUE(test::tk_bis([&] { return !platform::eingaberechtecke(neu)->empty(); }));
+  XCloseDisplay(d);
+}
+
+// The real window search with the stand-in of the game's window.
+TEST_F(Steuerung, FolgtDemSpielfensterUndVerbirgtSichHinterIhm) {
+  konfig->setzen_viele(Json{{"videzar.position.links_prozent", 72.5}, {"videzar.position.oben_prozent", 18.0},
+                            {"videzar.nur_im_vordergrund", true}});
+  const auto bild = test::neuer_ordner("spiel") / "spiel.png";
+  cv::imwrite(bild.string(), cv::Mat(720, 1280, CV_8UC3, cv::Scalar(40, 90, 30)));
+  test::FakeSpielfenster spiel({.bild = bild, .x = 200, .y = 100, .fokus = true});
+  bauen(false, true);
+  ASSERT_TRUE(steuerung->einschalten().first);
+  ASSERT_TRUE(test::tk_bis([&] { return steuerung->sichtbar(); }, 20s));
+  EXPECT_EQ(ecke(), std::pair(200 + 928, 100 + 129));  // 72.5 % of 1280, 18 % of 720
+
+  Display* d = XOpenDisplay(anzeige->name().c_str());
+  ASSERT_NE(d, nullptr);
+  XMoveWindow(d, spiel.id(), 300, 150);
+  XSync(d, False);
+  ASSERT_TRUE(test::tk_bis([&] { return ecke() == std::pair(300 + 928, 150 + 129); }, 20s));
+
+  // The game loses the focus: hidden at the watcher's next look.
+  XSetInputFocus(d, DefaultRootWindow(d), RevertToNone, CurrentTime);
+  XSync(d, False);
+  ASSERT_TRUE(test::tk_bis([&] { return !steuerung->sichtbar(); }, 20s));
+  EXPECT_EQ(tk::rufen({"winfo", "ismapped", steuerung->videzar()->root()}), "0");
+  spiel.fokus_nehmen();
+  ASSERT_TRUE(test::tk_bis([&] { return steuerung->sichtbar(); }, 20s));
   XCloseDisplay(d);
 }
 
