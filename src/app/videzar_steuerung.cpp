@@ -75,6 +75,11 @@ std::vector<ergebniszeilen::Ergebniszeile> ergebnisse_filtern(std::vector<ergebn
   return zeilen;
 }
 
+std::shared_ptr<videzar::Anzeige> gefilterte_anzeige(std::shared_ptr<videzar::Anzeige> innen,
+                                                     app_config::Konfiguration& config) {
+  return std::make_shared<Gefiltert>(std::move(innen), config);
+}
+
 Zeilenfilter zeilenfilter(const app_config::Konfiguration& config) {
   return {config.get("videzar.zeige_bestes", true) != false, config.get("videzar.zeige_begruendung", true) != false,
           config.get("videzar.zeige_paket", true) != false};
@@ -344,7 +349,7 @@ void Overlaysteuerung::erkennung_anhaengen() {
   videzar_->on_build_change = [e](const std::optional<std::string>& name) { e->app().on_build_change(name); };
   erkennung_->takt_setzen(zahl("videzar.taktrate_s", TAKT_VORGABE));
   erkennung_->neu_bewerten();
-  erkennung_->starten(std::make_shared<Gefiltert>(std::make_shared<videzar::FensterAnzeige>(*videzar_), konfig()));
+  erkennung_->starten(gefilterte_anzeige(std::make_shared<videzar::FensterAnzeige>(*videzar_), konfig()));
 }
 
 // ---------------------------------------------------------------- the picker

@@ -92,6 +92,10 @@ struct Zeilenfilter {
 std::vector<ergebniszeilen::Ergebniszeile> ergebnisse_filtern(std::vector<ergebniszeilen::Ergebniszeile> zeilen,
                                                               const Zeilenfilter& filter);
 Zeilenfilter zeilenfilter(const app_config::Konfiguration& config);
+// The overlay window as the cycle sees it, obeying the settings above and
+// videzar.zeige_turm (no tower strip while it is off), read at every call.
+std::shared_ptr<videzar::Anzeige> gefilterte_anzeige(std::shared_ptr<videzar::Anzeige> innen,
+                                                     app_config::Konfiguration& config);
 
 // Listeners in order of registration. Registration, removal and the snapshot
 // are guarded, so a snapshot taken on another thread is always a whole list.

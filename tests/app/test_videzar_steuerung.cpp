@@ -530,6 +530,57 @@ TEST_F(Steuerung, BuildwahlUndBerichte) {
   b();
 }
 
+// What the window shows obeys the display settings, also rows and strips that come later.
+struct Aufzeichnung : videzar::Anzeige {
+  std::vector<ergebniszeilen::Ergebniszeile> zeilen;
+  int streifen = 0;
+  void show_results(std::vector<ergebniszeilen::Ergebniszeile> z) override { zeilen = std::move(z); }
+  void show_rovaz(turmstreifen::Turminfo) override { ++streifen; }
+  void set_status(std::string, std::string) override {}
+  std::optional<std::string> current_build() const override { return std::nullopt; }
+  bool closed() const override { return false; }
+};
+
+TEST_F(Steuerung, AnzeigeschalterGeltenFuerAllesGezeigte) {
+  konfig->setzen_viele(Json{{"videzar.zeige_balken", false}, {"videzar.zeige_zahlenwert", false},
+                            {"videzar.zeige_statuszeile", true}, {"videzar.zeige_turm", false},
+                            {"videzar.zeige_begruendung", false}});
+  bauen();
+  an();
+  auto* f = steuerung->videzar();
+  auto verwaltet = [](const std::string& w) { return !tk::rufen({"winfo", "manager", w}).empty(); };
+  ergebniszeilen::Ergebniszeile z;
+  z.reason = "Grund";
+  f->show_results(std::vector(9, z));  // more rows than the pool had
+  for (const auto& r : f->rows()) {
+    EXPECT_FALSE(verwaltet(r->bar()));
+    EXPECT_FALSE(verwaltet(r->score_label()));
+  }
+  EXPECT_TRUE(verwaltet(f->status_bar()));
+
+  auto aufzeichnung = std::make_shared<Aufzeichnung>();
+  auto anzeige = app::gefilterte_anzeige(aufzeichnung, *konfig);
+  anzeige->show_results({z});
+  anzeige->show_rovaz({});
+  EXPECT_EQ(aufzeichnung->zeilen.at(0).reason, "");
+  EXPECT_EQ(aufzeichnung->streifen, 0);
+
+  // Switched back: the window shows bars, scores and strips again, and drops its status bar.
+  konfig->setzen_viele(Json{{"videzar.zeige_balken", true}, {"videzar.zeige_zahlenwert", true},
+                            {"videzar.zeige_statuszeile", false}, {"videzar.zeige_turm", true},
+                            {"videzar.zeige_begruendung", true}});
+  steuerung->anzeige_auffrischen();
+  for (const auto& r : f->rows()) {
+    EXPECT_TRUE(verwaltet(r->bar()));
+    EXPECT_TRUE(verwaltet(r->score_label()));
+  }
+  EXPECT_FALSE(verwaltet(f->status_bar()));
+  anzeige->show_results({z});
+  anzeige->show_rovaz({});
+  EXPECT_EQ(aufzeichnung->zeilen.at(0).reason, "Grund");
+  EXPECT_EQ(aufzeichnung->streifen, 1);
+}
+
 TEST_F(Steuerung, EscapeSchaltetAusDasKreuzSchliesstFuerImmer) {
   bauen();
   konfig->set("videzar.aktiv", true);
