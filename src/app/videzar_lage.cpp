@@ -110,12 +110,7 @@ void Overlaysteuerung::lage_anwenden() {
 // Every step of a title-bar drag: the position is stored once the drag has
 // been quiet for a moment, so a drag writes the settings once.
 void Overlaysteuerung::lage_gemerkt() {
-  if (lage_job_) u_.absagen(*lage_job_);
-  lage_job_ = u_.planen(NACHLAUF, [this, lebt = std::weak_ptr<int>(lebendig_)] {
-    if (lebt.expired()) return;
-    lage_job_.reset();
-    lage_sichern();
-  });
+  nachlaufend(lage_job_, [this] { lage_sichern(); });
 }
 
 void Overlaysteuerung::lage_sichern() {
@@ -133,11 +128,7 @@ void Overlaysteuerung::lage_sichern() {
 
 void Overlaysteuerung::waechter_starten() {
   if (waechter_.laeuft()) return;
-  auto uebergeben = [spaeter = u_.spaeter, lebt = std::weak_ptr<int>(lebendig_)](std::function<void()> fn) {
-    (void)spaeter([lebt, fn = std::move(fn)] {
-      if (!lebt.expired()) fn();
-    });
-  };
+  auto uebergeben = uebergabe();
   // The window search runs here because enumerating windows can block on a hung
   // window of another program; on the UI thread that would freeze everything.
   waechter_ = faeden::Faden("quarn-lage", [this, suchen = u_.spiel_suchen, uebergeben](std::stop_token halt) {
