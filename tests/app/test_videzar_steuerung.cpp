@@ -398,9 +398,9 @@ TEST_F(Steuerung, SpielfensterUndSichtbarkeit) {
   konfig->set("videzar.nur_im_vordergrund", false);
   steuerung->ausschalten();
   steuerung->rundenende();
+  buehne.setzen(spielfenster(50, 60, 800, 600), true);
   ASSERT_TRUE(steuerung->einschalten().first);
-  ASSERT_TRUE(test::tk_bis([&] { return buehne.suchen > 6; }, 20s));
-  tk::abarbeiten();
+  ASSERT_TRUE(test::tk_bis([&] { return steuerung->spielfenster_bekannt(); }, 20s));
   EXPECT_FALSE(steuerung->sichtbar());
 }
 
@@ -508,8 +508,10 @@ TEST_F(Steuerung, BuildwahlUndBerichte) {
   steuerung->build_setzen(std::nullopt);
   EXPECT_EQ(steuerung->videzar()->current_build(), std::nullopt);
 
-  // The relay: stamped, kept, rows kept when a report has none; a failing listener
-  // keeps the next one from nothing; a removed one hears nothing more.
+  // The relay, with the worker's own reports out of the way: stamped, kept, rows
+  // kept when a report has none; a failing listener
+  // does not keep the next one from hearing it; a removed one hears nothing more.
+  e->stoppen();
   int gehoert = 0, entfernt_gehoert = 0;
   auto a = steuerung->beim_erkennen([](const Json&) { throw std::runtime_error("kaputt"); });
   auto b = steuerung->beim_erkennen([&](const Json& r) {
