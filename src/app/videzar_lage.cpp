@@ -163,11 +163,9 @@ void Overlaysteuerung::waechter_ergebnis(const Spielblick& blick) {
 
 // ---------------------------------------------------------------- click-through and pointer poll
 
-void Overlaysteuerung::klickdurchlass_setzen(std::optional<bool> durchlaessig, bool) {
+void Overlaysteuerung::klickdurchlass_setzen(std::optional<bool> durchlaessig) {
   if (hwnd_ == 0) return;
   const bool durch = durchlaessig.value_or(schalter("videzar.klickdurchlaessig", true) && !entsperrt_->load());
-  // An activatable overlay differs from a clickable one only in taking the focus
-  // on a click, which the window's click binding decides by the unlocked flag.
   (void)platform::klickdurchlaessig_setzen(hwnd_, durch);
   // The poll compares the pointer with the mode in force: a pointer resting on
   // the overlay makes it clickable again at the next pass.
@@ -214,7 +212,7 @@ void Overlaysteuerung::anfasser_stoppen() {
 bool Overlaysteuerung::entsperren() {
   if (!ist_an()) return false;
   entsperrt_->store(true);
-  klickdurchlass_setzen(false, true);
+  klickdurchlass_setzen(false);
   sichtbarkeit_pruefen();
   (void)tk::versuchen({"focus", "-force", videzar_->root()});
   zustand_gewechselt();

@@ -232,7 +232,10 @@ class Overlaysteuerung : public VidezarSteuerung {
   void waechter_ergebnis(const Spielblick& blick);
   void anfasser_starten();
   void anfasser_stoppen();
-  void klickdurchlass_setzen(std::optional<bool> durchlaessig = std::nullopt, bool aktivierbar = false);
+  // Click-through or clickable; without a choice, as videzar.klickdurchlaessig
+  // says for a pinned overlay. An unlocked overlay is clickable and besides
+  // takes the focus on a click (the window's click binding asks the flag).
+  void klickdurchlass_setzen(std::optional<bool> durchlaessig = std::nullopt);
   void sichtbarkeit_pruefen();
   // A hand-off to the UI thread for any thread; dropped once the control is gone.
   std::function<void(std::function<void()>)> uebergabe() const;
