@@ -91,7 +91,8 @@ Overlaysteuerung::Overlaysteuerung(Umgebung u) : u_(std::move(u)) {
       b.vorn = b.fenster && capture::is_game_active(b.fenster);
       return b;
     };
-  if (!u_.planen) u_.planen = [](std::chrono::milliseconds ms, std::function<void()> fn) { return tk::nach(ms, std::move(fn)); };
+  if (!u_.planen)
+    u_.planen = [](std::chrono::milliseconds ms, std::function<void()> fn) { return tk::nach(ms, std::move(fn)); };
   if (!u_.absagen) u_.absagen = [](tk::ZeitgeberId id) { tk::abbrechen(id); };
 }
 
