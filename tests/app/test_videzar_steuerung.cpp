@@ -354,6 +354,37 @@ TEST_F(Steuerung, GroessenaenderungenBauenEinmalNeu) {
   EXPECT_TRUE(uhr.jobs.empty());
 }
 
+TEST_F(Steuerung, ZiehenSpeichertDieLageEinmal) {
+  bauen(true);
+  an();
+  int geschrieben = 0;
+  auto weg = konfig->beim_aendern([&](const std::string& pfad, const Json&, const Json&) {
+    if (pfad.starts_with("videzar.position.")) ++geschrieben;
+  });
+  auto ziehen = [&](int bis_x) {
+    for (int x = bis_x - 29; x <= bis_x; ++x) {
+      steuerung->videzar()->move_to(x, 270);
+      steuerung->videzar()->on_verschoben(x, 270);
+    }
+    tk::rufen({"update", "idletasks"});
+  };
+  ziehen(960);
+  ASSERT_EQ(uhr.jobs.size(), 1u);
+  EXPECT_EQ(uhr.jobs.begin()->second.first, app::NACHLAUF);
+  EXPECT_EQ(geschrieben, 0);
+  uhr.alle_laufen();
+  EXPECT_EQ(geschrieben, 2);  // both percentages, once
+  EXPECT_EQ(konfig->get("videzar.position.links_prozent"), 50.0);
+  EXPECT_EQ(konfig->get("videzar.position.oben_prozent"), 25.0);
+
+  // Switched off before the quiet time ended: the drag is stored all the same.
+  ziehen(480);
+  steuerung->ausschalten();
+  EXPECT_EQ(konfig->get("videzar.position.links_prozent"), 25.0);
+  EXPECT_TRUE(uhr.jobs.empty());
+  weg();
+}
+
 TEST_F(Steuerung, SpielfensterUndSichtbarkeit) {
   konfig->setzen_viele(Json{{"videzar.position.links_prozent", 50.0}, {"videzar.position.oben_prozent", 25.0},
                             {"videzar.nur_im_vordergrund", true}});
