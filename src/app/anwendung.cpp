@@ -11,7 +11,7 @@
 
 #include "app/anwendung_hintergrund.hpp"
 #include "app/konsole.hpp"
-#include "app/videzar_steuerung.hpp"
+#include "app/videzar_steuerung_echt.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/textvergleich.hpp"
@@ -163,11 +163,6 @@ Anwendung::Anwendung(Optionen o)
   hintergrund_->config = &config;
   hintergrund_->spiel = spiel_;
   dienste_.spiel = spiel_.get();
-  if (auto* steuerung = o.videzar_steuerung) {
-    dienste_.videzar_steuerung = steuerung;
-    videzar_an = [steuerung] { return steuerung->ist_an(); };
-    videzar_entsperrt = [steuerung] { return steuerung->ist_entsperrt(); };
-  }
   try {
     dienste_.sprites = std::make_shared<sprite_cache::SpriteCache>(pfade::daten_dir(), SPRITEGROESSE, farbe("holz_karte"));
   } catch (const std::exception& e) {
@@ -183,6 +178,15 @@ Anwendung::Anwendung(Optionen o)
   dienste_.sprache_gewechselt = [this](const std::string& code) { sprache_gewechselt(code); };
   dienste_.beenden = [this] { beenden(); };
   dienste_.fusszeile_auffrischen = [this] { fusszeile_auffrischen(); };
+  if (o.videzar_steuerung) {
+    dienste_.videzar_steuerung = o.videzar_steuerung;
+  } else {
+    videzar_steuerung_ = videzar_steuerung_bauen(*this);
+    dienste_.videzar_steuerung = videzar_steuerung_.get();
+  }
+  videzar_an = [this] { return dienste_.videzar_steuerung->ist_an(); };
+  videzar_entsperrt = [this] { return dienste_.videzar_steuerung->ist_entsperrt(); };
+  spielfenster_bekannt = [this] { return dienste_.videzar_steuerung->spielfenster_bekannt(); };
 
   if (o.minimiert || config.get("anwendung.minimiert_starten", false) == true) rufen({"wm", "iconify", root});
   sprachrueckruf_ = sprache::beim_wechsel([this](const std::string& code) {

@@ -17,6 +17,7 @@
 
 #include "app/ansicht.hpp"
 #include "app/kuerzel.hpp"
+#include "app/videzar_steuerung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/bausteine.hpp"
 #include "foundation/faeden.hpp"
@@ -98,7 +99,8 @@ class Anwendung {
     std::optional<std::map<std::string, Fabrik>> fabriken;
     // How long a footer message stands (shorter in tests).
     std::chrono::milliseconds meldung_standzeit = MELDUNG_STANDZEIT;
-    // A substitute overlay control (tests, self-checks), kept by the caller.
+    // A substitute overlay control (tests, self-checks), kept by the caller;
+    // nothing: the main window makes the one on the live game.
     VidezarSteuerung* videzar_steuerung = nullptr;
   };
 
@@ -146,6 +148,9 @@ class Anwendung {
   std::string titel() const;
   std::vector<std::string> fehler_in_rueckrufen() const { return fehler_in_rueckrufen_; }
   bool ui_bereit() const { return ui_bereit_; }
+  // The overlay control, made with the main window (or the substitute it was
+  // given) and shut down by beenden.
+  VidezarSteuerung* videzar_steuerung() const { return dienste_.videzar_steuerung; }
 
   game_control::Spielsteuerung& spiel() const { return *spiel_; }
   const Tastenkuerzel& kuerzel() const { return *kuerzel_; }
@@ -200,6 +205,7 @@ class Anwendung {
   std::optional<tk::ZeitgeberId> spielpunkt_job_;
 
   Dienste dienste_;
+  std::unique_ptr<VidezarSteuerung> videzar_steuerung_;
   std::map<std::string, Fabrik> fabriken_;
   std::atomic<bool> beendet_ = false;  // read by spaeter on any thread
   bool ui_bereit_ = false;
