@@ -16,6 +16,7 @@
 #include "foundation/bausteine.hpp"
 #include "foundation/sprache.hpp"
 #include "support/anzeige.hpp"
+#include "support/hauptfensterprobe.hpp"
 #include "support/tk_warten.hpp"
 #include "tk/tk.hpp"
 
@@ -51,17 +52,8 @@ bool zeigt_text(const std::string& wurzel, const std::string& text) {
   return false;
 }
 
-class Anwendungsobjekt : public ::testing::Test {
+class Anwendungsobjekt : public test::Hauptfensterprobe {
  protected:
-  void SetUp() override {
-    anzeige = std::make_unique<test::EigeneAnzeige>();
-    sprache::sprache_setzen("de");
-  }
-  void TearDown() override {
-    if (anwendung) anwendung->beenden();
-    anwendung.reset();
-    tk::beenden();
-  }
   void bauen() {
     std::map<std::string, app::Fabrik> fabriken;
     fabriken["uebersicht"] = [this](const std::string& eltern, const app::Dienste& d) {
@@ -76,8 +68,6 @@ class Anwendungsobjekt : public ::testing::Test {
         app::Anwendung::Optionen{
         .minimiert = false, .autostart = false, .fabriken = fabriken, .meldung_standzeit = app::MELDUNG_STANDZEIT});
   }
-  std::unique_ptr<test::EigeneAnzeige> anzeige;
-  std::unique_ptr<app::Anwendung> anwendung;
   Zaehler uebersicht;
   int statistik_versuche = 0;
 };

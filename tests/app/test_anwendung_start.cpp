@@ -17,6 +17,7 @@
 #include "game/game_control.hpp"
 #include "game/history_archive.hpp"
 #include "support/anzeige.hpp"
+#include "support/hauptfensterprobe.hpp"
 #include "support/hintergrund.hpp"
 #include "support/spielstand.hpp"
 #include "support/testumgebung.hpp"
@@ -81,17 +82,8 @@ class Leseansicht : public app::Ansicht {
   std::string rahmen_;
 };
 
-class Hauptfensterstart : public ::testing::Test {
+class Hauptfensterstart : public test::Hauptfensterprobe {
  protected:
-  void SetUp() override {
-    anzeige = std::make_unique<test::EigeneAnzeige>();
-    sprache::sprache_setzen("de");
-  }
-  void TearDown() override {
-    if (anwendung) anwendung->beenden();
-    anwendung.reset();
-    tk::beenden();
-  }
   // The overlay is off at start: whether a game seems to run depends on the
   // machine's processes, and with videzar.aktiv the start would switch it on.
   void bauen(bool videzar_aktiv = false) {
@@ -113,10 +105,8 @@ class Hauptfensterstart : public ::testing::Test {
     test::xdotool(a);
   }
 
-  std::unique_ptr<test::EigeneAnzeige> anzeige;
   Ersatzsteuerung steuerung;
   int gelesen = 0;
-  std::unique_ptr<app::Anwendung> anwendung;
 };
 
 TEST_F(Hauptfensterstart, NeuerDurchgangImSpielstandWirdUebernommenUndDerWaechterLaeuft) {
