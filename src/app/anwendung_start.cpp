@@ -262,7 +262,11 @@ void Anwendung::fenster_zeigen() {
   for (const tk::Worte& befehl : {tk::Worte{"wm", "deiconify", root}, tk::Worte{"raise", root},
                                   tk::Worte{"focus", "-force", root}})
     (void)tk::versuchen(befehl);
-  eigenes_fenster_nach_vorn();
+  // This window itself, not the first of its class: a second instance started for a test has it too.
+  if (const auto id = tk::versuchen({"winfo", "id", root})) {
+    if (const auto fenster = platform::anwendungsfenster_von(std::stoull(*id, nullptr, 0)))
+      platform::nach_vorn_bringen(*fenster);
+  }
 }
 
 bool eigenes_fenster_nach_vorn() {

@@ -278,6 +278,14 @@ std::optional<FensterId> vordergrund_fenster() {
   return static_cast<FensterId>(client_von(s, *oben));
 }
 
+std::optional<FensterId> anwendungsfenster_von(FensterId innen) {
+  Sitzung s;
+  if (!s || innen == 0) return std::nullopt;
+  const auto oben = oberstes_von(s, innen);
+  if (!oben) return std::nullopt;
+  return static_cast<FensterId>(client_von(s, *oben));
+}
+
 std::optional<FensterId> fenster_der_klasse(std::string_view klasse) {
   for (const FensterId f : fenster_aufzaehlen()) {
     // A minimised window is unmapped on X11 but still the one to bring back.

@@ -52,6 +52,9 @@ std::optional<Rechteck> aussen_rechteck(FensterId f);
 std::optional<FensterId> oberstes_fenster(FensterId f);
 // _NET_ACTIVE_WINDOW, else the application window holding the input focus.
 std::optional<FensterId> vordergrund_fenster();
+// The application window that holds the window innen (one of its widgets, or
+// itself): the one a window manager frames; nothing when innen is gone.
+std::optional<FensterId> anwendungsfenster_von(FensterId innen);
 // The first application window, topmost first, that is shown or minimised and
 // whose class is klasse (compared ignoring case).
 std::optional<FensterId> fenster_der_klasse(std::string_view klasse);

@@ -3,6 +3,8 @@
 // their actions on a substitute overlay control, the ordered shutdown.
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -22,6 +24,7 @@
 #include "support/spielstand.hpp"
 #include "support/testumgebung.hpp"
 #include "support/tk_warten.hpp"
+#include "platform/fenster.hpp"
 #include "tk/tk.hpp"
 
 namespace qv {
@@ -198,6 +201,21 @@ TEST_F(Hauptfensterstart, EntsperrenNurBeiLaufendemVidezarUndZweimalSpeichertDie
   anwendung->entsperren_umschalten();
   anwendung->entsperren_umschalten();
   EXPECT_EQ(fusszeile(), "Videzar festgenagelt.");
+}
+
+TEST_F(Hauptfensterstart, FensterKuerzelHoltDasFensterVorEinAnderesProgramm) {
+  bauen();
+  ASSERT_TRUE(test::tk_bis([] { return tk::rufen({"winfo", "viewable", "."}) == "1"; }, 30s));
+  const auto eigenes = platform::anwendungsfenster_von(std::stoull(tk::rufen({"winfo", "id", "."}), nullptr, 0));
+  ASSERT_TRUE(eigenes);
+  EXPECT_EQ(platform::fenster_klasse(*eigenes), "QuarnVidezar");
+  // Above it and holding the focus: another program's window.
+  const fs::path bild = test::neuer_ordner("zweites") / "bild.png";
+  cv::imwrite(bild.string(), cv::Mat(200, 300, CV_8UC3, cv::Scalar(40, 40, 40)));
+  test::FakeSpielfenster zweites({.bild = bild, .titel = "Anderes Programm", .klasse = "Anderes", .fokus = true});
+  ASSERT_NE(platform::vordergrund_fenster(), eigenes);
+  anwendung->fenster_zeigen();
+  EXPECT_TRUE(test::tk_bis([&] { return platform::vordergrund_fenster() == eigenes; }, 30s));
 }
 
 TEST_F(Hauptfensterstart, GeaendertesKuerzelWirdNeuGegriffen) {
