@@ -227,7 +227,7 @@ void Auswahlzeile::waehlen(std::size_t i) { rufen({z_->menue, "invoke", static_c
 struct KopfSchalter::Zustand {
   Befehl befehl;
   bool an = false, drueber = false;
-  std::string wort, schalter;
+  std::string rahmen, wort, schalter;
 
   void zeichnen() const {
     const int b = mass("schalter_breite"), h = mass("schalter_hoehe"), r = h / 2;
@@ -253,7 +253,7 @@ KopfSchalter::KopfSchalter(const std::string& eltern, bool an, Befehl befehl) : 
   auto& z = *z_;
   z.befehl = std::move(befehl);
   z.an = an;
-  pfad_ = durchsichtig(eltern, "KopfSchalter");
+  pfad_ = z.rahmen = durchsichtig(eltern, "KopfSchalter");
   const std::string kasten = fester_kasten(pfad_, 40, mass("schalter_hoehe"));
   z.wort = at::beschriftung(kasten, "", "marke", "tinte_matt", {"-anchor", "e"});
   rufen({"pack", z.wort, "-fill", "both", "-expand", 1});
@@ -264,11 +264,7 @@ KopfSchalter::KopfSchalter(const std::string& eltern, bool an, Befehl befehl) : 
   rufen({"pack", z.schalter, "-side", "left", "-padx", Wort::liste({8, 0})});
   std::weak_ptr<Zustand> schwach = z_;
   tk::widget_binden(z.schalter, "<ButtonRelease-1>", [schwach] {
-    if (auto z = schwach.lock()) {
-      z->an = !z->an;
-      z->wort_zeigen();
-      if (z->befehl) z->befehl(z->an);
-    }
+    if (auto z = schwach.lock()) KopfSchalter(std::move(z)).umschalten();
   });
   for (const auto& [ereignis, drueber] : {std::pair{"<Enter>", true}, std::pair{"<Leave>", false}}) {
     tk::widget_binden(z.schalter, ereignis, [schwach, drueber = drueber] {
@@ -282,13 +278,15 @@ KopfSchalter::KopfSchalter(const std::string& eltern, bool an, Befehl befehl) : 
   z.wort_zeigen();
 }
 
+KopfSchalter::KopfSchalter(std::shared_ptr<Zustand> z) : Baustein(z->rahmen), z_(std::move(z)) {}
+
 void KopfSchalter::setzen(bool an, bool still) {
   z_->an = an;
   z_->wort_zeigen();
   if (!still && z_->befehl) z_->befehl(an);
 }
 
-void KopfSchalter::umschalten() { tk::rufen({"event", "generate", z_->schalter, "<ButtonRelease-1>"}); }
+void KopfSchalter::umschalten() { setzen(!z_->an, false); }
 bool KopfSchalter::an() const { return z_->an; }
 const std::string& KopfSchalter::schalter() const { return z_->schalter; }
 const std::string& KopfSchalter::wort_label() const { return z_->wort; }

@@ -80,7 +80,7 @@ class KopfSchalter : public app_theme::Baustein {
   using Befehl = std::function<void(bool an)>;
   explicit KopfSchalter(const std::string& eltern, bool an = false, Befehl befehl = {});
   void setzen(bool an, bool still = true);
-  // The user's toggle: refreshes the word and runs the command.
+  // The user's toggle (a click on the switch): refreshes the word and runs the command.
   void umschalten();
   bool an() const;
   const std::string& schalter() const;
@@ -89,6 +89,7 @@ class KopfSchalter : public app_theme::Baustein {
   struct Zustand;
 
  private:
+  explicit KopfSchalter(std::shared_ptr<Zustand> z);
   std::shared_ptr<Zustand> z_;
 };
 
