@@ -338,8 +338,7 @@ void Ansicht::_probe_starten(bool mit_test) {
   const long long lauf = _lauf;
   game_control::Spielsteuerung* spiel = app_.spiel;
   if (!spiel) return;
-  faeden::Faden(
-      "quarn-overlayansicht", [spiel, mit_test, lauf, zurueck = rueckgabe(), this](std::stop_token) {
+  faden_starten("quarn-overlayansicht", [spiel, mit_test, lauf, zurueck = rueckgabe(), this] {
         Probeergebnis e;
         e.mit_test = mit_test;
         std::optional<capture::GameWindow> fenster;
@@ -360,6 +359,21 @@ void Ansicht::_probe_starten(bool mit_test) {
         }
         zurueck([this, lauf, e] { _probe_fertig(lauf, e); });
       });
+}
+
+void Ansicht::faden_starten(const std::string& name, std::function<void()> arbeit) {
+  std::erase_if(faeden_, [](const faeden::Faden& f) { return !f.laeuft(); });
+  faeden_.emplace_back(name, [arbeit = std::move(arbeit)](std::stop_token) { arbeit(); });
+}
+
+bool Ansicht::faeden_abwarten(std::chrono::milliseconds bis) {
+  const auto ende = std::chrono::steady_clock::now() + bis;
+  bool alle = true;
+  for (auto& f : faeden_) {
+    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now());
+    alle = f.beitreten(std::max(rest, std::chrono::milliseconds(0))) && alle;
+  }
+  return alle;
 }
 
 void Ansicht::_probe_fertig(long long lauf, const Probeergebnis& e) {

@@ -25,6 +25,7 @@
 #include "app/videzar_steuerung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/bausteine.hpp"
+#include "foundation/faeden.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/tabelle.hpp"
 #include "foundation/sprache.hpp"
@@ -139,6 +140,8 @@ class Ansicht : public app::Ansicht {
   void _diagnose_starten();
   void _diagnose_fertig(long long lauf, const Diagnoseergebnis& ergebnis);
   void _bilder_oeffnen();
+  // Waits up to the bound for the view's probe and check threads; true when all ended.
+  bool faeden_abwarten(std::chrono::milliseconds bis);
   // Runs the check; a test may put its own in place of the child process.
   std::function<Diagnoseergebnis()> diagnose_lauf = [] { return diagnose_ausfuehren(); };
 
@@ -187,6 +190,8 @@ class Ansicht : public app::Ansicht {
   std::vector<std::function<void()>> entferner_;
   std::chrono::steady_clock::time_point letzte_probe_{};
   bool pruefung_laeuft_ = false;
+  std::vector<faeden::Faden> faeden_;  // probes and checks; finished ones are dropped at the next start
+  void faden_starten(const std::string& name, std::function<void()> arbeit);
   std::optional<std::filesystem::path> diagnoseordner_;
   // Handed-back calls and timers check it: they may outlive the view.
   std::shared_ptr<int> lebendig_ = std::make_shared<int>(0);

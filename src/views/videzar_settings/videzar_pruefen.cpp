@@ -42,7 +42,7 @@ void Ansicht::_diagnose_starten() {
   bereich_leeren(diagnose_bereich);
   diagnose_tabelle.reset();
   const long long lauf = _lauf;
-  faeden::Faden("quarn-diagnose", [lauf, lauf_fn = diagnose_lauf, zurueck = rueckgabe(), this](std::stop_token) {
+  faden_starten("quarn-diagnose", [lauf, lauf_fn = diagnose_lauf, zurueck = rueckgabe(), this] {
     Diagnoseergebnis e;
     try {
       e = lauf_fn();

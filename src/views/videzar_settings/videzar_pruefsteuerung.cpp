@@ -109,7 +109,14 @@ void _PruefSteuerung::_melden(Json satz) {
 }
 
 void _PruefSteuerung::messen() {
-  faeden::Faden("quarn-pruefmessung", [this](std::stop_token) { _messen(); });
+  std::erase_if(messungen_, [](const faeden::Faden& f) { return !f.laeuft(); });
+  messungen_.emplace_back("quarn-pruefmessung", [this](std::stop_token) { _messen(); });
+}
+
+bool _PruefSteuerung::abwarten(std::chrono::milliseconds bis) {
+  bool alle = true;
+  for (auto& f : messungen_) alle = f.beitreten(bis) && alle;
+  return alle;
 }
 
 void _PruefSteuerung::_messen() {

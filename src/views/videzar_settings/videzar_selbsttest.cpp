@@ -10,7 +10,6 @@
 #include <functional>
 #include <iostream>
 #include <set>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -91,6 +90,10 @@ class Selbsttest {
   Selbsttest() : app_(), ansicht_(".", app_.dienste()) {}
 
   int laufen();
+  bool faeden_abwarten() {
+    const auto bis = std::chrono::seconds(30);
+    return ansicht_.faeden_abwarten(bis) && app_.videzar_steuerung->abwarten(bis);
+  }
 
  private:
   void pruefe(const std::string& name, bool bedingung, const std::string& detail = "") {
@@ -555,14 +558,6 @@ int Selbsttest::laufen() {
   return fehler_.empty() ? 0 : 1;
 }
 
-// The probe and measuring threads read the substitutes: they must end before those go.
-void faeden_abwarten() {
-  const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while ((faeden::lebt("quarn-overlayansicht") || faeden::lebt("quarn-pruefmessung")) &&
-         std::chrono::steady_clock::now() < frist)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-}
-
 }  // namespace
 
 int _selbsttest() {
@@ -582,7 +577,11 @@ int _selbsttest() {
   {
     auto lauf = std::make_unique<Selbsttest>();
     code = lauf->laufen();
-    faeden_abwarten();
+    // The probe and measuring threads read the substitutes: they end before those go.
+    if (!lauf->faeden_abwarten()) {
+      std::cout << "Fäden endeten nicht rechtzeitig." << std::endl;
+      std::_Exit(code);
+    }
   }
   tk::beenden();
   if (faeden::lebt("quarn-")) {

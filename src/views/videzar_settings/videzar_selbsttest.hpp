@@ -4,6 +4,7 @@
 // records every command and on request makes one real measurement on the
 // running game along the road of one recognition tick; and the main window's
 // services _PruefApp around it.
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/ansicht.hpp"
 #include "app/videzar_steuerung.hpp"
 #include "foundation/app_config.hpp"
+#include "foundation/faeden.hpp"
 #include "foundation/json_io.hpp"
 
 namespace qv::game_control {
@@ -28,6 +30,8 @@ class _PruefSteuerung : public app::VidezarSteuerung {
 
   // Starts one measuring pass on the thread quarn-pruefmessung and returns at once.
   void messen();
+  // Waits up to the bound for the passes still running; true when all ended.
+  bool abwarten(std::chrono::milliseconds bis);
   // The commands the view gave, each "name(arguments,)", in order (UI thread).
   std::vector<std::string> aufrufe;
 
@@ -69,6 +73,7 @@ class _PruefSteuerung : public app::VidezarSteuerung {
   std::shared_ptr<const json_io::Json> letzte_;
   std::vector<std::shared_ptr<std::function<void(const json_io::Json&)>>> horcher_;
   double letzter_gegner_ = 0.0;  // measuring threads only, under mutex_
+  std::vector<faeden::Faden> messungen_;  // UI thread
 };
 
 // The main window's services for the view: the process-wide settings, a game
