@@ -177,15 +177,30 @@ Auswahlzeile::Auswahlzeile(const std::string& eltern, const std::string& text, s
   const std::string kasten = fester_kasten(pfad_, 190, mass("knopf_hoehe_klein"));
   z.auswahl = at::neuer_pfad(kasten);
   z.menue = z.auswahl + ".menue";
-  rufen({"menubutton", z.auswahl, "-text", "", "-menu", z.menue, "-indicatoron", 1, "-relief", "flat",
+  rufen({"menubutton", z.auswahl, "-text", "", "-menu", z.menue, "-indicatoron", 0, "-relief", "flat",
          "-borderwidth", 0, "-highlightthickness", 0, "-anchor", "w", "-padx", 10, "-font", at::schrift("text").name,
          "-background", farbe("holz_erhoben"), "-foreground", farbe("tinte"), "-activebackground", farbe("linie"),
          "-activeforeground", farbe("tinte"), "-direction", "below"});
   rufen({"menu", z.menue, "-tearoff", 0, "-font", at::schrift("text").name, "-background", farbe("holz_erhoben"),
          "-foreground", farbe("tinte_zweit"), "-activebackground", farbe("linie"), "-activeforeground",
          farbe("tinte"), "-borderwidth", 0, "-activeborderwidth", 0, "-relief", "flat"});
-  rufen({"pack", z.auswahl, "-fill", "both", "-expand", 1});
+  // The arrow button at the dropdown's right end opens the same menu.
+  const std::string pfeil = at::neuer_pfad(kasten);
+  rufen({"label", pfeil, "-text", "\u25BE", "-font", at::schrift("text").name, "-width", 3, "-background",
+         farbe("achse"), "-foreground", farbe("tinte"), "-borderwidth", 0, "-highlightthickness", 0,
+         "-cursor", "hand2"});
+  rufen({"pack", pfeil, "-side", "right", "-fill", "y"});
+  rufen({"pack", z.auswahl, "-side", "left", "-fill", "both", "-expand", 1});
   rufen({"pack", kasten, "-side", "right", "-padx", Wort::liste({0, 8})});
+  tk::widget_binden(pfeil, "<ButtonPress-1>", [auswahl = z.auswahl, menue = z.menue] {
+    const int x = std::stoi(rufen({"winfo", "rootx", auswahl}));
+    const int y = std::stoi(rufen({"winfo", "rooty", auswahl})) + std::stoi(rufen({"winfo", "height", auswahl}));
+    rufen({menue, "post", x, y});
+  });
+  for (const auto& [ereignis, grundfarbe] : {std::pair{"<Enter>", "linie"}, std::pair{"<Leave>", "achse"}})
+    tk::widget_binden(pfeil, ereignis, [pfeil, grundfarbe = grundfarbe] {
+      rufen({pfeil, "configure", "-background", farbe(grundfarbe)});
+    });
   rufen({"pack", links, "-side", "left", "-fill", "x", "-expand", 1, "-padx", Wort::liste({8, 12})});
   tk::am_widget_halten(pfad_, z_);
   werte_setzen(std::move(eintraege), gezeigt);
