@@ -135,6 +135,18 @@ TEST_F(VidezarAnsicht, ZahlfeldNimmtKlemmtUndVerwirft) {
   groesse.setzen(80);
   EXPECT_EQ(gerufen.size(), 2u);
   EXPECT_EQ(groesse.feldtext(), "80");
+
+  // Dragging: the command on every move, the field following each one.
+  tk::rufen({"update"});
+  const std::string leinwand = tk::als_liste(tk::rufen({"winfo", "children", groesse.regler()})).at(0);
+  const int breite = std::stoi(tk::rufen({"winfo", "width", leinwand}));
+  tk::rufen({"event", "generate", leinwand, "<ButtonPress-1>", "-x", breite / 4, "-y", 5});
+  const std::string erstes = groesse.feldtext();
+  tk::rufen({"event", "generate", leinwand, "<B1-Motion>", "-x", breite * 3 / 4, "-y", 5});
+  ASSERT_EQ(gerufen.size(), 4u);
+  EXPECT_LT(gerufen[2], gerufen[3]);
+  EXPECT_EQ(erstes, app_theme::zahl(gerufen[2]));
+  EXPECT_EQ(groesse.feldtext(), app_theme::zahl(gerufen[3]));
 }
 
 TEST_F(VidezarAnsicht, ZahlfeldSchreibtUndBewegtDasVidezar) {

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "foundation/app_theme.hpp"
+#include "foundation/pywerte.hpp"
 #include "foundation/sprache.hpp"
 #include "tk/tk.hpp"
 #include "views/videzar_settings/videzar_ansicht.hpp"
@@ -18,9 +19,9 @@ using sprache::t;
 
 namespace {
 
-double einstellige(double wert) { return std::round(wert * 10.0) / 10.0; }
+double einstellige(double wert) { return pywerte::runden(wert, 1); }
 // The nearest whole number, a half to the even neighbour.
-int ganzzahlig(double wert) { return static_cast<int>(std::nearbyint(wert)); }
+int ganzzahlig(double wert) { return static_cast<int>(pywerte::runden_ganz(wert)); }
 
 // A stored number, or the fallback when it is missing (with null_gilt_nicht also when it is 0).
 double zahl_aus(const Json& wert, double vorgabe, bool null_gilt_nicht = false) {
