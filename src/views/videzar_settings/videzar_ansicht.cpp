@@ -319,7 +319,7 @@ void Ansicht::job_loesen(std::optional<tk::ZeitgeberId>& job) {
 // ---------------------------------------------------------------- tick and probe
 
 void Ansicht::_tick() {
-  _tick_job.reset();
+  job_loesen(_tick_job);  // one chain of ticks, however the tick was started
   if (!aktiv_ || !existiert()) return;
   if (app_.videzar_steuerung) {
     auto satz = _ruf<std::optional<Json>>(

@@ -224,7 +224,7 @@ void Ansicht::_position_festlegen() {
 }
 
 void Ansicht::_zieh_verfolgen() {
-  _zieh_job.reset();
+  job_loesen(_zieh_job);
   if (!_entsperrt || !existiert()) return;
   const auto lage = _ruf<std::optional<app::Lage>>(
       "position_lesen", [](app::VidezarSteuerung& s) { return s.position_lesen(); }, std::nullopt);
