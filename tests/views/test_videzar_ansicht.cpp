@@ -266,6 +266,29 @@ TEST_F(VidezarAnsicht, SpaeteErgebnisseEinesFruherenLaufsVerfallen) {
   ansicht->deaktivieren();
 }
 
+TEST_F(VidezarAnsicht, VollbildhinweisFolgtDenProben) {
+  ansicht->aktivieren();
+  const auto gezeigt = [&] { return tk::rufen({"winfo", "manager", ansicht->hinweis->pfad()}) == "pack"; };
+  const long long lauf = ansicht->lauf();
+  // The first probe that sees the game: tested, and the next due probe tests again.
+  ansicht->_probe_fertig(lauf, {.laeuft = true, .mit_test = true, .befund = true, .hinweis = "Exklusives Vollbild."});
+  EXPECT_TRUE(gezeigt());
+  EXPECT_EQ(tk::rufen({ansicht->hinweis->text_label(), "cget", "-text"}), "Exklusives Vollbild.");
+  EXPECT_FALSE(ansicht->_vollbild_geprueft);
+  // A frameless window whose capture works: no hint.
+  ansicht->_probe_fertig(lauf, {.laeuft = true, .mit_test = true, .befund = true});
+  EXPECT_FALSE(gezeigt());
+  EXPECT_TRUE(ansicht->_vollbild_geprueft);
+  ansicht->_probe_fertig(lauf, {.laeuft = true, .mit_test = true, .befund = true, .hinweis = "Exklusives Vollbild."});
+  EXPECT_TRUE(gezeigt());
+  // The game ended: the hint goes; it starts again: the next probe tests.
+  ansicht->_probe_fertig(lauf, {.laeuft = false});
+  EXPECT_FALSE(gezeigt());
+  ansicht->_probe_fertig(lauf, {.laeuft = true});
+  EXPECT_FALSE(ansicht->_vollbild_geprueft);
+  ansicht->deaktivieren();
+}
+
 TEST_F(VidezarAnsicht, VorschaulisteUndBegegnung) {
   konfig->set("videzar.aktiv", true);
   ansicht->_aus_konfiguration();
