@@ -266,6 +266,40 @@ TEST_F(VidezarAnsicht, SpaeteErgebnisseEinesFruherenLaufsVerfallen) {
   ansicht->deaktivieren();
 }
 
+TEST_F(VidezarAnsicht, TaktVorgabenUndFremdeSchreiber) {
+  konfig->set("videzar.taktrate_s", 1.0);
+  ansicht->aktivieren();
+  auto& takt = *ansicht->zeile_takt;
+  ASSERT_EQ(takt.eintraege().size(), 5u);
+  EXPECT_EQ(takt.eintraege()[0], "Eigener Wert (1,0 s)");
+  takt.waehlen(0);  // the custom entry: nothing written
+  EXPECT_EQ(konfig->get("videzar.taktrate_s"), 1.0);
+  takt.waehlen(3);  // "Sparsam (1,5 s)"
+  EXPECT_EQ(konfig->get("videzar.taktrate_s"), 1.5);
+  EXPECT_EQ(steuerung.takt, 1.5);
+  tk::abarbeiten();
+  // The view's own write is no echo: the custom entry stays until the next fill.
+  EXPECT_EQ(takt.eintraege()[0], "Eigener Wert (1,0 s)");
+
+  // Another writer (the overlay hotkey) moves the header switch.
+  konfig->set("videzar.aktiv", false);
+  ASSERT_TRUE(test::tk_bis([&] { return !ansicht->kopfschalter->an(); }));
+  EXPECT_EQ(takt.eintraege().size(), 4u);
+
+  // Defaults: rows and control get 72.5, 18.0, 100 and 92.
+  ansicht->regler_links->setzen(10, false);
+  ansicht->regler_groesse->setzen(150, false);
+  ansicht->_vorgabe();
+  EXPECT_DOUBLE_EQ(ansicht->regler_links->wert(), 72.5);
+  EXPECT_DOUBLE_EQ(ansicht->regler_oben->wert(), 18.0);
+  EXPECT_DOUBLE_EQ(ansicht->regler_groesse->wert(), 100);
+  EXPECT_DOUBLE_EQ(ansicht->regler_deckkraft->wert(), 92);
+  ASSERT_TRUE(steuerung.gesetzt);
+  EXPECT_DOUBLE_EQ(steuerung.gesetzt->links, 72.5);
+  EXPECT_TRUE(gemeldet("Lage und Größe zurückgesetzt."));
+  ansicht->deaktivieren();
+}
+
 TEST_F(VidezarAnsicht, VollbildhinweisFolgtDenProben) {
   ansicht->aktivieren();
   const auto gezeigt = [&] { return tk::rufen({"winfo", "manager", ansicht->hinweis->pfad()}) == "pack"; };
