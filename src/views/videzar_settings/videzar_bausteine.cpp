@@ -96,9 +96,11 @@ Zahlreglerzeile::Zahlreglerzeile(const std::string& eltern, const std::string& t
          "-borderwidth", 0, "-highlightthickness", 1, "-highlightbackground", farbe("achse"), "-highlightcolor",
          farbe("kerze"), "-selectbackground", farbe("linie"), "-selectforeground", farbe("tinte"), "-width", 4});
   rufen({"pack", z.feld, "-fill", "both", "-expand", 1});
-  z.einheit = at::beschriftung(block, einheit, "erklaertext", "tinte_matt", {"-width", 0});
+  const std::string einheitskasten = fester_kasten(block, 16, 28);
+  z.einheit = at::beschriftung(einheitskasten, einheit, "erklaertext", "tinte_matt");
+  rufen({"pack", z.einheit, "-fill", "both", "-expand", 1});
   rufen({"pack", kasten, "-side", "left"});
-  rufen({"pack", z.einheit, "-side", "left", "-padx", Wort::liste({4, 0})});
+  rufen({"pack", einheitskasten, "-side", "left", "-padx", Wort::liste({4, 0})});
   rufen({"grid", block, "-row", 0, "-column", 2, "-sticky", "e", "-padx", Wort::liste({12, 8})});
   at::fokusring(z.feld);
   tk::am_widget_halten(pfad_, z_);
