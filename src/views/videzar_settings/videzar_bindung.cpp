@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "foundation/app_theme.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/sprache.hpp"
 #include "tk/tk.hpp"
@@ -21,23 +22,13 @@ namespace {
 
 double einstellige(double wert) { return pywerte::runden(wert, 1); }
 // The nearest whole number, a half to the even neighbour.
-int ganzzahlig(double wert) { return static_cast<int>(pywerte::runden_ganz(wert)); }
+int ganzzahlig(double wert) { return helfer::ganz(wert); }
 
 // A stored number, or the fallback when it is missing (with null_gilt_nicht also when it is 0).
 double zahl_aus(const Json& wert, double vorgabe, bool null_gilt_nicht = false) {
   if (!wert.is_number() || wert.is_boolean()) return vorgabe;
   const double x = wert.get<double>();
   return null_gilt_nicht && x == 0.0 ? vorgabe : x;
-}
-
-std::string grund_von(std::exception_ptr fehler) {
-  try {
-    std::rethrow_exception(fehler);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unbekannter Fehler";
-  }
 }
 
 // The lowering half of the echo guard, also when the write throws.
@@ -50,7 +41,7 @@ struct Schreibwache {
 }  // namespace
 
 void Ansicht::steuerung_fehler(const char* name, std::exception_ptr fehler) const {
-  _melde(t("videzar.ansicht.steuerung_fehler", {{"name", name}, {"grund", grund_von(fehler)}}), "fehler");
+  _melde(t("videzar.ansicht.steuerung_fehler", {{"name", name}, {"grund", helfer::ausnahme_meldung(fehler)}}), "fehler");
 }
 
 void Ansicht::_melde(const std::string& text, const std::string& art) const {

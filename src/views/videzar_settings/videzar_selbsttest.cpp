@@ -124,6 +124,7 @@ class Selbsttest {
   void kein_fremder_text();
   void foto();
   void foto_rest();
+  void foto_ablegen(const std::string& name);
   void umschalten_en();
   void zurueck_de();
   void schluss();
@@ -406,16 +407,18 @@ void Selbsttest::foto() {
   const std::string code = sprache::aktuelle_sprache();
   std::vector<std::string> namen{"videzar-ansicht_" + code + ".png"};
   if (code == "de") namen.push_back("videzar.png");
-  for (const auto& name : namen) {
-    const auto ziel = pfade::app_bilder_dir() / name;
-    bool ok = false;
-    try {
-      ok = at::bildschirmfoto(".", ziel) && std::filesystem::exists(ziel);
-    } catch (const std::exception& e) {
-      std::cout << "      " << e.what() << std::endl;
-    }
-    pruefe("Bildschirmfoto " + name + " abgelegt", ok);
+  for (const auto& name : namen) foto_ablegen(name);
+}
+
+void Selbsttest::foto_ablegen(const std::string& name) {
+  const auto ziel = pfade::app_bilder_dir() / name;
+  bool ok = false;
+  try {
+    ok = at::bildschirmfoto(".", ziel) && std::filesystem::exists(ziel);
+  } catch (const std::exception& e) {
+    std::cout << "      " << e.what() << std::endl;
   }
+  pruefe("Bildschirmfoto " + name + " abgelegt", ok);
 }
 
 void Selbsttest::foto_rest() {
@@ -431,15 +434,7 @@ void Selbsttest::foto_rest() {
   for (const auto& [stelle, name] : {std::pair{"0.42", "mitte"}, std::pair{"1.0", "unten"}}) {
     rufen({leinwand, "yview", "moveto", stelle});
     rufen({"update"});
-    const std::string datei = "videzar-ansicht_" + code + "-" + name + ".png";
-    const auto ziel = pfade::app_bilder_dir() / datei;
-    bool ok = false;
-    try {
-      ok = at::bildschirmfoto(".", ziel) && std::filesystem::exists(ziel);
-    } catch (const std::exception& e) {
-      std::cout << "      " << e.what() << std::endl;
-    }
-    pruefe("Bildschirmfoto " + datei + " abgelegt", ok);
+    foto_ablegen("videzar-ansicht_" + code + "-" + name + ".png");
   }
   rufen({leinwand, "yview", "moveto", 0});
 }
