@@ -110,12 +110,7 @@ void Overlaysteuerung::lage_anwenden() {
 // Every step of a title-bar drag: the position is stored once the drag has
 // been quiet for a moment, so a drag writes the settings once.
 void Overlaysteuerung::lage_gemerkt() {
-  if (lage_job_) u_.absagen(*lage_job_);
-  lage_job_ = u_.planen(NACHLAUF, [this, lebt = std::weak_ptr<int>(lebendig_)] {
-    if (lebt.expired()) return;
-    lage_job_.reset();
-    lage_sichern();
-  });
+  nachlaufend(lage_job_, [this] { lage_sichern(); });
 }
 
 void Overlaysteuerung::lage_sichern() {
@@ -133,11 +128,7 @@ void Overlaysteuerung::lage_sichern() {
 
 void Overlaysteuerung::waechter_starten() {
   if (waechter_.laeuft()) return;
-  auto uebergeben = [spaeter = u_.spaeter, lebt = std::weak_ptr<int>(lebendig_)](std::function<void()> fn) {
-    (void)spaeter([lebt, fn = std::move(fn)] {
-      if (!lebt.expired()) fn();
-    });
-  };
+  auto uebergeben = uebergabe();
   // The window search runs here because enumerating windows can block on a hung
   // window of another program; on the UI thread that would freeze everything.
   waechter_ = faeden::Faden("quarn-lage", [this, suchen = u_.spiel_suchen, uebergeben](std::stop_token halt) {
@@ -172,11 +163,9 @@ void Overlaysteuerung::waechter_ergebnis(const Spielblick& blick) {
 
 // ---------------------------------------------------------------- click-through and pointer poll
 
-void Overlaysteuerung::klickdurchlass_setzen(std::optional<bool> durchlaessig, bool) {
+void Overlaysteuerung::klickdurchlass_setzen(std::optional<bool> durchlaessig) {
   if (hwnd_ == 0) return;
   const bool durch = durchlaessig.value_or(schalter("videzar.klickdurchlaessig", true) && !entsperrt_->load());
-  // An activatable overlay differs from a clickable one only in taking the focus
-  // on a click, which the window's click binding decides by the unlocked flag.
   (void)platform::klickdurchlaessig_setzen(hwnd_, durch);
   // The poll compares the pointer with the mode in force: a pointer resting on
   // the overlay makes it clickable again at the next pass.
@@ -223,7 +212,7 @@ void Overlaysteuerung::anfasser_stoppen() {
 bool Overlaysteuerung::entsperren() {
   if (!ist_an()) return false;
   entsperrt_->store(true);
-  klickdurchlass_setzen(false, true);
+  klickdurchlass_setzen(false);
   sichtbarkeit_pruefen();
   (void)tk::versuchen({"focus", "-force", videzar_->root()});
   zustand_gewechselt();

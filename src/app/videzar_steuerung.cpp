@@ -6,6 +6,7 @@
 #include "app/anwendung.hpp"
 #include "app/videzar_steuerung_echt.hpp"
 #include "platform/fenster.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/sprache.hpp"
 #include "tk/uebergabe.hpp"
 
@@ -39,17 +40,6 @@ class Gefiltert : public videzar::Anzeige {
 
 void fehler_drucken(const char* wo) {
   std::cerr << wo << ": " << tk::ausnahme_text(std::current_exception()) << std::endl;
-}
-
-// The error's own text, as the footer shows it (the console line has its kind too).
-std::string fehlertext(std::exception_ptr fehler) {
-  try {
-    std::rethrow_exception(fehler);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return tk::ausnahme_text(std::current_exception());
-  }
 }
 
 double sekunden_seit_1970() {
@@ -101,7 +91,8 @@ Overlaysteuerung::Overlaysteuerung(Umgebung u) : u_(std::move(u)) {
       b.vorn = b.fenster && capture::is_game_active(b.fenster);
       return b;
     };
-  if (!u_.planen) u_.planen = [](std::chrono::milliseconds ms, std::function<void()> fn) { return tk::nach(ms, std::move(fn)); };
+  if (!u_.planen)
+    u_.planen = [](std::chrono::milliseconds ms, std::function<void()> fn) { return tk::nach(ms, std::move(fn)); };
   if (!u_.absagen) u_.absagen = [](tk::ZeitgeberId id) { tk::abbrechen(id); };
 }
 
@@ -124,9 +115,22 @@ double Overlaysteuerung::zahl(const char* pfad, double vorgabe) const {
   return x == 0 || !std::isfinite(x) ? vorgabe : x;
 }
 
-void Overlaysteuerung::spaeter_hier(std::function<void()> fn) {
-  (void)u_.spaeter([lebt = std::weak_ptr<int>(lebendig_), fn = std::move(fn)] {
-    if (!lebt.expired()) fn();
+std::function<void(std::function<void()>)> Overlaysteuerung::uebergabe() const {
+  return [spaeter = u_.spaeter, lebt = std::weak_ptr<int>(lebendig_)](std::function<void()> fn) {
+    (void)spaeter([lebt, fn = std::move(fn)] {
+      if (!lebt.expired()) fn();
+    });
+  };
+}
+
+void Overlaysteuerung::spaeter_hier(std::function<void()> fn) { uebergabe()(std::move(fn)); }
+
+void Overlaysteuerung::nachlaufend(std::optional<tk::ZeitgeberId>& job, std::function<void()> fn) {
+  if (job) u_.absagen(*job);
+  job = u_.planen(NACHLAUF, [&job, fn = std::move(fn), lebt = std::weak_ptr<int>(lebendig_)] {
+    if (lebt.expired()) return;
+    job.reset();
+    fn();
   });
 }
 
@@ -135,14 +139,8 @@ bool Overlaysteuerung::ist_an() const { return videzar_ && !videzar_->closed(); 
 std::pair<bool, std::string> Overlaysteuerung::einschalten() {
   if (beendet_) return {false, ""};
   if (ist_an()) return {true, ""};
-  try {
-    videzar_bauen();
-  } catch (...) {
-    std::cerr << "Videzar ließ sich nicht bauen: " << tk::ausnahme_text(std::current_exception()) << std::endl;
-    const std::string fehler = fehlertext(std::current_exception());
-    fenster_schliessen();
-    return {false, t("anwendung.m.videzar_nicht_baubar", {{"fehler", fehler}})};
-  }
+  if (const auto fehler = videzar_bauen_versuchen())
+    return {false, t("anwendung.m.videzar_nicht_baubar", {{"fehler", *fehler}})};
   erkennung_sichern();
   waechter_starten();
   zustand_gewechselt();
@@ -210,6 +208,20 @@ void Overlaysteuerung::fenster_schliessen() {
   fensterbefehle_.clear();
 }
 
+// Builds the window; on failure prints the error, leaves no window behind and
+// gives the error's own text for the footer.
+std::optional<std::string> Overlaysteuerung::videzar_bauen_versuchen() {
+  try {
+    videzar_bauen();
+    return std::nullopt;
+  } catch (...) {
+    std::cerr << "Videzar ließ sich nicht bauen: " << tk::ausnahme_text(std::current_exception()) << std::endl;
+    const std::string fehler = helfer::ausnahme_meldung(std::current_exception());
+    fenster_schliessen();
+    return fehler;
+  }
+}
+
 void Overlaysteuerung::videzar_bauen() {
   const auto [groesse, bilder] = bauwerte();
   const int deckkraft = std::clamp(static_cast<int>(zahl("videzar.deckkraft", DECKKRAFT_VORGABE)), DECKKRAFT_MIN,
@@ -274,13 +286,8 @@ void Overlaysteuerung::videzar_neu_bauen() {
   const bool lief = erkennung_ && erkennung_->laeuft();
   if (erkennung_) erkennung_->stoppen(ERKENNUNG_WARTEN_S);
   fenster_schliessen();
-  try {
-    videzar_bauen();
-  } catch (...) {
-    std::cerr << "Videzar ließ sich nicht neu bauen: " << tk::ausnahme_text(std::current_exception()) << std::endl;
-    const std::string fehler = fehlertext(std::current_exception());
-    fenster_schliessen();
-    if (u_.melde) u_.melde(t("anwendung.m.videzar_nicht_neubaubar", {{"fehler", fehler}}), "fehler");
+  if (const auto fehler = videzar_bauen_versuchen()) {
+    if (u_.melde) u_.melde(t("anwendung.m.videzar_nicht_neubaubar", {{"fehler", *fehler}}), "fehler");
     zustand_gewechselt();
     return;
   }
@@ -301,11 +308,7 @@ void Overlaysteuerung::erkennung_sichern() {
   Erkennung::Rueckrufe r;
   r.takt_gemeldet = [this](const Json& bericht) { takt_gemeldet(bericht); };
   r.build_gewaehlt = [this](const std::optional<std::string>& name) { build_aus_videzar(name); };
-  auto uebergeben = [spaeter = u_.spaeter, lebt = std::weak_ptr<int>(lebendig_)](std::function<void()> fn) {
-    (void)spaeter([lebt, fn = std::move(fn)] {
-      if (!lebt.expired()) fn();
-    });
-  };
+  auto uebergeben = uebergabe();
   lader_ = faeden::Faden("quarn-erkennung-laden",
                          [this, bauen = u_.erkennung_bauen, r = std::move(r), takt, uebergeben](std::stop_token) {
                            std::shared_ptr<Erkennung> erkennung;
@@ -315,7 +318,7 @@ void Overlaysteuerung::erkennung_sichern() {
                            } catch (...) {
                              std::cerr << "Erkennung ließ sich nicht bauen: "
                                        << tk::ausnahme_text(std::current_exception()) << std::endl;
-                             const std::string text = fehlertext(std::current_exception());
+                             const std::string text = helfer::ausnahme_meldung(std::current_exception());
                              uebergeben([this, text] { erkennung_gescheitert(text); });
                              return;
                            }
@@ -393,12 +396,7 @@ void Overlaysteuerung::deckkraft_setzen(int prozent) {
 
 void Overlaysteuerung::groesse_setzen(int) {
   if (!ist_an()) return;
-  if (groesse_job_) u_.absagen(*groesse_job_);
-  groesse_job_ = u_.planen(NACHLAUF, [this, lebt = std::weak_ptr<int>(lebendig_)] {
-    if (lebt.expired()) return;
-    groesse_job_.reset();
-    groesse_anwenden();
-  });
+  nachlaufend(groesse_job_, [this] { groesse_anwenden(); });
 }
 
 void Overlaysteuerung::groesse_anwenden() {

@@ -207,6 +207,7 @@ class Overlaysteuerung : public VidezarSteuerung {
 
   // Switching, loading, rebuilding (videzar_steuerung.cpp).
   void videzar_bauen();
+  std::optional<std::string> videzar_bauen_versuchen();
   void videzar_neu_bauen();
   void fenster_schliessen();
   void selbst_zu(const videzar_fenster::VidezarWindow* fenster);
@@ -231,9 +232,16 @@ class Overlaysteuerung : public VidezarSteuerung {
   void waechter_ergebnis(const Spielblick& blick);
   void anfasser_starten();
   void anfasser_stoppen();
-  void klickdurchlass_setzen(std::optional<bool> durchlaessig = std::nullopt, bool aktivierbar = false);
+  // Click-through or clickable; without a choice, as videzar.klickdurchlaessig
+  // says for a pinned overlay. An unlocked overlay is clickable and besides
+  // takes the focus on a click (the window's click binding asks the flag).
+  void klickdurchlass_setzen(std::optional<bool> durchlaessig = std::nullopt);
   void sichtbarkeit_pruefen();
+  // A hand-off to the UI thread for any thread; dropped once the control is gone.
+  std::function<void(std::function<void()>)> uebergabe() const;
   void spaeter_hier(std::function<void()> fn);
+  // Runs fn once the calls have been quiet for NACHLAUF; each call cancels the pending one.
+  void nachlaufend(std::optional<tk::ZeitgeberId>& job, std::function<void()> fn);
 
   app_config::Konfiguration& konfig() const { return *u_.config; }
   bool schalter(const char* pfad, bool vorgabe) const;

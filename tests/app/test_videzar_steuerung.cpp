@@ -98,7 +98,8 @@ TEST(VidezarLage, BewegungZeigerUndSichtbarkeit) {
       {{.nur_im_vordergrund = true, .spielfenster_bekannt = false, .spiel_vorn = true}, false},
       {{.spielfenster_bekannt = false}, true},
   };
-  for (std::size_t i = 0; i < std::size(faelle); ++i) EXPECT_EQ(app::soll_sichtbar(faelle[i].lage), faelle[i].sichtbar) << i;
+  for (std::size_t i = 0; i < std::size(faelle); ++i)
+    EXPECT_EQ(app::soll_sichtbar(faelle[i].lage), faelle[i].sichtbar) << i;
 }
 
 TEST(VidezarLage, ZeilenfilterAendertNurKopien) {
@@ -204,7 +205,8 @@ class Steuerung : public ::testing::Test {
   void an() {
     ASSERT_TRUE(steuerung->einschalten().first);
     ASSERT_TRUE(test::tk_bis([&] { return steuerung->erkennung() && buehne.suchen > 0; }, 20s));
-    ASSERT_TRUE(test::tk_bis([&] { return steuerung->sichtbar() || konfig->get("videzar.nur_im_vordergrund") == true; }));
+    ASSERT_TRUE(test::tk_bis(
+        [&] { return steuerung->sichtbar() || konfig->get("videzar.nur_im_vordergrund") == true; }));
   }
   std::pair<int, int> ecke() {
     const std::string w = steuerung->videzar()->root();
@@ -305,7 +307,8 @@ TEST_F(Steuerung, AusUndAnLaesstNichtsZurueck) {
     XSync(d, False);
     fenster_danach.push_back(wurzelkinder());
   }
-  EXPECT_EQ(std::ranges::count(fenster_danach, fenster_danach.front()), 4) << ::testing::PrintToString(fenster_danach);
+  EXPECT_EQ(std::ranges::count(fenster_danach, fenster_danach.front()), 4)
+      << ::testing::PrintToString(fenster_danach);
   EXPECT_EQ(erkennungen, 1);   // built once, kept while off
   EXPECT_EQ(wechsel, 4 * 2 + 2);  // on, off, and the unlock and pin of the second round
   entfernen();
@@ -319,6 +322,10 @@ TEST_F(Steuerung, GroessenaenderungenBauenEinmalNeu) {
   bauen(true);
   an();
   const std::string erstes = steuerung->videzar()->root();
+  const auto namen = steuerung->erkennung()->build_namen();
+  ASSERT_GE(namen.size(), 2u);
+  konfig->setzen_viele(
+      Json{{"builds.automatisch", false}, {"builds.aktives", *steuerung->erkennung()->build_slug(namen[1])}});
   for (int i = 0; i < 30; ++i) {
     konfig->set("videzar.groesse", 100 + i + 1);
     steuerung->groesse_setzen(100 + i + 1);
@@ -333,8 +340,9 @@ TEST_F(Steuerung, GroessenaenderungenBauenEinmalNeu) {
   EXPECT_EQ(steuerung->gebaut_mit(), std::pair(130, true));
   EXPECT_EQ(overlays().size(), 1u);
   EXPECT_EQ(std::ranges::count(faeden::lebende(), std::string("quarn-anfasser")), 1);
-  // The picker of the new window lists every build again.
-  EXPECT_EQ(steuerung->videzar()->build_values().size(), steuerung->erkennung()->build_namen().size() + 1);
+  // The picker of the new window lists every build again and keeps the stored choice.
+  EXPECT_EQ(steuerung->videzar()->build_values().size(), namen.size() + 1);
+  EXPECT_EQ(steuerung->videzar()->current_build(), namen[1]);
 
   // Unchanged settings: the check rebuilds nothing.
   steuerung->groesse_setzen(130);
@@ -344,6 +352,37 @@ TEST_F(Steuerung, GroessenaenderungenBauenEinmalNeu) {
   steuerung->ausschalten();
   steuerung->groesse_setzen(50);
   EXPECT_TRUE(uhr.jobs.empty());
+}
+
+TEST_F(Steuerung, ZiehenSpeichertDieLageEinmal) {
+  bauen(true);
+  an();
+  int geschrieben = 0;
+  auto weg = konfig->beim_aendern([&](const std::string& pfad, const Json&, const Json&) {
+    if (pfad.starts_with("videzar.position.")) ++geschrieben;
+  });
+  auto ziehen = [&](int bis_x) {
+    for (int x = bis_x - 29; x <= bis_x; ++x) {
+      steuerung->videzar()->move_to(x, 270);
+      steuerung->videzar()->on_verschoben(x, 270);
+    }
+    tk::rufen({"update", "idletasks"});
+  };
+  ziehen(960);
+  ASSERT_EQ(uhr.jobs.size(), 1u);
+  EXPECT_EQ(uhr.jobs.begin()->second.first, app::NACHLAUF);
+  EXPECT_EQ(geschrieben, 0);
+  uhr.alle_laufen();
+  EXPECT_EQ(geschrieben, 2);  // both percentages, once
+  EXPECT_EQ(konfig->get("videzar.position.links_prozent"), 50.0);
+  EXPECT_EQ(konfig->get("videzar.position.oben_prozent"), 25.0);
+
+  // Switched off before the quiet time ended: the drag is stored all the same.
+  ziehen(480);
+  steuerung->ausschalten();
+  EXPECT_EQ(konfig->get("videzar.position.links_prozent"), 25.0);
+  EXPECT_TRUE(uhr.jobs.empty());
+  weg();
 }
 
 TEST_F(Steuerung, SpielfensterUndSichtbarkeit) {
@@ -398,9 +437,9 @@ TEST_F(Steuerung, SpielfensterUndSichtbarkeit) {
   konfig->set("videzar.nur_im_vordergrund", false);
   steuerung->ausschalten();
   steuerung->rundenende();
+  buehne.setzen(spielfenster(50, 60, 800, 600), true);
   ASSERT_TRUE(steuerung->einschalten().first);
-  ASSERT_TRUE(test::tk_bis([&] { return buehne.suchen > 6; }, 20s));
-  tk::abarbeiten();
+  ASSERT_TRUE(test::tk_bis([&] { return steuerung->spielfenster_bekannt(); }, 20s));
   EXPECT_FALSE(steuerung->sichtbar());
 }
 
@@ -492,11 +531,12 @@ TEST_F(Steuerung, BuildwahlUndBerichte) {
   ASSERT_GE(namen.size(), 2u);
   const std::string slug = *e->build_slug(namen[1]);
 
-  // A pick in the overlay is stored; the automatic entry stores no build.
-  steuerung->build_aus_videzar(namen[1]);
+  // A pick in the overlay's picker goes through the cycle and is stored; the
+  // automatic entry stores no build.
+  steuerung->videzar()->on_build_change(namen[1]);
   EXPECT_EQ(konfig->get("builds.automatisch"), false);
   EXPECT_EQ(konfig->get("builds.aktives"), slug);
-  steuerung->build_aus_videzar(std::nullopt);
+  steuerung->videzar()->on_build_change(std::nullopt);
   EXPECT_EQ(konfig->get("builds.automatisch"), true);
   EXPECT_TRUE(konfig->get("builds.aktives").is_null());
 
@@ -508,8 +548,10 @@ TEST_F(Steuerung, BuildwahlUndBerichte) {
   steuerung->build_setzen(std::nullopt);
   EXPECT_EQ(steuerung->videzar()->current_build(), std::nullopt);
 
-  // The relay: stamped, kept, rows kept when a report has none; a failing listener
-  // keeps the next one from nothing; a removed one hears nothing more.
+  // The relay, with the worker's own reports out of the way: stamped, kept, rows
+  // kept when a report has none; a failing listener
+  // does not keep the next one from hearing it; a removed one hears nothing more.
+  e->stoppen();
   int gehoert = 0, entfernt_gehoert = 0;
   auto a = steuerung->beim_erkennen([](const Json&) { throw std::runtime_error("kaputt"); });
   auto b = steuerung->beim_erkennen([&](const Json& r) {
