@@ -247,7 +247,10 @@ Deutungszeile gedeutet(const codex::Codex* codex_db, const Json& kennung, std::s
   z.art = std::string(art);
   z.gewaehlt = !nicht_gewaehlt(z.kennung);
   if (!z.gewaehlt) {
-    z.name = t("statistik.nicht_gewaehlt");
+    // In the language the run is resolved in, which need not be the active one.
+    const auto texte = sprache::texte("statistik.nicht_gewaehlt");
+    auto it = texte.find(sprache_);
+    z.name = it != texte.end() && !it->second.empty() ? it->second : t("statistik.nicht_gewaehlt");
     return z;
   }
   if (!codex_db) return z;
@@ -271,7 +274,11 @@ Deutungszeile gedeutet(const codex::Codex* codex_db, const Json& kennung, std::s
   const std::string name = text_feld(e, "anzeige_name");
   z.name = name.empty() ? z.kennung : name;
   z.bereich = text_feld(e, "bereich");
-  z.bereich_titel = bereich_einzahl(z.bereich);
+  z.bereich_titel = sprache_ == sprache::aktuelle_sprache() ? bereich_einzahl(z.bereich) : "";
+  if (z.bereich_titel.empty() && !z.bereich.empty()) {
+    const auto texte = sprache::texte("statistik.bereich." + z.bereich);
+    if (auto it = texte.find(sprache_); it != texte.end()) z.bereich_titel = it->second;
+  }
   if (z.bereich_titel.empty()) z.bereich_titel = text_feld(e, "titel");
   z.sprite = text_feld(e, "sprite");
   const std::string url = text_feld(e, "url");
