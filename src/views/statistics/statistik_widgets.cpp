@@ -27,9 +27,10 @@ std::string klar_rahmen(const std::string& eltern, const char* klasse, const std
 }
 
 // A frame of exactly this size that never follows its content.
-std::string fester_rahmen(const std::string& eltern, int breite, int hoehe, const std::string& grund) {
+std::string fester_rahmen(const std::string& eltern, int breite, int hoehe, const std::string& grund,
+                          const char* klasse = "Frame") {
   const std::string p = app_theme::neuer_pfad(eltern);
-  rufen({"frame", p, "-background", grund, "-borderwidth", 0, "-highlightthickness", 0, "-width", breite, "-height",
+  rufen({"frame", p, "-class", klasse, "-background", grund, "-borderwidth", 0, "-highlightthickness", 0, "-width", breite, "-height",
          hoehe});
   rufen({"pack", "propagate", p, 0});
   rufen({"grid", "propagate", p, 0});
@@ -172,8 +173,7 @@ struct Auswahl::Zustand {
 Auswahl::Auswahl(const std::string& eltern, const Paare& eintraege, std::optional<std::string> gewaehlt,
                  Befehl befehl, int breite)
     : z_(std::make_shared<Zustand>()) {
-  pfad_ = fester_rahmen(eltern, breite, app_theme::mass("knopf_hoehe_klein"), grund_von(eltern));
-  rufen({pfad_, "configure", "-class", "Auswahl"}) ;
+  pfad_ = fester_rahmen(eltern, breite, app_theme::mass("knopf_hoehe_klein"), grund_von(eltern), "Auswahl");
   z_->befehl = std::move(befehl);
   z_->knopf = app_theme::neuer_pfad(pfad_);
   z_->menue = z_->knopf + ".menue";
@@ -366,7 +366,7 @@ void Verlaufsdiagramm::zeichnen() {
   constexpr int R = 5;
   for (std::size_t i = 0; i < n; ++i) {
     const auto& p = z_->punkte[i];
-    const std::string f = farbe(app_theme::ergebnis_farbe(p.ergebnis));
+    const std::string f = app_theme::ergebnis_farbe(p.ergebnis);
     const double x = xs[i], y = y_von(werte[i]);
     if (app_theme::ist_sieg(p.ergebnis))
       rufen({c, "create", "oval", x - R, y - R, x + R, y + R, "-fill", f, "-outline", f});
