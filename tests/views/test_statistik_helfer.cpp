@@ -20,7 +20,7 @@ namespace vs = view_statistik;
 using Json = json_io::Json;
 using namespace std::chrono;
 
-class Sprache : public ::testing::Test {
+class StatistikSprache : public ::testing::Test {
  protected:
   void SetUp() override { sprache::sprache_setzen("de"); }
   void TearDown() override { sprache::sprache_setzen("de"); }
@@ -46,7 +46,7 @@ TEST(StatistikHelfer, NetteAchse) {
   }
 }
 
-TEST_F(Sprache, TickTexteBeiBruchteilen) {
+TEST_F(StatistikSprache, TickTexteBeiBruchteilen) {
   // Up to a maximum of 2 the steps are fractions: one decimal, so "1" never repeats.
   const auto a = vs::nette_achse(2);
   std::vector<std::string> texte;
@@ -56,7 +56,7 @@ TEST_F(Sprache, TickTexteBeiBruchteilen) {
   EXPECT_EQ(vs::tick_text(b.ticks[1], b), "5");
 }
 
-TEST_F(Sprache, DeltaBilanzUndZahlen) {
+TEST_F(StatistikSprache, DeltaBilanzUndZahlen) {
   EXPECT_EQ(vs::delta_text(3), "+3");
   EXPECT_EQ(vs::delta_text(-2), "\u22122");
   EXPECT_EQ(vs::delta_text(0), "\u00B10");
@@ -115,7 +115,7 @@ TEST(StatistikHelfer, TexteKuerzenUndTrennen) {
   EXPECT_EQ(vs::platznummer(nullptr), std::nullopt);
 }
 
-TEST_F(Sprache, BereichUndItemName) {
+TEST_F(StatistikSprache, BereichUndItemName) {
   const auto vorher = sprache::fehlende_schluessel();
   EXPECT_EQ(vs::bereich_einzahl("typ"), "");
   EXPECT_EQ(sprache::fehlende_schluessel(), vorher);
@@ -152,7 +152,7 @@ fs::path kleines_kompendium() {
   return ordner;
 }
 
-TEST_F(Sprache, DurchgangAufloesen) {
+TEST_F(StatistikSprache, DurchgangAufloesen) {
   const codex::Codex c(kleines_kompendium(), false);
   ASSERT_TRUE(c.verfuegbar());
   const Json run{
@@ -206,7 +206,7 @@ TEST_F(Sprache, DurchgangAufloesen) {
                                                       "obj_slotRaetsel"}));
 }
 
-TEST_F(Sprache, KompendiumFehltUndSpaeteresAufloesen) {
+TEST_F(StatistikSprache, KompendiumFehltUndSpaeteresAufloesen) {
   fs::remove(pfade::daten_dir() / "codex.json");
   std::vector<vs::Lauf> runs{{Json{{"_id", "a"}, {"begegnungen", Json::array({"alchemist1"})}}, nullptr}};
   const auto lage = vs::kompendium_deuten(runs);
