@@ -5,15 +5,11 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "app/erkennung.hpp"
 #include "app/videzar_steuerung.hpp"
 #include "evaluation/eigene_builds.hpp"
-#include "evaluation/scoring.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
-#include "overlay/videzar.hpp"
-#include "overlay/videzar_fenster.hpp"
 #include "tk/tk.hpp"
 #include "views/statistics/view_statistik.hpp"
 
@@ -456,24 +452,8 @@ void Ansicht::eigen_gespeichert(Ergebnis<Json> ergebnis) {
 }
 
 void Ansicht::eigene_bekanntmachen() {
-  auto* steuerung = app.videzar_steuerung;
-  if (!steuerung) return;
-  app::Erkennung* erkennung = nullptr;
-  try {
-    erkennung = steuerung->erkennung();
-    // The engine publishes its new own-build tables in one step, so a rating running
-    // on the recognition worker sees the old set or the new one, never a mixture.
-    if (erkennung)
-      if (auto* advisor = erkennung->app().advisor()) advisor->eigene_neu_laden();
-  } catch (const std::exception&) {
-  }
-  try {
-    auto* fenster = steuerung->videzar();
-    if (!fenster || !erkennung) return;
-    auto namen = erkennung->build_namen();
-    if (!namen.empty()) fenster->set_builds(std::move(namen), fenster->current_build_label());
-  } catch (const std::exception&) {
-  }
+  // Without an overlay control the engine reads the new build when it is built.
+  if (app.videzar_steuerung) app.videzar_steuerung->eigene_builds_neu_laden();
 }
 
 }  // namespace qv::view_statistik
