@@ -168,9 +168,8 @@ std::string tick_text(double tick, const Achse& achse) {
 }
 
 std::string bereich_einzahl(std::string_view bereich) {
-  const std::string schluessel = "statistik.bereich." + std::string(bereich);
-  if (bereich.empty() || !sprache::hat(schluessel)) return "";
-  return t(schluessel);
+  if (bereich.empty() || !sprache::hat("statistik.bereich." + std::string(bereich))) return "";
+  return t("statistik.bereich." + std::string(bereich));
 }
 
 std::string kurzer_text(std::string_view text, std::size_t zeichen) {

@@ -62,6 +62,13 @@ std::string klartext(const std::exception_ptr& fehler) {
   }
 }
 
+std::vector<app_theme::Spalte> nach_breite_gewichtet(std::vector<app_theme::Spalte> spalten) {
+  const int innen = app_theme::abstand("zelle_waagerecht");
+  for (auto& s : spalten)
+    s.gewicht = std::max(s.minbreite, text_breite(app_theme::versalien(s.titel) + " \u25BC", "tabellenkopf") + innen);
+  return spalten;
+}
+
 Auswertungsdaten daten_laden(std::shared_ptr<const build_identity::BuildIdentity> identitaet,
                              const std::string& zeitraum) {
   Auswertungsdaten d;
@@ -502,11 +509,13 @@ void Ansicht::gruppentabelle_fuellen(const std::string& eltern) {
     s.schluessel = schluessel, s.typ = typ, s.gewicht = gewicht, s.minbreite = minbreite;
     spalten.push_back(s);
   };
-  spalte("statistik.sp_build", "name", "text", 3, 120);
+  // Build and record 100 wide at least (not 120): with every title's width the table
+  // then still fits the card of the narrowest window.
+  spalte("statistik.sp_build", "name", "text", 3, 100);
   spalte("statistik.sp_spiele", "spiele", "zahl", 1, 40);
   spalte("statistik.sp_siege", "siege", "zahl", 1, 40);
   spalte("statistik.sp_niederlagen", "niederlagen", "zahl", 2, 100);
-  spalte("statistik.sp_bilanz", "bilanz", "text", 3, 120);
+  spalte("statistik.sp_bilanz", "bilanz", "text", 3, 100);
   spalte("statistik.sp_tag_schnitt", "tag_schnitt", "zahl", 1, 40);
   spalte("statistik.sp_tag_bestes", "tag_bestes", "zahl", 2, 90);
   std::vector<Json> zeilen;
@@ -534,7 +543,7 @@ void Ansicht::gruppentabelle_fuellen(const std::string& eltern) {
   o.auf_zeile = [this](const Json& z) { gruppe_angeklickt(z["_nr"].get<std::size_t>()); };
   o.fussnote = fussnote_beruht(daten->runs.size());
   o.leer_text = t("statistik.gruppen_leer");
-  gruppentabelle.emplace(eltern, std::move(spalten), std::move(zeilen), std::move(o));
+  gruppentabelle.emplace(eltern, nach_breite_gewichtet(std::move(spalten)), std::move(zeilen), std::move(o));
   gruppentabelle->sortieren(1, true);
   rufen({"pack", gruppentabelle->pfad(), "-side", "top", "-fill", "x"});
   Fliesstext erklaerung = fliesstext(eltern,

@@ -52,6 +52,11 @@ struct Auswertungsdaten {
 template <class T>
 using Ergebnis = std::expected<T, std::exception_ptr>;
 
+// The table shares spare width out by weight within one uniform group, so a
+// column's least width is weight times the group's unit: weights that follow
+// each column's least width keep both tables inside the narrowest window.
+std::vector<app_theme::Spalte> nach_breite_gewichtet(std::vector<app_theme::Spalte> spalten);
+
 // The plain-language sentence for a failed job, in the active language.
 std::string klartext(const std::exception_ptr& fehler);
 

@@ -50,9 +50,11 @@ std::string Ansicht::segment_durchgaenge() {
     spalten.push_back(sp);
   };
   spalte("statistik.sp_datum", "datum", "text", 1, 52);
-  spalte("statistik.sp_build", "build", "text", 2, 100);
+  // Build 90 and result 100 wide at least (not 100 and 110), so that the table fits
+  // the card of the narrowest window with every title's width.
+  spalte("statistik.sp_build", "build", "text", 2, 90);
   spalte("statistik.sp_ende", "tag", "zahl", 1, 44);
-  spalte("statistik.sp_ergebnis", "ergebnis", "text", 2, 110);
+  spalte("statistik.sp_ergebnis", "ergebnis", "text", 2, 100);
   spalte("statistik.sp_trophaeen", "trophaeen", "zahl", 2, 90);
   spalte("statistik.sp_leben", "leben", "zahl", 1, 48);
   spalte("statistik.sp_stufe", "stufe", "zahl", 1, 48);
@@ -81,7 +83,7 @@ std::string Ansicht::segment_durchgaenge() {
   o.auf_zeile = [this](const Json& z) { durchgang_angeklickt(z["_nr"].get<std::size_t>()); };
   o.fussnote = fussnote_beruht(daten->runs.size());
   o.leer_text = t("statistik.durchgaenge_leer");
-  durchgangstabelle.emplace(karte.inhalt(), std::move(spalten), std::move(zeilen), std::move(o));
+  durchgangstabelle.emplace(karte.inhalt(), nach_breite_gewichtet(std::move(spalten)), std::move(zeilen), std::move(o));
   rufen({"pack", durchgangstabelle->pfad(), "-side", "top", "-fill", "x"});
   Fliesstext erklaerung = fliesstext(karte.inhalt(), t("statistik.durchgaenge_erklaerung"), 40);
   rufen({"pack", erklaerung.pfad(), "-side", "top", "-fill", "x", "-pady", Wort::liste({4, 0})});
