@@ -11,6 +11,8 @@ execute_process(COMMAND ${PROGRAMM} view_statistik --probearchiv RESULT_VARIABLE
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "Probearchiv nicht geschrieben (${code})")
 endif()
+# The user's own builds must come back byte for byte: give the run some to put aside.
+file(WRITE ${WURZEL}/daten/data/eigene_builds.json "{\n  \"version\": 1,\n  \"builds\": []\n}\n")
 execute_process(COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" ${PROGRAMM} view_statistik RESULT_VARIABLE code)
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "view_statistik endete mit ${code}")

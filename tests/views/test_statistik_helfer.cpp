@@ -11,6 +11,9 @@
 #include "game/codex.hpp"
 #include "support/testumgebung.hpp"
 #include "views/statistics/statistik_helfer.hpp"
+#include "views/statistics/statistik_selbsttest.hpp"
+#include "evaluation/eigene_builds.hpp"
+#include "game/history_archive.hpp"
 
 namespace qv {
 namespace {
@@ -223,6 +226,27 @@ TEST_F(StatistikSprache, KompendiumFehltUndSpaeteresAufloesen) {
   const auto neu = vs::aufgeloest_holen(runs[0]);
   EXPECT_NE(neu, gespeichert);
   EXPECT_EQ(neu->sprache, "en");
+}
+
+TEST(StatistikSelbsttest, SicherungEinesAbgebrochenenLaufsKommtZurueck) {
+  // A self-check killed during its window run left the user's own builds in the backup.
+  const fs::path datei = eigene_builds::pfad();
+  test::schreiben(vs::eigene_sicherung(), "{\"version\": 1, \"builds\": []}\n");
+  EXPECT_TRUE(vs::eigene_sicherung_zurueck());
+  EXPECT_EQ(test::lesen(datei), "{\"version\": 1, \"builds\": []}\n");
+  EXPECT_FALSE(fs::exists(vs::eigene_sicherung()));
+  EXPECT_FALSE(vs::eigene_sicherung_zurueck());
+  EXPECT_EQ(test::lesen(datei), "{\"version\": 1, \"builds\": []}\n");
+}
+
+TEST(StatistikSelbsttest, ProbearchivNurInEinenOrdnerOhneArchiv) {
+  const fs::path archiv = history_archive::archivpfad();
+  EXPECT_EQ(vs::probearchiv_schreiben(), 0);
+  const auto runs = history_archive::alle_durchgaenge();
+  EXPECT_EQ(runs.size(), 14u);
+  test::schreiben(archiv, "{\"durchgaenge\": []}");
+  EXPECT_EQ(vs::probearchiv_schreiben(), 1);
+  EXPECT_EQ(test::lesen(archiv), "{\"durchgaenge\": []}");
 }
 
 }  // namespace

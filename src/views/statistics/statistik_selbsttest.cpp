@@ -1220,8 +1220,10 @@ int selbsttest() {
     abschnitt("Fensterlauf");
     Aufzeichnung a;
     std::unique_ptr<Fensterlauf> lauf;
+    std::optional<std::string> eigene_vorher;
     {
       EigeneBeiseite beiseite;
+      eigene_vorher = beiseite.inhalt();
       if (auto r = tk::starten(); !r) throw std::runtime_error("keine Anzeige: " + r.error());
       lauf = std::make_unique<Fensterlauf>(a);
       struct Zurueck {
@@ -1238,6 +1240,10 @@ int selbsttest() {
       // The settings and the own builds go back before the checks judge them.
     }
     schlusspruefungen(a, *lauf, zeitraum_vorher);
+    const auto eigene_nachher = speicher::lesen(eigene_builds::pfad());
+    pruefe(eigene_nachher == eigene_vorher && !fs::exists(eigene_sicherung()),
+           "eigene Builds unverändert zurück",
+           eigene_vorher ? fmt::format("{} Bytes", eigene_vorher->size()) : "keine Datei vorher");
     abschnitt("Aufräumen");
     const bool fertig = [] {
       const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(30);
