@@ -13,6 +13,7 @@
 #include "foundation/sprache.hpp"
 #include "game/history_archive.hpp"
 #include "support/anzeige.hpp"
+#include "views/statistik_anzeige.hpp"
 #include "support/testumgebung.hpp"
 #include "support/tk_warten.hpp"
 #include "tk/tk.hpp"
@@ -47,13 +48,8 @@ const std::vector<std::string> HEILIG{"holy_sigil", "divine_axe", "blessed_bomb"
 class StatistikAnsicht : public ::testing::Test {
  protected:
   void SetUp() override {
-    static auto* anzeige = new test::EigeneAnzeige(1400, 1000);
-    (void)anzeige;
-    auto r = tk::starten();
-    ASSERT_TRUE(r) << r.error();
-    app_theme::thema_setzen();
-    sprache::sprache_setzen("de");
-    rufen({"wm", "geometry", ".", "1180x760+0+0"});
+    test::statistik_tk_starten();
+    if (HasFatalFailure()) return;
     dienste.melde = [this](const std::string& text, const std::string& art) { meldungen.push_back({text, art}); };
     (void)pfade::daten_dir();  // seeds the shipped item list and compendium
   }

@@ -7,6 +7,7 @@
 #include "foundation/app_theme.hpp"
 #include "foundation/sprache.hpp"
 #include "support/anzeige.hpp"
+#include "views/statistik_anzeige.hpp"
 #include "support/tk_warten.hpp"
 #include "tk/tk.hpp"
 #include "views/statistics/statistik_widgets.hpp"
@@ -20,13 +21,8 @@ using tk::rufen;
 class StatistikWidgets : public ::testing::Test {
  protected:
   void SetUp() override {
-    static auto* anzeige = new test::EigeneAnzeige(1400, 1000);
-    (void)anzeige;
-    auto r = tk::starten();
-    ASSERT_TRUE(r) << r.error();
-    app_theme::thema_setzen();
-    sprache::sprache_setzen("de");
-    rufen({"wm", "geometry", ".", "1200x800+0+0"});
+    test::statistik_tk_starten();
+    if (HasFatalFailure()) return;
   }
   void TearDown() override {
     sprache::sprache_setzen("de");

@@ -69,6 +69,12 @@ std::vector<app_theme::Spalte> nach_breite_gewichtet(std::vector<app_theme::Spal
   return spalten;
 }
 
+app_theme::Spalte spalte(const char* titel, const char* schluessel, const char* typ, int gewicht, int minbreite) {
+  app_theme::Spalte s(t(titel));
+  s.schluessel = schluessel, s.typ = typ, s.gewicht = gewicht, s.minbreite = minbreite;
+  return s;
+}
+
 Auswertungsdaten daten_laden(std::shared_ptr<const build_identity::BuildIdentity> identitaet,
                              const std::string& zeitraum) {
   Auswertungsdaten d;
@@ -104,6 +110,7 @@ Ansicht::Ansicht(const std::string& eltern, const app::Dienste& dienste) : app(d
   rufen({"frame", rahmen_, "-class", "Statistik", "-background", farbe("holz_tief"), "-borderwidth", 0,
          "-highlightthickness", 0});
   kopf_bauen();
+  sprache_getextet = sprache::aktuelle_sprache();
   bekanntmachen = [this] { eigene_bekanntmachen(); };
   std::weak_ptr<bool> schwach = lebt;
   sprachhoerer = sprache::beim_wechsel([this, schwach](const std::string&) {
@@ -359,7 +366,9 @@ void Ansicht::segment_gewechselt(const std::string& schluessel) {
 }
 
 void Ansicht::texte_erneuern() {
-  if (!*lebt) return;
+  // Both the catalog's listener and the main window call this after a switch: once is enough.
+  if (!*lebt || sprache_getextet == sprache::aktuelle_sprache()) return;
+  sprache_getextet = sprache::aktuelle_sprache();
   auto neu = tk::versuchen({"winfo", "exists", rahmen_});
   if (!neu || *neu != "1") return;
   try {
@@ -503,21 +512,16 @@ void Ansicht::diagrammfeld_gewechselt(const std::string& schluessel) {
 }
 
 void Ansicht::gruppentabelle_fuellen(const std::string& eltern) {
-  std::vector<app_theme::Spalte> spalten;
-  auto spalte = [&](const char* titel, const char* schluessel, const char* typ, int gewicht, int minbreite) {
-    app_theme::Spalte s(t(titel));
-    s.schluessel = schluessel, s.typ = typ, s.gewicht = gewicht, s.minbreite = minbreite;
-    spalten.push_back(s);
-  };
   // Build and record 100 wide at least (not 120): with every title's width the table
   // then still fits the card of the narrowest window.
-  spalte("statistik.sp_build", "name", "text", 3, 100);
-  spalte("statistik.sp_spiele", "spiele", "zahl", 1, 40);
-  spalte("statistik.sp_siege", "siege", "zahl", 1, 40);
-  spalte("statistik.sp_niederlagen", "niederlagen", "zahl", 2, 100);
-  spalte("statistik.sp_bilanz", "bilanz", "text", 3, 100);
-  spalte("statistik.sp_tag_schnitt", "tag_schnitt", "zahl", 1, 40);
-  spalte("statistik.sp_tag_bestes", "tag_bestes", "zahl", 2, 90);
+  std::vector<app_theme::Spalte> spalten{
+      spalte("statistik.sp_build", "name", "text", 3, 100),
+      spalte("statistik.sp_spiele", "spiele", "zahl", 1, 40),
+      spalte("statistik.sp_siege", "siege", "zahl", 1, 40),
+      spalte("statistik.sp_niederlagen", "niederlagen", "zahl", 2, 100),
+      spalte("statistik.sp_bilanz", "bilanz", "text", 3, 100),
+      spalte("statistik.sp_tag_schnitt", "tag_schnitt", "zahl", 1, 40),
+      spalte("statistik.sp_tag_bestes", "tag_bestes", "zahl", 2, 90)};
   std::vector<Json> zeilen;
   for (std::size_t i = 0; i < daten->gruppen.size(); ++i) {
     const auto& g = daten->gruppen[i];

@@ -56,6 +56,8 @@ using Ergebnis = std::expected<T, std::exception_ptr>;
 // column's least width is weight times the group's unit: weights that follow
 // each column's least width keep both tables inside the narrowest window.
 std::vector<app_theme::Spalte> nach_breite_gewichtet(std::vector<app_theme::Spalte> spalten);
+// A column of the view's tables: the title from the catalog, the row field, kind, weight, least width.
+app_theme::Spalte spalte(const char* titel, const char* schluessel, const char* typ, int gewicht, int minbreite);
 
 // The plain-language sentence for a failed job, in the active language.
 std::string klartext(const std::exception_ptr& fehler);
@@ -150,6 +152,7 @@ class Ansicht : public app::Ansicht {
   std::optional<tk::ZeitgeberId> breiten_id;
   std::string zustand;  // laden, fehler, inhalt
   std::exception_ptr fehler;
+  std::string sprache_getextet;  // the language the view was last texted in
   std::string fehlergrund;
   std::optional<std::string> gewaehlter_durchgang;  // _id of the selected run
   std::optional<std::size_t> gewaehlter_run;        // its index in daten->runs

@@ -43,22 +43,13 @@ std::string Ansicht::segment_durchgaenge() {
   app_theme::Karte karte(s, t("statistik.karte_durchgaenge"));
   rufen({"pack", karte.pfad(), "-side", "top", "-fill", "x"});
 
-  std::vector<app_theme::Spalte> spalten;
-  auto spalte = [&](const char* titel, const char* schluessel, const char* typ, int gewicht, int minbreite) {
-    app_theme::Spalte sp(t(titel));
-    sp.schluessel = schluessel, sp.typ = typ, sp.gewicht = gewicht, sp.minbreite = minbreite;
-    spalten.push_back(sp);
-  };
-  spalte("statistik.sp_datum", "datum", "text", 1, 52);
   // Build 90 and result 100 wide at least (not 100 and 110), so that the table fits
   // the card of the narrowest window with every title's width.
-  spalte("statistik.sp_build", "build", "text", 2, 90);
-  spalte("statistik.sp_ende", "tag", "zahl", 1, 44);
-  spalte("statistik.sp_ergebnis", "ergebnis", "text", 2, 100);
-  spalte("statistik.sp_trophaeen", "trophaeen", "zahl", 2, 90);
-  spalte("statistik.sp_leben", "leben", "zahl", 1, 48);
-  spalte("statistik.sp_stufe", "stufe", "zahl", 1, 48);
-  spalte("statistik.sp_max_lp", "max_lp", "zahl", 2, 70);
+  std::vector<app_theme::Spalte> spalten{
+      spalte("statistik.sp_datum", "datum", "text", 1, 52),     spalte("statistik.sp_build", "build", "text", 2, 90),
+      spalte("statistik.sp_ende", "tag", "zahl", 1, 44),        spalte("statistik.sp_ergebnis", "ergebnis", "text", 2, 100),
+      spalte("statistik.sp_trophaeen", "trophaeen", "zahl", 2, 90), spalte("statistik.sp_leben", "leben", "zahl", 1, 48),
+      spalte("statistik.sp_stufe", "stufe", "zahl", 1, 48),     spalte("statistik.sp_max_lp", "max_lp", "zahl", 2, 70)};
   std::vector<Json> zeilen;
   zeilen.reserve(daten->runs.size());
   const auto* bi = daten->identitaet.get();
