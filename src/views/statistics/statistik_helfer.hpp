@@ -142,6 +142,7 @@ struct Kompendiumslage {
 struct Lauf {
   Json satz;
   std::shared_ptr<const Durchgangsdeutung> aufgeloest;
+  std::string build;  // the tower's build name, named on the worker (empty: not named)
 };
 
 // The shared compendium of the data folder when it holds entries (never built

@@ -97,7 +97,9 @@ Auswertungsdaten daten_laden(std::shared_ptr<const build_identity::BuildIdentity
     d.bilanz.push_back(std::move(e));
   }
   d.runs.reserve(runs.size());
-  for (const auto& r : runs) d.runs.push_back(Lauf{r, nullptr});
+  // The run table names every tower; with thousands of runs that is work for the worker.
+  for (const auto& r : runs)
+    d.runs.push_back(Lauf{r, nullptr, identitaet->classify(build_identity::slugs_von_durchgang(r)).name});
   d.kompendium = kompendium_deuten(d.runs);
   return d;
 }

@@ -52,7 +52,6 @@ std::string Ansicht::segment_durchgaenge() {
       spalte("statistik.sp_stufe", "stufe", "zahl", 1, 48),     spalte("statistik.sp_max_lp", "max_lp", "zahl", 2, 70)};
   std::vector<Json> zeilen;
   zeilen.reserve(daten->runs.size());
-  const auto* bi = daten->identitaet.get();
   for (std::size_t i = 0; i < daten->runs.size(); ++i) {
     const Json& r = daten->runs[i].satz;
     const Json& ergebnis = feld(r, "ergebnis");
@@ -61,8 +60,8 @@ std::string Ansicht::segment_durchgaenge() {
     z["_nr"] = i;
     z["datum"] = Json{{"text", app_theme::datum(datum, false, true)},
                       {"sortwert", datum.is_string() ? datum.get<std::string>() : std::string()}};
-    z["build"] = bi ? Json(bi->classify(build_identity::slugs_von_durchgang(r)).name)
-                    : Json(std::string(app_theme::LEERWERT));
+    const std::string& build = daten->runs[i].build;
+    z["build"] = build.empty() ? std::string(app_theme::LEERWERT) : build;
     z["tag"] = feld(r, "tag");
     z["ergebnis"] = Json{{"text", app_theme::ergebnis_text(ergebnis)},
                          {"farbe", app_theme::ergebnis_farbe(ergebnis)},
