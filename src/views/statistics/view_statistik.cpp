@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <system_error>
 #include <typeinfo>
 
@@ -97,9 +98,17 @@ Auswertungsdaten daten_laden(std::shared_ptr<const build_identity::BuildIdentity
     d.bilanz.push_back(std::move(e));
   }
   d.runs.reserve(runs.size());
-  // The run table names every tower; with thousands of runs that is work for the worker.
-  for (const auto& r : runs)
-    d.runs.push_back(Lauf{r, nullptr, identitaet->classify(build_identity::slugs_von_durchgang(r)).name});
+  // The run table names every tower by the group it is filed under; the grouping has
+  // named them already (a run without an id is named again).
+  std::map<std::string, std::string> gruppe_von_id;
+  for (const auto& g : d.gruppen)
+    for (const auto& r : g.runs)
+      if (r.contains("_id") && r["_id"].is_string()) gruppe_von_id.emplace(r["_id"].get<std::string>(), g.name);
+  for (const auto& r : runs) {
+    const auto it = r.contains("_id") && r["_id"].is_string() ? gruppe_von_id.find(r["_id"].get<std::string>())
+                                                              : gruppe_von_id.end();
+    d.runs.push_back(Lauf{r, nullptr, it != gruppe_von_id.end() ? it->second : identitaet->gruppe_von(r)});
+  }
   d.kompendium = kompendium_deuten(d.runs);
   return d;
 }

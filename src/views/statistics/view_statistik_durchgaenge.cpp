@@ -267,14 +267,16 @@ void Ansicht::eigen_bereich_bauen(const std::string& eltern) {
   rufen({"pack", zeile, "-side", "top", "-fill", "x"});
   const std::string feld_rahmen = app_theme::neuer_pfad(zeile);
   rufen({"frame", feld_rahmen, "-background", farbe("holz_erhoben"), "-width", 280, "-height", 36, "-borderwidth", 0,
-         "-highlightthickness", 1, "-highlightbackground", farbe("achse"), "-highlightcolor", farbe("kerze")});
+         "-highlightthickness", 0});
   rufen({"pack", "propagate", feld_rahmen, 0});
   rufen({"pack", feld_rahmen, "-side", "left", "-padx", Wort::liste({0, 8})});
   eigen_name = app_theme::neuer_pfad(feld_rahmen);
   rufen({"entry", eigen_name, "-font", app_theme::schrift("text").name, "-background", farbe("holz_erhoben"),
          "-foreground", farbe("tinte"), "-insertbackground", farbe("tinte"), "-borderwidth", 0, "-relief", "flat",
-         "-highlightthickness", 0, "-selectbackground", farbe("achse")});
-  rufen({"pack", eigen_name, "-fill", "both", "-expand", 1, "-padx", 8});
+         "-highlightthickness", 1, "-highlightbackground", farbe("achse"), "-highlightcolor", farbe("kerze"),
+         "-selectbackground", farbe("achse")});
+  rufen({"pack", eigen_name, "-fill", "both", "-expand", 1});
+  app_theme::fokusring(eigen_name);
   tk::widget_binden(eigen_name, "<Return>", [this] { eigen_speichern(); });
   eigen_speichern_knopf.emplace(zeile, t("eigen.speichern"), [this] { eigen_speichern(); }, true);
   rufen({"pack", eigen_speichern_knopf->pfad(), "-side", "left"});
