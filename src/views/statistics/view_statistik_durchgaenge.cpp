@@ -272,7 +272,7 @@ void Ansicht::eigen_bereich_bauen(const std::string& eltern) {
   rufen({"pack", feld_rahmen, "-side", "left", "-padx", Wort::liste({0, 8})});
   eigen_name = app_theme::neuer_pfad(feld_rahmen);
   rufen({"entry", eigen_name, "-font", app_theme::schrift("text").name, "-background", farbe("holz_erhoben"),
-         "-foreground", farbe("tinte"), "-insertbackground", farbe("tinte"), "-borderwidth", 0, "-relief", "flat",
+         "-foreground", farbe("tinte"), "-insertbackground", farbe("tinte"), "-borderwidth", 7, "-relief", "flat",
          "-highlightthickness", 1, "-highlightbackground", farbe("achse"), "-highlightcolor", farbe("kerze"),
          "-selectbackground", farbe("achse")});
   rufen({"pack", eigen_name, "-fill", "both", "-expand", 1});
