@@ -239,6 +239,17 @@ TEST(StatistikSelbsttest, SicherungEinesAbgebrochenenLaufsKommtZurueck) {
   EXPECT_EQ(test::lesen(datei), "{\"version\": 1, \"builds\": []}\n");
 }
 
+TEST(StatistikSelbsttest, EinEntkommenerFehlerEndetMitEins) {
+  // An archive that cannot be read at all: the run stops with the error's kind and text.
+  fs::create_directories(history_archive::archivpfad());
+  testing::internal::CaptureStdout();
+  const int code = vs::selbsttest();
+  const std::string aus = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(aus.find("ArchivGesperrt"), std::string::npos) << aus.substr(aus.size() > 400 ? aus.size() - 400 : 0);
+  EXPECT_EQ(aus.find("Alle Prüfungen bestanden."), std::string::npos);
+}
+
 TEST(StatistikSelbsttest, ProbearchivNurInEinenOrdnerOhneArchiv) {
   const fs::path archiv = history_archive::archivpfad();
   EXPECT_EQ(vs::probearchiv_schreiben(), 0);
