@@ -88,6 +88,16 @@ void BM_Statistik10000LadenUndZeichnen(benchmark::State& state) {
 BENCHMARK(BM_Statistik10000LadenUndZeichnen)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+// The worker's share of a load: archive, grouping, item tally, every run resolved.
+void BM_Statistik10000Datenjob(benchmark::State& state) {
+  (void)qv::pfade::daten_dir();
+  grosses_archiv();
+  auto bi = std::make_shared<const qv::build_identity::BuildIdentity>();
+  for (auto _ : state) benchmark::DoNotOptimize(vs::daten_laden(bi, "alle"));
+}
+BENCHMARK(BM_Statistik10000Datenjob)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
 void BM_Statistik10000SegmentWechseln(benchmark::State& state) {
   if (!bereit(state)) return;
   auto v = geladen();

@@ -298,9 +298,17 @@ Deutungszeile gedeutet(const codex::Codex* codex_db, const Json& kennung, std::s
   return z;
 }
 
-Durchgangsdeutung durchgang_aufloesen(const codex::Codex* codex_db, const Json& run, std::optional<std::string> code) {
+Durchgangsdeutung durchgang_aufloesen(const codex::Codex* codex_db, const Json& run, std::optional<std::string> code,
+                                      Deutungsspeicher* speicher) {
   Durchgangsdeutung d;
   d.sprache = code ? *code : sprache::aktuelle_sprache();
+  auto deuten = [&](const Json& kennung, const char* art) {
+    if (!speicher) return gedeutet(codex_db, kennung, art, d.sprache);
+    auto schluessel = std::make_pair(std::string(art), kennung.is_string() ? kennung.get<std::string>() : kennung.dump());
+    auto it = speicher->find(schluessel);
+    if (it == speicher->end()) it = speicher->emplace(std::move(schluessel), gedeutet(codex_db, kennung, art, d.sprache)).first;
+    return it->second;
+  };
   const Json leer = Json::object();
   const Json& upgrades = run.is_object() && run.contains("platz_verbesserungen") &&
                                  run["platz_verbesserungen"].is_object()
@@ -331,14 +339,14 @@ Durchgangsdeutung durchgang_aufloesen(const codex::Codex* codex_db, const Json& 
       const Json& wert = upgrades[key];
       // "none"/"null" in a slot mean no upgrade, exactly as an empty one.
       if (!wert.is_null() && !nicht_gewaehlt(als_text(wert))) {
-        p.verbesserung = gedeutet(codex_db, wert, "platz", d.sprache);
+        p.verbesserung = deuten(wert, "platz");
         ++d.verbesserungen;
       }
     }
     d.plaetze.push_back(std::move(p));
   }
   if (run.is_object() && run.contains("begegnungen") && run["begegnungen"].is_array())
-    for (const auto& k : run["begegnungen"]) d.begegnungen.push_back(gedeutet(codex_db, k, "begegnung", d.sprache));
+    for (const auto& k : run["begegnungen"]) d.begegnungen.push_back(deuten(k, "begegnung"));
 
   for (const auto& z : d.begegnungen) {
     if (!z.gewaehlt) ++d.ausgelassen;
@@ -373,8 +381,9 @@ Kompendiumslage kompendium_deuten(std::vector<Lauf>& runs) {
   if (c) lage.quelle = c->quelle();
   const std::string code = sprache::aktuelle_sprache();
   std::set<std::string> offen;
+  Deutungsspeicher speicher;
   for (auto& run : runs) {
-    auto d = std::make_shared<Durchgangsdeutung>(durchgang_aufloesen(c.get(), run.satz, code));
+    auto d = std::make_shared<Durchgangsdeutung>(durchgang_aufloesen(c.get(), run.satz, code, &speicher));
     offen.insert(d->ungedeutet.begin(), d->ungedeutet.end());
     run.aufgeloest = std::move(d);
   }

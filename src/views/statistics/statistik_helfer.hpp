@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,8 +129,12 @@ struct Durchgangsdeutung {
 
 Deutungszeile gedeutet(const codex::Codex* codex_db, const Json& kennung, std::string_view art,
                        std::optional<std::string> code = std::nullopt);
+// Rows already resolved in one language, by (art, identifier): runs share most of
+// their identifiers, so a load resolves each one once.
+using Deutungsspeicher = std::map<std::pair<std::string, std::string>, Deutungszeile>;
 Durchgangsdeutung durchgang_aufloesen(const codex::Codex* codex_db, const Json& run,
-                                      std::optional<std::string> code = std::nullopt);
+                                      std::optional<std::string> code = std::nullopt,
+                                      Deutungsspeicher* speicher = nullptr);
 
 // The compendium summary of one load.
 struct Kompendiumslage {

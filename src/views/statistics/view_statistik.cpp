@@ -88,7 +88,7 @@ Auswertungsdaten daten_laden(std::shared_ptr<const build_identity::BuildIdentity
   d.identitaet = identitaet;
   d.alle = history_archive::alle_durchgaenge();
   d.zeitraum = zeitraum;
-  const Json runs = zeitraum_filtern(d.alle, zeitraum);
+  Json runs = zeitraum_filtern(d.alle, zeitraum);
   d.gruppen = identitaet->group_runs(runs);
   for (auto& b : identitaet->item_bilanz(runs, MIN_VORKOMMEN)) {
     BilanzEintrag e;
@@ -104,10 +104,11 @@ Auswertungsdaten daten_laden(std::shared_ptr<const build_identity::BuildIdentity
   for (const auto& g : d.gruppen)
     for (const auto& r : g.runs)
       if (r.contains("_id") && r["_id"].is_string()) gruppe_von_id.emplace(r["_id"].get<std::string>(), g.name);
-  for (const auto& r : runs) {
+  for (auto& r : runs) {
     const auto it = r.contains("_id") && r["_id"].is_string() ? gruppe_von_id.find(r["_id"].get<std::string>())
                                                               : gruppe_von_id.end();
-    d.runs.push_back(Lauf{r, nullptr, it != gruppe_von_id.end() ? it->second : identitaet->gruppe_von(r)});
+    std::string build = it != gruppe_von_id.end() ? it->second : identitaet->gruppe_von(r);
+    d.runs.push_back(Lauf{std::move(r), nullptr, std::move(build)});
   }
   d.kompendium = kompendium_deuten(d.runs);
   return d;
