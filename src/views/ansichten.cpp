@@ -1,11 +1,15 @@
 #include "views/ansichten.hpp"
 
 #include "app/ansicht.hpp"
+#include "views/videzar_settings/videzar_ansicht.hpp"
+#include "views/statistics/view_statistik.hpp"
 
 namespace qv::views {
 
 void ansichten_eintragen() {
   // One line per view: app::fabrik_eintragen("<key>", <the view's factory>).
+  app::fabrik_eintragen("videzar", view_videzar::bauen);
+  app::fabrik_eintragen("statistik", view_statistik::fabrik);
 }
 
 }  // namespace qv::views
