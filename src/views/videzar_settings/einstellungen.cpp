@@ -85,15 +85,22 @@ Ansicht::Ansicht(const std::string& eltern, const app::Dienste& dienste, Werkzeu
     if (!g || !g->lebt) return;
     _spaeter([this] { _neu_aufbauen(); });
   });
-  tk::widget_binden(rahmen_, "<Destroy>", [this, schwach] {
+  // The binding's command belongs to the view, not to the widget: the widget
+  // lets go of what it holds before its own Destroy binding runs.
+  zerstoert_.emplace(tk::binden(rahmen_, "<Destroy>", [this, schwach] {
     if (auto g = schwach.lock(); g && g->lebt) _sterben();
-  });
+  }));
   _bauen();
   _rueckwege_abarbeiten();
 }
 
 Ansicht::~Ansicht() {
   _sterben();
+  if (tk::aktiv()) {
+    // The widgets go with the view: no callback of theirs may outlive it.
+    (void)tk::versuchen({"bind", rahmen_, "<Destroy>", ""});
+    (void)tk::versuchen({"destroy", rahmen_});
+  }
   faeden_.clear();
 }
 
@@ -266,7 +273,8 @@ void Ansicht::_bauen() {
   rolle.emplace(rahmen_);
   rufen({"pack", rolle->pfad(), "-side", "top", "-fill", "both", "-expand", 1, "-padx", tk::Wort::liste({rand, 20}),
          "-pady", tk::Wort::liste({0, 20})});
-  tk::widget_binden(rolle->pfad(), "<Configure>", [this](const tk::Argumente& a) {
+  tk::widget_binden(rolle->pfad(), "<Configure>", [this, g = std::weak_ptr<Geteilt>(geteilt_)](const tk::Argumente& a) {
+    if (auto lebend = g.lock(); !lebend || !lebend->lebt) return;
     try {
       breite_ = std::stoi(a.at(0));
     } catch (const std::exception&) {
@@ -288,7 +296,8 @@ void Ansicht::_bauen() {
 void Ansicht::_breite_verteilen() {
   if (breite_ <= 1) return;
   const int breite = breite_ - 2 * app_theme::abstand("karte_innen") - 12;
-  for (auto& a : _absaetze) a.umbrechen(breite);
+  // A wrapped line may end in a blank that Tk still counts: a few pixels to spare.
+  for (auto& [absatz, einzug] : _absaetze) absatz.umbrechen(breite - einzug - 6);
   for (auto& w : _wertzeilen) w.breite_setzen(breite);
 }
 
@@ -306,9 +315,9 @@ void Ansicht::_trenner(const std::string& eltern) {
 }
 
 Fliesstext Ansicht::_absatz(const std::string& eltern, const std::string& text, const std::string& rolle_,
-                            const std::string& farbe) {
+                            const std::string& farbe, int einzug) {
   Fliesstext f(eltern, text, rolle_, farbe);
-  _absaetze.push_back(f);
+  _absaetze.emplace_back(f, einzug);
   return f;
 }
 

@@ -149,8 +149,9 @@ class Ansicht : public app::Ansicht {
   std::string _fenster() const;
   app_theme::Karte _neue_karte(const std::string& titel);
   void _zeile(const std::string& widget);
+  // einzug: the space the caller leaves on the paragraph's left, taken off its wrap width.
   Fliesstext _absatz(const std::string& eltern, const std::string& text, const std::string& rolle = "text",
-                     const std::string& farbe = "tinte_zweit");
+                     const std::string& farbe = "tinte_zweit", int einzug = 0);
   void _trenner(const std::string& eltern);
   Wertzeile _wertzeile(const std::string& eltern, const std::string& beschriftung, const std::string& wert,
                        const std::string& zusatz, Knoepfe knoepfe, bool kopierbar, bool pfad);
@@ -180,8 +181,9 @@ class Ansicht : public app::Ansicht {
   bool _aktiv = false;
   std::optional<tk::ZeitgeberId> rueckweg_timer_;
   std::function<void()> abo_;
+  std::optional<tk::Befehl> zerstoert_;
   sprache::Hoerer sprachhoerer_;
-  std::vector<Fliesstext> _absaetze;
+  std::vector<std::pair<Fliesstext, int>> _absaetze;
   std::vector<Wertzeile> _wertzeilen;
   std::map<std::string, faeden::Faden> faeden_;
   std::optional<Sprachluecke> _sprachluecke;

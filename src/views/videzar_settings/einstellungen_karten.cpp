@@ -47,7 +47,7 @@ void Ansicht::_karte_daten() {
                        t("einstellungen.mitschnitt_hinweis"),
                        [this](bool an) { _einstellen("daten.mitschnitt", an); });
   _zeile(s_mitschnitt->pfad());
-  auto absatz = _absatz(in, t("einstellungen.mitschnitt_absatz"), "text", "tinte_matt");
+  auto absatz = _absatz(in, t("einstellungen.mitschnitt_absatz"), "text", "tinte_matt", 8);
   rufen({"pack", absatz.pfad(), "-side", "top", "-fill", "x", "-padx", tk::Wort::liste({8, 0}), "-pady",
          tk::Wort::liste({0, 8})});
   _trenner(in);
@@ -55,7 +55,7 @@ void Ansicht::_karte_daten() {
   s_einsenden.emplace(in, t("einstellungen.einsenden"), einsenden, _einsenden_erklaerung(einsenden),
                       [this](bool an) { _einsenden_umschalten(an); });
   _zeile(s_einsenden->pfad());
-  auto absatz2 = _absatz(in, t("einstellungen.einsenden_absatz"), "text", "tinte_matt");
+  auto absatz2 = _absatz(in, t("einstellungen.einsenden_absatz", {{"ziel", werkzeuge_.einsende_host}}), "text", "tinte_matt", 8);
   rufen({"pack", absatz2.pfad(), "-side", "top", "-fill", "x", "-padx", tk::Wort::liste({8, 0}), "-pady",
          tk::Wort::liste({0, 8})});
   w_eingesendet = _wertzeile(in, t("einstellungen.eingesendet"), _eingesendet_text(), "",
@@ -188,9 +188,9 @@ void Ansicht::_karte_anwendung() {
   w_sprache = _wertzeile(in, t("einstellungen.sprache"), name, t("einstellungen.sprache_hinweis"), std::move(knoepfe),
                          false, false);
   a_sprache = _absatz(in, t(_sprachhaken() ? "einstellungen.sprache_sofort" : "einstellungen.sprache_teilweise"),
-                      "erklaertext", "tinte_matt");
+                      "erklaertext", "tinte_matt", 8);
   rufen({"pack", a_sprache->pfad(), "-side", "top", "-fill", "x", "-padx", tk::Wort::liste({8, 0})});
-  a_sprachluecke = _absatz(in, t("einstellungen.wird_gelesen"), "erklaertext", "tinte_matt");
+  a_sprachluecke = _absatz(in, t("einstellungen.wird_gelesen"), "erklaertext", "tinte_matt", 8);
   rufen({"pack", a_sprachluecke->pfad(), "-side", "top", "-fill", "x", "-padx", tk::Wort::liste({8, 0}), "-pady",
          tk::Wort::liste({app_theme::abstand("winzig"), 0})});
   _trenner(in);
