@@ -51,6 +51,9 @@ std::string pfad_kurz(std::string_view pfad, int hoechstens) {
   const auto z = zeichen(pfad);
   const std::size_t grenze = static_cast<std::size_t>(std::max(hoechstens, 1));
   if (z.size() <= grenze) return std::string(pfad);
+  // Shown with the path's own separator: a Windows path keeps its backslashes,
+  // a Linux path its slashes.
+  const std::string trenner = pfad.find('\\') != std::string_view::npos ? "\\" : "/";
   std::vector<std::string> teile{""};
   for (const auto& c : z) {
     if (c == "/" || c == "\\")
@@ -60,8 +63,8 @@ std::string pfad_kurz(std::string_view pfad, int hoechstens) {
   }
   if (teile.size() > 3) {
     for (std::size_t k = teile.size() - 1; k >= 1; --k) {
-      std::string kandidat = teile.front() + "\\\u2026";
-      for (std::size_t i = teile.size() - k; i < teile.size(); ++i) kandidat += "\\" + teile[i];
+      std::string kandidat = teile.front() + trenner + "\u2026";
+      for (std::size_t i = teile.size() - k; i < teile.size(); ++i) kandidat += trenner + teile[i];
       if (zeichen(kandidat).size() <= grenze) return kandidat;
     }
   }
@@ -140,7 +143,8 @@ std::string steam_appid(const Json& gespeichert) {
     const std::string s = gespeichert.get<std::string>();
     if (!s.empty() && s.size() <= 12 && std::ranges::all_of(s, [](char c) { return c >= '0' && c <= '9'; })) return s;
   }
-  if (gespeichert.is_number_unsigned()) return std::to_string(gespeichert.get<std::uint64_t>());
+  if (gespeichert.is_number_integer() && gespeichert.get<std::int64_t>() >= 0)
+    return std::to_string(gespeichert.get<std::int64_t>());
   return game_control::APPID;
 }
 
