@@ -5,6 +5,7 @@
 
 #include "exchange/einsenden.hpp"
 #include "foundation/app_config.hpp"
+#include "foundation/pfade.hpp"
 #include "game/game_control.hpp"
 #include "platform/oeffner.hpp"
 #include "tk/tk.hpp"
@@ -50,7 +51,8 @@ Werkzeuge Werkzeuge::standard() {
   w.selbsttest = []() -> std::optional<Selbsttestauftrag> {
     const auto programm = entwicklerwerkzeug();
     if (!programm) return std::nullopt;
-    return Selbsttestauftrag{*programm, {"selftest"}, programm->parent_path(), SELBSTTEST_FRIST};
+    // Only the fixed developer tool with its fixed subcommand, in the folder of shipped files.
+    return Selbsttestauftrag{*programm, {"selftest"}, pfade::res_dir(), SELBSTTEST_FRIST};
   };
   w.verlauf_sichern = [] { return view_einstellungen::verlauf_sichern(); };
   w.bericht_erzeugen = [] { return view_einstellungen::bericht_erzeugen(); };
