@@ -169,6 +169,11 @@ class Ansicht : public app::Ansicht {
   void _zeile_erweitert();
   void _karte_erweitert();
   void _karte_ueber();
+  // A maintenance action on its job: the row's button locked while it runs, the
+  // worker's record ({fehler} on any exception) handed to fertig on the UI thread.
+  void _zeilenauftrag(std::optional<Aktionszeile> Ansicht::*zeile, const std::string& job, const char* sperrtext,
+                      const char* laeuft_text, const char* knopftext, std::function<Json()> arbeit,
+                      std::function<void(const Json&)> fertig);
   void _faden_starten(const std::string& name, std::function<void(std::stop_token)> funktion);
 
   app::Dienste app_;

@@ -88,71 +88,66 @@ void Ansicht::_bericht_oeffnen() {
   if (!ok) _melde(t("einstellungen.bericht_oeffnen_fehler", {{"grund", ok.error()}}), "fehler");
 }
 
-void Ansicht::_verlauf_sichern() {
-  if (!z_verlauf) return;
-  z_verlauf->sperren(true, t("einstellungen.sichert"));
-  z_verlauf->melden(t("einstellungen.liest_spielstand"), "info");
+void Ansicht::_zeilenauftrag(std::optional<Aktionszeile> Ansicht::*zeile, const std::string& job,
+                             const char* sperrtext, const char* laeuft_text, const char* knopftext,
+                             std::function<Json()> arbeit, std::function<void(const Json&)> fertig) {
+  if (!(this->*zeile)) return;
+  (this->*zeile)->sperren(true, t(sperrtext));
+  (this->*zeile)->melden(t(laeuft_text), "info");
   auto g = geteilt_;
-  auto sichern = werkzeuge_.verlauf_sichern;
-  const bool gestartet = _arbeiten("verlauf", [this, g, sichern](std::stop_token) {
-    Json bilanz;
-    try {
-      bilanz = sichern();
-    } catch (...) {
-      bilanz = {{"neu", 0}, {"bekannt", 0}, {"gesamt", 0}, {"fehler", fehlertext()}};
-    }
-    zurueck(g, [this, bilanz] {
-      if (!z_verlauf) return;
-      z_verlauf->sperren(false, t("einstellungen.jetzt_sichern"));
-      const std::string fehler = text_von(bilanz, "fehler");
-      if (!fehler.empty()) {
-        z_verlauf->melden(t("einstellungen.verlauf_fehler", {{"grund", fehler}}), "fehler");
-        _melde(t("einstellungen.verlauf_nicht"), "fehler");
-        return;
-      }
-      const long long neu = zahl_von(bilanz, "neu");
-      z_verlauf->melden(t("einstellungen.verlauf_bilanz", {{"neu", app_theme::zahl(neu)},
-                                                           {"bekannt", app_theme::zahl(zahl_von(bilanz, "bekannt"))},
-                                                           {"gesamt", app_theme::zahl(zahl_von(bilanz, "gesamt"))}}),
-                        neu > 0 ? "gut" : "matt");
-      _melde(t("einstellungen.verlauf_melde", {{"neu", app_theme::zahl(neu)}}), "gut");
-      _fakten_holen();
-    });
-  });
-  if (!gestartet) z_verlauf->sperren(false, t("einstellungen.jetzt_sichern"));
-}
-
-void Ansicht::_bericht_erzeugen() {
-  if (!z_bericht) return;
-  z_bericht->sperren(true, t("einstellungen.erzeugt"));
-  z_bericht->melden(t("einstellungen.bericht_laeuft"), "info");
-  auto g = geteilt_;
-  auto erzeugen = werkzeuge_.bericht_erzeugen;
-  const bool gestartet = _arbeiten("bericht", [this, g, erzeugen](std::stop_token) {
+  const bool gestartet = _arbeiten(job, [this, g, zeile, knopftext, arbeit, fertig](std::stop_token) {
     Json ergebnis;
     try {
-      ergebnis = erzeugen();
+      ergebnis = arbeit();
     } catch (...) {
       ergebnis = {{"fehler", fehlertext()}};
     }
-    zurueck(g, [this, ergebnis] {
-      if (!z_bericht) return;
-      z_bericht->sperren(false, t("einstellungen.neu_erzeugen"));
-      const std::string fehler = text_von(ergebnis, "fehler");
-      if (!fehler.empty()) {
-        z_bericht->melden(t("einstellungen.bericht_fehler", {{"grund", fehler}}), "fehler");
-        _melde(t("einstellungen.bericht_nicht"), "fehler");
-        return;
-      }
-      const long long n = zahl_von(ergebnis, "anzahl");
-      z_bericht->melden(n == 1 ? t("einstellungen.bericht_geschrieben_eins")
-                               : t("einstellungen.bericht_geschrieben", {{"anzahl", app_theme::zahl(n)}}),
-                        "gut");
-      _melde(t("einstellungen.bericht_fertig"), "gut");
-      _fakten_holen();
+    // The row of the view as it is then: a language change may have rebuilt it.
+    zurueck(g, [this, zeile, knopftext, fertig, ergebnis] {
+      if (!(this->*zeile)) return;
+      (this->*zeile)->sperren(false, t(knopftext));
+      fertig(ergebnis);
     });
   });
-  if (!gestartet) z_bericht->sperren(false, t("einstellungen.neu_erzeugen"));
+  if (!gestartet) (this->*zeile)->sperren(false, t(knopftext));
+}
+
+void Ansicht::_verlauf_sichern() {
+  _zeilenauftrag(&Ansicht::z_verlauf, "verlauf", "einstellungen.sichert", "einstellungen.liest_spielstand",
+                 "einstellungen.jetzt_sichern", werkzeuge_.verlauf_sichern, [this](const Json& bilanz) {
+                   const std::string fehler = text_von(bilanz, "fehler");
+                   if (!fehler.empty()) {
+                     z_verlauf->melden(t("einstellungen.verlauf_fehler", {{"grund", fehler}}), "fehler");
+                     _melde(t("einstellungen.verlauf_nicht"), "fehler");
+                     return;
+                   }
+                   const long long neu = zahl_von(bilanz, "neu");
+                   z_verlauf->melden(
+                       t("einstellungen.verlauf_bilanz", {{"neu", app_theme::zahl(neu)},
+                                                          {"bekannt", app_theme::zahl(zahl_von(bilanz, "bekannt"))},
+                                                          {"gesamt", app_theme::zahl(zahl_von(bilanz, "gesamt"))}}),
+                       neu > 0 ? "gut" : "matt");
+                   _melde(t("einstellungen.verlauf_melde", {{"neu", app_theme::zahl(neu)}}), "gut");
+                   _fakten_holen();
+                 });
+}
+
+void Ansicht::_bericht_erzeugen() {
+  _zeilenauftrag(&Ansicht::z_bericht, "bericht", "einstellungen.erzeugt", "einstellungen.bericht_laeuft",
+                 "einstellungen.neu_erzeugen", werkzeuge_.bericht_erzeugen, [this](const Json& ergebnis) {
+                   const std::string fehler = text_von(ergebnis, "fehler");
+                   if (!fehler.empty()) {
+                     z_bericht->melden(t("einstellungen.bericht_fehler", {{"grund", fehler}}), "fehler");
+                     _melde(t("einstellungen.bericht_nicht"), "fehler");
+                     return;
+                   }
+                   const long long n = zahl_von(ergebnis, "anzahl");
+                   z_bericht->melden(n == 1 ? t("einstellungen.bericht_geschrieben_eins")
+                                            : t("einstellungen.bericht_geschrieben", {{"anzahl", app_theme::zahl(n)}}),
+                                     "gut");
+                   _melde(t("einstellungen.bericht_fertig"), "gut");
+                   _fakten_holen();
+                 });
 }
 
 void Ansicht::_sprites_neu() {
