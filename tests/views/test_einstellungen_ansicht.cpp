@@ -169,6 +169,7 @@ TEST_F(Einstellungsansicht, RueckfrageEscapeBrichtAb) {
   auto karte = a.rueckfragen.back();
   tk::abarbeiten();
   EXPECT_EQ(tk::rufen({"focus"}), karte.nein_knopf().pfad());
+  EXPECT_EQ(tk::rufen({"tk_focusNext", karte.nein_knopf().pfad()}) == karte.ja_knopf().pfad(), false);
   tk::rufen({"event", "generate", karte.nein_knopf().pfad(), "<Escape>"});
   tk::abarbeiten();
   EXPECT_FALSE(karte.offen());
@@ -270,6 +271,10 @@ TEST_F(Einstellungsansicht, FaktenOhneSpielstandUndOhneArchiv) {
     EXPECT_EQ((*zeile)->wert_text(), "nicht gefunden");
     EXPECT_EQ((*zeile)->zusatz_text(), "Erscheint, sobald Quarn Zezez einmal gespeichert hat.");
   }
+  // A click on the value copies the full value, whatever it is.
+  a.w_spielstand->kopieren();
+  EXPECT_EQ(tk::rufen({"clipboard", "get"}), "nicht gefunden");
+  EXPECT_TRUE(gemeldet("In die Zwischenablage gelegt.", "gut"));
   EXPECT_TRUE(a._timer.has_value());
   a.deaktivieren();
   EXPECT_FALSE(a._timer.has_value());

@@ -302,6 +302,8 @@ Rueckfrage::Rueckfrage(const std::string& eltern, const std::string& titel, cons
   rufen({"pack", z.nein->pfad(), "-side", "right"});
   z.ja = std::make_unique<app_theme::Hauptknopf>(reihe, ja ? *ja : t("einstellungen.ja"), antwort(true));
   rufen({"pack", z.ja->pfad(), "-side", "right", "-padx", tk::Wort::liste({0, 8})});
+  // No key confirms: the confirm button is never in the keyboard's reach, only the pointer's.
+  rufen({z.ja->pfad(), "configure", "-takefocus", 0});
   // Escape cancels wherever the focus is in the window; the window's own
   // Escape binding stays and comes back unchanged when the card closes.
   z.oben = rufen({"winfo", "toplevel", eltern});
