@@ -71,12 +71,11 @@ std::unique_ptr<app::Ansicht> bauen(const std::string& eltern, const app::Dienst
 Ansicht::Ansicht(const std::string& eltern, const app::Dienste& dienste, Werkzeuge werkzeuge)
     : app_(dienste), werkzeuge_(std::move(werkzeuge)), eltern_(eltern), geteilt_(std::make_shared<Geteilt>()) {
   konfig_ = app_.config ? app_.config : &app_config::konfiguration();
-  if (app_.spiel) {
-    spiel_ = app_.spiel;
-  } else {
-    eigene_spiel_ = std::make_unique<game_control::Spielsteuerung>(game_control::APPID, game_control::EXE_NAME, konfig_);
-    spiel_ = eigene_spiel_.get();
-  }
+  // The main window's game control lives until exit; one of our own is shared with the workers.
+  if (app_.spiel)
+    spiel_ = std::shared_ptr<game_control::Spielsteuerung>(app_.spiel, [](game_control::Spielsteuerung*) {});
+  else
+    spiel_ = std::make_shared<game_control::Spielsteuerung>(game_control::APPID, game_control::EXE_NAME, konfig_);
   if (!werkzeuge_.quellen) werkzeuge_.quellen = Faktenquellen::standard(spiel_);
   rahmen_ = app_theme::neuer_pfad(eltern);
   rufen({"frame", rahmen_, "-class", "Einstellungen", "-background", rufen({eltern, "cget", "-background"}),

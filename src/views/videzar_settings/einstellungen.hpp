@@ -179,8 +179,7 @@ class Ansicht : public app::Ansicht {
   app::Dienste app_;
   Werkzeuge werkzeuge_;
   app_config::Konfiguration* konfig_ = nullptr;
-  std::unique_ptr<game_control::Spielsteuerung> eigene_spiel_;
-  game_control::Spielsteuerung* spiel_ = nullptr;
+  std::shared_ptr<game_control::Spielsteuerung> spiel_;
   std::string eltern_, rahmen_;
   std::shared_ptr<Geteilt> geteilt_;
   bool _aktiv = false;

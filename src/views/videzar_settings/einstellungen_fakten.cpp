@@ -38,11 +38,12 @@ void geschuetzt(Einstellungsfakten& f, const char* name, F&& fn) {
   }
 }
 
-std::optional<fs::path> als_ordner(const Json& wert) {
+// A stored path (a Windows drive path mapped as the platform layer does) when it is a folder, or a file.
+std::optional<fs::path> gespeicherter_pfad(const Json& wert, bool ordner) {
   if (!wert.is_string() || wert.get_ref<const std::string&>().empty()) return std::nullopt;
   const auto lokal = platform::lokaler_pfad(wert.get<std::string>());
   std::error_code ec;
-  if (lokal && fs::is_directory(*lokal, ec)) return *lokal;
+  if (lokal && (ordner ? fs::is_directory(*lokal, ec) : fs::is_regular_file(*lokal, ec))) return *lokal;
   return std::nullopt;
 }
 
@@ -57,7 +58,7 @@ std::string fehlertext() {
   return text;
 }
 
-Faktenquellen Faktenquellen::standard(game_control::Spielsteuerung* spiel) {
+Faktenquellen Faktenquellen::standard(std::shared_ptr<game_control::Spielsteuerung> spiel) {
   Faktenquellen q;
   q.daten_dir = [] { return pfade::daten_dir(); };
   q.berichte_dir = [] { return pfade::berichte_dir(); };
@@ -104,7 +105,7 @@ Einstellungsfakten fakten_sammeln(const app_config::Konfiguration& konfig, const
   });
   f.sprachluecke = bekannte_luecke ? bekannte_luecke : sprachluecke_lesen(daten);
 
-  if (auto hand = als_ordner(konfig.get("spiel.pfad"))) {
+  if (auto hand = gespeicherter_pfad(konfig.get("spiel.pfad"), true)) {
     f.spielordner = *hand;
     f.spielordner_quelle = "hand";
   } else {
@@ -128,13 +129,8 @@ Einstellungsfakten fakten_sammeln(const app_config::Konfiguration& konfig, const
   }
 
   geschuetzt(f, "spielstand", [&] {
-    const Json gespeichert = konfig.get("spiel.spielstand_pfad");
-    std::error_code ec;
-    if (gespeichert.is_string() && !gespeichert.get_ref<const std::string&>().empty() &&
-        fs::is_regular_file(gespeichert.get<std::string>(), ec))
-      f.spielstand = fs::path(gespeichert.get<std::string>());
-    else
-      f.spielstand = q.spielstand_pfad();
+    f.spielstand = gespeicherter_pfad(konfig.get("spiel.spielstand_pfad"), false);
+    if (!f.spielstand) f.spielstand = q.spielstand_pfad();
     if (f.spielstand) std::tie(f.spielstand_zeit, f.spielstand_groesse) = datei_stat(*f.spielstand);
   });
   geschuetzt(f, "autostart", [&] { f.autostart = q.autostart_lesen(); });

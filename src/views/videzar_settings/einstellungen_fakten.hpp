@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -61,7 +62,8 @@ struct Faktenquellen {
   std::function<std::optional<fs::path>()> spielpfad_finden;  // the game control's own search
   std::function<std::optional<fs::path>()> spielstand_pfad;
   std::function<game_control::Autostartzustand()> autostart_lesen;
-  static Faktenquellen standard(game_control::Spielsteuerung* spiel);
+  // The game control is shared: a gathering may outlive the view that started it.
+  static Faktenquellen standard(std::shared_ptr<game_control::Spielsteuerung> spiel);
 };
 
 // The compendium's gap from codex.json's statistik header; nothing when unreadable or 0.
