@@ -321,5 +321,33 @@ TEST_F(Einstellungsansicht, AktualisierungOhneWebsiteUndGleicherName) {
   EXPECT_EQ(a.w_aktualisierung->wert_text(), "Nicht aktualisiert: runtime_error: kaputt");
 }
 
+TEST_F(Einstellungsansicht, ZeilenNehmenIhreBreiteVonAussen) {
+  tk::rufen({"frame", ".f", "-background", "#241a13"});
+  tk::rufen({"pack", ".f", "-fill", "both", "-expand", 1});
+  const auto umbruch = [](const std::string& w) { return std::stoi(tk::rufen({w, "cget", "-wraplength"})); };
+
+  ve::Fliesstext absatz(".f", "Ein Absatz");
+  absatz.umbrechen(620 + 15);  // less than 16 px: stays
+  EXPECT_EQ(umbruch(absatz.pfad()), 620);
+  absatz.umbrechen(700);
+  EXPECT_EQ(umbruch(absatz.pfad()), 700);
+  absatz.umbrechen(100);  // never narrower than 220
+  EXPECT_EQ(umbruch(absatz.pfad()), 220);
+
+  const std::string lang = "/home/nutzer/.local/share/Steam/steamapps/common/Quarn Zezez/Spielstaende/zvSave.ini";
+  ve::Wertzeile zeile(".f", "Spielstand", "", "", {}, true, true);
+  tk::rufen({"pack", zeile.pfad(), "-fill", "x"});
+  zeile.setzen({}, {}, {}, lang);
+  zeile.breite_setzen(208 + 360 + 11);  // less than 12 px from the first 360: stays
+  EXPECT_EQ(umbruch(zeile.zusatz_label()), 360);
+  zeile.breite_setzen(100);  // the value column keeps 160 px
+  EXPECT_EQ(umbruch(zeile.zusatz_label()), 160);
+  const std::string gezeigt = zeile.wert_text();
+  EXPECT_LT(gezeigt.size(), lang.size());
+  EXPECT_TRUE(gezeigt.ends_with("/zvSave.ini")) << gezeigt;
+  EXPECT_LE(std::stoi(tk::rufen({"font", "measure", app_theme::schrift("text").name, gezeigt})), 160);
+  EXPECT_EQ(zeile.voll(), lang);  // a click copies the whole path
+}
+
 }  // namespace
 }  // namespace qv
