@@ -39,21 +39,27 @@ int textbreite(const std::string& font, const std::string& text) {
 
 }  // namespace
 
-std::string wertfarbe(const std::string& ton) {
-  if (ton == "matt") return farbe("tinte_matt");
-  if (ton == "gut") return farbe("sieg");
-  if (ton == "warn") return farbe("situativ");
-  if (ton == "fehler") return farbe("niederlage");
-  return farbe("tinte");
+namespace {
+
+// The tones of the two rows: the value row's value colour and the action row's
+// explanation colour; any other tone counts as normal.
+struct Ton {
+  std::string_view name, wert, melden;
+};
+constexpr Ton TOENE[] = {{"normal", "tinte", "tinte_matt"}, {"matt", "tinte_matt", "tinte_matt"},
+                         {"info", "tinte", "kerze"},        {"gut", "sieg", "sieg"},
+                         {"warn", "situativ", "situativ"},  {"fehler", "niederlage", "niederlage"}};
+
+const Ton& ton_von(const std::string& name) {
+  for (const auto& t : TOENE)
+    if (t.name == name) return t;
+  return TOENE[0];
 }
 
-std::string meldefarbe(const std::string& ton) {
-  if (ton == "info") return farbe("kerze");
-  if (ton == "gut") return farbe("sieg");
-  if (ton == "warn") return farbe("situativ");
-  if (ton == "fehler") return farbe("niederlage");
-  return farbe("tinte_matt");
-}
+}  // namespace
+
+std::string wertfarbe(const std::string& ton) { return farbe(ton_von(ton).wert); }
+std::string meldefarbe(const std::string& ton) { return farbe(ton_von(ton).melden); }
 
 // ------------------------------------------------------------------ value row
 
