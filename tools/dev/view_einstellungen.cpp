@@ -163,12 +163,26 @@ std::map<std::string, std::string> feste_texte(const std::string& code) {
   return aus;
 }
 
+// Every non-blank text below and including the widget, depth first, hidden
+// widgets and canvas text items included.
+void beschriftungen(const std::string& w, std::vector<std::pair<std::string, std::string>>& aus) {
+  if (auto text = qv::tk::versuchen({w, "cget", "-text"});
+      text && text->find_first_not_of(" \t\n") != std::string::npos)
+    aus.emplace_back(w, *text);
+  if (rufen({"winfo", "class", w}) == "Canvas")
+    for (const auto& id : qv::tk::als_liste(rufen({w, "find", "all"})))
+      if (rufen({w, "type", id}) == "text") aus.emplace_back(w + "#" + id, rufen({w, "itemcget", id, "-text"}));
+  for (const auto& kind : qv::tk::als_liste(rufen({"winfo", "children", w}))) beschriftungen(kind, aus);
+}
+
 void deutsch_reste_pruefen(Lauf& l) {
   const auto deutsch = feste_texte("de");
   std::vector<std::string> funde;
-  for (const auto& s : qv::app_theme::texte(".")) {
-    const auto it = deutsch.find(s.text);
-    if (it != deutsch.end()) funde.push_back(fmt::format("'{}' [{}]", s.text.substr(0, 40), it->second));
+  std::vector<std::pair<std::string, std::string>> alle;
+  beschriftungen(".", alle);
+  for (const auto& [widget, text] : alle) {
+    const auto it = deutsch.find(text);
+    if (it != deutsch.end()) funde.push_back(fmt::format("'{}' [{}]", text.substr(0, 40), it->second));
   }
   const std::string titel = rufen({"wm", "title", "."});
   if (deutsch.contains(titel)) funde.push_back(fmt::format("Fenstertitel '{}'", titel));
