@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <stop_token>
+#include <thread>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -358,20 +360,40 @@ TEST_F(Einstellungshelfer, SelbsttestLiestDieLetzteZeile) {
   EXPECT_FALSE(fehlt.fehler.empty());
 }
 
-TEST_F(Einstellungshelfer, SelbsttestUeberDerFristEndetMitSeinerGruppe) {
-  const fs::path ordner = test::neuer_ordner("frist");
-  const fs::path pid = ordner / "enkel.pid";
-  const auto e = ve::selbsttest_ausfuehren(
-      {"/bin/sh", {"-c", "sleep 300 & echo $! > enkel.pid; wait"}, ordner, std::chrono::seconds(1)});
-  EXPECT_FALSE(e.code);
-  EXPECT_EQ(e.fehler, "Der Selbsttest brauchte länger als 5 Minuten und wurde abgebrochen.");
-  const pid_t enkel = std::stoi(test::lesen(pid));
-  // The grandchild in the same group was killed with it (it may linger as a zombie of init shortly).
-  EXPECT_TRUE(test::warten_bis([&] {
-    std::ifstream status("/proc/" + std::to_string(enkel) + "/stat");
-    std::string a, b, zustand;
-    return !(status >> a >> b >> zustand) || zustand == "Z";
-  }));
+bool prozess_weg(pid_t pid) {
+  // Killed with its group; it may linger as a zombie of init for a moment.
+  std::ifstream status("/proc/" + std::to_string(pid) + "/stat");
+  std::string a, b, zustand;
+  return !(status >> a >> b >> zustand) || zustand == "Z";
+}
+
+TEST_F(Einstellungshelfer, SelbsttestEndetMitSeinerGruppeAnDerFristUndBeimBeenden) {
+  // The self-test's own children must not outlive it: the whole group goes,
+  // at the time limit and when the view (or the program) ends.
+  const std::string skript = "sleep 300 & echo $! > enkel.pid; wait";
+  {
+    const fs::path ordner = test::neuer_ordner("frist");
+    const auto e = ve::selbsttest_ausfuehren({"/bin/sh", {"-c", skript}, ordner, std::chrono::seconds(1)});
+    EXPECT_FALSE(e.code);
+    EXPECT_EQ(e.fehler, "Der Selbsttest brauchte länger als 5 Minuten und wurde abgebrochen.");
+    const pid_t enkel = std::stoi(test::lesen(ordner / "enkel.pid"));
+    EXPECT_TRUE(test::warten_bis([&] { return prozess_weg(enkel); }));
+  }
+  {
+    const fs::path ordner = test::neuer_ordner("beenden");
+    std::stop_source stopp;
+    std::jthread beender([&] {
+      // Once the grandchild is there, the view goes away.
+      test::warten_bis([&] { return fs::exists(ordner / "enkel.pid") && !test::lesen(ordner / "enkel.pid").empty(); });
+      stopp.request_stop();
+    });
+    const auto e = ve::selbsttest_ausfuehren({"/bin/sh", {"-c", skript}, ordner, std::chrono::minutes(5)}, stopp.get_token());
+    EXPECT_FALSE(e.code);
+    EXPECT_EQ(e.fehler, "abgebrochen");
+    beender.join();
+    const pid_t enkel = std::stoi(test::lesen(ordner / "enkel.pid"));
+    EXPECT_TRUE(test::warten_bis([&] { return prozess_weg(enkel); }));
+  }
 }
 
 }  // namespace
