@@ -32,7 +32,7 @@ std::string flacher_rahmen(const std::string& eltern, const std::string& grund, 
 
 void still(const tk::Worte& worte) { (void)tk::versuchen(worte); }
 
-int ganzganzzahl_von(const tk::Worte& worte) {
+int ganzzahl_von(const tk::Worte& worte) {
   auto r = tk::versuchen(worte);
   if (!r) return 0;
   try {
@@ -456,6 +456,104 @@ void PlaettchenGitter::ordnen() {
     tk::rufen({"grid", plaettchen_[i]->pfad(), "-row", static_cast<int>(i) / je_zeile, "-column",
                static_cast<int>(i) % je_zeile, "-padx", Wort::liste({0, PLAETTCHEN_LUECKE}), "-pady",
                Wort::liste({0, PLAETTCHEN_LUECKE}), "-sticky", "nw"});
+}
+
+// ---------------------------------------------------------------- option menu
+
+Auswahl::Auswahl(const std::string& eltern, std::vector<std::string> werte, int breite, Befehl befehl)
+    : befehl_(std::move(befehl)) {
+  const std::string erhoben = farbe("holz_erhoben");
+  pfad_ = flacher_rahmen(eltern, erhoben,
+                         {"-width", breite, "-height", app_theme::mass("knopf_hoehe"), "-class", "Auswahl"});
+  tk::rufen({"pack", "propagate", pfad_, 0});
+  knopf_ = app_theme::neuer_pfad(pfad_);
+  menue_ = knopf_ + ".m";
+  tk::rufen({"menubutton", knopf_, "-font", app_theme::schrift("text").name, "-background", erhoben, "-foreground",
+             farbe("tinte_zweit"), "-activebackground", farbe("linie"), "-activeforeground", farbe("tinte_zweit"),
+             "-borderwidth", 0, "-highlightthickness", 0, "-relief", "flat", "-anchor", "w", "-padx", 12,
+             "-indicatoron", 1, "-direction", "below", "-menu", menue_});
+  tk::rufen({"menu", menue_, "-tearoff", 0, "-font", app_theme::schrift("text").name, "-background", farbe("holz_karte"),
+             "-foreground", farbe("tinte_zweit"), "-activebackground", erhoben, "-activeforeground", farbe("tinte"),
+             "-borderwidth", 0, "-relief", "flat"});
+  tk::rufen({"pack", knopf_, "-fill", "both", "-expand", 1});
+  werte_setzen(std::move(werte));
+}
+
+void Auswahl::werte_setzen(std::vector<std::string> werte) {
+  werte_ = std::move(werte);
+  still({menue_, "delete", 0, "end"});
+  for (std::size_t i = 0; i < werte_.size(); ++i) {
+    const std::string wert = werte_[i];
+    tk::rufen({menue_, "add", "command", "-label", wert, "-command",
+               tk::widget_befehl(menue_, [this, wert] { waehlen(wert); })});
+  }
+  if (std::find(werte_.begin(), werte_.end(), wert_) == werte_.end()) setzen(werte_.empty() ? "" : werte_.front());
+}
+
+void Auswahl::setzen(const std::string& wert) {
+  wert_ = wert;
+  still({knopf_, "configure", "-text", wert});
+}
+
+void Auswahl::waehlen(const std::string& wert) {
+  setzen(wert);
+  if (befehl_) befehl_(wert);
+}
+
+// ---------------------------------------------------------------- search field
+
+Suchfeld::Suchfeld(const std::string& eltern, const std::string& platzhalter, int breite) : platzhalter_(platzhalter) {
+  const std::string erhoben = farbe("holz_erhoben");
+  pfad_ = flacher_rahmen(eltern, erhoben,
+                         {"-width", breite, "-height", app_theme::mass("knopf_hoehe"), "-highlightthickness", 1,
+                          "-highlightbackground", farbe("achse"), "-highlightcolor", farbe("kerze"), "-class", "Suchfeld"});
+  tk::rufen({"pack", "propagate", pfad_, 0});
+  feld_ = app_theme::neuer_pfad(pfad_);
+  tk::rufen({"entry", feld_, "-font", app_theme::schrift("text").name, "-background", erhoben, "-foreground",
+             farbe("tinte"), "-insertbackground", farbe("tinte"), "-borderwidth", 0, "-highlightthickness", 0,
+             "-relief", "flat", "-selectbackground", farbe("linie"), "-selectforeground", farbe("tinte")});
+  tk::rufen({"pack", feld_, "-fill", "both", "-expand", 1, "-padx", 10});
+  tk::widget_binden(feld_, "<FocusIn>", [this] {
+    if (zeigt_platzhalter_) {
+      zeigt_platzhalter_ = false;
+      still({feld_, "delete", 0, "end"});
+      still({feld_, "configure", "-foreground", farbe("tinte")});
+    }
+  });
+  tk::widget_binden(feld_, "<FocusOut>", [this] {
+    if (text().empty()) platzhalter_zeigen();
+  });
+  platzhalter_zeigen();
+}
+
+void Suchfeld::platzhalter_zeigen() {
+  if (tk::versuchen({"focus"}).value_or("") == feld_) return;
+  zeigt_platzhalter_ = true;
+  still({feld_, "delete", 0, "end"});
+  still({feld_, "insert", 0, platzhalter_});
+  still({feld_, "configure", "-foreground", farbe("tinte_matt")});
+}
+
+std::string Suchfeld::text() const {
+  if (zeigt_platzhalter_) return "";
+  return tk::versuchen({feld_, "get"}).value_or("");
+}
+
+void Suchfeld::text_setzen(const std::string& text) {
+  if (text.empty()) {
+    if (!zeigt_platzhalter_) still({feld_, "delete", 0, "end"});
+    if (tk::versuchen({"focus"}).value_or("") != feld_) platzhalter_zeigen();
+    return;
+  }
+  zeigt_platzhalter_ = false;
+  still({feld_, "configure", "-foreground", farbe("tinte")});
+  still({feld_, "delete", 0, "end"});
+  still({feld_, "insert", 0, text});
+}
+
+void Suchfeld::platzhalter_setzen(const std::string& platzhalter) {
+  platzhalter_ = platzhalter;
+  if (zeigt_platzhalter_) platzhalter_zeigen();
 }
 
 }  // namespace qv::view_builds

@@ -187,4 +187,44 @@ class PlaettchenGitter {
   std::optional<tk::ZeitgeberId> auftrag_;
 };
 
+// An option menu of fixed width: the shown value and a drop-down of values.
+class Auswahl {
+ public:
+  using Befehl = std::function<void(const std::string& wert)>;
+  Auswahl(const std::string& eltern, std::vector<std::string> werte, int breite, Befehl befehl);
+  const std::string& pfad() const { return pfad_; }
+  const std::string& knopf() const { return knopf_; }
+  // New values; a shown value that is not among them gives way to the first.
+  void werte_setzen(std::vector<std::string> werte);
+  // Shows a value without calling the command.
+  void setzen(const std::string& wert);
+  // Chooses a value as a click in the drop-down does.
+  void waehlen(const std::string& wert);
+  const std::string& wert() const { return wert_; }
+  const std::vector<std::string>& werte() const { return werte_; }
+
+ private:
+  std::string pfad_, knopf_, menue_;
+  std::vector<std::string> werte_;
+  std::string wert_;
+  Befehl befehl_;
+};
+
+// A one-line text field with a grey placeholder while it is empty and not focused.
+class Suchfeld {
+ public:
+  Suchfeld(const std::string& eltern, const std::string& platzhalter, int breite);
+  const std::string& pfad() const { return pfad_; }
+  const std::string& feld() const { return feld_; }
+  // The typed text (never the placeholder).
+  std::string text() const;
+  void text_setzen(const std::string& text);
+  void platzhalter_setzen(const std::string& platzhalter);
+
+ private:
+  void platzhalter_zeigen();
+  std::string pfad_, feld_, platzhalter_;
+  bool zeigt_platzhalter_ = false;
+};
+
 }  // namespace qv::view_builds
