@@ -114,6 +114,8 @@ void BuildsAnsicht::builds_seite_bauen() {
   tk::rufen({"pack", detailraum->pfad(), "-side", "left", "-fill", "both", "-expand", 1, "-padx", Wort::liste({20, 0})});
   detail.emplace(detailraum->inhalt(), std::string(app_theme::LEERWERT));
   tk::rufen({"pack", detail->pfad(), "-side", "top", "-fill", "x"});
+  // The card's marks follow its title instead of standing at the far right.
+  still({"pack", "configure", detail->titel_label(), "-expand", 0, "-fill", "none"});
   zustandsraum = flacher_rahmen(detailraum->inhalt(), farbe("holz_tief"));
   aktivmarke.emplace(detail->kopfzeile(), t("builds.marke_aktiv"), "kerze");
 

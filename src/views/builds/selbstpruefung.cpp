@@ -284,7 +284,10 @@ int selbstpruefung() {
            for (const auto& b : v->daten->builds)
              if (json_io::feld(b, "kern").size() > kern) kern = json_io::feld(b, "kern").size(), bester = feldtext(b, "slug");
            v->detail_zeigen(bester);
+           // The grids reflow 90 ms after a size change; lay them out now for the photo.
+           tk::rufen({"update", "idletasks"});
            v->kern_gitter->ordnen();
+           v->flex_gitter->ordnen();
            std::size_t kacheln = 0;
            for (const auto& pl : v->kern_gitter->plaettchen())
              if (pl->slug()) ++kacheln;
@@ -413,6 +416,9 @@ int selbstpruefung() {
            const auto& e = v->daten->eigene;
            merke("eigene", e.size() == 2, std::to_string(e.size()));
            if (!e.empty()) v->detail_zeigen(feldtext(e.front(), "slug"));
+           tk::rufen({"update", "idletasks"});
+           v->kern_gitter->ordnen();
+           v->flex_gitter->ordnen();
            merke("eigen_knoepfe", gepackt(v->knopf_umbenennen->pfad()) && gepackt(v->knopf_loeschen->pfad()));
            foto("builds-eigene.png");
            v->eigen_umbenennen_start();
