@@ -95,6 +95,20 @@ Json meta_eintrag(const scoring::MetaBuild& b, const std::map<std::string, const
 
 }  // namespace
 
+Json neueste_zuerst(Json runs) {
+  if (!runs.is_array()) return Json::array();
+  auto text = [](const Json& run, const char* feld) {
+    const Json& w = json_io::feld(run, feld);
+    return w.is_string() ? w.get<std::string>() : std::string();
+  };
+  std::stable_sort(runs.begin(), runs.end(), [&](const Json& a, const Json& b) {
+    const auto da = text(a, "datum"), db = text(b, "datum");
+    if (da != db) return da > db;
+    return text(a, "_gesichert") > text(b, "_gesichert");
+  });
+  return runs;
+}
+
 std::vector<Json> bots_lesen() {
   try {
     Json daten = bot_builds::laden();
@@ -165,7 +179,7 @@ Ansichtsdaten daten_lesen(const fs::path& datenverz) {
   std::map<std::string, const scoring::BuildUebersicht*> uebersicht;
   for (const auto& u : uebersichten) uebersicht.emplace(u.slug, &u);
   build_identity::BuildIdentity ident(datenverz);
-  const Json runs = history_archive::alle_durchgaenge();
+  const Json runs = neueste_zuerst(history_archive::alle_durchgaenge());
   d.durchgaenge = static_cast<int>(runs.size());
 
   std::vector<Lauf> laeufe;

@@ -54,6 +54,8 @@ struct Ansichtsdaten {
 
 // The whole read against a data folder; throws DateiFehlt, DateiBeschaedigt or any other failure.
 Ansichtsdaten daten_lesen(const std::filesystem::path& datenverz);
+// The runs newest first (by date, then by the time they were archived); equal ones keep their order.
+Json neueste_zuerst(Json runs);
 // The bot days; stored ones first, else extracted from the game and stored. Never throws.
 std::vector<Json> bots_lesen();
 std::vector<Json> eigene_lesen(const std::filesystem::path& datenverz, const scoring::BuildAdvisor& berater,

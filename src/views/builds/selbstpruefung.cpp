@@ -23,6 +23,7 @@
 #include "game/history_archive.hpp"
 #include "tk/tk.hpp"
 #include "views/builds/ansicht_builds.hpp"
+#include "views/builds/ersatz_steuerung.hpp"
 
 namespace qv::view_builds {
 
@@ -51,36 +52,6 @@ using pruefung::Protokoll;
 
 constexpr int WARTEN_MS = 60;
 constexpr int WARTEN_MAX = 60;
-
-// The overlay control as the view sees it: only build_setzen is recorded.
-class Steuerung : public app::VidezarSteuerung {
- public:
-  std::vector<std::optional<std::string>> rufe;
-  bool ist_an() const override { return false; }
-  std::pair<bool, std::string> einschalten() override { return {true, ""}; }
-  void ausschalten() override {}
-  void zeigen() override {}
-  void verbergen() override {}
-  void beenden() override {}
-  void deckkraft_setzen(int) override {}
-  void groesse_setzen(int) override {}
-  void takt_setzen(double) override {}
-  void anzeige_auffrischen() override {}
-  void build_setzen(const std::optional<std::string>& slug) override { rufe.push_back(slug); }
-  std::optional<json_io::Json> letzte_erkennung() const override { return std::nullopt; }
-  app::Entferner beim_erkennen(std::function<void(const json_io::Json&)>) override { return [] {}; }
-  app::Entferner beim_zustandswechsel(std::function<void()>) override { return [] {}; }
-  void position_setzen(double, double) override {}
-  std::optional<app::Lage> position_lesen() const override { return std::nullopt; }
-  bool entsperren() override { return false; }
-  std::optional<app::Lage> festnageln() override { return std::nullopt; }
-  bool ist_entsperrt() const override { return false; }
-  void vorschau_an() override {}
-  void vorschau_aus() override {}
-  void rundenende() override {}
-  app::Erkennung* erkennung() override { return nullptr; }
-  videzar_fenster::VidezarWindow* videzar() override { return nullptr; }
-};
 
 struct Schritt {
   int pause_ms;
@@ -132,7 +103,7 @@ class EigeneSicherung {
 
 class Lauf {
  public:
-  Lauf(Protokoll& p, BuildsAnsicht& v, Steuerung& s, std::vector<std::pair<std::string, std::string>>& m)
+  Lauf(Protokoll& p, BuildsAnsicht& v, ErsatzSteuerung& s, std::vector<std::pair<std::string, std::string>>& m)
       : p_(p), v_(v), s_(s), meldungen_(m) {}
 
   void kette(std::vector<Schritt> schritte) {
@@ -143,7 +114,7 @@ class Lauf {
 
   Protokoll& p_;
   BuildsAnsicht& v_;
-  Steuerung& s_;
+  ErsatzSteuerung& s_;
   std::vector<std::pair<std::string, std::string>>& meldungen_;
 
  private:
@@ -202,7 +173,7 @@ int selbstpruefung() {
   eigene.nachholen();
   eigene.beiseite();
   const build_identity::BuildIdentity ident(daten);
-  const Json runs = history_archive::alle_durchgaenge();
+  const Json runs = neueste_zuerst(history_archive::alle_durchgaenge());
   const auto gruppen = ident.group_runs(runs);
   const build_identity::BuildGruppe* beste = nullptr;
   for (const auto& g : gruppen)
@@ -230,7 +201,7 @@ int selbstpruefung() {
     tk::rufen({"wm", "geometry", ".", "1180x760+80+40"});
     pruefung::kachelnamen_pruefen(p);
 
-    Steuerung steuerung;
+    ErsatzSteuerung steuerung;
     std::vector<std::pair<std::string, std::string>> meldungen;
     app::Dienste dienste;
     dienste.config = konfig.get();

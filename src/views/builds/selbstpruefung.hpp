@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "views/builds/kompendium.hpp"
+#include "views/builds/daten.hpp"
 
 namespace qv::view_builds {
 

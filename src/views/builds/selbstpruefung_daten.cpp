@@ -73,7 +73,7 @@ void daten_pruefen(Protokoll& p) {
   sprache::sprache_setzen("de");
   const Json items = datei(ordner / "items.json");
   const Json builds = datei(ordner / "builds.json");
-  const Json runs = history_archive::alle_durchgaenge();
+  const Json runs = neueste_zuerst(history_archive::alle_durchgaenge());
   const auto zaehlung = turmzaehlung(runs);
   const int n_runs = static_cast<int>(runs.size());
 
