@@ -307,5 +307,62 @@ TEST_F(BuildsFenster, AktivesEigenesBuildLoeschenSchaltetAufAutomatik) {
   (void)gespeichert;
 }
 
+TEST_F(BuildsFenster, UmbenennenInZweiSchritten) {
+  const fs::path daten = pfade::daten_dir();
+  const build_identity::BuildIdentity ident(daten);
+  const Json run{{"datum", "2026-07-27"}, {"ergebnis", "sieg"}, {"tag", 9},
+                 {"turm", {{{"platz", 1}, {"slug", "chopper"}}, {{"platz", 2}, {"slug", "moonstone"}}}}};
+  eigene_builds::anlegen(eigene_builds::aus_durchgang(run, "Probe", ident), daten);
+  const fs::path datei = eigene_builds::pfad(daten);
+  bauen();
+  ansicht->aktivieren();
+  ASSERT_TRUE(fertig());
+  const std::string slug = ansicht->daten->eigene.front()["slug"];
+  ansicht->detail_zeigen(slug);
+  EXPECT_TRUE(gepackt(ansicht->knopf_umbenennen->pfad()));
+  ansicht->eigen_umbenennen_start();
+  EXPECT_EQ(ansicht->eigen_name->text(), "Probe");
+  EXPECT_FALSE(gepackt(ansicht->knopf_umbenennen->pfad()));
+  const auto vorher = speicher::lesen(datei);
+
+  ansicht->eigen_name->text_setzen("   ");
+  ansicht->eigen_bestaetigen();
+  EXPECT_EQ(meldungen.back(), (std::pair<std::string, std::string>{"warn", "Der Name darf nicht leer sein."}));
+  EXPECT_TRUE(gepackt(ansicht->eigen_aktion));
+
+  const auto gemeldet = meldungen.size();
+  ansicht->eigen_name->text_setzen(" Probe ");
+  ansicht->eigen_bestaetigen();
+  EXPECT_EQ(meldungen.size(), gemeldet);
+  EXPECT_FALSE(gepackt(ansicht->eigen_aktion));
+  EXPECT_EQ(speicher::lesen(datei), vorher);
+
+  // Another entry closes an open step without writing.
+  ansicht->eigen_umbenennen_start();
+  ansicht->detail_zeigen(std::string(AUTOMATIK));
+  EXPECT_FALSE(gepackt(ansicht->eigen_aktion));
+  EXPECT_FALSE(gepackt(ansicht->knopf_umbenennen->pfad()));
+
+  ansicht->detail_zeigen(slug);
+  ansicht->eigen_umbenennen_start();
+  ansicht->eigen_name->text_setzen("bomba");
+  ansicht->eigen_bestaetigen();
+  EXPECT_EQ(meldungen.back(), (std::pair<std::string, std::string>{"gut", "„Probe“ heißt jetzt „bomba (2)“."}));
+  ASSERT_TRUE(neu_gelesen());
+  EXPECT_EQ(ansicht->angesehen, slug);
+  EXPECT_EQ(ansicht->daten->eigene.front()["name"], "bomba (2)");
+}
+
+TEST_F(BuildsFenster, SpaetesErgebnisNachDemAbbauWirdVerworfen) {
+  bauen();
+  ansicht->aktivieren();
+  ansicht->aktualisieren();
+  ansicht.reset();
+  // The readers end and hand their results over; nothing is left to take them.
+  EXPECT_TRUE(test::tk_bis([] { return !faeden::lebt("builds-laden-"); }, 30s));
+  for (int i = 0; i < 20; ++i) tk::abarbeiten();
+  SUCCEED();
+}
+
 }  // namespace
 }  // namespace qv::view_builds
