@@ -59,16 +59,6 @@ std::vector<std::string> nicht_leer(const Json& liste) {
   return aus;
 }
 
-std::string verbunden(const std::vector<std::string>& teile, std::string_view trenner) {
-  std::string aus;
-  for (const auto& teil : teile) {
-    if (teil.empty()) continue;
-    if (!aus.empty()) aus += trenner;
-    aus += teil;
-  }
-  return aus;
-}
-
 // A number field of a record; nothing when it is missing, not a number or 0.
 std::optional<double> zahl_ungleich_null(const Json& satz, std::string_view feld) {
   const Json& w = json_io::feld(satz, feld);

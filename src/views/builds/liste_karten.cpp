@@ -30,15 +30,7 @@ std::vector<std::string> textliste(const Json& liste) {
   return aus;
 }
 
-std::string mit_punkten(const std::vector<std::string>& teile) {
-  std::string aus;
-  for (const auto& s : teile) {
-    if (s.empty()) continue;
-    if (!aus.empty()) aus += " \u00B7 ";
-    aus += s;
-  }
-  return aus;
-}
+std::string mit_punkten(const std::vector<std::string>& teile) { return verbunden(teile, " \u00B7 "); }
 
 double zahlfeld(const Json& satz, std::string_view feld) {
   const Json& w = json_io::feld(satz, feld);

@@ -41,12 +41,6 @@ const Json& item_zu(const Json& items, const std::string& slug) {
   throw std::runtime_error("Gegenstand " + slug + " fehlt in items.json");
 }
 
-std::string verbunden(const std::vector<std::string>& teile, const std::string& trenner = ", ") {
-  std::string aus;
-  for (const auto& s : teile) aus += (aus.empty() ? "" : trenner) + s;
-  return aus;
-}
-
 std::map<std::string, int, std::less<>> turmzaehlung(const Json& runs) {
   std::map<std::string, int, std::less<>> z;
   for (const auto& run : runs) {
@@ -110,7 +104,7 @@ void daten_pruefen(Protokoll& p) {
   p.pruefe(seltenheit_wort("legendary") == "Legendär" && alle_bekannt && seltenheit_wort("") == app_theme::LEERWERT,
            "Seltenheitswoerter: Legendär, jede vorkommende bekannt, leer gibt –");
   p.pruefe(paket_namen(item_zu(items, "sapphire_amulet")) == std::vector<std::string>{"Drache", "Frost"},
-           "Paketnamen von sapphire_amulet: Drache, Frost", verbunden(paket_namen(item_zu(items, "sapphire_amulet"))));
+           "Paketnamen von sapphire_amulet: Drache, Frost", verbunden(paket_namen(item_zu(items, "sapphire_amulet")), ", "));
   p.pruefe(paket_namen(item_zu(items, "turnbound_ring")).empty() && paket_anzeige(item_zu(items, "turnbound_ring")) == "Alle Pakete",
            "turnbound_ring: keine Paketnamen, Anzeige Alle Pakete");
   bool uebersetzt = true;
@@ -370,7 +364,7 @@ void kachelnamen_pruefen(Protokoll& p) {
         if (breite(wort) > PLAETTCHEN_UMBRUCH) zu_breit.insert(wort);
     }
     p.pruefe(zu_breit.empty(), fmt::format("jedes Wort der Namen ({}) passt in {} px", feld, PLAETTCHEN_UMBRUCH),
-             verbunden({zu_breit.begin(), zu_breit.end()}));
+             verbunden({zu_breit.begin(), zu_breit.end()}, ", "));
   }
   std::string laengstes;
   int weiteste = 0;

@@ -27,6 +27,15 @@ double zahlwert(const Json& satz, std::string_view feld) {
   return w.is_number() ? w.get<double>() : 0.0;
 }
 
+// Counts UTF-8 characters (code points).
+std::size_t zeichenzahl(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+}  // namespace
+
 std::string verbunden(const std::vector<std::string>& teile, std::string_view trenner) {
   std::string aus;
   for (const auto& teil : teile) {
@@ -36,15 +45,6 @@ std::string verbunden(const std::vector<std::string>& teile, std::string_view tr
   }
   return aus;
 }
-
-// Counts UTF-8 characters (code points).
-std::size_t zeichenzahl(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
-
-}  // namespace
 
 std::string feldtext(const Json& satz, std::string_view feld) {
   const Json& w = json_io::feld(satz, feld);

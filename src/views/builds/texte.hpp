@@ -85,6 +85,8 @@ inline constexpr std::string_view AUTOMATIK = "\x01automatik";
 inline constexpr std::string_view EIGEN_LEER = "\x01eigen-leer";
 inline constexpr std::string_view BOT_PRAEFIX = "\x01bot:";
 
+// The non-empty parts joined by the separator.
+std::string verbunden(const std::vector<std::string>& teile, std::string_view trenner);
 // A field as text: empty for a missing, null or non-text value (numbers as digits).
 std::string feldtext(const Json& satz, std::string_view feld);
 
