@@ -220,8 +220,16 @@ void BuildsAnsicht::abschnitt_fuellen(const std::string& titel, PlaettchenGitter
   }
   still({titel, "configure", "-text",
          app_theme::versalien(t("builds.abschnitt_zahl", {{"wort", wort}, {"anzahl", zahl(static_cast<double>(slugs.size()))}}))});
-  zeigen_falls_nicht(titel, {"-side", "top", "-fill", "x", "-pady", Wort::liste({16, 8}), "-before", trenner});
-  zeigen_falls_nicht(gitter.pfad(), {"-side", "top", "-fill", "x", "-before", trenner});
+  // Core before flex before the separator, whichever section was hidden before.
+  std::string vor = trenner;
+  if (&gitter == kern_gitter.get())
+    for (const auto& w : {flex_titel, flex_gitter->pfad()})
+      if (gepackt(w)) {
+        vor = w;
+        break;
+      }
+  zeigen_falls_nicht(titel, {"-side", "top", "-fill", "x", "-pady", Wort::liste({16, 8}), "-before", vor});
+  zeigen_falls_nicht(gitter.pfad(), {"-side", "top", "-fill", "x", "-before", vor});
   std::vector<PlaettchenGitter::Eintrag> liste_;
   for (const auto& slug : slugs) {
     const Zeile z = item(slug);

@@ -234,149 +234,301 @@ int selbstpruefung() {
     auto geladen = [&] { return v->zustand != "laedt" && v->daten; };
     const Ansichtsdaten* vorher = nullptr;
     auto neu_gelesen = [&] { return v->daten && v->daten.get() != vorher; };
-    const std::string erster_meta = [&] {
-      for (const auto& e : v->eintraege)
-        if (e.first != AUTOMATIK) return e.first;
-      return std::string();
-    }();
-    (void)erster_meta;
+    // Helpers of the steps.
+    auto paar = [&] { return std::pair{v->konfig->get("builds.automatisch"), v->konfig->get("builds.aktives")}; };
+    auto ist_vorgabe = [&] { return paar() == std::pair{Json(true), Json(nullptr)}; };
+    auto eintrag_zu = [&](const std::string& s) -> Listeneintrag* {
+      for (auto& [k, e] : v->eintraege)
+        if (k == s) return e.get();
+      return nullptr;
+    };
+    auto balkenfarbe = [&](const std::string& s) {
+      auto* e = eintrag_zu(s);
+      return e ? tk::rufen({e->balken(), "cget", "-background"}) : std::string();
+    };
+    auto a_gezeigt = [&](const std::string& s) {
+      auto* e = eintrag_zu(s);
+      return e && gepackt(e->marke().pfad());
+    };
+    auto bereich_waehlen = [&](std::string_view bereich) {
+      for (const auto& [label, schluessel] : v->bereichslabel)
+        if (schluessel == bereich) {
+          v->bereichswahl->setzen(label);
+          v->bereich_gewechselt(label);
+        }
+      tk::rufen({"update", "idletasks"});
+    };
+    auto gitter_jetzt = [&] {
+      tk::rufen({"update", "idletasks"});
+      v->kern_gitter->ordnen();
+      v->flex_gitter->ordnen();
+    };
+    auto kacheln = [](const PlaettchenGitter& g) {
+      std::size_t n = 0;
+      for (const auto& pl : g.plaettchen())
+        if (pl->slug() && gepackt(pl->pfad())) ++n;
+      return n;
+    };
+    const std::string KERZE = app_theme::farbe("kerze"), ERHOBEN = app_theme::farbe("holz_erhoben");
+    std::size_t bots = 0, eintraege_vorher = 0;
+    std::vector<std::pair<std::string, double>> wechsel;
+    int spalten_klein = 0, spalten_gross = 0;
 
     std::vector<Schritt> kette{
-        {0, "laden", [&] {
+        {700, "daten_da", [&] {
+           bots = v->daten->bots.size();
            merke("laden", v->zustand == "fertig", v->zustand);
-           std::size_t meta = v->daten ? v->daten->builds.size() : 0;
-           merke("liste", v->eintraege.size() == 1 + meta + (v->daten ? v->daten->bots.size() : 0),
-                 fmt::format("{} Eintraege", v->eintraege.size()));
-           foto("builds.png");
+           merke("liste", v->eintraege.size() == 8 + bots, fmt::format("{} Eintraege, {} Spieltage", v->eintraege.size(), bots));
+           merke("treffer_start", v->treffer().size() == v->daten->items.size(), std::to_string(v->treffer().size()));
          }, geladen},
-        {0, "grosses-build", [&] {
-           std::string bester;
-           std::size_t kern = 0;
-           for (const auto& b : v->daten->builds)
-             if (json_io::feld(b, "kern").size() > kern) kern = json_io::feld(b, "kern").size(), bester = feldtext(b, "slug");
-           v->detail_zeigen(bester);
-           // The grids reflow 90 ms after a size change; lay them out now for the photo.
-           tk::rufen({"update", "idletasks"});
-           v->kern_gitter->ordnen();
-           v->flex_gitter->ordnen();
-           std::size_t kacheln = 0;
-           for (const auto& pl : v->kern_gitter->plaettchen())
-             if (pl->slug()) ++kacheln;
-           merke("kacheln", kacheln == kern, fmt::format("{} von {}", kacheln, kern));
-           merke("nicht_aktiv", !gepackt(v->aktivmarke->pfad()) && !v->knopf_aktiv->gesperrt() &&
-                                    v->knopf_aktiv->text() == t("builds.knopf_verwenden"));
-           const auto [noetig, sichtbar] = v->detail_masse();
-           p.info(fmt::format("Karte braucht {} px, sichtbar {} px", noetig, sichtbar));
-           foto("builds-grosses-build.png");
+        {250, "nur_ansehen", [&] {
+           v->detail_zeigen("silver-moon");
+           merke("nur_ansehen", ist_vorgabe() && v->knopf_aktiv->text() == t("builds.knopf_verwenden") &&
+                                    !gepackt(v->aktivmarke->pfad()) && balkenfarbe("silver-moon") == ERHOBEN,
+                 balkenfarbe("silver-moon"));
          }},
-        {0, "verwenden", [&] {
-           const std::string slug = v->angesehen;
+        {250, "scharfstellen", [&] {
            v->aktiv_schalten();
-           merke("verwenden", v->konfig->get("builds.automatisch") == Json(false) &&
-                                  v->konfig->get("builds.aktives") == Json(slug) && steuerung.rufe.size() == 1 &&
-                                  gepackt(v->aktivmarke->pfad()) && v->knopf_aktiv->gesperrt(),
+           merke("verwenden", paar() == std::pair{Json(false), Json("silver-moon")} && steuerung.rufe.size() == 1 &&
+                                  steuerung.rufe[0] == std::optional<std::string>("silver-moon"),
                  fmt::format("{} Aufrufe", steuerung.rufe.size()));
+           merke("marker", v->knopf_aktiv->text() == t("builds.knopf_aktiv") && v->knopf_aktiv->gesperrt() &&
+                               gepackt(v->aktivmarke->pfad()) && a_gezeigt("silver-moon") && balkenfarbe("silver-moon") == KERZE);
          }},
-        {0, "automatik", [&] {
-           v->auf_automatik();
-           merke("automatik", v->konfig->get("builds.automatisch") == Json(true) && v->konfig->get("builds.aktives").is_null());
-           v->detail_zeigen(std::string(AUTOMATIK));
-           foto("builds-automatik.png");
+        {250, "anderes_ansehen", [&] {
+           v->detail_zeigen("bomba");
+           gitter_jetzt();
+           const auto [noetig, sichtbar] = v->detail_masse();
+           merke("anderes", text_von(v->aktivleiste->wert()) == "Silver Moon" &&
+                                v->knopf_aktiv->text() == t("builds.knopf_verwenden") && !gepackt(v->aktivmarke->pfad()) &&
+                                a_gezeigt("silver-moon"));
+           merke("bomba_passt", noetig > 0 && noetig <= sichtbar, fmt::format("{} von {} px", noetig, sichtbar));
          }},
-        {0, "gegner", [&] {
-           if (!v->daten->bots.empty()) {
-             v->detail_zeigen(bot_schluessel(json_io::feld(v->daten->bots.front(), "tag")));
-             merke("gegner", v->knopf_aktiv->gesperrt() && v->knopf_aktiv->text() == t("bots.knopf_gesperrt"));
-             foto("builds-gegner.png");
-           } else {
-             p.info("keine Gegner-Spieltage (Spiel nicht installiert): kein Foto builds-gegner.png");
-           }
+        {400, "foto_builds", [&] { foto("builds.png"); }},
+        {250, "groesstes_build", [&] {
+           v->detail_zeigen("silver-moon");
+           gitter_jetzt();
+           const auto [noetig, sichtbar] = v->detail_masse();
+           p.info(fmt::format("Silver Moon braucht {} px, sichtbar {} px: {}", noetig, sichtbar, noetig <= sichtbar ? "passt" : "rollt"));
+           const auto& erste = v->kern_gitter->plaettchen().front();
+           const auto hinweis = erste->slug() ? v->item_hinweis(*erste->slug()) : std::nullopt;
+           merke("kacheln", kacheln(*v->kern_gitter) == 5 && kacheln(*v->flex_gitter) == 8,
+                 fmt::format("{} Kern, {} Flex", kacheln(*v->kern_gitter), kacheln(*v->flex_gitter)));
+           merke("erste_kachel", erste->slug() == std::optional<std::string>("silver_lance") && hinweis && (*hinweis)[0] == "Silberlanze");
          }},
-        {0, "hinweis", [&] {
-           v->detail_zeigen(v->daten->builds.front().value("slug", ""));
-           const auto& kacheln = v->kern_gitter->plaettchen();
-           if (!kacheln.empty() && kacheln.front()->slug()) {
-             const std::string slug = *kacheln.front()->slug();
-             v->hinweis->zeigen([v, slug] { return v->item_hinweis(slug); }, 500, 400);
-             merke("hinweis", text_von(v->hinweis->teile().at("titel")) == v->item(slug)->name);
-           }
-           foto("builds-gegenstaende.png");
+        {250, "hinweis_pruefen", [&] {
+           v->hinweis->zeigen([v] { return v->item_hinweis("bomb_wagon"); }, 500, 400);
+           tk::rufen({"update", "idletasks"});
+           const bool sichtbar = tk::versuchen({"winfo", "ismapped", v->hinweis->fenster()}).value_or("0") == "1";
+           const std::string titel = text_von(v->hinweis->teile().at("titel"));
            v->hinweis->verbergen();
+           tk::rufen({"update", "idletasks"});
+           const bool weg = tk::versuchen({"winfo", "ismapped", v->hinweis->fenster()}).value_or("0") == "0";
+           merke("hinweis", sichtbar && titel == "Bombenwagen" && weg, titel);
          }},
-        {0, "kompendium", [&] {
-           v->reiter->waehlen("items");
+        {400, "foto_silver", [&] { foto("builds-grosses-build.png"); }},
+        {250, "bots_ansehen", [&] {
+           if (bots == 0) {
+             p.info("keine Spieldateien: keine Spieltage, kein Foto builds-gegner.png");
+             return;
+           }
+           const auto vor = paar();
+           v->detail_zeigen(bot_schluessel(json_io::feld(v->daten->bots.back(), "tag")));
+           merke("gegner", v->knopf_aktiv->gesperrt() && v->knopf_aktiv->text() == t("bots.knopf_gesperrt") && paar() == vor &&
+                               text_von(v->bilanz_wert).find('%') == std::string::npos);
+           foto("builds-gegner.png");
          }},
-        {100, "kompendium-foto", [&] {
+        {250, "zum_lexikon", [&] { v->reiter->waehlen("items"); }},
+        {500, "foto_lexikon", [&] {
            zeilen_merken();
            merke("itemfilter", gepackt(v->itemfilter));
-           foto("kompendium.png");
+           foto("builds-gegenstaende.png");
          }},
-        {0, "alle-bereiche", [&] {
-           std::vector<double> dauer;
-           for (const auto& [label, schluessel] : v->bereichslabel) {
+        {250, "bereiche_durchgehen", [&] {
+           std::vector<std::string> labels = v->bereichswahl->werte();
+           bool zeilen_passen = true, keiner_leer = true;
+           for (const auto& label : labels) {
              const auto b = std::chrono::steady_clock::now();
-             v->bereichswahl->waehlen(label);
-             tk::abarbeiten();
-             dauer.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - b).count());
+             v->bereichswahl->setzen(label);
+             v->bereich_gewechselt(label);
+             tk::rufen({"update", "idletasks"});
+             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - b).count();
+             wechsel.emplace_back(v->bereich, ms);
+             const auto treffer = v->treffer().size();
+             if (treffer == 0) keiner_leer = false;
+             p.info(fmt::format("{:<26} {:4} {:5.0f} ms", bereich_titel(v->bereich), treffer, ms));
              zeilen_merken();
+             if (v->bereich != ALLE_BEREICHE)
+               for (std::size_t i = 0; i < v->lexikon->zeilen().size(); ++i)
+                 if (tk::rufen({v->lexikon->flaeche(), "itemcget", v->lexikon->ids()[i], "-state"}) != "hidden" &&
+                     !v->lexikon->zeilen()[i]->schluessel().starts_with(v->bereich + "/"))
+                   zeilen_passen = false;
            }
-           std::sort(dauer.begin(), dauer.end());
-           p.info(fmt::format("{} Bereiche, Wechsel im Median {:.0f} ms", dauer.size(), dauer.empty() ? 0.0 : dauer[dauer.size() / 2]));
-           for (const auto& [label, schluessel] : v->bereichslabel)
-             if (schluessel == ALLE_BEREICHE) v->bereichswahl->waehlen(label);
-           merke("alle", !gepackt(v->itemfilter) && v->treffer().size() > 400, std::to_string(v->treffer().size()));
+           std::vector<double> ms;
+           for (const auto& [_, m] : wechsel) ms.push_back(m);
+           std::sort(ms.begin(), ms.end());
+           const double median = ms.empty() ? 0 : ms[ms.size() / 2];
+           merke("bereiche", wechsel.size() == 11 && keiner_leer, fmt::format("{} Bereiche", wechsel.size()));
+           merke("bereich_zeit", median < 120, fmt::format("Median {:.0f} ms, langsamster {:.0f} ms", median, ms.empty() ? 0 : ms.back()));
+           merke("bereich_zeilen", zeilen_passen);
          }},
-        {100, "alle-foto", [&] {
-           zeilen_merken();
-           foto("kompendium-alle-bereiche.png");
-           v->suche->text_setzen("qqqzzz");
+        {250, "bereich_wahl", [&] {
+           bereich_waehlen("wahl");
+           const auto spalten = bereich_spalten("wahl");
+           bool koepfe = true;
+           for (int i = 1; i <= 4; ++i)
+             if (text_von(v->lexikon->kopf_labels()[i]) != app_theme::versalien(spalten[i - 1])) koepfe = false;
+           const auto h1 = v->lexikon_hinweis("wahl/alderos1");
+           const auto h2 = v->lexikon_hinweis("platz/bleed");
+           const auto h3 = v->lexikon_hinweis("gegenstand/bomb_wagon");
+           merke("wahl", v->treffer().size() == 68 && !gepackt(v->itemfilter) && koepfe && spalten[2].empty(),
+                 std::to_string(v->treffer().size()));
+           merke("hinweise", h1 && (*h1)[0] == "Aufstieg" && (*h1)[1].find("Ascendence") != std::string::npos &&
+                                 (*h1)[2].find("Episch") != std::string::npos && h2 && (*h2)[0] == "Blutung-Platz" &&
+                                 (*h2)[2].find("obj_slotBleed") != std::string::npos && h3 && (*h3)[0] == "Bombenwagen" &&
+                                 (*h3)[2].find("\u2605") != std::string::npos);
+         }},
+        {400, "foto_kompendium", [&] { foto("kompendium.png"); }},
+        {250, "bereich_alle", [&] {
+           v->suche_leeren();
+           bereich_waehlen(ALLE_BEREICHE);
+           merke("alle", v->treffer().size() == 432 && !gepackt(v->itemfilter) &&
+                             text_von(v->lexikon->zeilen().front()->paket()) == v->treffer().front()->bereich_titel &&
+                             !tk::rufen({v->suche->feld(), "get"}).empty(),
+                 std::to_string(v->treffer().size()));
+         }},
+        {400, "foto_alle_bereiche", [&] { foto("kompendium-alle-bereiche.png"); }},
+        {250, "zweisprachig_suchen", [&] {
+           std::map<std::string, std::vector<std::string>> namen;
+           for (const char* wort : {"poison", "Gift"}) {
+             v->suche->text_setzen(wort);
+             v->lexikon_filtern();
+             for (const auto& z : v->treffer()) namen[wort].push_back(z->name);
+           }
+           merke("zweisprachig", !namen["poison"].empty() && !namen["Gift"].empty() &&
+                                     std::any_of(namen["poison"].begin(), namen["poison"].end(),
+                                                 [](const std::string& n) { return n.find("Gift") != std::string::npos; }),
+                 fmt::format("poison {}, Gift {}", namen["poison"].size(), namen["Gift"].size()));
+         }},
+        {250, "ohne_kompendium", [&] {
+           v->suche_leeren();
+           bereich_waehlen("gegenstand");
+           auto ohne = std::make_shared<Ansichtsdaten>(*v->daten);
+           const auto mit = v->daten;
+           ohne->kompendium = Nachschlagewerk{};
+           ohne->kompendium.eintraege.emplace("gegenstand", ohne->items);
+           ohne->kompendium.bereiche.push_back({"gegenstand", bereich_titel("gegenstand"), ohne->items.size()});
+           ohne->kompendium.fehler = t("builds.codex_fehlt");
+           v->daten = ohne;
+           v->filterwerte_setzen();
+           v->lexikon_filtern();
+           const bool nur_items = v->bereichslabel.size() == 1 && v->bereichslabel.begin()->second == "gegenstand";
+           merke("ohne_kompendium", nur_items && v->treffer().size() == 185 &&
+                                        text_von(v->lex_fussnote).find("codex.json") != std::string::npos);
+           v->daten = mit;
+           v->filterwerte_setzen();
            v->lexikon_filtern();
          }},
-        {100, "kein-treffer", [&] {
-           const bool leer = !v->lexikon->leerinhalt().empty();
+        {250, "suchen", [&] {
+           v->suche->text_setzen("gift");
+           const auto b = std::chrono::steady_clock::now();
+           v->lexikon_filtern();
+           const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - b).count();
+           merke("suche", !v->treffer().empty() && ms < 60, fmt::format("{} Treffer, {:.0f} ms", v->treffer().size(), ms));
+         }},
+        {300, "seltenheit", [&] {
+           v->suche_leeren();
+           v->seltenheitswahl->waehlen("Legendär");
+           merke("legendaer", v->treffer().size() == 34, std::to_string(v->treffer().size()));
+         }},
+        {300, "leerer_filter", [&] {
+           v->suche->text_setzen("zzz gibtesnicht");
+           v->lexikon_filtern();
            bool text = false;
            for (const auto& s : app_theme::texte(v->lexikon->leerinhalt()))
              if (s.text == t("builds.lex_kein_treffer")) text = true;
-           merke("kein_treffer", leer && text && gepackt(v->filter_zurueck->pfad()));
-           foto("builds-kein-treffer.png");
-           v->filter_zuruecksetzen();
-           merke("zurueck", !v->filter_aktiv() && v->lexikon->leerinhalt().empty());
-           for (const auto& [label, schluessel] : v->bereichslabel)
-             if (schluessel == "gegenstand") v->bereichswahl->waehlen(label);
-           v->suche->text_setzen("poison");
-           v->lexikon_filtern();
+           merke("kein_treffer", v->treffer().empty() && text && gepackt(v->filter_zurueck->pfad()));
          }},
-        {0, "suche", [&] {
-           for (const auto& [label, schluessel] : v->bereichslabel)
-             if (schluessel == "platz") v->bereichswahl->waehlen(label);
-           v->suche->text_setzen("poison");
-           v->lexikon_filtern();
-           const auto treffer = v->treffer();
-           merke("poison", std::any_of(treffer.begin(), treffer.end(), [](const Zeile& z) { return z->name == "Gift-Platz"; }));
+        {400, "foto_leer", [&] { foto("builds-kein-treffer.png"); }},
+        {250, "zuruecksetzen", [&] {
            v->filter_zuruecksetzen();
+           zeilen_merken();
+           merke("zurueck", v->treffer().size() == 185 && !v->filter_aktiv());
+         }},
+        {300, "rollen", [&] {
+           tk::rufen({v->lexikon->flaeche(), "yview", "moveto", 1.0});
+           tk::rufen({"update", "idletasks"});
+           v->lexikon->zeichnen();
+           std::string letzte;
+           int unten = -1;
+           for (std::size_t i = 0; i < v->lexikon->zeilen().size(); ++i) {
+             if (tk::rufen({v->lexikon->flaeche(), "itemcget", v->lexikon->ids()[i], "-state"}) == "hidden") continue;
+             const int y = static_cast<int>(std::stod(tk::als_liste(tk::rufen({v->lexikon->flaeche(), "coords", v->lexikon->ids()[i]}))[1]));
+             if (y > unten) unten = y, letzte = v->lexikon->zeilen()[i]->slug();
+           }
+           merke("rollen", letzte == v->treffer().back()->slug, letzte);
+         }},
+        {300, "automatik_zurueck", [&] {
            v->reiter->waehlen("builds");
-         }},
-        {0, "mindestmass", [&] { tk::rufen({"wm", "geometry", ".", "980x640"}); }},
-        {150, "mindestmass-foto", [&] {
            v->detail_zeigen(std::string(AUTOMATIK));
-           const auto [noetig, sichtbar] = v->detail_masse();
-           merke("mindestmass", noetig <= sichtbar || sichtbar <= 1, fmt::format("{} / {}", noetig, sichtbar));
-           foto("builds-mindestmass.png");
-           tk::rufen({"wm", "geometry", ".", "1180x760"});
-           v->datenordner = temp / "leer";
-           fs::create_directories(v->datenordner);
+           v->auf_automatik();
+           merke("automatik", ist_vorgabe() && v->knopf_aktiv->text() == t("builds.knopf_aktiv"));
+         }},
+        {400, "foto_automatik", [&] { foto("builds-automatik.png"); }},
+        {250, "klein_machen", [&] {
+           // The largest build: its flex grid has enough tiles to wrap.
+           v->detail_zeigen("silver-moon");
+           tk::rufen({"wm", "geometry", ".", "980x640+80+40"});
+           tk::rufen({"update", "idletasks"});
+         }},
+        {400, "klein_pruefen", [&] {
+           gitter_jetzt();
+           spalten_klein = v->flex_gitter->spalten();
+         }},
+        {250, "foto_klein", [&] { foto("builds-mindestmass.png"); }},
+        {250, "gross_machen", [&] { tk::rufen({"wm", "geometry", ".", "1180x760+80+40"}); }},
+        {400, "aus_und_ein", [&] {
+           gitter_jetzt();
+           spalten_gross = v->flex_gitter->spalten();
+           v->deaktivieren();
+           v->aktivieren();
+           merke("fenstergroesse", spalten_klein > 0 && spalten_gross > spalten_klein && v->abmelden,
+                 fmt::format("{} Spalten bei 980 px, {} bei 1180 px", spalten_klein, spalten_gross));
+         }},
+        {250, "warm_fehler", [&] {
+           eintraege_vorher = v->eintraege.size();
+           v->datenordner = temp / "gibtesnicht";
            v->aktualisieren();
          }},
-        {0, "fehler", [&] {
-           const std::string beischrift = text_von(v->kopf->beischrift_label());
-           merke("fehler", beischrift.ends_with("Angezeigt wird der zuletzt gelesene Stand.") && v->zustand == "fertig" &&
-                               !v->eintraege.empty(),
-                 beischrift);
-           foto("builds-fehler.png");
-           v->datenordner = daten;
-           vorher = v->daten.get();
+        {300, "warm_pruefen", [&] {
+           merke("warm", v->zustand == "fertig" && v->eintraege.size() == eintraege_vorher &&
+                             text_von(v->kopf->beischrift_label()).find("zuletzt gelesene Stand") != std::string::npos,
+                 text_von(v->kopf->beischrift_label()));
+         }, [&] { return v->fehlertext_.find("items.json") != std::string::npos; }},
+        {100, "fehler_ausloesen", [&] {
+           v->daten = nullptr;
            v->aktualisieren();
-         }, [&] { return !v->fehlertext_.empty(); }},
+         }},
+        {300, "fehler_pruefen", [&] {
+           merke("fehler", v->zustand == "fehler" && !gepackt(v->detail->pfad()) &&
+                               v->fehlertext_ == "Die Datei items.json fehlt im Ordner data.",
+                 v->fehlertext_);
+         }, [&] { return v->zustand == "fehler"; }},
+        {300, "foto_fehler", [&] { foto("builds-fehler.png"); }},
+        {250, "fehler_beheben", [&] {
+           v->datenordner = daten;
+           v->aktualisieren();
+         }},
+        {300, "erholt", [&] {
+           v->detail_zeigen("cleave");
+           const auto reihe = tk::als_liste(tk::rufen({"pack", "slaves", v->detail->inhalt()}));
+           auto stelle = [&](const std::string& w) { return std::find(reihe.begin(), reihe.end(), w) - reihe.begin(); };
+           const std::vector<long> s{stelle(v->kern_titel), stelle(v->kern_gitter->pfad()), stelle(v->flex_titel),
+                                     stelle(v->flex_gitter->pfad()), stelle(v->trenner)};
+           merke("erholt", v->zustand == "fertig" && v->treffer().size() == 185, v->zustand);
+           merke("reihenfolge", std::is_sorted(s.begin(), s.end()) && std::adjacent_find(s.begin(), s.end()) == s.end() &&
+                                    s.back() < static_cast<long>(reihe.size()));
+         }, [&] { return v->zustand == "fertig"; }},
         {0, "eigene-anlegen", [&] {
            if (!einzel.is_null()) eigene_builds::anlegen(eigene_builds::aus_durchgang(einzel, std::nullopt, ident), daten);
            if (siege.size() >= 1) eigene_builds::anlegen(eigene_builds::aus_durchgaengen(siege, std::nullopt, ident, true), daten);
@@ -451,6 +603,8 @@ int selbstpruefung() {
            std::string d;
            for (const auto& s : abgeschnitten) d += fmt::format("'{}' braucht {} px, hat {}; ", s.text, s.noetig, s.vorhanden);
            merke("abgeschnitten", abgeschnitten.empty(), d);
+           v->deaktivieren();
+           merke("ruhe", !v->such_auftrag && !v->kern_gitter->auftrag() && !v->flex_gitter->auftrag());
            v = nullptr;
            ansicht.reset();
            merke("faeden", true);
@@ -465,19 +619,37 @@ int selbstpruefung() {
     p.pruefe(laedt_zuerst, "erste Aktivierung zeigt das Laden und startet builds-laden-1");
     const std::vector<std::pair<std::string, std::string>> urteile{
         {"laden", "Daten geladen (fertig)"},
-        {"liste", "Liste: Automatik, Meta-Builds, Spieltage"},
-        {"kacheln", "groesstes Build zeigt alle Kern-Kacheln"},
-        {"nicht_aktiv", "angesehenes Build ist nicht aktiv: kein AKTIV, Knopf frei"},
-        {"verwenden", "Fuer Bewertung verwenden schreibt beide Einstellungen und ruft build_setzen einmal"},
-        {"automatik", "Auf Automatik zuruecksetzen schreibt (true, null)"},
-        {"hinweis", "Kachel-Hinweis zeigt den Namen"},
+        {"liste", "Liste: Automatik, 7 Meta-Builds und die Spieltage"},
+        {"treffer_start", "Gegenstaende ohne Filter: alle Eintraege von items.json"},
+        {"gegner", "Spieltag: GEGNER-Karte ohne Siegquote, Knopf gesperrt, Einstellungen unberuehrt"},
+        {"nur_ansehen", "Ansehen von silver-moon laesst die Einstellungen; Knopf frei, kein AKTIV, Balken hell"},
+        {"verwenden", "Verwenden schreibt (false, silver-moon) und ruft build_setzen genau einmal"},
+        {"marker", "nach dem Verwenden: Knopf gesperrt, AKTIV, A-Marke und Akzentbalken"},
+        {"anderes", "bomba ansehen laesst Silver Moon aktiv"},
+        {"bomba_passt", "Karte von bomba passt ohne Rollen"},
+        {"kacheln", "Silver Moon zeigt 5 Kern- und 8 Flex-Kacheln"},
+        {"erste_kachel", "erste Kern-Kachel silver_lance mit Hinweis Silberlanze"},
+        {"hinweis", "Hinweis Bombenwagen gezeigt und wieder verborgen"},
         {"itemfilter", "Kompendium oeffnet auf den Gegenstaenden mit Paket- und Seltenheitswahl"},
-        {"alle", "Alle Bereiche: ohne Itemfilter, alle Eintraege"},
+        {"bereiche", "alle 11 Bereiche besucht, keiner ohne Treffer"},
+        {"bereich_zeit", "Bereichswechsel im Median unter 120 ms"},
+        {"bereich_zeilen", "sichtbare Zeilen gehoeren zum gewaehlten Bereich"},
+        {"wahl", "Begegnungs-Optionen: 68, ohne Itemfilter, Spaltenkoepfe"},
+        {"hinweise", "Zeilen-Hinweise von Aufstieg, Blutung-Platz und Bombenwagen"},
+        {"alle", "Alle Bereiche: 432, Bereich in Spalte 2, Platzhalter im leeren Suchfeld"},
+        {"zweisprachig", "poison und Gift finden Eintraege, poison auch deutsche Namen"},
+        {"ohne_kompendium", "ohne Kompendium: nur Gegenstaende, 185 Treffer, Fussnote nennt codex.json"},
+        {"suche", "Suche gift findet etwas in unter 60 ms"},
+        {"legendaer", "Seltenheit Legendär: 34 Gegenstaende"},
         {"kein_treffer", "kein Treffer: Kein Eintrag passt zu diesem Filter. mit Filter zuruecksetzen"},
-        {"zurueck", "Filter zuruecksetzen leert Suche und Menues"},
-        {"poison", "Suche poison findet Gift-Platz"},
-        {"mindestmass", "Mindestmass: Karte ohne Rollen sichtbar"},
-        {"fehler", "fehlgeschlagenes Neulesen behaelt die Liste und nennt den alten Stand"},
+        {"zurueck", "Filter zuruecksetzen zeigt alle 185 wieder"},
+        {"rollen", "ans Ende gerollt zeigt die letzte Zeile den letzten Treffer"},
+        {"automatik", "zurueck auf Automatik: (true, nichts), Knopf Wird fuer die Bewertung verwendet"},
+        {"fenstergroesse", "Kacheln brechen bei 980 px um und kommen bei 1180 px zurueck; Hoerer nach Aus und Ein"},
+        {"warm", "fehlgeschlagenes Neulesen behaelt die Liste und nennt den alten Stand"},
+        {"fehler", "fehlgeschlagenes erstes Lesen: Zustand fehler, Karte verborgen, items.json genannt"},
+        {"erholt", "nach dem Beheben wieder fertig mit 185 Treffern"},
+        {"reihenfolge", "Karte von cleave: Kern, Kern-Gitter, Flex, Flex-Gitter, Trenner in dieser Reihenfolge"},
         {"eigene", "zwei eigene Builds angelegt und gelesen"},
         {"eigen_knoepfe", "eigenes Build zeigt Umbenennen und Loeschen"},
         {"name_leer", "leerer Name: Meldung, Feld bleibt offen"},
@@ -487,8 +659,12 @@ int selbstpruefung() {
         {"englisch", "englische Texte nach dem Sprachwechsel"},
         {"deutsch", "Lauf endet auf Deutsch"},
         {"abgeschnitten", "keine abgeschnittenen Texte"},
+        {"ruhe", "nach dem Deaktivieren laeuft kein Zeitgeber der Ansicht"},
     };
-    for (const auto& [name, text] : urteile) p.pruefe(ok.count(name) && ok[name], text, detail[name]);
+    for (const auto& [name, text] : urteile) {
+      if (name == "gegner" && !ok.count(name)) continue;  // no game days without the game's files
+      p.pruefe(ok.count(name) && ok[name], text, detail[name]);
+    }
     p.pruefe(max_zeilen > 0 && max_zeilen < 30, "weniger als 30 Zeilen-Widgets im Kompendium", std::to_string(max_zeilen));
     code = 0;
   } catch (const std::exception& e) {
