@@ -155,6 +155,45 @@ bool foto(const std::string& name) { return app_theme::bildschirmfoto(".", pfade
 
 std::size_t zeilenwidgets(const BuildsAnsicht& v) { return v.lexikon->zeilen().size(); }
 
+// (separators, section headings) among the build list's direct children.
+std::pair<int, int> listenteile(const BuildsAnsicht& v) {
+  int trenner = 0, titel = 0;
+  for (const auto& kind : tk::als_liste(tk::rufen({"winfo", "children", v.liste}))) {
+    const std::string klasse = tk::rufen({"winfo", "class", kind});
+    if (klasse == "Trenner") ++trenner;
+    if (klasse == "Label") ++titel;
+  }
+  return {trenner, titel};
+}
+
+// What the view shows in one language.
+struct Sprachstand {
+  std::string titel, reiter_builds, reiter_items, leiste, knopf, bilanz, kern, flex;
+  std::vector<std::string> kacheln, eintraege;
+  std::string abgeschnitten;
+  int noetig = 0, sichtbar = 0;
+};
+
+Sprachstand sprachstand(BuildsAnsicht& v) {
+  tk::rufen({"update", "idletasks"});
+  Sprachstand s;
+  s.titel = text_von(v.kopf->titel_label());
+  s.reiter_builds = text_von(v.reiter->knoepfe()[0].second.label);
+  s.reiter_items = text_von(v.reiter->knoepfe()[1].second.label);
+  s.leiste = text_von(v.aktivleiste->beschriftung());
+  s.knopf = v.knopf_aktiv->text();
+  s.bilanz = text_von(v.bilanz_titel);
+  s.kern = text_von(v.kern_titel);
+  s.flex = text_von(v.flex_titel);
+  for (const auto& pl : v.kern_gitter->plaettchen())
+    if (pl->slug() && gepackt(pl->pfad())) s.kacheln.push_back(text_von(pl->name_label()));
+  for (const auto& [_, e] : v.eintraege) s.eintraege.push_back(text_von(e->text()));
+  for (const auto& a : app_theme::abgeschnittene_texte(v.rahmen()))
+    s.abgeschnitten += fmt::format("'{}' braucht {} px, hat {}; ", a.text, a.noetig, a.vorhanden);
+  std::tie(s.noetig, s.sichtbar) = v.detail_masse();
+  return s;
+}
+
 }  // namespace
 
 int selbstpruefung() {
@@ -273,6 +312,8 @@ int selbstpruefung() {
     std::size_t bots = 0, eintraege_vorher = 0;
     std::vector<std::pair<std::string, double>> wechsel;
     int spalten_klein = 0, spalten_gross = 0;
+    std::string eigen_slug, geloescht_name, knopf_sofort;
+    std::map<std::string, Sprachstand> stand;
 
     std::vector<Schritt> kette{
         {700, "daten_da", [&] {
@@ -280,6 +321,10 @@ int selbstpruefung() {
            merke("laden", v->zustand == "fertig", v->zustand);
            merke("liste", v->eintraege.size() == 8 + bots, fmt::format("{} Eintraege, {} Spieltage", v->eintraege.size(), bots));
            merke("treffer_start", v->treffer().size() == v->daten->items.size(), std::to_string(v->treffer().size()));
+           const auto teile = listenteile(*v);
+           merke("ohne_eigene", !eintrag_zu(std::string(EIGEN_LEER)) && teile == std::pair<int, int>{1 + (bots > 0), bots > 0} &&
+                                    text_von(v->kopf->beischrift_label()).find("eigene") == std::string::npos,
+                 fmt::format("{} Trenner, {} Titel", teile.first, teile.second));
          }, geladen},
         {250, "nur_ansehen", [&] {
            v->detail_zeigen("silver-moon");
@@ -529,87 +574,214 @@ int selbstpruefung() {
            merke("reihenfolge", std::is_sorted(s.begin(), s.end()) && std::adjacent_find(s.begin(), s.end()) == s.end() &&
                                     s.back() < static_cast<long>(reihe.size()));
          }, [&] { return v->zustand == "fertig"; }},
-        {0, "eigene-anlegen", [&] {
+        {250, "eigene_schreiben", [&] {
            if (!einzel.is_null()) eigene_builds::anlegen(eigene_builds::aus_durchgang(einzel, std::nullopt, ident), daten);
-           if (siege.size() >= 1) eigene_builds::anlegen(eigene_builds::aus_durchgaengen(siege, std::nullopt, ident, true), daten);
-           vorher = v->daten.get();
+           if (!siege.empty()) eigene_builds::anlegen(eigene_builds::aus_durchgaengen(siege, std::nullopt, ident, true), daten);
            v->aktualisieren();
-         }, neu_gelesen},
-        {0, "eigene", [&] {
+         }},
+        {400, "eigene_da", [&] {
            const auto& e = v->daten->eigene;
-           merke("eigene", e.size() == 2, std::to_string(e.size()));
-           if (!e.empty()) v->detail_zeigen(feldtext(e.front(), "slug"));
-           tk::rufen({"update", "idletasks"});
-           v->kern_gitter->ordnen();
-           v->flex_gitter->ordnen();
-           merke("eigen_knoepfe", gepackt(v->knopf_umbenennen->pfad()) && gepackt(v->knopf_loeschen->pfad()));
-           foto("builds-eigene.png");
-           v->eigen_umbenennen_start();
-           v->eigen_name->text_setzen("  ");
-           v->eigen_bestaetigen();
-           merke("name_leer", !meldungen.empty() && meldungen.back().second == t("eigen.name_leer") && gepackt(v->eigen_aktion));
-           v->eigen_name->text_setzen("Selbstpruefung Umbenannt");
-           v->eigen_bestaetigen();
-         }, neu_gelesen},
-        {0, "umbenannt", [&] {
-           const auto namen = [&] {
-             std::vector<std::string> n;
-             for (const auto& b : v->daten->eigene) n.push_back(feldtext(b, "name"));
-             return n;
-           }();
-           merke("umbenannt", std::find(namen.begin(), namen.end(), "Selbstpruefung Umbenannt") != namen.end());
+           const auto teile = listenteile(*v);
+           auto* erster = eintrag_zu(feldtext(e.front(), "slug"));
+           auto* meta = eintrag_zu(feldtext(v->daten->builds.front(), "slug"));
+           const Json& bilanz = json_io::feld(e.front(), "eigene_bilanz");
+           merke("eigene", e.size() == 2 && v->eintraege.size() == 10 + bots &&
+                               teile == std::pair<int, int>{2 + (bots > 0), 1 + (bots > 0)} &&
+                               text_von(v->kopf->beischrift_label()).find("eigene Builds") != std::string::npos,
+                 fmt::format("{} eigene, {} Eintraege", e.size(), v->eintraege.size()));
+           merke("eigene_zeilen", erster && !erster->zweit().empty() && text_von(erster->zweit()) == bilanz_zeile(bilanz) && meta &&
+                                      meta->zweit().empty());
+           merke("eigene_bilanz", !feldtext(bilanz, "gruppe").empty() && bilanz.value("spiele", 0) > 0 &&
+                                      bilanz.value("gewertet", 0) >= 2 && bilanz.value("siege", 0) >= 2,
+                 bilanz.dump());
+         }, [&] { return v->daten && v->daten->eigene.size() == 2; }},
+        {250, "eigen_ansehen", [&] {
+           const auto vor = paar();
+           v->detail_zeigen(feldtext(v->daten->eigene.front(), "slug"));
+           gitter_jetzt();
+           const auto [noetig, sichtbar] = v->detail_masse();
+           merke("eigen_karte", paar() == vor && text_von(v->marken.front().label()).find("EIGEN") != std::string::npos &&
+                                    tk::rufen({v->marken.front().label(), "cget", "-foreground"}) != KERZE &&
+                                    text_von(v->bilanz_wert) == bilanz_zeile(json_io::feld(v->daten->eigene.front(), "eigene_bilanz")) &&
+                                    text_von(v->bilanz_neben).find("gespeichert am") != std::string::npos &&
+                                    text_von(v->bilanz_fuss).find("Ausrichtung") != std::string::npos,
+                 text_von(v->bilanz_neben));
+           merke("eigen_knoepfe", gepackt(v->knopf_umbenennen->pfad()) && gepackt(v->knopf_loeschen->pfad()) &&
+                                      kacheln(*v->kern_gitter) > 0 && noetig > 0 && noetig <= sichtbar,
+                 fmt::format("{} Kern, {} Flex, {} von {} px", kacheln(*v->kern_gitter), kacheln(*v->flex_gitter), noetig, sichtbar));
+         }},
+        {300, "eigen_aktiv", [&] {
+           eigen_slug = v->angesehen;
            v->aktiv_schalten();
-           v->eigen_loeschen_fragen();
+           merke("eigen_aktiv", paar() == std::pair{Json(false), Json(eigen_slug)} && gepackt(v->aktivmarke->pfad()) &&
+                                    a_gezeigt(eigen_slug) && balkenfarbe(eigen_slug) == KERZE &&
+                                    v->knopf_aktiv->text() == t("builds.knopf_aktiv") &&
+                                    text_von(v->aktivleiste->wert()) == v->buildname(eigen_slug));
+         }},
+        {400, "foto_eigene", [&] { foto("builds-eigene.png"); }},
+        {250, "eigen_meta_dazwischen", [&] {
+           v->detail_zeigen("bomba");
+           const bool bomba = !gepackt(v->knopf_umbenennen->pfad()) && !gepackt(v->knopf_loeschen->pfad()) &&
+                              text_von(v->marken.front().label()).find("EIGEN") == std::string::npos &&
+                              !gepackt(v->aktivmarke->pfad());
+           v->detail_zeigen(std::string(AUTOMATIK));
+           merke("eigen_nur_eigen", bomba && !gepackt(v->knopf_umbenennen->pfad()) && !gepackt(v->knopf_loeschen->pfad()));
+         }},
+        {250, "eigen_umbenennen", [&] {
+           v->detail_zeigen(eigen_slug);
+           v->eigen_umbenennen_start();
+           const bool offen = v->eigen_name->text() == v->buildname(eigen_slug) && !gepackt(v->knopf_umbenennen->pfad()) &&
+                              gepackt(v->eigen_aktion) && gepackt(v->eigen_name->pfad()) && v->eigen_ok->text() == "Speichern";
+           v->eigen_name->text_setzen("");
            v->eigen_bestaetigen();
+           const bool leer = gepackt(v->eigen_aktion) && !meldungen.empty() &&
+                             meldungen.back().second.find("nicht leer") != std::string::npos;
+           merke("umbenennen_offen", offen && leer);
+           v->eigen_name->text_setzen("Mein Siegbuild");
+           v->eigen_bestaetigen();
+         }},
+        {400, "umbenennen_geprueft", [&] {
+           merke("umbenannt", v->konfig->get("builds.aktives") == Json(eigen_slug) && v->build_zu(eigen_slug) &&
+                                  v->buildname(eigen_slug) == "Mein Siegbuild" && !gepackt(v->eigen_aktion));
          }, [&] {
            for (const auto& b : v->daten->eigene)
-             if (feldtext(b, "name") == "Selbstpruefung Umbenannt") return true;
+             if (feldtext(b, "name") == "Mein Siegbuild") return true;
            return false;
          }},
-        {0, "geloescht", [&] {
-           merke("aktiv_geloescht", v->konfig->get("builds.automatisch") == Json(true) && !steuerung.rufe.empty() &&
-                                        !steuerung.rufe.back().has_value());
-           for (const auto& b : v->daten->eigene) {
-             v->detail_zeigen(feldtext(b, "slug"));
-             v->eigen_loeschen_fragen();
-             v->eigen_bestaetigen();
-           }
-         }, [&] { return v->daten->eigene.size() == 1; }},
-        {0, "eigene-leer", [&] {
-           bool text = false;
-           for (const auto& s : app_theme::texte(v->zustandsinhalt))
-             if (s.text == t("eigen.leer_titel")) text = true;
-           merke("eigene_leer", v->angesehen == EIGEN_LEER && text);
-           foto("builds-eigene-leer.png");
-           v->detail_zeigen(std::string(AUTOMATIK));
-           foto("builds_de.png");
-           sprache::sprache_setzen("en");
-         }, [&] { return v->daten->eigene.empty(); }},
-        {0, "englisch", [&] {
-           merke("englisch", text_von(v->reiter->knoepfe().back().second.label) == "Compendium" &&
-                                 text_von(v->kopf->titel_label()) == "Builds");
-           foto("builds_en.png");
-           v->reiter->waehlen("items");
-         }, [&] { return v->daten->sprache == "en" && v->zustand == "fertig"; }},
-        {100, "englisch-kompendium", [&] {
-           zeilen_merken();
-           foto("builds_en_kompendium.png");
-           v->reiter->waehlen("builds");
-           sprache::sprache_setzen("de");
+        {250, "eigen_loeschen_fragen", [&] {
+           const auto& e = v->daten->eigene;
+           const std::string zweiter = feldtext(e.size() > 1 ? e[1] : e[0], "slug");
+           v->detail_zeigen(zweiter);
+           v->eigen_loeschen_fragen();
+           const bool frage = gepackt(v->eigen_aktion) && text_von(v->eigen_frage).find("wirklich löschen") != std::string::npos &&
+                              text_von(v->eigen_frage).find(v->buildname(zweiter)) != std::string::npos &&
+                              text_von(v->eigen_hinweis).find("Archiv") != std::string::npos &&
+                              v->eigen_ok->text() == "Ja, löschen" && !gepackt(v->eigen_name->pfad());
+           v->eigen_abbrechen();
+           const bool abgebrochen = !gepackt(v->eigen_aktion) && eigene_builds::alle(daten).size() == e.size();
+           v->eigen_loeschen_fragen();
+           v->detail_zeigen(eigen_slug);
+           merke("loeschen_fragen", frage && abgebrochen && !gepackt(v->eigen_aktion));
          }},
-        {0, "ende", [&] {
-           merke("deutsch", v->daten->sprache == "de");
+        {250, "eigen_loeschen", [&] {
+           const auto& e = v->daten->eigene;
+           const std::string zweiter = feldtext(e.size() > 1 ? e[1] : e[0], "slug");
+           geloescht_name = v->buildname(zweiter);
+           v->detail_zeigen(zweiter);
+           v->eigen_loeschen_fragen();
+           v->eigen_bestaetigen();
+         }},
+        {400, "loeschen_geprueft", [&] {
+           const bool gemeldet = std::any_of(meldungen.begin(), meldungen.end(),
+                                             [](const auto& m) { return m.second.find("gelöscht") != std::string::npos; });
+           merke("geloescht", feldtext(v->daten->eigene.front(), "name") != geloescht_name && gemeldet, geloescht_name);
+         }, [&] { return v->daten->eigene.size() == 1; }},
+        {250, "letzten_loeschen", [&] {
+           v->detail_zeigen(feldtext(v->daten->eigene.front(), "slug"));
+           v->eigen_loeschen_fragen();
+           v->eigen_bestaetigen();
+         }},
+        {400, "leerzustand_geprueft", [&] {
+           std::string texte;
+           for (const auto& s : app_theme::texte(v->zustandsinhalt)) texte += s.text + " | ";
+           merke("eigene_leer", v->angesehen == EIGEN_LEER && eintrag_zu(std::string(EIGEN_LEER)) && !gepackt(v->detail->pfad()) &&
+                                    gepackt(v->zustandsraum) && v->zustand == "fertig" &&
+                                    texte.find("Statistik") != std::string::npos && texte.find("Zur Statistik") != std::string::npos,
+                 texte);
+           merke("aktiv_geloescht", ist_vorgabe() && !steuerung.rufe.empty() && !steuerung.rufe.back().has_value());
+         }, [&] { return v->daten->eigene.empty() && v->angesehen == EIGEN_LEER; }},
+        {400, "foto_eigene_leer", [&] { foto("builds-eigene-leer.png"); }},
+        {250, "leerzustand_verlassen", [&] {
+           for (const auto& kind : tk::als_liste(tk::rufen({"winfo", "children", v->zustandsinhalt})))
+             if (tk::rufen({"winfo", "class", kind}) == "Zweitknopf") {
+               tk::rufen({"focus", "-force", kind});
+               tk::rufen({"event", "generate", kind, "<KeyPress-Return>"});
+               break;
+             }
+           std::vector<std::string> wechsel;
+           for (const auto& [art, text] : meldungen)
+             if (art == "wechsel") wechsel.push_back(text);
+           v->detail_zeigen("bomba");
+           merke("zur_statistik", wechsel == std::vector<std::string>{"statistik"} && gepackt(v->detail->pfad()) &&
+                                      !gepackt(v->zustandsraum),
+                 fmt::format("{} Wechsel", wechsel.size()));
+         }},
+        {250, "deutscher_stand", [&] {
+           v->reiter->waehlen("builds");
+           v->detail_zeigen("silver-moon");
+           gitter_jetzt();
+           stand["de"] = sprachstand(*v);
+         }},
+        {400, "foto_deutsch", [&] { foto("builds_de.png"); }},
+        {250, "auf_englisch", [&] {
+           sprache::sprache_setzen("en");
+           knopf_sofort = v->knopf_aktiv->text();
+         }},
+        {300, "englischer_stand", [&] {
+           gitter_jetzt();
+           stand["en"] = sprachstand(*v);
+           merke("englisch_treffer", v->daten->items.size() == 185);
+         }, [&] { return v->daten->sprache == "en" && v->zustand == "fertig"; }},
+        {400, "foto_englisch", [&] { foto("builds_en.png"); }},
+        {250, "englisches_kompendium", [&] {
+           v->reiter->waehlen("items");
+           bereich_waehlen("wahl");
+           tk::rufen({"update", "idletasks"});
+           std::vector<std::string> koepfe;
+           for (int i = 1; i <= 4; ++i) koepfe.push_back(text_von(v->lexikon->kopf_labels()[i]));
+           const bool klammern = std::all_of(v->bereichswahl->werte().begin(), v->bereichswahl->werte().end(),
+                                             [](const std::string& l) { return l.find('(') != std::string::npos; });
+           const std::string fuss = text_von(v->lex_fussnote);
+           merke("englisch_wahl", koepfe == std::vector<std::string>{app_theme::versalien("Option"), app_theme::versalien("Encounter"), "",
+                                                                      app_theme::versalien("Chosen")} &&
+                                      text_von(v->zaehler).ends_with("of 68") && klammern &&
+                                      fuss.find("the chosen option, not the encounter") != std::string::npos &&
+                                      fuss.find("Spielstand") == std::string::npos,
+                 text_von(v->zaehler));
            const auto abgeschnitten = app_theme::abgeschnittene_texte(v->rahmen());
            std::string d;
            for (const auto& s : abgeschnitten) d += fmt::format("'{}' braucht {} px, hat {}; ", s.text, s.noetig, s.vorhanden);
-           merke("abgeschnitten", abgeschnitten.empty(), d);
+           merke("abgeschnitten_kompendium", abgeschnitten.empty(), d);
+         }},
+        {400, "foto_englisch_kompendium", [&] { foto("builds_en_kompendium.png"); }},
+        {250, "englische_gegenstaende", [&] {
+           bereich_waehlen("gegenstand");
+           // The first row of an item with a recorded pack (game-file items have no rarity).
+           Zeile erste = v->treffer().front();
+           for (const auto& z : v->treffer())
+             if (!z->nur_spieldatei) {
+               erste = z;
+               break;
+             }
+           const auto hinweis = v->item_hinweis("bomb_wagon");
+           const std::array<std::string, 7> woerter{"Common", "Rare", "Epic", "Legendary", "Forged", "Cursed", "Special"};
+           v->suche->text_setzen("Gift");
+           v->lexikon_filtern();
+           const auto gift = v->treffer().size();
+           v->filter_zuruecksetzen();
+           merke("englisch_items",
+                 std::find(woerter.begin(), woerter.end(), erste->seltenheit) != woerter.end() && erste->fremdsprache.empty() &&
+                     v->seltenheitswahl->werte().front() == "All rarities" && v->paketwahl->werte().front() == "All packs" &&
+                     !v->filter_aktiv() && gift > 0 && v->treffer().size() == 185 && hinweis && (*hinweis)[0] == "Bomb Wagon" &&
+                     (*hinweis)[1].find("Bombenwagen") != std::string::npos && (*hinweis)[3].starts_with("In your towers:"),
+                 fmt::format("Gift {} Treffer, erste Zeile {} ({}, Marke '{}'), Hinweis {}", gift, erste->name, erste->seltenheit,
+                             erste->fremdsprache, hinweis ? (*hinweis)[0] + " / " + (*hinweis)[1] + " / " + (*hinweis)[3] : "-"));
+           v->reiter->waehlen("builds");
+           sprache::sprache_setzen("de");
+         }},
+        {300, "deutsch_wieder_da", [&] {
+           v->detail_zeigen("silver-moon");
+           gitter_jetzt();
+           stand["de2"] = sprachstand(*v);
+         }, [&] { return v->daten->sprache == "de" && v->zustand == "fertig"; }},
+        {300, "schluss", [&] {
+           merke("deutsch", v->daten->sprache == "de" && sprache::aktuelle_sprache() == "de");
            v->deaktivieren();
            merke("ruhe", !v->such_auftrag && !v->kern_gitter->auftrag() && !v->flex_gitter->auftrag());
            v = nullptr;
            ansicht.reset();
-           merke("faeden", true);
            tk::rufen({"destroy", "."});
-         }, [&] { return v->daten->sprache == "de" && v->zustand == "fertig"; }},
+         }},
     };
     lauf.kette(std::move(kette));
     tk::hauptschleife();
@@ -650,15 +822,26 @@ int selbstpruefung() {
         {"fehler", "fehlgeschlagenes erstes Lesen: Zustand fehler, Karte verborgen, items.json genannt"},
         {"erholt", "nach dem Beheben wieder fertig mit 185 Treffern"},
         {"reihenfolge", "Karte von cleave: Kern, Kern-Gitter, Flex, Flex-Gitter, Trenner in dieser Reihenfolge"},
-        {"eigene", "zwei eigene Builds angelegt und gelesen"},
-        {"eigen_knoepfe", "eigenes Build zeigt Umbenennen und Loeschen"},
-        {"name_leer", "leerer Name: Meldung, Feld bleibt offen"},
-        {"umbenannt", "Umbenennen gespeichert"},
-        {"aktiv_geloescht", "aktives eigenes Build geloescht: Automatik und build_setzen(nichts)"},
-        {"eigene_leer", "letztes eigenes Build geloescht: Noch kein eigenes Build gespeichert."},
-        {"englisch", "englische Texte nach dem Sprachwechsel"},
+        {"ohne_eigene", "ohne eigene Builds: kein eigener Abschnitt, keine Leerzeile, Kopf ohne eigene"},
+        {"eigene", "zwei eigene Builds: 10 Eintraege plus Spieltage, eigener Abschnitt, Kopf nennt eigene Builds"},
+        {"eigene_zeilen", "eigener Eintrag zweizeilig mit seiner Bilanzzeile, Meta-Eintrag einzeilig"},
+        {"eigene_bilanz", "Bilanz aus echten Durchgaengen: Gruppe, Spiele, mindestens zwei Siege"},
+        {"eigen_karte", "eigene Karte: Einstellungen unberuehrt, Marke EIGEN, Bilanz, gespeichert am, Ausrichtung"},
+        {"eigen_knoepfe", "eigene Karte: Umbenennen und Loeschen, Kacheln, passt ohne Rollen"},
+        {"eigen_aktiv", "eigenes Build aktivierbar mit allen vier Markierungen"},
+        {"eigen_nur_eigen", "bomba und Automatik ohne Umbenennen und Loeschen; eigenes bleibt aktiv"},
+        {"umbenennen_offen", "Umbenennen: Feld mit Namen, Speichern, leerer Name abgelehnt"},
+        {"umbenannt", "umbenannt in Mein Siegbuild, Slug und Auswahl bleiben"},
+        {"loeschen_fragen", "Loeschen fragt erst, Abbrechen loescht nichts, offene Frage wandert nicht mit"},
+        {"geloescht", "nach dem Loeschen bleibt eines, Meldung geloescht"},
+        {"eigene_leer", "letztes geloescht: Leerzeile angesehen, Karte weicht dem Leerzustand mit Zur Statistik"},
+        {"aktiv_geloescht", "das aktive wurde geloescht: Automatik und build_setzen(nichts)"},
+        {"zur_statistik", "Zur Statistik fuehrt genau einmal zur Statistik; Karte kommt zurueck"},
+        {"englisch_treffer", "englisch: alle 185 Gegenstaende"},
+        {"englisch_wahl", "englisches Kompendium: Spaltenkoepfe, Zaehler, Fussnote, Bereichsbeschriftungen"},
+        {"abgeschnitten_kompendium", "englisches Kompendium: nichts abgeschnitten"},
+        {"englisch_items", "englische Gegenstaende: Seltenheit, Menues, Suche Gift, Hinweis Bomb Wagon"},
         {"deutsch", "Lauf endet auf Deutsch"},
-        {"abgeschnitten", "keine abgeschnittenen Texte"},
         {"ruhe", "nach dem Deaktivieren laeuft kein Zeitgeber der Ansicht"},
     };
     for (const auto& [name, text] : urteile) {
@@ -666,6 +849,36 @@ int selbstpruefung() {
       p.pruefe(ok.count(name) && ok[name], text, detail[name]);
     }
     p.pruefe(max_zeilen > 0 && max_zeilen < 30, "weniger als 30 Zeilen-Widgets im Kompendium", std::to_string(max_zeilen));
+
+    p.kopf("Deutsch und Englisch");
+    const auto& de = stand["de"];
+    const auto& en = stand["en"];
+    const auto& de2 = stand["de2"];
+    p.pruefe(de.titel == "Builds" && en.titel == "Builds" && de.reiter_items == "Kompendium" && en.reiter_items == "Compendium",
+             "Titel und Reiter in beiden Sprachen");
+    p.pruefe(de.kern == app_theme::versalien("Kern (5)") && en.kern == app_theme::versalien("Core (5)") &&
+                 de.flex == app_theme::versalien("Flexibel (8)") && en.flex == app_theme::versalien("Flexible (8)"),
+             "Kern- und Flex-Ueberschriften", en.kern);
+    p.pruefe(de.knopf == "Für Bewertung verwenden" && en.knopf == "Use for rating" &&
+                 de.bilanz == app_theme::versalien("Deine Bilanz") && en.bilanz == app_theme::versalien("Your record") &&
+                 de.leiste == app_theme::versalien("Aktiv im Videzar") && en.leiste == app_theme::versalien("Active in the overlay"),
+             "Hauptknopf, Bilanz und Leiste in beiden Sprachen");
+    const auto hat = [](const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); };
+    p.pruefe(!de.kacheln.empty() && de.kacheln != en.kacheln && hat(de.kacheln, "Silberlanze") && hat(en.kacheln, "Silver Lance") &&
+                 de2.kacheln == de.kacheln,
+             "Kachelnamen folgen der Sprache");
+    p.pruefe(!de.eintraege.empty() && de.eintraege.front() == "Automatisch" && !en.eintraege.empty() &&
+                 en.eintraege.front() == "Automatic" && de.eintraege.size() == en.eintraege.size() &&
+                 std::equal(de.eintraege.begin() + 1, de.eintraege.begin() + std::min<std::size_t>(8, de.eintraege.size()),
+                            en.eintraege.begin() + 1),
+             "Liste: Automatik uebersetzt, Build-Namen bleiben");
+    p.pruefe(knopf_sofort == "Use for rating", "Hauptknopf gleich nach dem Wechsel englisch", knopf_sofort);
+    p.pruefe(de.abgeschnitten.empty() && en.abgeschnitten.empty(), "nichts abgeschnitten (deutsch und englisch)",
+             de.abgeschnitten + en.abgeschnitten);
+    p.info(fmt::format("Kartenhoehe Silver Moon: de {} px, en {} px (sichtbar {} px)", de.noetig, en.noetig, de.sichtbar));
+    p.pruefe(de.noetig > 0 && en.noetig > 0 && en.noetig <= de.noetig, "englische Karte nicht hoeher als die deutsche");
+    p.pruefe(sprache::fehlende_schluessel().empty() && sprache::zurueckfaelle().empty(),
+             "keine fehlenden Katalogschluessel, kein Rueckfall aufs Deutsche");
     code = 0;
   } catch (const std::exception& e) {
     std::cerr << "Abbruch: " << e.what() << std::endl;
