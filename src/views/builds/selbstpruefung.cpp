@@ -210,7 +210,6 @@ int selbstpruefung() {
   auto konfig = app_config::Konfiguration::laden(temp / "config.json");
   EigeneSicherung eigene(eigene_builds::pfad(daten));
   eigene.nachholen();
-  eigene.beiseite();
   const build_identity::BuildIdentity ident(daten);
   const Json runs = neueste_zuerst(history_archive::alle_durchgaenge());
   const auto gruppen = ident.group_runs(runs);
@@ -233,6 +232,7 @@ int selbstpruefung() {
 
   int code = 1;
   try {
+    eigene.beiseite();
     if (auto r = tk::starten(); !r) throw std::runtime_error("Tk: " + r.error());
     app_theme::thema_setzen();
     app_theme::fenster_einrichten(".");
