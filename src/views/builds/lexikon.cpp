@@ -19,9 +19,10 @@ std::string label(const std::string& eltern, std::string_view rolle, std::string
   return app_theme::beschriftung(eltern, "", rolle, farbname, std::move(mehr));
 }
 
-void spalten_einrichten(const std::string& rahmen_) {
+void spalten_einrichten(const std::string& rahmen_, const std::array<int, 5>& breiten = {}) {
   for (const auto& [spalte, gewicht, breite] : SPALTEN)
-    tk::rufen({"grid", "columnconfigure", rahmen_, spalte, "-weight", gewicht, "-minsize", breite});
+    tk::rufen({"grid", "columnconfigure", rahmen_, spalte, "-weight", gewicht, "-minsize",
+               std::max(breite, breiten[static_cast<std::size_t>(spalte)])});
 }
 
 }  // namespace
@@ -138,7 +139,7 @@ Lexikon::Lexikon(const std::string& eltern, BildFn bild, Hinweis& hinweis, Hinwe
   leiste_ = app_theme::neuer_pfad(koerper_);
   tk::rufen({"scrollbar", leiste_, "-orient", "vertical", "-background", farbe("achse"), "-activebackground",
              farbe("tinte_tot"), "-troughcolor", karte, "-borderwidth", 0, "-highlightthickness", 0, "-elementborderwidth",
-             0, "-width", 10, "-command", Wort::liste({flaeche_, "yview"})});
+             0, "-width", LEISTE_PLATZ - 7, "-command", Wort::liste({flaeche_, "yview"})});
   const std::string melden = tk::widget_befehl(flaeche_, [this](const tk::Argumente& a) {
     if (a.size() >= 2) still({leiste_, "set", a[0], a[1]});
     zeichnen();
@@ -190,6 +191,7 @@ void Lexikon::setzen(Zeilen zeilen, const std::string& leer_text, const std::str
     return;
   }
   zeigen_leer(false);
+  spalten_anpassen();
   still({flaeche_, "yview", "moveto", 0});
   const int hoehe = std::max<int>(1, static_cast<int>(daten_.size()) * LEXIKON_ZEILE);
   still({flaeche_, "configure", "-scrollregion", Wort::liste({0, 0, 1, hoehe})});
@@ -213,6 +215,7 @@ void Lexikon::zeichnen() {
   while (static_cast<int>(pool_.size()) < noetig) {
     auto zeile = std::make_unique<LexikonZeile>(flaeche_, auf_klick_);
     LexikonZeile* roh = zeile.get();
+    spalten_einrichten(roh->rahmen(), breiten_);
     app_theme::rad_anmelden(roh->rahmen(), [this](int schritt) {
       rad(schritt);
       return true;
@@ -247,6 +250,28 @@ void Lexikon::zeichnen() {
       still({flaeche_, "itemconfigure", ids_[n], "-state", "hidden"});
     }
   }
+}
+
+int Lexikon::textbreite(const std::string& schrift, const std::string& text) {
+  const auto schluessel = std::make_pair(schrift, text);
+  if (const auto it = gemessen_.find(schluessel); it != gemessen_.end()) return it->second;
+  const int breite = ganzzahl_von({"font", "measure", schrift, text});
+  gemessen_.emplace(schluessel, breite);
+  return breite;
+}
+
+void Lexikon::spalten_anpassen() {
+  const int zelle = app_theme::abstand("zelle_waagerecht");
+  const std::string normal = app_theme::schrift("tabellenzelle").name, ziffern = app_theme::schrift("tabellenzahl").name;
+  std::array<int, 5> breiten{};
+  for (const auto& z : daten_)
+    for (std::size_t i = 0; i < 3; ++i)
+      if (!zellen_[i].empty())
+        breiten[i + 2] = std::max(breiten[i + 2], textbreite(i < 2 ? normal : ziffern, z->feld(zellen_[i])) + zelle);
+  if (breiten == breiten_) return;
+  breiten_ = breiten;
+  spalten_einrichten(kopf_, breiten_);
+  for (const auto& zeile : pool_) spalten_einrichten(zeile->rahmen(), breiten_);
 }
 
 void Lexikon::rad(int delta) {

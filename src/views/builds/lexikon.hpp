@@ -7,6 +7,7 @@
 // Plain Tk widgets, UI thread only.
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,9 @@ class Lexikon {
 
  private:
   void zeigen_leer(bool leer);
+  // Widens cells 2 to 4 to the widest text any row holds there, so the columns line up in every row.
+  void spalten_anpassen();
+  int textbreite(const std::string& schrift, const std::string& text);
   std::string pfad_, kopf_, koerper_, flaeche_, leiste_, leerraum_, leerinhalt_;
   std::array<std::string, 5> kopf_labels_;
   BildFn bild_;
@@ -85,6 +89,8 @@ class Lexikon {
   bool zeichnet_ = false;
   std::array<std::string, 3> zellen_{"spalte2", "spalte3", "spalte4"};
   unsigned stand_ = 0;
+  std::array<int, 5> breiten_{};
+  std::map<std::pair<std::string, std::string>, int> gemessen_;
 };
 
 }  // namespace qv::view_builds
