@@ -366,3 +366,65 @@ TEST_F(BuildsFenster, SpaetesErgebnisNachDemAbbauWirdVerworfen) {
 
 }  // namespace
 }  // namespace qv::view_builds
+
+namespace qv::view_builds {
+namespace {
+
+TEST(BuildsHinweis, LageAmBildschirmrand) {
+  struct Fall {
+    int x, y;
+    std::pair<int, int> lage;
+  };
+  // A 300 x 100 tooltip on a 1920 x 1080 screen.
+  for (const Fall f : {Fall{100, 100, {116, 122}}, Fall{1800, 100, {1612, 122}}, Fall{100, 1000, {116, 882}},
+                       Fall{100, 950, {116, 972}}, Fall{100, 951, {116, 833}}, Fall{0, 60, {16, 82}}})
+    EXPECT_EQ(hinweis_lage(f.x, f.y, 300, 100, 1920, 1080), f.lage) << f.x << "," << f.y;
+  // A tooltip taller than the room above stays 8 px from the top.
+  EXPECT_EQ(hinweis_lage(10, 1000, 300, 1200, 1920, 1080).second, 8);
+}
+
+TEST_F(BuildsFenster, ReiterAktivleisteUndListeneintrag) {
+  std::vector<std::string> gemeldet;
+  Reiterleiste reiter(".", {{"builds", "Builds"}, {"items", "Kompendium"}},
+                      [&](const std::string& s) { gemeldet.push_back(s); });
+  EXPECT_EQ(reiter.gewaehlt(), "builds");
+  reiter.waehlen("builds");
+  reiter.waehlen("gibtesnicht");
+  reiter.waehlen("items", false);
+  EXPECT_TRUE(gemeldet.empty());
+  EXPECT_EQ(reiter.gewaehlt(), "items");
+  reiter.waehlen("builds");
+  EXPECT_EQ(gemeldet, std::vector<std::string>{"builds"});
+  EXPECT_EQ(tk::rufen({reiter.knoepfe()[0].second.balken, "cget", "-background"}), app_theme::farbe("kerze"));
+  EXPECT_EQ(tk::rufen({reiter.knoepfe()[1].second.balken, "cget", "-background"}), app_theme::farbe("holz_tief"));
+
+  Aktivleiste leiste(".");
+  tk::rufen({"pack", leiste.pfad(), "-fill", "x"});
+  leiste.setzen("Silver Moon", false);
+  leiste.setzen("Silver Moon", false);
+  const auto kinder = tk::als_liste(tk::rufen({"pack", "slaves", leiste.pfad()}));
+  EXPECT_EQ(std::count(kinder.begin(), kinder.end(), leiste.zurueck().pfad()), 1);
+  leiste.setzen(automatik_voll(), true);
+  EXPECT_FALSE(gepackt(leiste.zurueck().pfad()));
+
+  Listeneintrag eintrag(".", "Silver Moon");
+  tk::rufen({"pack", eintrag.pfad(), "-fill", "x"});
+  tk::rufen({"update"});
+  auto hintergrund = [&] { return tk::rufen({eintrag.pfad(), "cget", "-background"}); };
+  tk::rufen({"event", "generate", eintrag.text(), "<Enter>"});
+  EXPECT_EQ(hintergrund(), app_theme::farbe("holz_zebra"));
+  tk::rufen({"event", "generate", eintrag.text(), "<Leave>"});
+  EXPECT_EQ(hintergrund(), app_theme::farbe("holz_karte"));
+  eintrag.zustand_setzen(true, true);
+  tk::rufen({"event", "generate", eintrag.text(), "<Enter>"});
+  EXPECT_EQ(hintergrund(), app_theme::farbe("holz_erhoben"));
+  EXPECT_EQ(tk::rufen({eintrag.text(), "cget", "-foreground"}), app_theme::farbe("tinte"));
+  EXPECT_EQ(tk::rufen({eintrag.balken(), "cget", "-background"}), app_theme::farbe("kerze"));
+  EXPECT_TRUE(gepackt(eintrag.marke().pfad()));
+  eintrag.zustand_setzen(false, false);
+  EXPECT_FALSE(gepackt(eintrag.marke().pfad()));
+  EXPECT_EQ(tk::rufen({eintrag.balken(), "cget", "-background"}), app_theme::farbe("holz_karte"));
+}
+
+}  // namespace
+}  // namespace qv::view_builds

@@ -77,6 +77,13 @@ bool oeffenbare_adresse(std::string_view url) {
 
 // ---------------------------------------------------------------- tooltip
 
+std::pair<int, int> hinweis_lage(int x, int y, int w, int h, int bildschirm_w, int bildschirm_h) {
+  const int links = std::min(x + 16, bildschirm_w - w - 8);
+  int oben = y + 22;
+  if (y + 22 + h > bildschirm_h - 8) oben = std::max(8, y + 22 - h - 40);
+  return {links, oben};
+}
+
 Hinweis::Hinweis(std::string ansicht) : ansicht_(std::move(ansicht)) {}
 
 Hinweis::~Hinweis() {
@@ -179,9 +186,7 @@ void Hinweis::zeigen(const HinweisInhalt& inhalt, int x, int y) {
   const int h = ganzzahl_von({"winfo", "reqheight", fenster_});
   const int sw = ganzzahl_von({"winfo", "screenwidth", fenster_});
   const int sh = ganzzahl_von({"winfo", "screenheight", fenster_});
-  const int links = std::min(x + 16, sw - w - 8);
-  int oben = y + 22;
-  if (y + 22 + h > sh - 8) oben = std::max(8, y + 22 - h - 40);
+  const auto [links, oben] = hinweis_lage(x, y, w, h, sw, sh);
   still({"wm", "geometry", fenster_, "+" + std::to_string(links) + "+" + std::to_string(oben)});
   still({"wm", "deiconify", fenster_});
   still({"raise", fenster_});

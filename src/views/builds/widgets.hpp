@@ -41,6 +41,11 @@ void dazubinden(const std::string& widget, const std::string& ereignis, std::fun
 // Whether an address may be opened from a tile: http and https only.
 bool oeffenbare_adresse(std::string_view url);
 
+// Where a tooltip of size (w, h) stands for a pointer at (x, y) on a screen of
+// size (bildschirm_w, bildschirm_h): right below the pointer, shifted left to end
+// 8 px before the right edge, and above the pointer when it would pass the bottom.
+std::pair<int, int> hinweis_lage(int x, int y, int w, int h, int bildschirm_w, int bildschirm_h);
+
 // Title, line 2, text and footer of a tooltip.
 using HinweisTeile = std::array<std::string, 4>;
 using HinweisInhalt = std::function<std::optional<HinweisTeile>()>;
