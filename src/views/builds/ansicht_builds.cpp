@@ -309,9 +309,7 @@ void BuildsAnsicht::kopf_beschriften() {
     teile.push_back(t("builds.kopf_kompendium", {{"anzahl", app_theme::zahl(static_cast<double>(it->second.size()))}}));
   else
     teile.push_back(t("builds.kopf_gegenstaende", {{"anzahl", app_theme::zahl(static_cast<double>(daten->items.size()))}}));
-  std::string text;
-  for (const auto& teil : teile) text += (text.empty() ? "" : ", ") + teil;
-  kopf->setzen(std::nullopt, text);
+  kopf->setzen(std::nullopt, verbunden(teile, ", "));
 }
 
 void BuildsAnsicht::zustand_zeigen() {

@@ -229,9 +229,7 @@ std::string BuildsAnsicht::fussnote(const Zeilen& gefunden, const Zeilen& eintra
   if (std::any_of(gefunden.begin(), gefunden.end(), [](const Zeile& z) { return z->platzhalter; }))
     saetze.push_back(t("builds.fussnote_platzhalter", {{"platzhalter", "{stat}"}}));
   if (daten && daten->kompendium.fehler) saetze.push_back(*daten->kompendium.fehler);
-  std::string aus;
-  for (const auto& s : saetze) aus += (aus.empty() ? "" : " ") + s;
-  return aus;
+  return verbunden(saetze, " ");
 }
 
 Zeile BuildsAnsicht::eintrag(const std::string& schluessel) const {

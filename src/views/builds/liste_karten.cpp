@@ -282,9 +282,7 @@ std::string BuildsAnsicht::eigen_fussnote(const Json& build) const {
   if (erwartet > 0 && gefunden < erwartet)
     saetze.push_back(t("eigen.quellen_fehlen", {{"fehlend", zahl(erwartet - gefunden)}, {"erwartet", zahl(erwartet)}}));
   if (!feldtext(build, "notiz").empty()) saetze.push_back(kern_text(build));
-  std::string aus;
-  for (const auto& s : saetze) aus += (aus.empty() ? "" : " ") + s;
-  return aus;
+  return verbunden(saetze, " ");
 }
 
 void BuildsAnsicht::detail_eigen(const Json& b) {
