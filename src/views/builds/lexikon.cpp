@@ -264,6 +264,10 @@ void Lexikon::spalten_anpassen() {
   const int zelle = app_theme::abstand("zelle_waagerecht");
   const std::string normal = app_theme::schrift("tabellenzelle").name, ziffern = app_theme::schrift("tabellenzahl").name;
   std::array<int, 5> breiten{};
+  // The column titles count too: a wider title would move the header's columns against the rows'.
+  const std::string kopf = app_theme::schrift("tabellenkopf").name;
+  for (std::size_t i = 2; i <= 4; ++i)
+    breiten[i] = textbreite(kopf, tk::versuchen({kopf_labels_[i], "cget", "-text"}).value_or("")) + zelle;
   for (const auto& z : daten_)
     for (std::size_t i = 0; i < 3; ++i)
       if (!zellen_[i].empty())
