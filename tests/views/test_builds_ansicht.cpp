@@ -22,7 +22,7 @@
 #include "support/tk_warten.hpp"
 #include "tk/tk.hpp"
 #include "views/builds/ansicht_builds.hpp"
-#include "views/builds/ersatz_steuerung.hpp"
+#include "app/ersatz_steuerung.hpp"
 
 namespace qv::view_builds {
 namespace {
@@ -70,7 +70,7 @@ class BuildsFenster : public ::testing::Test {
 
   std::unique_ptr<test::EigeneAnzeige> anzeige;
   std::unique_ptr<app_config::Konfiguration> konfig;
-  ErsatzSteuerung steuerung;
+  app::ErsatzSteuerung steuerung;
   app::Dienste dienste;
   std::vector<std::pair<std::string, std::string>> meldungen;
   std::unique_ptr<BuildsAnsicht> ansicht;
@@ -348,6 +348,8 @@ TEST_F(BuildsFenster, UmbenennenInZweiSchritten) {
   ansicht->eigen_name->text_setzen("bomba");
   ansicht->eigen_bestaetigen();
   EXPECT_EQ(meldungen.back(), (std::pair<std::string, std::string>{"gut", "„Probe“ heißt jetzt „bomba (2)“."}));
+  // The running rating engine and the overlay's picker hear of it once; the refusals above wrote nothing.
+  EXPECT_EQ(steuerung.neu_geladen, 1);
   ASSERT_TRUE(neu_gelesen());
   EXPECT_EQ(ansicht->angesehen, slug);
   EXPECT_EQ(ansicht->daten->eigene.front()["name"], "bomba (2)");

@@ -14,7 +14,7 @@ set_tests_properties(diagnose.spielfenster PROPERTIES LABELS views TIMEOUT 180
 # that must come back byte for byte.
 add_test(NAME view_statistik.selbsttest COMMAND ${QV_FRISCHE_WURZEL}
   --vorlage ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_statistik
-  $<TARGET_FILE:quarn-dev> view_statistik --probearchiv "\;\;"
+  $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
   xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:quarn-dev> view_statistik)
 set_tests_properties(view_statistik.selbsttest PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
   FAIL_REGULAR_EXPRESSION "Ende mit")

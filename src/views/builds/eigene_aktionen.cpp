@@ -2,14 +2,11 @@
 // first opens the name field or the question, only the second writes. After
 // each write the running rating engine and the overlay's build picker are
 // brought up to date and the view reads its data again.
-#include "app/erkennung.hpp"
 #include "app/videzar_steuerung.hpp"
 #include "evaluation/eigene_builds.hpp"
-#include "evaluation/scoring.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/sprache.hpp"
-#include "overlay/videzar_fenster.hpp"
 #include "views/builds/ansicht_builds.hpp"
 
 namespace qv::view_builds {
@@ -124,22 +121,8 @@ void BuildsAnsicht::eigen_bestaetigen() {
 }
 
 void BuildsAnsicht::eigene_bekanntmachen() {
-  app::VidezarSteuerung* steuerung = app.videzar_steuerung;
-  if (!steuerung) return;
-  app::Erkennung* erkennung = nullptr;
-  try {
-    erkennung = steuerung->erkennung();
-    if (erkennung)
-      if (auto* berater = erkennung->app().advisor()) berater->eigene_neu_laden();
-  } catch (...) {
-  }
-  try {
-    auto* fenster = steuerung->videzar();
-    if (!fenster || !erkennung) return;
-    const auto namen = erkennung->build_namen();
-    if (!namen.empty()) fenster->set_builds(namen, fenster->current_build_label());
-  } catch (...) {
-  }
+  // The control reloads the running rating engine and refills the overlay's picker, keeping its choice.
+  if (app.videzar_steuerung) app.videzar_steuerung->eigene_builds_neu_laden();
 }
 
 }  // namespace qv::view_builds

@@ -23,7 +23,7 @@
 #include "game/history_archive.hpp"
 #include "tk/tk.hpp"
 #include "views/builds/ansicht_builds.hpp"
-#include "views/builds/ersatz_steuerung.hpp"
+#include "app/ersatz_steuerung.hpp"
 
 namespace qv::view_builds {
 
@@ -103,7 +103,7 @@ class EigeneSicherung {
 
 class Lauf {
  public:
-  Lauf(Protokoll& p, BuildsAnsicht& v, ErsatzSteuerung& s, std::vector<std::pair<std::string, std::string>>& m)
+  Lauf(Protokoll& p, BuildsAnsicht& v, app::ErsatzSteuerung& s, std::vector<std::pair<std::string, std::string>>& m)
       : p_(p), v_(v), s_(s), meldungen_(m) {}
 
   void kette(std::vector<Schritt> schritte) {
@@ -114,7 +114,7 @@ class Lauf {
 
   Protokoll& p_;
   BuildsAnsicht& v_;
-  ErsatzSteuerung& s_;
+  app::ErsatzSteuerung& s_;
   std::vector<std::pair<std::string, std::string>>& meldungen_;
 
  private:
@@ -240,7 +240,7 @@ int selbstpruefung() {
     tk::rufen({"wm", "geometry", ".", "1180x760+80+40"});
     pruefung::kachelnamen_pruefen(p);
 
-    ErsatzSteuerung steuerung;
+    app::ErsatzSteuerung steuerung;
     std::vector<std::pair<std::string, std::string>> meldungen;
     app::Dienste dienste;
     dienste.config = konfig.get();
@@ -643,6 +643,7 @@ int selbstpruefung() {
         {400, "umbenennen_geprueft", [&] {
            merke("umbenannt", v->konfig->get("builds.aktives") == Json(eigen_slug) && v->build_zu(eigen_slug) &&
                                   v->buildname(eigen_slug) == "Mein Siegbuild" && !gepackt(v->eigen_aktion));
+           merke("neu_geladen", steuerung.neu_geladen >= 1, std::to_string(steuerung.neu_geladen));
          }, [&] {
            for (const auto& b : v->daten->eigene)
              if (feldtext(b, "name") == "Mein Siegbuild") return true;
@@ -832,6 +833,7 @@ int selbstpruefung() {
         {"eigen_nur_eigen", "bomba und Automatik ohne Umbenennen und Loeschen; eigenes bleibt aktiv"},
         {"umbenennen_offen", "Umbenennen: Feld mit Namen, Speichern, leerer Name abgelehnt"},
         {"umbenannt", "umbenannt in Mein Siegbuild, Slug und Auswahl bleiben"},
+        {"neu_geladen", "die laufende Bewertung las die eigenen Builds neu"},
         {"loeschen_fragen", "Loeschen fragt erst, Abbrechen loescht nichts, offene Frage wandert nicht mit"},
         {"geloescht", "nach dem Loeschen bleibt eines, Meldung geloescht"},
         {"eigene_leer", "letztes geloescht: Leerzeile angesehen, Karte weicht dem Leerzustand mit Zur Statistik"},

@@ -1,8 +1,8 @@
 #pragma once
-// A stand-in for the main window's overlay control, for the builds view's
-// self-check and tests: the overlay is never on, and every build_setzen call
-// is recorded. The recognition object and the overlay window are concrete
-// classes of the program, so the stand-in offers neither.
+// A stand-in for the main window's overlay control, for the views' self-checks
+// and tests: the overlay is never on; every build_setzen call and every reload
+// of the own builds is recorded. The recognition object and the overlay window
+// are concrete classes of the program, so the stand-in offers neither.
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,11 +11,12 @@
 
 #include "app/videzar_steuerung.hpp"
 
-namespace qv::view_builds {
+namespace qv::app {
 
-class ErsatzSteuerung : public app::VidezarSteuerung {
+class ErsatzSteuerung : public VidezarSteuerung {
  public:
-  std::vector<std::optional<std::string>> rufe;
+  std::vector<std::optional<std::string>> rufe;  // build_setzen, in order
+  int neu_geladen = 0;                           // eigene_builds_neu_laden
   bool ist_an() const override { return false; }
   std::pair<bool, std::string> einschalten() override { return {true, ""}; }
   void ausschalten() override {}
@@ -28,18 +29,19 @@ class ErsatzSteuerung : public app::VidezarSteuerung {
   void anzeige_auffrischen() override {}
   void build_setzen(const std::optional<std::string>& slug) override { rufe.push_back(slug); }
   std::optional<json_io::Json> letzte_erkennung() const override { return std::nullopt; }
-  app::Entferner beim_erkennen(std::function<void(const json_io::Json&)>) override { return [] {}; }
-  app::Entferner beim_zustandswechsel(std::function<void()>) override { return [] {}; }
+  Entferner beim_erkennen(std::function<void(const json_io::Json&)>) override { return [] {}; }
+  Entferner beim_zustandswechsel(std::function<void()>) override { return [] {}; }
   void position_setzen(double, double) override {}
-  std::optional<app::Lage> position_lesen() const override { return std::nullopt; }
+  std::optional<Lage> position_lesen() const override { return std::nullopt; }
   bool entsperren() override { return false; }
-  std::optional<app::Lage> festnageln() override { return std::nullopt; }
+  std::optional<Lage> festnageln() override { return std::nullopt; }
   bool ist_entsperrt() const override { return false; }
   void vorschau_an() override {}
   void vorschau_aus() override {}
   void rundenende() override {}
-  app::Erkennung* erkennung() override { return nullptr; }
+  Erkennung* erkennung() override { return nullptr; }
   videzar_fenster::VidezarWindow* videzar() override { return nullptr; }
+  void eigene_builds_neu_laden() override { ++neu_geladen; }
 };
 
-}  // namespace qv::view_builds
+}  // namespace qv::app
