@@ -17,7 +17,7 @@
 #include "foundation/speicher.hpp"
 #include "foundation/sprache.hpp"
 #include "platform/oeffner.hpp"
-#include "support/anzeige.hpp"
+#include "views/ansicht_anzeige.hpp"
 #include "support/testumgebung.hpp"
 #include "support/tk_warten.hpp"
 #include "tk/tk.hpp"
@@ -32,13 +32,7 @@ using namespace std::chrono_literals;
 
 class BuildsFenster : public ::testing::Test {
  protected:
-  void SetUp() override {
-    anzeige = std::make_unique<test::EigeneAnzeige>();
-    sprache::sprache_setzen("de");
-    ASSERT_TRUE(tk::starten());
-    app_theme::thema_setzen();
-    tk::rufen({"wm", "geometry", ".", "1180x760+0+0"});
-  }
+  void SetUp() override { test::ansicht_tk_starten(); }
   void TearDown() override {
     ansicht.reset();
     konfig.reset();
@@ -68,7 +62,6 @@ class BuildsFenster : public ::testing::Test {
   }
   std::string text(const std::string& w) { return tk::rufen({w, "cget", "-text"}); }
 
-  std::unique_ptr<test::EigeneAnzeige> anzeige;
   std::unique_ptr<app_config::Konfiguration> konfig;
   app::ErsatzSteuerung steuerung;
   app::Dienste dienste;
