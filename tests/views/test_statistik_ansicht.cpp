@@ -13,7 +13,7 @@
 #include "foundation/sprache.hpp"
 #include "game/history_archive.hpp"
 #include "support/anzeige.hpp"
-#include "views/statistik_anzeige.hpp"
+#include "views/ansicht_anzeige.hpp"
 #include "support/testumgebung.hpp"
 #include "support/tk_warten.hpp"
 #include "tk/tk.hpp"
@@ -48,7 +48,7 @@ const std::vector<std::string> HEILIG{"holy_sigil", "divine_axe", "blessed_bomb"
 class StatistikAnsicht : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::statistik_tk_starten();
+    test::ansicht_tk_starten();
     if (HasFatalFailure()) return;
     dienste.melde = [this](const std::string& text, const std::string& art) { meldungen.push_back({text, art}); };
     (void)pfade::daten_dir();  // seeds the shipped item list and compendium

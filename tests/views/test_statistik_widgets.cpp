@@ -7,7 +7,7 @@
 #include "foundation/app_theme.hpp"
 #include "foundation/sprache.hpp"
 #include "support/anzeige.hpp"
-#include "views/statistik_anzeige.hpp"
+#include "views/ansicht_anzeige.hpp"
 #include "support/tk_warten.hpp"
 #include "tk/tk.hpp"
 #include "views/statistics/statistik_widgets.hpp"
@@ -21,7 +21,7 @@ using tk::rufen;
 class StatistikWidgets : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::statistik_tk_starten();
+    test::ansicht_tk_starten();
     if (HasFatalFailure()) return;
   }
   void TearDown() override {

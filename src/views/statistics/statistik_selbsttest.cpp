@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "app/ersatz_steuerung.hpp"
 #include "app/videzar_steuerung.hpp"
 #include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
@@ -438,35 +439,7 @@ void bericht_pruefen() {
 
 // ---------------------------------------------------------------- substitutes of the main window
 
-class ProbeSteuerung : public app::VidezarSteuerung {
- public:
-  int neu_geladen = 0;
-  bool ist_an() const override { return false; }
-  std::pair<bool, std::string> einschalten() override { return {true, ""}; }
-  void ausschalten() override {}
-  void zeigen() override {}
-  void verbergen() override {}
-  void beenden() override {}
-  void deckkraft_setzen(int) override {}
-  void groesse_setzen(int) override {}
-  void takt_setzen(double) override {}
-  void anzeige_auffrischen() override {}
-  void build_setzen(const std::optional<std::string>&) override {}
-  std::optional<json_io::Json> letzte_erkennung() const override { return std::nullopt; }
-  app::Entferner beim_erkennen(std::function<void(const json_io::Json&)>) override { return [] {}; }
-  app::Entferner beim_zustandswechsel(std::function<void()>) override { return [] {}; }
-  void position_setzen(double, double) override {}
-  std::optional<app::Lage> position_lesen() const override { return std::nullopt; }
-  bool entsperren() override { return false; }
-  std::optional<app::Lage> festnageln() override { return std::nullopt; }
-  bool ist_entsperrt() const override { return false; }
-  void vorschau_an() override {}
-  void vorschau_aus() override {}
-  void rundenende() override {}
-  app::Erkennung* erkennung() override { return nullptr; }
-  videzar_fenster::VidezarWindow* videzar() override { return nullptr; }
-  void eigene_builds_neu_laden() override { ++neu_geladen; }
-};
+using ProbeSteuerung = app::ErsatzSteuerung;
 
 // ---------------------------------------------------------------- the window run
 

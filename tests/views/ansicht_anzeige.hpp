@@ -1,5 +1,5 @@
 #pragma once
-// The statistics view's GUI tests: one private X server for the test process
+// The views' GUI tests: one private X server for the test process
 // (Tk keeps its connection until the process ends), Tk with the theme, German,
 // and the root window at the main window's size.
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 namespace qv::test {
 
-inline void statistik_tk_starten() {
+inline void ansicht_tk_starten() {
   static auto* anzeige = new EigeneAnzeige(1400, 1000);
   (void)anzeige;
   auto r = tk::starten();
