@@ -28,6 +28,11 @@ std::string_view getrimmt(std::string_view text);
 
 // The first n characters (code points, not bytes) of a UTF-8 text.
 std::string vorne(std::string_view text, std::size_t n);
+// The number of characters (code points) of a UTF-8 text.
+std::size_t zeichenzahl(std::string_view text);
+// The text on one line (every run of whitespace one blank, none at the ends), and
+// when it is longer than n characters its first n - 1 with "…" (nothing for n = 0).
+std::string einzeilig_gekuerzt(std::string_view text, std::size_t n);
 
 // Whole number, halves to even (as Python's round and the pixel geometry use it).
 int ganz(double x);
