@@ -9,8 +9,10 @@
 #include <fmt/format.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include "app/durchgang_anzeige.hpp"
 #include "app/konsole.hpp"
 #include "foundation/app_theme.hpp"
+#include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/textvergleich.hpp"
 #include "foundation/version.hpp"
@@ -157,6 +159,7 @@ Anwendung::Anwendung(Optionen o)
     log(std::string("Bildspeicher nicht verfügbar: ") + e.what());
   }
   rahmen_bauen();
+  durchgang_einrichten();
   dienste_.config = &config;
   dienste_.version = version;
   dienste_.root = root;
@@ -165,6 +168,7 @@ Anwendung::Anwendung(Optionen o)
   dienste_.zeige_ansicht = [this](const std::string& name) { zeige_ansicht(name); };
   dienste_.sprache_gewechselt = [this](const std::string& code) { sprache_gewechselt(code); };
   dienste_.beenden = [this] { beenden(); };
+  dienste_.durchgang_zeigen = [this](const json_io::Json& run) { durchgang_zeigen(run); };
   dienste_.fusszeile_auffrischen = [this] { fusszeile_auffrischen(); };
 
   if (o.minimiert || config.get("anwendung.minimiert_starten", false) == true) rufen({"wm", "iconify", root});
@@ -343,6 +347,7 @@ void Anwendung::zeige_ansicht(const std::string& name) {
     return;
   }
   if (aktuelle_ == name) return;
+  flyout_schliessen();
   if (aktuelle_) {
     Ansicht* bisher = ansicht(*aktuelle_);
     try {
