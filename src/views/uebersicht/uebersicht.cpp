@@ -93,9 +93,11 @@ Uebersicht::Uebersicht(const std::string& eltern, const app::Dienste& dienste) :
     else
       (void)tk::uebergeben(erneuern);
   });
-  tk::widget_binden(rahmen_, "<Destroy>", [this, lebt] {
+  // Held by the view, not by the frame: the frame's own commands are gone when its Destroy event comes.
+  zerstoerung_ = tk::binden(rahmen_, "<Destroy>", [this, lebt] {
     if (lebt.expired()) return;
     sprache::nicht_mehr_beim_wechsel(sprachrueckruf_);
+    sprachrueckruf_.reset();
     deaktivieren();
   });
 }

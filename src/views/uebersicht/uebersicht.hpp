@@ -64,6 +64,7 @@ class Uebersicht : public app::Ansicht {
   bool aktiv() const { return aktiv_; }
   bool takt_laeuft() const { return takt_id_.has_value(); }
   std::size_t abmelder() const { return abmelder_.size(); }
+  bool sprachhoerer() const { return static_cast<bool>(sprachrueckruf_); }
   bool laden_laeuft() const { return laden_laeuft_; }
   bool zustand_laeuft() const { return zustand_laeuft_; }
   void laeufe_erzwingen() { laden_laeuft_ = zustand_laeuft_ = true; }
@@ -144,6 +145,7 @@ class Uebersicht : public app::Ansicht {
   std::optional<std::string> zustandsfehler_;
   std::function<Json()> lesen_;
   sprache::Hoerer sprachrueckruf_;
+  tk::Befehl zerstoerung_;
   std::shared_ptr<int> lebendig_ = std::make_shared<int>(0);
 };
 
