@@ -11,6 +11,7 @@
 
 #include "app/durchgang_anzeige.hpp"
 #include "app/konsole.hpp"
+#include "app/videzar_steuerung_echt.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
@@ -170,6 +171,11 @@ Anwendung::Anwendung(Optionen o)
   dienste_.beenden = [this] { beenden(); };
   dienste_.durchgang_zeigen = [this](const json_io::Json& run) { durchgang_zeigen(run); };
   dienste_.fusszeile_auffrischen = [this] { fusszeile_auffrischen(); };
+  videzar_steuerung_ = videzar_steuerung_bauen(*this);
+  dienste_.videzar_steuerung = videzar_steuerung_.get();
+  videzar_an = [this] { return videzar_steuerung_->ist_an(); };
+  videzar_entsperrt = [this] { return videzar_steuerung_->ist_entsperrt(); };
+  spielfenster_bekannt = [this] { return videzar_steuerung_->spielfenster_bekannt(); };
 
   if (o.minimiert || config.get("anwendung.minimiert_starten", false) == true) rufen({"wm", "iconify", root});
   sprachrueckruf_ = sprache::beim_wechsel([this](const std::string& code) {
@@ -301,6 +307,11 @@ void Anwendung::beenden() {
     sprachrueckruf_.reset();
   } catch (const std::exception& e) {
     std::cerr << "Sprachhörer nicht entfernt: " << e.what() << std::endl;
+  }
+  try {
+    videzar_steuerung_->beenden();
+  } catch (...) {
+    std::cerr << "Videzar nicht beendet: " << tk::ausnahme_text(std::current_exception()) << std::endl;
   }
   try {
     config.schliessen();

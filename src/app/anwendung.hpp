@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/ansicht.hpp"
+#include "app/videzar_steuerung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/bausteine.hpp"
 #include "foundation/sprache.hpp"
@@ -128,6 +129,8 @@ class Anwendung {
   std::string titel() const;
   std::vector<std::string> fehler_in_rueckrufen() const { return fehler_in_rueckrufen_; }
   bool ui_bereit() const { return ui_bereit_; }
+  // The overlay control, made with the main window and shut down by beenden.
+  VidezarSteuerung* videzar_steuerung() const { return videzar_steuerung_.get(); }
 
   // Queried by the footer's dots; empty until the overlay control and the game
   // control are wired (each answers for the moment it is asked).
@@ -179,6 +182,7 @@ class Anwendung {
   void spielpunkt_neu_texten();
 
   Dienste dienste_;
+  std::unique_ptr<VidezarSteuerung> videzar_steuerung_;
   std::map<std::string, Fabrik> fabriken_;
   std::atomic<bool> beendet_ = false;  // read by spaeter on any thread
   bool ui_bereit_ = false;

@@ -174,7 +174,8 @@ videzar::VidezarApp& Erkennung::app() { return *app_; }
 std::unique_ptr<videzar_fenster::VidezarWindow> skaliertes_videzar(const std::string& master,
                                                                   videzar_fenster::Geometrie geometrie, double alpha,
                                                                   double skala, bool zeige_bilder,
-                                                                  std::optional<std::filesystem::path> data_dir) {
+                                                                  std::optional<std::filesystem::path> data_dir,
+                                                                  bool fokus) {
   videzar_fenster::Optionen o;
   o.geometry = geometrie;
   o.alpha = alpha;
@@ -182,6 +183,7 @@ std::unique_ptr<videzar_fenster::VidezarWindow> skaliertes_videzar(const std::st
   o.groesse = skala;
   o.show_icons = zeige_bilder;
   o.data_dir = std::move(data_dir);
+  o.fokus = fokus;
   return std::make_unique<videzar_fenster::VidezarWindow>(std::move(o));
 }
 

@@ -81,6 +81,6 @@ class Erkennung {
 // design pixels (width, height) and screen pixels (x, y).
 std::unique_ptr<videzar_fenster::VidezarWindow> skaliertes_videzar(
     const std::string& master, videzar_fenster::Geometrie geometrie, double alpha, double skala, bool zeige_bilder,
-    std::optional<std::filesystem::path> data_dir = std::nullopt);
+    std::optional<std::filesystem::path> data_dir = std::nullopt, bool fokus = true);
 
 }  // namespace qv::app

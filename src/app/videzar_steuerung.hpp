@@ -71,6 +71,9 @@ class VidezarSteuerung {
   virtual void vorschau_aus() = 0;
   // A round ended: the overlay hides until a tick reports ok.
   virtual void rundenende() = 0;
+  // The position watcher found the game window at its last look (the main
+  // window's game dot); kept while the overlay is off.
+  virtual bool spielfenster_bekannt() const { return false; }
 
   // The recognition object once built (null before the first switch-on), and
   // the overlay window while the overlay is on (else null).

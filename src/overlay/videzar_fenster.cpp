@@ -162,7 +162,7 @@ VidezarWindow::VidezarWindow(Optionen o) : eigene_wurzel_(o.master.empty()) {
   // Tk writes the opacity only once the window's wrapper exists, i.e. after mapping.
   tk::rufen({"update", "idletasks"});
   (void)tk::versuchen({"wm", "attributes", root_, "-alpha", std::clamp(o.alpha, 0.0, 1.0)});
-  (void)tk::versuchen({"focus", "-force", root_});
+  if (o.fokus) (void)tk::versuchen({"focus", "-force", root_});
   oben_halten();
 }
 

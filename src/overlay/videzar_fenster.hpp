@@ -89,6 +89,9 @@ struct Optionen {
   // An extra factor of px (the main window's overlay size); the window's
   // whole layout follows it.
   double groesse = 1.0;
+  // Takes the keyboard focus when shown. An owner that keeps the game in front
+  // (the main window's overlay control) builds it without.
+  bool fokus = true;
 };
 
 class VidezarWindow {

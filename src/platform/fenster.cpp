@@ -255,6 +255,14 @@ std::optional<Rechteck> aussen_rechteck(FensterId f) {
   return r;
 }
 
+std::optional<FensterId> oberstes_fenster(FensterId f) {
+  Sitzung s;
+  if (!s || f == 0) return std::nullopt;
+  auto oben = oberstes_von(s, f);
+  if (!oben) return std::nullopt;
+  return static_cast<FensterId>(*oben);
+}
+
 std::optional<FensterId> vordergrund_fenster() {
   Sitzung s;
   if (!s) return std::nullopt;

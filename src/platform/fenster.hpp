@@ -47,6 +47,9 @@ bool ist_minimiert(FensterId f);
 std::optional<Rechteck> client_rechteck(FensterId f);
 // The outer rectangle including the frame a window manager put around it.
 std::optional<Rechteck> aussen_rechteck(FensterId f);
+// The root's child that holds f (f itself when it is one): the wrapper Tk puts
+// around a toplevel, or a window manager's frame. Nothing when f is gone.
+std::optional<FensterId> oberstes_fenster(FensterId f);
 // _NET_ACTIVE_WINDOW, else the application window holding the input focus.
 std::optional<FensterId> vordergrund_fenster();
 // The first visible application window, topmost first, whose title and class
