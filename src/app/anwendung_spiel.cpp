@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app/anwendung.hpp"
+#include "app/anwendung_hintergrund.hpp"
 #include "app/erkennung.hpp"
 #include "app/konsole.hpp"
 #include "app/videzar_steuerung.hpp"
@@ -47,24 +48,19 @@ void still(const char* schritt, F&& f) {
 }  // namespace
 
 void Anwendung::spielzustand_pruefen() {
+  spielpunkt_job_.reset();
   if (beendet_) return;
-  spielzustand_job_.reset();
   std::optional<long> pid;
-  bool laeuft = false;
-  if (auto* spiel = dienste_.spiel) {
-    try {
-      const auto zustand = spiel->zustand(false);
-      laeuft = zustand.laeuft;
-      pid = zustand.pid;
-    } catch (...) {
-      laeuft = false;
-    }
+  try {
+    const auto zustand = spiel_->zustand(false);
+    if (zustand.laeuft) pid = zustand.pid.value_or(0);
+  } catch (...) {
   }
-  if (laeuft)
-    punkt_spiel_->setzen(t("anwendung.spiel_erkannt", {{"pid", pid.value_or(0)}}), "gut");
+  if (pid)
+    punkt_spiel_->setzen(t("anwendung.spiel_erkannt", {{"pid", *pid}}), "gut");
   else
     punkt_spiel_->setzen(t("anwendung.spiel_laeuft_nicht"), "aus");
-  spielzustand_job_ = tk::nach(SPIELPUNKT_TAKT, [this, lebt = std::weak_ptr<int>(lebendig_)] {
+  spielpunkt_job_ = tk::nach(SPIELPUNKT_TAKT, [this, lebt = std::weak_ptr<int>(lebendig_)] {
     if (!lebt.expired()) spielzustand_pruefen();
   });
 }
@@ -73,22 +69,21 @@ void Anwendung::spiel_da(const game_control::Spielzustand& zustand) {
   const long pid = zustand.pid.value_or(0);
   melde(t("anwendung.m.spiel_erkannt", {{"pid", pid}}), "gut");
   punkt_spiel_->setzen(t("anwendung.spiel_erkannt", {{"pid", pid}}), "gut");
-  if (config.get("videzar.aktiv", false) == true) videzar_still_an();
-}
-
-void Anwendung::videzar_still_an() {
   auto* steuerung = dienste_.videzar_steuerung;
-  if (!steuerung || steuerung->ist_an()) return;
-  const auto [ok, text] = steuerung->einschalten();
-  if (!ok) melde(text, "fehler");
+  if (config.get("videzar.aktiv", false) == true && steuerung && !steuerung->ist_an()) videzar_still_an();
 }
 
-void Anwendung::spiel_weg() {
+void Anwendung::spiel_weg(const game_control::Spielzustand&) {
   punkt_spiel_->setzen(t("anwendung.spiel_laeuft_nicht"), "aus");
   melde(t("anwendung.m.spiel_beendet"), "info");
-  if (auto* watch = beobachter.load()) {
+  std::shared_ptr<game_control::SpielstandBeobachter> watch;
+  {
+    std::lock_guard sperre(hintergrund_->mutex);
+    watch = hintergrund_->beobachter;
+  }
+  if (watch) {
     // One more look at the save file: the game writes the finished run as it closes.
-    nachlese_ = std::make_unique<faeden::Faden>("quarn-nachlese", [watch](std::stop_token) {
+    nachlese_ = faeden::Faden("quarn-nachlese", [watch](std::stop_token) {
       try {
         watch->einmal_pruefen(true);
       } catch (...) {

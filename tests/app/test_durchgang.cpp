@@ -160,20 +160,13 @@ TEST_F(Durchgangsfenster, TurmnamenAufEnglischAusDerItemliste) {
   EXPECT_TRUE(enthaelt(texte, "Zezez (3 slots)"));
 }
 
-// Archives the runs of a save file as the save watch does, then hands each new one to the round end.
-struct Wache {
-  explicit Wache(app::Anwendung& a) {
-    test::SynthSpielstand stand;
+// The save file of the game: four runs at first, each new one on top.
+struct Spielstand {
+  Spielstand() {
     int nummer = 0;
-    for (int tag : {9, 3, 9, 4}) stand.lauf(test::SynthLauf::mit(tag * 10, 1, tag, "2026-07-1" + std::to_string(++nummer)));
-    laeufe = stand;
-    beobachter = std::make_unique<game_control::SpielstandBeobachter>(
-        game_control::SpielstandBeobachter::Optionen{.pfad = test::spielstand_ablegen(stand), .entprellung_ms = 100});
-    beobachter->beim_neuen_durchgang([&a](const Json& run) { a.spaeter([&a, run] { a.neuer_durchgang(run); }); });
-    EXPECT_TRUE(beobachter->starten(true));
+    for (int tag : {9, 3, 9, 4}) laeufe.lauf(test::SynthLauf::mit(tag * 10, 1, tag, "2026-07-1" + std::to_string(++nummer)));
+    test::spielstand_ablegen(laeufe);
   }
-  ~Wache() { beobachter->stoppen(); }
-  // A new run at the top of the save file.
   void neuer_lauf(int tag) {
     test::SynthSpielstand neu;
     neu.lauf(test::SynthLauf::mit(tag * 10, 2, tag, "2026-08-0" + std::to_string(tag % 10)));
@@ -182,12 +175,13 @@ struct Wache {
     test::spielstand_ablegen(neu);
   }
   test::SynthSpielstand laeufe;
-  std::unique_ptr<game_control::SpielstandBeobachter> beobachter;
 };
 
 TEST_F(Durchgangsfenster, RundenendeImHintergrundWartetAufDasFenster) {
+  Spielstand wache;
   bauen();
-  Wache wache(*anwendung);
+  // The window's own save watch, started by its start-up with a silent first pass.
+  ASSERT_TRUE(test::tk_bis([&] { return anwendung->beobachter() != nullptr; }, 30s));
   ASSERT_EQ(history_archive::alle_durchgaenge().size(), 4u);
   // Xvfb runs no window manager, and only a window manager turns an iconify
   // into an unmapped window; withdrawn is the other state of a window not shown.
@@ -195,7 +189,8 @@ TEST_F(Durchgangsfenster, RundenendeImHintergrundWartetAufDasFenster) {
   ASSERT_TRUE(test::tk_bis([&] { return tk::rufen({"winfo", "viewable", anwendung->root}) == "0"; }));
 
   wache.neuer_lauf(7);
-  ASSERT_TRUE(test::tk_bis([&] { return anwendung->offener_rueckblick().has_value(); }, 30s));
+  ASSERT_TRUE(test::tk_bis([&] { return anwendung->offener_rueckblick().has_value(); }, 30s))
+      << anwendung->meldung().gelesen() << " " << anwendung->rueckblick_offen() << " " << tk::rufen({"wm", "state", anwendung->root});
   EXPECT_EQ(anwendung->meldung().gelesen(), "Durchgang gesichert – Rückblick wartet.");
   EXPECT_EQ(anwendung->meldung().ton(), "gut");
   EXPECT_FALSE(anwendung->rueckblick_offen());
@@ -248,7 +243,7 @@ TEST_F(Durchgangsfenster, MitDemSpielBeenden) {
   game_control::Spielsteuerung steuerung(game_control::APPID, exe);
   auto* a = anwendung.get();
   steuerung.beim_start([a](const game_control::Spielzustand& z) { a->spaeter([a, z] { a->spiel_da(z); }); });
-  steuerung.beim_ende([a](const game_control::Spielzustand&) { a->spaeter([a] { a->spiel_weg(); }); });
+  steuerung.beim_ende([a](const game_control::Spielzustand&) { a->spaeter([a] { a->spiel_weg({}); }); });
   auto spiel = std::make_unique<test::Hintergrundprozess>(test::programmkopie("/bin/sleep", exe));
   steuerung.beobachtung_starten();
   ASSERT_TRUE(test::tk_bis([&] { return a->meldung().ton() == "gut"; }, 30s));
