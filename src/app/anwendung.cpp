@@ -233,7 +233,7 @@ Anwendung::~Anwendung() {
 
 void Anwendung::symbol_setzen() {
   std::optional<std::filesystem::path> datei;
-  for (const auto& ordner : {pfade::res_dir(), pfade::res_dir().parent_path()}) {
+  for (const auto& ordner : {pfade::res_dir(), pfade::res_dir() / "bauen"}) {
     std::error_code fehler;
     if (std::filesystem::is_regular_file(ordner / "quarn.ico", fehler)) {
       datei = ordner / "quarn.ico";
@@ -337,7 +337,9 @@ void Anwendung::beenden() {
   if (spielpunkt_job_) tk::abbrechen(*std::exchange(spielpunkt_job_, std::nullopt));
   const auto start = std::chrono::steady_clock::now();
   try {
-    const std::string geo = rufen({"wm", "geometry", root});
+    std::string geo = rufen({"wm", "geometry", root});
+    // A window partly off the left or top edge reads "+-12": the sign that counts is the minus.
+    for (auto pos = geo.find("+-"); pos != std::string::npos; pos = geo.find("+-")) geo.erase(pos, 1);
     app_config::Fensterlage lage;
     if (std::sscanf(geo.c_str(), "%dx%d%d%d", &lage.breite, &lage.hoehe, &lage.links, &lage.oben) == 4)
       config.geometrie_merken(lage);
@@ -351,27 +353,17 @@ void Anwendung::beenden() {
     } catch (...) {
     }
   }
-  try {
+  schritt("Sprachhörer", [this] {
     sprache::nicht_mehr_beim_wechsel(sprachrueckruf_);
     sprachrueckruf_.reset();
-  } catch (...) {
-    std::cerr << "Sprachhörer nicht entfernt: " << tk::ausnahme_text(std::current_exception()) << std::endl;
-  }
+  });
   threads_anhalten();
   schritt("Videzar", [this] {
     if (dienste_.videzar_steuerung) dienste_.videzar_steuerung->beenden();
   });
   schritt("Zwischenbilder", [] { zwischenbilder::leeren(); });
-  try {
-    config.schliessen();
-  } catch (...) {
-    std::cerr << "Einstellungen nicht geschrieben: " << tk::ausnahme_text(std::current_exception()) << std::endl;
-  }
-  try {
-    game_control::einzelinstanz_freigeben();
-  } catch (...) {
-    std::cerr << "Einzelinstanz nicht freigegeben: " << tk::ausnahme_text(std::current_exception()) << std::endl;
-  }
+  schritt("Einstellungen", [this] { config.schliessen(); });
+  schritt("Einzelinstanz", [] { game_control::einzelinstanz_freigeben(); });
   log(fmt::format("Beendet in {} ms", ms_seit(start)));
   if (meldung_job_) {
     tk::abbrechen(*meldung_job_);

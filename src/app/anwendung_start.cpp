@@ -77,8 +77,9 @@ void start_hintergrund(const std::shared_ptr<Anwendung::Hintergrund>& h, const s
     if (h->config->get("spiel.mitstarten", false) == true && !h->spiel->laeuft()) {
       const auto [ok, meldung] = h->spiel->vorbedingungen_pruefen();
       if (ok) {
-        h->spiel->starten_und_warten([h](bool hoch, const std::string& text) {
-          h->auf_ui([hoch, text](Anwendung& a) { a.melde(a.fremdtext(text), hoch ? "gut" : "warn"); });
+        h->spiel->starten_und_warten([w = std::weak_ptr<Anwendung::Hintergrund>(h)](bool hoch, const std::string& text) {
+          if (auto stark = w.lock())
+            stark->auf_ui([hoch, text](Anwendung& a) { a.melde(a.fremdtext(text), hoch ? "gut" : "warn"); });
         });
         melde(t("anwendung.m.spiel_wird_gestartet"), "info");
       } else {
@@ -149,12 +150,17 @@ void Anwendung::nachstart() {
   if (beendet_) return;
   fusszeile_auffrischen();
   kuerzel_anmelden();
-  auto h = hintergrund_;
-  spiel_->beim_start([h](const game_control::Spielzustand& z) { h->auf_ui([z](Anwendung& a) { a.spiel_da(z); }); });
-  spiel_->beim_ende([h](const game_control::Spielzustand& z) { h->auf_ui([z](Anwendung& a) { a.spiel_weg(z); }); });
+  // The game control keeps its callbacks, and the shared part keeps the game control.
+  std::weak_ptr<Hintergrund> w = hintergrund_;
+  spiel_->beim_start([w](const game_control::Spielzustand& z) {
+    if (auto h = w.lock()) h->auf_ui([z](Anwendung& a) { a.spiel_da(z); });
+  });
+  spiel_->beim_ende([w](const game_control::Spielzustand& z) {
+    if (auto h = w.lock()) h->auf_ui([z](Anwendung& a) { a.spiel_weg(z); });
+  });
   spiel_->beobachtung_starten();
   spielzustand_pruefen();
-  start_faden_ = faeden::Faden("quarn-start", [h](std::stop_token stopp) { start_hintergrund(h, stopp); });
+  start_faden_ = faeden::Faden("quarn-start", [h = hintergrund_](std::stop_token stopp) { start_hintergrund(h, stopp); });
 }
 
 void Anwendung::videzar_still_an() {

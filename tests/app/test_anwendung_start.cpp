@@ -3,13 +3,8 @@
 // their actions on a substitute overlay control, the ordered shutdown.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -86,17 +81,6 @@ class Leseansicht : public app::Ansicht {
   std::string rahmen_;
 };
 
-std::string xdotool_pfad() {
-  const std::string pfade = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin";
-  for (std::size_t ab = 0; ab <= pfade.size();) {
-    const std::size_t bis = std::min(pfade.find(':', ab), pfade.size());
-    const auto kandidat = fs::path(pfade.substr(ab, bis - ab)) / "xdotool";
-    if (::access(kandidat.c_str(), X_OK) == 0) return kandidat.string();
-    ab = bis + 1;
-  }
-  return "xdotool";
-}
-
 class Hauptfensterstart : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -124,10 +108,9 @@ class Hauptfensterstart : public ::testing::Test {
     return test::tk_bis([&] { return fusszeile() == text; }, 30s);
   }
   void taste(const std::vector<std::string>& tasten) {
-    std::vector<std::string> a{xdotool_pfad(), "key"};
+    std::vector<std::string> a{"key"};
     a.insert(a.end(), tasten.begin(), tasten.end());
-    const auto lauf = test::ausfuehren(a);
-    ASSERT_EQ(lauf.code, 0) << lauf.ausgabe;
+    test::xdotool(a);
   }
 
   std::unique_ptr<test::EigeneAnzeige> anzeige;
@@ -164,6 +147,15 @@ TEST_F(Hauptfensterstart, OhneSpielstandWarntDieFusszeileUndKeinWaechterLaeuft) 
   EXPECT_TRUE(test::warten_bis([] { return !faeden::lebt("quarn-"); }));
 }
 
+TEST_F(Hauptfensterstart, FensterlageAuchLinksUeberDenRandHinaus) {
+  bauen();
+  tk::rufen({"wm", "geometry", ".", "1000x700+-20+30"});
+  ASSERT_TRUE(test::tk_bis([] { return tk::rufen({"wm", "geometry", "."}) == "1000x700+-20+30"; }, 10s));
+  anwendung->beenden();
+  EXPECT_EQ(app_config::konfiguration().geometrie_lesen(), "1000x700+-20+30");
+  EXPECT_EQ(app_config::konfiguration().get("anwendung.fenstergeometrie.links"), -20);
+}
+
 TEST_F(Hauptfensterstart, LaeuftDasSpielSchonSchaltetDerStartDasVidezarEin) {
   test::Hintergrundprozess spiel(test::programmkopie("/bin/sleep", game_control::EXE_NAME));
   bauen(true);
@@ -178,11 +170,7 @@ TEST_F(Hauptfensterstart, LaeuftDasSpielSchonSchaltetDerStartDasVidezarEin) {
 
 TEST_F(Hauptfensterstart, VidezarKuerzelSchaltetAuchMitNumLockUndBelegteWerdenGenannt) {
   // Another program holds ctrl+alt+h before the window starts.
-  Display* fremd = XOpenDisplay(nullptr);
-  ASSERT_NE(fremd, nullptr);
-  XGrabKey(fremd, XKeysymToKeycode(fremd, XK_h), ControlMask | Mod1Mask, DefaultRootWindow(fremd), False,
-           GrabModeAsync, GrabModeAsync);
-  XSync(fremd, False);
+  test::FremderGriff fremd("ctrl+alt+h");
 
   bauen();
   ASSERT_TRUE(zeigt("Belegt durch ein anderes Programm: Hauptfenster zeigen")) << fusszeile();
@@ -197,7 +185,6 @@ TEST_F(Hauptfensterstart, VidezarKuerzelSchaltetAuchMitNumLockUndBelegteWerdenGe
   ASSERT_TRUE(test::tk_bis([&] { return !steuerung.an; }, 30s));
   EXPECT_EQ(fusszeile(), "Videzar ausgeschaltet.");
   EXPECT_EQ(app_config::konfiguration().get("videzar.aktiv"), false);
-  XCloseDisplay(fremd);
 }
 
 TEST_F(Hauptfensterstart, EntsperrenNurBeiLaufendemVidezarUndZweimalSpeichertDieLage) {

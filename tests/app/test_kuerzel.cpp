@@ -9,8 +9,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
 #include <chrono>
 #include <thread>
 
@@ -59,24 +57,6 @@ TEST(KuerzelZerlegen, TexteDerEinstellungen) {
   EXPECT_TRUE(k.anmelden("ctrl+alt+o", [] {}));
 }
 
-// Presses keys with xdotool (found on PATH) on the current display.
-void xdotool(const std::vector<std::string>& argumente) {
-  static const std::string programm = [] {
-    std::string pfade = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin";
-    for (std::size_t ab = 0; ab <= pfade.size();) {
-      const std::size_t bis = std::min(pfade.find(':', ab), pfade.size());
-      const auto kandidat = std::filesystem::path(pfade.substr(ab, bis - ab)) / "xdotool";
-      if (::access(kandidat.c_str(), X_OK) == 0) return kandidat.string();
-      ab = bis + 1;
-    }
-    return std::string("xdotool");
-  }();
-  std::vector<std::string> a{programm};
-  a.insert(a.end(), argumente.begin(), argumente.end());
-  const auto lauf = test::ausfuehren(a);
-  ASSERT_EQ(lauf.code, 0) << lauf.ausgabe;
-}
-
 struct Zaehler {
   std::atomic<int> o{0}, h{0}, p{0};
 };
@@ -93,7 +73,7 @@ class Griffe : public ::testing::Test {
   // Every press before it has been handled once ctrl+alt+p has.
   void abgleichen() {
     const int vorher = zaehler.p;
-    xdotool({"key", "ctrl+alt+p"});
+    test::xdotool({"key", "ctrl+alt+p"});
     ASSERT_TRUE(test::warten_bis([&] { return zaehler.p > vorher; }));
   }
   test::EigeneAnzeige anzeige;
@@ -105,27 +85,27 @@ TEST_F(Griffe, FeuertMitUndOhneSperrtastenUndGehaltenNurEinmal) {
   anmelden(k);
   EXPECT_TRUE(k.vergeben().empty());
 
-  xdotool({"key", "ctrl+alt+o"});
+  test::xdotool({"key", "ctrl+alt+o"});
   abgleichen();
   EXPECT_EQ(zaehler.o, 1);
 
   // Not a part of the combination: other modifiers, or the key alone.
-  xdotool({"key", "ctrl+o", "ctrl+alt+shift+o", "o"});
+  test::xdotool({"key", "ctrl+o", "ctrl+alt+shift+o", "o"});
   abgleichen();
   EXPECT_EQ(zaehler.o, 1);
 
   for (const char* sperre : {"Num_Lock", "Caps_Lock"}) {
-    xdotool({"key", sperre});
-    xdotool({"key", "ctrl+alt+o"});
+    test::xdotool({"key", sperre});
+    test::xdotool({"key", "ctrl+alt+o"});
     abgleichen();
-    xdotool({"key", sperre});
+    test::xdotool({"key", sperre});
   }
   EXPECT_EQ(zaehler.o, 3);
 
   // Held long enough for the server's key repeat: one press all the same.
-  xdotool({"keydown", "ctrl+alt+o"});
+  test::xdotool({"keydown", "ctrl+alt+o"});
   std::this_thread::sleep_for(1200ms);
-  xdotool({"keyup", "ctrl+alt+o"});
+  test::xdotool({"keyup", "ctrl+alt+o"});
   abgleichen();
   EXPECT_EQ(zaehler.o, 4);
   EXPECT_EQ(zaehler.h, 0);
@@ -133,20 +113,15 @@ TEST_F(Griffe, FeuertMitUndOhneSperrtastenUndGehaltenNurEinmal) {
 
 TEST_F(Griffe, VonAnderemProgrammGehaltenWirdGenanntUndTkMerktNichts) {
   ASSERT_TRUE(tk::starten());
-  // Another client holds ctrl+alt+h (in its plain form only).
-  Display* fremd = XOpenDisplay(nullptr);
-  ASSERT_NE(fremd, nullptr);
-  XGrabKey(fremd, XKeysymToKeycode(fremd, XK_h), ControlMask | Mod1Mask, DefaultRootWindow(fremd), False,
-           GrabModeAsync, GrabModeAsync);
-  XSync(fremd, False);
-
   {
+    // Another client holds ctrl+alt+h (in its plain form only).
+    test::FremderGriff fremd("ctrl+alt+h");
     app::Tastenkuerzel k;
     anmelden(k);
     EXPECT_EQ(k.vergeben(), std::vector<std::string>{"Hauptfenster zeigen"});
     // The others work; and no lock variant of the refused one was left grabbed.
-    xdotool({"key", "ctrl+alt+o"});
-    xdotool({"key", "Num_Lock", "ctrl+alt+h", "Num_Lock"});
+    test::xdotool({"key", "ctrl+alt+o"});
+    test::xdotool({"key", "Num_Lock", "ctrl+alt+h", "Num_Lock"});
     abgleichen();
     EXPECT_EQ(zaehler.o, 1);
     EXPECT_EQ(zaehler.h, 0);
@@ -157,13 +132,12 @@ TEST_F(Griffe, VonAnderemProgrammGehaltenWirdGenanntUndTkMerktNichts) {
     k.stoppen();
     EXPECT_TRUE(test::warten_bis([] { return !faeden::lebt("quarn-kuerzel"); }));
   }
-  XCloseDisplay(fremd);
 
   // Free again: all three are taken by the next one.
   app::Tastenkuerzel wieder;
   anmelden(wieder);
   EXPECT_TRUE(wieder.vergeben().empty());
-  xdotool({"key", "ctrl+alt+h"});
+  test::xdotool({"key", "ctrl+alt+h"});
   abgleichen();
   EXPECT_EQ(zaehler.h, 1);
   tk::beenden();
