@@ -235,6 +235,23 @@ std::string archetyp_anzeigen(const build_identity::Einordnung& e) {
   return fremdtext(name);
 }
 
+std::vector<Archetypbeispiel> archetyp_beispiele() {
+  auto einordnung = [](std::string name, std::string quelle, std::string de, std::string en) {
+    build_identity::Einordnung e;
+    e.name = std::move(name), e.quelle = std::move(quelle), e.archetype = std::move(de), e.archetype_en = std::move(en);
+    return e;
+  };
+  return {
+      {einordnung("Frost", "eigen", "Frost", "Frost"), "Frost", "Frost"},
+      {einordnung("Flamme", "eigen", "Flamme", "Flame"), "Flamme", "Flame"},
+      {einordnung("Dunkelheit", "eigen", "Dunkelheit", "Dark"), "Dunkelheit", "Dark"},
+      {einordnung("Goldene Wacht", "meta", "Heilig", "Holy"), "Goldene Wacht", "Goldene Wacht"},
+      {einordnung("Gemischt", "eigen", "Flamme", "Flame"), "Gemischt", "Mixed"},
+      {einordnung("Unbekannt", "leer", "Gemischt", ""), "Unbekannt", "Unknown"},
+      {einordnung("  ", "leer", "Gemischt", ""), std::string(app_theme::LEERWERT), std::string(app_theme::LEERWERT)},
+  };
+}
+
 std::string fremdtext(const Json& text, const std::optional<std::string>& quelle) {
   const std::string s = text.is_null() ? "" : text.is_string() ? text.get<std::string>() : json_io::py_text(text);
   if (s.empty() || !quelle || quelle->empty() || *quelle == sprache::aktuelle_sprache()) return s;

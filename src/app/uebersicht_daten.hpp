@@ -11,13 +11,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "foundation/json_io.hpp"
 
-namespace qv::build_identity {
-class BuildIdentity;
-struct Einordnung;
-}  // namespace qv::build_identity
+#include "evaluation/build_identity.hpp"
 
 namespace qv::uebersicht_daten {
 
@@ -56,6 +54,14 @@ std::string buildname(const build_identity::BuildIdentity* identitaet, const Jso
 // A classification for display: pack names in the active language, meta build
 // names unchanged, the two fallback words from the catalog, anything else marked.
 std::string archetyp_anzeigen(const build_identity::Einordnung& einordnung);
+
+// The kinds of build name and how each reads in German and English: packs, a
+// meta build, the two fallback words and the empty classification.
+struct Archetypbeispiel {
+  build_identity::Einordnung einordnung;
+  std::string de, en;
+};
+std::vector<Archetypbeispiel> archetyp_beispiele();
 
 // The text, marked as German (or English) when its language (quelle) is known
 // and not the active one. A null text is the empty text.

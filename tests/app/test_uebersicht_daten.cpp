@@ -149,29 +149,15 @@ TEST(Fremdtext, NurEinTextFremderBekannterSpracheWirdMarkiert) {
 }
 
 TEST(Archetyp, JedeArtVonBuildnameInBeidenSprachen) {
-  auto einordnung = [](std::string name, std::string quelle, std::string de, std::string en) {
-    build_identity::Einordnung e;
-    e.name = std::move(name), e.quelle = std::move(quelle), e.archetype = std::move(de), e.archetype_en = std::move(en);
-    return e;
-  };
-  struct Fall {
-    build_identity::Einordnung e;
-    std::string de, en;
-  };
-  const std::vector<Fall> faelle{
-      {einordnung("Frost", "eigen", "Frost", "Frost"), "Frost", "Frost"},
-      {einordnung("Flamme", "eigen", "Flamme", "Flame"), "Flamme", "Flame"},
-      {einordnung("Dunkelheit", "eigen", "Dunkelheit", "Dark"), "Dunkelheit", "Dark"},
-      {einordnung("Mondbau", "meta", "Mond", "Moon"), "Mondbau", "Mondbau"},
-      {einordnung("Gemischt", "eigen", "Flamme", "Flame"), "Gemischt", "Mixed"},
-      {einordnung("Unbekannt", "leer", "Gemischt", ""), "Unbekannt", "Unknown"},
-      {einordnung("  ", "leer", "Gemischt", ""), "\u2013", "\u2013"},
-      {einordnung("Feuerturm", "eigen", "Flamme", "Flame"), "Feuerturm", "Feuerturm  [German]"},
-  };
+  auto faelle = ud::archetyp_beispiele();
+  // A name that is none of these is a German word without translation: marked in English.
+  build_identity::Einordnung eigen;
+  eigen.name = "Feuerturm", eigen.quelle = "eigen", eigen.archetype = "Flamme", eigen.archetype_en = "Flame";
+  faelle.push_back({eigen, "Feuerturm", "Feuerturm  [German]"});
   for (const auto& f : faelle) {
-    EXPECT_EQ(ud::archetyp_anzeigen(f.e), f.de) << f.e.name;
+    EXPECT_EQ(ud::archetyp_anzeigen(f.einordnung), f.de) << f.einordnung.name;
     Sprachwahl englisch("en");
-    EXPECT_EQ(ud::archetyp_anzeigen(f.e), f.en) << f.e.name;
+    EXPECT_EQ(ud::archetyp_anzeigen(f.einordnung), f.en) << f.einordnung.name;
   }
 }
 

@@ -36,6 +36,19 @@ std::size_t itemzahl() {
   return liste && liste->is_array() ? liste->size() : 0;
 }
 
+// Calls a service of the main window; false when it is missing or raised (printed).
+template <class F, class A>
+bool dienst_rufen(const F& dienst, const A& argument, const char* wo) {
+  if (!dienst) return false;
+  try {
+    dienst(argument);
+    return true;
+  } catch (...) {
+    drucken(wo);
+    return false;
+  }
+}
+
 std::string leerer_text_oder(const std::string& text) { return text.empty() ? " " : text; }
 
 }  // namespace
@@ -556,14 +569,7 @@ void Uebersicht::videzar_umschalten(bool an) {
 
 void Uebersicht::durchgang_oeffnen(const Json& run) {
   if (run.is_null() || (run.is_object() && run.empty())) return;
-  if (d_.durchgang_zeigen) {
-    try {
-      d_.durchgang_zeigen(run);
-      return;
-    } catch (...) {
-      drucken("Durchgang öffnen");
-    }
-  }
+  if (dienst_rufen(d_.durchgang_zeigen, run, "Durchgang öffnen")) return;
   melden(t("uebersicht.detail_fehlt", {{"datum", app_theme::datum(json_io::feld(run, "datum"))},
                                        {"ergebnis", app_theme::ergebnis_wort(json_io::feld(run, "ergebnis"))},
                                        {"tag", app_theme::zahl(json_io::feld(run, "tag"))}}),
@@ -571,14 +577,7 @@ void Uebersicht::durchgang_oeffnen(const Json& run) {
 }
 
 void Uebersicht::ansicht_wechseln(const std::string& name) {
-  if (d_.zeige_ansicht) {
-    try {
-      d_.zeige_ansicht(name);
-      return;
-    } catch (...) {
-      drucken("Ansicht wechseln");
-    }
-  }
+  if (dienst_rufen(d_.zeige_ansicht, name, "Ansicht wechseln")) return;
   melden(t("uebersicht.ansicht_fehlt", {{"name", name}}), "warn");
 }
 

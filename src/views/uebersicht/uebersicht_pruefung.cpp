@@ -182,36 +182,22 @@ void markierung_pruefen(Pruefer& p) {
 }
 
 void buildnamen_pruefen(Pruefer& p) {
-  auto einordnung = [](std::string name, std::string quelle, std::string de, std::string en) {
+  auto faelle = uebersicht_daten::archetyp_beispiele();
+  for (const auto& [en, de] : build_identity::PACK_DE) {
     build_identity::Einordnung e;
-    e.name = std::move(name), e.quelle = std::move(quelle), e.archetype = std::move(de), e.archetype_en = std::move(en);
-    return e;
-  };
-  struct Fall {
-    build_identity::Einordnung e;
-    std::string de, en;
-  };
-  std::vector<Fall> faelle{
-      {einordnung("Frost", "eigen", "Frost", "Frost"), "Frost", "Frost"},
-      {einordnung("Flamme", "eigen", "Flamme", "Flame"), "Flamme", "Flame"},
-      {einordnung("Dunkelheit", "eigen", "Dunkelheit", "Dark"), "Dunkelheit", "Dark"},
-      {einordnung("Goldene Wacht", "meta", "Heilig", "Holy"), "Goldene Wacht", "Goldene Wacht"},
-      {einordnung("Gemischt", "eigen", "Flamme", "Flame"), "Gemischt", "Mixed"},
-      {einordnung("Unbekannt", "leer", "Gemischt", ""), "Unbekannt", "Unknown"},
-      {einordnung("", "leer", "Gemischt", ""), "\u2013", "\u2013"},
-  };
-  for (const auto& [en, de] : build_identity::PACK_DE)
-    faelle.push_back({einordnung(std::string(de), "eigen", std::string(de), std::string(en)), std::string(de), std::string(en)});
+    e.name = e.archetype = std::string(de), e.quelle = "eigen", e.archetype_en = std::string(en);
+    faelle.push_back({e, std::string(de), std::string(en)});
+  }
   int gut = 0;
   for (const auto& f : faelle) {
     Sprachwahl s1("de");
-    const std::string de = uebersicht_daten::archetyp_anzeigen(f.e);
+    const std::string de = uebersicht_daten::archetyp_anzeigen(f.einordnung);
     Sprachwahl s2("en");
-    const std::string en = uebersicht_daten::archetyp_anzeigen(f.e);
+    const std::string en = uebersicht_daten::archetyp_anzeigen(f.einordnung);
     if (de == f.de && en == f.en)
       ++gut;
     else
-      p.pruefe(false, "Buildname " + f.e.name, de + " / " + en);
+      p.pruefe(false, "Buildname " + f.einordnung.name, de + " / " + en);
   }
   p.pruefe(gut == static_cast<int>(faelle.size()), "Buildnamen der Tabelle und aller Packs in beiden Sprachen",
            fmt::format("{} von {}", gut, faelle.size()));
