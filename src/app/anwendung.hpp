@@ -261,6 +261,7 @@ class Anwendung {
   faeden::Faden nachlese_;
   struct Einsendung;
   std::shared_ptr<Einsendung> einsendung_;
+  faeden::Faden einsende_faden_;
   void einsenden_lassen();
 
   // Timers of this object check it: one may outlive the object until Tk ends.

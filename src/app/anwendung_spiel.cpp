@@ -30,7 +30,6 @@ struct Anwendung::Einsendung {
   std::mutex sperre;
   bool laeuft = false;
   bool nochmal = false;
-  faeden::Faden faden;
 };
 
 namespace {
@@ -143,7 +142,9 @@ void Anwendung::einsenden_lassen() {
     }
     e->laeuft = true;
   }
-  e->faden = faeden::Faden("quarn-einsenden", [e](std::stop_token halt) {
+  // The thread shares only this state; its handle stays with the window, so the
+  // thread never ends up destroying (and joining) itself.
+  einsende_faden_ = faeden::Faden("quarn-einsenden", [e](std::stop_token halt) {
     for (;;) {
       if (!halt.stop_requested()) still("Einsenden", [] { einsenden::senden(); });
       std::lock_guard sperre(e->sperre);

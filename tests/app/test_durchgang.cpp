@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +19,8 @@
 #include "foundation/helfer.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/speicher.hpp"
+#include "exchange/einsenden.hpp"
 #include "foundation/sprache.hpp"
 #include "game/game_control.hpp"
 #include "game/history_archive.hpp"
@@ -24,6 +28,7 @@
 #include "support/anzeige.hpp"
 #include "support/hintergrund.hpp"
 #include "support/spielstand.hpp"
+#include "support/testserver.hpp"
 #include "support/testumgebung.hpp"
 #include "support/tk_warten.hpp"
 #include "tk/tk.hpp"
@@ -234,6 +239,40 @@ TEST_F(Durchgangsfenster, RundenendeImHintergrundWartetAufDasFenster) {
   EXPECT_FALSE(anwendung->offener_rueckblick());
   tk::rufen({"event", "generate", anwendung->root, "<Escape>"});
   EXPECT_FALSE(anwendung->rueckblick_offen());
+}
+
+// The website holds the submission's request until the test lets it go: a
+// round end that sent on the UI thread could not return before that.
+TEST_F(Durchgangsfenster, RundenendeSendetAufEinemArbeitsfaden) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool angekommen = false, frei = false, beantwortet = false;
+  test::Testserver server([&](const test::Empfangen&) {
+    std::unique_lock l(m);
+    angekommen = true;
+    cv.notify_all();
+    cv.wait_for(l, 60s, [&] { return frei; });
+    beantwortet = true;
+    return test::Antwortvorgabe{200, R"({"angenommen": 1, "bekannt": 0})"};
+  });
+  ::setenv("QUARN_WEBSEITE", server.adresse().c_str(), 1);
+  app_config::konfiguration().set(einsenden::SCHALTER, true, false);
+  const Json run = {{"_id", "lauf-1"}, {"ergebnis", "sieg"}, {"tag", 9}, {"datum", "2026-07-27"}, {"_wertung", 1834},
+                    {"turm", Json::array({{{"slug", "silver_lance"}}})},
+                    {"_spiel", {{"spiel", {{"kennung", "feedfacecafebeef"}}}}}};
+  ASSERT_TRUE(speicher::json_schreiben(pfade::daten_dir() / "verlauf.json",
+                                       {{"version", 1}, {"durchgaenge", Json::array({run})}}, 2));
+  bauen();
+  anwendung->neuer_durchgang(run);
+  {
+    std::lock_guard l(m);
+    EXPECT_FALSE(beantwortet);
+  }
+  EXPECT_TRUE(anwendung->rueckblick_offen());  // the steps after the submission ran at once
+  std::unique_lock l(m);
+  ASSERT_TRUE(cv.wait_for(l, 30s, [&] { return angekommen; }));
+  frei = true;
+  cv.notify_all();
 }
 
 TEST_F(Durchgangsfenster, MitDemSpielBeenden) {
