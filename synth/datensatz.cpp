@@ -4,8 +4,8 @@
 #include <array>
 #include <cctype>
 #include <cmath>
-#include <optional>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string_view>
@@ -17,6 +17,7 @@
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
 #include "game/codex_bauen.hpp"
+#include "synth/datensatz_tabellen.hpp"
 #include "synth/spielschrift.hpp"
 #include "synth/sprites.hpp"
 
@@ -27,80 +28,39 @@ using Json = json_io::Json;
 namespace {
 
 // ---------------------------------------------------------------------------
-// Fixed tables of the synthetic game.
+// Fixed tables of the synthetic game (synth/datensatz_tabellen.json).
 
-struct Paket {
-  std::string_view en, de, typ, etikett_en, etikett_de, praefix_en, praefix_de;
-};
+using tabellen::Build;
+using tabellen::Effekt;
+using tabellen::Npc;
+using tabellen::Option;
+using tabellen::Paket;
+using tabellen::Perk;
+using tabellen::Platz;
+using tabellen::Spielitem;
+using tabellen::Verbrauch;
+using tabellen::Vorgabe;
+using tabellen::Wirkung;
+using tabellen::Zweisprachig;
 
-// The thirteen packs; praefix_* name the pack's generic items ("Frost Axe", "Frostaxt").
-constexpr std::array<Paket, 13> PAKETE{{
-    {"Arcane", "Arkan", "arcane", "Arcane", "Arkan", "Arcane", "Zauber"},
-    {"Crystal", "Kristall", "crystal", "Crystal", "Kristall", "Crystal", "Kristall"},
-    {"Dark", "Dunkelheit", "dark", "Dark", "Dunkelheit", "Shadow", "Schatten"},
-    {"Dragon", "Drache", "dragon", "Dragon", "Drache", "Dragon", "Drachen"},
-    {"Elven", "Elfen", "elven", "Elven", "Elfen", "Elven", "Elfen"},
-    {"Flame", "Flamme", "flame", "Flame", "Flamme", "Ember", "Glut"},
-    {"Frost", "Frost", "frosty", "Frosty", "Frostig", "Frost", "Frost"},
-    {"Goblin", "Goblin", "goblin", "Goblin", "Goblin", "Goblin", "Kobold"},
-    {"Holy", "Heilig", "holy", "Holy", "Heilig", "Blessed", "Segens"},
-    {"Moon", "Mond", "moon", "Moon", "Mond", "Lunar", "Mond"},
-    {"Neutral", "Neutral", "neutral", "Neutral", "Neutral", "Iron", "Eisen"},
-    {"Storm", "Sturm", "storm", "Storm", "Sturm", "Storm", "Sturm"},
-    {"Witch", "Hexe", "witch", "Witch", "Hexe", "Witch", "Hexen"},
-}};
+const tabellen::Tabellen& T() { return tabellen::tabellen(); }
 
 const Paket& paket(std::string_view en) {
-  for (const Paket& p : PAKETE) {
+  for (const Paket& p : T().pakete) {
     if (p.en == en) return p;
   }
   throw std::logic_error("unbekanntes Paket " + std::string(en));
 }
 
-// Silhouette families of synth/sprites with the nouns of the generic items.
-struct Gestalt {
-  std::string_view en, de;
-};
-constexpr std::array<Gestalt, SILHOUETTEN> GESTALTEN{{
-    {"Blade", "klinge"}, {"Axe", "axt"},     {"Shield", "schild"}, {"Bow", "bogen"},
-    {"Staff", "stab"},   {"Draught", "trank"}, {"Ring", "ring"},   {"Amulet", "amulett"},
-    {"Tome", "buch"},    {"Orb", "kugel"},   {"Spear", "speer"},   {"Bomb", "bombe"},
-    {"Gem", "juwel"},    {"Dagger", "dolch"}, {"Hammer", "hammer"}, {"Helm", "helm"},
-}};
-enum Familie { SCHWERT, AXT, SCHILD, BOGEN, STAB, TRANK, RING, AMULETT, BUCH, KUGEL, SPEER, BOMBE, JUWEL, DOLCH, HAMMER, HELM };
-
-const std::array<std::string_view, 7> SELTENHEITEN{"common", "rare", "epic", "legendary", "forged", "cursed", "special"};
-const std::map<std::string_view, std::string_view> SELTENHEIT_DE{
-    {"common", "Gewöhnlich"}, {"rare", "Selten"},       {"epic", "Episch"},  {"legendary", "Legendär"},
-    {"forged", "Geschmiedet"}, {"cursed", "Verflucht"}, {"special", "Speziell"}};
+const std::string& seltenheit_de(std::string_view en) {
+  for (const Zweisprachig& s : T().seltenheiten) {
+    if (s.en == en) return s.de;
+  }
+  throw std::logic_error("unbekannte Seltenheit " + std::string(en));
+}
 
 constexpr std::string_view WIKI = "https://wiki.quarn-zezez.example/w/";
 constexpr std::string_view ZEITSTEMPEL = "2026-07-01T12:00:00";
-constexpr std::string_view GESCHENK_MARKE = "you can't triple presents";
-
-// Ability effects: English and German with {n} for the number; the star levels scale it.
-struct Wirkung {
-  std::string_view en, de;
-  int basis;
-};
-constexpr std::array<Wirkung, 10> WIRKUNGEN{{
-    {"Deal {n} damage.", "Verursacht {n} Schaden.", 6},
-    {"Gain {n} shield.", "Erhalte {n} Schild.", 8},
-    {"Heal {n} health.", "Heilt {n} Leben.", 5},
-    {"Apply {n} burn.", "Fügt {n} Brand zu.", 2},
-    {"Apply {n} poison.", "Fügt {n} Gift zu.", 2},
-    {"Gain {n}% crit chance.", "Erhalte {n} % kritische Trefferchance.", 5},
-    {"Apply {n} bleed.", "Fügt {n} Blutung zu.", 2},
-    {"Gain {n} gold at the end of the day.", "Erhalte am Tagesende {n} Gold.", 1},
-    {"Reduce the enemy's attack speed by {n}%.", "Senkt das Angriffstempo des Gegners um {n} %.", 5},
-    {"Gain {n} attack speed.", "Erhalte {n} Angriffstempo.", 3},
-}};
-struct Ausloeser {
-  std::string_view en, de;
-};
-constexpr std::array<Ausloeser, 4> AUSLOESER{{
-    {"Start of Combat: ", "Kampfbeginn: "}, {"On hit: ", "Bei Treffer: "},
-    {"Every 3 seconds: ", "Alle 3 Sekunden: "}, {"", ""}}};
 
 std::string ersetzen(std::string_view vorlage, int n) {
   std::string s(vorlage);
@@ -171,79 +131,6 @@ struct Item {
   int palette = -1;
 };
 
-struct Vorgabe {  // a named item of the set
-  std::string_view name, name_de, pack, rarity;
-  int familie;
-  std::string_view sprite = {};  // when it is not "spr_" + camel name
-};
-
-// Items the program's checks, demos and reference pictures name.
-constexpr std::array<Vorgabe, 27> BENANNTE{{
-    {"Chopper", "Hackbeil", "Neutral", "common", AXT},
-    {"Elven Shield", "Elfenschild", "Elven", "rare", SCHILD},
-    {"Hunter's Tome", "Jägerbuch", "Neutral", "common", BUCH},
-    {"Silver Lance", "Silberlanze", "Moon", "epic", SPEER},
-    {"Twilight's Edge", "Zwielichtsklinge", "Dark", "rare", SCHWERT},
-    {"Holy Sigil", "Heiliges Siegel", "Holy", "common", AMULETT},
-    {"Divine Axe", "Göttliche Axt", "Holy", "epic", AXT},
-    {"Wildfire", "Lauffeuer", "Flame", "rare", KUGEL},
-    {"Moon Knife", "Mondmesser", "Moon", "common", DOLCH},
-    {"Mace Study", "Streitkolbenabhandlung", "Neutral", "rare", BUCH},
-    {"How to Grow", "Wachstumskunde", "Elven", "common", BUCH},
-    {"Multitool", "Multifunktionswerkzeug", "Goblin", "rare", HAMMER},
-    {"Icy Axe", "Eisige Axt", "Frost", "common", AXT},
-    {"Ice Spear", "Eisspeer", "Frost", "rare", SPEER},
-    {"Spyglass", "Fernglas", "Neutral", "common", STAB},
-    {"Coldshot", "Frostschuss", "Frost", "rare", BOGEN},
-    {"Snowflakes", "Schneeflocken", "Frost", "epic", JUWEL},
-    {"Moonstone", "Mondstein", "Moon", "epic", AMULETT, "spr_moonstonePendant"},
-    {"Sapphire Amulet", "Saphiramulett", "Frost and Dragon", "legendary", AMULETT},
-    {"Turnbound Ring", "Wendering", "All", "legendary", RING},
-    {"Kingslayer", "Königsmörder", "Dragon", "legendary", SCHWERT},
-    {"Amethyst Bow", "Amethystbogen", "Crystal", "rare", BOGEN},
-    {"Arcane Mace", "Arkaner Streitkolben", "Arcane", "common", HAMMER},
-    {"Amber", "Bernstein", "Crystal", "epic", JUWEL},
-    {"Cursed Garnet", "Verfluchter Granat", "Dark", "cursed", JUWEL},
-    {"Heavy Bomb", "Schwere Bombe", "Goblin", "rare", BOMBE},
-    {"Moonveil", "Mondschleier", "Moon", "legendary", HELM},
-}};
-
-// Items that only the game's files know: no pack, no rarity.
-struct Spielitem {
-  std::string_view name, name_de;
-  int familie;  // -1: no sprite
-  enum Text { NORMAL, NUR_ENGLISCH, AB_STERN_3, VIER_DEUTSCH, STERNE, OHNE, GESCHENK, RUMPF } text;
-};
-constexpr std::array<Spielitem, 25> NUR_SPIEL{{
-    {"Frozen Orb", "Gefrorene Kugel", KUGEL, Spielitem::NORMAL},
-    {"Arson Bomb", "Brandbombe", BOMBE, Spielitem::NORMAL},
-    {"Bomb Wagon", "Bombenwagen", BOMBE, Spielitem::STERNE},
-    {"Toxins", "Giftstoffe", TRANK, Spielitem::NORMAL},
-    {"Decay", "Verfall", TRANK, Spielitem::RUMPF},
-    {"A Thousand Cuts", "Tausend Schnitte", DOLCH, Spielitem::VIER_DEUTSCH},
-    {"Arcane Bow", "Arkaner Bogen", BOGEN, Spielitem::AB_STERN_3},
-    {"Blue Shard", "", JUWEL, Spielitem::NUR_ENGLISCH},
-    {"Whetstone", "", JUWEL, Spielitem::NUR_ENGLISCH},
-    {"Glass Knife", "", DOLCH, Spielitem::NUR_ENGLISCH},
-    {"King's Blade", "", SCHWERT, Spielitem::NUR_ENGLISCH},
-    {"Dark Shard", "", -1, Spielitem::NUR_ENGLISCH},
-    {"Shard Pouch", "", -1, Spielitem::NUR_ENGLISCH},
-    {"Small Present", "Kleines Geschenk", RING, Spielitem::GESCHENK},
-    {"Red Present", "Rotes Geschenk", AMULETT, Spielitem::GESCHENK},
-    {"Golden Present", "Goldenes Geschenk", TRANK, Spielitem::GESCHENK},
-    {"Blue Present", "Blaues Geschenk", -1, Spielitem::GESCHENK},
-    {"Green Present", "Grünes Geschenk", -1, Spielitem::GESCHENK},
-    {"Striped Present", "Gestreiftes Geschenk", -1, Spielitem::GESCHENK},
-    {"Big Present", "Großes Geschenk", -1, Spielitem::GESCHENK},
-    {"Mystery Present", "Rätselgeschenk", -1, Spielitem::GESCHENK},
-    {"Rusty Nail", "Rostiger Nagel", -1, Spielitem::OHNE},
-    {"Old Coin", "Alte Münze", -1, Spielitem::OHNE},
-    {"Lucky Clover", "Glücksklee", -1, Spielitem::OHNE},
-    {"Spare Gear", "Ersatzzahnrad", -1, Spielitem::OHNE},
-}};
-
-// Shard pictures that exist beside the items (the matcher leaves all four out).
-constexpr std::array<std::string_view, 3> WEITERE_SCHERBEN{"spr_greenShard", "spr_orangeShard", "spr_purpleShard"};
 
 constexpr int ITEMS_MIT_PAKET = 160;
 constexpr int LEGENDAER = 34;
@@ -256,18 +143,18 @@ std::string rumpf(const Item& it) {
 
 // Ability texts per star level, English and German.
 void faehigkeit(Item& it, Zufall& z, int sterne, bool paketsatz) {
-  const Wirkung& w = WIRKUNGEN[z.zahl(static_cast<int>(WIRKUNGEN.size()))];
-  const Ausloeser& a = AUSLOESER[z.zahl(static_cast<int>(AUSLOESER.size()))];
+  const Wirkung& w = T().wirkungen[z.zahl(static_cast<int>(T().wirkungen.size()))];
+  const Zweisprachig& a = T().ausloeser[z.zahl(static_cast<int>(T().ausloeser.size()))];
   std::string zusatz_en, zusatz_de;
   if (paketsatz && !it.pack.empty() && it.pack != "Neutral" && it.pack != "All" && it.pack.find(" and ") == std::string::npos) {
     const Paket& p = paket(it.pack);
-    zusatz_en = " Your " + std::string(p.en) + " items gain 10% damage.";
-    zusatz_de = " Deine " + std::string(p.de) + "-Gegenstände verursachen 10 % mehr Schaden.";
+    zusatz_en = " Your " + p.en + " items gain 10% damage.";
+    zusatz_de = " Deine " + p.de + "-Gegenstände verursachen 10 % mehr Schaden.";
   }
   for (int s = 1; s <= sterne; ++s) {
     const int n = w.basis * s;
-    it.texte_en.push_back(std::string(a.en) + ersetzen(w.en, n) + zusatz_en);
-    it.texte_de.push_back(std::string(a.de) + ersetzen(w.de, n) + zusatz_de);
+    it.texte_en.push_back(a.en + ersetzen(w.en, n) + zusatz_en);
+    it.texte_de.push_back(a.de + ersetzen(w.de, n) + zusatz_de);
   }
 }
 
@@ -319,7 +206,7 @@ Itemsatz items_bauen(std::uint32_t saat) {
   // Named items and the game-only items take their pictures first, so that the
   // generic items can even out how often each silhouette family is used.
   std::map<std::string, std::set<int>> familien_je_paket;
-  for (const Vorgabe& v : BENANNTE) {
+  for (const Vorgabe& v : T().benannte_items) {
     Item it;
     it.name = v.name;
     it.name_de = v.name_de;
@@ -334,31 +221,32 @@ Itemsatz items_bauen(std::uint32_t saat) {
   std::vector<Item> spielitems = nur_spiel_items(z, bild_geben);
   for (const Item& it : spielitems) namen.insert(it.name);
   Itemsatz satz;
-  for (const auto name : WEITERE_SCHERBEN) {
-    satz.scherben.push_back({std::string(name), JUWEL, sprites.freie_palette(JUWEL, z.zahl(PALETTEN))});
+  for (const std::string& name : T().weitere_scherben) {
+    const int f = T().scherben_familie;
+    satz.scherben.push_back({name, f, sprites.freie_palette(f, z.zahl(PALETTEN))});
   }
   const int einzeln = ITEMS_MIT_PAKET - 2;  // all but the double pack and "All"
   std::map<std::string, int> soll;
-  for (std::size_t i = 0; i < PAKETE.size(); ++i) {
-    soll[std::string(PAKETE[i].en)] = einzeln / static_cast<int>(PAKETE.size()) +
-                                      (static_cast<int>(i) < einzeln % static_cast<int>(PAKETE.size()) ? 1 : 0);
+  for (std::size_t i = 0; i < T().pakete.size(); ++i) {
+    soll[std::string(T().pakete[i].en)] = einzeln / static_cast<int>(T().pakete.size()) +
+                                      (static_cast<int>(i) < einzeln % static_cast<int>(T().pakete.size()) ? 1 : 0);
   }
-  for (const Paket& p : PAKETE) {
+  for (const Paket& p : T().pakete) {
     int vorhanden = 0;
     for (const Item& it : items) vorhanden += it.pack == p.en ? 1 : 0;
-    auto& familien = familien_je_paket[std::string(p.en)];
-    for (; vorhanden < soll[std::string(p.en)]; ++vorhanden) {
+    auto& familien = familien_je_paket[p.en];
+    for (; vorhanden < soll[p.en]; ++vorhanden) {
       std::set<int> ausser = familien;
       int f = sprites.sparsamste_familie(ausser);
-      while (namen.count(std::string(p.praefix_en) + " " + std::string(GESTALTEN[f].en))) {
+      while (namen.count(p.praefix_en + " " + T().gestalten[f].en)) {
         ausser.insert(f);
         f = sprites.sparsamste_familie(ausser);
       }
       familien.insert(f);
       Item it;
-      it.name = std::string(p.praefix_en) + " " + std::string(GESTALTEN[f].en);
-      std::string de(GESTALTEN[f].de);
-      it.name_de = std::string(p.praefix_de) + de;
+      it.name = p.praefix_en + " " + T().gestalten[f].en;
+      std::string de(T().gestalten[f].de);
+      it.name_de = p.praefix_de + de;
       it.pack = p.en;
       it.slug = slug_aus(it.name);
       if (!namen.insert(it.name).second) throw std::logic_error("doppelter Name " + it.name);
@@ -382,7 +270,7 @@ Itemsatz items_bauen(std::uint32_t saat) {
   for (const std::string_view r : {"forged", "forged", "forged", "cursed", "cursed", "special", "special"}) {
     offen[k++]->rarity = r;
   }
-  for (int i = 0; k < offen.size(); ++k, ++i) offen[k]->rarity = SELTENHEITEN[i % 3];
+  for (int i = 0; k < offen.size(); ++k, ++i) offen[k]->rarity = T().seltenheiten[i % 3].en;
 
   // Texts of the packed items: three star levels; every eighth keeps its rule in the description.
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -404,16 +292,13 @@ Itemsatz items_bauen(std::uint32_t saat) {
 
 std::vector<Item> nur_spiel_items(Zufall& z, const std::function<void(Item&, int, std::string_view)>& bild_geben) {
   std::vector<Item> items;
-  for (const Spielitem& s : NUR_SPIEL) {
+  for (const Spielitem& s : T().nur_spiel_items) {
     Item it;
     it.name = s.name;
     it.name_de = s.name_de;
     it.slug = slug_aus(s.name);
     it.mit_url = false;
-    if (s.familie >= 0) {
-      const std::string name = s.name == "Blue Shard" ? "spr_blueShard" : "";
-      bild_geben(it, s.familie, name);
-    }
+    if (s.familie >= 0) bild_geben(it, s.familie, s.sprite);
     switch (s.text) {
       case Spielitem::NORMAL:
         faehigkeit(it, z, 2, false);
@@ -440,16 +325,14 @@ std::vector<Item> nur_spiel_items(Zufall& z, const std::function<void(Item&, int
         it.ability = it.texte_en.front();
         break;
       case Spielitem::GESCHENK:
-        it.texte_en = {"Open it to get a random item.",
-                       "Open it to get two random items (" + std::string(GESCHENK_MARKE) + ")."};
-        it.texte_de = {"Öffne es für einen zufälligen Gegenstand.",
-                       "Öffne es für zwei zufällige Gegenstände (Geschenke lassen sich nicht verdreifachen)."};
+        it.texte_en = {T().geschenk_einfach.en, T().geschenk_doppelt.en};
+        it.texte_de = {T().geschenk_einfach.de, T().geschenk_doppelt.de};
         it.ability = it.texte_en.front();
         break;
       case Spielitem::RUMPF:
-        it.texte_en = {"Start of Combat: Deal 300 damage."};
-        it.texte_de = {"Kampfbeginn: Verursacht 300 Schaden."};
-        it.description = rumpf(it) + " Start of Combat: Deal 300 damage.";
+        it.texte_en = {T().rumpf.en};
+        it.texte_de = {T().rumpf.de};
+        it.description = rumpf(it) + " " + T().rumpf.en;
         break;
       case Spielitem::OHNE:
         break;
@@ -508,50 +391,21 @@ Json items_json(const std::vector<Item>& items) {
 }
 
 // ---------------------------------------------------------------------------
-// Builds.
-
-// A build names its signature items and fills up with further items of one pack.
-struct Build {
-  std::string_view slug, name, tier, description;
-  std::vector<std::string_view> core;
-  int core_dazu;
-  std::vector<std::string_view> flex;
-  int flex_dazu;
-  std::string_view paket;
-};
-
-const std::vector<Build>& builds() {
-  static const std::vector<Build> b{
-      {"silver-moon", "Silver Moon", "S", "Stack Moon items around the Silver Lance and let every night strike twice.",
-       {"silver_lance", "moon_knife", "moonstone", "moonveil"}, 1, {"spyglass", "hunter_s_tome", "chopper"}, 5, "Moon"},
-      {"bomba", "Bomba", "A", "Blow everything up: Goblin bombs with steady fuses.", {"heavy_bomb", "multitool"}, 1, {}, 2, "Goblin"},
-      {"cleave", "Cleaver", "A", "Heavy axes that cut through shields before the enemy can react.",
-       {"chopper", "divine_axe", "icy_axe"}, 0, {}, 3, "Neutral"},
-      {"drag-n-bone", "Drag'n'Bone", "B", "Dragon power fed by bones: slow start, brutal finish.", {"kingslayer"}, 2,
-       {"sapphire_amulet"}, 2, "Dragon"},
-      {"sp-arrow", "Sp'Arrow", "B", "Spears and arrows from afar, never letting the enemy close in.",
-       {"ice_spear", "amethyst_bow", "coldshot"}, 0, {}, 3, "Storm"},
-      {"embrace-the-mace", "Embrace the Mace", "C", "Hammers and maces that grow stronger with every hit.",
-       {"arcane_mace", "mace_study"}, 1, {}, 2, "Arcane"},
-      {"soulspiker", "SoulSpiker", "A", "Dark spikes that drain the enemy's soul over time.", {"twilight_s_edge", "cursed_garnet"}, 1,
-       {}, 3, "Dark"},
-  };
-  return b;
-}
+// Builds: the signature items first, then further items of the build's pack.
 
 Json builds_json(const std::vector<Item>& items) {
   std::set<std::string> slugs;
   for (const Item& it : items) slugs.insert(it.slug);
   Json liste = Json::array();
-  for (const Build& b : builds()) {
+  for (const Build& b : T().builds) {
     std::set<std::string> belegt;
-    for (const auto s : b.core) belegt.insert(std::string(s));
-    for (const auto s : b.flex) belegt.insert(std::string(s));
-    const auto liste_aus = [&](const std::vector<std::string_view>& fest, int dazu) {
+    belegt.insert(b.core.begin(), b.core.end());
+    belegt.insert(b.flex.begin(), b.flex.end());
+    const auto liste_aus = [&](const std::vector<std::string>& fest, int dazu) {
       Json j = Json::array();
-      for (const auto s : fest) {
-        if (!slugs.count(std::string(s))) throw std::logic_error("Build " + std::string(b.slug) + ": kein Item " + std::string(s));
-        j.push_back(std::string(s));
+      for (const std::string& s : fest) {
+        if (!slugs.count(s)) throw std::logic_error("Build " + b.slug + ": kein Item " + s);
+        j.push_back(s);
       }
       for (const Item& it : items) {
         if (dazu == 0) break;
@@ -574,7 +428,7 @@ Json builds_json(const std::vector<Item>& items) {
     e["items"] = alle;
     e["core"] = core;
     e["flex"] = flex;
-    e["url"] = wiki_url("Builds#" + std::string(b.name));
+    e["url"] = wiki_url("Builds#" + b.name);
     liste.push_back(std::move(e));
   }
   return liste;
@@ -583,176 +437,10 @@ Json builds_json(const std::vector<Item>& items) {
 // ---------------------------------------------------------------------------
 // Encounters, perks and the other compendium areas.
 
-struct Option {
-  std::string_view en, de, text_en, text_de, tipp_en, tipp_de;
-  std::string_view sprite = {};  // when the picture is not named after the choice
-};
-struct Npc {
-  std::string_view wer, wiki, en, de;  // wiki empty: the wiki has no page
-  std::vector<Option> optionen;
-};
-
-const std::vector<Npc>& npcs() {
-  static const std::vector<Npc> n{
-      {"alderos", "alderos", "Alderos", "Alderos",
-       {{"Ascendence", "Aufstieg", "Upgrade one item to the next rarity.", "Wertet einen Gegenstand auf die nächste Seltenheit auf.",
-         "Rare becomes Epic.", "Aus Selten wird Episch."},
-        {"Humility", "Demut", "Gain 3 gold every day.", "Erhalte jeden Tag 3 Gold.", "Slow but safe.", "Langsam, aber sicher."}}},
-      {"alchemist", "alchemist", "Alchemist", "Alchemist",
-       {{"Transmute", "Umwandeln", "Turn a common item into gold.", "Verwandelt einen gewöhnlichen Gegenstand in Gold.", "Gold now.", "Sofort Gold."},
-        {"Elixir", "Elixier", "Heal fully at the start of each combat.", "Heilt zu Kampfbeginn vollständig.", "For long fights.", "Für lange Kämpfe."}}},
-      {"bard", "bard", "Bard", "Barde",
-       {{"Ballad", "Ballade", "Your items gain 5% attack speed.", "Deine Gegenstände erhalten 5 % Angriffstempo.", "Everyone faster.", "Alle schneller."},
-        {"Lament", "Klagelied", "Enemies start with 10% less health.", "Gegner beginnen mit 10 % weniger Leben.", "Weakens bosses.", "Schwächt Bosse."}}},
-      {"baron", "", "Baron", "Baron",
-       {{"Tax Relief", "Steuererlass", "Items cost 1 gold less.", "Gegenstände kosten 1 Gold weniger.", "Cheaper shop.", "Billigerer Laden."},
-        {"Levy", "Zehnt", "Gain 10 gold now, lose 1 life.", "Erhalte sofort 10 Gold, verliere 1 Leben.", "Risky.", "Riskant."}}},
-      {"blacksmith", "blacksmith", "Smith", "Schmied",
-       {{"Sharpen", "Schärfen", "Your weapons deal 3 more damage.", "Deine Waffen verursachen 3 mehr Schaden.", "For weapons.", "Für Waffen."},
-        {"Reforge", "Umschmieden", "Reroll the rarity of an item.", "Würfelt die Seltenheit eines Gegenstands neu.", "A gamble.", "Ein Wagnis."},
-        {"Temper", "Härten", "Your shields gain 5 shield.", "Deine Schilde erhalten 5 Schild.", "For shields.", "Für Schilde."}}},
-      {"elder", "elder", "Elder", "Ältester",
-       {{"Instant Knowledge", "Sofortwissen", "Gain one level now.", "Steige sofort eine Stufe auf.", "Now.", "Sofort."},
-        {"Learn by Doing", "Lernen durch Tun", "Gain experience after every combat.", "Erhalte nach jedem Kampf Erfahrung.", "Later.", "Später."}}},
-      {"fisher", "fisher", "Fisher", "Fischer",
-       {{"Big Catch", "Großer Fang", "Gain a random rare item.", "Erhalte einen zufälligen seltenen Gegenstand.", "Luck.", "Glück."},
-        {"Bait", "Köder", "The next shop has one more field.", "Der nächste Laden hat ein Feld mehr.", "More choice.", "Mehr Auswahl."}}},
-      {"gambler", "gambler", "Gambler", "Spieler",
-       {{"Double or Nothing", "Doppelt oder nichts", "Double your gold or lose it all.", "Verdopple dein Gold oder verliere alles.", "All in.", "Alles oder nichts."},
-        {"Loaded Dice", "Gezinkte Würfel", "Your lucky rolls roll twice.", "Deine Glückswürfe würfeln doppelt.", "Steady luck.", "Stetiges Glück."},
-        {"Fold", "Aussteigen", "Gain 4 gold.", "Erhalte 4 Gold.", "Safe.", "Sicher."}}},
-      {"ghost", "", "Ghost", "Geist",
-       {{"Haunt", "Spuk", "Enemies lose 2 attack speed.", "Gegner verlieren 2 Angriffstempo.", "Slows them.", "Bremst sie."},
-        {"Possess", "Besessenheit", "Copy a random enemy item.", "Kopiert einen zufälligen gegnerischen Gegenstand.", "Steal power.", "Stiehlt Kraft."}}},
-      {"healer", "healer", "Healer", "Heilerin",
-       {{"Soothing Touch", "Sanfte Hand", "Heal 20 health after every combat.", "Heilt nach jedem Kampf 20 Leben.", "Sustain.", "Ausdauer."},
-        {"Remedy", "Heilmittel", "Remove all poison at the start of combat.", "Entfernt zu Kampfbeginn alles Gift.", "Against poison.", "Gegen Gift."}}},
-      {"hermit", "hermit", "Hermit", "Einsiedler",
-       {{"Wisdom", "Weisheit", "See the next opponent's tower.", "Zeigt den Turm des nächsten Gegners.", "Plan ahead.", "Plane voraus."},
-        {"Solitude", "Einsamkeit", "Your only item deals double damage.", "Dein einziger Gegenstand verursacht doppelten Schaden.", "For one item.", "Für einen Gegenstand."}}},
-      {"hunter", "hunter", "Hunter", "Jäger",
-       {{"Trophy", "Trophäe", "Gain a trophy now.", "Erhalte sofort eine Trophäe.", "Progress.", "Fortschritt."},
-        {"Trap", "Falle", "Enemies start combat stunned for 1 second.", "Gegner beginnen den Kampf 1 Sekunde betäubt.", "Tempo.", "Tempo."}}},
-      {"jester", "jester", "Jester", "Narr",
-       {{"Prank", "Streich", "Swap two random enemy items.", "Vertauscht zwei zufällige gegnerische Gegenstände.", "Chaos.", "Chaos."},
-        {"Juggle", "Jonglieren", "Your items trigger once more per combat.", "Deine Gegenstände lösen pro Kampf einmal mehr aus.", "Strong.", "Stark."}}},
-      {"katya", "katya", "Katya", "Katja",
-       {{"Second Wind", "Zweiter Atem", "Survive one lethal hit per combat.", "Überlebe pro Kampf einen tödlichen Treffer.", "Safety.", "Sicherheit."},
-        {"Fury", "Raserei", "Deal 20% more damage below half health.", "Verursache unter halbem Leben 20 % mehr Schaden.", "Comeback.", "Aufholjagd."}}},
-      {"knight", "knight", "Knight", "Ritter",
-       {{"Oath", "Schwur", "Your shields also heal.", "Deine Schilde heilen auch.", "Defence.", "Verteidigung."},
-        {"Charge", "Ansturm", "Your first hit deals triple damage.", "Dein erster Treffer verursacht dreifachen Schaden.", "Burst.", "Wucht."}}},
-      {"lyra", "lyra", "Lyra", "Lyra",
-       {{"Absolute Zero", "Absoluter Nullpunkt", "Freeze the enemy for 2 seconds.", "Friert den Gegner 2 Sekunden ein.", "Frost builds.", "Für Frost-Builds."},
-        {"Starlight", "Sternenlicht", "Your Moon items gain 10% damage.", "Deine Mond-Gegenstände verursachen 10 % mehr Schaden.", "Moon builds.", "Für Mond-Builds."}}},
-      {"merchant", "merchant", "Merchant", "Händler",
-       {{"Fair Trade", "Fairer Handel", "Sell an item for its full price.", "Verkaufe einen Gegenstand zum vollen Preis.", "Gold back.", "Gold zurück.",
-         "spr_merchantScales"},
-        {"Bargain", "Schnäppchen", "The next shop costs half.", "Der nächste Laden kostet die Hälfte.", "Cheap.", "Billig.", "spr_merchantCoins"},
-        {"Rare Goods", "Seltene Ware", "The next shop shows only rare items.", "Der nächste Laden zeigt nur seltene Gegenstände.", "Quality.",
-         "Qualität.", "spr_merchantChest"}}},
-      {"midasBlessing", "midas_blessing", "Midas Blessing", "",
-       {{"Golden Touch", "Goldene Berührung", "Gain 1 gold per hit.", "Erhalte 1 Gold pro Treffer.", "Greed.", "Gier.",
-         "spr_midasBlessing1"},
-        {"Gilded Armor", "Vergoldete Rüstung", "Gain shield equal to your gold.", "Erhalte Schild in Höhe deines Goldes.", "Rich defence.",
-         "Reiche Abwehr.", "spr_midasBlessing2"}}},
-      {"miner", "miner", "Miner", "Bergmann",
-       {{"Deep Vein", "Tiefe Ader", "Gain 2 gold per day for the rest of the run.", "Erhalte für den Rest des Laufs 2 Gold pro Tag.", "Economy.", "Wirtschaft."},
-        {"Gemstone", "Edelstein", "Gain a random Crystal item.", "Erhalte einen zufälligen Kristall-Gegenstand.", "Crystal builds.", "Für Kristall-Builds."}}},
-      {"monk", "monk", "Monk", "Mönch",
-       {{"Meditation", "Meditation", "Heal 2 health every second.", "Heilt jede Sekunde 2 Leben.", "Sustain.", "Ausdauer."},
-        {"Discipline", "Disziplin", "Your items cannot be slowed.", "Deine Gegenstände können nicht verlangsamt werden.", "Against frost.", "Gegen Frost."},
-        {"Blessing", "Segen", "Your Holy items trigger twice.", "Deine heiligen Gegenstände lösen doppelt aus.", "Holy builds.", "Für Heilig-Builds."}}},
-      {"nomad", "", "Nomad", "Nomadin",
-       {{"Wander", "Wandern", "Skip the next combat.", "Überspringe den nächsten Kampf.", "Escape.", "Flucht."},
-        {"Barter", "Tauschen", "Swap an item for a random one of its pack.", "Tauscht einen Gegenstand gegen einen zufälligen seines Pakets.", "Reroll.",
-         "Neu würfeln."}}},
-      {"oracle", "oracle", "Oracle", "Orakel",
-       {{"Foresight", "Voraussicht", "See the next three shops.", "Zeigt die nächsten drei Läden.", "Plan ahead.", "Plane voraus."},
-        {"Prophecy", "Prophezeiung", "Your legendary items deal 15% more damage.", "Deine legendären Gegenstände verursachen 15 % mehr Schaden.",
-         "Legendary builds.", "Für legendäre Builds."}}},
-      {"priest", "priest", "Priest", "Priester",
-       {{"Absolution", "Vergebung", "Remove a cursed item.", "Entfernt einen verfluchten Gegenstand.", "Cleanse.", "Reinigung."},
-        {"Sacred Flame", "Heilige Flamme", "Your Flame items also heal.", "Deine Flammen-Gegenstände heilen auch.", "Flame builds.", "Für Flammen-Builds."},
-        {"Vigil", "Nachtwache", "Gain 1 life.", "Erhalte 1 Leben.", "Safety.", "Sicherheit."}}},
-      {"ranger", "ranger", "Ranger", "Waldläuferin",
-       {{"Eagle Eye", "Adlerauge", "Ranged items gain 10% crit chance.", "Fernkampf-Gegenstände erhalten 10 % kritische Trefferchance.", "Ranged builds.",
-         "Für Fernkampf-Builds."},
-        {"Camouflage", "Tarnung", "The first enemy hit misses.", "Der erste gegnerische Treffer geht daneben.", "Safety.", "Sicherheit."}}},
-      {"sage", "sage", "Sage", "Weiser",
-       {{"Holy Favor", "Heilige Gunst", "Your Holy items gain 20% damage.", "Deine heiligen Gegenstände verursachen 20 % mehr Schaden.", "Holy builds.",
-         "Für Heilig-Builds."},
-        {"Sacred Gift", "Heilige Gabe", "Gain a random epic item.", "Erhalte einen zufälligen epischen Gegenstand.", "Quality.", "Qualität."}}},
-      {"scholar", "scholar", "Scholar", "Gelehrter",
-       {{"Study", "Studium", "Your tomes trigger twice.", "Deine Bücher lösen doppelt aus.", "Tome builds.", "Für Buch-Builds."},
-        {"Lecture", "Vorlesung", "Gain 5 experience.", "Erhalte 5 Erfahrung.", "Levels.", "Stufen."}}},
-      {"shadydealer", "shady_dealer", "Shady Dealer", "Zwielichtiger Händler",
-       {{"Black Market", "Schwarzmarkt", "Buy a legendary item for 20 gold.", "Kaufe einen legendären Gegenstand für 20 Gold.", "Expensive.", "Teuer."},
-        {"Smuggled Goods", "Schmuggelware", "Gain two random items, lose 1 life.", "Erhalte zwei zufällige Gegenstände, verliere 1 Leben.", "Risky.", "Riskant."},
-        {"Forged Papers", "Gefälschte Papiere", "Your forged items gain 10 shield.", "Deine geschmiedeten Gegenstände erhalten 10 Schild.", "Forged builds.",
-         "Für Schmiede-Builds."}}},
-      {"shieldbearer", "shieldbearer", "Shieldbearer", "Schildträger",
-       {{"Bulwark", "Bollwerk", "Start each combat with 30 shield.", "Beginne jeden Kampf mit 30 Schild.", "Defence.", "Verteidigung.", "spr_bearerWall"},
-        {"Shield Bash", "Schildstoß", "Your shields deal damage equal to their shield.", "Deine Schilde verursachen Schaden in Höhe ihres Schilds.",
-         "Offence.", "Angriff.", "spr_bearerStrike"}}},
-      {"thief", "thief", "Thief", "Dieb",
-       {{"Pickpocket", "Taschendiebstahl", "Steal 5 gold from each opponent.", "Stiehlt jedem Gegner 5 Gold.", "Gold.", "Gold."},
-        {"Shadowstep", "Schattenschritt", "Your daggers strike first.", "Deine Dolche schlagen zuerst zu.", "Dagger builds.", "Für Dolch-Builds."},
-        {"Fence", "Hehlerei", "Sell an item for 3 gold more.", "Verkaufe einen Gegenstand für 3 Gold mehr.", "Gold.", "Gold."}}},
-      {"witch", "witch", "Witch", "Hexe",
-       {{"Hex", "Fluch", "Enemies take 10% more damage.", "Gegner erleiden 10 % mehr Schaden.", "Offence.", "Angriff."},
-        {"Brew", "Gebräu", "Gain a random potion every day.", "Erhalte jeden Tag einen zufälligen Trank.", "Potions.", "Tränke."},
-        {"Familiar", "Vertrauter", "A cat fights beside you for 5 seconds.", "Eine Katze kämpft 5 Sekunden an deiner Seite.", "Extra damage.",
-         "Zusätzlicher Schaden."}}},
-  };
-  return n;
-}
-
 std::string option_sprite(const Option& o) {
-  return o.sprite.empty() ? "spr_" + kamel_aus(o.en) : std::string(o.sprite);
+  return o.sprite.empty() ? "spr_" + kamel_aus(o.en) : o.sprite;
 }
-std::string wahl_schluessel(const Npc& n, std::size_t i) { return std::string(n.wer) + std::to_string(i + 1); }
-
-struct Perk {
-  std::string_view en, de, text_en, text_de, frei_en, frei_de;
-};
-const std::vector<Perk>& perks() {
-  static const std::vector<Perk> p = [] {
-    std::vector<Perk> v{{"RANDOM", "ZUFALL", "Start with a random perk.", "Beginne mit einem zufälligen Vorteil.", "", ""}};
-    static const std::array<std::array<std::string_view, 2>, 24> namen{{
-        {"Gold Vein", "Goldader"},     {"Thick Skin", "Dicke Haut"},   {"Quick Hands", "Flinke Hände"},
-        {"Lucky Start", "Glücksstart"}, {"Scholar", "Gelehrsamkeit"},  {"Big Pouch", "Großer Beutel"},
-        {"Sharp Eyes", "Scharfe Augen"}, {"Iron Will", "Eiserner Wille"}, {"Early Bird", "Frühaufsteher"},
-        {"Haggler", "Feilscher"},      {"Collector", "Sammler"},       {"Survivor", "Überlebender"},
-        {"Berserker", "Berserker"},    {"Tinkerer", "Bastler"},        {"Pilgrim", "Pilger"},
-        {"Frostborn", "Frostgeboren"}, {"Moonchild", "Mondkind"},      {"Firebrand", "Brandstifter"},
-        {"Gunner", "Kanonier"},        {"Hoarder", "Hamsterer"},       {"Duelist", "Duellant"},
-        {"Wanderer", "Wanderer"},      {"Trickster", "Gaukler"},       {"Champion", "Meister"},
-    }};
-    for (std::size_t i = 0; i < namen.size(); ++i) {
-      v.push_back({namen[i][0], namen[i][1], "Gain a small bonus every day.", "Erhalte jeden Tag einen kleinen Vorteil.",
-                   "Win a run with any build.", "Gewinne einen Lauf mit beliebigem Build."});
-    }
-    return v;
-  }();
-  return p;
-}
-
-struct Platz {
-  std::string_view wiki, spiel, en, de;
-};
-constexpr std::array<Platz, 19> PLAETZE{{
-    {"artillery", "artillery", "Artillery Slot", "Artillerie-Platz"}, {"bleed", "bleed", "Bleed Slot", "Blutung-Platz"},
-    {"burn", "burn", "Burn Slot", "Brand-Platz"},                     {"crit", "crit", "Crit Slot", "Krit-Platz"},
-    {"damage", "dmg", "Damage Slot", "Schaden-Platz"},                {"heal", "heal", "Heal Slot", "Heil-Platz"},
-    {"hex", "hex", "Hex Slot", "Fluch-Platz"},                        {"magic", "magic", "Magic Slot", "Magie-Platz"},
-    {"melee", "melee", "Melee Slot", "Nahkampf-Platz"},               {"midas", "midasSlot", "Midas Slot", "Midas-Platz"},
-    {"multicast", "multicast", "Multicast Slot", "Mehrfach-Platz"},   {"night", "night", "Night Slot", "Nacht-Platz"},
-    {"pandora", "pandora", "Pandora Slot", "Pandora-Platz"},          {"poison", "poison", "Poison Slot", "Gift-Platz"},
-    {"shield", "shield", "Shield Slot", "Schild-Platz"},              {"shock", "shock", "Shock Slot", "Schock-Platz"},
-    {"time", "timeSlot", "Time Slot", "Zeit-Platz"},                  {"vitality", "vitality", "Vitality Slot", "Vitalität-Platz"},
-    {"wild", "wildSlot", "Wild Slot", "Wild-Platz"},
-}};
+std::string wahl_schluessel(const Npc& n, std::size_t i) { return n.wer + std::to_string(i + 1); }
 
 std::string platz_objekt(std::string_view spiel) {
   std::string basis(spiel);
@@ -767,55 +455,26 @@ std::string platz_sprite(const Platz& p) {
   return "spr_slot" + s;
 }
 
-struct Effekt {
-  std::string_view schluessel, en, de, text_en, text_de, typ;
-};
-constexpr std::array<Effekt, 11> EFFEKTE{{
-    {"bleed", "Bleed", "Blutung", "Enemies take 1 damage per stack every second.", "Gegner erleiden jede Sekunde 1 Schaden je Stapel.", "debuff"},
-    {"burn", "Burn", "Brand", "Deals damage over time, ignoring shield.", "Verursacht Schaden über Zeit und umgeht Schild.", "debuff"},
-    {"poison", "Poison", "Gift", "Deals damage every second; heals are halved.", "Verursacht jede Sekunde Schaden; Heilung wird halbiert.", "debuff"},
-    {"freeze", "Freeze", "Frost", "The item stops for a moment.", "Der Gegenstand hält kurz an.", "debuff"},
-    {"stun", "Stun", "Betäubung", "The enemy cannot act.", "Der Gegner kann nicht handeln.", "debuff"},
-    {"weak", "Weak", "Schwäche", "Deals 25% less damage.", "Verursacht 25 % weniger Schaden.", "debuff"},
-    {"curse", "Curse", "Fluch", "Takes 25% more damage.", "Erleidet 25 % mehr Schaden.", "debuff"},
-    {"regen", "Regen", "Regeneration", "Heals every second.", "Heilt jede Sekunde.", "buff"},
-    {"haste", "Haste", "Eile", "Acts 20% faster.", "Handelt 20 % schneller.", "buff"},
-    {"thorns", "Thorns", "Dornen", "Reflects damage to the attacker.", "Wirft Schaden auf den Angreifer zurück.", "buff"},
-    {"ward", "Ward", "Bann", "Blocks the next debuff.", "Blockt den nächsten Schwächungseffekt.", "buff"},
-}};
-
 // Consumables and candy: names made from two short word lists.
-struct Verbrauch {
-  std::string slug, en, de, sprite, text_en, text_de;
-  int kosten;
-};
 std::vector<Verbrauch> verbrauchsgueter(bool suess) {
   std::vector<Verbrauch> v;
   if (suess) {
-    static const std::array<std::array<std::string_view, 2>, 6> suessigkeiten{{
-        {"Caramel", "Karamell"}, {"Licorice", "Lakritz"}, {"Toffee", "Toffee"},
-        {"Gumdrop", "Gummidrops"}, {"Marzipan", "Marzipan"}, {"Nougat", "Nougat"}}};
+    const auto& suessigkeiten = T().suessigkeiten;
     for (std::size_t i = 0; i < suessigkeiten.size(); ++i) {
-      const std::string en(suessigkeiten[i][0]);
-      v.push_back({"candy_" + slug_aus(en), en + " Candy", std::string(suessigkeiten[i][1]) + "-Bonbon", "spr_candy" + en,
+      const std::string& en = suessigkeiten[i].en;
+      v.push_back({"candy_" + slug_aus(en), en + " Candy", suessigkeiten[i].de + "-Bonbon", "spr_candy" + en,
                    "Your items gain 1 damage for the rest of the run.", "Deine Gegenstände erhalten für den Rest des Laufs 1 Schaden.",
                    6 + static_cast<int>(i)});
     }
     return v;
   }
-  v.push_back({"healing_touch", "Healing Touch", "Heilende Berührung", "spr_healingTouch", "Heal 30 health.", "Heilt 30 Leben.", 3});
-  static const std::array<std::array<std::string_view, 2>, 11> art{{
-      {"Potion", "trank"}, {"Scroll", "rolle"}, {"Tonic", "tonikum"}, {"Salve", "salbe"}, {"Rune", "rune"}, {"Charm", "zauber"},
-      {"Flask", "flasche"}, {"Powder", "pulver"}, {"Oil", "öl"}, {"Seed", "samen"}, {"Totem", "totem"}}};
-  static const std::array<std::array<std::string_view, 2>, 6> wirkung{{
-      {"Healing", "Heil"}, {"Fire", "Feuer"}, {"Ice", "Eis"}, {"Thunder", "Donner"}, {"Shadow", "Schatten"}, {"Gold", "Gold"}}};
-  for (const auto& a : art) {
-    for (const auto& w : wirkung) {
+  v = T().verbrauch_vorne;
+  for (const Zweisprachig& a : T().verbrauch_arten) {
+    for (const Zweisprachig& w : T().verbrauch_wirkungen) {
       if (v.size() == 67) break;
-      const std::string en = std::string(w[0]) + " " + std::string(a[0]);
-      v.push_back({slug_aus(en), en, std::string(w[1]) + std::string(a[1]), "spr_" + kamel_aus(en),
-                   "Use in combat: " + std::string(w[0]) + " effect for 5 seconds.",
-                   "Im Kampf: " + std::string(w[1]) + "-Wirkung für 5 Sekunden.", 2 + static_cast<int>(v.size() % 5)});
+      const std::string en = w.en + " " + a.en;
+      v.push_back({slug_aus(en), en, w.de + a.de, "spr_" + kamel_aus(en), "Use in combat: " + w.en + " effect for 5 seconds.",
+                   "Im Kampf: " + w.de + "-Wirkung für 5 Sekunden.", 2 + static_cast<int>(v.size() % 5)});
     }
   }
   return v;
@@ -865,36 +524,36 @@ Json codex_roh_json(const std::vector<Item>& items) {
   roh["candy"] = suess;
 
   Json perk_seiten = Json::array();
-  for (std::size_t i = 1; i < perks().size(); ++i) {
-    perk_seiten.push_back(seite("perk" + std::to_string(i), perks()[i].en, "spr_perk" + std::to_string(i), perks()[i].text_en, "A perk."));
+  for (std::size_t i = 1; i < T().perks.size(); ++i) {
+    perk_seiten.push_back(seite("perk" + std::to_string(i), T().perks[i].en, "spr_perk" + std::to_string(i), T().perks[i].text_en, "A perk."));
   }
   roh["perk"] = perk_seiten;
 
   Json begegnungen = Json::array();
-  for (const Npc& n : npcs()) {
+  for (const Npc& n : T().npcs) {
     if (n.wiki.empty()) continue;
     std::string wahl = "Choose between ";
     for (std::size_t i = 0; i < n.optionen.size(); ++i) {
       if (i > 0) wahl += i + 1 == n.optionen.size() ? " or " : ", ";
       wahl += n.optionen[i].en;
     }
-    Json s = seite(n.wiki, n.en, "spr_" + std::string(n.wer), wahl + ".", "");
+    Json s = seite(n.wiki, n.en, "spr_" + n.wer, wahl + ".", "");
     s["erster_tag"] = 2 + static_cast<int>(n.wer.size() % 9);
     begegnungen.push_back(std::move(s));
   }
   roh["encounter"] = begegnungen;
 
   Json plaetze = Json::array();
-  for (const Platz& p : PLAETZE) plaetze.push_back(seite(p.wiki, p.en, platz_sprite(p), "Items in this slot gain a bonus.", ""));
+  for (const Platz& p : T().plaetze) plaetze.push_back(seite(p.wiki, p.en, platz_sprite(p), "Items in this slot gain a bonus.", ""));
   roh["slot"] = plaetze;
 
   Json pakete = Json::array();
-  for (const Paket& p : PAKETE) {
+  for (const Paket& p : T().pakete) {
     Json liste = Json::array();
     for (const Item& it : items) {
       if (it.pack == p.en) liste.push_back(it.slug);
     }
-    Json s = seite(p.typ, p.en, "", "Items of the " + std::string(p.en) + " pack work together.", "");
+    Json s = seite(p.typ, p.en, "", "Items of the " + p.en + " pack work together.", "");
     s["anzahl_items"] = liste.size();
     s["items"] = liste;
     s["items_vollstaendig"] = true;
@@ -904,8 +563,8 @@ Json codex_roh_json(const std::vector<Item>& items) {
   roh["pack"] = pakete;
 
   Json status = Json::array();
-  for (const Effekt& e : EFFEKTE) {
-    Json s = seite(e.schluessel, e.en, "", std::string(e.en) + ": " + std::string(e.text_en), "");
+  for (const Effekt& e : T().effekte) {
+    Json s = seite(e.schluessel, e.en, "", e.en + ": " + e.text_en, "");
     s["typ"] = e.typ;
     status.push_back(std::move(s));
   }
@@ -915,7 +574,7 @@ Json codex_roh_json(const std::vector<Item>& items) {
 
 Json begegnung_optionen_json() {
   Json alle;
-  for (const Npc& n : npcs()) {
+  for (const Npc& n : T().npcs) {
     if (n.wiki.empty()) continue;
     Json optionen = Json::array();
     for (std::size_t i = 0; i < n.optionen.size(); ++i) {
@@ -925,7 +584,7 @@ Json begegnung_optionen_json() {
       o["position"] = static_cast<int>(i + 1);
       optionen.push_back(std::move(o));
     }
-    alle[std::string(n.wiki)] = Json{{"optionen", optionen}};
+    alle[n.wiki] = Json{{"optionen", optionen}};
   }
   return Json{{"begegnungen", alle}};
 }
@@ -940,7 +599,7 @@ Json sprachen_objekt(std::string_view de, std::string_view en) {
 
 Json begegnungen_json() {
   std::vector<const Npc*> sortiert;
-  for (const Npc& n : npcs()) sortiert.push_back(&n);
+  for (const Npc& n : T().npcs) sortiert.push_back(&n);
   std::sort(sortiert.begin(), sortiert.end(), [](const Npc* a, const Npc* b) { return a->wer < b->wer; });
   Json liste = Json::array();
   for (const Npc* n : sortiert) {
@@ -968,8 +627,8 @@ Json begegnungen_json() {
     liste.push_back(std::move(npc));
   }
   Json perk_liste = Json::array();
-  for (std::size_t i = 0; i < perks().size(); ++i) {
-    const Perk& p = perks()[i];
+  for (std::size_t i = 0; i < T().perks.size(); ++i) {
+    const Perk& p = T().perks[i];
     Json e;
     e["nummer"] = static_cast<int>(i);
     e["namen"] = sprachen_objekt(p.de, p.en);
@@ -1065,7 +724,7 @@ class Spieltexte {
       n.extra["quell_schluessel"] = Json::array({it.slug});
       if (!it.rarity.empty()) {
         n.extra["seltenheit_en"] = it.rarity;
-        n.extra["seltenheit_de"] = std::string(SELTENHEIT_DE.at(it.rarity));
+        n.extra["seltenheit_de"] = std::string(seltenheit_de(it.rarity));
       }
       n.extra["textart"] = "sternstufen";
       Json spaet;
@@ -1101,10 +760,10 @@ class Spieltexte {
   }
 
   void begegnungen() {
-    for (std::size_t i = 0; i < perks().size(); ++i) {
-      const Perk& p = perks()[i];
+    for (std::size_t i = 0; i < T().perks.size(); ++i) {
+      const Perk& p = T().perks[i];
       const std::string basis = "perk" + std::to_string(i);
-      Neu n{"perk", basis, std::string(p.de), std::string(p.en), {std::string(p.text_de)}, {std::string(p.text_en)}, Json::object(), "encounters"};
+      Neu n{"perk", basis, p.de, p.en, {p.text_de}, {p.text_en}, Json::object(), "encounters"};
       Json schluessel = Json::array({basis + "Name", basis + "Text"});
       if (!p.frei_en.empty()) schluessel.push_back(basis + "Unlock");
       std::vector<std::string> s = schluessel;
@@ -1122,11 +781,11 @@ class Spieltexte {
       if (auto b = bild({"spr_perk" + std::to_string(i), "spr_" + basis})) spaet["sprite"] = *b;
       ablegen(std::move(n), spaet);
     }
-    for (const Npc& npc : npcs()) {
+    for (const Npc& npc : T().npcs) {
       for (std::size_t i = 0; i < npc.optionen.size(); ++i) {
         const Option& o = npc.optionen[i];
         const std::string basis = wahl_schluessel(npc, i);
-        Neu n{"begegnung", basis, std::string(o.de), std::string(o.en), {std::string(o.text_de)}, {std::string(o.text_en)}, Json::object(), "encounters"};
+        Neu n{"begegnung", basis, o.de, o.en, {o.text_de}, {o.text_en}, Json::object(), "encounters"};
         std::vector<std::string> s{basis + "Name", basis + "Text", basis + "Tip"};
         std::sort(s.begin(), s.end());
         n.extra["quell_schluessel"] = s;
@@ -1141,13 +800,13 @@ class Spieltexte {
         ablegen(std::move(n), spaet);
       }
     }
-    for (const Npc& npc : npcs()) {
+    for (const Npc& npc : T().npcs) {
       Neu n{"begegnung", std::string(npc.wer), std::string(npc.de), std::string(npc.en), {}, {}, Json::object(), "encounters"};
       n.extra["quell_schluessel"] = Json::array({npc.wer});
       n.extra["art"] = "gruppe";
       ablegen(std::move(n));
     }
-    for (const auto& [schluessel, en] : UI_SCHLUESSEL) {
+    for (const auto& [schluessel, en] : T().ui_englisch) {
       Neu n{"begegnung", std::string(schluessel), "", std::string(en), {}, {}, Json::object(), "encounters"};
       n.extra["quell_schluessel"] = Json::array({schluessel});
       n.extra["art"] = "ui";
@@ -1156,10 +815,10 @@ class Spieltexte {
   }
 
   void plaetze() {
-    for (const Platz& p : PLAETZE) {
+    for (const Platz& p : T().plaetze) {
       const std::string spiel(p.spiel);
-      std::vector<std::string> en{"Items here gain a " + std::string(p.wiki) + " bonus."};
-      std::vector<std::string> de{"Gegenstände hier erhalten einen Bonus (" + std::string(p.de) + ")."};
+      std::vector<std::string> en{"Items here gain a " + p.wiki + " bonus."};
+      std::vector<std::string> de{"Gegenstände hier erhalten einen Bonus (" + p.de + ")."};
       std::vector<std::string> schluessel{spiel + "Name", spiel + "Text"};
       if (p.wiki == "pandora") {
         en.push_back("Items here gain a random bonus.");
@@ -1167,7 +826,7 @@ class Spieltexte {
         schluessel = {spiel + "Name", spiel + "Text1", spiel + "Text2"};
       }
       std::sort(schluessel.begin(), schluessel.end());
-      Neu n{"platz", spiel, std::string(p.de), std::string(p.en), de, en, Json::object(), "slot_buffs"};
+      Neu n{"platz", spiel, p.de, p.en, de, en, Json::object(), "slot_buffs"};
       n.extra["quell_schluessel"] = schluessel;
       n.extra["objekt_vermutet"] = platz_objekt(p.spiel);
       n.extra["textart"] = "wirkung";
@@ -1207,34 +866,28 @@ class Spieltexte {
       if (ist) pakete_erkannt_.push_back(std::string(schluessel));
       flach("typ", "types", schluessel, de, en, false, Json::object(), Json{{"ist_paket", ist}});
     };
-    for (const Paket& p : PAKETE) typ(p.typ, p.etikett_de, p.etikett_en);
+    for (const Paket& p : T().pakete) typ(p.typ, p.etikett_de, p.etikett_en);
     typ("all", "Alle", "All");
-    for (const auto& [k, de, en] : std::array<std::array<std::string_view, 3>, 4>{
-             {{"sword", "Schwert", "Sword"}, {"axe", "Axt", "Axe"}, {"bow", "Bogen", "Bow"}, {"staff", "Stab", "Staff"}}}) {
-      typ(k, de, en);
-    }
+    for (const tabellen::Typ& t : T().weitere_typen) typ(t.schluessel, t.de, t.en);
   }
 
   void seltenheiten() {
-    for (const auto r : SELTENHEITEN) {
-      std::string en(r);
+    for (const Zweisprachig& r : T().seltenheiten) {
+      std::string en = r.en;
       en[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(en[0])));
-      flach("seltenheit", "rarities", r, SELTENHEIT_DE.at(r), en, false);
+      flach("seltenheit", "rarities", r.en, r.de, en, false);
     }
   }
 
   void effekte() {
-    for (const Effekt& e : EFFEKTE) {
-      flach("effekt", "effects", e.schluessel, std::string(e.de) + ": " + std::string(e.text_de),
-            std::string(e.en) + ": " + std::string(e.text_en), true);
+    for (const Effekt& e : T().effekte) {
+      flach("effekt", "effects", e.schluessel, e.de + ": " + e.text_de,
+            e.en + ": " + e.text_en, true);
     }
   }
 
   void duos() {
-    static const std::array<std::array<std::string_view, 2>, 6> info{{
-        {"title", "Duos"}, {"partner", "Partner"}, {"shared_lives", "Shared Lives"},
-        {"swap", "Swap Items"}, {"ready", "Ready"}, {"waiting", "Waiting for partner"}}};
-    for (const auto& [k, en] : info) flach("duos", "duos_info", k, "", en, false, Json{{"untergruppe", "info"}});
+    for (const auto& [k, en] : T().duos_info) flach("duos", "duos_info", k, "", en, false, Json{{"untergruppe", "info"}});
     for (int i = 1; i <= 6; ++i) {
       flach("duos", "duos_seer", "visions_" + std::to_string(i), "",
             "The seer shows you vision " + std::to_string(i) + " of your partner's shop.", true, Json{{"untergruppe", "seher"}});
@@ -1242,7 +895,7 @@ class Spieltexte {
   }
 
   void oberflaeche() {
-    for (const auto& [schluessel, de] : UI_DEUTSCH) flach("oberflaeche", "ui", schluessel, de, "", false);
+    for (const auto& [schluessel, de] : T().ui_deutsch) flach("oberflaeche", "ui", schluessel, de, "", false);
   }
 
   Json statistik() const {
@@ -1287,15 +940,6 @@ class Spieltexte {
     return s;
   }
 
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> UI_SCHLUESSEL{{
-      {"available_in_full_version", "Available in the full version"},
-      {"unlockable_in_full_version", "Unlockable in the full version"},
-      {"unlock", "Unlock"}, {"used", "Used"}, {"unused", "Unused"}}};
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> UI_DEUTSCH{{
-      {"available_in_full_version", "In der Vollversion verfügbar"},
-      {"unlockable_in_full_version", "In der Vollversion freischaltbar"},
-      {"unlock", "Freischalten"}, {"used", "Benutzt"}, {"unused", "Unbenutzt"},
-      {"shop", "Laden"}, {"reroll", "Neu würfeln"}}};
 
   const std::vector<Item>& items_;
   const std::set<std::string>& sprite_dateien_;
@@ -1475,7 +1119,7 @@ void vorlagen_schreiben(Schreiber& s) {
       s.png("paket_vorlagen/" + sprache + "/" + datei, etikett_vorlage(wort));
       pakete[std::string(en)] = Json{{"datei", datei}, {"typ", typ}};
     };
-    for (const Paket& p : PAKETE) eintragen(p.en, p.typ, deutsch ? p.etikett_de : p.etikett_en);
+    for (const Paket& p : T().pakete) eintragen(p.en, p.typ, deutsch ? p.etikett_de : p.etikett_en);
     eintragen("All", "all", deutsch ? "Alle" : "All");
     Json manifest;
     manifest["sprache"] = sprache;
@@ -1496,17 +1140,17 @@ std::set<std::string> sprites_schreiben(Schreiber& s, const Itemsatz& satz, std:
   }
   for (const Zusatzbild& b : satz.scherben) ablegen(b.name, item_sprite(b.familie, b.palette, saat));
   int index = 0;
-  for (const Npc& n : npcs()) {
+  for (const Npc& n : T().npcs) {
     if (n.wiki.empty()) continue;
     for (const Option& o : n.optionen) ablegen(option_sprite(o), angebot_sprite(index++, saat));
   }
-  for (std::size_t i = 1; i < perks().size(); ++i) ablegen("spr_perk" + std::to_string(i), symbol_sprite(static_cast<int>(i), 0, saat));
+  for (std::size_t i = 1; i < T().perks.size(); ++i) ablegen("spr_perk" + std::to_string(i), symbol_sprite(static_cast<int>(i), 0, saat));
   int portraet = 0;
-  for (const Npc& n : npcs()) {
-    if (!n.wiki.empty()) ablegen("spr_" + std::string(n.wer), symbol_sprite(portraet++, 4, saat));
+  for (const Npc& n : T().npcs) {
+    if (!n.wiki.empty()) ablegen("spr_" + n.wer, symbol_sprite(portraet++, 4, saat));
   }
-  for (std::size_t i = 0; i < PLAETZE.size(); ++i) {
-    const std::string name = platz_sprite(PLAETZE[i]);
+  for (std::size_t i = 0; i < T().plaetze.size(); ++i) {
+    const std::string name = platz_sprite(T().plaetze[i]);
     if (!namen.count(name)) ablegen(name, symbol_sprite(static_cast<int>(i), 2, saat));
   }
   int v = 0;
@@ -1533,7 +1177,7 @@ void kompendium_schreiben(Schreiber& s, const fs::path& daten) {
 const std::vector<std::string>& build_beschreibungen() {
   static const std::vector<std::string> t = [] {
     std::vector<std::string> v;
-    for (const Build& b : builds()) v.emplace_back(b.description);
+    for (const Build& b : T().builds) v.emplace_back(b.description);
     return v;
   }();
   return t;
@@ -1546,7 +1190,7 @@ Datensatzbericht datensatz_schreiben(const fs::path& daten, const fs::path& icon
   const std::vector<Item>& items = satz.items;
   s.json("items.json", items_json(items));
   s.json("builds.json", builds_json(items));
-  s.melden("items.json: " + std::to_string(items.size()) + " Items, builds.json: " + std::to_string(builds().size()) + " Builds");
+  s.melden("items.json: " + std::to_string(items.size()) + " Items, builds.json: " + std::to_string(T().builds.size()) + " Builds");
 
   const std::set<std::string> sprites = sprites_schreiben(s, satz, saat);
   s.melden("sprites: " + std::to_string(sprites.size()) + " Bilder");

@@ -162,7 +162,7 @@ void verzieren(Leinwand& l, int art, const Farbe& a, Zufall& z) {
   const Farbe f = heller(a);
   switch (art) {
     case 0:
-      for (int y = z.zahl(4, 8); y < SPRITE_SEITE; y += 9) cv::line(muster, {0, y}, {SPRITE_SEITE, y + 6}, f, 2, cv::LINE_8);
+      for (int y = z.zahl(4, 8); y < SPRITE_SEITE; y += 12) cv::line(muster, {0, y}, {SPRITE_SEITE, y + 6}, f, 4, cv::LINE_8);
       break;
     case 1:
       for (int i = 0; i < 6; ++i) cv::circle(muster, {z.zahl(12, 52), z.zahl(12, 52)}, 2, f, cv::FILLED, cv::LINE_8);

@@ -246,9 +246,10 @@ struct Konfiguration::Hoererliste {
   std::vector<std::pair<std::uint64_t, std::shared_ptr<const Hoerer>>> eintraege;
 };
 
-Konfiguration::Konfiguration(std::optional<fs::path> pfad, std::optional<Json> daten)
+Konfiguration::Konfiguration(std::optional<fs::path> pfad, std::optional<Json> daten, Uhr uhr)
     : pfad_(pfad ? std::move(*pfad) : konfigpfad()),
       daten_(daten ? std::move(*daten) : VORGABEN()),
+      uhr_(uhr ? std::move(uhr) : Uhr([] { return std::chrono::steady_clock::now(); })),
       hoerer_(std::make_shared<Hoererliste>()) {}
 
 Konfiguration::~Konfiguration() {
@@ -258,8 +259,8 @@ Konfiguration::~Konfiguration() {
   timer_.beitreten(std::chrono::seconds(60));
 }
 
-std::unique_ptr<Konfiguration> Konfiguration::laden(std::optional<fs::path> pfad) {
-  auto k = std::make_unique<Konfiguration>(std::move(pfad));
+std::unique_ptr<Konfiguration> Konfiguration::laden(std::optional<fs::path> pfad, Uhr uhr) {
+  auto k = std::make_unique<Konfiguration>(std::move(pfad), std::nullopt, std::move(uhr));
   const std::string name = k->pfad_.filename().string();
   std::error_code ec;
   if (!fs::exists(k->pfad_, ec)) {
@@ -446,7 +447,7 @@ void Konfiguration::schliessen() {
 }
 
 void Konfiguration::speichern_planen() {
-  const auto frist = std::chrono::steady_clock::now() +
+  const auto frist = uhr_() +
                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                          std::chrono::duration<double>(SCHREIBVERZOEGERUNG));
   std::lock_guard lock(timer_mutex_);
@@ -462,18 +463,20 @@ void Konfiguration::speichern_planen() {
 void Konfiguration::timer_lauf(std::stop_token stopp) {
   // The one thread of the pending write: it writes when the deadline passes and
   // stays for a change that came in meanwhile; only this thread touches the store
-  // until it marks itself inactive, which the destructor's join relies on.
+  // until it marks itself inactive, which the destructor's join relies on. It
+  // waits for the time left on the store's clock, then asks that clock again.
   std::unique_lock lock(timer_mutex_);
   while (!stopp.stop_requested() && frist_) {
     const auto frist = *frist_;
-    if (std::chrono::steady_clock::now() >= frist) {
+    const auto jetzt = uhr_();
+    if (jetzt >= frist) {
       frist_.reset();
       lock.unlock();
       speichern(false);
       lock.lock();
       continue;
     }
-    timer_cv_.wait_until(lock, stopp, frist, [&] { return !frist_ || *frist_ != frist; });
+    timer_cv_.wait_for(lock, stopp, frist - jetzt, [&] { return !frist_ || *frist_ != frist; });
   }
   timer_aktiv_ = false;
 }

@@ -109,15 +109,19 @@ using Hoerer = std::function<void(const std::string& pfad, const Json& alt, cons
 
 class Konfiguration {
  public:
-  // Reads nothing: without a path the default file, without a tree the defaults.
-  explicit Konfiguration(std::optional<fs::path> pfad = std::nullopt, std::optional<Json> daten = std::nullopt);
+  // The clock of the write delay; tests hand in one they move themselves.
+  using Uhr = std::function<std::chrono::steady_clock::time_point()>;
+
+  // Reads nothing: without a path the default file, without a tree the defaults;
+  // without a clock the steady clock.
+  explicit Konfiguration(std::optional<fs::path> pfad = std::nullopt, std::optional<Json> daten = std::nullopt, Uhr uhr = {});
   ~Konfiguration();
   Konfiguration(const Konfiguration&) = delete;
   Konfiguration& operator=(const Konfiguration&) = delete;
 
   // A store loaded from pfad (default file when not given): migrated, filled, and
   // written at once when the file was missing, unreadable or changed by loading.
-  static std::unique_ptr<Konfiguration> laden(std::optional<fs::path> pfad = std::nullopt);
+  static std::unique_ptr<Konfiguration> laden(std::optional<fs::path> pfad = std::nullopt, Uhr uhr = {});
 
   // The stored value (also null), else the built-in default, else vorgabe.
   Json get(std::string_view pfad, const Json& vorgabe = nullptr) const;
@@ -164,6 +168,7 @@ class Konfiguration {
 
   std::recursive_mutex schreib_mutex_;  // one write of the file at a time; taken before mutex_
 
+  Uhr uhr_;
   std::mutex timer_mutex_;
   std::condition_variable_any timer_cv_;
   std::optional<std::chrono::steady_clock::time_point> frist_;

@@ -75,6 +75,23 @@ cv::Mat regal_abschneiden(const cv::Mat& box, int schwelle) {
   cv::Mat geputzt = box.clone();
   geputzt.rowRange(0, oben).setTo(0);
   geputzt.rowRange(unten, box.rows).setTo(0);
+  // The shelf's blended row beside the cleared ones: where nothing stands next to it
+  // on the digits' side it is shelf, not the top (or foot) of a digit.
+  const auto saeumen = [&](int y, int nachbar) {
+    if (y < 0 || y >= box.rows || nachbar < 0 || nachbar >= box.rows) return;
+    auto* z = geputzt.ptr<uchar>(y);
+    const auto* n = geputzt.ptr<uchar>(nachbar);
+    std::vector<int> weg;
+    for (int x = 0; x < box.cols; ++x) {
+      if (z[x] <= schwelle) continue;
+      bool getragen = false;
+      for (int dx = -1; dx <= 1 && !getragen; ++dx) getragen = x + dx >= 0 && x + dx < box.cols && n[x + dx] > schwelle;
+      if (!getragen) weg.push_back(x);
+    }
+    for (const int x : weg) z[x] = 0;
+  };
+  if (oben > 0) saeumen(oben, oben + 1);
+  if (unten < box.rows) saeumen(unten - 1, unten - 2);
   return geputzt;
 }
 

@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -216,11 +218,18 @@ int ersetzungen_zaehlen(const fs::path& datei, const std::function<void()>& wart
 
 TEST(Konfiguration, EineSerieVonAenderungenSchreibtEinmal) {
   const fs::path datei = test::neuer_ordner("serie") / "config.json";
-  auto k = Konfiguration::laden(datei);
+  // The store's own clock, moved by the test alone: no machine is too slow for it.
+  const auto start = std::chrono::steady_clock::now();
+  std::atomic<std::chrono::milliseconds::rep> ms{0};
+  auto k = Konfiguration::laden(datei, [&] { return start + std::chrono::milliseconds(ms.load()); });
   const int n = ersetzungen_zaehlen(datei, [&] {
-    for (int i = 30; i <= 100; ++i) k->set("videzar.deckkraft", i);
-    EXPECT_EQ(datei_json(datei)["videzar"]["deckkraft"], 92);  // not yet: the second has not passed
+    for (int i = 30; i <= 100; ++i) {
+      k->set("videzar.deckkraft", i);
+      ms += 900;  // each change comes before the last one's deadline and moves it
+    }
+    EXPECT_EQ(datei_json(datei)["videzar"]["deckkraft"], 92);  // not yet: a second has not passed since the last change
     EXPECT_TRUE(faeden::lebt("quarn-konfig"));
+    ms += 100;  // now it has
     // Quiet again: the timer thread wrote once and has ended.
     EXPECT_TRUE(test::warten_bis([] { return !faeden::lebt("quarn-konfig"); }));
   });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -13,6 +14,7 @@
 #include "foundation/json_io.hpp"
 #include "support/testumgebung.hpp"
 #include "synth/datensatz.hpp"
+#include "synth/datensatz_tabellen.hpp"
 #include "synth/spielschrift.hpp"
 
 namespace qv {
@@ -405,6 +407,37 @@ TEST(Datensatz, AndereSaatAndereBilderGleicheZahlen) {
   const auto items = json_io::lesen(ziel / "items.json");
   ASSERT_TRUE(items);
   EXPECT_EQ(items->size(), 185u);
+}
+
+// The generator's tables come from a JSON file; a broken entry names its place
+// instead of silently writing a different data set.
+TEST(Datensatz, KaputteTabelleNenntIhreStelle) {
+  const Json gut = *json_io::lesen(test::quellbaum() / "synth" / "datensatz_tabellen.json");
+  EXPECT_EQ(synth::tabellen::lesen(gut.dump()).pakete.size(), synth::tabellen::tabellen().pakete.size());
+  struct Fall {
+    std::function<void(Json&)> aendern;
+    std::string meldung;
+  };
+  const Fall faelle[] = {
+      {[](Json& t) { t["benannte_items"][0]["gestalt"] = "Spoon"; }, "benannte_items[0]: unbekannte Gestalt \"Spoon\""},
+      {[](Json& t) { t["npcs"][2]["optionen"][1].erase("text_de"); }, "npcs[2].optionen[1]: 'text_de' fehlt"},
+      {[](Json& t) { t["gestalten"].erase(t["gestalten"].size() - 1); }, "gestalten: braucht 16 Eintraege"},
+      {[](Json& t) { t["nur_spiel_items"][0]["text"] = "laut"; }, "nur_spiel_items[0]: unbekannte Textart 'laut'"},
+      {[](Json& t) { t["builds"][0]["core_dazu"] = "1"; }, "builds[0]: 'core_dazu' ist keine ganze Zahl"},
+      {[](Json& t) { t["pakte"] = Json::array(); }, "unbekannte Tabelle 'pakte'"},
+      {[](Json& t) { t["geschenk_texte"]["de"].erase(1); }, "geschenk_texte: braucht je Sprache zwei Texte"},
+  };
+  for (const Fall& f : faelle) {
+    Json t = gut;
+    f.aendern(t);
+    try {
+      synth::tabellen::lesen(t.dump());
+      ADD_FAILURE() << "angenommen: " << f.meldung;
+    } catch (const std::logic_error& e) {
+      EXPECT_NE(std::string(e.what()).find("datensatz_tabellen.json: " + f.meldung), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(synth::tabellen::lesen("{\"pakete\": ["), std::logic_error);
 }
 
 TEST(Spielschrift, ZahlenZerfallenInEinzelneGlyphen) {

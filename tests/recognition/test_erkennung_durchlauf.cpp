@@ -70,16 +70,9 @@ std::vector<synth::Szene> szenen(int breite, int hoehe, const std::vector<std::s
   return aus;
 }
 
-// A confusion of the item matcher itself, still open: the matcher's scoring is being
-// reworked elsewhere. Counted apart and printed, so that it is seen, but not failed;
-// any other wrong item fails.
-const std::vector<std::pair<std::string, std::string>> BEKANNTE_VERWECHSLUNGEN = {
-    {"spr_cursedGarnet", "spr_crystalBlade"},  // at a played height of 1080
-};
-
 // Read, unread and wrong answers of one reader.
 struct Zaehler {
-  int gelesen = 0, ungelesen = 0, falsch = 0, bekannt = 0;
+  int gelesen = 0, ungelesen = 0, falsch = 0;
   std::vector<std::string> beispiele;
   void zaehlen(bool gelesen_, bool richtig, const std::string& was) {
     if (!gelesen_) {
@@ -164,12 +157,7 @@ TEST_P(Durchlauf, KeinLadenVerlorenUndNieEtwasFalschGelesen) {
       if (!w["pakete_zwei"][i].is_null()) paket += " and " + paket_von_wort(w["pakete_zwei"][i]);
       // A frozen item is hidden in its block: the shop memory answers for it, the matcher need not.
       const auto& t = treffer[i];
-      const bool verwechslung = t.matched && std::find(BEKANNTE_VERWECHSLUNGEN.begin(), BEKANNTE_VERWECHSLUNGEN.end(),
-                                                       std::pair{sprite, t.sprite.value_or("")}) !=
-                                                 BEKANNTE_VERWECHSLUNGEN.end();
-      if (verwechslung) {
-        ++z_item.bekannt;
-      } else if (!w["eis"][i].get<bool>() || t.matched) {
+      if (!w["eis"][i].get<bool>() || t.matched) {
         z_item.zaehlen(t.matched, t.sprite == sprite, fmt::format("{} als {}", sprite, t.sprite.value_or("-")));
       }
       z_preis.zaehlen((*preise)[i].has_value(), (*preise)[i] == preis,
@@ -184,9 +172,8 @@ TEST_P(Durchlauf, KeinLadenVerlorenUndNieEtwasFalschGelesen) {
   std::cout << fmt::format("  {}x{}: Laeden verloren {}\n", breite, hoehe, verloren);
   for (const auto& [name, z] : {std::pair<const char*, const Zaehler*>{"Items", &z_item}, {"Preise", &z_preis},
                                 {"Pakete", &z_paket}, {"Seltenheit", &z_selten}}) {
-    std::cout << fmt::format("  {}x{} {:<10} richtig {:>5}  ungelesen {:>4} ({:.1f} %)  falsch {}{}\n", breite, hoehe,
-                             name, z->gelesen, z->ungelesen, z->ungelesen_anteil(), z->falsch,
-                             z->bekannt ? fmt::format("  bekannte Verwechslung {}", z->bekannt) : "");
+    std::cout << fmt::format("  {}x{} {:<10} richtig {:>5}  ungelesen {:>4} ({:.1f} %)  falsch {}\n", breite, hoehe,
+                             name, z->gelesen, z->ungelesen, z->ungelesen_anteil(), z->falsch);
     for (const auto& b : z->beispiele) std::cout << "      falsch: " << b << "\n";
   }
   EXPECT_EQ(verloren, 0) << (verlust.empty() ? "" : verlust.front());

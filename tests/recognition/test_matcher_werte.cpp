@@ -62,7 +62,7 @@ TEST(Matcher, ScoresBleibenAufVierStellenGleich) {
   a.top_n = 5;
   vergleichen("3440x1440", zeilen(m.match_slots(gross.bild, a)),
              {
-      "spr_chopper 0.9728 | spr_crystalSpear 0.7650 | spr_goblinDagger 0.7249 | spr_blessedRing 0.7159 | spr_crystalStaff 0.6987",
+      "spr_chopper 0.9728 | spr_crystalSpear 0.7650 | spr_goblinDagger 0.7249 | spr_blessedRing 0.7159 | spr_stormShield 0.6869",
       "spr_elvenShield 0.9799 | spr_crystalBlade 0.8303 | spr_crystalSpear 0.8293 | spr_arcaneSpear 0.7630 | spr_silverLance 0.7436",
       "spr_blessedRing 0.0000 | spr_frostRing 0.0000 | spr_stormDagger 0.0000 | spr_ironRing 0.0000 | spr_turnboundRing 0.0000",
       "spr_silverLance 0.9733 | spr_crystalSpear 0.7562 | spr_dragonRing 0.7444 | spr_elvenBlade 0.7135 | spr_elvenDagger 0.7083",
@@ -83,11 +83,11 @@ TEST(Matcher, ScoresBleibenAufVierStellenGleich) {
              {
       "spr_silverLance 0.9876 | spr_crystalSpear 0.7661 | spr_dragonRing 0.7507",
       "spr_arcaneRing 0.9873 | spr_dragonBow 0.7472 | spr_frostStaff 0.7463",
-      "spr_dragonShield 0.9901 | spr_shadowShield 0.7775 | spr_dragonDagger 0.7165",
+      "spr_dragonShield 0.9886 | spr_shadowShield 0.7131 | spr_crystalBlade 0.7061",
       "spr_blessedRing 0.0000 | spr_frostRing 0.0000 | spr_stormDagger 0.0000",
       "spr_emberBomb 0.9943 | spr_multitool 0.8389 | spr_crystalSpear 0.8379",
       "spr_lunarAxe 0.9842 | spr_goblinDagger 0.7326 | spr_blessedRing 0.6445",
-      "spr_witchAmulet 0.9843 | spr_blessedRing 0.8305 | spr_goblinDagger 0.8119",
+      "spr_witchAmulet 0.9886 | spr_goblinDagger 0.7728 | spr_twilightsEdge 0.7307",
   });
 
   // The tower, mirrored, with its empty first cell.

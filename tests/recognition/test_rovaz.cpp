@@ -109,7 +109,8 @@ TEST(Rovaz, LiestGerenderteTuermeGespiegelt) {
       EXPECT_EQ(zellen[0].slot_rect, (capture::Kasten{631, 341, 212, 212}));
       EXPECT_EQ(zellen[1].slot_rect, (capture::Kasten{893, 341, 212, 212}));
       EXPECT_TRUE(m.rovaz_core_masks);
-      // Matched as they stand, the mirrored items score lower: the strip is flipped.
+      // Matched as they stand, the mirrored items score lower and none is read as
+      // itself (look-alikes of the sample set may still pass the threshold).
       matcher::Aufruf a;
       a.slot_centers = rovaz::rovaz_slot_centers_for(w, h);
       a.slot_size = rovaz::rovaz_slot_size_for(w, h);
@@ -117,6 +118,7 @@ TEST(Rovaz, LiestGerenderteTuermeGespiegelt) {
       double vorsprung = 0;
       for (std::size_t i = 1; i < 6; ++i) {
         EXPECT_GE(zellen[i].score, ungespiegelt[i].score) << i;
+        EXPECT_NE(ungespiegelt[i].best_sprite, turm[i]) << i;
         vorsprung += zellen[i].score - ungespiegelt[i].score;
       }
       EXPECT_GT(vorsprung, 0.3);

@@ -98,23 +98,33 @@ TEST(Preise, KeineFenstergroesseLiestEinenFalschenPreis) {
 
 // At 1366 x 768 the shelf edge of a row with another row below it takes up the two
 // top rows of the reading box, the second broken where the digits' outlines darken
-// it; the darker rarity colours put it above the threshold.
+// it; the darker rarity colours put it above the threshold. Where that second row
+// only touches the digits' tops it joined them into one shape (134 read as "13?").
 TEST(Preise, RegalkanteBei1366x768SchlucktKeineZiffern) {
   const auto satz = preissatz();
   synth::Renderer r(test::probe_sprites());
   const auto name = test::probe_sprite_namen()[0];
-  synth::Szene s;
-  s.breite = 1366;
-  s.hoehe = 768;
-  s.shop = {{{.sprite = name, .preis = 14, .seltenheit = "rare", .paket = "Holy"},
-             {.sprite = name, .preis = 14, .seltenheit = "common", .paket = "Holy"}},
-            {{.sprite = name, .preis = 14, .seltenheit = "rare", .paket = "Holy"}}};
-  const auto f = r.zeichnen(s);
-  const auto& shop = f.wahrheit["shop"];
-  const auto preise = shop_preise::preise_zum_fund(f.bild, shop["zentren"].size(), muenzen(shop), std::nullopt,
-                                                   std::nullopt, std::nullopt, satz.get());
-  ASSERT_TRUE(preise.has_value());
-  EXPECT_EQ(*preise, (std::vector<std::optional<int>>{14, 14, 14}));
+  const std::array<std::array<int, 3>, 4> reihen = {{{14, 14, 14}, {134, 146, 207}, {227, 304, 346}, {578, 777, 154}}};
+  const std::array<const char*, 4> farben = {"common", "rare", "epic", "legendary"};
+  for (std::size_t k = 0; k < reihen.size(); ++k) {
+    synth::Szene s;
+    s.breite = 1366;
+    s.hoehe = 768;
+    s.shop = {{}, {{.sprite = name, .preis = 14, .seltenheit = "rare", .paket = "Holy"}}};
+    std::vector<std::optional<int>> soll;
+    for (std::size_t i = 0; i < 3; ++i) {
+      s.shop[0].push_back({.sprite = name, .preis = reihen[k][i], .seltenheit = farben[(k + i) % 4], .paket = "Holy",
+                           .eis = k % 2 == 1});
+      soll.push_back(reihen[k][i]);
+    }
+    soll.push_back(14);
+    const auto f = r.zeichnen(s);
+    const auto& shop = f.wahrheit["shop"];
+    const auto preise = shop_preise::preise_zum_fund(f.bild, shop["zentren"].size(), muenzen(shop), std::nullopt,
+                                                     std::nullopt, std::nullopt, satz.get());
+    ASSERT_TRUE(preise.has_value());
+    EXPECT_EQ(*preise, soll) << "Reihe " << k;
+  }
 }
 
 TEST(Preise, GanzeShopsAuchEingefrorenUndInAllenSeltenheiten) {

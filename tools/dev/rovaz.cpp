@@ -89,7 +89,19 @@ int selbstpruefung() {
   ohne_spiegel.slot_centers = rz::rovaz_slot_centers_for(w, h);
   ohne_spiegel.slot_size = groesse;
   ohne_spiegel.scale = rz::rovaz_sprite_scale_for(w, h);
-  std::cout << "Ohne Spiegelung erkannt: " << m->match_slots(bild, ohne_spiegel).hits().size() << " von 6\n";
+  // Without the flip a cell may still reach the threshold with some look-alike of the
+  // sample set; what shows that the flip matters is whether the right item comes out.
+  const auto ohne = m->match_slots(bild, ohne_spiegel);
+  int belegt = 0, richtig_ohne = 0;
+  for (std::size_t i = 0; i < ohne.size(); ++i) {
+    if (!EXPECTED[i]) continue;
+    ++belegt;
+    if (ohne[i].item && ohne[i].item->slug == *EXPECTED[i]) ++richtig_ohne;
+  }
+  const bool spiegel_zaehlt = richtig_ohne < belegt;
+  std::cout << "Ohne Spiegelung erkannt: " << ohne.hits().size() << " von 6, davon richtig " << richtig_ohne << " von "
+            << belegt << " belegten\n";
+  if (!spiegel_zaehlt) std::cout << "FEHLER: auch ohne Spiegelung richtig gelesen, das Bild prueft die Spiegelung nicht\n";
 
   const auto laden = m->match_slots(bild);
   bool laden_gleich = true;
@@ -106,7 +118,7 @@ int selbstpruefung() {
   check_zeichnen(bild, zellen, check);
   std::cout << "Pruefbild: " << check.string() << "\n";
   m->close();
-  const bool bestanden = alle && laden_gleich;
+  const bool bestanden = alle && laden_gleich && spiegel_zaehlt;
   std::cout << (bestanden ? "OK: Turm erkannt" : "FEHLER: Selbsttest nicht bestanden") << "\n";
   return bestanden ? 0 : 1;
 }
