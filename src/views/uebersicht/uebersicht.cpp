@@ -207,7 +207,11 @@ void Uebersicht::bauen() {
 
 app_theme::Hauptknopf Uebersicht::startknopf() { return *kopf_->aktion(); }
 
-void Uebersicht::laden_zeigen() { koerper_ersetzen(Koerper::laden, nullptr); }
+void Uebersicht::laden_zeigen() {
+  kopf_->setzen(std::nullopt, t("uebersicht.laden"));
+  for (auto& kachel : kacheln_) kachel.setzen("\u2026", " ", "tinte");
+  koerper_ersetzen(Koerper::laden, nullptr);
+}
 
 // ---------------------------------------------------------------- lifecycle
 
@@ -357,8 +361,8 @@ void Uebersicht::koerper_ersetzen(Koerper art, const ud* d) {
   tabelle_.reset();
   if (!koerper_pfad_.empty()) (void)tk::versuchen({"destroy", koerper_pfad_});
   const std::string innen = karte_verlauf_->inhalt();
-  const bool gefuellt = art == Koerper::tabelle;
-  // The tiles and "see all" only beside a filled table.
+  const bool gefuellt = art == Koerper::tabelle || art == Koerper::laden;
+  // The tiles and "see all" only beside a table, filled or still loading ("…").
   if (gefuellt && rufen({"winfo", "manager", kachelreihe_}).empty())
     rufen({"pack", kachelreihe_, "-side", "top", "-fill", "x", "-padx", RAND, "-pady", tk::Wort::liste({24, 0}),
            "-before", karte_verlauf_->pfad()});
@@ -366,7 +370,7 @@ void Uebersicht::koerper_ersetzen(Koerper art, const ud* d) {
   if (const auto& knopf = karte_verlauf_->nebenaktion_knopf()) {
     const bool da = !rufen({"winfo", "manager", knopf->pfad()}).empty();
     if (gefuellt && !da) rufen({"pack", knopf->pfad(), "-side", "right", "-before", karte_verlauf_->titel_label()});
-    if (!gefuellt && da && art != Koerper::laden) rufen({"pack", "forget", knopf->pfad()});
+    if (!gefuellt && da) rufen({"pack", "forget", knopf->pfad()});
   }
 
   if (art == Koerper::laden || art == Koerper::tabelle) {
@@ -632,10 +636,7 @@ void Uebersicht::texte_erneuern() {
     rufen({hinweis_marke_label_, "configure", "-text", "  " + t("uebersicht.marke_hinweis") + "  "});
     konfig_uebernehmen();
     zustand_darstellen();
-    if (koerper_ == Koerper::laden) {
-      kopf_->setzen(std::nullopt, t("uebersicht.laden"));
-      laden_zeigen();
-    }
+    if (koerper_ == Koerper::laden) laden_zeigen();
     daten_anfordern();
   } catch (...) {
     drucken("Texte erneuern");
