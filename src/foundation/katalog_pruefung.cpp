@@ -268,10 +268,10 @@ Aufruf klassifizieren(const std::vector<Token>& tokens, std::size_t von, std::si
 
 // Groups that code already uses while most of their keys wait for code not
 // built yet: the main window's footer messages, sent mostly by the start-up
-// work, the overlay control, the hotkeys and the round end; the own builds'
-// texts, of which the start-up uses one and the statistics and builds views
-// the rest. Their unnamed keys count as not yet used; a group leaves this list
-// once its senders are built.
+// work, the overlay control, the hotkeys and the round end. Their unnamed keys
+// count as not yet used; a group leaves this list once its senders are built.
+// The own builds' texts: the statistics view makes own builds, the builds view
+// (not built yet) shows, renames and deletes them.
 constexpr std::array<std::string_view, 2> OFFENE_GRUPPEN{"anwendung.m", "eigen"};
 
 std::string ort(const fs::path& datei, int zeile) { return fmt::format("{}:{}", datei.filename().string(), zeile); }
