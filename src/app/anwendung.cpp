@@ -9,13 +9,19 @@
 #include <fmt/format.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include "app/anwendung_hintergrund.hpp"
+#include "app/durchgang_anzeige.hpp"
 #include "app/konsole.hpp"
+#include "app/videzar_steuerung.hpp"
 #include "app/videzar_steuerung_echt.hpp"
 #include "foundation/app_theme.hpp"
+#include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/textvergleich.hpp"
 #include "foundation/version.hpp"
+#include "game/game_control.hpp"
 #include "overlay/sprite_cache.hpp"
+#include "recognition/zwischenbilder.hpp"
 #include "tk/uebergabe.hpp"
 
 namespace qv::app {
@@ -140,6 +146,7 @@ Anwendung::Anwendung(Optionen o)
   meldung_standzeit_ = o.meldung_standzeit;
   sprache::aus_konfiguration();
   if (auto gestartet = tk::starten(); !gestartet) throw std::runtime_error(gestartet.error());
+  tk::wurzelklasse_setzen(std::string(FENSTERKLASSE));
   app_theme::thema_setzen();
   app_theme::fenster_einrichten(root);
   rufen({"wm", "title", root, std::string(FENSTERTITEL)});
@@ -152,12 +159,21 @@ Anwendung::Anwendung(Optionen o)
   });
   tk::rueckruf_fehler_melden([this](const std::string& text) { fehler_in_rueckrufen_.push_back(text); });
 
+  spiel_ = std::make_shared<game_control::Spielsteuerung>(game_control::APPID, game_control::EXE_NAME, &config);
+  kuerzel_ = std::make_unique<Tastenkuerzel>();
+  hintergrund_ = std::make_shared<Hintergrund>();
+  hintergrund_->anwendung = this;
+  hintergrund_->config = &config;
+  hintergrund_->spiel = spiel_;
+  dienste_.spiel = spiel_.get();
+  dienste_.videzar_steuerung = o.videzar_steuerung;
   try {
     dienste_.sprites = std::make_shared<sprite_cache::SpriteCache>(pfade::daten_dir(), SPRITEGROESSE, farbe("holz_karte"));
   } catch (const std::exception& e) {
     log(std::string("Bildspeicher nicht verfügbar: ") + e.what());
   }
   rahmen_bauen();
+  durchgang_einrichten();
   dienste_.config = &config;
   dienste_.version = version;
   dienste_.root = root;
@@ -166,12 +182,17 @@ Anwendung::Anwendung(Optionen o)
   dienste_.zeige_ansicht = [this](const std::string& name) { zeige_ansicht(name); };
   dienste_.sprache_gewechselt = [this](const std::string& code) { sprache_gewechselt(code); };
   dienste_.beenden = [this] { beenden(); };
+  dienste_.durchgang_zeigen = [this](const json_io::Json& run) { durchgang_zeigen(run); };
   dienste_.fusszeile_auffrischen = [this] { fusszeile_auffrischen(); };
-  videzar_steuerung_ = videzar_steuerung_bauen(*this);
-  dienste_.videzar_steuerung = videzar_steuerung_.get();
-  videzar_an = [this] { return videzar_steuerung_->ist_an(); };
-  videzar_entsperrt = [this] { return videzar_steuerung_->ist_entsperrt(); };
-  spielfenster_bekannt = [this] { return videzar_steuerung_->spielfenster_bekannt(); };
+  // The real overlay control unless a substitute was handed in.
+  if (!dienste_.videzar_steuerung) {
+    videzar_steuerung_ = videzar_steuerung_bauen(*this);
+    dienste_.videzar_steuerung = videzar_steuerung_.get();
+  }
+  auto* steuerung = dienste_.videzar_steuerung;
+  videzar_an = [steuerung] { return steuerung->ist_an(); };
+  videzar_entsperrt = [steuerung] { return steuerung->ist_entsperrt(); };
+  spielfenster_bekannt = [steuerung] { return steuerung->spielfenster_bekannt(); };
 
   if (o.minimiert || config.get("anwendung.minimiert_starten", false) == true) rufen({"wm", "iconify", root});
   sprachrueckruf_ = sprache::beim_wechsel([this](const std::string& code) {
@@ -184,9 +205,27 @@ Anwendung::Anwendung(Optionen o)
   std::string erste = letzte.is_string() ? letzte.get<std::string>() : "";
   if (!ansichtszeile(erste)) erste = "uebersicht";
   zeige_ansicht(erste);
+  tk::nach(NACHSTART, [this, lebt = std::weak_ptr<int>(lebendig_)] {
+    if (!lebt.expired()) nachstart();
+  });
+  // A changed hotkey setting is grabbed anew, once for a burst of changes.
+  kuerzel_hoerer_weg_ = config.beim_aendern([h = std::weak_ptr<Hintergrund>(hintergrund_)](
+                                                const std::string& pfad, const json_io::Json&, const json_io::Json&) {
+    if (!pfad.starts_with("kuerzel.") && !pfad.empty()) return;
+    if (auto stark = h.lock()) stark->auf_ui([](Anwendung& a) {
+        if (a.kuerzel_neu_geplant_) return;
+        a.kuerzel_neu_geplant_ = true;
+        tk::nach(std::chrono::milliseconds(0), [&a, lebt = std::weak_ptr<int>(a.lebendig_)] {
+          if (!lebt.expired()) a.kuerzel_neu_anmelden();
+        });
+      });
+  });
 }
 
 Anwendung::~Anwendung() {
+  hintergrund_->anwendung = nullptr;
+  if (kuerzel_hoerer_weg_) kuerzel_hoerer_weg_();
+  if (!beendet_) threads_anhalten();
   if (sprachrueckruf_) sprache::nicht_mehr_beim_wechsel(sprachrueckruf_);
   tk::rueckruf_fehler_melden({});
   if (meldung_job_ && tk::aktiv() && tk::auf_ui_thread()) tk::abbrechen(*meldung_job_);
@@ -194,7 +233,7 @@ Anwendung::~Anwendung() {
 
 void Anwendung::symbol_setzen() {
   std::optional<std::filesystem::path> datei;
-  for (const auto& ordner : {pfade::res_dir(), pfade::res_dir().parent_path()}) {
+  for (const auto& ordner : {pfade::res_dir(), pfade::res_dir() / "bauen"}) {
     std::error_code fehler;
     if (std::filesystem::is_regular_file(ordner / "quarn.ico", fehler)) {
       datei = ordner / "quarn.ico";
@@ -278,19 +317,35 @@ void Anwendung::rahmen_bauen() {
 
 void Anwendung::laufen() { tk::hauptschleife(); }
 
+namespace {
+
+// One step of the shutdown: a failure is printed and the next step taken.
+void schritt(const char* was, const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (...) {
+    std::cerr << was << ": " << tk::ausnahme_text(std::current_exception()) << std::endl;
+  }
+}
+
+}  // namespace
+
 void Anwendung::beenden() {
   if (beendet_) return;
   beendet_ = true;
   tk::uebergabe_schliessen();
+  if (spielpunkt_job_) tk::abbrechen(*std::exchange(spielpunkt_job_, std::nullopt));
   const auto start = std::chrono::steady_clock::now();
   try {
-    const std::string geo = rufen({"wm", "geometry", root});
+    std::string geo = rufen({"wm", "geometry", root});
+    // A window partly off the left or top edge reads "+-12": the sign that counts is the minus.
+    for (auto pos = geo.find("+-"); pos != std::string::npos; pos = geo.find("+-")) geo.erase(pos, 1);
     app_config::Fensterlage lage;
     if (std::sscanf(geo.c_str(), "%dx%d%d%d", &lage.breite, &lage.hoehe, &lage.links, &lage.oben) == 4)
       config.geometrie_merken(lage);
     if (aktuelle_) config.set("anwendung.letzte_ansicht", *aktuelle_);
-  } catch (const std::exception& e) {
-    std::cerr << "Fensterlage nicht gespeichert: " << e.what() << std::endl;
+  } catch (...) {
+    std::cerr << "Fensterlage nicht gespeichert: " << tk::ausnahme_text(std::current_exception()) << std::endl;
   }
   if (aktuelle_) {
     try {
@@ -298,28 +353,33 @@ void Anwendung::beenden() {
     } catch (...) {
     }
   }
-  try {
+  schritt("Sprachhörer", [this] {
     sprache::nicht_mehr_beim_wechsel(sprachrueckruf_);
     sprachrueckruf_.reset();
-  } catch (const std::exception& e) {
-    std::cerr << "Sprachhörer nicht entfernt: " << e.what() << std::endl;
-  }
-  try {
-    videzar_steuerung_->beenden();
-  } catch (...) {
-    std::cerr << "Videzar nicht beendet: " << tk::ausnahme_text(std::current_exception()) << std::endl;
-  }
-  try {
-    config.schliessen();
-  } catch (const std::exception& e) {
-    std::cerr << "Einstellungen nicht geschrieben: " << e.what() << std::endl;
-  }
+  });
+  threads_anhalten();
+  schritt("Videzar", [this] {
+    if (dienste_.videzar_steuerung) dienste_.videzar_steuerung->beenden();
+  });
+  schritt("Zwischenbilder", [] { zwischenbilder::leeren(); });
+  schritt("Einstellungen", [this] { config.schliessen(); });
+  schritt("Einzelinstanz", [] { game_control::einzelinstanz_freigeben(); });
   log(fmt::format("Beendet in {} ms", ms_seit(start)));
   if (meldung_job_) {
     tk::abbrechen(*meldung_job_);
     meldung_job_.reset();
   }
   (void)tk::versuchen({"destroy", root});
+}
+
+// The main window's own threads told to stop, each wait bounded.
+void Anwendung::threads_anhalten() {
+  start_faden_.anhalten();
+  schritt("Tastenkürzel", [this] { kuerzel_->stoppen(); });
+  schritt("Spielbeobachtung", [this] { spiel_->beobachtung_stoppen(1.0); });
+  schritt("Spielstand-Wächter", [this] {
+    if (auto watch = hintergrund_->beobachter_nehmen()) watch->stoppen(1.0);
+  });
 }
 
 void Anwendung::melde(const std::string& text, const std::string& art) {
@@ -354,6 +414,7 @@ void Anwendung::zeige_ansicht(const std::string& name) {
     return;
   }
   if (aktuelle_ == name) return;
+  flyout_schliessen();
   if (aktuelle_) {
     Ansicht* bisher = ansicht(*aktuelle_);
     try {

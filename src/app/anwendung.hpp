@@ -5,6 +5,7 @@
 // that shows exactly one view. Views are built on their first show from the
 // factory table (a view that fails to build is replaced by an error panel) and
 // kept until exit. Everything here runs on the UI thread except spaeter.
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -16,15 +17,57 @@
 
 #include "app/ansicht.hpp"
 #include "app/videzar_steuerung.hpp"
+#include "app/kuerzel.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/bausteine.hpp"
+#include "foundation/faeden.hpp"
 #include "foundation/sprache.hpp"
 #include "tk/tk.hpp"
 
+namespace qv::build_identity {
+class BuildIdentity;
+}
+namespace qv::game_control {
+struct Spielzustand;
+class Spielsteuerung;
+class SpielstandBeobachter;
+}
+
 namespace qv::app {
 
+class DurchgangFlyout;
+class Rueckblick;
+
 inline constexpr std::string_view FENSTERTITEL = "Quarn Videzar";
+// The main window's own window class: a second start finds the running window
+// by it, never by a title another program could carry, and never the overlay.
+inline constexpr std::string_view FENSTERKLASSE = "QuarnVidezar";
 inline constexpr std::chrono::milliseconds MELDUNG_STANDZEIT{12000};
+inline constexpr std::chrono::milliseconds RUECKBLICK_STANDZEIT_MS{12000};
+inline constexpr std::chrono::milliseconds SPIELPUNKT_TAKT{3000};
+// A game end with spiel.mit_spiel_beenden: the window closes this long after.
+inline constexpr std::chrono::milliseconds BEENDEN_NACH_SPIELENDE{1500};
+// The start-up steps follow this long after construction, so the first paint comes first.
+inline constexpr std::chrono::milliseconds NACHSTART{60};
+// Refused hotkeys are named this long after their thread started.
+inline constexpr std::chrono::milliseconds KUERZEL_PRUEFUNG{1500};
+
+// The main window's three hotkeys: setting, default, name (the same in both
+// languages) and action.
+struct Kuerzelzeile {
+  std::string_view einstellung;
+  std::string_view vorgabe;
+  std::string_view name;
+};
+inline constexpr std::array<Kuerzelzeile, 3> KUERZEL{{
+    {"kuerzel.videzar", "ctrl+alt+o", "Videzar ein/aus"},
+    {"kuerzel.hauptfenster", "ctrl+alt+h", "Hauptfenster zeigen"},
+    {"kuerzel.entsperren", "ctrl+alt+p", "Videzar entsperren"},
+}};
+
+// Brings the running main window (of this or another process) to the front,
+// restored when minimised; false when none was found or it could not be raised.
+bool eigenes_fenster_nach_vorn();
 
 // One sidebar entry: accent bar and label; a click, Return or space runs its action.
 class Leisteneintrag {
@@ -66,6 +109,8 @@ class Anwendung {
     std::optional<std::map<std::string, Fabrik>> fabriken;
     // How long a footer message stands (shorter in tests).
     std::chrono::milliseconds meldung_standzeit = MELDUNG_STANDZEIT;
+    // A substitute overlay control (tests, self-checks), kept by the caller.
+    VidezarSteuerung* videzar_steuerung = nullptr;
   };
 
   // Builds the root window with its frame and shows the last view. Tk must not
@@ -79,7 +124,8 @@ class Anwendung {
   // The event loop until the root window is destroyed.
   void laufen();
   // Shutdown, once: stores geometry and last view, deactivates the shown view,
-  // writes pending settings and destroys the root window.
+  // stops every thread with a bounded wait, writes pending settings, releases
+  // the single-instance lock and destroys the root window.
   void beenden();
   bool beendet() const { return beendet_; }
 
@@ -112,7 +158,28 @@ class Anwendung {
   std::vector<std::string> fehler_in_rueckrufen() const { return fehler_in_rueckrufen_; }
   bool ui_bereit() const { return ui_bereit_; }
   // The overlay control, made with the main window and shut down by beenden.
-  VidezarSteuerung* videzar_steuerung() const { return videzar_steuerung_.get(); }
+  VidezarSteuerung* videzar_steuerung() const { return dienste_.videzar_steuerung; }
+
+  game_control::Spielsteuerung& spiel() const { return *spiel_; }
+  const Tastenkuerzel& kuerzel() const { return *kuerzel_; }
+  // The save watch once the start-up thread started it (else null).
+  game_control::SpielstandBeobachter* beobachter() const;
+
+  // Switches the overlay on at start or game start; only a failure is shown.
+  void videzar_still_an();
+  // Hotkey actions (UI thread).
+  void videzar_umschalten();
+  void fenster_zeigen();
+  void entsperren_umschalten();
+  // The readable form of a hotkey setting in the active language.
+  std::string kuerzel_lesbar(std::string_view pfad, std::string_view vorgabe) const;
+
+  // Game events and the views' refresh (UI thread).
+  void spiel_da(const game_control::Spielzustand& zustand);
+  void spiel_weg(const game_control::Spielzustand& zustand);
+  void neuer_durchgang(const json_io::Json& run);
+  void ansichten_auffrischen(const std::vector<std::string>& namen);
+  void spielzustand_pruefen();
 
   // Queried by the footer's dots; empty until the overlay control and the game
   // control are wired (each answers for the moment it is asked).
@@ -121,11 +188,51 @@ class Anwendung {
   std::function<bool()> spielfenster_bekannt;
   std::function<std::optional<long>()> spiel_pid;
 
+  // ---- run detail panel and review card (anwendung_durchgang.cpp)
+  // Opens the detail panel at the right edge for the run; an empty run does nothing.
+  void durchgang_zeigen(const json_io::Json& run);
+  void zeige_durchgang(const json_io::Json& run) { durchgang_zeigen(run); }
+  bool flyout_offen() const;
+  void flyout_schliessen();
+  // Fills and shows the review card and closes it again after RUECKBLICK_STANDZEIT.
+  void rueckblick_zeigen(const json_io::Json& run);
+  void rueckblick_schliessen();
+  bool rueckblick_offen() const;
+  // The card's details: the card closes and the last round end's run opens in the panel.
+  void rueckblick_detail();
+  // The card that waited for the window (the show-window hotkey); false when none waited.
+  bool offenen_rueckblick_zeigen();
+  const std::optional<json_io::Json>& offener_rueckblick() const { return offener_rueckblick_; }
+  const std::optional<json_io::Json>& letzter_durchgang() const { return letzter_durchgang_; }
+  DurchgangFlyout* durchgang_flyout() const { return durchgang_flyout_.get(); }
+  Rueckblick* rueckblick() const { return rueckblick_.get(); }
+  const std::string& flyout_traeger() const { return flyout_traeger_; }
+  const std::string& rueckblick_traeger() const { return rueckblick_traeger_; }
+
+
  private:
   void symbol_setzen();
   void rahmen_bauen();
   Ansicht* ansicht_holen(const std::string& name);
   void spielpunkt_neu_texten();
+  void nachstart();
+  void kuerzel_anmelden();
+  void kuerzel_pruefen();
+  void kuerzel_neu_anmelden();
+  std::string kuerzel_einstellung(std::string_view pfad, std::string_view vorgabe) const;
+  void threads_anhalten();
+
+ public:
+  struct Hintergrund;  // what the threads share with the window
+
+ private:
+  std::shared_ptr<Hintergrund> hintergrund_;
+  faeden::Faden start_faden_;
+  std::shared_ptr<game_control::Spielsteuerung> spiel_;
+  std::unique_ptr<Tastenkuerzel> kuerzel_;
+  std::function<void()> kuerzel_hoerer_weg_;
+  bool kuerzel_neu_geplant_ = false;
+  std::optional<tk::ZeitgeberId> spielpunkt_job_;
 
   Dienste dienste_;
   std::unique_ptr<VidezarSteuerung> videzar_steuerung_;
@@ -143,6 +250,20 @@ class Anwendung {
   std::optional<app_theme::Statuspunkt> punkt_spiel_, punkt_videzar_;
   std::vector<tk::Befehl> befehle_;
   sprache::Hoerer sprachrueckruf_;
+  // Run detail panel, review card and round end.
+  void durchgang_einrichten();
+  std::string flyout_traeger_, rueckblick_traeger_;
+  std::unique_ptr<DurchgangFlyout> durchgang_flyout_;
+  std::unique_ptr<Rueckblick> rueckblick_;
+  std::optional<tk::ZeitgeberId> rueckblick_job_;
+  std::shared_ptr<build_identity::BuildIdentity> identitaet_;
+  std::optional<json_io::Json> letzter_durchgang_, offener_rueckblick_;
+  faeden::Faden nachlese_;
+  struct Einsendung;
+  std::shared_ptr<Einsendung> einsendung_;
+  faeden::Faden einsende_faden_;
+  void einsenden_lassen();
+
   // Timers of this object check it: one may outlive the object until Tk ends.
   std::shared_ptr<int> lebendig_ = std::make_shared<int>(0);
 };

@@ -2,19 +2,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <stdexcept>
 #include <iostream>
 
 #include <fmt/format.h>
 
 #include "app/anwendung.hpp"
+#include "app/hauptfenster_pruefung.hpp"
 #include "app/konsole.hpp"
 #include "exchange/update.hpp"
 #include "foundation/kommandozeile.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/saat.hpp"
 #include "game/game_control.hpp"
-#include "platform/fenster.hpp"
 #include "tk/tk.hpp"
 #include "tk/unterbrechung.hpp"
 
@@ -58,8 +59,9 @@ int fenster_zeigen(const Schalter& s) {
     log(fmt::format("Sichtbar nach {} ms", ms.count()));
   });
   if (s.sekunden > 0) {
-    const auto ms = std::chrono::milliseconds(static_cast<long long>(s.sekunden * 1000));
-    tk::nach(ms, [&anwendung] { anwendung.beenden(); });
+    // The event loop's timers count in int milliseconds: a longer time is as good as never.
+    const double ms = std::min(s.sekunden * 1000, static_cast<double>(std::numeric_limits<int>::max()));
+    tk::nach(std::chrono::milliseconds(static_cast<long long>(ms)), [&anwendung] { anwendung.beenden(); });
   }
   strg_c.beim_ausloesen([&anwendung] { anwendung.beenden(); });
   anwendung.laufen();
@@ -67,12 +69,11 @@ int fenster_zeigen(const Schalter& s) {
   return 0;
 }
 
-// Another instance holds the lock: its main window (our title, Tk's class) comes forward.
+// Another instance holds the lock: its main window comes forward.
 int schon_gestartet() {
-  const auto fenster = platform::fenster_finden("Quarn Videzar", "tk");
-  const bool vorn = fenster && platform::nach_vorn_bringen(*fenster);
-  log(vorn ? "Quarn Videzar läuft bereits – das Fenster wurde nach vorn geholt."
-           : "Quarn Videzar läuft bereits – kein Fenster gefunden.");
+  log(eigenes_fenster_nach_vorn()
+          ? "Läuft bereits – vorhandenes Fenster nach vorn geholt."
+          : "Läuft bereits – das laufende Fenster war nicht auffindbar (minimiert in den Infobereich?).");
   return 0;
 }
 
@@ -88,14 +89,9 @@ int main(const std::vector<std::string>& argumente) {
   saat_melden(pfade::bereit());
   Schalter s;
   if (auto code = schalter_lesen(argumente, s)) return *code;
-  if (s.selbsttest) {
-    log("Die Selbstprüfung des Hauptfensters ist in diesem Stand noch nicht eingebaut.");
-    return 1;
-  }
+  if (s.selbsttest) return hauptfenster_selbsttest();
   if (!s.kein_mutex && !game_control::einzelinstanz_sichern()) return schon_gestartet();
-  const int code = fenster_zeigen(s);
-  game_control::einzelinstanz_freigeben();
-  return code;
+  return fenster_zeigen(s);
 }
 
 }  // namespace qv::app

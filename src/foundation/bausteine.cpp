@@ -114,6 +114,11 @@ std::shared_ptr<Rundgrund> rund_hinterlegen(const std::string& rahmen_pfad, int 
 
 }  // namespace
 
+void rund_hinterlegt(const std::string& rahmen_pfad, int radius, const std::string& fuellung,
+                     const std::string& rand_farbe, int randbreite) {
+  rund_hinterlegen(rahmen_pfad, radius, fuellung, rand_farbe, randbreite);
+}
+
 std::string neuer_pfad(const std::string& eltern) {
   static std::uint64_t zaehler = 0;
   return fmt::format("{}.q{}", eltern == "." ? "" : eltern, ++zaehler);

@@ -15,6 +15,14 @@ std::string klein_ascii(std::string_view text) {
   return aus;
 }
 
+std::string gross_unicode(std::string_view text) {
+  std::string aus;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+      .toUpper(icu::Locale::getRoot())
+      .toUTF8String(aus);
+  return aus;
+}
+
 std::string klein_unicode(std::string_view text) {
   bool ascii = true;
   for (unsigned char c : text) ascii = ascii && c < 0x80;

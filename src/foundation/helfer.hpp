@@ -21,6 +21,8 @@ std::string klein_ascii(std::string_view text);
 inline char klein_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 // Unicode lower case (ICU, root locale) for names and texts people type ("ÄRGER" -> "ärger").
 std::string klein_unicode(std::string_view text);
+// Unicode upper case (ICU, root locale): "Niederlage" -> "NIEDERLAGE".
+std::string gross_unicode(std::string_view text);
 
 bool ist_leerraum(char c);
 // Without LEERRAUM at both ends.

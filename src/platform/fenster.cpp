@@ -278,11 +278,10 @@ std::optional<FensterId> vordergrund_fenster() {
   return static_cast<FensterId>(client_von(s, *oben));
 }
 
-std::optional<FensterId> fenster_finden(std::string_view titel_anfang, std::string_view klasse_anfang) {
+std::optional<FensterId> fenster_der_klasse(std::string_view klasse) {
   for (const FensterId f : fenster_aufzaehlen()) {
-    if (!ist_sichtbar(f)) continue;
-    if (beginnt_ohne_fall(fenster_titel(f), titel_anfang) && beginnt_ohne_fall(fenster_klasse(f), klasse_anfang))
-      return f;
+    // A minimised window is unmapped on X11 but still the one to bring back.
+    if (gleich_ohne_fall(fenster_klasse(f), klasse) && (ist_sichtbar(f) || ist_minimiert(f))) return f;
   }
   return std::nullopt;
 }

@@ -52,9 +52,9 @@ std::optional<Rechteck> aussen_rechteck(FensterId f);
 std::optional<FensterId> oberstes_fenster(FensterId f);
 // _NET_ACTIVE_WINDOW, else the application window holding the input focus.
 std::optional<FensterId> vordergrund_fenster();
-// The first visible application window, topmost first, whose title and class
-// begin with the given texts (compared ignoring case).
-std::optional<FensterId> fenster_finden(std::string_view titel_anfang, std::string_view klasse_anfang);
+// The first application window, topmost first, that is shown or minimised and
+// whose class is klasse (compared ignoring case).
+std::optional<FensterId> fenster_der_klasse(std::string_view klasse);
 // No frame drawn around it: full-screen state, Motif hints without decorations,
 // or an outer rectangle that is the window itself.
 bool ist_rahmenlos(FensterId f);

@@ -194,6 +194,11 @@ std::expected<void, std::string> starten() {
   return {};
 }
 
+void wurzelklasse_setzen(const std::string& klasse) {
+  nur_ui_thread("wurzelklasse_setzen");
+  Tk_SetClass(Tk_MainWindow(g.ip), Tk_GetUid(klasse.c_str()));
+}
+
 bool aktiv() { return g.ip && !Tcl_InterpDeleted(g.ip) && Tk_MainWindow(g.ip) != nullptr; }
 
 std::uint64_t sitzung() { return g.sitzung; }

@@ -60,6 +60,9 @@ class TkFehler : public std::runtime_error {
 // the UI thread, and puts the X error handler in place. Fails with Tk's reason
 // (no display, ...). A second call on the same thread changes nothing.
 std::expected<void, std::string> starten();
+// The root window's class (WM_CLASS), before it is first shown: other
+// programs, and a second start of ours, tell our windows apart by it.
+void wurzelklasse_setzen(const std::string& klasse);
 // The interpreter exists and its root window "." has not been destroyed.
 bool aktiv();
 bool auf_ui_thread();

@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <thread>
 
+#include <X11/Xlib.h>
+
+#include <opencv2/imgcodecs.hpp>
+
 #include "platform/fenster.hpp"
 #include "support/anzeige.hpp"
 #include "support/testumgebung.hpp"
@@ -40,27 +44,43 @@ std::string startprotokoll() {
   return test::lesen(fs::path(std::getenv("LOCALAPPDATA")) / "QuarnVidezar" / "protokoll" / "start.log");
 }
 
+// The window that has the input focus, or 0.
+platform::FensterId fokus() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return 0;
+  Window w = 0;
+  int zurueck = 0;
+  XGetInputFocus(d, &w, &zurueck);
+  XCloseDisplay(d);
+  return w;
+}
+
 TEST(Einzelinstanz, ZweiterStartHoltDasFensterNachVornNachKill9GehtEsWeiter) {
   test::EigeneAnzeige anzeige;
   const std::string programm = test::programm("QuarnVidezar").string();
   const pid_t erster = starten({programm, "--sekunden", "120"});
   ASSERT_GT(erster, 0);
   std::optional<platform::FensterId> fenster;
-  const auto ende = std::chrono::steady_clock::now() + 30s;
-  while (!(fenster = platform::fenster_finden("Quarn Videzar", "tk")) && std::chrono::steady_clock::now() < ende)
-    std::this_thread::sleep_for(50ms);
-  ASSERT_TRUE(fenster) << startprotokoll();
+  ASSERT_TRUE(test::warten_bis([&] { return (fenster = platform::fenster_der_klasse("QuarnVidezar")).has_value(); }))
+      << startprotokoll();
+
+  // A window above it that carries the program's title and Tk's class (another
+  // Tk program, or the overlay of old) is not the one brought forward.
+  const fs::path bild = test::neuer_ordner("koeder") / "bild.png";
+  cv::imwrite(bild.string(), cv::Mat(200, 300, CV_8UC3, cv::Scalar(40, 40, 40)));
+  test::FakeSpielfenster koeder({.bild = bild, .titel = "Quarn Videzar", .klasse = "Tk", .fokus = true});
+  ASSERT_NE(fokus(), *fenster);
 
   EXPECT_EQ(warten(starten({programm, "--sekunden", "1"})), 0);
-  EXPECT_NE(startprotokoll().find("Quarn Videzar läuft bereits – das Fenster wurde nach vorn geholt."),
-            std::string::npos)
+  EXPECT_NE(startprotokoll().find("] Läuft bereits – vorhandenes Fenster nach vorn geholt."), std::string::npos)
       << startprotokoll();
+  EXPECT_EQ(fokus(), *fenster);
 
   ::kill(erster, SIGKILL);
   warten(erster);
   const auto laenge = startprotokoll().size();
   EXPECT_EQ(warten(starten({programm, "--sekunden", "0.5"})), 0);
-  EXPECT_EQ(startprotokoll().find("läuft bereits", laenge), std::string::npos) << startprotokoll();
+  EXPECT_EQ(startprotokoll().find("Läuft bereits", laenge), std::string::npos) << startprotokoll();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "foundation/pfade.hpp"
+#include "platform/fenster.hpp"
 #include "support/anzeige.hpp"
 #include "support/testumgebung.hpp"
 
@@ -23,6 +25,7 @@ extern char** environ;
 namespace qv {
 namespace {
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 // The window's UTF-8 title (_NET_WM_NAME), empty when it has none.
 std::string utf8_titel(Display* d, Window w) {
@@ -95,6 +98,24 @@ TEST(Hauptfenster, FensterMitTitelDerAnsichtBisSekundenUm) {
   const std::string log = test::lesen(pfade::protokoll_dir() / "start.log");
   for (const char* zeile : {"] Ansicht uebersicht gebaut in ", "] Sichtbar nach ", "] Beendet in "})
     EXPECT_NE(log.find(zeile), std::string::npos) << zeile << "\n" << log;
+}
+
+TEST(Hauptfenster, StrgCEndetGeordnetMitNull) {
+  test::EigeneAnzeige anzeige;
+  const std::string programm = test::programm("QuarnVidezar").string();
+  char* argv[] = {const_cast<char*>(programm.c_str()), const_cast<char*>("--kein-mutex"), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, programm.c_str(), nullptr, nullptr, argv, environ), 0);
+  const fs::path log = pfade::protokoll_dir() / "start.log";
+  // Once the window is up and its start-up steps ran, Ctrl+C ends it in order.
+  ASSERT_TRUE(test::warten_bis([&] { return test::lesen(log).find("] Sichtbar nach ") != std::string::npos; }));
+  ASSERT_TRUE(test::warten_bis([] { return platform::fenster_der_klasse("QuarnVidezar").has_value(); }));
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(test::lesen(log).find("] Beendet in "), std::string::npos) << test::lesen(log);
 }
 
 }  // namespace

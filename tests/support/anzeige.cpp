@@ -6,10 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
+
+#include <gtest/gtest.h>
+// After gtest: Xlib's macros (None, Bool) break its templates.
+#include <X11/Xlib.h>
 
 #include "platform/x_verbindung.hpp"
 #include "support/testumgebung.hpp"
@@ -145,5 +151,43 @@ void FakeSpielfenster::fokus_nehmen() {
   while (zeile_lesen() != "fokus") {
   }
 }
+
+void xdotool(const std::vector<std::string>& argumente) {
+  static const std::string programm = [] {
+    const std::string pfade = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin";
+    for (std::size_t ab = 0; ab <= pfade.size();) {
+      const std::size_t bis = std::min(pfade.find(':', ab), pfade.size());
+      const auto kandidat = std::filesystem::path(pfade.substr(ab, bis - ab)) / "xdotool";
+      if (::access(kandidat.c_str(), X_OK) == 0) return kandidat.string();
+      ab = bis + 1;
+    }
+    return std::string("xdotool");
+  }();
+  std::vector<std::string> a{programm};
+  a.insert(a.end(), argumente.begin(), argumente.end());
+  const auto lauf = ausfuehren(a);
+  ASSERT_EQ(lauf.code, 0) << lauf.ausgabe;
+}
+
+FremderGriff::FremderGriff(const std::string& kombination) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) throw std::runtime_error("keine Anzeige fuer den fremden Griff");
+  display_ = d;
+  unsigned maske = 0;
+  KeySym zeichen = NoSymbol;
+  for (std::size_t ab = 0; ab <= kombination.size();) {
+    const std::size_t bis = std::min(kombination.find('+', ab), kombination.size());
+    const std::string teil = kombination.substr(ab, bis - ab);
+    ab = bis + 1;
+    if (teil == "ctrl") maske |= ControlMask;
+    else if (teil == "alt") maske |= Mod1Mask;
+    else if (teil == "shift") maske |= ShiftMask;
+    else zeichen = XStringToKeysym(teil.c_str());
+  }
+  XGrabKey(d, XKeysymToKeycode(d, zeichen), maske, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync);
+  XSync(d, False);
+}
+
+FremderGriff::~FremderGriff() { XCloseDisplay(static_cast<Display*>(display_)); }
 
 }  // namespace qv::test

@@ -31,6 +31,24 @@ class EigeneAnzeige {
   std::optional<std::string> vorher_;
 };
 
+// Presses keys on the current display with xdotool (found on PATH), for
+// example {"key", "ctrl+alt+o"}; fails the test when xdotool fails.
+void xdotool(const std::vector<std::string>& argumente);
+
+// Another X client holding a key combination (as xdotool names it, e.g.
+// "ctrl+alt+h") grabbed on the root window, in its plain form only, while the
+// object lives.
+class FremderGriff {
+ public:
+  explicit FremderGriff(const std::string& kombination);
+  ~FremderGriff();
+  FremderGriff(const FremderGriff&) = delete;
+  FremderGriff& operator=(const FremderGriff&) = delete;
+
+ private:
+  void* display_ = nullptr;
+};
+
 struct Spielfensteroptionen {
   std::filesystem::path bild{};
   std::string titel = "Quarn Zezez";

@@ -1,0 +1,275 @@
+// The main window's start after construction: the steps 60 ms later on the UI
+// thread, the slow work on thread quarn-start, the hotkeys and their actions.
+#include <mutex>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app/anwendung.hpp"
+#include "app/anwendung_hintergrund.hpp"
+#include "app/konsole.hpp"
+#include "app/videzar_steuerung.hpp"
+#include "evaluation/eigene_builds.hpp"
+#include "evaluation/gegner_archiv.hpp"
+#include "foundation/formatierung.hpp"
+#include "foundation/helfer.hpp"
+#include "game/game_control.hpp"
+#include "game/history_archive.hpp"
+#include "platform/fenster.hpp"
+#include "tk/uebergabe.hpp"
+
+namespace qv::app {
+namespace {
+
+using sprache::t;
+
+std::string fehlertext() { return helfer::ausnahme_meldung(std::current_exception()); }
+
+// The start-up's slow steps, one after the other; a failure never stops the
+// next. Every effect on the window goes through the hand-off.
+void start_hintergrund(const std::shared_ptr<Anwendung::Hintergrund>& h, const std::stop_token& stopp) {
+  auto melde = [&h](std::string text, std::string art) {
+    h->auf_ui([text = std::move(text), art = std::move(art)](Anwendung& a) { a.melde(text, art); });
+  };
+
+  std::optional<history_archive::Sicherungsbilanz> bilanz;
+  try {
+    bilanz = history_archive::sichere(false);
+  } catch (...) {
+    melde(t("anwendung.m.verlauf_nicht_gesichert", {{"fehler", fehlertext()}}), "warn");
+  }
+  if (stopp.stop_requested()) return;
+
+  try {
+    gegner_archiv::Gegnerarchiv().verknuepfen();
+  } catch (...) {
+    log("Gegnertürme nicht zugeordnet: " + fehlertext());
+  }
+  if (stopp.stop_requested()) return;
+
+  try {
+    const auto bericht = eigene_builds::automatisch_pflegen();
+    if (!bericht.angelegt.empty() || !bericht.erneuert.empty()) {
+      melde(t("eigen.automatik_bilanz",
+              {{"angelegt", bericht.angelegt.size()}, {"erneuert", bericht.erneuert.size()}}),
+            "info");
+    }
+  } catch (...) {
+    log("Eigene Builds nicht selbsttätig gepflegt: " + fehlertext());
+  }
+  if (stopp.stop_requested()) return;
+
+  try {
+    h->spielstand_beobachten();
+  } catch (...) {
+    melde(t("anwendung.m.waechter_nicht_gestartet", {{"fehler", fehlertext()}}), "warn");
+  }
+
+  if (bilanz && bilanz->neu > 0) {
+    melde(bilanz->neu == 1 ? t("anwendung.m.archiv_uebernommen_eins")
+                           : t("anwendung.m.archiv_uebernommen", {{"anzahl", app_theme::zahl(bilanz->neu)}}),
+          "gut");
+    h->auf_ui([](Anwendung& a) { a.ansichten_auffrischen({"uebersicht", "statistik", "builds"}); });
+  }
+  if (stopp.stop_requested()) return;
+
+  try {
+    if (h->config->get("spiel.mitstarten", false) == true && !h->spiel->laeuft()) {
+      const auto [ok, meldung] = h->spiel->vorbedingungen_pruefen();
+      if (ok) {
+        h->spiel->starten_und_warten([w = std::weak_ptr<Anwendung::Hintergrund>(h)](bool hoch, const std::string& text) {
+          if (auto stark = w.lock())
+            stark->auf_ui([hoch, text](Anwendung& a) { a.melde(a.fremdtext(text), hoch ? "gut" : "warn"); });
+        });
+        melde(t("anwendung.m.spiel_wird_gestartet"), "info");
+      } else {
+        h->auf_ui([meldung](Anwendung& a) { a.melde(a.fremdtext(meldung), "warn"); });
+      }
+    }
+  } catch (...) {
+    melde(t("anwendung.m.mitstarten_unmoeglich", {{"fehler", fehlertext()}}), "warn");
+  }
+
+  bool spiel_laeuft = false;
+  try {
+    spiel_laeuft = h->config->get("videzar.aktiv", false) == true && h->spiel->laeuft();
+  } catch (...) {
+  }
+  if (spiel_laeuft) h->auf_ui([](Anwendung& a) { a.videzar_still_an(); });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- shared with the start-up thread
+
+void Anwendung::Hintergrund::auf_ui(std::function<void(Anwendung&)> fn) {
+  // The window may be gone when the function's turn comes; it is looked up then, on the UI thread.
+  tk::uebergeben([selbst = shared_from_this(), fn = std::move(fn)] {
+    if (selbst->anwendung) fn(*selbst->anwendung);
+  });
+}
+
+void Anwendung::Hintergrund::spielstand_beobachten() {
+  auto watch = std::make_shared<game_control::SpielstandBeobachter>(
+      game_control::SpielstandBeobachter::Optionen{.konfig = config});
+  std::weak_ptr<Hintergrund> schwach = shared_from_this();
+  watch->beim_neuen_durchgang([schwach](const json_io::Json& run) {
+    if (auto h = schwach.lock()) h->auf_ui([run](Anwendung& a) { a.neuer_durchgang(run); });
+  });
+  watch->beim_fehler([schwach](const std::string& meldung) {
+    if (auto h = schwach.lock()) h->auf_ui([meldung](Anwendung& a) { a.melde(meldung, "warn"); });
+  });
+  if (!watch->starten(true)) {
+    auf_ui([](Anwendung& a) { a.melde(t("anwendung.m.spielstand_fehlt"), "warn"); });
+    return;
+  }
+  std::unique_lock lock(mutex);
+  if (beendet) {
+    // The shutdown has passed the save watch's step already: this watch is stopped here.
+    lock.unlock();
+    watch->stoppen(1.0);
+    return;
+  }
+  beobachter = std::move(watch);
+}
+
+std::shared_ptr<game_control::SpielstandBeobachter> Anwendung::Hintergrund::beobachter_nehmen() {
+  std::lock_guard lock(mutex);
+  beendet = true;
+  return std::exchange(beobachter, nullptr);
+}
+
+game_control::SpielstandBeobachter* Anwendung::beobachter() const {
+  std::lock_guard lock(hintergrund_->mutex);
+  return hintergrund_->beobachter.get();
+}
+
+// ---------------------------------------------------------------- steps after construction
+
+void Anwendung::nachstart() {
+  if (beendet_) return;
+  fusszeile_auffrischen();
+  kuerzel_anmelden();
+  // The game control keeps its callbacks, and the shared part keeps the game control.
+  std::weak_ptr<Hintergrund> w = hintergrund_;
+  spiel_->beim_start([w](const game_control::Spielzustand& z) {
+    if (auto h = w.lock()) h->auf_ui([z](Anwendung& a) { a.spiel_da(z); });
+  });
+  spiel_->beim_ende([w](const game_control::Spielzustand& z) {
+    if (auto h = w.lock()) h->auf_ui([z](Anwendung& a) { a.spiel_weg(z); });
+  });
+  spiel_->beobachtung_starten();
+  spielzustand_pruefen();
+  start_faden_ = faeden::Faden("quarn-start", [h = hintergrund_](std::stop_token stopp) { start_hintergrund(h, stopp); });
+}
+
+void Anwendung::videzar_still_an() {
+  auto* steuerung = dienste_.videzar_steuerung;
+  if (!steuerung) return;
+  const auto [ok, text] = steuerung->einschalten();
+  if (!ok) melde(text, "fehler");
+}
+
+// ---------------------------------------------------------------- hotkeys
+
+void Anwendung::kuerzel_anmelden() {
+  const std::array<void (Anwendung::*)(), 3> aktionen{&Anwendung::videzar_umschalten, &Anwendung::fenster_zeigen,
+                                                      &Anwendung::entsperren_umschalten};
+  for (std::size_t i = 0; i < KUERZEL.size(); ++i) {
+    const auto& zeile = KUERZEL[i];
+    const auto aktion = aktionen[i];
+    kuerzel_->anmelden(kuerzel_einstellung(zeile.einstellung, zeile.vorgabe),
+                       [h = hintergrund_, aktion] { h->auf_ui([aktion](Anwendung& a) { (a.*aktion)(); }); },
+                       std::string(zeile.name));
+  }
+  kuerzel_->starten();
+  tk::nach(KUERZEL_PRUEFUNG, [this, lebt = std::weak_ptr<int>(lebendig_), k = kuerzel_.get()] {
+    if (!lebt.expired() && !beendet_ && k == kuerzel_.get()) kuerzel_pruefen();
+  });
+}
+
+void Anwendung::kuerzel_pruefen() {
+  const auto vergeben = kuerzel_->vergeben();
+  if (!vergeben.empty())
+    melde(t("anwendung.m.kuerzel_belegt", {{"kuerzel", fmt::format("{}", fmt::join(vergeben, ", "))}}), "warn");
+}
+
+void Anwendung::kuerzel_neu_anmelden() {
+  kuerzel_neu_geplant_ = false;
+  // Before the start-up steps took them, the hotkeys will be read then.
+  if (beendet_ || !kuerzel_->gestartet()) return;
+  // The old grabs must be gone before the new ones are taken, or ours would refuse them.
+  kuerzel_->stoppen(std::chrono::milliseconds(1000));
+  kuerzel_ = std::make_unique<Tastenkuerzel>();
+  kuerzel_anmelden();
+}
+
+std::string Anwendung::kuerzel_einstellung(std::string_view pfad, std::string_view vorgabe) const {
+  const auto wert = config.get(pfad, std::string(vorgabe));
+  std::string text = wert.is_string() ? wert.get<std::string>() : (wert.is_null() ? "" : wert.dump());
+  return text.empty() ? std::string(vorgabe) : text;
+}
+
+std::string Anwendung::kuerzel_lesbar(std::string_view pfad, std::string_view vorgabe) const {
+  return kuerzel_einstellung(pfad, vorgabe);
+}
+
+void Anwendung::videzar_umschalten() {
+  auto* steuerung = dienste_.videzar_steuerung;
+  if (!steuerung) return;
+  if (steuerung->ist_an()) {
+    steuerung->ausschalten();
+    config.set("videzar.aktiv", false);
+    melde(t("anwendung.m.videzar_aus"), "info");
+  } else {
+    const auto [ok, text] = steuerung->einschalten();
+    config.set("videzar.aktiv", ok);
+    melde(text.empty() ? t("anwendung.m.videzar_an") : text, ok ? "gut" : "fehler");
+  }
+  fusszeile_auffrischen();
+  if (aktuelle_ == "videzar") {
+    try {
+      ansicht("videzar")->aktualisieren();
+    } catch (...) {
+    }
+  }
+}
+
+void Anwendung::entsperren_umschalten() {
+  auto* steuerung = dienste_.videzar_steuerung;
+  if (!steuerung || !steuerung->ist_an()) {
+    melde(t("anwendung.m.erst_videzar"), "warn");
+    return;
+  }
+  if (steuerung->ist_entsperrt()) {
+    if (const auto lage = steuerung->festnageln()) {
+      config.setzen_viele({{"videzar.position.links_prozent", lage->links},
+                           {"videzar.position.oben_prozent", lage->oben}});
+      melde(t("anwendung.m.lage_gespeichert",
+              {{"links", app_theme::zahl(lage->links, 1)}, {"oben", app_theme::zahl(lage->oben, 1)}}),
+            "gut");
+    } else {
+      melde(t("anwendung.m.festgenagelt"), "gut");
+    }
+  } else {
+    steuerung->entsperren();
+    melde(t("anwendung.m.entsperrt", {{"kuerzel", kuerzel_lesbar(KUERZEL[2].einstellung, KUERZEL[2].vorgabe)}}),
+          "info");
+  }
+}
+
+void Anwendung::fenster_zeigen() {
+  for (const tk::Worte& befehl : {tk::Worte{"wm", "deiconify", root}, tk::Worte{"raise", root},
+                                  tk::Worte{"focus", "-force", root}})
+    (void)tk::versuchen(befehl);
+  eigenes_fenster_nach_vorn();
+  // A review card that waited for the window comes with it.
+  offenen_rueckblick_zeigen();
+}
+
+bool eigenes_fenster_nach_vorn() {
+  const auto fenster = platform::fenster_der_klasse(FENSTERKLASSE);
+  return fenster && platform::nach_vorn_bringen(*fenster);
+}
+
+}  // namespace qv::app

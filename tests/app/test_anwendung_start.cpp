@@ -1,0 +1,231 @@
+// The main window's start and end in process, under a private X server: the
+// start-up thread's take-over of new runs and its save watch, the hotkeys and
+// their actions on a substitute overlay control, the ordered shutdown.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/anwendung.hpp"
+#include "app/videzar_steuerung.hpp"
+#include "foundation/app_config.hpp"
+#include "foundation/faeden.hpp"
+#include "foundation/sprache.hpp"
+#include "game/game_control.hpp"
+#include "game/history_archive.hpp"
+#include "support/anzeige.hpp"
+#include "support/hintergrund.hpp"
+#include "support/spielstand.hpp"
+#include "support/testumgebung.hpp"
+#include "support/tk_warten.hpp"
+#include "tk/tk.hpp"
+
+namespace qv {
+namespace {
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// An overlay control that only keeps its state.
+class Ersatzsteuerung : public app::VidezarSteuerung {
+ public:
+  bool an = false, entsperrt = false, beendet = false;
+  std::optional<app::Lage> lage{app::Lage{12.5, 40.0}};
+
+  bool ist_an() const override { return an; }
+  std::pair<bool, std::string> einschalten() override {
+    an = true;
+    return {true, ""};
+  }
+  void ausschalten() override { an = entsperrt = false; }
+  void zeigen() override { einschalten(); }
+  void verbergen() override { ausschalten(); }
+  void beenden() override { beendet = true; }
+  void deckkraft_setzen(int) override {}
+  void groesse_setzen(int) override {}
+  void takt_setzen(double) override {}
+  void anzeige_auffrischen() override {}
+  void build_setzen(const std::optional<std::string>&) override {}
+  std::optional<json_io::Json> letzte_erkennung() const override { return std::nullopt; }
+  app::Entferner beim_erkennen(std::function<void(const json_io::Json&)>) override { return [] {}; }
+  app::Entferner beim_zustandswechsel(std::function<void()>) override { return [] {}; }
+  void position_setzen(double, double) override {}
+  std::optional<app::Lage> position_lesen() const override { return lage; }
+  bool entsperren() override { return entsperrt = true; }
+  std::optional<app::Lage> festnageln() override {
+    entsperrt = false;
+    return lage;
+  }
+  bool ist_entsperrt() const override { return entsperrt; }
+  void vorschau_an() override {}
+  void vorschau_aus() override {}
+  void rundenende() override {}
+  app::Erkennung* erkennung() override { return nullptr; }
+  videzar_fenster::VidezarWindow* videzar() override { return nullptr; }
+};
+
+// A view that counts how often it was asked to read its data again.
+class Leseansicht : public app::Ansicht {
+ public:
+  Leseansicht(const std::string& eltern, int& gelesen) : gelesen_(gelesen) {
+    rahmen_ = eltern + ".lese";
+    tk::rufen({"frame", rahmen_});
+  }
+  const std::string& rahmen() const override { return rahmen_; }
+  void aktualisieren() override { ++gelesen_; }
+
+ private:
+  int& gelesen_;
+  std::string rahmen_;
+};
+
+class Hauptfensterstart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    anzeige = std::make_unique<test::EigeneAnzeige>();
+    sprache::sprache_setzen("de");
+  }
+  void TearDown() override {
+    if (anwendung) anwendung->beenden();
+    anwendung.reset();
+    tk::beenden();
+  }
+  // The overlay is off at start: whether a game seems to run depends on the
+  // machine's processes, and with videzar.aktiv the start would switch it on.
+  void bauen(bool videzar_aktiv = false) {
+    app_config::konfiguration().set("videzar.aktiv", videzar_aktiv);
+    std::map<std::string, app::Fabrik> fabriken;
+    fabriken["uebersicht"] = [this](const std::string& eltern, const app::Dienste&) {
+      return std::make_unique<Leseansicht>(eltern, gelesen);
+    };
+    anwendung = std::make_unique<app::Anwendung>(app::Anwendung::Optionen{
+        .fabriken = fabriken, .meldung_standzeit = 60s, .videzar_steuerung = &steuerung});
+  }
+  std::string fusszeile() { return anwendung->meldung().gelesen(); }
+  bool zeigt(const std::string& text) {
+    return test::tk_bis([&] { return fusszeile() == text; }, 30s);
+  }
+  void taste(const std::vector<std::string>& tasten) {
+    std::vector<std::string> a{"key"};
+    a.insert(a.end(), tasten.begin(), tasten.end());
+    test::xdotool(a);
+  }
+
+  std::unique_ptr<test::EigeneAnzeige> anzeige;
+  Ersatzsteuerung steuerung;
+  int gelesen = 0;
+  std::unique_ptr<app::Anwendung> anwendung;
+};
+
+TEST_F(Hauptfensterstart, NeuerDurchgangImSpielstandWirdUebernommenUndDerWaechterLaeuft) {
+  test::spielstand_ablegen(test::SynthSpielstand{}.lauf(test::SynthLauf::mit(3, 0, 7)));
+  bauen();
+  ASSERT_TRUE(zeigt("Ein neuer Durchgang ins Archiv übernommen.")) << fusszeile();
+  EXPECT_TRUE(test::tk_bis([&] { return gelesen > 0 && anwendung->beobachter() != nullptr; }, 30s));
+  EXPECT_EQ(history_archive::alle_durchgaenge().size(), 1u);
+  EXPECT_TRUE(faeden::lebt("quarn-savewatch"));
+  EXPECT_TRUE(faeden::lebt("quarn-gamewatch"));
+
+  anwendung->beenden();
+  EXPECT_TRUE(steuerung.beendet);
+  EXPECT_FALSE(tk::aktiv());
+  // Every thread of the window was waited for or ends by itself at once.
+  EXPECT_TRUE(test::warten_bis([] { return !faeden::lebt("quarn-"); })) << faeden::lebende().size();
+}
+
+TEST_F(Hauptfensterstart, OhneSpielstandWarntDieFusszeileUndKeinWaechterLaeuft) {
+  bauen();
+  ASSERT_TRUE(zeigt("Spielstand nicht gefunden – neue Durchgänge werden nicht selbsttätig archiviert."))
+      << fusszeile();
+  EXPECT_EQ(anwendung->beobachter(), nullptr);
+  // A setting changed just before closing is in the file afterwards.
+  app_config::konfiguration().set("videzar.deckkraft", 61);
+  anwendung->beenden();
+  EXPECT_NE(test::lesen(app_config::konfiguration().pfad()).find("\"deckkraft\": 61"), std::string::npos);
+  EXPECT_TRUE(test::warten_bis([] { return !faeden::lebt("quarn-"); }));
+}
+
+TEST_F(Hauptfensterstart, FensterlageAuchLinksUeberDenRandHinaus) {
+  bauen();
+  tk::rufen({"wm", "geometry", ".", "1000x700+-20+30"});
+  ASSERT_TRUE(test::tk_bis([] { return tk::rufen({"wm", "geometry", "."}) == "1000x700+-20+30"; }, 10s));
+  anwendung->beenden();
+  EXPECT_EQ(app_config::konfiguration().geometrie_lesen(), "1000x700+-20+30");
+  EXPECT_EQ(app_config::konfiguration().get("anwendung.fenstergeometrie.links"), -20);
+}
+
+TEST_F(Hauptfensterstart, LaeuftDasSpielSchonSchaltetDerStartDasVidezarEin) {
+  test::Hintergrundprozess spiel(test::programmkopie("/bin/sleep", game_control::EXE_NAME));
+  bauen(true);
+  EXPECT_TRUE(test::tk_bis([&] { return steuerung.an; }, 30s));
+  // The game dot names a running game (ours, or another of that name on this machine).
+  EXPECT_TRUE(test::tk_bis(
+      [&] {
+        return tk::rufen({anwendung->punkt_spiel().text_label(), "cget", "-text"}).starts_with("Spiel erkannt – PID ");
+      },
+      30s));
+}
+
+TEST_F(Hauptfensterstart, VidezarKuerzelSchaltetAuchMitNumLockUndBelegteWerdenGenannt) {
+  // Another program holds ctrl+alt+h before the window starts.
+  test::FremderGriff fremd("ctrl+alt+h");
+
+  bauen();
+  ASSERT_TRUE(zeigt("Belegt durch ein anderes Programm: Hauptfenster zeigen")) << fusszeile();
+
+  taste({"ctrl+alt+o"});
+  ASSERT_TRUE(test::tk_bis([&] { return steuerung.an; }, 30s));
+  EXPECT_EQ(fusszeile(), "Videzar eingeschaltet.");
+  EXPECT_EQ(app_config::konfiguration().get("videzar.aktiv"), true);
+  EXPECT_EQ(tk::rufen({anwendung->punkt_videzar().text_label(), "cget", "-text"}), "Videzar: an");
+
+  taste({"Num_Lock", "ctrl+alt+o", "Num_Lock"});
+  ASSERT_TRUE(test::tk_bis([&] { return !steuerung.an; }, 30s));
+  EXPECT_EQ(fusszeile(), "Videzar ausgeschaltet.");
+  EXPECT_EQ(app_config::konfiguration().get("videzar.aktiv"), false);
+}
+
+TEST_F(Hauptfensterstart, EntsperrenNurBeiLaufendemVidezarUndZweimalSpeichertDieLage) {
+  bauen();
+  anwendung->entsperren_umschalten();
+  EXPECT_EQ(fusszeile(), "Erst das Videzar einschalten.");
+  EXPECT_FALSE(steuerung.entsperrt);
+
+  steuerung.an = true;
+  anwendung->entsperren_umschalten();
+  EXPECT_TRUE(steuerung.entsperrt);
+  EXPECT_EQ(fusszeile().rfind("Videzar entsperrt – ziehen, dann ", 0), 0u) << fusszeile();
+
+  anwendung->entsperren_umschalten();
+  EXPECT_FALSE(steuerung.entsperrt);
+  EXPECT_EQ(fusszeile(), "Lage gespeichert: 12,5 % von links, 40,0 % von oben.");
+  EXPECT_EQ(app_config::konfiguration().get("videzar.position.links_prozent"), 12.5);
+  EXPECT_EQ(app_config::konfiguration().get("videzar.position.oben_prozent"), 40.0);
+
+  steuerung.lage.reset();
+  anwendung->entsperren_umschalten();
+  anwendung->entsperren_umschalten();
+  EXPECT_EQ(fusszeile(), "Videzar festgenagelt.");
+}
+
+TEST_F(Hauptfensterstart, GeaendertesKuerzelWirdNeuGegriffen) {
+  bauen();
+  ASSERT_TRUE(test::tk_bis([&] { return anwendung->kuerzel().angemeldet(); }, 30s));
+  const auto* vorher = &anwendung->kuerzel();
+  app_config::konfiguration().set("kuerzel.videzar", "ctrl+alt+k");
+  ASSERT_TRUE(test::tk_bis([&] { return &anwendung->kuerzel() != vorher && anwendung->kuerzel().angemeldet(); },
+                           30s));
+  EXPECT_TRUE(anwendung->kuerzel().vergeben().empty());
+  EXPECT_EQ(std::ranges::count(faeden::lebende(), std::string("quarn-kuerzel")), 1);
+
+  taste({"ctrl+alt+k"});
+  ASSERT_TRUE(test::tk_bis([&] { return steuerung.an; }, 30s));
+  // The old combination was let go: had it switched the overlay off, the new one would switch it on again.
+  taste({"ctrl+alt+o", "ctrl+alt+k"});
+  EXPECT_TRUE(test::tk_bis([&] { return !steuerung.an; }, 30s));
+}
+
+}  // namespace
+}  // namespace qv
