@@ -10,9 +10,12 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "app/anwendung_hintergrund.hpp"
+#include "app/durchgang_anzeige.hpp"
 #include "app/konsole.hpp"
+#include "app/videzar_steuerung.hpp"
 #include "app/videzar_steuerung_echt.hpp"
 #include "foundation/app_theme.hpp"
+#include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/textvergleich.hpp"
 #include "foundation/version.hpp"
@@ -163,12 +166,14 @@ Anwendung::Anwendung(Optionen o)
   hintergrund_->config = &config;
   hintergrund_->spiel = spiel_;
   dienste_.spiel = spiel_.get();
+  dienste_.videzar_steuerung = o.videzar_steuerung;
   try {
     dienste_.sprites = std::make_shared<sprite_cache::SpriteCache>(pfade::daten_dir(), SPRITEGROESSE, farbe("holz_karte"));
   } catch (const std::exception& e) {
     log(std::string("Bildspeicher nicht verfügbar: ") + e.what());
   }
   rahmen_bauen();
+  durchgang_einrichten();
   dienste_.config = &config;
   dienste_.version = version;
   dienste_.root = root;
@@ -177,16 +182,17 @@ Anwendung::Anwendung(Optionen o)
   dienste_.zeige_ansicht = [this](const std::string& name) { zeige_ansicht(name); };
   dienste_.sprache_gewechselt = [this](const std::string& code) { sprache_gewechselt(code); };
   dienste_.beenden = [this] { beenden(); };
+  dienste_.durchgang_zeigen = [this](const json_io::Json& run) { durchgang_zeigen(run); };
   dienste_.fusszeile_auffrischen = [this] { fusszeile_auffrischen(); };
-  if (o.videzar_steuerung) {
-    dienste_.videzar_steuerung = o.videzar_steuerung;
-  } else {
+  // The real overlay control unless a substitute was handed in.
+  if (!dienste_.videzar_steuerung) {
     videzar_steuerung_ = videzar_steuerung_bauen(*this);
     dienste_.videzar_steuerung = videzar_steuerung_.get();
   }
-  videzar_an = [this] { return dienste_.videzar_steuerung->ist_an(); };
-  videzar_entsperrt = [this] { return dienste_.videzar_steuerung->ist_entsperrt(); };
-  spielfenster_bekannt = [this] { return dienste_.videzar_steuerung->spielfenster_bekannt(); };
+  auto* steuerung = dienste_.videzar_steuerung;
+  videzar_an = [steuerung] { return steuerung->ist_an(); };
+  videzar_entsperrt = [steuerung] { return steuerung->ist_entsperrt(); };
+  spielfenster_bekannt = [steuerung] { return steuerung->spielfenster_bekannt(); };
 
   if (o.minimiert || config.get("anwendung.minimiert_starten", false) == true) rufen({"wm", "iconify", root});
   sprachrueckruf_ = sprache::beim_wechsel([this](const std::string& code) {
@@ -408,6 +414,7 @@ void Anwendung::zeige_ansicht(const std::string& name) {
     return;
   }
   if (aktuelle_ == name) return;
+  flyout_schliessen();
   if (aktuelle_) {
     Ansicht* bisher = ansicht(*aktuelle_);
     try {

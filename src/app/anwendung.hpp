@@ -24,6 +24,9 @@
 #include "foundation/sprache.hpp"
 #include "tk/tk.hpp"
 
+namespace qv::build_identity {
+class BuildIdentity;
+}
 namespace qv::game_control {
 struct Spielzustand;
 class Spielsteuerung;
@@ -32,11 +35,18 @@ class SpielstandBeobachter;
 
 namespace qv::app {
 
+class DurchgangFlyout;
+class Rueckblick;
+
 inline constexpr std::string_view FENSTERTITEL = "Quarn Videzar";
 // The main window's own window class: a second start finds the running window
 // by it, never by a title another program could carry, and never the overlay.
 inline constexpr std::string_view FENSTERKLASSE = "QuarnVidezar";
 inline constexpr std::chrono::milliseconds MELDUNG_STANDZEIT{12000};
+inline constexpr std::chrono::milliseconds RUECKBLICK_STANDZEIT_MS{12000};
+inline constexpr std::chrono::milliseconds SPIELPUNKT_TAKT{3000};
+// A game end with spiel.mit_spiel_beenden: the window closes this long after.
+inline constexpr std::chrono::milliseconds BEENDEN_NACH_SPIELENDE{1500};
 // The start-up steps follow this long after construction, so the first paint comes first.
 inline constexpr std::chrono::milliseconds NACHSTART{60};
 // Refused hotkeys are named this long after their thread started.
@@ -180,6 +190,28 @@ class Anwendung {
   std::function<bool()> spielfenster_bekannt;
   std::function<std::optional<long>()> spiel_pid;
 
+  // ---- run detail panel and review card (anwendung_durchgang.cpp)
+  // Opens the detail panel at the right edge for the run; an empty run does nothing.
+  void durchgang_zeigen(const json_io::Json& run);
+  void zeige_durchgang(const json_io::Json& run) { durchgang_zeigen(run); }
+  bool flyout_offen() const;
+  void flyout_schliessen();
+  // Fills and shows the review card and closes it again after RUECKBLICK_STANDZEIT.
+  void rueckblick_zeigen(const json_io::Json& run);
+  void rueckblick_schliessen();
+  bool rueckblick_offen() const;
+  // The card's details: the card closes and the last round end's run opens in the panel.
+  void rueckblick_detail();
+  // The card that waited for the window (the show-window hotkey); false when none waited.
+  bool offenen_rueckblick_zeigen();
+  const std::optional<json_io::Json>& offener_rueckblick() const { return offener_rueckblick_; }
+  const std::optional<json_io::Json>& letzter_durchgang() const { return letzter_durchgang_; }
+  DurchgangFlyout* durchgang_flyout() const { return durchgang_flyout_.get(); }
+  Rueckblick* rueckblick() const { return rueckblick_.get(); }
+  const std::string& flyout_traeger() const { return flyout_traeger_; }
+  const std::string& rueckblick_traeger() const { return rueckblick_traeger_; }
+
+
  private:
   void symbol_setzen();
   void rahmen_bauen();
@@ -220,6 +252,20 @@ class Anwendung {
   std::optional<app_theme::Statuspunkt> punkt_spiel_, punkt_videzar_;
   std::vector<tk::Befehl> befehle_;
   sprache::Hoerer sprachrueckruf_;
+  // Run detail panel, review card and round end.
+  void durchgang_einrichten();
+  std::string flyout_traeger_, rueckblick_traeger_;
+  std::unique_ptr<DurchgangFlyout> durchgang_flyout_;
+  std::unique_ptr<Rueckblick> rueckblick_;
+  std::optional<tk::ZeitgeberId> rueckblick_job_;
+  std::shared_ptr<build_identity::BuildIdentity> identitaet_;
+  std::optional<json_io::Json> letzter_durchgang_, offener_rueckblick_;
+  faeden::Faden nachlese_;
+  struct Einsendung;
+  std::shared_ptr<Einsendung> einsendung_;
+  faeden::Faden einsende_faden_;
+  void einsenden_lassen();
+
   // Timers of this object check it: one may outlive the object until Tk ends.
   std::shared_ptr<int> lebendig_ = std::make_shared<int>(0);
 };

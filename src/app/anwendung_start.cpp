@@ -8,6 +8,7 @@
 #include "app/anwendung.hpp"
 #include "app/anwendung_hintergrund.hpp"
 #include "app/konsole.hpp"
+#include "app/uebersicht_daten.hpp"
 #include "app/videzar_steuerung.hpp"
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/gegner_archiv.hpp"
@@ -211,7 +212,12 @@ std::string Anwendung::kuerzel_einstellung(std::string_view pfad, std::string_vi
 }
 
 std::string Anwendung::kuerzel_lesbar(std::string_view pfad, std::string_view vorgabe) const {
-  return kuerzel_einstellung(pfad, vorgabe);
+  const std::string text = kuerzel_einstellung(pfad, vorgabe);
+  try {
+    return uebersicht_daten::kuerzel_text(text);
+  } catch (...) {
+    return text;
+  }
 }
 
 void Anwendung::videzar_umschalten() {
@@ -267,6 +273,8 @@ void Anwendung::fenster_zeigen() {
     if (const auto fenster = platform::anwendungsfenster_von(std::stoull(*id, nullptr, 0)))
       platform::nach_vorn_bringen(*fenster);
   }
+  // A review card that waited for the window comes with it.
+  offenen_rueckblick_zeigen();
 }
 
 bool eigenes_fenster_nach_vorn() {

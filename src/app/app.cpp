@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app/anwendung.hpp"
+#include "app/hauptfenster_pruefung.hpp"
 #include "app/konsole.hpp"
 #include "exchange/update.hpp"
 #include "foundation/kommandozeile.hpp"
@@ -88,10 +89,7 @@ int main(const std::vector<std::string>& argumente) {
   saat_melden(pfade::bereit());
   Schalter s;
   if (auto code = schalter_lesen(argumente, s)) return *code;
-  if (s.selbsttest) {
-    log("Die Selbstprüfung des Hauptfensters ist in diesem Stand noch nicht eingebaut.");
-    return 1;
-  }
+  if (s.selbsttest) return hauptfenster_selbsttest();
   if (!s.kein_mutex && !game_control::einzelinstanz_sichern()) return schon_gestartet();
   return fenster_zeigen(s);
 }

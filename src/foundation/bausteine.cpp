@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "foundation/helfer.hpp"
+
 namespace qv::app_theme {
 namespace {
 
@@ -36,10 +38,6 @@ std::string rahmen(const std::string& eltern, const char* klasse, const std::str
   return p;
 }
 
-
-int zeichenzahl(std::string_view text) {
-  return static_cast<int>(std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 // Fonts of the kit outside the role table: the design's family through the
 // theme's substitution, at a size of their own.
@@ -115,6 +113,11 @@ std::shared_ptr<Rundgrund> rund_hinterlegen(const std::string& rahmen_pfad, int 
 }
 
 }  // namespace
+
+void rund_hinterlegt(const std::string& rahmen_pfad, int radius, const std::string& fuellung,
+                     const std::string& rand_farbe, int randbreite) {
+  rund_hinterlegen(rahmen_pfad, radius, fuellung, rand_farbe, randbreite);
+}
 
 std::string neuer_pfad(const std::string& eltern) {
   static std::uint64_t zaehler = 0;
@@ -396,7 +399,7 @@ Kennzahl::Kennzahl(const std::string& eltern, const std::string& titel, const st
 }
 
 std::string Kennzahl::wertschrift(const std::string& wert) {
-  const int n = zeichenzahl(wert);
+  const int n = static_cast<int>(helfer::zeichenzahl(wert));
   if (n <= 6) return schrift("kachelzahl").name;
   if (n <= 9) return eigene_schrift("qv_kachelzahl_mittel", FAMILIE_ZIFFERN, 24, true);
   return eigene_schrift("qv_kachelzahl_klein", FAMILIE_ZIFFERN, 19, true);

@@ -39,6 +39,12 @@ class Baustein {
 // A new, unused path below the parent (".q12", ".karte.q13").
 std::string neuer_pfad(const std::string& eltern);
 
+// Rounded corners for a frame of one's own: its face (fill and border colours as
+// palette names' values) drawn on a canvas under its children; the frame itself
+// takes the parent's colour.
+void rund_hinterlegt(const std::string& rahmen, int radius, const std::string& fuellung,
+                     const std::string& rand_farbe = "", int randbreite = 0);
+
 // A label of a font role: transparent unless a background is given, no
 // padding, left-aligned; the text goes over as data.
 std::string beschriftung(const std::string& eltern, const std::string& text, std::string_view rolle,

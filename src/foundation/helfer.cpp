@@ -1,5 +1,7 @@
 #include "foundation/helfer.hpp"
 
+#include <algorithm>
+
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -10,6 +12,14 @@ namespace qv::helfer {
 std::string klein_ascii(std::string_view text) {
   std::string aus(text);
   for (char& c : aus) c = klein_ascii(c);
+  return aus;
+}
+
+std::string gross_unicode(std::string_view text) {
+  std::string aus;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+      .toUpper(icu::Locale::getRoot())
+      .toUTF8String(aus);
   return aus;
 }
 
@@ -37,6 +47,30 @@ std::string vorne(std::string_view text, std::size_t n) {
   for (std::size_t i = 0; i < text.size(); ++i)
     if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && zeichen++ == n) return std::string(text.substr(0, i));
   return std::string(text);
+}
+
+std::size_t zeichenzahl(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string einzeilig_gekuerzt(std::string_view text, std::size_t n) {
+  std::string zeile;
+  bool luecke = false;
+  for (char c : text) {
+    if (ist_leerraum(c)) {
+      luecke = true;
+      continue;
+    }
+    if (luecke && !zeile.empty()) zeile += ' ';
+    luecke = false;
+    zeile += c;
+  }
+  if (zeichenzahl(zeile) <= n) return zeile;
+  if (n == 0) return "";
+  std::string kurz = vorne(zeile, n - 1);
+  while (!kurz.empty() && kurz.back() == ' ') kurz.pop_back();
+  return kurz + "\u2026";
 }
 
 int ganz(double x) { return static_cast<int>(pywerte::runden_ganz(x)); }

@@ -21,6 +21,8 @@ std::string klein_ascii(std::string_view text);
 inline char klein_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 // Unicode lower case (ICU, root locale) for names and texts people type ("ÄRGER" -> "ärger").
 std::string klein_unicode(std::string_view text);
+// Unicode upper case (ICU, root locale): "Niederlage" -> "NIEDERLAGE".
+std::string gross_unicode(std::string_view text);
 
 bool ist_leerraum(char c);
 // Without LEERRAUM at both ends.
@@ -28,6 +30,11 @@ std::string_view getrimmt(std::string_view text);
 
 // The first n characters (code points, not bytes) of a UTF-8 text.
 std::string vorne(std::string_view text, std::size_t n);
+// The number of characters (code points) of a UTF-8 text.
+std::size_t zeichenzahl(std::string_view text);
+// The text on one line (every run of whitespace one blank, none at the ends), and
+// when it is longer than n characters its first n - 1 with "…" (nothing for n = 0).
+std::string einzeilig_gekuerzt(std::string_view text, std::size_t n);
 
 // Whole number, halves to even (as Python's round and the pixel geometry use it).
 int ganz(double x);

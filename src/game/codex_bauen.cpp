@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/textform.hpp"
@@ -86,12 +87,6 @@ bool gesetzt(const Json& w) {
   if (w.is_string() || w.is_array() || w.is_object()) return !w.empty() && !(w.is_string() && w.get<std::string>().empty());
   if (w.is_boolean()) return w.get<bool>();
   return true;
-}
-
-std::size_t zeichenzahl(std::string_view s) {
-  std::size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80 ? 1 : 0;
-  return n;
 }
 
 // ---------------------------------------------------------------------------
@@ -557,7 +552,7 @@ struct Bau {
     const auto pde = tde.find(':'), pen = ten.find(':');
     if (pde == std::string::npos || pen == std::string::npos) return;
     const std::string vde = getrimmt(tde.substr(0, pde)), ven = getrimmt(ten.substr(0, pen));
-    if (vde.empty() || ven.empty() || zeichenzahl(ven) > 24) return;
+    if (vde.empty() || ven.empty() || helfer::zeichenzahl(ven) > 24) return;
     const std::string name = text(e, "name");
     if (flach(ven) != flach(!name.empty() ? name : text(e, "slug"))) return;
     e["name_de"] = vde;

@@ -189,7 +189,7 @@ TEST_F(Hauptfensterstart, EntsperrenNurBeiLaufendemVidezarUndZweimalSpeichertDie
   steuerung.an = true;
   anwendung->entsperren_umschalten();
   EXPECT_TRUE(steuerung.entsperrt);
-  EXPECT_EQ(fusszeile().rfind("Videzar entsperrt – ziehen, dann ", 0), 0u) << fusszeile();
+  EXPECT_EQ(fusszeile(), "Videzar entsperrt – ziehen, dann Strg + Alt + P.");
 
   anwendung->entsperren_umschalten();
   EXPECT_FALSE(steuerung.entsperrt);

@@ -4,3 +4,12 @@ add_test(NAME anwendung.fotos COMMAND ${CMAKE_COMMAND}
   -DWURZEL=${CMAKE_CURRENT_BINARY_DIR}/anwendung-fotos -DPROGRAMM=$<TARGET_FILE:quarn-dev> -DARGUMENTE=anwendung
   -P ${CMAKE_CURRENT_SOURCE_DIR}/support/selbsttest_mit_anzeige.cmake)
 set_tests_properties(anwendung.fotos PROPERTIES LABELS "app;selbsttest" TIMEOUT 120)
+
+# The main window's self-check (QuarnVidezar --selbsttest) on a synthetic archive
+# with the fake game window running under the game's executable name; alone,
+# since other tests must not meet a game process of that name. Photos stay in
+# the root's daten/shots/app.
+add_test(NAME anwendung.selbsttest COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/selbsttest_hauptfenster.sh
+  ${CMAKE_CURRENT_BINARY_DIR}/anwendung-selbsttest ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage
+  $<TARGET_FILE:QuarnVidezar> $<TARGET_FILE:fake_spielfenster> ${PROJECT_SOURCE_DIR}/data/paket_vorlagen/de/Witch.png)
+set_tests_properties(anwendung.selbsttest PROPERTIES LABELS "app;selbsttest" TIMEOUT 180 RUN_SERIAL TRUE)

@@ -34,6 +34,19 @@ TEST(Helfer, GetrimmtMitEinerLeerraumMenge) {
   EXPECT_FALSE(helfer::ist_leerraum('\0'));
 }
 
+TEST(Helfer, EinzeiligGekuerztZaehltZeichenNichtBytes) {
+  struct Fall {
+    const char* text;
+    std::size_t n;
+    const char* aus;
+  };
+  for (const Fall& f : {Fall{"  eins\nzwei\t\tdrei  ", 62, "eins zwei drei"}, Fall{"abc def", 5, "abc\u2026"},
+                        Fall{"ääää ääää", 6, "ääää\u2026"}, Fall{"ääää", 4, "ääää"}, Fall{"abc", 0, ""}}) {
+    EXPECT_EQ(helfer::einzeilig_gekuerzt(f.text, f.n), f.aus) << f.text << " / " << f.n;
+  }
+  EXPECT_EQ(helfer::zeichenzahl("Größe"), 5U);
+}
+
 TEST(Helfer, GanzRundetHalbeZurGeraden) {
   for (const auto& [x, n] : {std::pair{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {2.4999, 2}, {7.0, 7}})
     EXPECT_EQ(helfer::ganz(x), n) << x;

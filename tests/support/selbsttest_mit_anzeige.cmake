@@ -1,9 +1,13 @@
 # Runs a developer self-check under its own Xvfb with a fresh root:
-#   cmake -DWURZEL=<dir> -DPROGRAMM=<exe> -DARGUMENTE=<a;b> -P selbsttest_mit_anzeige.cmake
+#   cmake -DWURZEL=<dir> -DPROGRAMM=<exe> -DARGUMENTE=<a;b> [-DVORLAGE=<dir>] -P selbsttest_mit_anzeige.cmake
 # The root is emptied first, so nothing carries over from an earlier run; what
 # the check leaves there (its photos in shots/app) stays for a look afterwards.
 file(REMOVE_RECURSE ${WURZEL})
 file(MAKE_DIRECTORY ${WURZEL})
+# -DVORLAGE=<dir>: a prepared tree (daten/..., lokal/...) copied into the root first.
+if(VORLAGE)
+  file(COPY ${VORLAGE}/ DESTINATION ${WURZEL})
+endif()
 set(ENV{QUARN_DATEN} ${WURZEL}/daten)
 set(ENV{LOCALAPPDATA} ${WURZEL}/lokal)
 set(ENV{APPDATA} ${WURZEL}/roaming)

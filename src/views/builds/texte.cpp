@@ -27,12 +27,6 @@ double zahlwert(const Json& satz, std::string_view feld) {
   return w.is_number() ? w.get<double>() : 0.0;
 }
 
-// Counts UTF-8 characters (code points).
-std::size_t zeichenzahl(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
 
 }  // namespace
 
@@ -140,24 +134,7 @@ std::string stufen_block(const Stufen& paare) {
   return aus;
 }
 
-std::string gekuerzt(std::string_view text, std::size_t zeichen) {
-  std::string flach;
-  bool luecke = false;
-  for (char c : text) {
-    if (helfer::ist_leerraum(c)) {
-      luecke = true;
-      continue;
-    }
-    if (luecke && !flach.empty()) flach += ' ';
-    luecke = false;
-    flach += c;
-  }
-  if (zeichenzahl(flach) <= zeichen) return flach;
-  if (zeichen == 0) return "";
-  std::string kurz = helfer::vorne(flach, zeichen - 1);
-  while (!kurz.empty() && kurz.back() == ' ') kurz.pop_back();
-  return kurz + "\u2026";
-}
+std::string gekuerzt(std::string_view text, std::size_t zeichen) { return helfer::einzeilig_gekuerzt(text, zeichen); }
 
 std::string kachelname(const std::string& name) {
   for (const auto& [ganz, getrennt] : NAME_UMBRUCH)

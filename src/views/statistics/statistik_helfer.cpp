@@ -36,11 +36,6 @@ std::string text_feld(const Json& objekt, const char* feld) {
   return it == objekt.end() || !it->is_string() ? "" : it->get<std::string>();
 }
 
-// Length in code points.
-std::size_t zeichenzahl(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 std::vector<std::string> worte_an_blanks(const std::string& text) {
   std::vector<std::string> worte;
@@ -173,21 +168,7 @@ std::string bereich_einzahl(std::string_view bereich) {
 }
 
 std::string kurzer_text(std::string_view text, std::size_t zeichen) {
-  std::string eine_zeile;
-  bool leer = false;
-  for (char c : text) {
-    if (helfer::ist_leerraum(c)) {
-      leer = true;
-      continue;
-    }
-    if (leer && !eine_zeile.empty()) eine_zeile += ' ';
-    leer = false;
-    eine_zeile += c;
-  }
-  if (zeichenzahl(eine_zeile) <= zeichen) return eine_zeile;
-  std::string gekuerzt = helfer::vorne(eine_zeile, zeichen == 0 ? 0 : zeichen - 1);
-  while (!gekuerzt.empty() && gekuerzt.back() == ' ') gekuerzt.pop_back();
-  return gekuerzt + "\u2026";
+  return helfer::einzeilig_gekuerzt(text, zeichen);
 }
 
 std::string mit_trennung(const std::string& text, const Messer& messen, int breite) {

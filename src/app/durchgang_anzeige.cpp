@@ -1,0 +1,330 @@
+#include "app/durchgang_anzeige.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "app/uebersicht_daten.hpp"
+#include "evaluation/build_identity.hpp"
+#include "foundation/app_theme.hpp"
+#include "foundation/helfer.hpp"
+#include "foundation/sprache.hpp"
+
+namespace qv::app {
+namespace {
+
+using app_theme::farbe;
+using json_io::Json;
+using sprache::t;
+using tk::rufen;
+
+constexpr int SEITENRAND = 20;
+constexpr int ROLLRAND = 8;
+// The panel's content starts this far inside its scroll area, so that it lines up with the head.
+constexpr int INNENRAND = SEITENRAND - ROLLRAND;
+constexpr int KARTENABSTAND = 20;
+constexpr int ZEILENABSTAND = 4;
+constexpr int WERTE_RAND = 40;
+constexpr int BESCHRIFTUNG_BREITE = 170;
+constexpr int TURMNAME_UMBRUCH = 170;
+constexpr std::string_view TRENNER = "  \u00B7  ";
+
+std::string flach(const std::string& eltern, const std::string& grund, const char* klasse = "Frame") {
+  const std::string p = app_theme::neuer_pfad(eltern);
+  rufen({"frame", p, "-class", klasse, "-background", grund, "-borderwidth", 0, "-highlightthickness", 0});
+  return p;
+}
+
+std::string linie(const std::string& eltern, bool senkrecht) {
+  const std::string p = app_theme::neuer_pfad(eltern);
+  rufen({"frame", p, senkrecht ? "-width" : "-height", 1, "-background", farbe("linie"), "-borderwidth", 0,
+         "-highlightthickness", 0});
+  return p;
+}
+
+void leeren(const std::string& widget) {
+  for (const auto& kind : tk::als_liste(rufen({"winfo", "children", widget}))) rufen({"destroy", kind});
+}
+
+bool vorhanden(const Json& run, std::string_view feld) { return !json_io::feld(run, feld).is_null(); }
+
+// Numbers by the display's rule, anything else as text.
+std::string wert_text(const Json& wert) {
+  if (wert.is_number()) return app_theme::zahl(wert);
+  if (wert.is_string()) return wert.get<std::string>();
+  return json_io::py_text(wert);
+}
+
+double tag_von(const Json& run) {
+  const Json& tag = json_io::feld(run, "tag");
+  return tag.is_number() ? tag.get<double>() : 0.0;
+}
+
+bool ist_figur(const Json& w) { return w.is_number() && w.get<double>() != 0.0; }
+
+std::string turmfiguren(const Json& eintrag) {
+  std::vector<std::string> teile;
+  if (const Json& w = json_io::feld(eintrag, "schaden"); ist_figur(w))
+    teile.push_back(t("anwendung.d.schaden", {{"wert", app_theme::zahl(w)}}));
+  if (const Json& w = json_io::feld(eintrag, "abklingzeit"); ist_figur(w)) teile.push_back(app_theme::zahl(w, 1) + " s");
+  if (const Json& w = json_io::feld(eintrag, "krit"); ist_figur(w))
+    teile.push_back(t("anwendung.d.krit", {{"wert", app_theme::zahl(w)}}));
+  if (teile.empty()) return std::string(OHNE_WERT);
+  return fmt::format("{}", fmt::join(teile, TRENNER));
+}
+
+std::string begegnungstext(const Json& begegnungen) {
+  std::vector<std::string> namen;
+  for (const auto& b : begegnungen) {
+    if (static_cast<int>(namen.size()) == BEGEGNUNGEN_HOECHSTENS) break;
+    const Json& name = b.is_object() ? json_io::feld(b, "name") : b;
+    namen.push_back(name.is_null() ? "" : wert_text(name));
+  }
+  std::string text = fmt::format("{}", fmt::join(namen, ", "));
+  return helfer::getrimmt(text).empty() ? std::string(OHNE_WERT) : text;
+}
+
+}  // namespace
+
+std::optional<std::string> buildname_anzeigen(const build_identity::BuildIdentity* identitaet, const Json& run) {
+  if (!identitaet) return std::nullopt;
+  try {
+    std::string name = uebersicht_daten::buildname(identitaet, run);
+    if (name.empty() || name == app_theme::LEERWERT) return std::nullopt;
+    return name;
+  } catch (...) {
+  }
+  try {
+    std::string roh = identitaet->classify(build_identity::slugs_von_durchgang(run)).name;
+    if (!roh.empty()) return roh;
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+std::string turmname(const build_identity::BuildIdentity* identitaet, const Json& eintrag) {
+  std::string gespeichert(app_theme::LEERWERT);
+  for (const char* feld : {"name", "objekt"}) {
+    if (const Json& w = json_io::feld(eintrag, feld); json_io::wahr(w)) {
+      gespeichert = wert_text(w);
+      break;
+    }
+  }
+  if (sprache::aktuelle_sprache() == "de" || !identitaet) return gespeichert;
+  const Json& slug = json_io::feld(eintrag, "slug");
+  if (!slug.is_string()) return gespeichert;
+  const auto* item = identitaet->by_slug(slug.get<std::string>());
+  return item && !item->name.empty() ? item->name : gespeichert;
+}
+
+Json bestwert(const Json& alle) {
+  Json best = nullptr;
+  if (!alle.is_array()) return best;
+  for (const auto& run : alle) {
+    const Json& w = json_io::feld(run, "trophaeen");
+    const Json wert = w.is_number() ? w : Json(0);
+    if (best.is_null() || wert.get<double>() > best.get<double>()) best = wert;
+  }
+  return best;
+}
+
+std::string einordnung_text(const Json& alle, const Json& run) {
+  if (!alle.is_array()) return {};
+  std::vector<double> tage;
+  for (const auto& r : alle) tage.push_back(tag_von(r));
+  std::ranges::sort(tage, std::greater<>());
+  const auto treffer = std::ranges::find(tage, tag_von(run));
+  if (treffer == tage.end()) return {};
+  const auto platz = static_cast<long long>(treffer - tage.begin()) + 1;
+  return t("anwendung.r.einordnung", {{"platz", app_theme::zahl(Json(platz))},
+                                      {"gesamt", app_theme::zahl(Json(static_cast<long long>(tage.size())))}});
+}
+
+// ---------------------------------------------------------------- detail panel
+
+DurchgangFlyout::DurchgangFlyout(const std::string& eltern, std::function<void()> schliessen) {
+  const std::string karte = farbe("holz_karte");
+  pfad_ = flach(eltern, karte, "DurchgangFlyout");
+  rufen({"pack", linie(pfad_, true), "-side", "left", "-fill", "y"});
+  const std::string koerper = flach(pfad_, karte);
+  rufen({"pack", koerper, "-side", "left", "-fill", "both", "-expand", 1});
+
+  const std::string kopf = flach(koerper, karte);
+  rufen({"pack", kopf, "-side", "top", "-fill", "x", "-padx", SEITENRAND, "-pady", tk::Wort::liste({20, 8})});
+  titel_ = app_theme::beschriftung(kopf, t("anwendung.d.titel"), "kartenueberschrift", "tinte");
+  knopf_zu_.emplace(kopf, t("anwendung.d.schliessen"), std::move(schliessen));
+  rufen({"pack", knopf_zu_->pfad(), "-side", "right"});
+  rufen({"pack", titel_, "-side", "left", "-fill", "x", "-expand", 1});
+  rufen({"pack", linie(koerper, false), "-side", "top", "-fill", "x"});
+  rolle_.emplace(koerper, app_theme::Optionen{"-background", karte});
+  rufen({"pack", rolle_->pfad(), "-side", "top", "-fill", "both", "-expand", 1, "-padx", ROLLRAND, "-pady", ROLLRAND});
+}
+
+void DurchgangFlyout::zeigen(const Json& run, const build_identity::BuildIdentity* identitaet) {
+  const std::string& innen = rolle_->inhalt();
+  leeren(innen);
+  rufen({titel_, "configure", "-text", t("anwendung.d.titel_vom", {{"datum", app_theme::datum(json_io::feld(run, "datum"))}})});
+
+  const std::string marken = flach(innen, farbe("holz_karte"));
+  rufen({"pack", marken, "-side", "top", "-fill", "x", "-padx", INNENRAND, "-pady", tk::Wort::liste({12, 0})});
+  const Json& ergebnis = json_io::feld(run, "ergebnis");
+  app_theme::Marke ergebnismarke(marken, app_theme::ergebnis_text(ergebnis), app_theme::ergebnis_farbe(ergebnis));
+  rufen({"pack", ergebnismarke.pfad(), "-side", "left"});
+  if (const auto build = buildname_anzeigen(identitaet, run)) {
+    app_theme::Marke buildmarke(marken, *build, "kerze");
+    rufen({"pack", buildmarke.pfad(), "-side", "left", "-padx", tk::Wort::liste({8, 0})});
+  }
+
+  static constexpr std::array<std::pair<const char*, const char*>, 9> KENNWERTE{{
+      {"tag", "anwendung.d.tag"},
+      {"trophaeen", "anwendung.d.trophaeen"},
+      {"leben", "anwendung.d.leben"},
+      {"stufe", "anwendung.d.stufe"},
+      {"max_lp", "anwendung.d.max_lp"},
+      {"gold", "anwendung.d.gold"},
+      {"einkommen", "anwendung.d.einkommen"},
+      {"glueck", "anwendung.d.glueck"},
+      {"bonbons", "anwendung.d.bonbons"},
+  }};
+  std::vector<std::pair<std::string, Json>> kennwerte;
+  for (const auto& [feld, schluessel] : KENNWERTE)
+    if (vorhanden(run, feld)) kennwerte.emplace_back(t(schluessel), run[feld]);
+  block(t("anwendung.d.kennwerte"), kennwerte);
+
+  std::vector<const Json*> turm;
+  if (const Json& liste = json_io::feld(run, "turm"); liste.is_array())
+    for (const auto& e : liste)
+      if (e.is_object()) turm.push_back(&e);
+  if (!turm.empty()) {
+    app_theme::Karte karte(innen, t("anwendung.d.turm", {{"anzahl", static_cast<long long>(turm.size())}}));
+    rufen({"pack", karte.pfad(), "-side", "top", "-fill", "x", "-padx", INNENRAND, "-pady", tk::Wort::liste({KARTENABSTAND, 0})});
+    const std::string grund = farbe("holz_karte");
+    for (const Json* eintrag : turm) {
+      const std::string zeile = flach(karte.inhalt(), grund);
+      rufen({"pack", zeile, "-side", "top", "-fill", "x", "-pady", tk::Wort::liste({0, ZEILENABSTAND})});
+      const std::string name = app_theme::beschriftung(zeile, turmname(identitaet, *eintrag), "text", "tinte_zweit",
+                                                       {"-wraplength", TURMNAME_UMBRUCH});
+      const std::string figuren = app_theme::beschriftung(zeile, turmfiguren(*eintrag), "erklaertext", "tinte_matt",
+                                                          {"-anchor", "e", "-justify", "right"});
+      rufen({"pack", name, "-side", "left", "-anchor", "nw"});
+      rufen({"pack", figuren, "-side", "right", "-anchor", "ne"});
+    }
+  }
+
+  if (const Json& mapping = json_io::feld(run, "platz_verbesserungen"); mapping.is_object() && !mapping.empty()) {
+    std::vector<std::pair<std::string, Json>> paare;
+    for (auto it = mapping.begin(); it != mapping.end() && paare.size() < PLATZVERBESSERUNGEN_HOECHSTENS; ++it)
+      paare.emplace_back(it.key(), it.value());
+    block(t("anwendung.d.platzverbesserungen"), paare);
+  }
+
+  if (const Json& begegnungen = json_io::feld(run, "begegnungen"); begegnungen.is_array() && !begegnungen.empty()) {
+    app_theme::Karte karte(innen, t("anwendung.d.begegnungen", {{"anzahl", static_cast<long long>(begegnungen.size())}}));
+    rufen({"pack", karte.pfad(), "-side", "top", "-fill", "x", "-padx", INNENRAND, "-pady", tk::Wort::liste({KARTENABSTAND, 0})});
+    const std::string text = app_theme::beschriftung(karte.inhalt(), begegnungstext(begegnungen), "erklaertext",
+                                                     "tinte_matt", {"-wraplength", app_theme::mass("flyout_breite") - 100});
+    rufen({"pack", text, "-side", "top", "-anchor", "w"});
+  }
+
+  const std::string quelle = app_theme::beschriftung(innen, t("anwendung.d.quelle"), "erklaertext", "tinte_matt",
+                                                     {"-wraplength", app_theme::mass("flyout_breite") - 60});
+  rufen({"pack", quelle, "-side", "top", "-anchor", "w", "-padx", INNENRAND, "-pady", tk::Wort::liste({8, 12})});
+  // A panel shown again starts at its top.
+  for (const auto& kind : tk::als_liste(rufen({"winfo", "children", rolle_->pfad()})))
+    if (rufen({"winfo", "class", kind}) == "Canvas") rufen({kind, "yview", "moveto", 0});
+}
+
+void DurchgangFlyout::block(const std::string& titel, const std::vector<std::pair<std::string, Json>>& paare) {
+  app_theme::Karte karte(rolle_->inhalt(), titel);
+  rufen({"pack", karte.pfad(), "-side", "top", "-fill", "x", "-padx", INNENRAND, "-pady", tk::Wort::liste({KARTENABSTAND, 0})});
+  const std::string grund = farbe("holz_karte");
+  for (const auto& [beschriftung, wert] : paare) {
+    if (wert.is_null()) continue;
+    const std::string zeile = flach(karte.inhalt(), grund);
+    rufen({"pack", zeile, "-side", "top", "-fill", "x", "-pady", tk::Wort::liste({0, ZEILENABSTAND})});
+    rufen({"pack", app_theme::beschriftung(zeile, beschriftung, "text", "tinte_matt"), "-side", "left"});
+    rufen({"pack", app_theme::beschriftung(zeile, wert_text(wert), "zahl", "tinte"), "-side", "right"});
+  }
+}
+
+// ---------------------------------------------------------------- review card
+
+Rueckblick::Rueckblick(const std::string& eltern, std::function<void()> einzelheiten, std::function<void()> schliessen) {
+  const std::string karte = farbe("holz_karte");
+  pfad_ = app_theme::neuer_pfad(eltern);
+  rufen({"frame", pfad_, "-class", "Rueckblick", "-background", rufen({eltern, "cget", "-background"}),
+         "-borderwidth", 0, "-highlightthickness", 0});
+  app_theme::rund_hinterlegt(pfad_, app_theme::radius("karte"), karte, farbe("kerze"), 1);
+
+  const std::string kopf = flach(pfad_, karte);
+  rufen({"pack", kopf, "-side", "top", "-fill", "x", "-padx", SEITENRAND, "-pady", tk::Wort::liste({20, 8})});
+  kopftitel_ = app_theme::beschriftung(kopf, t("anwendung.r.titel"), "kartenueberschrift", "tinte");
+  kreuz_.emplace(kopf, "\u2715", schliessen);
+  rufen({"pack", kreuz_->pfad(), "-side", "right"});
+  rufen({"pack", kopftitel_, "-side", "left", "-fill", "x", "-expand", 1});
+  rufen({"pack", linie(pfad_, false), "-side", "top", "-fill", "x", "-padx", SEITENRAND});
+
+  const int umbruch = app_theme::mass("rueckblick_breite") - 2 * SEITENRAND;
+  gross_ = app_theme::beschriftung(pfad_, "", "ansichtstitel", "tinte", {"-background", karte, "-anchor", "center"});
+  rufen({"pack", gross_, "-side", "top", "-pady", tk::Wort::liste({20, 4})});
+  unter_ = app_theme::beschriftung(pfad_, "", "beischrift", "tinte_matt",
+                                   {"-background", karte, "-anchor", "center", "-wraplength", umbruch});
+  rufen({"pack", unter_, "-side", "top", "-pady", tk::Wort::liste({0, 20})});
+  werte_ = flach(pfad_, karte);
+  rufen({"pack", werte_, "-side", "top", "-fill", "x", "-padx", WERTE_RAND});
+  einordnung_ = app_theme::beschriftung(pfad_, "", "text", "tinte_zweit",
+                                        {"-background", karte, "-anchor", "center", "-justify", "center",
+                                         "-wraplength", umbruch});
+  rufen({"pack", einordnung_, "-side", "top", "-padx", SEITENRAND, "-pady", tk::Wort::liste({20, 0})});
+
+  const std::string knoepfe = flach(pfad_, karte);
+  rufen({"pack", knoepfe, "-side", "top", "-fill", "x", "-padx", SEITENRAND, "-pady", 20});
+  knopf_mehr_.emplace(knoepfe, t("anwendung.r.einzelheiten"), std::move(einzelheiten));
+  knopf_zu_.emplace(knoepfe, t("anwendung.r.schliessen"), std::move(schliessen));
+  rufen({"pack", knopf_mehr_->pfad(), "-side", "left"});
+  rufen({"pack", knopf_zu_->pfad(), "-side", "right"});
+}
+
+void Rueckblick::fuellen(const Json& run, const Json& alle, const std::optional<std::string>& buildname,
+                         const Json& best) {
+  const Json& ergebnis = json_io::feld(run, "ergebnis");
+  rufen({gross_, "configure", "-text", helfer::gross_unicode(app_theme::ergebnis_wort(ergebnis)), "-foreground",
+         app_theme::ergebnis_farbe(ergebnis)});
+  const std::string tag = run.is_object() && run.contains("tag") ? wert_text(run["tag"]) : std::string(OHNE_WERT);
+  rufen({unter_, "configure", "-text",
+         t("anwendung.r.untertitel", {{"tag", tag}, {"datum", app_theme::datum(json_io::feld(run, "datum"))}})});
+
+  leeren(werte_);
+  const std::string karte = farbe("holz_karte");
+  auto zahl_oder_null = [&](std::string_view feld) {
+    const Json& w = json_io::feld(run, feld);
+    return app_theme::zahl(w.is_null() ? Json(0) : w);
+  };
+  const Json& trophaeen = json_io::feld(run, "trophaeen");
+  const bool mit_bestwert = best.is_number() && best.get<double>() != 0.0;
+  const std::array<std::array<std::string, 3>, 4> zeilen{{
+      {t("anwendung.r.build"), buildname.value_or(std::string(OHNE_WERT)), ""},
+      {t("anwendung.d.trophaeen"), trophaeen.is_null() ? std::string(OHNE_WERT) : wert_text(trophaeen),
+       mit_bestwert ? t("anwendung.r.bestwert", {{"wert", app_theme::zahl(best)}}) : ""},
+      {t("anwendung.d.max_lp"), zahl_oder_null("max_lp"), ""},
+      {t("anwendung.d.leben"), zahl_oder_null("leben"), ""},
+  }};
+  for (std::size_t i = 0; i < zeilen.size(); ++i) {
+    const auto& [beschriftung, wert, notiz] = zeilen[i];
+    const auto zeile = static_cast<int>(i);
+    const tk::Worte grund{"-background", karte};
+    const std::string l = app_theme::beschriftung(werte_, beschriftung, "text", "tinte_matt", grund);
+    const std::string w = app_theme::beschriftung(werte_, wert, "zahl", "tinte", grund);
+    const std::string n = app_theme::beschriftung(werte_, notiz, "erklaertext", "tinte_matt", grund);
+    rufen({"grid", l, "-row", zeile, "-column", 0, "-sticky", "w", "-pady", 2});
+    rufen({"grid", w, "-row", zeile, "-column", 1, "-sticky", "w", "-pady", 2});
+    rufen({"grid", n, "-row", zeile, "-column", 2, "-sticky", "e", "-pady", 2});
+  }
+  rufen({"grid", "columnconfigure", werte_, 0, "-minsize", BESCHRIFTUNG_BREITE});
+  rufen({"grid", "columnconfigure", werte_, 2, "-weight", 1});
+  rufen({einordnung_, "configure", "-text", einordnung_text(alle, run)});
+}
+
+}  // namespace qv::app

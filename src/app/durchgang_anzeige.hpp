@@ -1,0 +1,74 @@
+#pragma once
+// The two overlays of the main window's content area that show one archived
+// run: the run detail panel (DurchgangFlyout, at the right edge) and the
+// round-end review card (Rueckblick, centred near the top). Both read only the
+// record handed to them; the card also gets every archived run for its ranking.
+// Texts are filled in the active language at each showing. UI thread only.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "foundation/bausteine.hpp"
+#include "foundation/json_io.hpp"
+
+namespace qv::build_identity {
+class BuildIdentity;
+}
+
+namespace qv::app {
+
+// Where a card or panel has no value to show (an em dash).
+inline constexpr std::string_view OHNE_WERT = "\u2014";
+inline constexpr int BEGEGNUNGEN_HOECHSTENS = 30;
+inline constexpr int PLATZVERBESSERUNGEN_HOECHSTENS = 12;
+
+// The run's build name as the overview shows it, or nothing.
+std::optional<std::string> buildname_anzeigen(const build_identity::BuildIdentity* identitaet,
+                                              const json_io::Json& run);
+// A tower entry's item name in the active language (the stored one in German).
+std::string turmname(const build_identity::BuildIdentity* identitaet, const json_io::Json& eintrag);
+// The highest trophies of all runs (missing as 0); null without runs.
+json_io::Json bestwert(const json_io::Json& alle);
+// "Platz 3 von 5 …" by day reached; empty when the run's day is not among them.
+std::string einordnung_text(const json_io::Json& alle, const json_io::Json& run);
+
+class DurchgangFlyout {
+ public:
+  DurchgangFlyout(const std::string& eltern, std::function<void()> schliessen);
+  void zeigen(const json_io::Json& run, const build_identity::BuildIdentity* identitaet);
+
+  const std::string& pfad() const { return pfad_; }
+  const std::string& titel() const { return titel_; }
+  const app_theme::Textknopf& knopf_zu() const { return *knopf_zu_; }
+  const std::string& rolle() const { return rolle_->inhalt(); }
+
+ private:
+  void block(const std::string& titel, const std::vector<std::pair<std::string, json_io::Json>>& paare);
+  std::string pfad_, titel_;
+  std::optional<app_theme::Textknopf> knopf_zu_;
+  std::optional<app_theme::Rollbereich> rolle_;
+};
+
+class Rueckblick {
+ public:
+  Rueckblick(const std::string& eltern, std::function<void()> einzelheiten, std::function<void()> schliessen);
+  void fuellen(const json_io::Json& run, const json_io::Json& alle, const std::optional<std::string>& buildname,
+               const json_io::Json& bestwert);
+
+  const std::string& pfad() const { return pfad_; }
+  const std::string& kopftitel() const { return kopftitel_; }
+  const std::string& gross() const { return gross_; }
+  const std::string& unter() const { return unter_; }
+  const std::string& werte() const { return werte_; }
+  const std::string& einordnung() const { return einordnung_; }
+  app_theme::Hauptknopf& knopf_mehr() { return *knopf_mehr_; }
+  app_theme::Zweitknopf& knopf_zu() { return *knopf_zu_; }
+
+ private:
+  std::string pfad_, kopftitel_, gross_, unter_, werte_, einordnung_;
+  std::optional<app_theme::Textknopf> kreuz_;
+  std::optional<app_theme::Hauptknopf> knopf_mehr_;
+  std::optional<app_theme::Zweitknopf> knopf_zu_;
+};
+
+}  // namespace qv::app

@@ -1,0 +1,287 @@
+#include "app/uebersicht_daten.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "evaluation/build_identity.hpp"
+#include "foundation/app_theme.hpp"
+#include "foundation/helfer.hpp"
+#include "foundation/sprache.hpp"
+#include "game/history_archive.hpp"
+
+namespace qv::uebersicht_daten {
+namespace {
+
+using sprache::t;
+
+struct Wortschluessel {
+  std::string_view wort;
+  std::string_view schluessel;
+};
+constexpr std::array<Wortschluessel, 2> ARCHETYP_WORTE{{
+    {"Gemischt", "uebersicht.build_gemischt"},
+    {"Unbekannt", "uebersicht.build_unbekannt"},
+}};
+// The positions of the words of uebersicht.tastennamen.
+constexpr std::array<std::string_view, 4> TASTEN_ORDNUNG{"ctrl", "alt", "shift", "win"};
+struct Alias {
+  std::string_view alias;
+  std::string_view taste;
+};
+constexpr std::array<Alias, 8> TASTEN_ALIAS{{
+    {"control", "ctrl"},
+    {"strg", "ctrl"},
+    {"steuerung", "ctrl"},
+    {"umschalt", "shift"},
+    {"super", "win"},
+    {"windows", "win"},
+    {"meta", "win"},
+    {"cmd", "win"},
+}};
+
+std::mutex identitaet_sperre;
+std::shared_ptr<const build_identity::BuildIdentity> identitaet;
+bool identitaet_versucht = false;
+
+// A number of a record, missing, null and anything that is no number counting as 0.
+double zahl_oder_null(const Json& run, std::string_view feld) {
+  const Json& w = json_io::feld(run, feld);
+  return w.is_number() ? w.get<double>() : 0.0;
+}
+
+// Sums as the records hold them: whole numbers stay whole.
+struct Summe {
+  long long ganz = 0;
+  double gleitend = 0.0;
+  bool nur_ganz = true;
+  void dazu(const Json& w) {
+    if (w.is_number_integer()) {
+      ganz += w.get<long long>();
+    } else if (w.is_number()) {
+      gleitend += w.get<double>();
+      nur_ganz = false;
+    }
+  }
+  Json wert() const { return nur_ganz ? Json(ganz) : Json(static_cast<double>(ganz) + gleitend); }
+};
+
+bool hat_ergebnis(const Json& run) {
+  const Json& e = json_io::feld(run, "ergebnis");
+  return !e.is_null() && !(e.is_string() && e.get<std::string>().empty());
+}
+
+std::vector<std::string> woerter(const std::string& text) {
+  std::vector<std::string> aus;
+  std::string wort;
+  for (char c : text) {
+    if (helfer::ist_leerraum(c)) {
+      if (!wort.empty()) aus.push_back(std::move(wort));
+      wort.clear();
+    } else {
+      wort += c;
+    }
+  }
+  if (!wort.empty()) aus.push_back(std::move(wort));
+  return aus;
+}
+
+// Each run of letters starts with a capital and goes on in lower case; bytes of
+// other scripts count as letters and stay as they are.
+std::string titelform(std::string_view text) {
+  std::string aus;
+  bool im_wort = false;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool buchstabe = std::isalpha(u) || u >= 0x80;
+    if (u < 0x80 && std::isalpha(u))
+      aus += static_cast<char>(im_wort ? std::tolower(u) : std::toupper(u));
+    else
+      aus += c;
+    im_wort = buchstabe;
+  }
+  return aus;
+}
+
+std::size_t zeichenzahl(std::string_view text) {
+  return static_cast<std::size_t>(std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+void besten_tag_setzen(Uebersichtsdaten& d) {
+  const Json* bester = nullptr;
+  double tag = 0.0;
+  for (const auto& run : d.durchgaenge) {
+    const double t_run = zahl_oder_null(run, "tag");
+    if (!bester || t_run > tag) bester = &run, tag = t_run;  // the first of equal days: the newest
+  }
+  if (!bester || tag == 0.0) return;
+  d.bester_tag = json_io::feld(*bester, "tag");
+  const std::string build = json_io::feld(*bester, "_build").is_string() ? (*bester)["_build"].get<std::string>() : "";
+  const std::string datum = app_theme::datum(json_io::feld(*bester, "datum"), false, true);
+  if (hat_ergebnis(*bester)) {
+    const Json& e = (*bester)["ergebnis"];
+    d.bester_tag_zusatz = t("uebersicht.tag_zusatz", {{"zeichen", app_theme::ergebnis_zeichen(e)},
+                                                      {"ergebnis", app_theme::ergebnis_wort(e)},
+                                                      {"build", build},
+                                                      {"datum", datum}});
+  } else {
+    d.bester_tag_zusatz = t("uebersicht.tag_zusatz_ohne", {{"build", build}, {"datum", datum}});
+  }
+}
+
+}  // namespace
+
+Uebersichtsdaten daten_sammeln(const std::function<Json()>& lesen) {
+  Uebersichtsdaten d;
+  Json runs;
+  try {
+    runs = lesen ? lesen() : history_archive::alle_durchgaenge();
+  } catch (...) {
+    d.fehler = t("uebersicht.fehler_mit_grund", {{"grund", helfer::ausnahme_meldung(std::current_exception())}});
+    return d;
+  }
+  const auto identitaet = gemeinsame_identitaet();
+  if (runs.is_array()) {
+    for (const auto& run : runs) {
+      if (!run.is_object()) continue;
+      Json kopie = run;
+      kopie["_build"] = buildname(identitaet.get(), run);
+      d.durchgaenge.push_back(std::move(kopie));
+    }
+  }
+  d.ok = true;
+  d.anzahl = static_cast<int>(d.durchgaenge.size());
+  if (d.anzahl == 0) return d;
+
+  for (const auto& run : d.durchgaenge) {
+    const Json& e = json_io::feld(run, "ergebnis");
+    if (e == "sieg") ++d.siege;
+    if (e == "niederlage") ++d.niederlagen;
+  }
+  d.letztes_ergebnis = json_io::feld(d.durchgaenge.front(), "ergebnis");
+  besten_tag_setzen(d);
+
+  Summe summe;
+  std::optional<Json> bestwert;
+  for (const auto& run : d.durchgaenge) {
+    const Json& w = json_io::feld(run, "trophaeen");
+    const Json wert = w.is_number() ? w : Json(0);
+    summe.dazu(wert);
+    if (!bestwert || wert.get<double>() > bestwert->get<double>()) bestwert = wert;
+  }
+  d.trophaeen_gesamt = summe.wert();
+  d.trophaeen_bestwert = *bestwert;
+
+  for (const auto& run : d.durchgaenge) {
+    const Json& w = json_io::feld(run, "datum");
+    if (!w.is_string() || w.get<std::string>().empty()) continue;
+    const std::string datum = w.get<std::string>();
+    if (!d.erstes_datum || datum < *d.erstes_datum) d.erstes_datum = datum;
+    if (!d.letztes_datum || datum > *d.letztes_datum) d.letztes_datum = datum;
+  }
+  for (auto* datum : {&d.erstes_datum, &d.letztes_datum})
+    if (*datum) **datum = helfer::vorne(**datum, 10);
+  return d;
+}
+
+std::shared_ptr<const build_identity::BuildIdentity> gemeinsame_identitaet() {
+  std::lock_guard sperre(identitaet_sperre);
+  if (!identitaet && !identitaet_versucht) {
+    identitaet_versucht = true;
+    try {
+      identitaet = std::make_shared<const build_identity::BuildIdentity>();
+    } catch (const std::exception& e) {
+      fmt::print(stderr, "Build-Erkennung nicht verfügbar: {}\n", e.what());
+    }
+  }
+  return identitaet;
+}
+
+void identitaet_vergessen() {
+  std::lock_guard sperre(identitaet_sperre);
+  identitaet.reset();
+  identitaet_versucht = false;
+}
+
+std::string buildname(const build_identity::BuildIdentity* identitaet, const Json& run) {
+  if (!identitaet) return std::string(app_theme::LEERWERT);
+  try {
+    std::vector<std::string> slugs;
+    const Json& turm = json_io::feld(run, "turm");
+    if (turm.is_array()) {
+      for (const auto& zelle : turm) {
+        if (!zelle.is_object()) continue;
+        const Json& slug = json_io::feld(zelle, "slug");
+        slugs.push_back(slug.is_string() ? slug.get<std::string>() : "");
+      }
+    }
+    return archetyp_anzeigen(identitaet->classify(slugs));
+  } catch (...) {
+    return std::string(app_theme::LEERWERT);
+  }
+}
+
+std::string archetyp_anzeigen(const build_identity::Einordnung& e) {
+  const std::string name(helfer::getrimmt(e.name));
+  if (name.empty()) return std::string(app_theme::LEERWERT);
+  if (e.quelle == "meta") return name;
+  if (name == e.archetype && !e.archetype_en.empty()) return sprache::aktuelle_sprache() == "de" ? name : e.archetype_en;
+  for (const auto& w : ARCHETYP_WORTE)
+    if (name == w.wort) return t(w.schluessel);
+  return fremdtext(name);
+}
+
+std::vector<Archetypbeispiel> archetyp_beispiele() {
+  auto einordnung = [](std::string name, std::string quelle, std::string de, std::string en) {
+    build_identity::Einordnung e;
+    e.name = std::move(name), e.quelle = std::move(quelle), e.archetype = std::move(de), e.archetype_en = std::move(en);
+    return e;
+  };
+  return {
+      {einordnung("Frost", "eigen", "Frost", "Frost"), "Frost", "Frost"},
+      {einordnung("Flamme", "eigen", "Flamme", "Flame"), "Flamme", "Flame"},
+      {einordnung("Dunkelheit", "eigen", "Dunkelheit", "Dark"), "Dunkelheit", "Dark"},
+      {einordnung("Goldene Wacht", "meta", "Heilig", "Holy"), "Goldene Wacht", "Goldene Wacht"},
+      {einordnung("Gemischt", "eigen", "Flamme", "Flame"), "Gemischt", "Mixed"},
+      {einordnung("Unbekannt", "leer", "Gemischt", ""), "Unbekannt", "Unknown"},
+      {einordnung("  ", "leer", "Gemischt", ""), std::string(app_theme::LEERWERT), std::string(app_theme::LEERWERT)},
+  };
+}
+
+std::string fremdtext(const Json& text, const std::optional<std::string>& quelle) {
+  const std::string s = text.is_null() ? "" : text.is_string() ? text.get<std::string>() : json_io::py_text(text);
+  if (s.empty() || !quelle || quelle->empty() || *quelle == sprache::aktuelle_sprache()) return s;
+  return t("uebersicht.nicht_uebersetzt", {{"text", s}});
+}
+
+std::string tastenname(std::string_view teil) {
+  const std::vector<std::string> namen = woerter(t("uebersicht.tastennamen"));
+  std::string klein = helfer::klein_unicode(teil);
+  for (const auto& a : TASTEN_ALIAS)
+    if (klein == a.alias) klein = a.taste;
+  for (std::size_t i = 0; i < TASTEN_ORDNUNG.size(); ++i)
+    if (klein == TASTEN_ORDNUNG[i] && i < namen.size()) return namen[i];
+  if (zeichenzahl(teil) == 1) return helfer::gross_unicode(teil);
+  return titelform(teil);
+}
+
+std::string kuerzel_text(const Json& kombination) {
+  const std::string text = kombination.is_null() ? "" : kombination.is_string() ? kombination.get<std::string>()
+                                                                                  : json_io::py_text(kombination);
+  std::vector<std::string> teile;
+  std::size_t ab = 0;
+  while (ab <= text.size()) {
+    const std::size_t plus = std::min(text.find('+', ab), text.size());
+    const std::string_view teil = helfer::getrimmt(std::string_view(text).substr(ab, plus - ab));
+    if (!teil.empty()) teile.push_back(tastenname(teil));
+    ab = plus + 1;
+  }
+  if (teile.empty()) return std::string(app_theme::LEERWERT);
+  return fmt::format("{}", fmt::join(teile, " + "));
+}
+
+}  // namespace qv::uebersicht_daten

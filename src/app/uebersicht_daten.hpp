@@ -1,0 +1,75 @@
+#pragma once
+// The start view's figures and the display helpers the main window shares with
+// it: the run archive summed up (daten_sammeln, on worker threads only), every
+// run's build named in the active language through one shared build identity,
+// German-only texts marked while English is active, and hotkeys written the way
+// the keyboard labels its keys. Nothing here touches a widget.
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "foundation/json_io.hpp"
+
+#include "evaluation/build_identity.hpp"
+
+namespace qv::uebersicht_daten {
+
+using Json = json_io::Json;
+
+// Every field is always present, so the display knows no special case.
+struct Uebersichtsdaten {
+  bool ok = false;
+  std::optional<std::string> fehler;  // only when ok is false
+  Json durchgaenge = Json::array();   // newest first, each copy with "_build"
+  int anzahl = 0;
+  int siege = 0;
+  int niederlagen = 0;
+  Json letztes_ergebnis = nullptr;
+  Json bester_tag = nullptr;
+  std::string bester_tag_zusatz;
+  Json trophaeen_gesamt = 0;
+  Json trophaeen_bestwert = nullptr;
+  std::optional<std::string> erstes_datum;
+  std::optional<std::string> letztes_datum;
+};
+
+// Reads the run archive (lesen stands in for it when given) and sums it up in the
+// active language. The archive failing gives ok false with the reason; nothing is
+// thrown because of it. Worker threads only: it may read the item list.
+Uebersichtsdaten daten_sammeln(const std::function<Json()>& lesen = {});
+
+// The process-wide build identity over the data folder, made on first need; when
+// that fails it is never tried again (null from then on).
+std::shared_ptr<const build_identity::BuildIdentity> gemeinsame_identitaet();
+// Forgets the shared identity and the failed attempt (tests with a new data folder).
+void identitaet_vergessen();
+
+// A run's build name for display; "–" without identity or when naming fails.
+std::string buildname(const build_identity::BuildIdentity* identitaet, const Json& run);
+// A classification for display: pack names in the active language, meta build
+// names unchanged, the two fallback words from the catalog, anything else marked.
+std::string archetyp_anzeigen(const build_identity::Einordnung& einordnung);
+
+// The kinds of build name and how each reads in German and English: packs, a
+// meta build, the two fallback words and the empty classification.
+struct Archetypbeispiel {
+  build_identity::Einordnung einordnung;
+  std::string de, en;
+};
+std::vector<Archetypbeispiel> archetyp_beispiele();
+
+// The text, marked as German (or English) when its language (quelle) is known
+// and not the active one. A null text is the empty text.
+std::string fremdtext(const Json& text, const std::optional<std::string>& quelle = std::string("de"));
+
+// One key of a combination ("ctrl" -> "Strg"/"Ctrl", "f5" -> "F5").
+std::string tastenname(std::string_view teil);
+// "ctrl+shift+h" -> "Strg + Umschalt + H"; "–" when no key is named.
+std::string kuerzel_text(const Json& kombination);
+
+}  // namespace qv::uebersicht_daten

@@ -1,0 +1,533 @@
+// The start view's developer self-check: the figures against the real run
+// archive, the display helpers in both languages, then the view in a window of
+// its own driven through both languages, the loading, empty and error states,
+// a deactivation and activation and its controls, every label measured, eight
+// photos. One line per check; exit code 0 only when every check passed.
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <set>
+#include <thread>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <sstream>
+
+#include "app/konsole.hpp"
+#include "evaluation/build_identity.hpp"
+#include "foundation/app_config.hpp"
+#include "foundation/app_theme.hpp"
+#include "foundation/faeden.hpp"
+#include "foundation/helfer.hpp"
+#include "foundation/katalog.hpp"
+#include "foundation/katalog_pruefung.hpp"
+#include "foundation/pfade.hpp"
+#include "game/history_archive.hpp"
+#include "views/uebersicht/uebersicht.hpp"
+
+namespace qv::uebersicht {
+namespace {
+
+using sprache::t;
+using tk::rufen;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+// The narrow no-break space of the number format reads as a blank here.
+std::string blank(std::string text) {
+  const std::string schmal(app_theme::SCHMALES_LEERZEICHEN);
+  for (auto p = text.find(schmal); p != std::string::npos; p = text.find(schmal, p)) text.replace(p, schmal.size(), " ");
+  return text;
+}
+
+struct Pruefer {
+  int fehler = 0;
+  bool pruefe(bool ok, const std::string& was, const std::string& wert = "") {
+    std::cout << (ok ? "ok      " : "FEHLER  ") << was << (wert.empty() ? "" : " -> " + wert) << std::endl;
+    if (!ok) ++fehler;
+    return ok;
+  }
+};
+
+struct Sprachwahl {
+  explicit Sprachwahl(const char* code) : vorher(sprache::aktuelle_sprache()) { sprache::sprache_setzen(code); }
+  ~Sprachwahl() { sprache::sprache_setzen(vorher); }
+  std::string vorher;
+};
+
+double trophaeen_summe(const Json& runs) {
+  double summe = 0;
+  for (const auto& r : runs)
+    if (r.is_object() && json_io::feld(r, "trophaeen").is_number()) summe += r["trophaeen"].get<double>();
+  return summe;
+}
+
+// ---------------------------------------------------------------- without a window
+
+void zahlen_pruefen(Pruefer& p) {
+  const auto start = Clock::now();
+  const auto d = uebersicht_daten::daten_sammeln();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  std::cout << fmt::format("daten_sammeln: {} ms", ms) << std::endl;
+  if (!p.pruefe(d.ok, "daten_sammeln liest das Archiv", d.fehler.value_or(""))) return;
+  std::cout << fmt::format("  {} Durchgaenge, {} Siege, {} Niederlagen, bester Tag {} ({}), Trophaeen {} / Bestwert {}, {} bis {}",
+                           d.anzahl, d.siege, d.niederlagen, d.bester_tag.dump(), d.bester_tag_zusatz,
+                           d.trophaeen_gesamt.dump(), d.trophaeen_bestwert.dump(), d.erstes_datum.value_or("-"),
+                           d.letztes_datum.value_or("-"))
+            << std::endl;
+  for (std::size_t i = 0; i < std::min<std::size_t>(5, d.durchgaenge.size()); ++i) {
+    const auto& r = d.durchgaenge[i];
+    std::cout << fmt::format("  {} | {} | Tag {} | {} | {}", app_theme::datum(json_io::feld(r, "datum")),
+                             r["_build"].get<std::string>(), json_io::feld(r, "tag").dump(),
+                             app_theme::ergebnis_wort(json_io::feld(r, "ergebnis")), json_io::feld(r, "trophaeen").dump())
+              << std::endl;
+  }
+  Json frisch = Json::array();
+  try {
+    frisch = history_archive::alle_durchgaenge();
+  } catch (const std::exception& e) {
+    p.pruefe(false, "frisches alle_durchgaenge", e.what());
+    return;
+  }
+  int saetze = 0, siege = 0, niederlagen = 0;
+  for (const auto& r : frisch)
+    if (r.is_object())
+      ++saetze, siege += json_io::feld(r, "ergebnis") == "sieg", niederlagen += json_io::feld(r, "ergebnis") == "niederlage";
+  p.pruefe(d.anzahl == saetze, "gleiche Zahl Durchgaenge", fmt::format("{} / {}", d.anzahl, saetze));
+  p.pruefe(d.siege == siege, "gleiche Zahl Siege", fmt::format("{} / {}", d.siege, siege));
+  p.pruefe(d.niederlagen == niederlagen, "gleiche Zahl Niederlagen", fmt::format("{} / {}", d.niederlagen, niederlagen));
+  p.pruefe(std::abs(d.trophaeen_gesamt.get<double>() - trophaeen_summe(frisch)) < 1e-9, "gleiche Trophaeensumme",
+           d.trophaeen_gesamt.dump());
+  // A run whose result is unknown counts as neither, so only those may make up the difference.
+  const int andere = saetze - siege - niederlagen;
+  p.pruefe(d.siege + d.niederlagen + andere == d.anzahl, "Siege plus Niederlagen plus andere Ergebnisse = Durchgaenge",
+           fmt::format("{} + {} + {} / {}", d.siege, d.niederlagen, andere, d.anzahl));
+
+  const std::string quote = app_theme::zahl_darstellen(d.siege, d.anzahl);
+  const bool beide = d.anzahl < app_theme::WERT_VERBERGEN_UNTER ||
+                     (blank(quote).find(std::to_string(d.siege)) != std::string::npos &&
+                      blank(quote).find(std::to_string(d.anzahl)) != std::string::npos);
+  p.pruefe(beide, "Vertrauensregel nennt Siege und Durchgaenge", quote);
+  const bool prozent = quote.find('%') != std::string::npos;
+  p.pruefe(prozent == (d.anzahl >= app_theme::PROZENT_AB_BEOBACHTUNGEN), "Prozent erst ab 20 Durchgaengen", quote);
+}
+
+void hilfen_pruefen(Pruefer& p) {
+  struct Kuerzel {
+    const char* kombination;
+    const char* de;
+    const char* en;
+  };
+  for (const auto& k : {Kuerzel{"ctrl+alt+o", "Strg + Alt + O", "Ctrl + Alt + O"},
+                        Kuerzel{"ctrl+shift+h", "Strg + Umschalt + H", "Ctrl + Shift + H"},
+                        Kuerzel{"win+alt+p", "Windows + Alt + P", "Win + Alt + P"}, Kuerzel{"", "\u2013", "\u2013"}}) {
+    for (const char* code : {"de", "en"}) {
+      Sprachwahl s(code);
+      const std::string soll = std::string(code) == "de" ? k.de : k.en;
+      const std::string ist = uebersicht_daten::kuerzel_text(k.kombination);
+      p.pruefe(ist == soll, fmt::format("kuerzel_text({:?}) {}", k.kombination, code), ist);
+    }
+  }
+
+  const auto sprachen = sprache::texte("uebersicht.titel");
+  p.pruefe(sprachen.size() == 2, "genau zwei Sprachen", std::to_string(sprachen.size()));
+  for (const auto& [code, text] : sprache::texte("uebersicht.tastennamen")) {
+    int n = 0;
+    std::istringstream woerter(text);
+    for (std::string w; woerter >> w;) ++n;
+    p.pruefe(n == 4, "uebersicht.tastennamen nennt 4 Tasten (" + code + ")", text);
+  }
+  std::vector<std::string> leer, ungenutzt, fehlend;
+  for (const auto& eintrag : sprache::katalog()) {
+    if (!eintrag.schluessel.starts_with("uebersicht.")) continue;
+    const auto texte = sprache::texte(eintrag.schluessel);
+    for (const char* code : {"de", "en"})
+      if (!texte.contains(code) || helfer::getrimmt(texte.at(code)).empty())
+        leer.push_back(std::string(eintrag.schluessel) + ":" + code);
+  }
+  if (const auto baum = sprache::quellbaum()) {
+    // The module's own sources: the view, its self-check and the figures and display helpers.
+    std::vector<fs::path> quellen{*baum / "src/app/uebersicht_daten.cpp"};
+    for (const auto& e : fs::directory_iterator(*baum / "src/views/uebersicht"))
+      if (e.path().extension() == ".cpp" || e.path().extension() == ".hpp") quellen.push_back(e.path());
+    const auto ergebnis = sprache::pruefe_uebersetzungen(quellen);
+    for (const auto& s : ergebnis.ohne_nutzung)
+      if (s.starts_with("uebersicht.")) ungenutzt.push_back(s);
+    for (const auto& [s, orte] : ergebnis.ohne_text)
+      if (s.starts_with("uebersicht.")) fehlend.push_back(s);
+  } else {
+    std::cout << "Katalogpruefung uebersprungen: keine Quellen neben dem Programm" << std::endl;
+  }
+  p.pruefe(leer.empty(), "jeder uebersicht.*-Schluessel hat Text in beiden Sprachen", fmt::format("{}", fmt::join(leer, ", ")));
+  p.pruefe(ungenutzt.empty(), "kein uebersicht.*-Schluessel ohne Verwendung", fmt::format("{}", fmt::join(ungenutzt, ", ")));
+  p.pruefe(fehlend.empty(), "kein verwendeter Schluessel fehlt im Katalog", fmt::format("{}", fmt::join(fehlend, ", ")));
+}
+
+
+void markierung_pruefen(Pruefer& p) {
+  const std::string text = "Quarn Zezez läuft.";
+  {
+    Sprachwahl s("de");
+    p.pruefe(uebersicht_daten::fremdtext(text) == text, "fremdtext bleibt auf Deutsch unveraendert");
+  }
+  {
+    Sprachwahl s("en");
+    const std::string en = uebersicht_daten::fremdtext(text);
+    p.pruefe(en.starts_with(text) && en != text, "fremdtext markiert auf Englisch", en);
+    p.pruefe(uebersicht_daten::fremdtext(text, std::nullopt) == text, "ohne Quellsprache unveraendert");
+  }
+  p.pruefe(uebersicht_daten::fremdtext(nullptr).empty() && uebersicht_daten::fremdtext("").empty(),
+           "null und leerer Text geben den leeren Text");
+}
+
+void buildnamen_pruefen(Pruefer& p) {
+  auto faelle = uebersicht_daten::archetyp_beispiele();
+  for (const auto& [en, de] : build_identity::PACK_DE) {
+    build_identity::Einordnung e;
+    e.name = e.archetype = std::string(de), e.quelle = "eigen", e.archetype_en = std::string(en);
+    faelle.push_back({e, std::string(de), std::string(en)});
+  }
+  int gut = 0;
+  for (const auto& f : faelle) {
+    Sprachwahl s1("de");
+    const std::string de = uebersicht_daten::archetyp_anzeigen(f.einordnung);
+    Sprachwahl s2("en");
+    const std::string en = uebersicht_daten::archetyp_anzeigen(f.einordnung);
+    if (de == f.de && en == f.en)
+      ++gut;
+    else
+      p.pruefe(false, "Buildname " + f.einordnung.name, de + " / " + en);
+  }
+  p.pruefe(gut == static_cast<int>(faelle.size()), "Buildnamen der Tabelle und aller Packs in beiden Sprachen",
+           fmt::format("{} von {}", gut, faelle.size()));
+}
+
+void formate_pruefen(Pruefer& p) {
+  struct Soll {
+    const char* code;
+    const char* zahl;
+    const char* lang;
+    const char* kurz;
+  };
+  for (const auto& s : {Soll{"de", "1 871", "27.07.2026", "27.07."}, Soll{"en", "1,871", "Jul 27, 2026", "Jul 27"}}) {
+    Sprachwahl w(s.code);
+    const std::string zahl = blank(app_theme::zahl(1871)), lang = app_theme::datum("2026-07-27"),
+                      kurz = app_theme::datum("2026-07-27", false, true), dauer = blank(app_theme::dauer(125));
+    p.pruefe(zahl == s.zahl && lang == s.lang && kurz == s.kurz && dauer == "2 min 5 s",
+             fmt::format("Formate {}", s.code), fmt::format("{} | {} | {} | {}", zahl, lang, kurz, dauer));
+  }
+  for (const auto& [code, text] : sprache::texte("uebersicht.tag_zusatz")) {
+    bool alle = true;
+    for (const char* name : {"{zeichen}", "{ergebnis}", "{build}", "{datum}"}) alle &= text.find(name) != std::string::npos;
+    p.pruefe(alle, "uebersicht.tag_zusatz hat alle Platzhalter (" + code + ")", text);
+  }
+}
+
+void sonderfaelle_pruefen(Pruefer& p) {
+  const auto leer = uebersicht_daten::daten_sammeln([] { return Json::array(); });
+  p.pruefe(leer.ok && leer.anzahl == 0, "leeres Archiv: ok mit 0 Durchgaengen");
+  const auto kaputt = uebersicht_daten::daten_sammeln([]() -> Json { throw std::runtime_error("Lesefehler (Probe)"); });
+  p.pruefe(!kaputt.ok && kaputt.fehler && !kaputt.fehler->empty(), "Lesefehler: nicht ok, mit Grund", kaputt.fehler.value_or(""));
+}
+
+// ---------------------------------------------------------------- the window run
+
+struct Messung {
+  std::vector<std::string> zu_schmal, ueberlauf;
+  int umbrechend = 0;
+};
+
+Messung messen(const std::string& wurzel) {
+  Messung m;
+  for (const auto& s : app_theme::texte(wurzel)) {
+    if (helfer::getrimmt(s.text).empty()) continue;
+    int umbruch = 0;
+    if (s.pfad.find('#') == std::string::npos)
+      if (auto w = tk::versuchen({s.pfad, "cget", "-wraplength"}); w && !w->empty()) umbruch = std::atoi(w->c_str());
+    if (umbruch > 0) {
+      ++m.umbrechend;
+      if (s.noetig > umbruch + 2) m.ueberlauf.push_back(s.text);
+    } else if (s.vorhanden > 1 && s.noetig > s.vorhanden + 2) {
+      m.zu_schmal.push_back(s.text);
+    }
+  }
+  return m;
+}
+
+struct Fenstersitzung {
+  Pruefer& p;
+  app_config::Konfiguration& config = app_config::konfiguration();
+  std::unique_ptr<game_control::Spielsteuerung> spiel;
+  std::unique_ptr<Uebersicht> ansicht;
+  std::vector<std::string> gezeigt, meldungen;
+  std::map<std::string, std::map<std::string, std::string>> texte;  // language -> what -> text
+  std::map<std::string, Messung> messungen;
+  bool gegenprobe = false;
+  std::vector<std::string> fotos;
+  std::map<std::string, bool> bedienung, lebenslauf;
+  sprache::Hoerer titelhoerer;
+  bool titel_folgt = true;
+
+  void fenstertitel() { rufen({"wm", "title", ".", fmt::format("Quarn Videzar \u2013 {}", titel())}); }
+
+  void texte_lesen() {
+    auto& m = texte[sprache::aktuelle_sprache()];
+    auto text = [](const std::string& w) { return rufen({w, "cget", "-text"}); };
+    m["titel"] = text(ansicht->kopf().titel_label());
+    m["beischrift"] = text(ansicht->kopf().beischrift_label());
+    m["knopf"] = ansicht->kopf().aktion()->text();
+    for (std::size_t i = 0; i < ansicht->kacheln().size(); ++i) m[fmt::format("kachel{}", i)] = text(ansicht->kacheln()[i].titel_label());
+    m["karte_verlauf"] = text(ansicht->karte_verlauf().titel_label());
+    m["karte_zustand"] = text(ansicht->karte_zustand().titel_label());
+    m["alle_ansehen"] = ansicht->karte_verlauf().nebenaktion_knopf()->text();
+    m["punkt_spiel"] = text(ansicht->punkt_spiel().text_label());
+    m["punkt_daten"] = text(ansicht->punkt_daten().text_label());
+    m["schalter"] = text(ansicht->schalter().text_label());
+    m["erklaerung"] = text(ansicht->schalter().erklaerung_label());
+    if (auto* tabelle = ansicht->tabelle()) {
+      for (std::size_t i = 0; i < tabelle->spalten().size(); ++i) m[fmt::format("spalte{}", i)] = tabelle->spalten()[i].titel;
+      if (!tabelle->zeilen().empty()) m["build"] = tabelle->zeilen()[0]["build"].get<std::string>();
+    }
+    for (const auto& s : app_theme::texte(ansicht->karte_verlauf().inhalt()))
+      if (s.text.starts_with("Zeigt ") || s.text.starts_with("Showing ")) m["fussnote"] = s.text;
+  }
+
+  void foto(const std::string& name) {
+    if (app_theme::bildschirmfoto(".", pfade::app_bilder_dir() / name)) fotos.push_back(name);
+  }
+
+  void messen_als(const std::string& name) { messungen[name] = messen("."); }
+
+  void gegenprobe_machen() {
+    const std::string vorher = rufen({ansicht->punkt_spiel().text_label(), "cget", "-text"});
+    rufen({ansicht->punkt_spiel().text_label(), "configure", "-text", std::string(300, 'W'), "-wraplength", 0});
+    const auto m = messen(".");
+    gegenprobe = std::ranges::any_of(m.zu_schmal, [](const std::string& s) { return s.starts_with("WWWW"); });
+    rufen({ansicht->punkt_spiel().text_label(), "configure", "-text", vorher});
+  }
+
+  void neu_laden() {
+    ansicht->aktualisieren();
+  }
+
+  void lebenszyklus() {
+    ansicht->archiv_lesen_setzen({});
+    ansicht->deaktivieren();
+    lebenslauf["kein Takt nach dem Deaktivieren"] = !ansicht->takt_laeuft();
+    lebenslauf["kein Hoerer nach dem Deaktivieren"] = ansicht->abmelder() == 0;
+    ansicht->laeufe_erzwingen();
+    const int vorher = ansicht->lauf();
+    ansicht->aktivieren();
+    lebenslauf["Aktivieren fordert neu an"] = ansicht->lauf() == vorher + 1;
+    lebenslauf["Aktivieren stellt den Takt"] = ansicht->takt_laeuft();
+  }
+
+  void bedienen() {
+    auto alle = *ansicht->karte_verlauf().nebenaktion_knopf();
+    auto einst = *ansicht->karte_zustand().nebenaktion_knopf();
+    alle.ausloesen();
+    einst.ausloesen();
+    bedienung["Alle ansehen erreicht das Hauptfenster"] = std::ranges::find(gezeigt, "statistik") != gezeigt.end();
+    bedienung["Einstellungen erreicht das Hauptfenster"] = std::ranges::find(gezeigt, "einstellungen") != gezeigt.end();
+    bool zeile = false;
+    if (auto* tabelle = ansicht->tabelle()) {
+      const std::size_t vorher = meldungen.size();
+      rufen({"event", "generate", tabelle->koerper(), "<ButtonRelease-1>", "-x", 20, "-y", 10});
+      zeile = meldungen.size() > vorher;
+    }
+    bedienung["Klick auf die erste Zeile kommt an"] = zeile;
+    const Json vorher = config.get("videzar.aktiv", true);
+    ansicht->schalter().umschalten();
+    bedienung["Schalter aendert videzar.aktiv"] = config.get("videzar.aktiv", true) != vorher;
+    ansicht->schalter().umschalten();
+    bedienung["Zurueckschalten stellt den Wert her"] = config.get("videzar.aktiv", true) == vorher;
+  }
+
+  // The main text of the error state.
+  std::string fehlersatz() {
+    for (const auto& st : app_theme::texte(ansicht->koerper_pfad()))
+      if (st.text.find("Archiv belegt") != std::string::npos) return st.text;
+    return {};
+  }
+
+  void schliessen() {
+    ansicht->archiv_lesen_setzen({});
+    sprache::nicht_mehr_beim_wechsel(titelhoerer);
+    sprache::sprache_setzen("de");
+    ansicht->deaktivieren();
+    (void)tk::versuchen({"destroy", "."});
+  }
+};
+
+void kette(std::shared_ptr<std::vector<std::tuple<int, std::string, std::function<void()>>>> schritte, std::size_t i) {
+  if (i >= schritte->size()) return;
+  const auto& [pause, name, fn] = (*schritte)[i];
+  tk::nach(std::chrono::milliseconds(pause), [schritte, i] {
+    const auto& [p, n, f] = (*schritte)[i];
+    const auto start = Clock::now();
+    try {
+      f();
+    } catch (...) {
+      std::cout << "Schritt " << n << " scheiterte: " << tk::ausnahme_text(std::current_exception()) << std::endl;
+    }
+    std::cout << fmt::format("  Schritt {} ({} ms)", n,
+                             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count())
+              << std::endl;
+    kette(schritte, i + 1);
+  });
+}
+
+void nachher_pruefen(Pruefer& p, Fenstersitzung& s, bool hoerer_weg) {
+  auto& de = s.texte["de"];
+  auto& en = s.texte["en"];
+  p.pruefe(!de.empty() && !en.empty(), "beide Sprachen gelesen");
+  struct Paar {
+    const char* was;
+    const char* de;
+    const char* en;
+  };
+  for (const auto& [was, soll_de, soll_en] :
+       {Paar{"titel", "Übersicht", "Overview"}, Paar{"knopf", "Spiel starten", "Start game"},
+        Paar{"karte_verlauf", "Letzte Durchgänge", "Recent runs"}, Paar{"alle_ansehen", "Alle ansehen →", "See all →"},
+        Paar{"karte_zustand", "Zustand", "Status"}, Paar{"schalter", "Videzar", "Videzar"},
+        Paar{"kachel0", "Siege", "Wins"}, Paar{"kachel1", "Weitester Tag", "Furthest day"},
+        Paar{"kachel2", "Trophäen", "Trophies"}, Paar{"kachel3", "Durchgänge", "Runs"},
+        Paar{"spalte0", "Datum", "Date"}, Paar{"spalte1", "Build", "Build"}, Paar{"spalte2", "Ende (Tag)", "End (day)"},
+        Paar{"spalte3", "Ergebnis", "Result"}, Paar{"spalte4", "Trophäen", "Trophies"}}) {
+    const std::string was_s = was;
+    const bool kachel = was_s.starts_with("kachel");
+    const std::string sd = kachel ? app_theme::versalien(soll_de) : soll_de;
+    const std::string se = kachel ? app_theme::versalien(soll_en) : soll_en;
+    p.pruefe(de[was_s] == sd && en[was_s] == se, "Sprachwechsel: " + was_s, de[was_s] + " / " + en[was_s]);
+  }
+  p.pruefe(de["beischrift"].find(" bis ") != std::string::npos && en["beischrift"].find(" to ") != std::string::npos,
+           "Untertitel mit bis / to", de["beischrift"] + " / " + en["beischrift"]);
+  p.pruefe(de["erklaerung"].find("Strg") != std::string::npos && en["erklaerung"].find("Ctrl") != std::string::npos,
+           "Erklaerung mit Strg / Ctrl", de["erklaerung"] + " / " + en["erklaerung"]);
+  p.pruefe(!de["fussnote"].starts_with("Showing") && en["fussnote"].starts_with("Showing"), "nur die englische Fussnote beginnt mit Showing",
+           en["fussnote"]);
+  p.pruefe(de["punkt_spiel"] != en["punkt_spiel"], "Spielpunkt unterscheidet sich zwischen den Sprachen",
+           de["punkt_spiel"] + " / " + en["punkt_spiel"]);
+
+  for (const char* zustand : {"de", "en", "de-leer", "en-leer", "de-fehler", "en-fehler"}) {
+    const auto it = s.messungen.find(zustand);
+    const bool gemessen = it != s.messungen.end();
+    p.pruefe(gemessen && it->second.zu_schmal.empty(), fmt::format("{}: kein zu schmales Label", zustand),
+             gemessen ? fmt::format("{}", fmt::join(it->second.zu_schmal, " | ")) : "nicht gemessen");
+    if (gemessen && std::string(zustand).find('-') != std::string::npos)
+      p.pruefe(it->second.ueberlauf.empty(), fmt::format("{}: kein umbrechendes Label laeuft ueber", zustand),
+               fmt::format("{}", fmt::join(it->second.ueberlauf, " | ")));
+  }
+  p.pruefe(s.gegenprobe, "Gegenprobe findet das zu schmale Label");
+  p.pruefe(s.messungen["de-fehler"].umbrechend > 0 && s.messungen["en-fehler"].umbrechend > 0,
+           "Fehlerzustand hat umbrechenden Text in beiden Sprachen");
+  p.pruefe(!de["fehlersatz"].empty() && de["fehlersatz"] != en["fehlersatz"], "Fehlersatz unterscheidet sich",
+           de["fehlersatz"] + " / " + en["fehlersatz"]);
+  for (const auto& [was, ok] : s.bedienung) p.pruefe(ok, was);
+  for (const auto& [was, ok] : s.lebenslauf) p.pruefe(ok, was);
+  p.pruefe(s.bedienung.size() == 5 && s.lebenslauf.size() == 4, "alle Bedien- und Lebenslaufschritte liefen");
+  std::cout << "Aufrufe ans Hauptfenster: " << fmt::format("{}", fmt::join(s.gezeigt, ", ")) << " | "
+            << fmt::format("{}", fmt::join(s.meldungen, " | ")) << std::endl;
+
+  // Workers end on their own once their result is handed back.
+  const auto bis = Clock::now() + std::chrono::seconds(10);
+  while (faeden::lebt("quarn-") && Clock::now() < bis) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  p.pruefe(!faeden::lebt("quarn-"), "kein quarn-Thread lebt mehr", fmt::format("{}", fmt::join(faeden::lebende(), ", ")));
+  p.pruefe(sprache::aktuelle_sprache() == "de", "Sprache wieder Deutsch");
+  p.pruefe(hoerer_weg, "Sprachhoerer der Ansicht mit ihr entfernt");
+  std::vector<std::string> luecken;
+  for (const auto& [k, n] : sprache::fehlende_schluessel()) luecken.push_back(k);
+  for (const auto& [k, n] : sprache::zurueckfaelle()) luecken.push_back(k);
+  p.pruefe(luecken.empty(), "kein fehlender Schluessel, kein Rueckfall auf Deutsch", fmt::format("{}", fmt::join(luecken, ", ")));
+  for (const char* name : {"uebersicht_de.png", "uebersicht.png", "uebersicht_en.png", "uebersicht-laden.png", "uebersicht-leer.png",
+                           "uebersicht_en-leer.png", "uebersicht_en-fehler.png", "uebersicht-fehler.png"})
+    p.pruefe(fs::exists(pfade::app_bilder_dir() / name), std::string("Foto ") + name);
+}
+
+void fenster_pruefen(Pruefer& p) {
+  if (auto gestartet = tk::starten(); !gestartet) {
+    p.pruefe(false, "Tk startet", gestartet.error());
+    return;
+  }
+  app_theme::thema_setzen();
+  Fenstersitzung s{p};
+  s.fenstertitel();
+  const int breite = app_theme::mass("fenster_breite") - app_theme::mass("leiste_breite");
+  rufen({"wm", "geometry", ".", fmt::format("{}x{}+140+40", breite, app_theme::mass("fenster_hoehe"))});
+  app_theme::fenster_einrichten(".");
+  s.titelhoerer = sprache::beim_wechsel([&s](const std::string&) { s.fenstertitel(); });
+  s.spiel = std::make_unique<game_control::Spielsteuerung>(game_control::APPID, game_control::EXE_NAME, &s.config);
+  app::Dienste d;
+  d.config = &s.config;
+  d.spiel = s.spiel.get();
+  d.inhalt = ".";
+  d.zeige_ansicht = [&s](const std::string& name) { s.gezeigt.push_back(name); };
+  d.melde = [&s](const std::string& text, const std::string& art) { s.meldungen.push_back(art + ": " + text); };
+  s.ansicht = std::make_unique<Uebersicht>(".", d);
+  rufen({"pack", s.ansicht->rahmen(), "-fill", "both", "-expand", 1});
+  s.ansicht->aktivieren();
+
+  auto ohne = [] { return Json::array(); };
+  auto kaputt = []() -> Json { throw history_archive::ArchivGesperrt("Archiv belegt (Probe der Selbstpruefung)"); };
+  auto sprache_auf = [](const char* code) { return [code] { sprache::sprache_setzen(code); }; };
+  using S = std::tuple<int, std::string, std::function<void()>>;
+  auto schritte = std::make_shared<std::vector<S>>(std::vector<S>{
+      {2500, "Texte lesen (de)", [&s] { s.texte_lesen(); }},
+      {0, "messen de", [&s] { s.messen_als("de"); }},
+      {0, "Gegenprobe", [&s] { s.gegenprobe_machen(); }},
+      {200, "Foto uebersicht_de.png", [&s] { s.foto("uebersicht_de.png"); }},
+      {200, "Foto uebersicht.png", [&s] { s.foto("uebersicht.png"); }},
+      {300, "Englisch", sprache_auf("en")},
+      {900, "Texte lesen (en)", [&s] { s.texte_lesen(); }},
+      {0, "messen en", [&s] { s.messen_als("en"); }},
+      {200, "Foto uebersicht_en.png", [&s] { s.foto("uebersicht_en.png"); }},
+      {300, "Deutsch", sprache_auf("de")},
+      {900, "Ladezustand", [&s] { s.ansicht->laden_zeigen(); }},
+      {500, "Foto uebersicht-laden.png", [&s] { s.foto("uebersicht-laden.png"); }},
+      {500, "Archiv ohne Durchgaenge", [&s, ohne] { s.ansicht->archiv_lesen_setzen(ohne); s.neu_laden(); }},
+      {800, "Foto uebersicht-leer.png", [&s] { s.foto("uebersicht-leer.png"); }},
+      {0, "messen de-leer", [&s] { s.messen_als("de-leer"); }},
+      {300, "Englisch", sprache_auf("en")},
+      {800, "messen en-leer", [&s] { s.messen_als("en-leer"); }},
+      {200, "Foto uebersicht_en-leer.png", [&s] { s.foto("uebersicht_en-leer.png"); }},
+      {500, "Archiv wirft", [&s, kaputt] { s.ansicht->archiv_lesen_setzen(kaputt); s.neu_laden(); }},
+      {800, "messen en-fehler", [&s] { s.messen_als("en-fehler"); }},
+      {200, "Foto uebersicht_en-fehler.png", [&s] { s.foto("uebersicht_en-fehler.png"); s.texte["en"]["fehlersatz"] = s.fehlersatz(); }},
+      {300, "Deutsch", sprache_auf("de")},
+      {800, "messen de-fehler", [&s] { s.messen_als("de-fehler"); }},
+      {200, "Foto uebersicht-fehler.png", [&s] { s.foto("uebersicht-fehler.png"); s.texte["de"]["fehlersatz"] = s.fehlersatz(); }},
+      {500, "Lebenszyklus", [&s] { s.lebenszyklus(); }},
+      {600, "Bedienen", [&s] { s.bedienen(); }},
+      {500, "Schliessen", [&s] { s.schliessen(); }},
+  });
+  kette(schritte, 0);
+  tk::hauptschleife();
+
+  const bool hoerer_weg = !s.ansicht->sprachhoerer();
+  s.ansicht.reset();
+  s.spiel.reset();
+  tk::beenden();
+  nachher_pruefen(p, s, hoerer_weg);
+}
+
+}  // namespace
+
+int selbstpruefung() {
+  Pruefer p;
+  std::cout << "Selbstpruefung der Uebersicht" << std::endl;
+  sprache::luecken_zuruecksetzen();
+  zahlen_pruefen(p);
+  hilfen_pruefen(p);
+  markierung_pruefen(p);
+  buildnamen_pruefen(p);
+  formate_pruefen(p);
+  sonderfaelle_pruefen(p);
+  fenster_pruefen(p);
+  std::cout << (p.fehler == 0 ? std::string("Selbstpruefung BESTANDEN")
+                              : fmt::format("Selbstpruefung mit {} Fehlern", p.fehler))
+            << std::endl;
+  return p.fehler == 0 ? 0 : 1;
+}
+
+}  // namespace qv::uebersicht

@@ -1,0 +1,305 @@
+// The run detail panel, the review card and the round end in the main window,
+// under a private X server: what the panel shows of a run, the card's rank by
+// day, a round end while the window is iconified, and the window closing after
+// the game when the user asked for it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/anwendung.hpp"
+#include "app/durchgang_anzeige.hpp"
+#include "foundation/app_config.hpp"
+#include "foundation/bausteine.hpp"
+#include "foundation/helfer.hpp"
+#include "foundation/json_io.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/speicher.hpp"
+#include "exchange/einsenden.hpp"
+#include "foundation/sprache.hpp"
+#include "game/game_control.hpp"
+#include "game/history_archive.hpp"
+#include "game/spielsteuerung.hpp"
+#include "support/anzeige.hpp"
+#include "support/hintergrund.hpp"
+#include "support/spielstand.hpp"
+#include "support/testserver.hpp"
+#include "support/testumgebung.hpp"
+#include "support/tk_warten.hpp"
+#include "tk/tk.hpp"
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+using Json = json_io::Json;
+
+Json lauf_mit_tag(Json tag) { return {{"tag", tag}, {"ergebnis", "sieg"}}; }
+
+TEST(Einordnung, PlatzNachErreichtemTag) {
+  // Newest first: the newest reached day 7, two others day 9.
+  const Json alle = Json::array({lauf_mit_tag(7), lauf_mit_tag(9), lauf_mit_tag(3), lauf_mit_tag(9), {{"x", 1}}});
+  EXPECT_EQ(app::einordnung_text(alle, alle[0]), "Platz 3 von 5 gespeicherten Durchgängen (nach erreichtem Tag).");
+  EXPECT_EQ(app::einordnung_text(alle, alle[1]), "Platz 1 von 5 gespeicherten Durchgängen (nach erreichtem Tag).");
+  EXPECT_EQ(app::einordnung_text(alle, alle[3]), app::einordnung_text(alle, alle[1]));
+  EXPECT_EQ(app::einordnung_text(alle, alle[4]), "Platz 5 von 5 gespeicherten Durchgängen (nach erreichtem Tag).");
+  EXPECT_EQ(app::einordnung_text(alle, lauf_mit_tag(20)), "");  // not among them
+  EXPECT_EQ(app::einordnung_text(nullptr, alle[0]), "");       // the archive was unreadable
+
+  EXPECT_TRUE(app::bestwert(Json::array()).is_null());
+  EXPECT_EQ(app::bestwert(Json::array({{{"trophaeen", 4}}, {{"x", 1}}, {{"trophaeen", 11}}})), 11);
+  EXPECT_EQ(app::bestwert(Json::array({{{"x", 1}}})), 0);
+}
+
+std::vector<std::string> texte_unter(const std::string& wurzel) {
+  std::vector<std::string> aus;
+  for (const auto& s : app_theme::texte(wurzel)) aus.push_back(s.text);
+  return aus;
+}
+
+bool enthaelt(const std::vector<std::string>& texte, const std::string& text) {
+  return std::ranges::find(texte, text) != texte.end();
+}
+
+class Durchgangsfenster : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    anzeige = std::make_unique<test::EigeneAnzeige>();
+    sprache::sprache_setzen("de");
+  }
+  void bauen() {
+    std::map<std::string, app::Fabrik> leer;
+    anwendung = std::make_unique<app::Anwendung>(app::Anwendung::Optionen{
+        .minimiert = false, .autostart = false, .fabriken = leer, .meldung_standzeit = app::MELDUNG_STANDZEIT});
+    ASSERT_TRUE(test::tk_bis([&] { return anwendung->ui_bereit(); }));
+  }
+  void TearDown() override {
+    sprache::sprache_setzen("de");
+    if (anwendung) anwendung->beenden();
+    anwendung.reset();
+    tk::beenden();
+  }
+  std::unique_ptr<test::EigeneAnzeige> anzeige;
+  std::unique_ptr<app::Anwendung> anwendung;
+};
+
+Json voller_lauf() {
+  Json begegnungen = Json::array();
+  for (int i = 0; i < 45; ++i) begegnungen.push_back(i % 2 ? Json("Begegnung " + std::to_string(i)) : Json({{"name", "Rekord " + std::to_string(i)}}));
+  Json verbesserungen = Json::object();
+  for (int i = 1; i <= 15; ++i) verbesserungen["Feld " + std::to_string(i)] = i;
+  return {{"datum", "2026-07-27 21:15"},
+          {"ergebnis", "niederlage"},
+          {"tag", 9},
+          {"trophaeen", 1234},
+          {"leben", 0},
+          {"gold", nullptr},
+          {"turm", Json::array({{{"slug", "gibt-es-nicht"}, {"name", "Eisschild"}, {"schaden", 850}, {"abklingzeit", 1.25}, {"krit", 0}},
+                                {{"objekt", "obj_leer"}},
+                                "kein Feld"})},
+          {"platz_verbesserungen", verbesserungen},
+          {"begegnungen", begegnungen}};
+}
+
+TEST_F(Durchgangsfenster, DetailfeldZeigtDenDurchgang) {
+  bauen();
+  anwendung->durchgang_zeigen(Json::object());  // an empty run does nothing
+  EXPECT_FALSE(anwendung->flyout_offen());
+
+  anwendung->durchgang_zeigen(voller_lauf());
+  ASSERT_TRUE(anwendung->flyout_offen());
+  tk::rufen({"update"});
+  EXPECT_EQ(tk::rufen({"winfo", "width", anwendung->flyout_traeger()}), "460");
+  const int rechts = std::stoi(tk::rufen({"winfo", "rootx", anwendung->flyout_traeger()})) + 460;
+  EXPECT_EQ(rechts, std::stoi(tk::rufen({"winfo", "rootx", anwendung->inhalt()})) +
+                        std::stoi(tk::rufen({"winfo", "width", anwendung->inhalt()})));
+  const auto texte = texte_unter(anwendung->flyout_traeger());
+  EXPECT_TRUE(enthaelt(texte, "Durchgang vom 27.07.2026")) << testing::PrintToString(texte);
+  EXPECT_TRUE(enthaelt(texte, "  \u2718 Niederlage  "));
+  EXPECT_TRUE(enthaelt(texte, "Erreichter Tag"));
+  EXPECT_TRUE(enthaelt(texte, app_theme::zahl(1234)));
+  EXPECT_FALSE(enthaelt(texte, "Gold"));  // no value, no row
+  EXPECT_TRUE(enthaelt(texte, "Turm (2 Felder)"));
+  EXPECT_TRUE(enthaelt(texte, "Eisschild"));
+  EXPECT_TRUE(enthaelt(texte, "850 Schaden  \u00B7  1,2 s"));
+  EXPECT_TRUE(enthaelt(texte, "obj_leer"));
+  EXPECT_TRUE(enthaelt(texte, "\u2014"));
+  EXPECT_TRUE(enthaelt(texte, "Feld 12"));
+  EXPECT_FALSE(enthaelt(texte, "Feld 13"));
+  EXPECT_TRUE(enthaelt(texte, "Begegnungen (45)"));
+  const auto liste = std::ranges::find_if(texte, [](const std::string& s) { return s.starts_with("Rekord 0, "); });
+  ASSERT_NE(liste, texte.end());
+  EXPECT_TRUE(liste->ends_with("Begegnung 29")) << *liste;
+  EXPECT_TRUE(enthaelt(texte, "Alle Angaben stammen unverändert aus data/verlauf.json."));
+
+  // A bare run: the tags, the key figures and the source line, nothing else.
+  anwendung->durchgang_zeigen({{"ergebnis", "sieg"}, {"tag", 3}});
+  const auto knapp = texte_unter(anwendung->durchgang_flyout()->rolle());
+  EXPECT_FALSE(enthaelt(knapp, "Eisschild"));
+  EXPECT_FALSE(enthaelt(knapp, "Begegnungen (45)"));
+  EXPECT_TRUE(enthaelt(knapp, "Kennwerte"));
+
+  // Escape closes it, and so does a switch of view.
+  tk::rufen({"event", "generate", anwendung->root, "<Escape>"});
+  EXPECT_FALSE(anwendung->flyout_offen());
+  anwendung->durchgang_zeigen(voller_lauf());
+  anwendung->zeige_ansicht("statistik");
+  EXPECT_FALSE(anwendung->flyout_offen());
+}
+
+TEST_F(Durchgangsfenster, TurmnamenAufEnglischAusDerItemliste) {
+  test::schreiben(pfade::daten_dir() / "items.json",
+                  R"([{"slug": "eis", "name": "Ice Shield", "name_de": "Eisschild", "pack": "Frost"}])");
+  bauen();
+  sprache::sprache_setzen("en");
+  const Json eis = {{"slug", "eis"}, {"name", "Eisschild"}};
+  anwendung->durchgang_zeigen({{"ergebnis", "sieg"}, {"turm", Json::array({eis, eis, eis})}});
+  const auto texte = texte_unter(anwendung->flyout_traeger());
+  EXPECT_TRUE(enthaelt(texte, "Ice Shield")) << testing::PrintToString(texte);
+  EXPECT_TRUE(enthaelt(texte, "  Frost  ")) << testing::PrintToString(texte);  // the build tag
+  EXPECT_TRUE(enthaelt(texte, "Zezez (3 slots)"));
+}
+
+// The save file of the game: four runs at first, each new one on top.
+struct Spielstand {
+  Spielstand() {
+    int nummer = 0;
+    for (int tag : {9, 3, 9, 4}) laeufe.lauf(test::SynthLauf::mit(tag * 10, 1, tag, "2026-07-1" + std::to_string(++nummer)));
+    test::spielstand_ablegen(laeufe);
+  }
+  void neuer_lauf(int tag) {
+    test::SynthSpielstand neu;
+    neu.lauf(test::SynthLauf::mit(tag * 10, 2, tag, "2026-08-0" + std::to_string(tag % 10)));
+    neu.verlauf.insert(neu.verlauf.end(), laeufe.verlauf.begin(), laeufe.verlauf.end());
+    laeufe = neu;
+    test::spielstand_ablegen(neu);
+  }
+  test::SynthSpielstand laeufe;
+};
+
+TEST_F(Durchgangsfenster, RundenendeImHintergrundWartetAufDasFenster) {
+  Spielstand wache;
+  bauen();
+  // The window's own save watch, started by its start-up with a silent first pass.
+  ASSERT_TRUE(test::tk_bis([&] { return anwendung->beobachter() != nullptr; }, 30s));
+  ASSERT_EQ(history_archive::alle_durchgaenge().size(), 4u);
+  // Xvfb runs no window manager, and only a window manager turns an iconify
+  // into an unmapped window; withdrawn is the other state of a window not shown.
+  tk::rufen({"wm", "withdraw", anwendung->root});
+  ASSERT_TRUE(test::tk_bis([&] { return tk::rufen({"winfo", "viewable", anwendung->root}) == "0"; }));
+
+  wache.neuer_lauf(7);
+  ASSERT_TRUE(test::tk_bis([&] { return anwendung->offener_rueckblick().has_value(); }, 30s))
+      << anwendung->meldung().gelesen() << " " << anwendung->rueckblick_offen() << " " << tk::rufen({"wm", "state", anwendung->root});
+  EXPECT_EQ(anwendung->meldung().gelesen(), "Durchgang gesichert – Rückblick wartet.");
+  EXPECT_EQ(anwendung->meldung().ton(), "gut");
+  EXPECT_FALSE(anwendung->rueckblick_offen());
+  EXPECT_TRUE(std::filesystem::exists(pfade::daten_dir() / "ausfuhr.json"));
+
+  // A second round end while hidden replaces the waiting run.
+  wache.neuer_lauf(5);
+  ASSERT_TRUE(test::tk_bis([&] { return (*anwendung->offener_rueckblick())["tag"] == 5; }, 30s));
+
+  // Brought up by other means: the card keeps waiting.
+  tk::rufen({"wm", "deiconify", anwendung->root});
+  ASSERT_TRUE(test::tk_bis([&] { return tk::rufen({"winfo", "viewable", anwendung->root}) == "1"; }));
+  EXPECT_FALSE(anwendung->rueckblick_offen());
+
+  // The show-window hotkey's part: the card once.
+  const Json wartend = *anwendung->offener_rueckblick();
+  EXPECT_TRUE(anwendung->offenen_rueckblick_zeigen());
+  EXPECT_TRUE(anwendung->rueckblick_offen());
+  EXPECT_FALSE(anwendung->offenen_rueckblick_zeigen());
+  const std::string einordnung = tk::rufen({anwendung->rueckblick()->einordnung(), "cget", "-text"});
+  EXPECT_EQ(einordnung, "Platz 4 von 6 gespeicherten Durchgängen (nach erreichtem Tag).");
+  EXPECT_EQ(tk::rufen({anwendung->rueckblick()->gross(), "cget", "-text"}),
+            helfer::gross_unicode(app_theme::ergebnis_wort(wartend["ergebnis"])));
+  const auto texte = texte_unter(anwendung->rueckblick_traeger());
+  EXPECT_TRUE(enthaelt(texte, "Bestwert 90")) << testing::PrintToString(texte);
+  EXPECT_TRUE(enthaelt(texte, "Tag 5  \u00B7  05.08.2026")) << testing::PrintToString(texte);
+  tk::rufen({"update"});
+  EXPECT_EQ(tk::rufen({"winfo", "width", anwendung->rueckblick_traeger()}), "520");
+  ASSERT_TRUE(app_theme::bildschirmfoto(anwendung->root, pfade::app_bilder_dir() / "rueckblick.png"));
+
+  // Its details open the panel for the last round end's run.
+  anwendung->rueckblick()->knopf_mehr().ausloesen();
+  EXPECT_FALSE(anwendung->rueckblick_offen());
+  ASSERT_TRUE(anwendung->flyout_offen());
+  EXPECT_EQ(tk::rufen({anwendung->durchgang_flyout()->titel(), "cget", "-text"}), "Durchgang vom 05.08.2026");
+
+  // A round end while shown: the card at once, which closes the panel; Escape closes the card.
+  wache.neuer_lauf(8);
+  ASSERT_TRUE(test::tk_bis([&] { return anwendung->rueckblick_offen(); }, 30s));
+  EXPECT_FALSE(anwendung->flyout_offen());
+  EXPECT_FALSE(anwendung->offener_rueckblick());
+  tk::rufen({"event", "generate", anwendung->root, "<Escape>"});
+  EXPECT_FALSE(anwendung->rueckblick_offen());
+}
+
+// The website holds the submission's request until the test lets it go: a
+// round end that sent on the UI thread could not return before that.
+TEST_F(Durchgangsfenster, RundenendeSendetAufEinemArbeitsfaden) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool angekommen = false, frei = false, beantwortet = false;
+  test::Testserver server([&](const test::Empfangen&) {
+    std::unique_lock l(m);
+    angekommen = true;
+    cv.notify_all();
+    cv.wait_for(l, 60s, [&] { return frei; });
+    beantwortet = true;
+    return test::Antwortvorgabe{200, R"({"angenommen": 1, "bekannt": 0})"};
+  });
+  ::setenv("QUARN_WEBSEITE", server.adresse().c_str(), 1);
+  app_config::konfiguration().set(einsenden::SCHALTER, true, false);
+  const Json run = {{"_id", "lauf-1"}, {"ergebnis", "sieg"}, {"tag", 9}, {"datum", "2026-07-27"}, {"_wertung", 1834},
+                    {"turm", Json::array({{{"slug", "silver_lance"}}})},
+                    {"_spiel", {{"spiel", {{"kennung", "feedfacecafebeef"}}}}}};
+  ASSERT_TRUE(speicher::json_schreiben(pfade::daten_dir() / "verlauf.json",
+                                       {{"version", 1}, {"durchgaenge", Json::array({run})}}, 2));
+  bauen();
+  anwendung->neuer_durchgang(run);
+  {
+    std::lock_guard l(m);
+    EXPECT_FALSE(beantwortet);
+  }
+  EXPECT_TRUE(anwendung->rueckblick_offen());  // the steps after the submission ran at once
+  std::unique_lock l(m);
+  ASSERT_TRUE(cv.wait_for(l, 30s, [&] { return angekommen; }));
+  frei = true;
+  cv.notify_all();
+}
+
+TEST_F(Durchgangsfenster, MitDemSpielBeenden) {
+  bauen();
+  const std::string exe = "quarnRovaz-" + std::to_string(::getpid()) + ".exe";
+  app_config::konfiguration().set("spiel.mit_spiel_beenden", true);
+  game_control::Spielsteuerung steuerung(game_control::APPID, exe);
+  auto* a = anwendung.get();
+  steuerung.beim_start([a](const game_control::Spielzustand& z) { a->spaeter([a, z] { a->spiel_da(z); }); });
+  steuerung.beim_ende([a](const game_control::Spielzustand&) { a->spaeter([a] { a->spiel_weg({}); }); });
+  auto spiel = std::make_unique<test::Hintergrundprozess>(test::programmkopie("/bin/sleep", exe));
+  steuerung.beobachtung_starten();
+  ASSERT_TRUE(test::tk_bis([&] { return a->meldung().ton() == "gut"; }, 30s));
+  EXPECT_EQ(a->meldung().gelesen(), "Quarn Zezez erkannt (PID " + std::to_string(spiel->pid()) + ").");
+
+  spiel->beenden();
+  // Runs until the window closes by itself; a safety end fails the test instead of hanging it.
+  bool von_selbst = true;
+  tk::nach(60s, [&] {
+    von_selbst = false;
+    a->beenden();
+  });
+  a->laufen();
+  steuerung.stoppen();
+  EXPECT_TRUE(von_selbst);
+  EXPECT_TRUE(a->beendet());
+}
+
+}  // namespace
+}  // namespace qv

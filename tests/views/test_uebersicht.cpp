@@ -1,0 +1,230 @@
+// The start view hosted in a small window with substitutes for the main
+// window's services: the runs card in its four states, the five newest runs
+// and their sorting, the start flow (also when its outcome comes while the view
+// is hidden), the overlay switch and the row click.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/videzar_steuerung.hpp"
+#include "foundation/app_config.hpp"
+#include "foundation/app_theme.hpp"
+#include "foundation/sprache.hpp"
+#include "game/history_archive.hpp"
+#include "game/spielsteuerung.hpp"
+#include "support/anzeige.hpp"
+#include "support/testumgebung.hpp"
+#include "support/tk_warten.hpp"
+#include "tk/tk.hpp"
+#include "views/uebersicht/uebersicht.hpp"
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+using Json = json_io::Json;
+namespace fs = std::filesystem;
+
+// Records what the view asks of the overlay control.
+class Ersatzsteuerung : public app::VidezarSteuerung {
+ public:
+  std::vector<std::string> rufe;
+  bool ist_an() const override { return an; }
+  std::pair<bool, std::string> einschalten() override { return {an = true, ""}; }
+  void ausschalten() override { an = false; }
+  void zeigen() override { rufe.push_back("zeigen"), an = true; }
+  void verbergen() override { rufe.push_back("verbergen"), an = false; }
+  void beenden() override {}
+  void deckkraft_setzen(int) override {}
+  void groesse_setzen(int) override {}
+  void takt_setzen(double) override {}
+  void anzeige_auffrischen() override {}
+  void build_setzen(const std::optional<std::string>&) override {}
+  std::optional<Json> letzte_erkennung() const override { return std::nullopt; }
+  app::Entferner beim_erkennen(std::function<void(const Json&)>) override { return [] {}; }
+  app::Entferner beim_zustandswechsel(std::function<void()>) override { return [] {}; }
+  void position_setzen(double, double) override {}
+  std::optional<app::Lage> position_lesen() const override { return std::nullopt; }
+  bool entsperren() override { return false; }
+  std::optional<app::Lage> festnageln() override { return std::nullopt; }
+  bool ist_entsperrt() const override { return false; }
+  void vorschau_an() override {}
+  void vorschau_aus() override {}
+  void rundenende() override {}
+  app::Erkennung* erkennung() override { return nullptr; }
+  videzar_fenster::VidezarWindow* videzar() override { return nullptr; }
+  bool an = false;
+};
+
+Json laeufe(int n) {
+  Json runs = Json::array();
+  for (int i = 0; i < n; ++i)
+    runs.push_back({{"datum", "2026-07-" + std::to_string(27 - i)}, {"ergebnis", i % 3 ? "sieg" : "niederlage"},
+                    {"tag", 5 + i}, {"trophaeen", (i * 7) % 11}});
+  return runs;
+}
+
+class Startansicht : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    anzeige = std::make_unique<test::EigeneAnzeige>();
+    sprache::sprache_setzen("de");
+    ASSERT_TRUE(tk::starten());
+    app_theme::thema_setzen();
+    tk::rufen({"wm", "geometry", ".", "972x760"});
+  }
+  void TearDown() override {
+    ansicht.reset();
+    tk::beenden();
+  }
+  void bauen(Json runs, game_control::Spielsteuerung* spiel = nullptr) {
+    app::Dienste d;
+    d.config = &app_config::konfiguration();
+    d.spiel = spiel;
+    d.videzar_steuerung = &steuerung;
+    d.inhalt = ".";
+    d.melde = [this](const std::string& text, const std::string& art) { meldungen.push_back(art + " " + text); };
+    d.zeige_ansicht = [this](const std::string& name) { gezeigt.push_back(name); };
+    d.durchgang_zeigen = [this](const Json& run) { geoeffnet.push_back(run); };
+    ansicht = std::make_unique<uebersicht::Uebersicht>(".", d);
+    ansicht->archiv_lesen_setzen([this] { return lesen(); });
+    archiv = std::move(runs);
+    tk::rufen({"pack", ansicht->rahmen(), "-fill", "both", "-expand", 1});
+    ansicht->aktivieren();
+    warten_auf_daten();
+  }
+  Json lesen() {
+    if (archiv.is_string()) throw history_archive::ArchivGesperrt(archiv.get<std::string>());
+    return archiv;
+  }
+  void warten_auf_daten() {
+    ASSERT_TRUE(test::tk_bis([&] { return !ansicht->laden_laeuft(); }, 30s));
+    tk::rufen({"update"});
+  }
+  bool sichtbar(const std::string& widget) { return !tk::rufen({"winfo", "manager", widget}).empty(); }
+
+  std::unique_ptr<test::EigeneAnzeige> anzeige;
+  std::unique_ptr<uebersicht::Uebersicht> ansicht;
+  Ersatzsteuerung steuerung;
+  Json archiv;
+  std::vector<std::string> meldungen, gezeigt;
+  std::vector<Json> geoeffnet;
+};
+
+TEST_F(Startansicht, SiebenDurchgaengeFuenfZeilenUndSortierung) {
+  bauen(laeufe(7));
+  ASSERT_EQ(ansicht->koerper(), uebersicht::Uebersicht::Koerper::tabelle);
+  auto* tabelle = ansicht->tabelle();
+  ASSERT_NE(tabelle, nullptr);
+  EXPECT_EQ(tabelle->reihenfolge().size(), 5u);
+  bool fussnote = false;
+  for (const auto& s : app_theme::texte(ansicht->rahmen()))
+    fussnote |= s.text == "Zeigt 5 von 7 gespeicherten Durchgängen, neueste zuerst. Ein Klick öffnet die Einzelheiten.";
+  EXPECT_TRUE(fussnote);
+  EXPECT_TRUE(sichtbar(ansicht->kachelzeile()));
+  EXPECT_EQ(tk::rufen({ansicht->kopf().beischrift_label(), "cget", "-text"}), "7 Durchgänge, 21.07. bis 27.07.");
+
+  // Trophies of the seven: 0 7 3 10 6 2 9. Ascending shows the five fewest, descending the five most.
+  auto gezeigte_trophaeen = [&] {
+    std::vector<int> aus;
+    for (auto i : tabelle->reihenfolge()) aus.push_back(tabelle->zeilen()[i]["trophaeen"].get<int>());
+    return aus;
+  };
+  tabelle->sortieren(4);
+  EXPECT_EQ(gezeigte_trophaeen(), (std::vector<int>{0, 2, 3, 6, 7}));
+  tabelle->sortieren(4);
+  EXPECT_EQ(gezeigte_trophaeen(), (std::vector<int>{10, 9, 7, 6, 3}));
+
+  // A row click hands the run itself to the main window's detail panel.
+  tk::rufen({"event", "generate", tabelle->koerper(), "<ButtonRelease-1>", "-x", 20, "-y", 10});
+  ASSERT_EQ(geoeffnet.size(), 1u);
+  EXPECT_EQ(geoeffnet[0]["trophaeen"], 10);
+  EXPECT_FALSE(geoeffnet[0].contains("_roh"));
+}
+
+TEST_F(Startansicht, LeerFehlerUndZurueck) {
+  bauen(Json::array());
+  EXPECT_EQ(ansicht->koerper(), uebersicht::Uebersicht::Koerper::leer);
+  EXPECT_FALSE(sichtbar(ansicht->kachelzeile()));
+  EXPECT_FALSE(sichtbar(ansicht->karte_verlauf().nebenaktion_knopf()->pfad()));
+  EXPECT_EQ(tk::rufen({ansicht->kopf().beischrift_label(), "cget", "-text"}), "Noch keine Durchgänge gespeichert");
+
+  archiv = "Archiv belegt";
+  ansicht->aktualisieren();
+  warten_auf_daten();
+  EXPECT_EQ(ansicht->koerper(), uebersicht::Uebersicht::Koerper::fehler);
+  bool grund = false;
+  for (const auto& s : app_theme::texte(ansicht->koerper_pfad()))
+    grund |= s.text == "Der Verlauf konnte nicht gelesen werden: Archiv belegt";
+  EXPECT_TRUE(grund);
+
+  archiv = laeufe(1);
+  ansicht->aktualisieren();
+  warten_auf_daten();
+  EXPECT_EQ(ansicht->koerper(), uebersicht::Uebersicht::Koerper::tabelle);
+  EXPECT_TRUE(sichtbar(ansicht->kachelzeile()));
+  EXPECT_EQ(tk::rufen({ansicht->kacheln()[0].wert_label(), "cget", "-text"}), app_theme::text_zu_wenig());
+  EXPECT_EQ(tk::rufen({ansicht->kopf().beischrift_label(), "cget", "-text"}), "1 Durchgang, 27.07. bis 27.07.");
+}
+
+TEST_F(Startansicht, EineAnfrageWaehrendEinLadenLaeuftWirdIgnoriert) {
+  bauen(laeufe(2));
+  const int vorher = ansicht->lauf();
+  ansicht->laeufe_erzwingen();
+  ansicht->aktualisieren();
+  EXPECT_EQ(ansicht->lauf(), vorher);
+  // A deactivation and activation clears the marks: a new request goes out.
+  ansicht->deaktivieren();
+  EXPECT_FALSE(ansicht->takt_laeuft());
+  EXPECT_EQ(ansicht->abmelder(), 0u);
+  ansicht->aktivieren();
+  EXPECT_EQ(ansicht->lauf(), vorher + 1);
+  EXPECT_TRUE(ansicht->takt_laeuft());
+}
+
+TEST_F(Startansicht, StartergebnisImVerborgenenGibtDenKnopfFrei) {
+  // A game control whose start is refused at once (no Steam here).
+  game_control::Spielsteuerung spiel(game_control::APPID, "quarnRovaz-" + std::to_string(::getpid()) + ".exe");
+  bauen(laeufe(2), &spiel);
+  auto knopf = *ansicht->kopf().aktion();
+  knopf.ausloesen();
+  knopf.ausloesen();  // twice: one start
+  EXPECT_TRUE(ansicht->startet_gerade());
+  EXPECT_TRUE(ansicht->kopf().aktion()->gesperrt());
+  ansicht->deaktivieren();  // another view is shown before the outcome arrives
+  ASSERT_TRUE(test::tk_bis([&] { return !ansicht->startet_gerade(); }, 30s));
+  EXPECT_FALSE(ansicht->kopf().aktion()->gesperrt());
+  EXPECT_EQ(ansicht->kopf().aktion()->text(), "Spiel starten");
+  EXPECT_TRUE(sichtbar(ansicht->kopf().aktion()->pfad()));
+  EXPECT_FALSE(tk::rufen({ansicht->fehlerzeile(), "cget", "-text"}).empty());
+  ASSERT_EQ(meldungen.size(), 2u);
+  EXPECT_EQ(meldungen[0], "info Quarn Zezez wird über Steam gestartet …");
+  EXPECT_EQ(meldungen[1], "fehler Quarn Zezez wurde nicht gestartet.");
+}
+
+TEST_F(Startansicht, VidezarSchalterSchreibtUndSchaltet) {
+  app_config::konfiguration().set("videzar.aktiv", false);
+  bauen(laeufe(2));
+  EXPECT_FALSE(ansicht->schalter().an());
+  ansicht->schalter().umschalten();
+  EXPECT_EQ(app_config::konfiguration().get("videzar.aktiv"), true);
+  ansicht->schalter().umschalten();
+  EXPECT_EQ(app_config::konfiguration().get("videzar.aktiv"), false);
+  EXPECT_EQ(steuerung.rufe, (std::vector<std::string>{"zeigen", "verbergen"}));
+  EXPECT_EQ(meldungen, (std::vector<std::string>{"gut Videzar eingeschaltet.", "info Videzar ausgeschaltet."}));
+
+  // Changed elsewhere (the hotkey) while shown: the switch follows without calling back.
+  app_config::konfiguration().set("videzar.aktiv", true);
+  ASSERT_TRUE(test::tk_bis([&] { return ansicht->schalter().an(); }));
+  EXPECT_EQ(steuerung.rufe.size(), 2u);
+
+  auto knopf = *ansicht->karte_zustand().nebenaktion_knopf();
+  knopf.ausloesen();
+  EXPECT_EQ(gezeigt, (std::vector<std::string>{"einstellungen"}));
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,8 @@
+// Developer command line of the start view: its self-check in a window of its own.
+#include "dev/befehle.hpp"
+#include "views/uebersicht/uebersicht.hpp"
+
+namespace {
+qv::dev::Befehl uebersicht{"uebersicht", "Selbstpruefung der Startansicht (Zahlen, Hilfen, Fenster in beiden Sprachen)",
+                           [] { return qv::uebersicht::selbstpruefung(); }};
+}  // namespace
