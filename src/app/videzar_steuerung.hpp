@@ -79,6 +79,13 @@ class VidezarSteuerung {
   // the overlay window while the overlay is on (else null).
   virtual Erkennung* erkennung() = 0;
   virtual videzar_fenster::VidezarWindow* videzar() = 0;
+
+  // The own builds changed on disk: the running rating engine reads them again
+  // (it publishes its new tables in one step, so a rating on the recognition
+  // worker sees the old or the new set, never a mixture) and the overlay's
+  // picker is refilled keeping its choice. Whatever is missing is skipped;
+  // failures are ignored. UI thread.
+  virtual void eigene_builds_neu_laden();
 };
 
 }  // namespace qv::app

@@ -68,6 +68,11 @@ std::optional<UrlTeile> zerlegen(const std::string& url) {
 
 }  // namespace
 
+std::string curl_fassung() {
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  return info && info->version ? info->version : "";
+}
+
 std::string user_agent() { return fmt::format("QuarnVidezar/{}", version::VERSION); }
 
 bool adresse_erlaubt(const std::string& url) {

@@ -24,6 +24,8 @@ struct Antwort {
   std::string koerper;
 };
 
+// The version of the libcurl the program runs with ("7.88.1").
+std::string curl_fassung();
 // "QuarnVidezar/<version>".
 std::string user_agent();
 

@@ -270,7 +270,9 @@ Aufruf klassifizieren(const std::vector<Token>& tokens, std::size_t von, std::si
 // built yet: the main window's footer messages, sent mostly by the start-up
 // work, the overlay control, the hotkeys and the round end. Their unnamed keys
 // count as not yet used; a group leaves this list once its senders are built.
-constexpr std::array<std::string_view, 1> OFFENE_GRUPPEN{"anwendung.m"};
+// The own builds' texts: the statistics view makes own builds, the builds view
+// (not built yet) shows, renames and deletes them.
+constexpr std::array<std::string_view, 2> OFFENE_GRUPPEN{"anwendung.m", "eigen"};
 
 std::string ort(const fs::path& datei, int zeile) { return fmt::format("{}:{}", datei.filename().string(), zeile); }
 

@@ -46,6 +46,11 @@ icu::UnicodeString ohne_marken(const icu::UnicodeString& text) {
 
 }  // namespace
 
+std::string gueltiges_utf8(std::string_view text) {
+  if (ist_ascii(text)) return std::string(text);
+  return utf8(unicode(text));
+}
+
 std::string zerlegt(std::string_view text) {
   if (ist_ascii(text)) return std::string(text);
   return utf8(nfkd(text));

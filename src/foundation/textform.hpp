@@ -8,6 +8,9 @@
 
 namespace qv::textform {
 
+// The text as valid UTF-8: every byte sequence that is no UTF-8 becomes U+FFFD
+// (the output of another program, read as text).
+std::string gueltiges_utf8(std::string_view text);
 // Compatibility decomposition (NFKD) of a UTF-8 text.
 std::string zerlegt(std::string_view text);
 // NFKD with the combining marks dropped ("Müde" gives "Mude").

@@ -1,0 +1,145 @@
+// The statistics view over an archive of 10,000 runs: loading and drawing the
+// view under 1 s, switching segments under 100 ms, a click on a run rebuilds
+// the details card under 250 ms, the texts of its tiles take under 5 ms.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_anzeige.hpp"
+#include "foundation/app_theme.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/sprache.hpp"
+#include "game/history_archive.hpp"
+#include "support/tk_warten.hpp"
+#include "tk/tk.hpp"
+#include "views/statistics/view_statistik.hpp"
+
+namespace {
+namespace vs = qv::view_statistik;
+using Json = qv::json_io::Json;
+
+void grosses_archiv() {
+  static bool geschrieben = false;
+  if (geschrieben) return;
+  const char* packs[][3] = {{"elven_shield", "elven_blade", "elven_bow"},
+                            {"holy_sigil", "divine_axe", "blessed_bomb"},
+                            {"silver_lance", "moon_knife", "moonstone"},
+                            {"shadow_shield", "shadow_bow", "shadow_staff"}};
+  const char* begegnungen[] = {"alchemist1", "none", "alderos2", "obj_unbekannt"};
+  Json runs = Json::array();
+  for (int i = 0; i < 10000; ++i) {
+    Json turm = Json::array();
+    for (int p = 0; p < 6; ++p) turm.push_back(Json{{"platz", p + 1}, {"slug", packs[(i + p / 3) % 4][p % 3]}});
+    const std::string datum = "20" + std::to_string(20 + i % 6) + "-0" + std::to_string(1 + i % 9) + "-1" +
+                              std::to_string(i % 10);
+    runs.push_back(Json{{"_id", "r" + std::to_string(i)},
+                        {"datum", datum},
+                        {"ergebnis", i % 3 == 0 ? "sieg" : (i % 3 == 1 ? "niederlage" : "unbekannt")},
+                        {"tag", i % 17},
+                        {"trophaeen", i % 300},
+                        {"leben", i % 4},
+                        {"stufe", i % 9},
+                        {"max_lp", 20 + i % 40},
+                        {"turm", turm},
+                        {"platz_verbesserungen", Json{{"slot1", "obj_slotBurn"}, {"slot4", "obj_slotArtillery"}}},
+                        {"begegnungen", Json::array({begegnungen[i % 4], begegnungen[(i + 1) % 4]})}});
+  }
+  qv::history_archive::speichere_archiv(Json{{"version", 1}, {"durchgaenge", runs}, {"letzte_sicherung", nullptr}});
+  geschrieben = true;
+}
+
+bool bereit(benchmark::State& state) {
+  qv::bench::anzeige();
+  if (!qv::tk::starten()) {
+    state.SkipWithError("keine Anzeige");
+    return false;
+  }
+  qv::app_theme::thema_setzen();
+  qv::sprache::sprache_setzen("de");
+  qv::tk::rufen({"wm", "geometry", ".", "1180x760+0+0"});
+  (void)qv::pfade::daten_dir();
+  grosses_archiv();
+  return true;
+}
+
+std::unique_ptr<vs::Ansicht> geladen(const std::string& segment = "zahlen") {
+  auto v = std::make_unique<vs::Ansicht>(".", qv::app::Dienste{});
+  v->segment = segment;
+  qv::tk::rufen({"pack", v->rahmen(), "-fill", "both", "-expand", 1});
+  v->aktualisieren();
+  qv::test::tk_bis([&] { return !v->laedt; }, std::chrono::seconds(120));
+  qv::tk::rufen({"update"});
+  return v;
+}
+
+void BM_Statistik10000LadenUndZeichnen(benchmark::State& state) {
+  if (!bereit(state)) return;
+  for (auto _ : state) {
+    auto v = geladen("durchgaenge");
+    state.PauseTiming();
+    v.reset();
+    qv::tk::rufen({"update"});
+    state.ResumeTiming();
+  }
+  qv::tk::beenden();
+}
+BENCHMARK(BM_Statistik10000LadenUndZeichnen)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// The worker's share of a load: archive, grouping, item tally, every run resolved.
+void BM_Statistik10000Datenjob(benchmark::State& state) {
+  (void)qv::pfade::daten_dir();
+  grosses_archiv();
+  auto bi = std::make_shared<const qv::build_identity::BuildIdentity>();
+  for (auto _ : state) benchmark::DoNotOptimize(vs::daten_laden(bi, "alle"));
+}
+BENCHMARK(BM_Statistik10000Datenjob)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+void BM_Statistik10000SegmentWechseln(benchmark::State& state) {
+  if (!bereit(state)) return;
+  auto v = geladen();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    v->segmentwahl->waehlen(std::string(vs::SEGMENT_SCHLUESSEL[++i % 3]));
+    qv::tk::rufen({"update"});
+  }
+  v.reset();
+  qv::tk::beenden();
+}
+BENCHMARK(BM_Statistik10000SegmentWechseln)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+void BM_StatistikKlickAufDurchgang(benchmark::State& state) {
+  if (!bereit(state)) return;
+  auto v = geladen("durchgaenge");
+  std::size_t i = 0;
+  for (auto _ : state) {
+    v->durchgang_angeklickt(++i % 50);
+    qv::tk::rufen({"update"});
+  }
+  v.reset();
+  qv::tk::beenden();
+}
+BENCHMARK(BM_StatistikKlickAufDurchgang)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+void BM_StatistikKacheltexte(benchmark::State& state) {
+  if (!bereit(state)) return;
+  auto v = geladen("durchgaenge");
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto& lauf = v->daten->runs[++i % 50];
+    const auto d = vs::aufgeloest_holen(lauf);
+    std::vector<vs::Kachel> kacheln;
+    for (const auto& p : d->plaetze) kacheln.push_back(v->kachel_platz(p));
+    for (const auto& z : d->begegnungen) kacheln.push_back(v->kachel_begegnung(z));
+    benchmark::DoNotOptimize(v->einzel_fussnotentext(*d));
+    benchmark::DoNotOptimize(kacheln);
+  }
+  v.reset();
+  qv::tk::beenden();
+}
+BENCHMARK(BM_StatistikKacheltexte)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+}  // namespace

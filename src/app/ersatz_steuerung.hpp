@@ -1,0 +1,47 @@
+#pragma once
+// A stand-in for the main window's overlay control, for the views' self-checks
+// and tests: the overlay is never on; every build_setzen call and every reload
+// of the own builds is recorded. The recognition object and the overlay window
+// are concrete classes of the program, so the stand-in offers neither.
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/videzar_steuerung.hpp"
+
+namespace qv::app {
+
+class ErsatzSteuerung : public VidezarSteuerung {
+ public:
+  std::vector<std::optional<std::string>> rufe;  // build_setzen, in order
+  int neu_geladen = 0;                           // eigene_builds_neu_laden
+  bool ist_an() const override { return false; }
+  std::pair<bool, std::string> einschalten() override { return {true, ""}; }
+  void ausschalten() override {}
+  void zeigen() override {}
+  void verbergen() override {}
+  void beenden() override {}
+  void deckkraft_setzen(int) override {}
+  void groesse_setzen(int) override {}
+  void takt_setzen(double) override {}
+  void anzeige_auffrischen() override {}
+  void build_setzen(const std::optional<std::string>& slug) override { rufe.push_back(slug); }
+  std::optional<json_io::Json> letzte_erkennung() const override { return std::nullopt; }
+  Entferner beim_erkennen(std::function<void(const json_io::Json&)>) override { return [] {}; }
+  Entferner beim_zustandswechsel(std::function<void()>) override { return [] {}; }
+  void position_setzen(double, double) override {}
+  std::optional<Lage> position_lesen() const override { return std::nullopt; }
+  bool entsperren() override { return false; }
+  std::optional<Lage> festnageln() override { return std::nullopt; }
+  bool ist_entsperrt() const override { return false; }
+  void vorschau_an() override {}
+  void vorschau_aus() override {}
+  void rundenende() override {}
+  Erkennung* erkennung() override { return nullptr; }
+  videzar_fenster::VidezarWindow* videzar() override { return nullptr; }
+  void eigene_builds_neu_laden() override { ++neu_geladen; }
+};
+
+}  // namespace qv::app

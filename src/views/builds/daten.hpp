@@ -1,0 +1,66 @@
+#pragma once
+// One data read of the builds view, on its worker thread: the meta builds with
+// their archive balance, the own builds with their live balance, the bot
+// towers by game day, the item rows and the whole compendium, every text in
+// the language active during the read. Makes a fresh rating engine and build
+// identity per read, so overlapping reads share nothing; creates no widget.
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "views/builds/kompendium.hpp"
+
+namespace qv::scoring {
+class BuildAdvisor;
+}
+namespace qv::build_identity {
+class BuildIdentity;
+}
+
+namespace qv::view_builds {
+
+// A data file the read needs is not there.
+class DateiFehlt : public std::runtime_error {
+ public:
+  explicit DateiFehlt(std::string name) : std::runtime_error(name + " fehlt"), name_(std::move(name)) {}
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+};
+
+// A data file is not valid JSON (the parser's message).
+class DateiBeschaedigt : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Ansichtsdaten {
+  std::optional<std::string> fehler;
+  std::vector<Json> builds;  // BuildEintrag of the meta builds, by name
+  std::vector<Json> bots;    // one summary per game day
+  std::vector<Json> eigene;  // BuildEintrag of the own builds, newest first
+  std::optional<std::string> eigene_fehler;
+  bool eigene_datei_da = false;
+  Zeilen items;
+  Nachschlagewerk kompendium;
+  std::string sprache;
+  std::vector<std::string> pakete;
+  std::vector<std::string> seltenheiten;
+  int durchgaenge = 0;
+};
+
+// The whole read against a data folder; throws DateiFehlt, DateiBeschaedigt or any other failure.
+Ansichtsdaten daten_lesen(const std::filesystem::path& datenverz);
+// The runs newest first (by date, then by the time they were archived); equal ones keep their order.
+Json neueste_zuerst(Json runs);
+// The bot days; stored ones first, else extracted from the game and stored. Never throws.
+std::vector<Json> bots_lesen();
+std::vector<Json> eigene_lesen(const std::filesystem::path& datenverz, const scoring::BuildAdvisor& berater,
+                               const build_identity::BuildIdentity& ident, const Json& runs);
+// The failure of a read as the text the view shows.
+std::string fehlertext(std::exception_ptr fehler);
+
+}  // namespace qv::view_builds

@@ -1,0 +1,128 @@
+// Renaming and deleting own builds inside their card, in two steps: the
+// first opens the name field or the question, only the second writes. After
+// each write the running rating engine and the overlay's build picker are
+// brought up to date and the view reads its data again.
+#include "app/videzar_steuerung.hpp"
+#include "evaluation/eigene_builds.hpp"
+#include "foundation/app_config.hpp"
+#include "foundation/helfer.hpp"
+#include "foundation/sprache.hpp"
+#include "views/builds/ansicht_builds.hpp"
+
+namespace qv::view_builds {
+
+using sprache::t;
+using tk::Wort;
+
+void BuildsAnsicht::eigen_bedienung_zeigen() {
+  knopf_umbenennen->beschriften(t("eigen.umbenennen"));
+  knopf_loeschen->beschriften(t("eigen.loeschen"));
+  eigen_nein->beschriften(t("eigen.abbrechen"));
+  const bool eigen = ist_eigen(angesehen);
+  if (!eigen) eigen_modus.clear();
+  if (eigen_modus.empty()) {
+    verbergen_falls(eigen_aktion);
+    if (eigen) {
+      zeigen_falls_nicht(knopf_loeschen->pfad(), {"-side", "right", "-padx", Wort::liste({8, 0})});
+      zeigen_falls_nicht(knopf_umbenennen->pfad(), {"-side", "right", "-padx", Wort::liste({8, 0})});
+    } else {
+      verbergen_falls(knopf_loeschen->pfad());
+      verbergen_falls(knopf_umbenennen->pfad());
+    }
+    return;
+  }
+  verbergen_falls(knopf_loeschen->pfad());
+  verbergen_falls(knopf_umbenennen->pfad());
+  if (eigen_modus == "umbenennen") {
+    still({eigen_frage, "configure", "-text", t("eigen.name_label")});
+    still({eigen_hinweis, "configure", "-text", ""});
+    zeigen_falls_nicht(eigen_name->pfad(), {"-side", "left", "-padx", Wort::liste({0, 8}), "-before", eigen_ok->pfad()});
+    eigen_ok->beschriften(t("eigen.speichern"));
+  } else {
+    still({eigen_frage, "configure", "-text", t("eigen.loeschen_frage", {{"name", buildname(angesehen)}})});
+    still({eigen_hinweis, "configure", "-text", t("eigen.loeschen_hinweis")});
+    verbergen_falls(eigen_name->pfad());
+    eigen_ok->beschriften(t("eigen.loeschen_ja"));
+  }
+  zeigen_falls_nicht(eigen_aktion, {"-side", "top", "-fill", "x", "-pady", Wort::liste({20, 0}), "-before", fusszeile});
+}
+
+void BuildsAnsicht::eigen_umbenennen_start() {
+  eigen_modus = "umbenennen";
+  eigen_name->text_setzen(buildname(angesehen));
+  eigen_bedienung_zeigen();
+  still({"focus", eigen_name->feld()});
+  still({eigen_name->feld(), "selection", "range", 0, "end"});
+  still({eigen_name->feld(), "icursor", "end"});
+}
+
+void BuildsAnsicht::eigen_loeschen_fragen() {
+  eigen_modus = "loeschen";
+  eigen_bedienung_zeigen();
+}
+
+void BuildsAnsicht::eigen_abbrechen() {
+  eigen_modus.clear();
+  eigen_bedienung_zeigen();
+}
+
+void BuildsAnsicht::eigen_bestaetigen() {
+  const auto build = build_zu(angesehen);
+  if (!build || feldtext(*build, "herkunft") != "eigen") {
+    eigen_abbrechen();
+    return;
+  }
+  std::string dateislug = feldtext(*build, "dateislug");
+  if (dateislug.empty()) dateislug = feldtext(*build, "slug");
+  const std::string alt = feldtext(*build, "name");
+  if (eigen_modus == "umbenennen") {
+    const std::string neu(helfer::getrimmt(eigen_name->text()));
+    if (neu.empty()) {
+      melden(t("eigen.name_leer"), "warn");
+      return;
+    }
+    if (neu == alt) {
+      eigen_abbrechen();
+      return;
+    }
+    try {
+      const Json gespeichert = eigene_builds::umbenennen(dateislug, neu, datenordner);
+      melden(t("eigen.umbenannt", {{"alt", alt}, {"neu", feldtext(gespeichert, "name")}}), "gut");
+    } catch (...) {
+      melden(t("eigen.anlegen_fehler", {{"grund", helfer::ausnahme_meldung(std::current_exception())}}), "fehler");
+      return;
+    }
+  } else if (eigen_modus == "loeschen") {
+    const bool war_aktiv = aktiver_slug() == feldtext(*build, "slug");
+    try {
+      if (eigene_builds::loeschen(dateislug, datenordner)) melden(t("eigen.geloescht", {{"name", alt}}), "gut");
+    } catch (...) {
+      melden(t("eigen.anlegen_fehler", {{"grund", helfer::ausnahme_meldung(std::current_exception())}}), "fehler");
+      return;
+    }
+    if (war_aktiv) {
+      if (konfig) konfig->setzen_viele({{"builds.automatisch", true}, {"builds.aktives", nullptr}});
+      // A running overlay must stop rating against a build that no longer exists.
+      if (app.videzar_steuerung) {
+        try {
+          app.videzar_steuerung->build_setzen(std::nullopt);
+        } catch (...) {
+        }
+      }
+    }
+    angesehen = std::string(EIGEN_LEER);
+  } else {
+    eigen_abbrechen();
+    return;
+  }
+  eigen_modus.clear();
+  eigene_bekanntmachen();
+  aktualisieren();
+}
+
+void BuildsAnsicht::eigene_bekanntmachen() {
+  // The control reloads the running rating engine and refills the overlay's picker, keeping its choice.
+  if (app.videzar_steuerung) app.videzar_steuerung->eigene_builds_neu_laden();
+}
+
+}  // namespace qv::view_builds

@@ -1,0 +1,394 @@
+#include "views/builds/kompendium.hpp"
+
+#include <algorithm>
+#include <exception>
+
+#include "foundation/app_theme.hpp"
+#include "foundation/helfer.hpp"
+#include "foundation/sprache.hpp"
+#include "game/codex.hpp"
+
+namespace qv::view_builds {
+
+const std::array<Bereichszeile, 12> BEREICH_REIHE{{
+    {ALLE_BEREICHE, "builds.bereich.alle", {"builds.spalte.eintrag", "builds.spalte.bereich", "", "builds.spalte.vorkommen"},
+     "builds.fussnote.alle"},
+    {"gegenstand", "builds.bereich.gegenstand",
+     {"builds.spalte.gegenstand", "builds.spalte.paket", "builds.spalte.seltenheit", "builds.spalte.deine_tuerme"},
+     "builds.fussnote.gegenstand"},
+    {"perk", "builds.bereich.perk", {"builds.spalte.perk", "", "", "builds.spalte.gewaehlt"}, "builds.fussnote.perk"},
+    {"begegnung", "builds.bereich.begegnung",
+     {"builds.spalte.begegnung", "builds.spalte.ab_tag", "builds.spalte.optionen", "builds.spalte.getroffen"},
+     "builds.fussnote.begegnung"},
+    {"wahl", "builds.bereich.wahl", {"builds.spalte.option", "builds.spalte.begegnung", "", "builds.spalte.gewaehlt"},
+     "builds.fussnote.wahl"},
+    {"platz", "builds.bereich.platz", {"builds.spalte.platz", "builds.spalte.objektname", "", "builds.spalte.gewaehlt"},
+     "builds.fussnote.platz"},
+    {"verbrauch", "builds.bereich.verbrauch", {"builds.spalte.verbrauch", "builds.spalte.art", "builds.spalte.kosten", ""},
+     "builds.fussnote.verbrauch"},
+    {"paket", "builds.bereich.paket", {"builds.spalte.paket", "builds.spalte.umfang", "", ""}, "builds.fussnote.paket"},
+    {"effekt", "builds.bereich.effekt", {"builds.spalte.effekt", "builds.spalte.art", "", ""}, "builds.fussnote.effekt"},
+    {"suessigkeit", "builds.bereich.suessigkeit",
+     {"builds.spalte.suessigkeit", "builds.spalte.verstaerkt", "builds.spalte.kosten", ""},
+     "builds.fussnote.suessigkeit"},
+    {"geschenk", "builds.bereich.geschenk", {"builds.spalte.geschenk", "builds.spalte.stufen", "", ""},
+     "builds.fussnote.geschenk"},
+    {SPIELITEM, "builds.bereich.spielitem", {"builds.spalte.gegenstand", "builds.spalte.sprachen", "builds.spalte.text", ""},
+     "builds.fussnote.spielitem"},
+}};
+
+namespace {
+
+using app_theme::zahl;
+using sprache::t;
+using Zaehlung = std::map<std::string, int, std::less<>>;
+
+const Bereichszeile* zeile_zu(std::string_view bereich) {
+  for (const auto& z : BEREICH_REIHE)
+    if (z.bereich == bereich) return &z;
+  return nullptr;
+}
+
+std::string getrimmt(std::string_view text) { return std::string(helfer::getrimmt(text)); }
+
+std::vector<std::string> nicht_leer(const Json& liste) {
+  std::vector<std::string> aus;
+  if (!liste.is_array()) return aus;
+  for (const auto& w : liste)
+    if (w.is_string() && !helfer::getrimmt(w.get<std::string>()).empty()) aus.push_back(w.get<std::string>());
+  return aus;
+}
+
+// A number field of a record; nothing when it is missing, not a number or 0.
+std::optional<double> zahl_ungleich_null(const Json& satz, std::string_view feld) {
+  const Json& w = json_io::feld(satz, feld);
+  if (!w.is_number() || w.get<double>() == 0) return std::nullopt;
+  return w.get<double>();
+}
+
+std::string nutzungswert(const Zaehlung& zaehlung, const std::string& schluessel, int runs) {
+  if (runs <= 0) return std::string(app_theme::LEERWERT);
+  const auto it = zaehlung.find(schluessel);
+  return app_theme::zahl_darstellen(it == zaehlung.end() ? 0 : it->second, runs);
+}
+
+// Sorts rows by their lower-case name in code point order; equal names keep their order.
+void nach_name_sortieren(Zeilen& zeilen, bool dann_bereich = false) {
+  std::vector<std::pair<std::string, Zeile>> paare;
+  paare.reserve(zeilen.size());
+  for (auto& z : zeilen) paare.emplace_back(helfer::klein_unicode(z->name), std::move(z));
+  std::stable_sort(paare.begin(), paare.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return dann_bereich && a.second->bereich < b.second->bereich;
+  });
+  zeilen.clear();
+  for (auto& [_, z] : paare) zeilen.push_back(std::move(z));
+}
+
+void zellen_setzen(Anzeigezeile& z, std::string_view bereich, const Json& eintrag, const std::string& begegnung_name,
+                   const Zaehlung& zaehlung, int runs) {
+  const Json& extra = json_io::feld(eintrag, "extra");
+  const std::string schluessel = std::string(bereich) + "/" + z.slug;
+  const std::string nutzung = nutzungswert(zaehlung, schluessel, runs);
+  auto gold = [&] {
+    const auto kosten = zahl_ungleich_null(extra, "kosten_gold");
+    return kosten ? t("builds.zelle.gold", {{"wert", zahl(*kosten)}}) : std::string();
+  };
+  if (bereich == "perk") {
+    z.spalte4 = nutzung;
+  } else if (bereich == "begegnung") {
+    if (const auto tag = zahl_ungleich_null(extra, "erster_tag")) z.spalte2 = t("builds.zelle.ab_tag", {{"tag", zahl(*tag)}});
+    const Json& optionen = json_io::feld(extra, "optionen");
+    if (optionen.is_array() && !optionen.empty()) z.spalte3 = zahl(static_cast<double>(optionen.size()));
+    z.spalte4 = nutzung;
+  } else if (bereich == "wahl") {
+    z.spalte2 = gekuerzt(begegnung_name, SPALTE2_ZEICHEN);
+    z.spalte4 = nutzung;
+  } else if (bereich == "platz") {
+    z.spalte2 = feldtext(extra, "objekt");
+    z.spalte4 = nutzung;
+  } else if (bereich == "verbrauch") {
+    z.spalte2 = gekuerzt(feldtext(extra, "typ"), SPALTE2_ZEICHEN);
+    z.spalte3 = gold();
+  } else if (bereich == "suessigkeit") {
+    z.spalte2 = gekuerzt(feldtext(extra, "verstaerkt"), SPALTE2_ZEICHEN);
+    z.spalte3 = gold();
+  } else if (bereich == "paket") {
+    if (const auto n = zahl_ungleich_null(extra, "anzahl_items")) z.spalte2 = t("builds.zelle.gegenstaende", {{"anzahl", zahl(*n)}});
+  } else if (bereich == "effekt") {
+    z.spalte2 = gekuerzt(feldtext(extra, "typ"), SPALTE2_ZEICHEN);
+  } else if (bereich == "geschenk") {
+    const Json& sterne = json_io::feld(extra, "sternstufen");
+    if (sterne.is_array() && !sterne.empty()) z.spalte2 = zahl(static_cast<double>(sterne.size()));
+  } else if (bereich == SPIELITEM) {
+    const bool de = std::find(z.sprachen.begin(), z.sprachen.end(), "de") != z.sprachen.end();
+    const bool en = std::find(z.sprachen.begin(), z.sprachen.end(), "en") != z.sprachen.end();
+    z.spalte2 = de && en ? t("builds.zelle.sprachen_beide") : de ? t("builds.zelle.sprachen_nur_de") : t("builds.zelle.sprachen_nur_en");
+    z.spalte3 = z.text_kurz.empty() ? t("builds.zelle.text_fehlt") : t("builds.zelle.text_da");
+  }
+  const auto it = zaehlung.find(schluessel);
+  z.spalte4_betont = it != zaehlung.end() && it->second > 0;
+}
+
+std::string zusatz_text(std::string_view bereich, const Json& extra, bool deutsch) {
+  auto in_sprache = [&](std::string_view de_feld, std::string_view en_feld) {
+    std::string erst = getrimmt(feldtext(extra, deutsch ? de_feld : en_feld));
+    return erst.empty() ? getrimmt(feldtext(extra, deutsch ? en_feld : de_feld)) : erst;
+  };
+  if (bereich == "perk") {
+    const auto text = in_sprache("freischaltung_de", "freischaltung_en");
+    return text.empty() ? "" : t("builds.zusatz.freischaltung", {{"text", text}});
+  }
+  if (bereich == "wahl") {
+    const auto text = in_sprache("tipp_de", "tipp_en");
+    return text.empty() ? "" : t("builds.zusatz.im_spiel", {{"text", text}});
+  }
+  if (bereich == "platz") {
+    const auto objekt = feldtext(extra, "objekt");
+    return objekt.empty() ? "" : t("builds.zusatz.im_spielstand", {{"objekt", objekt}});
+  }
+  if (bereich == "begegnung") {
+    const auto namen = verbunden(nicht_leer(json_io::feld(extra, "optionen_namen")), ", ");
+    return namen.empty() ? "" : t("builds.zusatz.angebote", {{"namen", namen}});
+  }
+  if (bereich == "paket") {
+    const Json& items = json_io::feld(extra, "items");
+    if (!items.is_array() || items.empty()) return "";
+    return t("builds.zusatz.paket_items", {{"anzahl", zahl(static_cast<double>(items.size()))}});
+  }
+  if (bereich == "verbrauch") {
+    const auto paket = feldtext(extra, "paket");
+    return paket.empty() ? "" : t("builds.zusatz.aus_paket", {{"paket", paket}});
+  }
+  if (bereich == "suessigkeit") {
+    const auto bonus = feldtext(extra, "bonus");
+    return bonus.empty() ? "" : t("builds.zusatz.bonus", {{"bonus", bonus}});
+  }
+  return "";
+}
+
+Zeile kompendiumzeile(std::string_view bereich, const Json& eintrag, const std::string& begegnung_name,
+                      const Zaehlung& zaehlung, int runs) {
+  const bool deutsch = sprache::aktuelle_sprache() == "de";
+  const Json& extra = json_io::feld(eintrag, "extra");
+  auto z = std::make_shared<Anzeigezeile>();
+  z->slug = feldtext(eintrag, "slug");
+  z->bereich = std::string(bereich);
+  z->schluessel = z->bereich + "/" + z->slug;
+  z->bereich_titel = bereich_titel(bereich);
+  z->texte_de = nicht_leer(json_io::feld(eintrag, "texte_de"));
+  z->texte_en = nicht_leer(json_io::feld(eintrag, "texte"));
+  z->stufen = stufen(json_io::feld(eintrag, "anzeige_texte"));
+  z->text_kurz = gekuerzt(stufen_text(z->stufen));
+  z->text_leer = t("builds.kein_spieltext");
+  const std::string sprache_texte = feldtext(eintrag, "sprache_texte");
+  if (!sprache_texte.empty() && sprache_texte != sprache::aktuelle_sprache()) z->fremdsprache = sprache_texte;
+  z->name = getrimmt(feldtext(eintrag, "anzeige_name"));
+  if (z->name.empty()) z->name = z->slug;
+  z->name_en = feldtext(eintrag, "name");
+  z->name_de = feldtext(eintrag, "name_de");
+  z->name_andere = deutsch ? z->name_en : z->name_de;
+  z->bild = feldtext(eintrag, "sprite");
+  const Json& url = json_io::feld(eintrag, "url");
+  if (url.is_string()) z->url = url.get<std::string>();
+  z->sprachen = nicht_leer(json_io::feld(extra, "sprachen"));
+  z->platzhalter = json_io::wahr(json_io::feld(extra, "platzhalter"));
+  z->zusatz = zusatz_text(bereich, extra, deutsch);
+  zellen_setzen(*z, bereich, eintrag, begegnung_name, zaehlung, runs);
+  std::vector<std::string> such{z->slug, z->name, z->name_en, z->name_de, z->bereich_titel, z->spalte2, z->spalte3};
+  such.insert(such.end(), z->texte_de.begin(), z->texte_de.end());
+  such.insert(such.end(), z->texte_en.begin(), z->texte_en.end());
+  z->suchtext = helfer::klein_unicode(verbunden(such, " "));
+  return z;
+}
+
+Zeile itemzeile(const Json& item, const Zaehlung& vorkommen, int gesamt) {
+  const bool deutsch = sprache::aktuelle_sprache() == "de";
+  auto z = std::make_shared<Anzeigezeile>();
+  const std::string flach_de = faehigkeitstext_de(item);
+  const std::string flach_en = faehigkeitstext(item);
+  const std::string& eigen_flach = deutsch ? flach_de : flach_en;
+  const std::string& ander_flach = deutsch ? flach_en : flach_de;
+  const Stufen eigen = stufen(json_io::feld(item, deutsch ? "texte_de" : "texte_en"));
+  const Stufen ander = stufen(json_io::feld(item, deutsch ? "texte_en" : "texte_de"));
+  z->stufen = eigen.empty() ? ander : eigen;
+  std::string text = stufen_text(z->stufen);
+  if (text.empty()) text = eigen_flach;
+  if (text.empty()) text = ander_flach;
+  if (!text.empty() && eigen.empty() && (!ander.empty() || eigen_flach.empty())) z->fremdsprache = deutsch ? "en" : "de";
+  z->slug = feldtext(item, "slug");
+  z->name_en = feldtext(item, "name");
+  z->name_de = feldtext(item, "name_de");
+  z->name = deutsch ? z->name_de : z->name_en;
+  if (z->name.empty()) z->name = !z->name_en.empty() ? z->name_en : !z->name_de.empty() ? z->name_de : z->slug;
+  z->name_andere = deutsch ? z->name_en : z->name_de;
+  z->paket = paket_anzeige(item);
+  z->pakete = paket_namen(item);
+  z->paket_unbekannt = paket_unbekannt(item);
+  z->nur_spieldatei = nur_spieldatei(item);
+  const Json& rarity = json_io::feld(item, "rarity");
+  z->seltenheit = seltenheit_wort(rarity);
+  z->seltenheit_key = rarity.is_string() ? helfer::klein_unicode(getrimmt(rarity.get<std::string>())) : "";
+  z->hervorgehoben = std::find(SELTENHEIT_HERVORGEHOBEN.begin(), SELTENHEIT_HERVORGEHOBEN.end(), z->seltenheit_key) !=
+                     SELTENHEIT_HERVORGEHOBEN.end();
+  const auto it = vorkommen.find(z->slug);
+  z->meine = it == vorkommen.end() ? 0 : it->second;
+  z->meine_text = gesamt > 0 ? app_theme::zahl_darstellen(z->meine, gesamt) : std::string(app_theme::LEERWERT);
+  z->platzhalter = text.find('{') != std::string::npos;
+  z->faehigkeit = text;
+  z->faehigkeit_kurz = gekuerzt(text);
+  const Json& url = json_io::feld(item, "url");
+  if (url.is_string()) z->url = url.get<std::string>();
+  z->texte_de = nicht_leer(json_io::feld(item, "texte_de"));
+  z->texte_en = nicht_leer(json_io::feld(item, "texte_en"));
+  z->suchtext = helfer::klein_unicode(
+      verbunden({z->name_de, z->name_en, z->slug, z->paket, z->seltenheit, flach_de, flach_en}, " "));
+  // The parts every item row shares with the compendium's rows.
+  z->schluessel = "gegenstand/" + z->slug;
+  z->bereich = "gegenstand";
+  z->bereich_titel = bereich_titel("gegenstand");
+  z->bild = z->slug;
+  z->text_kurz = z->faehigkeit_kurz;
+  z->text_leer = z->nur_spieldatei && text.empty() ? t("builds.kein_spieltext") : t("builds.keine_faehigkeit");
+  if (z->nur_spieldatei) z->quellmarke = t("builds.marke_spieldatei");
+  z->spalte2 = z->paket;
+  z->spalte3 = z->seltenheit;
+  z->spalte4 = z->meine_text;
+  z->spalte3_betont = z->hervorgehoben;
+  z->spalte4_betont = z->meine > 0;
+  return z;
+}
+
+}  // namespace
+
+std::string Anzeigezeile::feld(std::string_view name) const {
+  if (name == "spalte2") return spalte2;
+  if (name == "spalte3") return spalte3;
+  if (name == "spalte4") return spalte4;
+  if (name == "bereich_titel") return bereich_titel;
+  if (name == "paket") return paket;
+  if (name == "seltenheit") return seltenheit;
+  if (name == "meine_text") return meine_text;
+  if (name == "name") return this->name;
+  return "";
+}
+
+bool Anzeigezeile::betont(std::string_view name) const {
+  if (name == "spalte3") return spalte3_betont;
+  if (name == "spalte4") return spalte4_betont;
+  return false;
+}
+
+std::string bereich_titel(std::string_view bereich) {
+  if (const auto* z = zeile_zu(bereich)) return t(z->titel);
+  return codex::titel(bereich);
+}
+
+std::array<std::string, 4> bereich_spalten(std::string_view bereich) {
+  const auto* z = zeile_zu(bereich);
+  if (!z) z = &BEREICH_REIHE.front();
+  std::array<std::string, 4> titel;
+  for (std::size_t i = 0; i < 4; ++i)
+    if (!z->spalten[i].empty()) titel[i] = t(z->spalten[i]);
+  return titel;
+}
+
+std::string bereich_fussnote(std::string_view bereich, int durchgaenge) {
+  const auto* z = zeile_zu(bereich);
+  if (!z || z->fussnote.empty()) return "";
+  return t(z->fussnote, {{"anzahl", zahl(durchgaenge)}});
+}
+
+Zeilen itemzeilen_lesen(const Json& rohitems, const Zaehlung& vorkommen, int gesamt) {
+  Zeilen zeilen;
+  if (!rohitems.is_array()) return zeilen;
+  zeilen.reserve(rohitems.size());
+  for (const auto& item : rohitems)
+    if (item.is_object()) zeilen.push_back(itemzeile(item, vorkommen, gesamt));
+  nach_name_sortieren(zeilen);
+  return zeilen;
+}
+
+Zaehlung nutzung_zaehlen(const codex::Codex& kompendium, const Json& runs) {
+  Zaehlung zaehlung;
+  if (!runs.is_array()) return zaehlung;
+  auto zaehlen = [&](const Json& kennung) {
+    if (!kennung.is_string()) return;
+    const auto eintrag = kompendium.aufloesen(kennung.get<std::string>());
+    if (!eintrag) return;
+    const std::string bereich = feldtext(*eintrag, "bereich");
+    ++zaehlung[bereich + "/" + feldtext(*eintrag, "slug")];
+    const std::string eltern = feldtext(json_io::feld(*eintrag, "extra"), "begegnung");
+    if (bereich == "wahl" && !eltern.empty()) ++zaehlung["begegnung/" + eltern];
+  };
+  for (const auto& run : runs) {
+    const Json& wahl = json_io::feld(run, "begegnungen");
+    if (wahl.is_array())
+      for (const auto& k : wahl) zaehlen(k);
+    const Json& plaetze = json_io::feld(run, "platz_verbesserungen");
+    if (plaetze.is_object())
+      for (const auto& [_, k] : plaetze.items()) zaehlen(k);
+  }
+  return zaehlung;
+}
+
+Nachschlagewerk kompendium_lesen(const std::filesystem::path& datenverz, const Json& runs, const Zeilen& itemzeilen,
+                                 std::optional<std::string> sprachcode) {
+  Nachschlagewerk werk;
+  werk.eintraege.emplace("gegenstand", itemzeilen);
+  werk.bereiche.push_back({"gegenstand", bereich_titel("gegenstand"), itemzeilen.size()});
+  const int anzahl_runs = runs.is_array() ? static_cast<int>(runs.size()) : 0;
+  const std::string sprache_ = sprachcode.value_or(sprache::aktuelle_sprache());
+
+  std::shared_ptr<const codex::Codex> kompendium;
+  try {
+    kompendium = codex::gemeinsam(datenverz, false);
+  } catch (...) {
+    werk.fehler = t("builds.kompendium_unlesbar", {{"grund", helfer::ausnahme_meldung(std::current_exception())}});
+    return werk;
+  }
+  if (!kompendium || !kompendium->verfuegbar()) {
+    if (kompendium && !kompendium->lesefehler().empty())
+      werk.fehler = t("builds.kompendium_unlesbar", {{"grund", kompendium->lesefehler()}});
+    else
+      werk.fehler = t("builds.codex_fehlt");
+    return werk;
+  }
+  const Zaehlung zaehlung = nutzung_zaehlen(*kompendium, runs);
+  std::map<std::string, std::string, std::less<>> begegnungsnamen;
+  for (const auto& e : kompendium->alle("begegnung", sprache_)) {
+    std::string name = getrimmt(feldtext(e, "anzeige_name"));
+    begegnungsnamen[feldtext(e, "slug")] = name.empty() ? feldtext(e, "slug") : name;
+  }
+
+  Zeilen alle;
+  for (const auto& bz : BEREICH_REIHE) {
+    if (bz.bereich == ALLE_BEREICHE || bz.bereich == "gegenstand") continue;
+    const bool spielitem = bz.bereich == SPIELITEM;
+    Zeilen zeilen;
+    // alle() hands out resolved copies; the shared compendium stays as it is.
+    for (const auto& e : kompendium->alle(spielitem ? "gegenstand" : bz.bereich, sprache_)) {
+      if (spielitem && json_io::feld(json_io::feld(e, "extra"), "in_items_json") != Json(false)) continue;
+      std::string begegnung_name;
+      if (bz.bereich == "wahl") {
+        const std::string eltern = feldtext(json_io::feld(e, "extra"), "begegnung");
+        const auto it = begegnungsnamen.find(eltern);
+        begegnung_name = it == begegnungsnamen.end() ? eltern : it->second;
+      }
+      zeilen.push_back(kompendiumzeile(bz.bereich, e, begegnung_name, zaehlung, anzahl_runs));
+    }
+    if (zeilen.empty()) continue;
+    nach_name_sortieren(zeilen);
+    alle.insert(alle.end(), zeilen.begin(), zeilen.end());
+    werk.bereiche.push_back({std::string(bz.bereich), bereich_titel(bz.bereich), zeilen.size()});
+    werk.eintraege.emplace(std::string(bz.bereich), std::move(zeilen));
+  }
+  Zeilen gesamt = itemzeilen;
+  gesamt.insert(gesamt.end(), alle.begin(), alle.end());
+  nach_name_sortieren(gesamt, true);
+  werk.bereiche.insert(werk.bereiche.begin(), {std::string(ALLE_BEREICHE), bereich_titel(ALLE_BEREICHE), gesamt.size()});
+  werk.eintraege.emplace(std::string(ALLE_BEREICHE), std::move(gesamt));
+  return werk;
+}
+
+}  // namespace qv::view_builds

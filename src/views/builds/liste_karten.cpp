@@ -1,0 +1,387 @@
+// The build list, the four kinds of detail card, the lookups by key, the item
+// tooltip, and the active build with its four markers and the main button.
+#include <algorithm>
+
+#include "app/videzar_steuerung.hpp"
+#include "foundation/app_config.hpp"
+#include "foundation/app_theme.hpp"
+#include "foundation/helfer.hpp"
+#include "foundation/sprache.hpp"
+#include "views/builds/ansicht_builds.hpp"
+
+namespace qv::view_builds {
+
+using app_theme::farbe;
+using app_theme::zahl;
+using sprache::t;
+using tk::Wort;
+
+namespace {
+
+std::vector<std::string> textliste(const Json& liste) {
+  std::vector<std::string> aus;
+  if (!liste.is_array()) return aus;
+  for (const auto& w : liste) {
+    if (w.is_string() && !w.get<std::string>().empty())
+      aus.push_back(w.get<std::string>());
+    else if (w.is_object() && json_io::feld(w, "slug").is_string())
+      aus.push_back(json_io::feld(w, "slug").get<std::string>());
+  }
+  return aus;
+}
+
+std::string mit_punkten(const std::vector<std::string>& teile) { return verbunden(teile, " \u00B7 "); }
+
+double zahlfeld(const Json& satz, std::string_view feld) {
+  const Json& w = json_io::feld(satz, feld);
+  return w.is_number() ? w.get<double>() : 0.0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- lookups
+
+std::vector<Json> BuildsAnsicht::alle_builds() const {
+  if (!daten) return {};
+  std::vector<Json> alle = daten->builds;
+  alle.insert(alle.end(), daten->eigene.begin(), daten->eigene.end());
+  return alle;
+}
+
+std::optional<Json> BuildsAnsicht::build_zu(const std::string& slug) const {
+  if (slug.empty() || !daten) return std::nullopt;
+  for (const auto* liste : {&daten->builds, &daten->eigene})
+    for (const auto& b : *liste)
+      if (feldtext(b, "slug") == slug) return b;
+  return std::nullopt;
+}
+
+bool BuildsAnsicht::ist_eigen(const std::string& slug) const {
+  const auto b = build_zu(slug);
+  return b && feldtext(*b, "herkunft") == "eigen";
+}
+
+std::string BuildsAnsicht::buildname(const std::string& slug) const {
+  const auto b = build_zu(slug);
+  const std::string name = b ? feldtext(*b, "name") : "";
+  return name.empty() ? slug : name;
+}
+
+std::optional<Json> BuildsAnsicht::bot_zu(const std::string& schluessel) const {
+  if (!daten || !ist_bot(schluessel)) return std::nullopt;
+  for (const auto& tag : daten->bots)
+    if (bot_schluessel(json_io::feld(tag, "tag")) == schluessel) return tag;
+  return std::nullopt;
+}
+
+Zeile BuildsAnsicht::item(const std::string& slug) const {
+  if (slug.empty() || !daten) return nullptr;
+  for (const auto& z : daten->items)
+    if (z->slug == slug) return z;
+  return nullptr;
+}
+
+std::optional<HinweisTeile> BuildsAnsicht::item_hinweis(const std::string& slug) const {
+  const Zeile z = item(slug);
+  if (!z) return std::nullopt;
+  std::string text = stufen_block(z->stufen);
+  if (text.empty()) text = z->faehigkeit;
+  if (text.empty()) text = t("builds.hinweis_kein_effekt");
+  std::string fuss = t("builds.hinweis_tuerme", {{"wert", z->meine_text}});
+  if (z->nur_spieldatei) fuss += " \u00B7 " + t("builds.hinweis_nur_spieldatei");
+  return HinweisTeile{z->name, mit_punkten({z->paket, z->seltenheit, z->name_andere}), text, fuss};
+}
+
+// ---------------------------------------------------------------- the list
+
+void BuildsAnsicht::trenner_in_liste() {
+  app_theme::Trenner linie(liste);
+  tk::rufen({"pack", linie.pfad(), "-side", "top", "-fill", "x", "-pady", 8});
+}
+
+void BuildsAnsicht::abschnittstitel_in_liste(const std::string& text) {
+  const std::string l = abschnittstitel(liste, text);
+  still({l, "configure", "-background", farbe("holz_karte"), "-height", 1});
+  tk::rufen({"pack", l, "-side", "top", "-fill", "x", "-pady", Wort::liste({0, 4})});
+}
+
+void BuildsAnsicht::liste_bauen() {
+  eintraege.clear();
+  for (const auto& kind : tk::als_liste(tk::versuchen({"winfo", "children", liste}).value_or("")))
+    still({"destroy", kind});
+  auto eintrag = [this](const std::string& schluessel, const std::string& text, std::optional<std::string> zweit,
+                        int luecke) {
+    auto e = std::make_unique<Listeneintrag>(liste, text, std::move(zweit),
+                                             [this, schluessel] { detail_zeigen(schluessel); });
+    tk::rufen({"pack", e->pfad(), "-side", "top", "-fill", "x", "-pady", Wort::liste({0, luecke})});
+    eintraege.emplace_back(schluessel, std::move(e));
+  };
+  eintrag(std::string(AUTOMATIK), automatik_text(), automatik_zusatz(), 0);
+  trenner_in_liste();
+  if (daten)
+    for (const auto& b : daten->builds) eintrag(feldtext(b, "slug"), feldtext(b, "name"), std::nullopt, 2);
+  eigener_abschnitt_bauen();
+  bot_abschnitt_bauen();
+}
+
+void BuildsAnsicht::eigener_abschnitt_bauen() {
+  const bool keine = !daten || daten->eigene.empty();
+  if (keine && !eigen_bekannt) return;
+  trenner_in_liste();
+  abschnittstitel_in_liste(t("eigen.abschnitt"));
+  if (keine) {
+    auto e = std::make_unique<Listeneintrag>(liste, t("eigen.leer_zeile"), t("eigen.leer_zeile_zusatz"),
+                                             [this] { detail_zeigen(std::string(EIGEN_LEER)); });
+    tk::rufen({"pack", e->pfad(), "-side", "top", "-fill", "x"});
+    eintraege.emplace_back(std::string(EIGEN_LEER), std::move(e));
+    return;
+  }
+  for (const auto& b : daten->eigene) {
+    const std::string slug = feldtext(b, "slug");
+    auto e = std::make_unique<Listeneintrag>(liste, feldtext(b, "name"), bilanz_zeile(json_io::feld(b, "eigene_bilanz")),
+                                             [this, slug] { detail_zeigen(slug); });
+    tk::rufen({"pack", e->pfad(), "-side", "top", "-fill", "x", "-pady", Wort::liste({0, 2})});
+    eintraege.emplace_back(slug, std::move(e));
+  }
+}
+
+void BuildsAnsicht::bot_abschnitt_bauen() {
+  if (!daten || daten->bots.empty()) return;
+  trenner_in_liste();
+  abschnittstitel_in_liste(t("bots.abschnitt"));
+  for (const auto& tag : daten->bots) {
+    const std::string schluessel = bot_schluessel(json_io::feld(tag, "tag"));
+    auto e = std::make_unique<Listeneintrag>(liste, t("bots.tag", {{"tag", zahl(json_io::feld(tag, "tag"))}}),
+                                             bot_zweitzeile(tag), [this, schluessel] { detail_zeigen(schluessel); });
+    tk::rufen({"pack", e->pfad(), "-side", "top", "-fill", "x", "-pady", Wort::liste({0, 2})});
+    eintraege.emplace_back(schluessel, std::move(e));
+  }
+}
+
+// ---------------------------------------------------------------- the cards
+
+void BuildsAnsicht::detail_zeigen(const std::string& schluessel) {
+  eigen_modus.clear();
+  angesehen = schluessel;
+  if (schluessel == EIGEN_LEER) {
+    zustand_zeigen();
+    markierungen_auffrischen();
+    return;
+  }
+  const bool war_verborgen = !gepackt(detail->pfad());
+  still({bilanz_titel, "configure", "-text",
+         app_theme::versalien(t(ist_bot(schluessel) ? "bots.bilanz_titel" : "builds.deine_bilanz"))});
+  if (schluessel == AUTOMATIK) {
+    detail_automatik();
+  } else if (ist_bot(schluessel)) {
+    const auto tag = bot_zu(schluessel);
+    if (!tag) return;
+    detail_bot(*tag);
+  } else {
+    const auto b = build_zu(schluessel);
+    if (!b) return;
+    if (feldtext(*b, "herkunft") == "eigen")
+      detail_eigen(*b);
+    else
+      detail_build(*b);
+  }
+  eigen_bedienung_zeigen();
+  if (war_verborgen) zustand_zeigen();
+  markierungen_auffrischen();
+}
+
+void BuildsAnsicht::marken_setzen(const std::vector<std::string>& texte) {
+  while (marken.size() < texte.size()) marken.emplace_back(detail->kopfzeile(), "", "tinte_matt");
+  for (std::size_t i = 0; i < marken.size(); ++i) {
+    if (i < texte.size()) {
+      marken[i].setzen(texte[i], "tinte_matt");
+      zeigen_falls_nicht(marken[i].pfad(), {"-side", "left", "-padx", Wort::liste({8, 0})});
+    } else {
+      verbergen_falls(marken[i].pfad());
+    }
+  }
+}
+
+void BuildsAnsicht::karte_fuellen(const std::string& titel, const std::vector<std::string>& marken_texte,
+                                  const std::string& erste_farbe, const std::string& text) {
+  detail->titel_setzen(titel);
+  marken_setzen(marken_texte);
+  if (!marken_texte.empty()) marken.front().setzen(marken_texte.front(), erste_farbe);
+  still({beschreibung, "configure", "-text", text});
+}
+
+void BuildsAnsicht::abschnitt_fuellen(const std::string& titel, PlaettchenGitter& gitter, const std::string& wort,
+                                      const std::vector<std::string>& slugs) {
+  if (slugs.empty()) {
+    verbergen_falls(titel);
+    verbergen_falls(gitter.pfad());
+    gitter.setzen({});
+    return;
+  }
+  still({titel, "configure", "-text",
+         app_theme::versalien(t("builds.abschnitt_zahl", {{"wort", wort}, {"anzahl", zahl(static_cast<double>(slugs.size()))}}))});
+  // Core before flex before the separator, whichever section was hidden before.
+  std::string vor = trenner;
+  if (&gitter == kern_gitter.get())
+    for (const auto& w : {flex_titel, flex_gitter->pfad()})
+      if (gepackt(w)) {
+        vor = w;
+        break;
+      }
+  zeigen_falls_nicht(titel, {"-side", "top", "-fill", "x", "-pady", Wort::liste({16, 8}), "-before", vor});
+  zeigen_falls_nicht(gitter.pfad(), {"-side", "top", "-fill", "x", "-before", vor});
+  std::vector<PlaettchenGitter::Eintrag> liste_;
+  for (const auto& slug : slugs) {
+    const Zeile z = item(slug);
+    liste_.push_back({slug, z ? z->name : slug, z ? z->url : std::nullopt});
+  }
+  gitter.setzen(liste_);
+}
+
+void BuildsAnsicht::detail_automatik() {
+  karte_fuellen(automatik_voll(), {t("builds.automatik_marke")}, "tinte_matt", t("builds.automatik_text"));
+  abschnitt_fuellen(kern_titel, *kern_gitter, "", {});
+  abschnitt_fuellen(flex_titel, *flex_gitter, "", {});
+  const int runs = daten ? daten->durchgaenge : 0;
+  still({bilanz_wert, "configure", "-foreground", farbe("tinte"), "-text",
+         runs > 0 ? t("builds.automatik_gesichert", {{"anzahl", zahl(runs)}}) : t("builds.bilanz_ohne_archiv")});
+  still({bilanz_neben, "configure", "-text", t("builds.automatik_neben")});
+  still({bilanz_fuss, "configure", "-text", t("builds.automatik_fuss")});
+}
+
+void BuildsAnsicht::detail_build(const Json& b) {
+  std::vector<std::string> texte;
+  const std::string tier = feldtext(b, "tier");
+  if (!tier.empty()) texte.push_back(t("builds.tier", {{"tier", tier}}));
+  for (const auto& p : textliste(json_io::feld(b, "packs_anzeige"))) texte.push_back(p);
+  if (texte.empty()) texte.push_back(t("builds.neutral"));
+  std::string text = beschreibung_text(feldtext(b, "beschreibung"));
+  if (text.empty()) text = t("builds.keine_beschreibung");
+  karte_fuellen(feldtext(b, "name"), texte, "tinte_matt", text);
+  abschnitt_fuellen(kern_titel, *kern_gitter, t("builds.kern"), textliste(json_io::feld(b, "kern")));
+  abschnitt_fuellen(flex_titel, *flex_gitter, t("builds.flex"), textliste(json_io::feld(b, "flex")));
+  const Json& bilanz = json_io::feld(b, "bilanz");
+  const Saetze s = bilanz_saetze(bilanz);
+  still({bilanz_wert, "configure", "-text", s.haupt, "-foreground",
+         farbe(zahlfeld(bilanz, "anzahl") > 0 ? "tinte" : "tinte_matt")});
+  still({bilanz_neben, "configure", "-text", s.neben});
+  still({bilanz_fuss, "configure", "-text", s.fuss});
+}
+
+std::string BuildsAnsicht::eigen_fussnote(const Json& build) const {
+  const Json& bilanz = json_io::feld(build, "eigene_bilanz");
+  std::vector<std::string> saetze;
+  const std::string gruppe = feldtext(bilanz, "gruppe");
+  if (!gruppe.empty()) {
+    const double spiele = zahlfeld(bilanz, "spiele");
+    const std::string spiele_text = spiele == 1 ? t("eigen.spiele_eins") : t("eigen.spiele_viele", {{"anzahl", zahl(spiele)}});
+    saetze.push_back(t("eigen.gezaehlt_ueber", {{"gruppe", gruppe}, {"spiele", spiele_text}}));
+  }
+  const double erwartet = zahlfeld(bilanz, "quelle_erwartet");
+  const double gefunden = zahlfeld(bilanz, "quelle_gefunden");
+  if (erwartet > 0 && gefunden < erwartet)
+    saetze.push_back(t("eigen.quellen_fehlen", {{"fehlend", zahl(erwartet - gefunden)}, {"erwartet", zahl(erwartet)}}));
+  if (!feldtext(build, "notiz").empty()) saetze.push_back(kern_text(build));
+  return verbunden(saetze, " ");
+}
+
+void BuildsAnsicht::detail_eigen(const Json& b) {
+  std::vector<std::string> texte{t("eigen.marke")};
+  for (const auto& p : textliste(json_io::feld(b, "packs_anzeige"))) texte.push_back(p);
+  const std::string notiz = feldtext(b, "notiz");
+  karte_fuellen(feldtext(b, "name"), texte, "tinte_zweit", notiz.empty() ? kern_text(b) : notiz);
+  abschnitt_fuellen(kern_titel, *kern_gitter, t("builds.kern"), textliste(json_io::feld(b, "kern")));
+  abschnitt_fuellen(flex_titel, *flex_gitter, t("builds.kuer"), textliste(json_io::feld(b, "flex")));
+  const Json& bilanz = json_io::feld(b, "eigene_bilanz");
+  still({bilanz_wert, "configure", "-text", bilanz_zeile(bilanz), "-foreground",
+         farbe(zahlfeld(bilanz, "gewertet") > 0 ? "tinte" : "tinte_matt")});
+  still({bilanz_neben, "configure", "-text", mit_punkten({entstanden_text(b), wachstum_text(b)})});
+  still({bilanz_fuss, "configure", "-text", eigen_fussnote(b)});
+}
+
+void BuildsAnsicht::detail_bot(const Json& tag) {
+  std::vector<std::string> texte{t("bots.marke")};
+  for (const auto& p : bot_marken(tag)) texte.push_back(p);
+  karte_fuellen(t("bots.tag", {{"tag", zahl(json_io::feld(tag, "tag"))}}), texte, "tinte_zweit", bot_beschreibung(tag));
+  abschnitt_fuellen(kern_titel, *kern_gitter, t("bots.mehrfach"), textliste(json_io::feld(tag, "mehrfach")));
+  abschnitt_fuellen(flex_titel, *flex_gitter, t("bots.einmal"), textliste(json_io::feld(tag, "einmal")));
+  still({bilanz_wert, "configure", "-foreground", farbe("tinte"), "-text",
+         t("bots.tuerme_zahl", {{"tuerme", zahl(json_io::feld(tag, "tuerme"))}, {"voll", zahl(json_io::feld(tag, "vollstaendig"))}})});
+  still({bilanz_neben, "configure", "-text",
+         t("bots.plaetze", {{"schnitt", zahl(json_io::feld(tag, "plaetze_schnitt"), 1)},
+                            {"verschieden", zahl(json_io::feld(tag, "verschieden"))}})});
+  still({bilanz_fuss, "configure", "-text", t("bots.keine_siegquote")});
+}
+
+// ---------------------------------------------------------------- the active build
+
+std::optional<std::string> BuildsAnsicht::aktiver_slug() const {
+  const Json automatisch = konfig ? konfig->get("builds.automatisch", true) : Json(true);
+  if (automatisch.is_null() || json_io::wahr(automatisch)) return std::nullopt;
+  const Json aktives = konfig->get("builds.aktives");
+  if (!aktives.is_string() || aktives.get<std::string>().empty()) return std::nullopt;
+  const std::string slug = aktives.get<std::string>();
+  if (daten && !build_zu(slug)) return std::nullopt;
+  return slug;
+}
+
+bool BuildsAnsicht::ist_aktiv_angesehen() const {
+  const auto aktiv = aktiver_slug();
+  return (angesehen == AUTOMATIK && !aktiv) || (aktiv && *aktiv == angesehen);
+}
+
+void BuildsAnsicht::markierungen_auffrischen() {
+  const auto aktiv = aktiver_slug();
+  const std::string aktiv_schluessel = aktiv ? *aktiv : std::string(AUTOMATIK);
+  for (auto& [schluessel, e] : eintraege) e->zustand_setzen(schluessel == angesehen, schluessel == aktiv_schluessel);
+  if (aktiv)
+    aktivleiste->setzen(buildname(*aktiv), false);
+  else
+    aktivleiste->setzen(automatik_voll(), true);
+  knopf_auffrischen();
+  aktivmarke_auffrischen();
+}
+
+void BuildsAnsicht::knopf_auffrischen() {
+  const auto aktiv = aktiver_slug();
+  if (ist_bot(angesehen))
+    knopf_aktiv->sperren(true, t("bots.knopf_gesperrt"));
+  else if (ist_aktiv_angesehen())
+    knopf_aktiv->sperren(true, t("builds.knopf_aktiv"));
+  else if (angesehen == AUTOMATIK)
+    knopf_aktiv->sperren(false, t("builds.knopf_automatik"));
+  else
+    knopf_aktiv->sperren(false, t("builds.knopf_verwenden"));
+}
+
+void BuildsAnsicht::aktivmarke_auffrischen() {
+  if (ist_aktiv_angesehen() && zustand == "fertig")
+    zeigen_falls_nicht(aktivmarke->pfad(), {"-side", "right"});
+  else
+    verbergen_falls(aktivmarke->pfad());
+}
+
+void BuildsAnsicht::aktiv_schalten() {
+  if (ist_bot(angesehen) || angesehen == EIGEN_LEER) return;
+  aktiv_setzen(angesehen == AUTOMATIK ? std::nullopt : std::optional<std::string>(angesehen));
+}
+
+void BuildsAnsicht::auf_automatik() { aktiv_setzen(std::nullopt); }
+
+void BuildsAnsicht::aktiv_setzen(const std::optional<std::string>& slug) {
+  if (konfig)
+    konfig->setzen_viele({{"builds.automatisch", !slug.has_value()}, {"builds.aktives", slug ? Json(*slug) : Json(nullptr)}});
+  if (app.videzar_steuerung) {
+    try {
+      app.videzar_steuerung->build_setzen(slug);
+    } catch (...) {
+    }
+  }
+  markierungen_auffrischen();
+  if (slug)
+    melden(t("builds.gemeldet_build", {{"name", buildname(*slug)}}), "gut");
+  else
+    melden(t("builds.gemeldet_automatik"), "gut");
+}
+
+}  // namespace qv::view_builds

@@ -1,0 +1,315 @@
+#include "views/builds/texte.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "evaluation/build_identity.hpp"
+#include "evaluation/eigene_builds.hpp"
+#include "evaluation/scoring.hpp"
+#include "foundation/app_theme.hpp"
+#include "foundation/helfer.hpp"
+#include "foundation/sprache.hpp"
+
+namespace qv::view_builds {
+namespace {
+
+using app_theme::zahl;
+using sprache::t;
+
+bool deutsch() { return sprache::aktuelle_sprache() == "de"; }
+
+std::string getrimmt(std::string_view text) { return std::string(helfer::getrimmt(text)); }
+
+double zahlwert(const Json& satz, std::string_view feld) {
+  const Json& w = json_io::feld(satz, feld);
+  return w.is_number() ? w.get<double>() : 0.0;
+}
+
+// Counts UTF-8 characters (code points).
+std::size_t zeichenzahl(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+}  // namespace
+
+std::string verbunden(const std::vector<std::string>& teile, std::string_view trenner) {
+  std::string aus;
+  for (const auto& teil : teile) {
+    if (teil.empty()) continue;
+    if (!aus.empty()) aus += trenner;
+    aus += teil;
+  }
+  return aus;
+}
+
+std::string feldtext(const Json& satz, std::string_view feld) {
+  const Json& w = json_io::feld(satz, feld);
+  if (w.is_string()) return w.get<std::string>();
+  if (w.is_number_integer()) return std::to_string(w.get<long long>());
+  if (w.is_number()) return json_io::py_text(w);
+  return "";
+}
+
+std::string seltenheit_wort(const Json& rarity) {
+  const std::string roh = rarity.is_string() ? getrimmt(rarity.get<std::string>()) : "";
+  if (roh.empty()) return std::string(app_theme::LEERWERT);
+  const std::string schluessel = helfer::klein_unicode(roh);
+  for (const auto& [wort, katalog] : SELTENHEIT_SCHLUESSEL)
+    if (wort == schluessel) return t(katalog);
+  return roh;
+}
+
+std::string beschreibung_text(std::string_view roh) {
+  const std::string text = getrimmt(roh);
+  if (text.empty() || !deutsch()) return text;
+  for (const auto& [en, de] : BESCHREIBUNG_DE)
+    if (en == text) return std::string(de);
+  return text;
+}
+
+std::string andere_sprache() { return deutsch() ? "EN" : "DE"; }
+
+std::string faehigkeitstext(const Json& item) {
+  const std::string faehigkeit = getrimmt(feldtext(item, "ability"));
+  if (!faehigkeit.empty()) return faehigkeit;
+  const std::string beschreibung = feldtext(item, "description");
+  for (const auto ende : RUMPFENDE) {
+    const auto pos = beschreibung.find(ende);
+    if (pos != std::string::npos) return getrimmt(std::string_view(beschreibung).substr(pos + ende.size()));
+  }
+  return "";
+}
+
+std::string faehigkeitstext_de(const Json& item) { return getrimmt(feldtext(item, "ability_de")); }
+
+std::vector<std::string> paket_namen(const Json& item) {
+  const std::string roh = getrimmt(feldtext(item, "pack"));
+  if (roh.empty() || roh == "All") return {};
+  std::vector<std::string> namen;
+  for (const auto& teil : build_identity::split_packs(roh)) {
+    std::string name = teil;
+    if (deutsch())
+      for (const auto& [en, de] : build_identity::PACK_DE)
+        if (en == teil) name = std::string(de);
+    if (std::find(namen.begin(), namen.end(), name) == namen.end()) namen.push_back(std::move(name));
+  }
+  std::sort(namen.begin(), namen.end());
+  return namen;
+}
+
+bool nur_spieldatei(const Json& item) { return getrimmt(feldtext(item, "pack")).empty(); }
+
+std::string paket_anzeige(const Json& item) {
+  if (paket_unbekannt(item)) return std::string(app_theme::LEERWERT);
+  if (getrimmt(feldtext(item, "pack")) == "All") return t("builds.alle_pakete");
+  const auto namen = paket_namen(item);
+  if (namen.empty()) return t("builds.neutral");
+  return verbunden(namen, " + ");
+}
+
+Stufen stufen(const Json& texte) {
+  Stufen paare;
+  if (!texte.is_array()) return paare;
+  int stufe = 0;
+  for (const auto& text : texte) {
+    ++stufe;
+    const std::string s = text.is_string() ? getrimmt(text.get<std::string>()) : "";
+    if (!s.empty()) paare.emplace_back(stufe, s);
+  }
+  return paare;
+}
+
+std::string stufen_text(const Stufen& paare) {
+  if (paare.empty()) return "";
+  const auto& [stufe, text] = paare.front();
+  if (stufe == 1) return text;
+  return t("builds.ab_stufe", {{"stufe", stufe}, {"text", text}});
+}
+
+std::string stufen_block(const Stufen& paare) {
+  if (paare.size() <= 1) return stufen_text(paare);
+  std::string aus;
+  for (const auto& [stufe, text] : paare) {
+    if (!aus.empty()) aus += "\n";
+    aus += fmt::format("{}\u2605  {}", stufe, text);
+  }
+  return aus;
+}
+
+std::string gekuerzt(std::string_view text, std::size_t zeichen) {
+  std::string flach;
+  bool luecke = false;
+  for (char c : text) {
+    if (helfer::ist_leerraum(c)) {
+      luecke = true;
+      continue;
+    }
+    if (luecke && !flach.empty()) flach += ' ';
+    luecke = false;
+    flach += c;
+  }
+  if (zeichenzahl(flach) <= zeichen) return flach;
+  if (zeichen == 0) return "";
+  std::string kurz = helfer::vorne(flach, zeichen - 1);
+  while (!kurz.empty() && kurz.back() == ' ') kurz.pop_back();
+  return kurz + "\u2026";
+}
+
+std::string kachelname(const std::string& name) {
+  for (const auto& [ganz, getrennt] : NAME_UMBRUCH)
+    if (ganz == name) return std::string(getrennt);
+  return name;
+}
+
+std::string automatik_text() { return t("builds.automatik"); }
+std::string automatik_zusatz() { return t("builds.automatik_zusatz"); }
+std::string automatik_voll() { return automatik_text() + " " + automatik_zusatz(); }
+
+std::string bot_schluessel(const Json& tag) {
+  return std::string(BOT_PRAEFIX) + (tag.is_string() ? tag.get<std::string>() : json_io::py_text(tag));
+}
+
+bool ist_bot(std::string_view schluessel) { return !schluessel.empty() && schluessel.starts_with(BOT_PRAEFIX); }
+
+std::string bot_zweitzeile(const Json& tag) {
+  return t("bots.zeile_zusatz",
+           {{"tuerme", zahl(zahlwert(tag, "tuerme"))}, {"voll", zahl(zahlwert(tag, "vollstaendig"))}});
+}
+
+std::vector<std::string> bot_marken(const Json& tag) {
+  std::vector<std::string> marken;
+  const Json& pakete = json_io::feld(tag, "pakete");
+  if (!pakete.is_array()) return marken;
+  for (const auto& paar : pakete) {
+    if (marken.size() == 3) break;
+    std::string name;
+    if (paar.is_array() && !paar.empty() && paar[0].is_string())
+      name = paar[0].get<std::string>();
+    else if (paar.is_string())
+      name = paar.get<std::string>();
+    if (name.empty()) continue;
+    marken.push_back(deutsch() ? scoring::pack_label(name) : name);
+  }
+  return marken;
+}
+
+std::string bot_beschreibung(const Json& tag) {
+  std::vector<std::string> saetze{t("bots.beschreibung")};
+  const auto pakete = bot_marken(tag);
+  if (!pakete.empty()) saetze.push_back(t("bots.pakete_satz", {{"pakete", verbunden(pakete, ", ")}}));
+  const Json& bots = json_io::feld(tag, "bots");
+  if (bots.is_array() && !bots.empty()) {
+    std::vector<std::string> namen;
+    for (const auto& b : bots)
+      if (b.is_string()) namen.push_back(b.get<std::string>());
+    saetze.push_back(
+        t("bots.gegner_satz", {{"anzahl", zahl(static_cast<double>(namen.size()))}, {"namen", verbunden(namen, ", ")}}));
+  }
+  return verbunden(saetze, " ");
+}
+
+Saetze bilanz_saetze(const Json& bilanz) {
+  const double gesamt = zahlwert(bilanz, "durchgaenge_gesamt");
+  Saetze s;
+  s.fuss = t("builds.bilanz_fussnote", {{"anzahl", zahl(gesamt)}});
+  if (gesamt <= 0) {
+    return {t("builds.bilanz_ohne_archiv"), t("builds.bilanz_ohne_archiv_neben"), t("builds.bilanz_ohne_archiv_fuss")};
+  }
+  const double anzahl = zahlwert(bilanz, "anzahl");
+  if (anzahl <= 0) {
+    s.haupt = t("builds.bilanz_nie_gespielt");
+    const Json& naechste = json_io::feld(bilanz, "naechste");
+    const double treffer = zahlwert(naechste, "treffer");
+    if (treffer > 0) {
+      s.neben = t("builds.bilanz_naechste",
+                  {{"datum", app_theme::datum(json_io::feld(naechste, "datum"), false, true)},
+                   {"ergebnis", app_theme::ergebnis_wort(json_io::feld(naechste, "ergebnis"))},
+                   {"wert", app_theme::zahl_darstellen(treffer, zahlwert(bilanz, "item_anzahl"))}});
+    } else {
+      s.neben = t("builds.bilanz_kein_treffer");
+    }
+    return s;
+  }
+  const std::string wert = app_theme::zahl_darstellen(zahlwert(bilanz, "siege"), anzahl);
+  if (app_theme::ist_zu_wenig(wert)) {
+    s.haupt = anzahl == 1 ? t("builds.bilanz_gespielt_eins") : t("builds.bilanz_gespielt_viele", {{"anzahl", zahl(anzahl)}});
+    s.neben = t("builds.bilanz_zu_wenig");
+  } else {
+    s.haupt = t("builds.bilanz_gewonnen", {{"wert", wert}});
+    s.neben = t("builds.bilanz_aus", {{"anzahl", zahl(anzahl)}});
+  }
+  return s;
+}
+
+std::string bilanz_zeile(const Json& eigen_bilanz) {
+  const double gewertet = zahlwert(eigen_bilanz, "gewertet");
+  if (gewertet <= 0) return t("eigen.bilanz_nichts");
+  const double siege = zahlwert(eigen_bilanz, "siege");
+  const std::string wert = app_theme::zahl_darstellen(siege, gewertet);
+  std::string text;
+  if (app_theme::ist_zu_wenig(wert)) {
+    if (gewertet == 1)
+      text = siege >= 1 ? t("eigen.bilanz_ein_sieg") : t("eigen.bilanz_eine_niederlage");
+    else
+      text = t("eigen.bilanz_gezaehlt", {{"siege", zahl(siege)}, {"gesamt", zahl(gewertet)}});
+  } else {
+    text = t("eigen.bilanz_gewonnen", {{"wert", wert}});
+  }
+  const double tag = zahlwert(eigen_bilanz, "tag_bestes_sieg");
+  if (tag != 0) text = t("eigen.bilanz_tag", {{"text", text}, {"tag", zahl(tag)}});
+  return text;
+}
+
+std::string woraus_text(const Json& build) {
+  const double anzahl = zahlwert(build, "quelle_anzahl");
+  const double siege = zahlwert(build, "quelle_siege");
+  if (anzahl <= 0) return "";
+  if (anzahl == 1) return siege >= 1 ? t("eigen.aus_einem_sieg") : t("eigen.aus_einem");
+  if (siege >= anzahl) return t("eigen.aus_siegen", {{"anzahl", zahl(anzahl)}});
+  if (siege > 0) return t("eigen.aus_durchgaengen", {{"anzahl", zahl(anzahl)}, {"siege", zahl(siege)}});
+  return t("eigen.aus_ohne_sieg", {{"anzahl", zahl(anzahl)}});
+}
+
+std::string wachstum_text(const Json& build) {
+  std::vector<std::string> teile;
+  if (json_io::wahr(json_io::feld(build, "automatisch"))) teile.push_back(t("eigen.waechst_mit"));
+  const double gegner = zahlwert(build, "quelle_gegner");
+  if (gegner != 0) teile.push_back(t("eigen.davon_gegner", {{"anzahl", zahl(gegner)}}));
+  return verbunden(teile, " \u00B7 ");
+}
+
+std::string entstanden_text(const Json& build) {
+  std::string woraus = woraus_text(build);
+  if (!woraus.empty()) {
+    const std::string von = app_theme::datum(json_io::feld(build, "quelle_datum_von"), false, true);
+    const std::string bis = app_theme::datum(json_io::feld(build, "quelle_datum_bis"), false, true);
+    if (von != app_theme::LEERWERT && bis != app_theme::LEERWERT)
+      woraus += " (" + (von == bis ? von : t("eigen.zeitraum", {{"von", von}, {"bis", bis}})) + ")";
+  }
+  std::string erstellt = app_theme::datum(json_io::feld(build, "erstellt"));
+  if (erstellt == app_theme::LEERWERT) erstellt.clear();
+  if (woraus.empty()) return erstellt;
+  if (erstellt.empty()) return woraus;
+  return t("eigen.entstanden", {{"woraus", woraus}, {"datum", erstellt}});
+}
+
+std::string kern_text(const Json& build) {
+  if (!json_io::wahr(json_io::feld(build, "kern_belegt"))) return t("eigen.kern_unbelegt");
+  double schwelle = zahlwert(build, "kern_schwelle");
+  if (schwelle == 0) schwelle = eigene_builds::KERN_SCHWELLE;
+  auto anzahl = [&](std::string_view feld) {
+    const Json& liste = json_io::feld(build, feld);
+    return static_cast<double>(liste.is_array() ? liste.size() : 0);
+  };
+  const double kern = json_io::feld(build, "kern").is_array() ? anzahl("kern") : anzahl("core");
+  return t("eigen.kern_regel", {{"anteil", zahl(std::nearbyint(schwelle * 100))},
+                                {"kern", zahl(kern)},
+                                {"gesamt", zahl(anzahl("items"))},
+                                {"sp", app_theme::SCHMALES_LEERZEICHEN}});
+}
+
+}  // namespace qv::view_builds

@@ -1,0 +1,402 @@
+#include "views/statistics/statistik_helfer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <map>
+#include <set>
+
+#include "evaluation/build_identity.hpp"
+#include "foundation/formatierung.hpp"
+#include "foundation/helfer.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/sprache.hpp"
+#include "game/codex.hpp"
+
+namespace qv::view_statistik {
+namespace {
+
+using sprache::t;
+
+Paare paare(const std::array<std::string_view, 3>& schluessel, const std::array<std::string_view, 3>& katalog) {
+  Paare aus;
+  for (std::size_t i = 0; i < schluessel.size(); ++i) aus.emplace_back(std::string(schluessel[i]), t(katalog[i]));
+  return aus;
+}
+
+std::string als_text(const Json& wert) {
+  if (wert.is_null()) return "";
+  if (wert.is_string()) return wert.get<std::string>();
+  return wert.dump();
+}
+
+std::string text_feld(const Json& objekt, const char* feld) {
+  if (!objekt.is_object()) return "";
+  auto it = objekt.find(feld);
+  return it == objekt.end() || !it->is_string() ? "" : it->get<std::string>();
+}
+
+// Length in code points.
+std::size_t zeichenzahl(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::vector<std::string> worte_an_blanks(const std::string& text) {
+  std::vector<std::string> worte;
+  std::size_t start = 0;
+  while (true) {
+    const auto p = text.find(' ', start);
+    worte.push_back(text.substr(start, p == std::string::npos ? std::string::npos : p - start));
+    if (p == std::string::npos) break;
+    start = p + 1;
+  }
+  return worte;
+}
+
+}  // namespace
+
+std::string sprachmarke(std::string_view code) {
+  if (code == "de") return "DE";
+  if (code == "en") return "EN";
+  return "";
+}
+
+bool nicht_gewaehlt(std::string_view kennung) {
+  const std::string k = helfer::klein_unicode(helfer::getrimmt(kennung));
+  return k.empty() || k == "none" || k == "null";
+}
+
+Paare zeitraeume() {
+  return paare(ZEITRAUM_SCHLUESSEL, {"statistik.zeitraum_alle", "statistik.zeitraum_30", "statistik.zeitraum_7"});
+}
+Paare diagramm_felder() {
+  return paare(DIAGRAMM_SCHLUESSEL, {"statistik.feld_tag", "statistik.feld_trophaeen", "statistik.feld_max_lp"});
+}
+Paare segmente() {
+  return paare(SEGMENT_SCHLUESSEL,
+               {"statistik.segment_zahlen", "statistik.segment_durchgaenge", "statistik.segment_gegenstaende"});
+}
+
+std::string delta_text(long long delta) {
+  if (delta > 0) return "+" + std::to_string(delta);
+  if (delta < 0) return std::string(MINUS) + std::to_string(-delta);
+  return "\u00B10";
+}
+
+std::string delta_farbe(long long delta) {
+  if (delta > 0) return "sieg";
+  if (delta < 0) return "niederlage";
+  return "tinte_matt";
+}
+
+std::string durchgaenge_zahl(const Json& anzahl) {
+  const Json n = anzahl.is_number() ? anzahl : Json(0);
+  if (n.is_number() && n.get<double>() == 1.0) return t("statistik.n_durchgaenge_eins");
+  return t("statistik.n_durchgaenge", {{"anzahl", app_theme::zahl(n)}});
+}
+
+std::pair<std::string, std::optional<std::string>> bilanz_darstellen(const Json& treffer, const Json& gesamt) {
+  std::string wert = app_theme::zahl_darstellen(treffer, gesamt);
+  if (app_theme::ist_zu_wenig(wert)) return {std::string(app_theme::LEERWERT), t("statistik.bilanz_zu_wenig")};
+  return {wert, std::nullopt};
+}
+
+std::optional<std::chrono::year_month_day> als_datum(const Json& iso) {
+  const std::string text = helfer::vorne(als_text(iso), 10);
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+  const std::chrono::year_month_day tag{std::chrono::year(std::stoi(text.substr(0, 4))),
+                                        std::chrono::month(static_cast<unsigned>(std::stoi(text.substr(5, 2)))),
+                                        std::chrono::day(static_cast<unsigned>(std::stoi(text.substr(8, 2))))};
+  if (!tag.ok()) return std::nullopt;
+  return tag;
+}
+
+std::chrono::year_month_day heute() {
+  const std::time_t jetzt = std::time(nullptr);
+  std::tm ortszeit{};
+  localtime_r(&jetzt, &ortszeit);
+  return std::chrono::year_month_day{std::chrono::year(ortszeit.tm_year + 1900),
+                                     std::chrono::month(static_cast<unsigned>(ortszeit.tm_mon + 1)),
+                                     std::chrono::day(static_cast<unsigned>(ortszeit.tm_mday))};
+}
+
+Json zeitraum_filtern(const Json& runs, std::string_view schluessel, std::optional<std::chrono::year_month_day> heute_) {
+  if (!runs.is_array()) return Json::array();
+  if (schluessel.empty() || schluessel == "alle") return runs;
+  int tage = 0;
+  try {
+    std::size_t gelesen = 0;
+    tage = std::stoi(std::string(schluessel), &gelesen);
+    if (gelesen != schluessel.size()) return runs;
+  } catch (const std::exception&) {
+    return runs;
+  }
+  const auto grenze = std::chrono::sys_days(heute_ ? *heute_ : heute()) - std::chrono::days(tage);
+  Json aus = Json::array();
+  for (const auto& run : runs) {
+    const auto d = als_datum(run.is_object() && run.contains("datum") ? run["datum"] : Json());
+    if (!d || std::chrono::sys_days(*d) >= grenze) aus.push_back(run);
+  }
+  return aus;
+}
+
+Achse nette_achse(std::optional<double> hoechstwert) {
+  if (!hoechstwert || !(*hoechstwert > 0) || !std::isfinite(*hoechstwert)) return {1, {0, 1}};
+  const double roh = *hoechstwert / 4;
+  const double potenz = std::pow(10.0, std::floor(std::log10(roh)));
+  double schritt = potenz * 10;
+  for (double f : {1.0, 2.0, 5.0, 10.0})
+    if (potenz * f >= roh) {
+      schritt = potenz * f;
+      break;
+    }
+  const auto anzahl = static_cast<int>(std::ceil(*hoechstwert / schritt - 1e-9));
+  Achse a;
+  a.oben = schritt * anzahl;
+  for (int i = 0; i <= anzahl; ++i) a.ticks.push_back(schritt * i);
+  return a;
+}
+
+std::string tick_text(double tick, const Achse& achse) {
+  // For maxima of 2 and less the steps are fractions (0.5, 0.25 ...): whole-number
+  // labels would repeat "1", "1".
+  const bool bruch = std::ranges::any_of(achse.ticks, [](double x) { return std::abs(x - std::round(x)) > 1e-9; });
+  return app_theme::zahl(Json(tick), bruch ? 1 : 0);
+}
+
+std::string bereich_einzahl(std::string_view bereich) {
+  if (bereich.empty() || !sprache::hat("statistik.bereich." + std::string(bereich))) return "";
+  return t("statistik.bereich." + std::string(bereich));
+}
+
+std::string kurzer_text(std::string_view text, std::size_t zeichen) {
+  std::string eine_zeile;
+  bool leer = false;
+  for (char c : text) {
+    if (helfer::ist_leerraum(c)) {
+      leer = true;
+      continue;
+    }
+    if (leer && !eine_zeile.empty()) eine_zeile += ' ';
+    leer = false;
+    eine_zeile += c;
+  }
+  if (zeichenzahl(eine_zeile) <= zeichen) return eine_zeile;
+  std::string gekuerzt = helfer::vorne(eine_zeile, zeichen == 0 ? 0 : zeichen - 1);
+  while (!gekuerzt.empty() && gekuerzt.back() == ' ') gekuerzt.pop_back();
+  return gekuerzt + "\u2026";
+}
+
+std::string mit_trennung(const std::string& text, const Messer& messen, int breite) {
+  if (text.empty() || breite <= 0) return text;
+  auto worte = worte_an_blanks(text);
+  for (auto& wort : worte) {
+    bool zu_breit = false;
+    try {
+      zu_breit = messen && messen(wort) > breite;
+    } catch (...) {
+      zu_breit = false;
+    }
+    if (!zu_breit || wort.size() < 3) continue;
+    const auto p = wort.find_last_of('-', wort.size() - 2);
+    if (p == std::string::npos || p == 0) continue;
+    wort.insert(p + 1, "\n");
+  }
+  std::string aus;
+  for (std::size_t i = 0; i < worte.size(); ++i) aus += (i ? " " : "") + worte[i];
+  return aus;
+}
+
+std::optional<int> platznummer(const Json& schluessel) {
+  const std::string text = als_text(schluessel);
+  std::size_t anfang = text.size();
+  while (anfang > 0 && text[anfang - 1] >= '0' && text[anfang - 1] <= '9') --anfang;
+  if (anfang == text.size()) return std::nullopt;
+  try {
+    return std::stoi(text.substr(anfang));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::string item_name(std::string_view slug, const std::string& vorgabe, const build_identity::BuildIdentity* items,
+                      std::optional<std::string> code) {
+  if (!items) return vorgabe;
+  const auto* eintrag = items->by_slug(slug);
+  if (!eintrag) return vorgabe;
+  const std::string sprache_ = code ? *code : sprache::aktuelle_sprache();
+  const auto& erst = sprache_ == "de" ? eintrag->name_de : eintrag->name;
+  const auto& dann = sprache_ == "de" ? eintrag->name : eintrag->name_de;
+  if (!erst.empty()) return erst;
+  if (!dann.empty()) return dann;
+  return vorgabe;
+}
+
+// ---------------------------------------------------------------- run details
+
+Deutungszeile gedeutet(const codex::Codex* codex_db, const Json& kennung, std::string_view art,
+                       std::optional<std::string> code) {
+  const std::string sprache_ = code ? *code : sprache::aktuelle_sprache();
+  Deutungszeile z;
+  z.kennung = std::string(helfer::getrimmt(kennung.is_null() ? std::string() : als_text(kennung)));
+  z.name = z.kennung;
+  z.art = std::string(art);
+  z.gewaehlt = !nicht_gewaehlt(z.kennung);
+  if (!z.gewaehlt) {
+    // In the language the run is resolved in, which need not be the active one.
+    const auto texte = sprache::texte("statistik.nicht_gewaehlt");
+    auto it = texte.find(sprache_);
+    z.name = it != texte.end() && !it->second.empty() ? it->second : t("statistik.nicht_gewaehlt");
+    return z;
+  }
+  if (!codex_db) return z;
+  const auto eintrag = codex_db->aufloesen(z.kennung, sprache_);
+  if (!eintrag) return z;
+  const Json& e = *eintrag;
+  if (e.contains("anzeige_texte") && e["anzeige_texte"].is_array())
+    for (const auto& x : e["anzeige_texte"])
+      if (x.is_string() && !helfer::getrimmt(x.get<std::string>()).empty()) {
+        z.volltext = x.get<std::string>();
+        z.text = z.volltext;
+        break;
+      }
+  for (const char* feld : {"sprache_texte", "sprache_name"}) {
+    const std::string s = text_feld(e, feld);
+    if (!s.empty() && s != sprache_) {
+      z.sprachmarke = sprachmarke(s);
+      break;
+    }
+  }
+  const std::string name = text_feld(e, "anzeige_name");
+  z.name = name.empty() ? z.kennung : name;
+  z.bereich = text_feld(e, "bereich");
+  z.bereich_titel = sprache_ == sprache::aktuelle_sprache() ? bereich_einzahl(z.bereich) : "";
+  if (z.bereich_titel.empty() && !z.bereich.empty()) {
+    const auto texte = sprache::texte("statistik.bereich." + z.bereich);
+    if (auto it = texte.find(sprache_); it != texte.end()) z.bereich_titel = it->second;
+  }
+  if (z.bereich_titel.empty()) z.bereich_titel = text_feld(e, "titel");
+  z.sprite = text_feld(e, "sprite");
+  const std::string url = text_feld(e, "url");
+  if (!url.empty()) z.url = url;
+  z.gedeutet = true;
+  if (z.bereich == "wahl" && e.contains("extra") && e["extra"].is_object()) {
+    const std::string eltern = text_feld(e["extra"], "begegnung");
+    if (!eltern.empty()) {
+      z.herkunft = eltern;
+      if (const Json* b = codex_db->finde(eltern, "begegnung")) {
+        const bool de = sprache_ == "de";
+        std::string n = text_feld(*b, de ? "name_de" : "name");
+        if (n.empty()) n = text_feld(*b, de ? "name" : "name_de");
+        if (!n.empty()) z.herkunft = n;
+      }
+    }
+  }
+  return z;
+}
+
+Durchgangsdeutung durchgang_aufloesen(const codex::Codex* codex_db, const Json& run, std::optional<std::string> code,
+                                      Deutungsspeicher* speicher) {
+  Durchgangsdeutung d;
+  d.sprache = code ? *code : sprache::aktuelle_sprache();
+  auto deuten = [&](const Json& kennung, const char* art) {
+    if (!speicher) return gedeutet(codex_db, kennung, art, d.sprache);
+    auto schluessel = std::make_pair(std::string(art), kennung.is_string() ? kennung.get<std::string>() : kennung.dump());
+    auto it = speicher->find(schluessel);
+    if (it == speicher->end()) it = speicher->emplace(std::move(schluessel), gedeutet(codex_db, kennung, art, d.sprache)).first;
+    return it->second;
+  };
+  const Json leer = Json::object();
+  const Json& upgrades = run.is_object() && run.contains("platz_verbesserungen") &&
+                                 run["platz_verbesserungen"].is_object()
+                             ? run["platz_verbesserungen"]
+                             : leer;
+  std::map<int, const Json*> turm;
+  if (run.is_object() && run.contains("turm") && run["turm"].is_array())
+    for (const auto& e : run["turm"])
+      if (e.is_object() && e.contains("platz") && e["platz"].is_number_integer()) turm[e["platz"].get<int>()] = &e;
+
+  std::set<int> nummern;
+  for (const auto& [nr, _] : turm) nummern.insert(nr);
+  for (const auto& [k, _] : upgrades.items())
+    if (auto nr = platznummer(Json(k))) nummern.insert(*nr);
+
+  for (int nr : nummern) {
+    Platzdeutung p;
+    p.platz = nr;
+    if (auto it = turm.find(nr); it != turm.end()) {
+      const Json& e = *it->second;
+      p.item_name = text_feld(e, "name");
+      if (p.item_name.empty()) p.item_name = text_feld(e, "objekt");
+      p.item_slug = text_feld(e, "slug");
+      p.schaden = e.contains("schaden") ? e["schaden"] : Json();
+    }
+    const std::string key = "slot" + std::to_string(nr);
+    if (upgrades.contains(key)) {
+      const Json& wert = upgrades[key];
+      // "none"/"null" in a slot mean no upgrade, exactly as an empty one.
+      if (!wert.is_null() && !nicht_gewaehlt(als_text(wert))) {
+        p.verbesserung = deuten(wert, "platz");
+        ++d.verbesserungen;
+      }
+    }
+    d.plaetze.push_back(std::move(p));
+  }
+  if (run.is_object() && run.contains("begegnungen") && run["begegnungen"].is_array())
+    for (const auto& k : run["begegnungen"]) d.begegnungen.push_back(deuten(k, "begegnung"));
+
+  for (const auto& z : d.begegnungen) {
+    if (!z.gewaehlt) ++d.ausgelassen;
+    if (z.gewaehlt && !z.gedeutet) d.ungedeutet.push_back(z.kennung);
+  }
+  for (const auto& p : d.plaetze)
+    if (p.verbesserung && !p.verbesserung->gedeutet) d.ungedeutet.push_back(p.verbesserung->kennung);
+  auto marke_zaehlen = [&](const Deutungszeile& z) {
+    if (z.sprachmarke.empty()) return;
+    if (d.fremdsprachig++ == 0) d.sprachmarke = z.sprachmarke;
+  };
+  for (const auto& z : d.begegnungen) marke_zaehlen(z);
+  for (const auto& p : d.plaetze)
+    if (p.verbesserung) marke_zaehlen(*p.verbesserung);
+  return d;
+}
+
+std::pair<std::shared_ptr<const codex::Codex>, std::optional<std::string>> kompendium_holen() {
+  try {
+    auto c = codex::gemeinsam(pfade::daten_dir(), false);
+    if (!c || !c->verfuegbar()) return {nullptr, t("statistik.kompendium_fehlt")};
+    return {c, std::nullopt};
+  } catch (const std::exception& e) {
+    return {nullptr, t("statistik.kompendium_kaputt", {{"grund", std::string(e.what())}})};
+  }
+}
+
+Kompendiumslage kompendium_deuten(std::vector<Lauf>& runs) {
+  Kompendiumslage lage;
+  auto [c, fehler] = kompendium_holen();
+  lage.fehler = fehler;
+  if (c) lage.quelle = c->quelle();
+  const std::string code = sprache::aktuelle_sprache();
+  std::set<std::string> offen;
+  Deutungsspeicher speicher;
+  for (auto& run : runs) {
+    auto d = std::make_shared<Durchgangsdeutung>(durchgang_aufloesen(c.get(), run.satz, code, &speicher));
+    offen.insert(d->ungedeutet.begin(), d->ungedeutet.end());
+    run.aufgeloest = std::move(d);
+  }
+  lage.ungedeutet.assign(offen.begin(), offen.end());
+  return lage;
+}
+
+std::shared_ptr<const Durchgangsdeutung> aufgeloest_holen(Lauf& run) {
+  const std::string code = sprache::aktuelle_sprache();
+  if (run.aufgeloest && run.aufgeloest->sprache == code) return run.aufgeloest;
+  auto [c, _] = kompendium_holen();
+  run.aufgeloest = std::make_shared<Durchgangsdeutung>(durchgang_aufloesen(c.get(), run.satz, code));
+  return run.aufgeloest;
+}
+
+}  // namespace qv::view_statistik

@@ -1,0 +1,590 @@
+#include "views/statistics/view_statistik.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <system_error>
+#include <typeinfo>
+
+#include "app/videzar_steuerung.hpp"
+#include "evaluation/eigene_builds.hpp"
+#include "foundation/app_config.hpp"
+#include "foundation/app_theme.hpp"
+#include "foundation/helfer.hpp"
+#include "foundation/pfade.hpp"
+#include "overlay/sprite_cache.hpp"
+#include "tk/tk.hpp"
+
+namespace qv::view_statistik {
+namespace {
+
+namespace fs = std::filesystem;
+using app_theme::farbe;
+using sprache::t;
+using tk::rufen;
+using tk::Wort;
+
+bool ist_zeitraum(const std::string& k) { return std::ranges::find(ZEITRAUM_SCHLUESSEL, k) != ZEITRAUM_SCHLUESSEL.end(); }
+
+int zahl_von(const Json& run, const char* feld) {
+  if (!run.is_object() || !run.contains(feld) || !run[feld].is_number()) return 0;
+  return static_cast<int>(run[feld].get<double>());
+}
+
+std::string zeitraum_aus(const Json& gespeichert) {
+  const std::string k = gespeichert.is_string() ? gespeichert.get<std::string>() : "";
+  return ist_zeitraum(k) ? k : "alle";
+}
+
+}  // namespace
+
+std::string klartext(const std::exception_ptr& fehler) {
+  if (!fehler) return "";
+  try {
+    std::rethrow_exception(fehler);
+  } catch (const fs::filesystem_error& e) {
+    if (e.code() == std::errc::no_such_file_or_directory) {
+      const std::string datei = e.path1().empty() ? std::string(e.what()) : e.path1().filename().string();
+      return t("statistik.fehler_datei", {{"datei", datei}});
+    }
+    if (e.code() == std::errc::permission_denied) return t("statistik.fehler_rechte");
+    const std::string text(helfer::getrimmt(e.what()));
+    return text.empty() ? typeid(e).name() : text;
+  } catch (const std::system_error& e) {
+    if (e.code() == std::errc::permission_denied) return t("statistik.fehler_rechte");
+    const std::string text(helfer::getrimmt(e.what()));
+    return text.empty() ? typeid(e).name() : text;
+  } catch (const std::exception& e) {
+    const std::string text(helfer::getrimmt(e.what()));
+    return text.empty() ? typeid(e).name() : text;
+  } catch (...) {
+    return "unbekannter Fehler";
+  }
+}
+
+std::vector<app_theme::Spalte> nach_breite_gewichtet(std::vector<app_theme::Spalte> spalten) {
+  const int innen = app_theme::abstand("zelle_waagerecht");
+  for (auto& s : spalten)
+    s.gewicht = std::max(s.minbreite, text_breite(app_theme::versalien(s.titel) + " \u25BC", "tabellenkopf") + innen);
+  return spalten;
+}
+
+app_theme::Spalte spalte(const char* titel, const char* schluessel, const char* typ, int gewicht, int minbreite) {
+  app_theme::Spalte s(t(titel));
+  s.schluessel = schluessel, s.typ = typ, s.gewicht = gewicht, s.minbreite = minbreite;
+  return s;
+}
+
+Auswertungsdaten daten_laden(std::shared_ptr<const build_identity::BuildIdentity> identitaet,
+                             const std::string& zeitraum) {
+  Auswertungsdaten d;
+  if (!identitaet) {
+    const fs::path items = pfade::daten_dir() / "items.json";
+    if (!fs::exists(items))
+      throw fs::filesystem_error("items.json", items, std::make_error_code(std::errc::no_such_file_or_directory));
+    identitaet = std::make_shared<build_identity::BuildIdentity>();
+  }
+  d.identitaet = identitaet;
+  d.alle = history_archive::alle_durchgaenge();
+  d.zeitraum = zeitraum;
+  Json runs = zeitraum_filtern(d.alle, zeitraum);
+  d.gruppen = identitaet->group_runs(runs);
+  for (auto& b : identitaet->item_bilanz(runs, MIN_VORKOMMEN)) {
+    BilanzEintrag e;
+    if (const auto* item = identitaet->by_slug(b.slug)) e.url = item->url;
+    e.delta = b.in_siegen - b.in_niederlagen;
+    e.bilanz = std::move(b);
+    d.bilanz.push_back(std::move(e));
+  }
+  d.runs.reserve(runs.size());
+  // The run table names every tower by the group it is filed under; the grouping has
+  // named them already (a run without an id is named again).
+  std::map<std::string, std::string> gruppe_von_id;
+  for (const auto& g : d.gruppen)
+    for (const auto& r : g.runs)
+      if (r.contains("_id") && r["_id"].is_string()) gruppe_von_id.emplace(r["_id"].get<std::string>(), g.name);
+  for (auto& r : runs) {
+    const auto it = r.contains("_id") && r["_id"].is_string() ? gruppe_von_id.find(r["_id"].get<std::string>())
+                                                              : gruppe_von_id.end();
+    std::string build = it != gruppe_von_id.end() ? it->second : identitaet->gruppe_von(r);
+    d.runs.push_back(Lauf{std::move(r), nullptr, std::move(build)});
+  }
+  d.kompendium = kompendium_deuten(d.runs);
+  return d;
+}
+
+// ---------------------------------------------------------------- construction
+
+Ansicht::Ansicht(const std::string& eltern, const app::Dienste& dienste) : app(dienste) {
+  zeitraum = zeitraum_aus(konfig_lesen("statistik.zeitraum", "alle"));
+  rahmen_ = app_theme::neuer_pfad(eltern);
+  rufen({"frame", rahmen_, "-class", "Statistik", "-background", farbe("holz_tief"), "-borderwidth", 0,
+         "-highlightthickness", 0});
+  kopf_bauen();
+  sprache_getextet = sprache::aktuelle_sprache();
+  bekanntmachen = [this] { eigene_bekanntmachen(); };
+  std::weak_ptr<bool> schwach = lebt;
+  sprachhoerer = sprache::beim_wechsel([this, schwach](const std::string&) {
+    if (auto l = schwach.lock(); l && *l) texte_erneuern();
+  });
+  tk::widget_binden(rahmen_, "<Configure>", [this, schwach] {
+    auto l = schwach.lock();
+    if (!l || !*l) return;
+    if (breiten_id) tk::abbrechen(*breiten_id);
+    breiten_id = tk::nach(std::chrono::milliseconds(80), [this, schwach] {
+      if (auto l = schwach.lock(); l && *l) {
+        breiten_id.reset();
+        breiten_anwenden();
+      }
+    });
+  });
+  ladezustand_zeigen();
+}
+
+Ansicht::~Ansicht() {
+  *lebt = false;
+  sprache::nicht_mehr_beim_wechsel(sprachhoerer);
+  if (breiten_id) tk::abbrechen(*breiten_id);
+  if (diagramm) diagramm->aufraeumen();
+  if (tk::aktiv()) (void)tk::versuchen({"destroy", rahmen_});
+}
+
+void Ansicht::kopf_bauen() {
+  kopf.emplace(rahmen_, t("statistik.titel"), t("statistik.laedt"), t("statistik.bericht_knopf"),
+               [this] { bericht_oeffnen(); });
+  rufen({"pack", kopf->pfad(), "-side", "top", "-fill", "x", "-padx", 32, "-pady", Wort::liste({32, 28})});
+
+  const std::string zeile = app_theme::neuer_pfad(rahmen_);
+  rufen({"frame", zeile, "-background", farbe("holz_tief"), "-borderwidth", 0, "-highlightthickness", 0});
+  rufen({"pack", zeile, "-side", "top", "-fill", "x", "-padx", 32, "-pady", Wort::liste({0, 20})});
+  segmentwahl.emplace(zeile, segmente(), segment, [this](const std::string& k) { segment_gewechselt(k); });
+  rufen({"pack", segmentwahl->pfad(), "-side", "left"});
+  zeitraum_auswahl.emplace(zeile, zeitraeume(), zeitraum, [this](const std::string& k) { zeitraum_gewechselt(k); });
+  rufen({"pack", zeitraum_auswahl->pfad(), "-side", "right", "-pady", Wort::liste({0, 2})});
+  zeitraum_titel = app_theme::beschriftung(zeile, t("statistik.zeitraum_titel"), "text", "tinte_matt",
+                                           {"-anchor", "e"});
+  rufen({"pack", zeitraum_titel, "-side", "right", "-padx", Wort::liste({0, 8}), "-pady", Wort::liste({0, 2})});
+  sichern_knopf.emplace(zeile, t("statistik.sichern"), [this] { verlauf_sichern(); }, true);
+  sichern_knopf->breite_setzen(
+      std::max(text_breite(t("statistik.sichern"), "knopf"), text_breite(t("statistik.sichert"), "knopf")) + 40);
+  rufen({"pack", sichern_knopf->pfad(), "-side", "right", "-padx", Wort::liste({0, 20}), "-pady",
+         Wort::liste({0, 2})});
+
+  app_theme::Rollbereich roll(rahmen_);
+  rufen({"pack", roll.pfad(), "-side", "top", "-fill", "both", "-expand", 1, "-padx", Wort::liste({32, 16}), "-pady",
+         Wort::liste({0, 32})});
+  inhalt = roll.inhalt();
+}
+
+// ---------------------------------------------------------------- services
+
+void Ansicht::melde(const std::string& text, const std::string& art) {
+  if (app.melde) {
+    try {
+      app.melde(text, art);
+      return;
+    } catch (const std::exception&) {
+    }
+  }
+  std::cout << "[" << art << "] " << text << std::endl;
+}
+
+Json Ansicht::konfig_lesen(const std::string& pfad, const Json& vorgabe) {
+  try {
+    app_config::Konfiguration* k = app.config ? app.config : &app_config::konfiguration();
+    Json w = k->get(pfad, vorgabe);
+    return w.is_null() ? vorgabe : w;
+  } catch (const std::exception&) {
+    return vorgabe;
+  }
+}
+
+sprite_cache::BildPtr Ansicht::sprite(const std::string& slug, int groesse, const std::string& hintergrund) {
+  try {
+    if (app.sprites) return app.sprites->get(slug, groesse, hintergrund);
+    if (!eigener_sprite_cache)
+      eigener_sprite_cache = std::make_shared<sprite_cache::SpriteCache>(pfade::daten_dir(), groesse, hintergrund);
+    return eigener_sprite_cache->get(slug, groesse, hintergrund);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+Fliesstext Ansicht::fliesstext(const std::string& eltern, const std::string& text, int abzug) {
+  Fliesstext f(eltern, text);
+  fliesstexte.emplace_back(f, abzug);
+  return f;
+}
+
+void Ansicht::breiten_anwenden() {
+  std::erase_if(fliesstexte, [](const auto& p) { return rufen({"winfo", "exists", p.first.pfad()}) != "1"; });
+  const int basis = std::stoi(rufen({"winfo", "width", rahmen_})) - 32 - 16 - ROLLBALKEN;
+  if (basis < 200) return;
+  for (auto& [f, abzug] : fliesstexte) f.breite_setzen(basis - abzug);
+}
+
+bool Ansicht::sichtbar(const std::string& widget) const {
+  return !widget.empty() && rufen({"winfo", "exists", widget}) == "1" && !rufen({"winfo", "manager", widget}).empty();
+}
+
+// ---------------------------------------------------------------- protocol and load cycle
+
+void Ansicht::aktivieren() {
+  if (laedt) return;
+  if (daten && geladen_um && std::chrono::duration<double>(uhr() - *geladen_um).count() <= ALTER_S) return;
+  aktualisieren();
+}
+
+void Ansicht::deaktivieren() {
+  if (diagramm) diagramm->aufraeumen();
+  if (breiten_id) tk::abbrechen(*breiten_id);
+  breiten_id.reset();
+}
+
+void Ansicht::aktualisieren() {
+  if (!*lebt) return;
+  const unsigned long meine = ++marke;
+  laedt = true;
+  if (!daten) ladezustand_zeigen();
+  const std::string periode = zeitraum;
+  auto bi = identitaet;
+  nebenlaeufig<std::shared_ptr<Auswertungsdaten>>(
+      [bi, periode] { return std::make_shared<Auswertungsdaten>(daten_laden(bi, periode)); },
+      [this, meine](Ergebnis<std::shared_ptr<Auswertungsdaten>> e) { lade_ergebnis(meine, std::move(e)); });
+}
+
+void Ansicht::lade_ergebnis(unsigned long marke_job, Ergebnis<std::shared_ptr<Auswertungsdaten>> ergebnis) {
+  if (!*lebt || marke_job != marke) return;
+  laedt = false;
+  if (!ergebnis) {
+    daten.reset();
+    fehler = ergebnis.error();
+    fehlerzustand_zeigen(klartext(fehler));
+    return;
+  }
+  daten = *ergebnis;
+  if (!identitaet) identitaet = daten->identitaet;
+  fehler = nullptr;
+  geladen_um = uhr();
+  zeichnen();
+}
+
+// ---------------------------------------------------------------- states
+
+void Ansicht::inhalt_leeren() {
+  if (diagramm) diagramm->aufraeumen();
+  for (const auto& k : tk::als_liste(rufen({"winfo", "children", inhalt}))) rufen({"destroy", k});
+  segmentrahmen.clear();
+  fliesstexte.clear();
+  diagramm.reset(), auswahl_feld.reset(), gruppentabelle.reset(), durchgangstabelle.reset(), hoehepunkte.reset();
+  einzelkarte.reset(), reihe_turm.reset(), reihe_begegnungen.reset(), einzel_fussnote.reset();
+  liste_getragen.reset(), liste_gebremst.reset(), gegenstaende_fussnote.reset();
+  einzel_titel.clear();
+  gewaehlter_run.reset();
+  eigen_vorschlag.reset(), eigen_gruppe.reset();
+  eigen_siege = Json::array();
+  eigen_woraus.clear(), eigen_leiste.clear(), eigen_panel.clear(), eigen_titel.clear(), eigen_name.clear();
+  eigen_knopf_sieg.reset(), eigen_speichern_knopf.reset(), eigen_knopf_flau.reset(), eigen_knopf_gruppe.reset();
+  eigen_hinweis.reset();
+}
+
+void Ansicht::ladezustand_zeigen(const std::string& text) {
+  const std::string titel = text.empty() ? t("statistik.laden_titel") : text;
+  inhalt_leeren();
+  kopf->setzen(std::nullopt, titel);
+  const std::string p = app_theme::leer_zustand(inhalt, titel, t("statistik.laden_hinweis"), "\u22EF");
+  rufen({"pack", p, "-side", "top", "-pady", Wort::liste({60, 0})});
+  zustand = "laden";
+}
+
+void Ansicht::fehlerzustand_zeigen(const std::string& grund) {
+  fehlergrund = grund;
+  inhalt_leeren();
+  kopf->setzen(std::nullopt, t("statistik.fehler_beischrift"));
+  const std::string p = app_theme::leer_zustand(inhalt, t("statistik.fehler_titel"), grund, "!",
+                                                t("statistik.erneut"), [this] { aktualisieren(); });
+  rufen({"pack", p, "-side", "top", "-pady", Wort::liste({60, 0})});
+  zustand = "fehler";
+}
+
+std::string Ansicht::beischrift_text() const {
+  if (!daten || daten->alle.empty()) return t("statistik.kopf_leer");
+  const Json& alle = daten->alle;
+  const std::size_t n = daten->runs.size(), gesamt = alle.size();
+  const Json& neu = n ? daten->runs.front().satz : alle.front();
+  const Json& alt = n ? daten->runs.back().satz : alle.back();
+  auto kurz = [](const Json& run) {
+    return app_theme::datum(run.is_object() && run.contains("datum") ? run["datum"] : Json(), false, true);
+  };
+  const std::string von = kurz(alt), bis = kurz(neu);
+  std::string text;
+  if (n == gesamt)
+    text = n == 1 ? t("statistik.kopf_alle_eins", {{"von", von}, {"bis", bis}})
+                  : t("statistik.kopf_alle", {{"anzahl", app_theme::zahl(Json(n))}, {"von", von}, {"bis", bis}});
+  else if (gesamt == 1)
+    text = t("statistik.kopf_gefiltert_eins", {{"anzahl", app_theme::zahl(Json(n))}, {"von", von}, {"bis", bis}});
+  else
+    text = t("statistik.kopf_gefiltert", {{"anzahl", app_theme::zahl(Json(n))},
+                                          {"gesamt", app_theme::zahl(Json(gesamt))},
+                                          {"von", von},
+                                          {"bis", bis}});
+  Json wertung, rang;
+  for (const auto& r : alle) {
+    if (wertung.is_null() && r.contains("_wertung") && !r["_wertung"].is_null()) wertung = r["_wertung"];
+    if (rang.is_null() && r.contains("_rang") && !r["_rang"].is_null()) rang = r["_rang"];
+  }
+  if (wertung.is_null()) return text;
+  if (rang.is_null()) return t("statistik.kopf_konto", {{"text", text}, {"wertung", app_theme::zahl(wertung)}});
+  return t("statistik.kopf_konto_rang",
+           {{"text", text}, {"wertung", app_theme::zahl(wertung)}, {"rang", app_theme::zahl(rang)}});
+}
+
+void Ansicht::zeichnen() {
+  kopf->setzen(std::nullopt, beischrift_text());
+  inhalt_leeren();
+  zustand = "inhalt";
+  if (daten->alle.empty()) {
+    const std::string p = app_theme::leer_zustand(inhalt, t("statistik.leer_titel"), t("statistik.leer_hinweis"),
+                                                  "\u00B7", t("statistik.sichern"), [this] { verlauf_sichern(); });
+    rufen({"pack", p, "-side", "top", "-pady", Wort::liste({60, 0})});
+    return;
+  }
+  if (daten->runs.empty()) {
+    const std::size_t gesamt = daten->alle.size();
+    const std::string hinweis = gesamt == 1 ? t("statistik.zeitraum_leer_hinweis_eins")
+                                            : t("statistik.zeitraum_leer_hinweis",
+                                                {{"anzahl", app_theme::zahl(Json(gesamt))}});
+    const std::string p = app_theme::leer_zustand(inhalt, t("statistik.zeitraum_leer_titel"), hinweis, "\u00B7",
+                                                  t("statistik.zeitraum_leer_knopf"),
+                                                  [this] { zeitraum_setzen("alle"); });
+    rufen({"pack", p, "-side", "top", "-pady", Wort::liste({60, 0})});
+    return;
+  }
+  segmentrahmen["zahlen"] = segment_zahlen();
+  segmentrahmen["durchgaenge"] = segment_durchgaenge();
+  segmentrahmen["gegenstaende"] = segment_gegenstaende();
+  rufen({"pack", segmentrahmen.at(segment), "-side", "top", "-fill", "both", "-expand", 1});
+  breiten_anwenden();
+}
+
+void Ansicht::segment_gewechselt(const std::string& schluessel) {
+  segment = schluessel;
+  if (segmentrahmen.empty()) return;
+  for (const auto& [k, r] : segmentrahmen)
+    if (k != schluessel) rufen({"pack", "forget", r});
+  if (auto it = segmentrahmen.find(schluessel); it != segmentrahmen.end())
+    rufen({"pack", it->second, "-side", "top", "-fill", "both", "-expand", 1});
+}
+
+void Ansicht::texte_erneuern() {
+  // Both the catalog's listener and the main window call this after a switch: once is enough.
+  if (!*lebt || sprache_getextet == sprache::aktuelle_sprache()) return;
+  sprache_getextet = sprache::aktuelle_sprache();
+  auto neu = tk::versuchen({"winfo", "exists", rahmen_});
+  if (!neu || *neu != "1") return;
+  try {
+    kopf->setzen(t("statistik.titel"));
+    if (!bericht_laeuft && kopf->aktion()) {
+      auto knopf = *kopf->aktion();
+      knopf.beschriften(t("statistik.bericht_knopf"));
+    }
+    segmentwahl->beschriftungen_setzen(segmente());
+    zeitraum_auswahl->beschriftungen_setzen(zeitraeume());
+    rufen({zeitraum_titel, "configure", "-text", t("statistik.zeitraum_titel")});
+    if (!sichern_laeuft) {
+      sichern_knopf->beschriften(t("statistik.sichern"));
+      sichern_knopf->breite_setzen(
+          std::max(text_breite(t("statistik.sichern"), "knopf"), text_breite(t("statistik.sichert"), "knopf")) + 40);
+    }
+  } catch (const tk::TkFehler&) {
+    return;
+  }
+  if (zustand == "laden")
+    ladezustand_zeigen();
+  else if (zustand == "fehler")
+    fehlerzustand_zeigen(fehler ? klartext(fehler) : fehlergrund);
+  else if (daten)
+    zeichnen();
+}
+
+// ---------------------------------------------------------------- figures segment
+
+std::string Ansicht::fussnote_beruht(std::size_t anzahl) {
+  return anzahl == 1 ? t("statistik.fussnote_beruht_eins")
+                     : t("statistik.fussnote_beruht", {{"anzahl", app_theme::zahl(Json(anzahl))}});
+}
+
+std::string Ansicht::segment_zahlen() {
+  const std::string s = app_theme::neuer_pfad(inhalt);
+  rufen({"frame", s, "-background", farbe("holz_tief"), "-borderwidth", 0, "-highlightthickness", 0});
+  const std::string oben = app_theme::neuer_pfad(s);
+  rufen({"frame", oben, "-background", farbe("holz_tief"), "-borderwidth", 0, "-highlightthickness", 0});
+  rufen({"pack", oben, "-side", "top", "-fill", "x", "-pady", Wort::liste({0, 20})});
+  rufen({"grid", "columnconfigure", oben, 0, "-weight", 0, "-minsize", 350});
+  rufen({"grid", "columnconfigure", oben, 1, "-weight", 1});
+
+  app_theme::Karte hp(oben, t("statistik.karte_hoehepunkte"));
+  rufen({"grid", hp.pfad(), "-row", 0, "-column", 0, "-sticky", "nsew", "-padx", Wort::liste({0, 20})});
+  hoehepunkte_fuellen(hp.inhalt());
+
+  app_theme::Karte verlauf(oben, t("statistik.karte_verlauf"));
+  rufen({"grid", verlauf.pfad(), "-row", 0, "-column", 1, "-sticky", "nsew"});
+  auswahl_feld.emplace(verlauf.kopfzeile(), diagramm_felder(), diagrammfeld,
+                       [this](const std::string& k) { diagrammfeld_gewechselt(k); });
+  rufen({"pack", auswahl_feld->pfad(), "-side", "right"});
+  diagramm.emplace(verlauf.inhalt());
+  rufen({"pack", diagramm->pfad(), "-fill", "both", "-expand", 1});
+  diagramm_fuellen();
+
+  app_theme::Karte gruppen(s, t("statistik.karte_nach_build"));
+  rufen({"pack", gruppen.pfad(), "-side", "top", "-fill", "x"});
+  gruppentabelle_fuellen(gruppen.inhalt());
+  return s;
+}
+
+void Ansicht::hoehepunkte_fuellen(const std::string& eltern) {
+  const auto& runs = daten->runs;
+  const auto& gruppen = daten->gruppen;
+  int siege = 0, niederlagen = 0, trophaeen = 0, max_lp = 0;
+  const Json* weitester = nullptr;
+  int bester_tag = -1;
+  for (const auto& r : runs) {
+    const Json& e = r.satz.contains("ergebnis") ? r.satz["ergebnis"] : Json();
+    siege += app_theme::ist_sieg(e), niederlagen += app_theme::ist_niederlage(e);
+    trophaeen = std::max(trophaeen, zahl_von(r.satz, "trophaeen"));
+    max_lp = std::max(max_lp, zahl_von(r.satz, "max_lp"));
+    if (zahl_von(r.satz, "tag") > bester_tag) bester_tag = zahl_von(r.satz, "tag"), weitester = &r.satz;
+  }
+  Kennwertliste liste(eltern);
+  rufen({"pack", liste.pfad(), "-fill", "both", "-expand", 1});
+  hoehepunkte = liste;
+  liste.hinzu(t("statistik.hp_durchgaenge"), app_theme::zahl(Json(runs.size())));
+  auto [wert, notiz] = bilanz_darstellen(siege, siege + niederlagen);
+  liste.hinzu(t("statistik.hp_siege"), wert, notiz, siege > 0 ? "sieg" : "tinte");
+  liste.hinzu(t("statistik.hp_niederlagen"), app_theme::zahl(Json(niederlagen)));
+  liste.trennen();
+  if (weitester) {
+    const Json& e = weitester->contains("ergebnis") ? (*weitester)["ergebnis"] : Json();
+    const Json& d = weitester->contains("datum") ? (*weitester)["datum"] : Json();
+    liste.hinzu(t("statistik.hp_weitester_tag"), app_theme::zahl(Json(bester_tag)),
+                t("statistik.hp_tag_zusatz", {{"ergebnis", app_theme::ergebnis_text(e)},
+                                              {"datum", app_theme::datum(d, false, true)}}));
+  }
+  liste.hinzu(t("statistik.hp_trophaeen"), app_theme::zahl(Json(trophaeen)));
+  liste.hinzu(t("statistik.hp_max_lp"), app_theme::zahl(Json(max_lp)));
+  liste.trennen();
+  if (gruppen.empty()) return;
+  // The most played: the first of the highest count in group order.
+  const auto* meist = &gruppen.front();
+  for (const auto& g : gruppen)
+    if (g.anzahl > meist->anzahl) meist = &g;
+  const std::string meist_bilanz = app_theme::zahl_darstellen(meist->siege, meist->siege + meist->niederlagen);
+  const std::string phrase = durchgaenge_zahl(meist->anzahl);
+  liste.hinzu(t("statistik.hp_meistgespielt"), meist->name,
+              app_theme::ist_zu_wenig(meist_bilanz)
+                  ? phrase
+                  : t("statistik.hp_spiele_bilanz", {{"spiele", phrase}, {"bilanz", meist_bilanz}}));
+  const build_identity::BuildGruppe* bester = nullptr;
+  bool irgendein_sieg = false;
+  for (const auto& g : gruppen) {
+    irgendein_sieg |= g.siege > 0;
+    if (g.siege < 1 || g.siege + g.niederlagen < app_theme::WERT_VERBERGEN_UNTER) continue;
+    if (!bester || g.siege > bester->siege || (g.siege == bester->siege && g.anzahl > bester->anzahl)) bester = &g;
+  }
+  if (bester)
+    liste.hinzu(t("statistik.hp_erfolgreichstes"), bester->name,
+                t("statistik.hp_gewonnen",
+                  {{"bilanz", app_theme::zahl_darstellen(bester->siege, bester->siege + bester->niederlagen)}}),
+                "sieg");
+  else if (irgendein_sieg)
+    liste.hinzu(t("statistik.hp_erfolgreichstes"), std::string(app_theme::LEERWERT),
+                t("statistik.hp_zu_frueh", {{"grenze", app_theme::WERT_VERBERGEN_UNTER}}));
+  else
+    liste.hinzu(t("statistik.hp_erfolgreichstes"), std::string(app_theme::LEERWERT), t("statistik.hp_kein_sieg"));
+}
+
+void Ansicht::diagramm_fuellen() {
+  if (!diagramm || !daten) return;
+  std::vector<Punkt> punkte;
+  for (auto it = daten->runs.rbegin(); it != daten->runs.rend(); ++it) {
+    const Json& r = it->satz;
+    Punkt p;
+    p.wert = r.contains(diagrammfeld) && r[diagrammfeld].is_number() ? r[diagrammfeld].get<double>() : 0.0;
+    p.beschriftung = app_theme::datum(r.contains("datum") ? r["datum"] : Json(), false, true);
+    p.ergebnis = r.contains("ergebnis") ? r["ergebnis"] : Json();
+    punkte.push_back(std::move(p));
+  }
+  diagramm->setzen(std::move(punkte), t("statistik.diagramm_leer_zeitraum"));
+}
+
+void Ansicht::diagrammfeld_gewechselt(const std::string& schluessel) {
+  diagrammfeld = schluessel;
+  if (daten && diagramm) diagramm_fuellen();
+}
+
+void Ansicht::gruppentabelle_fuellen(const std::string& eltern) {
+  // Build and record 100 wide at least (not 120): with every title's width the table
+  // then still fits the card of the narrowest window.
+  std::vector<app_theme::Spalte> spalten{
+      spalte("statistik.sp_build", "name", "text", 3, 100),
+      spalte("statistik.sp_spiele", "spiele", "zahl", 1, 40),
+      spalte("statistik.sp_siege", "siege", "zahl", 1, 40),
+      spalte("statistik.sp_niederlagen", "niederlagen", "zahl", 2, 100),
+      spalte("statistik.sp_bilanz", "bilanz", "text", 3, 100),
+      spalte("statistik.sp_tag_schnitt", "tag_schnitt", "zahl", 1, 40),
+      spalte("statistik.sp_tag_bestes", "tag_bestes", "zahl", 2, 90)};
+  std::vector<Json> zeilen;
+  for (std::size_t i = 0; i < daten->gruppen.size(); ++i) {
+    const auto& g = daten->gruppen[i];
+    const int gewertet = g.siege + g.niederlagen;
+    const std::string bilanz = app_theme::zahl_darstellen(g.siege, gewertet);
+    Json z;
+    z["_nr"] = i;
+    z["name"] = g.name;
+    z["spiele"] = g.anzahl;
+    z["siege"] = Json{{"text", app_theme::zahl(Json(g.siege))}, {"farbe", g.siege > 0 ? "sieg" : "tinte_zweit"},
+                      {"sortwert", g.siege}};
+    z["niederlagen"] = Json{{"text", app_theme::zahl(Json(g.niederlagen))},
+                            {"farbe", g.niederlagen > 0 ? "niederlage" : "tinte_zweit"},
+                            {"sortwert", g.niederlagen}};
+    z["bilanz"] = Json{{"text", bilanz},
+                       {"farbe", app_theme::ist_zu_wenig(bilanz) ? "tinte_matt" : "tinte_zweit"},
+                       {"sortwert", gewertet > 0 ? g.siegquote.value_or(0.0) : -1.0}};
+    z["tag_schnitt"] = g.tag_schnitt;
+    z["tag_bestes"] = g.tag_bestes;
+    zeilen.push_back(std::move(z));
+  }
+  app_theme::Tabellenoptionen o;
+  o.auf_zeile = [this](const Json& z) { gruppe_angeklickt(z["_nr"].get<std::size_t>()); };
+  o.fussnote = fussnote_beruht(daten->runs.size());
+  o.leer_text = t("statistik.gruppen_leer");
+  gruppentabelle.emplace(eltern, nach_breite_gewichtet(std::move(spalten)), std::move(zeilen), std::move(o));
+  gruppentabelle->sortieren(1, true);
+  rufen({"pack", gruppentabelle->pfad(), "-side", "top", "-fill", "x"});
+  Fliesstext erklaerung = fliesstext(eltern,
+                                     t("statistik.gruppen_erklaerung",
+                                       {{"prozent_ab", app_theme::zahl(Json(app_theme::PROZENT_AB_BEOBACHTUNGEN))},
+                                        {"verbergen", app_theme::zahl(Json(app_theme::WERT_VERBERGEN_UNTER))}}),
+                                     40);
+  rufen({"pack", erklaerung.pfad(), "-side", "top", "-fill", "x", "-pady", Wort::liste({4, 0})});
+}
+
+void Ansicht::gruppe_angeklickt(std::size_t nr) {
+  if (!daten || nr >= daten->gruppen.size()) return;
+  const auto& g = daten->gruppen[nr];
+  const std::string bilanz = app_theme::zahl_darstellen(g.siege, g.siege + g.niederlagen);
+  const std::string phrase = durchgaenge_zahl(g.anzahl);
+  std::string text = app_theme::ist_zu_wenig(bilanz)
+                         ? t("statistik.gruppe_gewaehlt", {{"name", g.name}, {"spiele", phrase}})
+                         : t("statistik.gruppe_gewaehlt_bilanz", {{"name", g.name}, {"spiele", phrase}, {"bilanz", bilanz}});
+  if (g.siege >= eigene_builds::KERN_MIN_DURCHGAENGE) text += t("eigen.gruppe_verweis");
+  melde(text, "info");
+}
+
+std::unique_ptr<app::Ansicht> fabrik(const std::string& eltern, const app::Dienste& dienste) {
+  auto a = std::make_unique<Ansicht>(eltern, dienste);
+  return a;
+}
+
+}  // namespace qv::view_statistik

@@ -1,0 +1,391 @@
+#include "views/videzar_settings/einstellungen.hpp"
+
+#include <atomic>
+#include <iostream>
+
+#include "exchange/einsenden.hpp"
+#include "foundation/app_config.hpp"
+#include "foundation/pfade.hpp"
+#include "game/game_control.hpp"
+#include "platform/oeffner.hpp"
+#include "tk/tk.hpp"
+#include "views/videzar_settings/einstellungen_helfer.hpp"
+
+namespace qv::view_einstellungen {
+
+using sprache::t;
+using tk::rufen;
+
+namespace {
+
+std::string host_von(const std::string& adresse) {
+  std::string rest = adresse;
+  if (const auto p = rest.find("://"); p != std::string::npos) rest = rest.substr(p + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  if (const auto at = rest.rfind('@'); at != std::string::npos) rest = rest.substr(at + 1);
+  if (!rest.starts_with('[')) rest = rest.substr(0, rest.find(':'));
+  return rest;
+}
+
+std::optional<fs::path> ordner_dialog(const std::string& fenster, const std::string& titel, const fs::path& start) {
+  tk::Worte w{"tk_chooseDirectory", "-parent", fenster, "-title", titel, "-mustexist", 1};
+  std::error_code ec;
+  if (!start.empty() && fs::is_directory(start, ec)) {
+    w.emplace_back("-initialdir");
+    w.emplace_back(start.string());
+  }
+  const auto gewaehlt = tk::versuchen(w);
+  if (!gewaehlt || gewaehlt->empty()) return std::nullopt;
+  return fs::path(*gewaehlt);
+}
+
+}  // namespace
+
+Werkzeuge Werkzeuge::standard() {
+  Werkzeuge w;
+  w.ordner_waehlen = ordner_dialog;
+  w.senden = [] { return einsenden::senden(); };
+  w.einsende_stand = [] { return einsenden::stand(); };
+  w.einsende_host = host_von(einsenden::ziel());
+  w.aktualisierer = Aktualisierer::standard();
+  w.selbsttest = []() -> std::optional<Selbsttestauftrag> {
+    const auto programm = entwicklerwerkzeug();
+    if (!programm) return std::nullopt;
+    // Only the fixed developer tool with its fixed subcommand, in the folder of shipped files.
+    return Selbsttestauftrag{*programm, {"selftest"}, pfade::res_dir(), SELBSTTEST_FRIST};
+  };
+  w.verlauf_sichern = [] { return view_einstellungen::verlauf_sichern(); };
+  w.bericht_erzeugen = [] { return view_einstellungen::bericht_erzeugen(); };
+  w.datei_oeffnen = [](const fs::path& p) { return platform::datei_oeffnen(p); };
+  w.autostart_setzen = [](bool an) {
+    game_control::autostart_setzen(an);
+    return game_control::autostart_lesen();
+  };
+  return w;
+}
+
+std::unique_ptr<app::Ansicht> bauen(const std::string& eltern, const app::Dienste& dienste) {
+  return std::make_unique<Ansicht>(eltern, dienste);
+}
+
+Ansicht::Ansicht(const std::string& eltern, const app::Dienste& dienste, Werkzeuge werkzeuge)
+    : app_(dienste), werkzeuge_(std::move(werkzeuge)), eltern_(eltern), geteilt_(std::make_shared<Geteilt>()) {
+  konfig_ = app_.config ? app_.config : &app_config::konfiguration();
+  // The main window's game control lives until exit; one of our own is shared with the workers.
+  if (app_.spiel)
+    spiel_ = std::shared_ptr<game_control::Spielsteuerung>(app_.spiel, [](game_control::Spielsteuerung*) {});
+  else
+    spiel_ = std::make_shared<game_control::Spielsteuerung>(game_control::APPID, game_control::EXE_NAME, konfig_);
+  if (!werkzeuge_.quellen) werkzeuge_.quellen = Faktenquellen::standard(spiel_);
+  rahmen_ = app_theme::neuer_pfad(eltern);
+  rufen({"frame", rahmen_, "-class", "Einstellungen", "-background", rufen({eltern, "cget", "-background"}),
+         "-borderwidth", 0, "-highlightthickness", 0});
+  std::weak_ptr<Geteilt> schwach = geteilt_;
+  sprachhoerer_ = sprache::beim_wechsel([this, schwach](const std::string&) {
+    auto g = schwach.lock();
+    if (!g || !g->lebt) return;
+    _spaeter([this] { _neu_aufbauen(); });
+  });
+  // The binding's command belongs to the view, not to the widget: the widget
+  // lets go of what it holds before its own Destroy binding runs.
+  zerstoert_.emplace(tk::binden(rahmen_, "<Destroy>", [this, schwach] {
+    if (auto g = schwach.lock(); g && g->lebt) _sterben();
+  }));
+  _bauen();
+  _rueckwege_abarbeiten();
+}
+
+Ansicht::~Ansicht() {
+  _sterben();
+  if (tk::aktiv()) {
+    // The widgets go with the view: no callback of theirs may outlive it.
+    (void)tk::versuchen({"bind", rahmen_, "<Destroy>", ""});
+    (void)tk::versuchen({"destroy", rahmen_});
+  }
+  faeden_.clear();
+}
+
+void Ansicht::_sterben() {
+  if (!geteilt_->lebt.exchange(false)) return;
+  deaktivieren();
+  if (rueckweg_timer_) tk::abbrechen(*rueckweg_timer_);
+  rueckweg_timer_.reset();
+  {
+    std::lock_guard l(geteilt_->m);
+    geteilt_->schlange.clear();
+  }
+  sprache::nicht_mehr_beim_wechsel(sprachhoerer_);
+  // A running self-test's process group goes with the view.
+  for (auto& [name, faden] : faeden_) faden.anhalten();
+}
+
+bool Ansicht::lebt() const { return geteilt_->lebt; }
+
+bool Ansicht::laeuft(const std::string& name) const {
+  std::lock_guard l(geteilt_->m);
+  return geteilt_->laeuft.contains(name);
+}
+
+// ------------------------------------------------------------------ protocol
+
+void Ansicht::aktivieren() {
+  if (_aktiv) return;
+  _aktiv = true;
+  if (!abo_) {
+    std::weak_ptr<Geteilt> schwach = geteilt_;
+    abo_ = konfig_->beim_aendern([this, schwach](const std::string&, const Json&, const Json&) {
+      auto g = schwach.lock();
+      if (!g || !g->lebt) return;
+      if (g->auffrisch_geplant.exchange(true)) return;
+      zurueck(g, [this] { _schalter_auffrischen(); });
+    });
+  }
+  aktualisieren();
+}
+
+void Ansicht::deaktivieren() {
+  _aktiv = false;
+  if (_timer) tk::abbrechen(*_timer);
+  _timer.reset();
+  if (abo_) {
+    abo_();
+    abo_ = nullptr;
+  }
+}
+
+void Ansicht::aktualisieren() {
+  _schalter_auffrischen();
+  _fakten_holen();
+}
+
+// ------------------------------------------------------------ jobs, hand-back
+
+void Ansicht::_faden_starten(const std::string& name, std::function<void(std::stop_token)> funktion) {
+  faeden_[name] = faeden::Faden("quarn-einst-" + name, std::move(funktion));
+}
+
+bool Ansicht::_arbeiten(const std::string& name, std::function<void(std::stop_token)> funktion) {
+  {
+    std::lock_guard l(geteilt_->m);
+    if (!geteilt_->laeuft.insert(name).second) return false;
+  }
+  auto g = geteilt_;
+  _faden_starten(name, [g, name, funktion = std::move(funktion)](std::stop_token stopp) {
+    try {
+      funktion(stopp);
+    } catch (...) {
+      std::cerr << "[einstellungen] Auftrag " << name << " scheiterte: " << tk::ausnahme_text(std::current_exception())
+                << std::endl;
+    }
+    std::lock_guard l(g->m);
+    g->laeuft.erase(name);
+  });
+  return true;
+}
+
+void Ansicht::_spaeter(std::function<void()> funktion) { zurueck(geteilt_, std::move(funktion)); }
+
+void Ansicht::zurueck(const std::shared_ptr<Geteilt>& g, std::function<void()> funktion) {
+  if (!g->lebt) return;
+  if (tk::auf_ui_thread()) {
+    try {
+      tk::nach(std::chrono::milliseconds(0), [g, funktion = std::move(funktion)] {
+        if (g->lebt) funktion();
+      });
+    } catch (const std::exception&) {
+    }
+    return;
+  }
+  std::lock_guard l(g->m);
+  g->schlange.push_back(std::move(funktion));
+}
+
+void Ansicht::_rueckwege_abarbeiten() {
+  rueckweg_timer_.reset();
+  if (!geteilt_->lebt) return;
+  std::deque<std::function<void()>> jetzt;
+  {
+    std::lock_guard l(geteilt_->m);
+    jetzt.swap(geteilt_->schlange);
+  }
+  for (auto& fn : jetzt) {
+    if (!geteilt_->lebt) return;
+    try {
+      fn();
+    } catch (...) {
+      std::cerr << "[einstellungen] Rückweg scheiterte: " << tk::ausnahme_text(std::current_exception()) << std::endl;
+    }
+  }
+  if (geteilt_->lebt) rueckweg_timer_ = tk::nach(RUECKWEG_MS, [this] { _rueckwege_abarbeiten(); });
+}
+
+void Ansicht::_melde(const std::string& text, const std::string& art) {
+  if (app_.melde) {
+    try {
+      app_.melde(text, art);
+      return;
+    } catch (const std::exception&) {
+    }
+  }
+  std::cout << "[" << art << "] " << text << std::endl;
+}
+
+void Ansicht::_einstellen(const std::string& pfad, const Json& wert, bool still) {
+  if (konfig_->set(pfad, wert) && !still) _melde(t("einstellungen.gespeichert"), "gut");
+}
+
+void Ansicht::_schalter_auffrischen() {
+  geteilt_->auffrisch_geplant = false;
+  if (!lebt()) return;
+  const auto an = [this](const char* pfad) { return json_io::wahr(konfig_->get(pfad)); };
+  if (s_mitschnitt) s_mitschnitt->setzen(an("daten.mitschnitt"));
+  if (s_mitstarten) s_mitstarten->setzen(an("spiel.mitstarten"));
+  if (s_mitbeenden) s_mitbeenden->setzen(an("spiel.mit_spiel_beenden"));
+  if (s_minimiert) s_minimiert->setzen(an("anwendung.minimiert_starten"));
+  if (s_erweitert) s_erweitert->setzen(an("anwendung.erweiterte_einstellungen"));
+  if (w_appid) w_appid->setzen(steam_appid(konfig_->get("spiel.appid")));
+  // The consent switch and the sliders follow the store too: after a reset the
+  // switch must never show consent that the store no longer holds.
+  if (s_einsenden) {
+    const bool einsenden = an("daten.einsenden");
+    if (s_einsenden->an() != einsenden) {
+      s_einsenden->setzen(einsenden);
+      s_einsenden->erklaerung_setzen(_einsenden_erklaerung(einsenden));
+    }
+  }
+  const auto zahl = [this](const char* pfad) {
+    const Json w = konfig_->get(pfad);
+    return w.is_number() ? w.get<double>() : 0.0;
+  };
+  if (r_entprellung) r_entprellung->setzen(zahl("spiel.savewatch_entprellung_ms"));
+  if (r_versuche) r_versuche->setzen(zahl("spiel.savewatch_versuche"));
+  if (r_warten) r_warten->setzen(zahl("spiel.startwarten_ms") / 1000.0);
+  if (r_stabil) r_stabil->setzen(zahl("spiel.startwarten_stabil_ms") / 1000.0);
+}
+
+// --------------------------------------------------------------------- build
+
+std::string Ansicht::_fenster() const { return rufen({"winfo", "toplevel", rahmen_}); }
+
+void Ansicht::_bauen() {
+  const int rand = app_theme::abstand("fensterrand");
+  kopf.emplace(rahmen_, t("einstellungen.titel"), t("einstellungen.kopf"));
+  rufen({"pack", kopf->pfad(), "-side", "top", "-fill", "x", "-padx", rand, "-pady", 24});
+  rolle.emplace(rahmen_);
+  rufen({"pack", rolle->pfad(), "-side", "top", "-fill", "both", "-expand", 1, "-padx", tk::Wort::liste({rand, 20}),
+         "-pady", tk::Wort::liste({0, 20})});
+  tk::widget_binden(rolle->pfad(), "<Configure>", [this, g = std::weak_ptr<Geteilt>(geteilt_)](const tk::Argumente& a) {
+    if (auto lebend = g.lock(); !lebend || !lebend->lebt) return;
+    try {
+      breite_ = std::stoi(a.at(0));
+    } catch (const std::exception&) {
+      return;
+    }
+    _breite_verteilen();
+  }, {"%w"});
+  _karte_daten();
+  _karte_spiel();
+  _karte_anwendung();
+  _karte_ablage();
+  _karte_wartung();
+  _zeile_erweitert();
+  _karte_erweitert();
+  _karte_ueber();
+  _erweitert_zeigen(json_io::wahr(konfig_->get("anwendung.erweiterte_einstellungen")), false);
+}
+
+void Ansicht::_breite_verteilen() {
+  if (breite_ <= 1) return;
+  const int breite = breite_ - 2 * app_theme::abstand("karte_innen") - 12;
+  // A wrapped line may end in a blank that Tk still counts: a few pixels to spare.
+  for (auto& [absatz, einzug] : _absaetze) absatz.umbrechen(breite - einzug - 6);
+  for (auto& w : _wertzeilen) w.breite_setzen(breite);
+}
+
+app_theme::Karte Ansicht::_neue_karte(const std::string& titel) {
+  app_theme::Karte k(rolle->inhalt(), titel);
+  rufen({"pack", k.pfad(), "-side", "top", "-fill", "x", "-pady", tk::Wort::liste({0, app_theme::abstand("karten")})});
+  return k;
+}
+
+void Ansicht::_zeile(const std::string& widget) { rufen({"pack", widget, "-side", "top", "-fill", "x", "-pady", 2}); }
+
+void Ansicht::_trenner(const std::string& eltern) {
+  app_theme::Trenner tr(eltern);
+  rufen({"pack", tr.pfad(), "-side", "top", "-fill", "x", "-pady", app_theme::abstand("klein")});
+}
+
+Fliesstext Ansicht::_absatz(const std::string& eltern, const std::string& text, const std::string& rolle_,
+                            const std::string& farbe, int einzug) {
+  Fliesstext f(eltern, text, rolle_, farbe);
+  _absaetze.emplace_back(f, einzug);
+  return f;
+}
+
+Wertzeile Ansicht::_wertzeile(const std::string& eltern, const std::string& beschriftung, const std::string& wert,
+                              const std::string& zusatz, Knoepfe knoepfe, bool kopierbar, bool pfad) {
+  Melden melden = [this](const std::string& text, const std::string& art) { _melde(text, art); };
+  Wertzeile w(eltern, beschriftung, wert, zusatz, std::move(knoepfe), kopierbar, pfad, std::move(melden));
+  _zeile(w.pfad());
+  _wertzeilen.push_back(w);
+  return w;
+}
+
+void Ansicht::_neu_aufbauen() {
+  if (!lebt()) return;
+  const bool war_aktiv = _aktiv;
+  deaktivieren();
+  for (const auto& kind : tk::als_liste(rufen({"winfo", "children", rahmen_})))
+    (void)tk::versuchen({"destroy", kind});
+  rueckfragen.clear();
+  _absaetze.clear();
+  _wertzeilen.clear();
+  kopf.reset();
+  rolle.reset();
+  w_bestand.reset(), w_eingesendet.reset(), s_mitschnitt.reset(), s_einsenden.reset();
+  w_spielordner.reset(), w_spielstand.reset(), w_steam.reset(), w_appid.reset();
+  s_mitstarten.reset(), s_mitbeenden.reset(), w_sprache.reset(), a_sprache.reset(), a_sprachluecke.reset();
+  s_autostart.reset(), s_minimiert.reset();
+  w_ort_daten.reset(), w_ort_berichte.reset(), w_ort_spielstand.reset(), w_ort_konfig.reset();
+  z_verlauf.reset(), z_bericht.reset(), z_sprites.reset(), z_reset.reset();
+  s_erweitert.reset(), k_erweitert.reset(), k_ueber.reset();
+  r_entprellung.reset(), r_versuche.reset(), r_warten.reset(), r_stabil.reset();
+  w_protokoll.reset(), w_aktualisierung.reset(), z_selbsttest.reset(), t_bibliotheken.reset();
+  breite_ = 0;
+  _bauen();
+  _laufende_sperren();
+  if (war_aktiv) aktivieren();
+  if (_fakten) _fakten_zeigen(*_fakten);
+}
+
+void Ansicht::_laufende_sperren() {
+  if (laeuft("verlauf") && z_verlauf) z_verlauf->sperren(true, t("einstellungen.sichert"));
+  if (laeuft("bericht") && z_bericht) z_bericht->sperren(true, t("einstellungen.erzeugt"));
+  if (laeuft("selbsttest") && z_selbsttest) z_selbsttest->sperren(true, t("einstellungen.laeuft"));
+  if (laeuft("einsenden") && w_eingesendet) w_eingesendet->setzen(t("einstellungen.eingesendet_laeuft"), {}, "matt");
+  if (laeuft("autostart") && s_autostart) {
+    s_autostart->schalter_sperren(true);
+    s_autostart->erklaerung_setzen(t("einstellungen.autostart_setzt"));
+    rufen({s_autostart->erklaerung_label(), "configure", "-foreground", app_theme::farbe("kerze")});
+  }
+}
+
+// ------------------------------------------------------------ open operations
+
+void Ansicht::_oeffnen(const std::optional<fs::path>& pfad) {
+  if (!pfad || pfad->empty()) {
+    _melde(t("einstellungen.ort_unbekannt"), "warn");
+    return;
+  }
+  const auto [ok, meldung] = explorer_zeigen(pfad->string());
+  _melde(meldung, ok ? "gut" : "warn");
+}
+
+void Ansicht::_netz_oeffnen(const std::string& adresse) {
+  if (auto ok = platform::url_oeffnen(adresse); ok)
+    _melde(t("einstellungen.browser_offen", {{"adresse", adresse}}), "gut");
+  else
+    _melde(t("einstellungen.browser_fehler", {{"grund", ok.error()}}), "warn");
+}
+
+}  // namespace qv::view_einstellungen

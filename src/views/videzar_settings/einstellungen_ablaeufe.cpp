@@ -1,0 +1,161 @@
+#include "views/videzar_settings/einstellungen_ablaeufe.hpp"
+
+#include <exception>
+
+#include "exchange/report.hpp"
+#include "exchange/update.hpp"
+#include "foundation/app_theme.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/sprache.hpp"
+#include "foundation/textform.hpp"
+#include "game/history_archive.hpp"
+#include "game/run_schema.hpp"
+#include "platform/kindprozess.hpp"
+#include "views/videzar_settings/einstellungen_fakten.hpp"
+
+namespace qv::view_einstellungen {
+
+using sprache::t;
+
+namespace {
+
+std::string text_von(const Json& j, std::string_view schluessel) {
+  const Json& w = json_io::feld(j, schluessel);
+  if (w.is_string()) return w.get<std::string>();
+  if (w.is_null()) return {};
+  return w.dump();
+}
+
+}  // namespace
+
+Sendeergebnis senden_schleife(const std::function<einsenden::Einsendebilanz()>& senden) {
+  Sendeergebnis e;
+  for (int runde = 0; runde < SENDE_RUNDEN; ++runde) {
+    const auto b = senden();
+    if (b.gesendet == 0) {
+      e.grund = b.grund;
+      break;
+    }
+    e.anzahl += b.angenommen + b.bekannt.value_or(0);
+  }
+  return e;
+}
+
+Aktualisierer Aktualisierer::standard() {
+  return {[] { return update::pruefen(); }, [] { return update::unterschied(); }, [] { return update::laden(); },
+          [] { return update::anwenden(); }};
+}
+
+Pruefergebnis aktualisierung_pruefen(const Aktualisierer& a) {
+  try {
+    const Json befund = a.pruefen();
+    if (!json_io::wahr(json_io::feld(befund, "erreichbar"))) return {t("einstellungen.aktualisierung_offline")};
+    if (!json_io::wahr(json_io::feld(befund, "neuer")))
+      return {t("einstellungen.aktualisierung_aktuell", {{"fassung", text_von(befund, "hier")}})};
+    const std::string dort = text_von(befund, "dort");
+    const Json u = a.unterschied();
+    // A comparison that failed after all (manifest gone the second time, no
+    // program folder) offers nothing: a download of "0 MB" would be a lie.
+    if (!json_io::wahr(json_io::feld(u, "erreichbar")) || u.contains("grund"))
+      return {t("einstellungen.aktualisierung_offline")};
+    if (json_io::wahr(json_io::feld(u, "nur_setup")))
+      return {t("einstellungen.aktualisierung_nur_setup", {{"fassung", dort}})};
+    const Json& bytes = json_io::feld(u, "bytes");
+    const double mb = (bytes.is_number() ? bytes.get<double>() : 0.0) / 1048576.0;
+    return {t("einstellungen.aktualisierung_bereit", {{"fassung", dort}, {"mb", app_theme::zahl(mb, 1)}}), true};
+  } catch (...) {
+    return {t("einstellungen.aktualisierung_fehler", {{"grund", fehlertext()}})};
+  }
+}
+
+Ladeergebnis aktualisierung_holen(const Aktualisierer& a) {
+  const auto fehler = [](const std::string& grund) {
+    return Ladeergebnis{t("einstellungen.aktualisierung_fehler", {{"grund", grund.empty() ? "?" : grund}}), false};
+  };
+  try {
+    const Json geladen = a.laden();
+    if (!json_io::wahr(json_io::feld(geladen, "vollstaendig"))) {
+      const Json& liste = json_io::feld(geladen, "fehler");
+      if (liste.is_array() && !liste.empty()) return fehler(liste.front().is_string() ? liste.front().get<std::string>() : liste.front().dump());
+      return fehler(text_von(geladen, "grund"));
+    }
+    const Json gestartet = a.anwenden();
+    if (!json_io::wahr(json_io::feld(gestartet, "gestartet"))) return fehler(text_von(gestartet, "grund"));
+    return {t("einstellungen.aktualisierung_neustart"), true};
+  } catch (...) {
+    return fehler(fehlertext());
+  }
+}
+
+std::string letzte_zeile(std::string_view ausgabe) {
+  const std::string text = textform::gueltiges_utf8(ausgabe);
+  std::size_t ende = text.size();
+  while (ende > 0) {
+    const std::size_t anfang = text.rfind('\n', ende - 1);
+    const std::size_t von = anfang == std::string::npos ? 0 : anfang + 1;
+    std::string zeile = text.substr(von, ende - von);
+    const auto a = zeile.find_first_not_of(" \t\r\f\v");
+    if (a != std::string::npos) {
+      const auto b = zeile.find_last_not_of(" \t\r\f\v");
+      return zeile.substr(a, b - a + 1);
+    }
+    if (anfang == std::string::npos) break;
+    ende = anfang;
+  }
+  return {};
+}
+
+Selbsttestergebnis selbsttest_ausfuehren(const Selbsttestauftrag& auftrag, std::stop_token stopp) {
+  Selbsttestergebnis e;
+  try {
+    platform::Kindauftrag k;
+    k.argumente.push_back(auftrag.programm.string());
+    k.argumente.insert(k.argumente.end(), auftrag.argumente.begin(), auftrag.argumente.end());
+    k.frist = auftrag.frist;
+    k.arbeitsordner = auftrag.arbeitsordner;
+    k.stopp = stopp;
+    const auto lauf = platform::ausfuehren(k);
+    if (!lauf) {
+      e.fehler = lauf.error();
+    } else if (lauf->zeit_um) {
+      e.fehler = t("einstellungen.selbsttest_zeit");
+    } else if (lauf->gestoppt) {
+      e.fehler = "abgebrochen";
+    } else {
+      e.code = lauf->code;
+      e.letzte = letzte_zeile(lauf->ausgabe);
+    }
+  } catch (...) {
+    e.fehler = fehlertext();
+  }
+  return e;
+}
+
+std::optional<fs::path> entwicklerwerkzeug() {
+  const fs::path p = pfade::exe_ordner() / "quarn-dev";
+  std::error_code ec;
+  if (fs::is_regular_file(p, ec)) return p;
+  return std::nullopt;
+}
+
+Json verlauf_sichern() {
+  try {
+    Json j = history_archive::sichere(false);
+    return j;
+  } catch (...) {
+    return {{"neu", 0}, {"bekannt", 0}, {"gesamt", 0}, {"fehler", fehlertext()}};
+  }
+}
+
+Json bericht_erzeugen() {
+  try {
+    const auto protokoll = run_schema::laden(report::quelle_verlauf());
+    const auto items = report::lade_items();
+    const fs::path ziel = report::schreibe_bericht(protokoll, report::bericht_ziel(), &items);
+    return {{"ziel", ziel.string()}, {"anzahl", protokoll.size()}};
+  } catch (...) {
+    return {{"fehler", fehlertext()}};
+  }
+}
+
+}  // namespace qv::view_einstellungen

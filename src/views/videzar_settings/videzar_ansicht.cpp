@@ -1,0 +1,417 @@
+// The overlay view's frame: layout, construction, rebuild in a new language,
+// activation and deactivation, the 1 s preview tick and the game-state probe.
+#include "views/videzar_settings/videzar_ansicht.hpp"
+
+#include <iostream>
+
+#include "foundation/app_theme.hpp"
+#include "foundation/faeden.hpp"
+#include "foundation/sprache.hpp"
+#include "game/spielsteuerung.hpp"
+#include "tk/uebergabe.hpp"
+#include "views/videzar_settings/videzar_texte.hpp"
+
+namespace qv::view_videzar {
+
+namespace at = app_theme;
+using json_io::Json;
+using sprache::t;
+using tk::rufen;
+using tk::Wort;
+
+namespace {
+
+// The wrap length every wrapping label of the view starts with.
+constexpr int UMBRUCH_START = 740;
+
+std::string etikett(const std::string& eltern, const std::string& text, std::string_view rolle,
+                    std::string_view farbe, int wrap = UMBRUCH_START) {
+  return at::beschriftung(eltern, text, rolle, farbe, {"-wraplength", wrap});
+}
+
+std::string leerer_rahmen(const std::string& eltern) {
+  const std::string p = at::neuer_pfad(eltern);
+  rufen({"frame", p, "-height", 1, "-borderwidth", 0, "-highlightthickness", 0, "-background",
+         rufen({eltern, "cget", "-background"})});
+  return p;
+}
+
+}  // namespace
+
+std::unique_ptr<app::Ansicht> bauen(const std::string& eltern, const app::Dienste& dienste) {
+  return std::make_unique<Ansicht>(eltern, dienste);
+}
+
+Ansicht::Ansicht(const std::string& eltern, const app::Dienste& app)
+    : app_(app), konfig_(app.config ? app.config : &app_config::konfiguration()) {
+  rahmen_ = at::neuer_pfad(eltern);
+  rufen({"frame", rahmen_, "-class", "VidezarAnsicht", "-borderwidth", 0, "-highlightthickness", 0, "-background",
+         rufen({eltern, "cget", "-background"})});
+  _bauen();
+  _aus_konfiguration();
+  _vorschau_zeichnen();
+}
+
+Ansicht::~Ansicht() {
+  try {
+    if (aktiv_) deaktivieren();
+    for (auto& e : entferner_) e();
+  } catch (...) {
+  }
+  lebendig_.reset();
+  if (tk::aktiv()) (void)tk::versuchen({"destroy", rahmen_});
+}
+
+bool Ansicht::existiert() const {
+  return tk::aktiv() && tk::versuchen({"winfo", "exists", rahmen_}).value_or("0") == "1";
+}
+
+Ansicht::Rueckgabe Ansicht::rueckgabe() const {
+  return [lebt = std::weak_ptr<int>(lebendig_)](std::function<void()> fn) {
+    if (lebt.expired()) return;
+    try {
+      (void)tk::uebergeben([lebt, fn = std::move(fn)] {
+        if (lebt.lock()) fn();
+      });
+    } catch (...) {
+    }
+  };
+}
+
+void Ansicht::_zurueck(std::function<void()> fn) const { rueckgabe()(std::move(fn)); }
+
+// ---------------------------------------------------------------- layout
+
+void Ansicht::_bauen() {
+  kopf_bauen(rahmen_);
+  rolle.emplace(rahmen_);
+  rufen({"pack", rolle->pfad(), "-fill", "both", "-expand", 1});
+  const std::string& ort = rolle->inhalt();
+  hinweis.emplace(ort, "", std::nullopt, "situativ");
+  vorschau_bauen(ort);
+  lage_bauen(ort);
+  schalterkarte_bauen(ort, true);
+  schalterkarte_bauen(ort, false);
+  _gebaut_in = sprache::aktuelle_sprache();
+}
+
+void Ansicht::kopf_bauen(const std::string& ort) {
+  kopf.emplace(ort, t("videzar.ansicht.titel"), t("videzar.ansicht.beischrift"));
+  kopfschalter.emplace(kopf->pfad(), false, [this](bool an) { _videzar_umschalten(an); });
+  kopf->rechts_anhaengen(kopfschalter->pfad(), {"-anchor", "n", "-padx", Wort::liste({16, 0}), "-pady",
+                                                Wort::liste({4, 0})});
+  rufen({"pack", kopf->pfad(), "-fill", "x", "-pady", Wort::liste({0, at::abstand("karten") + 4})});
+}
+
+void Ansicht::vorschau_bauen(const std::string& ort) {
+  karte_vorschau.emplace(ort, t("videzar.ansicht.karte_vorschau"));
+  rufen({"pack", karte_vorschau->pfad(), "-fill", "x", "-pady", Wort::liste({0, at::abstand("karten")})});
+  const std::string& innen = karte_vorschau->inhalt();
+  marke_zustand.emplace(karte_vorschau->kopfzeile(), t("videzar.ansicht.aus"), "tinte_matt");
+  rufen({"pack", marke_zustand->pfad(), "-side", "right", "-before", karte_vorschau->titel_label()});
+  zeile_gross = etikett(innen, "", "kartenueberschrift", "tinte");
+  zeile_meta = etikett(innen, "", "erklaertext", "tinte_matt");
+  liste = leerer_rahmen(innen);
+  fussnote_luecke = etikett(innen, t("videzar.ansicht.nur_englisch_fussnote"), "erklaertext", "tinte_matt");
+  rufen({"pack", zeile_gross, "-anchor", "w", "-fill", "x"});
+  rufen({"pack", zeile_meta, "-anchor", "w", "-fill", "x", "-pady", Wort::liste({4, 0})});
+  rufen({"pack", liste, "-fill", "x", "-pady", Wort::liste({16, 0})});
+  const at::Trenner trenner(innen);
+  rufen({"pack", trenner.pfad(), "-fill", "x", "-pady", 16});
+  const std::string fuss = leerer_rahmen(innen);
+  rufen({"pack", fuss, "-fill", "x"});
+  knopf_pruefen.emplace(fuss, t("videzar.ansicht.knopf_pruefen"), [this] { _diagnose_starten(); });
+  knopf_bilder.emplace(fuss, t("videzar.ansicht.knopf_bilder"), [this] { _bilder_oeffnen(); });
+  rufen({"pack", knopf_pruefen->pfad(), "-side", "left"});
+  pruef_meldung = etikett(innen, t("videzar.ansicht.pruef_erklaerung"), "erklaertext", "tinte_matt");
+  rufen({"pack", pruef_meldung, "-anchor", "w", "-fill", "x", "-pady", Wort::liste({8, 0})});
+  diagnose_bereich = leerer_rahmen(innen);
+  rufen({"pack", diagnose_bereich, "-fill", "x"});
+  for (const auto& l : {zeile_gross, zeile_meta, fussnote_luecke, pruef_meldung}) umbruch_koppeln(l, innen);
+  if (pruefung_laeuft_) knopf_pruefen->sperren(true, t("videzar.ansicht.knopf_pruefen_laeuft"));
+}
+
+void Ansicht::lage_bauen(const std::string& ort) {
+  karte_lage.emplace(ort, t("videzar.ansicht.karte_lage"));
+  rufen({"pack", karte_lage->pfad(), "-fill", "x", "-pady", Wort::liste({0, at::abstand("karten")})});
+  const std::string& innen = karte_lage->inhalt();
+  regler_links.emplace(innen, t("videzar.ansicht.regler_links"), 0, 0, 100, "%", 1, 1000,
+                       [this](double w) { _lage_geaendert("links", w); });
+  regler_oben.emplace(innen, t("videzar.ansicht.regler_oben"), 0, 0, 100, "%", 1, 1000,
+                      [this](double w) { _lage_geaendert("oben", w); });
+  regler_groesse.emplace(innen, t("videzar.ansicht.regler_groesse"), 100, 25, 200, "%", 0, 35,
+                         [this](double w) { _groesse_geaendert(w); });
+  regler_deckkraft.emplace(innen, t("videzar.ansicht.regler_deckkraft"), 92, 30, 100, "%", 0, 70,
+                           [this](double w) { _deckkraft_geaendert(w); });
+  for (const auto* r : {&*regler_links, &*regler_oben, &*regler_groesse, &*regler_deckkraft})
+    rufen({"pack", r->pfad(), "-fill", "x"});
+  lage_erklaerung = etikett(innen, t("videzar.ansicht.lage_erklaerung"), "erklaertext", "tinte_matt");
+  rufen({"pack", lage_erklaerung, "-anchor", "w", "-fill", "x", "-pady", 8});
+  const std::string knoepfe = leerer_rahmen(innen);
+  rufen({"pack", knoepfe, "-fill", "x"});
+  knopf_lage.emplace(knoepfe, t("videzar.ansicht.knopf_festlegen"), [this] { _position_festlegen(); }, true);
+  knopf_lage->breite_setzen(170);
+  knopf_vorgabe.emplace(knoepfe, t("videzar.ansicht.knopf_vorgabe"), [this] { _vorgabe(); }, true);
+  knopf_vorgabe->breite_setzen(190);
+  rufen({"pack", knopf_lage->pfad(), "-side", "left"});
+  rufen({"pack", knopf_vorgabe->pfad(), "-side", "left", "-padx", Wort::liste({8, 0})});
+  lage_hinweis = etikett(innen, t("videzar.ansicht.lage_hinweis"), "erklaertext", "tinte_matt");
+  rufen({"pack", lage_hinweis, "-anchor", "w", "-fill", "x", "-pady", Wort::liste({8, 0})});
+  for (const auto& l : {lage_erklaerung, lage_hinweis}) umbruch_koppeln(l, innen);
+}
+
+void Ansicht::schalterkarte_bauen(const std::string& ort, bool anzeige) {
+  auto& karte = anzeige ? karte_anzeige : karte_verhalten;
+  karte.emplace(ort, t(anzeige ? "videzar.ansicht.karte_anzeige" : "videzar.ansicht.karte_verhalten"));
+  rufen({"pack", karte->pfad(), "-fill", "x", "-pady", Wort::liste({0, at::abstand("karten")})});
+  auto& zeilen = anzeige ? anzeige_zeilen : verhalten_zeilen;
+  zeilen.clear();
+  for (const auto& s : anzeige ? anzeige_schalter() : verhalten_schalter()) {
+    const std::string pfad = s.pfad;
+    at::Schalterzeile zeile(karte->inhalt(), s.text, konfig_->get(pfad, false) == true, s.erklaerung,
+                            [this, pfad, anzeige](bool an) {
+                              if (anzeige)
+                                _anzeige_geaendert(pfad, an);
+                              else
+                                _verhalten_geaendert(pfad, an);
+                            });
+    rufen({"pack", zeile.pfad(), "-fill", "x", "-pady", at::abstand("schalterzeilen") / 2});
+    zeilen.emplace(pfad, std::move(zeile));
+  }
+  if (anzeige) return;
+  const double s = 0.7;
+  zeile_takt.emplace(karte->inhalt(), t("videzar.ansicht.takt_titel"), _taktwerte(s), _takt_beschriftung(s),
+                     t("videzar.ansicht.takt_erklaerung"), [this](const std::string& l) { _takt_geaendert(l); });
+  rufen({"pack", zeile_takt->pfad(), "-fill", "x", "-pady", at::abstand("schalterzeilen") / 2});
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void Ansicht::aktivieren() {
+  if (aktiv_) return;
+  aktiv_ = true;
+  ++_lauf;
+  if (app_.videzar_steuerung) {
+    try {
+      app_.videzar_steuerung->vorschau_an();
+    } catch (...) {
+    }
+  }
+  const Rueckgabe zurueck = rueckgabe();
+  entferner_.push_back(konfig_->beim_aendern(
+      [this, zurueck, schreibt = _schreibt](const std::string& pfad, const Json&, const Json&) {
+        if (*schreibt > 0) return;
+        if (pfad.empty() || pfad.starts_with("videzar."))
+          zurueck([this] {
+            _aus_konfiguration();
+            _vorschau_zeichnen();
+          });
+      }));
+  if (auto weg = _ruf<app::Entferner>(
+          "beim_erkennen",
+          [&](app::VidezarSteuerung& s) {
+            return s.beim_erkennen([this, zurueck](const Json& satz) {
+              zurueck([this, satz] {
+                _letzte = satz;
+                _vorschau_zeichnen();
+              });
+            });
+          },
+          {}))
+    entferner_.push_back(weg);
+  if (auto weg = _ruf<app::Entferner>(
+          "beim_zustandswechsel",
+          [&](app::VidezarSteuerung& s) {
+            return s.beim_zustandswechsel([this, zurueck] {
+              zurueck([this] {
+                _aus_konfiguration();
+                _vorschau_zeichnen();
+              });
+            });
+          },
+          {}))
+    entferner_.push_back(weg);
+  const sprache::Hoerer hoerer = sprache::beim_wechsel([this, zurueck](const std::string&) {
+    zurueck([this] {
+      if (_gebaut_in != sprache::aktuelle_sprache()) neu_aufbauen();
+    });
+  });
+  entferner_.push_back([hoerer] { sprache::nicht_mehr_beim_wechsel(hoerer); });
+  if (_gebaut_in != sprache::aktuelle_sprache()) neu_aufbauen();
+  _aus_konfiguration();
+  if (app_.videzar_steuerung) {
+    _letzte = _ruf<std::optional<Json>>(
+        "letzte_erkennung", [](app::VidezarSteuerung& s) { return s.letzte_erkennung(); }, _letzte);
+  }
+  _vorschau_zeichnen();
+  _probe_starten(true);
+  _tick();
+}
+
+void Ansicht::deaktivieren() {
+  aktiv_ = false;
+  ++_lauf;
+  if (app_.videzar_steuerung) {
+    try {
+      app_.videzar_steuerung->vorschau_aus();
+    } catch (...) {
+    }
+  }
+  if (_entsperrt) _festnageln(true);
+  job_loesen(_tick_job);
+  job_loesen(_zieh_job);
+  anzeige_nachholen();
+  auto weg = std::move(entferner_);
+  entferner_.clear();
+  for (auto& e : weg) {
+    try {
+      e();
+    } catch (...) {
+    }
+  }
+}
+
+void Ansicht::aktualisieren() {
+  _aus_konfiguration();
+  _letzte = _ruf<std::optional<Json>>(
+      "letzte_erkennung", [](app::VidezarSteuerung& s) { return s.letzte_erkennung(); }, _letzte);
+  _vollbild_geprueft = false;
+  _vorschau_zeichnen();
+  _probe_starten(true);
+}
+
+void Ansicht::texte_erneuern() {
+  if (!aktiv_) return;  // caught up at the next activation
+  _zurueck([this] {
+    if (_gebaut_in != sprache::aktuelle_sprache()) neu_aufbauen();
+  });
+}
+
+void Ansicht::neu_aufbauen() {
+  if (!existiert()) return;
+  job_loesen(_tick_job);
+  job_loesen(_zieh_job);
+  anzeige_nachholen();
+  for (const auto& kind : tk::als_liste(rufen({"winfo", "children", rahmen_}))) (void)tk::versuchen({"destroy", kind});
+  _listenstand.reset();
+  _zeilen.clear();
+  diagnose_tabelle.reset();
+  anzeige_zeilen.clear();
+  verhalten_zeilen.clear();
+  _bauen();
+  _aus_konfiguration();
+  _vorschau_zeichnen();
+  _hinweis_zeichnen();
+  if (diagnoseordner_) rufen({"pack", knopf_bilder->pfad(), "-side", "left", "-padx", Wort::liste({8, 0})});
+  if (_entsperrt) _zieh_verfolgen();
+  if (aktiv_ && !_tick_job) _tick();
+}
+
+void Ansicht::job_loesen(std::optional<tk::ZeitgeberId>& job) {
+  if (!job) return;
+  try {
+    tk::abbrechen(*job);
+  } catch (...) {
+  }
+  job.reset();
+}
+
+// ---------------------------------------------------------------- tick and probe
+
+void Ansicht::_tick() {
+  job_loesen(_tick_job);  // one chain of ticks, however the tick was started
+  if (!aktiv_ || !existiert()) return;
+  if (app_.videzar_steuerung) {
+    auto satz = _ruf<std::optional<Json>>(
+        "letzte_erkennung", [](app::VidezarSteuerung& s) { return s.letzte_erkennung(); }, std::nullopt);
+    if (satz) _letzte = std::move(satz);
+  }
+  if (std::chrono::steady_clock::now() - letzte_probe_ > PROBE_MS) _probe_starten(!_vollbild_geprueft);
+  _vorschau_zeichnen();
+  _tick_job = tk::nach(TICK_MS, [this, lebt = std::weak_ptr<int>(lebendig_)] {
+    if (lebt.lock()) _tick();
+  });
+}
+
+void Ansicht::_probe_starten(bool mit_test) {
+  letzte_probe_ = std::chrono::steady_clock::now();
+  const long long lauf = _lauf;
+  game_control::Spielsteuerung* spiel = app_.spiel;
+  if (!spiel) return;
+  faden_starten("quarn-overlayansicht", [spiel, mit_test, lauf, zurueck = rueckgabe(), this] {
+        Probeergebnis e;
+        e.mit_test = mit_test;
+        std::optional<capture::GameWindow> fenster;
+        try {
+          const auto zustand = spiel->zustand(mit_test);
+          e.laeuft = zustand.laeuft;
+          fenster = zustand.fenster;
+        } catch (const std::exception& f) {
+          e.fehler = f.what();
+        }
+        if (mit_test && e.laeuft) {
+          try {
+            const auto befund = game_control::vollbild_pruefen(fenster);
+            e.befund = true;
+            e.hinweis = befund.hinweis;
+          } catch (...) {
+          }
+        }
+        zurueck([this, lauf, e] { _probe_fertig(lauf, e); });
+      });
+}
+
+void Ansicht::faden_starten(const std::string& name, std::function<void()> arbeit) {
+  std::erase_if(faeden_, [](const faeden::Faden& f) { return !f.laeuft(); });
+  faeden_.emplace_back(name, [arbeit = std::move(arbeit)](std::stop_token) { arbeit(); });
+}
+
+bool Ansicht::faeden_abwarten(std::chrono::milliseconds bis) {
+  const auto ende = std::chrono::steady_clock::now() + bis;
+  bool alle = true;
+  for (auto& f : faeden_) {
+    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now());
+    alle = f.beitreten(std::max(rest, std::chrono::milliseconds(0))) && alle;
+  }
+  return alle;
+}
+
+void Ansicht::_probe_fertig(long long lauf, const Probeergebnis& e) {
+  if (lauf != _lauf || !existiert()) return;
+  const bool vorher = spiel_laeuft();
+  _spielzustand = Json{{"laeuft", e.laeuft}};
+  if (e.mit_test) {
+    _vollbild_geprueft = true;
+    _vollbild_gehabt = e.befund;
+    _vollbild = e.hinweis;
+    _hinweis_zeichnen();
+  }
+  if (e.laeuft && !vorher) {
+    _vollbild_geprueft = false;
+  } else if (!e.laeuft && _vollbild_gehabt) {
+    _vollbild_gehabt = false;
+    _vollbild.reset();
+    _hinweis_zeichnen();
+  }
+  _vorschau_zeichnen();
+}
+
+bool Ansicht::spiel_laeuft() const {
+  const auto it = _spielzustand.find("laeuft");
+  return it != _spielzustand.end() && *it == true;
+}
+
+void Ansicht::_hinweis_zeichnen() {
+  if (!hinweis || !existiert()) return;
+  const bool gezeigt = rufen({"winfo", "manager", hinweis->pfad()}) == "pack";
+  if (_vollbild && !_vollbild->empty()) {
+    hinweis->setzen(*_vollbild, t("videzar.ansicht.hinweis_vollbild"), "situativ");
+    if (!gezeigt)
+      rufen({"pack", hinweis->pfad(), "-fill", "x", "-pady", Wort::liste({0, at::abstand("karten")}), "-before",
+             karte_vorschau->pfad()});
+  } else if (gezeigt) {
+    rufen({"pack", "forget", hinweis->pfad()});
+  }
+}
+
+}  // namespace qv::view_videzar

@@ -1,0 +1,285 @@
+// The overlay view's controls bound to the settings and to the overlay
+// control: each control writes its key at once (the echo guard keeps the view's
+// own listener from refilling it) and then asks the control to apply it.
+#include <cmath>
+#include <iostream>
+
+#include "foundation/app_theme.hpp"
+#include "foundation/helfer.hpp"
+#include "foundation/pywerte.hpp"
+#include "foundation/sprache.hpp"
+#include "tk/tk.hpp"
+#include "views/videzar_settings/videzar_ansicht.hpp"
+#include "views/videzar_settings/videzar_texte.hpp"
+
+namespace qv::view_videzar {
+
+namespace at = app_theme;
+using json_io::Json;
+using sprache::t;
+
+namespace {
+
+double einstellige(double wert) { return pywerte::runden(wert, 1); }
+// The nearest whole number, a half to the even neighbour.
+int ganzzahlig(double wert) { return helfer::ganz(wert); }
+
+// A stored number, or the fallback when it is missing (with null_gilt_nicht also when it is 0).
+double zahl_aus(const Json& wert, double vorgabe, bool null_gilt_nicht = false) {
+  if (!wert.is_number() || wert.is_boolean()) return vorgabe;
+  const double x = wert.get<double>();
+  return null_gilt_nicht && x == 0.0 ? vorgabe : x;
+}
+
+// The lowering half of the echo guard, also when the write throws.
+struct Schreibwache {
+  std::atomic<int>& zaehler;
+  explicit Schreibwache(std::atomic<int>& z) : zaehler(z) { ++zaehler; }
+  ~Schreibwache() { --zaehler; }
+};
+
+}  // namespace
+
+void Ansicht::steuerung_fehler(const char* name, std::exception_ptr fehler) const {
+  _melde(t("videzar.ansicht.steuerung_fehler", {{"name", name}, {"grund", helfer::ausnahme_meldung(fehler)}}), "fehler");
+}
+
+void Ansicht::_melde(const std::string& text, const std::string& art) const {
+  if (app_.melde) {
+    try {
+      app_.melde(text, art);
+      return;
+    } catch (...) {
+    }
+  }
+  std::cout << "[" << art << "] " << text << std::endl;
+}
+
+void Ansicht::_schreiben(const std::string& pfad, const Json& wert) {
+  const Schreibwache wache(*_schreibt);
+  try {
+    konfig_->set(pfad, wert);
+  } catch (const std::exception& e) {
+    _melde(t("videzar.ansicht.speichern_fehler", {{"pfad", pfad}, {"grund", e.what()}}), "fehler");
+  }
+}
+
+void Ansicht::_schreiben_viele(const Json& werte) {
+  const Schreibwache wache(*_schreibt);
+  try {
+    konfig_->setzen_viele(werte);
+  } catch (const std::exception& e) {
+    _melde(t("videzar.ansicht.speichern_fehler_viele", {{"grund", e.what()}}), "fehler");
+  }
+}
+
+void Ansicht::_aus_konfiguration() {
+  if (!existiert()) return;
+  const auto& k = *konfig_;
+  kopfschalter->setzen(k.get("videzar.aktiv") == true);
+  if (!_entsperrt) {
+    regler_links->setzen(zahl_aus(k.get("videzar.position.links_prozent"), 0));
+    regler_oben->setzen(zahl_aus(k.get("videzar.position.oben_prozent"), 0));
+  }
+  regler_groesse->setzen(ganzzahlig(zahl_aus(k.get("videzar.groesse"), 100, true)));
+  regler_deckkraft->setzen(zahl_aus(k.get("videzar.deckkraft"), 92, true));
+  for (auto* zeilen : {&anzeige_zeilen, &verhalten_zeilen})
+    for (auto& [pfad, zeile] : *zeilen) zeile.setzen(k.get(pfad) == true);
+  const double s = zahl_aus(k.get("videzar.taktrate_s"), 0.7, true);
+  zeile_takt->werte_setzen(_taktwerte(s), _takt_beschriftung(s));
+  _knopf_lage_zeichnen();
+}
+
+void Ansicht::_videzar_umschalten(bool an) {
+  if (!an && _entsperrt) _festnageln(true);
+  _schreiben("videzar.aktiv", an);
+  if (an) {
+    using Antwort = std::optional<std::pair<bool, std::string>>;
+    const Antwort antwort =
+        _ruf<Antwort>("einschalten", [](app::VidezarSteuerung& s) { return Antwort(s.einschalten()); }, {});
+    if (antwort && !antwort->first) {
+      kopfschalter->setzen(false);
+      _schreiben("videzar.aktiv", false);
+      _melde(antwort->second.empty() ? t("videzar.ansicht.einschalten_fehler") : antwort->second, "fehler");
+    } else if (antwort && !antwort->second.empty()) {
+      _melde(antwort->second, "gut");
+    }
+  } else {
+    _ruf("ausschalten", [](app::VidezarSteuerung& s) { s.ausschalten(); });
+  }
+  _knopf_lage_zeichnen();
+  _vorschau_zeichnen();
+}
+
+void Ansicht::_lage_geaendert(const std::string& welche, double wert) {
+  _schreiben(welche == "links" ? "videzar.position.links_prozent" : "videzar.position.oben_prozent",
+             einstellige(wert));
+  const double links = einstellige(regler_links->wert()), oben = einstellige(regler_oben->wert());
+  _ruf("position_setzen", [&](app::VidezarSteuerung& s) { s.position_setzen(links, oben); });
+}
+
+void Ansicht::_groesse_geaendert(double wert) {
+  const int w = ganzzahlig(wert);
+  _schreiben("videzar.groesse", w);
+  _ruf("groesse_setzen", [&](app::VidezarSteuerung& s) { s.groesse_setzen(w); });
+}
+
+void Ansicht::_deckkraft_geaendert(double wert) {
+  const int w = ganzzahlig(wert);
+  _schreiben("videzar.deckkraft", w);
+  _ruf("deckkraft_setzen", [&](app::VidezarSteuerung& s) { s.deckkraft_setzen(w); });
+}
+
+void Ansicht::_anzeige_geaendert(const std::string& pfad, bool an) {
+  _schreiben(pfad, an);
+  anzeige_planen();
+}
+
+void Ansicht::_verhalten_geaendert(const std::string& pfad, bool an) {
+  _schreiben(pfad, an);
+  if (pfad == "videzar.klickdurchlaessig" && !an) _melde(t("videzar.ansicht.klicks_warnung"), "warn");
+  anzeige_planen();
+}
+
+// Several switches changed in quick succession lead to one apply.
+void Ansicht::anzeige_planen() {
+  job_loesen(_anzeige_job);
+  _anzeige_job = tk::nach(ANZEIGE_MS, [this, lebt = std::weak_ptr<int>(lebendig_)] {
+    if (lebt.lock()) anzeige_anwenden();
+  });
+}
+
+void Ansicht::anzeige_anwenden() {
+  _anzeige_job.reset();
+  _ruf("anzeige_auffrischen", [](app::VidezarSteuerung& s) { s.anzeige_auffrischen(); });
+}
+
+void Ansicht::anzeige_nachholen() {
+  if (!_anzeige_job) return;
+  job_loesen(_anzeige_job);
+  anzeige_anwenden();
+}
+
+std::vector<std::string> Ansicht::_taktwerte(double sekunden) {
+  std::vector<std::string> eintraege;
+  _takt_labels.clear();
+  for (const auto& [text, wert] : takt_stufen()) {
+    eintraege.push_back(text);
+    _takt_labels[text] = wert;
+  }
+  const std::string eigen = _takt_beschriftung(sekunden);
+  if (!_takt_labels.contains(eigen)) eintraege.insert(eintraege.begin(), eigen);
+  return eintraege;
+}
+
+void Ansicht::_takt_geaendert(const std::string& label) {
+  const auto it = _takt_labels.find(label);
+  if (it == _takt_labels.end()) return;
+  const double s = it->second;
+  _schreiben("videzar.taktrate_s", s);
+  _ruf("takt_setzen", [&](app::VidezarSteuerung& st) { st.takt_setzen(s); });
+}
+
+void Ansicht::_position_festlegen() {
+  if (_entsperrt) {
+    _festnageln();
+    return;
+  }
+  const auto nicht_an = [this] {
+    tk::rufen({lage_hinweis, "configure", "-text", t("videzar.ansicht.lage_videzar_aus"), "-foreground",
+               at::farbe("situativ")});
+    _melde(t("videzar.ansicht.lage_erst_ein"), "warn");
+  };
+  if (!kopfschalter->an()) {
+    nicht_an();
+    return;
+  }
+  const auto antwort =
+      _ruf<std::optional<bool>>("entsperren", [](app::VidezarSteuerung& s) { return std::optional(s.entsperren()); }, {});
+  if (!antwort) {
+    tk::rufen({lage_hinweis, "configure", "-text", t("videzar.ansicht.lage_kein_entsperren"), "-foreground",
+               at::farbe("situativ")});
+    return;
+  }
+  if (!*antwort) {
+    nicht_an();
+    return;
+  }
+  _entsperrt = true;
+  _knopf_lage_zeichnen();
+  tk::rufen({lage_hinweis, "configure", "-text", t("videzar.ansicht.lage_entsperrt"), "-foreground",
+             at::farbe("kerze")});
+  _melde(t("videzar.ansicht.lage_entsperrt_kurz"), "info");
+  _zieh_verfolgen();
+  _vorschau_zeichnen();
+}
+
+void Ansicht::_zieh_verfolgen() {
+  job_loesen(_zieh_job);
+  if (!_entsperrt || !existiert()) return;
+  const auto lage = _ruf<std::optional<app::Lage>>(
+      "position_lesen", [](app::VidezarSteuerung& s) { return s.position_lesen(); }, std::nullopt);
+  if (lage) {
+    regler_links->setzen(lage->links);
+    regler_oben->setzen(lage->oben);
+  }
+  _zieh_job = tk::nach(ZIEH_MS, [this, lebt = std::weak_ptr<int>(lebendig_)] {
+    if (lebt.lock()) _zieh_verfolgen();
+  });
+}
+
+void Ansicht::_festnageln(bool still) {
+  job_loesen(_zieh_job);
+  const auto lage = _ruf<std::optional<app::Lage>>(
+      "festnageln", [](app::VidezarSteuerung& s) { return s.festnageln(); }, std::nullopt);
+  _entsperrt = false;
+  const bool da = existiert();
+  if (da) _knopf_lage_zeichnen();
+  std::string text;
+  if (lage) {
+    const double links = einstellige(lage->links), oben = einstellige(lage->oben);
+    if (da) {
+      regler_links->setzen(links);
+      regler_oben->setzen(oben);
+    }
+    _schreiben_viele(Json{{"videzar.position.links_prozent", links}, {"videzar.position.oben_prozent", oben}});
+    text = t("videzar.ansicht.lage_gespeichert", {{"links", at::zahl(links, 1)}, {"oben", at::zahl(oben, 1)}});
+  } else {
+    text = t("videzar.ansicht.lage_festgenagelt");
+  }
+  if (still || !da) return;
+  tk::rufen({lage_hinweis, "configure", "-text", text, "-foreground", at::farbe("tinte_matt")});
+  _melde(text, "gut");
+}
+
+void Ansicht::_knopf_lage_zeichnen() {
+  if (!knopf_lage) return;
+  if (_entsperrt) {
+    knopf_lage->beschriften(t("videzar.ansicht.knopf_uebernehmen"));
+    knopf_lage->farben_setzen("kerze", "kerze");
+  } else {
+    knopf_lage->beschriften(t("videzar.ansicht.knopf_festlegen"));
+    knopf_lage->farben_setzen("achse", "tinte_zweit");
+  }
+}
+
+void Ansicht::_vorgabe() {
+  if (_entsperrt) _festnageln(true);
+  {
+    const Schreibwache wache(*_schreibt);
+    for (const char* pfad : {"videzar.position.links_prozent", "videzar.position.oben_prozent", "videzar.groesse",
+                             "videzar.deckkraft"})
+      konfig_->zuruecksetzen(pfad);
+  }
+  _aus_konfiguration();
+  const double links = regler_links->wert(), oben = regler_oben->wert();
+  const int groesse = ganzzahlig(regler_groesse->wert()), deckkraft = ganzzahlig(regler_deckkraft->wert());
+  _ruf("position_setzen", [&](app::VidezarSteuerung& s) { s.position_setzen(links, oben); });
+  _ruf("groesse_setzen", [&](app::VidezarSteuerung& s) { s.groesse_setzen(groesse); });
+  _ruf("deckkraft_setzen", [&](app::VidezarSteuerung& s) { s.deckkraft_setzen(deckkraft); });
+  tk::rufen({lage_hinweis, "configure", "-text", t("videzar.ansicht.vorgabe_hinweis"), "-foreground",
+             at::farbe("tinte_matt")});
+  _melde(t("videzar.ansicht.vorgabe_meldung"), "gut");
+}
+
+}  // namespace qv::view_videzar

@@ -1,0 +1,225 @@
+// The self-check's substitutes: a recording overlay control with one real
+// measuring pass, and the main window's services around it.
+#include <chrono>
+#include <iostream>
+
+#include <fmt/format.h>
+#include <opencv2/core.hpp>
+
+#include "evaluation/gegner_archiv.hpp"
+#include "evaluation/gegner_bildleser.hpp"
+#include "evaluation/scoring.hpp"
+#include "foundation/faeden.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/pywerte.hpp"
+#include "foundation/sprache.hpp"
+#include "foundation/zeit.hpp"
+#include "game/spielsteuerung.hpp"
+#include "recognition/capture.hpp"
+#include "recognition/matcher.hpp"
+#include "recognition/rovaz.hpp"
+#include "views/videzar_settings/videzar_selbsttest.hpp"
+
+namespace qv::view_videzar {
+
+using json_io::Json;
+using sprache::t;
+
+namespace {
+
+// Closes a pass's matcher when the pass ends, whichever way.
+struct MatcherSchluss {
+  matcher::ItemMatcher* m = nullptr;
+  ~MatcherSchluss() {
+    if (m) m->close();
+  }
+};
+
+double ms_seit(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+_PruefSteuerung::_PruefSteuerung(app_config::Konfiguration& konfig) : konfig_(konfig) {}
+
+void _PruefSteuerung::notiere(const std::string& name, const std::string& argumente) {
+  aufrufe.push_back(name + "(" + argumente + (argumente.empty() ? "" : ",") + ")");
+}
+
+bool _PruefSteuerung::ist_an() const { return konfig_.get("videzar.aktiv") == true; }
+
+std::optional<Json> _PruefSteuerung::letzte_erkennung() const {
+  std::lock_guard lock(mutex_);
+  if (!letzte_) return std::nullopt;
+  return *letzte_;
+}
+
+app::Entferner _PruefSteuerung::beim_erkennen(std::function<void(const Json&)> horcher) {
+  notiere("beim_erkennen", "<horcher>");
+  auto eintrag = std::make_shared<std::function<void(const Json&)>>(std::move(horcher));
+  std::lock_guard lock(mutex_);
+  horcher_.push_back(eintrag);
+  return [this, schwach = std::weak_ptr(eintrag)] {
+    std::lock_guard lock(mutex_);
+    std::erase_if(horcher_, [&](const auto& h) { return h == schwach.lock(); });
+  };
+}
+
+app::Entferner _PruefSteuerung::beim_zustandswechsel(std::function<void()>) {
+  notiere("beim_zustandswechsel", "<horcher>");
+  return [] {};
+}
+
+std::pair<bool, std::string> _PruefSteuerung::einschalten() {
+  notiere("einschalten");
+  return {true, ""};
+}
+
+void _PruefSteuerung::takt_setzen(double s) { notiere("takt_setzen", pywerte::repr(s)); }
+
+void _PruefSteuerung::position_setzen(double links, double oben) {
+  notiere("position_setzen", pywerte::repr(links) + ", " + pywerte::repr(oben));
+}
+
+bool _PruefSteuerung::entsperren() {
+  notiere("entsperren");
+  return false;
+}
+
+std::optional<app::Lage> _PruefSteuerung::festnageln() {
+  notiere("festnageln");
+  return std::nullopt;
+}
+
+void _PruefSteuerung::_melden(Json satz) {
+  auto neu = std::make_shared<const Json>(std::move(satz));
+  std::vector<std::shared_ptr<std::function<void(const Json&)>>> kopie;
+  {
+    std::lock_guard lock(mutex_);
+    letzte_ = neu;
+    kopie = horcher_;
+  }
+  for (const auto& h : kopie) {
+    try {
+      (*h)(*neu);
+    } catch (...) {
+    }
+  }
+}
+
+void _PruefSteuerung::messen() {
+  std::erase_if(messungen_, [](const faeden::Faden& f) { return !f.laeuft(); });
+  messungen_.emplace_back("quarn-pruefmessung", [this](std::stop_token) { _messen(); });
+}
+
+bool _PruefSteuerung::abwarten(std::chrono::milliseconds bis) {
+  bool alle = true;
+  for (auto& f : messungen_) alle = f.beitreten(bis) && alle;
+  return alle;
+}
+
+void _PruefSteuerung::_messen() {
+  const Json takt_wert = konfig_.get("videzar.taktrate_s");
+  const double takt = takt_wert.is_number() && takt_wert.get<double>() != 0 ? takt_wert.get<double>() : 0.7;
+  const auto satz = [&](const char* zustand) {
+    return Json{{"zeit", zeit::sekunden_seit_1970()}, {"zustand", zustand}, {"takt_s", takt}};
+  };
+  _melden(satz("messen"));
+  auto start = std::chrono::steady_clock::now();
+  try {
+    const auto fenster = capture::find_game_window();
+    if (!fenster) {
+      Json s = satz("kein_spiel");
+      s["dauer_ms"] = ms_seit(start);
+      _melden(std::move(s));
+      return;
+    }
+    const cv::Mat bild = capture::grab_window(fenster);
+    if (bild.empty()) {
+      Json s = satz("aufnahme_fehler");
+      s["dauer_ms"] = ms_seit(start);
+      _melden(std::move(s));
+      return;
+    }
+    const int w = fenster->width, h = fenster->height;
+    const auto [zentren, quelle] = capture::shop_slots_for(bild, w, h);
+    if (zentren.empty()) {
+      Json s = satz("kein_shop");
+      s.update(Json{{"gefunden", 0}, {"felder", 0}, {"quelle", quelle}, {"ergebnisse", Json::array()},
+                    {"gegner_gesehen", _gegner_merken(&bild)}, {"dauer_ms", ms_seit(start)},
+                    {"meldung", t("videzar.ansicht.pruef_kein_laden")}});
+      _melden(std::move(s));
+      return;
+    }
+    matcher::ItemMatcher m(pfade::daten_dir());
+    const MatcherSchluss schluss{&m};
+    start = std::chrono::steady_clock::now();
+    matcher::Aufruf aufruf;
+    aufruf.slot_centers = zentren;
+    aufruf.slot_size = capture::slot_size_for(w, h);
+    aufruf.scale = capture::sprite_scale_for(w, h);
+    const auto slugs = m.match_slots(bild, aufruf).slugs();
+    rovaz::Lesart lesart;
+    lesart.width = w, lesart.height = h;
+    const auto turm = rovaz::read_rovaz(m, bild, lesart);
+    const scoring::BuildAdvisor advisor(pfade::daten_dir());
+    const auto bewertet = advisor.rate_shop_adaptive(slugs, turm);
+    const double dauer = ms_seit(start);
+    const auto zaehlen = [](const auto& liste) {
+      return static_cast<int>(std::ranges::count_if(liste, [](const auto& s) { return s.has_value(); }));
+    };
+    const int gefunden = zaehlen(slugs);
+    Json ergebnisse = Json::array();
+    if (gefunden > 0)
+      for (const auto& b : bewertet) ergebnisse.push_back(scoring::to_json(b));
+    Json s = satz("ok");
+    s.update(Json{{"gefunden", gefunden}, {"felder", slugs.size()}, {"turm", zaehlen(turm)}, {"dauer_ms", dauer},
+                  {"quelle", quelle}, {"gedrosselt", dauer > 400}, {"ergebnisse", std::move(ergebnisse)}});
+    _melden(std::move(s));
+  } catch (const std::exception& e) {
+    Json s = satz("aufnahme_fehler");
+    s["meldung"] = t("videzar.ansicht.pruef_fehler", {{"grund", e.what()}});
+    _melden(std::move(s));
+  }
+}
+
+bool _PruefSteuerung::_gegner_merken(const void* bild_zeiger) {
+  const cv::Mat& bild = *static_cast<const cv::Mat*>(bild_zeiger);
+  {
+    std::lock_guard lock(mutex_);
+    const double jetzt = zeit::sekunden_seit_1970();
+    if (jetzt - letzter_gegner_ < GEGNER_TAKT_S) return false;
+    letzter_gegner_ = jetzt;
+  }
+  try {
+    matcher::ItemMatcher m(pfade::daten_dir());
+    const MatcherSchluss schluss{&m};
+    gegner_archiv::Gegnerarchiv archiv;
+    return archiv.merken(bild, gegner_archiv::bildleser(&m)).gespeichert;
+  } catch (...) {
+    return false;
+  }
+}
+
+_PruefApp::_PruefApp()
+    : config(app_config::konfiguration()),
+      spiel(std::make_unique<game_control::Spielsteuerung>(game_control::APPID, game_control::EXE_NAME, &config)),
+      videzar_steuerung(std::make_unique<_PruefSteuerung>(config)) {}
+
+_PruefApp::~_PruefApp() = default;
+
+app::Dienste _PruefApp::dienste() {
+  app::Dienste d;
+  d.config = &config;
+  d.spiel = spiel.get();
+  d.videzar_steuerung = videzar_steuerung.get();
+  d.melde = [this](const std::string& text, const std::string& art) {
+    meldungen.emplace_back(art, text);
+    std::cout << "melde[" << art << "] " << text << std::endl;
+  };
+  d.zeige_ansicht = [](const std::string& name) { std::cout << "zeige_ansicht(" << name << ")" << std::endl; };
+  return d;
+}
+
+}  // namespace qv::view_videzar

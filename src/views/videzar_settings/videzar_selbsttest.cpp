@@ -1,0 +1,589 @@
+// The overlay view's developer self-check: the real view in a window of its
+// own with the substitutes, one real measurement on the running game, and a
+// timed chain of steps that prints one German verdict line per check.
+#include "views/videzar_settings/videzar_selbsttest.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "foundation/app_theme.hpp"
+#include "foundation/faeden.hpp"
+#include "foundation/helfer.hpp"
+#include "foundation/katalog.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/sprache.hpp"
+#include "foundation/zeit.hpp"
+#include "tk/tk.hpp"
+#include "views/videzar_settings/videzar_ansicht.hpp"
+#include "views/videzar_settings/videzar_diagnose.hpp"
+#include "views/videzar_settings/videzar_texte.hpp"
+
+namespace qv::view_videzar {
+
+namespace at = app_theme;
+using json_io::Json;
+using sprache::t;
+using tk::rufen;
+
+namespace {
+
+const char* const PRAEFIX = "videzar.ansicht.";
+
+const std::string BEISPIEL_DIAGNOSE =
+    "--- Feld 1  Mitte (100,200) ---\n"
+    "    0.912  Bomb Wagon           [bomba]  <-- genommen\n"
+    "    0.401  Cannon               [bomba]\n"
+    "\n"
+    "--- Feld 2  Mitte (300,200) ---\n"
+    "    0.402  Novice Blade         [cleaver]\n"
+    "    -> verworfen: bester Wert 0.402 liegt unter der Schwelle 0.55\n"
+    "============================================================\n"
+    "1 von 6 Feldern erkannt, 128 ms\n";
+
+// Every widget below w (not w itself), depth first.
+std::vector<std::string> _alle_kinder(const std::string& w) {
+  std::vector<std::string> aus;
+  for (const auto& kind : tk::als_liste(tk::versuchen({"winfo", "children", w}).value_or(""))) {
+    aus.push_back(kind);
+    const auto darunter = _alle_kinder(kind);
+    aus.insert(aus.end(), darunter.begin(), darunter.end());
+  }
+  return aus;
+}
+
+// Every non-blank -text below w, and every entry of a dropdown's menu.
+std::vector<std::string> _sichtbare_texte(const std::string& w) {
+  std::vector<std::string> aus;
+  for (const auto& kind : _alle_kinder(w)) {
+    if (const auto text = tk::versuchen({kind, "cget", "-text"}); text && !helfer::getrimmt(*text).empty())
+      aus.push_back(*text);
+    if (tk::versuchen({"winfo", "class", kind}).value_or("") == "Menu") {
+      const auto letzter = tk::versuchen({kind, "index", "end"}).value_or("none");
+      if (letzter == "none") continue;
+      for (int i = 0; i <= std::stoi(letzter); ++i)
+        if (const auto l = tk::versuchen({kind, "entrycget", i, "-label"}); l && !l->empty()) aus.push_back(*l);
+    }
+  }
+  return aus;
+}
+
+std::pair<bool, int> _passt(const std::string& text, std::string_view rolle, int breite) {
+  const int px = std::stoi(rufen({"font", "measure", at::schrift(rolle).name, text}));
+  return {px <= breite, px};
+}
+
+bool ist_nackter_schluessel(const std::string& text) {
+  return text.find('.') != std::string::npos && text.find(' ') == std::string::npos &&
+         std::ranges::any_of(text, [](unsigned char c) { return std::isalpha(c); }) &&
+         std::ranges::none_of(text, [](unsigned char c) { return std::isupper(c); });
+}
+
+class Selbsttest {
+ public:
+  Selbsttest() : app_(), ansicht_(".", app_.dienste()) {}
+
+  int laufen();
+  bool faeden_abwarten() {
+    const auto bis = std::chrono::seconds(30);
+    return ansicht_.faeden_abwarten(bis) && app_.videzar_steuerung->abwarten(bis);
+  }
+
+ private:
+  void pruefe(const std::string& name, bool bedingung, const std::string& detail = "") {
+    std::cout << "  [" << (bedingung ? "ok " : "FEHL") << "] " << name;
+    if (!detail.empty()) std::cout << "  (" << detail << ")";
+    std::cout << std::endl;
+    if (!bedingung) fehler_.push_back(name);
+  }
+  int breite(const std::string& w) const { return std::stoi(rufen({"winfo", "width", w})); }
+  int hoehe(const std::string& w) const { return std::stoi(rufen({"winfo", "height", w})); }
+  bool gezeigt(const std::string& w) const { return rufen({"winfo", "manager", w}) == "pack"; }
+  std::string text(const std::string& w) const { return rufen({w, "cget", "-text"}); }
+  bool nur_meldungen_und_anmeldungen() const {
+    return std::ranges::all_of(app_.videzar_steuerung->aufrufe, [](const std::string& a) {
+      return a.starts_with("beim_") || a.starts_with("vorschau_an(") || a.starts_with("vorschau_aus(");
+    });
+  }
+  void naechster(std::size_t i);
+
+  void messung() { app_.videzar_steuerung->messen(); }
+  void pruefungen();
+  void helfer_beidsprachig();
+  void datenluecke();
+  void katalog();
+  void zustandsproben();
+  void masse();
+  void platz();
+  void kein_fremder_text();
+  void foto();
+  void foto_rest();
+  void foto_ablegen(const std::string& name);
+  void umschalten_en();
+  void zurueck_de();
+  void schluss();
+
+  _PruefApp app_;
+  Ansicht ansicht_;
+  std::vector<std::string> fehler_;
+};
+
+void Selbsttest::pruefungen() {
+  auto& k = app_.config;
+  const Json links = k.get("videzar.position.links_prozent");
+  pruefe("Kopfschalter spiegelt videzar.aktiv", ansicht_.kopfschalter->an() == (k.get("videzar.aktiv") == true));
+  pruefe("Regler „Von links“ = Konfiguration",
+         links.is_number() && std::abs(ansicht_.regler_links->wert() - links.get<double>()) < 0.06);
+  pruefe("Zahlenfeld zeigt denselben Wert", ansicht_.regler_links->feldtext() == at::zahl(links, 1),
+         ansicht_.regler_links->feldtext());
+  pruefe("Deckkraft = Konfiguration",
+         static_cast<int>(ansicht_.regler_deckkraft->wert()) == static_cast<int>(k.get("videzar.deckkraft", 0).get<double>()));
+  pruefe("acht Anzeigeschalter", ansicht_.anzeige_zeilen.size() == 8);
+  pruefe("drei Verhaltensschalter", ansicht_.verhalten_zeilen.size() == 3);
+  pruefe("Taktrate lesbar beschriftet",
+         ansicht_.zeile_takt->variable() == _takt_beschriftung(k.get("videzar.taktrate_s", 0.7).get<double>()),
+         ansicht_.zeile_takt->variable());
+  pruefe("genau ein Hauptknopf", at::anzahl_klasse(ansicht_.rahmen(), "Hauptknopf") == 1);
+  pruefe("Videzar-Steuerung bekommt keine Befehle", nur_meldungen_und_anmeldungen());
+
+  // The number field of the top row, with the row's own command detached:
+  // nothing is written or commanded.
+  auto& oben = *ansicht_.regler_oben;
+  const double vorher = oben.wert();
+  auto befehl = std::exchange(oben._eigener_befehl(), nullptr);
+  const auto eingeben = [&](const std::string& eingabe) {
+    rufen({oben.feld(), "delete", 0, "end"});
+    rufen({oben.feld(), "insert", 0, eingabe});
+    oben._feld_uebernehmen();
+    return oben.wert();
+  };
+  pruefe("Zahlenfeld nimmt „33,5“ an", std::abs(eingeben("33,5") - 33.5) < 0.06);
+  pruefe("Zahlenfeld nimmt „41.5“ an", std::abs(eingeben("41.5") - 41.5) < 0.06);
+  pruefe("Zahlenfeld klemmt 999 auf 100", std::abs(eingeben("999") - 100) < 0.06);
+  pruefe("Zahlenfeld verwirft Unfug", std::abs(eingeben("Unfug") - 100) < 0.06 && oben.feldtext() == at::zahl(100.0, 1));
+  oben.setzen(vorher);
+  oben._eigener_befehl() = std::move(befehl);
+  const Json gespeichert = k.get("videzar.position.oben_prozent");
+  pruefe("Konfiguration blieb unberührt",
+         gespeichert.is_number() && std::abs(gespeichert.get<double>() - vorher) < 0.06);
+
+  const auto d = diagnose_auswerten(BEISPIEL_DIAGNOSE);
+  pruefe("diagnose-Auswertung: Bilanz", d.erkannt == 1 && d.gesamt == 6 && d.dauer_ms == 128);
+  pruefe("diagnose-Auswertung: zwei Felder", d.felder.size() == 2);
+  pruefe("diagnose-Auswertung: Treffer erkannt",
+         d.felder.size() == 2 && d.felder[0].name == "Bomb Wagon" && d.felder[0].genommen);
+  pruefe("diagnose-Auswertung: verworfen erkannt (interne Marke)",
+         d.felder.size() == 2 && !d.felder[1].genommen && d.felder[1].grund == "unter_schwelle");
+}
+
+void Selbsttest::helfer_beidsprachig() {
+  struct Fall {
+    std::string name;
+    std::function<std::string()> aufruf;
+    std::string de, en;
+  };
+  const std::vector<Fall> HELFERFAELLE = {
+      {"_vor_wie_lange(1)", [] { return _vor_wie_lange(1); }, "gerade eben", "just now"},
+      {"_vor_wie_lange(12)", [] { return _vor_wie_lange(12); }, "vor 12 s", "12 s ago"},
+      {"_vor_wie_lange(125)", [] { return _vor_wie_lange(125); }, "vor 2 min 5 s", "2 min 5 s ago"},
+      {"_takt_beschriftung(0.7)", [] { return _takt_beschriftung(0.7); }, "Normal (0,7 s)", "Normal (0.7 s)"},
+      {"_takt_beschriftung(1.1)", [] { return _takt_beschriftung(1.1); }, "Eigener Wert (1,1 s)",
+       "Custom value (1.1 s)"},
+      {"_takt_beschriftung(3.0)", [] { return _takt_beschriftung(3.0); }, "Sehr sparsam (3,0 s)",
+       "Very economical (3.0 s)"},
+      {"zustandstext(pausiert)", [] { return zustandstext("pausiert"); },
+       "Pausiert – Quarn Zezez ist nicht im Vordergrund.", "Paused – Quarn Zezez is not in the foreground."},
+      {"zustandstext(unbekannt)", [] { return zustandstext("gibt_es_nicht"); }, "Erkennung läuft …",
+       "Detection running …"},
+      {"_punktwert(0.86)", [] { return _punktwert(0.86); }, "0,86", "0.86"},
+      {"_punktwert(97)", [] { return _punktwert(97); }, "97", "97"},
+      {"_punktwert(Text)", [] { return _punktwert("keine Zahl"); }, "\u2013", "\u2013"},
+  };
+  const std::string vorher = sprache::aktuelle_sprache();
+  for (const auto& f : HELFERFAELLE) {
+    sprache::sprache_setzen("de");
+    const std::string de = f.aufruf();
+    sprache::sprache_setzen("en");
+    const std::string en = f.aufruf();
+    pruefe(f.name, de == f.de && en == f.en, de + " / " + en);
+  }
+  sprache::sprache_setzen(vorher);
+}
+
+void Selbsttest::datenluecke() {
+  const std::string vorher = sprache::aktuelle_sprache();
+  const Json beide = {{"name", "Icy Axe"}, {"name_de", "Eisige Axt"}};
+  const Json nur_en = {{"name", "Duos Seer"}, {"name_de", ""}};
+  const Json nur_de = {{"name", ""}, {"name_de", "Eisspeer"}};
+  sprache::sprache_setzen("de");
+  pruefe("deutsch: deutscher Name ohne Marke", _daten_text(beide, "name_de", "name") == std::pair<std::string, bool>{"Eisige Axt", false});
+  const auto [en_text, en_flag] = _daten_text(nur_en, "name_de", "name");
+  pruefe("deutsch: nur englischer Name wird markiert",
+         en_text == "Duos Seer" && en_flag && _mit_luecke(en_text, en_flag) == "Duos Seer (EN)");
+  sprache::sprache_setzen("en");
+  pruefe("englisch: englischer Name", _daten_text(beide, "name_de", "name") == std::pair<std::string, bool>{"Icy Axe", false});
+  const auto [de_text, de_flag] = _daten_text(nur_de, "name_de", "name");
+  pruefe("englisch: deutscher Rückfall bleibt unmarkiert",
+         de_text == "Eisspeer" && !de_flag && _mit_luecke(de_text, de_flag) == "Eisspeer");
+  sprache::sprache_setzen(vorher);
+}
+
+void Selbsttest::katalog() {
+  bool fehlt = false, halb = false;
+  for (const auto& [schluessel, n] : sprache::fehlende_schluessel()) fehlt = fehlt || schluessel.starts_with(PRAEFIX);
+  for (const auto& [schluessel, n] : sprache::zurueckfaelle()) halb = halb || schluessel.starts_with(PRAEFIX);
+  pruefe("kein Schlüssel dieser Ansicht fehlt im Katalog", !fehlt);
+  pruefe("keine halbe Übersetzung dieser Ansicht", !halb);
+  const std::string vorher = sprache::aktuelle_sprache();
+  const auto lesen = [] {
+    return std::array{anzeige_schalter()[0].text, takt_stufen()[1].first, zustandstexte()["kein_spiel"],
+                      verhalten_schalter()[1].text};
+  };
+  sprache::sprache_setzen("de");
+  const auto de = lesen();
+  sprache::sprache_setzen("en");
+  const auto en = lesen();
+  sprache::sprache_setzen(vorher);
+  bool alle_anders = true;
+  for (std::size_t i = 0; i < de.size(); ++i) alle_anders = alle_anders && de[i] != en[i];
+  pruefe("alte Konstantennamen liefern die aktive Sprache", alle_anders);
+}
+
+void Selbsttest::zustandsproben() {
+  const auto letzte = ansicht_._letzte;
+  const Json spiel = ansicht_._spielzustand;
+  const bool an = ansicht_.kopfschalter->an();
+  struct Probe {
+    std::string name;
+    bool an, laeuft;
+    std::optional<Json> satz;
+  };
+  const Probe proben[] = {
+      {"Videzar aus", false, false, std::nullopt},
+      {"Spiel läuft nicht", true, false, std::nullopt},
+      {"noch keine Erkennung", true, true, std::nullopt},
+      {"pausiert", true, true,
+       Json{{"zeit", zeit::sekunden_seit_1970()}, {"zustand", "pausiert"}, {"dauer_ms", 3.0}, {"takt_s", 0.7}}},
+  };
+  for (const auto& p : proben) {
+    ansicht_.kopfschalter->setzen(p.an);
+    ansicht_._spielzustand = Json{{"laeuft", p.laeuft}};
+    ansicht_._letzte = p.satz;
+    ansicht_._vorschau_zeichnen();
+    const std::string gross = text(ansicht_.zeile_gross);
+    pruefe("Zustand „" + p.name + "“ hat einen Satz", !gross.empty());
+    std::cout << "      " << gross << " / " << text(ansicht_.zeile_meta) << std::endl;
+  }
+  ansicht_.kopfschalter->setzen(an);
+  ansicht_._spielzustand = spiel;
+  ansicht_._letzte = letzte;
+  ansicht_._vorschau_zeichnen();
+
+  const std::string vorher = sprache::aktuelle_sprache();
+  sprache::sprache_setzen("de");
+  ansicht_._liste_zeichnen(Json::array(
+      {Json{{"slug", "icy_axe"}, {"verdict", "core"}, {"score", 0.93}, {"relative_rank", 1}, {"name", "Icy Axe"},
+            {"name_de", "Eisige Axt"}, {"pack", "frost"}, {"pack_de", "Frost"}},
+       Json{{"slug", ""}, {"verdict", "skip"}}}));
+  rufen({"update", "idletasks"});
+  pruefe("Liste ohne Datenlücke zeigt keine Fußnote", !gezeigt(ansicht_.fussnote_luecke));
+  pruefe("leeres Feld heißt „leeres Feld“, nicht „Auslassen“",
+         ansicht_._zeilen.size() == 2 && text(ansicht_._zeilen[1]._name()) == t("videzar.ansicht.zeile_leer") &&
+             text(ansicht_._zeilen[1].wort_label()) == std::string(at::LEERWERT));
+  ansicht_._liste_zeichnen(Json::array({Json{{"slug", "duos_seer"}, {"verdict", "good"}, {"score", 0.81},
+                                             {"relative_rank", 1}, {"name", "Duos Seer"}, {"pack", "duos"}}}));
+  pruefe("Datenlücke wird gekennzeichnet",
+         ansicht_._zeilen.size() == 1 && text(ansicht_._zeilen[0]._name()).ends_with("(EN)"));
+  pruefe("und erklärt sich in einer Fußnote", gezeigt(ansicht_.fussnote_luecke));
+  ansicht_._liste_zeichnen(Json::array());
+  rufen({"update"});
+  pruefe("Fußnote verschwindet mit der Liste wieder", !gezeigt(ansicht_.fussnote_luecke));
+  pruefe("die leere Liste gibt ihre Höhe wieder her", hoehe(ansicht_.liste) <= 4,
+         std::to_string(hoehe(ansicht_.liste)) + " px");
+  sprache::sprache_setzen(vorher);
+  ansicht_._listenstand.reset();
+  ansicht_._vorschau_zeichnen();
+
+  const auto vollbild = ansicht_._vollbild;
+  ansicht_._vollbild = t("videzar.ansicht.pruef_vollbild");
+  ansicht_._hinweis_zeichnen();
+  rufen({"update"});
+  const bool ueber = gezeigt(ansicht_.hinweis->pfad()) &&
+                     std::stoi(rufen({"winfo", "y", ansicht_.hinweis->pfad()})) <
+                         std::stoi(rufen({"winfo", "y", ansicht_.karte_vorschau->pfad()}));
+  pruefe("Vollbildhinweis erscheint über der ersten Karte", ueber);
+  pruefe("Vollbildhinweis bleibt schmal", hoehe(ansicht_.hinweis->pfad()) < 100,
+         std::to_string(hoehe(ansicht_.hinweis->pfad())) + " px");
+  ansicht_._vollbild.reset();
+  ansicht_._hinweis_zeichnen();
+  pruefe("Vollbildhinweis verschwindet ohne Anlass wieder", !gezeigt(ansicht_.hinweis->pfad()));
+  ansicht_._vollbild = vollbild;
+  ansicht_._hinweis_zeichnen();
+}
+
+void Selbsttest::masse() {
+  rufen({"update"});
+  int summe = 0;
+  for (const auto* karte : {&ansicht_.karte_vorschau, &ansicht_.karte_lage, &ansicht_.karte_anzeige,
+                            &ansicht_.karte_verhalten}) {
+    const int h = hoehe((*karte)->pfad());
+    summe += h;
+    std::cout << "      " << text((*karte)->titel_label()) << ": " << h << " px" << std::endl;
+  }
+  std::cout << "      Karten zusammen " << summe << " px, Rollbereich " << hoehe(ansicht_.rolle->pfad()) << " px"
+            << std::endl;
+  pruefe("Vorschaukarte ohne Loch", hoehe(ansicht_.diagnose_bereich) <= 4,
+         std::to_string(hoehe(ansicht_.diagnose_bereich)) + " px");
+}
+
+void Selbsttest::platz() {
+  rufen({"update"});
+  const auto messen = [&](const std::string& was, const std::string& text, std::string_view rolle, int breite) {
+    const auto [passt, px] = _passt(text, rolle, breite);
+    pruefe(was + " „" + text + "“ passt in " + std::to_string(breite) + " px", passt, std::to_string(px) + " px");
+  };
+  for (const char* stufe : {"core", "good", "situational", "skip"}) messen("Bewertungswort", at::bewertung_wort(stufe), "text", 90);
+  for (const char* k : {"videzar.ansicht.an", "videzar.ansicht.aus"}) messen("Kopfschalterwort", t(k), "marke", 40);
+  for (const char* k : {"videzar.ansicht.regler_links", "videzar.ansicht.regler_oben", "videzar.ansicht.regler_groesse",
+                        "videzar.ansicht.regler_deckkraft"})
+    messen("Reglername", t(k), "text", 150);
+  messen("Knopf", t("videzar.ansicht.knopf_festlegen"), "knopf", 170 - 16);
+  messen("Knopf", t("videzar.ansicht.knopf_uebernehmen"), "knopf", 170 - 16);
+  messen("Knopf", t("videzar.ansicht.knopf_vorgabe"), "knopf", 190 - 16);
+  messen("Knopf", t("videzar.ansicht.knopf_pruefen"), "knopf", breite(ansicht_.knopf_pruefen->pfad()) - 16);
+  for (const auto& eintrag : ansicht_.zeile_takt->eintraege()) messen("Taktrate", eintrag, "text", 156);
+  const auto& erste = ansicht_.anzeige_zeilen.at(std::string(ANZEIGE_SCHLUESSEL[0].pfad));
+  const int budget = std::max(320, breite(erste.pfad()) - at::mass("schalter_breite") - 24);
+  int breiteste = 0;
+  bool hoch = true;
+  for (auto* zeilen : {&ansicht_.anzeige_zeilen, &ansicht_.verhalten_zeilen}) {
+    for (auto& [pfad, zeile] : *zeilen) {
+      std::vector<std::pair<std::string, std::string_view>> teile{{text(zeile.text_label()), "text"}};
+      if (!zeile.erklaerung_label().empty()) teile.emplace_back(text(zeile.erklaerung_label()), "erklaertext");
+      for (const auto& [inhalt, rolle] : teile) {
+        const auto [passt, px] = _passt(inhalt, rolle, budget);
+        breiteste = std::max(breiteste, px);
+        if (!passt) pruefe("Schalterzeile „" + inhalt + "“ passt", false, std::to_string(px) + " px");
+      }
+      hoch = hoch && hoehe(zeile.pfad()) == at::mass("schalterzeile");
+    }
+  }
+  pruefe(fmt::format("alle 11 Schalterzeilen passen in {} px", budget), breiteste <= budget,
+         std::to_string(breiteste) + " px");
+  pruefe("Schalterzeilen bleiben 44 px hoch", hoch);
+}
+
+void Selbsttest::kein_fremder_text() {
+  const auto liste = _sichtbare_texte(ansicht_.rahmen());
+  const std::set<std::string> texte(liste.begin(), liste.end());
+  std::string nackt;
+  for (const auto& s : texte)
+    if (ist_nackter_schluessel(s)) nackt = s;
+  pruefe("kein nackter Katalogschlüssel sichtbar", nackt.empty(), nackt);
+  const std::string aktiv = sprache::aktuelle_sprache(), andere = aktiv == "de" ? "en" : "de";
+  std::string fremd;
+  for (const auto& eintrag : sprache::katalog()) {
+    if (!eintrag.schluessel.starts_with(PRAEFIX)) continue;
+    const auto fassungen = sprache::texte(eintrag.schluessel);
+    const std::string hier = fassungen.contains(aktiv) ? fassungen.at(aktiv) : "";
+    const std::string dort = fassungen.contains(andere) ? fassungen.at(andere) : "";
+    if (!hier.empty() && !dort.empty() && hier != dort && texte.contains(dort)) fremd = dort;
+  }
+  pruefe("kein Text der Sprache '" + andere + "' sichtbar", fremd.empty(), fremd);
+  std::cout << "      " << texte.size() << " verschiedene Texte geprüft" << std::endl;
+}
+
+void Selbsttest::foto() {
+  if (const auto& l = ansicht_._letzte)
+    std::cout << "      letzte Erkennung: " << l->value("zustand", "?") << ", gefunden " << l->value("gefunden", Json()).dump()
+              << ", " << l->value("dauer_ms", Json()).dump() << " ms" << std::endl;
+  std::cout << "      " << text(ansicht_.zeile_gross) << " / " << text(ansicht_.zeile_meta) << std::endl;
+  const std::string code = sprache::aktuelle_sprache();
+  std::vector<std::string> namen{"videzar-ansicht_" + code + ".png"};
+  if (code == "de") namen.push_back("videzar.png");
+  for (const auto& name : namen) foto_ablegen(name);
+}
+
+void Selbsttest::foto_ablegen(const std::string& name) {
+  const auto ziel = pfade::app_bilder_dir() / name;
+  bool ok = false;
+  try {
+    ok = at::bildschirmfoto(".", ziel) && std::filesystem::exists(ziel);
+  } catch (const std::exception& e) {
+    std::cout << "      " << e.what() << std::endl;
+  }
+  pruefe("Bildschirmfoto " + name + " abgelegt", ok);
+}
+
+void Selbsttest::foto_rest() {
+  const auto kinder = tk::als_liste(rufen({"winfo", "children", ansicht_.rolle->pfad()}));
+  std::string leinwand;
+  for (const auto& k : kinder)
+    if (rufen({"winfo", "class", k}) == "Canvas") leinwand = k;
+  if (leinwand.empty()) {
+    std::cout << "      Rollbereich ließ sich nicht rollen" << std::endl;
+    return;
+  }
+  const std::string code = sprache::aktuelle_sprache();
+  for (const auto& [stelle, name] : {std::pair{"0.42", "mitte"}, std::pair{"1.0", "unten"}}) {
+    rufen({leinwand, "yview", "moveto", stelle});
+    rufen({"update"});
+    foto_ablegen("videzar-ansicht_" + code + "-" + name + ".png");
+  }
+  rufen({leinwand, "yview", "moveto", 0});
+}
+
+void Selbsttest::umschalten_en() {
+  std::cout << "      vorher: " << text(ansicht_.kopf->titel_label()) << " / "
+            << text(ansicht_.regler_links->text_label()) << std::endl;
+  sprache::sprache_setzen("en");
+  rufen({"update"});
+  tk::abarbeiten();
+  rufen({"wm", "title", ".", t("videzar.ansicht.pruef_fenstertitel")});
+  const auto englisch = [](const char* k) { return sprache::texte(k)["en"]; };
+  pruefe("Ansicht wurde in der neuen Sprache neu gebaut", ansicht_._gebaut_in == "en");
+  pruefe("Ansichtstitel-Beischrift ist englisch",
+         text(ansicht_.kopf->beischrift_label()) == englisch("videzar.ansicht.beischrift"));
+  pruefe("Kartenüberschriften sind englisch",
+         text(ansicht_.karte_vorschau->titel_label()) == englisch("videzar.ansicht.karte_vorschau") &&
+             text(ansicht_.karte_lage->titel_label()) == englisch("videzar.ansicht.karte_lage") &&
+             text(ansicht_.karte_anzeige->titel_label()) == englisch("videzar.ansicht.karte_anzeige") &&
+             text(ansicht_.karte_verhalten->titel_label()) == englisch("videzar.ansicht.karte_verhalten"));
+  pruefe("acht Anzeigeschalter auch nach dem Neuaufbau", ansicht_.anzeige_zeilen.size() == 8);
+  pruefe("Werte blieben erhalten (Deckkraft)",
+         static_cast<int>(ansicht_.regler_deckkraft->wert()) ==
+             static_cast<int>(app_.config.get("videzar.deckkraft", 0).get<double>()));
+  pruefe("Zahlenfeld schaltet auf englische Zahlen um",
+         ansicht_.regler_links->feldtext() == at::zahl(app_.config.get("videzar.position.links_prozent"), 1),
+         ansicht_.regler_links->feldtext());
+  const std::string gezeigt_takt = ansicht_.zeile_takt->variable();
+  pruefe("Taktrate-Tabelle kennt die neuen Beschriftungen",
+         ansicht_._takt_labels.contains(gezeigt_takt) ||
+             gezeigt_takt == _takt_beschriftung(app_.config.get("videzar.taktrate_s", 0.7).get<double>()),
+         gezeigt_takt);
+  std::cout << "      nachher: " << text(ansicht_.kopf->titel_label()) << " / "
+            << text(ansicht_.regler_links->text_label()) << std::endl;
+  pruefe("Sprachwechsel befiehlt der Videzar-Steuerung nichts", nur_meldungen_und_anmeldungen());
+}
+
+void Selbsttest::zurueck_de() {
+  sprache::sprache_setzen("de");
+  rufen({"update"});
+  tk::abarbeiten();
+  rufen({"wm", "title", ".", t("videzar.ansicht.pruef_fenstertitel")});
+  pruefe("Rückweg auf Deutsch geht auch",
+         ansicht_._gebaut_in == "de" &&
+             text(ansicht_.kopf->beischrift_label()) == sprache::texte("videzar.ansicht.beischrift")["de"]);
+}
+
+void Selbsttest::schluss() {
+  ansicht_.deaktivieren();
+  pruefe("deaktivieren() löst alle Zeitgeber", !ansicht_._tick_job && !ansicht_._zieh_job);
+  sprache::sprache_setzen("en");
+  sprache::sprache_setzen("de");
+  tk::abarbeiten();
+  pruefe("Sprachrückruf ist abgemeldet", ansicht_._gebaut_in == "de");
+  std::cout << "  Lebende Fäden:";
+  for (const auto& name : faeden::lebende())
+    if (name.starts_with("quarn-")) std::cout << " " << name;
+  std::cout << std::endl;
+  if (fehler_.empty()) {
+    std::cout << "BESTANDEN – alle Prüfungen ok." << std::endl;
+  } else {
+    std::string liste;
+    for (const auto& f : fehler_) liste += (liste.empty() ? "" : ", ") + f;
+    std::cout << "FEHLGESCHLAGEN: " << fehler_.size() << " Prüfung(en): " << liste << std::endl;
+  }
+  (void)tk::versuchen({"destroy", "."});
+}
+
+void Selbsttest::naechster(std::size_t i) {
+  using Schritt = std::pair<int, void (Selbsttest::*)()>;
+  static const std::vector<std::pair<const char*, Schritt>> ABLAUF = {
+      {"messung", {400, &Selbsttest::messung}},
+      {"pruefungen", {1200, &Selbsttest::pruefungen}},
+      {"helfer_beidsprachig", {100, &Selbsttest::helfer_beidsprachig}},
+      {"datenluecke", {100, &Selbsttest::datenluecke}},
+      {"katalog", {100, &Selbsttest::katalog}},
+      {"zustandsproben", {600, &Selbsttest::zustandsproben}},
+      {"masse", {300, &Selbsttest::masse}},
+      {"platz", {100, &Selbsttest::platz}},
+      {"kein_fremder_text", {100, &Selbsttest::kein_fremder_text}},
+      {"foto", {3000, &Selbsttest::foto}},
+      {"foto_rest", {700, &Selbsttest::foto_rest}},
+      {"umschalten_en", {300, &Selbsttest::umschalten_en}},
+      {"nachmessen", {200, &Selbsttest::messung}},
+      {"platz", {1500, &Selbsttest::platz}},
+      {"kein_fremder_text", {100, &Selbsttest::kein_fremder_text}},
+      {"foto", {100, &Selbsttest::foto}},
+      {"foto_rest", {700, &Selbsttest::foto_rest}},
+      {"zurueck_de", {300, &Selbsttest::zurueck_de}},
+      {"schluss", {400, &Selbsttest::schluss}},
+  };
+  if (i >= ABLAUF.size()) return;
+  const auto& [name, schritt] = ABLAUF[i];
+  tk::nach(std::chrono::milliseconds(schritt.first), [this, i, name = name, fn = schritt.second] {
+    std::cout << "--- Schritt " << i + 1 << ": " << name << std::endl;
+    try {
+      (this->*fn)();
+    } catch (const std::exception& e) {
+      std::cout << "  Schritt " << name << " scheiterte: " << e.what() << std::endl;
+      fehler_.push_back(std::string(name) + ": " + e.what());
+    }
+    naechster(i + 1);
+  });
+}
+
+int Selbsttest::laufen() {
+  auto& k = app_.config;
+  std::cout << "videzar.aktiv=" << k.get("videzar.aktiv").dump() << "  videzar.deckkraft="
+            << k.get("videzar.deckkraft").dump() << "  videzar.taktrate_s=" << k.get("videzar.taktrate_s").dump()
+            << "\nSprache aktiv=" << sprache::aktuelle_sprache() << "  Vorgabe=" << sprache::VORGABE << std::endl;
+  const int rand = at::abstand("fensterrand");
+  rufen({"pack", ansicht_.rahmen(), "-fill", "both", "-expand", 1, "-padx", rand, "-pady", rand});
+  ansicht_.aktivieren();
+  naechster(0);
+  tk::hauptschleife();
+  return fehler_.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int _selbsttest() {
+  std::cout << "Selbstprüfung der Ansicht „Videzar“\n"
+            << "Datenordner: " << pfade::daten_dir().string() << "\n"
+            << "Bilder: " << pfade::app_bilder_dir().string() << std::endl;
+  if (auto r = tk::starten(); !r) {
+    std::cout << "FEHLGESCHLAGEN: 1 Prüfung(en): kein Bildschirm (" << r.error() << ")" << std::endl;
+    return 1;
+  }
+  at::thema_setzen();
+  at::fenster_einrichten(".");
+  rufen({"wm", "title", ".", t("videzar.ansicht.pruef_fenstertitel")});
+  rufen({"wm", "geometry", ".",
+         fmt::format("{}x{}+120+60", at::mass("fenster_breite"), at::mass("fenster_hoehe"))});
+  int code = 1;
+  {
+    auto lauf = std::make_unique<Selbsttest>();
+    code = lauf->laufen();
+    // The probe and measuring threads read the substitutes: they end before those go.
+    if (!lauf->faeden_abwarten()) {
+      std::cout << "Fäden endeten nicht rechtzeitig." << std::endl;
+      std::_Exit(code);
+    }
+  }
+  tk::beenden();
+  if (faeden::lebt("quarn-")) {
+    std::cout << std::flush;
+    std::_Exit(code);
+  }
+  return code;
+}
+
+}  // namespace qv::view_videzar

@@ -1,0 +1,152 @@
+#include "views/videzar_settings/videzar_texte.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+
+#include "foundation/app_theme.hpp"
+#include "foundation/helfer.hpp"
+#include "foundation/sprache.hpp"
+#include "foundation/zeit.hpp"
+#include "tk/tk.hpp"
+
+namespace qv::view_videzar {
+
+using sprache::t;
+
+namespace {
+
+template <std::size_t N>
+std::vector<Schalter> schalter_aus(const std::array<Schalterschluessel, N>& tabelle) {
+  std::vector<Schalter> aus;
+  for (const auto& s : tabelle) {
+    std::optional<std::string> erklaerung;
+    if (!s.erklaerung.empty()) erklaerung = t(s.erklaerung);
+    aus.push_back({std::string(s.pfad), t(s.text), std::move(erklaerung)});
+  }
+  return aus;
+}
+
+std::string sekunden_text(double sekunden) { return app_theme::zahl(sekunden, 1, " s"); }
+
+void alle_entfernen(std::string& text, std::string_view was) {
+  for (auto stelle = text.find(was); stelle != std::string::npos; stelle = text.find(was, stelle))
+    text.erase(stelle, was.size());
+}
+
+}  // namespace
+
+std::vector<Schalter> anzeige_schalter() { return schalter_aus(ANZEIGE_SCHLUESSEL); }
+std::vector<Schalter> verhalten_schalter() { return schalter_aus(VERHALTEN_SCHLUESSEL); }
+
+std::vector<std::pair<std::string, double>> takt_stufen() {
+  std::vector<std::pair<std::string, double>> aus;
+  for (const auto& s : TAKT_SCHLUESSEL) aus.emplace_back(t(s.text, {{"wert", sekunden_text(s.sekunden)}}), s.sekunden);
+  return aus;
+}
+
+std::string zustandstext(const std::optional<std::string>& zustand) {
+  if (zustand) {
+    for (const auto z : ZUSTAND_SCHLUESSEL)
+      if (*zustand == z) return t("videzar.ansicht.zustand_" + std::string(z));
+  }
+  return t("videzar.ansicht.zustand_messen");
+}
+
+std::map<std::string, std::string> zustandstexte() {
+  std::map<std::string, std::string> aus;
+  for (const auto z : ZUSTAND_SCHLUESSEL) aus[std::string(z)] = zustandstext(std::string(z));
+  return aus;
+}
+
+void umbruch_koppeln(const std::string& label, const std::string& referenz, int abzug) {
+  if (!tk::versuchen({"winfo", "exists", referenz}).value_or("0").starts_with("1")) return;
+  const std::string befehl = tk::widget_befehl(referenz, [label, abzug](const tk::Argumente& a) {
+    if (a.empty()) return;
+    int breite = 0;
+    std::from_chars(a[0].data(), a[0].data() + a[0].size(), breite);
+    (void)tk::versuchen({label, "configure", "-wraplength", std::max(240, breite - abzug)});
+  });
+  // "+" adds this handler beside those the reference already has; the script
+  // holds only our command's name and Tk's width field.
+  tk::rufen({"bind", referenz, "<Configure>", "+" + befehl + " %w"});
+}
+
+std::string _zahl_text(std::string_view eingabe) {
+  std::string text(eingabe);
+  alle_entfernen(text, "%");
+  for (const std::string_view raum : {"\u202F", "\u00A0", "\u2009", " "}) alle_entfernen(text, raum);
+  text = std::string(helfer::getrimmt(text));
+  const auto zeichen = text.find_last_of(",.");
+  if (zeichen == std::string::npos) return text;
+  std::string vorn = text.substr(0, zeichen);
+  std::erase_if(vorn, [](char c) { return c == ',' || c == '.'; });
+  return vorn + "." + text.substr(zeichen + 1);
+}
+
+std::optional<double> _zahl_lesen(std::string_view eingabe) {
+  const std::string text = _zahl_text(eingabe);
+  if (text.empty()) return std::nullopt;
+  double wert = 0.0;
+  const auto [ende, fehler] = std::from_chars(text.data(), text.data() + text.size(), wert);
+  // The whole text must be the number; "inf" and "nan" are no values for a slider.
+  if (fehler != std::errc() || ende != text.data() + text.size() || !std::isfinite(wert)) return std::nullopt;
+  return wert;
+}
+
+std::string _punktwert(const Json& wert) {
+  if (wert.is_null()) return "";
+  if (!wert.is_number()) return std::string(app_theme::LEERWERT);
+  if (wert.is_number_integer() || wert.is_number_unsigned()) return app_theme::zahl(wert, 0);
+  const double x = wert.get<double>();
+  return app_theme::zahl(x, x > 1.5 ? 0 : 2);
+}
+
+namespace {
+
+std::string feldtext(const Json& satz, std::string_view feld) {
+  if (!satz.is_object()) return "";
+  const auto it = satz.find(std::string(feld));
+  if (it == satz.end() || it->is_null()) return "";
+  return std::string(helfer::getrimmt(it->is_string() ? it->get<std::string>() : it->dump()));
+}
+
+}  // namespace
+
+std::pair<std::string, bool> _daten_text(const Json& satz, std::string_view feld_de, std::string_view feld_en) {
+  const std::string de = feldtext(satz, feld_de), en = feldtext(satz, feld_en);
+  if (sprache::aktuelle_sprache() == "de") {
+    if (!de.empty()) return {de, false};
+    return {en, !en.empty()};
+  }
+  return {en.empty() ? de : en, false};
+}
+
+std::string _mit_luecke(const std::string& text, bool nur_englisch) {
+  return nur_englisch ? t("videzar.ansicht.nur_englisch", {{"text", text}}) : text;
+}
+
+std::optional<double> _als_zeitstempel(const Json& wert) {
+  if (wert.is_number()) {
+    const double x = wert.get<double>();
+    return std::isfinite(x) ? std::optional(x) : std::nullopt;
+  }
+  if (!wert.is_string()) return std::nullopt;
+  const auto iso = zeit::iso_parsen(helfer::getrimmt(wert.get<std::string>()));
+  if (!iso) return std::nullopt;
+  return zeit::sekunden_seit_1970(iso->zeitpunkt);
+}
+
+std::string _vor_wie_lange(double sekunden) {
+  if (sekunden < 2.0) return t("videzar.ansicht.vorhin_gerade");
+  if (sekunden < 60.0) return t("videzar.ansicht.vorhin_sekunden", {{"s", static_cast<long long>(sekunden)}});
+  return t("videzar.ansicht.vorhin_dauer", {{"dauer", app_theme::dauer(sekunden)}});
+}
+
+std::string _takt_beschriftung(double sekunden) {
+  for (const auto& [text, wert] : takt_stufen())
+    if (std::abs(wert - sekunden) < 0.001) return text;
+  return t("videzar.ansicht.takt_eigen", {{"wert", sekunden_text(sekunden)}});
+}
+
+}  // namespace qv::view_videzar

@@ -1,0 +1,425 @@
+// The builds view and its widgets under a private X server: the virtualised
+// compendium list, the tile grid and tile clicks, the first read, a failed
+// reread, viewing versus activating a build, the pack filter and deleting
+// own builds.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "evaluation/build_identity.hpp"
+#include "evaluation/eigene_builds.hpp"
+#include "foundation/app_config.hpp"
+#include "foundation/app_theme.hpp"
+#include "foundation/faeden.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/speicher.hpp"
+#include "foundation/sprache.hpp"
+#include "platform/oeffner.hpp"
+#include "views/ansicht_anzeige.hpp"
+#include "support/testumgebung.hpp"
+#include "support/tk_warten.hpp"
+#include "tk/tk.hpp"
+#include "views/builds/ansicht_builds.hpp"
+#include "app/ersatz_steuerung.hpp"
+
+namespace qv::view_builds {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class BuildsFenster : public ::testing::Test {
+ protected:
+  void SetUp() override { test::ansicht_tk_starten(); }
+  void TearDown() override {
+    ansicht.reset();
+    konfig.reset();
+    tk::beenden();
+    sprache::sprache_setzen("de");
+  }
+  void bauen() {
+    konfig = std::make_unique<app_config::Konfiguration>(test::neuer_ordner("konfig") / "config.json");
+    dienste.config = konfig.get();
+    dienste.videzar_steuerung = &steuerung;
+    dienste.melde = [this](const std::string& text, const std::string& art) { meldungen.emplace_back(art, text); };
+    ansicht = std::make_unique<BuildsAnsicht>(".", dienste);
+    tk::rufen({"pack", ansicht->rahmen(), "-fill", "both", "-expand", 1});
+  }
+  bool fertig() {
+    return test::tk_bis([this] { return ansicht->daten && ansicht->zustand != "laedt"; }, 30s);
+  }
+  // Waits for the take-over of a read started after the current data.
+  bool neu_gelesen() {
+    const auto* vorher = ansicht->daten.get();
+    return test::tk_bis([&] { return ansicht->daten.get() != vorher; }, 30s);
+  }
+  bool zeigt(const std::string& wurzel, const std::string& text) {
+    for (const auto& s : app_theme::texte(wurzel))
+      if (s.text == text) return true;
+    return false;
+  }
+  std::string text(const std::string& w) { return tk::rufen({w, "cget", "-text"}); }
+
+  std::unique_ptr<app_config::Konfiguration> konfig;
+  app::ErsatzSteuerung steuerung;
+  app::Dienste dienste;
+  std::vector<std::pair<std::string, std::string>> meldungen;
+  std::unique_ptr<BuildsAnsicht> ansicht;
+};
+
+Zeilen probezeilen(int n) {
+  Zeilen z;
+  for (int i = 0; i < n; ++i) {
+    auto a = std::make_shared<Anzeigezeile>();
+    a->slug = "s" + std::to_string(i);
+    a->schluessel = "gegenstand/" + a->slug;
+    a->name = "Zeile " + std::to_string(i);
+    z.push_back(a);
+  }
+  return z;
+}
+
+TEST_F(BuildsFenster, LexikonHaeltGleichVieleZeilenWidgetsUndRolltJeKerbe48px) {
+  Hinweis hinweis(".");
+  Lexikon lexikon(".", {}, hinweis, {}, {});
+  tk::rufen({"pack", lexikon.pfad(), "-fill", "both", "-expand", 1});
+  tk::abarbeiten();
+  lexikon.setzen(probezeilen(3));
+  tk::rufen({"update"});
+  const auto bei_drei = lexikon.zeilen().size();
+  lexikon.setzen(probezeilen(450));
+  tk::rufen({"update"});
+  const auto bei_450 = lexikon.zeilen().size();
+  const int hoehe = std::stoi(tk::rufen({"winfo", "height", lexikon.flaeche()}));
+  EXPECT_EQ(bei_450, static_cast<std::size_t>(hoehe / LEXIKON_ZEILE + 2));
+  EXPECT_LT(bei_450, 30u);
+  // Three rows need three widgets only; the pool only grows and 450 rows reuse it.
+  EXPECT_LE(bei_drei, bei_450);
+  lexikon.setzen(probezeilen(3));
+  tk::rufen({"update"});
+  EXPECT_EQ(lexikon.zeilen().size(), bei_450);
+
+  lexikon.setzen(probezeilen(450));
+  tk::rufen({"update"});
+  EXPECT_EQ(lexikon.oben(), 0);
+  lexikon.rad(-120);
+  tk::rufen({"update"});
+  EXPECT_EQ(lexikon.oben(), RAD_SCHRITT);
+  lexikon.rad(-60);  // less than a notch, as touchpads send
+  tk::rufen({"update"});
+  EXPECT_EQ(lexikon.oben(), RAD_SCHRITT);
+  lexikon.rad(120);
+  tk::rufen({"update"});
+  EXPECT_EQ(lexikon.oben(), 0);
+  // Every new list starts at the top.
+  lexikon.rad(-360);
+  lexikon.setzen(probezeilen(450));
+  tk::rufen({"update"});
+  EXPECT_EQ(lexikon.oben(), 0);
+
+  lexikon.setzen({}, "Nichts da", "", "Knopf", [] {});
+  tk::rufen({"update"});
+  EXPECT_FALSE(lexikon.leerinhalt().empty());
+  EXPECT_FALSE(gepackt(lexikon.flaeche()));
+  EXPECT_TRUE(zeigt(lexikon.leerinhalt(), "Nichts da"));
+  lexikon.setzen(probezeilen(5));
+  EXPECT_TRUE(lexikon.leerinhalt().empty());
+  EXPECT_TRUE(gepackt(lexikon.flaeche()));
+}
+
+TEST_F(BuildsFenster, KachelgitterBrichtNachBreiteUmUndOeffnetNurWebadressen) {
+  const fs::path protokoll = test::neuer_ordner("oeffner") / "protokoll.jsonl";
+  ::setenv(platform::SCHALTER_OEFFNER_PROTOKOLL, protokoll.c_str(), 1);
+  Hinweis hinweis(".");
+  const std::string halter = flacher_rahmen(".", "#000000", {"-width", 560, "-height", 400});
+  tk::rufen({"pack", "propagate", halter, 0});
+  tk::rufen({"pack", halter, "-anchor", "nw"});
+  PlaettchenGitter gitter(halter, {}, hinweis, {});
+  tk::rufen({"pack", gitter.pfad(), "-fill", "x"});
+  std::vector<PlaettchenGitter::Eintrag> elf;
+  for (int i = 0; i < 11; ++i) elf.push_back({"s" + std::to_string(i), "Name", std::nullopt});
+  elf[0].url = "javascript:alert(1)";
+  elf[1].url = "file:///etc/passwd";
+  elf[2].url = "https://wiki.example/w/Item";
+  struct Fall {
+    int breite;
+    std::size_t kacheln;
+    int spalten;
+  };
+  for (const Fall f : {Fall{560, 11, 5}, Fall{559, 11, 4}, Fall{1000, 3, 3}}) {
+    tk::rufen({halter, "configure", "-width", f.breite});
+    tk::rufen({"update"});
+    gitter.setzen({elf.begin(), elf.begin() + static_cast<long>(f.kacheln)});
+    tk::rufen({"update"});
+    gitter.ordnen();
+    EXPECT_EQ(gitter.spalten(), f.spalten) << f.breite;
+  }
+  gitter.setzen(elf);
+  for (int i = 0; i < 3; ++i) gitter.plaettchen()[i]->klicken();
+  std::ifstream ein(protokoll);
+  std::vector<std::string> zeilen;
+  for (std::string z; std::getline(ein, z);) zeilen.push_back(z);
+  ::unsetenv(platform::SCHALTER_OEFFNER_PROTOKOLL);
+  ASSERT_EQ(zeilen.size(), 1u);
+  EXPECT_NE(zeilen[0].find("https://wiki.example/w/Item"), std::string::npos);
+  // Fewer tiles than before: the surplus is taken out of the grid and kept.
+  gitter.setzen({elf.begin(), elf.begin() + 2});
+  EXPECT_EQ(gitter.plaettchen().size(), 11u);
+  EXPECT_FALSE(gitter.plaettchen()[5]->slug());
+}
+
+TEST_F(BuildsFenster, ErsteAktivierungLaedtEinmalUndFehlschlagBehaeltDenStand) {
+  bauen();
+  ansicht->aktivieren();
+  EXPECT_EQ(ansicht->zustand, "laedt");
+  EXPECT_TRUE(zeigt(ansicht->zustandsinhalt, sprache::t("builds.laden_titel")));
+  ansicht->reiter->waehlen("items");
+  EXPECT_TRUE(zeigt(ansicht->lexikon->leerinhalt(), sprache::t("builds.lex_laedt")));
+  EXPECT_EQ(text(ansicht->kopf->beischrift_label()), "Lade Build-Daten …");
+  const auto leser = faeden::lebende();
+  EXPECT_EQ(std::count_if(leser.begin(), leser.end(), [](const std::string& n) { return n.starts_with("builds-laden-"); }), 1)
+      << leser.size();
+  EXPECT_EQ(ansicht->leser.size(), 1u);
+  EXPECT_EQ(ansicht->leser.front().name(), "builds-laden-1");
+  ASSERT_TRUE(fertig());
+  EXPECT_EQ(ansicht->zustand, "fertig");
+  const auto eintraege = ansicht->eintraege.size();
+  // A second activation reads nothing.
+  ansicht->deaktivieren();
+  ansicht->aktivieren();
+  EXPECT_EQ(ansicht->generation, 1u);
+
+  ansicht->datenordner = test::neuer_ordner("leer");
+  ansicht->aktualisieren();
+  ASSERT_TRUE(test::tk_bis([&] { return !ansicht->fehlertext_.empty(); }, 30s));
+  EXPECT_EQ(ansicht->eintraege.size(), eintraege);
+  EXPECT_EQ(text(ansicht->kopf->beischrift_label()),
+            "Die Datei items.json fehlt im Ordner data. Angezeigt wird der zuletzt gelesene Stand.");
+  ASSERT_FALSE(meldungen.empty());
+  EXPECT_EQ(meldungen.back(), (std::pair<std::string, std::string>{"warn", "Die Datei items.json fehlt im Ordner data."}));
+  EXPECT_EQ(ansicht->zustand, "fertig");
+}
+
+TEST_F(BuildsFenster, AnsehenSchreibtNichtsVerwendenSchreibtUndRuftEinmal) {
+  const fs::path daten = pfade::daten_dir();
+  // A build without tier whose items belong to no counted pack.
+  const auto items = json_io::lesen(daten / "items.json");
+  ASSERT_TRUE(items);
+  std::vector<std::string> neutral;
+  for (const auto& i : *items)
+    if (i.value("pack", "") == "Neutral" && neutral.size() < 4) neutral.push_back(i["slug"]);
+  ASSERT_EQ(neutral.size(), 4u);
+  ASSERT_TRUE(speicher::json_schreiben(
+      daten / "builds.json",
+      Json::array({{{"slug", "schlicht"}, {"name", "Schlicht"}, {"description", "Plain."}, {"items", neutral},
+                    {"core", neutral}, {"flex", Json::array()}}}),
+      1));
+  bauen();
+  ansicht->aktivieren();
+  ASSERT_TRUE(fertig());
+  ansicht->detail_zeigen("schlicht");
+  std::vector<std::string> marken;
+  for (const auto& m : ansicht->marken)
+    if (gepackt(m.pfad())) marken.push_back(text(m.label()));
+  EXPECT_EQ(marken, (std::vector<std::string>{"  Neutral  "}));
+  EXPECT_FALSE(gepackt(ansicht->flex_titel));
+  EXPECT_TRUE(konfig->get("builds.automatisch") == Json(true));
+  EXPECT_TRUE(steuerung.rufe.empty());
+  EXPECT_FALSE(ansicht->knopf_aktiv->gesperrt());
+  EXPECT_EQ(ansicht->knopf_aktiv->text(), "Für Bewertung verwenden");
+
+  ansicht->aktiv_schalten();
+  EXPECT_EQ(konfig->get("builds.automatisch"), Json(false));
+  EXPECT_EQ(konfig->get("builds.aktives"), Json("schlicht"));
+  ASSERT_EQ(steuerung.rufe.size(), 1u);
+  EXPECT_EQ(steuerung.rufe[0], std::optional<std::string>("schlicht"));
+  EXPECT_TRUE(ansicht->knopf_aktiv->gesperrt());
+  EXPECT_TRUE(gepackt(ansicht->aktivmarke->pfad()));
+  EXPECT_EQ(meldungen.back().second, "Videzar bewertet jetzt gegen „Schlicht“.");
+  EXPECT_EQ(text(ansicht->aktivleiste->wert()), "Schlicht");
+  // A settings reset elsewhere moves the markers back to the automatic entry.
+  konfig->zuruecksetzen();
+  ASSERT_TRUE(test::tk_bis([&] { return ansicht->eintraege.front().second->aktiv(); }));
+  EXPECT_EQ(text(ansicht->aktivleiste->wert()), automatik_voll());
+  fs::copy_file(pfade::res_daten_dir() / "builds.json", daten / "builds.json", fs::copy_options::overwrite_existing);
+}
+
+TEST_F(BuildsFenster, PaketfilterBehaeltKombinierteUndAllePakete) {
+  bauen();
+  ansicht->aktivieren();
+  ASSERT_TRUE(fertig());
+  ansicht->paketwahl->waehlen("Frost");
+  bool frost = false, kombiniert = false, alle = false;
+  for (const auto& z : ansicht->treffer()) {
+    EXPECT_FALSE(z->paket_unbekannt) << z->slug;
+    EXPECT_TRUE(z->pakete.empty() || std::find(z->pakete.begin(), z->pakete.end(), "Frost") != z->pakete.end()) << z->slug;
+    frost |= z->pakete == std::vector<std::string>{"Frost"};
+    kombiniert |= z->pakete.size() > 1;
+    alle |= z->paket == "Alle Pakete";
+  }
+  EXPECT_TRUE(frost && kombiniert && alle);
+  EXPECT_TRUE(gepackt(ansicht->filter_zurueck->pfad()));
+  ansicht->filter_zuruecksetzen();
+  EXPECT_FALSE(ansicht->filter_aktiv());
+  // Right after a switch to English the German no-filter text still means no filter.
+  EXPECT_TRUE(BuildsAnsicht::ist_alle("Alle Pakete", "builds.alle_pakete"));
+  EXPECT_TRUE(BuildsAnsicht::ist_alle("All packs", "builds.alle_pakete"));
+}
+
+TEST_F(BuildsFenster, AktivesEigenesBuildLoeschenSchaltetAufAutomatik) {
+  const fs::path daten = pfade::daten_dir();
+  const build_identity::BuildIdentity ident(daten);
+  const Json run{{"datum", "2026-07-27"}, {"ergebnis", "sieg"}, {"tag", 9},
+                 {"turm", {{{"platz", 1}, {"slug", "chopper"}}, {{"platz", 2}, {"slug", "moonstone"}}}}};
+  const Json gespeichert = eigene_builds::anlegen(eigene_builds::aus_durchgang(run, "Probe", ident), daten);
+  bauen();
+  ansicht->aktivieren();
+  ASSERT_TRUE(fertig());
+  ASSERT_EQ(ansicht->daten->eigene.size(), 1u);
+  const std::string slug = ansicht->daten->eigene.front()["slug"];
+  ansicht->detail_zeigen(slug);
+  ansicht->aktiv_schalten();
+  steuerung.rufe.clear();
+  ansicht->eigen_loeschen_fragen();
+  EXPECT_TRUE(gepackt(ansicht->eigen_aktion));
+  EXPECT_EQ(text(ansicht->eigen_frage), "„Probe“ wirklich löschen?");
+  ansicht->eigen_bestaetigen();
+  EXPECT_EQ(konfig->get("builds.automatisch"), Json(true));
+  EXPECT_TRUE(konfig->get("builds.aktives").is_null());
+  // A running overlay stops rating against the deleted build.
+  ASSERT_EQ(steuerung.rufe.size(), 1u);
+  EXPECT_FALSE(steuerung.rufe[0].has_value());
+  ASSERT_TRUE(neu_gelesen());
+  EXPECT_EQ(ansicht->angesehen, EIGEN_LEER);
+  EXPECT_TRUE(zeigt(ansicht->zustandsinhalt, "Noch kein eigenes Build gespeichert."));
+  EXPECT_TRUE(std::any_of(ansicht->eintraege.begin(), ansicht->eintraege.end(),
+                          [](const auto& e) { return e.first == EIGEN_LEER; }));
+  EXPECT_TRUE(ansicht->eintraege.front().second->aktiv());
+  (void)gespeichert;
+}
+
+TEST_F(BuildsFenster, UmbenennenInZweiSchritten) {
+  const fs::path daten = pfade::daten_dir();
+  const build_identity::BuildIdentity ident(daten);
+  const Json run{{"datum", "2026-07-27"}, {"ergebnis", "sieg"}, {"tag", 9},
+                 {"turm", {{{"platz", 1}, {"slug", "chopper"}}, {{"platz", 2}, {"slug", "moonstone"}}}}};
+  eigene_builds::anlegen(eigene_builds::aus_durchgang(run, "Probe", ident), daten);
+  const fs::path datei = eigene_builds::pfad(daten);
+  bauen();
+  ansicht->aktivieren();
+  ASSERT_TRUE(fertig());
+  const std::string slug = ansicht->daten->eigene.front()["slug"];
+  ansicht->detail_zeigen(slug);
+  EXPECT_TRUE(gepackt(ansicht->knopf_umbenennen->pfad()));
+  ansicht->eigen_umbenennen_start();
+  EXPECT_EQ(ansicht->eigen_name->text(), "Probe");
+  EXPECT_FALSE(gepackt(ansicht->knopf_umbenennen->pfad()));
+  const auto vorher = speicher::lesen(datei);
+
+  ansicht->eigen_name->text_setzen("   ");
+  ansicht->eigen_bestaetigen();
+  EXPECT_EQ(meldungen.back(), (std::pair<std::string, std::string>{"warn", "Der Name darf nicht leer sein."}));
+  EXPECT_TRUE(gepackt(ansicht->eigen_aktion));
+
+  const auto gemeldet = meldungen.size();
+  ansicht->eigen_name->text_setzen(" Probe ");
+  ansicht->eigen_bestaetigen();
+  EXPECT_EQ(meldungen.size(), gemeldet);
+  EXPECT_FALSE(gepackt(ansicht->eigen_aktion));
+  EXPECT_EQ(speicher::lesen(datei), vorher);
+
+  // Another entry closes an open step without writing.
+  ansicht->eigen_umbenennen_start();
+  ansicht->detail_zeigen(std::string(AUTOMATIK));
+  EXPECT_FALSE(gepackt(ansicht->eigen_aktion));
+  EXPECT_FALSE(gepackt(ansicht->knopf_umbenennen->pfad()));
+
+  ansicht->detail_zeigen(slug);
+  ansicht->eigen_umbenennen_start();
+  ansicht->eigen_name->text_setzen("bomba");
+  ansicht->eigen_bestaetigen();
+  EXPECT_EQ(meldungen.back(), (std::pair<std::string, std::string>{"gut", "„Probe“ heißt jetzt „bomba (2)“."}));
+  // The running rating engine and the overlay's picker hear of it once; the refusals above wrote nothing.
+  EXPECT_EQ(steuerung.neu_geladen, 1);
+  ASSERT_TRUE(neu_gelesen());
+  EXPECT_EQ(ansicht->angesehen, slug);
+  EXPECT_EQ(ansicht->daten->eigene.front()["name"], "bomba (2)");
+}
+
+TEST_F(BuildsFenster, SpaetesErgebnisNachDemAbbauWirdVerworfen) {
+  bauen();
+  ansicht->aktivieren();
+  ansicht->aktualisieren();
+  ansicht.reset();
+  // The readers end and hand their results over; nothing is left to take them.
+  EXPECT_TRUE(test::tk_bis([] { return !faeden::lebt("builds-laden-"); }, 30s));
+  for (int i = 0; i < 20; ++i) tk::abarbeiten();
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace qv::view_builds
+
+namespace qv::view_builds {
+namespace {
+
+TEST(BuildsHinweis, LageAmBildschirmrand) {
+  struct Fall {
+    int x, y;
+    std::pair<int, int> lage;
+  };
+  // A 300 x 100 tooltip on a 1920 x 1080 screen.
+  for (const Fall f : {Fall{100, 100, {116, 122}}, Fall{1800, 100, {1612, 122}}, Fall{100, 1000, {116, 882}},
+                       Fall{100, 950, {116, 972}}, Fall{100, 951, {116, 833}}, Fall{0, 60, {16, 82}}})
+    EXPECT_EQ(hinweis_lage(f.x, f.y, 300, 100, 1920, 1080), f.lage) << f.x << "," << f.y;
+  // A tooltip taller than the room above stays 8 px from the top.
+  EXPECT_EQ(hinweis_lage(10, 1000, 300, 1200, 1920, 1080).second, 8);
+}
+
+TEST_F(BuildsFenster, ReiterAktivleisteUndListeneintrag) {
+  std::vector<std::string> gemeldet;
+  Reiterleiste reiter(".", {{"builds", "Builds"}, {"items", "Kompendium"}},
+                      [&](const std::string& s) { gemeldet.push_back(s); });
+  EXPECT_EQ(reiter.gewaehlt(), "builds");
+  reiter.waehlen("builds");
+  reiter.waehlen("gibtesnicht");
+  reiter.waehlen("items", false);
+  EXPECT_TRUE(gemeldet.empty());
+  EXPECT_EQ(reiter.gewaehlt(), "items");
+  reiter.waehlen("builds");
+  EXPECT_EQ(gemeldet, std::vector<std::string>{"builds"});
+  EXPECT_EQ(tk::rufen({reiter.knoepfe()[0].second.balken, "cget", "-background"}), app_theme::farbe("kerze"));
+  EXPECT_EQ(tk::rufen({reiter.knoepfe()[1].second.balken, "cget", "-background"}), app_theme::farbe("holz_tief"));
+
+  Aktivleiste leiste(".");
+  tk::rufen({"pack", leiste.pfad(), "-fill", "x"});
+  leiste.setzen("Silver Moon", false);
+  leiste.setzen("Silver Moon", false);
+  const auto kinder = tk::als_liste(tk::rufen({"pack", "slaves", leiste.pfad()}));
+  EXPECT_EQ(std::count(kinder.begin(), kinder.end(), leiste.zurueck().pfad()), 1);
+  leiste.setzen(automatik_voll(), true);
+  EXPECT_FALSE(gepackt(leiste.zurueck().pfad()));
+
+  Listeneintrag eintrag(".", "Silver Moon");
+  tk::rufen({"pack", eintrag.pfad(), "-fill", "x"});
+  tk::rufen({"update"});
+  auto hintergrund = [&] { return tk::rufen({eintrag.pfad(), "cget", "-background"}); };
+  tk::rufen({"event", "generate", eintrag.text(), "<Enter>"});
+  EXPECT_EQ(hintergrund(), app_theme::farbe("holz_zebra"));
+  tk::rufen({"event", "generate", eintrag.text(), "<Leave>"});
+  EXPECT_EQ(hintergrund(), app_theme::farbe("holz_karte"));
+  eintrag.zustand_setzen(true, true);
+  tk::rufen({"event", "generate", eintrag.text(), "<Enter>"});
+  EXPECT_EQ(hintergrund(), app_theme::farbe("holz_erhoben"));
+  EXPECT_EQ(tk::rufen({eintrag.text(), "cget", "-foreground"}), app_theme::farbe("tinte"));
+  EXPECT_EQ(tk::rufen({eintrag.balken(), "cget", "-background"}), app_theme::farbe("kerze"));
+  EXPECT_TRUE(gepackt(eintrag.marke().pfad()));
+  eintrag.zustand_setzen(false, false);
+  EXPECT_FALSE(gepackt(eintrag.marke().pfad()));
+  EXPECT_EQ(tk::rufen({eintrag.balken(), "cget", "-background"}), app_theme::farbe("holz_karte"));
+}
+
+}  // namespace
+}  // namespace qv::view_builds

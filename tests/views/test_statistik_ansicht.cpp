@@ -1,0 +1,278 @@
+// The statistics view on a private X server, over a synthetic archive in the
+// test's own data folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "evaluation/eigene_builds.hpp"
+#include "foundation/app_theme.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/sprache.hpp"
+#include "game/history_archive.hpp"
+#include "support/anzeige.hpp"
+#include "views/ansicht_anzeige.hpp"
+#include "support/testumgebung.hpp"
+#include "support/tk_warten.hpp"
+#include "tk/tk.hpp"
+#include "views/statistics/view_statistik.hpp"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+namespace vs = view_statistik;
+using Json = json_io::Json;
+using tk::rufen;
+
+Json lauf(const std::string& id, const std::string& ergebnis, const std::vector<std::string>& slugs, int tag = 8,
+          const std::string& datum = "2026-07-10") {
+  Json turm = Json::array();
+  for (std::size_t i = 0; i < slugs.size(); ++i) turm.push_back(Json{{"platz", i + 1}, {"slug", slugs[i]}});
+  return Json{{"_id", id},       {"datum", datum},   {"_gesichert", datum + "T10:00:00"},
+              {"ergebnis", ergebnis}, {"tag", tag}, {"trophaeen", 100},
+              {"leben", 2},      {"stufe", 5},       {"max_lp", 40},
+              {"turm", turm},    {"platz_verbesserungen", Json::object()},
+              {"begegnungen", Json::array()}};
+}
+
+void archiv(const Json& runs) {
+  history_archive::speichere_archiv(Json{{"version", 1}, {"durchgaenge", runs}, {"letzte_sicherung", nullptr}});
+}
+
+const std::vector<std::string> ELFEN{"elven_shield", "elven_blade", "elven_bow"};
+const std::vector<std::string> HEILIG{"holy_sigil", "divine_axe", "blessed_bomb"};
+
+class StatistikAnsicht : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ansicht_tk_starten();
+    if (HasFatalFailure()) return;
+    dienste.melde = [this](const std::string& text, const std::string& art) { meldungen.push_back({text, art}); };
+    (void)pfade::daten_dir();  // seeds the shipped item list and compendium
+  }
+  void TearDown() override {
+    ansicht.reset();
+    sprache::sprache_setzen("de");
+    tk::beenden();
+  }
+  vs::Ansicht& bauen() {
+    ansicht = std::make_unique<vs::Ansicht>(".", dienste);
+    rufen({"pack", ansicht->rahmen(), "-fill", "both", "-expand", 1});
+    return *ansicht;
+  }
+  bool geladen() {
+    return test::tk_bis([&] { return !ansicht->laedt && ansicht->zustand != "laden"; }, std::chrono::seconds(30));
+  }
+  std::string texte_unter(const std::string& w) {
+    std::string alles;
+    for (const auto& s : app_theme::texte(w)) alles += s.text + "\n";
+    return alles;
+  }
+  bool gemeldet(const std::string& text) {
+    return std::ranges::any_of(meldungen, [&](const auto& m) { return m.first == text; });
+  }
+
+  app::Dienste dienste;
+  std::vector<std::pair<std::string, std::string>> meldungen;
+  std::unique_ptr<vs::Ansicht> ansicht;
+};
+
+TEST_F(StatistikAnsicht, NurDieNeuesteLadungWirdGezeichnet) {
+  archiv(Json::array({lauf("a", "sieg", ELFEN, 8, "2020-01-01")}));
+  auto& v = bauen();
+  v.aktualisieren();
+  v.zeitraum = "7";
+  v.aktualisieren();
+  EXPECT_TRUE(v.laedt);
+  ASSERT_TRUE(geladen());
+  EXPECT_EQ(v.marke, 2u);
+  EXPECT_EQ(v.daten->zeitraum, "7");
+  // The one old run lies outside the period: the empty-period panel and subtitle.
+  EXPECT_EQ(rufen({v.kopf->beischrift_label(), "cget", "-text"}).rfind("0 von 1 Durchgang im gewählten Zeitraum, ", 0),
+            0u);
+  EXPECT_NE(texte_unter(v.inhalt).find("Das Archiv enthält 1 Durchgang – er ist älter als der gewählte Zeitraum."),
+            std::string::npos);
+
+  // Activation: fresh data is kept, stale data (older than 20 s) is read again.
+  v.aktivieren();
+  EXPECT_FALSE(v.laedt);
+  const auto jetzt = v.uhr();
+  v.uhr = [jetzt] { return jetzt + std::chrono::seconds(25); };
+  v.aktivieren();
+  EXPECT_TRUE(v.laedt);
+  ASSERT_TRUE(geladen());
+}
+
+TEST_F(StatistikAnsicht, FehlendeDateiInBeidenSprachen) {
+  archiv(Json::array({lauf("a", "sieg", ELFEN)}));
+  fs::remove(pfade::daten_dir() / "items.json");
+  auto& v = bauen();
+  v.aktualisieren();
+  ASSERT_TRUE(geladen());
+  EXPECT_EQ(v.zustand, "fehler");
+  EXPECT_EQ(v.fehlergrund, "Eine benötigte Datei fehlt: items.json");
+  EXPECT_NE(texte_unter(v.inhalt).find("Erneut versuchen"), std::string::npos);
+  sprache::sprache_setzen("en");
+  EXPECT_EQ(v.fehlergrund, "A required file is missing: items.json");
+  EXPECT_NE(texte_unter(v.inhalt).find("A required file is missing: items.json"), std::string::npos);
+}
+
+TEST_F(StatistikAnsicht, HoehepunkteUndGruppen) {
+  // Group Elfen: 4 runs (1 win, 2 defeats, 1 unknown); group Heilig: 2 wins.
+  archiv(Json::array({lauf("a1", "sieg", ELFEN, 9), lauf("a2", "niederlage", ELFEN, 14, "2026-07-11"),
+                      lauf("a3", "niederlage", ELFEN, 14, "2026-07-09"), lauf("a4", "unbekannt", ELFEN),
+                      lauf("b1", "sieg", HEILIG), lauf("b2", "sieg", HEILIG)}));
+  auto& v = bauen();
+  v.aktualisieren();
+  ASSERT_TRUE(geladen());
+  ASSERT_EQ(v.zustand, "inhalt");
+  const std::string hp = texte_unter(v.hoehepunkte->pfad());
+  EXPECT_NE(hp.find("Meistgespielt\nElfen\n"), std::string::npos) << hp;
+  EXPECT_NE(hp.find("Erfolgreichstes Build\nElfen\n1 von 3 gewonnen\n"), std::string::npos) << hp;
+  // The furthest day: 14, the newer of the two (a defeat on 11.07.).
+  EXPECT_NE(hp.find("Weitester Tag\n14\n\u2718 Niederlage, 11.07.\n"), std::string::npos) << hp;
+
+  // A group with two wins points to the runs segment.
+  for (std::size_t i = 0; i < v.daten->gruppen.size(); ++i)
+    if (v.daten->gruppen[i].name == "Heilig") v.gruppe_angeklickt(i);
+  ASSERT_FALSE(meldungen.empty());
+  EXPECT_TRUE(meldungen.back().first.ends_with(" Unter „Durchgänge“ lässt sich daraus ein eigenes Build machen."));
+
+  // The chart field changes without a load.
+  const auto marke = v.marke;
+  v.diagrammfeld_gewechselt("max_lp");
+  EXPECT_EQ(v.marke, marke);
+  EXPECT_FALSE(v.laedt);
+}
+
+TEST_F(StatistikAnsicht, EinzelkarteUndFussnote) {
+  Json run = lauf("a", "sieg", {"elven_shield", "elven_blade", "elven_bow", "elven_staff", "elven_orb", "elven_spear"});
+  run["platz_verbesserungen"] = Json{{"slot1", "obj_slotBurn"}, {"slot3", "obj_slotRaetsel"}};
+  run["begegnungen"] = Json::array({"alchemist1", "none", "none"});
+  Json anderer = lauf("b", "niederlage", ELFEN, 3, "2026-07-01");
+  archiv(Json::array({run, anderer}));
+  auto& v = bauen();
+  v.segment_gewechselt("durchgaenge");
+  v.aktualisieren();
+  ASSERT_TRUE(geladen());
+  const std::string fuss = rufen({v.einzel_fussnote->pfad(), "cget", "-text"});
+  EXPECT_NE(fuss.find("Ohne Verbesserung: Plätze 2, 4, 5, 6."), std::string::npos) << fuss;
+  EXPECT_NE(fuss.find("2 Begegnungen stehen im Spielstand als „none“ – ausgelassen, nicht fehlend."),
+            std::string::npos);
+  EXPECT_NE(fuss.find("Nicht deutbar: obj_slotRaetsel."), std::string::npos);
+  EXPECT_EQ(v.reihe_turm->spalten(), 6);
+  EXPECT_EQ(v.reihe_begegnungen->spalten(), 3);
+  EXPECT_EQ(rufen({v.reihe_turm->name_label(0), "cget", "-text"}), "Elfenschild");
+
+  // The other run is kept selected over a reload; in English the tile names follow.
+  v.durchgang_angeklickt(1);
+  EXPECT_EQ(v.gewaehlter_durchgang, "b");
+  v.aktualisieren();
+  ASSERT_TRUE(geladen());
+  EXPECT_EQ(v.gewaehlter_durchgang, "b");
+  sprache::sprache_setzen("en");
+  EXPECT_EQ(rufen({v.reihe_turm->name_label(0), "cget", "-text"}), "Elven Shield");
+
+  // Without the run detail panel the side link reports the run in the footer.
+  v.flyout_oeffnen();
+  EXPECT_EQ(meldungen.back().second, "info");
+  EXPECT_NE(meldungen.back().first.find("Defeat on day 3, 100 trophies."), std::string::npos);
+}
+
+TEST_F(StatistikAnsicht, BestenlisteUeberzaehligUndAusgeglichen) {
+  archiv(Json::array({lauf("a", "sieg", ELFEN), lauf("b", "niederlage", ELFEN)}));
+  auto& v = bauen();
+  v.aktualisieren();
+  ASSERT_TRUE(geladen());
+  auto d = std::make_shared<vs::Auswertungsdaten>(*v.daten);
+  d->bilanz.clear();
+  for (int i = 0; i < 20; ++i) {
+    vs::BilanzEintrag e;
+    e.bilanz.slug = "item" + std::to_string(i);
+    e.bilanz.name = e.bilanz.slug;
+    e.bilanz.vorkommen = 2 + i % 3;
+    e.delta = i < 10 ? 1 + i % 4 : (i < 19 ? -(1 + i % 3) : 0);
+    d->bilanz.push_back(e);
+  }
+  v.daten = d;
+  EXPECT_EQ(v.bestenliste(true).size(), 8u);
+  EXPECT_EQ(v.bestenliste(false).size(), 8u);
+  const std::string notiz = v.gegenstaende_notiz();
+  EXPECT_NE(notiz.find("Je Spalte stehen die 8 deutlichsten Gegenstände; 3 weitere sind im ausführlichen Bericht."),
+            std::string::npos)
+      << notiz;
+  EXPECT_NE(notiz.find("1 weiterer Gegenstand steht ausgeglichen"), std::string::npos);
+  // Most positive first; among equal deltas the more frequent.
+  const auto plus = v.bestenliste(true);
+  EXPECT_EQ(plus.front().delta, 4);
+  for (std::size_t i = 1; i < plus.size(); ++i)
+    EXPECT_TRUE(plus[i - 1].delta > plus[i].delta ||
+                (plus[i - 1].delta == plus[i].delta && plus[i - 1].vorkommen >= plus[i].vorkommen));
+}
+
+TEST_F(StatistikAnsicht, EigenesBuildSpeichern) {
+  archiv(Json::array({lauf("a", "sieg", ELFEN), lauf("b", "sieg", ELFEN, 6)}));
+  auto& v = bauen();
+  int bekannt = 0;
+  v.bekanntmachen = [&] { ++bekannt; };
+  v.segment_gewechselt("durchgaenge");
+  v.aktualisieren();
+  ASSERT_TRUE(geladen());
+  EXPECT_EQ(rufen({"winfo", "manager", v.eigen_knopf_gruppe->pfad()}), "pack");
+  EXPECT_EQ(v.eigen_knopf_gruppe->text(), "Aus diesen 2 Siegen ein Build machen");
+  EXPECT_EQ(rufen({"winfo", "manager", v.eigen_knopf_flau->pfad()}), "");
+  const fs::path datei = eigene_builds::pfad();
+
+  // An empty name is refused and nothing is written.
+  v.eigen_aus_durchgang();
+  ASSERT_TRUE(v.eigen_vorschlag);
+  rufen({v.eigen_name, "delete", 0, "end"});
+  rufen({v.eigen_name, "insert", 0, "   "});
+  v.eigen_speichern();
+  EXPECT_TRUE(gemeldet("Der Name darf nicht leer sein."));
+  EXPECT_FALSE(fs::exists(datei));
+
+  // A double click stores one build; a redraw during the save still gets the message.
+  rufen({v.eigen_name, "delete", 0, "end"});
+  rufen({v.eigen_name, "insert", 0, "Mein Build"});
+  v.eigen_speichern();
+  v.eigen_speichern();
+  v.zeichnen();
+  ASSERT_TRUE(test::tk_bis([&] { return !v.eigen_speichert; }, std::chrono::seconds(30)));
+  EXPECT_TRUE(gemeldet("„Mein Build“ gespeichert – ab jetzt auch im Videzar wählbar."));
+  EXPECT_EQ(bekannt, 1);
+  EXPECT_EQ(eigene_builds::alle().size(), 1u);
+}
+
+TEST_F(StatistikAnsicht, NurWebseitenUndDerBerichtAlsDatei) {
+  const fs::path protokoll = test::neuer_ordner("oeffner") / "geoeffnet.jsonl";
+  setenv("QUARN_OEFFNER_PROTOKOLL", protokoll.c_str(), 1);
+  auto& v = bauen();
+  for (const char* fremd : {"file:///etc/passwd", "steam://run/1", "javascript:alert(1)", "-h"}) v.wiki_oeffnen(fremd);
+  EXPECT_FALSE(fs::exists(protokoll));
+  EXPECT_EQ(meldungen.size(), 4u);
+  v.wiki_oeffnen("https://wiki.example/Elven_Bow");
+  ASSERT_TRUE(fs::exists(protokoll));
+  EXPECT_NE(test::lesen(protokoll).find("\"https://wiki.example/Elven_Bow\""), std::string::npos);
+
+  // No archive yet: the warning, and the button comes back.
+  fs::remove(pfade::daten_dir() / "verlauf.json");
+  v.bericht_oeffnen();
+  EXPECT_EQ(v.kopf->aktion()->text(), "Erzeugt …");
+  ASSERT_TRUE(test::tk_bis([&] { return !v.bericht_laeuft; }, std::chrono::seconds(30)));
+  EXPECT_TRUE(gemeldet("Noch kein Verlaufsarchiv – erst „Verlauf jetzt sichern“, dann den Bericht."));
+  EXPECT_EQ(v.kopf->aktion()->text(), "Ausführlichen Bericht öffnen");
+
+  archiv(Json::array({lauf("a", "sieg", ELFEN)}));
+  v.bericht_oeffnen();
+  ASSERT_TRUE(test::tk_bis([&] { return !v.bericht_laeuft; }, std::chrono::seconds(30)));
+  EXPECT_TRUE(gemeldet("Bericht im Browser geöffnet.")) << (meldungen.empty() ? "" : meldungen.back().first);
+  EXPECT_NE(test::lesen(protokoll).find("\"file:///"), std::string::npos);
+  unsetenv("QUARN_OEFFNER_PROTOKOLL");
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,264 @@
+// The statistics view's pure helpers and the resolution of run details through
+// the compendium (no display needed).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "evaluation/build_identity.hpp"
+#include "foundation/json_io.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/sprache.hpp"
+#include "game/codex.hpp"
+#include "support/testumgebung.hpp"
+#include "views/statistics/statistik_helfer.hpp"
+#include "views/statistics/statistik_selbsttest.hpp"
+#include "evaluation/eigene_builds.hpp"
+#include "game/history_archive.hpp"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+namespace vs = view_statistik;
+using Json = json_io::Json;
+using namespace std::chrono;
+
+class StatistikSprache : public ::testing::Test {
+ protected:
+  void SetUp() override { sprache::sprache_setzen("de"); }
+  void TearDown() override { sprache::sprache_setzen("de"); }
+};
+
+TEST(StatistikHelfer, NetteAchse) {
+  struct Fall {
+    std::optional<double> hoechst;
+    double oben;
+    std::vector<double> ticks;
+  };
+  const Fall faelle[] = {
+      {13, 15, {0, 5, 10, 15}},          {16, 20, {0, 5, 10, 15, 20}}, {20, 20, {0, 5, 10, 15, 20}},
+      {3, 3, {0, 1, 2, 3}},              {1, 1, {0, 0.5, 1}},          {541, 600, {0, 200, 400, 600}},
+      {29694, 30000, {0, 10000, 20000, 30000}}, {0, 1, {0, 1}},        {-5, 1, {0, 1}},
+      {std::nullopt, 1, {0, 1}},
+  };
+  for (const auto& f : faelle) {
+    const auto a = vs::nette_achse(f.hoechst);
+    EXPECT_DOUBLE_EQ(a.oben, f.oben) << f.hoechst.value_or(-99);
+    ASSERT_EQ(a.ticks.size(), f.ticks.size()) << f.hoechst.value_or(-99);
+    for (std::size_t i = 0; i < a.ticks.size(); ++i) EXPECT_NEAR(a.ticks[i], f.ticks[i], 1e-9);
+  }
+}
+
+TEST_F(StatistikSprache, TickTexteBeiBruchteilen) {
+  // Up to a maximum of 2 the steps are fractions: one decimal, so "1" never repeats.
+  const auto a = vs::nette_achse(2);
+  std::vector<std::string> texte;
+  for (double t : a.ticks) texte.push_back(vs::tick_text(t, a));
+  EXPECT_EQ(texte, (std::vector<std::string>{"0,0", "0,5", "1,0", "1,5", "2,0"}));
+  const auto b = vs::nette_achse(13);
+  EXPECT_EQ(vs::tick_text(b.ticks[1], b), "5");
+}
+
+TEST_F(StatistikSprache, DeltaBilanzUndZahlen) {
+  EXPECT_EQ(vs::delta_text(3), "+3");
+  EXPECT_EQ(vs::delta_text(-2), "\u22122");
+  EXPECT_EQ(vs::delta_text(0), "\u00B10");
+  EXPECT_EQ(vs::delta_farbe(3), "sieg");
+  EXPECT_EQ(vs::delta_farbe(-2), "niederlage");
+  EXPECT_EQ(vs::delta_farbe(0), "tinte_matt");
+
+  EXPECT_EQ(vs::durchgaenge_zahl(1), "1 Durchgang");
+  EXPECT_EQ(vs::durchgaenge_zahl(0), "0 Durchgänge");
+  EXPECT_EQ(vs::durchgaenge_zahl(nullptr), "0 Durchgänge");
+  EXPECT_EQ(vs::bilanz_darstellen(1, 2),
+            (std::pair<std::string, std::optional<std::string>>{"\u2013", "zu wenige Durchgänge für eine Bilanz"}));
+  EXPECT_EQ(vs::bilanz_darstellen(3, 5), (std::pair<std::string, std::optional<std::string>>{"3 von 5", std::nullopt}));
+  sprache::sprache_setzen("en");
+  EXPECT_EQ(vs::durchgaenge_zahl(1), "1 run");
+  EXPECT_EQ(vs::durchgaenge_zahl(2), "2 runs");
+  EXPECT_EQ(vs::zeitraeume()[1], (std::pair<std::string, std::string>{"30", "Last 30 days"}));
+}
+
+TEST(StatistikHelfer, ZeitraumFiltern) {
+  const year_month_day heute{year(2026), month(7), day(20)};
+  Json runs = Json::array({Json{{"_id", "a"}, {"datum", "2026-07-13"}}, Json{{"_id", "b"}, {"datum", "2026-07-12"}},
+                           Json{{"_id", "c"}, {"datum", nullptr}}, Json{{"_id", "d"}, {"datum", "2026-13-01"}},
+                           Json{{"_id", "e"}, {"datum", "2026-07-20T10:00:00"}}});
+  auto ids = [](const Json& r) {
+    std::string s;
+    for (const auto& x : r) s += x["_id"].get<std::string>();
+    return s;
+  };
+  EXPECT_EQ(ids(vs::zeitraum_filtern(runs, "7", heute)), "acde");
+  for (const char* alles : {"alle", "", "vierzehn", "7x"}) EXPECT_EQ(ids(vs::zeitraum_filtern(runs, alles, heute)), "abcde");
+  EXPECT_EQ(ids(vs::zeitraum_filtern(runs, "30", heute)), "abcde");
+}
+
+TEST(StatistikHelfer, TexteKuerzenUndTrennen) {
+  const std::string lang(70, 'x');
+  const auto k = vs::kurzer_text(lang, 62);
+  EXPECT_EQ(k, std::string(61, 'x') + "\u2026");
+  EXPECT_EQ(vs::kurzer_text("eins\n  zwei\tdrei ", 62), "eins zwei drei");
+  EXPECT_EQ(vs::kurzer_text("abc def", 5), "abc\u2026");  // the blank before the cut goes
+
+  // 10 px per byte: "Verbrennung-Platz" is 170 px wide.
+  const vs::Messer messer = [](const std::string& w) { return static_cast<int>(w.size()) * 10; };
+  EXPECT_EQ(vs::mit_trennung("Verbrennung-Platz", messer, 100), "Verbrennung-\nPlatz");
+  EXPECT_EQ(vs::mit_trennung("Verbrennung-Platz", messer, 200), "Verbrennung-Platz");
+  EXPECT_EQ(vs::mit_trennung("-Plaaaaaaatz Plaaaaaaaatz-", messer, 50), "-Plaaaaaaatz Plaaaaaaaatz-");
+  EXPECT_EQ(vs::mit_trennung("ein Blitz-Feuer-Platz", messer, 60), "ein Blitz-Feuer-\nPlatz");
+  const vs::Messer kaputt = [](const std::string&) -> int { throw std::runtime_error("weg"); };
+  EXPECT_EQ(vs::mit_trennung("Verbrennung-Platz", kaputt, 10), "Verbrennung-Platz");
+  EXPECT_EQ(vs::mit_trennung("", messer, 10), "");
+
+  EXPECT_EQ(vs::platznummer("slot4"), 4);
+  EXPECT_EQ(vs::platznummer("slot12"), 12);
+  EXPECT_EQ(vs::platznummer("obj_slotBurn"), std::nullopt);
+  EXPECT_EQ(vs::platznummer(""), std::nullopt);
+  EXPECT_EQ(vs::platznummer(nullptr), std::nullopt);
+}
+
+TEST_F(StatistikSprache, BereichUndItemName) {
+  const auto vorher = sprache::fehlende_schluessel();
+  EXPECT_EQ(vs::bereich_einzahl("typ"), "");
+  EXPECT_EQ(sprache::fehlende_schluessel(), vorher);
+  EXPECT_EQ(vs::bereich_einzahl("platz"), "Platz-Verbesserung");
+
+  const build_identity::BuildIdentity bi;  // the shipped item list of the data folder
+  EXPECT_EQ(vs::item_name("elven_bow", "x", &bi), "Elfenbogen");
+  EXPECT_EQ(vs::item_name("elven_bow", "x", &bi, "en"), "Elven Bow");
+  EXPECT_EQ(vs::item_name("gibt_es_nicht", "Rückfall", &bi), "Rückfall");
+  EXPECT_EQ(vs::item_name("gibt_es_nicht", "Rückfall", &bi, "en"), "Rückfall");
+  EXPECT_EQ(vs::item_name("elven_bow", "Rückfall"), "Rückfall");
+}
+
+// A small compendium of our own, so that every case is in view.
+fs::path kleines_kompendium() {
+  const fs::path ordner = test::neuer_ordner("kompendium");
+  auto eintrag = [](const char* slug, const char* bereich, const char* name, const char* name_de, Json texte,
+                    Json texte_de, Json extra) {
+    return Json{{"slug", slug},     {"bereich", bereich},   {"name", name},   {"name_de", name_de},
+                {"sprite", std::string("spr_") + slug},    {"texte", texte}, {"texte_de", texte_de},
+                {"url", std::string("https://wiki.example/") + slug},      {"extra", extra}};
+  };
+  Json eintraege = Json::array({
+      eintrag("burn", "platz", "Burn Slot", "Verbrennung-Platz", Json::array({"Burns."}), Json::array({"Brennt."}),
+              Json{{"objekt", "obj_slotBurn"}}),
+      eintrag("alchemist", "begegnung", "Alchemist", "Alchimist", Json::array({"Choose."}), Json::array(),
+              Json::object()),
+      eintrag("alchemist1", "wahl", "Transmute", "Umwandeln", Json::array({"Turn {stat} into gold."}),
+              Json::array({"Verwandelt {stat} in Gold."}), Json{{"begegnung", "alchemist"}}),
+      eintrag("waise1", "wahl", "Orphan", "", Json::array({"English only."}), Json::array(),
+              Json{{"begegnung", "verschollen"}}),
+  });
+  test::schreiben(ordner / "codex.json", json_io::text(Json{{"eintraege", eintraege}}));
+  return ordner;
+}
+
+TEST_F(StatistikSprache, DurchgangAufloesen) {
+  const codex::Codex c(kleines_kompendium(), false);
+  ASSERT_TRUE(c.verfuegbar());
+  const Json run{
+      {"turm", Json::array({Json{{"platz", 1}, {"slug", "elven_bow"}, {"name", "Elfenbogen"}, {"schaden", 12}},
+                            Json{{"platz", 2}, {"slug", "elven_orb"}, {"name", "Elfenkugel"}},
+                            Json{{"platz", 3}, {"objekt", "obj_x"}}, "kaputt", Json{{"platz", "4"}}})},
+      {"platz_verbesserungen", Json{{"slot1", "obj_slotBurn"}, {"slot4", "obj_slotRaetsel"}, {"slot2", "none"},
+                                    {"slot3", "NULL"}}},
+      {"begegnungen", Json::array({"alchemist1", " NONE ", "gibtsnicht", "waise1", "none"})}};
+
+  const auto d = vs::durchgang_aufloesen(&c, run, "de");
+  ASSERT_EQ(d.plaetze.size(), 4u);
+  EXPECT_EQ(d.plaetze[0].item_name, "Elfenbogen");
+  EXPECT_EQ(d.plaetze[0].schaden, 12);
+  EXPECT_EQ(d.plaetze[2].item_name, "obj_x");  // no name: the object name
+  EXPECT_EQ(d.plaetze[3].item_name, "");
+  EXPECT_EQ(d.plaetze[3].item_slug, "");
+  ASSERT_TRUE(d.plaetze[0].verbesserung);
+  EXPECT_EQ(d.plaetze[0].verbesserung->name, "Verbrennung-Platz");
+  EXPECT_EQ(d.plaetze[0].verbesserung->bereich_titel, "Platz-Verbesserung");
+  // "none" and "null" in a slot mean no upgrade, like a missing one.
+  EXPECT_FALSE(d.plaetze[1].verbesserung);
+  EXPECT_FALSE(d.plaetze[2].verbesserung);
+  EXPECT_EQ(d.verbesserungen, 2);
+
+  ASSERT_EQ(d.begegnungen.size(), 5u);
+  EXPECT_EQ(d.begegnungen[0].name, "Umwandeln");
+  EXPECT_EQ(d.begegnungen[0].herkunft, "Alchimist");
+  EXPECT_EQ(d.begegnungen[0].bereich_titel, "Begegnungs-Option");
+  EXPECT_FALSE(d.begegnungen[1].gewaehlt);
+  EXPECT_EQ(d.begegnungen[1].name, "nicht gewählt");
+  EXPECT_FALSE(d.begegnungen[2].gedeutet);
+  EXPECT_EQ(d.begegnungen[2].name, "gibtsnicht");
+  EXPECT_EQ(d.begegnungen[3].sprachmarke, "EN");
+  EXPECT_EQ(d.begegnungen[3].herkunft, "verschollen");  // parent missing: its identifier
+  EXPECT_EQ(d.ausgelassen, 2);
+  EXPECT_EQ(d.ungedeutet, (std::vector<std::string>{"gibtsnicht", "obj_slotRaetsel"}));
+  EXPECT_EQ(d.fremdsprachig, 1);
+  EXPECT_EQ(d.sprachmarke, "EN");
+
+  const auto en = vs::durchgang_aufloesen(&c, run, "en");
+  EXPECT_EQ(en.begegnungen[0].name, "Transmute");
+  EXPECT_EQ(en.begegnungen[0].herkunft, "Alchemist");
+  EXPECT_EQ(en.begegnungen[1].name, "not chosen");
+  EXPECT_EQ(en.fremdsprachig, 0);
+
+  // Without a compendium every chosen identifier stays raw; the slots still come from the tower.
+  const auto roh = vs::durchgang_aufloesen(nullptr, run, "de");
+  EXPECT_EQ(roh.plaetze.size(), 4u);
+  EXPECT_EQ(roh.ungedeutet, (std::vector<std::string>{"alchemist1", "gibtsnicht", "waise1", "obj_slotBurn",
+                                                      "obj_slotRaetsel"}));
+}
+
+TEST_F(StatistikSprache, KompendiumFehltUndSpaeteresAufloesen) {
+  fs::remove(pfade::daten_dir() / "codex.json");
+  std::vector<vs::Lauf> runs{{Json{{"_id", "a"}, {"begegnungen", Json::array({"alchemist1"})}}, nullptr}};
+  const auto lage = vs::kompendium_deuten(runs);
+  ASSERT_TRUE(lage.fehler);
+  EXPECT_EQ(*lage.fehler, sprache::t("statistik.kompendium_fehlt"));
+  EXPECT_EQ(lage.ungedeutet, std::vector<std::string>{"alchemist1"});
+  ASSERT_TRUE(runs[0].aufgeloest);
+  EXPECT_EQ(runs[0].aufgeloest->sprache, "de");
+
+  // The same language gives the stored result back; another resolves this run anew.
+  const auto gespeichert = runs[0].aufgeloest;
+  EXPECT_EQ(vs::aufgeloest_holen(runs[0]), gespeichert);
+  sprache::sprache_setzen("en");
+  const auto neu = vs::aufgeloest_holen(runs[0]);
+  EXPECT_NE(neu, gespeichert);
+  EXPECT_EQ(neu->sprache, "en");
+}
+
+TEST(StatistikSelbsttest, SicherungEinesAbgebrochenenLaufsKommtZurueck) {
+  // A self-check killed during its window run left the user's own builds in the backup.
+  const fs::path datei = eigene_builds::pfad();
+  test::schreiben(vs::eigene_sicherung(), "{\"version\": 1, \"builds\": []}\n");
+  EXPECT_TRUE(vs::eigene_sicherung_zurueck());
+  EXPECT_EQ(test::lesen(datei), "{\"version\": 1, \"builds\": []}\n");
+  EXPECT_FALSE(fs::exists(vs::eigene_sicherung()));
+  EXPECT_FALSE(vs::eigene_sicherung_zurueck());
+  EXPECT_EQ(test::lesen(datei), "{\"version\": 1, \"builds\": []}\n");
+}
+
+TEST(StatistikSelbsttest, EinEntkommenerFehlerEndetMitEins) {
+  // An archive that cannot be read at all: the run stops with the error's kind and text.
+  fs::create_directories(history_archive::archivpfad());
+  testing::internal::CaptureStdout();
+  const int code = vs::selbsttest();
+  const std::string aus = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(aus.find("ArchivGesperrt"), std::string::npos) << aus.substr(aus.size() > 400 ? aus.size() - 400 : 0);
+  EXPECT_EQ(aus.find("Alle Prüfungen bestanden."), std::string::npos);
+}
+
+TEST(StatistikSelbsttest, ProbearchivNurInEinenOrdnerOhneArchiv) {
+  const fs::path archiv = history_archive::archivpfad();
+  EXPECT_EQ(vs::probearchiv_schreiben(), 0);
+  const auto runs = history_archive::alle_durchgaenge();
+  EXPECT_EQ(runs.size(), 14u);
+  test::schreiben(archiv, "{\"durchgaenge\": []}");
+  EXPECT_EQ(vs::probearchiv_schreiben(), 1);
+  EXPECT_EQ(test::lesen(archiv), "{\"durchgaenge\": []}");
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,179 @@
+// The statistics view's own widgets on a private X server.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/app_theme.hpp"
+#include "foundation/sprache.hpp"
+#include "support/anzeige.hpp"
+#include "views/ansicht_anzeige.hpp"
+#include "support/tk_warten.hpp"
+#include "tk/tk.hpp"
+#include "views/statistics/statistik_widgets.hpp"
+
+namespace qv {
+namespace {
+
+namespace vs = view_statistik;
+using tk::rufen;
+
+class StatistikWidgets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ansicht_tk_starten();
+    if (HasFatalFailure()) return;
+  }
+  void TearDown() override {
+    sprache::sprache_setzen("de");
+    tk::beenden();
+  }
+  // A frame of a fixed width at the top of the window.
+  std::string feste_breite(int breite, int hoehe = 300) {
+    const std::string f = app_theme::neuer_pfad(".");
+    rufen({"frame", f, "-width", breite, "-height", hoehe});
+    rufen({"pack", "propagate", f, 0});
+    rufen({"pack", f, "-side", "top", "-anchor", "w"});
+    return f;
+  }
+  static int breite(const std::string& w) { return std::stoi(rufen({"winfo", "width", w})); }
+};
+
+std::vector<std::string> achsenbeschriftungen(const std::string& leinwand) {
+  std::vector<std::string> texte;
+  for (const auto& id : tk::als_liste(rufen({leinwand, "find", "all"})))
+    if (rufen({leinwand, "type", id}) == "text" && rufen({leinwand, "itemcget", id, "-anchor"}) == "e")
+      texte.push_back(rufen({leinwand, "itemcget", id, "-text"}));
+  return texte;
+}
+
+TEST_F(StatistikWidgets, DiagrammAchseUndPunkte) {
+  vs::Verlaufsdiagramm d(feste_breite(600));
+  rufen({"pack", d.pfad(), "-fill", "both", "-expand", 1});
+  // Filled before it has a size: nothing drawn; the size change draws 40 ms later.
+  d.setzen({{3, "01.07.", "sieg"}, {7, "02.07.", "niederlage"}, {13, "03.07.", "unbekannt"}});
+  ASSERT_TRUE(test::tk_bis([&] { return breite(d.leinwand()) > 1 && !d.redraw_geplant(); }));
+  ASSERT_TRUE(test::tk_bis([&] { return !achsenbeschriftungen(d.leinwand()).empty(); }));
+  EXPECT_EQ(achsenbeschriftungen(d.leinwand()), (std::vector<std::string>{"0", "5", "10", "15"}));
+  int gefuellt = 0, offen = 0;
+  for (const auto& id : tk::als_liste(rufen({d.leinwand(), "find", "all"})))
+    if (rufen({d.leinwand(), "type", id}) == "oval")
+      (rufen({d.leinwand(), "itemcget", id, "-fill"}) == app_theme::farbe("holz_karte") ? offen : gefuellt)++;
+  EXPECT_EQ(gefuellt, 1);
+  EXPECT_EQ(offen, 2);
+  EXPECT_NE(rufen({d.legende(), "cget", "-text"}), "");
+
+  // Up to a maximum of 2 the ticks are fractions, labelled with one decimal.
+  d.setzen({{1, "", "sieg"}, {2, "", "sieg"}});
+  EXPECT_EQ(achsenbeschriftungen(d.leinwand()), (std::vector<std::string>{"0,0", "0,5", "1,0", "1,5", "2,0"}));
+
+  // No points: the remembered empty text and no legend.
+  d.setzen({}, "Nichts im Zeitraum");
+  d.setzen({});
+  EXPECT_EQ(rufen({d.legende(), "cget", "-text"}), "");
+  const auto ids = tk::als_liste(rufen({d.leinwand(), "find", "all"}));
+  ASSERT_EQ(ids.size(), 1u);
+  EXPECT_EQ(rufen({d.leinwand(), "itemcget", ids[0], "-text"}), "Nichts im Zeitraum");
+}
+
+TEST_F(StatistikWidgets, KachelnGleichBreitUndAmBindestrichGetrennt) {
+  const std::string rahmen = feste_breite(1000);
+  vs::Kachelreihe reihe(rahmen);
+  rufen({"pack", reihe.pfad(), "-fill", "x"});
+  std::vector<vs::Kachel> kacheln(6);
+  for (auto& k : kacheln) k.name = "Verbrennung-Platz";
+  reihe.setzen(kacheln);
+  ASSERT_TRUE(test::tk_bis([&] { return reihe.innenbreite() > 0; }));
+  EXPECT_EQ(reihe.innenbreite(), 138);  // (1000 - 5 * 8) / 6 - 16 - 6
+  EXPECT_EQ(reihe.spalten(), 6);
+  EXPECT_EQ(rufen({reihe.name_label(0), "cget", "-text"}), "Verbrennung-Platz");
+
+  // Narrow: the inner width stays at 90 and the name breaks only after its hyphen.
+  rufen({rahmen, "configure", "-width", 300});
+  ASSERT_TRUE(test::tk_bis([&] { return reihe.innenbreite() == 90; }));
+  EXPECT_EQ(rufen({reihe.name_label(0), "cget", "-text"}), "Verbrennung-\nPlatz");
+
+  // An empty list leaves no weighted or grouped column behind.
+  reihe.setzen({}, "leer");
+  for (int i = 0; i < 6; ++i) {
+    const auto info = tk::als_liste(rufen({"grid", "columnconfigure", reihe.pfad(), i}));
+    for (std::size_t j = 0; j + 1 < info.size(); j += 2) {
+      if (info[j] == "-weight") EXPECT_EQ(info[j + 1], "0");
+      if (info[j] == "-uniform") EXPECT_EQ(info[j + 1], "");
+    }
+  }
+}
+
+TEST_F(StatistikWidgets, AuswahlBehaeltSchluesselUeberSprachwechsel) {
+  int rufe = 0;
+  std::string zuletzt;
+  vs::Auswahl a(".", vs::zeitraeume(), "30", [&](const std::string& k) { ++rufe, zuletzt = k; });
+  EXPECT_EQ(a.angezeigt(), "Letzte 30 Tage");
+  sprache::sprache_setzen("en");
+  a.beschriftungen_setzen(vs::zeitraeume());
+  EXPECT_EQ(a.angezeigt(), "Last 30 days");
+  EXPECT_EQ(a.schluessel(), "30");
+  a.schluessel_setzen("14");
+  EXPECT_EQ(a.schluessel(), "30");
+  EXPECT_EQ(rufe, 0);
+  a.waehlen_wie_nutzer("Last 7 days");
+  EXPECT_EQ(rufe, 1);
+  EXPECT_EQ(zuletzt, "7");
+  // A shown text that is no label: relabelling picks the first pair.
+  vs::Auswahl b(".", vs::zeitraeume(), "nichts");
+  EXPECT_EQ(b.schluessel(), "alle");
+}
+
+TEST_F(StatistikWidgets, SegmentwahlRuftNurBeiWechsel) {
+  std::vector<std::string> rufe;
+  vs::Segmentwahl s(".", vs::segmente(), std::nullopt, [&](const std::string& k) { rufe.push_back(k); });
+  rufen({"pack", s.pfad()});
+  EXPECT_EQ(s.gewaehlt(), "zahlen");
+  s.waehlen("zahlen");
+  s.waehlen("gibtsnicht");
+  s.waehlen("durchgaenge", true);
+  EXPECT_TRUE(rufe.empty());
+  s.waehlen("gegenstaende");
+  EXPECT_EQ(rufe, std::vector<std::string>{"gegenstaende"});
+  sprache::sprache_setzen("en");
+  s.beschriftungen_setzen(vs::segmente());
+  EXPECT_EQ(s.gewaehlt(), "gegenstaende");
+  for (const auto& [k, knopf] : s.knoepfe())
+    EXPECT_EQ(std::stoi(rufen({knopf, "cget", "-width"})), vs::text_breite(s.knopf_text(k), "knopf") + 28) << k;
+  EXPECT_EQ(s.knopf_text("gegenstaende"), "Items");
+}
+
+TEST_F(StatistikWidgets, BestenlisteZeigtZeichenUndNurLinksReagieren) {
+  std::vector<std::string> geoeffnet;
+  vs::ItemListe liste(".", {}, [&](const std::string& url) { geoeffnet.push_back(url); });
+  rufen({"pack", liste.pfad(), "-fill", "x"});
+  liste.setzen({{"a", "Mit Seite", 3, 1, 4, 2, "https://wiki.example/a"},
+                {"b", "Ohne Seite", 1, 3, 4, -2, std::nullopt},
+                {"c", "", 2, 2, 4, 0, std::nullopt}},
+               "leer");
+  test::tk_bis([&] { return rufen({"winfo", "ismapped", liste.name_label(2)}) == "1"; });
+  const auto texte = app_theme::texte(liste.pfad());
+  auto hat = [&](const std::string& t) {
+    return std::ranges::any_of(texte, [&](const auto& s) { return s.text == t; });
+  };
+  EXPECT_TRUE(hat("+2"));
+  EXPECT_TRUE(hat("\u22122"));
+  EXPECT_TRUE(hat("\u00B10"));
+  EXPECT_TRUE(hat("c"));  // no name: the slug
+  for (std::size_t r : {1u, 2u}) {
+    rufen({"event", "generate", liste.name_label(r), "<Enter>"});
+    rufen({"event", "generate", liste.name_label(r), "<ButtonRelease-1>"});
+  }
+  EXPECT_EQ(rufen({liste.name_label(1), "cget", "-foreground"}), app_theme::farbe("kerze"));
+  EXPECT_EQ(rufen({liste.name_label(2), "cget", "-foreground"}), app_theme::farbe("tinte_zweit"));
+  EXPECT_EQ(geoeffnet, std::vector<std::string>{"https://wiki.example/a"});
+
+  // Empty: only the text, no header.
+  liste.setzen({}, "Noch nichts");
+  const auto leer = app_theme::texte(liste.pfad());
+  ASSERT_EQ(leer.size(), 1u);
+  EXPECT_EQ(leer[0].text, "Noch nichts");
+}
+
+}  // namespace
+}  // namespace qv

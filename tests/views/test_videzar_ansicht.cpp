@@ -1,0 +1,373 @@
+// The overlay view in process, under a private X server, with a recording
+// overlay control: the number field, the write-through to the settings and the
+// calls to the control, the run counter, and the preview list.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+
+#include "app/videzar_steuerung.hpp"
+#include "foundation/app_config.hpp"
+#include "foundation/app_theme.hpp"
+#include "foundation/sprache.hpp"
+#include "foundation/zeit.hpp"
+#include "support/anzeige.hpp"
+#include "support/testumgebung.hpp"
+#include "support/tk_warten.hpp"
+#include "tk/tk.hpp"
+#include "views/videzar_settings/videzar_ansicht.hpp"
+
+namespace qv {
+namespace {
+namespace vv = view_videzar;
+using json_io::Json;
+
+// An overlay control that records every command and answers as told.
+class Probesteuerung : public app::VidezarSteuerung {
+ public:
+  std::vector<std::string> aufrufe;
+  std::map<std::string, int> anzahl;
+  std::pair<bool, std::string> einschalten_antwort{true, ""};
+  std::optional<bool> entsperren_antwort = true;  // nothing: throws
+  std::optional<app::Lage> lage = app::Lage{72.46, 18.04};
+  std::string wirft;  // name of an operation that throws
+
+  void ruf(const std::string& name) {
+    aufrufe.push_back(name);
+    ++anzahl[name];
+    if (name == wirft) throw std::runtime_error("kaputt");
+  }
+  bool ist_an() const override { return true; }
+  std::pair<bool, std::string> einschalten() override { ruf("einschalten"); return einschalten_antwort; }
+  void ausschalten() override { ruf("ausschalten"); }
+  void zeigen() override { ruf("zeigen"); }
+  void verbergen() override { ruf("verbergen"); }
+  void beenden() override { ruf("beenden"); }
+  void deckkraft_setzen(int) override { ruf("deckkraft_setzen"); }
+  void groesse_setzen(int) override { ruf("groesse_setzen"); }
+  void takt_setzen(double s) override { ruf("takt_setzen"); takt = s; }
+  void anzeige_auffrischen() override { ruf("anzeige_auffrischen"); }
+  void build_setzen(const std::optional<std::string>&) override { ruf("build_setzen"); }
+  std::optional<Json> letzte_erkennung() const override { return letzte; }
+  app::Entferner beim_erkennen(std::function<void(const Json&)> h) override {
+    horcher = std::move(h);
+    return [this] { horcher = nullptr; };
+  }
+  app::Entferner beim_zustandswechsel(std::function<void()>) override { return [] {}; }
+  void position_setzen(double l, double o) override { ruf("position_setzen"); gesetzt = app::Lage{l, o}; }
+  std::optional<app::Lage> position_lesen() const override { return lage; }
+  bool entsperren() override {
+    ruf("entsperren");
+    if (!entsperren_antwort) throw std::runtime_error("gibt es nicht");
+    return *entsperren_antwort;
+  }
+  std::optional<app::Lage> festnageln() override { ruf("festnageln"); return lage; }
+  bool ist_entsperrt() const override { return false; }
+  void vorschau_an() override { ruf("vorschau_an"); }
+  void vorschau_aus() override { ruf("vorschau_aus"); }
+  void rundenende() override { ruf("rundenende"); }
+  app::Erkennung* erkennung() override { return nullptr; }
+  videzar_fenster::VidezarWindow* videzar() override { return nullptr; }
+
+  std::optional<Json> letzte;
+  std::function<void(const Json&)> horcher;
+  std::optional<app::Lage> gesetzt;
+  double takt = 0;
+};
+
+class VidezarAnsicht : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static auto* anzeige = new test::EigeneAnzeige(1400, 1000);
+    (void)anzeige;
+    ASSERT_TRUE(tk::starten());
+    app_theme::thema_setzen();
+    tk::rufen({"wm", "geometry", ".", "1180x760+0+0"});
+    sprache::sprache_setzen("de");
+    konfig = std::make_unique<app_config::Konfiguration>(test::neuer_ordner("konfig") / "config.json");
+    dienste.config = konfig.get();
+    dienste.videzar_steuerung = &steuerung;
+    dienste.melde = [this](const std::string& text, const std::string& art) { meldungen.emplace_back(art, text); };
+    ansicht = std::make_unique<vv::Ansicht>(".", dienste);
+    tk::rufen({"pack", ansicht->rahmen(), "-fill", "both", "-expand", 1});
+    tk::abarbeiten();
+  }
+  void TearDown() override {
+    ansicht.reset();
+    tk::beenden();
+    sprache::sprache_setzen("de");
+  }
+  bool gemeldet(const std::string& text) const {
+    for (const auto& [art, t] : meldungen)
+      if (t == text) return true;
+    return false;
+  }
+
+  Probesteuerung steuerung;
+  std::unique_ptr<app_config::Konfiguration> konfig;
+  app::Dienste dienste;
+  std::vector<std::pair<std::string, std::string>> meldungen;
+  std::unique_ptr<vv::Ansicht> ansicht;
+};
+
+TEST_F(VidezarAnsicht, ZahlfeldNimmtKlemmtUndVerwirft) {
+  auto& groesse = *ansicht->regler_groesse;
+  std::vector<double> gerufen;
+  groesse._eigener_befehl() = [&](double w) { gerufen.push_back(w); };
+  const auto tippen = [&](const std::string& text, const char* taste) {
+    tk::rufen({groesse.feld(), "delete", 0, "end"});
+    tk::rufen({groesse.feld(), "insert", 0, text});
+    tk::rufen({"focus", "-force", groesse.feld()});
+    tk::rufen({"event", "generate", groesse.feld(), taste});
+    tk::abarbeiten();
+  };
+  tippen("150", "<Return>");
+  tippen("250", "<Return>");
+  EXPECT_EQ(gerufen, (std::vector<double>{150, 200}));
+  EXPECT_EQ(groesse.feldtext(), "200");
+  tippen("Unfug", "<Return>");
+  EXPECT_EQ(gerufen.size(), 2u);
+  EXPECT_EQ(groesse.feldtext(), "200");
+  tippen("120", "<Escape>");
+  EXPECT_EQ(groesse.feldtext(), "200");
+  EXPECT_EQ(gerufen.size(), 2u);
+  // Silent setting never runs the command.
+  groesse.setzen(80);
+  EXPECT_EQ(gerufen.size(), 2u);
+  EXPECT_EQ(groesse.feldtext(), "80");
+
+  // Dragging: the command on every move, the field following each one.
+  tk::rufen({"update"});
+  const std::string leinwand = tk::als_liste(tk::rufen({"winfo", "children", groesse.regler()})).at(0);
+  const int breite = std::stoi(tk::rufen({"winfo", "width", leinwand}));
+  tk::rufen({"event", "generate", leinwand, "<ButtonPress-1>", "-x", breite / 4, "-y", 5});
+  const std::string erstes = groesse.feldtext();
+  tk::rufen({"event", "generate", leinwand, "<B1-Motion>", "-x", breite * 3 / 4, "-y", 5});
+  ASSERT_EQ(gerufen.size(), 4u);
+  EXPECT_LT(gerufen[2], gerufen[3]);
+  EXPECT_EQ(erstes, app_theme::zahl(gerufen[2]));
+  EXPECT_EQ(groesse.feldtext(), app_theme::zahl(gerufen[3]));
+}
+
+TEST_F(VidezarAnsicht, ZahlfeldSchreibtUndBewegtDasVidezar) {
+  auto& links = *ansicht->regler_links;
+  tk::rufen({links.feld(), "delete", 0, "end"});
+  tk::rufen({links.feld(), "insert", 0, "72,5"});
+  links._feld_uebernehmen();
+  EXPECT_EQ(konfig->get("videzar.position.links_prozent"), 72.5);
+  ASSERT_TRUE(steuerung.gesetzt);
+  EXPECT_DOUBLE_EQ(steuerung.gesetzt->links, 72.5);
+  tk::rufen({links.feld(), "delete", 0, "end"});
+  tk::rufen({links.feld(), "insert", 0, "120"});
+  links._feld_uebernehmen();
+  EXPECT_EQ(konfig->get("videzar.position.links_prozent"), 100.0);
+}
+
+TEST_F(VidezarAnsicht, DreiAnzeigeschalterEinAuffrischen) {
+  for (const char* pfad : {"videzar.zeige_balken", "videzar.zeige_turm", "videzar.zeige_bilder"})
+    ansicht->anzeige_zeilen.at(pfad).umschalten();
+  EXPECT_EQ(konfig->get("videzar.zeige_balken"), false);
+  EXPECT_EQ(steuerung.anzahl["anzeige_auffrischen"], 0);
+  ASSERT_TRUE(test::tk_bis([&] { return steuerung.anzahl["anzeige_auffrischen"] > 0; }));
+  EXPECT_EQ(steuerung.anzahl["anzeige_auffrischen"], 1);
+  EXPECT_FALSE(ansicht->_anzeige_job);
+
+  // A change still waiting when the view is left is applied at once, not dropped.
+  ansicht->aktivieren();
+  ansicht->verhalten_zeilen.at("videzar.klickdurchlaessig").umschalten();
+  EXPECT_TRUE(gemeldet(sprache::t("videzar.ansicht.klicks_warnung")));
+  ansicht->deaktivieren();
+  EXPECT_EQ(steuerung.anzahl["anzeige_auffrischen"], 2);
+  EXPECT_FALSE(ansicht->_anzeige_job);
+}
+
+TEST_F(VidezarAnsicht, SteuerungsfehlerWirdGemeldetUndDieAnsichtMachtWeiter) {
+  steuerung.wirft = "deckkraft_setzen";
+  ansicht->regler_deckkraft->setzen(50, false);
+  EXPECT_EQ(konfig->get("videzar.deckkraft"), 50);
+  EXPECT_TRUE(gemeldet("Videzar-Steuerung: deckkraft_setzen scheiterte (kaputt)."));
+}
+
+TEST_F(VidezarAnsicht, EinschaltenScheitertSchalterGehtZurueck) {
+  konfig->set("videzar.aktiv", false);
+  ansicht->_aus_konfiguration();
+  steuerung.einschalten_antwort = {false, ""};
+  ansicht->kopfschalter->umschalten();
+  tk::abarbeiten();
+  EXPECT_FALSE(ansicht->kopfschalter->an());
+  EXPECT_EQ(konfig->get("videzar.aktiv"), false);
+  EXPECT_TRUE(gemeldet("Das Videzar ließ sich nicht einschalten."));
+
+  steuerung.einschalten_antwort = {true, "Wartet auf das Spiel."};
+  ansicht->kopfschalter->umschalten();
+  tk::abarbeiten();
+  EXPECT_TRUE(ansicht->kopfschalter->an());
+  EXPECT_EQ(konfig->get("videzar.aktiv"), true);
+  EXPECT_EQ(meldungen.back(), (std::pair<std::string, std::string>{"gut", "Wartet auf das Spiel."}));
+}
+
+TEST_F(VidezarAnsicht, EntsperrenZiehenFestnageln) {
+  konfig->set("videzar.aktiv", true);
+  ansicht->_aus_konfiguration();
+  ansicht->_position_festlegen();
+  EXPECT_TRUE(ansicht->_entsperrt);
+  EXPECT_NEAR(ansicht->regler_links->wert(), 72.5, 0.06);  // follows the overlay
+  ansicht->_position_festlegen();
+  EXPECT_FALSE(ansicht->_entsperrt);
+  EXPECT_EQ(konfig->get("videzar.position.links_prozent"), 72.5);
+  EXPECT_EQ(konfig->get("videzar.position.oben_prozent"), 18.0);
+  EXPECT_TRUE(gemeldet("Lage gespeichert: 72,5 % von links, 18,0 % von oben."));
+
+  // Overlay not on: stays locked with hint and warning.
+  steuerung.entsperren_antwort = false;
+  ansicht->_position_festlegen();
+  EXPECT_FALSE(ansicht->_entsperrt);
+  EXPECT_TRUE(gemeldet("Erst das Videzar einschalten."));
+}
+
+TEST_F(VidezarAnsicht, SpaeteErgebnisseEinesFruherenLaufsVerfallen) {
+  ansicht->aktivieren();
+  const long long lauf = ansicht->lauf();
+  ansicht->deaktivieren();
+  ansicht->aktivieren();
+  ansicht->_probe_fertig(lauf, {.laeuft = true});
+  EXPECT_FALSE(ansicht->_spielzustand.contains("laeuft") && ansicht->_spielzustand["laeuft"] == true);
+  ansicht->_probe_fertig(ansicht->lauf(), {.laeuft = true});
+  EXPECT_EQ(ansicht->_spielzustand["laeuft"], true);
+
+  // A check result after the view was left: not shown, the line explains the check again.
+  vv::Diagnoseergebnis e;
+  e.ok = true;
+  e.meldung = "1 von 6 Feldern erkannt, 128 ms.";
+  e.felder = {{.feld = "1", .name = "Bomb Wagon", .pack = "bomba", .punkte = 0.912, .genommen = true},
+              {.feld = "2", .name = "Novice Blade", .pack = "cleaver", .punkte = 0.402, .grund = "unter_schwelle"}};
+  e.ordner = test::neuer_ordner("diagnose");
+  ansicht->diagnose_lauf = [e] { return e; };
+  ansicht->_diagnose_starten();
+  EXPECT_TRUE(ansicht->pruefung_laeuft());
+  ansicht->deaktivieren();
+  ASSERT_TRUE(test::tk_bis([&] { return !ansicht->pruefung_laeuft(); }));
+  EXPECT_EQ(tk::rufen({ansicht->pruef_meldung, "cget", "-text"}), sprache::t("videzar.ansicht.pruef_erklaerung"));
+  EXPECT_FALSE(ansicht->diagnose_tabelle);
+
+  // Shown while the view is active: the message and a table of two rows.
+  ansicht->aktivieren();
+  ansicht->_diagnose_starten();
+  ASSERT_TRUE(test::tk_bis([&] { return !ansicht->pruefung_laeuft(); }));
+  EXPECT_EQ(tk::rufen({ansicht->pruef_meldung, "cget", "-text"}), "1 von 6 Feldern erkannt, 128 ms.");
+  ASSERT_TRUE(ansicht->diagnose_tabelle);
+  EXPECT_EQ(ansicht->diagnose_tabelle->zeilen().size(), 2u);
+  EXPECT_EQ(tk::rufen({"winfo", "manager", ansicht->knopf_bilder->pfad()}), "pack");
+  // After a language switch the table is gone, the images link stays.
+  sprache::sprache_setzen("en");
+  ASSERT_TRUE(test::tk_bis([&] { return ansicht->_gebaut_in == "en"; }));
+  EXPECT_FALSE(ansicht->diagnose_tabelle);
+  EXPECT_EQ(tk::rufen({"winfo", "manager", ansicht->knopf_bilder->pfad()}), "pack");
+  ansicht->deaktivieren();
+}
+
+TEST_F(VidezarAnsicht, TaktVorgabenUndFremdeSchreiber) {
+  konfig->set("videzar.taktrate_s", 1.0);
+  ansicht->aktivieren();
+  auto& takt = *ansicht->zeile_takt;
+  ASSERT_EQ(takt.eintraege().size(), 5u);
+  EXPECT_EQ(takt.eintraege()[0], "Eigener Wert (1,0 s)");
+  takt.waehlen(0);  // the custom entry: nothing written
+  EXPECT_EQ(konfig->get("videzar.taktrate_s"), 1.0);
+  takt.waehlen(3);  // "Sparsam (1,5 s)"
+  EXPECT_EQ(konfig->get("videzar.taktrate_s"), 1.5);
+  EXPECT_EQ(steuerung.takt, 1.5);
+  tk::abarbeiten();
+  // The view's own write is no echo: the custom entry stays until the next fill.
+  EXPECT_EQ(takt.eintraege()[0], "Eigener Wert (1,0 s)");
+
+  // Another writer (the overlay hotkey) moves the header switch.
+  konfig->set("videzar.aktiv", false);
+  ASSERT_TRUE(test::tk_bis([&] { return !ansicht->kopfschalter->an(); }));
+  EXPECT_EQ(takt.eintraege().size(), 4u);
+
+  // Defaults: rows and control get 72.5, 18.0, 100 and 92.
+  ansicht->regler_links->setzen(10, false);
+  ansicht->regler_groesse->setzen(150, false);
+  ansicht->_vorgabe();
+  EXPECT_DOUBLE_EQ(ansicht->regler_links->wert(), 72.5);
+  EXPECT_DOUBLE_EQ(ansicht->regler_oben->wert(), 18.0);
+  EXPECT_DOUBLE_EQ(ansicht->regler_groesse->wert(), 100);
+  EXPECT_DOUBLE_EQ(ansicht->regler_deckkraft->wert(), 92);
+  ASSERT_TRUE(steuerung.gesetzt);
+  EXPECT_DOUBLE_EQ(steuerung.gesetzt->links, 72.5);
+  EXPECT_TRUE(gemeldet("Lage und Größe zurückgesetzt."));
+  ansicht->deaktivieren();
+}
+
+TEST_F(VidezarAnsicht, VollbildhinweisFolgtDenProben) {
+  ansicht->aktivieren();
+  const auto gezeigt = [&] { return tk::rufen({"winfo", "manager", ansicht->hinweis->pfad()}) == "pack"; };
+  const long long lauf = ansicht->lauf();
+  // The first probe that sees the game: tested, and the next due probe tests again.
+  ansicht->_probe_fertig(lauf, {.laeuft = true, .mit_test = true, .befund = true, .hinweis = "Exklusives Vollbild."});
+  EXPECT_TRUE(gezeigt());
+  EXPECT_EQ(tk::rufen({ansicht->hinweis->text_label(), "cget", "-text"}), "Exklusives Vollbild.");
+  EXPECT_FALSE(ansicht->_vollbild_geprueft);
+  // A frameless window whose capture works: no hint.
+  ansicht->_probe_fertig(lauf, {.laeuft = true, .mit_test = true, .befund = true});
+  EXPECT_FALSE(gezeigt());
+  EXPECT_TRUE(ansicht->_vollbild_geprueft);
+  ansicht->_probe_fertig(lauf, {.laeuft = true, .mit_test = true, .befund = true, .hinweis = "Exklusives Vollbild."});
+  EXPECT_TRUE(gezeigt());
+  // The game ended: the hint goes; it starts again: the next probe tests.
+  ansicht->_probe_fertig(lauf, {.laeuft = false});
+  EXPECT_FALSE(gezeigt());
+  ansicht->_probe_fertig(lauf, {.laeuft = true});
+  EXPECT_FALSE(ansicht->_vollbild_geprueft);
+  ansicht->deaktivieren();
+}
+
+TEST_F(VidezarAnsicht, VorschaulisteUndBegegnung) {
+  konfig->set("videzar.aktiv", true);
+  ansicht->_aus_konfiguration();
+  ansicht->_spielzustand = Json{{"laeuft", true}};
+  const double jetzt = zeit::sekunden_seit_1970();
+  const Json laden = {{"zeit", jetzt}, {"zustand", "ok"}, {"gefunden", 5}, {"felder", 6}, {"turm", 4},
+                      {"dauer_ms", 123.4}, {"takt_s", 0.7},
+                      {"ergebnisse", Json::array({Json{{"slug", "icy_axe"}, {"verdict", "core"}, {"score", 87},
+                                                       {"relative_rank", 1}, {"name", "Icy Axe"},
+                                                       {"name_de", ""}, {"pack", "Frost"}}})}};
+  ansicht->_letzte = laden;
+  ansicht->_vorschau_zeichnen();
+  EXPECT_EQ(tk::rufen({ansicht->zeile_gross, "cget", "-text"}), "5 von 6 Shop-Feldern erkannt, Turm 4 von 6");
+  const std::string meta = tk::rufen({ansicht->zeile_meta, "cget", "-text"});
+  EXPECT_NE(meta.find(" · 123 ms · Takt 0,7 s"), std::string::npos) << meta;
+  ASSERT_EQ(ansicht->_zeilen.size(), 1u);
+  EXPECT_EQ(tk::rufen({ansicht->_zeilen[0]._name(), "cget", "-text"}), "Icy Axe (EN)");
+  EXPECT_EQ(tk::rufen({"winfo", "manager", ansicht->fussnote_luecke}), "pack");
+  const std::string vorher = ansicht->_zeilen[0].pfad();
+
+  // Unchanged tick without results: the rows stay, built once.
+  ansicht->_letzte = Json{{"zeit", jetzt}, {"zustand", "ok"}, {"unveraendert", true}};
+  ansicht->_vorschau_zeichnen();
+  ansicht->_letzte = laden;
+  ansicht->_vorschau_zeichnen();
+  ASSERT_EQ(ansicht->_zeilen.size(), 1u);
+  EXPECT_EQ(ansicht->_zeilen[0].pfad(), vorher);
+
+  // Encounter rows show their names, not "empty slot".
+  ansicht->_letzte = Json{{"zeit", jetzt}, {"zustand", "begegnung"}, {"meldung", "Begegnung: Troll"},
+                          {"ergebnisse", Json::array({Json{{"name", "Axe"}, {"name_de", "Axt"}, {"verdict", ""}},
+                                                      Json{{"name", "Shield"}, {"name_de", "Schild"}}})}};
+  ansicht->_vorschau_zeichnen();
+  EXPECT_EQ(tk::rufen({ansicht->zeile_gross, "cget", "-text"}), "Begegnung: Troll");
+  ASSERT_EQ(ansicht->_zeilen.size(), 2u);
+  EXPECT_EQ(tk::rufen({ansicht->_zeilen[1]._name(), "cget", "-text"}), "Schild");
+  EXPECT_EQ(tk::rufen({"winfo", "manager", ansicht->fussnote_luecke}), "");
+
+  // No shop: the rows go and the list gives its height back.
+  ansicht->_letzte = Json{{"zeit", jetzt}, {"zustand", "kein_shop"}, {"ergebnisse", Json::array()}};
+  ansicht->_vorschau_zeichnen();
+  tk::abarbeiten();
+  EXPECT_TRUE(ansicht->_zeilen.empty());
+  EXPECT_LE(std::stoi(tk::rufen({"winfo", "height", ansicht->liste})), 4);
+}
+
+}  // namespace
+}  // namespace qv

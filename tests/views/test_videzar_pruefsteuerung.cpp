@@ -1,0 +1,57 @@
+// The overlay view self-check's substitute control: recorded commands,
+// listeners, and a measuring pass without a game.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "foundation/app_config.hpp"
+#include "foundation/faeden.hpp"
+#include "support/anzeige.hpp"
+#include "support/testumgebung.hpp"
+#include "views/videzar_settings/videzar_selbsttest.hpp"
+
+namespace qv {
+namespace {
+using json_io::Json;
+
+TEST(PruefSteuerung, ZeichnetAufUndMisstOhneSpiel) {
+  test::EigeneAnzeige anzeige(640, 480);  // a screen without any game window
+  app_config::Konfiguration konfig(test::neuer_ordner("konfig") / "config.json");
+  view_videzar::_PruefSteuerung s(konfig);
+  s.takt_setzen(0.7);
+  s.position_setzen(72.5, 18.0);
+  s.anzeige_auffrischen();
+  EXPECT_EQ(s.aufrufe, (std::vector<std::string>{"takt_setzen(0.7,)", "position_setzen(72.5, 18.0,)",
+                                                 "anzeige_auffrischen()"}));
+  EXPECT_FALSE(s.position_lesen());
+  EXPECT_FALSE(s.letzte_erkennung());
+
+  std::mutex m;
+  std::vector<std::string> zustaende, weg;
+  auto ab = s.beim_erkennen([&](const Json& satz) {
+    std::lock_guard lock(m);
+    weg.push_back(satz.value("zustand", ""));
+  });
+  ab();
+  ab();  // a second removal is harmless
+  s.beim_erkennen([&](const Json& satz) {
+    std::lock_guard lock(m);
+    zustaende.push_back(satz.value("zustand", ""));
+    EXPECT_TRUE(satz.contains("zeit"));
+    EXPECT_EQ(satz["takt_s"], 0.7);
+    if (satz["zustand"] == "kein_spiel") EXPECT_TRUE(satz["dauer_ms"].is_number());
+  });
+  s.messen();
+  ASSERT_TRUE(test::warten_bis([&] {
+    std::lock_guard lock(m);
+    return zustaende.size() >= 2;
+  }));
+  std::lock_guard lock(m);
+  EXPECT_EQ(zustaende, (std::vector<std::string>{"messen", "kein_spiel"}));
+  EXPECT_TRUE(weg.empty());
+  EXPECT_EQ(s.letzte_erkennung()->value("zustand", ""), "kein_spiel");
+  ASSERT_TRUE(test::warten_bis([] { return !faeden::lebt("quarn-pruefmessung"); }));
+}
+
+}  // namespace
+}  // namespace qv

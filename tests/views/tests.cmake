@@ -1,0 +1,49 @@
+# The overlay view's self-check and the recognition check's diagnosis, each in a
+# fresh root under its own X server, while the fake game window shows the
+# rendered reference shop (six fields with items).
+set(mit_spielfenster xvfb-run -a -s "-screen 0 3440x2320x24"
+  bash ${CMAKE_CURRENT_SOURCE_DIR}/support/mit_spielfenster.sh $<TARGET_FILE:quarn-dev> $<TARGET_FILE:fake_spielfenster>)
+add_test(NAME view_videzar.selbsttest COMMAND ${QV_FRISCHE_WURZEL} ${mit_spielfenster} view_videzar)
+set_tests_properties(view_videzar.selbsttest PROPERTIES LABELS "views;selbsttest" TIMEOUT 180
+  PASS_REGULAR_EXPRESSION "BESTANDEN – alle Prüfungen ok\\." FAIL_REGULAR_EXPRESSION "FEHL|Ende mit")
+add_test(NAME diagnose.spielfenster COMMAND ${QV_FRISCHE_WURZEL} ${mit_spielfenster} diagnose)
+set_tests_properties(diagnose.spielfenster PROPERTIES LABELS views TIMEOUT 180
+  PASS_REGULAR_EXPRESSION "\n6 von 6 Feldern erkannt, [0-9]+ ms\n" FAIL_REGULAR_EXPRESSION "SystemExit|Ende mit")
+# The statistics view's self-check under its own Xvfb in a fresh root: --probearchiv
+# writes a synthetic archive there first; the template gives the run own builds
+# that must come back byte for byte.
+add_test(NAME view_statistik.selbsttest COMMAND ${QV_FRISCHE_WURZEL}
+  --vorlage ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_statistik
+  $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
+  xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:quarn-dev> view_statistik)
+set_tests_properties(view_statistik.selbsttest PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
+  FAIL_REGULAR_EXPRESSION "Ende mit")
+# The settings view's self-check: text functions, the data situation and the real
+# view in its own window through its steps, with photos in shots/app of a fresh root.
+add_test(NAME view_einstellungen.selbstpruefung COMMAND ${CMAKE_COMMAND}
+  -DWURZEL=${CMAKE_CURRENT_BINARY_DIR}/view_einstellungen-selbstpruefung -DPROGRAMM=$<TARGET_FILE:quarn-dev>
+  -DARGUMENTE=view_einstellungen -P ${CMAKE_CURRENT_SOURCE_DIR}/support/selbsttest_mit_anzeige.cmake)
+set_tests_properties(view_einstellungen.selbstpruefung PROPERTIES LABELS "views;selbsttest" TIMEOUT 180
+  PASS_REGULAR_EXPRESSION "Selbstpruefung BESTANDEN" FAIL_REGULAR_EXPRESSION "FEHLER")
+
+# The developer self-test that the advanced card runs: every module's self-check
+# without a window, in a fresh root; its last line is the verdict.
+add_test(NAME view_einstellungen.selftest COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_FILE:quarn-dev> selftest)
+set_tests_properties(view_einstellungen.selftest PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
+  PASS_REGULAR_EXPRESSION "Alle [0-9]+ Selbstpruefungen bestanden")
+
+
+# The builds view's self-check under its own display, in a fresh root seeded with
+# a small run archive (wins of one group, encounter choices and slot upgrades).
+add_test(NAME view_builds.selbstpruefung COMMAND xvfb-run -a -s "-screen 0 1920x1080x24"
+  ${QV_FRISCHE_WURZEL} --vorlage ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_builds $<TARGET_FILE:quarn-dev> view_builds)
+set_tests_properties(view_builds.selbstpruefung PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
+
+# A run that was killed left the user's own builds in their backup: the next run
+# puts them back first and leaves them byte-equal at its end, the backup gone.
+set(abgebrochen ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_builds_abgebrochen)
+add_test(NAME view_builds.abgebrochen COMMAND xvfb-run -a -s "-screen 0 1920x1080x24"
+  ${QV_FRISCHE_WURZEL} --vorlage ${abgebrochen} $<TARGET_FILE:quarn-dev> view_builds ";;"
+  bash -c "cmp \"$QUARN_DATEN/data/eigene_builds.json\" \"$0\" && test ! -e \"$QUARN_DATEN/data/eigene_builds.json.selbstpruefung\""
+  ${abgebrochen}/daten/data/eigene_builds.json.selbstpruefung)
+set_tests_properties(view_builds.abgebrochen PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)

@@ -1,0 +1,8 @@
+// Developer command line of the builds view: its self-check.
+#include "dev/befehle.hpp"
+#include "views/builds/selbstpruefung.hpp"
+
+namespace {
+qv::dev::Befehl view_builds{"view_builds", "Selbstpruefung der Ansicht Builds und Kompendium (braucht eine Anzeige)",
+                            [] { return qv::view_builds::selbstpruefung(); }};
+}  // namespace
