@@ -266,13 +266,6 @@ Aufruf klassifizieren(const std::vector<Token>& tokens, std::size_t von, std::si
 
 // ---------------------------------------------------------------- collecting
 
-// Groups that code already uses while most of their keys wait for code not
-// built yet: the main window's footer messages, sent mostly by the start-up
-// work, the overlay control, the hotkeys and the round end. Their unnamed keys
-// count as not yet used; a group leaves this list once its senders are built.
-// The own builds' texts: the statistics view makes own builds, the builds view
-// (not built yet) shows, renames and deletes them.
-constexpr std::array<std::string_view, 2> OFFENE_GRUPPEN{"anwendung.m", "eigen"};
 
 std::string ort(const fs::path& datei, int zeile) { return fmt::format("{}:{}", datei.filename().string(), zeile); }
 
@@ -459,8 +452,7 @@ Pruefergebnis pruefe_uebersetzungen(const std::optional<std::vector<fs::path>>& 
     auto [it, neu] = gruppen.try_emplace(g, false);
     if (neu) it->second = gruppe_benutzt(g);
     // Without any scanned source nothing is known about the surfaces: every key counts as unused.
-    const bool offen = std::ranges::find(OFFENE_GRUPPEN, g) != OFFENE_GRUPPEN.end();
-    if ((!it->second || offen) && !r.geprueft.empty()) r.noch_nicht_verwendet.emplace_back(e.schluessel);
+    if (!it->second && !r.geprueft.empty()) r.noch_nicht_verwendet.emplace_back(e.schluessel);
   }
   std::sort(r.ohne_nutzung.begin(), r.ohne_nutzung.end());
   std::sort(r.noch_nicht_verwendet.begin(), r.noch_nicht_verwendet.end());

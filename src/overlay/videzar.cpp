@@ -285,7 +285,7 @@ double VidezarApp::tick() {
 
   mitschnitt_pruefen();
 
-  if (!matcher::gleiche_pixel(b.bild, lesung_.bild)) lesung_ = Bildlesung{b.bild, {}, {}, {}, {}};
+  if (!matcher::gleiche_pixel(b.bild, lesung_.bild)) lesung_ = Bildlesung{b.bild, {}, {}, {}, {}, {}};
   const double such_start = jetzt();
   if (!lesung_.fund) lesung_.fund = dienste_.shop_suchen(b.bild, b.breite, b.hoehe);
   const std::optional<capture::ShopFund>& fund = *lesung_.fund;
@@ -772,30 +772,33 @@ bool VidezarApp::maybe_read_rovaz(const Bildlage& b) {
   if (!use_rovaz) return false;
   rovaz_just_read_ = false;
   const double nun = jetzt();
+  const bool erstmalig = !rovaz_fp_ || rovaz_read_at_ <= 0.0;
+  if (!erstmalig && nun - rovaz_read_at_ < ROVAZ_MIN_AGE) return false;
+  // The tower's fingerprint, kept with the frame's reading (which the tick made for
+  // this very frame): an unchanged frame with the same cells is not shrunk again.
   std::optional<std::vector<cv::Mat>> fp;
   try {
-    if (dienste_.turm_rechtecke) fp = fingerprint(b.bild, dienste_.turm_rechtecke(b.breite, b.hoehe));
+    if (dienste_.turm_rechtecke) {
+      auto zellen = dienste_.turm_rechtecke(b.breite, b.hoehe);
+      if (!lesung_.turm || lesung_.turm->first != zellen) lesung_.turm.emplace(zellen, fingerprint(b.bild, zellen));
+      fp = lesung_.turm->second;
+    }
   } catch (...) {
   }
   const std::pair<int, int> groesse{b.breite, b.hoehe};
 
   // The reason is said only on the console, in the active language.
   std::string grund;
-  if (!rovaz_fp_ || rovaz_read_at_ <= 0.0) {
+  if (erstmalig) {
     grund = t("lauf.nachlese_erstmalig");
+  } else if (nun - rovaz_read_at_ >= ROVAZ_MAX_AGE) {
+    grund = t("lauf.nachlese_zwang");
+  } else if (!fp || fp->size() != rovaz_fp_->size() || groesse != rovaz_fp_groesse_) {
+    grund = t("lauf.nachlese_fenster");
   } else {
-    const double alter = nun - rovaz_read_at_;
-    if (alter >= ROVAZ_MAX_AGE) {
-      grund = t("lauf.nachlese_zwang");
-    } else if (alter < ROVAZ_MIN_AGE) {
-      return false;
-    } else if (!fp || fp->size() != rovaz_fp_->size() || groesse != rovaz_fp_groesse_) {
-      grund = t("lauf.nachlese_fenster");
-    } else {
-      const double aenderung = fp_diff(*fp, *rovaz_fp_);
-      if (aenderung < ROVAZ_DIFF_THRESHOLD) return false;
-      grund = t("lauf.nachlese_bild", {{"wert", fmt::format("{:.1f}", aenderung)}});
-    }
+    const double aenderung = fp_diff(*fp, *rovaz_fp_);
+    if (aenderung < ROVAZ_DIFF_THRESHOLD) return false;
+    grund = t("lauf.nachlese_bild", {{"wert", fmt::format("{:.1f}", aenderung)}});
   }
 
   const double lese_start = jetzt();

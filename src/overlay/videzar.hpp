@@ -215,6 +215,8 @@ class VidezarApp {
     std::optional<std::vector<std::optional<int>>> preise;
     // The image facts, with the fields whose pack label they read.
     std::optional<std::pair<std::vector<bool>, std::vector<bildfakten::Feldfakt>>> fakten;
+    // The tower's fingerprint, with the cells it was made of.
+    std::optional<std::pair<std::vector<capture::Kasten>, std::optional<std::vector<cv::Mat>>>> turm;
   };
 
   double tick_ohne_shop(const Bildlage& b, double start);

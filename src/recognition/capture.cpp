@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <tuple>
 
@@ -104,6 +105,28 @@ bool is_game_active(const std::optional<GameWindow>& win) {
 
 bool is_game_active() { return is_game_active(find_game_window()); }
 
+namespace {
+
+// How many leading rows of the BGRA grab equal the BGR frame after conversion, in
+// slices of rows that stay in the cache: 0 when the first slice differs, all rows
+// when the frame is unchanged.
+int gleiche_zeilen(const cv::Mat& bgra, const cv::Mat& bgr) {
+  const std::size_t zeile = static_cast<std::size_t>(bgra.cols) * 3;
+  const int scheibe = std::max(1, static_cast<int>((std::size_t{1} << 16) / zeile));
+  thread_local cv::Mat puffer;
+  if (puffer.cols != bgra.cols || puffer.rows < scheibe || puffer.type() != CV_8UC3) puffer.create(scheibe, bgra.cols, CV_8UC3);
+  for (int y = 0; y < bgra.rows; y += scheibe) {
+    const int n = std::min(scheibe, bgra.rows - y);
+    cv::Mat ziel = puffer.rowRange(0, n);
+    cv::cvtColor(bgra.rowRange(y, y + n), ziel, cv::COLOR_BGRA2BGR);
+    for (int i = 0; i < n; ++i)
+      if (std::memcmp(ziel.ptr(i), bgr.ptr(y + i), zeile) != 0) return y;
+  }
+  return bgra.rows;
+}
+
+}  // namespace
+
 cv::Mat grab_window(const std::optional<GameWindow>& win) {
   std::vector<cv::Mat> vorrat;
   return grab_window(win, vorrat);
@@ -118,12 +141,30 @@ cv::Mat grab_window(const std::optional<GameWindow>& win, std::vector<cv::Mat>& 
   }
   if (!bild->daten || bild->breite <= 0 || bild->hoehe <= 0) return {};
   const cv::Mat bgra(bild->hoehe, bild->breite, CV_8UC4, const_cast<std::uint8_t*>(bild->daten), bild->zeilenbytes);
-  // A buffer whose only holder is the list; one of another size is let go.
   std::erase_if(vorrat, [&](const cv::Mat& m) { return m.size() != bgra.size(); });
-  auto frei = std::find_if(vorrat.begin(), vorrat.end(), [](const cv::Mat& m) { return m.u && m.u->refcount == 1; });
-  if (frei == vorrat.end()) frei = vorrat.insert(vorrat.end(), cv::Mat(bgra.size(), CV_8UC3));
-  cv::Mat bgr = *frei;
-  cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
+  // The frame handed out last stays at the back of the list. The grab is compared
+  // with it while converting, a slice of rows at a time, so that an unchanged window
+  // gives that frame back after one pass and writes nothing.
+  const int gleich = vorrat.empty() ? 0 : gleiche_zeilen(bgra, vorrat.back());
+  if (gleich == bgra.rows) return vorrat.back();
+  // A buffer whose only holder is the list; the last frame when it is free, whose
+  // equal rows are already there.
+  auto frei = std::find_if(vorrat.rbegin(), vorrat.rend(), [](const cv::Mat& m) { return m.u && m.u->refcount == 1; });
+  cv::Mat bgr;
+  if (frei != vorrat.rend() && frei == vorrat.rbegin()) {
+    bgr = vorrat.back();
+  } else {
+    if (frei == vorrat.rend()) {
+      bgr = cv::Mat(bgra.size(), CV_8UC3);
+    } else {
+      bgr = *frei;
+      vorrat.erase(std::next(frei).base());
+    }
+    if (gleich > 0) vorrat.back().rowRange(0, gleich).copyTo(bgr.rowRange(0, gleich));
+    vorrat.push_back(bgr);
+  }
+  const cv::Mat rest = bgr.rowRange(gleich, bgra.rows);
+  cv::cvtColor(bgra.rowRange(gleich, bgra.rows), rest, cv::COLOR_BGRA2BGR);
   return bgr;
 }
 

@@ -53,6 +53,8 @@ bool is_game_active();  // searches the window first
 cv::Mat grab_window(const std::optional<GameWindow>& win);
 // The same into a buffer of vorrat that nothing else holds any more (a new one,
 // kept there, when none is free), so that a steady grab touches no fresh memory.
+// A window unchanged since the last call gives that call's frame back (the same
+// pixels in the same memory).
 cv::Mat grab_window(const std::optional<GameWindow>& win, std::vector<cv::Mat>& vorrat);
 
 // Folder for developer check pictures.

@@ -12,6 +12,7 @@
 #include "foundation/pywerte.hpp"
 #include "foundation/helfer.hpp"
 #include "recognition/capture.hpp"
+#include "recognition/feldwiederholung.hpp"
 
 namespace qv::capture {
 namespace {
@@ -145,6 +146,29 @@ cv::Mat feld_ausschnitt(const cv::Mat& img, Punkt zentrum, std::pair<int, int> g
   return img(cv::Rect(x, y, w, h) & cv::Rect(0, 0, img.cols, img.rows));
 }
 
+// The ice test of a field, kept for the last fields searched: in a shop where one
+// offer changed, the others show the same pixels at the same place and get the same
+// answer without being read again.
+bool eingefroren_gemerkt(const cv::Mat& img, const Punkt& zentrum, std::pair<int, int> groesse) {
+  struct Gemerkt {
+    Punkt zentrum;
+    cv::Mat feld;
+    bool gefroren;
+  };
+  constexpr std::size_t BEHALTEN = 24;  // a full shop and some
+  thread_local std::vector<Gemerkt> gemerkt;
+  const cv::Mat feld = feld_ausschnitt(img, zentrum, groesse);
+  const auto it = std::find_if(gemerkt.begin(), gemerkt.end(), [&](const Gemerkt& g) {
+    return g.zentrum == zentrum && matcher::gleiche_pixel(g.feld, feld);
+  });
+  if (it != gemerkt.end()) return it->gefroren;
+  const bool gefroren = ist_eingefroren(feld);
+  std::erase_if(gemerkt, [&](const Gemerkt& g) { return g.zentrum == zentrum; });
+  if (gemerkt.size() >= BEHALTEN) gemerkt.erase(gemerkt.begin());
+  gemerkt.push_back({zentrum, feld.clone(), gefroren});
+  return gefroren;
+}
+
 std::optional<ShopFund> shop_suche(const cv::Mat& roh, std::optional<int> width, std::optional<int> height,
                                    const std::optional<ContentRect>& content) {
   if (roh.empty()) return std::nullopt;
@@ -219,7 +243,7 @@ std::optional<ShopFund> shop_suche(const cv::Mat& roh, std::optional<int> width,
       if (p.muenze || nah) behalten.push_back(p);
     }
     std::vector<bool> gefroren;
-    for (const auto& p : behalten) gefroren.push_back(ist_eingefroren(feld_ausschnitt(img, {p.x, item_y}, groesse)));
+    for (const auto& p : behalten) gefroren.push_back(eingefroren_gemerkt(img, {p.x, item_y}, groesse));
 
     // A row that fails the label or the shelf test is dropped alone: a gold patch on
     // an item can pass as a lone coin, and a row of potions shows no label. The

@@ -129,6 +129,20 @@ std::expected<Satz, std::string> ziffernsatz(bool neu) {
   return gehaltener_satz;
 }
 
+namespace {
+
+// The box right of a coin that holds its price, within an image of the given size;
+// nothing when too little of it is inside.
+std::optional<cv::Rect> preis_kasten(capture::Punkt muenze, double ch, cv::Size bild) {
+  const auto [mx, my] = muenze;
+  const int x1 = std::max(0, ganz(mx + PREIS_DX0 * ch)), x2 = std::min(bild.width, ganz(mx + PREIS_DX1 * ch));
+  const int y1 = std::max(0, ganz(my - PREIS_DY * ch)), y2 = std::min(bild.height, ganz(my + PREIS_DY * ch));
+  if (x2 - x1 < MIN_KASTEN || y2 - y1 < MIN_KASTEN) return std::nullopt;
+  return cv::Rect(x1, y1, x2 - x1, y2 - y1);
+}
+
+}  // namespace
+
 Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, const Ziffernsatz* satz) {
   Satz gehalten;
   if (!satz) {
@@ -139,14 +153,12 @@ Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, c
     }
   }
   if (!satz || grau.empty()) return {};
-  const auto [mx, my] = muenze;
-  const int x1 = std::max(0, ganz(mx + PREIS_DX0 * ch)), x2 = std::min(grau.cols, ganz(mx + PREIS_DX1 * ch));
-  const int y1 = std::max(0, ganz(my - PREIS_DY * ch)), y2 = std::min(grau.rows, ganz(my + PREIS_DY * ch));
-  if (x2 - x1 < MIN_KASTEN || y2 - y1 < MIN_KASTEN) return {};
+  const auto kasten = preis_kasten(muenze, ch, grau.size());
+  if (!kasten) return {};
 
   Preislesung lesung;
   std::optional<double> schwaechste;
-  const cv::Mat box = grau(cv::Rect(x1, y1, x2 - x1, y2 - y1));
+  const cv::Mat box = grau(*kasten);
   const int schwelle = ocr_probe::schwelle_bestimmen(box);
   for (const auto& g : ocr_probe::glyphen_finden(regal_abschneiden(box, schwelle), schwelle)) {
     if (g.h < ZIFFER_H[0] * ch || g.w < ZIFFER_B[0] * ch) continue;
@@ -183,7 +195,16 @@ std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
   preise.assign(felder, std::nullopt);
   if (!satz) return preise;
   cv::Mat grau = bild;
-  if (bild.channels() != 1) cv::cvtColor(bild, grau, bild.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+  if (bild.channels() != 1) {
+    // Only the price boxes are read: grey is made of the part that holds them all.
+    cv::Rect teil;
+    for (std::size_t i = 0; i < felder && i < muenz_pos.size(); ++i)
+      if (muenz_pos[i])
+        if (const auto k = preis_kasten(*muenz_pos[i], c.height, bild.size())) teil |= *k;
+    grau = cv::Mat(bild.size(), CV_8UC1);
+    if (!teil.empty())
+      cv::cvtColor(bild(teil), grau(teil), bild.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+  }
   for (std::size_t i = 0; i < felder && i < muenz_pos.size(); ++i) {
     if (muenz_pos[i]) preise[i] = preis_lesen(grau, *muenz_pos[i], c.height, satz).preis;
   }

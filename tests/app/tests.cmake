@@ -10,6 +10,6 @@ set_tests_properties(anwendung.fotos PROPERTIES LABELS "app;selbsttest" TIMEOUT 
 # since other tests must not meet a game process of that name. Photos stay in
 # the root's daten/shots/app.
 add_test(NAME anwendung.selbsttest COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/selbsttest_hauptfenster.sh
-  ${CMAKE_CURRENT_BINARY_DIR}/anwendung-selbsttest ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage
+  ${CMAKE_CURRENT_BINARY_DIR}/anwendung-selbsttest ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_uebersicht
   $<TARGET_FILE:QuarnVidezar> $<TARGET_FILE:fake_spielfenster> ${PROJECT_SOURCE_DIR}/data/paket_vorlagen/de/Witch.png)
 set_tests_properties(anwendung.selbsttest PROPERTIES LABELS "app;selbsttest" TIMEOUT 180 RUN_SERIAL TRUE)

@@ -178,6 +178,22 @@ TEST(Shopsuche, RegelnGegenFalscheFelder) {
   }
 }
 
+// The ice of each field follows its own pixels when the same shop is searched again
+// with one field frozen, thawed and frozen once more, the other fields unchanged.
+TEST(Shopsuche, EisFolgtDemFeldBeiWiederholterSuche) {
+  const synth::Renderer r(test::korpus_sprites());
+  auto s = test::probe_szene(1920, 1080);
+  s.shop = {{}, {}};
+  for (auto& reihe : s.shop)
+    for (int i = 0; i < 3; ++i) reihe.push_back({.sprite = "probe_kreis", .preis = 12, .paket = "Neutral"});
+  for (const bool eis : {false, true, false, true}) {
+    s.shop[1][1].eis = eis;
+    const auto fund = capture::detect_shop_fund(r.zeichnen(s).bild);
+    ASSERT_TRUE(fund);
+    EXPECT_EQ(fund->eis, (std::vector<bool>{false, false, false, false, eis, false})) << eis;
+  }
+}
+
 // An item with a gold patch low on its sprite in the lower row: its gold passes as a
 // coin, that lone row's label strip lands on the upper row's price digits and it has
 // no shelf of its own. It is dropped alone; the shop stays.

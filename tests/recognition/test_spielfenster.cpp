@@ -97,6 +97,30 @@ TEST(Spielfenster, WechselndesBildWirdAufgenommen) {
   zweites.release();
   EXPECT_EQ(capture::grab_window(w, vorrat).data, frei);
   EXPECT_EQ(vorrat.size(), 2u);
+
+  // An unchanged window gives the last frame back; a change in the last row only
+  // (the leading rows are compared and kept, the rest converted) or in the first
+  // gives the new picture whole, whether the last frame is still held or free.
+  cv::Mat blau = capture::grab_window(w, vorrat);
+  EXPECT_EQ(capture::grab_window(w, vorrat).data, blau.data);
+  for (const bool gehalten : {true, false})
+    for (const int zeile : {359, 0, 200}) {
+      SCOPED_TRACE(testing::Message() << "Zeile " << zeile << (gehalten ? ", gehalten" : ", frei"));
+      cv::Mat neu = cv::imread(png.string());
+      neu.row(zeile).setTo(cv::Scalar(zeile % 256, 7, gehalten ? 1 : 2));
+      cv::imwrite(png.string(), neu);
+      spiel.bild_neu_laden();
+      const cv::Mat vorher = blau.clone();
+      if (!gehalten) blau.release();
+      const cv::Mat jetzt = capture::grab_window(w, vorrat);
+      EXPECT_TRUE(gleich(jetzt, neu));
+      if (gehalten) {
+        EXPECT_NE(jetzt.data, blau.data);
+        EXPECT_TRUE(gleich(blau, vorher));
+      }
+      EXPECT_LE(vorrat.size(), 3u);
+      blau = jetzt;
+    }
 }
 
 TEST(Spielfenster, FilterDerSuche) {
