@@ -178,8 +178,9 @@ TEST_F(BuildsFenster, ErsteAktivierungLaedtEinmalUndFehlschlagBehaeltDenStand) {
   ansicht->reiter->waehlen("items");
   EXPECT_TRUE(zeigt(ansicht->lexikon->leerinhalt(), sprache::t("builds.lex_laedt")));
   EXPECT_EQ(text(ansicht->kopf->beischrift_label()), "Lade Build-Daten …");
+  // The reader may already have ended on a fast machine; never was there a second one.
   const auto leser = faeden::lebende();
-  EXPECT_EQ(std::count_if(leser.begin(), leser.end(), [](const std::string& n) { return n.starts_with("builds-laden-"); }), 1)
+  EXPECT_LE(std::count_if(leser.begin(), leser.end(), [](const std::string& n) { return n.starts_with("builds-laden-"); }), 1)
       << leser.size();
   EXPECT_EQ(ansicht->leser.size(), 1u);
   EXPECT_EQ(ansicht->leser.front().name(), "builds-laden-1");
