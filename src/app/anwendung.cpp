@@ -159,7 +159,8 @@ Anwendung::Anwendung(Optionen o)
   });
   tk::rueckruf_fehler_melden([this](const std::string& text) { fehler_in_rueckrufen_.push_back(text); });
 
-  spiel_ = std::make_shared<game_control::Spielsteuerung>(game_control::APPID, game_control::EXE_NAME, &config);
+  spiel_ = std::make_shared<game_control::Spielsteuerung>(
+      game_control::APPID, o.spiel_exe.value_or(std::string(game_control::EXE_NAME)), &config);
   kuerzel_ = std::make_unique<Tastenkuerzel>();
   hintergrund_ = std::make_shared<Hintergrund>();
   hintergrund_->anwendung = this;

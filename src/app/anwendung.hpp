@@ -112,6 +112,9 @@ class Anwendung {
     // A substitute overlay control (tests, self-checks), kept by the caller;
     // nothing: the main window makes the one on the live game.
     VidezarSteuerung* videzar_steuerung = nullptr;
+    // The executable whose process is the game; nothing: the game's own. Tests
+    // name one of their own, so a game process of a parallel test isn't theirs.
+    std::optional<std::string> spiel_exe;
   };
 
   // Builds the root window with its frame and shows the last view. Tk must not

@@ -17,6 +17,7 @@
 #include "foundation/sprache.hpp"
 #include "support/anzeige.hpp"
 #include "support/hauptfensterprobe.hpp"
+#include "support/hintergrund.hpp"
 #include "support/tk_warten.hpp"
 #include "tk/tk.hpp"
 
@@ -66,7 +67,8 @@ class Anwendungsobjekt : public test::Hauptfensterprobe {
     };
     anwendung = std::make_unique<app::Anwendung>(
         app::Anwendung::Optionen{
-        .minimiert = false, .autostart = false, .fabriken = fabriken, .meldung_standzeit = app::MELDUNG_STANDZEIT});
+        .minimiert = false, .autostart = false, .fabriken = fabriken, .meldung_standzeit = app::MELDUNG_STANDZEIT,
+        .spiel_exe = test::eigener_spielname()});
   }
   Zaehler uebersicht;
   int statistik_versuche = 0;
@@ -164,7 +166,8 @@ TEST_F(Anwendungsobjekt, SprachwechselTextetRahmenUndAnsichtenNeu) {
 TEST_F(Anwendungsobjekt, MeldungStehtUndDerBereitTextKommtInDerNeuenSprache) {
   std::map<std::string, app::Fabrik> keine;
   anwendung = std::make_unique<app::Anwendung>(app::Anwendung::Optionen{
-      .minimiert = false, .autostart = false, .fabriken = keine, .meldung_standzeit = 100ms});
+      .minimiert = false, .autostart = false, .fabriken = keine, .meldung_standzeit = 100ms,
+      .spiel_exe = test::eigener_spielname()});
   anwendung->melde("Eins", "gut");
   anwendung->melde("Zwei", "warn");
   EXPECT_EQ(anwendung->meldung().gelesen(), "Zwei");

@@ -96,7 +96,8 @@ class Hauptfensterstart : public test::Hauptfensterprobe {
       return std::make_unique<Leseansicht>(eltern, gelesen);
     };
     anwendung = std::make_unique<app::Anwendung>(app::Anwendung::Optionen{
-        .fabriken = fabriken, .meldung_standzeit = 60s, .videzar_steuerung = &steuerung});
+        .fabriken = fabriken, .meldung_standzeit = 60s, .videzar_steuerung = &steuerung,
+        .spiel_exe = test::eigener_spielname()});
   }
   std::string fusszeile() { return anwendung->meldung().gelesen(); }
   bool zeigt(const std::string& text) {
@@ -150,10 +151,10 @@ TEST_F(Hauptfensterstart, FensterlageAuchLinksUeberDenRandHinaus) {
 }
 
 TEST_F(Hauptfensterstart, LaeuftDasSpielSchonSchaltetDerStartDasVidezarEin) {
-  test::Hintergrundprozess spiel(test::programmkopie("/bin/sleep", game_control::EXE_NAME));
+  test::Hintergrundprozess spiel(test::programmkopie("/bin/sleep", test::eigener_spielname()));
   bauen(true);
   EXPECT_TRUE(test::tk_bis([&] { return steuerung.an; }, 30s));
-  // The game dot names a running game (ours, or another of that name on this machine).
+  // The game dot names the running game.
   EXPECT_TRUE(test::tk_bis(
       [&] {
         return tk::rufen({anwendung->punkt_spiel().text_label(), "cget", "-text"}).starts_with("Spiel erkannt – PID ");

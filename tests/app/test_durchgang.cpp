@@ -75,7 +75,8 @@ class Durchgangsfenster : public ::testing::Test {
   void bauen() {
     std::map<std::string, app::Fabrik> leer;
     anwendung = std::make_unique<app::Anwendung>(app::Anwendung::Optionen{
-        .minimiert = false, .autostart = false, .fabriken = leer, .meldung_standzeit = app::MELDUNG_STANDZEIT});
+        .minimiert = false, .autostart = false, .fabriken = leer, .meldung_standzeit = app::MELDUNG_STANDZEIT,
+        .spiel_exe = test::eigener_spielname()});
     ASSERT_TRUE(test::tk_bis([&] { return anwendung->ui_bereit(); }));
   }
   void TearDown() override {
@@ -277,7 +278,7 @@ TEST_F(Durchgangsfenster, RundenendeSendetAufEinemArbeitsfaden) {
 
 TEST_F(Durchgangsfenster, MitDemSpielBeenden) {
   bauen();
-  const std::string exe = "quarnRovaz-" + std::to_string(::getpid()) + ".exe";
+  const std::string exe = test::eigener_spielname();
   app_config::konfiguration().set("spiel.mit_spiel_beenden", true);
   game_control::Spielsteuerung steuerung(game_control::APPID, exe);
   auto* a = anwendung.get();

@@ -9,6 +9,8 @@
 namespace qv::test {
 namespace fs = std::filesystem;
 
+std::string eigener_spielname() { return "quarnRovaz-" + std::to_string(::getpid()) + ".exe"; }
+
 fs::path programmkopie(const fs::path& quelle, const std::string& name) {
   const fs::path ziel = neuer_ordner("programm") / name;
   fs::copy_file(quelle, ziel);

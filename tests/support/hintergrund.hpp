@@ -10,6 +10,10 @@
 
 namespace qv::test {
 
+// A game executable name of this test process alone: a main window built with it
+// never takes the game process of a test running beside it for its game.
+std::string eigener_spielname();
+
 // A copy of quelle named name in a fresh folder below the test's root.
 std::filesystem::path programmkopie(const std::filesystem::path& quelle, const std::string& name);
 

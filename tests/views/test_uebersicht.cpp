@@ -16,6 +16,7 @@
 #include "game/history_archive.hpp"
 #include "game/spielsteuerung.hpp"
 #include "support/anzeige.hpp"
+#include "support/hintergrund.hpp"
 #include "support/testumgebung.hpp"
 #include "support/tk_warten.hpp"
 #include "tk/tk.hpp"
@@ -187,7 +188,7 @@ TEST_F(Startansicht, EineAnfrageWaehrendEinLadenLaeuftWirdIgnoriert) {
 
 TEST_F(Startansicht, StartergebnisImVerborgenenGibtDenKnopfFrei) {
   // A game control whose start is refused at once (no Steam here).
-  game_control::Spielsteuerung spiel(game_control::APPID, "quarnRovaz-" + std::to_string(::getpid()) + ".exe");
+  game_control::Spielsteuerung spiel(game_control::APPID, test::eigener_spielname());
   bauen(laeufe(2), &spiel);
   auto knopf = *ansicht->kopf().aktion();
   knopf.ausloesen();
