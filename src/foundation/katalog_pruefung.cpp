@@ -266,7 +266,6 @@ Aufruf klassifizieren(const std::vector<Token>& tokens, std::size_t von, std::si
 
 // ---------------------------------------------------------------- collecting
 
-
 std::string ort(const fs::path& datei, int zeile) { return fmt::format("{}:{}", datei.filename().string(), zeile); }
 
 std::string gruppe(std::string_view schluessel) {
