@@ -11,6 +11,7 @@
 #include "foundation/sprache.hpp"
 #include "overlay/videzar_demo.hpp"
 #include "overlay/videzar_fenster.hpp"
+#include "support/anzeige.hpp"
 #include "support/testumgebung.hpp"
 #include "support/tk_warten.hpp"
 #include "tk/tk.hpp"
@@ -38,7 +39,7 @@ TEST(VidezarMasse, SkalaPixelUndHoehe) {
 class Fenster : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "keine Anzeige";
+    anzeige = std::make_unique<test::EigeneAnzeige>();
     ASSERT_TRUE(tk::starten());
     sprache::sprache_setzen("de");
     tk::rufen({"wm", "withdraw", "."});
@@ -51,6 +52,7 @@ class Fenster : public ::testing::Test {
     w.reset();
     if (tk::aktiv()) tk::beenden();
   }
+  std::unique_ptr<test::EigeneAnzeige> anzeige;
   std::size_t gezeigt() const {
     std::size_t n = 0;
     for (const auto& z : w->rows()) n += z->shown();
