@@ -3,10 +3,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -16,9 +20,77 @@
 namespace qv::platform {
 namespace {
 
+// Numbers of the grabs that copied pixels, across all threads' grabbers.
+std::atomic<std::uint64_t> naechster_stand{1};
+
+// The screen's drawn areas since the last grab, from the server's damage
+// reports on the root window (which cover every window on it). Without the
+// extensions on the server every grab copies.
+class Schadenbuch {
+ public:
+  explicit Schadenbuch(XVerbindung* v) : v_(v) {
+    Display* d = v_->display();
+    int fehlerbasis = 0, major = 0, minor = 0, fixes_ereignis = 0;
+    // Both extensions refuse requests of a client that has not said its version.
+    if (!XDamageQueryExtension(d, &ereignisbasis_, &fehlerbasis) || !XDamageQueryVersion(d, &major, &minor)) return;
+    if (!XFixesQueryExtension(d, &fixes_ereignis, &fehlerbasis) || !XFixesQueryVersion(d, &major, &minor) || major < 2)
+      return;
+    v_->fehler_nehmen();
+    schaden_ = XDamageCreate(d, DefaultRootWindow(d), XDamageReportNonEmpty);
+    teile_ = XFixesCreateRegion(d, nullptr, 0);
+    v_->abgleichen();
+    if (v_->fehler_nehmen()) weg();
+  }
+  Schadenbuch(const Schadenbuch&) = delete;
+  Schadenbuch& operator=(const Schadenbuch&) = delete;
+  ~Schadenbuch() { weg(); }
+
+  // Empties the record. With ansehen: whether anything was drawn in (x, y, breite,
+  // hoehe) since the last call; true as well when the server cannot tell.
+  bool nehmen(bool ansehen, int x, int y, int breite, int hoehe) {
+    if (!schaden_) return true;
+    Display* d = v_->display();
+    if (!ansehen) {
+      XDamageSubtract(d, schaden_, 0, 0);
+      return true;
+    }
+    XDamageSubtract(d, schaden_, 0, teile_);
+    int n = 0;
+    XRectangle grenzen{};
+    XRectangle* teile = XFixesFetchRegionAndBounds(d, teile_, &n, &grenzen);
+    // The reports only say that the record filled; what it holds is in the region.
+    XEvent e;
+    while (XCheckTypedEvent(d, ereignisbasis_ + XDamageNotify, &e)) {
+    }
+    bool getroffen = v_->fehler_nehmen() != 0 || (n > 0 && !teile);
+    for (int i = 0; i < n && teile && !getroffen; ++i) {
+      const XRectangle& r = teile[i];
+      getroffen = r.x < x + breite && x < r.x + r.width && r.y < y + hoehe && y < r.y + r.height;
+    }
+    if (teile) XFree(teile);
+    return getroffen;
+  }
+
+ private:
+  void weg() {
+    Display* d = v_->display();
+    if (schaden_) XDamageDestroy(d, schaden_);
+    if (teile_) XFixesDestroyRegion(d, teile_);
+    schaden_ = 0;
+    teile_ = 0;
+    v_->abgleichen();
+    v_->fehler_nehmen();
+  }
+
+  XVerbindung* v_;
+  int ereignisbasis_ = 0;
+  Damage schaden_ = 0;
+  XserverRegion teile_ = 0;
+};
+
 class Greifer {
  public:
-  explicit Greifer(XVerbindung* v) : v_(v) {
+  explicit Greifer(XVerbindung* v) : v_(v), schaden_(v) {
     int major = 0, minor = 0;
     Bool pixmaps = False;
     shm_ = XShmQueryExtension(d()) && XShmQueryVersion(d(), &major, &minor, &pixmaps);
@@ -43,13 +115,23 @@ class Greifer {
       return std::unexpected("Bereich liegt ausserhalb des Bildschirms (" + std::to_string(sb) + "x" +
                              std::to_string(sh) + ")");
     }
+    // Nothing drawn in the region since the last grab of the same region: its
+    // pixels are still those in memory. The record is emptied before every copy,
+    // so what is drawn during one is in the next look.
+    const std::array bereich{x, y, breite, hoehe};
+    const bool wie_zuletzt = letzter_.daten && letzter_bereich_ == bereich;
+    if (!schaden_.nehmen(wie_zuletzt, x0, y0, x1 - x0, y1 - y0)) return letzter_;
+    letzter_ = {};
     auto roh = roh_greifen(x0, y0, x1 - x0, y1 - y0);
     if (!roh) return std::unexpected(roh.error());
     XImage* bild = *roh;
+    letzter_bereich_ = bereich;
+    const std::uint64_t stand = naechster_stand.fetch_add(1, std::memory_order_relaxed);
     const bool ganz = x0 == x && y0 == y && x1 - x0 == breite && y1 - y0 == hoehe;
     if (ganz && ist_bgrx(bild)) {
-      return Bildausschnitt{reinterpret_cast<const std::uint8_t*>(bild->data), breite, hoehe,
-                            static_cast<std::size_t>(bild->bytes_per_line)};
+      letzter_ = Bildausschnitt{reinterpret_cast<const std::uint8_t*>(bild->data), breite, hoehe,
+                                static_cast<std::size_t>(bild->bytes_per_line), stand};
+      return letzter_;
     }
     // The screen's edge cuts the region: what lies beyond stays black, so the
     // picture keeps the size of the region and every position in it holds.
@@ -60,7 +142,8 @@ class Greifer {
                            static_cast<std::size_t>(x0 - x) * 4;
       zeile_kopieren(bild, r, x1 - x0, ziel);
     }
-    return Bildausschnitt{puffer_.data(), breite, hoehe, zeile};
+    letzter_ = Bildausschnitt{puffer_.data(), breite, hoehe, zeile, stand};
+    return letzter_;
   }
 
  private:
@@ -188,6 +271,10 @@ class Greifer {
   }
 
   XVerbindung* v_;
+  Schadenbuch schaden_;
+  // The last grab handed out and the region asked for; no pixels after a failure.
+  Bildausschnitt letzter_{};
+  std::array<int, 4> letzter_bereich_{};
   bool shm_ = false;
   XShmSegmentInfo segment_{};
   std::size_t segment_groesse_ = 0;

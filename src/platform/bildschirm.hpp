@@ -17,9 +17,13 @@ struct Bildausschnitt {
   int breite = 0;
   int hoehe = 0;
   std::size_t zeilenbytes = 0;
+  // Number of the copy these pixels come from, unique in the process. A grab of
+  // the same region with nothing drawn in it since copies nothing: it gives the
+  // last grab back, same memory and same number.
+  std::uint64_t stand = 0;
 };
 
-// Grabs the screen region (x, y, breite, hoehe). Parts of the region beyond the
+// Grabs the screen region (x, y, breite, hoehe) as a real copy would show it. Parts of the region beyond the
 // screen's edges come out black; a region wholly outside the screen, an empty
 // region or a missing display is an error text.
 std::expected<Bildausschnitt, std::string> bereich_greifen(int x, int y, int breite, int hoehe);

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <tuple>
 
 #include <opencv2/imgproc.hpp>
@@ -125,6 +127,42 @@ int gleiche_zeilen(const cv::Mat& bgra, const cv::Mat& bgr) {
   return bgra.rows;
 }
 
+// Which grab the frames written lately hold, by their memory: a frame still
+// holding the pixels of the grab at hand is handed out again as it is. Shared by
+// all threads, so a supply used from two threads never gets a frame that the
+// other one wrote over.
+class Herkunft {
+ public:
+  void merken(const cv::Mat& frame, std::uint64_t stand) {
+    const std::lock_guard sperre(mutex_);
+    auto eintrag = std::find_if(eintraege_.begin(), eintraege_.end(), [&](const auto& e) { return e.daten == frame.data; });
+    if (eintrag == eintraege_.end()) {
+      eintrag = eintraege_.begin() + static_cast<std::ptrdiff_t>(naechster_);
+      naechster_ = (naechster_ + 1) % eintraege_.size();
+    }
+    *eintrag = {frame.data, stand};
+  }
+  bool haelt(const cv::Mat& frame, std::uint64_t stand) {
+    const std::lock_guard sperre(mutex_);
+    return stand != 0 && std::any_of(eintraege_.begin(), eintraege_.end(),
+                                     [&](const auto& e) { return e.daten == frame.data && e.stand == stand; });
+  }
+
+ private:
+  struct Eintrag {
+    const uchar* daten = nullptr;
+    std::uint64_t stand = 0;
+  };
+  std::mutex mutex_;
+  std::array<Eintrag, 16> eintraege_{};
+  std::size_t naechster_ = 0;
+};
+
+Herkunft& herkunft() {
+  static Herkunft h;
+  return h;
+}
+
 }  // namespace
 
 cv::Mat grab_window(const std::optional<GameWindow>& win) {
@@ -142,11 +180,16 @@ cv::Mat grab_window(const std::optional<GameWindow>& win, std::vector<cv::Mat>& 
   if (!bild->daten || bild->breite <= 0 || bild->hoehe <= 0) return {};
   const cv::Mat bgra(bild->hoehe, bild->breite, CV_8UC4, const_cast<std::uint8_t*>(bild->daten), bild->zeilenbytes);
   std::erase_if(vorrat, [&](const cv::Mat& m) { return m.size() != bgra.size(); });
-  // The frame handed out last stays at the back of the list. The grab is compared
-  // with it while converting, a slice of rows at a time, so that an unchanged window
-  // gives that frame back after one pass and writes nothing.
+  // The frame handed out last stays at the back of the list. A grab that copied
+  // nothing new gives it back untouched. Else the grab is compared with it while
+  // converting, a slice of rows at a time, so that an unchanged window gives that
+  // frame back after one pass and writes nothing.
+  if (!vorrat.empty() && herkunft().haelt(vorrat.back(), bild->stand)) return vorrat.back();
   const int gleich = vorrat.empty() ? 0 : gleiche_zeilen(bgra, vorrat.back());
-  if (gleich == bgra.rows) return vorrat.back();
+  if (gleich == bgra.rows) {
+    herkunft().merken(vorrat.back(), bild->stand);
+    return vorrat.back();
+  }
   // A buffer whose only holder is the list; the last frame when it is free, whose
   // equal rows are already there.
   auto frei = std::find_if(vorrat.rbegin(), vorrat.rend(), [](const cv::Mat& m) { return m.u && m.u->refcount == 1; });
@@ -165,6 +208,7 @@ cv::Mat grab_window(const std::optional<GameWindow>& win, std::vector<cv::Mat>& 
   }
   const cv::Mat rest = bgr.rowRange(gleich, bgra.rows);
   cv::cvtColor(bgra.rowRange(gleich, bgra.rows), rest, cv::COLOR_BGRA2BGR);
+  herkunft().merken(bgr, bild->stand);
   return bgr;
 }
 

@@ -54,7 +54,8 @@ cv::Mat grab_window(const std::optional<GameWindow>& win);
 // The same into a buffer of vorrat that nothing else holds any more (a new one,
 // kept there, when none is free), so that a steady grab touches no fresh memory.
 // A window unchanged since the last call gives that call's frame back (the same
-// pixels in the same memory).
+// pixels in the same memory); when nothing was drawn there, without a copy or a
+// comparison. Frames handed out are read, never written.
 cv::Mat grab_window(const std::optional<GameWindow>& win, std::vector<cv::Mat>& vorrat);
 
 // Folder for developer check pictures.
