@@ -5,11 +5,14 @@
 #include <memory>
 
 #include "platform/bildschirm.hpp"
+#include "platform/x_verbindung.hpp"
 #include "recognition/capture.hpp"
 #include "bench_anzeige.hpp"
 #include "support/probebilder.hpp"
 #include "support/testumgebung.hpp"
 #include "synth/renderer.hpp"
+// Last: Xlib's macros (None, Bool) break the templates above.
+#include <X11/Xlib.h>
 
 namespace qv::bench {
 
@@ -39,6 +42,28 @@ void greifen(benchmark::State& state) {
   state.SetLabel(platform::greifer_nutzt_shm() ? "XShm" : "XGetImage");
 }
 BENCHMARK(greifen)->Args({3440, 1440})->Args({800, 600})->Unit(benchmark::kMillisecond);
+
+// The same with a pixel drawn in the region before each grab, so that every grab
+// copies: the cost of a changed screen.
+void greifen_gezeichnet(benchmark::State& state) {
+  anzeige();
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  Display* d = platform::XVerbindung::dieses_threads()->display();
+  const Window wurzel = DefaultRootWindow(d);
+  GC gc = XCreateGC(d, wurzel, 0, nullptr);
+  unsigned long farbe = 0;
+  for (auto _ : state) {
+    // On the grabber's own connection: the server draws it before the grab looks.
+    XSetForeground(d, gc, ++farbe & 0xffffff);
+    XDrawPoint(d, wurzel, gc, w / 2, h / 2);
+    auto bild = platform::bereich_greifen(0, 0, w, h);
+    if (!bild) state.SkipWithError(bild.error().c_str());
+    benchmark::DoNotOptimize(bild);
+  }
+  XFreeGC(d, gc);
+  state.SetLabel(platform::greifer_nutzt_shm() ? "XShm" : "XGetImage");
+}
+BENCHMARK(greifen_gezeichnet)->Args({3440, 1440})->Args({800, 600})->Unit(benchmark::kMillisecond);
 
 void grab_window_bgr(benchmark::State& state) {
   anzeige();

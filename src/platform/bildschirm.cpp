@@ -50,6 +50,11 @@ class Schadenbuch {
   bool nehmen(bool ansehen, int x, int y, int breite, int hoehe) {
     if (!schaden_) return true;
     Display* d = v_->display();
+    // The reports only say that the record filled (at most one per emptying);
+    // what it holds is in the region.
+    XEvent e;
+    while (XCheckTypedEvent(d, ereignisbasis_ + XDamageNotify, &e)) {
+    }
     if (!ansehen) {
       XDamageSubtract(d, schaden_, 0, 0);
       return true;
@@ -58,10 +63,6 @@ class Schadenbuch {
     int n = 0;
     XRectangle grenzen{};
     XRectangle* teile = XFixesFetchRegionAndBounds(d, teile_, &n, &grenzen);
-    // The reports only say that the record filled; what it holds is in the region.
-    XEvent e;
-    while (XCheckTypedEvent(d, ereignisbasis_ + XDamageNotify, &e)) {
-    }
     bool getroffen = v_->fehler_nehmen() != 0 || (n > 0 && !teile);
     for (int i = 0; i < n && teile && !getroffen; ++i) {
       const XRectangle& r = teile[i];
