@@ -57,7 +57,30 @@ const Tafeln& tafeln(int n) {
 // re / im + j * schritt floats, each lane a transform of its own.
 [[gnu::always_inline]] inline void transformieren(float* re, float* im, int laenge, std::size_t schritt, int breite,
                                                   const Tafeln& t, int n) {
-  for (int len = 2; len <= laenge; len *= 2) {
+  // The first two stages at once: their factors are 1 and i.
+  for (int i = 0; i < laenge; i += 4) {
+    float* r[4];
+    float* m[4];
+    for (int j = 0; j < 4; ++j) {
+      r[j] = re + static_cast<std::size_t>(i + j) * schritt;
+      m[j] = im + static_cast<std::size_t>(i + j) * schritt;
+    }
+    for (int g = 0; g < breite; ++g) {
+      const V8f ar = vek(r[0] + 8 * g), ai = vek(m[0] + 8 * g), br = vek(r[1] + 8 * g), bi = vek(m[1] + 8 * g);
+      const V8f cr = vek(r[2] + 8 * g), ci = vek(m[2] + 8 * g), dr = vek(r[3] + 8 * g), di = vek(m[3] + 8 * g);
+      const V8f sr = ar + br, si = ai + bi, ur = ar - br, ui = ai - bi;  // a +- b
+      const V8f tr = cr + dr, ti = ci + di, vr = cr - dr, vi = ci - di;  // c +- d
+      vek(r[0] + 8 * g) = sr + tr;
+      vek(m[0] + 8 * g) = si + ti;
+      vek(r[2] + 8 * g) = sr - tr;
+      vek(m[2] + 8 * g) = si - ti;
+      vek(r[1] + 8 * g) = ur - vi;  // (a - b) + i (c - d)
+      vek(m[1] + 8 * g) = ui + vr;
+      vek(r[3] + 8 * g) = ur + vi;
+      vek(m[3] + 8 * g) = ui - vr;
+    }
+  }
+  for (int len = 8; len <= laenge; len *= 2) {
     const int halb = len / 2, sprung = n / len;
     for (int i = 0; i < laenge; i += len) {
       for (int k = 0; k < halb; ++k) {
