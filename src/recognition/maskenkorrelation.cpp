@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <tuple>
 
 #include <emmintrin.h>
 #include <opencv2/core/hal/hal.hpp>
@@ -17,13 +17,14 @@ namespace qv::maskenkorrelation {
 
 namespace {
 
-// The forward transform of a side, kept per thread: made once instead of on every
-// call (its tables cost as much as a small transform). zeilen: rows of the input
-// that are not zero.
-cv::hal::DFT2D& transformation(int seite, int zeilen) {
-  thread_local std::map<std::pair<int, int>, cv::Ptr<cv::hal::DFT2D>> plaene;
-  auto& t = plaene[{seite, zeilen}];
-  if (!t) t = cv::hal::DFT2D::create(seite, seite, CV_32F, 1, 1, CV_HAL_DFT_IS_CONTINUOUS, zeilen);
+// The transform of a side, kept per thread: made once instead of on every call
+// (its tables cost as much as a small transform). zeilen: rows of the input (a
+// forward transform) or of the output (an inverse one) that matter; the rest are
+// zero or not needed.
+cv::hal::DFT2D& transformation(int seite, int flags, int zeilen) {
+  thread_local std::map<std::tuple<int, int, int>, cv::Ptr<cv::hal::DFT2D>> plaene;
+  auto& t = plaene[{seite, flags, zeilen}];
+  if (!t) t = cv::hal::DFT2D::create(seite, seite, CV_32F, 1, 1, flags | CV_HAL_DFT_IS_CONTINUOUS, zeilen);
   return *t;
 }
 
@@ -37,10 +38,85 @@ std::vector<cv::Mat> spektren_von(const std::vector<cv::Mat>& ebenen, int seite,
     cv::Mat gross = cv::Mat::zeros(seite, seite, CV_32F);
     e.copyTo(gross(cv::Rect(0, 0, e.cols, e.rows)));
     cv::Mat spektrum = cv::Mat::zeros(seite + 1, seite, CV_32F);
-    transformation(seite, zeilen).apply(gross.data, gross.step, spektrum.data, spektrum.step);
+    transformation(seite, 0, zeilen).apply(gross.data, gross.step, spektrum.data, spektrum.step);
     aus.push_back(spektrum.rowRange(0, seite));
   }
   return aus;
+}
+
+using V8f = float __attribute__((vector_size(32)));
+
+// For sides that are no power of two: the sum over the K channels of a[c] times
+// conjugated b[c], both square packed real spectra (the layout cv::dft gives a real plane: the first column, and the last
+// one for an even side, hold the real transforms of the columns packed along the
+// column: a real first value, complex pairs, and a real last value for an even
+// side; every row holds complex pairs from its second element).
+template <int K>
+[[gnu::always_inline]] inline void spektrenprodukt(const cv::Mat* a, const cv::Mat* b, cv::Mat& aus) {
+  const int n = a[0].rows;
+  aus.create(n, n, CV_32F);
+  const auto wert = [](const cv::Mat& m, int y, int x) { return m.ptr<float>(y)[x]; };
+  // The packed columns: a real first (and last) value, then complex pairs down the column.
+  const bool gerade = n % 2 == 0;
+  for (int x = 0; x < n; x += gerade ? std::max(1, n - 1) : n) {
+    for (int y = 0; y < n; y += gerade ? std::max(1, n - 1) : n) {
+      float s = 0.0f;
+      for (int c = 0; c < K; ++c) s += wert(a[c], y, x) * wert(b[c], y, x);
+      aus.ptr<float>(y)[x] = s;
+    }
+    for (int y = 1; y + 1 < n; y += 2) {
+      float re = 0.0f, im = 0.0f;
+      for (int c = 0; c < K; ++c) {
+        const float ar = wert(a[c], y, x), ai = wert(a[c], y + 1, x);
+        const float br = wert(b[c], y, x), bi = wert(b[c], y + 1, x);
+        re += ar * br + ai * bi;
+        im += ai * br - ar * bi;
+      }
+      aus.ptr<float>(y)[x] = re;
+      aus.ptr<float>(y + 1)[x] = im;
+    }
+  }
+  // The rows' complex pairs, four at a time: re = ar br + ai bi, im = ai br - ar bi
+  // from (ar, ar) (br, -bi) + (ai, ai) (bi, br).
+  const int ende = gerade ? n - 1 : n;  // after the last pair of a row
+  for (int y = 0; y < n; ++y) {
+    const float* ap[K];
+    const float* bp[K];
+    for (int c = 0; c < K; ++c) ap[c] = a[c].ptr<float>(y), bp[c] = b[c].ptr<float>(y);
+    float* o = aus.ptr<float>(y);
+    int x = 1;
+    for (; x + 8 <= ende; x += 8) {
+      V8f summe = {};
+#pragma GCC unroll 3
+      for (int c = 0; c < K; ++c) {
+        V8f av, bv;
+        std::memcpy(&av, ap[c] + x, sizeof av);
+        std::memcpy(&bv, bp[c] + x, sizeof bv);
+        const V8f reale = __builtin_shufflevector(av, av, 0, 0, 2, 2, 4, 4, 6, 6);
+        const V8f imaginaere = __builtin_shufflevector(av, av, 1, 1, 3, 3, 5, 5, 7, 7);
+        const V8f konjugiert = bv * V8f{1, -1, 1, -1, 1, -1, 1, -1};
+        const V8f getauscht = __builtin_shufflevector(bv, bv, 1, 0, 3, 2, 5, 4, 7, 6);
+        summe += reale * konjugiert + imaginaere * getauscht;
+      }
+      std::memcpy(o + x, &summe, sizeof summe);
+    }
+    for (; x + 1 < ende; x += 2) {
+      float re = 0.0f, im = 0.0f;
+      for (int c = 0; c < K; ++c) {
+        const float ar = ap[c][x], ai = ap[c][x + 1], br = bp[c][x], bi = bp[c][x + 1];
+        re += ar * br + ai * bi;
+        im += ai * br - ar * bi;
+      }
+      o[x] = re;
+      o[x + 1] = im;
+    }
+  }
+}
+
+__attribute__((target_clones("avx2", "default"))) void spektrenprodukt(const cv::Mat* a, const cv::Mat* b, int kanaele,
+                                                                       cv::Mat& aus) {
+  if (kanaele == 1) spektrenprodukt<1>(a, b, aus);
+  else spektrenprodukt<3>(a, b, aus);
 }
 
 // The largest quotient z / sqrt(n sum(I^2) - sum over the channels of sum(I)^2) of
@@ -202,7 +278,7 @@ Vorlage::Vorlage(const cv::Mat& bild, const cv::Mat& maske, int seite) : breite_
     ebenen_.push_back(std::move(ebene));
   }
   norm_ = std::sqrt(quadrate);
-  if (seite >= breite_ && seite >= hoehe_ && fourier::passende_seite(seite)) {
+  if (seite >= breite_ && seite >= hoehe_) {
     seite_ = seite;
     spektren_ = spektren_von(ebenen_, seite, hoehe_);
   }
@@ -229,9 +305,7 @@ Bild::Bild(const cv::Mat& bild, int seite)
       }
     }
   }
-  seite_ = (seite >= breite_ && seite >= hoehe_ && fourier::passende_seite(seite))
-               ? seite
-               : static_cast<int>(std::bit_ceil(static_cast<unsigned>(std::max({16, breite_, hoehe_}))));
+  seite_ = (seite >= breite_ && seite >= hoehe_) ? seite : cv::getOptimalDFTSize(std::max(breite_, hoehe_));
   std::vector<cv::Mat> ebenen;
   for (const cv::Mat& k : kanaele) {
     cv::Mat f;
@@ -255,14 +329,24 @@ Treffer bewerten(const Vorlage& v, const Bild& b, const cv::Rect& fenster_roh) {
     eigene = spektren_von(v.ebenen_, b.seite_, v.hoehe());
     vs = &eigene;
   }
-  thread_local fourier::Produkt summe;
-  thread_local cv::Mat zaehler_puffer;
-  fourier::produkt(b.spektren_.data(), vs->data(), b.kanaele_, summe);
   // Only the rows the window needs come back. One row more than the side, so that
   // the best quotient may read a float past the last row.
+  thread_local cv::Mat zaehler_puffer;
   zaehler_puffer.create(b.seite_ + 1, b.seite_, CV_32F);
   cv::Mat zaehler = zaehler_puffer.rowRange(0, b.seite_);
-  fourier::rueckwaerts(summe, fenster.y, fenster.y + ny, zaehler);
+  if (fourier::passende_seite(b.seite_)) {
+    thread_local fourier::Produkt summe;
+    fourier::produkt(b.spektren_.data(), vs->data(), b.kanaele_, summe);
+    fourier::rueckwaerts(summe, fenster.y, fenster.y + ny, zaehler);
+  } else {
+    // Other sides go through OpenCV's inverse, whose rows come rounded up to eights
+    // so that few transforms are kept; more rows change none of the needed ones.
+    thread_local cv::Mat summe;
+    spektrenprodukt(b.spektren_.data(), vs->data(), b.kanaele_, summe);
+    const int zeilen = std::min(b.seite_, (fenster.y + ny + 7) / 8 * 8);
+    transformation(b.seite_, CV_HAL_DFT_INVERSE | CV_HAL_DFT_REAL_OUTPUT | CV_HAL_DFT_SCALE, zeilen)
+        .apply(summe.data, summe.step, zaehler.data, zaehler.step);
+  }
 
   // Denominator: n * sum(I^2) - sum(I)^2 over the mask, per channel. Every sum is
   // an integer below 2^53, so the doubles hold it exactly and a flat part gives 0.

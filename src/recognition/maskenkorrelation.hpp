@@ -10,9 +10,9 @@
 // its spectra), and every template once (its mask as row runs, its mean-free planes
 // and their spectra); a score then costs one spectral product summed over the
 // channels in one pass, one inverse transform of only the rows the window needs
-// (recognition/fourier) and the mask sums read from the row sums. The sums over the
-// mask are exact integers, so a flat image scores exactly 0 instead of rounding
-// noise. Spectra have sides that are powers of two.
+// (recognition/fourier for sides that are powers of two, OpenCV's otherwise) and
+// the mask sums read from the row sums. The sums over the mask are exact integers,
+// so a flat image scores exactly 0 instead of rounding noise.
 #include <cstdint>
 #include <vector>
 
@@ -37,8 +37,7 @@ Treffer bewerten(const Vorlage& vorlage, const Bild& bild, const cv::Rect& fenst
 class Vorlage {
  public:
   // bild: CV_8UC1 or CV_8UC3; maske: CV_8UC1 of the same size, non-zero inside.
-  // seite: side of the square spectra made now when the template fits into it and it
-  // is a power of two from 16 on (0: made when a score needs them).
+  // seite: side of the square spectra made now (0: made when a score needs them).
   // Throws cv::Exception for a mask of more than MAX_PIXEL pixels.
   Vorlage(const cv::Mat& bild, const cv::Mat& maske, int seite);
 
@@ -70,8 +69,7 @@ class Vorlage {
 class Bild {
  public:
   // bild: CV_8UC1 or CV_8UC3. seite: side of the spectra when the image fits into it
-  // and it is a power of two from 16 on (templates prepared with the same side reuse
-  // theirs), else the next such power.
+  // (templates prepared with the same side reuse theirs), else the next good size.
   Bild(const cv::Mat& bild, int seite);
 
   int breite() const { return breite_; }
