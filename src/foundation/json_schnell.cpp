@@ -357,19 +357,27 @@ std::optional<std::vector<Json>> stuecke_werte(const std::string& text, const st
     groesste = std::max(groesste, bis - von);
     summe += bis - von;
   }
-  std::atomic<bool> abgelehnt{false};
-  const auto bereich = [&](std::size_t erstes, std::size_t ende) {
+  // Both parsers with room for the largest slice, made before the threads start: a large
+  // request on a thread's own heap first merges every small chunk the last tree left there.
+  struct Leser {
     simdjson::dom::parser parser;
-    if (parser.allocate(std::max<std::size_t>(groesste, 64), static_cast<std::size_t>(max_tiefe)) != simdjson::SUCCESS) {
-      abgelehnt = true;
-      return;
-    }
+    simdjson::dom::document dokument;
+  };
+  Leser leser[2];
+  const std::size_t platz = std::max<std::size_t>(groesste, 64);
+  for (auto& l : leser)
+    if (l.parser.allocate(platz, static_cast<std::size_t>(max_tiefe)) != simdjson::SUCCESS ||
+        l.dokument.allocate(platz) != simdjson::SUCCESS)
+      return std::nullopt;
+  std::atomic<bool> abgelehnt{false};
+  const auto bereich = [&](Leser& l, std::size_t erstes, std::size_t ende) {
     for (std::size_t i = erstes; i < ende && !abgelehnt.load(std::memory_order_relaxed); ++i) {
       const auto [von, bis] = stuecke[i];
       // In place when the bytes after the slice (the rest of the text or its spare room) cover the padding.
       const bool kopieren = text.capacity() - bis < SPIELRAUM;
       simdjson::dom::element wurzel;
-      if (parser.parse(text.data() + von, bis - von, kopieren).get(wurzel) != simdjson::SUCCESS) {
+      if (l.parser.parse_into_document(l.dokument, text.data() + von, bis - von, kopieren).get(wurzel) !=
+          simdjson::SUCCESS) {
         abgelehnt = true;
         return;
       }
@@ -377,13 +385,14 @@ std::optional<std::vector<Json>> stuecke_werte(const std::string& text, const st
     }
   };
   if (stuecke.size() < 2 * 256) {
-    bereich(0, stuecke.size());
+    bereich(leser[0], 0, stuecke.size());
   } else {
     // Halves by bytes, not by count: runs differ in size.
     std::size_t mitte = 0;
     for (std::size_t bytes = 0; mitte < stuecke.size() && bytes < summe / 2; ++mitte)
       bytes += stuecke[mitte].second - stuecke[mitte].first;
-    faeden::nebeneinander("quarn-json-haelfte", [&] { bereich(0, mitte); }, [&] { bereich(mitte, stuecke.size()); });
+    faeden::nebeneinander(
+        "quarn-json-haelfte", [&] { bereich(leser[0], 0, mitte); }, [&] { bereich(leser[1], mitte, stuecke.size()); });
   }
   if (abgelehnt) return std::nullopt;
   return werte;
