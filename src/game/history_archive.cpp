@@ -371,6 +371,14 @@ std::optional<Gerippe> streng_lesen() {
   return g;
 }
 
+// How many lists and objects deep a value goes.
+int verschachtelung(const Json& w) {
+  int tiefste = 0;
+  if (w.is_structured())
+    for (const auto& kind : w) tiefste = std::max(tiefste, verschachtelung(kind));
+  return w.is_structured() ? tiefste + 1 : 0;
+}
+
 // The whole archive as values from its pieces: each run parsed on its own while its bytes are
 // in the cache, two threads sharing the list, instead of one parse of the whole file whose
 // buffers are several times its size. Nothing for any file the whole parse would judge
@@ -391,13 +399,16 @@ std::optional<Json> aus_stuecken(std::string& text) {
     return zurueck();
   }
   // A value only the general parser took: the whole file then goes through it too. A repeated
-  // key: the pieces would not have checked the values it hides.
+  // key: the pieces would not have checked the values it hides. A top-level value nested near
+  // the cap: parsed alone it counts one level less than inside the file.
   if (g.allgemein || g.wiederholt || !g.liste || oben(g, "durchgaenge") == g.felder.end()) return zurueck();
+  for (const auto& [name, wert] : g.felder)
+    if (verschachtelung(wert) >= json_io::MAX_TIEFE - 2) return zurueck();
   std::vector<json_schnell::Stueck> stuecke;
   stuecke.reserve(g.laeufe.size());
   for (const auto& l : g.laeufe) stuecke.emplace_back(l.von, l.bis);
   std::vector<Lauf>().swap(g.laeufe);
-  // Runs stand two levels deep in the file.
+  // Runs stand two levels deep in the file (the cap counts the same way for a slice as for the file).
   auto laeufe = json_schnell::stuecke_werte(g.text, stuecke, json_io::MAX_TIEFE - 2);
   if (!laeufe) return zurueck();
   std::string().swap(g.text);
