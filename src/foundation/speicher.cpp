@@ -45,8 +45,11 @@ std::size_t bereich_lesen(int fd, char* ziel, std::size_t von, std::size_t bis, 
 }
 
 // Asks for huge pages under a large buffer that is about to be filled: a few faults instead of
-// one per 4 KB page. A system without them keeps small pages.
+// one per 4 KB page. A system without them keeps small pages. Only buffers this large: the
+// allocator maps each of them on its own, so the advice never reaches memory it hands out again.
+constexpr std::size_t GROSSE_SEITEN_AB = 32 << 20;
 void grosse_seiten(char* anfang, std::size_t laenge) {
+  if (laenge < GROSSE_SEITEN_AB) return;
   const auto a = (reinterpret_cast<std::uintptr_t>(anfang) + GROSSE_SEITE - 1) & ~(GROSSE_SEITE - 1);
   const auto e = (reinterpret_cast<std::uintptr_t>(anfang) + laenge) & ~(GROSSE_SEITE - 1);
   if (e > a) ::madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
