@@ -1,7 +1,13 @@
 #include "foundation/json_schnell.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <fmt/format.h>
 #include <simdjson.h>
@@ -11,11 +17,31 @@
 #include "foundation/pywerte.hpp"
 
 namespace qv::json_schnell {
+static_assert(SPIELRAUM >= simdjson::SIMDJSON_PADDING);
 namespace {
 
 using json_io::Json;
 using Eintraege = std::vector<std::pair<const std::string, Json>>;
 constexpr std::size_t ZWEI_FAEDEN_AB = 4096;
+
+// The keys of one object seen so far, as bits of a 256-bit filter: only a key whose bit is
+// already set can be a repeat, so that the search for an earlier equal key is seldom made.
+class Schluesselsieb {
+ public:
+  // False when the key is certainly new; it is noted either way.
+  bool vielleicht_doppelt(std::string_view k) {
+    std::uint64_t h = k.size();
+    for (const char c : k) h = h * 31 + static_cast<unsigned char>(c);
+    const auto bit = static_cast<unsigned>((h * 0x9E3779B97F4A7C15ull) >> 56);
+    const std::uint64_t maske = std::uint64_t{1} << (bit & 63);
+    const bool gesetzt = (bits_[bit >> 6] & maske) != 0;
+    bits_[bit >> 6] |= maske;
+    return gesetzt;
+  }
+
+ private:
+  std::uint64_t bits_[4] = {};
+};
 
 Json umwandeln(simdjson::dom::element e) {
   using Art = simdjson::dom::element_type;
@@ -26,11 +52,18 @@ Json umwandeln(simdjson::dom::element e) {
       // The ordered map is a vector: fill it directly instead of one search per insert.
       auto& eintraege = static_cast<Eintraege&>(j.get_ref<Json::object_t&>());
       eintraege.reserve(o.size());
+      Schluesselsieb sieb;
       for (const auto feld : o) {
-        const auto gleich = std::find_if(eintraege.begin(), eintraege.end(),
-                                         [&](const auto& p) { return p.first == feld.key; });
-        if (gleich != eintraege.end()) gleich->second = umwandeln(feld.value);
-        else eintraege.emplace_back(std::string(feld.key), umwandeln(feld.value));
+        if (sieb.vielleicht_doppelt(feld.key)) {
+          const auto gleich = std::find_if(eintraege.begin(), eintraege.end(),
+                                           [&](const auto& p) { return p.first == feld.key; });
+          if (gleich != eintraege.end()) {
+            gleich->second = umwandeln(feld.value);
+            continue;
+          }
+        }
+        eintraege.emplace_back(std::piecewise_construct, std::forward_as_tuple(feld.key),
+                               std::forward_as_tuple(umwandeln(feld.value)));
       }
       return j;
     }
@@ -200,6 +233,8 @@ void Stueckleser::text_anhaengen(std::string& aus, int einzug, int tiefe) const 
   else element_text(aus, innen_->wurzel, einzug, tiefe);
 }
 
+bool Stueckleser::allgemein_gelesen() const { return innen_->baum.has_value(); }
+
 bool ist_utf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
 
 std::expected<Json, std::string> parsen(const std::string& text) {
@@ -218,6 +253,149 @@ std::expected<Json, std::string> parsen(const std::string& text) {
   } catch (const Json::exception& e) {
     return std::unexpected(std::string(e.what()));
   }
+}
+
+namespace {
+
+// Where a bracket scan stands between two bytes.
+struct Klammerstand {
+  bool im_text = false;
+  bool maskiert = false;  // the byte before was a backslash inside a string
+  int offen = 0;
+};
+
+// One byte of the scan; the end's position plus one when the value closes there, 0 to go on,
+// SIZE_MAX when the nesting goes too deep.
+inline std::size_t klammer_schritt(Klammerstand& s, char c, std::size_t k, int tiefe, int max_tiefe) {
+  if (s.im_text) {
+    if (s.maskiert) s.maskiert = false;
+    else if (c == '\\') s.maskiert = true;
+    else if (c == '"') s.im_text = false;
+    return 0;
+  }
+  if (c == '"') {
+    s.im_text = true;
+  } else if (c == '{' || c == '[') {
+    if (tiefe + ++s.offen > max_tiefe) return SIZE_MAX;
+  } else if ((c == '}' || c == ']') && --s.offen == 0) {
+    return k + 1;
+  }
+  return 0;
+}
+
+#if defined(__SSE2__)
+// Bit i set where byte i of the 64 equals c.
+inline std::uint64_t gleich_maske(const __m128i (&b)[4], char c) {
+  const __m128i v = _mm_set1_epi8(c);
+  std::uint64_t m = 0;
+  for (int i = 0; i < 4; ++i)
+    m |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b[i], v)))) << (16 * i);
+  return m;
+}
+
+// Bit i: whether an odd number of the bits 0..i is set.
+inline std::uint64_t praefix_xor(std::uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+#endif
+
+}  // namespace
+
+std::optional<std::size_t> klammer_ende(std::string_view text, std::size_t von, int tiefe, int max_tiefe) {
+  Klammerstand s;
+  std::size_t k = von;
+  // Byte by byte up to bis: 0 to go on, else as klammer_schritt.
+  const auto einzeln = [&](std::size_t bis) -> std::size_t {
+    for (; k < bis; ++k)
+      if (const std::size_t r = klammer_schritt(s, text[k], k, tiefe, max_tiefe)) return r;
+    return 0;
+  };
+  const auto ergebnis = [](std::size_t r) { return r == SIZE_MAX ? std::nullopt : std::optional<std::size_t>(r); };
+#if defined(__SSE2__)
+  // 64 bytes at a time: which bytes lie inside strings follows from the quotes alone as long as
+  // no backslash is near; blocks with one go byte by byte.
+  while (k + 64 <= text.size()) {
+    __m128i b[4];
+    for (int i = 0; i < 4; ++i) b[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + k + 16 * i));
+    if (s.maskiert || gleich_maske(b, '\\') != 0) {
+      if (const std::size_t r = einzeln(k + 64)) return ergebnis(r);
+      continue;
+    }
+    const std::uint64_t im_text = praefix_xor(gleich_maske(b, '"')) ^ (s.im_text ? ~std::uint64_t{0} : 0);
+    // '[' and ']' differ from '{' and '}' in one bit only, and no other byte has them with it set.
+    __m128i klein[4];
+    for (int i = 0; i < 4; ++i) klein[i] = _mm_or_si128(b[i], _mm_set1_epi8(0x20));
+    const std::uint64_t auf = gleich_maske(klein, '{') & ~im_text;
+    const std::uint64_t zu = gleich_maske(klein, '}') & ~im_text;
+    for (std::uint64_t klammern = auf | zu; klammern != 0; klammern &= klammern - 1) {
+      const int i = __builtin_ctzll(klammern);
+      if ((auf >> i) & 1) {
+        if (tiefe + ++s.offen > max_tiefe) return std::nullopt;
+      } else if (--s.offen == 0) {
+        return k + static_cast<std::size_t>(i) + 1;
+      }
+    }
+    s.im_text = (im_text >> 63) & 1;
+    k += 64;
+  }
+#endif
+  if (const std::size_t r = einzeln(text.size())) return ergebnis(r);
+  return std::nullopt;
+}
+
+std::optional<std::vector<Json>> stuecke_werte(const std::string& text, const std::vector<Stueck>& stuecke,
+                                               int max_tiefe) {
+  std::vector<Json> werte(stuecke.size());
+  std::size_t groesste = 0, summe = 0;
+  for (const auto& [von, bis] : stuecke) {
+    groesste = std::max(groesste, bis - von);
+    summe += bis - von;
+  }
+  // Both parsers with room for the largest slice, made before the threads start: a large
+  // request on a thread's own heap first merges every small chunk the last tree left there.
+  struct Leser {
+    simdjson::dom::parser parser;
+    simdjson::dom::document dokument;
+  };
+  Leser leser[2];
+  const std::size_t platz = std::max<std::size_t>(groesste, 64);
+  for (auto& l : leser)
+    if (l.parser.allocate(platz, static_cast<std::size_t>(max_tiefe)) != simdjson::SUCCESS ||
+        l.dokument.allocate(platz) != simdjson::SUCCESS)
+      return std::nullopt;
+  std::atomic<bool> abgelehnt{false};
+  const auto bereich = [&](Leser& l, std::size_t erstes, std::size_t ende) {
+    for (std::size_t i = erstes; i < ende && !abgelehnt.load(std::memory_order_relaxed); ++i) {
+      const auto [von, bis] = stuecke[i];
+      // In place when the bytes after the slice (the rest of the text or its spare room) cover the padding.
+      const bool kopieren = text.capacity() - bis < SPIELRAUM;
+      simdjson::dom::element wurzel;
+      if (l.parser.parse_into_document(l.dokument, text.data() + von, bis - von, kopieren).get(wurzel) !=
+          simdjson::SUCCESS) {
+        abgelehnt = true;
+        return;
+      }
+      werte[i] = umwandeln(wurzel);
+    }
+  };
+  if (stuecke.size() < 2 * 256) {
+    bereich(leser[0], 0, stuecke.size());
+  } else {
+    // Halves by bytes, not by count: runs differ in size.
+    std::size_t mitte = 0;
+    for (std::size_t bytes = 0; mitte < stuecke.size() && bytes < summe / 2; ++mitte)
+      bytes += stuecke[mitte].second - stuecke[mitte].first;
+    faeden::nebeneinander(
+        "quarn-json-haelfte", [&] { bereich(leser[0], 0, mitte); }, [&] { bereich(leser[1], mitte, stuecke.size()); });
+  }
+  if (abgelehnt) return std::nullopt;
+  return werte;
 }
 
 }  // namespace qv::json_schnell

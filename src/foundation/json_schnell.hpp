@@ -6,22 +6,42 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "foundation/json_io.hpp"
 
 namespace qv::json_schnell {
 
+// Spare capacity after a text that lets the parser work on it in place.
+inline constexpr std::size_t SPIELRAUM = 64;
+
 // Whether the bytes are valid UTF-8.
 bool ist_utf8(std::string_view text);
 
 // Parses JSON text (valid UTF-8 expected); the error text of the parser otherwise.
-// A repeated key keeps its first place and its last value. A text with 64 bytes of
-// spare capacity is parsed in place, any other one is copied first.
+// A repeated key keeps its first place and its last value. A text with SPIELRAUM bytes
+// of spare capacity is parsed in place, any other one is copied first.
 std::expected<json_io::Json, std::string> parsen(const std::string& text);
 
 // JSON text of a value as json_io::text writes it, but `tiefe` levels deep (the lines
 // after the first indented as they stand inside a document), appended to aus.
 void text_anhaengen(std::string& aus, const json_io::Json& wert, int einzug, int tiefe);
+
+// One past the bracket that closes the list or object opening at `von`: strings are skipped
+// (a backslash inside one takes the next byte along), brackets are counted, not matched (the
+// parser judges the value). Nothing when the text ends first or when the nesting, counted on
+// from `tiefe` levels, goes deeper than max_tiefe.
+std::optional<std::size_t> klammer_ende(std::string_view text, std::size_t von, int tiefe, int max_tiefe);
+
+// The values of many slices of one text (the runs of the archive), each slice a document of
+// its own, parsed by one reused parser per thread while its bytes are still in the cache; two
+// threads share a long list. Slices are parsed in place where the text's spare capacity allows.
+// Nothing when the fast parser refuses a slice or it nests max_tiefe levels or deeper: the
+// caller then reads the text another way.
+using Stueck = std::pair<std::size_t, std::size_t>;  // [von, bis) in the text
+std::optional<std::vector<json_io::Json>> stuecke_werte(const std::string& text, const std::vector<Stueck>& stuecke,
+                                                         int max_tiefe);
 
 // Reads many small documents one after the other (the runs of the archive, each a slice
 // of the file) with one reused parser, without building a tree of values unless asked.
@@ -41,6 +61,8 @@ class Stueckleser {
   json_io::Json wert() const;
   // The document as json_io::text writes it, `tiefe` levels deep, appended to aus.
   void text_anhaengen(std::string& aus, int einzug, int tiefe) const;
+  // Whether the last document needed the general parser (the fast one refused it).
+  bool allgemein_gelesen() const;
 
  private:
   struct Innen;

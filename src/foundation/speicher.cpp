@@ -1,10 +1,14 @@
 #include "foundation/speicher.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -13,11 +17,43 @@
 
 #include <fmt/format.h>
 
+#include "foundation/faeden.hpp"
 #include "foundation/pruefsummen.hpp"
 
 namespace qv::speicher {
 namespace fs = std::filesystem;
 namespace {
+
+constexpr std::size_t ZWEI_FAEDEN_AB = 8 << 20;
+constexpr std::uintptr_t GROSSE_SEITE = 2 << 20;
+
+// Bytes [von, bis) of the file into ziel at the same offsets; how many came before the file's
+// end, with fehler set on a failed read.
+std::size_t bereich_lesen(int fd, char* ziel, std::size_t von, std::size_t bis, int& fehler) {
+  std::size_t k = von;
+  while (k < bis) {
+    const ssize_t n = ::pread(fd, ziel + k, bis - k, static_cast<off_t>(k));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fehler = errno;
+      break;
+    }
+    k += static_cast<std::size_t>(n);
+  }
+  return k - von;
+}
+
+// Asks for huge pages under a large buffer that is about to be filled: a few faults instead of
+// one per 4 KB page. A system without them keeps small pages. Only buffers this large: the
+// allocator maps each of them on its own, so the advice never reaches memory it hands out again.
+constexpr std::size_t GROSSE_SEITEN_AB = 32 << 20;
+void grosse_seiten(char* anfang, std::size_t laenge) {
+  if (laenge < GROSSE_SEITEN_AB) return;
+  const auto a = (reinterpret_cast<std::uintptr_t>(anfang) + GROSSE_SEITE - 1) & ~(GROSSE_SEITE - 1);
+  const auto e = (reinterpret_cast<std::uintptr_t>(anfang) + laenge) & ~(GROSSE_SEITE - 1);
+  if (e > a) ::madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
+}
 
 std::string fehlertext(const std::string& was, const fs::path& p, int fehler) {
   return fmt::format("{} {}: {}", was, p.string(), std::strerror(fehler));
@@ -173,23 +209,55 @@ std::optional<std::string> lesen(const fs::path& datei) {
   return std::move(*inhalt);
 }
 
-std::expected<std::string, int> lesen_mit_fehler(const fs::path& datei) {
+std::expected<std::string, int> lesen_mit_fehler(const fs::path& datei, std::size_t spielraum) {
   const int fd = ::open(datei.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(errno);
+  struct stat st {};
+  const bool regulaer = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const std::size_t erwartet = regulaer && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
   std::string inhalt;
-  char puffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, puffer, sizeof puffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int fehler = errno;
-      ::close(fd);
-      return std::unexpected(fehler);
+  int fehler = 0;
+  std::size_t gelesen = 0;
+  // The size the file has now and one byte more, so that its end shows without a second pass;
+  // a file that grows meanwhile is read on after it.
+  const std::size_t erste = erwartet + 1;
+  inhalt.resize_and_overwrite(erste + spielraum, [&](char* ziel, std::size_t) {
+    if (!regulaer) return std::size_t{0};
+    if (erste < ZWEI_FAEDEN_AB) {
+      gelesen = bereich_lesen(fd, ziel, 0, erste, fehler);
+      return gelesen;
     }
-    inhalt.append(puffer, static_cast<std::size_t>(n));
+    grosse_seiten(ziel, erste);
+    const std::size_t mitte = erwartet / 2;
+    std::size_t vorn = 0, hinten = 0;
+    int fehler_hinten = 0;
+    faeden::nebeneinander(
+        "quarn-lese-haelfte", [&] { vorn = bereich_lesen(fd, ziel, 0, mitte, fehler); },
+        [&] { hinten = bereich_lesen(fd, ziel, mitte, erste, fehler_hinten); });
+    if (!fehler) fehler = fehler_hinten;
+    // A file cut short meanwhile ends where the front half found its end.
+    gelesen = vorn < mitte ? vorn : mitte + hinten;
+    return gelesen;
+  });
+  // Not a plain file (a pipe, a file of /proc), or one that grew meanwhile: read on to its end.
+  bool am_ende = regulaer && gelesen < erste;
+  while (!fehler && !am_ende) {
+    inhalt.resize_and_overwrite(std::max(2 * inhalt.capacity(), gelesen + (1 << 16) + spielraum),
+                                [&](char* ziel, std::size_t platz) {
+                                  const std::size_t frei = platz - spielraum - gelesen;
+                                  for (;;) {
+                                    const ssize_t n = regulaer ? ::pread(fd, ziel + gelesen, frei, static_cast<off_t>(gelesen))
+                                                               : ::read(fd, ziel + gelesen, frei);
+                                    if (n < 0 && errno == EINTR) continue;
+                                    if (n < 0) fehler = errno;
+                                    else if (n == 0) am_ende = true;
+                                    else gelesen += static_cast<std::size_t>(n);
+                                    return gelesen;
+                                  }
+                                });
   }
   ::close(fd);
+  if (fehler) return std::unexpected(fehler);
   return inhalt;
 }
 

@@ -55,6 +55,9 @@ bool mit_wiederholung(int n, const std::function<bool()>& versuch);
 std::optional<std::string> lesen(const std::filesystem::path& datei);
 // The same with the system error number of a failed open or read (a folder gives EISDIR):
 // for readers that must tell a missing file from one that is there but unreadable.
-std::expected<std::string, int> lesen_mit_fehler(const std::filesystem::path& datei);
+// `spielraum`: bytes of spare capacity left after the content (for parsers that read ahead).
+// A large file is read in two halves on two threads into memory on huge pages where the
+// system offers them.
+std::expected<std::string, int> lesen_mit_fehler(const std::filesystem::path& datei, std::size_t spielraum = 0);
 
 }  // namespace qv::speicher

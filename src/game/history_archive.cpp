@@ -1,7 +1,5 @@
 #include "game/history_archive.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,30 +82,10 @@ struct Leseergebnis {
 };
 
 Leseergebnis einmal_lesen(const fs::path& p) {
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {std::nullopt, errno};
-  // Straight into a string with room for the fast parser's padding: no copy on the way.
-  struct stat st {};
-  const std::size_t erwartet = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-  std::string inhalt;
-  inhalt.reserve(erwartet + 128);
-  std::size_t gelesen = 0;
-  for (;;) {
-    // One byte more than the file holds, so that its end shows without a new allocation.
-    if (gelesen == inhalt.size()) inhalt.resize(std::max(inhalt.size() + 65536, erwartet + 1));
-    const ssize_t n = ::read(fd, inhalt.data() + gelesen, inhalt.size() - gelesen);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int fehler = errno;
-      ::close(fd);
-      return {std::nullopt, fehler};
-    }
-    gelesen += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  inhalt.resize(gelesen);
-  return {std::move(inhalt), 0};
+  // With room for the fast parser's padding after the text: parsed in place, no copy on the way.
+  auto inhalt = speicher::lesen_mit_fehler(p, json_schnell::SPIELRAUM);
+  if (!inhalt) return {std::nullopt, inhalt.error()};
+  return {std::move(*inhalt), 0};
 }
 
 void beiseitelegen(const fs::path& p, const std::string& grund) {
@@ -165,6 +143,8 @@ struct Gerippe {
   std::vector<std::pair<std::string, Json>> felder;
   std::vector<Lauf> laeufe;
   bool liste = false;  // "durchgaenge" was a list
+  bool allgemein = false;  // a top-level key or value needed the general parser
+  bool wiederholt = false;  // a top-level key stood more than once
 };
 
 class Formfehler : public std::runtime_error {
@@ -202,6 +182,8 @@ std::size_t wert_ende(const std::string& t, std::size_t i, int tiefe) {
     if (k == i) throw Formfehler(fmt::format("Wert erwartet bei Byte {}", i));
     return k;
   }
+  // The same count, many bytes at a time; byte by byte only to word what went wrong.
+  if (const auto ende = json_schnell::klammer_ende(t, i, tiefe, json_io::MAX_TIEFE)) return *ende;
   int offen = 0;
   for (std::size_t k = i; k < t.size(); ++k) {
     const char c = t[k];
@@ -245,15 +227,14 @@ void laeufe_lesen(Gerippe& g) {
   if (fehler_zweite) throw Formfehler(*fehler_zweite);
 }
 
-// The top level and the run list by hand, every value through the parser: the same
-// verdict on the file as parsing it whole, without its tree.
-Gerippe gerippe_lesen(std::string text) {
-  Gerippe g;
-  g.text = std::move(text);
+// The top level and the run list's bounds by hand, every value but the runs through the
+// parser; the runs are parsed by the caller.
+void gliedern(Gerippe& g) {
   const std::string& t = g.text;
   json_schnell::Stueckleser leser;
   const auto parsen = [&](std::size_t von, std::size_t bis) {
     if (auto ok = leser.lesen(std::string_view(t).substr(von, bis - von)); !ok) throw Formfehler(ok.error());
+    g.allgemein = g.allgemein || leser.allgemein_gelesen();
   };
   std::size_t i = leerraum(t, 0);
   erwarten(t, i, '{');
@@ -268,6 +249,7 @@ Gerippe gerippe_lesen(std::string text) {
     erwarten(t, i, ':');
     i = leerraum(t, i + 1);
     const auto platz = std::find_if(g.felder.begin(), g.felder.end(), [&](const auto& f) { return f.first == name; });
+    g.wiederholt = g.wiederholt || platz != g.felder.end();
     Json& ziel = platz != g.felder.end() ? platz->second : g.felder.emplace_back(name, nullptr).second;
     if (name == "durchgaenge" && i < t.size() && t[i] == '[') {
       // A repeated key keeps its first place and its last value.
@@ -310,6 +292,14 @@ Gerippe gerippe_lesen(std::string text) {
     break;
   }
   if (leerraum(t, i + 1) != t.size()) throw Formfehler(fmt::format("Weiterer Text nach dem Ende bei Byte {}", i + 1));
+}
+
+// The top level and the run list by hand, every value through the parser: the same
+// verdict on the file as parsing it whole, without its tree.
+Gerippe gerippe_lesen(std::string text) {
+  Gerippe g;
+  g.text = std::move(text);
+  gliedern(g);
   laeufe_lesen(g);
   return g;
 }
@@ -381,6 +371,63 @@ std::optional<Gerippe> streng_lesen() {
   return g;
 }
 
+// How many lists and objects deep a value goes.
+int verschachtelung(const Json& w) {
+  int tiefste = 0;
+  if (w.is_structured())
+    for (const auto& kind : w) tiefste = std::max(tiefste, verschachtelung(kind));
+  return w.is_structured() ? tiefste + 1 : 0;
+}
+
+// The whole archive as values from its pieces: each run parsed on its own while its bytes are
+// in the cache, two threads sharing the list, instead of one parse of the whole file whose
+// buffers are several times its size. Nothing for any file the whole parse would judge
+// otherwise or word an error for (the caller then parses it whole); the text is given back
+// as it came.
+std::optional<Json> aus_stuecken(std::string& text) {
+  const std::size_t anfang = leerraum(text, 0);
+  if (anfang >= text.size() || text[anfang] != '{') return std::nullopt;
+  Gerippe g;
+  g.text = std::move(text);
+  const auto zurueck = [&] {
+    text = std::move(g.text);
+    return std::nullopt;
+  };
+  try {
+    gliedern(g);
+  } catch (const Formfehler&) {
+    return zurueck();
+  }
+  // A value only the general parser took: the whole file then goes through it too. A repeated
+  // key: the pieces would not have checked the values it hides. A top-level value nested near
+  // the cap: parsed alone it counts one level less than inside the file.
+  if (g.allgemein || g.wiederholt || !g.liste || oben(g, "durchgaenge") == g.felder.end()) return zurueck();
+  for (const auto& [name, wert] : g.felder)
+    if (verschachtelung(wert) >= json_io::MAX_TIEFE - 2) return zurueck();
+  std::vector<json_schnell::Stueck> stuecke;
+  stuecke.reserve(g.laeufe.size());
+  for (const auto& l : g.laeufe) stuecke.emplace_back(l.von, l.bis);
+  std::vector<Lauf>().swap(g.laeufe);
+  // Runs stand two levels deep in the file (the cap counts the same way for a slice as for the file).
+  auto laeufe = json_schnell::stuecke_werte(g.text, stuecke, json_io::MAX_TIEFE - 2);
+  if (!laeufe) return zurueck();
+  std::string().swap(g.text);
+  // Room for every field up front: a growing ordered map copies its values, the run list with them.
+  Json archiv = Json::object();
+  auto& felder = archiv.get_ref<Json::object_t&>();
+  felder.reserve(g.felder.size());
+  for (auto& [name, wert] : g.felder) {
+    if (name != "durchgaenge") {
+      felder.emplace(name, std::move(wert));
+      continue;
+    }
+    Json liste = Json::array();
+    liste.get_ref<Json::array_t&>() = std::move(*laeufe);
+    felder.emplace(name, std::move(liste));
+  }
+  return archiv;
+}
+
 volatile std::sig_atomic_t g_abbruch = 0;
 extern "C" void bei_strg_c(int) { g_abbruch = 1; }
 
@@ -417,9 +464,11 @@ std::string fingerabdruck(const Json& lauf) {
 }
 
 Json lade_archiv() {
-  // The whole file parsed at once: for a tree of all runs the fastest way there.
   auto text = text_streng_lesen();
   if (!text) return leeres_archiv();
+  if (auto baum = aus_stuecken(*text)) return std::move(*baum);
+  // Whatever the pieces can't take (damage above all) is judged on the whole file, which
+  // also words the error.
   const fs::path p = archivpfad();
   auto gelesen = json_schnell::parsen(*text);
   std::string().swap(*text);

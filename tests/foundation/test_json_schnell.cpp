@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "foundation/json_io.hpp"
 #include "foundation/json_schnell.hpp"
 
@@ -44,6 +48,84 @@ TEST(JsonSchnell, SonderfaelleUndFehler) {
   EXPECT_NE(kaputt.error().find("parse error"), std::string::npos) << kaputt.error();
   EXPECT_TRUE(json_schnell::ist_utf8("ä"));
   EXPECT_FALSE(json_schnell::ist_utf8("\xff"));
+}
+
+// The end of a bracketed value byte by byte: the rule the fast scan must follow.
+std::optional<std::size_t> klammer_ende_einzeln(const std::string& t, std::size_t von, int tiefe, int max_tiefe) {
+  bool im_text = false, maskiert = false;
+  int offen = 0;
+  for (std::size_t k = von; k < t.size(); ++k) {
+    const char c = t[k];
+    if (im_text) {
+      if (maskiert) maskiert = false;
+      else if (c == '\\') maskiert = true;
+      else if (c == '"') im_text = false;
+    } else if (c == '"') {
+      im_text = true;
+    } else if (c == '{' || c == '[') {
+      if (tiefe + ++offen > max_tiefe) return std::nullopt;
+    } else if ((c == '}' || c == ']') && --offen == 0) {
+      return k + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+// Brackets, quotes and backslashes inside and outside strings, shifted byte by byte across
+// the edges of the 64-byte blocks the scan takes at a time.
+TEST(JsonSchnell, KlammerEndeWieByteFuerByte) {
+  const std::vector<std::string> faelle = {
+      R"({"a": [1, {"b": "}]"}], "c": "\\"} nach)",
+      R"({"x": "\"{[\\\"]}", "y": [[[]]], "z": "ende\\"})",
+      R"([{"a": "[[[[", "b": "\\\\\""}, "}"] x)",
+      R"({"offen": "kein Ende)",
+      R"({"schraeg": "\)",
+      R"({"a": [[[[[[1]]]]]]})",
+      std::string(R"({"lang": ")") + std::string(150, 'q') + R"(\"}" , "k": {}})",
+  };
+  for (const auto& fall : faelle) {
+    for (std::size_t vorlauf = 0; vorlauf < 140; ++vorlauf) {
+      const std::string t = std::string(vorlauf, ' ') + fall + std::string(vorlauf % 70, ' ');
+      for (const int max_tiefe : {5, 100}) {
+        SCOPED_TRACE(fall + " / " + std::to_string(vorlauf) + " / " + std::to_string(max_tiefe));
+        ASSERT_EQ(json_schnell::klammer_ende(t, vorlauf, 1, max_tiefe), klammer_ende_einzeln(t, vorlauf, 1, max_tiefe));
+      }
+    }
+  }
+}
+
+// Slices parsed one by one give the values of the general parser, on one thread and on two;
+// a broken slice or one nested too deeply gives nothing.
+TEST(JsonSchnell, StueckeWieDerAllgemeineParser) {
+  const std::vector<std::string> arten = {
+      R"({"a": 1, "b": [true, null, -0.5, 1e5], "a": 2, "t": "\u00e4\n\"x"})", R"({"leer": {}, "l": []})",
+      R"(7)", R"(["x", {"y": "ü"}])", R"({"f": 1.0, "g": 18446744073709551615, "h": -9223372036854775808})"};
+  for (const std::size_t anzahl : {std::size_t{5}, std::size_t{1200}}) {
+    SCOPED_TRACE(anzahl);
+    std::string text = "[";
+    std::vector<json_schnell::Stueck> stuecke;
+    for (std::size_t i = 0; i < anzahl; ++i) {
+      text += i ? ",\n    " : "\n    ";
+      const std::string& art = arten[i % arten.size()];
+      stuecke.emplace_back(text.size(), text.size() + art.size());
+      text += art;
+    }
+    text += "\n]";
+    text.reserve(text.size() + json_schnell::SPIELRAUM);
+    const auto werte = json_schnell::stuecke_werte(text, stuecke, 10);
+    ASSERT_TRUE(werte);
+    const Json ganz = Json::parse(text);
+    ASSERT_EQ(werte->size(), anzahl);
+    for (std::size_t i = 0; i < anzahl; ++i) ASSERT_EQ((*werte)[i], ganz[i]) << i;
+    EXPECT_EQ(json_io::text((*werte)[0], -1), R"({"a": 2, "b": [true, null, -0.5, 100000.0], "t": "ä\n\"x"})");
+
+    // The last slice broken, then nested one level too deep for the cap.
+    auto kaputt = stuecke;
+    kaputt.back().second -= 1;
+    EXPECT_FALSE(json_schnell::stuecke_werte(text, kaputt, 10));
+    EXPECT_FALSE(json_schnell::stuecke_werte(text, stuecke, 2));
+    EXPECT_TRUE(json_schnell::stuecke_werte(text, stuecke, 3));
+  }
 }
 
 }  // namespace

@@ -131,6 +131,29 @@ TEST(Speicher, WiederholungMitPause) {
   EXPECT_EQ(versuche, 2);
 }
 
+// Sizes on both sides of the two-thread threshold, odd ones so that the halves differ; the
+// spare room after the content is there for parsers that read ahead.
+TEST(Speicher, LesenGanzMitSpielraum) {
+  const fs::path ordner = test::neuer_ordner("lesen");
+  for (const std::size_t groesse : {std::size_t{0}, std::size_t{1}, std::size_t{70001}, std::size_t{(9 << 20) + 3}}) {
+    SCOPED_TRACE(groesse);
+    std::string inhalt(groesse, '\0');
+    for (std::size_t i = 0; i < groesse; ++i) inhalt[i] = static_cast<char>((i * 7919) >> 5);
+    const fs::path datei = ordner / fmt::format("d{}", groesse);
+    test::schreiben(datei, inhalt);
+    const auto gelesen = speicher::lesen_mit_fehler(datei, 64);
+    ASSERT_TRUE(gelesen);
+    EXPECT_TRUE(*gelesen == inhalt);
+    EXPECT_GE(gelesen->capacity() - gelesen->size(), 64u);
+  }
+  // A folder opens but can't be read; a file of /proc reports no size but has content.
+  EXPECT_EQ(speicher::lesen_mit_fehler(ordner).error(), EISDIR);
+  const auto status = speicher::lesen_mit_fehler("/proc/self/status");
+  ASSERT_TRUE(status);
+  EXPECT_NE(status->find("Name:"), std::string::npos);
+  EXPECT_EQ(speicher::lesen_mit_fehler(ordner / "fehlt").error(), ENOENT);
+}
+
 TEST(Faeden, NamenLebendeUndBegrenztesWarten) {
   std::atomic<bool> gestartet{false};
   faeden::Faden f("quarn-test-mit-langem-namen", [&](std::stop_token st) {

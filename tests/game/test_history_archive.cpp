@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "foundation/json_io.hpp"
 #include "game/history_archive.hpp"
 #include "game/savefile.hpp"
@@ -146,6 +148,52 @@ TEST(Archiv, StueckweiseGeschriebenWieAusDenWerten) {
     test::schreiben(ha::archivpfad(), kaputt);
     EXPECT_EQ(ha::lade_archiv()["durchgaenge"], Json::array());
     EXPECT_FALSE(fs::exists(ha::archivpfad()));
+  }
+}
+
+// The strict read takes a large archive run by run on two threads: the values must be those of
+// the file parsed whole, and whatever the whole parse refuses must still be refused.
+TEST(Archiv, StrengesLesenInStueckenWieGanz) {
+  std::string text = "{\n  \"version\": 1,\n  \"eigenes\": {\"z\": [1.5, -0, \"}\\\"]\"]},\n  \"durchgaenge\": [";
+  for (int i = 0; i < 1500; ++i) {
+    text += i ? ",\n    " : "\n    ";
+    switch (i % 4) {
+      case 0: text += fmt::format(R"({{"tag": {}, "t": "{{[\"\\", "a": 1, "a": {{"b": []}}, "f": 0.1}})", i); break;
+      case 1: text += fmt::format(R"({{"datum": "2026-07-{:02}", "turm": [{{"slug": "\u00e4{}"}}, {{}}], "n": null}})", i % 28 + 1, i); break;
+      case 2: text += std::to_string(i); break;
+      default: text += R"(["x", true, {"leer": {}}])";
+    }
+  }
+  text += "\n  ],\n  \"letzte_sicherung\": \"2026-07-20T10:00:00\"\n}";
+  test::schreiben(ha::archivpfad(), text);
+  const Json archiv = ha::lade_archiv();
+  EXPECT_EQ(archiv, *json_io::parsen(text));
+  EXPECT_EQ(json_io::text(archiv, 2), json_io::text(*json_io::parsen(text), 2));
+  EXPECT_EQ(archiv["durchgaenge"].size(), 1500u);
+
+  // Nesting at the cap: a run or a top-level value one level short of it is read, one level
+  // deeper the file is moved aside, as the whole parse judges it.
+  const auto tief = [](int n) { return std::string(n, '[') + "1" + std::string(n, ']'); };
+  struct Fall {
+    std::string inhalt;
+    bool gelesen;
+  };
+  const std::vector<Fall> faelle = {
+      {R"({"durchgaenge": [{"x": )" + tief(96) + "}]}", true},
+      {R"({"durchgaenge": [{"x": )" + tief(97) + "}]}", false},
+      {R"({"tief": )" + tief(98) + R"(, "durchgaenge": [{"a": 1}]})", true},
+      {R"({"tief": )" + tief(99) + R"(, "durchgaenge": [{"a": 1}]})", false},
+      // The list a repeated key hides still has to be sound JSON.
+      {R"({"durchgaenge": [{"a": 1,}], "durchgaenge": [{"a": 2}]})", false},
+      {R"({"durchgaenge": [{"a": 1}], "durchgaenge": [{"a": 2}]})", true},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.inhalt.substr(0, 40));
+    test::schreiben(ha::archivpfad(), f.inhalt);
+    const Json gelesen = ha::lade_archiv();
+    EXPECT_EQ(fs::exists(ha::archivpfad()), f.gelesen);
+    if (f.gelesen) EXPECT_EQ(gelesen, *json_io::parsen(f.inhalt));
+    else EXPECT_EQ(gelesen["durchgaenge"], Json::array());
   }
 }
 
