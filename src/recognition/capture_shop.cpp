@@ -13,6 +13,7 @@
 #include "foundation/helfer.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/feldwiederholung.hpp"
+#include "recognition/hsv_maske.hpp"
 
 namespace qv::capture {
 namespace {
@@ -37,13 +38,6 @@ cv::Mat schliessen(const cv::Mat& maske, int breite, int hoehe) {
   cv::Mat aus;
   cv::morphologyEx(maske, aus, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {breite, hoehe}));
   return aus;
-}
-
-cv::Mat in_hsv_bereich(const cv::Mat& bgr, const std::array<int, 3>& von, const std::array<int, 3>& bis) {
-  cv::Mat hsv, maske;
-  cv::cvtColor(bgr, hsv, cv::COLOR_BGR2HSV);
-  cv::inRange(hsv, cv::Scalar(von[0], von[1], von[2]), cv::Scalar(bis[0], bis[1], bis[2]), maske);
-  return maske;
 }
 
 cv::Mat grau_von(const cv::Mat& bild) {
@@ -387,7 +381,7 @@ Suchbox suchbox_fuer(const ContentRect& c, int bild_breite, int bild_hoehe) {
 
 std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch) {
   if (box.x1 - box.x0 < 32 || box.y1 - box.y0 < 32 || img.channels() != 3) return {};
-  const cv::Mat gold = in_hsv_bereich(img(cv::Rect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0)),
+  const cv::Mat gold = hsv_maske(img(cv::Rect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0)),
                                       MUENZE_HSV_MIN, MUENZE_HSV_MAX);
   const double d = MUENZE_D * ch;
   std::vector<Punkt> muenzen;
@@ -444,7 +438,7 @@ std::vector<int> labels_rahmen(const cv::Mat& img, int zeile, int x0, int x1, in
   if (img.channels() != 3) return {};
   const auto s = streifen(img, zeile, std::max(RAHMEN_HALB_MIN, ganz(RAHMEN_HALB * ch)), x0, x1);
   if (!s) return {};
-  const cv::Mat warm = schliessen(in_hsv_bereich(img(*s), RAHMEN_HSV_MIN, RAHMEN_HSV_MAX), 3, 3);
+  const cv::Mat warm = schliessen(hsv_maske(img(*s), RAHMEN_HSV_MIN, RAHMEN_HSV_MAX), 3, 3);
   const cv::Mat gefuellt = schliessen(warm, 21, 9);
   const int dick = std::max(1, ganz(2.0 * ch / 1440));
   std::vector<int> mitten;
