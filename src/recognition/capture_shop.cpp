@@ -489,13 +489,37 @@ bool regal_unter(const cv::Mat& img, int item_y, int x0, int x1, int ch) {
   if (y1 - y0 < 8 || x1 - x0 < 64) return false;
   cv::Mat kanten;
   cv::Canny(grau_von(img(cv::Rect(x0, y0, x1 - x0, y1 - y0))), kanten, 60, 180);
-  // Joins the pieces of one horizontal edge that items standing on it interrupt.
-  kanten = schliessen(kanten, 121, 1);
+  // Joins the pieces of one horizontal edge that items standing on it interrupt, row
+  // by row, until one row reaches the share.
   const double noetig = REGAL_ANTEIL * (x1 - x0);
   for (int y = 0; y < kanten.rows; ++y) {
-    if (cv::countNonZero(kanten.row(y)) >= noetig) return true;
+    if (geschlossen_gesetzt(kanten.ptr<uchar>(y), kanten.cols, 121) >= noetig) return true;
   }
   return false;
+}
+
+int geschlossen_gesetzt(const uchar* zeile, int n, int kern) {
+  if (n <= 0) return 0;
+  const int halb = kern / 2;
+  // Prefix counts of the set pixels, then of the pixels set after the widening: a
+  // pixel stays set when every pixel of its window within the row is widened.
+  thread_local std::vector<int> vor, breit;
+  vor.assign(static_cast<std::size_t>(n) + 1, 0);
+  for (int x = 0; x < n; ++x) vor[static_cast<std::size_t>(x) + 1] = vor[static_cast<std::size_t>(x)] + (zeile[x] != 0);
+  if (vor.back() == 0) return 0;
+  const auto fenster = [n, halb](int x) { return std::pair{std::max(0, x - halb), std::min(n, x + halb + 1)}; };
+  breit.assign(static_cast<std::size_t>(n) + 1, 0);
+  for (int x = 0; x < n; ++x) {
+    const auto [a, b] = fenster(x);
+    breit[static_cast<std::size_t>(x) + 1] =
+        breit[static_cast<std::size_t>(x)] + (vor[static_cast<std::size_t>(b)] > vor[static_cast<std::size_t>(a)]);
+  }
+  int gesetzt = 0;
+  for (int x = 0; x < n; ++x) {
+    const auto [a, b] = fenster(x);
+    gesetzt += breit[static_cast<std::size_t>(b)] - breit[static_cast<std::size_t>(a)] == b - a;
+  }
+  return gesetzt;
 }
 
 bool raster_sauber(std::vector<int> spalten, int ch) {
