@@ -25,12 +25,16 @@ struct Umriss {
   cv::Rect box;
   double flaeche;
 };
+// Only the part of the mask holding set pixels is traced: the outer contours of what
+// lies outside it are none, and those inside come out the same and in the same order.
 std::vector<Umriss> umrisse(const cv::Mat& maske) {
+  const cv::Rect belegt = cv::boundingRect(maske);
+  if (belegt.empty()) return {};
   std::vector<std::vector<cv::Point>> konturen;
-  cv::findContours(maske, konturen, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  cv::findContours(maske(belegt), konturen, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
   std::vector<Umriss> aus;
   aus.reserve(konturen.size());
-  for (const auto& k : konturen) aus.push_back({cv::boundingRect(k), cv::contourArea(k)});
+  for (const auto& k : konturen) aus.push_back({cv::boundingRect(k) + belegt.tl(), cv::contourArea(k)});
   return aus;
 }
 
