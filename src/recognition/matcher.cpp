@@ -25,10 +25,10 @@ using Json = json_io::Json;
 
 // ---- The pool ----
 
-// Threads that run the fields of one call. Closing never waits and never takes a
-// thread away from a job it runs: the threads share the queue with the pool object,
-// finish what was handed to them and end; a job offered after closing runs on the
-// caller instead.
+// Threads that run the jobs of one call, the caller taking jobs with them. Closing
+// never waits and never takes a thread away from a job it runs: the threads share
+// the queue with the pool object, finish what was handed to them and end; a job
+// offered after closing runs on the caller instead.
 class Arbeiterpool {
  public:
   explicit Arbeiterpool(int threads) : kern_(std::make_shared<Kern>()) {
@@ -78,6 +78,17 @@ class Arbeiterpool {
       }
       if (angenommen) kern_->cv.notify_one();
       else einzeln(job);
+    }
+    // The caller does not idle meanwhile: it takes jobs from the queue too.
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::lock_guard l(kern_->mutex);
+        if (kern_->schlange.empty()) break;
+        job = std::move(kern_->schlange.front());
+        kern_->schlange.pop_front();
+      }
+      job();
     }
     std::unique_lock l(stand.mutex);
     stand.cv.wait(l, [&] { return stand.offen == 0; });
