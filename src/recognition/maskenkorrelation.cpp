@@ -1,5 +1,7 @@
 #include "recognition/maskenkorrelation.hpp"
 
+#include "recognition/fourier.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,8 +17,6 @@ namespace qv::maskenkorrelation {
 
 namespace {
 
-using V8f = float __attribute__((vector_size(32)));
-
 // The transform of a side, kept per thread: made once instead of on every call
 // (its tables cost as much as a small transform). zeilen: rows of the input (a
 // forward transform) or of the output (an inverse one) that matter; the rest are
@@ -28,27 +28,26 @@ cv::hal::DFT2D& transformation(int seite, int flags, int zeilen) {
   return *t;
 }
 
-void transformieren(const cv::Mat& ein, cv::Mat& aus, int flags, int zeilen) {
-  CV_Assert(ein.isContinuous() && ein.type() == CV_32F && ein.rows == ein.cols);
-  aus.create(ein.rows, ein.cols, CV_32F);
-  transformation(ein.rows, flags, zeilen).apply(ein.data, ein.step, aus.data, aus.step);
-}
-
+// Spectra of the planes at a side (packed real spectra, as cv::dft gives them),
+// each with a spare row of zeros after it: the product reads one float past the
+// last row.
 std::vector<cv::Mat> spektren_von(const std::vector<cv::Mat>& ebenen, int seite, int zeilen) {
   std::vector<cv::Mat> aus;
   aus.reserve(ebenen.size());
   for (const cv::Mat& e : ebenen) {
     cv::Mat gross = cv::Mat::zeros(seite, seite, CV_32F);
     e.copyTo(gross(cv::Rect(0, 0, e.cols, e.rows)));
-    cv::Mat spektrum;
-    transformieren(gross, spektrum, 0, zeilen);
-    aus.push_back(std::move(spektrum));
+    cv::Mat spektrum = cv::Mat::zeros(seite + 1, seite, CV_32F);
+    transformation(seite, 0, zeilen).apply(gross.data, gross.step, spektrum.data, spektrum.step);
+    aus.push_back(spektrum.rowRange(0, seite));
   }
   return aus;
 }
 
-// Sum over the K channels of a[c] times conjugated b[c], both square packed real
-// spectra (the layout cv::dft gives a real plane: the first column, and the last
+using V8f = float __attribute__((vector_size(32)));
+
+// For sides that are no power of two: the sum over the K channels of a[c] times
+// conjugated b[c], both square packed real spectra (the layout cv::dft gives a real plane: the first column, and the last
 // one for an even side, hold the real transforms of the columns packed along the
 // column: a real first value, complex pairs, and a real last value for an even
 // side; every row holds complex pairs from its second element).
@@ -330,15 +329,24 @@ Treffer bewerten(const Vorlage& v, const Bild& b, const cv::Rect& fenster_roh) {
     eigene = spektren_von(v.ebenen_, b.seite_, v.hoehe());
     vs = &eigene;
   }
-  thread_local cv::Mat summe, zaehler_puffer;
-  spektrenprodukt(b.spektren_.data(), vs->data(), b.kanaele_, summe);
-  // Only the rows the window needs come back, rounded up to eights so that few
-  // transforms are kept; more rows change none of the needed ones. One row more
-  // than the side, so that the best quotient may read a float past the last row.
-  const int zeilen = std::min(b.seite_, (fenster.y + ny + 7) / 8 * 8);
+  // Only the rows the window needs come back. One row more than the side, so that
+  // the best quotient may read a float past the last row.
+  thread_local cv::Mat zaehler_puffer;
   zaehler_puffer.create(b.seite_ + 1, b.seite_, CV_32F);
   cv::Mat zaehler = zaehler_puffer.rowRange(0, b.seite_);
-  transformieren(summe, zaehler, CV_HAL_DFT_INVERSE | CV_HAL_DFT_REAL_OUTPUT | CV_HAL_DFT_SCALE, zeilen);
+  if (fourier::passende_seite(b.seite_)) {
+    thread_local fourier::Produkt summe;
+    fourier::produkt(b.spektren_.data(), vs->data(), b.kanaele_, summe);
+    fourier::rueckwaerts(summe, fenster.y, fenster.y + ny, zaehler);
+  } else {
+    // Other sides go through OpenCV's inverse, whose rows come rounded up to eights
+    // so that few transforms are kept; more rows change none of the needed ones.
+    thread_local cv::Mat summe;
+    spektrenprodukt(b.spektren_.data(), vs->data(), b.kanaele_, summe);
+    const int zeilen = std::min(b.seite_, (fenster.y + ny + 7) / 8 * 8);
+    transformation(b.seite_, CV_HAL_DFT_INVERSE | CV_HAL_DFT_REAL_OUTPUT | CV_HAL_DFT_SCALE, zeilen)
+        .apply(summe.data, summe.step, zaehler.data, zaehler.step);
+  }
 
   // Denominator: n * sum(I^2) - sum(I)^2 over the mask, per channel. Every sum is
   // an integer below 2^53, so the doubles hold it exactly and a flat part gives 0.

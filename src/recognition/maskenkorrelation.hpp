@@ -10,9 +10,9 @@
 // its spectra), and every template once (its mask as row runs, its mean-free planes
 // and their spectra); a score then costs one spectral product summed over the
 // channels in one pass, one inverse transform of only the rows the window needs
-// (with the transform's tables kept per thread) and the mask sums read from the row
-// sums. The sums over the mask
-// are exact integers, so a flat image scores exactly 0 instead of rounding noise.
+// (recognition/fourier for sides that are powers of two, OpenCV's otherwise) and
+// the mask sums read from the row sums. The sums over the mask are exact integers,
+// so a flat image scores exactly 0 instead of rounding noise.
 #include <cstdint>
 #include <vector>
 
