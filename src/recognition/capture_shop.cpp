@@ -13,6 +13,7 @@
 #include "foundation/helfer.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/feldwiederholung.hpp"
+#include "recognition/hsv_maske.hpp"
 
 namespace qv::capture {
 namespace {
@@ -24,12 +25,16 @@ struct Umriss {
   cv::Rect box;
   double flaeche;
 };
+// Only the part of the mask holding set pixels is traced: the outer contours of what
+// lies outside it are none, and those inside come out the same and in the same order.
 std::vector<Umriss> umrisse(const cv::Mat& maske) {
+  const cv::Rect belegt = cv::boundingRect(maske);
+  if (belegt.empty()) return {};
   std::vector<std::vector<cv::Point>> konturen;
-  cv::findContours(maske, konturen, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  cv::findContours(maske(belegt), konturen, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
   std::vector<Umriss> aus;
   aus.reserve(konturen.size());
-  for (const auto& k : konturen) aus.push_back({cv::boundingRect(k), cv::contourArea(k)});
+  for (const auto& k : konturen) aus.push_back({cv::boundingRect(k) + belegt.tl(), cv::contourArea(k)});
   return aus;
 }
 
@@ -37,13 +42,6 @@ cv::Mat schliessen(const cv::Mat& maske, int breite, int hoehe) {
   cv::Mat aus;
   cv::morphologyEx(maske, aus, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {breite, hoehe}));
   return aus;
-}
-
-cv::Mat in_hsv_bereich(const cv::Mat& bgr, const std::array<int, 3>& von, const std::array<int, 3>& bis) {
-  cv::Mat hsv, maske;
-  cv::cvtColor(bgr, hsv, cv::COLOR_BGR2HSV);
-  cv::inRange(hsv, cv::Scalar(von[0], von[1], von[2]), cv::Scalar(bis[0], bis[1], bis[2]), maske);
-  return maske;
 }
 
 cv::Mat grau_von(const cv::Mat& bild) {
@@ -387,7 +385,7 @@ Suchbox suchbox_fuer(const ContentRect& c, int bild_breite, int bild_hoehe) {
 
 std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch) {
   if (box.x1 - box.x0 < 32 || box.y1 - box.y0 < 32 || img.channels() != 3) return {};
-  const cv::Mat gold = in_hsv_bereich(img(cv::Rect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0)),
+  const cv::Mat gold = hsv_maske(img(cv::Rect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0)),
                                       MUENZE_HSV_MIN, MUENZE_HSV_MAX);
   const double d = MUENZE_D * ch;
   std::vector<Punkt> muenzen;
@@ -444,7 +442,7 @@ std::vector<int> labels_rahmen(const cv::Mat& img, int zeile, int x0, int x1, in
   if (img.channels() != 3) return {};
   const auto s = streifen(img, zeile, std::max(RAHMEN_HALB_MIN, ganz(RAHMEN_HALB * ch)), x0, x1);
   if (!s) return {};
-  const cv::Mat warm = schliessen(in_hsv_bereich(img(*s), RAHMEN_HSV_MIN, RAHMEN_HSV_MAX), 3, 3);
+  const cv::Mat warm = schliessen(hsv_maske(img(*s), RAHMEN_HSV_MIN, RAHMEN_HSV_MAX), 3, 3);
   const cv::Mat gefuellt = schliessen(warm, 21, 9);
   const int dick = std::max(1, ganz(2.0 * ch / 1440));
   std::vector<int> mitten;
@@ -495,13 +493,37 @@ bool regal_unter(const cv::Mat& img, int item_y, int x0, int x1, int ch) {
   if (y1 - y0 < 8 || x1 - x0 < 64) return false;
   cv::Mat kanten;
   cv::Canny(grau_von(img(cv::Rect(x0, y0, x1 - x0, y1 - y0))), kanten, 60, 180);
-  // Joins the pieces of one horizontal edge that items standing on it interrupt.
-  kanten = schliessen(kanten, 121, 1);
+  // Joins the pieces of one horizontal edge that items standing on it interrupt, row
+  // by row, until one row reaches the share.
   const double noetig = REGAL_ANTEIL * (x1 - x0);
   for (int y = 0; y < kanten.rows; ++y) {
-    if (cv::countNonZero(kanten.row(y)) >= noetig) return true;
+    if (geschlossen_gesetzt(kanten.ptr<uchar>(y), kanten.cols, 121) >= noetig) return true;
   }
   return false;
+}
+
+int geschlossen_gesetzt(const uchar* zeile, int n, int kern) {
+  if (n <= 0) return 0;
+  const int halb = kern / 2;
+  // Prefix counts of the set pixels, then of the pixels set after the widening: a
+  // pixel stays set when every pixel of its window within the row is widened.
+  thread_local std::vector<int> vor, breit;
+  vor.assign(static_cast<std::size_t>(n) + 1, 0);
+  for (int x = 0; x < n; ++x) vor[static_cast<std::size_t>(x) + 1] = vor[static_cast<std::size_t>(x)] + (zeile[x] != 0);
+  if (vor.back() == 0) return 0;
+  const auto fenster = [n, halb](int x) { return std::pair{std::max(0, x - halb), std::min(n, x + halb + 1)}; };
+  breit.assign(static_cast<std::size_t>(n) + 1, 0);
+  for (int x = 0; x < n; ++x) {
+    const auto [a, b] = fenster(x);
+    breit[static_cast<std::size_t>(x) + 1] =
+        breit[static_cast<std::size_t>(x)] + (vor[static_cast<std::size_t>(b)] > vor[static_cast<std::size_t>(a)]);
+  }
+  int gesetzt = 0;
+  for (int x = 0; x < n; ++x) {
+    const auto [a, b] = fenster(x);
+    gesetzt += breit[static_cast<std::size_t>(b)] - breit[static_cast<std::size_t>(a)] == b - a;
+  }
+  return gesetzt;
 }
 
 bool raster_sauber(std::vector<int> spalten, int ch) {

@@ -25,10 +25,10 @@ using Json = json_io::Json;
 
 // ---- The pool ----
 
-// Threads that run the fields of one call. Closing never waits and never takes a
-// thread away from a job it runs: the threads share the queue with the pool object,
-// finish what was handed to them and end; a job offered after closing runs on the
-// caller instead.
+// Threads that run the jobs of one call, the caller taking jobs with them. Closing
+// never waits and never takes a thread away from a job it runs: the threads share
+// the queue with the pool object, finish what was handed to them and end; a job
+// offered after closing runs on the caller instead.
 class Arbeiterpool {
  public:
   explicit Arbeiterpool(int threads) : kern_(std::make_shared<Kern>()) {
@@ -78,6 +78,17 @@ class Arbeiterpool {
       }
       if (angenommen) kern_->cv.notify_one();
       else einzeln(job);
+    }
+    // The caller does not idle meanwhile: it takes jobs from the queue too.
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::lock_guard l(kern_->mutex);
+        if (kern_->schlange.empty()) break;
+        job = std::move(kern_->schlange.front());
+        kern_->schlange.pop_front();
+      }
+      job();
     }
     std::unique_lock l(stand.mutex);
     stand.cv.wait(l, [&] { return stand.offen == 0; });
@@ -350,7 +361,7 @@ std::ostream& operator<<(std::ostream& o, const ItemMatcher& m) { return o << m.
 
 std::shared_ptr<Arbeiterpool> ItemMatcher::pool_for(std::size_t jobs) {
   std::lock_guard l(pool_lock_);
-  if (!pool_ || jobs <= 1) return nullptr;
+  if (!pool_ || jobs == 0) return nullptr;
   if (static_cast<int>(jobs) > pool_->groesse()) {
     // Never shrinks: idle threads cost nothing, while a pool smaller than the shop
     // makes the extra fields wait and rebuilding at every shop change costs thread starts.
@@ -392,29 +403,63 @@ std::vector<std::optional<ItemMatcher::Kandidaten>> ItemMatcher::kandidaten_je_f
   return aus;
 }
 
-Feldausgang ItemMatcher::match_one(const cv::Mat& feld_roh, const Kandidaten& kandidaten_ein) const {
-  cv::Mat feld = feld_roh.clone();
-  weichzeichnen(feld, blur_);
-  Kandidaten kandidaten = kandidaten_ein;
+// One field's state between the steps. Each stage writes a template's score at the
+// template's place in the field's list, so the outcome is the same however the
+// templates were shared out among threads.
+struct ItemMatcher::Feldarbeit {
+  cv::Mat feld;  // blurred
+  Kandidaten kandidaten;
+  bool grob_stufe = false;
+  std::optional<mk::Bild> grob;
+  std::optional<mk::Bild> fein;
+  std::vector<double> grob_werte;          // per candidate
+  std::vector<mk::Treffer> fein_treffer;   // per candidate left after the coarse stage
+};
 
-  if (e_.coarse_shrink > 1.0 && static_cast<int>(kandidaten.size()) > e_.top_k && kandidaten.front()->grob) {
-    cv::Mat grau;
-    cv::cvtColor(verkleinert(feld, e_.coarse_shrink), grau, cv::COLOR_BGR2GRAY);
-    const mk::Bild grob(grau, grob_seite_);
-    const int rand = std::max(4, ganz(e_.coarse_margin));
+void ItemMatcher::feld_beginnen(Feldarbeit& f, const cv::Mat& feld_roh, const Kandidaten& kandidaten) const {
+  f.feld = feld_roh.clone();
+  weichzeichnen(f.feld, blur_);
+  f.kandidaten = kandidaten;
+  f.grob_stufe = e_.coarse_shrink > 1.0 && static_cast<int>(kandidaten.size()) > e_.top_k && kandidaten.front()->grob;
+  if (!f.grob_stufe) return;
+  cv::Mat grau;
+  cv::cvtColor(verkleinert(f.feld, e_.coarse_shrink), grau, cv::COLOR_BGR2GRAY);
+  f.grob.emplace(grau, grob_seite_);
+  f.grob_werte.assign(kandidaten.size(), 0.0);
+}
+
+void ItemMatcher::grob_teil(Feldarbeit& f, std::size_t von, std::size_t bis) const {
+  const int rand = std::max(4, ganz(e_.coarse_margin));
+  for (std::size_t i = von; i < bis; ++i) {
+    const Vorlagenpaar* t = f.kandidaten[i];
+    f.grob_werte[i] = t->grob ? bewerten(*t->grob, *f.grob, rand).score : 1.0;
+  }
+}
+
+void ItemMatcher::grob_waehlen(Feldarbeit& f) const {
+  if (f.grob_stufe) {
     std::vector<std::pair<double, const Vorlagenpaar*>> bewertet;
-    bewertet.reserve(kandidaten.size());
-    for (const auto* t : kandidaten) bewertet.emplace_back(t->grob ? bewerten(*t->grob, grob, rand).score : 1.0, t);
+    bewertet.reserve(f.kandidaten.size());
+    for (std::size_t i = 0; i < f.kandidaten.size(); ++i) bewertet.emplace_back(f.grob_werte[i], f.kandidaten[i]);
     std::stable_sort(bewertet.begin(), bewertet.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     bewertet.resize(static_cast<std::size_t>(e_.top_k));
-    kandidaten.clear();
-    for (const auto& [s, t] : bewertet) kandidaten.push_back(t);
+    f.kandidaten.clear();
+    for (const auto& [s, t] : bewertet) f.kandidaten.push_back(t);
   }
+  f.fein_treffer.assign(f.kandidaten.size(), mk::Treffer{});
+}
 
-  const mk::Bild fein(feld, fein_seite_);
+void ItemMatcher::fein_bild(Feldarbeit& f) const { f.fein.emplace(f.feld, fein_seite_); }
+
+void ItemMatcher::fein_teil(Feldarbeit& f, std::size_t von, std::size_t bis) const {
+  for (std::size_t i = von; i < bis; ++i) f.fein_treffer[i] = bewerten(f.kandidaten[i]->fein, *f.fein, e_.search_margin);
+}
+
+Feldausgang ItemMatcher::abschliessen(const Feldarbeit& f) const {
   Feldausgang a;
-  for (const auto* t : kandidaten) {
-    const mk::Treffer tr = bewerten(t->fein, fein, e_.search_margin);
+  for (std::size_t i = 0; i < f.kandidaten.size(); ++i) {
+    const Vorlagenpaar* t = f.kandidaten[i];
+    const mk::Treffer& tr = f.fein_treffer[i];
     a.candidates.emplace_back(tr.score, t->sprite);
     if (tr.score > a.score) {
       a.score = tr.score;
@@ -425,6 +470,16 @@ Feldausgang ItemMatcher::match_one(const cv::Mat& feld_roh, const Kandidaten& ka
   std::stable_sort(a.candidates.begin(), a.candidates.end(),
                    [](const auto& x, const auto& y) { return x.first > y.first; });
   return a;
+}
+
+Feldausgang ItemMatcher::match_one(const cv::Mat& feld_roh, const Kandidaten& kandidaten) const {
+  Feldarbeit f;
+  feld_beginnen(f, feld_roh, kandidaten);
+  if (f.grob_stufe) grob_teil(f, 0, f.kandidaten.size());
+  grob_waehlen(f);
+  fein_bild(f);
+  fein_teil(f, 0, f.kandidaten.size());
+  return abschliessen(f);
 }
 
 SlotResult ItemMatcher::slot_result(int slot_index, const Feldausgang& a, const Kasten& slot_rect, double fx, double fy,
@@ -480,11 +535,45 @@ SlotResults ItemMatcher::match_slots(const cv::Mat& screen_bgr, const Aufruf& au
     j.fy = static_cast<double>(h) / klein.height;
   }
 
-  std::vector<std::function<void()>> arbeit;
+  std::vector<Job*> aktiv;
   for (Job& j : jobs)
-    if (!j.feld.empty() && !j.kandidaten->empty()) arbeit.emplace_back([this, &j] { j.ausgang = match_one(j.feld, *j.kandidaten); });
-  if (auto pool = pool_for(jobs.size())) pool->ausfuehren(arbeit);
-  else for (auto& a : arbeit) a();
+    if (!j.feld.empty() && !j.kandidaten->empty()) aktiv.push_back(&j);
+  const auto pool = pool_for(jobs.size());
+  if (pool && !aktiv.empty() && static_cast<int>(aktiv.size()) < pool->groesse()) {
+    // Fewer fields than threads: every field's templates are shared out among the
+    // threads, stage by stage, so that a single changed field uses every core.
+    const std::size_t teile = (static_cast<std::size_t>(pool->groesse()) + aktiv.size() - 1) / aktiv.size();
+    std::vector<Feldarbeit> felder(aktiv.size());
+    std::vector<std::function<void()>> arbeit;
+    const auto ausfuehren = [&pool, &arbeit] {
+      if (arbeit.size() == 1) arbeit.front()();
+      else pool->ausfuehren(arbeit);
+      arbeit.clear();
+    };
+    const auto aufteilen = [&arbeit, teile](std::size_t n, const std::function<void(std::size_t, std::size_t)>& teil) {
+      const std::size_t stuecke = std::min(teile, n);
+      for (std::size_t s = 0; s < stuecke; ++s) arbeit.emplace_back([teil, von = n * s / stuecke, bis = n * (s + 1) / stuecke] { teil(von, bis); });
+    };
+    for (std::size_t i = 0; i < aktiv.size(); ++i)
+      arbeit.emplace_back([this, &f = felder[i], j = aktiv[i]] { feld_beginnen(f, j->feld, *j->kandidaten); });
+    ausfuehren();
+    for (Feldarbeit& f : felder) {
+      arbeit.emplace_back([this, &f] { fein_bild(f); });
+      if (f.grob_stufe) aufteilen(f.kandidaten.size(), [this, &f](std::size_t von, std::size_t bis) { grob_teil(f, von, bis); });
+    }
+    ausfuehren();
+    for (Feldarbeit& f : felder) {
+      grob_waehlen(f);
+      aufteilen(f.kandidaten.size(), [this, &f](std::size_t von, std::size_t bis) { fein_teil(f, von, bis); });
+    }
+    ausfuehren();
+    for (std::size_t i = 0; i < aktiv.size(); ++i) aktiv[i]->ausgang = abschliessen(felder[i]);
+  } else {
+    std::vector<std::function<void()>> arbeit;
+    for (Job* j : aktiv) arbeit.emplace_back([this, j] { j->ausgang = match_one(j->feld, *j->kandidaten); });
+    if (pool) pool->ausfuehren(arbeit);
+    else for (auto& a : arbeit) a();
+  }
 
   SlotResults aus;
   for (std::size_t i = 0; i < jobs.size(); ++i)

@@ -172,6 +172,14 @@ class ItemMatcher {
   using Kandidaten = std::vector<const Vorlagenpaar*>;
   std::vector<std::optional<Kandidaten>> kandidaten_je_feld(const Packfilter& f, std::size_t felder) const;
   std::optional<Kandidaten> packs_aufloesen(const Packnamen& namen) const;
+  // One field's work in steps that may run on different threads (see matcher.cpp).
+  struct Feldarbeit;
+  void feld_beginnen(Feldarbeit& f, const cv::Mat& feld_roh, const Kandidaten& kandidaten) const;
+  void grob_teil(Feldarbeit& f, std::size_t von, std::size_t bis) const;
+  void grob_waehlen(Feldarbeit& f) const;
+  void fein_bild(Feldarbeit& f) const;
+  void fein_teil(Feldarbeit& f, std::size_t von, std::size_t bis) const;
+  Feldausgang abschliessen(const Feldarbeit& f) const;
   Feldausgang match_one(const cv::Mat& feld, const Kandidaten& kandidaten) const;
   std::shared_ptr<Arbeiterpool> pool_for(std::size_t jobs);
 

@@ -308,6 +308,45 @@ TEST(Matcher, PoolWaechstMitDenFeldernUndSchrumpftNie) {
   }
 }
 
+// Fewer fields than pool threads share every field's templates among the threads:
+// the outcome must match the serial matcher's to the last candidate, whether the
+// field takes the coarse stage, only the fine one (a small pack), or lies off the
+// shop. A closed pool runs the same steps on the caller.
+TEST(Matcher, WenigeFelderGebenDasSerielleErgebnis) {
+  ItemMatcher seriell(daten(), {.workers = 0});
+  ItemMatcher geteilt(daten(), {.workers = 6});
+  const auto& z = probe().zentren;
+  const std::vector<std::vector<capture::Punkt>> faelle = {
+      {z[4]}, {z[0], z[6]}, {z[1], capture::Punkt{100, 1300}, z[2]}, {z[3], z[5], z[0], z[2], z[1]}};
+  const auto gleich = [](const matcher::SlotResults& ist, const matcher::SlotResults& soll, const std::string& fall) {
+    ASSERT_EQ(ist.size(), soll.size()) << fall;
+    for (std::size_t i = 0; i < soll.size(); ++i) {
+      EXPECT_EQ(ist[i].best_sprite, soll[i].best_sprite) << fall << " " << i;
+      EXPECT_EQ(ist[i].score, soll[i].score) << fall << " " << i;
+      EXPECT_EQ(ist[i].position, soll[i].position) << fall << " " << i;
+      EXPECT_EQ(ist[i].candidates, soll[i].candidates) << fall << " " << i;
+    }
+  };
+  for (const bool zu : {false, true}) {
+    if (zu) geteilt.close();
+    for (std::size_t n = 0; n < faelle.size(); ++n) {
+      Aufruf a;
+      a.slot_centers = faelle[n];
+      a.top_n = 1000;
+      const auto soll = seriell.match_slots(probe().frame.bild, a);
+      ASSERT_FALSE(soll[0].candidates.empty());
+      gleich(geteilt.match_slots(probe().frame.bild, a), soll, fmt::format("{} Felder, zu={}", faelle[n].size(), zu));
+      // One field with a small pack (fine stage only) beside one with all templates.
+      std::vector<std::optional<matcher::Packnamen>> packs(faelle[n].size());
+      packs[0] = matcher::Packnamen{"Frost"};
+      a.pack_filter = packs;
+      gleich(geteilt.match_slots(probe().frame.bild, a), seriell.match_slots(probe().frame.bild, a),
+             fmt::format("{} Felder mit Pack, zu={}", faelle[n].size(), zu));
+    }
+  }
+  EXPECT_EQ(geteilt.pool_threads(), 0);
+}
+
 TEST(Matcher, SchliessenWaehrendEinesAufrufsIstSicher) {
   const std::size_t vorher = matcherfaeden();
   std::vector<std::string> erwartet;

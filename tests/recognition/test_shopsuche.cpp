@@ -341,6 +341,24 @@ TEST(Shopsuche, RasterUndRegalband) {
   EXPECT_EQ(capture::regal_band(500, 1440), std::pair(570, 650));
 }
 
+// The shelf test closes each row on its own: the count must be OpenCV's closing's,
+// at the row's ends too, for rows shorter and longer than the line.
+TEST(Shopsuche, ZeilenschliessungWieOpenCv) {
+  cv::RNG zufall(28);
+  for (const int n : {1, 7, 60, 121, 122, 300, 1900}) {
+    for (const double dichte : {0.0, 0.003, 0.02, 0.1, 0.5, 1.0}) {
+      cv::Mat zeile(1, n, CV_8UC1);
+      for (int x = 0; x < n; ++x) zeile.at<uchar>(0, x) = zufall.uniform(0.0, 1.0) < dichte ? 255 : 0;
+      for (const int kern : {1, 21, 121}) {
+        cv::Mat soll;
+        cv::morphologyEx(zeile, soll, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {kern, 1}));
+        EXPECT_EQ(capture::geschlossen_gesetzt(zeile.ptr<uchar>(0), n, kern), cv::countNonZero(soll))
+            << n << " " << dichte << " " << kern;
+      }
+    }
+  }
+}
+
 TEST(Shopsuche, MuenzenNachGroesseSeiteUndFuellung) {
   const capture::Suchbox box{0, 0, 400, 200};
   const cv::Scalar gold{30, 190, 240};
