@@ -161,7 +161,6 @@ template <int K>
   // The packed columns x (0 and n - 1) hold the spectra of real columns: a real
   // value in row 0, complex pairs down the column, the middle value real in row
   // n - 1; the lower half is the upper one conjugated, and so is the product.
-  const int h = n / 2;
   const auto ablegen = [&](int ky, float r0, float i0, float rm, float im_) {
     const std::size_t ziel = static_cast<std::size_t>(t.umkehr_n[static_cast<std::size_t>(ky)]) * static_cast<std::size_t>(m) +
                              static_cast<std::size_t>(m - 1);
@@ -176,9 +175,9 @@ template <int K>
       r0 += pa[0] * pb[0];
       rm += pa[n - 1] * pb[n - 1];
     }
-    ablegen(zeile == 0 ? 0 : h, r0, 0.0f, rm, 0.0f);
+    ablegen(zeile == 0 ? 0 : m, r0, 0.0f, rm, 0.0f);
   }
-  for (int k = 1; k < h; ++k) {
+  for (int k = 1; k < m; ++k) {
     float r0 = 0.0f, i0 = 0.0f, rm = 0.0f, im_ = 0.0f;
     for (int c = 0; c < K; ++c) {
       const float* ar = a[c].ptr<float>(2 * k - 1);
