@@ -1,16 +1,15 @@
 #include "recognition/maskenkorrelation.hpp"
 
 #include "recognition/fourier.hpp"
+#include "recognition/hoechster_quotient.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <tuple>
 
-#include <emmintrin.h>
 #include <opencv2/core/hal/hal.hpp>
 
 namespace qv::maskenkorrelation {
@@ -117,58 +116,6 @@ __attribute__((target_clones("avx2", "default"))) void spektrenprodukt(const cv:
                                                                        cv::Mat& aus) {
   if (kanaele == 1) spektrenprodukt<1>(a, b, aus);
   else spektrenprodukt<3>(a, b, aus);
-}
-
-// The largest quotient z / sqrt(n sum(I^2) - sum over the channels of sum(I)^2) of
-// a ny x nx block (0 where the part is flat) and its position, the first in row
-// order among equals: from the numerator rows (zeilenlaenge floats apart, readable
-// one float past the block) and the mask sums (rows of `stride`). Two positions at
-// a time: divisions and roots bound it, and SSE2 has them; each lane keeps its own
-// best and the lanes meet at the end.
-struct Hoechstwert {
-  double wert;
-  int px, py;
-};
-
-__attribute__((target_clones("avx2", "default"))) Hoechstwert hoechster_quotient(
-    const float* zaehler, std::size_t zeilenlaenge, const std::uint32_t* const* summen, int ebenen, double n, int nx,
-    int ny, std::size_t stride) {
-  using V2d = double __attribute__((vector_size(16)));
-  using V2f = float __attribute__((vector_size(8)));
-  using V2u = std::uint32_t __attribute__((vector_size(8)));
-  using V2l = std::int64_t __attribute__((vector_size(16)));
-  const auto doppelt = [](const std::uint32_t* p) {
-    V2u v;
-    std::memcpy(&v, p, sizeof v);
-    return __builtin_convertvector(v, V2d);
-  };
-  constexpr double MINUS_UNENDLICH = -std::numeric_limits<double>::infinity();
-  V2d best = {MINUS_UNENDLICH, MINUS_UNENDLICH};
-  V2l wo = {0, 0};  // py * nx + px
-  for (int py = 0; py < ny; ++py) {
-    const std::size_t o = static_cast<std::size_t>(py) * stride;
-    const float* z = zaehler + static_cast<std::size_t>(py) * zeilenlaenge;
-    for (int px = 0; px < nx; px += 2) {
-      const std::size_t i = o + static_cast<std::size_t>(px);
-      V2d streuung = n * doppelt(summen[0] + i);
-      for (int e = 1; e < ebenen; ++e) {
-        const V2d s = doppelt(summen[e] + i);
-        streuung -= s * s;
-      }
-      V2f zf;
-      std::memcpy(&zf, z + px, sizeof zf);
-      const V2d q = __builtin_convertvector(zf, V2d) / V2d(_mm_sqrt_pd(__m128d(streuung)));
-      V2d r = streuung > 0.0 ? q : V2d{};
-      if (px + 1 >= nx) r[1] = MINUS_UNENDLICH;  // past the block
-      const std::int64_t hier = static_cast<std::int64_t>(py) * nx + px;
-      const V2l besser = r > best;
-      best = besser ? r : best;
-      wo = besser ? V2l{hier, hier + 1} : wo;
-    }
-  }
-  const bool zweite = best[1] > best[0] || (best[1] == best[0] && wo[1] < wo[0]);
-  const std::int64_t stelle = zweite ? wo[1] : wo[0];
-  return {zweite ? best[1] : best[0], static_cast<int>(stelle % nx), static_cast<int>(stelle / nx)};
 }
 
 // Sums over the mask for every position of a ny x nx block, for P planes at once,
@@ -330,7 +277,7 @@ Treffer bewerten(const Vorlage& v, const Bild& b, const cv::Rect& fenster_roh) {
     vs = &eigene;
   }
   // Only the rows the window needs come back. One row more than the side, so that
-  // the best quotient may read a float past the last row.
+  // the best quotient may read a few floats past the last row.
   thread_local cv::Mat zaehler_puffer;
   zaehler_puffer.create(b.seite_ + 1, b.seite_, CV_32F);
   cv::Mat zaehler = zaehler_puffer.rowRange(0, b.seite_);
