@@ -107,7 +107,7 @@ void BM_TaktLaden16(benchmark::State& state) {
     if (anzeige->zeilen != 16) std::abort();
   }
 }
-BENCHMARK(BM_TaktLaden16)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_TaktLaden16)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->ReportAggregatesOnly(true)->UseRealTime();
 
 void BM_TaktUnveraendert(benchmark::State& state) {
   auto anzeige = std::make_shared<Stille>();
@@ -130,7 +130,7 @@ void BM_TaktEinFeldNeu(benchmark::State& state) {
     if (anzeige->zeilen != 16) std::abort();
   }
 }
-BENCHMARK(BM_TaktEinFeldNeu)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_TaktEinFeldNeu)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->ReportAggregatesOnly(true)->UseRealTime();
 
 // The live cycle's services against the fake game window: window search, focus
 // test, grab, short image memory (into the benchmarks' temporary root), and a shop

@@ -139,32 +139,75 @@ double mittel_y(const std::vector<Punkt>& reihe) {
   return summe / static_cast<double>(reihe.size());
 }
 
-cv::Mat feld_ausschnitt(const cv::Mat& img, Punkt zentrum, std::pair<int, int> groesse) {
+cv::Rect feld_ort(const cv::Mat& img, Punkt zentrum, std::pair<int, int> groesse) {
   const auto [x, y, w, h] = kasten_um(zentrum, groesse, img.cols, img.rows);
-  return img(cv::Rect(x, y, w, h) & cv::Rect(0, 0, img.cols, img.rows));
+  return cv::Rect(x, y, w, h) & cv::Rect(0, 0, img.cols, img.rows);
 }
 
-// The ice test of a field, kept for the last fields searched: in a shop where one
-// offer changed, the others show the same pixels at the same place and get the same
-// answer without being read again.
-bool eingefroren_gemerkt(const cv::Mat& img, const Punkt& zentrum, std::pair<int, int> groesse) {
-  struct Gemerkt {
-    Punkt zentrum;
-    cv::Mat feld;
-    bool gefroren;
+// A test's answers for parts of the frame, kept for the last parts tested: in a
+// shop where one offer changed, the other parts show the same pixels at the same
+// place and get the same answer without being tested again.
+class Antworten {
+ public:
+  explicit Antworten(std::size_t behalten) : behalten_(behalten) {}
+
+  template <class Test>
+  bool fragen(const cv::Rect& ort, const cv::Mat& teil, Test test) {
+    const auto it = std::find_if(eintraege_.begin(), eintraege_.end(), [&](const Eintrag& e) {
+      return e.ort == ort && matcher::gleiche_pixel(e.teil, teil);
+    });
+    if (it != eintraege_.end()) return it->ja;
+    const bool ja = test(teil);
+    std::erase_if(eintraege_, [&](const Eintrag& e) { return e.ort == ort; });
+    if (eintraege_.size() >= behalten_) eintraege_.erase(eintraege_.begin());
+    eintraege_.push_back({ort, teil.clone(), ja});
+    return ja;
+  }
+
+ private:
+  struct Eintrag {
+    cv::Rect ort;
+    cv::Mat teil;
+    bool ja;
   };
-  constexpr std::size_t BEHALTEN = 24;  // a full shop and some
-  thread_local std::vector<Gemerkt> gemerkt;
-  const cv::Mat feld = feld_ausschnitt(img, zentrum, groesse);
-  const auto it = std::find_if(gemerkt.begin(), gemerkt.end(), [&](const Gemerkt& g) {
-    return g.zentrum == zentrum && matcher::gleiche_pixel(g.feld, feld);
-  });
-  if (it != gemerkt.end()) return it->gefroren;
-  const bool gefroren = ist_eingefroren(feld);
-  std::erase_if(gemerkt, [&](const Gemerkt& g) { return g.zentrum == zentrum; });
-  if (gemerkt.size() >= BEHALTEN) gemerkt.erase(gemerkt.begin());
-  gemerkt.push_back({zentrum, feld.clone(), gefroren});
-  return gefroren;
+  std::size_t behalten_;
+  std::vector<Eintrag> eintraege_;
+};
+
+bool eingefroren_gemerkt(const cv::Mat& img, const Punkt& zentrum, std::pair<int, int> groesse) {
+  thread_local Antworten gemerkt(24);  // a full shop and some
+  const cv::Rect ort = feld_ort(img, zentrum, groesse);
+  return gemerkt.fragen(ort, img(ort), [](const cv::Mat& feld) { return ist_eingefroren(feld); });
+}
+
+// The part of the frame the shelf test looks at; nothing when it is too small.
+std::optional<cv::Rect> regal_rechteck(const cv::Mat& img, int item_y, int x0, int x1, int ch) {
+  auto [y0, y1] = regal_band(item_y, ch);
+  y0 = std::max(0, y0);
+  y1 = std::min(img.rows, y1);
+  x0 = std::max(0, x0);
+  x1 = std::min(img.cols, x1);
+  if (y1 - y0 < 8 || x1 - x0 < 64) return std::nullopt;
+  return cv::Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+// A horizontal edge across the share of the band: the pieces of one edge that
+// items standing on it interrupt are joined row by row, until one row reaches it.
+bool regal_im_band(const cv::Mat& band) {
+  cv::Mat kanten;
+  cv::Canny(grau_von(band), kanten, 60, 180);
+  const double noetig = REGAL_ANTEIL * band.cols;
+  for (int y = 0; y < kanten.rows; ++y) {
+    if (geschlossen_gesetzt(kanten.ptr<uchar>(y), kanten.cols, 121) >= noetig) return true;
+  }
+  return false;
+}
+
+// The shelf test, kept for the last rows searched like the ice test.
+bool regal_gemerkt(const cv::Mat& img, int item_y, int x0, int x1, int ch) {
+  thread_local Antworten gemerkt(8);
+  const auto ort = regal_rechteck(img, item_y, x0, x1, ch);
+  return ort && gemerkt.fragen(*ort, img(*ort), regal_im_band);
 }
 
 std::optional<ShopFund> shop_suche(const cv::Mat& roh, std::optional<int> width, std::optional<int> height,
@@ -203,7 +246,7 @@ std::optional<ShopFund> shop_suche(const cv::Mat& roh, std::optional<int> width,
       label_spalten.push_back(ganz(lx + DX_LABEL * ch));
     }
     const auto plaetze = verschmelzen(muenz_spalten, label_spalten, ch);
-    const bool regal = regal_unter(img, item_y, box.x0, box.x1, ch);
+    const bool regal = regal_gemerkt(img, item_y, box.x0, box.x1, ch);
 
     // A lone gold spot with nothing around it is not a row of the shop.
     if (reihe.size() == 1 && label_spalten.empty() && !regal) continue;
@@ -485,21 +528,8 @@ std::pair<int, int> regal_band(int item_y, int ch) {
 }
 
 bool regal_unter(const cv::Mat& img, int item_y, int x0, int x1, int ch) {
-  auto [y0, y1] = regal_band(item_y, ch);
-  y0 = std::max(0, y0);
-  y1 = std::min(img.rows, y1);
-  x0 = std::max(0, x0);
-  x1 = std::min(img.cols, x1);
-  if (y1 - y0 < 8 || x1 - x0 < 64) return false;
-  cv::Mat kanten;
-  cv::Canny(grau_von(img(cv::Rect(x0, y0, x1 - x0, y1 - y0))), kanten, 60, 180);
-  // Joins the pieces of one horizontal edge that items standing on it interrupt, row
-  // by row, until one row reaches the share.
-  const double noetig = REGAL_ANTEIL * (x1 - x0);
-  for (int y = 0; y < kanten.rows; ++y) {
-    if (geschlossen_gesetzt(kanten.ptr<uchar>(y), kanten.cols, 121) >= noetig) return true;
-  }
-  return false;
+  const auto ort = regal_rechteck(img, item_y, x0, x1, ch);
+  return ort && regal_im_band(img(*ort));
 }
 
 int geschlossen_gesetzt(const uchar* zeile, int n, int kern) {

@@ -196,14 +196,13 @@ std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
   if (!satz) return preise;
   cv::Mat grau = bild;
   if (bild.channels() != 1) {
-    // Only the price boxes are read: grey is made of the part that holds them all.
-    cv::Rect teil;
+    // Only the price boxes are read: only they are turned grey (the box around
+    // them all would be a band across the whole shop).
+    grau = cv::Mat(bild.size(), CV_8UC1);
     for (std::size_t i = 0; i < felder && i < muenz_pos.size(); ++i)
       if (muenz_pos[i])
-        if (const auto k = preis_kasten(*muenz_pos[i], c.height, bild.size())) teil |= *k;
-    grau = cv::Mat(bild.size(), CV_8UC1);
-    if (!teil.empty())
-      cv::cvtColor(bild(teil), grau(teil), bild.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+        if (const auto k = preis_kasten(*muenz_pos[i], c.height, bild.size()))
+          cv::cvtColor(bild(*k), grau(*k), bild.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
   }
   for (std::size_t i = 0; i < felder && i < muenz_pos.size(); ++i) {
     if (muenz_pos[i]) preise[i] = preis_lesen(grau, *muenz_pos[i], c.height, satz).preis;
