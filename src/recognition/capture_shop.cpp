@@ -383,30 +383,26 @@ std::vector<Kasten> shop_slot_rects_for(const std::vector<Punkt>& zentren, int w
 
 EisKennwerte eis_kennwerte(const cv::Mat& feld) {
   if (feld.empty() || feld.channels() != 3 || feld.depth() != CV_8U || feld.cols < 8 || feld.rows < 8) return {};
-  cv::Mat hsv;
+  cv::Mat hsv, eis, weiss;
   cv::cvtColor(feld, hsv, cv::COLOR_BGR2HSV);
+  // Ice blue, or near white.
+  cv::inRange(hsv, cv::Scalar(EIS_H_MIN, EIS_S_MIN, EIS_V_MIN), cv::Scalar(EIS_H_MAX, 255, 255), eis);
+  cv::inRange(hsv, cv::Scalar(0, 0, EIS_WEISS_V), cv::Scalar(255, EIS_WEISS_S, 255), weiss);
+  eis |= weiss;
   const int w = feld.cols, h = feld.rows;
   const int r = std::max(EIS_RAND_MIN, ganz(EIS_RAND * std::min(w, h)));
 
-  long eis = 0, ring = 0, ring_n = 0, breit = 0;
-  for (int y = 0; y < h; ++y) {
-    const auto* z = hsv.ptr<cv::Vec3b>(y);
-    const bool randzeile = y < r || y >= h - r;
-    bool links = false, rechts = false;
-    for (int x = 0; x < w; ++x) {
-      const int hue = z[x][0], s = z[x][1], v = z[x][2];
-      const bool ist_eis = (hue >= EIS_H_MIN && hue <= EIS_H_MAX && s >= EIS_S_MIN && v >= EIS_V_MIN) ||
-                           (v >= EIS_WEISS_V && s <= EIS_WEISS_S);
-      const bool im_ring = randzeile || x < r || x >= w - r;
-      eis += ist_eis;
-      ring_n += im_ring;
-      ring += ist_eis && im_ring;
-      if (ist_eis && x < r) links = true;
-      if (ist_eis && x >= w - r) rechts = true;
-    }
-    breit += links && rechts;
-  }
-  return {static_cast<double>(eis) / (static_cast<double>(w) * h),
+  // The ring is the crop without its inner part, r pixels in from every edge.
+  const long alle = cv::countNonZero(eis);
+  const cv::Rect innen(r, r, std::max(0, w - 2 * r), std::max(0, h - 2 * r));
+  const long ring = alle - (innen.empty() ? 0 : cv::countNonZero(eis(innen)));
+  const long ring_n = static_cast<long>(w) * h - static_cast<long>(innen.area());
+  // Rows with ice within r of both the left and the right edge.
+  cv::Mat links, rechts;
+  cv::reduce(eis(cv::Rect(0, 0, std::min(r, w), h)), links, 1, cv::REDUCE_MAX);
+  cv::reduce(eis(cv::Rect(std::max(0, w - r), 0, w - std::max(0, w - r), h)), rechts, 1, cv::REDUCE_MAX);
+  const long breit = cv::countNonZero(links & rechts);
+  return {static_cast<double>(alle) / (static_cast<double>(w) * h),
           ring_n ? static_cast<double>(ring) / static_cast<double>(ring_n) : 0.0, static_cast<double>(breit) / h};
 }
 

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <opencv2/imgproc.hpp>
 
+#include "foundation/helfer.hpp"
 #include "recognition/capture.hpp"
 #include "support/probebilder.hpp"
 #include "support/shopkorpus.hpp"
@@ -314,6 +315,46 @@ TEST(Shopsuche, Eiskennwerte) {
   EXPECT_NEAR(halb.ring, static_cast<double>(r * n) / (n * n - (n - 2 * r) * (n - 2 * r)), 1e-9);
   const auto leer = capture::eis_kennwerte(cv::Mat());
   EXPECT_EQ(std::tuple(leer.eis, leer.ring, leer.breit), std::tuple(0.0, 0.0, 0.0));
+}
+
+// The ice figures against the pixel-by-pixel rule, on random crops of many sizes
+// (the smallest ones with overlapping edge strips) and colours near the bounds.
+TEST(Shopsuche, EiskennwerteWieJedesPixelEinzeln) {
+  cv::RNG rng(11);
+  for (int fall = 0; fall < 60; ++fall) {
+    const int w = 8 + rng.uniform(0, 60), h = 8 + rng.uniform(0, 60);
+    cv::Mat hsv(h, w, CV_8UC3);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        hsv.at<cv::Vec3b>(y, x) = {static_cast<uchar>(rng.uniform(80, 125)), static_cast<uchar>(rng.uniform(20, 70)),
+                                   static_cast<uchar>(rng.uniform(90, 256))};
+    cv::Mat feld;
+    cv::cvtColor(hsv, feld, cv::COLOR_HSV2BGR);
+    cv::cvtColor(feld, hsv, cv::COLOR_BGR2HSV);
+    const int r = std::max(capture::EIS_RAND_MIN, helfer::ganz(capture::EIS_RAND * std::min(w, h)));
+    long eis = 0, ring = 0, ring_n = 0, breit = 0;
+    for (int y = 0; y < h; ++y) {
+      bool links = false, rechts = false;
+      for (int x = 0; x < w; ++x) {
+        const auto p = hsv.at<cv::Vec3b>(y, x);
+        const bool ja = (p[0] >= capture::EIS_H_MIN && p[0] <= capture::EIS_H_MAX && p[1] >= capture::EIS_S_MIN &&
+                         p[2] >= capture::EIS_V_MIN) ||
+                        (p[2] >= capture::EIS_WEISS_V && p[1] <= capture::EIS_WEISS_S);
+        const bool im_ring = y < r || y >= h - r || x < r || x >= w - r;
+        eis += ja;
+        ring_n += im_ring;
+        ring += ja && im_ring;
+        links |= ja && x < r;
+        rechts |= ja && x >= w - r;
+      }
+      breit += links && rechts;
+    }
+    const auto k = capture::eis_kennwerte(feld);
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    EXPECT_EQ(k.eis, static_cast<double>(eis) / (static_cast<double>(w) * h));
+    EXPECT_EQ(k.ring, static_cast<double>(ring) / static_cast<double>(ring_n));
+    EXPECT_EQ(k.breit, static_cast<double>(breit) / h);
+  }
 }
 
 TEST(Shopsuche, RasterUndRegalband) {
