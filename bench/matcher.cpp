@@ -43,8 +43,8 @@ void felder(benchmark::State& state) {
   aufruf.slot_centers = zentren;
   for (auto _ : state) benchmark::DoNotOptimize(f.matcher->match_slots(f.frame.bild, aufruf));
 }
-BENCHMARK(felder)->Name("BM_MatchSlots")->Arg(6)->Arg(16)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(felder)->Name("BM_MatchSlots")->Arg(6)->Arg(16)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
+    ->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 void turm(benchmark::State& state) {
   const auto& f = fixture();

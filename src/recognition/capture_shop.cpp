@@ -203,9 +203,10 @@ bool regal_im_band(const cv::Mat& band) {
   return false;
 }
 
-// The shelf test, kept for the last rows searched like the ice test.
+// The shelf test, kept for the last rows searched like the ice test: a shop's three
+// rows and one more (a band is some 400 KB at 3440 x 1440).
 bool regal_gemerkt(const cv::Mat& img, int item_y, int x0, int x1, int ch) {
-  thread_local Antworten gemerkt(8);
+  thread_local Antworten gemerkt(4);
   const auto ort = regal_rechteck(img, item_y, x0, x1, ch);
   return ort && gemerkt.fragen(*ort, img(*ort), regal_im_band);
 }

@@ -195,6 +195,21 @@ TEST(Shopsuche, EisFolgtDemFeldBeiWiederholterSuche) {
   }
 }
 
+// Likewise the shelf under a row: painted over and back, the only row goes and comes.
+TEST(Shopsuche, RegalFolgtDemBandBeiWiederholterSuche) {
+  const synth::Renderer r(test::korpus_sprites());
+  auto s = test::probe_szene(3440, 1440);
+  s.shop = {{}};
+  for (int i = 0; i < 3; ++i) s.shop[0].push_back({.sprite = "probe_kreis", .preis = 12, .paket = "Holy"});
+  const auto frame = r.zeichnen(s);
+  for (const bool regal : {true, false, true, false}) {
+    cv::Mat bild = frame.bild.clone();
+    if (!regal) oberes_regal_uebermalen(bild, frame);
+    const auto fund = capture::detect_shop_fund(bild);
+    EXPECT_EQ(fund ? fund->zentren.size() : 0u, regal ? 3u : 0u) << regal;
+  }
+}
+
 // An item with a gold patch low on its sprite in the lower row: its gold passes as a
 // coin, that lone row's label strip lands on the upper row's price digits and it has
 // no shelf of its own. It is dropped alone; the shop stays.
