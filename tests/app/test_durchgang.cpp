@@ -16,6 +16,7 @@
 #include "app/durchgang_anzeige.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/bausteine.hpp"
+#include "foundation/faeden.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
@@ -278,6 +279,10 @@ TEST_F(Durchgangsfenster, RundenendeSendetAufEinemArbeitsfaden) {
 
 TEST_F(Durchgangsfenster, MitDemSpielBeenden) {
   bauen();
+  // The start-up's own messages (here: no save file) come before the game's, not
+  // over it: on a busy machine the start-up can still be at work when the game shows.
+  ASSERT_TRUE(test::tk_bis([] { return !faeden::lebt("quarn-start"); }, 30s));
+  tk::rufen({"update"});
   const std::string exe = test::eigener_spielname();
   app_config::konfiguration().set("spiel.mit_spiel_beenden", true);
   game_control::Spielsteuerung steuerung(game_control::APPID, exe);
