@@ -12,8 +12,8 @@
 #include "foundation/pywerte.hpp"
 #include "foundation/helfer.hpp"
 #include "recognition/capture.hpp"
-#include "recognition/feldwiederholung.hpp"
 #include "recognition/hsv_maske.hpp"
+#include "recognition/teilgedaechtnis.hpp"
 
 namespace qv::capture {
 namespace {
@@ -144,38 +144,9 @@ cv::Rect feld_ort(const cv::Mat& img, Punkt zentrum, std::pair<int, int> groesse
   return cv::Rect(x, y, w, h) & cv::Rect(0, 0, img.cols, img.rows);
 }
 
-// A test's answers for parts of the frame, kept for the last parts tested: in a
-// shop where one offer changed, the other parts show the same pixels at the same
-// place and get the same answer without being tested again.
-class Antworten {
- public:
-  explicit Antworten(std::size_t behalten) : behalten_(behalten) {}
-
-  template <class Test>
-  bool fragen(const cv::Rect& ort, const cv::Mat& teil, Test test) {
-    const auto it = std::find_if(eintraege_.begin(), eintraege_.end(), [&](const Eintrag& e) {
-      return e.ort == ort && matcher::gleiche_pixel(e.teil, teil);
-    });
-    if (it != eintraege_.end()) return it->ja;
-    const bool ja = test(teil);
-    std::erase_if(eintraege_, [&](const Eintrag& e) { return e.ort == ort; });
-    if (eintraege_.size() >= behalten_) eintraege_.erase(eintraege_.begin());
-    eintraege_.push_back({ort, teil.clone(), ja});
-    return ja;
-  }
-
- private:
-  struct Eintrag {
-    cv::Rect ort;
-    cv::Mat teil;
-    bool ja;
-  };
-  std::size_t behalten_;
-  std::vector<Eintrag> eintraege_;
-};
-
+// The ice test of a field, kept for the last fields searched.
 bool eingefroren_gemerkt(const cv::Mat& img, const Punkt& zentrum, std::pair<int, int> groesse) {
-  thread_local Antworten gemerkt(24);  // a full shop and some
+  thread_local matcher::Teilgedaechtnis<bool> gemerkt(24);  // a full shop and some
   const cv::Rect ort = feld_ort(img, zentrum, groesse);
   return gemerkt.fragen(ort, img(ort), [](const cv::Mat& feld) { return ist_eingefroren(feld); });
 }
@@ -206,7 +177,7 @@ bool regal_im_band(const cv::Mat& band) {
 // The shelf test, kept for the last rows searched like the ice test: a shop's three
 // rows and one more (a band is some 400 KB at 3440 x 1440).
 bool regal_gemerkt(const cv::Mat& img, int item_y, int x0, int x1, int ch) {
-  thread_local Antworten gemerkt(4);
+  thread_local matcher::Teilgedaechtnis<bool> gemerkt(4);
   const auto ort = regal_rechteck(img, item_y, x0, x1, ch);
   return ort && gemerkt.fragen(*ort, img(*ort), regal_im_band);
 }

@@ -12,6 +12,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
+#include "recognition/teilgedaechtnis.hpp"
 
 namespace qv::shop_preise {
 namespace {
@@ -194,18 +195,34 @@ std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
   }
   preise.assign(felder, std::nullopt);
   if (!satz) return preise;
-  cv::Mat grau = bild;
-  if (bild.channels() != 1) {
-    // Only the price boxes are read: only they are turned grey (the box around
-    // them all would be a band across the whole shop).
-    grau = cv::Mat(bild.size(), CV_8UC1);
-    for (std::size_t i = 0; i < felder && i < muenz_pos.size(); ++i)
-      if (muenz_pos[i])
-        if (const auto k = preis_kasten(*muenz_pos[i], c.height, bild.size()))
-          cv::cvtColor(bild(*k), grau(*k), bild.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+  // The prices of the last boxes read, while the digit set and the played height
+  // stay: in a shop where one offer changed, the other boxes show the same pixels
+  // and keep their price. Only with the shared digit set, which the memory holds
+  // on to (a caller's own set may be gone by the next call).
+  struct Gemerkt {
+    Satz satz;
+    double ch = 0.0;
+    matcher::Teilgedaechtnis<std::optional<int>> preise{24};
+  };
+  thread_local Gemerkt gemerkt;
+  if (gehalten && (gemerkt.satz != gehalten || gemerkt.ch != c.height)) {
+    gemerkt.satz = gehalten;
+    gemerkt.ch = c.height;
+    gemerkt.preise.vergessen();
   }
+  const int zu_grau = bild.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY;
+  cv::Mat grau;  // of the frame's size, grey only in the boxes read
   for (std::size_t i = 0; i < felder && i < muenz_pos.size(); ++i) {
-    if (muenz_pos[i]) preise[i] = preis_lesen(grau, *muenz_pos[i], c.height, satz).preis;
+    if (!muenz_pos[i]) continue;
+    const auto k = preis_kasten(*muenz_pos[i], c.height, bild.size());
+    if (!k) continue;
+    const auto lesen = [&](const cv::Mat& box) {
+      grau.create(bild.size(), CV_8UC1);
+      if (box.channels() == 1) box.copyTo(grau(*k));
+      else cv::cvtColor(box, grau(*k), zu_grau);
+      return preis_lesen(grau, *muenz_pos[i], c.height, satz).preis;
+    };
+    preise[i] = gehalten ? gemerkt.preise.fragen(*k, bild(*k), lesen) : lesen(bild(*k));
   }
   return preise;
 }

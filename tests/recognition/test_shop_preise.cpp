@@ -165,6 +165,26 @@ TEST(Preise, GanzeShopsAuchEingefrorenUndInAllenSeltenheiten) {
   EXPECT_NO_THROW(r.zeichnen(test::probe_szene(320, 240)));
 }
 
+// Read again and again with one price changing in turn, at the same places: each
+// box gives its own price every time, none is kept past a change of its pixels.
+TEST(Preise, WiederholtGelesenFolgtJederPreisSeinemKasten) {
+  synth::Renderer r(test::probe_sprites());
+  const auto namen = test::probe_sprite_namen();
+  synth::Szene s;
+  s.breite = 1920;
+  s.hoehe = 1080;
+  s.shop = {{}};
+  for (int i = 0; i < 3; ++i) s.shop[0].push_back({.sprite = namen[static_cast<std::size_t>(i) % namen.size()], .preis = 20 + i});
+  for (const int preis : {7, 98, 7, 21, 98}) {
+    s.shop[0][1].preis = preis;
+    const auto f = r.zeichnen(s);
+    const auto& shop = f.wahrheit["shop"];
+    const auto preise = shop_preise::preise_zum_fund(f.bild, shop["zentren"].size(), muenzen(shop));
+    ASSERT_TRUE(preise.has_value());
+    EXPECT_EQ(*preise, (std::vector<std::optional<int>>{20, preis, 22})) << preis;
+  }
+}
+
 TEST(Preise, ZweifelGibtNichts) {
   const auto satz = preissatz();
   const auto a = ausschnitt(3440, 1440);
