@@ -516,7 +516,7 @@ SlotResults ItemMatcher::match_slots(const cv::Mat& screen_bgr, const Aufruf& au
 
   struct Job {
     Kasten rect{};
-    cv::Mat feld;
+    cv::Size klein;  // the field's size at the sprites' scale; empty: too small to match
     double fx = 1.0, fy = 1.0;
     const Kandidaten* kandidaten = nullptr;
     Feldausgang ausgang;
@@ -529,15 +529,22 @@ SlotResults ItemMatcher::match_slots(const cv::Mat& screen_bgr, const Aufruf& au
     const auto [x, y, w, h] = j.rect;
     j.kandidaten = filter[i] ? &*filter[i] : &alle;
     if (w < 16 || h < 16) continue;
-    const cv::Size klein(std::max(16, ganz(w / skala)), std::max(16, ganz(h / skala)));
-    cv::resize(screen_bgr(cv::Rect(x, y, w, h)), j.feld, klein, 0, 0, cv::INTER_AREA);
-    j.fx = static_cast<double>(w) / klein.width;
-    j.fy = static_cast<double>(h) / klein.height;
+    j.klein = cv::Size(std::max(16, ganz(w / skala)), std::max(16, ganz(h / skala)));
+    j.fx = static_cast<double>(w) / j.klein.width;
+    j.fy = static_cast<double>(h) / j.klein.height;
   }
+  // The field at the sprites' scale, made by the job that matches it: sixteen
+  // shrinkings one after the other would hold up the whole call.
+  const auto feld_von = [&screen_bgr](const Job& j) {
+    const auto [x, y, w, h] = j.rect;
+    cv::Mat feld;
+    cv::resize(screen_bgr(cv::Rect(x, y, w, h)), feld, j.klein, 0, 0, cv::INTER_AREA);
+    return feld;
+  };
 
   std::vector<Job*> aktiv;
   for (Job& j : jobs)
-    if (!j.feld.empty() && !j.kandidaten->empty()) aktiv.push_back(&j);
+    if (!j.klein.empty() && !j.kandidaten->empty()) aktiv.push_back(&j);
   const auto pool = pool_for(jobs.size());
   if (pool && !aktiv.empty() && static_cast<int>(aktiv.size()) < pool->groesse()) {
     // Fewer fields than threads: every field's templates are shared out among the
@@ -555,7 +562,8 @@ SlotResults ItemMatcher::match_slots(const cv::Mat& screen_bgr, const Aufruf& au
       for (std::size_t s = 0; s < stuecke; ++s) arbeit.emplace_back([teil, von = n * s / stuecke, bis = n * (s + 1) / stuecke] { teil(von, bis); });
     };
     for (std::size_t i = 0; i < aktiv.size(); ++i)
-      arbeit.emplace_back([this, &f = felder[i], j = aktiv[i]] { feld_beginnen(f, j->feld, *j->kandidaten); });
+      arbeit.emplace_back(
+          [this, &f = felder[i], j = aktiv[i], &feld_von] { feld_beginnen(f, feld_von(*j), *j->kandidaten); });
     ausfuehren();
     for (Feldarbeit& f : felder) {
       arbeit.emplace_back([this, &f] { fein_bild(f); });
@@ -570,7 +578,8 @@ SlotResults ItemMatcher::match_slots(const cv::Mat& screen_bgr, const Aufruf& au
     for (std::size_t i = 0; i < aktiv.size(); ++i) aktiv[i]->ausgang = abschliessen(felder[i]);
   } else {
     std::vector<std::function<void()>> arbeit;
-    for (Job* j : aktiv) arbeit.emplace_back([this, j] { j->ausgang = match_one(j->feld, *j->kandidaten); });
+    for (Job* j : aktiv)
+      arbeit.emplace_back([this, j, &feld_von] { j->ausgang = match_one(feld_von(*j), *j->kandidaten); });
     if (pool) pool->ausfuehren(arbeit);
     else for (auto& a : arbeit) a();
   }

@@ -13,15 +13,17 @@ namespace qv {
 namespace {
 namespace mk = maskenkorrelation;
 
-mk::Hoechstwert von_hand(const std::vector<float>& z, std::size_t zeilenlaenge, const std::vector<std::vector<std::uint32_t>>& s,
-                         double n, int nx, int ny, std::size_t stride) {
+mk::Hoechstwert von_hand(const std::vector<float>& z, std::size_t zeilenlaenge,
+                         const std::vector<std::vector<std::uint32_t>>& s, double n, int nx, int ny,
+                         std::size_t stride) {
   mk::Hoechstwert best{-INFINITY, 0, 0};
   for (int py = 0; py < ny; ++py)
     for (int px = 0; px < nx; ++px) {
       const std::size_t i = static_cast<std::size_t>(py) * stride + static_cast<std::size_t>(px);
       double streuung = n * s[0][i];
       for (std::size_t e = 1; e < s.size(); ++e) streuung -= double(s[e][i]) * s[e][i];
-      const double q = streuung > 0 ? z[static_cast<std::size_t>(py) * zeilenlaenge + static_cast<std::size_t>(px)] / std::sqrt(streuung) : 0.0;
+      const float zf = z[static_cast<std::size_t>(py) * zeilenlaenge + static_cast<std::size_t>(px)];
+      const double q = streuung > 0 ? zf / std::sqrt(streuung) : 0.0;
       if (q > best.wert) best = {q, px, py};
     }
   return best;

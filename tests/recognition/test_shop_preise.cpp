@@ -174,7 +174,8 @@ TEST(Preise, WiederholtGelesenFolgtJederPreisSeinemKasten) {
   s.breite = 1920;
   s.hoehe = 1080;
   s.shop = {{}};
-  for (int i = 0; i < 3; ++i) s.shop[0].push_back({.sprite = namen[static_cast<std::size_t>(i) % namen.size()], .preis = 20 + i});
+  for (int i = 0; i < 3; ++i)
+    s.shop[0].push_back({.sprite = namen[static_cast<std::size_t>(i) % namen.size()], .preis = 20 + i});
   for (const int preis : {7, 98, 7, 21, 98}) {
     s.shop[0][1].preis = preis;
     const auto f = r.zeichnen(s);
