@@ -2,6 +2,8 @@
 // reference size (goal: under a millisecond per price); resolving a frozen shop.
 #include <benchmark/benchmark.h>
 
+#include <array>
+
 #include <opencv2/imgproc.hpp>
 
 #include "recognition/shop_gedaechtnis.hpp"
@@ -37,10 +39,17 @@ void preis_lesen(benchmark::State& state) {
 }
 BENCHMARK(preis_lesen)->Unit(benchmark::kMicrosecond);
 
+// Every box read afresh: two frames in turn whose boxes differ in a few pixels, so
+// that no price is kept from the last call.
 void preise_zum_fund(benchmark::State& state) {
   (void)shop_preise::ziffernsatz();
+  std::array<cv::Mat, 2> bilder = {laden().bild, laden().bild.clone()};
+  for (int y = 0; y < bilder[1].rows; y += 16)
+    for (int x = 0; x < bilder[1].cols; x += 16) bilder[1].at<cv::Vec3b>(y, x)[0] ^= 1;
+  std::size_t n = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(shop_preise::preise_zum_fund(laden().bild, laden().muenzen.size(), laden().muenzen));
+    const cv::Mat& bild = bilder[n++ % 2];
+    benchmark::DoNotOptimize(shop_preise::preise_zum_fund(bild, laden().muenzen.size(), laden().muenzen));
   }
 }
 BENCHMARK(preise_zum_fund)->Unit(benchmark::kMillisecond);
