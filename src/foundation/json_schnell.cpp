@@ -22,7 +22,11 @@ namespace {
 
 using json_io::Json;
 using Eintraege = std::vector<std::pair<const std::string, Json>>;
+// Elements of one list from which two threads convert it.
 constexpr std::size_t ZWEI_FAEDEN_AB = 4096;
+// Slices of one text from which two threads parse them: fewer are done before a second
+// thread would have started.
+constexpr std::size_t STUECKE_ZWEI_FAEDEN_AB = 512;
 
 // The keys of one object seen so far, as bits of a 256-bit filter: only a key whose bit is
 // already set can be a repeat, so that the search for an earlier equal key is seldom made.
@@ -384,7 +388,7 @@ std::optional<std::vector<Json>> stuecke_werte(const std::string& text, const st
       werte[i] = umwandeln(wurzel);
     }
   };
-  if (stuecke.size() < 2 * 256) {
+  if (stuecke.size() < STUECKE_ZWEI_FAEDEN_AB) {
     bereich(leser[0], 0, stuecke.size());
   } else {
     // Halves by bytes, not by count: runs differ in size.
