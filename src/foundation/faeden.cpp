@@ -146,6 +146,17 @@ void nebeneinander(const std::string& name, const std::function<void()>& erstes,
   if (fehler_zweites) std::rethrow_exception(fehler_zweites);
 }
 
+void in_zwei_haelften(const std::string& name, const std::vector<std::function<void()>>& aufgaben) {
+  if (aufgaben.size() < 2) {
+    for (const auto& a : aufgaben) a();
+    return;
+  }
+  const auto haelfte = [&aufgaben](std::size_t erste) {
+    for (std::size_t i = erste; i < aufgaben.size(); i += 2) aufgaben[i]();
+  };
+  nebeneinander(name, [&] { haelfte(0); }, [&] { haelfte(1); });
+}
+
 bool warten(const std::stop_token& token, std::chrono::milliseconds dauer) {
   std::mutex m;
   std::condition_variable_any cv;

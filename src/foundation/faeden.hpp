@@ -45,6 +45,12 @@ class Faden {
 // of either is thrown here once both have ended.
 void nebeneinander(const std::string& name, const std::function<void()>& erstes, std::function<void()> zweites);
 
+// Runs every task, the odd-numbered ones on a registered thread named name while
+// the calling thread runs the others (nothing started for fewer than two tasks), and
+// returns when all are done. An exception of either half is thrown here once both
+// have ended.
+void in_zwei_haelften(const std::string& name, const std::vector<std::function<void()>>& aufgaben);
+
 // Waits dauer or until a stop is requested on the token; false when stopped.
 bool warten(const std::stop_token& token, std::chrono::milliseconds dauer);
 

@@ -14,6 +14,7 @@
 #include <opencv2/core.hpp>
 
 #include "foundation/json_io.hpp"
+#include "recognition/hsv_maske.hpp"
 
 namespace qv::capture {
 
@@ -142,6 +143,9 @@ inline constexpr double REGAL_ANTEIL = 0.45;
 inline constexpr int EIS_H_MIN = 88, EIS_H_MAX = 118;
 inline constexpr int EIS_S_MIN = 30, EIS_V_MIN = 95;
 inline constexpr int EIS_WEISS_V = 205, EIS_WEISS_S = 60;
+// Ice blue, or near white.
+inline constexpr std::array<HsvBox, 2> EIS_BOXEN = {{{{EIS_H_MIN, EIS_S_MIN, EIS_V_MIN}, {EIS_H_MAX, 255, 255}},
+                                                     {{0, 0, EIS_WEISS_V}, {255, EIS_WEISS_S, 255}}}};
 inline constexpr double EIS_RAND = 0.16;
 inline constexpr int EIS_RAND_MIN = 4;
 inline constexpr double EIS_BREIT_MIN = 0.3;

@@ -9,6 +9,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "foundation/faeden.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/helfer.hpp"
 #include "recognition/capture.hpp"
@@ -144,11 +145,51 @@ cv::Rect feld_ort(const cv::Mat& img, Punkt zentrum, std::pair<int, int> groesse
   return cv::Rect(x, y, w, h) & cv::Rect(0, 0, img.cols, img.rows);
 }
 
-// The ice test of a field, kept for the last fields searched.
-bool eingefroren_gemerkt(const cv::Mat& img, const Punkt& zentrum, std::pair<int, int> groesse) {
-  thread_local matcher::Teilgedaechtnis<bool> gemerkt(24);  // a full shop and some
-  const cv::Rect ort = feld_ort(img, zentrum, groesse);
-  return gemerkt.fragen(ort, img(ort), [](const cv::Mat& feld) { return ist_eingefroren(feld); });
+// The helper thread of the shop search's two halves.
+const std::string SUCHFADEN = "quarn-shopsuche";
+
+// Tests of parts of the frame, answered from a memory where it holds the same
+// pixels at the same place. The others become tasks (to run side by side with other
+// work); their answers are kept when they are collected. Memory and collection stay
+// with the calling thread.
+class Teilpruefung {
+ public:
+  template <class Test>
+  Teilpruefung(matcher::Teilgedaechtnis<bool>& gemerkt, const cv::Mat& img, std::vector<std::optional<cv::Rect>> orte,
+               Test test, std::vector<std::function<void()>>& aufgaben)
+      : gemerkt_(gemerkt), img_(img), orte_(std::move(orte)), antworten_(orte_.size(), 0) {
+    for (std::size_t i = 0; i < orte_.size(); ++i) {
+      if (!orte_[i]) continue;
+      if (const bool* a = gemerkt_.gefunden(*orte_[i], img_(*orte_[i]))) {
+        antworten_[i] = *a;
+      } else {
+        neu_.push_back(i);
+        aufgaben.emplace_back([this, i, test] { antworten_[i] = test(img_(*orte_[i])); });
+      }
+    }
+  }
+  Teilpruefung(const Teilpruefung&) = delete;
+  Teilpruefung& operator=(const Teilpruefung&) = delete;
+
+  // Once the tasks have run. A part without a place answers false.
+  std::vector<bool> antworten() {
+    for (const std::size_t i : neu_) gemerkt_.merken(*orte_[i], img_(*orte_[i]), antworten_[i] != 0);
+    neu_.clear();
+    return {antworten_.begin(), antworten_.end()};
+  }
+
+ private:
+  matcher::Teilgedaechtnis<bool>& gemerkt_;
+  const cv::Mat& img_;
+  std::vector<std::optional<cv::Rect>> orte_;
+  std::vector<char> antworten_;  // not vector<bool>: tasks write their own elements at once
+  std::vector<std::size_t> neu_;
+};
+
+// The ice tests of the last fields searched (a full shop and some).
+matcher::Teilgedaechtnis<bool>& eis_gedaechtnis() {
+  thread_local matcher::Teilgedaechtnis<bool> gemerkt(24);
+  return gemerkt;
 }
 
 // The part of the frame the shelf test looks at; nothing when it is too small.
@@ -174,12 +215,11 @@ bool regal_im_band(const cv::Mat& band) {
   return false;
 }
 
-// The shelf test, kept for the last rows searched like the ice test: a shop's three
-// rows and one more (a band is some 400 KB at 3440 x 1440).
-bool regal_gemerkt(const cv::Mat& img, int item_y, int x0, int x1, int ch) {
+// The shelf tests of the last rows searched: a shop's three rows and one more (a
+// band is some 400 KB at 3440 x 1440).
+matcher::Teilgedaechtnis<bool>& regal_gedaechtnis() {
   thread_local matcher::Teilgedaechtnis<bool> gemerkt(4);
-  const auto ort = regal_rechteck(img, item_y, x0, x1, ch);
-  return ort && gemerkt.fragen(*ort, img(*ort), regal_im_band);
+  return gemerkt;
 }
 
 std::optional<ShopFund> shop_suche(const cv::Mat& roh, std::optional<int> width, std::optional<int> height,
@@ -207,21 +247,42 @@ std::optional<ShopFund> shop_suche(const cv::Mat& roh, std::optional<int> width,
   fund.suchbereich = {box.x0, box.y0, box.x1, box.y1};
   std::size_t muenzen_angenommen = 0;
 
-  for (const auto& reihe : reihen) {
-    const int cy = ganz(mittel_y(reihe));
-    const int item_y = ganz(cy + DY_MUENZE * ch);
+  // The costly tests of every row (labels, shelf) side by side before the rows are
+  // judged one after the other; a row dropped on the way only wasted its tests.
+  struct Reihe {
+    int item_y = 0;
+    std::vector<int> label_spalten;
+    bool regal = false;
+    std::vector<Platz> behalten;
+    std::vector<bool> gefroren;
+  };
+  std::vector<Reihe> zeilen(reihen.size());
+  std::vector<std::optional<cv::Rect>> baender;
+  std::vector<std::function<void()>> label_suche;
+  for (std::size_t r = 0; r < reihen.size(); ++r) {
+    const int cy = ganz(mittel_y(reihen[r]));
+    zeilen[r].item_y = ganz(cy + DY_MUENZE * ch);
+    baender.push_back(regal_rechteck(img, zeilen[r].item_y, box.x0, box.x1, ch));
+    label_suche.emplace_back([&, r, zeile = ganz(cy + DY_LABEL * ch)] {
+      for (int lx : labels_finden(img, zeile, box.x0, box.x1, ch)) zeilen[r].label_spalten.push_back(ganz(lx + DX_LABEL * ch));
+    });
+  }
+  Teilpruefung regale(regal_gedaechtnis(), img, baender, regal_im_band, label_suche);
+  faeden::in_zwei_haelften(SUCHFADEN, label_suche);
+  const std::vector<bool> regal = regale.antworten();  // no band: no shelf
+  for (std::size_t r = 0; r < reihen.size(); ++r) zeilen[r].regal = regal[r];
 
+  // Which places every row keeps.
+  std::vector<std::size_t> gepruefte_reihen;
+  for (std::size_t r = 0; r < reihen.size(); ++r) {
+    const auto& reihe = reihen[r];
+    Reihe& z = zeilen[r];
     std::vector<int> muenz_spalten;
     for (const auto& m : reihe) muenz_spalten.push_back(muenz_spalte(m, ch));
-    std::vector<int> label_spalten;
-    for (int lx : labels_finden(img, ganz(cy + DY_LABEL * ch), box.x0, box.x1, ch)) {
-      label_spalten.push_back(ganz(lx + DX_LABEL * ch));
-    }
-    const auto plaetze = verschmelzen(muenz_spalten, label_spalten, ch);
-    const bool regal = regal_gemerkt(img, item_y, box.x0, box.x1, ch);
+    const auto plaetze = verschmelzen(muenz_spalten, z.label_spalten, ch);
 
     // A lone gold spot with nothing around it is not a row of the shop.
-    if (reihe.size() == 1 && label_spalten.empty() && !regal) continue;
+    if (reihe.size() == 1 && z.label_spalten.empty() && !z.regal) continue;
 
     std::vector<int> schritt_spalten;
     if (reihe.size() >= 2) {
@@ -249,14 +310,33 @@ std::optional<ShopFund> shop_suche(const cv::Mat& roh, std::optional<int> width,
       }
     }
 
-    std::vector<Platz> behalten;
     for (const auto& p : plaetze) {
       const bool nah = std::any_of(muenz_spalten.begin(), muenz_spalten.end(),
                                    [&](int mx) { return std::abs(p.x - mx) <= 1.35 * schritt; });
-      if (p.muenze || nah) behalten.push_back(p);
+      if (p.muenze || nah) z.behalten.push_back(p);
     }
-    std::vector<bool> gefroren;
-    for (const auto& p : behalten) gefroren.push_back(eingefroren_gemerkt(img, {p.x, item_y}, groesse));
+    gepruefte_reihen.push_back(r);
+  }
+
+  // The ice tests of all kept places side by side.
+  {
+    std::vector<std::optional<cv::Rect>> orte;
+    for (const std::size_t r : gepruefte_reihen)
+      for (const auto& p : zeilen[r].behalten) orte.emplace_back(feld_ort(img, {p.x, zeilen[r].item_y}, groesse));
+    std::vector<std::function<void()>> tests;
+    Teilpruefung felder(eis_gedaechtnis(), img, orte, [](const cv::Mat& feld) { return ist_eingefroren(feld); }, tests);
+    faeden::in_zwei_haelften(SUCHFADEN, tests);
+    const std::vector<bool> eis = felder.antworten();
+    std::size_t i = 0;
+    for (const std::size_t r : gepruefte_reihen)
+      for (std::size_t k = 0; k < zeilen[r].behalten.size(); ++k) zeilen[r].gefroren.push_back(eis[i++]);
+  }
+
+  for (const std::size_t r : gepruefte_reihen) {
+    const auto& reihe = reihen[r];
+    const Reihe& z = zeilen[r];
+    const std::vector<Platz>& behalten = z.behalten;
+    const std::vector<bool>& gefroren = z.gefroren;
 
     // A row that fails the label or the shelf test is dropped alone: a gold patch on
     // an item can pass as a lone coin, and a row of potions shows no label. The
@@ -271,12 +351,12 @@ std::optional<ShopFund> shop_suche(const cv::Mat& roh, std::optional<int> width,
       if (!raster_sauber(spalten, ch) || !alle_gefroren) continue;
       nur_eis = true;
     }
-    if (!regal) continue;
+    if (!z.regal) continue;
 
     muenzen_angenommen += reihe.size();
     for (std::size_t i = 0; i < behalten.size(); ++i) {
       const Platz& p = behalten[i];
-      fund.zentren.push_back({p.x, item_y});
+      fund.zentren.push_back({p.x, z.item_y});
       fund.eis.push_back(gefroren[i]);
       fund.muenz_pos.push_back(p.muenze ? muenze_zu(reihe, p.x, ch) : std::nullopt);
       fund.muenzen += p.muenze ? 1 : 0;
@@ -355,12 +435,7 @@ std::vector<Kasten> shop_slot_rects_for(const std::vector<Punkt>& zentren, int w
 
 EisKennwerte eis_kennwerte(const cv::Mat& feld) {
   if (feld.empty() || feld.channels() != 3 || feld.depth() != CV_8U || feld.cols < 8 || feld.rows < 8) return {};
-  cv::Mat hsv, eis, weiss;
-  cv::cvtColor(feld, hsv, cv::COLOR_BGR2HSV);
-  // Ice blue, or near white.
-  cv::inRange(hsv, cv::Scalar(EIS_H_MIN, EIS_S_MIN, EIS_V_MIN), cv::Scalar(EIS_H_MAX, 255, 255), eis);
-  cv::inRange(hsv, cv::Scalar(0, 0, EIS_WEISS_V), cv::Scalar(255, EIS_WEISS_S, 255), weiss);
-  eis |= weiss;
+  const cv::Mat eis = hsv_maske(feld, EIS_BOXEN);
   const int w = feld.cols, h = feld.rows;
   const int r = std::max(EIS_RAND_MIN, ganz(EIS_RAND * std::min(w, h)));
 
@@ -396,8 +471,16 @@ Suchbox suchbox_fuer(const ContentRect& c, int bild_breite, int bild_hoehe) {
 
 std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch) {
   if (box.x1 - box.x0 < 32 || box.y1 - box.y0 < 32 || img.channels() != 3) return {};
-  const cv::Mat gold = hsv_maske(img(cv::Rect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0)),
-                                      MUENZE_HSV_MIN, MUENZE_HSV_MAX);
+  // The search box is a large part of the frame: its halves are masked side by side.
+  const cv::Mat teil = img(cv::Rect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0));
+  cv::Mat gold(teil.size(), CV_8UC1);
+  const HsvBox farbe{MUENZE_HSV_MIN, MUENZE_HSV_MAX};
+  const auto haelfte = [&](int von, int bis) {
+    cv::Mat aus = gold.rowRange(von, bis);
+    hsv_maske(teil.rowRange(von, bis), std::span(&farbe, 1), aus);
+  };
+  const int mitte = teil.rows / 2;
+  faeden::in_zwei_haelften(SUCHFADEN, {[&] { haelfte(0, mitte); }, [&] { haelfte(mitte, teil.rows); }});
   const double d = MUENZE_D * ch;
   std::vector<Punkt> muenzen;
   for (const auto& [b, flaeche] : umrisse(gold)) {

@@ -18,17 +18,27 @@ class Teilgedaechtnis {
  public:
   explicit Teilgedaechtnis(std::size_t behalten) : behalten_(behalten) {}
 
-  // The answer for the part at ort: kept, or test(teil) now (then kept, the
-  // oldest part forgotten when full).
-  template <class Test>
-  Antwort fragen(const cv::Rect& ort, const cv::Mat& teil, Test test) {
+  // The answer kept for the part at ort, or nothing.
+  const Antwort* gefunden(const cv::Rect& ort, const cv::Mat& teil) const {
     const auto it = std::find_if(eintraege_.begin(), eintraege_.end(),
                                  [&](const Eintrag& e) { return e.ort == ort && gleiche_pixel(e.teil, teil); });
-    if (it != eintraege_.end()) return it->antwort;
-    Antwort antwort = test(teil);
+    return it == eintraege_.end() ? nullptr : &it->antwort;
+  }
+
+  // Keeps the answer for the part at ort (instead of an older one for the place; the
+  // oldest part forgotten when full).
+  void merken(const cv::Rect& ort, const cv::Mat& teil, Antwort antwort) {
     std::erase_if(eintraege_, [&](const Eintrag& e) { return e.ort == ort; });
     if (eintraege_.size() >= behalten_) eintraege_.erase(eintraege_.begin());
-    eintraege_.push_back({ort, teil.clone(), antwort});
+    eintraege_.push_back({ort, teil.clone(), std::move(antwort)});
+  }
+
+  // The answer for the part at ort: kept, or test(teil) now (then kept).
+  template <class Test>
+  Antwort fragen(const cv::Rect& ort, const cv::Mat& teil, Test test) {
+    if (const Antwort* a = gefunden(ort, teil)) return *a;
+    Antwort antwort = test(teil);
+    merken(ort, teil, antwort);
     return antwort;
   }
 

@@ -199,5 +199,21 @@ TEST(Faeden, NebeneinanderBeideHaelftenUndIhreFehler) {
                std::logic_error);
 }
 
+TEST(Faeden, InZweiHaelftenJedeAufgabeEinmal) {
+  // Every task once, the odd ones on the helper; a single task stays on the caller.
+  for (const std::size_t n : {0u, 1u, 2u, 5u}) {
+    std::vector<std::string> wo(n);
+    std::vector<std::function<void()>> aufgaben;
+    for (std::size_t i = 0; i < n; ++i) aufgaben.emplace_back([&wo, i] { wo[i] += faeden::eigener_name() + ";"; });
+    faeden::in_zwei_haelften("quarn-haelfte", aufgaben);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string erwartet = n >= 2 && i % 2 == 1 ? "quarn-haelfte;" : faeden::eigener_name() + ";";
+      EXPECT_EQ(wo[i], erwartet) << n << " " << i;
+    }
+  }
+  EXPECT_THROW(faeden::in_zwei_haelften("quarn-haelfte", {[] {}, [] { throw std::logic_error("zweite"); }}),
+               std::logic_error);
+}
+
 }  // namespace
 }  // namespace qv

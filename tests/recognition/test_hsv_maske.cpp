@@ -1,6 +1,9 @@
 // The one-pass colour box mask against OpenCV's conversion and range test, over
-// every 8-bit colour: the shop search's coin and label masks must not move a pixel.
+// every 8-bit colour: the shop search's coin, label and ice masks must not move a
+// pixel.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -21,24 +24,37 @@ TEST(HsvMaske, GleichtOpenCvFuerJedeFarbe) {
     p[2] = static_cast<uchar>(i >> 16);
   }
   const cv::Mat versetzt = alle(cv::Rect(5, 3, 4091 - 5, 4093));
-  const std::array<std::array<std::array<int, 3>, 2>, 6> boxen = {{
-      {capture::MUENZE_HSV_MIN, capture::MUENZE_HSV_MAX},
-      {capture::RAHMEN_HSV_MIN, capture::RAHMEN_HSV_MAX},
-      {{{1, 0, 0}, {59, 255, 255}}},      // the widest box of the one-pass test
+  using Boxen = std::vector<capture::HsvBox>;
+  const std::vector<Boxen> faelle = {
+      {{capture::MUENZE_HSV_MIN, capture::MUENZE_HSV_MAX}},
+      {{capture::RAHMEN_HSV_MIN, capture::RAHMEN_HSV_MAX}},
+      {capture::EIS_BOXEN.begin(), capture::EIS_BOXEN.end()},  // two boxes: either one
+      {{{1, 0, 0}, {59, 255, 255}}},      // the widest box of each hue sector
+      {{{61, 0, 0}, {119, 255, 255}}},
+      {{{121, 0, 0}, {179, 255, 255}}},
       {{{30, 200, 20}, {30, 230, 90}}},   // one hue, upper bounds below the top
-      {{{0, 140, 140}, {34, 255, 255}}},  // hue 0 included: OpenCV's two steps
-      {{{90, 50, 50}, {130, 255, 255}}},
-  }};
-  for (const auto& [von, bis] : boxen) {
+      {{{60, 2, 1}, {60, 254, 254}}},     // a hue between two sectors
+      {{{0, 140, 140}, {34, 255, 255}}},  // hue 0 included: no sector
+      {{{90, 50, 50}, {130, 255, 255}}},  // across two sectors
+      {{{0, 0, 0}, {179, 0, 255}}},       // greys only
+  };
+  for (const Boxen& boxen : faelle) {
     for (const cv::Mat* bild : std::array<const cv::Mat*, 2>{&alle, &versetzt}) {
-      cv::Mat hsv, soll;
+      cv::Mat hsv;
       cv::cvtColor(*bild, hsv, cv::COLOR_BGR2HSV);
-      cv::inRange(hsv, cv::Scalar(von[0], von[1], von[2]), cv::Scalar(bis[0], bis[1], bis[2]), soll);
-      const cv::Mat ist = capture::hsv_maske(*bild, von, bis);
+      cv::Mat soll = cv::Mat::zeros(bild->size(), CV_8UC1);
+      for (const auto& [von, bis] : boxen) {
+        cv::Mat eine;
+        cv::inRange(hsv, cv::Scalar(von[0], von[1], von[2]), cv::Scalar(bis[0], bis[1], bis[2]), eine);
+        soll |= eine;
+      }
+      const cv::Mat ist = boxen.size() == 1 ? capture::hsv_maske(*bild, boxen[0].von, boxen[0].bis)
+                                            : capture::hsv_maske(*bild, boxen);
       ASSERT_EQ(ist.size(), soll.size());
       ASSERT_EQ(ist.type(), CV_8UC1);
-      EXPECT_EQ(cv::countNonZero(ist != soll), 0) << von[0] << "," << von[1] << "," << von[2] << " .. " << bis[0]
-                                                   << " " << bild->cols;
+      EXPECT_EQ(cv::countNonZero(ist != soll), 0) << boxen[0].von[0] << "," << boxen[0].von[1] << ","
+                                                   << boxen[0].von[2] << " .. " << boxen[0].bis[0] << " "
+                                                   << boxen.size() << " " << bild->cols;
       EXPECT_GT(cv::countNonZero(soll), 0);
     }
   }
