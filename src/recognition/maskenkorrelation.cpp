@@ -126,6 +126,9 @@ __attribute__((target_clones("avx2", "default"))) void spektrenprodukt(const cv:
 // they are exact while below 2^32 (see MAX_PIXEL).
 using V8 = std::uint32_t __attribute__((vector_size(32)));
 
+// The most mask pixels whose sum of grey values stays below 2^16.
+constexpr std::int64_t WENIG_PIXEL = 0xFFFF / 255;
+
 template <int P, int B>
 [[gnu::always_inline]] inline void block(const std::uint32_t* const* ebenen, std::size_t schritt,
                                          const Vorlage::Lauf* laeufe, std::size_t anzahl, int py, int px,
@@ -171,6 +174,66 @@ template <int P>
       case 2: block<P, 2>(ebenen, schritt, laeufe, anzahl, py, 8 * v, aus, ziel + 8 * v); break;
       default: block<P, 3>(ebenen, schritt, laeufe, anzahl, py, 8 * v, aus, ziel + 8 * v); break;
     }
+  }
+}
+
+// Grey with at most WENIG_PIXEL mask pixels: the sums of the values stay below
+// 2^16, so they run in 16 bits, sixteen columns a vector (wrapping on the way, exact
+// at the end: the row sums are kept modulo 2^16), and are widened when stored; the
+// sums of the squares as above. B groups of sixteen columns; aus[0] gets the sums
+// of squares, aus[1] the sums of values.
+using V16 = std::uint16_t __attribute__((vector_size(32)));
+using V8h = std::uint16_t __attribute__((vector_size(16)));
+
+template <int B>
+[[gnu::always_inline]] inline void block_grau(const std::uint32_t* quadrate, const std::uint16_t* werte,
+                                              std::size_t schritt, const Vorlage::Lauf* laeufe, std::size_t anzahl,
+                                              int py, int px, std::uint32_t* const* aus, std::size_t ziel) {
+  V8 q[2 * B] = {};
+  V16 w[B] = {};
+  for (std::size_t k = 0; k < anzahl; ++k) {
+    const auto& l = laeufe[k];
+    const std::size_t zeile = static_cast<std::size_t>(py + l.zeile) * schritt + static_cast<std::size_t>(px);
+#pragma GCC unroll 6
+    for (int b = 0; b < 2 * B; ++b) {
+      V8 rechts, links;
+      std::memcpy(&rechts, quadrate + zeile + l.bis + 8 * b, sizeof(V8));
+      std::memcpy(&links, quadrate + zeile + l.von + 8 * b, sizeof(V8));
+      q[b] += rechts - links;
+    }
+#pragma GCC unroll 3
+    for (int b = 0; b < B; ++b) {
+      V16 rechts, links;
+      std::memcpy(&rechts, werte + zeile + l.bis + 16 * b, sizeof(V16));
+      std::memcpy(&links, werte + zeile + l.von + 16 * b, sizeof(V16));
+      w[b] += rechts - links;
+    }
+  }
+#pragma GCC unroll 6
+  for (int b = 0; b < 2 * B; ++b) std::memcpy(aus[0] + ziel + 8 * b, &q[b], sizeof(V8));
+#pragma GCC unroll 3
+  for (int b = 0; b < B; ++b) {
+    const V8h unten = __builtin_shufflevector(w[b], w[b], 0, 1, 2, 3, 4, 5, 6, 7);
+    const V8h oben = __builtin_shufflevector(w[b], w[b], 8, 9, 10, 11, 12, 13, 14, 15);
+    const V8 u = __builtin_convertvector(unten, V8), o = __builtin_convertvector(oben, V8);
+    std::memcpy(aus[1] + ziel + 16 * b, &u, sizeof(V8));
+    std::memcpy(aus[1] + ziel + 16 * b + 8, &o, sizeof(V8));
+  }
+}
+
+// aus holds ny rows of the stride, nx rounded up to sixteen.
+__attribute__((target_clones("avx2", "default"))) void summen_grau16(const std::uint32_t* quadrate,
+                                                                     const std::uint16_t* werte, std::size_t schritt,
+                                                                     const Vorlage::Lauf* laeufe, std::size_t anzahl,
+                                                                     int nx, int ny, std::uint32_t* const* aus,
+                                                                     std::size_t stride) {
+  const int gruppen = (nx + 15) / 16;
+  for (int py = 0; py < ny; ++py) {
+    const std::size_t ziel = static_cast<std::size_t>(py) * stride;
+    int g = 0;
+    for (; g + 3 <= gruppen; g += 3) block_grau<3>(quadrate, werte, schritt, laeufe, anzahl, py, 16 * g, aus, ziel + 16 * g);
+    if (gruppen - g == 2) block_grau<2>(quadrate, werte, schritt, laeufe, anzahl, py, 16 * g, aus, ziel + 16 * g);
+    else if (gruppen - g == 1) block_grau<1>(quadrate, werte, schritt, laeufe, anzahl, py, 16 * g, aus, ziel + 16 * g);
   }
 }
 
@@ -252,6 +315,11 @@ Bild::Bild(const cv::Mat& bild, int seite)
       }
     }
   }
+  if (kanaele_ == 1) {
+    const std::uint32_t* werte = summen_.data() + ebene;
+    summen16_.resize(ebene);
+    for (std::size_t i = 0; i < ebene; ++i) summen16_[i] = static_cast<std::uint16_t>(werte[i]);
+  }
   seite_ = (seite >= breite_ && seite >= hoehe_) ? seite : cv::getOptimalDFTSize(std::max(breite_, hoehe_));
   std::vector<cv::Mat> ebenen;
   for (const cv::Mat& k : kanaele) {
@@ -297,7 +365,8 @@ Treffer bewerten(const Vorlage& v, const Bild& b, const cv::Rect& fenster_roh) {
 
   // Denominator: n * sum(I^2) - sum(I)^2 over the mask, per channel. Every sum is
   // an integer below 2^53, so the doubles hold it exactly and a flat part gives 0.
-  const std::size_t stride = static_cast<std::size_t>((nx + 7) / 8 * 8);
+  const bool grau16 = b.kanaele_ == 1 && v.pixel_ <= WENIG_PIXEL;
+  const std::size_t stride = static_cast<std::size_t>(grau16 ? (nx + 15) / 16 * 16 : (nx + 7) / 8 * 8);
   const std::size_t ebenen = static_cast<std::size_t>(1 + b.kanaele_);
   thread_local std::vector<std::uint32_t> puffer;
   puffer.resize(stride * static_cast<std::size_t>(ny) * ebenen);
@@ -308,7 +377,10 @@ Treffer bewerten(const Vorlage& v, const Bild& b, const cv::Rect& fenster_roh) {
     ein[e] = b.summen_.data() + e * static_cast<std::size_t>(b.hoehe_) * b.schritt_ + ecke;
     aus[e] = puffer.data() + e * stride * static_cast<std::size_t>(ny);
   }
-  if (ebenen == 2)
+  if (grau16)
+    summen_grau16(ein[0], b.summen16_.data() + ecke, b.schritt_, v.laeufe_.data(), v.laeufe_.size(), nx, ny,
+                  aus.data(), stride);
+  else if (ebenen == 2)
     summen_grau(ein.data(), b.schritt_, v.laeufe_.data(), v.laeufe_.size(), nx, ny, aus.data(), stride);
   else
     summen_farbe(ein.data(), b.schritt_, v.laeufe_.data(), v.laeufe_.size(), nx, ny, aus.data(), stride);

@@ -77,8 +77,8 @@ class Bild {
   int kanaele() const { return kanaele_; }
 
   // Columns the row sums run on past the image, so that the mask sums may read whole
-  // vectors beyond a window's last position.
-  static constexpr std::size_t RAND = 8;
+  // vectors beyond a window's last position (sixteen columns for 16-bit sums).
+  static constexpr std::size_t RAND = 16;
 
  private:
   friend Treffer bewerten(const Vorlage&, const Bild&, const cv::Rect&);
@@ -89,6 +89,7 @@ class Bild {
   // channels, then per channel the sums of the values, each left of its column.
   std::size_t schritt_ = 0;
   std::vector<std::uint32_t> summen_;
+  std::vector<std::uint16_t> summen16_;  // grey: the sums of the values modulo 2^16
   int seite_ = 0;
   std::vector<cv::Mat> spektren_;
 };

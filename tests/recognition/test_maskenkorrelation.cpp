@@ -43,13 +43,17 @@ cv::Mat von_hand(const cv::Mat& bild, const cv::Mat& vorlage, const cv::Mat& mas
 
 TEST(Maskenkorrelation, GleichDerRechnungVonHand) {
   cv::RNG rng(7);
-  for (int fall = 0; fall < 120; ++fall) {
+  // The last cases are larger: grey templates with more mask pixels than 16-bit sums
+  // hold, and windows more than three vectors of sixteen wide.
+  for (int fall = 0; fall < 150; ++fall) {
+    const bool gross = fall >= 120;
     const int kan = fall % 2 ? 3 : 1;
-    const int w = rng.uniform(8, 50), h = rng.uniform(8, 50);
+    const int w = rng.uniform(gross ? 40 : 8, gross ? 90 : 50), h = rng.uniform(gross ? 30 : 8, 50);
     cv::Mat bild(h, w, CV_8UC(kan));
     rng.fill(bild, cv::RNG::UNIFORM, 0, 256);
     cv::GaussianBlur(bild, bild, {5, 5}, 1.5);
-    const int tw = rng.uniform(2, std::min(w, 20) + 1), th = rng.uniform(2, std::min(h, 20) + 1);
+    const int tmax = gross ? 30 : 20;
+    const int tw = rng.uniform(2, std::min(w, tmax) + 1), th = rng.uniform(2, std::min(h, tmax) + 1);
     const int tx = rng.uniform(0, w - tw + 1), ty = rng.uniform(0, h - th + 1);
     cv::Mat vorlage = bild(cv::Rect(tx, ty, tw, th)).clone();
     cv::Mat rausch(th, tw, CV_8UC(kan));
@@ -58,6 +62,7 @@ TEST(Maskenkorrelation, GleichDerRechnungVonHand) {
     cv::Mat maske(th, tw, CV_8UC1);
     rng.fill(maske, cv::RNG::UNIFORM, 0, 2);
     cv::threshold(maske, maske, 0, 255, cv::THRESH_BINARY);
+    if (gross && fall % 4 == 0) maske.setTo(255);
     maske.at<uchar>(0, 0) = 255;
     maske.at<uchar>(th - 1, tw - 1) = 255;
     const int fx = rng.uniform(0, w - tw + 1), fy = rng.uniform(0, h - th + 1);
@@ -69,7 +74,7 @@ TEST(Maskenkorrelation, GleichDerRechnungVonHand) {
     double bester = 0;
     cv::minMaxLoc(soll, nullptr, &bester);
     SCOPED_TRACE(testing::Message() << "Fall " << fall << ": " << w << "x" << h << "x" << kan << ", Vorlage " << tw
-                                    << "x" << th << ", Seite " << seite);
+                                    << "x" << th << " (" << cv::countNonZero(maske) << " Pixel), Seite " << seite);
     EXPECT_NEAR(treffer.score, bester, 1e-3);
     EXPECT_NEAR(soll.at<double>(treffer.y - fy, treffer.x - fx), bester, 1e-3);
   }
