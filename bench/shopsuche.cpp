@@ -1,8 +1,10 @@
 // Cost of the shop-field search on a 3440 x 1440 frame, the largest window the
 // tick usually sees: a 3 + 3 shop with a frozen field, a fully frozen shop (the
-// frame search and the ice test on every field), and a battle frame without a shop.
+// frame search and the ice test on every field), and a battle frame without a shop;
+// each searched again as it was and with fresh pixels everywhere.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdlib>
 
 #include "recognition/capture.hpp"
@@ -30,18 +32,30 @@ const cv::Mat& bild(Bild art) {
   return bilder[art];
 }
 
+// frisch 1: every search sees new pixels in every part (two copies in turn, a
+// sparse grid of pixels changed in each), so that no kept answer of the shelf and
+// ice tests is reused, as in a tick where everything changed.
 void BM_Shopsuche(benchmark::State& state) {
   const cv::Mat& b = bild(static_cast<Bild>(state.range(0)));
   const bool shop_erwartet = state.range(0) != KAMPF;
+  std::array<cv::Mat, 2> bilder = {b, b};
+  if (state.range(1)) {
+    for (int k = 0; k < 2; ++k) {
+      bilder[k] = b.clone();
+      for (int y = k; y < b.rows; y += 16)
+        for (int x = k; x < b.cols; x += 16) bilder[k].at<cv::Vec3b>(y, x)[0] ^= 1;
+    }
+  }
+  std::size_t n = 0;
   for (auto _ : state) {
-    const auto fund = qv::capture::detect_shop_fund(b);
+    const auto fund = qv::capture::detect_shop_fund(bilder[n++ % 2]);
     if (fund.has_value() != shop_erwartet) std::abort();
     benchmark::DoNotOptimize(fund);
   }
 }
 BENCHMARK(BM_Shopsuche)
-    ->ArgName("laden0_eis1_kampf2")
-    ->DenseRange(LADEN, KAMPF)
+    ->ArgNames({"laden0_eis1_kampf2", "frisch"})
+    ->ArgsProduct({{LADEN, EISLADEN, KAMPF}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
