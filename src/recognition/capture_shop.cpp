@@ -264,7 +264,8 @@ std::optional<ShopFund> shop_suche(const cv::Mat& roh, std::optional<int> width,
     zeilen[r].item_y = ganz(cy + DY_MUENZE * ch);
     baender.push_back(regal_rechteck(img, zeilen[r].item_y, box.x0, box.x1, ch));
     label_suche.emplace_back([&, r, zeile = ganz(cy + DY_LABEL * ch)] {
-      for (int lx : labels_finden(img, zeile, box.x0, box.x1, ch)) zeilen[r].label_spalten.push_back(ganz(lx + DX_LABEL * ch));
+      for (int lx : labels_finden(img, zeile, box.x0, box.x1, ch))
+        zeilen[r].label_spalten.push_back(ganz(lx + DX_LABEL * ch));
     });
   }
   Teilpruefung regale(regal_gedaechtnis(), img, baender, regal_im_band, label_suche);

@@ -144,51 +144,70 @@ void breit(const v_uint8x16& x, v_int32x4 (&aus)[4]) {
 }
 #endif
 
+#if CV_SIMD128
+struct Vektorweg {
+  std::vector<Vorprobe> proben;
+  std::vector<Grenzen> grenzen;
+  bool mit_h = false;
+
+  explicit Vektorweg(std::span<const HsvBox> boxen) {
+    for (const HsvBox& box : boxen) {
+      proben.emplace_back(box);
+      grenzen.emplace_back(box);
+    }
+    mit_h = std::any_of(grenzen.begin(), grenzen.end(), [](const Grenzen& z) { return z.h_von || z.h_bis; });
+  }
+
+  // Sixteen pixels from p into aus.
+  void sechzehn(const uchar* p, uchar* aus, const Tabellen& t) const {
+    v_uint8x16 kanal[3];
+    cv::v_load_deinterleave(p, kanal[0], kanal[1], kanal[2]);
+    const v_uint8x16 v = cv::v_max(cv::v_max(kanal[0], kanal[1]), kanal[2]);
+    const v_uint8x16 d = v - cv::v_min(cv::v_min(kanal[0], kanal[1]), kanal[2]);
+    v_uint16x8 v16[2], d16[2];
+    cv::v_expand(v, v16[0], v16[1]);
+    cv::v_expand(d, d16[0], d16[1]);
+    v_uint8x16 vielleicht = cv::v_setzero_u8();
+    for (const Vorprobe& probe : proben) vielleicht |= vorpruefen(probe, kanal, v, v16, d16);
+    if (!cv::v_check_any(vielleicht)) {
+      cv::v_store(aus, cv::v_setzero_u8());
+      return;
+    }
+    v_int32x4 b4[4], g4[4], r4[4], v4[4], d4[4], h4[4], s4[4];
+    breit(kanal[0], b4);
+    breit(kanal[1], g4);
+    breit(kanal[2], r4);
+    breit(v, v4);
+    breit(d, d4);
+    for (int i = 0; i < 4; ++i) umrechnen(b4[i], g4[i], r4[i], v4[i], d4[i], mit_h, t, h4[i], s4[i]);
+    v_uint8x16 drin = cv::v_setzero_u8();
+    for (std::size_t k = 0; k < grenzen.size(); ++k) {
+      v_int32x4 ja[4];
+      for (int i = 0; i < 4; ++i) ja[i] = in_grenzen(grenzen[k], h4[i], s4[i]);
+      const v_uint8x16 wert = (v >= cv::v_setall_u8(proben[k].vmin)) & (v <= cv::v_setall_u8(proben[k].vmax));
+      drin |= wert & cv::v_reinterpret_as_u8(cv::v_pack(cv::v_pack(ja[0], ja[1]), cv::v_pack(ja[2], ja[3])));
+    }
+    cv::v_store(aus, drin);
+  }
+};
+#endif
+
 void zeilen(const cv::Mat& bgr, cv::Mat& maske, std::span<const HsvBox> boxen, const Tabellen& t) {
   const int n = bgr.cols;
 #if CV_SIMD128
-  std::vector<Vorprobe> proben;
-  std::vector<Grenzen> grenzen;
-  for (const HsvBox& box : boxen) {
-    proben.emplace_back(box);
-    grenzen.emplace_back(box);
-  }
-  const bool mit_h = std::any_of(grenzen.begin(), grenzen.end(), [](const Grenzen& z) { return z.h_von || z.h_bis; });
+  const Vektorweg weg(boxen);
 #endif
   for (int y = 0; y < bgr.rows; ++y) {
     const uchar* p = bgr.ptr<uchar>(y);
     uchar* aus = maske.ptr<uchar>(y);
     int x = 0;
 #if CV_SIMD128
-    for (; x + 16 <= n; x += 16) {
-      v_uint8x16 kanal[3];
-      cv::v_load_deinterleave(p + 3 * x, kanal[0], kanal[1], kanal[2]);
-      const v_uint8x16 v = cv::v_max(cv::v_max(kanal[0], kanal[1]), kanal[2]);
-      const v_uint8x16 d = v - cv::v_min(cv::v_min(kanal[0], kanal[1]), kanal[2]);
-      v_uint16x8 v16[2], d16[2];
-      cv::v_expand(v, v16[0], v16[1]);
-      cv::v_expand(d, d16[0], d16[1]);
-      v_uint8x16 vielleicht = cv::v_setzero_u8();
-      for (const Vorprobe& probe : proben) vielleicht |= vorpruefen(probe, kanal, v, v16, d16);
-      if (!cv::v_check_any(vielleicht)) {
-        cv::v_store(aus + x, cv::v_setzero_u8());
-        continue;
-      }
-      v_int32x4 b4[4], g4[4], r4[4], v4[4], d4[4], h4[4], s4[4];
-      breit(kanal[0], b4);
-      breit(kanal[1], g4);
-      breit(kanal[2], r4);
-      breit(v, v4);
-      breit(d, d4);
-      for (int i = 0; i < 4; ++i) umrechnen(b4[i], g4[i], r4[i], v4[i], d4[i], mit_h, t, h4[i], s4[i]);
-      v_uint8x16 drin = cv::v_setzero_u8();
-      for (std::size_t k = 0; k < grenzen.size(); ++k) {
-        v_int32x4 ja[4];
-        for (int i = 0; i < 4; ++i) ja[i] = in_grenzen(grenzen[k], h4[i], s4[i]);
-        const v_uint8x16 wert = (v >= cv::v_setall_u8(proben[k].vmin)) & (v <= cv::v_setall_u8(proben[k].vmax));
-        drin |= wert & cv::v_reinterpret_as_u8(cv::v_pack(cv::v_pack(ja[0], ja[1]), cv::v_pack(ja[2], ja[3])));
-      }
-      cv::v_store(aus + x, drin);
+    if (n >= 16) {
+      for (; x + 16 <= n; x += 16) weg.sechzehn(p + 3 * x, aus + x, t);
+      // The rest of the row as the last sixteen pixels: those before it get the
+      // same values again.
+      if (x < n) weg.sechzehn(p + 3 * (n - 16), aus + n - 16, t);
+      continue;
     }
 #endif
     for (; x < n; ++x) aus[x] = in_boxen(p[3 * x], p[3 * x + 1], p[3 * x + 2], boxen, t) ? 255 : 0;

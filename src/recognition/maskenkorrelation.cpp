@@ -231,7 +231,8 @@ __attribute__((target_clones("avx2", "default"))) void summen_grau16(const std::
   for (int py = 0; py < ny; ++py) {
     const std::size_t ziel = static_cast<std::size_t>(py) * stride;
     int g = 0;
-    for (; g + 3 <= gruppen; g += 3) block_grau<3>(quadrate, werte, schritt, laeufe, anzahl, py, 16 * g, aus, ziel + 16 * g);
+    for (; g + 3 <= gruppen; g += 3)
+      block_grau<3>(quadrate, werte, schritt, laeufe, anzahl, py, 16 * g, aus, ziel + 16 * g);
     if (gruppen - g == 2) block_grau<2>(quadrate, werte, schritt, laeufe, anzahl, py, 16 * g, aus, ziel + 16 * g);
     else if (gruppen - g == 1) block_grau<1>(quadrate, werte, schritt, laeufe, anzahl, py, 16 * g, aus, ziel + 16 * g);
   }

@@ -24,6 +24,7 @@ TEST(HsvMaske, GleichtOpenCvFuerJedeFarbe) {
     p[2] = static_cast<uchar>(i >> 16);
   }
   const cv::Mat versetzt = alle(cv::Rect(5, 3, 4091 - 5, 4093));
+  const cv::Mat schmal = alle(cv::Rect(7, 0, 13, 4096));  // rows narrower than sixteen
   using Boxen = std::vector<capture::HsvBox>;
   const std::vector<Boxen> faelle = {
       {{capture::MUENZE_HSV_MIN, capture::MUENZE_HSV_MAX}},
@@ -39,7 +40,7 @@ TEST(HsvMaske, GleichtOpenCvFuerJedeFarbe) {
       {{{0, 0, 0}, {179, 0, 255}}},       // greys only
   };
   for (const Boxen& boxen : faelle) {
-    for (const cv::Mat* bild : std::array<const cv::Mat*, 2>{&alle, &versetzt}) {
+    for (const cv::Mat* bild : std::array<const cv::Mat*, 3>{&alle, &versetzt, &schmal}) {
       cv::Mat hsv;
       cv::cvtColor(*bild, hsv, cv::COLOR_BGR2HSV);
       cv::Mat soll = cv::Mat::zeros(bild->size(), CV_8UC1);
@@ -55,7 +56,7 @@ TEST(HsvMaske, GleichtOpenCvFuerJedeFarbe) {
       EXPECT_EQ(cv::countNonZero(ist != soll), 0) << boxen[0].von[0] << "," << boxen[0].von[1] << ","
                                                    << boxen[0].von[2] << " .. " << boxen[0].bis[0] << " "
                                                    << boxen.size() << " " << bild->cols;
-      EXPECT_GT(cv::countNonZero(soll), 0);
+      if (bild == &alle) EXPECT_GT(cv::countNonZero(soll), 0);  // every box holds colours
     }
   }
 }
