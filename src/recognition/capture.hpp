@@ -218,7 +218,6 @@ std::vector<int> labels_rahmen(const cv::Mat& img, int zeile, int x0, int x1, in
 std::vector<int> labels_finden(const cv::Mat& img, int zeile, int x0, int x1, int ch);
 // Rows of the shelf band under a field centre at item_y (end exclusive, not limited to the image).
 std::pair<int, int> regal_band(int item_y, int ch);
-bool regal_unter(const cv::Mat& img, int item_y, int x0, int x1, int ch);
 // Pixels set in a row of a 0/255 mask after cv::morphologyEx's closing with a
 // horizontal line of kern pixels (odd): the edges of the row neither add nor remove.
 int geschlossen_gesetzt(const uchar* zeile, int n, int kern);

@@ -579,11 +579,6 @@ std::pair<int, int> regal_band(int item_y, int ch) {
   return {ganz(item_y + DY_REGAL_MIN * ch), ganz(item_y + DY_REGAL_MAX * ch)};
 }
 
-bool regal_unter(const cv::Mat& img, int item_y, int x0, int x1, int ch) {
-  const auto ort = regal_rechteck(img, item_y, x0, x1, ch);
-  return ort && regal_im_band(img(*ort));
-}
-
 int geschlossen_gesetzt(const uchar* zeile, int n, int kern) {
   if (n <= 0) return 0;
   const int halb = kern / 2;

@@ -142,9 +142,7 @@ void breit(const v_uint8x16& x, v_int32x4 (&aus)[4]) {
   cv::v_expand(b, w[2], w[3]);
   for (int i = 0; i < 4; ++i) aus[i] = cv::v_reinterpret_as_s32(w[i]);
 }
-#endif
 
-#if CV_SIMD128
 struct Vektorweg {
   std::vector<Vorprobe> proben;
   std::vector<Grenzen> grenzen;
