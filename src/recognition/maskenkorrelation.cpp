@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <tuple>
+#include <utility>
 
 #include <opencv2/core/hal/hal.hpp>
 
@@ -295,41 +298,118 @@ Vorlage::Vorlage(const cv::Mat& bild, const cv::Mat& maske, int seite) : breite_
   }
 }
 
+// Blocks of memory kept per thread for the next image. A tick prepares a fine and a
+// coarse image for each of up to sixteen fields, the fine one about half a
+// megabyte, on as many threads; memory that the allocator gives back to the system
+// when they are dropped costs a page fault per page when it is touched again. Each
+// thread keeps the two largest blocks it was given back.
+struct Vorrat {
+  std::array<Bild::Block, 2> bloecke{};
+  ~Vorrat() {
+    for (const auto& b : bloecke) std::free(b.daten);
+  }
+
+  Bild::Block nehmen(std::size_t groesse) {
+    Bild::Block* passend = nullptr;
+    for (auto& b : bloecke)
+      if (b.daten && b.groesse >= groesse && (!passend || b.groesse < passend->groesse)) passend = &b;
+    if (passend) return std::exchange(*passend, {});
+    const std::size_t gerundet = (groesse + 63) / 64 * 64;
+    void* daten = std::aligned_alloc(64, gerundet);
+    if (!daten) throw std::bad_alloc();
+    return {daten, gerundet};
+  }
+
+  void zurueck(Bild::Block b) {
+    if (!b.daten) return;
+    Bild::Block* kleinster = &bloecke[0];
+    for (auto& k : bloecke)
+      if (!k.daten || (kleinster->daten && k.groesse < kleinster->groesse)) kleinster = &k;
+    if (kleinster->daten && kleinster->groesse >= b.groesse) {
+      std::free(b.daten);
+      return;
+    }
+    std::free(kleinster->daten);
+    *kleinster = b;
+  }
+};
+
+namespace {
+thread_local Vorrat vorrat;
+}  // namespace
+
 Bild::Bild(const cv::Mat& bild, int seite)
     : breite_(bild.cols), hoehe_(bild.rows), kanaele_(bild.channels()), schritt_(static_cast<std::size_t>(breite_) + 1 + RAND) {
   CV_Assert(bild.depth() == CV_8U && (kanaele_ == 1 || kanaele_ == 3));
-  std::vector<cv::Mat> kanaele;
-  cv::split(bild, kanaele);
-  const std::size_t ebene = static_cast<std::size_t>(hoehe_) * schritt_;
-  summen_.assign(ebene * static_cast<std::size_t>(1 + kanaele_), 0);
-  for (int c = 0; c < kanaele_; ++c) {
-    for (int y = 0; y < hoehe_; ++y) {
-      const uchar* ein = kanaele[static_cast<std::size_t>(c)].ptr<uchar>(y);
-      std::uint32_t* q = summen_.data() + static_cast<std::size_t>(y) * schritt_;
-      std::uint32_t* s = q + ebene * static_cast<std::size_t>(1 + c);
-      std::uint32_t a = 0, b = 0;
-      for (int x = 0; x < breite_; ++x) {
-        a += ein[x];
-        b += static_cast<std::uint32_t>(ein[x]) * ein[x];
-        s[x + 1] = a;
-        q[x + 1] += b;
-      }
-    }
-  }
-  if (kanaele_ == 1) {
-    const std::uint32_t* werte = summen_.data() + ebene;
-    summen16_.resize(ebene);
-    for (std::size_t i = 0; i < ebene; ++i) summen16_[i] = static_cast<std::uint16_t>(werte[i]);
-  }
   seite_ = (seite >= breite_ && seite >= hoehe_) ? seite : cv::getOptimalDFTSize(std::max(breite_, hoehe_));
-  std::vector<cv::Mat> ebenen;
-  for (const cv::Mat& k : kanaele) {
-    cv::Mat f;
-    k.convertTo(f, CV_32F);
-    ebenen.push_back(std::move(f));
+  const std::size_t ebene = static_cast<std::size_t>(hoehe_) * schritt_;
+  const std::size_t k = static_cast<std::size_t>(kanaele_);
+  const std::size_t summen_bytes = ebene * (1 + k) * sizeof(std::uint32_t);
+  const std::size_t summen16_bytes = kanaele_ == 1 ? ebene * sizeof(std::uint16_t) : 0;
+  const std::size_t spektren_ab = (summen_bytes + summen16_bytes + 63) / 64 * 64;
+  const std::size_t je_spektrum = static_cast<std::size_t>(seite_ + 1) * static_cast<std::size_t>(seite_) * sizeof(float);
+  speicher_ = vorrat.nehmen(spektren_ab + k * je_spektrum);
+  auto* const basis = static_cast<unsigned char*>(speicher_.daten);
+
+  // Row sums: the squares summed over the channels, the values per channel; zero
+  // left of the first column and on the margin past the last.
+  auto* const summen = reinterpret_cast<std::uint32_t*>(basis);
+  for (int y = 0; y < hoehe_; ++y) {
+    const uchar* ein = bild.ptr<uchar>(y);
+    std::uint32_t* q = summen + static_cast<std::size_t>(y) * schritt_;
+    for (std::size_t c = 0; c < k; ++c) {
+      std::uint32_t* s = q + ebene * (1 + c);
+      std::uint32_t a = 0, b = 0;
+      s[0] = 0;
+      for (int x = 0; x < breite_; ++x) {
+        const std::uint32_t wert = ein[static_cast<std::size_t>(x) * k + c];
+        a += wert;
+        b += wert * wert;
+        s[x + 1] = a;
+        q[x + 1] = c == 0 ? b : q[x + 1] + b;
+      }
+      std::fill(s + breite_ + 1, s + schritt_, 0u);
+    }
+    q[0] = 0;
+    std::fill(q + breite_ + 1, q + schritt_, 0u);
   }
-  spektren_ = spektren_von(ebenen, seite_, hoehe_);
+  summen_ = summen;
+  if (kanaele_ == 1) {
+    auto* const summen16 = reinterpret_cast<std::uint16_t*>(basis + summen_bytes);
+    for (std::size_t i = 0; i < ebene; ++i) summen16[i] = static_cast<std::uint16_t>(summen[ebene + i]);
+    summen16_ = summen16;
+  }
+
+  // Spectra of the channels, each zero-padded to the side, with a spare row of zeros
+  // after it (see spektren_von).
+  thread_local cv::Mat ebene_f;
+  ebene_f.create(seite_, seite_, CV_32F);
+  ebene_f.setTo(0);
+  for (std::size_t c = 0; c < k; ++c) {
+    for (int y = 0; y < hoehe_; ++y) {
+      const uchar* ein = bild.ptr<uchar>(y);
+      float* aus = ebene_f.ptr<float>(y);
+      for (int x = 0; x < breite_; ++x) aus[x] = ein[static_cast<std::size_t>(x) * k + c];
+    }
+    cv::Mat spektrum(seite_ + 1, seite_, CV_32F, basis + spektren_ab + c * je_spektrum);
+    transformation(seite_, 0, hoehe_).apply(ebene_f.data, ebene_f.step, spektrum.data, spektrum.step);
+    spektrum.row(seite_).setTo(0);
+    spektren_.push_back(spektrum.rowRange(0, seite_));
+  }
 }
+
+Bild::~Bild() { vorrat.zurueck(speicher_); }
+
+Bild::Bild(Bild&& anderes) noexcept
+    : breite_(anderes.breite_),
+      hoehe_(anderes.hoehe_),
+      kanaele_(anderes.kanaele_),
+      schritt_(anderes.schritt_),
+      summen_(anderes.summen_),
+      summen16_(anderes.summen16_),
+      seite_(anderes.seite_),
+      spektren_(std::move(anderes.spektren_)),
+      speicher_(std::exchange(anderes.speicher_, {})) {}
 
 Treffer bewerten(const Vorlage& v, const Bild& b, const cv::Rect& fenster_roh) {
   const cv::Rect fenster = fenster_roh & cv::Rect(0, 0, b.breite(), b.hoehe());
@@ -375,11 +455,11 @@ Treffer bewerten(const Vorlage& v, const Bild& b, const cv::Rect& fenster_roh) {
   std::array<std::uint32_t*, 4> aus{};
   const std::size_t ecke = static_cast<std::size_t>(fenster.y) * b.schritt_ + static_cast<std::size_t>(fenster.x);
   for (std::size_t e = 0; e < ebenen; ++e) {
-    ein[e] = b.summen_.data() + e * static_cast<std::size_t>(b.hoehe_) * b.schritt_ + ecke;
+    ein[e] = b.summen_ + e * static_cast<std::size_t>(b.hoehe_) * b.schritt_ + ecke;
     aus[e] = puffer.data() + e * stride * static_cast<std::size_t>(ny);
   }
   if (grau16)
-    summen_grau16(ein[0], b.summen16_.data() + ecke, b.schritt_, v.laeufe_.data(), v.laeufe_.size(), nx, ny,
+    summen_grau16(ein[0], b.summen16_ + ecke, b.schritt_, v.laeufe_.data(), v.laeufe_.size(), nx, ny,
                   aus.data(), stride);
   else if (ebenen == 2)
     summen_grau(ein.data(), b.schritt_, v.laeufe_.data(), v.laeufe_.size(), nx, ny, aus.data(), stride);

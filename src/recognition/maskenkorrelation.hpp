@@ -71,6 +71,9 @@ class Bild {
   // bild: CV_8UC1 or CV_8UC3. seite: side of the spectra when the image fits into it
   // (templates prepared with the same side reuse theirs), else the next good size.
   Bild(const cv::Mat& bild, int seite);
+  ~Bild();
+  Bild(Bild&& anderes) noexcept;
+  Bild& operator=(Bild&&) = delete;
 
   int breite() const { return breite_; }
   int hoehe() const { return hoehe_; }
@@ -88,10 +91,18 @@ class Bild {
   // Planes of h rows of schritt_: first the sums of the values squared over all
   // channels, then per channel the sums of the values, each left of its column.
   std::size_t schritt_ = 0;
-  std::vector<std::uint32_t> summen_;
-  std::vector<std::uint16_t> summen16_;  // grey: the sums of the values modulo 2^16
+  const std::uint32_t* summen_ = nullptr;
+  const std::uint16_t* summen16_ = nullptr;  // grey: the sums of the values modulo 2^16
   int seite_ = 0;
-  std::vector<cv::Mat> spektren_;
+  std::vector<cv::Mat> spektren_;  // views into speicher_
+  // The sums and the spectra in one block, taken from the reserve of the thread
+  // that makes the image and given back to the reserve of the one that drops it.
+  struct Block {
+    void* daten = nullptr;
+    std::size_t groesse = 0;
+  };
+  Block speicher_;
+  friend struct Vorrat;
 };
 
 }  // namespace qv::maskenkorrelation
