@@ -121,7 +121,8 @@ __attribute__((target_clones("avx2", "default"))) void spektrenprodukt(const cv:
   else spektrenprodukt<3>(a, b, aus);
 }
 
-// Sums over the mask for every position of a ny x nx block, for P planes at once,
+// Sums over the mask for every position of a ny x nx block, for P planes at once, in
+// 32 bits (for a template with a run too long for the 16-bit sums below),
 // the planes' row sums given at the block's corner: aus[p][py * stride + px] = sum
 // over the runs of row[px + bis] - row[px + von]. The hot loop of a score: each
 // position row is summed in registers, B vectors of eight columns per plane, and
@@ -129,7 +130,7 @@ __attribute__((target_clones("avx2", "default"))) void spektrenprodukt(const cv:
 // they are exact while below 2^32 (see MAX_PIXEL).
 using V8 = std::uint32_t __attribute__((vector_size(32)));
 
-// The most mask pixels whose sum of grey values stays below 2^16.
+// The most mask pixels whose sum of one channel's values stays below 2^16.
 constexpr std::int64_t WENIG_PIXEL = 0xFFFF / 255;
 
 template <int P, int B>
@@ -180,65 +181,99 @@ template <int P>
   }
 }
 
-// Grey with at most WENIG_PIXEL mask pixels: the sums of the values stay below
-// 2^16, so they run in 16 bits, sixteen columns a vector (wrapping on the way, exact
-// at the end: the row sums are kept modulo 2^16), and are widened when stored; the
-// sums of the squares as above. B groups of sixteen columns; aus[0] gets the sums
-// of squares, aus[1] the sums of values.
+// The sums of the values in 16 bits, sixteen columns a vector: over a piece of runs
+// with at most WENIG_PIXEL mask pixels they stay below 2^16, so the row sums kept
+// modulo 2^16 give them exactly (wrapping on the way). Each piece's sums are widened
+// and added to the stored ones; the sums of the squares run as above. K channels, B
+// groups of sixteen columns; aus[0] gets the sums of squares, aus[1 + c] the sums of
+// channel c. stuecke: the end (run index) of every piece.
 using V16 = std::uint16_t __attribute__((vector_size(32)));
 using V8h = std::uint16_t __attribute__((vector_size(16)));
 
-template <int B>
-[[gnu::always_inline]] inline void block_grau(const std::uint32_t* quadrate, const std::uint16_t* werte,
-                                              std::size_t schritt, const Vorlage::Lauf* laeufe, std::size_t anzahl,
-                                              int py, int px, std::uint32_t* const* aus, std::size_t ziel) {
+template <int K, int B>
+[[gnu::always_inline]] inline void block16(const std::uint32_t* quadrate, const std::uint16_t* const* werte,
+                                           std::size_t schritt, const Vorlage::Lauf* laeufe,
+                                           const std::uint32_t* stuecke, std::size_t anzahl_stuecke, int py, int px,
+                                           std::uint32_t* const* aus, std::size_t ziel) {
   V8 q[2 * B] = {};
-  V16 w[B] = {};
-  for (std::size_t k = 0; k < anzahl; ++k) {
-    const auto& l = laeufe[k];
-    const std::size_t zeile = static_cast<std::size_t>(py + l.zeile) * schritt + static_cast<std::size_t>(px);
+  std::size_t k = 0;
+  for (std::size_t stueck = 0; stueck < anzahl_stuecke; ++stueck) {
+    V16 w[K][B] = {};
+    for (; k < stuecke[stueck]; ++k) {
+      const auto& l = laeufe[k];
+      const std::size_t zeile = static_cast<std::size_t>(py + l.zeile) * schritt + static_cast<std::size_t>(px);
 #pragma GCC unroll 6
-    for (int b = 0; b < 2 * B; ++b) {
-      V8 rechts, links;
-      std::memcpy(&rechts, quadrate + zeile + l.bis + 8 * b, sizeof(V8));
-      std::memcpy(&links, quadrate + zeile + l.von + 8 * b, sizeof(V8));
-      q[b] += rechts - links;
+      for (int b = 0; b < 2 * B; ++b) {
+        V8 rechts, links;
+        std::memcpy(&rechts, quadrate + zeile + l.bis + 8 * b, sizeof(V8));
+        std::memcpy(&links, quadrate + zeile + l.von + 8 * b, sizeof(V8));
+        q[b] += rechts - links;
+      }
+#pragma GCC unroll 3
+      for (int c = 0; c < K; ++c)
+#pragma GCC unroll 3
+        for (int b = 0; b < B; ++b) {
+          V16 rechts, links;
+          std::memcpy(&rechts, werte[c] + zeile + l.bis + 16 * b, sizeof(V16));
+          std::memcpy(&links, werte[c] + zeile + l.von + 16 * b, sizeof(V16));
+          w[c][b] += rechts - links;
+        }
     }
 #pragma GCC unroll 3
-    for (int b = 0; b < B; ++b) {
-      V16 rechts, links;
-      std::memcpy(&rechts, werte + zeile + l.bis + 16 * b, sizeof(V16));
-      std::memcpy(&links, werte + zeile + l.von + 16 * b, sizeof(V16));
-      w[b] += rechts - links;
-    }
+    for (int c = 0; c < K; ++c)
+#pragma GCC unroll 3
+      for (int b = 0; b < B; ++b) {
+        const V8h unten = __builtin_shufflevector(w[c][b], w[c][b], 0, 1, 2, 3, 4, 5, 6, 7);
+        const V8h oben = __builtin_shufflevector(w[c][b], w[c][b], 8, 9, 10, 11, 12, 13, 14, 15);
+        V8 u = __builtin_convertvector(unten, V8), o = __builtin_convertvector(oben, V8);
+        std::uint32_t* ort = aus[1 + c] + ziel + 16 * b;
+        if (stueck > 0) {
+          V8 u_alt, o_alt;
+          std::memcpy(&u_alt, ort, sizeof(V8));
+          std::memcpy(&o_alt, ort + 8, sizeof(V8));
+          u += u_alt;
+          o += o_alt;
+        }
+        std::memcpy(ort, &u, sizeof(V8));
+        std::memcpy(ort + 8, &o, sizeof(V8));
+      }
   }
 #pragma GCC unroll 6
   for (int b = 0; b < 2 * B; ++b) std::memcpy(aus[0] + ziel + 8 * b, &q[b], sizeof(V8));
-#pragma GCC unroll 3
-  for (int b = 0; b < B; ++b) {
-    const V8h unten = __builtin_shufflevector(w[b], w[b], 0, 1, 2, 3, 4, 5, 6, 7);
-    const V8h oben = __builtin_shufflevector(w[b], w[b], 8, 9, 10, 11, 12, 13, 14, 15);
-    const V8 u = __builtin_convertvector(unten, V8), o = __builtin_convertvector(oben, V8);
-    std::memcpy(aus[1] + ziel + 16 * b, &u, sizeof(V8));
-    std::memcpy(aus[1] + ziel + 16 * b + 8, &o, sizeof(V8));
-  }
 }
 
 // aus holds ny rows of the stride, nx rounded up to sixteen.
-__attribute__((target_clones("avx2", "default"))) void summen_grau16(const std::uint32_t* quadrate,
-                                                                     const std::uint16_t* werte, std::size_t schritt,
-                                                                     const Vorlage::Lauf* laeufe, std::size_t anzahl,
-                                                                     int nx, int ny, std::uint32_t* const* aus,
-                                                                     std::size_t stride) {
+template <int K>
+[[gnu::always_inline]] inline void summen16(const std::uint32_t* quadrate, const std::uint16_t* const* werte,
+                                            std::size_t schritt, const Vorlage::Lauf* laeufe,
+                                            const std::uint32_t* stuecke, std::size_t anzahl_stuecke, int nx, int ny,
+                                            std::uint32_t* const* aus, std::size_t stride) {
+  constexpr int BREIT = K == 1 ? 3 : 2;  // groups in one block: at most twelve accumulators
   const int gruppen = (nx + 15) / 16;
   for (int py = 0; py < ny; ++py) {
     const std::size_t ziel = static_cast<std::size_t>(py) * stride;
     int g = 0;
-    for (; g + 3 <= gruppen; g += 3)
-      block_grau<3>(quadrate, werte, schritt, laeufe, anzahl, py, 16 * g, aus, ziel + 16 * g);
-    if (gruppen - g == 2) block_grau<2>(quadrate, werte, schritt, laeufe, anzahl, py, 16 * g, aus, ziel + 16 * g);
-    else if (gruppen - g == 1) block_grau<1>(quadrate, werte, schritt, laeufe, anzahl, py, 16 * g, aus, ziel + 16 * g);
+    for (; g + BREIT <= gruppen; g += BREIT)
+      block16<K, BREIT>(quadrate, werte, schritt, laeufe, stuecke, anzahl_stuecke, py, 16 * g, aus, ziel + 16 * g);
+    if (gruppen - g == 2)
+      block16<K, 2>(quadrate, werte, schritt, laeufe, stuecke, anzahl_stuecke, py, 16 * g, aus, ziel + 16 * g);
+    else if (gruppen - g == 1)
+      block16<K, 1>(quadrate, werte, schritt, laeufe, stuecke, anzahl_stuecke, py, 16 * g, aus, ziel + 16 * g);
   }
+}
+
+__attribute__((target_clones("avx2", "default"))) void summen_grau16(
+    const std::uint32_t* quadrate, const std::uint16_t* const* werte, std::size_t schritt, const Vorlage::Lauf* laeufe,
+    const std::uint32_t* stuecke, std::size_t anzahl_stuecke, int nx, int ny, std::uint32_t* const* aus,
+    std::size_t stride) {
+  summen16<1>(quadrate, werte, schritt, laeufe, stuecke, anzahl_stuecke, nx, ny, aus, stride);
+}
+
+__attribute__((target_clones("avx2", "default"))) void summen_farbe16(
+    const std::uint32_t* quadrate, const std::uint16_t* const* werte, std::size_t schritt, const Vorlage::Lauf* laeufe,
+    const std::uint32_t* stuecke, std::size_t anzahl_stuecke, int nx, int ny, std::uint32_t* const* aus,
+    std::size_t stride) {
+  summen16<3>(quadrate, werte, schritt, laeufe, stuecke, anzahl_stuecke, nx, ny, aus, stride);
 }
 
 __attribute__((target_clones("avx2", "default"))) void summen_grau(const std::uint32_t* const* ebenen,
@@ -274,6 +309,20 @@ Vorlage::Vorlage(const cv::Mat& bild, const cv::Mat& maske, int seite) : breite_
     }
   }
   CV_Assert(pixel_ <= MAX_PIXEL);
+  std::int64_t im_stueck = 0;
+  for (std::size_t k = 0; k < laeufe_.size(); ++k) {
+    const int laenge = laeufe_[k].bis - laeufe_[k].von;
+    if (laenge > WENIG_PIXEL) {
+      stuecke_.clear();
+      break;
+    }
+    if (im_stueck + laenge > WENIG_PIXEL) {
+      stuecke_.push_back(static_cast<std::uint32_t>(k));
+      im_stueck = 0;
+    }
+    im_stueck += laenge;
+    if (k + 1 == laeufe_.size()) stuecke_.push_back(static_cast<std::uint32_t>(k + 1));
+  }
   std::vector<cv::Mat> kanaele;
   cv::split(bild, kanaele);
   double quadrate = 0.0;
@@ -345,7 +394,7 @@ Bild::Bild(const cv::Mat& bild, int seite)
   const std::size_t ebene = static_cast<std::size_t>(hoehe_) * schritt_;
   const std::size_t k = static_cast<std::size_t>(kanaele_);
   const std::size_t summen_bytes = ebene * (1 + k) * sizeof(std::uint32_t);
-  const std::size_t summen16_bytes = kanaele_ == 1 ? ebene * sizeof(std::uint16_t) : 0;
+  const std::size_t summen16_bytes = ebene * k * sizeof(std::uint16_t);
   const std::size_t spektren_ab = (summen_bytes + summen16_bytes + 63) / 64 * 64;
   const std::size_t je_spektrum = static_cast<std::size_t>(seite_ + 1) * static_cast<std::size_t>(seite_) * sizeof(float);
   speicher_ = vorrat.nehmen(spektren_ab + k * je_spektrum);
@@ -374,11 +423,9 @@ Bild::Bild(const cv::Mat& bild, int seite)
     std::fill(q + breite_ + 1, q + schritt_, 0u);
   }
   summen_ = summen;
-  if (kanaele_ == 1) {
-    auto* const summen16 = reinterpret_cast<std::uint16_t*>(basis + summen_bytes);
-    for (std::size_t i = 0; i < ebene; ++i) summen16[i] = static_cast<std::uint16_t>(summen[ebene + i]);
-    summen16_ = summen16;
-  }
+  auto* const summen16 = reinterpret_cast<std::uint16_t*>(basis + summen_bytes);
+  for (std::size_t i = 0; i < ebene * k; ++i) summen16[i] = static_cast<std::uint16_t>(summen[ebene + i]);
+  summen16_ = summen16;
 
   // Spectra of the channels, each zero-padded to the side, with a spare row of zeros
   // after it (see spektren_von).
@@ -446,21 +493,24 @@ Treffer bewerten(const Vorlage& v, const Bild& b, const cv::Rect& fenster_roh) {
 
   // Denominator: n * sum(I^2) - sum(I)^2 over the mask, per channel. Every sum is
   // an integer below 2^53, so the doubles hold it exactly and a flat part gives 0.
-  const bool grau16 = b.kanaele_ == 1 && v.pixel_ <= WENIG_PIXEL;
-  const std::size_t stride = static_cast<std::size_t>(grau16 ? (nx + 15) / 16 * 16 : (nx + 7) / 8 * 8);
+  const bool in16 = !v.stuecke_.empty();
+  const std::size_t stride = static_cast<std::size_t>(in16 ? (nx + 15) / 16 * 16 : (nx + 7) / 8 * 8);
   const std::size_t ebenen = static_cast<std::size_t>(1 + b.kanaele_);
   thread_local std::vector<std::uint32_t> puffer;
   puffer.resize(stride * static_cast<std::size_t>(ny) * ebenen);
   std::array<const std::uint32_t*, 4> ein{};
+  std::array<const std::uint16_t*, 3> ein16{};
   std::array<std::uint32_t*, 4> aus{};
+  const std::size_t ebene = static_cast<std::size_t>(b.hoehe_) * b.schritt_;
   const std::size_t ecke = static_cast<std::size_t>(fenster.y) * b.schritt_ + static_cast<std::size_t>(fenster.x);
   for (std::size_t e = 0; e < ebenen; ++e) {
-    ein[e] = b.summen_ + e * static_cast<std::size_t>(b.hoehe_) * b.schritt_ + ecke;
+    ein[e] = b.summen_ + e * ebene + ecke;
     aus[e] = puffer.data() + e * stride * static_cast<std::size_t>(ny);
+    if (e > 0) ein16[e - 1] = b.summen16_ + (e - 1) * ebene + ecke;
   }
-  if (grau16)
-    summen_grau16(ein[0], b.summen16_ + ecke, b.schritt_, v.laeufe_.data(), v.laeufe_.size(), nx, ny,
-                  aus.data(), stride);
+  if (in16)
+    (ebenen == 2 ? summen_grau16 : summen_farbe16)(ein[0], ein16.data(), b.schritt_, v.laeufe_.data(),
+                                                   v.stuecke_.data(), v.stuecke_.size(), nx, ny, aus.data(), stride);
   else if (ebenen == 2)
     summen_grau(ein.data(), b.schritt_, v.laeufe_.data(), v.laeufe_.size(), nx, ny, aus.data(), stride);
   else

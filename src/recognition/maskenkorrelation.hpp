@@ -61,6 +61,9 @@ class Vorlage {
   std::int64_t pixel_ = 0;
   double norm_ = 0.0;              // square root of the sum of the mean-free values squared
   std::vector<Lauf> laeufe_;
+  // Where the runs split into pieces whose sums of values fit 16 bits (the end of
+  // each piece); empty when a single run is too long for that.
+  std::vector<std::uint32_t> stuecke_;
   std::vector<cv::Mat> ebenen_;    // CV_32F per channel, mean-free inside the mask, 0 outside
   int seite_ = 0;
   std::vector<cv::Mat> spektren_;  // of ebenen_ at seite_ (packed real spectra)
@@ -92,7 +95,7 @@ class Bild {
   // channels, then per channel the sums of the values, each left of its column.
   std::size_t schritt_ = 0;
   const std::uint32_t* summen_ = nullptr;
-  const std::uint16_t* summen16_ = nullptr;  // grey: the sums of the values modulo 2^16
+  const std::uint16_t* summen16_ = nullptr;  // per channel the sums of the values modulo 2^16
   int seite_ = 0;
   std::vector<cv::Mat> spektren_;  // views into speicher_
   // The sums and the spectra in one block, taken from the reserve of the thread

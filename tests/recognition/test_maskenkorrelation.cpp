@@ -41,10 +41,25 @@ cv::Mat von_hand(const cv::Mat& bild, const cv::Mat& vorlage, const cv::Mat& mas
   return ergebnis;
 }
 
+// The best score and place of the correlation against the computation by hand.
+void wie_von_hand(const cv::Mat& bild, const cv::Mat& vorlage, const cv::Mat& maske, const cv::Rect& fenster,
+                  int seite) {
+  const auto treffer = mk::bewerten(mk::Vorlage(vorlage, maske, seite), mk::Bild(bild, seite), fenster);
+  const cv::Mat soll = von_hand(bild, vorlage, maske, fenster);
+  double bester = 0;
+  cv::minMaxLoc(soll, nullptr, &bester);
+  SCOPED_TRACE(testing::Message() << bild.cols << "x" << bild.rows << "x" << bild.channels() << ", Vorlage "
+                                  << vorlage.cols << "x" << vorlage.rows << " (" << cv::countNonZero(maske)
+                                  << " Pixel), Seite " << seite);
+  EXPECT_NEAR(treffer.score, bester, 1e-3);
+  EXPECT_NEAR(soll.at<double>(treffer.y - fenster.y, treffer.x - fenster.x), bester, 1e-3);
+}
+
 TEST(Maskenkorrelation, GleichDerRechnungVonHand) {
   cv::RNG rng(7);
-  // The last cases are larger: grey templates with more mask pixels than 16-bit sums
-  // hold, and windows more than three vectors of sixteen wide.
+  // The last cases are larger: templates with more mask pixels than one 16-bit sum
+  // holds, and windows more than three vectors of sixteen wide; every third of them
+  // bright, so that a piece of runs a few pixels over the 16-bit limit would overflow.
   for (int fall = 0; fall < 150; ++fall) {
     const bool gross = fall >= 120;
     const int kan = fall % 2 ? 3 : 1;
@@ -52,8 +67,10 @@ TEST(Maskenkorrelation, GleichDerRechnungVonHand) {
     cv::Mat bild(h, w, CV_8UC(kan));
     rng.fill(bild, cv::RNG::UNIFORM, 0, 256);
     cv::GaussianBlur(bild, bild, {5, 5}, 1.5);
+    if (gross && fall % 3 == 0) bild = cv::Scalar::all(255) - bild / 16;
     const int tmax = gross ? 30 : 20;
-    const int tw = rng.uniform(2, std::min(w, tmax) + 1), th = rng.uniform(2, std::min(h, tmax) + 1);
+    const int tmin = gross ? 20 : 2;
+    const int tw = rng.uniform(tmin, std::min(w, tmax) + 1), th = rng.uniform(tmin, std::min(h, tmax) + 1);
     const int tx = rng.uniform(0, w - tw + 1), ty = rng.uniform(0, h - th + 1);
     cv::Mat vorlage = bild(cv::Rect(tx, ty, tw, th)).clone();
     cv::Mat rausch(th, tw, CV_8UC(kan));
@@ -69,14 +86,16 @@ TEST(Maskenkorrelation, GleichDerRechnungVonHand) {
     const cv::Rect fenster(fx, fy, rng.uniform(tw, w - fx + 1), rng.uniform(th, h - fy + 1));
     const int seite = fall % 4 < 2 ? 0 : 64;  // chosen by the image (odd sides too), or fixed
 
-    const auto treffer = mk::bewerten(mk::Vorlage(vorlage, maske, seite), mk::Bild(bild, seite), fenster);
-    const cv::Mat soll = von_hand(bild, vorlage, maske, fenster);
-    double bester = 0;
-    cv::minMaxLoc(soll, nullptr, &bester);
-    SCOPED_TRACE(testing::Message() << "Fall " << fall << ": " << w << "x" << h << "x" << kan << ", Vorlage " << tw
-                                    << "x" << th << " (" << cv::countNonZero(maske) << " Pixel), Seite " << seite);
-    EXPECT_NEAR(treffer.score, bester, 1e-3);
-    EXPECT_NEAR(soll.at<double>(treffer.y - fy, treffer.x - fx), bester, 1e-3);
+    SCOPED_TRACE(testing::Message() << "Fall " << fall);
+    wie_von_hand(bild, vorlage, maske, fenster, seite);
+  }
+  // A row of mask pixels longer than one 16-bit sum holds: the sums run in 32 bits.
+  for (const int kan : {1, 3}) {
+    cv::Mat bild(12, 330, CV_8UC(kan));
+    rng.fill(bild, cv::RNG::UNIFORM, 200, 256);
+    cv::Mat maske(4, 300, CV_8UC1, cv::Scalar(255));
+    maske.at<uchar>(2, 150) = 0;
+    wie_von_hand(bild, bild(cv::Rect(17, 5, 300, 4)).clone(), maske, {0, 0, 330, 12}, 0);
   }
 }
 
