@@ -65,6 +65,8 @@ const cv::Mat& laden16_reroll() {
 
 enum class Griff { gleich, neu, reroll };
 
+constexpr int AUFWAERMEN = 8;
+
 // gleich: every grab the same pixels; neu: every grab a different frame, a sparse
 // grid of pixels inside every field changed, so that no field's result is reused;
 // reroll: the frames with and without the reroll of one offer in turn.
@@ -94,6 +96,13 @@ std::unique_ptr<videzar::VidezarApp> zyklus(std::shared_ptr<Stille> anzeige, Gri
   app->ui_bereit();
   app->tick();  // the first tick reads the tower and builds the facts reader
   if (anzeige->zeilen != 16) std::abort();
+  // The first ticks of a new app also pay for fresh memory: the pages of the first
+  // frames and the buffers of the matcher's new threads, 35-50 ms a tick. A running
+  // overlay paid for them in its first seconds, so the measured ticks come after.
+  for (int i = 0; i < AUFWAERMEN; ++i) {
+    app->neu_zeichnen();
+    app->tick();
+  }
   return app;
 }
 
