@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
 
 #include "foundation/json_io.hpp"
+#include "foundation/saat.hpp"
 #include "game/history_archive.hpp"
 #include "game/savefile.hpp"
 #include "support/spielstand.hpp"
@@ -20,11 +20,12 @@ namespace fs = std::filesystem;
 namespace ha = qv::history_archive;
 using ha::Json;
 
-// Points the data folder at the archive of n runs for the benchmark's time and puts the old one back.
+// Points the data folder at the archive of n runs for the benchmark's time and puts the
+// old one back, with the seeding state: the first read seeds the archive's folder, and
+// the benchmarks after this one need the seeding of their own.
 class Archivordner {
  public:
   explicit Archivordner(int n) {
-    if (const char* alt = std::getenv("QUARN_DATEN")) vorher_ = alt;
     const fs::path ordner = qv::test::wurzel() / ("archiv-" + std::to_string(n));
     ::setenv("QUARN_DATEN", ordner.c_str(), 1);
     static std::map<int, bool> fertig;
@@ -33,11 +34,6 @@ class Archivordner {
       anlegen(n);
     }
   }
-  ~Archivordner() {
-    if (vorher_) ::setenv("QUARN_DATEN", vorher_->c_str(), 1);
-    else ::unsetenv("QUARN_DATEN");
-  }
-
  private:
   // A save of ten runs and an archive of n runs that already holds them, written as
   // text run by run (a tree of 50,000 runs would cost the benchmark gigabytes).
@@ -77,7 +73,7 @@ class Archivordner {
     ha::sichere(false);  // the save's own ten runs are known from here on
   }
 
-  std::optional<std::string> vorher_;
+  const qv::pfade::Zwischenstand zurueck_;
 };
 
 void BM_ArchivStrengLesen(benchmark::State& state) {
