@@ -7,6 +7,7 @@
 #include "dev/befehle.hpp"
 #include "foundation/kommandozeile.hpp"
 #include "foundation/start.hpp"
+#include "platform/grosse_seiten.hpp"
 
 namespace qv::dev {
 
@@ -46,6 +47,7 @@ std::optional<int> pruefen(const std::string& name, const Eintrag& e, const std:
 }  // namespace qv::dev
 
 int main(int argc, char** argv) {
+  qv::platform::mit_grossen_seiten_starten(argv);
   const auto& alle = qv::dev::befehle();
   const std::string name = argc > 1 ? argv[1] : "";
   if (name.empty() || name == "--help" || name == "-h") {
