@@ -17,6 +17,7 @@
 
 #include "foundation/pfade.hpp"
 #include "platform/fenster.hpp"
+#include "platform/x11_fehler.hpp"
 #include "support/anzeige.hpp"
 #include "support/testumgebung.hpp"
 
@@ -82,11 +83,15 @@ TEST(Hauptfenster, FensterMitTitelDerAnsichtBisSekundenUm) {
 
   Display* d = XOpenDisplay(nullptr);
   ASSERT_NE(d, nullptr);
+  // Tk makes and drops windows while it starts: one gone in the middle of the search is
+  // an error of that request, not the end of this process.
+  ASSERT_TRUE(x11_fehler::registrieren(d));
   const auto hinweise = mindestgroesse(d, "Quarn Videzar \u2013 \u00DCbersicht", 10s);
+  x11_fehler::abmelden(d);
+  XCloseDisplay(d);
   ASSERT_TRUE(hinweise) << "no window titled Quarn Videzar \u2013 \u00DCbersicht with a minimum size";
   EXPECT_EQ(hinweise->min_width, 980);
   EXPECT_EQ(hinweise->min_height, 640);
-  XCloseDisplay(d);
 
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
