@@ -1,4 +1,5 @@
 #include "recognition/fourier.hpp"
+#include "recognition/zielvarianten.hpp"
 
 #include <bit>
 #include <cmath>
@@ -194,13 +195,13 @@ template <int K>
   }
 }
 
-__attribute__((target_clones("avx2", "default"))) void produkt_waehlen(const cv::Mat* a, const cv::Mat* b, int kanaele,
+QV_AVX2_UND_STANDARD void produkt_waehlen(const cv::Mat* a, const cv::Mat* b, int kanaele,
                                                                        Produkt& p) {
   if (kanaele == 1) produkt_von<1>(a, b, p);
   else produkt_von<3>(a, b, p);
 }
 
-__attribute__((target_clones("avx2", "default"))) void rueckwaerts_rechnen(Produkt& p, int von, int bis, cv::Mat& aus) {
+QV_AVX2_UND_STANDARD void rueckwaerts_rechnen(Produkt& p, int von, int bis, cv::Mat& aus) {
   const int n = p.seite, m = n / 2;
   const Tafeln& t = tafeln(n);
   float* re = p.werte.data();

@@ -2,6 +2,7 @@
 
 #include "recognition/fourier.hpp"
 #include "recognition/hoechster_quotient.hpp"
+#include "recognition/zielvarianten.hpp"
 
 #include <algorithm>
 #include <array>
@@ -115,7 +116,7 @@ template <int K>
   }
 }
 
-__attribute__((target_clones("avx2", "default"))) void spektrenprodukt(const cv::Mat* a, const cv::Mat* b, int kanaele,
+QV_AVX2_UND_STANDARD void spektrenprodukt(const cv::Mat* a, const cv::Mat* b, int kanaele,
                                                                        cv::Mat& aus) {
   if (kanaele == 1) spektrenprodukt<1>(a, b, aus);
   else spektrenprodukt<3>(a, b, aus);
@@ -262,28 +263,28 @@ template <int K>
   }
 }
 
-__attribute__((target_clones("avx2", "default"))) void summen_grau16(
+QV_AVX2_UND_STANDARD void summen_grau16(
     const std::uint32_t* quadrate, const std::uint16_t* const* werte, std::size_t schritt, const Vorlage::Lauf* laeufe,
     const std::uint32_t* stuecke, std::size_t anzahl_stuecke, int nx, int ny, std::uint32_t* const* aus,
     std::size_t stride) {
   summen16<1>(quadrate, werte, schritt, laeufe, stuecke, anzahl_stuecke, nx, ny, aus, stride);
 }
 
-__attribute__((target_clones("avx2", "default"))) void summen_farbe16(
+QV_AVX2_UND_STANDARD void summen_farbe16(
     const std::uint32_t* quadrate, const std::uint16_t* const* werte, std::size_t schritt, const Vorlage::Lauf* laeufe,
     const std::uint32_t* stuecke, std::size_t anzahl_stuecke, int nx, int ny, std::uint32_t* const* aus,
     std::size_t stride) {
   summen16<3>(quadrate, werte, schritt, laeufe, stuecke, anzahl_stuecke, nx, ny, aus, stride);
 }
 
-__attribute__((target_clones("avx2", "default"))) void summen_grau(const std::uint32_t* const* ebenen,
+QV_AVX2_UND_STANDARD void summen_grau(const std::uint32_t* const* ebenen,
                                                                    std::size_t schritt, const Vorlage::Lauf* laeufe,
                                                                    std::size_t anzahl, int nx, int ny,
                                                                    std::uint32_t* const* aus, std::size_t stride) {
   maskensummen<2>(ebenen, schritt, laeufe, anzahl, nx, ny, aus, stride);
 }
 
-__attribute__((target_clones("avx2", "default"))) void summen_farbe(const std::uint32_t* const* ebenen,
+QV_AVX2_UND_STANDARD void summen_farbe(const std::uint32_t* const* ebenen,
                                                                     std::size_t schritt, const Vorlage::Lauf* laeufe,
                                                                     std::size_t anzahl, int nx, int ny,
                                                                     std::uint32_t* const* aus, std::size_t stride) {

@@ -13,6 +13,9 @@ wurzel=$(mktemp -d "${TMPDIR:-/tmp}/qv-selbsttest.XXXXXX")
 trap 'rm -rf "$wurzel"' EXIT
 export QUARN_DATEN="$wurzel/daten" LOCALAPPDATA="$wurzel/lokal" HOME="$wurzel/heim" APPDATA="$wurzel/roaming"
 export QUARN_LAUFWERKE="$wurzel/laufwerke" QUARN_REGISTRY="$wurzel/registry.json"
+# Under the test suite a busy machine says nothing about the program: self-checks
+# print their time figures without judging them.
+export QV_ZEITEN_NUR_MELDEN=1
 mkdir -p "$QUARN_DATEN" "$LOCALAPPDATA" "$HOME" "$APPDATA" "$QUARN_LAUFWERKE"
 
 if [ "${1:-}" = "--vorlage" ]; then

@@ -12,6 +12,8 @@ set(ENV{QUARN_DATEN} ${WURZEL}/daten)
 set(ENV{LOCALAPPDATA} ${WURZEL}/lokal)
 set(ENV{APPDATA} ${WURZEL}/roaming)
 set(ENV{HOME} ${WURZEL}/heim)
+# Time figures are printed, not judged, on a machine busy with other tests.
+set(ENV{QV_ZEITEN_NUR_MELDEN} 1)
 execute_process(COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" ${PROGRAMM} ${ARGUMENTE}
   RESULT_VARIABLE code)
 if(NOT code EQUAL 0)
