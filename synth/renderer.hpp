@@ -34,7 +34,7 @@ struct Feld {
   bool muenze = true;                 // the price coin shows
   bool eis = false;                   // frozen in an ice block
   bool gekauft = false;               // bought out: the place stays empty (a gap in the row)
-  std::string paket_zwei;             // a second label word beside paket (an item of two packs); empty: one
+  std::string paket_zwei{};           // a second label word beside paket (an item of two packs); empty: one
 };
 
 // A number badge on the own tower: damage (red) or a multiplier (blue), with its

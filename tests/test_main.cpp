@@ -3,11 +3,15 @@
 
 #include <cstdlib>
 
+#include "platform/x11_fehler.hpp"
 #include "support/testumgebung.hpp"
 
 int main(int argc, char** argv) {
   // Self-checks run inside tests print their time figures without judging them.
   setenv("QV_ZEITEN_NUR_MELDEN", "1", 0);
+  // An X error on any of the tests' own connections (a window that vanished while a
+  // test walked the tree) is a failed request, never the end of the test program.
+  qv::x11_fehler::installieren();
   qv::test::einrichten();
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::GTEST_FLAG(death_test_style) = "threadsafe";

@@ -35,6 +35,9 @@ case "${1:-}" in
     mit_anzeige "$BAU/tools/QuarnVidezar" "$@"
     ;;
   testen)
+    # The fuzz targets' clang tree is built here, as a build step, so that the short
+    # fuzz run in the tests only runs them (a second build is a no-op).
+    bash tools/fuzz.sh --nur-bauen --bau "$BAU/fuzz-bau"
     mit_anzeige ctest --test-dir "$BAU" -j "$(nproc)" --output-on-failure --timeout 600
     ;;
   *)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (AddressSanitizer, UndefinedBehaviorSanitizer,
 # libFuzzer) and runs each for a bounded time on a copy of its seed corpus.
-#   bash tools/fuzz.sh [--sekunden N] [--bau ORDNER] [ziel ...]
+#   bash tools/fuzz.sh [--sekunden N] [--bau ORDNER] [--nur-bauen] [ziel ...]
 # Ends 0 when every target ran its time without a finding; a finding leaves its input
 # as crash-*/leak-*/timeout-* in the target's work folder below the build folder and ends 1.
+# --nur-bauen builds every target and runs none (the test command's build step).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 QUELLE=$PWD
@@ -11,11 +12,13 @@ QUELLE=$PWD
 SEKUNDEN=60
 BAU=${QV_FUZZ_BAU:-build-fuzz}
 ZIELE=()
+NUR_BAUEN=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --sekunden) SEKUNDEN=$2; shift 2 ;;
     --bau) BAU=$2; shift 2 ;;
-    -h|--help) sed -n 2,6p "$0"; exit 0 ;;
+    --nur-bauen) NUR_BAUEN=1; shift ;;
+    -h|--help) sed -n 2,7p "$0"; exit 0 ;;
     -*) echo "unbekannte Option: $1" >&2; exit 2 ;;
     *) ZIELE+=("$1"); shift ;;
   esac
@@ -40,7 +43,9 @@ cmake -S "$QUELLE" -B "$BAU" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_
   "${STARTER[@]}" -DCMAKE_CXX_FLAGS="$FLAGGEN" -DQV_FUZZ=ON -DQV_TESTS=OFF -DQV_BENCH=OFF >/dev/null
 PROGRAMME=()
 for z in "${ZIELE[@]}"; do PROGRAMME+=("fuzz_$z"); done
+[ $NUR_BAUEN -eq 1 ] && PROGRAMME=(fuzz_alle)
 cmake --build "$BAU" -j "${QV_FUZZ_JOBS:-$(nproc)}" --target "${PROGRAMME[@]}"
+[ $NUR_BAUEN -eq 1 ] && exit 0
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -25,9 +25,9 @@ std::string ziel();
 struct Einsendebilanz {
   int gesendet = 0;
   int angenommen = 0;
-  std::optional<int> bekannt;    // only after an answer
-  std::optional<int> verworfen;  // only after an answer
-  std::string grund;             // empty after an answer
+  std::optional<int> bekannt{};    // only after an answer
+  std::optional<int> verworfen{};  // only after an answer
+  std::string grund{};             // empty after an answer
 };
 void to_json(Json& j, const Einsendebilanz& b);
 

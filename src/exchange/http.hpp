@@ -10,8 +10,8 @@ namespace qv::http {
 struct Anfrage {
   std::string url;
   std::string methode = "GET";     // "GET" or "POST"
-  std::string koerper;             // POST body
-  std::string inhaltstyp;          // Content-Type of the body
+  std::string koerper{};           // POST body
+  std::string inhaltstyp{};        // Content-Type of the body
   double zeitgrenze_s = 10.0;      // whole request
   // The time-out applies to the connection and to every wait for data instead of the
   // whole request (downloads that may take longer but must not stall).

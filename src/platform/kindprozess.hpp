@@ -34,8 +34,8 @@ struct Kindergebnis {
   int signal = 0;       // the signal that ended it, 0 otherwise
   bool zeit_um = false; // ended by the time limit
   bool gestoppt = false;  // ended by the stop token
-  std::string ausgabe;
-  std::string fehlerausgabe;
+  std::string ausgabe{};
+  std::string fehlerausgabe{};
   bool ok() const { return code == 0; }
 };
 

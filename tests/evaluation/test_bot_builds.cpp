@@ -22,7 +22,8 @@ std::string code(const std::string& name, int tag, const std::vector<std::pair<s
   int i = 0;
   for (const auto& [objekt, platz] : teile) {
     Json eintrag = {{"item", objekt}, {"slot", platz}, {"damage", "12.9"}, {"cooldown", 1.234}, {"burn", 2}};
-    c[std::to_string(i++)] = i % 2 ? test::SJson(json_io::text(eintrag, -1)) : test::SJson::parse(eintrag.dump());
+    const int nummer = i++;
+    c[std::to_string(nummer)] = nummer % 2 ? test::SJson(json_io::text(eintrag, -1)) : test::SJson::parse(eintrag.dump());
   }
   c["meta"] = "ignored";
   return test::match_kodieren(c);

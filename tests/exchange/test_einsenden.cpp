@@ -51,7 +51,7 @@ TEST_F(Einsenden, SechzigOffeneGehenInFuenfundzwanzigerPaketen) {
   for (int i = 0; i < 4; ++i) {
     const auto b = einsenden::senden();
     gesendet.push_back(b.gesendet);
-    if (i == 3) EXPECT_EQ(b.grund, einsenden::NICHTS_OFFEN);
+    if (i == 3) { EXPECT_EQ(b.grund, einsenden::NICHTS_OFFEN); }
   }
   EXPECT_EQ(gesendet, (std::vector<int>{25, 25, 10, 0}));
   const auto anfragen = server.anfragen();
@@ -142,7 +142,7 @@ TEST_F(Einsenden, UnmoeglicheZahlenUndTiefeAntwortenGeltenAlsKaputt) {
     EXPECT_TRUE(log["kennungen"].empty());
     for (const auto& eintrag : log["verlauf"])
       for (const char* feld : {"angenommen", "bekannt"})
-        if (eintrag.contains(feld)) EXPECT_GE(eintrag[feld].get<double>(), 0) << eintrag;
+        if (eintrag.contains(feld)) { EXPECT_GE(eintrag[feld].get<double>(), 0) << eintrag; }
   }
   EXPECT_EQ(einsenden::offene().size(), 2u);
 }

@@ -119,7 +119,7 @@ TEST(Konfiguration, LadenWandertAlteDateien) {
     EXPECT_EQ(platte.at("version"), 2) << f.name;
     EXPECT_EQ(platte, k->alle()) << f.name;
     for (const auto& [alt, neu] : app_config::ALTE_NAMEN)
-      if (alt != "taktrate_s") EXPECT_FALSE(platte.contains(std::string(alt))) << f.name;
+      if (alt != "taktrate_s") { EXPECT_FALSE(platte.contains(std::string(alt))) << f.name; }
   }
   // A complete version-2 file is left as it is on disk.
   const fs::path datei = test::neuer_ordner("ruhig") / "config.json";

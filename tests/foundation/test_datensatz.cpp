@@ -316,7 +316,7 @@ TEST(Datensatz, KompendiumsquellenDeckenDieBereiche) {
   for (const auto& [kategorie, anzahl] : seiten) EXPECT_EQ(roh[kategorie].size(), anzahl) << kategorie;
   for (const auto& [kategorie, liste] : roh.items()) {
     for (const auto& s : liste) {
-      if (s["sprite"].is_string()) EXPECT_TRUE(fs::exists(daten() / "sprites" / (s["sprite"].get<std::string>() + ".png"))) << s["sprite"];
+      if (s["sprite"].is_string()) { EXPECT_TRUE(fs::exists(daten() / "sprites" / (s["sprite"].get<std::string>() + ".png"))) << s["sprite"]; }
     }
   }
   const Json optionen = laden("begegnung_optionen.json");
@@ -337,7 +337,7 @@ TEST(Datensatz, KompendiumsquellenDeckenDieBereiche) {
       std::transform(de.begin(), de.end(), de.begin(), [](unsigned char c) { return std::tolower(c); });
       if (erste_wahl.empty() || de < erste_wahl) erste_wahl = de;
     }
-    if (bereich == "duos") EXPECT_EQ(e["extra"]["nur_englisch"], true) << s;
+    if (bereich == "duos") { EXPECT_EQ(e["extra"]["nur_englisch"], true) << s; }
   }
   EXPECT_EQ(erste_wahl, "absoluter nullpunkt");
   std::set<std::string> slugs;
@@ -392,7 +392,7 @@ TEST(Datensatz, NeuErzeugtGleichtDemMitgeliefertenAufsByte) {
   // Nothing stale in the shipped picture folders.
   for (const char* ordner : {"sprites", "ziffern", "preis_ziffern", "paket_vorlagen"}) {
     for (const auto& e : fs::recursive_directory_iterator(daten() / ordner)) {
-      if (e.is_regular_file()) EXPECT_TRUE(erzeugt.count(fs::relative(e.path(), daten()))) << e.path();
+      if (e.is_regular_file()) { EXPECT_TRUE(erzeugt.count(fs::relative(e.path(), daten()))) << e.path(); }
     }
   }
   std::uintmax_t groesse = 0;

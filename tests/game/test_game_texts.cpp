@@ -228,7 +228,7 @@ TEST(GameTexts, KaputteSprachdateiLaesstDieKonserveStehen) {
     const std::string ausgabe = testing::internal::GetCapturedStdout();
     EXPECT_EQ(geschrieben, gt::konservendatei());
     EXPECT_NE(ausgabe.find("Daten stammen bereits aus der Konserve"), std::string::npos) << ausgabe;
-    if (f.ge) EXPECT_NE(ausgabe.find("game_texts: Sprachdateien nicht lesbar - "), std::string::npos) << ausgabe;
+    if (f.ge) { EXPECT_NE(ausgabe.find("game_texts: Sprachdateien nicht lesbar - "), std::string::npos) << ausgabe; }
     EXPECT_EQ(test::lesen(gt::konservendatei()), konserve);
     EXPECT_EQ(gt::laden()["quelle"], "zwischenspeicher");
     // The damaged entries of the cache are left out.

@@ -142,7 +142,7 @@ TEST(Archiv, StueckweiseGeschriebenWieAusDenWerten) {
   // The strict read gives the same values as the file parsed whole.
   EXPECT_EQ(ha::lade_archiv(), danach);
   // Text after the end, a trailing comma and a list that isn't closed are damage like any other.
-  for (const std::string kaputt : {std::string(R"({"durchgaenge": []} x)"), std::string(R"({"durchgaenge": [1,]})"),
+  for (const std::string& kaputt : {std::string(R"({"durchgaenge": []} x)"), std::string(R"({"durchgaenge": [1,]})"),
                                    std::string(R"({"durchgaenge": [1, 2})"), std::string(R"({"durchgaenge": [{"a": 1]]})")}) {
     SCOPED_TRACE(kaputt);
     test::schreiben(ha::archivpfad(), kaputt);

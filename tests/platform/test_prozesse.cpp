@@ -42,7 +42,7 @@ TEST(Prozesse, GefundenUnterDemNamenOhneRuecksichtAufGrossschreibung) {
   ASSERT_TRUE(warte_bis([&] { return gefunden(platform::prozesse_finden("QUARNROVAZ.EXE"), p.pid()); }));
   const auto funde = platform::prozesse_finden("quarnrovaz.exe");
   for (const auto& f : funde)
-    if (f.pid == p.pid()) EXPECT_EQ(f.pfad, programm.string());
+    if (f.pid == p.pid()) { EXPECT_EQ(f.pfad, programm.string()); }
   EXPECT_TRUE(platform::prozess_laeuft(p.pid()));
   EXPECT_TRUE(platform::prozesse_finden("quarnRovaz").empty());
   p.beenden();
@@ -55,7 +55,7 @@ TEST(Prozesse, WineProzessZaehltMitSeinemWindowsPfadInArgv0) {
   test::Hintergrundprozess p(lader, {"600"}, "C:\\Spiele\\Quarn Zezez\\QuarnRovaz.EXE");
   ASSERT_TRUE(warte_bis([&] { return gefunden(platform::prozesse_finden("quarnRovaz.exe"), p.pid()); }));
   for (const auto& f : platform::prozesse_finden("quarnRovaz.exe"))
-    if (f.pid == p.pid()) EXPECT_EQ(f.pfad, "C:\\Spiele\\Quarn Zezez\\QuarnRovaz.EXE");
+    if (f.pid == p.pid()) { EXPECT_EQ(f.pfad, "C:\\Spiele\\Quarn Zezez\\QuarnRovaz.EXE"); }
   EXPECT_FALSE(gefunden(platform::prozesse_finden("Zezez\\QuarnRovaz.EXE"), p.pid()));
 }
 

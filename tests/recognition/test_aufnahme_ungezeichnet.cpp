@@ -68,7 +68,7 @@ TEST(AufnahmeUngezeichnet, NurGezeichnetesWirdKopiert) {
     const auto a = roh(*w);
     const auto b = roh(*w);
     EXPECT_EQ(b.stand == a.stand, s.meldet);
-    if (s.meldet) EXPECT_EQ(b.daten, a.daten);
+    if (s.meldet) { EXPECT_EQ(b.daten, a.daten); }
     std::vector<cv::Mat> vorrat;
     const cv::Mat erstes = capture::grab_window(*w, vorrat);
     EXPECT_TRUE(gleich(erstes, soll));

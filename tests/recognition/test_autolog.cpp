@@ -137,7 +137,7 @@ TEST_F(Gestellt, BildDasNichtGeschriebenWirdHinterlaesstKeinenEintrag) {
   EXPECT_EQ(autolog::uebersicht(ordner)["eintraege"], 2);
   // Every entry file has its picture; the ring counted only real pictures.
   for (const auto& e : fs::directory_iterator(ordner))
-    if (e.path().extension() == ".json") EXPECT_TRUE(fs::is_regular_file(fs::path(e.path()).replace_extension(".jpg")));
+    if (e.path().extension() == ".json") { EXPECT_TRUE(fs::is_regular_file(fs::path(e.path()).replace_extension(".jpg"))); }
   EXPECT_EQ(z.geloescht, 0);
 }
 

@@ -337,7 +337,7 @@ TEST(BegegnungSelbsttest, ReferenzbilderBestehenAlleErkennungspruefungen) {
   std::istringstream zeilen(aus);
   for (std::string zeile; std::getline(zeilen, zeile);) {
     if (zeile.starts_with("  OK  ")) ++ok;
-    if (zeile.starts_with("  FEHL")) EXPECT_NE(zeile.find(" ms"), std::string::npos) << zeile;
+    if (zeile.starts_with("  FEHL")) { EXPECT_NE(zeile.find(" ms"), std::string::npos) << zeile; }
   }
   EXPECT_GE(ok, 16) << aus;
   EXPECT_NE(aus.find("  OK    Nichtspieler sage: sage\n"), std::string::npos) << aus;

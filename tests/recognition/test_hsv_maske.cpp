@@ -56,7 +56,7 @@ TEST(HsvMaske, GleichtOpenCvFuerJedeFarbe) {
       EXPECT_EQ(cv::countNonZero(ist != soll), 0) << boxen[0].von[0] << "," << boxen[0].von[1] << ","
                                                    << boxen[0].von[2] << " .. " << boxen[0].bis[0] << " "
                                                    << boxen.size() << " " << bild->cols;
-      if (bild == &alle) EXPECT_GT(cv::countNonZero(soll), 0);  // every box holds colours
+      if (bild == &alle) { EXPECT_GT(cv::countNonZero(soll), 0); }  // every box holds colours
     }
   }
 }

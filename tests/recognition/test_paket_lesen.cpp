@@ -49,7 +49,7 @@ TEST(PaketLesen, JedesEtikettInBeidenSprachen) {
           SCOPED_TRACE(sprache + " " + std::to_string(w) + " " + felder[i].paket + (felder[i].eis ? " Eis" : ""));
           EXPECT_EQ(befunde[i].paket, felder[i].paket) << text(befunde[i]);
           EXPECT_EQ(befunde[i].grund, "");
-          if (!felder[i].eis && felder[i].paket != "Neutral" && felder[i].paket != "Goblin") EXPECT_EQ(befunde[i].sprache, sprache);
+          if (!felder[i].eis && felder[i].paket != "Neutral" && felder[i].paket != "Goblin") { EXPECT_EQ(befunde[i].sprache, sprache); }
         }
       }
 }
@@ -165,7 +165,7 @@ TEST(PaketLesen, EntscheidungAnDenSchwellen) {
     EXPECT_EQ(b.zweitbester, f.zweitbester);
     EXPECT_EQ(b.grund, f.grund);
     EXPECT_EQ(b.sprache.has_value(), b.paket.has_value());
-    if (!f.liste.empty()) EXPECT_EQ(b.guete, f.liste.front().wert);
+    if (!f.liste.empty()) { EXPECT_EQ(b.guete, f.liste.front().wert); }
   }
 }
 

@@ -64,7 +64,7 @@ TEST(SeltenheitLesen, MessungenMitGrund) {
     SCOPED_TRACE(f.name);
     const auto m = sl::seltenheit_am_preis(f.bild, std::pair{MX, MY}, 1440);
     EXPECT_EQ(m.seltenheit, f.seltenheit);
-    if (f.zeile) EXPECT_EQ(m.tafelzeile, f.zeile);
+    if (f.zeile) { EXPECT_EQ(m.tafelzeile, f.zeile); }
     EXPECT_EQ(m.grund, f.grund);
     EXPECT_EQ(m.rgb.has_value(), m.tafelzeile.has_value());
     EXPECT_EQ(std::isinf(m.abstand), !m.rgb.has_value());

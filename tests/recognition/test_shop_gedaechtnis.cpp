@@ -54,7 +54,7 @@ TEST(ShopGedaechtnis, BeispielladenUndJedeAblehnungsregel) {
     SCOPED_TRACE(f.name);
     const Aufloesung a = g.aufloesen(f.zentren, f.preise, f.reihen);
     EXPECT_EQ(a.slugs.has_value(), f.aufgeloest);
-    if (f.aufgeloest) EXPECT_EQ(*a.slugs, SLUGS);
+    if (f.aufgeloest) { EXPECT_EQ(*a.slugs, SLUGS); }
     EXPECT_DOUBLE_EQ(a.sicherheit, f.sicherheit);
     EXPECT_EQ(a.grund, f.grund);
   }

@@ -16,10 +16,10 @@ const std::vector<std::string>& alle_pakete();
 std::string etikett_wort(const std::string& paket, const std::string& sprache);
 
 struct Etikettenfeld {
-  std::string paket;                  // English; empty: no label
+  std::string paket{};                // English; empty: no label
   std::string seltenheit = "common";  // colour of the price digits
   bool eis = false;
-  std::string zweites_paket;  // a second label word beside the first
+  std::string zweites_paket{};  // a second label word beside the first
   bool muenze = true;
 };
 

@@ -22,7 +22,7 @@ struct Antwortvorgabe {
   int status = 200;
   std::string koerper = "{}";
   std::string inhaltstyp = "application/json";
-  std::map<std::string, std::string> kopf;  // extra headers (e.g. Location)
+  std::map<std::string, std::string> kopf{};  // extra headers (e.g. Location)
 };
 
 class Testserver {

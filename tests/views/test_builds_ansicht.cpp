@@ -372,7 +372,7 @@ TEST(BuildsHinweis, LageAmBildschirmrand) {
     std::pair<int, int> lage;
   };
   // A 300 x 100 tooltip on a 1920 x 1080 screen.
-  for (const Fall f : {Fall{100, 100, {116, 122}}, Fall{1800, 100, {1612, 122}}, Fall{100, 1000, {116, 882}},
+  for (const Fall& f : {Fall{100, 100, {116, 122}}, Fall{1800, 100, {1612, 122}}, Fall{100, 1000, {116, 882}},
                        Fall{100, 950, {116, 972}}, Fall{100, 951, {116, 833}}, Fall{0, 60, {16, 82}}})
     EXPECT_EQ(hinweis_lage(f.x, f.y, 300, 100, 1920, 1080), f.lage) << f.x << "," << f.y;
   // A tooltip taller than the room above stays 8 px from the top.

@@ -38,12 +38,12 @@ TEST_F(BuildsTexte, MetaBilanzFolgtDerVertrauensregel) {
     sprache::sprache_setzen("de");
     const auto de = bilanz_saetze(bilanz);
     EXPECT_EQ(de.haupt, f.de);
-    if (f.anzahl == 0 && f.gesamt > 0) EXPECT_NE(de.neben.find("27.07."), std::string::npos) << de.neben;
-    if (f.anzahl == 1) EXPECT_EQ(de.neben, "Für eine Siegquote sind das zu wenige Durchgänge.");
+    if (f.anzahl == 0 && f.gesamt > 0) { EXPECT_NE(de.neben.find("27.07."), std::string::npos) << de.neben; }
+    if (f.anzahl == 1) { EXPECT_EQ(de.neben, "Für eine Siegquote sind das zu wenige Durchgänge."); }
     sprache::sprache_setzen("en");
     const auto en = bilanz_saetze(bilanz);
     EXPECT_EQ(en.haupt, f.en);
-    if (f.anzahl == 0 && f.gesamt > 0) EXPECT_NE(en.neben.find("Jul 27"), std::string::npos) << en.neben;
+    if (f.anzahl == 0 && f.gesamt > 0) { EXPECT_NE(en.neben.find("Jul 27"), std::string::npos) << en.neben; }
   }
 }
 

@@ -98,8 +98,8 @@ TEST_F(StatistikWidgets, KachelnGleichBreitUndAmBindestrichGetrennt) {
   for (int i = 0; i < 6; ++i) {
     const auto info = tk::als_liste(rufen({"grid", "columnconfigure", reihe.pfad(), i}));
     for (std::size_t j = 0; j + 1 < info.size(); j += 2) {
-      if (info[j] == "-weight") EXPECT_EQ(info[j + 1], "0");
-      if (info[j] == "-uniform") EXPECT_EQ(info[j + 1], "");
+      if (info[j] == "-weight") { EXPECT_EQ(info[j + 1], "0"); }
+      if (info[j] == "-uniform") { EXPECT_EQ(info[j + 1], ""); }
     }
   }
 }

@@ -39,7 +39,7 @@ TEST(PruefSteuerung, ZeichnetAufUndMisstOhneSpiel) {
     zustaende.push_back(satz.value("zustand", ""));
     EXPECT_TRUE(satz.contains("zeit"));
     EXPECT_EQ(satz["takt_s"], 0.7);
-    if (satz["zustand"] == "kein_spiel") EXPECT_TRUE(satz["dauer_ms"].is_number());
+    if (satz["zustand"] == "kein_spiel") { EXPECT_TRUE(satz["dauer_ms"].is_number()); }
   });
   s.messen();
   ASSERT_TRUE(test::warten_bis([&] {

@@ -22,6 +22,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/x11_fehler.hpp"
+
 // Xlib last: its macros (None, Status, Success) break the C++ headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -90,6 +92,8 @@ int main(int argc, char** argv) {
     std::cerr << "Keine X-Anzeige\n";
     return 2;
   }
+  // A focus request for a window the server dropped is a failed request, not the end.
+  qv::x11_fehler::registrieren(d);
   const int schirm = DefaultScreen(d);
   const Window w = XCreateSimpleWindow(d, RootWindow(d, schirm), x, y, static_cast<unsigned>(breite),
                                        static_cast<unsigned>(hoehe), 0, BlackPixel(d, schirm), BlackPixel(d, schirm));

@@ -112,8 +112,8 @@ class Ansicht : public app::Ansicht {
     bool laeuft = false;
     bool mit_test = false;
     bool befund = false;
-    std::optional<std::string> hinweis;
-    std::optional<std::string> fehler;
+    std::optional<std::string> hinweis{};
+    std::optional<std::string> fehler{};
   };
   void _probe_fertig(long long lauf, const Probeergebnis& ergebnis);
 

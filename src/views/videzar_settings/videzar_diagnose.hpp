@@ -22,10 +22,10 @@ inline constexpr const char* DIAGNOSE_BEFEHL = "diagnose";
 
 struct Diagnosefeld {
   std::string feld;  // the field's number as printed
-  std::optional<std::string> name, pack;
-  std::optional<double> punkte;
+  std::optional<std::string> name{}, pack{};
+  std::optional<double> punkte{};
   bool genommen = false;
-  std::string grund;  // internal, never shown: "", "leer" or "unter_schwelle"
+  std::string grund{};  // internal, never shown: "", "leer" or "unter_schwelle"
 };
 
 struct Diagnoseergebnis {
