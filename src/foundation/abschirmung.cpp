@@ -104,6 +104,7 @@ Abschirmung::Abschirmung(const std::string& vorsilbe) {
   if (fs::exists(echte_konfig / "config.json", ec)) kopieren(echte_konfig / "config.json", pfade::konfig_dir() / "config.json");
   // The save file stays readable where the game writes it.
   if (spielstand && fs::exists(*spielstand, ec)) {
+    fs::create_directories(ordner_ / "lokal", ec);
     fs::copy(*spielstand, ordner_ / "lokal" / "ironShelf", fs::copy_options::recursive, ec);
     if (ec && !fehler_) fehler_ = fmt::format("{} nicht kopiert: {}", spielstand->string(), ec.message());
   }

@@ -27,6 +27,8 @@ struct Abschirmung : ::testing::Test {
 TEST_F(Abschirmung, ArbeitetAufEinerKopieUndLaesstDieDateienDesNutzersStehen) {
   test::schreiben(daten / "eigene_builds.json", "[{\"slug\": \"mein\"}]");
   test::schreiben(konfig, "{\"sprache\": \"en\"}");
+  const fs::path spielstand = fs::path(std::getenv("LOCALAPPDATA")) / "ironShelf" / "zvSave.ini";
+  test::schreiben(spielstand, "[save1]");
   const auto vorher = inhalt(daten);
   fs::path kopie;
   {
@@ -37,6 +39,9 @@ TEST_F(Abschirmung, ArbeitetAufEinerKopieUndLaesstDieDateienDesNutzersStehen) {
     EXPECT_NE(kopie, daten);
     EXPECT_EQ(test::lesen(kopie / "eigene_builds.json"), "[{\"slug\": \"mein\"}]");
     EXPECT_EQ(app_config::konfiguration().get("sprache"), "en");
+    const fs::path kopie_spielstand = fs::path(std::getenv("LOCALAPPDATA")) / "ironShelf" / "zvSave.ini";
+    EXPECT_NE(kopie_spielstand, spielstand);
+    EXPECT_EQ(test::lesen(kopie_spielstand), "[save1]");
     test::schreiben(kopie / "eigene_builds.json", "[]");
     app_config::konfiguration().set("sprache", "de");
   }
