@@ -197,10 +197,17 @@ int selbstpruefung() {
   g_fotos = schirm.echte_bilder();
   const fs::path echte_eigene = schirm.echte_daten() / "eigene_builds.json";
   const auto eigene_vorher = speicher::lesen(echte_eigene);
+  // A message about a file of the copy names the user's own file.
+  const auto echt = [&](std::string text) {
+    const std::string kopie = pfade::daten_dir().string();
+    for (auto i = text.find(kopie); i != std::string::npos; i = text.find(kopie, i + 1))
+      text.replace(i, kopie.size(), schirm.echte_daten().string());
+    return text;
+  };
   try {
     pruefung::daten_pruefen(p);
   } catch (const std::exception& e) {
-    p.pruefe(false, "Pruefungen ohne Ansicht", e.what());
+    p.pruefe(false, "Pruefungen ohne Ansicht", echt(e.what()));
   }
 
   // ---- preparation
@@ -914,7 +921,7 @@ int selbstpruefung() {
              "keine fehlenden Katalogschluessel, kein Rueckfall aufs Deutsche");
     code = 0;
   } catch (const std::exception& e) {
-    std::cerr << "Abbruch: " << e.what() << std::endl;
+    std::cerr << "Abbruch: " << echt(e.what()) << std::endl;
     code = 1;
   }
 
