@@ -2,7 +2,9 @@
 // A stand-in for the main window's overlay control, for the views' self-checks
 // and tests: the overlay is never on; every build_setzen call and every reload
 // of the own builds is recorded. The recognition object and the overlay window
-// are concrete classes of the program, so the stand-in offers neither.
+// are concrete classes of the program, so the stand-in offers neither; a reload
+// of the own builds runs the program's own refresh on a counting engine and a
+// recording picker whose names come from a fresh rating engine.
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,13 +12,19 @@
 #include <vector>
 
 #include "app/videzar_steuerung.hpp"
+#include "evaluation/scoring.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/sprache.hpp"
 
 namespace qv::app {
 
 class ErsatzSteuerung : public VidezarSteuerung {
  public:
   std::vector<std::optional<std::string>> rufe;  // build_setzen, in order
-  int neu_geladen = 0;                           // eigene_builds_neu_laden
+  int neu_geladen = 0;                           // the engine read the own builds again
+  std::string auswahl = sprache::t("videzar.automatik");  // the picker's current entry
+  // Every refill of the picker: the names and the entry it was told to keep.
+  std::vector<std::pair<std::vector<std::string>, std::string>> fuellungen;
   bool ist_an() const override { return false; }
   std::pair<bool, std::string> einschalten() override { return {true, ""}; }
   void ausschalten() override {}
@@ -41,7 +49,19 @@ class ErsatzSteuerung : public VidezarSteuerung {
   void rundenende() override {}
   Erkennung* erkennung() override { return nullptr; }
   videzar_fenster::VidezarWindow* videzar() override { return nullptr; }
-  void eigene_builds_neu_laden() override { ++neu_geladen; }
+  void eigene_builds_neu_laden() override {
+    eigene_builds_auffrischen({.engine_neu_laden = [this] { ++neu_geladen; },
+                               .namen =
+                                   [] {
+                                     std::vector<std::string> namen;
+                                     for (const auto& b : scoring::BuildAdvisor(pfade::daten_dir()).list_builds())
+                                       namen.push_back(b.name.empty() ? b.slug : b.name);
+                                     return namen;
+                                   },
+                               .gewaehlt = [this] { return auswahl; },
+                               .fuellen = [this](std::vector<std::string> namen,
+                                                 std::string gewaehlt) { fuellungen.emplace_back(std::move(namen), std::move(gewaehlt)); }});
+  }
 };
 
 }  // namespace qv::app

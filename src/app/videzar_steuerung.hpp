@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "foundation/json_io.hpp"
 
@@ -87,5 +88,18 @@ class VidezarSteuerung {
   // failures are ignored. UI thread.
   virtual void eigene_builds_neu_laden();
 };
+
+// The parts that a change of the own builds reaches, for eigene_builds_auffrischen.
+// An empty part is missing (no engine yet, overlay off) and skipped.
+struct Buildauffrischung {
+  std::function<void()> engine_neu_laden;
+  std::function<std::vector<std::string>()> namen;       // the engine's build names, in list order
+  std::function<std::string()> gewaehlt;                 // the picker's current entry
+  std::function<void(std::vector<std::string>, std::string)> fuellen;  // refills the picker, choosing that entry
+};
+// The engine reads the own builds again first; then the picker gets the new list
+// and keeps the entry the user had chosen. Failures are ignored. Stand-ins of the
+// control in self-checks run the same steps on their recording parts.
+void eigene_builds_auffrischen(const Buildauffrischung& teile);
 
 }  // namespace qv::app

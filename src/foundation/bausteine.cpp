@@ -978,6 +978,12 @@ std::vector<Textstelle> abgeschnittene_texte(const std::string& wurzel) {
   return alle;
 }
 
+std::vector<Textstelle> gekuerzte_texte(const std::string& wurzel) {
+  auto alle = texte(wurzel);
+  std::erase_if(alle, [](const Textstelle& t) { return t.pfad.find('#') == std::string::npos || !t.text.ends_with("\u2026"); });
+  return alle;
+}
+
 int anzahl_klasse(const std::string& wurzel, const std::string& klasse) {
   int n = 0;
   klassen_zaehlen(wurzel, klasse, n);

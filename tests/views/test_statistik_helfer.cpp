@@ -228,26 +228,21 @@ TEST_F(StatistikSprache, KompendiumFehltUndSpaeteresAufloesen) {
   EXPECT_EQ(neu->sprache, "en");
 }
 
-TEST(StatistikSelbsttest, SicherungEinesAbgebrochenenLaufsKommtZurueck) {
-  // A self-check killed during its window run left the user's own builds in the backup.
-  const fs::path datei = eigene_builds::pfad();
-  test::schreiben(vs::eigene_sicherung(), "{\"version\": 1, \"builds\": []}\n");
-  EXPECT_TRUE(vs::eigene_sicherung_zurueck());
-  EXPECT_EQ(test::lesen(datei), "{\"version\": 1, \"builds\": []}\n");
-  EXPECT_FALSE(fs::exists(vs::eigene_sicherung()));
-  EXPECT_FALSE(vs::eigene_sicherung_zurueck());
-  EXPECT_EQ(test::lesen(datei), "{\"version\": 1, \"builds\": []}\n");
-}
-
-TEST(StatistikSelbsttest, EinEntkommenerFehlerEndetMitEins) {
-  // An archive that cannot be read at all: the run stops with the error's kind and text.
+TEST(StatistikSelbsttest, OhneLesbaresArchivUndOhneAnzeigeEndetMitEins) {
+  // An archive that cannot be read and no display: every section fails its checks and
+  // the run goes on to its result line; the user's folder stays as it was.
   fs::create_directories(history_archive::archivpfad());
+  const char* anzeige = std::getenv("DISPLAY");
+  const std::optional<std::string> gemerkt = anzeige ? std::optional<std::string>(anzeige) : std::nullopt;
+  ::unsetenv("DISPLAY");
   testing::internal::CaptureStdout();
   const int code = vs::selbsttest();
   const std::string aus = testing::internal::GetCapturedStdout();
+  if (gemerkt) ::setenv("DISPLAY", gemerkt->c_str(), 1);
   EXPECT_EQ(code, 1);
-  EXPECT_NE(aus.find("ArchivGesperrt"), std::string::npos) << aus.substr(aus.size() > 400 ? aus.size() - 400 : 0);
-  EXPECT_EQ(aus.find("Alle Prüfungen bestanden."), std::string::npos);
+  EXPECT_NE(aus.find("FEHL  Fensterlauf: "), std::string::npos) << aus.substr(aus.size() > 400 ? aus.size() - 400 : 0);
+  EXPECT_NE(aus.find("\nErgebnis: "), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(history_archive::archivpfad()));
 }
 
 TEST(StatistikSelbsttest, ProbearchivNurInEinenOrdnerOhneArchiv) {

@@ -18,8 +18,8 @@ add_test(NAME diagnose.spielfenster COMMAND ${QV_FRISCHE_WURZEL} ${mit_spielfens
 set_tests_properties(diagnose.spielfenster PROPERTIES LABELS views TIMEOUT 180
   PASS_REGULAR_EXPRESSION "\n6 von 6 Feldern erkannt, [0-9]+ ms\n" FAIL_REGULAR_EXPRESSION "SystemExit|Ende mit")
 # The statistics view's self-check under its own Xvfb in a fresh root: --probearchiv
-# writes a synthetic archive there first; the template gives the run own builds
-# that must come back byte for byte.
+# writes a synthetic archive there first; the template gives the run own builds,
+# which the run never writes (it works on a copy), and a save file for "save now".
 add_test(NAME view_statistik.selbsttest COMMAND ${QV_FRISCHE_WURZEL}
   --vorlage ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_statistik
   $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
@@ -47,8 +47,8 @@ add_test(NAME view_builds.selbstpruefung COMMAND xvfb-run -a -s "-screen 0 1920x
   ${QV_FRISCHE_WURZEL} --vorlage ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_builds $<TARGET_FILE:quarn-dev> view_builds)
 set_tests_properties(view_builds.selbstpruefung PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
 
-# A run that was killed left the user's own builds in their backup: the next run
-# puts them back first and leaves them byte-equal at its end, the backup gone.
+# An earlier version, killed, left the user's own builds in its backup: the run takes
+# them back once at its start and leaves them byte-equal at its end, the backup gone.
 set(abgebrochen ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_builds_abgebrochen)
 add_test(NAME view_builds.abgebrochen COMMAND xvfb-run -a -s "-screen 0 1920x1080x24"
   ${QV_FRISCHE_WURZEL} --vorlage ${abgebrochen} $<TARGET_FILE:quarn-dev> view_builds ";;"

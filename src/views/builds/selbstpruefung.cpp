@@ -14,6 +14,7 @@
 #include "app/videzar_steuerung.hpp"
 #include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
+#include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/helfer.hpp"
@@ -36,11 +37,14 @@ namespace pruefung {
 void Protokoll::kopf(const std::string& text) { std::cout << "\n" << text << "\n" << std::flush; }
 
 void Protokoll::pruefe(bool bedingung, const std::string& text, const std::string& detail) {
-  std::cout << (bedingung ? "  OK      " : "  FEHLER  ") << text;
-  if (!detail.empty()) std::cout << "   -> " << detail;
-  std::cout << "\n" << std::flush;
-  if (!bedingung) fehler_.push_back(text);
+  if (!liste_.pruefe(bedingung, text, detail)) fehler_.push_back(text);
 }
+
+void Protokoll::pruefe_zeit(bool bedingung, const std::string& text, const std::string& detail) {
+  if (!liste_.pruefe_zeit(bedingung, text, detail)) fehler_.push_back(text);
+}
+
+void Protokoll::ueberspringe(const std::string& text, const std::string& grund) { liste_.ueberspringe(text, grund); }
 
 void Protokoll::info(const std::string& text) { std::cout << std::string(10, ' ') << text << "\n" << std::flush; }
 
@@ -60,46 +64,16 @@ struct Schritt {
   std::function<bool()> bereit = {};
 };
 
-// The own-builds file moved aside for the run, with its backup on disk.
-class EigeneSicherung {
- public:
-  explicit EigeneSicherung(fs::path datei) : datei_(std::move(datei)), sicherung_(datei_.string() + ".selbstpruefung") {}
-  // A backup left by a killed run goes back first.
-  void nachholen() {
-    if (!fs::exists(sicherung_)) return;
-    const auto bytes = speicher::lesen(sicherung_);
-    if (bytes && speicher::schreiben(datei_, *bytes)) {
-      std::cout << "          eigene_builds.json aus der Sicherung eines abgebrochenen Laufs zurueckgeschrieben\n";
-      std::error_code ec;
-      fs::remove(sicherung_, ec);
-    }
-  }
-  void beiseite() {
-    vorher_ = speicher::lesen(datei_);
-    if (!vorher_) return;
-    std::cout << fmt::format("          {} beiseite gelegt ({} Bytes)\n", datei_.filename().string(), vorher_->size());
-    if (!speicher::schreiben(sicherung_, *vorher_)) throw std::runtime_error("Sicherung von eigene_builds.json nicht schreibbar");
-    std::error_code ec;
-    fs::remove(datei_, ec);
-  }
-  // Puts the file back; true when it holds the same bytes as before.
-  bool zurueck() {
-    std::error_code ec;
-    if (!vorher_) {
-      fs::remove(datei_, ec);
-      return !fs::exists(datei_);
-    }
-    if (!speicher::schreiben(datei_, *vorher_)) return false;
-    const bool gleich = speicher::lesen(datei_) == vorher_;
-    if (gleich) fs::remove(sicherung_, ec);
-    return gleich;
-  }
-  std::string beschreibung() const { return vorher_ ? fmt::format("{} Bytes", vorher_->size()) : "war nicht da"; }
+// The first entry of a list a step relies on: a step that meets an empty one
+// fails, it never reads past the end.
+template <class Liste>
+const auto& erstes(const Liste& liste, const char* was) {
+  if (liste.empty()) throw std::runtime_error(std::string(was) + " ist leer");
+  return liste.front();
+}
 
- private:
-  fs::path datei_, sicherung_;
-  std::optional<std::string> vorher_;
-};
+// Where the photos go: the user's shots/app, not the temporary copy.
+fs::path g_fotos;
 
 class Lauf {
  public:
@@ -136,7 +110,11 @@ class Lauf {
       }
     }
     const auto beginn = std::chrono::steady_clock::now();
-    s.tun();
+    try {
+      s.tun();
+    } catch (const std::exception& e) {
+      p_.pruefe(false, "Schritt " + s.name, e.what());
+    }
     const auto jetzt = std::chrono::steady_clock::now();
     std::string zeile = fmt::format("          [{:6.0f} ms] {:<22} ({:5.0f} ms",
                                     std::chrono::duration<double, std::milli>(jetzt - start_).count(), s.name,
@@ -151,7 +129,16 @@ class Lauf {
 
 std::string text_von(const std::string& widget) { return tk::versuchen({widget, "cget", "-text"}).value_or(""); }
 
-bool foto(const std::string& name) { return app_theme::bildschirmfoto(".", pfade::app_bilder_dir() / name); }
+bool foto(const std::string& name) { return app_theme::bildschirmfoto(".", g_fotos / name); }
+
+// Clipped texts and those shortened with "…" to fit: both hide part of the text.
+std::string beschnitten_text(const std::string& wurzel) {
+  std::string aus;
+  auto alle = app_theme::abgeschnittene_texte(wurzel);
+  for (auto& t : app_theme::gekuerzte_texte(wurzel)) alle.push_back(std::move(t));
+  for (const auto& a : alle) aus += fmt::format("'{}' braucht {} px, hat {}; ", a.text, a.noetig, a.vorhanden);
+  return aus;
+}
 
 std::size_t zeilenwidgets(const BuildsAnsicht& v) { return v.lexikon->zeilen().size(); }
 
@@ -188,8 +175,7 @@ Sprachstand sprachstand(BuildsAnsicht& v) {
   for (const auto& pl : v.kern_gitter->plaettchen())
     if (pl->slug() && gepackt(pl->pfad())) s.kacheln.push_back(text_von(pl->name_label()));
   for (const auto& [_, e] : v.eintraege) s.eintraege.push_back(text_von(e->text()));
-  for (const auto& a : app_theme::abgeschnittene_texte(v.rahmen()))
-    s.abgeschnitten += fmt::format("'{}' braucht {} px, hat {}; ", a.text, a.noetig, a.vorhanden);
+  s.abgeschnitten = beschnitten_text(v.rahmen());
   std::tie(s.noetig, s.sichtbar) = v.detail_masse();
   return s;
 }
@@ -199,17 +185,42 @@ Sprachstand sprachstand(BuildsAnsicht& v) {
 int selbstpruefung() {
   Protokoll p;
   std::cout << std::string(72, '=') << "\nview_builds - Selbstpruefung\n" << std::string(72, '=') << "\n";
-  pruefung::daten_pruefen(p);
+  // The run saves, renames and deletes own builds and activates builds: all of it
+  // on a temporary copy of the user's stores and settings.
+  const fs::path echte_konfig = app_config::konfigpfad();
+  const auto konfig_vorher = speicher::lesen(echte_konfig);
+  abschirmung::Abschirmung schirm("builds");
+  if (schirm.fehler()) {
+    p.pruefe(false, "Arbeitskopie der Daten", *schirm.fehler());
+    return p.ergebnis();
+  }
+  g_fotos = schirm.echte_bilder();
+  const fs::path echte_eigene = schirm.echte_daten() / "eigene_builds.json";
+  const auto eigene_vorher = speicher::lesen(echte_eigene);
+  // A message about a file of the copy names the user's own file.
+  const auto echt = [&](std::string text) {
+    const std::string kopie = pfade::daten_dir().string();
+    for (auto i = text.find(kopie); i != std::string::npos; i = text.find(kopie, i + 1))
+      text.replace(i, kopie.size(), schirm.echte_daten().string());
+    return text;
+  };
+  try {
+    pruefung::daten_pruefen(p);
+  } catch (const std::exception& e) {
+    p.pruefe(false, "Pruefungen ohne Ansicht", echt(e.what()));
+  }
 
   // ---- preparation
   const fs::path daten = pfade::daten_dir();
-  const fs::path konfigdatei = app_config::konfigpfad();
-  const auto konfig_vorher = speicher::lesen(konfigdatei);
   const fs::path temp = fs::temp_directory_path() / fmt::format("quarn-builds-{}", std::random_device{}());
   fs::create_directories(temp);
   auto konfig = app_config::Konfiguration::laden(temp / "config.json");
-  EigeneSicherung eigene(eigene_builds::pfad(daten));
-  eigene.nachholen();
+  // The scenario starts without own builds: in the copy only.
+  std::error_code ec;
+  fs::remove(eigene_builds::pfad(daten), ec);
+  int code = 1;
+  std::vector<std::pair<std::string, std::string>> meldungen_gesamt;
+  try {
   const build_identity::BuildIdentity ident(daten);
   const Json runs = neueste_zuerst(history_archive::alle_durchgaenge());
   const auto gruppen = ident.group_runs(runs);
@@ -230,9 +241,6 @@ int selbstpruefung() {
   p.pruefe(siege.size() >= 2, "die Gruppe mit den meisten Siegen hat mindestens zwei",
            beste ? fmt::format("{}: {} Siege", beste->name, siege.size()) : "keine Gruppe");
 
-  int code = 1;
-  try {
-    eigene.beiseite();
     if (auto r = tk::starten(); !r) throw std::runtime_error("Tk: " + r.error());
     app_theme::thema_setzen();
     app_theme::fenster_einrichten(".");
@@ -241,7 +249,7 @@ int selbstpruefung() {
     pruefung::kachelnamen_pruefen(p);
 
     app::ErsatzSteuerung steuerung;
-    std::vector<std::pair<std::string, std::string>> meldungen;
+    auto& meldungen = meldungen_gesamt;
     app::Dienste dienste;
     dienste.config = konfig.get();
     dienste.root = ".";
@@ -252,7 +260,7 @@ int selbstpruefung() {
     auto ansicht = std::make_unique<BuildsAnsicht>(".", dienste);
     tk::rufen({"pack", ansicht->rahmen(), "-fill", "both", "-expand", 1});
     const auto bau_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - beginn).count();
-    p.pruefe(bau_ms < 1200, "Ansicht in unter 1200 ms gebaut", fmt::format("{:.0f} ms", bau_ms));
+    p.pruefe_zeit(bau_ms < 1200, "Ansicht in unter 1200 ms gebaut", fmt::format("{:.0f} ms", bau_ms));
     // The main window forwards language changes to its views; so does this host.
     BuildsAnsicht* v = ansicht.get();
     auto sprachhoerer = sprache::beim_wechsel([&v](const std::string&) {
@@ -355,7 +363,7 @@ int selbstpruefung() {
            gitter_jetzt();
            const auto [noetig, sichtbar] = v->detail_masse();
            p.info(fmt::format("Silver Moon braucht {} px, sichtbar {} px: {}", noetig, sichtbar, noetig <= sichtbar ? "passt" : "rollt"));
-           const auto& erste = v->kern_gitter->plaettchen().front();
+           const auto& erste = erstes(v->kern_gitter->plaettchen(), "Kern-Gitter");
            const auto hinweis = erste->slug() ? v->item_hinweis(*erste->slug()) : std::nullopt;
            merke("kacheln", kacheln(*v->kern_gitter) == 5 && kacheln(*v->flex_gitter) == 8,
                  fmt::format("{} Kern, {} Flex", kacheln(*v->kern_gitter), kacheln(*v->flex_gitter)));
@@ -379,8 +387,16 @@ int selbstpruefung() {
            }
            const auto vor = paar();
            v->detail_zeigen(bot_schluessel(json_io::feld(v->daten->bots.back(), "tag")));
+           gitter_jetzt();
+           const std::string titel = text_von(v->detail->titel_label());
+           const std::string marke = v->marken.empty() ? "" : text_von(v->marken.front().label());
+           const std::string fuss = helfer::klein_ascii(text_von(v->bilanz_fuss));
            merke("gegner", v->knopf_aktiv->gesperrt() && v->knopf_aktiv->text() == t("bots.knopf_gesperrt") && paar() == vor &&
                                text_von(v->bilanz_wert).find('%') == std::string::npos);
+           merke("gegner_karte", !titel.empty() && marke == t("bots.marke") &&
+                                     (fuss.find("siegquote") != std::string::npos || fuss.find("win rate") != std::string::npos) &&
+                                     kacheln(*v->kern_gitter) > 0,
+                 fmt::format("Titel '{}', Marke '{}', {} Kacheln, Fuss '{}'", titel, marke, kacheln(*v->kern_gitter), fuss));
            foto("builds-gegner.png");
          }},
         {250, "zum_lexikon", [&] { v->reiter->waehlen("items"); }},
@@ -414,7 +430,7 @@ int selbstpruefung() {
            std::sort(ms.begin(), ms.end());
            const double median = ms.empty() ? 0 : ms[ms.size() / 2];
            merke("bereiche", wechsel.size() == 11 && keiner_leer, fmt::format("{} Bereiche", wechsel.size()));
-           merke("bereich_zeit", median < 120, fmt::format("Median {:.0f} ms, langsamster {:.0f} ms", median, ms.empty() ? 0 : ms.back()));
+           merke("bereich_zeit", median < 120 && !ms.empty(), fmt::format("Median {:.0f} ms, langsamster {:.0f} ms", median, ms.empty() ? 0 : ms.back()));
            merke("bereich_zeilen", zeilen_passen);
          }},
         {250, "bereich_wahl", [&] {
@@ -428,6 +444,9 @@ int selbstpruefung() {
            const auto h3 = v->lexikon_hinweis("gegenstand/bomb_wagon");
            merke("wahl", v->treffer().size() == 68 && !gepackt(v->itemfilter) && koepfe && spalten[2].empty(),
                  std::to_string(v->treffer().size()));
+           const auto& zeile = erstes(v->lexikon->zeilen(), "Kompendiumszeilen");
+           merke("wahl_erste", text_von(zeile->name()) == "Absoluter Nullpunkt" && text_von(zeile->paket()) == "Lyra",
+                 text_von(zeile->name()) + " / " + text_von(zeile->paket()));
            merke("hinweise", h1 && (*h1)[0] == "Aufstieg" && (*h1)[1].find("Ascendence") != std::string::npos &&
                                  (*h1)[2].find("Episch") != std::string::npos && h2 && (*h2)[0] == "Blutung-Platz" &&
                                  (*h2)[2].find("obj_slotBleed") != std::string::npos && h3 && (*h3)[0] == "Bombenwagen" &&
@@ -479,7 +498,8 @@ int selbstpruefung() {
            const auto b = std::chrono::steady_clock::now();
            v->lexikon_filtern();
            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - b).count();
-           merke("suche", !v->treffer().empty() && ms < 60, fmt::format("{} Treffer, {:.0f} ms", v->treffer().size(), ms));
+           merke("suche", !v->treffer().empty(), fmt::format("{} Treffer", v->treffer().size()));
+           merke("suche_zeit", ms < 60, fmt::format("{:.0f} ms", ms));
          }},
         {300, "seltenheit", [&] {
            v->suche_leeren();
@@ -511,7 +531,7 @@ int selbstpruefung() {
              const int y = static_cast<int>(std::stod(tk::als_liste(tk::rufen({v->lexikon->flaeche(), "coords", v->lexikon->ids()[i]}))[1]));
              if (y > unten) unten = y, letzte = v->lexikon->zeilen()[i]->slug();
            }
-           merke("rollen", letzte == v->treffer().back()->slug, letzte);
+           merke("rollen", !v->treffer().empty() && letzte == v->treffer().back()->slug, letzte);
          }},
         {300, "automatik_zurueck", [&] {
            v->reiter->waehlen("builds");
@@ -529,7 +549,7 @@ int selbstpruefung() {
         {400, "klein_pruefen", [&] {
            gitter_jetzt();
            spalten_klein = v->flex_gitter->spalten();
-         }},
+         }, [&] { return tk::rufen({"winfo", "width", "."}) == "980"; }},
         {250, "foto_klein", [&] { foto("builds-mindestmass.png"); }},
         {250, "gross_machen", [&] { tk::rufen({"wm", "geometry", ".", "1180x760+80+40"}); }},
         {400, "aus_und_ein", [&] {
@@ -539,7 +559,7 @@ int selbstpruefung() {
            v->aktivieren();
            merke("fenstergroesse", spalten_klein > 0 && spalten_gross > spalten_klein && v->abmelden,
                  fmt::format("{} Spalten bei 980 px, {} bei 1180 px", spalten_klein, spalten_gross));
-         }},
+         }, [&] { return tk::rufen({"winfo", "width", "."}) == "1180"; }},
         {250, "warm_fehler", [&] {
            eintraege_vorher = v->eintraege.size();
            v->datenordner = temp / "gibtesnicht";
@@ -582,9 +602,9 @@ int selbstpruefung() {
         {400, "eigene_da", [&] {
            const auto& e = v->daten->eigene;
            const auto teile = listenteile(*v);
-           auto* erster = eintrag_zu(feldtext(e.front(), "slug"));
-           auto* meta = eintrag_zu(feldtext(v->daten->builds.front(), "slug"));
-           const Json& bilanz = json_io::feld(e.front(), "eigene_bilanz");
+           auto* erster = eintrag_zu(feldtext(erstes(e, "eigene Builds"), "slug"));
+           auto* meta = eintrag_zu(feldtext(erstes(v->daten->builds, "builds.json"), "slug"));
+           const Json& bilanz = json_io::feld(erstes(e, "eigene Builds"), "eigene_bilanz");
            merke("eigene", e.size() == 2 && v->eintraege.size() == 10 + bots &&
                                teile == std::pair<int, int>{2 + (bots > 0), 1 + (bots > 0)} &&
                                text_von(v->kopf->beischrift_label()).find("eigene Builds") != std::string::npos,
@@ -597,12 +617,12 @@ int selbstpruefung() {
          }, [&] { return v->daten && v->daten->eigene.size() == 2; }},
         {250, "eigen_ansehen", [&] {
            const auto vor = paar();
-           v->detail_zeigen(feldtext(v->daten->eigene.front(), "slug"));
+           v->detail_zeigen(feldtext(erstes(v->daten->eigene, "eigene Builds"), "slug"));
            gitter_jetzt();
            const auto [noetig, sichtbar] = v->detail_masse();
-           merke("eigen_karte", paar() == vor && text_von(v->marken.front().label()).find("EIGEN") != std::string::npos &&
+           merke("eigen_karte", paar() == vor && text_von(erstes(v->marken, "Marken").label()).find("EIGEN") != std::string::npos &&
                                     tk::rufen({v->marken.front().label(), "cget", "-foreground"}) != KERZE &&
-                                    text_von(v->bilanz_wert) == bilanz_zeile(json_io::feld(v->daten->eigene.front(), "eigene_bilanz")) &&
+                                    text_von(v->bilanz_wert) == bilanz_zeile(json_io::feld(erstes(v->daten->eigene, "eigene Builds"), "eigene_bilanz")) &&
                                     text_von(v->bilanz_neben).find("gespeichert am") != std::string::npos &&
                                     text_von(v->bilanz_fuss).find("Ausrichtung") != std::string::npos,
                  text_von(v->bilanz_neben));
@@ -617,12 +637,16 @@ int selbstpruefung() {
                                     a_gezeigt(eigen_slug) && balkenfarbe(eigen_slug) == KERZE &&
                                     v->knopf_aktiv->text() == t("builds.knopf_aktiv") &&
                                     text_von(v->aktivleiste->wert()) == v->buildname(eigen_slug));
+           // The longest texts of the view show while an own build is active: its name in the bar and on the card.
+           gitter_jetzt();
+           const std::string beschnitten = beschnitten_text(v->rahmen());
+           merke("abgeschnitten_eigen", beschnitten.empty(), beschnitten);
          }},
         {400, "foto_eigene", [&] { foto("builds-eigene.png"); }},
         {250, "eigen_meta_dazwischen", [&] {
            v->detail_zeigen("bomba");
            const bool bomba = !gepackt(v->knopf_umbenennen->pfad()) && !gepackt(v->knopf_loeschen->pfad()) &&
-                              text_von(v->marken.front().label()).find("EIGEN") == std::string::npos &&
+                              text_von(erstes(v->marken, "Marken").label()).find("EIGEN") == std::string::npos &&
                               !gepackt(v->aktivmarke->pfad());
            v->detail_zeigen(std::string(AUTOMATIK));
            merke("eigen_nur_eigen", bomba && !gepackt(v->knopf_umbenennen->pfad()) && !gepackt(v->knopf_loeschen->pfad()));
@@ -644,6 +668,10 @@ int selbstpruefung() {
            merke("umbenannt", v->konfig->get("builds.aktives") == Json(eigen_slug) && v->build_zu(eigen_slug) &&
                                   v->buildname(eigen_slug) == "Mein Siegbuild" && !gepackt(v->eigen_aktion));
            merke("neu_geladen", steuerung.neu_geladen >= 1, std::to_string(steuerung.neu_geladen));
+           const auto& f = steuerung.fuellungen;
+           merke("auswahl_bleibt", !f.empty() && f.back().second == steuerung.auswahl &&
+                                       std::find(f.back().first.begin(), f.back().first.end(), "Mein Siegbuild") != f.back().first.end(),
+                 f.empty() ? "keine Auffrischung" : fmt::format("{} Eintraege, gewaehlt {}", f.back().first.size(), f.back().second));
          }, [&] {
            for (const auto& b : v->daten->eigene)
              if (feldtext(b, "name") == "Mein Siegbuild") return true;
@@ -651,7 +679,7 @@ int selbstpruefung() {
          }},
         {250, "eigen_loeschen_fragen", [&] {
            const auto& e = v->daten->eigene;
-           const std::string zweiter = feldtext(e.size() > 1 ? e[1] : e[0], "slug");
+           const std::string zweiter = feldtext(e.size() > 1 ? e[1] : erstes(e, "eigene Builds"), "slug");
            v->detail_zeigen(zweiter);
            v->eigen_loeschen_fragen();
            const bool frage = gepackt(v->eigen_aktion) && text_von(v->eigen_frage).find("wirklich löschen") != std::string::npos &&
@@ -666,7 +694,7 @@ int selbstpruefung() {
          }},
         {250, "eigen_loeschen", [&] {
            const auto& e = v->daten->eigene;
-           const std::string zweiter = feldtext(e.size() > 1 ? e[1] : e[0], "slug");
+           const std::string zweiter = feldtext(e.size() > 1 ? e[1] : erstes(e, "eigene Builds"), "slug");
            geloescht_name = v->buildname(zweiter);
            v->detail_zeigen(zweiter);
            v->eigen_loeschen_fragen();
@@ -675,10 +703,10 @@ int selbstpruefung() {
         {400, "loeschen_geprueft", [&] {
            const bool gemeldet = std::any_of(meldungen.begin(), meldungen.end(),
                                              [](const auto& m) { return m.second.find("gelöscht") != std::string::npos; });
-           merke("geloescht", feldtext(v->daten->eigene.front(), "name") != geloescht_name && gemeldet, geloescht_name);
+           merke("geloescht", feldtext(erstes(v->daten->eigene, "eigene Builds"), "name") != geloescht_name && gemeldet, geloescht_name);
          }, [&] { return v->daten->eigene.size() == 1; }},
         {250, "letzten_loeschen", [&] {
-           v->detail_zeigen(feldtext(v->daten->eigene.front(), "slug"));
+           v->detail_zeigen(feldtext(erstes(v->daten->eigene, "eigene Builds"), "slug"));
            v->eigen_loeschen_fragen();
            v->eigen_bestaetigen();
          }},
@@ -748,7 +776,7 @@ int selbstpruefung() {
         {250, "englische_gegenstaende", [&] {
            bereich_waehlen("gegenstand");
            // The first row of an item with a recorded pack (game-file items have no rarity).
-           Zeile erste = v->treffer().front();
+           Zeile erste = erstes(v->treffer(), "Trefferliste");
            for (const auto& z : v->treffer())
              if (!z->nur_spieldatei) {
                erste = z;
@@ -795,6 +823,7 @@ int selbstpruefung() {
         {"liste", "Liste: Automatik, 7 Meta-Builds und die Spieltage"},
         {"treffer_start", "Gegenstaende ohne Filter: alle Eintraege von items.json"},
         {"gegner", "Spieltag: GEGNER-Karte ohne Siegquote, Knopf gesperrt, Einstellungen unberuehrt"},
+        {"gegner_karte", "Spieltag: Titel, Marke GEGNER, Fussnote ohne Siegquote, Kacheln"},
         {"nur_ansehen", "Ansehen von silver-moon laesst die Einstellungen; Knopf frei, kein AKTIV, Balken hell"},
         {"verwenden", "Verwenden schreibt (false, silver-moon) und ruft build_setzen genau einmal"},
         {"marker", "nach dem Verwenden: Knopf gesperrt, AKTIV, A-Marke und Akzentbalken"},
@@ -808,11 +837,13 @@ int selbstpruefung() {
         {"bereich_zeit", "Bereichswechsel im Median unter 120 ms"},
         {"bereich_zeilen", "sichtbare Zeilen gehoeren zum gewaehlten Bereich"},
         {"wahl", "Begegnungs-Optionen: 68, ohne Itemfilter, Spaltenkoepfe"},
+        {"wahl_erste", "erste Begegnungs-Option: Absoluter Nullpunkt mit Lyra"},
         {"hinweise", "Zeilen-Hinweise von Aufstieg, Blutung-Platz und Bombenwagen"},
         {"alle", "Alle Bereiche: 432, Bereich in Spalte 2, Platzhalter im leeren Suchfeld"},
         {"zweisprachig", "poison und Gift finden Eintraege, poison auch deutsche Namen"},
         {"ohne_kompendium", "ohne Kompendium: nur Gegenstaende, 185 Treffer, Fussnote nennt codex.json"},
-        {"suche", "Suche gift findet etwas in unter 60 ms"},
+        {"suche", "Suche gift findet etwas"},
+        {"suche_zeit", "Suche gift in unter 60 ms"},
         {"legendaer", "Seltenheit Legendär: 34 Gegenstaende"},
         {"kein_treffer", "kein Treffer: Kein Eintrag passt zu diesem Filter. mit Filter zuruecksetzen"},
         {"zurueck", "Filter zuruecksetzen zeigt alle 185 wieder"},
@@ -830,10 +861,12 @@ int selbstpruefung() {
         {"eigen_karte", "eigene Karte: Einstellungen unberuehrt, Marke EIGEN, Bilanz, gespeichert am, Ausrichtung"},
         {"eigen_knoepfe", "eigene Karte: Umbenennen und Loeschen, Kacheln, passt ohne Rollen"},
         {"eigen_aktiv", "eigenes Build aktivierbar mit allen vier Markierungen"},
+        {"abgeschnitten_eigen", "mit aktivem eigenem Build nichts abgeschnitten"},
         {"eigen_nur_eigen", "bomba und Automatik ohne Umbenennen und Loeschen; eigenes bleibt aktiv"},
         {"umbenennen_offen", "Umbenennen: Feld mit Namen, Speichern, leerer Name abgelehnt"},
         {"umbenannt", "umbenannt in Mein Siegbuild, Slug und Auswahl bleiben"},
         {"neu_geladen", "die laufende Bewertung las die eigenen Builds neu"},
+        {"auswahl_bleibt", "die Build-Auswahl bekam die neue Liste und behielt ihren Eintrag"},
         {"loeschen_fragen", "Loeschen fragt erst, Abbrechen loescht nichts, offene Frage wandert nicht mit"},
         {"geloescht", "nach dem Loeschen bleibt eines, Meldung geloescht"},
         {"eigene_leer", "letztes geloescht: Leerzeile angesehen, Karte weicht dem Leerzustand mit Zur Statistik"},
@@ -847,8 +880,13 @@ int selbstpruefung() {
         {"ruhe", "nach dem Deaktivieren laeuft kein Zeitgeber der Ansicht"},
     };
     for (const auto& [name, text] : urteile) {
-      if (name == "gegner" && !ok.count(name)) continue;  // no game days without the game's files
-      p.pruefe(ok.count(name) && ok[name], text, detail[name]);
+      if (name.starts_with("gegner") && bots == 0) {
+        p.ueberspringe(text, "keine Spieltage ohne die Dateien des Spiels");
+        continue;
+      }
+      // A time figure says something only on a quiet machine.
+      if (name == "bereich_zeit" || name == "suche_zeit") p.pruefe_zeit(ok.count(name) && ok[name], text, detail[name]);
+      else p.pruefe(ok.count(name) && ok[name], text, detail[name]);
     }
     p.pruefe(max_zeilen > 0 && max_zeilen < 30, "weniger als 30 Zeilen-Widgets im Kompendium", std::to_string(max_zeilen));
 
@@ -883,25 +921,29 @@ int selbstpruefung() {
              "keine fehlenden Katalogschluessel, kein Rueckfall aufs Deutsche");
     code = 0;
   } catch (const std::exception& e) {
-    std::cerr << "Abbruch: " << e.what() << std::endl;
+    std::cerr << "Abbruch: " << echt(e.what()) << std::endl;
     code = 1;
   }
 
   p.kopf("Aufraeumen");
-  p.pruefe(speicher::lesen(konfigdatei) == konfig_vorher, "Einstellungsdatei unveraendert");
-  p.pruefe(eigene.zurueck(), "eigene_builds.json wie vorher", eigene.beschreibung());
+  p.pruefe(speicher::lesen(echte_konfig) == konfig_vorher, "Einstellungsdatei des Nutzers unberuehrt");
+  p.pruefe(speicher::lesen(echte_eigene) == eigene_vorher, "eigene_builds.json des Nutzers unberuehrt",
+           eigene_vorher ? fmt::format("{} Bytes", eigene_vorher->size()) : "war nicht da");
   konfig.reset();
-  std::error_code ec;
   fs::remove_all(temp, ec);
   std::cout << "\n";
+  std::string gesendet;
+  for (const auto& [art, text] : meldungen_gesamt) gesendet += (gesendet.empty() ? "" : " | ") + art + ": " + text;
+  std::cout << "Meldungen an das Hauptfenster: " << (gesendet.empty() ? "keine" : gesendet) << "\n\n";
   if (code != 0 || !p.fehler().empty()) {
     std::string liste;
     for (const auto& f : p.fehler()) liste += (liste.empty() ? "" : "; ") + f;
     std::cout << p.fehler().size() << " FEHLER: " << liste << "\n";
-    return 1;
+  } else {
+    std::cout << "Alle Pruefungen bestanden.\n";
   }
-  std::cout << "Alle Pruefungen bestanden.\n";
-  return 0;
+  const int ergebnis = p.ergebnis();
+  return code != 0 ? 1 : ergebnis;
 }
 
 }  // namespace qv::view_builds

@@ -6,11 +6,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <sstream>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "evaluation/eigene_builds.hpp"
 #include "foundation/app_theme.hpp"
@@ -32,7 +34,11 @@ const std::string SP(app_theme::SCHMALES_LEERZEICHEN);
 Json datei(const fs::path& pfad) {
   std::ifstream ein(pfad, std::ios::binary);
   if (!ein) throw std::runtime_error(pfad.string() + " fehlt");
-  return Json::parse(ein);
+  try {
+    return Json::parse(ein);
+  } catch (const Json::exception& e) {
+    throw std::runtime_error(pfad.string() + " ist beschädigt: " + e.what());
+  }
 }
 
 const Json& item_zu(const Json& items, const std::string& slug) {
@@ -164,7 +170,11 @@ void daten_pruefen(Protokoll& p) {
   const auto beginn = std::chrono::steady_clock::now();
   const Nachschlagewerk werk = kompendium_lesen(ordner, runs, probe);
   const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - beginn).count();
-  p.pruefe(!werk.fehler && ms < 400, "Kompendium lesbar und in unter 400 ms gelesen", fmt::format("{:.0f} ms", ms));
+  // Without a readable compendium the checks below have nothing to look at.
+  if (werk.fehler || !werk.eintraege.contains(std::string(ALLE_BEREICHE)))
+    throw std::runtime_error(fmt::format("{}: {}", (ordner / "codex.json").string(), werk.fehler.value_or("kein Bereich Alle")));
+  p.pruefe(true, "Kompendium lesbar");
+  p.pruefe_zeit(ms < 400, "Kompendium in unter 400 ms gelesen", fmt::format("{:.0f} ms", ms));
   const std::vector<std::pair<std::string, std::size_t>> erwartet{
       {"gegenstand", items.size()}, {"perk", 25},  {"begegnung", 30}, {"wahl", 68},        {"platz", 19},
       {"verbrauch", 67},           {"paket", 13}, {"effekt", 11},    {"suessigkeit", 6}, {"geschenk", 8}};
@@ -222,6 +232,27 @@ void daten_pruefen(Protokoll& p) {
       if (bereich == "gegenstand" && !z->nur_spieldatei && !z->fremdsprache.empty()) items_mit_paket_ohne = false;
     }
   p.pruefe(nur_en && items_mit_paket_ohne, "jede Marke ist en; kein Gegenstand mit Paket traegt eine");
+  {
+    // A game-file item falls back to English exactly when the game has an English text but no German one.
+    auto hat_text = [](const Json& j) {
+      if (j.is_string()) return !helfer::getrimmt(j.get<std::string>()).empty();
+      if (j.is_array() || j.is_object())
+        for (const auto& w : j)
+          if (w.is_string() && !helfer::getrimmt(w.get<std::string>()).empty()) return true;
+      return false;
+    };
+    std::set<std::string> erwartet_markiert, markiert_gezeigt;
+    for (const auto& i : items)
+      if (nur_spieldatei(i) && hat_text(json_io::feld(i, "texte_en")) && !hat_text(json_io::feld(i, "texte_de")))
+        erwartet_markiert.insert(feldtext(i, "slug"));
+    for (const auto& z : werk.eintraege.at("gegenstand"))
+      if (z->nur_spieldatei && !z->fremdsprache.empty()) markiert_gezeigt.insert(z->slug);
+    std::vector<std::string> anders;
+    std::ranges::set_symmetric_difference(erwartet_markiert, markiert_gezeigt, std::back_inserter(anders));
+    anders.resize(std::min<std::size_t>(3, anders.size()));
+    p.pruefe(erwartet_markiert == markiert_gezeigt, "Spieldatei-Zeilen mit Marke: genau die ohne deutschen Text",
+             fmt::format("{} erwartet, {} markiert {}", erwartet_markiert.size(), markiert_gezeigt.size(), fmt::join(anders, ", ")));
+  }
 
   p.kopf("Kompendium auf Englisch");
   sprache::sprache_setzen("en");

@@ -296,13 +296,17 @@ Listeneintrag::Listeneintrag(const std::string& eltern, const std::string& text,
   tk::rufen({"pack", "propagate", pfad_, 0});
   balken_ = flacher_rahmen(pfad_, karte, {"-width", app_theme::mass("leiste_balken")});
   tk::rufen({"pack", balken_, "-side", "left", "-fill", "y", "-padx", Wort::liste({0, 8})});
-  marke_.emplace(pfad_, t("builds.kuerzel_aktiv"), "kerze");
   spalte_ = flacher_rahmen(pfad_, karte);
   tk::rufen({"pack", spalte_, "-side", "left", "-fill", "both", "-expand", 1});
-  text_ = app_theme::beschriftung(spalte_, text, "text", "tinte_zweit", {"-background", karte});
-  tk::rufen({"pack", text_, "-side", "top", "-fill", "x", "-pady", Wort::liste({zweitzeile ? 6 : 0, 0})});
-  if (!zweitzeile) tk::rufen({"pack", "configure", text_, "-expand", 1});
-  flaechen_ = {pfad_, spalte_, text_};
+  // The active mark shares the first line with the name, so that the second line
+  // keeps the column's whole width (a record line of an active build fits).
+  kopfzeile_ = flacher_rahmen(spalte_, karte);
+  tk::rufen({"pack", kopfzeile_, "-side", "top", "-fill", "x", "-pady", Wort::liste({zweitzeile ? 6 : 0, 0})});
+  if (!zweitzeile) tk::rufen({"pack", "configure", kopfzeile_, "-expand", 1});
+  marke_.emplace(kopfzeile_, t("builds.kuerzel_aktiv"), "kerze");
+  text_ = app_theme::beschriftung(kopfzeile_, text, "text", "tinte_zweit", {"-background", karte});
+  tk::rufen({"pack", text_, "-side", "left", "-fill", "x", "-expand", 1});
+  flaechen_ = {pfad_, spalte_, kopfzeile_, text_};
   if (zweitzeile) {
     zweit_ = app_theme::beschriftung(spalte_, *zweitzeile, "erklaertext", "tinte_matt", {"-background", karte});
     tk::rufen({"pack", zweit_, "-side", "top", "-fill", "x"});
@@ -334,7 +338,7 @@ void Listeneintrag::malen(std::optional<std::string> flaeche) {
   still({text_, "configure", "-foreground", farbe(angesehen_ ? "tinte" : "tinte_zweit")});
   still({balken_, "configure", "-background", aktiv_ ? farbe("kerze") : fuellung});
   if (aktiv_)
-    zeigen_falls_nicht(marke_->pfad(), {"-side", "right", "-padx", Wort::liste({0, 8}), "-before", spalte_});
+    zeigen_falls_nicht(marke_->pfad(), {"-side", "right", "-padx", Wort::liste({0, 8}), "-before", text_});
   else
     verbergen_falls(marke_->pfad());
 }

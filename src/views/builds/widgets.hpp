@@ -131,7 +131,7 @@ class Listeneintrag {
 
  private:
   void malen(std::optional<std::string> flaeche = {});
-  std::string pfad_, balken_, spalte_, text_, zweit_;
+  std::string pfad_, balken_, spalte_, kopfzeile_, text_, zweit_;
   std::optional<app_theme::Marke> marke_;
   std::vector<std::string> flaechen_;
   bool angesehen_ = false, aktiv_ = false;

@@ -24,12 +24,14 @@
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/scoring.hpp"
 #include "exchange/report.hpp"
+#include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/katalog_pruefung.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/pruefliste.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/sprache.hpp"
 #include "game/codex.hpp"
@@ -50,13 +52,20 @@ using tk::Wort;
 
 // ---------------------------------------------------------------- verdicts
 
-int g_fehler = 0;
+pruefliste::Pruefliste g_liste;
 
-void pruefe(bool bedingung, const std::string& text, const std::string& detail = "") {
-  std::cout << (bedingung ? "  OK      " : "  FEHLER  ") << text;
-  if (!detail.empty()) std::cout << "  -> " << detail;
-  std::cout << std::endl;
-  if (!bedingung) ++g_fehler;
+void pruefe(bool bedingung, const std::string& text, const std::string& detail = "") { g_liste.pruefe(bedingung, text, detail); }
+// A time limit: judged by hand, only reported under the test suite.
+void pruefe_zeit(bool bedingung, const std::string& text, const std::string& detail) {
+  g_liste.pruefe_zeit(bedingung, text, detail);
+}
+
+// A widget the view draws only with data: a step that needs it and meets none fails,
+// it never reaches into an empty optional.
+template <class T>
+T& da(std::optional<T>& teil, const char* name) {
+  if (!teil) throw std::runtime_error(std::string(name) + " fehlt (keine Daten?)");
+  return *teil;
 }
 
 void abschnitt(const std::string& titel) { std::cout << "\n" << titel << std::endl; }
@@ -162,57 +171,7 @@ int probearchiv_schreiben() {
   return 0;
 }
 
-fs::path eigene_sicherung() {
-  return eigene_builds::pfad().parent_path() / "eigene_builds.json.vor-selbsttest";
-}
-
-bool eigene_sicherung_zurueck() {
-  const fs::path sicherung = eigene_sicherung();
-  if (!fs::exists(sicherung)) return false;
-  auto r = pfade::datei_kopieren(sicherung, eigene_builds::pfad());
-  if (!r) throw std::runtime_error("Sicherung der eigenen Builds nicht zurückgelegt: " + r.error());
-  fs::remove(sicherung);
-  std::cout << "Eigene Builds aus einem abgebrochenen Lauf zurückgelegt: " << eigene_builds::pfad().string()
-            << std::endl;
-  return true;
-}
-
 namespace {
-
-// The own builds moved aside for the window run and put back however the run ends.
-class EigeneBeiseite {
- public:
-  EigeneBeiseite() {
-    eigene_sicherung_zurueck();
-    const fs::path datei = eigene_builds::pfad();
-    if (!fs::exists(datei)) return;
-    auto bytes = speicher::lesen(datei);
-    if (!bytes) throw std::runtime_error("eigene Builds nicht lesbar: " + datei.string());
-    auto r = pfade::datei_kopieren(datei, eigene_sicherung());
-    if (!r) throw std::runtime_error("eigene Builds nicht gesichert: " + r.error());
-    inhalt_ = std::move(bytes);
-    std::cout << "  " << datei.string() << " (" << inhalt_->size()
-              << " Bytes) wird am Ende zurückgeschrieben." << std::endl;
-    fs::remove(datei);
-  }
-  ~EigeneBeiseite() {
-    try {
-      if (inhalt_) {
-        eigene_sicherung_zurueck();
-      } else {
-        std::error_code ec;
-        fs::remove(eigene_builds::pfad(), ec);
-      }
-    } catch (const std::exception& e) {
-      std::cerr << "Eigene Builds: " << e.what() << " – die Sicherung liegt unter " << eigene_sicherung().string()
-                << std::endl;
-    }
-  }
-  const std::optional<std::string>& inhalt() const { return inhalt_; }
-
- private:
-  std::optional<std::string> inhalt_;
-};
 
 // ---------------------------------------------------------------- console checks
 
@@ -312,8 +271,15 @@ Echtdaten echte_daten_pruefen() {
   pruefe(d.alle.size() >= 10, "genug Daten (mindestens 10 Durchgänge)", std::to_string(d.alle.size()));
   pruefe(!gruppen.empty() && gruppen.size() <= d.alle.size(), "Gruppen aus Durchgängen");
   if (!gruppen.empty()) {
+    // The wins counted again from the runs themselves, so a wrong tally shows.
+    auto siege_gezaehlt = [](const build_identity::BuildGruppe& g) {
+      return static_cast<int>(std::ranges::count_if(g.runs, [](const Json& r) { return r.value("ergebnis", "") == "sieg"; }));
+    };
     const auto beste = std::ranges::max_element(gruppen, {}, &build_identity::BuildGruppe::siege);
-    pruefe(beste->siege <= beste->anzahl, "führende Gruppe", beste->name);
+    const bool hoechste = std::ranges::all_of(gruppen, [&](const auto& g) { return siege_gezaehlt(g) <= beste->siege; });
+    pruefe(hoechste && siege_gezaehlt(*beste) == beste->siege && beste->siege <= beste->anzahl &&
+               beste->anzahl == static_cast<int>(beste->runs.size()),
+           "führende Gruppe", fmt::format("{}: {} Siege in {} Spielen", beste->name, beste->siege, beste->anzahl));
   }
   int verstoesse = 0;
   for (const auto& g : gruppen) {
@@ -379,9 +345,7 @@ void deutung_pruefen(Echtdaten& d) {
   pruefe(verschieden > 0, "Namen wechseln", fmt::format("{} von {}", verschieden, neu.begegnungen.size()));
   pruefe(neu.sprache == "de" && en.sprache == "en", "Deutung kennt ihre Sprache");
   const auto markiert = std::ranges::count_if(neu.begegnungen, [](const Deutungszeile& z) { return !z.sprachmarke.empty(); });
-  pruefe(std::ranges::count_if(neu.begegnungen, [](const Deutungszeile& z) { return !z.sprachmarke.empty(); }) <=
-                 neu.fremdsprachig &&
-             (neu.fremdsprachig == 0 || neu.sprachmarke == "EN"),
+  pruefe(markiert == neu.fremdsprachig && (neu.fremdsprachig == 0 || neu.sprachmarke == "EN"),
          "Marken richtig gezählt", std::to_string(markiert));
   pruefe(std::ranges::none_of(en.begegnungen, [](const Deutungszeile& z) { return !z.sprachmarke.empty(); }),
          "nichts fällt im Englischen zurück");
@@ -432,7 +396,18 @@ void bericht_pruefen() {
   const auto groesse = fs::file_size(ziel);
   std::cout << fmt::format("    {} Durchgänge, {} Bytes", protokoll.durchgaenge.size(), groesse) << std::endl;
   pruefe(groesse > 10000, "Bericht geschrieben", fmt::format("{:.1f} KiB", groesse / 1024.0));
-  pruefe(("file://" + fs::absolute(ziel).string()).starts_with("file:"), "Adresse");
+  // The address the view opens, decoded again: it must lead back to the written file.
+  const std::string adresse = datei_uri(ziel);
+  std::string zurueck;
+  for (std::size_t i = 7; i < adresse.size(); ++i)
+    if (adresse[i] == '%' && i + 2 < adresse.size()) {
+      zurueck += static_cast<char>(std::stoi(adresse.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      zurueck += adresse[i];
+    }
+  pruefe(adresse.starts_with("file:///") && fs::path(zurueck) == fs::absolute(ziel) && fs::exists(zurueck), "Adresse",
+         adresse);
   std::error_code ec;
   fs::remove_all(ordner, ec);
 }
@@ -443,12 +418,45 @@ using ProbeSteuerung = app::ErsatzSteuerung;
 
 // ---------------------------------------------------------------- the window run
 
+// Line breaks of the visible texts: hard ones (a "\n" in the text) and soft ones
+// (a wrapping label that needs more than one line).
+struct Umbrueche {
+  int weich = 0, hart = 0;
+  std::vector<std::string> harte;
+};
+
+Umbrueche umbrueche(const std::string& wurzel) {
+  Umbrueche u;
+  for (const auto& s : app_theme::texte(wurzel)) {
+    if (s.pfad.find('#') != std::string::npos || rufen({"winfo", "ismapped", s.pfad}) != "1") continue;
+    if (enthaelt(s.text, "\n")) {
+      ++u.hart;
+      u.harte.push_back(kurz(s.text, 40));
+      continue;
+    }
+    const auto umbruch = tk::versuchen({s.pfad, "cget", "-wraplength"});
+    const auto schrift = tk::versuchen({s.pfad, "cget", "-font"});
+    if (!umbruch || !schrift || umbruch->empty() || *umbruch == "0") continue;
+    const int zeile = std::stoi(rufen({"font", "metrics", *schrift, "-linespace"}));
+    u.weich += zeile > 0 && std::stoi(rufen({"winfo", "reqheight", s.pfad})) >= 2 * zeile;
+  }
+  return u;
+}
+
+// Clipped texts and those already shortened with "…" to fit: both hide part of the text.
+std::vector<app_theme::Textstelle> beschnittene(const std::string& wurzel) {
+  auto aus = app_theme::abgeschnittene_texte(wurzel);
+  for (auto& t : app_theme::gekuerzte_texte(wurzel)) aus.push_back(std::move(t));
+  return aus;
+}
+
 struct Zustandsbild {
   std::string titel, beischrift, zeitraum_text, zeitraum_schluessel, sichern, bericht, legende;
   std::vector<std::string> segmente, leiste;
   std::vector<app_theme::Textstelle> beschnitten;
   std::string feld_schluessel, feld_text;
   int sichtbar = -1;
+  Umbrueche umbrueche;
 };
 
 struct Aufzeichnung {
@@ -492,12 +500,20 @@ struct Aufzeichnung {
   std::vector<app_theme::Textstelle> en_beschnitten_runs, en_beschnitten_items, schmal_beschnitten;
   std::string zurueck_titel, zurueck_zeitraum;
   std::vector<std::string> zurueck_segmente;
-  std::string fehler_de, fehler_en, fehler_de2;
+  std::string fehler_de, fehler_en, fehler_de2, fehler_kopf_en;
+  std::size_t meldungen_vor_sichern = 0;
+  std::vector<std::pair<std::vector<std::string>, std::string>> fuellungen;
+  std::string sprache_am_ende;
+  std::set<std::string> fehlende_schluessel;
+  bool hoerer_weg = false;
 };
+
+// The file whose absence the error step stages.
+constexpr const char* FEHLERDATEI = "data/verlauf.json";
 
 class Fensterlauf {
  public:
-  explicit Fensterlauf(Aufzeichnung& a) : a_(a) {}
+  Fensterlauf(Aufzeichnung& a, fs::path fotos) : a_(a), fotos_(std::move(fotos)) {}
   void laufen();
 
  private:
@@ -520,6 +536,7 @@ class Fensterlauf {
   bool gepackt(const std::string& w) { return rufen({"winfo", "manager", w}) == "pack"; }
 
   Aufzeichnung& a_;
+  fs::path fotos_;
   app::Dienste dienste_;
   ProbeSteuerung steuerung_;
   std::unique_ptr<Ansicht> v_;
@@ -560,7 +577,7 @@ void Fensterlauf::schritt(const std::string& name, const std::function<void()>& 
   try {
     tun();
   } catch (const std::exception& e) {
-    std::cout << "    Schritt " << name << " scheiterte: " << e.what() << std::endl;
+    pruefe(false, "Schritt " + name, e.what());
   }
   ruhe();
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -569,7 +586,7 @@ void Fensterlauf::schritt(const std::string& name, const std::function<void()>& 
 
 void Fensterlauf::foto(const std::string& name) {
   ruhe(100);
-  const fs::path ziel = pfade::app_bilder_dir() / (name + ".png");
+  const fs::path ziel = fotos_ / (name + ".png");
   if (app_theme::bildschirmfoto(".", ziel)) a_.fotos.push_back(name);
 }
 
@@ -619,7 +636,8 @@ Zustandsbild Fensterlauf::zustandsbild() {
   z.bericht = v_->kopf->aktion()->text();
   z.legende = v_->diagramm ? rufen({v_->diagramm->legende(), "cget", "-text"}) : "";
   for (const auto& l : leiste_) z.leiste.push_back(rufen({l, "cget", "-text"}));
-  z.beschnitten = app_theme::abgeschnittene_texte(".");
+  z.beschnitten = beschnittene(".");
+  z.umbrueche = umbrueche(v_->rahmen());
   if (v_->auswahl_feld) z.feld_schluessel = v_->auswahl_feld->schluessel(), z.feld_text = v_->auswahl_feld->angezeigt();
   z.sichtbar = sichtbare_label();
   return z;
@@ -722,12 +740,12 @@ void Fensterlauf::laufen() {
     a_.ziel_run = lauf.satz.value("_id", "");
     a_.karte_nachher = v_->gewaehlter_durchgang;
     a_.karte_titel = rufen({v_->einzel_titel, "cget", "-text"});
-    a_.turm_kacheln = v_->reihe_turm->spalten();
-    a_.begegnung_kacheln = v_->reihe_begegnungen->spalten();
+    a_.turm_kacheln = da(v_->reihe_turm, "reihe_turm").spalten();
+    a_.begegnung_kacheln = da(v_->reihe_begegnungen, "reihe_begegnungen").spalten();
     a_.plaetze = static_cast<int>(d->plaetze.size());
     a_.begegnungen = static_cast<int>(d->begegnungen.size());
-    a_.bilder = static_cast<int>(v_->reihe_turm->bilder() + v_->reihe_begegnungen->bilder());
-    a_.fussnote = rufen({v_->einzel_fussnote->pfad(), "cget", "-text"});
+    a_.bilder = static_cast<int>(da(v_->reihe_turm, "reihe_turm").bilder() + da(v_->reihe_begegnungen, "reihe_begegnungen").bilder());
+    a_.fussnote = rufen({da(v_->einzel_fussnote, "einzel_fussnote").pfad(), "cget", "-text"});
     a_.ungedeutet = v_->daten->kompendium.ungedeutet.size();
   });
   schritt("schritt_einzelheiten_foto", [&] {
@@ -741,7 +759,7 @@ void Fensterlauf::laufen() {
     klick(0);
     ruhe();
     a_.karte_titel2 = rufen({v_->einzel_titel, "cget", "-text"});
-    a_.turm_kacheln2 = v_->reihe_turm->spalten();
+    a_.turm_kacheln2 = da(v_->reihe_turm, "reihe_turm").spalten();
     nach_oben();
   });
   schritt("schritt_eigen_sieg", [&] {
@@ -749,12 +767,12 @@ void Fensterlauf::laufen() {
     if (!i) return;
     klick(*i);
     ruhe();
-    a_.sieg_knopf = gepackt(v_->eigen_knopf_sieg->pfad());
-    a_.flau_knopf = gepackt(v_->eigen_knopf_flau->pfad());
+    a_.sieg_knopf = gepackt(da(v_->eigen_knopf_sieg, "eigen_knopf_sieg").pfad());
+    a_.flau_knopf = gepackt(da(v_->eigen_knopf_flau, "eigen_knopf_flau").pfad());
     a_.gruppe = v_->eigen_gruppe.value_or("");
     a_.gruppe_siege = v_->eigen_siege.size();
-    a_.gruppe_knopf = gepackt(v_->eigen_knopf_gruppe->pfad());
-    a_.gruppe_knopf_text = v_->eigen_knopf_gruppe->text();
+    a_.gruppe_knopf = gepackt(da(v_->eigen_knopf_gruppe, "eigen_knopf_gruppe").pfad());
+    a_.gruppe_knopf_text = da(v_->eigen_knopf_gruppe, "eigen_knopf_gruppe").text();
     a_.woraus = rufen({v_->eigen_woraus, "cget", "-text"});
   });
   schritt("schritt_eigen_niederlage", [&] {
@@ -762,15 +780,15 @@ void Fensterlauf::laufen() {
     if (!i) return;
     klick(*i);
     ruhe();
-    a_.niederlage_sieg_knopf = gepackt(v_->eigen_knopf_sieg->pfad());
-    a_.niederlage_flau_knopf = gepackt(v_->eigen_knopf_flau->pfad());
+    a_.niederlage_sieg_knopf = gepackt(da(v_->eigen_knopf_sieg, "eigen_knopf_sieg").pfad());
+    a_.niederlage_flau_knopf = gepackt(da(v_->eigen_knopf_flau, "eigen_knopf_flau").pfad());
   });
   schritt("schritt_eigen_panel_einer", [&] {
     v_->eigen_aus_durchgang();
     ruhe();
     a_.panel_einer = gepackt(v_->eigen_panel);
     a_.einer_name = rufen({v_->eigen_name, "get"});
-    a_.einer_hinweis = rufen({v_->eigen_hinweis->pfad(), "cget", "-text"});
+    a_.einer_hinweis = rufen({da(v_->eigen_hinweis, "eigen_hinweis").pfad(), "cget", "-text"});
     if (v_->eigen_vorschlag) {
       a_.einer_kern_belegt = v_->eigen_vorschlag->value("kern_belegt", true);
       a_.einer_flex = v_->eigen_vorschlag->value("flex", Json::array()).size();
@@ -794,11 +812,11 @@ void Fensterlauf::laufen() {
     klick(*i);
     ruhe();
     a_.gruppe_siege_panel = v_->eigen_siege.size();
-    a_.gruppe_knopf_text = v_->eigen_knopf_gruppe->text();
+    a_.gruppe_knopf_text = da(v_->eigen_knopf_gruppe, "eigen_knopf_gruppe").text();
     v_->eigen_aus_gruppe();
     ruhe();
     a_.gruppe_name = rufen({v_->eigen_name, "get"});
-    a_.gruppe_hinweis = rufen({v_->eigen_hinweis->pfad(), "cget", "-text"});
+    a_.gruppe_hinweis = rufen({da(v_->eigen_hinweis, "eigen_hinweis").pfad(), "cget", "-text"});
     if (v_->eigen_vorschlag) {
       a_.gruppe_kern_belegt = v_->eigen_vorschlag->value("kern_belegt", false);
       a_.gruppe_kern = v_->eigen_vorschlag->value("core", Json::array()).size();
@@ -827,6 +845,7 @@ void Fensterlauf::laufen() {
     a_.panel_zu = !gepackt(v_->eigen_panel);
     a_.woraus_danach = rufen({v_->eigen_woraus, "cget", "-text"});
     a_.neu_geladen = steuerung_.neu_geladen;
+    a_.fuellungen = steuerung_.fuellungen;
     scoring::BuildAdvisor engine(pfade::daten_dir());
     for (const auto& b : engine.list_eigene()) a_.engine_eigene.push_back(b.name);
     if (!a_.engine_eigene.empty()) a_.engine_herkunft = engine.herkunft_von(a_.engine_eigene.front());
@@ -874,7 +893,7 @@ void Fensterlauf::laufen() {
   });
   schritt("schritt_deutsch_foto", [&] {
     v_->segmentwahl->waehlen("zahlen");
-    v_->auswahl_feld->schluessel_setzen("tag");
+    da(v_->auswahl_feld, "auswahl_feld").schluessel_setzen("tag");
     v_->diagrammfeld_gewechselt("tag");
     nach_oben();
     ruhe(150);
@@ -894,20 +913,20 @@ void Fensterlauf::laufen() {
     klick(0);
     ruhe();
     a_.en_karte_titel = rufen({v_->einzel_titel, "cget", "-text"});
-    a_.en_fussnote = rufen({v_->einzel_fussnote->pfad(), "cget", "-text"});
-    for (const auto& w : {v_->reihe_turm->pfad(), v_->reihe_begegnungen->pfad()})
+    a_.en_fussnote = rufen({da(v_->einzel_fussnote, "einzel_fussnote").pfad(), "cget", "-text"});
+    for (const auto& w : {da(v_->reihe_turm, "reihe_turm").pfad(), da(v_->reihe_begegnungen, "reihe_begegnungen").pfad()})
       for (auto& s : texte_unter(w)) a_.en_kacheltexte.push_back(s);
     if (v_->daten && !v_->daten->runs.empty() && v_->daten->runs[0].aufgeloest)
       a_.en_sprache = v_->daten->runs[0].aufgeloest->sprache;
-    a_.en_knopf = gepackt(v_->eigen_knopf_sieg->pfad()) ? v_->eigen_knopf_sieg->text() : v_->eigen_knopf_flau->text();
-    a_.en_beschnitten_runs = app_theme::abgeschnittene_texte(".");
+    a_.en_knopf = gepackt(da(v_->eigen_knopf_sieg, "eigen_knopf_sieg").pfad()) ? da(v_->eigen_knopf_sieg, "eigen_knopf_sieg").text() : da(v_->eigen_knopf_flau, "eigen_knopf_flau").text();
+    a_.en_beschnitten_runs = beschnittene(".");
     zur_karte();
     foto("statistik_en_durchgaenge");
   });
   schritt("schritt_englisch_gegenstaende", [&] {
     v_->segmentwahl->waehlen("gegenstaende");
     nach_oben();
-    a_.en_beschnitten_items = app_theme::abgeschnittene_texte(".");
+    a_.en_beschnitten_items = beschnittene(".");
     for (const auto* liste : {&v_->liste_getragen, &v_->liste_gebremst}) {
       if (!*liste) continue;
       for (const auto& k : tk::als_liste(rufen({"winfo", "children", (*liste)->pfad()}))) {
@@ -946,18 +965,19 @@ void Fensterlauf::laufen() {
     };
     v_->segmentwahl->waehlen("durchgaenge");
     ruhe(200);
-    a_.schmal_beschnitten = app_theme::abgeschnittene_texte(".");
+    a_.schmal_beschnitten = beschnittene(".");
     tabelle_messen(v_->durchgangstabelle);
     v_->segmentwahl->waehlen("zahlen");
     nach_oben();
     ruhe(200);
-    for (auto& t : app_theme::abgeschnittene_texte(".")) a_.schmal_beschnitten.push_back(t);
+    for (auto& t : beschnittene(".")) a_.schmal_beschnitten.push_back(t);
     tabelle_messen(v_->gruppentabelle);
     foto("statistik-schmal");
     rufen({"wm", "geometry", ".", "1180x760"});
     warten([&] { return rufen({"winfo", "width", "."}) == "1180"; });
   });
   schritt("schritt_sichern", [&] {
+    a_.meldungen_vor_sichern = meldungen_.size();
     v_->verlauf_sichern();
     warten([&] { return !v_->sichern_laeuft; });
     geladen();
@@ -972,7 +992,7 @@ void Fensterlauf::laufen() {
   });
   schritt("schritt_fehler", [&] {
     v_->fehler = std::make_exception_ptr(fs::filesystem_error(
-        "Datei nicht gefunden", fs::path("data/verlauf.json"), std::make_error_code(std::errc::no_such_file_or_directory)));
+        "Datei nicht gefunden", fs::path(FEHLERDATEI), std::make_error_code(std::errc::no_such_file_or_directory)));
     v_->fehlerzustand_zeigen(klartext(v_->fehler));
     a_.fehler_de = v_->fehlergrund;
     foto("statistik-fehler");
@@ -981,6 +1001,7 @@ void Fensterlauf::laufen() {
     sprache::sprache_setzen("en");
     ruhe();
     a_.fehler_en = v_->fehlergrund;
+    a_.fehler_kopf_en = rufen({v_->kopf->beischrift_label(), "cget", "-text"});
     sprache::sprache_setzen("de");
     ruhe();
     a_.fehler_de2 = v_->fehlergrund;
@@ -1031,16 +1052,21 @@ void schlusspruefungen(const Aufzeichnung& a, const Fensterlauf& lauf, const std
   pruefe(a.ungedeutet == 0, "alles gedeutet", std::to_string(a.ungedeutet));
   pruefe(!a.karte_titel2.empty() && a.karte_titel2 != a.karte_titel && a.turm_kacheln2 == 6, "zweiter Klick");
   pruefe(a.karte_sichtbar, "Kartenkopf im Foto");
-  pruefe(a.textzeit_ms < 5, "Kartentexte sind billig", fmt::format("{:.2f} ms", a.textzeit_ms));
-  pruefe(a.klickzeit_ms < 250, "Klick ist schnell", fmt::format("{:.1f} ms", a.klickzeit_ms));
+  pruefe_zeit(a.textzeit_ms < 5, fmt::format("Kartentexte für {} Kacheln sind billig", std::max(0, a.plaetze) + std::max(0, a.begegnungen)),
+              fmt::format("{:.2f} ms", a.textzeit_ms));
+  pruefe_zeit(a.klickzeit_ms < 250, "Klick ist schnell", fmt::format("{:.1f} ms", a.klickzeit_ms));
 
   abschnitt("Zeitraum, Kopfzeile, Meldungen, Einstellungen");
   pruefe(a.runs_7 && *a.runs_7 < a.runs_alle, "Filter lädt neu",
          fmt::format("{} von {}", a.runs_7.value_or(0), a.runs_alle));
   pruefe(std::ranges::any_of(a.koepfe, [](const std::string& k) { return enthaelt(k, "Kontowertung"); }),
          "Wertung im Kopf");
-  pruefe(std::ranges::any_of(lauf.meldungen(), [](const auto& m) { return m.first == "gut" || enthaelt(m.second, "Archiv"); }),
-         "Sichern gemeldet");
+  // Only what came after the click counts: the own-build save reports "gut" too.
+  const auto& meldungen = lauf.meldungen();
+  const bool gesichert = std::any_of(meldungen.begin() + std::min(a.meldungen_vor_sichern, meldungen.size()), meldungen.end(),
+                                     [](const auto& m) { return m.first == "gut" || enthaelt(m.second, "Archiv"); });
+  pruefe(gesichert, "Sichern gemeldet",
+         meldungen.size() > a.meldungen_vor_sichern ? kurz(meldungen.back().second, 80) : "keine Meldung nach dem Klick");
   pruefe(app_config::konfiguration().get("statistik.zeitraum", "alle") == zeitraum_vorher, "Einstellung zurück");
 
   abschnitt("Eigenes Build aus Durchgängen");
@@ -1066,6 +1092,10 @@ void schlusspruefungen(const Aufzeichnung& a, const Fensterlauf& lauf, const std
   pruefe(a.panel_zu, "Eingabe geschlossen");
   pruefe(enthaelt(a.woraus_danach, "gespeichert"), "Rückmeldung bleibt", a.woraus_danach);
   pruefe(a.neu_geladen >= 1, "Bewertung neu geladen", std::to_string(a.neu_geladen));
+  const bool gewahrt = !a.fuellungen.empty() && a.fuellungen.back().second == "Automatisch (nach Zezez)" &&
+                       std::ranges::find(a.fuellungen.back().first, "Frost, wie ich ihn spiele") != a.fuellungen.back().first.end();
+  pruefe(gewahrt, "Auswahl behält ihren Eintrag",
+         a.fuellungen.empty() ? "keine Auffrischung" : fmt::format("{} Einträge, gewählt {}", a.fuellungen.back().first.size(), a.fuellungen.back().second));
   pruefe(a.engine_eigene == std::vector<std::string>{"Frost, wie ich ihn spiele"}, "Bewertung kennt das Build");
   pruefe(a.engine_herkunft == "eigen", "Herkunft");
   const auto erstes_eigen = std::ranges::find(a.engine_herkuenfte, "eigen");
@@ -1168,75 +1198,118 @@ void schlusspruefungen(const Aufzeichnung& a, const Fensterlauf& lauf, const std
   keiner_beschnitten("schmal (980 x 640), Zahlen und Durchgänge", a.schmal_beschnitten);
   pruefe(!a.gegenprobe.empty(), "die Messung findet Abgeschnittenes", std::to_string(a.gegenprobe.size()));
 
+  abschnitt("Zeilenumbrüche");
+  for (const char* sprache : {"de", "en"}) {
+    if (!a.bilder_.contains(sprache)) {
+      pruefe(false, fmt::format("Umbrüche gezählt ({})", sprache));
+      continue;
+    }
+    const auto& u = a.bilder_.at(sprache).umbrueche;
+    std::cout << fmt::format("    {}: {} weich, {} hart: {}", sprache, u.weich, u.hart, fmt::join(u.harte, " | ")) << std::endl;
+    pruefe(u.hart == 1, fmt::format("nur die Legende bricht von selbst um ({})", sprache), std::to_string(u.hart));
+    pruefe(u.weich >= 1, fmt::format("Erklärtexte brechen um ({})", sprache), std::to_string(u.weich));
+  }
+
   abschnitt("Fehler und Zustände");
-  pruefe(a.fehler_de == "Eine benötigte Datei fehlt: verlauf.json", "Fehlergrund", a.fehler_de);
-  pruefe(a.fehler_en == "A required file is missing: verlauf.json" && a.fehler_de2 == a.fehler_de,
-         "Fehlergrund folgt der Sprache", a.fehler_en);
+  std::cout << "    " << a.fehler_de << " / " << a.fehler_en << std::endl;
+  pruefe(enthaelt(a.fehler_de, "Eine benötigte Datei fehlt") && enthaelt(a.fehler_en, "A required file is missing"),
+         "Fehlergrund neu abgeleitet");
+  // The step raised the error for data/verlauf.json: the reason names that file in either language.
+  const std::string datei = fs::path(FEHLERDATEI).filename().string();
+  pruefe(a.fehler_de.ends_with(": " + datei) && a.fehler_en.ends_with(": " + datei), "dieselbe Datei", a.fehler_en);
+  pruefe(a.fehler_kopf_en == "Analysis unavailable", "Kopfzeile wechselt", a.fehler_kopf_en);
+  pruefe(!a.fehler_de.empty() && a.fehler_de2 == a.fehler_de, "derselbe Satz zurück", a.fehler_de2);
+
+  abschnitt("Ende des Laufs");
+  pruefe(a.sprache_am_ende == "de", "Sprache", a.sprache_am_ende);
+  pruefe(a.fehlende_schluessel.empty(), "keine Kataloglücke", fmt::format("{}", fmt::join(a.fehlende_schluessel, ", ")));
+  pruefe(a.hoerer_weg, "kein Sprachhörer übrig");
+}
+
+}  // namespace
+
+namespace {
+
+// A console section that raises fails one check and lets the next section run.
+template <class F>
+void sicher(const std::string& name, F f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    pruefe(false, name, tk::ausnahme_text(std::current_exception()));
+  }
 }
 
 }  // namespace
 
 int selbsttest() {
-  g_fehler = 0;
+  g_liste = {};
   std::cout << std::string(72, '=') << "\nview_statistik  Selbsttest\n" << std::string(72, '=') << std::endl;
+  // Everything below runs on a temporary copy of the user's stores and settings:
+  // the window run saves an own build and changes the stored period.
+  const fs::path echte_konfig = app_config::konfigpfad();
+  const auto konfig_vorher = speicher::lesen(echte_konfig);
+  abschirmung::Abschirmung schirm("statistik");
+  if (schirm.fehler()) {
+    pruefe(false, "Arbeitskopie der Daten", *schirm.fehler());
+    return g_liste.ergebnis();
+  }
+  const auto eigene_vorher = speicher::lesen(schirm.echte_daten() / "eigene_builds.json");
   sprache::sprache_setzen("de");
   const std::string zeitraum_vorher = [] {
     const Json w = app_config::konfiguration().get("statistik.zeitraum", "alle");
     return w.is_string() ? w.get<std::string>() : std::string("alle");
   }();
-  try {
-    helfer_pruefen();
-    auto d = echte_daten_pruefen();
-    deutung_pruefen(d);
-    bericht_pruefen();
+  sicher("Helfer", helfer_pruefen);
+  Echtdaten d;
+  sicher("Echte Daten", [&] { d = echte_daten_pruefen(); });
+  sicher("Deutung", [&] { deutung_pruefen(d); });
+  sicher("Bericht", bericht_pruefen);
 
-    abschnitt("Fensterlauf");
-    Aufzeichnung a;
-    std::unique_ptr<Fensterlauf> lauf;
-    std::optional<std::string> eigene_vorher;
-    {
-      EigeneBeiseite beiseite;
-      eigene_vorher = beiseite.inhalt();
-      if (auto r = tk::starten(); !r) throw std::runtime_error("keine Anzeige: " + r.error());
-      lauf = std::make_unique<Fensterlauf>(a);
-      struct Zurueck {
-        std::string zeitraum;
-        ~Zurueck() {
-          sprache::sprache_setzen("de");
-          app_config::konfiguration().set("statistik.zeitraum", zeitraum);
-          app_config::konfiguration().speichern(true);
-        }
-      } zurueck{zeitraum_vorher};
-      lauf->laufen();
-      lauf->v_.reset();
-      tk::beenden();
-      // The settings and the own builds go back before the checks judge them.
-    }
-    schlusspruefungen(a, *lauf, zeitraum_vorher);
-    const auto eigene_nachher = speicher::lesen(eigene_builds::pfad());
-    pruefe(eigene_nachher == eigene_vorher && !fs::exists(eigene_sicherung()),
-           "eigene Builds unverändert zurück",
-           eigene_vorher ? fmt::format("{} Bytes", eigene_vorher->size()) : "keine Datei vorher");
-    abschnitt("Aufräumen");
-    const bool fertig = [] {
-      const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (faeden::lebt("statistik-laden"))
-        if (std::chrono::steady_clock::now() > ende) return false;
-        else std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      return true;
-    }();
-    pruefe(fertig, "kein Ladefaden übrig");
-  } catch (const std::exception& e) {
-    std::cout << "\n" << tk::ausnahme_text(std::current_exception()) << std::endl;
-    return 1;
-  }
+  abschnitt("Fensterlauf");
+  Aufzeichnung a;
+  std::unique_ptr<Fensterlauf> lauf;
+  sicher("Fensterlauf", [&] {
+    // The run counts the builds it saves itself: it starts from none, in the copy only.
+    std::error_code ec;
+    fs::remove(eigene_builds::pfad(), ec);
+    if (auto r = tk::starten(); !r) throw std::runtime_error("keine Anzeige: " + r.error());
+    lauf = std::make_unique<Fensterlauf>(a, schirm.echte_bilder());
+    struct Zurueck {
+      std::string zeitraum;
+      ~Zurueck() {
+        sprache::sprache_setzen("de");
+        app_config::konfiguration().set("statistik.zeitraum", zeitraum);
+        app_config::konfiguration().speichern(true);
+      }
+    } zurueck{zeitraum_vorher};
+    lauf->laufen();
+    std::weak_ptr<const std::function<void(const std::string&)>> ansicht_hoerer;
+    if (lauf->v_) ansicht_hoerer = lauf->v_->sprachhoerer;
+    lauf->v_.reset();
+    tk::beenden();
+    // The view's listener is gone with the view, the run's own two were removed by the run.
+    a.hoerer_weg = ansicht_hoerer.expired() && lauf->hoerer_.use_count() <= 1;
+  });
+  a.sprache_am_ende = sprache::aktuelle_sprache();
+  for (const auto& [k, _] : sprache::fehlende_schluessel()) a.fehlende_schluessel.insert(k);
+  if (lauf) sicher("Schlussprüfungen", [&] { schlusspruefungen(a, *lauf, zeitraum_vorher); });
+
+  abschnitt("Aufräumen");
+  const bool fertig = [] {
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (faeden::lebt("statistik-laden"))
+      if (std::chrono::steady_clock::now() > ende) return false;
+      else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return true;
+  }();
+  pruefe(fertig, "kein Ladefaden übrig");
+  pruefe(speicher::lesen(echte_konfig) == konfig_vorher, "Einstellungsdatei des Nutzers unberührt");
+  pruefe(speicher::lesen(schirm.echte_daten() / "eigene_builds.json") == eigene_vorher,
+         "eigene Builds des Nutzers unberührt",
+         eigene_vorher ? fmt::format("{} Bytes", eigene_vorher->size()) : "keine Datei vorher");
   std::cout << std::endl;
-  if (g_fehler) {
-    std::cout << g_fehler << " FEHLER." << std::endl;
-    return 1;
-  }
-  std::cout << "Alle Prüfungen bestanden." << std::endl;
-  return 0;
+  return g_liste.ergebnis();
 }
 
 }  // namespace qv::view_statistik

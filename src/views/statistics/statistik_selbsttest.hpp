@@ -6,9 +6,9 @@
 // photos into shots/app; then checks of what the steps saw. Exit code 0 when
 // every check passed, else 1.
 //
-// The user's own builds are moved aside for the window run: into a backup file
-// beside them as well as in memory, so that a run that was killed is undone at
-// the next start; after a normal run eigene_builds.json is byte-equal again.
+// It works on a temporary copy of the user's stores and settings (abschirmung):
+// the user's files are never moved or written, and a killed run leaves nothing
+// to put back. Missing data fails checks; the exit code is 0 or 1.
 #include <chrono>
 #include <filesystem>
 
@@ -23,10 +23,5 @@ int selbsttest();
 json_io::Json probearchiv(std::chrono::year_month_day heute);
 // Writes it as verlauf.json into the data folder; refuses an existing archive.
 int probearchiv_schreiben();
-
-// Where the own builds wait during a run.
-std::filesystem::path eigene_sicherung();
-// Puts the own builds of a run that was killed back; true when there was one.
-bool eigene_sicherung_zurueck();
 
 }  // namespace qv::view_statistik

@@ -61,6 +61,8 @@ app_theme::Spalte spalte(const char* titel, const char* schluessel, const char* 
 
 // The plain-language sentence for a failed job, in the active language.
 std::string klartext(const std::exception_ptr& fehler);
+// The report's address: file:// with every byte outside the unreserved set and "/" escaped.
+std::string datei_uri(const std::filesystem::path& pfad);
 
 // The data job: reads the archive, the item list and the compendium (worker thread).
 Auswertungsdaten daten_laden(std::shared_ptr<const build_identity::BuildIdentity> identitaet,

@@ -27,7 +27,8 @@ bool ist_web_adresse(std::string_view url) {
   return klein.starts_with("https://") || klein.starts_with("http://");
 }
 
-// The report's address: file:// with every byte outside the unreserved set and "/" escaped.
+}  // namespace
+
 std::string datei_uri(const fs::path& pfad) {
   static constexpr char HEX[] = "0123456789ABCDEF";
   std::string aus = "file://";
@@ -42,8 +43,6 @@ std::string datei_uri(const fs::path& pfad) {
   }
   return aus;
 }
-
-}  // namespace
 
 std::vector<Bestenzeile> Ansicht::bestenliste(bool positiv, std::size_t* gesamt) const {
   std::vector<Bestenzeile> zeilen;
