@@ -194,6 +194,14 @@ Anwendung::Anwendung(Optionen o)
   videzar_an = [steuerung] { return steuerung->ist_an(); };
   videzar_entsperrt = [steuerung] { return steuerung->ist_entsperrt(); };
   spielfenster_bekannt = [steuerung] { return steuerung->spielfenster_bekannt(); };
+  spiel_pid = [spiel = spiel_]() -> std::optional<long> {
+    try {
+      const auto zustand = spiel->zustand(false);
+      if (zustand.laeuft) return zustand.pid.value_or(0);
+    } catch (...) {
+    }
+    return std::nullopt;
+  };
 
   if (o.minimiert || config.get("anwendung.minimiert_starten", false) == true) rufen({"wm", "iconify", root});
   sprachrueckruf_ = sprache::beim_wechsel([this](const std::string& code) {

@@ -63,6 +63,8 @@ class Ersatzsteuerung : public app::VidezarSteuerung {
     return lage;
   }
   bool ist_entsperrt() const override { return entsperrt; }
+  bool spielfenster_bekannt() const override { return fenster_bekannt; }
+  bool fenster_bekannt = false;
   void vorschau_an() override {}
   void vorschau_aus() override {}
   void rundenende() override {}
@@ -160,6 +162,23 @@ TEST_F(Hauptfensterstart, LaeuftDasSpielSchonSchaltetDerStartDasVidezarEin) {
         return tk::rufen({anwendung->punkt_spiel().text_label(), "cget", "-text"}).starts_with("Spiel erkannt – PID ");
       },
       30s));
+}
+
+// The language change re-texts the game dot at once from the game's process,
+// not only at the next 3 s refresh.
+TEST_F(Hauptfensterstart, SprachwechselNenntDasLaufendeSpielSofort) {
+  test::Hintergrundprozess spiel(test::programmkopie("/bin/sleep", test::eigener_spielname()));
+  steuerung.fenster_bekannt = true;
+  bauen();
+  const auto punkt = [&] { return tk::rufen({anwendung->punkt_spiel().text_label(), "cget", "-text"}); };
+  ASSERT_TRUE(test::tk_bis([&] { return punkt().starts_with("Spiel erkannt – PID "); }, 30s));
+  sprache::sprache_setzen("en");
+  EXPECT_EQ(punkt(), "Game detected – PID " + std::to_string(spiel.pid()));
+
+  // A known window without the game's process: still looking for it.
+  spiel.beenden();
+  sprache::sprache_setzen("de");
+  EXPECT_EQ(punkt(), "Spiel wird gesucht …");
 }
 
 TEST_F(Hauptfensterstart, VidezarKuerzelSchaltetAuchMitNumLockUndBelegteWerdenGenannt) {
