@@ -21,6 +21,7 @@
 #include "foundation/version.hpp"
 #include "game/game_control.hpp"
 #include "overlay/sprite_cache.hpp"
+#include "platform/fenster.hpp"
 #include "recognition/zwischenbilder.hpp"
 #include "tk/uebergabe.hpp"
 
@@ -194,6 +195,14 @@ Anwendung::Anwendung(Optionen o)
   videzar_an = [steuerung] { return steuerung->ist_an(); };
   videzar_entsperrt = [steuerung] { return steuerung->ist_entsperrt(); };
   spielfenster_bekannt = [steuerung] { return steuerung->spielfenster_bekannt(); };
+  spiel_pid = [spiel = spiel_]() -> std::optional<long> {
+    try {
+      const auto zustand = spiel->zustand(false);
+      if (zustand.laeuft) return zustand.pid.value_or(0);
+    } catch (...) {
+    }
+    return std::nullopt;
+  };
 
   if (o.minimiert || config.get("anwendung.minimiert_starten", false) == true) rufen({"wm", "iconify", root});
   sprachrueckruf_ = sprache::beim_wechsel([this](const std::string& code) {
@@ -342,8 +351,15 @@ void Anwendung::beenden() {
     // A window partly off the left or top edge reads "+-12": the sign that counts is the minus.
     for (auto pos = geo.find("+-"); pos != std::string::npos; pos = geo.find("+-")) geo.erase(pos, 1);
     app_config::Fensterlage lage;
-    if (std::sscanf(geo.c_str(), "%dx%d%d%d", &lage.breite, &lage.hoehe, &lage.links, &lage.oben) == 4)
+    if (std::sscanf(geo.c_str(), "%dx%d%d%d", &lage.breite, &lage.hoehe, &lage.links, &lage.oben) == 4) {
+      // Tk knows the position only from a move it made or was told of: a window the
+      // window manager placed and nobody moved reads +0+0. Where its frame really
+      // sits is what `wm geometry` asks for at the next start.
+      if (const auto fenster = eigenes_fenster()) {
+        if (const auto rahmen = platform::aussen_rechteck(*fenster)) lage.links = rahmen->x, lage.oben = rahmen->y;
+      }
       config.geometrie_merken(lage);
+    }
     if (aktuelle_) config.set("anwendung.letzte_ansicht", *aktuelle_);
   } catch (...) {
     std::cerr << "Fensterlage nicht gespeichert: " << tk::ausnahme_text(std::current_exception()) << std::endl;
@@ -476,6 +492,18 @@ void Anwendung::sprache_gewechselt(const std::string&) {
     for (auto& [schluessel, ansicht] : ansichten_) ansicht->texte_erneuern();
   } catch (...) {
     std::cerr << "Sprachwechsel im Hauptfenster: " << tk::ausnahme_text(std::current_exception()) << std::endl;
+  }
+}
+
+std::optional<std::uint64_t> Anwendung::eigenes_fenster() const {
+  // Tk moves and maps its windows when idle; our own X connection must see that done.
+  if (!tk::versuchen({"update", "idletasks"})) return std::nullopt;
+  const auto id = tk::versuchen({"winfo", "id", root});
+  if (!id) return std::nullopt;
+  try {
+    return platform::anwendungsfenster_von(std::stoull(*id, nullptr, 0));
+  } catch (const std::exception&) {
+    return std::nullopt;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -220,6 +221,9 @@ class Anwendung {
   void rahmen_bauen();
   Ansicht* ansicht_holen(const std::string& name);
   void spielpunkt_neu_texten();
+  // The root's application window on X (the one a window manager frames), once
+  // Tk has sent what it owes the server; nothing when it cannot be had.
+  std::optional<std::uint64_t> eigenes_fenster() const;
   void nachstart();
   void kuerzel_anmelden();
   void kuerzel_pruefen();

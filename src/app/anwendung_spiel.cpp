@@ -49,12 +49,7 @@ void still(const char* schritt, F&& f) {
 void Anwendung::spielzustand_pruefen() {
   spielpunkt_job_.reset();
   if (beendet_) return;
-  std::optional<long> pid;
-  try {
-    const auto zustand = spiel_->zustand(false);
-    if (zustand.laeuft) pid = zustand.pid.value_or(0);
-  } catch (...) {
-  }
+  const std::optional<long> pid = spiel_pid ? spiel_pid() : std::nullopt;
   if (pid)
     punkt_spiel_->setzen(t("anwendung.spiel_erkannt", {{"pid", *pid}}), "gut");
   else

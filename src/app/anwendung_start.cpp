@@ -269,10 +269,7 @@ void Anwendung::fenster_zeigen() {
                                   tk::Worte{"focus", "-force", root}})
     (void)tk::versuchen(befehl);
   // This window itself, not the first of its class: a second instance started for a test has it too.
-  if (const auto id = tk::versuchen({"winfo", "id", root})) {
-    if (const auto fenster = platform::anwendungsfenster_von(std::stoull(*id, nullptr, 0)))
-      platform::nach_vorn_bringen(*fenster);
-  }
+  if (const auto fenster = eigenes_fenster()) platform::nach_vorn_bringen(*fenster);
   // A review card that waited for the window comes with it.
   offenen_rueckblick_zeigen();
 }

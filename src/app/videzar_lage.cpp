@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 #include "app/videzar_steuerung_echt.hpp"
 #include "foundation/pywerte.hpp"
@@ -214,13 +215,28 @@ bool Overlaysteuerung::entsperren() {
   entsperrt_->store(true);
   klickdurchlass_setzen(false);
   sichtbarkeit_pruefen();
-  (void)tk::versuchen({"focus", "-force", videzar_->root()});
+  fokus_holen();
   zustand_gewechselt();
   return true;
 }
 
+void Overlaysteuerung::fokus_holen() {
+  if (!videzar_) return;
+  (void)tk::versuchen({"focus", "-force", videzar_->root()});
+  // Tk gives no X focus to an override-redirect window, so the keys would still
+  // go to the game: the wrapper takes it the X way once Tk has mapped it.
+  (void)tk::versuchen({"update", "idletasks"});
+  if (hwnd_ == 0 || platform::hat_eingabefokus(hwnd_)) return;
+  fokus_vorher_ = platform::vordergrund_fenster();
+  (void)platform::eingabefokus_geben(hwnd_);
+}
+
 std::optional<Lage> Overlaysteuerung::festnageln() {
   const auto lage = position_lesen();
+  // Pinned, the overlay never holds the keyboard: it goes back to where it was.
+  if (const auto vorher = std::exchange(fokus_vorher_, std::nullopt);
+      vorher && hwnd_ != 0 && platform::hat_eingabefokus(hwnd_) && platform::ist_sichtbar(*vorher))
+    (void)platform::eingabefokus_geben(*vorher);
   entsperrt_->store(false);
   klickdurchlass_setzen();
   sichtbarkeit_pruefen();

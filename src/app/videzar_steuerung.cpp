@@ -237,8 +237,8 @@ void Overlaysteuerung::videzar_bauen() {
   // unlocked overlay, so that a click on a pinned one leaves the game in front.
   fensterbefehle_.emplace_back([this] { spaeter_hier([this] { ausschalten(); }); });
   tk::rufen({"bind", wurzel, "<Escape>", tk::Wort::liste({fensterbefehle_.back().name()})});
-  fensterbefehle_.emplace_back([this, wurzel] {
-    if (entsperrt_->load()) (void)tk::versuchen({"focus", "-force", wurzel});
+  fensterbefehle_.emplace_back([this] {
+    if (entsperrt_->load()) fokus_holen();
   });
   tk::rufen({"bind", wurzel, "<Button-1>", tk::Wort::liste({fensterbefehle_.back().name()})});
   fenster->on_close = [this, fenster] {

@@ -236,6 +236,8 @@ class Overlaysteuerung : public VidezarSteuerung {
   // says for a pinned overlay. An unlocked overlay is clickable and besides
   // takes the focus on a click (the window's click binding asks the flag).
   void klickdurchlass_setzen(std::optional<bool> durchlaessig = std::nullopt);
+  // The keyboard for the unlocked overlay, so that Escape reaches it.
+  void fokus_holen();
   void sichtbarkeit_pruefen();
   // A hand-off to the UI thread for any thread; dropped once the control is gone.
   std::function<void(std::function<void()>)> uebergabe() const;
@@ -277,6 +279,8 @@ class Overlaysteuerung : public VidezarSteuerung {
   std::optional<std::pair<int, int>> gesetzt_;
 
   std::uint64_t hwnd_ = 0;
+  // The window that had the keyboard before unlocking took it; it gets it back at pinning.
+  std::optional<std::uint64_t> fokus_vorher_;
   std::shared_ptr<Anfasser> anfasser_;
   faeden::Faden anfasser_faden_;
 

@@ -5,8 +5,10 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "platform/ascii.hpp"
 #include "platform/x_verbindung.hpp"
@@ -139,6 +141,76 @@ std::string text_der_eigenschaft(const Sitzung& s, const Eigenschaft& e) {
     XFreeStringList(liste);
   }
   return aus;
+}
+
+// How long a window may take to appear or to become active after we asked:
+// a window manager answers within milliseconds, and this leaves room for a busy machine.
+constexpr auto FRIST = std::chrono::seconds(3);
+constexpr auto TAKT = std::chrono::milliseconds(10);
+
+template <class Bedingung>
+bool bis(Bedingung&& erfuellt) {
+  const auto ende = std::chrono::steady_clock::now() + FRIST;
+  for (;;) {
+    if (erfuellt()) return true;
+    if (std::chrono::steady_clock::now() >= ende) return false;
+    std::this_thread::sleep_for(TAKT);
+  }
+}
+
+bool fenstermanager_da(const Sitzung& s) {
+  const auto pruef = erste_zahl(s, s.root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  if (!pruef || *pruef == 0) return false;
+  const auto selbst = erste_zahl(s, *pruef, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  return selbst && *selbst == *pruef;
+}
+
+bool aktiv(const Sitzung& s, Window f) {
+  const auto a = erste_zahl(s, s.root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+  return a && *a == f;
+}
+
+bool hat_fokus(const Sitzung& s, Window f) {
+  Window fokus = 0;
+  int zurueck = 0;
+  XGetInputFocus(s.d(), &fokus, &zurueck);
+  if (!s.fehlerfrei() || fokus == None || fokus == PointerRoot) return false;
+  // The focus may rest on a window inside f (Tk gives it to the wrapper's child).
+  for (int schritte = 0; schritte < 64 && fokus != s.root(); ++schritte) {
+    if (fokus == f) return true;
+    const auto e = eltern(s, fokus);
+    if (!e || *e == 0) return false;
+    fokus = *e;
+  }
+  return false;
+}
+
+// The X input focus may only go to a viewable window (else BadMatch), and a
+// window just mapped by Tk or restored by a window manager becomes viewable a
+// little later: wait for it instead of taking the error as failure.
+bool fokus_geben(const Sitzung& s, Window f) {
+  const auto sichtbar = [&] {
+    const auto a = attribute(s, f);
+    return a && a->map_state == IsViewable;
+  };
+  // A window manager restores a minimised window it is asked to activate.
+  if (fenstermanager_da(s) && hat_wm_state(s, f)) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = f;
+    e.xclient.message_type = s.atom("_NET_ACTIVE_WINDOW");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;  // asked for by a tool: no focus-stealing guard applies
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(s.d(), s.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    s.v->abgleichen();
+    if (bis([&] { return sichtbar() && aktiv(s, f); })) return true;
+  }
+  // No window manager, a window it does not manage, or one that refused: the X way.
+  if (!bis(sichtbar)) return false;
+  XSetInputFocus(s.d(), f, RevertToParent, CurrentTime);
+  s.v->abgleichen();
+  return s.fehlerfrei() && hat_fokus(s, f);
 }
 
 }  // namespace
@@ -314,22 +386,29 @@ bool ist_rahmenlos(FensterId f) {
   return innen && aussen && *innen == *aussen;
 }
 
+bool fenstermanager_laeuft() {
+  Sitzung s;
+  return s && fenstermanager_da(s);
+}
+
+bool eingabefokus_geben(FensterId f) {
+  Sitzung s;
+  return s && f != 0 && fokus_geben(s, f);
+}
+
+bool hat_eingabefokus(FensterId f) {
+  Sitzung s;
+  return s && f != 0 && hat_fokus(s, f);
+}
+
 bool nach_vorn_bringen(FensterId f) {
   Sitzung s;
   if (!s || f == 0 || !attribute(s, f)) return false;
+  // A minimised window is unmapped: mapping it again restores it (a window
+  // manager hears it as a request to do so; without one it is mapped at once).
   XMapRaised(s.d(), f);
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = f;
-  e.xclient.message_type = s.atom("_NET_ACTIVE_WINDOW");
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = 2;  // asked for by a tool, not by an application
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(s.d(), s.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  // Without a window manager nobody answers the message: take the focus directly.
-  XSetInputFocus(s.d(), f, RevertToParent, CurrentTime);
   s.v->abgleichen();
-  return s.fehlerfrei();
+  return s.fehlerfrei() && fokus_geben(s, f);
 }
 
 std::optional<std::pair<int, int>> bildschirmgroesse() {

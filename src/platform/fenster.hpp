@@ -61,8 +61,19 @@ std::optional<FensterId> fenster_der_klasse(std::string_view klasse);
 // No frame drawn around it: full-screen state, Motif hints without decorations,
 // or an outer rectangle that is the window itself.
 bool ist_rahmenlos(FensterId f);
-// Restores the window when minimised, raises it and asks for the input focus
-// (through the window manager when one runs); false when the window is gone.
+// A window manager runs: the root names its check window, and that window
+// names itself (a stale property of one that ended does not count).
+bool fenstermanager_laeuft();
+// Gives the window the keyboard focus once it is viewable (waiting for that a
+// moment): a window the window manager manages is activated through it
+// (_NET_ACTIVE_WINDOW); one it does not manage (override-redirect) or one on a
+// display without a window manager gets the X input focus directly. False when
+// the window is gone, never became viewable or the focus could not be set.
+bool eingabefokus_geben(FensterId f);
+// The X input focus lies on the window or on one inside it.
+bool hat_eingabefokus(FensterId f);
+// Restores the window when minimised, raises it and gives it the input focus as
+// eingabefokus_geben does; false when the window is gone or did not come back.
 bool nach_vorn_bringen(FensterId f);
 std::optional<std::pair<int, int>> bildschirmgroesse();
 

@@ -63,6 +63,8 @@ class Ersatzsteuerung : public app::VidezarSteuerung {
     return lage;
   }
   bool ist_entsperrt() const override { return entsperrt; }
+  bool spielfenster_bekannt() const override { return fenster_bekannt; }
+  bool fenster_bekannt = false;
   void vorschau_an() override {}
   void vorschau_aus() override {}
   void rundenende() override {}
@@ -150,6 +152,43 @@ TEST_F(Hauptfensterstart, FensterlageAuchLinksUeberDenRandHinaus) {
   EXPECT_EQ(app_config::konfiguration().get("anwendung.fenstergeometrie.links"), -20);
 }
 
+// Under a window manager that placed the window: Tk reads +0+0 for a window
+// nobody moved, yet the next start opens it where it was.
+TEST_F(Hauptfensterstart, UnverschobenesFensterKommtDortWiederWoEsWar) {
+  if (!test::Fenstermanager::vorhanden()) GTEST_SKIP() << "openbox fehlt";
+  test::Fenstermanager fenstermanager;
+  struct Lage {
+    platform::Rechteck innen, aussen;
+  };
+  // Once the window manager has framed and shown the window.
+  const auto gerahmt = [&]() -> std::optional<Lage> {
+    tk::rufen({"update", "idletasks"});
+    const auto fenster = platform::anwendungsfenster_von(std::stoull(tk::rufen({"winfo", "id", "."}), nullptr, 0));
+    if (!fenster || !platform::ist_sichtbar(*fenster) || platform::oberstes_fenster(*fenster) == fenster)
+      return std::nullopt;
+    const auto innen = platform::client_rechteck(*fenster);
+    const auto aussen = platform::aussen_rechteck(*fenster);
+    if (!innen || !aussen) return std::nullopt;
+    return Lage{*innen, *aussen};
+  };
+  std::optional<Lage> erst;
+  bauen();
+  ASSERT_TRUE(test::tk_bis([&] { return (erst = gerahmt()).has_value(); }, 30s));
+  ASSERT_GT(erst->aussen.x + erst->aussen.y, 0);  // placed away from the corner
+  anwendung->beenden();
+  anwendung.reset();
+  tk::beenden();
+  EXPECT_EQ(app_config::konfiguration().get("anwendung.fenstergeometrie.links"), erst->aussen.x);
+  EXPECT_EQ(app_config::konfiguration().get("anwendung.fenstergeometrie.oben"), erst->aussen.y);
+
+  std::optional<Lage> dann;
+  bauen();
+  ASSERT_TRUE(test::tk_bis([&] { return (dann = gerahmt()).has_value(); }, 30s));
+  const int rand_x = erst->aussen.breite - erst->innen.breite, rand_y = erst->aussen.hoehe - erst->innen.hoehe;
+  EXPECT_NEAR(dann->innen.x, erst->innen.x, rand_x);
+  EXPECT_NEAR(dann->innen.y, erst->innen.y, rand_y);
+}
+
 TEST_F(Hauptfensterstart, LaeuftDasSpielSchonSchaltetDerStartDasVidezarEin) {
   test::Hintergrundprozess spiel(test::programmkopie("/bin/sleep", test::eigener_spielname()));
   bauen(true);
@@ -160,6 +199,23 @@ TEST_F(Hauptfensterstart, LaeuftDasSpielSchonSchaltetDerStartDasVidezarEin) {
         return tk::rufen({anwendung->punkt_spiel().text_label(), "cget", "-text"}).starts_with("Spiel erkannt – PID ");
       },
       30s));
+}
+
+// The language change re-texts the game dot at once from the game's process,
+// not only at the next 3 s refresh.
+TEST_F(Hauptfensterstart, SprachwechselNenntDasLaufendeSpielSofort) {
+  test::Hintergrundprozess spiel(test::programmkopie("/bin/sleep", test::eigener_spielname()));
+  steuerung.fenster_bekannt = true;
+  bauen();
+  const auto punkt = [&] { return tk::rufen({anwendung->punkt_spiel().text_label(), "cget", "-text"}); };
+  ASSERT_TRUE(test::tk_bis([&] { return punkt().starts_with("Spiel erkannt – PID "); }, 30s));
+  sprache::sprache_setzen("en");
+  EXPECT_EQ(punkt(), "Game detected – PID " + std::to_string(spiel.pid()));
+
+  // A known window without the game's process: still looking for it.
+  spiel.beenden();
+  sprache::sprache_setzen("de");
+  EXPECT_EQ(punkt(), "Spiel wird gesucht …");
 }
 
 TEST_F(Hauptfensterstart, VidezarKuerzelSchaltetAuchMitNumLockUndBelegteWerdenGenannt) {

@@ -83,5 +83,32 @@ TEST(Einzelinstanz, ZweiterStartHoltDasFensterNachVornNachKill9GehtEsWeiter) {
   EXPECT_EQ(startprotokoll().find("Läuft bereits", laenge), std::string::npos) << startprotokoll();
 }
 
+// The usual desktop: a window manager minimised the first window, and it has to
+// come back before it can take the focus.
+TEST(Einzelinstanz, ZweiterStartHoltDasMinimierteFensterZurueck) {
+  if (!test::Fenstermanager::vorhanden()) GTEST_SKIP() << "openbox fehlt";
+  test::EigeneAnzeige anzeige;
+  test::Fenstermanager fenstermanager;
+  const std::string programm = test::programm("QuarnVidezar").string();
+  const pid_t erster = starten({programm, "--sekunden", "120"});
+  ASSERT_GT(erster, 0);
+  std::optional<platform::FensterId> fenster;
+  ASSERT_TRUE(test::warten_bis([&] {
+    fenster = platform::fenster_der_klasse("QuarnVidezar");
+    return fenster && platform::ist_sichtbar(*fenster);
+  })) << startprotokoll();
+  test::xdotool({"windowminimize", std::to_string(*fenster)});
+  ASSERT_TRUE(test::warten_bis([&] { return platform::ist_minimiert(*fenster) && !platform::ist_sichtbar(*fenster); }));
+
+  EXPECT_EQ(warten(starten({programm, "--sekunden", "1"})), 0);
+  EXPECT_NE(startprotokoll().find("] Läuft bereits – vorhandenes Fenster nach vorn geholt."), std::string::npos)
+      << startprotokoll();
+  EXPECT_FALSE(platform::ist_minimiert(*fenster));
+  EXPECT_TRUE(platform::ist_sichtbar(*fenster));
+  EXPECT_EQ(platform::vordergrund_fenster(), *fenster);
+  ::kill(erster, SIGKILL);
+  warten(erster);
+}
+
 }  // namespace
 }  // namespace qv

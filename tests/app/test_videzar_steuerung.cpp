@@ -645,6 +645,38 @@ TEST_F(Steuerung, EscapeSchaltetAusDasKreuzSchliesstFuerImmer) {
   EXPECT_FALSE(faeden::lebt("quarn-lage"));
 }
 
+// Under a window manager, with real keys: the pinned overlay leaves the keyboard
+// with the game; the unlocked one takes it (Tk alone gives none to an
+// override-redirect window), so that Escape switches it off.
+TEST_F(Steuerung, EntsperrtBekommtEsDieTastaturUndEscapeSchaltetAus) {
+  if (!test::Fenstermanager::vorhanden()) GTEST_SKIP() << "openbox fehlt";
+  test::Fenstermanager fenstermanager;
+  const auto bild = test::neuer_ordner("spiel") / "spiel.png";
+  cv::imwrite(bild.string(), cv::Mat(600, 800, CV_8UC3, cv::Scalar(40, 90, 30)));
+  test::FakeSpielfenster spiel({.bild = bild, .x = 200, .y = 100, .fokus = true});
+  ASSERT_TRUE(test::warten_bis([&] { return platform::vordergrund_fenster() == spiel.id(); }));
+  bauen();
+  konfig->set("videzar.aktiv", true);
+  an();
+  const auto overlay = steuerung->fensterkennung();
+  ASSERT_NE(overlay, 0u);
+  EXPECT_TRUE(platform::hat_eingabefokus(spiel.id()));
+
+  ASSERT_TRUE(steuerung->entsperren());
+  EXPECT_TRUE(platform::hat_eingabefokus(overlay));
+  // Pinned again, the game has the keyboard back.
+  steuerung->festnageln();
+  EXPECT_TRUE(platform::hat_eingabefokus(spiel.id()));
+  EXPECT_FALSE(platform::hat_eingabefokus(overlay));
+
+  ASSERT_TRUE(steuerung->entsperren());
+  ASSERT_TRUE(platform::hat_eingabefokus(overlay));
+  test::xdotool({"key", "Escape"});
+  ASSERT_TRUE(test::tk_bis([&] { return !steuerung->ist_an(); }, 30s));
+  EXPECT_EQ(konfig->get("videzar.aktiv"), true);
+  EXPECT_TRUE(platform::hat_eingabefokus(spiel.id()));
+}
+
 TEST_F(Steuerung, ErkennungScheitertDasVidezarBleibt) {
   erkennung_scheitert = true;
   bauen();

@@ -17,6 +17,7 @@
 // After gtest: Xlib's macros (None, Bool) break its templates.
 #include <X11/Xlib.h>
 
+#include "platform/fenster.hpp"
 #include "platform/x_verbindung.hpp"
 #include "support/testumgebung.hpp"
 
@@ -69,6 +70,18 @@ void beenden(pid_t pid) {
   }
   ::kill(pid, SIGKILL);
   ::waitpid(pid, &status, 0);
+}
+
+// The program's path on PATH, or nothing.
+std::optional<std::string> auf_dem_pfad(const std::string& name) {
+  const std::string pfade = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin";
+  for (std::size_t ab = 0; ab <= pfade.size();) {
+    const std::size_t bis = std::min(pfade.find(':', ab), pfade.size());
+    const auto kandidat = std::filesystem::path(pfade.substr(ab, bis - ab)) / name;
+    if (::access(kandidat.c_str(), X_OK) == 0) return kandidat.string();
+    ab = bis + 1;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -153,21 +166,34 @@ void FakeSpielfenster::fokus_nehmen() {
 }
 
 void xdotool(const std::vector<std::string>& argumente) {
-  static const std::string programm = [] {
-    const std::string pfade = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin";
-    for (std::size_t ab = 0; ab <= pfade.size();) {
-      const std::size_t bis = std::min(pfade.find(':', ab), pfade.size());
-      const auto kandidat = std::filesystem::path(pfade.substr(ab, bis - ab)) / "xdotool";
-      if (::access(kandidat.c_str(), X_OK) == 0) return kandidat.string();
-      ab = bis + 1;
-    }
-    return std::string("xdotool");
-  }();
+  static const std::string programm = auf_dem_pfad("xdotool").value_or("xdotool");
   std::vector<std::string> a{programm};
   a.insert(a.end(), argumente.begin(), argumente.end());
   const auto lauf = ausfuehren(a);
   ASSERT_EQ(lauf.code, 0) << lauf.ausgabe;
 }
+
+bool Fenstermanager::vorhanden() { return auf_dem_pfad("openbox").has_value(); }
+
+Fenstermanager::Fenstermanager() {
+  const auto programm = auf_dem_pfad("openbox");
+  if (!programm) throw std::runtime_error("openbox fehlt");
+  // A settings file of its own that is not there: the shipped defaults, nothing of the user's desktop.
+  const auto ordner = neuer_ordner("openbox");
+  pid_ = starten({*programm, "--sm-disable", "--config-file", (ordner / "rc.xml").string()}, 2, 2);
+  const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!platform::fenstermanager_laeuft()) {
+    const bool tot = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+    if (tot || std::chrono::steady_clock::now() > ende) {
+      if (!tot) beenden(pid_);
+      pid_ = -1;
+      throw std::runtime_error("openbox kommt nicht hoch");
+    }
+    ::usleep(20'000);
+  }
+}
+
+Fenstermanager::~Fenstermanager() { beenden(pid_); }
 
 FremderGriff::FremderGriff(const std::string& kombination) {
   Display* d = XOpenDisplay(nullptr);

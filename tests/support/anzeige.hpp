@@ -31,6 +31,22 @@ class EigeneAnzeige {
   std::optional<std::string> vorher_;
 };
 
+// A window manager (openbox) on the current display while the object lives;
+// the constructor returns once it has taken the display over. Throws
+// std::runtime_error when it does not come up.
+class Fenstermanager {
+ public:
+  // openbox is installed (on PATH); tests without it skip.
+  static bool vorhanden();
+  Fenstermanager();
+  ~Fenstermanager();
+  Fenstermanager(const Fenstermanager&) = delete;
+  Fenstermanager& operator=(const Fenstermanager&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
 // Presses keys on the current display with xdotool (found on PATH), for
 // example {"key", "ctrl+alt+o"}; fails the test when xdotool fails.
 void xdotool(const std::vector<std::string>& argumente);

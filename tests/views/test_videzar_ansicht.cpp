@@ -121,6 +121,13 @@ TEST_F(VidezarAnsicht, ZahlfeldNimmtKlemmtUndVerwirft) {
     tk::rufen({"event", "generate", groesse.feld(), taste});
     tk::abarbeiten();
   };
+  // Between the slider's steps of 5 the field keeps the typed value.
+  tippen("77", "<Return>");
+  EXPECT_EQ(groesse.feldtext(), "77");
+  EXPECT_DOUBLE_EQ(gerufen.at(0), 77);
+  tippen("90", "<Escape>");
+  EXPECT_EQ(groesse.feldtext(), "77");
+  gerufen.clear();
   tippen("150", "<Return>");
   tippen("250", "<Return>");
   EXPECT_EQ(gerufen, (std::vector<double>{150, 200}));
@@ -154,6 +161,7 @@ TEST_F(VidezarAnsicht, ZahlfeldSchreibtUndBewegtDasVidezar) {
   tk::rufen({links.feld(), "delete", 0, "end"});
   tk::rufen({links.feld(), "insert", 0, "72,5"});
   links._feld_uebernehmen();
+  EXPECT_EQ(links.feldtext(), "72,5");
   EXPECT_EQ(konfig->get("videzar.position.links_prozent"), 72.5);
   ASSERT_TRUE(steuerung.gesetzt);
   EXPECT_DOUBLE_EQ(steuerung.gesetzt->links, 72.5);

@@ -57,11 +57,13 @@ struct Zahlreglerzeile::Zustand {
   double von = 0, bis = 1;
   int nachkomma = 0;
   std::string feld, einheit;
+  double gezeigt = 0;  // the row's value: what the field shows when nothing is typed
 
   double geklemmt(double wert) const { return std::clamp(std::isfinite(wert) ? wert : von, von, bis); }
-  void feld_zeigen(double wert) const {
+  void feld_zeigen(double wert) {
+    gezeigt = geklemmt(wert);
     if (feld.empty()) return;
-    const std::string text = at::zahl(geklemmt(wert), nachkomma);
+    const std::string text = at::zahl(gezeigt, nachkomma);
     if (rufen({feld, "get"}) == text) return;
     rufen({feld, "delete", 0, "end"});
     rufen({feld, "insert", 0, text});
@@ -115,8 +117,8 @@ Zahlreglerzeile::Zahlreglerzeile(const std::string& eltern, const std::string& t
   tk::widget_binden(z.feld, "<Return>", uebernehmen);
   tk::widget_binden(z.feld, "<KP_Enter>", uebernehmen);
   tk::widget_binden(z.feld, "<FocusOut>", uebernehmen);
-  tk::widget_binden(z.feld, "<Escape>", mit([](Zustand& z) { z.feld_zeigen(z.basis->wert()); }));
-  z.feld_zeigen(z.basis->wert());
+  tk::widget_binden(z.feld, "<Escape>", mit([](Zustand& z) { z.feld_zeigen(z.gezeigt); }));
+  z.feld_zeigen(wert);
 }
 
 Zahlreglerzeile::Zahlreglerzeile(std::shared_ptr<Zustand> z) : Baustein(z->basis->pfad()), z_(std::move(z)) {}
@@ -125,7 +127,8 @@ void Zahlreglerzeile::setzen(double wert, bool still) {
   auto& z = *z_;
   const double w = z.geklemmt(wert);
   z.basis->setzen(w, true);
-  z.feld_zeigen(z.basis->wert());
+  // The slider snaps to its steps; the field keeps the exact value the setting gets.
+  z.feld_zeigen(w);
   if (!still && z.befehl) z.befehl(w);
 }
 
@@ -140,7 +143,7 @@ void Zahlreglerzeile::_feld_uebernehmen() {
   setzen(*wert, false);
 }
 
-void Zahlreglerzeile::feld_zuruecksetzen() { z_->feld_zeigen(z_->basis->wert()); }
+void Zahlreglerzeile::feld_zuruecksetzen() { z_->feld_zeigen(z_->gezeigt); }
 const std::string& Zahlreglerzeile::feld() const { return z_->feld; }
 std::string Zahlreglerzeile::feldtext() const { return rufen({z_->feld, "get"}); }
 const std::string& Zahlreglerzeile::regler() const { return z_->basis->regler(); }

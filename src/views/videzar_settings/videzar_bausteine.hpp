@@ -30,9 +30,10 @@ class Zahlreglerzeile : public app_theme::Baustein {
   void setzen(double wert, bool still = true);
   double wert() const;
   // Takes the field's text over, as Return does: a number goes through setzen
-  // with still = false, anything else shows the slider's value again.
+  // with still = false, anything else shows the row's value again.
   void _feld_uebernehmen();
-  // Escape: the field shows the slider's value again.
+  // Escape: the field shows the row's value again (the last one set, typed or
+  // dragged; the slider itself stands on its nearest step).
   void feld_zuruecksetzen();
   const std::string& feld() const;
   std::string feldtext() const;
