@@ -42,11 +42,16 @@ std::string blank(std::string text) {
 }
 
 struct Pruefer {
-  int fehler = 0;
+  int fehler = 0, uebersprungen = 0;
   bool pruefe(bool ok, const std::string& was, const std::string& wert = "") {
     std::cout << (ok ? "ok      " : "FEHLER  ") << was << (wert.empty() ? "" : " -> " + wert) << std::endl;
     if (!ok) ++fehler;
     return ok;
+  }
+  // A check that could not run: printed and counted apart, never as ok.
+  void ueberspringe(const std::string& was, const std::string& grund) {
+    std::cout << "SPRUNG  " << was << " -> " << grund << std::endl;
+    ++uebersprungen;
   }
 };
 
@@ -99,8 +104,11 @@ void zahlen_pruefen(Pruefer& p) {
   p.pruefe(d.niederlagen == niederlagen, "gleiche Zahl Niederlagen", fmt::format("{} / {}", d.niederlagen, niederlagen));
   p.pruefe(std::abs(d.trophaeen_gesamt.get<double>() - trophaeen_summe(frisch)) < 1e-9, "gleiche Trophaeensumme",
            d.trophaeen_gesamt.dump());
-  // A run whose result is unknown counts as neither, so only those may make up the difference.
-  const int andere = saetze - siege - niederlagen;
+  // A run whose result is neither counts as neither: the view's own rows with
+  // another result must make up exactly the difference of its tiles.
+  int andere = 0;
+  for (const auto& r : d.durchgaenge)
+    andere += json_io::feld(r, "ergebnis") != "sieg" && json_io::feld(r, "ergebnis") != "niederlage";
   p.pruefe(d.siege + d.niederlagen + andere == d.anzahl, "Siege plus Niederlagen plus andere Ergebnisse = Durchgaenge",
            fmt::format("{} + {} + {} / {}", d.siege, d.niederlagen, andere, d.anzahl));
 
@@ -156,12 +164,13 @@ void hilfen_pruefen(Pruefer& p) {
       if (s.starts_with("uebersicht.")) ungenutzt.push_back(s);
     for (const auto& [s, orte] : ergebnis.ohne_text)
       if (s.starts_with("uebersicht.")) fehlend.push_back(s);
+    p.pruefe(ungenutzt.empty(), "kein uebersicht.*-Schluessel ohne Verwendung", fmt::format("{}", fmt::join(ungenutzt, ", ")));
+    p.pruefe(fehlend.empty(), "kein verwendeter Schluessel fehlt im Katalog", fmt::format("{}", fmt::join(fehlend, ", ")));
   } else {
-    std::cout << "Katalogpruefung uebersprungen: keine Quellen neben dem Programm" << std::endl;
+    for (const char* was : {"kein uebersicht.*-Schluessel ohne Verwendung", "kein verwendeter Schluessel fehlt im Katalog"})
+      p.ueberspringe(was, "keine Quellen neben dem Programm");
   }
   p.pruefe(leer.empty(), "jeder uebersicht.*-Schluessel hat Text in beiden Sprachen", fmt::format("{}", fmt::join(leer, ", ")));
-  p.pruefe(ungenutzt.empty(), "kein uebersicht.*-Schluessel ohne Verwendung", fmt::format("{}", fmt::join(ungenutzt, ", ")));
-  p.pruefe(fehlend.empty(), "kein verwendeter Schluessel fehlt im Katalog", fmt::format("{}", fmt::join(fehlend, ", ")));
 }
 
 
@@ -526,7 +535,7 @@ int selbstpruefung() {
   fenster_pruefen(p);
   std::cout << (p.fehler == 0 ? std::string("Selbstpruefung BESTANDEN")
                               : fmt::format("Selbstpruefung mit {} Fehlern", p.fehler))
-            << std::endl;
+            << (p.uebersprungen ? fmt::format(" ({} uebersprungen)", p.uebersprungen) : "") << std::endl;
   return p.fehler == 0 ? 0 : 1;
 }
 

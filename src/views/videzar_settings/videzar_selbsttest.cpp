@@ -20,6 +20,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/zeit.hpp"
+#include "tk/warten.hpp"
 #include "tk/tk.hpp"
 #include "views/videzar_settings/videzar_ansicht.hpp"
 #include "views/videzar_settings/videzar_diagnose.hpp"
@@ -304,8 +305,9 @@ void Selbsttest::zustandsproben() {
   ansicht_._liste_zeichnen(Json::array());
   rufen({"update"});
   pruefe("Fußnote verschwindet mit der Liste wieder", !gezeigt(ansicht_.fussnote_luecke));
-  pruefe("die leere Liste gibt ihre Höhe wieder her", hoehe(ansicht_.liste) <= 4,
-         std::to_string(hoehe(ansicht_.liste)) + " px");
+  // The geometry settles over several idle rounds; a busy machine only delays it.
+  const bool geschrumpft = tk::warten_bis([&] { return hoehe(ansicht_.liste) <= 4; });
+  pruefe("die leere Liste gibt ihre Höhe wieder her", geschrumpft, std::to_string(hoehe(ansicht_.liste)) + " px");
   sprache::sprache_setzen(vorher);
   ansicht_._listenstand.reset();
   ansicht_._vorschau_zeichnen();
@@ -485,10 +487,15 @@ void Selbsttest::zurueck_de() {
 void Selbsttest::schluss() {
   ansicht_.deaktivieren();
   pruefe("deaktivieren() löst alle Zeitgeber", !ansicht_._tick_job && !ansicht_._zieh_job);
+  // A listener still registered would rebuild the view in English; back to German
+  // only after looking, or a rebuild there would hide it.
+  const std::string gebaut = ansicht_._gebaut_in;
   sprache::sprache_setzen("en");
+  tk::abarbeiten();
+  const std::string nach_wechsel = ansicht_._gebaut_in;
   sprache::sprache_setzen("de");
   tk::abarbeiten();
-  pruefe("Sprachrückruf ist abgemeldet", ansicht_._gebaut_in == "de");
+  pruefe("Sprachrückruf ist abgemeldet", nach_wechsel == gebaut && gebaut == "de", gebaut + " -> " + nach_wechsel);
   std::cout << "  Lebende Fäden:";
   for (const auto& name : faeden::lebende())
     if (name.starts_with("quarn-")) std::cout << " " << name;
