@@ -17,6 +17,7 @@
 #include "app/kuerzel.hpp"
 #include "app/videzar_steuerung.hpp"
 #include "app/videzar_steuerung_echt.hpp"
+#include "foundation/abschirmung.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
@@ -55,48 +56,6 @@ double prozessorzeit() {
 
 int breite(const std::string& w) { return std::stoi(rufen({"winfo", "width", w})); }
 int hoehe(const std::string& w) { return std::stoi(rufen({"winfo", "height", w})); }
-
-// A temporary copy of the user's settings and stores that the check works on:
-// the window's steps switch the overlay, pin it, change settings and run a
-// round end, and none of that may reach the user's own files. Nothing is moved
-// aside, so a crash leaves the user's data as it was and only this folder behind.
-class Abschirmung {
- public:
-  Abschirmung() {
-    const fs::path echte_daten = pfade::daten_dir(), echte_konfig = pfade::konfig_dir();
-    std::string vorlage = (fs::temp_directory_path() / "qv-hauptfenster-XXXXXX").string();
-    if (!::mkdtemp(vorlage.data())) {
-      fehler = "kein temporaerer Ordner";
-      return;
-    }
-    ordner_ = vorlage;
-    const char* lokal = std::getenv("LOCALAPPDATA");
-    std::error_code ec;
-    ::setenv(pfade::SCHALTER_WURZEL, (ordner_ / "daten").c_str(), 1);
-    ::setenv("LOCALAPPDATA", (ordner_ / "lokal").c_str(), 1);
-    pfade::Zwischenstand::saat_vergessen();
-    (void)pfade::bereit();
-    // The user's stores over the shipped sample: top-level files of the data folder and the settings.
-    for (const auto& e : fs::directory_iterator(echte_daten, ec))
-      if (e.is_regular_file(ec)) fs::copy_file(e.path(), pfade::daten_dir() / e.path().filename(), fs::copy_options::overwrite_existing, ec);
-    fs::create_directories(pfade::konfig_dir(), ec);
-    if (fs::exists(echte_konfig / "config.json", ec))
-      fs::copy_file(echte_konfig / "config.json", pfade::konfig_dir() / "config.json", fs::copy_options::overwrite_existing, ec);
-    // The save file stays readable where the game writes it.
-    if (lokal && fs::exists(fs::path(lokal) / "ironShelf", ec))
-      fs::copy(fs::path(lokal) / "ironShelf", ordner_ / "lokal" / "ironShelf", fs::copy_options::recursive, ec);
-    app_config::konfiguration(true);
-  }
-  ~Abschirmung() {
-    std::error_code ec;
-    if (!ordner_.empty()) fs::remove_all(ordner_, ec);
-  }
-  std::optional<std::string> fehler;
-
- private:
-  pfade::Zwischenstand stand_;  // puts the roots back on destruction
-  fs::path ordner_;
-};
 
 struct Lauf {
   int bestanden = 0, gesamt = 0;
@@ -328,10 +287,12 @@ void naechster(Sitzung& z, std::shared_ptr<std::vector<std::function<void(Sitzun
 int hauptfenster_selbsttest() {
   std::cout << "Selbsttest des Hauptfensters" << std::endl << LINIE << std::endl;
   const fs::path fotos = pfade::app_bilder_dir();
-  Abschirmung schirm;
+  // The window's steps switch the overlay, pin it, change settings and run a round
+  // end: all of it on a temporary copy of the user's settings and stores.
+  abschirmung::Abschirmung schirm("hauptfenster");
   Lauf lauf;
-  if (schirm.fehler) {
-    lauf.pruefe(false, "Arbeitskopie der Daten", *schirm.fehler);
+  if (schirm.fehler()) {
+    lauf.pruefe(false, "Arbeitskopie der Daten", *schirm.fehler());
     return 1;
   }
   const auto start = Clock::now();

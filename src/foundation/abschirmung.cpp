@@ -1,0 +1,125 @@
+#include "foundation/abschirmung.hpp"
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "foundation/app_config.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/speicher.hpp"
+#include "foundation/zeit.hpp"
+
+namespace qv::abschirmung {
+
+namespace {
+
+// A name beside `datei` that nothing reads and nothing exists under yet.
+fs::path freier_name(const fs::path& datei) {
+  const std::string stamm = datei.string() + ".aus-selbsttest-" + zeit::lokal_format("%Y%m%d-%H%M%S");
+  std::error_code ec;
+  for (int n = 1;; ++n) {
+    fs::path p = n == 1 ? fs::path(stamm) : fs::path(fmt::format("{}-{}", stamm, n));
+    if (!fs::exists(p, ec)) return p;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> altlasten_zurueckholen(const fs::path& daten) {
+  std::vector<std::string> zeilen;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(daten, ec)) {
+    const std::string name = e.path().filename().string();
+    for (const char* endung : ALTE_ENDUNGEN) {
+      if (!name.ends_with(endung) || name.size() == std::strlen(endung) || !e.is_regular_file(ec)) continue;
+      const fs::path sicherung = e.path();
+      const fs::path datei = daten / name.substr(0, name.size() - std::strlen(endung));
+      std::error_code f;
+      std::string zeile;
+      if (!fs::exists(datei, f)) {
+        fs::rename(sicherung, datei, f);
+        zeile = f ? fmt::format("{} bleibt liegen: nicht zurückzuholen ({})", sicherung.string(), f.message())
+                  : fmt::format("{} aus der Sicherung eines abgebrochenen Selbsttests zurückgeholt", datei.string());
+      } else if (speicher::lesen(datei) == speicher::lesen(sicherung)) {
+        fs::remove(sicherung, f);
+        zeile = fmt::format("Sicherung {} gleicht {} und ist entfernt", sicherung.filename().string(), datei.string());
+      } else {
+        // Two different versions: neither is thrown away, the newer one stays in use.
+        const bool sicherung_neuer = fs::last_write_time(sicherung, f) > fs::last_write_time(datei, f);
+        const fs::path beiseite = freier_name(datei);
+        if (sicherung_neuer) {
+          fs::rename(datei, beiseite, f);
+          if (!f) fs::rename(sicherung, datei, f);
+        } else {
+          fs::rename(sicherung, beiseite, f);
+        }
+        zeile = f ? fmt::format("{} bleibt liegen: nicht zurückzuholen ({})", sicherung.string(), f.message())
+            : sicherung_neuer
+                ? fmt::format("{} aus der neueren Sicherung eines abgebrochenen Selbsttests zurückgeholt; "
+                              "die ältere Fassung liegt unter {}",
+                              datei.string(), beiseite.string())
+                : fmt::format("{} bleibt in Gebrauch (neuer); die ältere Sicherung eines abgebrochenen "
+                              "Selbsttests liegt unter {}",
+                              datei.string(), beiseite.string());
+      }
+      std::cout << zeile << std::endl;
+      zeilen.push_back(std::move(zeile));
+    }
+  }
+  return zeilen;
+}
+
+Abschirmung::Abschirmung(const std::string& vorsilbe) {
+  echte_daten_ = pfade::daten_dir();
+  echte_bilder_ = pfade::app_bilder_dir();
+  const fs::path echte_konfig = pfade::konfig_dir();
+  (void)altlasten_zurueckholen(echte_daten_);
+  std::string vorlage = (fs::temp_directory_path() / ("qv-" + vorsilbe + "-XXXXXX")).string();
+  if (!::mkdtemp(vorlage.data())) {
+    fehler_ = "kein temporärer Ordner: " + std::string(std::strerror(errno));
+    return;
+  }
+  ordner_ = vorlage;
+  stand_.emplace();
+  const char* lokal = std::getenv("LOCALAPPDATA");
+  const std::optional<fs::path> spielstand =
+      lokal ? std::optional<fs::path>(fs::path(lokal) / "ironShelf") : std::nullopt;
+  ::setenv(pfade::SCHALTER_WURZEL, (ordner_ / "daten").c_str(), 1);
+  ::setenv("LOCALAPPDATA", (ordner_ / "lokal").c_str(), 1);
+  pfade::Zwischenstand::saat_vergessen();
+  (void)pfade::bereit();
+  // The user's stores over the shipped sample: the top-level files of the data folder and the settings.
+  std::error_code ec;
+  auto kopieren = [&](const fs::path& von, const fs::path& nach) {
+    if (fehler_) return;
+    if (auto r = pfade::datei_kopieren(von, nach); !r) fehler_ = fmt::format("{} nicht kopiert: {}", von.string(), r.error());
+  };
+  for (const auto& e : fs::directory_iterator(echte_daten_, ec))
+    if (e.is_regular_file(ec)) kopieren(e.path(), pfade::daten_dir() / e.path().filename());
+  if (ec && !fehler_) fehler_ = fmt::format("{} nicht lesbar: {}", echte_daten_.string(), ec.message());
+  if (fs::exists(echte_konfig / "config.json", ec)) kopieren(echte_konfig / "config.json", pfade::konfig_dir() / "config.json");
+  // The save file stays readable where the game writes it.
+  if (spielstand && fs::exists(*spielstand, ec)) {
+    fs::copy(*spielstand, ordner_ / "lokal" / "ironShelf", fs::copy_options::recursive, ec);
+    if (ec && !fehler_) fehler_ = fmt::format("{} nicht kopiert: {}", spielstand->string(), ec.message());
+  }
+  app_config::konfiguration(true);
+}
+
+Abschirmung::~Abschirmung() {
+  if (!ordner_.empty()) {
+    // A delayed write of the settings lands in the copy before it goes. The settings
+    // object is not loaded again from the user's file: loading writes a missing or
+    // broken file, and the user's files are not the self-check's to write.
+    app_config::konfiguration().schliessen();
+  }
+  stand_.reset();
+  std::error_code ec;
+  if (!ordner_.empty()) fs::remove_all(ordner_, ec);
+}
+
+}  // namespace qv::abschirmung

@@ -1,0 +1,56 @@
+#pragma once
+// A temporary copy of the user's stores and settings for a self-check. A
+// self-check builds windows, saves own builds, changes settings and runs round
+// ends; none of that may reach the user's files. While an Abschirmung lives,
+// QUARN_DATEN and LOCALAPPDATA point into a fresh temporary folder that holds
+// the seeded shipped data, a copy of every top-level file of the user's data
+// folder, of config.json and of the game's save folder. Nothing of the user's
+// is moved, renamed or written (apart from taking back once what an earlier
+// version set aside, see altlasten_zurueckholen), so a killed run leaves the
+// user's data as it was and only the temporary folder behind.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/saat.hpp"
+
+namespace qv::abschirmung {
+
+namespace fs = std::filesystem;
+
+// Endings under which earlier versions of the view self-checks moved a file of
+// the data folder aside for their run (a killed run left it there).
+inline constexpr const char* ALTE_ENDUNGEN[] = {".vor-selbsttest", ".selbstpruefung"};
+
+// Takes back what such an earlier run left in `daten`, one console line per file,
+// and never loses either copy: a backup whose file is missing becomes the file
+// again; a backup equal to its file is removed; otherwise the newer of the two
+// stays in use and the other one is kept beside it under a name of its own
+// ("<datei>.aus-selbsttest-<zeit>"), so it is read once and never again.
+// Returns the lines it printed.
+std::vector<std::string> altlasten_zurueckholen(const fs::path& daten);
+
+class Abschirmung {
+ public:
+  // `vorsilbe` names the temporary folder ("qv-<vorsilbe>-XXXXXX").
+  explicit Abschirmung(const std::string& vorsilbe);
+  ~Abschirmung();
+  Abschirmung(const Abschirmung&) = delete;
+  Abschirmung& operator=(const Abschirmung&) = delete;
+
+  // Why the copy could not be made; the roots are then the user's own and the
+  // caller must not go on.
+  const std::optional<std::string>& fehler() const { return fehler_; }
+  // The user's data folder and its photo folder as they were before: photos of a
+  // self-check belong where the user looks for them, not into the copy.
+  const fs::path& echte_daten() const { return echte_daten_; }
+  const fs::path& echte_bilder() const { return echte_bilder_; }
+
+ private:
+  std::optional<pfade::Zwischenstand> stand_;  // puts the roots back
+  fs::path ordner_, echte_daten_, echte_bilder_;
+  std::optional<std::string> fehler_;
+};
+
+}  // namespace qv::abschirmung
