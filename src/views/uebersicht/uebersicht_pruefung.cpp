@@ -16,6 +16,7 @@
 
 #include "app/konsole.hpp"
 #include "evaluation/build_identity.hpp"
+#include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
@@ -33,6 +34,12 @@ using sprache::t;
 using tk::rufen;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
+
+// The user's photo folder, taken before the run moves to its copy of the data.
+fs::path& bilderordner() {
+  static fs::path ordner = pfade::app_bilder_dir();
+  return ordner;
+}
 
 // The narrow no-break space of the number format reads as a blank here.
 std::string blank(std::string text) {
@@ -303,7 +310,7 @@ struct Fenstersitzung {
   }
 
   void foto(const std::string& name) {
-    if (app_theme::bildschirmfoto(".", pfade::app_bilder_dir() / name)) fotos.push_back(name);
+    if (app_theme::bildschirmfoto(".", bilderordner() / name)) fotos.push_back(name);
   }
 
   void messen_als(const std::string& name) { messungen[name] = messen("."); }
@@ -451,7 +458,7 @@ void nachher_pruefen(Pruefer& p, Fenstersitzung& s, bool hoerer_weg) {
   p.pruefe(luecken.empty(), "kein fehlender Schluessel, kein Rueckfall auf Deutsch", fmt::format("{}", fmt::join(luecken, ", ")));
   for (const char* name : {"uebersicht_de.png", "uebersicht.png", "uebersicht_en.png", "uebersicht-laden.png", "uebersicht-leer.png",
                            "uebersicht_en-leer.png", "uebersicht_en-fehler.png", "uebersicht-fehler.png"})
-    p.pruefe(fs::exists(pfade::app_bilder_dir() / name), std::string("Foto ") + name);
+    p.pruefe(fs::exists(bilderordner() / name), std::string("Foto ") + name);
 }
 
 void fenster_pruefen(Pruefer& p) {
@@ -525,6 +532,14 @@ void fenster_pruefen(Pruefer& p) {
 int selbstpruefung() {
   Pruefer p;
   std::cout << "Selbstpruefung der Uebersicht" << std::endl;
+  // The overlay switch is toggled and put back: on a copy, never the user's settings.
+  const abschirmung::Abschirmung schirm("uebersicht");
+  if (schirm.fehler()) {
+    p.pruefe(false, "Arbeitskopie der Daten", *schirm.fehler());
+    std::cout << "Selbstpruefung mit 1 Fehlern" << std::endl;
+    return 1;
+  }
+  bilderordner() = schirm.echte_bilder();
   sprache::luecken_zuruecksetzen();
   zahlen_pruefen(p);
   hilfen_pruefen(p);

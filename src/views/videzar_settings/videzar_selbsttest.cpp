@@ -21,6 +21,7 @@
 #include "foundation/sprache.hpp"
 #include "foundation/zeit.hpp"
 #include "tk/warten.hpp"
+#include "foundation/abschirmung.hpp"
 #include "tk/tk.hpp"
 #include "views/videzar_settings/videzar_ansicht.hpp"
 #include "views/videzar_settings/videzar_diagnose.hpp"
@@ -412,8 +413,14 @@ void Selbsttest::foto() {
   for (const auto& name : namen) foto_ablegen(name);
 }
 
+// The user's photo folder, taken before the run moves to its copy of the data.
+std::filesystem::path& bilderordner() {
+  static std::filesystem::path ordner;
+  return ordner;
+}
+
 void Selbsttest::foto_ablegen(const std::string& name) {
-  const auto ziel = pfade::app_bilder_dir() / name;
+  const auto ziel = bilderordner() / name;
   bool ok = false;
   try {
     ok = at::bildschirmfoto(".", ziel) && std::filesystem::exists(ziel);
@@ -566,6 +573,13 @@ int _selbsttest() {
   std::cout << "Selbstprüfung der Ansicht „Videzar“\n"
             << "Datenordner: " << pfade::daten_dir().string() << "\n"
             << "Bilder: " << pfade::app_bilder_dir().string() << std::endl;
+  // The steps switch the overlay and change settings: on a copy, never the user's files.
+  const abschirmung::Abschirmung schirm("view_videzar");
+  if (schirm.fehler()) {
+    std::cout << "FEHLGESCHLAGEN: 1 Prüfung(en): Arbeitskopie der Daten (" << *schirm.fehler() << ")" << std::endl;
+    return 1;
+  }
+  bilderordner() = schirm.echte_bilder();
   if (auto r = tk::starten(); !r) {
     std::cout << "FEHLGESCHLAGEN: 1 Prüfung(en): kein Bildschirm (" << r.error() << ")" << std::endl;
     return 1;
