@@ -51,15 +51,26 @@ vorbereiten() {
   cp "$w/lokal/QuarnVidezar/config.json" "$w/config.vorher"
 }
 
+wurzeln_setzen() {
+  export QUARN_DATEN="$1/daten" LOCALAPPDATA="$1/lokal" HOME="$1/heim" APPDATA="$1/roaming"
+  export QUARN_LAUFWERKE="$1/laufwerke" QUARN_REGISTRY="$1/registry.json"
+}
+
+# The root of this kind is prepared once; every command gets a fresh copy of it.
+muster=$(mktemp -d "${TMPDIR:-/tmp}/qv-tabelle-muster.XXXXXX")
+trap 'rm -rf "$muster"' EXIT
+wurzeln_setzen "$muster"
+if ! vorbereiten "$muster"; then
+  echo "FEHL  $art: Wurzel nicht vorbereitet"
+  cat "$muster/vorbereitung.log"
+  exit 1
+fi
+
 fehler=0
 for befehl in "$@"; do
   wurzel=$(mktemp -d "${TMPDIR:-/tmp}/qv-tabelle.XXXXXX")
-  export QUARN_DATEN="$wurzel/daten" LOCALAPPDATA="$wurzel/lokal" HOME="$wurzel/heim" APPDATA="$wurzel/roaming"
-  export QUARN_LAUFWERKE="$wurzel/laufwerke" QUARN_REGISTRY="$wurzel/registry.json"
-  if ! vorbereiten "$wurzel"; then
-    echo "FEHL  $art/$befehl: Wurzel nicht vorbereitet"; cat "$wurzel/vorbereitung.log"
-    fehler=$((fehler + 1)); rm -rf "$wurzel"; continue
-  fi
+  cp -a "$muster/." "$wurzel/"
+  wurzeln_setzen "$wurzel"
   if [ "$befehl" = QuarnVidezar ]; then
     aufruf=("$app" --selbsttest)
   else
