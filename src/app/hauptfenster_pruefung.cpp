@@ -21,6 +21,7 @@
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/pruefliste.hpp"
 #include "foundation/saat.hpp"
 #include "game/history_archive.hpp"
 #include "game/spielsteuerung.hpp"
@@ -62,6 +63,12 @@ struct Lauf {
     ++gesamt;
     bestanden += ok;
     std::cout << "  " << (ok ? "OK  " : "FEHL") << "  " << name << (info.empty() ? "" : "  \u2013 " + info) << std::endl;
+  }
+  // A time limit: judged only when time figures count (by hand), else printed
+  // and left out of the tally.
+  void pruefe_zeit(bool ok, const std::string& name, const std::string& info) {
+    if (pruefliste::zeiten_bewerten()) return pruefe(ok, name, info);
+    std::cout << "  ZEIT  " << name << "  \u2013 " << info << " (nicht bewertet)" << std::endl;
   }
 };
 
@@ -194,7 +201,9 @@ std::vector<std::function<void(Sitzung&)>> schritte() {
         }
         z.lauf.pruefe(z.a.rueckblick_offen(), "Rundenende-Rückblick sichtbar");
         z.a.rueckblick_schliessen();
-        z.lauf.pruefe(!z.a.rueckblick_offen(), "Rückblick schließt sich");
+        // Without a run nothing opened, so nothing closed either.
+        z.lauf.pruefe(!z.runs.empty() && !z.a.rueckblick_offen(), "Rückblick schließt sich",
+                      z.runs.empty() ? "kein Durchgang im Archiv" : "");
       },
       [](Sitzung& z) {
         const auto fehler = z.a.fehler_in_rueckrufen().size();
@@ -206,7 +215,8 @@ std::vector<std::function<void(Sitzung&)>> schritte() {
         z.lauf.pruefe(!z.runs.empty() && z.a.rueckblick_offen(), "Rundenende zeigt den Rückblick");
         auto* echt = dynamic_cast<Overlaysteuerung*>(&z.s());
         z.lauf.pruefe(!z.runs.empty() && echt && !echt->sichtbar(), "Rundenende verbirgt das Videzar");
-        z.lauf.pruefe(z.a.fehler_in_rueckrufen().size() == fehler, "Rundenende frischt die Ansichten auf");
+        z.lauf.pruefe(!z.runs.empty() && z.a.fehler_in_rueckrufen().size() == fehler, "Rundenende frischt die Ansichten auf",
+                      z.runs.empty() ? "kein Durchgang im Archiv" : "");
         z.a.rueckblick_schliessen();
       },
       [](Sitzung& z) {
@@ -222,9 +232,9 @@ std::vector<std::function<void(Sitzung&)>> schritte() {
         z.bericht = z.s().letzte_erkennung();
         const bool arbeitet = z.bericht && json_io::feld(*z.bericht, "zustand") == "ok";
         if (arbeitet)
-          z.lauf.pruefe(z.last < 150, "Rechenzeit bei laufender Erkennung unter 1,5 Kernen", fmt::format("{:.1f} %", z.last));
+          z.lauf.pruefe_zeit(z.last < 150, "Rechenzeit bei laufender Erkennung unter 1,5 Kernen", fmt::format("{:.1f} %", z.last));
         else
-          z.lauf.pruefe(z.last < 15, "Prozessorlast im Leerlauf unter 15 %", fmt::format("{:.1f} %", z.last));
+          z.lauf.pruefe_zeit(z.last < 15, "Prozessorlast im Leerlauf unter 15 %", fmt::format("{:.1f} %", z.last));
         const int grenze = arbeitet ? 400 : 260;
         z.lauf.pruefe(z.speicher < grenze, fmt::format("Speicher unter {} MB", grenze), fmt::format("{:.1f} MB", z.speicher));
       },
@@ -291,8 +301,8 @@ int hauptfenster_selbsttest() {
     Anwendung a;
     rufen({"update"});
     bis_sichtbar = sekunden_seit(start) * 1000;
-    lauf.pruefe(rufen({"winfo", "viewable", a.root}) == "1" && bis_sichtbar < 3000, "Fenster gebaut und sichtbar",
-                fmt::format("{:.0f} ms", bis_sichtbar));
+    lauf.pruefe(rufen({"winfo", "viewable", a.root}) == "1", "Fenster gebaut und sichtbar");
+    lauf.pruefe_zeit(bis_sichtbar < 3000, "sichtbar binnen 3000 ms", fmt::format("{:.0f} ms", bis_sichtbar));
     lauf.pruefe(breite(a.root) >= 980, "Startgeometrie übernommen", std::to_string(breite(a.root)));
     Sitzung z{lauf, a, fotos};
     naechster(z, std::make_shared<std::vector<std::function<void(Sitzung&)>>>(schritte()), 0,
@@ -300,7 +310,8 @@ int hauptfenster_selbsttest() {
     a.laufen();
     const double beenden_s = z.beenden_ab ? sekunden_seit(*z.beenden_ab) : 99.0;
     std::cout << LINIE << std::endl;
-    lauf.pruefe(beenden_s < 3.0, "Beenden unter 3 s", fmt::format("{:.2f} s", beenden_s));
+    lauf.pruefe(z.beenden_ab.has_value(), "Beenden aufgerufen");
+    lauf.pruefe_zeit(beenden_s < 3.0, "Beenden unter 3 s", fmt::format("{:.2f} s", beenden_s));
     const auto threads = faeden::lebende();
     std::vector<std::string> quarn;
     for (const auto& n : threads)

@@ -28,7 +28,7 @@ int selbstpruefung() {
   try {
     runs = history_archive::alle_durchgaenge();
   } catch (const std::exception& e) {
-    std::cout << "  Archiv nicht lesbar (" << e.what() << ") - uebersprungen\n";
+    p.ueberspringe("Gruppen des Verlaufs", fmt::format("Archiv nicht lesbar ({})", e.what()));
   }
   if (runs.is_array() && !runs.empty()) {
     const auto gruppen = bi.group_runs(runs);
@@ -50,7 +50,7 @@ int selbstpruefung() {
     for (const auto& g : gruppen) bekannt = bekannt || g.name == neueste;
     p.pruefe(bekannt, "Gruppe des neuesten Laufs ist eine der Gruppen", neueste);
   } else if (runs.is_array()) {
-    std::cout << "  Archiv leer - Gruppenpruefung uebersprungen\n";
+    p.ueberspringe("Gruppen des Verlaufs", "Archiv leer");
   }
 
   std::cout << "Turm-Slugs\n";
@@ -71,6 +71,8 @@ int selbstpruefung() {
     bool im_bereich = true;
     for (const auto& i : items) im_bereich = im_bereich && i.siegquote >= 0 && i.siegquote <= 1;
     p.pruefe(im_bereich, "jede Siegquote zwischen 0 und 1");
+  } else {
+    p.ueberspringe("jede Siegquote zwischen 0 und 1", "Archiv nicht lesbar");
   }
   return p.ende("Alle Pruefungen bestanden.");
 }

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
@@ -75,6 +77,36 @@ void schwellen(Bilanz& p, const std::map<std::string, Json>& siege) {
   }
 }
 
+// The failure text of a step, nothing when it went through.
+std::optional<std::string> versuche(const std::function<void()>& schritt) {
+  try {
+    schritt();
+  } catch (const std::exception& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
+}
+
+// Neither the old data-update module nor a wiki harvesting script may lie beside
+// this module: the shipped data comes from the data set alone.
+void altlasten_pruefen(Bilanz& p) {
+  const auto baum = pfade::projekt_dir();
+  std::error_code ec;
+  const fs::path ordner = baum / "src" / "evaluation";
+  if (baum.empty() || !fs::is_directory(ordner, ec)) {
+    p.ueberspringe("kein Daten-Update- oder Wiki-Modul neben dem Modul", "kein Quellbaum neben dem Programm");
+    return;
+  }
+  std::vector<std::string> funde;
+  for (const auto& e : fs::directory_iterator(ordner, ec)) {
+    const std::string name = e.path().stem().string();
+    if (name.find("wiki") != std::string::npos || name.find("daten_update") != std::string::npos ||
+        name.find("data_update") != std::string::npos || name.find("update_daten") != std::string::npos)
+      funde.push_back(e.path().filename().string());
+  }
+  p.pruefe(funde.empty(), "kein Daten-Update- oder Wiki-Modul neben dem Modul", fmt::format("{}", fmt::join(funde, ", ")));
+}
+
 void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIdentity& bi) {
   std::map<std::string, Json> siege;
   for (const auto& r : runs)
@@ -86,7 +118,7 @@ void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIde
   for (const auto& r : runs)
     if (text_von(r, "ergebnis") == "sieg") neuester = &r;
   if (!neuester) {
-    std::cout << "  ohne Siege im Archiv ist diese Pruefung sinnlos\n";
+    p.ueberspringe("Abschnitte 2 bis 8b", "ohne Siege im Archiv ist diese Pruefung sinnlos");
     return;
   }
   const Json einer = aus_durchgang(*neuester, std::nullopt, bi);
@@ -161,6 +193,8 @@ void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIde
   if (meta.is_array() && !meta.empty() && feld(meta[0], "name").is_string())
     p.pruefe(text_von(umbenennen(slug, meta[0]["name"].get<std::string>()), "name") != meta[0]["name"].get<std::string>(),
              "Meta-Name wird nummeriert");
+  else
+    p.ueberspringe("Meta-Name wird nummeriert", "builds.json fehlt oder nennt keinen Build");
   Json doppelt = einer;
   doppelt["name"] = text_von(*nach_slug(slug), "name");
   const Json zweitname = anlegen(doppelt);
@@ -190,14 +224,36 @@ void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIde
 
   std::cout << "6. Kaputte Datei\n";
   const Json gesichert = lade(true);
+  const auto gesichert_anzahl = gesichert["builds"].size();
   speicher::schreiben(pfad(), "{ das ist kein JSON");
   p.pruefe(alle().empty() && letzter_fehler(), "kaputte Datei liest leer mit Grund");
   int defekt = 0;
   for (const auto& e : fs::directory_iterator(pfad().parent_path()))
     defekt += e.path().filename().string().find(".defekt-") != std::string::npos;
   p.pruefe(defekt == 1, "genau eine beiseitegelegte Datei", std::to_string(defekt));
+  const auto nach_schaden = versuche([&] { anlegen(einer); });
+  p.pruefe(!nach_schaden && alle().size() == 1, "nach dem Schaden ein neuer Build", nach_schaden.value_or(""));
   speichere(gesichert);
-  p.pruefe(alle().size() == gesichert["builds"].size(), "gesicherte Liste zurueck");
+  p.pruefe(alle().size() == gesichert_anzahl, "gesicherte Liste zurueck", std::to_string(alle().size()));
+  Json ohne_slug = gesichert;
+  ohne_slug["builds"].push_back(Json{{"name", "Ohne Slug"}, {"items", Json::array()}});
+  speichere(ohne_slug);
+  p.pruefe(alle().size() == gesichert_anzahl, "Eintrag ohne Slug zaehlt nicht", std::to_string(alle().size()));
+  speicher::schreiben(pfad(), json_io::text(Json{{"version", VERSION}, {"builds", Json::array()},
+                                                 {"fueller", std::string(300, 'x')}}, -1));
+  bool gesperrt = false;
+  try {
+    anlegen(einer);
+  } catch (const DateiGesperrt&) {
+    gesperrt = true;
+  } catch (const std::exception&) {
+  }
+  p.pruefe(gesperrt, "grosse Datei ohne Builds sperrt das Anlegen (DateiGesperrt)");
+  speichere(gesichert);
+  p.pruefe(alle().size() == gesichert_anzahl, "gesicherte Liste wieder zurueck", std::to_string(alle().size()));
+
+  std::cout << "7. Keine Altlasten neben dem Modul\n";
+  altlasten_pruefen(p);
 
   std::cout << "8. Bewertung mit eigenen Builds\n";
   if (const auto drei_builds = alle(); !drei_builds.empty()) {
@@ -248,29 +304,91 @@ void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIde
   p.pruefe(form, "Vorlagen automatisch, ohne Ziffern, mit Sieg", namen);
   const auto zweite = automatisch_pflegen(runs, &bi, std::nullopt, false);
   p.pruefe(zweite.angelegt.empty() && zweite.erneuert.empty(), "zweiter Durchgang aendert nichts");
-  if (!alle().empty()) {
-    const Json vorlage = alle().front();
-    umbenennen(text_von(vorlage, "slug"), "Mein eigener Name");
-    notiz_setzen(text_von(vorlage, "slug"), "Notiz des Nutzers");
-    Json mehr = runs;
-    for (const auto& r : runs)
-      if (text_von(r, "ergebnis") == "sieg" && bi.classify(build_identity::slugs_von_durchgang(r)).name == text_von(vorlage, "gruppe")) {
-        Json kopie = r;
-        kopie["datum"] = "2099-01-01";
-        kopie["tag"] = 99;
-        kopie["_id"] = "selbstpruefung-extra";
-        mehr.push_back(kopie);
-        break;
-      }
-    automatisch_pflegen(mehr, &bi, std::nullopt, false);
-    const auto nachher = nach_slug(text_von(vorlage, "slug"));
-    p.pruefe(nachher && text_von(*nachher, "name") == "Mein eigener Name" && text_von(*nachher, "notiz") == "Notiz des Nutzers",
-             "Erneuern behaelt Name und Notiz");
-    loeschen(text_von(vorlage, "slug"));
-    p.pruefe(!automatisch_pflegen(mehr, &bi, std::nullopt, false).verzichtet.empty(), "geloeschte Gruppe verzichtet");
-    verzicht_aufheben(text_von(vorlage, "gruppe"));
-    p.pruefe(!automatisch_pflegen(mehr, &bi, std::nullopt, false).angelegt.empty(), "nach Aufheben wieder angelegt");
+  if (alle().empty()) {
+    p.ueberspringe("Erneuern, Verzicht und Gegnersiege", "keine Gruppe mit zwei Siegen im Archiv");
+    return;
   }
+  const Json vorlage = alle().front();
+  const std::string vslug = text_von(vorlage, "slug"), vgruppe = text_von(vorlage, "gruppe");
+  umbenennen(vslug, "Mein eigener Name");
+  notiz_setzen(vslug, "Notiz des Nutzers");
+  const Json* sieg_der_gruppe = nullptr;
+  for (const auto& r : runs)
+    if (text_von(r, "ergebnis") == "sieg" && bi.classify(build_identity::slugs_von_durchgang(r)).name == vgruppe) {
+      sieg_der_gruppe = &r;
+      break;
+    }
+  Json mehr = runs;
+  if (sieg_der_gruppe) {
+    Json kopie = *sieg_der_gruppe;
+    kopie["datum"] = "2099-01-01";
+    kopie["tag"] = 99;
+    kopie["_id"] = "selbstpruefung-extra";
+    mehr.push_back(kopie);
+  }
+  const auto zahl = [](const std::optional<Json>& b, const char* k) {
+    return b && feld(*b, k).is_number_integer() ? feld(*b, k).get<int>() : -1;
+  };
+  const auto erneuern = automatisch_pflegen(mehr, &bi, std::nullopt, false);
+  const auto nachher = nach_slug(vslug);
+  const auto ids = nachher ? liste((*nachher)["quelle_ids"]) : std::vector<std::string>{};
+  const bool neue_quelle = nachher && std::ranges::find(ids, "selbstpruefung-extra") != ids.end() &&
+                           zahl(nachher, "quelle_anzahl") == zahl(vorlage, "quelle_anzahl") + 1;
+  p.pruefe(std::ranges::find(erneuern.erneuert, "Mein eigener Name") != erneuern.erneuert.end() && neue_quelle &&
+               text_von(*nachher, "name") == "Mein eigener Name" && text_von(*nachher, "notiz") == "Notiz des Nutzers",
+           "Erneuern behaelt Name und Notiz",
+           fmt::format("erneuert [{}], quelle_anzahl {}", fmt::join(erneuern.erneuert, ", "),
+                       zahl(nachher, "quelle_anzahl")));
+
+  // A hand-made build is never the upkeep's business.
+  const Json hand = anlegen(aus_durchgang(*neuester, "Handgemacht", bi));
+  automatisch_pflegen(mehr, &bi, std::nullopt, false);
+  const auto hand_nachher = nach_slug(text_von(hand, "slug"));
+  p.pruefe(hand_nachher && *hand_nachher == vervollstaendigt(hand) && !hand_nachher->contains(AUTOMATISCH),
+           "Handgemachter Build bleibt unberuehrt");
+
+  const auto hat_vorlage = [&] {
+    return std::ranges::any_of(alle(), [&](const Json& b) { return json_io::wahr(feld(b, AUTOMATISCH)) && text_von(b, "gruppe") == vgruppe; });
+  };
+  loeschen(vslug);
+  const auto verzichtet = verzicht();
+  p.pruefe(std::ranges::find(verzichtet, vgruppe) != verzichtet.end(), "Loeschen traegt den Verzicht ein", vgruppe);
+  const auto mit_verzicht = automatisch_pflegen(mehr, &bi, std::nullopt, false);
+  p.pruefe(std::ranges::find(mit_verzicht.verzichtet, vgruppe) != mit_verzicht.verzichtet.end() && !hat_vorlage(),
+           "geloeschte Gruppe verzichtet");
+  verzicht_aufheben(vgruppe);
+  automatisch_pflegen(mehr, &bi, std::nullopt, false);
+  p.pruefe(hat_vorlage(), "nach Aufheben wieder angelegt");
+
+  // Two proven opponent wins of the same tower join the group's sources.
+  const auto vorlage_jetzt = [&]() -> std::optional<Json> {
+    for (const auto& b : alle())
+      if (json_io::wahr(feld(b, AUTOMATISCH)) && text_von(b, "gruppe") == vgruppe) return b;
+    return std::nullopt;
+  };
+  const auto ohne_gegner = vorlage_jetzt();
+  if (!sieg_der_gruppe || !ohne_gegner) {
+    p.ueberspringe("Gegnersiege zaehlen mit", "kein Sieg der Gruppe");
+    return;
+  }
+  Json mit_gegnern = mehr;
+  for (int tag : {12, 13}) {
+    Json g = *sieg_der_gruppe;
+    g["quelle"] = "gegner";
+    g["tag"] = tag;
+    g["_id"] = fmt::format("selbstpruefung-gegner-{}", tag);
+    mit_gegnern.push_back(g);
+  }
+  automatisch_pflegen(mit_gegnern, &bi, std::nullopt, false);
+  const auto mit = vorlage_jetzt();
+  p.pruefe(zahl(mit, "quelle_anzahl") == zahl(ohne_gegner, "quelle_anzahl") + 2 && zahl(mit, "quelle_gegner") == 2 &&
+               mit && text_von(*mit, "description").find("gegnerischen") != std::string::npos,
+           "zwei Gegnersiege zaehlen mit",
+           fmt::format("quelle_anzahl {} gegen {}, quelle_gegner {}", zahl(mit, "quelle_anzahl"),
+                       zahl(ohne_gegner, "quelle_anzahl"), zahl(mit, "quelle_gegner")));
+  automatisch_pflegen(mehr, &bi, std::nullopt, false);
+  p.pruefe(std::ranges::none_of(alle(), [](const Json& b) { return feld(b, "quelle_gegner").is_number() && feld(b, "quelle_gegner").get<int>() > 0; }),
+           "ohne Gegnersiege keine gegnerische Quelle");
 }
 
 }  // namespace

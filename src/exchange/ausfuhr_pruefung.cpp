@@ -117,7 +117,7 @@ int selbstpruefung() {
                              echt["durchgaenge"].size(), echt["gegnertuerme"].size(), beraten);
     p.pruefe(nur_erlaubte, "echter Export nur mit erlaubten Feldern", nur_erlaubte ? "ja" : "nein");
   } catch (const std::exception& e) {
-    std::cout << "  echtes Archiv nicht lesbar (" << e.what() << ") - uebersprungen\n";
+    p.ueberspringe("echter Export nur mit erlaubten Feldern", fmt::format("echtes Archiv nicht lesbar ({})", e.what()));
   }
   return p.ergebnis();
 }

@@ -9,6 +9,7 @@
 #include "exchange/ausfuhr.hpp"
 #include "foundation/pruefliste.hpp"
 #include "exchange/einsenden.hpp"
+#include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/saat.hpp"
@@ -62,8 +63,12 @@ int selbstpruefung() {
   p.pruefe(ziel().rfind("https://", 0) == 0, "Einsendeadresse nutzt HTTPS", ziel());
   p.pruefe(JE_ANFRAGE <= 25, "höchstens 25 Durchgänge je Anfrage", std::to_string(JE_ANFRAGE));
 
+  // The consent switch is set and put back: on a copy of the settings, never the user's file.
+  const abschirmung::Abschirmung schirm("einsenden");
   std::string vorlage = (fs::temp_directory_path() / "quarn_senden_XXXXXX").string();
-  if (!::mkdtemp(vorlage.data())) {
+  if (schirm.fehler()) {
+    p.pruefe(false, "Arbeitskopie der Einstellungen", *schirm.fehler());
+  } else if (!::mkdtemp(vorlage.data())) {
     p.pruefe(false, "temporärer Datenordner", "nicht anlegbar");
   } else {
     const Json vorher = app_config::konfiguration().get(SCHALTER, false);

@@ -321,8 +321,13 @@ namespace {
 
 // One line per check: "  ok    name  -> detail" or "  FEHL  name  -> detail".
 struct Pruefer {
-  int fehler = 0;
+  int fehler = 0, uebersprungen = 0;
   void gruppe(std::string_view titel) { std::cout << "\n" << titel << "\n"; }
+  // A check that could not run: printed and counted apart, never as ok.
+  void ueberspringe(std::string_view name, std::string_view grund) {
+    ++uebersprungen;
+    std::cout << "  SPRUNG  " << name << "  -> " << grund << "\n";
+  }
   void pruefe(bool ok, std::string_view name, const std::string& detail = {}) {
     if (!ok) ++fehler;
     std::cout << "  " << (ok ? "ok  " : "FEHL") << "  " << name;
@@ -461,11 +466,13 @@ void werkzeug_pruefen(Pruefer& p) {
   const auto probe = werkzeug_probe();
   p.pruefe(probe.ohne_text, "Werkzeug findet einen erfundenen Schluessel");
   p.pruefe(probe.ohne_nutzung, "Werkzeug findet auch unbenutzte Schluessel");
-  // Keys of surfaces not built yet are no fault of the project; with no source
-  // scanned at all, nothing counts as not yet used and the check fails.
-  std::vector<std::string> unbenutzt;
-  std::ranges::set_difference(r.ohne_nutzung, r.noch_nicht_verwendet, std::back_inserter(unbenutzt));
-  p.pruefe(unbenutzt.empty(), "Kein Katalogschluessel ohne Nutzung im Projekt", verbunden(unbenutzt, 8));
+  // Every surface is built: a key is unused whether or not its group is, so a
+  // group whose every use disappeared fails here. Without a source tree (an
+  // installed program) there is nothing to compare with.
+  if (quellbaum())
+    p.pruefe(r.ohne_nutzung.empty(), "Kein Katalogschluessel ohne Nutzung im Projekt", verbunden(r.ohne_nutzung, 8));
+  else
+    p.ueberspringe("Kein Katalogschluessel ohne Nutzung im Projekt", "keine Quelltexte neben dem Programm");
   std::string hinweis = fmt::format("  Hinweis: {} Schluessel ohne nachweisbare Nutzung", r.ohne_nutzung.size());
   if (!r.ohne_nutzung.empty())
     hinweis += " (" + verbunden(r.ohne_nutzung, 6) + (r.ohne_nutzung.size() > 6 ? " …" : "") + ")";
@@ -489,10 +496,11 @@ int selbstpruefung() {
   werkzeug_pruefen(p);
   const auto anzahl = katalog().size();
   std::cout << "\n" << linie << "\n";
+  const std::string sprung = p.uebersprungen ? fmt::format(", {} uebersprungen", p.uebersprungen) : "";
   if (p.fehler == 0)
-    std::cout << fmt::format("Selbstpruefung BESTANDEN  ({} Schluessel)\n", anzahl);
+    std::cout << fmt::format("Selbstpruefung BESTANDEN  ({} Schluessel{})\n", anzahl, sprung);
   else
-    std::cout << fmt::format("Selbstpruefung mit {} Fehlern  ({} Schluessel)\n", p.fehler, anzahl);
+    std::cout << fmt::format("Selbstpruefung mit {} Fehlern  ({} Schluessel{})\n", p.fehler, anzahl, sprung);
   std::cout << linie << std::endl;
   return p.fehler == 0 ? 0 : 1;
 }

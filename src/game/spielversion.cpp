@@ -161,7 +161,15 @@ int selbstpruefung() {
   const auto text = [](const Json& j) { return j.is_string() ? j.get<std::string>() : json_io::text(j, -1); };
 
   const auto ordner = spielordner();
-  pruefe(ordner.has_value(), "Spielordner gefunden", ordner ? ordner->string() : "None");
+  // Without the game there is no data file to stamp: the checks of the stamp could
+  // not run, which is no failure of this module.
+  const auto mit_spiel = [&](bool ok, const std::string& name, const std::string& gesehen) {
+    if (ordner)
+      liste.pruefe(ok, name, gesehen);
+    else
+      liste.ueberspringe(name, "kein Spielordner gefunden");
+  };
+  mit_spiel(ordner.has_value(), "Spielordner gefunden", ordner ? ordner->string() : "None");
   Json v1, v2;
   try {
     v1 = version();
@@ -170,11 +178,11 @@ int selbstpruefung() {
     v1 = v2 = Json{{"kennung", nullptr}, {"grund", e.what()}};
   }
   const std::string k1 = v1["kennung"].is_string() ? v1["kennung"].get<std::string>() : "";
-  pruefe(k1.size() == 16, "kennung hat 16 Zeichen", text(v1["kennung"]));
-  pruefe(!k1.empty() && v1["kennung"] == v2["kennung"], "zwei Aufrufe gleiche kennung",
+  mit_spiel(k1.size() == 16, "kennung hat 16 Zeichen", text(v1["kennung"]));
+  mit_spiel(!k1.empty() && v1["kennung"] == v2["kennung"], "zwei Aufrufe gleiche kennung",
          text(v1["kennung"]) + " / " + text(v2["kennung"]));
   const bool gross = v1.contains("groesse") && v1["groesse"].get<std::int64_t>() > 1'000'000;
-  pruefe(gross, "groesse ueber 1.000.000 Bytes", v1.contains("groesse") ? text(v1["groesse"]) : "None");
+  mit_spiel(gross, "groesse ueber 1.000.000 Bytes", v1.contains("groesse") ? text(v1["groesse"]) : "None");
   Json s1, s2;
   try {
     s1 = stempel();
@@ -188,7 +196,7 @@ int selbstpruefung() {
   std::sort(schluessel.begin(), schluessel.end());
   pruefe(schluessel == std::vector<std::string>{"gestempelt", "spiel", "stand"}, "Stempel hat genau drei Teile",
          fmt::format("{}", fmt::join(schluessel, ", ")));
-  pruefe(gleiche_fassung(s1, s2), "zwei Stempel gleiche Fassung", gleiche_fassung(s1, s2) ? "True" : "False");
+  mit_spiel(gleiche_fassung(s1, s2), "zwei Stempel gleiche Fassung", gleiche_fassung(s1, s2) ? "True" : "False");
   const Json leer = Json{{"spiel", Json::object()}, {"stand", Json::object()}, {"gestempelt", zeit::iso_lokal()}};
   pruefe(!gleiche_fassung(leer, leer), "Stempel ohne spiel nicht gleich", gleiche_fassung(leer, leer) ? "True" : "False");
   pruefe(!gleiche_fassung(nullptr, s1), "fehlender Stempel nicht gleich",

@@ -510,8 +510,9 @@ Vergleich gegenprobe(const Orte& o) {
 int selbstpruefung(const Orte& o) {
   std::error_code ec;
   if (o.datei.empty() || !fs::is_regular_file(o.datei, ec)) {
-    std::cout << "  Spiel nicht gefunden - uebersprungen.\n";
-    return 0;
+    pruefliste::Pruefliste p;
+    p.ueberspringe("Sprites aus data.win", "Spiel nicht gefunden");
+    return p.ergebnis();
   }
   pruefliste::Pruefliste p;
   try {

@@ -26,3 +26,18 @@ file(WRITE ${vorlage}/daten/data/builds.json
 add_test(NAME scoring.fehler_gemeldet COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${vorlage} $<TARGET_FILE:quarn-dev> scoring)
 set_tests_properties(scoring.fehler_gemeldet PROPERTIES LABELS evaluation
   PASS_REGULAR_EXPRESSION "FEHLGESCHLAGEN: Urteile des Referenz-Shops(.|\n)*Ende mit 1")
+
+# Build identity and own builds on the 14-run probe archive (wins of several groups),
+# each in a fresh root; nothing may be skipped there.
+foreach(modul build_identity eigene_builds)
+  add_test(NAME ${modul}.selbsttest COMMAND ${QV_FRISCHE_WURZEL}
+    $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;" $<TARGET_FILE:quarn-dev> ${modul})
+  set_tests_properties(${modul}.selbsttest PROPERTIES LABELS "evaluation;selbsttest"
+    PASS_REGULAR_EXPRESSION "(Alle|alle) Pruefungen bestanden\\." FAIL_REGULAR_EXPRESSION "FEHLER|SPRUNG|Ende mit")
+endforeach()
+# Without a won run the own builds' check has nothing to derive from: it says so and
+# counts the sections as skipped instead of claiming that all passed.
+add_test(NAME eigene_builds.ohne_siege COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_FILE:quarn-dev> eigene_builds)
+set_tests_properties(eigene_builds.ohne_siege PROPERTIES LABELS "evaluation;selbsttest"
+  PASS_REGULAR_EXPRESSION "Kein FEHLER, 1 uebersprungen: Abschnitte 2 bis 8b"
+  FAIL_REGULAR_EXPRESSION "alle Pruefungen bestanden|Ende mit")

@@ -111,9 +111,11 @@ TEST(Spielversion, GleicheFassung) {
 
 TEST(Spielversion, Selbsttest) {
   const std::string dev = test::programm("quarn-dev").string();
+  // Without the game the stamp's checks could not run: skipped and named, never passed.
   const auto ohne = test::ausfuehren({dev, "spielversion"});
-  EXPECT_EQ(ohne.code, 1);
-  EXPECT_NE(ohne.ausgabe.find("FEHL  Spielordner gefunden"), std::string::npos) << ohne.ausgabe;
+  EXPECT_EQ(ohne.code, 0) << ohne.ausgabe;
+  EXPECT_NE(ohne.ausgabe.find("SPRUNG  Spielordner gefunden"), std::string::npos) << ohne.ausgabe;
+  EXPECT_NE(ohne.ausgabe.find("Ergebnis: 3 bestanden, 0 fehlgeschlagen, 5 übersprungen"), std::string::npos) << ohne.ausgabe;
 
   test::schreiben(erster_ort() / "data.win", std::string(1'200'000, 'q'));
   const auto mit = test::ausfuehren({dev, "spielversion"});

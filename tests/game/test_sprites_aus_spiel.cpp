@@ -282,7 +282,9 @@ TEST(SpritesAusSpiel, KaputteDateiGibtFehlerStattAbsturz) {
 TEST(SpritesAusSpiel, KommandozeileOhneSpielIstUebersprungen) {
   const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "sprites_aus_spiel", "--pruefen"});
   EXPECT_EQ(lauf.code, 0);
-  EXPECT_NE(lauf.ausgabe.find("Spiel nicht gefunden - uebersprungen."), std::string::npos) << lauf.ausgabe;
+  // Counted as skipped, never as passed.
+  EXPECT_NE(lauf.ausgabe.find("SPRUNG  Sprites aus data.win: Spiel nicht gefunden"), std::string::npos) << lauf.ausgabe;
+  EXPECT_NE(lauf.ausgabe.find("0 fehlgeschlagen, 1 übersprungen"), std::string::npos) << lauf.ausgabe;
 }
 
 }  // namespace

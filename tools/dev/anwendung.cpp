@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/anwendung.hpp"
+#include "foundation/abschirmung.hpp"
 #include "dev/befehle.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/pfade.hpp"
@@ -59,6 +60,12 @@ qv::dev::Befehl anwendung{"anwendung", "Fotos des Hauptfensters (deutsch, englis
                           [](const std::vector<std::string>& argumente) {
                             const fs::path ordner =
                                 argumente.empty() ? qv::pfade::bilder_dir() / "app" : fs::path(argumente[0]);
+                            // The window saves its geometry and view: into a copy of the settings.
+                            const qv::abschirmung::Abschirmung schirm("anwendung");
+                            if (schirm.fehler()) {
+                              std::cerr << "Arbeitskopie der Daten: " << *schirm.fehler() << "\n";
+                              return 1;
+                            }
                             return fotos(ordner);
                           }};
 

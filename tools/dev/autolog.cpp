@@ -9,6 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "dev/befehle.hpp"
+#include "foundation/pruefliste.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
 #include "recognition/autolog.hpp"
@@ -23,6 +24,11 @@ struct Pruefung {
   void pruefen(const std::string& name, bool ok, const std::string& wert) {
     std::cout << "  " << (ok ? "OK    " : "FEHLER") << "  " << name << " -> " << wert << "\n";
     if (!ok) fehlgeschlagen.push_back(name);
+  }
+  // A time limit: judged by hand, only reported under the test suite.
+  void pruefen_zeit(const std::string& name, bool ok, const std::string& wert) {
+    if (qv::pruefliste::zeiten_bewerten()) return pruefen(name, ok, wert);
+    std::cout << "  ZEIT    " << name << " -> " << wert << " (nicht bewertet)\n";
   }
 };
 
@@ -95,7 +101,7 @@ void im_ordner_pruefen(Pruefung& p, const fs::path& tmp) {
   const auto anfang = std::chrono::steady_clock::now();
   for (int i = 0; i < 20; ++i) schnell.anbieten(bild, "laden", Json::array({fmt::format("x{}", i)}));
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - anfang).count();
-  p.pruefen("20 Angebote unter 60 ms", ms < 60.0, fmt::format("{:.1f} ms", ms));
+  p.pruefen_zeit("20 Angebote unter 60 ms", ms < 60.0, fmt::format("{:.1f} ms", ms));
   schnell.stoppen(5.0);
 }
 

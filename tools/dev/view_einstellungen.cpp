@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/abschirmung.hpp"
 #include "dev/befehle.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
@@ -219,8 +220,14 @@ void rollen(const ve::Ansicht& a, double anteil) {
   std::cout << "  gerollt auf " << rufen({c, "yview"}) << "\n";
 }
 
+// The user's photo folder, taken before the run moves to its copy of the data.
+fs::path& bilderordner() {
+  static fs::path ordner = qv::pfade::app_bilder_dir();
+  return ordner;
+}
+
 void foto(const std::string& name) {
-  (void)qv::app_theme::bildschirmfoto(".", qv::pfade::app_bilder_dir() / name);
+  (void)qv::app_theme::bildschirmfoto(".", bilderordner() / name);
 }
 
 void rueckfragen_abbrechen(ve::Ansicht& a) {
@@ -241,6 +248,13 @@ ve::Einstellungsfakten nichts_gefunden() {
 int selbstpruefung() {
   Lauf l;
   std::cout << "Selbstpruefung der Einstellungsansicht\n";
+  // The view's steps change settings: on a copy of them, never the user's file.
+  const qv::abschirmung::Abschirmung schirm("view_einstellungen");
+  if (schirm.fehler()) {
+    std::cout << "Arbeitskopie der Daten: " << *schirm.fehler() << "\nSelbstpruefung mit 1 Fehlern\n";
+    return 1;
+  }
+  bilderordner() = schirm.echte_bilder();
   std::cout << "Fassung " << qv::version::VERSION << ", Daten " << qv::pfade::daten_dir().string() << "\n";
   std::cout << "Fotos nach " << qv::pfade::app_bilder_dir().string() << "\n";
   qv::sprache::sprache_setzen("de");
@@ -304,8 +318,8 @@ int selbstpruefung() {
       {60, "einschalten", [&] { a.aktivieren(); }},
       {2500, "foto_normal", [&] {
          foto("einstellungen.png");
-         const auto x = qv::speicher::lesen(qv::pfade::app_bilder_dir() / "einstellungen-laden.png");
-         const auto y = qv::speicher::lesen(qv::pfade::app_bilder_dir() / "einstellungen.png");
+         const auto x = qv::speicher::lesen(bilderordner() / "einstellungen-laden.png");
+         const auto y = qv::speicher::lesen(bilderordner() / "einstellungen.png");
          if (x && y && *x == *y) l.befunde.push_back("Ladebild und Normalbild sind byte-identisch");
        }},
       {100, "fakten_pruefen", [&] {

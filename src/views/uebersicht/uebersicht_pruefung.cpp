@@ -16,6 +16,7 @@
 
 #include "app/konsole.hpp"
 #include "evaluation/build_identity.hpp"
+#include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
@@ -34,6 +35,12 @@ using tk::rufen;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
+// The user's photo folder, taken before the run moves to its copy of the data.
+fs::path& bilderordner() {
+  static fs::path ordner = pfade::app_bilder_dir();
+  return ordner;
+}
+
 // The narrow no-break space of the number format reads as a blank here.
 std::string blank(std::string text) {
   const std::string schmal(app_theme::SCHMALES_LEERZEICHEN);
@@ -42,11 +49,16 @@ std::string blank(std::string text) {
 }
 
 struct Pruefer {
-  int fehler = 0;
+  int fehler = 0, uebersprungen = 0;
   bool pruefe(bool ok, const std::string& was, const std::string& wert = "") {
     std::cout << (ok ? "ok      " : "FEHLER  ") << was << (wert.empty() ? "" : " -> " + wert) << std::endl;
     if (!ok) ++fehler;
     return ok;
+  }
+  // A check that could not run: printed and counted apart, never as ok.
+  void ueberspringe(const std::string& was, const std::string& grund) {
+    std::cout << "SPRUNG  " << was << " -> " << grund << std::endl;
+    ++uebersprungen;
   }
 };
 
@@ -99,8 +111,11 @@ void zahlen_pruefen(Pruefer& p) {
   p.pruefe(d.niederlagen == niederlagen, "gleiche Zahl Niederlagen", fmt::format("{} / {}", d.niederlagen, niederlagen));
   p.pruefe(std::abs(d.trophaeen_gesamt.get<double>() - trophaeen_summe(frisch)) < 1e-9, "gleiche Trophaeensumme",
            d.trophaeen_gesamt.dump());
-  // A run whose result is unknown counts as neither, so only those may make up the difference.
-  const int andere = saetze - siege - niederlagen;
+  // A run whose result is neither counts as neither: the view's own rows with
+  // another result must make up exactly the difference of its tiles.
+  int andere = 0;
+  for (const auto& r : d.durchgaenge)
+    andere += json_io::feld(r, "ergebnis") != "sieg" && json_io::feld(r, "ergebnis") != "niederlage";
   p.pruefe(d.siege + d.niederlagen + andere == d.anzahl, "Siege plus Niederlagen plus andere Ergebnisse = Durchgaenge",
            fmt::format("{} + {} + {} / {}", d.siege, d.niederlagen, andere, d.anzahl));
 
@@ -156,12 +171,13 @@ void hilfen_pruefen(Pruefer& p) {
       if (s.starts_with("uebersicht.")) ungenutzt.push_back(s);
     for (const auto& [s, orte] : ergebnis.ohne_text)
       if (s.starts_with("uebersicht.")) fehlend.push_back(s);
+    p.pruefe(ungenutzt.empty(), "kein uebersicht.*-Schluessel ohne Verwendung", fmt::format("{}", fmt::join(ungenutzt, ", ")));
+    p.pruefe(fehlend.empty(), "kein verwendeter Schluessel fehlt im Katalog", fmt::format("{}", fmt::join(fehlend, ", ")));
   } else {
-    std::cout << "Katalogpruefung uebersprungen: keine Quellen neben dem Programm" << std::endl;
+    for (const char* was : {"kein uebersicht.*-Schluessel ohne Verwendung", "kein verwendeter Schluessel fehlt im Katalog"})
+      p.ueberspringe(was, "keine Quellen neben dem Programm");
   }
   p.pruefe(leer.empty(), "jeder uebersicht.*-Schluessel hat Text in beiden Sprachen", fmt::format("{}", fmt::join(leer, ", ")));
-  p.pruefe(ungenutzt.empty(), "kein uebersicht.*-Schluessel ohne Verwendung", fmt::format("{}", fmt::join(ungenutzt, ", ")));
-  p.pruefe(fehlend.empty(), "kein verwendeter Schluessel fehlt im Katalog", fmt::format("{}", fmt::join(fehlend, ", ")));
 }
 
 
@@ -294,7 +310,7 @@ struct Fenstersitzung {
   }
 
   void foto(const std::string& name) {
-    if (app_theme::bildschirmfoto(".", pfade::app_bilder_dir() / name)) fotos.push_back(name);
+    if (app_theme::bildschirmfoto(".", bilderordner() / name)) fotos.push_back(name);
   }
 
   void messen_als(const std::string& name) { messungen[name] = messen("."); }
@@ -442,7 +458,7 @@ void nachher_pruefen(Pruefer& p, Fenstersitzung& s, bool hoerer_weg) {
   p.pruefe(luecken.empty(), "kein fehlender Schluessel, kein Rueckfall auf Deutsch", fmt::format("{}", fmt::join(luecken, ", ")));
   for (const char* name : {"uebersicht_de.png", "uebersicht.png", "uebersicht_en.png", "uebersicht-laden.png", "uebersicht-leer.png",
                            "uebersicht_en-leer.png", "uebersicht_en-fehler.png", "uebersicht-fehler.png"})
-    p.pruefe(fs::exists(pfade::app_bilder_dir() / name), std::string("Foto ") + name);
+    p.pruefe(fs::exists(bilderordner() / name), std::string("Foto ") + name);
 }
 
 void fenster_pruefen(Pruefer& p) {
@@ -516,6 +532,14 @@ void fenster_pruefen(Pruefer& p) {
 int selbstpruefung() {
   Pruefer p;
   std::cout << "Selbstpruefung der Uebersicht" << std::endl;
+  // The overlay switch is toggled and put back: on a copy, never the user's settings.
+  const abschirmung::Abschirmung schirm("uebersicht");
+  if (schirm.fehler()) {
+    p.pruefe(false, "Arbeitskopie der Daten", *schirm.fehler());
+    std::cout << "Selbstpruefung mit 1 Fehlern" << std::endl;
+    return 1;
+  }
+  bilderordner() = schirm.echte_bilder();
   sprache::luecken_zuruecksetzen();
   zahlen_pruefen(p);
   hilfen_pruefen(p);
@@ -526,7 +550,7 @@ int selbstpruefung() {
   fenster_pruefen(p);
   std::cout << (p.fehler == 0 ? std::string("Selbstpruefung BESTANDEN")
                               : fmt::format("Selbstpruefung mit {} Fehlern", p.fehler))
-            << std::endl;
+            << (p.uebersprungen ? fmt::format(" ({} uebersprungen)", p.uebersprungen) : "") << std::endl;
   return p.fehler == 0 ? 0 : 1;
 }
 

@@ -20,6 +20,8 @@
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/zeit.hpp"
+#include "tk/warten.hpp"
+#include "foundation/abschirmung.hpp"
 #include "tk/tk.hpp"
 #include "views/videzar_settings/videzar_ansicht.hpp"
 #include "views/videzar_settings/videzar_diagnose.hpp"
@@ -304,8 +306,9 @@ void Selbsttest::zustandsproben() {
   ansicht_._liste_zeichnen(Json::array());
   rufen({"update"});
   pruefe("Fußnote verschwindet mit der Liste wieder", !gezeigt(ansicht_.fussnote_luecke));
-  pruefe("die leere Liste gibt ihre Höhe wieder her", hoehe(ansicht_.liste) <= 4,
-         std::to_string(hoehe(ansicht_.liste)) + " px");
+  // The geometry settles over several idle rounds; a busy machine only delays it.
+  const bool geschrumpft = tk::warten_bis([&] { return hoehe(ansicht_.liste) <= 4; });
+  pruefe("die leere Liste gibt ihre Höhe wieder her", geschrumpft, std::to_string(hoehe(ansicht_.liste)) + " px");
   sprache::sprache_setzen(vorher);
   ansicht_._listenstand.reset();
   ansicht_._vorschau_zeichnen();
@@ -410,8 +413,14 @@ void Selbsttest::foto() {
   for (const auto& name : namen) foto_ablegen(name);
 }
 
+// The user's photo folder, taken before the run moves to its copy of the data.
+std::filesystem::path& bilderordner() {
+  static std::filesystem::path ordner;
+  return ordner;
+}
+
 void Selbsttest::foto_ablegen(const std::string& name) {
-  const auto ziel = pfade::app_bilder_dir() / name;
+  const auto ziel = bilderordner() / name;
   bool ok = false;
   try {
     ok = at::bildschirmfoto(".", ziel) && std::filesystem::exists(ziel);
@@ -485,10 +494,15 @@ void Selbsttest::zurueck_de() {
 void Selbsttest::schluss() {
   ansicht_.deaktivieren();
   pruefe("deaktivieren() löst alle Zeitgeber", !ansicht_._tick_job && !ansicht_._zieh_job);
+  // A listener still registered would rebuild the view in English; back to German
+  // only after looking, or a rebuild there would hide it.
+  const std::string gebaut = ansicht_._gebaut_in;
   sprache::sprache_setzen("en");
+  tk::abarbeiten();
+  const std::string nach_wechsel = ansicht_._gebaut_in;
   sprache::sprache_setzen("de");
   tk::abarbeiten();
-  pruefe("Sprachrückruf ist abgemeldet", ansicht_._gebaut_in == "de");
+  pruefe("Sprachrückruf ist abgemeldet", nach_wechsel == gebaut && gebaut == "de", gebaut + " -> " + nach_wechsel);
   std::cout << "  Lebende Fäden:";
   for (const auto& name : faeden::lebende())
     if (name.starts_with("quarn-")) std::cout << " " << name;
@@ -559,6 +573,13 @@ int _selbsttest() {
   std::cout << "Selbstprüfung der Ansicht „Videzar“\n"
             << "Datenordner: " << pfade::daten_dir().string() << "\n"
             << "Bilder: " << pfade::app_bilder_dir().string() << std::endl;
+  // The steps switch the overlay and change settings: on a copy, never the user's files.
+  const abschirmung::Abschirmung schirm("view_videzar");
+  if (schirm.fehler()) {
+    std::cout << "FEHLGESCHLAGEN: 1 Prüfung(en): Arbeitskopie der Daten (" << *schirm.fehler() << ")" << std::endl;
+    return 1;
+  }
+  bilderordner() = schirm.echte_bilder();
   if (auto r = tk::starten(); !r) {
     std::cout << "FEHLGESCHLAGEN: 1 Prüfung(en): kein Bildschirm (" << r.error() << ")" << std::endl;
     return 1;

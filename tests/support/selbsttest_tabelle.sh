@@ -1,0 +1,122 @@
+#!/bin/bash
+# The self-checks against the data a user may have: each command runs in a fresh
+# root of one kind and must end with 0 or 1 (never a signal or a hang; the picture
+# checks matcher, rovaz and paket_lesen fail with 2), leave the
+# own builds and the settings byte for byte as they were, and leave no backup of
+# them behind; on the probe archive every check must pass.
+#
+#   selbsttest_tabelle.sh ART QUARN_DEV QUARNVIDEZAR VORLAGE BEFEHL...
+#
+# ART      leer (no archive) | niederlagen (only defeats) | probe (the 14-run probe
+#          archive) | kaputt (codex.json and items.json damaged)
+# VORLAGE  an archive of seven runs (daten/data/verlauf.json) the defeats are made from
+# BEFEHL   a quarn-dev module run without arguments, or "QuarnVidezar" for the main
+#          window's self-check; "name:arg" passes one argument (sprache:--pruefen)
+# Run it under a display (xvfb-run) for the checks with windows.
+set -u
+art=$1 dev=$(realpath "$2") app=$(realpath "$3") vorlage=$(realpath "$4")
+shift 4
+frist=${QV_TABELLE_FRIST:-400}
+export QV_ZEITEN_NUR_MELDEN=1
+
+eigene='{"version": 1, "builds": [{"slug": "eigen-tabellenprobe", "name": "Tabellenprobe", "tier": null, "description": "Von Hand angelegt.", "items": ["eis"], "core": ["eis"], "flex": [], "url": null, "herkunft": "eigen", "notiz": "bleibt"}]}'
+konfig='{"version": 2, "videzar": {"aktiv": false, "deckkraft": 77}}'
+
+vorbereiten() {
+  local w=$1
+  mkdir -p "$w/daten/data" "$w/lokal/QuarnVidezar" "$w/heim" "$w/roaming" "$w/laufwerke"
+  # Seeded first, so that what the kind changes is not replaced by the shipped data.
+  "$dev" pfade > "$w/vorbereitung.log" 2>&1 || true
+  case $art in
+    leer) rm -f "$w/daten/data/verlauf.json" ;;
+    niederlagen)
+      sed -e 's/"ergebnis": "[a-z]*"/"ergebnis": "niederlage"/' "$vorlage/daten/data/verlauf.json" \
+        > "$w/daten/data/verlauf.json" ;;
+    # The probe root has everything a check needs short of the game: the archive and
+    # the reference pictures the picture checks compare with.
+    probe)
+      "$dev" view_statistik --probearchiv >> "$w/vorbereitung.log" 2>&1 || return 1
+      "$dev" referenzbild >> "$w/vorbereitung.log" 2>&1 || return 1 ;;
+    kaputt)
+      printf '{ "items": [ {"slug": "eis", "name": ' > "$w/daten/data/items.json"
+      printf '{"version": 3, "eintraege": {"eis": [1, 2' > "$w/daten/data/codex.json" ;;
+    *) echo "unbekannte Art: $art" >&2; return 1 ;;
+  esac
+  printf '%s\n' "$eigene" > "$w/daten/data/eigene_builds.json"
+  printf '%s\n' "$konfig" > "$w/lokal/QuarnVidezar/config.json"
+  # The settings store completes a file of a few keys with its defaults when it
+  # loads it, whoever loads it; what must stay is the user's complete file.
+  "$dev" einsenden --stand >> "$w/vorbereitung.log" 2>&1 || return 1
+  cp "$w/daten/data/eigene_builds.json" "$w/eigene_builds.vorher"
+  cp "$w/lokal/QuarnVidezar/config.json" "$w/config.vorher"
+}
+
+wurzeln_setzen() {
+  export QUARN_DATEN="$1/daten" LOCALAPPDATA="$1/lokal" HOME="$1/heim" APPDATA="$1/roaming"
+  export QUARN_LAUFWERKE="$1/laufwerke" QUARN_REGISTRY="$1/registry.json"
+}
+
+# The root of this kind is prepared once; every command gets a fresh copy of it.
+muster=$(mktemp -d "${TMPDIR:-/tmp}/qv-tabelle-muster.XXXXXX")
+trap 'rm -rf "$muster"' EXIT
+wurzeln_setzen "$muster"
+if ! vorbereiten "$muster"; then
+  echo "FEHL  $art: Wurzel nicht vorbereitet"
+  cat "$muster/vorbereitung.log"
+  exit 1
+fi
+
+fehler=0
+for befehl in "$@"; do
+  wurzel=$(mktemp -d "${TMPDIR:-/tmp}/qv-tabelle.XXXXXX")
+  cp -a "$muster/." "$wurzel/"
+  wurzeln_setzen "$wurzel"
+  if [ "$befehl" = QuarnVidezar ]; then
+    aufruf=("$app" --selbsttest)
+  else
+    aufruf=("$dev" ${befehl/:/ })
+  fi
+  # QV_SPIELFENSTER (the fake game window) and QV_SPIELBILD: the main window's check
+  # runs while a game runs, which it needs to pass.
+  spiel=
+  if [ "$befehl" = QuarnVidezar ] && [ -n "${QV_SPIELFENSTER:-}" ]; then
+    mkdir -p "$wurzel/spiel"
+    cp "$QV_SPIELFENSTER" "$wurzel/spiel/quarnRovaz.exe"
+    "$wurzel/spiel/quarnRovaz.exe" --bild "$QV_SPIELBILD" --breite 1280 --hoehe 720 --x 100 --y 80 --fokus \
+      > "$wurzel/spiel.log" 2>&1 &
+    spiel=$!
+    for _ in $(seq 100); do grep -q bereit "$wurzel/spiel.log" 2>/dev/null && break; sleep 0.1; done
+  fi
+  start=$(date +%s)
+  code=0
+  (cd "$wurzel" && timeout -k 10 "$frist" "${aufruf[@]}") > "$wurzel/ausgabe.log" 2>&1 < /dev/null || code=$?
+  if [ -n "$spiel" ]; then kill "$spiel" 2>/dev/null; wait "$spiel" 2>/dev/null; fi
+  dauer=$(( $(date +%s) - start ))
+  gruende=()
+  # The picture checks of the recognition end with 2 when a check failed or their
+  # reference picture is missing; that is their documented failure, not a crash.
+  case ${befehl%%:*} in matcher | rovaz | paket_lesen) fehlschlag=2 ;; *) fehlschlag=1 ;; esac
+  if [ $code -ne 0 ] && [ $code -ne $fehlschlag ]; then gruende+=("Ende mit $code (kein 0 oder $fehlschlag)"); fi
+  # savefile needs the game's save file and update the website, which no root here
+  # has: they fail by their design (the update check against a stand-in website is
+  # the test Update.EntwicklerbefehlUndSelbstpruefung).
+  if [ "$art" = probe ] && [ $code -ne 0 ] && [ "$befehl" != savefile ] && [ "$befehl" != update ]; then
+    gruende+=("auf dem Probearchiv nicht bestanden ($code)")
+  fi
+  cmp -s "$wurzel/eigene_builds.vorher" "$wurzel/daten/data/eigene_builds.json" || gruende+=("eigene_builds.json verändert")
+  cmp -s "$wurzel/config.vorher" "$wurzel/lokal/QuarnVidezar/config.json" || gruende+=("config.json verändert")
+  reste=$(find "$wurzel" \( -name '*.vor-selbsttest' -o -name '*.selbstpruefung' \) -printf '%P ' 2>/dev/null)
+  [ -z "$reste" ] || gruende+=("Sicherungen übrig: $reste")
+  if [ ${#gruende[@]} -eq 0 ]; then
+    echo "ok    $art/$befehl: Ende $code, ${dauer} s"
+  else
+    fehler=$((fehler + 1))
+    echo "FEHL  $art/$befehl: $(IFS=';'; echo "${gruende[*]}"), ${dauer} s"
+    echo "----- Ausgabe von $befehl (Ende) -----"
+    tail -n 40 "$wurzel/ausgabe.log"
+    echo "-----"
+  fi
+  rm -rf "$wurzel"
+done
+echo "$fehler von $# Befehlen fehlgeschlagen ($art)"
+[ $fehler -eq 0 ]
