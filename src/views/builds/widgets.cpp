@@ -299,12 +299,14 @@ Listeneintrag::Listeneintrag(const std::string& eltern, const std::string& text,
   marke_.emplace(pfad_, t("builds.kuerzel_aktiv"), "kerze");
   spalte_ = flacher_rahmen(pfad_, karte);
   tk::rufen({"pack", spalte_, "-side", "left", "-fill", "both", "-expand", 1});
-  text_ = app_theme::beschriftung(spalte_, text, "text", "tinte_zweit", {"-background", karte});
+  text_ = app_theme::beschriftung(spalte_, "", "text", "tinte_zweit", {"-background", karte, "-anchor", "w"});
+  app_theme::einpassen(text_, text);
   tk::rufen({"pack", text_, "-side", "top", "-fill", "x", "-pady", Wort::liste({zweitzeile ? 6 : 0, 0})});
   if (!zweitzeile) tk::rufen({"pack", "configure", text_, "-expand", 1});
   flaechen_ = {pfad_, spalte_, text_};
   if (zweitzeile) {
-    zweit_ = app_theme::beschriftung(spalte_, *zweitzeile, "erklaertext", "tinte_matt", {"-background", karte});
+    zweit_ = app_theme::beschriftung(spalte_, "", "erklaertext", "tinte_matt", {"-background", karte, "-anchor", "w"});
+    app_theme::einpassen(zweit_, *zweitzeile);
     tk::rufen({"pack", zweit_, "-side", "top", "-fill", "x"});
     flaechen_.push_back(zweit_);
   }
