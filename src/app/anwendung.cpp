@@ -34,6 +34,7 @@ using tk::rufen;
 
 constexpr int LEISTENRAND = 20;
 constexpr int SPRITEGROESSE = 28;
+constexpr const char* MARKENSCHRIFT = "qv_leistenkopf";
 
 // The millisecond count since a time point, for the console lines.
 long long ms_seit(std::chrono::steady_clock::time_point seit) {
@@ -287,8 +288,9 @@ void Anwendung::rahmen_bauen() {
   rufen({"frame", kopf, "-background", tief, "-borderwidth", 0, "-highlightthickness", 0});
   rufen({"pack", kopf, "-side", "top", "-fill", "x", "-padx", LEISTENRAND, "-pady",
          tk::Wort::liste({24, LEISTENRAND})});
-  tk::schrift_anlegen("qv_marke", app_theme::schrift("text").familie, 20, true);
-  const std::string marke = app_theme::beschriftung(kopf, "QUARN", "text", "kerze", {"-font", "qv_marke"});
+  // Not "qv_marke": that is the theme's role font of the same name, which views re-create at 11 px.
+  tk::schrift_anlegen(MARKENSCHRIFT, app_theme::schrift("text").familie, 20, true);
+  const std::string marke = app_theme::beschriftung(kopf, "QUARN", "text", "kerze", {"-font", MARKENSCHRIFT});
   rufen({"pack", marke, "-side", "top", "-anchor", "w"});
   untertitel_ = app_theme::beschriftung(kopf, t("anwendung.untertitel"), "beischrift", "tinte_matt");
   rufen({"pack", untertitel_, "-side", "top", "-anchor", "w"});

@@ -28,9 +28,42 @@
 #include "tk/tk.hpp"
 
 namespace qv::app {
-namespace {
 
 namespace fs = std::filesystem;
+
+Abschirmung::Abschirmung() {
+  const fs::path echte_daten = pfade::daten_dir(), echte_konfig = pfade::konfig_dir();
+  std::string vorlage = (fs::temp_directory_path() / "qv-hauptfenster-XXXXXX").string();
+  if (!::mkdtemp(vorlage.data())) {
+    fehler = "kein temporaerer Ordner";
+    return;
+  }
+  ordner_ = vorlage;
+  const char* lokal = std::getenv("LOCALAPPDATA");
+  std::error_code ec;
+  ::setenv(pfade::SCHALTER_WURZEL, (ordner_ / "daten").c_str(), 1);
+  ::setenv("LOCALAPPDATA", (ordner_ / "lokal").c_str(), 1);
+  pfade::Zwischenstand::saat_vergessen();
+  (void)pfade::bereit();
+  // The user's stores over the shipped sample: top-level files of the data folder and the settings.
+  for (const auto& e : fs::directory_iterator(echte_daten, ec))
+    if (e.is_regular_file(ec)) fs::copy_file(e.path(), pfade::daten_dir() / e.path().filename(), fs::copy_options::overwrite_existing, ec);
+  fs::create_directories(pfade::konfig_dir(), ec);
+  if (fs::exists(echte_konfig / "config.json", ec))
+    fs::copy_file(echte_konfig / "config.json", pfade::konfig_dir() / "config.json", fs::copy_options::overwrite_existing, ec);
+  // The save file stays readable where the game writes it.
+  if (lokal && fs::exists(fs::path(lokal) / "ironShelf", ec))
+    fs::copy(fs::path(lokal) / "ironShelf", ordner_ / "lokal" / "ironShelf", fs::copy_options::recursive, ec);
+  app_config::konfiguration(true);
+}
+
+Abschirmung::~Abschirmung() {
+  std::error_code ec;
+  if (!ordner_.empty()) fs::remove_all(ordner_, ec);
+}
+
+namespace {
+
 using Clock = std::chrono::steady_clock;
 using json_io::Json;
 using tk::rufen;

@@ -25,6 +25,17 @@ namespace {
 constexpr const char* TITEL = "Quarn Zezez – Durchgangs-Protokoll";
 constexpr const char* SCHMAL = "\u202F";  // narrow no-break space
 
+// The candle drawn, not an emoji: a machine without an emoji font shows an emoji as an empty box.
+std::string kerze(std::string_view klasse) {
+  return fmt::format(R"(<svg class="{}" viewBox="0 0 24 24" aria-hidden="true">)"
+                     R"(<path d="M12 1.5c2.2 2.6 3.3 4.6 3.3 6.2a3.3 3.3 0 0 1-6.6 0c0-1.6 1.1-3.6 3.3-6.2z" fill="#e8b44a"/>)"
+                     R"(<path d="M12 5.2c.9 1.2 1.4 2.1 1.4 2.8a1.4 1.4 0 0 1-2.8 0c0-.7.5-1.6 1.4-2.8z" fill="#fff3c4"/>)"
+                     R"(<rect x="11.4" y="10.6" width="1.2" height="2" fill="#4d3b2c"/>)"
+                     R"(<rect x="8" y="12.5" width="8" height="10" rx="1.2" fill="#f5e9d5" stroke="#a89578" stroke-width=".8"/>)"
+                     R"(</svg>)",
+                     klasse);
+}
+
 std::string ergebnis_marke(Ergebnis e) {
   return fmt::format(R"(<span class="marke marke-{}"><span class="marke-zeichen" aria-hidden="true">{}</span>{}</span>)",
                      run_schema::wert(e), run_schema::zeichen(e), run_schema::beschriftung(e));
@@ -211,7 +222,7 @@ std::string lauf_tabelle(const std::vector<const Durchgang*>& letzte) {
                      "\n",
                      h(datum(zeit_von(d))), ergebnis_marke(d.ergebnis),
                      d.tag_erreicht ? zahl(static_cast<double>(*d.tag_erreicht)) : LEER, zahl(d.schaden_gesamt),
-                     dauer(d.dauer_s), h(d.build.anzeigename()), herkunft.empty() ? LEER : h(herkunft));
+                     dauer(spielzeit_s(d)), h(d.build.anzeigename()), herkunft.empty() ? LEER : h(herkunft));
   }
   return s + "</tbody></table></div>";
 }
@@ -266,12 +277,12 @@ std::string erzeuge_html(const Protokoll& protokoll, const itemliste::Itemliste*
   std::string s = "<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">\n";
   s += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<meta name=\"robots\" content=\"noindex\">\n";
   s += fmt::format("<title>{}</title>\n<style>\n{}</style>\n</head>\n<body>\n<div class=\"blatt\">\n", TITEL, STIL);
-  s += fmt::format("<header class=\"kopf\">\n<h1><span class=\"flamme\" aria-hidden=\"true\">\U0001F56F</span> {}</h1>\n"
+  s += fmt::format("<header class=\"kopf\">\n<h1><span class=\"flamme\" aria-hidden=\"true\">{}</span> {}</h1>\n"
                    "<p class=\"untertitel\">Stand: {}</p>\n</header>\n",
-                   TITEL, erzeugt);
+                   kerze("kerze-bild"), TITEL, erzeugt);
 
   if (sortiert.empty()) {
-    s += "<div class=\"leeransicht\"><span class=\"kerze\" aria-hidden=\"true\">\U0001F56F\uFE0F</span>\n"
+    s += "<div class=\"leeransicht\">" + kerze("kerze") + "\n"
          "<h2>Noch kein Durchgang aufgezeichnet</h2>\n<p>Sobald der erste Durchgang im Protokoll steht, entstehen hier "
          "Bilanz, Build-Tabelle, Verlauf und die Item-Bestenliste. Bis dahin bleibt die Kerze an.</p></div>\n";
   } else {

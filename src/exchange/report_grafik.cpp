@@ -285,7 +285,8 @@ code { background: var(--holz-erhoben); padding: 1px 5px; border-radius: 4px; }
   text-align: center; background: var(--holz-karte); border: 1px solid var(--linie); border-radius: var(--radius);
   padding: 48px 24px; margin-top: 38px;
 }
-.leeransicht .flamme { font-size: 3rem; display: block; }
+.leeransicht .kerze { display: block; margin: 0 auto 8px; width: 3rem; height: 3rem; }
+.kerze-bild { width: 0.9em; height: 0.9em; vertical-align: -0.08em; }
 .leeransicht h2 { justify-content: center; font-size: 1.35rem; }
 .leeransicht h2::before { display: none; }
 .leeransicht p { max-width: 56ch; margin: 0 auto; color: var(--tinte-zweit); }
@@ -293,15 +294,45 @@ code { background: var(--holz-erhoben); padding: 1px 5px; border-radius: 4px; }
 @media (prefers-reduced-motion: reduce) {
   *, *::before, *::after { transition: none !important; animation: none !important; }
 }
+@page { size: A4; margin: 12mm; }
 @media print {
-  body { background: #fff; color: #000; }
-  .karte, .kachel, .buildblock, table, .hinweis, .leeransicht { background: #fff; border-color: #999; color: #000; }
+  body { background: #fff; color: #000; padding: 0; font-size: 10pt; }
+  /* Every light tone of the screen becomes dark ink on paper; wins and defeats keep a dark hue. */
+  body * { color: #111 !important; background: transparent !important; box-shadow: none !important; }
+  .gut, .sieg { color: #1d6b1d !important; }
+  .schlecht, .niederlage { color: #a3261e !important; }
+  .quote-fuellung, .item-balken span, .lift-balken { background: #777 !important; }
+  .karte, .kachel, .buildblock, table, .hinweis, .leeransicht { border-color: #999 !important; }
+  .blatt { max-width: none; }
+  .tabellenrahmen { overflow: visible; }
+  table { width: 100%; table-layout: auto; font-size: 8.5pt; }
+  th, td { padding: 3px 5px; }
+  thead th { position: static; white-space: normal; }
+  td { overflow-wrap: anywhere; }
+  .lift-zelle { min-width: 0; }
   .buildblock { break-inside: avoid; }
+  .buildblock summary::before { display: none; }
   .buildblock > .buildinhalt { display: block !important; }
 }
 )CSS";
 
 const char* const SKRIPT = R"JS((function () {
+  "use strict";
+  // A closed <details> shows none of its content in print, whatever the style sheet
+  // says: every build block opens for printing and closes again afterwards.
+  var geoeffnet = [];
+  window.addEventListener("beforeprint", function () {
+    Array.prototype.forEach.call(document.querySelectorAll("details.buildblock:not([open])"), function (d) {
+      d.open = true;
+      geoeffnet.push(d);
+    });
+  });
+  window.addEventListener("afterprint", function () {
+    geoeffnet.forEach(function (d) { d.open = false; });
+    geoeffnet = [];
+  });
+})();
+(function () {
   "use strict";
   var tabelle = document.getElementById("build-tabelle");
   if (!tabelle || !tabelle.tHead || !tabelle.tBodies.length) return;

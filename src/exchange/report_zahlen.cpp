@@ -98,6 +98,12 @@ std::string kurzdatum(const std::optional<std::string>& iso) {
   return t ? t->tag + "." + t->monat + "." : std::string();
 }
 
+std::optional<double> spielzeit_s(const run_schema::Durchgang& d) {
+  // A run without a stored duration still has one when its start and end are known.
+  const auto minuten = d.dauer_minuten();
+  return minuten ? std::optional<double>(*minuten * 60.0) : std::nullopt;
+}
+
 std::string dauer(std::optional<double> sekunden) {
   if (!sekunden || !std::isfinite(*sekunden) || *sekunden < 0) return LEER;
   const auto minuten = static_cast<std::int64_t>(pywerte::runden_ganz(*sekunden / 60.0));
@@ -276,7 +282,7 @@ Berichtsbilanz gesamtbilanz(const Protokoll& protokoll) {
       tage += static_cast<double>(*d.tag_erreicht), ++mit_tag;
       if (!b.bester_tag || *d.tag_erreicht > *b.bester_tag) b.bester_tag = d.tag_erreicht;
     }
-    if (d.dauer_s) spielzeit += *d.dauer_s, ++mit_dauer;
+    if (const auto s = spielzeit_s(d)) spielzeit += *s, ++mit_dauer;
     if (const auto& z = frueheste_zeit(d); z && (!b.erster || *z < *b.erster)) b.erster = z;
     if (const auto& z = spaeteste_zeit(d); z && (!b.letzter || *z > *b.letzter)) b.letzter = z;
   }

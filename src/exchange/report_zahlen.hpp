@@ -40,6 +40,8 @@ std::string punkte(std::optional<double> wert, int nachkomma = 1);
 std::string datum(const std::optional<std::string>& iso, bool mit_zeit = true);
 // 11.06.; empty when unreadable.
 std::string kurzdatum(const std::optional<std::string>& iso);
+// The run's playing time in seconds: the stored duration, else from its start and end.
+std::optional<double> spielzeit_s(const run_schema::Durchgang& d);
 // "0 min", "1 h 02 min"; "–" for nothing or a negative value.
 std::string dauer(std::optional<double> sekunden);
 std::string anzahl_wort(std::int64_t n, std::string_view einzahl, std::string_view mehrzahl);

@@ -407,9 +407,32 @@ std::string Kennzahl::wertschrift(const std::string& wert) {
 
 void Kennzahl::setzen(std::optional<std::string> wert, std::optional<std::string> zusatz,
                       std::optional<std::string> farbe_wert) {
-  if (wert) rufen({wert_, "configure", "-text", *wert, "-font", wertschrift(*wert)});
+  if (wert) {
+    rufen({wert_, "configure", "-text", *wert, "-font", wertschrift(*wert)});
+    wert_einpassen();
+  }
   if (zusatz) rufen({zusatz_, "configure", "-text", *zusatz});
   if (farbe_wert) rufen({wert_, "configure", "-foreground", farbwert(*farbe_wert)});
+}
+
+void Kennzahl::platz_setzen(int breite) {
+  platz_ = breite;
+  wert_einpassen();
+}
+
+// A value that its length's size does not fit into a narrow tile gets smaller
+// still, down to the table heads' size, so that it never breaks over two lines.
+void Kennzahl::wert_einpassen() {
+  if (platz_ <= 0) return;
+  const std::string wert = rufen({wert_, "cget", "-text"});
+  std::string font = wertschrift(wert);
+  const auto breite = [&](const std::string& f) { return std::stoi(rufen({"font", "measure", f, wert})); };
+  int px = std::abs(std::stoi(rufen({"font", "configure", font, "-size"})));
+  while (breite(font) > platz_ && px > schrift("tabellenkopf").pixel) {
+    --px;
+    font = eigene_schrift("qv_kachelzahl_" + std::to_string(px), FAMILIE_ZIFFERN, px, true);
+  }
+  rufen({wert_, "configure", "-font", font});
 }
 
 Marke::Marke(const std::string& eltern, const std::string& text, std::optional<std::string> farbe_marke,
@@ -964,6 +987,48 @@ void klassen_zaehlen(const std::string& w, const std::string& klasse, int& n) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- texts fitted to their room
+
+std::string eingepasst(const std::string& text, const std::string& font, int platz) {
+  const auto breite = [&](const std::string& t) { return std::stoi(rufen({"font", "measure", font, t})); };
+  if (text.empty() || breite(text) <= platz) return text;
+  std::vector<std::size_t> grenzen;  // byte offsets where each code point starts
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) grenzen.push_back(i);
+  const auto anfang = [&](std::size_t m) { return text.substr(0, m < grenzen.size() ? grenzen[m] : text.size()); };
+  std::size_t lo = 0, hi = grenzen.size();  // the longest start that fits with the ellipsis
+  while (lo < hi) {
+    const std::size_t mitte = (lo + hi + 1) / 2;
+    if (breite(anfang(mitte) + "\u2026") <= platz)
+      lo = mitte;
+    else
+      hi = mitte - 1;
+  }
+  std::string kurz = anfang(lo);
+  while (!kurz.empty() && kurz.back() == ' ') kurz.pop_back();
+  return kurz + "\u2026";
+}
+
+void einpassen(const std::string& label, const std::string& volltext) {
+  const auto passen = [label, volltext] {
+    const int breite = zahl_oder_0({"winfo", "width", label});
+    if (breite <= 1) return;  // not laid out yet
+    const std::string font = rufen({label, "cget", "-font"});
+    const int rand = 2 * (zahl_oder_0({label, "cget", "-padx"}) + zahl_oder_0({label, "cget", "-borderwidth"}));
+    (void)tk::versuchen({label, "configure", "-text", eingepasst(volltext, font, std::max(0, breite - rand))});
+  };
+  rufen({label, "configure", "-text", volltext});
+  tk::widget_binden(label, "<Configure>", passen);
+  passen();
+}
+
+void umbrechen_in(const std::string& label, const std::string& rahmen) {
+  tk::widget_binden(rahmen, "<Configure>", [label](const tk::Argumente& a) {
+    const int breite = std::stoi(a.at(0));
+    if (breite > 1) (void)tk::versuchen({label, "configure", "-wraplength", breite, "-justify", "left"});
+  }, {"%w"});
+}
 
 std::vector<Textstelle> texte(const std::string& wurzel) {
   rufen({"update", "idletasks"});

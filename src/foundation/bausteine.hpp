@@ -127,9 +127,13 @@ class Kennzahl : public Baustein {
 
   // The value's font by its length: role kachelzahl up to 6 characters, then 24 and 19 px.
   static std::string wertschrift(const std::string& wert);
+  // The room the value has (the tile's inner width); the value keeps one line in it.
+  void platz_setzen(int breite);
 
  private:
+  void wert_einpassen();
   std::string titel_, wert_, zusatz_;
+  int platz_ = 0;
 };
 
 class Marke : public Baustein {
@@ -257,6 +261,16 @@ class Rollbereich : public Baustein {
  private:
   std::string inhalt_;
 };
+
+// The text cut with "…" to the pixel width it may take in the font (whole when it fits).
+std::string eingepasst(const std::string& text, const std::string& font, int platz);
+// A one-line label shows the text whole, or cut with "…" to the width it gets, anew
+// with every change of its size.
+void einpassen(const std::string& label, const std::string& volltext);
+
+// A label of running text wraps at the width that `rahmen` (its parent) gets, anew
+// with every change of that width, instead of being cut at the edge.
+void umbrechen_in(const std::string& label, const std::string& rahmen);
 
 // For the self-checks of windows built from the kit: every shown text below a
 // widget, the texts that do not fit, and how many widgets of a class there are.

@@ -190,25 +190,6 @@ struct Tabelle::Zustand {
     return farbe(k % 2 == 0 ? "holz_karte" : "holz_zebra");
   }
 
-  // The text cut with "…" to the width it may take.
-  static std::string eingepasst(const std::string& text, const std::string& font, int platz) {
-    const auto breite = [&](const std::string& t) { return std::stoi(rufen({"font", "measure", font, t})); };
-    if (text.empty() || breite(text) <= platz) return text;
-    std::vector<std::size_t> grenzen;  // byte offsets where each code point starts
-    for (std::size_t i = 0; i < text.size(); ++i)
-      if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) grenzen.push_back(i);
-    const auto anfang = [&](std::size_t m) { return text.substr(0, m < grenzen.size() ? grenzen[m] : text.size()); };
-    std::size_t lo = 0, hi = grenzen.size();  // the longest start that fits with the ellipsis
-    while (lo < hi) {
-      const std::size_t mitte = (lo + hi + 1) / 2;
-      if (breite(anfang(mitte) + "\u2026") <= platz)
-        lo = mitte;
-      else
-        hi = mitte - 1;
-    }
-    return anfang(lo) + "\u2026";
-  }
-
   void malen() {
     rufen({leinwand, "delete", "all"});
     const std::size_t n = reihenfolge.size();
@@ -230,7 +211,7 @@ struct Tabelle::Zustand {
         const bool rechts = spalten[i].ist_zahl();
         const auto& font = rechts ? zahlfont : textfont;
         const auto [x, w] = raender[i];
-        const std::string text = eingepasst(bild.text, font, std::max(0, w - 2 * innen));
+        const std::string text = app_theme::eingepasst(bild.text, font, std::max(0, w - 2 * innen));
         rufen({leinwand, "create", "text", rechts ? x + w - innen : x + innen, y + zeile_h / 2, "-anchor",
                rechts ? "e" : "w", "-text", text, "-font", font, "-fill", bild.farbe, "-tags", marke});
       }

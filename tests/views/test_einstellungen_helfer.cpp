@@ -111,7 +111,7 @@ TEST_F(Einstellungshelfer, ExplorerZeigtNurAbsolutePfade) {
 
   const auto [ok_datei, text_datei] = ve::explorer_zeigen((ordner / "verlauf.json").string());
   EXPECT_TRUE(ok_datei);
-  EXPECT_EQ(text_datei, "verlauf.json im Explorer gezeigt.");
+  EXPECT_EQ(text_datei, "verlauf.json im Dateimanager gezeigt.");
   const auto [ok_uri, text_uri] = ve::explorer_zeigen("file://" + ordner.string());
   EXPECT_TRUE(ok_uri) << text_uri;
   const auto [ok_fehlt, text_fehlt] = ve::explorer_zeigen((ordner / "gibt_es_nicht" / "x.json").string());

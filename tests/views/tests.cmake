@@ -55,3 +55,11 @@ add_test(NAME view_builds.abgebrochen COMMAND xvfb-run -a -s "-screen 0 1920x108
   bash -c "cmp \"$QUARN_DATEN/data/eigene_builds.json\" \"$0\" && test ! -e \"$QUARN_DATEN/data/eigene_builds.json.selbstpruefung\""
   ${abgebrochen}/daten/data/eigene_builds.json.selbstpruefung)
 set_tests_properties(view_builds.abgebrochen PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
+
+# Every text of the main window measured against its room: each view, the run detail
+# panel and the review card, in both languages at both sizes, on the probe archive
+# and on a longer one with long build and item names; its photos stay in the root.
+add_test(NAME textpruefung COMMAND ${QV_FRISCHE_WURZEL}
+  xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:quarn-dev> textpruefung)
+set_tests_properties(textpruefung PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
+  PASS_REGULAR_EXPRESSION "\n0 Texte passen nicht\n" FAIL_REGULAR_EXPRESSION "Ende mit")

@@ -304,11 +304,13 @@ Listeneintrag::Listeneintrag(const std::string& eltern, const std::string& text,
   tk::rufen({"pack", kopfzeile_, "-side", "top", "-fill", "x", "-pady", Wort::liste({zweitzeile ? 6 : 0, 0})});
   if (!zweitzeile) tk::rufen({"pack", "configure", kopfzeile_, "-expand", 1});
   marke_.emplace(kopfzeile_, t("builds.kuerzel_aktiv"), "kerze");
-  text_ = app_theme::beschriftung(kopfzeile_, text, "text", "tinte_zweit", {"-background", karte});
+  text_ = app_theme::beschriftung(kopfzeile_, "", "text", "tinte_zweit", {"-background", karte, "-anchor", "w"});
+  app_theme::einpassen(text_, text);
   tk::rufen({"pack", text_, "-side", "left", "-fill", "x", "-expand", 1});
   flaechen_ = {pfad_, spalte_, kopfzeile_, text_};
   if (zweitzeile) {
-    zweit_ = app_theme::beschriftung(spalte_, *zweitzeile, "erklaertext", "tinte_matt", {"-background", karte});
+    zweit_ = app_theme::beschriftung(spalte_, "", "erklaertext", "tinte_matt", {"-background", karte, "-anchor", "w"});
+    app_theme::einpassen(zweit_, *zweitzeile);
     tk::rufen({"pack", zweit_, "-side", "top", "-fill", "x"});
     flaechen_.push_back(zweit_);
   }

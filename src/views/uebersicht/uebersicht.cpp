@@ -160,12 +160,13 @@ void Uebersicht::bauen() {
     rufen({"grid", kacheln_.back().pfad(), "-row", 0, "-column", spalte, "-sticky", "nsew"});
     rufen({"grid", "columnconfigure", kachelreihe_, spalte, "-weight", 1, "-uniform", "kachel"});
     if (i > 0) rufen({"grid", "columnconfigure", kachelreihe_, spalte - 1, "-minsize", 20});
-    // A narrow tile wraps its value and extra line instead of cutting them.
-    const std::string kachel = kacheln_.back().pfad(), wert = kacheln_.back().wert_label();
-    tk::widget_binden(kachel, "<Configure>", [kachel, wert](const tk::Argumente& a) {
+    // A narrow tile sets its value smaller and wraps its extra line instead of cutting them.
+    const std::string kachel = kacheln_.back().pfad();
+    tk::widget_binden(kachel, "<Configure>", [this, i, kachel](const tk::Argumente& a) {
       const int breite = std::max(40, std::stoi(a.at(0)) - 2 * app_theme::abstand("karte_innen"));
+      if (i < kacheln_.size()) kacheln_[i].platz_setzen(breite);
       for (const auto& label : tk::als_liste(tk::rufen({"grid", "slaves", kachel})))
-        if (label == wert || tk::rufen({"grid", "info", label}).find("-row 2") != std::string::npos)
+        if (tk::rufen({"grid", "info", label}).find("-row 2") != std::string::npos)
           tk::rufen({label, "configure", "-wraplength", breite});
     }, {"%w"});
   }

@@ -214,6 +214,7 @@ Aktionszeile::Aktionszeile(const std::string& eltern, const std::string& titel, 
   z.titel = app_theme::beschriftung(links, titel, "text", "tinte_zweit");
   rufen({"pack", z.titel, "-side", "top", "-anchor", "w", "-pady", tk::Wort::liste({6, 0})});
   z.erklaerung = app_theme::beschriftung(links, erklaerung, "erklaertext", "tinte_matt");
+  app_theme::umbrechen_in(z.erklaerung, links);
   rufen({"pack", z.erklaerung, "-side", "top", "-anchor", "w", "-pady", tk::Wort::liste({0, 6})});
   if (haupt)
     z.knopf = std::make_unique<app_theme::Hauptknopf>(z.zeile, knopf, std::move(befehl), true);

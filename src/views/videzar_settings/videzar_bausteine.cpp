@@ -1,6 +1,7 @@
 #include "views/videzar_settings/videzar_bausteine.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "foundation/app_theme.hpp"
@@ -178,6 +179,14 @@ Auswahlzeile::Auswahlzeile(const std::string& eltern, const std::string& text, s
   if (erklaerung) {
     const std::string e = at::beschriftung(links, *erklaerung, "erklaertext", "tinte_matt");
     rufen({"pack", e, "-anchor", "w"});
+    // A narrow window wraps the explanation and the row grows by its extra lines.
+    tk::widget_binden(links, "<Configure>", [p = pfad_, links, e](const tk::Argumente& a) {
+      (void)tk::versuchen({e, "configure", "-wraplength", std::max(1, std::stoi(a.at(0))), "-justify", "left"});
+      tk::nach(std::chrono::milliseconds(0), [p, links] {
+        const auto noetig = tk::versuchen({"winfo", "reqheight", links});
+        if (noetig) (void)tk::versuchen({p, "configure", "-height", std::max(mass("schalterzeile"), std::stoi(*noetig))});
+      });
+    }, {"%w"});
   }
   const std::string kasten = fester_kasten(pfad_, 190, mass("knopf_hoehe_klein"));
   z.auswahl = at::neuer_pfad(kasten);

@@ -1,0 +1,271 @@
+// Developer command that checks every text of the main window: each view, the run
+// detail panel and the review card, in German and English, at the default and at
+// the least window size. It lists every text that is cut, that wraps where one
+// line is meant, or that the code shortened with "…" although its room holds it
+// whole, and photographs every view into shots/app/text.
+#include <fmt/format.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/ansicht.hpp"
+#include "app/anwendung.hpp"
+#include "app/hauptfenster_pruefung.hpp"
+#include "dev/befehle.hpp"
+#include "foundation/app_theme.hpp"
+#include "foundation/bausteine.hpp"
+#include "foundation/json_io.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/speicher.hpp"
+#include "foundation/sprache.hpp"
+#include "game/history_archive.hpp"
+#include "tk/tk.hpp"
+#include "views/ansichten.hpp"
+#include "views/statistics/statistik_helfer.hpp"
+#include "views/statistics/statistik_selbsttest.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qv::tk::rufen;
+
+// Gives the views' workers time to hand their data back and the window time to settle.
+void ruhen(int ms) {
+  const auto bis = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < bis) {
+    qv::tk::abarbeiten();
+    rufen({"update"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+int zahl(const qv::tk::Worte& worte) {
+  auto r = qv::tk::versuchen(worte);
+  if (!r) return 0;
+  try {
+    return std::stoi(*r);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+// Fonts of texts that are one line by their nature: values, buttons, headings, table cells.
+bool einzeilige_schrift(const std::string& schrift) {
+  if (schrift.starts_with("qv_kachelzahl")) return true;  // the tile values' smaller sizes too
+  static const std::set<std::string> rollen{"kachelzahl", "zahl_gross", "zahl", "knopf", "kachelbeschriftung",
+                                            "tabellenkopf", "tabellenzelle", "tabellenzahl", "leiste", "marke",
+                                            "kartenueberschrift", "ansichtstitel"};
+  return schrift.starts_with("qv_") && rollen.contains(schrift.substr(3));
+}
+
+bool endet_mit_auslassung(const std::string& text) { return text.ends_with("\u2026") && text != "\u2026"; }
+
+struct Befund {
+  std::string art, pfad, text;
+  int noetig = 0, vorhanden = 0;
+};
+
+// The room a widget really shows on screen: up to the first point from its left
+// edge where the window shows something else (an ancestor's edge, a scrolled
+// area's border, a neighbour on top).
+// Nothing when its left edge is not on show (scrolled away, covered).
+std::optional<int> sichtbare_breite(const std::string& w) {
+  const int links = zahl({"winfo", "rootx", w}), breite = zahl({"winfo", "width", w});
+  const int y = zahl({"winfo", "rooty", w}) + zahl({"winfo", "height", w}) / 2;
+  const auto zeigt = [&](int x) {
+    const auto da = qv::tk::versuchen({"winfo", "containing", x, y});
+    return da && (*da == w || da->starts_with(w + "."));
+  };
+  if (breite <= 0 || !zeigt(links)) return std::nullopt;
+  if (zeigt(links + breite - 1)) return breite;
+  int lo = 0, hi = breite - 1;  // lo shows, hi does not
+  while (hi - lo > 1) {
+    const int mitte = (lo + hi) / 2;
+    (zeigt(links + mitte) ? lo : hi) = mitte;
+  }
+  return lo + 1;
+}
+
+std::vector<Befund> befunde_sammeln(const std::string& wurzel) {
+  std::vector<Befund> aus;
+  for (const auto& s : qv::app_theme::texte(wurzel)) {
+    const bool leinwand = s.pfad.find('#') != std::string::npos;
+    int vorhanden = s.vorhanden;
+    if (!leinwand) vorhanden = std::min(vorhanden, sichtbare_breite(s.pfad).value_or(vorhanden));
+    if (vorhanden < s.noetig) {
+      aus.push_back({"abgeschnitten", s.pfad, s.text, s.noetig, vorhanden});
+      continue;
+    }
+    // Table cells are fitted to their column with "…" by the table itself.
+    if (leinwand) continue;
+    const std::string schrift = rufen({s.pfad, "cget", "-font"});
+    if (einzeilige_schrift(schrift) && s.text.find('\n') == std::string::npos) {
+      const int zeile = zahl({"font", "metrics", schrift, "-linespace"});
+      const int hoch = zahl({"winfo", "reqheight", s.pfad});
+      if (zeile > 0 && hoch >= 2 * zeile) aus.push_back({"umgebrochen", s.pfad, s.text, s.noetig, vorhanden});
+    }
+    // A shortened label whose full text would fit: its room left over is larger than
+    // a word's worth, so the code cut it by count and not by the room.
+    if (endet_mit_auslassung(s.text) && vorhanden - s.noetig > zahl({"font", "measure", schrift, "abcdefghijklmn"}))
+      aus.push_back({"gekuerzt", s.pfad, s.text, s.noetig, vorhanden});
+  }
+  return aus;
+}
+
+struct Lauf {
+  qv::app::Anwendung* a = nullptr;
+  fs::path ordner;
+  int befunde = 0;
+  int fotos = 0;
+  bool fotos_gut = true;
+
+  void pruefen(const std::string& wo, const std::string& wurzel) {
+    for (const auto& b : befunde_sammeln(wurzel)) {
+      ++befunde;
+      std::cout << fmt::format("  {} [{}] {}: \"{}\" braucht {} px, hat {} px\n", b.art, wo, b.pfad, b.text, b.noetig,
+                               b.vorhanden);
+    }
+  }
+  void foto(const std::string& name) {
+    ++fotos;
+    fotos_gut &= qv::app_theme::bildschirmfoto(".", ordner / name);
+  }
+};
+
+void groesse(const std::string& geometrie) {
+  rufen({"wm", "geometry", ".", geometrie});
+  ruhen(150);
+}
+
+// The brand in the sidebar keeps its own 20 px font whatever the views do to theirs.
+bool marke_gross(Lauf& lauf) {
+  const auto kinder = qv::tk::als_liste(rufen({"winfo", "children", ".leiste"}));
+  for (const auto& k : kinder)
+    for (const auto& l : qv::tk::als_liste(rufen({"winfo", "children", k})))
+      if (qv::tk::versuchen({l, "cget", "-text"}).value_or("") == "QUARN") {
+        const int px = std::abs(zahl({"font", "configure", rufen({l, "cget", "-font"}), "-size"}));
+        if (px != 20) {
+          ++lauf.befunde;
+          std::cout << fmt::format("  Marke \"QUARN\" mit {} px statt 20\n", px);
+        }
+        return true;
+      }
+  return false;
+}
+
+void archiv_durchgehen(Lauf& lauf, const std::string& archivname) {
+  const auto runs = qv::history_archive::alle_durchgaenge();
+  for (const std::string sprache : {"de", "en"}) {
+    qv::sprache::sprache_setzen(sprache);
+    for (const std::string geometrie : {"1180x760", "980x640"}) {
+      groesse(geometrie);
+      const std::string kennung = fmt::format("{}_{}_{}", archivname, sprache, geometrie);
+      std::cout << kennung << std::endl;
+      for (const auto& zeile : qv::app::ANSICHTEN) {
+        const std::string key(zeile.schluessel);
+        lauf.a->zeige_ansicht(key);
+        ruhen(900);
+        lauf.pruefen(kennung + " " + key, ".");
+        lauf.foto(fmt::format("{}_{}.png", kennung, key));
+      }
+      if (!marke_gross(lauf)) std::cout << "  Marke \"QUARN\" nicht gefunden\n", ++lauf.befunde;
+      if (runs.is_array() && !runs.empty()) {
+        lauf.a->zeige_ansicht("uebersicht");
+        lauf.a->rueckblick_zeigen(runs.front());
+        ruhen(300);
+        lauf.pruefen(kennung + " rueckblick", lauf.a->rueckblick_traeger());
+        lauf.foto(fmt::format("{}_rueckblick.png", kennung));
+        lauf.a->rueckblick_schliessen();
+        lauf.a->durchgang_zeigen(runs.front());
+        ruhen(300);
+        lauf.pruefen(kennung + " durchgang", lauf.a->flyout_traeger());
+        lauf.foto(fmt::format("{}_durchgang.png", kennung));
+        lauf.a->flyout_schliessen();
+      }
+    }
+  }
+}
+
+// Long build and item names in both languages, for the second pass: the working
+// copy's item list and builds get a long tail on every name.
+bool lange_namen(const fs::path& daten) {
+  using qv::json_io::Json;
+  bool gut = true;
+  const auto verlaengern = [&](const std::string& datei, const std::vector<std::pair<std::string, std::string>>& felder) {
+    auto j = qv::json_io::lesen(daten / datei);
+    if (!j || !j->is_array()) {
+      gut = false;
+      return;
+    }
+    for (auto& e : *j)
+      for (const auto& [feld, anhang] : felder)
+        if (e.contains(feld) && e[feld].is_string()) e[feld] = e[feld].get<std::string>() + anhang;
+    gut &= qv::speicher::json_schreiben(daten / datei, *j, 2).has_value();
+  };
+  verlaengern("items.json", {{"name", " of the Everlasting Dusk"}, {"name_de", " der ewigen Dämmerung"}});
+  verlaengern("builds.json", {{"name", " and the Long Winter Campaign"}});
+  return gut;
+}
+
+int textpruefung(const fs::path& ordner) {
+  std::error_code ec;
+  fs::create_directories(ordner, ec);
+  qv::app::Abschirmung schirm;
+  if (schirm.fehler) {
+    std::cout << "Arbeitskopie der Daten nicht angelegt: " << *schirm.fehler << std::endl;
+    return 1;
+  }
+  qv::views::ansichten_eintragen();
+  Lauf lauf;
+  lauf.ordner = ordner;
+  qv::history_archive::speichere_archiv(qv::view_statistik::probearchiv(qv::view_statistik::heute()));
+  {
+    qv::sprache::sprache_setzen("de");
+    qv::app::Anwendung anwendung({.minimiert = false, .autostart = false});
+    lauf.a = &anwendung;
+    ruhen(500);
+    archiv_durchgehen(lauf, "probe");
+    anwendung.beenden();
+  }
+  qv::tk::beenden();
+  // The second pass has three times the runs: past 20 the records show percentages.
+  auto archiv = qv::view_statistik::probearchiv(qv::view_statistik::heute());
+  auto& runs = archiv["durchgaenge"];
+  const auto erste = runs;
+  for (int runde = 1; runde < 3; ++runde)
+    for (auto run : erste) {
+      run["_id"] = fmt::format("{}-{}", run["_id"].get<std::string>(), runde);
+      runs.push_back(run);
+    }
+  qv::history_archive::speichere_archiv(archiv);
+  if (!lange_namen(qv::pfade::daten_dir())) {
+    std::cout << "lange Namen nicht geschrieben" << std::endl;
+    ++lauf.befunde;
+  } else {
+    qv::sprache::sprache_setzen("de");
+    qv::app::Anwendung anwendung({.minimiert = false, .autostart = false});
+    lauf.a = &anwendung;
+    ruhen(500);
+    archiv_durchgehen(lauf, "lang");
+    anwendung.beenden();
+  }
+  qv::sprache::sprache_setzen("de");
+  qv::tk::beenden();
+  std::cout << fmt::format("{} Fotos in {}{}\n", lauf.fotos, ordner.string(), lauf.fotos_gut ? "" : " (nicht alle geschrieben)");
+  std::cout << fmt::format("{} Texte passen nicht\n", lauf.befunde);
+  return lauf.befunde == 0 && lauf.fotos_gut ? 0 : 1;
+}
+
+qv::dev::Befehl textpruefung_befehl{
+    "textpruefung", "misst jeden Text des Hauptfensters in beiden Sprachen und Groessen, mit Fotos",
+    {{"ordner", "wohin die Fotos kommen (Vorgabe: shots/app/text)"}}, [](const std::vector<std::string>& argumente) {
+      return textpruefung(argumente.empty() ? qv::pfade::app_bilder_dir() / "text" : fs::path(argumente[0]));
+    }};
+
+}  // namespace
