@@ -436,6 +436,15 @@ bool Konfiguration::beiseitelegen_falls_noetig() {
 }
 
 void Konfiguration::schliessen() {
+  // The pending write's thread ends and is joined first (it may be writing under the lock below).
+  faeden::Faden timer;
+  {
+    std::lock_guard lock(timer_mutex_);
+    frist_.reset();
+    timer_cv_.notify_all();
+    timer = std::move(timer_);
+  }
+  timer.beitreten();
   std::lock_guard schreibsperre(schreib_mutex_);
   timer_absagen();
   bool schmutzig;
@@ -457,6 +466,9 @@ void Konfiguration::speichern_planen() {
   // A quiet store has no thread; the first change after a write starts one,
   // and every further change only moves its deadline.
   timer_aktiv_ = true;
+  // The last thread marked itself inactive under this lock and touches nothing after it:
+  // joined here, so no finished thread is left unjoined.
+  timer_.beitreten();
   timer_ = faeden::Faden("quarn-konfig-speichern", [this](std::stop_token stopp) { timer_lauf(stopp); });
 }
 

@@ -311,12 +311,13 @@ std::string datum(const Wert& iso, bool mit_zeit, bool kurz) {
 }
 
 std::string datum(const Datumzeit& d, bool mit_zeit, bool kurz) {
-  const sprache::Werte werte{{"tt", zwei(d.tag)},
-                             {"mm", zwei(d.monat)},
-                             {"tag", d.tag},
-                             {"mon", monat_kurz(d.monat)},
-                             {"jjjj", d.jahr}};
-  std::string text = t(kurz ? "datum.kurz" : "datum.lang", werte);
+  // The values are written in the call: Werte only views its braced list, which
+  // ends with the full expression.
+  std::string text = t(kurz ? "datum.kurz" : "datum.lang", {{"tt", zwei(d.tag)},
+                                                            {"mm", zwei(d.monat)},
+                                                            {"tag", d.tag},
+                                                            {"mon", monat_kurz(d.monat)},
+                                                            {"jjjj", d.jahr}});
   if (!mit_zeit) return text;
   return t("datum.mit_zeit", {{"datum", text}, {"zeit", zwei(d.stunde) + ":" + zwei(d.minute)}});
 }

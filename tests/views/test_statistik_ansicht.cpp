@@ -108,6 +108,7 @@ TEST_F(StatistikAnsicht, NurDieNeuesteLadungWirdGezeichnet) {
 
 TEST_F(StatistikAnsicht, FehlendeDateiInBeidenSprachen) {
   archiv(Json::array({lauf("a", "sieg", ELFEN)}));
+  const test::DateiZurueck zurueck(pfade::daten_dir() / "items.json");
   fs::remove(pfade::daten_dir() / "items.json");
   auto& v = bauen();
   v.aktualisieren();
