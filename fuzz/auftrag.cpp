@@ -13,26 +13,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The installed program folder and the staged update the seeds name (their
-// SHA-256 sums are those of "neu-a" and "neu-b").
+// SHA-256 sums are those of the staged files).
 const std::map<std::string, std::string> VORHER = {{"quarn-installiert", ""}, {"a.txt", "alt-a"}, {"sub/b.txt", "alt-b"}};
 const std::map<std::string, std::string> GELADEN = {{"a.txt", "neu-a"}, {"sub/b.txt", "neu-b"}, {"c.txt", "neu-c"}};
-
-std::map<std::string, std::string> inhalt(const fs::path& ordner) {
-  std::map<std::string, std::string> alles;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(ordner, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    std::string text;
-    if (std::FILE* f = std::fopen(it->path().c_str(), "rb")) {
-      char puffer[256];
-      for (std::size_t n; (n = std::fread(puffer, 1, sizeof puffer, f)) > 0;) text.append(puffer, n);
-      std::fclose(f);
-    }
-    alles[fs::relative(it->path(), ordner).string()] = text;
-  }
-  return alles;
-}
 
 }  // namespace
 
@@ -50,17 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) 
   for (auto pos = auftrag.find("@ZIEL@"); pos != std::string::npos; pos = auftrag.find("@ZIEL@", pos + 1))
     auftrag.replace(pos, 6, programm.string());
   fuzz::ablegen(ablage / update::AUFTRAG, auftrag);
-  const auto vorher = inhalt(programm);
+  const auto vorher = fuzz::inhalt(programm);
 
   const auto befund = update::austauschen(0, ablage, false);
-  const auto nachher = inhalt(programm);
+  const auto nachher = fuzz::inhalt(programm);
   if (befund["getauscht"].get<int>() == 0) {
     if (nachher != vorher) std::abort();
   } else {
-    for (const auto& [rel, text] : vorher) {
-      const auto it = nachher.find(rel);
+    for (const auto& [pfad, text] : vorher) {
+      const auto it = nachher.find(pfad);
       if (it == nachher.end()) std::abort();
-      const auto neu = GELADEN.find(rel);
+      const auto neu = GELADEN.find(fs::path(pfad).lexically_relative(programm).string());
       if (it->second != text && (neu == GELADEN.end() || it->second != neu->second)) std::abort();
     }
   }

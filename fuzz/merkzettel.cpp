@@ -9,31 +9,7 @@
 #include "foundation/json_io.hpp"
 #include "gemeinsam.hpp"
 
-namespace {
 namespace fs = std::filesystem;
-
-std::map<std::string, std::string> inhalt(const fs::path& ordner) {
-  std::map<std::string, std::string> alles;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(ordner, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (it->is_symlink(ec)) {
-      alles[it->path().string()] = "-> " + fs::read_symlink(it->path(), ec).string();
-      continue;
-    }
-    if (!it->is_regular_file(ec)) continue;
-    std::string text;
-    if (std::FILE* f = std::fopen(it->path().c_str(), "rb")) {
-      char puffer[256];
-      for (std::size_t n; (n = std::fread(puffer, 1, sizeof puffer, f)) > 0;) text.append(puffer, n);
-      std::fclose(f);
-    }
-    alles[it->path().string()] = text;
-  }
-  return alles;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) {
   using namespace qv;
@@ -51,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) 
   const fs::path ablage = fuzz::wurzel() / "aktualisierung";
   fuzz::leeren(ablage);
   fuzz::ablegen(ablage / "alt" / "a.txt", "vorige");
-  const auto vorher = inhalt(fuzz::wurzel());
+  const auto vorher = fuzz::inhalt(fuzz::wurzel());
 
   const auto m = json_io::parsen(fuzz::als_text(daten, n));
   if (!m) return 0;
@@ -61,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) 
   // Only a handful of files: each failed connection costs a little time.
   if (u["dateien"].size() <= 4) (void)update::laden(*m, programm, ablage);
 
-  const auto nachher = inhalt(fuzz::wurzel());
+  const auto nachher = fuzz::inhalt(fuzz::wurzel());
   const auto in_ablage = [&](const std::string& pfad) {
     return pfad.starts_with(ablage.string() + "/") && !pfad.starts_with((ablage / "alt").string() + "/");
   };
