@@ -25,7 +25,7 @@ while [ $# -gt 0 ]; do
 done
 BAU=$(realpath -m "$BAU")
 if [ ${#ZIELE[@]} -eq 0 ]; then
-  ZIELE=(spielstand archiv einstellungen eigene_builds itemliste shop_gedaechtnis datawin)
+  ZIELE=(spielstand archiv einstellungen eigene_builds itemliste shop_gedaechtnis datawin auftrag merkzettel)
 fi
 
 CLANG=${QV_CLANG:-clang++-16}
