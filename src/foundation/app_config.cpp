@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
@@ -125,12 +126,7 @@ std::optional<double> als_zahl(const Json& wert) {
 // The whole-number reading of a stored value, as the format version and the geometry need it.
 std::optional<long long> als_ganzzahl(const Json& wert) {
   if (wert.is_boolean()) return wert.get<bool>() ? 1 : 0;
-  if (wert.is_number_integer()) return wert.get<long long>();
-  if (wert.is_number_float()) {
-    const double x = wert.get<double>();
-    if (!std::isfinite(x) || std::fabs(x) > 9e18) return std::nullopt;
-    return static_cast<long long>(std::trunc(x));
-  }
+  if (wert.is_number()) return ganzzahl::aus<long long>(wert);
   if (wert.is_string()) {
     const std::string& s = wert.get_ref<const std::string&>();
     std::string_view kern = helfer::getrimmt(s);

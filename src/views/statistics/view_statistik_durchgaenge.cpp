@@ -8,6 +8,7 @@
 #include "app/videzar_steuerung.hpp"
 #include "evaluation/eigene_builds.hpp"
 #include "foundation/app_theme.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "tk/tk.hpp"
@@ -62,7 +63,8 @@ std::string Ansicht::segment_durchgaenge() {
                       {"sortwert", datum.is_string() ? datum.get<std::string>() : std::string()}};
     const std::string& build = daten->runs[i].build;
     z["build"] = build.empty() ? std::string(app_theme::LEERWERT) : build;
-    z["tag"] = feld(r, "tag");
+    // A day beyond any whole number of days is shown as missing, as everywhere in the view.
+    z["tag"] = ganzzahl::aus<int>(feld(r, "tag")) ? feld(r, "tag") : Json();
     z["ergebnis"] = Json{{"text", app_theme::ergebnis_text(ergebnis)},
                          {"farbe", app_theme::ergebnis_farbe(ergebnis)},
                          {"sortwert", app_theme::ist_sieg(ergebnis) ? 1 : 0}};
