@@ -124,7 +124,8 @@ TEST(PaketLernen, KleinererSatzWirdZusammengefuehrt) {
   const fs::path vorlagen = test::neuer_ordner("vorlagen");
   ASSERT_EQ(pl::lernen_aus_mitschnitt(log, "en", vorlagen).satz->size(), 14u);
   const auto all_von = [&] {
-    for (const auto& v : pl::Vorlagensatz::laden("en", vorlagen)->vorlagen())
+    const auto satz = pl::Vorlagensatz::laden("en", vorlagen);
+    for (const auto& v : satz->vorlagen())
       if (v.paket == "All") return v.roh.clone();
     return cv::Mat();
   };
