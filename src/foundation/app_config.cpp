@@ -284,6 +284,19 @@ std::unique_ptr<Konfiguration> Konfiguration::laden(std::optional<fs::path> pfad
     return k;
   }
   Json baum = std::move(*gelesen);
+  // A section of the wrong kind (a list or number where settings belong) is replaced
+  // by its defaults at the next write: the user's file is copied aside before that.
+  const Json vorgaben = VORGABEN();
+  for (const auto& [schluessel, wert] : vorgaben.items())
+    if (wert.is_object() && baum.contains(schluessel) && !baum[schluessel].is_object()) {
+      const auto kopie = beiseitelegen(k->pfad_);
+      k->meldungen_.push_back(fmt::format("{}: Abschnitt \"{}\" unbrauchbar - {}", name, schluessel,
+                                          kopie ? "Datei beiseitegelegt nach " + kopie->filename().string()
+                                                : "nicht beiseitegelegt: " + kopie.error()));
+      std::cout << "WARNUNG: " << k->meldungen_.back() << std::endl;
+      if (!kopie) k->unlesbar_grund_ = kopie.error();
+      break;
+    }
   const int gewandert = wandern(baum);
   const int ergaenzt = ergaenze(baum, VORGABEN());
   baum["version"] = VERSION;
