@@ -29,9 +29,13 @@ void liste_zeigen(std::ostream& aus) {
 std::optional<int> pruefen(const std::string& name, const Eintrag& e, const std::vector<std::string>& argumente) {
   CLI::App cli{e.hilfe, "quarn-dev " + name};
   std::vector<std::unique_ptr<std::string>> werte;
+  std::vector<std::unique_ptr<std::vector<std::string>>> listen;
   for (const auto& s : e.schalter) {
     const auto leer = s.name.find(' ');
-    if (!s.name.starts_with("-")) {
+    if (s.name.ends_with("...")) {
+      cli.add_option(s.name.substr(0, s.name.size() - 3), *listen.emplace_back(std::make_unique<std::vector<std::string>>()),
+                     s.hilfe);
+    } else if (!s.name.starts_with("-")) {
       cli.add_option(s.name, *werte.emplace_back(std::make_unique<std::string>()), s.hilfe);
     } else if (leer == std::string::npos) {
       cli.add_flag(s.name, s.hilfe);

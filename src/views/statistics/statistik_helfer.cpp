@@ -8,6 +8,7 @@
 
 #include "evaluation/build_identity.hpp"
 #include "foundation/formatierung.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
@@ -298,7 +299,8 @@ Durchgangsdeutung durchgang_aufloesen(const codex::Codex* codex_db, const Json& 
   std::map<int, const Json*> turm;
   if (run.is_object() && run.contains("turm") && run["turm"].is_array())
     for (const auto& e : run["turm"])
-      if (e.is_object() && e.contains("platz") && e["platz"].is_number_integer()) turm[e["platz"].get<int>()] = &e;
+      if (e.is_object() && e.contains("platz") && e["platz"].is_number_integer())
+        if (const auto platz = ganzzahl::aus<int>(e["platz"])) turm[*platz] = &e;
 
   std::set<int> nummern;
   for (const auto& [nr, _] : turm) nummern.insert(nr);
