@@ -7,7 +7,7 @@
 #include "dev/befehle.hpp"
 #include "foundation/kommandozeile.hpp"
 #include "foundation/start.hpp"
-#include "platform/grosse_seiten.hpp"
+#include "platform/allokator.hpp"
 
 namespace qv::dev {
 
@@ -51,7 +51,7 @@ std::optional<int> pruefen(const std::string& name, const Eintrag& e, const std:
 }  // namespace qv::dev
 
 int main(int argc, char** argv) {
-  qv::platform::mit_grossen_seiten_starten(argv);
+  qv::platform::allokator_einrichten();
   const auto& alle = qv::dev::befehle();
   const std::string name = argc > 1 ? argv[1] : "";
   if (name.empty() || name == "--help" || name == "-h") {
