@@ -528,12 +528,14 @@ void Ansicht::diagrammfeld_gewechselt(const std::string& schluessel) {
 }
 
 void Ansicht::gruppentabelle_fuellen(const std::string& eltern) {
+  // Build and record 100 wide at least (not 120): with every title's width the table
+  // then still fits the card of the narrowest window.
   std::vector<app_theme::Spalte> spalten{
-      spalte("statistik.sp_build", "name", "text", 3, 120),
+      spalte("statistik.sp_build", "name", "text", 3, 100),
       spalte("statistik.sp_spiele", "spiele", "zahl", 1, 40),
       spalte("statistik.sp_siege", "siege", "zahl", 1, 40),
       spalte("statistik.sp_niederlagen", "niederlagen", "zahl", 2, 100),
-      spalte("statistik.sp_bilanz", "bilanz", "text", 3, 120),
+      spalte("statistik.sp_bilanz", "bilanz", "text", 3, 100),
       spalte("statistik.sp_tag_schnitt", "tag_schnitt", "zahl", 1, 40),
       spalte("statistik.sp_tag_bestes", "tag_bestes", "zahl", 2, 90)};
   std::vector<Json> zeilen;
