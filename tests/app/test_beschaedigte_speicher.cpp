@@ -147,7 +147,7 @@ class BeschaedigteSpeicher : public ::testing::Test {
 
   void andere_pruefen(const Speicher* ausser, const std::string& fall) {
     for (const auto& sp : alle_speicher())
-      if (&sp != ausser) EXPECT_GE(umfang(sp.pfad()), umfang_vorher_.at(sp.name)) << fall << ": " << sp.name;
+      if (&sp != ausser) { EXPECT_GE(umfang(sp.pfad()), umfang_vorher_.at(sp.name)) << fall << ": " << sp.name; }
   }
 
   void umfang_merken() {
@@ -173,7 +173,7 @@ TEST_F(BeschaedigteSpeicher, JedeArtDurchDenBefehlDesSpeichers) {
       EXPECT_TRUE(erhalten(sp.pfad(), art, gesund_.at(sp.name)) || eigene_form) << lauf.ausgabe.substr(0, 4000);
       andere_pruefen(&sp, fall);
       // The archive keeps the save's three runs: in the sound archive, or synced anew.
-      if (std::string(sp.name) != "Archiv") EXPECT_EQ(umfang(pfade::daten_dir() / "verlauf.json"), 3u);
+      if (std::string(sp.name) != "Archiv") { EXPECT_EQ(umfang(pfade::daten_dir() / "verlauf.json"), 3u); }
     }
 }
 

@@ -186,7 +186,7 @@ TEST(CodexBauen, FehlendeQuellenUndHalberBauLassenDieAlteDateiStehen) {
 // The users' own harvested data lives in items.json: an unreadable one stops the
 // build with a message and exit 1, and nothing is written.
 TEST(CodexWerkzeug, UnlesbareItemlisteStopptDenBau) {
-  for (const std::string inhalt : {std::string("[{\"slug\": \"a\""), std::string(64, '\0'), std::string(5000, '['),
+  for (const std::string& inhalt : {std::string("[{\"slug\": \"a\""), std::string(64, '\0'), std::string(5000, '['),
                                    std::string("{\"slug\": \"a\"}")}) {
     const fs::path d = kleiner_ordner();
     test::schreiben(d / "items.json", inhalt);

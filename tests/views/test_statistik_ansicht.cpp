@@ -156,7 +156,8 @@ TEST_F(StatistikAnsicht, ZahlenAusserhalbJedesBereichs) {
   Json runs = Json::array({lauf("a", "sieg", ELFEN, 14)});
   int n = 0;
   for (double tag : {1e300, -1e300, 3e9, -3e9, 9007199254740992.0}) {
-    Json r = lauf("x" + std::to_string(++n), "niederlage", n % 2 ? ELFEN : HEILIG, 1, "2026-07-0" + std::to_string(n));
+    ++n;
+    Json r = lauf("x" + std::to_string(n), "niederlage", n % 2 ? ELFEN : HEILIG, 1, "2026-07-0" + std::to_string(n));
     r["tag"] = tag;
     r["max_lp"] = tag;
     runs.push_back(r);
