@@ -18,6 +18,7 @@
 #include <X11/Xlib.h>
 
 #include "platform/fenster.hpp"
+#include "platform/x11_fehler.hpp"
 #include "platform/x_verbindung.hpp"
 #include "tk/tk.hpp"
 #include "support/testumgebung.hpp"
@@ -199,6 +200,38 @@ void xdotool(const std::vector<std::string>& argumente) {
 
 bool Fenstermanager::vorhanden() { return auf_dem_pfad("openbox").has_value(); }
 
+namespace {
+
+// openbox names itself on the root window before its start-up is over, and a map
+// request that reaches it in between is lost for good: it is ready once a window
+// of our own got mapped through it. The request is repeated until then.
+bool nimmt_fenster_an(std::chrono::steady_clock::time_point ende) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  x11_fehler::registrieren(d);
+  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+  XSelectInput(d, w, StructureNotifyMask);
+  bool abgebildet = false;
+  while (!abgebildet && std::chrono::steady_clock::now() < ende) {
+    XMapWindow(d, w);
+    XFlush(d);
+    const auto naechste = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!abgebildet && std::chrono::steady_clock::now() < naechste) {
+      while (!abgebildet && XPending(d)) {
+        XEvent e;
+        XNextEvent(d, &e);
+        abgebildet = e.type == MapNotify;
+      }
+      if (!abgebildet) ::usleep(10'000);
+    }
+  }
+  XDestroyWindow(d, w);
+  XCloseDisplay(d);
+  return abgebildet;
+}
+
+}  // namespace
+
 Fenstermanager::Fenstermanager() {
   const auto programm = auf_dem_pfad("openbox");
   if (!programm) throw std::runtime_error("openbox fehlt");
@@ -214,6 +247,11 @@ Fenstermanager::Fenstermanager() {
       throw std::runtime_error("openbox kommt nicht hoch");
     }
     ::usleep(20'000);
+  }
+  if (!nimmt_fenster_an(ende)) {
+    beenden(pid_);
+    pid_ = -1;
+    throw std::runtime_error("openbox nimmt keine Fenster an");
   }
 }
 
