@@ -43,7 +43,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="suppressions=$SAN/tsan.supp:halt_on_error=1:second_deadlock_stack=1:report_thread_leaks=1"
 
 mit_anzeige() {
-  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 3440x1440x24" "$@"; fi
+  if [ -n "${DISPLAY:-}" ]; then "$@"; else bash tools/mit_anzeige.sh 3440x1440 "$@"; fi
 }
 
 case "${1:-}" in

@@ -13,7 +13,7 @@ export QUARN_DATEN="$wurzel/daten" LOCALAPPDATA="$wurzel/lokal" HOME="$wurzel/he
 export QUARN_LAUFWERKE="$wurzel/laufwerke" QUARN_REGISTRY="$wurzel/registry.json"
 cp "$fenster" "$wurzel/spiel/quarnRovaz.exe"
 code=0
-xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
+bash "$(dirname "$0")/../../tools/mit_anzeige.sh" 1920x1080 bash -c '
   "$1" --bild "$2" --breite 1280 --hoehe 720 --x 100 --y 80 --fokus > "$4/spiel.log" 2>&1 &
   spiel=$!
   for i in $(seq 1 100); do grep -q bereit "$4/spiel.log" 2>/dev/null && break; sleep 0.1; done

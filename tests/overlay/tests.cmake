@@ -1,6 +1,6 @@
 # The overlay window's self-check under its own X server, in fresh temporary roots.
 add_test(NAME videzar_fenster.selbstpruefung COMMAND ${QV_FRISCHE_WURZEL}
-  xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:quarn-dev> videzar_fenster)
+  ${QV_MIT_ANZEIGE} 1920x1080 $<TARGET_FILE:quarn-dev> videzar_fenster)
 set_tests_properties(videzar_fenster.selbstpruefung PROPERTIES
   LABELS "overlay;selbsttest" TIMEOUT 120
   PASS_REGULAR_EXPRESSION "Selbstpruefung beendet - Fenster sauber geschlossen"

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Runs a developer command while the fake game window shows the rendered
 # reference shop, on the current DISPLAY and in the current roots (run it under
-# frische_wurzel.sh and xvfb-run):
+# frische_wurzel.sh and tools/mit_anzeige.sh):
 #
 #   mit_spielfenster.sh QUARN_DEV FAKE_SPIELFENSTER ARG...
 #

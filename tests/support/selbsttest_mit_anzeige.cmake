@@ -14,7 +14,7 @@ set(ENV{APPDATA} ${WURZEL}/roaming)
 set(ENV{HOME} ${WURZEL}/heim)
 # Time figures are printed, not judged, on a machine busy with other tests.
 set(ENV{QV_ZEITEN_NUR_MELDEN} 1)
-execute_process(COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" ${PROGRAMM} ${ARGUMENTE}
+execute_process(COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../../tools/mit_anzeige.sh 1920x1080 ${PROGRAMM} ${ARGUMENTE}
   RESULT_VARIABLE code)
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "${PROGRAMM} endete mit ${code}")

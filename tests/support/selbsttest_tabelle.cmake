@@ -18,7 +18,7 @@ foreach(art leer niederlagen probe kaputt)
       list(APPEND befehle selftest)
     endif()
     add_test(NAME selbsttest_tabelle.${art}.${teil}
-      COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" bash ${CMAKE_CURRENT_SOURCE_DIR}/support/selbsttest_tabelle.sh
+      COMMAND ${QV_MIT_ANZEIGE} 1920x1080 bash ${CMAKE_CURRENT_SOURCE_DIR}/support/selbsttest_tabelle.sh
       ${art} $<TARGET_FILE:quarn-dev> $<TARGET_FILE:QuarnVidezar> ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_uebersicht
       ${befehle})
     set_tests_properties(selbsttest_tabelle.${art}.${teil} PROPERTIES LABELS "selbsttest;tabelle" TIMEOUT 900)

@@ -12,7 +12,7 @@
 # VORLAGE  an archive of seven runs (daten/data/verlauf.json) the defeats are made from
 # BEFEHL   a quarn-dev module run without arguments, or "QuarnVidezar" for the main
 #          window's self-check; "name:arg" passes one argument (sprache:--pruefen)
-# Run it under a display (xvfb-run) for the checks with windows.
+# Run it under a display (tools/mit_anzeige.sh) for the checks with windows.
 set -u
 art=$1 dev=$(realpath "$2") app=$(realpath "$3") vorlage=$(realpath "$4")
 shift 4

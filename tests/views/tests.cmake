@@ -9,7 +9,7 @@ set_tests_properties(uebersicht.selbstpruefung PROPERTIES LABELS "views;selbstte
 # The overlay view's self-check and the recognition check's diagnosis, each in a
 # fresh root under its own X server, while the fake game window shows the
 # rendered reference shop (six fields with items).
-set(mit_spielfenster xvfb-run -a -s "-screen 0 3440x2320x24"
+set(mit_spielfenster ${QV_MIT_ANZEIGE} 3440x2320
   bash ${CMAKE_CURRENT_SOURCE_DIR}/support/mit_spielfenster.sh $<TARGET_FILE:quarn-dev> $<TARGET_FILE:fake_spielfenster>)
 add_test(NAME view_videzar.selbsttest COMMAND ${QV_FRISCHE_WURZEL} ${mit_spielfenster} view_videzar)
 set_tests_properties(view_videzar.selbsttest PROPERTIES LABELS "views;selbsttest" TIMEOUT 180
@@ -23,7 +23,7 @@ set_tests_properties(diagnose.spielfenster PROPERTIES LABELS views TIMEOUT 180
 add_test(NAME view_statistik.selbsttest COMMAND ${QV_FRISCHE_WURZEL}
   --vorlage ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_statistik
   $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
-  xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:quarn-dev> view_statistik)
+  ${QV_MIT_ANZEIGE} 1920x1080 $<TARGET_FILE:quarn-dev> view_statistik)
 set_tests_properties(view_statistik.selbsttest PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
   FAIL_REGULAR_EXPRESSION "Ende mit")
 # The settings view's self-check: text functions, the data situation and the real
@@ -43,14 +43,14 @@ set_tests_properties(view_einstellungen.selftest PROPERTIES LABELS "views;selbst
 
 # The builds view's self-check under its own display, in a fresh root seeded with
 # a small run archive (wins of one group, encounter choices and slot upgrades).
-add_test(NAME view_builds.selbstpruefung COMMAND xvfb-run -a -s "-screen 0 1920x1080x24"
+add_test(NAME view_builds.selbstpruefung COMMAND ${QV_MIT_ANZEIGE} 1920x1080
   ${QV_FRISCHE_WURZEL} --vorlage ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_builds $<TARGET_FILE:quarn-dev> view_builds)
 set_tests_properties(view_builds.selbstpruefung PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
 
 # An earlier version, killed, left the user's own builds in its backup: the run takes
 # them back once at its start and leaves them byte-equal at its end, the backup gone.
 set(abgebrochen ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_builds_abgebrochen)
-add_test(NAME view_builds.abgebrochen COMMAND xvfb-run -a -s "-screen 0 1920x1080x24"
+add_test(NAME view_builds.abgebrochen COMMAND ${QV_MIT_ANZEIGE} 1920x1080
   ${QV_FRISCHE_WURZEL} --vorlage ${abgebrochen} $<TARGET_FILE:quarn-dev> view_builds ";;"
   bash -c "cmp \"$QUARN_DATEN/data/eigene_builds.json\" \"$0\" && test ! -e \"$QUARN_DATEN/data/eigene_builds.json.selbstpruefung\""
   ${abgebrochen}/daten/data/eigene_builds.json.selbstpruefung)
@@ -60,6 +60,6 @@ set_tests_properties(view_builds.abgebrochen PROPERTIES LABELS "views;selbsttest
 # panel and the review card, in both languages at both sizes, on the probe archive
 # and on a longer one with long build and item names; its photos stay in the root.
 add_test(NAME textpruefung COMMAND ${QV_FRISCHE_WURZEL}
-  xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:quarn-dev> textpruefung)
+  ${QV_MIT_ANZEIGE} 1920x1080 $<TARGET_FILE:quarn-dev> textpruefung)
 set_tests_properties(textpruefung PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
   PASS_REGULAR_EXPRESSION "\n0 Texte passen nicht\n" FAIL_REGULAR_EXPRESSION "Ende mit")
