@@ -211,18 +211,24 @@ void schaufenster_pruefen(Pruefer& p) {
   } catch (const std::exception& e) {
     p.zeile(false, std::string("Schaufenster nicht gebaut: ") + e.what());
   }
-  tk::nach(1200ms, [&p] { fotografieren(p, "bausteine.png"); });
-  tk::nach(1600ms, [&p] {
-    sprache::sprache_setzen("en");
-    for (const auto& kind : tk::als_liste(tk::rufen({"winfo", "children", "."}))) tk::rufen({"destroy", kind});
-    try {
-      fenster_fuellen();
-    } catch (const std::exception& e) {
-      p.zeile(false, std::string("Schaufenster (en) nicht gebaut: ") + e.what());
-    }
+  // Each step is timed from the end of the one before: a photo lets the event loop
+  // run while it waits for the picture, and a step already due would run inside it.
+  tk::nach(1200ms, [&p] {
+    fotografieren(p, "bausteine.png");
+    tk::nach(400ms, [&p] {
+      sprache::sprache_setzen("en");
+      for (const auto& kind : tk::als_liste(tk::rufen({"winfo", "children", "."}))) tk::rufen({"destroy", kind});
+      try {
+        fenster_fuellen();
+      } catch (const std::exception& e) {
+        p.zeile(false, std::string("Schaufenster (en) nicht gebaut: ") + e.what());
+      }
+      tk::nach(1400ms, [&p] {
+        fotografieren(p, "bausteine_en.png");
+        tk::nach(1200ms, [] { tk::rufen({"destroy", "."}); });
+      });
+    });
   });
-  tk::nach(3000ms, [&p] { fotografieren(p, "bausteine_en.png"); });
-  tk::nach(4200ms, [] { tk::rufen({"destroy", "."}); });
   tk::hauptschleife();
   sprache::sprache_setzen("de");
   tk::beenden();

@@ -122,9 +122,10 @@ TEST(VidezarEinzeln, NeuerDurchgangImSpielstandGibtRundenende) {
   test::spielstand_ablegen(stand);
 
   // The archive appears once the save watch is open and has caught up; only a write
-  // after that is a new run to the program. The run is long enough for a busy machine.
+  // after that is a new run to the program. The run is long enough for a busy machine
+  // (at three test jobs per core the program took over 20 s to open the watch).
   std::thread schreiber([stand]() mutable {
-    const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(50);
     while (!fs::exists(history_archive::archivpfad()) && std::chrono::steady_clock::now() < bis)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     test::SynthSpielstand neu;
@@ -132,13 +133,13 @@ TEST(VidezarEinzeln, NeuerDurchgangImSpielstandGibtRundenende) {
     neu.verlauf.insert(neu.verlauf.end(), stand.verlauf.begin(), stand.verlauf.end());
     test::spielstand_ablegen(neu);
   });
-  const auto lauf = test::ausfuehren({test::programm("videzar").string(), "--seconds", "25", "--verbose"});
+  const auto lauf = test::ausfuehren({test::programm("videzar").string(), "--seconds", "60", "--verbose"});
   schreiber.join();
   EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
   EXPECT_NE(lauf.ausgabe.find("Durchgang gesichert: "), std::string::npos) << lauf.ausgabe;
   EXPECT_NE(lauf.ausgabe.find(", Tag 14"), std::string::npos) << lauf.ausgabe;
   EXPECT_NE(lauf.ausgabe.find("Quarn Zezez laeuft nicht"), std::string::npos);
-  EXPECT_NE(lauf.ausgabe.find("Testlauf von 25 s beendet - schliesse Videzar."), std::string::npos);
+  EXPECT_NE(lauf.ausgabe.find("Testlauf von 60 s beendet - schliesse Videzar."), std::string::npos);
   EXPECT_TRUE(fs::exists(pfade::daten_dir() / "ausfuhr.json"));
 }
 

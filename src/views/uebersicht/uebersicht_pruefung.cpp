@@ -25,6 +25,7 @@
 #include "foundation/katalog_pruefung.hpp"
 #include "foundation/pfade.hpp"
 #include "game/history_archive.hpp"
+#include "tk/warten.hpp"
 #include "views/uebersicht/uebersicht.hpp"
 
 namespace qv::uebersicht {
@@ -327,6 +328,12 @@ struct Fenstersitzung {
     ansicht->aktualisieren();
   }
 
+  // The archive is read on a worker: a step that looks at the result waits for it
+  // (a busy machine only makes that slower); the check after it fails if it never came.
+  void warten_auf(Uebersicht::Koerper art) {
+    (void)tk::warten_bis([&] { return ansicht->koerper() == art; }, std::chrono::seconds(30));
+  }
+
   void lebenszyklus() {
     ansicht->archiv_lesen_setzen({});
     ansicht->deaktivieren();
@@ -489,7 +496,7 @@ void fenster_pruefen(Pruefer& p) {
   auto sprache_auf = [](const char* code) { return [code] { sprache::sprache_setzen(code); }; };
   using S = std::tuple<int, std::string, std::function<void()>>;
   auto schritte = std::make_shared<std::vector<S>>(std::vector<S>{
-      {2500, "Texte lesen (de)", [&s] { s.texte_lesen(); }},
+      {2500, "Texte lesen (de)", [&s] { s.warten_auf(Uebersicht::Koerper::tabelle); s.texte_lesen(); }},
       {0, "messen de", [&s] { s.messen_als("de"); }},
       {0, "Gegenprobe", [&s] { s.gegenprobe_machen(); }},
       {200, "Foto uebersicht_de.png", [&s] { s.foto("uebersicht_de.png"); }},
@@ -502,19 +509,19 @@ void fenster_pruefen(Pruefer& p) {
       {900, "Ladezustand", [&s] { s.ansicht->laden_zeigen(); }},
       {500, "Foto uebersicht-laden.png", [&s] { s.foto("uebersicht-laden.png"); }},
       {500, "Archiv ohne Durchgaenge", [&s, ohne] { s.ansicht->archiv_lesen_setzen(ohne); s.neu_laden(); }},
-      {800, "Foto uebersicht-leer.png", [&s] { s.foto("uebersicht-leer.png"); }},
+      {800, "Foto uebersicht-leer.png", [&s] { s.warten_auf(Uebersicht::Koerper::leer); s.foto("uebersicht-leer.png"); }},
       {0, "messen de-leer", [&s] { s.messen_als("de-leer"); }},
       {300, "Englisch", sprache_auf("en")},
       {800, "messen en-leer", [&s] { s.messen_als("en-leer"); }},
       {200, "Foto uebersicht_en-leer.png", [&s] { s.foto("uebersicht_en-leer.png"); }},
       {500, "Archiv wirft", [&s, kaputt] { s.ansicht->archiv_lesen_setzen(kaputt); s.neu_laden(); }},
-      {800, "messen en-fehler", [&s] { s.messen_als("en-fehler"); }},
+      {800, "messen en-fehler", [&s] { s.warten_auf(Uebersicht::Koerper::fehler); s.messen_als("en-fehler"); }},
       {200, "Foto uebersicht_en-fehler.png", [&s] { s.foto("uebersicht_en-fehler.png"); s.texte["en"]["fehlersatz"] = s.fehlersatz(); }},
       {300, "Deutsch", sprache_auf("de")},
       {800, "messen de-fehler", [&s] { s.messen_als("de-fehler"); }},
       {200, "Foto uebersicht-fehler.png", [&s] { s.foto("uebersicht-fehler.png"); s.texte["de"]["fehlersatz"] = s.fehlersatz(); }},
       {500, "Lebenszyklus", [&s] { s.lebenszyklus(); }},
-      {600, "Bedienen", [&s] { s.bedienen(); }},
+      {600, "Bedienen", [&s] { s.warten_auf(Uebersicht::Koerper::tabelle); s.bedienen(); }},
       {500, "Schliessen", [&s] { s.schliessen(); }},
   });
   kette(schritte, 0);
