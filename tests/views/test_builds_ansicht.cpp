@@ -30,6 +30,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// An own build "Probe" from one win in the data folder; returns that folder.
+fs::path probebuild_anlegen() {
+  const fs::path daten = pfade::daten_dir();
+  const build_identity::BuildIdentity ident(daten);
+  const Json run{{"datum", "2026-07-27"}, {"ergebnis", "sieg"}, {"tag", 9},
+                 {"turm", {{{"platz", 1}, {"slug", "chopper"}}, {{"platz", 2}, {"slug", "moonstone"}}}}};
+  eigene_builds::anlegen(eigene_builds::aus_durchgang(run, "Probe", ident), daten);
+  return daten;
+}
+
 class BuildsFenster : public ::testing::Test {
  protected:
   void SetUp() override { test::ansicht_tk_starten(); }
@@ -302,11 +312,7 @@ TEST_F(BuildsFenster, AktivesEigenesBuildLoeschenSchaltetAufAutomatik) {
 }
 
 TEST_F(BuildsFenster, UmbenennenInZweiSchritten) {
-  const fs::path daten = pfade::daten_dir();
-  const build_identity::BuildIdentity ident(daten);
-  const Json run{{"datum", "2026-07-27"}, {"ergebnis", "sieg"}, {"tag", 9},
-                 {"turm", {{{"platz", 1}, {"slug", "chopper"}}, {{"platz", 2}, {"slug", "moonstone"}}}}};
-  eigene_builds::anlegen(eigene_builds::aus_durchgang(run, "Probe", ident), daten);
+  const fs::path daten = probebuild_anlegen();
   const fs::path datei = eigene_builds::pfad(daten);
   bauen();
   ansicht->aktivieren();
@@ -352,11 +358,7 @@ TEST_F(BuildsFenster, UmbenennenInZweiSchritten) {
 // The verdicts that the builds and statistics self-checks draw from the stand-in after
 // a change of the own builds: each fails when the refresh that it names did not happen.
 TEST(Buildauffrischung, UrteilFehltWennDieAuffrischungAusbleibt) {
-  const fs::path daten = pfade::daten_dir();
-  const build_identity::BuildIdentity ident(daten);
-  const Json run{{"datum", "2026-07-27"}, {"ergebnis", "sieg"}, {"tag", 9},
-                 {"turm", {{{"platz", 1}, {"slug", "chopper"}}, {{"platz", 2}, {"slug", "moonstone"}}}}};
-  eigene_builds::anlegen(eigene_builds::aus_durchgang(run, "Probe", ident), daten);
+  probebuild_anlegen();
   // A stand-in whose answer to changed builds is given by the case.
   struct Steuerung : app::ErsatzSteuerung {
     std::function<void(Steuerung&)> antwort;
