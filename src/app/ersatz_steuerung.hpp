@@ -5,6 +5,7 @@
 // are concrete classes of the program, so the stand-in offers neither; a reload
 // of the own builds runs the program's own refresh on a counting engine and a
 // recording picker whose names come from a fresh rating engine.
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,6 +26,23 @@ class ErsatzSteuerung : public VidezarSteuerung {
   std::string auswahl = sprache::t("videzar.automatik");  // the picker's current entry
   // Every refill of the picker: the names and the entry it was told to keep.
   std::vector<std::pair<std::vector<std::string>, std::string>> fuellungen;
+  // What the self-checks judge after the own builds changed: the engine read them
+  // again, and the picker got a list naming `name` and kept the entry it showed.
+  struct Auffrischung {
+    bool neu_geladen = false, auswahl_bleibt = false;
+    std::string detail;
+  };
+  Auffrischung auffrischung(const std::string& name) const {
+    Auffrischung a{.neu_geladen = neu_geladen >= 1};
+    if (fuellungen.empty()) {
+      a.detail = "keine Auffrischung";
+      return a;
+    }
+    const auto& [namen, gewaehlt] = fuellungen.back();
+    a.auswahl_bleibt = gewaehlt == auswahl && std::ranges::find(namen, name) != namen.end();
+    a.detail = std::to_string(neu_geladen) + "x neu gelesen, " + std::to_string(namen.size()) + " Eintraege, gewaehlt " + gewaehlt;
+    return a;
+  }
   bool ist_an() const override { return false; }
   std::pair<bool, std::string> einschalten() override { return {true, ""}; }
   void ausschalten() override {}

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/json_io.hpp"
@@ -176,6 +177,12 @@ std::vector<BuildMitBilanz> mit_bilanz(const std::optional<Json>& runs = std::nu
 
 // Developer self-check in a temporary data folder (exit code), and the listing of --zeigen.
 int selbstpruefung();
+// The self-check's verdict "Erneuern behaelt Name und Notiz" on one upkeep pass over
+// the runs plus the win `neue_id`: the pass names the build (by its user's `name`) as
+// refreshed, its sources took that win (one more than `vorher` had), and the user's
+// name and `notiz` stayed.
+bool erneuern_behaelt(const PflegeBericht& bericht, const Json& vorher, const std::optional<Json>& nachher,
+                      std::string_view neue_id, std::string_view name, std::string_view notiz);
 int zeigen();
 
 }  // namespace qv::eigene_builds

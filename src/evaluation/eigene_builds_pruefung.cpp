@@ -77,6 +77,10 @@ void schwellen(Bilanz& p, const std::map<std::string, Json>& siege) {
   }
 }
 
+int zahl(const std::optional<Json>& b, const char* k) {
+  return b && feld(*b, k).is_number_integer() ? feld(*b, k).get<int>() : -1;
+}
+
 // The failure text of a step, nothing when it went through.
 std::optional<std::string> versuche(const std::function<void()>& schritt) {
   try {
@@ -326,16 +330,9 @@ void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIde
     kopie["_id"] = "selbstpruefung-extra";
     mehr.push_back(kopie);
   }
-  const auto zahl = [](const std::optional<Json>& b, const char* k) {
-    return b && feld(*b, k).is_number_integer() ? feld(*b, k).get<int>() : -1;
-  };
   const auto erneuern = automatisch_pflegen(mehr, &bi, std::nullopt, false);
   const auto nachher = nach_slug(vslug);
-  const auto ids = nachher ? liste((*nachher)["quelle_ids"]) : std::vector<std::string>{};
-  const bool neue_quelle = nachher && std::ranges::find(ids, "selbstpruefung-extra") != ids.end() &&
-                           zahl(nachher, "quelle_anzahl") == zahl(vorlage, "quelle_anzahl") + 1;
-  p.pruefe(std::ranges::find(erneuern.erneuert, "Mein eigener Name") != erneuern.erneuert.end() && neue_quelle &&
-               text_von(*nachher, "name") == "Mein eigener Name" && text_von(*nachher, "notiz") == "Notiz des Nutzers",
+  p.pruefe(erneuern_behaelt(erneuern, vorlage, nachher, "selbstpruefung-extra", "Mein eigener Name", "Notiz des Nutzers"),
            "Erneuern behaelt Name und Notiz",
            fmt::format("erneuert [{}], quelle_anzahl {}", fmt::join(erneuern.erneuert, ", "),
                        zahl(nachher, "quelle_anzahl")));
@@ -425,6 +422,14 @@ int selbstpruefung() {
   p.pruefe(!defekt, "keine beiseitegelegte Datei im echten Ordner");
   std::cout << "  eigene_builds.json: " << (fs::exists(pfad(), ec) ? "vorhanden" : "noch nicht angelegt") << "\n";
   return p.ende_zeilenweise("eigene_builds: alle Pruefungen bestanden.");
+}
+
+bool erneuern_behaelt(const PflegeBericht& bericht, const Json& vorher, const std::optional<Json>& nachher,
+                      std::string_view neue_id, std::string_view name, std::string_view notiz) {
+  if (!nachher || std::ranges::find(bericht.erneuert, name) == bericht.erneuert.end()) return false;
+  const auto ids = liste(feld(*nachher, "quelle_ids"));
+  return std::ranges::find(ids, neue_id) != ids.end() && zahl(nachher, "quelle_anzahl") == zahl(vorher, "quelle_anzahl") + 1 &&
+         text_von(*nachher, "name") == name && text_von(*nachher, "notiz") == notiz;
 }
 
 int zeigen() {

@@ -1059,6 +1059,12 @@ std::vector<Textstelle> gekuerzte_texte(const std::string& wurzel) {
   return alle;
 }
 
+std::vector<Textstelle> verdeckte_texte(const std::string& wurzel) {
+  auto aus = abgeschnittene_texte(wurzel);
+  for (auto& t : gekuerzte_texte(wurzel)) aus.push_back(std::move(t));
+  return aus;
+}
+
 int anzahl_klasse(const std::string& wurzel, const std::string& klasse) {
   int n = 0;
   klassen_zaehlen(wurzel, klasse, n);

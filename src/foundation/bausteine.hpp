@@ -285,6 +285,8 @@ std::vector<Textstelle> abgeschnittene_texte(const std::string& wurzel);
 // Canvas texts that were shortened with "…" to fit (table cells, list rows): they fit
 // their place, so abgeschnittene_texte passes them, yet the reader misses the rest.
 std::vector<Textstelle> gekuerzte_texte(const std::string& wurzel);
+// Both together: every text that hides part of itself from the reader.
+std::vector<Textstelle> verdeckte_texte(const std::string& wurzel);
 int anzahl_klasse(const std::string& wurzel, const std::string& klasse);
 
 }  // namespace qv::app_theme

@@ -526,6 +526,8 @@ int bericht(const std::optional<std::vector<fs::path>>& dateien, std::span<const
   return maengel;
 }
 
+bool jeder_schluessel_genutzt(const Pruefergebnis& r) { return r.ohne_nutzung.empty(); }
+
 ProbeErgebnis werkzeug_probe() {
   std::string vorlage = (fs::temp_directory_path() / "quarn-katalogprobe-XXXXXX").string();
   if (!::mkdtemp(vorlage.data())) return {};

@@ -82,6 +82,10 @@ Benutzung benutzung_sammeln(const std::optional<std::vector<fs::path>>& dateien 
                             std::span<const Eintrag> eintraege = katalog());
 Pruefergebnis pruefe_uebersetzungen(const std::optional<std::vector<fs::path>>& dateien = std::nullopt,
                                     std::span<const Eintrag> eintraege = katalog());
+// The self-check's "no catalog key without use" on a finding: false while any key is
+// unused, also one of a group that no scanned source touches (noch_nicht_verwendet
+// names those for the hint, it does not excuse them).
+bool jeder_schluessel_genutzt(const Pruefergebnis& r);
 // Prints the report; returns the number of real defects (keys asked for but
 // missing, keys with an empty language).
 int bericht(const std::optional<std::vector<fs::path>>& dateien = std::nullopt,

@@ -470,7 +470,7 @@ void werkzeug_pruefen(Pruefer& p) {
   // group whose every use disappeared fails here. Without a source tree (an
   // installed program) there is nothing to compare with.
   if (quellbaum())
-    p.pruefe(r.ohne_nutzung.empty(), "Kein Katalogschluessel ohne Nutzung im Projekt", verbunden(r.ohne_nutzung, 8));
+    p.pruefe(jeder_schluessel_genutzt(r), "Kein Katalogschluessel ohne Nutzung im Projekt", verbunden(r.ohne_nutzung, 8));
   else
     p.ueberspringe("Kein Katalogschluessel ohne Nutzung im Projekt", "keine Quelltexte neben dem Programm");
   std::string hinweis = fmt::format("  Hinweis: {} Schluessel ohne nachweisbare Nutzung", r.ohne_nutzung.size());

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <iostream>
 #include <mutex>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "foundation/speicher.hpp"
 #include "platform/autostart.hpp"
 #include "platform/dateisperre.hpp"
+#include "platform/kindprozess.hpp"
 
 namespace qv::game_control {
 namespace fs = std::filesystem;
@@ -113,6 +115,47 @@ bool autostart_setzen(bool an, const std::optional<fs::path>& programm) {
     return autostart_lesen().wirklich_aktiv;
   }
   return autostart_lesen().wirklich_aktiv;
+}
+
+namespace {
+
+// What a second process sees of the lock file: flock(1) tries to take it without
+// waiting. True when it is held elsewhere, false when free, nothing when the
+// probe could not run.
+std::optional<bool> von_aussen_besetzt(const std::filesystem::path& datei) {
+  using namespace std::chrono_literals;
+  const auto lauf = platform::ausfuehren(
+      {.argumente = {"flock", "--nonblock", "--conflict-exit-code", "3", datei.string(), "true"}, .frist = 10s});
+  if (!lauf || (lauf->code != 0 && lauf->code != 3)) return std::nullopt;
+  return lauf->code == 3;
+}
+
+std::string ja_nein(bool b) { return b ? "ja" : "nein"; }
+
+}  // namespace
+
+void einzelinstanz_pruefen(pruefliste::Pruefliste& p, const std::filesystem::path& datei, const Sperre& sperre) {
+  const bool erst = sperre.sichern();
+  const auto aussen_erst = von_aussen_besetzt(datei);
+  const bool nochmal = sperre.sichern();
+  const auto aussen_nochmal = von_aussen_besetzt(datei);
+  sperre.freigeben();
+  const auto aussen_frei = von_aussen_besetzt(datei);
+  const bool wieder = sperre.sichern();
+  const auto aussen_wieder = von_aussen_besetzt(datei);
+  sperre.freigeben();
+  if (!aussen_erst || !aussen_nochmal || !aussen_frei || !aussen_wieder) {
+    for (const char* was : {"Sperre genommen", "im selben Prozess erneut", "nach dem Freigeben erneut"})
+      p.ueberspringe(was, "kein zweiter Prozess (flock) zur Probe");
+    return;
+  }
+  const auto wert = [](bool antwort, bool aussen) {
+    return ja_nein(antwort) + ", zweiter Prozess: " + (aussen ? "besetzt" : "frei");
+  };
+  p.pruefe(erst && *aussen_erst, "Sperre genommen", wert(erst, *aussen_erst));
+  p.pruefe(nochmal && *aussen_nochmal, "im selben Prozess erneut", wert(nochmal, *aussen_nochmal));
+  p.pruefe(!*aussen_frei && wieder && *aussen_wieder, "nach dem Freigeben erneut",
+           std::string("nach dem Freigeben ") + (*aussen_frei ? "besetzt" : "frei") + "; " + wert(wieder, *aussen_wieder));
 }
 
 }  // namespace qv::game_control

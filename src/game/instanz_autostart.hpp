@@ -3,11 +3,13 @@
 // when its holder ends, however it ends) and the login autostart entry.
 // Part of the module game_control (include game/game_control.hpp).
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "foundation/json_io.hpp"
+#include "foundation/pruefliste.hpp"
 
 namespace qv::game_control {
 
@@ -23,6 +25,17 @@ bool einzelinstanz_sichern(std::string_view name = MUTEX_NAME,
 void einzelinstanz_freigeben();
 // The lock file for a name in a folder.
 std::filesystem::path einzelinstanz_datei(std::string_view name, const std::filesystem::path& ordner);
+
+// The developer check of the lock, lines "Sperre genommen", "im selben Prozess erneut"
+// and "nach dem Freigeben erneut". The lock's own answers prove nothing (it lets the
+// program start whenever the lock can't be used), so a second process (flock) must
+// find `datei` held after each sichern and free after freigeben. Without flock the
+// three are skipped. The two calls are given, so the check can be shown failing.
+struct Sperre {
+  std::function<bool()> sichern;
+  std::function<void()> freigeben;
+};
+void einzelinstanz_pruefen(pruefliste::Pruefliste& p, const std::filesystem::path& datei, const Sperre& sperre);
 
 struct Autostartzustand {
   bool eingetragen = false;

@@ -13,3 +13,9 @@ add_test(NAME anwendung.selbsttest COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/
   ${CMAKE_CURRENT_BINARY_DIR}/anwendung-selbsttest ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_uebersicht
   $<TARGET_FILE:QuarnVidezar> $<TARGET_FILE:fake_spielfenster> ${PROJECT_SOURCE_DIR}/data/paket_vorlagen/de/Witch.png)
 set_tests_properties(anwendung.selbsttest PROPERTIES LABELS "app;selbsttest" TIMEOUT 180 RUN_SERIAL TRUE)
+# Without a run in the archive the round-end review neither opens nor closes and the
+# round end refreshes nothing: both checks must fail there, not pass untried.
+add_test(NAME anwendung.selbsttest_ohne_archiv COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" ${QV_FRISCHE_WURZEL}
+  bash -c "\"$0\" --selbsttest; cat \"$LOCALAPPDATA/QuarnVidezar/protokoll/start.log\"" $<TARGET_FILE:QuarnVidezar>)
+set_tests_properties(anwendung.selbsttest_ohne_archiv PROPERTIES LABELS "app;selbsttest" TIMEOUT 180
+  PASS_REGULAR_EXPRESSION "FEHL  Rückblick schließt sich(.|\n)*FEHL  Rundenende frischt die Ansichten auf")

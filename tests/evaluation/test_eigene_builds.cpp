@@ -30,6 +30,40 @@ bool neues_build_vorne(Json& daten, const Json& b) {
   return true;
 }
 
+// The self-check's "Erneuern behaelt Name und Notiz" fails whenever the refresh did not
+// happen as it claims, also when nothing changed at all.
+TEST(EigeneBuildsSelbstpruefung, ErneuernFehltOhneEchteErneuerung) {
+  const Json vorher{{"slug", "frost"}, {"name", "Mein Name"}, {"notiz", "Notiz"}, {"quelle_ids", {"a", "b"}}, {"quelle_anzahl", 2}};
+  Json erneuert = vorher;
+  erneuert["quelle_ids"] = {"a", "b", "neu"};
+  erneuert["quelle_anzahl"] = 3;
+  const auto mit = [&](const char* feld, Json wert) {
+    Json b = erneuert;
+    b[feld] = std::move(wert);
+    return b;
+  };
+  eb::PflegeBericht gemeldet, still;
+  gemeldet.erneuert = {"Mein Name"};
+  struct Fall {
+    const char* name;
+    const eb::PflegeBericht& bericht;
+    std::optional<Json> nachher;
+    bool ok;
+  };
+  const Fall faelle[] = {
+      {"erneuert", gemeldet, erneuert, true},
+      {"nichts geschah", still, vorher, false},
+      {"gemeldet, doch die Quellen blieben", gemeldet, vorher, false},
+      {"neue Quelle, doch nicht gemeldet", still, erneuert, false},
+      {"Quelle ohne Zaehlung", gemeldet, mit("quelle_anzahl", 2), false},
+      {"Name ueberschrieben", gemeldet, mit("name", "Frost (automatisch)"), false},
+      {"Notiz verloren", gemeldet, mit("notiz", ""), false},
+      {"Build verschwunden", gemeldet, std::nullopt, false},
+  };
+  for (const auto& f : faelle)
+    EXPECT_EQ(eb::erneuern_behaelt(f.bericht, vorher, f.nachher, "neu", "Mein Name", "Notiz"), f.ok) << f.name;
+}
+
 TEST(EigeneBuilds, OhneDateiLeerUndNichtsAngelegt) {
   const fs::path ordner = test::neuer_ordner("leer");
   EXPECT_TRUE(eb::alle(ordner).empty());

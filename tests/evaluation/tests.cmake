@@ -41,3 +41,12 @@ add_test(NAME eigene_builds.ohne_siege COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_FIL
 set_tests_properties(eigene_builds.ohne_siege PROPERTIES LABELS "evaluation;selbsttest"
   PASS_REGULAR_EXPRESSION "Kein FEHLER, 1 uebersprungen: Abschnitte 2 bis 8b"
   FAIL_REGULAR_EXPRESSION "alle Pruefungen bestanden|Ende mit")
+# A builds.json that names no build leaves the numbering of a meta name untried: the
+# check says so and the closing line counts it as skipped.
+add_test(NAME eigene_builds.ohne_meta_builds COMMAND ${QV_FRISCHE_WURZEL}
+  $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
+  bash -c "printf '[]\\n' > \"$QUARN_DATEN/data/builds.json\"" ";;"
+  $<TARGET_FILE:quarn-dev> eigene_builds)
+set_tests_properties(eigene_builds.ohne_meta_builds PROPERTIES LABELS "evaluation;selbsttest"
+  PASS_REGULAR_EXPRESSION "SPRUNG Meta-Name wird nummeriert(.|\n)*uebersprungen: [^\n]*Meta-Name wird nummeriert"
+  FAIL_REGULAR_EXPRESSION "alle Pruefungen bestanden|Ende mit")

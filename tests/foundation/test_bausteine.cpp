@@ -200,6 +200,23 @@ TEST_F(Bausteine, AbschneidemessungFindetEinenZuLangenText) {
   EXPECT_LE(abgeschnitten[0].vorhanden, 300);
 }
 
+// A table cell shortened with "…" fits its place, so the clip measure passes it; the
+// self-checks' "nothing clipped" counts it all the same, since the reader misses the rest.
+TEST_F(Bausteine, GekuerzteZelleZaehltAlsVerdeckt) {
+  const std::string rahmen = at::neuer_pfad(".");
+  tk::rufen({"frame", rahmen, "-width", 200, "-height", 200});
+  tk::rufen({"pack", "propagate", rahmen, 0});
+  tk::rufen({"pack", rahmen});
+  at::Tabelle tabelle(rahmen, {at::Spalte("Name")}, {Json::array({"Ein sehr langer Gruppenname, " + std::string(60, 'W')})});
+  tk::rufen({"pack", tabelle.pfad(), "-fill", "both", "-expand", 1});
+  tk::rufen({"update"});
+  EXPECT_TRUE(at::abgeschnittene_texte(rahmen).empty());
+  const auto verdeckt = at::verdeckte_texte(rahmen);
+  ASSERT_EQ(verdeckt.size(), 1u);
+  EXPECT_TRUE(verdeckt[0].text.starts_with("Ein sehr")) << verdeckt[0].text;
+  EXPECT_TRUE(verdeckt[0].text.ends_with("\u2026")) << verdeckt[0].text;
+}
+
 TEST_F(Bausteine, SchalterReglerBalkenKachelUndPunkt) {
   std::vector<bool> schalter;
   at::Schalterzeile zeile(".", "Schalter", false, {}, [&](bool an) { schalter.push_back(an); });

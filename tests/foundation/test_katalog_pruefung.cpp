@@ -113,6 +113,23 @@ TEST(KatalogPruefung, VergleichtKatalogUndQuelltext) {
   EXPECT_EQ(r.noch_nicht_verwendet, (std::vector<std::string>{"builds.titel", "videzar.ansicht.kopf"}));
 }
 
+// The self-check's "no key without use": a group whose every use disappeared from the
+// sources fails it, not only a lone unused key beside used ones.
+TEST(KatalogPruefung, UngenutzteGruppeFaelltDurch) {
+  const std::string alle_genutzt =
+      "t(\"ergebnis.sieg\"); t(\"ergebnis.niederlage\"); t(\"statistik.bereich.alle\"); t(\"statistik.bereich.siege\");\n"
+      "t(\"videzar.titel\"); t(\"videzar.build\"); t(\"videzar.bereit\"); t(\"videzar.ansicht.kopf\");\n";
+  const std::pair<std::string, bool> faelle[] = {
+      {alle_genutzt + "t(\"builds.titel\");\n", true},
+      {alle_genutzt, false},  // no source touches the builds group any more
+      {"t(\"builds.titel\");\n", false},
+  };
+  for (const auto& [quelle, ok] : faelle) {
+    const auto r = sp::pruefe_uebersetzungen(std::vector<fs::path>{probe("void f() {\n" + quelle + "}\n")}, KATALOG);
+    EXPECT_EQ(sp::jeder_schluessel_genutzt(r), ok) << quelle;
+  }
+}
+
 TEST(KatalogPruefung, BerichtZaehltMaengelUndNenntDenErfundenenSchluessel) {
   const fs::path datei = probe("void f() { t(\"erfunden.gibt.es.nicht\"); t(\"ergebnis.sieg\"); }\n");
   testing::internal::CaptureStdout();

@@ -2,7 +2,9 @@
 // watch with a fake game process and window, start-and-wait, the autostart entry.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "foundation/faeden.hpp"
+#include "foundation/pruefliste.hpp"
 #include "game/game_control.hpp"
 #include "support/anzeige.hpp"
 #include "support/hintergrund.hpp"
@@ -468,6 +471,44 @@ std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> bestand() {
   for (const auto& e : fs::recursive_directory_iterator(test::wurzel()))
     aus[e.path().string()] = {e.is_regular_file() ? e.file_size() : 0, e.last_write_time()};
   return aus;
+}
+
+// The lock check of game_control judges by a second process, so a lock that answers
+// yes without holding the file, or that is never let go, fails its lines.
+TEST(Selbstpruefung, EinzelinstanzFehltBeiEinerSperreDieNichtsHaelt) {
+  if (!fs::exists("/usr/bin/flock") && !fs::exists("/bin/flock")) GTEST_SKIP() << "kein flock";
+  const fs::path ordner = test::neuer_ordner("sperre");
+  const fs::path datei = gc::einzelinstanz_datei("probe", ordner);
+  int halter = -1;
+  const auto festhalten = [&] {
+    if (halter < 0) halter = ::open(datei.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    return halter >= 0 && ::flock(halter, LOCK_EX | LOCK_NB) == 0;
+  };
+  struct Fall {
+    const char* name;
+    gc::Sperre sperre;
+    std::vector<std::string> fehl;
+  };
+  const Fall faelle[] = {
+      {"die echte Sperre",
+       {[&] { return gc::einzelinstanz_sichern("probe", ordner); }, [] { gc::einzelinstanz_freigeben(); }},
+       {}},
+      {"ja ohne Sperre",
+       {[] { return true; }, [] {}},
+       {"Sperre genommen", "im selben Prozess erneut", "nach dem Freigeben erneut"}},
+      {"nie freigegeben", {festhalten, [] {}}, {"nach dem Freigeben erneut"}},
+  };
+  for (const auto& f : faelle) {
+    pruefliste::Pruefliste p;
+    testing::internal::CaptureStdout();
+    gc::einzelinstanz_pruefen(p, datei, f.sperre);
+    const std::string aus = testing::internal::GetCapturedStdout();
+    if (halter >= 0) ::close(halter);
+    halter = -1;
+    EXPECT_EQ(p.uebersprungen(), 0) << f.name << "\n" << aus;
+    EXPECT_EQ(p.fehlgeschlagen(), static_cast<int>(f.fehl.size())) << f.name << "\n" << aus;
+    for (const auto& was : f.fehl) EXPECT_NE(aus.find("FEHL  " + was + ":"), std::string::npos) << f.name << "\n" << aus;
+  }
 }
 
 TEST(Selbstpruefung, SiebenTeileUndNichtsAusserhalbDesTemporaerenOrdners) {

@@ -30,6 +30,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// An own build "Probe" from one win in the data folder; returns that folder.
+fs::path probebuild_anlegen() {
+  const fs::path daten = pfade::daten_dir();
+  const build_identity::BuildIdentity ident(daten);
+  const Json run{{"datum", "2026-07-27"}, {"ergebnis", "sieg"}, {"tag", 9},
+                 {"turm", {{{"platz", 1}, {"slug", "chopper"}}, {{"platz", 2}, {"slug", "moonstone"}}}}};
+  eigene_builds::anlegen(eigene_builds::aus_durchgang(run, "Probe", ident), daten);
+  return daten;
+}
+
 class BuildsFenster : public ::testing::Test {
  protected:
   void SetUp() override { test::ansicht_tk_starten(); }
@@ -302,11 +312,7 @@ TEST_F(BuildsFenster, AktivesEigenesBuildLoeschenSchaltetAufAutomatik) {
 }
 
 TEST_F(BuildsFenster, UmbenennenInZweiSchritten) {
-  const fs::path daten = pfade::daten_dir();
-  const build_identity::BuildIdentity ident(daten);
-  const Json run{{"datum", "2026-07-27"}, {"ergebnis", "sieg"}, {"tag", 9},
-                 {"turm", {{{"platz", 1}, {"slug", "chopper"}}, {{"platz", 2}, {"slug", "moonstone"}}}}};
-  eigene_builds::anlegen(eigene_builds::aus_durchgang(run, "Probe", ident), daten);
+  const fs::path daten = probebuild_anlegen();
   const fs::path datei = eigene_builds::pfad(daten);
   bauen();
   ansicht->aktivieren();
@@ -347,6 +353,47 @@ TEST_F(BuildsFenster, UmbenennenInZweiSchritten) {
   ASSERT_TRUE(neu_gelesen());
   EXPECT_EQ(ansicht->angesehen, slug);
   EXPECT_EQ(ansicht->daten->eigene.front()["name"], "bomba (2)");
+}
+
+// The verdicts that the builds and statistics self-checks draw from the stand-in after
+// a change of the own builds: each fails when the refresh that it names did not happen.
+TEST(Buildauffrischung, UrteilFehltWennDieAuffrischungAusbleibt) {
+  probebuild_anlegen();
+  // A stand-in whose answer to changed builds is given by the case.
+  struct Steuerung : app::ErsatzSteuerung {
+    std::function<void(Steuerung&)> antwort;
+    void eigene_builds_neu_laden() override { antwort(*this); }
+  };
+  const auto namen = [] { return std::vector<std::string>{"Automatisch (nach Zezez)", "bomba", "Probe"}; };
+  struct Fall {
+    const char* name;
+    std::function<void(Steuerung&)> antwort;
+    std::string gespeichert;
+    bool neu_geladen, auswahl_bleibt;
+  };
+  const Fall faelle[] = {
+      {"die Auffrischung des Programms", [](Steuerung& s) { s.app::ErsatzSteuerung::eigene_builds_neu_laden(); }, "Probe",
+       true, true},
+      {"nie gerufen", [](Steuerung&) {}, "Probe", false, false},
+      {"nur die Bewertung neu gelesen", [](Steuerung& s) { ++s.neu_geladen; }, "Probe", true, false},
+      {"Auswahl auf den ersten Eintrag",
+       [&](Steuerung& s) {
+         ++s.neu_geladen;
+         s.fuellungen.emplace_back(namen(), "bomba");
+       },
+       "Probe", true, false},
+      {"neues Build nicht in der Liste", [](Steuerung& s) { s.app::ErsatzSteuerung::eigene_builds_neu_laden(); },
+       "Nie gespeichert", true, false},
+  };
+  for (const auto& f : faelle) {
+    Steuerung s;
+    s.auswahl = "Probe";
+    s.antwort = f.antwort;
+    s.eigene_builds_neu_laden();
+    const auto urteil = s.auffrischung(f.gespeichert);
+    EXPECT_EQ(urteil.neu_geladen, f.neu_geladen) << f.name << ": " << urteil.detail;
+    EXPECT_EQ(urteil.auswahl_bleibt, f.auswahl_bleibt) << f.name << ": " << urteil.detail;
+  }
 }
 
 TEST_F(BuildsFenster, SpaetesErgebnisNachDemAbbauWirdVerworfen) {

@@ -115,11 +115,11 @@ TEST_F(StatistikAnsicht, FehlendeDateiInBeidenSprachen) {
   v.aktualisieren();
   ASSERT_TRUE(geladen());
   EXPECT_EQ(v.zustand, "fehler");
-  EXPECT_EQ(v.fehlergrund, "Eine benötigte Datei fehlt: items.json");
+  EXPECT_EQ(v.fehlergrund, "Eine benötigte Datei fehlt: data/items.json");
   EXPECT_NE(texte_unter(v.inhalt).find("Erneut versuchen"), std::string::npos);
   sprache::sprache_setzen("en");
-  EXPECT_EQ(v.fehlergrund, "A required file is missing: items.json");
-  EXPECT_NE(texte_unter(v.inhalt).find("A required file is missing: items.json"), std::string::npos);
+  EXPECT_EQ(v.fehlergrund, "A required file is missing: data/items.json");
+  EXPECT_NE(texte_unter(v.inhalt).find("A required file is missing: data/items.json"), std::string::npos);
 }
 
 TEST_F(StatistikAnsicht, HoehepunkteUndGruppen) {

@@ -12,6 +12,7 @@
 #include "support/testumgebung.hpp"
 #include "views/statistics/statistik_helfer.hpp"
 #include "views/statistics/statistik_selbsttest.hpp"
+#include "views/statistics/view_statistik.hpp"
 #include "evaluation/eigene_builds.hpp"
 #include "game/history_archive.hpp"
 
@@ -226,6 +227,99 @@ TEST_F(StatistikSprache, KompendiumFehltUndSpaeteresAufloesen) {
   const auto neu = vs::aufgeloest_holen(runs[0]);
   EXPECT_NE(neu, gespeichert);
   EXPECT_EQ(neu->sprache, "en");
+}
+
+// The self-check's verdicts, each on a finding where the thing it judges is broken.
+TEST(StatistikSelbsttest, AdresseMussZurDateiZurueckfuehren) {
+  const fs::path ordner = test::neuer_ordner("bericht");
+  const fs::path ziel = ordner / "Bericht 100% ü.html", anderer = ordner / "anderer.html";
+  test::schreiben(ziel, "<html></html>");
+  test::schreiben(anderer, "<html></html>");
+  const std::pair<std::string, bool> faelle[] = {
+      {vs::datei_uri(ziel), true},
+      {"file:" + ziel.string(), false},           // starts with "file:" all the same
+      {"file://" + ziel.string(), false},         // unescaped: "% ü" decodes to nothing sound
+      {vs::datei_uri(anderer), false},            // another file
+      {vs::datei_uri(ordner / "fehlt.html"), false},
+      {"file://" + std::string("relativ/Bericht.html"), false},
+  };
+  for (const auto& [adresse, ok] : faelle) EXPECT_EQ(vs::urteil::adresse_fuehrt_zu(adresse, ziel), ok) << adresse;
+}
+
+TEST(StatistikSelbsttest, SichernZaehltNurMeldungenNachDemKlick) {
+  sprache::sprache_setzen("de");
+  using Meldungen = std::vector<std::pair<std::string, std::string>>;
+  const Meldungen eigen{{"gut", "„Frost“ als eigenes Build gespeichert."}};
+  struct Fall {
+    Meldungen meldungen;
+    std::size_t ab;
+    bool ok;
+  };
+  const Fall faelle[] = {
+      {eigen, 1, false},  // only the own-build save reported "gut", before the click
+      {{eigen[0], {"info", "Zeitraum gewechselt"}}, 1, false},
+      {{}, 0, false},
+      {{eigen[0], {"gut", "Verlauf gesichert: 3 neue Durchgänge"}}, 1, true},
+      {{eigen[0], {"warn", "Das Archiv ist gerade gesperrt."}}, 1, true},
+      {{eigen[0], {"warn", sprache::t("statistik.sichern_nichts", {{"grund", "kein Spielstand"}})}}, 1, true},
+      {eigen, 5, false},
+  };
+  for (const auto& f : faelle)
+    EXPECT_EQ(vs::urteil::sichern_gemeldet(f.meldungen, f.ab), f.ok) << f.meldungen.size() << " ab " << f.ab;
+}
+
+TEST(StatistikSelbsttest, FuehrendeGruppeUndMarkenFehlenBeiFalscherZaehlung) {
+  const auto gruppe = [](int siege, std::vector<const char*> ergebnisse) {
+    build_identity::BuildGruppe g;
+    g.siege = siege;
+    g.anzahl = static_cast<int>(ergebnisse.size());
+    for (const char* e : ergebnisse) g.runs.push_back(Json{{"ergebnis", e}});
+    return g;
+  };
+  const auto a = gruppe(2, {"sieg", "sieg", "niederlage"}), b = gruppe(1, {"sieg", "niederlage"});
+  auto b_mehr = gruppe(1, {"sieg", "sieg", "sieg"});  // holds three wins, counted one
+  auto a_zu_hoch = gruppe(3, {"sieg", "sieg", "niederlage"});
+  auto a_zu_wenig_laeufe = a;
+  a_zu_wenig_laeufe.anzahl = 4;
+  const std::pair<std::vector<build_identity::BuildGruppe>, bool> gruppen[] = {
+      {{a, b}, true}, {{a, b_mehr}, false}, {{a_zu_hoch, b}, false}, {{a_zu_wenig_laeufe, b}, false}, {{}, false}};
+  for (const auto& [g, ok] : gruppen) EXPECT_EQ(vs::urteil::fuehrende_gruppe_stimmt(g), ok) << g.size();
+
+  const auto deutung = [](int fremd, std::vector<const char*> marken, const char* marke) {
+    vs::Durchgangsdeutung d;
+    d.fremdsprachig = fremd;
+    d.sprachmarke = marke;
+    for (const char* m : marken) {
+      vs::Deutungszeile z;
+      z.sprachmarke = m;
+      d.begegnungen.push_back(z);
+    }
+    return d;
+  };
+  struct Fall {
+    vs::Durchgangsdeutung d;
+    bool ok;
+  };
+  const Fall faelle[] = {
+      {deutung(2, {"EN", "", "EN"}, "EN"), true}, {deutung(0, {"", ""}, ""), true},
+      {deutung(2, {"EN", "", ""}, "EN"), false},  // fewer marks than counted
+      {deutung(1, {"EN", "EN"}, "EN"), false},    // more marks than counted
+      {deutung(1, {"EN"}, ""), false},            // counted, yet the run names no mark
+  };
+  for (const auto& f : faelle) EXPECT_EQ(vs::urteil::marken_stimmen(f.d), f.ok) << f.d.fremdsprachig;
+}
+
+// The missing file in the error state: by its path below the data root, so "same file"
+// can tell data/verlauf.json from a verlauf.json anywhere else.
+TEST_F(StatistikSprache, FehlendeDateiMitIhremOrdner) {
+  const auto grund = [](const fs::path& p) {
+    return vs::klartext(std::make_exception_ptr(
+        fs::filesystem_error("fehlt", p, std::make_error_code(std::errc::no_such_file_or_directory))));
+  };
+  sprache::sprache_setzen("en");
+  EXPECT_EQ(grund("data/verlauf.json"), "A required file is missing: data/verlauf.json");
+  EXPECT_EQ(grund(pfade::schreib_wurzel() / "data" / "verlauf.json"), "A required file is missing: data/verlauf.json");
+  EXPECT_EQ(grund("/anderswo/verlauf.json"), "A required file is missing: /anderswo/verlauf.json");
 }
 
 TEST(StatistikSelbsttest, OhneLesbaresArchivUndOhneAnzeigeEndetMitEins) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +115,40 @@ class Startansicht : public ::testing::Test {
   std::vector<std::string> meldungen, gezeigt;
   std::vector<Json> geoeffnet;
 };
+
+// The self-check's "wins plus defeats plus other results = runs" on figures of an
+// archive with runs of every result, then on figures with one count broken.
+TEST(StartansichtSelbsttest, ErgebnisseGehenNurMitStimmigenZahlenAuf) {
+  const Json runs = Json::array({Json{{"_id", "a"}, {"datum", "2026-07-20"}, {"ergebnis", "sieg"}},
+                                 Json{{"_id", "b"}, {"datum", "2026-07-21"}, {"ergebnis", "niederlage"}},
+                                 Json{{"_id", "c"}, {"datum", "2026-07-22"}, {"ergebnis", "unbekannt"}},
+                                 Json{{"_id", "d"}, {"datum", "2026-07-23"}}});
+  const auto d = uebersicht_daten::daten_sammeln([&] { return runs; });
+  ASSERT_TRUE(d.ok) << d.fehler.value_or("");
+  ASSERT_EQ(d.anzahl, 4);
+  struct Fall {
+    const char* name;
+    std::function<void(uebersicht_daten::Uebersichtsdaten&)> brechen;
+    bool ok;
+  };
+  const Fall faelle[] = {
+      {"stimmig", [](auto&) {}, true},
+      {"ein unbekanntes als Sieg gezählt", [](auto& x) { ++x.siege; }, false},
+      {"eine Niederlage nicht gezählt", [](auto& x) { --x.niederlagen; }, false},
+      {"eine Zeile anderen Ergebnisses fehlt",
+       [](auto& x) {
+         for (std::size_t i = 0; i < x.durchgaenge.size(); ++i)
+           if (json_io::feld(x.durchgaenge[i], "ergebnis") == "unbekannt") return x.durchgaenge.erase(i);
+       },
+       false},
+      {"ein Durchgang zu viel", [](auto& x) { ++x.anzahl; }, false},
+  };
+  for (const auto& f : faelle) {
+    auto kopie = d;
+    f.brechen(kopie);
+    EXPECT_EQ(uebersicht::ergebnisse_gehen_auf(kopie), f.ok) << f.name;
+  }
+}
 
 TEST_F(Startansicht, SiebenDurchgaengeFuenfZeilenUndSortierung) {
   bauen(laeufe(7));

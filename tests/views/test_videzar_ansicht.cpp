@@ -16,6 +16,7 @@
 #include "support/tk_warten.hpp"
 #include "tk/tk.hpp"
 #include "views/videzar_settings/videzar_ansicht.hpp"
+#include "views/videzar_settings/videzar_selbsttest.hpp"
 
 namespace qv {
 namespace {
@@ -109,6 +110,19 @@ class VidezarAnsicht : public ::testing::Test {
   std::vector<std::pair<std::string, std::string>> meldungen;
   std::unique_ptr<vv::Ansicht> ansicht;
 };
+
+// The self-check's "Sprachrückruf ist abgemeldet": an active view still hears a language
+// switch and fails it; once deactivated it passes.
+TEST_F(VidezarAnsicht, SprachrueckrufUrteilFehltSolangeDieAnsichtZuhoert) {
+  ansicht->aktivieren();
+  tk::abarbeiten();
+  ASSERT_EQ(ansicht->_gebaut_in, "de");
+  const auto zuhoerend = vv::sprachrueckruf_abgemeldet(*ansicht);
+  EXPECT_FALSE(zuhoerend.first) << zuhoerend.second;
+  ansicht->deaktivieren();
+  const auto abgemeldet = vv::sprachrueckruf_abgemeldet(*ansicht);
+  EXPECT_TRUE(abgemeldet.first) << abgemeldet.second;
+}
 
 TEST_F(VidezarAnsicht, ZahlfeldNimmtKlemmtUndVerwirft) {
   auto& groesse = *ansicht->regler_groesse;

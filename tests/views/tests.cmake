@@ -47,6 +47,15 @@ add_test(NAME view_builds.selbstpruefung COMMAND ${QV_MIT_ANZEIGE} 1920x1080
   ${QV_FRISCHE_WURZEL} --vorlage ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_builds $<TARGET_FILE:quarn-dev> view_builds)
 set_tests_properties(view_builds.selbstpruefung PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
 
+# A bot day whose towers hold no item shows an empty card: the bot-day verdict fails
+# there (it once looked at the locked button alone).
+add_test(NAME view_builds.spieltag_ohne_gegenstaende COMMAND xvfb-run -a -s "-screen 0 1920x1080x24"
+  ${QV_FRISCHE_WURZEL} --vorlage ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_builds
+  bash -c "cp \"$0\" \"$QUARN_DATEN/data/bot_builds.json\"" ${CMAKE_CURRENT_SOURCE_DIR}/views/spieltage/ohne_gegenstaende.json
+  ";;" $<TARGET_FILE:quarn-dev> view_builds)
+set_tests_properties(view_builds.spieltag_ohne_gegenstaende PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
+  PASS_REGULAR_EXPRESSION "FEHL  Spieltag: Titel, Marke GEGNER, Fussnote ohne Siegquote, Kacheln")
+
 # An earlier version, killed, left the user's own builds in its backup: the run takes
 # them back once at its start and leaves them byte-equal at its end, the backup gone.
 set(abgebrochen ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_builds_abgebrochen)

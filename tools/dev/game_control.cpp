@@ -21,7 +21,6 @@
 #include "foundation/zeit.hpp"
 #include "game/game_control.hpp"
 #include "game/instanz_autostart.hpp"
-#include "platform/kindprozess.hpp"
 
 namespace {
 
@@ -251,45 +250,13 @@ void teil_autostart() {
     std::cout << "  Hinweis: der Eintrag besteht, ist aber in den Sitzungseinstellungen abgeschaltet" << std::endl;
 }
 
-// What a second process sees of the lock file: flock(1) tries to take it without
-// waiting. True when it is held elsewhere, false when free, nothing when the
-// probe could not run.
-std::optional<bool> von_aussen_besetzt(const fs::path& datei) {
-  const auto lauf = qv::platform::ausfuehren(
-      {.argumente = {"flock", "--nonblock", "--conflict-exit-code", "3", datei.string(), "true"}, .frist = 10s});
-  if (!lauf || (lauf->code != 0 && lauf->code != 3)) return std::nullopt;
-  return lauf->code == 3;
-}
-
 void teil_einzelinstanz(qv::pruefliste::Pruefliste& p, const fs::path& temp) {
   std::cout << "\n(6) Einzelinstanz (Sperre in " << temp.string() << ")" << std::endl;
   // A lock of its own in the temporary folder: a running program keeps its lock.
-  // The answers of einzelinstanz_sichern alone prove nothing (it lets the program
-  // start whenever the lock can't be used), so a second process must find the
-  // file locked while it is held and free once it is released.
   const std::string name = "selbsttest";
-  const fs::path datei = gc::einzelinstanz_datei(name, temp);
-  const bool erst = gc::einzelinstanz_sichern(name, temp);
-  const auto aussen_erst = von_aussen_besetzt(datei);
-  const bool nochmal = gc::einzelinstanz_sichern(name, temp);
-  const auto aussen_nochmal = von_aussen_besetzt(datei);
-  gc::einzelinstanz_freigeben();
-  const auto aussen_frei = von_aussen_besetzt(datei);
-  const bool wieder = gc::einzelinstanz_sichern(name, temp);
-  const auto aussen_wieder = von_aussen_besetzt(datei);
-  gc::einzelinstanz_freigeben();
-  if (!aussen_erst || !aussen_nochmal || !aussen_frei || !aussen_wieder) {
-    for (const char* was : {"Sperre genommen", "im selben Prozess erneut", "nach dem Freigeben erneut"})
-      p.ueberspringe(was, "kein zweiter Prozess (flock) zur Probe");
-    return;
-  }
-  const auto wert = [](bool antwort, bool aussen) {
-    return fmt::format("{}, zweiter Prozess: {}", ja_nein(antwort), aussen ? "besetzt" : "frei");
-  };
-  p.pruefe(erst && *aussen_erst, "Sperre genommen", wert(erst, *aussen_erst));
-  p.pruefe(nochmal && *aussen_nochmal, "im selben Prozess erneut", wert(nochmal, *aussen_nochmal));
-  p.pruefe(!*aussen_frei && wieder && *aussen_wieder, "nach dem Freigeben erneut",
-           fmt::format("nach dem Freigeben {}; {}", *aussen_frei ? "besetzt" : "frei", wert(wieder, *aussen_wieder)));
+  gc::einzelinstanz_pruefen(p, gc::einzelinstanz_datei(name, temp),
+                            {.sichern = [&] { return gc::einzelinstanz_sichern(name, temp); },
+                             .freigeben = [] { gc::einzelinstanz_freigeben(); }});
 }
 
 void teil_beobachtung(qv::pruefliste::Pruefliste& p, gc::Spielsteuerung& steuerung) {

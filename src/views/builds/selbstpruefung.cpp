@@ -134,9 +134,7 @@ bool foto(const std::string& name) { return app_theme::bildschirmfoto(".", g_fot
 // Clipped texts and those shortened with "…" to fit: both hide part of the text.
 std::string beschnitten_text(const std::string& wurzel) {
   std::string aus;
-  auto alle = app_theme::abgeschnittene_texte(wurzel);
-  for (auto& t : app_theme::gekuerzte_texte(wurzel)) alle.push_back(std::move(t));
-  for (const auto& a : alle) aus += fmt::format("'{}' braucht {} px, hat {}; ", a.text, a.noetig, a.vorhanden);
+  for (const auto& a : app_theme::verdeckte_texte(wurzel)) aus += fmt::format("'{}' braucht {} px, hat {}; ", a.text, a.noetig, a.vorhanden);
   return aus;
 }
 
@@ -667,11 +665,9 @@ int selbstpruefung() {
         {400, "umbenennen_geprueft", [&] {
            merke("umbenannt", v->konfig->get("builds.aktives") == Json(eigen_slug) && v->build_zu(eigen_slug) &&
                                   v->buildname(eigen_slug) == "Mein Siegbuild" && !gepackt(v->eigen_aktion));
-           merke("neu_geladen", steuerung.neu_geladen >= 1, std::to_string(steuerung.neu_geladen));
-           const auto& f = steuerung.fuellungen;
-           merke("auswahl_bleibt", !f.empty() && f.back().second == steuerung.auswahl &&
-                                       std::find(f.back().first.begin(), f.back().first.end(), "Mein Siegbuild") != f.back().first.end(),
-                 f.empty() ? "keine Auffrischung" : fmt::format("{} Eintraege, gewaehlt {}", f.back().first.size(), f.back().second));
+           const auto auffrischung = steuerung.auffrischung("Mein Siegbuild");
+           merke("neu_geladen", auffrischung.neu_geladen, auffrischung.detail);
+           merke("auswahl_bleibt", auffrischung.auswahl_bleibt, auffrischung.detail);
          }, [&] {
            for (const auto& b : v->daten->eigene)
              if (feldtext(b, "name") == "Mein Siegbuild") return true;

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -173,6 +174,54 @@ int probearchiv_schreiben() {
   return 0;
 }
 
+namespace urteil {
+
+bool adresse_fuehrt_zu(const std::string& adresse, const fs::path& datei) {
+  constexpr std::string_view VORN = "file://";
+  if (!adresse.starts_with(VORN)) return false;
+  std::string zurueck;
+  for (std::size_t i = VORN.size(); i < adresse.size(); ++i) {
+    if (adresse[i] != '%') {
+      zurueck += adresse[i];
+      continue;
+    }
+    if (i + 2 >= adresse.size() || !std::isxdigit(static_cast<unsigned char>(adresse[i + 1])) ||
+        !std::isxdigit(static_cast<unsigned char>(adresse[i + 2])))
+      return false;
+    zurueck += static_cast<char>(std::stoi(adresse.substr(i + 1, 2), nullptr, 16));
+    i += 2;
+  }
+  std::error_code ec;
+  return fs::path(zurueck).is_absolute() && fs::path(zurueck) == fs::absolute(datei) && fs::exists(zurueck, ec);
+}
+
+bool sichern_gemeldet(const std::vector<std::pair<std::string, std::string>>& meldungen, std::size_t ab) {
+  // Only what came after the click counts: the own-build save reports "gut" too. Without
+  // a save file the button's own report is "Nichts gesichert: …", which is a report too.
+  const std::string nichts = sprache::t("statistik.sichern_nichts", {{"grund", ""}});
+  return std::any_of(meldungen.begin() + static_cast<std::ptrdiff_t>(std::min(ab, meldungen.size())), meldungen.end(),
+                     [&](const auto& m) { return m.first == "gut" || enthaelt(m.second, "Archiv") || m.second.starts_with(nichts); });
+}
+
+bool fuehrende_gruppe_stimmt(const std::vector<build_identity::BuildGruppe>& gruppen) {
+  if (gruppen.empty()) return false;
+  // The wins counted again from the runs themselves, so a wrong tally shows.
+  auto siege_gezaehlt = [](const build_identity::BuildGruppe& g) {
+    return static_cast<int>(std::ranges::count_if(g.runs, [](const Json& r) { return r.value("ergebnis", "") == "sieg"; }));
+  };
+  const auto beste = std::ranges::max_element(gruppen, {}, &build_identity::BuildGruppe::siege);
+  const bool hoechste = std::ranges::all_of(gruppen, [&](const auto& g) { return siege_gezaehlt(g) <= beste->siege; });
+  return hoechste && siege_gezaehlt(*beste) == beste->siege && beste->siege <= beste->anzahl &&
+         beste->anzahl == static_cast<int>(beste->runs.size());
+}
+
+bool marken_stimmen(const Durchgangsdeutung& deutung) {
+  const auto markiert = std::ranges::count_if(deutung.begegnungen, [](const Deutungszeile& z) { return !z.sprachmarke.empty(); });
+  return markiert == deutung.fremdsprachig && (deutung.fremdsprachig == 0 || deutung.sprachmarke == "EN");
+}
+
+}  // namespace urteil
+
 namespace {
 
 // ---------------------------------------------------------------- console checks
@@ -273,15 +322,9 @@ Echtdaten echte_daten_pruefen() {
   pruefe(d.alle.size() >= 10, "genug Daten (mindestens 10 Durchgänge)", std::to_string(d.alle.size()));
   pruefe(!gruppen.empty() && gruppen.size() <= d.alle.size(), "Gruppen aus Durchgängen");
   if (!gruppen.empty()) {
-    // The wins counted again from the runs themselves, so a wrong tally shows.
-    auto siege_gezaehlt = [](const build_identity::BuildGruppe& g) {
-      return static_cast<int>(std::ranges::count_if(g.runs, [](const Json& r) { return r.value("ergebnis", "") == "sieg"; }));
-    };
     const auto beste = std::ranges::max_element(gruppen, {}, &build_identity::BuildGruppe::siege);
-    const bool hoechste = std::ranges::all_of(gruppen, [&](const auto& g) { return siege_gezaehlt(g) <= beste->siege; });
-    pruefe(hoechste && siege_gezaehlt(*beste) == beste->siege && beste->siege <= beste->anzahl &&
-               beste->anzahl == static_cast<int>(beste->runs.size()),
-           "führende Gruppe", fmt::format("{}: {} Siege in {} Spielen", beste->name, beste->siege, beste->anzahl));
+    pruefe(urteil::fuehrende_gruppe_stimmt(gruppen), "führende Gruppe",
+           fmt::format("{}: {} Siege in {} Spielen", beste->name, beste->siege, beste->anzahl));
   }
   int verstoesse = 0;
   for (const auto& g : gruppen) {
@@ -347,8 +390,7 @@ void deutung_pruefen(Echtdaten& d) {
   pruefe(verschieden > 0, "Namen wechseln", fmt::format("{} von {}", verschieden, neu.begegnungen.size()));
   pruefe(neu.sprache == "de" && en.sprache == "en", "Deutung kennt ihre Sprache");
   const auto markiert = std::ranges::count_if(neu.begegnungen, [](const Deutungszeile& z) { return !z.sprachmarke.empty(); });
-  pruefe(markiert == neu.fremdsprachig && (neu.fremdsprachig == 0 || neu.sprachmarke == "EN"),
-         "Marken richtig gezählt", std::to_string(markiert));
+  pruefe(urteil::marken_stimmen(neu), "Marken richtig gezählt", fmt::format("{} von {}", markiert, neu.fremdsprachig));
   pruefe(std::ranges::none_of(en.begegnungen, [](const Deutungszeile& z) { return !z.sprachmarke.empty(); }),
          "nichts fällt im Englischen zurück");
   std::vector<std::string> nur_englisch;
@@ -398,18 +440,9 @@ void bericht_pruefen() {
   const auto groesse = fs::file_size(ziel);
   std::cout << fmt::format("    {} Durchgänge, {} Bytes", protokoll.durchgaenge.size(), groesse) << std::endl;
   pruefe(groesse > 10000, "Bericht geschrieben", fmt::format("{:.1f} KiB", groesse / 1024.0));
-  // The address the view opens, decoded again: it must lead back to the written file.
+  // The address the view opens must lead back to the written file.
   const std::string adresse = datei_uri(ziel);
-  std::string zurueck;
-  for (std::size_t i = 7; i < adresse.size(); ++i)
-    if (adresse[i] == '%' && i + 2 < adresse.size()) {
-      zurueck += static_cast<char>(std::stoi(adresse.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      zurueck += adresse[i];
-    }
-  pruefe(adresse.starts_with("file:///") && fs::path(zurueck) == fs::absolute(ziel) && fs::exists(zurueck), "Adresse",
-         adresse);
+  pruefe(urteil::adresse_fuehrt_zu(adresse, ziel), "Adresse", adresse);
   std::error_code ec;
   fs::remove_all(ordner, ec);
 }
@@ -445,13 +478,6 @@ Umbrueche umbrueche(const std::string& wurzel) {
   return u;
 }
 
-// Clipped texts and those already shortened with "…" to fit: both hide part of the text.
-std::vector<app_theme::Textstelle> beschnittene(const std::string& wurzel) {
-  auto aus = app_theme::abgeschnittene_texte(wurzel);
-  for (auto& t : app_theme::gekuerzte_texte(wurzel)) aus.push_back(std::move(t));
-  return aus;
-}
-
 struct Zustandsbild {
   std::string titel, beischrift, zeitraum_text, zeitraum_schluessel, sichern, bericht, legende;
   std::vector<std::string> segmente, leiste;
@@ -485,7 +511,7 @@ struct Aufzeichnung {
   std::vector<Json> gespeichert;
   bool panel_zu = false;
   std::string woraus_danach;
-  int neu_geladen = 0;
+  app::ErsatzSteuerung::Auffrischung auffrischung;
   std::vector<std::string> engine_eigene;
   std::optional<std::string> engine_herkunft;
   std::vector<std::string> engine_herkuenfte;
@@ -504,7 +530,6 @@ struct Aufzeichnung {
   std::vector<std::string> zurueck_segmente;
   std::string fehler_de, fehler_en, fehler_de2, fehler_kopf_en;
   std::size_t meldungen_vor_sichern = 0;
-  std::vector<std::pair<std::vector<std::string>, std::string>> fuellungen;
   std::string sprache_am_ende;
   std::set<std::string> fehlende_schluessel;
   bool hoerer_weg = false;
@@ -638,7 +663,7 @@ Zustandsbild Fensterlauf::zustandsbild() {
   z.bericht = v_->kopf->aktion()->text();
   z.legende = v_->diagramm ? rufen({v_->diagramm->legende(), "cget", "-text"}) : "";
   for (const auto& l : leiste_) z.leiste.push_back(rufen({l, "cget", "-text"}));
-  z.beschnitten = beschnittene(".");
+  z.beschnitten = app_theme::verdeckte_texte(".");
   z.umbrueche = umbrueche(v_->rahmen());
   if (v_->auswahl_feld) z.feld_schluessel = v_->auswahl_feld->schluessel(), z.feld_text = v_->auswahl_feld->angezeigt();
   z.sichtbar = sichtbare_label();
@@ -846,8 +871,7 @@ void Fensterlauf::laufen() {
     a_.gespeichert = eigene_builds::alle();
     a_.panel_zu = !gepackt(v_->eigen_panel);
     a_.woraus_danach = rufen({v_->eigen_woraus, "cget", "-text"});
-    a_.neu_geladen = steuerung_.neu_geladen;
-    a_.fuellungen = steuerung_.fuellungen;
+    a_.auffrischung = steuerung_.auffrischung("Frost, wie ich ihn spiele");
     scoring::BuildAdvisor engine(pfade::daten_dir());
     for (const auto& b : engine.list_eigene()) a_.engine_eigene.push_back(b.name);
     if (!a_.engine_eigene.empty()) a_.engine_herkunft = engine.herkunft_von(a_.engine_eigene.front());
@@ -921,14 +945,14 @@ void Fensterlauf::laufen() {
     if (v_->daten && !v_->daten->runs.empty() && v_->daten->runs[0].aufgeloest)
       a_.en_sprache = v_->daten->runs[0].aufgeloest->sprache;
     a_.en_knopf = gepackt(da(v_->eigen_knopf_sieg, "eigen_knopf_sieg").pfad()) ? da(v_->eigen_knopf_sieg, "eigen_knopf_sieg").text() : da(v_->eigen_knopf_flau, "eigen_knopf_flau").text();
-    a_.en_beschnitten_runs = beschnittene(".");
+    a_.en_beschnitten_runs = app_theme::verdeckte_texte(".");
     zur_karte();
     foto("statistik_en_durchgaenge");
   });
   schritt("schritt_englisch_gegenstaende", [&] {
     v_->segmentwahl->waehlen("gegenstaende");
     nach_oben();
-    a_.en_beschnitten_items = beschnittene(".");
+    a_.en_beschnitten_items = app_theme::verdeckte_texte(".");
     for (const auto* liste : {&v_->liste_getragen, &v_->liste_gebremst}) {
       if (!*liste) continue;
       for (const auto& k : tk::als_liste(rufen({"winfo", "children", (*liste)->pfad()}))) {
@@ -967,12 +991,12 @@ void Fensterlauf::laufen() {
     };
     v_->segmentwahl->waehlen("durchgaenge");
     ruhe(200);
-    a_.schmal_beschnitten = beschnittene(".");
+    a_.schmal_beschnitten = app_theme::verdeckte_texte(".");
     tabelle_messen(v_->durchgangstabelle);
     v_->segmentwahl->waehlen("zahlen");
     nach_oben();
     ruhe(200);
-    for (auto& t : beschnittene(".")) a_.schmal_beschnitten.push_back(t);
+    for (auto& t : app_theme::verdeckte_texte(".")) a_.schmal_beschnitten.push_back(t);
     tabelle_messen(v_->gruppentabelle);
     foto("statistik-schmal");
     rufen({"wm", "geometry", ".", "1180x760"});
@@ -1063,15 +1087,8 @@ void schlusspruefungen(const Aufzeichnung& a, const Fensterlauf& lauf, const std
          fmt::format("{} von {}", a.runs_7.value_or(0), a.runs_alle));
   pruefe(std::ranges::any_of(a.koepfe, [](const std::string& k) { return enthaelt(k, "Kontowertung"); }),
          "Wertung im Kopf");
-  // Only what came after the click counts: the own-build save reports "gut" too. Without
-  // a save file the button's own report is "Nichts gesichert: …", which is a report too.
   const auto& meldungen = lauf.meldungen();
-  const std::string nichts = sprache::t("statistik.sichern_nichts", {{"grund", ""}});
-  const bool gesichert = std::any_of(meldungen.begin() + std::min(a.meldungen_vor_sichern, meldungen.size()), meldungen.end(),
-                                     [&](const auto& m) {
-                                       return m.first == "gut" || enthaelt(m.second, "Archiv") || m.second.starts_with(nichts);
-                                     });
-  pruefe(gesichert, "Sichern gemeldet",
+  pruefe(urteil::sichern_gemeldet(meldungen, a.meldungen_vor_sichern), "Sichern gemeldet",
          meldungen.size() > a.meldungen_vor_sichern ? kurz(meldungen.back().second, 80) : "keine Meldung nach dem Klick");
   pruefe(app_config::konfiguration().get("statistik.zeitraum", "alle") == zeitraum_vorher, "Einstellung zurück");
 
@@ -1097,11 +1114,8 @@ void schlusspruefungen(const Aufzeichnung& a, const Fensterlauf& lauf, const std
   pruefe(!a.gespeichert.empty() && !a.gespeichert[0].value("core", Json::array()).empty(), "Kern gespeichert");
   pruefe(a.panel_zu, "Eingabe geschlossen");
   pruefe(enthaelt(a.woraus_danach, "gespeichert"), "Rückmeldung bleibt", a.woraus_danach);
-  pruefe(a.neu_geladen >= 1, "Bewertung neu geladen", std::to_string(a.neu_geladen));
-  const bool gewahrt = !a.fuellungen.empty() && a.fuellungen.back().second == "Automatisch (nach Zezez)" &&
-                       std::ranges::find(a.fuellungen.back().first, "Frost, wie ich ihn spiele") != a.fuellungen.back().first.end();
-  pruefe(gewahrt, "Auswahl behält ihren Eintrag",
-         a.fuellungen.empty() ? "keine Auffrischung" : fmt::format("{} Einträge, gewählt {}", a.fuellungen.back().first.size(), a.fuellungen.back().second));
+  pruefe(a.auffrischung.neu_geladen, "Bewertung neu geladen", a.auffrischung.detail);
+  pruefe(a.auffrischung.auswahl_bleibt, "Auswahl behält ihren Eintrag", a.auffrischung.detail);
   pruefe(a.engine_eigene == std::vector<std::string>{"Frost, wie ich ihn spiele"}, "Bewertung kennt das Build");
   pruefe(a.engine_herkunft == "eigen", "Herkunft");
   const auto erstes_eigen = std::ranges::find(a.engine_herkuenfte, "eigen");
@@ -1220,9 +1234,10 @@ void schlusspruefungen(const Aufzeichnung& a, const Fensterlauf& lauf, const std
   std::cout << "    " << a.fehler_de << " / " << a.fehler_en << std::endl;
   pruefe(enthaelt(a.fehler_de, "Eine benötigte Datei fehlt") && enthaelt(a.fehler_en, "A required file is missing"),
          "Fehlergrund neu abgeleitet");
-  // The step raised the error for data/verlauf.json: the reason names that file in either language.
-  const std::string datei = fs::path(FEHLERDATEI).filename().string();
-  pruefe(a.fehler_de.ends_with(": " + datei) && a.fehler_en.ends_with(": " + datei), "dieselbe Datei", a.fehler_en);
+  // The step raised the error for data/verlauf.json: the reason names that file, with
+  // its folder, in either language.
+  pruefe(a.fehler_de.ends_with(std::string(": ") + FEHLERDATEI) && a.fehler_en.ends_with(std::string(": ") + FEHLERDATEI),
+         "dieselbe Datei", a.fehler_en);
   pruefe(a.fehler_kopf_en == "Analysis unavailable", "Kopfzeile wechselt", a.fehler_kopf_en);
   pruefe(!a.fehler_de.empty() && a.fehler_de2 == a.fehler_de, "derselbe Satz zurück", a.fehler_de2);
 

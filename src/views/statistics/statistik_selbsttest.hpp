@@ -10,9 +10,15 @@
 // the user's files are never moved or written, and a killed run leaves nothing
 // to put back. Missing data fails checks; the exit code is 0 or 1.
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "evaluation/build_identity.hpp"
 #include "foundation/json_io.hpp"
+#include "views/statistics/statistik_helfer.hpp"
 
 namespace qv::view_statistik {
 
@@ -23,5 +29,21 @@ int selbsttest();
 json_io::Json probearchiv(std::chrono::year_month_day heute);
 // Writes it as verlauf.json into the data folder; refuses an existing archive.
 int probearchiv_schreiben();
+
+// The verdicts of the checks that judge what a step found, apart from the steps,
+// so that each can be shown failing on a broken finding.
+namespace urteil {
+
+// The report's address leads back to the written file (decoded again, absolute).
+bool adresse_fuehrt_zu(const std::string& adresse, const std::filesystem::path& datei);
+// A message (kind, text) came after the save click, the first `ab` ones came before it.
+bool sichern_gemeldet(const std::vector<std::pair<std::string, std::string>>& meldungen, std::size_t ab);
+// The group with the most wins holds that many wins among its own runs and no
+// other group holds more.
+bool fuehrende_gruppe_stimmt(const std::vector<build_identity::BuildGruppe>& gruppen);
+// Exactly as many rows carry a language mark as the resolution counted.
+bool marken_stimmen(const Durchgangsdeutung& deutung);
+
+}  // namespace urteil
 
 }  // namespace qv::view_statistik

@@ -38,6 +38,16 @@ std::string zeitraum_aus(const Json& gespeichert) {
   return ist_zeitraum(k) ? k : "alle";
 }
 
+// The missing file as the user finds it: below the writable root relative to it
+// ("data/items.json"), else as the failure names it.
+std::string datei_im_grund(const fs::path& pfad) {
+  if (pfad.is_absolute()) {
+    const fs::path relativ = pfad.lexically_normal().lexically_relative(pfade::schreib_wurzel().lexically_normal());
+    if (!relativ.empty() && *relativ.begin() != "..") return relativ.generic_string();
+  }
+  return pfad.generic_string();
+}
+
 }  // namespace
 
 std::string klartext(const std::exception_ptr& fehler) {
@@ -46,7 +56,7 @@ std::string klartext(const std::exception_ptr& fehler) {
     std::rethrow_exception(fehler);
   } catch (const fs::filesystem_error& e) {
     if (e.code() == std::errc::no_such_file_or_directory) {
-      const std::string datei = e.path1().empty() ? std::string(e.what()) : e.path1().filename().string();
+      const std::string datei = e.path1().empty() ? std::string(e.what()) : datei_im_grund(e.path1());
       return t("statistik.fehler_datei", {{"datei", datei}});
     }
     if (e.code() == std::errc::permission_denied) return t("statistik.fehler_rechte");

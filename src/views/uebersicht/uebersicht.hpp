@@ -155,4 +155,8 @@ std::unique_ptr<app::Ansicht> fabrik(const std::string& eltern, const app::Diens
 // The view's self-check in a window of its own; exit code.
 int selbstpruefung();
 
+// The self-check's verdict on the figures: wins plus defeats plus the shown runs
+// of any other result make up the run count.
+bool ergebnisse_gehen_auf(const uebersicht_daten::Uebersichtsdaten& d);
+
 }  // namespace qv::uebersicht

@@ -76,6 +76,15 @@ double trophaeen_summe(const Json& runs) {
   return summe;
 }
 
+// A run whose result is neither counts as neither: the view's own rows with
+// another result must make up exactly the difference of its tiles.
+int andere_ergebnisse(const uebersicht_daten::Uebersichtsdaten& d) {
+  int andere = 0;
+  for (const auto& r : d.durchgaenge)
+    andere += json_io::feld(r, "ergebnis") != "sieg" && json_io::feld(r, "ergebnis") != "niederlage";
+  return andere;
+}
+
 // ---------------------------------------------------------------- without a window
 
 void zahlen_pruefen(Pruefer& p) {
@@ -112,13 +121,8 @@ void zahlen_pruefen(Pruefer& p) {
   p.pruefe(d.niederlagen == niederlagen, "gleiche Zahl Niederlagen", fmt::format("{} / {}", d.niederlagen, niederlagen));
   p.pruefe(std::abs(d.trophaeen_gesamt.get<double>() - trophaeen_summe(frisch)) < 1e-9, "gleiche Trophaeensumme",
            d.trophaeen_gesamt.dump());
-  // A run whose result is neither counts as neither: the view's own rows with
-  // another result must make up exactly the difference of its tiles.
-  int andere = 0;
-  for (const auto& r : d.durchgaenge)
-    andere += json_io::feld(r, "ergebnis") != "sieg" && json_io::feld(r, "ergebnis") != "niederlage";
-  p.pruefe(d.siege + d.niederlagen + andere == d.anzahl, "Siege plus Niederlagen plus andere Ergebnisse = Durchgaenge",
-           fmt::format("{} + {} + {} / {}", d.siege, d.niederlagen, andere, d.anzahl));
+  p.pruefe(ergebnisse_gehen_auf(d), "Siege plus Niederlagen plus andere Ergebnisse = Durchgaenge",
+           fmt::format("{} + {} + {} / {}", d.siege, d.niederlagen, andere_ergebnisse(d), d.anzahl));
 
   const std::string quote = app_theme::zahl_darstellen(d.siege, d.anzahl);
   const bool beide = d.anzahl < app_theme::WERT_VERBERGEN_UNTER ||
@@ -535,6 +539,10 @@ void fenster_pruefen(Pruefer& p) {
 }
 
 }  // namespace
+
+bool ergebnisse_gehen_auf(const uebersicht_daten::Uebersichtsdaten& d) {
+  return d.siege + d.niederlagen + andere_ergebnisse(d) == d.anzahl;
+}
 
 int selbstpruefung() {
   Pruefer p;

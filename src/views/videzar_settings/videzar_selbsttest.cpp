@@ -491,18 +491,27 @@ void Selbsttest::zurueck_de() {
              text(ansicht_.kopf->beischrift_label()) == sprache::texte("videzar.ansicht.beischrift")["de"]);
 }
 
+}  // namespace
+
+std::pair<bool, std::string> sprachrueckruf_abgemeldet(Ansicht& ansicht) {
+  // A listener still registered would rebuild the view in English; back to German
+  // only after looking, or a rebuild there would hide it.
+  const std::string gebaut = ansicht._gebaut_in;
+  sprache::sprache_setzen("en");
+  tk::abarbeiten();
+  const std::string nach_wechsel = ansicht._gebaut_in;
+  sprache::sprache_setzen("de");
+  tk::abarbeiten();
+  return {nach_wechsel == gebaut && gebaut == "de", gebaut + " -> " + nach_wechsel};
+}
+
+namespace {
+
 void Selbsttest::schluss() {
   ansicht_.deaktivieren();
   pruefe("deaktivieren() löst alle Zeitgeber", !ansicht_._tick_job && !ansicht_._zieh_job);
-  // A listener still registered would rebuild the view in English; back to German
-  // only after looking, or a rebuild there would hide it.
-  const std::string gebaut = ansicht_._gebaut_in;
-  sprache::sprache_setzen("en");
-  tk::abarbeiten();
-  const std::string nach_wechsel = ansicht_._gebaut_in;
-  sprache::sprache_setzen("de");
-  tk::abarbeiten();
-  pruefe("Sprachrückruf ist abgemeldet", nach_wechsel == gebaut && gebaut == "de", gebaut + " -> " + nach_wechsel);
+  const auto [abgemeldet, verlauf] = sprachrueckruf_abgemeldet(ansicht_);
+  pruefe("Sprachrückruf ist abgemeldet", abgemeldet, verlauf);
   std::cout << "  Lebende Fäden:";
   for (const auto& name : faeden::lebende())
     if (name.starts_with("quarn-")) std::cout << " " << name;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ansicht.hpp"
@@ -90,5 +91,11 @@ struct _PruefApp {
 
 // Runs the self-check in its own root window; 0 when every check passed, else 1.
 int _selbsttest();
+
+class Ansicht;
+// The verdict of "Sprachrückruf ist abgemeldet" on a view built in German: a switch
+// to English (with the queued work done) leaves it as built, when no listener of it is
+// left; German again afterwards. Returns the verdict and "built -> after the switch".
+std::pair<bool, std::string> sprachrueckruf_abgemeldet(Ansicht& ansicht);
 
 }  // namespace qv::view_videzar
