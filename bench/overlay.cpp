@@ -49,7 +49,8 @@ void BM_SechsZeilenZeigen(benchmark::State& state) {
   {
     qv::videzar_fenster::Optionen o;
     o.data_dir = DATEN;
-    o.master = ".";
+    // A string, not the literal: GCC 12 warns falsely (-Wrestrict) on assigning the literal.
+    o.master = std::string(".");
     qv::videzar_fenster::VidezarWindow w(std::move(o));
     const auto zeilen = qv::videzar_demo::demo_shop_all_skip();
     for (auto _ : state) {

@@ -109,7 +109,7 @@ class Anwendung {
     bool minimiert = false;
     bool autostart = false;
     // Factories by view key; nothing: the process-wide table (fabrik_eintragen).
-    std::optional<std::map<std::string, Fabrik>> fabriken;
+    std::optional<std::map<std::string, Fabrik>> fabriken{};
     // How long a footer message stands (shorter in tests).
     std::chrono::milliseconds meldung_standzeit = MELDUNG_STANDZEIT;
     // A substitute overlay control (tests, self-checks), kept by the caller;
@@ -117,7 +117,7 @@ class Anwendung {
     VidezarSteuerung* videzar_steuerung = nullptr;
     // The executable whose process is the game; nothing: the game's own. Tests
     // name one of their own, so a game process of a parallel test isn't theirs.
-    std::optional<std::string> spiel_exe;
+    std::optional<std::string> spiel_exe{};
   };
 
   // Builds the root window with its frame and shows the last view. Tk must not

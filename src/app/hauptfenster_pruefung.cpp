@@ -108,11 +108,11 @@ struct Lauf {
 struct Sitzung {
   Lauf& lauf;
   Anwendung& a;
-  fs::path fotos;
+  fs::path fotos{};
   double cpu0 = 0, speicher = 0, last = 0, speicher_an = 0;
-  Clock::time_point uhr0;
-  std::optional<Json> bericht;
-  std::optional<Clock::time_point> beenden_ab;
+  Clock::time_point uhr0{};
+  std::optional<Json> bericht{};
+  std::optional<Clock::time_point> beenden_ab{};
   Json runs = Json::array();
 
   VidezarSteuerung& s() { return *a.videzar_steuerung(); }

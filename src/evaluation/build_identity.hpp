@@ -107,10 +107,10 @@ struct GruppenBilanz {
 void to_json(Json& j, const GruppenBilanz& b);
 
 struct ItemBilanz {
-  std::string slug;
-  std::string name;
-  std::string pack;
-  std::optional<std::string> rarity;
+  std::string slug{};
+  std::string name{};
+  std::string pack{};
+  std::optional<std::string> rarity{};
   int vorkommen = 0;
   int in_siegen = 0;
   int in_niederlagen = 0;

@@ -34,9 +34,9 @@ inline constexpr const char* REFERENZ = "shots/referenz/kampf_duos_2026-07-31.pn
 // One field of a tower as the opponent reader gives it.
 struct Turmfeld {
   int platz = 0;                      // 1 to 6
-  std::optional<std::string> sprite;  // set only above the matcher's threshold
+  std::optional<std::string> sprite{};  // set only above the matcher's threshold
   bool erkannt = false;
-  std::string name;                   // German name, else English, "-" for an unrecognised field
+  std::string name{};                 // German name, else English, "-" for an unrecognised field
   double guete = 0;                   // match score, 3 decimals
   bool sicher = false;                // score at least 0.75
 };

@@ -72,7 +72,7 @@ struct Zaehler {
 class SpielstandBeobachter {
  public:
   struct Optionen {
-    std::optional<fs::path> pfad;
+    std::optional<fs::path> pfad{};
     int entprellung_ms = 400;
     int versuche = 5;
     int pause_ms = 200;

@@ -55,8 +55,9 @@ std::pair<int, int> referenzbilder(const qv::ocr_probe::Ziffernsatz& satz) {
     }
     std::cout << "  " << w.bild << ":";
     for (std::size_t i = 0; i < std::max(preise->size(), w.preise.size()); ++i) {
-      const auto ist = i < preise->size() ? (*preise)[i] : std::nullopt;
-      const auto soll = i < w.preise.size() ? w.preise[i] : std::nullopt;
+      std::optional<int> ist, soll;
+      if (i < preise->size()) ist = (*preise)[i];
+      if (i < w.preise.size()) soll = w.preise[i];
       ++gesamt;
       richtig += ist == soll && i < preise->size() && i < w.preise.size();
       std::cout << " " << als_text(ist) << (ist == soll ? "" : "!=" + als_text(soll));

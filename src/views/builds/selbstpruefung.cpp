@@ -588,13 +588,14 @@ int selbstpruefung() {
            auto stelle = [&](const std::string& w) { return std::find(reihe.begin(), reihe.end(), w) - reihe.begin(); };
            const std::vector<long> s{stelle(v->kern_titel), stelle(v->kern_gitter->pfad()), stelle(v->flex_titel),
                                      stelle(v->flex_gitter->pfad()), stelle(v->trenner)};
-           merke("erholt", v->zustand == "fertig" && v->treffer().size() == 185, v->zustand);
+           merke("erholt", v->zustand == "fertig" && neu_gelesen() && v->treffer().size() == 185, v->zustand);
            merke("reihenfolge", std::is_sorted(s.begin(), s.end()) && std::adjacent_find(s.begin(), s.end()) == s.end() &&
                                     s.back() < static_cast<long>(reihe.size()));
          }, [&] { return v->zustand == "fertig"; }},
         {250, "eigene_schreiben", [&] {
            if (!einzel.is_null()) eigene_builds::anlegen(eigene_builds::aus_durchgang(einzel, std::nullopt, ident), daten);
            if (!siege.empty()) eigene_builds::anlegen(eigene_builds::aus_durchgaengen(siege, std::nullopt, ident, true), daten);
+           vorher = v->daten.get();
            v->aktualisieren();
          }},
         {400, "eigene_da", [&] {
@@ -612,7 +613,7 @@ int selbstpruefung() {
            merke("eigene_bilanz", !feldtext(bilanz, "gruppe").empty() && bilanz.value("spiele", 0) > 0 &&
                                       bilanz.value("gewertet", 0) >= 2 && bilanz.value("siege", 0) >= 2,
                  bilanz.dump());
-         }, [&] { return v->daten && v->daten->eigene.size() == 2; }},
+         }, [&] { return neu_gelesen() && v->daten->eigene.size() == 2; }},
         {250, "eigen_ansehen", [&] {
            const auto vor = paar();
            v->detail_zeigen(feldtext(erstes(v->daten->eigene, "eigene Builds"), "slug"));

@@ -145,9 +145,9 @@ struct Kompendiumslage {
 
 // A run record with its resolution, kept in memory only (never written back).
 struct Lauf {
-  Json satz;
-  std::shared_ptr<const Durchgangsdeutung> aufgeloest;
-  std::string build;  // the tower's build name, named on the worker (empty: not named)
+  Json satz{};
+  std::shared_ptr<const Durchgangsdeutung> aufgeloest{};
+  std::string build{};  // the tower's build name, named on the worker (empty: not named)
 };
 
 // The shared compendium of the data folder when it holds entries (never built

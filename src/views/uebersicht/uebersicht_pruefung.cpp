@@ -279,15 +279,15 @@ Messung messen(const std::string& wurzel) {
 struct Fenstersitzung {
   Pruefer& p;
   app_config::Konfiguration& config = app_config::konfiguration();
-  std::unique_ptr<game_control::Spielsteuerung> spiel;
-  std::unique_ptr<Uebersicht> ansicht;
-  std::vector<std::string> gezeigt, meldungen;
-  std::map<std::string, std::map<std::string, std::string>> texte;  // language -> what -> text
-  std::map<std::string, Messung> messungen;
+  std::unique_ptr<game_control::Spielsteuerung> spiel{};
+  std::unique_ptr<Uebersicht> ansicht{};
+  std::vector<std::string> gezeigt{}, meldungen{};
+  std::map<std::string, std::map<std::string, std::string>> texte{};  // language -> what -> text
+  std::map<std::string, Messung> messungen{};
   bool gegenprobe = false;
-  std::vector<std::string> fotos;
-  std::map<std::string, bool> bedienung, lebenslauf;
-  sprache::Hoerer titelhoerer;
+  std::vector<std::string> fotos{};
+  std::map<std::string, bool> bedienung{}, lebenslauf{};
+  sprache::Hoerer titelhoerer{};
   bool titel_folgt = true;
 
   void fenstertitel() { rufen({"wm", "title", ".", fmt::format("Quarn Videzar \u2013 {}", titel())}); }
