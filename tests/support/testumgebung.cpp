@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
 
 
@@ -101,6 +102,8 @@ void test_endet() {
     if (gleich == std::string::npos) continue;
     ::setenv(e.substr(0, gleich).c_str(), e.c_str() + gleich + 1, 1);
   }
+  // The paths a test handed the program (an installed folder, a project of its own) go with it.
+  pfade::vorgeben({});
   std::error_code ec;
   fs::remove_all(g_wurzel, ec);
   g_wurzel = g_prozess;
