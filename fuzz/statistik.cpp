@@ -46,8 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) 
   }
   (void)identitaet->item_bilanz(liste, 1);
   for (const auto& run : liste) {
+    // Only a number is bounded: a text comes back as written and any other value as its
+    // plain text form, however long.
     for (const char* feld : {"tag", "trophaeen", "max_lp", "schaden_summe_turm", "welle"})
-      kurz(app_theme::zahl(json_io::feld(run, feld)));
+      if (const Json& wert = json_io::feld(run, feld); wert.is_number()) { kurz(app_theme::zahl(wert)); }
     kurz(app_theme::dauer(json_io::feld(run, "dauer_s")));
     kurz(app_theme::zahl_darstellen(json_io::feld(run, "tag"), json_io::feld(run, "trophaeen")));
   }

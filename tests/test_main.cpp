@@ -1,10 +1,19 @@
-// Every test program runs with its own temporary roots.
+// Every test runs with its own temporary roots, in its own process or all in one.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "platform/x11_fehler.hpp"
 #include "support/testumgebung.hpp"
+
+namespace {
+
+struct JeTestFrisch : ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { qv::test::test_beginnt(); }
+  void OnTestEnd(const ::testing::TestInfo&) override { qv::test::test_endet(); }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Self-checks run inside tests print their time figures without judging them.
@@ -15,6 +24,7 @@ int main(int argc, char** argv) {
   qv::test::einrichten();
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+  ::testing::UnitTest::GetInstance()->listeners().Append(new JeTestFrisch);
   const int code = RUN_ALL_TESTS();
   qv::test::aufraeumen();
   return code;

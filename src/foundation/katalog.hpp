@@ -29,9 +29,9 @@ struct Eintrag {
 // program is built, never changed at run time.
 std::span<const Eintrag> katalog();
 
-// Tests only: makes the lookups of this process use another table. Takes effect
-// only before the first lookup; false afterwards.
-bool katalog_vorgeben(std::span<const Eintrag> eintraege);
+// Tests only: makes the lookups of this process use another table from now on;
+// katalog() hands the program's own back.
+void katalog_vorgeben(std::span<const Eintrag> eintraege);
 
 // Key pattern: lowercase, a first part starting with a letter, one or more
 // further dotted parts of letters, digits and underscores.

@@ -44,21 +44,28 @@ Zustand& zustand() {
 // so it changes as one indivisible value.
 std::atomic<std::size_t> aktiv{0};
 
-std::optional<std::span<const Eintrag>>& vorgegebener_katalog() {
-  static std::optional<std::span<const Eintrag>> vorgabe;
-  return vorgabe;
+using Index = std::unordered_map<std::string_view, const Eintrag*>;
+
+// Never freed: a lookup on another thread may still read the one a test replaced.
+const Index* index_bauen(std::span<const Eintrag> eintraege) {
+  auto* m = new Index;
+  for (const auto& e : eintraege) m->emplace(e.schluessel, &e);
+  return m;
 }
-std::atomic<bool> index_gebaut{false};
+
+// Read without the lock; a test's own table replaces it as one indivisible value.
+std::atomic<const Index*> g_index{nullptr};
 
 const Eintrag* finden(std::string_view schluessel) {
-  static const auto index = [] {
-    std::unordered_map<std::string_view, const Eintrag*> m;
-    for (const auto& e : vorgegebener_katalog().value_or(katalog())) m.emplace(e.schluessel, &e);
-    index_gebaut = true;
-    return m;
-  }();
-  const auto it = index.find(schluessel);
-  return it == index.end() ? nullptr : it->second;
+  const Index* index = g_index.load(std::memory_order_acquire);
+  if (!index) {
+    static const Index* const eigener = index_bauen(katalog());
+    const Index* keiner = nullptr;
+    g_index.compare_exchange_strong(keiner, eigener, std::memory_order_acq_rel);
+    index = g_index.load(std::memory_order_acquire);
+  }
+  const auto it = index->find(schluessel);
+  return it == index->end() ? nullptr : it->second;
 }
 
 std::string_view fassung(const Eintrag& e, std::string_view code) {
@@ -180,10 +187,8 @@ Ablage gewaehlte_ablage(const Ablage* ablage) {
 
 }  // namespace
 
-bool katalog_vorgeben(std::span<const Eintrag> eintraege) {
-  if (index_gebaut) return false;
-  vorgegebener_katalog() = eintraege;
-  return true;
+void katalog_vorgeben(std::span<const Eintrag> eintraege) {
+  g_index.store(index_bauen(eintraege), std::memory_order_release);
 }
 
 const std::vector<Sprache>& sprachen() {
@@ -273,7 +278,8 @@ void nicht_mehr_beim_wechsel(const Hoerer& hoerer) {
 
 void ablage_setzen(Ablage ablage) {
   std::lock_guard lock(zustand().sperre);
-  zustand().ablage = std::move(ablage);
+  if (ablage.lesen || ablage.schreiben) zustand().ablage = std::move(ablage);
+  else zustand().ablage.reset();
 }
 
 std::string aus_konfiguration(const Ablage* ablage) {

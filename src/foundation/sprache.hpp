@@ -117,7 +117,8 @@ struct Ablage {
   // Stores a value; true when the stored value changed; may throw.
   std::function<bool(std::string_view pfad, const nlohmann::ordered_json& wert)> schreiben;
 };
-// Makes another store the one that calls without a store use (tests, self-checks).
+// Makes another store the one that calls without a store use (tests, self-checks);
+// an empty one hands back the process's settings store.
 void ablage_setzen(Ablage ablage);
 
 // Reads the stored language and switches to it; any failure keeps the active

@@ -340,16 +340,14 @@ Klasse Ziffernsatz::klassifiziere_kasten(const cv::Mat& box, double a, std::stri
   return {kandidaten[0].second, kandidaten[0].first, kandidaten[0].first - zweite};
 }
 
+// Looked up at every call: a self-check moves the data folder to its copy while it runs.
 fs::path vorlagen_ordner() {
-  static const fs::path ordner = [] {
-    const fs::path daten = pfade::daten_dir() / "ziffern";
-    std::error_code ec;
-    if (fs::exists(daten / MANIFEST, ec)) return daten;
-    const fs::path bilder = pfade::bilder_dir() / "ziffern";
-    if (fs::exists(bilder / MANIFEST, ec)) return bilder;
-    return daten;
-  }();
-  return ordner;
+  const fs::path daten = pfade::daten_dir() / "ziffern";
+  std::error_code ec;
+  if (fs::exists(daten / MANIFEST, ec)) return daten;
+  const fs::path bilder = pfade::bilder_dir() / "ziffern";
+  if (fs::exists(bilder / MANIFEST, ec)) return bilder;
+  return daten;
 }
 
 fs::path probe_ordner() { return pfade::bilder_dir() / "probe"; }

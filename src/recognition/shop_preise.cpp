@@ -107,10 +107,8 @@ std::optional<int> als_preis(const std::string& text, double guete) {
 
 }  // namespace
 
-fs::path preis_ordner() {
-  static const fs::path ordner = pfade::daten_dir() / "preis_ziffern";
-  return ordner;
-}
+// Looked up at every call: a self-check moves the data folder to its copy while it runs.
+fs::path preis_ordner() { return pfade::daten_dir() / "preis_ziffern"; }
 
 std::expected<Satz, std::string> ziffernsatz(bool neu) {
   std::lock_guard sperre(satz_sperre);

@@ -1,8 +1,9 @@
 // Every store and data file damaged in every way we know (empty, cut in half, NUL
 // bytes, invalid UTF-8, a list, wrong types, numbers beyond a double, deep nesting,
-// 150 MB), read through its developer command and through a start of the program.
+// 150 MB), read through its command line and through a start of the program.
 // Never a signal; the damaged file stays byte for byte or is set aside beside it;
-// no other file ends up emptier; the runs of the save file all reach the archive.
+// no other file ends up emptier; the runs of the save file all reach the archive;
+// the installed program folder an update order names keeps every file whole.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,10 +13,13 @@
 #include <regex>
 
 #include "evaluation/eigene_builds.hpp"
+#include "exchange/update.hpp"
+#include "foundation/pruefsummen.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
 #include "support/anzeige.hpp"
 #include "support/spielstand.hpp"
+#include "support/testserver.hpp"
 #include "support/testumgebung.hpp"
 
 namespace qv {
@@ -27,11 +31,22 @@ using json_io::Json;
 struct Speicher {
   const char* name;
   std::function<fs::path()> pfad;
-  std::vector<std::string> befehl;  // quarn-dev arguments that read it
+  std::vector<std::string> befehl;  // arguments of the program that reads it
+  const char* programm = "quarn-dev";
+  // The staging folder is emptied at every start, whatever it holds: the order goes with it.
+  bool beim_start_geraeumt = false;
 };
 
-const std::vector<Speicher>& alle_speicher() {
-  static const std::vector<Speicher> s = {
+// An installed program folder with one file, and its update to a new content staged:
+// the order names the folder, the manifest the file.
+fs::path programmordner() { return test::wurzel() / "programm"; }
+constexpr const char* ALT = "alt-a";
+constexpr const char* NEU = "neu-a";
+fs::path merkzettel_datei() { return test::wurzel() / "webseite" / "stand.json"; }
+
+// Made anew for each use: the paths belong to the running test's roots.
+std::vector<Speicher> alle_speicher() {
+  return {
       {"Einstellungen", [] { return pfade::konfig_dir() / "config.json"; }, {"app_config"}},
       {"Archiv", [] { return pfade::daten_dir() / "verlauf.json"; }, {"history_archive"}},
       {"Eigene Builds", [] { return eigene_builds::pfad(); }, {"eigene_builds", "--zeigen"}},
@@ -40,8 +55,10 @@ const std::vector<Speicher>& alle_speicher() {
       {"Gegnerarchiv", [] { return pfade::daten_dir() / "gegnertuerme.json"; }, {"gegner_archiv", "--bericht"}},
       {"Bot-Tuerme", [] { return pfade::daten_dir() / "bot_builds.json"; }, {"bot_builds", "--zeigen"}},
       {"Itemliste", [] { return pfade::daten_dir() / "items.json"; }, {"codex", "bauen"}},
+      {"Aktualisierungsauftrag", [] { return update::ablage_standard() / update::AUFTRAG; },
+       {"--austauschen", "--pid", "0", "--ablage", update::ablage_standard().string()}, "QuarnVidezar", true},
+      {"Merkzettel", merkzettel_datei, {"update", "--pruefen"}},
   };
-  return s;
 }
 
 constexpr std::size_t GROSS = 150u << 20;
@@ -123,6 +140,14 @@ class BeschaedigteSpeicher : public ::testing::Test {
     test::schreiben(pfade::daten_dir() / "bot_builds.json",
                     R"({"ok": true, "meldung": "1 Bot-Tuerme", "tage": [{"tag": 5, "tuerme": [{"name": "Bot",)"
                     R"( "wertung": 10, "rang": 2, "turm": [{"platz": 1, "slug": "chopper"}], "lager": []}]}]})");
+    // An update to a newer version: the website's manifest (served from its file on each
+    // request) names the file, the order of its finished download names the folder.
+    ::setenv("QUARN_WEBSEITE", webseite_.adresse().c_str(), 1);
+    const std::string summe = pruefsummen::sha256_hex(NEU);
+    test::schreiben(merkzettel_datei(), json_io::text({{"fassung", "99.0.0"},
+        {"dateien", {{"a.txt", {{"groesse", 5}, {"pruefsumme", summe}, {"hinterlegt", true}}}}}}, 1));
+    test::schreiben(update::ablage_standard() / update::AUFTRAG, json_io::text({{"fassung", "99.0.0"},
+        {"ziel", programmordner().string()}, {"dateien", {{"a.txt", summe}}}}, -1));
     for (const auto& sp : alle_speicher()) {
       gesund_[sp.name] = test::lesen(sp.pfad());
       ASSERT_GT(umfang(sp.pfad()), 0u) << sp.name;
@@ -136,6 +161,9 @@ class BeschaedigteSpeicher : public ::testing::Test {
 
   // Every store put back into its sound form, leftovers of the last case removed.
   void gesund_machen() {
+    test::schreiben(programmordner() / pfade::INSTALLATIONSMARKE, "");
+    test::schreiben(programmordner() / "a.txt", ALT);
+    test::schreiben(update::ablage_standard() / "a.txt", NEU);
     for (const auto& sp : alle_speicher()) {
       for (const auto& e : fs::directory_iterator(sp.pfad().parent_path())) {
         const std::string n = e.path().filename().string();
@@ -145,15 +173,34 @@ class BeschaedigteSpeicher : public ::testing::Test {
     }
   }
 
-  void andere_pruefen(const Speicher* ausser, const std::string& fall) {
+  void andere_pruefen(const Speicher& ausser, const std::string& fall) {
     for (const auto& sp : alle_speicher())
-      if (&sp != ausser) { EXPECT_GE(umfang(sp.pfad()), umfang_vorher_.at(sp.name)) << fall << ": " << sp.name; }
+      if (std::string(sp.name) != ausser.name) { EXPECT_GE(umfang(sp.pfad()), umfang_vorher_.at(sp.name)) << fall << ": " << sp.name; }
   }
 
   void umfang_merken() {
     for (const auto& sp : alle_speicher()) umfang_vorher_[sp.name] = umfang(sp.pfad());
   }
 
+  // The installed program file is the old or the new one, whole, whatever the order said.
+  static void programm_ganz() {
+    const std::string a = test::lesen(programmordner() / "a.txt");
+    EXPECT_TRUE(a == ALT || a == NEU) << a;
+  }
+
+  static test::Lauf ausfuehren(const Speicher& sp) {
+    std::vector<std::string> argumente = sp.befehl;
+    argumente.insert(argumente.begin(), test::programm(sp.programm).string());
+    return test::ausfuehren(argumente);
+  }
+
+  test::Testserver webseite_{[](const test::Empfangen& e) {
+    test::Antwortvorgabe a;
+    std::error_code ec;
+    a.status = e.pfad == update::MERKZETTEL_PFAD && fs::exists(merkzettel_datei(), ec) ? 200 : 404;
+    a.koerper = a.status == 200 ? test::lesen(merkzettel_datei()) : "";
+    return a;
+  }};
   std::map<std::string, std::string> gesund_;
   std::map<std::string, std::size_t> umfang_vorher_;
 };
@@ -166,12 +213,13 @@ TEST_F(BeschaedigteSpeicher, JedeArtDurchDenBefehlDesSpeichers) {
       gesund_machen();
       umfang_merken();
       ablegen(sp.pfad(), art, gesund_.at(sp.name));
-      const auto lauf = dev(sp.befehl);
+      const auto lauf = ausfuehren(sp);
       EXPECT_LT(lauf.code, 128) << lauf.ausgabe.substr(0, 4000);
       // A list of three numbers is the item list's own form: written back with every entry.
       const bool eigene_form = art == "liste" && std::string(sp.name) == "Itemliste" && umfang(sp.pfad()) == 3;
       EXPECT_TRUE(erhalten(sp.pfad(), art, gesund_.at(sp.name)) || eigene_form) << lauf.ausgabe.substr(0, 4000);
-      andere_pruefen(&sp, fall);
+      andere_pruefen(sp, fall);
+      programm_ganz();
       // The archive keeps the save's three runs: in the sound archive, or synced anew.
       if (std::string(sp.name) != "Archiv") { EXPECT_EQ(umfang(pfade::daten_dir() / "verlauf.json"), 3u); }
     }
@@ -185,7 +233,12 @@ TEST_F(BeschaedigteSpeicher, JedeArtBeimStartDesProgramms) {
     for (const auto& sp : alle_speicher()) ablegen(sp.pfad(), art, gesund_.at(sp.name));
     const auto lauf = test::ausfuehren({test::programm("QuarnVidezar").string(), "--sekunden", "1"});
     EXPECT_LT(lauf.code, 128) << lauf.ausgabe.substr(0, 4000);
-    for (const auto& sp : alle_speicher()) EXPECT_TRUE(erhalten(sp.pfad(), art, gesund_.at(sp.name))) << sp.name;
+    for (const auto& sp : alle_speicher()) {
+      std::error_code ec;
+      const bool geraeumt = sp.beim_start_geraeumt && !fs::exists(sp.pfad(), ec);
+      EXPECT_TRUE(erhalten(sp.pfad(), art, gesund_.at(sp.name)) || geraeumt) << sp.name;
+    }
+    programm_ganz();
   }
 }
 

@@ -50,6 +50,8 @@ TEST(Formatierung, Zahlen) {
       {"nan, inf", [=] { return at::zahl(nan) + at::zahl(inf, 0, " s") + at::zahl(-inf); }, L + L + L, L + L + L},
       {"text", [] { return at::zahl("12 Stück", 2, " s"); }, "12 Stück", "12 Stück"},
       {"wahr", [] { return at::zahl(true, 1); }, "1,0", "1.0"},
+      // No number at all: its plain text form, never cut and without the unit.
+      {"liste", [] { return at::zahl(at::Wert::array({1, at::Wert::object()}), 1, " s"); }, "[1,{}]", "[1,{}]"},
   });
 }
 

@@ -58,10 +58,7 @@ TEST(Tabelle, ZellenZeigen) {
 class Bausteine : public ::testing::Test {
  protected:
   void SetUp() override {
-    // One server for the process: Tk keeps its connection until the process
-    // ends, so the server must outlive every test (it ends with the process).
-    static auto* anzeige = new test::EigeneAnzeige(1280, 1024);
-    (void)anzeige;
+    test::prozessanzeige(1280, 1024);
     auto r = tk::starten();
     ASSERT_TRUE(r) << r.error();
     at::thema_setzen();

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "foundation/app_config.hpp"
 #include "foundation/katalog.hpp"
 #include "foundation/katalog_pruefung.hpp"
 #include "foundation/sprache.hpp"
@@ -28,8 +29,25 @@ const sp::Eintrag LUECKENHAFT[] = {
     {"t.nummer", {{{"de", "Feld {0}"}, {"en", "Field {0}"}}}},
 };
 
-struct MitLuecken : ::testing::Test {
-  void SetUp() override { ASSERT_TRUE(sp::katalog_vorgeben(LUECKENHAFT)); }
+// The language module is one per process: every test starts it German, with the
+// program's own catalog, no counted gaps and the process's settings as its store, and
+// leaves it so.
+struct Sprache : ::testing::Test {
+  static void anfang() {
+    sp::katalog_vorgeben(sp::katalog());
+    sp::ablage_setzen({});
+    sp::sprache_setzen(sp::VORGABE);
+    sp::luecken_zuruecksetzen();
+  }
+  void SetUp() override { anfang(); }
+  void TearDown() override { anfang(); }
+};
+
+struct MitLuecken : Sprache {
+  void SetUp() override {
+    Sprache::SetUp();
+    sp::katalog_vorgeben(LUECKENHAFT);
+  }
 };
 
 TEST_F(MitLuecken, RueckfallketteSpracheDannDeutschDannVorgabeDannSchluessel) {
@@ -76,7 +94,7 @@ TEST_F(MitLuecken, JedeArtLueckeWirdEinmalGemeldet) {
   EXPECT_EQ(sp::t("t.kaputt"), "open {n");
 }
 
-TEST(Sprache, FehlenderSchluesselEinmalGemeldetUndWeiterGezaehlt) {
+TEST_F(Sprache, FehlenderSchluesselEinmalGemeldetUndWeiterGezaehlt) {
   CaptureStderr();
   EXPECT_EQ(sp::t("gibt.es.nicht"), "gibt.es.nicht");
   EXPECT_EQ(GetCapturedStderr(), "[sprache] Schluessel fehlt im Katalog: 'gibt.es.nicht'\n");
@@ -100,7 +118,7 @@ TEST(Sprache, FehlenderSchluesselEinmalGemeldetUndWeiterGezaehlt) {
   EXPECT_EQ(sp::texte("anwendung.bereit"), (std::map<std::string, std::string>{{"de", "Bereit."}, {"en", "Ready."}}));
 }
 
-TEST(Sprache, FuellenNimmtWerteWoertlichUndLaesstLueckenStehen) {
+TEST_F(Sprache, FuellenNimmtWerteWoertlichUndLaesstLueckenStehen) {
   struct Fall {
     const char* sprache;
     std::function<std::string()> text;
@@ -133,7 +151,7 @@ TEST(Sprache, FuellenNimmtWerteWoertlichUndLaesstLueckenStehen) {
   }
 }
 
-TEST(Sprache, SetzenVerstehtRegionaleFormenUndFaelltAufDeutsch) {
+TEST_F(Sprache, SetzenVerstehtRegionaleFormenUndFaelltAufDeutsch) {
   struct Fall {
     std::string_view von;
     std::string_view code;
@@ -155,7 +173,7 @@ TEST(Sprache, SetzenVerstehtRegionaleFormenUndFaelltAufDeutsch) {
   EXPECT_FALSE(sp::ist_sprache("de"));
 }
 
-TEST(Sprache, HoererNurBeiEchtemWechselUndJederEinmal) {
+TEST_F(Sprache, HoererNurBeiEchtemWechselUndJederEinmal) {
   std::vector<std::string> gehoert;
   auto hoerer = sp::beim_wechsel([&](const std::string& code) { gehoert.push_back(code); });
   EXPECT_EQ(sp::beim_wechsel(hoerer), hoerer);  // registered twice, called once
@@ -173,11 +191,12 @@ TEST(Sprache, HoererNurBeiEchtemWechselUndJederEinmal) {
   EXPECT_EQ(gehoert.size(), 2u);
 }
 
-TEST(Sprache, ScheiternderHoererHaeltWederWechselNochAndereAuf) {
+TEST_F(Sprache, ScheiternderHoererHaeltWederWechselNochAndereAuf) {
   std::vector<std::string> reihenfolge;
-  sp::beim_wechsel([&](const std::string&) { reihenfolge.push_back("erster"); });
-  sp::beim_wechsel([&](const std::string&) -> void { throw std::runtime_error("kaputt"); });
-  sp::beim_wechsel([&](const std::string& code) { reihenfolge.push_back("dritter " + code); });
+  const sp::Hoerer hoerer[] = {
+      sp::beim_wechsel([&](const std::string&) { reihenfolge.push_back("erster"); }),
+      sp::beim_wechsel([&](const std::string&) -> void { throw std::runtime_error("kaputt"); }),
+      sp::beim_wechsel([&](const std::string& code) { reihenfolge.push_back("dritter " + code); })};
   for (const char* code : {"en", "de"}) {
     CaptureStderr();
     EXPECT_EQ(sp::sprache_setzen(code), code);
@@ -185,17 +204,18 @@ TEST(Sprache, ScheiternderHoererHaeltWederWechselNochAndereAuf) {
     EXPECT_EQ(sp::aktuelle_sprache(), code);
   }
   EXPECT_EQ(reihenfolge, (std::vector<std::string>{"erster", "dritter en", "erster", "dritter de"}));
+  for (const auto& h : hoerer) sp::nicht_mehr_beim_wechsel(h);
 }
 
-TEST(Sprache, HoererLaufenAusserhalbDerSperre) {
+TEST_F(Sprache, HoererLaufenAusserhalbDerSperre) {
   // A listener whose work needs another thread that touches the module (a
   // hand-off to the UI thread, say) would deadlock if the lock were held.
   std::vector<std::string> spaeter;
-  sp::Hoerer selbst;
+  sp::Hoerer selbst, spaeter_hoerer;
   selbst = sp::beim_wechsel([&](const std::string& code) {
     auto anderer = std::async(std::launch::async, [&] {
       sp::t("gibt.es.nicht.im.hoerer");
-      sp::beim_wechsel([&](const std::string& c) { spaeter.push_back(c); });
+      spaeter_hoerer = sp::beim_wechsel([&](const std::string& c) { spaeter.push_back(c); });
       return sp::fehlende_schluessel().size();
     });
     ASSERT_EQ(anderer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
@@ -207,9 +227,10 @@ TEST(Sprache, HoererLaufenAusserhalbDerSperre) {
   EXPECT_TRUE(spaeter.empty());  // registered during a switch: from the next one on
   sp::sprache_setzen("de");
   EXPECT_EQ(spaeter, (std::vector<std::string>{"de"}));
+  sp::nicht_mehr_beim_wechsel(spaeter_hoerer);
 }
 
-TEST(Sprache, NachschlagenWaehrendDesWechselsGibtEineDerSprachen) {
+TEST_F(Sprache, NachschlagenWaehrendDesWechselsGibtEineDerSprachen) {
   std::atomic<bool> fertig{false};
   std::atomic<int> fremd{0};
   std::vector<std::thread> leser;
@@ -226,7 +247,7 @@ TEST(Sprache, NachschlagenWaehrendDesWechselsGibtEineDerSprachen) {
   EXPECT_EQ(fremd, 0);
 }
 
-TEST(Sprache, AblageLesenUndSchreiben) {
+TEST_F(Sprache, AblageLesenUndSchreiben) {
   nlohmann::ordered_json gespeichert;
   bool lesen_scheitert = false;
   const sp::Ablage ablage{[&](std::string_view pfad, const nlohmann::ordered_json& rueckfall) {
@@ -263,7 +284,8 @@ TEST(Sprache, AblageLesenUndSchreiben) {
   EXPECT_FALSE(sp::in_konfiguration_schreiben("wirft", &ablage));
 }
 
-TEST(Sprache, ProzessweiteAblageStandardImSpeicherDannEingesetzt) {
+TEST_F(Sprache, ProzessweiteAblageStandardImSpeicherDannEingesetzt) {
+  app_config::konfiguration(true);  // the store of this test's roots, not of an earlier test's
   EXPECT_EQ(sp::aus_konfiguration(), "de");
   EXPECT_TRUE(sp::in_konfiguration_schreiben("en"));
   EXPECT_FALSE(sp::in_konfiguration_schreiben("en"));
@@ -283,7 +305,7 @@ TEST(Sprache, ProzessweiteAblageStandardImSpeicherDannEingesetzt) {
   EXPECT_EQ(konfig["anwendung.sprache"], "en");
 }
 
-TEST(Sprache, SelbstpruefungBesteht) {
+TEST_F(Sprache, SelbstpruefungBesteht) {
   const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "sprache"});
   EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
   EXPECT_NE(lauf.ausgabe.find("Selbstpruefung BESTANDEN  (965 Schluessel)"), std::string::npos) << lauf.ausgabe;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
@@ -143,6 +144,13 @@ EigeneAnzeige::~EigeneAnzeige() {
   } else {
     ::unsetenv("DISPLAY");
   }
+}
+
+void prozessanzeige(int breite, int hoehe) {
+  static auto* anzeigen = new std::map<std::pair<int, int>, EigeneAnzeige*>;
+  auto& anzeige = (*anzeigen)[{breite, hoehe}];
+  if (!anzeige) anzeige = new EigeneAnzeige(breite, hoehe);
+  ::setenv("DISPLAY", anzeige->name().c_str(), 1);
 }
 
 FakeSpielfenster::FakeSpielfenster(const Spielfensteroptionen& o) {

@@ -37,6 +37,11 @@ class EigeneAnzeige {
   bool aus_dem_vorrat_ = false;  // a server Tk used before: Tk still holds its connection
 };
 
+// The process's own X server of this size as DISPLAY for the running test (each test
+// starts with the environment the program started with): started on the first call and
+// ended with the process, because Tk keeps its connection until the process ends.
+void prozessanzeige(int breite, int hoehe);
+
 // A window manager (openbox) on the current display while the object lives;
 // the constructor returns once it has taken the display over. Throws
 // std::runtime_error when it does not come up.

@@ -9,8 +9,10 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <set>
 #include <vector>
 
+#include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
 
 
@@ -18,20 +20,18 @@ namespace qv::test {
 namespace fs = std::filesystem;
 namespace {
 
-fs::path g_wurzel;
+fs::path g_prozess;  // the process's folder: every test's roots lie below it
+fs::path g_wurzel;   // the running test's roots (the process's between tests)
 bool g_geerbt = false;
+int g_tests = 0;
+// Counts the folders of neuer_ordner from 1 in every test: a death test's child, which
+// runs that one test in a fresh process, names its folders as its parent did.
+int g_ordner = 0;
 
-void wurzel_anlegen() {
-  // A death test re-runs this program: it keeps the roots its parent set.
-  if (const char* geerbt = std::getenv("QV_TEST_WURZEL"); geerbt && fs::is_directory(geerbt)) {
-    g_wurzel = geerbt;
-    g_geerbt = true;
-    return;
-  }
-  std::string vorlage = (fs::temp_directory_path() / "qvtest-XXXXXX").string();
-  if (!::mkdtemp(vorlage.data())) throw std::runtime_error("mkdtemp");
-  g_wurzel = vorlage;
-  ::setenv("QV_TEST_WURZEL", vorlage.c_str(), 1);
+// Points the process's environment at fresh roots in the given folder.
+void wurzel_anlegen(const fs::path& ordner) {
+  g_wurzel = ordner;
+  ::setenv("QV_TEST_WURZEL", ordner.c_str(), 1);
   for (const char* name : {"LOCALAPPDATA", "APPDATA", "HOME", "QUARN_DATEN"}) {
     const fs::path p = g_wurzel / name;
     fs::create_directories(p);
@@ -50,20 +50,69 @@ void wurzel_anlegen() {
   ::setenv("QUARN_OEFFNER_PROTOKOLL", (g_wurzel / "geoeffnet.jsonl").c_str(), 1);
 }
 
+// The environment as NAME=value entries.
+std::vector<std::string> umgebung_jetzt() {
+  std::vector<std::string> alles;
+  for (char** e = environ; *e; ++e) alles.emplace_back(*e);
+  return alles;
+}
+
+// What the running test found at its start: the environment it must leave behind.
+std::vector<std::string> g_umgebung_vorher;
+
 }  // namespace
 
-void einrichten() { wurzel_anlegen(); }
+void einrichten() {
+  // A death test re-runs this program: it keeps the roots its parent set.
+  if (const char* geerbt = std::getenv("QV_TEST_WURZEL"); geerbt && fs::is_directory(geerbt)) {
+    g_prozess = g_wurzel = geerbt;
+    g_geerbt = true;
+    return;
+  }
+  std::string vorlage = (fs::temp_directory_path() / "qvtest-XXXXXX").string();
+  if (!::mkdtemp(vorlage.data())) throw std::runtime_error("mkdtemp");
+  g_prozess = vorlage;
+  wurzel_anlegen(g_prozess);
+}
 
 void aufraeumen() {
   std::error_code ec;
-  if (!g_geerbt) fs::remove_all(g_wurzel, ec);
+  if (!g_geerbt) fs::remove_all(g_prozess, ec);
+}
+
+void test_beginnt() {
+  if (g_geerbt) return;  // the death test's parent made this test's roots
+  g_umgebung_vorher = umgebung_jetzt();
+  g_ordner = 0;
+  const fs::path ordner = g_prozess / ("test-" + std::to_string(++g_tests));
+  fs::create_directories(ordner);
+  wurzel_anlegen(ordner);
+}
+
+void test_endet() {
+  if (g_geerbt) return;
+  // Back to the environment the test found: what it set goes, what it removed or changed returns.
+  const auto name_von = [](const std::string& eintrag) { return eintrag.substr(0, eintrag.find('=')); };
+  std::set<std::string> vorher_namen;
+  for (const auto& e : g_umgebung_vorher) vorher_namen.insert(name_von(e));
+  for (const auto& e : umgebung_jetzt())
+    if (!vorher_namen.contains(name_von(e))) ::unsetenv(name_von(e).c_str());
+  for (const auto& e : g_umgebung_vorher) {
+    const auto gleich = e.find('=');
+    if (gleich == std::string::npos) continue;
+    ::setenv(e.substr(0, gleich).c_str(), e.c_str() + gleich + 1, 1);
+  }
+  // The paths a test handed the program (an installed folder, a project of its own) go with it.
+  pfade::vorgeben({});
+  std::error_code ec;
+  fs::remove_all(g_wurzel, ec);
+  g_wurzel = g_prozess;
 }
 
 const fs::path& wurzel() { return g_wurzel; }
 
 fs::path neuer_ordner(const std::string& name) {
-  static int zaehler = 0;
-  const fs::path p = g_wurzel / (name + "-" + std::to_string(++zaehler));
+  const fs::path p = g_wurzel / (name + "-" + std::to_string(++g_ordner));
   fs::create_directories(p);
   return p;
 }

@@ -14,7 +14,13 @@ namespace qv::test {
 void einrichten();
 void aufraeumen();
 
-// The process's temporary folder (created by the test main, removed at exit).
+// Around every test of a test program: fresh roots below the process's folder for the
+// test, and afterwards the environment as the test found it with its roots removed.
+// Tests run in one process therefore meet nothing an earlier test left.
+void test_beginnt();
+void test_endet();
+
+// The running test's temporary folder (the process's outside a test).
 const std::filesystem::path& wurzel();
 
 // A fresh, empty folder below wurzel().

@@ -239,12 +239,17 @@ TEST_F(Tk, XFehlerNebenTkBeendenDenProzessNicht) {
 }
 
 TEST(TkOhneSchleife, ArbeiterWartetBegrenztAufDieSchleife) {
-  // No interpreter in this process: the worker gives up after its wait.
-  std::atomic<bool> angenommen{true};
-  const auto beginn = std::chrono::steady_clock::now();
-  std::thread([&] { angenommen = tk::uebergeben([] {}, 100ms); }).join();
-  EXPECT_FALSE(angenommen);
-  EXPECT_GE(std::chrono::steady_clock::now() - beginn, 100ms);
+  // A process that never had an interpreter (a fresh one: the earlier tests of this
+  // program ended theirs, and after the end a hand-off is dropped at once): the worker
+  // gives up after its wait.
+  EXPECT_EXIT(
+      {
+        std::atomic<bool> angenommen{true};
+        const auto beginn = std::chrono::steady_clock::now();
+        std::thread([&] { angenommen = tk::uebergeben([] {}, 100ms); }).join();
+        std::exit(!angenommen && std::chrono::steady_clock::now() - beginn >= 100ms ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -12,8 +12,7 @@
 namespace qv::test {
 
 inline void ansicht_tk_starten() {
-  static auto* anzeige = new EigeneAnzeige(1400, 1000);
-  (void)anzeige;
+  prozessanzeige(1400, 1000);
   auto r = tk::starten();
   ASSERT_TRUE(r) << r.error();
   app_theme::thema_setzen();

@@ -79,8 +79,7 @@ class Probesteuerung : public app::VidezarSteuerung {
 class VidezarAnsicht : public ::testing::Test {
  protected:
   void SetUp() override {
-    static auto* anzeige = new test::EigeneAnzeige(1400, 1000);
-    (void)anzeige;
+    test::prozessanzeige(1400, 1000);
     ASSERT_TRUE(tk::starten());
     app_theme::thema_setzen();
     tk::rufen({"wm", "geometry", ".", "1180x760+0+0"});
