@@ -26,10 +26,21 @@ bool ist_ascii(std::string_view text) {
   return true;
 }
 
+// Fetched once behind the language's own guard, which orders the first fetch before every
+// use on every thread; ICU's own once-flag alone is invisible to the thread checker.
+const icu::Normalizer2* nfkd_normalisierer() {
+  static const icu::Normalizer2* const normalisierer = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFKDInstance(status);
+    return U_FAILURE(status) ? nullptr : n;
+  }();
+  return normalisierer;
+}
+
 icu::UnicodeString nfkd(std::string_view text) {
+  const icu::Normalizer2* normalisierer = nfkd_normalisierer();
+  if (!normalisierer) return unicode(text);
   UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* normalisierer = icu::Normalizer2::getNFKDInstance(status);
-  if (U_FAILURE(status)) return unicode(text);
   icu::UnicodeString aus = normalisierer->normalize(unicode(text), status);
   return U_FAILURE(status) ? unicode(text) : aus;
 }
