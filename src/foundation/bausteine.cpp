@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -1011,16 +1012,34 @@ std::string eingepasst(const std::string& text, const std::string& font, int pla
 }
 
 void einpassen(const std::string& label, const std::string& volltext) {
-  const auto passen = [label, volltext] {
+  // A label refilled again and again (a pooled list row) keeps one binding and
+  // one stored full text instead of gaining another with every fill.
+  static std::unordered_map<std::string, std::weak_ptr<std::string>> volltexte;
+  std::shared_ptr<std::string> text;
+  if (const auto it = volltexte.find(label); it != volltexte.end()) text = it->second.lock();
+  const auto passen = [label](const std::string& ganz) {
     const int breite = zahl_oder_0({"winfo", "width", label});
     if (breite <= 1) return;  // not laid out yet
     const std::string font = rufen({label, "cget", "-font"});
     const int rand = 2 * (zahl_oder_0({label, "cget", "-padx"}) + zahl_oder_0({label, "cget", "-borderwidth"}));
-    (void)tk::versuchen({label, "configure", "-text", eingepasst(volltext, font, std::max(0, breite - rand))});
+    (void)tk::versuchen({label, "configure", "-text", eingepasst(ganz, font, std::max(0, breite - rand))});
   };
   rufen({label, "configure", "-text", volltext});
-  tk::widget_binden(label, "<Configure>", passen);
-  passen();
+  if (!text) {
+    static std::size_t aufraeumen_ab = 64;
+    if (volltexte.size() >= aufraeumen_ab) {
+      std::erase_if(volltexte, [](const auto& paar) { return paar.second.expired(); });
+      aufraeumen_ab = std::max<std::size_t>(64, 2 * volltexte.size());
+    }
+    text = std::make_shared<std::string>();
+    volltexte[label] = text;
+    tk::am_widget_halten(label, text);
+    tk::widget_binden(label, "<Configure>", [passen, t = std::weak_ptr<std::string>(text)] {
+      if (const auto ganz = t.lock()) passen(*ganz);
+    });
+  }
+  *text = volltext;
+  passen(volltext);
 }
 
 void umbrechen_in(const std::string& label, const std::string& rahmen) {

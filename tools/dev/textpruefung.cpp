@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -27,6 +28,8 @@
 #include "game/history_archive.hpp"
 #include "tk/tk.hpp"
 #include "views/ansichten.hpp"
+#include "views/builds/ansicht_builds.hpp"
+#include "views/statistics/view_statistik.hpp"
 #include "views/statistics/statistik_helfer.hpp"
 #include "views/statistics/statistik_selbsttest.hpp"
 
@@ -159,6 +162,27 @@ bool marke_gross(Lauf& lauf) {
   return false;
 }
 
+// The pages a view shows only after a click: the compendium tab of the builds
+// view and the statistics segments past the first. Each ends on its first page again.
+void unterseiten_durchgehen(Lauf& lauf, const std::string& kennung, const std::string& key) {
+  qv::app::Ansicht* ansicht = lauf.a->ansicht(key);
+  const auto seite = [&](const std::string& name, const std::function<void()>& waehlen) {
+    waehlen();
+    ruhen(900);
+    lauf.pruefen(kennung + " " + key + "/" + name, ".");
+    lauf.foto(fmt::format("{}_{}_{}.png", kennung, key, name));
+  };
+  if (auto* b = dynamic_cast<qv::view_builds::BuildsAnsicht*>(ansicht); b && b->reiter) {
+    seite("items", [b] { b->reiter->waehlen("items"); });
+    b->reiter->waehlen("builds");
+  } else if (auto* st = dynamic_cast<qv::view_statistik::Ansicht*>(ansicht); st && st->segmentwahl) {
+    for (const auto segment : qv::view_statistik::SEGMENT_SCHLUESSEL)
+      if (segment != qv::view_statistik::SEGMENT_SCHLUESSEL.front())
+        seite(std::string(segment), [st, segment] { st->segmentwahl->waehlen(std::string(segment)); });
+    st->segmentwahl->waehlen(std::string(qv::view_statistik::SEGMENT_SCHLUESSEL.front()));
+  }
+}
+
 void archiv_durchgehen(Lauf& lauf, const std::string& archivname) {
   const auto runs = qv::history_archive::alle_durchgaenge();
   for (const std::string sprache : {"de", "en"}) {
@@ -173,6 +197,7 @@ void archiv_durchgehen(Lauf& lauf, const std::string& archivname) {
         ruhen(900);
         lauf.pruefen(kennung + " " + key, ".");
         lauf.foto(fmt::format("{}_{}.png", kennung, key));
+        unterseiten_durchgehen(lauf, kennung, key);
       }
       if (!marke_gross(lauf)) std::cout << "  Marke \"QUARN\" nicht gefunden\n", ++lauf.befunde;
       if (runs.is_array() && !runs.empty()) {

@@ -87,7 +87,7 @@ void LexikonZeile::fuellen(const Anzeigezeile& e, BildPtr bild, BildPtr hell, co
   if (!e.quellmarke.empty()) marke += (marke.empty() ? "" : " \u00B7 ") + e.quellmarke;
   still({sprachmarke_, "configure", "-text", marke});
   std::string text = !e.text_kurz.empty() ? e.text_kurz : !e.text_leer.empty() ? e.text_leer : sprache::t("builds.kein_text");
-  still({faehig_, "configure", "-text", text});
+  app_theme::einpassen(faehig_, text);
   const std::array<std::string, 3> labels{paket_, selten_, meine_};
   for (std::size_t i = 0; i < 3; ++i) {
     const bool betont = !zellen[i].empty() && e.betont(zellen[i]);

@@ -448,9 +448,10 @@ void ItemListe::setzen(const std::vector<Bestenzeile>& eintraege, const std::str
       bildzelle = app_theme::beschriftung(pfad_, "\u00B7", "text", "achse", {"-background", grund});
     }
     rufen({"grid", bildzelle, "-row", r, "-column", 0, "-sticky", "nsw", "-padx", Wort::liste({0, 8})});
-    const std::string name = app_theme::beschriftung(pfad_, e.name.empty() ? e.slug : e.name, "tabellenzelle",
-                                                     "tinte_zweit", {"-anchor", "w", "-background", grund});
+    const std::string name = app_theme::beschriftung(pfad_, "", "tabellenzelle", "tinte_zweit",
+                                                     {"-anchor", "w", "-background", grund});
     rufen({"grid", name, "-row", r, "-column", 1, "-sticky", "nsew"});
+    app_theme::einpassen(name, e.name.empty() ? e.slug : e.name);
     z_->namen.push_back(name);
     zellen.insert(zellen.end(), {bildzelle, name});
     const std::pair<std::string, std::string> zahlen[] = {
