@@ -1,6 +1,7 @@
 // The run archive at 10,000 and 50,000 runs: strict read, sync (nothing new to add), and
 // the peak memory of the developer command `quarn-dev history_archive` (sync plus summary).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -76,14 +77,26 @@ class Archivordner {
   const qv::pfade::Zwischenstand zurueck_;
 };
 
+long seitenfehler() {
+  rusage r{};
+  ::getrusage(RUSAGE_SELF, &r);
+  return r.ru_minflt;
+}
+
+// seitenfehler: page faults per read, the cost of memory the allocator gave back after the last
+// read and now asks for anew (the times alone hide it on a busy machine).
 void BM_ArchivStrengLesen(benchmark::State& state) {
   const Archivordner ordner(static_cast<int>(state.range(0)));
   std::size_t n = 0;
+  ha::lade_archiv();  // the first read of a process builds its heap; every later one finds it
+  const long vorher = seitenfehler();
   for (auto _ : state) {
     const Json archiv = ha::lade_archiv();
     n = archiv["durchgaenge"].size();
   }
   state.counters["laeufe"] = static_cast<double>(n);
+  state.counters["seitenfehler"] =
+      benchmark::Counter(static_cast<double>(seitenfehler() - vorher), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ArchivStrengLesen)->Arg(10'000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench_anzeige.hpp"
+#include "platform/x_verbindung.hpp"
 #include "support/testumgebung.hpp"
 
 extern char** environ;
@@ -68,7 +70,11 @@ double ein_start(Display* d) {
 }
 
 void BM_HauptfensterSichtbar(benchmark::State& state) {
-  Display* d = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+  // The thread's registered connection: an X error (a window gone between the search and a
+  // property read) becomes a failed read instead of ending the whole run.
+  qv::bench::anzeige();
+  auto* verbindung = qv::platform::XVerbindung::dieses_threads();
+  Display* d = verbindung ? verbindung->display() : nullptr;
   if (!d) {
     state.SkipWithError("keine Anzeige");
     return;
@@ -84,7 +90,6 @@ void BM_HauptfensterSichtbar(benchmark::State& state) {
     state.SetIterationTime(s);
     zeiten.push_back(s);
   }
-  XCloseDisplay(d);
   if (!zeiten.empty()) {
     std::ranges::sort(zeiten);
     state.counters["median_ms"] = zeiten[zeiten.size() / 2] * 1000.0;

@@ -1,12 +1,12 @@
 // Benchmarks run with temporary roots like the tests, never in the user's folders.
 #include <benchmark/benchmark.h>
 
-#include "platform/grosse_seiten.hpp"
+#include "platform/allokator.hpp"
 #include "support/testumgebung.hpp"
 
 int main(int argc, char** argv) {
-  // The programs' allocator, so that the figures are theirs.
-  qv::platform::mit_grossen_seiten_starten(argv);
+  // The programs' allocator settings, so that the figures are theirs.
+  qv::platform::allokator_einrichten();
   qv::test::einrichten();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -7,14 +7,20 @@
 
 #include <cstdlib>
 
+#include "bench_anzeige.hpp"
 #include "platform/fenster.hpp"
 #include "platform/klickdurchlass.hpp"
+#include "platform/x_verbindung.hpp"
 #include "recognition/capture.hpp"
 
 namespace {
 
 void BM_AnfasserDurchlauf(benchmark::State& state) {
-  Display* d = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+  // The thread's registered connection: an X error (a window gone between the search and a
+  // property read) becomes a failed read instead of ending the whole run.
+  qv::bench::anzeige();
+  auto* verbindung = qv::platform::XVerbindung::dieses_threads();
+  Display* d = verbindung ? verbindung->display() : nullptr;
   if (!d) {
     state.SkipWithError("keine Anzeige");
     return;
@@ -31,7 +37,6 @@ void BM_AnfasserDurchlauf(benchmark::State& state) {
     benchmark::DoNotOptimize(qv::platform::eingaberechtecke(f));
   }
   XDestroyWindow(d, f);
-  XCloseDisplay(d);
 }
 BENCHMARK(BM_AnfasserDurchlauf)->Unit(benchmark::kMicrosecond);
 

@@ -70,7 +70,9 @@ constexpr int AUFWAERMEN = 8;
 // gleich: every grab the same pixels; neu: every grab a different frame, a sparse
 // grid of pixels inside every field changed, so that no field's result is reused;
 // reroll: the frames with and without the reroll of one offer in turn.
-std::unique_ptr<videzar::VidezarApp> zyklus(std::shared_ptr<Stille> anzeige, Griff art = Griff::gleich) {
+// kalt: the app as the overlay is switched on, before its first tick.
+std::unique_ptr<videzar::VidezarApp> zyklus(std::shared_ptr<Stille> anzeige, Griff art = Griff::gleich,
+                                            bool kalt = false) {
   sprache::sprache_setzen("de");
   auto d = videzar::standard_dienste();
   d.fenster_finden = [] {
@@ -94,6 +96,7 @@ std::unique_ptr<videzar::VidezarApp> zyklus(std::shared_ptr<Stille> anzeige, Gri
   auto app = std::make_unique<videzar::VidezarApp>(std::move(d));
   app->anzeige_setzen(anzeige);
   app->ui_bereit();
+  if (kalt) return app;
   app->tick();  // the first tick reads the tower and builds the facts reader
   if (anzeige->zeilen != 16) std::abort();
   // The first ticks of a new app also pay for fresh memory: the pages of the first
@@ -117,6 +120,25 @@ void BM_TaktLaden16(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TaktLaden16)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(9)->ReportAggregatesOnly(true)->UseRealTime();
+
+// The first full tick after the overlay is switched on: templates, spectra, readers and
+// the memory of the matcher's threads all built by it.
+void BM_TaktLaden16Kalt(benchmark::State& state) {
+  auto anzeige = std::make_shared<Stille>();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto app = zyklus(anzeige, Griff::neu, true);
+    anzeige->zeilen = 0;
+    state.ResumeTiming();
+    app->tick();
+    state.PauseTiming();
+    if (anzeige->zeilen != 16) std::abort();
+    app.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_TaktLaden16Kalt)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 void BM_TaktUnveraendert(benchmark::State& state) {
   auto anzeige = std::make_shared<Stille>();

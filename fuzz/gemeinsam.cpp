@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -37,9 +38,41 @@ void ablegen(const fs::path& datei, std::string_view bytes) {
   aus.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::map<std::string, std::string> inhalt(const fs::path& ordner) {
+  std::map<std::string, std::string> alles;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(ordner, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (it->is_symlink(ec)) {
+      alles[it->path().string()] = "-> " + fs::read_symlink(it->path(), ec).string();
+    } else if (it->is_regular_file(ec)) {
+      std::ifstream ein(it->path(), std::ios::binary);
+      alles[it->path().string()] = std::string(std::istreambuf_iterator<char>(ein), {});
+    }
+  }
+  return alles;
+}
+
 void leeren(const fs::path& ordner) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(ordner, ec)) fs::remove_all(e.path(), ec);
+}
+
+std::string lesen(const fs::path& datei) {
+  std::ifstream ein(datei, std::ios::binary);
+  return {std::istreambuf_iterator<char>(ein), std::istreambuf_iterator<char>()};
+}
+
+bool erhalten(const fs::path& datei, std::string_view bytes) {
+  std::error_code ec;
+  if (fs::is_regular_file(datei, ec) && lesen(datei) == bytes) return true;
+  for (const auto& e : fs::directory_iterator(datei.parent_path(), ec)) {
+    const std::string name = e.path().filename().string();
+    if ((name.starts_with(datei.stem().string() + ".kaputt-") || name.starts_with(datei.stem().string() + ".defekt-")) &&
+        lesen(e.path()) == bytes)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace qv::fuzz

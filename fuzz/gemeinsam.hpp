@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <string_view>
 
 namespace qv::fuzz {
@@ -17,6 +19,18 @@ void ablegen(const std::filesystem::path& datei, std::string_view bytes);
 
 // Empties a folder, so that what one input left (a file set aside) can't steer the next.
 void leeren(const std::filesystem::path& ordner);
+
+// Every file below a folder by its full path, with its bytes (a link as "-> target"),
+// links never followed.
+std::map<std::string, std::string> inhalt(const std::filesystem::path& ordner);
+
+// The file's bytes ("" when it can't be read).
+std::string lesen(const std::filesystem::path& datei);
+
+// Whether the input is still on disk: the file holds exactly these bytes, or a copy
+// set aside beside it ("<stamm>.kaputt-...", "<stamm>.defekt-...") does. A reader may keep or set aside a
+// damaged store, never lose it.
+bool erhalten(const std::filesystem::path& datei, std::string_view bytes);
 
 inline std::string_view als_text(const std::uint8_t* daten, std::size_t n) {
   return {reinterpret_cast<const char*>(daten), n};

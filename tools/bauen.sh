@@ -2,6 +2,9 @@
 # Set-up, build and run on Debian 12, as root:
 #   bash tools/bauen.sh starten   installs what is missing, builds, starts the program
 #   bash tools/bauen.sh testen    installs what is missing, builds, runs every test
+#   bash tools/bauen.sh asan      the same suite built with AddressSanitizer and UBSan (build-asan)
+#   bash tools/bauen.sh tsan      the app, overlay and views tests with ThreadSanitizer (build-tsan)
+# QV_JOBS sets the build's and the tests' jobs (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,9 +24,23 @@ if [ ${#fehlende[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${fehlende[@]}"
 fi
 
-BAU=${QV_BAU:-build}
-cmake -S . -B "$BAU" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BAU" -j "$(nproc)"
+JOBS=${QV_JOBS:-$(nproc)}
+SANITIZER=
+case "${1:-}" in
+  asan) SANITIZER=address,undefined; BAU=${QV_BAU:-build-asan} ;;
+  tsan) SANITIZER=thread; BAU=${QV_BAU:-build-tsan} ;;
+  *) BAU=${QV_BAU:-build} ;;
+esac
+cmake -S . -B "$BAU" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DQV_SANITIZE=$SANITIZER" >/dev/null
+cmake --build "$BAU" -j "$JOBS"
+
+# Findings end the process (the build sets -fno-sanitize-recover); the suppressions
+# name third-party libraries only.
+SAN=$PWD/tools/sanitizer
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export LSAN_OPTIONS="suppressions=$SAN/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="suppressions=$SAN/tsan.supp:halt_on_error=1:second_deadlock_stack=1:report_thread_leaks=1"
 
 mit_anzeige() {
   if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 3440x1440x24" "$@"; fi
@@ -38,10 +55,17 @@ case "${1:-}" in
     # The fuzz targets' clang tree is built here, as a build step, so that the short
     # fuzz run in the tests only runs them (a second build is a no-op).
     bash tools/fuzz.sh --nur-bauen --bau "$BAU/fuzz-bau"
-    mit_anzeige ctest --test-dir "$BAU" -j "$(nproc)" --output-on-failure --timeout 600
+    mit_anzeige ctest --test-dir "$BAU" -j "$JOBS" --output-on-failure --timeout 600
+    ;;
+  asan)
+    # The fuzz run builds its own sanitizer tree with clang: nothing to add here.
+    mit_anzeige ctest --test-dir "$BAU" -j "$JOBS" --output-on-failure --timeout 1800 -LE '^fuzz$'
+    ;;
+  tsan)
+    mit_anzeige ctest --test-dir "$BAU" -j "$JOBS" --output-on-failure --timeout 1800 -L '^(app|overlay|views)$'
     ;;
   *)
-    echo "Aufruf: bash tools/bauen.sh starten|testen" >&2
+    echo "Aufruf: bash tools/bauen.sh starten|testen|asan|tsan" >&2
     exit 2
     ;;
 esac

@@ -25,7 +25,8 @@ while [ $# -gt 0 ]; do
 done
 BAU=$(realpath -m "$BAU")
 if [ ${#ZIELE[@]} -eq 0 ]; then
-  ZIELE=(spielstand archiv einstellungen eigene_builds itemliste shop_gedaechtnis datawin)
+  ZIELE=(spielstand archiv einstellungen eigene_builds itemliste shop_gedaechtnis datawin auftrag merkzettel
+    spieltexte kompendium gegner_archiv bot_builds statistik)
 fi
 
 CLANG=${QV_CLANG:-clang++-16}

@@ -5,10 +5,10 @@
 
 #include "foundation/start.hpp"
 #include "overlay/videzar_einzeln.hpp"
-#include "platform/grosse_seiten.hpp"
+#include "platform/allokator.hpp"
 
 int main(int argc, char** argv) {
-  qv::platform::mit_grossen_seiten_starten(argv);
+  qv::platform::allokator_einrichten();
   const std::vector<std::string> argumente(argv + 1, argv + argc);
   int code = 1;
   qv::start::verwaiste_aufraeumen();

@@ -392,13 +392,18 @@ void Anwendung::beenden() {
 }
 
 // The main window's own threads told to stop, each wait bounded.
+// Each is joined: they read the program's static state (paths, settings, the
+// archive), which goes with the process. One that does not end in its bound is
+// named, and the entry ends the process without running the static destructors.
 void Anwendung::threads_anhalten() {
-  start_faden_.anhalten();
+  for (auto* faden : {&start_faden_, &nachlese_, &einsende_faden_}) faden->anhalten();
   schritt("Tastenkürzel", [this] { kuerzel_->stoppen(); });
   schritt("Spielbeobachtung", [this] { spiel_->beobachtung_stoppen(1.0); });
   schritt("Spielstand-Wächter", [this] {
     if (auto watch = hintergrund_->beobachter_nehmen()) watch->stoppen(1.0);
   });
+  for (auto* faden : {&start_faden_, &nachlese_, &einsende_faden_})
+    if (!faden->beitreten(FADEN_WARTEN)) std::cerr << faden->name() << " endete nicht rechtzeitig" << std::endl;
 }
 
 void Anwendung::melde(const std::string& text, const std::string& art) {

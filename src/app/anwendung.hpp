@@ -52,6 +52,8 @@ inline constexpr std::chrono::milliseconds BEENDEN_NACH_SPIELENDE{1500};
 inline constexpr std::chrono::milliseconds NACHSTART{60};
 // Refused hotkeys are named this long after their thread started.
 inline constexpr std::chrono::milliseconds KUERZEL_PRUEFUNG{1500};
+// How long the end waits for each of the window's own threads (start-up steps, last look, submission).
+inline constexpr std::chrono::milliseconds FADEN_WARTEN{10000};
 
 // The main window's three hotkeys: setting, default, name (the same in both
 // languages) and action.

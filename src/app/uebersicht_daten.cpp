@@ -10,6 +10,7 @@
 
 #include "evaluation/build_identity.hpp"
 #include "foundation/app_theme.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/sprache.hpp"
 #include "game/history_archive.hpp"
@@ -60,8 +61,12 @@ struct Summe {
   double gleitend = 0.0;
   bool nur_ganz = true;
   void dazu(const Json& w) {
-    if (w.is_number_integer()) {
-      ganz += w.get<long long>();
+    // An integer beyond the range (or a sum past it) goes on as a float: a large
+    // figure, never a wrapped negative one.
+    long long neu = 0;
+    const auto n = w.is_number_integer() ? ganzzahl::aus<long long>(w) : std::nullopt;
+    if (n && !__builtin_add_overflow(ganz, *n, &neu)) {
+      ganz = neu;
     } else if (w.is_number()) {
       gleitend += w.get<double>();
       nur_ganz = false;

@@ -181,7 +181,10 @@ void Overlaysteuerung::beenden() {
     if (*job && tk::aktiv() && tk::auf_ui_thread()) u_.absagen(**job);
     job->reset();
   }
-  lader_.anhalten();  // a recognition object still being built is dropped when it comes
+  // A recognition object still being built is waited for and dropped: its build reads the
+  // program's static state (paths, settings), which must not go while it runs.
+  lader_.anhalten();
+  if (!lader_.beitreten(LADER_WARTEN)) std::cerr << "quarn-erkennung-laden endete nicht rechtzeitig" << std::endl;
 }
 
 // Closes the current window without the self-close handling; its handle and its
@@ -310,7 +313,7 @@ void Overlaysteuerung::erkennung_sichern() {
   r.build_gewaehlt = [this](const std::optional<std::string>& name) { build_aus_videzar(name); };
   auto uebergeben = uebergabe();
   lader_ = faeden::Faden("quarn-erkennung-laden",
-                         [this, bauen = u_.erkennung_bauen, r = std::move(r), takt, uebergeben](std::stop_token) {
+                         [this, bauen = u_.erkennung_bauen, r = std::move(r), takt, uebergeben](std::stop_token halt) {
                            std::shared_ptr<Erkennung> erkennung;
                            try {
                              erkennung = bauen(r, takt);
@@ -322,6 +325,8 @@ void Overlaysteuerung::erkennung_sichern() {
                              uebergeben([this, text] { erkennung_gescheitert(text); });
                              return;
                            }
+                           // Built after the end: closed here, on this thread, which the end waits for.
+                           if (halt.stop_requested()) return;
                            uebergeben([this, erkennung] { erkennung_fertig(erkennung); });
                          });
 }

@@ -41,6 +41,8 @@ inline constexpr std::chrono::milliseconds ANFASSER_TAKT{120};
 // Quiet time before a drag is stored and before a size change rebuilds.
 inline constexpr std::chrono::milliseconds NACHLAUF{400};
 inline constexpr std::chrono::milliseconds WAECHTER_WARTEN{1000};
+// The recognition loader reads the data folder; the end waits this long for it before going on.
+inline constexpr std::chrono::milliseconds LADER_WARTEN{30000};
 inline constexpr double ERKENNUNG_WARTEN_S = 1.5;
 inline constexpr int GROESSE_MIN = 25, GROESSE_MAX = 200, GROESSE_VORGABE = 100;
 inline constexpr int DECKKRAFT_MIN = 30, DECKKRAFT_MAX = 100, DECKKRAFT_VORGABE = 92;

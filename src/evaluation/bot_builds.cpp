@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "evaluation/build_identity.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/itemliste.hpp"
 #include "foundation/pfade.hpp"
@@ -65,8 +66,7 @@ std::optional<double> zahl(const Json& w) {
 // Cut toward zero; 0 for a missing value or one outside the 64-bit range.
 std::int64_t ganz(const Json& w) {
   const auto d = zahl(w);
-  if (!d || std::fabs(*d) >= 9.2e18) return 0;
-  return static_cast<std::int64_t>(std::trunc(*d));
+  return d ? ganzzahl::aus<std::int64_t>(*d).value_or(0) : 0;
 }
 
 Json teil(const Json& eintrag) {
@@ -299,8 +299,8 @@ void auswertung(const Json& daten) {
     std::map<std::string, int> archetypen;
     std::vector<std::string> archetyp_reihe;
     for (const auto& t : tuerme) {
-      if (const auto w = feld(t, "wertung").get<std::int64_t>(); w) wertung += w, ++mit_wertung;
-      if (const auto r = feld(t, "rang").get<std::int64_t>(); r) rang += r, ++mit_rang;
+      if (const auto w = ganzzahl::oder<std::int64_t>(feld(t, "wertung"), 0); w) wertung += w, ++mit_wertung;
+      if (const auto r = ganzzahl::oder<std::int64_t>(feld(t, "rang"), 0); r) rang += r, ++mit_rang;
       std::vector<std::string> slugs;
       for (const auto& p : feld(t, "turm")) {
         const Json& slug = feld(p, "slug");

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefsummen.hpp"
@@ -51,7 +52,8 @@ std::string ergebnis_von(const Json& run) {
 double tag_von(const Json& run) {
   if (!run.is_object()) return 0;
   const auto it = run.find("tag");
-  return it != run.end() && it->is_number() ? it->get<double>() : 0;
+  // A day beyond any whole number of days counts as missing, as in the highlights.
+  return it != run.end() && ganzzahl::aus<int>(*it) ? it->get<double>() : 0;
 }
 
 std::optional<double> quote(int siege, int gewertet) {
@@ -61,7 +63,7 @@ std::optional<double> quote(int siege, int gewertet) {
 
 // Whole figures as JSON integers, like the archive's own days.
 Json zahl(double d) {
-  if (d == static_cast<double>(static_cast<long long>(d))) return static_cast<long long>(d);
+  if (const auto n = ganzzahl::aus<long long>(d); n && static_cast<double>(*n) == d) return *n;
   return d;
 }
 

@@ -9,6 +9,7 @@
 
 #include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/textvergleich.hpp"
 #include "game/history_archive.hpp"
@@ -37,7 +38,7 @@ std::string text_von(const Json& run, const char* k) {
 
 std::int64_t tag_von(const Json& run) {
   const Json& t = feld(run, "tag");
-  return t.is_number() ? static_cast<std::int64_t>(t.get<double>()) : 0;
+  return ganzzahl::oder<std::int64_t>(t, 0);
 }
 
 // The most frequent text; on a tie the alphabetically first.
@@ -177,7 +178,7 @@ Json aus_durchgaengen(const Json& runs, const std::optional<std::string>& name, 
 std::string beschreibung(const Json& build) {
   const auto zahl = [&](const char* k) -> std::int64_t {
     const Json& w = feld(build, k);
-    return w.is_number() ? static_cast<std::int64_t>(w.get<double>()) : 0;
+    return ganzzahl::oder<std::int64_t>(w, 0);
   };
   const std::int64_t n = zahl("quelle_anzahl");
   if (n <= 0) return "Eigener Build.";

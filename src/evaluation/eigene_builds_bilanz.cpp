@@ -8,6 +8,7 @@
 
 #include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/pywerte.hpp"
 #include "game/history_archive.hpp"
 
@@ -20,10 +21,7 @@ using json_io::feld;
 std::optional<std::int64_t> ganz(const Json& w) {
   if (w.is_null()) return 0;
   if (w.is_boolean()) return w.get<bool>() ? 1 : 0;
-  if (!w.is_number()) return std::nullopt;
-  const double d = w.get<double>();
-  if (!std::isfinite(d) || std::fabs(d) > 9e18) return std::nullopt;
-  return static_cast<std::int64_t>(d);
+  return ganzzahl::aus<std::int64_t>(w);
 }
 
 Json archiv_oder_leer() {
@@ -117,8 +115,8 @@ EigenBilanz bilanz(const Json& build, const std::optional<Json>& runs_gegeben, c
         ++e.quelle_gefunden;
         e.quelle_siege += json_io::py_text(feld(run, "ergebnis")) == "sieg";
       }
-  const auto anzahl = ganz(feld(build, "quelle_anzahl"));
-  e.quelle_erwartet = anzahl && *anzahl > 0 ? static_cast<int>(*anzahl) : static_cast<int>(ids.size());
+  const auto anzahl = ganzzahl::aus<int>(feld(build, "quelle_anzahl"));
+  e.quelle_erwartet = anzahl && *anzahl > 0 ? *anzahl : static_cast<int>(ids.size());
   e.quelle_text = e.quelle_gefunden > 0 ? quote_text(e.quelle_siege, e.quelle_gefunden)
                                         : quote_text(feld(build, "quelle_siege"), feld(build, "quelle_anzahl"));
   e.bilanz_text = bilanz_text(e.siege, e.gewertet, e.tag_bestes_sieg);

@@ -1,5 +1,6 @@
 #include "evaluation/gegner_archiv.hpp"
 
+#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pruefliste.hpp"
 
@@ -363,11 +364,12 @@ std::string Gegnerarchiv::bericht() const {
   std::vector<std::pair<std::string, const Json*>> bloecke;
   for (const auto& [k, v] : statistik.items()) bloecke.emplace_back(k, &v);
   std::stable_sort(bloecke.begin(), bloecke.end(), [](const auto& a, const auto& b) {
-    return (*a.second)["beobachtungen"].template get<int>() > (*b.second)["beobachtungen"].template get<int>();
+    return ganzzahl::oder<std::int64_t>((*a.second)["beobachtungen"], 0) >
+           ganzzahl::oder<std::int64_t>((*b.second)["beobachtungen"], 0);
   });
   for (const auto& [fassung, g] : bloecke) {
-    s << "\nFassung " << fassung << ": " << (*g)["beobachtungen"].get<int>() << " Beobachtungen\n";
-    const int mit = (*g)["mit_ergebnis"].get<int>();
+    s << "\nFassung " << fassung << ": " << ganzzahl::oder<std::int64_t>((*g)["beobachtungen"], 0) << " Beobachtungen\n";
+    const auto mit = ganzzahl::oder<std::int64_t>((*g)["mit_ergebnis"], 0);
     if (mit > 0) s << "  davon mit bekanntem Ausgang: " << mit << "\n";
     else s << "  Ausgang bei keiner bekannt - die Zahlen sagen, WAS gespielt wird, nicht was gewinnt.\n";
     int n = 0;

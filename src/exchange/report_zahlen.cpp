@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/zeit.hpp"
@@ -37,7 +38,8 @@ std::string h(std::string_view text) {
 std::string h(const std::optional<std::string>& text) { return text ? h(std::string_view(*text)) : std::string(); }
 
 std::string zahl(std::optional<double> wert, int nachkomma) {
-  if (!wert) return LEER;
+  // Beyond a whole number the program can hold, a figure comes from a damaged file.
+  if (!wert || !ganzzahl::aus<std::int64_t>(*wert)) return LEER;
   const auto fest = pywerte::dezimal_fest(*wert, nachkomma);
   if (!fest) return LEER;
   std::string_view s = *fest;
@@ -106,7 +108,9 @@ std::optional<double> spielzeit_s(const run_schema::Durchgang& d) {
 
 std::string dauer(std::optional<double> sekunden) {
   if (!sekunden || !std::isfinite(*sekunden) || *sekunden < 0) return LEER;
-  const auto minuten = static_cast<std::int64_t>(pywerte::runden_ganz(*sekunden / 60.0));
+  const auto ganz = ganzzahl::aus<std::int64_t>(pywerte::runden_ganz(*sekunden / 60.0));
+  if (!ganz) return LEER;
+  const std::int64_t minuten = *ganz;
   if (minuten < 60) return fmt::format("{} min", minuten);
   return fmt::format("{} h {:02} min", minuten / 60, minuten % 60);
 }

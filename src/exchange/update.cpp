@@ -1,6 +1,8 @@
 // Manifest, check, differences, download and the order of the program update.
 #include "exchange/update.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "exchange/http.hpp"
+#include "exchange/update_ordner.hpp"
 #include "exchange/webseite.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefsummen.hpp"
@@ -83,12 +86,13 @@ const Json& dateien_von(const Json& merkzettel) { return json_io::feld(merkzette
 long long groesse_von(const Json& eintrag) { return json_io::feld(eintrag, "groesse").get<long long>(); }
 std::string summe_von(const Json& eintrag) { return json_io::feld(eintrag, "pruefsumme").get<std::string>(); }
 
-bool gleich_installiert(const fs::path& datei, const Json& eintrag) {
-  std::error_code ec;
-  if (!fs::is_regular_file(datei, ec) || ec) return false;
-  const auto groesse = fs::file_size(datei, ec);
-  if (ec || static_cast<long long>(groesse) != groesse_von(eintrag)) return false;
-  const auto summe = pruefsummen::sha256_datei(datei);
+bool gleich_installiert(int programm, const std::string& rel, const Json& eintrag) {
+  const auto o = ordner::ort(programm, rel, false);
+  if (!o) return false;
+  const auto datei = ordner::lesen_oeffnen(*o);
+  struct stat st {};
+  if (!datei || ::fstat(datei->fd(), &st) != 0 || st.st_size != groesse_von(eintrag)) return false;
+  const auto summe = pruefsummen::sha256_deskriptor(datei->fd());
   return summe && *summe == summe_von(eintrag);
 }
 
@@ -194,13 +198,20 @@ Json unterschied(const std::optional<Json>& merkzettel, const std::optional<fs::
   const fs::path wo = ordner ? *ordner : programmordner();
   const Json& dateien = dateien_von(*m);
   std::error_code ec;
-  if (dateien.empty() || !fs::is_directory(wo, ec))
+  const auto programm = fs::is_directory(wo, ec) ? ordner::oeffnen(wo, false, false)
+                                                 : std::expected<ordner::Deskriptor, std::string>(std::unexpected(""));
+  if (dateien.empty() || !programm)
     return {{"erreichbar", true}, {"dateien", Json::array()}, {"bytes", 0}, {"grund", KEIN_ORDNER}};
+  // A path through a link in the program folder would be read and written outside it:
+  // such a manifest is refused whole.
+  for (const auto& [rel, eintrag] : dateien.items())
+    if (auto fehler = ordner::pfad_fehler(programm->fd(), rel))
+      return {{"erreichbar", true}, {"dateien", Json::array()}, {"bytes", 0}, {"grund", ungueltig(*fehler)}};
   Json anders = Json::array(), nur_setup = Json::array();
   long long bytes = 0, gesamt = 0;
   for (const auto& [rel, eintrag] : dateien.items()) {
     gesamt += groesse_von(eintrag);
-    if (gleich_installiert(wo / rel, eintrag)) continue;
+    if (gleich_installiert(programm->fd(), rel, eintrag)) continue;
     anders.push_back(rel);
     bytes += groesse_von(eintrag);
     if (!json_io::wahr(json_io::feld(eintrag, "hinterlegt"))) nur_setup.push_back(rel);
@@ -221,6 +232,7 @@ Json laden(const std::optional<Json>& merkzettel, const std::optional<fs::path>&
 
   const fs::path wo = ordner ? *ordner : programmordner();
   const Json u = unterschied(m, wo);
+  if (u.contains("grund") && u["grund"] != KEIN_ORDNER) return {{"geladen", 0}, {"grund", u["grund"]}};
   if (u["dateien"].empty()) return {{"geladen", 0}, {"grund", NICHTS_ZU_TUN}};
   if (!u["nur_setup"].empty()) {
     Json fehlend = Json::array();
@@ -230,6 +242,8 @@ Json laden(const std::optional<Json>& merkzettel, const std::optional<fs::path>&
   }
 
   const fs::path ziel_ablage = ablage ? *ablage : ablage_standard();
+  const auto ablage_fd = ordner::oeffnen(ziel_ablage, true);
+  if (!ablage_fd) return {{"geladen", 0}, {"grund", "Ablage unbrauchbar: " + ablage_fd.error()}};
   const std::string basis = webseite::basis();
   const Json& dateien = dateien_von(*m);
   Json fehler = Json::array();
@@ -249,11 +263,8 @@ Json laden(const std::optional<Json>& merkzettel, const std::optional<fs::path>&
       fehler.push_back(rel + ": Pruefsumme passt nicht");
       continue;
     }
-    const fs::path datei = ziel_ablage / rel;
-    std::error_code ec;
-    fs::create_directories(datei.parent_path(), ec);
-    const auto ok = ec ? std::expected<void, std::string>(std::unexpected(ec.message()))
-                       : speicher::schreiben(datei, *bytes, {.sync = false});
+    auto ort = ordner::ort(ablage_fd->fd(), rel, true);
+    const auto ok = ort ? ordner::ersetzen(*bytes, *ort, 0644) : std::expected<void, std::string>(std::unexpected(ort.error()));
     if (!ok) {
       fehler.push_back(rel + ": " + ok.error());
       continue;

@@ -34,6 +34,12 @@ inline constexpr const char* AUFTRAG = "auftrag.json";
 inline constexpr const char* ALT = "alt";
 inline constexpr const char* SKRIPT = "tausch.sh";
 inline constexpr const char* PROTOKOLL = "tausch.log";
+// A new file is written beside its target under this ending and renamed over it;
+// one left by a killed swap is removed at the next start.
+inline constexpr const char* NEU_ENDUNG = ".tausch-neu";
+// Test hook only: the kill test names a step of the swap here ("gesichert:N",
+// "kopiert:N", "ersetzt:N", "neustart") and the swap kills itself there with SIGKILL.
+inline constexpr const char* TESTHALT = "QV_TEST_TAUSCH_HALT";
 inline constexpr const char* META_PFAD = "/api/meta.php";
 inline constexpr const char* META_DATEI = "meta_website.json";
 inline constexpr double META_HALTBAR_S = 21600.0;
@@ -62,7 +68,8 @@ std::optional<std::string> holen(const std::string& url, double zeitgrenze = ZEI
 std::array<int, 4> zahlen(const std::string& fassung);
 bool neuer(const std::string& dort, const std::string& hier);
 
-// Whether a manifest path is a plain relative path inside the program folder:
+// Whether a manifest path is a plain relative path inside the program folder (as text;
+// links on the way are refused where the path is used):
 // no absolute path, "..", ".", empty segment, backslash, drive letter, control
 // character, and not one of the staging folder's own names.
 bool ist_programmpfad(const std::string& rel);
@@ -115,7 +122,8 @@ Json austauschen(long pid, const std::optional<fs::path>& ablage = std::nullopt,
 bool warte_auf_ende(long pid, double hoechstens_s = 60.0);
 // `--austauschen --pid <n> --ablage <folder>` of the main window's entry; the exit code.
 int austauschen_cli(const std::vector<std::string>& argumente);
-// Removes everything in the staging folder but `alt`; the number of entries removed.
+// Removes everything in the staging folder but `alt`, and what a killed swap left
+// beside the installed program files and in `alt`; the number of entries removed.
 int aufraeumen(const std::optional<fs::path>& ablage = std::nullopt);
 
 // ---- website meta ----

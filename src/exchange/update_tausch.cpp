@@ -1,13 +1,17 @@
 // The swap of staged program files: by a detached shell script after the program
 // has ended, or in-process with `--austauschen`; and the start-up clean-up.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include <fmt/format.h>
 
 #include "exchange/update.hpp"
+#include "exchange/update_ordner.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/speicher.hpp"
@@ -35,31 +39,38 @@ bool ist_installiert(const fs::path& ziel) {
   return fs::is_directory(ziel, ec) && fs::exists(ziel / pfade::INSTALLATIONSMARKE, ec);
 }
 
-// A new file takes over the access rights of the file it replaces (the executable bit).
-void rechte_uebernehmen(const fs::path& von, const fs::path& auf) {
-  std::error_code ec;
-  const auto status = fs::status(von, ec);
-  if (!ec) fs::permissions(auf, status.permissions(), fs::perm_options::replace, ec);
+// Test hook, see TESTHALT: the kill test stops the swap at a named step as a kill
+// from outside would; nothing else sets the variable.
+void testhalt(const std::string& schritt) {
+  const char* halt = std::getenv(TESTHALT);
+  if (halt && schritt == halt) ::kill(::getpid(), SIGKILL);
 }
 
-// Rename, or copy and delete where the two lie on different file systems.
-std::expected<void, std::string> verschieben(const fs::path& von, const fs::path& nach) {
-  std::error_code ec;
-  fs::rename(von, nach, ec);
-  if (!ec) return {};
-  if (ec != std::errc::cross_device_link) return std::unexpected(ec.message());
-  if (auto ok = pfade::datei_kopieren(von, nach); !ok) return ok;
-  rechte_uebernehmen(von, nach);
-  fs::remove(von, ec);
-  if (ec) return std::unexpected(ec.message());
-  return {};
+// The staging folder and the program folder, opened, with every path of the order
+// checked beneath them: the staged file a plain file, the ways to the target and to
+// its backup in `alt` free of links. Any fault refuses the whole order.
+struct Geoeffnet {
+  ordner::Deskriptor ablage, ziel;
+};
+std::expected<Geoeffnet, std::string> oeffnen_und_pruefen(const fs::path& a, const Tauschauftrag& auftrag) {
+  auto ablage = ordner::oeffnen(a, false);
+  if (!ablage) return std::unexpected("Ablage: " + ablage.error());
+  auto ziel = ordner::oeffnen(auftrag.ziel, false, false);
+  if (!ziel) return std::unexpected(ziel.error());
+  for (const auto& [rel, summe] : auftrag.dateien) {
+    const auto quelle = ordner::ort(ablage->fd(), rel, false);
+    if (!quelle || ordner::art(*quelle) != ordner::Art::datei) return std::unexpected(rel + ": nicht geladen");
+    if (auto fehler = ordner::pfad_fehler(ziel->fd(), rel)) return std::unexpected("Programmordner: " + *fehler);
+    // What lies at the backup's place itself is replaced in the swap (with rollback).
+    if (auto fehler = ordner::pfad_fehler(ablage->fd(), std::string(ALT) + "/" + rel, false))
+      return std::unexpected("Sicherung: " + *fehler);
+  }
+  return Geoeffnet{std::move(*ablage), std::move(*ziel)};
 }
 
-std::expected<void, std::string> ordner_anlegen(const fs::path& ordner) {
-  std::error_code ec;
-  fs::create_directories(ordner, ec);
-  if (ec) return std::unexpected(ordner.string() + ": " + ec.message());
-  return {};
+mode_t rechte_von(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? st.st_mode : 0644;
 }
 
 }  // namespace
@@ -78,14 +89,23 @@ Json anwenden(const std::optional<fs::path>& ablage, std::optional<long> pid) {
   if (!fs::equivalent(auftrag->ziel, programmordner(), ec) || !ist_installiert(auftrag->ziel))
     return nicht_gestartet("Auftrag gilt nicht fuer diesen Programmordner: " + auftrag->ziel.string());
 
+  const auto offen = oeffnen_und_pruefen(a, *auftrag);
+  if (!offen) return nicht_gestartet("Auftrag abgewiesen: " + offen.error());
+
   std::vector<std::string> rels;
   for (const auto& [rel, summe] : auftrag->dateien) {
     rels.push_back(rel);
-    const fs::path installiert = auftrag->ziel / rel;
-    if (!fs::is_regular_file(installiert, ec)) continue;
-    // A backup that fails does not stop the swap.
-    (void)pfade::datei_kopieren(installiert, a / ALT / rel, {.sync = false});
-    rechte_uebernehmen(installiert, a / rel);
+    auto installiert = ordner::ort(offen->ziel.fd(), rel, false);
+    if (!installiert || ordner::art(*installiert) != ordner::Art::datei) continue;
+    // A backup that fails does not stop the swap; the script replaces each file by
+    // renaming, so the linked or copied backup keeps the old one whole.
+    if (auto sicherung = ordner::ort(offen->ablage.fd(), std::string(ALT) + "/" + rel, true))
+      (void)ordner::sichern(*installiert, *sicherung);
+    // The script's copy keeps the staged file's rights: those of the file it replaces.
+    const auto alt = ordner::lesen_oeffnen(*installiert);
+    const auto quelle = ordner::ort(offen->ablage.fd(), rel, false);
+    const auto neu = quelle ? ordner::lesen_oeffnen(*quelle) : std::unexpected(quelle.error());
+    if (alt && neu) ::fchmod(neu->fd(), rechte_von(alt->fd()) & 07777);
   }
   const fs::path skript = a / SKRIPT;
   std::string text;
@@ -104,6 +124,8 @@ std::vector<std::string> tauschskript(const fs::path& ziel, const std::vector<st
       "#!/bin/sh",
       "# Quarn Videzar: tauscht die geladenen Programmdateien aus, sobald das Programm beendet ist.",
       "log=" + wort(protokoll),
+      std::string("# Nur fuer den Abbruchtest: ") + TESTHALT + " nennt den Schritt, an dem sich das Skript beendet.",
+      std::string("halt() { if [ \"${") + TESTHALT + ":-}\" = \"$1\" ]; then echo \"HALT $1\" >> \"$log\"; kill -9 $$; fi; }",
       "echo \"Tausch begonnen $(date '+%Y-%m-%d %H:%M:%S')\" > \"$log\"",
       "wartete=0",
       fmt::format("while kill -0 {} 2>/dev/null; do", pid),
@@ -116,19 +138,20 @@ std::vector<std::string> tauschskript(const fs::path& ziel, const std::vector<st
       "done",
       "# frei",
       "echo \"Anwendung beendet nach $wartete s\" >> \"$log\"",
+      "halt gesichert",
   };
   for (std::size_t nr = 0; nr < dateien.size(); ++nr) {
     const std::string& rel = dateien[nr];
     const fs::path ziel_datei = ziel / rel;
     // Copied beside the target and renamed over it: a running executable is never
     // written in place, and a half-copied file never takes the target's name.
-    const fs::path neu = ziel_datei.string() + ".tausch-neu";
+    const fs::path neu = ziel_datei.string() + NEU_ENDUNG;
     const std::string v = fmt::format("v{}", nr);
     z.push_back(fmt::format("# datei{}", nr));
     z.push_back(v + "=0");
     z.push_back("mkdir -p " + wort(ziel_datei.parent_path()) + " >> \"$log\" 2>&1");
-    z.push_back("until cp -p " + wort(ablage / rel) + " " + wort(neu) + " >> \"$log\" 2>&1 && mv -f " + wort(neu) +
-                " " + wort(ziel_datei) + " >> \"$log\" 2>&1; do");
+    z.push_back("until cp -p " + wort(ablage / rel) + " " + wort(neu) + " >> \"$log\" 2>&1 && halt kopiert:" +
+                std::to_string(nr) + " && mv -f " + wort(neu) + " " + wort(ziel_datei) + " >> \"$log\" 2>&1; do");
     z.push_back(fmt::format("  {0}=$(({0} + 1))", v));
     z.push_back(fmt::format("  if [ \"${}\" -ge 90 ]; then", v));
     z.push_back("    rm -f " + wort(neu));
@@ -138,10 +161,12 @@ std::vector<std::string> tauschskript(const fs::path& ziel, const std::vector<st
     z.push_back("  sleep 1");
     z.push_back("done");
     z.push_back(fmt::format("printf '%s nach %s s ersetzt\\n' {} \"${}\" >> \"$log\"", wort(rel), v));
+    z.push_back(fmt::format("halt ersetzt:{}", nr));
     z.push_back(fmt::format("# datei{}_fertig", nr));
   }
   const fs::path exe = ziel / programmname();
   z.push_back("echo 'Tausch fertig, starte neu' >> \"$log\"");
+  z.push_back("halt neustart");
   z.push_back("if [ -x " + wort(exe) + " ]; then");
   z.push_back("  " + wort(exe) + " < /dev/null > /dev/null 2>&1 &");
   z.push_back("fi");
@@ -161,40 +186,58 @@ Json austauschen(long pid, const std::optional<fs::path>& ablage, bool neustart)
   if (!ist_installiert(ziel)) return nicht_getauscht("kein installierter Programmordner: " + ziel.string());
   if (!warte_auf_ende(pid)) return nicht_getauscht("Anwendung laeuft noch");
 
+  const auto offen = oeffnen_und_pruefen(a, *auftrag);
+  if (!offen) return nicht_getauscht("Auftrag abgewiesen: " + offen.error());
+  const int ablage_fd = offen->ablage.fd(), ziel_fd = offen->ziel.fd();
+  const auto staged = [&](const std::string& rel) {
+    auto o = ordner::ort(ablage_fd, rel, false);
+    return o ? ordner::lesen_oeffnen(*o) : std::unexpected(o.error());
+  };
   for (const auto& [rel, summe] : auftrag->dateien) {
-    const auto ist = pruefsummen::sha256_datei(a / rel);
+    const auto datei = staged(rel);
+    const auto ist = datei ? pruefsummen::sha256_deskriptor(datei->fd()) : std::nullopt;
     if (!ist) return nicht_getauscht(rel + ": nicht lesbar");
     if (*ist != summe) return nicht_getauscht("Pruefsumme " + rel);
   }
 
-  std::vector<std::pair<fs::path, fs::path>> bewegt;  // target, backup
+  // Each target is first kept in `alt` (link or copy), then the new file is written
+  // beside it and renamed over it: at every moment the target is the old or the new
+  // file, whole, whatever stops the swap.
+  std::vector<std::string> gesichert;
   auto tauschen = [&]() -> std::expected<void, std::string> {
-    for (const auto& [rel, summe] : auftrag->dateien) {
-      const fs::path ziel_datei = ziel / rel;
-      const fs::path sicherung = a / ALT / rel;
-      if (auto ok = ordner_anlegen(sicherung.parent_path()); !ok) return ok;
-      if (auto ok = ordner_anlegen(ziel_datei.parent_path()); !ok) return ok;
-      std::error_code ec;
-      const bool da = fs::exists(fs::symlink_status(ziel_datei, ec));
-      if (da) {
-        if (fs::exists(fs::symlink_status(sicherung, ec))) {
-          fs::remove(sicherung, ec);
-          if (ec) return std::unexpected(sicherung.string() + ": " + ec.message());
-        }
-        if (auto ok = verschieben(ziel_datei, sicherung); !ok) return std::unexpected(rel + ": " + ok.error());
-        bewegt.emplace_back(ziel_datei, sicherung);
+    for (std::size_t nr = 0; nr < auftrag->dateien.size(); ++nr) {
+      const std::string& rel = auftrag->dateien[nr].first;
+      auto ziel_ort = ordner::ort(ziel_fd, rel, true);
+      if (!ziel_ort) return std::unexpected(ziel_ort.error());
+      auto sicherung = ordner::ort(ablage_fd, std::string(ALT) + "/" + rel, true);
+      if (!sicherung) return std::unexpected(sicherung.error());
+      const auto da = ordner::art(*ziel_ort);
+      if (da == ordner::Art::anderes) return std::unexpected(rel + " ist keine gewoehnliche Datei");
+      mode_t rechte = 0;
+      if (da == ordner::Art::datei) {
+        if (auto ok = ordner::sichern(*ziel_ort, *sicherung); !ok) return std::unexpected(rel + ": " + ok.error());
+        gesichert.push_back(rel);
+        testhalt(fmt::format("gesichert:{}", nr));
+        const auto alt = ordner::lesen_oeffnen(*ziel_ort);
+        if (alt) rechte = rechte_von(alt->fd());
       }
-      if (auto ok = pfade::datei_kopieren(a / rel, ziel_datei, {.sync = false}); !ok)
+      const auto quelle = staged(rel);
+      if (!quelle) return std::unexpected(rel + ": " + quelle.error());
+      if (rechte == 0) rechte = rechte_von(quelle->fd());
+      if (auto ok = ordner::ersetzen(quelle->fd(), *ziel_ort, rechte, [&] { testhalt(fmt::format("kopiert:{}", nr)); });
+          !ok)
         return std::unexpected(rel + ": " + ok.error());
-      rechte_uebernehmen(da ? sicherung : a / rel, ziel_datei);
+      testhalt(fmt::format("ersetzt:{}", nr));
     }
     return {};
   };
   if (auto ok = tauschen(); !ok) {
-    for (auto it = bewegt.rbegin(); it != bewegt.rend(); ++it) {
-      std::error_code ec;
-      fs::remove(it->first, ec);
-      (void)verschieben(it->second, it->first);
+    // Back from `alt`, in the same way: beside the target, then renamed over it.
+    for (auto it = gesichert.rbegin(); it != gesichert.rend(); ++it) {
+      auto sicherung = ordner::ort(ablage_fd, std::string(ALT) + "/" + *it, false);
+      auto ziel_ort = ordner::ort(ziel_fd, *it, false);
+      const auto alt = sicherung ? ordner::lesen_oeffnen(*sicherung) : std::unexpected(sicherung.error());
+      if (alt && ziel_ort) (void)ordner::ersetzen(alt->fd(), *ziel_ort, rechte_von(alt->fd()));
     }
     return nicht_getauscht("zurueckgenommen: " + ok.error());
   }
@@ -205,6 +248,7 @@ Json austauschen(long pid, const std::optional<fs::path>& ablage, bool neustart)
                  {"ziel", ziel.string()}};
   const fs::path exe = ziel / programmname();
   std::error_code ec;
+  testhalt("neustart");
   if (neustart && fs::exists(exe, ec)) {
     const auto gestartet = platform::loslassen({exe.string()}, std::chrono::milliseconds(500), ziel);
     befund["neu_gestartet"] = gestartet.has_value();
@@ -237,8 +281,10 @@ int austauschen_cli(const std::vector<std::string>& argumente) {
 int aufraeumen(const std::optional<fs::path>& ablage) {
   const fs::path a = ablage ? *ablage : ablage_standard();
   std::error_code ec;
-  if (!fs::is_directory(a, ec)) return 0;
-  int entfernt = 0;
+  // A swap killed while writing a file beside its target leaves that file there.
+  int entfernt = ist_installiert(programmordner()) ? ordner::reste_entfernen(programmordner()) : 0;
+  if (!fs::is_directory(a, ec) || fs::is_symlink(a, ec)) return entfernt;
+  if (!fs::is_symlink(a / ALT, ec)) entfernt += ordner::reste_entfernen(a / ALT);
   for (const auto& eintrag : fs::directory_iterator(a, ec)) {
     if (eintrag.path().filename() == ALT) continue;
     std::error_code e;

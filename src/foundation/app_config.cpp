@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
@@ -125,12 +126,7 @@ std::optional<double> als_zahl(const Json& wert) {
 // The whole-number reading of a stored value, as the format version and the geometry need it.
 std::optional<long long> als_ganzzahl(const Json& wert) {
   if (wert.is_boolean()) return wert.get<bool>() ? 1 : 0;
-  if (wert.is_number_integer()) return wert.get<long long>();
-  if (wert.is_number_float()) {
-    const double x = wert.get<double>();
-    if (!std::isfinite(x) || std::fabs(x) > 9e18) return std::nullopt;
-    return static_cast<long long>(std::trunc(x));
-  }
+  if (wert.is_number()) return ganzzahl::aus<long long>(wert);
   if (wert.is_string()) {
     const std::string& s = wert.get_ref<const std::string&>();
     std::string_view kern = helfer::getrimmt(s);
@@ -288,6 +284,19 @@ std::unique_ptr<Konfiguration> Konfiguration::laden(std::optional<fs::path> pfad
     return k;
   }
   Json baum = std::move(*gelesen);
+  // A section of the wrong kind (a list or number where settings belong) is replaced
+  // by its defaults at the next write: the user's file is copied aside before that.
+  const Json vorgaben = VORGABEN();
+  for (const auto& [schluessel, wert] : vorgaben.items())
+    if (wert.is_object() && baum.contains(schluessel) && !baum[schluessel].is_object()) {
+      const auto kopie = beiseitelegen(k->pfad_);
+      k->meldungen_.push_back(fmt::format("{}: Abschnitt \"{}\" unbrauchbar - {}", name, schluessel,
+                                          kopie ? "Datei beiseitegelegt nach " + kopie->filename().string()
+                                                : "nicht beiseitegelegt: " + kopie.error()));
+      std::cout << "WARNUNG: " << k->meldungen_.back() << std::endl;
+      if (!kopie) k->unlesbar_grund_ = kopie.error();
+      break;
+    }
   const int gewandert = wandern(baum);
   const int ergaenzt = ergaenze(baum, VORGABEN());
   baum["version"] = VERSION;
@@ -436,6 +445,15 @@ bool Konfiguration::beiseitelegen_falls_noetig() {
 }
 
 void Konfiguration::schliessen() {
+  // The pending write's thread ends and is joined first (it may be writing under the lock below).
+  faeden::Faden timer;
+  {
+    std::lock_guard lock(timer_mutex_);
+    frist_.reset();
+    timer_cv_.notify_all();
+    timer = std::move(timer_);
+  }
+  timer.beitreten();
   std::lock_guard schreibsperre(schreib_mutex_);
   timer_absagen();
   bool schmutzig;
@@ -457,6 +475,9 @@ void Konfiguration::speichern_planen() {
   // A quiet store has no thread; the first change after a write starts one,
   // and every further change only moves its deadline.
   timer_aktiv_ = true;
+  // The last thread marked itself inactive under this lock and touches nothing after it:
+  // joined here, so no finished thread is left unjoined.
+  timer_.beitreten();
   timer_ = faeden::Faden("quarn-konfig-speichern", [this](std::stop_token stopp) { timer_lauf(stopp); });
 }
 

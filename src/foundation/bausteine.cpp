@@ -26,10 +26,20 @@ std::string farbwert(std::string_view name_oder_farbe) {
 
 std::string hintergrund(const std::string& widget) { return rufen({widget, "cget", "-background"}); }
 
-void konfigurieren(const std::string& widget, Worte optionen) {
-  if (optionen.empty()) return;
-  optionen.insert(optionen.begin(), {Wort(widget), Wort("configure")});
-  rufen(optionen);
+// A block's outer widget is a frame; options of its labels (a caller's -font,
+// -foreground) don't exist there and are ignored instead of failing the block.
+void konfigurieren(const std::string& widget, const Worte& optionen) {
+  Worte aufruf{Wort(widget), Wort("configure")};
+  for (std::size_t i = 0; i + 1 < optionen.size(); i += 2) {
+    try {
+      rufen({widget, "configure", optionen[i]});
+    } catch (const tk::TkFehler&) {
+      continue;
+    }
+    aufruf.push_back(optionen[i]);
+    aufruf.push_back(optionen[i + 1]);
+  }
+  if (aufruf.size() > 2) rufen(aufruf);
 }
 
 // The outer frame of a block: its class, the given background, no border.

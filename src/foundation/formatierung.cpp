@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "foundation/app_theme.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/sprache.hpp"
 
@@ -41,15 +42,7 @@ std::optional<double> als_zahl(const Wert& w) {
 // A value as a whole number; a fraction is cut toward zero, a text must be digits.
 std::optional<std::int64_t> als_ganzzahl(const Wert& w) {
   if (w.is_boolean()) return w.get<bool>() ? 1 : 0;
-  if (w.is_number_integer()) {
-    if (w.is_number_unsigned() && w.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-    return w.get<std::int64_t>();
-  }
-  if (w.is_number_float()) {
-    const double x = std::trunc(w.get<double>());
-    if (!std::isfinite(x) || std::fabs(x) >= 9.2e18) return std::nullopt;
-    return static_cast<std::int64_t>(x);
-  }
+  if (w.is_number()) return ganzzahl::aus<std::int64_t>(w);
   if (!w.is_string()) return std::nullopt;
   const std::string_view text = getrimmt(w.get_ref<const std::string&>());
   const char* anfang = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
@@ -249,7 +242,9 @@ std::string zahl(const Wert& wert, int nachkomma, std::string_view einheit) {
   if (wert.is_string()) return wert.get<std::string>();
   const auto x = als_zahl(wert);
   if (!x) return als_text(wert);
-  if (!std::isfinite(*x)) return std::string(LEERWERT);
+  // Beyond a whole number the program can hold, a figure is nonsense from a damaged
+  // file, not something to print as hundreds of digits.
+  if (!ganzzahl::aus<std::int64_t>(*x)) return std::string(LEERWERT);
   // fmt writes the correctly rounded decimal of the binary value, exact halves to even,
   // and keeps the minus of a value that rounds to zero.
   const std::string roh = fmt::format("{:.{}f}", *x, std::max(0, nachkomma));
@@ -311,12 +306,13 @@ std::string datum(const Wert& iso, bool mit_zeit, bool kurz) {
 }
 
 std::string datum(const Datumzeit& d, bool mit_zeit, bool kurz) {
-  const sprache::Werte werte{{"tt", zwei(d.tag)},
-                             {"mm", zwei(d.monat)},
-                             {"tag", d.tag},
-                             {"mon", monat_kurz(d.monat)},
-                             {"jjjj", d.jahr}};
-  std::string text = t(kurz ? "datum.kurz" : "datum.lang", werte);
+  // The values are written in the call: Werte only views its braced list, which
+  // ends with the full expression.
+  std::string text = t(kurz ? "datum.kurz" : "datum.lang", {{"tt", zwei(d.tag)},
+                                                            {"mm", zwei(d.monat)},
+                                                            {"tag", d.tag},
+                                                            {"mon", monat_kurz(d.monat)},
+                                                            {"jjjj", d.jahr}});
   if (!mit_zeit) return text;
   return t("datum.mit_zeit", {{"datum", text}, {"zeit", zwei(d.stunde) + ":" + zwei(d.minute)}});
 }
@@ -345,9 +341,9 @@ std::string dauer(const Wert& sekunden) {
   const auto x = als_zahl(sekunden);
   if (!x || !std::isfinite(*x)) return std::string(LEERWERT);
   const double gerundet = std::nearbyint(*x);  // the default rounding mode takes halves to even
-  if (gerundet < 0) return std::string(LEERWERT);
-  if (gerundet >= 9.2e18) return std::string(LEERWERT);
-  const auto s = static_cast<std::int64_t>(gerundet);
+  const auto ganz = ganzzahl::aus<std::int64_t>(gerundet);
+  if (!ganz || *ganz < 0) return std::string(LEERWERT);
+  const std::int64_t s = *ganz;
   if (s < 60) return t("dauer.sekunden", {{"s", s}});
   if (s < 3600) {
     if (s % 60 == 0) return t("dauer.minuten", {{"min", s / 60}});

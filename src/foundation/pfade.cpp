@@ -142,8 +142,10 @@ fs::path schreib_wurzel() {
   return projekt_dir();
 }
 
+fs::path daten_dir_ungesaet() { return schreib_wurzel() / "data"; }
+
 fs::path daten_dir() {
-  fs::path d = angelegt(schreib_wurzel() / "data");
+  fs::path d = angelegt(daten_dir_ungesaet());
   bereit();
   return d;
 }

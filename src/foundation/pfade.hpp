@@ -48,6 +48,8 @@ fs::path res_datei(const std::string& name);
 fs::path konfig_dir();
 fs::path schreib_wurzel();
 fs::path daten_dir();
+// The data folder's path, neither created nor seeded (for work that must not seed).
+fs::path daten_dir_ungesaet();
 fs::path sprites_dir();
 fs::path berichte_dir();
 fs::path bilder_dir();

@@ -2,6 +2,9 @@
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <array>
 #include <fstream>
@@ -67,6 +70,21 @@ std::optional<std::string> sha256_datei(const std::filesystem::path& datei) {
     if (ein.gcount() > 0) EVP_DigestUpdate(k.get(), puffer.data(), static_cast<std::size_t>(ein.gcount()));
   }
   if (ein.bad()) return std::nullopt;
+  return abschliessen(k.get());
+}
+
+std::optional<std::string> sha256_deskriptor(int fd) {
+  auto k = neuer_kontext(EVP_sha256());
+  std::array<char, 1 << 16> puffer;
+  while (true) {
+    const ssize_t n = ::read(fd, puffer.data(), puffer.size());
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    EVP_DigestUpdate(k.get(), puffer.data(), static_cast<std::size_t>(n));
+  }
   return abschliessen(k.get());
 }
 

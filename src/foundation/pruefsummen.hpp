@@ -11,6 +11,8 @@ std::string sha1_hex(std::string_view daten);
 std::string sha256_hex(std::string_view daten);
 // SHA-256 of a file's bytes, read in pieces; nothing when it can't be read.
 std::optional<std::string> sha256_datei(const std::filesystem::path& datei);
+// The same for a file already open (read from its current offset to the end).
+std::optional<std::string> sha256_deskriptor(int fd);
 
 std::string base64_kodieren(std::string_view daten);
 // Strict Base64: alphabet A-Z a-z 0-9 + /, length a multiple of 4, "=" only as padding.

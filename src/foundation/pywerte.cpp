@@ -15,10 +15,17 @@ double runden(double x, int stellen) {
     const double faktor = std::pow(10.0, -stellen);
     return runden_ganz(x / faktor) * faktor;
   }
-  // glibc's printf rounds the exact binary value correctly, ties to even.
+  // Decimal digits of the exact binary value, rounded correctly with ties to even (as printf
+  // does), and read back correctly rounded; without printf's locale and format parsing.
   char puffer[400];
-  std::snprintf(puffer, sizeof puffer, "%.*f", stellen, x);
-  return std::strtod(puffer, nullptr);
+  const auto [ende, fehler] = std::to_chars(puffer, puffer + sizeof puffer, x, std::chars_format::fixed, stellen);
+  if (fehler != std::errc()) {
+    std::snprintf(puffer, sizeof puffer, "%.*f", stellen, x);
+    return std::strtod(puffer, nullptr);
+  }
+  double wert = x;
+  std::from_chars(puffer, ende, wert);
+  return wert;
 }
 
 double runden_ganz(double x) { return std::nearbyint(x); }

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -252,14 +253,28 @@ void Zwischenstand::saat_ueberspringen() {
   g_ergebnis = {};
 }
 
+std::expected<fs::path, std::string> temp_ordner_anlegen(const std::string& vorsilbe) {
+  std::vector<fs::path> orte;
+  std::error_code ec;
+  if (auto tmpdir = fs::temp_directory_path(ec); !ec) orte.push_back(std::move(tmpdir));
+  orte.emplace_back("/tmp");
+  std::string fehler = ec ? "TMPDIR: " + ec.message() : "";
+  for (const fs::path& ort : orte) {
+    std::string vorlage = (ort / (vorsilbe + "XXXXXX")).string();
+    if (::mkdtemp(vorlage.data())) return fs::path(vorlage);
+    fehler += (fehler.empty() ? "" : "; ") + ort.string() + ": " + std::strerror(errno);
+  }
+  return std::unexpected(fehler);
+}
+
 Probewurzel::Probewurzel(const std::string& vorsilbe, const std::vector<std::string>& dateien) {
   const fs::path echte_daten = daten_dir();
-  std::string vorlage = (fs::temp_directory_path() / (vorsilbe + "XXXXXX")).string();
-  if (!::mkdtemp(vorlage.data())) {
-    fehler_ = "kein temporaerer Ordner: " + std::string(std::strerror(errno));
+  auto angelegt = temp_ordner_anlegen(vorsilbe);
+  if (!angelegt) {
+    fehler_ = "kein temporaerer Ordner: " + angelegt.error();
     return;
   }
-  ordner_ = vorlage;
+  ordner_ = std::move(*angelegt);
   ::setenv(SCHALTER_WURZEL, ordner_.c_str(), 1);
   angelegte_vergessen();
   Zwischenstand::saat_ueberspringen();

@@ -76,6 +76,10 @@ class Zwischenstand {
   Saatbilanz saat_ergebnis_;
 };
 
+// A new empty folder "<vorsilbe>XXXXXX" for a self-check's scratch files: below
+// TMPDIR when that is a usable folder, else below /tmp; the reason when neither works.
+std::expected<fs::path, std::string> temp_ordner_anlegen(const std::string& vorsilbe);
+
 // A writable root of its own for a self-check that must not touch the user's data:
 // QUARN_DATEN points at a fresh folder named vorsilbe + random part, the listed files
 // are copied from the real data folder, the seeding counts as done. On destruction

@@ -170,8 +170,15 @@ std::expected<void, std::string> schreiben_stueckweise(const fs::path& ziel,
 }
 
 bool ist_temporaer(std::string_view name, std::string_view ziel) {
-  // The fixed "<name>.tmp" of earlier versions counts as ours too.
-  if (!ziel.empty() && name.size() == ziel.size() + 4 && name.starts_with(ziel) && name.ends_with(".tmp")) return true;
+  // The fixed "<name>.tmp" of earlier versions counts as ours too. Without a target
+  // (the start-up sweep) any "<stem>.<ext>.tmp" is such a leftover: our folders hold
+  // stores, and a bare "<x>.tmp" with no store name inside is left alone.
+  if (name.ends_with(".tmp") && !name.starts_with('.')) {
+    const std::string_view alt = name.substr(0, name.size() - 4);
+    if (!ziel.empty()) return alt == ziel;
+    const auto punkt = alt.rfind('.');
+    return punkt != std::string_view::npos && punkt > 0 && punkt + 1 < alt.size();
+  }
   if (!name.starts_with('.') || !name.ends_with(".tmp")) return false;
   std::string_view rest = name.substr(1, name.size() - 5);
   // From the back: <random hex>, <counter>, <pid>; what remains is the target's name.

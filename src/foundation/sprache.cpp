@@ -78,7 +78,7 @@ void protokolliere(Zaehler Zustand::*zaehler, const std::string& eintrag, const 
   if (vorher == 0) std::cerr << (meldung + "\n") << std::flush;
 }
 
-std::string fuellen(std::string_view schluessel, std::string_view text, Werte werte) {
+std::string fuellen(std::string_view schluessel, std::string_view text, const Werte& werte) {
   const auto stuecke = zerlegen(text);
   if (!stuecke) {
     protokolliere(&Zustand::fehlend, std::string(schluessel),
@@ -104,7 +104,7 @@ std::string fuellen(std::string_view schluessel, std::string_view text, Werte we
   return aus;
 }
 
-std::string nachschlagen(std::string_view schluessel, std::optional<std::string_view> vorgabe, Werte werte) {
+std::string nachschlagen(std::string_view schluessel, std::optional<std::string_view> vorgabe, const Werte& werte) {
   const auto ersatz = [&] { return std::string(vorgabe ? *vorgabe : schluessel); };
   const Eintrag* eintrag = finden(schluessel);
   if (!eintrag) {

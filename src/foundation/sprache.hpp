@@ -51,18 +51,20 @@ class Wert {
 };
 using Paar = std::pair<std::string_view, Wert>;
 // Named values, usually written in place: {{"treffer", 3}, {"gesamt", 5}}; a
-// list built at run time can be handed over as a span. Lives for one call.
+// list built at run time can be handed over as a span. Holds its own copy of
+// the values, so a named Werte outlives the braced list it was built from (a
+// view into that list would read dead stack memory on the next line).
 class Werte {
  public:
   Werte() = default;
-  Werte(std::initializer_list<Paar> paare) : paare_(paare.begin(), paare.size()) {}
-  Werte(std::span<const Paar> paare) : paare_(paare) {}
+  Werte(std::initializer_list<Paar> paare) : paare_(paare) {}
+  Werte(std::span<const Paar> paare) : paare_(paare.begin(), paare.end()) {}
   auto begin() const { return paare_.begin(); }
   auto end() const { return paare_.end(); }
   bool empty() const { return paare_.empty(); }
 
  private:
-  std::span<const Paar> paare_;
+  std::vector<Paar> paare_;
 };
 
 // A caller's own text for a key the catalog may lack; returned unfilled.

@@ -57,7 +57,11 @@ void melden(const std::string& titel, const std::string& text) {
 
 void verwaiste_aufraeumen() {
   try {
-    for (const fs::path& ordner : {pfade::konfig_dir(), pfade::daten_dir()}) speicher::verwaiste_entfernen(ordner);
+    // Not through daten_dir(): that seeds the data folder, and a program swap run
+    // through this entry must touch nothing but the program folder and its log.
+    std::error_code ec;
+    for (const fs::path& ordner : {pfade::konfig_dir(), pfade::daten_dir_ungesaet()})
+      if (fs::is_directory(ordner, ec)) speicher::verwaiste_entfernen(ordner);
   } catch (...) {
     // Left for the next start: nothing here may keep the program from starting.
   }

@@ -110,6 +110,10 @@ std::optional<IsoZeit> iso_parsen(std::string_view text) {
     tm.tm_isdst = -1;
     sekunden = std::mktime(&tm);
   }
+  // The clock counts nanoseconds: about 292 years either side of 1970. A date
+  // beyond that (a damaged file's year 1013) is no time the program can hold.
+  constexpr auto grenze = std::chrono::duration_cast<std::chrono::seconds>(Uhr::duration::max()).count() - 1;
+  if (sekunden < -grenze || sekunden > grenze) return std::nullopt;
   ergebnis.zeitpunkt = Uhr::from_time_t(sekunden) +
                        std::chrono::duration_cast<Uhr::duration>(std::chrono::duration<double>(bruch));
   return ergebnis;

@@ -685,13 +685,24 @@ std::vector<std::string> bereinigt(const Json& wert) {
   return aus;
 }
 
+Json items_lesen(const fs::path& verz) {
+  const fs::path datei = verz / ITEMDATEI;
+  std::error_code ec;
+  if (!fs::exists(datei, ec) && !ec) return Json::array();
+  // Users keep their own harvested data here: read as empty, the build would
+  // write it back as [] and the data would be gone.
+  auto items = json_io::lesen(datei);
+  if (!items || !items->is_array())
+    throw Baufehler(datei.string() + " ist unlesbar oder keine Liste - nichts geschrieben; bitte die Datei pruefen.");
+  return std::move(*items);
+}
+
 Json bauen(const std::optional<fs::path>& datenverz, const Bauoptionen& optionen) {
   const fs::path verz = ordner(datenverz);
   const auto roh = json_io::lesen(verz / ROHDATEI);
   if (!roh || !roh->is_object() || roh->empty())
     throw Baufehler("data/codex_roh.json fehlt - bitte scrape_quarn laufen lassen.");
-  Json items = json_io::lesen(verz / ITEMDATEI).value_or(Json::array());
-  if (!items.is_array()) items = Json::array();
+  Json items = items_lesen(verz);
   Json opts = json_io::lesen(verz / OPTIONEN_DATEI).value_or(Json::object());
   if (!opts.is_object()) opts = Json::object();
   const Spieltexte st = spieltexte_lesen(verz, optionen.nur_konserve);
@@ -758,8 +769,7 @@ fs::path speichern(const std::optional<fs::path>& datenverz, const Bauoptionen& 
 
 Json items_ergaenzen(const std::optional<fs::path>& datenverz, bool schreiben_an) {
   const fs::path verz = ordner(datenverz);
-  Json items = json_io::lesen(verz / ITEMDATEI).value_or(Json::array());
-  if (!items.is_array()) items = Json::array();
+  Json items = items_lesen(verz);
   const Spieltexte st = spieltexte_lesen(verz, false);
   const Spielindex index(st.eintraege);
 

@@ -35,8 +35,11 @@ struct Bauoptionen {
   bool nur_konserve = false;
 };
 
+// The folder's items.json as a list: empty when the file is absent; Baufehler when it
+// is there but unreadable or not a list (never taken for an empty one).
+Json items_lesen(const fs::path& verz);
 // The whole compendium document in memory; datenverz defaults to the writable data
-// folder. Throws Baufehler on missing inputs.
+// folder. Throws Baufehler on missing inputs and on an unreadable items.json.
 Json bauen(const std::optional<fs::path>& datenverz = std::nullopt, const Bauoptionen& optionen = {});
 // bauen, then codex.json written into the folder (an existing one stays as it was when
 // anything fails); the path written.

@@ -403,9 +403,15 @@ int main_(const std::vector<std::string>& argumente, const std::optional<fs::pat
     return 0;
   }
   if (befehl == "bauen" || befehl == "speichern") {
-    const fs::path pfad = codex_bauen::speichern(verz);
-    std::cout << "geschrieben: " << pfad.string() << std::endl;
-    const Json e = codex_bauen::items_ergaenzen(verz);
+    Json e;
+    try {
+      const fs::path pfad = codex_bauen::speichern(verz);
+      std::cout << "geschrieben: " << pfad.string() << std::endl;
+      e = codex_bauen::items_ergaenzen(verz);
+    } catch (const codex_bauen::Baufehler& f) {
+      std::cerr << "Kompendium nicht gebaut: " << f.what() << std::endl;
+      return 1;
+    }
     std::cout << fmt::format("items.json ergaenzt: {}/{} mit deutschem Text, {} Faehigkeiten neu gefuellt\n",
                              e["mit_deutsch"].get<int>(), e["items"].get<std::size_t>(), e["neu_gefuellt"].get<int>());
     if (!e["ohne_spieleintrag"].empty()) std::cout << "  ohne Spieleintrag: " << e["ohne_spieleintrag"].dump() << "\n";

@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "foundation/app_config.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/speicher.hpp"
@@ -155,8 +156,8 @@ std::optional<Stand> untersuchen(const fs::path& p, int& fehler) {
 
 // A setting taken as a whole number; anything that is none keeps the default.
 int ganzzahl(const Json& w, int vorgabe) {
-  if (w.is_number_integer() || w.is_number_unsigned()) return static_cast<int>(std::clamp<std::int64_t>(w.get<std::int64_t>(), -1'000'000, 1'000'000));
-  if (w.is_number_float()) return static_cast<int>(std::clamp(w.get<double>(), -1e6, 1e6));
+  if (w.is_number())
+    if (const auto n = ganzzahl::aus<int>(std::clamp(w.get<double>(), -1e6, 1e6))) return *n;
   return vorgabe;
 }
 

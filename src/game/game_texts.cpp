@@ -12,6 +12,9 @@
 
 #include <fmt/format.h>
 
+#include "foundation/app_config.hpp"
+#include "foundation/ganzzahl.hpp"
+#include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/textvergleich.hpp"
@@ -537,22 +540,46 @@ std::optional<Json> eintrag_geprueft(const Json& e) {
   return aus;
 }
 
+// Why a cache can't serve as a whole (its entries are checked one by one later);
+// nothing when its shape is sound.
+std::optional<std::string> konserve_defekt(const Json& db) {
+  if (!db.is_object()) return "oberste Ebene ist kein Objekt";
+  if (!db.contains("eintraege") || !db["eintraege"].is_array()) return "\"eintraege\" ist keine Liste";
+  if (db.contains("statistik") && !db["statistik"].is_object()) return "\"statistik\" ist kein Objekt";
+  for (const char* k : {"erzeugt", "quelle", "spielpfad"})
+    if (db.contains(k) && !db[k].is_string()) return fmt::format("\"{}\" ist kein Text", k);
+  return std::nullopt;
+}
+
+// A damaged cache is reported and a copy kept beside it, as with the other stores;
+// the next "speichern" writes a sound one in its place.
+void konserve_beiseite(const fs::path& datei, const std::string& grund) {
+  const auto kopie = app_config::beiseitelegen(datei);
+  std::cout << fmt::format("game_texts: {} beschaedigt ({}) - {}", datei.string(), grund,
+                           kopie ? "beiseitegelegt als " + kopie->filename().string()
+                                 : "nicht beiseitegelegt: " + kopie.error())
+            << std::endl;
+}
+
 std::optional<Json> aus_konserve() {
   const fs::path datei = konservendatei();
   std::error_code ec;
   if (!fs::is_regular_file(datei, ec)) return std::nullopt;
   auto gelesen = codex::fremde_json_datei(datei);
   if (!gelesen) {
-    std::cout << fmt::format("game_texts: {} nicht lesbar - {}", datei.string(), gelesen.error()) << std::endl;
+    konserve_beiseite(datei, gelesen.error());
     return std::nullopt;
   }
-  Json db = gelesen->is_object() ? std::move(*gelesen) : Json::object();
+  if (const auto grund = konserve_defekt(*gelesen)) {
+    konserve_beiseite(datei, *grund);
+    return std::nullopt;
+  }
+  Json db = std::move(*gelesen);
   Json eintraege = Json::array();
-  if (db.contains("eintraege") && db["eintraege"].is_array())
-    for (const auto& e : db["eintraege"])
-      if (auto g = eintrag_geprueft(e)) eintraege.push_back(std::move(*g));
+  for (const auto& e : db["eintraege"])
+    if (auto g = eintrag_geprueft(e)) eintraege.push_back(std::move(*g));
   db["eintraege"] = std::move(eintraege);
-  if (!db.contains("statistik") || !db["statistik"].is_object()) db["statistik"] = Json::object();
+  if (!db.contains("statistik")) db["statistik"] = Json::object();
   db["quelle"] = "zwischenspeicher";
   return db;
 }
@@ -881,6 +908,19 @@ std::string liste(const Json& werte, const std::string& trenner = ", ") {
 
 std::string ja_nein(bool b) { return b ? "True" : "False"; }
 
+// The cache's statistics and extras as stored; a value of the wrong type reads as absent.
+long long anzahl(const Json& o, std::string_view k, long long ersatz = 0) {
+  return ganzzahl::oder<long long>(json_io::feld(o, k), ersatz);
+}
+bool schalter(const Json& o, std::string_view k) {
+  const Json& w = json_io::feld(o, k);
+  return w.is_boolean() && w.get<bool>();
+}
+Json reihe(const Json& o, std::string_view k) {
+  const Json& w = json_io::feld(o, k);
+  return w.is_array() ? w : Json::array();
+}
+
 void kopf(int nummer, const std::string& titel) {
   std::cout << "\n" << nummer << ". " << titel << "\n" << std::string(titel.size() + 3, '-') << "\n";
 }
@@ -898,14 +938,15 @@ void abschnitt_bereiche(const Json& stat, const Json& db) {
   std::map<std::string, std::set<std::string>> abschnitte;
   for (const auto& e : db["eintraege"]) abschnitte[e["bereich"]].insert(feld_text(e["extra"], "quell_abschnitt"));
   long long summe = 0, deutsch = 0;
-  for (const auto& [b, z] : stat["je_bereich"].items()) {
+  const Json& je_bereich = json_io::feld(stat, "je_bereich");
+  for (const auto& [b, z] : (je_bereich.is_object() ? je_bereich : leer()).items()) {
     Json quellen = Json::array();
     for (const auto& a : abschnitte[b]) quellen.push_back(a);
-    std::cout << fmt::format("{:<22} {:>6} {:>6} {:>8} {:>6} {:>6}  {}\n", titel_von(b), z.value("gesamt", 0),
-                             z.value("mit_deutsch", 0), z.value("nur_englisch", 0), z.value("unuebersetzt", 0),
-                             z.value("mit_platzhalter", 0), liste(quellen));
-    summe += z.value("gesamt", 0);
-    deutsch += z.value("mit_deutsch", 0);
+    std::cout << fmt::format("{:<22} {:>6} {:>6} {:>8} {:>6} {:>6}  {}\n", titel_von(b), anzahl(z, "gesamt"),
+                             anzahl(z, "mit_deutsch"), anzahl(z, "nur_englisch"), anzahl(z, "unuebersetzt"),
+                             anzahl(z, "mit_platzhalter"), liste(quellen));
+    summe += anzahl(z, "gesamt");
+    deutsch += anzahl(z, "mit_deutsch");
   }
   std::cout << fmt::format("{:<22} {:>6} {:>6}\n", "Summe", summe, deutsch);
   std::cout << fmt::format("Deutsche Abdeckung: {:.1f} %\n", summe ? 100.0 * static_cast<double>(deutsch) / summe : 0.0);
@@ -913,12 +954,12 @@ void abschnitt_bereiche(const Json& stat, const Json& db) {
 
 void abschnitt_items(const Json& stat) {
   kopf(2, "Abgleich mit items.json");
-  const Json& a = stat.contains("items_abgleich") ? stat["items_abgleich"] : leer();
-  std::cout << fmt::format("items.json: {}  Spiel-Items: {}  zugeordnet: {}\n", a.value("items_json", 0),
-                           a.value("spiel_items", 0), a.value("zugeordnet", 0));
-  std::cout << "Ohne Spieltext: " << liste(a.value("ohne_spieltext", Json::array())) << "\n";
+  const Json& a = json_io::feld(stat, "items_abgleich");
+  std::cout << fmt::format("items.json: {}  Spiel-Items: {}  zugeordnet: {}\n", anzahl(a, "items_json"),
+                           anzahl(a, "spiel_items"), anzahl(a, "zugeordnet"));
+  std::cout << "Ohne Spieltext: " << liste(reihe(a, "ohne_spieltext")) << "\n";
   std::cout << "Nur im Spiel:\n";
-  const Json nur = a.value("nur_im_spiel", Json::array());
+  const Json nur = reihe(a, "nur_im_spiel");
   for (std::size_t i = 0; i < nur.size(); i += 4) {
     Json zeile = Json::array();
     for (std::size_t j = i; j < std::min(nur.size(), i + 4); ++j) zeile.push_back(nur[j]);
@@ -936,8 +977,8 @@ void abschnitt_sonderfaelle(const Json& stat) {
   long long hoechste = -1;
   for (const auto& e : alle("perk")) {
     const Json& x = e["extra"];
-    (x.value("sonder", false) ? sonder : regulaer).push_back(e["schluessel"]);
-    if (!x.value("sonder", false)) hoechste = std::max<long long>(hoechste, x.value("nummer", -1LL));
+    (schalter(x, "sonder") ? sonder : regulaer).push_back(e["schluessel"]);
+    if (!schalter(x, "sonder")) hoechste = std::max<long long>(hoechste, anzahl(x, "nummer", -1));
     if (x.contains("freischaltung_en") || x.contains("freischaltung_de")) mit_bedingung.push_back(e["schluessel"]);
   }
   std::cout << fmt::format("Perks: {} (regulaer {}, hoechste Nummer {}; Sonder {}: {})\n", regulaer.size() + sonder.size(),
@@ -956,15 +997,15 @@ void abschnitt_sonderfaelle(const Json& stat) {
   std::string arten_text;
   for (const auto& [a, n] : arten) arten_text += fmt::format("{}{}: {}", arten_text.empty() ? "" : ", ", a, n);
   std::cout << "Begegnungen nach Art: " << (arten_text.empty() ? "-" : arten_text) << "; mit Tipp: " << mit_tipp
-            << "; verwaiste Tipps: " << stat.value("verwaiste_tipps", 0) << "\n";
-  std::cout << "Als Paket erkannte Typen: " << liste(stat.value("pakete_erkannt", Json::array())) << "\n";
+            << "; verwaiste Tipps: " << anzahl(stat, "verwaiste_tipps") << "\n";
+  std::cout << "Als Paket erkannte Typen: " << liste(reihe(stat, "pakete_erkannt")) << "\n";
   Json luecken = Json::array();
   for (const auto& e : alle("gegenstand"))
-    if (e["extra"].value("textluecken", false)) luecken.push_back(e["schluessel"]);
+    if (schalter(e["extra"], "textluecken")) luecken.push_back(e["schluessel"]);
   std::cout << "Items mit Textluecken: " << liste(luecken) << "\n";
-  std::cout << "Eintraege mit Sprite: " << stat.value("mit_sprite", 0) << "\n";
+  std::cout << "Eintraege mit Sprite: " << anzahl(stat, "mit_sprite") << "\n";
   bool duos_englisch = true;
-  for (const auto& e : alle("duos")) duos_englisch = duos_englisch && e["extra"].value("nur_englisch", false);
+  for (const auto& e : alle("duos")) duos_englisch = duos_englisch && schalter(e["extra"], "nur_englisch");
   std::cout << "Duos nur Englisch: " << ja_nein(duos_englisch) << "\n";
 }
 
@@ -1038,8 +1079,8 @@ Json selbstpruefung(int beispiele) {
   abschnitt_bereiche(stat, *db);
   abschnitt_items(stat);
   kopf(3, "Platzhalter");
-  const Json platzhalter = stat.value("platzhalter", Json::object());
-  for (const auto& [p, n] : platzhalter.items())
+  const Json& platzhalter = json_io::feld(stat, "platzhalter");
+  for (const auto& [p, n] : (platzhalter.is_object() ? platzhalter : leer()).items())
     std::cout << fmt::format("  {:<24} {}\n", p, n.dump());
   abschnitt_sonderfaelle(stat);
   abschnitt_beispiele(beispiele);

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/pywerte.hpp"
@@ -171,14 +172,9 @@ std::optional<double> als_zahl(const Json& w) {
 }
 
 std::optional<std::int64_t> als_ganzzahl(const Json& w) {
-  if (w.is_number_integer()) return w.get<std::int64_t>();
-  if (w.is_number_unsigned()) return std::nullopt;  // past the signed range
+  if (w.is_number()) return ganzzahl::aus<std::int64_t>(w);
   const auto d = als_zahl(w);
-  if (!d || !std::isfinite(*d)) return std::nullopt;
-  const double t = std::trunc(*d);
-  // 2^63 itself doesn't fit; anything beyond would be undefined to convert.
-  if (t >= 9223372036854775808.0 || t < -9223372036854775808.0) return std::nullopt;
-  return static_cast<std::int64_t>(t);
+  return d ? ganzzahl::aus<std::int64_t>(*d) : std::nullopt;
 }
 
 // ------------------------------------------------------------------ records

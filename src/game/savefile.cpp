@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "foundation/faeden.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/itemliste.hpp"
 #include "foundation/pywerte.hpp"
@@ -115,7 +116,8 @@ Json zahl(const Json& w) {
   if (w.is_number_integer()) return w;
   const auto d = als_zahl(w);
   if (!d) return 0;
-  if (*d == std::trunc(*d) && std::fabs(*d) < 9.2e18) return static_cast<std::int64_t>(*d);
+  if (*d == std::trunc(*d))
+    if (const auto n = ganzzahl::aus<std::int64_t>(*d)) return *n;
   return *d;
 }
 
@@ -135,8 +137,9 @@ Json datum_aus(const Json& kopf) {
   const char* namen[] = {"year", "month", "date"};
   for (int i = 0; i < 3; ++i) {
     const auto d = als_zahl(feld(kopf, namen[i]));
-    if (!d || std::fabs(*d) > 1e9) return nullptr;
-    teile[i] = static_cast<std::int64_t>(std::trunc(*d));
+    const auto n = d ? ganzzahl::aus<int>(*d) : std::nullopt;
+    if (!n) return nullptr;
+    teile[i] = *n;
   }
   const std::chrono::year_month_day tag{std::chrono::year(static_cast<int>(teile[0])),
                                         std::chrono::month(static_cast<unsigned>(std::clamp<std::int64_t>(teile[1], 0, 13))),
@@ -220,9 +223,49 @@ std::string utf8_ohne_defekte(std::string_view roh) {
   return aus;
 }
 
+bool zahl_laeuft_ueber(std::string_view zahl) {
+  double x = 0;
+  const auto [ende, fehler] = std::from_chars(zahl.data(), zahl.data() + zahl.size(), x);
+  if (fehler != std::errc::result_out_of_range) return false;
+  // Out of range both ways; a negative exponent is an underflow, which parses as 0.
+  const auto e = zahl.find_first_of("eE");
+  return e == std::string_view::npos || e + 1 >= zahl.size() || zahl[e + 1] != '-';
+}
+
+// The text with every number too large for a double (1e400, a 400-digit integer)
+// written as null: Json::parse refuses them, and one such value must count as
+// missing instead of costing the whole run. Strings stay as they are.
+std::string ueberlauf_als_null(std::string_view text) {
+  std::string aus;
+  aus.reserve(text.size());
+  bool in_text = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (in_text) {
+      const std::size_t n = c == '\\' && i + 1 < text.size() ? 2 : 1;
+      if (c == '"') in_text = false;
+      aus.append(text.substr(i, n));
+      i += n;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      std::size_t j = i + 1;
+      while (j < text.size() && std::string_view("0123456789+-.eE").find(text[j]) != std::string_view::npos) ++j;
+      const auto zahl = text.substr(i, j - i);
+      aus.append(zahl_laeuft_ueber(zahl) ? std::string_view("null") : zahl);
+      i = j;
+    } else {
+      in_text = c == '"';
+      aus += c;
+      ++i;
+    }
+  }
+  return aus;
+}
+
 Json json_oder_fehler(std::string_view text, const char* was) {
   try {
-    return json_io::parse_begrenzt(text);
+    // A number beyond a double (an item text holding 1e400) is one missing value,
+    // not a reason to lose the whole run.
+    return json_io::parse_begrenzt(ueberlauf_als_null(text));
   } catch (const Json::exception& e) {
     throw std::runtime_error(fmt::format("JSON ({}): {}", was, e.what()));
   }
@@ -437,7 +480,8 @@ std::string item_name(std::string_view objekt) {
 // A count of the save; a value no game state holds (beyond a million either way) counts as 0.
 std::int64_t anzahl_oder_null(const Json& objekt, const char* schluessel) {
   const double d = wert_oder_null(objekt, schluessel);
-  return std::fabs(d) <= 1e6 ? static_cast<std::int64_t>(d) : 0;
+  const auto n = ganzzahl::aus<std::int64_t>(d);
+  return n && std::abs(*n) <= 1'000'000 ? *n : 0;
 }
 
 std::int64_t ausloesungen(const Json& item, const Json& platz_verbesserungen) {
@@ -538,8 +582,8 @@ Json durchgang(const std::string& quelle, std::string_view wert) {
     summe += p["schaden"].get<double>();
   }
   // Whole numbers stay whole unless their sum leaves the 64-bit range.
-  alle_ganz = alle_ganz && std::fabs(summe) < 9.2e18;
-  satz["schaden_summe_turm"] = alle_ganz ? Json(static_cast<std::int64_t>(summe)) : Json(summe);
+  const auto ganze_summe = ganzzahl::aus<std::int64_t>(summe);
+  satz["schaden_summe_turm"] = alle_ganz && ganze_summe ? Json(*ganze_summe) : Json(summe);
   const Json werte = kampfkraft(turm, verbesserungen);
   for (const auto& [k, v] : werte.items()) satz[k] = v;
   return satz;

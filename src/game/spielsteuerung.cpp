@@ -12,6 +12,7 @@
 
 #include "foundation/app_config.hpp"
 #include "foundation/faeden.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/zeit.hpp"
 #include "platform/ascii.hpp"
@@ -61,8 +62,8 @@ int einstellung(app_config::Konfiguration* konfig, const char* pfad, int vorgabe
   if (!konfig) return vorgabe;
   try {
     const Json w = konfig->get(pfad, vorgabe);
-    if (w.is_number_integer() || w.is_number_unsigned()) return static_cast<int>(std::clamp<std::int64_t>(w.get<std::int64_t>(), 0, 86'400'000));
-    if (w.is_number_float()) return static_cast<int>(std::clamp(w.get<double>(), 0.0, 86'400'000.0));
+    if (w.is_number())
+      if (const auto n = ganzzahl::aus<int>(std::clamp(w.get<double>(), 0.0, 86'400'000.0))) return *n;
   } catch (const std::exception&) {
   }
   return vorgabe;

@@ -333,7 +333,10 @@ QoiErgebnis qoi_entpacken(std::string_view strom, int breite, int hoehe) {
         g += (y >> 4) - 8;
         b += (y & 15) - 8;
       } else if ((op & 0xF0) == 0xE0) {
-        const std::uint32_t v = std::uint32_t(op & 15) << 16 | std::uint32_t(naechstes()) << 8 | naechstes();
+        // Two reads in one expression would be unsequenced: the bytes' order is the format's.
+        const std::uint32_t mitte = naechstes();
+        const std::uint32_t unten = naechstes();
+        const std::uint32_t v = std::uint32_t(op & 15) << 16 | mitte << 8 | unten;
         r += ((v >> 15) & 31) - 16;
         g += ((v >> 10) & 31) - 16;
         b += ((v >> 5) & 31) - 16;

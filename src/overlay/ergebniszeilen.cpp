@@ -14,6 +14,7 @@
 #include <span>
 
 #include "evaluation/scoring.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/sprache.hpp"
 #include "overlay/videzar_fenster.hpp"
@@ -109,7 +110,7 @@ Ergebniszeile aus_json(const Json& satz) {
   Ergebniszeile z;
   if (!satz.is_object()) return z;
   if (const Json* s = feld(satz, "slot"); s && s->is_number() && !s->is_boolean())
-    z.slot = s->is_number_float() ? static_cast<long long>(std::trunc(s->get<double>())) : s->get<long long>();
+    z.slot = ganzzahl::aus<long long>(*s);
   z.slug = text_oder_leer(satz, "slug");
   z.sprite = text_oder_leer(satz, "sprite");
   z.name = text_oder_leer(satz, "name");
@@ -132,10 +133,8 @@ Ergebniszeile aus_json(const Json& satz) {
   }
   z.score_text = text_wenn_da(satz, "score_text");
   if (const Json* r = feld(satz, "relative_rank"); r && !r->is_boolean()) {
-    if (r->is_number_integer())
-      z.relative_rank = r->get<long long>();
-    else if (r->is_number_float() && std::isfinite(r->get<double>()))
-      z.relative_rank = static_cast<long long>(std::trunc(r->get<double>()));
+    if (r->is_number())
+      z.relative_rank = ganzzahl::aus<long long>(*r);
     else if (r->is_string())
       z.relative_rank = ganz_aus_text(r->get<std::string>());
   }

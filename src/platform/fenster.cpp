@@ -204,7 +204,9 @@ bool fokus_geben(const Sitzung& s, Window f) {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(s.d(), s.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     s.v->abgleichen();
-    if (bis([&] { return sichtbar() && aktiv(s, f); })) return true;
+    // The manager may still name f active (focus taken from it the X way) while
+    // the keyboard is elsewhere: done once the focus itself has arrived.
+    if (bis([&] { return sichtbar() && aktiv(s, f) && hat_fokus(s, f); })) return true;
   }
   // No window manager, a window it does not manage, or one that refused: the X way.
   if (!bis(sichtbar)) return false;

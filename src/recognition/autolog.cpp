@@ -17,6 +17,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/faeden.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/zeit.hpp"
@@ -325,7 +326,7 @@ Json uebersicht(const fs::path& sitzung) {
       const std::string art = art_it != zeile->end() && art_it->is_string() ? art_it->get<std::string>() : "?";
       arten[art] = arten.value(art, 0LL) + 1;
       const auto e = zeile->find("erkannt");
-      erkannt[art] = erkannt.value(art, 0LL) + (e != zeile->end() && e->is_number() ? e->get<long long>() : 0LL);
+      erkannt[art] = erkannt.value(art, 0LL) + (e != zeile->end() ? ganzzahl::oder<long long>(*e, 0) : 0LL);
     }
   }
   std::uintmax_t bytes = 0;

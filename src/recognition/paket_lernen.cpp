@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <set>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -78,13 +79,35 @@ Lernergebnis behutsam_speichern(Vorlagensatz satz, const fs::path& ordner) {
   Lernergebnis e;
   if (satz.size() == 0) {
     e.grund = "keine Woerter gelernt - der gespeicherte Satz bleibt";
-  } else if (const auto alt = Vorlagensatz::laden(satz.sprache(), ordner); alt && alt->size() > satz.size()) {
-    e.grund = fmt::format("nur {} statt bisher {} Woerter gelernt - der gespeicherte Satz bleibt", satz.size(), alt->size());
-  } else {
-    satz.speichern(ordner);
-    e.gespeichert = true;
+    e.satz = std::move(satz);
+    return e;
   }
-  e.satz = std::move(satz);
+  // Capture logs seldom show every word ("All" hardly ever): the words learned this
+  // time replace theirs, the stored templates of the others stay.
+  std::vector<std::pair<std::string, cv::Mat>> roh;
+  std::map<std::string, Json> herkunft;
+  std::set<std::string> gelernt;
+  for (const auto& v : satz.vorlagen()) gelernt.insert(v.paket);
+  if (const auto alt = Vorlagensatz::laden(satz.sprache(), ordner))
+    for (const auto& v : alt->vorlagen()) {
+      if (gelernt.contains(v.paket)) {
+        e.ersetzt.push_back(v.paket);
+        continue;
+      }
+      e.behalten.push_back(v.paket);
+      roh.emplace_back(v.paket, v.roh);
+      herkunft[v.paket] = v.herkunft;
+    }
+  for (const auto& v : satz.vorlagen()) {
+    if (std::ranges::find(e.ersetzt, v.paket) == e.ersetzt.end()) e.neu.push_back(v.paket);
+    roh.emplace_back(v.paket, v.roh);
+    herkunft[v.paket] = v.herkunft;
+  }
+  for (auto* liste : {&e.ersetzt, &e.behalten, &e.neu}) std::ranges::sort(*liste);
+  Vorlagensatz zusammen(satz.sprache(), std::move(roh), std::move(herkunft));
+  zusammen.speichern(ordner);
+  e.gespeichert = true;
+  e.satz = std::move(zusammen);
   return e;
 }
 
@@ -150,9 +173,21 @@ int lernen_kommandozeile(const std::vector<std::string>& argumente) {
   const std::string sprache = schalter != argumente.end() && schalter + 1 != argumente.end() ? *(schalter + 1) : "en";
   try {
     const auto melden = [](const Lernergebnis& e, const std::string& quelle) {
-      std::cout << e.satz->sprache() << ": " << e.satz->size() << " Woerter aus " << quelle << " - " << pakete_text(*e.satz)
-                << "\n";
-      if (!e.gespeichert) std::cout << "  nicht gespeichert: " << e.grund << "\n";
+      const auto woerter = [](const std::vector<std::string>& w) {
+        return w.empty() ? std::string("-") : fmt::format("{}", fmt::join(w, ", "));
+      };
+      if (!e.gespeichert) {
+        std::cout << e.satz->sprache() << ": " << e.satz->size() << " Woerter aus " << quelle << " - "
+                  << pakete_text(*e.satz) << "\n  nicht gespeichert: " << e.grund << "\n";
+        return;
+      }
+      // The words of this learning; the stored set may hold more (kept below).
+      std::vector<std::string> gelernt = e.ersetzt;
+      gelernt.insert(gelernt.end(), e.neu.begin(), e.neu.end());
+      std::ranges::sort(gelernt);
+      std::cout << e.satz->sprache() << ": " << gelernt.size() << " Woerter aus " << quelle << " - " << woerter(gelernt)
+                << "\n  ersetzt: " << woerter(e.ersetzt) << "\n  neu: " << woerter(e.neu)
+                << "\n  behalten: " << woerter(e.behalten) << "\n";
     };
     melden(lernen_aus_referenz(), "den Referenzbildern");
     const fs::path mitschnitt = pfade::mitschnitt_dir();

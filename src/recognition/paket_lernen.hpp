@@ -37,12 +37,15 @@ struct Streifen {
 };
 std::optional<std::vector<Streifen>> streifen_des_bildes(const cv::Mat& bild);
 
-// A learned set and whether it was stored. A set is never stored empty or with fewer
-// words than the set already stored for its language; the stored one then stays.
+// A learned set merged into the stored one of its language and stored: the learned
+// words replace their templates, the stored words not learned this time stay. An
+// empty learning stores nothing. satz is the stored (merged) set, or the learned one
+// when nothing was stored.
 struct Lernergebnis {
   std::optional<Vorlagensatz> satz;
   bool gespeichert = false;
   std::string grund;  // why it was not stored
+  std::vector<std::string> ersetzt, neu, behalten;  // sorted
 };
 Lernergebnis behutsam_speichern(Vorlagensatz satz, const fs::path& ordner);
 

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
@@ -48,16 +49,7 @@ Slugs slugs_bereinigt(const Slugs& slugs, std::size_t n) {
 
 // A stored price: a whole number, a fraction cut toward zero, or numeric text; anything else is none.
 std::optional<int> als_preis(const Json& w) {
-  if (w.is_number_integer()) {
-    const auto n = w.get<long long>();
-    if (n < INT32_MIN || n > INT32_MAX) return std::nullopt;
-    return static_cast<int>(n);
-  }
-  if (w.is_number_float()) {
-    const double d = w.get<double>();
-    if (!std::isfinite(d) || std::abs(d) > INT32_MAX) return std::nullopt;
-    return static_cast<int>(std::trunc(d));
-  }
+  if (w.is_number()) return ganzzahl::aus<int>(w);
   if (w.is_string()) {
     const std::string t(helfer::getrimmt(w.get_ref<const std::string&>()));
     int n = 0;

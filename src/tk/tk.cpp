@@ -34,6 +34,7 @@ struct Bruecke {
   std::uint64_t sitzung = 0;
   std::map<ZeitgeberId, Zeitgeber> zeitgeber;
   std::map<Tk_Window, std::vector<std::shared_ptr<void>>> gehalten;
+  bool endet = false;  // the UI is being torn down: no timer is planned any more
 };
 Bruecke g;
 
@@ -287,6 +288,9 @@ void am_widget_halten(const std::string& widget, std::shared_ptr<void> etwas) {
 ZeitgeberId nach(std::chrono::milliseconds verzoegerung, std::function<void()> fn) {
   nur_ui_thread("nach");
   const ZeitgeberId id = ++g.zaehler;
+  // A widget destroyed during the teardown may still plan its next step; whoever
+  // planned it may be gone by the time it would run.
+  if (g.endet) return id;
   auto& z = g.zeitgeber[id];
   z.fn = std::move(fn);
   const int ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, verzoegerung.count()));
@@ -360,6 +364,14 @@ void beenden() {
   if (!g.ip) return;
   nur_ui_thread("beenden");
   intern::uebergabe_wurzel_weg();
+  // The program's timers go before the widgets: a timer still pending belongs to
+  // an object that may already be gone, and none may fire while the root falls.
+  const auto zeitgeber_weg = [] {
+    for (auto& [id, z] : g.zeitgeber) Tcl_DeleteTimerHandler(z.token);
+    g.zeitgeber.clear();
+  };
+  zeitgeber_weg();
+  g.endet = true;
   if (Tk_MainWindow(g.ip)) {
     // Tk's own idle work (theme set-up) would fail once the root is gone.
     while (Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT)) {
@@ -368,13 +380,13 @@ void beenden() {
   }
   while (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT)) {
   }
-  for (auto& [id, z] : g.zeitgeber) Tcl_DeleteTimerHandler(z.token);
-  g.zeitgeber.clear();
+  zeitgeber_weg();
   auto gehalten = std::move(g.gehalten);
   g.gehalten.clear();
   gehalten.clear();
   Tcl_DeleteInterp(g.ip);
   g.ip = nullptr;
+  g.endet = false;
   g.ui.store(std::thread::id{});
 }
 

@@ -27,6 +27,7 @@
 #include "game/history_archive.hpp"
 #include "game/spielsteuerung.hpp"
 #include "support/anzeige.hpp"
+#include "support/hauptfensterprobe.hpp"
 #include "support/hintergrund.hpp"
 #include "support/spielstand.hpp"
 #include "support/testserver.hpp"
@@ -67,12 +68,8 @@ bool enthaelt(const std::vector<std::string>& texte, const std::string& text) {
   return std::ranges::find(texte, text) != texte.end();
 }
 
-class Durchgangsfenster : public ::testing::Test {
+class Durchgangsfenster : public test::Hauptfensterprobe {
  protected:
-  void SetUp() override {
-    anzeige = std::make_unique<test::EigeneAnzeige>();
-    sprache::sprache_setzen("de");
-  }
   void bauen() {
     std::map<std::string, app::Fabrik> leer;
     anwendung = std::make_unique<app::Anwendung>(app::Anwendung::Optionen{
@@ -80,14 +77,6 @@ class Durchgangsfenster : public ::testing::Test {
         .spiel_exe = test::eigener_spielname()});
     ASSERT_TRUE(test::tk_bis([&] { return anwendung->ui_bereit(); }));
   }
-  void TearDown() override {
-    sprache::sprache_setzen("de");
-    if (anwendung) anwendung->beenden();
-    anwendung.reset();
-    tk::beenden();
-  }
-  std::unique_ptr<test::EigeneAnzeige> anzeige;
-  std::unique_ptr<app::Anwendung> anwendung;
 };
 
 Json voller_lauf() {
@@ -155,8 +144,10 @@ TEST_F(Durchgangsfenster, DetailfeldZeigtDenDurchgang) {
 }
 
 TEST_F(Durchgangsfenster, TurmnamenAufEnglischAusDerItemliste) {
-  test::schreiben(pfade::daten_dir() / "items.json",
-                  R"([{"slug": "eis", "name": "Ice Shield", "name_de": "Eisschild", "pack": "Frost"}])");
+  // The shipped item list comes back afterwards: the recognition of later tests reads it.
+  const auto items = pfade::daten_dir() / "items.json";
+  const test::DateiZurueck zurueck(items);
+  test::schreiben(items, R"([{"slug": "eis", "name": "Ice Shield", "name_de": "Eisschild", "pack": "Frost"}])");
   bauen();
   sprache::sprache_setzen("en");
   const Json eis = {{"slug", "eis"}, {"name", "Eisschild"}};

@@ -32,6 +32,7 @@ const std::map<std::string, std::string> ANDERE_SCHREIBER = {
     {"platform/dateisperre.cpp", "oeffnet die Sperrdatei der Einzelinstanz (kein Speicher)"},
     {"platform/oeffner.cpp", "haengt Oeffnungswuensche an ein Protokoll der Tests an (kein Speicher)"},
     {"platform/bildcodec.cpp", "schreibt Bilddateien (Fotos und Vorlagen, kein Speicher)"},
+    {"exchange/update_ordner.cpp", "ersetzt Programmdateien unter einem offenen Ordner, ohne Verweisen zu folgen (kein Speicher)"},
 };
 const std::set<std::string> FADENREGISTER = {"foundation/faeden.cpp"};
 

@@ -1,3 +1,4 @@
+#include <limits>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -60,6 +61,22 @@ Durchgang lauf(Ergebnis e, std::vector<std::string> items, std::optional<std::in
   d.tag_erreicht = tag;
   d.schaden_gesamt = staerke;
   return d;
+}
+
+// Figures from a damaged archive: beyond any whole number they show as missing,
+// never as hundreds of digits or a wrapped negative count.
+TEST(Berichtsformat, ZahlenAusserhalbJedesBereichs) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double x : {1e300, -1e300, inf, -inf, std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_EQ(zahl(x), LEER) << x;
+    EXPECT_EQ(dauer(x), LEER) << x;
+  }
+  EXPECT_EQ(zahl(1e19), LEER);
+  EXPECT_EQ(dauer(6e20), LEER);  // 1e19 minutes
+  EXPECT_EQ(zahl(3e9), "3.000.000.000");
+  EXPECT_EQ(zahl(-3e9), "-3.000.000.000");
+  EXPECT_EQ(zahl(9007199254740992.0), "9.007.199.254.740.992");
+  EXPECT_EQ(dauer(9007199254740992.0), "2501999792983 h 37 min");
 }
 
 TEST(Berichtsformat, BuildGruppenUndGesamtbilanz) {

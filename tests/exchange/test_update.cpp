@@ -35,6 +35,17 @@ Json eintrag(const std::string& inhalt, bool hinterlegt = true) {
   return {{"groesse", inhalt.size()}, {"pruefsumme", pruefsummen::sha256_hex(inhalt)}, {"hinterlegt", hinterlegt}};
 }
 
+// Every file below a folder with its content, links listed by their target.
+std::map<std::string, std::string> inhalt_von(const fs::path& ordner) {
+  std::map<std::string, std::string> alles;
+  for (auto it = fs::recursive_directory_iterator(ordner); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = fs::relative(it->path(), ordner).string();
+    if (it->is_symlink()) alles[rel] = "-> " + fs::read_symlink(it->path()).string();
+    else if (it->is_regular_file()) alles[rel] = test::lesen(it->path());
+  }
+  return alles;
+}
+
 const std::string NEUES_PROGRAMM = "#!/bin/sh\necho neu > \"$(dirname \"$0\")/neu_gestartet\"\n";
 
 struct Update : ::testing::Test {
@@ -266,6 +277,27 @@ TEST_F(Update, GescheiterterTauschNimmtJedeDateiZurueckUndProtokolliertEs) {
   EXPECT_NE(fs::status(programm / "QuarnVidezar").permissions() & fs::perms::owner_exec, fs::perms::none);
 }
 
+// The swap of the main window's command line touches nothing but the program folder,
+// its staging folder and the start-up log: above all it seeds no data folder.
+TEST_F(Update, AustauschenSchreibtNurProgrammordnerAblageUndProtokoll) {
+  auftrag_ablegen(ablage, programm, {{"data/items.json", "[9]"}});
+  const auto vorher = inhalt_von(test::wurzel());
+  const auto lauf = test::ausfuehren(
+      {test::programm("QuarnVidezar").string(), "--austauschen", "--pid", "0", "--ablage", ablage.string()});
+  ASSERT_EQ(lauf.code, 0) << lauf.ausgabe;
+  const fs::path p_rel = fs::relative(programm, test::wurzel()), a_rel = fs::relative(ablage, test::wurzel());
+  for (const auto& [rel, inhalt] : inhalt_von(test::wurzel())) {
+    const auto alt = vorher.find(rel);
+    if (alt != vorher.end() && alt->second == inhalt) continue;
+    const fs::path p(rel);
+    const bool erlaubt = p.string().starts_with(p_rel.string() + "/") || p == a_rel / "tausch.log" ||
+                         p.string().starts_with((a_rel / "alt").string() + "/") ||
+                         (p.filename() == "start.log" && p.parent_path().filename() == "protokoll");
+    EXPECT_TRUE(erlaubt) << rel;
+  }
+  EXPECT_FALSE(fs::exists(pfade::daten_dir_ungesaet()));
+}
+
 TEST_F(Update, AuftragWirdBeimLesenGeprueft) {
   // A staged file changed after the download stops the swap before anything moves.
   auftrag_ablegen(ablage, programm, {{"data/items.json", "[9]"}});
@@ -300,6 +332,85 @@ TEST_F(Update, AuftragWirdBeimLesenGeprueft) {
   EXPECT_EQ(update::anwenden(ablage)["grund"], update::NUR_INSTALLIERT);
   EXPECT_FALSE(fs::exists(ablage / "alt"));
   EXPECT_FALSE(fs::exists(ablage / "tausch.sh"));
+}
+
+// Links in the program folder or the staging folder never carry a write outside:
+// download, script swap and in-process swap refuse the whole update.
+TEST_F(Update, VerweiseImProgrammOderAblageordnerWerdenAbgewiesen) {
+  struct Fall {
+    std::string name;
+    std::function<void(const fs::path& draussen)> vorbereiten;
+    std::string rel;  // the program path of the order
+    std::string grund_laden, grund_tausch;  // @ABLAGE: the staging folder
+  };
+  const auto mit_ablage = [&](std::string text) {
+    if (const auto pos = text.find("@ABLAGE"); pos != std::string::npos) text.replace(pos, 7, ablage.string());
+    return text;
+  };
+  const std::vector<Fall> faelle = {
+      {"ordner-verweis", [&](const fs::path& d) { fs::create_directory_symlink(d, programm / "link"); }, "link/pwn.txt",
+       "Merkzettel ungueltig: link ist ein symbolischer Verweis", "Programmordner: link ist ein symbolischer Verweis"},
+      {"datei-verweis",
+       [&](const fs::path& d) {
+         test::schreiben(d / "fremd.json", "fremd");
+         fs::remove(programm / "data" / "items.json");
+         fs::create_symlink(d / "fremd.json", programm / "data" / "items.json");
+       },
+       "data/items.json", "Merkzettel ungueltig: data/items.json ist keine gewoehnliche Datei",
+       "Programmordner: data/items.json ist keine gewoehnliche Datei"},
+      {"alt-verweis",
+       [&](const fs::path& d) {
+         fs::create_directories(ablage);
+         fs::create_directory_symlink(d, ablage / "alt");
+       },
+       "data/items.json", "",
+       "Sicherung: alt ist ein symbolischer Verweis"},
+      {"ablage-verweis",
+       [&](const fs::path& d) {
+         fs::create_directories(d / "ablage");
+         fs::create_directory_symlink(d / "ablage", ablage);
+       },
+       "data/items.json", "Ablage unbrauchbar: @ABLAGE ist ein symbolischer Verweis",
+       "Ablage: @ABLAGE ist ein symbolischer Verweis"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    einrichten(test::neuer_ordner("installiert-" + f.name));
+    ablage = test::neuer_ordner("staging-" + f.name) / "aktualisierung";
+    fs::create_directories(ablage.parent_path());
+    const fs::path draussen = test::neuer_ordner("draussen-" + f.name);
+    test::schreiben(draussen / "bleibt.txt", "bleibt");
+    f.vorbereiten(draussen);
+
+    Json m = {{"fassung", "0.99.0"}, {"dateien", {{f.rel, eintrag("boese")}}}};
+    dienen(m, f.rel, "boese");
+    const auto draussen_vorher = inhalt_von(draussen);
+    const auto programm_vorher = inhalt_von(programm);
+    const Json l = update::laden(m, std::nullopt, ablage);
+    if (f.grund_laden.empty()) {
+      EXPECT_EQ(l["vollstaendig"], true) << l.dump();
+    } else {
+      EXPECT_EQ(l["grund"], mit_ablage(f.grund_laden)) << l.dump();
+      EXPECT_FALSE(fs::exists(fs::symlink_status(ablage / "auftrag.json")));
+    }
+    EXPECT_EQ(inhalt_von(draussen), draussen_vorher);
+
+    // The order as a download would have left it, written by hand past any check.
+    auftrag_ablegen(ablage, programm, {{f.rel, "boese"}});
+    const auto draussen_mit_auftrag = inhalt_von(draussen);
+    const Json tausch = update::austauschen(0, ablage, false);
+    EXPECT_EQ(tausch["getauscht"], 0);
+    EXPECT_EQ(tausch["grund"], "Auftrag abgewiesen: " + mit_ablage(f.grund_tausch));
+    const Json start = update::anwenden(ablage, 0);
+    EXPECT_EQ(start["gestartet"], false);
+    EXPECT_EQ(start["grund"], "Auftrag abgewiesen: " + mit_ablage(f.grund_tausch));
+    EXPECT_FALSE(fs::exists(ablage / "tausch.sh"));
+    EXPECT_EQ(inhalt_von(draussen), draussen_mit_auftrag);
+    EXPECT_EQ(inhalt_von(programm), programm_vorher);
+    // The start-up clean-up never reaches through a link either.
+    update::aufraeumen(ablage);
+    EXPECT_EQ(inhalt_von(draussen), draussen_mit_auftrag);
+  }
 }
 
 // The swap script with hostile characters in every path: it waits for the program,

@@ -286,6 +286,12 @@ TEST_F(Bausteine, KopfLeerzustandUndTextknopf) {
   EXPECT_EQ(tk::rufen({"winfo", "class", kinder[3]}), "Zweitknopf");
   EXPECT_EQ(at::anzahl_klasse(".", "Zweitknopf"), 1);
 
+  // A caller's label options on a block are ignored, its frame options still taken.
+  at::Karte karte(".", "Karte", "", {}, {"-font", "TkFixedFont", "-foreground", "red", "-height", 77});
+  zeigen(karte.pfad());
+  EXPECT_EQ(tk::rufen({karte.pfad(), "cget", "-height"}), "77");
+  tk::rufen({"destroy", karte.pfad()});
+
   at::Textknopf text(".", "Alle ansehen", [] {});
   zeigen(text);
   const int gemessen = std::stoi(tk::rufen({"font", "measure", at::schrift("knopf").name, "Alle ansehen"}));

@@ -105,6 +105,8 @@ TEST(Speicher, VerwaisteTemporaerdateienWerdenEntfernt) {
       {".config.json.4711.4.0a1b2c3e.tmp", false, true, true},
       {".verlauf.json.99.0.ffffffff.tmp", true, true, false},
       {".config.json.x.3.0a1b2c3d.tmp", true, true, true},
+      {"verlauf.json.tmp", true, true, false},         // earlier versions' name of another store
+      {"eigene_builds.json.tmp", false, true, true},   // ... still fresh
       {"notizen.tmp", true, true, true},
       {".config.json.4711.3.0a1b2c3d.tmp.bak", true, true, true},
   };
@@ -114,7 +116,7 @@ TEST(Speicher, VerwaisteTemporaerdateienWerdenEntfernt) {
   }
   ASSERT_TRUE(speicher::schreiben(ordner / "config.json", "{}"));
   for (const auto& f : faelle) EXPECT_EQ(fs::exists(ordner / f.name), f.bleibt_beim_schreiben) << f.name;
-  EXPECT_EQ(speicher::verwaiste_entfernen(ordner), 1);
+  EXPECT_EQ(speicher::verwaiste_entfernen(ordner), 2);
   for (const auto& f : faelle)
     EXPECT_EQ(fs::exists(ordner / f.name), f.bleibt_beim_start && f.bleibt_beim_schreiben) << f.name;
   EXPECT_EQ(test::lesen(ordner / "config.json"), "{}");

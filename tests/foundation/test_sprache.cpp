@@ -119,6 +119,13 @@ TEST(Sprache, FuellenNimmtWerteWoertlichUndLaesstLueckenStehen) {
       {"de", [] { return sp::t("zahlen.von", {{"treffer", -12345678901LL}, {"gesamt", 0u}}); }, "-12345678901 von 0"},
       {"de", [] { return sp::t("gibt.es.auch.nicht", sp::Vorgabe("Ersatz {treffer}"), {{"treffer", 1}}); }, "Ersatz {treffer}"},
       {"de", [] { return sp::t("gibt.es.auch.nicht", sp::Vorgabe("")); }, ""},
+      // Values held under a name outlive the braced list they were written in.
+      {"de",
+       [] {
+         const sp::Werte werte{{"treffer", std::string(40, 'x')}, {"gesamt", 5}};
+         return sp::t("zahlen.von", werte);
+       },
+       "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx von 5"},
   };
   for (const auto& f : faelle) {
     sp::sprache_setzen(f.sprache);

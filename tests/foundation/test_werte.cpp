@@ -90,6 +90,10 @@ TEST(Zeit, IsoTexteUndParser) {
   EXPECT_TRUE(z->mit_zone);
   EXPECT_EQ(z->zeitpunkt, u->zeitpunkt);
   EXPECT_TRUE(zeit::iso_parsen("2026-07-31")->nur_datum);
+  // Years the nanosecond clock cannot hold are no time, not an overflow.
+  EXPECT_FALSE(zeit::iso_parsen("1013-07-01T10:00:00"));
+  EXPECT_FALSE(zeit::iso_parsen("9999-12-31"));
+  EXPECT_TRUE(zeit::iso_parsen("1700-01-01"));
   EXPECT_TRUE(zeit::iso_parsen("2026-07-31 14:25:01.250"));
   for (const char* kaputt : {"", "gestern", "2026-13-01", "2026-07-31T25:00", "2026-07-31T14:25:01xyz"})
     EXPECT_FALSE(zeit::iso_parsen(kaputt)) << kaputt;

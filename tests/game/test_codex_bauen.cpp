@@ -183,6 +183,25 @@ TEST(CodexBauen, FehlendeQuellenUndHalberBauLassenDieAlteDateiStehen) {
   for (const auto& e : fs::directory_iterator(d)) EXPECT_EQ(e.path().extension(), ".json") << e.path();
 }
 
+// The users' own harvested data lives in items.json: an unreadable one stops the
+// build with a message and exit 1, and nothing is written.
+TEST(CodexWerkzeug, UnlesbareItemlisteStopptDenBau) {
+  for (const std::string& inhalt : {std::string("[{\"slug\": \"a\""), std::string(64, '\0'), std::string(5000, '['),
+                                   std::string("{\"slug\": \"a\"}")}) {
+    const fs::path d = kleiner_ordner();
+    test::schreiben(d / "items.json", inhalt);
+    const std::string codex_vorher = fs::exists(d / "codex.json") ? test::lesen(d / "codex.json") : "";
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(codex_werkzeug::main_({"bauen"}, d), 1);
+    (void)testing::internal::GetCapturedStdout();
+    const std::string fehler = testing::internal::GetCapturedStderr();
+    EXPECT_NE(fehler.find("items.json ist unlesbar oder keine Liste - nichts geschrieben"), std::string::npos) << fehler;
+    EXPECT_EQ(test::lesen(d / "items.json"), inhalt);
+    EXPECT_EQ(fs::exists(d / "codex.json") ? test::lesen(d / "codex.json") : "", codex_vorher);
+  }
+}
+
 TEST(CodexBauen, ItemsErgaenzenIstWiederholbarUndBewachtDieFelder) {
   const fs::path d = kleiner_ordner();
   const Json bericht = codex_bauen::items_ergaenzen(d);

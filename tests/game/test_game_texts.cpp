@@ -235,15 +235,33 @@ TEST(GameTexts, KaputteSprachdateiLaesstDieKonserveStehen) {
     EXPECT_EQ(gt::alle().size(), 1u);
     EXPECT_EQ(gt::text("perk", "perk1", "de").value()["name"], "Alt");
   }
-  // A broken cache: one line, no database, nothing raises.
+  // A broken cache: one line, a copy set aside, no database, nothing raises.
   test::schreiben(gt::konservendatei(), "{\"eintraege\": [");
   spiel_setzen(test::neuer_ordner("leer"));
   testing::internal::CaptureStdout();
   EXPECT_EQ(gt::laden()["verfuegbar"], false);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("spieltexte.json nicht lesbar - "), std::string::npos);
+  const std::string meldung = testing::internal::GetCapturedStdout();
+  EXPECT_NE(meldung.find("spieltexte.json beschaedigt ("), std::string::npos) << meldung;
+  EXPECT_NE(meldung.find(" - beiseitegelegt als spieltexte.kaputt-"), std::string::npos) << meldung;
   EXPECT_EQ(gt::laden()["hinweis"], "Spiel nicht gefunden und keine data/spieltexte.json vorhanden.");
   EXPECT_TRUE(gt::alle().empty());
   EXPECT_EQ(gt::nach_slug("x"), std::nullopt);
+}
+
+// Caches of the wrong shape through the command line: reported, set aside, never a crash.
+TEST(GameTexts, KommandozeileMitBeschaedigterKonserve) {
+  ::unsetenv(gt::UMGEBUNGSVARIABLE);
+  for (const std::string inhalt : {"[1, 2, 3]", R"({"eintraege": {}, "statistik": []})", R"({"eintraege": [], "statistik": 5})",
+                                   R"({"eintraege": [], "erzeugt": 7})",
+                                   R"({"eintraege": [], "statistik": {"je_bereich": [1], "items_abgleich": 3, "platzhalter": "x",
+                                       "pakete_erkannt": 4, "verwaiste_tipps": "a", "mit_sprite": 1e300}})"}) {
+    SCOPED_TRACE(inhalt);
+    const fs::path daten = test::neuer_ordner("daten");
+    test::schreiben(daten / "data" / "spieltexte.json", inhalt);
+    const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "game_texts"}, {"QUARN_DATEN=" + daten.string()});
+    EXPECT_LT(lauf.code, 2) << lauf.ausgabe;
+    EXPECT_EQ(test::lesen(daten / "data" / "spieltexte.json"), inhalt);
+  }
 }
 
 TEST(GameTexts, KommandozeileSpeichertDieKonserve) {

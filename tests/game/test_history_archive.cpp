@@ -72,17 +72,18 @@ TEST(Archiv, ErsteUndZweiteSicherung) {
   std::vector<std::string> schluessel;
   for (const auto& [k, v] : archiv.items()) schluessel.push_back(k);
   EXPECT_EQ(schluessel, (std::vector<std::string>{"version", "durchgaenge", "erste_sicherung", "letzte_sicherung"}));
-  EXPECT_EQ(archiv["erste_sicherung"], archiv["letzte_sicherung"]);
-  const Json& neuester = archiv["durchgaenge"][0];
+  // Read through at(): a non-const [] of a missing key inserts one and moves the others.
+  EXPECT_EQ(archiv.at("erste_sicherung"), archiv.at("letzte_sicherung"));
+  const Json neuester = archiv.at("durchgaenge").at(0);
   EXPECT_EQ(neuester["datum"], "2026-07-27");
   EXPECT_EQ(neuester["_id"], "ca4a44fbc38ed748");
-  EXPECT_EQ(neuester["_gesichert"], archiv["letzte_sicherung"]);
+  EXPECT_EQ(neuester["_gesichert"], archiv.at("letzte_sicherung"));
   EXPECT_EQ(neuester["_wertung"], 1520);
   EXPECT_EQ(neuester["_rang"], 0);
   EXPECT_EQ(neuester["_spiel"]["spiel"]["kennung"], nullptr);
   EXPECT_EQ(neuester["_spiel"]["stand"]["wertung"], 1520);
   EXPECT_FALSE(neuester.contains("_beraten"));
-  EXPECT_EQ(archiv["durchgaenge"][2]["datum"], "2026-07-25");
+  EXPECT_EQ(archiv.at("durchgaenge").at(2).at("datum"), "2026-07-25");
   // The archived record is the decoded run plus the archive's fields, in that order.
   auto it = neuester.items().begin();
   EXPECT_EQ(it.key(), "quelle");
@@ -98,9 +99,9 @@ TEST(Archiv, ErsteUndZweiteSicherung) {
   EXPECT_EQ(zweite.gesamt, 3);
   const Json danach = archiv_datei();
   EXPECT_NE(danach["letzte_sicherung"], "2000-01-01T00:00:00");
-  EXPECT_EQ(danach["erste_sicherung"], archiv["erste_sicherung"]);
-  EXPECT_EQ(danach["eigenes"], archiv["eigenes"]);
-  EXPECT_EQ(danach["durchgaenge"], archiv["durchgaenge"]);
+  EXPECT_EQ(danach["erste_sicherung"], archiv.at("erste_sicherung"));
+  EXPECT_EQ(danach["eigenes"], archiv.at("eigenes"));
+  EXPECT_EQ(danach["durchgaenge"], archiv.at("durchgaenge"));
 }
 
 // The sync writes the archive run by run from the file's pieces: the text must come out

@@ -135,6 +135,29 @@ TEST(Savefile, ZahlenAusserhalbJedesBereichs) {
   EXPECT_DOUBLE_EQ(lauf["schaden_summe_turm"].get<double>(), 5.4e19);
 }
 
+// A number beyond any double (1e400, a 400-digit integer) in an item text or the head
+// is one missing value: the run is still read, the rest of its values with it.
+TEST(Savefile, UeberlaufendeZahlKostetNichtDenLauf) {
+  SynthLauf l = SynthLauf::mit(10, 1, 5);
+  l.item(1, "obj_a", {{"damage", 10}});
+  l.felder["2"] = R"({"item": "obj_b", "damage": 1e400, "note": "1e400 im Text bleibt", "cooldown": -1E+999})";
+  l.felder["3"] = R"({"item": "obj_c", "damage": 1)" + std::string(400, '0') + "}";
+  l.kopf["day"] = "x";
+  const std::string kopf = l.kopf.dump();
+  SynthSpielstand s;
+  SJson m = l.match_objekt();
+  m["__playerhp"] = kopf.substr(0, kopf.size() - 1) + R"(, "extra": 1e400})";
+  s.verlauf.push_back(test::match_kodieren(m));
+  const Json inhalt = savefile::read_save(test::spielstand_ablegen(s));
+  ASSERT_EQ(inhalt["durchgaenge"].size(), 1u) << inhalt.dump();
+  const Json& lauf = inhalt["durchgaenge"][0];
+  ASSERT_EQ(lauf["turm"].size(), 3u) << lauf.dump();
+  EXPECT_EQ(lauf["turm"][0]["schaden"], 10);
+  EXPECT_EQ(lauf["turm"][1]["objekt"], "obj_b");
+  EXPECT_EQ(lauf["turm"][1]["schaden"], 0);  // missing, by the number rule
+  EXPECT_EQ(lauf["turm"][2]["schaden"], 0);
+}
+
 TEST(Savefile, ErgebnisDatumUndZahlregel) {
   struct Fall {
     Json kopf;

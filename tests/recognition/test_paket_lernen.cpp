@@ -100,7 +100,7 @@ TEST(PaketLernen, MindestzahlHoechstzahlUndDoppelpakete) {
   ASSERT_TRUE(gut.gespeichert) << gut.grund;
   EXPECT_EQ(gut.satz->size(), 14u);
 
-  // A smaller set never replaces the stored one.
+  // A learning without words stores nothing.
   Json eintrag = json_io::lesen(tag / "0005_laden.json").value();
   for (auto& s : eintrag["slugs"]) s = "p_doppelt";
   const fs::path nur_doppelt = test::neuer_ordner("doppelt") / "2026-07-03";
@@ -113,12 +113,48 @@ TEST(PaketLernen, MindestzahlHoechstzahlUndDoppelpakete) {
   const auto doppelt = pl::lernen_aus_mitschnitt(nur_doppelt.parent_path(), "en", vorlagen);
   EXPECT_EQ(doppelt.satz->size(), 0u);
   EXPECT_FALSE(doppelt.gespeichert);
-  std::map<std::string, std::vector<cv::Mat>> eine;
-  eine["Holy"] = {cv::Mat(pl::STREIFEN_H, pl::STREIFEN_B, CV_8UC3, cv::Scalar(9, 9, 9))};
-  const auto kleiner = pl::behutsam_speichern(pl::lernen("en", eine), vorlagen);
-  EXPECT_FALSE(kleiner.gespeichert);
-  EXPECT_NE(kleiner.grund.find("nur 1 statt bisher 14"), std::string::npos) << kleiner.grund;
   EXPECT_EQ(pl::Vorlagensatz::laden("en", vorlagen)->size(), 14u);
+}
+
+// A capture log rarely shows "All": learning 13 words over a stored set of 14 replaces
+// those 13 and keeps "All", and the merged set still reads every label.
+TEST(PaketLernen, KleinererSatzWirdZusammengefuehrt) {
+  items_ablegen();
+  const fs::path log = mitschnitt_bauen("en", 3);
+  const fs::path vorlagen = test::neuer_ordner("vorlagen");
+  ASSERT_EQ(pl::lernen_aus_mitschnitt(log, "en", vorlagen).satz->size(), 14u);
+  const auto all_von = [&] {
+    const auto satz = pl::Vorlagensatz::laden("en", vorlagen);
+    for (const auto& v : satz->vorlagen())
+      if (v.paket == "All") return v.roh.clone();
+    return cv::Mat();
+  };
+  const cv::Mat all_vorher = all_von();
+  ASSERT_FALSE(all_vorher.empty());
+
+  Json items = json_io::lesen(pfade::datei("items.json")).value();
+  for (auto& it : items)
+    if (it["pack"] == "All") it["slug"] = "p_unbekannt";  // the log's "All" fields now name no known item
+  test::schreiben(pfade::datei("items.json"), json_io::text(items, 1));
+  const auto e = pl::lernen_aus_mitschnitt(log, "en", vorlagen);
+  ASSERT_TRUE(e.gespeichert) << e.grund;
+  EXPECT_EQ(e.ersetzt.size(), 13u);
+  EXPECT_EQ(e.behalten, std::vector<std::string>{"All"});
+  EXPECT_TRUE(e.neu.empty());
+  EXPECT_EQ(pl::Vorlagensatz::laden("en", vorlagen)->size(), 14u);
+  EXPECT_EQ(cv::norm(all_von(), all_vorher, cv::NORM_INF), 0.0);
+
+  const pl::PaketLeser leser(vorlagen);
+  const auto& pakete = test::alle_pakete();
+  for (std::size_t ab = 0; ab < pakete.size(); ab += 7) {
+    std::vector<test::Etikettenfeld> felder;
+    for (std::size_t i = ab; i < ab + 7; ++i) felder.push_back({.paket = pakete[i]});
+    const auto shop = test::etikettenshop(felder, "en", 3440, 1440);
+    const auto befunde = leser.lies_alle(shop.frame.bild, shop.fund, shop.ch);
+    ASSERT_EQ(befunde.size(), felder.size());
+    for (std::size_t i = 0; i < felder.size(); ++i) EXPECT_EQ(befunde[i].paket, felder[i].paket) << befunde[i].grund;
+  }
+  EXPECT_FALSE(pl::behutsam_speichern(pl::lernen("en", {}), vorlagen).gespeichert);
 }
 
 TEST(PaketLernen, MedianUndGeradeAnzahl) {

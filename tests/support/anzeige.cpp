@@ -19,6 +19,7 @@
 
 #include "platform/fenster.hpp"
 #include "platform/x_verbindung.hpp"
+#include "tk/tk.hpp"
 #include "support/testumgebung.hpp"
 
 namespace qv::test {
@@ -84,16 +85,38 @@ std::optional<std::string> auf_dem_pfad(const std::string& name) {
   return std::nullopt;
 }
 
+// Servers a Tk session used, free for the next fixture with the same arguments.
+struct Geparkt {
+  std::vector<std::string> argumente;
+  pid_t pid;
+  std::string name;
+};
+std::vector<Geparkt>& geparkte() {
+  static auto* liste = new std::vector<Geparkt>;
+  return *liste;
+}
+
 }  // namespace
 
 EigeneAnzeige::EigeneAnzeige(int breite, int hoehe, const std::vector<std::string>& zusatz) {
-  int rohr[2];
-  if (::pipe(rohr) != 0) throw std::runtime_error("pipe");
   // -displayfd: the server picks a free display number and writes it when ready.
   std::vector<std::string> argumente{"Xvfb", "-displayfd", "3", "-screen", "0",
                                      std::to_string(breite) + "x" + std::to_string(hoehe) + "x24", "-nolisten", "tcp",
                                      "-noreset"};
   argumente.insert(argumente.end(), zusatz.begin(), zusatz.end());
+  argumente_ = argumente;
+  tk_sitzung_ = tk::sitzung();
+  if (const auto it = std::ranges::find(geparkte(), argumente, &Geparkt::argumente); it != geparkte().end()) {
+    pid_ = it->pid;
+    name_ = it->name;
+    aus_dem_vorrat_ = true;
+    geparkte().erase(it);
+    if (const char* alt = std::getenv("DISPLAY")) vorher_ = alt;
+    ::setenv("DISPLAY", name_.c_str(), 1);
+    return;
+  }
+  int rohr[2];
+  if (::pipe(rohr) != 0) throw std::runtime_error("pipe");
   pid_ = starten(argumente, rohr[1], 3);
   ::close(rohr[1]);
   std::string puffer;
@@ -112,7 +135,8 @@ EigeneAnzeige::EigeneAnzeige(int breite, int hoehe, const std::vector<std::strin
 EigeneAnzeige::~EigeneAnzeige() {
   // This thread's connection goes first: Xlib ends the process when its server vanishes.
   platform::x_verbindung_schliessen();
-  beenden(pid_);
+  if (aus_dem_vorrat_ || tk::aktiv() || tk::sitzung() != tk_sitzung_) geparkte().push_back({argumente_, pid_, name_});
+  else beenden(pid_);
   if (vorher_) {
     ::setenv("DISPLAY", vorher_->c_str(), 1);
   } else {

@@ -15,6 +15,9 @@ namespace qv::test {
 // Starts Xvfb on a free display number and points DISPLAY at it while the object
 // lives. Open X connections before it, not after: a thread's connection is made
 // once and kept. Throws std::runtime_error when the server does not start.
+// Tk keeps its connection to a display after its interpreter is gone, and dies
+// on the next event when that server has vanished: a server Tk used is kept for
+// the process (ended with it) and handed to the next object of the same form.
 class EigeneAnzeige {
  public:
   // zusatz: further server arguments (for example "-extension", "MIT-SHM" to switch
@@ -29,6 +32,9 @@ class EigeneAnzeige {
   pid_t pid_ = -1;
   std::string name_;
   std::optional<std::string> vorher_;
+  std::vector<std::string> argumente_;
+  std::uint64_t tk_sitzung_ = 0;
+  bool aus_dem_vorrat_ = false;  // a server Tk used before: Tk still holds its connection
 };
 
 // A window manager (openbox) on the current display while the object lives;

@@ -3,10 +3,14 @@
 // the test it is shut down and Tk ends, so the next test starts afresh.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "app/anwendung.hpp"
+#include "foundation/app_config.hpp"
 #include "foundation/sprache.hpp"
+#include "game/history_archive.hpp"
 #include "support/anzeige.hpp"
 #include "tk/tk.hpp"
 
@@ -17,8 +21,17 @@ class Hauptfensterprobe : public ::testing::Test {
   void SetUp() override {
     anzeige = std::make_unique<EigeneAnzeige>();
     sprache::sprache_setzen("de");
+    // The window of the test before stored its view and place as it ended, and its
+    // save file and archive are still there: every test starts from the default
+    // settings, no save file and no archive, in whatever order the tests run.
+    app_config::konfiguration().zuruecksetzen();
+    std::error_code fehler;
+    for (const char* name : {"LOCALAPPDATA", "APPDATA"})
+      if (const char* ort = std::getenv(name)) std::filesystem::remove_all(std::filesystem::path(ort) / "ironShelf", fehler);
+    std::filesystem::remove(history_archive::archivpfad(), fehler);
   }
   void TearDown() override {
+    sprache::sprache_setzen("de");
     if (anwendung) anwendung->beenden();
     anwendung.reset();
     tk::beenden();

@@ -136,4 +136,15 @@ std::string lesen(const fs::path& datei) {
   return s.str();
 }
 
+DateiZurueck::DateiZurueck(fs::path datei) : datei_(std::move(datei)) {
+  std::error_code ec;
+  if (fs::exists(datei_, ec)) inhalt_ = lesen(datei_);
+}
+
+DateiZurueck::~DateiZurueck() {
+  std::error_code ec;
+  if (inhalt_) schreiben(datei_, *inhalt_);
+  else fs::remove(datei_, ec);
+}
+
 }  // namespace qv::test

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,20 @@ bool warten_bis(const std::function<bool()>& bedingung,
 // Writes text into a file (creating folders).
 void schreiben(const std::filesystem::path& datei, const std::string& text);
 std::string lesen(const std::filesystem::path& datei);
+
+// Keeps a file's bytes and puts them back when it goes (removes the file when it
+// did not exist): a test that damages a shared data file leaves it as it found it.
+class DateiZurueck {
+ public:
+  explicit DateiZurueck(std::filesystem::path datei);
+  ~DateiZurueck();
+  DateiZurueck(const DateiZurueck&) = delete;
+  DateiZurueck& operator=(const DateiZurueck&) = delete;
+
+ private:
+  std::filesystem::path datei_;
+  std::optional<std::string> inhalt_;
+};
 
 // How many temporary files of the store writer lie in a folder (left over by a writer);
 // with a store's file name, only that store's.

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,7 @@ TEST_F(StatistikAnsicht, NurDieNeuesteLadungWirdGezeichnet) {
 
 TEST_F(StatistikAnsicht, FehlendeDateiInBeidenSprachen) {
   archiv(Json::array({lauf("a", "sieg", ELFEN)}));
+  const test::DateiZurueck zurueck(pfade::daten_dir() / "items.json");
   fs::remove(pfade::daten_dir() / "items.json");
   auto& v = bauen();
   v.aktualisieren();
@@ -146,6 +148,40 @@ TEST_F(StatistikAnsicht, HoehepunkteUndGruppen) {
   v.diagrammfeld_gewechselt("max_lp");
   EXPECT_EQ(v.marke, marke);
   EXPECT_FALSE(v.laedt);
+}
+
+// Days no whole number holds (or no game reaches) count as missing everywhere in the
+// view: the furthest day, the tables and the chart show nothing out of range.
+TEST_F(StatistikAnsicht, ZahlenAusserhalbJedesBereichs) {
+  Json runs = Json::array({lauf("a", "sieg", ELFEN, 14)});
+  int n = 0;
+  for (double tag : {1e300, -1e300, 3e9, -3e9, 9007199254740992.0}) {
+    ++n;
+    Json r = lauf("x" + std::to_string(n), "niederlage", n % 2 ? ELFEN : HEILIG, 1, "2026-07-0" + std::to_string(n));
+    r["tag"] = tag;
+    r["max_lp"] = tag;
+    runs.push_back(r);
+  }
+  archiv(runs);
+  auto& v = bauen();
+  v.aktualisieren();
+  ASSERT_TRUE(geladen());
+  ASSERT_EQ(v.zustand, "inhalt");
+  const std::string hp = texte_unter(v.hoehepunkte->pfad());
+  EXPECT_NE(hp.find("Weitester Tag\n14\n"), std::string::npos) << hp;
+  const std::regex lang(R"((\d{1,3}[^\d\n]{1,4}){3}\d{3})");  // four groups of digits: a billion or more
+  for (const std::string feld : {"tag", "max_lp"}) {
+    v.diagrammfeld_gewechselt(feld);
+    rufen({"update"});
+    std::string alles = texte_unter(v.inhalt);
+    const std::string& c = v.diagramm->leinwand();  // the chart's tick labels are canvas texts
+    for (const auto& id : tk::als_liste(rufen({c, "find", "all"})))
+      if (rufen({c, "type", id}) == "text") alles += rufen({c, "itemcget", id, "-text"}) + "\n";
+    EXPECT_FALSE(std::regex_search(alles, lang)) << feld << "\n" << alles;
+  }
+  v.segment_gewechselt("durchgaenge");
+  ASSERT_TRUE(geladen());
+  EXPECT_FALSE(std::regex_search(texte_unter(v.inhalt), lang)) << texte_unter(v.inhalt);
 }
 
 TEST_F(StatistikAnsicht, EinzelkarteUndFussnote) {

@@ -16,6 +16,7 @@ using Aufruf = std::function<int(const std::vector<std::string>& argumente)>;
 //   "--schalter"         a flag
 //   "--option WERT"      an option with a value
 //   "name"               an optional positional value
+//   "name..."            any number of positional values
 struct Schalter {
   std::string name;
   std::string hilfe;

@@ -15,6 +15,7 @@
 #include "foundation/app_config.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/saat.hpp"
 #include "foundation/pruefliste.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/zeit.hpp"
@@ -43,9 +44,10 @@ std::string oder_strich(const std::optional<T>& w) {
 // A temporary folder of this run, removed at the end.
 struct Temp {
   fs::path ordner;
+  std::string fehler;
   Temp() {
-    std::string vorlage = (fs::temp_directory_path() / "quarn-gc-XXXXXX").string();
-    if (::mkdtemp(vorlage.data())) ordner = vorlage;
+    if (auto t = qv::pfade::temp_ordner_anlegen("quarn-gc-")) ordner = std::move(*t);
+    else fehler = t.error();
   }
   ~Temp() {
     std::error_code ec;
@@ -329,19 +331,17 @@ void teil_beobachtung(qv::pruefliste::Pruefliste& p, gc::Spielsteuerung& steueru
 int selbstpruefung() {
   std::cout << "Selbstprüfung game_control" << std::endl;
   Temp temp;
-  if (temp.ordner.empty()) {
-    std::cout << "FEHLER: kein temporärer Ordner" << std::endl;
-    return 1;
-  }
   qv::pruefliste::Pruefliste p;
   const auto konfig = einstellungen_nur_lesen();
   gc::Spielsteuerung steuerung(gc::APPID, gc::EXE_NAME, konfig.get());
   teil_steam();
   teil_spielordner(steuerung);
   teil_laufendes_spiel(steuerung);
-  teil_spielstand(temp.ordner);
+  // Without a scratch folder only the two parts that need one are skipped.
+  if (temp.ordner.empty()) p.ueberspringe("Spielstand und Einzelinstanz", "kein temporärer Ordner: " + temp.fehler);
+  else teil_spielstand(temp.ordner);
   teil_autostart();
-  teil_einzelinstanz(p, temp.ordner);
+  if (!temp.ordner.empty()) teil_einzelinstanz(p, temp.ordner);
   teil_beobachtung(p, steuerung);
   return p.ergebnis();
 }

@@ -7,7 +7,7 @@
 #include "dev/befehle.hpp"
 #include "foundation/kommandozeile.hpp"
 #include "foundation/start.hpp"
-#include "platform/grosse_seiten.hpp"
+#include "platform/allokator.hpp"
 
 namespace qv::dev {
 
@@ -29,9 +29,13 @@ void liste_zeigen(std::ostream& aus) {
 std::optional<int> pruefen(const std::string& name, const Eintrag& e, const std::vector<std::string>& argumente) {
   CLI::App cli{e.hilfe, "quarn-dev " + name};
   std::vector<std::unique_ptr<std::string>> werte;
+  std::vector<std::unique_ptr<std::vector<std::string>>> listen;
   for (const auto& s : e.schalter) {
     const auto leer = s.name.find(' ');
-    if (!s.name.starts_with("-")) {
+    if (s.name.ends_with("...")) {
+      cli.add_option(s.name.substr(0, s.name.size() - 3), *listen.emplace_back(std::make_unique<std::vector<std::string>>()),
+                     s.hilfe);
+    } else if (!s.name.starts_with("-")) {
       cli.add_option(s.name, *werte.emplace_back(std::make_unique<std::string>()), s.hilfe);
     } else if (leer == std::string::npos) {
       cli.add_flag(s.name, s.hilfe);
@@ -47,7 +51,7 @@ std::optional<int> pruefen(const std::string& name, const Eintrag& e, const std:
 }  // namespace qv::dev
 
 int main(int argc, char** argv) {
-  qv::platform::mit_grossen_seiten_starten(argv);
+  qv::platform::allokator_einrichten();
   const auto& alle = qv::dev::befehle();
   const std::string name = argc > 1 ? argv[1] : "";
   if (name.empty() || name == "--help" || name == "-h") {

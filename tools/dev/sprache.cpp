@@ -1,14 +1,18 @@
 // Developer command line of the text catalog: its self-check, or with --pruefen
 // the report of catalog against sources (exit 1 on real defects).
+#include <algorithm>
+
 #include "dev/befehle.hpp"
 #include "foundation/katalog_pruefung.hpp"
 #include "foundation/sprache.hpp"
 
 namespace {
 qv::dev::Befehl sprache{"sprache", "Selbstpruefung des Textkatalogs; --pruefen: Katalog gegen Quelltext",
-                        {{"--pruefen", "den Katalog mit den Schluesseln im Quelltext vergleichen"}},
+                        {{"--pruefen", "den Katalog mit den Schluesseln im Quelltext vergleichen"},
+                         {"argumente...", "weitere Argumente (ohne Wirkung; --pruefen zaehlt ueberall)"}},
                         [](const std::vector<std::string>& argumente) {
-                          if (!argumente.empty()) return qv::sprache::bericht() > 0 ? 1 : 0;
+                          if (std::ranges::find(argumente, "--pruefen") != argumente.end())
+                            return qv::sprache::bericht() > 0 ? 1 : 0;
                           return qv::sprache::selbstpruefung();
                         }};
 }  // namespace

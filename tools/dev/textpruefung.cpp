@@ -67,7 +67,11 @@ bool einzeilige_schrift(const std::string& schrift) {
   return schrift.starts_with("qv_") && rollen.contains(schrift.substr(3));
 }
 
-bool endet_mit_auslassung(const std::string& text) { return text.ends_with("\u2026") && text != "\u2026"; }
+// The fitter trims blanks before its "…"; a catalog text that ends in " …" ("Warte auf
+// den Shop …") is whole.
+bool endet_mit_auslassung(const std::string& text) {
+  return text.ends_with("\u2026") && text != "\u2026" && !text.ends_with(" \u2026");
+}
 
 struct Befund {
   std::string art, pfad, text;

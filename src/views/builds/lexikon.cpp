@@ -156,6 +156,10 @@ Lexikon::Lexikon(const std::string& eltern, BildFn bild, Hinweis& hinweis, Hinwe
   spaltentitel(bereich_spalten("gegenstand"), zellen_);
 }
 
+Lexikon::~Lexikon() {
+  if (tk::aktiv() && tk::auf_ui_thread()) still({"destroy", pfad_});
+}
+
 void Lexikon::zeigen_leer(bool leer) {
   if (leer) {
     verbergen_falls(flaeche_);

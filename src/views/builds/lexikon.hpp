@@ -55,6 +55,10 @@ class Lexikon {
   using KlickFn = std::function<void(const std::string& schluessel)>;
 
   Lexikon(const std::string& eltern, BildFn bild, Hinweis& hinweis, HinweisFn hinweistext, KlickFn auf_klick);
+  // Takes its widgets along: their callbacks (scrolling, size, wheel) point at this list.
+  ~Lexikon();
+  Lexikon(const Lexikon&) = delete;
+  Lexikon& operator=(const Lexikon&) = delete;
   const std::string& pfad() const { return pfad_; }
   void spaltentitel(const std::array<std::string, 4>& titel, const std::array<std::string, 3>& zellen);
   void setzen(Zeilen zeilen, const std::string& leer_text = "", const std::string& leer_hinweis = "",

@@ -411,7 +411,9 @@ PlaettchenGitter::PlaettchenGitter(const std::string& eltern, Bilder bilder, Hin
 }
 
 PlaettchenGitter::~PlaettchenGitter() {
-  if (auftrag_ && tk::aktiv()) tk::abbrechen(*auftrag_);
+  if (!tk::aktiv() || !tk::auf_ui_thread()) return;
+  still({"destroy", pfad_});
+  if (auftrag_) tk::abbrechen(*auftrag_);
 }
 
 void PlaettchenGitter::planen() {

@@ -168,7 +168,10 @@ class PlaettchenGitter {
     std::optional<std::string> url;
   };
   PlaettchenGitter(const std::string& eltern, Bilder bilder, Hinweis& hinweis, Inhalt hinweistext);
+  // Cancels its layout timer and takes its widgets along (their size binding plans the next one).
   ~PlaettchenGitter();
+  PlaettchenGitter(const PlaettchenGitter&) = delete;
+  PlaettchenGitter& operator=(const PlaettchenGitter&) = delete;
   const std::string& pfad() const { return pfad_; }
   void setzen(const std::vector<Eintrag>& eintraege);
   void stoppen();

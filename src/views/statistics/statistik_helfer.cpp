@@ -7,7 +7,9 @@
 #include <set>
 
 #include "evaluation/build_identity.hpp"
+#include "foundation/faeden.hpp"
 #include "foundation/formatierung.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
@@ -17,6 +19,10 @@ namespace qv::view_statistik {
 namespace {
 
 using sprache::t;
+
+// Runs from which a load resolves them on two threads: fewer are done before a second
+// thread would have started.
+constexpr std::size_t ZWEI_FAEDEN_AB = 512;
 
 Paare paare(const std::array<std::string_view, 3>& schluessel, const std::array<std::string_view, 3>& katalog) {
   Paare aus;
@@ -298,7 +304,8 @@ Durchgangsdeutung durchgang_aufloesen(const codex::Codex* codex_db, const Json& 
   std::map<int, const Json*> turm;
   if (run.is_object() && run.contains("turm") && run["turm"].is_array())
     for (const auto& e : run["turm"])
-      if (e.is_object() && e.contains("platz") && e["platz"].is_number_integer()) turm[e["platz"].get<int>()] = &e;
+      if (e.is_object() && e.contains("platz") && e["platz"].is_number_integer())
+        if (const auto platz = ganzzahl::aus<int>(e["platz"])) turm[*platz] = &e;
 
   std::set<int> nummern;
   for (const auto& [nr, _] : turm) nummern.insert(nr);
@@ -361,14 +368,26 @@ Kompendiumslage kompendium_deuten(std::vector<Lauf>& runs) {
   lage.fehler = fehler;
   if (c) lage.quelle = c->quelle();
   const std::string code = sprache::aktuelle_sprache();
-  std::set<std::string> offen;
-  Deutungsspeicher speicher;
-  for (auto& run : runs) {
-    auto d = std::make_shared<Durchgangsdeutung>(durchgang_aufloesen(c.get(), run.satz, code, &speicher));
-    offen.insert(d->ungedeutet.begin(), d->ungedeutet.end());
-    run.aufgeloest = std::move(d);
+  // Runs are resolved independently: a long list in two halves on two threads, each with
+  // its own store of resolved rows (the compendium is only read).
+  std::set<std::string> offen[2];
+  const auto haelfte = [&](std::size_t von, std::size_t bis, std::set<std::string>& ungedeutet) {
+    Deutungsspeicher speicher;
+    for (std::size_t i = von; i < bis; ++i) {
+      auto d = std::make_shared<Durchgangsdeutung>(durchgang_aufloesen(c.get(), runs[i].satz, code, &speicher));
+      ungedeutet.insert(d->ungedeutet.begin(), d->ungedeutet.end());
+      runs[i].aufgeloest = std::move(d);
+    }
+  };
+  if (runs.size() < ZWEI_FAEDEN_AB) {
+    haelfte(0, runs.size(), offen[0]);
+  } else {
+    const std::size_t mitte = runs.size() / 2;
+    faeden::nebeneinander(
+        "statistik-deuten", [&] { haelfte(0, mitte, offen[0]); }, [&] { haelfte(mitte, runs.size(), offen[1]); });
+    offen[0].merge(offen[1]);
   }
-  lage.ungedeutet.assign(offen.begin(), offen.end());
+  lage.ungedeutet.assign(offen[0].begin(), offen[0].end());
   return lage;
 }
 

@@ -141,6 +141,8 @@ json_io::Json probearchiv(std::chrono::year_month_day heute) {
     verbesserungen["slot1"] = upgrades[n % 5];
     if (n % 3 == 0) verbesserungen["slot4"] = upgrades[(n + 2) % 5];
     Json begegnungen = Json::array({optionen[n % 7], n % 4 == 1 ? "none" : optionen[(n + 3) % 7], optionen[(n + 5) % 7]});
+    // The newest run took a perk, so the compendium has a chosen one to mark.
+    if (n == 0) begegnungen.push_back("perk1");
     runs.push_back(Json{{"_id", fmt::format("probe-{:02}", n)},
                         {"datum", datum},
                         {"_gesichert", datum + "T20:00:00"},
@@ -1061,10 +1063,14 @@ void schlusspruefungen(const Aufzeichnung& a, const Fensterlauf& lauf, const std
          fmt::format("{} von {}", a.runs_7.value_or(0), a.runs_alle));
   pruefe(std::ranges::any_of(a.koepfe, [](const std::string& k) { return enthaelt(k, "Kontowertung"); }),
          "Wertung im Kopf");
-  // Only what came after the click counts: the own-build save reports "gut" too.
+  // Only what came after the click counts: the own-build save reports "gut" too. Without
+  // a save file the button's own report is "Nichts gesichert: …", which is a report too.
   const auto& meldungen = lauf.meldungen();
+  const std::string nichts = sprache::t("statistik.sichern_nichts", {{"grund", ""}});
   const bool gesichert = std::any_of(meldungen.begin() + std::min(a.meldungen_vor_sichern, meldungen.size()), meldungen.end(),
-                                     [](const auto& m) { return m.first == "gut" || enthaelt(m.second, "Archiv"); });
+                                     [&](const auto& m) {
+                                       return m.first == "gut" || enthaelt(m.second, "Archiv") || m.second.starts_with(nichts);
+                                     });
   pruefe(gesichert, "Sichern gemeldet",
          meldungen.size() > a.meldungen_vor_sichern ? kurz(meldungen.back().second, 80) : "keine Meldung nach dem Klick");
   pruefe(app_config::konfiguration().get("statistik.zeitraum", "alle") == zeitraum_vorher, "Einstellung zurück");

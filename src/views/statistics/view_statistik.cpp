@@ -11,6 +11,7 @@
 #include "evaluation/eigene_builds.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "overlay/sprite_cache.hpp"
@@ -28,8 +29,8 @@ using tk::Wort;
 bool ist_zeitraum(const std::string& k) { return std::ranges::find(ZEITRAUM_SCHLUESSEL, k) != ZEITRAUM_SCHLUESSEL.end(); }
 
 int zahl_von(const Json& run, const char* feld) {
-  if (!run.is_object() || !run.contains(feld) || !run[feld].is_number()) return 0;
-  return static_cast<int>(run[feld].get<double>());
+  if (!run.is_object() || !run.contains(feld)) return 0;
+  return ganzzahl::oder<int>(run[feld], 0);
 }
 
 std::string zeitraum_aus(const Json& gespeichert) {
@@ -510,7 +511,10 @@ void Ansicht::diagramm_fuellen() {
   for (auto it = daten->runs.rbegin(); it != daten->runs.rend(); ++it) {
     const Json& r = it->satz;
     Punkt p;
-    p.wert = r.contains(diagrammfeld) && r[diagrammfeld].is_number() ? r[diagrammfeld].get<double>() : 0.0;
+    // Day, trophies and life are whole numbers; one beyond that range would scale
+    // the axis past anything real, so it counts as missing like a text would.
+    const Json& w = r.contains(diagrammfeld) ? r[diagrammfeld] : Json();
+    p.wert = ganzzahl::aus<int>(w) ? w.get<double>() : 0.0;
     p.beschriftung = app_theme::datum(r.contains("datum") ? r["datum"] : Json(), false, true);
     p.ergebnis = r.contains("ergebnis") ? r["ergebnis"] : Json();
     punkte.push_back(std::move(p));
@@ -524,12 +528,14 @@ void Ansicht::diagrammfeld_gewechselt(const std::string& schluessel) {
 }
 
 void Ansicht::gruppentabelle_fuellen(const std::string& eltern) {
+  // Build and record 100 wide at least (not 120): with every title's width the table
+  // then still fits the card of the narrowest window.
   std::vector<app_theme::Spalte> spalten{
-      spalte("statistik.sp_build", "name", "text", 3, 120),
+      spalte("statistik.sp_build", "name", "text", 3, 100),
       spalte("statistik.sp_spiele", "spiele", "zahl", 1, 40),
       spalte("statistik.sp_siege", "siege", "zahl", 1, 40),
       spalte("statistik.sp_niederlagen", "niederlagen", "zahl", 2, 100),
-      spalte("statistik.sp_bilanz", "bilanz", "text", 3, 120),
+      spalte("statistik.sp_bilanz", "bilanz", "text", 3, 100),
       spalte("statistik.sp_tag_schnitt", "tag_schnitt", "zahl", 1, 40),
       spalte("statistik.sp_tag_bestes", "tag_bestes", "zahl", 2, 90)};
   std::vector<Json> zeilen;

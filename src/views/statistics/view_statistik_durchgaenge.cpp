@@ -8,6 +8,7 @@
 #include "app/videzar_steuerung.hpp"
 #include "evaluation/eigene_builds.hpp"
 #include "foundation/app_theme.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "tk/tk.hpp"
@@ -62,11 +63,14 @@ std::string Ansicht::segment_durchgaenge() {
                       {"sortwert", datum.is_string() ? datum.get<std::string>() : std::string()}};
     const std::string& build = daten->runs[i].build;
     z["build"] = build.empty() ? std::string(app_theme::LEERWERT) : build;
-    z["tag"] = feld(r, "tag");
+    // Whole figures beyond any whole number of days or points are shown as missing,
+    // as in the highlights and the chart.
+    const auto ganz_oder_nichts = [&](const char* f) { return ganzzahl::aus<int>(feld(r, f)) ? feld(r, f) : Json(); };
+    z["tag"] = ganz_oder_nichts("tag");
     z["ergebnis"] = Json{{"text", app_theme::ergebnis_text(ergebnis)},
                          {"farbe", app_theme::ergebnis_farbe(ergebnis)},
                          {"sortwert", app_theme::ist_sieg(ergebnis) ? 1 : 0}};
-    for (const char* f : {"trophaeen", "leben", "stufe", "max_lp"}) z[f] = feld(r, f);
+    for (const char* f : {"trophaeen", "leben", "stufe", "max_lp"}) z[f] = ganz_oder_nichts(f);
     zeilen.push_back(std::move(z));
   }
   app_theme::Tabellenoptionen o;

@@ -54,10 +54,13 @@ Pruefergebnis aktualisierung_pruefen(const Aktualisierer& a) {
       return {t("einstellungen.aktualisierung_aktuell", {{"fassung", text_von(befund, "hier")}})};
     const std::string dort = text_von(befund, "dort");
     const Json u = a.unterschied();
-    // A comparison that failed after all (manifest gone the second time, no
-    // program folder) offers nothing: a download of "0 MB" would be a lie.
-    if (!json_io::wahr(json_io::feld(u, "erreichbar")) || u.contains("grund"))
-      return {t("einstellungen.aktualisierung_offline")};
+    // A comparison that failed after all offers nothing (a download of "0 MB" would
+    // be a lie), and says why: the site gone the second time, or the update module's reason.
+    if (!json_io::wahr(json_io::feld(u, "erreichbar"))) return {t("einstellungen.aktualisierung_offline")};
+    if (u.contains("grund")) return {t("einstellungen.aktualisierung_fehler", {{"grund", text_von(u, "grund")}})};
+    const Json& dateien = json_io::feld(u, "dateien");
+    if (!dateien.is_array() || dateien.empty())
+      return {t("einstellungen.aktualisierung_fehler", {{"grund", update::NICHTS_ZU_TUN}})};
     if (json_io::wahr(json_io::feld(u, "nur_setup")))
       return {t("einstellungen.aktualisierung_nur_setup", {{"fassung", dort}})};
     const Json& bytes = json_io::feld(u, "bytes");

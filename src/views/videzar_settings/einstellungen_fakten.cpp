@@ -6,6 +6,7 @@
 
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/sprache.hpp"
@@ -79,10 +80,10 @@ std::optional<Sprachluecke> sprachluecke_lesen(const fs::path& daten_dir) {
     const Json codex = json_datei(daten_dir / "codex.json");
     const Json& st = json_io::feld(codex, "statistik");
     Sprachluecke l;
-    l.gesamt = json_io::feld(st, "eintraege").get<long long>();
-    l.nur = json_io::feld(st, "nur_englisch").get<long long>();
+    l.gesamt = ganzzahl::oder<long long>(json_io::feld(st, "eintraege"), 0);
+    l.nur = ganzzahl::oder<long long>(json_io::feld(st, "nur_englisch"), 0);
     const Json& duos = json_io::feld(json_io::feld(json_io::feld(st, "je_bereich"), "duos"), "nur_englisch");
-    l.duos = duos.is_number() ? duos.get<long long>() : 0;
+    l.duos = ganzzahl::oder<long long>(duos, 0);
     if (l.gesamt <= 0 || l.nur <= 0) return std::nullopt;
     return l;
   } catch (...) {

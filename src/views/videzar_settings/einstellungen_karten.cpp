@@ -3,6 +3,7 @@
 
 #include "exchange/ausfuhr.hpp"
 #include "foundation/app_config.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/pfade.hpp"
 #include "game/game_control.hpp"
 #include "tk/tk.hpp"
@@ -26,7 +27,7 @@ std::string Ansicht::_eingesendet_text() {
     const Json stand = werkzeuge_.einsende_stand ? werkzeuge_.einsende_stand() : Json::object();
     const auto zahl = [&](const char* feld) {
       const Json& w = json_io::feld(stand, feld);
-      return w.is_number() ? w.get<long long>() : 0LL;
+      return ganzzahl::oder<long long>(w, 0);
     };
     const long long gesendet = zahl("gesendet"), offen = zahl("offen");
     if (gesendet == 0 && offen == 0) return t("einstellungen.eingesendet_nie");

@@ -1,5 +1,6 @@
 // The Storage locations and Maintenance cards of the settings view.
 #include "foundation/app_config.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/pfade.hpp"
 #include "game/game_control.hpp"
 #include "overlay/sprite_cache.hpp"
@@ -21,7 +22,7 @@ std::string text_von(const Json& j, std::string_view schluessel) {
 
 long long zahl_von(const Json& j, std::string_view schluessel) {
   const Json& w = json_io::feld(j, schluessel);
-  return w.is_number() ? w.get<long long>() : 0;
+  return ganzzahl::oder<long long>(w, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "foundation/app_theme.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/zeit.hpp"
 #include "tk/tk.hpp"
@@ -44,7 +45,7 @@ std::string uhrzeit(double sekunden) {
 }
 
 long long ganz(const Json& wert) {
-  return wert.is_number() ? static_cast<long long>(std::llround(wert.get<double>())) : 0;
+  return wert.is_number() ? ganzzahl::aus<long long>(std::round(wert.get<double>())).value_or(0) : 0;
 }
 
 }  // namespace
@@ -119,7 +120,8 @@ std::pair<std::string, std::string> Ansicht::_vorschautexte(bool an, bool laeuft
     if (const auto s = _als_zeitstempel(*z))
       teile.push_back(t("videzar.ansicht.meta_letzte", {{"uhr", uhrzeit(*s)}, {"wann", _vor_wie_lange(*alter)}}));
   if (const Json* d = feld(satz, "dauer_ms"); d && d->is_number())
-    teile.push_back(at::zahl(static_cast<long long>(std::llround(d->get<double>())), 0, " ms"));
+    if (const auto ms = ganzzahl::aus<long long>(std::round(d->get<double>())))
+      teile.push_back(at::zahl(*ms, 0, " ms"));
   const Json* takt = feld(satz, "takt_s");
   const Json gespeichert = konfig_->get("videzar.taktrate_s");
   const Json* wert = takt && takt->is_number() ? takt : gespeichert.is_number() ? &gespeichert : nullptr;

@@ -1,0 +1,41 @@
+// The opponent archive: its read, the linking to the runs (which writes it back) and
+// the report. A damaged archive is kept or set aside, and a write keeps every
+// observation the file held.
+#include <iostream>
+
+#include "evaluation/gegner_archiv.hpp"
+#include "foundation/json_io.hpp"
+#include "gemeinsam.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) {
+  using namespace qv;
+  (void)fuzz::wurzel();
+  std::cout.setstate(std::ios::badbit);
+  const auto datei = gegner_archiv::archivpfad();
+  fuzz::leeren(datei.parent_path());
+  const auto bytes = fuzz::als_text(daten, n);
+  fuzz::ablegen(datei, bytes);
+  gegner_archiv::Gegnerarchiv archiv(datei);
+  const auto gelesen = archiv.laden();
+  (void)archiv.auswerten();
+  (void)archiv.siegreiche_tuerme(1);
+  (void)archiv.bericht();
+  if (!fuzz::erhalten(datei, bytes)) __builtin_trap();
+  const json_io::Json runs = json_io::Json::parse(R"([{"_id": "a", "ergebnis": "sieg", "tag": 14,
+    "gespeichert_um": "2026-07-27T10:09:00"}])");
+  try {
+    (void)archiv.verknuepfen(runs);
+  } catch (const std::runtime_error&) {
+    return 0;  // an unreadable archive is refused for writing, and stays
+  }
+  // Written back: a readable archive keeps every observation, an unusable one was set aside first.
+  const auto nachher = archiv.laden();
+  const auto anzahl = [](const json_io::Json& a) {
+    const auto& b = json_io::feld(a, "beobachtungen");
+    return b.is_array() ? b.size() : 0;
+  };
+  const auto roh = json_io::parsen(bytes);
+  const bool brauchbar = roh && *roh == gelesen;
+  if (brauchbar ? anzahl(nachher) < anzahl(gelesen) : !fuzz::erhalten(datei, bytes)) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,193 @@
+// Every store and data file damaged in every way we know (empty, cut in half, NUL
+// bytes, invalid UTF-8, a list, wrong types, numbers beyond a double, deep nesting,
+// 150 MB), read through its developer command and through a start of the program.
+// Never a signal; the damaged file stays byte for byte or is set aside beside it;
+// no other file ends up emptier; the runs of the save file all reach the archive.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <regex>
+
+#include "evaluation/eigene_builds.hpp"
+#include "foundation/json_io.hpp"
+#include "foundation/pfade.hpp"
+#include "support/anzeige.hpp"
+#include "support/spielstand.hpp"
+#include "support/testumgebung.hpp"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using json_io::Json;
+
+struct Speicher {
+  const char* name;
+  std::function<fs::path()> pfad;
+  std::vector<std::string> befehl;  // quarn-dev arguments that read it
+};
+
+const std::vector<Speicher>& alle_speicher() {
+  static const std::vector<Speicher> s = {
+      {"Einstellungen", [] { return pfade::konfig_dir() / "config.json"; }, {"app_config"}},
+      {"Archiv", [] { return pfade::daten_dir() / "verlauf.json"; }, {"history_archive"}},
+      {"Eigene Builds", [] { return eigene_builds::pfad(); }, {"eigene_builds", "--zeigen"}},
+      {"Kompendium", [] { return pfade::daten_dir() / "codex.json"; }, {"codex", "bericht"}},
+      {"Spieltexte", [] { return pfade::daten_dir() / "spieltexte.json"; }, {"game_texts"}},
+      {"Gegnerarchiv", [] { return pfade::daten_dir() / "gegnertuerme.json"; }, {"gegner_archiv", "--bericht"}},
+      {"Bot-Tuerme", [] { return pfade::daten_dir() / "bot_builds.json"; }, {"bot_builds", "--zeigen"}},
+      {"Itemliste", [] { return pfade::daten_dir() / "items.json"; }, {"codex", "bauen"}},
+  };
+  return s;
+}
+
+constexpr std::size_t GROSS = 150u << 20;
+
+// The damaged form of a sound file's text; "gross" is made as a sparse file instead.
+std::string beschaedigt(const std::string& art, const std::string& gesund) {
+  if (art == "leer") return "";
+  if (art == "halb") return gesund.substr(0, gesund.size() / 2);
+  if (art == "nul") return std::string(gesund.size(), '\0');
+  if (art == "utf8") {
+    std::string s = gesund;
+    const auto p = s.find('"');
+    return p == std::string::npos ? "\xff" : s.insert(p + 1, "\xff\xfe\xc3\x28");
+  }
+  if (art == "liste") return "[1, 2, 3]";
+  if (art == "typen")
+    return R"({"version": "2", "eintraege": 5, "durchgaenge": "x", "beobachtungen": {}, "tage": 1, "builds": null,)"
+           R"( "statistik": [], "videzar": [], "anwendung": 7, "ok": "ja", "erzeugt": 3})";
+  if (art == "zahlen") return std::regex_replace(gesund, std::regex(R"(([:\[,]\s*)-?[0-9][0-9.eE+-]*)"), "$011e400");
+  if (art == "tief") return std::string(100000, '[');
+  return gesund;
+}
+
+const std::vector<std::string> ARTEN = {"leer", "halb", "nul", "utf8", "liste", "typen", "zahlen", "tief", "gross"};
+
+void ablegen(const fs::path& datei, const std::string& art, const std::string& gesund) {
+  fs::create_directories(datei.parent_path());
+  if (art != "gross") return test::schreiben(datei, beschaedigt(art, gesund));
+  // Sparse: 150 MB of NUL bytes that cost no disk and no time to make.
+  { std::ofstream(datei, std::ios::binary | std::ios::trunc) << '{'; }
+  fs::resize_file(datei, GROSS);
+}
+
+// The damaged file still on disk: unchanged, or a copy beside it ("<stamm>.kaputt-...",
+// "<stamm>.defekt-...") holds it.
+bool erhalten(const fs::path& datei, const std::string& art, const std::string& gesund) {
+  const auto gleich = [&](const fs::path& p) {
+    std::error_code ec;
+    if (art == "gross") return fs::file_size(p, ec) == GROSS;
+    return fs::is_regular_file(p, ec) && test::lesen(p) == beschaedigt(art, gesund);
+  };
+  if (gleich(datei)) return true;
+  for (const auto& e : fs::directory_iterator(datei.parent_path())) {
+    const std::string n = e.path().filename().string();
+    const std::string stamm = datei.stem().string();
+    if ((n.starts_with(stamm + ".kaputt") || n.starts_with(stamm + ".defekt")) && gleich(e.path())) return true;
+  }
+  return false;
+}
+
+// How much a sound store holds: its main list's length, else its top-level size.
+std::size_t umfang(const fs::path& datei) {
+  const auto j = json_io::lesen(datei);
+  if (!j) return 0;
+  if (j->is_object())
+    for (const char* k : {"durchgaenge", "eintraege", "beobachtungen", "tage", "builds"})
+      if (const Json& l = json_io::feld(*j, k); l.is_array()) return l.size();
+  return j->size();
+}
+
+class BeschaedigteSpeicher : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Sound stores: the shipped data, a save of three runs synced into the archive, and one of each other store.
+    for (const char* n : {"codex.json", "spieltexte.json", "items.json", "builds.json", "codex_roh.json",
+                          "begegnung_optionen.json", "begegnungen.json"})
+      fs::copy_file(test::quellbaum() / "data" / n, pfade::daten_dir() / n, fs::copy_options::overwrite_existing);
+    test::SynthSpielstand s;
+    s.lauf(test::SynthLauf::mit(10, 1, 14, "2026-07-20").item(1, "obj_a"))
+        .lauf(test::SynthLauf::mit(0, 0, 3, "2026-07-21"))
+        .lauf(test::SynthLauf::mit(5, 1, 9, "2026-07-22").item(2, "obj_b"));
+    test::spielstand_ablegen(s);
+    ASSERT_EQ(dev({"history_archive"}).code, 0);
+    ASSERT_EQ(umfang(pfade::daten_dir() / "verlauf.json"), 3u);
+    for (const auto& [ziel, saat] : {std::pair{pfade::konfig_dir() / "config.json", "einstellungen/vorgaben"},
+                                     {eigene_builds::pfad(), "eigene_builds/eins"},
+                                     {pfade::daten_dir() / "gegnertuerme.json", "gegner_archiv/eins"}})
+      test::schreiben(ziel, test::lesen(test::quellbaum() / "fuzz" / "korpus" / saat));
+    test::schreiben(pfade::daten_dir() / "bot_builds.json",
+                    R"({"ok": true, "meldung": "1 Bot-Tuerme", "tage": [{"tag": 5, "tuerme": [{"name": "Bot",)"
+                    R"( "wertung": 10, "rang": 2, "turm": [{"platz": 1, "slug": "chopper"}], "lager": []}]}]})");
+    for (const auto& sp : alle_speicher()) {
+      gesund_[sp.name] = test::lesen(sp.pfad());
+      ASSERT_GT(umfang(sp.pfad()), 0u) << sp.name;
+    }
+  }
+
+  static test::Lauf dev(std::vector<std::string> argumente) {
+    argumente.insert(argumente.begin(), test::programm("quarn-dev").string());
+    return test::ausfuehren(argumente);
+  }
+
+  // Every store put back into its sound form, leftovers of the last case removed.
+  void gesund_machen() {
+    for (const auto& sp : alle_speicher()) {
+      for (const auto& e : fs::directory_iterator(sp.pfad().parent_path())) {
+        const std::string n = e.path().filename().string();
+        if (n.find(".kaputt") != std::string::npos || n.find(".defekt") != std::string::npos) fs::remove(e.path());
+      }
+      test::schreiben(sp.pfad(), gesund_.at(sp.name));
+    }
+  }
+
+  void andere_pruefen(const Speicher* ausser, const std::string& fall) {
+    for (const auto& sp : alle_speicher())
+      if (&sp != ausser) { EXPECT_GE(umfang(sp.pfad()), umfang_vorher_.at(sp.name)) << fall << ": " << sp.name; }
+  }
+
+  void umfang_merken() {
+    for (const auto& sp : alle_speicher()) umfang_vorher_[sp.name] = umfang(sp.pfad());
+  }
+
+  std::map<std::string, std::string> gesund_;
+  std::map<std::string, std::size_t> umfang_vorher_;
+};
+
+TEST_F(BeschaedigteSpeicher, JedeArtDurchDenBefehlDesSpeichers) {
+  for (const auto& sp : alle_speicher())
+    for (const auto& art : ARTEN) {
+      const std::string fall = std::string(sp.name) + " / " + art;
+      SCOPED_TRACE(fall);
+      gesund_machen();
+      umfang_merken();
+      ablegen(sp.pfad(), art, gesund_.at(sp.name));
+      const auto lauf = dev(sp.befehl);
+      EXPECT_LT(lauf.code, 128) << lauf.ausgabe.substr(0, 4000);
+      // A list of three numbers is the item list's own form: written back with every entry.
+      const bool eigene_form = art == "liste" && std::string(sp.name) == "Itemliste" && umfang(sp.pfad()) == 3;
+      EXPECT_TRUE(erhalten(sp.pfad(), art, gesund_.at(sp.name)) || eigene_form) << lauf.ausgabe.substr(0, 4000);
+      andere_pruefen(&sp, fall);
+      // The archive keeps the save's three runs: in the sound archive, or synced anew.
+      if (std::string(sp.name) != "Archiv") { EXPECT_EQ(umfang(pfade::daten_dir() / "verlauf.json"), 3u); }
+    }
+}
+
+TEST_F(BeschaedigteSpeicher, JedeArtBeimStartDesProgramms) {
+  test::EigeneAnzeige anzeige;
+  for (const auto& art : ARTEN) {
+    SCOPED_TRACE(art);
+    gesund_machen();
+    for (const auto& sp : alle_speicher()) ablegen(sp.pfad(), art, gesund_.at(sp.name));
+    const auto lauf = test::ausfuehren({test::programm("QuarnVidezar").string(), "--sekunden", "1"});
+    EXPECT_LT(lauf.code, 128) << lauf.ausgabe.substr(0, 4000);
+    for (const auto& sp : alle_speicher()) EXPECT_TRUE(erhalten(sp.pfad(), art, gesund_.at(sp.name))) << sp.name;
+  }
+}
+
+}  // namespace
+}  // namespace qv
