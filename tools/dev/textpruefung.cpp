@@ -59,10 +59,12 @@ int zahl(const qv::tk::Worte& worte) {
 }
 
 // Fonts of texts that are one line by their nature: values, buttons, headings, table cells.
+// Not `marke`: its tags get no wrap length, and the statistics tile row names its
+// items in it and wraps them at the tile's width.
 bool einzeilige_schrift(const std::string& schrift) {
   if (schrift.starts_with("qv_kachelzahl")) return true;  // the tile values' smaller sizes too
   static const std::set<std::string> rollen{"kachelzahl", "zahl_gross", "zahl", "knopf", "kachelbeschriftung",
-                                            "tabellenkopf", "tabellenzelle", "tabellenzahl", "leiste", "marke",
+                                            "tabellenkopf", "tabellenzelle", "tabellenzahl", "leiste",
                                             "kartenueberschrift", "ansichtstitel"};
   return schrift.starts_with("qv_") && rollen.contains(schrift.substr(3));
 }
@@ -85,8 +87,12 @@ struct Befund {
 std::optional<int> sichtbare_breite(const std::string& w) {
   const int links = zahl({"winfo", "rootx", w}), breite = zahl({"winfo", "width", w});
   const int y = zahl({"winfo", "rooty", w}) + zahl({"winfo", "height", w}) / 2;
+  // Another window on top (the Videzar beside the main window on the same screen)
+  // takes none of the widget's room.
+  const std::string fenster = qv::tk::versuchen({"winfo", "toplevel", w}).value_or(".");
   const auto zeigt = [&](int x) {
     const auto da = qv::tk::versuchen({"winfo", "containing", x, y});
+    if (da && !da->empty() && qv::tk::versuchen({"winfo", "toplevel", *da}).value_or(fenster) != fenster) return true;
     return da && (*da == w || da->starts_with(w + "."));
   };
   if (breite <= 0 || !zeigt(links)) return std::nullopt;
@@ -112,10 +118,12 @@ std::vector<Befund> befunde_sammeln(const std::string& wurzel) {
     // Table cells are fitted to their column with "…" by the table itself.
     if (leinwand) continue;
     const std::string schrift = rufen({s.pfad, "cget", "-font"});
+    // A label breaks its text only at its wrap length; its height says nothing, as a
+    // column head may keep two lines' room for a one-line text.
     if (einzeilige_schrift(schrift) && s.text.find('\n') == std::string::npos) {
-      const int zeile = zahl({"font", "metrics", schrift, "-linespace"});
-      const int hoch = zahl({"winfo", "reqheight", s.pfad});
-      if (zeile > 0 && hoch >= 2 * zeile) aus.push_back({"umgebrochen", s.pfad, s.text, s.noetig, vorhanden});
+      const int umbruch = zahl({s.pfad, "cget", "-wraplength"});
+      if (umbruch > 0 && zahl({"font", "measure", schrift, s.text}) > umbruch)
+        aus.push_back({"umgebrochen", s.pfad, s.text, s.noetig, vorhanden});
     }
     // A shortened label whose full text would fit: its room left over is larger than
     // a word's worth, so the code cut it by count and not by the room.
