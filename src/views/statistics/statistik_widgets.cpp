@@ -608,7 +608,7 @@ void Kachelreihe::umbruch_anwenden() {
   if (innen == z_->innen) return;
   z_->innen = innen;
   for (const auto& u : z_->umbrueche) {
-    const int platz = std::max(40, innen - u.abzug);
+    const int platz = std::max(1, innen - u.abzug);  // a least room of 40 would clip as the wrap width did
     const std::string schriftname = u.schrift;
     const Messer mass = [&](const std::string& w) { return messen(schriftname, w); };
     const std::string text = ueberbreite_teilen(mit_trennung(u.text, mass, platz), mass, platz);
