@@ -71,13 +71,15 @@ std::vector<app_theme::Spalte> nach_breite_gewichtet(std::vector<app_theme::Spal
                                                      const std::vector<Json>& zeilen) {
   const int innen = app_theme::abstand("zelle_waagerecht");
   for (auto& s : spalten) {
-    int breit = text_breite(app_theme::versalien(s.titel) + " \u25BC", "tabellenkopf") + innen;
+    const int titel = std::max(s.minbreite, text_breite(app_theme::versalien(s.titel) + " \u25BC", "tabellenkopf") + innen);
+    int zelle = 0;
     if (s.schluessel)
       for (const auto& z : zeilen)
         if (const auto it = z.find(*s.schluessel); it != z.end())
-          breit = std::max(breit, text_breite(app_theme::zelle_zeigen(*it).text, s.ist_zahl() ? "tabellenzahl" : "tabellenzelle") +
+          zelle = std::max(zelle, text_breite(app_theme::zelle_zeigen(*it).text, s.ist_zahl() ? "tabellenzahl" : "tabellenzelle") +
                                       2 * innen);
-    s.gewicht = std::max(s.minbreite, breit);
+    // A very long cell weighs at most twice its title: it must not squeeze the others.
+    s.gewicht = std::max(titel, std::min(zelle, 2 * titel));
   }
   return spalten;
 }
