@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <ranges>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -978,7 +980,18 @@ void sammeln(const std::string& w, std::vector<Textstelle>& aus) {
       aus.push_back({w + "#" + id, text, x1 - x0, std::max(0, std::min(x1, sichtbar) - std::max(x0, 0))});
     }
   } else if (auto text = tk::versuchen({w, "cget", "-text"}); text && !text->empty()) {
-    const int noetig = zahl_oder_0({"winfo", "reqwidth", w});
+    int noetig = zahl_oder_0({"winfo", "reqwidth", w});
+    // A label given a width of its own asks for that width whatever its text: the
+    // text's own lines say what it needs.
+    if (zahl_oder_0({w, "cget", "-width"}) > 0 && zahl_oder_0({w, "cget", "-wraplength"}) == 0 &&
+        tk::versuchen({w, "cget", "-image"}).value_or("").empty()) {
+      const std::string font = rufen({w, "cget", "-font"});
+      int zeile = 0;
+      for (const auto& teil : std::views::split(*text, '\n'))
+        zeile = std::max(zeile, zahl_oder_0({"font", "measure", font, std::string(teil.begin(), teil.end())}));
+      noetig = zeile + 2 * (zahl_oder_0({w, "cget", "-padx"}) + zahl_oder_0({w, "cget", "-borderwidth"}) +
+                            zahl_oder_0({w, "cget", "-highlightthickness"}));
+    }
     int vorhanden = zahl_oder_0({"winfo", "width", w});
     // A widget that reaches past its parent's edge is cut there.
     if (const std::string eltern = rufen({"winfo", "parent", w}); !eltern.empty()) {
@@ -997,6 +1010,34 @@ void klassen_zaehlen(const std::string& w, const std::string& klasse, int& n) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- drop-down arrow
+
+void aufklapp_pfeil(const std::string& rahmen, const std::string& knopf, const std::string& menue, int rand) {
+  const std::string grund = rufen({knopf, "cget", "-background"});
+  const std::string pfeil = beschriftung(rahmen, "\u25BE", "text", "tinte_zweit",
+                                         {"-background", grund, "-cursor", "hand2"});
+  rufen({"place", pfeil, "-relx", 1.0, "-x", -rand, "-rely", 0.5, "-anchor", "e"});
+  tk::widget_binden(pfeil, "<ButtonRelease-1>", [knopf, menue] {
+    if (rufen({knopf, "cget", "-state"}) == "disabled") return;
+    (void)tk::versuchen({menue, "post", rufen({"winfo", "rootx", knopf}),
+                         zahl_oder_0({"winfo", "rooty", knopf}) + zahl_oder_0({"winfo", "height", knopf})});
+  });
+  tk::widget_binden(pfeil, "<Enter>", [pfeil, knopf] {
+    const std::string hell = rufen({knopf, "cget", "-activebackground"});
+    (void)tk::versuchen({pfeil, "configure", "-background", hell});
+    (void)tk::versuchen({knopf, "configure", "-background", hell});
+  });
+  tk::widget_binden(pfeil, "<Leave>", [pfeil, knopf, grund] {
+    (void)tk::versuchen({pfeil, "configure", "-background", grund});
+    (void)tk::versuchen({knopf, "configure", "-background", grund});
+  });
+  // Over the button itself, Tk lights only the button: the arrow goes along.
+  tk::widget_binden(knopf, "<Enter>", [pfeil, knopf] {
+    (void)tk::versuchen({pfeil, "configure", "-background", rufen({knopf, "cget", "-activebackground"})});
+  });
+  tk::widget_binden(knopf, "<Leave>", [pfeil, grund] { (void)tk::versuchen({pfeil, "configure", "-background", grund}); });
+}
 
 // ---------------------------------------------------------------- texts fitted to their room
 
@@ -1021,16 +1062,38 @@ std::string eingepasst(const std::string& text, const std::string& font, int pla
 }
 
 void einpassen(const std::string& label, const std::string& volltext) {
-  const auto passen = [label, volltext] {
+  // A label refilled again and again (a pooled list row) keeps one binding and
+  // one stored full text instead of gaining another with every fill.
+  static std::unordered_map<std::string, std::weak_ptr<std::string>> volltexte;
+  std::shared_ptr<std::string> text;
+  if (const auto it = volltexte.find(label); it != volltexte.end()) text = it->second.lock();
+  const auto passen = [label](const std::string& ganz) {
     const int breite = zahl_oder_0({"winfo", "width", label});
     if (breite <= 1) return;  // not laid out yet
     const std::string font = rufen({label, "cget", "-font"});
     const int rand = 2 * (zahl_oder_0({label, "cget", "-padx"}) + zahl_oder_0({label, "cget", "-borderwidth"}));
-    (void)tk::versuchen({label, "configure", "-text", eingepasst(volltext, font, std::max(0, breite - rand))});
+    // The same text set again would ask the geometry manager anew for nothing.
+    const std::string text = eingepasst(ganz, font, std::max(0, breite - rand));
+    if (tk::versuchen({label, "cget", "-text"}).value_or("") != text) {
+      (void)tk::versuchen({label, "configure", "-text", text});
+    }
   };
   rufen({label, "configure", "-text", volltext});
-  tk::widget_binden(label, "<Configure>", passen);
-  passen();
+  if (!text) {
+    static std::size_t aufraeumen_ab = 64;
+    if (volltexte.size() >= aufraeumen_ab) {
+      std::erase_if(volltexte, [](const auto& paar) { return paar.second.expired(); });
+      aufraeumen_ab = std::max<std::size_t>(64, 2 * volltexte.size());
+    }
+    text = std::make_shared<std::string>();
+    volltexte[label] = text;
+    tk::am_widget_halten(label, text);
+    tk::widget_binden(label, "<Configure>", [passen, t = std::weak_ptr<std::string>(text)] {
+      if (const auto ganz = t.lock()) passen(*ganz);
+    });
+  }
+  *text = volltext;
+  passen(volltext);
 }
 
 void umbrechen_in(const std::string& label, const std::string& rahmen) {

@@ -262,6 +262,11 @@ class Rollbereich : public Baustein {
   std::string inhalt_;
 };
 
+// The arrow of a drop-down: "▾" over the right end of the menu button `knopf`
+// (placed in `rahmen`), opening the same menu and lit with the button. Tk's own
+// indicator is a flat bar.
+void aufklapp_pfeil(const std::string& rahmen, const std::string& knopf, const std::string& menue, int rand);
+
 // The text cut with "…" to the pixel width it may take in the font (whole when it fits).
 std::string eingepasst(const std::string& text, const std::string& font, int platz);
 // A one-line label shows the text whole, or cut with "…" to the width it gets, anew

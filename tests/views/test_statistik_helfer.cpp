@@ -112,6 +112,18 @@ TEST(StatistikHelfer, TexteKuerzenUndTrennen) {
   EXPECT_EQ(vs::mit_trennung("Verbrennung-Platz", kaputt, 10), "Verbrennung-Platz");
   EXPECT_EQ(vs::mit_trennung("", messer, 10), "");
 
+  // What is still too wide after the hyphens breaks where "-" still fits after it.
+  const std::pair<std::string, std::string> teilen[] = {
+      {"Elfen Everlasting", "Elfen Everl-\nasting"},         // 110 px at 60: five letters and "-"
+      {"Blitz-Feuer-\nPlatz", "Blitz-\nFeuer-\nPlatz"},     // after its own hyphen, none added; breaks stay
+      {"Feuer Platz", "Feuer Platz"},                       // what fits stays
+      {"Abcdefghijklmnopq", "Abcde-\nfghij-\nklmno-\npq"},   // as often as it takes
+      {"\u00C4\u00C4\u00C4\u00C4", "\u00C4\u00C4-\n\u00C4\u00C4"},  // never inside a letter (2 bytes each)
+  };
+  for (const auto& [ein, aus] : teilen) EXPECT_EQ(vs::ueberbreite_teilen(ein, messer, ein.starts_with("\u00C4") ? 50 : 60), aus) << ein;
+  EXPECT_EQ(vs::ueberbreite_teilen("Everlasting", kaputt, 10), "Everlasting");
+  EXPECT_EQ(vs::ueberbreite_teilen("Everlasting", messer, 5), "E-\nv-\ne-\nr-\nl-\na-\ns-\nt-\ni-\nn-\ng");
+
   EXPECT_EQ(vs::platznummer("slot4"), 4);
   EXPECT_EQ(vs::platznummer("slot12"), 12);
   EXPECT_EQ(vs::platznummer("obj_slotBurn"), std::nullopt);

@@ -84,14 +84,24 @@ TEST_F(StatistikWidgets, KachelnGleichBreitUndAmBindestrichGetrennt) {
   for (auto& k : kacheln) k.name = "Verbrennung-Platz";
   reihe.setzen(kacheln);
   ASSERT_TRUE(test::tk_bis([&] { return reihe.innenbreite() > 0; }));
-  EXPECT_EQ(reihe.innenbreite(), 138);  // (1000 - 5 * 8) / 6 - 16 - 6
+  // Every tile past the first is a column less its gap: 1000 / 6 - 8 - 16 - 6.
+  EXPECT_EQ(reihe.innenbreite(), 136);
   EXPECT_EQ(reihe.spalten(), 6);
   EXPECT_EQ(rufen({reihe.name_label(0), "cget", "-text"}), "Verbrennung-Platz");
 
-  // Narrow: the inner width stays at 90 and the name breaks only after its hyphen.
-  rufen({rahmen, "configure", "-width", 300});
+  // Narrower: the inner width stays at 90 while the tile has that room, and the
+  // name breaks only after its hyphen.
+  rufen({rahmen, "configure", "-width", 700});
   ASSERT_TRUE(test::tk_bis([&] { return reihe.innenbreite() == 90; }));
   EXPECT_EQ(rufen({reihe.name_label(0), "cget", "-text"}), "Verbrennung-\nPlatz");
+
+  // Narrower than that: the wrap width is the tile's own room, and no line of the
+  // name is wider (a word too wide is broken, not clipped at the tile's edge).
+  rufen({rahmen, "configure", "-width", 300});
+  ASSERT_TRUE(test::tk_bis([&] { return reihe.innenbreite() == 300 / 6 - 8 - 16; }));
+  const std::string name = reihe.name_label(1), font = rufen({name, "cget", "-font"});
+  for (const auto& zeile : tk::als_liste(rufen({"split", rufen({name, "cget", "-text"}), "\n"})))
+    EXPECT_LE(std::stoi(rufen({"font", "measure", font, zeile})), reihe.innenbreite()) << zeile;
 
   // An empty list leaves no weighted or grouped column behind.
   reihe.setzen({}, "leer");

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -27,6 +28,8 @@
 #include "game/history_archive.hpp"
 #include "tk/tk.hpp"
 #include "views/ansichten.hpp"
+#include "views/builds/ansicht_builds.hpp"
+#include "views/statistics/view_statistik.hpp"
 #include "views/statistics/statistik_helfer.hpp"
 #include "views/statistics/statistik_selbsttest.hpp"
 
@@ -56,10 +59,12 @@ int zahl(const qv::tk::Worte& worte) {
 }
 
 // Fonts of texts that are one line by their nature: values, buttons, headings, table cells.
+// Not `marke`: its tags get no wrap length, and the statistics tile row names its
+// items in it and wraps them at the tile's width.
 bool einzeilige_schrift(const std::string& schrift) {
   if (schrift.starts_with("qv_kachelzahl")) return true;  // the tile values' smaller sizes too
   static const std::set<std::string> rollen{"kachelzahl", "zahl_gross", "zahl", "knopf", "kachelbeschriftung",
-                                            "tabellenkopf", "tabellenzelle", "tabellenzahl", "leiste", "marke",
+                                            "tabellenkopf", "tabellenzelle", "tabellenzahl", "leiste",
                                             "kartenueberschrift", "ansichtstitel"};
   return schrift.starts_with("qv_") && rollen.contains(schrift.substr(3));
 }
@@ -82,8 +87,12 @@ struct Befund {
 std::optional<int> sichtbare_breite(const std::string& w) {
   const int links = zahl({"winfo", "rootx", w}), breite = zahl({"winfo", "width", w});
   const int y = zahl({"winfo", "rooty", w}) + zahl({"winfo", "height", w}) / 2;
+  // Another window on top (the Videzar beside the main window on the same screen)
+  // takes none of the widget's room.
+  const std::string fenster = qv::tk::versuchen({"winfo", "toplevel", w}).value_or(".");
   const auto zeigt = [&](int x) {
     const auto da = qv::tk::versuchen({"winfo", "containing", x, y});
+    if (da && !da->empty() && qv::tk::versuchen({"winfo", "toplevel", *da}).value_or(fenster) != fenster) return true;
     return da && (*da == w || da->starts_with(w + "."));
   };
   if (breite <= 0 || !zeigt(links)) return std::nullopt;
@@ -109,10 +118,12 @@ std::vector<Befund> befunde_sammeln(const std::string& wurzel) {
     // Table cells are fitted to their column with "…" by the table itself.
     if (leinwand) continue;
     const std::string schrift = rufen({s.pfad, "cget", "-font"});
+    // A label breaks its text only at its wrap length; its height says nothing, as a
+    // column head may keep two lines' room for a one-line text.
     if (einzeilige_schrift(schrift) && s.text.find('\n') == std::string::npos) {
-      const int zeile = zahl({"font", "metrics", schrift, "-linespace"});
-      const int hoch = zahl({"winfo", "reqheight", s.pfad});
-      if (zeile > 0 && hoch >= 2 * zeile) aus.push_back({"umgebrochen", s.pfad, s.text, s.noetig, vorhanden});
+      const int umbruch = zahl({s.pfad, "cget", "-wraplength"});
+      if (umbruch > 0 && zahl({"font", "measure", schrift, s.text}) > umbruch)
+        aus.push_back({"umgebrochen", s.pfad, s.text, s.noetig, vorhanden});
     }
     // A shortened label whose full text would fit: its room left over is larger than
     // a word's worth, so the code cut it by count and not by the room.
@@ -163,6 +174,27 @@ bool marke_gross(Lauf& lauf) {
   return false;
 }
 
+// The pages a view shows only after a click: the compendium tab of the builds
+// view and the statistics segments past the first. Each ends on its first page again.
+void unterseiten_durchgehen(Lauf& lauf, const std::string& kennung, const std::string& key) {
+  qv::app::Ansicht* ansicht = lauf.a->ansicht(key);
+  const auto seite = [&](const std::string& name, const std::function<void()>& waehlen) {
+    waehlen();
+    ruhen(900);
+    lauf.pruefen(kennung + " " + key + "/" + name, ".");
+    lauf.foto(fmt::format("{}_{}_{}.png", kennung, key, name));
+  };
+  if (auto* b = dynamic_cast<qv::view_builds::BuildsAnsicht*>(ansicht); b && b->reiter) {
+    seite("items", [b] { b->reiter->waehlen("items"); });
+    b->reiter->waehlen("builds");
+  } else if (auto* st = dynamic_cast<qv::view_statistik::Ansicht*>(ansicht); st && st->segmentwahl) {
+    for (const auto segment : qv::view_statistik::SEGMENT_SCHLUESSEL)
+      if (segment != qv::view_statistik::SEGMENT_SCHLUESSEL.front())
+        seite(std::string(segment), [st, segment] { st->segmentwahl->waehlen(std::string(segment)); });
+    st->segmentwahl->waehlen(std::string(qv::view_statistik::SEGMENT_SCHLUESSEL.front()));
+  }
+}
+
 void archiv_durchgehen(Lauf& lauf, const std::string& archivname) {
   const auto runs = qv::history_archive::alle_durchgaenge();
   for (const std::string sprache : {"de", "en"}) {
@@ -177,6 +209,7 @@ void archiv_durchgehen(Lauf& lauf, const std::string& archivname) {
         ruhen(900);
         lauf.pruefen(kennung + " " + key, ".");
         lauf.foto(fmt::format("{}_{}.png", kennung, key));
+        unterseiten_durchgehen(lauf, kennung, key);
       }
       if (!marke_gross(lauf)) std::cout << "  Marke \"QUARN\" nicht gefunden\n", ++lauf.befunde;
       if (runs.is_array() && !runs.empty()) {

@@ -50,6 +50,7 @@ LexikonZeile::LexikonZeile(const std::string& eltern, std::function<void(const s
   tk::rufen({"pack", name_, "-side", "left"});
   sprachmarke_ = label(namenszeile_, "tabellenkopf", "tinte_matt", {"-background", karte});
   tk::rufen({"pack", sprachmarke_, "-side", "left", "-padx", Wort::liste({6, 0})});
+  tk::widget_binden(namenszeile_, "<Configure>", [this] { name_einpassen(); });
   faehig_ = label(block_, "erklaertext", "tinte_matt", {"-background", karte});
   tk::rufen({"pack", faehig_, "-side", "top", "-fill", "x"});
   paket_ = label(rahmen_, "tabellenzelle", "tinte_zweit", {"-background", karte});
@@ -78,7 +79,7 @@ void LexikonZeile::fuellen(const Anzeigezeile& e, BildPtr bild, BildPtr hell, co
   stand_ = std::move(stand);
   normal_ = std::move(bild);
   hell_ = std::move(hell);
-  still({name_, "configure", "-text", e.name});
+  name_voll_ = e.name;
   std::string marke;
   if (!e.fremdsprache.empty()) {
     marke = e.fremdsprache;
@@ -86,8 +87,9 @@ void LexikonZeile::fuellen(const Anzeigezeile& e, BildPtr bild, BildPtr hell, co
   }
   if (!e.quellmarke.empty()) marke += (marke.empty() ? "" : " \u00B7 ") + e.quellmarke;
   still({sprachmarke_, "configure", "-text", marke});
+  name_einpassen();
   std::string text = !e.text_kurz.empty() ? e.text_kurz : !e.text_leer.empty() ? e.text_leer : sprache::t("builds.kein_text");
-  still({faehig_, "configure", "-text", text});
+  app_theme::einpassen(faehig_, text);
   const std::array<std::string, 3> labels{paket_, selten_, meine_};
   for (std::size_t i = 0; i < 3; ++i) {
     const bool betont = !zellen[i].empty() && e.betont(zellen[i]);
@@ -96,6 +98,20 @@ void LexikonZeile::fuellen(const Anzeigezeile& e, BildPtr bild, BildPtr hell, co
            farbe(farbname)});
   }
   malen(false);
+}
+
+// The name ends in "…" where the language and source mark would be pushed out of
+// the row: the mark right after it keeps its whole width.
+void LexikonZeile::name_einpassen() {
+  const int breite = ganzzahl_von({"winfo", "width", namenszeile_});
+  std::string text = name_voll_;
+  if (breite > 1) {
+    const bool mit_marke = !tk::rufen({sprachmarke_, "cget", "-text"}).empty();
+    const int marke = mit_marke ? ganzzahl_von({"winfo", "reqwidth", sprachmarke_}) + 6 : 0;
+    const int rand = 2 * (ganzzahl_von({name_, "cget", "-padx"}) + ganzzahl_von({name_, "cget", "-borderwidth"}));
+    text = app_theme::eingepasst(name_voll_, tk::rufen({name_, "cget", "-font"}), std::max(0, breite - marke - rand));
+  }
+  if (tk::rufen({name_, "cget", "-text"}) != text) still({name_, "configure", "-text", text});
 }
 
 void LexikonZeile::malen(bool hell) {
@@ -139,9 +155,29 @@ Lexikon::Lexikon(const std::string& eltern, BildFn bild, Hinweis& hinweis, Hinwe
   leiste_ = app_theme::neuer_pfad(koerper_);
   tk::rufen({"scrollbar", leiste_, "-orient", "vertical", "-background", farbe("achse"), "-activebackground",
              farbe("tinte_tot"), "-troughcolor", karte, "-borderwidth", 0, "-highlightthickness", 0, "-elementborderwidth",
-             0, "-width", LEISTE_PLATZ - 7, "-command", Wort::liste({flaeche_, "yview"})});
+             0, "-width", LEISTE_PLATZ - 7});
+  // Tk draws the thumb of a long list a few pixels long, a square under the arrow: it
+  // gets a length a hand can take, and the positions on the bar are scaled to match.
+  tk::rufen({leiste_, "configure", "-command", tk::widget_befehl(leiste_, [this](const tk::Argumente& a) {
+               if (a.size() >= 2 && a[0] == "moveto")
+                 still({flaeche_, "yview", "moveto", std::stod(a[1]) * daumen_faktor_});
+               else if (a.size() >= 3)
+                 still({flaeche_, "yview", a[0], a[1], a[2]});
+             })});
   const std::string melden = tk::widget_befehl(flaeche_, [this](const tk::Argumente& a) {
-    if (a.size() >= 2) still({leiste_, "set", a[0], a[1]});
+    if (a.size() >= 2) {
+      const double oben = std::stod(a[0]), unten = std::stod(a[1]), sicht = unten - oben;
+      const int bahn = ganzzahl_von({"winfo", "height", leiste_}) - 2 * ganzzahl_von({leiste_, "cget", "-width"});
+      const double daumen = bahn > 0 ? std::min(1.0, static_cast<double>(LEISTE_DAUMEN) / bahn) : 0.0;
+      if (sicht < daumen && sicht < 1.0) {
+        daumen_faktor_ = (1.0 - sicht) / (1.0 - daumen);
+        const double gezeigt = oben / daumen_faktor_;
+        still({leiste_, "set", gezeigt, gezeigt + daumen});
+      } else {
+        daumen_faktor_ = 1.0;
+        still({leiste_, "set", a[0], a[1]});
+      }
+    }
     zeichnen();
   });
   tk::rufen({flaeche_, "configure", "-yscrollcommand", melden});

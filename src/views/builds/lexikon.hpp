@@ -40,6 +40,9 @@ class LexikonZeile {
   void malen(bool hell);
 
  private:
+  void name_einpassen();
+
+  std::string name_voll_;
   std::string rahmen_, slot_, block_, namenszeile_, bild_, name_, sprachmarke_, faehig_, paket_, selten_, meine_, linie_;
   std::vector<std::string> flaechen_;
   std::string schluessel_, slug_;
@@ -82,6 +85,9 @@ class Lexikon {
   void spalten_anpassen();
   int textbreite(const std::string& schrift, const std::string& text);
   std::string pfad_, kopf_, koerper_, flaeche_, leiste_, leerraum_, leerinhalt_;
+  // The bar's thumb is drawn at least LEISTE_DAUMEN long: what a drag of it means
+  // for the list is its position times this factor.
+  double daumen_faktor_ = 1.0;
   std::array<std::string, 5> kopf_labels_;
   BildFn bild_;
   Hinweis& hinweis_;

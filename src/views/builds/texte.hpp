@@ -31,6 +31,7 @@ inline constexpr int LEXIKON_ZEILE = 56;
 inline constexpr int LEXIKON_SUCHE_MS = 180;
 inline constexpr int LEXIKON_TEXT_ZEICHEN = 78;
 inline constexpr int LEISTE_PLATZ = 24;
+inline constexpr int LEISTE_DAUMEN = 36;  // least length of a list bar's thumb
 inline constexpr int RAD_SCHRITT = 48;
 inline constexpr int HINWEIS_VERZOEGERUNG_MS = 420;
 inline constexpr int UMBRUCH_MS = 90;

@@ -489,22 +489,7 @@ Auswahl::Auswahl(const std::string& eltern, std::vector<std::string> werte, int 
              "-foreground", farbe("tinte_zweit"), "-activebackground", erhoben, "-activeforeground", farbe("tinte"),
              "-borderwidth", 0, "-relief", "flat"});
   tk::rufen({"pack", knopf_, "-fill", "both", "-expand", 1});
-  // The drop-down's arrow: a label over the button's right end that opens the same menu.
-  const std::string pfeil = app_theme::beschriftung(pfad_, "\u25BE", "text", "tinte_zweit",
-                                                    {"-background", erhoben, "-cursor", "hand2"});
-  tk::rufen({"place", pfeil, "-relx", 1.0, "-x", -12, "-rely", 0.5, "-anchor", "e"});
-  tk::widget_binden(pfeil, "<ButtonRelease-1>", [this] {
-    still({menue_, "post", tk::rufen({"winfo", "rootx", knopf_}),
-           std::to_string(ganzzahl_von({"winfo", "rooty", knopf_}) + ganzzahl_von({"winfo", "height", knopf_}))});
-  });
-  tk::widget_binden(pfeil, "<Enter>", [this, pfeil] {
-    still({pfeil, "configure", "-background", farbe("linie")});
-    still({knopf_, "configure", "-background", farbe("linie")});
-  });
-  tk::widget_binden(pfeil, "<Leave>", [this, pfeil, erhoben] {
-    still({pfeil, "configure", "-background", erhoben});
-    still({knopf_, "configure", "-background", erhoben});
-  });
+  app_theme::aufklapp_pfeil(pfad_, knopf_, menue_, 12);
   werte_setzen(std::move(werte));
 }
 

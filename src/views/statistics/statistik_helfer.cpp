@@ -197,6 +197,43 @@ std::string mit_trennung(const std::string& text, const Messer& messen, int brei
   return aus;
 }
 
+std::string ueberbreite_teilen(const std::string& text, const Messer& messen, int breite) {
+  if (text.empty() || breite <= 0 || !messen) return text;
+  const auto breite_von = [&](const std::string& w) {
+    try {
+      return messen(w);
+    } catch (...) {
+      return 0;  // unmeasurable: left whole
+    }
+  };
+  std::string aus;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    // Words end at blanks and at the breaks already in the text.
+    const auto ende = text.find_first_of(" \n", start);
+    std::string wort = text.substr(start, ende == std::string::npos ? std::string::npos : ende - start);
+    while (breite_von(wort) > breite) {
+      std::vector<std::size_t> grenzen;  // byte offsets where each code point after the first starts
+      for (std::size_t i = 1; i < wort.size(); ++i)
+        if ((static_cast<unsigned char>(wort[i]) & 0xC0) != 0x80) grenzen.push_back(i);
+      // A piece that ends in a hyphen of its own needs none added.
+      const auto stueck = [&](std::size_t g) { return wort.substr(0, g) + (wort[g - 1] == '-' ? "" : "-"); };
+      std::size_t teil = 0;
+      for (const auto g : grenzen)
+        if (breite_von(stueck(g)) <= breite) teil = g;
+      if (teil == 0) teil = grenzen.empty() ? 0 : grenzen.front();  // not even one letter fits: one per line
+      if (teil == 0) break;
+      aus += stueck(teil) + "\n";
+      wort.erase(0, teil);
+    }
+    aus += wort;
+    if (ende == std::string::npos) break;
+    aus += text[ende];
+    start = ende + 1;
+  }
+  return aus;
+}
+
 std::optional<int> platznummer(const Json& schluessel) {
   const std::string text = als_text(schluessel);
   std::size_t anfang = text.size();

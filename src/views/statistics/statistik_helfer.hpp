@@ -83,6 +83,9 @@ std::string kurzer_text(std::string_view text, std::size_t zeichen);
 using Messer = std::function<int(const std::string& text)>;
 // Breaks words wider than breite after their last inner hyphen.
 std::string mit_trennung(const std::string& text, const Messer& messen, int breite);
+// Breaks a word that is still wider than breite (no hyphen of its own) where a
+// hyphen still fits after it, so that no tile clips a word at its edge.
+std::string ueberbreite_teilen(const std::string& text, const Messer& messen, int breite);
 // Digits at the end of a slot key ("slot4" -> 4).
 std::optional<int> platznummer(const Json& schluessel);
 // An item's name in a language from the item index, else the fallback.

@@ -180,13 +180,14 @@ Auswahl::Auswahl(const std::string& eltern, const Paare& eintraege, std::optiona
   const std::string erhoben = farbe("holz_erhoben");
   rufen({"menubutton", z_->knopf, "-font", schrift("text").name, "-background", erhoben, "-foreground",
          farbe("tinte_zweit"), "-activebackground", farbe("linie"), "-activeforeground", farbe("tinte"),
-         "-borderwidth", 0, "-highlightthickness", 0, "-relief", "flat", "-indicatoron", 1, "-anchor", "w", "-padx",
+         "-borderwidth", 0, "-highlightthickness", 0, "-relief", "flat", "-indicatoron", 0, "-anchor", "w", "-padx",
          8, "-direction", "below", "-cursor", "hand2"});
   rufen({"menu", z_->menue, "-tearoff", 0, "-font", schrift("text").name, "-background", farbe("holz_karte"),
          "-foreground", farbe("tinte_zweit"), "-activebackground", erhoben, "-activeforeground", farbe("tinte"),
          "-borderwidth", 1, "-relief", "solid"});
   rufen({z_->knopf, "configure", "-menu", z_->menue});
   rufen({"pack", z_->knopf, "-fill", "both", "-expand", 1});
+  app_theme::aufklapp_pfeil(pfad_, z_->knopf, z_->menue, 8);
   tk::am_widget_halten(pfad_, z_);
   beschriftungen_setzen(eintraege);
   if (gewaehlt && z_->zu_text.contains(*gewaehlt))
@@ -448,9 +449,13 @@ void ItemListe::setzen(const std::vector<Bestenzeile>& eintraege, const std::str
       bildzelle = app_theme::beschriftung(pfad_, "\u00B7", "text", "achse", {"-background", grund});
     }
     rufen({"grid", bildzelle, "-row", r, "-column", 0, "-sticky", "nsw", "-padx", Wort::liste({0, 8})});
-    const std::string name = app_theme::beschriftung(pfad_, e.name.empty() ? e.slug : e.name, "tabellenzelle",
-                                                     "tinte_zweit", {"-anchor", "w", "-background", grund});
+    // The column's weight gives the name its room, not the name's own length: a name
+    // that asked for its length would hand a pixel between the two tables on every
+    // fitting and never settle.
+    const std::string name = app_theme::beschriftung(pfad_, "", "tabellenzelle", "tinte_zweit",
+                                                     {"-anchor", "w", "-background", grund, "-width", 1});
     rufen({"grid", name, "-row", r, "-column", 1, "-sticky", "nsew"});
+    app_theme::einpassen(name, e.name.empty() ? e.slug : e.name);
     z_->namen.push_back(name);
     zellen.insert(zellen.end(), {bildzelle, name});
     const std::pair<std::string, std::string> zahlen[] = {
@@ -594,13 +599,19 @@ void Kachelreihe::umbruch_anwenden() {
   const int breite = std::stoi(rufen({"winfo", "width", pfad_}));
   if (breite <= 1) return;
   const int klein = app_theme::abstand("klein");
-  const int innen = std::max(UMBRUCH_MIN, (breite - (z_->spalten - 1) * klein) / z_->spalten - 2 * 8 - UMBRUCH_LUFT);
+  // The least wrap width gives way to the room a tile really has (six tiles in the
+  // narrowest window): wider than the label, a line would be clipped at its edge.
+  // The equal columns each hold a tile and, past the first, its gap: every tile but
+  // the first is a column less the gap.
+  const int frei = breite / z_->spalten - (z_->spalten > 1 ? klein : 0) - 2 * 8;
+  const int innen = std::min(std::max(UMBRUCH_MIN, frei - UMBRUCH_LUFT), std::max(1, frei));
   if (innen == z_->innen) return;
   z_->innen = innen;
   for (const auto& u : z_->umbrueche) {
-    const int platz = std::max(40, innen - u.abzug);
+    const int platz = std::max(1, innen - u.abzug);  // a least room of 40 would clip as the wrap width did
     const std::string schriftname = u.schrift;
-    const std::string text = mit_trennung(u.text, [&](const std::string& w) { return messen(schriftname, w); }, platz);
+    const Messer mass = [&](const std::string& w) { return messen(schriftname, w); };
+    const std::string text = ueberbreite_teilen(mit_trennung(u.text, mass, platz), mass, platz);
     (void)tk::versuchen({u.label, "configure", "-wraplength", platz, "-text", text});
   }
 }

@@ -334,6 +334,16 @@ Wertzeile Ansicht::_wertzeile(const std::string& eltern, const std::string& besc
 void Ansicht::_neu_aufbauen() {
   if (!lebt()) return;
   const bool war_aktiv = _aktiv;
+  // The rebuilt view stays where the reader was (the language switch sits halfway down).
+  const auto leinwand = [this]() -> std::string {
+    return rolle ? tk::versuchen({"winfo", "parent", rolle->inhalt()}).value_or("") : std::string();
+  };
+  double oben = 0.0;
+  if (const std::string l = leinwand(); !l.empty())
+    if (const auto sicht = tk::als_liste(tk::versuchen({l, "yview"}).value_or("")); !sicht.empty()) try {
+        oben = std::stod(sicht.front());
+      } catch (const std::exception&) {
+      }
   deaktivieren();
   for (const auto& kind : tk::als_liste(rufen({"winfo", "children", rahmen_})))
     (void)tk::versuchen({"destroy", kind});
@@ -356,6 +366,10 @@ void Ansicht::_neu_aufbauen() {
   _laufende_sperren();
   if (war_aktiv) aktivieren();
   if (_fakten) _fakten_zeigen(*_fakten);
+  if (const std::string l = leinwand(); !l.empty() && oben > 0.0) {
+    (void)tk::versuchen({"update", "idletasks"});  // the new content's height
+    (void)tk::versuchen({l, "yview", "moveto", oben});
+  }
 }
 
 void Ansicht::_laufende_sperren() {

@@ -88,6 +88,9 @@ struct Wertzeile::Zustand {
         n -= 2;
       }
     }
+    // A path is shortened in its middle; any other value (an update's report) wraps
+    // in its room instead of losing its last words at the edge.
+    if (!istpfad) rufen({wert, "configure", "-wraplength", frei, "-justify", "left"});
     rufen({wert, "configure", "-text", zeigen});
   }
 };

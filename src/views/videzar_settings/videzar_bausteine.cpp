@@ -90,7 +90,8 @@ Zahlreglerzeile::Zahlreglerzeile(const std::string& eltern, const std::string& t
   rufen({"grid", "remove", z.basis->wertlabel()});
   const std::string block = durchsichtig(pfad_);
   const std::string kasten = at::neuer_pfad(block);
-  rufen({"frame", kasten, "-width", 58, "-height", 28, "-background", farbe("holz_erhoben"), "-borderwidth", 0,
+  // 24 high in a row of 28: the boxes of rows one under the other keep a gap.
+  rufen({"frame", kasten, "-width", 58, "-height", 24, "-background", farbe("holz_erhoben"), "-borderwidth", 0,
          "-highlightthickness", 0});
   rufen({"pack", "propagate", kasten, 0});
   z.feld = at::neuer_pfad(kasten);
@@ -99,12 +100,12 @@ Zahlreglerzeile::Zahlreglerzeile(const std::string& eltern, const std::string& t
          "-borderwidth", 0, "-highlightthickness", 1, "-highlightbackground", farbe("achse"), "-highlightcolor",
          farbe("kerze"), "-selectbackground", farbe("linie"), "-selectforeground", farbe("tinte"), "-width", 4});
   rufen({"pack", z.feld, "-fill", "both", "-expand", 1});
-  const std::string einheitskasten = fester_kasten(block, 16, 28);
+  const std::string einheitskasten = fester_kasten(block, 16, 24);
   z.einheit = at::beschriftung(einheitskasten, einheit, "erklaertext", "tinte_matt");
   rufen({"pack", z.einheit, "-fill", "both", "-expand", 1});
   rufen({"pack", kasten, "-side", "left"});
   rufen({"pack", einheitskasten, "-side", "left", "-padx", Wort::liste({4, 0})});
-  rufen({"grid", block, "-row", 0, "-column", 2, "-sticky", "e", "-padx", Wort::liste({12, 8})});
+  rufen({"grid", block, "-row", 0, "-column", 2, "-sticky", "e", "-padx", Wort::liste({12, 8}), "-pady", 2});
   at::fokusring(z.feld);
   tk::am_widget_halten(pfad_, z_);
   const auto mit = [schwach](auto fn) {
