@@ -30,7 +30,7 @@ class ErsatzSteuerung : public VidezarSteuerung {
   // again, and the picker got a list naming `name` and kept the entry it showed.
   struct Auffrischung {
     bool neu_geladen = false, auswahl_bleibt = false;
-    std::string detail;
+    std::string detail{};
   };
   Auffrischung auffrischung(const std::string& name) const {
     Auffrischung a{.neu_geladen = neu_geladen >= 1};
