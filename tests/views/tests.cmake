@@ -49,7 +49,7 @@ set_tests_properties(view_builds.selbstpruefung PROPERTIES LABELS "views;selbstt
 
 # A bot day whose towers hold no item shows an empty card: the bot-day verdict fails
 # there (it once looked at the locked button alone).
-add_test(NAME view_builds.spieltag_ohne_gegenstaende COMMAND xvfb-run -a -s "-screen 0 1920x1080x24"
+add_test(NAME view_builds.spieltag_ohne_gegenstaende COMMAND ${QV_MIT_ANZEIGE} 1920x1080
   ${QV_FRISCHE_WURZEL} --vorlage ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_builds
   bash -c "cp \"$0\" \"$QUARN_DATEN/data/bot_builds.json\"" ${CMAKE_CURRENT_SOURCE_DIR}/views/spieltage/ohne_gegenstaende.json
   ";;" $<TARGET_FILE:quarn-dev> view_builds)

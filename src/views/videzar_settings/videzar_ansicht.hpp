@@ -105,6 +105,8 @@ class Ansicht : public app::Ansicht {
   void _fussnote_zeichnen(bool noetig);
   void _hinweis_zeichnen();
   void _tick();
+  // Cancels a pending timer of the view (one of the *_job members) and forgets it.
+  void job_loesen(std::optional<tk::ZeitgeberId>& job);
   void _probe_starten(bool mit_test);
   // A probe's result on the UI thread: state as JSON (laeuft), and with the
   // test made, the finding (hinweis or nothing).
@@ -170,7 +172,6 @@ class Ansicht : public app::Ansicht {
   void lage_bauen(const std::string& ort);
   void schalterkarte_bauen(const std::string& ort, bool anzeige);
   void steuerung_fehler(const char* name, std::exception_ptr fehler) const;
-  void job_loesen(std::optional<tk::ZeitgeberId>& job);
   // A display change still waiting for its delayed apply is applied now.
   void anzeige_nachholen();
   void anzeige_anwenden();

@@ -258,6 +258,9 @@ void Selbsttest::katalog() {
 }
 
 void Selbsttest::zustandsproben() {
+  // The view's own tick draws the live recognition: held while the probes stand in
+  // for it, else a tick on a busy machine lands between a probe and its check.
+  ansicht_.job_loesen(ansicht_._tick_job);
   const auto letzte = ansicht_._letzte;
   const Json spiel = ansicht_._spielzustand;
   const bool an = ansicht_.kopfschalter->an();
@@ -311,7 +314,7 @@ void Selbsttest::zustandsproben() {
   pruefe("die leere Liste gibt ihre Höhe wieder her", geschrumpft, std::to_string(hoehe(ansicht_.liste)) + " px");
   sprache::sprache_setzen(vorher);
   ansicht_._listenstand.reset();
-  ansicht_._vorschau_zeichnen();
+  ansicht_._tick();
 
   const auto vollbild = ansicht_._vollbild;
   ansicht_._vollbild = t("videzar.ansicht.pruef_vollbild");
