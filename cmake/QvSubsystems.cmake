@@ -6,7 +6,19 @@ set(QV_SUBSYSTEMS platform tk foundation recognition game evaluation exchange ov
 # The highest subsystem library that exists; executables and tests link it.
 set(QV_ALL_LIBS "")
 
+# A fuzz tree builds only the fuzz targets, and compiles only the files they link
+# (fuzz/quellen.cmake).
 function(qv_subsystem_sources out name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${name}/*.cpp")
+  if(QV_FUZZ)
+    set(behalten "")
+    foreach(s IN LISTS srcs)
+      file(RELATIVE_PATH r "${PROJECT_SOURCE_DIR}/src" "${s}")
+      if(r IN_LIST QV_FUZZ_QUELLEN)
+        list(APPEND behalten "${s}")
+      endif()
+    endforeach()
+    set(srcs ${behalten})
+  endif()
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()

@@ -31,7 +31,10 @@ case "${1:-}" in
   tsan) SANITIZER=thread; BAU=${QV_BAU:-build-tsan} ;;
   *) BAU=${QV_BAU:-build} ;;
 esac
-cmake -S . -B "$BAU" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DQV_SANITIZE=$SANITIZER" >/dev/null
+# -g1 keeps function names and line tables for stack traces and costs a third less
+# compile time than full debug information; a developer's own tree chooses its own.
+cmake -S . -B "$BAU" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+  "-DQV_SANITIZE=$SANITIZER" >/dev/null
 cmake --build "$BAU" -j "$JOBS"
 
 # Findings end the process (the build sets -fno-sanitize-recover); the suppressions

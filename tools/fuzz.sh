@@ -40,8 +40,11 @@ STARTER=()
 command -v ccache >/dev/null && STARTER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 export ASAN_OPTIONS=detect_leaks=0  # the build's own helper programs are not under test
+# -O1 with line tables only: what a fuzz run needs for its stack traces, at two
+# thirds of the compile time of -O2 -g.
 cmake -S "$QUELLE" -B "$BAU" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$CLANG" \
-  "${STARTER[@]}" -DCMAKE_CXX_FLAGS="$FLAGGEN" -DQV_FUZZ=ON -DQV_TESTS=OFF -DQV_BENCH=OFF >/dev/null
+  "${STARTER[@]}" -DCMAKE_CXX_FLAGS="$FLAGGEN" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
+  -DQV_FUZZ=ON -DQV_TESTS=OFF -DQV_BENCH=OFF >/dev/null
 PROGRAMME=()
 for z in "${ZIELE[@]}"; do PROGRAMME+=("fuzz_$z"); done
 [ $NUR_BAUEN -eq 1 ] && PROGRAMME=(fuzz_alle)
