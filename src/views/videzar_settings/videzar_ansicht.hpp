@@ -97,6 +97,9 @@ class Ansicht : public app::Ansicht {
   bool pruefung_laeuft() const { return pruefung_laeuft_; }
   const std::optional<std::filesystem::path>& diagnoseordner() const { return diagnoseordner_; }
   long long lauf() const { return _lauf; }
+  // Probes and checks still running report to a run that is over: their results are
+  // dropped, as when the view is left.
+  void laufende_verwerfen() { ++_lauf; }
 
   void _vorschau_zeichnen();
   std::pair<std::string, std::string> _vorschautexte(bool an, bool laeuft, const std::optional<json_io::Json>& satz,

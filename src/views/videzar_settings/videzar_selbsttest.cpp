@@ -258,9 +258,12 @@ void Selbsttest::katalog() {
 }
 
 void Selbsttest::zustandsproben() {
-  // The view's own tick draws the live recognition: held while the probes stand in
-  // for it, else a tick on a busy machine lands between a probe and its check.
+  // The view's own tick and its game probes draw the live recognition: both are held
+  // while the probes stand in for it, else a tick or a probe that a busy machine
+  // finishes late redraws the list or the hint between a probe and its check. A
+  // probe still running reports to a run that is over.
   ansicht_.job_loesen(ansicht_._tick_job);
+  ansicht_.laufende_verwerfen();
   const auto letzte = ansicht_._letzte;
   const Json spiel = ansicht_._spielzustand;
   const bool an = ansicht_.kopfschalter->an();
@@ -314,7 +317,6 @@ void Selbsttest::zustandsproben() {
   pruefe("die leere Liste gibt ihre Höhe wieder her", geschrumpft, std::to_string(hoehe(ansicht_.liste)) + " px");
   sprache::sprache_setzen(vorher);
   ansicht_._listenstand.reset();
-  ansicht_._tick();
 
   const auto vollbild = ansicht_._vollbild;
   ansicht_._vollbild = t("videzar.ansicht.pruef_vollbild");
@@ -331,6 +333,7 @@ void Selbsttest::zustandsproben() {
   pruefe("Vollbildhinweis verschwindet ohne Anlass wieder", !gezeigt(ansicht_.hinweis->pfad()));
   ansicht_._vollbild = vollbild;
   ansicht_._hinweis_zeichnen();
+  ansicht_._tick();
 }
 
 void Selbsttest::masse() {
