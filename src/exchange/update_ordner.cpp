@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "exchange/update.hpp"
+#include "foundation/speicher.hpp"
 
 namespace qv::update::ordner {
 namespace {
@@ -160,16 +161,9 @@ std::expected<void, std::string> ersetzen(int quelle, const Ort& o, mode_t recht
   return daneben_schreiben(
       o, rechte,
       [&](int ziel) {
-        std::array<char, 1 << 16> puffer;
-        while (true) {
-          const ssize_t n = ::read(quelle, puffer.data(), puffer.size());
-          if (n == 0) break;
-          if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-          }
-          if (!alles_schreiben(ziel, puffer.data(), static_cast<std::size_t>(n))) return false;
-        }
+        const bool kopiert = speicher::bloeckweise_lesen(
+            quelle, [&](std::string_view block) { return alles_schreiben(ziel, block.data(), block.size()); });
+        if (!kopiert) return false;
         const std::array<timespec, 2> zeiten = {st.st_atim, st.st_mtim};
         return ::futimens(ziel, zeiten.data()) == 0;
       },

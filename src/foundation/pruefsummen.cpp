@@ -2,14 +2,13 @@
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include <array>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+
+#include "foundation/speicher.hpp"
 
 namespace qv::pruefsummen {
 namespace {
@@ -75,16 +74,11 @@ std::optional<std::string> sha256_datei(const std::filesystem::path& datei) {
 
 std::optional<std::string> sha256_deskriptor(int fd) {
   auto k = neuer_kontext(EVP_sha256());
-  std::array<char, 1 << 16> puffer;
-  while (true) {
-    const ssize_t n = ::read(fd, puffer.data(), puffer.size());
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    EVP_DigestUpdate(k.get(), puffer.data(), static_cast<std::size_t>(n));
-  }
+  const bool ganz = speicher::bloeckweise_lesen(fd, [&](std::string_view block) {
+    EVP_DigestUpdate(k.get(), block.data(), block.size());
+    return true;
+  });
+  if (!ganz) return std::nullopt;
   return abschliessen(k.get());
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -266,6 +267,19 @@ std::expected<std::string, int> lesen_mit_fehler(const fs::path& datei, std::siz
   ::close(fd);
   if (fehler) return std::unexpected(fehler);
   return inhalt;
+}
+
+bool bloeckweise_lesen(int fd, const std::function<bool(std::string_view)>& je_block) {
+  std::array<char, 1 << 16> puffer;
+  while (true) {
+    const ssize_t n = ::read(fd, puffer.data(), puffer.size());
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (!je_block(std::string_view(puffer.data(), static_cast<std::size_t>(n)))) return false;
+  }
 }
 
 }  // namespace qv::speicher

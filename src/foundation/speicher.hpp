@@ -59,5 +59,8 @@ std::optional<std::string> lesen(const std::filesystem::path& datei);
 // A large file is read in two halves on two threads into memory on huge pages where the
 // system offers them.
 std::expected<std::string, int> lesen_mit_fehler(const std::filesystem::path& datei, std::size_t spielraum = 0);
+// Reads an open file from its current position to its end in blocks of 64 KiB and
+// hands each block to `je_block`; false when a read fails or `je_block` returns false.
+bool bloeckweise_lesen(int fd, const std::function<bool(std::string_view)>& je_block);
 
 }  // namespace qv::speicher
