@@ -314,7 +314,11 @@ BuildIdentity::Gruppierung BuildIdentity::gruppieren(const Json& runs) const {
   std::vector<std::size_t> gruppe_je_lauf;
   std::unordered_map<std::string, std::size_t> nach_name;
   // Most runs repeat a tower already seen: each distinct tower is classified once.
-  std::unordered_map<std::string, std::size_t> nach_turm;
+  struct Turm {
+    std::size_t gruppe = 0;
+    std::vector<std::string> eindeutig;
+  };
+  std::unordered_map<std::string, Turm> nach_turm;
   if (!runs.is_array()) return {};
   gruppe_je_lauf.reserve(runs.size());
   std::string turm_schluessel;
@@ -322,8 +326,10 @@ BuildIdentity::Gruppierung BuildIdentity::gruppieren(const Json& runs) const {
     const auto slugs = slugs_von_durchgang(run);
     turm_schluessel.clear();
     for (const auto& slug : slugs) (turm_schluessel += std::to_string(slug.size())) += ':', turm_schluessel += slug;
-    auto [bekannt, neuer_turm] = nach_turm.try_emplace(turm_schluessel, 0);
+    auto [bekannt, neuer_turm] = nach_turm.try_emplace(turm_schluessel);
+    Turm& turm = bekannt->second;
     if (neuer_turm) {
+      turm.eindeutig = eindeutig_in_ordnung(slugs);
       const Einordnung e = classify(slugs);
       auto [it, neu] = nach_name.try_emplace(e.name, gruppen.size());
       if (neu) {
@@ -333,10 +339,10 @@ BuildIdentity::Gruppierung BuildIdentity::gruppieren(const Json& runs) const {
         s.g.archetype = e.archetype;
         gruppen.push_back(std::move(s));
       }
-      bekannt->second = it->second;
+      turm.gruppe = it->second;
     }
-    gruppe_je_lauf.push_back(bekannt->second);
-    Sammlung& s = gruppen[bekannt->second];
+    gruppe_je_lauf.push_back(turm.gruppe);
+    Sammlung& s = gruppen[turm.gruppe];
     const std::string ergebnis = ergebnis_von(run);
     ++s.g.anzahl;
     s.g.siege += ergebnis == "sieg";
@@ -344,7 +350,7 @@ BuildIdentity::Gruppierung BuildIdentity::gruppieren(const Json& runs) const {
     const double tag = tag_von(run);
     s.tag_summe += tag;
     s.g.tag_bestes = s.g.anzahl == 1 ? tag : std::max(s.g.tag_bestes, tag);
-    for (const auto& slug : eindeutig_in_ordnung(slugs)) {
+    for (const auto& slug : turm.eindeutig) {
       auto item = std::find_if(s.items.begin(), s.items.end(), [&](const auto& x) { return x.first == slug; });
       if (item == s.items.end()) s.items.emplace_back(slug, 1);
       else ++item->second;
