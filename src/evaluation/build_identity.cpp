@@ -299,52 +299,84 @@ Einordnung BuildIdentity::classify(const std::vector<std::string>& slugs) const 
 std::string BuildIdentity::gruppe_von(const Json& run) const { return classify(slugs_von_durchgang(run)).name; }
 
 std::vector<BuildGruppe> BuildIdentity::group_runs(const Json& runs) const {
+  auto [gruppen, gruppe_je_lauf] = gruppieren(runs);
+  for (std::size_t i = 0; i < gruppe_je_lauf.size(); ++i) gruppen[gruppe_je_lauf[i]].runs.push_back(runs[i]);
+  return gruppen;
+}
+
+BuildIdentity::Gruppierung BuildIdentity::gruppieren(const Json& runs) const {
   struct Sammlung {
     BuildGruppe g;
     double tag_summe = 0;
     std::vector<std::pair<std::string, int>> items;
   };
   std::vector<Sammlung> gruppen;
+  std::vector<std::size_t> gruppe_je_lauf;
   std::unordered_map<std::string, std::size_t> nach_name;
+  // Most runs repeat a tower already seen: each distinct tower is classified once.
+  struct Turm {
+    std::size_t gruppe = 0;
+    std::vector<std::string> eindeutig;
+  };
+  std::unordered_map<std::string, Turm> nach_turm;
   if (!runs.is_array()) return {};
+  gruppe_je_lauf.reserve(runs.size());
+  std::string turm_schluessel;
   for (const auto& run : runs) {
     const auto slugs = slugs_von_durchgang(run);
-    const Einordnung e = classify(slugs);
-    auto [it, neu] = nach_name.try_emplace(e.name, gruppen.size());
-    if (neu) {
-      Sammlung s;
-      s.g.name = e.name;
-      s.g.quelle = e.quelle;
-      s.g.archetype = e.archetype;
-      gruppen.push_back(std::move(s));
+    turm_schluessel.clear();
+    for (const auto& slug : slugs) (turm_schluessel += std::to_string(slug.size())) += ':', turm_schluessel += slug;
+    auto [bekannt, neuer_turm] = nach_turm.try_emplace(turm_schluessel);
+    Turm& turm = bekannt->second;
+    if (neuer_turm) {
+      turm.eindeutig = eindeutig_in_ordnung(slugs);
+      const Einordnung e = classify(slugs);
+      auto [it, neu] = nach_name.try_emplace(e.name, gruppen.size());
+      if (neu) {
+        Sammlung s;
+        s.g.name = e.name;
+        s.g.quelle = e.quelle;
+        s.g.archetype = e.archetype;
+        gruppen.push_back(std::move(s));
+      }
+      turm.gruppe = it->second;
     }
-    Sammlung& s = gruppen[it->second];
+    gruppe_je_lauf.push_back(turm.gruppe);
+    Sammlung& s = gruppen[turm.gruppe];
     const std::string ergebnis = ergebnis_von(run);
-    s.g.runs.push_back(run);
     ++s.g.anzahl;
     s.g.siege += ergebnis == "sieg";
     s.g.niederlagen += ergebnis == "niederlage";
     const double tag = tag_von(run);
     s.tag_summe += tag;
     s.g.tag_bestes = s.g.anzahl == 1 ? tag : std::max(s.g.tag_bestes, tag);
-    for (const auto& slug : eindeutig_in_ordnung(slugs)) {
+    for (const auto& slug : turm.eindeutig) {
       auto item = std::find_if(s.items.begin(), s.items.end(), [&](const auto& x) { return x.first == slug; });
       if (item == s.items.end()) s.items.emplace_back(slug, 1);
       else ++item->second;
     }
   }
-  std::vector<BuildGruppe> aus;
   for (auto& s : gruppen) {
     s.g.siegquote = quote(s.g.siege, s.g.siege + s.g.niederlagen);
     s.g.tag_schnitt = pywerte::runden(s.tag_summe / s.g.anzahl, 1);
     std::stable_sort(s.items.begin(), s.items.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     s.g.items = std::move(s.items);
-    aus.push_back(std::move(s.g));
   }
-  std::stable_sort(aus.begin(), aus.end(), [](const BuildGruppe& a, const BuildGruppe& b) {
-    if (a.anzahl != b.anzahl) return a.anzahl > b.anzahl;
-    return a.siegquote.value_or(0) > b.siegquote.value_or(0);
+  std::vector<std::size_t> reihe(gruppen.size());
+  for (std::size_t i = 0; i < reihe.size(); ++i) reihe[i] = i;
+  std::stable_sort(reihe.begin(), reihe.end(), [&](std::size_t a, std::size_t b) {
+    const BuildGruppe &x = gruppen[a].g, &y = gruppen[b].g;
+    if (x.anzahl != y.anzahl) return x.anzahl > y.anzahl;
+    return x.siegquote.value_or(0) > y.siegquote.value_or(0);
   });
+  Gruppierung aus;
+  std::vector<std::size_t> platz(gruppen.size());
+  for (std::size_t k = 0; k < reihe.size(); ++k) {
+    platz[reihe[k]] = k;
+    aus.gruppen.push_back(std::move(gruppen[reihe[k]].g));
+  }
+  for (auto& g : gruppe_je_lauf) g = platz[g];
+  aus.gruppe_je_lauf = std::move(gruppe_je_lauf);
   return aus;
 }
 

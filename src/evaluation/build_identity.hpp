@@ -134,6 +134,13 @@ class BuildIdentity {
   // Empty texts are empty slots.
   Einordnung classify(const std::vector<std::string>& slugs) const;
   std::vector<BuildGruppe> group_runs(const Json& runs) const;
+  // As group_runs, but the groups hold no copies of their runs: gruppe_je_lauf gives each
+  // run's group by index instead (a long archive is not held twice).
+  struct Gruppierung {
+    std::vector<BuildGruppe> gruppen;
+    std::vector<std::size_t> gruppe_je_lauf;
+  };
+  Gruppierung gruppieren(const Json& runs) const;
   std::string gruppe_von(const Json& run) const;
   GruppenBilanz bilanz_fuer(const Json& runs, std::string_view gruppe) const;
   std::vector<ItemBilanz> item_bilanz(const Json& runs, int min_vorkommen = 2) const;

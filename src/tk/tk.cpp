@@ -34,6 +34,8 @@ struct Bruecke {
   std::uint64_t sitzung = 0;
   std::map<ZeitgeberId, Zeitgeber> zeitgeber;
   std::map<Tk_Window, std::vector<std::shared_ptr<void>>> gehalten;
+  // Named fonts kept loaded while the interpreter lives (see schrift_anlegen).
+  std::map<std::string, Tk_Font> schriften;
   bool endet = false;  // the UI is being torn down: no timer is planned any more
 };
 Bruecke g;
@@ -103,8 +105,16 @@ int hintergrundfehler(ClientData, Tcl_Interp* ip, int objc, Tcl_Obj* const objv[
   return TCL_OK;
 }
 
+// Before the root's font tables go: a font freed after them would free freed memory.
+void schriften_freigeben() {
+  for (const auto& [name, f] : g.schriften) Tk_FreeFont(f);
+  g.schriften.clear();
+}
+
 void wurzel_ereignis(ClientData, XEvent* e) {
-  if (e->type == DestroyNotify) intern::uebergabe_wurzel_weg();
+  if (e->type != DestroyNotify) return;
+  intern::uebergabe_wurzel_weg();
+  schriften_freigeben();
 }
 
 void widget_weg(ClientData daten, XEvent* e) {
@@ -345,6 +355,14 @@ void schrift_anlegen(const std::string& name, const std::string& familie, int pi
   const bool da = std::ranges::find(vorhanden, name) != vorhanden.end();
   rufen({"font", da ? "configure" : "create", name, "-family", familie, "-size", -std::abs(pixel), "-weight",
          fett ? "bold" : "normal"});
+  // Tk frees a font with its last widget and loads it anew for the next one: each time a
+  // fontconfig match and fallback sort, and `font measure` before any widget uses the font
+  // pays it on every call. Held once, a configure still reaches the loaded font.
+  if (g.schriften.contains(name) || !Tk_MainWindow(g.ip)) return;
+  Tcl_Obj* obj = Tcl_NewStringObj(name.data(), static_cast<int>(name.size()));
+  Tcl_IncrRefCount(obj);
+  if (Tk_Font f = Tk_AllocFontFromObj(g.ip, Tk_MainWindow(g.ip), obj)) g.schriften.emplace(name, f);
+  Tcl_DecrRefCount(obj);
 }
 
 std::vector<std::string> schriftfamilien() { return als_liste(rufen({"font", "families"})); }
@@ -372,6 +390,7 @@ void beenden() {
   };
   zeitgeber_weg();
   g.endet = true;
+  schriften_freigeben();
   if (Tk_MainWindow(g.ip)) {
     // Tk's own idle work (theme set-up) would fail once the root is gone.
     while (Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT)) {

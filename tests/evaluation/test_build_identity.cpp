@@ -189,6 +189,27 @@ TEST(BuildIdentity, GruppenUndBilanzen) {
   EXPECT_EQ(gruppen[2].tag_bestes, 0);
   EXPECT_EQ(id.gruppe_von(runs[0]), "Dunkelheit");
 
+  // Without copies: each run's group by index after the groups' sort, a repeated tower
+  // (also in another order) filed like its first; the copying form agrees run by run.
+  Json mehr = runs;
+  mehr.push_back(runs[4]);
+  mehr.push_back(lauf({"d2", "d1"}, "sieg", 2));
+  const auto gruppierung = id.gruppieren(mehr);
+  std::vector<std::string> namen;
+  for (const auto g : gruppierung.gruppe_je_lauf) namen.push_back(gruppierung.gruppen.at(g).name);
+  EXPECT_EQ(namen, (std::vector<std::string>{"Dunkelheit", "Flamme", "Dunkelheit", "Dunkelheit", "Flamme", "Unbekannt",
+                                             "Flamme", "Dunkelheit"}));
+  const auto kopiert = id.group_runs(mehr);
+  ASSERT_EQ(kopiert.size(), gruppierung.gruppen.size());
+  for (std::size_t g = 0; g < kopiert.size(); ++g) {
+    EXPECT_TRUE(gruppierung.gruppen[g].runs.empty());
+    EXPECT_EQ(gruppierung.gruppen[g].anzahl, kopiert[g].anzahl);
+    Json erwartet = Json::array();
+    for (std::size_t i = 0; i < mehr.size(); ++i)
+      if (gruppierung.gruppe_je_lauf[i] == g) erwartet.push_back(mehr[i]);
+    EXPECT_EQ(kopiert[g].runs, erwartet) << kopiert[g].name;
+  }
+
   // The tally of a group counts what the grouping counts.
   Json mit_fremdem = runs;
   mit_fremdem.push_back("kein Datensatz");

@@ -138,6 +138,18 @@ TEST_F(Tk, SchriftInPixeln) {
   EXPECT_EQ(tk::rufen({"font", "configure", "qv_probe", "-size"}), "-20");
 }
 
+// Fonts stay loaded past their last widget; a later change still reaches them, and the
+// root going first (the window closed) releases them before its font tables go.
+TEST_F(Tk, SchriftBleibtGeladenBisDieWurzelGeht) {
+  tk::schrift_anlegen("qv_probe", "Liberation Sans", 13, false);
+  tk::rufen({"label", ".l", "-font", "qv_probe", "-text", "Breite"});
+  const int schmal = std::stoi(tk::rufen({"font", "measure", "qv_probe", "Breite"}));
+  tk::rufen({"destroy", ".l"});
+  tk::schrift_anlegen("qv_probe", "Liberation Sans", 26, false);
+  EXPECT_GT(std::stoi(tk::rufen({"font", "measure", "qv_probe", "Breite"})), schmal);
+  tk::rufen({"destroy", "."});
+}
+
 TEST_F(Tk, AndererFadenDarfTkNichtRufen) {
   std::atomic<bool> abgewiesen{false};
   std::thread([&] {

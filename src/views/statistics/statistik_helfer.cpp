@@ -144,6 +144,14 @@ Json zeitraum_filtern(const Json& runs, std::string_view schluessel, std::option
   return aus;
 }
 
+const std::string& Kurzdaten::operator()(const Json& iso) {
+  if (!iso.is_string()) return sonst_ = app_theme::datum(iso, false, true);
+  const auto& text = iso.get_ref<const std::string&>();
+  auto it = texte_.find(text);
+  if (it == texte_.end()) it = texte_.emplace(text, app_theme::datum(iso, false, true)).first;
+  return it->second;
+}
+
 Achse nette_achse(std::optional<double> hoechstwert) {
   if (!hoechstwert || !(*hoechstwert > 0) || !std::isfinite(*hoechstwert)) return {1, {0, 1}};
   const double roh = *hoechstwert / 4;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,17 @@ std::chrono::year_month_day heute();
 // The runs of a period, order kept; runs without a readable date are in every period.
 Json zeitraum_filtern(const Json& runs, std::string_view schluessel,
                       std::optional<std::chrono::year_month_day> heute_ = std::nullopt);
+
+// Short dates ("12. Mär") of many runs in the active language: runs share their days,
+// so each distinct date text is formatted once per instance.
+class Kurzdaten {
+ public:
+  const std::string& operator()(const Json& iso);
+
+ private:
+  std::unordered_map<std::string, std::string> texte_;
+  std::string sonst_;
+};
 
 struct Achse {
   double oben = 1;

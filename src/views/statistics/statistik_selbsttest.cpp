@@ -827,13 +827,14 @@ void Fensterlauf::laufen() {
   });
   schritt("schritt_eigen_panel_gruppe", [&] {
     if (!v_->daten || v_->daten->gruppen.empty()) return;
-    const auto& g = *std::ranges::max_element(v_->daten->gruppen, {}, &build_identity::BuildGruppe::siege);
+    const auto& gruppen = v_->daten->gruppen;
+    const auto g = static_cast<std::size_t>(std::ranges::max_element(gruppen, {}, &build_identity::BuildGruppe::siege) -
+                                            gruppen.begin());
     std::optional<std::string> id;
-    for (const auto& r : g.runs)
-      if (app_theme::ist_sieg(r.value("ergebnis", Json()))) {
+    for (std::size_t i = 0; i < v_->daten->runs.size() && !id; ++i)
+      if (const Json& r = v_->daten->runs[i].satz;
+          v_->daten->gruppe_je_run[i] == g && app_theme::ist_sieg(r.value("ergebnis", Json())))
         id = r.value("_id", "");
-        break;
-      }
     auto i = erster_mit([&](const Json& r) { return id && r.value("_id", "") == *id; });
     if (!i) i = 0;
     klick(*i);

@@ -113,7 +113,9 @@ Auswertungsdaten daten_laden(std::shared_ptr<const build_identity::BuildIdentity
   d.alle = history_archive::alle_durchgaenge();
   d.zeitraum = zeitraum;
   Json runs = zeitraum_filtern(d.alle, zeitraum);
-  d.gruppen = identitaet->group_runs(runs);
+  auto gruppierung = identitaet->gruppieren(runs);
+  d.gruppen = std::move(gruppierung.gruppen);
+  d.gruppe_je_run = std::move(gruppierung.gruppe_je_lauf);
   for (auto& b : identitaet->item_bilanz(runs, MIN_VORKOMMEN)) {
     BilanzEintrag e;
     if (const auto* item = identitaet->by_slug(b.slug)) e.url = item->url;
@@ -122,18 +124,9 @@ Auswertungsdaten daten_laden(std::shared_ptr<const build_identity::BuildIdentity
     d.bilanz.push_back(std::move(e));
   }
   d.runs.reserve(runs.size());
-  // The run table names every tower by the group it is filed under; the grouping has
-  // named them already (a run without an id is named again).
-  std::map<std::string, std::string> gruppe_von_id;
-  for (const auto& g : d.gruppen)
-    for (const auto& r : g.runs)
-      if (r.contains("_id") && r["_id"].is_string()) gruppe_von_id.emplace(r["_id"].get<std::string>(), g.name);
-  for (auto& r : runs) {
-    const auto it = r.contains("_id") && r["_id"].is_string() ? gruppe_von_id.find(r["_id"].get<std::string>())
-                                                              : gruppe_von_id.end();
-    std::string build = it != gruppe_von_id.end() ? it->second : identitaet->gruppe_von(r);
-    d.runs.push_back(Lauf{std::move(r), nullptr, std::move(build)});
-  }
+  // The run table names every tower by the group it is filed under.
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    d.runs.push_back(Lauf{std::move(runs[i]), nullptr, d.gruppen[d.gruppe_je_run[i]].name});
   d.kompendium = kompendium_deuten(d.runs);
   return d;
 }
@@ -531,6 +524,8 @@ void Ansicht::hoehepunkte_fuellen(const std::string& eltern) {
 void Ansicht::diagramm_fuellen() {
   if (!diagramm || !daten) return;
   std::vector<Punkt> punkte;
+  punkte.reserve(daten->runs.size());
+  Kurzdaten kurzdatum;
   for (auto it = daten->runs.rbegin(); it != daten->runs.rend(); ++it) {
     const Json& r = it->satz;
     Punkt p;
@@ -538,7 +533,7 @@ void Ansicht::diagramm_fuellen() {
     // the axis past anything real, so it counts as missing like a text would.
     const Json& w = r.contains(diagrammfeld) ? r[diagrammfeld] : Json();
     p.wert = ganzzahl::aus<int>(w) ? w.get<double>() : 0.0;
-    p.beschriftung = app_theme::datum(r.contains("datum") ? r["datum"] : Json(), false, true);
+    p.beschriftung = kurzdatum(r.contains("datum") ? r["datum"] : Json());
     p.ergebnis = r.contains("ergebnis") ? r["ergebnis"] : Json();
     punkte.push_back(std::move(p));
   }

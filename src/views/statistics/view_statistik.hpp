@@ -42,7 +42,8 @@ struct BilanzEintrag {
 struct Auswertungsdaten {
   Json alle = Json::array();  // the whole archive, newest first
   std::vector<Lauf> runs;     // the period's runs, same order
-  std::vector<build_identity::BuildGruppe> gruppen;
+  std::vector<build_identity::BuildGruppe> gruppen;  // without copies of their runs
+  std::vector<std::size_t> gruppe_je_run;            // each run's group, an index into gruppen
   std::vector<BilanzEintrag> bilanz;
   std::string zeitraum;
   Kompendiumslage kompendium;

@@ -53,13 +53,14 @@ std::string Ansicht::segment_durchgaenge() {
       spalte("statistik.sp_stufe", "stufe", "zahl", 1, 48),     spalte("statistik.sp_max_lp", "max_lp", "zahl", 2, 70)};
   std::vector<Json> zeilen;
   zeilen.reserve(daten->runs.size());
+  Kurzdaten kurzdatum;
   for (std::size_t i = 0; i < daten->runs.size(); ++i) {
     const Json& r = daten->runs[i].satz;
     const Json& ergebnis = feld(r, "ergebnis");
     const Json& datum = feld(r, "datum");
     Json z;
     z["_nr"] = i;
-    z["datum"] = Json{{"text", app_theme::datum(datum, false, true)},
+    z["datum"] = Json{{"text", kurzdatum(datum)},
                       {"sortwert", datum.is_string() ? datum.get<std::string>() : std::string()}};
     const std::string& build = daten->runs[i].build;
     z["build"] = build.empty() ? std::string(app_theme::LEERWERT) : build;
@@ -309,12 +310,10 @@ void Ansicht::eigen_bereich_auffrischen() {
   const Json& run = daten->runs[*gewaehlter_run].satz;
   if (daten->identitaet) eigen_gruppe = daten->identitaet->gruppe_von(run);
   if (eigen_gruppe)
-    for (const auto& g : daten->gruppen)
-      if (g.name == *eigen_gruppe) {
-        for (const auto& r : g.runs)
-          if (app_theme::ist_sieg(feld(r, "ergebnis"))) eigen_siege.push_back(r);
-        break;
-      }
+    for (std::size_t i = 0; i < daten->runs.size(); ++i)
+      if (daten->gruppen[daten->gruppe_je_run[i]].name == *eigen_gruppe &&
+          app_theme::ist_sieg(feld(daten->runs[i].satz, "ergebnis")))
+        eigen_siege.push_back(daten->runs[i].satz);
   if (app_theme::ist_sieg(feld(run, "ergebnis")))
     rufen({"pack", eigen_knopf_sieg->pfad(), "-side", "left"});
   else
