@@ -280,6 +280,15 @@ int textpruefung(const fs::path& ordner) {
       run["_id"] = fmt::format("{}-{}", run["_id"].get<std::string>(), runde);
       runs.push_back(run);
     }
+  // One group keeps two of its defeats and nothing else: below three counted runs its
+  // record reads "zu wenige Durchgänge", the widest text of the group table.
+  auto bleiben = qv::json_io::Json::array();
+  int eine_gruppe = 0;
+  for (auto& run : runs) {
+    const bool schatten = run["turm"][0]["slug"] == "shadow_shield";
+    if (!schatten || (eine_gruppe < 2 && run["ergebnis"] != "sieg" && ++eine_gruppe)) bleiben.push_back(std::move(run));
+  }
+  runs = std::move(bleiben);
   qv::history_archive::speichere_archiv(archiv);
   if (!lange_namen(qv::pfade::daten_dir())) {
     std::cout << "lange Namen nicht geschrieben" << std::endl;
