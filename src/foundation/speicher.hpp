@@ -4,6 +4,7 @@
 // temporary file has a name no other writer uses (".<name>.<pid>.<n>.<random>.tmp"),
 // so two processes writing one store never share one; the temporary files that
 // killed writers left behind are removed once they are a minute old.
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -59,5 +60,18 @@ std::optional<std::string> lesen(const std::filesystem::path& datei);
 // A large file is read in two halves on two threads into memory on huge pages where the
 // system offers them.
 std::expected<std::string, int> lesen_mit_fehler(const std::filesystem::path& datei, std::size_t spielraum = 0);
+
+// What a file looks like from outside at one moment: a file that is neither written nor
+// replaced (an atomic replacement brings another inode) keeps its stand. For readers
+// that keep what they built from a file until it changes, and for readers that must
+// notice a write while they read. Fails with the system error number.
+struct Dateistand {
+  std::uint64_t geraet = 0;
+  std::uint64_t inode = 0;
+  std::int64_t groesse = 0;
+  std::int64_t geaendert_ns = 0;
+  bool operator==(const Dateistand&) const = default;
+};
+std::expected<Dateistand, int> dateistand(const std::filesystem::path& datei);
 
 }  // namespace qv::speicher
