@@ -4,6 +4,7 @@
 // temporary file has a name no other writer uses (".<name>.<pid>.<n>.<random>.tmp"),
 // so two processes writing one store never share one; the temporary files that
 // killed writers left behind are removed once they are a minute old.
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -62,5 +63,18 @@ std::expected<std::string, int> lesen_mit_fehler(const std::filesystem::path& da
 // Reads an open file from its current position to its end in blocks of 64 KiB and
 // hands each block to `je_block`; false when a read fails or `je_block` returns false.
 bool bloeckweise_lesen(int fd, const std::function<bool(std::string_view)>& je_block);
+
+// What a file looks like from outside at one moment: a file that is neither written nor
+// replaced (an atomic replacement brings another inode) keeps its stand. For readers
+// that keep what they built from a file until it changes, and for readers that must
+// notice a write while they read. Fails with the system error number.
+struct Dateistand {
+  std::uint64_t geraet = 0;
+  std::uint64_t inode = 0;
+  std::int64_t groesse = 0;
+  std::int64_t geaendert_ns = 0;
+  bool operator==(const Dateistand&) const = default;
+};
+std::expected<Dateistand, int> dateistand(const std::filesystem::path& datei);
 
 }  // namespace qv::speicher

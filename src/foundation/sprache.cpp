@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <typeinfo>
@@ -46,11 +47,24 @@ std::atomic<std::size_t> aktiv{0};
 
 using Index = std::unordered_map<std::string_view, const Eintrag*>;
 
-// Never freed: a lookup on another thread may still read the one a test replaced.
+// Every index built, owned by the process and never freed: a lookup on another thread
+// may still read the one a test replaced.
 const Index* index_bauen(std::span<const Eintrag> eintraege) {
-  auto* m = new Index;
+  struct Gebaut {
+    std::mutex sperre;
+    std::vector<std::unique_ptr<const Index>> alle;
+  };
+  static Gebaut& g = *new Gebaut;
+  auto m = std::make_unique<Index>();
   for (const auto& e : eintraege) m->emplace(e.schluessel, &e);
-  return m;
+  std::lock_guard lock(g.sperre);
+  return g.alle.emplace_back(std::move(m)).get();
+}
+
+// The program's own table is indexed once, however often a test hands it back.
+const Index* eigener_index() {
+  static const Index* const eigener = index_bauen(katalog());
+  return eigener;
 }
 
 // Read without the lock; a test's own table replaces it as one indivisible value.
@@ -59,9 +73,8 @@ std::atomic<const Index*> g_index{nullptr};
 const Eintrag* finden(std::string_view schluessel) {
   const Index* index = g_index.load(std::memory_order_acquire);
   if (!index) {
-    static const Index* const eigener = index_bauen(katalog());
     const Index* keiner = nullptr;
-    g_index.compare_exchange_strong(keiner, eigener, std::memory_order_acq_rel);
+    g_index.compare_exchange_strong(keiner, eigener_index(), std::memory_order_acq_rel);
     index = g_index.load(std::memory_order_acquire);
   }
   const auto it = index->find(schluessel);
@@ -188,7 +201,9 @@ Ablage gewaehlte_ablage(const Ablage* ablage) {
 }  // namespace
 
 void katalog_vorgeben(std::span<const Eintrag> eintraege) {
-  g_index.store(index_bauen(eintraege), std::memory_order_release);
+  const auto eigene = katalog();
+  const bool ist_eigene = eintraege.data() == eigene.data() && eintraege.size() == eigene.size();
+  g_index.store(ist_eigene ? eigener_index() : index_bauen(eintraege), std::memory_order_release);
 }
 
 const std::vector<Sprache>& sprachen() {

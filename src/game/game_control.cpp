@@ -139,19 +139,13 @@ std::pair<bool, std::string> inneres_pruefen(std::string_view base64) {
   return {true, "ok"};
 }
 
-struct Stand {
-  off_t groesse;
-  std::int64_t geaendert_ns;
-  bool operator==(const Stand&) const = default;
-};
-
-std::optional<Stand> untersuchen(const fs::path& p, int& fehler) {
-  struct stat st {};
-  if (::stat(p.c_str(), &st) != 0) {
-    fehler = errno;
+std::optional<speicher::Dateistand> untersuchen(const fs::path& p, int& fehler) {
+  auto stand = speicher::dateistand(p);
+  if (!stand) {
+    fehler = stand.error();
     return std::nullopt;
   }
-  return Stand{st.st_size, static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+  return *stand;
 }
 
 // A setting taken as a whole number; anything that is none keeps the default.
@@ -214,7 +208,7 @@ Gelesen spielstand_lesen(const fs::path& pfad, int versuche, int pause_ms, std::
     int fehler = 0;
     const auto vorher = untersuchen(pfad, fehler);
     std::optional<std::string> bytes;
-    std::optional<Stand> nachher;
+    std::optional<speicher::Dateistand> nachher;
     // An ordinary read-only open: the game's own writes never fail because of it.
     if (vorher) {
       if (auto gelesen = speicher::lesen_mit_fehler(pfad)) bytes = std::move(*gelesen);

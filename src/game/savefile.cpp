@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -271,9 +272,27 @@ Json json_oder_fehler(std::string_view text, const char* was) {
   }
 }
 
-const itemliste::Itemliste& itemindex() {
-  static const itemliste::Itemliste liste = itemliste::laden_oder_leer();
-  return liste;
+// Kept while items.json stays the same file: the many object-name lookups of a save
+// cost one read, and a list replaced or extended since (or another data folder) is read anew.
+std::shared_ptr<const itemliste::Itemliste> itemindex() {
+  struct Gehalten {
+    std::mutex sperre;
+    fs::path pfad;
+    std::optional<speicher::Dateistand> stand;
+    std::shared_ptr<const itemliste::Itemliste> liste;
+  };
+  // Never destroyed: a worker may still decode a save while the process ends.
+  static Gehalten& g = *new Gehalten;
+  const fs::path pfad = itemliste::standardpfad();
+  const auto stand = speicher::dateistand(pfad);
+  const std::optional<speicher::Dateistand> jetzt = stand ? std::optional(*stand) : std::nullopt;
+  std::lock_guard lock(g.sperre);
+  if (!g.liste || g.pfad != pfad || g.stand != jetzt) {
+    g.liste = std::make_shared<const itemliste::Itemliste>(itemliste::laden_oder_leer(pfad));
+    g.pfad = pfad;
+    g.stand = jetzt;
+  }
+  return g.liste;
 }
 
 std::string datei_lesen_mit_wiederholung(const fs::path& pfad) {
@@ -463,13 +482,15 @@ Json dekodiere_match(std::string_view wert) {
 std::optional<std::string> item_slug(std::string_view objekt) {
   if (objekt.empty()) return std::nullopt;
   if (const auto it = ALIASSE.find(objekt); it != ALIASSE.end()) return it->second;
-  if (const auto* e = itemindex().nach_objektname(objekt)) return e->slug;
+  const auto index = itemindex();
+  if (const auto* e = index->nach_objektname(objekt)) return e->slug;
   return std::nullopt;
 }
 
 std::string item_name(std::string_view objekt) {
   if (const auto slug = item_slug(objekt)) {
-    if (const auto* e = itemindex().nach_slug(*slug)) {
+    const auto index = itemindex();
+    if (const auto* e = index->nach_slug(*slug)) {
       for (const std::string* n : {&e->name_de, &e->name, &e->slug})
         if (!n->empty()) return *n;
     }

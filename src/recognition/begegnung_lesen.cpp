@@ -180,10 +180,10 @@ Treffer beste_vorlage(const cv::Mat& bild, const Kasten& feld, const std::vector
   return t;
 }
 
-std::optional<Vorlage> vorlage_laden(const std::string& sprite) {
+std::optional<Vorlage> vorlage_laden(const std::string& sprite, const fs::path& ordner) {
   // The names come from a data file: one that would leave the sprite folder is no picture of ours.
   if (!pfade::ist_sicherer_name(sprite + ".png")) return std::nullopt;
-  const fs::path pfad = pfade::sprites_dir() / (sprite + ".png");
+  const fs::path pfad = ordner / (sprite + ".png");
   std::error_code ec;
   if (!fs::is_regular_file(pfad, ec)) return std::nullopt;
   const cv::Mat roh = cv::imread(pfad.string(), cv::IMREAD_UNCHANGED);
@@ -294,21 +294,33 @@ void datenquelle_setzen(Datenquelle q) {
   g_quelle = std::move(q);
 }
 
-const std::vector<Vorlage>& vorlagen() {
-  static const std::vector<Vorlage> keine;
-  static std::once_flag einmal;
-  static std::vector<Vorlage> liste;
+std::shared_ptr<const std::vector<Vorlage>> vorlagen() {
+  struct Gehalten {
+    std::mutex sperre;
+    fs::path ordner;
+    std::shared_ptr<const std::vector<Vorlage>> liste;
+    const std::shared_ptr<const std::vector<Vorlage>> keine = std::make_shared<const std::vector<Vorlage>>();
+  };
+  // Never destroyed: the recognition worker may still read while the process ends.
+  static Gehalten& g = *new Gehalten;
   const Datenquelle q = quelle();
   // Without encounter data there is nothing to build yet; the list is made only from real data.
-  if (!q.sprites) return keine;
-  std::call_once(einmal, [&] {
+  if (!q.sprites) return g.keine;
+  // Built once for the sprite folder it was loaded from (another data folder, such as a
+  // self-check's copy, builds its own); callers keep the list they got while they read it.
+  const fs::path ordner = pfade::sprites_dir();
+  std::lock_guard sperre(g.sperre);
+  if (!g.liste || g.ordner != ordner) {
     std::vector<std::string> namen = q.sprites();
     std::sort(namen.begin(), namen.end());
     namen.erase(std::unique(namen.begin(), namen.end()), namen.end());
+    auto liste = std::make_shared<std::vector<Vorlage>>();
     for (const auto& n : namen)
-      if (auto v = vorlage_laden(n)) liste.push_back(std::move(*v));
-  });
-  return liste;
+      if (auto v = vorlage_laden(n, ordner)) liste->push_back(std::move(*v));
+    g.liste = std::move(liste);
+    g.ordner = ordner;
+  }
+  return g.liste;
 }
 
 double symbol_skala(const ContentRect& content) { return SYMBOL_SKALA_REF * content.height / 1440.0; }
@@ -375,10 +387,10 @@ Begegnungsbefund lesen(const cv::Mat& bild) {
   b.hoehe = bild.rows;
   b.kasten = kasten_finden(bild);
   if (!b.kasten) return b;
-  const auto& liste = vorlagen();
+  const auto liste = vorlagen();
   std::vector<std::string> sichere;
   for (const Kasten& feld : felder_im_kasten(bild, *b.kasten)) {
-    const Treffer t = beste_vorlage(bild, feld, liste);
+    const Treffer t = beste_vorlage(bild, feld, *liste);
     Angebotsfeld a;
     a.kandidat = t.sprite;
     a.guete = t.guete;
@@ -444,7 +456,7 @@ int selbstpruefung() {
     std::cout << "  Referenzbild fehlt: " << pfad.string() << std::endl;
     return 1;
   }
-  const auto& liste = vorlagen();
+  const auto liste = vorlagen();
   const auto t0 = std::chrono::steady_clock::now();
   const Begegnungsbefund b = lesen(bild);
   const double ms = ms_seit(t0);
@@ -490,7 +502,7 @@ int selbstpruefung() {
   std::cout << fmt::format("  Zeit  lesen mit Begegnung: {:.1f} ms, langsamstes ohne Begegnung: {:.1f} ms", ms, langsamste)
             << std::endl;
 
-  std::cout << "  Kasten " << kasten_text(b.kasten) << ", " << liste.size() << " Vorlagen, "
+  std::cout << "  Kasten " << kasten_text(b.kasten) << ", " << liste->size() << " Vorlagen, "
             << fmt::format("{:.1f} ms", ms) << std::endl;
   for (const auto& a : b.angebote)
     std::cout << fmt::format("    {:.3f}  {}  {}", a.guete, oder_none(a.kandidat), kasten_text(a.feld)) << std::endl;

@@ -8,6 +8,7 @@
 // in through datenquelle_setzen (begegnungen::an_erkennung_anbinden does that).
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,8 +100,9 @@ struct Datenquelle {
 };
 void datenquelle_setzen(Datenquelle quelle);
 
-// The templates, built on the first call after a data source was set, then kept.
-const std::vector<Vorlage>& vorlagen();
+// The templates, built on the first call after a data source was set, then kept
+// (for each sprite folder: a self-check's copy of the data folder builds its own).
+std::shared_ptr<const std::vector<Vorlage>> vorlagen();
 // Display scale of the offer pictures in a played area.
 double symbol_skala(const ContentRect& content);
 // The open offer box, or nothing; without `content` the computed 16:9 played area.

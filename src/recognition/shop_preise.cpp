@@ -24,6 +24,8 @@ using helfer::ganz;
 
 std::mutex satz_sperre;
 Satz gehaltener_satz;
+// The folders the held set was read from: another data folder (a self-check's copy) gets its own set.
+std::pair<fs::path, fs::path> satz_ordner;
 
 // An own manifest that cannot be used counts as no own templates.
 std::optional<Ziffernsatz> eigene_laden() {
@@ -111,9 +113,10 @@ std::optional<int> als_preis(const std::string& text, double guete) {
 fs::path preis_ordner() { return pfade::daten_dir() / "preis_ziffern"; }
 
 std::expected<Satz, std::string> ziffernsatz(bool neu) {
+  std::pair ordner{ocr_probe::vorlagen_ordner(), preis_ordner()};
   std::lock_guard sperre(satz_sperre);
-  if (!neu && gehaltener_satz) return gehaltener_satz;
-  const auto geteilt = Ziffernsatz::laden(ocr_probe::vorlagen_ordner());
+  if (!neu && gehaltener_satz && satz_ordner == ordner) return gehaltener_satz;
+  const auto geteilt = Ziffernsatz::laden(ordner.first);
   if (!geteilt) return std::unexpected(geteilt.error());
   if (!*geteilt) {
     gehaltener_satz.reset();
@@ -125,6 +128,7 @@ std::expected<Satz, std::string> ziffernsatz(bool neu) {
     eigene = eigene_laden();
   }
   gehaltener_satz = std::make_shared<const Ziffernsatz>(eigene ? (*geteilt)->ueberlagert(*eigene) : **geteilt);
+  satz_ordner = std::move(ordner);
   return gehaltener_satz;
 }
 

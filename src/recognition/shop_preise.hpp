@@ -58,7 +58,7 @@ using Satz = std::shared_ptr<const ocr_probe::Ziffernsatz>;
 fs::path preis_ordner();
 
 // The price set (shared glyph set with the own templates laid over it), kept for
-// the process; null when there is no shared set (sought again at the next call).
+// the process while its folders stay the same; null when there is no shared set (sought again at the next call).
 // A shared manifest that is not JSON is an error.
 std::expected<Satz, std::string> ziffernsatz(bool neu = false);
 

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -205,25 +207,46 @@ class BeschaedigteSpeicher : public ::testing::Test {
   std::map<std::string, std::size_t> umfang_vorher_;
 };
 
-TEST_F(BeschaedigteSpeicher, JedeArtDurchDenBefehlDesSpeichers) {
-  for (const auto& sp : alle_speicher())
-    for (const auto& art : ARTEN) {
-      const std::string fall = std::string(sp.name) + " / " + art;
-      SCOPED_TRACE(fall);
-      gesund_machen();
-      umfang_merken();
-      ablegen(sp.pfad(), art, gesund_.at(sp.name));
-      const auto lauf = ausfuehren(sp);
-      EXPECT_LT(lauf.code, 128) << lauf.ausgabe.substr(0, 4000);
-      // A list of three numbers is the item list's own form: written back with every entry.
-      const bool eigene_form = art == "liste" && std::string(sp.name) == "Itemliste" && umfang(sp.pfad()) == 3;
-      EXPECT_TRUE(erhalten(sp.pfad(), art, gesund_.at(sp.name)) || eigene_form) << lauf.ausgabe.substr(0, 4000);
-      andere_pruefen(sp, fall);
-      programm_ganz();
-      // The archive keeps the save's three runs: in the sound archive, or synced anew.
-      if (std::string(sp.name) != "Archiv") { EXPECT_EQ(umfang(pfade::daten_dir() / "verlauf.json"), 3u); }
-    }
+// One store per test: each damage kind through its command line.
+class BeschaedigterSpeicher : public BeschaedigteSpeicher, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(BeschaedigterSpeicher, JedeArtDurchDenBefehlDesSpeichers) {
+  const auto alle = alle_speicher();
+  const auto gewaehlt = std::find_if(alle.begin(), alle.end(), [](const Speicher& s) { return s.name == GetParam(); });
+  ASSERT_NE(gewaehlt, alle.end()) << GetParam();
+  const Speicher& sp = *gewaehlt;
+  for (const auto& art : ARTEN) {
+    const std::string fall = std::string(sp.name) + " / " + art;
+    SCOPED_TRACE(fall);
+    gesund_machen();
+    umfang_merken();
+    ablegen(sp.pfad(), art, gesund_.at(sp.name));
+    const auto lauf = ausfuehren(sp);
+    EXPECT_LT(lauf.code, 128) << lauf.ausgabe.substr(0, 4000);
+    // A list of three numbers is the item list's own form: written back with every entry.
+    const bool eigene_form = art == "liste" && std::string(sp.name) == "Itemliste" && umfang(sp.pfad()) == 3;
+    EXPECT_TRUE(erhalten(sp.pfad(), art, gesund_.at(sp.name)) || eigene_form) << lauf.ausgabe.substr(0, 4000);
+    andere_pruefen(sp, fall);
+    programm_ganz();
+    // The archive keeps the save's three runs: in the sound archive, or synced anew.
+    if (std::string(sp.name) != "Archiv") { EXPECT_EQ(umfang(pfade::daten_dir() / "verlauf.json"), 3u); }
+  }
 }
+
+std::vector<std::string> speicher_namen() {
+  std::vector<std::string> namen;
+  for (const auto& sp : alle_speicher()) namen.emplace_back(sp.name);
+  return namen;
+}
+
+// "Eigene Builds" -> "EigeneBuilds": a test name takes letters and digits only.
+INSTANTIATE_TEST_SUITE_P(JederSpeicher, BeschaedigterSpeicher, ::testing::ValuesIn(speicher_namen()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name;
+                           for (char c : info.param)
+                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                           return name;
+                         });
 
 TEST_F(BeschaedigteSpeicher, JedeArtBeimStartDesProgramms) {
   test::EigeneAnzeige anzeige;

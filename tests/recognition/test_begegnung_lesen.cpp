@@ -212,7 +212,8 @@ TEST(BegegnungVorlagen, UnbrauchbareBilderWerdenUebersprungen) {
                           },
                           .wer_zu = {},
                           .bewerten = {}});
-  const auto& liste = bl::vorlagen();
+  const auto gebaut = bl::vorlagen();
+  const auto& liste = *gebaut;
   ASSERT_EQ(liste.size(), 1u);
   EXPECT_EQ(liste[0].sprite, "t_quadrat");
   EXPECT_EQ(liste[0].fein.size(), cv::Size(144, 144));
@@ -221,7 +222,7 @@ TEST(BegegnungVorlagen, UnbrauchbareBilderWerdenUebersprungen) {
   EXPECT_EQ(cv::countNonZero(liste[0].grob_maske), 36 * 36);
   // Built once: a later source changes nothing.
   bl::datenquelle_setzen({.sprites = [] { return std::vector<std::string>{}; }, .wer_zu = {}, .bewerten = {}});
-  EXPECT_EQ(bl::vorlagen().size(), 1u);
+  EXPECT_EQ(bl::vorlagen(), gebaut);
 }
 
 TEST(BegegnungVorlagen, OhneVorlageBleibtJedesAngebotOffen) {

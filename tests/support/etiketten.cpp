@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "support/probebilder.hpp"
+#include "support/testumgebung.hpp"
 
 namespace qv::test {
 namespace {
@@ -41,7 +42,12 @@ std::string etikett_wort(const std::string& paket, const std::string& sprache) {
 Etikettenshop etikettenshop(const std::vector<Etikettenfeld>& felder, const std::string& sprache, int breite,
                             int hoehe) {
   if (felder.size() > 9) throw std::invalid_argument("hoechstens neun Felder");
-  static const auto sprites = probe_sprites();
+  // Drawn once for each test: the folder lies in the running test's roots, which go with it.
+  static std::filesystem::path sprites, sprites_wurzel;
+  if (sprites.empty() || sprites_wurzel != wurzel()) {
+    sprites = probe_sprites();
+    sprites_wurzel = wurzel();
+  }
   const auto namen = probe_sprite_namen();
   synth::Szene s;
   s.breite = breite;

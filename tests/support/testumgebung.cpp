@@ -13,7 +13,11 @@
 #include <vector>
 
 #include "foundation/pfade.hpp"
+#include "foundation/saat.hpp"
 #include "foundation/speicher.hpp"
+#include "game/game_texts.hpp"
+#include "recognition/begegnung_lesen.hpp"
+#include "recognition/zwischenbilder.hpp"
 
 
 namespace qv::test {
@@ -59,6 +63,7 @@ std::vector<std::string> umgebung_jetzt() {
 
 // What the running test found at its start: the environment it must leave behind.
 std::vector<std::string> g_umgebung_vorher;
+std::optional<pfade::Zwischenstand> g_stand;
 
 }  // namespace
 
@@ -84,6 +89,9 @@ void test_beginnt() {
   if (g_geerbt) return;  // the death test's parent made this test's roots
   g_umgebung_vorher = umgebung_jetzt();
   g_ordner = 0;
+  // The program seeds its data folder and creates its folders once per process: each test
+  // starts from the state the process had before its first test, as in a process of its own.
+  g_stand.emplace();
   const fs::path ordner = g_prozess / ("test-" + std::to_string(++g_tests));
   fs::create_directories(ordner);
   wurzel_anlegen(ordner);
@@ -102,8 +110,14 @@ void test_endet() {
     if (gleich == std::string::npos) continue;
     ::setenv(e.substr(0, gleich).c_str(), e.c_str() + gleich + 1, 1);
   }
-  // The paths a test handed the program (an installed folder, a project of its own) go with it.
-  pfade::vorgeben({});
+  // The paths a test handed the program (an installed folder, a project of its own), the
+  // folders it created and the seeding it ran go with it.
+  g_stand.reset();
+  // What a process looks up once and keeps (the game's texts, the encounter data the
+  // recognition was given, the pace of the short image memory) goes with the test too.
+  game_texts::neu_laden();
+  begegnung_lesen::datenquelle_setzen({});
+  zwischenbilder::zeiten_vergessen();
   std::error_code ec;
   fs::remove_all(g_wurzel, ec);
   g_wurzel = g_prozess;
