@@ -377,6 +377,12 @@ void Anwendung::beenden() {
     sprachrueckruf_.reset();
   });
   threads_anhalten();
+  // Each view ends its own threads when it goes; they read the archive, the settings and
+  // the game control, so the views go now, before the steps that close those.
+  schritt("Ansichten", [this] {
+    aktuelle_.reset();
+    ansichten_.clear();
+  });
   schritt("Videzar", [this] {
     if (dienste_.videzar_steuerung) dienste_.videzar_steuerung->beenden();
   });
@@ -432,6 +438,7 @@ Ansicht* Anwendung::ansicht(const std::string& name) const {
 std::string Anwendung::titel() const { return rufen({"wm", "title", root}); }
 
 void Anwendung::zeige_ansicht(const std::string& name) {
+  if (beendet_) return;  // the views went with the shutdown
   const auto* zeile = ansichtszeile(name);
   if (!zeile) {
     melde(t("anwendung.m.unbekannte_ansicht", {{"name", name}}), "warn");

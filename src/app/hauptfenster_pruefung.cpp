@@ -103,6 +103,10 @@ struct Lauf {
     if (pruefliste::zeiten_bewerten()) return pruefe(ok, name, info);
     std::cout << "  ZEIT  " << name << "  \u2013 " << info << " (nicht bewertet)" << std::endl;
   }
+  // A check that cannot say anything here: printed, never counted as passed.
+  void ueberspringe(const std::string& name, const std::string& grund) {
+    std::cout << "  SPRUNG  " << name << ": " << grund << std::endl;
+  }
 };
 
 struct Sitzung {
@@ -269,7 +273,14 @@ std::vector<std::function<void(Sitzung&)>> schritte() {
         else
           z.lauf.pruefe_zeit(z.last < 15, "Prozessorlast im Leerlauf unter 15 %", fmt::format("{:.1f} %", z.last));
         const int grenze = arbeitet ? 400 : 260;
-        z.lauf.pruefe(z.speicher < grenze, fmt::format("Speicher unter {} MB", grenze), fmt::format("{:.1f} MB", z.speicher));
+        const std::string was = fmt::format("Speicher unter {} MB", grenze);
+        // A sanitizer build keeps shadow memory beside every byte: its figure says nothing
+        // about the program's own need.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+        z.lauf.ueberspringe(was, fmt::format("{:.1f} MB in einem Bau mit Sanitizer", z.speicher));
+#else
+        z.lauf.pruefe(z.speicher < grenze, was, fmt::format("{:.1f} MB", z.speicher));
+#endif
       },
       [](Sitzung& z) {
         const auto vergeben = z.a.kuerzel().vergeben();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 #include <fmt/format.h>
@@ -248,12 +249,7 @@ Konfiguration::Konfiguration(std::optional<fs::path> pfad, std::optional<Json> d
       uhr_(uhr ? std::move(uhr) : Uhr([] { return std::chrono::steady_clock::now(); })),
       hoerer_(std::make_shared<Hoererliste>()) {}
 
-Konfiguration::~Konfiguration() {
-  timer_absagen();
-  timer_.anhalten();
-  // The timer may be in the middle of a write of this store; let it finish.
-  timer_.beitreten(std::chrono::seconds(60));
-}
+Konfiguration::~Konfiguration() { faden_beenden(); }
 
 std::unique_ptr<Konfiguration> Konfiguration::laden(std::optional<fs::path> pfad, Uhr uhr) {
   auto k = std::make_unique<Konfiguration>(std::move(pfad), std::nullopt, std::move(uhr));
@@ -444,8 +440,7 @@ bool Konfiguration::beiseitelegen_falls_noetig() {
   return true;
 }
 
-void Konfiguration::schliessen() {
-  // The pending write's thread ends and is joined first (it may be writing under the lock below).
+void Konfiguration::faden_beenden() {
   faeden::Faden timer;
   {
     std::lock_guard lock(timer_mutex_);
@@ -453,7 +448,14 @@ void Konfiguration::schliessen() {
     timer_cv_.notify_all();
     timer = std::move(timer_);
   }
+  timer.anhalten();
+  // The timer may be in the middle of a write of this store; let it finish.
   timer.beitreten();
+}
+
+void Konfiguration::schliessen() {
+  // The pending write's thread ends and is joined first (it may be writing under the lock below).
+  faden_beenden();
   std::lock_guard schreibsperre(schreib_mutex_);
   timer_absagen();
   bool schmutzig;
@@ -550,7 +552,17 @@ Konfiguration& konfiguration(bool neu_laden) {
   if (g_instanz && !neu_laden) return *g_instanz;
   // An earlier instance stays alive (callers may hold references) but writes what it still owes first.
   if (g_instanz) g_instanz->schliessen();
+  const bool erste = !g_instanz;
   g_instanz = Konfiguration::laden().release();
+  // The instance outlives main; its timer thread must not: it is joined before the
+  // static objects it writes through (paths, the store helpers, made while loading)
+  // are destroyed. The process ends, so a write still pending is dropped: whoever
+  // needs it written calls schliessen, as the main window does.
+  if (erste)
+    std::atexit([] {
+      std::lock_guard lock(g_instanz_mutex);
+      if (g_instanz) g_instanz->faden_beenden();
+    });
   return *g_instanz;
 }
 

@@ -139,6 +139,8 @@ class Konfiguration {
   bool speichern(bool sofort = false);
   // At program exit: cancels the pending write and writes an outstanding change now.
   void schliessen();
+  // Ends the pending write's thread and joins it; a pending change stays unwritten.
+  void faden_beenden();
 
   // "1180x760" or "1180x760+200+100".
   std::string geometrie_lesen() const;

@@ -157,6 +157,24 @@ void in_zwei_haelften(const std::string& name, const std::vector<std::function<v
   nebeneinander(name, [&] { haelfte(0); }, [&] { haelfte(1); });
 }
 
+void dazu(std::vector<Faden>& faeden, std::string name, std::function<void(std::stop_token)> fn) {
+  std::erase_if(faeden, [](const Faden& f) { return !f.laeuft(); });
+  faeden.emplace_back(std::move(name), std::move(fn));
+}
+
+bool alle_beenden(std::vector<Faden>& faeden, std::chrono::milliseconds bis) {
+  for (auto& f : faeden) f.anhalten();
+  const auto frist = std::chrono::steady_clock::now() + bis;
+  bool alle = true;
+  for (auto& f : faeden) {
+    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(frist - std::chrono::steady_clock::now());
+    if (f.beitreten(std::max(rest, std::chrono::milliseconds(0)))) continue;
+    std::fprintf(stderr, "Faden %s endete nicht rechtzeitig\n", f.name().c_str());
+    alle = false;
+  }
+  return alle;
+}
+
 bool warten(const std::stop_token& token, std::chrono::milliseconds dauer) {
   std::mutex m;
   std::condition_variable_any cv;

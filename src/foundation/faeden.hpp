@@ -51,6 +51,18 @@ void nebeneinander(const std::string& name, const std::function<void()>& erstes,
 // have ended.
 void in_zwei_haelften(const std::string& name, const std::vector<std::function<void()>>& aufgaben);
 
+// Starts fn as a new thread in the list, after joining and dropping the finished
+// ones (a list that a view keeps for its jobs and ends with alle_beenden).
+void dazu(std::vector<Faden>& faeden, std::string name, std::function<void(std::stop_token)> fn);
+
+// Asks every thread to stop, then joins each within one shared bound; true when all
+// ended. One that did not is named on stderr and stays registered (detached when its
+// Faden goes), so the entries end the process without running the static destructors.
+bool alle_beenden(std::vector<Faden>& faeden, std::chrono::milliseconds bis);
+// The bound a window or view waits for its threads when it goes: long enough for a
+// loader between two of its steps, short enough that closing never seems to hang.
+inline constexpr std::chrono::milliseconds ENDFRIST{10000};
+
 // Waits dauer or until a stop is requested on the token; false when stopped.
 bool warten(const std::stop_token& token, std::chrono::milliseconds dauer);
 

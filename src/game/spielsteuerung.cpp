@@ -509,10 +509,16 @@ Spielsteuerung::Spielsteuerung(std::string appid, std::string exe_name, app_conf
 
 Spielsteuerung::~Spielsteuerung() {
   beobachtung_stoppen(1.0);
-  // The threads hold the core; letting go of them here ends that circle.
-  std::lock_guard l(kern_->starter_sperre);
-  for (auto& s : kern_->starter) s->faden.anhalten();
-  kern_->starter.clear();
+  // The threads hold the core; letting go of them here ends that circle. Their waits
+  // read the settings and report to the caller, so they end before the control does.
+  std::vector<std::shared_ptr<Startvorgang::Kern>> starter;
+  {
+    std::lock_guard l(kern_->starter_sperre);
+    starter.swap(kern_->starter);
+  }
+  for (auto& s : starter) s->faden.anhalten();
+  for (auto& s : starter)
+    if (!s->faden.beitreten(faeden::ENDFRIST)) std::cerr << s->faden.name() << " endete nicht rechtzeitig" << std::endl;
 }
 
 bool Spielsteuerung::laeuft() { return kern_->laeuft(); }

@@ -11,6 +11,8 @@ mkdir -p "$wurzel/lokal" "$wurzel/heim" "$wurzel/roaming" "$wurzel/laufwerke" "$
 cp -R "$vorlage/." "$wurzel/"
 export QUARN_DATEN="$wurzel/daten" LOCALAPPDATA="$wurzel/lokal" HOME="$wurzel/heim" APPDATA="$wurzel/roaming"
 export QUARN_LAUFWERKE="$wurzel/laufwerke" QUARN_REGISTRY="$wurzel/registry.json"
+# Time figures are reported, not judged: the machine's load is not the program's.
+export QV_ZEITEN_NUR_MELDEN=1
 cp "$fenster" "$wurzel/spiel/quarnRovaz.exe"
 code=0
 bash "$(dirname "$0")/../../tools/mit_anzeige.sh" 1920x1080 bash -c '

@@ -2,6 +2,7 @@
 // test's own data folder.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -10,6 +11,7 @@
 
 #include "evaluation/eigene_builds.hpp"
 #include "foundation/app_theme.hpp"
+#include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
 #include "game/history_archive.hpp"
@@ -308,6 +310,31 @@ TEST_F(StatistikAnsicht, NurWebseitenUndDerBerichtAlsDatei) {
   EXPECT_TRUE(gemeldet("Bericht im Browser geöffnet.")) << (meldungen.empty() ? "" : meldungen.back().first);
   EXPECT_NE(test::lesen(protokoll).find("\"file:///"), std::string::npos);
   unsetenv("QUARN_OEFFNER_PROTOKOLL");
+}
+
+// A job still running when the view goes is told to stop only then, and the view's
+// destructor returns once the job's thread has ended; its result is never shown.
+TEST_F(StatistikAnsicht, EinLaufenderAuftragEndetMitDerAnsicht) {
+  auto& v = bauen();
+  std::atomic<bool> begonnen = false, ansicht_geht = false, vorzeitig_gestoppt = false, beendet = false;
+  bool gezeigt = false;
+  v.nebenlaeufig<int>(
+      [&](std::stop_token halt) {
+        begonnen = true;
+        faeden::warten(halt, std::chrono::seconds(60));
+        vorzeitig_gestoppt = !ansicht_geht;
+        beendet = true;
+        return 1;
+      },
+      [&](vs::Ergebnis<int>) { gezeigt = true; });
+  ASSERT_TRUE(test::warten_bis([&] { return begonnen.load(); }));
+  ansicht_geht = true;
+  ansicht.reset();
+  EXPECT_TRUE(beendet);
+  EXPECT_FALSE(vorzeitig_gestoppt);
+  EXPECT_FALSE(faeden::lebt("statistik-laden"));
+  tk::abarbeiten();
+  EXPECT_FALSE(gezeigt);
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ BuildsAnsicht::BuildsAnsicht(const std::string& eltern, const app::Dienste& dien
 
 BuildsAnsicht::~BuildsAnsicht() {
   *lebt_ = false;
+  // The readers use the program's shared state (paths, settings): they end with the view.
+  faeden::alle_beenden(leser, faeden::ENDFRIST);
   try {
     deaktivieren();
     if (hinweis) hinweis->aufraeumen();
@@ -241,10 +243,9 @@ void BuildsAnsicht::aktualisieren() {
     lexikon_filtern();
     kopf->setzen(std::nullopt, t("builds.laedt"));
   }
-  std::erase_if(leser, [](const faeden::Faden& f) { return !f.laeuft(); });
   std::weak_ptr<bool> lebt = lebt_;
   const auto ordner = datenordner;
-  leser.emplace_back("builds-laden-" + std::to_string(gen), [this, lebt, ordner, gen](std::stop_token) {
+  faeden::dazu(leser, "builds-laden-" + std::to_string(gen), [this, lebt, ordner, gen](std::stop_token) {
     auto ergebnis = std::make_shared<Ansichtsdaten>();
     try {
       *ergebnis = daten_lesen(ordner);

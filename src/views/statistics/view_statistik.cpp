@@ -101,7 +101,7 @@ app_theme::Spalte spalte(const char* titel, const char* schluessel, const char* 
 }
 
 Auswertungsdaten daten_laden(std::shared_ptr<const build_identity::BuildIdentity> identitaet,
-                             const std::string& zeitraum) {
+                             const std::string& zeitraum, const std::stop_token& halt) {
   Auswertungsdaten d;
   if (!identitaet) {
     const fs::path items = pfade::daten_dir() / "items.json";
@@ -110,12 +110,15 @@ Auswertungsdaten daten_laden(std::shared_ptr<const build_identity::BuildIdentity
     identitaet = std::make_shared<build_identity::BuildIdentity>();
   }
   d.identitaet = identitaet;
+  if (halt.stop_requested()) return d;
   d.alle = history_archive::alle_durchgaenge();
   d.zeitraum = zeitraum;
+  if (halt.stop_requested()) return d;
   Json runs = zeitraum_filtern(d.alle, zeitraum);
   auto gruppierung = identitaet->gruppieren(runs);
   d.gruppen = std::move(gruppierung.gruppen);
   d.gruppe_je_run = std::move(gruppierung.gruppe_je_lauf);
+  if (halt.stop_requested()) return d;
   for (auto& b : identitaet->item_bilanz(runs, MIN_VORKOMMEN)) {
     BilanzEintrag e;
     if (const auto* item = identitaet->by_slug(b.slug)) e.url = item->url;
@@ -161,6 +164,7 @@ Ansicht::Ansicht(const std::string& eltern, const app::Dienste& dienste) : app(d
 
 Ansicht::~Ansicht() {
   *lebt = false;
+  faeden::alle_beenden(lader, faeden::ENDFRIST);
   sprache::nicht_mehr_beim_wechsel(sprachhoerer);
   if (breiten_id) tk::abbrechen(*breiten_id);
   if (diagramm) diagramm->aufraeumen();
@@ -267,7 +271,7 @@ void Ansicht::aktualisieren() {
   const std::string periode = zeitraum;
   auto bi = identitaet;
   nebenlaeufig<std::shared_ptr<Auswertungsdaten>>(
-      [bi, periode] { return std::make_shared<Auswertungsdaten>(daten_laden(bi, periode)); },
+      [bi, periode](std::stop_token halt) { return std::make_shared<Auswertungsdaten>(daten_laden(bi, periode, halt)); },
       [this, meine](Ergebnis<std::shared_ptr<Auswertungsdaten>> e) { lade_ergebnis(meine, std::move(e)); });
 }
 

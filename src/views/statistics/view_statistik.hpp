@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -66,8 +67,9 @@ std::string klartext(const std::exception_ptr& fehler);
 std::string datei_uri(const std::filesystem::path& pfad);
 
 // The data job: reads the archive, the item list and the compendium (worker thread).
+// Returns early, half filled, once halt is set.
 Auswertungsdaten daten_laden(std::shared_ptr<const build_identity::BuildIdentity> identitaet,
-                             const std::string& zeitraum);
+                             const std::string& zeitraum, const std::stop_token& halt = {});
 
 class Ansicht : public app::Ansicht {
  public:
@@ -90,7 +92,9 @@ class Ansicht : public app::Ansicht {
   Fliesstext fliesstext(const std::string& eltern, const std::string& text, int abzug);
   void breiten_anwenden();
   template <class T>
-  void nebenlaeufig(std::function<T()> arbeit, std::function<void(Ergebnis<T>)> fertig);
+  // Runs arbeit on a thread of the view; its stop token is set when the view goes
+  // (what a stopped job returns is never shown).
+  void nebenlaeufig(std::function<T(std::stop_token)> arbeit, std::function<void(Ergebnis<T>)> fertig);
 
   // ---- states and drawing
   void ladezustand_zeigen(const std::string& text = "");
@@ -201,6 +205,10 @@ class Ansicht : public app::Ansicht {
   std::function<void()> bekanntmachen;
 
  private:
+  // The view's jobs: stopped and joined when it goes, since they read the
+  // program's shared state (paths, archive, settings), which ends with the process.
+  std::vector<faeden::Faden> lader;
+
   void kopf_bauen();
   void inhalt_leeren();
   void lade_ergebnis(unsigned long marke_job, Ergebnis<std::shared_ptr<Auswertungsdaten>> ergebnis);
@@ -208,12 +216,13 @@ class Ansicht : public app::Ansicht {
 };
 
 template <class T>
-void Ansicht::nebenlaeufig(std::function<T()> arbeit, std::function<void(Ergebnis<T>)> fertig) {
+void Ansicht::nebenlaeufig(std::function<T(std::stop_token)> arbeit, std::function<void(Ergebnis<T>)> fertig) {
   std::weak_ptr<bool> schwach = lebt;
-  faeden::Faden("statistik-laden", [arbeit = std::move(arbeit), fertig = std::move(fertig), schwach](std::stop_token) {
+  faeden::dazu(lader, "statistik-laden", [arbeit = std::move(arbeit), fertig = std::move(fertig), schwach](
+                                            std::stop_token halt) {
     auto ergebnis = std::make_shared<Ergebnis<T>>(std::unexpected(std::exception_ptr()));
     try {
-      *ergebnis = arbeit();
+      *ergebnis = arbeit(halt);
     } catch (...) {
       *ergebnis = std::unexpected(std::current_exception());
     }

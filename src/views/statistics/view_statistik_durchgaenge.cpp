@@ -423,7 +423,7 @@ void Ansicht::eigen_speichern() {
   // second one; the button belongs to the card that started it. The message and the
   // announcement follow even when the card was redrawn meanwhile: the build is stored.
   auto knopf = *eigen_speichern_knopf;
-  nebenlaeufig<Json>([build, basis] { return eigene_builds::anlegen(build, basis); },
+  nebenlaeufig<Json>([build, basis](std::stop_token) { return eigene_builds::anlegen(build, basis); },
                      [this, knopf](Ergebnis<Json> e) mutable {
                        eigen_speichert = false;
                        if (rufen({"winfo", "exists", knopf.pfad()}) == "1") knopf.sperren(false);

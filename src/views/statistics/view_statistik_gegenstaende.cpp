@@ -149,7 +149,7 @@ void Ansicht::verlauf_sichern() {
   if (sichern_laeuft) return;
   sichern_laeuft = true;
   sichern_knopf->sperren(true, t("statistik.sichert"));
-  nebenlaeufig<history_archive::Sicherungsbilanz>([] { return history_archive::sichere(false); },
+  nebenlaeufig<history_archive::Sicherungsbilanz>([](std::stop_token) { return history_archive::sichere(false); },
                                                   [this](auto e) { sichern_fertig(std::move(e)); });
 }
 
@@ -182,7 +182,7 @@ void Ansicht::bericht_oeffnen() {
   auto knopf = *kopf->aktion();
   knopf.sperren(true, t("statistik.bericht_erzeugt"));
   nebenlaeufig<std::string>(
-      [] {
+      [](std::stop_token) {
         const fs::path quelle = report::quelle_verlauf();
         if (!fs::exists(quelle))
           throw fs::filesystem_error(quelle.filename().string(), quelle,

@@ -116,6 +116,7 @@ Uebersicht::Uebersicht(const std::string& eltern, const app::Dienste& dienste) :
 }
 
 Uebersicht::~Uebersicht() {
+  faeden::alle_beenden(faeden_, faeden::ENDFRIST);
   sprache::nicht_mehr_beim_wechsel(sprachrueckruf_);
   if (tk::aktiv() && tk::auf_ui_thread()) {
     if (takt_id_) tk::abbrechen(*takt_id_);
@@ -301,7 +302,7 @@ void Uebersicht::daten_anfordern() {
   if (laden_laeuft_) return;
   laden_laeuft_ = true;
   const int nummer = ++lauf_;
-  faeden::Faden("quarn-uebersicht-daten", [self = this, lebt = std::weak_ptr<int>(lebendig_), nummer, lesen = lesen_](std::stop_token) {
+  faeden::dazu(faeden_, "quarn-uebersicht-daten", [self = this, lebt = std::weak_ptr<int>(lebendig_), nummer, lesen = lesen_](std::stop_token) {
     ud d;
     try {
       d = uebersicht_daten::daten_sammeln(lesen);
@@ -411,7 +412,7 @@ void Uebersicht::koerper_ersetzen(Koerper art, const ud* d) {
 void Uebersicht::zustand_anfordern() {
   if (!d_.spiel || zustand_laeuft_) return;
   zustand_laeuft_ = true;
-  faeden::Faden("quarn-uebersicht-spiel", [self = this, lebt = std::weak_ptr<int>(lebendig_), spiel = d_.spiel,
+  faeden::dazu(faeden_, "quarn-uebersicht-spiel", [self = this, lebt = std::weak_ptr<int>(lebendig_), spiel = d_.spiel,
                                            geprueft = vollbild_geprueft_fuer_](std::stop_token) {
     game_control::Spielzustand z;
     std::optional<std::string> fehler, hinweis;

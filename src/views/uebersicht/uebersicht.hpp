@@ -14,6 +14,7 @@
 #include "app/ansicht.hpp"
 #include "app/uebersicht_daten.hpp"
 #include "foundation/bausteine.hpp"
+#include "foundation/faeden.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/tabelle.hpp"
 #include "game/spielsteuerung.hpp"
@@ -147,6 +148,9 @@ class Uebersicht : public app::Ansicht {
   sprache::Hoerer sprachrueckruf_;
   tk::Befehl zerstoerung_;
   std::shared_ptr<int> lebendig_ = std::make_shared<int>(0);
+  // Data and game-state readers: joined when the view goes, since they use the
+  // game control and the program's shared state.
+  std::vector<faeden::Faden> faeden_;
 };
 
 // The factory of the view table.

@@ -102,7 +102,8 @@ Ansicht::~Ansicht() {
     (void)tk::versuchen({"bind", rahmen_, "<Destroy>", ""});
     (void)tk::versuchen({"destroy", rahmen_});
   }
-  faeden_.clear();
+  // Stopped in _sterben; the jobs read the settings and the program's paths, so they end before the view.
+  faeden::alle_beenden(faeden_, faeden::ENDFRIST);
 }
 
 void Ansicht::_sterben() {
@@ -116,7 +117,7 @@ void Ansicht::_sterben() {
   }
   sprache::nicht_mehr_beim_wechsel(sprachhoerer_);
   // A running self-test's process group goes with the view.
-  for (auto& [name, faden] : faeden_) faden.anhalten();
+  for (auto& faden : faeden_) faden.anhalten();
 }
 
 bool Ansicht::lebt() const { return geteilt_->lebt; }
@@ -161,7 +162,7 @@ void Ansicht::aktualisieren() {
 // ------------------------------------------------------------ jobs, hand-back
 
 void Ansicht::_faden_starten(const std::string& name, std::function<void(std::stop_token)> funktion) {
-  faeden_[name] = faeden::Faden("quarn-einst-" + name, std::move(funktion));
+  faeden::dazu(faeden_, "quarn-einst-" + name, std::move(funktion));
 }
 
 bool Ansicht::_arbeiten(const std::string& name, std::function<void(std::stop_token)> funktion) {

@@ -189,7 +189,7 @@ class Ansicht : public app::Ansicht {
   sprache::Hoerer sprachhoerer_;
   std::vector<std::pair<Fliesstext, int>> _absaetze;
   std::vector<Wertzeile> _wertzeilen;
-  std::map<std::string, faeden::Faden> faeden_;
+  std::vector<faeden::Faden> faeden_;
   std::optional<Sprachluecke> _sprachluecke;
   int breite_ = 0;
 };

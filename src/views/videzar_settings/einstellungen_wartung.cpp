@@ -195,7 +195,7 @@ void Ansicht::_zuruecksetzen(bool ja) {
   _erweitert_zeigen(json_io::wahr(konfig_->get("anwendung.erweiterte_einstellungen")), false);
   auto g = geteilt_;
   auto setzen = werkzeuge_.autostart_setzen;
-  faeden_["reset"] = faeden::Faden("quarn-einst-reset", [this, g, setzen](std::stop_token) {
+  _faden_starten("reset", [this, g, setzen](std::stop_token) {
     game_control::Autostartzustand z;
     try {
       z = setzen(false);

@@ -53,6 +53,8 @@ Ansicht::Ansicht(const std::string& eltern, const app::Dienste& app)
 }
 
 Ansicht::~Ansicht() {
+  // The probes use the game control and `this`: they end before the view does.
+  faeden::alle_beenden(faeden_, faeden::ENDFRIST);
   try {
     if (aktiv_) deaktivieren();
     for (auto& e : entferner_) e();
@@ -362,8 +364,7 @@ void Ansicht::_probe_starten(bool mit_test) {
 }
 
 void Ansicht::faden_starten(const std::string& name, std::function<void()> arbeit) {
-  std::erase_if(faeden_, [](const faeden::Faden& f) { return !f.laeuft(); });
-  faeden_.emplace_back(name, [arbeit = std::move(arbeit)](std::stop_token) { arbeit(); });
+  faeden::dazu(faeden_, name, [arbeit = std::move(arbeit)](std::stop_token) { arbeit(); });
 }
 
 bool Ansicht::faeden_abwarten(std::chrono::milliseconds bis) {

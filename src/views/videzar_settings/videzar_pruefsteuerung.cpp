@@ -109,8 +109,7 @@ void _PruefSteuerung::_melden(Json satz) {
 }
 
 void _PruefSteuerung::messen() {
-  std::erase_if(messungen_, [](const faeden::Faden& f) { return !f.laeuft(); });
-  messungen_.emplace_back("quarn-pruefmessung", [this](std::stop_token) { _messen(); });
+  faeden::dazu(messungen_, "quarn-pruefmessung", [this](std::stop_token) { _messen(); });
 }
 
 bool _PruefSteuerung::abwarten(std::chrono::milliseconds bis) {

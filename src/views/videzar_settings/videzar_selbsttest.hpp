@@ -28,6 +28,8 @@ class _PruefSteuerung : public app::VidezarSteuerung {
   static constexpr double GEGNER_TAKT_S = 3.0;
 
   explicit _PruefSteuerung(app_config::Konfiguration& konfig);
+  // A pass still measuring works on this object: it ends first.
+  ~_PruefSteuerung() override { faeden::alle_beenden(messungen_, faeden::ENDFRIST); }
 
   // Starts one measuring pass on the thread quarn-pruefmessung and returns at once.
   void messen();
