@@ -188,7 +188,15 @@ Ablage gewaehlte_ablage(const Ablage* ablage) {
 }  // namespace
 
 void katalog_vorgeben(std::span<const Eintrag> eintraege) {
-  g_index.store(index_bauen(eintraege), std::memory_order_release);
+  const Index* neu = index_bauen(eintraege);
+  {
+    // A replaced index stays reachable, not merely unfreed: a lookup on another
+    // thread may still read it, and the leak check counts a lost one as ours.
+    static auto& ersetzte = *new std::vector<const Index*>;
+    std::lock_guard lock(zustand().sperre);
+    ersetzte.push_back(neu);
+  }
+  g_index.store(neu, std::memory_order_release);
 }
 
 const std::vector<Sprache>& sprachen() {
