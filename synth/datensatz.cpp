@@ -137,8 +137,10 @@ constexpr int LEGENDAER = 34;
 
 std::string rumpf(const Item& it) {
   const std::string_view art = it.damage_type == "ranged" ? "ranged" : "melee";
-  const std::string_view seltenheit = it.rarity.empty() ? "curious" : it.rarity;
-  return it.name + " is a " + std::string(seltenheit) + " item in Quarn Zezez. It deals " + std::string(art) + " damage.";
+  // A std::string: the conditional makes a temporary string of both branches, which a
+  // view would outlive.
+  const std::string seltenheit = it.rarity.empty() ? "curious" : it.rarity;
+  return it.name + " is a " + seltenheit + " item in Quarn Zezez. It deals " + std::string(art) + " damage.";
 }
 
 // Ability texts per star level, English and German.

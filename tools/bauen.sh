@@ -38,12 +38,33 @@ cmake -S . -B "$BAU" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLA
 cmake --build "$BAU" -j "$JOBS"
 
 # Findings end the process (the build sets -fno-sanitize-recover); the suppressions
-# name third-party libraries only.
+# name third-party libraries only. Every report goes to a file of its own below
+# $BAU/sanitizer-funde: a finding in a child process whose failure a test expects
+# (a command that must end with 1) would otherwise pass unseen.
 SAN=$PWD/tools/sanitizer
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+FUNDE=$PWD/$BAU/sanitizer-funde
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:log_path=$FUNDE/asan"
 export LSAN_OPTIONS="suppressions=$SAN/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export TSAN_OPTIONS="suppressions=$SAN/tsan.supp:halt_on_error=1:second_deadlock_stack=1:report_thread_leaks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$FUNDE/ubsan"
+export TSAN_OPTIONS="suppressions=$SAN/tsan.supp:halt_on_error=1:second_deadlock_stack=1:report_thread_leaks=1:log_path=$FUNDE/tsan"
+
+# Runs the tests, then shows every report the sanitizers wrote and fails when there is one.
+mit_befunden() {
+  rm -rf "$FUNDE"
+  mkdir -p "$FUNDE"
+  local code=0
+  mit_anzeige "$@" || code=$?
+  local berichte
+  berichte=$(grep -l -E 'ERROR: (Address|Leak|Thread)Sanitizer|WARNING: ThreadSanitizer|runtime error:' "$FUNDE"/* 2>/dev/null || true)
+  if [ -n "$berichte" ]; then
+    for b in $berichte; do echo "===== $b"; cat "$b"; done
+    echo "Sanitizer-Befunde: $(echo "$berichte" | wc -l) (in $FUNDE)" >&2
+    [ "$code" -ne 0 ] || code=1
+  else
+    echo "Sanitizer-Befunde: 0"
+  fi
+  return "$code"
+}
 
 mit_anzeige() {
   if [ -n "${DISPLAY:-}" ]; then "$@"; else bash tools/mit_anzeige.sh 3440x1440 "$@"; fi
@@ -62,10 +83,10 @@ case "${1:-}" in
     ;;
   asan)
     # The fuzz run builds its own sanitizer tree with clang: nothing to add here.
-    mit_anzeige ctest --test-dir "$BAU" -j "$JOBS" --output-on-failure --timeout 1800 -LE '^fuzz$'
+    mit_befunden ctest --test-dir "$BAU" -j "$JOBS" --output-on-failure --timeout 1800 -LE '^fuzz$'
     ;;
   tsan)
-    mit_anzeige ctest --test-dir "$BAU" -j "$JOBS" --output-on-failure --timeout 1800 -L '^(app|overlay|views)$'
+    mit_befunden ctest --test-dir "$BAU" -j "$JOBS" --output-on-failure --timeout 1800 -L '^(app|overlay|views)$'
     ;;
   *)
     echo "Aufruf: bash tools/bauen.sh starten|testen|asan|tsan" >&2
