@@ -550,8 +550,13 @@ std::vector<std::string> Konfiguration::meldungen() const {
 Konfiguration& konfiguration(bool neu_laden) {
   std::lock_guard lock(g_instanz_mutex);
   if (g_instanz && !neu_laden) return *g_instanz;
-  // An earlier instance stays alive (callers may hold references) but writes what it still owes first.
-  if (g_instanz) g_instanz->schliessen();
+  // An earlier instance stays alive (callers may hold references) but writes what it
+  // still owes first; it stays reachable, so the leak check does not count it as lost.
+  if (g_instanz) {
+    g_instanz->schliessen();
+    static auto& fruehere = *new std::vector<Konfiguration*>;
+    fruehere.push_back(g_instanz);
+  }
   const bool erste = !g_instanz;
   g_instanz = Konfiguration::laden().release();
   // The instance outlives main; its timer thread must not: it is joined before the
