@@ -3,14 +3,26 @@
 
 #include <cstdlib>
 
+#include "game/game_texts.hpp"
 #include "platform/x11_fehler.hpp"
+#include "recognition/begegnung_lesen.hpp"
+#include "recognition/zwischenbilder.hpp"
 #include "support/testumgebung.hpp"
 
 namespace {
 
 struct JeTestFrisch : ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override { qv::test::test_beginnt(); }
-  void OnTestEnd(const ::testing::TestInfo&) override { qv::test::test_endet(); }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    // What a process looks up once and keeps (the game's texts, the encounter data the
+    // recognition was given, the pace of the short image memory) goes with the test too.
+    // Here, not in the shared test support: the fuzz targets link that without the
+    // recognition.
+    qv::game_texts::neu_laden();
+    qv::begegnung_lesen::datenquelle_setzen({});
+    qv::zwischenbilder::zeiten_vergessen();
+    qv::test::test_endet();
+  }
 };
 
 }  // namespace

@@ -15,9 +15,6 @@
 #include "foundation/pfade.hpp"
 #include "foundation/saat.hpp"
 #include "foundation/speicher.hpp"
-#include "game/game_texts.hpp"
-#include "recognition/begegnung_lesen.hpp"
-#include "recognition/zwischenbilder.hpp"
 
 
 namespace qv::test {
@@ -113,11 +110,6 @@ void test_endet() {
   // The paths a test handed the program (an installed folder, a project of its own), the
   // folders it created and the seeding it ran go with it.
   g_stand.reset();
-  // What a process looks up once and keeps (the game's texts, the encounter data the
-  // recognition was given, the pace of the short image memory) goes with the test too.
-  game_texts::neu_laden();
-  begegnung_lesen::datenquelle_setzen({});
-  zwischenbilder::zeiten_vergessen();
   std::error_code ec;
   fs::remove_all(g_wurzel, ec);
   g_wurzel = g_prozess;
