@@ -70,21 +70,63 @@ Spalte Spalte::aus_json(const Json& angabe) {
   return s;
 }
 
-Zellbild zelle_zeigen(const Json& zelle) {
-  const std::string normal = farbe("tinte_zweit");
+std::string zelltext(const Json& zelle) {
   if (zelle.is_object()) {
     const auto t = zelle.find("text");
-    const auto f = zelle.find("farbe");
-    return {t == zelle.end() ? "" : als_text(*t), f == zelle.end() ? normal : farbe_oder(*f, "tinte_zweit")};
+    return t == zelle.end() ? "" : als_text(*t);
   }
-  if (zelle.is_boolean()) return {sprache::t(zelle.get<bool>() ? "tabelle.ja" : "tabelle.nein"), normal};
+  if (zelle.is_boolean()) return sprache::t(zelle.get<bool>() ? "tabelle.ja" : "tabelle.nein");
   if (zelle.is_number()) {
     const double x = zelle.get<double>();
     const bool ganz = zelle.is_number_integer() || (std::isfinite(x) && x == std::floor(x));
-    return {zahl(zelle, ganz ? 0 : 1), normal};
+    return zahl(zelle, ganz ? 0 : 1);
   }
-  if (zelle.is_null()) return {std::string(LEERWERT), farbe("tinte_matt")};
-  return {als_text(zelle), normal};
+  if (zelle.is_null()) return std::string(LEERWERT);
+  return als_text(zelle);
+}
+
+Zellbild zelle_zeigen(const Json& zelle) {
+  std::string text = zelltext(zelle);
+  if (zelle.is_object()) {
+    const auto f = zelle.find("farbe");
+    return {std::move(text), f == zelle.end() ? farbe("tinte_zweit") : farbe_oder(*f, "tinte_zweit")};
+  }
+  return {std::move(text), farbe(zelle.is_null() ? "tinte_matt" : "tinte_zweit")};
+}
+
+std::vector<int> spaltenbreiten(const std::vector<int>& boden, const std::vector<int>& bedarf,
+                                const std::vector<int>& gewicht, int platz) {
+  const std::size_t n = boden.size();
+  std::vector<int> breiten = boden;
+  long rest = platz - std::accumulate(boden.begin(), boden.end(), 0L);
+  if (rest <= 0 || n == 0) return breiten;
+  std::vector<int> fehlt(n);
+  for (std::size_t i = 0; i < n; ++i) fehlt[i] = std::max(0, (i < bedarf.size() ? bedarf[i] : 0) - boden[i]);
+  std::vector<std::size_t> folge(n);
+  std::iota(folge.begin(), folge.end(), std::size_t{0});
+  std::ranges::stable_sort(folge, [&](std::size_t a, std::size_t b) { return fehlt[a] < fehlt[b]; });
+  // Smallest need first: each column takes what it lacks or an even share of
+  // what is left, whichever is less.
+  long offen = static_cast<long>(n);
+  for (const std::size_t i : folge) {
+    const long dazu = std::min<long>(fehlt[i], rest / offen--);
+    breiten[i] += static_cast<int>(dazu);
+    rest -= dazu;
+  }
+  if (rest <= 0) return breiten;
+  long summe = 0;
+  for (std::size_t i = 0; i < n; ++i) summe += std::max(0, i < gewicht.size() ? gewicht[i] : 0);
+  std::size_t letzte = n - 1;  // takes what rounding leaves
+  for (std::size_t i = 0; i < n; ++i)
+    if (summe == 0 || (i < gewicht.size() && gewicht[i] > 0)) letzte = i;
+  const long verteilt = rest;
+  for (std::size_t i = 0; i < n; ++i) {
+    const long g = summe == 0 ? 1 : std::max(0, i < gewicht.size() ? gewicht[i] : 0);
+    const long dazu = i == letzte ? rest : verteilt * g / (summe == 0 ? static_cast<long>(n) : summe);
+    breiten[i] += static_cast<int>(dazu);
+    rest -= dazu;
+  }
+  return breiten;
 }
 
 Sortschluessel sortschluessel(const Json& zelle) {
@@ -110,6 +152,12 @@ struct Tabelle::Zustand {
   std::size_t erste = 0;            // first shown row in view
   std::optional<std::size_t> hell;  // shown row under the pointer
   int zeile_h = 34;
+  int innen = 0;                    // a cell's inner margin, each side
+  std::vector<int> titelbreite;     // each column's least width: its title (or its own least width)
+  int markenbreite = 0;             // what the sort mark adds to the sort column's title
+  std::vector<int> bedarf;          // each column's width for its widest cell
+  std::vector<int> breiten;         // each column's width now
+  int platz = 0;                    // the grid's width, 0 before it is shown
 
   static const Json& zelle(const Json& zeile, std::size_t i, const Spalte& s) {
     if (zeile.is_array()) return i < zeile.size() ? zeile[i] : leer();
@@ -169,18 +217,54 @@ struct Tabelle::Zustand {
     else
       rufen({"grid", "remove", leiste});
     erste = std::min(erste, n - im_blick);
+    aufteilen();
     malen();
+  }
+
+  // Each column's width for its widest cell. Only the longest texts by length are
+  // measured, so that thousands of rows cost a few measurements per column.
+  void bedarf_messen() {
+    constexpr std::size_t KANDIDATEN = 8;
+    const std::string zahlfont = schrift("tabellenzahl").name, textfont = schrift("tabellenzelle").name;
+    bedarf.assign(spalten.size(), 0);
+    for (std::size_t i = 0; i < spalten.size(); ++i) {
+      std::vector<std::string> laengste;
+      for (const auto& z : zeilen) {
+        std::string text = zelltext(zelle(z, i, spalten[i]));
+        if (laengste.size() == KANDIDATEN && text.size() <= laengste.back().size()) continue;
+        const auto stelle = std::ranges::find_if(laengste, [&](const std::string& l) { return l.size() < text.size(); });
+        laengste.insert(stelle, std::move(text));
+        if (laengste.size() > KANDIDATEN) laengste.pop_back();
+      }
+      const auto& font = spalten[i].ist_zahl() ? zahlfont : textfont;
+      for (const auto& text : laengste)
+        if (!text.empty())
+          bedarf[i] = std::max(bedarf[i], std::stoi(rufen({"font", "measure", font, text})) + 2 * innen);
+    }
+  }
+
+  // Splits the grid's width among the columns; the rows are drawn on these edges.
+  // Only the sort column has room for the sort mark: the others need it only
+  // once they are sorted by.
+  void aufteilen() {
+    std::vector<int> gewichte, boden = titelbreite;
+    for (const auto& s : spalten) gewichte.push_back(s.gewicht);
+    if (sortspalte && *sortspalte < boden.size()) boden[*sortspalte] += markenbreite;
+    const int leiste_breite = leiste_sichtbar() ? std::stoi(rufen({"winfo", "reqwidth", leiste})) : 0;
+    auto neu_breiten = platz > 0 ? spaltenbreiten(boden, bedarf, gewichte, platz - leiste_breite) : boden;
+    if (neu_breiten == breiten) return;
+    breiten = std::move(neu_breiten);
+    for (std::size_t i = 0; i < breiten.size(); ++i)
+      rufen({"grid", "columnconfigure", gitter, static_cast<int>(i), "-weight", 0, "-minsize", breiten[i]});
   }
 
   // Left edge and width of each column, in the canvas's coordinates.
   std::vector<std::pair<int, int>> spaltenraender() const {
     std::vector<std::pair<int, int>> r;
-    int x0 = 0;
-    for (std::size_t i = 0; i < spalten.size(); ++i) {
-      const auto box = tk::als_liste(rufen({"grid", "bbox", gitter, static_cast<int>(i), 0}));
-      const int x = box.size() == 4 ? std::stoi(box[0]) : 0, w = box.size() == 4 ? std::stoi(box[2]) : 0;
-      if (i == 0) x0 = x;
-      r.emplace_back(x - x0, w);
+    int x = 0;
+    for (const int w : breiten) {
+      r.emplace_back(x, w);
+      x += w;
     }
     return r;
   }
@@ -196,7 +280,6 @@ struct Tabelle::Zustand {
     if (n == 0) return;
     const auto raender = spaltenraender();
     const int breite = std::stoi(rufen({"winfo", "width", leinwand}));
-    const int innen = abstand("zelle_waagerecht");
     const std::string zahlfont = schrift("tabellenzahl").name, textfont = schrift("tabellenzelle").name;
     const std::size_t ende = std::min(n, erste + sichtbar());
     for (std::size_t k = erste; k < ende; ++k) {
@@ -272,16 +355,15 @@ Tabelle::Tabelle(const std::string& eltern, std::vector<Spalte> spalten, std::ve
   rufen({"frame", z.gitter, "-background", hg, "-borderwidth", 0, "-highlightthickness", 0});
   rufen({"pack", z.gitter, "-side", "top", "-fill", "both", "-expand", 1});
 
-  const int innen = abstand("zelle_waagerecht");
+  const int innen = z.innen = abstand("zelle_waagerecht");
   const std::string kopfschrift = schrift("tabellenkopf").name;
+  const auto kopfbreite = [&](const std::string& text) { return std::stoi(rufen({"font", "measure", kopfschrift, text})); };
+  z.markenbreite = std::max(kopfbreite(" \u25BC"), kopfbreite(" \u25B2"));
   for (std::size_t i = 0; i < z.spalten.size(); ++i) {
     const auto& s = z.spalten[i];
-    // A column is never narrower than its title with the sort mark, so that a
-    // narrow window squeezes the cells, never the header.
-    const int kopfbreite =
-        std::stoi(rufen({"font", "measure", kopfschrift, versalien(s.titel) + " \u25BC"})) + innen;
-    rufen({"grid", "columnconfigure", z.gitter, static_cast<int>(i), "-weight", std::max(0, s.gewicht), "-minsize",
-           std::max({0, s.minbreite, kopfbreite}), "-uniform", "spalten"});
+    // A column is never narrower than its title, so that a narrow window squeezes
+    // the cells, never the header.
+    z.titelbreite.push_back(std::max({0, s.minbreite, kopfbreite(versalien(s.titel)) + innen}));
     const std::string kopf = beschriftung(z.gitter, "", "tabellenkopf", "tinte_matt",
                                           {"-anchor", s.ist_zahl() ? "e" : "w"});
     rufen({"grid", kopf, "-row", 0, "-column", static_cast<int>(i), "-sticky", "nsew", "-padx",
@@ -323,6 +405,12 @@ Tabelle::Tabelle(const std::string& eltern, std::vector<Spalte> spalten, std::ve
   };
   const auto y_von = [](const tk::Argumente& a) { return std::stoi(a.at(0)); };
   tk::widget_binden(z.leinwand, "<Configure>", mit([](Zustand& z, const tk::Argumente&) { z.malen(); }));
+  tk::widget_binden(z.gitter, "<Configure>", mit([](Zustand& z, const tk::Argumente& a) {
+                      z.platz = std::stoi(a.at(0));
+                      z.aufteilen();
+                      z.malen();
+                    }),
+                    {"%w"});
   tk::widget_binden(z.leinwand, "<Motion>",
                     mit([y_von](Zustand& z, const tk::Argumente& a) { z.hervorheben(z.zeile_bei(y_von(a))); }), {"%y"});
   tk::widget_binden(z.leinwand, "<Leave>", mit([](Zustand& z, const tk::Argumente&) { z.hervorheben({}); }));
@@ -360,11 +448,13 @@ Tabelle::Tabelle(const std::string& eltern, std::vector<Spalte> spalten, std::ve
     }, {"%w"});
   }
   tk::am_widget_halten(z.rahmen, z_);
+  z.bedarf_messen();
   z.neu();
 }
 
 void Tabelle::zeilen_setzen(std::vector<Json> zeilen) {
   z_->zeilen = std::move(zeilen);
+  z_->bedarf_messen();
   z_->neu();
 }
 

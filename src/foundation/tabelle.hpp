@@ -11,7 +11,9 @@
 //
 // The body is a canvas that draws only the rows in view: header and rows take
 // their column edges from one grid, and thousands of rows cost no more widgets
-// than twenty. Beyond `sichtbare_zeilen` rows the body scrolls by itself.
+// than twenty. Beyond `sichtbare_zeilen` rows the body scrolls by itself. The
+// table splits its width itself (`spaltenbreiten`): every title whole, then the
+// widest cells, shortest first; a weight shares only what is left over.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -53,12 +55,20 @@ struct Tabellenoptionen {
   Optionen optionen;                                 // further options of the outer frame
 };
 
+// Widths of the columns in a room of `platz` px. Each column has at least its
+// floor (its title); the rest goes first to the columns whose widest cell needs
+// least beyond its floor, so that short texts (dates, numbers) show whole and the
+// long ones share what is left; room beyond every need goes by the weights.
+std::vector<int> spaltenbreiten(const std::vector<int>& boden, const std::vector<int>& bedarf,
+                                const std::vector<int>& gewicht, int platz);
+
 // What a cell shows and how it sorts.
 struct Zellbild {
   std::string text;
   std::string farbe;  // "#rrggbb"
 };
 Zellbild zelle_zeigen(const Json& zelle);
+std::string zelltext(const Json& zelle);
 struct Sortschluessel {
   int art = 1;  // 0: a number, 1: a text
   double zahl = 0;

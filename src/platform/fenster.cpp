@@ -27,6 +27,12 @@ struct Sitzung {
   Window root() const { return DefaultRootWindow(v->display()); }
   Atom atom(const char* name) const { return XInternAtom(v->display(), name, False); }
   bool fehlerfrei() const { return v->fehler_nehmen() == 0; }
+  // A call's status with the errors it met, taken in any case: an error left behind
+  // would fail the next request.
+  bool gelungen(Status status) const {
+    const bool frei = fehlerfrei();
+    return status != 0 && frei;
+  }
 };
 
 struct XFrei {
@@ -50,7 +56,7 @@ std::optional<Eigenschaft> eigenschaft(const Sitzung& s, Window w, Atom name, At
   const int status = XGetWindowProperty(s.d(), w, name, 0, 1 << 16, False, typ, &e.typ, &e.format, &e.anzahl,
                                         &rest, &daten);
   e.daten.reset(daten);
-  if (status != Success || !s.fehlerfrei() || e.typ == 0 || !e.daten) return std::nullopt;
+  if (!s.gelungen(status == Success) || e.typ == 0 || !e.daten) return std::nullopt;
   return e;
 }
 
@@ -63,7 +69,7 @@ std::optional<unsigned long> erste_zahl(const Sitzung& s, Window w, const char* 
 std::vector<Window> kinder(const Sitzung& s, Window w) {
   Window wurzel = 0, eltern = 0, *liste = nullptr;
   unsigned int n = 0;
-  if (!XQueryTree(s.d(), w, &wurzel, &eltern, &liste, &n) || !s.fehlerfrei()) return {};
+  if (!s.gelungen(XQueryTree(s.d(), w, &wurzel, &eltern, &liste, &n))) return {};
   std::vector<Window> ergebnis(liste, liste + n);
   if (liste) XFree(liste);
   return ergebnis;
@@ -72,7 +78,7 @@ std::vector<Window> kinder(const Sitzung& s, Window w) {
 std::optional<Window> eltern(const Sitzung& s, Window w) {
   Window wurzel = 0, e = 0, *liste = nullptr;
   unsigned int n = 0;
-  if (!XQueryTree(s.d(), w, &wurzel, &e, &liste, &n) || !s.fehlerfrei()) return std::nullopt;
+  if (!s.gelungen(XQueryTree(s.d(), w, &wurzel, &e, &liste, &n))) return std::nullopt;
   if (liste) XFree(liste);
   return e;
 }
@@ -105,7 +111,7 @@ std::optional<Window> oberstes_von(const Sitzung& s, Window w) {
 
 std::optional<XWindowAttributes> attribute(const Sitzung& s, Window w) {
   XWindowAttributes a{};
-  if (!XGetWindowAttributes(s.d(), w, &a) || !s.fehlerfrei()) return std::nullopt;
+  if (!s.gelungen(XGetWindowAttributes(s.d(), w, &a))) return std::nullopt;
   return a;
 }
 
@@ -223,8 +229,10 @@ std::vector<FensterId> fenster_aufzaehlen() {
   Sitzung s;
   if (!s) return {};
   std::vector<FensterId> ergebnis;
-  // A window manager lists its application windows bottom to top in one property.
-  if (auto liste = eigenschaft(s, s.root(), s.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
+  // A window manager lists its application windows bottom to top in one property;
+  // one that has gone leaves its last list behind on the root window.
+  if (auto liste = fenstermanager_da(s) ? eigenschaft(s, s.root(), s.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW)
+                                        : std::nullopt;
       liste && liste->format == 32 && liste->anzahl > 0) {
     const auto* fenster = reinterpret_cast<const unsigned long*>(liste->daten.get());
     for (unsigned long i = liste->anzahl; i-- > 0;) ergebnis.push_back(fenster[i]);
@@ -258,7 +266,7 @@ std::string fenster_klasse(FensterId f) {
   Sitzung s;
   if (!s || f == 0) return {};
   XClassHint hinweis{};
-  if (!XGetClassHint(s.d(), f, &hinweis) || !s.fehlerfrei()) return {};
+  if (!s.gelungen(XGetClassHint(s.d(), f, &hinweis))) return {};
   std::string klasse = hinweis.res_class ? hinweis.res_class : "";
   if (klasse.empty() && hinweis.res_name) klasse = hinweis.res_name;
   if (hinweis.res_class) XFree(hinweis.res_class);
@@ -303,7 +311,7 @@ std::optional<Rechteck> client_rechteck(FensterId f) {
   if (!a) return std::nullopt;
   int x = 0, y = 0;
   Window kind = 0;
-  if (!XTranslateCoordinates(s.d(), f, s.root(), 0, 0, &x, &y, &kind) || !s.fehlerfrei()) return std::nullopt;
+  if (!s.gelungen(XTranslateCoordinates(s.d(), f, s.root(), 0, 0, &x, &y, &kind))) return std::nullopt;
   return Rechteck{x, y, a->width, a->height};
 }
 
@@ -340,7 +348,9 @@ std::optional<FensterId> oberstes_fenster(FensterId f) {
 std::optional<FensterId> vordergrund_fenster() {
   Sitzung s;
   if (!s) return std::nullopt;
-  if (auto aktiv = erste_zahl(s, s.root(), "_NET_ACTIVE_WINDOW", XA_WINDOW); aktiv && *aktiv != 0) {
+  // Only a running window manager's active window counts: a gone one leaves its last behind.
+  if (auto aktiv = fenstermanager_da(s) ? erste_zahl(s, s.root(), "_NET_ACTIVE_WINDOW", XA_WINDOW) : std::nullopt;
+      aktiv && *aktiv != 0) {
     return static_cast<FensterId>(*aktiv);
   }
   Window fokus = 0;

@@ -272,6 +272,9 @@ TEST_F(Durchgangsfenster, MitDemSpielBeenden) {
   bauen();
   // The start-up's own messages (here: no save file) come before the game's, not
   // over it: on a busy machine the start-up can still be at work when the game shows.
+  // It begins a moment after the window is up, so its message is waited for first.
+  ASSERT_TRUE(test::tk_bis([&] { return anwendung->meldung().ton() == "warn"; }, 30s))
+      << anwendung->meldung().gelesen();
   ASSERT_TRUE(test::tk_bis([] { return !faeden::lebt("quarn-start"); }, 30s));
   tk::rufen({"update"});
   const std::string exe = test::eigener_spielname();
@@ -282,7 +285,8 @@ TEST_F(Durchgangsfenster, MitDemSpielBeenden) {
   steuerung.beim_ende([a](const game_control::Spielzustand&) { a->spaeter([a] { a->spiel_weg({}); }); });
   auto spiel = std::make_unique<test::Hintergrundprozess>(test::programmkopie("/bin/sleep", exe));
   steuerung.beobachtung_starten();
-  ASSERT_TRUE(test::tk_bis([&] { return a->meldung().ton() == "gut"; }, 30s));
+  ASSERT_TRUE(test::tk_bis([&] { return a->meldung().ton() == "gut"; }, 30s))
+      << a->meldung().gelesen() << " (" << a->meldung().ton() << ")";
   EXPECT_EQ(a->meldung().gelesen(), "Quarn Zezez erkannt (PID " + std::to_string(spiel->pid()) + ").");
 
   spiel->beenden();

@@ -55,6 +55,24 @@ TEST(Tabelle, ZellenZeigen) {
   EXPECT_EQ(at::zelle_zeigen("x").farbe, at::farbe("tinte_zweit"));
 }
 
+TEST(Tabelle, SpaltenbreitenTitelDannKurzeZellenDannGewicht) {
+  struct Fall {
+    const char* was;
+    std::vector<int> boden, bedarf, gewicht;
+    int platz;
+    std::vector<int> erwartet;
+  };
+  const Fall faelle[] = {
+      {"alles passt, der Rest nach Gewicht", {50, 50}, {80, 60}, {1, 1}, 200, {110, 90}},
+      {"kurze Zellen zuerst ganz, die lange nimmt den Rest", {50, 50, 50}, {60, 300, 70}, {1, 1, 1}, 250, {60, 120, 70}},
+      {"zwei lange teilen gleich", {50, 50}, {300, 300}, {3, 1}, 200, {100, 100}},
+      {"zu schmal: die Titel", {50, 50}, {80, 80}, {1, 1}, 80, {50, 50}},
+      {"Gewicht 0 bekommt keinen Rest", {50, 50}, {50, 50}, {0, 2}, 200, {50, 150}},
+      {"ohne Gewichte gleich verteilt", {50, 50}, {50, 50}, {0, 0}, 201, {100, 101}},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(at::spaltenbreiten(f.boden, f.bedarf, f.gewicht, f.platz), f.erwartet) << f.was;
+}
+
 class Bausteine : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -212,6 +230,39 @@ TEST_F(Bausteine, GekuerzteZelleZaehltAlsVerdeckt) {
   ASSERT_EQ(verdeckt.size(), 1u);
   EXPECT_TRUE(verdeckt[0].text.starts_with("Ein sehr")) << verdeckt[0].text;
   EXPECT_TRUE(verdeckt[0].text.ends_with("\u2026")) << verdeckt[0].text;
+}
+
+// A long name beside a column with a long title and short numbers: the numbers keep
+// their width, the name gets the rest and shows whole; header and cells share edges.
+TEST_F(Bausteine, TabelleGibtDenPlatzDenZellenDieIhnBrauchen) {
+  const std::string rahmen = at::neuer_pfad(".");
+  tk::rufen({"frame", rahmen, "-width", 560, "-height", 200});
+  tk::rufen({"pack", "propagate", rahmen, 0});
+  tk::rufen({"pack", rahmen, "-anchor", "w"});
+  at::Spalte name("Build"), zahl("Trophäen insgesamt"), tag("Tag");
+  zahl.typ = tag.typ = "zahl";
+  zahl.gewicht = tag.gewicht = 3;
+  const std::string lang = "Embrace the Mace of the Silver Moon";
+  at::Tabelle tabelle(rahmen, {name, zahl, tag}, {Json::array({lang, 12, 7}), Json::array({"Bomba", 3, 18})});
+  tk::rufen({"pack", tabelle.pfad(), "-fill", "x"});
+  tk::rufen({"update"});
+  EXPECT_TRUE(at::verdeckte_texte(rahmen).empty()) << at::verdeckte_texte(rahmen)[0].text;
+  const std::string gitter = tk::rufen({"winfo", "parent", tabelle.koerper()});
+  int summe = 0;
+  for (int i = 0; i < 3; ++i) summe += std::stoi(tk::als_liste(tk::rufen({"grid", "bbox", gitter, i, 0}))[2]);
+  EXPECT_EQ(summe, std::stoi(tk::rufen({"winfo", "width", gitter})));
+  // The right-aligned number ends one margin inside its column's right edge.
+  const auto box = tk::als_liste(tk::rufen({"grid", "bbox", gitter, 1, 0}));
+  const auto posten = tk::als_liste(tk::rufen({tabelle.koerper(), "find", "withtag", "z0"}));
+  bool gefunden = false;
+  for (const auto& p : posten) {
+    if (tk::rufen({tabelle.koerper(), "type", p}) != "text" || tk::rufen({tabelle.koerper(), "itemcget", p, "-text"}) != "12")
+      continue;
+    gefunden = true;
+    const int x = static_cast<int>(std::stod(tk::als_liste(tk::rufen({tabelle.koerper(), "coords", p}))[0]));
+    EXPECT_EQ(x, std::stoi(box[0]) + std::stoi(box[2]) - at::abstand("zelle_waagerecht"));
+  }
+  EXPECT_TRUE(gefunden);
 }
 
 TEST_F(Bausteine, SchalterReglerBalkenKachelUndPunkt) {

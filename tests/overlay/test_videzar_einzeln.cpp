@@ -187,6 +187,8 @@ TEST_F(VidezarProzess, StrgCEndetGeordnet) {
 
 // In English every line of the verbose log is English: status lines and the tower line.
 TEST_F(VidezarProzess, EnglischerLaufLoggtEnglisch) {
+  // The settings of this test's own root, not those an earlier test of the process loaded.
+  app_config::konfiguration(true);
   ASSERT_TRUE(sprache::in_konfiguration_schreiben("en"));
   ASSERT_TRUE(app_config::konfiguration().speichern(true));
   test::Hintergrundlauf lauf(befehl({"--replay", bild_.string(), "--verbose"}));

@@ -5,6 +5,9 @@
 
 #include <thread>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include <opencv2/imgcodecs.hpp>
 
 #include "foundation/json_io.hpp"
@@ -309,6 +312,27 @@ TEST(Fensterdienste, VerschwundenesFensterIstKeinAbsturz) {
   EXPECT_FALSE(platform::client_rechteck(id));
   EXPECT_FALSE(platform::aussen_rechteck(id));
   EXPECT_EQ(platform::bildschirmgroesse(), (std::pair{1920, 1080}));
+}
+
+// A window manager that ended (killed, or crashed) leaves its last lists on the root
+// window: without a running one, the windows and the focus are read from X itself.
+TEST(Fensterdienste, EinGegangenerFenstermanagerHinterlaesstNurAlteListen) {
+  test::EigeneAnzeige anzeige;
+  FakeSpielfenster spiel({.bild = bild_schreiben(400, 300), .fokus = true});
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  const Window root = DefaultRootWindow(d);
+  const unsigned long alt = 0x3a00007;  // a window that is gone
+  for (const char* name : {"_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST_STACKING"})
+    XChangeProperty(d, root, XInternAtom(d, name, False), XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&alt), 1);
+  XSync(d, False);
+  EXPECT_FALSE(platform::fenstermanager_laeuft());
+  EXPECT_EQ(platform::vordergrund_fenster(), spiel.id());
+  EXPECT_EQ(platform::fenster_der_klasse("YYGameMakerYY"), spiel.id());
+  for (const char* name : {"_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST_STACKING"})
+    XDeleteProperty(d, root, XInternAtom(d, name, False));
+  XCloseDisplay(d);
 }
 
 TEST(Fensterdienste, OhneAnzeige) {

@@ -74,26 +74,6 @@ std::string klartext(const std::exception_ptr& fehler) {
   }
 }
 
-// Each column's share of spare room is the width its title or its widest cell
-// wants, so that a wide window goes first to the texts it would cut ("zu wenige
-// Durchgänge", a long build name) and not to a wide title over short numbers.
-std::vector<app_theme::Spalte> nach_breite_gewichtet(std::vector<app_theme::Spalte> spalten,
-                                                     const std::vector<Json>& zeilen) {
-  const int innen = app_theme::abstand("zelle_waagerecht");
-  for (auto& s : spalten) {
-    const int titel = std::max(s.minbreite, text_breite(app_theme::versalien(s.titel) + " \u25BC", "tabellenkopf") + innen);
-    int zelle = 0;
-    if (s.schluessel)
-      for (const auto& z : zeilen)
-        if (const auto it = z.find(*s.schluessel); it != z.end())
-          zelle = std::max(zelle, text_breite(app_theme::zelle_zeigen(*it).text, s.ist_zahl() ? "tabellenzahl" : "tabellenzelle") +
-                                      2 * innen);
-    // A very long cell weighs at most twice its title: it must not squeeze the others.
-    s.gewicht = std::max(titel, std::min(zelle, 2 * titel));
-  }
-  return spalten;
-}
-
 app_theme::Spalte spalte(const char* titel, const char* schluessel, const char* typ, int gewicht, int minbreite) {
   app_theme::Spalte s(t(titel));
   s.schluessel = schluessel, s.typ = typ, s.gewicht = gewicht, s.minbreite = minbreite;
@@ -585,7 +565,7 @@ void Ansicht::gruppentabelle_fuellen(const std::string& eltern) {
   o.auf_zeile = [this](const Json& z) { gruppe_angeklickt(z["_nr"].get<std::size_t>()); };
   o.fussnote = fussnote_beruht(daten->runs.size());
   o.leer_text = t("statistik.gruppen_leer");
-  gruppentabelle.emplace(eltern, nach_breite_gewichtet(std::move(spalten), zeilen), std::move(zeilen), std::move(o));
+  gruppentabelle.emplace(eltern, std::move(spalten), std::move(zeilen), std::move(o));
   gruppentabelle->sortieren(1, true);
   rufen({"pack", gruppentabelle->pfad(), "-side", "top", "-fill", "x"});
   Fliesstext erklaerung = fliesstext(eltern,

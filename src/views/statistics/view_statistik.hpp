@@ -54,10 +54,6 @@ struct Auswertungsdaten {
 template <class T>
 using Ergebnis = std::expected<T, std::exception_ptr>;
 
-// The table shares spare width out by weight within one uniform group: each
-// column weighs what its title or its widest cell wants (at least its least
-// width), so a wide window widens first the columns whose texts it would cut.
-std::vector<app_theme::Spalte> nach_breite_gewichtet(std::vector<app_theme::Spalte> spalten, const std::vector<Json>& zeilen);
 // A column of the view's tables: the title from the catalog, the row field, kind, weight, least width.
 app_theme::Spalte spalte(const char* titel, const char* schluessel, const char* typ, int gewicht, int minbreite);
 

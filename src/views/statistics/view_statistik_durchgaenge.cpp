@@ -78,9 +78,7 @@ std::string Ansicht::segment_durchgaenge() {
   o.auf_zeile = [this](const Json& z) { durchgang_angeklickt(z["_nr"].get<std::size_t>()); };
   o.fussnote = fussnote_beruht(daten->runs.size());
   o.leer_text = t("statistik.durchgaenge_leer");
-  // Weighted by the titles alone: the dates of the narrowest window need every pixel
-  // the long build names of this table would take.
-  durchgangstabelle.emplace(karte.inhalt(), nach_breite_gewichtet(std::move(spalten), {}), std::move(zeilen), std::move(o));
+  durchgangstabelle.emplace(karte.inhalt(), std::move(spalten), std::move(zeilen), std::move(o));
   rufen({"pack", durchgangstabelle->pfad(), "-side", "top", "-fill", "x"});
   Fliesstext erklaerung = fliesstext(karte.inhalt(), t("statistik.durchgaenge_erklaerung"), 40);
   rufen({"pack", erklaerung.pfad(), "-side", "top", "-fill", "x", "-pady", Wort::liste({4, 0})});
