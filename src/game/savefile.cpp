@@ -155,14 +155,14 @@ std::string ergebnis_aus(const Json& trophaeen, const Json& leben) {
   return "unbekannt";
 }
 
-Json turmposten(const Json& item, std::optional<std::int64_t> platz) {
+Json turmposten(const Json& item, std::optional<std::int64_t> platz, const itemliste::Itemliste& index) {
   Json p = Json::object();
   const Json objekt = feld(item, "item");
   p["objekt"] = objekt;
   if (objekt.is_string()) {
-    const auto slug = item_slug(objekt.get_ref<const std::string&>());
+    const auto slug = item_slug(objekt.get_ref<const std::string&>(), index);
     p["slug"] = helfer::als_json(slug);
-    p["name"] = item_name(objekt.get_ref<const std::string&>());
+    p["name"] = item_name(objekt.get_ref<const std::string&>(), index);
   } else {
     p["slug"] = nullptr;
     p["name"] = objekt;
@@ -479,24 +479,25 @@ Json dekodiere_match(std::string_view wert) {
   return json_oder_fehler(text, "Match");
 }
 
-std::optional<std::string> item_slug(std::string_view objekt) {
+std::optional<std::string> item_slug(std::string_view objekt, const itemliste::Itemliste& index) {
   if (objekt.empty()) return std::nullopt;
   if (const auto it = ALIASSE.find(objekt); it != ALIASSE.end()) return it->second;
-  const auto index = itemindex();
-  if (const auto* e = index->nach_objektname(objekt)) return e->slug;
+  if (const auto* e = index.nach_objektname(objekt)) return e->slug;
   return std::nullopt;
 }
 
-std::string item_name(std::string_view objekt) {
-  if (const auto slug = item_slug(objekt)) {
-    const auto index = itemindex();
-    if (const auto* e = index->nach_slug(*slug)) {
+std::string item_name(std::string_view objekt, const itemliste::Itemliste& index) {
+  if (const auto slug = item_slug(objekt, index)) {
+    if (const auto* e = index.nach_slug(*slug)) {
       for (const std::string* n : {&e->name_de, &e->name, &e->slug})
         if (!n->empty()) return *n;
     }
   }
   return std::string(objekt);
 }
+
+std::optional<std::string> item_slug(std::string_view objekt) { return item_slug(objekt, *itemindex()); }
+std::string item_name(std::string_view objekt) { return item_name(objekt, *itemindex()); }
 
 // A count of the save; a value no game state holds (beyond a million either way) counts as 0.
 std::int64_t anzahl_oder_null(const Json& objekt, const char* schluessel) {
@@ -550,7 +551,9 @@ std::string build_signatur(const Json& turm) {
   return aus;
 }
 
-Json durchgang(const std::string& quelle, std::string_view wert) {
+Json durchgang(const std::string& quelle, std::string_view wert) { return durchgang(quelle, wert, *itemindex()); }
+
+Json durchgang(const std::string& quelle, std::string_view wert, const itemliste::Itemliste& index) {
   const Json match = dekodiere_match(wert);
   if (!match.is_object()) throw std::runtime_error("Match ist kein JSON-Objekt");
   Json kopf = Json::object();
@@ -570,8 +573,8 @@ Json durchgang(const std::string& quelle, std::string_view wert) {
     if (!turm_platz && !lager_platz) continue;
     const Json item = roh.is_string() ? json_oder_fehler(roh.get_ref<const std::string&>(), schluessel.c_str()) : roh;
     if (!item.is_object() || !item.contains("item")) continue;
-    if (turm_platz) turm_je_platz[*nummer] = turmposten(item, *nummer);
-    else lager.push_back(turmposten(item, std::nullopt));
+    if (turm_platz) turm_je_platz[*nummer] = turmposten(item, *nummer, index);
+    else lager.push_back(turmposten(item, std::nullopt, index));
   }
   Json turm = Json::array();
   for (auto& [platz, posten] : turm_je_platz) turm.push_back(std::move(posten));
@@ -619,9 +622,10 @@ Json read_save(const fs::path& pfad) {
   std::stable_sort(eintraege.begin(), eintraege.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
   Json durchgaenge = Json::array();
+  const auto index = itemindex();  // one look at the item list for the whole save
   for (const auto& [nummer, eintrag] : eintraege) {
     try {
-      durchgaenge.push_back(durchgang(eintrag.first, eintrag.second));
+      durchgaenge.push_back(durchgang(eintrag.first, eintrag.second, *index));
     } catch (const std::exception& e) {
       durchgaenge.push_back(Json{{"quelle", eintrag.first}, {"fehler", e.what()}});
     }

@@ -15,6 +15,10 @@
 
 #include "foundation/json_io.hpp"
 
+namespace qv::itemliste {
+class Itemliste;
+}
+
 namespace qv::savefile {
 
 namespace fs = std::filesystem;
@@ -54,9 +58,12 @@ Json dekodiere_match(std::string_view wert);
 // and non-ASCII characters are errors (nothing then).
 std::optional<std::string> base64_nachsichtig(std::string_view text);
 
-// Object names of the game to the item list's slugs and display names.
+// Object names of the game to the item list's slugs and display names, from the
+// current items.json or from an index the caller took once for many lookups.
 std::optional<std::string> item_slug(std::string_view objekt);
 std::string item_name(std::string_view objekt);
+std::optional<std::string> item_slug(std::string_view objekt, const itemliste::Itemliste& index);
+std::string item_name(std::string_view objekt, const itemliste::Itemliste& index);
 
 // Triggers per cycle of one item record (Turmposten), at least 1.
 std::int64_t ausloesungen(const Json& item, const Json& platz_verbesserungen = Json::object());
@@ -66,6 +73,7 @@ std::string build_signatur(const Json& turm);
 // One run record (Durchgangssatz) from a history key and its encoded value; throws on
 // any failure of the entry.
 Json durchgang(const std::string& quelle, std::string_view wert);
+Json durchgang(const std::string& quelle, std::string_view wert, const itemliste::Itemliste& index);
 // The whole save (Spielstandinhalt); broken history entries become {quelle, fehler}.
 // Throws std::runtime_error when the file can't be read or its outer layers decoded.
 Json read_save(const fs::path& pfad);
