@@ -8,6 +8,7 @@
 #include "platform/x_verbindung.hpp"
 #include "recognition/capture.hpp"
 #include "bench_anzeige.hpp"
+#include "tk/tk.hpp"
 #include "support/probebilder.hpp"
 #include "support/testumgebung.hpp"
 #include "synth/renderer.hpp"
@@ -22,6 +23,15 @@ namespace qv::bench {
 test::EigeneAnzeige& anzeige() {
   static auto* a = new test::EigeneAnzeige(3440, 1440);
   return *a;
+}
+
+bool tk_auf_der_anzeige(benchmark::State& state) {
+  anzeige();
+  if (auto gestartet = tk::starten(); !gestartet) {
+    state.SkipWithError(gestartet.error().c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace qv::bench

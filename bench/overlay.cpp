@@ -10,6 +10,7 @@
 #include "overlay/videzar_demo.hpp"
 #include "overlay/videzar_fenster.hpp"
 #include "support/testumgebung.hpp"
+#include "bench_anzeige.hpp"
 #include "tk/tk.hpp"
 
 namespace {
@@ -27,10 +28,7 @@ void BM_BildEinpassen(benchmark::State& state) {
 BENCHMARK(BM_BildEinpassen)->Unit(benchmark::kMicrosecond);
 
 void BM_BildAusDemZwischenspeicher(benchmark::State& state) {
-  if (!std::getenv("DISPLAY") || !qv::tk::starten()) {
-    state.SkipWithError("keine Anzeige");
-    return;
-  }
+  if (!qv::bench::tk_auf_der_anzeige(state)) return;
   {
     qv::sprite_cache::SpriteCache cache(DATEN);
     if (!cache.get("ice_spear")) state.SkipWithError("Beispielbild fehlt");
@@ -42,10 +40,7 @@ BENCHMARK(BM_BildAusDemZwischenspeicher);
 
 // One posted update of a full shop: six rows filled, shown and the height fitted.
 void BM_SechsZeilenZeigen(benchmark::State& state) {
-  if (!std::getenv("DISPLAY") || !qv::tk::starten()) {
-    state.SkipWithError("keine Anzeige");
-    return;
-  }
+  if (!qv::bench::tk_auf_der_anzeige(state)) return;
   {
     qv::videzar_fenster::Optionen o;
     o.data_dir = DATEN;

@@ -9,6 +9,7 @@
 
 #include "foundation/app_theme.hpp"
 #include "foundation/tabelle.hpp"
+#include "bench_anzeige.hpp"
 #include "tk/tk.hpp"
 
 namespace {
@@ -44,10 +45,7 @@ std::vector<at::Json> zeilen(int n) {
 }
 
 bool tk_bereit(benchmark::State& state) {
-  if (!std::getenv("DISPLAY") || !qv::tk::starten()) {
-    state.SkipWithError("keine Anzeige");
-    return false;
-  }
+  if (!qv::bench::tk_auf_der_anzeige(state)) return false;
   at::thema_setzen();
   qv::tk::rufen({"wm", "geometry", ".", "1180x760+0+0"});
   return true;

@@ -8,16 +8,14 @@
 #include <vector>
 
 #include "foundation/app_theme.hpp"
+#include "bench_anzeige.hpp"
 #include "tk/tk.hpp"
 #include "tk/uebergabe.hpp"
 
 namespace {
 
 void BM_Uebergabe1000AusVierFaeden(benchmark::State& state) {
-  if (!std::getenv("DISPLAY") || !qv::tk::starten()) {
-    state.SkipWithError("keine Anzeige");
-    return;
-  }
+  if (!qv::bench::tk_auf_der_anzeige(state)) return;
   constexpr int FAEDEN = 4, JE_FADEN = 250;
   for (auto _ : state) {
     std::atomic<int> gelaufen{0};
