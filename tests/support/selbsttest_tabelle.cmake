@@ -21,7 +21,9 @@ foreach(art leer niederlagen probe kaputt)
       COMMAND ${QV_MIT_ANZEIGE} 1920x1080 bash ${CMAKE_CURRENT_SOURCE_DIR}/support/selbsttest_tabelle.sh
       ${art} $<TARGET_FILE:quarn-dev> $<TARGET_FILE:QuarnVidezar> ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_uebersicht
       ${befehle})
-    set_tests_properties(selbsttest_tabelle.${art}.${teil} PROPERTIES LABELS "selbsttest;tabelle" TIMEOUT 900)
+    # COST: a fresh tree has no run times yet; the long checks start first, so that
+    # they do not run alone at the end of a run on few cores.
+    set_tests_properties(selbsttest_tabelle.${art}.${teil} PROPERTIES LABELS "selbsttest;tabelle" TIMEOUT 900 COST 60)
     # On the probe archive the main window's check must pass, which needs a running
     # game: the fake game window under the game's name, alone, since no other test
     # may meet a game process.
