@@ -70,6 +70,9 @@ Spalte Spalte::aus_json(const Json& angabe) {
   return s;
 }
 
+namespace {
+
+// What a cell shows, as text.
 std::string zelltext(const Json& zelle) {
   if (zelle.is_object()) {
     const auto t = zelle.find("text");
@@ -84,6 +87,8 @@ std::string zelltext(const Json& zelle) {
   if (zelle.is_null()) return std::string(LEERWERT);
   return als_text(zelle);
 }
+
+}  // namespace
 
 Zellbild zelle_zeigen(const Json& zelle) {
   std::string text = zelltext(zelle);
@@ -198,6 +203,7 @@ struct Tabelle::Zustand {
   void neu() {
     ordnen();
     koepfe_beschriften();
+    aufteilen();
     hell.reset();
     const std::size_t n = reihenfolge.size();
     const std::size_t breite = std::max<std::size_t>(1, spalten.size());
@@ -217,7 +223,6 @@ struct Tabelle::Zustand {
     else
       rufen({"grid", "remove", leiste});
     erste = std::min(erste, n - im_blick);
-    aufteilen();
     malen();
   }
 

@@ -68,7 +68,6 @@ struct Zellbild {
   std::string farbe;  // "#rrggbb"
 };
 Zellbild zelle_zeigen(const Json& zelle);
-std::string zelltext(const Json& zelle);
 struct Sortschluessel {
   int art = 1;  // 0: a number, 1: a text
   double zahl = 0;
