@@ -220,6 +220,28 @@ TEST_F(StatistikAnsicht, EinzelkarteUndFussnote) {
   EXPECT_NE(meldungen.back().first.find("Defeat on day 3, 100 trophies."), std::string::npos);
 }
 
+// The head line speaks of the whole archive in every period: its count, its first and
+// last day, and the account rating and rank of whichever runs carry them.
+TEST_F(StatistikAnsicht, KopfzeileUeberDasGanzeArchiv) {
+  Json a = lauf("a", "sieg", ELFEN, 8, "2020-03-05"), b = lauf("b", "sieg", ELFEN, 8, "2020-02-01"),
+       c = lauf("c", "niederlage", ELFEN, 8, "2020-01-01");
+  b["_wertung"] = 1234;
+  c["_wertung"] = 99;
+  c["_rang"] = 7;
+  archiv(Json::array({a, b, c}));
+  auto& v = bauen();
+  for (const auto& [zeitraum, anfang] : std::vector<std::pair<std::string, std::string>>{
+           {"alle", "3 Durchgänge, 01.01. bis 05.03."}, {"7", "0 von 3 Durchgängen im gewählten Zeitraum, 01.01. bis 05.03."}}) {
+    v.zeitraum = zeitraum;
+    v.aktualisieren();
+    ASSERT_TRUE(geladen());
+    const std::string kopf = rufen({v.kopf->beischrift_label(), "cget", "-text"});
+    EXPECT_EQ(kopf.rfind(anfang, 0), 0u) << kopf;
+    EXPECT_NE(kopf.find("Kontowertung 1"), std::string::npos) << kopf;
+    EXPECT_TRUE(kopf.ends_with("234, Rang 7")) << kopf;
+  }
+}
+
 TEST_F(StatistikAnsicht, BestenlisteUeberzaehligUndAusgeglichen) {
   archiv(Json::array({lauf("a", "sieg", ELFEN), lauf("b", "niederlage", ELFEN)}));
   auto& v = bauen();

@@ -124,7 +124,7 @@ std::chrono::year_month_day heute() {
                                      std::chrono::day(static_cast<unsigned>(ortszeit.tm_mday))};
 }
 
-Json zeitraum_filtern(const Json& runs, std::string_view schluessel, std::optional<std::chrono::year_month_day> heute_) {
+Json zeitraum_filtern(Json runs, std::string_view schluessel, std::optional<std::chrono::year_month_day> heute_) {
   if (!runs.is_array()) return Json::array();
   if (schluessel.empty() || schluessel == "alle") return runs;
   int tage = 0;
@@ -137,9 +137,9 @@ Json zeitraum_filtern(const Json& runs, std::string_view schluessel, std::option
   }
   const auto grenze = std::chrono::sys_days(heute_ ? *heute_ : heute()) - std::chrono::days(tage);
   Json aus = Json::array();
-  for (const auto& run : runs) {
+  for (auto& run : runs) {
     const auto d = als_datum(run.is_object() && run.contains("datum") ? run["datum"] : Json());
-    if (!d || std::chrono::sys_days(*d) >= grenze) aus.push_back(run);
+    if (!d || std::chrono::sys_days(*d) >= grenze) aus.push_back(std::move(run));
   }
   return aus;
 }

@@ -63,7 +63,8 @@ std::optional<std::chrono::year_month_day> als_datum(const Json& iso);
 // Today's local date.
 std::chrono::year_month_day heute();
 // The runs of a period, order kept; runs without a readable date are in every period.
-Json zeitraum_filtern(const Json& runs, std::string_view schluessel,
+// Takes the list by value: a caller that gives it up (std::move) pays no copy.
+Json zeitraum_filtern(Json runs, std::string_view schluessel,
                       std::optional<std::chrono::year_month_day> heute_ = std::nullopt);
 
 // Short dates ("12. Mär") of many runs in the active language: runs share their days,

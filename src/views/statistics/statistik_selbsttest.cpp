@@ -730,7 +730,7 @@ void Fensterlauf::laufen() {
   schritt("schritt_zahlen", [&] {
     a_.segmente.push_back(v_->segmentwahl->gewaehlt());
     a_.koepfe.push_back(rufen({v_->kopf->beischrift_label(), "cget", "-text"}));
-    a_.runs_alle = v_->daten ? v_->daten->alle.size() : 0;
+    a_.runs_alle = v_->daten ? v_->daten->archiv.anzahl : 0;
     ruhe(200);
     foto("statistik");
   });

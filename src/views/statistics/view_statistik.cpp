@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using app_theme::farbe;
+using json_io::feld;
 using sprache::t;
 using tk::rufen;
 using tk::Wort;
@@ -80,6 +81,20 @@ app_theme::Spalte spalte(const char* titel, const char* schluessel, const char* 
   return s;
 }
 
+Archivkopf archivkopf(const Json& alle) {
+  Archivkopf k;
+  if (!alle.is_array() || alle.empty()) return k;
+  k.anzahl = alle.size();
+  k.neuestes_datum = feld(alle.front(), "datum");
+  k.aeltestes_datum = feld(alle.back(), "datum");
+  for (const auto& r : alle) {
+    if (k.wertung.is_null()) k.wertung = feld(r, "_wertung");
+    if (k.rang.is_null()) k.rang = feld(r, "_rang");
+    if (!k.wertung.is_null() && !k.rang.is_null()) break;
+  }
+  return k;
+}
+
 Auswertungsdaten daten_laden(std::shared_ptr<const build_identity::BuildIdentity> identitaet,
                              const std::string& zeitraum, const std::stop_token& halt) {
   Auswertungsdaten d;
@@ -91,10 +106,12 @@ Auswertungsdaten daten_laden(std::shared_ptr<const build_identity::BuildIdentity
   }
   d.identitaet = identitaet;
   if (halt.stop_requested()) return d;
-  d.alle = history_archive::alle_durchgaenge();
+  Json alle = history_archive::alle_durchgaenge();
+  d.archiv = archivkopf(alle);
   d.zeitraum = zeitraum;
   if (halt.stop_requested()) return d;
-  Json runs = zeitraum_filtern(d.alle, zeitraum);
+  // The period's runs are moved out of the archive, never copied.
+  Json runs = zeitraum_filtern(std::move(alle), zeitraum);
   auto gruppierung = identitaet->gruppieren(runs);
   d.gruppen = std::move(gruppierung.gruppen);
   d.gruppe_je_run = std::move(gruppierung.gruppe_je_lauf);
@@ -310,15 +327,12 @@ void Ansicht::fehlerzustand_zeigen(const std::string& grund) {
 }
 
 std::string Ansicht::beischrift_text() const {
-  if (!daten || daten->alle.empty()) return t("statistik.kopf_leer");
-  const Json& alle = daten->alle;
-  const std::size_t n = daten->runs.size(), gesamt = alle.size();
-  const Json& neu = n ? daten->runs.front().satz : alle.front();
-  const Json& alt = n ? daten->runs.back().satz : alle.back();
-  auto kurz = [](const Json& run) {
-    return app_theme::datum(run.is_object() && run.contains("datum") ? run["datum"] : Json(), false, true);
-  };
-  const std::string von = kurz(alt), bis = kurz(neu);
+  if (!daten || daten->archiv.anzahl == 0) return t("statistik.kopf_leer");
+  const Archivkopf& archiv = daten->archiv;
+  const std::size_t n = daten->runs.size(), gesamt = archiv.anzahl;
+  const Json& neu = n ? feld(daten->runs.front().satz, "datum") : archiv.neuestes_datum;
+  const Json& alt = n ? feld(daten->runs.back().satz, "datum") : archiv.aeltestes_datum;
+  const std::string von = app_theme::datum(alt, false, true), bis = app_theme::datum(neu, false, true);
   std::string text;
   if (n == gesamt)
     text = n == 1 ? t("statistik.kopf_alle_eins", {{"von", von}, {"bis", bis}})
@@ -330,29 +344,26 @@ std::string Ansicht::beischrift_text() const {
                                           {"gesamt", app_theme::zahl(Json(gesamt))},
                                           {"von", von},
                                           {"bis", bis}});
-  Json wertung, rang;
-  for (const auto& r : alle) {
-    if (wertung.is_null() && r.contains("_wertung") && !r["_wertung"].is_null()) wertung = r["_wertung"];
-    if (rang.is_null() && r.contains("_rang") && !r["_rang"].is_null()) rang = r["_rang"];
-  }
-  if (wertung.is_null()) return text;
-  if (rang.is_null()) return t("statistik.kopf_konto", {{"text", text}, {"wertung", app_theme::zahl(wertung)}});
-  return t("statistik.kopf_konto_rang",
-           {{"text", text}, {"wertung", app_theme::zahl(wertung)}, {"rang", app_theme::zahl(rang)}});
+  if (archiv.wertung.is_null()) return text;
+  if (archiv.rang.is_null())
+    return t("statistik.kopf_konto", {{"text", text}, {"wertung", app_theme::zahl(archiv.wertung)}});
+  return t("statistik.kopf_konto_rang", {{"text", text},
+                                         {"wertung", app_theme::zahl(archiv.wertung)},
+                                         {"rang", app_theme::zahl(archiv.rang)}});
 }
 
 void Ansicht::zeichnen() {
   kopf->setzen(std::nullopt, beischrift_text());
   inhalt_leeren();
   zustand = "inhalt";
-  if (daten->alle.empty()) {
+  if (daten->archiv.anzahl == 0) {
     const std::string p = app_theme::leer_zustand(inhalt, t("statistik.leer_titel"), t("statistik.leer_hinweis"),
                                                   "\u00B7", t("statistik.sichern"), [this] { verlauf_sichern(); });
     rufen({"pack", p, "-side", "top", "-pady", Wort::liste({60, 0})});
     return;
   }
   if (daten->runs.empty()) {
-    const std::size_t gesamt = daten->alle.size();
+    const std::size_t gesamt = daten->archiv.anzahl;
     const std::string hinweis = gesamt == 1 ? t("statistik.zeitraum_leer_hinweis_eins")
                                             : t("statistik.zeitraum_leer_hinweis",
                                                 {{"anzahl", app_theme::zahl(Json(gesamt))}});

@@ -39,10 +39,18 @@ struct BilanzEintrag {
   long long delta = 0;
 };
 
+// What the head line tells of the whole archive, whatever the period.
+struct Archivkopf {
+  std::size_t anzahl = 0;
+  Json neuestes_datum, aeltestes_datum;  // of the first and the last run
+  Json wertung, rang;                    // the first ones any run has
+};
+Archivkopf archivkopf(const Json& alle);
+
 // The result of one data load, from which every segment is drawn.
 struct Auswertungsdaten {
-  Json alle = Json::array();  // the whole archive, newest first
-  std::vector<Lauf> runs;     // the period's runs, same order
+  Archivkopf archiv;       // the whole archive
+  std::vector<Lauf> runs;  // the period's runs, newest first
   std::vector<build_identity::BuildGruppe> gruppen;  // without copies of their runs
   std::vector<std::size_t> gruppe_je_run;            // each run's group, an index into gruppen
   std::vector<BilanzEintrag> bilanz;

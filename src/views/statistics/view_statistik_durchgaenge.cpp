@@ -18,14 +18,10 @@ namespace qv::view_statistik {
 namespace {
 
 using app_theme::farbe;
+using json_io::feld;
 using sprache::t;
 using tk::rufen;
 using tk::Wort;
-
-const Json& feld(const Json& run, const char* name) {
-  static const Json nichts;
-  return run.is_object() && run.contains(name) ? run[name] : nichts;
-}
 
 std::string grund_rahmen(const std::string& eltern, const std::string& grund) {
   const std::string p = app_theme::neuer_pfad(eltern);
