@@ -114,6 +114,12 @@ for befehl in "$@"; do
     echo "FEHL  $art/$befehl: $(IFS=';'; echo "${gruende[*]}"), ${dauer} s"
     echo "----- Ausgabe von $befehl (Ende) -----"
     tail -n 40 "$wurzel/ausgabe.log"
+    # The program writes into its start-up log, not onto the console.
+    if [ "$befehl" = QuarnVidezar ]; then
+      echo "----- $befehl: protokoll/start.log (Ende) -----"
+      tail -n 60 "$wurzel/lokal/QuarnVidezar/protokoll/start.log" 2>&1
+      [ -z "$spiel" ] || { echo "----- Spielfenster -----"; tail -n 10 "$wurzel/spiel.log"; }
+    fi
     echo "-----"
   fi
   rm -rf "$wurzel"
