@@ -312,8 +312,14 @@ void Selbsttest::zustandsproben() {
   ansicht_._liste_zeichnen(Json::array());
   rufen({"update"});
   pruefe("Fußnote verschwindet mit der Liste wieder", !gezeigt(ansicht_.fussnote_luecke));
-  // The geometry settles over several idle rounds; a busy machine only delays it.
-  const bool geschrumpft = tk::warten_bis([&] { return hoehe(ansicht_.liste) <= 4; });
+  // The geometry settles over several idle rounds; a busy machine only delays it. The
+  // running recognition may hand in a record with rows meanwhile (or the preview's
+  // timer redraw the last one): those rows are taken away again, since this asks
+  // what the emptied list does.
+  const bool geschrumpft = tk::warten_bis([&] {
+    if (!ansicht_._zeilen.empty()) ansicht_._liste_zeichnen(Json::array());
+    return ansicht_._zeilen.empty() && hoehe(ansicht_.liste) <= 4;
+  });
   pruefe("die leere Liste gibt ihre Höhe wieder her", geschrumpft, std::to_string(hoehe(ansicht_.liste)) + " px");
   sprache::sprache_setzen(vorher);
   ansicht_._listenstand.reset();
