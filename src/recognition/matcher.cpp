@@ -15,6 +15,7 @@
 #include "foundation/faeden.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pywerte.hpp"
+#include "recognition/flaechenmittel.hpp"
 #include "recognition/maskenkorrelation.hpp"
 
 namespace qv::matcher {
@@ -210,8 +211,8 @@ mk::Treffer bewerten(const mk::Vorlage& v, const mk::Bild& b, int rand) {
 
 cv::Mat verkleinert(const cv::Mat& bild, double faktor) {
   cv::Mat aus;
-  cv::resize(bild, aus, {std::max(8, ganz(bild.cols / faktor)), std::max(8, ganz(bild.rows / faktor))}, 0, 0,
-             cv::INTER_AREA);
+  flaechenmittel::verkleinern(bild, {std::max(8, ganz(bild.cols / faktor)), std::max(8, ganz(bild.rows / faktor))},
+                              aus);
   return aus;
 }
 
@@ -538,7 +539,7 @@ SlotResults ItemMatcher::match_slots(const cv::Mat& screen_bgr, const Aufruf& au
   const auto feld_von = [&screen_bgr](const Job& j) {
     const auto [x, y, w, h] = j.rect;
     cv::Mat feld;
-    cv::resize(screen_bgr(cv::Rect(x, y, w, h)), feld, j.klein, 0, 0, cv::INTER_AREA);
+    flaechenmittel::verkleinern(screen_bgr(cv::Rect(x, y, w, h)), j.klein, feld);
     return feld;
   };
 
