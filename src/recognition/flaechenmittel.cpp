@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -123,65 +124,158 @@ struct Einzeln {
   }
 };
 
-// Eight target values a step: along the row each of a target's source values is
-// gathered from the row in floats, a target with fewer adding products of 0.
+// Eight target values of one channel a step, the channels apart in planes of
+// floats. A target's k-th source value comes, for eight neighbouring targets whose
+// sources lie within sixteen values of the first one's (factors up to about 2), out
+// of two loaded vectors by permutation, else by gathering; a target with fewer
+// source values adds products of 0.
 struct AchtBreit {
-  std::size_t n, n8, breit, quelle;
-  // Per step k and target value i: where its k-th source value stands in the row,
-  // and its weight; past a target's run, its last source value with weight 0.
-  std::vector<std::int32_t> wo;
-  std::vector<float> gewicht, werte, z, summe;
+  int kn;
+  std::size_t breite;  // source pixels
+  int ziel_breite;
+  std::size_t d8, breit;  // targets rounded up to eight, steps
+  std::size_t ebene;              // floats of one source plane
+  struct Gruppe {
+    int basis;      // first source value of the group's first target
+    bool eng;       // all sources within sixteen values of basis + k
+    std::int32_t wo[8];  // per target: its first source minus basis
+  };
+  std::vector<Gruppe> gruppen;
+  // Per step k and target: its weight (0 past its run); for gathering, where its
+  // k-th source value stands (its last one past its run).
+  std::vector<float> gewicht;
+  std::vector<std::int32_t> quelle_k;
+  std::vector<float> werte, z, summe;
+  std::vector<std::uint8_t> bytes;  // the rounded sums, per channel
 
-  AchtBreit(const Achse& x, int kn, std::size_t n_, std::size_t quelle_)
-      : n(n_), n8((n_ + 7) / 8 * 8), breit(static_cast<std::size_t>(x.breitest)), quelle(quelle_),
-        wo(breit * n8, 0), gewicht(breit * n8, 0.0f), werte(quelle_ + 8), z(n8), summe(n8) {
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::size_t d = i / static_cast<std::size_t>(kn);
-      const int c = static_cast<int>(i % static_cast<std::size_t>(kn));
+  AchtBreit(const Achse& x, int kn_, std::size_t breite_, int ziel_breite_)
+      : kn(kn_), breite(breite_), ziel_breite(ziel_breite_), d8((x.erste.size() + 7) / 8 * 8), breit(static_cast<std::size_t>(x.breitest)),
+        ebene(breite_ + 32), gewicht(breit * d8, 0.0f), quelle_k(breit * d8, 0),
+        werte(static_cast<std::size_t>(kn_) * ebene, 0.0f), z(static_cast<std::size_t>(kn_) * d8),
+        summe(static_cast<std::size_t>(kn_) * d8), bytes(static_cast<std::size_t>(kn_) * d8 + 8) {
+    const std::size_t ziele = x.erste.size();
+    for (std::size_t d = 0; d < d8; ++d) {
+      const std::size_t echt = std::min(d, ziele - 1);  // targets past the row repeat the last
       for (std::size_t k = 0; k < breit; ++k) {
-        wo[k * n8 + i] = (x.erste[d] + std::min(static_cast<int>(k), x.anzahl[d] - 1)) * kn + c;
-        gewicht[k * n8 + i] = x.gewichte[d * breit + k];
+        quelle_k[k * d8 + d] = x.erste[echt] + std::min(static_cast<int>(k), x.anzahl[echt] - 1);
+        if (d < ziele) gewicht[k * d8 + d] = x.gewichte[echt * breit + k];
       }
+    }
+    for (std::size_t g = 0; g < d8; g += 8) {
+      Gruppe gr{quelle_k[g], true, {}};
+      for (std::size_t l = 0; l < 8; ++l) {
+        // Step k reads basis + k + rel: the run's values, and past a shorter run
+        // whatever stands there (inside the plane's zero margin), weighed with 0.
+        const int rel = quelle_k[g + l] - gr.basis;
+        if (rel < 0 || rel > 15 || static_cast<std::size_t>(gr.basis) + breit + 16 > ebene) gr.eng = false;
+        gr.wo[l] = rel;
+      }
+      gruppen.push_back(gr);
     }
   }
 
-  [[gnu::target("avx2")]] void zeile(const std::uint8_t* q) {
-    std::size_t j = 0;
-    for (; j + 8 <= quelle; j += 8) {
-      std::uint64_t acht;
-      std::memcpy(&acht, q + j, sizeof acht);
-      _mm256_storeu_ps(werte.data() + j,
-                       _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(acht)))));
-    }
-    for (; j < quelle; ++j) werte[j] = static_cast<float>(q[j]);
-    for (std::size_t i = 0; i < n8; i += 8) {
-      __m256 a = _mm256_mul_ps(
-          _mm256_i32gather_ps(werte.data(), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wo.data() + i)), 4),
-          _mm256_loadu_ps(gewicht.data() + i));
-      for (std::size_t k = 1; k < breit; ++k) {
-        const __m256i stelle = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wo.data() + k * n8 + i));
-        a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_i32gather_ps(werte.data(), stelle, 4),
-                                           _mm256_loadu_ps(gewicht.data() + k * n8 + i)));
+  // The row as floats, one plane per channel.
+  [[gnu::target("avx2")]] void ebenen(const std::uint8_t* q) {
+    std::size_t p = 0;
+    if (kn == 1) {
+      for (; p + 8 <= breite; p += 8) {
+        std::uint64_t acht;
+        std::memcpy(&acht, q + p, sizeof acht);
+        _mm256_storeu_ps(werte.data() + p, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(
+                                               _mm_cvtsi64_si128(static_cast<long long>(acht)))));
       }
-      _mm256_storeu_ps(z.data() + i, a);
+    } else {
+      // Eight pixels of three channels from 24 bytes: two loads of 16, each shuffled
+      // to its share of a channel's eight bytes.
+      const __m128i b_vorn = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+      const __m128i b_hinten = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+      const __m128i g_vorn = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+      const __m128i g_hinten = _mm_setr_epi8(-1, -1, -1, -1, -1, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+      const __m128i r_vorn = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+      const __m128i r_hinten = _mm_setr_epi8(-1, -1, -1, -1, -1, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+      for (; p + 8 <= breite; p += 8) {
+        const __m128i vorn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 3 * p));
+        const __m128i hinten = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 3 * p + 8));
+        const __m128i b = _mm_or_si128(_mm_shuffle_epi8(vorn, b_vorn), _mm_shuffle_epi8(hinten, b_hinten));
+        const __m128i gr = _mm_or_si128(_mm_shuffle_epi8(vorn, g_vorn), _mm_shuffle_epi8(hinten, g_hinten));
+        const __m128i r = _mm_or_si128(_mm_shuffle_epi8(vorn, r_vorn), _mm_shuffle_epi8(hinten, r_hinten));
+        _mm256_storeu_ps(werte.data() + p, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(b)));
+        _mm256_storeu_ps(werte.data() + ebene + p, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(gr)));
+        _mm256_storeu_ps(werte.data() + 2 * ebene + p, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(r)));
+      }
+    }
+    for (; p < breite; ++p)
+      for (int c = 0; c < kn; ++c)
+        werte[static_cast<std::size_t>(c) * ebene + p] = static_cast<float>(q[p * static_cast<std::size_t>(kn) + static_cast<std::size_t>(c)]);
+  }
+
+  [[gnu::target("avx2")]] void zeile(const std::uint8_t* q) {
+    ebenen(q);
+    const __m256i sieben = _mm256_set1_epi32(7);
+    for (std::size_t gi = 0; gi < gruppen.size(); ++gi) {
+      const Gruppe& gr = gruppen[gi];
+      const std::size_t g = 8 * gi;
+      const __m256i wo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(gr.wo));
+      const __m256 oben = _mm256_castsi256_ps(_mm256_cmpgt_epi32(wo, sieben));
+      for (int c = 0; c < kn; ++c) {
+        const float* ebene_c = werte.data() + static_cast<std::size_t>(c) * ebene;
+        __m256 a = _mm256_setzero_ps();
+        for (std::size_t k = 0; k < breit; ++k) {
+          __m256 w;
+          if (gr.eng) {
+            const float* ab = ebene_c + gr.basis + k;
+            w = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(ab), wo),
+                                 _mm256_permutevar8x32_ps(_mm256_loadu_ps(ab + 8), wo), oben);
+          } else {
+            w = _mm256_i32gather_ps(ebene_c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(quelle_k.data() + k * d8 + g)), 4);
+          }
+          const __m256 produkt = _mm256_mul_ps(w, _mm256_loadu_ps(gewicht.data() + k * d8 + g));
+          a = k == 0 ? produkt : _mm256_add_ps(a, produkt);
+        }
+        _mm256_storeu_ps(z.data() + static_cast<std::size_t>(c) * d8 + g, a);
+      }
     }
   }
   [[gnu::target("avx2")]] void summieren(float b, bool erste) {
     const __m256 bb = _mm256_set1_ps(b);
-    for (std::size_t i = 0; i < n8; i += 8) {
+    for (std::size_t i = 0; i < z.size(); i += 8) {
       const __m256 produkt = _mm256_mul_ps(bb, _mm256_loadu_ps(z.data() + i));
       _mm256_storeu_ps(summe.data() + i, erste ? produkt : _mm256_add_ps(_mm256_loadu_ps(summe.data() + i), produkt));
     }
   }
-  [[gnu::target("avx2")]] void schreiben(std::uint8_t* ziel) const {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      // Rounded to the nearest, halves to even; the packs saturate to 0 .. 255.
+  [[gnu::target("avx2")]] void schreiben(std::uint8_t* ziel) {
+    // Rounded to the nearest, halves to even (as OpenCV), the packs saturating to
+    // 0 .. 255; then the channels' bytes side by side again.
+    for (std::size_t i = 0; i < summe.size(); i += 8) {
       const __m256i g = _mm256_cvtps_epi32(_mm256_loadu_ps(summe.data() + i));
       const __m128i h = _mm_packs_epi32(_mm256_castsi256_si128(g), _mm256_extracti128_si256(g, 1));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(ziel + i), _mm_packus_epi16(h, h));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes.data() + i), _mm_packus_epi16(h, h));
     }
-    for (; i < n; ++i) ziel[i] = gerundet(summe[i]);
+    const std::size_t ziele = static_cast<std::size_t>(ziel_breite);
+    std::size_t d = 0;
+    if (kn == 1) {
+      std::memcpy(ziel, bytes.data(), ziele);
+      return;
+    }
+    const __m128i v0 = _mm_setr_epi8(0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5);
+    const __m128i w0 = _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
+    const __m128i v1 = _mm_setr_epi8(13, -1, 6, 14, -1, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i w1 = _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+    for (; d + 8 <= ziele; d += 8) {
+      std::uint64_t b, g, r;
+      std::memcpy(&b, bytes.data() + d, 8);
+      std::memcpy(&g, bytes.data() + d8 + d, 8);
+      std::memcpy(&r, bytes.data() + 2 * d8 + d, 8);
+      const __m128i bg = _mm_set_epi64x(static_cast<long long>(g), static_cast<long long>(b));
+      const __m128i rr = _mm_cvtsi64_si128(static_cast<long long>(r));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(ziel + 3 * d),
+                       _mm_or_si128(_mm_shuffle_epi8(bg, v0), _mm_shuffle_epi8(rr, w0)));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(ziel + 3 * d + 16),
+                       _mm_or_si128(_mm_shuffle_epi8(bg, v1), _mm_shuffle_epi8(rr, w1)));
+    }
+    for (; d < ziele; ++d)
+      for (int c = 0; c < kn; ++c)
+        ziel[d * static_cast<std::size_t>(kn) + static_cast<std::size_t>(c)] = bytes[static_cast<std::size_t>(c) * d8 + d];
   }
 };
 
@@ -193,11 +287,42 @@ void einzeln_mit(const cv::Mat& ein, cv::Mat& aus, const Plan& p) {
 }
 
 void acht_breit_mit(const cv::Mat& ein, cv::Mat& aus, const Plan& p) {
-  AchtBreit weg(p.x, ein.channels(), werte_je_zeile(aus), werte_je_zeile(ein));
+  AchtBreit weg(p.x, ein.channels(), static_cast<std::size_t>(ein.cols), aus.cols);
   zeilenweise(ein, aus, p.y, weg);
 }
 
 bool unterstuetzt(const cv::Mat& ein) { return ein.type() == CV_8UC1 || ein.type() == CV_8UC3; }
+
+// A shrinking's tables and buffers, made once for its sizes.
+struct Vorbereitung {
+  cv::Size ein, aus;
+  int typ;
+  Plan plan;
+  std::optional<AchtBreit> acht;
+  std::optional<Einzeln> einzeln;
+};
+
+// The preparations of this thread's last shrinkings (a tick shrinks fields of one
+// or two sizes over and over); nothing when OpenCV averages this one another way.
+Vorbereitung* vorbereitung(const cv::Mat& ein, cv::Size aus) {
+  thread_local std::vector<std::unique_ptr<Vorbereitung>> zuletzt;  // the newest first
+  const int typ = ein.type();
+  for (std::size_t i = 0; i < zuletzt.size(); ++i)
+    if (zuletzt[i]->ein == ein.size() && zuletzt[i]->aus == aus && zuletzt[i]->typ == typ) {
+      std::rotate(zuletzt.begin(), zuletzt.begin() + static_cast<std::ptrdiff_t>(i),
+                  zuletzt.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return zuletzt.front().get();
+    }
+  auto plan = unterstuetzt(ein) ? planen(ein.size(), aus) : std::nullopt;
+  if (!plan) return nullptr;
+  auto v = std::make_unique<Vorbereitung>(Vorbereitung{ein.size(), aus, typ, std::move(*plan), {}, {}});
+  if (wege::acht_breit_moeglich()) v->acht.emplace(v->plan.x, ein.channels(), static_cast<std::size_t>(ein.cols), aus.width);
+  else v->einzeln.emplace(Einzeln{v->plan.x, ein.channels(), static_cast<std::size_t>(aus.width) * static_cast<std::size_t>(ein.channels())});
+  constexpr std::size_t BEHALTEN = 4;
+  zuletzt.insert(zuletzt.begin(), std::move(v));
+  if (zuletzt.size() > BEHALTEN) zuletzt.pop_back();
+  return zuletzt.front().get();
+}
 
 }  // namespace
 
@@ -225,14 +350,14 @@ void acht_breit(const cv::Mat& ein, cv::Mat& aus) {
 }  // namespace wege
 
 void verkleinern(const cv::Mat& ein, cv::Size groesse, cv::Mat& aus) {
-  const auto p = unterstuetzt(ein) ? planen(ein.size(), groesse) : std::nullopt;
-  if (!p) {
+  Vorbereitung* v = vorbereitung(ein, groesse);
+  if (!v) {
     cv::resize(ein, aus, groesse, 0, 0, cv::INTER_AREA);
     return;
   }
   aus.create(groesse, ein.type());
-  if (wege::acht_breit_moeglich()) acht_breit_mit(ein, aus, *p);
-  else einzeln_mit(ein, aus, *p);
+  if (v->acht) zeilenweise(ein, aus, v->plan.y, *v->acht);
+  else zeilenweise(ein, aus, v->plan.y, *v->einzeln);
 }
 
 }  // namespace qv::flaechenmittel

@@ -1,8 +1,9 @@
 // The area averaging against OpenCV's INTER_AREA, pixel for pixel: both ways, one
 // and three channels, the field sizes of the matcher (a whole shop field, one cut at
-// the screen's edge, the coarse stage's halving), factors just above 1 and far above
-// 2, one side kept, and a field cut out of a larger frame; the sizes OpenCV averages
-// by another way go to OpenCV.
+// the screen's edge, the coarse stage's halving), factors just above 1, around the
+// width where eight targets' sources stop fitting sixteen values and far above 2,
+// one side kept, and a field cut out of a larger frame; the sizes OpenCV averages by
+// another way go to OpenCV.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -53,6 +54,7 @@ TEST(Flaechenmittel, GleichOpenCV) {
       {{125, 230}, {67, 123}},   // cut short at the screen's right edge
       {{123, 123}, {62, 62}},    // the coarse stage
       {{230, 230}, {229, 229}},  // a factor just above 1
+      {{230, 230}, {105, 105}},  // about 2.2: eight targets reach just beyond sixteen sources, or not
       {{300, 170}, {41, 23}},    // far above 2
       {{97, 61}, {97, 30}},      // one side kept
       {{61, 97}, {20, 97}},
