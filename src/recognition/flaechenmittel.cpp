@@ -112,7 +112,8 @@ struct Einzeln {
       for (int c = 0; c < kn; ++c) {
         float a = 0.0f;
         for (int k = 0; k < x.anzahl[d]; ++k)
-          a = a + static_cast<float>(q[(x.erste[d] + k) * kn + c]) * x.gewichte[d * breit + static_cast<std::size_t>(k)];
+          a = a + static_cast<float>(q[(x.erste[d] + k) * kn + c]) *
+                      x.gewichte[d * breit + static_cast<std::size_t>(k)];
         z[d * static_cast<std::size_t>(kn) + static_cast<std::size_t>(c)] = a;
       }
   }
@@ -134,10 +135,10 @@ struct AchtBreit {
   std::size_t breite;  // source pixels
   int ziel_breite;
   std::size_t d8, breit;  // targets rounded up to eight, steps
-  std::size_t ebene;              // floats of one source plane
+  std::size_t ebene;      // floats of one source plane
   struct Gruppe {
-    int basis;      // first source value of the group's first target
-    bool eng;       // all sources within sixteen values of basis + k
+    int basis;           // first source value of the group's first target
+    bool eng;            // every target's sources within sixteen values of basis + k
     std::int32_t wo[8];  // per target: its first source minus basis
   };
   std::vector<Gruppe> gruppen;
@@ -149,7 +150,11 @@ struct AchtBreit {
   std::vector<std::uint8_t> bytes;  // the rounded sums, per channel
 
   AchtBreit(const Achse& x, int kn_, std::size_t breite_, int ziel_breite_)
-      : kn(kn_), breite(breite_), ziel_breite(ziel_breite_), d8((x.erste.size() + 7) / 8 * 8), breit(static_cast<std::size_t>(x.breitest)),
+      : kn(kn_),
+        breite(breite_),
+        ziel_breite(ziel_breite_),
+        d8((x.erste.size() + 7) / 8 * 8),
+        breit(static_cast<std::size_t>(x.breitest)),
         ebene(breite_ + 32), gewicht(breit * d8, 0.0f), quelle_k(breit * d8, 0),
         werte(static_cast<std::size_t>(kn_) * ebene, 0.0f), z(static_cast<std::size_t>(kn_) * d8),
         summe(static_cast<std::size_t>(kn_) * d8), bytes(static_cast<std::size_t>(kn_) * d8 + 8) {
@@ -206,7 +211,8 @@ struct AchtBreit {
     }
     for (; p < breite; ++p)
       for (int c = 0; c < kn; ++c)
-        werte[static_cast<std::size_t>(c) * ebene + p] = static_cast<float>(q[p * static_cast<std::size_t>(kn) + static_cast<std::size_t>(c)]);
+        werte[static_cast<std::size_t>(c) * ebene + p] =
+            static_cast<float>(q[p * static_cast<std::size_t>(kn) + static_cast<std::size_t>(c)]);
   }
 
   [[gnu::target("avx2")]] void zeile(const std::uint8_t* q) {
@@ -227,7 +233,8 @@ struct AchtBreit {
             w = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(ab), wo),
                                  _mm256_permutevar8x32_ps(_mm256_loadu_ps(ab + 8), wo), oben);
           } else {
-            w = _mm256_i32gather_ps(ebene_c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(quelle_k.data() + k * d8 + g)), 4);
+            const auto* stellen = reinterpret_cast<const __m256i*>(quelle_k.data() + k * d8 + g);
+            w = _mm256_i32gather_ps(ebene_c, _mm256_loadu_si256(stellen), 4);
           }
           const __m256 produkt = _mm256_mul_ps(w, _mm256_loadu_ps(gewicht.data() + k * d8 + g));
           a = k == 0 ? produkt : _mm256_add_ps(a, produkt);
@@ -275,11 +282,14 @@ struct AchtBreit {
     }
     for (; d < ziele; ++d)
       for (int c = 0; c < kn; ++c)
-        ziel[d * static_cast<std::size_t>(kn) + static_cast<std::size_t>(c)] = bytes[static_cast<std::size_t>(c) * d8 + d];
+        ziel[d * static_cast<std::size_t>(kn) + static_cast<std::size_t>(c)] =
+            bytes[static_cast<std::size_t>(c) * d8 + d];
   }
 };
 
-std::size_t werte_je_zeile(const cv::Mat& m) { return static_cast<std::size_t>(m.cols) * static_cast<std::size_t>(m.channels()); }
+std::size_t werte_je_zeile(const cv::Mat& m) {
+  return static_cast<std::size_t>(m.cols) * static_cast<std::size_t>(m.channels());
+}
 
 void einzeln_mit(const cv::Mat& ein, cv::Mat& aus, const Plan& p) {
   Einzeln weg{p.x, ein.channels(), werte_je_zeile(aus)};
@@ -316,8 +326,11 @@ Vorbereitung* vorbereitung(const cv::Mat& ein, cv::Size aus) {
   auto plan = unterstuetzt(ein) ? planen(ein.size(), aus) : std::nullopt;
   if (!plan) return nullptr;
   auto v = std::make_unique<Vorbereitung>(Vorbereitung{ein.size(), aus, typ, std::move(*plan), {}, {}});
-  if (wege::acht_breit_moeglich()) v->acht.emplace(v->plan.x, ein.channels(), static_cast<std::size_t>(ein.cols), aus.width);
-  else v->einzeln.emplace(Einzeln{v->plan.x, ein.channels(), static_cast<std::size_t>(aus.width) * static_cast<std::size_t>(ein.channels())});
+  if (wege::acht_breit_moeglich())
+    v->acht.emplace(v->plan.x, ein.channels(), static_cast<std::size_t>(ein.cols), aus.width);
+  else
+    v->einzeln.emplace(Einzeln{v->plan.x, ein.channels(),
+                               static_cast<std::size_t>(aus.width) * static_cast<std::size_t>(ein.channels())});
   constexpr std::size_t BEHALTEN = 4;
   zuletzt.insert(zuletzt.begin(), std::move(v));
   if (zuletzt.size() > BEHALTEN) zuletzt.pop_back();
