@@ -368,9 +368,11 @@ void verkleinern(const cv::Mat& ein, cv::Size groesse, cv::Mat& aus) {
     cv::resize(ein, aus, groesse, 0, 0, cv::INTER_AREA);
     return;
   }
-  aus.create(groesse, ein.type());
-  if (v->acht) zeilenweise(ein, aus, v->plan.y, *v->acht);
-  else zeilenweise(ein, aus, v->plan.y, *v->einzeln);
+  // Holds the source's pixels should aus be ein itself (its new size gives it new memory).
+  const cv::Mat quelle = ein;
+  aus.create(groesse, quelle.type());
+  if (v->acht) zeilenweise(quelle, aus, v->plan.y, *v->acht);
+  else zeilenweise(quelle, aus, v->plan.y, *v->einzeln);
 }
 
 }  // namespace qv::flaechenmittel

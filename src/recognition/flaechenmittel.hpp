@@ -12,9 +12,9 @@
 
 namespace qv::flaechenmittel {
 
-// aus = ein shrunk to groesse. One or three channels of 8 bits, each side shrunk
-// (or kept); anything else, and the whole-number factors that OpenCV averages by
-// another way, go to cv::resize itself. aus must not share memory with ein.
+// aus = ein shrunk to groesse (aus may be ein). One or three channels of 8 bits,
+// each side shrunk (or kept); anything else, and the whole-number factors that
+// OpenCV averages by another way, go to cv::resize itself.
 void verkleinern(const cv::Mat& ein, cv::Size groesse, cv::Mat& aus);
 
 // The two ways on their own, for the test that they agree with OpenCV.

@@ -2,8 +2,8 @@
 // and three channels, the field sizes of the matcher (a whole shop field, one cut at
 // the screen's edge, the coarse stage's halving), factors just above 1, around the
 // width where eight targets' sources stop fitting sixteen values and far above 2,
-// one side kept, and a field cut out of a larger frame; the sizes OpenCV averages by
-// another way go to OpenCV.
+// one side kept, a field cut out of a larger frame and a picture shrunk into itself;
+// the sizes OpenCV averages by another way go to OpenCV.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -78,6 +78,15 @@ TEST(Flaechenmittel, AusEinemGroesserenBild) {
   // A field at the frame's right and bottom edges, its rows apart in memory.
   wie_opencv(bild(cv::Rect(775, 270, 125, 230)), {67, 123});
   wie_opencv(bild(cv::Rect(3, 5, 230, 230)), {123, 123});
+}
+
+TEST(Flaechenmittel, InSichSelbst) {
+  std::mt19937 zufall(14);
+  cv::Mat bild = zufallsbild(zufall, {230, 230}, CV_8UC3, true), soll;
+  cv::resize(bild, soll, {123, 123}, 0, 0, cv::INTER_AREA);
+  fm::verkleinern(bild, {123, 123}, bild);
+  ASSERT_EQ(bild.size(), soll.size());
+  EXPECT_EQ(cv::norm(bild, soll, cv::NORM_INF), 0.0);
 }
 
 TEST(Flaechenmittel, AndereWegeGehenZuOpenCV) {
