@@ -103,7 +103,7 @@ void zeilenweise(const cv::Mat& ein, cv::Mat& aus, const Achse& y, Weg& weg) {
 struct Einzeln {
   const Achse& x;
   int kn;
-  std::size_t n;
+  std::size_t n = x.erste.size() * static_cast<std::size_t>(kn);  // target values of a row
   std::vector<float> z = std::vector<float>(n), summe = std::vector<float>(n);
 
   void zeile(const std::uint8_t* q) {
@@ -133,7 +133,7 @@ struct Einzeln {
 struct AchtBreit {
   int kn;
   std::size_t breite;  // source pixels
-  int ziel_breite;
+  std::size_t ziele;   // target pixels
   std::size_t d8, breit;  // targets rounded up to eight, steps
   std::size_t ebene;      // floats of one source plane
   struct Gruppe {
@@ -149,16 +149,15 @@ struct AchtBreit {
   std::vector<float> werte, z, summe;
   std::vector<std::uint8_t> bytes;  // the rounded sums, per channel
 
-  AchtBreit(const Achse& x, int kn_, std::size_t breite_, int ziel_breite_)
+  AchtBreit(const Achse& x, int kn_, std::size_t breite_)
       : kn(kn_),
         breite(breite_),
-        ziel_breite(ziel_breite_),
-        d8((x.erste.size() + 7) / 8 * 8),
+        ziele(x.erste.size()),
+        d8((ziele + 7) / 8 * 8),
         breit(static_cast<std::size_t>(x.breitest)),
         ebene(breite_ + 32), gewicht(breit * d8, 0.0f), quelle_k(breit * d8, 0),
         werte(static_cast<std::size_t>(kn_) * ebene, 0.0f), z(static_cast<std::size_t>(kn_) * d8),
         summe(static_cast<std::size_t>(kn_) * d8), bytes(static_cast<std::size_t>(kn_) * d8 + 8) {
-    const std::size_t ziele = x.erste.size();
     for (std::size_t d = 0; d < d8; ++d) {
       const std::size_t echt = std::min(d, ziele - 1);  // targets past the row repeat the last
       for (std::size_t k = 0; k < breit; ++k) {
@@ -258,7 +257,6 @@ struct AchtBreit {
       const __m128i h = _mm_packs_epi32(_mm256_castsi256_si128(g), _mm256_extracti128_si256(g, 1));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes.data() + i), _mm_packus_epi16(h, h));
     }
-    const std::size_t ziele = static_cast<std::size_t>(ziel_breite);
     std::size_t d = 0;
     if (kn == 1) {
       std::memcpy(ziel, bytes.data(), ziele);
@@ -287,17 +285,13 @@ struct AchtBreit {
   }
 };
 
-std::size_t werte_je_zeile(const cv::Mat& m) {
-  return static_cast<std::size_t>(m.cols) * static_cast<std::size_t>(m.channels());
-}
-
 void einzeln_mit(const cv::Mat& ein, cv::Mat& aus, const Plan& p) {
-  Einzeln weg{p.x, ein.channels(), werte_je_zeile(aus)};
+  Einzeln weg{p.x, ein.channels()};
   zeilenweise(ein, aus, p.y, weg);
 }
 
 void acht_breit_mit(const cv::Mat& ein, cv::Mat& aus, const Plan& p) {
-  AchtBreit weg(p.x, ein.channels(), static_cast<std::size_t>(ein.cols), aus.cols);
+  AchtBreit weg(p.x, ein.channels(), static_cast<std::size_t>(ein.cols));
   zeilenweise(ein, aus, p.y, weg);
 }
 
@@ -327,10 +321,9 @@ Vorbereitung* vorbereitung(const cv::Mat& ein, cv::Size aus) {
   if (!plan) return nullptr;
   auto v = std::make_unique<Vorbereitung>(Vorbereitung{ein.size(), aus, typ, std::move(*plan), {}, {}});
   if (wege::acht_breit_moeglich())
-    v->acht.emplace(v->plan.x, ein.channels(), static_cast<std::size_t>(ein.cols), aus.width);
+    v->acht.emplace(v->plan.x, ein.channels(), static_cast<std::size_t>(ein.cols));
   else
-    v->einzeln.emplace(Einzeln{v->plan.x, ein.channels(),
-                               static_cast<std::size_t>(aus.width) * static_cast<std::size_t>(ein.channels())});
+    v->einzeln.emplace(Einzeln{v->plan.x, ein.channels()});
   constexpr std::size_t BEHALTEN = 4;
   zuletzt.insert(zuletzt.begin(), std::move(v));
   if (zuletzt.size() > BEHALTEN) zuletzt.pop_back();
