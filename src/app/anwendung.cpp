@@ -504,6 +504,7 @@ void Anwendung::sprache_gewechselt(const std::string&) {
       }
     }
     for (auto& [schluessel, ansicht] : ansichten_) ansicht->texte_erneuern();
+    durchgang_neu_texten();
   } catch (...) {
     std::cerr << "Sprachwechsel im Hauptfenster: " << tk::ausnahme_text(std::current_exception()) << std::endl;
   }

@@ -206,12 +206,11 @@ class Anwendung {
   void rueckblick_zeigen(const json_io::Json& run);
   void rueckblick_schliessen();
   bool rueckblick_offen() const;
-  // The card's details: the card closes and the last round end's run opens in the panel.
+  // The card's details: the card closes and the run on it opens in the panel.
   void rueckblick_detail();
   // The card that waited for the window (the show-window hotkey); false when none waited.
   bool offenen_rueckblick_zeigen();
   const std::optional<json_io::Json>& offener_rueckblick() const { return offener_rueckblick_; }
-  const std::optional<json_io::Json>& letzter_durchgang() const { return letzter_durchgang_; }
   DurchgangFlyout* durchgang_flyout() const { return durchgang_flyout_.get(); }
   Rueckblick* rueckblick() const { return rueckblick_.get(); }
   const std::string& flyout_traeger() const { return flyout_traeger_; }
@@ -219,6 +218,10 @@ class Anwendung {
 
 
  private:
+  // The card filled for the run and placed, its close timer left as it is.
+  void rueckblick_fuellen(const json_io::Json& run);
+  // The panel and the card follow a language switch.
+  void durchgang_neu_texten();
   void symbol_setzen();
   void rahmen_bauen();
   Ansicht* ansicht_holen(const std::string& name);
@@ -268,7 +271,7 @@ class Anwendung {
   std::unique_ptr<Rueckblick> rueckblick_;
   std::optional<tk::ZeitgeberId> rueckblick_job_;
   std::shared_ptr<build_identity::BuildIdentity> identitaet_;
-  std::optional<json_io::Json> letzter_durchgang_, offener_rueckblick_;
+  std::optional<json_io::Json> offener_rueckblick_;
   faeden::Faden nachlese_;
   struct Einsendung;
   std::shared_ptr<Einsendung> einsendung_;

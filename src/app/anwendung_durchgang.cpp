@@ -78,6 +78,17 @@ void Anwendung::rueckblick_zeigen(const Json& run) {
         rueckblick_traeger_, [this] { rueckblick_detail(); }, [this] { rueckblick_schliessen(); });
     rufen({"pack", rueckblick_->pfad(), "-fill", "both", "-expand", 1});
   }
+  rueckblick_fuellen(run);
+  rufen({"raise", rueckblick_traeger_});
+  if (rueckblick_job_) tk::abbrechen(*rueckblick_job_);
+  rueckblick_job_ = tk::nach(RUECKBLICK_STANDZEIT_MS, [this, lebt = std::weak_ptr<int>(lebendig_)] {
+    if (lebt.expired()) return;
+    rueckblick_job_.reset();
+    rueckblick_schliessen();
+  });
+}
+
+void Anwendung::rueckblick_fuellen(const Json& run) {
   Json alle = Json::array();
   Json best = nullptr;
   try {
@@ -98,13 +109,18 @@ void Anwendung::rueckblick_zeigen(const Json& run) {
   const int hoehe = std::stoi(rufen({"winfo", "reqheight", rueckblick_->pfad()}));
   rufen({"place", rueckblick_traeger_, "-in", inhalt_, "-relx", 0.5, "-rely", 0.1, "-anchor", "n", "-width",
          app_theme::mass("rueckblick_breite"), "-height", hoehe});
-  rufen({"raise", rueckblick_traeger_});
-  if (rueckblick_job_) tk::abbrechen(*rueckblick_job_);
-  rueckblick_job_ = tk::nach(RUECKBLICK_STANDZEIT_MS, [this, lebt = std::weak_ptr<int>(lebendig_)] {
-    if (lebt.expired()) return;
-    rueckblick_job_.reset();
-    rueckblick_schliessen();
-  });
+}
+
+void Anwendung::durchgang_neu_texten() {
+  // Built once, so their fixed captions follow the language here; what is shown is filled again.
+  if (durchgang_flyout_) {
+    durchgang_flyout_->texte_erneuern();
+    if (flyout_offen()) durchgang_flyout_->zeigen(durchgang_flyout_->run(), identitaet_.get());
+  }
+  if (rueckblick_) {
+    rueckblick_->texte_erneuern();
+    if (rueckblick_offen()) rueckblick_fuellen(rueckblick_->run());
+  }
 }
 
 void Anwendung::rueckblick_schliessen() {
@@ -118,8 +134,11 @@ void Anwendung::rueckblick_schliessen() {
 bool Anwendung::rueckblick_offen() const { return platziert(rueckblick_traeger_); }
 
 void Anwendung::rueckblick_detail() {
+  // The card's own run: a later round end may have come meanwhile, and a card
+  // that waited for the window may be older than the last round end.
+  const Json run = rueckblick_ ? rueckblick_->run() : Json();
   rueckblick_schliessen();
-  if (letzter_durchgang_) durchgang_zeigen(*letzter_durchgang_);
+  durchgang_zeigen(run);
 }
 
 bool Anwendung::offenen_rueckblick_zeigen() {

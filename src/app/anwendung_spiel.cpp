@@ -92,7 +92,6 @@ void Anwendung::spiel_weg(const game_control::Spielzustand&) {
 }
 
 void Anwendung::neuer_durchgang(const Json& run) {
-  letzter_durchgang_ = run;
   auto* steuerung = dienste_.videzar_steuerung;
   if (steuerung) still("Videzar", [steuerung] { steuerung->rundenende(); });
   try {
@@ -119,6 +118,8 @@ void Anwendung::neuer_durchgang(const Json& run) {
   } catch (...) {
   }
   if (gezeigt) {
+    // A card that waited for the window belongs to an older round end: this one replaces it.
+    offener_rueckblick_.reset();
     rueckblick_zeigen(run);
   } else {
     offener_rueckblick_ = run;

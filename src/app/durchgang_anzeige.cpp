@@ -162,7 +162,13 @@ DurchgangFlyout::DurchgangFlyout(const std::string& eltern, std::function<void()
   rufen({"pack", rolle_->pfad(), "-side", "top", "-fill", "both", "-expand", 1, "-padx", ROLLRAND, "-pady", ROLLRAND});
 }
 
+void DurchgangFlyout::texte_erneuern() {
+  knopf_zu_->beschriften(t("anwendung.d.schliessen"));
+  if (run_.is_null()) rufen({titel_, "configure", "-text", t("anwendung.d.titel")});
+}
+
 void DurchgangFlyout::zeigen(const Json& run, const build_identity::BuildIdentity* identitaet) {
+  run_ = run;
   const std::string& innen = rolle_->inhalt();
   leeren(innen);
   rufen({titel_, "configure", "-text", t("anwendung.d.titel_vom", {{"datum", app_theme::datum(json_io::feld(run, "datum"))}})});
@@ -232,8 +238,7 @@ void DurchgangFlyout::zeigen(const Json& run, const build_identity::BuildIdentit
                                                      {"-wraplength", app_theme::mass("flyout_breite") - 60});
   rufen({"pack", quelle, "-side", "top", "-anchor", "w", "-padx", INNENRAND, "-pady", tk::Wort::liste({8, 12})});
   // A panel shown again starts at its top.
-  for (const auto& kind : tk::als_liste(rufen({"winfo", "children", rolle_->pfad()})))
-    if (rufen({"winfo", "class", kind}) == "Canvas") rufen({kind, "yview", "moveto", 0});
+  rolle_->nach_oben();
 }
 
 void DurchgangFlyout::block(const std::string& titel, const std::vector<std::pair<std::string, Json>>& paare) {
@@ -287,8 +292,15 @@ Rueckblick::Rueckblick(const std::string& eltern, std::function<void()> einzelhe
   rufen({"pack", knopf_zu_->pfad(), "-side", "right"});
 }
 
+void Rueckblick::texte_erneuern() {
+  rufen({kopftitel_, "configure", "-text", t("anwendung.r.titel")});
+  knopf_mehr_->beschriften(t("anwendung.r.einzelheiten"));
+  knopf_zu_->beschriften(t("anwendung.r.schliessen"));
+}
+
 void Rueckblick::fuellen(const Json& run, const Json& alle, const std::optional<std::string>& buildname,
                          const Json& best) {
+  run_ = run;
   const Json& ergebnis = json_io::feld(run, "ergebnis");
   rufen({gross_, "configure", "-text", helfer::gross_unicode(app_theme::ergebnis_wort(ergebnis)), "-foreground",
          app_theme::ergebnis_farbe(ergebnis)});

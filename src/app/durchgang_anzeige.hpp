@@ -3,7 +3,8 @@
 // run: the run detail panel (DurchgangFlyout, at the right edge) and the
 // round-end review card (Rueckblick, centred near the top). Both read only the
 // record handed to them; the card also gets every archived run for its ranking.
-// Texts are filled in the active language at each showing. UI thread only.
+// Texts are filled in the active language at each showing; the fixed captions
+// follow a language switch. UI thread only.
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,8 +37,12 @@ class DurchgangFlyout {
  public:
   DurchgangFlyout(const std::string& eltern, std::function<void()> schliessen);
   void zeigen(const json_io::Json& run, const build_identity::BuildIdentity* identitaet);
+  // The fixed captions in the active language (the content follows at the next showing).
+  void texte_erneuern();
 
   const std::string& pfad() const { return pfad_; }
+  // The run shown last (null before the first showing).
+  const json_io::Json& run() const { return run_; }
   const std::string& titel() const { return titel_; }
   const app_theme::Textknopf& knopf_zu() const { return *knopf_zu_; }
   const std::string& rolle() const { return rolle_->inhalt(); }
@@ -45,6 +50,7 @@ class DurchgangFlyout {
  private:
   void block(const std::string& titel, const std::vector<std::pair<std::string, json_io::Json>>& paare);
   std::string pfad_, titel_;
+  json_io::Json run_;
   std::optional<app_theme::Textknopf> knopf_zu_;
   std::optional<app_theme::Rollbereich> rolle_;
 };
@@ -54,8 +60,12 @@ class Rueckblick {
   Rueckblick(const std::string& eltern, std::function<void()> einzelheiten, std::function<void()> schliessen);
   void fuellen(const json_io::Json& run, const json_io::Json& alle, const std::optional<std::string>& buildname,
                const json_io::Json& bestwert);
+  // The fixed captions in the active language (the content follows at the next filling).
+  void texte_erneuern();
 
   const std::string& pfad() const { return pfad_; }
+  // The run on the card: its details open this run, whatever round end came after.
+  const json_io::Json& run() const { return run_; }
   const std::string& kopftitel() const { return kopftitel_; }
   const std::string& gross() const { return gross_; }
   const std::string& unter() const { return unter_; }
@@ -66,6 +76,7 @@ class Rueckblick {
 
  private:
   std::string pfad_, kopftitel_, gross_, unter_, werte_, einordnung_;
+  json_io::Json run_;
   std::optional<app_theme::Textknopf> kreuz_;
   std::optional<app_theme::Hauptknopf> knopf_mehr_;
   std::optional<app_theme::Zweitknopf> knopf_zu_;

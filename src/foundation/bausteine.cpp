@@ -866,11 +866,13 @@ void Ansichtskopf::rechts_anhaengen(const std::string& widget, Optionen platzier
 
 // ---------------------------------------------------------------- scroll area
 
+void Rollbereich::nach_oben() const { rufen({leinwand_, "yview", "moveto", 0}); }
+
 Rollbereich::Rollbereich(const std::string& eltern, Optionen optionen) {
   const std::string grund = farbe("holz_tief");
   pfad_ = rahmen(eltern, "Rollbereich", grund);
   konfigurieren(pfad_, std::move(optionen));
-  const std::string leinwand = neuer_pfad(pfad_), leiste = neuer_pfad(pfad_);
+  const std::string leinwand = leinwand_ = neuer_pfad(pfad_), leiste = neuer_pfad(pfad_);
   rufen({"canvas", leinwand, "-background", hintergrund(pfad_), "-borderwidth", 0, "-highlightthickness", 0});
   rufen({"scrollbar", leiste, "-orient", "vertical", "-width", 10, "-borderwidth", 0, "-elementborderwidth", 0,
          "-relief", "flat", "-highlightthickness", 0, "-troughcolor", hintergrund(pfad_), "-background", farbe("achse"),

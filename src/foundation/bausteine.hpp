@@ -257,9 +257,11 @@ class Rollbereich : public Baustein {
  public:
   explicit Rollbereich(const std::string& eltern, Optionen optionen = {});
   const std::string& inhalt() const { return inhalt_; }
+  // Scrolls back to the top of the content.
+  void nach_oben() const;
 
  private:
-  std::string inhalt_;
+  std::string inhalt_, leinwand_;
 };
 
 // The arrow of a drop-down: "▾" over the right end of the menu button `knopf`

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/anwendung.hpp"
@@ -34,6 +35,7 @@
 #include "support/testumgebung.hpp"
 #include "support/tk_warten.hpp"
 #include "tk/tk.hpp"
+#include "tk/uebergabe.hpp"
 
 namespace qv {
 namespace {
@@ -156,6 +158,74 @@ TEST_F(Durchgangsfenster, TurmnamenAufEnglischAusDerItemliste) {
   EXPECT_TRUE(enthaelt(texte, "Ice Shield")) << testing::PrintToString(texte);
   EXPECT_TRUE(enthaelt(texte, "  Frost  ")) << testing::PrintToString(texte);  // the build tag
   EXPECT_TRUE(enthaelt(texte, "Zezez (3 slots)"));
+}
+
+// Built in one language and shown after a switch to the other: the fixed captions
+// follow, and no caption of the first language is left.
+TEST_F(Durchgangsfenster, SprachwechselBeschriftetKarteUndFeldNeu) {
+  bauen();
+  const Json run = {{"ergebnis", "sieg"}, {"tag", 17}, {"datum", "2026-08-03 20:00"}, {"trophaeen", 40}};
+  sprache::sprache_setzen("en");
+  anwendung->durchgang_zeigen(run);
+  sprache::sprache_setzen("de");
+  auto texte = texte_unter(anwendung->flyout_traeger());
+  EXPECT_TRUE(enthaelt(texte, "Schließen ✕")) << testing::PrintToString(texte);
+  EXPECT_TRUE(enthaelt(texte, "Durchgang vom 03.08.2026"));
+  EXPECT_TRUE(enthaelt(texte, "Kennwerte"));
+  EXPECT_FALSE(enthaelt(texte, "Close ✕"));
+  EXPECT_FALSE(enthaelt(texte, "Key figures"));
+  ASSERT_TRUE(app_theme::bildschirmfoto(anwendung->root, pfade::app_bilder_dir() / "feld_nach_wechsel.png"));
+
+  // The card, built in German, then shown in English.
+  anwendung->rueckblick_zeigen(run);
+  sprache::sprache_setzen("en");
+  ASSERT_TRUE(anwendung->rueckblick_offen());
+  texte = texte_unter(anwendung->rueckblick_traeger());
+  for (const char* englisch : {"Run over", "See the details", "Close", "Trophies", "VICTORY"})
+    EXPECT_TRUE(enthaelt(texte, englisch)) << englisch << " " << testing::PrintToString(texte);
+  for (const char* deutsch : {"Durchgang beendet", "Einzelheiten ansehen", "Schließen", "Trophäen"})
+    EXPECT_FALSE(enthaelt(texte, deutsch)) << deutsch;
+  ASSERT_TRUE(app_theme::bildschirmfoto(anwendung->root, pfade::app_bilder_dir() / "karte_nach_wechsel.png"));
+
+  // A panel built earlier and hidden takes the new caption too.
+  anwendung->rueckblick()->knopf_mehr().ausloesen();
+  EXPECT_TRUE(enthaelt(texte_unter(anwendung->flyout_traeger()), "Close ✕"));
+  sprache::sprache_setzen("de");
+}
+
+// A day-17 win, then a day-11 defeat: the card's details open the run the card shows.
+TEST_F(Durchgangsfenster, EinzelheitenOeffnenDenDurchgangDerKarte) {
+  bauen();
+  const Json sieg = {{"ergebnis", "sieg"}, {"tag", 17}, {"datum", "2026-08-01 20:00"}};
+  const Json niederlage = {{"ergebnis", "niederlage"}, {"tag", 11}, {"datum", "2026-08-02 21:00"}};
+  auto einzelheiten = [&] {
+    EXPECT_EQ(tk::rufen({anwendung->rueckblick()->gross(), "cget", "-text"}), "NIEDERLAGE");
+    anwendung->rueckblick()->knopf_mehr().ausloesen();
+    ASSERT_TRUE(anwendung->flyout_offen());
+    EXPECT_EQ(tk::rufen({anwendung->durchgang_flyout()->titel(), "cget", "-text"}), "Durchgang vom 02.08.2026");
+  };
+
+  // Both round ends handed over from the save watch's thread before the loop turns.
+  std::thread wache([&] {
+    for (const Json* run : {&sieg, &niederlage})
+      tk::uebergeben([a = anwendung.get(), lauf = *run] { a->neuer_durchgang(lauf); });
+  });
+  wache.join();
+  ASSERT_TRUE(test::tk_bis([&] { return anwendung->rueckblick_offen() && anwendung->rueckblick()->run() == niederlage; }, 30s));
+  einzelheiten();
+
+  // The win's card waits for the hidden window; the window comes up by other means and the
+  // defeat's card shows at once. The show-window hotkey then brings no older card back.
+  tk::rufen({"wm", "withdraw", anwendung->root});
+  ASSERT_TRUE(test::tk_bis([&] { return tk::rufen({"winfo", "viewable", anwendung->root}) == "0"; }));
+  anwendung->neuer_durchgang(sieg);
+  ASSERT_TRUE(anwendung->offener_rueckblick().has_value());
+  tk::rufen({"wm", "deiconify", anwendung->root});
+  ASSERT_TRUE(test::tk_bis([&] { return tk::rufen({"winfo", "viewable", anwendung->root}) == "1"; }));
+  anwendung->neuer_durchgang(niederlage);
+  EXPECT_FALSE(anwendung->offenen_rueckblick_zeigen());
+  ASSERT_TRUE(anwendung->rueckblick_offen());
+  einzelheiten();
 }
 
 // The save file of the game: four runs at first, each new one on top.
