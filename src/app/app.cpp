@@ -42,7 +42,7 @@ void saat_melden(const pfade::Saatbilanz& b) {
 std::optional<int> schalter_lesen(const std::vector<std::string>& argumente, Schalter& s) {
   CLI::App cli{"Quarn Zezez Videzar – Hauptfenster", "QuarnVidezar"};
   cli.add_flag("--minimiert", s.minimiert, "minimiert starten");
-  cli.add_flag("--autostart", s.autostart, "von Windows beim Anmelden gestartet");
+  cli.add_flag("--autostart", s.autostart, "beim Anmelden gestartet (Autostart der Sitzung)");
   cli.add_flag("--kein-mutex", s.kein_mutex, "Einzelinstanz-Sicherung überspringen (nur zum Testen)");
   cli.add_flag("--selbsttest", s.selbsttest, "Selbstprüfung: bauen, fotografieren, schließen");
   cli.add_option("--sekunden", s.sekunden, "nach so vielen Sekunden von selbst beenden");

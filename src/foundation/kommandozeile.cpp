@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "foundation/start.hpp"
+
 namespace qv::kommandozeile {
 
 std::optional<int> parsen(CLI::App& cli, const std::vector<std::string>& argumente, std::string_view programm) {
@@ -9,10 +11,14 @@ std::optional<int> parsen(CLI::App& cli, const std::vector<std::string>& argumen
   try {
     cli.parse(umgekehrt);
   } catch (const CLI::CallForHelp&) {
-    std::cout << cli.help() << std::flush;
+    const std::string hilfe = cli.help();
+    std::cout << hilfe << std::flush;
+    start::ans_terminal(hilfe, false);
     return 0;
   } catch (const CLI::ParseError& e) {
-    std::cerr << cli.help() << programm << ": Fehler: " << e.what() << std::endl;
+    const std::string text = cli.help() + std::string(programm) + ": Fehler: " + e.what() + "\n";
+    std::cerr << text << std::flush;
+    start::ans_terminal(text, true);
     return 2;
   }
   return std::nullopt;

@@ -1,7 +1,7 @@
 #pragma once
 // Command lines of the program's entries: "--help" prints the help and ends with 0,
 // a refused command line prints the usage and the error on the error stream and
-// ends with 2.
+// ends with 2; both reach the terminal too when the start-up log took the streams.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -18,6 +19,27 @@
 namespace qv::start {
 namespace fs = std::filesystem;
 
+namespace {
+
+// The terminal the program was started from, kept before the log takes the
+// standard streams over; -1 when the stream was no terminal.
+int g_terminal_aus = -1;
+int g_terminal_fehler = -1;
+
+int terminal_behalten(int fd) { return ::isatty(fd) == 1 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 3) : -1; }
+
+}  // namespace
+
+void ans_terminal(std::string_view text, bool fehlerstrom) {
+  const int fd = fehlerstrom ? g_terminal_fehler : g_terminal_aus;
+  while (fd >= 0 && !text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 std::optional<fs::path> protokoll_umleiten() {
   try {
     const fs::path ordner = pfade::protokoll_dir();
@@ -31,6 +53,8 @@ std::optional<fs::path> protokoll_umleiten() {
     if (fd < 0) return std::nullopt;
     std::fflush(stdout);
     std::fflush(stderr);
+    if (g_terminal_aus < 0) g_terminal_aus = terminal_behalten(STDOUT_FILENO);
+    if (g_terminal_fehler < 0) g_terminal_fehler = terminal_behalten(STDERR_FILENO);
     if (::dup2(fd, STDOUT_FILENO) < 0 || ::dup2(fd, STDERR_FILENO) < 0) {
       ::close(fd);
       return std::nullopt;
@@ -43,9 +67,10 @@ std::optional<fs::path> protokoll_umleiten() {
   }
 }
 
-std::string fehlertext(const std::string& letzte_zeile) {
-  return "Der Start ist fehlgeschlagen.\n\n" + letzte_zeile +
-         "\n\nEinzelheiten stehen in\n%LOCALAPPDATA%\\QuarnVidezar\\protokoll\\start.log";
+std::string fehlertext(const std::string& letzte_zeile, const std::optional<fs::path>& log) {
+  std::string text = "Der Start ist fehlgeschlagen.\n\n" + letzte_zeile;
+  if (log) text += "\n\nEinzelheiten stehen in\n" + log->string();
+  return text;
 }
 
 void melden(const std::string& titel, const std::string& text) {
@@ -77,7 +102,8 @@ int main(int argc, char** argv, const Einstieg& einstieg) {
   } catch (...) {
     const std::string zeile = helfer::ausnahme_text(std::current_exception());
     std::cout << "Fehler beim Start (Ausnahme nicht abgefangen):\n" << zeile << std::endl;
-    melden(FEHLER_TITEL, fehlertext(zeile));
+    ans_terminal("Fehler beim Start: " + zeile + "\n", true);
+    melden(FEHLER_TITEL, fehlertext(zeile, log));
     code = 1;
   }
   std::cout.flush();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv::start {
@@ -20,13 +21,19 @@ int main(int argc, char** argv, const Einstieg& einstieg);
 
 // Rotates and opens start.log and makes it standard output and standard error.
 // Returns the log's path, or nothing when it could not be opened (streams unchanged).
+// A stream that was a terminal is kept for ans_terminal.
 std::optional<std::filesystem::path> protokoll_umleiten();
 
 // Removes the temporary files that killed writers left beside the settings and the stores.
 void verwaiste_aufraeumen();
 
-// The text of the error box for a failure whose last report line is letzte_zeile.
-std::string fehlertext(const std::string& letzte_zeile);
+// Writes text also to the terminal the program was started from, when the log took
+// over a stream that was one (standard error when fehlerstrom); else nothing.
+void ans_terminal(std::string_view text, bool fehlerstrom);
+
+// The text of the error box for a failure whose last report line is letzte_zeile;
+// it names the start-up log when there is one.
+std::string fehlertext(const std::string& letzte_zeile, const std::optional<std::filesystem::path>& log);
 
 // Shows an error message box; without a display, or on any failure, nothing happens.
 void melden(const std::string& titel, const std::string& text);

@@ -1,6 +1,12 @@
 // The launcher: start-up log, rotation, exit codes; and the version numbers.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include "foundation/start.hpp"
@@ -81,9 +87,70 @@ TEST_F(Launcher, FehlerImEinstiegGibtEinsUndStehtImLog) {
   EXPECT_EXIT(fehlstart(), ::testing::ExitedWithCode(1), "");
   const auto text = test::lesen(log);
   EXPECT_NE(text.find("std::runtime_error: Fenster kaputt"), std::string::npos);
-  EXPECT_EQ(start::fehlertext("std::runtime_error: Fenster kaputt"),
+  // The box names the log where it really is.
+  EXPECT_EQ(start::fehlertext("std::runtime_error: Fenster kaputt", log),
             "Der Start ist fehlgeschlagen.\n\nstd::runtime_error: Fenster kaputt\n\n"
-            "Einzelheiten stehen in\n%LOCALAPPDATA%\\QuarnVidezar\\protokoll\\start.log");
+            "Einzelheiten stehen in\n" + log.string());
+  EXPECT_EQ(start::fehlertext("x", std::nullopt), "Der Start ist fehlgeschlagen.\n\nx");
+}
+
+// Started from a terminal: the program on a pseudo terminal of the test's own.
+test::Lauf am_terminal(const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung) {
+  const int haupt = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (haupt < 0 || ::grantpt(haupt) != 0 || ::unlockpt(haupt) != 0) return {};
+  const std::string neben = ::ptsname(haupt);
+  std::vector<std::string> args = argumente, env_text = umgebung;
+  for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
+  std::vector<char*> argv, env;
+  for (auto& a : args) argv.push_back(a.data());
+  for (auto& e : env_text) env.push_back(e.data());
+  argv.push_back(nullptr);
+  env.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    const int fd = ::open(neben.c_str(), O_RDWR);
+    if (fd < 0) ::_exit(126);
+    ::dup2(fd, 0), ::dup2(fd, 1), ::dup2(fd, 2);
+    ::execve(argv[0], argv.data(), env.data());
+    ::_exit(127);
+  }
+  test::Lauf lauf;
+  char puffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(haupt, puffer, sizeof puffer);
+    if (n > 0) lauf.ausgabe.append(puffer, static_cast<std::size_t>(n));
+    else if (n < 0 && errno == EINTR) continue;
+    else break;  // EIO once the last holder of the terminal is gone
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(haupt);
+  lauf.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return lauf;
+}
+
+TEST_F(Launcher, HilfeUndFehlerAuchAmTerminal) {
+  struct Fall {
+    std::vector<std::string> schalter;
+    int code;
+    std::vector<std::string> erwartet;
+  };
+  const Fall faelle[] = {
+      {{"--help"}, 0, {"--minimiert", "--autostart", "beim Anmelden gestartet"}},
+      {{"--unbekannt"}, 2, {"--unbekannt", "Fehler"}},
+      {{"--sekunden", "abc"}, 2, {"--sekunden", "abc", "Fehler"}},
+  };
+  for (const auto& f : faelle) {
+    std::vector<std::string> argv{test::programm("QuarnVidezar").string()};
+    argv.insert(argv.end(), f.schalter.begin(), f.schalter.end());
+    const auto lauf = am_terminal(argv, {"LOCALAPPDATA=" + lokal.string(), "DISPLAY="});
+    EXPECT_EQ(lauf.code, f.code) << f.schalter[0];
+    for (const auto& text : f.erwartet) EXPECT_NE(lauf.ausgabe.find(text), std::string::npos) << text << "\n" << lauf.ausgabe;
+    EXPECT_EQ(lauf.ausgabe.find("Windows"), std::string::npos) << lauf.ausgabe;
+    // The log keeps its copy.
+    EXPECT_NE(test::lesen(log).find(f.schalter[0]), std::string::npos);
+  }
 }
 
 TEST(DevWerkzeug, VersionDruckt) {
