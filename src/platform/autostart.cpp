@@ -159,12 +159,20 @@ Autostarteintrag autostart_eintrag_lesen(std::string_view text) {
   return e;
 }
 
-std::string autostart_eintrag_text(std::string_view anzeigename, std::string_view befehl) {
-  std::string text = "[Desktop Entry]\nType=Application\nName=";
-  text += string_maskiert(anzeigename);
-  text += "\nExec=";
-  text += string_maskiert(befehl);
-  text += "\nTerminal=false\n";
+std::string autostart_eintrag_text(std::string_view befehl) {
+  std::string text;
+  std::string_view rest = desktop_eintrag();
+  while (!rest.empty()) {
+    const auto ende = rest.find('\n');
+    const std::string_view zeile = rest.substr(0, ende);
+    rest = ende == std::string_view::npos ? std::string_view() : rest.substr(ende + 1);
+    // The menu starts the program through the PATH; at login it is this very program.
+    if (zeile.starts_with("Exec="))
+      text += "Exec=" + string_maskiert(befehl);
+    else
+      text += zeile;
+    text += '\n';
+  }
   return text;
 }
 

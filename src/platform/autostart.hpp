@@ -29,7 +29,10 @@ struct Autostarteintrag {
 };
 // Reads the keys of the [Desktop Entry] group.
 Autostarteintrag autostart_eintrag_lesen(std::string_view text);
-// The file's text for a command line (as exec_befehl gives it).
-std::string autostart_eintrag_text(std::string_view anzeigename, std::string_view befehl);
+// The desktop entry the installation puts in the menu (QuarnVidezar.desktop).
+std::string_view desktop_eintrag();
+// The autostart file's text: the menu's entry with the command line (as exec_befehl
+// gives it) in its Exec line.
+std::string autostart_eintrag_text(std::string_view befehl);
 
 }  // namespace qv::platform

@@ -19,3 +19,9 @@ add_test(NAME anwendung.selbsttest_ohne_archiv COMMAND ${QV_MIT_ANZEIGE} 1920x10
   bash -c "\"$0\" --selbsttest; cat \"$LOCALAPPDATA/QuarnVidezar/protokoll/start.log\"" $<TARGET_FILE:QuarnVidezar>)
 set_tests_properties(anwendung.selbsttest_ohne_archiv PROPERTIES LABELS "app;selbsttest" TIMEOUT 180
   PASS_REGULAR_EXPRESSION "FEHL  Rückblick schließt sich(.|\n)*FEHL  Rundenende frischt die Ansichten auf")
+
+# `cmake --install` into a fresh prefix: the link on the PATH, the menu entry and the icons.
+add_test(NAME anwendung.installation COMMAND ${CMAKE_COMMAND} -DBAU=${PROJECT_BINARY_DIR}
+  -DWURZEL=${CMAKE_CURRENT_BINARY_DIR}/anwendung-installation -P ${CMAKE_CURRENT_SOURCE_DIR}/app/installation.cmake)
+set_tests_properties(anwendung.installation PROPERTIES LABELS app TIMEOUT 300
+  PASS_REGULAR_EXPRESSION "Installation in Ordnung")
