@@ -264,16 +264,20 @@ code { background: var(--holz-erhoben); padding: 1px 5px; border-radius: 4px; }
 .unterschrift { font-size: 0.85rem; color: var(--tinte-matt); }
 .itemliste { list-style: none; margin: 8px 0 0; padding: 0; display: grid; gap: 6px; }
 .item-zeile { display: grid; grid-template-columns: minmax(120px, 15em) 1fr auto; gap: 12px; align-items: center; }
+.item-name { min-width: 0; overflow-wrap: anywhere; }
 .item-balken { display: block; height: 6px; background: var(--holz-erhoben); border-radius: 3px; overflow: hidden; }
 .item-balken span { display: block; height: 100%; background: var(--kerze); opacity: 0.75; }
 .item-zahl { font-size: 0.85rem; color: var(--tinte-matt); font-variant-numeric: tabular-nums; }
-.lift-zelle { width: 44%; min-width: 190px; }
+.lift-zelle { width: 34%; min-width: 190px; }
+/* The figures keep one line each; a long item name wraps instead. */
+.liftliste td { white-space: nowrap; }
+.liftliste tbody th { overflow-wrap: anywhere; }
 .lift-spur { display: block; position: relative; height: 16px; background: var(--holz-erhoben); border-radius: 4px; }
 .lift-mitte { position: absolute; left: 50%; top: -2px; bottom: -2px; width: 1px; background: var(--achse); }
 .lift-balken { position: absolute; top: 3px; bottom: 3px; min-width: 2px; border-radius: 2px; }
 .lift-positiv { left: 50%; background: var(--sieg); }
 .lift-negativ { right: 50%; background: var(--niederlage); }
-.lift-wert { font-weight: 700; font-variant-numeric: tabular-nums; }
+.lift-wert { font-weight: 700; font-variant-numeric: tabular-nums; white-space: nowrap; }
 .lift-wert.positiv { color: var(--sieg); }
 .lift-wert.negativ { color: var(--niederlage); }
 .hinweis {
@@ -296,12 +300,23 @@ code { background: var(--holz-erhoben); padding: 1px 5px; border-radius: 4px; }
 }
 @page { size: A4; margin: 12mm; }
 @media print {
+  /* Paper is light: the page's margins take the canvas colour of the root's scheme. */
+  :root { color-scheme: light; }
+  html { background: #fff; }
   body { background: #fff; color: #000; padding: 0; font-size: 10pt; }
   /* Every light tone of the screen becomes dark ink on paper; wins and defeats keep a dark hue. */
   body * { color: #111 !important; background: transparent !important; box-shadow: none !important; }
   .gut, .sieg { color: #1d6b1d !important; }
   .schlecht, .niederlage { color: #a3261e !important; }
   .quote-fuellung, .item-balken span, .lift-balken { background: #777 !important; }
+  /* The legend's swatches are backgrounds, which the printer leaves out unless told;
+     they keep the colours of the bars they explain. */
+  .tupfen, .quote-fuellung, .item-balken span, .lift-balken, .balken-sieg, .balken-niederlage {
+    print-color-adjust: exact; -webkit-print-color-adjust: exact;
+  }
+  .tupfen-sieg { background: var(--sieg) !important; }
+  .tupfen-niederlage { background: var(--niederlage) !important; }
+  .tupfen-offen { border-color: var(--tinte-matt); }
   .karte, .kachel, .buildblock, table, .hinweis, .leeransicht { border-color: #999 !important; }
   .blatt { max-width: none; }
   .tabellenrahmen { overflow: visible; }
@@ -310,7 +325,17 @@ code { background: var(--holz-erhoben); padding: 1px 5px; border-radius: 4px; }
   thead th { position: static; white-space: normal; }
   td { overflow-wrap: anywhere; }
   .lift-zelle { min-width: 0; }
-  .buildblock { break-inside: avoid; }
+  .buildblock, .karte, .kachel, tr, .item-zeile { break-inside: avoid; }
+  h2, .einleitung, .diagrammtitel { break-after: avoid; }
+  /* Tighter than on screen, so that the day chart's card still fits on the first page
+     below the tiles instead of leaving half of it empty. */
+  .kopf { padding-top: 0; }
+  section { margin-top: 18px; }
+  .kacheln { margin-top: 10px; gap: 8px; }
+  .kachel { padding: 8px 12px; }
+  .kachel-wert { font-size: 1.5rem; }
+  .karte { padding: 10px 12px; }
+  .diagramm { max-height: 70mm; }
   .buildblock summary::before { display: none; }
   .buildblock > .buildinhalt { display: block !important; }
 }
