@@ -337,6 +337,7 @@ BuildIdentity::Gruppierung BuildIdentity::gruppieren(const Json& runs) const {
         s.g.name = e.name;
         s.g.quelle = e.quelle;
         s.g.archetype = e.archetype;
+        s.g.archetype_en = e.archetype_en;
         gruppen.push_back(std::move(s));
       }
       turm.gruppe = it->second;

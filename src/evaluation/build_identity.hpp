@@ -78,6 +78,7 @@ struct BuildGruppe {
   std::string name;
   std::string quelle;
   std::string archetype;
+  std::string archetype_en;  // as in Einordnung; for display only, not written out
   int anzahl = 0;
   int siege = 0;
   int niederlagen = 0;

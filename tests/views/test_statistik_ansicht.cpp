@@ -307,6 +307,62 @@ TEST_F(StatistikAnsicht, EigenesBuildSpeichern) {
   EXPECT_EQ(eigene_builds::alle().size(), 1u);
 }
 
+// In English every place that names a build group names it as the start view does
+// ("Elven", not the stored "Elfen"); the stored names stay the groups' keys.
+TEST_F(StatistikAnsicht, GruppennamenInDerSpracheDerAnsicht) {
+  archiv(Json::array({lauf("a", "sieg", ELFEN), lauf("b", "sieg", ELFEN, 6), lauf("c", "niederlage", HEILIG)}));
+  sprache::sprache_setzen("en");
+  auto& v = bauen();
+  v.aktualisieren();
+  ASSERT_TRUE(geladen());
+  ASSERT_EQ(v.zustand, "inhalt");
+  const std::string gruppen = texte_unter(v.gruppentabelle->pfad()), hp = texte_unter(v.hoehepunkte->pfad());
+  EXPECT_NE(gruppen.find("Elven\n"), std::string::npos) << gruppen;
+  EXPECT_NE(gruppen.find("Holy\n"), std::string::npos) << gruppen;
+  EXPECT_NE(hp.find("Most played\nElven\n"), std::string::npos) << hp;
+  for (std::size_t i = 0; i < v.daten->gruppen.size(); ++i)
+    if (v.daten->gruppen[i].name == "Elfen") v.gruppe_angeklickt(i);
+  ASSERT_FALSE(meldungen.empty());
+  EXPECT_EQ(meldungen.back().first.find("Elfen"), std::string::npos) << meldungen.back().first;
+  EXPECT_NE(meldungen.back().first.find("Elven"), std::string::npos) << meldungen.back().first;
+
+  v.segment_gewechselt("durchgaenge");
+  v.durchgang_angeklickt(0);
+  const std::string laeufe = texte_unter(v.durchgangstabelle->pfad());
+  const std::string woraus = rufen({v.eigen_woraus, "cget", "-text"});
+  EXPECT_NE(laeufe.find("Elven\n"), std::string::npos) << laeufe;
+  EXPECT_NE(woraus.find("Elven"), std::string::npos) << woraus;
+  for (const std::string& text : {gruppen, hp, laeufe, woraus})
+    for (const char* deutsch : {"Elfen", "Heilig"}) EXPECT_EQ(text.find(deutsch), std::string::npos) << deutsch << " in " << text;
+  EXPECT_EQ(v.daten->gruppen[0].name, "Elfen");  // the key is unchanged
+}
+
+// A segment opens at its top, whatever the one before was scrolled to.
+TEST_F(StatistikAnsicht, SegmentOeffnetOben) {
+  Json runs = Json::array();
+  for (int i = 0; i < 40; ++i) runs.push_back(lauf("l" + std::to_string(i), i % 3 ? "sieg" : "niederlage", i % 2 ? ELFEN : HEILIG, 3 + i % 12));
+  archiv(runs);
+  rufen({"wm", "geometry", ".", "980x640"});
+  auto& v = bauen();
+  v.aktualisieren();
+  ASSERT_TRUE(geladen());
+  std::string leinwand;
+  for (const auto& kind : tk::als_liste(rufen({"winfo", "children", v.rolle->pfad()})))
+    if (rufen({"winfo", "class", kind}) == "Canvas") leinwand = kind;
+  ASSERT_FALSE(leinwand.empty());
+  auto oben = [&] { return std::stod(tk::als_liste(rufen({leinwand, "yview"})).at(0)); };
+  for (const char* segment : {"durchgaenge", "zahlen", "durchgaenge"}) {
+    rufen({"update"});
+    rufen({leinwand, "yview", "moveto", 1});
+    rufen({"update"});
+    ASSERT_GT(oben(), 0.0) << "nothing to scroll before " << segment << ": " << rufen({leinwand, "cget", "-scrollregion"})
+                           << " in " << rufen({"winfo", "height", leinwand});
+    v.segment_gewechselt(segment);
+    rufen({"update"});
+    EXPECT_EQ(oben(), 0.0) << segment;
+  }
+}
+
 TEST_F(StatistikAnsicht, NurWebseitenUndDerBerichtAlsDatei) {
   const fs::path protokoll = test::neuer_ordner("oeffner") / "geoeffnet.jsonl";
   setenv("QUARN_OEFFNER_PROTOKOLL", protokoll.c_str(), 1);

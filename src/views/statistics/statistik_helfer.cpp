@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "app/uebersicht_daten.hpp"
 #include "evaluation/build_identity.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/formatierung.hpp"
@@ -265,6 +266,12 @@ std::string item_name(std::string_view slug, const std::string& vorgabe, const b
   if (!erst.empty()) return erst;
   if (!dann.empty()) return dann;
   return vorgabe;
+}
+
+std::string gruppenname(const build_identity::BuildGruppe& gruppe) {
+  build_identity::Einordnung e;
+  e.name = gruppe.name, e.quelle = gruppe.quelle, e.archetype = gruppe.archetype, e.archetype_en = gruppe.archetype_en;
+  return uebersicht_daten::archetyp_anzeigen(e);
 }
 
 // ---------------------------------------------------------------- run details

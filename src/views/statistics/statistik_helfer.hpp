@@ -24,6 +24,7 @@ class Codex;
 }
 namespace qv::build_identity {
 class BuildIdentity;
+struct BuildGruppe;
 }
 
 namespace qv::view_statistik {
@@ -105,6 +106,9 @@ std::optional<int> platznummer(const Json& schluessel);
 std::string item_name(std::string_view slug, const std::string& vorgabe = "",
                       const build_identity::BuildIdentity* items = nullptr,
                       std::optional<std::string> code = std::nullopt);
+// A build group's name in the active language, as the start view names a run's
+// build; the stored name stays the group's key.
+std::string gruppenname(const build_identity::BuildGruppe& gruppe);
 
 // ---------------------------------------------------------------- run details
 

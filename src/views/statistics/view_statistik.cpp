@@ -189,10 +189,10 @@ void Ansicht::kopf_bauen() {
   rufen({"pack", sichern_knopf->pfad(), "-side", "right", "-padx", Wort::liste({0, 20}), "-pady",
          Wort::liste({0, 2})});
 
-  app_theme::Rollbereich roll(rahmen_);
-  rufen({"pack", roll.pfad(), "-side", "top", "-fill", "both", "-expand", 1, "-padx", Wort::liste({32, 16}), "-pady",
+  rolle.emplace(rahmen_);
+  rufen({"pack", rolle->pfad(), "-side", "top", "-fill", "both", "-expand", 1, "-padx", Wort::liste({32, 16}), "-pady",
          Wort::liste({0, 32})});
-  inhalt = roll.inhalt();
+  inhalt = rolle->inhalt();
 }
 
 // ---------------------------------------------------------------- services
@@ -387,6 +387,8 @@ void Ansicht::segment_gewechselt(const std::string& schluessel) {
     if (k != schluessel) rufen({"pack", "forget", r});
   if (auto it = segmentrahmen.find(schluessel); it != segmentrahmen.end())
     rufen({"pack", it->second, "-side", "top", "-fill", "both", "-expand", 1});
+  // Each segment opens at its top, not at the place the one before was scrolled to.
+  rolle->nach_oben();
 }
 
 void Ansicht::texte_erneuern() {
@@ -493,7 +495,7 @@ void Ansicht::hoehepunkte_fuellen(const std::string& eltern) {
     if (g.anzahl > meist->anzahl) meist = &g;
   const std::string meist_bilanz = app_theme::zahl_darstellen(meist->siege, meist->siege + meist->niederlagen);
   const std::string phrase = durchgaenge_zahl(meist->anzahl);
-  liste.hinzu(t("statistik.hp_meistgespielt"), meist->name,
+  liste.hinzu(t("statistik.hp_meistgespielt"), gruppenname(*meist),
               app_theme::ist_zu_wenig(meist_bilanz)
                   ? phrase
                   : t("statistik.hp_spiele_bilanz", {{"spiele", phrase}, {"bilanz", meist_bilanz}}));
@@ -505,7 +507,7 @@ void Ansicht::hoehepunkte_fuellen(const std::string& eltern) {
     if (!bester || g.siege > bester->siege || (g.siege == bester->siege && g.anzahl > bester->anzahl)) bester = &g;
   }
   if (bester)
-    liste.hinzu(t("statistik.hp_erfolgreichstes"), bester->name,
+    liste.hinzu(t("statistik.hp_erfolgreichstes"), gruppenname(*bester),
                 t("statistik.hp_gewonnen",
                   {{"bilanz", app_theme::zahl_darstellen(bester->siege, bester->siege + bester->niederlagen)}}),
                 "sieg");
@@ -558,7 +560,7 @@ void Ansicht::gruppentabelle_fuellen(const std::string& eltern) {
     const std::string bilanz = app_theme::zahl_darstellen(g.siege, gewertet);
     Json z;
     z["_nr"] = i;
-    z["name"] = g.name;
+    z["name"] = gruppenname(g);
     z["spiele"] = g.anzahl;
     z["siege"] = Json{{"text", app_theme::zahl(Json(g.siege))}, {"farbe", g.siege > 0 ? "sieg" : "tinte_zweit"},
                       {"sortwert", g.siege}};
@@ -592,9 +594,10 @@ void Ansicht::gruppe_angeklickt(std::size_t nr) {
   const auto& g = daten->gruppen[nr];
   const std::string bilanz = app_theme::zahl_darstellen(g.siege, g.siege + g.niederlagen);
   const std::string phrase = durchgaenge_zahl(g.anzahl);
+  const std::string name = gruppenname(g);
   std::string text = app_theme::ist_zu_wenig(bilanz)
-                         ? t("statistik.gruppe_gewaehlt", {{"name", g.name}, {"spiele", phrase}})
-                         : t("statistik.gruppe_gewaehlt_bilanz", {{"name", g.name}, {"spiele", phrase}, {"bilanz", bilanz}});
+                         ? t("statistik.gruppe_gewaehlt", {{"name", name}, {"spiele", phrase}})
+                         : t("statistik.gruppe_gewaehlt_bilanz", {{"name", name}, {"spiele", phrase}, {"bilanz", bilanz}});
   if (g.siege >= eigene_builds::KERN_MIN_DURCHGAENGE) text += t("eigen.gruppe_verweis");
   melde(text, "info");
 }

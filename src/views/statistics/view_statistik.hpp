@@ -143,6 +143,8 @@ class Ansicht : public app::Ansicht {
   void eigen_bereich_auffrischen();
   void eigen_aus_durchgang();
   void eigen_aus_gruppe();
+  // The chosen run's group as the tables name it (its stored name when not among them).
+  std::string eigen_gruppe_anzeigen() const;
   void eigen_panel_zeigen(Json vorschlag, const std::string& titel, const std::string& hinweis);
   void eigen_panel_schliessen();
   void eigen_speichern();
@@ -175,6 +177,7 @@ class Ansicht : public app::Ansicht {
 
   // widgets built once
   std::string rahmen_, inhalt;
+  std::optional<app_theme::Rollbereich> rolle;  // holds inhalt
   std::optional<app_theme::Ansichtskopf> kopf;
   std::optional<Segmentwahl> segmentwahl;
   std::optional<Auswahl> zeitraum_auswahl;

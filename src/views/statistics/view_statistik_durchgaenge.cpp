@@ -58,8 +58,8 @@ std::string Ansicht::segment_durchgaenge() {
     z["_nr"] = i;
     z["datum"] = Json{{"text", kurzdatum(datum)},
                       {"sortwert", datum.is_string() ? datum.get<std::string>() : std::string()}};
-    const std::string& build = daten->runs[i].build;
-    z["build"] = build.empty() ? std::string(app_theme::LEERWERT) : build;
+    z["build"] = daten->runs[i].build.empty() ? std::string(app_theme::LEERWERT)
+                                              : gruppenname(daten->gruppen[daten->gruppe_je_run[i]]);
     // Whole figures beyond any whole number of days or points are shown as missing,
     // as in the highlights and the chart.
     const auto ganz_oder_nichts = [&](const char* f) { return ganzzahl::aus<int>(feld(r, f)) ? feld(r, f) : Json(); };
@@ -319,12 +319,13 @@ void Ansicht::eigen_bereich_auffrischen() {
   }
   std::string woraus;
   if (eigen_gruppe) {
+    const std::string gruppe = eigen_gruppe_anzeigen();
     if (siege >= 2)
-      woraus = t("eigen.gruppe_zeile", {{"gruppe", *eigen_gruppe}, {"anzahl", siege}});
+      woraus = t("eigen.gruppe_zeile", {{"gruppe", gruppe}, {"anzahl", siege}});
     else if (siege == 1)
-      woraus = t("eigen.nur_ein_sieg", {{"gruppe", *eigen_gruppe}});
+      woraus = t("eigen.nur_ein_sieg", {{"gruppe", gruppe}});
     else
-      woraus = t("eigen.gruppe_ohne_sieg", {{"gruppe", *eigen_gruppe}});
+      woraus = t("eigen.gruppe_ohne_sieg", {{"gruppe", gruppe}});
   }
   rufen({eigen_woraus, "configure", "-text", woraus});
 }
@@ -347,8 +348,16 @@ void Ansicht::eigen_aus_durchgang() {
   eigen_panel_zeigen(std::move(vorschlag), t("eigen.titel_einer"), hinweis);
 }
 
+std::string Ansicht::eigen_gruppe_anzeigen() const {
+  if (!eigen_gruppe) return "\u2014";
+  if (daten)
+    for (const auto& g : daten->gruppen)
+      if (g.name == *eigen_gruppe) return gruppenname(g);
+  return *eigen_gruppe;
+}
+
 void Ansicht::eigen_aus_gruppe() {
-  const std::string gruppe = eigen_gruppe.value_or("\u2014");
+  const std::string gruppe = eigen_gruppe_anzeigen();
   if (eigen_siege.size() < static_cast<std::size_t>(eigene_builds::KERN_MIN_DURCHGAENGE) || !daten ||
       !daten->identitaet) {
     melde(t("eigen.nur_ein_sieg", {{"gruppe", gruppe}}), "warn");
