@@ -24,6 +24,7 @@
 #include "foundation/faeden.hpp"
 #include "foundation/pruefliste.hpp"
 #include "game/game_control.hpp"
+#include "platform/autostart.hpp"
 #include "support/anzeige.hpp"
 #include "support/hintergrund.hpp"
 #include "support/spielstand.hpp"
@@ -443,6 +444,12 @@ TEST(Autostart, LesenEinUndAus) {
   EXPECT_EQ(z.befehl, gc::autostart_befehl(programm));
   EXPECT_EQ(z.freigegeben, std::nullopt);
   EXPECT_TRUE(z.wirklich_aktiv);
+  // The menu's own entry; only its Exec line names this program for the login.
+  std::string menue(platform::desktop_eintrag());
+  const std::string exec = "Exec=QuarnVidezar\n";
+  ASSERT_NE(menue.find(exec), std::string::npos);
+  menue.replace(menue.find(exec), exec.size(), "Exec=\"/opt/Quarn Videzar/QuarnVidezar\" --autostart\n");
+  EXPECT_EQ(test::lesen(datei), menue);
 
   EXPECT_FALSE(gc::autostart_setzen(false));
   EXPECT_FALSE(fs::exists(datei));
