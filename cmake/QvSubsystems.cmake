@@ -22,3 +22,16 @@ function(qv_subsystem_sources out name)
   endif()
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
+
+# Carries a text file of the source tree into a target as a C++ function returning
+# its bytes (cmake/text_einbetten.cmake), made anew when the file changes.
+function(qv_text_einbetten ziel datei namensraum funktion)
+  get_filename_component(name "${datei}" NAME)
+  set(quelle ${CMAKE_CURRENT_BINARY_DIR}/${funktion}_text.cpp)
+  add_custom_command(OUTPUT ${quelle}
+    COMMAND ${CMAKE_COMMAND} -DEIN=${datei} -DAUS=${quelle}
+      -DNAMENSRAUM=${namensraum} -DFUNKTION=${funktion} -P ${PROJECT_SOURCE_DIR}/cmake/text_einbetten.cmake
+    DEPENDS ${datei} ${PROJECT_SOURCE_DIR}/cmake/text_einbetten.cmake
+    COMMENT "Embedding ${name}" VERBATIM)
+  target_sources(${ziel} PRIVATE ${quelle})
+endfunction()
