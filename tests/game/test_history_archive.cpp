@@ -401,6 +401,19 @@ TEST(Archiv, Befehlszeile) {
       << gebremst.ausgabe;
   EXPECT_EQ(test::lesen(ha::archivpfad()), bremse);
 
+  // A cut-off save holds no runs: that is a failure with its reason, not "0 im Spielstand".
+  const fs::path spielstand = test::spielstand_ablegen(drei_laeufe());
+  const std::string ganz = test::lesen(spielstand);
+  test::schreiben(spielstand, ganz.substr(0, ganz.size() / 2));
+  const auto abgeschnitten = test::ausfuehren({dev, "history_archive"});
+  EXPECT_EQ(abgeschnitten.code, 1);
+  EXPECT_NE(abgeschnitten.ausgabe.find(spielstand.string() + ": Spielstand nach 5 Versuchen unlesbar: abgeschnitten - "
+                                                             "nichts gesichert"),
+            std::string::npos)
+      << abgeschnitten.ausgabe;
+  EXPECT_EQ(abgeschnitten.ausgabe.find("im Spielstand"), std::string::npos) << abgeschnitten.ausgabe;
+  EXPECT_EQ(test::lesen(ha::archivpfad()), bremse);
+
   EXPECT_EQ(test::ausfuehren({dev, "history_archive", "--unbekannt"}).code, 2);
 }
 
