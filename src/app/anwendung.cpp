@@ -153,7 +153,7 @@ Anwendung::Anwendung(Optionen o)
   app_theme::fenster_einrichten(root);
   rufen({"wm", "title", root, std::string(FENSTERTITEL)});
   symbol_setzen();
-  rufen({"wm", "geometry", root, config.geometrie_lesen()});
+  rufen({"wm", "geometry", root, config.geometrie_lesen(bildschirm())});
   befehle_.emplace_back([this] { beenden(); });
   rufen({"wm", "protocol", root, "WM_DELETE_WINDOW", befehle_.back().name()});
   tk::nach(std::chrono::milliseconds(0), [this, lebt = std::weak_ptr<int>(lebendig_)] {
@@ -360,7 +360,7 @@ void Anwendung::beenden() {
       if (const auto fenster = eigenes_fenster()) {
         if (const auto rahmen = platform::aussen_rechteck(*fenster)) lage.links = rahmen->x, lage.oben = rahmen->y;
       }
-      config.geometrie_merken(lage);
+      config.geometrie_merken(lage, bildschirm());
     }
     if (aktuelle_) config.set("anwendung.letzte_ansicht", *aktuelle_);
   } catch (...) {
@@ -519,6 +519,10 @@ std::optional<std::uint64_t> Anwendung::eigenes_fenster() const {
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+app_config::Bildschirm Anwendung::bildschirm() const {
+  return {std::stoi(rufen({"winfo", "screenwidth", root})), std::stoi(rufen({"winfo", "screenheight", root}))};
 }
 
 void Anwendung::spielpunkt_neu_texten() {

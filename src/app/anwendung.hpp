@@ -226,6 +226,8 @@ class Anwendung {
   // The root's application window on X (the one a window manager frames), once
   // Tk has sent what it owes the server; nothing when it cannot be had.
   std::optional<std::uint64_t> eigenes_fenster() const;
+  // The screen the main window is placed on: a stored position is held on it.
+  app_config::Bildschirm bildschirm() const;
   void nachstart();
   void kuerzel_anmelden();
   void kuerzel_pruefen();

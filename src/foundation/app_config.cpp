@@ -510,14 +510,17 @@ void Konfiguration::timer_absagen() {
   timer_cv_.notify_all();
 }
 
-std::string Konfiguration::geometrie_lesen() const {
+std::string Konfiguration::geometrie_lesen(const std::optional<Bildschirm>& bildschirm) const {
   Json g = get("anwendung.fenstergeometrie");
   if (!g.is_object()) g = Json::object();
+  // A size of -1 or 99999 from a hand-edited file would stop every start ("bad geometry
+  // specifier"): stored values are held in the clamps of a change.
   const auto mass = [&](const char* schluessel, long long vorgabe) {
     const auto it = g.find(schluessel);
     if (it == g.end()) return vorgabe;
     const auto n = als_ganzzahl(*it);
-    return n && *n != 0 ? *n : vorgabe;
+    if (!n || *n == 0) return vorgabe;
+    return klemmen(std::string("anwendung.fenstergeometrie.") + schluessel, *n).get<long long>();
   };
   const long long breite = mass("breite", 1180);
   const long long hoehe = mass("hoehe", 760);
@@ -528,15 +531,20 @@ std::string Konfiguration::geometrie_lesen() const {
   const auto l = als_ganzzahl(*links);
   const auto o = als_ganzzahl(*oben);
   if (!l || !o) return text;
-  return text + fmt::format("+{}+{}", *l, *o);
+  const auto [x, y] = bildschirm ? lage_auf_bildschirm(*l, *o, breite, *bildschirm) : std::pair{*l, *o};
+  return text + fmt::format("+{}+{}", x, y);
 }
 
-void Konfiguration::geometrie_merken(const std::optional<Fensterlage>& fenster) {
+void Konfiguration::geometrie_merken(const std::optional<Fensterlage>& fenster,
+                                     const std::optional<Bildschirm>& bildschirm) {
   if (!fenster || fenster->breite < 200 || fenster->hoehe < 200) return;
+  long long links = fenster->links;
+  long long oben = fenster->oben;
+  if (bildschirm) std::tie(links, oben) = lage_auf_bildschirm(links, oben, fenster->breite, *bildschirm);
   setzen_viele(Json{{"anwendung.fenstergeometrie.breite", fenster->breite},
                     {"anwendung.fenstergeometrie.hoehe", fenster->hoehe},
-                    {"anwendung.fenstergeometrie.links", fenster->links},
-                    {"anwendung.fenstergeometrie.oben", fenster->oben}});
+                    {"anwendung.fenstergeometrie.links", links},
+                    {"anwendung.fenstergeometrie.oben", oben}});
 }
 
 std::vector<std::string> Konfiguration::meldungen() const {
@@ -576,6 +584,16 @@ fs::path konfigpfad() { return datenordner() / "config.json"; }
 fs::path protokollordner() { return pfade::protokoll_dir(); }
 fs::path sicherungsordner() { return pfade::sicherungen_dir(); }
 fs::path programmordner() { return pfade::projekt_dir(); }
+
+std::pair<long long, long long> lage_auf_bildschirm(long long links, long long oben, long long breite,
+                                                    const Bildschirm& bildschirm) {
+  // The lower bound wins where a tiny screen leaves no room between the two.
+  const auto halten = [](long long wert, long long unten, long long obergrenze) {
+    return std::max(unten, std::min(wert, obergrenze));
+  };
+  return {halten(links, SICHTBAR_MINDESTENS - breite, bildschirm.breite - SICHTBAR_MINDESTENS),
+          halten(oben, 0, bildschirm.hoehe - SICHTBAR_MINDESTENS)};
+}
 
 std::expected<fs::path, std::string> beiseitelegen(const fs::path& datei) {
   const std::string stamm = datei.stem().string() + ".kaputt-" + zeit::lokal_format("%Y%m%d-%H%M%S");
