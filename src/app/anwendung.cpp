@@ -14,6 +14,7 @@
 #include "app/konsole.hpp"
 #include "app/videzar_steuerung.hpp"
 #include "app/videzar_steuerung_echt.hpp"
+#include "foundation/ablage.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
@@ -345,6 +346,7 @@ void schritt(const char* was, const std::function<void()>& fn) {
 void Anwendung::beenden() {
   if (beendet_) return;
   beendet_ = true;
+  ablage::beim_melden({});
   tk::uebergabe_schliessen();
   if (spielpunkt_job_) tk::abbrechen(*std::exchange(spielpunkt_job_, std::nullopt));
   const auto start = std::chrono::steady_clock::now();
@@ -423,6 +425,22 @@ void Anwendung::melde(const std::string& text, const std::string& art) {
     } catch (...) {
     }
   });
+}
+
+void Anwendung::ablagen_melden() {
+  std::vector<std::string> saetze;
+  for (const auto& v : ablage::abholen()) {
+    const sprache::Werte werte{{"datei", v.datei}, {"kopie", v.kopie}};
+    switch (v.art) {
+      case ablage::Art::BEISEITEGELEGT: saetze.push_back(t("anwendung.m.speicher_beiseitegelegt", werte)); break;
+      case ablage::Art::ZURUECKGESETZT:
+        saetze.push_back(v.kopie.empty() ? t("anwendung.m.speicher_zurueckgesetzt_ohne_kopie", werte)
+                                         : t("anwendung.m.speicher_zurueckgesetzt", werte));
+        break;
+      case ablage::Art::ZAHLEN_FEHLEND: saetze.push_back(t("anwendung.m.speicher_zahlen", werte)); break;
+    }
+  }
+  if (!saetze.empty()) melde(fmt::format("{}", fmt::join(saetze, " ")), "warn");
 }
 
 bool Anwendung::spaeter(std::function<void()> fn) {

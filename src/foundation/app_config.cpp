@@ -1,8 +1,5 @@
 #include "foundation/app_config.hpp"
 
-#include <sys/stat.h>
-#include <fcntl.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -11,12 +8,12 @@
 
 #include <fmt/format.h>
 
+#include "foundation/ablage.hpp"
 #include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
-#include "foundation/zeit.hpp"
 
 namespace qv::app_config {
 namespace {
@@ -154,13 +151,6 @@ std::expected<Json, std::string> datei_lesen(const fs::path& pfad) {
   }
 }
 
-void zeiten_uebernehmen(const fs::path& von, const fs::path& nach) {
-  struct stat st {};
-  if (::stat(von.c_str(), &st) != 0) return;
-  const timespec zeiten[2] = {st.st_atim, st.st_mtim};
-  ::utimensat(AT_FDCWD, nach.c_str(), zeiten, 0);
-}
-
 std::mutex g_instanz_mutex;
 Konfiguration* g_instanz = nullptr;
 
@@ -275,8 +265,10 @@ std::unique_ptr<Konfiguration> Konfiguration::laden(std::optional<fs::path> pfad
                                           "Datei bleibt unveraendert, Vorgabewerte aktiv",
                                           name, gelesen.error(), kopie.error()));
     }
-    // The user's settings are gone from view: the log says so (the windows show it in their status line).
+    // The user's settings are gone from view: the log says so, and the main window once in its footer.
     std::cout << "WARNUNG: " << k->meldungen_.back() << std::endl;
+    ablage::melden({.datei = name, .art = ablage::Art::ZURUECKGESETZT,
+                    .kopie = kopie ? kopie->filename().string() : std::string()});
     return k;
   }
   Json baum = std::move(*gelesen);
@@ -596,22 +588,7 @@ std::pair<long long, long long> lage_auf_bildschirm(long long links, long long o
 }
 
 std::expected<fs::path, std::string> beiseitelegen(const fs::path& datei) {
-  const std::string stamm = datei.stem().string() + ".kaputt-" + zeit::lokal_format("%Y%m%d-%H%M%S");
-  // A second broken file within the same second gets its own name instead of replacing the first copy.
-  for (int n = 1; n <= 100; ++n) {
-    const fs::path ziel = datei.parent_path() / (n == 1 ? stamm + ".json" : fmt::format("{}-{}.json", stamm, n));
-    std::error_code ec;
-    if (fs::copy_file(datei, ziel, fs::copy_options::none, ec)) {
-      zeiten_uebernehmen(datei, ziel);
-      return ziel;
-    }
-    if (ec != std::errc::file_exists) {
-      const std::string fehler = ec.message();
-      fs::remove(ziel, ec);
-      return std::unexpected(fehler);
-    }
-  }
-  return std::unexpected("kein freier Name");
+  return ablage::kopie_daneben(datei, "kaputt");
 }
 
 }  // namespace qv::app_config
