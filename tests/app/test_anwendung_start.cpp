@@ -161,10 +161,9 @@ TEST_F(Hauptfensterstart, BeiseitegelegteSpeicherNenntDieFusszeileEinmal) {
   };
   ASSERT_TRUE(test::tk_bis([&] { return fusszeile().starts_with("config.json war unlesbar"); }, 30s)) << fusszeile();
   const std::string erwartet =
-      "config.json war unlesbar – die Vorgabewerte gelten, das Original liegt als " +
-      kopie(konfig.parent_path(), "config.kaputt-") + " daneben. verlauf.json war unlesbar und liegt jetzt als " +
-      kopie(history_archive::archivpfad().parent_path(), "verlauf.defekt-") +
-      " daneben; an seiner Stelle beginnt ein leerer Speicher.";
+      "config.json war unlesbar, die Vorgabewerte gelten; das Original liegt als " +
+      kopie(konfig.parent_path(), "config.kaputt-") + " daneben. verlauf.json war unlesbar und beginnt leer; das "
+      "Original liegt als " + kopie(history_archive::archivpfad().parent_path(), "verlauf.defekt-") + " daneben.";
   EXPECT_EQ(fusszeile(), erwartet);
   EXPECT_EQ(history_archive::alle_durchgaenge().size(), 1u);
   // Told once: asked again, nothing new covers the next message.
