@@ -14,6 +14,7 @@
 #include "app/konsole.hpp"
 #include "app/videzar_steuerung.hpp"
 #include "app/videzar_steuerung_echt.hpp"
+#include "foundation/ablage.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
@@ -153,7 +154,7 @@ Anwendung::Anwendung(Optionen o)
   app_theme::fenster_einrichten(root);
   rufen({"wm", "title", root, std::string(FENSTERTITEL)});
   symbol_setzen();
-  rufen({"wm", "geometry", root, config.geometrie_lesen()});
+  rufen({"wm", "geometry", root, config.geometrie_lesen(bildschirm())});
   befehle_.emplace_back([this] { beenden(); });
   rufen({"wm", "protocol", root, "WM_DELETE_WINDOW", befehle_.back().name()});
   tk::nach(std::chrono::milliseconds(0), [this, lebt = std::weak_ptr<int>(lebendig_)] {
@@ -345,6 +346,7 @@ void schritt(const char* was, const std::function<void()>& fn) {
 void Anwendung::beenden() {
   if (beendet_) return;
   beendet_ = true;
+  ablage::beim_melden({});
   tk::uebergabe_schliessen();
   if (spielpunkt_job_) tk::abbrechen(*std::exchange(spielpunkt_job_, std::nullopt));
   const auto start = std::chrono::steady_clock::now();
@@ -360,7 +362,7 @@ void Anwendung::beenden() {
       if (const auto fenster = eigenes_fenster()) {
         if (const auto rahmen = platform::aussen_rechteck(*fenster)) lage.links = rahmen->x, lage.oben = rahmen->y;
       }
-      config.geometrie_merken(lage);
+      config.geometrie_merken(lage, bildschirm());
     }
     if (aktuelle_) config.set("anwendung.letzte_ansicht", *aktuelle_);
   } catch (...) {
@@ -423,6 +425,22 @@ void Anwendung::melde(const std::string& text, const std::string& art) {
     } catch (...) {
     }
   });
+}
+
+void Anwendung::ablagen_melden() {
+  std::vector<std::string> saetze;
+  for (const auto& v : ablage::abholen()) {
+    const sprache::Werte werte{{"datei", v.datei}, {"kopie", v.kopie}};
+    switch (v.art) {
+      case ablage::Art::BEISEITEGELEGT: saetze.push_back(t("anwendung.m.speicher_beiseitegelegt", werte)); break;
+      case ablage::Art::ZURUECKGESETZT:
+        saetze.push_back(v.kopie.empty() ? t("anwendung.m.speicher_zurueckgesetzt_ohne_kopie", werte)
+                                         : t("anwendung.m.speicher_zurueckgesetzt", werte));
+        break;
+      case ablage::Art::ZAHLEN_FEHLEND: saetze.push_back(t("anwendung.m.speicher_zahlen", werte)); break;
+    }
+  }
+  if (!saetze.empty()) melde(fmt::format("{}", fmt::join(saetze, " ")), "warn");
 }
 
 bool Anwendung::spaeter(std::function<void()> fn) {
@@ -520,6 +538,10 @@ std::optional<std::uint64_t> Anwendung::eigenes_fenster() const {
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+app_config::Bildschirm Anwendung::bildschirm() const {
+  return {std::stoi(rufen({"winfo", "screenwidth", root})), std::stoi(rufen({"winfo", "screenheight", root}))};
 }
 
 void Anwendung::spielpunkt_neu_texten() {

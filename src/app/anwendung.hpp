@@ -138,6 +138,8 @@ class Anwendung {
 
   // Footer message; tone info when none is given. Stands 12 s, then "Bereit.".
   void melde(const std::string& text, const std::string& art = "info");
+  // The stores set aside or reset since the last call, told once in the footer by file name.
+  void ablagen_melden();
   // Any thread: hands fn to the UI thread. Dropped after shutdown began, when
   // the root is gone, or when the event loop has not turned within 5 s. On
   // the UI thread it never waits (queued for the loop's next turn).
@@ -229,6 +231,8 @@ class Anwendung {
   // The root's application window on X (the one a window manager frames), once
   // Tk has sent what it owes the server; nothing when it cannot be had.
   std::optional<std::uint64_t> eigenes_fenster() const;
+  // The screen the main window is placed on: a stored position is held on it.
+  app_config::Bildschirm bildschirm() const;
   void nachstart();
   void kuerzel_anmelden();
   void kuerzel_pruefen();

@@ -12,6 +12,7 @@
 #include "app/videzar_steuerung.hpp"
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/gegner_archiv.hpp"
+#include "foundation/ablage.hpp"
 #include "foundation/formatierung.hpp"
 #include "foundation/helfer.hpp"
 #include "game/game_control.hpp"
@@ -97,6 +98,14 @@ void start_hintergrund(const std::shared_ptr<Anwendung::Hintergrund>& h, const s
   } catch (...) {
   }
   if (spiel_laeuft) h->auf_ui([](Anwendung& a) { a.videzar_still_an(); });
+
+  // A store set aside or reset at start (the settings while the window was built, the
+  // archive by the sync above) is told after the start's own messages, which would cover
+  // it at once; a later one as it happens.
+  if (stopp.stop_requested()) return;
+  ablage::beim_melden([w = std::weak_ptr<Anwendung::Hintergrund>(h)] {
+    if (auto stark = w.lock()) stark->auf_ui([](Anwendung& a) { a.ablagen_melden(); });
+  });
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ void saat_melden(const pfade::Saatbilanz& b) {
     log(fmt::format("Daten eingerichtet: {} angelegt, {} erneuert, {} behalten, {} Bilder → {}", b.gesaet.size(),
                     b.erneuert.size(), b.behalten.size(), b.sprites, pfade::daten_dir().string()));
   }
+  for (const auto& g : b.gesichert) log("HINWEIS beim Einrichten der Daten: " + g);
   for (const auto& f : b.fehler) log("WARNUNG beim Einrichten der Daten: " + f);
 }
 

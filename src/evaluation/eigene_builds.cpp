@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/ablage.hpp"
 #include "foundation/textvergleich.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
@@ -142,6 +143,7 @@ std::pair<std::string, bool> beiseitelegen(const fs::path& p, const std::string&
   fs::rename(p, neu, ec);
   if (ec)
     return {fmt::format("eigene_builds.json ist unlesbar ({}) und liegt fest ({})", grund, ec.message()), false};
+  ablage::melden({.datei = "eigene_builds.json", .art = ablage::Art::BEISEITEGELEGT, .kopie = neu.filename().string()});
   return {fmt::format("eigene_builds.json war unlesbar ({}), beiseitegelegt als {}", grund,
                       neu.filename().string()),
           true};

@@ -1,5 +1,6 @@
 #include "evaluation/gegner_archiv.hpp"
 
+#include "foundation/ablage.hpp"
 #include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pruefliste.hpp"
@@ -272,6 +273,8 @@ Json Gegnerarchiv::zum_aendern() const {
         fmt::format("{} unbrauchbar und nicht beiseitezulegen ({}) - nicht geschrieben", datei_.string(), ec.message()));
   std::cout << "WARNUNG: " << datei_.filename().string() << " war unbrauchbar, beiseitegelegt als "
             << beiseite.filename().string() << std::endl;
+  ablage::melden({.datei = datei_.filename().string(), .art = ablage::Art::BEISEITEGELEGT,
+                  .kopie = beiseite.filename().string()});
   return leeres_archiv();
 }
 

@@ -1,8 +1,5 @@
 #include "foundation/app_config.hpp"
 
-#include <sys/stat.h>
-#include <fcntl.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -11,12 +8,12 @@
 
 #include <fmt/format.h>
 
+#include "foundation/ablage.hpp"
 #include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
-#include "foundation/zeit.hpp"
 
 namespace qv::app_config {
 namespace {
@@ -154,13 +151,6 @@ std::expected<Json, std::string> datei_lesen(const fs::path& pfad) {
   }
 }
 
-void zeiten_uebernehmen(const fs::path& von, const fs::path& nach) {
-  struct stat st {};
-  if (::stat(von.c_str(), &st) != 0) return;
-  const timespec zeiten[2] = {st.st_atim, st.st_mtim};
-  ::utimensat(AT_FDCWD, nach.c_str(), zeiten, 0);
-}
-
 std::mutex g_instanz_mutex;
 Konfiguration* g_instanz = nullptr;
 
@@ -275,8 +265,10 @@ std::unique_ptr<Konfiguration> Konfiguration::laden(std::optional<fs::path> pfad
                                           "Datei bleibt unveraendert, Vorgabewerte aktiv",
                                           name, gelesen.error(), kopie.error()));
     }
-    // The user's settings are gone from view: the log says so (the windows show it in their status line).
+    // The user's settings are gone from view: the log says so, and the main window once in its footer.
     std::cout << "WARNUNG: " << k->meldungen_.back() << std::endl;
+    ablage::melden({.datei = name, .art = ablage::Art::ZURUECKGESETZT,
+                    .kopie = kopie ? kopie->filename().string() : std::string()});
     return k;
   }
   Json baum = std::move(*gelesen);
@@ -510,14 +502,17 @@ void Konfiguration::timer_absagen() {
   timer_cv_.notify_all();
 }
 
-std::string Konfiguration::geometrie_lesen() const {
+std::string Konfiguration::geometrie_lesen(const std::optional<Bildschirm>& bildschirm) const {
   Json g = get("anwendung.fenstergeometrie");
   if (!g.is_object()) g = Json::object();
+  // A size of -1 or 99999 from a hand-edited file would stop every start ("bad geometry
+  // specifier"): stored values are held in the clamps of a change.
   const auto mass = [&](const char* schluessel, long long vorgabe) {
     const auto it = g.find(schluessel);
     if (it == g.end()) return vorgabe;
     const auto n = als_ganzzahl(*it);
-    return n && *n != 0 ? *n : vorgabe;
+    if (!n || *n == 0) return vorgabe;
+    return klemmen(std::string("anwendung.fenstergeometrie.") + schluessel, *n).get<long long>();
   };
   const long long breite = mass("breite", 1180);
   const long long hoehe = mass("hoehe", 760);
@@ -528,15 +523,20 @@ std::string Konfiguration::geometrie_lesen() const {
   const auto l = als_ganzzahl(*links);
   const auto o = als_ganzzahl(*oben);
   if (!l || !o) return text;
-  return text + fmt::format("+{}+{}", *l, *o);
+  const auto [x, y] = bildschirm ? lage_auf_bildschirm(*l, *o, breite, *bildschirm) : std::pair{*l, *o};
+  return text + fmt::format("+{}+{}", x, y);
 }
 
-void Konfiguration::geometrie_merken(const std::optional<Fensterlage>& fenster) {
+void Konfiguration::geometrie_merken(const std::optional<Fensterlage>& fenster,
+                                     const std::optional<Bildschirm>& bildschirm) {
   if (!fenster || fenster->breite < 200 || fenster->hoehe < 200) return;
+  long long links = fenster->links;
+  long long oben = fenster->oben;
+  if (bildschirm) std::tie(links, oben) = lage_auf_bildschirm(links, oben, fenster->breite, *bildschirm);
   setzen_viele(Json{{"anwendung.fenstergeometrie.breite", fenster->breite},
                     {"anwendung.fenstergeometrie.hoehe", fenster->hoehe},
-                    {"anwendung.fenstergeometrie.links", fenster->links},
-                    {"anwendung.fenstergeometrie.oben", fenster->oben}});
+                    {"anwendung.fenstergeometrie.links", links},
+                    {"anwendung.fenstergeometrie.oben", oben}});
 }
 
 std::vector<std::string> Konfiguration::meldungen() const {
@@ -577,23 +577,18 @@ fs::path protokollordner() { return pfade::protokoll_dir(); }
 fs::path sicherungsordner() { return pfade::sicherungen_dir(); }
 fs::path programmordner() { return pfade::projekt_dir(); }
 
+std::pair<long long, long long> lage_auf_bildschirm(long long links, long long oben, long long breite,
+                                                    const Bildschirm& bildschirm) {
+  // The lower bound wins where a tiny screen leaves no room between the two.
+  const auto halten = [](long long wert, long long unten, long long obergrenze) {
+    return std::max(unten, std::min(wert, obergrenze));
+  };
+  return {halten(links, SICHTBAR_MINDESTENS - breite, bildschirm.breite - SICHTBAR_MINDESTENS),
+          halten(oben, 0, bildschirm.hoehe - SICHTBAR_MINDESTENS)};
+}
+
 std::expected<fs::path, std::string> beiseitelegen(const fs::path& datei) {
-  const std::string stamm = datei.stem().string() + ".kaputt-" + zeit::lokal_format("%Y%m%d-%H%M%S");
-  // A second broken file within the same second gets its own name instead of replacing the first copy.
-  for (int n = 1; n <= 100; ++n) {
-    const fs::path ziel = datei.parent_path() / (n == 1 ? stamm + ".json" : fmt::format("{}-{}.json", stamm, n));
-    std::error_code ec;
-    if (fs::copy_file(datei, ziel, fs::copy_options::none, ec)) {
-      zeiten_uebernehmen(datei, ziel);
-      return ziel;
-    }
-    if (ec != std::errc::file_exists) {
-      const std::string fehler = ec.message();
-      fs::remove(ziel, ec);
-      return std::unexpected(fehler);
-    }
-  }
-  return std::unexpected("kein freier Name");
+  return ablage::kopie_daneben(datei, "kaputt");
 }
 
 }  // namespace qv::app_config

@@ -104,6 +104,21 @@ struct Fensterlage {
   int oben = 0;
 };
 
+// The screen a window is placed on, in pixels.
+struct Bildschirm {
+  int breite = 0;
+  int hoehe = 0;
+};
+
+// Pixels of a window that stay on the screen at least: its title bar can always be grabbed.
+inline constexpr int SICHTBAR_MINDESTENS = 100;
+
+// A position on the screen for a window of the given width: at least
+// SICHTBAR_MINDESTENS pixels of it inside on the left and right, its top edge on the
+// screen. X keeps positions in 16 bits: one far outside would come back wrapped.
+std::pair<long long, long long> lage_auf_bildschirm(long long links, long long oben, long long breite,
+                                                    const Bildschirm& bildschirm);
+
 // A listener gets (path, old value, new value); the empty path after a full reset.
 using Hoerer = std::function<void(const std::string& pfad, const Json& alt, const Json& neu)>;
 
@@ -142,10 +157,13 @@ class Konfiguration {
   // Ends the pending write's thread and joins it; a pending change stays unwritten.
   void faden_beenden();
 
-  // "1180x760" or "1180x760+200+100".
-  std::string geometrie_lesen() const;
-  // Stores size and position of the main window; nothing for a window that can't answer or is tiny.
-  void geometrie_merken(const std::optional<Fensterlage>& fenster);
+  // "1180x760" or "1180x760+200+100": width and height held in their clamps, a stored
+  // position held on the screen when it is given (any stored value may come from outside).
+  std::string geometrie_lesen(const std::optional<Bildschirm>& bildschirm = std::nullopt) const;
+  // Stores size and position of the main window, the position held on the screen when it
+  // is given; nothing for a window that can't answer or is tiny.
+  void geometrie_merken(const std::optional<Fensterlage>& fenster,
+                        const std::optional<Bildschirm>& bildschirm = std::nullopt);
 
   const fs::path& pfad() const { return pfad_; }
   // What loading did, in order (shown by the self-check).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdint>
 #include <vector>
 
@@ -238,6 +239,47 @@ void Stueckleser::text_anhaengen(std::string& aus, int einzug, int tiefe) const 
 }
 
 bool Stueckleser::allgemein_gelesen() const { return innen_->baum.has_value(); }
+
+namespace {
+
+bool zahl_laeuft_ueber(std::string_view zahl) {
+  double x = 0;
+  const auto [ende, fehler] = std::from_chars(zahl.data(), zahl.data() + zahl.size(), x);
+  if (fehler != std::errc::result_out_of_range) return false;
+  // Out of range both ways; a negative exponent is an underflow, which parses as 0.
+  const auto e = zahl.find_first_of("eE");
+  return e == std::string_view::npos || e + 1 >= zahl.size() || zahl[e + 1] != '-';
+}
+
+}  // namespace
+
+std::optional<std::string> ueberlauf_als_null(std::string_view text) {
+  std::optional<std::string> aus;
+  std::size_t kopiert = 0;  // text before this is in aus already
+  bool in_text = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (in_text) {
+      if (c == '"') in_text = false;
+      i += c == '\\' ? 2 : 1;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      std::size_t j = i + 1;
+      while (j < text.size() && std::string_view("0123456789+-.eE").find(text[j]) != std::string_view::npos) ++j;
+      if (zahl_laeuft_ueber(text.substr(i, j - i))) {
+        if (!aus) aus.emplace().reserve(text.size());
+        aus->append(text.substr(kopiert, i - kopiert));
+        *aus += "null";
+        kopiert = j;
+      }
+      i = j;
+    } else {
+      in_text = c == '"';
+      ++i;
+    }
+  }
+  if (aus) aus->append(text.substr(kopiert));
+  return aus;
+}
 
 bool ist_utf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
 

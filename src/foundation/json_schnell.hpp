@@ -13,6 +13,12 @@
 
 namespace qv::json_schnell {
 
+// The text with every number too large for a double (1e400, a 400-digit integer) written
+// as null, strings left as they are; nothing when it holds no such number. The parsers
+// refuse such a number, and one odd value must count as missing instead of costing the
+// whole document: readers try this where a parse failed, or before parsing small texts.
+std::optional<std::string> ueberlauf_als_null(std::string_view text);
+
 // Spare capacity after a text that lets the parser work on it in place.
 inline constexpr std::size_t SPIELRAUM = 64;
 

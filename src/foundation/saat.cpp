@@ -3,16 +3,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "foundation/ablage.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pruefsummen.hpp"
@@ -110,9 +113,13 @@ void datei_saeen(const fs::path& quelle, const fs::path& ziel, const char* name,
     if (auto ok = datei_kopieren(quelle, ziel); !ok) return fehler(ok.error());
     b.erneuert.emplace_back(name);
   } else if (std::string_view(name) == "items.json") {
-    const auto geschrieben = items_verschmelzen(quelle, ziel);
-    if (!geschrieben) return fehler(geschrieben.error());
-    if (*geschrieben) {
+    const auto v = items_verschmelzen(quelle, ziel);
+    if (!v) return fehler(v.error());
+    if (v->kopie)
+      b.gesichert.push_back(fmt::format("{}: die Mitlieferung kennt {} {} nicht - die bisherige Liste liegt als {} daneben",
+                                        name, v->nur_beim_nutzer, v->nur_beim_nutzer == 1 ? "Eintrag" : "Eintraege",
+                                        v->kopie->filename().string()));
+    if (v->geschrieben) {
       if (!b.verschmolzen) b.verschmolzen.emplace();
       b.verschmolzen->emplace_back(name);
     } else {
@@ -166,8 +173,22 @@ Saatbilanz erstbefuellen(bool verbose) {
   }
 
   const fs::path buchpfad = ziel / SAATBUCH;
-  Json buch = json_io::lesen(buchpfad).value_or(Json::object());
-  if (!buch.is_object()) buch = Json::object();
+  auto gelesen = json_io::lesen(buchpfad);
+  // A damaged book is trusted for nothing (every copy then counts as changed) and is not
+  // written over before a copy keeps it; without that copy the next start decides again.
+  bool buch_schreiben = true;
+  if ((!gelesen && fs::exists(buchpfad, ec)) || (gelesen && !gelesen->is_object())) {
+    const std::string grund = gelesen ? "oberste Ebene ist kein Objekt" : "kein JSON";
+    if (const auto kopie = ablage::kopie_daneben(buchpfad, "kaputt")) {
+      b.gesichert.push_back(fmt::format("{} war unlesbar ({}) - beiseitegelegt als {}, jede Kopie gilt als geaendert",
+                                        SAATBUCH, grund, kopie->filename().string()));
+    } else {
+      b.fehler.push_back(fmt::format("{}: unlesbar ({}), nicht beiseitezulegen ({}) - bleibt, wie es ist", SAATBUCH,
+                                     grund, kopie.error()));
+      buch_schreiben = false;
+    }
+  }
+  Json buch = gelesen && gelesen->is_object() ? std::move(*gelesen) : Json::object();
   Json saat = buch.contains("saat") && buch["saat"].is_object() ? buch["saat"] : Json::object();
 
   for (const char* name : SAAT_DATEIEN) datei_saeen(quelle / name, ziel / name, name, saat, b);
@@ -179,7 +200,7 @@ Saatbilanz erstbefuellen(bool verbose) {
   buch["saat"] = std::move(saat);
   buch["zuletzt"] = zeit::iso_lokal();
   buch["res_dir"] = quelle.string();
-  (void)speicher::json_schreiben(buchpfad, buch, 1);  // the next start repeats the decisions
+  if (buch_schreiben) (void)speicher::json_schreiben(buchpfad, buch, 1);  // the next start repeats the decisions
 
   if (verbose)
     std::cout << fmt::format("pfade: {} erstbefuellt, {} erneuert, {} behalten, {} Bilder ergaenzt.", b.gesaet.size(),
@@ -188,10 +209,11 @@ Saatbilanz erstbefuellen(bool verbose) {
   return b;
 }
 
-std::expected<bool, std::string> items_verschmelzen(const fs::path& mitlieferung, const fs::path& beim_nutzer) {
+std::expected<Verschmelzung, std::string> items_verschmelzen(const fs::path& mitlieferung,
+                                                             const fs::path& beim_nutzer) {
   auto neu = utf8_json_lesen(mitlieferung);
   const auto alt = utf8_json_lesen(beim_nutzer);
-  if (!neu || !alt || !neu->is_array() || !alt->is_array() || neu->empty()) return false;
+  if (!neu || !alt || !neu->is_array() || !alt->is_array() || neu->empty()) return Verschmelzung{};
 
   // The slug of an item can change between game versions while its image name stays.
   std::unordered_map<std::string, const Json*> nach_slug, nach_sprite;
@@ -200,8 +222,11 @@ std::expected<bool, std::string> items_verschmelzen(const fs::path& mitlieferung
     if (auto slug = text_feld(e, "slug"); !slug.empty()) nach_slug[slug] = &e;
     if (auto sprite = text_feld(e, "sprite"); !sprite.empty()) nach_sprite.try_emplace(sprite, &e);
   }
+  std::unordered_set<std::string> neue_slugs, neue_sprites;
   for (auto& e : *neu) {
     if (!e.is_object()) continue;
+    neue_slugs.insert(text_feld(e, "slug"));
+    neue_sprites.insert(text_feld(e, "sprite"));
     const Json* nutzer = nullptr;
     if (auto it = nach_slug.find(text_feld(e, "slug")); it != nach_slug.end()) nutzer = it->second;
     else if (auto it2 = nach_sprite.find(text_feld(e, "sprite")); it2 != nach_sprite.end()) nutzer = it2->second;
@@ -209,8 +234,23 @@ std::expected<bool, std::string> items_verschmelzen(const fs::path& mitlieferung
     for (const char* feld : GELERNTE_FELDER)
       if (ist_leer(e, feld) && !ist_leer(*nutzer, feld)) e[feld] = (*nutzer)[feld];
   }
+
+  Verschmelzung v;
+  for (const auto& e : *alt) {
+    const std::string slug = e.is_object() ? text_feld(e, "slug") : "";
+    const std::string sprite = e.is_object() ? text_feld(e, "sprite") : "";
+    const bool weiter = (!slug.empty() && neue_slugs.contains(slug)) || (!sprite.empty() && neue_sprites.contains(sprite)) ||
+                        std::find(neu->begin(), neu->end(), e) != neu->end();
+    if (!weiter) ++v.nur_beim_nutzer;
+  }
+  if (v.nur_beim_nutzer > 0) {
+    auto kopie = ablage::kopie_daneben(beim_nutzer, "vor-abgleich");
+    if (!kopie) return std::unexpected("bisherige Liste nicht zu sichern (" + kopie.error() + ") - nicht zusammengefuehrt");
+    v.kopie = std::move(*kopie);
+  }
   if (auto ok = speicher::json_schreiben(beim_nutzer, *neu, 1); !ok) return std::unexpected(ok.error());
-  return true;
+  v.geschrieben = true;
+  return v;
 }
 
 Zwischenstand::Zwischenstand() {

@@ -27,6 +27,9 @@ struct Saatbilanz {
   std::vector<std::string> fehler;    // one message per failed file-system step
   std::optional<std::string> uebersprungen;             // why nothing was done
   std::optional<std::vector<std::string>> verschmolzen;  // item lists merged field by field
+  // Copies kept beside a file before the run set it aside or rewrote it with less in it:
+  // one line each, naming the file, why, and the copy.
+  std::vector<std::string> gesichert;
 
   bool operator==(const Saatbilanz&) const = default;
 };
@@ -40,13 +43,23 @@ Saatbilanz bereit();
 // One seeding run; with verbose it prints what it did.
 Saatbilanz erstbefuellen(bool verbose = false);
 
+struct Verschmelzung {
+  bool geschrieben = false;  // the user's copy was rewritten
+  // Entries of the user's copy that no shipped entry carries on (by slug, sprite or
+  // as an equal entry), and the copy of the old list that keeps them.
+  std::size_t nur_beim_nutzer = 0;
+  std::optional<std::filesystem::path> kopie;
+};
+
 // Merges a new shipped item list into the user's copy: the shipped list is the base,
 // its empty learned fields (GELERNTE_FELDER) are filled from the user's entry with
-// the same slug, else the same sprite. True when the copy was rewritten; false when
-// either list can't be read, isn't a list, or the shipped list is empty (the copy
-// stays as it is); an error text when writing the merged copy failed.
-std::expected<bool, std::string> items_verschmelzen(const std::filesystem::path& mitlieferung,
-                                                    const std::filesystem::path& beim_nutzer);
+// the same slug, else the same sprite. Entries only the user's copy holds (items a
+// tool of the user read from the game) would be gone: the old copy is kept beside it
+// first ("items.vor-abgleich-<time>.json"). Not written when either list can't be
+// read, isn't a list, or the shipped list is empty (the copy stays as it is); an
+// error text when keeping the old copy or writing the merged one failed.
+std::expected<Verschmelzung, std::string> items_verschmelzen(const std::filesystem::path& mitlieferung,
+                                                             const std::filesystem::path& beim_nutzer);
 
 // The module's self-check (developer command line without switches): prints one line
 // per check and returns 0 when all passed, else 1.

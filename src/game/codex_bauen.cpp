@@ -668,6 +668,18 @@ void schreiben(const fs::path& ziel, const Json& wert) {
   if (!ok) throw Baufehler(ziel.string() + " nicht geschrieben: " + ok.error());
 }
 
+// Why the wiki sources can't be used: a damaged file that is there must not read as missing.
+std::string rohquelle_unbrauchbar(const fs::path& datei, const std::optional<Json>& gelesen) {
+  std::error_code ec;
+  if (!fs::exists(datei, ec) && !ec) return "data/codex_roh.json fehlt - bitte scrape_quarn laufen lassen.";
+  std::string grund;
+  if (gelesen && gelesen->is_object()) grund = "enthaelt keine Eintraege";
+  else if (gelesen) grund = "oberste Ebene ist kein Objekt";
+  else if (auto fremd = codex::fremde_json_datei(datei); !fremd) grund = "unlesbar: " + fremd.error();
+  else grund = "unlesbar";
+  return "data/codex_roh.json " + grund + " - nichts geschrieben; bitte die Datei pruefen oder scrape_quarn neu laufen lassen.";
+}
+
 }  // namespace
 
 std::vector<std::string> bereinigt(const Json& wert) {
@@ -700,8 +712,7 @@ Json items_lesen(const fs::path& verz) {
 Json bauen(const std::optional<fs::path>& datenverz, const Bauoptionen& optionen) {
   const fs::path verz = ordner(datenverz);
   const auto roh = json_io::lesen(verz / ROHDATEI);
-  if (!roh || !roh->is_object() || roh->empty())
-    throw Baufehler("data/codex_roh.json fehlt - bitte scrape_quarn laufen lassen.");
+  if (!roh || !roh->is_object() || roh->empty()) throw Baufehler(rohquelle_unbrauchbar(verz / ROHDATEI, roh));
   Json items = items_lesen(verz);
   Json opts = json_io::lesen(verz / OPTIONEN_DATEI).value_or(Json::object());
   if (!opts.is_object()) opts = Json::object();

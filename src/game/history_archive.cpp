@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/ablage.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/json_schnell.hpp"
@@ -93,6 +94,7 @@ void beiseitelegen(const fs::path& p, const std::string& grund) {
                                        static_cast<std::int64_t>(zeit::sekunden_seit_1970()), ::getpid());
   if (::rename(p.c_str(), (p.parent_path() / name).c_str()) != 0) return;
   std::cout << "WARNUNG: Archiv war unlesbar (" << grund << "), beiseitegelegt als " << name << std::endl;
+  ablage::melden({.datei = DATEINAME, .art = ablage::Art::BEISEITEGELEGT, .kopie = name});
 }
 
 bool ohne_inhalt(const Json& lauf) {
@@ -145,6 +147,7 @@ struct Gerippe {
   bool liste = false;  // "durchgaenge" was a list
   bool allgemein = false;  // a top-level key or value needed the general parser
   bool wiederholt = false;  // a top-level key stood more than once
+  bool ueberlauf = false;  // numbers beyond a double were read as null: the file's text differs
 };
 
 class Formfehler : public std::runtime_error {
@@ -299,8 +302,20 @@ void gliedern(Gerippe& g) {
 Gerippe gerippe_lesen(std::string text) {
   Gerippe g;
   g.text = std::move(text);
-  gliedern(g);
-  laeufe_lesen(g);
+  try {
+    gliedern(g);
+    laeufe_lesen(g);
+  } catch (const Formfehler&) {
+    // One number beyond a double (a "tag" of 1e400) is one missing value, not a damaged
+    // archive: read as null, the run and every other one stay.
+    auto ersetzt = json_schnell::ueberlauf_als_null(g.text);
+    if (!ersetzt) throw;
+    g = Gerippe{};
+    g.text = std::move(*ersetzt);
+    g.ueberlauf = true;
+    gliedern(g);
+    laeufe_lesen(g);
+  }
   return g;
 }
 
@@ -471,6 +486,12 @@ Json lade_archiv() {
   // also words the error.
   const fs::path p = archivpfad();
   auto gelesen = json_schnell::parsen(*text);
+  if (!gelesen) {
+    // As the strict read does: a number beyond a double is one missing value.
+    if (const auto ersetzt = json_schnell::ueberlauf_als_null(*text)) {
+      if (auto nochmal = json_schnell::parsen(*ersetzt)) gelesen = std::move(nochmal);
+    }
+  }
   std::string().swap(*text);
   if (!gelesen) {
     beiseitelegen(p, gelesen.error());
@@ -600,6 +621,19 @@ Sicherungsbilanz sichere(bool verbose) {
   // Written as it is made, run by run: the text of the whole archive is never held.
   const fs::path p = archivpfad();
   std::error_code ec;
+  // The numbers read as null would be gone from the file: a copy keeps it as it was.
+  if (g.ueberlauf) {
+    const auto kopie = ablage::kopie_daneben(p, "kaputt");
+    if (!kopie)
+      return melden(fmt::format("Archiv verlauf.json haelt Zahlen ausserhalb jedes Bereichs und liess sich nicht "
+                                "sichern ({}) - nicht ueberschrieben",
+                                kopie.error()),
+                    "WARNUNG: ");
+    std::cout << "WARNUNG: Archiv verlauf.json hielt Zahlen ausserhalb jedes Bereichs, sie gelten als fehlend; "
+                 "das Original liegt als "
+              << kopie->filename().string() << " daneben" << std::endl;
+    ablage::melden({.datei = DATEINAME, .art = ablage::Art::ZAHLEN_FEHLEND, .kopie = kopie->filename().string()});
+  }
   fs::create_directories(p.parent_path(), ec);
   const auto ok = speicher::schreiben_stueckweise(
       p,

@@ -22,6 +22,7 @@
 #include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/itemliste.hpp"
+#include "foundation/json_schnell.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/zeit.hpp"
@@ -224,49 +225,12 @@ std::string utf8_ohne_defekte(std::string_view roh) {
   return aus;
 }
 
-bool zahl_laeuft_ueber(std::string_view zahl) {
-  double x = 0;
-  const auto [ende, fehler] = std::from_chars(zahl.data(), zahl.data() + zahl.size(), x);
-  if (fehler != std::errc::result_out_of_range) return false;
-  // Out of range both ways; a negative exponent is an underflow, which parses as 0.
-  const auto e = zahl.find_first_of("eE");
-  return e == std::string_view::npos || e + 1 >= zahl.size() || zahl[e + 1] != '-';
-}
-
-// The text with every number too large for a double (1e400, a 400-digit integer)
-// written as null: Json::parse refuses them, and one such value must count as
-// missing instead of costing the whole run. Strings stay as they are.
-std::string ueberlauf_als_null(std::string_view text) {
-  std::string aus;
-  aus.reserve(text.size());
-  bool in_text = false;
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    if (in_text) {
-      const std::size_t n = c == '\\' && i + 1 < text.size() ? 2 : 1;
-      if (c == '"') in_text = false;
-      aus.append(text.substr(i, n));
-      i += n;
-    } else if (c == '-' || (c >= '0' && c <= '9')) {
-      std::size_t j = i + 1;
-      while (j < text.size() && std::string_view("0123456789+-.eE").find(text[j]) != std::string_view::npos) ++j;
-      const auto zahl = text.substr(i, j - i);
-      aus.append(zahl_laeuft_ueber(zahl) ? std::string_view("null") : zahl);
-      i = j;
-    } else {
-      in_text = c == '"';
-      aus += c;
-      ++i;
-    }
-  }
-  return aus;
-}
-
 Json json_oder_fehler(std::string_view text, const char* was) {
   try {
     // A number beyond a double (an item text holding 1e400) is one missing value,
     // not a reason to lose the whole run.
-    return json_io::parse_begrenzt(ueberlauf_als_null(text));
+    const auto ersetzt = json_schnell::ueberlauf_als_null(text);
+    return json_io::parse_begrenzt(ersetzt ? *ersetzt : text);
   } catch (const Json::exception& e) {
     throw std::runtime_error(fmt::format("JSON ({}): {}", was, e.what()));
   }

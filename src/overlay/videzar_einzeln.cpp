@@ -82,6 +82,7 @@ void saat_melden() {
                              pfade::daten_dir().string())
               << std::endl;
   }
+  for (const auto& g : b.gesichert) std::cout << "  HINWEIS beim Einrichten der Daten: " << g << std::endl;
   for (const auto& f : b.fehler) std::cout << "  WARNUNG beim Einrichten der Daten: " << f << std::endl;
 }
 

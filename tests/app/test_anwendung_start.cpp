@@ -13,6 +13,7 @@
 
 #include "app/anwendung.hpp"
 #include "app/videzar_steuerung.hpp"
+#include "foundation/ablage.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/sprache.hpp"
@@ -141,6 +142,34 @@ TEST_F(Hauptfensterstart, OhneSpielstandWarntDieFusszeileUndKeinWaechterLaeuft) 
   anwendung->beenden();
   EXPECT_NE(test::lesen(app_config::konfiguration().pfad()).find("\"deckkraft\": 61"), std::string::npos);
   EXPECT_TRUE(test::warten_bis([] { return !faeden::lebt("quarn-"); }));
+}
+
+// Settings reset and an archive set aside at start are told once in the footer, with
+// the files' names, after the start's own message that would cover them.
+TEST_F(Hauptfensterstart, BeiseitegelegteSpeicherNenntDieFusszeileEinmal) {
+  (void)ablage::abholen();
+  const fs::path konfig = app_config::konfigpfad();
+  test::schreiben(konfig, "{\"videzar\": ");
+  app_config::konfiguration(true);
+  test::schreiben(history_archive::archivpfad(), "[1, 2");
+  test::spielstand_ablegen(test::SynthSpielstand{}.lauf(test::SynthLauf::mit(3, 0, 7)));
+  bauen();
+  const auto kopie = [](const fs::path& ordner, const std::string& vorsilbe) {
+    for (const auto& e : fs::directory_iterator(ordner))
+      if (e.path().filename().string().starts_with(vorsilbe)) return e.path().filename().string();
+    return std::string("?");
+  };
+  ASSERT_TRUE(test::tk_bis([&] { return fusszeile().starts_with("config.json war unlesbar"); }, 30s)) << fusszeile();
+  const std::string erwartet =
+      "config.json war unlesbar, die Vorgabewerte gelten; das Original liegt als " +
+      kopie(konfig.parent_path(), "config.kaputt-") + " daneben. verlauf.json war unlesbar und beginnt leer; das "
+      "Original liegt als " + kopie(history_archive::archivpfad().parent_path(), "verlauf.defekt-") + " daneben.";
+  EXPECT_EQ(fusszeile(), erwartet);
+  EXPECT_EQ(history_archive::alle_durchgaenge().size(), 1u);
+  // Told once: asked again, nothing new covers the next message.
+  anwendung->melde("weiter");
+  anwendung->ablagen_melden();
+  EXPECT_EQ(fusszeile(), "weiter");
 }
 
 TEST_F(Hauptfensterstart, FensterlageAuchLinksUeberDenRandHinaus) {

@@ -6,12 +6,16 @@
 // the installed program folder an update order names keeps every file whole.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <regex>
 
 #include "evaluation/eigene_builds.hpp"
@@ -19,6 +23,7 @@
 #include "foundation/pruefsummen.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/saat.hpp"
 #include "support/anzeige.hpp"
 #include "support/spielstand.hpp"
 #include "support/testserver.hpp"
@@ -262,6 +267,144 @@ TEST_F(BeschaedigteSpeicher, JedeArtBeimStartDesProgramms) {
       EXPECT_TRUE(erhalten(sp.pfad(), art, gesund_.at(sp.name)) || geraeumt) << sp.name;
     }
     programm_ganz();
+  }
+}
+
+// The files beside a store whose names start with vorsilbe ("items.vor-abgleich-"): name -> content.
+std::map<std::string, std::string> daneben(const fs::path& ordner, const std::string& vorsilbe) {
+  std::map<std::string, std::string> d;
+  for (const auto& e : fs::directory_iterator(ordner))
+    if (e.path().filename().string().starts_with(vorsilbe)) d[e.path().filename().string()] = test::lesen(e.path());
+  return d;
+}
+
+// Inputs at the edges, each through a start of the program (or the command that reads
+// it): the start succeeds, the user's data stays or is kept as a copy, what is said is true.
+TEST_F(BeschaedigteSpeicher, GrenzfaelleBeimStartUndImBefehl) {
+  test::EigeneAnzeige anzeige;
+  const fs::path daten = pfade::daten_dir();
+  const fs::path buch = daten / pfade::SAATBUCH;
+  const fs::path log = pfade::protokoll_dir() / "start.log";
+  const auto starten = [&] {
+    const auto lauf = test::ausfuehren({test::programm("QuarnVidezar").string(), "--sekunden", "1"});
+    EXPECT_EQ(lauf.code, 0) << test::lesen(log);
+    return test::lesen(log);
+  };
+  const auto geometrie = [&](const Json& werte) {
+    const fs::path datei = pfade::konfig_dir() / "config.json";
+    Json k = *json_io::lesen(datei);
+    for (const auto& [schluessel, wert] : werte.items()) k["anwendung"]["fenstergeometrie"][schluessel] = wert;
+    test::schreiben(datei, json_io::text(k, 2));
+  };
+  const auto gespeichert = [&](const char* schluessel) {
+    return json_io::lesen(pfade::konfig_dir() / "config.json")->at("anwendung").at("fenstergeometrie").at(schluessel);
+  };
+
+  // The seed book missing or damaged: the merge makes the shipped list the user's, and an
+  // item only the user had (read from the game by a tool) is kept in a copy of the old list.
+  for (const std::optional<std::string>& buchtext : {std::optional<std::string>(), std::optional<std::string>("{\"saat\": ")}) {
+    SCOPED_TRACE(buchtext ? "Saatbuch kaputt" : "Saatbuch fehlt");
+    gesund_machen();
+    Json items = *json_io::lesen(daten / "items.json");
+    items.push_back({{"slug", "nur_beim_nutzer"}, {"sprite", "spr_nur_beim_nutzer"}, {"pack", "Moon"}});
+    const std::string eigene = json_io::text(items, 1);
+    test::schreiben(daten / "items.json", eigene);
+    std::error_code ec;
+    fs::remove(buch, ec);
+    if (buchtext) test::schreiben(buch, *buchtext);
+    for (const auto& [name, inhalt] : daneben(daten, "items.vor-abgleich-")) fs::remove(daten / name);
+    for (const auto& [name, inhalt] : daneben(daten, "mitlieferung.kaputt-")) fs::remove(daten / name);
+
+    const std::string ausgabe = starten();
+    const auto kopien = daneben(daten, "items.vor-abgleich-");
+    ASSERT_EQ(kopien.size(), 1u) << ausgabe;
+    EXPECT_EQ(kopien.begin()->second, eigene);
+    EXPECT_NE(ausgabe.find("HINWEIS beim Einrichten der Daten: items.json: die Mitlieferung kennt 1 Eintrag nicht - "
+                           "die bisherige Liste liegt als " + kopien.begin()->first + " daneben"),
+              std::string::npos)
+        << ausgabe;
+    const auto buecher = daneben(daten, "mitlieferung.kaputt-");
+    ASSERT_EQ(buecher.size(), buchtext ? 1u : 0u);
+    if (buchtext) {
+      EXPECT_EQ(buecher.begin()->second, *buchtext);
+      EXPECT_NE(ausgabe.find("HINWEIS beim Einrichten der Daten: mitlieferung.json war unlesbar (kein JSON) - "
+                             "beiseitegelegt als " + buecher.begin()->first),
+                std::string::npos)
+          << ausgabe;
+    }
+    EXPECT_TRUE(json_io::lesen(buch).value_or(Json()).is_object());
+  }
+
+  // A size Tk refuses and a position far off the screen: the start succeeds, and what
+  // is stored afterwards lies on the screen.
+  for (const Json& werte : {Json{{"breite", -1}}, Json{{"hoehe", -1}},
+                            Json{{"links", 100000}, {"oben", 100000}}, Json{{"links", -100000}, {"oben", -100000}}}) {
+    SCOPED_TRACE(werte.dump());
+    gesund_machen();
+    geometrie(werte);
+    const std::string ausgabe = starten();
+    EXPECT_EQ(ausgabe.find("bad geometry"), std::string::npos) << ausgabe;
+    const long long breite = gespeichert("breite").get<long long>(), hoehe = gespeichert("hoehe").get<long long>();
+    EXPECT_TRUE(breite >= 980 && hoehe >= 640) << breite << "x" << hoehe;
+    const Json links = gespeichert("links"), oben = gespeichert("oben");
+    ASSERT_TRUE(links.is_number_integer() && oben.is_number_integer()) << links << " " << oben;
+    EXPECT_TRUE(links.get<long long>() >= 100 - breite && links.get<long long>() <= 1920 - 100) << links;
+    EXPECT_TRUE(oben.get<long long>() >= 0 && oben.get<long long>() <= 1080 - 100) << oben;
+  }
+
+  // One run of fifteen holds a day beyond a double: the run and the archive stay, the
+  // original is kept as a copy before the start's sync writes the archive anew.
+  {
+    SCOPED_TRACE("1e400 in einem von 15 Laeufen");
+    gesund_machen();
+    test::SynthSpielstand s;
+    for (int i = 0; i < 15; ++i) s.lauf(test::SynthLauf::mit(i, 1, 20 + i, fmt::format("2026-08-{:02}", i + 1)));
+    test::spielstand_ablegen(s);
+    fs::remove(daten / "verlauf.json");
+    ASSERT_EQ(dev({"history_archive"}).code, 0);
+    std::string text = test::lesen(daten / "verlauf.json");
+    const std::string tag = "\"tag\": 27,";
+    const auto stelle = text.find(tag);
+    ASSERT_NE(stelle, std::string::npos);
+    text.replace(stelle, tag.size(), "\"tag\": 1e400,");
+    test::schreiben(daten / "verlauf.json", text);
+
+    const std::string ausgabe = starten();
+    EXPECT_TRUE(daneben(daten, "verlauf.defekt-").empty()) << ausgabe;
+    // Whichever sync wrote first (the start's, or this one after a start cut short) kept the copy.
+    EXPECT_EQ(dev({"history_archive"}).code, 0);
+    EXPECT_EQ(umfang(daten / "verlauf.json"), 15u) << ausgabe;
+    const auto kopien = daneben(daten, "verlauf.kaputt-");
+    ASSERT_EQ(kopien.size(), 1u) << ausgabe;
+    EXPECT_EQ(kopien.begin()->second, text);
+  }
+
+  // A cut-off save: the command fails with the reason; the archive stays.
+  {
+    SCOPED_TRACE("abgeschnittener Spielstand");
+    gesund_machen();
+    const fs::path spielstand = test::spielstand_ablegen(test::SynthSpielstand{}.lauf(test::SynthLauf::mit(1, 1, 5)));
+    const std::string ganz = test::lesen(spielstand);
+    test::schreiben(spielstand, ganz.substr(0, ganz.size() / 2));
+    const auto lauf = dev({"history_archive"});
+    EXPECT_EQ(lauf.code, 1) << lauf.ausgabe;
+    EXPECT_NE(lauf.ausgabe.find("unlesbar: abgeschnitten - nichts gesichert"), std::string::npos) << lauf.ausgabe;
+    EXPECT_EQ(test::lesen(daten / "verlauf.json"), gesund_.at("Archiv"));
+  }
+
+  // Damaged wiki sources that are there are named as damaged, not as missing.
+  {
+    SCOPED_TRACE("codex_roh.json kaputt");
+    gesund_machen();
+    const std::string roh = test::lesen(daten / "codex_roh.json");
+    test::schreiben(daten / "codex_roh.json", roh.substr(0, roh.size() / 2));
+    const auto lauf = dev({"codex", "bauen"});
+    EXPECT_EQ(lauf.code, 1);
+    EXPECT_NE(lauf.ausgabe.find("Kompendium nicht gebaut: data/codex_roh.json unlesbar: "), std::string::npos)
+        << lauf.ausgabe;
+    EXPECT_EQ(lauf.ausgabe.find("fehlt"), std::string::npos) << lauf.ausgabe;
+    EXPECT_EQ(test::lesen(daten / "codex.json"), gesund_.at("Kompendium"));
+    test::schreiben(daten / "codex_roh.json", roh);
   }
 }
 

@@ -326,6 +326,40 @@ TEST(Konfiguration, GeometrieText) {
   EXPECT_EQ(k.geometrie_lesen(), "1180x760");
 }
 
+// Stored values come from a file anyone may edit: a size Tk refuses would end every
+// start, a position far off the screen would come back from X wrapped to 16 bits.
+TEST(Konfiguration, GeometrieAusDerDateiWirdGehalten) {
+  const app_config::Bildschirm schirm{1920, 1080};
+  struct Fall {
+    Json geometrie;
+    std::string ohne_schirm, mit_schirm;
+  };
+  for (const auto& f : {
+           Fall{{{"breite", -1}, {"hoehe", 760}}, "980x760", "980x760"},
+           Fall{{{"breite", 1180}, {"hoehe", -1}}, "1180x640", "1180x640"},
+           Fall{{{"breite", 99999}, {"hoehe", "700"}}, "10000x700", "10000x700"},
+           Fall{{{"breite", 1e300}, {"hoehe", "x"}}, "1180x760", "1180x760"},
+           Fall{{{"breite", 1180}, {"hoehe", 760}, {"links", 100000}, {"oben", 100000}}, "1180x760+100000+100000",
+                "1180x760+1820+980"},
+           Fall{{{"breite", 1180}, {"hoehe", 760}, {"links", -31072}, {"oben", -31072}}, "1180x760+-31072+-31072",
+                "1180x760+-1080+0"},
+           Fall{{{"breite", 1180}, {"hoehe", 760}, {"links", -20}, {"oben", 30}}, "1180x760+-20+30", "1180x760+-20+30"},
+       }) {
+    SCOPED_TRACE(f.geometrie.dump());
+    Konfiguration k(test::neuer_ordner("geometrie") / "config.json");
+    k.set("anwendung.fenstergeometrie", f.geometrie);
+    EXPECT_EQ(k.geometrie_lesen(), f.ohne_schirm);
+    EXPECT_EQ(k.geometrie_lesen(schirm), f.mit_schirm);
+  }
+  // What X reports for a window it placed far off is held on the screen before it is stored.
+  Konfiguration k(test::neuer_ordner("geometrie") / "config.json");
+  k.geometrie_merken(app_config::Fensterlage{1180, 760, -31072, -31072}, schirm);
+  EXPECT_EQ(k.get("anwendung.fenstergeometrie.links"), -1080);
+  EXPECT_EQ(k.get("anwendung.fenstergeometrie.oben"), 0);
+  k.geometrie_merken(app_config::Fensterlage{1180, 760, 5000, 3000}, schirm);
+  EXPECT_EQ(k.geometrie_lesen(), "1180x760+1820+980");
+}
+
 TEST(Konfiguration, SelbstpruefungBesteht) {
   const fs::path lokal = test::neuer_ordner("lokal");
   const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "app_config"},

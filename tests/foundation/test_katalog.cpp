@@ -32,7 +32,7 @@ std::vector<std::string> woerter(std::string_view s) {
 
 TEST(Katalog, UmfangUndFamilien) {
   const auto katalog = sp::katalog();
-  EXPECT_EQ(katalog.size(), 965u);
+  EXPECT_EQ(katalog.size(), 969u);
   std::map<std::string, int> familien;
   int zweiteilig = 0, eins = 0, mit_platzhaltern = 0, gleich = 0;
   std::set<std::string, std::less<>> namen, schluessel;
@@ -57,8 +57,8 @@ TEST(Katalog, UmfangUndFamilien) {
   }
   EXPECT_EQ(zweiteilig, 645);
   EXPECT_EQ(eins, 23);
-  EXPECT_EQ(mit_platzhaltern, 276);
-  EXPECT_EQ(namen.size(), 109u);
+  EXPECT_EQ(mit_platzhaltern, 280);
+  EXPECT_EQ(namen.size(), 110u);
   EXPECT_EQ(gleich, 47);
   for (const char* viele : {"eigen.kopf_viele", "eigen.spiele_viele", "builds.bilanz_gespielt_viele",
                             "builds.fussnote_fremd_viele", "builds.fussnote_nur_spieldatei_viele"}) {
@@ -70,7 +70,7 @@ TEST(Katalog, UmfangUndFamilien) {
       {"datum.", 4},             {"tabelle.", 3},           {"videzar.", 17},        {"videzar.seltenheit.", 7},
       {"videzar.demo.", 19},     {"videzar.ansicht.", 119}, {"bausteine.", 43},      {"bots.", 14},
       {"eigen.", 54},            {"statistik.", 143},       {"uebersicht.", 60},     {"builds.", 157},
-      {"einstellungen.", 196},   {"lauf.", 44},             {"anwendung.", 68}};
+      {"einstellungen.", 196},   {"lauf.", 44},             {"anwendung.", 72}};
   EXPECT_EQ(familien, erwartet);
 }
 

@@ -2,7 +2,9 @@
 // list, folders only gain files, and nothing of the user's is lost on a failure.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
+#include <map>
 #include <gtest/gtest.h>
 
 #include "foundation/json_io.hpp"
@@ -180,6 +182,65 @@ TEST_F(Saat, OhneSaatbuchGiltJedeKopieAlsGeaendert) {
   EXPECT_EQ(json_io::parsen(kopie("items.json")).value()[0]["pack"], "Holy");
   EXPECT_EQ(buch()["saat"]["builds.json"], summe("[1]"));
   EXPECT_TRUE(pfade::erstbefuellen().behalten.empty());
+}
+
+// Without a book to trust, the merge makes the shipped list the user's: an item only the
+// user had (read from the game by a tool) survives in a copy, and a damaged book is kept too.
+TEST_F(Saat, OhneVerlaesslichesSaatbuchBleibtNichtsVerloren) {
+  const std::string geliefert = R"([{"slug": "a", "sprite": "spr_a", "pack": ""}])";
+  const std::string nur_beim_nutzer = R"([{"slug": "a", "sprite": "spr_a", "pack": "Holy"}, {"slug": "eigen", "pack": "Moon"}])";
+  struct Fall {
+    const char* name;
+    std::optional<std::string> buch;  // nothing: no book at all
+    std::string nutzer;
+    bool kopie;
+  };
+  for (const auto& f : {Fall{"ohne Buch", std::nullopt, nur_beim_nutzer, true},
+                        Fall{"Buch abgeschnitten", R"({"saat": {"items.json": ")", nur_beim_nutzer, true},
+                        Fall{"Buch eine Liste", "[1]", nur_beim_nutzer, true},
+                        Fall{"nichts nur beim Nutzer", "kaputt", R"([{"slug": "a", "pack": "Holy"}])", false}}) {
+    SCOPED_TRACE(f.name);
+    fs::remove_all(daten);
+    pfade::angelegte_vergessen();
+    liefern("items.json", geliefert);
+    aendern("items.json", f.nutzer);
+    if (f.buch) test::schreiben(daten / pfade::SAATBUCH, *f.buch);
+
+    const auto b = pfade::erstbefuellen();
+    EXPECT_EQ(b.verschmolzen, Namen{"items.json"});
+    EXPECT_TRUE(b.fehler.empty()) << b.fehler.front();
+    EXPECT_EQ(json_io::parsen(kopie("items.json")).value()[0]["pack"], "Holy");
+    std::map<std::string, std::string> daneben;  // copies beside the data: name -> content
+    for (const auto& e : fs::directory_iterator(daten))
+      if (const auto n = e.path().filename().string(); n.starts_with("items.") || n.starts_with("mitlieferung."))
+        if (n != "items.json" && n != pfade::SAATBUCH) daneben[n] = test::lesen(e.path());
+    std::size_t erwartet = 0;
+    if (f.kopie) {
+      ++erwartet;
+      const auto it = std::find_if(daneben.begin(), daneben.end(), [](const auto& d) { return d.first.starts_with("items.vor-abgleich-"); });
+      ASSERT_NE(it, daneben.end());
+      EXPECT_EQ(it->second, f.nutzer);  // byte for byte
+      EXPECT_TRUE(std::ranges::any_of(b.gesichert, [&](const std::string& z) {
+        return z == "items.json: die Mitlieferung kennt 1 Eintrag nicht - die bisherige Liste liegt als " + it->first + " daneben";
+      })) << ::testing::PrintToString(b.gesichert);
+    }
+    if (f.buch) {
+      ++erwartet;
+      const auto it = std::find_if(daneben.begin(), daneben.end(), [](const auto& d) { return d.first.starts_with("mitlieferung.kaputt-"); });
+      ASSERT_NE(it, daneben.end());
+      EXPECT_EQ(it->second, *f.buch);
+      EXPECT_TRUE(std::ranges::any_of(b.gesichert, [&](const std::string& z) {
+        return z.starts_with("mitlieferung.json war unlesbar (") && z.find(it->first) != std::string::npos;
+      })) << ::testing::PrintToString(b.gesichert);
+    }
+    EXPECT_EQ(daneben.size(), erwartet);
+    EXPECT_EQ(b.gesichert.size(), erwartet);
+    // The new book is sound: the next start neither merges nor copies again.
+    EXPECT_EQ(buch()["saat"]["items.json"], summe(geliefert));
+    const auto danach = pfade::erstbefuellen();
+    EXPECT_FALSE(danach.verschmolzen);
+    EXPECT_TRUE(danach.gesichert.empty());
+  }
 }
 
 TEST_F(Saat, FehlerWerdenGemeldetUndBeimNaechstenStartWiederholt) {

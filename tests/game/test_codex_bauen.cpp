@@ -172,12 +172,24 @@ TEST(CodexBauen, FehlendeQuellenUndHalberBauLassenDieAlteDateiStehen) {
   } catch (const codex_bauen::Baufehler& e) {
     EXPECT_STREQ(e.what(), "Keine Spieltexte - weder Spiel noch data/spieltexte.json.");
   }
-  test::schreiben(d / "codex_roh.json", "{}");
-  try {
-    codex_bauen::speichern(d, {.still = true, .erzeugt = std::nullopt, .nur_konserve = true});
-    ADD_FAILURE() << "ohne Wiki-Quellen gebaut";
-  } catch (const codex_bauen::Baufehler& e) {
-    EXPECT_STREQ(e.what(), "data/codex_roh.json fehlt - bitte scrape_quarn laufen lassen.");
+  // A damaged source that is there is named as damaged, with the reason, never as missing.
+  const std::string rat = " - nichts geschrieben; bitte die Datei pruefen oder scrape_quarn neu laufen lassen.";
+  struct Fall { std::optional<std::string> inhalt; std::string meldung; };
+  for (const auto& [inhalt, meldung] : {
+           Fall{std::nullopt, "data/codex_roh.json fehlt - bitte scrape_quarn laufen lassen."},
+           Fall{"{}", "data/codex_roh.json enthaelt keine Eintraege" + rat},
+           Fall{"[1]", "data/codex_roh.json oberste Ebene ist kein Objekt" + rat},
+           Fall{"{\"weapon\": [{\"slug\": ", "data/codex_roh.json unlesbar: [json.exception.parse_error.101]"},
+       }) {
+    fs::remove(d / "codex_roh.json");
+    if (inhalt) test::schreiben(d / "codex_roh.json", *inhalt);
+    try {
+      codex_bauen::speichern(d, {.still = true, .erzeugt = std::nullopt, .nur_konserve = true});
+      ADD_FAILURE() << "ohne Wiki-Quellen gebaut";
+    } catch (const codex_bauen::Baufehler& e) {
+      EXPECT_TRUE(std::string(e.what()).starts_with(meldung)) << e.what();
+      if (inhalt) { EXPECT_TRUE(std::string(e.what()).ends_with(rat)) << e.what(); }
+    }
   }
   EXPECT_EQ(test::lesen(ziel), alt);
   for (const auto& e : fs::directory_iterator(d)) EXPECT_EQ(e.path().extension(), ".json") << e.path();

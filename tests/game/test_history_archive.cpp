@@ -1,11 +1,13 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
+#include "foundation/ablage.hpp"
 #include "foundation/json_io.hpp"
 #include "game/history_archive.hpp"
 #include "game/savefile.hpp"
@@ -321,6 +323,59 @@ TEST(Archiv, BremseUndBeiseitelegen) {
   }
 }
 
+// A number beyond a double in one run is that one value missing: the run and the other
+// fourteen stay, and before the sync writes the archive anew the original is kept as a copy.
+TEST(Archiv, ZahlJenseitsJedesBereichsFehltNurSelbst) {
+  SynthSpielstand s;
+  for (int i = 0; i < 15; ++i) s.lauf(SynthLauf::mit(i, 1, 20 + i, fmt::format("2026-07-{:02}", i + 1)).item(1, "obj_a"));
+  test::spielstand_ablegen(s);
+  ASSERT_EQ(ha::sichere(false).gesamt, 15);
+  (void)ablage::abholen();
+  std::string text = test::lesen(ha::archivpfad());
+  const std::vector<std::pair<std::string, std::string>> ersetzt = {
+      {"\"tag\": 27", "\"tag\": 1e400"}, {"\"tag\": 25", "\"tag\": -1e400"},
+      {"\"trophaeen\": 3", "\"trophaeen\": 1" + std::string(400, '0')}};
+  for (const auto& [alt, neu] : ersetzt) {
+    const auto stelle = text.find(alt);
+    ASSERT_NE(stelle, std::string::npos) << alt;
+    text.replace(stelle, alt.size(), neu);
+  }
+  // Inside a text it is no number: it stays.
+  const auto datum = text.find("\"2026-07-01\"");
+  ASSERT_NE(datum, std::string::npos);
+  text.replace(datum, 12, "\"1e400\"");
+  test::schreiben(ha::archivpfad(), text);
+
+  const auto pruefen = [](const Json& laeufe) {
+    ASSERT_EQ(laeufe.size(), 15u);
+    int ohne_tag = 0;
+    for (const auto& l : laeufe) ohne_tag += l.at("tag").is_null();
+    EXPECT_EQ(ohne_tag, 2);
+    EXPECT_TRUE(std::ranges::any_of(laeufe, [](const Json& l) { return l.at("trophaeen").is_null(); }));
+    EXPECT_TRUE(std::ranges::any_of(laeufe, [](const Json& l) { return l.at("datum") == "1e400"; }));
+  };
+  // Reading keeps the file as it is and sets nothing aside.
+  pruefen(ha::alle_durchgaenge());
+  EXPECT_EQ(test::lesen(ha::archivpfad()), text);
+  EXPECT_EQ(dateien_im_datenordner(), std::vector<std::string>{"verlauf.json"});
+  EXPECT_TRUE(ablage::abholen().empty());
+
+  const auto b = ha::sichere(false);
+  EXPECT_EQ(b.fehler, std::nullopt);
+  EXPECT_EQ(b.gesamt, 15);
+  EXPECT_EQ(b.bekannt, 15);
+  const auto namen = dateien_im_datenordner();
+  ASSERT_EQ(namen.size(), 2u);
+  EXPECT_TRUE(namen[1].starts_with("verlauf.kaputt-")) << namen[1];
+  EXPECT_EQ(test::lesen(ha::archivpfad().parent_path() / namen[1]), text);
+  EXPECT_EQ(ablage::abholen(), (std::vector<ablage::Vorfall>{{"verlauf.json", ablage::Art::ZAHLEN_FEHLEND, namen[1]}}));
+  ASSERT_TRUE(json_io::lesen(ha::archivpfad()));
+  // Written anew without them: the next sync copies nothing more.
+  EXPECT_EQ(ha::sichere(false).fehler, std::nullopt);
+  EXPECT_EQ(dateien_im_datenordner().size(), 2u);
+  EXPECT_TRUE(ablage::abholen().empty());
+}
+
 TEST(Archiv, GesperrtesUndUngueltigesArchivBleibtUnberuehrt) {
   test::spielstand_ablegen(drei_laeufe());
   // A path that can be opened but never read stands for a file another process holds.
@@ -399,6 +454,19 @@ TEST(Archiv, Befehlszeile) {
                                   "nicht ueberschrieben. Bitte die Datei ansehen."),
             std::string::npos)
       << gebremst.ausgabe;
+  EXPECT_EQ(test::lesen(ha::archivpfad()), bremse);
+
+  // A cut-off save holds no runs: that is a failure with its reason, not "0 im Spielstand".
+  const fs::path spielstand = test::spielstand_ablegen(drei_laeufe());
+  const std::string ganz = test::lesen(spielstand);
+  test::schreiben(spielstand, ganz.substr(0, ganz.size() / 2));
+  const auto abgeschnitten = test::ausfuehren({dev, "history_archive"});
+  EXPECT_EQ(abgeschnitten.code, 1);
+  EXPECT_NE(abgeschnitten.ausgabe.find(spielstand.string() + ": Spielstand nach 5 Versuchen unlesbar: abgeschnitten - "
+                                                             "nichts gesichert"),
+            std::string::npos)
+      << abgeschnitten.ausgabe;
+  EXPECT_EQ(abgeschnitten.ausgabe.find("im Spielstand"), std::string::npos) << abgeschnitten.ausgabe;
   EXPECT_EQ(test::lesen(ha::archivpfad()), bremse);
 
   EXPECT_EQ(test::ausfuehren({dev, "history_archive", "--unbekannt"}).code, 2);

@@ -1,0 +1,78 @@
+#include "foundation/ablage.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <mutex>
+#include <utility>
+
+#include "foundation/zeit.hpp"
+
+namespace qv::ablage {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Stand {
+  std::mutex sperre;
+  std::vector<Vorfall> offen;
+  std::function<void()> hoerer;
+};
+
+// Never destroyed: a store may still report while the process ends.
+Stand& stand() {
+  static Stand& s = *new Stand;
+  return s;
+}
+
+// The listener is called outside the lock: it may take the events at once.
+void rufen(std::unique_lock<std::mutex> lock) {
+  auto hoerer = stand().hoerer;
+  const bool etwas = !stand().offen.empty();
+  lock.unlock();
+  if (hoerer && etwas) hoerer();
+}
+
+}  // namespace
+
+std::expected<fs::path, std::string> kopie_daneben(const fs::path& datei, std::string_view wort) {
+  const std::string stamm = datei.stem().string() + "." + std::string(wort) + "-" + zeit::lokal_format("%Y%m%d-%H%M%S");
+  const std::string endung = datei.extension().string();
+  for (int n = 1; n <= 100; ++n) {
+    const fs::path ziel = datei.parent_path() / (n == 1 ? stamm + endung : stamm + "-" + std::to_string(n) + endung);
+    std::error_code ec;
+    if (fs::copy_file(datei, ziel, fs::copy_options::none, ec)) {
+      struct stat st {};
+      if (::stat(datei.c_str(), &st) == 0) {
+        const timespec zeiten[2] = {st.st_atim, st.st_mtim};
+        ::utimensat(AT_FDCWD, ziel.c_str(), zeiten, 0);
+      }
+      return ziel;
+    }
+    if (ec != std::errc::file_exists) {
+      const std::string fehler = ec.message();
+      fs::remove(ziel, ec);
+      return std::unexpected(fehler);
+    }
+  }
+  return std::unexpected("kein freier Name");
+}
+
+void melden(Vorfall vorfall) {
+  std::unique_lock lock(stand().sperre);
+  stand().offen.push_back(std::move(vorfall));
+  rufen(std::move(lock));
+}
+
+std::vector<Vorfall> abholen() {
+  std::lock_guard lock(stand().sperre);
+  return std::exchange(stand().offen, {});
+}
+
+void beim_melden(std::function<void()> hoerer) {
+  std::unique_lock lock(stand().sperre);
+  stand().hoerer = std::move(hoerer);
+  rufen(std::move(lock));
+}
+
+}  // namespace qv::ablage
