@@ -142,9 +142,30 @@ void platzhalter_messen(const std::string& wurzel, std::vector<Befund>& aus) {
   }
 }
 
+void texte_darunter(const std::string& w, std::vector<Befund>& aus) {
+  if (const auto text = qv::tk::versuchen({w, "cget", "-text"}); text && !text->empty())
+    aus.push_back({"verdraengt", w, *text, zahl({"winfo", "reqwidth", w}), 0});
+  for (const auto& kind : qv::tk::als_liste(rufen({"winfo", "children", w}))) texte_darunter(kind, aus);
+}
+
+// Widgets that their packer left without room: a slave of a shown master that the
+// packer unmapped, so its texts are not on screen at all (a button pushed out of
+// its row). A widget the code hides is no slave any more and is not counted.
+void verdraengte(const std::string& w, std::vector<Befund>& aus) {
+  if (zahl({"winfo", "ismapped", w}) != 1) return;
+  for (const auto& kind : qv::tk::als_liste(rufen({"winfo", "children", w}))) {
+    if (qv::tk::versuchen({"winfo", "manager", kind}).value_or("") == "pack" && zahl({"winfo", "ismapped", kind}) != 1) {
+      texte_darunter(kind, aus);
+      continue;
+    }
+    verdraengte(kind, aus);
+  }
+}
+
 std::vector<Befund> befunde_sammeln(const std::string& wurzel) {
   std::vector<Befund> aus;
   platzhalter_messen(wurzel, aus);
+  verdraengte(wurzel, aus);
   const std::string sprache = qv::sprache::aktuelle_sprache();
   for (const auto& s : qv::app_theme::texte(wurzel)) {
     if (const auto fremd = qv::sprache::fremder_schluessel(s.text, sprache))
