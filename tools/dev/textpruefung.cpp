@@ -268,8 +268,20 @@ void unterseiten_durchgehen(Lauf& lauf, const std::string& kennung, const std::s
     }
   } else if (auto* st = dynamic_cast<qv::view_statistik::Ansicht*>(ansicht); st && st->segmentwahl) {
     for (const auto segment : qv::view_statistik::SEGMENT_SCHLUESSEL)
-      if (segment != qv::view_statistik::SEGMENT_SCHLUESSEL.front())
+      if (segment != qv::view_statistik::SEGMENT_SCHLUESSEL.front()) {
         seite(std::string(segment), [st, segment] { st->segmentwahl->waehlen(std::string(segment)); });
+        // The own-build panel of a run opens below the runs table, where the user sees it.
+        if (segment == "durchgaenge" && st->daten && !st->daten->runs.empty()) {
+          seite("eigen", [st] {
+            st->durchgang_angeklickt(0);
+            st->eigen_aus_durchgang();
+          });
+          if (!st->eigen_name.empty() && !sichtbare_breite(st->eigen_name))
+            lauf.melden(fmt::format("nicht zu sehen [{} statistik/eigen] {}: das geoeffnete Namensfeld", kennung,
+                                    st->eigen_name));
+          st->eigen_panel_schliessen();
+        }
+      }
     st->segmentwahl->waehlen(std::string(qv::view_statistik::SEGMENT_SCHLUESSEL.front()));
   }
 }
