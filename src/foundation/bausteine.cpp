@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "foundation/helfer.hpp"
+#include "foundation/raum.hpp"
 
 namespace qv::app_theme {
 namespace {
@@ -1013,6 +1014,49 @@ void klassen_zaehlen(const std::string& w, const std::string& klasse, int& n) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- scrolling areas
+
+void leistenplatz_halten(const std::string& rollbereich) {
+  std::string leinwand, leiste;
+  for (const auto& kind : tk::als_liste(rufen({"winfo", "children", rollbereich}))) {
+    const std::string klasse = rufen({"winfo", "class", kind});
+    if (klasse == "Canvas") leinwand = kind;
+    if (klasse == "Scrollbar") leiste = kind;
+  }
+  if (leinwand.empty() || leiste.empty()) return;
+  // The bar is packed while there is something to scroll and forgotten otherwise;
+  // the canvas takes its room as a pad of its own while it is away.
+  const auto halten = [leinwand, leiste] {
+    const bool da = tk::versuchen({"winfo", "manager", leiste}).value_or("") == "pack";
+    const int rand = da ? 0 : zahl_oder_0({leiste, "cget", "-width"});
+    (void)tk::versuchen({"pack", "configure", leinwand, "-padx", Wort::liste({0, rand})});
+  };
+  tk::widget_binden(leiste, "<Map>", halten);
+  tk::widget_binden(leiste, "<Unmap>", halten);
+  halten();
+}
+
+void in_sicht_bringen(const std::string& widget) {
+  rufen({"update", "idletasks"});
+  int oben = 0;
+  std::string inhalt = widget;
+  for (; rufen({"winfo", "class", inhalt}) != "Rollinhalt"; inhalt = rufen({"winfo", "parent", inhalt})) {
+    if (inhalt.empty() || inhalt == ".") return;  // in no scrolling area
+    oben += zahl_oder_0({"winfo", "y", inhalt});
+  }
+  const std::string leinwand = rufen({"winfo", "parent", inhalt});
+  const int hoehe = zahl_oder_0({"winfo", "height", widget});
+  const int gesamt = zahl_oder_0({"winfo", "height", inhalt});
+  const int sicht = zahl_oder_0({"winfo", "height", leinwand});
+  const auto lage = tk::als_liste(rufen({leinwand, "yview"}));
+  if (gesamt <= 0 || sicht <= 1 || lage.size() != 2) return;
+  const int von = static_cast<int>(std::lround(std::stod(lage[0]) * gesamt));
+  int ziel = von;
+  if (oben + hoehe > von + sicht) ziel = oben + hoehe - sicht;
+  if (oben < ziel) ziel = oben;
+  if (ziel != von) rufen({leinwand, "yview", "moveto", static_cast<double>(ziel) / gesamt});
+}
+
 // ---------------------------------------------------------------- drop-down arrow
 
 void aufklapp_pfeil(const std::string& rahmen, const std::string& knopf, const std::string& menue, int rand) {
@@ -1063,14 +1107,42 @@ std::string eingepasst(const std::string& text, const std::string& font, int pla
   return kurz + "\u2026";
 }
 
-void einpassen(const std::string& label, const std::string& volltext) {
+namespace {
+
+// The two pad values of a pack option ("8" or "8 0").
+int polster(const std::string& wert) {
+  const auto teile = tk::als_liste(wert);
+  if (teile.empty()) return 0;
+  int summe = 0;
+  for (const auto& t : teile) summe += std::stoi(t);
+  return teile.size() == 1 ? 2 * summe : summe;
+}
+
+// The width a label packed left or right in its row may take: the row's width
+// less what its neighbours beside it ask for, pads included. 0 before the layout.
+int raum_in_zeile(const std::string& label) {
+  const std::string zeile = rufen({"winfo", "parent", label});
+  int frei = zahl_oder_0({"winfo", "width", zeile});
+  if (frei <= 1) return 0;
+  for (const auto& w : tk::als_liste(rufen({"pack", "slaves", zeile}))) {
+    const auto info = tk::als_liste(rufen({"pack", "info", w}));
+    std::map<std::string, std::string> werte;
+    for (std::size_t i = 0; i + 1 < info.size(); i += 2) werte[info[i]] = info[i + 1];
+    if (werte["-side"] == "top" || werte["-side"] == "bottom") continue;
+    frei -= polster(werte["-padx"]) + 2 * (werte["-ipadx"].empty() ? 0 : std::stoi(werte["-ipadx"]));
+    if (w != label) frei -= zahl_oder_0({"winfo", "reqwidth", w});
+  }
+  return std::max(1, frei);
+}
+
+void einpassen_mit(const std::string& label, const std::string& volltext, bool neben) {
   // A label refilled again and again (a pooled list row) keeps one binding and
   // one stored full text instead of gaining another with every fill.
   static std::unordered_map<std::string, std::weak_ptr<std::string>> volltexte;
   std::shared_ptr<std::string> text;
   if (const auto it = volltexte.find(label); it != volltexte.end()) text = it->second.lock();
-  const auto passen = [label](const std::string& ganz) {
-    const int breite = zahl_oder_0({"winfo", "width", label});
+  const auto passen = [label, neben](const std::string& ganz) {
+    const int breite = neben ? raum_in_zeile(label) : zahl_oder_0({"winfo", "width", label});
     if (breite <= 1) return;  // not laid out yet
     const std::string font = rufen({label, "cget", "-font"});
     const int rand = 2 * (zahl_oder_0({label, "cget", "-padx"}) + zahl_oder_0({label, "cget", "-borderwidth"}));
@@ -1093,9 +1165,91 @@ void einpassen(const std::string& label, const std::string& volltext) {
     tk::widget_binden(label, "<Configure>", [passen, t = std::weak_ptr<std::string>(text)] {
       if (const auto ganz = t.lock()) passen(*ganz);
     });
+    if (neben) {
+      // A label that keeps its own width does not grow with its row: the row's
+      // size says when there is room for more of the text again.
+      const std::string zeile = rufen({"winfo", "parent", label});
+      auto befehl = std::make_shared<tk::Befehl>([passen, t = std::weak_ptr<std::string>(text)] {
+        if (const auto ganz = t.lock()) passen(*ganz);
+      });
+      rufen({"bind", zeile, "<Configure>", "+" + befehl->name()});
+      tk::am_widget_halten(label, std::move(befehl));
+    }
   }
   *text = volltext;
   passen(volltext);
+}
+
+}  // namespace
+
+void einpassen(const std::string& label, const std::string& volltext) { einpassen_mit(label, volltext, false); }
+
+void einpassen_neben(const std::string& label, const std::string& volltext) { einpassen_mit(label, volltext, true); }
+
+namespace {
+
+int breitestes_wort(const std::string& font, const std::string& text) {
+  int breit = 0;
+  for (const auto& wort : std::views::split(text, ' '))
+    for (const auto& teil : std::views::split(std::string_view(wort.begin(), wort.end()), '\n'))
+      breit = std::max(breit, zahl_oder_0({"font", "measure", font, std::string(teil.begin(), teil.end())}));
+  return breit;
+}
+
+// The sizes of a font from its own down to `kleinste` pixels, largest first.
+std::vector<std::string> kleinere_schriften(const std::string& grund, int kleinste) {
+  const std::string familie = rufen({"font", "configure", grund, "-family"});
+  const bool fett = rufen({"font", "configure", grund, "-weight"}) == "bold";
+  std::vector<std::string> aus{grund};
+  for (int px = std::abs(zahl_oder_0({"font", "configure", grund, "-size"})) - 1; px >= kleinste; --px)
+    aus.push_back(eigene_schrift(fmt::format("{}_{}", grund, px), familie, px, fett));
+  return aus;
+}
+
+// Lines a wrapping label shows its text in.
+int zeilen_von(const std::string& label) {
+  const int rand = 2 * (zahl_oder_0({label, "cget", "-pady"}) + zahl_oder_0({label, "cget", "-borderwidth"}) +
+                        zahl_oder_0({label, "cget", "-highlightthickness"}));
+  const int zeile = std::max(1, zahl_oder_0({"font", "metrics", rufen({label, "cget", "-font"}), "-linespace"}));
+  return (zahl_oder_0({"winfo", "reqheight", label}) - rand + zeile - 1) / zeile;
+}
+
+}  // namespace
+
+std::string schrift_fuer_worte(const std::string& grund, const std::string& text, int platz, int kleinste) {
+  const auto schriften = kleinere_schriften(grund, kleinste);
+  for (const auto& font : schriften)
+    if (breitestes_wort(font, text) <= platz) return font;
+  return schriften.back();
+}
+
+void in_zeilen_einpassen(const std::string& label, const std::string& text, const std::string& font, int zeilen,
+                         int kleinste) {
+  const int platz = zahl_oder_0({label, "cget", "-wraplength"});
+  const auto schriften = kleinere_schriften(font, kleinste);
+  for (const auto& f : schriften) {
+    rufen({label, "configure", "-font", f, "-text", text});
+    if ((platz <= 0 || breitestes_wort(f, text) <= platz) && zeilen_von(label) <= zeilen) return;
+  }
+  // The longest start that the lines hold with "…" after it.
+  std::vector<std::size_t> grenzen;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) grenzen.push_back(i);
+  const auto gekuerzt = [&](std::size_t m) {
+    std::string kurz = text.substr(0, m < grenzen.size() ? grenzen[m] : text.size());
+    while (!kurz.empty() && (kurz.back() == ' ' || kurz.back() == '\n')) kurz.pop_back();
+    return kurz + "\u2026";
+  };
+  std::size_t lo = 0, hi = grenzen.size();
+  while (lo < hi) {
+    const std::size_t mitte = (lo + hi + 1) / 2;
+    rufen({label, "configure", "-text", gekuerzt(mitte)});
+    if (zeilen_von(label) <= zeilen)
+      lo = mitte;
+    else
+      hi = mitte - 1;
+  }
+  rufen({label, "configure", "-text", gekuerzt(lo)});
 }
 
 void umbrechen_in(const std::string& label, const std::string& rahmen) {

@@ -355,6 +355,41 @@ TEST_F(BuildsFenster, UmbenennenInZweiSchritten) {
   EXPECT_EQ(ansicht->daten->eigene.front()["name"], "bomba (2)");
 }
 
+// A user's long name on the active own build, in both languages at the view's width in
+// the least window: the bar and the card title end in "…", while the card's tags and
+// every button show whole.
+TEST_F(BuildsFenster, LangerEigenerNameImSchmalenFenster) {
+  const fs::path daten = pfade::daten_dir();
+  const build_identity::BuildIdentity ident(daten);
+  const Json run{{"datum", "2026-07-27"}, {"ergebnis", "sieg"}, {"tag", 9},
+                 {"turm", {{{"platz", 1}, {"slug", "chopper"}}, {{"platz", 2}, {"slug", "moonstone"}}}}};
+  const std::string name = "Silbermond mit Frostschild und Kettenblitz, aber mit H\u00e4mmern";
+  eigene_builds::anlegen(eigene_builds::aus_durchgang(run, name, ident), daten);
+  tk::rufen({"wm", "geometry", ".", "772x640"});  // 980 less the sidebar
+  bauen();
+  ansicht->aktivieren();
+  ASSERT_TRUE(fertig());
+  const std::string slug = ansicht->daten->eigene.front()["slug"];
+  ansicht->detail_zeigen(slug);
+  ansicht->aktiv_schalten();
+  for (const std::string code : {"de", "en"}) {
+    sprache::sprache_setzen(code);
+    ansicht->texte_erneuern();
+    ansicht->detail_zeigen(slug);
+    tk::rufen({"update"});
+    EXPECT_TRUE(text(ansicht->detail->titel_label()).ends_with("\u2026")) << code;
+    EXPECT_TRUE(text(ansicht->aktivleiste->wert()).ends_with("\u2026")) << code;
+    std::vector<std::string> ganz{ansicht->aktivmarke->pfad(), ansicht->knopf_aktiv->pfad(),
+                                  ansicht->knopf_umbenennen->pfad(), ansicht->knopf_loeschen->pfad()};
+    for (const auto& m : ansicht->marken)
+      if (gepackt(m.pfad())) ganz.push_back(m.pfad());
+    for (const auto& w : ganz) EXPECT_EQ(tk::rufen({"winfo", "ismapped", w}), "1") << code << " " << w;
+    std::string abgeschnitten;
+    for (const auto& t : app_theme::abgeschnittene_texte(ansicht->rahmen())) abgeschnitten += " \"" + t.text + "\"";
+    EXPECT_EQ(abgeschnitten, "") << code;
+  }
+}
+
 // The verdicts that the builds and statistics self-checks draw from the stand-in after
 // a change of the own builds: each fails when the refresh that it names did not happen.
 TEST(Buildauffrischung, UrteilFehltWennDieAuffrischungAusbleibt) {

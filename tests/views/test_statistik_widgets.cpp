@@ -103,6 +103,21 @@ TEST_F(StatistikWidgets, KachelnGleichBreitUndAmBindestrichGetrennt) {
   for (const auto& zeile : tk::als_liste(rufen({"split", rufen({name, "cget", "-text"}), "\n"})))
     EXPECT_LE(std::stoi(rufen({"font", "measure", font, zeile})), reihe.innenbreite()) << zeile;
 
+  // A word a little too wide for the tile keeps whole in a smaller font instead of
+  // being split inside ("ENCOUNT-ER").
+  for (auto& k : kacheln) k.name = "Begegnungsoption";
+  reihe.setzen(kacheln);
+  const std::string grund = app_theme::schrift("marke").name;
+  const int wort = std::stoi(rufen({"font", "measure", grund, "Begegnungsoption"}));
+  // The inner width is a sixth less gap and padding, and 6 px of air above 90 px.
+  const int ziel = wort - 4;
+  rufen({rahmen, "configure", "-width", 6 * (ziel + 8 + 16 + (ziel > 90 ? 6 : 0))});
+  ASSERT_TRUE(test::tk_bis([&] { return reihe.innenbreite() == ziel; })) << reihe.innenbreite() << " statt " << ziel;
+  const std::string kleiner = rufen({reihe.name_label(1), "cget", "-font"});
+  EXPECT_EQ(rufen({reihe.name_label(1), "cget", "-text"}), "Begegnungsoption");
+  EXPECT_NE(kleiner, grund);
+  EXPECT_LE(std::stoi(rufen({"font", "measure", kleiner, "Begegnungsoption"})), reihe.innenbreite());
+
   // An empty list leaves no weighted or grouped column behind.
   reihe.setzen({}, "leer");
   for (int i = 0; i < 6; ++i) {

@@ -1,8 +1,12 @@
 // Developer command that checks every text of the main window: each view, the run
 // detail panel and the review card, in German and English, at the default and at
 // the least window size. It lists every text that is cut, that wraps where one
-// line is meant, or that the code shortened with "…" although its room holds it
-// whole, and photographs every view into shots/app/text.
+// line is meant, that the code shortened with "…" although its room holds it
+// whole, or that belongs to the other language, and every entry field's
+// placeholder that its field cuts; it photographs every view into shots/app/text.
+// Besides the sample archive it visits the user's states: long names, an active
+// own build with a long name (its card, its rename field), and the review card
+// and run panel built in one language and shown after a switch to the other.
 #include <fmt/format.h>
 
 #include <chrono>
@@ -18,6 +22,9 @@
 #include "app/ansicht.hpp"
 #include "app/anwendung.hpp"
 #include "app/hauptfenster_pruefung.hpp"
+#include "evaluation/build_identity.hpp"
+#include "evaluation/eigene_builds.hpp"
+#include "foundation/app_config.hpp"
 #include "dev/befehle.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/bausteine.hpp"
@@ -25,6 +32,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/sprache.hpp"
+#include "foundation/sprachmischung.hpp"
 #include "game/history_archive.hpp"
 #include "tk/tk.hpp"
 #include "views/ansichten.hpp"
@@ -105,9 +113,63 @@ std::optional<int> sichtbare_breite(const std::string& w) {
   return lo + 1;
 }
 
+// Entry fields below a widget that are on screen.
+void eingabefelder(const std::string& w, std::vector<std::string>& aus) {
+  if (zahl({"winfo", "ismapped", w}) != 1) return;
+  if (qv::tk::versuchen({"winfo", "class", w}).value_or("") == "Entry") aus.push_back(w);
+  for (const auto& kind : qv::tk::als_liste(rufen({"winfo", "children", w}))) eingabefelder(kind, aus);
+}
+
+// A field's placeholder is a catalog text (a name the user typed is not, and may
+// scroll in its field): it must show whole in the field's room.
+void platzhalter_messen(const std::string& wurzel, std::vector<Befund>& aus) {
+  std::vector<std::string> felder;
+  eingabefelder(wurzel, felder);
+  const std::string sprache = qv::sprache::aktuelle_sprache();
+  for (const auto& feld : felder) {
+    const std::string inhalt = qv::tk::versuchen({feld, "get"}).value_or("");
+    if (inhalt.empty()) continue;
+    if (const auto fremd = qv::sprache::fremder_schluessel(inhalt, sprache)) {
+      aus.push_back({"fremdsprachig (" + *fremd + ")", feld, inhalt, 0, 0});
+      continue;
+    }
+    if (!qv::sprache::ist_katalogtext(inhalt, sprache)) continue;
+    // Tk's entry draws its text inside its border, its focus ring and one pixel more.
+    const int rand = zahl({feld, "cget", "-borderwidth"}) + zahl({feld, "cget", "-highlightthickness"}) + 1;
+    const int noetig = zahl({"font", "measure", rufen({feld, "cget", "-font"}), inhalt}) + 2 * rand;
+    const int vorhanden = sichtbare_breite(feld).value_or(zahl({"winfo", "width", feld}));
+    if (vorhanden < noetig) aus.push_back({"Platzhalter abgeschnitten", feld, inhalt, noetig, vorhanden});
+  }
+}
+
+void texte_darunter(const std::string& w, std::vector<Befund>& aus) {
+  if (const auto text = qv::tk::versuchen({w, "cget", "-text"}); text && !text->empty())
+    aus.push_back({"verdraengt", w, *text, zahl({"winfo", "reqwidth", w}), 0});
+  for (const auto& kind : qv::tk::als_liste(rufen({"winfo", "children", w}))) texte_darunter(kind, aus);
+}
+
+// Widgets that their packer left without room: a slave of a shown master that the
+// packer unmapped, so its texts are not on screen at all (a button pushed out of
+// its row). A widget the code hides is no slave any more and is not counted.
+void verdraengte(const std::string& w, std::vector<Befund>& aus) {
+  if (zahl({"winfo", "ismapped", w}) != 1) return;
+  for (const auto& kind : qv::tk::als_liste(rufen({"winfo", "children", w}))) {
+    if (qv::tk::versuchen({"winfo", "manager", kind}).value_or("") == "pack" && zahl({"winfo", "ismapped", kind}) != 1) {
+      texte_darunter(kind, aus);
+      continue;
+    }
+    verdraengte(kind, aus);
+  }
+}
+
 std::vector<Befund> befunde_sammeln(const std::string& wurzel) {
   std::vector<Befund> aus;
+  platzhalter_messen(wurzel, aus);
+  verdraengte(wurzel, aus);
+  const std::string sprache = qv::sprache::aktuelle_sprache();
   for (const auto& s : qv::app_theme::texte(wurzel)) {
+    if (const auto fremd = qv::sprache::fremder_schluessel(s.text, sprache))
+      aus.push_back({"fremdsprachig (" + *fremd + ")", s.pfad, s.text, s.noetig, s.vorhanden});
     const bool leinwand = s.pfad.find('#') != std::string::npos;
     int vorhanden = s.vorhanden;
     if (!leinwand) vorhanden = std::min(vorhanden, sichtbare_breite(s.pfad).value_or(vorhanden));
@@ -142,10 +204,15 @@ struct Lauf {
 
   void pruefen(const std::string& wo, const std::string& wurzel) {
     for (const auto& b : befunde_sammeln(wurzel)) {
-      ++befunde;
-      std::cout << fmt::format("  {} [{}] {}: \"{}\" braucht {} px, hat {} px\n", b.art, wo, b.pfad, b.text, b.noetig,
-                               b.vorhanden);
+      if (b.noetig > 0 || b.vorhanden > 0)
+        melden(fmt::format("{} [{}] {}: \"{}\" braucht {} px, hat {} px", b.art, wo, b.pfad, b.text, b.noetig, b.vorhanden));
+      else
+        melden(fmt::format("{} [{}] {}: \"{}\"", b.art, wo, b.pfad, b.text));
     }
+  }
+  void melden(const std::string& zeile) {
+    ++befunde;
+    std::cout << "  " << zeile << "\n";
   }
   void foto(const std::string& name) {
     ++fotos;
@@ -187,10 +254,34 @@ void unterseiten_durchgehen(Lauf& lauf, const std::string& kennung, const std::s
   if (auto* b = dynamic_cast<qv::view_builds::BuildsAnsicht*>(ansicht); b && b->reiter) {
     seite("items", [b] { b->reiter->waehlen("items"); });
     b->reiter->waehlen("builds");
+    if (b->daten && !b->daten->eigene.empty()) {
+      // The own build's card with its buttons, then its rename field, which opens
+      // where the user sees it.
+      const std::string slug = b->daten->eigene.front().value("slug", std::string());
+      seite("eigen", [b, slug] { b->detail_zeigen(slug); });
+      seite("umbenennen", [b] { b->eigen_umbenennen_start(); });
+      if (!sichtbare_breite(b->eigen_name->feld()))
+        lauf.melden(fmt::format("nicht zu sehen [{} builds/umbenennen] {}: das geoeffnete Namensfeld", kennung,
+                                b->eigen_name->feld()));
+      b->eigen_abbrechen();
+      b->detail_zeigen(std::string(qv::view_builds::AUTOMATIK));
+    }
   } else if (auto* st = dynamic_cast<qv::view_statistik::Ansicht*>(ansicht); st && st->segmentwahl) {
     for (const auto segment : qv::view_statistik::SEGMENT_SCHLUESSEL)
-      if (segment != qv::view_statistik::SEGMENT_SCHLUESSEL.front())
+      if (segment != qv::view_statistik::SEGMENT_SCHLUESSEL.front()) {
         seite(std::string(segment), [st, segment] { st->segmentwahl->waehlen(std::string(segment)); });
+        // The own-build panel of a run opens below the runs table, where the user sees it.
+        if (segment == "durchgaenge" && st->daten && !st->daten->runs.empty()) {
+          seite("eigen", [st] {
+            st->durchgang_angeklickt(0);
+            st->eigen_aus_durchgang();
+          });
+          if (!st->eigen_name.empty() && !sichtbare_breite(st->eigen_name))
+            lauf.melden(fmt::format("nicht zu sehen [{} statistik/eigen] {}: das geoeffnete Namensfeld", kennung,
+                                    st->eigen_name));
+          st->eigen_panel_schliessen();
+        }
+      }
     st->segmentwahl->waehlen(std::string(qv::view_statistik::SEGMENT_SCHLUESSEL.front()));
   }
 }
@@ -224,6 +315,21 @@ void archiv_durchgehen(Lauf& lauf, const std::string& archivname) {
         lauf.pruefen(kennung + " durchgang", lauf.a->flyout_traeger());
         lauf.foto(fmt::format("{}_durchgang.png", kennung));
         lauf.a->flyout_schliessen();
+        // Both were built in this language above (or in the other one before): shown
+        // after a switch, they speak the new language.
+        const std::string andere = sprache == "de" ? "en" : "de";
+        qv::sprache::sprache_setzen(andere);
+        ruhen(300);
+        lauf.a->rueckblick_zeigen(runs.front());
+        ruhen(300);
+        lauf.pruefen(kennung + " rueckblick nach Wechsel zu " + andere, lauf.a->rueckblick_traeger());
+        lauf.a->rueckblick_schliessen();
+        lauf.a->durchgang_zeigen(runs.front());
+        ruhen(300);
+        lauf.pruefen(kennung + " durchgang nach Wechsel zu " + andere, lauf.a->flyout_traeger());
+        lauf.a->flyout_schliessen();
+        qv::sprache::sprache_setzen(sprache);
+        ruhen(300);
       }
     }
   }
@@ -248,6 +354,26 @@ bool lange_namen(const fs::path& daten) {
   verlaengern("items.json", {{"name", " of the Everlasting Dusk"}, {"name_de", " der ewigen Dämmerung"}});
   verlaengern("builds.json", {{"name", " and the Long Winter Campaign"}});
   return gut;
+}
+
+// The name a user gives an own build, 60 characters long, and that build active
+// in the overlay: the longest texts of the builds page.
+constexpr std::string_view LANGER_EIGENER_NAME = "Silbermond mit Frostschild und Kettenblitz, aber mit H\u00e4mmern";
+
+bool langer_eigener_build(const fs::path& daten) {
+  const auto runs = qv::history_archive::alle_durchgaenge();
+  if (!runs.is_array() || runs.empty()) return false;
+  try {
+    const qv::build_identity::BuildIdentity ident(daten);
+    const auto build = qv::eigene_builds::anlegen(
+        qv::eigene_builds::aus_durchgang(runs.front(), std::string(LANGER_EIGENER_NAME), ident), daten);
+    qv::app_config::konfiguration().setzen_viele(
+        {{"builds.automatisch", false}, {"builds.aktives", build.value("slug", std::string())}});
+    return build.value("name", std::string()) == LANGER_EIGENER_NAME;
+  } catch (const std::exception& e) {
+    std::cout << "eigener Build nicht angelegt: " << e.what() << std::endl;
+    return false;
+  }
 }
 
 int textpruefung(const fs::path& ordner) {
@@ -290,7 +416,7 @@ int textpruefung(const fs::path& ordner) {
   }
   runs = std::move(bleiben);
   qv::history_archive::speichere_archiv(archiv);
-  if (!lange_namen(qv::pfade::daten_dir())) {
+  if (!lange_namen(qv::pfade::daten_dir()) || !langer_eigener_build(qv::pfade::daten_dir())) {
     std::cout << "lange Namen nicht geschrieben" << std::endl;
     ++lauf.befunde;
   } else {

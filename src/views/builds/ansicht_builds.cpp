@@ -3,6 +3,7 @@
 // counter, the take-over of a result, the header caption and the states.
 #include "views/builds/ansicht_builds.hpp"
 
+#include <algorithm>
 #include <iostream>
 
 #include "foundation/app_config.hpp"
@@ -10,6 +11,7 @@
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
+#include "foundation/raum.hpp"
 #include "overlay/sprite_cache.hpp"
 #include "tk/uebergabe.hpp"
 
@@ -114,6 +116,9 @@ void BuildsAnsicht::builds_seite_bauen() {
   liste = liste_bereich->inhalt();
   detailraum.emplace(spalten, app_theme::Optionen{"-background", farbe("holz_tief")});
   tk::rufen({"pack", detailraum->pfad(), "-side", "left", "-fill", "both", "-expand", 1, "-padx", Wort::liste({20, 0})});
+  // Opening the rename field makes the card taller than the column: the bar that
+  // comes then must not narrow the card under the user's hands.
+  app_theme::leistenplatz_halten(detailraum->pfad());
   detail.emplace(detailraum->inhalt(), std::string(app_theme::LEERWERT));
   tk::rufen({"pack", detail->pfad(), "-side", "top", "-fill", "x"});
   // The card's marks follow its title instead of standing at the far right.
@@ -155,12 +160,19 @@ void BuildsAnsicht::builds_seite_bauen() {
   tk::rufen({"pack", eigen_hinweis, "-side", "top", "-fill", "x", "-pady", Wort::liste({2, 0})});
   eigen_zeile = flacher_rahmen(eigen_aktion, farbe("holz_karte"));
   tk::rufen({"pack", eigen_zeile, "-side", "top", "-fill", "x", "-pady", Wort::liste({8, 0})});
-  eigen_name = std::make_unique<Suchfeld>(eigen_zeile, "", 280);
+  eigen_name = std::make_unique<Suchfeld>(eigen_zeile, "", NAMENSFELD_BREITE);
   eigen_ok.emplace(eigen_zeile, t("eigen.speichern"), [this] { eigen_bestaetigen(); }, true);
   tk::rufen({"pack", eigen_ok->pfad(), "-side", "left"});
   eigen_nein.emplace(eigen_zeile, t("eigen.abbrechen"), [this] { eigen_abbrechen(); });
   tk::rufen({"pack", eigen_nein->pfad(), "-side", "left", "-padx", Wort::liste({8, 0})});
   tk::widget_binden(eigen_name->feld(), "<Return>", [this] { eigen_bestaetigen(); });
+  // In the narrow card the name field gives up width to its two buttons.
+  dazubinden(eigen_zeile, "<Configure>", [this](const tk::Argumente& a) {
+    const int knoepfe = ganzzahl_von({"winfo", "reqwidth", eigen_ok->pfad()}) +
+                        ganzzahl_von({"winfo", "reqwidth", eigen_nein->pfad()}) + 2 * 8;
+    const int breite = std::clamp(std::stoi(a.at(0)) - knoepfe, 120, NAMENSFELD_BREITE);
+    if (ganzzahl_von({eigen_name->pfad(), "cget", "-width"}) != breite) still({eigen_name->pfad(), "configure", "-width", breite});
+  }, {"%w"});
 
   fusszeile = flacher_rahmen(inhalt, farbe("holz_karte"));
   tk::rufen({"pack", fusszeile, "-side", "top", "-fill", "x", "-pady", Wort::liste({20, 0})});
@@ -168,6 +180,7 @@ void BuildsAnsicht::builds_seite_bauen() {
   tk::rufen({"pack", knopf_aktiv->pfad(), "-side", "left"});
   knopf_loeschen.emplace(fusszeile, t("eigen.loeschen"), [this] { eigen_loeschen_fragen(); });
   knopf_umbenennen.emplace(fusszeile, t("eigen.umbenennen"), [this] { eigen_umbenennen_start(); });
+  dazubinden(fusszeile, "<Configure>", [this](const tk::Argumente&) { fusszeile_ordnen(); });
   umbruch_binden(inhalt, {beschreibung, bilanz_neben, bilanz_fuss, eigen_frage, eigen_hinweis});
 }
 

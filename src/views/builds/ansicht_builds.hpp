@@ -106,6 +106,8 @@ class BuildsAnsicht : public app::Ansicht {
   std::vector<std::pair<std::string, std::unique_ptr<Listeneintrag>>> eintraege;
   std::unique_ptr<Hinweis> hinweis;
   std::string eigen_modus;
+  std::string kartentitel;  // the card's title whole; the label may show it shortened
+  std::string fussnote_voll;  // the compendium's footnote whole; the label may show it shortened
   bool eigen_bekannt = false;
   std::string bereich = "gegenstand";
   std::map<std::string, std::string> bereichslabel;
@@ -159,7 +161,10 @@ class BuildsAnsicht : public app::Ansicht {
   void detail_bot(const Json& tag);
   std::string eigen_fussnote(const Json& build) const;
   void knopf_auffrischen();
+  void fusszeile_ordnen();
+  void fussnote_einpassen();
   void aktivmarke_auffrischen();
+  void titel_einpassen(const std::string& titel);
   bool ist_aktiv_angesehen() const;
   void konfig_geaendert(const std::string& pfad);
   void eigener_abschnitt_bauen();

@@ -7,6 +7,7 @@
 #include "foundation/app_config.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/sprache.hpp"
+#include "foundation/raum.hpp"
 #include "views/builds/ansicht_builds.hpp"
 
 namespace qv::view_builds {
@@ -29,6 +30,7 @@ void BuildsAnsicht::eigen_bedienung_zeigen() {
       verbergen_falls(knopf_loeschen->pfad());
       verbergen_falls(knopf_umbenennen->pfad());
     }
+    fusszeile_ordnen();
     return;
   }
   verbergen_falls(knopf_loeschen->pfad());
@@ -45,6 +47,8 @@ void BuildsAnsicht::eigen_bedienung_zeigen() {
     eigen_ok->beschriften(t("eigen.loeschen_ja"));
   }
   zeigen_falls_nicht(eigen_aktion, {"-side", "top", "-fill", "x", "-pady", Wort::liste({20, 0}), "-before", fusszeile});
+  // The field or the question opens at the card's foot, often below what shows.
+  app_theme::in_sicht_bringen(eigen_aktion);
 }
 
 void BuildsAnsicht::eigen_umbenennen_start() {

@@ -6,6 +6,7 @@
 
 #include "foundation/app_theme.hpp"
 #include "foundation/helfer.hpp"
+#include "foundation/raum.hpp"
 #include "foundation/sprache.hpp"
 #include "views/builds/ansicht_builds.hpp"
 
@@ -58,7 +59,42 @@ void BuildsAnsicht::items_seite_bauen() {
       seite_items, [this](const std::string& s, const std::string& grund) { return bild_oder_platzhalter(s, LEXIKON_BILD, grund); },
       *hinweis, [this](const std::string& s) { return lexikon_hinweis(s); }, [](const std::string&) {});
   tk::rufen({"pack", lexikon->pfad(), "-side", "top", "-fill", "both", "-expand", 1});
-  umbruch_binden(seite_items, {lex_fussnote});
+  dazubinden(seite_items, "<Configure>", [this](const tk::Argumente& a) {
+    still({lex_fussnote, "configure", "-wraplength", std::max(200, std::stoi(a.at(0)))});
+    fussnote_einpassen();
+  }, {"%w"});
+  // A footnote kept to fewer lines shows the whole on hover.
+  hinweis->anhaengen(lex_fussnote, [this]() -> std::optional<HinweisTeile> {
+    if (tk::versuchen({lex_fussnote, "cget", "-text"}).value_or("") == fussnote_voll) return std::nullopt;
+    return HinweisTeile{"", "", fussnote_voll, ""};
+  });
+}
+
+// In a low window the footnote's sentences would leave the list a few rows: it
+// keeps to the lines that leave the list LEXIKON_MIN_ZEILEN rows (one line at the
+// least) and ends in "…"; the whole footnote shows on hover.
+void BuildsAnsicht::fussnote_einpassen() {
+  const app_theme::Schrift& schrift = app_theme::schrift("erklaertext");
+  const int seite = ganzzahl_von({"winfo", "height", seite_items});
+  if (seite <= 1 || fussnote_voll.empty()) {
+    still({lex_fussnote, "configure", "-text", fussnote_voll});
+    return;
+  }
+  // What the page holds besides the list and the footnote, by what it asks for (the
+  // heights lag behind a change of the window), and every pad.
+  int fest = 0;
+  for (const auto& w : tk::als_liste(tk::versuchen({"pack", "slaves", seite_items}).value_or(""))) {
+    const auto info = tk::als_liste(tk::rufen({"pack", "info", w}));
+    for (std::size_t i = 0; i + 1 < info.size(); i += 2)
+      if (info[i] == "-pady") {
+        const auto polster = tk::als_liste(info[i + 1]);  // "8" above and below, or "8 0"
+        for (const auto& p : polster) fest += std::stoi(p) * (polster.size() == 1 ? 2 : 1);
+      }
+    if (w != lexikon->pfad() && w != lex_fussnote) fest += ganzzahl_von({"winfo", "reqheight", w});
+  }
+  const int zeile = std::max(1, ganzzahl_von({"font", "metrics", schrift.name, "-linespace"}));
+  const int zeilen = std::max(1, (seite - fest - (LEXIKON_MIN_ZEILEN + 1) * LEXIKON_ZEILE) / zeile);
+  app_theme::in_zeilen_einpassen(lex_fussnote, fussnote_voll, schrift.name, zeilen, schrift.pixel);
 }
 
 void BuildsAnsicht::reiter_gewechselt(const std::string& schluessel) {
@@ -197,7 +233,8 @@ void BuildsAnsicht::lexikon_filtern() {
     zeigen_falls_nicht(filter_zurueck->pfad(), {"-side", "right", "-padx", Wort::liste({0, 20})});
   else
     verbergen_falls(filter_zurueck->pfad());
-  still({lex_fussnote, "configure", "-text", fussnote(gefunden, alle)});
+  fussnote_voll = fussnote(gefunden, alle);
+  fussnote_einpassen();
   if (!alle.empty())
     lexikon->setzen(gefunden, t("builds.lex_kein_treffer"), t("builds.lex_kein_treffer_hinweis"), t("builds.filter_zurueck"),
                     [this] { filter_zuruecksetzen(); });

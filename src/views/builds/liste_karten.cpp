@@ -7,6 +7,7 @@
 #include "foundation/app_theme.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/sprache.hpp"
+#include "foundation/raum.hpp"
 #include "views/builds/ansicht_builds.hpp"
 
 namespace qv::view_builds {
@@ -204,9 +205,9 @@ void BuildsAnsicht::marken_setzen(const std::vector<std::string>& texte) {
 
 void BuildsAnsicht::karte_fuellen(const std::string& titel, const std::vector<std::string>& marken_texte,
                                   const std::string& erste_farbe, const std::string& text) {
-  detail->titel_setzen(titel);
   marken_setzen(marken_texte);
   if (!marken_texte.empty()) marken.front().setzen(marken_texte.front(), erste_farbe);
+  titel_einpassen(titel);
   still({beschreibung, "configure", "-text", text});
 }
 
@@ -352,6 +353,21 @@ void BuildsAnsicht::knopf_auffrischen() {
     knopf_aktiv->sperren(false, t("builds.knopf_automatik"));
   else
     knopf_aktiv->sperren(false, t("builds.knopf_verwenden"));
+  fusszeile_ordnen();
+}
+
+// Where the main button and an own build's text buttons do not fit one row (the
+// narrow window, German), the text buttons go to a row of their own under it
+// instead of being cut at the card's edge.
+void BuildsAnsicht::fusszeile_ordnen() {
+  const int breite = ganzzahl_von({"winfo", "width", fusszeile});
+  if (breite <= 1) return;
+  int noetig = ganzzahl_von({"winfo", "reqwidth", knopf_aktiv->pfad()});
+  for (const auto* k : {&*knopf_umbenennen, &*knopf_loeschen})
+    if (gepackt(k->pfad())) noetig += ganzzahl_von({"winfo", "reqwidth", k->pfad()}) + 8;
+  const bool zwei_zeilen = noetig > breite;
+  still({"pack", "configure", knopf_aktiv->pfad(), "-side", zwei_zeilen ? "top" : "left", "-anchor", "w", "-pady",
+         Wort::liste({0, zwei_zeilen ? 8 : 0})});
 }
 
 void BuildsAnsicht::aktivmarke_auffrischen() {
@@ -359,6 +375,13 @@ void BuildsAnsicht::aktivmarke_auffrischen() {
     zeigen_falls_nicht(aktivmarke->pfad(), {"-side", "right"});
   else
     verbergen_falls(aktivmarke->pfad());
+  titel_einpassen(kartentitel);
+}
+
+// The tags keep their room in the header row; a long own name gives way with "…".
+void BuildsAnsicht::titel_einpassen(const std::string& titel) {
+  kartentitel = titel;
+  app_theme::einpassen_neben(detail->titel_label(), titel);
 }
 
 void BuildsAnsicht::aktiv_schalten() {

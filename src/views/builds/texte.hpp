@@ -19,15 +19,20 @@ using Json = json_io::Json;
 
 // Layout (px) and times (ms).
 inline constexpr int LISTENBREITE = 240;
+inline constexpr int NAMENSFELD_BREITE = 280;  // the rename field where the card has the room
 inline constexpr int EINTRAG_HOEHE = 42;
 inline constexpr int EINTRAG_HOEHE_AUTO = 56;
 inline constexpr int PLAETTCHEN_BREITE = 104;
 inline constexpr int PLAETTCHEN_UMBRUCH = 100;
 inline constexpr int PLAETTCHEN_BILD = 48;
 inline constexpr int PLAETTCHEN_NAME_ZEILEN = 2;
+// The least size a tile's name shrinks to before a word of it is split.
+inline constexpr int KACHEL_SCHRIFT_MIN = 9;
 inline constexpr int PLAETTCHEN_LUECKE = 8;
 inline constexpr int LEXIKON_BILD = 40;
 inline constexpr int LEXIKON_ZEILE = 56;
+// Rows the compendium list keeps in a low window before the footnote has its lines.
+inline constexpr int LEXIKON_MIN_ZEILEN = 5;
 inline constexpr int LEXIKON_SUCHE_MS = 180;
 inline constexpr int LEXIKON_TEXT_ZEICHEN = 78;
 inline constexpr int LEISTE_PLATZ = 24;

@@ -7,6 +7,7 @@
 #include "foundation/app_theme.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/sprache.hpp"
+#include "foundation/raum.hpp"
 #include "platform/oeffner.hpp"
 #include "views/builds/texte.hpp"
 
@@ -19,6 +20,9 @@ using sprache::t;
 using tk::Wort;
 
 void hand_zeiger(const std::string& widget) { still({widget, "configure", "-cursor", "hand2"}); }
+
+// The search field's text starts this far inside its frame.
+constexpr int FELD_RAND = 10;
 
 }  // namespace
 
@@ -273,7 +277,8 @@ Aktivleiste::Aktivleiste(const std::string& eltern, std::function<void()> auf_au
 }
 
 void Aktivleiste::setzen(const std::string& text, bool automatik) {
-  still({wert_, "configure", "-text", text});
+  // A long own name ends in "…" where the bar runs out, never mid-letter at its edge.
+  app_theme::einpassen(wert_, text);
   if (automatik) {
     verbergen_falls(zurueck_->pfad());
   } else {
@@ -377,7 +382,10 @@ void Plaettchen::fuellen(const std::string& slug, const std::string& name, BildP
   url_ = std::move(url);
   normal_ = std::move(bild);
   hell_ = std::move(hell);
-  still({name_, "configure", "-text", kachelname(name)});
+  // A long name shrinks into the tile's two lines rather than splitting a word or
+  // running out of the tile at its foot.
+  app_theme::in_zeilen_einpassen(name_, kachelname(name), app_theme::schrift("marke").name, PLAETTCHEN_NAME_ZEILEN,
+                                 KACHEL_SCHRIFT_MIN);
   malen(false);
 }
 
@@ -516,7 +524,8 @@ void Auswahl::waehlen(const std::string& wert) {
 
 // ---------------------------------------------------------------- search field
 
-Suchfeld::Suchfeld(const std::string& eltern, const std::string& platzhalter, int breite) : platzhalter_(platzhalter) {
+Suchfeld::Suchfeld(const std::string& eltern, const std::string& platzhalter, int breite)
+    : platzhalter_(platzhalter), breite_(breite) {
   const std::string erhoben = farbe("holz_erhoben");
   pfad_ = flacher_rahmen(eltern, erhoben,
                          {"-width", breite, "-height", app_theme::mass("knopf_hoehe"), "-highlightthickness", 1,
@@ -526,7 +535,8 @@ Suchfeld::Suchfeld(const std::string& eltern, const std::string& platzhalter, in
   tk::rufen({"entry", feld_, "-font", app_theme::schrift("text").name, "-background", erhoben, "-foreground",
              farbe("tinte"), "-insertbackground", farbe("tinte"), "-borderwidth", 0, "-highlightthickness", 0,
              "-relief", "flat", "-selectbackground", farbe("linie"), "-selectforeground", farbe("tinte")});
-  tk::rufen({"pack", feld_, "-fill", "both", "-expand", 1, "-padx", 10});
+  tk::rufen({"pack", feld_, "-fill", "both", "-expand", 1, "-padx", FELD_RAND});
+  breite_anpassen();
   tk::widget_binden(feld_, "<FocusIn>", [this] {
     if (zeigt_platzhalter_) {
       zeigt_platzhalter_ = false;
@@ -538,6 +548,15 @@ Suchfeld::Suchfeld(const std::string& eltern, const std::string& platzhalter, in
     if (text().empty()) platzhalter_zeigen();
   });
   platzhalter_zeigen();
+}
+
+// The field is at least as wide as its placeholder (in either language), so that
+// the hint reads whole up to its "…".
+void Suchfeld::breite_anpassen() {
+  const int text = ganzzahl_von({"font", "measure", tk::rufen({feld_, "cget", "-font"}), platzhalter_});
+  // Tk's entry keeps one pixel beside its text; the frame has its padding and ring.
+  const int noetig = text + 2 * (1 + FELD_RAND + 1);
+  still({pfad_, "configure", "-width", std::max(breite_, noetig)});
 }
 
 void Suchfeld::platzhalter_zeigen() {
@@ -567,6 +586,7 @@ void Suchfeld::text_setzen(const std::string& text) {
 
 void Suchfeld::platzhalter_setzen(const std::string& platzhalter) {
   platzhalter_ = platzhalter;
+  breite_anpassen();
   if (zeigt_platzhalter_) platzhalter_zeigen();
 }
 

@@ -231,7 +231,9 @@ class Suchfeld {
 
  private:
   void platzhalter_zeigen();
+  void breite_anpassen();
   std::string pfad_, feld_, platzhalter_;
+  int breite_ = 0;
   bool zeigt_platzhalter_ = false;
 };
 

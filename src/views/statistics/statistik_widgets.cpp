@@ -5,6 +5,7 @@
 
 #include "foundation/app_theme.hpp"
 #include "foundation/sprache.hpp"
+#include "foundation/raum.hpp"
 #include "tk/tk.hpp"
 
 namespace qv::view_statistik {
@@ -15,6 +16,9 @@ using app_theme::schrift;
 using tk::rufen;
 using tk::Wort;
 using tk::Worte;
+
+// The least size a tile's text shrinks to before a word of it is split.
+constexpr int SCHRIFT_MIN = 9;
 
 std::string grund_von(const std::string& widget) { return rufen({widget, "cget", "-background"}); }
 
@@ -611,8 +615,13 @@ void Kachelreihe::umbruch_anwenden() {
     const int platz = std::max(1, innen - u.abzug);  // a least room of 40 would clip as the wrap width did
     const std::string schriftname = u.schrift;
     const Messer mass = [&](const std::string& w) { return messen(schriftname, w); };
-    const std::string text = ueberbreite_teilen(mit_trennung(u.text, mass, platz), mass, platz);
-    (void)tk::versuchen({u.label, "configure", "-wraplength", platz, "-text", text});
+    const std::string getrennt = mit_trennung(u.text, mass, platz);
+    // A word still wider than the tile shrinks the font first; only a word that the
+    // least size cannot hold is split.
+    const std::string font = app_theme::schrift_fuer_worte(schriftname, getrennt, platz, SCHRIFT_MIN);
+    const Messer klein = [&](const std::string& w) { return messen(font, w); };
+    const std::string text = ueberbreite_teilen(getrennt, klein, platz);
+    (void)tk::versuchen({u.label, "configure", "-wraplength", platz, "-text", text, "-font", font});
   }
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/raum.hpp"
 #include "tk/tk.hpp"
 #include "views/statistics/view_statistik.hpp"
 
@@ -399,6 +400,8 @@ void Ansicht::eigen_panel_zeigen(Json vorschlag, const std::string& titel, const
   if (!sichtbar(eigen_panel))
     rufen({"pack", eigen_panel, "-side", "top", "-fill", "x", "-pady", Wort::liste({8, 0}), "-after", eigen_leiste});
   breiten_anwenden();
+  // The panel opens below the runs table, mostly out of view: the page follows it.
+  app_theme::in_sicht_bringen(eigen_panel);
   (void)tk::versuchen({"focus", eigen_name});
   (void)tk::versuchen({eigen_name, "selection", "range", 0, "end"});
 }

@@ -1,0 +1,36 @@
+#pragma once
+// Room on screen for the kit's blocks, beside the fitting of bausteine.hpp: a label
+// that shares its row with tags, a word too wide for a narrow tile, a panel that
+// opens below what a scrolling area shows, a scroll bar that comes and goes.
+// UI thread only.
+#include <string>
+
+namespace qv::app_theme {
+
+// A one-line label packed left or right in a row beside other widgets (a card's
+// title before its tags) shows the text whole, or cut with "…" to what the row
+// leaves after its neighbours' widths, so the neighbours keep theirs. Anew with
+// every change of its size; call it again when the neighbours change.
+void einpassen_neben(const std::string& label, const std::string& volltext);
+
+// The font, or the same font smaller down to `kleinste` pixels, in which every
+// word of the text (words end at blanks and line breaks) fits the width: a narrow
+// tile shrinks a long word rather than splitting it.
+std::string schrift_fuer_worte(const std::string& font, const std::string& text, int platz, int kleinste);
+
+// A label that wraps at its wrap length shows the text in at most `zeilen` lines
+// with every word whole: in the font given, else in a smaller size of it down to
+// `kleinste` pixels, else in that size cut with "…" after the last line that fits.
+void in_zeilen_einpassen(const std::string& label, const std::string& text, const std::string& font, int zeilen,
+                         int kleinste);
+
+// Scrolls the nearest scrolling area (Rollbereich) holding the widget as little as
+// it takes to bring the widget into view, its top when it is higher than the view:
+// a panel that opens below the visible part is shown, not left to be found.
+void in_sicht_bringen(const std::string& widget);
+
+// A scrolling area (its path) keeps its scroll bar's room free while there is
+// nothing to scroll, so that its content keeps its width when the bar comes and goes.
+void leistenplatz_halten(const std::string& rollbereich);
+
+}  // namespace qv::app_theme
