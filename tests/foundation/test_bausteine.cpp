@@ -490,7 +490,9 @@ TEST_F(Bausteine, KachelnameInZweiZeilenKleinerOderGekuerzt) {
     const std::string font = tk::rufen({l, "cget", "-font"}), text = tk::rufen({l, "cget", "-text"});
     EXPECT_EQ(font != grund, f.kleiner) << f.name << ": " << font;
     EXPECT_EQ(text.ends_with("\u2026"), f.gekuerzt) << text;
-    if (!f.gekuerzt) EXPECT_EQ(text, f.name);
+    if (!f.gekuerzt) {
+      EXPECT_EQ(text, f.name);
+    }
     const int zeile = zahl({"font", "metrics", font, "-linespace"});
     EXPECT_LE(zahl({"winfo", "reqheight", l}), 2 * zeile) << f.name;
     tk::rufen({"destroy", l});
