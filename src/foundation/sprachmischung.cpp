@@ -91,7 +91,8 @@ const std::map<std::string, Sprachstand, std::less<>>& staende() {
           s.woertlich.emplace(angeglichen(f.text), std::string(e.schluessel));
           continue;
         }
-        Muster m{std::string(e.schluessel)};
+        Muster m;
+        m.schluessel = std::string(e.schluessel);
         m.anfang_frei = stuecke->front().platzhalter;
         m.ende_frei = stuecke->back().platzhalter;
         int gesamt = 0;

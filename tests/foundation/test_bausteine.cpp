@@ -448,7 +448,9 @@ TEST_F(Bausteine, TitelWeichtSeinenMarkenMitAuslassung) {
     tk::rufen({"update"});
     const std::string gezeigt = tk::rufen({titel, "cget", "-text"});
     EXPECT_EQ(gezeigt.ends_with("\u2026"), f.gekuerzt) << f.breite << ": " << gezeigt;
-    if (!f.gekuerzt) EXPECT_EQ(gezeigt, f.titel);
+    if (!f.gekuerzt) {
+      EXPECT_EQ(gezeigt, f.titel);
+    }
     for (const auto& w : {titel, eigen.pfad(), paket.pfad(), aktiv.pfad()})
       EXPECT_TRUE(ganz_drin(w)) << f.breite << " " << w << " x " << tk::rufen({"winfo", "x", w}) << " w "
                                 << tk::rufen({"winfo", "width", w}) << " req " << tk::rufen({"winfo", "reqwidth", w});
