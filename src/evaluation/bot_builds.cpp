@@ -280,8 +280,8 @@ Json laden() {
 std::vector<SpieltagReferenz> referenzen(const std::optional<Json>& daten) {
   const Json d = daten ? *daten : laden();
   std::map<std::string, std::string> packs;
-  const auto items = itemliste::laden_oder_leer(pfade::datei(itemliste::DATEINAME));
-  for (const auto& e : items.eintraege()) packs[e.slug] = e.pack;
+  (void)pfade::datei(itemliste::DATEINAME);  // the shipped list when the data folder has none
+  for (const auto& e : savefile::itemindex()->eintraege()) packs[e.slug] = e.pack;
 
   std::vector<SpieltagReferenz> aus;
   const Json& tage = feld(d, "tage");
@@ -334,7 +334,8 @@ std::vector<SpieltagReferenz> referenzen(const std::optional<Json>& daten) {
 
 void auswertung(const Json& daten) {
   std::cout << ueberschrift(daten) << "\n";
-  const build_identity::BuildIdentity identitaet;
+  // The item list as the decoder already holds it: read once, not once more per table.
+  const build_identity::BuildIdentity identitaet(*savefile::itemindex(), std::nullopt);
   std::map<std::string, std::pair<int, std::string>> vorkommen;  // slug -> count, first day
   std::vector<std::string> reihenfolge;
   for (const auto& tag : feld(daten, "tage")) {
