@@ -23,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) 
   using namespace qv;
   const fs::path programm = fuzz::wurzel() / "programm";
   const fs::path ablage = fuzz::wurzel() / "aktualisierung";
+  // This process runs as the program installed there: the swap writes only into its own folder.
+  pfade::vorgeben({.gefroren = true, .programm = programm});
   std::error_code ec;
   fs::remove_all(programm, ec);
   fuzz::leeren(ablage);

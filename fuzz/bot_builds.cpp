@@ -8,6 +8,7 @@
 #include "gemeinsam.hpp"
 
 namespace {
+namespace fs = std::filesystem;
 constexpr std::string_view GESPEICHERT = R"({"ok": true, "meldung": "vorher", "tage": [
  {"tag": 3, "tuerme": [{"name": "Bot", "wertung": 10, "rang": 2, "tag": 3, "max_lp": 40,
   "turm": [{"platz": 1, "slug": "chopper", "objekt": "obj_chopper"}], "lager": []}]}]})";
@@ -19,7 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) 
   const auto ordner = fuzz::wurzel() / "spiel";
   std::cout.setstate(std::ios::badbit);
   fuzz::leeren(ordner);
-  fuzz::leeren(bot_builds::ziel().parent_path());
+  // Only the store and its temporaries go: emptying the whole data folder took the item
+  // list with it, so every input copied it anew and parsed it once more for the cached
+  // index, which held the target at a few dozen inputs a second.
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(bot_builds::ziel().parent_path(), ec))
+    if (e.path().filename().string().find(bot_builds::DATEINAME) != std::string::npos) fs::remove_all(e.path(), ec);
   fuzz::ablegen(bot_builds::ziel(), GESPEICHERT);
   const auto bytes = fuzz::als_text(daten + 1, n - 1);
   if (daten[0] % 2 == 0) {

@@ -64,8 +64,9 @@ for z in "${ZIELE[@]}"; do
   if [ -d "$QUELLE/fuzz/funde/$z" ] && ! "$BAU/fuzz/fuzz_$z" "$QUELLE/fuzz/funde/$z"/* >"$arbeit/funde.log" 2>&1; then
     echo "FUND in den aufbewahrten Eingaben von $z:"; tail -40 "$arbeit/funde.log"; fehler=1; continue
   fi
+  # Every target gets the numbers at the edges of their types as words to insert.
   if ! (cd "$arbeit" && "$BAU/fuzz/fuzz_$z" -max_total_time="$SEKUNDEN" -max_len=65536 -rss_limit_mb=2048 \
-        -timeout=20 -print_final_stats=1 korpus >lauf.log 2>&1); then
+        -timeout=20 -print_final_stats=1 -dict="$QUELLE/fuzz/randzahlen.dict" korpus >lauf.log 2>&1); then
     echo "FUND in $z (Eingabe in $arbeit):"; tail -60 "$arbeit/lauf.log"; fehler=1
   else
     grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$arbeit/lauf.log" | sed "s/^/   /"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <set>
@@ -110,6 +111,44 @@ std::optional<Json> turm(const Json& code) {
   r["turm"] = std::move(oben);
   r["lager"] = std::move(lager);
   return r;
+}
+
+// The mean of a table column: sum over the towers whose value is not 0, divided by their
+// number and rounded down. The sum is kept wider than the values, so towers at the
+// edge of the 64-bit range give their true mean instead of a wrapped one.
+struct Mittel {
+  __int128 summe = 0;
+  std::int64_t anzahl = 0;
+  void dazu(const Json& w) {
+    if (const auto x = ganzzahl::oder<std::int64_t>(w, 0)) summe += x, ++anzahl;
+  }
+  std::int64_t wert() const {
+    if (!anzahl) return 0;
+    __int128 q = summe / anzahl;
+    if (summe % anzahl != 0 && summe < 0) --q;
+    return static_cast<std::int64_t>(q);
+  }
+};
+
+// A day as the table shows it: a whole number, or the key's text cut to the column;
+// whatever else a damaged file holds there is shown as "?".
+std::string tag_anzeige(const Json& tag) {
+  if (tag.is_string()) {
+    const std::string& s = tag.get_ref<const std::string&>();
+    return helfer::zeichenzahl(s) > 12 ? helfer::vorne(s, 9) + "..." : s;
+  }
+  if (const auto n = ganzzahl::aus<std::int64_t>(tag); n && tag.is_number_integer()) return std::to_string(*n);
+  return "?";
+}
+
+// The table's first line: the stored message and the number of unreadable codes, each
+// only when the file holds it in a readable form.
+std::string ueberschrift(const Json& daten) {
+  const Json& meldung = feld(daten, "meldung");
+  std::string zeile = meldung.is_string() ? helfer::vorne(meldung.get<std::string>(), 120) : "Bot-Tuerme";
+  if (const auto n = ganzzahl::aus<std::int64_t>(feld(daten, "unlesbar")); n && *n >= 0)
+    zeile += fmt::format(" ({} unlesbar)", *n);
+  return zeile;
 }
 
 Json nicht_gefunden() {
@@ -222,21 +261,27 @@ fs::path speichern(const Json& daten) {
 }
 
 Json laden() {
-  const auto d = json_io::lesen(ziel());
-  if (!d || !d->is_object()) {
+  const fs::path pfad = ziel();
+  const auto unbrauchbar = [&](const std::string& grund) {
     Json j = Json::object();
     j["ok"] = false;
     j["tage"] = Json::array();
+    j["meldung"] = fmt::format("{} {}", pfad.filename().string(), grund);
     return j;
-  }
+  };
+  const auto text = speicher::lesen_mit_fehler(pfad);
+  if (!text) return unbrauchbar(fmt::format("nicht lesbar: {}", std::strerror(text.error())));
+  const auto d = json_io::parsen(*text);
+  if (!d) return unbrauchbar("ist kein gueltiges JSON");
+  if (!d->is_object() || !feld(*d, "tage").is_array()) return unbrauchbar("hat keine Liste \"tage\"");
   return *d;
 }
 
 std::vector<SpieltagReferenz> referenzen(const std::optional<Json>& daten) {
   const Json d = daten ? *daten : laden();
   std::map<std::string, std::string> packs;
-  const auto items = itemliste::laden_oder_leer(pfade::datei(itemliste::DATEINAME));
-  for (const auto& e : items.eintraege()) packs[e.slug] = e.pack;
+  (void)pfade::datei(itemliste::DATEINAME);  // the shipped list when the data folder has none
+  for (const auto& e : savefile::itemindex()->eintraege()) packs[e.slug] = e.pack;
 
   std::vector<SpieltagReferenz> aus;
   const Json& tage = feld(d, "tage");
@@ -288,26 +333,27 @@ std::vector<SpieltagReferenz> referenzen(const std::optional<Json>& daten) {
 }
 
 void auswertung(const Json& daten) {
-  std::cout << json_io::py_text(feld(daten, "meldung")) << " (" << json_io::py_text(feld(daten, "unlesbar"))
-            << " unlesbar)\n";
-  const build_identity::BuildIdentity identitaet;
+  std::cout << ueberschrift(daten) << "\n";
+  // The item list as the decoder already holds it: read once, not once more per table.
+  const build_identity::BuildIdentity identitaet(*savefile::itemindex(), std::nullopt);
   std::map<std::string, std::pair<int, std::string>> vorkommen;  // slug -> count, first day
   std::vector<std::string> reihenfolge;
   for (const auto& tag : feld(daten, "tage")) {
     const Json& tuerme = feld(tag, "tuerme");
-    std::int64_t wertung = 0, rang = 0, mit_wertung = 0, mit_rang = 0;
+    const std::string tag_text = tag_anzeige(feld(tag, "tag"));
+    Mittel wertung, rang;
     std::map<std::string, int> archetypen;
     std::vector<std::string> archetyp_reihe;
     for (const auto& t : tuerme) {
-      if (const auto w = ganzzahl::oder<std::int64_t>(feld(t, "wertung"), 0); w) wertung += w, ++mit_wertung;
-      if (const auto r = ganzzahl::oder<std::int64_t>(feld(t, "rang"), 0); r) rang += r, ++mit_rang;
+      wertung.dazu(feld(t, "wertung"));
+      rang.dazu(feld(t, "rang"));
       std::vector<std::string> slugs;
       for (const auto& p : feld(t, "turm")) {
         const Json& slug = feld(p, "slug");
         const std::string s = slug.is_string() ? slug.get<std::string>() : "";
         slugs.push_back(s);
         const std::string schluessel = s.empty() ? json_io::py_text(feld(p, "objekt")) : s;
-        auto [it, neu] = vorkommen.try_emplace(schluessel, 0, json_io::py_text(feld(tag, "tag")));
+        auto [it, neu] = vorkommen.try_emplace(schluessel, 0, tag_text);
         if (neu) reihenfolge.push_back(schluessel);
         ++it->second.first;
       }
@@ -321,9 +367,8 @@ void auswertung(const Json& daten) {
     std::string spitze;
     for (std::size_t i = 0; i < std::min<std::size_t>(3, archetyp_reihe.size()); ++i)
       spitze += fmt::format("{}{} {}", i ? ", " : "", archetyp_reihe[i], archetypen[archetyp_reihe[i]]);
-    std::cout << fmt::format("  Tag {:>3}  {:>3} Tuerme  Wertung {:>5}  Rang {:>5}  {}\n",
-                             json_io::py_text(feld(tag, "tag")), tuerme.size(), mit_wertung ? wertung / mit_wertung : 0,
-                             mit_rang ? rang / mit_rang : 0, spitze);
+    std::cout << fmt::format("  Tag {:>3}  {:>3} Tuerme  Wertung {:>5}  Rang {:>5}  {}\n", tag_text,
+                             tuerme.is_array() ? tuerme.size() : 0, wertung.wert(), rang.wert(), spitze);
   }
   std::cout << fmt::format("{} verschiedene Items in Bot-Tuermen\n", vorkommen.size());
   std::stable_sort(reihenfolge.begin(), reihenfolge.end(),

@@ -198,12 +198,18 @@ void to_json(Json& j, const ItemBilanz& b) {
   j["siegquote"] = b.siegquote;
 }
 
-BuildIdentity::BuildIdentity(std::optional<fs::path> data_dir) {
-  const fs::path ordner = data_dir ? *data_dir : pfade::daten_dir();
-  auto liste = itemliste::laden(ordner / itemliste::DATEINAME);
+namespace {
+itemliste::Itemliste streng_laden(const std::optional<fs::path>& data_dir) {
+  auto liste = itemliste::laden((data_dir ? *data_dir : pfade::daten_dir()) / itemliste::DATEINAME);
   if (!liste) throw std::runtime_error(liste.error().text);
-  items_ = std::move(*liste);
+  return std::move(*liste);
+}
+}  // namespace
 
+BuildIdentity::BuildIdentity(std::optional<fs::path> data_dir) : BuildIdentity(streng_laden(data_dir), data_dir) {}
+
+BuildIdentity::BuildIdentity(itemliste::Itemliste items, std::optional<fs::path> data_dir) : items_(std::move(items)) {
+  const fs::path ordner = data_dir ? *data_dir : pfade::daten_dir();
   // Without usable meta builds towers are named by their packs only.
   const auto gelesen = json_io::lesen(ordner / "builds.json");
   if (!gelesen || !gelesen->is_array()) return;

@@ -125,6 +125,8 @@ class BuildIdentity {
   // std::runtime_error) and builds.json (any failure: no meta builds) from data_dir,
   // else from the writable data folder.
   explicit BuildIdentity(std::optional<fs::path> data_dir = std::nullopt);
+  // With an item list the caller holds already; only builds.json is read.
+  BuildIdentity(itemliste::Itemliste items, std::optional<fs::path> data_dir);
 
   const itemliste::Itemliste& items() const { return items_; }
   const itemliste::ItemDatensatz* by_slug(std::string_view slug) const { return items_.nach_slug(slug); }

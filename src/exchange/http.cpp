@@ -24,15 +24,30 @@ void curl_bereit() {
 struct Empfang {
   std::string koerper;
   std::size_t hoechstens;
+  const std::function<bool(std::string_view)>* empfaenger;
+  CURL* h = nullptr;
+  std::size_t erhalten = 0;
   bool zu_gross = false;
+  bool abgelehnt = false;
 };
 
+// Returning anything but n ends the transfer with a write error.
 std::size_t empfangen(char* daten, std::size_t groesse, std::size_t anzahl, void* nutzer) {
   auto* e = static_cast<Empfang*>(nutzer);
   const std::size_t n = groesse * anzahl;
-  if (e->koerper.size() + n > e->hoechstens) {
+  if (e->erhalten + n > e->hoechstens) {
     e->zu_gross = true;
-    return 0;  // ends the transfer with a write error
+    return 0;
+  }
+  e->erhalten += n;
+  if (*e->empfaenger) {
+    // An error page is no part of the file: it is dropped, the status fails the request.
+    long status = 0;
+    curl_easy_getinfo(e->h, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299) return n;
+    if ((*e->empfaenger)(std::string_view(daten, n))) return n;
+    e->abgelehnt = true;
+    return 0;
   }
   e->koerper.append(daten, n);
   return n;
@@ -88,7 +103,7 @@ std::expected<Antwort, std::string> senden(const Anfrage& anfrage) {
   curl_bereit();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> c(curl_easy_init(), &curl_easy_cleanup);
   if (!c) return std::unexpected(std::string("curl nicht verfügbar"));
-  Empfang empfang{.koerper = {}, .hoechstens = anfrage.hoechstens};
+  Empfang empfang{.koerper = {}, .hoechstens = anfrage.hoechstens, .empfaenger = &anfrage.empfaenger};
   char fehlerpuffer[CURL_ERROR_SIZE] = {0};
   const bool post = anfrage.methode == "POST";
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> kopf(nullptr, &curl_slist_free_all);
@@ -96,6 +111,7 @@ std::expected<Antwort, std::string> senden(const Anfrage& anfrage) {
     kopf.reset(curl_slist_append(nullptr, ("Content-Type: " + anfrage.inhaltstyp).c_str()));
 
   CURL* h = c.get();
+  empfang.h = h;
   curl_easy_setopt(h, CURLOPT_URL, anfrage.url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https,http");
   curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent().c_str());
@@ -128,7 +144,8 @@ std::expected<Antwort, std::string> senden(const Anfrage& anfrage) {
 
   const CURLcode rc = curl_easy_perform(h);
   if (empfang.zu_gross || rc == CURLE_FILESIZE_EXCEEDED)
-    return std::unexpected(fmt::format("Antwort größer als {} Bytes", anfrage.hoechstens));
+    return std::unexpected(fmt::format("{} {} Bytes", ZU_GROSS, anfrage.hoechstens));
+  if (empfang.abgelehnt) return std::unexpected(std::string("Empfang abgebrochen"));
   if (rc != CURLE_OK)
     return std::unexpected(fehlerpuffer[0] ? std::string(fehlerpuffer) : std::string(curl_easy_strerror(rc)));
   Antwort antwort;

@@ -3,7 +3,9 @@
 // every request, a time-out per call, answers capped in size, no redirects on POST.
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace qv::http {
 
@@ -17,6 +19,9 @@ struct Anfrage {
   // whole request (downloads that may take longer but must not stall).
   bool je_warten = false;
   std::size_t hoechstens = 8 << 20;  // largest answer body accepted, in bytes
+  // When set, the body goes to it piece by piece as it arrives instead of into the
+  // answer (which then stays empty); false ends the transfer as failed.
+  std::function<bool(std::string_view)> empfaenger{};
 };
 
 struct Antwort {
@@ -31,6 +36,9 @@ std::string user_agent();
 
 // Whether a request may go to this address: https, or plain http to a loopback host.
 bool adresse_erlaubt(const std::string& url);
+
+// The start of the error text of an answer over the cap.
+inline constexpr const char* ZU_GROSS = "Antwort größer als";
 
 // Sends the request. A transfer failure, a refused address, an answer over the cap or a
 // status outside 2xx gives the error text.

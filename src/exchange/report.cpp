@@ -72,11 +72,11 @@ std::string kacheln(const Berichtsbilanz& b) {
                           zahl(static_cast<double>(b.siege)), zahl(static_cast<double>(b.niederlagen))));
   std::string wert = LEER, zusatz;
   if (const Durchgang* d = b.bester_lauf) {
-    if (d->tag_erreicht) wert = "Tag " + zahl(static_cast<double>(*d->tag_erreicht));
+    if (const auto tag = erreichter_tag(*d)) wert = "Tag " + zahl(static_cast<double>(*tag));
     else if (d->schaden_gesamt) wert = zahl(*d->schaden_gesamt);
     std::vector<std::string> teile{std::string(run_schema::zeichen(d->ergebnis)) + " " +
                                    std::string(run_schema::beschriftung(d->ergebnis))};
-    if (d->tag_erreicht && d->schaden_gesamt) teile.push_back(zahl(*d->schaden_gesamt) + " Turmstärke");
+    if (erreichter_tag(*d) && d->schaden_gesamt) teile.push_back(zahl(*d->schaden_gesamt) + " Turmstärke");
     if (const std::string tag = datum(zeit_von(*d), false); tag != LEER) teile.push_back(tag);
     for (std::size_t i = 0; i < teile.size(); ++i) zusatz += (i ? " · " : "") + h(teile[i]);
   }
@@ -147,7 +147,7 @@ std::string build_details(const std::vector<BuildAuswertung>& gruppen, const ite
     if (g.art == BuildArt::EIGEN) fakten.push_back("Gruppenkennung <code>" + h(g.schluessel) + "</code>");
     if (const Durchgang* b = g.bester_lauf())
       fakten.push_back(fmt::format("Bester Durchgang: Tag {} ({}, {})",
-                                   b->tag_erreicht ? zahl(static_cast<double>(*b->tag_erreicht)) : LEER,
+                                   erreichter_tag(*b) ? zahl(static_cast<double>(*erreichter_tag(*b))) : LEER,
                                    run_schema::beschriftung(b->ergebnis), datum(b->ende, false)));
     fakten.push_back("Ø Tag " + zahl(g.schnitt_tag(), 1));
     std::string kennzahlen;
@@ -221,7 +221,7 @@ std::string lauf_tabelle(const std::vector<const Durchgang*>& letzte) {
                      R"(<td class="rechts">{}</td><td>{}</td><td class="klein">{}</td></tr>)"
                      "\n",
                      h(datum(zeit_von(d))), ergebnis_marke(d.ergebnis),
-                     d.tag_erreicht ? zahl(static_cast<double>(*d.tag_erreicht)) : LEER, zahl(d.schaden_gesamt),
+                     erreichter_tag(d) ? zahl(static_cast<double>(*erreichter_tag(d))) : LEER, zahl(d.schaden_gesamt),
                      dauer(spielzeit_s(d)), h(d.build.anzeigename()), herkunft.empty() ? LEER : h(herkunft));
   }
   return s + "</tbody></table></div>";

@@ -48,12 +48,12 @@ std::string leeres_diagramm(std::string_view text) { return "<p class=\"hinweis\
 std::string svg_verlauf(const std::vector<const Durchgang*>& alle) {
   std::vector<const Durchgang*> laeufe;
   for (const Durchgang* d : alle)
-    if (d->tag_erreicht) laeufe.push_back(d);
+    if (erreichter_tag(*d)) laeufe.push_back(d);
   if (laeufe.empty()) return leeres_diagramm("Noch keine Tagesangaben erfasst.");
 
   constexpr double LINKS = 52, RECHTS_X = 906, PLOT_B = 854, PLOT_H = 236, BASIS = 254;
   double hoechster = 0;
-  for (const Durchgang* d : laeufe) hoechster = std::max(hoechster, static_cast<double>(*d->tag_erreicht));
+  for (const Durchgang* d : laeufe) hoechster = std::max(hoechster, static_cast<double>(*erreichter_tag(*d)));
   const Achse achse = nette_grenze(hoechster);
   const std::size_t n = laeufe.size();
   const double platz = PLOT_B / static_cast<double>(n);
@@ -72,12 +72,12 @@ std::string svg_verlauf(const std::vector<const Durchgang*>& alle) {
   for (std::size_t i = 0; i < n; ++i) {
     const Durchgang& d = *laeufe[i];
     const double x = LINKS + static_cast<double>(i) * platz + (platz - breite) / 2;
-    const double anteil = std::min(1.0, static_cast<double>(*d.tag_erreicht) / achse.grenze);
+    const double anteil = std::min(1.0, static_cast<double>(*erreichter_tag(d)) / achse.grenze);
     const double hoehe = std::max(2.0, anteil * PLOT_H);
     const char* klasse = d.ergebnis == run_schema::Ergebnis::SIEG         ? "balken-sieg"
                          : d.ergebnis == run_schema::Ergebnis::NIEDERLAGE ? "balken-niederlage"
                                                                           : "balken-offen";
-    const std::string titel = fmt::format("{} · Tag {} · {} {}", kurzdatum(zeit_von(d)), *d.tag_erreicht,
+    const std::string titel = fmt::format("{} · Tag {} · {} {}", kurzdatum(zeit_von(d)), *erreichter_tag(d),
                                           run_schema::zeichen(d.ergebnis), run_schema::beschriftung(d.ergebnis));
     s += fmt::format("<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" rx=\"{}\" class=\"{}\"><title>{}</title></rect>\n",
                      k(x), k(BASIS - hoehe), k(breite), k(hoehe), k(std::min(4.0, breite / 2)), klasse, h(titel));

@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "foundation/ganzzahl.hpp"
@@ -139,10 +141,15 @@ std::string item_name(std::string_view slug, const itemliste::Itemliste& index) 
 
 // ------------------------------------------------------------------ figures
 
+std::optional<std::int64_t> erreichter_tag(const Durchgang& d) {
+  if (!d.tag_erreicht || !std::in_range<int>(*d.tag_erreicht)) return std::nullopt;
+  return d.tag_erreicht;
+}
+
 namespace {
 
 std::tuple<int, std::int64_t, double> guete(const Durchgang& d) {
-  return {d.ergebnis == Ergebnis::SIEG ? 1 : 0, d.tag_erreicht.value_or(-1), d.schaden_gesamt.value_or(-1.0)};
+  return {d.ergebnis == Ergebnis::SIEG ? 1 : 0, erreichter_tag(d).value_or(-1), d.schaden_gesamt.value_or(-1.0)};
 }
 
 std::optional<double> mittel(double summe, std::int64_t n) {
@@ -190,7 +197,7 @@ std::optional<double> BuildAuswertung::schnitt_schaden() const {
 std::optional<std::int64_t> BuildAuswertung::bester_tag() const {
   std::optional<std::int64_t> best;
   for (const Durchgang* d : laeufe)
-    if (d->tag_erreicht && (!best || *d->tag_erreicht > *best)) best = d->tag_erreicht;
+    if (const auto tag = erreichter_tag(*d); tag && (!best || *tag > *best)) best = tag;
   return best;
 }
 
@@ -198,7 +205,7 @@ std::optional<double> BuildAuswertung::schnitt_tag() const {
   double summe = 0;
   std::int64_t n = 0;
   for (const Durchgang* d : laeufe)
-    if (d->tag_erreicht) summe += static_cast<double>(*d->tag_erreicht), ++n;
+    if (const auto tag = erreichter_tag(*d)) summe += static_cast<double>(*tag), ++n;
   return mittel(summe, n);
 }
 
@@ -282,9 +289,9 @@ Berichtsbilanz gesamtbilanz(const Protokoll& protokoll) {
     if (d.ergebnis == Ergebnis::SIEG) ++b.siege;
     if (d.ergebnis == Ergebnis::NIEDERLAGE) ++b.niederlagen;
     if (d.schaden_gesamt) schaden += *d.schaden_gesamt, ++mit_schaden;
-    if (d.tag_erreicht) {
-      tage += static_cast<double>(*d.tag_erreicht), ++mit_tag;
-      if (!b.bester_tag || *d.tag_erreicht > *b.bester_tag) b.bester_tag = d.tag_erreicht;
+    if (const auto tag = erreichter_tag(d)) {
+      tage += static_cast<double>(*tag), ++mit_tag;
+      if (!b.bester_tag || *tag > *b.bester_tag) b.bester_tag = tag;
     }
     if (const auto s = spielzeit_s(d)) spielzeit += *s, ++mit_dauer;
     if (const auto& z = frueheste_zeit(d); z && (!b.erster || *z < *b.erster)) b.erster = z;

@@ -50,6 +50,11 @@ std::string item_name(std::string_view slug, const itemliste::Itemliste& index);
 
 // --- figures ---
 
+// The run's day reached as the report counts it: a day beyond what a whole number of
+// days can be (the statistics view's int) is missing, like an absent one, so a damaged
+// value neither wins "Bester Tag" nor drags a mean or a chart's scale.
+std::optional<std::int64_t> erreichter_tag(const Durchgang& d);
+
 // (1 for a win; day, -1 when missing; strength, -1 when missing): greater is better.
 bool besser(const Durchgang& a, const Durchgang& b);
 // The first run that no later run beats; nothing for an empty list.

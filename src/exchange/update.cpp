@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -96,19 +98,27 @@ bool gleich_installiert(int programm, const std::string& rel, const Json& eintra
   return summe && *summe == summe_von(eintrag);
 }
 
-Json ungueltig(const std::string& fehler) { return "Merkzettel ungueltig: " + fehler; }
+// A GET whose time-out applies to the connection and to every wait for data.
+http::Anfrage anfrage_fuer(const std::string& url, double zeitgrenze, std::size_t hoechstens) {
+  http::Anfrage anfrage;
+  anfrage.url = url;
+  anfrage.zeitgrenze_s = zeitgrenze;
+  anfrage.je_warten = true;
+  anfrage.hoechstens = hoechstens;
+  return anfrage;
+}
+
+constexpr const char* NICHT_GELADEN = "nicht geladen";
+constexpr const char* PRUEFSUMME_FALSCH = "Pruefsumme passt nicht";
+
+std::string ungueltig(const std::string& fehler) { return std::string(UNGUELTIG) + ": " + fehler; }
 
 }  // namespace
 
 std::string merkzettel_adresse() { return webseite::adresse(MERKZETTEL_PFAD); }
 
 std::optional<std::string> holen(const std::string& url, double zeitgrenze, std::size_t hoechstens) {
-  http::Anfrage anfrage;
-  anfrage.url = url;
-  anfrage.zeitgrenze_s = zeitgrenze;
-  anfrage.je_warten = true;
-  anfrage.hoechstens = hoechstens;
-  const auto antwort = http::senden(anfrage);
+  const auto antwort = http::senden(anfrage_fuer(url, zeitgrenze, hoechstens));
   if (!antwort) return std::nullopt;
   return antwort->koerper;
 }
@@ -139,10 +149,15 @@ std::optional<std::string> merkzettel_fehler(const Json& m) {
   if (!endung.is_null() && (!endung.is_string() || hat_steuerzeichen(endung.get<std::string>())))
     return "dateien_endung";
   if (dateien.is_object()) {
+    long long summe = 0;
     for (const auto& [rel, eintrag] : dateien.items()) {
       if (!ist_programmpfad(rel)) return "Pfad " + json_io::text(Json(rel), -1);
       const Json& g = json_io::feld(eintrag, "groesse");
       if (!g.is_number_integer() || g.get<long long>() < 0) return rel + ": groesse";
+      // The sizes are summed for the download's size: a sum beyond what a file system
+      // can hold is no program.
+      if (g.get<long long>() > std::numeric_limits<long long>::max() - summe) return rel + ": groesse zu gross";
+      summe += g.get<long long>();
       if (!ist_pruefsumme(json_io::feld(eintrag, "pruefsumme"))) return rel + ": pruefsumme";
     }
   }
@@ -161,22 +176,39 @@ std::string datei_adresse(const Json& merkzettel, const std::string& rel, const 
   return url;
 }
 
-std::optional<Json> stand() {
-  const auto koerper = holen(merkzettel_adresse(), ZEITGRENZE_S, MERKZETTEL_MAX);
-  if (!koerper || koerper->empty()) return std::nullopt;
-  auto m = json_io::parsen(*koerper);
-  if (!m) return std::nullopt;
-  if (auto fehler = merkzettel_fehler(*m)) {
-    std::cerr << "Merkzettel verworfen: " << *fehler << "\n";
-    return std::nullopt;
+Stand stand_holen() {
+  const auto abgewiesen = [](const std::string& fehler) {
+    std::cerr << "Merkzettel verworfen: " << fehler << std::endl;
+    return Stand{std::nullopt, ungueltig(fehler)};
+  };
+  const auto antwort = http::senden(anfrage_fuer(merkzettel_adresse(), ZEITGRENZE_S, MERKZETTEL_MAX));
+  if (!antwort) {
+    if (antwort.error().starts_with(http::ZU_GROSS)) return abgewiesen(antwort.error());
+    return {};
   }
-  return m;
+  // An answer that is no JSON at all comes from something in the way (a portal, a
+  // proxy's page) rather than from the website: that counts as not reachable.
+  auto m = antwort->koerper.empty() ? std::nullopt : json_io::parsen(antwort->koerper);
+  if (!m) return {};
+  if (auto fehler = merkzettel_fehler(*m)) return abgewiesen(*fehler);
+  return {std::move(m), std::nullopt};
+}
+
+std::optional<Json> stand() { return stand_holen().merkzettel; }
+
+bool ist_ungueltig(const Json& befund) {
+  const Json& grund = json_io::feld(befund, "grund");
+  return grund.is_string() && grund.get_ref<const std::string&>().starts_with(UNGUELTIG);
 }
 
 Json pruefen() {
   const std::string hier(version::VERSION);
-  const auto m = stand();
-  if (!m) return {{"erreichbar", false}, {"neuer", false}, {"hier", hier}};
+  const auto [m, abgewiesen] = stand_holen();
+  if (!m) {
+    Json befund = {{"erreichbar", false}, {"neuer", false}, {"hier", hier}};
+    if (abgewiesen) befund["grund"] = *abgewiesen;
+    return befund;
+  }
   const std::string dort = (*m)["fassung"].get<std::string>();
   const Json& setup = json_io::feld(*m, "setup");
   return {{"erreichbar", true}, {"neuer", neuer(dort, hier)}, {"hier", hier}, {"dort", dort},
@@ -191,7 +223,9 @@ fs::path programmordner() {
 fs::path ablage_standard() { return pfade::schreib_wurzel() / ABLAGE_NAME; }
 
 Json unterschied(const std::optional<Json>& merkzettel, const std::optional<fs::path>& ordner) {
-  const auto m = merkzettel ? merkzettel : stand();
+  const Stand geholt = merkzettel ? Stand{merkzettel, std::nullopt} : stand_holen();
+  const auto& m = geholt.merkzettel;
+  if (geholt.ungueltig) return {{"erreichbar", true}, {"dateien", Json::array()}, {"bytes", 0}, {"grund", *geholt.ungueltig}};
   if (!m) return {{"erreichbar", false}, {"dateien", Json::array()}, {"bytes", 0}};
   if (auto fehler = merkzettel_fehler(*m))
     return {{"erreichbar", true}, {"dateien", Json::array()}, {"bytes", 0}, {"grund", ungueltig(*fehler)}};
@@ -222,7 +256,9 @@ Json unterschied(const std::optional<Json>& merkzettel, const std::optional<fs::
 
 Json laden(const std::optional<Json>& merkzettel, const std::optional<fs::path>& ordner,
            const std::optional<fs::path>& ablage, bool fassung_egal) {
-  const auto m = merkzettel ? merkzettel : stand();
+  const Stand geholt = merkzettel ? Stand{merkzettel, std::nullopt} : stand_holen();
+  const auto& m = geholt.merkzettel;
+  if (geholt.ungueltig) return {{"geladen", 0}, {"grund", *geholt.ungueltig}};
   if (!m) return {{"geladen", 0}, {"grund", NICHT_ERREICHBAR}};
   if (auto fehler = merkzettel_fehler(*m)) return {{"geladen", 0}, {"grund", ungueltig(*fehler)}};
   const std::string hier(version::VERSION);
@@ -252,21 +288,36 @@ Json laden(const std::optional<Json>& merkzettel, const std::optional<fs::path>&
   for (const auto& r : u["dateien"]) {
     const std::string rel = r.get<std::string>();
     const Json& eintrag = dateien[rel];
-    // The manifest's size caps the answer: a larger one is cut off and refused.
-    const auto bytes = holen(datei_adresse(*m, rel, basis), DATEI_ZEITGRENZE_S,
-                             static_cast<std::size_t>(groesse_von(eintrag)));
-    if (!bytes) {
-      fehler.push_back(rel + ": nicht geladen");
-      continue;
-    }
-    if (pruefsummen::sha256_hex(*bytes) != summe_von(eintrag)) {
-      fehler.push_back(rel + ": Pruefsumme passt nicht");
-      continue;
-    }
     auto ort = ordner::ort(ablage_fd->fd(), rel, true);
-    const auto ok = ort ? ordner::ersetzen(*bytes, *ort, 0644) : std::expected<void, std::string>(std::unexpected(ort.error()));
+    if (!ort) {
+      fehler.push_back(rel + ": " + ort.error());
+      continue;
+    }
+    // Written to the staging file while it arrives and hashed on the way, so a program
+    // file of any size costs no more memory than one piece; a file that does not
+    // arrive whole or does not match its checksum never takes the staged name.
+    std::string grund;
+    const auto ok = ordner::ersetzen(
+        [&](const ordner::Schreiber& schreiben) {
+          pruefsummen::Sha256 summe;
+          bool geschrieben = true;
+          // The manifest's size caps the answer: a larger one is cut off and refused.
+          http::Anfrage anfrage = anfrage_fuer(datei_adresse(*m, rel, basis), DATEI_ZEITGRENZE_S,
+                                               static_cast<std::size_t>(groesse_von(eintrag)));
+          anfrage.empfaenger = [&](std::string_view block) {
+            summe.dazu(block);
+            geschrieben = schreiben(block);
+            if (!geschrieben) grund = std::strerror(errno);
+            return geschrieben;
+          };
+          const auto antwort = http::senden(anfrage);
+          if (!antwort && geschrieben) grund = NICHT_GELADEN;
+          else if (antwort && summe.hex() != summe_von(eintrag)) grund = PRUEFSUMME_FALSCH;
+          return antwort.has_value() && grund.empty();
+        },
+        *ort, 0644);
     if (!ok) {
-      fehler.push_back(rel + ": " + ok.error());
+      fehler.push_back(rel + ": " + (grund.empty() ? ok.error() : grund));
       continue;
     }
     auftrag_dateien[rel] = summe_von(eintrag);

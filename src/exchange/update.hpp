@@ -48,6 +48,8 @@ inline constexpr const char* META_BESCHREIBUNG =
 
 // Reasons shown to the user (German only).
 inline constexpr const char* NICHT_ERREICHBAR = "Merkzettel nicht erreichbar";
+// The start of every reason for a manifest the website served but that was refused for its form.
+inline constexpr const char* UNGUELTIG = "Merkzettel ungueltig";
 inline constexpr const char* KEINE_NEUERE = "keine neuere Fassung";
 inline constexpr const char* NICHTS_ZU_TUN = "nichts zu tun";
 inline constexpr const char* VOLLES_SETUP = "volles Setup noetig";
@@ -78,9 +80,20 @@ std::optional<std::string> merkzettel_fehler(const Json& merkzettel);
 // The address of one program file (URL segments percent-encoded).
 std::string datei_adresse(const Json& merkzettel, const std::string& rel, const std::string& basis);
 
-// The manifest from the website; nothing when unreachable, not JSON or of the wrong form.
+// The manifest from the website, or why there is none: `ungueltig` names the fault
+// when the website answered with a manifest that was refused for its form (the reason
+// is also written to standard error, the program's log); with neither, it was not reachable.
+struct Stand {
+  std::optional<Json> merkzettel;
+  std::optional<std::string> ungueltig;
+};
+Stand stand_holen();
+// The manifest alone; nothing when unreachable, not JSON or of the wrong form.
 std::optional<Json> stand();
-// Check result: erreichbar, neuer, hier, dort, setup, dateien.
+// Whether a result's `grund` says that the website's manifest was refused for its form.
+bool ist_ungueltig(const Json& befund);
+// Check result: erreichbar, neuer, hier, dort, setup, dateien; when the manifest can't
+// be had erreichbar false, and with a refused manifest its reason as `grund`.
 Json pruefen();
 // In the installed program the executable's folder; else the build output below the project.
 fs::path programmordner();

@@ -175,6 +175,16 @@ std::expected<void, std::string> ersetzen(std::string_view inhalt, const Ort& o,
       o, rechte, [&](int ziel) { return alles_schreiben(ziel, inhalt.data(), inhalt.size()); }, {});
 }
 
+std::expected<void, std::string> ersetzen(const std::function<bool(const Schreiber&)>& fuellen, const Ort& o,
+                                          mode_t rechte) {
+  return daneben_schreiben(
+      o, rechte,
+      [&](int ziel) {
+        return fuellen([ziel](std::string_view block) { return alles_schreiben(ziel, block.data(), block.size()); });
+      },
+      {});
+}
+
 std::expected<void, std::string> sichern(const Ort& von, const Ort& nach) {
   const std::string neu = neuer_name(nach.name);
   ::unlinkat(nach.ordner.fd(), neu.c_str(), 0);

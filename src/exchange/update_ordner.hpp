@@ -62,6 +62,12 @@ std::expected<Deskriptor, std::string> lesen_oeffnen(const Ort& o);
 std::expected<void, std::string> ersetzen(int quelle, const Ort& o, mode_t rechte,
                                           const std::function<void()>& vor_umbenennen = {});
 std::expected<void, std::string> ersetzen(std::string_view inhalt, const Ort& o, mode_t rechte);
+// The same for content that arrives piece by piece: fuellen is called once and hands
+// each piece to the writer it gets (false from the writer: the write failed). When
+// fuellen returns false the new file is removed and the target stays as it was.
+using Schreiber = std::function<bool(std::string_view)>;
+std::expected<void, std::string> ersetzen(const std::function<bool(const Schreiber&)>& fuellen, const Ort& o,
+                                          mode_t rechte);
 
 // Keeps the file at `von` at `nach`: a hard link where the two share a file system,
 // else a copy; placed beside `nach` first and renamed over it.

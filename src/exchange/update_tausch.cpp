@@ -39,6 +39,14 @@ bool ist_installiert(const fs::path& ziel) {
   return fs::is_directory(ziel, ec) && fs::exists(ziel / pfade::INSTALLATIONSMARKE, ec);
 }
 
+// An order names the program folder it was made for; the swap writes only into the
+// folder of the program that runs it, whatever an edited order names.
+bool eigener_programmordner(const fs::path& ziel) {
+  std::error_code ec;
+  return fs::equivalent(ziel, programmordner(), ec);
+}
+std::string fremder_ordner(const fs::path& ziel) { return "Auftrag gilt nicht fuer diesen Programmordner: " + ziel.string(); }
+
 // Test hook, see TESTHALT: the kill test stops the swap at a named step as a kill
 // from outside would; nothing else sets the variable.
 void testhalt(const std::string& schritt) {
@@ -85,9 +93,8 @@ Json anwenden(const std::optional<fs::path>& ablage, std::optional<long> pid) {
   const auto auftrag = auftrag_pruefen(*gelesen);
   if (!auftrag) return nicht_gestartet("Auftrag ungueltig: " + auftrag.error());
   if (auftrag->dateien.empty()) return nicht_gestartet(AUFTRAG_LEER);
-  std::error_code ec;
-  if (!fs::equivalent(auftrag->ziel, programmordner(), ec) || !ist_installiert(auftrag->ziel))
-    return nicht_gestartet("Auftrag gilt nicht fuer diesen Programmordner: " + auftrag->ziel.string());
+  if (!eigener_programmordner(auftrag->ziel) || !ist_installiert(auftrag->ziel))
+    return nicht_gestartet(fremder_ordner(auftrag->ziel));
 
   const auto offen = oeffnen_und_pruefen(a, *auftrag);
   if (!offen) return nicht_gestartet("Auftrag abgewiesen: " + offen.error());
@@ -184,6 +191,7 @@ Json austauschen(long pid, const std::optional<fs::path>& ablage, bool neustart)
   if (auftrag->dateien.empty()) return nicht_getauscht(AUFTRAG_LEER);
   const fs::path& ziel = auftrag->ziel;
   if (!ist_installiert(ziel)) return nicht_getauscht("kein installierter Programmordner: " + ziel.string());
+  if (!eigener_programmordner(ziel)) return nicht_getauscht(fremder_ordner(ziel));
   if (!warte_auf_ende(pid)) return nicht_getauscht("Anwendung laeuft noch");
 
   const auto offen = oeffnen_und_pruefen(a, *auftrag);

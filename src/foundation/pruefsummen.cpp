@@ -73,14 +73,22 @@ std::optional<std::string> sha256_datei(const std::filesystem::path& datei) {
 }
 
 std::optional<std::string> sha256_deskriptor(int fd) {
-  auto k = neuer_kontext(EVP_sha256());
+  Sha256 summe;
   const bool ganz = speicher::bloeckweise_lesen(fd, [&](std::string_view block) {
-    EVP_DigestUpdate(k.get(), block.data(), block.size());
+    summe.dazu(block);
     return true;
   });
   if (!ganz) return std::nullopt;
-  return abschliessen(k.get());
+  return summe.hex();
 }
+
+struct Sha256::Zustand {
+  Kontext evp = neuer_kontext(EVP_sha256());
+};
+Sha256::Sha256() : k_(std::make_unique<Zustand>()) {}
+Sha256::~Sha256() = default;
+void Sha256::dazu(std::string_view block) { EVP_DigestUpdate(k_->evp.get(), block.data(), block.size()); }
+std::string Sha256::hex() { return abschliessen(k_->evp.get()); }
 
 std::string base64_kodieren(std::string_view daten) {
   std::string aus(4 * ((daten.size() + 2) / 3), '\0');

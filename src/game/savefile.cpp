@@ -236,29 +236,6 @@ Json json_oder_fehler(std::string_view text, const char* was) {
   }
 }
 
-// Kept while items.json stays the same file: the many object-name lookups of a save
-// cost one read, and a list replaced or extended since (or another data folder) is read anew.
-std::shared_ptr<const itemliste::Itemliste> itemindex() {
-  struct Gehalten {
-    std::mutex sperre;
-    fs::path pfad;
-    std::optional<speicher::Dateistand> stand;
-    std::shared_ptr<const itemliste::Itemliste> liste;
-  };
-  // Never destroyed: a worker may still decode a save while the process ends.
-  static Gehalten& g = *new Gehalten;
-  const fs::path pfad = itemliste::standardpfad();
-  const auto stand = speicher::dateistand(pfad);
-  const std::optional<speicher::Dateistand> jetzt = stand ? std::optional(*stand) : std::nullopt;
-  std::lock_guard lock(g.sperre);
-  if (!g.liste || g.pfad != pfad || g.stand != jetzt) {
-    g.liste = std::make_shared<const itemliste::Itemliste>(itemliste::laden_oder_leer(pfad));
-    g.pfad = pfad;
-    g.stand = jetzt;
-  }
-  return g.liste;
-}
-
 std::string datei_lesen_mit_wiederholung(const fs::path& pfad) {
   std::string letzter_fehler;
   for (int versuch = 1; versuch <= LESE_VERSUCHE; ++versuch) {
@@ -308,6 +285,29 @@ std::string schluessel_vergleich(const std::string& pfad) {
 }
 
 }  // namespace
+
+// Kept while items.json stays the same file: the many object-name lookups of a save
+// cost one read, and a list replaced or extended since (or another data folder) is read anew.
+std::shared_ptr<const itemliste::Itemliste> itemindex() {
+  struct Gehalten {
+    std::mutex sperre;
+    fs::path pfad;
+    std::optional<speicher::Dateistand> stand;
+    std::shared_ptr<const itemliste::Itemliste> liste;
+  };
+  // Never destroyed: a worker may still decode a save while the process ends.
+  static Gehalten& g = *new Gehalten;
+  const fs::path pfad = itemliste::standardpfad();
+  const auto stand = speicher::dateistand(pfad);
+  const std::optional<speicher::Dateistand> jetzt = stand ? std::optional(*stand) : std::nullopt;
+  std::lock_guard lock(g.sperre);
+  if (!g.liste || g.pfad != pfad || g.stand != jetzt) {
+    g.liste = std::make_shared<const itemliste::Itemliste>(itemliste::laden_oder_leer(pfad));
+    g.pfad = pfad;
+    g.stand = jetzt;
+  }
+  return g.liste;
+}
 
 void to_json(Json& j, const Kampfkraftwerte& k) {
   j = Json::object();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -60,6 +61,9 @@ std::optional<std::string> base64_nachsichtig(std::string_view text);
 
 // Object names of the game to the item list's slugs and display names, from the
 // current items.json or from an index the caller took once for many lookups.
+// The item list of the data folder, read once and kept while items.json stays the same
+// file (a list replaced since, or another data folder, is read anew); empty when unreadable.
+std::shared_ptr<const itemliste::Itemliste> itemindex();
 std::optional<std::string> item_slug(std::string_view objekt);
 std::string item_name(std::string_view objekt);
 std::optional<std::string> item_slug(std::string_view objekt, const itemliste::Itemliste& index);

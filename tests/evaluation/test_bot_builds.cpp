@@ -118,6 +118,43 @@ TEST_F(BotTuerme, ReferenzenJeSpieltag) {
   EXPECT_EQ(r.verschieden, 11);
 }
 
+// The stored towers as `bot_builds --zeigen` prints them: numbers at the edges of their
+// types as a user can read them, a file that can't be shown a failure with its reason.
+TEST_F(BotTuerme, ZeigenMitRandwertenUndBeschaedigterDatei) {
+  const auto zeigen = [](const std::string& datei) {
+    test::schreiben(bb::ziel(), datei);
+    return test::ausfuehren({test::programm("quarn-dev").string(), "bot_builds", "--zeigen"});
+  };
+  const std::string gross = R"({"name": "B", "wertung": 9223372036854775807, "rang": -9223372036854775808,)"
+                            R"( "turm": [{"platz": 1, "slug": "chopper", "objekt": "obj_chopper"}], "lager": []})";
+  struct Fall {
+    std::string name, datei;
+    int code;
+    std::vector<std::string> enthalten, nicht;
+  };
+  const std::vector<Fall> faelle = {
+      {"zwei Tuerme am Rand", R"({"ok": true, "meldung": "2 Bot-Tuerme ueber 1 Spieltage", "unlesbar": 0, "tage": [)"
+                              R"({"tag": 4, "tuerme": [)" + gross + ", " + gross + "]}]}",
+       0, {"2 Bot-Tuerme ueber 1 Spieltage (0 unlesbar)", "Wertung 9223372036854775807",
+           "Rang -9223372036854775808", "ab Tag 4"}, {"Wertung    -1"}},
+      {"Tag jenseits des Typs, ohne unlesbar", R"({"ok": true, "meldung": "1 Bot-Tuerme", "tage": [)"
+                                               R"({"tag": 9223372036854775808, "tuerme": [)" + gross + "]}]}",
+       0, {"1 Bot-Tuerme\n", "Tag   ?", "ab Tag ?"}, {"None", "Tag 9223372036854775808", "Tag   9223372036854775808"}},
+      {"Tag als langer Text", R"({"ok": true, "tage": [{"tag": "abcdefghijklmnopq", "tuerme": [)" + gross + "]}]}",
+       0, {"Tag abcdefghi...", "ab Tag abcdefghi..."}, {"abcdefghijklmnopq"}},
+      {"kein JSON", R"({"ok": true, "tage": [)", 1, {"bot_builds.json ist kein gueltiges JSON"}, {}},
+      {"tage keine Liste", R"({"ok": true, "tage": 1})", 1, {"bot_builds.json hat keine Liste \"tage\""}, {}},
+      {"nicht ok", R"({"ok": false, "tage": []})", 1, {"bot_builds.json enthaelt keine gueltigen Bot-Tuerme"}, {}},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const auto lauf = zeigen(f.datei);
+    EXPECT_EQ(lauf.code, f.code) << lauf.ausgabe;
+    for (const auto& t : f.enthalten) EXPECT_NE(lauf.ausgabe.find(t), std::string::npos) << t << "\n" << lauf.ausgabe;
+    for (const auto& t : f.nicht) EXPECT_EQ(lauf.ausgabe.find(t), std::string::npos) << t << "\n" << lauf.ausgabe;
+  }
+}
+
 TEST_F(BotTuerme, GleichzeitigesSpeichernVerliertNichts) {
   Json inhalt = Json::object();
   inhalt["1"] = Json::array({code("A", 1, turm({"obj_iceSpear"}))});

@@ -164,6 +164,37 @@ std::vector<std::string> alle(const std::string& text, const std::string& muster
   return aus;
 }
 
+// A day beyond what the statistics view reads as a day (a whole int) is missing in
+// every figure of the report: best day, means, the best run and the day chart.
+TEST(Berichtsformat, TageAusserhalbDesBereichsFehlen) {
+  Protokoll p;
+  for (std::int64_t tag : {std::int64_t{3'000'000'000}, std::int64_t{-3'000'000'000}, std::int64_t{9},
+                           std::int64_t{12}, std::numeric_limits<std::int64_t>::max(),
+                           std::numeric_limits<std::int64_t>::min()}) {
+    auto d = lauf(Ergebnis::NIEDERLAGE, {"a"}, tag);
+    d.build.art = BuildArt::META;
+    d.build.slug = "frost";
+    p.durchgaenge.push_back(d);
+  }
+  const auto b = gesamtbilanz(p);
+  EXPECT_EQ(b.bester_tag, 12);
+  EXPECT_EQ(b.schnitt_tag, 10.5);
+  EXPECT_EQ(b.bester_lauf, &p.durchgaenge[3]);
+  const auto gruppen = sammle_builds(p);
+  ASSERT_EQ(gruppen.size(), 1u);
+  EXPECT_EQ(gruppen[0].bester_tag(), 12);
+  EXPECT_EQ(gruppen[0].schnitt_tag(), 10.5);
+  EXPECT_EQ(erreichter_tag(p.durchgaenge[0]), std::nullopt);
+  EXPECT_EQ(erreichter_tag(lauf(Ergebnis::SIEG, {}, std::numeric_limits<int>::max())), std::numeric_limits<int>::max());
+
+  std::vector<const Durchgang*> zeiger;
+  for (const auto& d : p.durchgaenge) zeiger.push_back(&d);
+  const std::string svg = svg_verlauf(zeiger);
+  EXPECT_EQ(alle(svg, R"re(<title>[^<]*Tag ([^ ]*) ·)re"), (std::vector<std::string>{"9", "12"})) << svg;
+  // The axis is scaled to the sound days.
+  for (const auto& strich : alle(svg, R"re(text-anchor="end">([^<]*)</text>)re")) EXPECT_LE(std::stod(strich), 20) << strich;
+}
+
 TEST(Berichtsgrafik, VerlaufsdiagrammGeometrie) {
   Durchgang eins = lauf(Ergebnis::SIEG, {}, 14);
   eins.ende = "2026-06-11";

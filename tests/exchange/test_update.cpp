@@ -2,8 +2,12 @@
 // temporary installed program folder.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
 
 #include <chrono>
 #include <map>
@@ -97,6 +101,20 @@ struct Update : ::testing::Test {
   void dienen(const Json& m, const std::string& rel, const std::string& inhalt) {
     seiten["/programm/" + m["dateien"][rel]["pruefsumme"].get<std::string>().substr(0, 16) + "/" + rel] = inhalt;
   }
+  // The main window's command line as the program installed in `ordner` runs it: the
+  // real program, linked into that folder (the swap writes only into its own folder).
+  static fs::path laeufer(const fs::path& ordner) {
+    const fs::path exe = ordner / "laeufer";
+    std::error_code ec;
+    if (fs::exists(exe, ec)) return exe;
+    fs::create_hard_link(test::programm("QuarnVidezar"), exe, ec);
+    if (ec) fs::copy_file(test::programm("QuarnVidezar"), exe);
+    return exe;
+  }
+  static test::Lauf austauschen_aus(const fs::path& ordner, std::vector<std::string> argumente) {
+    argumente.insert(argumente.begin(), {laeufer(ordner).string(), "--austauschen"});
+    return test::ausfuehren(argumente);
+  }
   std::vector<std::string> pfade_angefragt() const {
     std::vector<std::string> p;
     for (const auto& a : server.anfragen()) p.push_back(a.pfad);
@@ -132,8 +150,7 @@ TEST_F(Update, ZweiNeueDateienWerdenAngebotenGeladenUndPerAustauschenEingesetzt)
   EXPECT_EQ(a["dateien"].size(), 2u);
 
   // The swap as the main window's command line does it, in a process of its own.
-  const auto lauf = test::ausfuehren(
-      {test::programm("QuarnVidezar").string(), "--austauschen", "--pid", "0", "--ablage", ablage.string()});
+  const auto lauf = austauschen_aus(programm, {"--pid", "0", "--ablage", ablage.string()});
   ASSERT_EQ(lauf.code, 0) << lauf.ausgabe << test::lesen(ablage / "tausch.log");
   EXPECT_EQ(test::lesen(programm / "QuarnVidezar"), NEUES_PROGRAMM);
   EXPECT_EQ(test::lesen(programm / "data" / "items.json"), "[1, 2]");
@@ -167,6 +184,114 @@ TEST_F(Update, FalschePruefsummeOderUebergrosseAntwortLegtNichtsAbUndKeinenAuftr
   l = update::laden(std::nullopt, std::nullopt, ablage);
   EXPECT_EQ(l["fehler"], Json::array({"data/items.json: nicht geladen"}));
   EXPECT_FALSE(fs::exists(ablage / "auftrag.json"));
+  // Neither file left anything of its bytes behind under the staged name or beside it.
+  for (const auto& [rel, inhalt] : inhalt_von(ablage)) EXPECT_EQ(rel, "QuarnVidezar");
+}
+
+// A manifest the website served but that is refused for its form is named as such,
+// never as an unreachable website, and nothing is fetched after it.
+TEST_F(Update, AbgewiesenerMerkzettelIstUngueltigNichtUnerreichbar) {
+  const std::string summe(64, 'a');
+  const auto mit_datei = [&](const std::string& rel) {
+    return Json{{"fassung", "0.99.0"}, {"dateien", {{rel, {{"groesse", 1}, {"pruefsumme", summe}, {"hinterlegt", true}}}}}};
+  };
+  Json riesig = {{"fassung", "0.99.0"}, {"dateien", Json::object()}};
+  for (const char* rel : {"a", "b", "c"})
+    riesig["dateien"][rel] = {{"groesse", 4000000000000000000LL}, {"pruefsumme", summe}, {"hinterlegt", true}};
+  struct Fall {
+    std::string name, text;
+  };
+  const std::vector<Fall> faelle = {
+      {"..", json_io::text(mit_datei("a/../../x"), -1)},
+      {"absolut", json_io::text(mit_datei("/etc/x"), -1)},
+      {"laufwerk", json_io::text(mit_datei("C:/x"), -1)},
+      {"rueckstrich", json_io::text(mit_datei("a\\b"), -1)},
+      {"alt", json_io::text(mit_datei("alt/x"), -1)},
+      {"auftrag", json_io::text(mit_datei("auftrag.json"), -1)},
+      {"ohne fassung", R"({"dateien": {}})"},
+      {"fassung keine Zahl", R"({"fassung": 5, "dateien": {}})"},
+      {"riesige Groessen", json_io::text(riesig, -1)},
+      {"ueber 4 MiB", R"({"fassung": "0.99.0", "x": ")" + std::string(4u << 20, 'x') + R"("})"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    seiten["/stand.json"] = f.text;
+    const Json p = update::pruefen();
+    EXPECT_EQ(p["erreichbar"], false);
+    EXPECT_TRUE(update::ist_ungueltig(p)) << p.dump();
+    EXPECT_TRUE(update::ist_ungueltig(update::unterschied(std::nullopt, programm)));
+    const Json l = update::laden(std::nullopt, programm, ablage);
+    EXPECT_EQ(l["geladen"], 0);
+    EXPECT_TRUE(update::ist_ungueltig(l)) << l.dump();
+  }
+  EXPECT_EQ(pfade_angefragt(), std::vector<std::string>(3 * faelle.size(), "/stand.json")) << "no file fetched";
+  EXPECT_FALSE(fs::exists(ablage));
+  // Given directly, the huge sizes are refused too: their sum would wrap.
+  EXPECT_EQ(update::merkzettel_fehler(riesig), "c: groesse zu gross");
+
+  // Not served, or no JSON at all: not reachable, without a reason of form.
+  for (const std::string& antwort : {std::string(), std::string("<html>Portal</html>")}) {
+    if (antwort.empty()) seiten.erase("/stand.json");
+    else seiten["/stand.json"] = antwort;
+    const Json p = update::pruefen();
+    EXPECT_EQ(p["erreichbar"], false);
+    EXPECT_FALSE(p.contains("grund")) << p.dump();
+    EXPECT_EQ(update::laden(std::nullopt, programm, ablage)["grund"], update::NICHT_ERREICHBAR);
+  }
+}
+
+// A program file is written to its staging file while it arrives: a 200 MB file costs
+// the download only a little memory. Measured in a child process of its own, whose
+// peak resident memory (getrusage) is compared with its memory before the download.
+TEST_F(Update, GrosseDateiWirdBeimEmpfangGeschriebenNichtImSpeicherGehalten) {
+  constexpr std::size_t GROESSE = 200u << 20;
+  constexpr long GRENZE_KB = 100 * 1024;
+  const std::string block(1u << 20, 'q');
+  pruefsummen::Sha256 summe;
+  for (std::size_t i = 0; i < GROESSE / block.size(); ++i) summe.dazu(block);
+  const std::string pruefsumme = summe.hex();
+  const Json m = {{"fassung", "0.99.0"},
+                  {"dateien", {{"gross.bin", {{"groesse", GROESSE}, {"pruefsumme", pruefsumme}, {"hinterlegt", true}}}}}};
+  const std::string adresse = "/programm/" + pruefsumme.substr(0, 16) + "/gross.bin";
+  server.handler_setzen([&](const test::Empfangen& e) {
+    test::Antwortvorgabe a;
+    a.status = e.pfad == adresse ? 200 : 404;
+    a.koerper = e.pfad == adresse ? std::string(GROESSE, 'q') : "";
+    return a;
+  });
+
+  int rohr[2];
+  ASSERT_EQ(::pipe(rohr), 0);
+  const pid_t kind = ::fork();
+  ASSERT_GE(kind, 0);
+  if (kind == 0) {
+    ::close(rohr[0]);
+    long seiten = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld %ld", &seiten, &resident) != 2) resident = 0;
+      std::fclose(f);
+    }
+    const long vorher_kb = resident * (::sysconf(_SC_PAGESIZE) / 1024);
+    const Json l = update::laden(m, programm, ablage);
+    rusage r{};
+    ::getrusage(RUSAGE_SELF, &r);
+    const std::string bericht = json_io::text({{"laden", l}, {"zuwachs_kb", r.ru_maxrss - vorher_kb}}, -1);
+    [[maybe_unused]] const auto n = ::write(rohr[1], bericht.data(), bericht.size());
+    ::_exit(0);
+  }
+  ::close(rohr[1]);
+  std::string bericht;
+  char puffer[4096];
+  for (ssize_t n; (n = ::read(rohr[0], puffer, sizeof puffer)) > 0;) bericht.append(puffer, static_cast<std::size_t>(n));
+  ::close(rohr[0]);
+  int status = 0;
+  ::waitpid(kind, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << bericht;
+  const Json b = Json::parse(bericht);
+  EXPECT_EQ(b["laden"]["vollstaendig"], true) << bericht;
+  EXPECT_LT(b["zuwachs_kb"].get<long>(), GRENZE_KB) << bericht;
+  EXPECT_EQ(fs::file_size(ablage / "gross.bin"), GROESSE);
+  EXPECT_EQ(pruefsummen::sha256_datei(ablage / "gross.bin"), pruefsumme);
 }
 
 TEST_F(Update, UnzulaessigePfadeWerdenAbgewiesenBevorEtwasGeschiehtUndAdressenKodiert) {
@@ -181,7 +306,7 @@ TEST_F(Update, UnzulaessigePfadeWerdenAbgewiesenBevorEtwasGeschiehtUndAdressenKo
   m["dateien"]["../evil"] = eintrag("boese");
   seiten["/stand.json"] = json_io::text(m, -1);
   dienen(m, "../evil", "boese");
-  EXPECT_EQ(update::laden(std::nullopt, std::nullopt, ablage)["grund"], update::NICHT_ERREICHBAR);
+  EXPECT_EQ(update::laden(std::nullopt, std::nullopt, ablage)["grund"], "Merkzettel ungueltig: Pfad \"../evil\"");
   EXPECT_EQ(update::pruefen()["erreichbar"], false);
   const Json l = update::laden(m, std::nullopt, ablage);
   EXPECT_EQ(l["geladen"], 0);
@@ -265,8 +390,7 @@ TEST_F(Update, GescheiterterTauschNimmtJedeDateiZurueckUndProtokolliertEs) {
   auftrag_ablegen(ablage, programm, {{"QuarnVidezar", NEUES_PROGRAMM}, {"data/items.json", "[9]"}, {"c.bin", "neu-c"}});
   // The third file's backup place is taken by a folder that cannot be removed.
   test::schreiben(ablage / "alt" / "c.bin" / "belegt", "x");
-  const auto lauf = test::ausfuehren(
-      {test::programm("QuarnVidezar").string(), "--austauschen", "--ablage", ablage.string()});
+  const auto lauf = austauschen_aus(programm, {"--ablage", ablage.string()});
   EXPECT_EQ(lauf.code, 1);
   const Json log = Json::parse(test::lesen(ablage / "tausch.log"));
   EXPECT_EQ(log["getauscht"], 0);
@@ -281,9 +405,9 @@ TEST_F(Update, GescheiterterTauschNimmtJedeDateiZurueckUndProtokolliertEs) {
 // its staging folder and the start-up log: above all it seeds no data folder.
 TEST_F(Update, AustauschenSchreibtNurProgrammordnerAblageUndProtokoll) {
   auftrag_ablegen(ablage, programm, {{"data/items.json", "[9]"}});
+  laeufer(programm);
   const auto vorher = inhalt_von(test::wurzel());
-  const auto lauf = test::ausfuehren(
-      {test::programm("QuarnVidezar").string(), "--austauschen", "--pid", "0", "--ablage", ablage.string()});
+  const auto lauf = austauschen_aus(programm, {"--pid", "0", "--ablage", ablage.string()});
   ASSERT_EQ(lauf.code, 0) << lauf.ausgabe;
   const fs::path p_rel = fs::relative(programm, test::wurzel()), a_rel = fs::relative(ablage, test::wurzel());
   for (const auto& [rel, inhalt] : inhalt_von(test::wurzel())) {
@@ -332,6 +456,34 @@ TEST_F(Update, AuftragWirdBeimLesenGeprueft) {
   EXPECT_EQ(update::anwenden(ablage)["grund"], update::NUR_INSTALLIERT);
   EXPECT_FALSE(fs::exists(ablage / "alt"));
   EXPECT_FALSE(fs::exists(ablage / "tausch.sh"));
+}
+
+// An edited order that names another installed program folder is refused by the
+// program that runs the swap: that folder stays byte for byte, nothing is moved.
+TEST_F(Update, AuftragFuerEinenFremdenProgrammordnerWirdAbgewiesen) {
+  const fs::path eigen = programm;
+  const fs::path fremd = test::neuer_ordner("anderes") / "installiert";
+  einrichten(fremd);
+  laeufer(eigen);
+  auftrag_ablegen(ablage, fremd, {{"data/items.json", "[9]"}});
+  const auto fremd_vorher = inhalt_von(fremd);
+  const auto eigen_vorher = inhalt_von(eigen);
+
+  const auto lauf = austauschen_aus(eigen, {"--pid", "0", "--ablage", ablage.string()});
+  EXPECT_EQ(lauf.code, 1) << lauf.ausgabe;
+  const Json log = Json::parse(test::lesen(ablage / "tausch.log"));
+  EXPECT_EQ(log["getauscht"], 0);
+  EXPECT_EQ(log["grund"], "Auftrag gilt nicht fuer diesen Programmordner: " + fremd.string());
+  EXPECT_EQ(inhalt_von(fremd), fremd_vorher);
+  EXPECT_EQ(inhalt_von(eigen), eigen_vorher);
+  EXPECT_FALSE(fs::exists(ablage / "alt"));
+
+  // In this process too, whose program folder the fixture named last (the foreign one),
+  // an order for the first folder is refused.
+  auftrag_ablegen(ablage, eigen, {{"data/items.json", "[9]"}});
+  EXPECT_EQ(update::austauschen(0, ablage, false)["grund"],
+            "Auftrag gilt nicht fuer diesen Programmordner: " + eigen.string());
+  EXPECT_EQ(test::lesen(eigen / "data" / "items.json"), "[1]");
 }
 
 // Links in the program folder or the staging folder never carry a write outside:

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -105,15 +106,18 @@ void Testserver::bedienen(int v) {
     h = handler_;
   }
   const Antwortvorgabe a = h ? h(e) : Antwortvorgabe{};
-  std::string antwort = fmt::format("HTTP/1.1 {} X\r\nContent-Type: {}\r\nContent-Length: {}\r\nConnection: close\r\n",
-                                    a.status, a.inhaltstyp, a.koerper.size());
-  for (const auto& [k, w] : a.kopf) antwort += k + ": " + w + "\r\n";
-  antwort += "\r\n" + a.koerper;
-  std::size_t gesendet = 0;
-  while (gesendet < antwort.size()) {
-    const ssize_t n = ::send(v, antwort.data() + gesendet, antwort.size() - gesendet, MSG_NOSIGNAL);
-    if (n <= 0) return;
-    gesendet += static_cast<std::size_t>(n);
+  std::string kopf = fmt::format("HTTP/1.1 {} X\r\nContent-Type: {}\r\nContent-Length: {}\r\nConnection: close\r\n",
+                                  a.status, a.inhaltstyp, a.koerper.size());
+  for (const auto& [k, w] : a.kopf) kopf += k + ": " + w + "\r\n";
+  kopf += "\r\n";
+  // Head and body one after the other: a large body is never copied once more.
+  for (const std::string* teil : {&std::as_const(kopf), &a.koerper}) {
+    std::size_t gesendet = 0;
+    while (gesendet < teil->size()) {
+      const ssize_t n = ::send(v, teil->data() + gesendet, teil->size() - gesendet, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      gesendet += static_cast<std::size_t>(n);
+    }
   }
 }
 

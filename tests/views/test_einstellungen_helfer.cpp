@@ -288,6 +288,11 @@ TEST_F(Einstellungshelfer, AktualisierungPruefen) {
   };
   const std::vector<Fall> faelle = {
       {"offline", {{"erreichbar", false}}, nullptr, "Website nicht erreichbar", false},
+      {"abgewiesen", {{"erreichbar", false}, {"neuer", false}, {"grund", "Merkzettel ungueltig: Pfad \"../x\""}}, nullptr,
+       "Aktualisierung der Website ungültig", false},
+      {"beim vergleich abgewiesen", erreichbar_neuer,
+       [] { return Json{{"erreichbar", true}, {"dateien", Json::array()}, {"bytes", 0}, {"grund", "Merkzettel ungueltig: x"}}; },
+       "Aktualisierung der Website ungültig", false},
       {"aktuell", {{"erreichbar", true}, {"neuer", false}, {"hier", "0.14.8"}}, nullptr,
        "0.14.8 ist die aktuelle Fassung", false},
       {"vergleich weg", erreichbar_neuer, [] { return Json{{"erreichbar", false}, {"dateien", Json::array()}, {"bytes", 0}}; },

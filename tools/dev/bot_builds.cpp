@@ -16,6 +16,15 @@ int ausfuehren(bool zeigen) {
   bb::Json daten;
   if (zeigen && std::filesystem::is_regular_file(bb::ziel(), ec)) {
     daten = bb::laden();
+    // A stored file that cannot be shown is a failure, not an empty table.
+    if (!qv::json_io::wahr(qv::json_io::feld(daten, "ok"))) {
+      const auto& meldung = qv::json_io::feld(daten, "meldung");
+      std::cerr << "quarn-dev bot_builds: "
+                << (meldung.is_string() ? meldung.get<std::string>()
+                                        : bb::ziel().filename().string() + " enthaelt keine gueltigen Bot-Tuerme")
+                << std::endl;
+      return 1;
+    }
   } else {
     daten = bb::einlesen();
     if (!qv::json_io::wahr(qv::json_io::feld(daten, "ok"))) {
@@ -27,7 +36,7 @@ int ausfuehren(bool zeigen) {
                              std::filesystem::file_size(pfad, ec) / 1024)
               << std::endl;
   }
-  if (qv::json_io::wahr(qv::json_io::feld(daten, "ok"))) bb::auswertung(daten);
+  bb::auswertung(daten);
   return 0;
 }
 

@@ -49,6 +49,9 @@ Aktualisierer Aktualisierer::standard() {
 Pruefergebnis aktualisierung_pruefen(const Aktualisierer& a) {
   try {
     const Json befund = a.pruefen();
+    // The website answered, but with a manifest that was refused: saying it was not
+    // reachable would send the user looking at the network (the reason is in the log).
+    if (update::ist_ungueltig(befund)) return {t("einstellungen.aktualisierung_ungueltig")};
     if (!json_io::wahr(json_io::feld(befund, "erreichbar"))) return {t("einstellungen.aktualisierung_offline")};
     if (!json_io::wahr(json_io::feld(befund, "neuer")))
       return {t("einstellungen.aktualisierung_aktuell", {{"fassung", text_von(befund, "hier")}})};
@@ -56,6 +59,7 @@ Pruefergebnis aktualisierung_pruefen(const Aktualisierer& a) {
     const Json u = a.unterschied();
     // A comparison that failed after all offers nothing (a download of "0 MB" would
     // be a lie), and says why: the site gone the second time, or the update module's reason.
+    if (update::ist_ungueltig(u)) return {t("einstellungen.aktualisierung_ungueltig")};
     if (!json_io::wahr(json_io::feld(u, "erreichbar"))) return {t("einstellungen.aktualisierung_offline")};
     if (u.contains("grund")) return {t("einstellungen.aktualisierung_fehler", {{"grund", text_von(u, "grund")}})};
     const Json& dateien = json_io::feld(u, "dateien");
