@@ -162,7 +162,16 @@ Json to_json(const ItemBewertung& b) {
   }
   if (b.slot) j["slot"] = *b.slot;
   if (b.rank) j["rank"] = *b.rank;
-  if (b.relative_rank) j["relative_rank"] = helfer::als_json(*b.relative_rank);
+  switch (b.relative_rank.stand) {
+    case RelativerRang::Stand::ungereiht:
+      break;
+    case RelativerRang::Stand::ausser_wertung:
+      j["relative_rank"] = nullptr;
+      break;
+    case RelativerRang::Stand::platz:
+      j["relative_rank"] = b.relative_rank.nummer;
+      break;
+  }
   if (b.relative_note) j["relative_note"] = *b.relative_note;
   if (b.relative_margin) j["relative_margin"] = *b.relative_margin;
   if (b.recommended) j["recommended"] = *b.recommended;

@@ -8,6 +8,7 @@
 // uses it throughout; a reload prepares a new set aside and publishes it in one
 // step, so a rating sees either the old or the new own builds, never a mixture.
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -95,6 +96,25 @@ struct VerdictFarbe {
 // The colour entry of "core", "good", "situational" or "skip".
 const VerdictFarbe& VERDICT_COLORS(std::string_view verdict);
 
+// Where an offer stands among the ratable offers of its shop. Only a tower or
+// combined shop list ranks its offers, and there an unratable field stands
+// outside the ranking; a single rating and a build-mode list rank nothing.
+// The record's JSON writes the three as no key, null and the place; a row
+// marks only the first place.
+struct RelativerRang {
+  enum class Stand : std::uint8_t { ungereiht, ausser_wertung, platz };
+  Stand stand = Stand::ungereiht;
+  int nummer = 0;  // the place from 1; only with Stand::platz
+
+  static constexpr RelativerRang auf_platz(int platz) { return {Stand::platz, platz}; }
+  static constexpr RelativerRang ausser_wertung() { return {Stand::ausser_wertung, 0}; }
+  constexpr std::optional<int> platz() const {
+    return stand == Stand::platz ? std::optional<int>(nummer) : std::nullopt;
+  }
+  constexpr bool bestes() const { return stand == Stand::platz && nummer == 1; }
+  bool operator==(const RelativerRang&) const = default;
+};
+
 // The rating of one offer. Optional fields are present only in the modes that set them.
 struct ItemBewertung {
   std::optional<std::string> slug;
@@ -125,7 +145,7 @@ struct ItemBewertung {
   // Shop lists.
   std::optional<int> slot;
   std::optional<int> rank;
-  std::optional<std::optional<int>> relative_rank;  // present, nothing for an unratable field
+  RelativerRang relative_rank;
   std::optional<std::string> relative_note;
   std::optional<double> relative_margin;
   std::optional<bool> recommended;

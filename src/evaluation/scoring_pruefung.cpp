@@ -91,9 +91,7 @@ void tabelle_adaptiv(const std::string& titel, std::vector<ItemBewertung> zeilen
             << spalte("Selt.", 10) << " " << spalte("Urteil", 12) << " " << spalte("Score", 5, true)
             << "  Begruendung\n";
   std::cout << std::string(150, '-') << "\n";
-  const auto platz = [](const ItemBewertung& r) {
-    return r.relative_rank && *r.relative_rank ? **r.relative_rank : 1 << 20;
-  };
+  const auto platz = [](const ItemBewertung& r) { return r.relative_rank.platz().value_or(1 << 20); };
   std::ranges::stable_sort(zeilen, [&](const ItemBewertung& a, const ItemBewertung& b) {
     return std::pair(platz(a), a.slot.value_or(0)) < std::pair(platz(b), b.slot.value_or(0));
   });
@@ -133,7 +131,7 @@ const ItemBewertung* zu(const std::vector<ItemBewertung>& zeilen, std::string_vi
 }
 
 std::optional<int> platz_von(const ItemBewertung* r) {
-  return r && r->relative_rank ? *r->relative_rank : std::nullopt;
+  return r ? r->relative_rank.platz() : std::nullopt;
 }
 
 json_io::Json als_json(const std::vector<ItemBewertung>& zeilen) {
@@ -261,7 +259,7 @@ void rang_pruefen(const BuildAdvisor& e) {
   std::set<int> plaetze;
   for (std::size_t i = 0; i < 5; ++i)
     if (auto p = platz_von(&r[i])) plaetze.insert(*p);
-  check(plaetze == std::set<int>{1, 2, 3, 4, 5} && r[5].relative_rank && !*r[5].relative_rank,
+  check(plaetze == std::set<int>{1, 2, 3, 4, 5} && r[5].relative_rank == RelativerRang::ausser_wertung(),
         "fuenf Items und ein leeres Feld: Plaetze 1 bis 5 und keiner");
   const auto schwach = e.rate_shop_adaptive({"chopper", "spyglass", "iron_dagger"}, {});
   const auto* erster = &schwach[0];
@@ -398,7 +396,7 @@ void build_modus_pruefen(const BuildAdvisor& e, const std::optional<ItemBewertun
   std::vector<std::string> urteile;
   for (const auto& b : r) urteile.push_back(b.verdict);
   check(urteile == REFERENZ_URTEILE, fmt::format("Urteile des Referenz-Shops: {}", fmt::join(urteile, ", ")));
-  check(std::ranges::none_of(r, [](const ItemBewertung& b) { return b.relative_rank || b.relative_note || b.recommended; }),
+  check(std::ranges::none_of(r, [](const ItemBewertung& b) { return b.relative_rank != RelativerRang{} || b.relative_note || b.recommended; }),
         "keine relativen Felder im Build-Modus");
   const auto bestes = e.best_pick(REFERENZ_LADEN, REFERENZ_BUILD);
   check(bestes && bestes_vorher && bestes->slug == bestes_vorher->slug, "best_pick bleibt dasselbe Item");

@@ -155,7 +155,7 @@ std::string relative_note(int platz, int n, const std::string& verdict, double a
 ItemBewertung turm_unbewertbar(const Feld& slug) {
   ItemBewertung r = unbewertbar(slug, EIGENER_TURM);
   r.mode = "adaptive";
-  r.relative_rank = std::optional<int>();
+  r.relative_rank = RelativerRang::ausser_wertung();
   r.relative_note = "";
   return r;
 }
@@ -369,7 +369,7 @@ std::vector<ItemBewertung> BuildAdvisor::rate_shop_adaptive(const std::vector<Fe
   for (int k = 1; k <= n; ++k) {
     ItemBewertung& r = liste[bewertbar[k - 1]];
     const double abstand = k == 1 && n > 1 ? pywerte::runden(r.score_raw - liste[bewertbar[1]].score_raw, 3) : 0.0;
-    r.relative_rank = std::optional<int>(k);
+    r.relative_rank = RelativerRang::auf_platz(k);
     r.relative_margin = abstand;
     r.relative_note = relative_note(k, n, r.verdict, abstand);
     r.recommended = k == 1;
@@ -378,7 +378,7 @@ std::vector<ItemBewertung> BuildAdvisor::rate_shop_adaptive(const std::vector<Fe
   }
   for (auto& r : liste)
     if (!r.bewertbar) {
-      r.relative_rank = std::optional<int>();
+      r.relative_rank = RelativerRang::ausser_wertung();
       r.relative_note = "";
       r.relative_margin = 0.0;
       r.recommended = false;
@@ -392,7 +392,7 @@ std::optional<ItemBewertung> BuildAdvisor::best_pick_adaptive(const std::vector<
                                                               const std::optional<std::string>& build_slug,
                                                               const Beobachtungen& beobachtet) const {
   for (auto& r : rate_shop_adaptive(shop_slugs, owned_slugs, build_slug, beobachtet))
-    if (r.relative_rank && *r.relative_rank == 1) return std::move(r);
+    if (r.relative_rank.bestes()) return std::move(r);
   return std::nullopt;
 }
 

@@ -104,7 +104,23 @@ std::string mit_nachkomma(double x, int stellen) {
 
 }  // namespace
 
-Ergebniszeile aus_bewertung(const scoring::ItemBewertung& bewertung) { return aus_json(scoring::to_json(bewertung)); }
+Ergebniszeile aus_bewertung(const scoring::ItemBewertung& b) {
+  Ergebniszeile z;
+  if (b.slot) z.slot = *b.slot;
+  z.slug = b.slug.value_or("");
+  z.name = b.name;
+  z.name_de = b.name_de;
+  z.pack = b.pack.value_or("");
+  z.pack_de = b.pack_de.value_or("");
+  z.rarity = b.rarity.value_or("");
+  z.verdict = b.verdict;
+  z.color_hex = b.color().hex;
+  z.score = static_cast<long long>(b.score);
+  if (const auto platz = b.relative_rank.platz()) z.relative_rank = *platz;
+  z.reason = b.reason;
+  z.eingefroren = b.eingefroren.value_or(false);
+  return z;
+}
 
 Ergebniszeile aus_json(const Json& satz) {
   Ergebniszeile z;

@@ -48,6 +48,8 @@ struct Ergebniszeile {
   std::optional<std::string> meta_text;
   std::string reason;
   bool eingefroren = false;
+
+  bool operator==(const Ergebniszeile&) const = default;
 };
 
 // A record from its JSON form (an ItemBewertung or an encounter row as the
@@ -58,7 +60,8 @@ struct Ergebniszeile {
 Ergebniszeile aus_json(const json_io::Json& satz);
 
 // A shop row from the rating engine's record (the cycle adds eingefroren and
-// the frozen reason to the record before).
+// the frozen reason to the record before). The same row as aus_json of the
+// record's JSON, which the tick report carries to the overlay control.
 Ergebniszeile aus_bewertung(const scoring::ItemBewertung& bewertung);
 
 // The verdict bar colours of the rating engine.

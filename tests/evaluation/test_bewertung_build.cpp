@@ -107,7 +107,8 @@ TEST(BuildModus, ShopRangUndBesteWahl) {
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(liste[i].slot, i);
     EXPECT_EQ(liste[i].rank, raenge[i]) << i;
-    EXPECT_FALSE(liste[i].relative_rank);
+    EXPECT_EQ(liste[i].relative_rank, RelativerRang{});
+    EXPECT_FALSE(to_json(liste[i]).contains("relative_rank"));
     EXPECT_FALSE(liste[i].mode);
   }
   EXPECT_EQ(engine.best_pick(shop, "frost_fortress")->slug, "frost_legend");

@@ -176,8 +176,7 @@ TEST_F(Turm, KomponentenUndGruende) {
   const auto fremd = engine.rate_adaptive("gibts_nicht", {"dark_a"});
   EXPECT_EQ(fremd.reason, "Item nicht erkannt");
   EXPECT_FALSE(fremd.bewertbar);
-  ASSERT_TRUE(fremd.relative_rank);  // present, and nothing
-  EXPECT_FALSE(*fremd.relative_rank);
+  EXPECT_EQ(fremd.relative_rank, RelativerRang::ausser_wertung());
   EXPECT_EQ(fremd.relative_note, "");
   EXPECT_FALSE(fremd.synergy_pack);
 }
@@ -248,17 +247,20 @@ TEST_F(Turm, RelativeRaengeUndNotizen) {
     SCOPED_TRACE(i);
     EXPECT_EQ(liste[i].slot, static_cast<int>(i));
     EXPECT_EQ(liste[i].rank, erwartet[i].rank);
-    EXPECT_EQ(*liste[i].relative_rank, erwartet[i].relativ);
+    EXPECT_EQ(liste[i].relative_rank.platz(), erwartet[i].relativ);
     EXPECT_EQ(liste[i].relative_note, erwartet[i].notiz);
     EXPECT_DOUBLE_EQ(*liste[i].relative_margin, erwartet[i].abstand);
   }
+  // The record's JSON keeps a place apart from a field outside the ranking (null).
+  EXPECT_EQ(to_json(liste[4]).at("relative_rank"), 1);
+  EXPECT_TRUE(to_json(liste[5]).at("relative_rank").is_null());
   EXPECT_EQ(liste[5].reason, "Nichts erkannt");
   EXPECT_EQ(liste[5].reason_base, "Nichts erkannt");
   EXPECT_FALSE(*liste[5].recommended);
 
   const std::vector<Feld> leer(6);
   for (const auto& r : engine.rate_shop_adaptive(leer, {"dark_a"})) {
-    EXPECT_FALSE(*r.relative_rank);
+    EXPECT_EQ(r.relative_rank, RelativerRang::ausser_wertung());
     EXPECT_FALSE(*r.recommended);
   }
   EXPECT_FALSE(engine.best_pick_adaptive(leer, {"dark_a"}));
@@ -275,13 +277,13 @@ TEST_F(Turm, RelativeRaengeUndNotizen) {
   const auto gleich = engine.rate_shop_adaptive({"moon_a", std::nullopt, "moon_b", "moon_b", std::nullopt},
                                                 {"moon_a", "moon_lamp"}, std::nullopt,
                                                 {std::nullopt, Beobachtung{"Moon", "legendary"}});
-  EXPECT_EQ(*gleich[1].relative_rank, 1);
+  EXPECT_EQ(gleich[1].relative_rank.platz(), 1);
   EXPECT_TRUE(gleich[1].nur_bild);
   EXPECT_EQ(gleich[2].score_raw, gleich[3].score_raw);
-  EXPECT_EQ(*gleich[0].relative_rank, 2);  // moon_a, a copy of a tower item: 44
-  EXPECT_EQ(*gleich[2].relative_rank, 3);
-  EXPECT_EQ(*gleich[3].relative_rank, 4);
-  EXPECT_FALSE(*gleich[4].relative_rank);
+  EXPECT_EQ(gleich[0].relative_rank.platz(), 2);  // moon_a, a copy of a tower item: 44
+  EXPECT_EQ(gleich[2].relative_rank.platz(), 3);
+  EXPECT_EQ(gleich[3].relative_rank.platz(), 4);
+  EXPECT_EQ(gleich[4].relative_rank, RelativerRang::ausser_wertung());
 }
 
 TEST_F(Turm, KombiniertMitBuild) {
@@ -310,7 +312,7 @@ TEST_F(Turm, KombiniertMitBuild) {
   EXPECT_EQ(liste[3].mode, "combined");
   EXPECT_FALSE(liste[3].bewertbar);
   EXPECT_EQ(liste[3].build, "Frost Fortress");
-  EXPECT_FALSE(*liste[3].relative_rank);
+  EXPECT_EQ(liste[3].relative_rank, RelativerRang::ausser_wertung());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // encounter rows, names in the active language and the order of the list.
 #include <gtest/gtest.h>
 
+#include "../evaluation/bewertungsdaten.hpp"
 #include "evaluation/scoring.hpp"
 #include "foundation/sprache.hpp"
 #include "overlay/ergebniszeilen.hpp"
@@ -114,7 +115,7 @@ TEST(Ergebniszeilen, ZeileAusDerBewertung) {
   b.score = 95;
   b.reason = "Kern";
   b.slot = 2;
-  b.relative_rank = std::optional<int>(1);
+  b.relative_rank = scoring::RelativerRang::auf_platz(1);
   const auto bild = darstellen(ergebniszeilen::aus_bewertung(b));
   EXPECT_EQ(bild.nummer, "3");
   EXPECT_EQ(bild.name, "Königsmörder");
@@ -125,9 +126,39 @@ TEST(Ergebniszeilen, ZeileAusDerBewertung) {
   EXPECT_EQ(bild.meta, "Drache  ·  legendär");
 
   // An unratable field: no rank, and a skip like any other.
-  b.relative_rank = std::optional<int>();
+  b.relative_rank = scoring::RelativerRang::ausser_wertung();
   b.verdict = "skip";
   EXPECT_FALSE(darstellen(ergebniszeilen::aus_bewertung(b)).bestes);
+}
+
+// The overlay builds its rows from the engine's records, the overlay control
+// from the tick report's JSON of the same records: both must show the same, in
+// every mode, for unratable, unknown, image-only and frozen offers.
+TEST(Ergebniszeilen, ZeileAusDerBewertungGleichDerAusIhremJson) {
+  using scoring::Beobachtung;
+  using scoring::Feld;
+  const scoring::BuildAdvisor engine(test::bewertungsdaten(), false);
+  const std::vector<Feld> laden{"frost_legend", std::nullopt, "gibts_nicht", "moon_b", "wild", "ohne", "frost_c",
+                                std::nullopt};
+  const std::vector<Feld> turm{"frost_a", "moon_a", "dark_a", std::nullopt};
+  const scoring::Beobachtungen beobachtet{std::nullopt, Beobachtung{"Moon", "legendary"}, std::nullopt,
+                                          Beobachtung{"", "epic"}, std::nullopt, Beobachtung{"Dark", "rare"}};
+  std::vector<scoring::ItemBewertung> alle;
+  for (auto liste : {engine.rate_shop_adaptive(laden, turm, std::nullopt, beobachtet),
+                     engine.rate_shop_adaptive(laden, turm, "frost fortress", beobachtet),
+                     engine.rate_shop(laden, "dark_lord", {"dark_a"}, beobachtet)})
+    alle.insert(alle.end(), liste.begin(), liste.end());
+  alle.push_back(engine.rate("moon_b", "frost_fortress"));
+  alle.push_back(engine.rate_adaptive(std::nullopt, {}, nullptr, Beobachtung{"Frost", ""}));
+  for (std::size_t i = 0; i < alle.size(); i += 3) alle[i].eingefroren = i % 2 == 0;
+
+  std::size_t beste = 0;
+  for (const auto& b : alle) {
+    const auto direkt = ergebniszeilen::aus_bewertung(b);
+    EXPECT_EQ(direkt, aus_json(scoring::to_json(b))) << scoring::to_json(b).dump();
+    beste += darstellen(direkt).bestes ? 1 : 0;
+  }
+  EXPECT_EQ(beste, 2u);  // the first place of each tower-mode list
 }
 
 TEST(Ergebniszeilen, OrdnungNachFeldUndHoechstens16) {
