@@ -1,14 +1,12 @@
 #include "foundation/pruefliste.hpp"
 
-#include <cstdlib>
+#include "foundation/pruefrahmen.hpp"
+
 #include <iostream>
 
 namespace qv::pruefliste {
 
-bool zeiten_bewerten() {
-  const char* wert = std::getenv("QV_ZEITEN_NUR_MELDEN");
-  return !wert || !*wert;
-}
+bool zeiten_bewerten() { return pruefrahmen::zeiten_bewerten(); }
 
 bool Pruefliste::pruefe(bool ok, std::string_view was, std::string_view wert) {
   ++(ok ? bestanden_ : fehlgeschlagen_);

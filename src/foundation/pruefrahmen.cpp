@@ -1,0 +1,87 @@
+#include "foundation/pruefrahmen.hpp"
+
+#include <atomic>
+#include <cstdlib>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+namespace qv::pruefrahmen {
+
+namespace {
+
+std::atomic<int> g_bestanden{0}, g_fehlgeschlagen{0}, g_uebersprungen{0};
+
+}  // namespace
+
+bool zeiten_bewerten() {
+  const char* wert = std::getenv("QV_ZEITEN_NUR_MELDEN");
+  return !wert || !*wert;
+}
+
+Stand gesamtstand() { return {g_bestanden.load(), g_fehlgeschlagen.load(), g_uebersprungen.load()}; }
+
+void Pruefung::zeile(std::string_view vor, std::string_view text, std::string_view detail) {
+  std::string z(vor);
+  z += text;
+  if (!detail.empty()) {
+    z += format_.detail_vor;
+    z += detail;
+    z += format_.detail_nach;
+  }
+  // Flushed line by line: a check that hangs or is killed leaves what it found.
+  *aus_ << z << std::endl;
+}
+
+bool Pruefung::pruefe(bool ok, std::string_view text, std::string_view detail) {
+  zeile(ok ? format_.ok : format_.fehler, text, ok && format_.detail_nur_bei_fehler ? std::string_view{} : detail);
+  if (ok) {
+    ++bestanden_;
+    ++g_bestanden;
+  } else {
+    fehler_.emplace_back(text);
+    ++g_fehlgeschlagen;
+  }
+  return ok;
+}
+
+void Pruefung::ueberspringe(std::string_view text, std::string_view grund) {
+  zeile(format_.sprung, text, grund);
+  sprung_.emplace_back(text);
+  ++g_uebersprungen;
+}
+
+bool Pruefung::pruefe_zeit(bool ok, std::string_view text, std::string_view detail) {
+  if (zeiten_bewerten()) return pruefe(ok, text, detail);
+  zeile(format_.zeit, text, fmt::format("{} (nicht bewertet)", detail));
+  return true;
+}
+
+void Pruefung::info(std::string_view zeile) { *aus_ << std::string(format_.einzug, ' ') << zeile << std::endl; }
+
+void Pruefung::fortschritt(std::string_view name, double seit_start_ms, double dauer_ms, double gewartet_ms) {
+  const std::string warten =
+      gewartet_ms > 0 ? fmt::format(fmt::runtime(format_.gewartet), fmt::arg("ms", gewartet_ms)) : std::string();
+  *aus_ << fmt::format(fmt::runtime(format_.fortschritt), fmt::arg("ein", std::string(format_.einzug, ' ')),
+                       fmt::arg("ms", seit_start_ms), fmt::arg("name", name), fmt::arg("dauer", dauer_ms),
+                       fmt::arg("warten", warten))
+        << std::endl;
+}
+
+std::string Pruefung::schlusszeile() const {
+  const int n = fehlgeschlagen();
+  const std::string liste = fmt::format("{}", fmt::join(fehler_, format_.trenner));
+  std::string satz = fmt::format(fmt::runtime(n ? format_.gescheitert : format_.bestanden), fmt::arg("n", n),
+                                 fmt::arg("bestanden", bestanden_), fmt::arg("gesamt", bestanden_ + n),
+                                 fmt::arg("liste", liste));
+  if (uebersprungen() > 0) satz += fmt::format(fmt::runtime(format_.uebersprungen), fmt::arg("k", uebersprungen()));
+  return satz;
+}
+
+int Pruefung::abschluss() const {
+  if (format_.leerzeile_vor_schluss) *aus_ << "\n";
+  *aus_ << schlusszeile() << std::endl;
+  return fehler_.empty() ? 0 : format_.fehlercode;
+}
+
+}  // namespace qv::pruefrahmen

@@ -1,0 +1,180 @@
+#pragma once
+// The one frame of every self-check: a check holds (OK), fails (FEHLER) or could
+// not run (SPRUNG); the frame counts, prints the check's line, the closing line and
+// gives the exit code. What the lines look like is data: each self-check prints
+// the lines its own console protocol gives, so a check names its Format and never
+// writes a verdict itself.
+//
+// A check that could not run is never counted as passed: when any was skipped the
+// closing sentence is followed by their number, whatever the format says about
+// success. Every verdict also goes into a process-wide tally (gesamtstand), so a
+// run of several self-checks in one process can say how many were skipped.
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv::pruefrahmen {
+
+// Whether time limits are judged. Under the test suite (environment variable
+// QV_ZEITEN_NUR_MELDEN set and not empty) a machine busy with other tests says
+// nothing about the program, so time figures are printed but never fail a check;
+// a developer running a self-check by hand gets the limits.
+bool zeiten_bewerten();
+
+// The lines of one console protocol. The sentences are fmt format strings with
+// named fields:
+//   bestanden, gescheitert: {n} failed, {bestanden} passed, {gesamt} judged
+//                           (passed + failed), {liste} the failed texts joined
+//                           by `trenner`
+//   uebersprungen:          {k} skipped
+//   fortschritt:            {ein} the indent, {ms} since the start, {name}, {dauer} of the step,
+//                           {warten} the `gewartet` text or empty
+//   gewartet:               {ms} waited for the step's ready condition
+struct Format {
+  std::string_view ok;      // verdict prefix of a check that holds
+  std::string_view fehler;  // ... of one that does not
+  std::string_view sprung;  // ... of one that could not run
+  std::string_view zeit;    // ... of a time figure that is printed, not judged
+  std::string_view detail_vor;   // between the text and a detail
+  std::string_view detail_nach;  // after a detail
+  bool detail_nur_bei_fehler;    // a passing check prints its text alone
+  int einzug;                    // blanks before an information line
+  std::string_view fortschritt;
+  std::string_view gewartet;
+  bool leerzeile_vor_schluss;    // a blank line before the closing sentence
+  std::string_view bestanden;
+  std::string_view gescheitert;
+  std::string_view trenner;
+  std::string_view uebersprungen;  // follows the closing sentence when any was skipped
+  int fehlercode = 1;              // exit code when any check failed
+};
+
+// Statistics view: "  OK      " / "  FEHLER  " (10 wide), "  -> " detail,
+// "{n} FEHLER." or "Alle Prüfungen bestanden.".
+inline constexpr Format STATISTIK{
+    "  OK      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", "  -> ", "", false, 10,
+    "{ein}[{ms:>6.0f} ms] {name:<22} ({dauer:>5.0f} ms{warten})", " +{ms:.0f} ms", true,
+    "Alle Prüfungen bestanden.", "{n} FEHLER.", "; ", " ({k} übersprungen)"};
+
+// Builds view: as the statistics view's verdicts with "   -> " before a detail,
+// information lines indented by 10, the step's progress line, "{n} FEHLER: " and
+// the failed texts joined by "; ", or "Alle Pruefungen bestanden.".
+inline constexpr Format BUILDS_ANSICHT{
+    "  OK      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", "   -> ", "", false, 10,
+    "{ein}[{ms:>6.0f} ms] {name:<22} ({dauer:>5.0f} ms{warten})", " +{ms:.0f} ms", true,
+    "Alle Pruefungen bestanden.", "{n} FEHLER: {liste}", "; ", " ({k} uebersprungen)"};
+
+// Build identity: "  OK    " / "  FEHLER " and, for a failure with a value,
+// "  -> " and the value; "{n} FEHLER: a; b" or "Alle Pruefungen bestanden.".
+inline constexpr Format BUILD_IDENTITAET{
+    "  OK    ", "  FEHLER ", "  SPRUNG ", "  ZEIT   ", "  -> ", "", true, 8,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "Alle Pruefungen bestanden.", "{n} FEHLER: {liste}", "; ", " ({k} uebersprungen)"};
+
+// Own builds: the build identity's lines; the failed texts one per line.
+inline constexpr Format EIGENE_BUILDS{
+    "  OK    ", "  FEHLER ", "  SPRUNG ", "  ZEIT   ", "  -> ", "", true, 8,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "eigene_builds: alle Pruefungen bestanden.", "{n} FEHLER:\n  {liste}", "\n  ", " ({k} uebersprungen)"};
+
+// Main window: "  OK  " / "  FEHL  ", "  – " before information,
+// "{bestanden} von {gesamt} Prüfungen bestanden.".
+inline constexpr Format HAUPTFENSTER{
+    "  OK    ", "  FEHL  ", "  SPRUNG  ", "  ZEIT  ", "  \u2013 ", "", false, 4,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "{bestanden} von {gesamt} Prüfungen bestanden.", "{bestanden} von {gesamt} Prüfungen bestanden.", "; ",
+    " ({k} übersprungen)"};
+
+// Start view and settings view: "ok" / "FEHLER", " -> " before the value,
+// "Selbstpruefung BESTANDEN" or "Selbstpruefung mit {n} Fehlern".
+inline constexpr Format UEBERSICHT{
+    "ok      ", "FEHLER  ", "SPRUNG  ", "ZEIT    ", " -> ", "", false, 8,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "Selbstpruefung BESTANDEN", "Selbstpruefung mit {n} Fehlern", "; ", " ({k} uebersprungen)"};
+inline constexpr Format EINSTELLUNGEN{
+    "  ok     ", "  FEHLER ", "  SPRUNG ", "  ZEIT   ", ": ", "", false, 9,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "Selbstpruefung BESTANDEN", "Selbstpruefung mit {n} Fehlern", "; ", " ({k} uebersprungen)"};
+
+// Videzar view: "  [ok ] name" / "  [FEHL] name" and "  (detail)";
+// "BESTANDEN – alle Prüfungen ok." or "FEHLGESCHLAGEN: <n> Prüfung(en): a, b".
+inline constexpr Format VIDEZAR_ANSICHT{
+    "  [ok ] ", "  [FEHL] ", "  [SPRUNG] ", "  [ZEIT] ", "  (", ")", false, 6,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "BESTANDEN \u2013 alle Prüfungen ok.", "FEHLGESCHLAGEN: {n} Prüfung(en): {liste}", ", ", " ({k} übersprungen)"};
+
+// The module checks of the developer command line: "  OK    text: value",
+// "Ergebnis: {bestanden} bestanden, {n} fehlgeschlagen".
+inline constexpr Format MODUL{
+    "  OK    ", "  FEHL  ", "  SPRUNG  ", "  ZEIT  ", ": ", "", false, 4,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "Ergebnis: {bestanden} bestanden, {n} fehlgeschlagen", "Ergebnis: {bestanden} bestanden, {n} fehlgeschlagen", "; ",
+    " ({k} übersprungen)"};
+
+// The developer self-test over every module without a window: one line per
+// module, "Alle {gesamt} Selbstpruefungen bestanden." or "{bestanden} von {gesamt}
+// Selbstpruefungen bestanden, nicht: a, b", and the checks the modules skipped.
+inline constexpr Format SELBSTTEST{
+    "  OK    ", "  FEHL  ", "  SPRUNG  ", "  ZEIT  ", ": ", "", false, 4,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", true,
+    "Alle {gesamt} Selbstpruefungen bestanden.", "{bestanden} von {gesamt} Selbstpruefungen bestanden, nicht: {liste}",
+    ", ", " ({k} Pruefungen uebersprungen)"};
+
+// The verdicts of all frames of this process since it started.
+struct Stand {
+  int bestanden = 0;
+  int fehlgeschlagen = 0;
+  int uebersprungen = 0;
+};
+Stand gesamtstand();
+
+class Pruefung {
+ public:
+  explicit Pruefung(const Format& format = MODUL, std::ostream& aus = std::cout) : format_(format), aus_(&aus) {}
+  Pruefung(const Pruefung&) = delete;
+  Pruefung& operator=(const Pruefung&) = delete;
+
+  // One verdict line; a false `ok` counts a failure and keeps `text` for the
+  // closing line. Returns ok, so a check can go on only when it held.
+  bool pruefe(bool ok, std::string_view text, std::string_view detail = {});
+  // A check that could not run (no archive, no picture, no game): its line with
+  // the reason, counted apart, never as passed.
+  void ueberspringe(std::string_view text, std::string_view grund);
+  // A time figure against its limit: judged like pruefe() when zeiten_bewerten(),
+  // else printed with the ZEIT prefix and " (nicht bewertet)" and not counted.
+  bool pruefe_zeit(bool ok, std::string_view text, std::string_view detail);
+  // A line of measured values: indented as the format says.
+  void info(std::string_view zeile);
+  // A step's progress line, printed at once. `gewartet_ms` > 0 when the step
+  // waited for its ready condition.
+  void fortschritt(std::string_view name, double seit_start_ms, double dauer_ms, double gewartet_ms = 0);
+
+  // A run of several self-checks: the checks its parts skipped count as skipped
+  // here too (without a line of their own: each part printed its SPRUNG lines).
+  void sprung_mitzaehlen(int anzahl) { sprung_teile_ += anzahl; }
+
+  int bestanden() const { return bestanden_; }
+  int fehlgeschlagen() const { return static_cast<int>(fehler_.size()); }
+  int uebersprungen() const { return static_cast<int>(sprung_.size()) + sprung_teile_; }
+  const std::vector<std::string>& fehler() const { return fehler_; }
+  const std::vector<std::string>& sprung_texte() const { return sprung_; }
+  const Format& format() const { return format_; }
+  std::ostream& aus() const { return *aus_; }
+
+  // The closing sentence with the skipped count, without the blank line.
+  std::string schlusszeile() const;
+  // Prints the closing line (after a blank line when the format has one) and
+  // returns the exit code: the format's `fehlercode` when any check failed, else 0.
+  int abschluss() const;
+
+ private:
+  void zeile(std::string_view vor, std::string_view text, std::string_view detail);
+  Format format_;
+  std::ostream* aus_;
+  int bestanden_ = 0;
+  int sprung_teile_ = 0;
+  std::vector<std::string> fehler_, sprung_;
+};
+
+}  // namespace qv::pruefrahmen

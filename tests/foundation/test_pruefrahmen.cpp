@@ -1,0 +1,136 @@
+// The self-checks' frame: each console protocol's verdict, detail, information,
+// progress and closing lines, skips that never read as "all passed", the exit
+// code and the process-wide tally.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "foundation/pruefrahmen.hpp"
+
+namespace qv {
+namespace {
+using namespace pruefrahmen;
+
+// One run over a format: a pass with detail, a pass without, a failure with
+// detail, a failure without; the lines it printed and its exit code.
+struct Lauf {
+  std::string zeilen;
+  int code;
+};
+Lauf laufen(const Format& f, bool mit_fehlern, bool mit_sprung) {
+  std::ostringstream aus;
+  Pruefung p(f, aus);
+  p.pruefe(true, "eins", "1 von 1");
+  p.pruefe(true, "zwei", "");
+  if (mit_fehlern) {
+    p.pruefe(false, "drei", "3 statt 4");
+    p.pruefe(false, "vier");
+  }
+  if (mit_sprung) {
+    p.ueberspringe("fuenf", "kein Archiv");
+    p.ueberspringe("sechs", "kein Bild");
+  }
+  const int code = p.abschluss();
+  return {aus.str(), code};
+}
+
+TEST(Pruefrahmen, JedesProtokollDruecktSeineZeilen) {
+  struct Fall {
+    const char* name;
+    const Format& format;
+    bool fehler, sprung;
+    std::string erwartet;
+    int code;
+  };
+  const Fall faelle[] = {
+      {"Statistik bestanden", STATISTIK, false, false,
+       "  OK      eins  -> 1 von 1\n  OK      zwei\n\nAlle Prüfungen bestanden.\n", 0},
+      {"Statistik gescheitert", STATISTIK, true, false,
+       "  OK      eins  -> 1 von 1\n  OK      zwei\n  FEHLER  drei  -> 3 statt 4\n  FEHLER  vier\n\n2 FEHLER.\n", 1},
+      {"Statistik übersprungen", STATISTIK, false, true,
+       "  OK      eins  -> 1 von 1\n  OK      zwei\n  SPRUNG  fuenf  -> kein Archiv\n  SPRUNG  sechs  -> kein Bild\n\n"
+       "Alle Prüfungen bestanden. (2 übersprungen)\n",
+       0},
+      {"Builds", BUILDS_ANSICHT, true, true,
+       "  OK      eins   -> 1 von 1\n  OK      zwei\n  FEHLER  drei   -> 3 statt 4\n  FEHLER  vier\n"
+       "  SPRUNG  fuenf   -> kein Archiv\n  SPRUNG  sechs   -> kein Bild\n\n"
+       "2 FEHLER: drei; vier (2 uebersprungen)\n",
+       1},
+      {"Build-Identitaet: Wert nur beim Fehler", BUILD_IDENTITAET, true, false,
+       "  OK    eins\n  OK    zwei\n  FEHLER drei  -> 3 statt 4\n  FEHLER vier\n2 FEHLER: drei; vier\n", 1},
+      {"eigene Builds zeilenweise", EIGENE_BUILDS, true, false,
+       "  OK    eins\n  OK    zwei\n  FEHLER drei  -> 3 statt 4\n  FEHLER vier\n2 FEHLER:\n  drei\n  vier\n", 1},
+      {"eigene Builds übersprungen", EIGENE_BUILDS, false, true,
+       "  OK    eins\n  OK    zwei\n  SPRUNG fuenf  -> kein Archiv\n  SPRUNG sechs  -> kein Bild\n"
+       "eigene_builds: alle Pruefungen bestanden. (2 uebersprungen)\n",
+       0},
+      {"Hauptfenster", HAUPTFENSTER, true, false,
+       "  OK    eins  \u2013 1 von 1\n  OK    zwei\n  FEHL  drei  \u2013 3 statt 4\n  FEHL  vier\n"
+       "2 von 4 Prüfungen bestanden.\n",
+       1},
+      {"Videzar", VIDEZAR_ANSICHT, true, false,
+       "  [ok ] eins  (1 von 1)\n  [ok ] zwei\n  [FEHL] drei  (3 statt 4)\n  [FEHL] vier\n"
+       "FEHLGESCHLAGEN: 2 Prüfung(en): drei, vier\n",
+       1},
+      {"Übersicht", UEBERSICHT, false, true,
+       "ok      eins -> 1 von 1\nok      zwei\nSPRUNG  fuenf -> kein Archiv\nSPRUNG  sechs -> kein Bild\n"
+       "Selbstpruefung BESTANDEN (2 uebersprungen)\n",
+       0},
+      {"Modul", MODUL, true, true,
+       "  OK    eins: 1 von 1\n  OK    zwei\n  FEHL  drei: 3 statt 4\n  FEHL  vier\n"
+       "  SPRUNG  fuenf: kein Archiv\n  SPRUNG  sechs: kein Bild\n"
+       "Ergebnis: 2 bestanden, 2 fehlgeschlagen (2 übersprungen)\n",
+       1},
+  };
+  for (const auto& f : faelle) {
+    const Lauf l = laufen(f.format, f.fehler, f.sprung);
+    EXPECT_EQ(l.zeilen, f.erwartet) << f.name;
+    EXPECT_EQ(l.code, f.code) << f.name;
+  }
+}
+
+TEST(Pruefrahmen, InformationUndFortschrittFolgenDemProtokoll) {
+  std::ostringstream aus;
+  Pruefung p(BUILDS_ANSICHT, aus);
+  p.info("12 Durchgaenge");
+  p.fortschritt("daten_laden", 1234.4, 56.6);
+  p.fortschritt("auf_liste_warten", 123456, 3, 3600);
+  EXPECT_EQ(aus.str(),
+            "          12 Durchgaenge\n"
+            "          [  1234 ms] daten_laden            (   57 ms)\n"
+            "          [123456 ms] auf_liste_warten       (    3 ms +3600 ms)\n");
+}
+
+TEST(Pruefrahmen, ZeitenWerdenUnterDenTestsNurGemeldet) {
+  std::ostringstream aus;
+  Pruefung p(MODUL, aus);
+  const char* vorher = std::getenv("QV_ZEITEN_NUR_MELDEN");
+  const std::string gemerkt = vorher ? vorher : "";
+  ::setenv("QV_ZEITEN_NUR_MELDEN", "1", 1);
+  EXPECT_TRUE(p.pruefe_zeit(false, "Lesen unter 50 ms", "80 ms"));
+  ::unsetenv("QV_ZEITEN_NUR_MELDEN");
+  EXPECT_FALSE(p.pruefe_zeit(false, "Lesen unter 50 ms", "80 ms"));
+  if (vorher) ::setenv("QV_ZEITEN_NUR_MELDEN", gemerkt.c_str(), 1);
+  EXPECT_EQ(aus.str(), "  ZEIT  Lesen unter 50 ms: 80 ms (nicht bewertet)\n  FEHL  Lesen unter 50 ms: 80 ms\n");
+  EXPECT_EQ(p.fehlgeschlagen(), 1);
+  EXPECT_EQ(p.bestanden(), 0);
+}
+
+TEST(Pruefrahmen, DerGesamtstandZaehltJedenRahmenDesProzesses) {
+  const Stand vorher = gesamtstand();
+  std::ostringstream aus;
+  {
+    Pruefung a(MODUL, aus), b(STATISTIK, aus);
+    a.pruefe(true, "a");
+    b.pruefe(false, "b");
+    b.ueberspringe("c", "kein Spiel");
+  }
+  const Stand nachher = gesamtstand();
+  EXPECT_EQ(nachher.bestanden - vorher.bestanden, 1);
+  EXPECT_EQ(nachher.fehlgeschlagen - vorher.fehlgeschlagen, 1);
+  EXPECT_EQ(nachher.uebersprungen - vorher.uebersprungen, 1);
+}
+
+}  // namespace
+}  // namespace qv
