@@ -17,7 +17,7 @@
 
 #include "app/ansicht.hpp"
 #include "app/anwendung.hpp"
-#include "app/hauptfenster_pruefung.hpp"
+#include "foundation/abschirmung.hpp"
 #include "dev/befehle.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/bausteine.hpp"
@@ -253,9 +253,9 @@ bool lange_namen(const fs::path& daten) {
 int textpruefung(const fs::path& ordner) {
   std::error_code ec;
   fs::create_directories(ordner, ec);
-  qv::app::Abschirmung schirm;
-  if (schirm.fehler) {
-    std::cout << "Arbeitskopie der Daten nicht angelegt: " << *schirm.fehler << std::endl;
+  const qv::abschirmung::Abschirmung schirm("textpruefung");
+  if (schirm.fehler()) {
+    std::cout << "Arbeitskopie der Daten nicht angelegt: " << *schirm.fehler() << std::endl;
     return 1;
   }
   qv::views::ansichten_eintragen();
