@@ -7,6 +7,13 @@ add_test(NAME uebersicht.selbstpruefung COMMAND ${CMAKE_COMMAND}
   "-DARGUMENTE=${protokoll};uebersicht;$<TARGET_FILE:quarn-dev>;uebersicht" -DVORLAGE=${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_uebersicht
   -P ${CMAKE_CURRENT_SOURCE_DIR}/support/selbsttest_mit_anzeige.cmake)
 set_tests_properties(uebersicht.selbstpruefung PROPERTIES LABELS "views;selbsttest" TIMEOUT 180)
+# Without an archive the first read ends in the empty state, which the steps wait for
+# (never for a table that cannot come), and the checks that need runs are skipped.
+add_test(NAME uebersicht.ohne_archiv COMMAND ${QV_MIT_ANZEIGE} 1920x1080 ${QV_FRISCHE_WURZEL}
+  bash ${protokoll} uebersicht $<TARGET_FILE:quarn-dev> uebersicht)
+set_tests_properties(uebersicht.ohne_archiv PROPERTIES LABELS "views;selbsttest" TIMEOUT 180
+  PASS_REGULAR_EXPRESSION "\nSPRUNG  Vertrauensregel nennt Siege und Durchgaenge -> nur 0 Durchgaenge im Archiv\n(.|\n)*\nSPRUNG  Sprachwechsel: spalte0 -> kein Durchgang im Archiv\n(.|\n)*\nSPRUNG  Klick auf die erste Zeile kommt an -> "
+  FAIL_REGULAR_EXPRESSION "lief ohne seine Bedingung|PROTOKOLLFEHLER")
 
 # The overlay view's self-check and the recognition check's diagnosis, each in a
 # fresh root under its own X server, while the fake game window shows the

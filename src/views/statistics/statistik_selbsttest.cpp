@@ -1166,7 +1166,10 @@ void schlusspruefungen(const Aufzeichnung& a, const Ansichtslauf& lauf, const st
              std::all_of(erstes_eigen, a.engine_herkuenfte.end(), [](const auto& h) { return h == "eigen"; }),
          "Meta-Builds zuerst");
   pruefe(a.leer_abgelehnt, "leerer Name abgelehnt");
+}
 
+// The closing checks of both languages, the clipped texts, the states and the end.
+void sprachpruefungen(const Aufzeichnung& a) {
   abschnitt("Dasselbe Fenster in beiden Sprachen");
   if (a.bilder_.contains("de") && a.bilder_.contains("en")) {
     const auto& d = a.bilder_.at("de");
@@ -1352,7 +1355,10 @@ int selbsttest() {
   });
   a.sprache_am_ende = sprache::aktuelle_sprache();
   for (const auto& [k, _] : sprache::fehlende_schluessel()) a.fehlende_schluessel.insert(k);
-  if (lauf) sicher("Schlussprüfungen", [&] { schlusspruefungen(a, *lauf, zeitraum_vorher); });
+  if (lauf) {
+    sicher("Schlussprüfungen", [&] { schlusspruefungen(a, *lauf, zeitraum_vorher); });
+    sicher("Schlussprüfungen der Sprachen", [&] { sprachpruefungen(a); });
+  }
 
   abschnitt("Aufräumen");
   const auto uebrig = app::fensterlauf::uebrige_faeden("statistik-", std::chrono::seconds(30));

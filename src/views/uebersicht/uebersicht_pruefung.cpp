@@ -263,6 +263,7 @@ Messung messen(const std::string& wurzel) {
 }
 
 constexpr const char* KLICK = "Klick auf die erste Zeile kommt an";
+constexpr const char* OHNE_RUNS = "kein Durchgang im Archiv";
 
 struct Fenstersitzung {
   Pruefer& p;
@@ -277,10 +278,12 @@ struct Fenstersitzung {
   std::map<std::string, bool> bedienung{}, lebenslauf{};
   sprache::Hoerer titelhoerer{};
   bool titel_folgt = true;
+  int durchgaenge = -1;  // in the real archive, as the first read found them
 
   void fenstertitel() { rufen({"wm", "title", ".", fmt::format("Quarn Videzar \u2013 {}", titel())}); }
 
   void texte_lesen() {
+    if (durchgaenge < 0 && ansicht->daten() && ansicht->daten()->ok) durchgaenge = ansicht->daten()->anzahl;
     auto& m = texte[sprache::aktuelle_sprache()];
     auto text = [](const std::string& w) { return rufen({w, "cget", "-text"}); };
     m["titel"] = text(ansicht->kopf().titel_label());
@@ -320,12 +323,13 @@ struct Fenstersitzung {
 
   // The archive is read on a worker: a step that looks at the result waits for its
   // state (a busy machine only makes that slower); the check after it fails if it never came.
+  // A language switch reads anew as well: the texts of the answer are those of the language.
   std::function<bool()> zeigt(Uebersicht::Koerper art) {
-    return [this, art] { return ansicht->koerper() == art; };
+    return [this, art] { return ansicht->koerper() == art && !ansicht->laden_laeuft(); };
   }
   // The first read of the real archive ends in the table or, without runs, in the empty state.
   std::function<bool()> gelesen() {
-    return [this] { return ansicht->koerper() != Uebersicht::Koerper::laden; };
+    return [this] { return ansicht->koerper() != Uebersicht::Koerper::laden && !ansicht->laden_laeuft(); };
   }
 
   void lebenszyklus() {
@@ -381,6 +385,8 @@ void nachher_pruefen(Pruefer& p, Fenstersitzung& s, bool hoerer_weg) {
   auto& de = s.texte["de"];
   auto& en = s.texte["en"];
   p.pruefe(!de.empty() && !en.empty(), "beide Sprachen gelesen");
+  // The table, its footnote and the date range of the subtitle need runs.
+  const bool ohne_runs = s.durchgaenge == 0;
   struct Paar {
     const char* was;
     const char* de;
@@ -398,14 +404,23 @@ void nachher_pruefen(Pruefer& p, Fenstersitzung& s, bool hoerer_weg) {
     const bool kachel = was_s.starts_with("kachel");
     const std::string sd = kachel ? app_theme::versalien(soll_de) : soll_de;
     const std::string se = kachel ? app_theme::versalien(soll_en) : soll_en;
-    p.pruefe(de[was_s] == sd && en[was_s] == se, "Sprachwechsel: " + was_s, de[was_s] + " / " + en[was_s]);
+    if (ohne_runs && was_s.starts_with("spalte"))
+      p.ueberspringe("Sprachwechsel: " + was_s, OHNE_RUNS);
+    else
+      p.pruefe(de[was_s] == sd && en[was_s] == se, "Sprachwechsel: " + was_s, de[was_s] + " / " + en[was_s]);
   }
-  p.pruefe(de["beischrift"].find(" bis ") != std::string::npos && en["beischrift"].find(" to ") != std::string::npos,
-           "Untertitel mit bis / to", de["beischrift"] + " / " + en["beischrift"]);
+  if (ohne_runs)
+    p.ueberspringe("Untertitel mit bis / to", OHNE_RUNS);
+  else
+    p.pruefe(de["beischrift"].find(" bis ") != std::string::npos && en["beischrift"].find(" to ") != std::string::npos,
+             "Untertitel mit bis / to", de["beischrift"] + " / " + en["beischrift"]);
   p.pruefe(de["erklaerung"].find("Strg") != std::string::npos && en["erklaerung"].find("Ctrl") != std::string::npos,
            "Erklaerung mit Strg / Ctrl", de["erklaerung"] + " / " + en["erklaerung"]);
-  p.pruefe(!de["fussnote"].starts_with("Showing") && en["fussnote"].starts_with("Showing"), "nur die englische Fussnote beginnt mit Showing",
-           en["fussnote"]);
+  if (ohne_runs)
+    p.ueberspringe("nur die englische Fussnote beginnt mit Showing", OHNE_RUNS);
+  else
+    p.pruefe(!de["fussnote"].starts_with("Showing") && en["fussnote"].starts_with("Showing"),
+             "nur die englische Fussnote beginnt mit Showing", en["fussnote"]);
   p.pruefe(de["punkt_spiel"] != en["punkt_spiel"], "Spielpunkt unterscheidet sich zwischen den Sprachen",
            de["punkt_spiel"] + " / " + en["punkt_spiel"]);
 
@@ -481,7 +496,7 @@ void fenster_pruefen(Pruefer& p, app::fensterlauf::Fensterlauf& lauf) {
         {"Foto uebersicht_de.png", [&s] { s.foto("uebersicht_de.png"); }},
         {"Foto uebersicht.png", [&s] { s.foto("uebersicht.png"); }},
         {"Englisch", sprache_auf("en")},
-        {"Texte lesen (en)", [&s] { s.texte_lesen(); }},
+        {"Texte lesen (en)", [&s] { s.texte_lesen(); }, s.gelesen()},
         {"messen en", [&s] { s.messen_als("en"); }},
         {"Foto uebersicht_en.png", [&s] { s.foto("uebersicht_en.png"); }},
         {"Deutsch", sprache_auf("de")}}},
@@ -492,14 +507,14 @@ void fenster_pruefen(Pruefer& p, app::fensterlauf::Fensterlauf& lauf) {
         {"Foto uebersicht-leer.png", [&s] { s.foto("uebersicht-leer.png"); }, s.zeigt(Uebersicht::Koerper::leer)},
         {"messen de-leer", [&s] { s.messen_als("de-leer"); }},
         {"Englisch", sprache_auf("en")},
-        {"messen en-leer", [&s] { s.messen_als("en-leer"); }},
+        {"messen en-leer", [&s] { s.messen_als("en-leer"); }, s.zeigt(Uebersicht::Koerper::leer)},
         {"Foto uebersicht_en-leer.png", [&s] { s.foto("uebersicht_en-leer.png"); }}}},
       {"Fehler",
        {{"Archiv wirft", [&s, kaputt] { s.ansicht->archiv_lesen_setzen(kaputt); s.neu_laden(); }},
         {"messen en-fehler", [&s] { s.messen_als("en-fehler"); }, s.zeigt(Uebersicht::Koerper::fehler)},
         {"Foto uebersicht_en-fehler.png", [&s] { s.foto("uebersicht_en-fehler.png"); s.texte["en"]["fehlersatz"] = s.fehlersatz(); }},
         {"Deutsch", sprache_auf("de")},
-        {"messen de-fehler", [&s] { s.messen_als("de-fehler"); }},
+        {"messen de-fehler", [&s] { s.messen_als("de-fehler"); }, s.zeigt(Uebersicht::Koerper::fehler)},
         {"Foto uebersicht-fehler.png", [&s] { s.foto("uebersicht-fehler.png"); s.texte["de"]["fehlersatz"] = s.fehlersatz(); }}}},
       {"Lebenslauf und Bedienung",
        {{"Lebenszyklus", [&s] { s.lebenszyklus(); }},
