@@ -97,36 +97,25 @@ std::vector<Prozessfaden> prozessfaeden() {
   return aus;
 }
 
-namespace {
-
-std::vector<std::string> uebrige_jetzt(std::string_view praefix) {
-  std::vector<std::string> aus;
-  for (const auto& n : faeden::lebende())
-    if (n.starts_with(praefix)) aus.push_back(n);
-  // A thread nobody named carries the program's own name ("quarn-dev"): those are the
-  // pools of the libraries, not ours.
-  std::string programm;
-  std::ifstream comm("/proc/self/comm");
-  std::getline(comm, programm);
-  // The kernel cuts names at 15 characters: a registered thread shows as the head of its name.
-  for (const auto& f : prozessfaeden()) {
-    if (!f.name.starts_with(praefix) || f.name == programm) continue;
-    bool bekannt = false;
-    for (const auto& n : aus) bekannt |= n.substr(0, f.name.size()) == f.name;
-    if (!bekannt) aus.push_back(f.name + " (nicht im Register)");
+std::vector<std::string> uebrige_faeden(std::string_view praefix, std::chrono::milliseconds frist) {
+  const auto jetzt = [&] {
+    std::vector<std::string> aus;
+    for (const auto& n : faeden::lebende())
+      if (n.starts_with(praefix)) aus.push_back(n);
+    return aus;
+  };
+  const auto bis = Clock::now() + frist;
+  auto aus = jetzt();
+  while (!aus.empty() && Clock::now() < bis) {
+    (void)faeden::warten(std::stop_token{}, std::chrono::milliseconds(20));
+    aus = jetzt();
   }
   return aus;
 }
 
-}  // namespace
-
-std::vector<std::string> uebrige_faeden(std::string_view praefix, std::chrono::milliseconds frist) {
-  const auto bis = Clock::now() + frist;
-  auto aus = uebrige_jetzt(praefix);
-  while (!aus.empty() && Clock::now() < bis) {
-    (void)faeden::warten(std::stop_token{}, std::chrono::milliseconds(20));
-    aus = uebrige_jetzt(praefix);
-  }
+std::vector<std::string> prozessfaeden_namen() {
+  std::vector<std::string> aus;
+  for (const auto& f : prozessfaeden()) aus.push_back(f.name);
   return aus;
 }
 

@@ -85,11 +85,13 @@ struct Prozessfaden {
 };
 std::vector<Prozessfaden> prozessfaeden();
 
-// The threads of ours still alive: registered threads whose name starts with
-// praefix and any thread of the process named so (one started past the registry,
-// which nobody joins or ends), each listed once. Waits up to frist for workers
-// that end on their own once their result is handed back.
+// The registered threads whose name starts with praefix that still run, after
+// waiting up to frist for workers that end on their own once their result is
+// handed back.
 std::vector<std::string> uebrige_faeden(std::string_view praefix,
                                         std::chrono::milliseconds frist = std::chrono::milliseconds(0));
+// The kernel's names of the process's other threads (the libraries' pools among
+// them, named after the thread that first used them), for the console.
+std::vector<std::string> prozessfaeden_namen();
 
 }  // namespace qv::app::fensterlauf

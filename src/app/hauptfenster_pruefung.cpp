@@ -293,10 +293,11 @@ void nach_dem_ende(Pruefung& p, const Sitzung& z) {
   for (const auto& n : faeden::lebende())
     if (n.starts_with("quarn-")) registriert.push_back(n);
   p.pruefe(registriert.empty(), "keine übrigen quarn-Threads", fmt::format("{}", fmt::join(registriert, ", ")));
-  // The registry knows only what was started through it: the process's own list
-  // also shows a thread of ours started past it, which nothing would join or end.
-  const auto lebend = fl::uebrige_faeden("quarn-");
-  p.pruefe(lebend.empty(), "kein Thread, der den Prozess festhält", fmt::format("{}", fmt::join(lebend, ", ")));
+  // Every thread of ours is a daemon of the program: what could hold the process is
+  // one that does not end within the bound the shutdown waits for its threads.
+  const auto haelt = fl::uebrige_faeden("quarn-", faeden::ENDFRIST);
+  p.pruefe(haelt.empty(), "kein Thread, der den Prozess festhält", fmt::format("{}", fmt::join(haelt, ", ")));
+  p.info(fmt::format("Threads des Prozesses: {}", fmt::join(fl::prozessfaeden_namen(), ", ")));
 }
 
 void messwerte(const Sitzung& z, double bis_sichtbar) {

@@ -10,9 +10,11 @@ set_tests_properties(uebersicht.selbstpruefung PROPERTIES LABELS "views;selbstte
 # Without an archive the first read ends in the empty state, which the steps wait for
 # (never for a table that cannot come), and the checks that need runs are skipped.
 add_test(NAME uebersicht.ohne_archiv COMMAND ${QV_MIT_ANZEIGE} 1920x1080 ${QV_FRISCHE_WURZEL}
-  bash ${protokoll} uebersicht $<TARGET_FILE:quarn-dev> uebersicht)
+  bash -c "bash \"$0\" uebersicht \"$1\" uebersicht > \"$QUARN_DATEN/../aus.txt\"; cat \"$QUARN_DATEN/../aus.txt\"
+    for z in 'Vertrauensregel nennt Siege und Durchgaenge -> nur 0 Durchgaenge im Archiv' 'Sprachwechsel: spalte0 -> kein Durchgang im Archiv' 'Klick auf die erste Zeile kommt an -> '
+    do grep -qF \"SPRUNG  $z\" \"$QUARN_DATEN/../aus.txt\" || { echo \"fehlt: SPRUNG  $z\"; exit 1; }; done"
+  ${protokoll} $<TARGET_FILE:quarn-dev>)
 set_tests_properties(uebersicht.ohne_archiv PROPERTIES LABELS "views;selbsttest" TIMEOUT 180
-  PASS_REGULAR_EXPRESSION "\nSPRUNG  Vertrauensregel nennt Siege und Durchgaenge -> nur 0 Durchgaenge im Archiv\n(.|\n)*\nSPRUNG  Sprachwechsel: spalte0 -> kein Durchgang im Archiv\n(.|\n)*\nSPRUNG  Klick auf die erste Zeile kommt an -> "
   FAIL_REGULAR_EXPRESSION "lief ohne seine Bedingung|PROTOKOLLFEHLER")
 
 # The overlay view's self-check and the recognition check's diagnosis, each in a
