@@ -10,6 +10,7 @@
 
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
 #include "game/history_archive.hpp"
@@ -385,16 +386,13 @@ Bauergebnis bauen(bool schreiben, const std::optional<fs::path>& spielordner) {
 }
 
 int selbstpruefung() {
+  pruefrahmen::Pruefung p;
   const auto ordner = spielversion::spielordner();
   if (!ordner) {
-    std::cout << SPIEL_FEHLT << std::endl;
-    return 0;
+    p.ueberspringe("Begegnungsdaten aus dem Spiel", SPIEL_FEHLT);
+    return p.abschluss();
   }
-  int bestanden = 0, fehlgeschlagen = 0;
-  const auto pruefen = [&](bool ok, const std::string& name, const std::string& wert) {
-    std::cout << "  " << (ok ? "OK  " : "FEHL") << "  " << name << ": " << wert << std::endl;
-    (ok ? bestanden : fehlgeschlagen) += 1;
-  };
+  const auto pruefen = [&](bool ok, const std::string& name, const std::string& wert) { p.pruefe(ok, name, wert); };
 
   const Bauergebnis gebaut = bauen(true, ordner);
   pruefen(gebaut.daten.has_value(), "Datei gebaut", gebaut.daten ? datei().string() : gebaut.fehler);
@@ -475,8 +473,7 @@ int selbstpruefung() {
   } catch (const std::exception& e) {
     pruefen(false, "Bilanz aus dem Archiv", e.what());
   }
-  std::cout << "Ergebnis: " << bestanden << " bestanden, " << fehlgeschlagen << " fehlgeschlagen" << std::endl;
-  return fehlgeschlagen > 0 ? 1 : 0;
+  return p.abschluss();
 }
 
 void an_erkennung_anbinden() {

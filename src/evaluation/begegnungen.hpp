@@ -25,7 +25,8 @@ inline constexpr const char* SAATDATEI = "begegnung_optionen.json";
 inline constexpr int GENUG = 8;
 inline constexpr const char* NIE_GENOMMEN = "noch nie genommen";
 inline constexpr const char* OHNE_LOCALE = "abgebrochen: locales/ge.json nicht gefunden";
-inline constexpr const char* SPIEL_FEHLT = "  Spiel nicht gefunden - uebersprungen.";
+// Why the self-check skips the game data.
+inline constexpr const char* SPIEL_FEHLT = "Spiel nicht gefunden";
 
 // Locale file of the game (without ".json") and the language code it stands for.
 inline constexpr std::pair<const char*, const char*> LOCALES[] = {

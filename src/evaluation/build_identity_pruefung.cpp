@@ -5,13 +5,13 @@
 #include <fmt/format.h>
 
 #include "evaluation/build_identity.hpp"
-#include "evaluation/selbstpruefung.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "game/history_archive.hpp"
 
 namespace qv::build_identity {
 
 int selbstpruefung() {
-  selbstpruefung::Bilanz p;
+  pruefrahmen::Pruefung p(pruefrahmen::BUILD_IDENTITAET);
   const BuildIdentity bi;
 
   std::cout << "Einzelne Einordnungen\n";
@@ -74,7 +74,7 @@ int selbstpruefung() {
   } else {
     p.ueberspringe("jede Siegquote zwischen 0 und 1", "Archiv nicht lesbar");
   }
-  return p.ende("Alle Pruefungen bestanden.");
+  return p.abschluss();
 }
 
 }  // namespace qv::build_identity

@@ -16,9 +16,9 @@
 #include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/scoring.hpp"
-#include "evaluation/selbstpruefung.hpp"
 #include "foundation/formatierung.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "foundation/saat.hpp"
 #include "foundation/speicher.hpp"
 #include "game/history_archive.hpp"
@@ -28,7 +28,9 @@ namespace qv::eigene_builds {
 namespace {
 
 using json_io::feld;
-using selbstpruefung::Bilanz;
+using Bilanz = pruefrahmen::Pruefung;
+
+constexpr const char* OHNE_SIEG = "ohne Sieg im Archiv";
 
 std::string text_von(const Json& b, const char* k) {
   const Json& w = feld(b, k);
@@ -121,30 +123,33 @@ void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIde
   const Json* neuester = nullptr;
   for (const auto& r : runs)
     if (text_von(r, "ergebnis") == "sieg") neuester = &r;
+  // Without a win only the sections that derive nothing from one run.
+  std::optional<Json> einer, test;
   if (!neuester) {
-    p.ueberspringe("Abschnitte 2 bis 8b", "ohne Siege im Archiv ist diese Pruefung sinnlos");
-    return;
+    p.ueberspringe("Abschnitt 2: aus einem Sieg", OHNE_SIEG);
+  } else {
+    einer = aus_durchgang(*neuester, std::nullopt, bi);
+    const std::string archetyp = bi.classify(build_identity::slugs_von_durchgang(*neuester)).archetype;
+    p.pruefe(text_von(*einer, "name").starts_with(archetyp.empty() ? "Gemischt" : archetyp), "Name beginnt mit dem Archetyp",
+             text_von(*einer, "name"));
+    p.pruefe(!json_io::wahr((*einer)["kern_belegt"]) && (*einer)["flex"].empty(), "ein Lauf: alles Kern, nicht belegt");
+    const auto eindeutig = build_identity::slugs_von_durchgang(*neuester, true);
+    const auto kern = liste((*einer)["core"]);
+    p.pruefe(kern == std::vector<std::string>(eindeutig.begin(), eindeutig.end()) ||
+                 std::set<std::string>(eindeutig.begin(), eindeutig.end()) == std::set<std::string>(kern.begin(), kern.end()),
+             "Kern sind genau die Items des Laufs");
+    p.pruefe(text_von(*einer, "description").find("1 Sieg") != std::string::npos &&
+                 text_von(*einer, "description").find('%') == std::string::npos,
+             "Beschreibung nennt 1 Sieg ohne Prozent");
+    for (const char* k : {"slug", "name", "tier", "items", "core", "flex", "url"})
+      p.pruefe(einer->contains(k), std::string("Feld ") + k);
+    Json benannt = *einer;
+    benannt["name"] = "Mein Testbuild";
+    test = anlegen(benannt);
+    p.pruefe(text_von(*test, "slug").starts_with("eigen-") && alle().size() == 1 && nach_slug(text_von(*test, "slug")) &&
+                 nach_slug("Mein Testbuild"),
+             "angelegt und wiedergefunden", text_von(*test, "slug"));
   }
-  const Json einer = aus_durchgang(*neuester, std::nullopt, bi);
-  const std::string archetyp = bi.classify(build_identity::slugs_von_durchgang(*neuester)).archetype;
-  p.pruefe(text_von(einer, "name").starts_with(archetyp.empty() ? "Gemischt" : archetyp), "Name beginnt mit dem Archetyp",
-           text_von(einer, "name"));
-  p.pruefe(!json_io::wahr(einer["kern_belegt"]) && einer["flex"].empty(), "ein Lauf: alles Kern, nicht belegt");
-  const auto eindeutig = build_identity::slugs_von_durchgang(*neuester, true);
-  p.pruefe(liste(einer["core"]) == std::vector<std::string>(eindeutig.begin(), eindeutig.end()) ||
-               std::set<std::string>(eindeutig.begin(), eindeutig.end()) ==
-                   [&] { auto l = liste(einer["core"]); return std::set<std::string>(l.begin(), l.end()); }(),
-           "Kern sind genau die Items des Laufs");
-  p.pruefe(text_von(einer, "description").find("1 Sieg") != std::string::npos &&
-               text_von(einer, "description").find('%') == std::string::npos,
-           "Beschreibung nennt 1 Sieg ohne Prozent");
-  for (const char* k : {"slug", "name", "tier", "items", "core", "flex", "url"}) p.pruefe(einer.contains(k), std::string("Feld ") + k);
-  Json benannt = einer;
-  benannt["name"] = "Mein Testbuild";
-  const Json test = anlegen(benannt);
-  p.pruefe(text_von(test, "slug").starts_with("eigen-") && alle().size() == 1 && nach_slug(text_von(test, "slug")) &&
-               nach_slug("Mein Testbuild"),
-           "angelegt und wiedergefunden", text_von(test, "slug"));
 
   std::cout << "3. Aus drei Siegen\n";
   Json drei = Json::array();
@@ -153,6 +158,7 @@ void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIde
   if (drei.empty())
     for (const auto& r : runs)
       if (text_von(r, "ergebnis") == "sieg" && drei.size() < 3) drei.push_back(r);
+  if (drei.size() < 2) p.ueberspringe("Abschnitt 3: aus drei Siegen", "weniger als zwei Siege im Archiv");
   if (drei.size() >= 2) {
     const Json b = aus_durchgaengen(drei, std::nullopt, bi);
     auto items = liste(b["core"]);
@@ -190,43 +196,50 @@ void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIde
   p.pruefe(zu_wenig, "Vertrauensregel der Ansichten unter 3");
 
   std::cout << "5. Umbenennen und Loeschen\n";
-  const std::string slug = text_von(test, "slug");
-  p.pruefe(text_von(umbenennen(slug, "Umbenannt"), "slug") == slug && text_von(*nach_slug(slug), "name") == "Umbenannt",
-           "Umbenennen behaelt den Slug");
-  const Json meta = json_io::lesen(pfade::datei("builds.json")).value_or(Json::array());
-  if (meta.is_array() && !meta.empty() && feld(meta[0], "name").is_string())
-    p.pruefe(text_von(umbenennen(slug, meta[0]["name"].get<std::string>()), "name") != meta[0]["name"].get<std::string>(),
-             "Meta-Name wird nummeriert");
-  else
-    p.ueberspringe("Meta-Name wird nummeriert", "builds.json fehlt oder nennt keinen Build");
-  Json doppelt = einer;
-  doppelt["name"] = text_von(*nach_slug(slug), "name");
-  const Json zweitname = anlegen(doppelt);
-  p.pruefe(text_von(zweitname, "name") != text_von(doppelt, "name") && text_von(zweitname, "slug") != slug,
-           "vergebener Name wird nummeriert", text_von(zweitname, "name"));
-  const bool leer_abgelehnt = [&] {
-    try {
-      umbenennen(slug, "  ");
-    } catch (const std::invalid_argument&) {
-      return true;
-    }
-    return false;
-  }();
-  p.pruefe(leer_abgelehnt, "leerer Name abgelehnt");
-  const bool unbekannt = [&] {
-    try {
-      umbenennen("gibt-es-nicht", "X");
-    } catch (const std::out_of_range&) {
-      return true;
-    }
-    return false;
-  }();
-  p.pruefe(unbekannt, "unbekannter Slug gemeldet");
-  const std::string dritter = text_von(alle().front(), "slug");
-  const auto vorher = alle().size();
-  p.pruefe(loeschen(dritter) && !loeschen(dritter) && alle().size() == vorher - 1, "Loeschen, dann nichts mehr");
+  if (!test) {
+    p.ueberspringe("Abschnitt 5: Umbenennen und Loeschen", OHNE_SIEG);
+  } else {
+    const std::string slug = text_von(*test, "slug");
+    p.pruefe(text_von(umbenennen(slug, "Umbenannt"), "slug") == slug && text_von(*nach_slug(slug), "name") == "Umbenannt",
+             "Umbenennen behaelt den Slug");
+    const Json meta = json_io::lesen(pfade::datei("builds.json")).value_or(Json::array());
+    if (meta.is_array() && !meta.empty() && feld(meta[0], "name").is_string())
+      p.pruefe(text_von(umbenennen(slug, meta[0]["name"].get<std::string>()), "name") != meta[0]["name"].get<std::string>(),
+               "Meta-Name wird nummeriert");
+    else
+      p.ueberspringe("Meta-Name wird nummeriert", "builds.json fehlt oder nennt keinen Build");
+    Json doppelt = *einer;
+    doppelt["name"] = text_von(*nach_slug(slug), "name");
+    const Json zweitname = anlegen(doppelt);
+    p.pruefe(text_von(zweitname, "name") != text_von(doppelt, "name") && text_von(zweitname, "slug") != slug,
+             "vergebener Name wird nummeriert", text_von(zweitname, "name"));
+    const bool leer_abgelehnt = [&] {
+      try {
+        umbenennen(slug, "  ");
+      } catch (const std::invalid_argument&) {
+        return true;
+      }
+      return false;
+    }();
+    p.pruefe(leer_abgelehnt, "leerer Name abgelehnt");
+    const bool unbekannt = [&] {
+      try {
+        umbenennen("gibt-es-nicht", "X");
+      } catch (const std::out_of_range&) {
+        return true;
+      }
+      return false;
+    }();
+    p.pruefe(unbekannt, "unbekannter Slug gemeldet");
+    const std::string dritter = text_von(alle().front(), "slug");
+    const auto vorher = alle().size();
+    p.pruefe(loeschen(dritter) && !loeschen(dritter) && alle().size() == vorher - 1, "Loeschen, dann nichts mehr");
+  }
 
   std::cout << "6. Kaputte Datei\n";
+  // Needs only some build to create: the one from a win, else one made by hand.
+  const Json probe = einer.value_or(Json{{"name", "Selbstpruefung"}, {"items", Json::array({"eis"})},
+                                         {"core", Json::array({"eis"})}, {"flex", Json::array()}});
   const Json gesichert = lade(true);
   const auto gesichert_anzahl = gesichert["builds"].size();
   speicher::schreiben(pfad(), "{ das ist kein JSON");
@@ -235,7 +248,7 @@ void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIde
   for (const auto& e : fs::directory_iterator(pfad().parent_path()))
     defekt += e.path().filename().string().find(".defekt-") != std::string::npos;
   p.pruefe(defekt == 1, "genau eine beiseitegelegte Datei", std::to_string(defekt));
-  const auto nach_schaden = versuche([&] { anlegen(einer); });
+  const auto nach_schaden = versuche([&] { anlegen(probe); });
   p.pruefe(!nach_schaden && alle().size() == 1, "nach dem Schaden ein neuer Build", nach_schaden.value_or(""));
   speichere(gesichert);
   p.pruefe(alle().size() == gesichert_anzahl, "gesicherte Liste zurueck", std::to_string(alle().size()));
@@ -247,7 +260,7 @@ void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIde
                                                  {"fueller", std::string(300, 'x')}}, -1));
   bool gesperrt = false;
   try {
-    anlegen(einer);
+    anlegen(probe);
   } catch (const DateiGesperrt&) {
     gesperrt = true;
   } catch (const std::exception&) {
@@ -259,6 +272,10 @@ void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIde
   std::cout << "7. Keine Altlasten neben dem Modul\n";
   altlasten_pruefen(p);
 
+  if (!neuester) {
+    p.ueberspringe("Abschnitte 8 und 8b: Bewertung und Pflege mit eigenen Builds", OHNE_SIEG);
+    return;
+  }
   std::cout << "8. Bewertung mit eigenen Builds\n";
   if (const auto drei_builds = alle(); !drei_builds.empty()) {
     const Json& b = drei_builds.front();
@@ -391,7 +408,7 @@ void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIde
 }  // namespace
 
 int selbstpruefung() {
-  Bilanz p;
+  Bilanz p(pruefrahmen::EIGENE_BUILDS);
   const fs::path echte_daten = pfade::daten_dir();
   Json runs = Json::array();
   try {
@@ -408,7 +425,7 @@ int selbstpruefung() {
         const build_identity::BuildIdentity bi;
         pruefen_im_temp(p, runs, bi);
       } catch (const std::exception& e) {
-        p.pruefe(false, fmt::format("unerwarteter Fehler: {}", e.what()));
+        p.pruefe(false, "unerwarteter Fehler", probe.fuer_nutzer(e.what()));
       }
     }
   }
@@ -421,7 +438,7 @@ int selbstpruefung() {
     defekt = defekt || e.path().filename().string().find("eigene_builds.defekt-") != std::string::npos;
   p.pruefe(!defekt, "keine beiseitegelegte Datei im echten Ordner");
   std::cout << "  eigene_builds.json: " << (fs::exists(pfad(), ec) ? "vorhanden" : "noch nicht angelegt") << "\n";
-  return p.ende_zeilenweise("eigene_builds: alle Pruefungen bestanden.");
+  return p.abschluss();
 }
 
 bool erneuern_behaelt(const PflegeBericht& bericht, const Json& vorher, const std::optional<Json>& nachher,

@@ -2,7 +2,7 @@
 
 #include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
-#include "foundation/pruefliste.hpp"
+#include "foundation/pruefrahmen.hpp"
 
 #include <unistd.h>
 
@@ -396,7 +396,7 @@ namespace {
 
 zeit::Uhr::time_point um(const std::string& iso) { return zeit::iso_parsen(iso)->zeitpunkt; }
 
-void bildteil(pruefliste::Pruefliste& p, const Gegnerleser& leser, const cv::Mat& bild) {
+void bildteil(pruefrahmen::Pruefung& p, const Gegnerleser& leser, const cv::Mat& bild) {
   const fs::path test_datei = pfade::daten_dir() / "gegnertuerme_test.json";
   std::error_code ec;
   fs::remove(test_datei, ec);
@@ -430,7 +430,7 @@ void bildteil(pruefliste::Pruefliste& p, const Gegnerleser& leser, const cv::Mat
   fs::remove(test_datei, ec);
 }
 
-void verknuepfungsteil(pruefliste::Pruefliste& p) {
+void verknuepfungsteil(pruefrahmen::Pruefung& p) {
   const auto beob = [](const std::string& uhr, std::vector<std::string> teile) {
     return Json{{"bausteine", teile}, {"gesehen", "2026-07-27T" + uhr}, {"gesichtet", 1}, {"ergebnis", nullptr}};
   };
@@ -460,20 +460,20 @@ void verknuepfungsteil(pruefliste::Pruefliste& p) {
 }  // namespace
 
 int selbstpruefung(const Gegnerleser* leser, std::optional<fs::path> referenz) {
-  pruefliste::Pruefliste p;
+  pruefrahmen::Pruefung p;
   const fs::path bildpfad = referenz ? *referenz : app_config::programmordner() / REFERENZ;
   std::error_code ec;
   if (!leser || !*leser) {
-    std::cout << "  Gegnerleser fehlt - Bildteil uebersprungen." << std::endl;
+    p.ueberspringe("Bildteil", "Gegnerleser fehlt");
   } else if (!fs::exists(bildpfad, ec)) {
-    std::cout << "  Referenzbild fehlt - uebersprungen." << std::endl;
+    p.ueberspringe("Bildteil", "Referenzbild fehlt: " + bildpfad.string());
   } else {
     const cv::Mat bild = cv::imread(bildpfad.string(), cv::IMREAD_COLOR);
     if (bild.empty()) p.pruefe(false, "Referenzbild lesbar", bildpfad.string());
     else bildteil(p, *leser, bild);
   }
   verknuepfungsteil(p);
-  return p.ergebnis();
+  return p.abschluss();
 }
 
 }  // namespace qv::gegner_archiv

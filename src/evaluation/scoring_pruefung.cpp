@@ -7,7 +7,9 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
+#include <span>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -16,6 +18,7 @@
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/scoring.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "foundation/saat.hpp"
 #include "foundation/speicher.hpp"
 #include "game/history_archive.hpp"
@@ -40,19 +43,25 @@ const std::vector<std::string> REFERENZ_URTEILE{"core", "skip", "situational", "
 const std::vector<Feld> DUNKEL_TURM{"shadow_ring", "shadow_bow", "shadow_hammer"};
 const std::vector<Feld> REFERENZ_TURM{"twilight_s_edge", "cursed_garnet", "shadow_shield", "shadow_bow", "chopper"};
 
-struct Check {
-  bool ok;
-  std::string text;
-};
-std::vector<Check>& checks() {
-  static std::vector<Check> liste;
-  return liste;
+// "   [OK ] text" / "   [FEHL] text", closing "Insgesamt : {bestanden} von {gesamt} bestanden".
+constexpr pruefrahmen::Format FORMAT{
+    "   [OK ] ", "   [FEHL] ", "   [SPRUNG] ", "   [ZEIT] ", " - ", "", false, 3,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "Insgesamt                    : {bestanden} von {gesamt} bestanden",
+    "Insgesamt                    : {bestanden} von {gesamt} bestanden", "; ", " ({k} uebersprungen)"};
+
+std::optional<pruefrahmen::Pruefung>& rahmen() {
+  static std::optional<pruefrahmen::Pruefung> p;
+  return p;
 }
 
-void check(bool ok, const std::string& text) {
-  checks().push_back({ok, text});
-  std::cout << "   [" << (ok ? "OK " : "FEHL") << "] " << text << "\n";
-}
+void check(bool ok, const std::string& text) { rahmen()->pruefe(ok, text); }
+
+// Where the own-builds block begins: passed and failed checks before it.
+struct Grenze {
+  int bestanden = 0;
+  std::size_t fehler = 0;
+};
 
 // Python-style column: cut to the width and padded, counting code points.
 std::string spalte(std::string_view text, std::size_t breite, bool rechts = false) {
@@ -537,10 +546,10 @@ void eigene_pruefen(const fs::path& ordner) {
   check(geworfen, "unbekannter Build wirft weiter den Nachschlagefehler");
 }
 
-std::size_t eigene_block() {
+Grenze eigene_block() {
   const std::string linie(150, '=');
   std::cout << "\n" << linie << "\nEIGENE BUILDS - gleichberechtigt bewertet, ohne bestehendes zu aendern\n" << linie << "\n";
-  const std::size_t vorher = checks().size();
+  const Grenze vorher{rahmen()->bestanden(), rahmen()->fehler().size()};
   const auto siege = siege_des_archivs();
   std::cout << fmt::format("{} Siege im echten Archiv\n", siege.size());
   {
@@ -570,35 +579,34 @@ std::size_t eigene_block() {
       eigene_builds::speichere(store, daten);
       eigene_pruefen(daten);
     } catch (const std::exception& e) {
-      check(false, std::string("Ausnahme im Block der eigenen Builds: ") + e.what());
+      check(false, "Ausnahme im Block der eigenen Builds: " + probe.fuer_nutzer(e.what()));
     }
   }
   return vorher;
 }
 
-int bilanz(std::size_t bestehend) {
+int bilanz(const Grenze& bestehend) {
+  const auto& p = *rahmen();
   const std::string linie(150, '=');
   std::cout << "\n" << linie << "\n";
-  const auto zeigen = [](std::string_view name, std::span<const Check> teil) {
-    if (teil.empty()) return;
-    const auto bestanden = std::ranges::count_if(teil, [](const Check& c) { return c.ok; });
-    std::cout << fmt::format("Selbstpruefung {:14}: {} von {} bestanden\n", name, bestanden, teil.size());
-    for (const auto& c : teil)
-      if (!c.ok) std::cout << "   FEHLGESCHLAGEN: " << c.text << "\n";
+  const auto zeigen = [](std::string_view name, int bestanden, std::span<const std::string> fehler) {
+    const std::size_t gesamt = static_cast<std::size_t>(bestanden) + fehler.size();
+    if (gesamt == 0) return;
+    std::cout << fmt::format("Selbstpruefung {:14}: {} von {} bestanden\n", name, bestanden, gesamt);
+    for (const auto& f : fehler) std::cout << "   FEHLGESCHLAGEN: " << f << "\n";
   };
-  const std::span<const Check> alle(checks());
-  zeigen("bestehend", alle.subspan(0, bestehend));
-  zeigen("eigene Builds", alle.subspan(bestehend));
-  const auto bestanden = std::ranges::count_if(alle, [](const Check& c) { return c.ok; });
-  std::cout << fmt::format("Insgesamt                    : {} von {} bestanden\n", bestanden, alle.size());
+  const std::span<const std::string> fehler(p.fehler());
+  zeigen("bestehend", bestehend.bestanden, fehler.subspan(0, bestehend.fehler));
+  zeigen("eigene Builds", p.bestanden() - bestehend.bestanden, fehler.subspan(bestehend.fehler));
+  const int code = p.abschluss();
   std::cout << linie << std::endl;
-  return bestanden == static_cast<long>(alle.size()) ? 0 : 1;
+  return code;
 }
 
 }  // namespace
 
 int selbstpruefung() {
-  checks().clear();
+  rahmen().emplace(FORMAT);
   const std::optional<BuildAdvisor> engine = [] () -> std::optional<BuildAdvisor> {
     try {
       return std::optional<BuildAdvisor>(std::in_place, pfade::daten_dir(), true);
@@ -612,7 +620,8 @@ int selbstpruefung() {
   if (!engine->build_slug_for(REFERENZ_BUILD) || engine->herkunft_von(REFERENZ_BUILD) != HERKUNFT_META) {
     std::cout << fmt::format("=== Einzelbewertung gegen '{}' UEBERSPRUNGEN ===\n", REFERENZ_BUILD);
     std::cout << "  Die Vorlage gibt es nicht mehr - siehe Kommentar im Quelltext." << std::endl;
-    return 0;
+    rahmen()->ueberspringe("Einzelbewertung", fmt::format("Vorlage '{}' fehlt", REFERENZ_BUILD));
+    return rahmen()->abschluss();
   }
   try {
     build_demo(*engine);
@@ -620,7 +629,7 @@ int selbstpruefung() {
     check(false, std::string("Demonstration abgebrochen: ") + e.what());
   }
   adaptiv_pruefen(*engine);
-  const std::size_t bestehend = eigene_block();
+  const Grenze bestehend = eigene_block();
   return bilanz(bestehend);
 }
 

@@ -7,7 +7,7 @@
 
 #include "evaluation/build_identity.hpp"
 #include "exchange/ausfuhr.hpp"
-#include "foundation/pruefliste.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "game/history_archive.hpp"
 
 namespace qv::ausfuhr {
@@ -34,7 +34,7 @@ std::string text_von(const Json& j) { return json_io::text(j, -1); }
 }  // namespace
 
 int selbstpruefung() {
-  pruefliste::Pruefliste p;
+  pruefrahmen::Pruefung p;
   std::cout << "Ausfuhr - Selbstpruefung\n";
   const Json lauf = erfundener_lauf();
   Json ohne_turm = lauf;
@@ -82,14 +82,15 @@ int selbstpruefung() {
            "nur der gestempelte Lauf, der ungestempelte gezählt",
            fmt::format("{} Sätze, ohne_spielfassung {}", saetze.size(), text_von(datei["ohne_spielfassung"])));
   p.pruefe(s["spielfassung"] == "feedfacecafebeef", "spielfassung aus dem eigenen Stempel", text_von(s["spielfassung"]));
-  std::string erwartet = "?";
+  std::string erwartet = "?", grund;
   try {
     erwartet = build_identity::BuildIdentity().classify({"moon_knife", "silver_lance"}).archetype;
   } catch (const std::exception& e) {
-    erwartet = std::string("Build-Erkennung fehlt: ") + e.what();
+    // Names the file and what is wrong with it (a damaged items.json).
+    grund = std::string("Build-Erkennung fehlt: ") + e.what();
   }
-  p.pruefe(s["gruppe"].is_string() && s["gruppe"] == erwartet, "gruppe = Archetyp der Build-Erkennung",
-           text_von(s["gruppe"]));
+  p.pruefe(grund.empty() && s["gruppe"].is_string() && s["gruppe"] == erwartet, "gruppe = Archetyp der Build-Erkennung",
+           grund.empty() ? text_von(s["gruppe"]) : grund);
   p.pruefe(s["beraten"].is_null(), "beraten ohne Angabe ist null", text_von(s["beraten"]));
   bool ausgelassen = true;
   for (const auto& x : saetze) ausgelassen = ausgelassen && x["id"] != "ohne-turm" && x["id"] != "unklar";
@@ -119,7 +120,7 @@ int selbstpruefung() {
   } catch (const std::exception& e) {
     p.ueberspringe("echter Export nur mit erlaubten Feldern", fmt::format("echtes Archiv nicht lesbar ({})", e.what()));
   }
-  return p.ergebnis();
+  return p.abschluss();
 }
 
 }  // namespace qv::ausfuhr

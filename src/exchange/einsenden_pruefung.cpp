@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "exchange/ausfuhr.hpp"
-#include "foundation/pruefliste.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "exchange/einsenden.hpp"
 #include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
@@ -27,7 +27,7 @@ Json lauf_mit_verbotenem() {
 
 // Runs the checks with the data folder moved to a fresh temporary folder and the
 // consent held in memory; both are restored afterwards, whatever happens.
-void pruefen(pruefliste::Pruefliste& p) {
+void pruefen(pruefrahmen::Pruefung& p) {
   auto& konfig = app_config::konfiguration();
   konfig.set(SCHALTER, false, false);
   const auto ohne = senden(Json::array({ausfuhr::satz(lauf_mit_verbotenem())}));
@@ -58,7 +58,7 @@ void pruefen(pruefliste::Pruefliste& p) {
 }  // namespace
 
 int selbstpruefung() {
-  pruefliste::Pruefliste p;
+  pruefrahmen::Pruefung p;
   std::cout << "Einsendung - Selbstpruefung\n  Ziel: " << ziel() << "\n  Schalter daten.einsenden (Vorgabe AUS)\n";
   p.pruefe(ziel().rfind("https://", 0) == 0, "Einsendeadresse nutzt HTTPS", ziel());
   p.pruefe(JE_ANFRAGE <= 25, "höchstens 25 Durchgänge je Anfrage", std::to_string(JE_ANFRAGE));
@@ -87,7 +87,7 @@ int selbstpruefung() {
     std::error_code ec;
     fs::remove_all(vorlage, ec);
   }
-  return p.ergebnis();
+  return p.abschluss();
 }
 
 }  // namespace qv::einsenden

@@ -10,7 +10,7 @@
 #include "exchange/update.hpp"
 #include "exchange/webseite.hpp"
 #include "foundation/pfade.hpp"
-#include "foundation/pruefliste.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/version.hpp"
@@ -132,7 +132,7 @@ int befehlszeile(const std::vector<std::string>& argumente) {
 
 int selbstpruefung() {
   std::cout << "Selbstpruefung Programmaktualisierung " << version::VERSION << "\n";
-  pruefliste::Pruefliste p;
+  pruefrahmen::Pruefung p;
 
   struct Paar {
     const char* hier;
@@ -205,7 +205,7 @@ int selbstpruefung() {
     std::cout << fmt::format("Webseite: erreichbar, dort {}, hier {}\n", (*live)["fassung"].get<std::string>(), version::VERSION);
   else
     std::cout << "Webseite: nicht erreichbar\n";
-  return p.ergebnis();
+  return p.abschluss();
 }
 
 }  // namespace qv::update

@@ -73,17 +73,17 @@ std::vector<std::string> altlasten_zurueckholen(const fs::path& daten) {
   return zeilen;
 }
 
-Abschirmung::Abschirmung(const std::string& vorsilbe) {
+Abschirmung::Abschirmung(const std::string& vorsilbe, const std::vector<std::string>& ordner) {
   echte_daten_ = pfade::daten_dir();
   echte_bilder_ = pfade::app_bilder_dir();
   const fs::path echte_konfig = pfade::konfig_dir();
   (void)altlasten_zurueckholen(echte_daten_);
-  std::string vorlage = (fs::temp_directory_path() / ("qv-" + vorsilbe + "-XXXXXX")).string();
-  if (!::mkdtemp(vorlage.data())) {
-    fehler_ = "kein temporärer Ordner: " + std::string(std::strerror(errno));
+  auto angelegt = pfade::temp_ordner_anlegen("qv-" + vorsilbe + "-");
+  if (!angelegt) {
+    fehler_ = "kein temporärer Ordner: " + angelegt.error();
     return;
   }
-  ordner_ = vorlage;
+  ordner_ = std::move(*angelegt);
   stand_.emplace();
   const char* lokal = std::getenv("LOCALAPPDATA");
   const std::optional<fs::path> spielstand =
@@ -101,6 +101,13 @@ Abschirmung::Abschirmung(const std::string& vorsilbe) {
   for (const auto& e : fs::directory_iterator(echte_daten_, ec))
     if (e.is_regular_file(ec)) kopieren(e.path(), pfade::daten_dir() / e.path().filename());
   if (ec && !fehler_) fehler_ = fmt::format("{} nicht lesbar: {}", echte_daten_.string(), ec.message());
+  // The user's own templates over the shipped ones, so the checks read what the user has.
+  for (const auto& name : ordner) {
+    if (fehler_ || !fs::is_directory(echte_daten_ / name, ec)) continue;
+    fs::remove_all(pfade::daten_dir() / name, ec);
+    fs::copy(echte_daten_ / name, pfade::daten_dir() / name, fs::copy_options::recursive, ec);
+    if (ec) fehler_ = fmt::format("{} nicht kopiert: {}", (echte_daten_ / name).string(), ec.message());
+  }
   if (fs::exists(echte_konfig / "config.json", ec)) kopieren(echte_konfig / "config.json", pfade::konfig_dir() / "config.json");
   // The save file stays readable where the game writes it.
   if (spielstand && fs::exists(*spielstand, ec)) {

@@ -4,7 +4,8 @@
 // ends; none of that may reach the user's files. While an Abschirmung lives,
 // QUARN_DATEN and LOCALAPPDATA point into a fresh temporary folder that holds
 // the seeded shipped data, a copy of every top-level file of the user's data
-// folder, of config.json and of the game's save folder. Nothing of the user's
+// folder (and of the folders the check names), of config.json and of the game's
+// save folder. Nothing of the user's
 // is moved, renamed or written (apart from taking back once what an earlier
 // version set aside, see altlasten_zurueckholen), so a killed run leaves the
 // user's data as it was and only the temporary folder behind.
@@ -33,8 +34,11 @@ std::vector<std::string> altlasten_zurueckholen(const fs::path& daten);
 
 class Abschirmung {
  public:
-  // `vorsilbe` names the temporary folder ("qv-<vorsilbe>-XXXXXX").
-  explicit Abschirmung(const std::string& vorsilbe);
+  // `vorsilbe` names the temporary folder ("qv-<vorsilbe>-pid<pid>-XXXXXX"; a
+  // killed run's folder is removed by the next start, pfade::temp_reste_entfernen).
+  // `ordner` names folders of the data folder that are copied too (the user's
+  // templates instead of the shipped ones).
+  explicit Abschirmung(const std::string& vorsilbe, const std::vector<std::string>& ordner = {});
   ~Abschirmung();
   Abschirmung(const Abschirmung&) = delete;
   Abschirmung& operator=(const Abschirmung&) = delete;

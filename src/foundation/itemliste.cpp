@@ -2,6 +2,9 @@
 
 #include <limits>
 
+#include <fstream>
+#include <sstream>
+
 #include <fmt/format.h>
 
 #include "foundation/helfer.hpp"
@@ -126,12 +129,33 @@ std::expected<Itemliste, Ladefehler> aus_json_liste(const Json& liste, bool stre
   return Itemliste(std::move(eintraege));
 }
 
+namespace {
+
+// Why a file did not read as JSON: "nicht lesbar" or the parser's own words
+// ("parse error at line 1, column 31: ..."), so the message says what is wrong.
+std::string grund_ungelesen(const fs::path& datei) {
+  std::ifstream ein(datei, std::ios::binary);
+  if (!ein) return "nicht lesbar";
+  std::ostringstream puffer;
+  puffer << ein.rdbuf();
+  try {
+    (void)json_io::parse_begrenzt(puffer.str());
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "kein JSON";
+}
+
+}  // namespace
+
 std::expected<Itemliste, Ladefehler> laden(const fs::path& datei, Ladeart art) {
   std::error_code ec;
   if (!fs::exists(datei, ec))
     return std::unexpected(Ladefehler{Fehlerart::fehlt, "items.json nicht gefunden: " + datei.string()});
   auto json = json_io::lesen(datei);
-  if (!json) return std::unexpected(Ladefehler{Fehlerart::unlesbar, "items.json nicht lesbar: " + datei.string()});
+  if (!json)
+    return std::unexpected(
+        Ladefehler{Fehlerart::unlesbar, fmt::format("items.json nicht lesbar: {} ({})", datei.string(), grund_ungelesen(datei))});
   if (art.liste_in_objekt && json->is_object() && json->contains("items")) json = (*json)["items"];
   auto liste = aus_json_liste(*json, true);
   if (!liste && liste.error().art == Fehlerart::unlesbar) liste.error().text += ": " + datei.string();

@@ -74,7 +74,7 @@ std::string Pruefung::schlusszeile() const {
   std::string satz = fmt::format(fmt::runtime(n ? format_.gescheitert : format_.bestanden), fmt::arg("n", n),
                                  fmt::arg("bestanden", bestanden_), fmt::arg("gesamt", bestanden_ + n),
                                  fmt::arg("liste", liste));
-  if (!sprung_.empty()) satz += fmt::format(fmt::runtime(format_.uebersprungen), fmt::arg("k", uebersprungen()));
+  if (uebersprungen() > 0) satz += fmt::format(fmt::runtime(format_.uebersprungen), fmt::arg("k", uebersprungen()));
   return satz;
 }
 

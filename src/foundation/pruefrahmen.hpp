@@ -112,6 +112,15 @@ inline constexpr Format MODUL{
     "Ergebnis: {bestanden} bestanden, {n} fehlgeschlagen", "Ergebnis: {bestanden} bestanden, {n} fehlgeschlagen", "; ",
     " ({k} übersprungen)"};
 
+// The developer self-test over every module without a window: one line per
+// module, "Alle {gesamt} Selbstpruefungen bestanden." or "{bestanden} von {gesamt}
+// Selbstpruefungen bestanden, nicht: a, b", and the checks the modules skipped.
+inline constexpr Format SELBSTTEST{
+    "  OK    ", "  FEHL  ", "  SPRUNG  ", "  ZEIT  ", ": ", "", false, 4,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", true,
+    "Alle {gesamt} Selbstpruefungen bestanden.", "{bestanden} von {gesamt} Selbstpruefungen bestanden, nicht: {liste}",
+    ", ", " ({k} Pruefungen uebersprungen)"};
+
 // The verdicts of all frames of this process since it started.
 struct Stand {
   int bestanden = 0;
@@ -141,9 +150,13 @@ class Pruefung {
   // waited for its ready condition.
   void fortschritt(std::string_view name, double seit_start_ms, double dauer_ms, double gewartet_ms = 0);
 
+  // A run of several self-checks: the checks its parts skipped count as skipped
+  // here too (without a line of their own: each part printed its SPRUNG lines).
+  void sprung_mitzaehlen(int anzahl) { sprung_teile_ += anzahl; }
+
   int bestanden() const { return bestanden_; }
   int fehlgeschlagen() const { return static_cast<int>(fehler_.size()); }
-  int uebersprungen() const { return static_cast<int>(sprung_.size()); }
+  int uebersprungen() const { return static_cast<int>(sprung_.size()) + sprung_teile_; }
   const std::vector<std::string>& fehler() const { return fehler_; }
   const std::vector<std::string>& sprung_texte() const { return sprung_; }
   const Format& format() const { return format_; }
@@ -160,6 +173,7 @@ class Pruefung {
   Format format_;
   std::ostream* aus_;
   int bestanden_ = 0;
+  int sprung_teile_ = 0;
   std::vector<std::string> fehler_, sprung_;
 };
 

@@ -11,6 +11,7 @@
 #include "foundation/faeden.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/saat.hpp"
 #include "foundation/speicher.hpp"
 #include "tk/meldung.hpp"
 #include "tk/tk.hpp"
@@ -62,6 +63,8 @@ void verwaiste_aufraeumen() {
     std::error_code ec;
     for (const fs::path& ordner : {pfade::konfig_dir(), pfade::daten_dir_ungesaet()})
       if (fs::is_directory(ordner, ec)) speicher::verwaiste_entfernen(ordner);
+    // The scratch copies of self-checks that were killed mid-run.
+    (void)pfade::temp_reste_entfernen();
   } catch (...) {
     // Left for the next start: nothing here may keep the program from starting.
   }

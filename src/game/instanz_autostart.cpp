@@ -134,7 +134,7 @@ std::string ja_nein(bool b) { return b ? "ja" : "nein"; }
 
 }  // namespace
 
-void einzelinstanz_pruefen(pruefliste::Pruefliste& p, const std::filesystem::path& datei, const Sperre& sperre) {
+void einzelinstanz_pruefen(pruefrahmen::Pruefung& p, const std::filesystem::path& datei, const Sperre& sperre) {
   const bool erst = sperre.sichern();
   const auto aussen_erst = von_aussen_besetzt(datei);
   const bool nochmal = sperre.sichern();

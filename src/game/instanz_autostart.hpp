@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "foundation/json_io.hpp"
-#include "foundation/pruefliste.hpp"
+#include "foundation/pruefrahmen.hpp"
 
 namespace qv::game_control {
 
@@ -35,7 +35,7 @@ struct Sperre {
   std::function<bool()> sichern;
   std::function<void()> freigeben;
 };
-void einzelinstanz_pruefen(pruefliste::Pruefliste& p, const std::filesystem::path& datei, const Sperre& sperre);
+void einzelinstanz_pruefen(pruefrahmen::Pruefung& p, const std::filesystem::path& datei, const Sperre& sperre);
 
 struct Autostartzustand {
   bool eingetragen = false;

@@ -1,7 +1,7 @@
 #include "game/spielversion.hpp"
 
 #include "foundation/helfer.hpp"
-#include "foundation/pruefliste.hpp"
+#include "foundation/pruefrahmen.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -156,7 +156,7 @@ bool gleiche_fassung(const Json& a, const Json& b) {
 
 int selbstpruefung() {
   std::cout << "Spielversion - Selbsttest" << std::endl;
-  pruefliste::Pruefliste liste;
+  pruefrahmen::Pruefung liste;
   const auto pruefe = [&](bool ok, const std::string& name, const std::string& gesehen) { liste.pruefe(ok, name, gesehen); };
   const auto text = [](const Json& j) { return j.is_string() ? j.get<std::string>() : json_io::text(j, -1); };
 
@@ -206,7 +206,7 @@ int selbstpruefung() {
             << (v1.contains("groesse") ? text(v1["groesse"]) : "-") << " Bytes, "
             << (v1.contains("geaendert") ? text(v1["geaendert"]) : "-") << std::endl;
   std::cout << "Wertung: " << json_io::text(wertung(), -1) << std::endl;
-  return liste.ergebnis();
+  return liste.abschluss();
 }
 
 }  // namespace qv::spielversion

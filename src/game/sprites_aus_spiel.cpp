@@ -16,7 +16,7 @@
 #include "foundation/bildformen.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
-#include "foundation/pruefliste.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "foundation/speicher.hpp"
 #include "platform/laufwerke.hpp"
 
@@ -513,11 +513,11 @@ Vergleich gegenprobe(const Orte& o) {
 int selbstpruefung(const Orte& o) {
   std::error_code ec;
   if (o.datei.empty() || !fs::is_regular_file(o.datei, ec)) {
-    pruefliste::Pruefliste p;
+    pruefrahmen::Pruefung p;
     p.ueberspringe("Sprites aus data.win", "Spiel nicht gefunden");
-    return p.ergebnis();
+    return p.abschluss();
   }
-  pruefliste::Pruefliste p;
+  pruefrahmen::Pruefung p;
   try {
     const auto roh = speicher::lesen(o.datei);
     if (!roh) throw Fehler("Dateifehler", fmt::format("{} nicht lesbar", o.datei.string()));
@@ -562,7 +562,7 @@ int selbstpruefung(const Orte& o) {
   } catch (const std::exception& f) {
     p.pruefe(false, "Datendatei lesbar", f.what());
   }
-  return p.ergebnis();
+  return p.abschluss();
 }
 
 int kommandozeile(const std::vector<std::string>& argumente, const Orte& o) {

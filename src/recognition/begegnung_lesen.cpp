@@ -1,7 +1,7 @@
 #include "recognition/begegnung_lesen.hpp"
 
 #include "foundation/helfer.hpp"
-#include "foundation/pruefliste.hpp"
+#include "foundation/pruefrahmen.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -461,7 +461,7 @@ int selbstpruefung() {
   const Begegnungsbefund b = lesen(bild);
   const double ms = ms_seit(t0);
 
-  pruefliste::Pruefliste tafel;
+  pruefrahmen::Pruefung tafel;
   const auto pruefen = [&](bool ok, const std::string& name, const std::string& wert) { tafel.pruefe(ok, name, wert); };
   pruefen(b.kasten.has_value(), "Kasten gefunden", kasten_text(b.kasten));
   pruefen(b.angebote.size() == 2, "zwei Angebote", std::to_string(b.angebote.size()));
@@ -506,7 +506,7 @@ int selbstpruefung() {
             << fmt::format("{:.1f} ms", ms) << std::endl;
   for (const auto& a : b.angebote)
     std::cout << fmt::format("    {:.3f}  {}  {}", a.guete, oder_none(a.kandidat), kasten_text(a.feld)) << std::endl;
-  return tafel.ergebnis();
+  return tafel.abschluss();
 }
 
 int kommandozeile(const std::vector<std::string>& argumente) {

@@ -10,7 +10,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "foundation/pfade.hpp"
-#include "foundation/pruefliste.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "recognition/rovaz.hpp"
 
 namespace qv::gegner_lesen {
@@ -108,11 +108,11 @@ int selbstpruefung(const std::optional<std::filesystem::path>& referenz, matcher
     std::cout << "  Referenzbild fehlt: " << pfad.string() << std::endl;
     return 1;
   }
-  pruefliste::Pruefliste p;
+  pruefrahmen::Pruefung p;
   const cv::Mat bild = cv::imread(pfad.string(), cv::IMREAD_COLOR);
   if (bild.empty()) {
     p.pruefe(false, "Referenzbild lesbar", pfad.string());
-    return p.ergebnis();
+    return p.abschluss();
   }
   try {
     const Kampfbefund k = lesen(bild, m);
@@ -147,7 +147,7 @@ int selbstpruefung(const std::optional<std::filesystem::path>& referenz, matcher
   } catch (const std::exception& e) {
     p.pruefe(false, "Kampfbild gelesen", e.what());
   }
-  return p.ergebnis();
+  return p.abschluss();
 }
 
 int kommandozeile(const std::vector<std::string>& argumente) {

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include "foundation/pruefrahmen.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/paket_lernen.hpp"
 #include "recognition/paket_lesen.hpp"
@@ -56,11 +57,19 @@ bool vorlagen_zeigen(const PaketLeser& leser) {
   return true;
 }
 
-std::optional<cv::Mat> bild_laden(const std::string& name) {
+// "BESTANDEN", or "{n} Pruefung(en) FEHLGESCHLAGEN" and exit code 2.
+constexpr pruefrahmen::Format FORMAT{
+    "  OK      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", ": ", "", false, 2,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "BESTANDEN", "{n} Pruefung(en) FEHLGESCHLAGEN", "; ", " ({k} uebersprungen)", 2};
+
+// A missing picture is a check that could not run.
+std::optional<cv::Mat> bild_laden(pruefrahmen::Pruefung& p, const std::string& name) {
   // The pictures folder with referenz/ and screens/ (the drawn one, else the program's own).
-  const cv::Mat bild = cv::imread((capture::referenz_ordner().parent_path() / name).string(), cv::IMREAD_COLOR);
+  const fs::path pfad = capture::referenz_ordner().parent_path() / name;
+  const cv::Mat bild = cv::imread(pfad.string(), cv::IMREAD_COLOR);
   if (bild.empty()) {
-    std::cout << "  " << name << " fehlt - uebersprungen\n";
+    p.ueberspringe(name, "fehlt: " + pfad.string());
     return std::nullopt;
   }
   return bild;
@@ -74,15 +83,15 @@ std::string zeile(const Befund& b) {
 
 int selbstpruefung() {
   const PaketLeser leser;
+  pruefrahmen::Pruefung p(FORMAT);
   std::cout << "=== 1. Wortvorlagen ===\n";
-  if (!vorlagen_zeigen(leser)) return 1;
-  int fehler = 0;
+  if (!p.pruefe(vorlagen_zeigen(leser), "Wortvorlagen geladen", leser.ordner().string())) return p.abschluss();
 
   std::cout << "=== 2. Referenzbilder (Deutsch, von Hand gelesen) ===\n";
   int richtig = 0, gelesen = 0, erwartet = 0;
   for (const auto& [name, pakete] : GOLD_DE) {
     erwartet += static_cast<int>(pakete.size());
-    const auto bild = bild_laden("referenz/" + name);
+    const auto bild = bild_laden(p, "referenz/" + name);
     if (!bild) continue;
     const auto befunde = lies_shop(*bild, std::nullopt, std::nullopt, &leser);
     for (std::size_t i = 0; i < pakete.size(); ++i) {
@@ -90,57 +99,47 @@ int selbstpruefung() {
       const Befund b = i < befunde.size() ? befunde[i] : leer("kein Feld");
       const bool ok = b.paket == pakete[i];
       richtig += ok;
-      std::cout << fmt::format("  {} Feld {}: erwartet {}, gelesen {}  {}  {}\n", name, i + 1, pakete[i],
-                               b.paket.value_or("-"), zeile(b), ok ? "ok" : "FALSCH " + b.grund);
+      p.info(fmt::format("{} Feld {}: erwartet {}, gelesen {}  {}  {}", name, i + 1, pakete[i], b.paket.value_or("-"),
+                         zeile(b), ok ? "ok" : "FALSCH " + b.grund));
     }
   }
-  std::cout << fmt::format("  {} von {} Feldern richtig\n", richtig, erwartet);
-  if (gelesen == 0) std::cout << "  Kein Referenzbild gelesen - nichts verglichen.\n";
-  if (richtig != erwartet) ++fehler;
+  if (gelesen > 0) p.pruefe(richtig == erwartet, "Felder der Referenzbilder richtig", fmt::format("{} von {}", richtig, erwartet));
 
   std::cout << "=== 3. Eingefrorenes Referenzbild ===\n";
-  if (const auto bild = bild_laden("referenz/shop_eingefroren.png")) {
+  if (const auto bild = bild_laden(p, "referenz/shop_eingefroren.png")) {
     const auto befunde = lies_shop(*bild, std::nullopt, std::nullopt, &leser);
     bool falsch = false;
     for (std::size_t i = 0; i < GOLD_EIS.size(); ++i) {
       const Befund b = i < befunde.size() ? befunde[i] : leer("kein Feld");
       const char* urteil = !b.paket ? "schweigt" : *b.paket == GOLD_EIS[i] ? "ok" : "FALSCH";
       falsch = falsch || (b.paket && *b.paket != GOLD_EIS[i]);
-      std::cout << fmt::format("  Feld {}: erwartet {}, gelesen {}  {}\n", i + 1, GOLD_EIS[i], b.paket.value_or("-"),
-                               urteil);
+      p.info(fmt::format("Feld {}: erwartet {}, gelesen {}  {}", i + 1, GOLD_EIS[i], b.paket.value_or("-"), urteil));
     }
-    if (falsch) {
-      ++fehler;
-      std::cout << "  ACHTUNG: ein falsches Paket ist schlimmer als keines.\n";
-    }
+    if (falsch) std::cout << "  ACHTUNG: ein falsches Paket ist schlimmer als keines.\n";
+    p.pruefe(!falsch, "kein falsches Paket unter Eis");
   }
 
   std::cout << "=== 4. Bilder ohne Laden ===\n";
   for (const char* name : {"screens/sieg_unranked_1.png", "referenz/laden_nur_traenke.png"}) {
-    const auto bild = bild_laden(name);
+    const auto bild = bild_laden(p, name);
     if (!bild) continue;
     int behauptet = 0;
     for (const auto& b : lies_shop(*bild, std::nullopt, std::nullopt, &leser)) behauptet += b.paket.has_value();
-    std::cout << fmt::format("  {}: {} Paket(e) behauptet  {}\n", name, behauptet, behauptet ? "FALSCH" : "ok");
-    if (behauptet) ++fehler;
+    p.pruefe(behauptet == 0, fmt::format("{}: kein Paket behauptet", name), fmt::format("{} Paket(e)", behauptet));
   }
 
   std::cout << "=== 5. Zeit ===\n";
-  if (const auto bild = bild_laden("referenz/shop6_stufe3.png")) {
+  // Only a measurement: its picture was already counted when it was missing.
+  if (const cv::Mat bild = cv::imread((capture::referenz_ordner() / "shop6_stufe3.png").string(), cv::IMREAD_COLOR);
+      !bild.empty()) {
     constexpr int N = 30;
     std::size_t felder = 0;
     const auto anfang = std::chrono::steady_clock::now();
-    for (int i = 0; i < N; ++i) felder = lies_shop(*bild, std::nullopt, std::nullopt, &leser).size();
+    for (int i = 0; i < N; ++i) felder = lies_shop(bild, std::nullopt, std::nullopt, &leser).size();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - anfang).count() / N;
-    std::cout << fmt::format("  {:.1f} ms je Bild, {:.1f} ms je Feld\n", ms, felder ? ms / felder : 0.0);
+    p.info(fmt::format("{:.1f} ms je Bild, {:.1f} ms je Feld", ms, felder ? ms / felder : 0.0));
   }
-
-  if (fehler == 0) {
-    std::cout << "BESTANDEN" << std::endl;
-    return 0;
-  }
-  std::cout << fehler << " Pruefung(en) FEHLGESCHLAGEN" << std::endl;
-  return 2;
+  return p.abschluss();
 }
 
 }  // namespace qv::paket_lesen

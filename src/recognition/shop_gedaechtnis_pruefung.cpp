@@ -7,6 +7,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "foundation/pfade.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/shop_gedaechtnis.hpp"
@@ -15,14 +16,16 @@
 namespace qv::shop_gedaechtnis {
 namespace {
 
+// "  OK    name  -> detail" / "  FEHL  ...", closing "{bestanden}/{gesamt} Pruefungen bestanden.".
+constexpr pruefrahmen::Format FORMAT{
+    "  OK    ", "  FEHL  ", "  SPRUNG  ", "  ZEIT  ", "  -> ", "", false, 2,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "{bestanden}/{gesamt} Pruefungen bestanden.", "{bestanden}/{gesamt} Pruefungen bestanden.", "; ",
+    " ({k} uebersprungen)"};
+
 struct Pruefer {
-  int bestanden = 0;
-  int gesamt = 0;
-  void check(const std::string& name, bool ok, const std::string& detail = "") {
-    ++gesamt;
-    bestanden += ok;
-    std::cout << "  " << (ok ? "OK  " : "FEHL") << "  " << name << (detail.empty() ? "" : "  -> " + detail) << "\n";
-  }
+  pruefrahmen::Pruefung rahmen{FORMAT};
+  void check(const std::string& name, bool ok, const std::string& detail = "") { rahmen.pruefe(ok, name, detail); }
 };
 
 void abschnitt(const char* titel) { std::cout << "=== " << titel << " ===\n"; }
@@ -262,8 +265,7 @@ int selbstpruefung() {
   ergaenzen(p);
   datei(p);
   referenzbilder(p);
-  std::cout << p.bestanden << "/" << p.gesamt << " Pruefungen bestanden.\n";
-  return p.bestanden == p.gesamt ? 0 : 1;
+  return p.rahmen.abschluss();
 }
 
 }  // namespace qv::shop_gedaechtnis

@@ -283,7 +283,9 @@ TEST_F(Begegnungen, BauBrichtOhneDeutscheTexteOderBeiKaputtemJsonAb) {
 TEST(BegegnungenBefehl, SelbsttestOhneSpielWirdUebersprungen) {
   const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "begegnungen"});
   EXPECT_EQ(lauf.code, 0);
-  EXPECT_EQ(lauf.ausgabe, std::string(bg::SPIEL_FEHLT) + "\n");
+  // Counted as skipped in the closing line, never as passed.
+  EXPECT_EQ(lauf.ausgabe, std::string("  SPRUNG  Begegnungsdaten aus dem Spiel: ") + bg::SPIEL_FEHLT +
+                              "\nErgebnis: 0 bestanden, 0 fehlgeschlagen (1 übersprungen)\n");
   const auto falsch = test::ausfuehren({test::programm("quarn-dev").string(), "begegnungen", "--gibts-nicht"});
   EXPECT_EQ(falsch.code, 2);
 }

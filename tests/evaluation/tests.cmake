@@ -5,8 +5,17 @@ file(WRITE ${vorlage}/daten/data/items.json
   " {\"slug\": \"ice_spear\", \"sprite\": \"spr_iceSpear\", \"name\": \"Ice Spear\"}]\n")
 add_test(NAME gegner_archiv.selbsttest
   COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${vorlage} $<TARGET_FILE:quarn-dev> gegner_archiv)
+# Without the reference battle picture the picture part could not run: counted as skipped.
 set_tests_properties(gegner_archiv.selbsttest PROPERTIES LABELS evaluation
-  PASS_REGULAR_EXPRESSION "Ergebnis: [0-9]+ bestanden, 0 fehlgeschlagen")
+  PASS_REGULAR_EXPRESSION "\nErgebnis: 7 bestanden, 0 fehlgeschlagen \\(1 übersprungen\\)\n"
+  FAIL_REGULAR_EXPRESSION "FEHL")
+# A damaged items.json: the checks that need it fail and name the file and the reason.
+set(kaputt ${CMAKE_CURRENT_BINARY_DIR}/kaputte-itemliste)
+file(WRITE ${kaputt}/daten/data/items.json "{ \"items\": [ {\"slug\": \"eis\", \"name\": ")
+add_test(NAME ausfuhr.kaputte_itemliste
+  COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${kaputt} $<TARGET_FILE:quarn-dev> ausfuhr)
+set_tests_properties(ausfuhr.kaputte_itemliste PROPERTIES LABELS "exchange;selbsttest"
+  PASS_REGULAR_EXPRESSION "\n  FEHL  gruppe = Archetyp der Build-Erkennung: Build-Erkennung fehlt: items\\.json nicht lesbar: [^\n]*/daten/data/items\\.json \\(\\[json\\.exception\\.parse_error[^\n]*\\)\n")
 
 # The rating engine's demonstration and self-check on the shipped data, each run
 # in a fresh root; with empty build templates it skips instead of failing.
@@ -35,12 +44,13 @@ foreach(modul build_identity eigene_builds)
   set_tests_properties(${modul}.selbsttest PROPERTIES LABELS "evaluation;selbsttest"
     PASS_REGULAR_EXPRESSION "(Alle|alle) Pruefungen bestanden\\." FAIL_REGULAR_EXPRESSION "FEHLER|SPRUNG|Ende mit")
 endforeach()
-# Without a won run the own builds' check has nothing to derive from: it says so and
-# counts the sections as skipped instead of claiming that all passed.
+# Without a won run the own builds' check skips what derives from a win and still
+# runs the text helpers, the damaged file and the look beside the module; the
+# closing line counts the skipped sections instead of claiming that all passed.
 add_test(NAME eigene_builds.ohne_siege COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_FILE:quarn-dev> eigene_builds)
 set_tests_properties(eigene_builds.ohne_siege PROPERTIES LABELS "evaluation;selbsttest"
-  PASS_REGULAR_EXPRESSION "Kein FEHLER, 1 uebersprungen: Abschnitte 2 bis 8b"
-  FAIL_REGULAR_EXPRESSION "alle Pruefungen bestanden|Ende mit")
+  PASS_REGULAR_EXPRESSION "\neigene_builds: alle Pruefungen bestanden\\. \\(4 uebersprungen\\)\n"
+  FAIL_REGULAR_EXPRESSION "FEHLER|Ende mit")
 # A builds.json that names no build leaves the numbering of a meta name untried: the
 # check says so and the closing line counts it as skipped.
 add_test(NAME eigene_builds.ohne_meta_builds COMMAND ${QV_FRISCHE_WURZEL}
@@ -48,5 +58,5 @@ add_test(NAME eigene_builds.ohne_meta_builds COMMAND ${QV_FRISCHE_WURZEL}
   bash -c "printf '[]\\n' > \"$QUARN_DATEN/data/builds.json\"" ";;"
   $<TARGET_FILE:quarn-dev> eigene_builds)
 set_tests_properties(eigene_builds.ohne_meta_builds PROPERTIES LABELS "evaluation;selbsttest"
-  PASS_REGULAR_EXPRESSION "SPRUNG Meta-Name wird nummeriert(.|\n)*uebersprungen: [^\n]*Meta-Name wird nummeriert"
-  FAIL_REGULAR_EXPRESSION "alle Pruefungen bestanden|Ende mit")
+  PASS_REGULAR_EXPRESSION "\neigene_builds: alle Pruefungen bestanden\\. \\(1 uebersprungen\\)\n"
+  FAIL_REGULAR_EXPRESSION "FEHLER|Ende mit")

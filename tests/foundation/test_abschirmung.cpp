@@ -2,6 +2,10 @@
 // the copy holds the user's stores and settings, and leftovers of earlier versions
 // come back once without either copy being lost.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
 
 #include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
@@ -83,6 +87,37 @@ TEST_F(Abschirmung, AlteSicherungenKommenEinmalZurueckOhneEtwasZuVerlieren) {
   }
   EXPECT_EQ(beiseite, (std::map<std::string, std::string>{{"ausfuhr.json", "alt"}, {"gegnertuerme.json", "alt"}}));
   EXPECT_TRUE(abschirmung::altlasten_zurueckholen(daten).empty());  // once only
+}
+
+
+// A check killed mid-run leaves its copy in the temporary folder; the next check
+// (or start of the program) removes it, and never the copy of a process that lives.
+TEST_F(Abschirmung, DieKopieEinesGetoetetenLaufsRaeumtDerNaechsteStartWeg) {
+  // A process id that is surely gone: a child that ended and was reaped.
+  const pid_t kind = ::fork();
+  if (kind == 0) ::_exit(0);
+  ASSERT_GT(kind, 0);
+  ::waitpid(kind, nullptr, 0);
+  const fs::path tmp = fs::temp_directory_path();
+  const fs::path tot = tmp / fmt::format("qv-builds-pid{}-AbC123", kind);
+  const fs::path tot_eigen = tmp / fmt::format("quarn_eigene_pid{}-xYz789", kind);
+  const fs::path lebt = tmp / fmt::format("qv-builds-pid{}-Lebt00", ::getppid());
+  const fs::path fremd = tmp / fmt::format("anderes-pid{}-AbC123", kind);
+  for (const auto& o : {tot, tot_eigen, lebt, fremd}) test::schreiben(o / "daten" / "data" / "items.json", "[]");
+
+  fs::path kopie;
+  {
+    abschirmung::Abschirmung schirm("test");
+    ASSERT_FALSE(schirm.fehler()) << *schirm.fehler();
+    kopie = pfade::daten_dir();
+    // The copy names its owner, so a later start can tell whether it still runs.
+    EXPECT_NE(kopie.string().find(fmt::format("qv-test-pid{}-", ::getpid())), std::string::npos) << kopie;
+  }
+  EXPECT_FALSE(fs::exists(tot));
+  EXPECT_FALSE(fs::exists(tot_eigen));
+  EXPECT_TRUE(fs::exists(lebt));
+  EXPECT_TRUE(fs::exists(fremd));
+  for (const auto& o : {lebt, fremd}) fs::remove_all(o);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "foundation/faeden.hpp"
-#include "foundation/pruefliste.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "game/game_control.hpp"
 #include "support/anzeige.hpp"
 #include "support/hintergrund.hpp"
@@ -499,7 +499,7 @@ TEST(Selbstpruefung, EinzelinstanzFehltBeiEinerSperreDieNichtsHaelt) {
       {"nie freigegeben", {festhalten, [] {}}, {"nach dem Freigeben erneut"}},
   };
   for (const auto& f : faelle) {
-    pruefliste::Pruefliste p;
+    pruefrahmen::Pruefung p;
     testing::internal::CaptureStdout();
     gc::einzelinstanz_pruefen(p, datei, f.sperre);
     const std::string aus = testing::internal::GetCapturedStdout();

@@ -10,3 +10,20 @@ foreach(modul matcher rovaz capture shop_preise seltenheit_lesen bildfakten shop
     $<TARGET_FILE:quarn-dev> referenzbild ";;" $<TARGET_FILE:quarn-dev> ${modul})
   set_tests_properties(${modul}.selbsttest PROPERTIES LABELS "recognition;selbsttest" FAIL_REGULAR_EXPRESSION "FEHL")
 endforeach()
+
+# Without reference pictures the picture checks could not run: each says so on a
+# SPRUNG line and counts it in its closing line, never a bare "passed".
+add_test(NAME bildfakten.ohne_referenzbilder COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_FILE:quarn-dev> bildfakten)
+set_tests_properties(bildfakten.ohne_referenzbilder PROPERTIES LABELS "recognition;selbsttest"
+  PASS_REGULAR_EXPRESSION "\nBESTANDEN \\(1 uebersprungen\\)\n" FAIL_REGULAR_EXPRESSION "FEHLER")
+add_test(NAME paket_lesen.ohne_referenzbilder COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_FILE:quarn-dev> paket_lesen)
+set_tests_properties(paket_lesen.ohne_referenzbilder PROPERTIES LABELS "recognition;selbsttest"
+  PASS_REGULAR_EXPRESSION "\nBESTANDEN \\(5 uebersprungen\\)\n"
+  FAIL_REGULAR_EXPRESSION "FEHLER")
+# On the drawn reference pictures the image facts read packs and rarities and
+# compare what they read: their verdict lines and the closing line of the protocol.
+add_test(NAME bildfakten.protokoll COMMAND ${QV_FRISCHE_WURZEL}
+  $<TARGET_FILE:quarn-dev> referenzbild ";;" $<TARGET_FILE:quarn-dev> bildfakten)
+set_tests_properties(bildfakten.protokoll PROPERTIES LABELS "recognition;selbsttest"
+  PASS_REGULAR_EXPRESSION "\n  ok      Pakete gelesen und verglichen: [1-9][0-9]*\n  ok      Seltenheiten gelesen und verglichen: [1-9][0-9]*\n"
+  FAIL_REGULAR_EXPRESSION "FEHLER|SPRUNG")

@@ -48,8 +48,19 @@ set_tests_properties(view_einstellungen.selbstpruefung PROPERTIES LABELS "views;
 # The developer self-test that the advanced card runs: every module's self-check
 # without a window, in a fresh root; its last line is the verdict.
 add_test(NAME view_einstellungen.selftest COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_FILE:quarn-dev> selftest)
+# In a fresh root without the game some checks cannot run: the verdict counts them.
 set_tests_properties(view_einstellungen.selftest PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
-  PASS_REGULAR_EXPRESSION "Alle [0-9]+ Selbstpruefungen bestanden")
+  PASS_REGULAR_EXPRESSION "\nAlle 21 Selbstpruefungen bestanden\\. \\([1-9][0-9]* Pruefungen uebersprungen\\)\n")
+# The self-test cuts glyph and price templates anew from its drawn picture: in its
+# copy of the data folder. The user's templates (here a "0" and a "6" cut from
+# another glyph, which the price checks rightly fail on) stay byte for byte.
+add_test(NAME selftest.vorlagen_des_nutzers_bleiben COMMAND ${QV_FRISCHE_WURZEL}
+  $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
+  bash -c "cd \"$QUARN_DATEN/data\" && cp ziffern/1.png ziffern/0.png && cp ziffern/1.png preis_ziffern/6.png && find ziffern preis_ziffern -type f | sort | xargs sha1sum > ../vorlagen.vorher" ";;"
+  bash -c "\"$0\" selftest | tail -n 1" $<TARGET_FILE:quarn-dev> ";;"
+  bash -c "cd \"$QUARN_DATEN/data\" && find ziffern preis_ziffern -type f | sort | xargs sha1sum | cmp - ../vorlagen.vorher && echo Vorlagen des Nutzers unveraendert")
+set_tests_properties(selftest.vorlagen_des_nutzers_bleiben PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
+  PASS_REGULAR_EXPRESSION "\nVorlagen des Nutzers unveraendert\n")
 
 
 # The builds view's self-check under its own display, in a fresh root seeded with

@@ -12,6 +12,7 @@
 #include "evaluation/scoring.hpp"
 #include "foundation/itemliste.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "recognition/bildfakten.hpp"
 
 namespace {
@@ -24,13 +25,12 @@ std::string liste(const qv::json_io::Json& j) {
   return s.empty() ? "(nichts)" : s;
 }
 
-struct Zaehler {
-  int fehler = 0;
-  void pruefen(const std::string& was, bool ok) {
-    std::cout << "  " << (ok ? "ok    " : "FEHLER") << "  " << was << "\n";
-    if (!ok) ++fehler;
-  }
-};
+// "  ok      text" / "  FEHLER  text", closing "BESTANDEN" or "{n} FEHLGESCHLAGEN".
+constexpr qv::pruefrahmen::Format FORMAT{
+    "  ok      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", ": ", "", false, 2,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "BESTANDEN", "{n} FEHLGESCHLAGEN", "; ", " ({k} uebersprungen)"};
+using Zaehler = qv::pruefrahmen::Pruefung;
 
 void vorlagen(const bf::Bildfakten& fakten, Zaehler& z) {
   std::cout << "1. Vorlagen und Farbtafel\n";
@@ -41,30 +41,42 @@ void vorlagen(const bf::Bildfakten& fakten, Zaehler& z) {
             << "  Seltenheiten: " << liste(b["seltenheiten"]) << "\n"
             << "  unbelegte Tafelzeilen: " << liste(b["tafelzeilen_unbelegt"]) << "\n";
   if (!fakten.paket_verfuegbar()) std::cout << "  Keine Wortvorlagen - die Vorlagen muessen zuerst gelernt werden.\n";
-  z.pruefen("Wortvorlagen geladen", fakten.paket_verfuegbar());
+  z.pruefe(fakten.paket_verfuegbar(), "Wortvorlagen geladen");
 }
 
 void referenzen(bf::Bildfakten& fakten, Zaehler& z) {
   std::cout << "2. Referenzbilder gegen items.json\n";
   const auto items = qv::itemliste::laden_oder_leer(qv::pfade::datei(qv::itemliste::DATEINAME));
-  int verglichen = 0;
+  // Only what was read is compared: a reader that stays silent agrees with nothing.
+  int bilder = 0, pakete = 0, seltenheiten = 0;
   for (const auto& ref : qv::dev::REFERENZ_SHOPS) {
     const auto shop = qv::dev::referenzshop(ref.name);
     if (!shop) continue;
+    ++bilder;
     const auto f = fakten.zum_fund(shop->bild, shop->fund);
     for (std::size_t i = 0; i < f.size() && i < ref.slugs.size(); ++i) {
       const auto* item = items.nach_slug(ref.slugs[i]);
-      const auto stimmt = [](const std::optional<std::string>& gelesen, const std::string& liste) {
-        return !gelesen || liste.empty() || *gelesen == liste;
-      };
-      z.pruefen(fmt::format("{} Feld {} {}: Paket {}, Seltenheit {}", ref.name, i + 1, ref.slugs[i],
-                            f[i].pack.value_or("-"), f[i].rarity.value_or("-")),
-                !item || (stimmt(f[i].pack, item->pack) && stimmt(f[i].rarity, item->rarity)));
-      verglichen += item && (f[i].pack || f[i].rarity);
+      const bool paket = item && f[i].pack && !item->pack.empty();
+      const bool seltenheit = item && f[i].rarity && !item->rarity.empty();
+      const std::string text = fmt::format("{} Feld {} {}: Paket {}, Seltenheit {}", ref.name, i + 1, ref.slugs[i],
+                                           f[i].pack.value_or("-"), f[i].rarity.value_or("-"));
+      if (!paket && !seltenheit) {
+        z.info(text + " (nichts zu vergleichen)");
+        continue;
+      }
+      pakete += paket;
+      seltenheiten += seltenheit;
+      z.pruefe((!paket || *f[i].pack == item->pack) && (!seltenheit || *f[i].rarity == item->rarity), text,
+               fmt::format("Liste {} / {}", item->pack.empty() ? "-" : item->pack,
+                           item->rarity.empty() ? "-" : item->rarity));
     }
   }
-  // Unread fields pass above; a run that read none proves nothing.
-  z.pruefen(fmt::format("{} Referenzfelder verglichen", verglichen), verglichen > 0);
+  if (bilder == 0) {
+    z.ueberspringe("Referenzfelder verglichen", "keine Referenzbilder (quarn-dev referenzbild zeichnet sie)");
+    return;
+  }
+  z.pruefe(pakete > 0, "Pakete gelesen und verglichen", std::to_string(pakete));
+  z.pruefe(seltenheiten > 0, "Seltenheiten gelesen und verglichen", std::to_string(seltenheiten));
 }
 
 void zusammenfuehren(Zaehler& z) {
@@ -92,50 +104,49 @@ void zusammenfuehren(Zaehler& z) {
     item.rarity = f.rarity;
     const auto m = sc::zusammenfuehren(&item, f.beobachtet);
     const auto* d = m.datensatz();
-    z.pruefen(fmt::format("{}: {} / {}", f.name, d->pack.empty() ? "-" : d->pack, d->rarity.empty() ? "-" : d->rarity),
-              d->pack == f.soll_pack && d->rarity == f.soll_rarity && m.quellen == f.soll_quellen);
+    z.pruefe(d->pack == f.soll_pack && d->rarity == f.soll_rarity && m.quellen == f.soll_quellen,
+             fmt::format("{}: {} / {}", f.name, d->pack.empty() ? "-" : d->pack, d->rarity.empty() ? "-" : d->rarity));
   }
 }
 
 void robust(bf::Bildfakten& fakten, Zaehler& z) {
   std::cout << "4. Ohne Fund und ohne Bild\n";
   bool ok = true;
+  std::string ausnahme;
   try {
     const cv::Mat bild(1440, 3440, CV_8UC3, cv::Scalar(40, 50, 60));
     ok = fakten.zum_fund(bild, std::nullopt).empty() &&
          fakten.zum_fund(cv::Mat(), qv::capture::FundAnsicht({{1635, 400}})).empty();
   } catch (const std::exception& e) {
-    std::cout << "  Ausnahme: " << e.what() << "\n";
+    ausnahme = e.what();
     ok = false;
   }
-  z.pruefen("zum_fund gibt ein Ergebnis statt einer Ausnahme", ok);
+  z.pruefe(ok, "zum_fund gibt ein Ergebnis statt einer Ausnahme", ausnahme);
 }
 
-void zeit(bf::Bildfakten& fakten) {
+void zeit(bf::Bildfakten& fakten, Zaehler& z) {
   std::cout << "5. Zeit je Bild\n";
   const auto shop = qv::dev::referenzshop("shop6_stufe3");
-  if (!shop) return;
+  if (!shop) {
+    z.info("shop6_stufe3 fehlt - keine Zeit gemessen");
+    return;
+  }
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 20; ++i) fakten.zum_fund(shop->bild, shop->fund);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / 20;
-  std::cout << fmt::format("  {:.1f} ms je Bild, {:.2f} ms je Feld\n", ms, ms / std::max<std::size_t>(1, shop->fund.size()));
+  z.info(fmt::format("{:.1f} ms je Bild, {:.2f} ms je Feld", ms, ms / std::max<std::size_t>(1, shop->fund.size())));
 }
 
 int selbstpruefung() {
   std::cout << "bildfakten - Selbstpruefung\n";
   bf::Bildfakten fakten;
-  Zaehler z;
+  Zaehler z(FORMAT);
   vorlagen(fakten, z);
   referenzen(fakten, z);
   zusammenfuehren(z);
   robust(fakten, z);
-  zeit(fakten);
-  if (z.fehler == 0) {
-    std::cout << "BESTANDEN\n";
-    return 0;
-  }
-  std::cout << z.fehler << " FEHLGESCHLAGEN\n";
-  return 1;
+  zeit(fakten, z);
+  return z.abschluss();
 }
 
 qv::dev::Befehl bildfakten{"bildfakten", "Bildfakten (Paket und Seltenheit aus dem Bild): Selbstpruefung",

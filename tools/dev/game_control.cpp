@@ -16,7 +16,7 @@
 #include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/saat.hpp"
-#include "foundation/pruefliste.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/zeit.hpp"
 #include "game/game_control.hpp"
@@ -250,7 +250,7 @@ void teil_autostart() {
     std::cout << "  Hinweis: der Eintrag besteht, ist aber in den Sitzungseinstellungen abgeschaltet" << std::endl;
 }
 
-void teil_einzelinstanz(qv::pruefliste::Pruefliste& p, const fs::path& temp) {
+void teil_einzelinstanz(qv::pruefrahmen::Pruefung& p, const fs::path& temp) {
   std::cout << "\n(6) Einzelinstanz (Sperre in " << temp.string() << ")" << std::endl;
   // A lock of its own in the temporary folder: a running program keeps its lock.
   const std::string name = "selbsttest";
@@ -259,7 +259,7 @@ void teil_einzelinstanz(qv::pruefliste::Pruefliste& p, const fs::path& temp) {
                              .freigeben = [] { gc::einzelinstanz_freigeben(); }});
 }
 
-void teil_beobachtung(qv::pruefliste::Pruefliste& p, gc::Spielsteuerung& steuerung) {
+void teil_beobachtung(qv::pruefrahmen::Pruefung& p, gc::Spielsteuerung& steuerung) {
   std::cout << "\n(7) Beobachtung" << std::endl;
   std::atomic<int> starts{0}, enden{0};
   const auto weg_start = steuerung.beim_start([&](const gc::Spielzustand&) { ++starts; });
@@ -298,7 +298,7 @@ void teil_beobachtung(qv::pruefliste::Pruefliste& p, gc::Spielsteuerung& steueru
 int selbstpruefung() {
   std::cout << "Selbstprüfung game_control" << std::endl;
   Temp temp;
-  qv::pruefliste::Pruefliste p;
+  qv::pruefrahmen::Pruefung p;
   const auto konfig = einstellungen_nur_lesen();
   gc::Spielsteuerung steuerung(gc::APPID, gc::EXE_NAME, konfig.get());
   teil_steam();
@@ -310,7 +310,7 @@ int selbstpruefung() {
   teil_autostart();
   if (!temp.ordner.empty()) teil_einzelinstanz(p, temp.ordner);
   teil_beobachtung(p, steuerung);
-  return p.ergebnis();
+  return p.abschluss();
 }
 
 qv::dev::Befehl game_control{"game_control", "Steam, Spielprozess, Einzelinstanz und Autostart pruefen",

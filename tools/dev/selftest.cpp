@@ -2,20 +2,27 @@
 // reference picture first, then every module's self-check that needs neither a
 // window nor the game, one after the other in this process (so that ending
 // this process's group ends all of them). The last line is the verdict.
+//
+// The modules run on a temporary copy of the data folder, the user's templates
+// included: the glyph and price checks cut their templates anew from the drawn
+// reference picture, and a user's templates cut from the real game must not be
+// replaced by them.
 #include <array>
 #include <chrono>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include "dev/befehle.hpp"
+#include "foundation/abschirmung.hpp"
+#include "foundation/pruefrahmen.hpp"
 
 namespace {
+
+namespace pr = qv::pruefrahmen;
 
 // shots/game.png and the reference pictures come first: the recognition checks read them.
 constexpr std::array<std::string_view, 21> MODULE = {
@@ -24,40 +31,47 @@ constexpr std::array<std::string_view, 21> MODULE = {
     "gegner_archiv", "pfade",       "version",     "app_config",     "run_schema",    "build_identity",
     "eigene_builds", "ausfuhr",     "sprache"};
 
+// The data folders whose files the modules rewrite: the user's copies go into the
+// temporary folder, so the checks read the user's state, not only the shipped one.
+const std::vector<std::string> VORLAGEN = {"ziffern", "preis_ziffern", "paket_vorlagen"};
+
 int selbsttest() {
-  int bestanden = 0, gesamt = 0;
-  std::vector<std::string> gescheitert;
+  pr::Pruefung gesamt(pr::SELBSTTEST);
+  const qv::abschirmung::Abschirmung schirm("selftest", VORLAGEN);
+  if (schirm.fehler()) {
+    gesamt.pruefe(false, "Arbeitskopie der Daten", *schirm.fehler());
+    return gesamt.abschluss();
+  }
   for (const auto modul : MODULE) {
     const auto eintrag = qv::dev::befehle().find(std::string(modul));
     if (eintrag == qv::dev::befehle().end()) continue;
-    ++gesamt;
     std::cout << "=== " << modul << std::endl;
     const auto start = std::chrono::steady_clock::now();
+    const pr::Stand vorher = pr::gesamtstand();
     int code = 1;
+    std::string ausnahme;
     try {
       code = eintrag->second.aufruf({});
     } catch (const std::exception& e) {
-      std::cout << "Ausnahme: " << e.what() << "\n";
+      ausnahme = e.what();
     } catch (...) {
-      std::cout << "Ausnahme unbekannter Art\n";
+      ausnahme = "unbekannter Art";
     }
+    const pr::Stand nachher = pr::gesamtstand();
+    const int fehl = nachher.fehlgeschlagen - vorher.fehlgeschlagen;
+    const int sprung = nachher.uebersprungen - vorher.uebersprungen;
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::cout << fmt::format("--- {} {} ({:.1f} s)", modul, code == 0 ? "bestanden" : fmt::format("FEHLER {}", code), s)
-              << std::endl;
-    if (code == 0)
-      ++bestanden;
-    else
-      gescheitert.emplace_back(modul);
+    // A module that ends 0 after failed checks (the rating engine's demonstration
+    // does) has not passed either.
+    std::string detail = fmt::format("{:.1f} s", s);
+    if (!ausnahme.empty()) detail += ", Ausnahme: " + ausnahme;
+    if (code != 0) detail += fmt::format(", Ende {}", code);
+    if (fehl > 0) detail += fmt::format(", {} FEHLER", fehl);
+    if (sprung > 0) detail += fmt::format(", {} uebersprungen", sprung);
+    gesamt.pruefe(ausnahme.empty() && code == 0 && fehl == 0, modul, detail);
+    gesamt.sprung_mitzaehlen(sprung);
   }
-  std::cout << "\n";
-  if (gescheitert.empty()) {
-    std::cout << fmt::format("Alle {} Selbstpruefungen bestanden.", gesamt) << std::endl;
-    return 0;
-  }
-  std::cout << fmt::format("{} von {} Selbstpruefungen bestanden, nicht: {}", bestanden, gesamt,
-                           fmt::join(gescheitert, ", "))
-            << std::endl;
-  return 1;
+  return gesamt.abschluss();
 }
 
 qv::dev::Befehl befehl{"selftest", "Alle Selbstpruefungen ohne Fenster und ohne Spiel nacheinander (Erweitert: Ausfuehren)",

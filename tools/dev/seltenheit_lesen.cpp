@@ -1,8 +1,8 @@
 // Developer command line of the rarity reader: reads the price colours of the
 // reference shops and compares them with the item list.
-#include <cmath>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,61 +12,79 @@
 #include "dev/referenzbilder.hpp"
 #include "foundation/itemliste.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "recognition/seltenheit_lesen.hpp"
 
 namespace {
 namespace sl = qv::seltenheit_lesen;
 
+// "  ok      Feld ..." / "  FEHLER  Feld ...", closing with the number of errors.
+constexpr qv::pruefrahmen::Format FORMAT{
+    "  ok      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", " - ", "", false, 2,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "0 Fehler", "{n} Fehler", "; ", " ({k} uebersprungen)"};
+
 int selbstpruefung() {
   std::cout << "seltenheit_lesen - Selbstpruefung\n";
+  qv::pruefrahmen::Pruefung p(FORMAT);
   const auto items = qv::itemliste::laden_oder_leer(qv::pfade::datei(qv::itemliste::DATEINAME));
-  int verglichen = 0, fehler = 0;
+  int verglichen = 0;
   std::map<std::string, int> verteilung;
+  std::set<std::string> zeilen;  // the table rows the compared fields met
+  const auto zaehlen = [&](const sl::Messung& m) {
+    ++verglichen;
+    if (m.seltenheit) ++verteilung[*m.seltenheit];
+    if (m.tafelzeile) zeilen.insert(*m.tafelzeile);
+  };
   for (const auto& ref : qv::dev::REFERENZ_SHOPS) {
     std::cout << ref.name << ":\n";
     const auto shop = qv::dev::referenzshop(ref.name);
-    if (!shop) continue;
+    if (!shop) {
+      p.ueberspringe(ref.name, "Bild fehlt oder zeigt keinen Laden");
+      continue;
+    }
     const auto messungen = sl::seltenheiten_zum_fund(shop->bild, shop->fund);
     for (std::size_t i = 0; i < messungen.size() && i < ref.slugs.size(); ++i) {
       const auto* item = items.nach_slug(ref.slugs[i]);
       const std::string soll = item ? item->rarity : "";
       const auto& m = messungen[i];
       if (!m.seltenheit) {
-        std::cout << fmt::format("  Feld {} {}: KEINE AUSSAGE ({})\n", i + 1, ref.slugs[i], m.grund);
+        p.info(fmt::format("Feld {} {}: KEINE AUSSAGE ({})", i + 1, ref.slugs[i], m.grund));
         continue;
       }
-      ++verglichen;
-      ++verteilung[*m.seltenheit];
-      const bool ok = *m.seltenheit == soll;
-      if (!ok) ++fehler;
-      std::cout << fmt::format("  Feld {} {}: {} (Liste {}), Abstand {:.1f} - {}\n", i + 1, ref.slugs[i],
-                               *m.seltenheit, soll.empty() ? "-" : soll, m.abstand, ok ? "ok" : "FEHLER");
+      zaehlen(m);
+      p.pruefe(*m.seltenheit == soll, fmt::format("Feld {} {}: {} (Liste {}), Abstand {:.1f}", i + 1, ref.slugs[i],
+                                                  *m.seltenheit, soll.empty() ? "-" : soll, m.abstand));
     }
   }
   for (const char* name : {"shop_eingefroren", "shop_eingefroren_2"}) {
     std::cout << name << ":\n";
     const auto shop = qv::dev::referenzshop(name);
-    if (!shop) continue;
+    if (!shop) {
+      p.ueberspringe(name, "Bild fehlt oder zeigt keinen Laden");
+      continue;
+    }
     const auto messungen = sl::seltenheiten_zum_fund(shop->bild, shop->fund);
     for (std::size_t i = 0; i < messungen.size(); ++i) {
       const auto& m = messungen[i];
-      const bool ok = m.seltenheit && m.abstand <= 1.0;
-      if (!ok) ++fehler;
-      if (m.seltenheit) ++verteilung[*m.seltenheit];
-      ++verglichen;
-      std::cout << fmt::format("  Feld {}: {} Abstand {:.1f} - {}\n", i + 1, m.seltenheit.value_or("-"), m.abstand,
-                               ok ? "ok" : "FEHLER " + m.grund);
+      zaehlen(m);
+      p.pruefe(m.seltenheit && m.abstand <= 1.0,
+               fmt::format("Feld {}: {} Abstand {:.1f}", i + 1, m.seltenheit.value_or("-"), m.abstand), m.grund);
     }
   }
   std::string teile;
   for (const auto& [s, n] : verteilung) teile += fmt::format("{}{} {}", teile.empty() ? "" : ", ", s, n);
-  std::cout << fmt::format("{} Felder verglichen ({}), {} Fehler\n", verglichen, teile.empty() ? "-" : teile, fehler)
-            << "Hinweis: legendary und die drei unbelegten Tafelzeilen kommen unter den verglichenen Feldern nicht vor.\n";
-  if (verglichen == 0) {
-    std::cout << "FEHLER: kein Feld verglichen - keine Referenzbilder (quarn-dev referenzbild zeichnet sie).\n";
-    return 1;
-  }
-  return fehler == 0 ? 0 : 1;
+  std::cout << fmt::format("{} Felder verglichen ({})\n", verglichen, teile.empty() ? "-" : teile);
+  // Which rarities and table rows the comparison never met: what it leaves unproven.
+  std::string fehlend;
+  for (const auto& z : sl::TAFEL)
+    if (!zeilen.contains(z.name)) fehlend += (fehlend.empty() ? "" : ", ") + std::string(z.seltenheit ? z.seltenheit : z.name);
+  std::cout << (fehlend.empty() ? std::string("Hinweis: jede Tafelzeile kommt unter den verglichenen Feldern vor.")
+                                : "Hinweis: " + fehlend + " kommen unter den verglichenen Feldern nicht vor.")
+            << "\n";
+  p.pruefe(verglichen > 0, "Felder verglichen",
+           verglichen > 0 ? std::to_string(verglichen) : "keine Referenzbilder (quarn-dev referenzbild zeichnet sie)");
+  return p.abschluss();
 }
 
 qv::dev::Befehl seltenheit_lesen{"seltenheit_lesen", "Seltenheit aus der Preisfarbe: Selbstpruefung an den Referenzbildern",

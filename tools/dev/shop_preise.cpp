@@ -8,6 +8,7 @@
 
 #include "dev/befehle.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/ocr_probe.hpp"
 #include "recognition/shop_preise.hpp"
@@ -31,43 +32,55 @@ const std::vector<Wahrheit>& preis_wahrheit() {
 
 std::string als_text(const std::optional<int>& p) { return p ? std::to_string(*p) : "None"; }
 
-// Reads every reference picture there is; counts right and total prices.
-std::pair<int, int> referenzbilder(const qv::ocr_probe::Ziffernsatz& satz) {
+// Verdict lines "  OK      ..." / "  FEHLER  ...", closing "OK" or "FEHLER: ...".
+constexpr qv::pruefrahmen::Format FORMAT{
+    "  OK      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", ": ", "", false, 2,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "OK", "FEHLER: {liste}", "; ", " ({k} uebersprungen)"};
+
+// Reads every reference picture there is, one check per picture; counts right and
+// total prices.
+std::pair<int, int> referenzbilder(qv::pruefrahmen::Pruefung& p, const qv::ocr_probe::Ziffernsatz& satz) {
   int richtig = 0, gesamt = 0;
   for (const Wahrheit& w : preis_wahrheit()) {
     const cv::Mat bild = qv::ocr_probe::bild_lesen(qv::pfade::bilder_dir() / w.bild, cv::IMREAD_COLOR);
     if (bild.empty()) {
-      std::cout << "  " << w.bild << ": fehlt - uebersprungen\n";
+      p.ueberspringe(w.bild, "fehlt");
       continue;
     }
     const auto fund = qv::capture::detect_shop_fund(bild);
     if (!fund) {
-      std::cout << "  " << w.bild << ": kein Laden gefunden - uebersprungen\n";
+      p.ueberspringe(w.bild, "kein Laden gefunden");
       continue;
     }
     const auto start = std::chrono::steady_clock::now();
     const auto preise = sp::preise_zum_fund(bild, *fund, std::nullopt, std::nullopt, std::nullopt, &satz);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (!preise) {
-      std::cout << "  " << w.bild << ": FEHLER " << preise.error() << "\n";
+      p.pruefe(false, w.bild, preise.error());
       gesamt += static_cast<int>(w.preise.size());
       continue;
     }
-    std::cout << "  " << w.bild << ":";
-    for (std::size_t i = 0; i < std::max(preise->size(), w.preise.size()); ++i) {
+    std::string werte;
+    int hier = 0;
+    const std::size_t n = std::max(preise->size(), w.preise.size());
+    for (std::size_t i = 0; i < n; ++i) {
       std::optional<int> ist, soll;
       if (i < preise->size()) ist = (*preise)[i];
       if (i < w.preise.size()) soll = w.preise[i];
-      ++gesamt;
-      richtig += ist == soll && i < preise->size() && i < w.preise.size();
-      std::cout << " " << als_text(ist) << (ist == soll ? "" : "!=" + als_text(soll));
+      hier += ist == soll && i < preise->size() && i < w.preise.size();
+      werte += " " + als_text(ist) + (ist == soll ? "" : "!=" + als_text(soll));
     }
-    std::cout << fmt::format("   ({:.1f} ms, {:.2f} ms je Preis)\n", ms, ms / std::max<std::size_t>(1, preise->size()));
+    richtig += hier;
+    gesamt += static_cast<int>(n);
+    p.pruefe(hier == static_cast<int>(n), std::string(w.bild) + ":" + werte,
+             fmt::format("{:.1f} ms, {:.2f} ms je Preis", ms, ms / std::max<std::size_t>(1, preise->size())));
   }
   return {richtig, gesamt};
 }
 
 int ausfuehren() {
+  qv::pruefrahmen::Pruefung p(FORMAT);
   std::cout << "=== 1. Ziffernvorlagen ===\n";
   // One message per row of the repair table, in its order.
   const auto meldungen = sp::vorlagen_erneuern();
@@ -76,28 +89,28 @@ int ausfuehren() {
   }
   const auto satz = sp::ziffernsatz(true);
   if (!satz) {
-    std::cout << "  FEHLER: " << satz.error() << "\n";
-    return 1;
+    p.pruefe(false, "Ziffernsatz lesbar", satz.error());
+    return p.abschluss();
   }
   if (!*satz) {
-    std::cout << "  Kein Ziffernsatz vorhanden (shots/ziffern fehlt) - Preise werden nie gelesen.\n";
-    return 1;
+    p.pruefe(false, "Ziffernsatz vorhanden", "shots/ziffern fehlt - Preise werden nie gelesen");
+    return p.abschluss();
   }
   const auto& s = **satz;
   const std::string fehlend = s.fehlende();
   const auto sechs = s.ar().find('6');
   const bool sechs_ok = sechs != s.ar().end() && sechs->second >= sp::NEUE_AR[0] && sechs->second <= sp::NEUE_AR[1];
   std::cout << "  Zeichen: " << s.zeichen() << "\n  fehlend: " << (fehlend.empty() ? "-" : fehlend) << "\n";
-  std::cout << "  '6' Seitenverhaeltnis: "
-            << (sechs == s.ar().end() ? std::string("fehlt") : fmt::format("{:.3f}", sechs->second))
-            << (sechs_ok ? "  ok" : "  FEHLER (Splitter-Vorlage)") << "\n";
+  p.pruefe(sechs_ok,
+           "'6' Seitenverhaeltnis " +
+               (sechs == s.ar().end() ? std::string("fehlt") : fmt::format("{:.3f}", sechs->second)),
+           sechs_ok ? "" : "Splitter-Vorlage");
   std::cout << "=== 2. Referenzbilder ===\n";
-  const auto [richtig, gesamt] = referenzbilder(s);
+  const auto [richtig, gesamt] = referenzbilder(p, s);
   // A run that compared no price at all proves nothing: no reference picture was read.
-  const bool alle = richtig == gesamt && gesamt > 0;
-  if (gesamt == 0) std::cout << "  Kein Preis verglichen - keine Referenzbilder (quarn-dev referenzbild zeichnet sie).\n";
-  std::cout << fmt::format("{}/{} Preise richtig {}\n", richtig, gesamt, alle && sechs_ok ? "OK" : "FEHLER");
-  return sechs_ok && alle ? 0 : 1;
+  p.pruefe(richtig == gesamt && gesamt > 0, fmt::format("{}/{} Preise richtig", richtig, gesamt),
+           gesamt == 0 ? "keine Referenzbilder (quarn-dev referenzbild zeichnet sie)" : "");
+  return p.abschluss();
 }
 
 qv::dev::Befehl shop_preise{"shop_preise", "Preis-Ziffernvorlagen erneuern und den Preissatz pruefen",
