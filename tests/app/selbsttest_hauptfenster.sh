@@ -20,11 +20,11 @@ bash "$(dirname "$0")/../../tools/mit_anzeige.sh" 1920x1080 bash -c '
   spiel=$!
   for i in $(seq 1 100); do grep -q bereit "$4/spiel.log" 2>/dev/null && break; sleep 0.1; done
   code=0
-  "$3" --selbsttest || code=$?
+  QV_PROTOKOLL_DATEI="$4/lokal/QuarnVidezar/protokoll/start.log" bash "$5" hauptfenster "$3" --selbsttest || code=$?
   kill $spiel 2>/dev/null || true
   wait $spiel 2>/dev/null || true
   exit $code
-' _ "$wurzel/spiel/quarnRovaz.exe" "$bild" "$programm" "$wurzel" || code=$?
+' _ "$wurzel/spiel/quarnRovaz.exe" "$bild" "$programm" "$wurzel" "$(dirname "$0")/../support/protokoll.sh" || code=$?
 # The program writes its console into start.log; CI shows it here.
 cat "$wurzel/lokal/QuarnVidezar/protokoll/start.log" 2>/dev/null || true
 exit $code

@@ -33,5 +33,10 @@ done
 grep -q '^bereit' "$ort/fenster.log" || { echo "Spielfenster erschien nicht" >&2; exit 1; }
 
 code=0
-"$quarn_dev" "$@" || code=$?
+# QV_PROTOKOLL=ART holds the check's console protocol to its form (protokoll.sh).
+if [ -n "${QV_PROTOKOLL:-}" ]; then
+  bash "$(dirname "$0")/protokoll.sh" "$QV_PROTOKOLL" "$quarn_dev" "$@" || code=$?
+else
+  "$quarn_dev" "$@" || code=$?
+fi
 exit $code

@@ -1,10 +1,21 @@
 # The start view's self-check under its own display, in a fresh root holding a
 # synthetic archive of seven runs; its photos stay in the root's shots/app.
+# Its console protocol is held to its form (protokoll.sh).
+set(protokoll ${CMAKE_CURRENT_SOURCE_DIR}/support/protokoll.sh)
 add_test(NAME uebersicht.selbstpruefung COMMAND ${CMAKE_COMMAND}
-  -DWURZEL=${CMAKE_CURRENT_BINARY_DIR}/uebersicht-selbstpruefung -DPROGRAMM=$<TARGET_FILE:quarn-dev>
-  -DARGUMENTE=uebersicht -DVORLAGE=${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_uebersicht
+  -DWURZEL=${CMAKE_CURRENT_BINARY_DIR}/uebersicht-selbstpruefung -DPROGRAMM=bash
+  "-DARGUMENTE=${protokoll};uebersicht;$<TARGET_FILE:quarn-dev>;uebersicht" -DVORLAGE=${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_uebersicht
   -P ${CMAKE_CURRENT_SOURCE_DIR}/support/selbsttest_mit_anzeige.cmake)
 set_tests_properties(uebersicht.selbstpruefung PROPERTIES LABELS "views;selbsttest" TIMEOUT 180)
+# Without an archive the first read ends in the empty state, which the steps wait for
+# (never for a table that cannot come), and the checks that need runs are skipped.
+add_test(NAME uebersicht.ohne_archiv COMMAND ${QV_MIT_ANZEIGE} 1920x1080 ${QV_FRISCHE_WURZEL}
+  bash -c "bash \"$0\" uebersicht \"$1\" uebersicht > \"$QUARN_DATEN/../aus.txt\"; cat \"$QUARN_DATEN/../aus.txt\"
+    for z in 'Vertrauensregel nennt Siege und Durchgaenge -> nur 0 Durchgaenge im Archiv' 'Sprachwechsel: spalte0 -> kein Durchgang im Archiv' 'Klick auf die erste Zeile kommt an -> '
+    do grep -qF \"SPRUNG  $z\" \"$QUARN_DATEN/../aus.txt\" || { echo \"fehlt: SPRUNG  $z\"; exit 1; }; done"
+  ${protokoll} $<TARGET_FILE:quarn-dev>)
+set_tests_properties(uebersicht.ohne_archiv PROPERTIES LABELS "views;selbsttest" TIMEOUT 180
+  FAIL_REGULAR_EXPRESSION "lief ohne seine Bedingung|PROTOKOLLFEHLER")
 
 # The overlay view's self-check and the recognition check's diagnosis, each in a
 # fresh root under its own X server, while the fake game window shows the
@@ -12,7 +23,7 @@ set_tests_properties(uebersicht.selbstpruefung PROPERTIES LABELS "views;selbstte
 set(mit_spielfenster ${QV_MIT_ANZEIGE} 3440x2320
   bash ${CMAKE_CURRENT_SOURCE_DIR}/support/mit_spielfenster.sh $<TARGET_FILE:quarn-dev> $<TARGET_FILE:fake_spielfenster>)
 add_test(NAME view_videzar.selbsttest COMMAND ${QV_FRISCHE_WURZEL} ${mit_spielfenster} view_videzar)
-set_tests_properties(view_videzar.selbsttest PROPERTIES LABELS "views;selbsttest" TIMEOUT 180
+set_tests_properties(view_videzar.selbsttest PROPERTIES LABELS "views;selbsttest" TIMEOUT 180 ENVIRONMENT QV_PROTOKOLL=videzar
   PASS_REGULAR_EXPRESSION "BESTANDEN – alle Prüfungen ok\\." FAIL_REGULAR_EXPRESSION "FEHL|Ende mit")
 add_test(NAME diagnose.spielfenster COMMAND ${QV_FRISCHE_WURZEL} ${mit_spielfenster} diagnose)
 set_tests_properties(diagnose.spielfenster PROPERTIES LABELS views TIMEOUT 180
@@ -23,14 +34,14 @@ set_tests_properties(diagnose.spielfenster PROPERTIES LABELS views TIMEOUT 180
 add_test(NAME view_statistik.selbsttest COMMAND ${QV_FRISCHE_WURZEL}
   --vorlage ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_statistik
   $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
-  ${QV_MIT_ANZEIGE} 1920x1080 $<TARGET_FILE:quarn-dev> view_statistik)
+  ${QV_MIT_ANZEIGE} 1920x1080 bash ${protokoll} statistik $<TARGET_FILE:quarn-dev> view_statistik)
 set_tests_properties(view_statistik.selbsttest PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
   FAIL_REGULAR_EXPRESSION "Ende mit")
 # The settings view's self-check: text functions, the data situation and the real
 # view in its own window through its steps, with photos in shots/app of a fresh root.
 add_test(NAME view_einstellungen.selbstpruefung COMMAND ${CMAKE_COMMAND}
-  -DWURZEL=${CMAKE_CURRENT_BINARY_DIR}/view_einstellungen-selbstpruefung -DPROGRAMM=$<TARGET_FILE:quarn-dev>
-  -DARGUMENTE=view_einstellungen -P ${CMAKE_CURRENT_SOURCE_DIR}/support/selbsttest_mit_anzeige.cmake)
+  -DWURZEL=${CMAKE_CURRENT_BINARY_DIR}/view_einstellungen-selbstpruefung -DPROGRAMM=bash
+  "-DARGUMENTE=${protokoll};einstellungen;$<TARGET_FILE:quarn-dev>;view_einstellungen" -P ${CMAKE_CURRENT_SOURCE_DIR}/support/selbsttest_mit_anzeige.cmake)
 set_tests_properties(view_einstellungen.selbstpruefung PROPERTIES LABELS "views;selbsttest" TIMEOUT 180
   PASS_REGULAR_EXPRESSION "Selbstpruefung BESTANDEN" FAIL_REGULAR_EXPRESSION "FEHLER")
 
@@ -55,17 +66,25 @@ set_tests_properties(selftest.vorlagen_des_nutzers_bleiben PROPERTIES LABELS "vi
 # The builds view's self-check under its own display, in a fresh root seeded with
 # a small run archive (wins of one group, encounter choices and slot upgrades).
 add_test(NAME view_builds.selbstpruefung COMMAND ${QV_MIT_ANZEIGE} 1920x1080
-  ${QV_FRISCHE_WURZEL} --vorlage ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_builds $<TARGET_FILE:quarn-dev> view_builds)
+  ${QV_FRISCHE_WURZEL} --vorlage ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_builds
+  bash ${protokoll} builds $<TARGET_FILE:quarn-dev> view_builds)
 set_tests_properties(view_builds.selbstpruefung PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
 
-# A bot day whose towers hold no item shows an empty card: the bot-day verdict fails
-# there (it once looked at the locked button alone).
-add_test(NAME view_builds.spieltag_ohne_gegenstaende COMMAND ${QV_MIT_ANZEIGE} 1920x1080
-  ${QV_FRISCHE_WURZEL} --vorlage ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_builds
-  bash -c "cp \"$0\" \"$QUARN_DATEN/data/bot_builds.json\"" ${CMAKE_CURRENT_SOURCE_DIR}/views/spieltage/ohne_gegenstaende.json
-  ";;" $<TARGET_FILE:quarn-dev> view_builds)
+# The bot-day verdicts, exactly: a bot day whose towers hold items shows the GEGNER
+# card with its tiles (both pass); one whose towers hold none shows an empty card
+# (the card's verdict fails on its tiles alone, the mark still read as GEGNER).
+foreach(fall mit_gegenstaenden ohne_gegenstaende)
+  add_test(NAME view_builds.spieltag_${fall} COMMAND ${QV_MIT_ANZEIGE} 1920x1080
+    ${QV_FRISCHE_WURZEL} --vorlage ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_builds
+    bash -c "cp \"$0\" \"$QUARN_DATEN/data/bot_builds.json\"" ${CMAKE_CURRENT_SOURCE_DIR}/views/spieltage/${fall}.json
+    ";;" $<TARGET_FILE:quarn-dev> view_builds)
+endforeach()
+set(spieltag_gegner "\n  OK      Spieltag: GEGNER-Karte ohne Siegquote, Knopf gesperrt, Einstellungen unberuehrt\n")
+set(spieltag_karte "  Spieltag: Titel, Marke GEGNER, Fussnote ohne Siegquote, Kacheln   -> Titel '[^'\n]+', Marke 'GEGNER', ")
+set_tests_properties(view_builds.spieltag_mit_gegenstaenden PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
+  PASS_REGULAR_EXPRESSION "${spieltag_gegner}  OK    ${spieltag_karte}[1-9][0-9]* Kacheln")
 set_tests_properties(view_builds.spieltag_ohne_gegenstaende PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
-  PASS_REGULAR_EXPRESSION "FEHL  Spieltag: Titel, Marke GEGNER, Fussnote ohne Siegquote, Kacheln")
+  PASS_REGULAR_EXPRESSION "${spieltag_gegner}  FEHLER${spieltag_karte}0 Kacheln")
 
 # An earlier version, killed, left the user's own builds in its backup: the run takes
 # them back once at its start and leaves them byte-equal at its end, the backup gone.

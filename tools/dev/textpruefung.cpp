@@ -21,9 +21,9 @@
 
 #include "app/ansicht.hpp"
 #include "app/anwendung.hpp"
-#include "app/hauptfenster_pruefung.hpp"
 #include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
+#include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
 #include "dev/befehle.hpp"
 #include "foundation/app_theme.hpp"
@@ -379,9 +379,9 @@ bool langer_eigener_build(const fs::path& daten) {
 int textpruefung(const fs::path& ordner) {
   std::error_code ec;
   fs::create_directories(ordner, ec);
-  qv::app::Abschirmung schirm;
-  if (schirm.fehler) {
-    std::cout << "Arbeitskopie der Daten nicht angelegt: " << *schirm.fehler << std::endl;
+  const qv::abschirmung::Abschirmung schirm("textpruefung");
+  if (schirm.fehler()) {
+    std::cout << "Arbeitskopie der Daten nicht angelegt: " << *schirm.fehler() << std::endl;
     return 1;
   }
   qv::views::ansichten_eintragen();

@@ -11,10 +11,10 @@
 
 #include <fmt/format.h>
 
+#include "app/fensterlauf.hpp"
 #include "app/videzar_steuerung.hpp"
 #include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
-#include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/helfer.hpp"
@@ -29,40 +29,19 @@
 namespace qv::view_builds {
 
 namespace fs = std::filesystem;
+namespace fl = app::fensterlauf;
 using namespace std::chrono_literals;
 using sprache::t;
 
 namespace pruefung {
 
-void Protokoll::kopf(const std::string& text) { std::cout << "\n" << text << "\n" << std::flush; }
-
-void Protokoll::pruefe(bool bedingung, const std::string& text, const std::string& detail) {
-  if (!liste_.pruefe(bedingung, text, detail)) fehler_.push_back(text);
-}
-
-void Protokoll::pruefe_zeit(bool bedingung, const std::string& text, const std::string& detail) {
-  if (!liste_.pruefe_zeit(bedingung, text, detail)) fehler_.push_back(text);
-}
-
-void Protokoll::ueberspringe(const std::string& text, const std::string& grund) { liste_.ueberspringe(text, grund); }
-
-void Protokoll::info(const std::string& text) { std::cout << std::string(10, ' ') << text << "\n" << std::flush; }
+void Protokoll::kopf(const std::string& text) { aus() << "\n" << text << "\n" << std::flush; }
 
 }  // namespace pruefung
 
 namespace {
 
 using pruefung::Protokoll;
-
-constexpr int WARTEN_MS = 60;
-constexpr int WARTEN_MAX = 60;
-
-struct Schritt {
-  int pause_ms;
-  std::string name;
-  std::function<void()> tun;
-  std::function<bool()> bereit = {};
-};
 
 // The first entry of a list a step relies on: a step that meets an empty one
 // fails, it never reads past the end.
@@ -72,64 +51,8 @@ const auto& erstes(const Liste& liste, const char* was) {
   return liste.front();
 }
 
-// Where the photos go: the user's shots/app, not the temporary copy.
-fs::path g_fotos;
-
-class Lauf {
- public:
-  Lauf(Protokoll& p, BuildsAnsicht& v, app::ErsatzSteuerung& s, std::vector<std::pair<std::string, std::string>>& m)
-      : p_(p), v_(v), s_(s), meldungen_(m) {}
-
-  void kette(std::vector<Schritt> schritte) {
-    schritte_ = std::move(schritte);
-    start_ = std::chrono::steady_clock::now();
-    naechster(0);
-  }
-
-  Protokoll& p_;
-  BuildsAnsicht& v_;
-  app::ErsatzSteuerung& s_;
-  std::vector<std::pair<std::string, std::string>>& meldungen_;
-
- private:
-  void naechster(std::size_t i) {
-    if (i >= schritte_.size()) return;
-    tk::nach(std::chrono::milliseconds(schritte_[i].pause_ms), [this, i] { versuch(i, 0); });
-  }
-  void versuch(std::size_t i, int nummer) {
-    auto& s = schritte_[i];
-    if (s.bereit && nummer < WARTEN_MAX) {
-      bool bereit = true;
-      try {
-        bereit = s.bereit();
-      } catch (...) {
-      }
-      if (!bereit) {
-        tk::nach(std::chrono::milliseconds(WARTEN_MS), [this, i, nummer] { versuch(i, nummer + 1); });
-        return;
-      }
-    }
-    const auto beginn = std::chrono::steady_clock::now();
-    try {
-      s.tun();
-    } catch (const std::exception& e) {
-      p_.pruefe(false, "Schritt " + s.name, e.what());
-    }
-    const auto jetzt = std::chrono::steady_clock::now();
-    std::string zeile = fmt::format("          [{:6.0f} ms] {:<22} ({:5.0f} ms",
-                                    std::chrono::duration<double, std::milli>(jetzt - start_).count(), s.name,
-                                    std::chrono::duration<double, std::milli>(jetzt - beginn).count());
-    if (nummer > 0) zeile += fmt::format(" +{} ms", nummer * WARTEN_MS);
-    std::cout << zeile << ")\n" << std::flush;
-    naechster(i + 1);
-  }
-  std::vector<Schritt> schritte_;
-  std::chrono::steady_clock::time_point start_;
-};
-
 std::string text_von(const std::string& widget) { return tk::versuchen({widget, "cget", "-text"}).value_or(""); }
 
-bool foto(const std::string& name) { return app_theme::bildschirmfoto(".", g_fotos / name); }
 
 // Clipped texts and those shortened with "…" to fit: both hide part of the text.
 std::string beschnitten_text(const std::string& wurzel) {
@@ -178,6 +101,704 @@ Sprachstand sprachstand(BuildsAnsicht& v) {
   return s;
 }
 
+// One run of the window scenario: the view, its substitutes, what the steps
+// recorded, and the steps' helpers. The steps only record; the verdicts judge
+// the records after the event loop has ended.
+struct Szene {
+  Protokoll& p;
+  fl::Fensterlauf& lauf;
+  std::unique_ptr<BuildsAnsicht>& ansicht;
+  app::ErsatzSteuerung& steuerung;
+  std::vector<std::pair<std::string, std::string>>& meldungen;
+  const fs::path daten, temp;
+  const build_identity::BuildIdentity& ident;
+  const Json& siege;
+  const Json& einzel;
+  BuildsAnsicht* v = ansicht.get();
+  bool laedt_zuerst = false;
+
+  std::map<std::string, bool> ok{};
+  std::map<std::string, std::string> detail{};
+  std::size_t max_zeilen = 0;
+  const Ansichtsdaten* vorher = nullptr;
+  const std::string KERZE = app_theme::farbe("kerze"), ERHOBEN = app_theme::farbe("holz_erhoben");
+  std::size_t bots = 0, eintraege_vorher = 0;
+  std::vector<std::pair<std::string, double>> wechsel{};
+  int spalten_klein = 0, spalten_gross = 0;
+  std::string eigen_slug{}, geloescht_name{}, knopf_sofort{};
+  std::map<std::string, Sprachstand> stand{};
+
+  void merke(const std::string& name, bool wert, const std::string& d = "") {
+    ok[name] = wert;
+    detail[name] = d;
+  }
+  bool foto(const std::string& name) { return lauf.foto(name); }
+  void zeilen_merken() { max_zeilen = std::max(max_zeilen, zeilenwidgets(*v)); }
+  bool geladen() const { return v->zustand != "laedt" && v->daten; }
+  bool neu_gelesen() const { return v->daten && v->daten.get() != vorher; }
+  std::pair<Json, Json> paar() const { return {v->konfig->get("builds.automatisch"), v->konfig->get("builds.aktives")}; }
+  bool ist_vorgabe() const { return paar() == std::pair{Json(true), Json(nullptr)}; }
+  Listeneintrag* eintrag_zu(const std::string& s) {
+    for (auto& [k, e] : v->eintraege)
+      if (k == s) return e.get();
+    return nullptr;
+  }
+  std::string balkenfarbe(const std::string& s) {
+    auto* e = eintrag_zu(s);
+    return e ? tk::rufen({e->balken(), "cget", "-background"}) : std::string();
+  }
+  bool a_gezeigt(const std::string& s) {
+    auto* e = eintrag_zu(s);
+    return e && gepackt(e->marke().pfad());
+  }
+  void bereich_waehlen(std::string_view bereich) {
+    for (const auto& [label, schluessel] : v->bereichslabel)
+      if (schluessel == bereich) {
+        v->bereichswahl->setzen(label);
+        v->bereich_gewechselt(label);
+      }
+    tk::rufen({"update", "idletasks"});
+  }
+  void gitter_jetzt() {
+    tk::rufen({"update", "idletasks"});
+    v->kern_gitter->ordnen();
+    v->flex_gitter->ordnen();
+  }
+  static std::size_t kacheln(const PlaettchenGitter& g) {
+    std::size_t n = 0;
+    for (const auto& pl : g.plaettchen())
+      if (pl->slug() && gepackt(pl->pfad())) ++n;
+    return n;
+  }
+
+  fl::Szenario builds_seite();
+  fl::Szenario kompendium();
+  fl::Szenario fenster_und_fehler();
+  fl::Szenario eigene();
+  fl::Szenario sprachen();
+  std::vector<fl::Szenario> szenarien() { return {builds_seite(), kompendium(), fenster_und_fehler(), eigene(), sprachen()}; }
+  void fenster_urteile();
+  void sprach_urteile();
+};
+
+fl::Szenario Szene::builds_seite() {
+  return {"Builds-Seite", {
+      {"daten_da", [&] {
+         bots = v->daten->bots.size();
+         merke("laden", v->zustand == "fertig", v->zustand);
+         merke("liste", v->eintraege.size() == 8 + bots, fmt::format("{} Eintraege, {} Spieltage", v->eintraege.size(), bots));
+         merke("treffer_start", v->treffer().size() == v->daten->items.size(), std::to_string(v->treffer().size()));
+         const auto teile = listenteile(*v);
+         merke("ohne_eigene", !eintrag_zu(std::string(EIGEN_LEER)) && teile == std::pair<int, int>{1 + (bots > 0), bots > 0} &&
+                                  text_von(v->kopf->beischrift_label()).find("eigene") == std::string::npos,
+               fmt::format("{} Trenner, {} Titel", teile.first, teile.second));
+       }, [this] { return geladen(); }},
+      {"nur_ansehen", [&] {
+         v->detail_zeigen("silver-moon");
+         merke("nur_ansehen", ist_vorgabe() && v->knopf_aktiv->text() == t("builds.knopf_verwenden") &&
+                                  !gepackt(v->aktivmarke->pfad()) && balkenfarbe("silver-moon") == ERHOBEN,
+               balkenfarbe("silver-moon"));
+       }},
+      {"scharfstellen", [&] {
+         v->aktiv_schalten();
+         merke("verwenden", paar() == std::pair{Json(false), Json("silver-moon")} && steuerung.rufe.size() == 1 &&
+                                steuerung.rufe[0] == std::optional<std::string>("silver-moon"),
+               fmt::format("{} Aufrufe", steuerung.rufe.size()));
+         merke("marker", v->knopf_aktiv->text() == t("builds.knopf_aktiv") && v->knopf_aktiv->gesperrt() &&
+                             gepackt(v->aktivmarke->pfad()) && a_gezeigt("silver-moon") && balkenfarbe("silver-moon") == KERZE);
+       }},
+      {"anderes_ansehen", [&] {
+         v->detail_zeigen("bomba");
+         gitter_jetzt();
+         const auto [noetig, sichtbar] = v->detail_masse();
+         merke("anderes", text_von(v->aktivleiste->wert()) == "Silver Moon" &&
+                              v->knopf_aktiv->text() == t("builds.knopf_verwenden") && !gepackt(v->aktivmarke->pfad()) &&
+                              a_gezeigt("silver-moon"));
+         merke("bomba_passt", noetig > 0 && noetig <= sichtbar, fmt::format("{} von {} px", noetig, sichtbar));
+       }},
+      {"foto_builds", [&] { foto("builds.png"); }},
+      {"groesstes_build", [&] {
+         v->detail_zeigen("silver-moon");
+         gitter_jetzt();
+         const auto [noetig, sichtbar] = v->detail_masse();
+         p.info(fmt::format("Silver Moon braucht {} px, sichtbar {} px: {}", noetig, sichtbar, noetig <= sichtbar ? "passt" : "rollt"));
+         const auto& erste = erstes(v->kern_gitter->plaettchen(), "Kern-Gitter");
+         const auto hinweis = erste->slug() ? v->item_hinweis(*erste->slug()) : std::nullopt;
+         merke("kacheln", kacheln(*v->kern_gitter) == 5 && kacheln(*v->flex_gitter) == 8,
+               fmt::format("{} Kern, {} Flex", kacheln(*v->kern_gitter), kacheln(*v->flex_gitter)));
+         merke("erste_kachel", erste->slug() == std::optional<std::string>("silver_lance") && hinweis && (*hinweis)[0] == "Silberlanze");
+       }},
+      {"hinweis_pruefen", [&] {
+         v->hinweis->zeigen([this] { return v->item_hinweis("bomb_wagon"); }, 500, 400);
+         tk::rufen({"update", "idletasks"});
+         const bool sichtbar = tk::versuchen({"winfo", "ismapped", v->hinweis->fenster()}).value_or("0") == "1";
+         const std::string titel = text_von(v->hinweis->teile().at("titel"));
+         v->hinweis->verbergen();
+         tk::rufen({"update", "idletasks"});
+         const bool weg = tk::versuchen({"winfo", "ismapped", v->hinweis->fenster()}).value_or("0") == "0";
+         merke("hinweis", sichtbar && titel == "Bombenwagen" && weg, titel);
+       }},
+      {"foto_silver", [&] { foto("builds-grosses-build.png"); }},
+      {"bots_ansehen", [&] {
+         if (bots == 0) {
+           p.info("keine Spieldateien: keine Spieltage, kein Foto builds-gegner.png");
+           return;
+         }
+         const auto vor = paar();
+         v->detail_zeigen(bot_schluessel(json_io::feld(v->daten->bots.back(), "tag")));
+         gitter_jetzt();
+         const std::string titel = text_von(v->detail->titel_label());
+         // The mark label pads its text with blanks to draw its plate.
+         const std::string marke(helfer::getrimmt(v->marken.empty() ? "" : text_von(v->marken.front().label())));
+         const std::string fuss = helfer::klein_ascii(text_von(v->bilanz_fuss));
+         merke("gegner", v->knopf_aktiv->gesperrt() && v->knopf_aktiv->text() == t("bots.knopf_gesperrt") && paar() == vor &&
+                             text_von(v->bilanz_wert).find('%') == std::string::npos);
+         merke("gegner_karte", !titel.empty() && marke == t("bots.marke") &&
+                                   (fuss.find("siegquote") != std::string::npos || fuss.find("win rate") != std::string::npos) &&
+                                   kacheln(*v->kern_gitter) > 0,
+               fmt::format("Titel '{}', Marke '{}', {} Kacheln, Fuss '{}'", titel, marke, kacheln(*v->kern_gitter), fuss));
+         foto("builds-gegner.png");
+       }}
+  }};
+}
+
+fl::Szenario Szene::kompendium() {
+  return {"Kompendium", {
+      {"zum_lexikon", [&] { v->reiter->waehlen("items"); }},
+      {"foto_lexikon", [&] {
+         zeilen_merken();
+         merke("itemfilter", gepackt(v->itemfilter));
+         foto("builds-gegenstaende.png");
+       }},
+      {"bereiche_durchgehen", [&] {
+         std::vector<std::string> labels = v->bereichswahl->werte();
+         bool zeilen_passen = true, keiner_leer = true;
+         for (const auto& label : labels) {
+           const auto b = std::chrono::steady_clock::now();
+           v->bereichswahl->setzen(label);
+           v->bereich_gewechselt(label);
+           tk::rufen({"update", "idletasks"});
+           const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - b).count();
+           wechsel.emplace_back(v->bereich, ms);
+           const auto treffer = v->treffer().size();
+           if (treffer == 0) keiner_leer = false;
+           p.info(fmt::format("{:<26} {:4} {:5.0f} ms", bereich_titel(v->bereich), treffer, ms));
+           zeilen_merken();
+           if (v->bereich != ALLE_BEREICHE)
+             for (std::size_t i = 0; i < v->lexikon->zeilen().size(); ++i)
+               if (tk::rufen({v->lexikon->flaeche(), "itemcget", v->lexikon->ids()[i], "-state"}) != "hidden" &&
+                   !v->lexikon->zeilen()[i]->schluessel().starts_with(v->bereich + "/"))
+                 zeilen_passen = false;
+         }
+         std::vector<double> ms;
+         for (const auto& [_, m] : wechsel) ms.push_back(m);
+         std::sort(ms.begin(), ms.end());
+         const double median = ms.empty() ? 0 : ms[ms.size() / 2];
+         merke("bereiche", wechsel.size() == 11 && keiner_leer, fmt::format("{} Bereiche", wechsel.size()));
+         merke("bereich_zeit", median < 120 && !ms.empty(), fmt::format("Median {:.0f} ms, langsamster {:.0f} ms", median, ms.empty() ? 0 : ms.back()));
+         merke("bereich_zeilen", zeilen_passen);
+       }},
+      {"bereich_wahl", [&] {
+         bereich_waehlen("wahl");
+         const auto spalten = bereich_spalten("wahl");
+         bool koepfe = true;
+         for (int i = 1; i <= 4; ++i)
+           if (text_von(v->lexikon->kopf_labels()[i]) != app_theme::versalien(spalten[i - 1])) koepfe = false;
+         const auto h1 = v->lexikon_hinweis("wahl/alderos1");
+         const auto h2 = v->lexikon_hinweis("platz/bleed");
+         const auto h3 = v->lexikon_hinweis("gegenstand/bomb_wagon");
+         merke("wahl", v->treffer().size() == 68 && !gepackt(v->itemfilter) && koepfe && spalten[2].empty(),
+               std::to_string(v->treffer().size()));
+         const auto& zeile = erstes(v->lexikon->zeilen(), "Kompendiumszeilen");
+         merke("wahl_erste", text_von(zeile->name()) == "Absoluter Nullpunkt" && text_von(zeile->paket()) == "Lyra",
+               text_von(zeile->name()) + " / " + text_von(zeile->paket()));
+         merke("hinweise", h1 && (*h1)[0] == "Aufstieg" && (*h1)[1].find("Ascendence") != std::string::npos &&
+                               (*h1)[2].find("Episch") != std::string::npos && h2 && (*h2)[0] == "Blutung-Platz" &&
+                               (*h2)[2].find("obj_slotBleed") != std::string::npos && h3 && (*h3)[0] == "Bombenwagen" &&
+                               (*h3)[2].find("\u2605") != std::string::npos);
+       }},
+      {"foto_kompendium", [&] { foto("kompendium.png"); }},
+      {"bereich_alle", [&] {
+         v->suche_leeren();
+         bereich_waehlen(ALLE_BEREICHE);
+         merke("alle", v->treffer().size() == 432 && !gepackt(v->itemfilter) &&
+                           text_von(v->lexikon->zeilen().front()->paket()) == v->treffer().front()->bereich_titel &&
+                           !tk::rufen({v->suche->feld(), "get"}).empty(),
+               std::to_string(v->treffer().size()));
+       }},
+      {"foto_alle_bereiche", [&] { foto("kompendium-alle-bereiche.png"); }},
+      {"zweisprachig_suchen", [&] {
+         std::map<std::string, std::vector<std::string>> namen;
+         for (const char* wort : {"poison", "Gift"}) {
+           v->suche->text_setzen(wort);
+           v->lexikon_filtern();
+           for (const auto& z : v->treffer()) namen[wort].push_back(z->name);
+         }
+         merke("zweisprachig", !namen["poison"].empty() && !namen["Gift"].empty() &&
+                                   std::any_of(namen["poison"].begin(), namen["poison"].end(),
+                                               [](const std::string& n) { return n.find("Gift") != std::string::npos; }),
+               fmt::format("poison {}, Gift {}", namen["poison"].size(), namen["Gift"].size()));
+       }},
+      {"ohne_kompendium", [&] {
+         v->suche_leeren();
+         bereich_waehlen("gegenstand");
+         auto ohne = std::make_shared<Ansichtsdaten>(*v->daten);
+         const auto mit = v->daten;
+         ohne->kompendium = Nachschlagewerk{};
+         ohne->kompendium.eintraege.emplace("gegenstand", ohne->items);
+         ohne->kompendium.bereiche.push_back({"gegenstand", bereich_titel("gegenstand"), ohne->items.size()});
+         ohne->kompendium.fehler = t("builds.codex_fehlt");
+         v->daten = ohne;
+         v->filterwerte_setzen();
+         v->lexikon_filtern();
+         const bool nur_items = v->bereichslabel.size() == 1 && v->bereichslabel.begin()->second == "gegenstand";
+         merke("ohne_kompendium", nur_items && v->treffer().size() == 185 &&
+                                      text_von(v->lex_fussnote).find("codex.json") != std::string::npos);
+         v->daten = mit;
+         v->filterwerte_setzen();
+         v->lexikon_filtern();
+       }},
+      {"suchen", [&] {
+         v->suche->text_setzen("gift");
+         const auto b = std::chrono::steady_clock::now();
+         v->lexikon_filtern();
+         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - b).count();
+         merke("suche", !v->treffer().empty(), fmt::format("{} Treffer", v->treffer().size()));
+         merke("suche_zeit", ms < 60, fmt::format("{:.0f} ms", ms));
+       }},
+      {"seltenheit", [&] {
+         v->suche_leeren();
+         v->seltenheitswahl->waehlen("Legendär");
+         merke("legendaer", v->treffer().size() == 34, std::to_string(v->treffer().size()));
+       }},
+      {"leerer_filter", [&] {
+         v->suche->text_setzen("zzz gibtesnicht");
+         v->lexikon_filtern();
+         bool text = false;
+         for (const auto& s : app_theme::texte(v->lexikon->leerinhalt()))
+           if (s.text == t("builds.lex_kein_treffer")) text = true;
+         merke("kein_treffer", v->treffer().empty() && text && gepackt(v->filter_zurueck->pfad()));
+       }},
+      {"foto_leer", [&] { foto("builds-kein-treffer.png"); }},
+      {"zuruecksetzen", [&] {
+         v->filter_zuruecksetzen();
+         zeilen_merken();
+         merke("zurueck", v->treffer().size() == 185 && !v->filter_aktiv());
+       }},
+      {"rollen", [&] {
+         tk::rufen({v->lexikon->flaeche(), "yview", "moveto", 1.0});
+         tk::rufen({"update", "idletasks"});
+         v->lexikon->zeichnen();
+         std::string letzte;
+         int unten = -1;
+         for (std::size_t i = 0; i < v->lexikon->zeilen().size(); ++i) {
+           if (tk::rufen({v->lexikon->flaeche(), "itemcget", v->lexikon->ids()[i], "-state"}) == "hidden") continue;
+           const int y = static_cast<int>(std::stod(tk::als_liste(tk::rufen({v->lexikon->flaeche(), "coords", v->lexikon->ids()[i]}))[1]));
+           if (y > unten) unten = y, letzte = v->lexikon->zeilen()[i]->slug();
+         }
+         merke("rollen", !v->treffer().empty() && letzte == v->treffer().back()->slug, letzte);
+       }},
+      {"automatik_zurueck", [&] {
+         v->reiter->waehlen("builds");
+         v->detail_zeigen(std::string(AUTOMATIK));
+         v->auf_automatik();
+         merke("automatik", ist_vorgabe() && v->knopf_aktiv->text() == t("builds.knopf_aktiv"));
+       }},
+      {"foto_automatik", [&] { foto("builds-automatik.png"); }}
+  }};
+}
+
+fl::Szenario Szene::fenster_und_fehler() {
+  return {"Fenstergroesse und Fehler", {
+      {"klein_machen", [&] {
+         // The largest build: its flex grid has enough tiles to wrap.
+         v->detail_zeigen("silver-moon");
+         tk::rufen({"wm", "geometry", ".", "980x640+80+40"});
+         tk::rufen({"update", "idletasks"});
+       }},
+      {"klein_pruefen", [&] {
+         gitter_jetzt();
+         spalten_klein = v->flex_gitter->spalten();
+       }, [&] { return tk::rufen({"winfo", "width", "."}) == "980"; }},
+      {"foto_klein", [&] { foto("builds-mindestmass.png"); }},
+      {"gross_machen", [&] { tk::rufen({"wm", "geometry", ".", "1180x760+80+40"}); }},
+      {"aus_und_ein", [&] {
+         gitter_jetzt();
+         spalten_gross = v->flex_gitter->spalten();
+         v->deaktivieren();
+         v->aktivieren();
+         merke("fenstergroesse", spalten_klein > 0 && spalten_gross > spalten_klein && v->abmelden,
+               fmt::format("{} Spalten bei 980 px, {} bei 1180 px", spalten_klein, spalten_gross));
+       }, [&] { return tk::rufen({"winfo", "width", "."}) == "1180"; }},
+      {"warm_fehler", [&] {
+         eintraege_vorher = v->eintraege.size();
+         v->datenordner = temp / "gibtesnicht";
+         v->aktualisieren();
+       }},
+      {"warm_pruefen", [&] {
+         merke("warm", v->zustand == "fertig" && v->eintraege.size() == eintraege_vorher &&
+                           text_von(v->kopf->beischrift_label()).find("zuletzt gelesene Stand") != std::string::npos,
+               text_von(v->kopf->beischrift_label()));
+       }, [&] { return v->fehlertext_.find("items.json") != std::string::npos; }},
+      {"fehler_ausloesen", [&] {
+         v->daten = nullptr;
+         v->aktualisieren();
+       }},
+      {"fehler_pruefen", [&] {
+         merke("fehler", v->zustand == "fehler" && !gepackt(v->detail->pfad()) &&
+                             v->fehlertext_ == "Die Datei items.json fehlt im Ordner data.",
+               v->fehlertext_);
+       }, [&] { return v->zustand == "fehler"; }},
+      {"foto_fehler", [&] { foto("builds-fehler.png"); }},
+      {"fehler_beheben", [&] {
+         v->datenordner = daten;
+         v->aktualisieren();
+       }},
+      {"erholt", [&] {
+         v->detail_zeigen("cleave");
+         const auto reihe = tk::als_liste(tk::rufen({"pack", "slaves", v->detail->inhalt()}));
+         auto stelle = [&](const std::string& w) { return std::find(reihe.begin(), reihe.end(), w) - reihe.begin(); };
+         const std::vector<long> s{stelle(v->kern_titel), stelle(v->kern_gitter->pfad()), stelle(v->flex_titel),
+                                   stelle(v->flex_gitter->pfad()), stelle(v->trenner)};
+         merke("erholt", v->zustand == "fertig" && neu_gelesen() && v->treffer().size() == 185, v->zustand);
+         merke("reihenfolge", std::is_sorted(s.begin(), s.end()) && std::adjacent_find(s.begin(), s.end()) == s.end() &&
+                                  s.back() < static_cast<long>(reihe.size()));
+       }, [&] { return v->zustand == "fertig"; }}
+  }};
+}
+
+fl::Szenario Szene::eigene() {
+  return {"Eigene Builds", {
+      {"eigene_schreiben", [&] {
+         if (!einzel.is_null()) eigene_builds::anlegen(eigene_builds::aus_durchgang(einzel, std::nullopt, ident), daten);
+         if (!siege.empty()) eigene_builds::anlegen(eigene_builds::aus_durchgaengen(siege, std::nullopt, ident, true), daten);
+         vorher = v->daten.get();
+         v->aktualisieren();
+       }},
+      {"eigene_da", [&] {
+         const auto& e = v->daten->eigene;
+         const auto teile = listenteile(*v);
+         auto* erster = eintrag_zu(feldtext(erstes(e, "eigene Builds"), "slug"));
+         auto* meta = eintrag_zu(feldtext(erstes(v->daten->builds, "builds.json"), "slug"));
+         const Json& bilanz = json_io::feld(erstes(e, "eigene Builds"), "eigene_bilanz");
+         merke("eigene", e.size() == 2 && v->eintraege.size() == 10 + bots &&
+                             teile == std::pair<int, int>{2 + (bots > 0), 1 + (bots > 0)} &&
+                             text_von(v->kopf->beischrift_label()).find("eigene Builds") != std::string::npos,
+               fmt::format("{} eigene, {} Eintraege", e.size(), v->eintraege.size()));
+         merke("eigene_zeilen", erster && !erster->zweit().empty() && text_von(erster->zweit()) == bilanz_zeile(bilanz) && meta &&
+                                    meta->zweit().empty());
+         merke("eigene_bilanz", !feldtext(bilanz, "gruppe").empty() && bilanz.value("spiele", 0) > 0 &&
+                                    bilanz.value("gewertet", 0) >= 2 && bilanz.value("siege", 0) >= 2,
+               bilanz.dump());
+       }, [&] { return neu_gelesen() && v->daten->eigene.size() == 2; }},
+      {"eigen_ansehen", [&] {
+         const auto vor = paar();
+         v->detail_zeigen(feldtext(erstes(v->daten->eigene, "eigene Builds"), "slug"));
+         gitter_jetzt();
+         const auto [noetig, sichtbar] = v->detail_masse();
+         merke("eigen_karte", paar() == vor && text_von(erstes(v->marken, "Marken").label()).find("EIGEN") != std::string::npos &&
+                                  tk::rufen({v->marken.front().label(), "cget", "-foreground"}) != KERZE &&
+                                  text_von(v->bilanz_wert) == bilanz_zeile(json_io::feld(erstes(v->daten->eigene, "eigene Builds"), "eigene_bilanz")) &&
+                                  text_von(v->bilanz_neben).find("gespeichert am") != std::string::npos &&
+                                  text_von(v->bilanz_fuss).find("Ausrichtung") != std::string::npos,
+               text_von(v->bilanz_neben));
+         merke("eigen_knoepfe", gepackt(v->knopf_umbenennen->pfad()) && gepackt(v->knopf_loeschen->pfad()) &&
+                                    kacheln(*v->kern_gitter) > 0 && noetig > 0 && noetig <= sichtbar,
+               fmt::format("{} Kern, {} Flex, {} von {} px", kacheln(*v->kern_gitter), kacheln(*v->flex_gitter), noetig, sichtbar));
+       }},
+      {"eigen_aktiv", [&] {
+         eigen_slug = v->angesehen;
+         v->aktiv_schalten();
+         merke("eigen_aktiv", paar() == std::pair{Json(false), Json(eigen_slug)} && gepackt(v->aktivmarke->pfad()) &&
+                                  a_gezeigt(eigen_slug) && balkenfarbe(eigen_slug) == KERZE &&
+                                  v->knopf_aktiv->text() == t("builds.knopf_aktiv") &&
+                                  text_von(v->aktivleiste->wert()) == v->buildname(eigen_slug));
+         // The longest texts of the view show while an own build is active: its name in the bar and on the card.
+         gitter_jetzt();
+         const std::string beschnitten = beschnitten_text(v->rahmen());
+         merke("abgeschnitten_eigen", beschnitten.empty(), beschnitten);
+       }},
+      {"foto_eigene", [&] { foto("builds-eigene.png"); }},
+      {"eigen_meta_dazwischen", [&] {
+         v->detail_zeigen("bomba");
+         const bool bomba = !gepackt(v->knopf_umbenennen->pfad()) && !gepackt(v->knopf_loeschen->pfad()) &&
+                            text_von(erstes(v->marken, "Marken").label()).find("EIGEN") == std::string::npos &&
+                            !gepackt(v->aktivmarke->pfad());
+         v->detail_zeigen(std::string(AUTOMATIK));
+         merke("eigen_nur_eigen", bomba && !gepackt(v->knopf_umbenennen->pfad()) && !gepackt(v->knopf_loeschen->pfad()));
+       }},
+      {"eigen_umbenennen", [&] {
+         v->detail_zeigen(eigen_slug);
+         v->eigen_umbenennen_start();
+         const bool offen = v->eigen_name->text() == v->buildname(eigen_slug) && !gepackt(v->knopf_umbenennen->pfad()) &&
+                            gepackt(v->eigen_aktion) && gepackt(v->eigen_name->pfad()) && v->eigen_ok->text() == "Speichern";
+         v->eigen_name->text_setzen("");
+         v->eigen_bestaetigen();
+         const bool leer = gepackt(v->eigen_aktion) && !meldungen.empty() &&
+                           meldungen.back().second.find("nicht leer") != std::string::npos;
+         merke("umbenennen_offen", offen && leer);
+         v->eigen_name->text_setzen("Mein Siegbuild");
+         v->eigen_bestaetigen();
+       }},
+      {"umbenennen_geprueft", [&] {
+         merke("umbenannt", v->konfig->get("builds.aktives") == Json(eigen_slug) && v->build_zu(eigen_slug) &&
+                                v->buildname(eigen_slug) == "Mein Siegbuild" && !gepackt(v->eigen_aktion));
+         const auto auffrischung = steuerung.auffrischung("Mein Siegbuild");
+         merke("neu_geladen", auffrischung.neu_geladen, auffrischung.detail);
+         merke("auswahl_bleibt", auffrischung.auswahl_bleibt, auffrischung.detail);
+       }, [&] {
+         for (const auto& b : v->daten->eigene)
+           if (feldtext(b, "name") == "Mein Siegbuild") return true;
+         return false;
+       }},
+      {"eigen_loeschen_fragen", [&] {
+         const auto& e = v->daten->eigene;
+         const std::string zweiter = feldtext(e.size() > 1 ? e[1] : erstes(e, "eigene Builds"), "slug");
+         v->detail_zeigen(zweiter);
+         v->eigen_loeschen_fragen();
+         const bool frage = gepackt(v->eigen_aktion) && text_von(v->eigen_frage).find("wirklich löschen") != std::string::npos &&
+                            text_von(v->eigen_frage).find(v->buildname(zweiter)) != std::string::npos &&
+                            text_von(v->eigen_hinweis).find("Archiv") != std::string::npos &&
+                            v->eigen_ok->text() == "Ja, löschen" && !gepackt(v->eigen_name->pfad());
+         v->eigen_abbrechen();
+         const bool abgebrochen = !gepackt(v->eigen_aktion) && eigene_builds::alle(daten).size() == e.size();
+         v->eigen_loeschen_fragen();
+         v->detail_zeigen(eigen_slug);
+         merke("loeschen_fragen", frage && abgebrochen && !gepackt(v->eigen_aktion));
+       }},
+      {"eigen_loeschen", [&] {
+         const auto& e = v->daten->eigene;
+         const std::string zweiter = feldtext(e.size() > 1 ? e[1] : erstes(e, "eigene Builds"), "slug");
+         geloescht_name = v->buildname(zweiter);
+         v->detail_zeigen(zweiter);
+         v->eigen_loeschen_fragen();
+         v->eigen_bestaetigen();
+       }},
+      {"loeschen_geprueft", [&] {
+         const bool gemeldet = std::any_of(meldungen.begin(), meldungen.end(),
+                                           [](const auto& m) { return m.second.find("gelöscht") != std::string::npos; });
+         merke("geloescht", feldtext(erstes(v->daten->eigene, "eigene Builds"), "name") != geloescht_name && gemeldet, geloescht_name);
+       }, [&] { return v->daten->eigene.size() == 1; }},
+      {"letzten_loeschen", [&] {
+         v->detail_zeigen(feldtext(erstes(v->daten->eigene, "eigene Builds"), "slug"));
+         v->eigen_loeschen_fragen();
+         v->eigen_bestaetigen();
+       }},
+      {"leerzustand_geprueft", [&] {
+         std::string texte;
+         for (const auto& s : app_theme::texte(v->zustandsinhalt)) texte += s.text + " | ";
+         merke("eigene_leer", v->angesehen == EIGEN_LEER && eintrag_zu(std::string(EIGEN_LEER)) && !gepackt(v->detail->pfad()) &&
+                                  gepackt(v->zustandsraum) && v->zustand == "fertig" &&
+                                  texte.find("Statistik") != std::string::npos && texte.find("Zur Statistik") != std::string::npos,
+               texte);
+         merke("aktiv_geloescht", ist_vorgabe() && !steuerung.rufe.empty() && !steuerung.rufe.back().has_value());
+       }, [&] { return v->daten->eigene.empty() && v->angesehen == EIGEN_LEER; }},
+      {"foto_eigene_leer", [&] { foto("builds-eigene-leer.png"); }},
+      {"leerzustand_verlassen", [&] {
+         for (const auto& kind : tk::als_liste(tk::rufen({"winfo", "children", v->zustandsinhalt})))
+           if (tk::rufen({"winfo", "class", kind}) == "Zweitknopf") {
+             tk::rufen({"focus", "-force", kind});
+             tk::rufen({"event", "generate", kind, "<KeyPress-Return>"});
+             break;
+           }
+         std::vector<std::string> wechsel;
+         for (const auto& [art, text] : meldungen)
+           if (art == "wechsel") wechsel.push_back(text);
+         v->detail_zeigen("bomba");
+         merke("zur_statistik", wechsel == std::vector<std::string>{"statistik"} && gepackt(v->detail->pfad()) &&
+                                    !gepackt(v->zustandsraum),
+               fmt::format("{} Wechsel", wechsel.size()));
+       }}
+  }};
+}
+
+fl::Szenario Szene::sprachen() {
+  return {"Sprachen", {
+      {"deutscher_stand", [&] {
+         v->reiter->waehlen("builds");
+         v->detail_zeigen("silver-moon");
+         gitter_jetzt();
+         stand["de"] = sprachstand(*v);
+       }},
+      {"foto_deutsch", [&] { foto("builds_de.png"); }},
+      {"auf_englisch", [&] {
+         sprache::sprache_setzen("en");
+         knopf_sofort = v->knopf_aktiv->text();
+       }},
+      {"englischer_stand", [&] {
+         gitter_jetzt();
+         stand["en"] = sprachstand(*v);
+         merke("englisch_treffer", v->daten->items.size() == 185);
+       }, [&] { return v->daten->sprache == "en" && v->zustand == "fertig"; }},
+      {"foto_englisch", [&] { foto("builds_en.png"); }},
+      {"englisches_kompendium", [&] {
+         v->reiter->waehlen("items");
+         bereich_waehlen("wahl");
+         tk::rufen({"update", "idletasks"});
+         std::vector<std::string> koepfe;
+         for (int i = 1; i <= 4; ++i) koepfe.push_back(text_von(v->lexikon->kopf_labels()[i]));
+         const bool klammern = std::all_of(v->bereichswahl->werte().begin(), v->bereichswahl->werte().end(),
+                                           [](const std::string& l) { return l.find('(') != std::string::npos; });
+         const std::string fuss = text_von(v->lex_fussnote);
+         merke("englisch_wahl", koepfe == std::vector<std::string>{app_theme::versalien("Option"), app_theme::versalien("Encounter"), "",
+                                                                    app_theme::versalien("Chosen")} &&
+                                    text_von(v->zaehler).ends_with("of 68") && klammern &&
+                                    fuss.find("the chosen option, not the encounter") != std::string::npos &&
+                                    fuss.find("Spielstand") == std::string::npos,
+               text_von(v->zaehler));
+         const std::string verdeckt = beschnitten_text(v->rahmen());
+         merke("abgeschnitten_kompendium", verdeckt.empty(), verdeckt);
+       }},
+      {"foto_englisch_kompendium", [&] { foto("builds_en_kompendium.png"); }},
+      {"englische_gegenstaende", [&] {
+         bereich_waehlen("gegenstand");
+         // The first row of an item with a recorded pack (game-file items have no rarity).
+         Zeile erste = erstes(v->treffer(), "Trefferliste");
+         for (const auto& z : v->treffer())
+           if (!z->nur_spieldatei) {
+             erste = z;
+             break;
+           }
+         const auto hinweis = v->item_hinweis("bomb_wagon");
+         const std::array<std::string, 7> woerter{"Common", "Rare", "Epic", "Legendary", "Forged", "Cursed", "Special"};
+         v->suche->text_setzen("Gift");
+         v->lexikon_filtern();
+         const auto gift = v->treffer().size();
+         v->filter_zuruecksetzen();
+         merke("englisch_items",
+               std::find(woerter.begin(), woerter.end(), erste->seltenheit) != woerter.end() && erste->fremdsprache.empty() &&
+                   v->seltenheitswahl->werte().front() == "All rarities" && v->paketwahl->werte().front() == "All packs" &&
+                   !v->filter_aktiv() && gift > 0 && v->treffer().size() == 185 && hinweis && (*hinweis)[0] == "Bomb Wagon" &&
+                   (*hinweis)[1].find("Bombenwagen") != std::string::npos && (*hinweis)[3].starts_with("In your towers:"),
+               fmt::format("Gift {} Treffer, erste Zeile {} ({}, Marke '{}'), Hinweis {}", gift, erste->name, erste->seltenheit,
+                           erste->fremdsprache, hinweis ? (*hinweis)[0] + " / " + (*hinweis)[1] + " / " + (*hinweis)[3] : "-"));
+         v->reiter->waehlen("builds");
+         sprache::sprache_setzen("de");
+       }},
+      {"deutsch_wieder_da", [&] {
+         v->detail_zeigen("silver-moon");
+         gitter_jetzt();
+         stand["de2"] = sprachstand(*v);
+       }, [&] { return v->daten->sprache == "de" && v->zustand == "fertig"; }},
+      {"schluss", [&] {
+         merke("deutsch", v->daten->sprache == "de" && sprache::aktuelle_sprache() == "de");
+         v->deaktivieren();
+         merke("ruhe", !v->such_auftrag && !v->kern_gitter->auftrag() && !v->flex_gitter->auftrag());
+         v = nullptr;
+         ansicht.reset();
+         tk::rufen({"destroy", "."});
+       }}
+  }};
+}
+
+void Szene::fenster_urteile() {
+  p.kopf("Fenster");
+  p.pruefe(laedt_zuerst, "erste Aktivierung zeigt das Laden und startet builds-laden-1");
+  const std::vector<std::pair<std::string, std::string>> urteile{
+      {"laden", "Daten geladen (fertig)"},
+      {"liste", "Liste: Automatik, 7 Meta-Builds und die Spieltage"},
+      {"treffer_start", "Gegenstaende ohne Filter: alle Eintraege von items.json"},
+      {"gegner", "Spieltag: GEGNER-Karte ohne Siegquote, Knopf gesperrt, Einstellungen unberuehrt"},
+      {"gegner_karte", "Spieltag: Titel, Marke GEGNER, Fussnote ohne Siegquote, Kacheln"},
+      {"nur_ansehen", "Ansehen von silver-moon laesst die Einstellungen; Knopf frei, kein AKTIV, Balken hell"},
+      {"verwenden", "Verwenden schreibt (false, silver-moon) und ruft build_setzen genau einmal"},
+      {"marker", "nach dem Verwenden: Knopf gesperrt, AKTIV, A-Marke und Akzentbalken"},
+      {"anderes", "bomba ansehen laesst Silver Moon aktiv"},
+      {"bomba_passt", "Karte von bomba passt ohne Rollen"},
+      {"kacheln", "Silver Moon zeigt 5 Kern- und 8 Flex-Kacheln"},
+      {"erste_kachel", "erste Kern-Kachel silver_lance mit Hinweis Silberlanze"},
+      {"hinweis", "Hinweis Bombenwagen gezeigt und wieder verborgen"},
+      {"itemfilter", "Kompendium oeffnet auf den Gegenstaenden mit Paket- und Seltenheitswahl"},
+      {"bereiche", "alle 11 Bereiche besucht, keiner ohne Treffer"},
+      {"bereich_zeit", "Bereichswechsel im Median unter 120 ms"},
+      {"bereich_zeilen", "sichtbare Zeilen gehoeren zum gewaehlten Bereich"},
+      {"wahl", "Begegnungs-Optionen: 68, ohne Itemfilter, Spaltenkoepfe"},
+      {"wahl_erste", "erste Begegnungs-Option: Absoluter Nullpunkt mit Lyra"},
+      {"hinweise", "Zeilen-Hinweise von Aufstieg, Blutung-Platz und Bombenwagen"},
+      {"alle", "Alle Bereiche: 432, Bereich in Spalte 2, Platzhalter im leeren Suchfeld"},
+      {"zweisprachig", "poison und Gift finden Eintraege, poison auch deutsche Namen"},
+      {"ohne_kompendium", "ohne Kompendium: nur Gegenstaende, 185 Treffer, Fussnote nennt codex.json"},
+      {"suche", "Suche gift findet etwas"},
+      {"suche_zeit", "Suche gift in unter 60 ms"},
+      {"legendaer", "Seltenheit Legendär: 34 Gegenstaende"},
+      {"kein_treffer", "kein Treffer: Kein Eintrag passt zu diesem Filter. mit Filter zuruecksetzen"},
+      {"zurueck", "Filter zuruecksetzen zeigt alle 185 wieder"},
+      {"rollen", "ans Ende gerollt zeigt die letzte Zeile den letzten Treffer"},
+      {"automatik", "zurueck auf Automatik: (true, nichts), Knopf Wird fuer die Bewertung verwendet"},
+      {"fenstergroesse", "Kacheln brechen bei 980 px um und kommen bei 1180 px zurueck; Hoerer nach Aus und Ein"},
+      {"warm", "fehlgeschlagenes Neulesen behaelt die Liste und nennt den alten Stand"},
+      {"fehler", "fehlgeschlagenes erstes Lesen: Zustand fehler, Karte verborgen, items.json genannt"},
+      {"erholt", "nach dem Beheben wieder fertig mit 185 Treffern"},
+      {"reihenfolge", "Karte von cleave: Kern, Kern-Gitter, Flex, Flex-Gitter, Trenner in dieser Reihenfolge"},
+      {"ohne_eigene", "ohne eigene Builds: kein eigener Abschnitt, keine Leerzeile, Kopf ohne eigene"},
+      {"eigene", "zwei eigene Builds: 10 Eintraege plus Spieltage, eigener Abschnitt, Kopf nennt eigene Builds"},
+      {"eigene_zeilen", "eigener Eintrag zweizeilig mit seiner Bilanzzeile, Meta-Eintrag einzeilig"},
+      {"eigene_bilanz", "Bilanz aus echten Durchgaengen: Gruppe, Spiele, mindestens zwei Siege"},
+      {"eigen_karte", "eigene Karte: Einstellungen unberuehrt, Marke EIGEN, Bilanz, gespeichert am, Ausrichtung"},
+      {"eigen_knoepfe", "eigene Karte: Umbenennen und Loeschen, Kacheln, passt ohne Rollen"},
+      {"eigen_aktiv", "eigenes Build aktivierbar mit allen vier Markierungen"},
+      {"abgeschnitten_eigen", "mit aktivem eigenem Build nichts abgeschnitten"},
+      {"eigen_nur_eigen", "bomba und Automatik ohne Umbenennen und Loeschen; eigenes bleibt aktiv"},
+      {"umbenennen_offen", "Umbenennen: Feld mit Namen, Speichern, leerer Name abgelehnt"},
+      {"umbenannt", "umbenannt in Mein Siegbuild, Slug und Auswahl bleiben"},
+      {"neu_geladen", "die laufende Bewertung las die eigenen Builds neu"},
+      {"auswahl_bleibt", "die Build-Auswahl bekam die neue Liste und behielt ihren Eintrag"},
+      {"loeschen_fragen", "Loeschen fragt erst, Abbrechen loescht nichts, offene Frage wandert nicht mit"},
+      {"geloescht", "nach dem Loeschen bleibt eines, Meldung geloescht"},
+      {"eigene_leer", "letztes geloescht: Leerzeile angesehen, Karte weicht dem Leerzustand mit Zur Statistik"},
+      {"aktiv_geloescht", "das aktive wurde geloescht: Automatik und build_setzen(nichts)"},
+      {"zur_statistik", "Zur Statistik fuehrt genau einmal zur Statistik; Karte kommt zurueck"},
+      {"englisch_treffer", "englisch: alle 185 Gegenstaende"},
+      {"englisch_wahl", "englisches Kompendium: Spaltenkoepfe, Zaehler, Fussnote, Bereichsbeschriftungen"},
+      {"abgeschnitten_kompendium", "englisches Kompendium: nichts abgeschnitten"},
+      {"englisch_items", "englische Gegenstaende: Seltenheit, Menues, Suche Gift, Hinweis Bomb Wagon"},
+      {"deutsch", "Lauf endet auf Deutsch"},
+      {"ruhe", "nach dem Deaktivieren laeuft kein Zeitgeber der Ansicht"},
+  };
+  for (const auto& [name, text] : urteile) {
+    if (name.starts_with("gegner") && bots == 0) {
+      p.ueberspringe(text, "keine Spieltage ohne die Dateien des Spiels");
+      continue;
+    }
+    // A time figure says something only on a quiet machine.
+    if (name == "bereich_zeit" || name == "suche_zeit") p.pruefe_zeit(ok.count(name) && ok[name], text, detail[name]);
+    else p.pruefe(ok.count(name) && ok[name], text, detail[name]);
+  }
+  p.pruefe(max_zeilen > 0 && max_zeilen < 30, "weniger als 30 Zeilen-Widgets im Kompendium", std::to_string(max_zeilen));
+}
+
+void Szene::sprach_urteile() {
+  p.kopf("Deutsch und Englisch");
+  const auto& de = stand["de"];
+  const auto& en = stand["en"];
+  const auto& de2 = stand["de2"];
+  p.pruefe(de.titel == "Builds" && en.titel == "Builds" && de.reiter_items == "Kompendium" && en.reiter_items == "Compendium",
+           "Titel und Reiter in beiden Sprachen");
+  p.pruefe(de.kern == app_theme::versalien("Kern (5)") && en.kern == app_theme::versalien("Core (5)") &&
+               de.flex == app_theme::versalien("Flexibel (8)") && en.flex == app_theme::versalien("Flexible (8)"),
+           "Kern- und Flex-Ueberschriften", en.kern);
+  p.pruefe(de.knopf == "Für Bewertung verwenden" && en.knopf == "Use for rating" &&
+               de.bilanz == app_theme::versalien("Deine Bilanz") && en.bilanz == app_theme::versalien("Your record") &&
+               de.leiste == app_theme::versalien("Aktiv im Videzar") && en.leiste == app_theme::versalien("Active in the overlay"),
+           "Hauptknopf, Bilanz und Leiste in beiden Sprachen");
+  const auto hat = [](const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); };
+  p.pruefe(!de.kacheln.empty() && de.kacheln != en.kacheln && hat(de.kacheln, "Silberlanze") && hat(en.kacheln, "Silver Lance") &&
+               de2.kacheln == de.kacheln,
+           "Kachelnamen folgen der Sprache");
+  p.pruefe(!de.eintraege.empty() && de.eintraege.front() == "Automatisch" && !en.eintraege.empty() &&
+               en.eintraege.front() == "Automatic" && de.eintraege.size() == en.eintraege.size() &&
+               std::equal(de.eintraege.begin() + 1, de.eintraege.begin() + std::min<std::size_t>(8, de.eintraege.size()),
+                          en.eintraege.begin() + 1),
+           "Liste: Automatik uebersetzt, Build-Namen bleiben");
+  p.pruefe(knopf_sofort == "Use for rating", "Hauptknopf gleich nach dem Wechsel englisch", knopf_sofort);
+  p.pruefe(de.abgeschnitten.empty() && en.abgeschnitten.empty(), "nichts abgeschnitten (deutsch und englisch)",
+           de.abgeschnitten + en.abgeschnitten);
+  p.info(fmt::format("Kartenhoehe Silver Moon: de {} px, en {} px (sichtbar {} px)", de.noetig, en.noetig, de.sichtbar));
+  p.pruefe(de.noetig > 0 && en.noetig > 0 && en.noetig <= de.noetig, "englische Karte nicht hoeher als die deutsche");
+  p.pruefe(sprache::fehlende_schluessel().empty() && sprache::zurueckfaelle().empty(),
+           "keine fehlenden Katalogschluessel, kein Rueckfall aufs Deutsche");
+}
+
 }  // namespace
 
 int selbstpruefung() {
@@ -187,19 +808,15 @@ int selbstpruefung() {
   // on a temporary copy of the user's stores and settings.
   const fs::path echte_konfig = app_config::konfigpfad();
   const auto konfig_vorher = speicher::lesen(echte_konfig);
-  abschirmung::Abschirmung schirm("builds");
-  if (schirm.fehler()) {
-    p.pruefe(false, "Arbeitskopie der Daten", *schirm.fehler());
-    return p.ergebnis();
-  }
-  g_fotos = schirm.echte_bilder();
-  const fs::path echte_eigene = schirm.echte_daten() / "eigene_builds.json";
+  fl::Fensterlauf lauf(p, "builds");
+  if (!lauf.abgeschirmt()) return p.abschluss();
+  const fs::path echte_eigene = lauf.echte_daten() / "eigene_builds.json";
   const auto eigene_vorher = speicher::lesen(echte_eigene);
   // A message about a file of the copy names the user's own file.
   const auto echt = [&](std::string text) {
     const std::string kopie = pfade::daten_dir().string();
     for (auto i = text.find(kopie); i != std::string::npos; i = text.find(kopie, i + 1))
-      text.replace(i, kopie.size(), schirm.echte_daten().string());
+      text.replace(i, kopie.size(), lauf.echte_daten().string());
     return text;
   };
   try {
@@ -216,7 +833,6 @@ int selbstpruefung() {
   // The scenario starts without own builds: in the copy only.
   std::error_code ec;
   fs::remove(eigene_builds::pfad(daten), ec);
-  int code = 1;
   std::vector<std::pair<std::string, std::string>> meldungen_gesamt;
   try {
   const build_identity::BuildIdentity ident(daten);
@@ -259,667 +875,20 @@ int selbstpruefung() {
     tk::rufen({"pack", ansicht->rahmen(), "-fill", "both", "-expand", 1});
     const auto bau_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - beginn).count();
     p.pruefe_zeit(bau_ms < 1200, "Ansicht in unter 1200 ms gebaut", fmt::format("{:.0f} ms", bau_ms));
+    Szene sz{p, lauf, ansicht, steuerung, meldungen, daten, temp, ident, siege, einzel};
     // The main window forwards language changes to its views; so does this host.
-    BuildsAnsicht* v = ansicht.get();
-    auto sprachhoerer = sprache::beim_wechsel([&v](const std::string&) {
-      if (v) v->texte_erneuern();
+    auto sprachhoerer = sprache::beim_wechsel([&sz](const std::string&) {
+      if (sz.v) sz.v->texte_erneuern();
     });
     ansicht->aktivieren();
-    const bool laedt_zuerst = ansicht->zustand == "laedt" && faeden::lebt("builds-laden-1");
-
-    Lauf lauf(p, *ansicht, steuerung, meldungen);
-    std::map<std::string, bool> ok;
-    std::map<std::string, std::string> detail;
-    auto merke = [&](const std::string& name, bool wert, const std::string& d = "") {
-      ok[name] = wert;
-      detail[name] = d;
-    };
-    std::size_t max_zeilen = 0;
-    auto zeilen_merken = [&] { max_zeilen = std::max(max_zeilen, zeilenwidgets(*v)); };
-    auto geladen = [&] { return v->zustand != "laedt" && v->daten; };
-    const Ansichtsdaten* vorher = nullptr;
-    auto neu_gelesen = [&] { return v->daten && v->daten.get() != vorher; };
-    // Helpers of the steps.
-    auto paar = [&] { return std::pair{v->konfig->get("builds.automatisch"), v->konfig->get("builds.aktives")}; };
-    auto ist_vorgabe = [&] { return paar() == std::pair{Json(true), Json(nullptr)}; };
-    auto eintrag_zu = [&](const std::string& s) -> Listeneintrag* {
-      for (auto& [k, e] : v->eintraege)
-        if (k == s) return e.get();
-      return nullptr;
-    };
-    auto balkenfarbe = [&](const std::string& s) {
-      auto* e = eintrag_zu(s);
-      return e ? tk::rufen({e->balken(), "cget", "-background"}) : std::string();
-    };
-    auto a_gezeigt = [&](const std::string& s) {
-      auto* e = eintrag_zu(s);
-      return e && gepackt(e->marke().pfad());
-    };
-    auto bereich_waehlen = [&](std::string_view bereich) {
-      for (const auto& [label, schluessel] : v->bereichslabel)
-        if (schluessel == bereich) {
-          v->bereichswahl->setzen(label);
-          v->bereich_gewechselt(label);
-        }
-      tk::rufen({"update", "idletasks"});
-    };
-    auto gitter_jetzt = [&] {
-      tk::rufen({"update", "idletasks"});
-      v->kern_gitter->ordnen();
-      v->flex_gitter->ordnen();
-    };
-    auto kacheln = [](const PlaettchenGitter& g) {
-      std::size_t n = 0;
-      for (const auto& pl : g.plaettchen())
-        if (pl->slug() && gepackt(pl->pfad())) ++n;
-      return n;
-    };
-    const std::string KERZE = app_theme::farbe("kerze"), ERHOBEN = app_theme::farbe("holz_erhoben");
-    std::size_t bots = 0, eintraege_vorher = 0;
-    std::vector<std::pair<std::string, double>> wechsel;
-    int spalten_klein = 0, spalten_gross = 0;
-    std::string eigen_slug, geloescht_name, knopf_sofort;
-    std::map<std::string, Sprachstand> stand;
-
-    std::vector<Schritt> kette{
-        {700, "daten_da", [&] {
-           bots = v->daten->bots.size();
-           merke("laden", v->zustand == "fertig", v->zustand);
-           merke("liste", v->eintraege.size() == 8 + bots, fmt::format("{} Eintraege, {} Spieltage", v->eintraege.size(), bots));
-           merke("treffer_start", v->treffer().size() == v->daten->items.size(), std::to_string(v->treffer().size()));
-           const auto teile = listenteile(*v);
-           merke("ohne_eigene", !eintrag_zu(std::string(EIGEN_LEER)) && teile == std::pair<int, int>{1 + (bots > 0), bots > 0} &&
-                                    text_von(v->kopf->beischrift_label()).find("eigene") == std::string::npos,
-                 fmt::format("{} Trenner, {} Titel", teile.first, teile.second));
-         }, geladen},
-        {250, "nur_ansehen", [&] {
-           v->detail_zeigen("silver-moon");
-           merke("nur_ansehen", ist_vorgabe() && v->knopf_aktiv->text() == t("builds.knopf_verwenden") &&
-                                    !gepackt(v->aktivmarke->pfad()) && balkenfarbe("silver-moon") == ERHOBEN,
-                 balkenfarbe("silver-moon"));
-         }},
-        {250, "scharfstellen", [&] {
-           v->aktiv_schalten();
-           merke("verwenden", paar() == std::pair{Json(false), Json("silver-moon")} && steuerung.rufe.size() == 1 &&
-                                  steuerung.rufe[0] == std::optional<std::string>("silver-moon"),
-                 fmt::format("{} Aufrufe", steuerung.rufe.size()));
-           merke("marker", v->knopf_aktiv->text() == t("builds.knopf_aktiv") && v->knopf_aktiv->gesperrt() &&
-                               gepackt(v->aktivmarke->pfad()) && a_gezeigt("silver-moon") && balkenfarbe("silver-moon") == KERZE);
-         }},
-        {250, "anderes_ansehen", [&] {
-           v->detail_zeigen("bomba");
-           gitter_jetzt();
-           const auto [noetig, sichtbar] = v->detail_masse();
-           merke("anderes", text_von(v->aktivleiste->wert()) == "Silver Moon" &&
-                                v->knopf_aktiv->text() == t("builds.knopf_verwenden") && !gepackt(v->aktivmarke->pfad()) &&
-                                a_gezeigt("silver-moon"));
-           merke("bomba_passt", noetig > 0 && noetig <= sichtbar, fmt::format("{} von {} px", noetig, sichtbar));
-         }},
-        {400, "foto_builds", [&] { foto("builds.png"); }},
-        {250, "groesstes_build", [&] {
-           v->detail_zeigen("silver-moon");
-           gitter_jetzt();
-           const auto [noetig, sichtbar] = v->detail_masse();
-           p.info(fmt::format("Silver Moon braucht {} px, sichtbar {} px: {}", noetig, sichtbar, noetig <= sichtbar ? "passt" : "rollt"));
-           const auto& erste = erstes(v->kern_gitter->plaettchen(), "Kern-Gitter");
-           const auto hinweis = erste->slug() ? v->item_hinweis(*erste->slug()) : std::nullopt;
-           merke("kacheln", kacheln(*v->kern_gitter) == 5 && kacheln(*v->flex_gitter) == 8,
-                 fmt::format("{} Kern, {} Flex", kacheln(*v->kern_gitter), kacheln(*v->flex_gitter)));
-           merke("erste_kachel", erste->slug() == std::optional<std::string>("silver_lance") && hinweis && (*hinweis)[0] == "Silberlanze");
-         }},
-        {250, "hinweis_pruefen", [&] {
-           v->hinweis->zeigen([v] { return v->item_hinweis("bomb_wagon"); }, 500, 400);
-           tk::rufen({"update", "idletasks"});
-           const bool sichtbar = tk::versuchen({"winfo", "ismapped", v->hinweis->fenster()}).value_or("0") == "1";
-           const std::string titel = text_von(v->hinweis->teile().at("titel"));
-           v->hinweis->verbergen();
-           tk::rufen({"update", "idletasks"});
-           const bool weg = tk::versuchen({"winfo", "ismapped", v->hinweis->fenster()}).value_or("0") == "0";
-           merke("hinweis", sichtbar && titel == "Bombenwagen" && weg, titel);
-         }},
-        {400, "foto_silver", [&] { foto("builds-grosses-build.png"); }},
-        {250, "bots_ansehen", [&] {
-           if (bots == 0) {
-             p.info("keine Spieldateien: keine Spieltage, kein Foto builds-gegner.png");
-             return;
-           }
-           const auto vor = paar();
-           v->detail_zeigen(bot_schluessel(json_io::feld(v->daten->bots.back(), "tag")));
-           gitter_jetzt();
-           const std::string titel = text_von(v->detail->titel_label());
-           const std::string marke = v->marken.empty() ? "" : text_von(v->marken.front().label());
-           const std::string fuss = helfer::klein_ascii(text_von(v->bilanz_fuss));
-           merke("gegner", v->knopf_aktiv->gesperrt() && v->knopf_aktiv->text() == t("bots.knopf_gesperrt") && paar() == vor &&
-                               text_von(v->bilanz_wert).find('%') == std::string::npos);
-           merke("gegner_karte", !titel.empty() && marke == t("bots.marke") &&
-                                     (fuss.find("siegquote") != std::string::npos || fuss.find("win rate") != std::string::npos) &&
-                                     kacheln(*v->kern_gitter) > 0,
-                 fmt::format("Titel '{}', Marke '{}', {} Kacheln, Fuss '{}'", titel, marke, kacheln(*v->kern_gitter), fuss));
-           foto("builds-gegner.png");
-         }},
-        {250, "zum_lexikon", [&] { v->reiter->waehlen("items"); }},
-        {500, "foto_lexikon", [&] {
-           zeilen_merken();
-           merke("itemfilter", gepackt(v->itemfilter));
-           foto("builds-gegenstaende.png");
-         }},
-        {250, "bereiche_durchgehen", [&] {
-           std::vector<std::string> labels = v->bereichswahl->werte();
-           bool zeilen_passen = true, keiner_leer = true;
-           for (const auto& label : labels) {
-             const auto b = std::chrono::steady_clock::now();
-             v->bereichswahl->setzen(label);
-             v->bereich_gewechselt(label);
-             tk::rufen({"update", "idletasks"});
-             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - b).count();
-             wechsel.emplace_back(v->bereich, ms);
-             const auto treffer = v->treffer().size();
-             if (treffer == 0) keiner_leer = false;
-             p.info(fmt::format("{:<26} {:4} {:5.0f} ms", bereich_titel(v->bereich), treffer, ms));
-             zeilen_merken();
-             if (v->bereich != ALLE_BEREICHE)
-               for (std::size_t i = 0; i < v->lexikon->zeilen().size(); ++i)
-                 if (tk::rufen({v->lexikon->flaeche(), "itemcget", v->lexikon->ids()[i], "-state"}) != "hidden" &&
-                     !v->lexikon->zeilen()[i]->schluessel().starts_with(v->bereich + "/"))
-                   zeilen_passen = false;
-           }
-           std::vector<double> ms;
-           for (const auto& [_, m] : wechsel) ms.push_back(m);
-           std::sort(ms.begin(), ms.end());
-           const double median = ms.empty() ? 0 : ms[ms.size() / 2];
-           merke("bereiche", wechsel.size() == 11 && keiner_leer, fmt::format("{} Bereiche", wechsel.size()));
-           merke("bereich_zeit", median < 120 && !ms.empty(), fmt::format("Median {:.0f} ms, langsamster {:.0f} ms", median, ms.empty() ? 0 : ms.back()));
-           merke("bereich_zeilen", zeilen_passen);
-         }},
-        {250, "bereich_wahl", [&] {
-           bereich_waehlen("wahl");
-           const auto spalten = bereich_spalten("wahl");
-           bool koepfe = true;
-           for (int i = 1; i <= 4; ++i)
-             if (text_von(v->lexikon->kopf_labels()[i]) != app_theme::versalien(spalten[i - 1])) koepfe = false;
-           const auto h1 = v->lexikon_hinweis("wahl/alderos1");
-           const auto h2 = v->lexikon_hinweis("platz/bleed");
-           const auto h3 = v->lexikon_hinweis("gegenstand/bomb_wagon");
-           merke("wahl", v->treffer().size() == 68 && !gepackt(v->itemfilter) && koepfe && spalten[2].empty(),
-                 std::to_string(v->treffer().size()));
-           const auto& zeile = erstes(v->lexikon->zeilen(), "Kompendiumszeilen");
-           merke("wahl_erste", text_von(zeile->name()) == "Absoluter Nullpunkt" && text_von(zeile->paket()) == "Lyra",
-                 text_von(zeile->name()) + " / " + text_von(zeile->paket()));
-           merke("hinweise", h1 && (*h1)[0] == "Aufstieg" && (*h1)[1].find("Ascendence") != std::string::npos &&
-                                 (*h1)[2].find("Episch") != std::string::npos && h2 && (*h2)[0] == "Blutung-Platz" &&
-                                 (*h2)[2].find("obj_slotBleed") != std::string::npos && h3 && (*h3)[0] == "Bombenwagen" &&
-                                 (*h3)[2].find("\u2605") != std::string::npos);
-         }},
-        {400, "foto_kompendium", [&] { foto("kompendium.png"); }},
-        {250, "bereich_alle", [&] {
-           v->suche_leeren();
-           bereich_waehlen(ALLE_BEREICHE);
-           merke("alle", v->treffer().size() == 432 && !gepackt(v->itemfilter) &&
-                             text_von(v->lexikon->zeilen().front()->paket()) == v->treffer().front()->bereich_titel &&
-                             !tk::rufen({v->suche->feld(), "get"}).empty(),
-                 std::to_string(v->treffer().size()));
-         }},
-        {400, "foto_alle_bereiche", [&] { foto("kompendium-alle-bereiche.png"); }},
-        {250, "zweisprachig_suchen", [&] {
-           std::map<std::string, std::vector<std::string>> namen;
-           for (const char* wort : {"poison", "Gift"}) {
-             v->suche->text_setzen(wort);
-             v->lexikon_filtern();
-             for (const auto& z : v->treffer()) namen[wort].push_back(z->name);
-           }
-           merke("zweisprachig", !namen["poison"].empty() && !namen["Gift"].empty() &&
-                                     std::any_of(namen["poison"].begin(), namen["poison"].end(),
-                                                 [](const std::string& n) { return n.find("Gift") != std::string::npos; }),
-                 fmt::format("poison {}, Gift {}", namen["poison"].size(), namen["Gift"].size()));
-         }},
-        {250, "ohne_kompendium", [&] {
-           v->suche_leeren();
-           bereich_waehlen("gegenstand");
-           auto ohne = std::make_shared<Ansichtsdaten>(*v->daten);
-           const auto mit = v->daten;
-           ohne->kompendium = Nachschlagewerk{};
-           ohne->kompendium.eintraege.emplace("gegenstand", ohne->items);
-           ohne->kompendium.bereiche.push_back({"gegenstand", bereich_titel("gegenstand"), ohne->items.size()});
-           ohne->kompendium.fehler = t("builds.codex_fehlt");
-           v->daten = ohne;
-           v->filterwerte_setzen();
-           v->lexikon_filtern();
-           const bool nur_items = v->bereichslabel.size() == 1 && v->bereichslabel.begin()->second == "gegenstand";
-           merke("ohne_kompendium", nur_items && v->treffer().size() == 185 &&
-                                        text_von(v->lex_fussnote).find("codex.json") != std::string::npos);
-           v->daten = mit;
-           v->filterwerte_setzen();
-           v->lexikon_filtern();
-         }},
-        {250, "suchen", [&] {
-           v->suche->text_setzen("gift");
-           const auto b = std::chrono::steady_clock::now();
-           v->lexikon_filtern();
-           const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - b).count();
-           merke("suche", !v->treffer().empty(), fmt::format("{} Treffer", v->treffer().size()));
-           merke("suche_zeit", ms < 60, fmt::format("{:.0f} ms", ms));
-         }},
-        {300, "seltenheit", [&] {
-           v->suche_leeren();
-           v->seltenheitswahl->waehlen("Legendär");
-           merke("legendaer", v->treffer().size() == 34, std::to_string(v->treffer().size()));
-         }},
-        {300, "leerer_filter", [&] {
-           v->suche->text_setzen("zzz gibtesnicht");
-           v->lexikon_filtern();
-           bool text = false;
-           for (const auto& s : app_theme::texte(v->lexikon->leerinhalt()))
-             if (s.text == t("builds.lex_kein_treffer")) text = true;
-           merke("kein_treffer", v->treffer().empty() && text && gepackt(v->filter_zurueck->pfad()));
-         }},
-        {400, "foto_leer", [&] { foto("builds-kein-treffer.png"); }},
-        {250, "zuruecksetzen", [&] {
-           v->filter_zuruecksetzen();
-           zeilen_merken();
-           merke("zurueck", v->treffer().size() == 185 && !v->filter_aktiv());
-         }},
-        {300, "rollen", [&] {
-           tk::rufen({v->lexikon->flaeche(), "yview", "moveto", 1.0});
-           tk::rufen({"update", "idletasks"});
-           v->lexikon->zeichnen();
-           std::string letzte;
-           int unten = -1;
-           for (std::size_t i = 0; i < v->lexikon->zeilen().size(); ++i) {
-             if (tk::rufen({v->lexikon->flaeche(), "itemcget", v->lexikon->ids()[i], "-state"}) == "hidden") continue;
-             const int y = static_cast<int>(std::stod(tk::als_liste(tk::rufen({v->lexikon->flaeche(), "coords", v->lexikon->ids()[i]}))[1]));
-             if (y > unten) unten = y, letzte = v->lexikon->zeilen()[i]->slug();
-           }
-           merke("rollen", !v->treffer().empty() && letzte == v->treffer().back()->slug, letzte);
-         }},
-        {300, "automatik_zurueck", [&] {
-           v->reiter->waehlen("builds");
-           v->detail_zeigen(std::string(AUTOMATIK));
-           v->auf_automatik();
-           merke("automatik", ist_vorgabe() && v->knopf_aktiv->text() == t("builds.knopf_aktiv"));
-         }},
-        {400, "foto_automatik", [&] { foto("builds-automatik.png"); }},
-        {250, "klein_machen", [&] {
-           // The largest build: its flex grid has enough tiles to wrap.
-           v->detail_zeigen("silver-moon");
-           tk::rufen({"wm", "geometry", ".", "980x640+80+40"});
-           tk::rufen({"update", "idletasks"});
-         }},
-        {400, "klein_pruefen", [&] {
-           gitter_jetzt();
-           spalten_klein = v->flex_gitter->spalten();
-         }, [&] { return tk::rufen({"winfo", "width", "."}) == "980"; }},
-        {250, "foto_klein", [&] { foto("builds-mindestmass.png"); }},
-        {250, "gross_machen", [&] { tk::rufen({"wm", "geometry", ".", "1180x760+80+40"}); }},
-        {400, "aus_und_ein", [&] {
-           gitter_jetzt();
-           spalten_gross = v->flex_gitter->spalten();
-           v->deaktivieren();
-           v->aktivieren();
-           merke("fenstergroesse", spalten_klein > 0 && spalten_gross > spalten_klein && v->abmelden,
-                 fmt::format("{} Spalten bei 980 px, {} bei 1180 px", spalten_klein, spalten_gross));
-         }, [&] { return tk::rufen({"winfo", "width", "."}) == "1180"; }},
-        {250, "warm_fehler", [&] {
-           eintraege_vorher = v->eintraege.size();
-           v->datenordner = temp / "gibtesnicht";
-           v->aktualisieren();
-         }},
-        {300, "warm_pruefen", [&] {
-           merke("warm", v->zustand == "fertig" && v->eintraege.size() == eintraege_vorher &&
-                             text_von(v->kopf->beischrift_label()).find("zuletzt gelesene Stand") != std::string::npos,
-                 text_von(v->kopf->beischrift_label()));
-         }, [&] { return v->fehlertext_.find("items.json") != std::string::npos; }},
-        {100, "fehler_ausloesen", [&] {
-           v->daten = nullptr;
-           v->aktualisieren();
-         }},
-        {300, "fehler_pruefen", [&] {
-           merke("fehler", v->zustand == "fehler" && !gepackt(v->detail->pfad()) &&
-                               v->fehlertext_ == "Die Datei items.json fehlt im Ordner data.",
-                 v->fehlertext_);
-         }, [&] { return v->zustand == "fehler"; }},
-        {300, "foto_fehler", [&] { foto("builds-fehler.png"); }},
-        {250, "fehler_beheben", [&] {
-           v->datenordner = daten;
-           v->aktualisieren();
-         }},
-        {300, "erholt", [&] {
-           v->detail_zeigen("cleave");
-           const auto reihe = tk::als_liste(tk::rufen({"pack", "slaves", v->detail->inhalt()}));
-           auto stelle = [&](const std::string& w) { return std::find(reihe.begin(), reihe.end(), w) - reihe.begin(); };
-           const std::vector<long> s{stelle(v->kern_titel), stelle(v->kern_gitter->pfad()), stelle(v->flex_titel),
-                                     stelle(v->flex_gitter->pfad()), stelle(v->trenner)};
-           merke("erholt", v->zustand == "fertig" && neu_gelesen() && v->treffer().size() == 185, v->zustand);
-           merke("reihenfolge", std::is_sorted(s.begin(), s.end()) && std::adjacent_find(s.begin(), s.end()) == s.end() &&
-                                    s.back() < static_cast<long>(reihe.size()));
-         }, [&] { return v->zustand == "fertig"; }},
-        {250, "eigene_schreiben", [&] {
-           if (!einzel.is_null()) eigene_builds::anlegen(eigene_builds::aus_durchgang(einzel, std::nullopt, ident), daten);
-           if (!siege.empty()) eigene_builds::anlegen(eigene_builds::aus_durchgaengen(siege, std::nullopt, ident, true), daten);
-           vorher = v->daten.get();
-           v->aktualisieren();
-         }},
-        {400, "eigene_da", [&] {
-           const auto& e = v->daten->eigene;
-           const auto teile = listenteile(*v);
-           auto* erster = eintrag_zu(feldtext(erstes(e, "eigene Builds"), "slug"));
-           auto* meta = eintrag_zu(feldtext(erstes(v->daten->builds, "builds.json"), "slug"));
-           const Json& bilanz = json_io::feld(erstes(e, "eigene Builds"), "eigene_bilanz");
-           merke("eigene", e.size() == 2 && v->eintraege.size() == 10 + bots &&
-                               teile == std::pair<int, int>{2 + (bots > 0), 1 + (bots > 0)} &&
-                               text_von(v->kopf->beischrift_label()).find("eigene Builds") != std::string::npos,
-                 fmt::format("{} eigene, {} Eintraege", e.size(), v->eintraege.size()));
-           merke("eigene_zeilen", erster && !erster->zweit().empty() && text_von(erster->zweit()) == bilanz_zeile(bilanz) && meta &&
-                                      meta->zweit().empty());
-           merke("eigene_bilanz", !feldtext(bilanz, "gruppe").empty() && bilanz.value("spiele", 0) > 0 &&
-                                      bilanz.value("gewertet", 0) >= 2 && bilanz.value("siege", 0) >= 2,
-                 bilanz.dump());
-         }, [&] { return neu_gelesen() && v->daten->eigene.size() == 2; }},
-        {250, "eigen_ansehen", [&] {
-           const auto vor = paar();
-           v->detail_zeigen(feldtext(erstes(v->daten->eigene, "eigene Builds"), "slug"));
-           gitter_jetzt();
-           const auto [noetig, sichtbar] = v->detail_masse();
-           merke("eigen_karte", paar() == vor && text_von(erstes(v->marken, "Marken").label()).find("EIGEN") != std::string::npos &&
-                                    tk::rufen({v->marken.front().label(), "cget", "-foreground"}) != KERZE &&
-                                    text_von(v->bilanz_wert) == bilanz_zeile(json_io::feld(erstes(v->daten->eigene, "eigene Builds"), "eigene_bilanz")) &&
-                                    text_von(v->bilanz_neben).find("gespeichert am") != std::string::npos &&
-                                    text_von(v->bilanz_fuss).find("Ausrichtung") != std::string::npos,
-                 text_von(v->bilanz_neben));
-           merke("eigen_knoepfe", gepackt(v->knopf_umbenennen->pfad()) && gepackt(v->knopf_loeschen->pfad()) &&
-                                      kacheln(*v->kern_gitter) > 0 && noetig > 0 && noetig <= sichtbar,
-                 fmt::format("{} Kern, {} Flex, {} von {} px", kacheln(*v->kern_gitter), kacheln(*v->flex_gitter), noetig, sichtbar));
-         }},
-        {300, "eigen_aktiv", [&] {
-           eigen_slug = v->angesehen;
-           v->aktiv_schalten();
-           merke("eigen_aktiv", paar() == std::pair{Json(false), Json(eigen_slug)} && gepackt(v->aktivmarke->pfad()) &&
-                                    a_gezeigt(eigen_slug) && balkenfarbe(eigen_slug) == KERZE &&
-                                    v->knopf_aktiv->text() == t("builds.knopf_aktiv") &&
-                                    text_von(v->aktivleiste->wert()) == v->buildname(eigen_slug));
-           // The longest texts of the view show while an own build is active: its name in the bar and on the card.
-           gitter_jetzt();
-           const std::string beschnitten = beschnitten_text(v->rahmen());
-           merke("abgeschnitten_eigen", beschnitten.empty(), beschnitten);
-         }},
-        {400, "foto_eigene", [&] { foto("builds-eigene.png"); }},
-        {250, "eigen_meta_dazwischen", [&] {
-           v->detail_zeigen("bomba");
-           const bool bomba = !gepackt(v->knopf_umbenennen->pfad()) && !gepackt(v->knopf_loeschen->pfad()) &&
-                              text_von(erstes(v->marken, "Marken").label()).find("EIGEN") == std::string::npos &&
-                              !gepackt(v->aktivmarke->pfad());
-           v->detail_zeigen(std::string(AUTOMATIK));
-           merke("eigen_nur_eigen", bomba && !gepackt(v->knopf_umbenennen->pfad()) && !gepackt(v->knopf_loeschen->pfad()));
-         }},
-        {250, "eigen_umbenennen", [&] {
-           v->detail_zeigen(eigen_slug);
-           v->eigen_umbenennen_start();
-           const bool offen = v->eigen_name->text() == v->buildname(eigen_slug) && !gepackt(v->knopf_umbenennen->pfad()) &&
-                              gepackt(v->eigen_aktion) && gepackt(v->eigen_name->pfad()) && v->eigen_ok->text() == "Speichern";
-           v->eigen_name->text_setzen("");
-           v->eigen_bestaetigen();
-           const bool leer = gepackt(v->eigen_aktion) && !meldungen.empty() &&
-                             meldungen.back().second.find("nicht leer") != std::string::npos;
-           merke("umbenennen_offen", offen && leer);
-           v->eigen_name->text_setzen("Mein Siegbuild");
-           v->eigen_bestaetigen();
-         }},
-        {400, "umbenennen_geprueft", [&] {
-           merke("umbenannt", v->konfig->get("builds.aktives") == Json(eigen_slug) && v->build_zu(eigen_slug) &&
-                                  v->buildname(eigen_slug) == "Mein Siegbuild" && !gepackt(v->eigen_aktion));
-           const auto auffrischung = steuerung.auffrischung("Mein Siegbuild");
-           merke("neu_geladen", auffrischung.neu_geladen, auffrischung.detail);
-           merke("auswahl_bleibt", auffrischung.auswahl_bleibt, auffrischung.detail);
-         }, [&] {
-           for (const auto& b : v->daten->eigene)
-             if (feldtext(b, "name") == "Mein Siegbuild") return true;
-           return false;
-         }},
-        {250, "eigen_loeschen_fragen", [&] {
-           const auto& e = v->daten->eigene;
-           const std::string zweiter = feldtext(e.size() > 1 ? e[1] : erstes(e, "eigene Builds"), "slug");
-           v->detail_zeigen(zweiter);
-           v->eigen_loeschen_fragen();
-           const bool frage = gepackt(v->eigen_aktion) && text_von(v->eigen_frage).find("wirklich löschen") != std::string::npos &&
-                              text_von(v->eigen_frage).find(v->buildname(zweiter)) != std::string::npos &&
-                              text_von(v->eigen_hinweis).find("Archiv") != std::string::npos &&
-                              v->eigen_ok->text() == "Ja, löschen" && !gepackt(v->eigen_name->pfad());
-           v->eigen_abbrechen();
-           const bool abgebrochen = !gepackt(v->eigen_aktion) && eigene_builds::alle(daten).size() == e.size();
-           v->eigen_loeschen_fragen();
-           v->detail_zeigen(eigen_slug);
-           merke("loeschen_fragen", frage && abgebrochen && !gepackt(v->eigen_aktion));
-         }},
-        {250, "eigen_loeschen", [&] {
-           const auto& e = v->daten->eigene;
-           const std::string zweiter = feldtext(e.size() > 1 ? e[1] : erstes(e, "eigene Builds"), "slug");
-           geloescht_name = v->buildname(zweiter);
-           v->detail_zeigen(zweiter);
-           v->eigen_loeschen_fragen();
-           v->eigen_bestaetigen();
-         }},
-        {400, "loeschen_geprueft", [&] {
-           const bool gemeldet = std::any_of(meldungen.begin(), meldungen.end(),
-                                             [](const auto& m) { return m.second.find("gelöscht") != std::string::npos; });
-           merke("geloescht", feldtext(erstes(v->daten->eigene, "eigene Builds"), "name") != geloescht_name && gemeldet, geloescht_name);
-         }, [&] { return v->daten->eigene.size() == 1; }},
-        {250, "letzten_loeschen", [&] {
-           v->detail_zeigen(feldtext(erstes(v->daten->eigene, "eigene Builds"), "slug"));
-           v->eigen_loeschen_fragen();
-           v->eigen_bestaetigen();
-         }},
-        {400, "leerzustand_geprueft", [&] {
-           std::string texte;
-           for (const auto& s : app_theme::texte(v->zustandsinhalt)) texte += s.text + " | ";
-           merke("eigene_leer", v->angesehen == EIGEN_LEER && eintrag_zu(std::string(EIGEN_LEER)) && !gepackt(v->detail->pfad()) &&
-                                    gepackt(v->zustandsraum) && v->zustand == "fertig" &&
-                                    texte.find("Statistik") != std::string::npos && texte.find("Zur Statistik") != std::string::npos,
-                 texte);
-           merke("aktiv_geloescht", ist_vorgabe() && !steuerung.rufe.empty() && !steuerung.rufe.back().has_value());
-         }, [&] { return v->daten->eigene.empty() && v->angesehen == EIGEN_LEER; }},
-        {400, "foto_eigene_leer", [&] { foto("builds-eigene-leer.png"); }},
-        {250, "leerzustand_verlassen", [&] {
-           for (const auto& kind : tk::als_liste(tk::rufen({"winfo", "children", v->zustandsinhalt})))
-             if (tk::rufen({"winfo", "class", kind}) == "Zweitknopf") {
-               tk::rufen({"focus", "-force", kind});
-               tk::rufen({"event", "generate", kind, "<KeyPress-Return>"});
-               break;
-             }
-           std::vector<std::string> wechsel;
-           for (const auto& [art, text] : meldungen)
-             if (art == "wechsel") wechsel.push_back(text);
-           v->detail_zeigen("bomba");
-           merke("zur_statistik", wechsel == std::vector<std::string>{"statistik"} && gepackt(v->detail->pfad()) &&
-                                      !gepackt(v->zustandsraum),
-                 fmt::format("{} Wechsel", wechsel.size()));
-         }},
-        {250, "deutscher_stand", [&] {
-           v->reiter->waehlen("builds");
-           v->detail_zeigen("silver-moon");
-           gitter_jetzt();
-           stand["de"] = sprachstand(*v);
-         }},
-        {400, "foto_deutsch", [&] { foto("builds_de.png"); }},
-        {250, "auf_englisch", [&] {
-           sprache::sprache_setzen("en");
-           knopf_sofort = v->knopf_aktiv->text();
-         }},
-        {300, "englischer_stand", [&] {
-           gitter_jetzt();
-           stand["en"] = sprachstand(*v);
-           merke("englisch_treffer", v->daten->items.size() == 185);
-         }, [&] { return v->daten->sprache == "en" && v->zustand == "fertig"; }},
-        {400, "foto_englisch", [&] { foto("builds_en.png"); }},
-        {250, "englisches_kompendium", [&] {
-           v->reiter->waehlen("items");
-           bereich_waehlen("wahl");
-           tk::rufen({"update", "idletasks"});
-           std::vector<std::string> koepfe;
-           for (int i = 1; i <= 4; ++i) koepfe.push_back(text_von(v->lexikon->kopf_labels()[i]));
-           const bool klammern = std::all_of(v->bereichswahl->werte().begin(), v->bereichswahl->werte().end(),
-                                             [](const std::string& l) { return l.find('(') != std::string::npos; });
-           const std::string fuss = text_von(v->lex_fussnote);
-           merke("englisch_wahl", koepfe == std::vector<std::string>{app_theme::versalien("Option"), app_theme::versalien("Encounter"), "",
-                                                                      app_theme::versalien("Chosen")} &&
-                                      text_von(v->zaehler).ends_with("of 68") && klammern &&
-                                      fuss.find("the chosen option, not the encounter") != std::string::npos &&
-                                      fuss.find("Spielstand") == std::string::npos,
-                 text_von(v->zaehler));
-           const auto abgeschnitten = app_theme::abgeschnittene_texte(v->rahmen());
-           std::string d;
-           for (const auto& s : abgeschnitten) d += fmt::format("'{}' braucht {} px, hat {}; ", s.text, s.noetig, s.vorhanden);
-           merke("abgeschnitten_kompendium", abgeschnitten.empty(), d);
-         }},
-        {400, "foto_englisch_kompendium", [&] { foto("builds_en_kompendium.png"); }},
-        {250, "englische_gegenstaende", [&] {
-           bereich_waehlen("gegenstand");
-           // The first row of an item with a recorded pack (game-file items have no rarity).
-           Zeile erste = erstes(v->treffer(), "Trefferliste");
-           for (const auto& z : v->treffer())
-             if (!z->nur_spieldatei) {
-               erste = z;
-               break;
-             }
-           const auto hinweis = v->item_hinweis("bomb_wagon");
-           const std::array<std::string, 7> woerter{"Common", "Rare", "Epic", "Legendary", "Forged", "Cursed", "Special"};
-           v->suche->text_setzen("Gift");
-           v->lexikon_filtern();
-           const auto gift = v->treffer().size();
-           v->filter_zuruecksetzen();
-           merke("englisch_items",
-                 std::find(woerter.begin(), woerter.end(), erste->seltenheit) != woerter.end() && erste->fremdsprache.empty() &&
-                     v->seltenheitswahl->werte().front() == "All rarities" && v->paketwahl->werte().front() == "All packs" &&
-                     !v->filter_aktiv() && gift > 0 && v->treffer().size() == 185 && hinweis && (*hinweis)[0] == "Bomb Wagon" &&
-                     (*hinweis)[1].find("Bombenwagen") != std::string::npos && (*hinweis)[3].starts_with("In your towers:"),
-                 fmt::format("Gift {} Treffer, erste Zeile {} ({}, Marke '{}'), Hinweis {}", gift, erste->name, erste->seltenheit,
-                             erste->fremdsprache, hinweis ? (*hinweis)[0] + " / " + (*hinweis)[1] + " / " + (*hinweis)[3] : "-"));
-           v->reiter->waehlen("builds");
-           sprache::sprache_setzen("de");
-         }},
-        {300, "deutsch_wieder_da", [&] {
-           v->detail_zeigen("silver-moon");
-           gitter_jetzt();
-           stand["de2"] = sprachstand(*v);
-         }, [&] { return v->daten->sprache == "de" && v->zustand == "fertig"; }},
-        {300, "schluss", [&] {
-           merke("deutsch", v->daten->sprache == "de" && sprache::aktuelle_sprache() == "de");
-           v->deaktivieren();
-           merke("ruhe", !v->such_auftrag && !v->kern_gitter->auftrag() && !v->flex_gitter->auftrag());
-           v = nullptr;
-           ansicht.reset();
-           tk::rufen({"destroy", "."});
-         }},
-    };
-    lauf.kette(std::move(kette));
+    sz.laedt_zuerst = ansicht->zustand == "laedt" && faeden::lebt("builds-laden-1");
+    lauf.starten(sz.szenarien());
     tk::hauptschleife();
     sprache::nicht_mehr_beim_wechsel(sprachhoerer);
-
-    p.kopf("Fenster");
-    p.pruefe(laedt_zuerst, "erste Aktivierung zeigt das Laden und startet builds-laden-1");
-    const std::vector<std::pair<std::string, std::string>> urteile{
-        {"laden", "Daten geladen (fertig)"},
-        {"liste", "Liste: Automatik, 7 Meta-Builds und die Spieltage"},
-        {"treffer_start", "Gegenstaende ohne Filter: alle Eintraege von items.json"},
-        {"gegner", "Spieltag: GEGNER-Karte ohne Siegquote, Knopf gesperrt, Einstellungen unberuehrt"},
-        {"gegner_karte", "Spieltag: Titel, Marke GEGNER, Fussnote ohne Siegquote, Kacheln"},
-        {"nur_ansehen", "Ansehen von silver-moon laesst die Einstellungen; Knopf frei, kein AKTIV, Balken hell"},
-        {"verwenden", "Verwenden schreibt (false, silver-moon) und ruft build_setzen genau einmal"},
-        {"marker", "nach dem Verwenden: Knopf gesperrt, AKTIV, A-Marke und Akzentbalken"},
-        {"anderes", "bomba ansehen laesst Silver Moon aktiv"},
-        {"bomba_passt", "Karte von bomba passt ohne Rollen"},
-        {"kacheln", "Silver Moon zeigt 5 Kern- und 8 Flex-Kacheln"},
-        {"erste_kachel", "erste Kern-Kachel silver_lance mit Hinweis Silberlanze"},
-        {"hinweis", "Hinweis Bombenwagen gezeigt und wieder verborgen"},
-        {"itemfilter", "Kompendium oeffnet auf den Gegenstaenden mit Paket- und Seltenheitswahl"},
-        {"bereiche", "alle 11 Bereiche besucht, keiner ohne Treffer"},
-        {"bereich_zeit", "Bereichswechsel im Median unter 120 ms"},
-        {"bereich_zeilen", "sichtbare Zeilen gehoeren zum gewaehlten Bereich"},
-        {"wahl", "Begegnungs-Optionen: 68, ohne Itemfilter, Spaltenkoepfe"},
-        {"wahl_erste", "erste Begegnungs-Option: Absoluter Nullpunkt mit Lyra"},
-        {"hinweise", "Zeilen-Hinweise von Aufstieg, Blutung-Platz und Bombenwagen"},
-        {"alle", "Alle Bereiche: 432, Bereich in Spalte 2, Platzhalter im leeren Suchfeld"},
-        {"zweisprachig", "poison und Gift finden Eintraege, poison auch deutsche Namen"},
-        {"ohne_kompendium", "ohne Kompendium: nur Gegenstaende, 185 Treffer, Fussnote nennt codex.json"},
-        {"suche", "Suche gift findet etwas"},
-        {"suche_zeit", "Suche gift in unter 60 ms"},
-        {"legendaer", "Seltenheit Legendär: 34 Gegenstaende"},
-        {"kein_treffer", "kein Treffer: Kein Eintrag passt zu diesem Filter. mit Filter zuruecksetzen"},
-        {"zurueck", "Filter zuruecksetzen zeigt alle 185 wieder"},
-        {"rollen", "ans Ende gerollt zeigt die letzte Zeile den letzten Treffer"},
-        {"automatik", "zurueck auf Automatik: (true, nichts), Knopf Wird fuer die Bewertung verwendet"},
-        {"fenstergroesse", "Kacheln brechen bei 980 px um und kommen bei 1180 px zurueck; Hoerer nach Aus und Ein"},
-        {"warm", "fehlgeschlagenes Neulesen behaelt die Liste und nennt den alten Stand"},
-        {"fehler", "fehlgeschlagenes erstes Lesen: Zustand fehler, Karte verborgen, items.json genannt"},
-        {"erholt", "nach dem Beheben wieder fertig mit 185 Treffern"},
-        {"reihenfolge", "Karte von cleave: Kern, Kern-Gitter, Flex, Flex-Gitter, Trenner in dieser Reihenfolge"},
-        {"ohne_eigene", "ohne eigene Builds: kein eigener Abschnitt, keine Leerzeile, Kopf ohne eigene"},
-        {"eigene", "zwei eigene Builds: 10 Eintraege plus Spieltage, eigener Abschnitt, Kopf nennt eigene Builds"},
-        {"eigene_zeilen", "eigener Eintrag zweizeilig mit seiner Bilanzzeile, Meta-Eintrag einzeilig"},
-        {"eigene_bilanz", "Bilanz aus echten Durchgaengen: Gruppe, Spiele, mindestens zwei Siege"},
-        {"eigen_karte", "eigene Karte: Einstellungen unberuehrt, Marke EIGEN, Bilanz, gespeichert am, Ausrichtung"},
-        {"eigen_knoepfe", "eigene Karte: Umbenennen und Loeschen, Kacheln, passt ohne Rollen"},
-        {"eigen_aktiv", "eigenes Build aktivierbar mit allen vier Markierungen"},
-        {"abgeschnitten_eigen", "mit aktivem eigenem Build nichts abgeschnitten"},
-        {"eigen_nur_eigen", "bomba und Automatik ohne Umbenennen und Loeschen; eigenes bleibt aktiv"},
-        {"umbenennen_offen", "Umbenennen: Feld mit Namen, Speichern, leerer Name abgelehnt"},
-        {"umbenannt", "umbenannt in Mein Siegbuild, Slug und Auswahl bleiben"},
-        {"neu_geladen", "die laufende Bewertung las die eigenen Builds neu"},
-        {"auswahl_bleibt", "die Build-Auswahl bekam die neue Liste und behielt ihren Eintrag"},
-        {"loeschen_fragen", "Loeschen fragt erst, Abbrechen loescht nichts, offene Frage wandert nicht mit"},
-        {"geloescht", "nach dem Loeschen bleibt eines, Meldung geloescht"},
-        {"eigene_leer", "letztes geloescht: Leerzeile angesehen, Karte weicht dem Leerzustand mit Zur Statistik"},
-        {"aktiv_geloescht", "das aktive wurde geloescht: Automatik und build_setzen(nichts)"},
-        {"zur_statistik", "Zur Statistik fuehrt genau einmal zur Statistik; Karte kommt zurueck"},
-        {"englisch_treffer", "englisch: alle 185 Gegenstaende"},
-        {"englisch_wahl", "englisches Kompendium: Spaltenkoepfe, Zaehler, Fussnote, Bereichsbeschriftungen"},
-        {"abgeschnitten_kompendium", "englisches Kompendium: nichts abgeschnitten"},
-        {"englisch_items", "englische Gegenstaende: Seltenheit, Menues, Suche Gift, Hinweis Bomb Wagon"},
-        {"deutsch", "Lauf endet auf Deutsch"},
-        {"ruhe", "nach dem Deaktivieren laeuft kein Zeitgeber der Ansicht"},
-    };
-    for (const auto& [name, text] : urteile) {
-      if (name.starts_with("gegner") && bots == 0) {
-        p.ueberspringe(text, "keine Spieltage ohne die Dateien des Spiels");
-        continue;
-      }
-      // A time figure says something only on a quiet machine.
-      if (name == "bereich_zeit" || name == "suche_zeit") p.pruefe_zeit(ok.count(name) && ok[name], text, detail[name]);
-      else p.pruefe(ok.count(name) && ok[name], text, detail[name]);
-    }
-    p.pruefe(max_zeilen > 0 && max_zeilen < 30, "weniger als 30 Zeilen-Widgets im Kompendium", std::to_string(max_zeilen));
-
-    p.kopf("Deutsch und Englisch");
-    const auto& de = stand["de"];
-    const auto& en = stand["en"];
-    const auto& de2 = stand["de2"];
-    p.pruefe(de.titel == "Builds" && en.titel == "Builds" && de.reiter_items == "Kompendium" && en.reiter_items == "Compendium",
-             "Titel und Reiter in beiden Sprachen");
-    p.pruefe(de.kern == app_theme::versalien("Kern (5)") && en.kern == app_theme::versalien("Core (5)") &&
-                 de.flex == app_theme::versalien("Flexibel (8)") && en.flex == app_theme::versalien("Flexible (8)"),
-             "Kern- und Flex-Ueberschriften", en.kern);
-    p.pruefe(de.knopf == "Für Bewertung verwenden" && en.knopf == "Use for rating" &&
-                 de.bilanz == app_theme::versalien("Deine Bilanz") && en.bilanz == app_theme::versalien("Your record") &&
-                 de.leiste == app_theme::versalien("Aktiv im Videzar") && en.leiste == app_theme::versalien("Active in the overlay"),
-             "Hauptknopf, Bilanz und Leiste in beiden Sprachen");
-    const auto hat = [](const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); };
-    p.pruefe(!de.kacheln.empty() && de.kacheln != en.kacheln && hat(de.kacheln, "Silberlanze") && hat(en.kacheln, "Silver Lance") &&
-                 de2.kacheln == de.kacheln,
-             "Kachelnamen folgen der Sprache");
-    p.pruefe(!de.eintraege.empty() && de.eintraege.front() == "Automatisch" && !en.eintraege.empty() &&
-                 en.eintraege.front() == "Automatic" && de.eintraege.size() == en.eintraege.size() &&
-                 std::equal(de.eintraege.begin() + 1, de.eintraege.begin() + std::min<std::size_t>(8, de.eintraege.size()),
-                            en.eintraege.begin() + 1),
-             "Liste: Automatik uebersetzt, Build-Namen bleiben");
-    p.pruefe(knopf_sofort == "Use for rating", "Hauptknopf gleich nach dem Wechsel englisch", knopf_sofort);
-    p.pruefe(de.abgeschnitten.empty() && en.abgeschnitten.empty(), "nichts abgeschnitten (deutsch und englisch)",
-             de.abgeschnitten + en.abgeschnitten);
-    p.info(fmt::format("Kartenhoehe Silver Moon: de {} px, en {} px (sichtbar {} px)", de.noetig, en.noetig, de.sichtbar));
-    p.pruefe(de.noetig > 0 && en.noetig > 0 && en.noetig <= de.noetig, "englische Karte nicht hoeher als die deutsche");
-    p.pruefe(sprache::fehlende_schluessel().empty() && sprache::zurueckfaelle().empty(),
-             "keine fehlenden Katalogschluessel, kein Rueckfall aufs Deutsche");
-    code = 0;
+    sz.fenster_urteile();
+    sz.sprach_urteile();
   } catch (const std::exception& e) {
-    std::cerr << "Abbruch: " << echt(e.what()) << std::endl;
-    code = 1;
+    p.pruefe(false, "Fensterlauf zu Ende", "Abbruch: " + echt(e.what()));
   }
 
   p.kopf("Aufraeumen");
@@ -931,16 +900,8 @@ int selbstpruefung() {
   std::cout << "\n";
   std::string gesendet;
   for (const auto& [art, text] : meldungen_gesamt) gesendet += (gesendet.empty() ? "" : " | ") + art + ": " + text;
-  std::cout << "Meldungen an das Hauptfenster: " << (gesendet.empty() ? "keine" : gesendet) << "\n\n";
-  if (code != 0 || !p.fehler().empty()) {
-    std::string liste;
-    for (const auto& f : p.fehler()) liste += (liste.empty() ? "" : "; ") + f;
-    std::cout << p.fehler().size() << " FEHLER: " << liste << "\n";
-  } else {
-    std::cout << "Alle Pruefungen bestanden.\n";
-  }
-  const int ergebnis = p.ergebnis();
-  return code != 0 ? 1 : ergebnis;
+  std::cout << "Meldungen an das Hauptfenster: " << (gesendet.empty() ? "keine" : gesendet) << "\n";
+  return p.abschluss();
 }
 
 }  // namespace qv::view_builds

@@ -8,9 +8,8 @@
 // copy of the user's stores and settings (abschirmung): the user's files are
 // never moved or written.
 #include <string>
-#include <vector>
 
-#include "foundation/pruefliste.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "views/builds/daten.hpp"
 
 namespace qv::view_builds {
@@ -19,22 +18,12 @@ int selbstpruefung();
 
 namespace pruefung {
 
-// The console protocol and the collected failures.
-class Protokoll {
+// The console protocol: the frame with the builds view's lines and a heading
+// line before each group of checks.
+class Protokoll : public pruefrahmen::Pruefung {
  public:
+  Protokoll() : Pruefung(pruefrahmen::BUILDS_ANSICHT) {}
   void kopf(const std::string& text);
-  void pruefe(bool bedingung, const std::string& text, const std::string& detail = "");
-  // A time limit: judged by hand, only reported under the test suite.
-  void pruefe_zeit(bool bedingung, const std::string& text, const std::string& detail);
-  void ueberspringe(const std::string& text, const std::string& grund);
-  void info(const std::string& text);
-  const std::vector<std::string>& fehler() const { return fehler_; }
-  // The closing line; 0 when nothing failed.
-  int ergebnis() const { return liste_.ergebnis(); }
-
- private:
-  pruefliste::Pruefliste liste_;
-  std::vector<std::string> fehler_;
 };
 
 void daten_pruefen(Protokoll& p);

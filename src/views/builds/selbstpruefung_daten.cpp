@@ -66,17 +66,17 @@ std::size_t anzahl_in(const Nachschlagewerk& w, std::string_view bereich) {
   return 0;
 }
 
-}  // namespace
 
-void daten_pruefen(Protokoll& p) {
-  const fs::path ordner = pfade::daten_dir();
-  sprache::sprache_setzen("de");
-  const Json items = datei(ordner / "items.json");
-  const Json builds = datei(ordner / "builds.json");
-  const Json runs = neueste_zuerst(history_archive::alle_durchgaenge());
-  const auto zaehlung = turmzaehlung(runs);
-  const int n_runs = static_cast<int>(runs.size());
+// What every section reads: the data folder's files and the run archive.
+struct Rohdaten {
+  fs::path ordner;
+  Json items, builds, runs;
+  decltype(turmzaehlung(Json::array())) zaehlung;
+  int n_runs = 0;
+};
 
+void rohdaten(Protokoll& p, const Rohdaten& d) {
+  [[maybe_unused]] const auto& [ordner, items, builds, runs, zaehlung, n_runs] = d;
   p.kopf("Ableitungen aus den Rohdaten");
   std::vector<const Json*> mit_paket, ohne_paket;
   for (const auto& i : items) (nur_spieldatei(i) ? ohne_paket : mit_paket).push_back(&i);
@@ -164,7 +164,16 @@ void daten_pruefen(Protokoll& p) {
   const std::string lang = gekuerzt(std::string(200, 'a'));
   p.pruefe(lang.ends_with("\u2026") && helfer::vorne(lang, 1000) == lang && lang.size() == 77 + std::string("\u2026").size(),
            "gekuerzt: 78 Zeichen mit …");
+}
 
+// The compendium as read once: the next sections look at it again.
+struct Kompendiumsstand {
+  Zeilen probe;
+  Nachschlagewerk werk;
+};
+
+Kompendiumsstand kompendium(Protokoll& p, const Rohdaten& d) {
+  [[maybe_unused]] const auto& [ordner, items, builds, runs, zaehlung, n_runs] = d;
   p.kopf("Kompendium aus codex.json");
   const Zeilen probe = itemzeilen_lesen(items, zaehlung, n_runs);
   const auto beginn = std::chrono::steady_clock::now();
@@ -253,7 +262,12 @@ void daten_pruefen(Protokoll& p) {
     p.pruefe(erwartet_markiert == markiert_gezeigt, "Spieldatei-Zeilen mit Marke: genau die ohne deutschen Text",
              fmt::format("{} erwartet, {} markiert {}", erwartet_markiert.size(), markiert_gezeigt.size(), fmt::join(anders, ", ")));
   }
+  return {probe, werk};
+}
 
+void kompendium_englisch(Protokoll& p, const Rohdaten& d, const Kompendiumsstand& k) {
+  [[maybe_unused]] const auto& [ordner, items, builds, runs, zaehlung, n_runs] = d;
+  [[maybe_unused]] const auto& [probe, werk] = k;
   p.kopf("Kompendium auf Englisch");
   sprache::sprache_setzen("en");
   const Zeilen probe_en = itemzeilen_lesen(items, zaehlung, n_runs);
@@ -274,7 +288,11 @@ void daten_pruefen(Protokoll& p) {
   const auto spiel_en = std::count_if(probe_en.begin(), probe_en.end(), [](const Zeile& z) { return z->nur_spieldatei && z->quellmarke == "game file"; });
   p.pruefe(spiel_en == 25, "englisch: 25 Spieldatei-Zeilen mit Marke game file", std::to_string(spiel_en));
   sprache::sprache_setzen("de");
+}
 
+void kompendium_einzeln(Protokoll& p, const Rohdaten& d, const Kompendiumsstand& k) {
+  [[maybe_unused]] const auto& [ordner, items, builds, runs, zaehlung, n_runs] = d;
+  [[maybe_unused]] const auto& [probe, werk] = k;
   p.kopf("Kompendium im Einzelnen");
   for (const char* bereich : {"platz", "perk"}) {
     const auto& zeilen = werk.eintraege.at(bereich);
@@ -312,7 +330,10 @@ void daten_pruefen(Protokoll& p) {
   p.pruefe(ohne.fehler && ohne.fehler->find("codex.json") != std::string::npos && ohne.eintraege.size() == 1 &&
                ohne.eintraege.begin()->first == "gegenstand" && ohne.eintraege.begin()->second.size() == items.size(),
            "ohne codex.json: nur die Gegenstaende und der Grund");
+}
 
+void vertrauensregel(Protokoll& p, const Rohdaten& d) {
+  [[maybe_unused]] const auto& [ordner, items, builds, runs, zaehlung, n_runs] = d;
   p.kopf("Vertrauensregel der Bilanzsaetze");
   struct Fall {
     int anzahl, siege, gesamt;
@@ -371,6 +392,24 @@ void daten_pruefen(Protokoll& p) {
            "ein Sieg: aus 1 Sieg, keine Statistik");
   p.pruefe(woraus_text({{"quelle_anzahl", 2}, {"quelle_siege", 0}}) == "aus 2 Durchgängen ohne Sieg", "zwei ohne Sieg");
   p.pruefe(woraus_text(Json::object()).empty() && entstanden_text(Json::object()).empty(), "leerer Satz: keine Herkunft");
+}
+
+}  // namespace
+
+void daten_pruefen(Protokoll& p) {
+  Rohdaten d;
+  d.ordner = pfade::daten_dir();
+  sprache::sprache_setzen("de");
+  d.items = datei(d.ordner / "items.json");
+  d.builds = datei(d.ordner / "builds.json");
+  d.runs = neueste_zuerst(history_archive::alle_durchgaenge());
+  d.zaehlung = turmzaehlung(d.runs);
+  d.n_runs = static_cast<int>(d.runs.size());
+  rohdaten(p, d);
+  const auto k = kompendium(p, d);
+  kompendium_englisch(p, d, k);
+  kompendium_einzeln(p, d, k);
+  vertrauensregel(p, d);
 }
 
 void kachelnamen_pruefen(Protokoll& p) {

@@ -25,14 +25,15 @@
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/scoring.hpp"
 #include "exchange/report.hpp"
-#include "foundation/abschirmung.hpp"
+#include "app/fensterlauf.hpp"
+#include "tk/warten.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/katalog_pruefung.hpp"
 #include "foundation/pfade.hpp"
-#include "foundation/pruefliste.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/sprache.hpp"
 #include "game/codex.hpp"
@@ -53,13 +54,15 @@ using tk::Wort;
 
 // ---------------------------------------------------------------- verdicts
 
-pruefliste::Pruefliste g_liste;
+// The frame of the running self-check; selbsttest() sets it for its run.
+pruefrahmen::Pruefung* g_pruefung = nullptr;
 
-void pruefe(bool bedingung, const std::string& text, const std::string& detail = "") { g_liste.pruefe(bedingung, text, detail); }
+void pruefe(bool bedingung, const std::string& text, const std::string& detail = "") { g_pruefung->pruefe(bedingung, text, detail); }
 // A time limit: judged by hand, only reported under the test suite.
 void pruefe_zeit(bool bedingung, const std::string& text, const std::string& detail) {
-  g_liste.pruefe_zeit(bedingung, text, detail);
+  g_pruefung->pruefe_zeit(bedingung, text, detail);
 }
+void ueberspringe(const std::string& text, const std::string& grund) { g_pruefung->ueberspringe(text, grund); }
 
 // A widget the view draws only with data: a step that needs it and meets none fails,
 // it never reaches into an empty optional.
@@ -370,11 +373,16 @@ void deutung_pruefen(Echtdaten& d) {
             << std::endl;
   pruefe(offen == 0, "ganzes Archiv gedeutet", std::to_string(offen));
   pruefe(gedeutet_ > 0 && verbessert > 0, "etwas zu zeigen");
-  if (d.alle.empty()) return;
+  if (d.alle.empty()) {
+    ueberspringe("Prüfungen am neuesten Durchgang", "kein Durchgang im Archiv");
+    return;
+  }
   const auto neu = durchgang_aufloesen(d.codex.get(), d.alle[0], "de");
   if (auto it = std::ranges::find(neu.begegnungen, std::string("wahl"), &Deutungszeile::bereich);
       it != neu.begegnungen.end())
     pruefe(!it->herkunft.empty(), "Option nennt ihre Begegnung", it->name + " / " + it->herkunft);
+  else
+    ueberspringe("Option nennt ihre Begegnung", "keine Begegnungs-Option im neuesten Durchgang");
   pruefe(std::ranges::all_of(neu.begegnungen, [](const Deutungszeile& z) { return !z.gewaehlt || !z.sprite.empty(); }),
          "Bilder der Begegnungen");
   const auto nichts = durchgang_aufloesen(d.codex.get(), Json{{"begegnungen", Json::array({"none"})}}, "de");
@@ -402,6 +410,9 @@ void deutung_pruefen(Echtdaten& d) {
     pruefe(de.gedeutet && de.sprachmarke == "EN", "Lücke im Deutschen markiert", nur_englisch[0]);
     pruefe(gedeutet(d.codex.get(), nur_englisch[0], "begegnung", "en").sprachmarke.empty(),
            "im Englischen nicht markiert");
+  } else {
+    for (const char* text : {"Lücke im Deutschen markiert", "im Englischen nicht markiert"})
+      ueberspringe(text, "kein Eintrag ohne deutschen Text");
   }
   const auto eins = t("statistik.fuss_nur_englisch_eins", {{"marke", "EN"}});
   pruefe(enthaelt(eins, "EN") && eins != t("statistik.fuss_nur_englisch", {{"anzahl", 3}, {"marke", "EN"}}),
@@ -410,6 +421,8 @@ void deutung_pruefen(Echtdaten& d) {
       p != neu.plaetze.end()) {
     const auto n_de = item_name(p->item_slug, "", d.bi.get(), "de"), n_en = item_name(p->item_slug, "", d.bi.get(), "en");
     pruefe(!n_de.empty() && !n_en.empty() && n_de != n_en, "Gegenstandsnamen wechseln", n_de + " / " + n_en);
+  } else {
+    ueberspringe("Gegenstandsnamen wechseln", "kein Turmplatz mit Gegenstand im neuesten Durchgang");
   }
   pruefe(item_name("x", "Rückfall", nullptr, "en") == "Rückfall", "Name des Spielstands als Rückfall");
   const auto fremd = durchgang_aufloesen(
@@ -431,7 +444,10 @@ void bericht_pruefen() {
   abschnitt("Ausführlicher Bericht");
   const fs::path quelle = report::quelle_verlauf();
   pruefe(fs::exists(quelle), "Archiv vorhanden", quelle.string());
-  if (!fs::exists(quelle)) return;
+  if (!fs::exists(quelle)) {
+    for (const char* text : {"Bericht geschrieben", "Adresse"}) ueberspringe(text, "kein Archiv");
+    return;
+  }
   std::string vorlage = (fs::temp_directory_path() / "quarn-statistik-bericht-XXXXXX").string();
   if (!::mkdtemp(vorlage.data())) throw std::runtime_error("kein temporärer Ordner für den Bericht");
   const fs::path ordner = vorlage;
@@ -538,20 +554,29 @@ struct Aufzeichnung {
 // The file whose absence the error step stages.
 constexpr const char* FEHLERDATEI = "data/verlauf.json";
 
-class Fensterlauf {
+class Ansichtslauf {
  public:
-  Fensterlauf(Aufzeichnung& a, fs::path fotos) : a_(a), fotos_(std::move(fotos)) {}
+  Ansichtslauf(Aufzeichnung& a, app::fensterlauf::Fensterlauf& lauf) : a_(a), lauf_(lauf) {}
+  // Builds the window and runs the scenarios on the event loop until the last
+  // step has closed the window.
   void laufen();
 
  private:
   void bauen();
+  app::fensterlauf::Szenario zahlen_und_durchgaenge();
+  app::fensterlauf::Szenario eigene_builds();
+  app::fensterlauf::Szenario zeitraum_und_sprachen();
+  app::fensterlauf::Szenario zustaende();
+  // The last step: the view deactivated and gone, then the window.
+  void schliessen();
   void foto(const std::string& name);
-  void ruhe(int ms = 150);
-  bool warten(const std::function<bool()>& bedingung, int sekunden = 30);
+  // Lets the view take in what a step set off: pending events, hand-backs of its
+  // workers and the layout.
+  void ruhe();
+  bool warten(const std::function<bool()>& bedingung);
   bool geladen() {
     return warten([&] { return !v_->laedt; });
   }
-  void schritt(const std::string& name, const std::function<void()>& tun);
   std::string leinwand() { return rufen({"winfo", "parent", v_->inhalt}); }
   void nach_oben();
   void zur_karte();
@@ -563,12 +588,13 @@ class Fensterlauf {
   bool gepackt(const std::string& w) { return rufen({"winfo", "manager", w}) == "pack"; }
 
   Aufzeichnung& a_;
-  fs::path fotos_;
+  app::fensterlauf::Fensterlauf& lauf_;
   app::Dienste dienste_;
   ProbeSteuerung steuerung_;
   std::unique_ptr<Ansicht> v_;
   std::vector<std::string> leiste_;
   sprache::Hoerer hoerer_;
+  std::weak_ptr<const std::function<void(const std::string&)>> ansicht_hoerer_;
   std::vector<std::pair<std::string, std::string>> meldungen_;
   friend int qv::view_statistik::selbsttest();
 
@@ -577,69 +603,50 @@ class Fensterlauf {
   int neu_geladen() const { return steuerung_.neu_geladen; }
 };
 
-void Fensterlauf::ruhe(int ms) {
-  const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < ende) {
-    tk::abarbeiten();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+void Ansichtslauf::ruhe() {
+  tk::abarbeiten();
   rufen({"update", "idletasks"});
+  // A new width reaches the flowing texts a moment after the last resize.
+  if (v_ && v_->breiten_id) (void)warten([&] { return !v_->breiten_id; });
 }
 
-bool Fensterlauf::warten(const std::function<bool()>& bedingung, int sekunden) {
-  const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(sekunden);
-  while (!bedingung()) {
-    if (std::chrono::steady_clock::now() > ende) {
-      std::cout << "    Zeitlimit überschritten" << std::endl;
-      return false;
-    }
+bool Ansichtslauf::warten(const std::function<bool()>& bedingung) {
+  const bool da = tk::warten_bis([&] {
     tk::abarbeiten();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+    return bedingung();
+  }, app::fensterlauf::FRIST);
+  if (!da) std::cout << "    Zeitlimit überschritten" << std::endl;
+  return da;
 }
 
-void Fensterlauf::schritt(const std::string& name, const std::function<void()>& tun) {
-  const auto start = std::chrono::steady_clock::now();
-  try {
-    tun();
-  } catch (const std::exception& e) {
-    pruefe(false, "Schritt " + name, e.what());
-  }
+void Ansichtslauf::foto(const std::string& name) {
   ruhe();
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::cout << fmt::format("    [{:<26} {:>5.0f} ms]", name, ms) << std::endl;
+  if (lauf_.foto(name + ".png")) a_.fotos.push_back(name);
 }
 
-void Fensterlauf::foto(const std::string& name) {
-  ruhe(100);
-  const fs::path ziel = fotos_ / (name + ".png");
-  if (app_theme::bildschirmfoto(".", ziel)) a_.fotos.push_back(name);
-}
-
-void Fensterlauf::nach_oben() {
+void Ansichtslauf::nach_oben() {
   if (auto r = tk::versuchen({leinwand(), "yview", "moveto", 0.0}); !r) std::cout << "    rollen fehlgeschlagen: " << r.error() << "\n";
-  ruhe(50);
+  ruhe();
 }
 
-void Fensterlauf::zur_karte() {
+void Ansichtslauf::zur_karte() {
   if (!v_->einzelkarte) return;
-  ruhe(50);
+  ruhe();
   const std::string c = leinwand();
   const int oben = std::stoi(rufen({"winfo", "rooty", v_->einzelkarte->pfad()})) -
                    std::stoi(rufen({"winfo", "rooty", c})) + std::stoi(rufen({c, "canvasy", 0}));
   const int hoehe = std::stoi(rufen({"winfo", "height", v_->inhalt}));
   rufen({c, "yview", "moveto", std::max(0.0, (oben - 6.0) / std::max(1, hoehe))});
-  ruhe(80);
+  ruhe();
 }
 
-std::vector<std::string> Fensterlauf::texte_unter(const std::string& w) {
+std::vector<std::string> Ansichtslauf::texte_unter(const std::string& w) {
   std::vector<std::string> aus;
   for (const auto& s : app_theme::texte(w)) aus.push_back(s.text);
   return aus;
 }
 
-int Fensterlauf::sichtbare_label() {
+int Ansichtslauf::sichtbare_label() {
   const std::string c = leinwand();
   const int oben = std::stoi(rufen({"winfo", "rooty", c})), unten = oben + std::stoi(rufen({"winfo", "height", c}));
   int n = 0;
@@ -651,8 +658,8 @@ int Fensterlauf::sichtbare_label() {
   return n;
 }
 
-Zustandsbild Fensterlauf::zustandsbild() {
-  ruhe(80);
+Zustandsbild Ansichtslauf::zustandsbild() {
+  ruhe();
   Zustandsbild z;
   z.titel = rufen({v_->kopf->titel_label(), "cget", "-text"});
   z.beischrift = rufen({v_->kopf->beischrift_label(), "cget", "-text"});
@@ -670,14 +677,14 @@ Zustandsbild Fensterlauf::zustandsbild() {
   return z;
 }
 
-std::optional<std::size_t> Fensterlauf::erster_mit(const std::function<bool(const Json&)>& p) {
+std::optional<std::size_t> Ansichtslauf::erster_mit(const std::function<bool(const Json&)>& p) {
   if (!v_->daten) return std::nullopt;
   for (std::size_t i = 0; i < v_->daten->runs.size(); ++i)
     if (p(v_->daten->runs[i].satz)) return i;
   return std::nullopt;
 }
 
-void Fensterlauf::bauen() {
+void Ansichtslauf::bauen() {
   app_theme::thema_setzen();
   app_theme::fenster_einrichten(".");
   auto titel_setzen = [] { (void)tk::versuchen({"wm", "title", ".", "Quarn Videzar \u2013 " + t("statistik.titel")}); };
@@ -724,321 +731,356 @@ void Fensterlauf::bauen() {
   v_->aktivieren();
 }
 
-void Fensterlauf::laufen() {
+void Ansichtslauf::laufen() {
   bauen();
-  geladen();
-  schritt("schritt_zahlen", [&] {
-    a_.segmente.push_back(v_->segmentwahl->gewaehlt());
-    a_.koepfe.push_back(rufen({v_->kopf->beischrift_label(), "cget", "-text"}));
-    a_.runs_alle = v_->daten ? v_->daten->archiv.anzahl : 0;
-    ruhe(200);
-    foto("statistik");
-  });
-  schritt("schritt_durchgaenge", [&] {
-    v_->segmentwahl->waehlen("durchgaenge");
-    a_.segmente.push_back(v_->segmentwahl->gewaehlt());
-    foto("statistik-durchgaenge");
-  });
-  schritt("schritt_einzelheiten", [&] {
-    a_.karte_vorher = v_->gewaehlter_durchgang;
-    if (!v_->daten || v_->daten->runs.empty()) return;
-    a_.erster_run = v_->daten->runs[0].satz.value("_id", "");
-    auto ziel = erster_mit([](const Json& r) {
-      if (!r.contains("platz_verbesserungen") || r["platz_verbesserungen"].empty()) return false;
-      for (const auto& b : r.value("begegnungen", Json::array()))
-        if (nicht_gewaehlt(b.is_string() ? b.get<std::string>() : "")) return true;
-      return false;
-    });
-    // The newest one is preselected; the click must switch to another.
-    if (!ziel || *ziel == 0) ziel = v_->daten->runs.size() > 1 ? std::optional<std::size_t>(1) : ziel;
-    if (!ziel) return;
-    auto& lauf = v_->daten->runs[*ziel];
-    const auto t0 = std::chrono::steady_clock::now();
-    const auto d = aufgeloest_holen(lauf);
-    std::vector<Kachel> kacheln;
-    for (const auto& p : d->plaetze) kacheln.push_back(v_->kachel_platz(p));
-    for (const auto& z : d->begegnungen) kacheln.push_back(v_->kachel_begegnung(z));
-    (void)v_->einzel_fussnotentext(*d);
-    a_.textzeit_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    const auto t1 = std::chrono::steady_clock::now();
-    klick(*ziel);
-    a_.klickzeit_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
-    ruhe();
-    a_.ziel_run = lauf.satz.value("_id", "");
-    a_.karte_nachher = v_->gewaehlter_durchgang;
-    a_.karte_titel = rufen({v_->einzel_titel, "cget", "-text"});
-    a_.turm_kacheln = da(v_->reihe_turm, "reihe_turm").spalten();
-    a_.begegnung_kacheln = da(v_->reihe_begegnungen, "reihe_begegnungen").spalten();
-    a_.plaetze = static_cast<int>(d->plaetze.size());
-    a_.begegnungen = static_cast<int>(d->begegnungen.size());
-    a_.bilder = static_cast<int>(da(v_->reihe_turm, "reihe_turm").bilder() + da(v_->reihe_begegnungen, "reihe_begegnungen").bilder());
-    a_.fussnote = rufen({da(v_->einzel_fussnote, "einzel_fussnote").pfad(), "cget", "-text"});
-    a_.ungedeutet = v_->daten->kompendium.ungedeutet.size();
-  });
-  schritt("schritt_einzelheiten_foto", [&] {
-    zur_karte();
-    const int titel = std::stoi(rufen({"winfo", "rooty", v_->einzel_titel}));
-    a_.karte_sichtbar = titel >= std::stoi(rufen({"winfo", "rooty", leinwand()}));
-    foto("durchgang-detail");
-  });
-  schritt("schritt_erster_durchgang", [&] {
-    if (!v_->daten || v_->daten->runs.empty()) return;
-    klick(0);
-    ruhe();
-    a_.karte_titel2 = rufen({v_->einzel_titel, "cget", "-text"});
-    a_.turm_kacheln2 = da(v_->reihe_turm, "reihe_turm").spalten();
-    nach_oben();
-  });
-  schritt("schritt_eigen_sieg", [&] {
-    auto i = erster_mit([](const Json& r) { return r.value("ergebnis", "") == "sieg"; });
-    if (!i) return;
-    klick(*i);
-    ruhe();
-    a_.sieg_knopf = gepackt(da(v_->eigen_knopf_sieg, "eigen_knopf_sieg").pfad());
-    a_.flau_knopf = gepackt(da(v_->eigen_knopf_flau, "eigen_knopf_flau").pfad());
-    a_.gruppe = v_->eigen_gruppe.value_or("");
-    a_.gruppe_siege = v_->eigen_siege.size();
-    a_.gruppe_knopf = gepackt(da(v_->eigen_knopf_gruppe, "eigen_knopf_gruppe").pfad());
-    a_.gruppe_knopf_text = da(v_->eigen_knopf_gruppe, "eigen_knopf_gruppe").text();
-    a_.woraus = rufen({v_->eigen_woraus, "cget", "-text"});
-  });
-  schritt("schritt_eigen_niederlage", [&] {
-    auto i = erster_mit([](const Json& r) { return r.value("ergebnis", "") == "niederlage"; });
-    if (!i) return;
-    klick(*i);
-    ruhe();
-    a_.niederlage_sieg_knopf = gepackt(da(v_->eigen_knopf_sieg, "eigen_knopf_sieg").pfad());
-    a_.niederlage_flau_knopf = gepackt(da(v_->eigen_knopf_flau, "eigen_knopf_flau").pfad());
-  });
-  schritt("schritt_eigen_panel_einer", [&] {
-    v_->eigen_aus_durchgang();
-    ruhe();
-    a_.panel_einer = gepackt(v_->eigen_panel);
-    a_.einer_name = rufen({v_->eigen_name, "get"});
-    a_.einer_hinweis = rufen({da(v_->eigen_hinweis, "eigen_hinweis").pfad(), "cget", "-text"});
-    if (v_->eigen_vorschlag) {
-      a_.einer_kern_belegt = v_->eigen_vorschlag->value("kern_belegt", true);
-      a_.einer_flex = v_->eigen_vorschlag->value("flex", Json::array()).size();
-    }
-  });
-  schritt("schritt_eigen_abbrechen", [&] {
-    v_->eigen_panel_schliessen();
-    a_.abgebrochen = !gepackt(v_->eigen_panel) && !v_->eigen_vorschlag && !fs::exists(eigene_builds::pfad());
-  });
-  schritt("schritt_eigen_panel_gruppe", [&] {
-    if (!v_->daten || v_->daten->gruppen.empty()) return;
-    const auto& gruppen = v_->daten->gruppen;
-    const auto g = static_cast<std::size_t>(std::ranges::max_element(gruppen, {}, &build_identity::BuildGruppe::siege) -
-                                            gruppen.begin());
-    std::optional<std::string> id;
-    for (std::size_t i = 0; i < v_->daten->runs.size() && !id; ++i)
-      if (const Json& r = v_->daten->runs[i].satz;
-          v_->daten->gruppe_je_run[i] == g && app_theme::ist_sieg(r.value("ergebnis", Json())))
-        id = r.value("_id", "");
-    auto i = erster_mit([&](const Json& r) { return id && r.value("_id", "") == *id; });
-    if (!i) i = 0;
-    klick(*i);
-    ruhe();
-    a_.gruppe_siege_panel = v_->eigen_siege.size();
-    a_.gruppe_knopf_text = da(v_->eigen_knopf_gruppe, "eigen_knopf_gruppe").text();
-    v_->eigen_aus_gruppe();
-    ruhe();
-    a_.gruppe_name = rufen({v_->eigen_name, "get"});
-    a_.gruppe_hinweis = rufen({da(v_->eigen_hinweis, "eigen_hinweis").pfad(), "cget", "-text"});
-    if (v_->eigen_vorschlag) {
-      a_.gruppe_kern_belegt = v_->eigen_vorschlag->value("kern_belegt", false);
-      a_.gruppe_kern = v_->eigen_vorschlag->value("core", Json::array()).size();
-      a_.gruppe_quellen = v_->eigen_vorschlag->value("quelle_ids", Json::array()).size();
-    }
-  });
-  schritt("schritt_eigen_foto", [&] {
-    rufen({leinwand(), "yview", "moveto", 1.0});
-    ruhe(100);
-    const int c_oben = std::stoi(rufen({"winfo", "rooty", leinwand()}));
-    const int c_unten = c_oben + std::stoi(rufen({"winfo", "height", leinwand()}));
-    const int e_oben = std::stoi(rufen({"winfo", "rooty", v_->eigen_name}));
-    const int e_unten = e_oben + std::stoi(rufen({"winfo", "height", v_->eigen_name}));
-    a_.eingabe_sichtbar = e_oben >= c_oben && e_unten <= c_unten;
-    foto("statistik-build-speichern");
-  });
-  schritt("schritt_eigen_speichern", [&] {
-    rufen({v_->eigen_name, "delete", 0, "end"});
-    rufen({v_->eigen_name, "insert", 0, "Frost, wie ich ihn spiele"});
-    v_->eigen_speichern();
-    v_->eigen_speichern();  // a double click stores one build
-    warten([&] { return !v_->eigen_speichert; });
-  });
-  schritt("schritt_eigen_geprueft", [&] {
-    a_.gespeichert = eigene_builds::alle();
-    a_.panel_zu = !gepackt(v_->eigen_panel);
-    a_.woraus_danach = rufen({v_->eigen_woraus, "cget", "-text"});
-    a_.auffrischung = steuerung_.auffrischung("Frost, wie ich ihn spiele");
-    scoring::BuildAdvisor engine(pfade::daten_dir());
-    for (const auto& b : engine.list_eigene()) a_.engine_eigene.push_back(b.name);
-    if (!a_.engine_eigene.empty()) a_.engine_herkunft = engine.herkunft_von(a_.engine_eigene.front());
-    for (const auto& b : engine.list_builds()) a_.engine_herkuenfte.push_back(b.herkunft);
-  });
-  schritt("schritt_eigen_leer_name", [&] {
-    v_->eigen_aus_durchgang();
-    ruhe();
-    rufen({v_->eigen_name, "delete", 0, "end"});
-    const auto vorher = eigene_builds::alle().size();
-    v_->eigen_speichern();
-    ruhe();
-    a_.leer_abgelehnt = eigene_builds::alle().size() == vorher && gepackt(v_->eigen_panel) && !v_->eigen_speichert;
-    v_->eigen_panel_schliessen();
-  });
-  schritt("schritt_gegenstaende", [&] {
-    v_->segmentwahl->waehlen("gegenstaende");
-    a_.segmente.push_back(v_->segmentwahl->gewaehlt());
-    nach_oben();
-    a_.sichtbar_gegenstaende = sichtbare_label();
-    foto("statistik-gegenstaende");
-  });
-  schritt("schritt_zeitraum", [&] {
-    v_->segmentwahl->waehlen("zahlen");
-    v_->zeitraum_setzen("7");
-    geladen();
-    a_.runs_7 = v_->daten ? std::optional<std::size_t>(v_->daten->runs.size()) : std::nullopt;
-    a_.koepfe.push_back(rufen({v_->kopf->beischrift_label(), "cget", "-text"}));
-    nach_oben();
-    ruhe(150);
-    a_.sichtbar_zeitraum = sichtbare_label();
-    foto("statistik-zeitraum");
-  });
-  schritt("schritt_diagrammfeld", [&] {
-    v_->zeitraum_setzen("alle");
-    geladen();
-    v_->diagrammfeld_gewechselt("max_lp");
-  });
-  schritt("schritt_gegenprobe", [&] {
-    const std::string titel = rufen({v_->kopf->titel_label(), "cget", "-text"});
-    v_->kopf->setzen(std::string(200, 'W'));
-    ruhe(50);
-    a_.gegenprobe = app_theme::abgeschnittene_texte(".");
-    v_->kopf->setzen(titel);
-  });
-  schritt("schritt_deutsch_foto", [&] {
-    v_->segmentwahl->waehlen("zahlen");
-    da(v_->auswahl_feld, "auswahl_feld").schluessel_setzen("tag");
-    v_->diagrammfeld_gewechselt("tag");
-    nach_oben();
-    ruhe(150);
-    a_.bilder_["de"] = zustandsbild();
-    foto("statistik_de");
-  });
-  schritt("schritt_englisch", [&] {
-    sprache::sprache_setzen("en");
-    nach_oben();
-    ruhe(150);
-    a_.bilder_["en"] = zustandsbild();
-    foto("statistik_en");
-  });
-  schritt("schritt_englisch_durchgaenge", [&] {
-    v_->segmentwahl->waehlen("durchgaenge");
-    ruhe();
-    klick(0);
-    ruhe();
-    a_.en_karte_titel = rufen({v_->einzel_titel, "cget", "-text"});
-    a_.en_fussnote = rufen({da(v_->einzel_fussnote, "einzel_fussnote").pfad(), "cget", "-text"});
-    for (const auto& w : {da(v_->reihe_turm, "reihe_turm").pfad(), da(v_->reihe_begegnungen, "reihe_begegnungen").pfad()})
-      for (auto& s : texte_unter(w)) a_.en_kacheltexte.push_back(s);
-    if (v_->daten && !v_->daten->runs.empty() && v_->daten->runs[0].aufgeloest)
-      a_.en_sprache = v_->daten->runs[0].aufgeloest->sprache;
-    a_.en_knopf = gepackt(da(v_->eigen_knopf_sieg, "eigen_knopf_sieg").pfad()) ? da(v_->eigen_knopf_sieg, "eigen_knopf_sieg").text() : da(v_->eigen_knopf_flau, "eigen_knopf_flau").text();
-    a_.en_beschnitten_runs = app_theme::verdeckte_texte(".");
-    zur_karte();
-    foto("statistik_en_durchgaenge");
-  });
-  schritt("schritt_englisch_gegenstaende", [&] {
-    v_->segmentwahl->waehlen("gegenstaende");
-    nach_oben();
-    a_.en_beschnitten_items = app_theme::verdeckte_texte(".");
-    for (const auto* liste : {&v_->liste_getragen, &v_->liste_gebremst}) {
-      if (!*liste) continue;
-      for (const auto& k : tk::als_liste(rufen({"winfo", "children", (*liste)->pfad()}))) {
-        auto text = tk::versuchen({k, "cget", "-text"});
-        if (!text || helfer::getrimmt(*text).empty()) continue;
-        const auto info = tk::als_liste(rufen({"grid", "info", k}));
-        for (std::size_t i = 0; i + 1 < info.size(); i += 2) {
-          if (info[i] == "-row" && info[i + 1] == "0") a_.en_koepfe.push_back(*text);
-          if (info[i] == "-column" && info[i + 1] == "1" && rufen({"grid", "info", k}).find("-row 0") == std::string::npos)
-            a_.en_namen.push_back(*text);
-        }
-      }
-    }
-    foto("statistik_en_gegenstaende");
-  });
-  schritt("schritt_deutsch_zurueck", [&] {
-    sprache::sprache_setzen("de");
-    v_->segmentwahl->waehlen("zahlen");
-    ruhe();
-    a_.zurueck_titel = rufen({v_->kopf->titel_label(), "cget", "-text"});
-    for (const auto& k : SEGMENT_SCHLUESSEL) a_.zurueck_segmente.push_back(v_->segmentwahl->knopf_text(std::string(k)));
-    a_.zurueck_zeitraum = v_->zeitraum_auswahl->angezeigt();
-  });
-  schritt("schritt_schmal", [&] {
-    rufen({"wm", "geometry", ".", "980x640"});
-    warten([&] { return rufen({"winfo", "width", "."}) == "980"; });
-    ruhe(300);
-    // A table wider than its card is cut by the card: its grid must fit its frame.
-    auto tabelle_messen = [&](const std::optional<app_theme::Tabelle>& tabelle) {
-      if (!tabelle) return;
-      const auto kinder = tk::als_liste(rufen({"winfo", "children", tabelle->pfad()}));
-      if (kinder.empty()) return;
-      const int braucht = std::stoi(rufen({"winfo", "reqwidth", kinder.front()}));
-      const int hat = std::stoi(rufen({"winfo", "width", tabelle->pfad()}));
-      if (braucht > hat) a_.schmal_beschnitten.push_back({tabelle->pfad(), "Tabelle", braucht, hat});
-    };
-    v_->segmentwahl->waehlen("durchgaenge");
-    ruhe(200);
-    a_.schmal_beschnitten = app_theme::verdeckte_texte(".");
-    tabelle_messen(v_->durchgangstabelle);
-    v_->segmentwahl->waehlen("zahlen");
-    nach_oben();
-    ruhe(200);
-    for (auto& t : app_theme::verdeckte_texte(".")) a_.schmal_beschnitten.push_back(t);
-    tabelle_messen(v_->gruppentabelle);
-    foto("statistik-schmal");
-    rufen({"wm", "geometry", ".", "1180x760"});
-    warten([&] { return rufen({"winfo", "width", "."}) == "1180"; });
-  });
-  schritt("schritt_sichern", [&] {
-    a_.meldungen_vor_sichern = meldungen_.size();
-    v_->verlauf_sichern();
-    warten([&] { return !v_->sichern_laeuft; });
-    geladen();
-  });
-  schritt("schritt_leer", [&] {
-    auto leer = std::make_shared<Auswertungsdaten>();
-    leer->zeitraum = "alle";
-    v_->daten = leer;
-    v_->zeichnen();
-    nach_oben();
-    foto("statistik-leer");
-  });
-  schritt("schritt_fehler", [&] {
-    v_->fehler = std::make_exception_ptr(fs::filesystem_error(
-        "Datei nicht gefunden", fs::path(FEHLERDATEI), std::make_error_code(std::errc::no_such_file_or_directory)));
-    v_->fehlerzustand_zeigen(klartext(v_->fehler));
-    a_.fehler_de = v_->fehlergrund;
-    foto("statistik-fehler");
-  });
-  schritt("schritt_fehler_englisch", [&] {
-    sprache::sprache_setzen("en");
-    ruhe();
-    a_.fehler_en = v_->fehlergrund;
-    a_.fehler_kopf_en = rufen({v_->kopf->beischrift_label(), "cget", "-text"});
-    sprache::sprache_setzen("de");
-    ruhe();
-    a_.fehler_de2 = v_->fehlergrund;
-  });
-  schritt("schritt_laden", [&] {
-    v_->ladezustand_zeigen();
-    foto("statistik-laden");
-  });
-  schritt("schritt_schluss", [&] { v_->deaktivieren(); });
+  std::vector<app::fensterlauf::Szenario> szenarien{zahlen_und_durchgaenge(), eigene_builds(), zeitraum_und_sprachen(),
+                                                    zustaende()};
+  // The first load runs on the view's worker: the first step waits for it.
+  szenarien.front().schritte.front().bereit = [this] {
+    tk::abarbeiten();
+    return !v_->laedt;
+  };
+  lauf_.starten(std::move(szenarien), [this] { schliessen(); });
+  tk::hauptschleife();
+}
+
+void Ansichtslauf::schliessen() {
   sprache::nicht_mehr_beim_wechsel(hoerer_);
+  if (v_) ansicht_hoerer_ = v_->sprachhoerer;
+  v_.reset();
+  (void)tk::versuchen({"destroy", "."});
+}
+
+app::fensterlauf::Szenario Ansichtslauf::zahlen_und_durchgaenge() {
+  return {"Zahlen und Durchgaenge", {
+      {"schritt_zahlen", [&] {
+        a_.segmente.push_back(v_->segmentwahl->gewaehlt());
+        a_.koepfe.push_back(rufen({v_->kopf->beischrift_label(), "cget", "-text"}));
+        a_.runs_alle = v_->daten ? v_->daten->archiv.anzahl : 0;
+        ruhe();
+        foto("statistik");
+       }},
+      {"schritt_durchgaenge", [&] {
+        v_->segmentwahl->waehlen("durchgaenge");
+        a_.segmente.push_back(v_->segmentwahl->gewaehlt());
+        foto("statistik-durchgaenge");
+       }},
+      {"schritt_einzelheiten", [&] {
+        a_.karte_vorher = v_->gewaehlter_durchgang;
+        if (!v_->daten || v_->daten->runs.empty()) return;
+        a_.erster_run = v_->daten->runs[0].satz.value("_id", "");
+        auto ziel = erster_mit([](const Json& r) {
+          if (!r.contains("platz_verbesserungen") || r["platz_verbesserungen"].empty()) return false;
+          for (const auto& b : r.value("begegnungen", Json::array()))
+            if (nicht_gewaehlt(b.is_string() ? b.get<std::string>() : "")) return true;
+          return false;
+        });
+        // The newest one is preselected; the click must switch to another.
+        if (!ziel || *ziel == 0) ziel = v_->daten->runs.size() > 1 ? std::optional<std::size_t>(1) : ziel;
+        if (!ziel) return;
+        auto& lauf = v_->daten->runs[*ziel];
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto d = aufgeloest_holen(lauf);
+        std::vector<Kachel> kacheln;
+        for (const auto& p : d->plaetze) kacheln.push_back(v_->kachel_platz(p));
+        for (const auto& z : d->begegnungen) kacheln.push_back(v_->kachel_begegnung(z));
+        (void)v_->einzel_fussnotentext(*d);
+        a_.textzeit_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const auto t1 = std::chrono::steady_clock::now();
+        klick(*ziel);
+        a_.klickzeit_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
+        ruhe();
+        a_.ziel_run = lauf.satz.value("_id", "");
+        a_.karte_nachher = v_->gewaehlter_durchgang;
+        a_.karte_titel = rufen({v_->einzel_titel, "cget", "-text"});
+        a_.turm_kacheln = da(v_->reihe_turm, "reihe_turm").spalten();
+        a_.begegnung_kacheln = da(v_->reihe_begegnungen, "reihe_begegnungen").spalten();
+        a_.plaetze = static_cast<int>(d->plaetze.size());
+        a_.begegnungen = static_cast<int>(d->begegnungen.size());
+        a_.bilder = static_cast<int>(da(v_->reihe_turm, "reihe_turm").bilder() + da(v_->reihe_begegnungen, "reihe_begegnungen").bilder());
+        a_.fussnote = rufen({da(v_->einzel_fussnote, "einzel_fussnote").pfad(), "cget", "-text"});
+        a_.ungedeutet = v_->daten->kompendium.ungedeutet.size();
+       }},
+      {"schritt_einzelheiten_foto", [&] {
+        zur_karte();
+        const int titel = std::stoi(rufen({"winfo", "rooty", v_->einzel_titel}));
+        a_.karte_sichtbar = titel >= std::stoi(rufen({"winfo", "rooty", leinwand()}));
+        foto("durchgang-detail");
+       }},
+      {"schritt_erster_durchgang", [&] {
+        if (!v_->daten || v_->daten->runs.empty()) return;
+        klick(0);
+        ruhe();
+        a_.karte_titel2 = rufen({v_->einzel_titel, "cget", "-text"});
+        a_.turm_kacheln2 = da(v_->reihe_turm, "reihe_turm").spalten();
+        nach_oben();
+       }}
+  }};
+}
+
+app::fensterlauf::Szenario Ansichtslauf::eigene_builds() {
+  return {"Eigene Builds", {
+      {"schritt_eigen_sieg", [&] {
+        auto i = erster_mit([](const Json& r) { return r.value("ergebnis", "") == "sieg"; });
+        if (!i) return;
+        klick(*i);
+        ruhe();
+        a_.sieg_knopf = gepackt(da(v_->eigen_knopf_sieg, "eigen_knopf_sieg").pfad());
+        a_.flau_knopf = gepackt(da(v_->eigen_knopf_flau, "eigen_knopf_flau").pfad());
+        a_.gruppe = v_->eigen_gruppe.value_or("");
+        a_.gruppe_siege = v_->eigen_siege.size();
+        a_.gruppe_knopf = gepackt(da(v_->eigen_knopf_gruppe, "eigen_knopf_gruppe").pfad());
+        a_.gruppe_knopf_text = da(v_->eigen_knopf_gruppe, "eigen_knopf_gruppe").text();
+        a_.woraus = rufen({v_->eigen_woraus, "cget", "-text"});
+       }},
+      {"schritt_eigen_niederlage", [&] {
+        auto i = erster_mit([](const Json& r) { return r.value("ergebnis", "") == "niederlage"; });
+        if (!i) return;
+        klick(*i);
+        ruhe();
+        a_.niederlage_sieg_knopf = gepackt(da(v_->eigen_knopf_sieg, "eigen_knopf_sieg").pfad());
+        a_.niederlage_flau_knopf = gepackt(da(v_->eigen_knopf_flau, "eigen_knopf_flau").pfad());
+       }},
+      {"schritt_eigen_panel_einer", [&] {
+        v_->eigen_aus_durchgang();
+        ruhe();
+        a_.panel_einer = gepackt(v_->eigen_panel);
+        a_.einer_name = rufen({v_->eigen_name, "get"});
+        a_.einer_hinweis = rufen({da(v_->eigen_hinweis, "eigen_hinweis").pfad(), "cget", "-text"});
+        if (v_->eigen_vorschlag) {
+          a_.einer_kern_belegt = v_->eigen_vorschlag->value("kern_belegt", true);
+          a_.einer_flex = v_->eigen_vorschlag->value("flex", Json::array()).size();
+        }
+       }},
+      {"schritt_eigen_abbrechen", [&] {
+        v_->eigen_panel_schliessen();
+        a_.abgebrochen = !gepackt(v_->eigen_panel) && !v_->eigen_vorschlag && !fs::exists(eigene_builds::pfad());
+       }},
+      {"schritt_eigen_panel_gruppe", [&] {
+        if (!v_->daten || v_->daten->gruppen.empty()) return;
+        const auto& gruppen = v_->daten->gruppen;
+        const auto g = static_cast<std::size_t>(std::ranges::max_element(gruppen, {}, &build_identity::BuildGruppe::siege) -
+                                                gruppen.begin());
+        std::optional<std::string> id;
+        for (std::size_t i = 0; i < v_->daten->runs.size() && !id; ++i)
+          if (const Json& r = v_->daten->runs[i].satz;
+              v_->daten->gruppe_je_run[i] == g && app_theme::ist_sieg(r.value("ergebnis", Json())))
+            id = r.value("_id", "");
+        auto i = erster_mit([&](const Json& r) { return id && r.value("_id", "") == *id; });
+        if (!i) i = 0;
+        klick(*i);
+        ruhe();
+        a_.gruppe_siege_panel = v_->eigen_siege.size();
+        a_.gruppe_knopf_text = da(v_->eigen_knopf_gruppe, "eigen_knopf_gruppe").text();
+        v_->eigen_aus_gruppe();
+        ruhe();
+        a_.gruppe_name = rufen({v_->eigen_name, "get"});
+        a_.gruppe_hinweis = rufen({da(v_->eigen_hinweis, "eigen_hinweis").pfad(), "cget", "-text"});
+        if (v_->eigen_vorschlag) {
+          a_.gruppe_kern_belegt = v_->eigen_vorschlag->value("kern_belegt", false);
+          a_.gruppe_kern = v_->eigen_vorschlag->value("core", Json::array()).size();
+          a_.gruppe_quellen = v_->eigen_vorschlag->value("quelle_ids", Json::array()).size();
+        }
+       }},
+      {"schritt_eigen_foto", [&] {
+        rufen({leinwand(), "yview", "moveto", 1.0});
+        ruhe();
+        const int c_oben = std::stoi(rufen({"winfo", "rooty", leinwand()}));
+        const int c_unten = c_oben + std::stoi(rufen({"winfo", "height", leinwand()}));
+        const int e_oben = std::stoi(rufen({"winfo", "rooty", v_->eigen_name}));
+        const int e_unten = e_oben + std::stoi(rufen({"winfo", "height", v_->eigen_name}));
+        a_.eingabe_sichtbar = e_oben >= c_oben && e_unten <= c_unten;
+        foto("statistik-build-speichern");
+       }},
+      {"schritt_eigen_speichern", [&] {
+        rufen({v_->eigen_name, "delete", 0, "end"});
+        rufen({v_->eigen_name, "insert", 0, "Frost, wie ich ihn spiele"});
+        v_->eigen_speichern();
+        v_->eigen_speichern();  // a double click stores one build
+        warten([&] { return !v_->eigen_speichert; });
+       }},
+      {"schritt_eigen_geprueft", [&] {
+        a_.gespeichert = eigene_builds::alle();
+        a_.panel_zu = !gepackt(v_->eigen_panel);
+        a_.woraus_danach = rufen({v_->eigen_woraus, "cget", "-text"});
+        a_.auffrischung = steuerung_.auffrischung("Frost, wie ich ihn spiele");
+        scoring::BuildAdvisor engine(pfade::daten_dir());
+        for (const auto& b : engine.list_eigene()) a_.engine_eigene.push_back(b.name);
+        if (!a_.engine_eigene.empty()) a_.engine_herkunft = engine.herkunft_von(a_.engine_eigene.front());
+        for (const auto& b : engine.list_builds()) a_.engine_herkuenfte.push_back(b.herkunft);
+       }},
+      {"schritt_eigen_leer_name", [&] {
+        v_->eigen_aus_durchgang();
+        ruhe();
+        rufen({v_->eigen_name, "delete", 0, "end"});
+        const auto vorher = eigene_builds::alle().size();
+        v_->eigen_speichern();
+        ruhe();
+        a_.leer_abgelehnt = eigene_builds::alle().size() == vorher && gepackt(v_->eigen_panel) && !v_->eigen_speichert;
+        v_->eigen_panel_schliessen();
+       }}
+  }};
+}
+
+app::fensterlauf::Szenario Ansichtslauf::zeitraum_und_sprachen() {
+  return {"Zeitraum und Sprachen", {
+      {"schritt_gegenstaende", [&] {
+        v_->segmentwahl->waehlen("gegenstaende");
+        a_.segmente.push_back(v_->segmentwahl->gewaehlt());
+        nach_oben();
+        a_.sichtbar_gegenstaende = sichtbare_label();
+        foto("statistik-gegenstaende");
+       }},
+      {"schritt_zeitraum", [&] {
+        v_->segmentwahl->waehlen("zahlen");
+        v_->zeitraum_setzen("7");
+        geladen();
+        a_.runs_7 = v_->daten ? std::optional<std::size_t>(v_->daten->runs.size()) : std::nullopt;
+        a_.koepfe.push_back(rufen({v_->kopf->beischrift_label(), "cget", "-text"}));
+        nach_oben();
+        ruhe();
+        a_.sichtbar_zeitraum = sichtbare_label();
+        foto("statistik-zeitraum");
+       }},
+      {"schritt_diagrammfeld", [&] {
+        v_->zeitraum_setzen("alle");
+        geladen();
+        v_->diagrammfeld_gewechselt("max_lp");
+       }},
+      {"schritt_gegenprobe", [&] {
+        const std::string titel = rufen({v_->kopf->titel_label(), "cget", "-text"});
+        v_->kopf->setzen(std::string(200, 'W'));
+        ruhe();
+        a_.gegenprobe = app_theme::abgeschnittene_texte(".");
+        v_->kopf->setzen(titel);
+       }},
+      {"schritt_deutsch_foto", [&] {
+        v_->segmentwahl->waehlen("zahlen");
+        da(v_->auswahl_feld, "auswahl_feld").schluessel_setzen("tag");
+        v_->diagrammfeld_gewechselt("tag");
+        nach_oben();
+        ruhe();
+        a_.bilder_["de"] = zustandsbild();
+        foto("statistik_de");
+       }},
+      {"schritt_englisch", [&] {
+        sprache::sprache_setzen("en");
+        nach_oben();
+        ruhe();
+        a_.bilder_["en"] = zustandsbild();
+        foto("statistik_en");
+       }},
+      {"schritt_englisch_durchgaenge", [&] {
+        v_->segmentwahl->waehlen("durchgaenge");
+        ruhe();
+        klick(0);
+        ruhe();
+        a_.en_karte_titel = rufen({v_->einzel_titel, "cget", "-text"});
+        a_.en_fussnote = rufen({da(v_->einzel_fussnote, "einzel_fussnote").pfad(), "cget", "-text"});
+        for (const auto& w : {da(v_->reihe_turm, "reihe_turm").pfad(), da(v_->reihe_begegnungen, "reihe_begegnungen").pfad()})
+          for (auto& s : texte_unter(w)) a_.en_kacheltexte.push_back(s);
+        if (v_->daten && !v_->daten->runs.empty() && v_->daten->runs[0].aufgeloest)
+          a_.en_sprache = v_->daten->runs[0].aufgeloest->sprache;
+        a_.en_knopf = gepackt(da(v_->eigen_knopf_sieg, "eigen_knopf_sieg").pfad()) ? da(v_->eigen_knopf_sieg, "eigen_knopf_sieg").text() : da(v_->eigen_knopf_flau, "eigen_knopf_flau").text();
+        a_.en_beschnitten_runs = app_theme::verdeckte_texte(".");
+        zur_karte();
+        foto("statistik_en_durchgaenge");
+       }},
+      {"schritt_englisch_gegenstaende", [&] {
+        v_->segmentwahl->waehlen("gegenstaende");
+        nach_oben();
+        a_.en_beschnitten_items = app_theme::verdeckte_texte(".");
+        for (const auto* liste : {&v_->liste_getragen, &v_->liste_gebremst}) {
+          if (!*liste) continue;
+          for (const auto& k : tk::als_liste(rufen({"winfo", "children", (*liste)->pfad()}))) {
+            auto text = tk::versuchen({k, "cget", "-text"});
+            if (!text || helfer::getrimmt(*text).empty()) continue;
+            const auto info = tk::als_liste(rufen({"grid", "info", k}));
+            for (std::size_t i = 0; i + 1 < info.size(); i += 2) {
+              if (info[i] == "-row" && info[i + 1] == "0") a_.en_koepfe.push_back(*text);
+              if (info[i] == "-column" && info[i + 1] == "1" && rufen({"grid", "info", k}).find("-row 0") == std::string::npos)
+                a_.en_namen.push_back(*text);
+            }
+          }
+        }
+        foto("statistik_en_gegenstaende");
+       }}
+  }};
+}
+
+app::fensterlauf::Szenario Ansichtslauf::zustaende() {
+  return {"Schmal, Sichern und Zustaende", {
+      {"schritt_deutsch_zurueck", [&] {
+        sprache::sprache_setzen("de");
+        v_->segmentwahl->waehlen("zahlen");
+        ruhe();
+        a_.zurueck_titel = rufen({v_->kopf->titel_label(), "cget", "-text"});
+        for (const auto& k : SEGMENT_SCHLUESSEL) a_.zurueck_segmente.push_back(v_->segmentwahl->knopf_text(std::string(k)));
+        a_.zurueck_zeitraum = v_->zeitraum_auswahl->angezeigt();
+       }},
+      {"schritt_schmal", [&] {
+        rufen({"wm", "geometry", ".", "980x640"});
+        // The view re-wraps its flowing texts a moment after the last resize.
+        warten([&] { return rufen({"winfo", "width", "."}) == "980" && !v_->breiten_id; });
+        ruhe();
+        // A table wider than its card is cut by the card: its grid must fit its frame.
+        auto tabelle_messen = [&](const std::optional<app_theme::Tabelle>& tabelle) {
+          if (!tabelle) return;
+          const auto kinder = tk::als_liste(rufen({"winfo", "children", tabelle->pfad()}));
+          if (kinder.empty()) return;
+          const int braucht = std::stoi(rufen({"winfo", "reqwidth", kinder.front()}));
+          const int hat = std::stoi(rufen({"winfo", "width", tabelle->pfad()}));
+          if (braucht > hat) a_.schmal_beschnitten.push_back({tabelle->pfad(), "Tabelle", braucht, hat});
+        };
+        v_->segmentwahl->waehlen("durchgaenge");
+        ruhe();
+        a_.schmal_beschnitten = app_theme::verdeckte_texte(".");
+        tabelle_messen(v_->durchgangstabelle);
+        v_->segmentwahl->waehlen("zahlen");
+        nach_oben();
+        ruhe();
+        for (auto& t : app_theme::verdeckte_texte(".")) a_.schmal_beschnitten.push_back(t);
+        tabelle_messen(v_->gruppentabelle);
+        foto("statistik-schmal");
+        rufen({"wm", "geometry", ".", "1180x760"});
+        warten([&] { return rufen({"winfo", "width", "."}) == "1180" && !v_->breiten_id; });
+       }},
+      {"schritt_sichern", [&] {
+        a_.meldungen_vor_sichern = meldungen_.size();
+        v_->verlauf_sichern();
+        warten([&] { return !v_->sichern_laeuft; });
+        geladen();
+       }},
+      {"schritt_leer", [&] {
+        auto leer = std::make_shared<Auswertungsdaten>();
+        leer->zeitraum = "alle";
+        v_->daten = leer;
+        v_->zeichnen();
+        nach_oben();
+        foto("statistik-leer");
+       }},
+      {"schritt_fehler", [&] {
+        v_->fehler = std::make_exception_ptr(fs::filesystem_error(
+            "Datei nicht gefunden", fs::path(FEHLERDATEI), std::make_error_code(std::errc::no_such_file_or_directory)));
+        v_->fehlerzustand_zeigen(klartext(v_->fehler));
+        a_.fehler_de = v_->fehlergrund;
+        foto("statistik-fehler");
+       }},
+      {"schritt_fehler_englisch", [&] {
+        sprache::sprache_setzen("en");
+        ruhe();
+        a_.fehler_en = v_->fehlergrund;
+        a_.fehler_kopf_en = rufen({v_->kopf->beischrift_label(), "cget", "-text"});
+        sprache::sprache_setzen("de");
+        ruhe();
+        a_.fehler_de2 = v_->fehlergrund;
+       }},
+      {"schritt_laden", [&] {
+        v_->ladezustand_zeigen();
+        foto("statistik-laden");
+       }},
+      {"schritt_schluss", [&] { v_->deaktivieren(); }}
+  }};
 }
 
 // ---------------------------------------------------------------- closing checks
@@ -1051,7 +1093,7 @@ bool keiner_beschnitten(const std::string& text, const std::vector<app_theme::Te
   return treffer.empty();
 }
 
-void schlusspruefungen(const Aufzeichnung& a, const Fensterlauf& lauf, const std::string& zeitraum_vorher) {
+void schlusspruefungen(const Aufzeichnung& a, const Ansichtslauf& lauf, const std::string& zeitraum_vorher) {
   abschnitt("Fotos und Segmente");
   const std::vector<std::string> plan{"statistik",         "statistik-durchgaenge",   "durchgang-detail",
                                      "statistik-build-speichern", "statistik-gegenstaende", "statistik-zeitraum",
@@ -1124,7 +1166,10 @@ void schlusspruefungen(const Aufzeichnung& a, const Fensterlauf& lauf, const std
              std::all_of(erstes_eigen, a.engine_herkuenfte.end(), [](const auto& h) { return h == "eigen"; }),
          "Meta-Builds zuerst");
   pruefe(a.leer_abgelehnt, "leerer Name abgelehnt");
+}
 
+// The closing checks of both languages, the clipped texts, the states and the end.
+void sprachpruefungen(const Aufzeichnung& a) {
   abschnitt("Dasselbe Fenster in beiden Sprachen");
   if (a.bilder_.contains("de") && a.bilder_.contains("en")) {
     const auto& d = a.bilder_.at("de");
@@ -1265,18 +1310,16 @@ void sicher(const std::string& name, F f) {
 }  // namespace
 
 int selbsttest() {
-  g_liste = {};
+  pruefrahmen::Pruefung pruefung(pruefrahmen::STATISTIK);
+  g_pruefung = &pruefung;
   std::cout << std::string(72, '=') << "\nview_statistik  Selbsttest\n" << std::string(72, '=') << std::endl;
   // Everything below runs on a temporary copy of the user's stores and settings:
   // the window run saves an own build and changes the stored period.
   const fs::path echte_konfig = app_config::konfigpfad();
   const auto konfig_vorher = speicher::lesen(echte_konfig);
-  abschirmung::Abschirmung schirm("statistik");
-  if (schirm.fehler()) {
-    pruefe(false, "Arbeitskopie der Daten", *schirm.fehler());
-    return g_liste.ergebnis();
-  }
-  const auto eigene_vorher = speicher::lesen(schirm.echte_daten() / "eigene_builds.json");
+  app::fensterlauf::Fensterlauf fensterlauf(pruefung, "statistik");
+  if (!fensterlauf.abgeschirmt()) return pruefung.abschluss();
+  const auto eigene_vorher = speicher::lesen(fensterlauf.echte_daten() / "eigene_builds.json");
   sprache::sprache_setzen("de");
   const std::string zeitraum_vorher = [] {
     const Json w = app_config::konfiguration().get("statistik.zeitraum", "alle");
@@ -1290,13 +1333,13 @@ int selbsttest() {
 
   abschnitt("Fensterlauf");
   Aufzeichnung a;
-  std::unique_ptr<Fensterlauf> lauf;
+  std::unique_ptr<Ansichtslauf> lauf;
   sicher("Fensterlauf", [&] {
     // The run counts the builds it saves itself: it starts from none, in the copy only.
     std::error_code ec;
     fs::remove(eigene_builds::pfad(), ec);
     if (auto r = tk::starten(); !r) throw std::runtime_error("keine Anzeige: " + r.error());
-    lauf = std::make_unique<Fensterlauf>(a, schirm.echte_bilder());
+    lauf = std::make_unique<Ansichtslauf>(a, fensterlauf);
     struct Zurueck {
       std::string zeitraum;
       ~Zurueck() {
@@ -1306,32 +1349,25 @@ int selbsttest() {
       }
     } zurueck{zeitraum_vorher};
     lauf->laufen();
-    std::weak_ptr<const std::function<void(const std::string&)>> ansicht_hoerer;
-    if (lauf->v_) ansicht_hoerer = lauf->v_->sprachhoerer;
-    lauf->v_.reset();
     tk::beenden();
     // The view's listener is gone with the view, the run's own two were removed by the run.
-    a.hoerer_weg = ansicht_hoerer.expired() && lauf->hoerer_.use_count() <= 1;
+    a.hoerer_weg = lauf->ansicht_hoerer_.expired() && lauf->hoerer_.use_count() <= 1;
   });
   a.sprache_am_ende = sprache::aktuelle_sprache();
   for (const auto& [k, _] : sprache::fehlende_schluessel()) a.fehlende_schluessel.insert(k);
-  if (lauf) sicher("Schlussprüfungen", [&] { schlusspruefungen(a, *lauf, zeitraum_vorher); });
+  if (lauf) {
+    sicher("Schlussprüfungen", [&] { schlusspruefungen(a, *lauf, zeitraum_vorher); });
+    sicher("Schlussprüfungen der Sprachen", [&] { sprachpruefungen(a); });
+  }
 
   abschnitt("Aufräumen");
-  const bool fertig = [] {
-    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (faeden::lebt("statistik-laden"))
-      if (std::chrono::steady_clock::now() > ende) return false;
-      else std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return true;
-  }();
-  pruefe(fertig, "kein Ladefaden übrig");
+  const auto uebrig = app::fensterlauf::uebrige_faeden("statistik-", std::chrono::seconds(30));
+  pruefe(uebrig.empty(), "kein Ladefaden übrig", fmt::format("{}", fmt::join(uebrig, ", ")));
   pruefe(speicher::lesen(echte_konfig) == konfig_vorher, "Einstellungsdatei des Nutzers unberührt");
-  pruefe(speicher::lesen(schirm.echte_daten() / "eigene_builds.json") == eigene_vorher,
+  pruefe(speicher::lesen(fensterlauf.echte_daten() / "eigene_builds.json") == eigene_vorher,
          "eigene Builds des Nutzers unberührt",
          eigene_vorher ? fmt::format("{} Bytes", eigene_vorher->size()) : "keine Datei vorher");
-  std::cout << std::endl;
-  return g_liste.ergebnis();
+  return pruefung.abschluss();
 }
 
 }  // namespace qv::view_statistik

@@ -16,7 +16,7 @@
 
 #include "app/konsole.hpp"
 #include "evaluation/build_identity.hpp"
-#include "foundation/abschirmung.hpp"
+#include "app/fensterlauf.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
@@ -24,6 +24,7 @@
 #include "foundation/katalog.hpp"
 #include "foundation/katalog_pruefung.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "game/history_archive.hpp"
 #include "tk/warten.hpp"
 #include "views/uebersicht/uebersicht.hpp"
@@ -36,12 +37,6 @@ using tk::rufen;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-// The user's photo folder, taken before the run moves to its copy of the data.
-fs::path& bilderordner() {
-  static fs::path ordner = pfade::app_bilder_dir();
-  return ordner;
-}
-
 // The narrow no-break space of the number format reads as a blank here.
 std::string blank(std::string text) {
   const std::string schmal(app_theme::SCHMALES_LEERZEICHEN);
@@ -49,19 +44,7 @@ std::string blank(std::string text) {
   return text;
 }
 
-struct Pruefer {
-  int fehler = 0, uebersprungen = 0;
-  bool pruefe(bool ok, const std::string& was, const std::string& wert = "") {
-    std::cout << (ok ? "ok      " : "FEHLER  ") << was << (wert.empty() ? "" : " -> " + wert) << std::endl;
-    if (!ok) ++fehler;
-    return ok;
-  }
-  // A check that could not run: printed and counted apart, never as ok.
-  void ueberspringe(const std::string& was, const std::string& grund) {
-    std::cout << "SPRUNG  " << was << " -> " << grund << std::endl;
-    ++uebersprungen;
-  }
-};
+using Pruefer = pruefrahmen::Pruefung;
 
 struct Sprachwahl {
   explicit Sprachwahl(const char* code) : vorher(sprache::aktuelle_sprache()) { sprache::sprache_setzen(code); }
@@ -125,10 +108,13 @@ void zahlen_pruefen(Pruefer& p) {
            fmt::format("{} + {} + {} / {}", d.siege, d.niederlagen, andere_ergebnisse(d), d.anzahl));
 
   const std::string quote = app_theme::zahl_darstellen(d.siege, d.anzahl);
-  const bool beide = d.anzahl < app_theme::WERT_VERBERGEN_UNTER ||
-                     (blank(quote).find(std::to_string(d.siege)) != std::string::npos &&
-                      blank(quote).find(std::to_string(d.anzahl)) != std::string::npos);
-  p.pruefe(beide, "Vertrauensregel nennt Siege und Durchgaenge", quote);
+  // Below the hiding limit the rule shows the too-few text and names no number.
+  if (d.anzahl < app_theme::WERT_VERBERGEN_UNTER)
+    p.ueberspringe("Vertrauensregel nennt Siege und Durchgaenge", fmt::format("nur {} Durchgaenge im Archiv", d.anzahl));
+  else
+    p.pruefe(blank(quote).find(std::to_string(d.siege)) != std::string::npos &&
+                 blank(quote).find(std::to_string(d.anzahl)) != std::string::npos,
+             "Vertrauensregel nennt Siege und Durchgaenge", quote);
   const bool prozent = quote.find('%') != std::string::npos;
   p.pruefe(prozent == (d.anzahl >= app_theme::PROZENT_AB_BEOBACHTUNGEN), "Prozent erst ab 20 Durchgaengen", quote);
 }
@@ -276,8 +262,12 @@ Messung messen(const std::string& wurzel) {
   return m;
 }
 
+constexpr const char* KLICK = "Klick auf die erste Zeile kommt an";
+constexpr const char* OHNE_RUNS = "kein Durchgang im Archiv";
+
 struct Fenstersitzung {
   Pruefer& p;
+  app::fensterlauf::Fensterlauf& lauf;
   app_config::Konfiguration& config = app_config::konfiguration();
   std::unique_ptr<game_control::Spielsteuerung> spiel{};
   std::unique_ptr<Uebersicht> ansicht{};
@@ -285,14 +275,15 @@ struct Fenstersitzung {
   std::map<std::string, std::map<std::string, std::string>> texte{};  // language -> what -> text
   std::map<std::string, Messung> messungen{};
   bool gegenprobe = false;
-  std::vector<std::string> fotos{};
   std::map<std::string, bool> bedienung{}, lebenslauf{};
   sprache::Hoerer titelhoerer{};
   bool titel_folgt = true;
+  int durchgaenge = -1;  // in the real archive, as the first read found them
 
   void fenstertitel() { rufen({"wm", "title", ".", fmt::format("Quarn Videzar \u2013 {}", titel())}); }
 
   void texte_lesen() {
+    if (durchgaenge < 0 && ansicht->daten() && ansicht->daten()->ok) durchgaenge = ansicht->daten()->anzahl;
     auto& m = texte[sprache::aktuelle_sprache()];
     auto text = [](const std::string& w) { return rufen({w, "cget", "-text"}); };
     m["titel"] = text(ansicht->kopf().titel_label());
@@ -314,9 +305,7 @@ struct Fenstersitzung {
       if (s.text.starts_with("Zeigt ") || s.text.starts_with("Showing ")) m["fussnote"] = s.text;
   }
 
-  void foto(const std::string& name) {
-    if (app_theme::bildschirmfoto(".", bilderordner() / name)) fotos.push_back(name);
-  }
+  void foto(const std::string& name) { (void)lauf.foto(name); }
 
   void messen_als(const std::string& name) { messungen[name] = messen("."); }
 
@@ -332,10 +321,15 @@ struct Fenstersitzung {
     ansicht->aktualisieren();
   }
 
-  // The archive is read on a worker: a step that looks at the result waits for it
-  // (a busy machine only makes that slower); the check after it fails if it never came.
-  void warten_auf(Uebersicht::Koerper art) {
-    (void)tk::warten_bis([&] { return ansicht->koerper() == art; }, std::chrono::seconds(30));
+  // The archive is read on a worker: a step that looks at the result waits for its
+  // state (a busy machine only makes that slower); the check after it fails if it never came.
+  // A language switch reads anew as well: the texts of the answer are those of the language.
+  std::function<bool()> zeigt(Uebersicht::Koerper art) {
+    return [this, art] { return ansicht->koerper() == art && !ansicht->laden_laeuft(); };
+  }
+  // The first read of the real archive ends in the table or, without runs, in the empty state.
+  std::function<bool()> gelesen() {
+    return [this] { return ansicht->koerper() != Uebersicht::Koerper::laden && !ansicht->laden_laeuft(); };
   }
 
   void lebenszyklus() {
@@ -358,12 +352,12 @@ struct Fenstersitzung {
     bedienung["Alle ansehen erreicht das Hauptfenster"] = std::ranges::find(gezeigt, "statistik") != gezeigt.end();
     bedienung["Einstellungen erreicht das Hauptfenster"] = std::ranges::find(gezeigt, "einstellungen") != gezeigt.end();
     bool zeile = false;
-    if (auto* tabelle = ansicht->tabelle()) {
+    if (auto* tabelle = ansicht->tabelle(); tabelle && ansicht->koerper() == Uebersicht::Koerper::tabelle) {
       const std::size_t vorher = meldungen.size();
       rufen({"event", "generate", tabelle->koerper(), "<ButtonRelease-1>", "-x", 20, "-y", 10});
       zeile = meldungen.size() > vorher;
     }
-    bedienung["Klick auf die erste Zeile kommt an"] = zeile;
+    if (ansicht->koerper() == Uebersicht::Koerper::tabelle) bedienung[KLICK] = zeile;
     const Json vorher = config.get("videzar.aktiv", true);
     ansicht->schalter().umschalten();
     bedienung["Schalter aendert videzar.aktiv"] = config.get("videzar.aktiv", true) != vorher;
@@ -387,28 +381,12 @@ struct Fenstersitzung {
   }
 };
 
-void kette(std::shared_ptr<std::vector<std::tuple<int, std::string, std::function<void()>>>> schritte, std::size_t i) {
-  if (i >= schritte->size()) return;
-  const auto& [pause, name, fn] = (*schritte)[i];
-  tk::nach(std::chrono::milliseconds(pause), [schritte, i] {
-    const auto& [p, n, f] = (*schritte)[i];
-    const auto start = Clock::now();
-    try {
-      f();
-    } catch (...) {
-      std::cout << "Schritt " << n << " scheiterte: " << tk::ausnahme_text(std::current_exception()) << std::endl;
-    }
-    std::cout << fmt::format("  Schritt {} ({} ms)", n,
-                             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count())
-              << std::endl;
-    kette(schritte, i + 1);
-  });
-}
-
 void nachher_pruefen(Pruefer& p, Fenstersitzung& s, bool hoerer_weg) {
   auto& de = s.texte["de"];
   auto& en = s.texte["en"];
   p.pruefe(!de.empty() && !en.empty(), "beide Sprachen gelesen");
+  // The table, its footnote and the date range of the subtitle need runs.
+  const bool ohne_runs = s.durchgaenge == 0;
   struct Paar {
     const char* was;
     const char* de;
@@ -426,14 +404,23 @@ void nachher_pruefen(Pruefer& p, Fenstersitzung& s, bool hoerer_weg) {
     const bool kachel = was_s.starts_with("kachel");
     const std::string sd = kachel ? app_theme::versalien(soll_de) : soll_de;
     const std::string se = kachel ? app_theme::versalien(soll_en) : soll_en;
-    p.pruefe(de[was_s] == sd && en[was_s] == se, "Sprachwechsel: " + was_s, de[was_s] + " / " + en[was_s]);
+    if (ohne_runs && was_s.starts_with("spalte"))
+      p.ueberspringe("Sprachwechsel: " + was_s, OHNE_RUNS);
+    else
+      p.pruefe(de[was_s] == sd && en[was_s] == se, "Sprachwechsel: " + was_s, de[was_s] + " / " + en[was_s]);
   }
-  p.pruefe(de["beischrift"].find(" bis ") != std::string::npos && en["beischrift"].find(" to ") != std::string::npos,
-           "Untertitel mit bis / to", de["beischrift"] + " / " + en["beischrift"]);
+  if (ohne_runs)
+    p.ueberspringe("Untertitel mit bis / to", OHNE_RUNS);
+  else
+    p.pruefe(de["beischrift"].find(" bis ") != std::string::npos && en["beischrift"].find(" to ") != std::string::npos,
+             "Untertitel mit bis / to", de["beischrift"] + " / " + en["beischrift"]);
   p.pruefe(de["erklaerung"].find("Strg") != std::string::npos && en["erklaerung"].find("Ctrl") != std::string::npos,
            "Erklaerung mit Strg / Ctrl", de["erklaerung"] + " / " + en["erklaerung"]);
-  p.pruefe(!de["fussnote"].starts_with("Showing") && en["fussnote"].starts_with("Showing"), "nur die englische Fussnote beginnt mit Showing",
-           en["fussnote"]);
+  if (ohne_runs)
+    p.ueberspringe("nur die englische Fussnote beginnt mit Showing", OHNE_RUNS);
+  else
+    p.pruefe(!de["fussnote"].starts_with("Showing") && en["fussnote"].starts_with("Showing"),
+             "nur die englische Fussnote beginnt mit Showing", en["fussnote"]);
   p.pruefe(de["punkt_spiel"] != en["punkt_spiel"], "Spielpunkt unterscheidet sich zwischen den Sprachen",
            de["punkt_spiel"] + " / " + en["punkt_spiel"]);
 
@@ -453,14 +440,16 @@ void nachher_pruefen(Pruefer& p, Fenstersitzung& s, bool hoerer_weg) {
            de["fehlersatz"] + " / " + en["fehlersatz"]);
   for (const auto& [was, ok] : s.bedienung) p.pruefe(ok, was);
   for (const auto& [was, ok] : s.lebenslauf) p.pruefe(ok, was);
-  p.pruefe(s.bedienung.size() == 5 && s.lebenslauf.size() == 4, "alle Bedien- und Lebenslaufschritte liefen");
+  // Without a run there is no row to click.
+  const bool zeilen = s.bedienung.contains(KLICK);
+  if (!zeilen) p.ueberspringe(KLICK, "keine Zeile: kein Durchgang im Archiv");
+  p.pruefe(s.bedienung.size() == 4u + zeilen && s.lebenslauf.size() == 4, "alle Bedien- und Lebenslaufschritte liefen");
   std::cout << "Aufrufe ans Hauptfenster: " << fmt::format("{}", fmt::join(s.gezeigt, ", ")) << " | "
             << fmt::format("{}", fmt::join(s.meldungen, " | ")) << std::endl;
 
   // Workers end on their own once their result is handed back.
-  const auto bis = Clock::now() + std::chrono::seconds(10);
-  while (faeden::lebt("quarn-") && Clock::now() < bis) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  p.pruefe(!faeden::lebt("quarn-"), "kein quarn-Thread lebt mehr", fmt::format("{}", fmt::join(faeden::lebende(), ", ")));
+  const auto uebrig = app::fensterlauf::uebrige_faeden("quarn-", std::chrono::seconds(10));
+  p.pruefe(uebrig.empty(), "kein quarn-Thread lebt mehr", fmt::format("{}", fmt::join(uebrig, ", ")));
   p.pruefe(sprache::aktuelle_sprache() == "de", "Sprache wieder Deutsch");
   p.pruefe(hoerer_weg, "Sprachhoerer der Ansicht mit ihr entfernt");
   std::vector<std::string> luecken;
@@ -469,16 +458,16 @@ void nachher_pruefen(Pruefer& p, Fenstersitzung& s, bool hoerer_weg) {
   p.pruefe(luecken.empty(), "kein fehlender Schluessel, kein Rueckfall auf Deutsch", fmt::format("{}", fmt::join(luecken, ", ")));
   for (const char* name : {"uebersicht_de.png", "uebersicht.png", "uebersicht_en.png", "uebersicht-laden.png", "uebersicht-leer.png",
                            "uebersicht_en-leer.png", "uebersicht_en-fehler.png", "uebersicht-fehler.png"})
-    p.pruefe(fs::exists(bilderordner() / name), std::string("Foto ") + name);
+    p.pruefe(fs::exists(s.lauf.fotopfad(name)), std::string("Foto ") + name);
 }
 
-void fenster_pruefen(Pruefer& p) {
+void fenster_pruefen(Pruefer& p, app::fensterlauf::Fensterlauf& lauf) {
   if (auto gestartet = tk::starten(); !gestartet) {
     p.pruefe(false, "Tk startet", gestartet.error());
     return;
   }
   app_theme::thema_setzen();
-  Fenstersitzung s{p};
+  Fenstersitzung s{p, lauf};
   s.fenstertitel();
   const int breite = app_theme::mass("fenster_breite") - app_theme::mass("leiste_breite");
   rufen({"wm", "geometry", ".", fmt::format("{}x{}+140+40", breite, app_theme::mass("fenster_hoehe"))});
@@ -497,38 +486,41 @@ void fenster_pruefen(Pruefer& p) {
 
   auto ohne = [] { return Json::array(); };
   auto kaputt = []() -> Json { throw history_archive::ArchivGesperrt("Archiv belegt (Probe der Selbstpruefung)"); };
-  auto sprache_auf = [](const char* code) { return [code] { sprache::sprache_setzen(code); }; };
-  using S = std::tuple<int, std::string, std::function<void()>>;
-  auto schritte = std::make_shared<std::vector<S>>(std::vector<S>{
-      {2500, "Texte lesen (de)", [&s] { s.warten_auf(Uebersicht::Koerper::tabelle); s.texte_lesen(); }},
-      {0, "messen de", [&s] { s.messen_als("de"); }},
-      {0, "Gegenprobe", [&s] { s.gegenprobe_machen(); }},
-      {200, "Foto uebersicht_de.png", [&s] { s.foto("uebersicht_de.png"); }},
-      {200, "Foto uebersicht.png", [&s] { s.foto("uebersicht.png"); }},
-      {300, "Englisch", sprache_auf("en")},
-      {900, "Texte lesen (en)", [&s] { s.texte_lesen(); }},
-      {0, "messen en", [&s] { s.messen_als("en"); }},
-      {200, "Foto uebersicht_en.png", [&s] { s.foto("uebersicht_en.png"); }},
-      {300, "Deutsch", sprache_auf("de")},
-      {900, "Ladezustand", [&s] { s.ansicht->laden_zeigen(); }},
-      {500, "Foto uebersicht-laden.png", [&s] { s.foto("uebersicht-laden.png"); }},
-      {500, "Archiv ohne Durchgaenge", [&s, ohne] { s.ansicht->archiv_lesen_setzen(ohne); s.neu_laden(); }},
-      {800, "Foto uebersicht-leer.png", [&s] { s.warten_auf(Uebersicht::Koerper::leer); s.foto("uebersicht-leer.png"); }},
-      {0, "messen de-leer", [&s] { s.messen_als("de-leer"); }},
-      {300, "Englisch", sprache_auf("en")},
-      {800, "messen en-leer", [&s] { s.messen_als("en-leer"); }},
-      {200, "Foto uebersicht_en-leer.png", [&s] { s.foto("uebersicht_en-leer.png"); }},
-      {500, "Archiv wirft", [&s, kaputt] { s.ansicht->archiv_lesen_setzen(kaputt); s.neu_laden(); }},
-      {800, "messen en-fehler", [&s] { s.warten_auf(Uebersicht::Koerper::fehler); s.messen_als("en-fehler"); }},
-      {200, "Foto uebersicht_en-fehler.png", [&s] { s.foto("uebersicht_en-fehler.png"); s.texte["en"]["fehlersatz"] = s.fehlersatz(); }},
-      {300, "Deutsch", sprache_auf("de")},
-      {800, "messen de-fehler", [&s] { s.messen_als("de-fehler"); }},
-      {200, "Foto uebersicht-fehler.png", [&s] { s.foto("uebersicht-fehler.png"); s.texte["de"]["fehlersatz"] = s.fehlersatz(); }},
-      {500, "Lebenszyklus", [&s] { s.lebenszyklus(); }},
-      {600, "Bedienen", [&s] { s.warten_auf(Uebersicht::Koerper::tabelle); s.bedienen(); }},
-      {500, "Schliessen", [&s] { s.schliessen(); }},
+  auto sprache_auf = [](const char* code) { return [code] { app::fensterlauf::sprache_wechseln(code); }; };
+  using Schritt = app::fensterlauf::Schritt;
+  lauf.starten({
+      {"Deutsch und Englisch",
+       {Schritt{"Texte lesen (de)", [&s] { s.texte_lesen(); }, s.gelesen()},
+        {"messen de", [&s] { s.messen_als("de"); }},
+        {"Gegenprobe", [&s] { s.gegenprobe_machen(); }},
+        {"Foto uebersicht_de.png", [&s] { s.foto("uebersicht_de.png"); }},
+        {"Foto uebersicht.png", [&s] { s.foto("uebersicht.png"); }},
+        {"Englisch", sprache_auf("en")},
+        {"Texte lesen (en)", [&s] { s.texte_lesen(); }, s.gelesen()},
+        {"messen en", [&s] { s.messen_als("en"); }},
+        {"Foto uebersicht_en.png", [&s] { s.foto("uebersicht_en.png"); }},
+        {"Deutsch", sprache_auf("de")}}},
+      {"Laden und leer",
+       {{"Ladezustand", [&s] { s.ansicht->laden_zeigen(); }},
+        {"Foto uebersicht-laden.png", [&s] { s.foto("uebersicht-laden.png"); }},
+        {"Archiv ohne Durchgaenge", [&s, ohne] { s.ansicht->archiv_lesen_setzen(ohne); s.neu_laden(); }},
+        {"Foto uebersicht-leer.png", [&s] { s.foto("uebersicht-leer.png"); }, s.zeigt(Uebersicht::Koerper::leer)},
+        {"messen de-leer", [&s] { s.messen_als("de-leer"); }},
+        {"Englisch", sprache_auf("en")},
+        {"messen en-leer", [&s] { s.messen_als("en-leer"); }, s.zeigt(Uebersicht::Koerper::leer)},
+        {"Foto uebersicht_en-leer.png", [&s] { s.foto("uebersicht_en-leer.png"); }}}},
+      {"Fehler",
+       {{"Archiv wirft", [&s, kaputt] { s.ansicht->archiv_lesen_setzen(kaputt); s.neu_laden(); }},
+        {"messen en-fehler", [&s] { s.messen_als("en-fehler"); }, s.zeigt(Uebersicht::Koerper::fehler)},
+        {"Foto uebersicht_en-fehler.png", [&s] { s.foto("uebersicht_en-fehler.png"); s.texte["en"]["fehlersatz"] = s.fehlersatz(); }},
+        {"Deutsch", sprache_auf("de")},
+        {"messen de-fehler", [&s] { s.messen_als("de-fehler"); }, s.zeigt(Uebersicht::Koerper::fehler)},
+        {"Foto uebersicht-fehler.png", [&s] { s.foto("uebersicht-fehler.png"); s.texte["de"]["fehlersatz"] = s.fehlersatz(); }}}},
+      {"Lebenslauf und Bedienung",
+       {{"Lebenszyklus", [&s] { s.lebenszyklus(); }},
+        {"Bedienen", [&s] { s.bedienen(); }, s.gelesen()},
+        {"Schliessen", [&s] { s.schliessen(); }}}},
   });
-  kette(schritte, 0);
   tk::hauptschleife();
 
   const bool hoerer_weg = !s.ansicht->sprachhoerer();
@@ -545,16 +537,11 @@ bool ergebnisse_gehen_auf(const uebersicht_daten::Uebersichtsdaten& d) {
 }
 
 int selbstpruefung() {
-  Pruefer p;
+  Pruefer p(pruefrahmen::UEBERSICHT);
   std::cout << "Selbstpruefung der Uebersicht" << std::endl;
   // The overlay switch is toggled and put back: on a copy, never the user's settings.
-  const abschirmung::Abschirmung schirm("uebersicht");
-  if (schirm.fehler()) {
-    p.pruefe(false, "Arbeitskopie der Daten", *schirm.fehler());
-    std::cout << "Selbstpruefung mit 1 Fehlern" << std::endl;
-    return 1;
-  }
-  bilderordner() = schirm.echte_bilder();
+  app::fensterlauf::Fensterlauf lauf(p, "uebersicht");
+  if (!lauf.abgeschirmt()) return p.abschluss();
   sprache::luecken_zuruecksetzen();
   zahlen_pruefen(p);
   hilfen_pruefen(p);
@@ -562,11 +549,8 @@ int selbstpruefung() {
   buildnamen_pruefen(p);
   formate_pruefen(p);
   sonderfaelle_pruefen(p);
-  fenster_pruefen(p);
-  std::cout << (p.fehler == 0 ? std::string("Selbstpruefung BESTANDEN")
-                              : fmt::format("Selbstpruefung mit {} Fehlern", p.fehler))
-            << (p.uebersprungen ? fmt::format(" ({} uebersprungen)", p.uebersprungen) : "") << std::endl;
-  return p.fehler == 0 ? 0 : 1;
+  fenster_pruefen(p, lauf);
+  return p.abschluss();
 }
 
 }  // namespace qv::uebersicht

@@ -21,7 +21,8 @@
 #include "foundation/sprache.hpp"
 #include "foundation/zeit.hpp"
 #include "tk/warten.hpp"
-#include "foundation/abschirmung.hpp"
+#include "app/fensterlauf.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "tk/tk.hpp"
 #include "views/videzar_settings/videzar_ansicht.hpp"
 #include "views/videzar_settings/videzar_diagnose.hpp"
@@ -89,7 +90,8 @@ bool ist_nackter_schluessel(const std::string& text) {
 
 class Selbsttest {
  public:
-  Selbsttest() : app_(), ansicht_(".", app_.dienste()) {}
+  Selbsttest(pruefrahmen::Pruefung& p, app::fensterlauf::Fensterlauf& lauf)
+      : p_(p), lauf_(lauf), app_(), ansicht_(".", app_.dienste()) {}
 
   int laufen();
   bool faeden_abwarten() {
@@ -98,12 +100,7 @@ class Selbsttest {
   }
 
  private:
-  void pruefe(const std::string& name, bool bedingung, const std::string& detail = "") {
-    std::cout << "  [" << (bedingung ? "ok " : "FEHL") << "] " << name;
-    if (!detail.empty()) std::cout << "  (" << detail << ")";
-    std::cout << std::endl;
-    if (!bedingung) fehler_.push_back(name);
-  }
+  void pruefe(const std::string& name, bool bedingung, const std::string& detail = "") { p_.pruefe(bedingung, name, detail); }
   int breite(const std::string& w) const { return std::stoi(rufen({"winfo", "width", w})); }
   int hoehe(const std::string& w) const { return std::stoi(rufen({"winfo", "height", w})); }
   bool gezeigt(const std::string& w) const { return rufen({"winfo", "manager", w}) == "pack"; }
@@ -113,7 +110,7 @@ class Selbsttest {
       return a.starts_with("beim_") || a.starts_with("vorschau_an(") || a.starts_with("vorschau_aus(");
     });
   }
-  void naechster(std::size_t i);
+  std::vector<app::fensterlauf::Szenario> szenarien();
 
   void messung() { app_.videzar_steuerung->messen(); }
   void pruefungen();
@@ -131,9 +128,10 @@ class Selbsttest {
   void zurueck_de();
   void schluss();
 
+  pruefrahmen::Pruefung& p_;
+  app::fensterlauf::Fensterlauf& lauf_;
   _PruefApp app_;
   Ansicht ansicht_;
-  std::vector<std::string> fehler_;
 };
 
 void Selbsttest::pruefungen() {
@@ -425,19 +423,12 @@ void Selbsttest::foto() {
   for (const auto& name : namen) foto_ablegen(name);
 }
 
-// The user's photo folder, taken before the run moves to its copy of the data.
-std::filesystem::path& bilderordner() {
-  static std::filesystem::path ordner;
-  return ordner;
-}
-
 void Selbsttest::foto_ablegen(const std::string& name) {
-  const auto ziel = bilderordner() / name;
   bool ok = false;
   try {
-    ok = at::bildschirmfoto(".", ziel) && std::filesystem::exists(ziel);
+    ok = lauf_.foto(name) && std::filesystem::exists(lauf_.fotopfad(name));
   } catch (const std::exception& e) {
-    std::cout << "      " << e.what() << std::endl;
+    p_.info(e.what());
   }
   pruefe("Bildschirmfoto " + name + " abgelegt", ok);
 }
@@ -527,52 +518,33 @@ void Selbsttest::schluss() {
   std::cout << "  Lebende Fäden:";
   for (const auto& name : faeden::lebende())
     if (name.starts_with("quarn-")) std::cout << " " << name;
-  std::cout << std::endl;
-  if (fehler_.empty()) {
-    std::cout << "BESTANDEN – alle Prüfungen ok." << std::endl;
-  } else {
-    std::string liste;
-    for (const auto& f : fehler_) liste += (liste.empty() ? "" : ", ") + f;
-    std::cout << "FEHLGESCHLAGEN: " << fehler_.size() << " Prüfung(en): " << liste << std::endl;
-  }
   (void)tk::versuchen({"destroy", "."});
 }
 
-void Selbsttest::naechster(std::size_t i) {
-  using Schritt = std::pair<int, void (Selbsttest::*)()>;
-  static const std::vector<std::pair<const char*, Schritt>> ABLAUF = {
-      {"messung", {400, &Selbsttest::messung}},
-      {"pruefungen", {1200, &Selbsttest::pruefungen}},
-      {"helfer_beidsprachig", {100, &Selbsttest::helfer_beidsprachig}},
-      {"datenluecke", {100, &Selbsttest::datenluecke}},
-      {"katalog", {100, &Selbsttest::katalog}},
-      {"zustandsproben", {600, &Selbsttest::zustandsproben}},
-      {"masse", {300, &Selbsttest::masse}},
-      {"platz", {100, &Selbsttest::platz}},
-      {"kein_fremder_text", {100, &Selbsttest::kein_fremder_text}},
-      {"foto", {3000, &Selbsttest::foto}},
-      {"foto_rest", {700, &Selbsttest::foto_rest}},
-      {"umschalten_en", {300, &Selbsttest::umschalten_en}},
-      {"nachmessen", {200, &Selbsttest::messung}},
-      {"platz", {1500, &Selbsttest::platz}},
-      {"kein_fremder_text", {100, &Selbsttest::kein_fremder_text}},
-      {"foto", {100, &Selbsttest::foto}},
-      {"foto_rest", {700, &Selbsttest::foto_rest}},
-      {"zurueck_de", {300, &Selbsttest::zurueck_de}},
-      {"schluss", {400, &Selbsttest::schluss}},
+std::vector<app::fensterlauf::Szenario> Selbsttest::szenarien() {
+  using S = app::fensterlauf::Schritt;
+  const auto schritt = [this](const char* name, void (Selbsttest::*fn)(), std::function<bool()> bereit = {}) {
+    return S{name, [this, fn] { (this->*fn)(); }, std::move(bereit)};
   };
-  if (i >= ABLAUF.size()) return;
-  const auto& [name, schritt] = ABLAUF[i];
-  tk::nach(std::chrono::milliseconds(schritt.first), [this, i, name = name, fn = schritt.second] {
-    std::cout << "--- Schritt " << i + 1 << ": " << name << std::endl;
-    try {
-      (this->*fn)();
-    } catch (const std::exception& e) {
-      std::cout << "  Schritt " << name << " scheiterte: " << e.what() << std::endl;
-      fehler_.push_back(std::string(name) + ": " + e.what());
-    }
-    naechster(i + 1);
-  });
+  // The photos show the record of the measuring pass: they wait for the pass to end.
+  const auto gemessen = [this] {
+    return app_.videzar_steuerung->abwarten(std::chrono::milliseconds(0)) && ansicht_._letzte.has_value();
+  };
+  return {
+      {"Deutsch",
+       {schritt("messung", &Selbsttest::messung), schritt("pruefungen", &Selbsttest::pruefungen),
+        schritt("helfer_beidsprachig", &Selbsttest::helfer_beidsprachig), schritt("datenluecke", &Selbsttest::datenluecke),
+        schritt("katalog", &Selbsttest::katalog), schritt("zustandsproben", &Selbsttest::zustandsproben),
+        schritt("masse", &Selbsttest::masse), schritt("platz", &Selbsttest::platz),
+        schritt("kein_fremder_text", &Selbsttest::kein_fremder_text), schritt("foto", &Selbsttest::foto, gemessen),
+        schritt("foto_rest", &Selbsttest::foto_rest)}},
+      {"Englisch",
+       {schritt("umschalten_en", &Selbsttest::umschalten_en), schritt("nachmessen", &Selbsttest::messung),
+        schritt("platz", &Selbsttest::platz), schritt("kein_fremder_text", &Selbsttest::kein_fremder_text),
+        schritt("foto", &Selbsttest::foto, gemessen), schritt("foto_rest", &Selbsttest::foto_rest)}},
+      {"Zurueck und Schluss",
+       {schritt("zurueck_de", &Selbsttest::zurueck_de), schritt("schluss", &Selbsttest::schluss)}},
+  };
 }
 
 int Selbsttest::laufen() {
@@ -583,44 +555,41 @@ int Selbsttest::laufen() {
   const int rand = at::abstand("fensterrand");
   rufen({"pack", ansicht_.rahmen(), "-fill", "both", "-expand", 1, "-padx", rand, "-pady", rand});
   ansicht_.aktivieren();
-  naechster(0);
+  lauf_.starten(szenarien());
   tk::hauptschleife();
-  return fehler_.empty() ? 0 : 1;
+  return p_.fehlgeschlagen() == 0 ? 0 : 1;
 }
 
 }  // namespace
 
 int _selbsttest() {
-  std::cout << "Selbstprüfung der Ansicht „Videzar“\n"
-            << "Datenordner: " << pfade::daten_dir().string() << "\n"
-            << "Bilder: " << pfade::app_bilder_dir().string() << std::endl;
+  pruefrahmen::Pruefung p(pruefrahmen::VIDEZAR_ANSICHT);
+  std::cout << "Selbstprüfung der Ansicht „Videzar“" << std::endl;
   // The steps switch the overlay and change settings: on a copy, never the user's files.
-  const abschirmung::Abschirmung schirm("view_videzar");
-  if (schirm.fehler()) {
-    std::cout << "FEHLGESCHLAGEN: 1 Prüfung(en): Arbeitskopie der Daten (" << *schirm.fehler() << ")" << std::endl;
-    return 1;
-  }
-  bilderordner() = schirm.echte_bilder();
+  app::fensterlauf::Fensterlauf fensterlauf(p, "view_videzar");
+  if (!fensterlauf.abgeschirmt()) return p.abschluss();
+  std::cout << "Datenordner: " << fensterlauf.echte_daten().string() << "\n"
+            << "Bilder: " << fensterlauf.fotoordner().string() << std::endl;
   if (auto r = tk::starten(); !r) {
-    std::cout << "FEHLGESCHLAGEN: 1 Prüfung(en): kein Bildschirm (" << r.error() << ")" << std::endl;
-    return 1;
+    p.ueberspringe("Fensterlauf", "kein Bildschirm (" + r.error() + ")");
+    return p.abschluss();
   }
   at::thema_setzen();
   at::fenster_einrichten(".");
   rufen({"wm", "title", ".", t("videzar.ansicht.pruef_fenstertitel")});
   rufen({"wm", "geometry", ".",
          fmt::format("{}x{}+120+60", at::mass("fenster_breite"), at::mass("fenster_hoehe"))});
-  int code = 1;
   {
-    auto lauf = std::make_unique<Selbsttest>();
-    code = lauf->laufen();
+    auto lauf = std::make_unique<Selbsttest>(p, fensterlauf);
+    (void)lauf->laufen();
     // The probe and measuring threads read the substitutes: they end before those go.
     if (!lauf->faeden_abwarten()) {
-      std::cout << "Fäden endeten nicht rechtzeitig." << std::endl;
-      std::_Exit(code);
+      p.pruefe(false, "Fäden enden rechtzeitig");
+      std::_Exit(p.abschluss());
     }
   }
   tk::beenden();
+  const int code = p.abschluss();
   if (faeden::lebt("quarn-")) {
     std::cout << std::flush;
     std::_Exit(code);

@@ -1,0 +1,122 @@
+#include "app/fensterlauf.hpp"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "foundation/app_theme.hpp"
+#include "foundation/faeden.hpp"
+#include "foundation/sprache.hpp"
+#include "tk/tk.hpp"
+#include "tk/warten.hpp"
+
+namespace qv::app::fensterlauf {
+
+using Clock = std::chrono::steady_clock;
+
+Fensterlauf::Fensterlauf(pruefrahmen::Pruefung& p, const std::string& vorsilbe) : p_(p), schirm_(vorsilbe) {
+  if (schirm_.fehler()) p_.pruefe(false, "Arbeitskopie der Daten", *schirm_.fehler());
+}
+
+bool Fensterlauf::foto(const std::string& name, const std::string& fenster) {
+  const bool ok = app_theme::bildschirmfoto(fenster, fotopfad(name));
+  if (ok) fotos_.push_back(name);
+  return ok;
+}
+
+void Fensterlauf::starten(std::vector<Szenario> szenarien, std::function<void()> danach) {
+  schritte_.clear();
+  for (auto& sz : szenarien)
+    for (auto& s : sz.schritte) schritte_.emplace_back(sz.name, std::move(s));
+  danach_ = std::move(danach);
+  start_ = Clock::now();
+  naechster(0);
+}
+
+void Fensterlauf::naechster(std::size_t i) {
+  // Each step from the event loop of its own, so what the step before set off
+  // (a redraw, a hand-back of a worker) is taken in before it.
+  tk::nach(std::chrono::milliseconds(0), [this, i] {
+    if (i >= schritte_.size()) {
+      if (danach_) danach_();
+      return;
+    }
+    const auto& [szenario, s] = schritte_[i];
+    const auto warten_ab = Clock::now();
+    bool bereit = true;
+    if (s.bereit) {
+      bereit = tk::warten_bis(
+          [&s] {
+            try {
+              return s.bereit();
+            } catch (...) {
+              return false;
+            }
+          },
+          FRIST);
+    } else {
+      tk::rufen({"update", "idletasks"});
+    }
+    const auto beginn = Clock::now();
+    try {
+      s.tun();
+    } catch (...) {
+      p_.pruefe(false, "Schritt " + s.name, tk::ausnahme_text(std::current_exception()));
+    }
+    const auto ende = Clock::now();
+    const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    p_.fortschritt(s.name, ms(ende - start_), ms(ende - beginn), s.bereit ? ms(beginn - warten_ab) : 0);
+    if (!bereit) p_.info("(" + szenario + ": " + s.name + " lief ohne seine Bedingung)");
+    naechster(i + 1);
+  });
+}
+
+void sprache_wechseln(const std::string& code) {
+  sprache::sprache_setzen(code);
+  tk::rufen({"update", "idletasks"});
+}
+
+std::vector<Prozessfaden> prozessfaeden() {
+  std::vector<Prozessfaden> aus;
+  const long selbst = ::syscall(SYS_gettid);
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/self/task", ec)) {
+    long id = 0;
+    try {
+      id = std::stol(e.path().filename().string());
+    } catch (...) {
+      continue;
+    }
+    if (id == selbst) continue;
+    std::string name;
+    std::ifstream comm(e.path() / "comm");
+    std::getline(comm, name);
+    aus.push_back({id, name});
+  }
+  return aus;
+}
+
+std::vector<std::string> uebrige_faeden(std::string_view praefix, std::chrono::milliseconds frist) {
+  const auto jetzt = [&] {
+    std::vector<std::string> aus;
+    for (const auto& n : faeden::lebende())
+      if (n.starts_with(praefix)) aus.push_back(n);
+    return aus;
+  };
+  const auto bis = Clock::now() + frist;
+  auto aus = jetzt();
+  while (!aus.empty() && Clock::now() < bis) {
+    (void)faeden::warten(std::stop_token{}, std::chrono::milliseconds(20));
+    aus = jetzt();
+  }
+  return aus;
+}
+
+std::vector<std::string> prozessfaeden_namen() {
+  std::vector<std::string> aus;
+  for (const auto& f : prozessfaeden()) aus.push_back(f.name);
+  return aus;
+}
+
+}  // namespace qv::app::fensterlauf

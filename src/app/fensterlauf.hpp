@@ -1,0 +1,97 @@
+#pragma once
+// The run of a window self-check: the temporary copy of the user's stores, named
+// steps that wait for their ready condition, photos into the user's shots/app,
+// the language switch and the look for threads left behind. The verdicts and
+// their lines belong to the check's frame (pruefrahmen); this driver only runs
+// and reports the steps through it.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/abschirmung.hpp"
+#include "foundation/pruefrahmen.hpp"
+
+namespace qv::app::fensterlauf {
+
+namespace fs = std::filesystem;
+
+// How long a step waits for its ready condition: generous, since a busy machine
+// only makes a worker slower; a condition that never holds shows in the verdicts.
+inline constexpr std::chrono::seconds FRIST{30};
+
+struct Schritt {
+  std::string name;
+  std::function<void()> tun;
+  // Waited for with tk::warten_bis before tun; none means "pending events done".
+  std::function<bool()> bereit = {};
+};
+
+// A named part of a check's run: its steps run one after the other.
+struct Szenario {
+  std::string name;
+  std::vector<Schritt> schritte;
+};
+
+class Fensterlauf {
+ public:
+  // Moves the process's roots to a temporary copy named "qv-<vorsilbe>-…"; when
+  // that fails the frame gets the failed check "Arbeitskopie der Daten".
+  Fensterlauf(pruefrahmen::Pruefung& p, const std::string& vorsilbe);
+  Fensterlauf(const Fensterlauf&) = delete;
+  Fensterlauf& operator=(const Fensterlauf&) = delete;
+
+  // Whether the copy stands: the caller must not go on without it.
+  bool abgeschirmt() const { return !schirm_.fehler(); }
+  // The user's data folder as it was before the copy.
+  const fs::path& echte_daten() const { return schirm_.echte_daten(); }
+  // The user's photo folder: photos belong where the user looks for them.
+  const fs::path& fotoordner() const { return schirm_.echte_bilder(); }
+
+  // Photographs the window into the photo folder; true when the file was taken,
+  // and then its name is kept in fotos().
+  bool foto(const std::string& name, const std::string& fenster = ".");
+  const std::vector<std::string>& fotos() const { return fotos_; }
+  fs::path fotopfad(const std::string& name) const { return fotoordner() / name; }
+
+  // Schedules the scenarios' steps on the event loop, one after the other: each
+  // waits for its ready condition (FRIST at most, then it runs anyway and what it
+  // records shows the unready state), runs, and prints its progress line through
+  // the frame. A step that throws is the failed check "Schritt <name>", and the
+  // run goes on. `danach` runs after the last step (it usually ends the loop).
+  void starten(std::vector<Szenario> szenarien, std::function<void()> danach = {});
+
+ private:
+  void naechster(std::size_t i);
+
+  pruefrahmen::Pruefung& p_;
+  abschirmung::Abschirmung schirm_;
+  std::vector<std::string> fotos_;
+  std::vector<std::pair<std::string, Schritt>> schritte_;  // scenario name, step
+  std::function<void()> danach_;
+  std::chrono::steady_clock::time_point start_{};
+};
+
+// Switches the language and lets the windows relabel before the next step.
+void sprache_wechseln(const std::string& code);
+
+// A thread of this process other than the calling one, from /proc/self/task.
+struct Prozessfaden {
+  long id = 0;
+  std::string name;  // as the kernel keeps it: cut at 15 characters
+};
+std::vector<Prozessfaden> prozessfaeden();
+
+// The registered threads whose name starts with praefix that still run, after
+// waiting up to frist for workers that end on their own once their result is
+// handed back.
+std::vector<std::string> uebrige_faeden(std::string_view praefix,
+                                        std::chrono::milliseconds frist = std::chrono::milliseconds(0));
+// The kernel's names of the process's other threads (the libraries' pools among
+// them, named after the thread that first used them), for the console.
+std::vector<std::string> prozessfaeden_namen();
+
+}  // namespace qv::app::fensterlauf

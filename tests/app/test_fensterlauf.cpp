@@ -1,0 +1,47 @@
+// The window checks' look for threads left behind: a registered thread is listed
+// while it runs and no longer once it ended; the process's own list names every
+// other thread as the kernel keeps it.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/fensterlauf.hpp"
+#include "foundation/faeden.hpp"
+
+namespace fl = qv::app::fensterlauf;
+using namespace std::chrono_literals;
+
+TEST(Fensterlauf, UebrigeFaedenUndProzessfaeden) {
+  qv::faeden::Faden registriert("quarn-probefaden-lang", [](std::stop_token t) {
+    while (!t.stop_requested()) std::this_thread::sleep_for(5ms);
+  });
+  std::atomic<bool> halt{false}, benannt{false};
+  std::thread fremd([&] {
+    pthread_setname_np(pthread_self(), "probe-fremd");
+    benannt = true;
+    while (!halt) std::this_thread::sleep_for(5ms);
+  });
+  while (!benannt) std::this_thread::sleep_for(1ms);
+
+  EXPECT_EQ(fl::uebrige_faeden("quarn-probe"), std::vector<std::string>{"quarn-probefaden-lang"});
+  const auto namen = fl::prozessfaeden_namen();
+  // The kernel keeps 15 characters of a name.
+  EXPECT_NE(std::ranges::find(namen, "quarn-probefade"), namen.end()) << testing::PrintToString(namen);
+  EXPECT_NE(std::ranges::find(namen, "probe-fremd"), namen.end()) << testing::PrintToString(namen);
+
+  // A worker that ends within the bound is waited for, not reported.
+  std::thread ende([&] {
+    std::this_thread::sleep_for(50ms);
+    registriert.anhalten();
+  });
+  EXPECT_TRUE(fl::uebrige_faeden("quarn-probe", 10s).empty());
+  ende.join();
+  halt = true;
+  fremd.join();
+  const auto danach = fl::prozessfaeden_namen();
+  EXPECT_EQ(std::ranges::find(danach, "probe-fremd"), danach.end());
+}
