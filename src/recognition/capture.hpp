@@ -210,7 +210,9 @@ struct Suchbox {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 Suchbox suchbox_fuer(const ContentRect& c, int bild_breite, int bild_hoehe);
-std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch);
+// oeffnen > 0 first opens the gold mask with a square of that side: on a JPEG picture
+// the colour around a coin bleeds and may join it to a gold spot beside it.
+std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch, int oeffnen = 0);
 std::vector<std::vector<Punkt>> reihen_gruppieren(const std::vector<Punkt>& muenzen, int ch);
 // Label box centre x in the strip centred at zeile across x0..x1, sorted.
 std::vector<int> labels_hell(const cv::Mat& img, int zeile, int x0, int x1, int ch);
