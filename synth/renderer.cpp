@@ -291,7 +291,7 @@ Json shop_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
                       cv::Scalar(250, 250, 250), std::max(1, m.laenge(3)), cv::LINE_8);
         }
         muenz_pos.push_back(punkt_json(mz));
-        if (feld.preis) preis_zeichnen(bild, m.c, mz, *feld.preis, feld.seltenheit);
+        if (feld.preis) preis_zeichnen(bild, m.c, mz, *feld.preis, feld.seltenheit, s.schrift, s.preis_umriss);
       } else {
         muenz_pos.push_back(nullptr);
       }
@@ -356,13 +356,14 @@ Etikett etikett_setzen(const std::string& text, const Massstab& m, int breite) {
 }
 
 // White digits of the game's lettering with their top-left corner at a reference point.
-void zahl_setzen(cv::Mat& bild, const Massstab& m, const std::string& text, double rx, double ry, int ref_hoehe) {
+void zahl_setzen(cv::Mat& bild, const Massstab& m, const Schriftbild& schrift, const std::string& text, double rx,
+                 double ry, int ref_hoehe) {
   const Punkt p = m.punkt(rx, ry);
-  const Schriftzug zug = ziffern_zug(text, std::max(5, m.laenge(ref_hoehe)));
+  const Schriftzug zug = ziffern_zug(text, std::max(5, m.laenge(ref_hoehe)), schrift);
   zug_auftragen(bild, zug, {p.first, p.second}, cv::Scalar(255, 255, 255));
 }
 
-Json anzeige_zeichnen(cv::Mat& bild, const Massstab& m, const Anzeige& a) {
+Json anzeige_zeichnen(cv::Mat& bild, const Massstab& m, const Anzeige& a, const Schriftbild& schrift) {
   // The top bar across the played area, its icons where the glyph reader's anchors
   // were cut, each number right of its icon.
   const Punkt leiste_a = m.punkt(1080, 0), leiste_b = m.punkt(2616, 110);
@@ -382,11 +383,11 @@ Json anzeige_zeichnen(cv::Mat& bild, const Massstab& m, const Anzeige& a) {
     if (!ziel.empty()) symbol(ziel - cv::Point(p.first, p.second)).copyTo(bild(ziel));
     symbole.push_back(Json{{"name", s.name}, {"kasten", kasten_json({p.first, p.second, symbol.cols, symbol.rows})}});
   }
-  zahl_setzen(bild, m, std::to_string(a.tag), 1512, 37, PREIS_H);
-  zahl_setzen(bild, m, a.pokale, 1688, 37, PREIS_H);
-  zahl_setzen(bild, m, a.leben, 1932, 37, PREIS_H);
-  zahl_setzen(bild, m, a.lebensleiste, 760, 1318, PREIS_H);
-  zahl_setzen(bild, m, a.erfahrung, 1320, 1312, PREIS_H);
+  zahl_setzen(bild, m, schrift, std::to_string(a.tag), 1512, 37, PREIS_H);
+  zahl_setzen(bild, m, schrift, a.pokale, 1688, 37, PREIS_H);
+  zahl_setzen(bild, m, schrift, a.leben, 1932, 37, PREIS_H);
+  zahl_setzen(bild, m, schrift, a.lebensleiste, 760, 1318, PREIS_H);
+  zahl_setzen(bild, m, schrift, a.erfahrung, 1320, 1312, PREIS_H);
 
   Json abzeichen = Json::array();
   for (const Abzeichen& z : a.abzeichen) {
@@ -395,7 +396,7 @@ Json anzeige_zeichnen(cv::Mat& bild, const Massstab& m, const Anzeige& a) {
     cv::rectangle(bild, im_bild(box, bild),
                   z.mehrfach ? cv::Scalar(200, 120, 30) : cv::Scalar(40, 40, 200), cv::FILLED);
     const int hoehe = z.mehrfach ? 18 : 20;
-    zahl_setzen(bild, m, z.text, z.kasten_ref[0] + (z.mehrfach ? 10 : 12), z.kasten_ref[1] + (z.kasten_ref[3] - hoehe) / 2,
+    zahl_setzen(bild, m, schrift, z.text, z.kasten_ref[0] + (z.mehrfach ? 10 : 12), z.kasten_ref[1] + (z.kasten_ref[3] - hoehe) / 2,
                 hoehe);
     abzeichen.push_back(Json{{"kasten", kasten_json(box)}, {"text", z.text}, {"mehrfach", z.mehrfach}});
   }
@@ -500,14 +501,14 @@ cv::Scalar seltenheit_bgr(const std::string& seltenheit) {
 }
 
 void preis_zeichnen(cv::Mat& bild, const capture::ContentRect& c, capture::Punkt muenze, int preis,
-                    const std::string& seltenheit) {
+                    const std::string& seltenheit, const Schriftbild& schrift, double umriss) {
   const Massstab m{c, c.height / 1440.0};
   const int hoehe = std::max(5, m.laenge(PREIS_H));  // the lettering's least height, for tiny windows
-  const Schriftzug zug = ziffern_zug(std::to_string(preis), hoehe);
+  const Schriftzug zug = ziffern_zug(std::to_string(preis), hoehe, schrift);
   const cv::Point links_oben(muenze.first + m.laenge(PREIS_DX), muenze.second - hoehe / 2);
   // The digits' core carries the rarity colour exactly; a thin dark rim keeps them
   // apart from bright ice or wood behind them, as the game does.
-  zug_auftragen(bild, zug, links_oben, seltenheit_bgr(seltenheit), std::max(1, m.laenge(2)), cv::Scalar(20, 16, 14));
+  zug_auftragen(bild, zug, links_oben, seltenheit_bgr(seltenheit), m.laenge(umriss), cv::Scalar(20, 16, 14));
 }
 
 Renderer::Renderer(std::filesystem::path sprite_ordner) : ordner_(std::move(sprite_ordner)) {}
@@ -536,7 +537,7 @@ Frame Renderer::zeichnen(const Szene& s) const {
   Json kampf = s.kampf ? kampf_zeichnen(f.bild, m, s, sprite_von) : Json(nullptr);
   Json shop = s.shop.empty() ? Json(nullptr) : shop_zeichnen(f.bild, m, s, sprite_von);
   Json begegnung = s.begegnung ? begegnung_zeichnen(f.bild, m, *s.begegnung, sprite_von) : Json(nullptr);
-  Json anzeige = s.anzeige ? anzeige_zeichnen(f.bild, m, *s.anzeige) : Json(nullptr);
+  Json anzeige = s.anzeige ? anzeige_zeichnen(f.bild, m, *s.anzeige, s.schrift) : Json(nullptr);
 
   f.wahrheit = Json::object();
   f.wahrheit["breite"] = s.breite;

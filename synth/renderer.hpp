@@ -22,6 +22,7 @@
 
 #include "foundation/json_io.hpp"
 #include "recognition/capture.hpp"
+#include "synth/spielschrift.hpp"
 
 namespace qv::synth {
 
@@ -93,6 +94,8 @@ struct Szene {
   bool kampf = false;      // a battle screen: the opponent's tower, the arena floor, loot coins
   std::array<std::string, 6> gegner{};  // the opponent's cells on a battle screen; all empty: the own tower's
   bool muenz_glanz = false;  // the bright rim light on the right of every price coin, as in the game
+  Schriftbild schrift{};     // how every number is lettered: the game's own drawing, or another
+  double preis_umriss = 2.0; // the prices' dark rim, reference pixels (at least one pixel)
   unsigned saat = 1;       // background texture
 };
 
@@ -105,9 +108,10 @@ struct Frame {
 cv::Scalar seltenheit_bgr(const std::string& seltenheit);
 
 // The price right of a coin in the game's digit lettering (35 px high at the
-// reference), centred on the coin's height, as the shop layer draws it.
+// reference), centred on the coin's height, as the shop layer draws it; umriss is
+// its dark rim in reference pixels.
 void preis_zeichnen(cv::Mat& bild, const capture::ContentRect& content, capture::Punkt muenze, int preis,
-                    const std::string& seltenheit = "common");
+                    const std::string& seltenheit = "common", const Schriftbild& schrift = {}, double umriss = 2.0);
 
 class Renderer {
  public:

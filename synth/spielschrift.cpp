@@ -13,7 +13,7 @@ namespace {
 
 constexpr int SCHRIFT = cv::FONT_HERSHEY_TRIPLEX;
 constexpr double MEISTER_SKALA = 4.0;
-constexpr int MEISTER_DICKE = 7;
+constexpr int MEISTER_DICKE = SPIEL_DICKE;
 // The game's numerals are a little wider than the stroke font's: a "6" is 24 x 35.
 constexpr double SECHS_SEITENVERHAELTNIS = 0.686;
 // Gap between the glyphs of a number and width of a blank, in digit heights.
@@ -31,12 +31,12 @@ struct Meister {
   double streckung = 1.0;                   // horizontal stretch of the whole typeface
 };
 
-cv::Mat auf_leinwand(std::string_view text, const Meister& m) {
+cv::Mat auf_leinwand(std::string_view text, const Meister& m, int dicke = MEISTER_DICKE) {
   int grund = 0;
-  const cv::Size groesse = cv::getTextSize(std::string(text), SCHRIFT, MEISTER_SKALA, MEISTER_DICKE, &grund);
+  const cv::Size groesse = cv::getTextSize(std::string(text), SCHRIFT, MEISTER_SKALA, dicke, &grund);
   cv::Mat leinwand(m.hoehe, groesse.width + 2 * m.breite_rand, CV_8UC1, cv::Scalar(0));
   cv::putText(leinwand, std::string(text), cv::Point(m.breite_rand, m.grundlinie), SCHRIFT, MEISTER_SKALA,
-              cv::Scalar(255), MEISTER_DICKE, cv::LINE_8);
+              cv::Scalar(255), dicke, cv::LINE_8);
   return leinwand;
 }
 
@@ -78,12 +78,12 @@ const Meister& meister() {
 
 // The stroke font's slash reaches far above and below the digits; the game's spans
 // just the digit height, leaning like the digits' own diagonals.
-cv::Mat schraegstrich(const Meister& m) {
+cv::Mat schraegstrich(const Meister& m, int dicke) {
   const int hoehe = m.ziffer_unten - m.ziffer_oben;
-  const int halb = MEISTER_DICKE / 2;
+  const int halb = dicke / 2;
   cv::Mat leinwand(m.hoehe, hoehe / 2 + 2 * m.breite_rand, CV_8UC1, cv::Scalar(0));
   cv::line(leinwand, cv::Point(m.breite_rand, m.ziffer_unten - 1 - halb),
-           cv::Point(m.breite_rand + hoehe / 2, m.ziffer_oben + halb), cv::Scalar(255), MEISTER_DICKE, cv::LINE_8);
+           cv::Point(m.breite_rand + hoehe / 2, m.ziffer_oben + halb), cv::Scalar(255), dicke, cv::LINE_8);
   return leinwand;
 }
 
@@ -121,6 +121,21 @@ Schriftzug skalieren(const cv::Mat& zeile, int oben_m, int unten_m, int hoehe_px
   return zug;
 }
 
+// Another drawing's shift and blur, with a margin around the line for both to spread into.
+Schriftzug verziehen(Schriftzug zug, const Schriftbild& s) {
+  if (s.versatz == cv::Point2d() && s.unschaerfe <= 0.0) return zug;
+  const int rand = 1 + static_cast<int>(std::ceil(std::abs(s.versatz.x) + std::abs(s.versatz.y) + 3.0 * s.unschaerfe));
+  cv::Mat breiter;
+  cv::copyMakeBorder(zug.maske, breiter, rand, rand, rand, rand, cv::BORDER_CONSTANT, 0);
+  const cv::Matx23d schieben(1, 0, s.versatz.x, 0, 1, s.versatz.y);
+  cv::warpAffine(breiter, zug.maske, schieben, breiter.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
+  if (s.unschaerfe > 0.0) cv::GaussianBlur(zug.maske, zug.maske, cv::Size(), s.unschaerfe);
+  zug.oben += rand;
+  zug.grundlinie += rand;
+  zug.links += rand;
+  return zug;
+}
+
 void pruefe_hoehe(int hoehe_px) {
   if (hoehe_px < 5) throw std::invalid_argument("Spielschrift: Hoehe unter 5 Pixel");
 }
@@ -154,8 +169,9 @@ void mischen(cv::Mat& bild, const cv::Mat& maske, cv::Point ecke, const cv::Scal
 
 }  // namespace
 
-Schriftzug ziffern_zug(std::string_view text, int hoehe_px) {
+Schriftzug ziffern_zug(std::string_view text, int hoehe_px, const Schriftbild& schrift) {
   pruefe_hoehe(hoehe_px);
+  if (schrift.dicke < 1) throw std::invalid_argument("Spielschrift: Strichstaerke unter 1");
   nur_ascii(text);
   const Meister& m = meister();
   const int ziffer_hoehe = m.ziffer_unten - m.ziffer_oben;
@@ -171,7 +187,8 @@ Schriftzug ziffern_zug(std::string_view text, int hoehe_px) {
       if (ZIFFERN_ZEICHEN.find(c) == std::string_view::npos) {
         throw std::invalid_argument(std::string("Spielschrift: kein Zahlzeichen '") + c + "'");
       }
-      const cv::Mat leinwand = c == '/' ? schraegstrich(m) : auf_leinwand(std::string_view(&c, 1), m);
+      const cv::Mat leinwand =
+          c == '/' ? schraegstrich(m, schrift.dicke) : auf_leinwand(std::string_view(&c, 1), m, schrift.dicke);
       const auto [an, aus] = tinten_bereich(leinwand, true);
       glyphen.push_back(leinwand.colRange(an, aus));
     }
@@ -183,7 +200,7 @@ Schriftzug ziffern_zug(std::string_view text, int hoehe_px) {
     g.copyTo(zeile(cv::Rect(x, 0, g.cols, g.rows)));
     x += g.cols + abstand;
   }
-  return skalieren(zeile, m.ziffer_oben, m.ziffer_unten, hoehe_px);
+  return verziehen(skalieren(zeile, m.ziffer_oben, m.ziffer_unten, hoehe_px), schrift);
 }
 
 Schriftzug wort_zug(std::string_view text, int hoehe_px) {
@@ -198,7 +215,7 @@ void zug_auftragen(cv::Mat& bild, const Schriftzug& zug, cv::Point links_oben, c
   if (bild.depth() != CV_8U || (bild.channels() != 3 && bild.channels() != 4)) {
     throw std::invalid_argument("Spielschrift: nur 8-Bit-BGR- oder -BGRA-Bilder");
   }
-  const cv::Point ecke(links_oben.x, links_oben.y - zug.oben);
+  const cv::Point ecke(links_oben.x - zug.links, links_oben.y - zug.oben);
   if (umriss_px > 0) {
     cv::Mat rand;
     cv::copyMakeBorder(zug.maske, rand, umriss_px, umriss_px, umriss_px, umriss_px, cv::BORDER_CONSTANT, 0);

@@ -24,20 +24,33 @@ struct Schriftzug {
   cv::Mat maske;       // CV_8UC1: 255 full ink, 0 none, anti-aliased in between
   int oben = 0;        // row of the top of the digits (numbers) or capitals (words)
   int grundlinie = 0;  // row just below the baseline: oben + hoehe_px
+  int links = 0;       // columns left of where the line starts (room for blur and shift)
+};
+
+// How one drawing of the typeface letters its numbers. The game draws one weight;
+// another drawing of the same typeface (another renderer, a scaled window, a
+// screenshot tool) shows other strokes, a sub-pixel shift and some blur, and digit
+// templates cut from one drawing must still read the numbers of another.
+inline constexpr int SPIEL_DICKE = 7;  // the game's own stroke thickness at the master size
+struct Schriftbild {
+  int dicke = SPIEL_DICKE;     // stroke thickness at the master size
+  cv::Point2d versatz{0, 0};   // shift of the whole line, in output pixels
+  double unschaerfe = 0.0;     // Gaussian sigma, in output pixels
 };
 
 // A number as the game prints it: digits "0".."9", "/", "x" and blanks, each glyph
 // laid out on its own with a small gap, so no two glyphs of a number touch (the
 // glyph reader splits numbers into connected parts). hoehe_px is the height of a
-// digit in pixels (at least 5). A "6" comes out about 0.686 times as wide as high.
-Schriftzug ziffern_zug(std::string_view text, int hoehe_px);
+// digit in pixels (at least 5). A "6" comes out about 0.686 times as wide as high
+// in the game's own drawing; another drawing's weight widens or narrows it.
+Schriftzug ziffern_zug(std::string_view text, int hoehe_px, const Schriftbild& schrift = {});
 
 // A word of the pack labels (and any other lettering of the game): letters keep the
 // typeface's own spacing, so serifs may touch. hoehe_px is the capital height.
 Schriftzug wort_zug(std::string_view text, int hoehe_px);
 
 // Lays a colour over a picture (8-bit BGR or BGRA) with the line's ink coverage as
-// opacity; links_oben is where the line's top of digits/capitals lands. With
+// opacity; links_oben is where the line's left start and top of digits/capitals land. With
 // umriss_px > 0 an outline of that many pixels in umriss_farbe is laid first, as the
 // game rims its numbers. Parts outside the picture are clipped. BGRA pictures get
 // their alpha raised to the ink's coverage.

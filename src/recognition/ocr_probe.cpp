@@ -325,19 +325,54 @@ Klasse Ziffernsatz::klassifiziere(const Glyphe& glyphe, std::string_view erlaubt
                               erlaubt);
 }
 
-Klasse Ziffernsatz::klassifiziere_kasten(const cv::Mat& box, double a, std::string_view erlaubt) const {
+std::vector<std::pair<double, char>> Ziffernsatz::rangfolge(const cv::Mat& box, double a,
+                                                           std::string_view erlaubt) const {
   if (erlaubt.empty()) erlaubt = ALLE_ZEICHEN;
   std::vector<std::pair<double, char>> kandidaten;
   for (const auto& [c, vorlage] : vorlagen_) {
     if (erlaubt.find(c) == std::string_view::npos) continue;
     kandidaten.emplace_back(guete(box, a, vorlage, ar_.at(c)), c);
   }
-  if (kandidaten.empty()) return {};
   std::sort(kandidaten.begin(), kandidaten.end(), [](const auto& l, const auto& r) {
     return l.first != r.first ? l.first > r.first : l.second > r.second;
   });
+  return kandidaten;
+}
+
+Klasse Ziffernsatz::klassifiziere_kasten(const cv::Mat& box, double a, std::string_view erlaubt) const {
+  const auto kandidaten = rangfolge(box, a, erlaubt);
+  if (kandidaten.empty()) return {};
   const double zweite = kandidaten.size() > 1 ? kandidaten[1].first : 0.0;
   return {kandidaten[0].second, kandidaten[0].first, kandidaten[0].first - zweite};
+}
+
+double zwischen(const cv::Mat& kasten, const cv::Mat& a, const cv::Mat& b) {
+  const cv::Mat d = a - b;
+  const cv::Mat betrag = cv::abs(d);
+  double groesste = 0;
+  cv::minMaxLoc(betrag, nullptr, &groesste);
+  if (groesste <= 1e-6) return 0.5;
+  const cv::Mat zellen = betrag >= ZELLEN_ANTEIL * groesste;
+  cv::Mat achse = d - cv::mean(d, zellen)[0];
+  achse.setTo(0, ~zellen);
+  // (a - b) . achse is the length below, so a itself stands at 1 and b at 0.
+  const double laenge = achse.dot(achse);
+  if (laenge <= 1e-9) return 0.5;
+  return (kasten.dot(achse) - b.dot(achse)) / laenge;
+}
+
+Klasse Ziffernsatz::klassifiziere_sicher(const cv::Mat& box, double a, std::string_view erlaubt) const {
+  const auto kandidaten = rangfolge(box, a, erlaubt);
+  if (kandidaten.empty()) return {};
+  const auto [beste, zeichen] = kandidaten[0];
+  const double abstand = beste - (kandidaten.size() > 1 ? kandidaten[1].first : 0.0);
+  // The second look only confirms the first look's best: it never turns a reading
+  // round, so it can only give back what the lead rule alone would have dropped.
+  const cv::Mat& vorlage = vorlagen_.at(zeichen);
+  for (std::size_t i = 1; i < kandidaten.size() && beste - kandidaten[i].first < ABSTAND_SICHER; ++i) {
+    if (zwischen(box, vorlage, vorlagen_.at(kandidaten[i].second)) < 0.5 + ENTSCHEID_SICHER) return {'?', beste, abstand};
+  }
+  return {zeichen, beste, abstand};
 }
 
 // Looked up at every call: a self-check moves the data folder to its copy while it runs.

@@ -32,9 +32,17 @@ inline constexpr std::string_view ALPHABET_MEHRFACH = "0123456789x";
 
 inline constexpr double AR_GEWICHT = 0.8;
 inline constexpr double GUETE_SCHWELLE = 0.55;
-// Least lead of a glyph's best character over its second best for a sure reading:
-// closer, either could be right (a blurred 0 passes as a 6).
+// Least lead of a glyph's best character over its second best for a sure reading
+// at the first look: closer, either could be right (a blurred 0 passes as a 6), and
+// a second look on the cells where the two templates differ must confirm the best.
 inline constexpr double ABSTAND_SICHER = 0.05;
+// The second look takes the cells where two templates differ by at least this share
+// of their largest difference (the left strokes of a 3 and an 8, the upper right of
+// a 6 and an 8, the middle of a 0 and a 6) ...
+inline constexpr double ZELLEN_ANTEIL = 0.5;
+// ... and confirms the best when the glyph stands at least this far past the middle
+// between the two templates there, towards the best (0.5 is halfway, 1.0 the template).
+inline constexpr double ENTSCHEID_SICHER = 0.15;
 inline constexpr int MIN_FLAECHE = 12;
 inline constexpr int MIN_HOEHE = 5;
 inline constexpr double VERSCHMELZ_ANTEIL = 0.6;
@@ -69,6 +77,11 @@ struct Klasse {
   double abstand = 0.0;  // lead over the second-best character
 };
 
+// Where a fitted box stands between templates a and b on the cells where they differ
+// most: 1 is exactly a's pixels there, 0 exactly b's, 0.5 halfway (also when the two
+// do not differ). A glyph brighter or darker as a whole moves nowhere.
+double zwischen(const cv::Mat& kasten, const cv::Mat& a, const cv::Mat& b);
+
 // A template set: per character a normalised 24 x 32 float template and the aspect
 // (width / height) of the glyph it was cut from. Never changed once built, so
 // several threads may classify with one set.
@@ -102,11 +115,20 @@ class Ziffernsatz {
   // The same for a glyph already fitted into the box (in_kasten), with its aspect.
   Klasse klassifiziere_kasten(const cv::Mat& kasten, double seitenverhaeltnis,
                               std::string_view erlaubt = ALLE_ZEICHEN) const;
+  // A reading that never guesses: where other characters lie within ABSTAND_SICHER
+  // of the best, the best is taken only when it wins the second look (zwischen)
+  // against each of them by ENTSCHEID_SICHER; '?' (at the best quality) otherwise.
+  Klasse klassifiziere_sicher(const cv::Mat& kasten, double seitenverhaeltnis,
+                              std::string_view erlaubt = ALLE_ZEICHEN) const;
 
   const std::map<char, cv::Mat>& vorlagen() const { return vorlagen_; }
   const std::map<char, double>& ar() const { return ar_; }
 
  private:
+  // Every allowed character's quality, best first (equal qualities: the later character first).
+  std::vector<std::pair<double, char>> rangfolge(const cv::Mat& kasten, double seitenverhaeltnis,
+                                                 std::string_view erlaubt) const;
+
   std::map<char, cv::Mat> vorlagen_;
   std::map<char, double> ar_;
 };

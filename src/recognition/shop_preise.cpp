@@ -34,29 +34,35 @@ std::optional<Ziffernsatz> eigene_laden() {
 }
 
 // The set has no "9", so a 9 would be read as its best other digit (a 0, at a
-// quality that passes) and give a wrong price. A 9 is a 6 turned half round: when
-// the glyph turned by 180 degrees matches the "6" better than the glyph itself
-// matches its best digit, it is a 9, read at the quality of that turned match.
-std::optional<double> neun_guete(const cv::Mat& kasten, double ar, const Ziffernsatz& satz, double beste) {
+// quality that passes) and give a wrong price. A 9 is a 6 turned half round: the
+// glyph turned by 180 degrees is compared with the "6". Nothing when the set has its
+// own "9" or no "6".
+std::optional<double> neun_guete(const cv::Mat& gedreht, double ar, const Ziffernsatz& satz) {
   if (satz.vorlagen().contains('9') || !satz.vorlagen().contains('6')) return std::nullopt;
-  cv::Mat gedreht;
-  cv::rotate(kasten, gedreht, cv::ROTATE_180);
-  const double q = ocr_probe::guete(gedreht, ar, satz.vorlagen().at('6'), satz.ar().at('6'));
-  if (q > beste) return q;
-  return std::nullopt;
+  return ocr_probe::guete(gedreht, ar, satz.vorlagen().at('6'), satz.ar().at('6'));
 }
 
-// One digit of a price: '?' when its best and second-best readings lie so close
-// that either could be right (a blurred middle 0 once passed as a 6).
+// One digit of a price; '?' when it cannot be told for sure. Where the best two
+// digits lie close, the cells where their templates differ must confirm the best (a
+// blurred middle 0 once passed as a 6 at the first look alone); where a 9 (the
+// turned glyph against the "6") lies close to the best digit, the same second look
+// between the "6" and that digit's template, both turned, must confirm the better.
 std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Ziffernsatz& satz) {
-  // The glyph is fitted into the box once for both comparisons.
+  // The glyph is fitted into the box once for every comparison.
   const cv::Mat kasten = ocr_probe::in_kasten(g.patch);
   const double ar = static_cast<double>(g.w) / g.h;
-  const ocr_probe::Klasse k = satz.klassifiziere_kasten(kasten, ar, ocr_probe::ALPHABET_ZAHL);
-  if (const auto neun = neun_guete(kasten, ar, satz, k.guete)) {
-    return {*neun - k.guete >= ocr_probe::ABSTAND_SICHER ? '9' : '?', *neun};
-  }
-  return {k.abstand >= ocr_probe::ABSTAND_SICHER ? k.zeichen : '?', k.guete};
+  const ocr_probe::Klasse k = satz.klassifiziere_sicher(kasten, ar, ocr_probe::ALPHABET_ZAHL);
+  cv::Mat gedreht;
+  cv::rotate(kasten, gedreht, cv::ROTATE_180);
+  const auto neun = neun_guete(gedreht, ar, satz);
+  if (!neun || *neun <= k.guete - ocr_probe::ABSTAND_SICHER) return {k.zeichen, k.guete};
+  if (*neun >= k.guete + ocr_probe::ABSTAND_SICHER) return {'9', *neun};
+  if (k.zeichen == '?') return {'?', std::max(*neun, k.guete)};
+  cv::Mat andere;
+  cv::rotate(satz.vorlagen().at(k.zeichen), andere, cv::ROTATE_180);
+  const double u = ocr_probe::zwischen(gedreht, satz.vorlagen().at('6'), andere);
+  if (*neun > k.guete) return {u >= 0.5 + ocr_probe::ENTSCHEID_SICHER ? '9' : '?', *neun};
+  return {u <= 0.5 - ocr_probe::ENTSCHEID_SICHER ? k.zeichen : '?', k.guete};
 }
 
 // At small windows the shelf edge above a row reaches into the top of the reading

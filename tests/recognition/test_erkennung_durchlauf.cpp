@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 
 #include <fmt/format.h>
+#include <opencv2/imgproc.hpp>
 
 #include "recognition/capture.hpp"
 #include "recognition/matcher.hpp"
@@ -17,7 +19,9 @@
 #include "recognition/seltenheit_lesen.hpp"
 #include "recognition/shop_preise.hpp"
 #include "support/etiketten.hpp"
+#include "support/shopkorpus.hpp"
 #include "support/testumgebung.hpp"
+#include "support/zeichnungen.hpp"
 #include "synth/ladenszenen.hpp"
 
 namespace qv {
@@ -104,6 +108,12 @@ std::string paket_von_wort(const std::string& wort) {
 struct Groesse {
   int breite, hoehe;
 };
+// The sweep's window sizes.
+constexpr std::array<Groesse, 9> FENSTER = {{{1280, 720}, {1366, 768}, {1600, 900}, {1920, 1080}, {2560, 1080},
+                                             {2560, 1440}, {3440, 1440}, {1920, 1200}, {1280, 1024}}};
+std::string fenster_name(const testing::TestParamInfo<Groesse>& i) {
+  return fmt::format("{}x{}", i.param.breite, i.param.hoehe);
+}
 
 class Durchlauf : public testing::TestWithParam<Groesse> {};
 
@@ -187,13 +197,155 @@ TEST_P(Durchlauf, KeinLadenVerlorenUndNieEtwasFalschGelesen) {
   EXPECT_EQ(z_selten.falsch, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fenster, Durchlauf,
-                         testing::Values(Groesse{1280, 720}, Groesse{1366, 768}, Groesse{1600, 900},
-                                         Groesse{1920, 1080}, Groesse{2560, 1080}, Groesse{2560, 1440},
-                                         Groesse{3440, 1440}, Groesse{1920, 1200}, Groesse{1280, 1024}),
-                         [](const testing::TestParamInfo<Groesse>& i) {
-                           return fmt::format("{}x{}", i.param.breite, i.param.hoehe);
-                         });
+INSTANTIATE_TEST_SUITE_P(Fenster, Durchlauf, testing::ValuesIn(FENSTER), fenster_name);
+
+// Prices read with digit templates cut from one drawing of the typeface (as a user
+// cuts them from the screen of the game), on shops drawn in another: lighter or
+// heavier strokes and another rim, shifted by parts of a pixel and slightly blurred,
+// lossless, through JPEG at 95 to 70 and with noise. Every price from 1 to 999 per
+// pair of drawings, and a table of unread and wrong prices per size and quality.
+struct Bildguete {
+  const char* name;
+  int jpeg = 0;  // 0: lossless
+  double rauschen = 0.0;
+};
+constexpr std::array<Bildguete, 5> BILDGUETEN = {{{"verlustfrei", 0, 0.0},
+                                                  {"JPEG 95", 95, 0.0},
+                                                  {"JPEG 85", 85, 0.0},
+                                                  {"JPEG 70", 70, 0.0},
+                                                  {"Rauschen, JPEG 90", 90, 2.0}}};
+
+// Where the readers stand today, per size: the most unread (per cent) and wrong prices
+// of any picture quality. The goal is none unread on lossless pictures, at most 2 %
+// through JPEG and noise, and none wrong anywhere; it is not reached yet, least at the
+// two smallest heights (digits about 17 pixels high, where a light 6 loses its loop).
+// A reader that does worse than this fails.
+struct Preisstand {
+  int breite, hoehe;
+  double ungelesen;
+  int falsch;
+};
+constexpr std::array<Preisstand, 9> PREISSTAND = {{{1280, 720, 17.3, 3},
+                                                   {1366, 768, 9.3, 0},
+                                                   {1600, 900, 7.2, 0},
+                                                   {1920, 1080, 3.2, 0},
+                                                   {2560, 1080, 3.7, 0},
+                                                   {2560, 1440, 2.4, 0},
+                                                   {3440, 1440, 2.4, 0},
+                                                   {1920, 1200, 4.1, 0},
+                                                   {1280, 1024, 15.1, 4}}};
+
+class Preisdurchlauf : public testing::TestWithParam<Groesse> {};
+
+TEST_P(Preisdurchlauf, VorlagenAusEinerZeichnungLesenDiePreiseEinerAnderen) {
+  const auto [breite, hoehe] = GetParam();
+  const synth::Renderer r(daten() / "sprites");
+  const auto items = synth::item_sprites(daten());
+  ASSERT_FALSE(items.empty());
+  const auto c = capture::content_rect_for(breite, hoehe);
+  struct Paar {
+    test::Zeichnung vorlagen, gelesen;
+  };
+  const std::vector<Paar> paare = {{test::spiel_zeichnung(), test::schwere_zeichnung()},
+                                   {test::spiel_zeichnung(), test::leichte_zeichnung()}};
+  std::map<std::string, ocr_probe::Ziffernsatz> saetze;
+  for (const auto& p : paare) {
+    if (!saetze.contains(p.vorlagen.name)) {
+      saetze.emplace(p.vorlagen.name, test::preissatz_aus(r, p.vorlagen, test::neuer_ordner(p.vorlagen.name)));
+    }
+  }
+
+  std::map<std::pair<std::string, std::string>, Zaehler> zaehler;  // (pair, picture quality)
+  std::map<std::string, Zaehler> je_guete;
+  std::vector<std::string> ungelesen_beispiele;
+  cv::RNG zufall(static_cast<std::uint64_t>(breite) * 7919u + static_cast<std::uint64_t>(hoehe));
+  const std::vector<int> aufteilung = AUFTEILUNGEN.back();
+  int shopnummer = 0;
+  for (const auto& paar : paare) {
+    const auto& satz = saetze.at(paar.vorlagen.name);
+    const std::string paarname = paar.vorlagen.name + " -> " + paar.gelesen.name;
+    for (int erster = 1; erster <= 999; ++shopnummer) {
+      synth::Szene s;
+      s.breite = breite;
+      s.hoehe = hoehe;
+      s.saat = static_cast<unsigned>(shopnummer + 1);
+      s.schrift = paar.gelesen.schrift;
+      s.schrift.versatz = {zufall.uniform(-0.5, 0.5), zufall.uniform(-0.5, 0.5)};
+      s.schrift.unschaerfe = zufall.uniform(0.0, 0.5);
+      s.preis_umriss = paar.gelesen.preis_umriss;
+      int platz = 0;
+      for (const int n : aufteilung) {
+        s.shop.emplace_back();
+        for (int i = 0; i < n && erster <= 999; ++i, ++platz) {
+          synth::Feld f;
+          f.sprite = items[static_cast<std::size_t>(shopnummer * 14 + platz) % items.size()];
+          f.preis = erster++;
+          f.seltenheit = SELTENHEITEN[static_cast<std::size_t>(platz + shopnummer) % SELTENHEITEN.size()];
+          f.eis = shopnummer % 2 == 1;
+          s.shop.back().push_back(f);
+        }
+      }
+      if (s.shop.back().empty()) s.shop.pop_back();
+      auto frame = r.zeichnen(s);
+      const Json& w = frame.wahrheit["shop"];
+      std::vector<std::optional<capture::Punkt>> muenzen;
+      cv::Rect preisflaeche;
+      for (const auto& m : w["muenz_pos"]) {
+        muenzen.emplace_back(capture::Punkt{m[0], m[1]});
+        preisflaeche |= cv::Rect(m[0], m[1], 1, 1);
+      }
+      // JPEG codes 16 x 16 blocks each on its own: the blocks around the prices,
+      // cut on that grid, come out as in the whole frame, in a fraction of the time.
+      const int rand = static_cast<int>(0.1 * c.height);
+      const cv::Rect voll(0, 0, breite, hoehe);
+      const cv::Point ecke((preisflaeche.x - rand) / 16 * 16, (preisflaeche.y - rand) / 16 * 16);
+      preisflaeche = cv::Rect(ecke, preisflaeche.br() + cv::Point(rand, rand)) & voll;
+      // Each quality is laid over the frame's own blocks in turn.
+      cv::Mat bild = frame.bild;
+      const cv::Mat unberuehrt = bild(preisflaeche).clone();
+      for (const Bildguete& g : BILDGUETEN) {
+        cv::Mat teil = unberuehrt.clone();
+        if (g.jpeg) test::stoeren(teil, s.saat, g.rauschen, g.jpeg);
+        teil.copyTo(bild(preisflaeche));
+        const auto preise = shop_preise::preise_zum_fund(bild, muenzen.size(), muenzen, std::nullopt, std::nullopt,
+                                                         std::nullopt, &satz);
+        ASSERT_TRUE(preise.has_value());
+        for (std::size_t i = 0; i < muenzen.size(); ++i) {
+          const int preis = w["preise"][i];
+          const auto& gelesen = (*preise)[i];
+          const std::string was = fmt::format("{} als {}", preis, gelesen.value_or(0));
+          zaehler[{paarname, g.name}].zaehlen(gelesen.has_value(), gelesen == preis, was);
+          je_guete[g.name].zaehlen(gelesen.has_value(), gelesen == preis, was);
+          if (!gelesen && ungelesen_beispiele.size() < 12) {
+            cv::Mat grau;
+            cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
+            const auto l = shop_preise::preis_lesen(grau, *muenzen[i], c.height, &satz);
+            ungelesen_beispiele.push_back(
+                fmt::format("{}, {}: {} gelesen '{}' ({:.3f})", paarname, g.name, preis, l.text, l.guete));
+          }
+        }
+      }
+    }
+  }
+
+  for (const auto& [schluessel, z] : zaehler) {
+    std::cout << fmt::format("  {}x{} Preise {:<16} {:<18} richtig {:>4}  ungelesen {:>3} ({:.1f} %)  falsch {}\n",
+                             breite, hoehe, schluessel.first, schluessel.second, z.gelesen, z.ungelesen,
+                             z.ungelesen_anteil(), z.falsch);
+    for (const auto& b : z.beispiele) std::cout << "      falsch: " << b << "\n";
+  }
+  for (const auto& b : ungelesen_beispiele) std::cout << "      ungelesen: " << b << "\n";
+  const auto stand = std::find_if(PREISSTAND.begin(), PREISSTAND.end(),
+                                  [&](const Preisstand& p) { return p.breite == breite && p.hoehe == hoehe; });
+  ASSERT_NE(stand, PREISSTAND.end());
+  for (const Bildguete& g : BILDGUETEN) {
+    const Zaehler& z = je_guete[g.name];
+    EXPECT_LE(z.falsch, stand->falsch) << g.name;
+    EXPECT_LE(z.ungelesen_anteil(), stand->ungelesen) << g.name << ": " << z.ungelesen << " ungelesen";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fenster, Preisdurchlauf, testing::ValuesIn(FENSTER), fenster_name);
 
 }  // namespace
 }  // namespace qv

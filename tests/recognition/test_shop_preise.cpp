@@ -2,6 +2,8 @@
 // nothing (never a wrong number) wherever the reading is in doubt.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fmt/format.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -9,6 +11,7 @@
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
 #include "recognition/capture.hpp"
+#include "recognition/ocr_probe.hpp"
 #include "recognition/shop_preise.hpp"
 #include "support/probebilder.hpp"
 #include "support/testumgebung.hpp"
@@ -184,6 +187,116 @@ TEST(Preise, WiederholtGelesenFolgtJederPreisSeinemKasten) {
     ASSERT_TRUE(preise.has_value());
     EXPECT_EQ(*preise, (std::vector<std::optional<int>>{20, preis, 22})) << preis;
   }
+}
+
+// The glyphs inside a price's reading box, as the reader finds them.
+std::vector<ocr_probe::Glyphe> preisglyphen(const cv::Mat& grau, Punkt muenze, double ch) {
+  const cv::Rect box(static_cast<int>(std::lround(muenze.first + shop_preise::PREIS_DX0 * ch)),
+                     static_cast<int>(std::lround(muenze.second - shop_preise::PREIS_DY * ch)),
+                     static_cast<int>(std::lround((shop_preise::PREIS_DX1 - shop_preise::PREIS_DX0) * ch)),
+                     static_cast<int>(std::lround(2 * shop_preise::PREIS_DY * ch)));
+  return ocr_probe::glyphen_finden(grau(box & cv::Rect(0, 0, grau.cols, grau.rows)));
+}
+
+// The first look's best and second-best digit of a fitted box, and the lead.
+struct ErsterBlick {
+  char beste, zweite;
+  double abstand;
+};
+ErsterBlick erster_blick(const ocr_probe::Ziffernsatz& satz, const cv::Mat& kasten, double ar) {
+  const auto k = satz.klassifiziere_kasten(kasten, ar, ocr_probe::ALPHABET_ZAHL);
+  std::string ohne(ocr_probe::ALPHABET_ZAHL);
+  ohne.erase(ohne.find(k.zeichen), 1);
+  return {k.zeichen, satz.klassifiziere_kasten(kasten, ar, ohne).zeichen, k.abstand};
+}
+
+// Where the first look leaves a digit and its rival less than 0.05 apart, the cells
+// where their two templates differ decide. Each confusable pair both ways: a glyph
+// that is its own digit on those cells and leans towards (and past) the rival
+// everywhere else, as another drawing's strokes do, so that the first look can
+// hardly tell them apart.
+TEST(Preise, NaheZiffernpaareEntscheidetDerZweiteBlick) {
+  const auto satz = preissatz();
+  for (const auto& [eigen, rivale] : std::vector<std::pair<char, char>>{
+           {'3', '8'}, {'8', '3'}, {'6', '8'}, {'8', '6'}, {'0', '6'}, {'6', '0'}, {'0', '8'}, {'8', '0'},
+           {'5', '6'}, {'6', '5'}}) {
+    SCOPED_TRACE(fmt::format("{} neben {}", eigen, rivale));
+    const cv::Mat& a = satz->vorlagen().at(eigen);
+    const cv::Mat& b = satz->vorlagen().at(rivale);
+    const cv::Mat d = cv::abs(a - b);
+    double groesste = 0;
+    cv::minMaxLoc(d, nullptr, &groesste);
+    const cv::Mat sonst = d < ocr_probe::ZELLEN_ANTEIL * groesste;
+    // Between the two aspects, so that the aspect penalty favours neither.
+    const double ar = std::sqrt(satz->ar().at(eigen) * satz->ar().at(rivale));
+    bool nah = false;
+    for (double anteil = 0.0; anteil <= 4.0 && !nah; anteil += 0.02) {
+      cv::Mat glyphe = a.clone();
+      cv::Mat hin = a + anteil * (b - a);
+      hin.copyTo(glyphe, sonst);
+      cv::Scalar mittel, streuung;
+      cv::meanStdDev(glyphe, mittel, streuung);
+      glyphe = (glyphe - mittel[0]) / streuung[0];
+      const ErsterBlick e = erster_blick(*satz, glyphe, ar);
+      if (e.beste != eigen || e.zweite != rivale || e.abstand >= ocr_probe::ABSTAND_SICHER) continue;
+      nah = true;
+      EXPECT_EQ(satz->klassifiziere_sicher(glyphe, ar, ocr_probe::ALPHABET_ZAHL).zeichen, eigen) << e.abstand;
+    }
+    EXPECT_TRUE(nah) << "kein Glyph mit einem Vorsprung unter " << ocr_probe::ABSTAND_SICHER;
+  }
+
+  // Prices of another drawing whose 6 and 8 lie that close: read, and read right.
+  struct Fall {
+    int breite, hoehe, preis;
+    std::size_t stelle;
+    synth::Schriftbild schrift;
+    double umriss;
+  };
+  for (const Fall& f : {Fall{1920, 1080, 8, 0, {.dicke = 10, .versatz = {0.0, -0.3}, .unschaerfe = 0.7}, 1.0},
+                        Fall{1366, 768, 68, 0, {.dicke = 10, .versatz = {0.0, 0.4}, .unschaerfe = 0.7}, 2.0}}) {
+    SCOPED_TRACE(fmt::format("{} bei {}x{}", f.preis, f.breite, f.hoehe));
+    const auto a = ausschnitt(f.breite, f.hoehe);
+    cv::Mat bild = a.bild.clone();
+    synth::preis_zeichnen(bild, a.content, a.muenze, f.preis, "common", f.schrift, f.umriss);
+    cv::Mat grau;
+    cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
+    const auto glyphen = preisglyphen(grau, a.muenze, a.content.height);
+    ASSERT_GT(glyphen.size(), f.stelle);
+    const auto& g = glyphen[f.stelle];
+    const ErsterBlick e = erster_blick(*satz, ocr_probe::in_kasten(g.patch), static_cast<double>(g.w) / g.h);
+    EXPECT_EQ(e.beste, std::to_string(f.preis)[f.stelle]);
+    EXPECT_LT(e.abstand, ocr_probe::ABSTAND_SICHER);
+    EXPECT_EQ(shop_preise::preis_lesen(grau, a.muenze, a.content.height, satz.get()).preis, f.preis);
+  }
+}
+
+// A 0 blurred until its middle looks like a 6's passed as a 6 at the first look,
+// by a little: the second look does not confirm the 6, so it is never read as one.
+TEST(Preise, VerwascheneNullWirdKeineSechs) {
+  const auto satz = preissatz();
+  const auto a = ausschnitt(1600, 900);
+  cv::Mat bild = a.bild.clone();
+  synth::preis_zeichnen(bild, a.content, a.muenze, 101, "common", {.unschaerfe = 0.5});
+  cv::Mat grau;
+  cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
+  const auto glyphen = preisglyphen(grau, a.muenze, a.content.height);
+  ASSERT_EQ(glyphen.size(), 3u);
+  const cv::Mat null = ocr_probe::in_kasten(glyphen[1].patch);
+  const double ar = static_cast<double>(glyphen[1].w) / glyphen[1].h;
+  const cv::Mat& sechs = satz->vorlagen().at('6');
+  bool als_sechs = false;
+  for (double anteil = 0.0; anteil <= 1.0 && !als_sechs; anteil += 0.01) {
+    cv::Mat verwaschen = null + anteil * (sechs - null);
+    cv::Scalar mittel, streuung;
+    cv::meanStdDev(verwaschen, mittel, streuung);
+    verwaschen = (verwaschen - mittel[0]) / streuung[0];
+    const ErsterBlick e = erster_blick(*satz, verwaschen, ar);
+    if (e.beste != '6' || e.abstand >= ocr_probe::ABSTAND_SICHER) continue;
+    als_sechs = true;
+    EXPECT_EQ(e.zweite, '0');
+    EXPECT_NE(satz->klassifiziere_sicher(verwaschen, ar, ocr_probe::ALPHABET_ZAHL).zeichen, '6') << anteil;
+  }
+  EXPECT_TRUE(als_sechs);
 }
 
 TEST(Preise, ZweifelGibtNichts) {

@@ -1,0 +1,42 @@
+#include "support/zeichnungen.hpp"
+
+#include <stdexcept>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "recognition/shop_preise.hpp"
+#include "synth/ladenszenen.hpp"
+
+namespace qv::test {
+
+namespace fs = std::filesystem;
+
+Zeichnung spiel_zeichnung() { return {"Spiel", {}, 2.0}; }
+Zeichnung schwere_zeichnung() { return {"schwer", {.dicke = 8}, 3.0}; }
+Zeichnung leichte_zeichnung() { return {"leicht", {.dicke = 6}, 1.0}; }
+
+ocr_probe::Ziffernsatz preissatz_aus(const synth::Renderer& renderer, const Zeichnung& zeichnung,
+                                     const fs::path& ordner) {
+  const auto zeichnen = [&](synth::Szene s) {
+    s.schrift = zeichnung.schrift;
+    s.preis_umriss = zeichnung.preis_umriss;
+    return renderer.zeichnen(s).bild;
+  };
+  std::optional<ocr_probe::Ziffernsatz> geteilt;
+  for (const auto& r : synth::referenz_szenen()) {
+    if (r.pfad == "game.png") geteilt = ocr_probe::Ziffernsatz::aus_screenshot(zeichnen(r.szene));
+    for (const auto& neu : shop_preise::NEUE_ZIFFERN) {
+      if (r.pfad != fs::path(neu.bild).lexically_relative("shots")) continue;
+      const fs::path ziel = ordner / neu.bild;
+      fs::create_directories(ziel.parent_path());
+      if (!cv::imwrite(ziel.string(), zeichnen(r.szene))) throw std::runtime_error("nicht schreibbar: " + ziel.string());
+    }
+  }
+  if (!geteilt || geteilt->leer()) throw std::runtime_error("kein Ziffernsatz aus der Zeichnung " + zeichnung.name);
+  (void)shop_preise::vorlagen_erneuern(ordner / "preis_ziffern", ordner);
+  const auto eigene = ocr_probe::Ziffernsatz::laden(ordner / "preis_ziffern");
+  if (!eigene || !*eigene) throw std::runtime_error("keine eigene 6 aus der Zeichnung " + zeichnung.name);
+  return geteilt->ueberlagert(**eigene);
+}
+
+}  // namespace qv::test

@@ -1,0 +1,35 @@
+#pragma once
+// Other drawings of the game's number lettering, and the price digit set a user
+// would cut from one of them: templates are cut from the screen of the game the
+// user plays, while the prices are read at every window size, where the same
+// typeface comes out heavier or lighter, shifted by parts of a pixel and blurred.
+// A reader tested only with templates cut from the very drawing it reads never
+// meets that.
+#include <filesystem>
+#include <string>
+
+#include "recognition/ocr_probe.hpp"
+#include "synth/renderer.hpp"
+
+namespace qv::test {
+
+struct Zeichnung {
+  std::string name;
+  synth::Schriftbild schrift{};
+  double preis_umriss = 2.0;  // reference pixels
+};
+
+// The game's own drawing, one with heavier strokes and a wider rim, one with lighter
+// strokes and a thin rim.
+Zeichnung spiel_zeichnung();
+Zeichnung schwere_zeichnung();
+Zeichnung leichte_zeichnung();
+
+// The price set as a user gets it from a screen in this drawing: the shared glyph
+// set cut from the reference screenshot by its recipe and the own "6" cut from the
+// frozen shop's day counter, both drawn at 3440 x 1440 in the drawing, the own
+// templates laid over the shared ones. ordner takes the pictures and templates.
+ocr_probe::Ziffernsatz preissatz_aus(const synth::Renderer& renderer, const Zeichnung& zeichnung,
+                                     const std::filesystem::path& ordner);
+
+}  // namespace qv::test
