@@ -75,9 +75,12 @@ fs::path vorlagen_ordner() {
 cv::Mat label_streifen(const cv::Mat& bild, int fx, int fy, const std::optional<Punkt>& muenze, int ch, int breite,
                        int hoehe) {
   if (bild.empty() || ch < 200) return {};
-  const double f = ch / RH;
-  double cy = muenze ? muenze->second + DY_LABEL * f : fy + (DY_LABEL - DY_MUENZE) * f;
-  const double cx = fx - DX_LABEL * f;
+  // Where the label stands: its centre 241 above the coin's centre, the field's centre
+  // 131 above the coin's, the field's centre 1 left of the label's.
+  using capture::DX_LABEL_PX, capture::DY_LABEL_PX, capture::DY_MUENZE_PX;
+  const double f = ch / capture::REF_HOEHE;
+  double cy = muenze ? muenze->second + DY_LABEL_PX * f : fy + (DY_LABEL_PX - DY_MUENZE_PX) * f;
+  const double cx = fx - DX_LABEL_PX * f;
   cy += DY_FEIN * f;
   const int x0 = ganz(cx - breite * f / 2.0), x1 = ganz(cx + breite * f / 2.0);
   const int y0 = ganz(cy - hoehe * f / 2.0), y1 = ganz(cy + hoehe * f / 2.0);
@@ -443,7 +446,7 @@ Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren, bool dop
 Befund PaketLeser::lies_feld(const cv::Mat& bild, int fx, int fy, const std::optional<Punkt>& muenze, int ch,
                              bool eingefroren) const {
   if (saetze_.empty()) return leer("keine Vorlagen");
-  return lies_streifen(label_streifen(bild, fx, fy, muenze, ch), eingefroren, ch / RH);
+  return lies_streifen(label_streifen(bild, fx, fy, muenze, ch), eingefroren, ch / capture::REF_HOEHE);
 }
 
 std::vector<Befund> PaketLeser::lies_alle(const cv::Mat& bild, const capture::FundAnsicht& fund, int ch) const {

@@ -32,8 +32,7 @@ namespace fs = std::filesystem;
 using capture::Punkt;
 using Json = json_io::Json;
 
-// Reference measures in pixels of a played height of 1440; f = ch / 1440.
-inline constexpr double RH = 1440.0;
+// Reference measures in pixels of a played height of capture::REF_HOEHE (1440); f = ch / 1440.
 inline constexpr int STREIFEN_B = 260, STREIFEN_H = 46;
 inline constexpr int VORLAGE_B = 96, VORLAGE_H = 26;
 // The template's nominal place in the strip: centred.
@@ -41,9 +40,6 @@ inline constexpr int VORLAGE_OBEN = (STREIFEN_H - VORLAGE_H) / 2;   // 10
 inline constexpr int VORLAGE_LINKS = (STREIFEN_B - VORLAGE_B) / 2;  // 82
 inline constexpr int FENSTER_X = 60, FENSTER_Y = 8;
 inline constexpr int DY_FEIN = -2;
-// Where the label stands: its centre 241 above the coin's centre, the field's centre
-// 131 above the coin's, the field's centre 1 left of the label's.
-inline constexpr int DY_LABEL = -241, DY_MUENZE = -131, DX_LABEL = -1;
 inline constexpr double HOCHPASS_SIGMA = 4.0;
 // Capital height of the label word at the reference. The game draws the word at a
 // whole number of pixels, so in a small window it may stand up to half a pixel
