@@ -42,7 +42,7 @@ inline constexpr double ABSTAND_SICHER = 0.05;
 inline constexpr double ZELLEN_ANTEIL = 0.5;
 // ... and confirms the best when the glyph stands at least this far past the middle
 // between the two templates there, towards the best (0.5 is halfway, 1.0 the template).
-inline constexpr double ENTSCHEID_SICHER = 0.15;
+inline constexpr double ENTSCHEID_SICHER = 0.10;
 inline constexpr int MIN_FLAECHE = 12;
 inline constexpr int MIN_HOEHE = 5;
 inline constexpr double VERSCHMELZ_ANTEIL = 0.6;

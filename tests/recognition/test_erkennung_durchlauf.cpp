@@ -217,23 +217,25 @@ constexpr std::array<Bildguete, 5> BILDGUETEN = {{{"verlustfrei", 0, 0.0},
 
 // Where the readers stand today, per size: the most unread (per cent) and wrong prices
 // of any picture quality. The goal is none unread on lossless pictures, at most 2 %
-// through JPEG and noise, and none wrong anywhere; it is not reached yet, least at the
-// two smallest heights (digits about 17 pixels high, where a light 6 loses its loop).
-// A reader that does worse than this fails.
+// through JPEG and noise, and none wrong anywhere. The 2 % hold from 1920 x 1080 up;
+// a few prices stay unread on lossless pictures at every size, and at the two
+// smallest heights (digits about 17 pixels high, where a light 6 loses its loop or
+// a digit falls apart) more stay unread and some are still read wrong. A reader that
+// does worse than this fails.
 struct Preisstand {
   int breite, hoehe;
   double ungelesen;
   int falsch;
 };
-constexpr std::array<Preisstand, 9> PREISSTAND = {{{1280, 720, 17.3, 3},
-                                                   {1366, 768, 9.3, 0},
-                                                   {1600, 900, 7.2, 0},
-                                                   {1920, 1080, 3.2, 0},
-                                                   {2560, 1080, 3.7, 0},
-                                                   {2560, 1440, 2.4, 0},
-                                                   {3440, 1440, 2.4, 0},
-                                                   {1920, 1200, 4.1, 0},
-                                                   {1280, 1024, 15.1, 4}}};
+constexpr std::array<Preisstand, 9> PREISSTAND = {{{1280, 720, 11.6, 3},
+                                                   {1366, 768, 5.5, 0},
+                                                   {1600, 900, 4.1, 0},
+                                                   {1920, 1080, 1.0, 0},
+                                                   {2560, 1080, 0.9, 0},
+                                                   {2560, 1440, 0.4, 0},
+                                                   {3440, 1440, 1.3, 0},
+                                                   {1920, 1200, 1.6, 0},
+                                                   {1280, 1024, 10.0, 4}}};
 
 class Preisdurchlauf : public testing::TestWithParam<Groesse> {};
 
