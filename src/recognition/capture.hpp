@@ -123,10 +123,18 @@ inline constexpr double MUENZE_SEITE_MIN = 0.78, MUENZE_SEITE_MAX = 1.28;  // co
 inline constexpr double MUENZE_FUELL_MIN = 0.32, MUENZE_FUELL_MAX = 0.8;   // contour area / box area
 inline constexpr std::array<int, 3> MUENZE_HSV_MIN = {18, 140, 140};
 inline constexpr std::array<int, 3> MUENZE_HSV_MAX = {34, 255, 255};
-inline constexpr double DX_MUENZE = 49.0 / 1440;   // field centre x minus coin x
-inline constexpr double DY_MUENZE = -131.0 / 1440;  // field centre y minus coin-row y
-inline constexpr double DY_LABEL = -241.0 / 1440;   // label strip centre y minus coin-row y
-inline constexpr double DX_LABEL = -1.0 / 1440;     // field x minus label box centre x
+// The played height at which the reference pixels below were measured.
+inline constexpr double REF_HOEHE = 1440.0;
+// Where a field, its coin and its label stand to each other, in reference pixels;
+// the pack-label reader places its strip with the same figures.
+inline constexpr int DX_MUENZE_PX = 49;    // field centre x minus coin x
+inline constexpr int DY_MUENZE_PX = -131;  // field centre y minus coin-row y
+inline constexpr int DY_LABEL_PX = -241;   // label strip centre y minus coin-row y
+inline constexpr int DX_LABEL_PX = -1;     // field x minus label box centre x
+inline constexpr double DX_MUENZE = DX_MUENZE_PX / REF_HOEHE;
+inline constexpr double DY_MUENZE = DY_MUENZE_PX / REF_HOEHE;
+inline constexpr double DY_LABEL = DY_LABEL_PX / REF_HOEHE;
+inline constexpr double DX_LABEL = DX_LABEL_PX / REF_HOEHE;
 inline constexpr double LABEL_HALB = 24.0 / 1440;   // at least 6 px
 inline constexpr int LABEL_HALB_MIN = 6;
 inline constexpr double LABEL_UEBER = 18.0;  // grey levels above the strip median
@@ -210,7 +218,9 @@ struct Suchbox {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 Suchbox suchbox_fuer(const ContentRect& c, int bild_breite, int bild_hoehe);
-std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch);
+// oeffnen > 0 first opens the gold mask with a square of that side: on a JPEG picture
+// the colour around a coin bleeds and may join it to a gold spot beside it.
+std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch, int oeffnen = 0);
 std::vector<std::vector<Punkt>> reihen_gruppieren(const std::vector<Punkt>& muenzen, int ch);
 // Label box centre x in the strip centred at zeile across x0..x1, sorted.
 std::vector<int> labels_hell(const cv::Mat& img, int zeile, int x0, int x1, int ch);

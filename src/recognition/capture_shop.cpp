@@ -470,7 +470,7 @@ Suchbox suchbox_fuer(const ContentRect& c, int bild_breite, int bild_hoehe) {
   return b;
 }
 
-std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch) {
+std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch, int oeffnen) {
   if (box.x1 - box.x0 < 32 || box.y1 - box.y0 < 32 || img.channels() != 3) return {};
   // The search box is a large part of the frame: its halves are masked side by side.
   const cv::Mat teil = img(cv::Rect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0));
@@ -482,6 +482,8 @@ std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch
   };
   const int mitte = teil.rows / 2;
   faeden::in_zwei_haelften(SUCHFADEN, {[&] { haelfte(0, mitte); }, [&] { haelfte(mitte, teil.rows); }});
+  if (oeffnen > 0)
+    cv::morphologyEx(gold, gold, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {oeffnen, oeffnen}));
   const double d = MUENZE_D * ch;
   std::vector<Punkt> muenzen;
   for (const auto& [b, flaeche] : umrisse(gold)) {

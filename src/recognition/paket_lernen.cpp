@@ -9,6 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "foundation/helfer.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
 
@@ -62,10 +63,46 @@ Vorlagensatz lernen(const std::string& sprache, const Proben& proben, std::size_
   return Vorlagensatz(sprache, std::move(roh), std::move(herkunft));
 }
 
-std::optional<std::vector<Streifen>> streifen_des_bildes(const cv::Mat& bild) {
-  if (bild.empty()) return std::nullopt;
+namespace {
+
+// The fields of a shop picture placed from its price coins alone, in reading order.
+// The capture log keeps its pictures at 720 rows as JPEG: the label frames' colour
+// bleeds there and the full search no longer accepts a row, while the coins stay.
+constexpr int MUENZEN_OEFFNEN = 3;
+
+std::optional<capture::ShopFund> aus_muenzen(const cv::Mat& bild, const capture::ContentRect& c) {
+  const int ch = c.height;
+  capture::ShopFund fund;
+  for (const auto& reihe : capture::reihen_gruppieren(
+           capture::muenzen_finden(bild, capture::suchbox_fuer(c, bild.cols, bild.rows), ch, MUENZEN_OEFFNEN), ch)) {
+    double cy = 0.0;
+    for (const auto& m : reihe) cy += m.second;
+    cy /= static_cast<double>(reihe.size());
+    const int item_y = helfer::ganz(cy + capture::DY_MUENZE * ch);
+    for (const auto& m : reihe) {
+      const capture::Punkt zentrum{helfer::ganz(m.first + capture::DX_MUENZE * ch), item_y};
+      const auto [x, y, w, h] = capture::kasten_um(zentrum, capture::slot_size_for(bild.cols, bild.rows, c), bild.cols, bild.rows);
+      fund.zentren.push_back(zentrum);
+      fund.muenz_pos.emplace_back(m);
+      fund.eis.push_back(capture::ist_eingefroren(bild(cv::Rect(x, y, w, h))));
+    }
+    fund.reihen.push_back(static_cast<int>(reihe.size()));
+  }
+  if (fund.zentren.empty()) return std::nullopt;
+  return fund;
+}
+
+}  // namespace
+
+std::optional<std::vector<Streifen>> streifen_des_bildes(const cv::Mat& bild, std::optional<std::size_t> felder) {
+  if (bild.empty() || bild.channels() != 3) return std::nullopt;
   const capture::ContentRect c = capture::content_rect_for(bild.cols, bild.rows);
-  const auto gefunden = capture::detect_shop_fund(bild, bild.cols, bild.rows, c);
+  auto gefunden = capture::detect_shop_fund(bild, bild.cols, bild.rows, c);
+  // A picture known to show a shop of so many fields: a coin under every field places them.
+  if (!gefunden && felder) {
+    gefunden = aus_muenzen(bild, c);
+    if (gefunden && gefunden->zentren.size() != *felder) gefunden.reset();
+  }
   if (!gefunden) return std::nullopt;
   const capture::FundAnsicht fund = *gefunden;
   std::vector<Streifen> aus;
@@ -153,7 +190,7 @@ Lernergebnis lernen_aus_mitschnitt(const fs::path& mitschnitt, const std::string
     const std::string name = bildname.get<std::string>();
     // Only a picture beside the entry.
     if (name.empty() || fs::path(name).filename().string() != name || name == "..") continue;
-    const auto streifen = streifen_des_bildes(cv::imread((datei.parent_path() / name).string(), cv::IMREAD_COLOR));
+    const auto streifen = streifen_des_bildes(cv::imread((datei.parent_path() / name).string(), cv::IMREAD_COLOR), slugs.size());
     if (!streifen || streifen->size() != slugs.size()) continue;
     for (std::size_t i = 0; i < slugs.size(); ++i) {
       if (!slugs[i].is_string()) continue;

@@ -31,11 +31,15 @@ Vorlagensatz lernen(const std::string& sprache, const Proben& proben, std::size_
 
 // The label strip of every field of the shop found in the picture, with whether the
 // field is frozen (an empty Mat where no strip can be cut); nothing without a shop.
+// felder: the picture is known to show a shop of that many fields (a capture-log
+// entry); where the search finds none, a price coin under each of exactly that many
+// fields places them.
 struct Streifen {
   cv::Mat bild;
   bool eis = false;
 };
-std::optional<std::vector<Streifen>> streifen_des_bildes(const cv::Mat& bild);
+std::optional<std::vector<Streifen>> streifen_des_bildes(const cv::Mat& bild,
+                                                         std::optional<std::size_t> felder = std::nullopt);
 
 // A learned set merged into the stored one of its language and stored: the learned
 // words replace their templates, the stored words not learned this time stay. An

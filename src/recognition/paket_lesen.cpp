@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -74,9 +75,12 @@ fs::path vorlagen_ordner() {
 cv::Mat label_streifen(const cv::Mat& bild, int fx, int fy, const std::optional<Punkt>& muenze, int ch, int breite,
                        int hoehe) {
   if (bild.empty() || ch < 200) return {};
-  const double f = ch / RH;
-  double cy = muenze ? muenze->second + DY_LABEL * f : fy + (DY_LABEL - DY_MUENZE) * f;
-  const double cx = fx - DX_LABEL * f;
+  // Where the label stands: its centre 241 above the coin's centre, the field's centre
+  // 131 above the coin's, the field's centre 1 left of the label's.
+  using capture::DX_LABEL_PX, capture::DY_LABEL_PX, capture::DY_MUENZE_PX;
+  const double f = ch / capture::REF_HOEHE;
+  double cy = muenze ? muenze->second + DY_LABEL_PX * f : fy + (DY_LABEL_PX - DY_MUENZE_PX) * f;
+  const double cx = fx - DX_LABEL_PX * f;
   cy += DY_FEIN * f;
   const int x0 = ganz(cx - breite * f / 2.0), x1 = ganz(cx + breite * f / 2.0);
   const int y0 = ganz(cy - hoehe * f / 2.0), y1 = ganz(cy + hoehe * f / 2.0);
@@ -185,10 +189,23 @@ std::optional<Vorlagensatz> Vorlagensatz::laden(const std::string& sprache, cons
 
 // ---------------------------------------------------------------- reader
 
+// The templates per label size in pixels, newest last. Copies of a reader share them:
+// the sets never change after construction.
+struct PaketLeser::Massstaebe {
+  struct Eintrag {
+    cv::Size klein;
+    double groesse;
+    std::shared_ptr<const std::vector<cv::Mat>> vorlagen;
+  };
+  static constexpr std::size_t HOECHSTENS = 12;  // a window seldom changes its size; three word sizes each
+  std::mutex sperre;
+  std::vector<Eintrag> je_groesse;
+};
+
 PaketLeser::PaketLeser() : PaketLeser(vorlagen_ordner()) {}
 
 PaketLeser::PaketLeser(fs::path ordner, const std::optional<std::vector<std::string>>& sprachen)
-    : ordner_(std::move(ordner)) {
+    : ordner_(std::move(ordner)), massstaebe_(std::make_shared<Massstaebe>()) {
   std::vector<std::string> codes;
   if (sprachen) {
     codes = *sprachen;
@@ -205,7 +222,49 @@ PaketLeser::PaketLeser(fs::path ordner, const std::optional<std::vector<std::str
 }
 
 PaketLeser::PaketLeser(fs::path ordner, std::vector<Vorlagensatz> saetze)
-    : ordner_(std::move(ordner)), saetze_(std::move(saetze)) {}
+    : ordner_(std::move(ordner)), saetze_(std::move(saetze)), massstaebe_(std::make_shared<Massstaebe>()) {}
+
+std::vector<double> wortgroessen(double massstab) {
+  const double hoehe = VERSALHOEHE * massstab;
+  std::vector<double> aus;
+  for (const double ganz_px : {std::floor(hoehe), std::ceil(hoehe)})
+    if (ganz_px >= 1.0 && ganz_px != hoehe) aus.push_back(ganz_px / hoehe);
+  return aus;
+}
+
+std::shared_ptr<const std::vector<cv::Mat>> PaketLeser::vorlagen_bei(double massstab, double groesse) const {
+  // The label's own pixels; from the reference size on the strip is reduced, not enlarged, and loses nothing.
+  const cv::Size ref(VORLAGE_B, VORLAGE_H);
+  const cv::Size klein = massstab >= 1.0 ? ref : cv::Size(std::max(1, ganz(VORLAGE_B * massstab)), std::max(1, ganz(VORLAGE_H * massstab)));
+  std::lock_guard lock(massstaebe_->sperre);
+  auto& liste = massstaebe_->je_groesse;
+  for (auto it = liste.begin(); it != liste.end(); ++it) {
+    if (it->klein != klein || it->groesse != groesse) continue;
+    auto satz = it->vorlagen;
+    std::rotate(it, it + 1, liste.end());
+    return satz;
+  }
+  auto satz = std::make_shared<std::vector<cv::Mat>>();
+  const cv::Mat zoom = cv::getRotationMatrix2D({(VORLAGE_B - 1) / 2.0f, (VORLAGE_H - 1) / 2.0f}, 0.0, groesse);
+  for (const auto& s : saetze_)
+    for (const auto& v : s.vorlagen()) {
+      if (klein == ref && groesse == 1.0) {
+        satz->push_back(v.vorlage);
+        continue;
+      }
+      cv::Mat wort = als_float(v.roh);
+      if (groesse != 1.0) cv::warpAffine(wort.clone(), wort, zoom, ref, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+      if (klein != ref) {
+        cv::Mat wenig;
+        cv::resize(wort, wenig, klein, 0, 0, cv::INTER_AREA);
+        cv::resize(wenig, wort, ref, 0, 0, cv::INTER_CUBIC);
+      }
+      satz->push_back(hochpass(wort));
+    }
+  if (liste.size() >= Massstaebe::HOECHSTENS) liste.erase(liste.begin());
+  liste.push_back({klein, groesse, satz});
+  return satz;
+}
 
 std::vector<std::string> PaketLeser::sprachen() const {
   std::vector<std::string> s;
@@ -219,9 +278,15 @@ std::size_t PaketLeser::size() const {
   return n;
 }
 
-std::vector<Treffer> PaketLeser::rangliste(const cv::Mat& streifen, double oben_anteil) const {
-  std::vector<Treffer> liste;
-  if (streifen.empty()) return liste;
+// The high-passed search window of a strip and the template rows compared in it.
+struct PaketLeser::Suchfenster {
+  cv::Mat bild;
+  int zeilen = VORLAGE_H;
+  int x0 = 0;  // the window's left column in the strip
+};
+
+std::optional<PaketLeser::Suchfenster> PaketLeser::suchfenster(const cv::Mat& streifen, double oben_anteil) {
+  if (streifen.empty()) return std::nullopt;
   cv::Mat grau;
   if (streifen.channels() == 1) {
     grau = streifen;
@@ -238,29 +303,61 @@ std::vector<Treffer> PaketLeser::rangliste(const cv::Mat& streifen, double oben_
     // The window loses as many rows at the bottom as the template, so the vertical range stays.
     y1 -= VORLAGE_H - zeilen;
   }
-  if (y1 - y0 < zeilen || x1 - x0 < VORLAGE_B) return liste;
-  const cv::Mat fenster = hp(cv::Range(y0, y1), cv::Range(x0, x1));
+  if (y1 - y0 < zeilen || x1 - x0 < VORLAGE_B) return std::nullopt;
+  return Suchfenster{hp(cv::Range(y0, y1), cv::Range(x0, x1)), zeilen, x0};
+}
 
+std::vector<Treffer> PaketLeser::je_vorlage(const Suchfenster& f, double massstab, double groesse) const {
+  std::vector<Treffer> liste;
+  const auto vorlagen = vorlagen_bei(massstab, groesse);
+  auto vorlage = vorlagen->begin();
   cv::Mat ergebnis;
   for (const auto& satz : saetze_) {
     for (const auto& v : satz.vorlagen()) {
-      cv::matchTemplate(fenster, v.vorlage.rowRange(0, zeilen), ergebnis, cv::TM_CCOEFF_NORMED);
+      cv::matchTemplate(f.bild, (vorlage++)->rowRange(0, f.zeilen), ergebnis, cv::TM_CCOEFF_NORMED);
       double bester = 0.0;
       cv::Point ort;
       cv::minMaxLoc(ergebnis, nullptr, &bester, nullptr, &ort);
       // A flat window or template gives no number; it matches nothing.
       if (!std::isfinite(bester)) bester = 0.0;
-      liste.push_back({bester, v.paket, satz.sprache(), ort.x + x0});
+      liste.push_back({bester, v.paket, satz.sprache(), ort.x + f.x0});
     }
   }
+  return liste;
+}
+
+namespace {
+
+std::vector<Treffer> best_zuerst(std::vector<Treffer> liste) {
   std::stable_sort(liste.begin(), liste.end(), [](const Treffer& a, const Treffer& b) { return a.wert > b.wert; });
   return liste;
 }
 
-Befund PaketLeser::lies_streifen(const cv::Mat& streifen, bool eingefroren) const {
+}  // namespace
+
+std::vector<Treffer> PaketLeser::rangliste(const cv::Mat& streifen, double oben_anteil, double massstab,
+                                           double groesse) const {
+  const auto f = suchfenster(streifen, oben_anteil);
+  return f ? best_zuerst(je_vorlage(*f, massstab, groesse)) : std::vector<Treffer>{};
+}
+
+Befund PaketLeser::lies_streifen(const cv::Mat& streifen, bool eingefroren, double massstab) const {
   if (saetze_.empty()) return leer("keine Vorlagen");
-  if (streifen.empty()) return leer();
-  return entscheiden(rangliste(streifen, eingefroren ? EIS_OBEN_ANTEIL : 1.0), eingefroren, ist_doppelkasten(streifen));
+  const auto f = suchfenster(streifen, eingefroren ? EIS_OBEN_ANTEIL : 1.0);
+  if (!f) return leer();
+  const bool doppel = ist_doppelkasten(streifen);
+  auto liste = je_vorlage(*f, massstab, 1.0);
+  const Befund b = entscheiden(best_zuerst(liste), eingefroren, doppel);
+  const auto groessen = wortgroessen(massstab);
+  if (b.paket || groessen.empty()) return b;
+  // Every template at the best of its sizes.
+  for (const double g : groessen) {
+    const auto andere = je_vorlage(*f, massstab, g);
+    for (std::size_t i = 0; i < liste.size(); ++i)
+      if (andere[i].wert > liste[i].wert) liste[i] = andere[i];
+  }
+  Befund zweiter = entscheiden(best_zuerst(std::move(liste)), eingefroren, doppel);
+  return zweiter.paket ? zweiter : b;
 }
 
 bool ist_doppelkasten(const cv::Mat& streifen) {
@@ -286,6 +383,18 @@ bool ist_doppelkasten(const cv::Mat& streifen) {
   return true;
 }
 
+namespace {
+
+// The best other pack at an entry's place (less than ZWEITER_ABSTAND_PX columns away), if any.
+const Treffer* rivale_am_ort(const std::vector<Treffer>& liste, std::size_t i) {
+  for (std::size_t j = 0; j < liste.size(); ++j)
+    if (j != i && liste[j].paket != liste[i].paket && std::abs(liste[j].x - liste[i].x) < ZWEITER_ABSTAND_PX)
+      return &liste[j];
+  return nullptr;
+}
+
+}  // namespace
+
 Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren, bool doppelkasten) {
   if (liste.empty()) return leer();
   const double guete_min = eingefroren ? GUETE_MIN_EIS : GUETE_MIN;
@@ -295,22 +404,24 @@ Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren, bool dop
   Befund b;
   b.guete = best.wert;
   b.abstand = best.wert;
-  for (std::size_t i = 1; i < liste.size(); ++i) {
-    const Treffer& t = liste[i];
-    if (t.paket != best.paket && std::abs(t.x - best.x) < ZWEITER_ABSTAND_PX) {
-      b.abstand = best.wert - t.wert;
-      b.zweitbester = t.paket;
-      break;
-    }
+  if (const Treffer* r = rivale_am_ort(liste, 0)) {
+    b.abstand = best.wert - r->wert;
+    b.zweitbester = r->paket;
   }
   if (best.wert < guete_min) {
     b.grund = fmt::format("Guete {:.2f} < {}", best.wert, pywerte::repr(guete_min));
     return b;
   }
-  if (!eingefroren) {
+  // Under ice only the words' upper parts are compared, at a lower threshold: two
+  // words are read there only in a box of two, and each must lead its place.
+  if (!eingefroren || doppelkasten) {
     for (std::size_t i = 1; i < liste.size(); ++i) {
       const Treffer& t = liste[i];
       if (t.paket == best.paket || t.wert < guete_min || std::abs(t.x - best.x) < ZWEITER_ABSTAND_PX) continue;
+      if (eingefroren) {
+        const Treffer* r = rivale_am_ort(liste, i);
+        if (b.abstand < abstand_min || (r && t.wert - r->wert < abstand_min)) break;
+      }
       const bool links = best.x <= t.x;
       b.paket = (links ? best.paket : t.paket) + " and " + (links ? t.paket : best.paket);
       b.sprache = best.sprache;
@@ -335,7 +446,7 @@ Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren, bool dop
 Befund PaketLeser::lies_feld(const cv::Mat& bild, int fx, int fy, const std::optional<Punkt>& muenze, int ch,
                              bool eingefroren) const {
   if (saetze_.empty()) return leer("keine Vorlagen");
-  return lies_streifen(label_streifen(bild, fx, fy, muenze, ch), eingefroren);
+  return lies_streifen(label_streifen(bild, fx, fy, muenze, ch), eingefroren, ch / capture::REF_HOEHE);
 }
 
 std::vector<Befund> PaketLeser::lies_alle(const cv::Mat& bild, const capture::FundAnsicht& fund, int ch) const {

@@ -14,6 +14,7 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,8 +32,7 @@ namespace fs = std::filesystem;
 using capture::Punkt;
 using Json = json_io::Json;
 
-// Reference measures in pixels of a played height of 1440; f = ch / 1440.
-inline constexpr double RH = 1440.0;
+// Reference measures in pixels of a played height of capture::REF_HOEHE (1440); f = ch / 1440.
 inline constexpr int STREIFEN_B = 260, STREIFEN_H = 46;
 inline constexpr int VORLAGE_B = 96, VORLAGE_H = 26;
 // The template's nominal place in the strip: centred.
@@ -40,10 +40,11 @@ inline constexpr int VORLAGE_OBEN = (STREIFEN_H - VORLAGE_H) / 2;   // 10
 inline constexpr int VORLAGE_LINKS = (STREIFEN_B - VORLAGE_B) / 2;  // 82
 inline constexpr int FENSTER_X = 60, FENSTER_Y = 8;
 inline constexpr int DY_FEIN = -2;
-// Where the label stands: its centre 241 above the coin's centre, the field's centre
-// 131 above the coin's, the field's centre 1 left of the label's.
-inline constexpr int DY_LABEL = -241, DY_MUENZE = -131, DX_LABEL = -1;
 inline constexpr double HOCHPASS_SIGMA = 4.0;
+// Capital height of the label word at the reference. The game draws the word at a
+// whole number of pixels, so in a small window it may stand up to half a pixel
+// lower or higher than the scaled reference: some 6 % at 1280 x 720.
+inline constexpr double VERSALHOEHE = 17.0;
 inline constexpr double GUETE_MIN = 0.6, ABSTAND_MIN = 0.12;
 inline constexpr double GUETE_MIN_EIS = 0.45, ABSTAND_MIN_EIS = 0.18;
 inline constexpr double EIS_OBEN_ANTEIL = 0.7;
@@ -127,6 +128,11 @@ class Vorlagensatz {
   std::vector<Vorlage> vorlagen_;
 };
 
+// The sizes, relative to the scaled reference, at which the game may draw the label
+// word in a picture of scale massstab: the whole-pixel capital heights below and
+// above VERSALHOEHE * massstab (none when that is whole).
+std::vector<double> wortgroessen(double massstab);
+
 // The file name of a pack's picture: blanks become "_", ".png" appended.
 std::string datei_fuer(const std::string& paket);
 
@@ -164,17 +170,40 @@ class PaketLeser {
   // Every template's best value and place in the strip's search window, best first;
   // equal values keep the order of languages and manifests. oben_anteil < 1 matches
   // only the template's upper rows (a frozen field's label is partly under ice).
-  std::vector<Treffer> rangliste(const cv::Mat& streifen, double oben_anteil = 1.0) const;
+  // massstab is the scale f = ch / 1440 of the picture the strip was cut from: below
+  // 1 the strip was enlarged from fewer pixels, and the templates are compared as
+  // such a strip shows them (see vorlagen_bei).
+  // groesse scales the templates' words about their centre (a word drawn a little
+  // smaller or larger than the reference says).
+  std::vector<Treffer> rangliste(const cv::Mat& streifen, double oben_anteil = 1.0, double massstab = 1.0,
+                                 double groesse = 1.0) const;
 
-  Befund lies_streifen(const cv::Mat& streifen, bool eingefroren = false) const;
+  // When the templates at the reference size leave the word unread, a second look
+  // takes them at the whole-pixel capital heights next to the scaled one (wortgroessen).
+  Befund lies_streifen(const cv::Mat& streifen, bool eingefroren = false, double massstab = 1.0) const;
   Befund lies_feld(const cv::Mat& bild, int fx, int fy, const std::optional<Punkt>& muenze, int ch,
                    bool eingefroren = false) const;
   // One result per field of the found shop, in its order.
   std::vector<Befund> lies_alle(const cv::Mat& bild, const capture::FundAnsicht& fund, int ch) const;
 
+  // The high-passed templates of every set (in the order of rangliste) as a strip cut
+  // at massstab shows them: below 1 each raw template is reduced to the pixels the
+  // label has there and enlarged again the way label_streifen enlarges the strip, so
+  // that word and template have lost the same detail. A small window shows its label
+  // in a handful of pixels; compared with the sharp reference template, every word
+  // scores low and alike. groesse scales each word about the template's centre first.
+  // Kept for the last few sizes asked.
+  std::shared_ptr<const std::vector<cv::Mat>> vorlagen_bei(double massstab, double groesse = 1.0) const;
+
  private:
+  struct Massstaebe;
+  struct Suchfenster;
+  static std::optional<Suchfenster> suchfenster(const cv::Mat& streifen, double oben_anteil);
+  // Every template's best value and place, in the order of the sets and their templates.
+  std::vector<Treffer> je_vorlage(const Suchfenster& f, double massstab, double groesse) const;
   fs::path ordner_;
   std::vector<Vorlagensatz> saetze_;
+  std::shared_ptr<Massstaebe> massstaebe_;
 };
 
 // Finds the shop fields itself (played area of breite x hoehe, default the picture's

@@ -2,8 +2,8 @@
 // the sizes run in parallel: every sample item in shops of 2 + 2, 3 + 3, 5 + 4 and
 // three rows, frozen and not, every pack label in both languages (some doubled),
 // every price from 1 to 999 and the four rarities. The shop must be found every
-// time and no reader may ever give a wrong answer; what stays unread is only
-// counted and printed per reader.
+// time and no reader may ever give a wrong answer; what stays unread is counted and
+// printed per reader, and of the packs at most a small share may stay unread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,6 +93,9 @@ struct Zaehler {
     return n ? 100.0 * ungelesen / n : 0.0;
   }
 };
+
+// The most of the fields whose pack may stay unread, in per cent, at every window size.
+constexpr double PAKETE_UNGELESEN_HOECHSTENS = 2.0;
 
 // The English pack name of a label word in either language.
 std::string paket_von_wort(const std::string& wort) {
@@ -190,6 +193,7 @@ TEST_P(Durchlauf, KeinLadenVerlorenUndNieEtwasFalschGelesen) {
   EXPECT_EQ(z_item.falsch, 0);
   EXPECT_EQ(z_preis.falsch, 0);
   EXPECT_EQ(z_paket.falsch, 0);
+  EXPECT_LE(z_paket.ungelesen_anteil(), PAKETE_UNGELESEN_HOECHSTENS);
   EXPECT_EQ(z_selten.falsch, 0);
 }
 

@@ -7,6 +7,7 @@
 
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
+#include "recognition/autolog.hpp"
 #include "recognition/paket_lernen.hpp"
 #include "support/etiketten.hpp"
 #include "support/testumgebung.hpp"
@@ -172,6 +173,40 @@ TEST(PaketLernen, MedianUndGeradeAnzahl) {
   const auto e = pl::lernen_aus_referenz(vorlagen, test::neuer_ordner("keine_bilder"));
   EXPECT_FALSE(e.gespeichert);
   EXPECT_EQ(e.satz->size(), 0u);
+}
+
+// The program's own capture log keeps its pictures reduced to 720 rows as JPEG: a
+// 3440 x 1440 window's shop lands there at 1720 x 720. Learning finds the shop on
+// those pictures and learns every word from them.
+TEST(PaketLernen, AusDemEigenenMitschnittEinesBreitbildFensters) {
+  items_ablegen();
+  double jetzt = 0.0;
+  autolog::Mitschnitt log(std::nullopt, autolog::MAX_EINTRAEGE, [&] { return jetzt; });
+  log.starten();
+  const auto& pakete = test::alle_pakete();
+  for (int r = 0; r < 3; ++r)
+    for (std::size_t ab = 0; ab < pakete.size(); ab += 7) {
+      std::vector<test::Etikettenfeld> felder;
+      Json slugs = Json::array();
+      for (std::size_t i = 0; i < 7; ++i) {
+        const std::string& p = pakete[(ab + i + static_cast<std::size_t>(r)) % pakete.size()];
+        felder.push_back({.paket = p});
+        slugs.push_back(slug_von(p));
+      }
+      jetzt += autolog::MIN_ABSTAND + 1.0;
+      ASSERT_TRUE(log.anbieten(test::etikettenshop(felder, "en", 3440, 1440).frame.bild, "laden", slugs));
+    }
+  ASSERT_TRUE(log.stoppen(30.0));
+  ASSERT_EQ(log.zaehler().gespeichert, 6);
+  const cv::Mat bild = cv::imread((log.ordner() / "0001_laden.jpg").string());
+  ASSERT_EQ(bild.size(), cv::Size(1720, 720));
+
+  const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "paket_lesen", "--lernen", "en"});
+  EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
+  EXPECT_NE(lauf.ausgabe.find("en: 14 Woerter aus dem Mitschnitt"), std::string::npos) << lauf.ausgabe;
+  const auto satz = pl::Vorlagensatz::laden("en", pl::vorlagen_ordner());
+  ASSERT_TRUE(satz);
+  EXPECT_EQ(satz->vorlagen()[0].herkunft["proben"], 3);
 }
 
 TEST(PaketLernen, BefehlszeileOhneMitschnitt) {
