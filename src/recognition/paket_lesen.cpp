@@ -412,16 +412,12 @@ Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren, bool dop
     b.grund = fmt::format("Guete {:.2f} < {}", best.wert, pywerte::repr(guete_min));
     return b;
   }
-  // Under ice only the words' upper parts are compared, at a lower threshold: two
-  // words are read there only in a box of two, and each must lead its place.
-  if (!eingefroren || doppelkasten) {
+  // Under ice only the words' upper parts are compared, at a lower threshold: too
+  // little to tell two words apart, so a frozen field never gives two packs.
+  if (!eingefroren) {
     for (std::size_t i = 1; i < liste.size(); ++i) {
       const Treffer& t = liste[i];
       if (t.paket == best.paket || t.wert < guete_min || std::abs(t.x - best.x) < ZWEITER_ABSTAND_PX) continue;
-      if (eingefroren) {
-        const Treffer* r = rivale_am_ort(liste, i);
-        if (b.abstand < abstand_min || (r && t.wert - r->wert < abstand_min)) break;
-      }
       const bool links = best.x <= t.x;
       b.paket = (links ? best.paket : t.paket) + " and " + (links ? t.paket : best.paket);
       b.sprache = best.sprache;

@@ -175,8 +175,14 @@ TEST_P(Durchlauf, KeinLadenVerlorenUndNieEtwasFalschGelesen) {
       }
       z_preis.zaehlen((*preise)[i].has_value(), (*preise)[i] == preis,
                       fmt::format("{} als {}", preis, (*preise)[i].value_or(0)));
-      z_paket.zaehlen(befunde[i].paket.has_value(), befunde[i].paket == paket,
-                      fmt::format("{} als {}", paket, befunde[i].paket.value_or("-")));
+      // Under ice a box of two labels is never read: one pack of the two would be wrong,
+      // and the ice leaves too little of the words to tell two apart. Such a field may
+      // only stay unread; it does not count towards the unread share.
+      const bool zwei_unter_eis = w["eis"][i].get<bool>() && !w["pakete_zwei"][i].is_null();
+      if (!zwei_unter_eis || befunde[i].paket) {
+        z_paket.zaehlen(befunde[i].paket.has_value(), befunde[i].paket == paket,
+                        fmt::format("{} als {}", paket, befunde[i].paket.value_or("-")));
+      }
       z_selten.zaehlen(selten[i].seltenheit.has_value(), selten[i].seltenheit == w["seltenheiten"][i].get<std::string>(),
                        fmt::format("{} als {}", w["seltenheiten"][i].get<std::string>(), selten[i].seltenheit.value_or("-")));
     }

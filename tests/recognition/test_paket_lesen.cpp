@@ -69,7 +69,7 @@ TEST(PaketLesen, LadenImBildSelbstGefunden) {
 }
 
 // Two labels side by side give both packs, the left one first, however the
-// pictures were drawn; under ice too, where the box of two shows above the ice.
+// pictures were drawn; under ice never two.
 TEST(PaketLesen, ZweiEtikettenNebeneinander) {
   for (const std::string sprache : {"de", "en"}) {
     const auto shop = test::etikettenshop({{.paket = "Holy", .zweites_paket = "Flame"},
@@ -79,7 +79,7 @@ TEST(PaketLesen, ZweiEtikettenNebeneinander) {
     const auto b = leser().lies_alle(shop.frame.bild, shop.fund, shop.ch);
     EXPECT_EQ(b[0].paket, "Holy and Flame") << sprache << " " << text(b[0]);
     EXPECT_EQ(b[1].paket, "Flame and Holy") << sprache << " " << text(b[1]);
-    EXPECT_EQ(b[2].paket, "Holy and Flame") << sprache << " " << text(b[2]);
+    EXPECT_TRUE(!b[2].paket || b[2].paket->find(" and ") == std::string::npos) << sprache << " " << text(b[2]);
   }
 }
 
@@ -153,15 +153,8 @@ TEST(PaketLesen, EntscheidungAnDenSchwellen) {
       // In a box of two labels one pack alone is no answer.
       {"Doppelkasten, zweites Wort zu schwach", {{0.8, "Moon", "de", 30}, {0.59, "Dark", "de", 130}}, false,
        std::nullopt, 0.8, std::nullopt, "zweites Etikett nicht lesbar", true},
-      // Under ice two words only in a box of two, and each must lead the other packs at its place.
-      {"Doppelkasten unter Eis", {{0.8, "Holy", "de", 30}, {0.7, "Flame", "de", 134}}, true, "Holy and Flame", 0.8,
-       std::nullopt, "", true},
-      {"Doppelkasten unter Eis, zweites Wort ohne Vorsprung",
-       {{0.8, "Holy", "de", 30}, {0.7, "Flame", "de", 134}, {0.6, "Dark", "de", 130}}, true, std::nullopt, 0.8,
+      {"Doppelkasten unter Eis", {{0.8, "Holy", "de", 30}, {0.7, "Flame", "de", 134}}, true, std::nullopt, 0.8,
        std::nullopt, "zweites Etikett nicht lesbar", true},
-      {"Doppelkasten unter Eis, erstes Wort ohne Vorsprung",
-       {{0.8, "Holy", "de", 30}, {0.7, "Flame", "de", 134}, {0.7, "Dark", "de", 35}}, true, std::nullopt, 0.8 - 0.7,
-       "Dark", "zweites Etikett nicht lesbar", true},
       {"Doppelkasten gelesen", {{0.8, "Holy", "de", 30}, {0.65, "Flame", "de", 134}}, false, "Holy and Flame", 0.8,
        std::nullopt, "", true},
   };
