@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "foundation/start.hpp"
+#include "foundation/terminal.hpp"
 
 namespace qv::kommandozeile {
 
@@ -13,12 +13,12 @@ std::optional<int> parsen(CLI::App& cli, const std::vector<std::string>& argumen
   } catch (const CLI::CallForHelp&) {
     const std::string hilfe = cli.help();
     std::cout << hilfe << std::flush;
-    start::ans_terminal(hilfe, false);
+    terminal::schreiben(hilfe, false);
     return 0;
   } catch (const CLI::ParseError& e) {
     const std::string text = cli.help() + std::string(programm) + ": Fehler: " + e.what() + "\n";
     std::cerr << text << std::flush;
-    start::ans_terminal(text, true);
+    terminal::schreiben(text, true);
     return 2;
   }
   return std::nullopt;

@@ -14,32 +14,12 @@
 #include "foundation/pfade.hpp"
 #include "foundation/saat.hpp"
 #include "foundation/speicher.hpp"
+#include "foundation/terminal.hpp"
 #include "tk/meldung.hpp"
 #include "tk/tk.hpp"
 
 namespace qv::start {
 namespace fs = std::filesystem;
-
-namespace {
-
-// The terminal the program was started from, kept before the log takes the
-// standard streams over; -1 when the stream was no terminal.
-int g_terminal_aus = -1;
-int g_terminal_fehler = -1;
-
-int terminal_behalten(int fd) { return ::isatty(fd) == 1 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 3) : -1; }
-
-}  // namespace
-
-void ans_terminal(std::string_view text, bool fehlerstrom) {
-  const int fd = fehlerstrom ? g_terminal_fehler : g_terminal_aus;
-  while (fd >= 0 && !text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 std::optional<fs::path> protokoll_umleiten() {
   try {
@@ -54,8 +34,7 @@ std::optional<fs::path> protokoll_umleiten() {
     if (fd < 0) return std::nullopt;
     std::fflush(stdout);
     std::fflush(stderr);
-    if (g_terminal_aus < 0) g_terminal_aus = terminal_behalten(STDOUT_FILENO);
-    if (g_terminal_fehler < 0) g_terminal_fehler = terminal_behalten(STDERR_FILENO);
+    terminal::behalten();
     if (::dup2(fd, STDOUT_FILENO) < 0 || ::dup2(fd, STDERR_FILENO) < 0) {
       ::close(fd);
       return std::nullopt;
@@ -105,7 +84,7 @@ int main(int argc, char** argv, const Einstieg& einstieg) {
   } catch (...) {
     const std::string zeile = helfer::ausnahme_text(std::current_exception());
     std::cout << "Fehler beim Start (Ausnahme nicht abgefangen):\n" << zeile << std::endl;
-    ans_terminal("Fehler beim Start: " + zeile + "\n", true);
+    terminal::schreiben("Fehler beim Start: " + zeile + "\n", true);
     melden(FEHLER_TITEL, fehlertext(zeile, log));
     code = 1;
   }

@@ -21,15 +21,11 @@ int main(int argc, char** argv, const Einstieg& einstieg);
 
 // Rotates and opens start.log and makes it standard output and standard error.
 // Returns the log's path, or nothing when it could not be opened (streams unchanged).
-// A stream that was a terminal is kept for ans_terminal.
+// A stream that was a terminal is kept (foundation/terminal).
 std::optional<std::filesystem::path> protokoll_umleiten();
 
 // Removes the temporary files that killed writers left beside the settings and the stores.
 void verwaiste_aufraeumen();
-
-// Writes text also to the terminal the program was started from, when the log took
-// over a stream that was one (standard error when fehlerstrom); else nothing.
-void ans_terminal(std::string_view text, bool fehlerstrom);
 
 // The text of the error box for a failure whose last report line is letzte_zeile;
 // it names the start-up log when there is one.

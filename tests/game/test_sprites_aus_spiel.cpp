@@ -284,7 +284,7 @@ TEST(SpritesAusSpiel, KommandozeileOhneSpielIstUebersprungen) {
   EXPECT_EQ(lauf.code, 0);
   // Counted as skipped, never as passed.
   EXPECT_NE(lauf.ausgabe.find("SPRUNG  Sprites aus data.win: Spiel nicht gefunden"), std::string::npos) << lauf.ausgabe;
-  EXPECT_NE(lauf.ausgabe.find("0 fehlgeschlagen, 1 übersprungen"), std::string::npos) << lauf.ausgabe;
+  EXPECT_NE(lauf.ausgabe.find("Ergebnis: 0 bestanden, 0 fehlgeschlagen (1 übersprungen)"), std::string::npos) << lauf.ausgabe;
 }
 
 }  // namespace
