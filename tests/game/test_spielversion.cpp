@@ -115,7 +115,7 @@ TEST(Spielversion, Selbsttest) {
   const auto ohne = test::ausfuehren({dev, "spielversion"});
   EXPECT_EQ(ohne.code, 0) << ohne.ausgabe;
   EXPECT_NE(ohne.ausgabe.find("SPRUNG  Spielordner gefunden"), std::string::npos) << ohne.ausgabe;
-  EXPECT_NE(ohne.ausgabe.find("Ergebnis: 3 bestanden, 0 fehlgeschlagen, 5 übersprungen"), std::string::npos) << ohne.ausgabe;
+  EXPECT_NE(ohne.ausgabe.find("Ergebnis: 3 bestanden, 0 fehlgeschlagen (5 übersprungen)"), std::string::npos) << ohne.ausgabe;
 
   test::schreiben(erster_ort() / "data.win", std::string(1'200'000, 'q'));
   const auto mit = test::ausfuehren({dev, "spielversion"});

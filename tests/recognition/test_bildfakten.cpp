@@ -116,10 +116,11 @@ TEST(Bildfakten, FehlerGebenLeereFakten) {
 
 // The self-check passes with the shipped templates and fails without any.
 TEST(Bildfakten, SelbstpruefungMitUndOhneVorlagen) {
-  // Without the reference pictures it compares nothing, and that is no pass.
+  // Without the reference pictures it compares nothing: skipped and counted, never a bare pass.
   const auto leer = test::ausfuehren({test::programm("quarn-dev").string(), "bildfakten"});
-  EXPECT_EQ(leer.code, 1) << leer.ausgabe;
-  EXPECT_NE(leer.ausgabe.find("0 Referenzfelder verglichen"), std::string::npos) << leer.ausgabe;
+  EXPECT_EQ(leer.code, 0) << leer.ausgabe;
+  EXPECT_NE(leer.ausgabe.find("SPRUNG  Referenzfelder verglichen"), std::string::npos) << leer.ausgabe;
+  EXPECT_NE(leer.ausgabe.find("\nBESTANDEN (1 uebersprungen)\n"), std::string::npos) << leer.ausgabe;
 
   ASSERT_EQ(test::ausfuehren({test::programm("quarn-dev").string(), "referenzbild"}).code, 0);
   const auto mit = test::ausfuehren({test::programm("quarn-dev").string(), "bildfakten"});

@@ -346,8 +346,8 @@ TEST(StatistikSelbsttest, OhneLesbaresArchivUndOhneAnzeigeEndetMitEins) {
   const std::string aus = testing::internal::GetCapturedStdout();
   if (gemerkt) ::setenv("DISPLAY", gemerkt->c_str(), 1);
   EXPECT_EQ(code, 1);
-  EXPECT_NE(aus.find("FEHL  Fensterlauf: "), std::string::npos) << aus.substr(aus.size() > 400 ? aus.size() - 400 : 0);
-  EXPECT_NE(aus.find("\nErgebnis: "), std::string::npos);
+  EXPECT_NE(aus.find("  FEHLER  Fensterlauf  -> "), std::string::npos) << aus.substr(aus.size() > 400 ? aus.size() - 400 : 0);
+  EXPECT_NE(aus.find("\n6 FEHLER. (3 übersprungen)\n"), std::string::npos) << aus;
   EXPECT_TRUE(fs::is_directory(history_archive::archivpfad()));
 }
 
