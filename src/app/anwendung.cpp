@@ -414,12 +414,20 @@ void Anwendung::threads_anhalten() {
     if (!faden->beitreten(FADEN_WARTEN)) std::cerr << faden->name() << " endete nicht rechtzeitig" << std::endl;
 }
 
+void Anwendung::melde(std::function<std::string()> text, const std::string& art) {
+  melde(text(), art);
+  meldung_text_ = std::move(text);
+}
+
 void Anwendung::melde(const std::string& text, const std::string& art) {
-  meldung_->setzen(text, art.empty() ? "info" : art);
+  meldung_art_ = art.empty() ? "info" : art;
+  meldung_text_ = nullptr;
+  meldung_->setzen(text, meldung_art_);
   if (meldung_job_) tk::abbrechen(*meldung_job_);
   meldung_job_ = tk::nach(meldung_standzeit_, [this, lebt = std::weak_ptr<int>(lebendig_)] {
     if (lebt.expired()) return;
     meldung_job_.reset();
+    meldung_text_ = nullptr;
     try {
       meldung_->setzen(t("anwendung.bereit"), "info");
     } catch (...) {
@@ -427,9 +435,12 @@ void Anwendung::melde(const std::string& text, const std::string& art) {
   });
 }
 
-void Anwendung::ablagen_melden() {
+namespace {
+
+// The footer's sentence on the stores set aside, reset or read with numbers missing.
+std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
   std::vector<std::string> saetze;
-  for (const auto& v : ablage::abholen()) {
+  for (const auto& v : vermerke) {
     const sprache::Werte werte{{"datei", v.datei}, {"kopie", v.kopie}};
     switch (v.art) {
       case ablage::Art::BEISEITEGELEGT: saetze.push_back(t("anwendung.m.speicher_beiseitegelegt", werte)); break;
@@ -440,8 +451,16 @@ void Anwendung::ablagen_melden() {
       case ablage::Art::ZAHLEN_FEHLEND: saetze.push_back(t("anwendung.m.speicher_zahlen", werte)); break;
     }
   }
-  if (!saetze.empty()) melde(fmt::format("{}", fmt::join(saetze, " ")), "warn");
+  return fmt::format("{}", fmt::join(saetze, " "));
 }
+
+}  // namespace
+
+void Anwendung::ablagen_melden() {
+  const auto vermerke = ablage::abholen();
+  if (!vermerke.empty()) melde([vermerke] { return ablagen_text(vermerke); }, "warn");
+}
+
 
 bool Anwendung::spaeter(std::function<void()> fn) {
   if (beendet_) return false;
@@ -515,6 +534,7 @@ void Anwendung::sprache_gewechselt(const std::string&) {
     fusszeile_auffrischen();
     spielpunkt_neu_texten();
     const std::string gezeigt = textvergleich::getrimmt(meldung_->gelesen());
+    if (meldung_text_) meldung_->setzen(meldung_text_(), meldung_art_);
     for (const auto& [code, bereit] : sprache::texte("anwendung.bereit")) {
       if (gezeigt == bereit) {
         meldung_->setzen(t("anwendung.bereit"), "info");

@@ -138,6 +138,9 @@ class Anwendung {
 
   // Footer message; tone info when none is given. Stands 12 s, then "Bereit.".
   void melde(const std::string& text, const std::string& art = "info");
+  // The same for a message of the main window's own: its text is made anew in the
+  // new language when the language is switched while it stands.
+  void melde(std::function<std::string()> text, const std::string& art = "info");
   // The stores set aside or reset since the last call, told once in the footer by file name.
   void ablagen_melden();
   // Any thread: hands fn to the UI thread. Dropped after shutdown began, when
@@ -261,6 +264,9 @@ class Anwendung {
   std::optional<std::string> aktuelle_;
   std::chrono::milliseconds meldung_standzeit_;
   std::optional<tk::ZeitgeberId> meldung_job_;
+  // How the standing message is made in the current language; empty when it can't be.
+  std::function<std::string()> meldung_text_;
+  std::string meldung_art_;
   std::vector<std::string> fehler_in_rueckrufen_;
   std::string leiste_, inhalt_, untertitel_, fassung_;
   std::map<std::string, Leisteneintrag> eintraege_;

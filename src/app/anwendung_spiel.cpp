@@ -61,7 +61,7 @@ void Anwendung::spielzustand_pruefen() {
 
 void Anwendung::spiel_da(const game_control::Spielzustand& zustand) {
   const long pid = zustand.pid.value_or(0);
-  melde(t("anwendung.m.spiel_erkannt", {{"pid", pid}}), "gut");
+  melde([pid] { return t("anwendung.m.spiel_erkannt", {{"pid", pid}}); }, "gut");
   punkt_spiel_->setzen(t("anwendung.spiel_erkannt", {{"pid", pid}}), "gut");
   auto* steuerung = dienste_.videzar_steuerung;
   if (config.get("videzar.aktiv", false) == true && steuerung && !steuerung->ist_an()) videzar_still_an();
@@ -69,7 +69,7 @@ void Anwendung::spiel_da(const game_control::Spielzustand& zustand) {
 
 void Anwendung::spiel_weg(const game_control::Spielzustand&) {
   punkt_spiel_->setzen(t("anwendung.spiel_laeuft_nicht"), "aus");
-  melde(t("anwendung.m.spiel_beendet"), "info");
+  melde([] { return t("anwendung.m.spiel_beendet"); }, "info");
   std::shared_ptr<game_control::SpielstandBeobachter> watch;
   {
     std::lock_guard sperre(hintergrund_->mutex);
@@ -123,7 +123,7 @@ void Anwendung::neuer_durchgang(const Json& run) {
     rueckblick_zeigen(run);
   } else {
     offener_rueckblick_ = run;
-    melde(t("anwendung.m.durchgang_gesichert"), "gut");
+    melde([] { return t("anwendung.m.durchgang_gesichert"); }, "gut");
   }
 }
 

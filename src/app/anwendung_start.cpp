@@ -130,7 +130,7 @@ void Anwendung::Hintergrund::spielstand_beobachten() {
     if (auto h = schwach.lock()) h->auf_ui([meldung](Anwendung& a) { a.melde(meldung, "warn"); });
   });
   if (!watch->starten(true)) {
-    auf_ui([](Anwendung& a) { a.melde(t("anwendung.m.spielstand_fehlt"), "warn"); });
+    auf_ui([](Anwendung& a) { a.melde([] { return t("anwendung.m.spielstand_fehlt"); }, "warn"); });
     return;
   }
   std::unique_lock lock(mutex);

@@ -161,6 +161,14 @@ TEST_F(Anwendungsobjekt, SprachwechselTextetRahmenUndAnsichtenNeu) {
   EXPECT_EQ(anwendung->meldung().gelesen(), "Etwas geschah.");
   EXPECT_EQ(anwendung->fremdtext("Spiel gestartet"), "Spiel gestartet");
   EXPECT_EQ(anwendung->fremdtext(""), "");
+
+  // A message of the main window's own is made anew in the new language.
+  anwendung->melde([] { return sprache::t("anwendung.m.spiel_beendet"); }, "info");
+  EXPECT_EQ(anwendung->meldung().gelesen(), "Quarn Zezez wurde beendet.");
+  sprache::sprache_setzen("en");
+  EXPECT_EQ(anwendung->meldung().gelesen(), "Quarn Zezez has been closed.");
+  EXPECT_EQ(anwendung->meldung().ton(), "info");
+  sprache::sprache_setzen("de");
 }
 
 TEST_F(Anwendungsobjekt, MeldungStehtUndDerBereitTextKommtInDerNeuenSprache) {
