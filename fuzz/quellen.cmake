@@ -11,7 +11,7 @@ set(QV_FUZZ_QUELLEN
   foundation/ablage.cpp foundation/app_config.cpp foundation/app_theme.cpp foundation/bildformen.cpp foundation/faeden.cpp
   foundation/formatierung.cpp foundation/helfer.cpp foundation/itemliste.cpp foundation/json_io.cpp
   foundation/json_schnell.cpp foundation/katalog.cpp foundation/katalog_pruefung.cpp
-  foundation/kommandozeile.cpp foundation/pfade.cpp foundation/pruefliste.cpp foundation/pruefrahmen.cpp foundation/pruefsummen.cpp
+  foundation/kommandozeile.cpp foundation/pfade.cpp foundation/pruefrahmen.cpp foundation/pruefsummen.cpp
   foundation/pywerte.cpp foundation/saat.cpp foundation/speicher.cpp foundation/sprache.cpp foundation/terminal.cpp
   foundation/textform.cpp foundation/version.cpp foundation/zeit.cpp
   recognition/capture.cpp recognition/shop_gedaechtnis.cpp

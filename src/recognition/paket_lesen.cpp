@@ -385,10 +385,10 @@ bool ist_doppelkasten(const cv::Mat& streifen) {
 
 namespace {
 
-// The best other pack at an entry's place (less than ZWEITER_ABSTAND_PX columns away), if any.
-const Treffer* rivale_am_ort(const std::vector<Treffer>& liste, std::size_t i) {
-  for (std::size_t j = 0; j < liste.size(); ++j)
-    if (j != i && liste[j].paket != liste[i].paket && std::abs(liste[j].x - liste[i].x) < ZWEITER_ABSTAND_PX)
+// The best other pack at the best entry's place (less than ZWEITER_ABSTAND_PX columns away), if any.
+const Treffer* rivale_des_besten(const std::vector<Treffer>& liste) {
+  for (std::size_t j = 1; j < liste.size(); ++j)
+    if (liste[j].paket != liste[0].paket && std::abs(liste[j].x - liste[0].x) < ZWEITER_ABSTAND_PX)
       return &liste[j];
   return nullptr;
 }
@@ -404,7 +404,7 @@ Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren, bool dop
   Befund b;
   b.guete = best.wert;
   b.abstand = best.wert;
-  if (const Treffer* r = rivale_am_ort(liste, 0)) {
+  if (const Treffer* r = rivale_des_besten(liste)) {
     b.abstand = best.wert - r->wert;
     b.zweitbester = r->paket;
   }

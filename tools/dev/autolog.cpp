@@ -9,7 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "dev/befehle.hpp"
-#include "foundation/pruefliste.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
 #include "recognition/autolog.hpp"
@@ -27,7 +27,7 @@ struct Pruefung {
   }
   // A time limit: judged by hand, only reported under the test suite.
   void pruefen_zeit(const std::string& name, bool ok, const std::string& wert) {
-    if (qv::pruefliste::zeiten_bewerten()) return pruefen(name, ok, wert);
+    if (qv::pruefrahmen::zeiten_bewerten()) return pruefen(name, ok, wert);
     std::cout << "  ZEIT    " << name << " -> " << wert << " (nicht bewertet)\n";
   }
 };

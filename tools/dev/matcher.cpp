@@ -10,7 +10,7 @@
 #include "dev/befehle.hpp"
 #include "dev/referenzmatcher.hpp"
 #include "foundation/pfade.hpp"
-#include "foundation/pruefliste.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/matcher.hpp"
 
@@ -69,7 +69,7 @@ int selbstpruefung() {
   std::cout << "\n";
 
   // Under the test suite the time is reported, not judged: a busy machine says nothing about the matcher.
-  const bool bewertet = qv::pruefliste::zeiten_bewerten();
+  const bool bewertet = qv::pruefrahmen::zeiten_bewerten();
   const bool schnell = !bewertet || zeiten.back() < 1000.0;
   std::cout << (!bewertet ? "ZEIT" : schnell ? "ok" : "FEHLER") << ": schlechtester Lauf "
             << fmt::format("{:.1f}", zeiten.back()) << " ms (Grenze 1000 ms" << (bewertet ? ")" : ", nicht bewertet)")
