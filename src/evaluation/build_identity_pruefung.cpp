@@ -35,7 +35,11 @@ int selbstpruefung() {
     for (const auto& g : gruppen)
       std::cout << fmt::format("    {:<30} {:>4} Laeufe {:>4} Siege {:>6} Tag {:>5.1f}  {}\n", g.name, g.anzahl, g.siege,
                                g.siegquote ? fmt::format("{:.0f} %", *g.siegquote * 100) : "-", g.tag_schnitt, g.quelle);
-    if (runs.size() >= 2) p.pruefe(gruppen.size() < runs.size(), "weniger Gruppen als Laeufe", std::to_string(gruppen.size()));
+    // One run is one group: fewer groups than runs needs two runs to mean anything.
+    if (runs.size() >= 2)
+      p.pruefe(gruppen.size() < runs.size(), "weniger Gruppen als Laeufe", std::to_string(gruppen.size()));
+    else
+      p.ueberspringe("weniger Gruppen als Laeufe", "nur 1 Lauf im Archiv");
     for (const auto& g : gruppen) {
       const auto b = bi.bilanz_fuer(runs, g.name);
       p.pruefe(b.anzahl == g.anzahl && b.siege == g.siege && b.niederlagen == g.niederlagen && b.siegquote == g.siegquote &&
@@ -68,9 +72,14 @@ int selbstpruefung() {
     const auto items = bi.item_bilanz(runs);
     for (std::size_t i = 0; i < std::min<std::size_t>(12, items.size()); ++i)
       std::cout << fmt::format("    {:<24} {:>4}x  {:.0f} %\n", items[i].slug, items[i].vorkommen, items[i].siegquote * 100);
-    bool im_bereich = true;
-    for (const auto& i : items) im_bereich = im_bereich && i.siegquote >= 0 && i.siegquote <= 1;
-    p.pruefe(im_bereich, "jede Siegquote zwischen 0 und 1");
+    // Without an item every quote would be in range without one being looked at.
+    if (items.empty()) {
+      p.ueberspringe("jede Siegquote zwischen 0 und 1", runs.empty() ? "Archiv leer" : "kein Item im Archiv");
+    } else {
+      bool im_bereich = true;
+      for (const auto& i : items) im_bereich = im_bereich && i.siegquote >= 0 && i.siegquote <= 1;
+      p.pruefe(im_bereich, "jede Siegquote zwischen 0 und 1");
+    }
   } else {
     p.ueberspringe("jede Siegquote zwischen 0 und 1", "Archiv nicht lesbar");
   }

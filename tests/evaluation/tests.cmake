@@ -44,6 +44,12 @@ foreach(modul build_identity eigene_builds)
   set_tests_properties(${modul}.selbsttest PROPERTIES LABELS "evaluation;selbsttest"
     PASS_REGULAR_EXPRESSION "(Alle|alle) Pruefungen bestanden\\." FAIL_REGULAR_EXPRESSION "FEHLER|SPRUNG|Ende mit")
 endforeach()
+# Without an archive the checks that would hold on no run at all are skipped, and the
+# closing line counts them instead of claiming that all passed.
+add_test(NAME build_identity.ohne_archiv COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_FILE:quarn-dev> build_identity)
+set_tests_properties(build_identity.ohne_archiv PROPERTIES LABELS "evaluation;selbsttest"
+  PASS_REGULAR_EXPRESSION "\n  SPRUNG jede Siegquote zwischen 0 und 1  -> Archiv leer\nAlle Pruefungen bestanden\\. \\(2 uebersprungen\\)\n"
+  FAIL_REGULAR_EXPRESSION "FEHLER|Ende mit")
 # Without a won run the own builds' check skips what derives from a win and still
 # runs the text helpers, the damaged file and the look beside the module; the
 # closing line counts the skipped sections instead of claiming that all passed.
