@@ -16,12 +16,14 @@
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/sprache.hpp"
+#include "foundation/tabelle.hpp"
 #include "platform/oeffner.hpp"
 #include "views/ansicht_anzeige.hpp"
 #include "support/testumgebung.hpp"
 #include "support/tk_warten.hpp"
 #include "tk/tk.hpp"
 #include "views/builds/ansicht_builds.hpp"
+#include "views/builds/selbstpruefung.hpp"
 #include "app/ersatz_steuerung.hpp"
 
 namespace qv::view_builds {
@@ -387,6 +389,47 @@ TEST_F(BuildsFenster, LangerEigenerNameImSchmalenFenster) {
     std::string abgeschnitten;
     for (const auto& t : app_theme::abgeschnittene_texte(ansicht->rahmen())) abgeschnitten += " \"" + t.text + "\"";
     EXPECT_EQ(abgeschnitten, "") << code;
+  }
+}
+
+// The check's "nichts abgeschnitten" verdicts (the English compendium's among them)
+// read pruefung::verdeckt. It names a label cut at its parent's edge, and a table cell
+// shortened with "…": that cell fits its place, so the plain clip measure passes it,
+// yet the reader misses the rest of the name.
+TEST_F(BuildsFenster, PruefungNenntAbgeschnitteneUndGekuerzteTexte) {
+  struct Fall {
+    const char* name;
+    std::function<std::string(const std::string& rahmen)> fuellen;  // the widget to pack
+    std::string erwartet;  // start of what verdeckt names, empty: nothing
+    bool auch_abgeschnitten;
+  };
+  const std::string lang = "Ein sehr langer Gruppenname, " + std::string(60, 'W');
+  std::optional<app_theme::Tabelle> tabelle;
+  const Fall faelle[] = {
+      {"ganzer Text", [](const std::string& r) { return app_theme::beschriftung(r, "kurz", "text", "tinte"); }, "", false},
+      {"Text am Rand abgeschnitten",
+       [&](const std::string& r) { return app_theme::beschriftung(r, lang, "text", "tinte"); }, "'" + lang + "' braucht", true},
+      {"Zelle mit \u2026 gekuerzt",
+       [&](const std::string& r) {
+         tabelle.emplace(r, std::vector{app_theme::Spalte("Name")}, std::vector{Json::array({lang})});
+         return tabelle->pfad();
+       },
+       "'Ein sehr langer", false},
+  };
+  for (const auto& f : faelle) {
+    const std::string rahmen = app_theme::neuer_pfad(".");
+    tk::rufen({"frame", rahmen, "-width", 200, "-height", 200});
+    tk::rufen({"pack", "propagate", rahmen, 0});
+    tk::rufen({"pack", rahmen});
+    tk::rufen({"pack", f.fuellen(rahmen), "-fill", "both", "-expand", 1});
+    tk::rufen({"update"});
+    const std::string gefunden = pruefung::verdeckt(rahmen);
+    if (f.erwartet.empty())
+      EXPECT_EQ(gefunden, "") << f.name;
+    else
+      EXPECT_TRUE(gefunden.starts_with(f.erwartet)) << f.name << ": " << gefunden;
+    EXPECT_EQ(app_theme::abgeschnittene_texte(rahmen).empty(), !f.auch_abgeschnitten) << f.name;
+    tk::rufen({"destroy", rahmen});
   }
 }
 

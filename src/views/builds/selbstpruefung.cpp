@@ -37,6 +37,12 @@ namespace pruefung {
 
 void Protokoll::kopf(const std::string& text) { aus() << "\n" << text << "\n" << std::flush; }
 
+std::string verdeckt(const std::string& wurzel) {
+  std::string aus;
+  for (const auto& a : app_theme::verdeckte_texte(wurzel)) aus += fmt::format("'{}' braucht {} px, hat {}; ", a.text, a.noetig, a.vorhanden);
+  return aus;
+}
+
 }  // namespace pruefung
 
 namespace {
@@ -53,13 +59,6 @@ const auto& erstes(const Liste& liste, const char* was) {
 
 std::string text_von(const std::string& widget) { return tk::versuchen({widget, "cget", "-text"}).value_or(""); }
 
-
-// Clipped texts and those shortened with "…" to fit: both hide part of the text.
-std::string beschnitten_text(const std::string& wurzel) {
-  std::string aus;
-  for (const auto& a : app_theme::verdeckte_texte(wurzel)) aus += fmt::format("'{}' braucht {} px, hat {}; ", a.text, a.noetig, a.vorhanden);
-  return aus;
-}
 
 std::size_t zeilenwidgets(const BuildsAnsicht& v) { return v.lexikon->zeilen().size(); }
 
@@ -96,7 +95,7 @@ Sprachstand sprachstand(BuildsAnsicht& v) {
   for (const auto& pl : v.kern_gitter->plaettchen())
     if (pl->slug() && gepackt(pl->pfad())) s.kacheln.push_back(text_von(pl->name_label()));
   for (const auto& [_, e] : v.eintraege) s.eintraege.push_back(text_von(e->text()));
-  s.abgeschnitten = beschnitten_text(v.rahmen());
+  s.abgeschnitten = pruefung::verdeckt(v.rahmen());
   std::tie(s.noetig, s.sichtbar) = v.detail_masse();
   return s;
 }
@@ -515,7 +514,7 @@ fl::Szenario Szene::eigene() {
                                   text_von(v->aktivleiste->wert()) == v->buildname(eigen_slug));
          // The longest texts of the view show while an own build is active: its name in the bar and on the card.
          gitter_jetzt();
-         const std::string beschnitten = beschnitten_text(v->rahmen());
+         const std::string beschnitten = pruefung::verdeckt(v->rahmen());
          merke("abgeschnitten_eigen", beschnitten.empty(), beschnitten);
        }},
       {"foto_eigene", [&] { foto("builds-eigene.png"); }},
@@ -646,8 +645,8 @@ fl::Szenario Szene::sprachen() {
                                     fuss.find("the chosen option, not the encounter") != std::string::npos &&
                                     fuss.find("Spielstand") == std::string::npos,
                text_von(v->zaehler));
-         const std::string verdeckt = beschnitten_text(v->rahmen());
-         merke("abgeschnitten_kompendium", verdeckt.empty(), verdeckt);
+         const std::string stellen = pruefung::verdeckt(v->rahmen());
+         merke("abgeschnitten_kompendium", stellen.empty(), stellen);
        }},
       {"foto_englisch_kompendium", [&] { foto("builds_en_kompendium.png"); }},
       {"englische_gegenstaende", [&] {

@@ -26,6 +26,12 @@ class Protokoll : public pruefrahmen::Pruefung {
   void kopf(const std::string& text);
 };
 
+// Every text below `wurzel` that hides part of itself, as "'text' braucht n px, hat m; "
+// each, empty when all show whole: clipped ones and table cells shortened with "…",
+// which fit their place yet keep the rest from the reader. The verdicts "nichts
+// abgeschnitten" read it.
+std::string verdeckt(const std::string& wurzel);
+
 void daten_pruefen(Protokoll& p);
 // Needs the root window (measures fonts).
 void kachelnamen_pruefen(Protokoll& p);
