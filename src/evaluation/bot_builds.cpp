@@ -334,8 +334,8 @@ std::vector<SpieltagReferenz> referenzen(const std::optional<Json>& daten) {
 
 void auswertung(const Json& daten) {
   std::cout << ueberschrift(daten) << "\n";
-  // The item list as the decoder already holds it: read once, not once more per table.
-  const build_identity::BuildIdentity identitaet(*savefile::itemindex(), std::nullopt);
+  // The item list the decoder already holds, shared: neither read nor copied once more per table.
+  const build_identity::BuildIdentity identitaet(savefile::itemindex(), std::nullopt);
   std::map<std::string, std::pair<int, std::string>> vorkommen;  // slug -> count, first day
   std::vector<std::string> reihenfolge;
   for (const auto& tag : feld(daten, "tage")) {

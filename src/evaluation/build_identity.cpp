@@ -199,16 +199,17 @@ void to_json(Json& j, const ItemBilanz& b) {
 }
 
 namespace {
-itemliste::Itemliste streng_laden(const std::optional<fs::path>& data_dir) {
+std::shared_ptr<const itemliste::Itemliste> streng_laden(const std::optional<fs::path>& data_dir) {
   auto liste = itemliste::laden((data_dir ? *data_dir : pfade::daten_dir()) / itemliste::DATEINAME);
   if (!liste) throw std::runtime_error(liste.error().text);
-  return std::move(*liste);
+  return std::make_shared<const itemliste::Itemliste>(std::move(*liste));
 }
 }  // namespace
 
 BuildIdentity::BuildIdentity(std::optional<fs::path> data_dir) : BuildIdentity(streng_laden(data_dir), data_dir) {}
 
-BuildIdentity::BuildIdentity(itemliste::Itemliste items, std::optional<fs::path> data_dir) : items_(std::move(items)) {
+BuildIdentity::BuildIdentity(std::shared_ptr<const itemliste::Itemliste> items, std::optional<fs::path> data_dir)
+    : items_(std::move(items)) {
   const fs::path ordner = data_dir ? *data_dir : pfade::daten_dir();
   // Without usable meta builds towers are named by their packs only.
   const auto gelesen = json_io::lesen(ordner / "builds.json");
@@ -229,7 +230,7 @@ std::vector<std::pair<std::string, int>> BuildIdentity::packs_of(const std::vect
   std::vector<std::pair<std::string, int>> zaehlung;
   for (const auto& slug : slugs) {
     if (slug.empty()) continue;
-    const auto* item = items_.nach_slug(slug);
+    const auto* item = items_->nach_slug(slug);
     if (!item) continue;
     for (const auto& p : split_packs(item->pack)) {
       if (ist_filler(p)) continue;
@@ -436,7 +437,7 @@ std::vector<ItemBilanz> BuildIdentity::item_bilanz(const Json& runs, int min_vor
   }
   std::erase_if(liste, [&](const ItemBilanz& b) { return b.vorkommen < min_vorkommen; });
   for (auto& b : liste) {
-    const auto* item = items_.nach_slug(b.slug);
+    const auto* item = items_->nach_slug(b.slug);
     b.name = !item ? b.slug : !item->name_de.empty() ? item->name_de : !item->name.empty() ? item->name : b.slug;
     b.pack = pack_de(item ? std::string_view(item->pack) : std::string_view());
     if (item && !item->rarity.empty()) b.rarity = item->rarity;

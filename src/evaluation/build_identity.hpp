@@ -6,6 +6,7 @@
 // every name it gives is German.
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,11 +126,12 @@ class BuildIdentity {
   // std::runtime_error) and builds.json (any failure: no meta builds) from data_dir,
   // else from the writable data folder.
   explicit BuildIdentity(std::optional<fs::path> data_dir = std::nullopt);
-  // With an item list the caller holds already; only builds.json is read.
-  BuildIdentity(itemliste::Itemliste items, std::optional<fs::path> data_dir);
+  // With an item list the caller holds already, shared rather than copied (a copy of
+  // every entry cost more than the tables built from it); only builds.json is read.
+  BuildIdentity(std::shared_ptr<const itemliste::Itemliste> items, std::optional<fs::path> data_dir);
 
-  const itemliste::Itemliste& items() const { return items_; }
-  const itemliste::ItemDatensatz* by_slug(std::string_view slug) const { return items_.nach_slug(slug); }
+  const itemliste::Itemliste& items() const { return *items_; }
+  const itemliste::ItemDatensatz* by_slug(std::string_view slug) const { return items_->nach_slug(slug); }
   const Json& builds() const { return builds_; }
 
   // Every counted pack (filler left out) over the non-empty slugs, duplicates counted each time.
@@ -155,7 +157,7 @@ class BuildIdentity {
     std::vector<std::string> items;  // distinct, non-empty
     std::vector<std::string> core;
   };
-  itemliste::Itemliste items_;
+  std::shared_ptr<const itemliste::Itemliste> items_;
   Json builds_ = Json::array();
   std::vector<Meta> meta_;
 };
