@@ -4,11 +4,12 @@ file(WRITE ${vorlage}/daten/data/items.json
   "[{\"slug\": \"frozen_orb\", \"sprite\": \"spr_frozenOrb\", \"name\": \"Frozen Orb\"},\n"
   " {\"slug\": \"ice_spear\", \"sprite\": \"spr_iceSpear\", \"name\": \"Ice Spear\"}]\n")
 add_test(NAME gegner_archiv.selbsttest
-  COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${vorlage} $<TARGET_FILE:quarn-dev> gegner_archiv)
+  COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${vorlage}
+  bash ${CMAKE_CURRENT_SOURCE_DIR}/support/protokoll.sh modul $<TARGET_FILE:quarn-dev> gegner_archiv)
 # Without the reference battle picture the picture part could not run: counted as skipped.
 set_tests_properties(gegner_archiv.selbsttest PROPERTIES LABELS evaluation
   PASS_REGULAR_EXPRESSION "\nErgebnis: 7 bestanden, 0 fehlgeschlagen \\(1 übersprungen\\)\n"
-  FAIL_REGULAR_EXPRESSION "FEHL")
+  FAIL_REGULAR_EXPRESSION "FEHL|PROTOKOLLFEHLER")
 # A damaged items.json: the checks that need it fail and name the file and the reason.
 set(kaputt ${CMAKE_CURRENT_BINARY_DIR}/kaputte-itemliste)
 file(WRITE ${kaputt}/daten/data/items.json "{ \"items\": [ {\"slug\": \"eis\", \"name\": ")
