@@ -7,7 +7,7 @@
 # ART names the protocol. Window checks: hauptfenster, uebersicht, statistik,
 # builds, videzar, einstellungen. Module checks of the developer command line:
 # modul (the shared "  OK    text: detail" / "Ergebnis: ..."), pfade, sprache,
-# app_theme, run_schema, codex, scoring, videzar_fenster, glyphen, shop_preise,
+# app_theme, run_schema, codex, spielstand, scoring, videzar_fenster, glyphen, shop_preise,
 # shop_gedaechtnis, paket_lesen, bildfakten. Every verdict line must have the form
 # of ART (verdict word, text, detail after its separator), the closing lines must
 # be ART's sentence, and the closing line's figures must equal the verdict lines
@@ -50,6 +50,8 @@ case $art in
   shop_preise | paket_lesen) ok='^  OK      [^ ]'; fehl='^  FEHLER  [^ ]'; sprung='^  SPRUNG  [^ ]' ;;
   run_schema) ok='^  ok: '; fehl='^  FEHLER: [^ ]'; sprung='^  SPRUNG: [^ ]'; still=ja ;;
   codex) ok='^ok: '; fehl='^FEHLER: [^ ]'; sprung='^SPRUNG: [^ ]'; still=ja ;;
+  # A sound run is a row of the save file's table; the form is held where there is no save file.
+  spielstand) ok='^   [^ ]'; fehl='^FEHLER: [^ ]'; sprung='^SPRUNG: [^ ]' ;;
   scoring) ok='^   \[OK \] [^ ]'; fehl='^   \[FEHL\] [^ ]'; sprung='^   \[SPRUNG\] [^ ]'; nachlauf=1 ;;
   *) fehler "unbekannte Art" ;;
 esac
@@ -126,6 +128,7 @@ case $art in
     ohne_zahlen() { sed -E 's#^[0-9]+/[0-9]+ Preise richtig#N#'; }
     if [ "$n_fehl" -eq 0 ]; then soll="N OK$zusatz"; else soll="N FEHLER$zusatz"; fi ;;
   shop_gedaechtnis) soll="$n_ok/$n_ges Pruefungen bestanden.$zusatz" ;;
+  spielstand) if [ "$n_fehl" -eq 0 ]; then soll="OK$zusatz"; else soll="$n_fehl Fehler$zusatz"; fi ;;
   scoring) soll="Insgesamt                    : $n_ok von $n_ges bestanden$zusatz" ;;
   paket_lesen)
     if [ "$n_fehl" -eq 0 ]; then soll="BESTANDEN$zusatz"; else soll="$n_fehl Pruefung(en) FEHLGESCHLAGEN$zusatz"; fi ;;
@@ -136,7 +139,7 @@ zeilen=$(printf '%s\n' "$soll" | wc -l)
 letzte=$(tail -n $((zeilen + nachlauf)) "$aus" | head -n "$zeilen" | ohne_zahlen)
 [ "$letzte" = "$soll" ] || fehler "Schlusszeile \"$letzte\", erwartet \"$soll\""
 case $art in
-  statistik | builds) [ "$(tail -n 2 "$aus" | head -n 1)" = "" ] || fehler "keine Leerzeile vor der Schlusszeile" ;;
+  statistik | builds | spielstand) [ "$(tail -n 2 "$aus" | head -n 1)" = "" ] || fehler "keine Leerzeile vor der Schlusszeile" ;;
 esac
 # The exit code follows the failures.
 if [ "$n_fehl" -eq 0 ]; then [ "$code" -eq 0 ] || fehler "Ende mit $code ohne Fehler"

@@ -21,7 +21,8 @@ set(qv_protokolle
   "einsenden modul - ja"
   "spielversion modul - form"
   "begegnungen modul - form"
-  "sprites_aus_spiel:--pruefen modul - form")
+  "sprites_aus_spiel:--pruefen modul - form"
+  "savefile spielstand - form")
 set(qv_protokoll bash ${CMAKE_CURRENT_SOURCE_DIR}/support/protokoll.sh)
 foreach(zeile ${qv_protokolle})
   separate_arguments(teile UNIX_COMMAND "${zeile}")
