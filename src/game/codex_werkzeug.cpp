@@ -293,7 +293,13 @@ int bericht(const std::optional<fs::path>& datenverz) {
   const Pruefergebnis r = selbstpruefung(datenverz);
   const Json& b = r.befunde;
   auto& aus = std::cout;
-  pruefrahmen::Pruefung p(pruefrahmen::CODEX, aus);
+  // Without a compendium the report is its one line "Kompendium nicht verfuegbar: ...".
+  static constexpr pruefrahmen::Format OHNE_KOMPENDIUM = [] {
+    pruefrahmen::Format f = pruefrahmen::CODEX;
+    f.fehler = "";
+    return f;
+  }();
+  pruefrahmen::Pruefung p(b.contains("eintraege") ? pruefrahmen::CODEX : OHNE_KOMPENDIUM, aus);
   if (!b.contains("eintraege")) {
     p.pruefe(false, "Kompendium nicht verfuegbar", verbunden(Json(r.fehler), "; "));
     return p.abschluss();

@@ -648,6 +648,7 @@ int selbstpruefung(const fs::path& pfad) {
   std::cout << "=== Lesestellen ===\n";
   const cv::Mat grau = als_grau(bild);
   double schwaechste = 1.0;
+  int richtig = 0;
   for (const Probe& probe : proben()) {
     const Textlesung l = lies_text(grau, probe.kasten, satz, probe.schwelle, probe.alphabet);
     double abstand = 1.0;
@@ -655,11 +656,12 @@ int selbstpruefung(const fs::path& pfad) {
     schwaechste = std::min(schwaechste, l.guete);
     // The spot's name stays the check's text; the values line up behind it.
     const std::string fuellung(13 - std::min<std::size_t>(13, std::string_view(probe.name).size()), ' ');
-    p.pruefe(l.text == probe.erwartet, probe.name,
+    richtig += p.pruefe(l.text == probe.erwartet, probe.name,
              fmt::format("{}erwartet {:<10} gelesen {:<10} Guete {:.3f}  Abstand {:.3f}", fuellung, probe.erwartet,
                          l.text, l.guete, abstand));
   }
-  p.info(fmt::format("schwaechste Guete {:.3f} (Schwelle {:.2f})", schwaechste, GUETE_SCHWELLE));
+  p.info(fmt::format("schwaechste Guete {:.3f} (Schwelle {:.2f}), {}/{} Lesestellen exakt", schwaechste, GUETE_SCHWELLE,
+                     richtig, proben().size()));
 
   std::cout << "=== Kopfleiste und Abzeichen ===\n";
   const capture::ContentRect c = capture::content_rect_for(bild.cols, bild.rows);
