@@ -609,11 +609,11 @@ int selbstpruefung() {
     try {
       return std::optional<BuildAdvisor>(std::in_place, pfade::daten_dir(), true);
     } catch (const std::exception& e) {
-      std::cout << "Bewertung nicht moeglich: " << e.what() << std::endl;
+      rahmen()->pruefe(false, "Bewertung moeglich", e.what());
       return std::nullopt;
     }
   }();
-  if (!engine) return 1;
+  if (!engine) return rahmen()->abschluss();
   builds_zeigen(*engine);
   if (!engine->build_slug_for(REFERENZ_BUILD) || engine->herkunft_von(REFERENZ_BUILD) != HERKUNFT_META) {
     std::cout << fmt::format("=== Einzelbewertung gegen '{}' UEBERSPRUNGEN ===\n", REFERENZ_BUILD);

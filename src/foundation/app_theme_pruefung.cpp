@@ -12,6 +12,7 @@
 #include "foundation/app_theme.hpp"
 #include "foundation/bausteine.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "foundation/sprache.hpp"
 #include "tk/tk.hpp"
 
@@ -40,13 +41,7 @@ constexpr std::string_view TEXTFARBEN[] = {"tinte", "kerze", "tinte_zweit", "tin
                                            "niederlage", "kern", "gut", "situativ", "auslassen"};
 constexpr double MINDESTKONTRAST = 4.5;
 
-struct Pruefer {
-  int fehler = 0;
-  void zeile(bool ok, const std::string& text) {
-    if (!ok) ++fehler;
-    std::cout << (ok ? "  ok      " : "  FEHLER  ") << text << "\n";
-  }
-};
+using Pruefer = pruefrahmen::Pruefung;
 
 struct Fall {
   std::string name;
@@ -104,7 +99,7 @@ void helfer_pruefen(Pruefer& p) {
     const bool ok = de == f.de && en == f.en;
     std::string zeile = fmt::format("{}: de='{}' en='{}'", f.name, de, en);
     if (!ok) zeile += fmt::format("  erwartet de='{}' en='{}'", f.de, f.en);
-    p.zeile(ok, zeile);
+    p.pruefe(ok, zeile);
   }
 }
 
@@ -123,25 +118,25 @@ void sprachunabhaengig_pruefen(Pruefer& p) {
   const char* namen[] = {"ergebnis_zeichen('niederlage')", "ergebnis_farbe('sieg')", "bewertung_farbe('skip')",
                          "bewertung_farbe('good')",        "ist_sieg('victory')",    "ist_niederlage('sieg')"};
   for (std::size_t i = 0; i < erwartet.size(); ++i)
-    p.zeile(de[i] == en[i] && en[i] == erwartet[i], fmt::format("{}: de='{}' en='{}'", namen[i], de[i], en[i]));
-  p.zeile(bewertung_farbe("skip") == "#9a8873", "bewertung_farbe('skip') auf Englisch: " + bewertung_farbe("skip"));
-  p.zeile(ist_zu_wenig(zahl_darstellen(1, 2)), "ist_zu_wenig(zahl_darstellen(1, 2)) auf Englisch");
-  p.zeile(ist_zu_wenig("zu wenige Durchgänge"), "ist_zu_wenig('zu wenige Durchgänge') auf Englisch");
-  p.zeile(!ist_zu_wenig("3 of 5"), "ist_zu_wenig('3 of 5') ist falsch");
+    p.pruefe(de[i] == en[i] && en[i] == erwartet[i], fmt::format("{}: de='{}' en='{}'", namen[i], de[i], en[i]));
+  p.pruefe(bewertung_farbe("skip") == "#9a8873", "bewertung_farbe('skip') auf Englisch: " + bewertung_farbe("skip"));
+  p.pruefe(ist_zu_wenig(zahl_darstellen(1, 2)), "ist_zu_wenig(zahl_darstellen(1, 2)) auf Englisch");
+  p.pruefe(ist_zu_wenig("zu wenige Durchgänge"), "ist_zu_wenig('zu wenige Durchgänge') auf Englisch");
+  p.pruefe(!ist_zu_wenig("3 of 5"), "ist_zu_wenig('3 of 5') ist falsch");
 }
 
 void luecken_pruefen(Pruefer& p) {
   sprache::sprache_setzen("de");
   const auto fehlend = sprache::fehlende_schluessel();
   std::cout << "\nFehlende Katalogschluessel:" << (fehlend.empty() ? " keine" : "") << "\n";
-  for (const auto& [schluessel, anzahl] : fehlend) p.zeile(false, schluessel);
+  for (const auto& [schluessel, anzahl] : fehlend) p.pruefe(false, schluessel);
 }
 
 void palette_pruefen(Pruefer& p) {
   std::cout << "\nPalette gegen die Designvorlage:\n";
   for (const auto& [name, wert] : REFERENZ_FARBEN) {
     const std::string ist = farbe(name);
-    p.zeile(ist == wert, fmt::format("{} = {}{}", name, ist, ist == wert ? "" : fmt::format(" (Vorlage {})", wert)));
+    p.pruefe(ist == wert, fmt::format("{} = {}{}", name, ist, ist == wert ? "" : fmt::format(" (Vorlage {})", wert)));
   }
 }
 
@@ -150,27 +145,27 @@ void kontraste_pruefen(Pruefer& p) {
   const std::string grund = farbe("holz_karte");
   for (auto name : TEXTFARBEN) {
     const double k = kontrast(farbe(name), grund);
-    p.zeile(k >= MINDESTKONTRAST, fmt::format("{} {:.2f}:1", name, k));
+    p.pruefe(k >= MINDESTKONTRAST, fmt::format("{} {:.2f}:1", name, k));
   }
   for (auto name : NUR_DEKOR)
-    std::cout << fmt::format("  info    {} {:.2f}:1 - traegt nie Schrift\n", name, kontrast(farbe(name), grund));
+    p.info(fmt::format("info    {} {:.2f}:1 - traegt nie Schrift", name, kontrast(farbe(name), grund)));
   const double knopf = kontrast(farbe("holz_tief"), farbe("kerze"));
-  p.zeile(knopf >= MINDESTKONTRAST, fmt::format("Hauptknopf: holz_tief auf kerze {:.2f}:1", knopf));
+  p.pruefe(knopf >= MINDESTKONTRAST, fmt::format("Hauptknopf: holz_tief auf kerze {:.2f}:1", knopf));
 }
 
 void masse_pruefen(Pruefer& p) {
   std::cout << "\nAbstaende (Vielfache von 4):\n";
   for (const auto& [name, wert] : ABSTAENDE)
-    p.zeile(wert % 4 == 0, fmt::format("{} = {}{}", name, wert, wert % 4 == 0 ? "" : " ist kein Vielfaches von 4"));
+    p.pruefe(wert % 4 == 0, fmt::format("{} = {}{}", name, wert, wert % 4 == 0 ? "" : " ist kein Vielfaches von 4"));
   std::cout << "\nMasse gegen die Designvorlage:\n";
   for (const auto& [name, wert] : REFERENZ_MASSE) {
     const int ist = mass(name);
-    p.zeile(ist == wert, fmt::format("{} = {}{}", name, ist, ist == wert ? "" : fmt::format(" (Vorlage {})", wert)));
+    p.pruefe(ist == wert, fmt::format("{} = {}{}", name, ist, ist == wert ? "" : fmt::format(" (Vorlage {})", wert)));
   }
   std::cout << "\nRadien gegen die Designvorlage:\n";
   for (const auto& [name, wert] : REFERENZ_RADIEN) {
     const int ist = radius(name);
-    p.zeile(ist == wert, fmt::format("{} = {}{}", name, ist, ist == wert ? "" : fmt::format(" (Vorlage {})", wert)));
+    p.pruefe(ist == wert, fmt::format("{} = {}{}", name, ist, ist == wert ? "" : fmt::format(" (Vorlage {})", wert)));
   }
 }
 
@@ -182,25 +177,20 @@ void fenster_fuellen() {
 // The photo, and every text of the window that does not get the width it needs.
 void fotografieren(Pruefer& p, const char* name) {
   const auto ziel = pfade::app_bilder_dir() / name;
-  bool ok = false;
-  try {
-    ok = bildschirmfoto(".", ziel);
-  } catch (const std::exception& e) {
-    std::cout << "  " << e.what() << "\n";
-  }
-  p.zeile(ok, std::string("Foto ") + name);
+  p.pruefe(std::string("Foto ") + name, [&ziel](std::string&) { return bildschirmfoto(".", ziel); });
   const auto abgeschnitten = abgeschnittene_texte(".");
   for (const auto& t : abgeschnitten)
-    p.zeile(false, fmt::format("abgeschnitten: '{}' braucht {} px, hat {} ({})", t.text, t.noetig, t.vorhanden, t.pfad));
-  if (abgeschnitten.empty()) p.zeile(true, fmt::format("{} Texte, keiner abgeschnitten", texte(".").size()));
+    p.pruefe(false, fmt::format("abgeschnitten: '{}' braucht {} px, hat {} ({})", t.text, t.noetig, t.vorhanden, t.pfad));
+  if (abgeschnitten.empty()) p.pruefe(true, fmt::format("{} Texte, keiner abgeschnitten", texte(".").size()));
 }
 
 void schaufenster_pruefen(Pruefer& p) {
   using namespace std::chrono_literals;
   std::cout << "\nSchaufenster der Bausteine:\n";
   sprache::sprache_setzen("de");
+  // Without a display the showcase cannot be drawn: that is no fault of the theme.
   if (auto r = tk::starten(); !r) {
-    p.zeile(false, "Tk startet nicht: " + r.error());
+    p.ueberspringe("Schaufenster", "Tk startet nicht: " + r.error());
     return;
   }
   thema_setzen();
@@ -209,7 +199,7 @@ void schaufenster_pruefen(Pruefer& p) {
     fenster_einrichten(".");
     fenster_fuellen();
   } catch (const std::exception& e) {
-    p.zeile(false, std::string("Schaufenster nicht gebaut: ") + e.what());
+    p.pruefe(false, std::string("Schaufenster nicht gebaut: ") + e.what());
   }
   // Each step is timed from the end of the one before: a photo lets the event loop
   // run while it waits for the picture, and a step already due would run inside it.
@@ -221,7 +211,7 @@ void schaufenster_pruefen(Pruefer& p) {
       try {
         fenster_fuellen();
       } catch (const std::exception& e) {
-        p.zeile(false, std::string("Schaufenster (en) nicht gebaut: ") + e.what());
+        p.pruefe(false, std::string("Schaufenster (en) nicht gebaut: ") + e.what());
       }
       tk::nach(1400ms, [&p] {
         fotografieren(p, "bausteine_en.png");
@@ -239,7 +229,7 @@ void schaufenster_pruefen(Pruefer& p) {
 int selbstpruefung() {
   const std::string linie(72, '=');
   std::cout << linie << "\napp_theme - Selbstpruefung\n" << linie << "\n";
-  Pruefer p;
+  Pruefer p(pruefrahmen::APP_THEME);
   helfer_pruefen(p);
   sprachunabhaengig_pruefen(p);
   luecken_pruefen(p);
@@ -248,12 +238,9 @@ int selbstpruefung() {
   masse_pruefen(p);
   schaufenster_pruefen(p);
   std::cout << "\n" << linie << "\n";
-  if (p.fehler == 0)
-    std::cout << "Selbstpruefung BESTANDEN\n";
-  else
-    std::cout << "Selbstpruefung mit " << p.fehler << " Fehlern\n";
+  const int code = p.abschluss();
   std::cout << linie << std::endl;
-  return p.fehler == 0 ? 0 : 1;
+  return code;
 }
 
 }  // namespace qv::app_theme

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <exception>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -34,7 +35,8 @@ void Pruefung::zeile(std::string_view vor, std::string_view text, std::string_vi
 }
 
 bool Pruefung::pruefe(bool ok, std::string_view text, std::string_view detail) {
-  zeile(ok ? format_.ok : format_.fehler, text, ok && format_.detail_nur_bei_fehler ? std::string_view{} : detail);
+  if (!ok || !format_.ok_still)
+    zeile(ok ? format_.ok : format_.fehler, text, ok && format_.detail_nur_bei_fehler ? std::string_view{} : detail);
   if (ok) {
     ++bestanden_;
     ++g_bestanden;
@@ -43,6 +45,19 @@ bool Pruefung::pruefe(bool ok, std::string_view text, std::string_view detail) {
     ++g_fehlgeschlagen;
   }
   return ok;
+}
+
+bool Pruefung::pruefe(std::string_view text, const std::function<bool(std::string& detail)>& probe) {
+  std::string detail;
+  bool ok = false;
+  try {
+    ok = probe(detail);
+  } catch (const std::exception& e) {
+    detail = std::string("Ausnahme: ") + e.what();
+  } catch (...) {
+    detail = "Ausnahme unbekannter Art";
+  }
+  return pruefe(ok, text, detail);
 }
 
 void Pruefung::ueberspringe(std::string_view text, std::string_view grund) {
@@ -68,19 +83,19 @@ void Pruefung::fortschritt(std::string_view name, double seit_start_ms, double d
         << std::endl;
 }
 
-std::string Pruefung::schlusszeile() const {
+std::string Pruefung::schlusszeile(std::string_view zusatz) const {
   const int n = fehlgeschlagen();
   const std::string liste = fmt::format("{}", fmt::join(fehler_, format_.trenner));
   std::string satz = fmt::format(fmt::runtime(n ? format_.gescheitert : format_.bestanden), fmt::arg("n", n),
                                  fmt::arg("bestanden", bestanden_), fmt::arg("gesamt", bestanden_ + n),
-                                 fmt::arg("liste", liste));
+                                 fmt::arg("liste", liste), fmt::arg("zusatz", zusatz));
   if (uebersprungen() > 0) satz += fmt::format(fmt::runtime(format_.uebersprungen), fmt::arg("k", uebersprungen()));
   return satz;
 }
 
-int Pruefung::abschluss() const {
+int Pruefung::abschluss(std::string_view zusatz) const {
   if (format_.leerzeile_vor_schluss) *aus_ << "\n";
-  *aus_ << schlusszeile() << std::endl;
+  *aus_ << schlusszeile(zusatz) << std::endl;
   return fehler_.empty() ? 0 : format_.fehlercode;
 }
 

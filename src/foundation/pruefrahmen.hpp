@@ -9,6 +9,7 @@
 // closing sentence is followed by their number, whatever the format says about
 // success. Every verdict also goes into a process-wide tally (gesamtstand), so a
 // run of several self-checks in one process can say how many were skipped.
+#include <functional>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -26,7 +27,8 @@ bool zeiten_bewerten();
 // named fields:
 //   bestanden, gescheitert: {n} failed, {bestanden} passed, {gesamt} judged
 //                           (passed + failed), {liste} the failed texts joined
-//                           by `trenner`
+//                           by `trenner`, {zusatz} what the check adds to its
+//                           closing line (abschluss)
 //   uebersprungen:          {k} skipped
 //   fortschritt:            {ein} the indent, {ms} since the start, {name}, {dauer} of the step,
 //                           {warten} the `gewartet` text or empty
@@ -48,6 +50,7 @@ struct Format {
   std::string_view trenner;
   std::string_view uebersprungen;  // follows the closing sentence when any was skipped
   int fehlercode = 1;              // exit code when any check failed
+  bool ok_still = false;           // a check that holds prints no line (it is counted)
 };
 
 // Statistics view: "  OK      " / "  FEHLER  " (10 wide), "  -> " detail,
@@ -112,6 +115,54 @@ inline constexpr Format MODUL{
     "Ergebnis: {bestanden} bestanden, {n} fehlgeschlagen", "Ergebnis: {bestanden} bestanden, {n} fehlgeschlagen", "; ",
     " ({k} übersprungen)"};
 
+// The module checks whose console protocol has lines of its own.
+// Storage locations and seeding: "OK    text" / "FEHL  text (reason)",
+// "pfade: alles in Ordnung." or "{n} FEHLER:" and one line per failed text.
+inline constexpr Format PFADE{
+    "OK    ", "FEHL  ", "SPRUNG  ", "ZEIT  ", " (", ")", false, 6,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "pfade: alles in Ordnung.", "{n} FEHLER:\n{liste}", "\n", " ({k} uebersprungen)"};
+// Text catalog: "  ok    name  -> detail" / "  FEHL  name  -> detail", closing
+// "Selbstpruefung BESTANDEN  ({zusatz})" or "Selbstpruefung mit {n} Fehlern  ({zusatz})"
+// with the catalog's key count as {zusatz}.
+inline constexpr Format SPRACHE{
+    "  ok    ", "  FEHL  ", "  SPRUNG  ", "  ZEIT  ", "  -> ", "", false, 2,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "Selbstpruefung BESTANDEN  ({zusatz})", "Selbstpruefung mit {n} Fehlern  ({zusatz})", "; ",
+    " ({k} uebersprungen)"};
+// Theme: "  ok      text" / "  FEHLER  text", "Selbstpruefung BESTANDEN" or
+// "Selbstpruefung mit {n} Fehlern".
+inline constexpr Format APP_THEME{
+    "  ok      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", ": ", "", false, 2,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "Selbstpruefung BESTANDEN", "Selbstpruefung mit {n} Fehlern", "; ", " ({k} uebersprungen)"};
+// Run data model: only a failure has a line, "  FEHLER: text"; "  Fehler: {n}".
+inline constexpr Format RUN_SCHEMA{
+    "  ok: ", "  FEHLER: ", "  SPRUNG: ", "  ZEIT: ", ": ", "", false, 2,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "  Fehler: {n}", "  Fehler: {n}", "; ", " ({k} uebersprungen)", 1, true};
+// Compendium tool: only a failure has a line, "FEHLER: text"; "Selbstpruefung
+// bestanden." or "Selbstpruefung FEHLGESCHLAGEN.".
+inline constexpr Format CODEX{
+    "ok: ", "FEHLER: ", "SPRUNG: ", "ZEIT: ", ": ", "", false, 0,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "Selbstpruefung bestanden.", "Selbstpruefung FEHLGESCHLAGEN.", "; ", " ({k} uebersprungen)", 1, true};
+// Overlay window: "  OK    name  -> detail" / "  FEHL  ...", then
+// "{bestanden}/{gesamt} Pruefungen bestanden." and how the window ended.
+inline constexpr Format VIDEZAR_FENSTER{
+    "  OK    ", "  FEHL  ", "  SPRUNG  ", "  ZEIT  ", "  -> ", "", false, 2,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "{bestanden}/{gesamt} Pruefungen bestanden.\nSelbstpruefung beendet - Fenster sauber geschlossen.",
+    "{bestanden}/{gesamt} Pruefungen bestanden.\nSelbstpruefung MIT FEHLERN beendet.", "; ",
+    " ({k} uebersprungen)"};
+// Glyph reader: "  ok      spot  values" / "  FEHLER  ...", closing "FEHLER: " and the
+// failed texts (so an unreadable picture ends on "FEHLER: {path} nicht lesbar"); a
+// wrong reading ends with 2.
+inline constexpr Format GLYPHEN{
+    "  ok      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", "  ", "", false, 2,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "Alle {gesamt} Pruefungen bestanden.", "FEHLER: {liste}", "; ", " ({k} uebersprungen)", 2};
+
 // The developer self-test over every module without a window: one line per
 // module, "Alle {gesamt} Selbstpruefungen bestanden." or "{bestanden} von {gesamt}
 // Selbstpruefungen bestanden, nicht: a, b", and the checks the modules skipped.
@@ -138,6 +189,9 @@ class Pruefung {
   // One verdict line; a false `ok` counts a failure and keeps `text` for the
   // closing line. Returns ok, so a check can go on only when it held.
   bool pruefe(bool ok, std::string_view text, std::string_view detail = {});
+  // A check computed by `probe`, which may set the detail: a probe that throws
+  // has not shown anything and fails, with the exception as its detail.
+  bool pruefe(std::string_view text, const std::function<bool(std::string& detail)>& probe);
   // A check that could not run (no archive, no picture, no game): its line with
   // the reason, counted apart, never as passed.
   void ueberspringe(std::string_view text, std::string_view grund);
@@ -162,11 +216,12 @@ class Pruefung {
   const Format& format() const { return format_; }
   std::ostream& aus() const { return *aus_; }
 
-  // The closing sentence with the skipped count, without the blank line.
-  std::string schlusszeile() const;
+  // The closing sentence with the skipped count, without the blank line;
+  // `zusatz` fills the sentence's {zusatz}.
+  std::string schlusszeile(std::string_view zusatz = {}) const;
   // Prints the closing line (after a blank line when the format has one) and
   // returns the exit code: the format's `fehlercode` when any check failed, else 0.
-  int abschluss() const;
+  int abschluss(std::string_view zusatz = {}) const;
 
  private:
   void zeile(std::string_view vor, std::string_view text, std::string_view detail);

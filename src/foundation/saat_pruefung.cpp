@@ -1,10 +1,9 @@
 // Self-check of the storage locations and the seeding, run in a temporary folder
 // with a simulated uninstalled and installed program; the real roots are restored.
 #include <cstdlib>
-#include <functional>
-#include <iostream>
 
 #include "foundation/json_io.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/saat.hpp"
 #include "foundation/speicher.hpp"
@@ -21,21 +20,7 @@ void schreiben(const fs::path& datei, const std::string& text) {
 
 std::string lesen(const fs::path& datei) { return speicher::lesen(datei).value_or("<fehlt>"); }
 
-struct Pruefung {
-  std::vector<std::string> fehler;
-
-  void pruefen(const std::string& was, const std::function<bool()>& probe) {
-    bool ok = false;
-    std::string grund;
-    try {
-      ok = probe();
-    } catch (const std::exception& e) {
-      grund = std::string(" (") + e.what() + ")";
-    }
-    std::cout << (ok ? "OK    " : "FEHL  ") << was << grund << std::endl;
-    if (!ok) fehler.push_back(was + grund);
-  }
-};
+using pruefrahmen::Pruefung;
 
 void ablage_setzen(const Vorgabe& v, const fs::path& lokal, const std::optional<fs::path>& wurzel) {
   vorgeben(v);
@@ -52,17 +37,17 @@ void entwicklung_pruefen(Pruefung& p, const fs::path& tmp) {
   ablage_setzen({.gefroren = false, .projekt = prog}, lokal, std::nullopt);
   Zwischenstand::saat_ueberspringen();
 
-  p.pruefen("Entwicklung: data, reports und shots im Programmordner", [&] {
+  p.pruefe("Entwicklung: data, reports und shots im Programmordner", [&](std::string&) {
     return daten_dir() == prog / "data" && berichte_dir() == prog / "reports" && bilder_dir() == prog / "shots";
   });
-  p.pruefen("Entwicklung: Einstellungen und Protokolle im Nutzerordner", [&] {
+  p.pruefe("Entwicklung: Einstellungen und Protokolle im Nutzerordner", [&](std::string&) {
     return konfig_dir() == lokal / ORDNERNAME && protokoll_dir() == lokal / ORDNERNAME / "protokoll" &&
            mitschnitt_dir() == lokal / ORDNERNAME / "mitschnitt";
   });
-  p.pruefen("Entwicklung: Mitlieferung ist der Datenordner, das Archiv wird gefunden", [&] {
+  p.pruefe("Entwicklung: Mitlieferung ist der Datenordner, das Archiv wird gefunden", [&](std::string&) {
     return fs::equivalent(res_daten_dir(), daten_dir()) && fs::is_regular_file(daten_dir() / "verlauf.json");
   });
-  p.pruefen("Entwicklung: Erstbefuellung uebersprungen, kein Saatbuch", [&] {
+  p.pruefe("Entwicklung: Erstbefuellung uebersprungen, kein Saatbuch", [&](std::string&) {
     const auto b = erstbefuellen();
     return b.uebersprungen == "Quelle und Ziel sind derselbe Ordner" && b.gesaet.empty() &&
            !fs::exists(prog / "data" / SAATBUCH);
@@ -81,32 +66,32 @@ void installiert_pruefen(Pruefung& p, const fs::path& tmp) {
   ablage_setzen({.gefroren = true, .programm = exe, .entpackt = mit.parent_path()}, lokal, std::nullopt);
   Zwischenstand::saat_ueberspringen();
 
-  p.pruefen("Installiert: Ablagen im Nutzerordner, nicht im Entpackordner", [&] {
+  p.pruefe("Installiert: Ablagen im Nutzerordner, nicht im Entpackordner", [&](std::string&) {
     return daten_dir() == daten && schreib_wurzel() == lokal / ORDNERNAME &&
            mitschnitt_dir() == lokal / ORDNERNAME / "mitschnitt" && res_daten_dir() == mit &&
            daten_dir().string().find(mit.parent_path().string()) == std::string::npos;
   });
-  p.pruefen("Erster Start: Dateien, Bild und Saatbuch angelegt", [&] {
+  p.pruefe("Erster Start: Dateien, Bild und Saatbuch angelegt", [&](std::string&) {
     const auto b = erstbefuellen();
     return b.gesaet == std::vector<std::string>{"items.json", "builds.json"} && b.sprites == 1 &&
            fs::exists(daten / "sprites" / "spr_a.png") && fs::exists(daten / SAATBUCH) && b.betrieb == "gefroren";
   });
-  p.pruefen("Zweiter Start: nichts kopiert", [&] {
+  p.pruefe("Zweiter Start: nichts kopiert", [&](std::string&) {
     const auto b = erstbefuellen();
     return b.gesaet.empty() && b.erneuert.empty() && b.behalten.empty() && b.sprites == 0 && b.fehler.empty();
   });
   const std::string eigene = R"([{"slug": "a", "sprite": "spr_a", "pack": "Frost", "rarity": "epic"}])";
-  p.pruefen("Geaenderte Kopie, gleiche Mitlieferung: bleibt", [&] {
+  p.pruefe("Geaenderte Kopie, gleiche Mitlieferung: bleibt", [&](std::string&) {
     schreiben(daten / "items.json", eigene);
     const auto b = erstbefuellen();
     return lesen(daten / "items.json") == eigene && b.behalten.empty() && !b.verschmolzen;
   });
-  p.pruefen("Unberuehrte Kopie, neue Mitlieferung: erneuert", [&] {
+  p.pruefe("Unberuehrte Kopie, neue Mitlieferung: erneuert", [&](std::string&) {
     schreiben(mit / "builds.json", "[1]");
     const auto b = erstbefuellen();
     return b.erneuert == std::vector<std::string>{"builds.json"} && lesen(daten / "builds.json") == "[1]";
   });
-  p.pruefen("Geaenderte Kopie, neue Mitlieferung: behalten, neue Summe notiert", [&] {
+  p.pruefe("Geaenderte Kopie, neue Mitlieferung: behalten, neue Summe notiert", [&](std::string&) {
     schreiben(daten / "builds.json", "[\"meins\"]");
     schreiben(mit / "builds.json", "[2]");
     const auto b = erstbefuellen();
@@ -114,7 +99,7 @@ void installiert_pruefen(Pruefung& p, const fs::path& tmp) {
     return b.behalten == std::vector<std::string>{"builds.json"} && lesen(daten / "builds.json") == "[\"meins\"]" &&
            buch["saat"]["builds.json"] == pruefsummen::sha256_hex("[2]");
   });
-  p.pruefen("Geaenderte Itemliste, neue Mitlieferung: zusammengefuehrt", [&] {
+  p.pruefe("Geaenderte Itemliste, neue Mitlieferung: zusammengefuehrt", [&](std::string&) {
     schreiben(mit / "items.json", R"([{"slug": "a2", "sprite": "spr_a", "rarity": ""}, {"slug": "b", "pack": ""}])");
     const auto b = erstbefuellen();
     const auto liste = json_io::lesen(daten / "items.json").value_or(Json());
@@ -122,20 +107,20 @@ void installiert_pruefen(Pruefung& p, const fs::path& tmp) {
            liste[0]["slug"] == "a2" && liste[0]["rarity"] == "epic" && liste[0]["pack"] == "Frost" &&
            liste[1]["pack"] == "";
   });
-  p.pruefen("Ordner: geaenderte Bilder bleiben, neue kommen hinzu", [&] {
+  p.pruefe("Ordner: geaenderte Bilder bleiben, neue kommen hinzu", [&](std::string&) {
     schreiben(daten / "sprites" / "spr_a.png", "meins");
     schreiben(mit / "sprites" / "neu" / "spr_b.png", "png b");
     const auto b = erstbefuellen();
     return b.sprites == 1 && lesen(daten / "sprites" / "spr_a.png") == "meins" &&
            lesen(daten / "sprites" / "neu" / "spr_b.png") == "png b";
   });
-  p.pruefen("datei: fehlende Datei einmal aus der Mitlieferung", [&] {
+  p.pruefe("datei: fehlende Datei einmal aus der Mitlieferung", [&](std::string&) {
     schreiben(mit / "extra.json", "{}");
     const fs::path kopie = datei("extra.json");
     schreiben(mit / "extra.json", "{\"neu\": 1}");
     return kopie == daten / "extra.json" && datei("extra.json") == kopie && lesen(kopie) == "{}";
   });
-  p.pruefen("bereit: einmal je Prozess, mit QUARN_DATEN verschobener Wurzel", [&] {
+  p.pruefe("bereit: einmal je Prozess, mit QUARN_DATEN verschobener Wurzel", [&](std::string&) {
     const fs::path verschoben = tmp / "verschoben";
     ::setenv(SCHALTER_WURZEL, verschoben.c_str(), 1);
     Zwischenstand::saat_vergessen();
@@ -144,7 +129,7 @@ void installiert_pruefen(Pruefung& p, const fs::path& tmp) {
     const auto zweite = bereit();
     return erste == zweite && erste.gesaet.size() == 2 && !fs::exists(verschoben / "data" / "builds.json");
   });
-  p.pruefen("Verschobene Wurzel: Daten und Berichte folgen, Nutzerordner bleibt", [&] {
+  p.pruefe("Verschobene Wurzel: Daten und Berichte folgen, Nutzerordner bleibt", [&](std::string&) {
     const fs::path verschoben = tmp / "woanders";
     ::setenv(SCHALTER_WURZEL, verschoben.c_str(), 1);
     const bool folgt = daten_dir() == verschoben / "data" && berichte_dir() == verschoben / "reports" &&
@@ -152,11 +137,11 @@ void installiert_pruefen(Pruefung& p, const fs::path& tmp) {
     ::setenv(SCHALTER_WURZEL, "  ", 1);
     return folgt && schreib_wurzel() == lokal / ORDNERNAME;
   });
-  p.pruefen("res_dir faellt ohne Entpackordner auf den Programmordner zurueck", [&] {
+  p.pruefe("res_dir faellt ohne Entpackordner auf den Programmordner zurueck", [&](std::string&) {
     vorgeben({.gefroren = true, .programm = exe, .entpackt = tmp / "fehlt"});
     return res_dir() == exe;
   });
-  p.pruefen("umgebung: mindestens zwoelf Eintraege aus Texten, Wahrheitswerten oder null", [&] {
+  p.pruefe("umgebung: mindestens zwoelf Eintraege aus Texten, Wahrheitswerten oder null", [&](std::string&) {
     const Json u = umgebung();
     bool arten = true;
     for (const auto& [k, v] : u.items()) arten = arten && (v.is_string() || v.is_boolean() || v.is_null());
@@ -167,11 +152,11 @@ void installiert_pruefen(Pruefung& p, const fs::path& tmp) {
 }  // namespace
 
 int selbstpruefung() {
-  Pruefung p;
+  Pruefung p(pruefrahmen::PFADE);
   std::string vorlage = (fs::temp_directory_path() / "quarn-pfade-XXXXXX").string();
   if (!::mkdtemp(vorlage.data())) {
-    std::cout << "1 FEHLER:\nkein temporaerer Ordner" << std::endl;
-    return 1;
+    p.pruefe(false, "temporaerer Ordner", vorlage);
+    return p.abschluss();
   }
   const fs::path tmp = vorlage;
   {
@@ -180,18 +165,12 @@ int selbstpruefung() {
       entwicklung_pruefen(p, tmp);
       installiert_pruefen(p, tmp);
     } catch (const std::exception& e) {
-      p.fehler.push_back(std::string("Vorbereitung: ") + e.what());
+      p.pruefe(false, "Vorbereitung", e.what());
     }
   }
   std::error_code ec;
   fs::remove_all(tmp, ec);
-  if (p.fehler.empty()) {
-    std::cout << "pfade: alles in Ordnung." << std::endl;
-    return 0;
-  }
-  std::cout << p.fehler.size() << " FEHLER:" << std::endl;
-  for (const auto& f : p.fehler) std::cout << f << std::endl;
-  return 1;
+  return p.abschluss();
 }
 
 }  // namespace qv::pfade

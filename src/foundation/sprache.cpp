@@ -20,6 +20,7 @@
 #include "foundation/helfer.hpp"
 #include "foundation/katalog.hpp"
 #include "foundation/katalog_pruefung.hpp"
+#include "foundation/pruefrahmen.hpp"
 
 namespace qv::sprache {
 
@@ -340,22 +341,9 @@ namespace qv::sprache {
 
 namespace {
 
-// One line per check: "  ok    name  -> detail" or "  FEHL  name  -> detail".
-struct Pruefer {
-  int fehler = 0, uebersprungen = 0;
-  void gruppe(std::string_view titel) { std::cout << "\n" << titel << "\n"; }
-  // A check that could not run: printed and counted apart, never as ok.
-  void ueberspringe(std::string_view name, std::string_view grund) {
-    ++uebersprungen;
-    std::cout << "  SPRUNG  " << name << "  -> " << grund << "\n";
-  }
-  void pruefe(bool ok, std::string_view name, const std::string& detail = {}) {
-    if (!ok) ++fehler;
-    std::cout << "  " << (ok ? "ok  " : "FEHL") << "  " << name;
-    if (!detail.empty()) std::cout << "  -> " << detail;
-    std::cout << "\n";
-  }
-};
+using Pruefer = pruefrahmen::Pruefung;
+
+void gruppe(Pruefer& p, std::string_view titel) { p.aus() << "\n" << titel << "\n"; }
 
 std::string verbunden(const std::vector<std::string>& teile, std::size_t hoechstens, std::string_view trenner = ", ") {
   std::string aus;
@@ -364,7 +352,7 @@ std::string verbunden(const std::vector<std::string>& teile, std::size_t hoechst
 }
 
 void sprachen_pruefen(Pruefer& p) {
-  p.gruppe("Sprachen und Umschalten:");
+  gruppe(p, "Sprachen und Umschalten:");
   p.pruefe(aktuelle_sprache() == "de", "Vorgabe ist Deutsch", aktuelle_sprache());
   const auto liste = verfuegbare_sprachen();
   std::vector<std::string> paare;
@@ -386,7 +374,7 @@ void sprachen_pruefen(Pruefer& p) {
 }
 
 void texte_pruefen(Pruefer& p) {
-  p.gruppe("Texte in beiden Sprachen:");
+  gruppe(p, "Texte in beiden Sprachen:");
   struct Fall {
     std::string_view schluessel;
     std::vector<Paar> werte;
@@ -413,7 +401,7 @@ void texte_pruefen(Pruefer& p) {
 }
 
 void festigkeit_pruefen(Pruefer& p) {
-  p.gruppe("Fehlerfestigkeit:");
+  gruppe(p, "Fehlerfestigkeit:");
   luecken_zuruecksetzen();
   std::string ergebnis;
   bool geworfen = false;
@@ -438,7 +426,7 @@ void festigkeit_pruefen(Pruefer& p) {
 }
 
 void katalog_pruefen(Pruefer& p) {
-  p.gruppe("Katalog:");
+  gruppe(p, "Katalog:");
   std::vector<std::string> schema, halb, fremd, ungleich, vertrag_bruch, vertrag_fehlt;
   std::set<std::string_view> codes;
   for (const auto& s : sprachen()) codes.insert(s.code);
@@ -479,7 +467,7 @@ void katalog_pruefen(Pruefer& p) {
 }
 
 void werkzeug_pruefen(Pruefer& p) {
-  p.gruppe("Werkzeug (Katalog gegen Quelltext):");
+  gruppe(p, "Werkzeug (Katalog gegen Quelltext):");
   const auto r = pruefe_uebersetzungen();
   std::vector<std::string> fehlend;
   for (const auto& [k, orte] : r.ohne_text) fehlend.push_back(k);
@@ -494,14 +482,14 @@ void werkzeug_pruefen(Pruefer& p) {
     p.pruefe(jeder_schluessel_genutzt(r), "Kein Katalogschluessel ohne Nutzung im Projekt", verbunden(r.ohne_nutzung, 8));
   else
     p.ueberspringe("Kein Katalogschluessel ohne Nutzung im Projekt", "keine Quelltexte neben dem Programm");
-  std::string hinweis = fmt::format("  Hinweis: {} Schluessel ohne nachweisbare Nutzung", r.ohne_nutzung.size());
+  std::string hinweis = fmt::format("Hinweis: {} Schluessel ohne nachweisbare Nutzung", r.ohne_nutzung.size());
   if (!r.ohne_nutzung.empty())
     hinweis += " (" + verbunden(r.ohne_nutzung, 6) + (r.ohne_nutzung.size() > 6 ? " …" : "") + ")";
-  std::cout << hinweis << "\n";
+  p.info(hinweis);
   if (!r.noch_nicht_verwendet.empty())
-    std::cout << fmt::format("  Hinweis: davon {} noch nicht verwendet (keine Quelle nutzt ihre Gruppe bisher)\n",
-                             r.noch_nicht_verwendet.size());
-  std::cout << fmt::format("  Hinweis: {} Schluessel mit gleichem Text in beiden Sprachen\n", r.gleich.size());
+    p.info(fmt::format("Hinweis: davon {} noch nicht verwendet (keine Quelle nutzt ihre Gruppe bisher)",
+                       r.noch_nicht_verwendet.size()));
+  p.info(fmt::format("Hinweis: {} Schluessel mit gleichem Text in beiden Sprachen", r.gleich.size()));
 }
 
 }  // namespace
@@ -509,21 +497,16 @@ void werkzeug_pruefen(Pruefer& p) {
 int selbstpruefung() {
   const std::string linie(72, '=');
   std::cout << linie << "\nsprache - Selbstpruefung\n" << linie << "\n";
-  Pruefer p;
+  Pruefer p(pruefrahmen::SPRACHE);
   sprachen_pruefen(p);
   texte_pruefen(p);
   festigkeit_pruefen(p);
   katalog_pruefen(p);
   werkzeug_pruefen(p);
-  const auto anzahl = katalog().size();
   std::cout << "\n" << linie << "\n";
-  const std::string sprung = p.uebersprungen ? fmt::format(", {} uebersprungen", p.uebersprungen) : "";
-  if (p.fehler == 0)
-    std::cout << fmt::format("Selbstpruefung BESTANDEN  ({} Schluessel{})\n", anzahl, sprung);
-  else
-    std::cout << fmt::format("Selbstpruefung mit {} Fehlern  ({} Schluessel{})\n", p.fehler, anzahl, sprung);
+  const int code = p.abschluss(fmt::format("{} Schluessel", katalog().size()));
   std::cout << linie << std::endl;
-  return p.fehler == 0 ? 0 : 1;
+  return code;
 }
 
 }  // namespace qv::sprache

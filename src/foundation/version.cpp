@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "foundation/pruefrahmen.hpp"
+
 namespace qv::version {
 
 std::array<int, 4> version_tupel(std::string_view version) {
@@ -36,14 +38,12 @@ int selbstpruefung() {
                          {"1.0", {1, 0, 0, 0}},
                          {"1.0.0-rc1", {1, 0, 0, 0}},
                          {"2.11.3.4", {2, 11, 3, 4}}};
-  bool alle = true;
+  pruefrahmen::Pruefung p;
   for (const auto& f : faelle) {
     const auto r = version_tupel(f.eingabe);
-    const bool ok = r == f.erwartet;
-    alle = alle && ok;
-    std::cout << fmt::format("  {} {} -> ({}, {}, {}, {})\n", ok ? "OK  " : "FEHL", f.eingabe, r[0], r[1], r[2], r[3]);
+    p.pruefe(r == f.erwartet, f.eingabe, fmt::format("({}, {}, {}, {})", r[0], r[1], r[2], r[3]));
   }
-  return alle ? 0 : 1;
+  return p.abschluss();
 }
 
 }  // namespace qv::version

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "foundation/pfade.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "foundation/textvergleich.hpp"
 #include "game/codex.hpp"
 #include "game/codex_bauen.hpp"
@@ -292,9 +293,16 @@ int bericht(const std::optional<fs::path>& datenverz) {
   const Pruefergebnis r = selbstpruefung(datenverz);
   const Json& b = r.befunde;
   auto& aus = std::cout;
+  // Without a compendium the report is its one line "Kompendium nicht verfuegbar: ...".
+  static constexpr pruefrahmen::Format OHNE_KOMPENDIUM = [] {
+    pruefrahmen::Format f = pruefrahmen::CODEX;
+    f.fehler = "";
+    return f;
+  }();
+  pruefrahmen::Pruefung p(b.contains("eintraege") ? pruefrahmen::CODEX : OHNE_KOMPENDIUM, aus);
   if (!b.contains("eintraege")) {
-    aus << "Kompendium nicht verfuegbar: " << verbunden(Json(r.fehler), "; ") << std::endl;
-    return 1;
+    p.pruefe(false, "Kompendium nicht verfuegbar", verbunden(Json(r.fehler), "; "));
+    return p.abschluss();
   }
   aus << fmt::format("Kompendium: {} Eintraege  (Quelle: {})\n\n", b["eintraege"].get<std::size_t>(),
                      b["quelle"].get<std::string>());
@@ -372,10 +380,9 @@ int bericht(const std::optional<fs::path>& datenverz) {
                          p["treffer"].get<std::string>(), p["sprache"].get<std::string>());
   }
   aus << "gemeinsam(): " << b["gemeinsam"].get<std::string>() << "\n\n";
-  for (const auto& f : r.fehler) aus << "FEHLER: " << f << "\n";
-  for (const auto& w : r.warnungen) aus << "Warnung: " << w << "\n";
-  aus << (r.ok ? "Selbstpruefung bestanden." : "Selbstpruefung FEHLGESCHLAGEN.") << std::endl;
-  return r.ok ? 0 : 1;
+  for (const auto& f : r.fehler) p.pruefe(false, f);
+  for (const auto& w : r.warnungen) p.info("Warnung: " + w);
+  return p.abschluss();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "foundation/json_io.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "foundation/speicher.hpp"
 #include "game/run_schema.hpp"
 
@@ -13,18 +14,7 @@ namespace qv::run_schema {
 
 namespace {
 
-class Zaehler {
- public:
-  void pruefe(bool ok, std::string_view was) {
-    if (ok) return;
-    ++fehler_;
-    std::cout << "  FEHLER: " << was << "\n";
-  }
-  int fehler() const { return fehler_; }
-
- private:
-  int fehler_ = 0;
-};
+using Zaehler = pruefrahmen::Pruefung;
 
 void schreibe(const fs::path& p, const Json& inhalt) {
   (void)speicher::schreiben(p, json_io::text(inhalt, 2));
@@ -182,7 +172,7 @@ void spiegel(Zaehler& z, const fs::path& ordner) {
 
 int selbstpruefung() {
   std::cout << "Selbsttest run_schema\n";
-  Zaehler z;
+  Zaehler z(pruefrahmen::RUN_SCHEMA);
   std::error_code ec;
   const fs::path ordner = fs::temp_directory_path(ec) / fmt::format("quarn-run_schema-{}", neue_run_id());
   fs::create_directories(ordner, ec);
@@ -197,8 +187,7 @@ int selbstpruefung() {
     z.pruefe(false, fmt::format("unerwarteter Fehler: {}", e.what()));
   }
   fs::remove_all(ordner, ec);
-  std::cout << "  Fehler: " << z.fehler() << std::endl;
-  return z.fehler() == 0 ? 0 : 1;
+  return z.abschluss();
 }
 
 }  // namespace qv::run_schema

@@ -10,6 +10,7 @@
 #include <fmt/ranges.h>
 
 #include "foundation/pfade.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "foundation/sprache.hpp"
 #include "overlay/videzar_fenster.hpp"
 #include "tk/fensterfoto.hpp"
@@ -147,34 +148,7 @@ std::vector<Ergebniszeile> demo_reihe(std::size_t n) {
 
 namespace {
 
-class Pruefer {
- public:
-  void pruefen(const std::string& name, bool ok, const std::string& detail = {}) {
-    ++gesamt_;
-    if (ok) ++bestanden_;
-    std::cout << "  " << (ok ? "OK  " : "FEHL") << "  " << name << (detail.empty() ? "" : "  -> " + detail) << "\n"
-              << std::flush;
-  }
-  // A check whose evaluation itself fails counts as failed.
-  void pruefen(const std::string& name, const std::function<bool(std::string&)>& probe) {
-    std::string detail;
-    bool ok = false;
-    try {
-      ok = probe(detail);
-    } catch (const std::exception& e) {
-      detail = std::string("Ausnahme: ") + e.what();
-    }
-    pruefen(name, ok, detail);
-  }
-  bool alle() const { return bestanden_ == gesamt_; }
-  int bestanden() const { return bestanden_; }
-  int gesamt() const { return gesamt_; }
-
- private:
-  int bestanden_ = 0;
-  int gesamt_ = 0;
-};
-
+using Pruefer = pruefrahmen::Pruefung;
 
 bool beginnt(const std::string& s, std::string_view kopf) { return s.rfind(kopf, 0) == 0; }
 bool enthaelt(const std::string& s, std::string_view teil) { return s.find(teil) != std::string::npos; }
@@ -229,13 +203,14 @@ void foto(const VidezarWindow& w, const std::string& name) {
 }  // namespace
 
 int selbstpruefung() {
+  Pruefer p(pruefrahmen::VIDEZAR_FENSTER);
+  // Without a display there is no window to check.
   if (auto r = tk::starten(); !r) {
-    std::cout << "Kein Fenster moeglich: " << r.error() << "\n";
-    return 1;
+    p.ueberspringe("Fenster", "kein Fenster moeglich: " + r.error());
+    return p.abschluss();
   }
   sprache::sprache_setzen("de");
   sprache::luecken_zuruecksetzen();
-  Pruefer p;
   {
     VidezarWindow w;
     w.on_build_change = [&w](const std::optional<std::string>& build) {
@@ -245,44 +220,44 @@ int selbstpruefung() {
     w.set_builds(builds);
 
     // The picker.
-    p.pruefen("Automatik ist erster Eintrag und Vorgabe", [&](std::string& d) {
+    p.pruefe("Automatik ist erster Eintrag und Vorgabe", [&](std::string& d) {
       const auto werte = w.build_values();
       d = fmt::format("{} Eintraege, gewaehlt '{}'", werte.size(), w.current_build_label());
       return !werte.empty() && werte.front() == turmstreifen::auto_label() &&
              w.current_build_label() == turmstreifen::auto_label() && w.is_auto_build();
     });
-    p.pruefen("current_build ist leer bei Automatik", !w.current_build().has_value());
+    p.pruefe(!w.current_build().has_value(), "current_build ist leer bei Automatik");
     w.select_build("Silver Moon");
-    p.pruefen("select_build waehlt ein Build", w.current_build() == "Silver Moon");
+    p.pruefe(w.current_build() == "Silver Moon", "select_build waehlt ein Build");
     w.select_build(std::nullopt);
-    p.pruefen("select_build ohne Namen waehlt die Automatik", !w.current_build() && w.is_auto_build());
+    p.pruefe(!w.current_build() && w.is_auto_build(), "select_build ohne Namen waehlt die Automatik");
     w.set_builds(builds, "Drag'n'Bone");
-    p.pruefen("set_builds mit Auswahl waehlt sie", w.current_build() == "Drag'n'Bone");
+    p.pruefe(w.current_build() == "Drag'n'Bone", "set_builds mit Auswahl waehlt sie");
     w.set_builds(builds, std::nullopt, false);
-    p.pruefen("ohne Automatik genau die sieben Namen", w.build_values() == builds,
+    p.pruefe(w.build_values() == builds, "ohne Automatik genau die sieben Namen",
               fmt::format("{} Eintraege", w.build_values().size()));
     w.set_builds(builds, turmstreifen::auto_label(), true);
 
     // The tower view.
     turmansicht(w);
     tk::abarbeiten();
-    p.pruefen("Turmstreifen hoechstens 70 px hoch", [&](std::string& d) {
+    p.pruefe("Turmstreifen hoechstens 70 px hoch", [&](std::string& d) {
       const double hoehe = zahl_von({"winfo", "height", w.strip().frame()}) / w.scale();
       d = fmt::format("{:.1f} px", hoehe);
       return hoehe > 1 && hoehe <= 70;
     });
-    p.pruefen("Turmstreifen liegt ueber der Build-Wahl", [&](std::string& d) {
+    p.pruefe("Turmstreifen liegt ueber der Build-Wahl", [&](std::string& d) {
       const int streifen = zahl_von({"winfo", "y", w.strip().frame()});
       const int wahl = zahl_von({"winfo", "y", w.picker_row()});
       d = fmt::format("y {} < {}", streifen, wahl);
       return w.rovaz_visible() && streifen < wahl;
     });
-    p.pruefen("genau eine Zeile umrandet, die zweite", [&](std::string& d) {
+    p.pruefe("genau eine Zeile umrandet, die zweite", [&](std::string& d) {
       const auto m = markierte(w);
       d = fmt::format("markiert: {}", fmt::join(m, ", "));
       return m == std::vector<std::size_t>{1};
     });
-    p.pruefen("drei Paket-Chips", [&](std::string& d) {
+    p.pruefe("drei Paket-Chips", [&](std::string& d) {
       std::size_t da = 0;
       for (const auto& c : w.strip().chip_labels())
         if (tk::rufen({"winfo", "exists", c}) == "1") ++da;
@@ -300,16 +275,16 @@ int selbstpruefung() {
       const int hoehe = zahl_von({"winfo", "height", w.root()});
       std::cout << fmt::format("  {} Zeilen: angefordert {} px, gesetzt {} px, Platz {} px\n", n, angefordert, hoehe,
                                unten - y);
-      p.pruefen(fmt::format("{} Zeilen gezeigt, letzte mit Nummer {}", n, n), [&](std::string& d) {
+      p.pruefe(fmt::format("{} Zeilen gezeigt, letzte mit Nummer {}", n, n), [&](std::string& d) {
         const std::string nummer = text_von(w.rows()[n - 1]->slot_label());
         d = fmt::format("{} gezeigt, letzte Nummer {}", gezeigte(w), nummer);
         return gezeigte(w) == n && nummer == std::to_string(n);
       });
-      p.pruefen(fmt::format("{} Zeilen passen auf den Bildschirm", n), hoehe <= unten - y,
+      p.pruefe(hoehe <= unten - y, fmt::format("{} Zeilen passen auf den Bildschirm", n),
                 fmt::format("{} <= {}", hoehe, unten - y));
     }
     w.show_results(demo_reihe(6));
-    p.pruefen("keine verborgene Zeile behaelt den Rahmen", [&](std::string& d) {
+    p.pruefe("keine verborgene Zeile behaelt den Rahmen", [&](std::string& d) {
       const auto m = markierte(w);
       d = fmt::format("markiert: {}", fmt::join(m, ", "));
       return m == std::vector<std::size_t>{5};
@@ -318,20 +293,20 @@ int selbstpruefung() {
     // Frozen offers.
     w.show_results(demo_shop_eingefroren());
     const auto& r = w.rows();
-    p.pruefen("erkannte eingefrorene Zeilen mit Frostzeichen und Wort", [&](std::string& d) {
+    p.pruefe("erkannte eingefrorene Zeilen mit Frostzeichen und Wort", [&](std::string& d) {
       d = text_von(r[0]->name_label()) + " / " + text_von(r[1]->meta_label());
       return beginnt(text_von(r[0]->name_label()), ergebniszeilen::FROST_ZEICHEN) &&
              beginnt(text_von(r[1]->name_label()), ergebniszeilen::FROST_ZEICHEN) &&
              enthaelt(text_von(r[0]->meta_label()), t("videzar.eingefroren")) &&
              enthaelt(text_von(r[1]->meta_label()), t("videzar.eingefroren"));
     });
-    p.pruefen("unbekannte eingefrorene Zeilen mit '--'", [&](std::string& d) {
+    p.pruefe("unbekannte eingefrorene Zeilen mit '--'", [&](std::string& d) {
       d = text_von(r[2]->name_label()) + " / " + text_von(r[3]->score_label());
       return text_von(r[2]->name_label()) == t("videzar.eingefroren_unbekannt") &&
              text_von(r[3]->name_label()) == t("videzar.eingefroren_unbekannt") && text_von(r[2]->score_label()) == "--" &&
              text_von(r[3]->score_label()) == "--";
     });
-    p.pruefen("Grund der dritten Zeile", text_von(r[2]->reason_label()) == t("videzar.demo.grund_preis"));
+    p.pruefe(text_von(r[2]->reason_label()) == t("videzar.demo.grund_preis"), "Grund der dritten Zeile");
     // Every kind of row in one picture: verdict colours, frozen offers, strip and picker.
     auto gemischt = demo_results();
     for (auto z : demo_shop_eingefroren()) {
@@ -347,7 +322,7 @@ int selbstpruefung() {
       w.show_results(demo_shop_eingefroren());
       w.set_status(langer_status(), "ok");
       tk::abarbeiten();
-      p.pruefen(name + ": kein Text abgeschnitten", [&](std::string& d) {
+      p.pruefe(name + ": kein Text abgeschnitten", [&](std::string& d) {
         std::vector<std::string> labels{w.status_label()};
         for (const auto& z : r)
           if (z->shown())
@@ -364,7 +339,7 @@ int selbstpruefung() {
     };
     eis_ansicht("videzar_eis_de.png");
     w.show_results(demo_shop_all_skip());
-    p.pruefen("danach keine Frostreste", [&](std::string& d) {
+    p.pruefe("danach keine Frostreste", [&](std::string& d) {
       for (std::size_t i = 0; i < 6; ++i) {
         const std::string name = text_von(r[i]->name_label()), meta = text_von(r[i]->meta_label());
         if (enthaelt(name, ergebniszeilen::FROST_ZEICHEN) || enthaelt(meta, t("videzar.eingefroren")) ||
@@ -393,7 +368,7 @@ int selbstpruefung() {
     for (const auto& f : texte) vorher.push_back(f());
     const std::string archetyp_de = text_von(w.strip().archetype_label());
     sprache::sprache_setzen("en");
-    p.pruefen("acht Texte wechseln die Sprache", [&](std::string& d) {
+    p.pruefe("acht Texte wechseln die Sprache", [&](std::string& d) {
       int gewechselt = 0;
       std::vector<std::string> gleich;
       for (std::size_t i = 0; i < texte.size(); ++i) {
@@ -406,22 +381,22 @@ int selbstpruefung() {
       d = fmt::format("{}/8 gewechselt{}", gewechselt, gleich.empty() ? "" : "; gleich: " + fmt::format("{}", fmt::join(gleich, " | ")));
       return gewechselt == 8;
     });
-    p.pruefen("Automatik bleibt gewaehlt", [&](std::string& d) {
+    p.pruefe("Automatik bleibt gewaehlt", [&](std::string& d) {
       const auto werte = w.build_values();
       const auto anzahl = std::ranges::count(werte, turmstreifen::auto_label());
       d = fmt::format("'{}', {} Eintraege, Automatik {}x", w.current_build_label(), werte.size(), anzahl);
       return !w.current_build() && w.current_build_label() == "Automatic (by tower)" && werte.size() == 8 &&
              anzahl == 1;
     });
-    p.pruefen("englische Seltenheit in der ersten Zeile", enthaelt(text_von(r[0]->meta_label()), "common"),
+    p.pruefe(enthaelt(text_von(r[0]->meta_label()), "common"), "englische Seltenheit in der ersten Zeile",
               text_von(r[0]->meta_label()));
     w.show_rovaz(demo_rovaz());
-    p.pruefen("Archetyp wechselt mit neuem Turm", text_von(w.strip().archetype_label()) != archetyp_de,
+    p.pruefe(text_von(w.strip().archetype_label()) != archetyp_de, "Archetyp wechselt mit neuem Turm",
               text_von(w.strip().archetype_label()));
 
     w.set_status(t("videzar.demo.status_auto"), "ok");
     foto(w, "videzar_en.png");
-    p.pruefen("Grund der zweiten Zeile passt in ihre Breite", [&](std::string& d) {
+    p.pruefe("Grund der zweiten Zeile passt in ihre Breite", [&](std::string& d) {
       const auto& z = *r[1];
       const int grund = zahl_von({"winfo", "reqwidth", z.reason_label()});
       d = fmt::format("Grund {}/{} px, Name {}/{} px, Zeile 2 {}/{} px", grund, w.reason_wrap(),
@@ -431,14 +406,14 @@ int selbstpruefung() {
     });
     eis_ansicht("videzar_eis_en.png");
     sprache::sprache_setzen("de");
-    p.pruefen("Titel wieder deutsch", text_von(w.title_label()) == "QUARN  ·  SHOP-BERATER");
+    p.pruefe(text_von(w.title_label()) == "QUARN  ·  SHOP-BERATER", "Titel wieder deutsch");
 
     // On timers: the legacy view, the tower view again, then the end.
     tk::nach(1600ms, [&] {
       w.hide_rovaz();
       w.show_results(demo_results());
       w.set_status(t("videzar.demo.status_alt"), "warn");
-      p.pruefen("Altbetrieb ohne Bestes-Rahmen", [&](std::string& d) {
+      p.pruefe("Altbetrieb ohne Bestes-Rahmen", [&](std::string& d) {
         const auto m = markierte(w);
         d = fmt::format("{} markiert", m.size());
         return m.empty();
@@ -450,21 +425,15 @@ int selbstpruefung() {
     });
     tk::nach(4400ms, [&] { w.close(); });
     w.run();
-    p.pruefen("Fenster geschlossen", w.closed());
+    p.pruefe(w.closed(), "Fenster geschlossen");
   }
   const auto fehlend = sprache::fehlende_schluessel();
   std::vector<std::string> schluessel;
   for (const auto& [k, n] : fehlend) schluessel.push_back(k);
-  p.pruefen("kein Katalogschluessel fehlte", fehlend.empty(), fmt::format("{}", fmt::join(schluessel, ", ")));
+  p.pruefe(fehlend.empty(), "kein Katalogschluessel fehlte", fmt::format("{}", fmt::join(schluessel, ", ")));
   tk::beenden();
 
-  std::cout << fmt::format("{}/{} Pruefungen bestanden.\n", p.bestanden(), p.gesamt());
-  if (p.alle()) {
-    std::cout << "Selbstpruefung beendet - Fenster sauber geschlossen.\n";
-    return 0;
-  }
-  std::cout << "Selbstpruefung MIT FEHLERN beendet.\n";
-  return 1;
+  return p.abschluss();
 }
 
 }  // namespace qv::videzar_demo

@@ -12,6 +12,7 @@
 
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
 
@@ -624,10 +625,12 @@ void bild_schreiben(const cv::Mat& bild, const Json& hud, const Json& abzeichen)
 }  // namespace
 
 int selbstpruefung(const fs::path& pfad) {
+  pruefrahmen::Pruefung p(pruefrahmen::GLYPHEN);
   const cv::Mat bild = bild_lesen(pfad, cv::IMREAD_COLOR);
   if (bild.empty()) {
-    std::cout << "FEHLER: " << pfad.string() << " nicht lesbar\n";
-    return 1;
+    p.pruefe(false, pfad.string() + " nicht lesbar");
+    p.abschluss();
+    return 1;  // no picture: nothing was read, which is not a wrong reading (2)
   }
   const fs::path ordner = vorlagen_ordner();
   std::cout << "=== Ziffernsatz aus " << pfad.string() << " ===\n";
@@ -635,26 +638,30 @@ int selbstpruefung(const fs::path& pfad) {
   // What the picture did not give keeps its stored template.
   const auto gespeichert = Ziffernsatz::laden(ordner);
   const Ziffernsatz satz = gespeichert && *gespeichert ? (*gespeichert)->ueberlagert(neu) : neu;
-  if (const auto ok = satz.speichern(ordner); !ok) std::cout << "  nicht gespeichert: " << ok.error() << "\n";
-  if (const auto ok = anker_speichern(bild, ordner); !ok) std::cout << "  Anker nicht gespeichert: " << ok.error() << "\n";
+  const auto gesichert = satz.speichern(ordner);
+  p.pruefe(gesichert.has_value(), "Ziffernsatz gespeichert", gesichert ? ordner.string() : gesichert.error());
+  const auto anker_gesichert = anker_speichern(bild, ordner);
+  p.pruefe(anker_gesichert.has_value(), "Anker gespeichert", anker_gesichert ? ordner.string() : anker_gesichert.error());
   std::cout << "  Zeichen: " << (satz.zeichen().empty() ? "(nichts)" : satz.zeichen())
             << "   fehlend: " << (satz.fehlende().empty() ? "(nichts)" : satz.fehlende()) << "\n";
 
   std::cout << "=== Lesestellen ===\n";
   const cv::Mat grau = als_grau(bild);
-  int richtig = 0;
   double schwaechste = 1.0;
-  for (const Probe& p : proben()) {
-    const Textlesung l = lies_text(grau, p.kasten, satz, p.schwelle, p.alphabet);
+  int richtig = 0;
+  for (const Probe& probe : proben()) {
+    const Textlesung l = lies_text(grau, probe.kasten, satz, probe.schwelle, probe.alphabet);
     double abstand = 1.0;
     for (const auto& z : l.zeichen) abstand = std::min(abstand, z.abstand);
-    const bool ok = l.text == p.erwartet;
-    richtig += ok;
     schwaechste = std::min(schwaechste, l.guete);
-    std::cout << fmt::format("  {}  {:<13} erwartet {:<10} gelesen {:<10} Guete {:.3f}  Abstand {:.3f}\n",
-                             ok ? "ok    " : "FEHLER", p.name, p.erwartet, l.text, l.guete, abstand);
+    // The spot's name stays the check's text; the values line up behind it.
+    const std::string fuellung(13 - std::min<std::size_t>(13, std::string_view(probe.name).size()), ' ');
+    richtig += p.pruefe(l.text == probe.erwartet, probe.name,
+             fmt::format("{}erwartet {:<10} gelesen {:<10} Guete {:.3f}  Abstand {:.3f}", fuellung, probe.erwartet,
+                         l.text, l.guete, abstand));
   }
-  std::cout << fmt::format("  schwaechste Guete {:.3f} (Schwelle {:.2f})\n", schwaechste, GUETE_SCHWELLE);
+  p.info(fmt::format("schwaechste Guete {:.3f} (Schwelle {:.2f}), {}/{} Lesestellen exakt", schwaechste, GUETE_SCHWELLE,
+                     richtig, proben().size()));
 
   std::cout << "=== Kopfleiste und Abzeichen ===\n";
   const capture::ContentRect c = capture::content_rect_for(bild.cols, bild.rows);
@@ -671,31 +678,26 @@ int selbstpruefung(const fs::path& pfad) {
   }
   // The badges of the reference tower: a sure reading must be right; an unsure one
   // is reported only.
-  bool abzeichen_ok = true;
   for (const auto& [art, soll] : {std::pair<const char*, std::vector<long long>>{"schaden", {25, 20, 10}},
                                   {"mehrfach", {2}}}) {
     const auto& gelesen = abzeichen[art];
-    if (gelesen.size() != soll.size()) {
-      std::cout << fmt::format("  FEHLER  {}: {} Abzeichen statt {}\n", art, gelesen.size(), soll.size());
-      abzeichen_ok = false;
+    if (!p.pruefe(gelesen.size() == soll.size(), fmt::format("{}: Anzahl der Abzeichen", art),
+                  fmt::format("{} gelesen, {} erwartet", gelesen.size(), soll.size())))
       continue;
-    }
     for (std::size_t i = 0; i < soll.size(); ++i) {
-      const bool sicher = gelesen[i]["sicher"].get<bool>();
-      const bool richtig = gelesen[i]["wert"] == Json(soll[i]);
-      if (sicher && !richtig) abzeichen_ok = false;
-      if (!richtig) {
-        std::cout << fmt::format("  {}  {} {}: {} statt {}\n", sicher ? "FEHLER " : "unsicher", art, i + 1,
-                                 gelesen[i]["text"].get<std::string>(), soll[i]);
-      }
+      const std::string text = fmt::format("{} {}: {}", art, i + 1, gelesen[i]["text"].get<std::string>());
+      if (gelesen[i]["wert"] == Json(soll[i])) continue;
+      if (gelesen[i]["sicher"].get<bool>())
+        p.pruefe(false, text, fmt::format("statt {}", soll[i]));
+      else
+        p.info(fmt::format("unsicher  {} statt {}", text, soll[i]));
     }
   }
   bild_schreiben(bild, hud, abzeichen);
-  std::cout << fmt::format("  lies_hud {:.2f} ms, lies_abzeichen {:.2f} ms (Mittel aus 20)\n",
-                           mittlere_ms([&] { (void)lies_hud(bild, satz, anker, c); }),
-                           mittlere_ms([&] { (void)lies_abzeichen(bild, satz); }));
-  std::cout << fmt::format("{}/{} Lesestellen exakt\n", richtig, proben().size());
-  return richtig == static_cast<int>(proben().size()) && abzeichen_ok ? 0 : 2;
+  p.info(fmt::format("lies_hud {:.2f} ms, lies_abzeichen {:.2f} ms (Mittel aus 20)",
+                     mittlere_ms([&] { (void)lies_hud(bild, satz, anker, c); }),
+                     mittlere_ms([&] { (void)lies_abzeichen(bild, satz); })));
+  return p.abschluss();
 }
 
 int anker_befehl() {

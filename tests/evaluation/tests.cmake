@@ -4,11 +4,12 @@ file(WRITE ${vorlage}/daten/data/items.json
   "[{\"slug\": \"frozen_orb\", \"sprite\": \"spr_frozenOrb\", \"name\": \"Frozen Orb\"},\n"
   " {\"slug\": \"ice_spear\", \"sprite\": \"spr_iceSpear\", \"name\": \"Ice Spear\"}]\n")
 add_test(NAME gegner_archiv.selbsttest
-  COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${vorlage} $<TARGET_FILE:quarn-dev> gegner_archiv)
+  COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${vorlage}
+  bash ${CMAKE_CURRENT_SOURCE_DIR}/support/protokoll.sh modul $<TARGET_FILE:quarn-dev> gegner_archiv)
 # Without the reference battle picture the picture part could not run: counted as skipped.
 set_tests_properties(gegner_archiv.selbsttest PROPERTIES LABELS evaluation
   PASS_REGULAR_EXPRESSION "\nErgebnis: 7 bestanden, 0 fehlgeschlagen \\(1 übersprungen\\)\n"
-  FAIL_REGULAR_EXPRESSION "FEHL")
+  FAIL_REGULAR_EXPRESSION "FEHL|PROTOKOLLFEHLER")
 # A damaged items.json: the checks that need it fail and name the file and the reason.
 set(kaputt ${CMAKE_CURRENT_BINARY_DIR}/kaputte-itemliste)
 file(WRITE ${kaputt}/daten/data/items.json "{ \"items\": [ {\"slug\": \"eis\", \"name\": ")
@@ -19,9 +20,10 @@ set_tests_properties(ausfuhr.kaputte_itemliste PROPERTIES LABELS "exchange;selbs
 
 # The rating engine's demonstration and self-check on the shipped data, each run
 # in a fresh root; with empty build templates it skips instead of failing.
-add_test(NAME scoring.selbsttest COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_FILE:quarn-dev> scoring)
+add_test(NAME scoring.selbsttest COMMAND ${QV_FRISCHE_WURZEL}
+  bash ${CMAKE_CURRENT_SOURCE_DIR}/support/protokoll.sh scoring $<TARGET_FILE:quarn-dev> scoring)
 set_tests_properties(scoring.selbsttest PROPERTIES LABELS "evaluation;selbsttest"
-  PASS_REGULAR_EXPRESSION "Insgesamt +: [0-9]+ von [0-9]+ bestanden" FAIL_REGULAR_EXPRESSION "\\[FEHL\\]|Ende mit")
+  PASS_REGULAR_EXPRESSION "Insgesamt +: [0-9]+ von [0-9]+ bestanden" FAIL_REGULAR_EXPRESSION "\\[FEHL\\]|Ende mit|PROTOKOLLFEHLER")
 set(vorlage ${CMAKE_CURRENT_BINARY_DIR}/scoring-ohne-builds-vorlage)
 file(WRITE ${vorlage}/daten/data/builds.json "[]\n")
 add_test(NAME scoring.ohne_builds COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${vorlage} $<TARGET_FILE:quarn-dev> scoring)
@@ -32,9 +34,11 @@ set_tests_properties(scoring.ohne_builds PROPERTIES LABELS evaluation
 set(vorlage ${CMAKE_CURRENT_BINARY_DIR}/scoring-fremde-vorlage-vorlage)
 file(WRITE ${vorlage}/daten/data/builds.json
   "[{\"slug\": \"soulspiker\", \"name\": \"SoulSpiker\", \"items\": [\"chopper\"], \"core\": [\"chopper\"], \"flex\": []}]\n")
-add_test(NAME scoring.fehler_gemeldet COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${vorlage} $<TARGET_FILE:quarn-dev> scoring)
+add_test(NAME scoring.fehler_gemeldet COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${vorlage}
+  bash ${CMAKE_CURRENT_SOURCE_DIR}/support/protokoll.sh scoring $<TARGET_FILE:quarn-dev> scoring)
 set_tests_properties(scoring.fehler_gemeldet PROPERTIES LABELS evaluation
-  PASS_REGULAR_EXPRESSION "FEHLGESCHLAGEN: Urteile des Referenz-Shops(.|\n)*Ende mit 1")
+  PASS_REGULAR_EXPRESSION "FEHLGESCHLAGEN: Urteile des Referenz-Shops(.|\n)*Ende mit 1"
+  FAIL_REGULAR_EXPRESSION "PROTOKOLLFEHLER")
 
 # Build identity and own builds on the 14-run probe archive (wins of several groups),
 # each in a fresh root; nothing may be skipped there.

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <stdexcept>
 
 #include "foundation/pruefrahmen.hpp"
 
@@ -82,12 +83,45 @@ TEST(Pruefrahmen, JedesProtokollDruecktSeineZeilen) {
        "  SPRUNG  fuenf: kein Archiv\n  SPRUNG  sechs: kein Bild\n"
        "Ergebnis: 2 bestanden, 2 fehlgeschlagen (2 übersprungen)\n",
        1},
+      {"Ablagen: ein Fehler je Zeile", PFADE, true, false,
+       "OK    eins (1 von 1)\nOK    zwei\nFEHL  drei (3 statt 4)\nFEHL  vier\n2 FEHLER:\ndrei\nvier\n", 1},
+      {"Theme", APP_THEME, false, false, "  ok      eins: 1 von 1\n  ok      zwei\nSelbstpruefung BESTANDEN\n", 0},
+      {"Laufmodell: nur Fehler haben Zeilen", RUN_SCHEMA, true, true,
+       "  FEHLER: drei: 3 statt 4\n  FEHLER: vier\n  SPRUNG: fuenf: kein Archiv\n  SPRUNG: sechs: kein Bild\n"
+       "  Fehler: 2 (2 uebersprungen)\n",
+       1},
+      {"Kompendium ohne Fehler", CODEX, false, false, "Selbstpruefung bestanden.\n", 0},
+      {"Kompendium gescheitert", CODEX, true, false,
+       "FEHLER: drei: 3 statt 4\nFEHLER: vier\nSelbstpruefung FEHLGESCHLAGEN.\n", 1},
+      {"Videzar-Fenster: zwei Schlusszeilen", VIDEZAR_FENSTER, true, true,
+       "  OK    eins  -> 1 von 1\n  OK    zwei\n  FEHL  drei  -> 3 statt 4\n  FEHL  vier\n"
+       "  SPRUNG  fuenf  -> kein Archiv\n  SPRUNG  sechs  -> kein Bild\n"
+       "2/4 Pruefungen bestanden.\nSelbstpruefung MIT FEHLERN beendet. (2 uebersprungen)\n",
+       1},
+      {"Glyphen: falsch gelesen endet mit 2", GLYPHEN, true, false,
+       "  ok      eins  1 von 1\n  ok      zwei\n  FEHLER  drei  3 statt 4\n  FEHLER  vier\nFEHLER: drei; vier\n", 2},
   };
   for (const auto& f : faelle) {
     const Lauf l = laufen(f.format, f.fehler, f.sprung);
     EXPECT_EQ(l.zeilen, f.erwartet) << f.name;
     EXPECT_EQ(l.code, f.code) << f.name;
   }
+}
+
+// A probe that throws has shown nothing: it fails with the exception as its detail.
+// The closing sentence takes what the check measured.
+TEST(Pruefrahmen, ProbeMitAusnahmeScheitertUndDerSchlussNimmtDenZusatz) {
+  std::ostringstream aus;
+  Pruefung p(SPRACHE, aus);
+  EXPECT_FALSE(p.pruefe("wirft", [](std::string&) -> bool { throw std::runtime_error("kaputt"); }));
+  EXPECT_TRUE(p.pruefe("setzt sein Detail", [](std::string& d) {
+    d = "42";
+    return true;
+  }));
+  EXPECT_EQ(p.abschluss("812 Schluessel"), 1);
+  EXPECT_EQ(aus.str(),
+            "  FEHL  wirft  -> Ausnahme: kaputt\n  ok    setzt sein Detail  -> 42\n"
+            "Selbstpruefung mit 1 Fehlern  (812 Schluessel)\n");
 }
 
 TEST(Pruefrahmen, InformationUndFortschrittFolgenDemProtokoll) {

@@ -540,7 +540,7 @@ TEST(Selbstpruefung, SiebenTeileUndNichtsAusserhalbDesTemporaerenOrdners) {
   for (const char* zeile : {"Vorbedingungen: ok – Steam läuft noch nicht", "name:       Quarn Zezez",
                             "Lesekette: 50/50 gelesen", "realistisch:", "Stress:", "Wert aus Ausrufezeichen: abgelehnt",
                             "OK    im selben Prozess erneut: ja", "keine quarn-Fäden mehr am Leben: keine",
-                            "Ergebnis: 5 bestanden, 0 fehlgeschlagen"})
+                            "Ergebnis: 9 bestanden, 0 fehlgeschlagen"})
     EXPECT_NE(lauf.ausgabe.find(zeile), std::string::npos) << zeile << "\n" << lauf.ausgabe;
   EXPECT_EQ(lauf.ausgabe.find("FEHL"), std::string::npos) << lauf.ausgabe;
   EXPECT_EQ(bestand(), vorher);

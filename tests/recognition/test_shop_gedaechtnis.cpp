@@ -209,7 +209,7 @@ TEST(ShopGedaechtnis, SelbstpruefungUndPreisbefehlAufReferenzbildern) {
 
   const auto preise = test::ausfuehren({dev, "shop_preise"}, umgebung);
   EXPECT_EQ(preise.code, 0) << preise.ausgabe;
-  EXPECT_NE(preise.ausgabe.find("OK      19/19 Preise richtig\n"), std::string::npos) << preise.ausgabe;
+  EXPECT_NE(preise.ausgabe.find("\n19/19 Preise richtig OK\n"), std::string::npos) << preise.ausgabe;
 }
 
 }  // namespace

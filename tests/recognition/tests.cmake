@@ -4,8 +4,8 @@
 # check shows its reading times without judging them; bench/begegnung.cpp holds the goals.
 add_test(NAME referenzbild COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_FILE:quarn-dev> referenzbild)
 set_tests_properties(referenzbild PROPERTIES LABELS recognition)
-foreach(modul matcher rovaz capture shop_preise seltenheit_lesen bildfakten shop_gedaechtnis ocr_probe gegner_lesen
-    paket_lesen begegnung_lesen)
+# The others are rows of support/protokoll_tabelle.cmake, which also holds their lines to their form.
+foreach(modul matcher rovaz capture seltenheit_lesen)
   add_test(NAME ${modul}.selbsttest COMMAND ${QV_FRISCHE_WURZEL}
     $<TARGET_FILE:quarn-dev> referenzbild ";;" $<TARGET_FILE:quarn-dev> ${modul})
   set_tests_properties(${modul}.selbsttest PROPERTIES LABELS "recognition;selbsttest" FAIL_REGULAR_EXPRESSION "FEHL")

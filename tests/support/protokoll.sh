@@ -1,16 +1,19 @@
 #!/bin/bash
-# Runs a window self-check and holds its console protocol to the lines its check
-# prints by design:
+# Runs a self-check and holds its console protocol to the lines its check prints
+# by design:
 #
 #   [QV_PROTOKOLL_DATEI=LOG] protokoll.sh ART PROGRAMM ARG...
 #
-# ART names the protocol: hauptfenster, uebersicht, statistik, builds, videzar,
-# einstellungen. Every verdict line must have the form of ART (verdict word,
-# text, detail after its separator), the closing line must be ART's sentence,
-# and the closing line's figures must equal the verdict lines counted: a verdict
-# printed past the frame, or a failure counted without a line, shows here. For
-# the builds view every step's progress line must have its form too. The check's
-# own exit code is passed on; a protocol fault ends with 3.
+# ART names the protocol. Window checks: hauptfenster, uebersicht, statistik,
+# builds, videzar, einstellungen. Module checks of the developer command line:
+# modul (the shared "  OK    text: detail" / "Ergebnis: ..."), pfade, sprache,
+# app_theme, run_schema, codex, spielstand, scoring, videzar_fenster, glyphen, shop_preise,
+# shop_gedaechtnis, paket_lesen, bildfakten. Every verdict line must have the form
+# of ART (verdict word, text, detail after its separator), the closing lines must
+# be ART's sentence, and the closing line's figures must equal the verdict lines
+# counted: a verdict printed past the frame, or a failure counted without a line,
+# shows here. For the builds view every step's progress line must have its form
+# too. The check's own exit code is passed on; a protocol fault ends with 3.
 set -u
 art=$1
 shift
@@ -30,18 +33,38 @@ fehler() {
 }
 zahl() { grep -c -E "$1" "$aus" || true; }
 
+# Per ART: the verdict lines (ok, fehl, sprung), whether a passed check prints a
+# line, the exit code of a failure, and the lines after the closing sentence.
+still=nein fehlercode=1 nachlauf=0
 case $art in
   hauptfenster) ok='^  OK    [^ ]'; fehl='^  FEHL  [^ ]'; sprung='^  SPRUNG  [^ ]' ;;
   uebersicht) ok='^ok      [^ ]'; fehl='^FEHLER  [^ ]'; sprung='^SPRUNG  [^ ]' ;;
   statistik | builds) ok='^  OK      [^ ]'; fehl='^  FEHLER  [^ ]'; sprung='^  SPRUNG  [^ ]' ;;
   videzar) ok='^  \[ok \] [^ ]'; fehl='^  \[FEHL\] [^ ]'; sprung='^  \[SPRUNG\] [^ ]' ;;
   einstellungen) ok='^  ok     [^ ]'; fehl='^  FEHLER [^ ]'; sprung='^  SPRUNG [^ ]' ;;
+  modul | videzar_fenster | shop_gedaechtnis) ok='^  OK    [^ ]'; fehl='^  FEHL  [^ ]'; sprung='^  SPRUNG  [^ ]' ;;
+  pfade) ok='^OK    [^ ]'; fehl='^FEHL  [^ ]'; sprung='^SPRUNG  [^ ]' ;;
+  sprache) ok='^  ok    [^ ]'; fehl='^  FEHL  [^ ]'; sprung='^  SPRUNG  [^ ]'; nachlauf=1 ;;
+  app_theme) ok='^  ok      [^ ]'; fehl='^  FEHLER  [^ ]'; sprung='^  SPRUNG  [^ ]'; nachlauf=1 ;;
+  glyphen | bildfakten) ok='^  ok      [^ ]'; fehl='^  FEHLER  [^ ]'; sprung='^  SPRUNG  [^ ]' ;;
+  shop_preise | paket_lesen) ok='^  OK      [^ ]'; fehl='^  FEHLER  [^ ]'; sprung='^  SPRUNG  [^ ]' ;;
+  run_schema) ok='^  ok: '; fehl='^  FEHLER: [^ ]'; sprung='^  SPRUNG: [^ ]'; still=ja ;;
+  codex) ok='^ok: '; fehl='^FEHLER: [^ ]'; sprung='^SPRUNG: [^ ]'; still=ja ;;
+  # A sound run is a row of the save file's table; the form is held where there is no save file.
+  spielstand) ok='^   [^ ]'; fehl='^FEHLER: [^ ]'; sprung='^SPRUNG: [^ ]' ;;
+  scoring) ok='^   \[OK \] [^ ]'; fehl='^   \[FEHL\] [^ ]'; sprung='^   \[SPRUNG\] [^ ]'; nachlauf=1 ;;
   *) fehler "unbekannte Art" ;;
 esac
+case $art in glyphen | paket_lesen) fehlercode=2 ;; esac
 n_ok=$(zahl "$ok")
 n_fehl=$(zahl "$fehl")
 n_sprung=$(zahl "$sprung")
-[ "$n_ok" -gt 0 ] || fehler "keine bestandene Pruefung gefunden"
+if [ $still = ja ]; then
+  [ "$n_ok" -eq 0 ] || fehler "eine bestandene Pruefung mit eigener Zeile"
+else
+  [ $((n_ok + n_fehl + n_sprung)) -gt 0 ] || fehler "keine Pruefung gefunden"
+fi
+n_ges=$((n_ok + n_fehl))
 
 # The detail stands after the format's separator, and no second one comes before it.
 case $art in
@@ -56,41 +79,70 @@ if [ "$art" = builds ]; then
   [ "$schritte" -gt 0 ] && [ "$schritte" = "$gut" ] || fehler "$gut von $schritte Fortschrittszeilen in Form"
 fi
 
-# The closing sentence is the last line, with the skipped count when any was skipped.
-letzte=$(tail -n 1 "$aus")
+# The closing sentence ends the protocol (before the ART's trailing lines), with
+# the skipped count when any was skipped.
 if [ "$n_sprung" -gt 0 ]; then
   case $art in
-    statistik | hauptfenster | videzar) zusatz=" ($n_sprung übersprungen)" ;;
+    statistik | hauptfenster | videzar | modul) zusatz=" ($n_sprung übersprungen)" ;;
     *) zusatz=" ($n_sprung uebersprungen)" ;;
   esac
 else
   zusatz=""
 fi
+# The failed texts as the closing sentence joins them: SEPARATOR and the sed
+# expression that cuts a verdict line down to its text.
+fehltexte() { grep -E "$fehl" "$aus" | sed -E "$2" | awk -v t="$1" 'NR > 1 { printf "%s", t } { printf "%s", $0 }'; }
+# Figures the check adds to its closing sentence from what it measured.
+ohne_zahlen() { cat; }
 case $art in
-  hauptfenster) soll="$n_ok von $((n_ok + n_fehl)) Prüfungen bestanden.$zusatz" ;;
+  hauptfenster) soll="$n_ok von $n_ges Prüfungen bestanden.$zusatz" ;;
   uebersicht | einstellungen)
     if [ "$n_fehl" -eq 0 ]; then soll="Selbstpruefung BESTANDEN$zusatz"; else soll="Selbstpruefung mit $n_fehl Fehlern$zusatz"; fi ;;
   statistik)
     if [ "$n_fehl" -eq 0 ]; then soll="Alle Prüfungen bestanden.$zusatz"; else soll="$n_fehl FEHLER.$zusatz"; fi ;;
   builds)
     if [ "$n_fehl" -eq 0 ]; then soll="Alle Pruefungen bestanden.$zusatz"
-    else
-      liste=$(grep -E "$fehl" "$aus" | sed -E 's/^  FEHLER  //; s/   -> .*$//' | awk 'NR > 1 { printf "; " } { printf "%s", $0 }')
-      soll="$n_fehl FEHLER: $liste$zusatz"
-    fi ;;
+    else soll="$n_fehl FEHLER: $(fehltexte '; ' 's/^  FEHLER  //; s/   -> .*$//')$zusatz"; fi ;;
   videzar)
     if [ "$n_fehl" -eq 0 ]; then soll="BESTANDEN – alle Prüfungen ok.$zusatz"
-    else
-      liste=$(grep -E "$fehl" "$aus" | sed -E 's/^  \[FEHL\] //; s/  \(.*$//' | awk 'NR > 1 { printf ", " } { printf "%s", $0 }')
-      soll="FEHLGESCHLAGEN: $n_fehl Prüfung(en): $liste$zusatz"
-    fi ;;
+    else soll="FEHLGESCHLAGEN: $n_fehl Prüfung(en): $(fehltexte ', ' 's/^  \[FEHL\] //; s/  \(.*$//')$zusatz"; fi ;;
+  modul) soll="Ergebnis: $n_ok bestanden, $n_fehl fehlgeschlagen$zusatz" ;;
+  pfade)
+    if [ "$n_fehl" -eq 0 ]; then soll="pfade: alles in Ordnung.$zusatz"
+    else soll="$n_fehl FEHLER:"$'\n'"$(fehltexte '\n' 's/^FEHL  //; s/ \(.*\)$//')$zusatz"; fi ;;
+  sprache)
+    ohne_zahlen() { sed -E 's/\([0-9]+ Schluessel\)/(N)/'; }
+    if [ "$n_fehl" -eq 0 ]; then soll="Selbstpruefung BESTANDEN  (N)$zusatz"; else soll="Selbstpruefung mit $n_fehl Fehlern  (N)$zusatz"; fi ;;
+  app_theme)
+    if [ "$n_fehl" -eq 0 ]; then soll="Selbstpruefung BESTANDEN$zusatz"; else soll="Selbstpruefung mit $n_fehl Fehlern$zusatz"; fi ;;
+  run_schema) soll="  Fehler: $n_fehl$zusatz" ;;
+  codex)
+    if [ "$n_fehl" -eq 0 ]; then soll="Selbstpruefung bestanden.$zusatz"; else soll="Selbstpruefung FEHLGESCHLAGEN.$zusatz"; fi ;;
+  videzar_fenster)
+    if [ "$n_fehl" -eq 0 ]; then ende="Selbstpruefung beendet - Fenster sauber geschlossen."; else ende="Selbstpruefung MIT FEHLERN beendet."; fi
+    soll="$n_ok/$n_ges Pruefungen bestanden."$'\n'"$ende$zusatz" ;;
+  glyphen)
+    if [ "$n_fehl" -eq 0 ]; then soll="Alle $n_ges Pruefungen bestanden.$zusatz"
+    else soll="FEHLER: $(fehltexte '; ' 's/^  FEHLER  //; s/  .*$//')$zusatz"; fi ;;
+  shop_preise)
+    ohne_zahlen() { sed -E 's#^[0-9]+/[0-9]+ Preise richtig#N#'; }
+    if [ "$n_fehl" -eq 0 ]; then soll="N OK$zusatz"; else soll="N FEHLER$zusatz"; fi ;;
+  shop_gedaechtnis) soll="$n_ok/$n_ges Pruefungen bestanden.$zusatz" ;;
+  spielstand) if [ "$n_fehl" -eq 0 ]; then soll="OK$zusatz"; else soll="$n_fehl Fehler$zusatz"; fi ;;
+  scoring) soll="Insgesamt                    : $n_ok von $n_ges bestanden$zusatz" ;;
+  paket_lesen)
+    if [ "$n_fehl" -eq 0 ]; then soll="BESTANDEN$zusatz"; else soll="$n_fehl Pruefung(en) FEHLGESCHLAGEN$zusatz"; fi ;;
+  bildfakten)
+    if [ "$n_fehl" -eq 0 ]; then soll="BESTANDEN$zusatz"; else soll="$n_fehl FEHLGESCHLAGEN$zusatz"; fi ;;
 esac
+zeilen=$(printf '%s\n' "$soll" | wc -l)
+letzte=$(tail -n $((zeilen + nachlauf)) "$aus" | head -n "$zeilen" | ohne_zahlen)
 [ "$letzte" = "$soll" ] || fehler "Schlusszeile \"$letzte\", erwartet \"$soll\""
 case $art in
-  statistik | builds) [ "$(tail -n 2 "$aus" | head -n 1)" = "" ] || fehler "keine Leerzeile vor der Schlusszeile" ;;
+  statistik | builds | spielstand) [ "$(tail -n 2 "$aus" | head -n 1)" = "" ] || fehler "keine Leerzeile vor der Schlusszeile" ;;
 esac
 # The exit code follows the failures.
 if [ "$n_fehl" -eq 0 ]; then [ "$code" -eq 0 ] || fehler "Ende mit $code ohne Fehler"
-else [ "$code" -eq 1 ] || fehler "Ende mit $code bei $n_fehl Fehlern"; fi
+else [ "$code" -eq "$fehlercode" ] || fehler "Ende mit $code bei $n_fehl Fehlern"; fi
 echo "Protokoll ($art): $n_ok bestanden, $n_fehl fehlgeschlagen, $n_sprung uebersprungen, Schlusszeile in Form"
 exit "$code"

@@ -8,6 +8,7 @@
 
 #include "dev/befehle.hpp"
 #include "foundation/json_io.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "foundation/zeit.hpp"
 #include "game/savefile.hpp"
 
@@ -15,6 +16,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using qv::json_io::Json;
+
+// A sound run is a row of the table, a damaged one "FEHLER: " and its row with
+// "DEFEKT"; the last line "OK" or the number of faults.
+constexpr qv::pruefrahmen::Format FORMAT{
+    "   ", "FEHLER: ", "SPRUNG: ", "ZEIT: ", ": ", "", false, 3,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", true,
+    "OK", "{n} Fehler", "; ", " ({k} uebersprungen)"};
 
 std::string wert(const Json& w) {
   if (w.is_string()) return w.get<std::string>();
@@ -31,11 +39,12 @@ std::string aenderungszeit(const fs::path& p) {
 }
 
 int selbstpruefung() {
+  qv::pruefrahmen::Pruefung p(FORMAT);
   std::cout << "1) Spielstanddateien" << std::endl;
   const auto dateien = qv::savefile::find_save_files();
   if (dateien.empty()) {
-    std::cout << "FEHLER: nichts gefunden" << std::endl;
-    return 1;
+    p.pruefe(false, "nichts gefunden");
+    return p.abschluss();
   }
   for (const auto& d : dateien) {
     std::error_code ec;
@@ -52,8 +61,8 @@ int selbstpruefung() {
   }
   const Json& laeufe = inhalt.is_object() ? inhalt["durchgaenge"] : Json::array();
   if (laeufe.empty()) {
-    std::cout << "FEHLER: kein Verlauf" << std::endl;
-    return 1;
+    p.pruefe(false, "kein Verlauf");
+    return p.abschluss();
   }
   std::cout << fmt::format("   Wertung {}, Rang {}, Starts {}, Sprache {}, {} Durchgaenge", wert(inhalt["wertung"]),
                            wert(inhalt["rang"]), wert(inhalt["starts"]), wert(inhalt["sprache"]), laeufe.size())
@@ -63,19 +72,16 @@ int selbstpruefung() {
   std::cout << fmt::format("   {:<8} {:<11} {:<11} {:>4} {:>5} {:>6} {:>7}", "Schl.", "Datum", "Ergebnis", "Tag",
                            "Troph", "Leben", "MaxLP")
             << std::endl;
-  int defekt = 0;
   const Json* neuester = nullptr;
   for (const auto& l : laeufe) {
     if (l.contains("fehler")) {
-      ++defekt;
-      std::cout << fmt::format("   {:<8} DEFEKT {}", feld(l, "quelle"), feld(l, "fehler")) << std::endl;
+      p.pruefe(false, fmt::format("{:<8} DEFEKT {}", feld(l, "quelle"), feld(l, "fehler")));
       continue;
     }
     if (!neuester) neuester = &l;
-    std::cout << fmt::format("   {:<8} {:<11} {:<11} {:>4} {:>5} {:>6} {:>7}", feld(l, "quelle"),
-                             l["datum"].is_null() ? "-" : feld(l, "datum"), feld(l, "ergebnis"), feld(l, "tag"),
-                             feld(l, "trophaeen"), feld(l, "leben"), feld(l, "max_lp"))
-              << std::endl;
+    p.pruefe(true, fmt::format("{:<8} {:<11} {:<11} {:>4} {:>5} {:>6} {:>7}", feld(l, "quelle"),
+                               l["datum"].is_null() ? "-" : feld(l, "datum"), feld(l, "ergebnis"), feld(l, "tag"),
+                               feld(l, "trophaeen"), feld(l, "leben"), feld(l, "max_lp")));
   }
 
   std::cout << "\n4) Turm des neuesten Durchgangs" << std::endl;
@@ -120,8 +126,7 @@ int selbstpruefung() {
   qv::savefile::watch_save([&](const std::string&, const Json&) { ++aenderungen; }, dateien, 1.0, 8.0);
   std::cout << "   " << aenderungen << " Aenderung(en) gesehen" << std::endl;
 
-  std::cout << "\n" << (defekt == 0 ? std::string("OK") : fmt::format("{} Fehler", defekt)) << std::endl;
-  return defekt;
+  return p.abschluss();
 }
 
 qv::dev::Befehl savefile{"savefile", "Spielstand finden, dekodieren und pruefen",

@@ -32,11 +32,12 @@ const std::vector<Wahrheit>& preis_wahrheit() {
 
 std::string als_text(const std::optional<int>& p) { return p ? std::to_string(*p) : "None"; }
 
-// Verdict lines "  OK      ..." / "  FEHLER  ...", closing "OK" or "FEHLER: ...".
+// Verdict lines "  OK      ..." / "  FEHLER  ...", closing with the right and the
+// total prices ({zusatz}) and "OK" or "FEHLER".
 constexpr qv::pruefrahmen::Format FORMAT{
     "  OK      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", ": ", "", false, 2,
     "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "OK", "FEHLER: {liste}", "; ", " ({k} uebersprungen)"};
+    "{zusatz} OK", "{zusatz} FEHLER", "; ", " ({k} uebersprungen)"};
 
 // Reads every reference picture there is, one check per picture; counts right and
 // total prices.
@@ -90,11 +91,11 @@ int ausfuehren() {
   const auto satz = sp::ziffernsatz(true);
   if (!satz) {
     p.pruefe(false, "Ziffernsatz lesbar", satz.error());
-    return p.abschluss();
+    return p.abschluss("0/0 Preise richtig");
   }
   if (!*satz) {
-    p.pruefe(false, "Ziffernsatz vorhanden", "shots/ziffern fehlt - Preise werden nie gelesen");
-    return p.abschluss();
+    p.pruefe(false, "Kein Ziffernsatz vorhanden (shots/ziffern fehlt) - Preise werden nie gelesen.");
+    return p.abschluss("0/0 Preise richtig");
   }
   const auto& s = **satz;
   const std::string fehlend = s.fehlende();
@@ -104,13 +105,12 @@ int ausfuehren() {
   p.pruefe(sechs_ok,
            "'6' Seitenverhaeltnis " +
                (sechs == s.ar().end() ? std::string("fehlt") : fmt::format("{:.3f}", sechs->second)),
-           sechs_ok ? "" : "Splitter-Vorlage");
+           sechs_ok ? "" : "FEHLER (Splitter-Vorlage)");
   std::cout << "=== 2. Referenzbilder ===\n";
   const auto [richtig, gesamt] = referenzbilder(p, s);
   // A run that compared no price at all proves nothing: no reference picture was read.
-  p.pruefe(richtig == gesamt && gesamt > 0, fmt::format("{}/{} Preise richtig", richtig, gesamt),
-           gesamt == 0 ? "keine Referenzbilder (quarn-dev referenzbild zeichnet sie)" : "");
-  return p.abschluss();
+  if (gesamt == 0) p.pruefe(false, "Preise verglichen", "keine Referenzbilder (quarn-dev referenzbild zeichnet sie)");
+  return p.abschluss(fmt::format("{}/{} Preise richtig", richtig, gesamt));
 }
 
 qv::dev::Befehl shop_preise{"shop_preise", "Preis-Ziffernvorlagen erneuern und den Preissatz pruefen",
