@@ -121,6 +121,21 @@ inline constexpr Format SELBSTTEST{
     "Alle {gesamt} Selbstpruefungen bestanden.", "{bestanden} von {gesamt} Selbstpruefungen bestanden, nicht: {liste}",
     ", ", " ({k} Pruefungen uebersprungen)"};
 
+// Capture log: "  OK      " / "  FEHLER  ", " -> " and the measured value,
+// "Selbstpruefung BESTANDEN" or "{n} FEHLER: " and the failed names joined by "; ".
+inline constexpr Format MITSCHNITT{
+    "  OK      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", " -> ", "", false, 10,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "Selbstpruefung BESTANDEN", "{n} FEHLER: {liste}", "; ", " ({k} uebersprungen)"};
+
+// Settings store: "  ok   " / "  FEHLER  ", the name padded to 46 by the check, a
+// blank and the value found; "Selbstpruefung BESTANDEN" or "Selbstpruefung mit {n}
+// Fehlern", which the check sets between two banners.
+inline constexpr Format EINSTELLUNGSSPEICHER{
+    "  ok   ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", " ", "", false, 2,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "Selbstpruefung BESTANDEN", "Selbstpruefung mit {n} Fehlern", "; ", " ({k} uebersprungen)"};
+
 // The verdicts of all frames of this process since it started.
 struct Stand {
   int bestanden = 0;

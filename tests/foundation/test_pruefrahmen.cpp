@@ -82,6 +82,16 @@ TEST(Pruefrahmen, JedesProtokollDruecktSeineZeilen) {
        "  SPRUNG  fuenf: kein Archiv\n  SPRUNG  sechs: kein Bild\n"
        "Ergebnis: 2 bestanden, 2 fehlgeschlagen (2 übersprungen)\n",
        1},
+      {"Mitschnitt", MITSCHNITT, true, false,
+       "  OK      eins -> 1 von 1\n  OK      zwei\n  FEHLER  drei -> 3 statt 4\n  FEHLER  vier\n"
+       "2 FEHLER: drei; vier\n",
+       1},
+      {"Mitschnitt übersprungen", MITSCHNITT, false, true,
+       "  OK      eins -> 1 von 1\n  OK      zwei\n  SPRUNG  fuenf -> kein Archiv\n  SPRUNG  sechs -> kein Bild\n"
+       "Selbstpruefung BESTANDEN (2 uebersprungen)\n",
+       0},
+      {"Einstellungsspeicher", EINSTELLUNGSSPEICHER, true, false,
+       "  ok   eins 1 von 1\n  ok   zwei\n  FEHLER  drei 3 statt 4\n  FEHLER  vier\nSelbstpruefung mit 2 Fehlern\n", 1},
   };
   for (const auto& f : faelle) {
     const Lauf l = laufen(f.format, f.fehler, f.sprung);
