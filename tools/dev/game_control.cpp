@@ -123,7 +123,7 @@ void teil_laufendes_spiel(gc::Spielsteuerung& steuerung) {
   std::cout << "  Vollbildprüfung: " << qv::json_io::text(qv::json_io::Json(befund), -1) << std::endl;
 }
 
-void inhaltspruefung_proben() {
+void inhaltspruefung_proben(qv::pruefrahmen::Pruefung& pruefung) {
   struct Probe {
     const char* name;
     std::string bytes;
@@ -132,11 +132,10 @@ void inhaltspruefung_proben() {
                           {"[save1] mit offenem Wert", "[save1]\nstring=\"W2RlZmF1bHRd"},
                           {"anderer Abschnitt", "[anders]\nstring=\"W2RlZmF1bHRdCg==\"\n"},
                           {"Wert aus Ausrufezeichen", "[save1]\nstring=\"!!!!!!!!\"\n"}};
-  std::cout << "  Inhaltsprüfung:" << std::endl;
   for (const auto& p : proben) {
     const auto [ok, grund] = gc::spielstand_pruefen(p.bytes);
-    std::cout << "    " << p.name << ": " << (ok ? "FEHL – fälschlich als heil genommen" : "abgelehnt (" + grund + ")")
-              << std::endl;
+    pruefung.pruefe(!ok, std::string("Inhaltsprüfung lehnt ab: ") + p.name,
+                    ok ? "fälschlich als heil genommen" : "abgelehnt (" + grund + ")");
   }
 }
 
@@ -201,12 +200,12 @@ void teil_schreibender_nachbar(const fs::path& spielstand, const fs::path& temp)
   }
 }
 
-void teil_spielstand(const fs::path& temp) {
+void teil_spielstand(qv::pruefrahmen::Pruefung& p, const fs::path& temp) {
   std::cout << "\n(4) Spielstand" << std::endl;
   const auto pfad = gc::spielstand_pfad();
   if (!pfad) {
     std::cout << "  kein Spielstand gefunden" << std::endl;
-    inhaltspruefung_proben();
+    inhaltspruefung_proben(p);
     return;
   }
   std::error_code ec;
@@ -237,7 +236,7 @@ void teil_spielstand(const fs::path& temp) {
                            gesamt / LESUNGEN)
             << std::endl;
   for (const auto& [grund, n] : gruende) std::cout << "    " << n << "x " << grund << std::endl;
-  inhaltspruefung_proben();
+  inhaltspruefung_proben(p);
   teil_schreibender_nachbar(*pfad, temp);
 }
 
@@ -306,7 +305,7 @@ int selbstpruefung() {
   teil_laufendes_spiel(steuerung);
   // Without a scratch folder only the two parts that need one are skipped.
   if (temp.ordner.empty()) p.ueberspringe("Spielstand und Einzelinstanz", "kein temporärer Ordner: " + temp.fehler);
-  else teil_spielstand(temp.ordner);
+  else teil_spielstand(p, temp.ordner);
   teil_autostart();
   if (!temp.ordner.empty()) teil_einzelinstanz(p, temp.ordner);
   teil_beobachtung(p, steuerung);
