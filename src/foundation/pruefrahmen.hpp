@@ -50,11 +50,12 @@ struct Format {
   int fehlercode = 1;              // exit code when any check failed
 };
 
-// Statistics view: "  OK      " / "  FEHLER  " (10 wide), "  -> " detail,
-// "{n} FEHLER." or "Alle Prüfungen bestanden.".
+// Statistics view: "  OK      " / "  FEHLER  " (10 wide), "  -> " detail, a
+// step's progress line "    [name        dauer ms]", "{n} FEHLER." or "Alle
+// Prüfungen bestanden.".
 inline constexpr Format STATISTIK{
     "  OK      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", "  -> ", "", false, 10,
-    "{ein}[{ms:>6.0f} ms] {name:<22} ({dauer:>5.0f} ms{warten})", " +{ms:.0f} ms", true,
+    "    [{name:<26} {dauer:>5.0f} ms]{warten}", " +{ms:.0f} ms", true,
     "Alle Prüfungen bestanden.", "{n} FEHLER.", "; ", " ({k} übersprungen)"};
 
 // Builds view: as the statistics view's verdicts with "   -> " before a detail,

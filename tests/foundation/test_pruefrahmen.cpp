@@ -110,6 +110,14 @@ TEST(Pruefrahmen, InformationUndFortschrittFolgenDemProtokoll) {
             "          12 Durchgaenge\n"
             "          [  1234 ms] daten_laden            (   57 ms)\n"
             "          [123456 ms] auf_liste_warten       (    3 ms +3600 ms)\n");
+  // The statistics view's step: its name in 26, its duration in 5, the wait after the bracket.
+  std::ostringstream statistik;
+  Pruefung s(STATISTIK, statistik);
+  s.fortschritt("schritt_zahlen", 431, 141.2, 289);
+  s.fortschritt("schritt_englisch_gegenstaende", 9000, 7);
+  EXPECT_EQ(statistik.str(),
+            "    [schritt_zahlen               141 ms] +289 ms\n"
+            "    [schritt_englisch_gegenstaende     7 ms]\n");
 }
 
 TEST(Pruefrahmen, ZeitenWerdenUnterDenTestsNurGemeldet) {
