@@ -5,7 +5,7 @@
 #   [QV_PROTOKOLL_DATEI=LOG] protokoll.sh ART PROGRAMM ARG...
 #
 # ART names the protocol: hauptfenster, uebersicht, statistik, builds, videzar,
-# einstellungen. Every verdict line must have the form of ART (verdict word,
+# einstellungen (the window checks), build_identity, eigene_builds (console). Every verdict line must have the form of ART (verdict word,
 # text, detail after its separator), the closing line must be ART's sentence,
 # and the closing line's figures must equal the verdict lines counted: a verdict
 # printed past the frame, or a failure counted without a line, shows here. Every
@@ -37,6 +37,7 @@ case $art in
   statistik | builds) ok='^  OK      [^ ]'; fehl='^  FEHLER  [^ ]'; sprung='^  SPRUNG  [^ ]' ;;
   videzar) ok='^  \[ok \] [^ ]'; fehl='^  \[FEHL\] [^ ]'; sprung='^  \[SPRUNG\] [^ ]' ;;
   einstellungen) ok='^  ok     [^ ]'; fehl='^  FEHLER [^ ]'; sprung='^  SPRUNG [^ ]' ;;
+  build_identity | eigene_builds) ok='^  OK    [^ ]'; fehl='^  FEHLER [^ ]'; sprung='^  SPRUNG [^ ]' ;;
   *) fehler "unbekannte Art" ;;
 esac
 n_ok=$(zahl "$ok")
@@ -46,6 +47,8 @@ n_sprung=$(zahl "$sprung")
 
 # The detail stands after the format's separator, and no second one comes before it.
 case $art in
+  # A passing check prints its text alone; a failure its value after "  -> ".
+  build_identity | eigene_builds) grep -E "$ok" "$aus" | grep -E '  -> ' && fehler "Wert hinter einer bestandenen Pruefung" ;;
   statistik) grep -E "$ok|$fehl" "$aus" | grep -E '   -> ' && fehler "Detail nicht nach \"  -> \"" ;;
   builds) grep -E "$ok|$fehl" "$aus" | grep -E -e '[^ ]  -> ' -e '    -> ' && fehler "Detail nicht nach \"   -> \"" ;;
 esac
@@ -65,11 +68,13 @@ case $art in
   videzar) schritt=' ms\)$'; form="^      [^ ]+ \\([0-9]+ ms$gewartet\\)\$" ;;
   einstellungen) schritt=' ms\)$'; form="^         [^ ]+ \\([0-9]+ ms$gewartet\\)\$" ;;
 esac
-schritte=$(grep -v -E "$ok|$fehl|$sprung" "$aus" | grep -c -E "$schritt" || true)
-gut=$(grep -v -E "$ok|$fehl|$sprung" "$aus" | grep -E "$schritt" | grep -c -E "$form" || true)
-if [ "$schritte" -eq 0 ] || [ "$schritte" != "$gut" ]; then
-  grep -v -E "$ok|$fehl|$sprung" "$aus" | grep -E "$schritt" | grep -v -E "$form" | head -n 5 >&2
-  fehler "$gut von $schritte Fortschrittszeilen in Form"
+if [ -n "${schritt:-}" ]; then
+  schritte=$(grep -v -E "$ok|$fehl|$sprung" "$aus" | grep -c -E "$schritt" || true)
+  gut=$(grep -v -E "$ok|$fehl|$sprung" "$aus" | grep -E "$schritt" | grep -c -E "$form" || true)
+  if [ "$schritte" -eq 0 ] || [ "$schritte" != "$gut" ]; then
+    grep -v -E "$ok|$fehl|$sprung" "$aus" | grep -E "$schritt" | grep -v -E "$form" | head -n 5 >&2
+    fehler "$gut von $schritte Fortschrittszeilen in Form"
+  fi
 fi
 
 # The header: the statistics and builds views open with a rule of 72 "=", the
@@ -111,6 +116,21 @@ case $art in
     else
       liste=$(grep -E "$fehl" "$aus" | sed -E 's/^  FEHLER  //; s/   -> .*$//' | awk 'NR > 1 { printf "; " } { printf "%s", $0 }')
       soll="$n_fehl FEHLER: $liste$zusatz"
+    fi ;;
+  build_identity)
+    if [ "$n_fehl" -eq 0 ]; then soll="Alle Pruefungen bestanden.$zusatz"
+    else
+      liste=$(grep -E "$fehl" "$aus" | sed -E 's/^  FEHLER //; s/  -> .*$//' | awk 'NR > 1 { printf "; " } { printf "%s", $0 }')
+      soll="$n_fehl FEHLER: $liste$zusatz"
+    fi ;;
+  # The failed texts one per line under "{n} FEHLER:": the closing block is that long.
+  eigene_builds)
+    if [ "$n_fehl" -eq 0 ]; then soll="eigene_builds: alle Pruefungen bestanden.$zusatz"
+    else
+      soll=$(printf '%s FEHLER:' "$n_fehl"
+        grep -E "$fehl" "$aus" | sed -E 's/^  FEHLER //; s/  -> .*$//' | while IFS= read -r z; do printf '\n  %s' "$z"; done
+        printf '%s' "$zusatz")
+      letzte=$(tail -n $((n_fehl + 1)) "$aus")
     fi ;;
   videzar)
     if [ "$n_fehl" -eq 0 ]; then soll="BESTANDEN – alle Prüfungen ok.$zusatz"
