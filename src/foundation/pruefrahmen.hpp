@@ -137,6 +137,13 @@ inline constexpr Format EINSTELLUNGSSPEICHER{
     "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
     "Selbstpruefung BESTANDEN", "Selbstpruefung mit {n} Fehlern", "; ", " ({k} uebersprungen)"};
 
+// Save-file decoder: "FEHLER: " and the fault, a run that could not be decoded
+// in the runs table as a fault of its own; the last line "OK" or "{n} Fehler".
+inline constexpr Format SPIELSTAND{
+    "OK: ", "FEHLER: ", "SPRUNG: ", "ZEIT: ", " ", "", false, 3,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", true,
+    "OK", "{n} Fehler", "; ", " ({k} uebersprungen)"};
+
 // The verdicts of all frames of this process since it started.
 struct Stand {
   int bestanden = 0;

@@ -90,6 +90,10 @@ TEST(Pruefrahmen, JedesProtokollDruecktSeineZeilen) {
        "  OK      eins -> 1 von 1\n  OK      zwei\n  SPRUNG  fuenf -> kein Archiv\n  SPRUNG  sechs -> kein Bild\n"
        "Selbstpruefung BESTANDEN (2 uebersprungen)\n",
        0},
+      {"Spielstand", SPIELSTAND, true, true,
+       "OK: eins 1 von 1\nOK: zwei\nFEHLER: drei 3 statt 4\nFEHLER: vier\nSPRUNG: fuenf kein Archiv\n"
+       "SPRUNG: sechs kein Bild\n\n2 Fehler (2 uebersprungen)\n",
+       1},
       {"Einstellungsspeicher", EINSTELLUNGSSPEICHER, true, false,
        "  ok   eins 1 von 1\n  ok   zwei\n  FEHLER  drei 3 statt 4\n  FEHLER  vier\nSelbstpruefung mit 2 Fehlern\n", 1},
   };

@@ -8,6 +8,7 @@
 
 #include "dev/befehle.hpp"
 #include "foundation/json_io.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "foundation/zeit.hpp"
 #include "game/savefile.hpp"
 
@@ -32,10 +33,13 @@ std::string aenderungszeit(const fs::path& p) {
 
 int selbstpruefung() {
   std::cout << "1) Spielstanddateien" << std::endl;
+  // The exit code is the number of faults, as the closing line gives it.
+  qv::pruefrahmen::Pruefung p(qv::pruefrahmen::SPIELSTAND);
   const auto dateien = qv::savefile::find_save_files();
   if (dateien.empty()) {
-    std::cout << "FEHLER: nichts gefunden" << std::endl;
-    return 1;
+    p.ueberspringe("Spielstand", "nichts gefunden");
+    p.abschluss();
+    return p.fehlgeschlagen();
   }
   for (const auto& d : dateien) {
     std::error_code ec;
@@ -45,15 +49,17 @@ int selbstpruefung() {
 
   std::cout << "\n2) Dekodieren: " << dateien.front() << std::endl;
   Json inhalt;
+  std::string grund;
   try {
     inhalt = qv::savefile::read_save(dateien.front());
   } catch (const std::exception& e) {
-    std::cout << "   " << e.what() << std::endl;
+    grund = e.what();
   }
   const Json& laeufe = inhalt.is_object() ? inhalt["durchgaenge"] : Json::array();
   if (laeufe.empty()) {
-    std::cout << "FEHLER: kein Verlauf" << std::endl;
-    return 1;
+    p.pruefe(false, "kein Verlauf", grund);
+    p.abschluss();
+    return p.fehlgeschlagen();
   }
   std::cout << fmt::format("   Wertung {}, Rang {}, Starts {}, Sprache {}, {} Durchgaenge", wert(inhalt["wertung"]),
                            wert(inhalt["rang"]), wert(inhalt["starts"]), wert(inhalt["sprache"]), laeufe.size())
@@ -63,12 +69,10 @@ int selbstpruefung() {
   std::cout << fmt::format("   {:<8} {:<11} {:<11} {:>4} {:>5} {:>6} {:>7}", "Schl.", "Datum", "Ergebnis", "Tag",
                            "Troph", "Leben", "MaxLP")
             << std::endl;
-  int defekt = 0;
   const Json* neuester = nullptr;
   for (const auto& l : laeufe) {
     if (l.contains("fehler")) {
-      ++defekt;
-      std::cout << fmt::format("   {:<8} DEFEKT {}", feld(l, "quelle"), feld(l, "fehler")) << std::endl;
+      p.pruefe(false, fmt::format("{:<8} DEFEKT", feld(l, "quelle")), feld(l, "fehler"));
       continue;
     }
     if (!neuester) neuester = &l;
@@ -120,8 +124,8 @@ int selbstpruefung() {
   qv::savefile::watch_save([&](const std::string&, const Json&) { ++aenderungen; }, dateien, 1.0, 8.0);
   std::cout << "   " << aenderungen << " Aenderung(en) gesehen" << std::endl;
 
-  std::cout << "\n" << (defekt == 0 ? std::string("OK") : fmt::format("{} Fehler", defekt)) << std::endl;
-  return defekt;
+  p.abschluss();
+  return p.fehlgeschlagen();
 }
 
 qv::dev::Befehl savefile{"savefile", "Spielstand finden, dekodieren und pruefen",
