@@ -93,6 +93,9 @@ case $art in
     grep -A3 -x 'Messwerte' "$aus" | tr '\n' '|' |
       grep -q -E '^Messwerte\|  Zeit bis sichtbar: [0-9]+ ms\|  Speicher: [0-9.]+ MB [^|]*\|  Prozessorlast: [0-9.]+ % eines Kerns von [0-9]+ \(Erkennung (arbeitet – Spiel im Vordergrund|pausiert)\)\|' ||
       fehler "Block Messwerte nicht in Form" ;;
+  # The threads left at the end, listed on a line of their own.
+  einstellungen) grep -q -E '^ *Uebrige quarn-Threads: (keine|quarn-.*)$' "$aus" || fehler "keine Zeile der uebrigen Threads" ;;
+  videzar) grep -q -E '^  Lebende Fäden:( quarn-[^ ]+)*$' "$aus" || fehler "keine Zeile der lebenden Fäden" ;;
 esac
 
 # The closing sentence is the last line, with the skipped count when any was skipped.
