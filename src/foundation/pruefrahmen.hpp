@@ -53,11 +53,12 @@ struct Format {
   bool ok_still = false;           // a check that holds prints no line (it is counted)
 };
 
-// Statistics view: "  OK      " / "  FEHLER  " (10 wide), "  -> " detail,
-// "{n} FEHLER." or "Alle Prüfungen bestanden.".
+// Statistics view: "  OK      " / "  FEHLER  " (10 wide), "  -> " detail, a
+// step's progress line "    [name        dauer ms]", "{n} FEHLER." or "Alle
+// Prüfungen bestanden.".
 inline constexpr Format STATISTIK{
     "  OK      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", "  -> ", "", false, 10,
-    "{ein}[{ms:>6.0f} ms] {name:<22} ({dauer:>5.0f} ms{warten})", " +{ms:.0f} ms", true,
+    "    [{name:<26} {dauer:>5.0f} ms]{warten}", " +{ms:.0f} ms", true,
     "Alle Prüfungen bestanden.", "{n} FEHLER.", "; ", " ({k} übersprungen)"};
 
 // Builds view: as the statistics view's verdicts with "   -> " before a detail,
@@ -171,6 +172,21 @@ inline constexpr Format SELBSTTEST{
     "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", true,
     "Alle {gesamt} Selbstpruefungen bestanden.", "{bestanden} von {gesamt} Selbstpruefungen bestanden, nicht: {liste}",
     ", ", " ({k} Pruefungen uebersprungen)"};
+
+// Capture log: "  OK      " / "  FEHLER  ", " -> " and the measured value,
+// "Selbstpruefung BESTANDEN" or "{n} FEHLER: " and the failed names joined by "; ".
+inline constexpr Format MITSCHNITT{
+    "  OK      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", " -> ", "", false, 10,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "Selbstpruefung BESTANDEN", "{n} FEHLER: {liste}", "; ", " ({k} uebersprungen)"};
+
+// Settings store: "  ok   " / "  FEHLER  ", the name padded to 46 by the check, a
+// blank and the value found; "Selbstpruefung BESTANDEN" or "Selbstpruefung mit {n}
+// Fehlern", which the check sets between two banners.
+inline constexpr Format EINSTELLUNGSSPEICHER{
+    "  ok   ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", " ", "", false, 2,
+    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "Selbstpruefung BESTANDEN", "Selbstpruefung mit {n} Fehlern", "; ", " ({k} uebersprungen)"};
 
 // The verdicts of all frames of this process since it started.
 struct Stand {

@@ -41,10 +41,12 @@ set_tests_properties(scoring.fehler_gemeldet PROPERTIES LABELS evaluation
   FAIL_REGULAR_EXPRESSION "PROTOKOLLFEHLER")
 
 # Build identity and own builds on the 14-run probe archive (wins of several groups),
-# each in a fresh root; nothing may be skipped there.
+# each in a fresh root; nothing may be skipped there. Their console protocol is
+# held to its form (protokoll.sh).
 foreach(modul build_identity eigene_builds)
   add_test(NAME ${modul}.selbsttest COMMAND ${QV_FRISCHE_WURZEL}
-    $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;" $<TARGET_FILE:quarn-dev> ${modul})
+    $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
+    bash ${CMAKE_CURRENT_SOURCE_DIR}/support/protokoll.sh ${modul} $<TARGET_FILE:quarn-dev> ${modul})
   set_tests_properties(${modul}.selbsttest PROPERTIES LABELS "evaluation;selbsttest"
     PASS_REGULAR_EXPRESSION "(Alle|alle) Pruefungen bestanden\\." FAIL_REGULAR_EXPRESSION "FEHLER|SPRUNG|Ende mit")
 endforeach()

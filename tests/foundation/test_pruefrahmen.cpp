@@ -100,6 +100,16 @@ TEST(Pruefrahmen, JedesProtokollDruecktSeineZeilen) {
        1},
       {"Glyphen: falsch gelesen endet mit 2", GLYPHEN, true, false,
        "  ok      eins  1 von 1\n  ok      zwei\n  FEHLER  drei  3 statt 4\n  FEHLER  vier\nFEHLER: drei; vier\n", 2},
+      {"Mitschnitt", MITSCHNITT, true, false,
+       "  OK      eins -> 1 von 1\n  OK      zwei\n  FEHLER  drei -> 3 statt 4\n  FEHLER  vier\n"
+       "2 FEHLER: drei; vier\n",
+       1},
+      {"Mitschnitt übersprungen", MITSCHNITT, false, true,
+       "  OK      eins -> 1 von 1\n  OK      zwei\n  SPRUNG  fuenf -> kein Archiv\n  SPRUNG  sechs -> kein Bild\n"
+       "Selbstpruefung BESTANDEN (2 uebersprungen)\n",
+       0},
+      {"Einstellungsspeicher", EINSTELLUNGSSPEICHER, true, false,
+       "  ok   eins 1 von 1\n  ok   zwei\n  FEHLER  drei 3 statt 4\n  FEHLER  vier\nSelbstpruefung mit 2 Fehlern\n", 1},
   };
   for (const auto& f : faelle) {
     const Lauf l = laufen(f.format, f.fehler, f.sprung);
@@ -134,6 +144,14 @@ TEST(Pruefrahmen, InformationUndFortschrittFolgenDemProtokoll) {
             "          12 Durchgaenge\n"
             "          [  1234 ms] daten_laden            (   57 ms)\n"
             "          [123456 ms] auf_liste_warten       (    3 ms +3600 ms)\n");
+  // The statistics view's step: its name in 26, its duration in 5, the wait after the bracket.
+  std::ostringstream statistik;
+  Pruefung s(STATISTIK, statistik);
+  s.fortschritt("schritt_zahlen", 431, 141.2, 289);
+  s.fortschritt("schritt_englisch_gegenstaende", 9000, 7);
+  EXPECT_EQ(statistik.str(),
+            "    [schritt_zahlen               141 ms] +289 ms\n"
+            "    [schritt_englisch_gegenstaende     7 ms]\n");
 }
 
 TEST(Pruefrahmen, ZeitenWerdenUnterDenTestsNurGemeldet) {

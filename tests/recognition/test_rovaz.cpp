@@ -1,6 +1,8 @@
 // The own tower reader on rendered towers, and the masked correlation it rests on.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <opencv2/imgproc.hpp>
 
 #include "recognition/maskenkorrelation.hpp"
@@ -145,16 +147,27 @@ TEST(Rovaz, LiestGerenderteTuermeGespiegelt) {
 namespace qv {
 namespace {
 
-TEST(Selbsttests, OhneReferenzbildEndenMitZwei) {
-  const auto wurzel = test::neuer_ordner("ohne_bild");
-  const std::vector<std::string> umgebung = {"QUARN_DATEN=" + (wurzel / "daten").string(),
-                                             "LOCALAPPDATA=" + (wurzel / "lokal").string()};
-  for (const char* modul : {"matcher", "rovaz"}) {
-    const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), modul}, umgebung);
-    EXPECT_EQ(lauf.code, 2) << modul;
-    EXPECT_NE(lauf.ausgabe.find("FEHLER: Referenzbild nicht lesbar: " + (wurzel / "daten" / "shots" / "game.png").string()),
-              std::string::npos)
-        << lauf.ausgabe;
+// Without the reference picture the checks could not run: skipped and counted, no
+// pass. A picture that is there and cannot be read is damaged data: a failure, 2.
+TEST(Selbsttests, OhneReferenzbildUebersprungenUnlesbaresEndetMitZwei) {
+  for (const bool kaputt : {false, true}) {
+    const auto wurzel = test::neuer_ordner(kaputt ? "kaputtes_bild" : "ohne_bild");
+    const fs::path bild = wurzel / "daten" / "shots" / "game.png";
+    if (kaputt) {
+      fs::create_directories(bild.parent_path());
+      std::ofstream(bild) << "kein Bild";
+    }
+    const std::vector<std::string> umgebung = {"QUARN_DATEN=" + (wurzel / "daten").string(),
+                                               "LOCALAPPDATA=" + (wurzel / "lokal").string()};
+    for (const char* modul : {"matcher", "rovaz"}) {
+      const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), modul}, umgebung);
+      const std::string erwartet =
+          kaputt ? "  FEHL  Referenzbild nicht lesbar: " + bild.string() + "\nErgebnis: 0 bestanden, 1 fehlgeschlagen\n"
+                 : "  SPRUNG  Referenzbild: " + bild.string() +
+                       " fehlt (quarn-dev referenzbild zeichnet es)\nErgebnis: 0 bestanden, 0 fehlgeschlagen (1 übersprungen)\n";
+      EXPECT_EQ(lauf.code, kaputt ? 2 : 0) << modul << "\n" << lauf.ausgabe;
+      EXPECT_TRUE(lauf.ausgabe.ends_with(erwartet)) << modul << "\n" << lauf.ausgabe;
+    }
   }
 }
 

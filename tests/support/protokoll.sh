@@ -8,12 +8,14 @@
 # builds, videzar, einstellungen. Module checks of the developer command line:
 # modul (the shared "  OK    text: detail" / "Ergebnis: ..."), pfade, sprache,
 # app_theme, run_schema, codex, spielstand, scoring, videzar_fenster, glyphen, shop_preise,
-# shop_gedaechtnis, paket_lesen, bildfakten. Every verdict line must have the form
-# of ART (verdict word, text, detail after its separator), the closing lines must
-# be ART's sentence, and the closing line's figures must equal the verdict lines
-# counted: a verdict printed past the frame, or a failure counted without a line,
-# shows here. For the builds view every step's progress line must have its form
-# too. The check's own exit code is passed on; a protocol fault ends with 3.
+# shop_gedaechtnis, paket_lesen, bildfakten, build_identity, eigene_builds. Every
+# verdict line must have the form of ART (verdict word, text, detail after its
+# separator), the closing lines must be ART's sentence, and the closing line's
+# figures must equal the verdict lines counted: a verdict printed past the frame,
+# or a failure counted without a line, shows here. Every step's progress line must
+# have ART's form, and the header, the builds view's messages line and the main
+# window's measured values theirs. The check's own exit code is passed on; a
+# protocol fault ends with 3.
 set -u
 art=$1
 shift
@@ -53,6 +55,7 @@ case $art in
   # A sound run is a row of the save file's table; the form is held where there is no save file.
   spielstand) ok='^   [^ ]'; fehl='^FEHLER: [^ ]'; sprung='^SPRUNG: [^ ]' ;;
   scoring) ok='^   \[OK \] [^ ]'; fehl='^   \[FEHL\] [^ ]'; sprung='^   \[SPRUNG\] [^ ]'; nachlauf=1 ;;
+  build_identity | eigene_builds) ok='^  OK    [^ ]'; fehl='^  FEHLER [^ ]'; sprung='^  SPRUNG [^ ]' ;;
   *) fehler "unbekannte Art" ;;
 esac
 case $art in glyphen | paket_lesen) fehlercode=2 ;; esac
@@ -70,14 +73,54 @@ n_ges=$((n_ok + n_fehl))
 case $art in
   statistik) grep -E "$ok|$fehl" "$aus" | grep -E '   -> ' && fehler "Detail nicht nach \"  -> \"" ;;
   builds) grep -E "$ok|$fehl" "$aus" | grep -E -e '[^ ]  -> ' -e '    -> ' && fehler "Detail nicht nach \"   -> \"" ;;
+  # A passing check prints its text alone; a failure its value after "  -> ".
+  build_identity | eigene_builds) grep -E "$ok" "$aus" | grep -E '  -> ' && fehler "Wert hinter einer bestandenen Pruefung" ;;
 esac
 
-# The progress line of every step of the builds view.
-if [ "$art" = builds ]; then
-  schritte=$(zahl '^          \[')
-  gut=$(zahl '^          \[ {0,5}[0-9]+ ms\] [^ ].{21,} \( {0,4}[0-9]+ ms( \+[0-9]+ ms)?\)$')
-  [ "$schritte" -gt 0 ] && [ "$schritte" = "$gut" ] || fehler "$gut von $schritte Fortschrittszeilen in Form"
+# Every step prints its progress line in ART's form, on a line of its own: a line
+# that ends like one (or, for the statistics and builds views, begins like one)
+# and is not in form is a protocol fault. The waited time of the step's ready
+# condition follows as " +N ms".
+gewartet='( \+[0-9]+ ms)?'
+case $art in
+  # statistics: four blanks, "[", the name in 26, a blank, the duration in 5, " ms]"
+  statistik) schritt='^ +\[|ms\]( \+[0-9]+ ms)?$|ms\)$'; form="^    \\[(.{26}|[^ ]{27,}) [ 0-9]{4}[0-9] ms\\]$gewartet\$" ;;
+  # builds: ten blanks, "[", ms since the start in 6, " ms] ", the name in 22, " (", the duration in 5, " ms)"
+  builds) schritt='^          \[|ms\)$'; form="^          \\[ {0,5}[0-9]+ ms\\] [^ ].{21,} \\( {0,4}[0-9]+ ms$gewartet\\)\$" ;;
+  hauptfenster) schritt=' \([0-9]+ ms( \+[0-9]+ ms)?\)$'; form="^    [^ ]+ \\([0-9]+ ms$gewartet\\)\$" ;;
+  uebersicht) schritt=' ms\)$'; form="^        [^ ].* \\([0-9]+ ms$gewartet\\)\$" ;;
+  videzar) schritt=' ms\)$'; form="^      [^ ]+ \\([0-9]+ ms$gewartet\\)\$" ;;
+  einstellungen) schritt=' ms\)$'; form="^         [^ ]+ \\([0-9]+ ms$gewartet\\)\$" ;;
+esac
+if [ -n "${schritt:-}" ]; then
+  schritte=$(grep -v -E "$ok|$fehl|$sprung" "$aus" | grep -c -E "$schritt" || true)
+  gut=$(grep -v -E "$ok|$fehl|$sprung" "$aus" | grep -E "$schritt" | grep -c -E "$form" || true)
+  if [ "$schritte" -eq 0 ] || [ "$schritte" != "$gut" ]; then
+    grep -v -E "$ok|$fehl|$sprung" "$aus" | grep -E "$schritt" | grep -v -E "$form" | head -n 5 >&2
+    fehler "$gut von $schritte Fortschrittszeilen in Form"
+  fi
 fi
+
+# The header: the statistics and builds views open with a rule of 72 "=", the
+# module's line and the rule again; the main window with its title and a rule,
+# which comes again before the checks after the shutdown.
+regel=$(printf '=%.0s' $(seq 72))
+case $art in
+  statistik | builds)
+    [ "$art" = statistik ] && titel="view_statistik  Selbsttest" || titel="view_builds - Selbstpruefung"
+    [ "$(head -n 3 "$aus")" = "$(printf '%s\n%s\n%s' "$regel" "$titel" "$regel")" ] || fehler "Kopf nicht \"$titel\" zwischen zwei Regeln" ;;
+  hauptfenster)
+    linie='^-{60}$'
+    grep -A1 -x 'Selbsttest des Hauptfensters' "$aus" | tail -n 1 | grep -q -E "$linie" || fehler "Titel und Linie fehlen"
+    [ "$(zahl "$linie")" -ge 2 ] || fehler "keine Linie vor den Pruefungen nach dem Beenden"
+    # The block of measured values: time until visible, memory, processor load.
+    grep -A3 -x 'Messwerte' "$aus" | tr '\n' '|' |
+      grep -q -E '^Messwerte\|  Zeit bis sichtbar: [0-9]+ ms\|  Speicher: [0-9.]+ MB [^|]*\|  Prozessorlast: [0-9.]+ % eines Kerns von [0-9]+ \(Erkennung (arbeitet – Spiel im Vordergrund|pausiert)\)\|' ||
+      fehler "Block Messwerte nicht in Form" ;;
+  # The threads left at the end, listed on a line of their own.
+  einstellungen) grep -q -E '^ *Uebrige quarn-Threads: (keine|quarn-.*)$' "$aus" || fehler "keine Zeile der uebrigen Threads" ;;
+  videzar) grep -q -E '^  Lebende Fäden:( quarn-[^ ]+)*$' "$aus" || fehler "keine Zeile der lebenden Fäden" ;;
+esac
 
 # The closing sentence ends the protocol (before the ART's trailing lines), with
 # the skipped count when any was skipped.
@@ -128,6 +171,13 @@ case $art in
     ohne_zahlen() { sed -E 's#^[0-9]+/[0-9]+ Preise richtig#N#'; }
     if [ "$n_fehl" -eq 0 ]; then soll="N OK$zusatz"; else soll="N FEHLER$zusatz"; fi ;;
   shop_gedaechtnis) soll="$n_ok/$n_ges Pruefungen bestanden.$zusatz" ;;
+  build_identity)
+    if [ "$n_fehl" -eq 0 ]; then soll="Alle Pruefungen bestanden.$zusatz"
+    else soll="$n_fehl FEHLER: $(fehltexte '; ' 's/^  FEHLER //; s/  -> .*$//')$zusatz"; fi ;;
+  # The failed texts one per line under "{n} FEHLER:".
+  eigene_builds)
+    if [ "$n_fehl" -eq 0 ]; then soll="eigene_builds: alle Pruefungen bestanden.$zusatz"
+    else soll="$n_fehl FEHLER:"$'\n'"  $(fehltexte '\n  ' 's/^  FEHLER //; s/  -> .*$//')$zusatz"; fi ;;
   spielstand) if [ "$n_fehl" -eq 0 ]; then soll="OK$zusatz"; else soll="$n_fehl Fehler$zusatz"; fi ;;
   scoring) soll="Insgesamt                    : $n_ok von $n_ges bestanden$zusatz" ;;
   paket_lesen)
@@ -141,6 +191,11 @@ letzte=$(tail -n $((zeilen + nachlauf)) "$aus" | head -n "$zeilen" | ohne_zahlen
 case $art in
   statistik | builds | spielstand) [ "$(tail -n 2 "$aus" | head -n 1)" = "" ] || fehler "keine Leerzeile vor der Schlusszeile" ;;
 esac
+# The builds view lists the messages sent to the main window between two empty lines.
+if [ "$art" = builds ]; then
+  [ "$(tail -n 4 "$aus" | head -n 1)" = "" ] && tail -n 3 "$aus" | head -n 1 | grep -q '^Meldungen an das Hauptfenster: ' ||
+    fehler "keine Zeile der Meldungen zwischen zwei Leerzeilen vor der Schlusszeile"
+fi
 # The exit code follows the failures.
 if [ "$n_fehl" -eq 0 ]; then [ "$code" -eq 0 ] || fehler "Ende mit $code ohne Fehler"
 else [ "$code" -eq "$fehlercode" ] || fehler "Ende mit $code bei $n_fehl Fehlern"; fi

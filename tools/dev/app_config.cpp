@@ -9,6 +9,7 @@
 
 #include "dev/befehle.hpp"
 #include "foundation/app_config.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
 
@@ -25,17 +26,13 @@ std::string darstellen(const Json& w) {
   return qv::json_io::text(w, -1);
 }
 
+// Values compare as stored: 100.0 is not 100 here, the type is part of what is checked.
 struct Pruefung {
-  int fehler = 0;
-  // Values compare as stored: 100.0 is not 100 here, the type is part of what is checked.
+  qv::pruefrahmen::Pruefung rahmen{qv::pruefrahmen::EINSTELLUNGSSPEICHER};
   void pruefen(const std::string& name, const Json& gefunden, const Json& erwartet) {
     const bool ok = gefunden == erwartet && gefunden.is_number_float() == erwartet.is_number_float();
-    std::cout << "  " << (ok ? "ok " : "FEHLER") << "  " << fmt::format("{:<46}", name) << " " << darstellen(gefunden);
-    if (!ok) {
-      std::cout << "  erwartet " << darstellen(erwartet);
-      ++fehler;
-    }
-    std::cout << "\n";
+    rahmen.pruefe(ok, fmt::format("{:<46}", name),
+                  ok ? darstellen(gefunden) : darstellen(gefunden) + "  erwartet " + darstellen(erwartet));
   }
 };
 
@@ -219,21 +216,20 @@ int selbstpruefung() {
             << "  Datei:  " << datei.string() << " (" << (fs::exists(datei) ? "vorhanden" : "noch nicht da") << ")\n"
             << balken << "\n";
   Pruefung p;
-  const fs::path tmp = temporaerer_ordner();
+  fs::path tmp;
   try {
+    tmp = temporaerer_ordner();
     im_temporaeren_ordner_pruefen(p, tmp);
     echten_speicher_zeigen(tmp);
   } catch (const std::exception& e) {
-    std::cout << "  FEHLER  Ausnahme: " << e.what() << "\n";
-    ++p.fehler;
+    p.rahmen.pruefe(false, fmt::format("{:<46}", "Ablauf ohne Ausnahme"), e.what());
   }
   std::error_code ec;
-  fs::remove_all(tmp, ec);
-  std::cout << "\n" << balken << "\n";
-  if (p.fehler == 0) std::cout << "Selbstpruefung BESTANDEN\n";
-  else std::cout << "Selbstpruefung mit " << p.fehler << " Fehlern\n";
+  if (!tmp.empty()) fs::remove_all(tmp, ec);
+  std::cout << "\n" << balken << std::endl;
+  const int code = p.rahmen.abschluss();
   std::cout << balken << std::endl;
-  return p.fehler == 0 ? 0 : 1;
+  return code;
 }
 
 qv::dev::Befehl app_config{"app_config", "Einstellungsspeicher: Selbstpruefung",

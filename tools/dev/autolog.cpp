@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <vector>
 
 #include <fmt/format.h>
 #include <opencv2/imgcodecs.hpp>
@@ -19,18 +18,7 @@ namespace fs = std::filesystem;
 using qv::autolog::Json;
 using qv::autolog::Mitschnitt;
 
-struct Pruefung {
-  std::vector<std::string> fehlgeschlagen;
-  void pruefen(const std::string& name, bool ok, const std::string& wert) {
-    std::cout << "  " << (ok ? "OK    " : "FEHLER") << "  " << name << " -> " << wert << "\n";
-    if (!ok) fehlgeschlagen.push_back(name);
-  }
-  // A time limit: judged by hand, only reported under the test suite.
-  void pruefen_zeit(const std::string& name, bool ok, const std::string& wert) {
-    if (qv::pruefrahmen::zeiten_bewerten()) return pruefen(name, ok, wert);
-    std::cout << "  ZEIT    " << name << " -> " << wert << " (nicht bewertet)\n";
-  }
-};
+using qv::pruefrahmen::Pruefung;
 
 std::string ja_nein(bool b) { return b ? "ja" : "nein"; }
 
@@ -49,29 +37,29 @@ void im_ordner_pruefen(Pruefung& p, const fs::path& tmp) {
   double uhr = 1000.0;
   Mitschnitt m(tmp / "sitzung", 5, [&] { return uhr; });
   m.starten();
-  p.pruefen("Schreiber laeuft", qv::faeden::lebt("quarn-mitschnitt"), ja_nein(qv::faeden::lebt("quarn-mitschnitt")));
+  p.pruefe(qv::faeden::lebt("quarn-mitschnitt"), "Schreiber laeuft", ja_nein(qv::faeden::lebt("quarn-mitschnitt")));
   const Json slugs = Json::array({"a", nullptr, "b"});
   bool r = m.anbieten(bild, "laden", slugs);
-  p.pruefen("erstes Angebot angenommen", r, ja_nein(r));
+  p.pruefe(r, "erstes Angebot angenommen", ja_nein(r));
   uhr += 0.1;
   r = m.anbieten(bild, "laden", slugs);
-  p.pruefen("sofortige Wiederholung verworfen", !r, ja_nein(r));
+  p.pruefe(!r, "sofortige Wiederholung verworfen", ja_nein(r));
   uhr += 2.1;
   r = m.anbieten(bild, "laden", slugs);
-  p.pruefen("gleicher Zustand nach 2,2 s verworfen", !r, ja_nein(r));
+  p.pruefe(!r, "gleicher Zustand nach 2,2 s verworfen", ja_nein(r));
   r = m.anbieten(bild, "laden", Json::array({"a", "c", "b"}));
-  p.pruefen("geaenderte Slugs angenommen", r, ja_nein(r));
+  p.pruefe(r, "geaenderte Slugs angenommen", ja_nein(r));
   uhr += 2.05;
   r = m.anbieten(bild, "kein_laden", Json::array({"a", "c", "b"}));
-  p.pruefen("andere Art angenommen", r, ja_nein(r));
+  p.pruefe(r, "andere Art angenommen", ja_nein(r));
   int angenommen = 0;
   for (int i = 0; i < 8; ++i) {
     uhr += 2.05;
     if (m.anbieten(bild, "laden", Json::array({fmt::format("item-{}", i)}), {{"runde", i}})) ++angenommen;
   }
-  p.pruefen("acht weitere Angebote angenommen", angenommen == 8, std::to_string(angenommen));
+  p.pruefe(angenommen == 8, "acht weitere Angebote angenommen", std::to_string(angenommen));
   const bool beendet = m.stoppen(5.0);
-  p.pruefen("Schreiber endet beim Stoppen", beendet && !qv::faeden::lebt("quarn-mitschnitt"), ja_nein(beendet));
+  p.pruefe(beendet && !qv::faeden::lebt("quarn-mitschnitt"), "Schreiber endet beim Stoppen", ja_nein(beendet));
 
   int bilder = 0, verwaist = 0;
   fs::path neuestes;
@@ -83,17 +71,17 @@ void im_ordner_pruefen(Pruefung& p, const fs::path& tmp) {
     }
     if (e.path().extension() == ".json" && !fs::exists(fs::path(e.path()).replace_extension(".jpg"))) ++verwaist;
   }
-  p.pruefen("1 bis 5 Bilder im Ring", bilder >= 1 && bilder <= 5, std::to_string(bilder));
-  p.pruefen("kein Eintrag ohne Bild", verwaist == 0, std::to_string(verwaist));
+  p.pruefe(bilder >= 1 && bilder <= 5, "1 bis 5 Bilder im Ring", std::to_string(bilder));
+  p.pruefe(verwaist == 0, "kein Eintrag ohne Bild", std::to_string(verwaist));
   const cv::Mat letztes = neuestes.empty() ? cv::Mat() : cv::imread(neuestes.string());
-  p.pruefen("neuestes Bild 720 hoch", letztes.rows == 720, std::to_string(letztes.rows));
+  p.pruefe(letztes.rows == 720, "neuestes Bild 720 hoch", std::to_string(letztes.rows));
   const auto groesse = neuestes.empty() ? 0 : fs::file_size(neuestes);
-  p.pruefen("neuestes Bild unter 400 kB", !neuestes.empty() && groesse < 400 * 1024, fmt::format("{} kB", groesse / 1024));
+  p.pruefe(!neuestes.empty() && groesse < 400 * 1024, "neuestes Bild unter 400 kB", fmt::format("{} kB", groesse / 1024));
   const Json ueber = qv::autolog::uebersicht(m.ordner());
-  p.pruefen("sitzung.jsonl hat Zeilen", ueber["eintraege"].get<int>() > 0, ueber["eintraege"].dump());
+  p.pruefe(ueber["eintraege"].get<int>() > 0, "sitzung.jsonl hat Zeilen", ueber["eintraege"].dump());
   const auto z = m.zaehler();
-  p.pruefen("keine Schreibfehler", z.fehler == 0, std::to_string(z.fehler));
-  p.pruefen("Ring hat Eintraege entfernt", z.geloescht > 0, std::to_string(z.geloescht));
+  p.pruefe(z.fehler == 0, "keine Schreibfehler", std::to_string(z.fehler));
+  p.pruefe(z.geloescht > 0, "Ring hat Eintraege entfernt", std::to_string(z.geloescht));
 
   // The tick must never wait for the disk.
   Mitschnitt schnell(tmp / "schnell", 50);
@@ -101,33 +89,26 @@ void im_ordner_pruefen(Pruefung& p, const fs::path& tmp) {
   const auto anfang = std::chrono::steady_clock::now();
   for (int i = 0; i < 20; ++i) schnell.anbieten(bild, "laden", Json::array({fmt::format("x{}", i)}));
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - anfang).count();
-  p.pruefen_zeit("20 Angebote unter 60 ms", ms < 60.0, fmt::format("{:.1f} ms", ms));
+  p.pruefe_zeit(ms < 60.0, "20 Angebote unter 60 ms", fmt::format("{:.1f} ms", ms));
   schnell.stoppen(5.0);
 }
 
 int selbstpruefung() {
   std::cout << "autolog - Selbstpruefung\n";
-  Pruefung p;
+  Pruefung p(qv::pruefrahmen::MITSCHNITT);
   std::string vorlage = (fs::temp_directory_path() / "qv-autolog-XXXXXX").string();
   if (!::mkdtemp(vorlage.data())) {
-    std::cout << "  FEHLER  kein temporaerer Ordner\n";
-    return 1;
+    p.pruefe(false, "temporaerer Ordner", "nicht angelegt");
+    return p.abschluss();
   }
   try {
     im_ordner_pruefen(p, vorlage);
   } catch (const std::exception& e) {
-    p.pruefen("Ablauf ohne Ausnahme", false, e.what());
+    p.pruefe(false, "Ablauf ohne Ausnahme", e.what());
   }
   std::error_code ec;
   fs::remove_all(vorlage, ec);
-  if (p.fehlgeschlagen.empty()) {
-    std::cout << "Selbstpruefung BESTANDEN\n";
-    return 0;
-  }
-  std::string namen;
-  for (const auto& n : p.fehlgeschlagen) namen += (namen.empty() ? "" : "; ") + n;
-  std::cout << p.fehlgeschlagen.size() << " FEHLER: " << namen << "\n";
-  return 1;
+  return p.abschluss();
 }
 
 qv::dev::Befehl autolog{"autolog", "Mitschnitt: Selbstpruefung",

@@ -14,6 +14,7 @@
 #include "dev/befehle.hpp"
 #include "dev/capture_dynamik.hpp"
 #include "foundation/json_io.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "foundation/pywerte.hpp"
 #include "recognition/capture.hpp"
 
@@ -25,18 +26,22 @@ std::string kasten_text(const capture::ContentRect& c) {
   return fmt::format("({}, {}, {}, {})", c.x, c.y, c.width, c.height);
 }
 
-// Reports the live game window; its outcome does not count.
-void pruefe_fenster() {
+// Reports the live game window; its outcome does not count, and without a game
+// window it could not run.
+void pruefe_fenster(pruefrahmen::Pruefung& p) {
   std::cout << "=== 1. Spielfenster ===" << std::endl;
   const auto fenster = capture::find_game_window();
   if (!fenster) {
-    std::cout << "  Kein Spielfenster gefunden." << std::endl;
+    p.ueberspringe("Spielfenster", "kein Spielfenster gefunden");
     return;
   }
   std::cout << "  Fenster: " << json_io::text(json_io::Json(*fenster), -1) << std::endl;
   std::cout << "  Aktiv: " << pywerte::repr(capture::is_game_active(fenster)) << std::endl;
   const cv::Mat bild = capture::grab_window(fenster);
-  if (bild.empty()) return;
+  if (bild.empty()) {
+    p.ueberspringe("Spielfenster", "Aufnahme fehlgeschlagen");
+    return;
+  }
   const double helligkeit = cv::mean(bild)[0] / 3 + cv::mean(bild)[1] / 3 + cv::mean(bild)[2] / 3;
   std::cout << fmt::format("  Aufnahme: {}x{}, mittlere Helligkeit {:.1f}", bild.cols, bild.rows, helligkeit)
             << std::endl;
@@ -53,67 +58,58 @@ void pruefe_fenster() {
     cv::rectangle(pruefbild, cv::Rect(x, y, w, h), {0, 255, 0}, 2);
   }
   const auto ziel = capture::shots() / "capture_live.png";
-  if (cv::imwrite(ziel.string(), pruefbild)) {
-    std::cout << "  Bild: " << ziel.string() << std::endl;
-  } else {
-    std::cout << "  FEHLER: Bild nicht schreibbar: " << ziel.string() << std::endl;
-  }
+  std::cout << (cv::imwrite(ziel.string(), pruefbild) ? "  Bild: " : "  Bild nicht schreibbar: ") << ziel.string()
+            << std::endl;
 }
 
-bool pruefe_letterbox() {
+void pruefe_letterbox(pruefrahmen::Pruefung& p) {
   std::cout << "=== 2. Spielflaeche im Referenzbild ===" << std::endl;
   const auto pfad = capture::shots() / "game.png";
-  const cv::Mat bild = std::filesystem::is_regular_file(pfad) ? cv::imread(pfad.string(), cv::IMREAD_COLOR) : cv::Mat();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(pfad, ec)) {
+    p.ueberspringe("Spielflaeche im Referenzbild", pfad.string() + " fehlt (quarn-dev referenzbild zeichnet es)");
+    return;
+  }
+  const cv::Mat bild = cv::imread(pfad.string(), cv::IMREAD_COLOR);
   if (bild.empty()) {
-    // Nothing measured is no pass.
-    std::cout << "  " << pfad.string() << " fehlt oder ist unlesbar (quarn-dev referenzbild zeichnet es) -> FEHL"
-              << std::endl;
-    return false;
+    p.pruefe(false, "Spielflaeche im Referenzbild", pfad.string() + " nicht lesbar");
+    return;
   }
   const auto gemessen = capture::detect_content_rect(bild);
   const auto& soll = capture::REF_CONTENT;
   const bool ok = std::abs(gemessen.x - soll.x) <= 5 && std::abs(gemessen.y - soll.y) <= 5 &&
                   std::abs(gemessen.width - soll.width) <= 5 && std::abs(gemessen.height - soll.height) <= 5;
-  std::cout << "  gemessen " << kasten_text(gemessen) << ", erwartet " << kasten_text(soll) << " -> "
-            << (ok ? "OK" : "FEHL") << std::endl;
-  return ok;
+  p.pruefe(ok, "Spielflaeche im Referenzbild",
+           fmt::format("gemessen {}, erwartet {}", kasten_text(gemessen), kasten_text(soll)));
 }
 
-bool pruefe_slots() {
+void pruefe_slots(pruefrahmen::Pruefung& p) {
   std::cout << "=== 3. Kalibrierte Shop-Felder ===" << std::endl;
-  bool ok = true;
   const auto zentren = capture::slot_centers_for(capture::REF_SIZE.first, capture::REF_SIZE.second);
   for (std::size_t i = 0; i < zentren.size(); ++i) {
     const auto [x, y] = zentren[i];
     const auto [sx, sy] = capture::SHOP_SLOT_CENTERS[i];
-    const bool nah = std::abs(x - sx) <= 30 && std::abs(y - sy) <= 30;
-    ok = ok && nah;
-    std::cout << fmt::format("  Feld {}: ({}, {}) gespeichert ({}, {}) -> {}", i + 1, x, y, sx, sy,
-                             nah ? "OK" : "FEHL")
-              << std::endl;
+    p.pruefe(std::abs(x - sx) <= 30 && std::abs(y - sy) <= 30, fmt::format("Feld {}", i + 1),
+             fmt::format("({}, {}) gespeichert ({}, {})", x, y, sx, sy));
   }
   for (const auto& [w, h] : {std::pair{2560, 1440}, {1920, 1080}, {3840, 2160}, {1600, 900}, {1920, 1440}}) {
     std::string liste;
     for (const auto& [x, y] : capture::slot_centers_for(w, h)) liste += fmt::format(" ({}, {})", x, y);
     const auto [sw, sh] = capture::slot_size_for(w, h);
-    std::cout << fmt::format("  {}x{}: Flaeche {}, Feld {}x{}, Skala {}, Zentren{}", w, h,
-                             kasten_text(capture::content_rect_for(w, h)), sw, sh,
-                             pywerte::repr(capture::sprite_scale_for(w, h)), liste)
-              << std::endl;
+    p.info(fmt::format("{}x{}: Flaeche {}, Feld {}x{}, Skala {}, Zentren{}", w, h,
+                       kasten_text(capture::content_rect_for(w, h)), sw, sh,
+                       pywerte::repr(capture::sprite_scale_for(w, h)), liste));
   }
-  return ok;
 }
 
 qv::dev::Befehl capture_befehl{"capture", "Spielfenster, Aufnahme und Spielflaeche pruefen",
                                [] {
-                                 pruefe_fenster();
-                                 const bool letterbox = pruefe_letterbox();
-                                 const bool slots = pruefe_slots();
-                                 const bool dynamik = qv::dev::pruefe_dynamik();
-                                 const bool alle = letterbox && slots && dynamik;
-                                 std::cout << (alle ? "OK: alle Pruefungen bestanden" : "FEHL: Pruefung nicht bestanden")
-                                           << std::endl;
-                                 return alle ? 0 : 1;
+                                 pruefrahmen::Pruefung p;
+                                 pruefe_fenster(p);
+                                 pruefe_letterbox(p);
+                                 pruefe_slots(p);
+                                 qv::dev::pruefe_dynamik(p);
+                                 return p.abschluss();
                                }};
 
 }  // namespace

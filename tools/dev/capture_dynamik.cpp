@@ -64,14 +64,16 @@ cv::Mat lesen(const std::filesystem::path& pfad) {
   return std::filesystem::is_regular_file(pfad) ? cv::imread(pfad.string(), cv::IMREAD_COLOR) : cv::Mat();
 }
 
-bool referenz_pruefen(const Referenz& ref, int& verglichen) {
+void referenz_pruefen(pruefrahmen::Pruefung& p, const Referenz& ref) {
   const auto pfad = capture::shots() / ref.bild;
   const cv::Mat bild = lesen(pfad);
   if (bild.empty()) {
-    std::cout << "  " << ref.bild << " fehlt: uebersprungen" << std::endl;
-    return true;
+    // A picture that is there and cannot be read is damaged data, not a check that could not run.
+    std::error_code ec;
+    if (std::filesystem::exists(pfad, ec)) p.pruefe(false, ref.bild, "nicht lesbar: " + pfad.string());
+    else p.ueberspringe(ref.bild, "fehlt (quarn-dev referenzbild zeichnet es)");
+    return;
   }
-  ++verglichen;
   const Lauf lauf = zehnmal_suchen(bild);
   const auto zentren = lauf.fund ? lauf.fund->zentren : std::vector<Punkt>{};
   std::vector<std::string> fehler;
@@ -91,45 +93,34 @@ bool referenz_pruefen(const Referenz& ref, int& verglichen) {
     const bool eis_ok = std::all_of(lauf.fund->eis.begin(), lauf.fund->eis.end(), [&](bool e) { return e == ref.eis; });
     if (!eis_ok) fehler.push_back(ref.eis ? "nicht alle Felder gefroren" : "Felder faelschlich gefroren");
   }
-  std::string zeile = fmt::format("  {}: {} Felder (erwartet {}), {:.1f} ms", ref.bild, zentren.size(), ref.felder,
-                                  lauf.ms_median);
-  if (lauf.fund) zeile += fmt::format(", Reihen {}", fmt::join(lauf.fund->reihen, "+"));
-  std::cout << zeile << " -> " << (fehler.empty() ? "OK" : "FEHL") << std::endl;
-  for (const auto& f : fehler) std::cout << "    " << f << std::endl;
-  return fehler.empty();
+  std::string detail = fmt::format("{} Felder (erwartet {}), {:.1f} ms", zentren.size(), ref.felder, lauf.ms_median);
+  if (lauf.fund) detail += fmt::format(", Reihen {}", fmt::join(lauf.fund->reihen, "+"));
+  for (const auto& f : fehler) detail += "; " + f;
+  p.pruefe(fehler.empty(), ref.bild, detail);
 }
 
-bool schwarzbild_pruefen() {
+void schwarzbild_pruefen(pruefrahmen::Pruefung& p) {
   const cv::Mat schwarz = cv::Mat::zeros(capture::REF_SIZE.second, capture::REF_SIZE.first, CV_8UC3);
   const auto [ohne, quelle] = capture::shop_slots_for(schwarz);
   const auto [fest, quelle_fest] = capture::shop_slots_for(schwarz, {}, {}, {}, true);
   const bool ok = ohne.empty() && quelle == capture::QUELLE_KEIN_LADEN && fest.size() == 6 &&
                   quelle_fest == capture::QUELLE_FEST;
-  std::cout << fmt::format("  Schwarzbild 3440x1440: {} Felder \"{}\", mit Rueckfall {} Felder \"{}\" -> {}",
-                           ohne.size(), quelle, fest.size(), quelle_fest, ok ? "OK" : "FEHL")
-            << std::endl;
-  return ok;
+  p.pruefe(ok, "Schwarzbild 3440x1440",
+           fmt::format("{} Felder \"{}\", mit Rueckfall {} Felder \"{}\"", ohne.size(), quelle, fest.size(), quelle_fest));
 }
 
 }  // namespace
 
-bool pruefe_dynamik() {
+void pruefe_dynamik(pruefrahmen::Pruefung& p) {
   std::cout << "=== 4. Shop-Felder aus dem Bild ===" << std::endl;
-  bool ok = true;
-  int verglichen = 0;
-  for (const auto& ref : DYN_WAHRHEIT) ok = referenz_pruefen(ref, verglichen) && ok;
-  if (verglichen == 0) {
-    std::cout << "  kein Referenzbild verglichen (quarn-dev referenzbild zeichnet sie) -> FEHL" << std::endl;
-    ok = false;
-  }
+  for (const auto& ref : DYN_WAHRHEIT) referenz_pruefen(p, ref);
   for (const char* luecke : DYN_LUECKEN) {
     const cv::Mat bild = lesen(capture::shots() / luecke);
     if (bild.empty()) continue;
-    std::cout << fmt::format("  bekannte Luecke {}: {} Felder (Traenke tragen weder Label noch Rahmen)", luecke,
-                             capture::detect_shop_slots(bild).size())
-              << std::endl;
+    p.info(fmt::format("bekannte Luecke {}: {} Felder (Traenke tragen weder Label noch Rahmen)", luecke,
+                       capture::detect_shop_slots(bild).size()));
   }
-  return schwarzbild_pruefen() && ok;
+  schwarzbild_pruefen(p);
 }
 
 }  // namespace qv::dev

@@ -1,11 +1,12 @@
 #pragma once
 // The check of the shop-field search on the reference pictures in the pictures
 // folder; one of the checks of `quarn-dev capture`.
+#include "foundation/pruefrahmen.hpp"
 
 namespace qv::dev {
 
-// Prints its lines and returns true when every present picture gave its fields
-// and the black frame gave none.
-bool pruefe_dynamik();
+// One verdict per present picture (its fields) and one for the black frame (none);
+// a missing picture is skipped.
+void pruefe_dynamik(pruefrahmen::Pruefung& p);
 
 }  // namespace qv::dev

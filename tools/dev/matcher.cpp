@@ -23,8 +23,9 @@ const std::array<std::optional<std::string>, 6> EXPECTED = {"Hackbeil",    "Elfe
                                                             "Silberlanze", "Zwielichtsklinge"};
 
 int selbstpruefung() {
+  qv::pruefrahmen::Pruefung p;
   qv::dev::Referenz referenz;
-  if (const auto code = qv::dev::referenz_laden(referenz)) return *code;
+  if (const auto code = qv::dev::referenz_laden(referenz, p)) return *code;
   const cv::Mat& bild = referenz.bild;
   auto& m = referenz.matcher;
   std::cout << *m << "\n";
@@ -43,19 +44,14 @@ int selbstpruefung() {
   std::cout << fmt::format("Laufzeit: beste {:.1f} ms, Median {:.1f} ms, schlechteste {:.1f} ms\n", zeiten[0], zeiten[1],
                            zeiten[2]);
 
-  bool alle = true;
   for (std::size_t i = 0; i < ergebnis.size(); ++i) {
     const auto& r = ergebnis[i];
     const std::string name = ItemMatcher::label(r);
     const double abstand = r.candidates.size() > 1 ? r.candidates[0].first - r.candidates[1].first : 0.0;
-    std::string urteil = "  -  ";
-    if (EXPECTED[i]) {
-      const bool ok = name == *EXPECTED[i];
-      alle = alle && ok;
-      urteil = ok ? " OK  " : "FEHL ";
-    }
-    std::cout << fmt::format("  {} Feld {}: {:<20} Score {:.4f}  Abstand zum Zweiten {:.4f}{}\n", urteil, i + 1, name,
-                             r.score, abstand, EXPECTED[i] ? " (erwartet " + *EXPECTED[i] + ")" : "");
+    const std::string text = fmt::format("Feld {}", i + 1);
+    const std::string detail = fmt::format("{:<20} Score {:.4f}  Abstand zum Zweiten {:.4f}", name, r.score, abstand);
+    if (EXPECTED[i]) p.pruefe(name == *EXPECTED[i], text, detail + " (erwartet " + *EXPECTED[i] + ")");
+    else p.info(text + ": " + detail + " (nicht bewertet)");
   }
 
   // Per-field pack filter: printed, not judged.
@@ -68,15 +64,9 @@ int selbstpruefung() {
   for (const auto& r : mit_filter) std::cout << " " << ItemMatcher::label(r);
   std::cout << "\n";
 
-  // Under the test suite the time is reported, not judged: a busy machine says nothing about the matcher.
-  const bool bewertet = qv::pruefrahmen::zeiten_bewerten();
-  const bool schnell = !bewertet || zeiten.back() < 1000.0;
-  std::cout << (!bewertet ? "ZEIT" : schnell ? "ok" : "FEHLER") << ": schlechtester Lauf "
-            << fmt::format("{:.1f}", zeiten.back()) << " ms (Grenze 1000 ms" << (bewertet ? ")" : ", nicht bewertet)")
-            << "\n";
-  std::cout << (alle && schnell ? "OK: alle erwarteten Namen erkannt" : "FEHLER: Selbsttest nicht bestanden") << "\n";
+  p.pruefe_zeit(zeiten.back() < 1000.0, "schlechtester Lauf unter 1000 ms", fmt::format("{:.1f} ms", zeiten.back()));
   m->close();
-  return alle && schnell ? 0 : 1;
+  return p.abschluss();
 }
 
 qv::dev::Befehl matcher{"matcher", "Selbsttest des Item-Matchers auf dem Referenzbild game.png",

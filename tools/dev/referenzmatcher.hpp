@@ -1,12 +1,14 @@
 #pragma once
 // What the matcher's and the tower reader's self-checks start from: the reference
 // picture game.png in the pictures folder and a matcher over the data folder.
-#include <iostream>
+#include <filesystem>
 #include <optional>
+#include <string>
 
 #include <opencv2/imgcodecs.hpp>
 
 #include "foundation/pfade.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/matcher.hpp"
 
@@ -17,20 +19,27 @@ struct Referenz {
   std::optional<matcher::ItemMatcher> matcher;
 };
 
-// The reference picture and a matcher; otherwise the exit code after the message:
-// 2 when the picture can't be read, 1 when the matcher can't be built.
-inline std::optional<int> referenz_laden(Referenz& r) {
+// The reference picture and a matcher; otherwise the exit code after the closing
+// line. Without the picture nothing could run: skipped, 0. A picture that is there
+// and cannot be read fails with 2, a matcher that cannot be built with 1.
+inline std::optional<int> referenz_laden(Referenz& r, pruefrahmen::Pruefung& p) {
   const auto shot = capture::shots() / "game.png";
+  std::error_code ec;
+  if (!std::filesystem::exists(shot, ec)) {
+    p.ueberspringe("Referenzbild", shot.string() + " fehlt (quarn-dev referenzbild zeichnet es)");
+    return p.abschluss();
+  }
   r.bild = cv::imread(shot.string(), cv::IMREAD_COLOR);
   if (r.bild.empty()) {
-    std::cout << "FEHLER: Referenzbild nicht lesbar: " << shot.string() << "\n";
+    p.pruefe(false, "Referenzbild nicht lesbar", shot.string());
+    p.abschluss();
     return 2;
   }
   try {
     r.matcher.emplace(pfade::daten_dir());
   } catch (const matcher::MatcherFehler& e) {
-    std::cout << "FEHLER: " << e.what() << "\n";
-    return 1;
+    p.pruefe(false, "Matcher aus dem Datenordner", e.what());
+    return p.abschluss();
   }
   return std::nullopt;
 }

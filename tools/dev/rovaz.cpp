@@ -11,6 +11,7 @@
 #include "dev/befehle.hpp"
 #include "dev/referenzmatcher.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/rovaz.hpp"
 
@@ -52,8 +53,9 @@ void check_zeichnen(const cv::Mat& bild, const rz::RovazResults& zellen, const f
 }
 
 int selbstpruefung() {
+  qv::pruefrahmen::Pruefung p;
   qv::dev::Referenz referenz;
-  if (const auto code = qv::dev::referenz_laden(referenz)) return *code;
+  if (const auto code = qv::dev::referenz_laden(referenz, p)) return *code;
   const cv::Mat& bild = referenz.bild;
   auto& m = referenz.matcher;
   const int w = bild.cols, h = bild.rows;
@@ -64,18 +66,16 @@ int selbstpruefung() {
 
   rz::read_rovaz_detailed(*m, bild);  // warm-up
   const auto zellen = rz::read_rovaz_detailed(*m, bild);
-  bool alle = true;
   double belegt_min = 1.0, belegt_max = 0.0, leer_min = 1.0, leer_max = 0.0;
   for (const auto& z : zellen) {
     const auto slug = z.item ? std::optional(z.item->slug) : std::nullopt;
-    const bool ok = slug == EXPECTED[static_cast<std::size_t>(z.slot_index)];
-    alle = alle && ok;
     auto [mn, mx] = EXPECTED[static_cast<std::size_t>(z.slot_index)] ? std::tie(belegt_min, belegt_max)
                                                                        : std::tie(leer_min, leer_max);
     mn = std::min(mn, z.score);
     mx = std::max(mx, z.score);
-    std::cout << fmt::format("  {} Zelle {} (Reihe {}, Spalte {}): {:<14} Score {:.4f}  bester {}\n", ok ? " OK " : "FEHL",
-                             z.slot_index, z.row, z.column, slug.value_or("leer"), z.score, z.best_sprite.value_or("-"));
+    p.pruefe(slug == EXPECTED[static_cast<std::size_t>(z.slot_index)],
+             fmt::format("Zelle {} (Reihe {}, Spalte {})", z.slot_index, z.row, z.column),
+             fmt::format("{:<14} Score {:.4f}  bester {}", slug.value_or("leer"), z.score, z.best_sprite.value_or("-")));
   }
   std::cout << fmt::format("Belegte Zellen {:.4f}..{:.4f}, leere {:.4f}..{:.4f}; Schwelle dazwischen: {}\n", belegt_min,
                            belegt_max, leer_min, leer_max,
@@ -98,16 +98,14 @@ int selbstpruefung() {
     ++belegt;
     if (ohne[i].item && ohne[i].item->slug == *EXPECTED[i]) ++richtig_ohne;
   }
-  const bool spiegel_zaehlt = richtig_ohne < belegt;
-  std::cout << "Ohne Spiegelung erkannt: " << ohne.hits().size() << " von 6, davon richtig " << richtig_ohne << " von "
-            << belegt << " belegten\n";
-  if (!spiegel_zaehlt) std::cout << "FEHLER: auch ohne Spiegelung richtig gelesen, das Bild prueft die Spiegelung nicht\n";
+  p.pruefe(richtig_ohne < belegt, "ohne Spiegelung nicht alles richtig gelesen (das Bild prueft die Spiegelung)",
+           fmt::format("{} von 6 erkannt, davon richtig {} von {} belegten", ohne.hits().size(), richtig_ohne, belegt));
 
   const auto laden = m->match_slots(bild);
   bool laden_gleich = true;
   for (std::size_t i = 0; i < laden.size(); ++i)
     if (*SHOP_EXPECTED[i] && ItemMatcher::label(laden[i]) != SHOP_EXPECTED[i]) laden_gleich = false;
-  std::cout << (laden_gleich ? "ok" : "FEHLER") << ": Shop-Felder nach dem Turm unveraendert\n";
+  p.pruefe(laden_gleich, "Shop-Felder nach dem Turm unveraendert");
 
   for (const auto& [gw, gh] : {std::pair{3440, 1440}, {2560, 1440}, {1920, 1080}, {3840, 2160}, {1600, 900}}) {
     const auto g = rz::rovaz_slot_size_for(gw, gh);
@@ -118,9 +116,7 @@ int selbstpruefung() {
   check_zeichnen(bild, zellen, check);
   std::cout << "Pruefbild: " << check.string() << "\n";
   m->close();
-  const bool bestanden = alle && laden_gleich && spiegel_zaehlt;
-  std::cout << (bestanden ? "OK: Turm erkannt" : "FEHLER: Selbsttest nicht bestanden") << "\n";
-  return bestanden ? 0 : 1;
+  return p.abschluss();
 }
 
 qv::dev::Befehl rovaz{"rovaz", "Selbsttest des Turmlesers auf dem Referenzbild game.png",

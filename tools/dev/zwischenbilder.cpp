@@ -11,6 +11,7 @@
 
 #include "dev/befehle.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "recognition/zwischenbilder.hpp"
 
 namespace {
@@ -29,14 +30,7 @@ int zeigen() {
   return 0;
 }
 
-struct Pruefung {
-  int ok = 0;
-  int fehl = 0;
-  void pruefen(const std::string& name, bool bestanden, const std::string& wert = "") {
-    std::cout << "  " << (bestanden ? "OK  " : "FEHL") << "  " << name << (wert.empty() ? "" : " (" + wert + ")") << "\n";
-    ++(bestanden ? ok : fehl);
-  }
-};
+using qv::pruefrahmen::Pruefung;
 
 int breite_von(const std::optional<fs::path>& datei) {
   return datei ? cv::imread(datei->string()).cols : 0;
@@ -47,39 +41,39 @@ void im_ordner_pruefen(Pruefung& p) {
   double t = 1'700'000'000.0;
 
   auto erstes = zb::merken(bild, t);
-  p.pruefen("erstes reduziertes Bild gespeichert", erstes.has_value());
-  p.pruefen("keines nach 1 s", !zb::merken(bild, t + 1.0));
+  p.pruefe(erstes.has_value(), "erstes reduziertes Bild gespeichert");
+  p.pruefe(!zb::merken(bild, t + 1.0), "keines nach 1 s");
   t += 2.0;
   auto zweites = zb::merken(bild, t);
-  p.pruefen("eines nach 2 s", zweites.has_value());
+  p.pruefe(zweites.has_value(), "eines nach 2 s");
   const int breite = breite_von(zweites);
-  p.pruefen("reduziert auf 1600 Breite", breite == zb::BREITE, std::to_string(breite));
+  p.pruefe(breite == zb::BREITE, "reduziert auf 1600 Breite", std::to_string(breite));
   // Filling the ring only needs pictures, not big ones.
   const cv::Mat klein(9, 16, CV_8UC3, cv::Scalar(40, 90, 160));
   for (int i = 0; i < 2420; ++i) zb::merken(klein, t += 2.0);
   const auto reduziert = zb::alle();
-  p.pruefen("Ring haelt genau 2400", reduziert.size() == 2400, std::to_string(reduziert.size()));
+  p.pruefe(reduziert.size() == 2400, "Ring haelt genau 2400", std::to_string(reduziert.size()));
   const double abdeckung_min =
       reduziert.size() < 2 ? 0
                            : (std::stod(reduziert.back().stem().string()) - std::stod(reduziert.front().stem().string())) /
                                  60000.0;
-  p.pruefen("2400 Bilder decken mindestens 60 Minuten", abdeckung_min >= 60.0, fmt::format("{:.0f} min", abdeckung_min));
+  p.pruefe(abdeckung_min >= 60.0, "2400 Bilder decken mindestens 60 Minuten", fmt::format("{:.0f} min", abdeckung_min));
 
   double v = 1'700'000'000.0;
-  p.pruefen("erstes volles Bild gespeichert", zb::merken_voll(bild, v).has_value());
-  p.pruefen("keines nach 15 s", !zb::merken_voll(bild, v + 15.0));
+  p.pruefe(zb::merken_voll(bild, v).has_value(), "erstes volles Bild gespeichert");
+  p.pruefe(!zb::merken_voll(bild, v + 15.0), "keines nach 15 s");
   v += 30.0;
   auto voll = zb::merken_voll(bild, v);
-  p.pruefen("eines nach 30 s", voll.has_value());
+  p.pruefe(voll.has_value(), "eines nach 30 s");
   const int volle_breite = breite_von(voll);
-  p.pruefen("volle Breite 3440", volle_breite == 3440, std::to_string(volle_breite));
+  p.pruefe(volle_breite == 3440, "volle Breite 3440", std::to_string(volle_breite));
   for (int i = 0; i < 70; ++i) zb::merken_voll(klein, v += 30.0);
-  p.pruefen("Ring haelt genau 60", zb::alle_voll().size() == 60, std::to_string(zb::alle_voll().size()));
+  p.pruefe(zb::alle_voll().size() == 60, "Ring haelt genau 60", std::to_string(zb::alle_voll().size()));
 
   const int geloescht = zb::leeren();
-  p.pruefen("leeren loescht 2460", geloescht == 2460, std::to_string(geloescht));
-  p.pruefen("danach beide Ordner leer", zb::alle().empty() && zb::alle_voll().empty());
-  p.pruefen("Ordner bleibt bestehen", fs::is_directory(zb::ordner()));
+  p.pruefe(geloescht == 2460, "leeren loescht 2460", std::to_string(geloescht));
+  p.pruefe(zb::alle().empty() && zb::alle_voll().empty(), "danach beide Ordner leer");
+  p.pruefe(fs::is_directory(zb::ordner()), "Ordner bleibt bestehen");
 }
 
 int selbstpruefung() {
@@ -89,17 +83,17 @@ int selbstpruefung() {
   const char* alt = std::getenv(qv::pfade::SCHALTER_WURZEL);
   const std::optional<std::string> vorher = alt ? std::optional<std::string>(alt) : std::nullopt;
   std::string vorlage = (fs::temp_directory_path() / "qv-zwischenbilder-XXXXXX").string();
+  Pruefung p;
   if (!::mkdtemp(vorlage.data())) {
-    std::cout << "  FEHL  kein temporaerer Ordner\n";
-    return 1;
+    p.pruefe(false, "temporaerer Ordner", "nicht angelegt");
+    return p.abschluss();
   }
   ::setenv(qv::pfade::SCHALTER_WURZEL, vorlage.c_str(), 1);
   zb::zeiten_vergessen();
-  Pruefung p;
   try {
     im_ordner_pruefen(p);
   } catch (const std::exception& e) {
-    p.pruefen(std::string("Ablauf ohne Ausnahme: ") + e.what(), false);
+    p.pruefe(false, "Ablauf ohne Ausnahme", e.what());
   }
   if (vorher) ::setenv(qv::pfade::SCHALTER_WURZEL, vorher->c_str(), 1);
   else ::unsetenv(qv::pfade::SCHALTER_WURZEL);
@@ -111,9 +105,8 @@ int selbstpruefung() {
             << fmt::format("  reduziert: {} Bilder, alle {:.0f} s, {} Minuten Rueckblick\n", zb::HOECHSTENS, zb::TAKT_S,
                            static_cast<int>(zb::HOECHSTENS * zb::TAKT_S / 60))
             << fmt::format("  voll:      {} Bilder, alle {:.0f} s, {} Minuten Rueckblick\n", zb::VOLL_HOECHSTENS,
-                           zb::VOLL_TAKT_S, static_cast<int>(zb::VOLL_HOECHSTENS * zb::VOLL_TAKT_S / 60))
-            << "Ergebnis: " << p.ok << " bestanden, " << p.fehl << " fehlgeschlagen\n";
-  return p.fehl == 0 ? 0 : 1;
+                           zb::VOLL_TAKT_S, static_cast<int>(zb::VOLL_HOECHSTENS * zb::VOLL_TAKT_S / 60));
+  return p.abschluss();
 }
 
 qv::dev::Befehl zwischenbilder{

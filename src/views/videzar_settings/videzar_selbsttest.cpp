@@ -518,6 +518,7 @@ void Selbsttest::schluss() {
   std::cout << "  Lebende Fäden:";
   for (const auto& name : faeden::lebende())
     if (name.starts_with("quarn-")) std::cout << " " << name;
+  std::cout << std::endl;
   (void)tk::versuchen({"destroy", "."});
 }
 

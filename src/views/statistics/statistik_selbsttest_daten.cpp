@@ -1,0 +1,304 @@
+// The console checks: helpers and catalog, the archive and compendium of the data
+// folder, the report; and the verdicts they share with the window run.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "exchange/report.hpp"
+#include "foundation/katalog_pruefung.hpp"
+#include "foundation/pfade.hpp"
+#include "game/history_archive.hpp"
+#include "game/run_schema.hpp"
+#include "views/statistics/statistik_selbsttest_teile.hpp"
+
+namespace qv::view_statistik {
+using namespace selbsttest_teile;
+
+namespace urteil {
+
+bool adresse_fuehrt_zu(const std::string& adresse, const fs::path& datei) {
+  constexpr std::string_view VORN = "file://";
+  if (!adresse.starts_with(VORN)) return false;
+  std::string zurueck;
+  for (std::size_t i = VORN.size(); i < adresse.size(); ++i) {
+    if (adresse[i] != '%') {
+      zurueck += adresse[i];
+      continue;
+    }
+    if (i + 2 >= adresse.size() || !std::isxdigit(static_cast<unsigned char>(adresse[i + 1])) ||
+        !std::isxdigit(static_cast<unsigned char>(adresse[i + 2])))
+      return false;
+    zurueck += static_cast<char>(std::stoi(adresse.substr(i + 1, 2), nullptr, 16));
+    i += 2;
+  }
+  std::error_code ec;
+  return fs::path(zurueck).is_absolute() && fs::path(zurueck) == fs::absolute(datei) && fs::exists(zurueck, ec);
+}
+
+bool sichern_gemeldet(const std::vector<std::pair<std::string, std::string>>& meldungen, std::size_t ab) {
+  // Only what came after the click counts: the own-build save reports "gut" too. Without
+  // a save file the button's own report is "Nichts gesichert: …", which is a report too.
+  const std::string nichts = sprache::t("statistik.sichern_nichts", {{"grund", ""}});
+  return std::any_of(meldungen.begin() + static_cast<std::ptrdiff_t>(std::min(ab, meldungen.size())), meldungen.end(),
+                     [&](const auto& m) { return m.first == "gut" || enthaelt(m.second, "Archiv") || m.second.starts_with(nichts); });
+}
+
+bool fuehrende_gruppe_stimmt(const std::vector<build_identity::BuildGruppe>& gruppen) {
+  if (gruppen.empty()) return false;
+  // The wins counted again from the runs themselves, so a wrong tally shows.
+  auto siege_gezaehlt = [](const build_identity::BuildGruppe& g) {
+    return static_cast<int>(std::ranges::count_if(g.runs, [](const Json& r) { return r.value("ergebnis", "") == "sieg"; }));
+  };
+  const auto beste = std::ranges::max_element(gruppen, {}, &build_identity::BuildGruppe::siege);
+  const bool hoechste = std::ranges::all_of(gruppen, [&](const auto& g) { return siege_gezaehlt(g) <= beste->siege; });
+  return hoechste && siege_gezaehlt(*beste) == beste->siege && beste->siege <= beste->anzahl &&
+         beste->anzahl == static_cast<int>(beste->runs.size());
+}
+
+bool marken_stimmen(const Durchgangsdeutung& deutung) {
+  const auto markiert = std::ranges::count_if(deutung.begegnungen, [](const Deutungszeile& z) { return !z.sprachmarke.empty(); });
+  return markiert == deutung.fremdsprachig && (deutung.fremdsprachig == 0 || deutung.sprachmarke == "EN");
+}
+
+}  // namespace urteil
+
+}  // namespace qv::view_statistik
+
+namespace qv::view_statistik::selbsttest_teile {
+
+// ---------------------------------------------------------------- console checks
+
+void helfer_pruefen() {
+  abschnitt("Helfer");
+  pruefe(delta_text(2) == "+2", "delta_text(2)", delta_text(2));
+  pruefe(delta_text(-2) == "\u22122", "delta_text(-2) mit Minuszeichen", delta_text(-2));
+  pruefe(delta_text(0) == "\u00B10", "delta_text(0)", delta_text(0));
+  pruefe(delta_farbe(1) == "sieg" && delta_farbe(-1) == "niederlage", "delta_farbe");
+  const auto a = nette_achse(16);
+  pruefe(a.oben == 20 && a.ticks == std::vector<double>{0, 5, 10, 15, 20}, "nette_achse(16)");
+  const auto b = nette_achse(36132);
+  pruefe(b.oben == 40000 && b.ticks.size() == 5, "nette_achse(36132)", fmt::format("{}", b.oben));
+  pruefe(nette_achse(0).oben == 1.0, "nette_achse(0)");
+  pruefe(bilanz_darstellen(3, 4) == std::pair<std::string, std::optional<std::string>>{"3 von 4", std::nullopt},
+         "bilanz_darstellen(3, 4)");
+  const auto c = bilanz_darstellen(1, 1);
+  pruefe(c.first == app_theme::LEERWERT && c.second && enthaelt(*c.second, app_theme::text_zu_wenig()),
+         "bilanz_darstellen(1, 1)", c.first + " / " + c.second.value_or(""));
+
+  abschnitt("Zweisprachige Helfer und Katalog");
+  zweisprachig("durchgaenge_zahl(1)", beide([] { return durchgaenge_zahl(1); }), "1 Durchgang", "1 run");
+  zweisprachig("durchgaenge_zahl(21)", beide([] { return durchgaenge_zahl(21); }), "21 Durchgänge", "21 runs");
+  zweisprachig("bilanz_darstellen(3, 4)", beide([] { return bilanz_darstellen(3, 4).first; }), "3 von 4", "3 of 4");
+  zweisprachig("Bilanz zu wenig", beide([] { return bilanz_darstellen(1, 1).second.value_or(""); }),
+               "zu wenige Durchgänge für eine Bilanz", "too few runs for a win record");
+  zweisprachig("zeitraeume()[1]", beide([] { return zeitraeume()[1].second; }), "Letzte 30 Tage", "Last 30 days");
+  zweisprachig("segmente()[2]", beide([] { return segmente()[2].second; }), "Gegenstände", "Items");
+  zweisprachig("diagramm_felder()[0]", beide([] { return diagramm_felder()[0].second; }), "Erreichter Tag",
+               "Day reached");
+  zweisprachig("bereich_einzahl(wahl)", beide([] { return bereich_einzahl("wahl"); }), "Begegnungs-Option",
+               "Encounter option");
+  zweisprachig("bereich_einzahl(gibtsnicht)", beide([] { return bereich_einzahl("gibtsnicht"); }), "", "");
+  pruefe(!sprache::fehlende_schluessel().contains("statistik.bereich.gibtsnicht"), "keine Laufzeitlücke");
+
+  int schluessel = 0;
+  std::vector<std::string> luecken;
+  for (const auto& e : sprache::katalog()) {
+    if (!e.schluessel.starts_with("statistik.")) continue;
+    ++schluessel;
+    for (const auto& f : e.fassungen)
+      if (helfer::getrimmt(f.text).empty()) luecken.push_back(std::string(e.schluessel) + ":" + std::string(f.code));
+  }
+  pruefe(luecken.empty(), fmt::format("{} statistik-Schlüssel in beiden Sprachen", schluessel),
+         kurz(fmt::format("{}", fmt::join(luecken.begin(), luecken.begin() + std::min<std::size_t>(4, luecken.size()), ", ")), 200));
+  if (const auto baum = sprache::quellbaum()) {
+    std::vector<fs::path> quellen;
+    for (const auto& e : fs::directory_iterator(*baum / "src/views/statistics"))
+      if (e.path().extension() == ".cpp" && !e.path().filename().string().starts_with("statistik_selbsttest"))
+        quellen.push_back(e.path());
+    std::ranges::sort(quellen);
+    const auto befund = sprache::pruefe_uebersetzungen(quellen);
+    std::vector<std::string> ungenutzt;
+    // A part of the program that fails to load at run time does not exist in this build:
+    // the sentence for it stays in the catalog for the other readers of the texts.
+    for (const auto& k : befund.ohne_nutzung)
+      if (k.starts_with("statistik.") && k != "statistik.fehler_modul") ungenutzt.push_back(k);
+    pruefe(ungenutzt.empty(), "jeder statistik-Schlüssel wird benutzt",
+           fmt::format("{}", fmt::join(ungenutzt.begin(), ungenutzt.begin() + std::min<std::size_t>(6, ungenutzt.size()), ", ")));
+    std::string fehlt;
+    for (const auto& [k, _] : befund.ohne_text) fehlt += k + " ";
+    pruefe(befund.ohne_text.empty(), "kein benutzter Schlüssel fehlt", kurz(fehlt, 120));
+  } else {
+    std::cout << "  (kein Quellbaum: die Schlüsselprüfung entfällt)" << std::endl;
+  }
+  zweisprachig("zahl(1234.5, 1)", beide([] { return app_theme::zahl(1234.5, 1); }), "1\u202F234,5", "1,234.5");
+  zweisprachig("datum kurz", beide([] { return app_theme::datum("2026-07-27", false, true); }), "27.07.", "Jul 27");
+  const auto h = heute();
+  auto vor = [&](int tage) {
+    const auto d = std::chrono::year_month_day(std::chrono::sys_days(h) - std::chrono::days(tage));
+    return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
+                       static_cast<unsigned>(d.day()));
+  };
+  const Json vier = Json::array({Json{{"datum", vor(0)}}, Json{{"datum", vor(10)}}, Json{{"datum", vor(100)}},
+                                 Json{{"datum", nullptr}}});
+  const auto n_alle = zeitraum_filtern(vier, "alle").size(), n_30 = zeitraum_filtern(vier, "30").size(),
+             n_7 = zeitraum_filtern(vier, "7").size();
+  pruefe(n_alle == 4 && n_30 == 3 && n_7 == 2, "Zeitraumfilter", fmt::format("{} / {} / {}", n_alle, n_30, n_7));
+}
+
+Echtdaten echte_daten_pruefen() {
+  abschnitt("Echte Daten");
+  Echtdaten d;
+  d.alle = history_archive::alle_durchgaenge();
+  d.bi = std::make_shared<build_identity::BuildIdentity>();
+  const auto gruppen = d.bi->group_runs(d.alle);
+  const auto bilanz = d.bi->item_bilanz(d.alle, MIN_VORKOMMEN);
+  std::cout << fmt::format("  {} Durchgänge, {} Gruppen, {} Einträge in der Bilanz", d.alle.size(), gruppen.size(),
+                           bilanz.size())
+            << std::endl;
+  pruefe(d.alle.size() >= 10, "genug Daten (mindestens 10 Durchgänge)", std::to_string(d.alle.size()));
+  pruefe(!gruppen.empty() && gruppen.size() <= d.alle.size(), "Gruppen aus Durchgängen");
+  if (!gruppen.empty()) {
+    const auto beste = std::ranges::max_element(gruppen, {}, &build_identity::BuildGruppe::siege);
+    pruefe(urteil::fuehrende_gruppe_stimmt(gruppen), "führende Gruppe",
+           fmt::format("{}: {} Siege in {} Spielen", beste->name, beste->siege, beste->anzahl));
+  }
+  int verstoesse = 0;
+  for (const auto& g : gruppen) {
+    const int gewertet = g.siege + g.niederlagen;
+    const std::string text = app_theme::zahl_darstellen(g.siege, gewertet);
+    std::cout << fmt::format("    {:<12} {:>3}  {}", g.name, g.anzahl, text) << std::endl;
+    if ((gewertet < app_theme::WERT_VERBERGEN_UNTER && !app_theme::ist_zu_wenig(text)) ||
+        (gewertet < app_theme::PROZENT_AB_BEOBACHTUNGEN && enthaelt(text, "%")))
+      ++verstoesse;
+  }
+  pruefe(verstoesse == 0, "Vertrauensregel", std::to_string(verstoesse));
+  int plus = 0, minus = 0;
+  for (const auto& b : bilanz) {
+    plus += b.in_siegen > b.in_niederlagen;
+    minus += b.in_siegen < b.in_niederlagen;
+  }
+  pruefe(plus > 0 && minus > 0, "beide Seiten der Bestenliste", fmt::format("{} getragen, {} gebremst", plus, minus));
+  return d;
+}
+
+void deutung_pruefen(Echtdaten& d) {
+  abschnitt("Begegnungen und Platz-Verbesserungen");
+  pruefe(platznummer("slot4") == 4 && platznummer("slot12") == 12, "Platznummer");
+  pruefe(!platznummer("obj_slotBurn") && !platznummer(""), "keine erfundene Nummer");
+  const Messer breit = [](const std::string&) { return 999; };
+  pruefe(mit_trennung("Verbrennung-Platz", breit, 90) == "Verbrennung-\nPlatz", "Trennung am Bindestrich");
+  pruefe(mit_trennung("Gletscher", breit, 90) == "Gletscher", "keine Trennung ohne Bindestrich");
+  d.codex = std::make_shared<const codex::Codex>(pfade::daten_dir(), false);
+  pruefe(d.codex->verfuegbar(), "Kompendium lesbar", d.codex->quelle());
+
+  int plaetze = 0, verbessert = 0, gedeutet_ = 0, none = 0, offen = 0;
+  for (const auto& run : d.alle) {
+    const auto a = durchgang_aufloesen(d.codex.get(), run, "de");
+    plaetze += static_cast<int>(a.plaetze.size());
+    verbessert += a.verbesserungen;
+    none += a.ausgelassen;
+    offen += static_cast<int>(a.ungedeutet.size());
+    for (const auto& z : a.begegnungen) gedeutet_ += z.gedeutet;
+    for (const auto& p : a.plaetze) gedeutet_ += p.verbesserung && p.verbesserung->gedeutet;
+  }
+  std::cout << fmt::format("    {} Plätze, {} mit Verbesserung, {} gedeutet, {} none, {} ungedeutet", plaetze,
+                           verbessert, gedeutet_, none, offen)
+            << std::endl;
+  pruefe(offen == 0, "ganzes Archiv gedeutet", std::to_string(offen));
+  pruefe(gedeutet_ > 0 && verbessert > 0, "etwas zu zeigen");
+  if (d.alle.empty()) {
+    ueberspringe("Prüfungen am neuesten Durchgang", "kein Durchgang im Archiv");
+    return;
+  }
+  const auto neu = durchgang_aufloesen(d.codex.get(), d.alle[0], "de");
+  if (auto it = std::ranges::find(neu.begegnungen, std::string("wahl"), &Deutungszeile::bereich);
+      it != neu.begegnungen.end())
+    pruefe(!it->herkunft.empty(), "Option nennt ihre Begegnung", it->name + " / " + it->herkunft);
+  else
+    ueberspringe("Option nennt ihre Begegnung", "keine Begegnungs-Option im neuesten Durchgang");
+  pruefe(std::ranges::all_of(neu.begegnungen, [](const Deutungszeile& z) { return !z.gewaehlt || !z.sprite.empty(); }),
+         "Bilder der Begegnungen");
+  const auto nichts = durchgang_aufloesen(d.codex.get(), Json{{"begegnungen", Json::array({"none"})}}, "de");
+  pruefe(nichts.begegnungen.size() == 1 && !nichts.begegnungen[0].gewaehlt &&
+             nichts.begegnungen[0].name == t("statistik.nicht_gewaehlt") && nichts.ungedeutet.empty(),
+         "\"none\" ist nicht gewählt");
+
+  abschnitt("Kompendium und Gegenstandsnamen in beiden Sprachen");
+  const auto en = durchgang_aufloesen(d.codex.get(), d.alle[0], "en");
+  int verschieden = 0;
+  for (std::size_t i = 0; i < std::min(neu.begegnungen.size(), en.begegnungen.size()); ++i)
+    verschieden += neu.begegnungen[i].name != en.begegnungen[i].name;
+  pruefe(verschieden > 0, "Namen wechseln", fmt::format("{} von {}", verschieden, neu.begegnungen.size()));
+  pruefe(neu.sprache == "de" && en.sprache == "en", "Deutung kennt ihre Sprache");
+  const auto markiert = std::ranges::count_if(neu.begegnungen, [](const Deutungszeile& z) { return !z.sprachmarke.empty(); });
+  pruefe(urteil::marken_stimmen(neu), "Marken richtig gezählt", fmt::format("{} von {}", markiert, neu.fremdsprachig));
+  pruefe(std::ranges::none_of(en.begegnungen, [](const Deutungszeile& z) { return !z.sprachmarke.empty(); }),
+         "nichts fällt im Englischen zurück");
+  std::vector<std::string> nur_englisch;
+  for (const auto& e : d.codex->alle(std::nullopt, "de"))
+    if (e.value("sprache_texte", "") == "en") nur_englisch.push_back(e.value("slug", ""));
+  pruefe(nur_englisch.size() >= 30, "die Lücke des Spiels gibt es", std::to_string(nur_englisch.size()));
+  if (!nur_englisch.empty()) {
+    const auto de = gedeutet(d.codex.get(), nur_englisch[0], "begegnung", "de");
+    pruefe(de.gedeutet && de.sprachmarke == "EN", "Lücke im Deutschen markiert", nur_englisch[0]);
+    pruefe(gedeutet(d.codex.get(), nur_englisch[0], "begegnung", "en").sprachmarke.empty(),
+           "im Englischen nicht markiert");
+  } else {
+    for (const char* text : {"Lücke im Deutschen markiert", "im Englischen nicht markiert"})
+      ueberspringe(text, "kein Eintrag ohne deutschen Text");
+  }
+  const auto eins = t("statistik.fuss_nur_englisch_eins", {{"marke", "EN"}});
+  pruefe(enthaelt(eins, "EN") && eins != t("statistik.fuss_nur_englisch", {{"anzahl", 3}, {"marke", "EN"}}),
+         "Fußnote erklärt die Marke");
+  if (auto p = std::ranges::find_if(neu.plaetze, [](const Platzdeutung& p) { return !p.item_slug.empty(); });
+      p != neu.plaetze.end()) {
+    const auto n_de = item_name(p->item_slug, "", d.bi.get(), "de"), n_en = item_name(p->item_slug, "", d.bi.get(), "en");
+    pruefe(!n_de.empty() && !n_en.empty() && n_de != n_en, "Gegenstandsnamen wechseln", n_de + " / " + n_en);
+  } else {
+    ueberspringe("Gegenstandsnamen wechseln", "kein Turmplatz mit Gegenstand im neuesten Durchgang");
+  }
+  pruefe(item_name("x", "Rückfall", nullptr, "en") == "Rückfall", "Name des Spielstands als Rückfall");
+  const auto fremd = durchgang_aufloesen(
+      d.codex.get(),
+      Json{{"begegnungen", Json::array({"spr_gibtesnichtimspiel"})}, {"platz_verbesserungen", Json{{"slot1", "obj_quatsch"}}}},
+      "de");
+  pruefe(fremd.ungedeutet == std::vector<std::string>{"spr_gibtesnichtimspiel", "obj_quatsch"},
+         "Kennungen außerhalb des Kompendiums gemeldet");
+  pruefe(!fremd.begegnungen.empty() && fremd.begegnungen[0].name == "spr_gibtesnichtimspiel", "roh gezeigt");
+  const auto ohne = durchgang_aufloesen(nullptr, d.alle[0], "de");
+  pruefe(static_cast<int>(ohne.ungedeutet.size()) ==
+             static_cast<int>(std::ranges::count_if(ohne.begegnungen, [](const auto& z) { return z.gewaehlt; })) +
+                 ohne.verbesserungen,
+         "ohne Kompendium alles roh");
+  pruefe(!ohne.plaetze.empty() && !ohne.plaetze[0].item_slug.empty(), "Turm auch ohne Kompendium");
+}
+
+void bericht_pruefen() {
+  abschnitt("Ausführlicher Bericht");
+  const fs::path quelle = report::quelle_verlauf();
+  pruefe(fs::exists(quelle), "Archiv vorhanden", quelle.string());
+  if (!fs::exists(quelle)) {
+    for (const char* text : {"Bericht geschrieben", "Adresse"}) ueberspringe(text, "kein Archiv");
+    return;
+  }
+  std::string vorlage = (fs::temp_directory_path() / "quarn-statistik-bericht-XXXXXX").string();
+  if (!::mkdtemp(vorlage.data())) throw std::runtime_error("kein temporärer Ordner für den Bericht");
+  const fs::path ordner = vorlage;
+  const auto protokoll = run_schema::laden(quelle);
+  const fs::path ziel = report::schreibe_bericht(protokoll, ordner / "index.html");
+  const auto groesse = fs::file_size(ziel);
+  std::cout << fmt::format("    {} Durchgänge, {} Bytes", protokoll.durchgaenge.size(), groesse) << std::endl;
+  pruefe(groesse > 10000, "Bericht geschrieben", fmt::format("{:.1f} KiB", groesse / 1024.0));
+  // The address the view opens must lead back to the written file.
+  const std::string adresse = datei_uri(ziel);
+  pruefe(urteil::adresse_fuehrt_zu(adresse, ziel), "Adresse", adresse);
+  std::error_code ec;
+  fs::remove_all(ordner, ec);
+}
+
+}  // namespace qv::view_statistik::selbsttest_teile

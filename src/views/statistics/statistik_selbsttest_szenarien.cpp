@@ -1,0 +1,345 @@
+// The window run's scenarios: each a list of named steps that record what the
+// view shows into the Aufzeichnung; the closing checks judge it.
+#include <algorithm>
+#include <chrono>
+
+#include "evaluation/eigene_builds.hpp"
+#include "evaluation/scoring.hpp"
+#include "foundation/pfade.hpp"
+#include "views/statistics/statistik_selbsttest_teile.hpp"
+
+namespace qv::view_statistik::selbsttest_teile {
+
+app::fensterlauf::Szenario Ansichtslauf::zahlen_und_durchgaenge() {
+  return {"Zahlen und Durchgaenge", {
+      {"schritt_zahlen", [&] {
+        a_.segmente.push_back(v_->segmentwahl->gewaehlt());
+        a_.koepfe.push_back(rufen({v_->kopf->beischrift_label(), "cget", "-text"}));
+        a_.runs_alle = v_->daten ? v_->daten->archiv.anzahl : 0;
+        ruhe();
+        foto("statistik");
+       }},
+      {"schritt_durchgaenge", [&] {
+        v_->segmentwahl->waehlen("durchgaenge");
+        a_.segmente.push_back(v_->segmentwahl->gewaehlt());
+        foto("statistik-durchgaenge");
+       }},
+      {"schritt_einzelheiten", [&] {
+        a_.karte_vorher = v_->gewaehlter_durchgang;
+        if (!v_->daten || v_->daten->runs.empty()) return;
+        a_.erster_run = v_->daten->runs[0].satz.value("_id", "");
+        auto ziel = erster_mit([](const Json& r) {
+          if (!r.contains("platz_verbesserungen") || r["platz_verbesserungen"].empty()) return false;
+          for (const auto& b : r.value("begegnungen", Json::array()))
+            if (nicht_gewaehlt(b.is_string() ? b.get<std::string>() : "")) return true;
+          return false;
+        });
+        // The newest one is preselected; the click must switch to another.
+        if (!ziel || *ziel == 0) ziel = v_->daten->runs.size() > 1 ? std::optional<std::size_t>(1) : ziel;
+        if (!ziel) return;
+        auto& lauf = v_->daten->runs[*ziel];
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto d = aufgeloest_holen(lauf);
+        std::vector<Kachel> kacheln;
+        for (const auto& p : d->plaetze) kacheln.push_back(v_->kachel_platz(p));
+        for (const auto& z : d->begegnungen) kacheln.push_back(v_->kachel_begegnung(z));
+        (void)v_->einzel_fussnotentext(*d);
+        a_.textzeit_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const auto t1 = std::chrono::steady_clock::now();
+        klick(*ziel);
+        a_.klickzeit_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
+        ruhe();
+        a_.ziel_run = lauf.satz.value("_id", "");
+        a_.karte_nachher = v_->gewaehlter_durchgang;
+        a_.karte_titel = rufen({v_->einzel_titel, "cget", "-text"});
+        a_.turm_kacheln = da(v_->reihe_turm, "reihe_turm").spalten();
+        a_.begegnung_kacheln = da(v_->reihe_begegnungen, "reihe_begegnungen").spalten();
+        a_.plaetze = static_cast<int>(d->plaetze.size());
+        a_.begegnungen = static_cast<int>(d->begegnungen.size());
+        a_.bilder = static_cast<int>(da(v_->reihe_turm, "reihe_turm").bilder() + da(v_->reihe_begegnungen, "reihe_begegnungen").bilder());
+        a_.fussnote = rufen({da(v_->einzel_fussnote, "einzel_fussnote").pfad(), "cget", "-text"});
+        a_.ungedeutet = v_->daten->kompendium.ungedeutet.size();
+       }},
+      {"schritt_einzelheiten_foto", [&] {
+        zur_karte();
+        const int titel = std::stoi(rufen({"winfo", "rooty", v_->einzel_titel}));
+        a_.karte_sichtbar = titel >= std::stoi(rufen({"winfo", "rooty", leinwand()}));
+        foto("durchgang-detail");
+       }},
+      {"schritt_erster_durchgang", [&] {
+        if (!v_->daten || v_->daten->runs.empty()) return;
+        klick(0);
+        ruhe();
+        a_.karte_titel2 = rufen({v_->einzel_titel, "cget", "-text"});
+        a_.turm_kacheln2 = da(v_->reihe_turm, "reihe_turm").spalten();
+        nach_oben();
+       }}
+  }};
+}
+
+app::fensterlauf::Szenario Ansichtslauf::eigene_builds() {
+  return {"Eigene Builds", {
+      {"schritt_eigen_sieg", [&] {
+        auto i = erster_mit([](const Json& r) { return r.value("ergebnis", "") == "sieg"; });
+        if (!i) return;
+        klick(*i);
+        ruhe();
+        a_.sieg_knopf = gepackt(da(v_->eigen_knopf_sieg, "eigen_knopf_sieg").pfad());
+        a_.flau_knopf = gepackt(da(v_->eigen_knopf_flau, "eigen_knopf_flau").pfad());
+        a_.gruppe = v_->eigen_gruppe.value_or("");
+        a_.gruppe_siege = v_->eigen_siege.size();
+        a_.gruppe_knopf = gepackt(da(v_->eigen_knopf_gruppe, "eigen_knopf_gruppe").pfad());
+        a_.gruppe_knopf_text = da(v_->eigen_knopf_gruppe, "eigen_knopf_gruppe").text();
+        a_.woraus = rufen({v_->eigen_woraus, "cget", "-text"});
+       }},
+      {"schritt_eigen_niederlage", [&] {
+        auto i = erster_mit([](const Json& r) { return r.value("ergebnis", "") == "niederlage"; });
+        if (!i) return;
+        klick(*i);
+        ruhe();
+        a_.niederlage_sieg_knopf = gepackt(da(v_->eigen_knopf_sieg, "eigen_knopf_sieg").pfad());
+        a_.niederlage_flau_knopf = gepackt(da(v_->eigen_knopf_flau, "eigen_knopf_flau").pfad());
+       }},
+      {"schritt_eigen_panel_einer", [&] {
+        v_->eigen_aus_durchgang();
+        ruhe();
+        a_.panel_einer = gepackt(v_->eigen_panel);
+        a_.einer_name = rufen({v_->eigen_name, "get"});
+        a_.einer_hinweis = rufen({da(v_->eigen_hinweis, "eigen_hinweis").pfad(), "cget", "-text"});
+        if (v_->eigen_vorschlag) {
+          a_.einer_kern_belegt = v_->eigen_vorschlag->value("kern_belegt", true);
+          a_.einer_flex = v_->eigen_vorschlag->value("flex", Json::array()).size();
+        }
+       }},
+      {"schritt_eigen_abbrechen", [&] {
+        v_->eigen_panel_schliessen();
+        a_.abgebrochen = !gepackt(v_->eigen_panel) && !v_->eigen_vorschlag && !fs::exists(eigene_builds::pfad());
+       }},
+      {"schritt_eigen_panel_gruppe", [&] {
+        if (!v_->daten || v_->daten->gruppen.empty()) return;
+        const auto& gruppen = v_->daten->gruppen;
+        const auto g = static_cast<std::size_t>(std::ranges::max_element(gruppen, {}, &build_identity::BuildGruppe::siege) -
+                                                gruppen.begin());
+        std::optional<std::string> id;
+        for (std::size_t i = 0; i < v_->daten->runs.size() && !id; ++i)
+          if (const Json& r = v_->daten->runs[i].satz;
+              v_->daten->gruppe_je_run[i] == g && app_theme::ist_sieg(r.value("ergebnis", Json())))
+            id = r.value("_id", "");
+        auto i = erster_mit([&](const Json& r) { return id && r.value("_id", "") == *id; });
+        if (!i) i = 0;
+        klick(*i);
+        ruhe();
+        a_.gruppe_siege_panel = v_->eigen_siege.size();
+        a_.gruppe_knopf_text = da(v_->eigen_knopf_gruppe, "eigen_knopf_gruppe").text();
+        v_->eigen_aus_gruppe();
+        ruhe();
+        a_.gruppe_name = rufen({v_->eigen_name, "get"});
+        a_.gruppe_hinweis = rufen({da(v_->eigen_hinweis, "eigen_hinweis").pfad(), "cget", "-text"});
+        if (v_->eigen_vorschlag) {
+          a_.gruppe_kern_belegt = v_->eigen_vorschlag->value("kern_belegt", false);
+          a_.gruppe_kern = v_->eigen_vorschlag->value("core", Json::array()).size();
+          a_.gruppe_quellen = v_->eigen_vorschlag->value("quelle_ids", Json::array()).size();
+        }
+       }},
+      {"schritt_eigen_foto", [&] {
+        rufen({leinwand(), "yview", "moveto", 1.0});
+        ruhe();
+        const int c_oben = std::stoi(rufen({"winfo", "rooty", leinwand()}));
+        const int c_unten = c_oben + std::stoi(rufen({"winfo", "height", leinwand()}));
+        const int e_oben = std::stoi(rufen({"winfo", "rooty", v_->eigen_name}));
+        const int e_unten = e_oben + std::stoi(rufen({"winfo", "height", v_->eigen_name}));
+        a_.eingabe_sichtbar = e_oben >= c_oben && e_unten <= c_unten;
+        foto("statistik-build-speichern");
+       }},
+      {"schritt_eigen_speichern", [&] {
+        rufen({v_->eigen_name, "delete", 0, "end"});
+        rufen({v_->eigen_name, "insert", 0, "Frost, wie ich ihn spiele"});
+        v_->eigen_speichern();
+        v_->eigen_speichern();  // a double click stores one build
+        warten([&] { return !v_->eigen_speichert; });
+       }},
+      {"schritt_eigen_geprueft", [&] {
+        a_.gespeichert = eigene_builds::alle();
+        a_.panel_zu = !gepackt(v_->eigen_panel);
+        a_.woraus_danach = rufen({v_->eigen_woraus, "cget", "-text"});
+        a_.auffrischung = steuerung_.auffrischung("Frost, wie ich ihn spiele");
+        scoring::BuildAdvisor engine(pfade::daten_dir());
+        for (const auto& b : engine.list_eigene()) a_.engine_eigene.push_back(b.name);
+        if (!a_.engine_eigene.empty()) a_.engine_herkunft = engine.herkunft_von(a_.engine_eigene.front());
+        for (const auto& b : engine.list_builds()) a_.engine_herkuenfte.push_back(b.herkunft);
+       }},
+      {"schritt_eigen_leer_name", [&] {
+        v_->eigen_aus_durchgang();
+        ruhe();
+        rufen({v_->eigen_name, "delete", 0, "end"});
+        const auto vorher = eigene_builds::alle().size();
+        v_->eigen_speichern();
+        ruhe();
+        a_.leer_abgelehnt = eigene_builds::alle().size() == vorher && gepackt(v_->eigen_panel) && !v_->eigen_speichert;
+        v_->eigen_panel_schliessen();
+       }}
+  }};
+}
+
+app::fensterlauf::Szenario Ansichtslauf::zeitraum_und_sprachen() {
+  return {"Zeitraum und Sprachen", {
+      {"schritt_gegenstaende", [&] {
+        v_->segmentwahl->waehlen("gegenstaende");
+        a_.segmente.push_back(v_->segmentwahl->gewaehlt());
+        nach_oben();
+        a_.sichtbar_gegenstaende = sichtbare_label();
+        foto("statistik-gegenstaende");
+       }},
+      {"schritt_zeitraum", [&] {
+        v_->segmentwahl->waehlen("zahlen");
+        v_->zeitraum_setzen("7");
+        geladen();
+        a_.runs_7 = v_->daten ? std::optional<std::size_t>(v_->daten->runs.size()) : std::nullopt;
+        a_.koepfe.push_back(rufen({v_->kopf->beischrift_label(), "cget", "-text"}));
+        nach_oben();
+        ruhe();
+        a_.sichtbar_zeitraum = sichtbare_label();
+        foto("statistik-zeitraum");
+       }},
+      {"schritt_diagrammfeld", [&] {
+        v_->zeitraum_setzen("alle");
+        geladen();
+        v_->diagrammfeld_gewechselt("max_lp");
+       }},
+      {"schritt_gegenprobe", [&] {
+        const std::string titel = rufen({v_->kopf->titel_label(), "cget", "-text"});
+        v_->kopf->setzen(std::string(200, 'W'));
+        ruhe();
+        a_.gegenprobe = app_theme::abgeschnittene_texte(".");
+        v_->kopf->setzen(titel);
+       }},
+      {"schritt_deutsch_foto", [&] {
+        v_->segmentwahl->waehlen("zahlen");
+        da(v_->auswahl_feld, "auswahl_feld").schluessel_setzen("tag");
+        v_->diagrammfeld_gewechselt("tag");
+        nach_oben();
+        ruhe();
+        a_.bilder_["de"] = zustandsbild();
+        foto("statistik_de");
+       }},
+      {"schritt_englisch", [&] {
+        sprache::sprache_setzen("en");
+        nach_oben();
+        ruhe();
+        a_.bilder_["en"] = zustandsbild();
+        foto("statistik_en");
+       }},
+      {"schritt_englisch_durchgaenge", [&] {
+        v_->segmentwahl->waehlen("durchgaenge");
+        ruhe();
+        klick(0);
+        ruhe();
+        a_.en_karte_titel = rufen({v_->einzel_titel, "cget", "-text"});
+        a_.en_fussnote = rufen({da(v_->einzel_fussnote, "einzel_fussnote").pfad(), "cget", "-text"});
+        for (const auto& w : {da(v_->reihe_turm, "reihe_turm").pfad(), da(v_->reihe_begegnungen, "reihe_begegnungen").pfad()})
+          for (auto& s : texte_unter(w)) a_.en_kacheltexte.push_back(s);
+        if (v_->daten && !v_->daten->runs.empty() && v_->daten->runs[0].aufgeloest)
+          a_.en_sprache = v_->daten->runs[0].aufgeloest->sprache;
+        a_.en_knopf = gepackt(da(v_->eigen_knopf_sieg, "eigen_knopf_sieg").pfad()) ? da(v_->eigen_knopf_sieg, "eigen_knopf_sieg").text() : da(v_->eigen_knopf_flau, "eigen_knopf_flau").text();
+        a_.en_beschnitten_runs = app_theme::verdeckte_texte(".");
+        zur_karte();
+        foto("statistik_en_durchgaenge");
+       }},
+      {"schritt_englisch_gegenstaende", [&] {
+        v_->segmentwahl->waehlen("gegenstaende");
+        nach_oben();
+        a_.en_beschnitten_items = app_theme::verdeckte_texte(".");
+        for (const auto* liste : {&v_->liste_getragen, &v_->liste_gebremst}) {
+          if (!*liste) continue;
+          for (const auto& k : tk::als_liste(rufen({"winfo", "children", (*liste)->pfad()}))) {
+            auto text = tk::versuchen({k, "cget", "-text"});
+            if (!text || helfer::getrimmt(*text).empty()) continue;
+            const auto info = tk::als_liste(rufen({"grid", "info", k}));
+            for (std::size_t i = 0; i + 1 < info.size(); i += 2) {
+              if (info[i] == "-row" && info[i + 1] == "0") a_.en_koepfe.push_back(*text);
+              if (info[i] == "-column" && info[i + 1] == "1" && rufen({"grid", "info", k}).find("-row 0") == std::string::npos)
+                a_.en_namen.push_back(*text);
+            }
+          }
+        }
+        foto("statistik_en_gegenstaende");
+       }}
+  }};
+}
+
+app::fensterlauf::Szenario Ansichtslauf::zustaende() {
+  return {"Schmal, Sichern und Zustaende", {
+      {"schritt_deutsch_zurueck", [&] {
+        sprache::sprache_setzen("de");
+        v_->segmentwahl->waehlen("zahlen");
+        ruhe();
+        a_.zurueck_titel = rufen({v_->kopf->titel_label(), "cget", "-text"});
+        for (const auto& k : SEGMENT_SCHLUESSEL) a_.zurueck_segmente.push_back(v_->segmentwahl->knopf_text(std::string(k)));
+        a_.zurueck_zeitraum = v_->zeitraum_auswahl->angezeigt();
+       }},
+      {"schritt_schmal", [&] {
+        rufen({"wm", "geometry", ".", "980x640"});
+        // The view re-wraps its flowing texts a moment after the last resize.
+        warten([&] { return rufen({"winfo", "width", "."}) == "980" && !v_->breiten_id; });
+        ruhe();
+        // A table wider than its card is cut by the card: its grid must fit its frame.
+        auto tabelle_messen = [&](const std::optional<app_theme::Tabelle>& tabelle) {
+          if (!tabelle) return;
+          const auto kinder = tk::als_liste(rufen({"winfo", "children", tabelle->pfad()}));
+          if (kinder.empty()) return;
+          const int braucht = std::stoi(rufen({"winfo", "reqwidth", kinder.front()}));
+          const int hat = std::stoi(rufen({"winfo", "width", tabelle->pfad()}));
+          if (braucht > hat) a_.schmal_beschnitten.push_back({tabelle->pfad(), "Tabelle", braucht, hat});
+        };
+        v_->segmentwahl->waehlen("durchgaenge");
+        ruhe();
+        a_.schmal_beschnitten = app_theme::verdeckte_texte(".");
+        tabelle_messen(v_->durchgangstabelle);
+        v_->segmentwahl->waehlen("zahlen");
+        nach_oben();
+        ruhe();
+        for (auto& t : app_theme::verdeckte_texte(".")) a_.schmal_beschnitten.push_back(t);
+        tabelle_messen(v_->gruppentabelle);
+        foto("statistik-schmal");
+        rufen({"wm", "geometry", ".", "1180x760"});
+        warten([&] { return rufen({"winfo", "width", "."}) == "1180" && !v_->breiten_id; });
+       }},
+      {"schritt_sichern", [&] {
+        a_.meldungen_vor_sichern = meldungen_.size();
+        v_->verlauf_sichern();
+        warten([&] { return !v_->sichern_laeuft; });
+        geladen();
+       }},
+      {"schritt_leer", [&] {
+        auto leer = std::make_shared<Auswertungsdaten>();
+        leer->zeitraum = "alle";
+        v_->daten = leer;
+        v_->zeichnen();
+        nach_oben();
+        foto("statistik-leer");
+       }},
+      {"schritt_fehler", [&] {
+        v_->fehler = std::make_exception_ptr(fs::filesystem_error(
+            "Datei nicht gefunden", fs::path(FEHLERDATEI), std::make_error_code(std::errc::no_such_file_or_directory)));
+        v_->fehlerzustand_zeigen(klartext(v_->fehler));
+        a_.fehler_de = v_->fehlergrund;
+        foto("statistik-fehler");
+       }},
+      {"schritt_fehler_englisch", [&] {
+        sprache::sprache_setzen("en");
+        ruhe();
+        a_.fehler_en = v_->fehlergrund;
+        a_.fehler_kopf_en = rufen({v_->kopf->beischrift_label(), "cget", "-text"});
+        sprache::sprache_setzen("de");
+        ruhe();
+        a_.fehler_de2 = v_->fehlergrund;
+       }},
+      {"schritt_laden", [&] {
+        v_->ladezustand_zeigen();
+        foto("statistik-laden");
+       }},
+      {"schritt_schluss", [&] { v_->deaktivieren(); }}
+  }};
+}
+
+}  // namespace qv::view_statistik::selbsttest_teile

@@ -1,0 +1,235 @@
+#pragma once
+// The parts of the statistics view's self-check, shared by its files: the
+// verdicts of the running check, the console checks, the window run with its
+// scenarios and what it records, and the closing checks of what it recorded.
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/ersatz_steuerung.hpp"
+#include "app/fensterlauf.hpp"
+#include "evaluation/build_identity.hpp"
+#include "foundation/app_theme.hpp"
+#include "foundation/helfer.hpp"
+#include "foundation/pruefrahmen.hpp"
+#include "foundation/sprache.hpp"
+#include "game/codex.hpp"
+#include "tk/tk.hpp"
+#include "views/statistics/statistik_selbsttest.hpp"
+#include "views/statistics/view_statistik.hpp"
+
+namespace qv::view_statistik::selbsttest_teile {
+
+namespace fs = std::filesystem;
+using app_theme::farbe;
+using sprache::t;
+using tk::rufen;
+using tk::Wort;
+
+// ---------------------------------------------------------------- verdicts
+
+// The frame of the running self-check; selbsttest() sets it for its run.
+inline pruefrahmen::Pruefung* g_pruefung = nullptr;
+
+inline void pruefe(bool bedingung, const std::string& text, const std::string& detail = "") {
+  g_pruefung->pruefe(bedingung, text, detail);
+}
+// A time limit: judged by hand, only reported under the test suite.
+inline void pruefe_zeit(bool bedingung, const std::string& text, const std::string& detail) {
+  g_pruefung->pruefe_zeit(bedingung, text, detail);
+}
+inline void ueberspringe(const std::string& text, const std::string& grund) { g_pruefung->ueberspringe(text, grund); }
+
+// A widget the view draws only with data: a step that needs it and meets none fails,
+// it never reaches into an empty optional.
+template <class T>
+T& da(std::optional<T>& teil, const char* name) {
+  if (!teil) throw std::runtime_error(std::string(name) + " fehlt (keine Daten?)");
+  return *teil;
+}
+
+inline void abschnitt(const std::string& titel) { std::cout << "\n" << titel << std::endl; }
+
+// A case in both languages, German again afterwards.
+template <class F>
+std::pair<std::string, std::string> beide(F f) {
+  sprache::sprache_setzen("de");
+  std::string de = f();
+  sprache::sprache_setzen("en");
+  std::string en;
+  try {
+    en = f();
+  } catch (...) {
+    sprache::sprache_setzen("de");
+    throw;
+  }
+  sprache::sprache_setzen("de");
+  return {de, en};
+}
+
+inline void zweisprachig(const std::string& text, const std::pair<std::string, std::string>& ist, const std::string& de,
+                         const std::string& en) {
+  pruefe(ist.first == de && ist.second == en, text, "\"" + ist.first + "\" / \"" + ist.second + "\"");
+}
+
+inline std::string kurz(std::string text, std::size_t n) {
+  for (auto& c : text)
+    if (c == '\n' || c == '\t') c = ' ';
+  return helfer::vorne(text, n);
+}
+
+inline bool enthaelt(const std::string& heu, const std::string& nadel) { return heu.find(nadel) != std::string::npos; }
+
+// ---------------------------------------------------------------- console checks
+
+void helfer_pruefen();
+
+struct Echtdaten {
+  Json alle;
+  std::shared_ptr<build_identity::BuildIdentity> bi;
+  std::shared_ptr<const codex::Codex> codex;
+};
+
+Echtdaten echte_daten_pruefen();
+void deutung_pruefen(Echtdaten& d);
+void bericht_pruefen();
+
+// ---------------------------------------------------------------- substitutes of the main window
+
+using ProbeSteuerung = app::ErsatzSteuerung;
+
+// ---------------------------------------------------------------- the window run
+
+// Line breaks of the visible texts: hard ones (a "\n" in the text) and soft ones
+// (a wrapping label that needs more than one line).
+struct Umbrueche {
+  int weich = 0, hart = 0;
+  std::vector<std::string> harte;
+};
+
+struct Zustandsbild {
+  std::string titel, beischrift, zeitraum_text, zeitraum_schluessel, sichern, bericht, legende;
+  std::vector<std::string> segmente, leiste;
+  std::vector<app_theme::Textstelle> beschnitten;
+  std::string feld_schluessel, feld_text;
+  int sichtbar = -1;
+  Umbrueche umbrueche;
+};
+
+struct Aufzeichnung {
+  std::vector<std::string> fotos, segmente, koepfe;
+  std::optional<std::string> karte_vorher, erster_run, ziel_run, karte_nachher;
+  std::string karte_titel, karte_titel2, fussnote;
+  int turm_kacheln = -1, begegnung_kacheln = -1, plaetze = -1, begegnungen = -1, bilder = -1, turm_kacheln2 = -1;
+  std::size_t ungedeutet = 99;
+  double textzeit_ms = 1e9, klickzeit_ms = 1e9;
+  bool karte_sichtbar = false;
+  // own builds
+  bool sieg_knopf = false, flau_knopf = true, niederlage_sieg_knopf = true, niederlage_flau_knopf = false;
+  std::string gruppe, gruppe_knopf_text, woraus;
+  std::size_t gruppe_siege = 0;
+  bool gruppe_knopf = false;
+  bool panel_einer = false, einer_kern_belegt = true;
+  std::string einer_name, einer_hinweis;
+  std::size_t einer_flex = 99;
+  bool abgebrochen = false;
+  std::string gruppe_hinweis, gruppe_name;
+  bool gruppe_kern_belegt = false;
+  std::size_t gruppe_kern = 0, gruppe_quellen = 0, gruppe_siege_panel = 0;
+  bool eingabe_sichtbar = false;
+  std::vector<Json> gespeichert;
+  bool panel_zu = false;
+  std::string woraus_danach;
+  app::ErsatzSteuerung::Auffrischung auffrischung;
+  std::vector<std::string> engine_eigene;
+  std::optional<std::string> engine_herkunft;
+  std::vector<std::string> engine_herkuenfte;
+  bool leer_abgelehnt = false;
+  // period
+  std::optional<std::size_t> runs_7;
+  std::size_t runs_alle = 0;
+  int sichtbar_gegenstaende = -1, sichtbar_zeitraum = -1;
+  std::vector<app_theme::Textstelle> gegenprobe;
+  std::map<std::string, Zustandsbild> bilder_;
+  // English
+  std::string en_karte_titel, en_fussnote, en_sprache, en_knopf;
+  std::vector<std::string> en_kacheltexte, en_koepfe, en_namen;
+  std::vector<app_theme::Textstelle> en_beschnitten_runs, en_beschnitten_items, schmal_beschnitten;
+  std::string zurueck_titel, zurueck_zeitraum;
+  std::vector<std::string> zurueck_segmente;
+  std::string fehler_de, fehler_en, fehler_de2, fehler_kopf_en;
+  std::size_t meldungen_vor_sichern = 0;
+  std::string sprache_am_ende;
+  std::set<std::string> fehlende_schluessel;
+  bool hoerer_weg = false;
+};
+
+// The file whose absence the error step stages.
+constexpr const char* FEHLERDATEI = "data/verlauf.json";
+
+class Ansichtslauf {
+ public:
+  Ansichtslauf(Aufzeichnung& a, app::fensterlauf::Fensterlauf& lauf) : a_(a), lauf_(lauf) {}
+  // Builds the window and runs the scenarios on the event loop until the last
+  // step has closed the window.
+  void laufen();
+
+ private:
+  void bauen();
+  app::fensterlauf::Szenario zahlen_und_durchgaenge();
+  app::fensterlauf::Szenario eigene_builds();
+  app::fensterlauf::Szenario zeitraum_und_sprachen();
+  app::fensterlauf::Szenario zustaende();
+  // The last step: the view deactivated and gone, then the window.
+  void schliessen();
+  void foto(const std::string& name);
+  // Lets the view take in what a step set off: pending events, hand-backs of its
+  // workers and the layout.
+  void ruhe();
+  bool warten(const std::function<bool()>& bedingung);
+  bool geladen() {
+    return warten([&] { return !v_->laedt; });
+  }
+  std::string leinwand() { return rufen({"winfo", "parent", v_->inhalt}); }
+  void nach_oben();
+  void zur_karte();
+  int sichtbare_label();
+  Zustandsbild zustandsbild();
+  std::vector<std::string> texte_unter(const std::string& w);
+  void klick(std::size_t nr) { v_->durchgang_angeklickt(nr); }
+  std::optional<std::size_t> erster_mit(const std::function<bool(const Json&)>& p);
+  bool gepackt(const std::string& w) { return rufen({"winfo", "manager", w}) == "pack"; }
+
+  Aufzeichnung& a_;
+  app::fensterlauf::Fensterlauf& lauf_;
+  app::Dienste dienste_;
+  ProbeSteuerung steuerung_;
+  std::unique_ptr<Ansicht> v_;
+  std::vector<std::string> leiste_;
+  sprache::Hoerer hoerer_;
+  std::weak_ptr<const std::function<void(const std::string&)>> ansicht_hoerer_;
+  std::vector<std::pair<std::string, std::string>> meldungen_;
+  friend int qv::view_statistik::selbsttest();
+
+ public:
+  const std::vector<std::pair<std::string, std::string>>& meldungen() const { return meldungen_; }
+  int neu_geladen() const { return steuerung_.neu_geladen; }
+};
+
+// ---------------------------------------------------------------- closing checks
+
+void schlusspruefungen(const Aufzeichnung& a, const Ansichtslauf& lauf, const std::string& zeitraum_vorher);
+// The closing checks of both languages, the clipped texts, the states and the end.
+void sprachpruefungen(const Aufzeichnung& a);
+
+}  // namespace qv::view_statistik::selbsttest_teile
