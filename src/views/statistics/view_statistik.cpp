@@ -493,12 +493,12 @@ void Ansicht::hoehepunkte_fuellen(const std::string& eltern) {
   const auto* meist = &gruppen.front();
   for (const auto& g : gruppen)
     if (g.anzahl > meist->anzahl) meist = &g;
-  const std::string meist_bilanz = app_theme::zahl_darstellen(meist->siege, meist->siege + meist->niederlagen);
+  const auto meist_bilanz = app_theme::vertrauenswert(meist->siege, meist->siege + meist->niederlagen);
   const std::string phrase = durchgaenge_zahl(meist->anzahl);
   liste.hinzu(t("statistik.hp_meistgespielt"), gruppenname(*meist),
-              app_theme::ist_zu_wenig(meist_bilanz)
+              meist_bilanz.zu_wenig
                   ? phrase
-                  : t("statistik.hp_spiele_bilanz", {{"spiele", phrase}, {"bilanz", meist_bilanz}}));
+                  : t("statistik.hp_spiele_bilanz", {{"spiele", phrase}, {"bilanz", meist_bilanz.text}}));
   const build_identity::BuildGruppe* bester = nullptr;
   bool irgendein_sieg = false;
   for (const auto& g : gruppen) {
@@ -557,7 +557,7 @@ void Ansicht::gruppentabelle_fuellen(const std::string& eltern) {
   for (std::size_t i = 0; i < daten->gruppen.size(); ++i) {
     const auto& g = daten->gruppen[i];
     const int gewertet = g.siege + g.niederlagen;
-    const std::string bilanz = app_theme::zahl_darstellen(g.siege, gewertet);
+    auto bilanz = app_theme::vertrauenswert(g.siege, gewertet);
     Json z;
     z["_nr"] = i;
     z["name"] = gruppenname(g);
@@ -567,8 +567,8 @@ void Ansicht::gruppentabelle_fuellen(const std::string& eltern) {
     z["niederlagen"] = Json{{"text", app_theme::zahl(Json(g.niederlagen))},
                             {"farbe", g.niederlagen > 0 ? "niederlage" : "tinte_zweit"},
                             {"sortwert", g.niederlagen}};
-    z["bilanz"] = Json{{"text", bilanz},
-                       {"farbe", app_theme::ist_zu_wenig(bilanz) ? "tinte_matt" : "tinte_zweit"},
+    z["bilanz"] = Json{{"text", std::move(bilanz.text)},
+                       {"farbe", bilanz.zu_wenig ? "tinte_matt" : "tinte_zweit"},
                        {"sortwert", gewertet > 0 ? g.siegquote.value_or(0.0) : -1.0}};
     z["tag_schnitt"] = g.tag_schnitt;
     z["tag_bestes"] = g.tag_bestes;
@@ -592,12 +592,13 @@ void Ansicht::gruppentabelle_fuellen(const std::string& eltern) {
 void Ansicht::gruppe_angeklickt(std::size_t nr) {
   if (!daten || nr >= daten->gruppen.size()) return;
   const auto& g = daten->gruppen[nr];
-  const std::string bilanz = app_theme::zahl_darstellen(g.siege, g.siege + g.niederlagen);
+  const auto bilanz = app_theme::vertrauenswert(g.siege, g.siege + g.niederlagen);
   const std::string phrase = durchgaenge_zahl(g.anzahl);
   const std::string name = gruppenname(g);
-  std::string text = app_theme::ist_zu_wenig(bilanz)
-                         ? t("statistik.gruppe_gewaehlt", {{"name", name}, {"spiele", phrase}})
-                         : t("statistik.gruppe_gewaehlt_bilanz", {{"name", name}, {"spiele", phrase}, {"bilanz", bilanz}});
+  std::string text =
+      bilanz.zu_wenig
+          ? t("statistik.gruppe_gewaehlt", {{"name", name}, {"spiele", phrase}})
+          : t("statistik.gruppe_gewaehlt_bilanz", {{"name", name}, {"spiele", phrase}, {"bilanz", bilanz.text}});
   if (g.siege >= eigene_builds::KERN_MIN_DURCHGAENGE) text += t("eigen.gruppe_verweis");
   melde(text, "info");
 }

@@ -343,10 +343,10 @@ void Uebersicht::kacheln_setzen(const ud& d) {
   const std::string zuletzt = d.letztes_ergebnis.is_null()
                                   ? " "
                                   : t("uebersicht.kachel_zuletzt", {{"ergebnis", app_theme::ergebnis_wort(d.letztes_ergebnis)}});
-  const std::string siege = app_theme::zahl_darstellen(d.siege, anzahl);
-  kacheln_[0].setzen(siege, zuletzt, d.anzahl >= app_theme::WERT_VERBERGEN_UNTER ? "sieg" : "tinte_matt");
+  const auto siege = app_theme::vertrauenswert(d.siege, d.anzahl);
+  kacheln_[0].setzen(siege.text, zuletzt, siege.zu_wenig ? "tinte_matt" : "sieg");
   // The too-few sentence is words, not a figure: the card title's face, so it fits a narrow tile.
-  if (app_theme::ist_zu_wenig(siege))
+  if (siege.zu_wenig)
     rufen({kacheln_[0].wert_label(), "configure", "-font", app_theme::schrift("kartenueberschrift").name});
   const bool mit_tag = d.bester_tag.is_number() && d.bester_tag.get<double>() != 0.0;
   kacheln_[1].setzen(mit_tag ? app_theme::zahl(d.bester_tag) : std::string(app_theme::LEERWERT),
