@@ -113,8 +113,9 @@ void Ansicht::fakten_zeigen(const Einstellungsfakten& f) {
                                 ? t("einstellungen.protokoll_dateien", {{"anzahl", app_theme::zahl(f.protokoll_dateien)}})
                                 : t("einstellungen.protokoll_leer"));
   if (t_bibliotheken && t_bibliotheken->zeilen().empty()) {
-    std::vector<Json> zeilen;
-    for (const auto& [name, fassung] : bibliotheken()) zeilen.push_back({{"name", name}, {"fassung", fassung}});
+    std::vector<app_theme::Tabellenzeile> zeilen;
+    for (const auto& [name, fassung] : bibliotheken())
+      zeilen.push_back({app_theme::Zelle::text_zelle(name), app_theme::Zelle::text_zelle(fassung)});
     t_bibliotheken->zeilen_setzen(std::move(zeilen));
   }
   if (!f.fehler.empty()) {

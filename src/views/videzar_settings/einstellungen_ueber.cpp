@@ -133,17 +133,15 @@ void Ansicht::karte_ueber() {
   rufen({"pack", tr1.pfad(), "-side", "top", "-fill", "x", "-pady", 20});
   std::vector<app_theme::Spalte> spalten(2);
   spalten[0].titel = t("einstellungen.spalte_bibliothek");
-  spalten[0].schluessel = "name";
   spalten[0].gewicht = 2;
   spalten[0].minbreite = 160;
   spalten[1].titel = t("einstellungen.fassung");
-  spalten[1].schluessel = "fassung";
   spalten[1].typ = "zahl";
   spalten[1].minbreite = 120;
   app_theme::Tabellenoptionen o;
   o.fussnote = t("einstellungen.bibliothek_fussnote");
   o.leer_text = t("einstellungen.wird_gelesen");
-  t_bibliotheken.emplace(in, spalten, std::vector<Json>{}, o);
+  t_bibliotheken.emplace(in, spalten, std::vector<app_theme::Tabellenzeile>{}, o);
   rufen({"pack", t_bibliotheken->pfad(), "-side", "top", "-fill", "x", "-pady", tk::Wort::liste({8, 0})});
   app_theme::Trenner tr2(in);
   rufen({"pack", tr2.pfad(), "-side", "top", "-fill", "x", "-pady", 20});

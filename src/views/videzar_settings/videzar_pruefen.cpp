@@ -25,10 +25,10 @@ void bereich_leeren(const std::string& bereich) {
   rufen({bereich, "configure", "-height", 1});
 }
 
-Json ausgang(const Diagnosefeld& f) {
-  if (f.genommen) return Json{{"text", t("videzar.ansicht.stand_uebernommen")}, {"farbe", "kern"}};
-  if (f.grund == "leer") return Json{{"text", t("videzar.ansicht.stand_leer")}, {"farbe", "tinte_matt"}};
-  return Json{{"text", t("videzar.ansicht.stand_unter_schwelle")}, {"farbe", "situativ"}};
+at::Zelle ausgang(const Diagnosefeld& f) {
+  if (f.genommen) return at::Zelle::text_zelle(t("videzar.ansicht.stand_uebernommen"), "kern");
+  if (f.grund == "leer") return at::Zelle::text_zelle(t("videzar.ansicht.stand_leer"), "tinte_matt");
+  return at::Zelle::text_zelle(t("videzar.ansicht.stand_unter_schwelle"), "situativ");
 }
 
 }  // namespace
@@ -82,16 +82,16 @@ void Ansicht::diagnose_fertig(long long lauf, const Diagnoseergebnis& e) {
   spalte("videzar.ansicht.spalte_paket", "text", 60, 2);
   spalte("videzar.ansicht.spalte_punkte", "zahl", 70, 0);
   spalte("videzar.ansicht.spalte_ergebnis", "text", 130, 1);
-  std::vector<Json> zeilen;
+  std::vector<at::Tabellenzeile> zeilen;
   for (const auto& f : e.felder) {
     Json nummer = f.feld;
     try {
       nummer = std::stoll(f.feld);
     } catch (const std::exception&) {
     }
-    zeilen.push_back(Json::array({nummer, f.name ? Json(*f.name) : Json(std::string(at::LEERWERT)),
-                                  f.pack ? Json(*f.pack) : Json(std::string(at::LEERWERT)),
-                                  f.punkte ? Json(at::zahl(*f.punkte, 3)) : Json(nullptr), ausgang(f)}));
+    zeilen.push_back({at::Zelle::wert(nummer), at::Zelle::text_zelle(f.name.value_or(std::string(at::LEERWERT))),
+                      at::Zelle::text_zelle(f.pack.value_or(std::string(at::LEERWERT))),
+                      f.punkte ? at::Zelle::text_zelle(at::zahl(*f.punkte, 3)) : at::Zelle::leer(), ausgang(f)});
   }
   std::string fussnote =
       t("videzar.ansicht.diagnose_fussnote", {{"ordner", diagnoseordner_ ? diagnoseordner_->string() : ""}});
