@@ -20,26 +20,22 @@ std::vector<at::Spalte> spalten() {
   const char* namen[] = {"datum", "build", "tag", "ergebnis", "trophaeen", "wertung", "dauer", "paket"};
   for (int i = 0; i < 8; ++i) {
     at::Spalte sp(namen[i]);
-    sp.schluessel = namen[i];
     sp.typ = (i == 2 || i == 4 || i == 5 || i == 6) ? "zahl" : "text";
     s.push_back(sp);
   }
   return s;
 }
 
-std::vector<at::Json> zeilen(int n) {
-  std::vector<at::Json> z;
+std::vector<at::Tabellenzeile> zeilen(int n) {
+  using Z = at::Zelle;
+  std::vector<at::Tabellenzeile> z;
   const char* builds[] = {"Silver Moon", "Bomba", "Drag'n'Bone", "Sp'Arrow", "Embrace the Mace"};
   for (int i = 0; i < n; ++i) {
     const bool sieg = (i * 7) % 3 == 0;
-    z.push_back({{"datum", "2026-07-" + std::to_string(1 + i % 28)},
-                 {"build", builds[(i * 13) % 5]},
-                 {"tag", (i * 17) % 23},
-                 {"ergebnis", {{"text", sieg ? "Sieg" : "Niederlage"}, {"sortwert", sieg ? 1 : 0}}},
-                 {"trophaeen", (i * 31) % 20},
-                 {"wertung", 900 + (i * 97) % 1100},
-                 {"dauer", 600.5 + (i * 7) % 900},
-                 {"paket", i % 11 == 0 ? at::Json(nullptr) : at::Json("Paket " + std::to_string(i % 9))}});
+    z.push_back({Z::text_zelle("2026-07-" + std::to_string(1 + i % 28)), Z::text_zelle(builds[(i * 13) % 5]),
+                 Z::zahl((i * 17) % 23), Z::nach_zahl(sieg ? "Sieg" : "Niederlage", "tinte_zweit", sieg ? 1 : 0),
+                 Z::zahl((i * 31) % 20), Z::zahl(900 + (i * 97) % 1100), Z::zahl(600.5 + (i * 7) % 900),
+                 i % 11 == 0 ? Z::leer() : Z::text_zelle("Paket " + std::to_string(i % 9))});
   }
   return z;
 }

@@ -2,6 +2,7 @@
 // groups, their tallies and the item table of the statistics view, the cells they are
 // shown with, and the whole report page. Besides no crash and no undefined behaviour,
 // no shown figure may come out of range (a day of 1e300 printed as hundreds of digits).
+#include <cstdint>
 #include <string>
 
 #include "evaluation/build_identity.hpp"
@@ -9,6 +10,7 @@
 #include "exchange/report_zahlen.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/formatierung.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
 #include "game/run_schema.hpp"
@@ -51,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) 
     for (const char* feld : {"tag", "trophaeen", "max_lp", "schaden_summe_turm", "welle"})
       if (const Json& wert = json_io::feld(run, feld); wert.is_number()) { kurz(app_theme::zahl(wert)); }
     kurz(app_theme::dauer(json_io::feld(run, "dauer_s")));
-    kurz(app_theme::zahl_darstellen(json_io::feld(run, "tag"), json_io::feld(run, "trophaeen")));
+    kurz(app_theme::zahl_darstellen(ganzzahl::aus<std::int64_t>(json_io::feld(run, "tag")),
+                                    ganzzahl::aus<std::int64_t>(json_io::feld(run, "trophaeen"))));
   }
 
   // The report's figures and page.

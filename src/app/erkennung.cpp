@@ -22,7 +22,7 @@ class Erkennung::App : public videzar::VidezarApp {
   }
 
  protected:
-  void zustand_melden(const json_io::Json& bericht) override {
+  void zustand_melden(const videzar::Taktbericht& bericht) override {
     if (rueckrufe_.takt_gemeldet) rueckrufe_.takt_gemeldet(bericht);
   }
 

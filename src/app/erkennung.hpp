@@ -26,7 +26,7 @@ class Erkennung {
  public:
   struct Rueckrufe {
     // Every tick's report, on the worker thread.
-    std::function<void(const json_io::Json& bericht)> takt_gemeldet{};
+    std::function<void(const videzar::Taktbericht& bericht)> takt_gemeldet{};
     // A build picked in the overlay's picker (after the cycle's own handling), UI thread.
     std::function<void(const std::optional<std::string>& name)> build_gewaehlt{};
   };

@@ -309,7 +309,7 @@ void Overlaysteuerung::erkennung_sichern() {
   erkennung_laedt_ = true;
   const double takt = zahl("videzar.taktrate_s", TAKT_VORGABE);
   Erkennung::Rueckrufe r;
-  r.takt_gemeldet = [this](const Json& bericht) { takt_gemeldet(bericht); };
+  r.takt_gemeldet = [this](const videzar::Taktbericht& bericht) { takt_gemeldet(bericht); };
   r.build_gewaehlt = [this](const std::optional<std::string>& name) { build_aus_videzar(name); };
   auto uebergeben = uebergabe();
   lader_ = faeden::Faden("quarn-erkennung-laden",
@@ -462,29 +462,26 @@ void Overlaysteuerung::anzeige_anwenden() {
 }
 
 void Overlaysteuerung::letzte_zeilen_zeigen() {
-  const Json zeilen = letzte_ergebnisse();
-  if (!ist_an() || !zeilen.is_array() || zeilen.empty()) return;
+  auto zeilen = letzte_zeilen();
+  if (!ist_an() || zeilen.empty()) return;
   try {
-    std::vector<ergebniszeilen::Ergebniszeile> z;
-    for (const auto& satz : zeilen) z.push_back(ergebniszeilen::aus_json(satz));
-    videzar_->show_results(ergebnisse_filtern(std::move(z), zeilenfilter(konfig())));
+    videzar_->show_results(ergebnisse_filtern(std::move(zeilen), zeilenfilter(konfig())));
   } catch (...) {
   }
 }
 
 // ---------------------------------------------------------------- reports and listeners
 
-void Overlaysteuerung::takt_gemeldet(const Json& bericht) {
-  Json satz = bericht;
+void Overlaysteuerung::takt_gemeldet(const videzar::Taktbericht& bericht) {
+  Json satz = bericht.satz;
   if (satz.is_object() && !satz.contains("zeit")) satz["zeit"] = sekunden_seit_1970();
   auto gemerkt = std::make_shared<const Json>(std::move(satz));
+  auto zeilen = bericht.zeilen ? std::make_shared<const std::vector<ergebniszeilen::Ergebniszeile>>(*bericht.zeilen)
+                               : nullptr;
   {
     std::lock_guard sperre(bericht_mutex_);
     letzte_ = gemerkt;
-    if (gemerkt->is_object() && gemerkt->contains("ergebnisse")) {
-      const Json& e = (*gemerkt)["ergebnisse"];
-      letzte_ergebnisse_ = std::make_shared<const Json>(e.is_array() ? e : Json::array());
-    }
+    if (zeilen) letzte_zeilen_ = std::move(zeilen);
   }
   if (gemerkt->is_object() && gemerkt->value("zustand", Json()) == "ok" && rundenende_verborgen_.exchange(false))
     spaeter_hier([this] { sichtbarkeit_pruefen(); });
@@ -503,9 +500,13 @@ std::optional<Json> Overlaysteuerung::letzte_erkennung() const {
   return *letzte_;
 }
 
-Json Overlaysteuerung::letzte_ergebnisse() const {
-  std::lock_guard sperre(bericht_mutex_);
-  return letzte_ergebnisse_ ? *letzte_ergebnisse_ : Json::array();
+std::vector<ergebniszeilen::Ergebniszeile> Overlaysteuerung::letzte_zeilen() const {
+  std::shared_ptr<const std::vector<ergebniszeilen::Ergebniszeile>> zeilen;
+  {
+    std::lock_guard sperre(bericht_mutex_);
+    zeilen = letzte_zeilen_;
+  }
+  return zeilen ? *zeilen : std::vector<ergebniszeilen::Ergebniszeile>{};
 }
 
 Entferner Overlaysteuerung::beim_erkennen(std::function<void(const Json&)> horcher) {

@@ -185,7 +185,7 @@ class Overlaysteuerung : public VidezarSteuerung {
 
   // The recognition cycle's hooks: every tick's report (worker thread) and a
   // build picked in the overlay (UI thread).
-  void takt_gemeldet(const json_io::Json& bericht);
+  void takt_gemeldet(const videzar::Taktbericht& bericht);
   void build_aus_videzar(const std::optional<std::string>& name);
 
   // For tests and the self-check.
@@ -196,7 +196,7 @@ class Overlaysteuerung : public VidezarSteuerung {
   bool erkennung_laedt() const { return erkennung_laedt_; }
   std::optional<std::pair<int, bool>> gebaut_mit() const { return gebaut_mit_; }
   // The rows of the last report that carried rows.
-  json_io::Json letzte_ergebnisse() const;
+  std::vector<ergebniszeilen::Ergebniszeile> letzte_zeilen() const;
 
  private:
   // What the pointer poll of one window shares with the UI thread.
@@ -267,7 +267,7 @@ class Overlaysteuerung : public VidezarSteuerung {
 
   mutable std::mutex bericht_mutex_;
   std::shared_ptr<const json_io::Json> letzte_;
-  std::shared_ptr<const json_io::Json> letzte_ergebnisse_;
+  std::shared_ptr<const std::vector<ergebniszeilen::Ergebniszeile>> letzte_zeilen_;
   std::shared_ptr<Horcherliste<void(const json_io::Json&)>> horcher_takt_ =
       std::make_shared<Horcherliste<void(const json_io::Json&)>>();
   std::shared_ptr<Horcherliste<void()>> horcher_zustand_ = std::make_shared<Horcherliste<void()>>();

@@ -153,7 +153,16 @@ Json to_json(const ItemBewertung& b) {
   if (b.reason_rovaz) j["reason_rovaz"] = *b.reason_rovaz;
   if (b.adaptive_score) j["adaptive_score"] = *b.adaptive_score;
   if (b.adaptive_verdict) j["adaptive_verdict"] = *b.adaptive_verdict;
-  if (b.synergy_pack) j["synergy_pack"] = helfer::als_json(*b.synergy_pack);
+  switch (b.synergy_pack.stand) {
+    case SynergiePack::Stand::ungesucht:
+      break;
+    case SynergiePack::Stand::keins:
+      j["synergy_pack"] = nullptr;
+      break;
+    case SynergiePack::Stand::pack:
+      j["synergy_pack"] = b.synergy_pack.name;
+      break;
+  }
   if (b.synergy_count) j["synergy_count"] = *b.synergy_count;
   if (b.components) {
     Json c = Json::object();

@@ -115,6 +115,22 @@ struct RelativerRang {
   bool operator==(const RelativerRang&) const = default;
 };
 
+// The tower pack an offer strengthens. Only the tower and the combined modes
+// look for one, and there "none" is an answer of its own; the other modes never
+// ask. The record's JSON writes the three as no key, null and the pack's name.
+struct SynergiePack {
+  enum class Stand : std::uint8_t { ungesucht, keins, pack };
+  Stand stand = Stand::ungesucht;
+  std::string name;  // only with Stand::pack
+
+  static SynergiePack gefunden(std::string pack) { return {Stand::pack, std::move(pack)}; }
+  static SynergiePack keins() { return {Stand::keins, {}}; }
+  // The answer of a search: the pack, or none.
+  static SynergiePack gesucht(const std::optional<std::string>& pack) { return pack ? gefunden(*pack) : keins(); }
+  std::optional<std::string> pack() const { return stand == Stand::pack ? std::optional(name) : std::nullopt; }
+  bool operator==(const SynergiePack&) const = default;
+};
+
 // The rating of one offer. Optional fields are present only in the modes that set them.
 struct ItemBewertung {
   std::optional<std::string> slug;
@@ -135,7 +151,7 @@ struct ItemBewertung {
   // Tower mode ("adaptive") and combined ("combined").
   std::optional<std::string> mode;
   std::optional<std::string> archetype;
-  std::optional<std::optional<std::string>> synergy_pack;  // present, possibly nothing
+  SynergiePack synergy_pack;
   std::optional<int> synergy_count;
   std::optional<std::vector<std::pair<std::string, double>>> components;
   std::optional<std::string> reason_build;

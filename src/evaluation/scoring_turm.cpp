@@ -299,7 +299,7 @@ ItemBewertung rate_turm(const BuildAdvisor::Daten& daten, const Feld& slug_arg, 
   ergebnis_setzen(r, slug, *g, verdict, score, mit_notizen(*grund, notizen), EIGENER_TURM);
   r.mode = "adaptive";
   r.archetype = a.archetype;
-  r.synergy_pack = treffer_pack;
+  r.synergy_pack = SynergiePack::gesucht(treffer_pack);
   r.synergy_count = treffer;
   for (auto& [name, punkte] : teile) punkte = pywerte::runden(punkte, 2);
   r.components = std::move(teile);

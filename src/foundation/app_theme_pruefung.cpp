@@ -58,7 +58,7 @@ std::vector<Fall> faelle() {
       {"zahl_darstellen(3, 5)", [] { return zahl_darstellen(3, 5); }, "3 von 5", "3 of 5"},
       {"zahl_darstellen(6, 10)", [] { return zahl_darstellen(6, 10); }, "6 von 10", "6 of 10"},
       {"zahl_darstellen(9, 20)", [] { return zahl_darstellen(9, 20); }, "45" + ns + "% (9 von 20)", "45% (9 of 20)"},
-      {"zahl_darstellen(None, 10)", [] { return zahl_darstellen(nullptr, 10); }, wenig_de, wenig_en},
+      {"zahl_darstellen(None, 10)", [] { return zahl_darstellen(std::nullopt, 10); }, wenig_de, wenig_en},
       {"TEXT_ZU_WENIG", [] { return text_zu_wenig(); }, wenig_de, wenig_en},
       {"zahl(1871)", [] { return zahl(1871); }, "1" + ns + "871", "1,871"},
       {"zahl(1234.5, 1)", [] { return zahl(1234.5, 1); }, "1" + ns + "234,5", "1,234.5"},

@@ -85,18 +85,17 @@ void kacheln(const std::string& eltern) {
 void tabellenkarte(const std::string& eltern) {
   Karte karte(eltern, sprache::t("bausteine.tabelle.titel"), sprache::t("bausteine.tabelle.alle"), [] {});
   rufen({"pack", karte.pfad(), "-side", "top", "-fill", "x", "-pady", Wort::liste({0, 8})});
-  const auto spalte = [](const char* titel, const char* schluessel, bool zahl_spalte, int minbreite, int gewicht = 1) {
+  const auto spalte = [](const char* titel, bool zahl_spalte, int minbreite, int gewicht = 1) {
     Spalte s(sprache::t(titel));
-    s.schluessel = schluessel;
     s.typ = zahl_spalte ? "zahl" : "text";
     s.minbreite = minbreite;
     s.gewicht = gewicht;
     return s;
   };
   std::vector<Spalte> spalten{
-      spalte("bausteine.tabelle.datum", "datum", false, 80),     spalte("bausteine.tabelle.build", "build", false, 140, 2),
-      spalte("bausteine.tabelle.ende", "tag", true, 60),         spalte("bausteine.tabelle.ergebnis", "ergebnis", false, 110),
-      spalte("bausteine.tabelle.trophaeen", "trophaeen", true, 80), spalte("bausteine.tabelle.wertung", "wertung", true, 80),
+      spalte("bausteine.tabelle.datum", false, 80),     spalte("bausteine.tabelle.build", false, 140, 2),
+      spalte("bausteine.tabelle.ende", true, 60),       spalte("bausteine.tabelle.ergebnis", false, 110),
+      spalte("bausteine.tabelle.trophaeen", true, 80), spalte("bausteine.tabelle.wertung", true, 80),
   };
   struct Lauf {
     const char* tag;
@@ -110,18 +109,17 @@ void tabellenkarte(const std::string& eltern) {
                          {"2026-07-26", "Drag'n'Bone", 21, true, 17, 1802},
                          {"2026-07-26", "Sp'Arrow", 12, false, 8, 946},
                          {"2026-07-25", "Embrace the Mace", 18, true, 13, 1655}};
-  std::vector<Json> zeilen;
+  std::vector<Tabellenzeile> zeilen;
+  std::vector<std::string> builds;
   for (const auto& l : laeufe) {
     const char* ergebnis = l.sieg ? "sieg" : "niederlage";
-    zeilen.push_back({{"datum", datum(l.tag, false, true)},
-                      {"build", l.build},
-                      {"tag", l.ende},
-                      {"ergebnis", {{"text", ergebnis_text(ergebnis)}, {"farbe", ergebnis_farbe(ergebnis)}, {"sortwert", l.sieg ? 1 : 0}}},
-                      {"trophaeen", l.trophaeen},
-                      {"wertung", l.wertung}});
+    zeilen.push_back({Zelle::text_zelle(datum(l.tag, false, true)), Zelle::text_zelle(l.build), Zelle::zahl(l.ende),
+                      Zelle::nach_zahl(ergebnis_text(ergebnis), ergebnis_farbe(ergebnis), l.sieg ? 1 : 0),
+                      Zelle::zahl(l.trophaeen), Zelle::zahl(l.wertung)});
+    builds.emplace_back(l.build);
   }
   Tabellenoptionen o;
-  o.auf_zeile = [](const Json& zeile) { std::cout << "Zeile angeklickt: " << zeile.value("build", "") << std::endl; };
+  o.auf_zeile = [builds](std::size_t nr) { std::cout << "Zeile angeklickt: " << builds.at(nr) << std::endl; };
   o.fussnote = sprache::t("bausteine.tabelle.fussnote", {{"anzahl", 10}, {"grenze", PROZENT_AB_BEOBACHTUNGEN}});
   Tabelle tabelle(karte.inhalt(), std::move(spalten), std::move(zeilen), std::move(o));
   rufen({"pack", tabelle.pfad(), "-fill", "x"});

@@ -39,19 +39,6 @@ std::optional<double> als_zahl(const Wert& w) {
   return x;
 }
 
-// A value as a whole number; a fraction is cut toward zero, a text must be digits.
-std::optional<std::int64_t> als_ganzzahl(const Wert& w) {
-  if (w.is_boolean()) return w.get<bool>() ? 1 : 0;
-  if (w.is_number()) return ganzzahl::aus<std::int64_t>(w);
-  if (!w.is_string()) return std::nullopt;
-  const std::string_view text = getrimmt(w.get_ref<const std::string&>());
-  const char* anfang = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
-  std::int64_t n = 0;
-  const auto [ende, fehler] = std::from_chars(anfang, text.data() + text.size(), n);
-  if (text.empty() || fehler != std::errc() || ende != text.data() + text.size()) return std::nullopt;
-  return n;
-}
-
 std::string sp() { return std::string(SCHMALES_LEERZEICHEN); }
 
 std::string gruppiert(std::string_view ziffern) {
@@ -257,18 +244,16 @@ std::string zahl(const Wert& wert, int nachkomma, std::string_view einheit) {
   return aus + std::string(einheit);
 }
 
-std::string zahl_darstellen(const Wert& treffer, const Wert& gesamt) {
-  const auto t_ = als_ganzzahl(treffer);
-  const auto g = als_ganzzahl(gesamt);
-  if (!t_ || !g || *g < WERT_VERBERGEN_UNTER) return text_zu_wenig();
-  const std::int64_t h = std::clamp<std::int64_t>(*t_, 0, *g);
-  if (*g < PROZENT_AB_BEOBACHTUNGEN) return t("zahlen.von", {{"treffer", h}, {"gesamt", *g}});
+Vertrauenswert vertrauenswert(std::optional<std::int64_t> treffer, std::optional<std::int64_t> g) {
+  if (!treffer || !g || *g < WERT_VERBERGEN_UNTER) return {text_zu_wenig(), true};
+  const std::int64_t h = std::clamp<std::int64_t>(*treffer, 0, *g);
+  if (*g < PROZENT_AB_BEOBACHTUNGEN) return {t("zahlen.von", {{"treffer", h}, {"gesamt", *g}})};
   // h * 100 / g rounded, exact halves to the even neighbour, in whole numbers.
   const __int128 zaehler = static_cast<__int128>(h) * 100;
   auto prozent = static_cast<std::int64_t>(zaehler / *g);
   const __int128 rest2 = (zaehler % *g) * 2;
   if (rest2 > *g || (rest2 == *g && prozent % 2 != 0)) ++prozent;
-  return t("zahlen.prozent_von", {{"prozent", prozent}, {"sp", sp()}, {"treffer", h}, {"gesamt", *g}});
+  return {t("zahlen.prozent_von", {{"prozent", prozent}, {"sp", sp()}, {"treffer", h}, {"gesamt", *g}})};
 }
 
 double anteil_zeigen(const Wert& treffer, const Wert& gesamt) {

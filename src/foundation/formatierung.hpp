@@ -4,6 +4,7 @@
 // anew at every call). Nothing here depends on the C or C++ locale.
 // Part of the theme module: included by app_theme.hpp.
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,9 +27,18 @@ inline constexpr int PROZENT_AB_BEOBACHTUNGEN = 20;
 // give LEERWERT; a text comes back unchanged; those get no unit.
 std::string zahl(const Wert& wert, int nachkomma = 0, std::string_view einheit = "");
 
-// hits of total under the trust rule: the too-few text below 3 observations,
-// "3 von 5" below 20, else "45 % (9 von 20)".
-std::string zahl_darstellen(const Wert& treffer, const Wert& gesamt);
+// hits of total under the trust rule, and whether it hid the value: a count that
+// is missing or a total below 3 gives the too-few text, below 20 "3 von 5", else
+// "45 % (9 von 20)". A view colours and words the value by zu_wenig, never by
+// reading the text again.
+struct Vertrauenswert {
+  std::string text;
+  bool zu_wenig = false;
+};
+Vertrauenswert vertrauenswert(std::optional<std::int64_t> treffer, std::optional<std::int64_t> gesamt);
+inline std::string zahl_darstellen(std::optional<std::int64_t> treffer, std::optional<std::int64_t> gesamt) {
+  return vertrauenswert(treffer, gesamt).text;
+}
 // The share a progress bar shows for the same pair; 0.0 when too thin.
 double anteil_zeigen(const Wert& treffer, const Wert& gesamt);
 // The too-few text in the active language.

@@ -32,71 +32,48 @@ std::string als_text(const Json& v) {
   return v.dump();
 }
 
-Sortschluessel schluessel_von(const Json& v) {
-  if (v.is_boolean()) return {0, v.get<bool>() ? 1.0 : 0.0, {}};
-  if (v.is_number()) return {0, v.get<double>(), {}};
-  return {1, 0, klein(als_text(v))};
-}
-
-std::string farbe_oder(const Json& v, std::string_view vorgabe) {
-  if (v.is_string()) {
-    const auto& f = v.get_ref<const std::string&>();
-    if (!f.empty() && f.front() == '#') return f;
-    try {
-      return farbe(f);
-    } catch (const std::invalid_argument&) {
-    }
-  }
-  return farbe(vorgabe);
-}
-
-const Json& leer() {
-  static const Json null;
-  return null;
+const Zelle& leer_zelle() {
+  static const Zelle leer = Zelle::leer();
+  return leer;
 }
 
 }  // namespace
 
-Spalte Spalte::aus_json(const Json& angabe) {
-  if (angabe.is_string()) return Spalte(angabe.get<std::string>());
-  Spalte s;
-  if (!angabe.is_object()) return s;
-  if (auto it = angabe.find("titel"); it != angabe.end()) s.titel = als_text(*it);
-  if (auto it = angabe.find("typ"); it != angabe.end() && it->is_string()) s.typ = it->get<std::string>();
-  if (auto it = angabe.find("gewicht"); it != angabe.end() && it->is_number()) s.gewicht = it->get<int>();
-  if (auto it = angabe.find("schluessel"); it != angabe.end() && it->is_string()) s.schluessel = it->get<std::string>();
-  if (auto it = angabe.find("sortierbar"); it != angabe.end() && it->is_boolean()) s.sortierbar = it->get<bool>();
-  if (auto it = angabe.find("minbreite"); it != angabe.end() && it->is_number()) s.minbreite = it->get<int>();
-  return s;
+Zelle Zelle::text_zelle(std::string text, std::string farbe) {
+  Sortschluessel s{1, 0, klein(text)};
+  return {std::move(text), std::move(farbe), std::move(s)};
 }
 
-namespace {
-
-// What a cell shows, as text.
-std::string zelltext(const Json& zelle) {
-  if (zelle.is_object()) {
-    const auto t = zelle.find("text");
-    return t == zelle.end() ? "" : als_text(*t);
-  }
-  if (zelle.is_boolean()) return sprache::t(zelle.get<bool>() ? "tabelle.ja" : "tabelle.nein");
-  if (zelle.is_number()) {
-    const double x = zelle.get<double>();
-    const bool ganz = zelle.is_number_integer() || (std::isfinite(x) && x == std::floor(x));
-    return zahl(zelle, ganz ? 0 : 1);
-  }
-  if (zelle.is_null()) return std::string(LEERWERT);
-  return als_text(zelle);
+Zelle Zelle::nach_zahl(std::string text, std::string farbe, double sortwert) {
+  return {std::move(text), std::move(farbe), {0, sortwert, {}}};
 }
 
-}  // namespace
+Zelle Zelle::nach_text(std::string text, std::string farbe, const std::string& sortwert) {
+  return {std::move(text), std::move(farbe), {1, 0, klein(sortwert)}};
+}
 
-Zellbild zelle_zeigen(const Json& zelle) {
-  std::string text = zelltext(zelle);
-  if (zelle.is_object()) {
-    const auto f = zelle.find("farbe");
-    return {std::move(text), f == zelle.end() ? farbe("tinte_zweit") : farbe_oder(*f, "tinte_zweit")};
+Zelle Zelle::zahl(double wert) {
+  const bool ganz = std::isfinite(wert) && wert == std::floor(wert);
+  return {app_theme::zahl(Json(wert), ganz ? 0 : 1), "tinte_zweit", {0, wert, {}}};
+}
+
+Zelle Zelle::leer() { return {std::string(LEERWERT), "tinte_matt", {1, 0, {}}}; }
+
+Zelle Zelle::wert(const Json& wert) {
+  if (wert.is_null()) return leer();
+  if (wert.is_number()) return zahl(wert.get<double>());
+  if (wert.is_boolean())
+    return nach_zahl(sprache::t(wert.get<bool>() ? "tabelle.ja" : "tabelle.nein"), "tinte_zweit", wert.get<bool>() ? 1 : 0);
+  return text_zelle(als_text(wert));
+}
+
+std::string zellfarbe(const Zelle& zelle) {
+  if (!zelle.farbe.empty() && zelle.farbe.front() == '#') return zelle.farbe;
+  try {
+    return farbe(zelle.farbe);
+  } catch (const std::invalid_argument&) {
+    return farbe("tinte_zweit");
   }
-  return {std::move(text), farbe(zelle.is_null() ? "tinte_matt" : "tinte_zweit")};
 }
 
 std::vector<int> spaltenbreiten(const std::vector<int>& boden, const std::vector<int>& bedarf,
@@ -134,18 +111,9 @@ std::vector<int> spaltenbreiten(const std::vector<int>& boden, const std::vector
   return breiten;
 }
 
-Sortschluessel sortschluessel(const Json& zelle) {
-  if (zelle.is_object()) {
-    if (auto s = zelle.find("sortwert"); s != zelle.end()) return schluessel_von(*s);
-    if (auto t = zelle.find("text"); t != zelle.end()) return schluessel_von(*t);
-    return {1, 0, ""};
-  }
-  return schluessel_von(zelle);
-}
-
 struct Tabelle::Zustand {
   std::vector<Spalte> spalten;
-  std::vector<Json> zeilen;
+  std::vector<Tabellenzeile> zeilen;
   Tabellenoptionen o;
   std::string leer_text;
   std::optional<std::size_t> sortspalte;
@@ -164,12 +132,8 @@ struct Tabelle::Zustand {
   std::vector<int> breiten;         // each column's width now
   int platz = 0;                    // the grid's width, 0 before it is shown
 
-  static const Json& zelle(const Json& zeile, std::size_t i, const Spalte& s) {
-    if (zeile.is_array()) return i < zeile.size() ? zeile[i] : leer();
-    if (zeile.is_object() && s.schluessel) {
-      if (auto it = zeile.find(*s.schluessel); it != zeile.end()) return *it;
-    }
-    return leer();
+  static const Zelle& zelle(const Tabellenzeile& zeile, std::size_t i) {
+    return i < zeile.size() ? zeile[i] : leer_zelle();
   }
 
   std::size_t sichtbar() const { return std::max<std::size_t>(1, o.sichtbare_zeilen); }
@@ -181,7 +145,7 @@ struct Tabelle::Zustand {
       const std::size_t s = std::min(*sortspalte, spalten.size() - 1);
       std::vector<Sortschluessel> k;
       k.reserve(zeilen.size());
-      for (const auto& z : zeilen) k.push_back(sortschluessel(zelle(z, s, spalten[s])));
+      for (const auto& z : zeilen) k.push_back(zelle(z, s).sortwert);
       if (absteigend)
         std::ranges::stable_sort(reihenfolge, [&](std::size_t a, std::size_t b) { return k[b] < k[a]; });
       else
@@ -235,7 +199,7 @@ struct Tabelle::Zustand {
     for (std::size_t i = 0; i < spalten.size(); ++i) {
       std::vector<std::string> laengste;
       for (const auto& z : zeilen) {
-        std::string text = zelltext(zelle(z, i, spalten[i]));
+        std::string text = zelle(z, i).text;
         if (laengste.size() == KANDIDATEN && text.size() <= laengste.back().size()) continue;
         const auto stelle = std::ranges::find_if(laengste, [&](const std::string& l) { return l.size() < text.size(); });
         laengste.insert(stelle, std::move(text));
@@ -292,16 +256,16 @@ struct Tabelle::Zustand {
       const std::string marke = "z" + std::to_string(k);
       rufen({leinwand, "create", "rectangle", 0, y, std::max(breite, 1), y + zeile_h, "-fill", zeilenfarbe(k),
              "-outline", "", "-tags", Wort::liste({marke, marke + "g"})});
-      const Json& zeile = zeilen[reihenfolge[k]];
+      const Tabellenzeile& zeile = zeilen[reihenfolge[k]];
       for (std::size_t i = 0; i < spalten.size() && i < raender.size(); ++i) {
-        const auto bild = zelle_zeigen(zelle(zeile, i, spalten[i]));
+        const Zelle& bild = zelle(zeile, i);
         if (bild.text.empty()) continue;
         const bool rechts = spalten[i].ist_zahl();
         const auto& font = rechts ? zahlfont : textfont;
         const auto [x, w] = raender[i];
         const std::string text = app_theme::eingepasst(bild.text, font, std::max(0, w - 2 * innen));
         rufen({leinwand, "create", "text", rechts ? x + w - innen : x + innen, y + zeile_h / 2, "-anchor",
-               rechts ? "e" : "w", "-text", text, "-font", font, "-fill", bild.farbe, "-tags", marke});
+               rechts ? "e" : "w", "-text", text, "-font", font, "-fill", zellfarbe(bild), "-tags", marke});
       }
     }
     if (leiste_sichtbar()) {
@@ -337,7 +301,7 @@ struct Tabelle::Zustand {
   }
 };
 
-Tabelle::Tabelle(const std::string& eltern, std::vector<Spalte> spalten, std::vector<Json> zeilen,
+Tabelle::Tabelle(const std::string& eltern, std::vector<Spalte> spalten, std::vector<Tabellenzeile> zeilen,
                  Tabellenoptionen optionen)
     : z_(std::make_shared<Zustand>()) {
   auto& z = *z_;
@@ -423,8 +387,7 @@ Tabelle::Tabelle(const std::string& eltern, std::vector<Spalte> spalten, std::ve
                     mit([y_von](Zustand& z, const tk::Argumente& a) {
                       const auto k = z.zeile_bei(y_von(a));
                       if (!k || !z.o.auf_zeile) return;
-                      const Json zeile = z.zeilen[z.reihenfolge[*k]];  // the callback may replace the rows
-                      z.o.auf_zeile(zeile);
+                      z.o.auf_zeile(z.reihenfolge[*k]);
                     }),
                     {"%y"});
   rad_anmelden(z.leinwand, [schwach](int schritt) {
@@ -457,7 +420,7 @@ Tabelle::Tabelle(const std::string& eltern, std::vector<Spalte> spalten, std::ve
   z.neu();
 }
 
-void Tabelle::zeilen_setzen(std::vector<Json> zeilen) {
+void Tabelle::zeilen_setzen(std::vector<Tabellenzeile> zeilen) {
   z_->zeilen = std::move(zeilen);
   z_->bedarf_messen();
   z_->neu();
@@ -470,7 +433,7 @@ void Tabelle::sortieren(std::size_t spalte, std::optional<bool> absteigend) {
 }
 
 const std::vector<Spalte>& Tabelle::spalten() const { return z_->spalten; }
-const std::vector<Json>& Tabelle::zeilen() const { return z_->zeilen; }
+const std::vector<Tabellenzeile>& Tabelle::zeilen() const { return z_->zeilen; }
 const std::vector<std::size_t>& Tabelle::reihenfolge() const { return z_->reihenfolge; }
 std::optional<std::size_t> Tabelle::sortspalte() const { return z_->sortspalte; }
 bool Tabelle::absteigend() const { return z_->absteigend; }

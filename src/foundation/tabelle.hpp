@@ -5,9 +5,7 @@
 // number font, hover and an optional row action, a footnote, a text for the
 // empty table and an optional row limit.
 //
-// Rows are JSON: an array (cells by column position) or an object (cells by
-// each column's key). A cell is an object {text, farbe, sortwert}, a boolean
-// (ja/nein), a number, null (LEERWERT) or anything else shown as its text.
+// Rows are typed: a cell for each column, in column order (Zelle below).
 //
 // The body is a canvas that draws only the rows in view: header and rows take
 // their column edges from one grid, and thousands of rows cost no more widgets
@@ -33,20 +31,50 @@ struct Spalte {
   std::string titel;
   std::string typ = "text";  // "zahl": right-aligned in the number font
   int gewicht = 1;
-  std::optional<std::string> schluessel;
   bool sortierbar = true;
   int minbreite = 60;
 
   Spalte() = default;
   Spalte(const char* t) : titel(t) {}
   Spalte(std::string t) : titel(std::move(t)) {}
-  // A record with the fields above; other fields are ignored.
-  static Spalte aus_json(const Json& angabe);
   bool ist_zahl() const { return typ == "zahl"; }
 };
 
+// How a cell sorts: numbers before texts, texts by their lower case.
+struct Sortschluessel {
+  int art = 1;  // 0: a number, 1: a text
+  double zahl = 0;
+  std::string text;  // lower case
+  auto operator<=>(const Sortschluessel&) const = default;
+};
+
+// One cell: the text it shows, its colour (a palette role or "#rrggbb") and what
+// it sorts by. The view that builds a cell chooses the colour from the value it
+// shows, never from the text.
+struct Zelle {
+  std::string text;
+  std::string farbe = "tinte_zweit";
+  Sortschluessel sortwert;
+
+  // A text sorted by itself.
+  static Zelle text_zelle(std::string text, std::string farbe = "tinte_zweit");
+  // A text sorted by a number (a result by win, a rate by its share).
+  static Zelle nach_zahl(std::string text, std::string farbe, double sortwert);
+  // A text sorted by another text (a short date by its stored form).
+  static Zelle nach_text(std::string text, std::string farbe, const std::string& sortwert);
+  // A number, whole without decimals, else with one; sorted by its value.
+  static Zelle zahl(double wert);
+  // Nothing: LEERWERT in tinte_matt, sorted as an empty text.
+  static Zelle leer();
+  // A value as a record holds it: a number, nothing (null), a truth value (ja/nein)
+  // or anything else as its text.
+  static Zelle wert(const Json& wert);
+};
+// One row: a cell for each column, in column order.
+using Tabellenzeile = std::vector<Zelle>;
+
 struct Tabellenoptionen {
-  std::function<void(const Json& zeile)> auf_zeile;  // gets the row as the caller gave it
+  std::function<void(std::size_t zeile)> auf_zeile;  // gets the row's index in the rows as given
   bool sortierbar = true;
   std::size_t max_zeilen = 0;                        // 0: no limit
   std::optional<std::string> fussnote;
@@ -62,32 +90,22 @@ struct Tabellenoptionen {
 std::vector<int> spaltenbreiten(const std::vector<int>& boden, const std::vector<int>& bedarf,
                                 const std::vector<int>& gewicht, int platz);
 
-// What a cell shows and how it sorts.
-struct Zellbild {
-  std::string text;
-  std::string farbe;  // "#rrggbb"
-};
-Zellbild zelle_zeigen(const Json& zelle);
-struct Sortschluessel {
-  int art = 1;  // 0: a number, 1: a text
-  double zahl = 0;
-  std::string text;  // lower case
-  auto operator<=>(const Sortschluessel&) const = default;
-};
-Sortschluessel sortschluessel(const Json& zelle);
+// The colour a cell is drawn in: its role's colour, its "#rrggbb" as it is, the
+// default for an unknown role.
+std::string zellfarbe(const Zelle& zelle);
 
 class Tabelle : public Baustein {
  public:
-  Tabelle(const std::string& eltern, std::vector<Spalte> spalten, std::vector<Json> zeilen = {},
+  Tabelle(const std::string& eltern, std::vector<Spalte> spalten, std::vector<Tabellenzeile> zeilen = {},
           Tabellenoptionen optionen = {});
 
-  void zeilen_setzen(std::vector<Json> zeilen);
+  void zeilen_setzen(std::vector<Tabellenzeile> zeilen);
   // Sorts by the column at that index; without a direction: descending when it
   // already is the sort column ascending, else ascending.
   void sortieren(std::size_t spalte, std::optional<bool> absteigend = {});
 
   const std::vector<Spalte>& spalten() const;
-  const std::vector<Json>& zeilen() const;
+  const std::vector<Tabellenzeile>& zeilen() const;
   // Indices into zeilen() of the shown rows, in shown order (sorted, limited).
   const std::vector<std::size_t>& reihenfolge() const;
   std::optional<std::size_t> sortspalte() const;

@@ -158,13 +158,13 @@ void VidezarApp::neu_zeichnen() {
   last_rovaz_shown_.reset();
 }
 
-void VidezarApp::zustand_melden(const Json& bericht) {
-  if (beim_bericht) beim_bericht(bericht);
+void VidezarApp::zustand_melden(const Taktbericht& bericht) {
+  if (beim_bericht) beim_bericht(bericht.satz);
 }
 
-void VidezarApp::melden(const Json& bericht) {
+void VidezarApp::melden(Json bericht, std::optional<std::vector<Ergebniszeile>> zeilen) {
   try {
-    zustand_melden(bericht);
+    zustand_melden(Taktbericht{std::move(bericht), std::move(zeilen)});
   } catch (...) {
     std::cerr << "Erkennungsbericht nicht weitergegeben: " << helfer::ausnahme_text(std::current_exception())
               << std::endl;
@@ -376,7 +376,7 @@ double VidezarApp::tick() {
     say(status_line(0, felder, dauer, t("lauf.laden_leer", {{"felder", felder}}), warten), "info");
     Json bericht = bericht_anfang("ok", 0, felder, dauer, warten);
     bericht["ergebnisse"] = Json::array();
-    melden(bericht);
+    melden(std::move(bericht), std::vector<Ergebniszeile>{});
     return warten;
   }
 
@@ -407,7 +407,7 @@ double VidezarApp::tick() {
   bericht["eingefroren"] = frost_felder_;
   bericht["erinnert"] = frost_geloest_;
   bericht["frost_grund"] = frost.grund;
-  melden(bericht);
+  melden(std::move(bericht), std::move(anzeigezeilen));
   return warten;
 }
 
@@ -450,7 +450,7 @@ double VidezarApp::tick_ohne_shop(const Bildlage& b, double start) {
     bericht["meldung"] = t("lauf.kein_laden_kurz");
   }
   bericht["ergebnisse"] = berichtzeilen;
-  melden(bericht);
+  melden(std::move(bericht), std::move(zeilen));
   return warten;
 }
 

@@ -53,6 +53,14 @@ inline constexpr std::chrono::milliseconds UI_WARTEN{5000};
 // A console line of the cycle: the time of day, the tone in four characters, the text.
 std::string konsolenzeile(std::string_view ton, std::string_view text);
 
+// One tick's report: the record that the console, the report file and the
+// listeners read, and the rows as the window shows them when the tick made rows
+// (a tick that found the shop unchanged or no game has none).
+struct Taktbericht {
+  Json satz;
+  std::optional<std::vector<ergebniszeilen::Ergebniszeile>> zeilen;
+};
+
 // One tower cell as read: the item's slug and its display name (German, else English).
 struct Turmzelle {
   std::optional<std::string> slug;
@@ -188,8 +196,8 @@ class VidezarApp {
   static double fp_diff(const std::vector<cv::Mat>& a, const std::vector<cv::Mat>& b);
 
  protected:
-  // Receives every tick report (worker thread); hands it to beim_bericht.
-  virtual void zustand_melden(const Json& bericht);
+  // Receives every tick report (worker thread); hands its record to beim_bericht.
+  virtual void zustand_melden(const Taktbericht& bericht);
 
  private:
   struct Bildlage {
@@ -234,7 +242,7 @@ class VidezarApp {
   std::string status_line(int erkannt, int felder, double dauer_ms, const std::optional<std::string>& notiz,
                           double warten) const;
   Json bericht_anfang(const std::string& zustand, int gefunden, int felder, double dauer_ms, double warten) const;
-  void melden(const Json& bericht);
+  void melden(Json bericht, std::optional<std::vector<ergebniszeilen::Ergebniszeile>> zeilen = std::nullopt);
   bool ui_abwarten();
   void worker(std::stop_token halt);
   double jetzt() const;

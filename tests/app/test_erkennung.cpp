@@ -104,8 +104,8 @@ TEST(Erkennung, TaktWirdAufSeineGrenzenGehalten) {
 TEST(Erkennung, ZweiStartsEinWorkerUndBerichteGehenAnDieSteuerung) {
   Keinspiel spiel;
   std::atomic<int> berichte = 0;
-  app::Erkennung e(spiel.dienste(), {.takt_gemeldet = [&](const json_io::Json& b) {
-                                       if (b.value("zustand", "") == "kein_spiel") ++berichte;
+  app::Erkennung e(spiel.dienste(), {.takt_gemeldet = [&](const videzar::Taktbericht& b) {
+                                       if (b.satz.value("zustand", "") == "kein_spiel") ++berichte;
                                      }},
                    0.2);
   auto a = std::make_shared<Aufzeichnung>(), b = std::make_shared<Aufzeichnung>();

@@ -419,13 +419,13 @@ TEST_F(Steuerung, SpielfensterUndSichtbarkeit) {
   // A round end hides it through other ticks until the first ok tick.
   steuerung->rundenende();
   EXPECT_FALSE(steuerung->sichtbar());
-  for (const char* zustand : {"kein_shop", "begegnung"}) steuerung->takt_gemeldet(Json{{"zustand", zustand}});
+  for (const char* zustand : {"kein_shop", "begegnung"}) steuerung->takt_gemeldet(videzar::Taktbericht{Json{{"zustand", zustand}}, {}});
   tk::abarbeiten();
   EXPECT_FALSE(steuerung->sichtbar());
   steuerung->vorschau_an();
   EXPECT_TRUE(steuerung->sichtbar());
   steuerung->vorschau_aus();
-  steuerung->takt_gemeldet(Json{{"zustand", "ok"}});
+  steuerung->takt_gemeldet(videzar::Taktbericht{Json{{"zustand", "ok"}}, {}});
   ASSERT_TRUE(test::tk_bis([&] { return steuerung->sichtbar(); }));
 
   // The game lost: the overlay falls back to the screen and, in front only, hides.
@@ -560,14 +560,19 @@ TEST_F(Steuerung, BuildwahlUndBerichte) {
   });
   auto c = steuerung->beim_erkennen([&](const Json&) { ++entfernt_gehoert; });
   c();
-  steuerung->takt_gemeldet(Json{{"zustand", "ok"}, {"ergebnisse", Json::array({Json{{"slug", "x"}}})}});
-  steuerung->takt_gemeldet(Json{{"zustand", "kein_shop"}, {"zeit", 12.5}});
+  ergebniszeilen::Ergebniszeile x;
+  x.slug = "x";
+  steuerung->takt_gemeldet(
+      videzar::Taktbericht{Json{{"zustand", "ok"}, {"ergebnisse", Json::array({Json{{"slug", "x"}}})}}, std::vector{x}});
+  steuerung->takt_gemeldet(videzar::Taktbericht{Json{{"zustand", "kein_shop"}, {"zeit", 12.5}}, {}});
   EXPECT_EQ(gehoert, 2);
   EXPECT_EQ(entfernt_gehoert, 0);
   EXPECT_EQ(steuerung->letzte_erkennung()->at("zeit"), 12.5);
-  EXPECT_EQ(steuerung->letzte_ergebnisse().size(), 1u);
-  steuerung->takt_gemeldet(Json{{"zustand", "ok"}, {"ergebnisse", nullptr}});
-  EXPECT_TRUE(steuerung->letzte_ergebnisse().empty());
+  ASSERT_EQ(steuerung->letzte_zeilen().size(), 1u);
+  EXPECT_EQ(steuerung->letzte_zeilen()[0].slug, "x");
+  steuerung->takt_gemeldet(videzar::Taktbericht{Json{{"zustand", "ok"}, {"ergebnisse", Json::array()}},
+                                                std::vector<ergebniszeilen::Ergebniszeile>{}});
+  EXPECT_TRUE(steuerung->letzte_zeilen().empty());
   a();
   b();
 }

@@ -170,7 +170,7 @@ TEST_F(Turm, KomponentenUndGruende) {
       "Kein Datensatz zu diesem Gegenstand - bewertet allein nach Paket und Seltenheit aus dem Bild, ohne seine "
       "Faehigkeit"));
   const auto wild = engine.rate_adaptive("wild", {"dark_a", "dark_b", "dark_c"});
-  EXPECT_EQ(wild.synergy_pack, std::optional<std::string>("Dark"));
+  EXPECT_EQ(wild.synergy_pack, SynergiePack::gefunden("Dark"));
   EXPECT_EQ(wild.synergy_count, 3);
   EXPECT_EQ(wild.archetype, "Dunkelheit-lastig (3 von 3)");
   const auto fremd = engine.rate_adaptive("gibts_nicht", {"dark_a"});
@@ -178,7 +178,13 @@ TEST_F(Turm, KomponentenUndGruende) {
   EXPECT_FALSE(fremd.bewertbar);
   EXPECT_EQ(fremd.relative_rank, RelativerRang::ausser_wertung());
   EXPECT_EQ(fremd.relative_note, "");
-  EXPECT_FALSE(fremd.synergy_pack);
+  EXPECT_EQ(fremd.synergy_pack, SynergiePack{});
+  // The record's JSON keeps a pack found, a search without a pack (null) and no search (no key) apart.
+  EXPECT_EQ(to_json(wild).at("synergy_pack"), "Dark");
+  const auto ohne = engine.rate_adaptive("elven_a", {"dark_a"});
+  EXPECT_EQ(ohne.synergy_pack, SynergiePack::keins());
+  EXPECT_TRUE(to_json(ohne).at("synergy_pack").is_null());
+  EXPECT_FALSE(to_json(fremd).contains("synergy_pack"));
 }
 
 TEST_F(Turm, ShopNachTuermenEmpfehlung) {
@@ -300,7 +306,8 @@ TEST_F(Turm, KombiniertMitBuild) {
   EXPECT_EQ(dunkel.reason_build,
             "Gehoert nicht zu Frost Fortress (Dunkelheit-Paket); Synergie mit 3 deiner Dunkelheit-Items");
   EXPECT_EQ(dunkel.reason_base, *dunkel.reason_build + " | Turm: Verstaerkt dein Dunkelheit-Thema (3 von 3 Items)");
-  EXPECT_EQ(dunkel.synergy_pack, std::optional<std::string>("Dark"));
+  EXPECT_EQ(dunkel.synergy_pack, SynergiePack::gefunden("Dark"));
+  EXPECT_EQ(liste[1].synergy_pack, SynergiePack::keins());  // the combined rating takes the tower's answer
   // A core item of the build stays core; the tower's 26.5 lifts it by 5.575.
   EXPECT_DOUBLE_EQ(liste[1].score_raw, 99.408);
   EXPECT_EQ(liste[1].verdict, "core");

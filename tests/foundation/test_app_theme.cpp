@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -61,8 +62,8 @@ TEST(Formatierung, VertrauensregelUndAnteil) {
       {"(0, 0)", [] { return at::zahl_darstellen(0, 0); }, WENIG_DE, WENIG_EN},
       {"(1, 2)", [] { return at::zahl_darstellen(1, 2); }, WENIG_DE, WENIG_EN},
       {"(2, 2)", [] { return at::zahl_darstellen(2, 2); }, WENIG_DE, WENIG_EN},
-      {"(null, 10)", [] { return at::zahl_darstellen(nullptr, 10); }, WENIG_DE, WENIG_EN},
-      {"(5, nan)", [] { return at::zahl_darstellen(5, std::nan("")); }, WENIG_DE, WENIG_EN},
+      {"(null, 10)", [] { return at::zahl_darstellen(std::nullopt, 10); }, WENIG_DE, WENIG_EN},
+      {"(5, null)", [] { return at::zahl_darstellen(5, std::nullopt); }, WENIG_DE, WENIG_EN},
       {"(3, -4)", [] { return at::zahl_darstellen(3, -4); }, WENIG_DE, WENIG_EN},
       {"(3, 3)", [] { return at::zahl_darstellen(3, 3); }, "3 von 3", "3 of 3"},
       {"(3, 5)", [] { return at::zahl_darstellen(3, 5); }, "3 von 5", "3 of 5"},
@@ -75,9 +76,18 @@ TEST(Formatierung, VertrauensregelUndAnteil) {
        "62% (1234 of 2000)"},
       {"halbe zur geraden", [] { return at::zahl_darstellen(1, 40) + " " + at::zahl_darstellen(3, 40); },
        "2" + NS + "% (1 von 40) 8" + NS + "% (3 von 40)", "2% (1 of 40) 8% (3 of 40)"},
-      {"bruch abgeschnitten, text", [] { return at::zahl_darstellen(4.9, "10"); }, "4 von 10", "4 of 10"},
       {"too-few text", [] { return at::text_zu_wenig(); }, WENIG_DE, WENIG_EN},
   });
+  // The verdict the views colour by is the one the text shows, in either language.
+  for (const char* code : {"de", "en"}) {
+    sprache::sprache_setzen(code);
+    for (const auto& [h, g] : std::vector<std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>>{
+             {0, 0}, {1, 2}, {2, 2}, {std::nullopt, 10}, {5, std::nullopt}, {3, -4}, {0, 3}, {3, 5}, {9, 20}}) {
+      const auto wert = at::vertrauenswert(h, g);
+      EXPECT_EQ(wert.zu_wenig, at::ist_zu_wenig(wert.text)) << code << " " << wert.text;
+      EXPECT_EQ(wert.zu_wenig, !h || !g || *g < at::WERT_VERBERGEN_UNTER) << code << " " << wert.text;
+    }
+  }
   sprache::sprache_setzen("en");
   EXPECT_TRUE(at::ist_zu_wenig(at::zahl_darstellen(1, 2)));
   EXPECT_TRUE(at::ist_zu_wenig(WENIG_DE));

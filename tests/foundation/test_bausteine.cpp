@@ -22,15 +22,16 @@ namespace at = app_theme;
 using at::Json;
 
 TEST(Tabelle, SortschluesselOhneFenster) {
-  // Numbers (booleans among them) first, then empty cells, then texts by lower case.
-  EXPECT_LT(at::sortschluessel(Json(2)), at::sortschluessel(Json(10)));
-  EXPECT_LT(at::sortschluessel(Json(10)), at::sortschluessel(Json(nullptr)));
-  EXPECT_LT(at::sortschluessel(Json(nullptr)), at::sortschluessel(Json("A")));
-  EXPECT_LT(at::sortschluessel(Json("A")), at::sortschluessel(Json("b")));
-  EXPECT_EQ(at::sortschluessel(Json(true)), at::sortschluessel(Json(1)));
-  EXPECT_EQ(at::sortschluessel(Json{{"text", "Sieg"}, {"sortwert", 1}}), at::sortschluessel(Json(1)));
-  EXPECT_EQ(at::sortschluessel(Json{{"text", "Ärger"}}), at::sortschluessel(Json("ärger")));
-  EXPECT_EQ(at::sortschluessel(Json::object()), at::sortschluessel(Json("")));
+  // Numbers (truth values among them) first, then empty cells, then texts by lower case.
+  using Z = at::Zelle;
+  EXPECT_LT(Z::zahl(2).sortwert, Z::zahl(10).sortwert);
+  EXPECT_LT(Z::zahl(10).sortwert, Z::leer().sortwert);
+  EXPECT_LT(Z::leer().sortwert, Z::text_zelle("A").sortwert);
+  EXPECT_LT(Z::text_zelle("A").sortwert, Z::text_zelle("b").sortwert);
+  EXPECT_EQ(Z::wert(true).sortwert, Z::zahl(1).sortwert);
+  EXPECT_EQ(Z::nach_zahl("Sieg", "sieg", 1).sortwert, Z::zahl(1).sortwert);
+  EXPECT_EQ(Z::text_zelle("Ärger").sortwert, Z::nach_text("27.07.", "tinte_zweit", "ärger").sortwert);
+  EXPECT_EQ(Z::text_zelle("").sortwert, Z::leer().sortwert);
 }
 
 TEST(Tabelle, ZellenZeigen) {
@@ -42,18 +43,19 @@ TEST(Tabelle, ZellenZeigen) {
   const Fall faelle[] = {
       {1871, "1" + ns + "871", "1,871"}, {3.0, "3", "3"},       {0.25, "0,2", "0.2"},
       {true, "ja", "yes"},               {nullptr, "\u2013", "\u2013"}, {"[exit 3]", "[exit 3]", "[exit 3]"},
-      {Json{{"text", "x"}, {"farbe", "sieg"}}, "x", "x"},
   };
   for (const auto& f : faelle) {
     sprache::sprache_setzen("de");
-    EXPECT_EQ(at::zelle_zeigen(f.zelle).text, f.de) << f.zelle.dump();
+    EXPECT_EQ(at::Zelle::wert(f.zelle).text, f.de) << f.zelle.dump();
     sprache::sprache_setzen("en");
-    EXPECT_EQ(at::zelle_zeigen(f.zelle).text, f.en) << f.zelle.dump();
+    EXPECT_EQ(at::Zelle::wert(f.zelle).text, f.en) << f.zelle.dump();
   }
   sprache::sprache_setzen("de");
-  EXPECT_EQ(at::zelle_zeigen(nullptr).farbe, at::farbe("tinte_matt"));
-  EXPECT_EQ(at::zelle_zeigen(Json{{"text", "x"}, {"farbe", "sieg"}}).farbe, at::farbe("sieg"));
-  EXPECT_EQ(at::zelle_zeigen("x").farbe, at::farbe("tinte_zweit"));
+  EXPECT_EQ(at::zellfarbe(at::Zelle::wert(nullptr)), at::farbe("tinte_matt"));
+  EXPECT_EQ(at::zellfarbe(at::Zelle::text_zelle("x", "sieg")), at::farbe("sieg"));
+  EXPECT_EQ(at::zellfarbe(at::Zelle::wert("x")), at::farbe("tinte_zweit"));
+  EXPECT_EQ(at::zellfarbe(at::Zelle::text_zelle("x", "#123456")), "#123456");
+  EXPECT_EQ(at::zellfarbe(at::Zelle::text_zelle("x", "keine_rolle")), at::farbe("tinte_zweit"));
 }
 
 TEST(Tabelle, SpaltenbreitenTitelDannKurzeZellenDannGewicht) {
@@ -93,15 +95,19 @@ class Bausteine : public ::testing::Test {
 std::vector<std::string> texte_der_reihe(const at::Tabelle& t, std::size_t spalte) {
   std::vector<std::string> aus;
   for (auto i : t.reihenfolge()) {
-    const Json& z = t.zeilen()[i];
-    aus.push_back(z[spalte].is_null() ? "-" : z[spalte].is_string() ? z[spalte].get<std::string>() : z[spalte].dump());
+    const std::string& text = t.zeilen()[i][spalte].text;
+    aus.push_back(text == at::LEERWERT ? "-" : text);
   }
   return aus;
 }
 
 TEST_F(Bausteine, TabelleSortiertGemischtStabilUndWechseltRichtung) {
   // Column 0 mixes numbers, texts and an empty cell; column 1 tells tied rows apart.
-  std::vector<Json> zeilen{{10, "a"}, {"b", "b"}, {nullptr, "c"}, {"A", "d"}, {2, "e"}, {2, "f"}, {"b", "g"}};
+  const auto z = [](const Json& wert, const char* name) {
+    return at::Tabellenzeile{at::Zelle::wert(wert), at::Zelle::text_zelle(name)};
+  };
+  std::vector<at::Tabellenzeile> zeilen{z(10, "a"), z("b", "b"), z(nullptr, "c"), z("A", "d"),
+                                        z(2, "e"),  z(2, "f"),   z("b", "g")};
   at::Tabelle t(".", {"Wert", "Name"}, zeilen);
   zeigen(t);
   EXPECT_EQ(texte_der_reihe(t, 1), (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "g"}));
@@ -138,13 +144,14 @@ TEST_F(Bausteine, TabelleSortiertGemischtStabilUndWechseltRichtung) {
 }
 
 TEST_F(Bausteine, TabelleMitTausendenZeilenZeichntNurWasZuSehenIst) {
-  std::vector<Json> zeilen;
-  for (int i = 0; i < 5000; ++i) zeilen.push_back(Json{{"n", i}, {"name", "Zeile " + std::to_string(i)}});
-  Json geklickt;
+  std::vector<at::Tabellenzeile> zeilen;
+  for (int i = 0; i < 5000; ++i)
+    zeilen.push_back({at::Zelle::zahl(i), at::Zelle::text_zelle("Zeile " + std::to_string(i))});
+  std::optional<std::size_t> geklickt;
   at::Tabellenoptionen o;
-  o.auf_zeile = [&](const Json& z) { geklickt = z; };
+  o.auf_zeile = [&](std::size_t nr) { geklickt = nr; };
   at::Spalte n("Nummer"), name("Name");
-  n.schluessel = "n", n.typ = "zahl", name.schluessel = "name";
+  n.typ = "zahl";
   at::Tabelle t(".", {n, name}, std::move(zeilen), std::move(o));
   zeigen(t);
   const auto items = tk::als_liste(tk::rufen({t.koerper(), "find", "all"}));
@@ -154,11 +161,11 @@ TEST_F(Bausteine, TabelleMitTausendenZeilenZeichntNurWasZuSehenIst) {
   t.rollen_zu(10);
   tk::rufen({"update"});
   tk::rufen({"event", "generate", t.koerper(), "<ButtonRelease-1>", "-x", 5, "-y", 34 * 2 + 5});
-  EXPECT_EQ(geklickt.value("n", -1), 4999 - 12);
+  EXPECT_EQ(geklickt, 4999u - 12);
   // The wheel scrolls the body by three rows.
   tk::rufen({"event", "generate", t.koerper(), "<Button-5>", "-x", 5, "-y", 5});
   tk::rufen({"event", "generate", t.koerper(), "<ButtonRelease-1>", "-x", 5, "-y", 34 * 2 + 5});
-  EXPECT_EQ(geklickt.value("n", -1), 4999 - 15);
+  EXPECT_EQ(geklickt, 4999u - 15);
   // Empty: the empty text instead of rows.
   t.zeilen_setzen({});
   tk::rufen({"update"});
@@ -178,7 +185,7 @@ TEST_F(Bausteine, TexteMitTclZeichenErscheinenWoertlich) {
     at::Kennzahl kachel(karte.inhalt(), text, text, text);
     at::Spalte spalte(text);
     spalte.minbreite = 300;
-    at::Tabelle tabelle(karte.inhalt(), {spalte}, {Json::array({text})});
+    at::Tabelle tabelle(karte.inhalt(), {spalte}, {{at::Zelle::text_zelle(text)}});
     for (const auto& w : {knopf.pfad(), marke.pfad(), zeile.pfad(), kachel.pfad(), tabelle.pfad()})
       tk::rufen({"pack", w});
     zeigen(karte);
@@ -223,7 +230,8 @@ TEST_F(Bausteine, GekuerzteZelleZaehltAlsVerdeckt) {
   tk::rufen({"frame", rahmen, "-width", 200, "-height", 200});
   tk::rufen({"pack", "propagate", rahmen, 0});
   tk::rufen({"pack", rahmen});
-  at::Tabelle tabelle(rahmen, {at::Spalte("Name")}, {Json::array({"Ein sehr langer Gruppenname, " + std::string(60, 'W')})});
+  at::Tabelle tabelle(rahmen, {at::Spalte("Name")},
+                      {{at::Zelle::text_zelle("Ein sehr langer Gruppenname, " + std::string(60, 'W'))}});
   tk::rufen({"pack", tabelle.pfad(), "-fill", "both", "-expand", 1});
   tk::rufen({"update"});
   EXPECT_TRUE(at::abgeschnittene_texte(rahmen).empty());
@@ -244,7 +252,9 @@ TEST_F(Bausteine, TabelleGibtDenPlatzDenZellenDieIhnBrauchen) {
   zahl.typ = tag.typ = "zahl";
   zahl.gewicht = tag.gewicht = 3;
   const std::string lang = "Embrace the Mace of the Silver Moon";
-  at::Tabelle tabelle(rahmen, {name, zahl, tag}, {Json::array({lang, 12, 7}), Json::array({"Bomba", 3, 18})});
+  at::Tabelle tabelle(rahmen, {name, zahl, tag},
+                      {{at::Zelle::text_zelle(lang), at::Zelle::zahl(12), at::Zelle::zahl(7)},
+                       {at::Zelle::text_zelle("Bomba"), at::Zelle::zahl(3), at::Zelle::zahl(18)}});
   tk::rufen({"pack", tabelle.pfad(), "-fill", "x"});
   tk::rufen({"update"});
   EXPECT_TRUE(at::verdeckte_texte(rahmen).empty()) << at::verdeckte_texte(rahmen)[0].text;

@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 using Json = json_io::Json;
 using videzar::Dienste;
 using videzar::Slugs;
+using videzar::Taktbericht;
 using videzar::VidezarApp;
+using ergebniszeilen::Ergebniszeile;
 
 fs::path daten() { return test::quellbaum() / "data"; }
 
@@ -66,9 +68,20 @@ class Protokollzyklus : public VidezarApp {
  public:
   using VidezarApp::VidezarApp;
   std::vector<Json> berichte;
+  std::vector<std::optional<std::vector<Ergebniszeile>>> zeilen;
 
  protected:
-  void zustand_melden(const Json& b) override { berichte.push_back(b); }
+  // Every report's typed rows are the rows its record lists.
+  void zustand_melden(const Taktbericht& b) override {
+    EXPECT_EQ(b.zeilen.has_value(), b.satz.contains("ergebnisse")) << b.satz.dump();
+    if (b.zeilen && b.satz.contains("ergebnisse")) {
+      std::vector<Ergebniszeile> gelesen;
+      for (const auto& satz : b.satz["ergebnisse"]) gelesen.push_back(ergebniszeilen::aus_json(satz));
+      EXPECT_EQ(*b.zeilen, gelesen) << b.satz.dump();
+    }
+    berichte.push_back(b.satz);
+    zeilen.push_back(b.zeilen);
+  }
 };
 
 std::shared_ptr<scoring::BuildAdvisor> engine() {
@@ -254,6 +267,7 @@ TEST(Erkennungstakt, LadenWirdEinmalGepostetUndDannUnveraendert) {
   EXPECT_EQ(erster["felder"], 3);
   EXPECT_EQ(erster["turm"], 1);
   EXPECT_EQ(erster["ergebnisse"].size(), 3u);
+  EXPECT_EQ(a.app->zeilen.back(), a.anzeige->posts[0]);
   EXPECT_EQ(erster["frost_grund"], "");
   EXPECT_FALSE(erster.contains("unveraendert"));
   EXPECT_EQ(a.db.beratungen, 1);
@@ -270,6 +284,7 @@ TEST(Erkennungstakt, LadenWirdEinmalGepostetUndDannUnveraendert) {
   EXPECT_EQ(a.anzeige->status.size(), gesagt);
   EXPECT_EQ(a.app->berichte.back()["unveraendert"], true);
   EXPECT_FALSE(a.app->berichte.back().contains("ergebnisse"));
+  EXPECT_FALSE(a.app->zeilen.back());
   EXPECT_EQ(a.db.beratungen, 1);
 
   // A new pick in the overlay's picker is part of the state: the next tick rates again.

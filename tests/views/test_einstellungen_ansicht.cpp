@@ -79,7 +79,7 @@ class Einstellungsansicht : public ::testing::Test {
     return false;
   }
   bool fakten_da() {
-    return test::tk_bis([&] { return ansicht->_fakten.has_value() && !ansicht->laeuft("fakten"); }, 30s);
+    return test::tk_bis([&] { return ansicht->fakten_.has_value() && !ansicht->laeuft("fakten"); }, 30s);
   }
 
   std::unique_ptr<test::EigeneAnzeige> anzeige;
@@ -142,18 +142,18 @@ TEST_F(Einstellungsansicht, SpielordnerNurMitDerSpieldatei) {
     return antwort;
   };
   auto& a = bauen();
-  a._spielordner_waehlen();
+  a.spielordner_waehlen();
   EXPECT_EQ(gefragter_titel, "Spielordner von Quarn Zezez");
   EXPECT_TRUE(gemeldet("In diesem Ordner liegt keine quarnRovaz.exe.", "warn"));
   EXPECT_NE(a.w_spielordner->zusatz_text().find("dort liegt keine quarnRovaz.exe. Nicht übernommen."), std::string::npos);
   EXPECT_TRUE(konfig->get("spiel.pfad").is_null());
 
   antwort.reset();  // cancelled: nothing happens
-  a._spielordner_waehlen();
+  a.spielordner_waehlen();
   EXPECT_TRUE(konfig->get("spiel.pfad").is_null());
 
   antwort = spiel_ordner;
-  a._spielordner_waehlen();
+  a.spielordner_waehlen();
   EXPECT_EQ(konfig->get("spiel.pfad"), spiel_ordner.string());
   ASSERT_TRUE(fakten_da());
   EXPECT_EQ(a.w_spielordner->voll(), spiel_ordner.string());
@@ -164,7 +164,7 @@ TEST_F(Einstellungsansicht, SpielordnerNurMitDerSpieldatei) {
 TEST_F(Einstellungsansicht, RueckfrageEscapeBrichtAb) {
   auto& a = bauen();
   tk::rufen({"bind", ".", "<Escape>", ""});
-  a._zuruecksetzen_fragen();
+  a.zuruecksetzen_fragen();
   ASSERT_EQ(a.rueckfragen.size(), 1u);
   auto karte = a.rueckfragen.back();
   tk::abarbeiten();
@@ -188,10 +188,10 @@ TEST_F(Einstellungsansicht, ZuruecksetzenZeigtDieGespeichertenWerte) {
   EXPECT_TRUE(a.s_einsenden->an());
   EXPECT_DOUBLE_EQ(a.r_warten->wert(), 90);
   EXPECT_EQ(tk::rufen({"winfo", "manager", a.k_erweitert->pfad()}), "pack");
-  a._sprache_umschalten("en", true);
+  a.sprache_umschalten("en", true);
   ASSERT_TRUE(test::tk_bis([&] { return a.w_sprache && a.w_sprache->wert_text() == "English"; }));
 
-  a._zuruecksetzen_fragen();
+  a.zuruecksetzen_fragen();
   a.rueckfragen.back().bestaetigen();
   ASSERT_TRUE(test::tk_bis([&] { return a.w_sprache && a.w_sprache->wert_text() == "Deutsch"; }));
   ASSERT_TRUE(test::tk_bis([&] { return !autostart_wuensche.empty() && !a.laeuft("fakten"); }));
@@ -210,7 +210,7 @@ TEST_F(Einstellungsansicht, ZuruecksetzenOhneSprachwechselRichtetSchalterUndRegl
   konfig->set("spiel.startwarten_stabil_ms", 9000);
   auto& a = bauen();
   a.aktivieren();
-  a._zuruecksetzen(true);
+  a.zuruecksetzen(true);
   tk::abarbeiten();
   EXPECT_FALSE(a.s_einsenden->an());
   EXPECT_EQ(rufen_text(a.s_einsenden->erklaerung_label()), "Aus. Nichts wird gesendet, bis Sie das hier einschalten.");
@@ -237,26 +237,26 @@ TEST_F(Einstellungsansicht, SelbsttestZeigtDieLetzteZeile) {
     return ve::Selbsttestauftrag{"/bin/sh", {"-c", skript}, ordner, std::chrono::seconds(60)};
   };
   auto& a = bauen();
-  a._selbsttest_starten();
+  a.selbsttest_starten();
   EXPECT_EQ(a.z_selbsttest->knopf().text(), "Läuft …");
   ASSERT_TRUE(test::tk_bis([&] { return !a.laeuft("selbsttest") && a.z_selbsttest->knopf().text() == "Ausführen"; }, 30s));
   EXPECT_EQ(a.z_selbsttest->erklaerung_text(), "Bestanden. LETZTE");
   EXPECT_TRUE(gemeldet("Selbsttest bestanden.", "gut"));
 
   skript = "exit 0";
-  a._selbsttest_starten();
+  a.selbsttest_starten();
   ASSERT_TRUE(test::tk_bis([&] { return !a.laeuft("selbsttest") && a.z_selbsttest->knopf().text() == "Ausführen"; }, 30s));
   EXPECT_EQ(a.z_selbsttest->erklaerung_text(), "Bestanden.");
 
   skript = "echo nein; exit 2";
-  a._selbsttest_starten();
+  a.selbsttest_starten();
   ASSERT_TRUE(test::tk_bis([&] { return !a.laeuft("selbsttest") && a.z_selbsttest->knopf().text() == "Ausführen"; }, 30s));
   EXPECT_EQ(a.z_selbsttest->erklaerung_text(), "Nicht bestanden (Rückgabewert 2). nein");
   EXPECT_TRUE(gemeldet("Selbsttest nicht bestanden.", "warn"));
 
   werkzeuge.selbsttest = [] { return std::optional<ve::Selbsttestauftrag>(); };
   auto& b = bauen();
-  b._selbsttest_starten();
+  b.selbsttest_starten();
   EXPECT_EQ(b.z_selbsttest->erklaerung_text(), "selftest ist nicht vorhanden.");
   EXPECT_EQ(b.z_selbsttest->knopf().text(), "Ausführen");
 }
@@ -275,13 +275,13 @@ TEST_F(Einstellungsansicht, FaktenOhneSpielstandUndOhneArchiv) {
   a.w_spielstand->kopieren();
   EXPECT_EQ(tk::rufen({"clipboard", "get"}), "nicht gefunden");
   EXPECT_TRUE(gemeldet("In die Zwischenablage gelegt.", "gut"));
-  EXPECT_TRUE(a._timer.has_value());
+  EXPECT_TRUE(a.timer_.has_value());
   a.deaktivieren();
-  EXPECT_FALSE(a._timer.has_value());
+  EXPECT_FALSE(a.timer_.has_value());
 
   // Archive now without a save file: the take-over's reason, no facts job.
   werkzeuge.verlauf_sichern = [] { return ve::verlauf_sichern(); };
-  a._verlauf_sichern();
+  a.verlauf_sichern();
   ASSERT_TRUE(test::tk_bis([&] { return !a.laeuft("verlauf") && a.z_verlauf->knopf().text() == "Jetzt sichern"; }, 30s));
   EXPECT_EQ(a.z_verlauf->erklaerung_text(), "Nicht gesichert: keine Spielstanddatei gefunden");
   EXPECT_TRUE(gemeldet("Verlauf nicht gesichert.", "fehler"));
@@ -302,7 +302,7 @@ TEST_F(Einstellungsansicht, FaktenTrotzScheiterndemSammlerUndNachSprachwechsel) 
   ASSERT_TRUE(test::tk_bis([&] { return a.w_sprache && a.w_sprache->wert_text() == "English"; }));
   EXPECT_EQ(a.w_bestand->wert_text(), "not readable");
   EXPECT_FALSE(a.laeuft("fakten"));  // hidden: no new gathering
-  EXPECT_FALSE(a._timer.has_value());
+  EXPECT_FALSE(a.timer_.has_value());
 }
 
 TEST_F(Einstellungsansicht, AktualisierungOhneWebsiteUndGleicherName) {
@@ -312,10 +312,10 @@ TEST_F(Einstellungsansicht, AktualisierungOhneWebsiteUndGleicherName) {
     throw std::runtime_error("kaputt");
   };
   auto& a = bauen();
-  a._aktualisierung_pruefen();
+  a.aktualisierung_pruefen();
   EXPECT_EQ(a.w_aktualisierung->wert_text(), "Sehe nach …");
   // A download while the check runs starts nothing of its own.
-  EXPECT_FALSE(a._arbeiten("aktualisierung", [](std::stop_token) {}));
+  EXPECT_FALSE(a.arbeiten("aktualisierung", [](std::stop_token) {}));
   weiter = true;
   ASSERT_TRUE(test::tk_bis([&] { return a.w_aktualisierung->wert_text() != "Sehe nach …"; }, 30s));
   EXPECT_EQ(a.w_aktualisierung->wert_text(), "Nicht aktualisiert: runtime_error: kaputt");

@@ -166,7 +166,7 @@ TEST_F(Startansicht, SiebenDurchgaengeFuenfZeilenUndSortierung) {
   // Trophies of the seven: 0 7 3 10 6 2 9. Ascending shows the five fewest, descending the five most.
   auto gezeigte_trophaeen = [&] {
     std::vector<int> aus;
-    for (auto i : tabelle->reihenfolge()) aus.push_back(tabelle->zeilen()[i]["trophaeen"].get<int>());
+    for (auto i : tabelle->reihenfolge()) aus.push_back(std::stoi(tabelle->zeilen()[i].at(4).text));
     return aus;
   };
   tabelle->sortieren(4);

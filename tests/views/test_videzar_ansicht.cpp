@@ -115,7 +115,7 @@ class VidezarAnsicht : public ::testing::Test {
 TEST_F(VidezarAnsicht, SprachrueckrufUrteilFehltSolangeDieAnsichtZuhoert) {
   ansicht->aktivieren();
   tk::abarbeiten();
-  ASSERT_EQ(ansicht->_gebaut_in, "de");
+  ASSERT_EQ(ansicht->gebaut_in_, "de");
   const auto zuhoerend = vv::sprachrueckruf_abgemeldet(*ansicht);
   EXPECT_FALSE(zuhoerend.first) << zuhoerend.second;
   ansicht->deaktivieren();
@@ -126,7 +126,7 @@ TEST_F(VidezarAnsicht, SprachrueckrufUrteilFehltSolangeDieAnsichtZuhoert) {
 TEST_F(VidezarAnsicht, ZahlfeldNimmtKlemmtUndVerwirft) {
   auto& groesse = *ansicht->regler_groesse;
   std::vector<double> gerufen;
-  groesse._eigener_befehl() = [&](double w) { gerufen.push_back(w); };
+  groesse.eigener_befehl() = [&](double w) { gerufen.push_back(w); };
   const auto tippen = [&](const std::string& text, const char* taste) {
     tk::rufen({groesse.feld(), "delete", 0, "end"});
     tk::rufen({groesse.feld(), "insert", 0, text});
@@ -173,14 +173,14 @@ TEST_F(VidezarAnsicht, ZahlfeldSchreibtUndBewegtDasVidezar) {
   auto& links = *ansicht->regler_links;
   tk::rufen({links.feld(), "delete", 0, "end"});
   tk::rufen({links.feld(), "insert", 0, "72,5"});
-  links._feld_uebernehmen();
+  links.feld_uebernehmen();
   EXPECT_EQ(links.feldtext(), "72,5");
   EXPECT_EQ(konfig->get("videzar.position.links_prozent"), 72.5);
   ASSERT_TRUE(steuerung.gesetzt);
   EXPECT_DOUBLE_EQ(steuerung.gesetzt->links, 72.5);
   tk::rufen({links.feld(), "delete", 0, "end"});
   tk::rufen({links.feld(), "insert", 0, "120"});
-  links._feld_uebernehmen();
+  links.feld_uebernehmen();
   EXPECT_EQ(konfig->get("videzar.position.links_prozent"), 100.0);
 }
 
@@ -191,7 +191,7 @@ TEST_F(VidezarAnsicht, DreiAnzeigeschalterEinAuffrischen) {
   EXPECT_EQ(steuerung.anzahl["anzeige_auffrischen"], 0);
   ASSERT_TRUE(test::tk_bis([&] { return steuerung.anzahl["anzeige_auffrischen"] > 0; }));
   EXPECT_EQ(steuerung.anzahl["anzeige_auffrischen"], 1);
-  EXPECT_FALSE(ansicht->_anzeige_job);
+  EXPECT_FALSE(ansicht->anzeige_job_);
 
   // A change still waiting when the view is left is applied at once, not dropped.
   ansicht->aktivieren();
@@ -199,7 +199,7 @@ TEST_F(VidezarAnsicht, DreiAnzeigeschalterEinAuffrischen) {
   EXPECT_TRUE(gemeldet(sprache::t("videzar.ansicht.klicks_warnung")));
   ansicht->deaktivieren();
   EXPECT_EQ(steuerung.anzahl["anzeige_auffrischen"], 2);
-  EXPECT_FALSE(ansicht->_anzeige_job);
+  EXPECT_FALSE(ansicht->anzeige_job_);
 }
 
 TEST_F(VidezarAnsicht, SteuerungsfehlerWirdGemeldetUndDieAnsichtMachtWeiter) {
@@ -211,7 +211,7 @@ TEST_F(VidezarAnsicht, SteuerungsfehlerWirdGemeldetUndDieAnsichtMachtWeiter) {
 
 TEST_F(VidezarAnsicht, EinschaltenScheitertSchalterGehtZurueck) {
   konfig->set("videzar.aktiv", false);
-  ansicht->_aus_konfiguration();
+  ansicht->aus_konfiguration();
   steuerung.einschalten_antwort = {false, ""};
   ansicht->kopfschalter->umschalten();
   tk::abarbeiten();
@@ -229,20 +229,20 @@ TEST_F(VidezarAnsicht, EinschaltenScheitertSchalterGehtZurueck) {
 
 TEST_F(VidezarAnsicht, EntsperrenZiehenFestnageln) {
   konfig->set("videzar.aktiv", true);
-  ansicht->_aus_konfiguration();
-  ansicht->_position_festlegen();
-  EXPECT_TRUE(ansicht->_entsperrt);
+  ansicht->aus_konfiguration();
+  ansicht->position_festlegen();
+  EXPECT_TRUE(ansicht->entsperrt_);
   EXPECT_NEAR(ansicht->regler_links->wert(), 72.5, 0.06);  // follows the overlay
-  ansicht->_position_festlegen();
-  EXPECT_FALSE(ansicht->_entsperrt);
+  ansicht->position_festlegen();
+  EXPECT_FALSE(ansicht->entsperrt_);
   EXPECT_EQ(konfig->get("videzar.position.links_prozent"), 72.5);
   EXPECT_EQ(konfig->get("videzar.position.oben_prozent"), 18.0);
   EXPECT_TRUE(gemeldet("Lage gespeichert: 72,5 % von links, 18,0 % von oben."));
 
   // Overlay not on: stays locked with hint and warning.
   steuerung.entsperren_antwort = false;
-  ansicht->_position_festlegen();
-  EXPECT_FALSE(ansicht->_entsperrt);
+  ansicht->position_festlegen();
+  EXPECT_FALSE(ansicht->entsperrt_);
   EXPECT_TRUE(gemeldet("Erst das Videzar einschalten."));
 }
 
@@ -251,10 +251,10 @@ TEST_F(VidezarAnsicht, SpaeteErgebnisseEinesFruherenLaufsVerfallen) {
   const long long lauf = ansicht->lauf();
   ansicht->deaktivieren();
   ansicht->aktivieren();
-  ansicht->_probe_fertig(lauf, {.laeuft = true});
-  EXPECT_FALSE(ansicht->_spielzustand.contains("laeuft") && ansicht->_spielzustand["laeuft"] == true);
-  ansicht->_probe_fertig(ansicht->lauf(), {.laeuft = true});
-  EXPECT_EQ(ansicht->_spielzustand["laeuft"], true);
+  ansicht->probe_fertig(lauf, {.laeuft = true});
+  EXPECT_FALSE(ansicht->spielzustand_.contains("laeuft") && ansicht->spielzustand_["laeuft"] == true);
+  ansicht->probe_fertig(ansicht->lauf(), {.laeuft = true});
+  EXPECT_EQ(ansicht->spielzustand_["laeuft"], true);
 
   // A check result after the view was left: not shown, the line explains the check again.
   vv::Diagnoseergebnis e;
@@ -264,7 +264,7 @@ TEST_F(VidezarAnsicht, SpaeteErgebnisseEinesFruherenLaufsVerfallen) {
               {.feld = "2", .name = "Novice Blade", .pack = "cleaver", .punkte = 0.402, .grund = "unter_schwelle"}};
   e.ordner = test::neuer_ordner("diagnose");
   ansicht->diagnose_lauf = [e] { return e; };
-  ansicht->_diagnose_starten();
+  ansicht->diagnose_starten();
   EXPECT_TRUE(ansicht->pruefung_laeuft());
   ansicht->deaktivieren();
   ASSERT_TRUE(test::tk_bis([&] { return !ansicht->pruefung_laeuft(); }));
@@ -273,7 +273,7 @@ TEST_F(VidezarAnsicht, SpaeteErgebnisseEinesFruherenLaufsVerfallen) {
 
   // Shown while the view is active: the message and a table of two rows.
   ansicht->aktivieren();
-  ansicht->_diagnose_starten();
+  ansicht->diagnose_starten();
   ASSERT_TRUE(test::tk_bis([&] { return !ansicht->pruefung_laeuft(); }));
   EXPECT_EQ(tk::rufen({ansicht->pruef_meldung, "cget", "-text"}), "1 von 6 Feldern erkannt, 128 ms.");
   ASSERT_TRUE(ansicht->diagnose_tabelle);
@@ -281,7 +281,7 @@ TEST_F(VidezarAnsicht, SpaeteErgebnisseEinesFruherenLaufsVerfallen) {
   EXPECT_EQ(tk::rufen({"winfo", "manager", ansicht->knopf_bilder->pfad()}), "pack");
   // After a language switch the table is gone, the images link stays.
   sprache::sprache_setzen("en");
-  ASSERT_TRUE(test::tk_bis([&] { return ansicht->_gebaut_in == "en"; }));
+  ASSERT_TRUE(test::tk_bis([&] { return ansicht->gebaut_in_ == "en"; }));
   EXPECT_FALSE(ansicht->diagnose_tabelle);
   EXPECT_EQ(tk::rufen({"winfo", "manager", ansicht->knopf_bilder->pfad()}), "pack");
   ansicht->deaktivieren();
@@ -310,7 +310,7 @@ TEST_F(VidezarAnsicht, TaktVorgabenUndFremdeSchreiber) {
   // Defaults: rows and control get 72.5, 18.0, 100 and 92.
   ansicht->regler_links->setzen(10, false);
   ansicht->regler_groesse->setzen(150, false);
-  ansicht->_vorgabe();
+  ansicht->vorgabe();
   EXPECT_DOUBLE_EQ(ansicht->regler_links->wert(), 72.5);
   EXPECT_DOUBLE_EQ(ansicht->regler_oben->wert(), 18.0);
   EXPECT_DOUBLE_EQ(ansicht->regler_groesse->wert(), 100);
@@ -326,67 +326,67 @@ TEST_F(VidezarAnsicht, VollbildhinweisFolgtDenProben) {
   const auto gezeigt = [&] { return tk::rufen({"winfo", "manager", ansicht->hinweis->pfad()}) == "pack"; };
   const long long lauf = ansicht->lauf();
   // The first probe that sees the game: tested, and the next due probe tests again.
-  ansicht->_probe_fertig(lauf, {.laeuft = true, .mit_test = true, .befund = true, .hinweis = "Exklusives Vollbild."});
+  ansicht->probe_fertig(lauf, {.laeuft = true, .mit_test = true, .befund = true, .hinweis = "Exklusives Vollbild."});
   EXPECT_TRUE(gezeigt());
   EXPECT_EQ(tk::rufen({ansicht->hinweis->text_label(), "cget", "-text"}), "Exklusives Vollbild.");
-  EXPECT_FALSE(ansicht->_vollbild_geprueft);
+  EXPECT_FALSE(ansicht->vollbild_geprueft_);
   // A frameless window whose capture works: no hint.
-  ansicht->_probe_fertig(lauf, {.laeuft = true, .mit_test = true, .befund = true});
+  ansicht->probe_fertig(lauf, {.laeuft = true, .mit_test = true, .befund = true});
   EXPECT_FALSE(gezeigt());
-  EXPECT_TRUE(ansicht->_vollbild_geprueft);
-  ansicht->_probe_fertig(lauf, {.laeuft = true, .mit_test = true, .befund = true, .hinweis = "Exklusives Vollbild."});
+  EXPECT_TRUE(ansicht->vollbild_geprueft_);
+  ansicht->probe_fertig(lauf, {.laeuft = true, .mit_test = true, .befund = true, .hinweis = "Exklusives Vollbild."});
   EXPECT_TRUE(gezeigt());
   // The game ended: the hint goes; it starts again: the next probe tests.
-  ansicht->_probe_fertig(lauf, {.laeuft = false});
+  ansicht->probe_fertig(lauf, {.laeuft = false});
   EXPECT_FALSE(gezeigt());
-  ansicht->_probe_fertig(lauf, {.laeuft = true});
-  EXPECT_FALSE(ansicht->_vollbild_geprueft);
+  ansicht->probe_fertig(lauf, {.laeuft = true});
+  EXPECT_FALSE(ansicht->vollbild_geprueft_);
   ansicht->deaktivieren();
 }
 
 TEST_F(VidezarAnsicht, VorschaulisteUndBegegnung) {
   konfig->set("videzar.aktiv", true);
-  ansicht->_aus_konfiguration();
-  ansicht->_spielzustand = Json{{"laeuft", true}};
+  ansicht->aus_konfiguration();
+  ansicht->spielzustand_ = Json{{"laeuft", true}};
   const double jetzt = zeit::sekunden_seit_1970();
   const Json laden = {{"zeit", jetzt}, {"zustand", "ok"}, {"gefunden", 5}, {"felder", 6}, {"turm", 4},
                       {"dauer_ms", 123.4}, {"takt_s", 0.7},
                       {"ergebnisse", Json::array({Json{{"slug", "icy_axe"}, {"verdict", "core"}, {"score", 87},
                                                        {"relative_rank", 1}, {"name", "Icy Axe"},
                                                        {"name_de", ""}, {"pack", "Frost"}}})}};
-  ansicht->_letzte = laden;
-  ansicht->_vorschau_zeichnen();
+  ansicht->letzte_ = laden;
+  ansicht->vorschau_zeichnen();
   EXPECT_EQ(tk::rufen({ansicht->zeile_gross, "cget", "-text"}), "5 von 6 Shop-Feldern erkannt, Turm 4 von 6");
   const std::string meta = tk::rufen({ansicht->zeile_meta, "cget", "-text"});
   EXPECT_NE(meta.find(" · 123 ms · Takt 0,7 s"), std::string::npos) << meta;
-  ASSERT_EQ(ansicht->_zeilen.size(), 1u);
-  EXPECT_EQ(tk::rufen({ansicht->_zeilen[0]._name(), "cget", "-text"}), "Icy Axe (EN)");
+  ASSERT_EQ(ansicht->zeilen_.size(), 1u);
+  EXPECT_EQ(tk::rufen({ansicht->zeilen_[0].name(), "cget", "-text"}), "Icy Axe (EN)");
   EXPECT_EQ(tk::rufen({"winfo", "manager", ansicht->fussnote_luecke}), "pack");
-  const std::string vorher = ansicht->_zeilen[0].pfad();
+  const std::string vorher = ansicht->zeilen_[0].pfad();
 
   // Unchanged tick without results: the rows stay, built once.
-  ansicht->_letzte = Json{{"zeit", jetzt}, {"zustand", "ok"}, {"unveraendert", true}};
-  ansicht->_vorschau_zeichnen();
-  ansicht->_letzte = laden;
-  ansicht->_vorschau_zeichnen();
-  ASSERT_EQ(ansicht->_zeilen.size(), 1u);
-  EXPECT_EQ(ansicht->_zeilen[0].pfad(), vorher);
+  ansicht->letzte_ = Json{{"zeit", jetzt}, {"zustand", "ok"}, {"unveraendert", true}};
+  ansicht->vorschau_zeichnen();
+  ansicht->letzte_ = laden;
+  ansicht->vorschau_zeichnen();
+  ASSERT_EQ(ansicht->zeilen_.size(), 1u);
+  EXPECT_EQ(ansicht->zeilen_[0].pfad(), vorher);
 
   // Encounter rows show their names, not "empty slot".
-  ansicht->_letzte = Json{{"zeit", jetzt}, {"zustand", "begegnung"}, {"meldung", "Begegnung: Troll"},
+  ansicht->letzte_ = Json{{"zeit", jetzt}, {"zustand", "begegnung"}, {"meldung", "Begegnung: Troll"},
                           {"ergebnisse", Json::array({Json{{"name", "Axe"}, {"name_de", "Axt"}, {"verdict", ""}},
                                                       Json{{"name", "Shield"}, {"name_de", "Schild"}}})}};
-  ansicht->_vorschau_zeichnen();
+  ansicht->vorschau_zeichnen();
   EXPECT_EQ(tk::rufen({ansicht->zeile_gross, "cget", "-text"}), "Begegnung: Troll");
-  ASSERT_EQ(ansicht->_zeilen.size(), 2u);
-  EXPECT_EQ(tk::rufen({ansicht->_zeilen[1]._name(), "cget", "-text"}), "Schild");
+  ASSERT_EQ(ansicht->zeilen_.size(), 2u);
+  EXPECT_EQ(tk::rufen({ansicht->zeilen_[1].name(), "cget", "-text"}), "Schild");
   EXPECT_EQ(tk::rufen({"winfo", "manager", ansicht->fussnote_luecke}), "");
 
   // No shop: the rows go and the list gives its height back.
-  ansicht->_letzte = Json{{"zeit", jetzt}, {"zustand", "kein_shop"}, {"ergebnisse", Json::array()}};
-  ansicht->_vorschau_zeichnen();
+  ansicht->letzte_ = Json{{"zeit", jetzt}, {"zustand", "kein_shop"}, {"ergebnisse", Json::array()}};
+  ansicht->vorschau_zeichnen();
   tk::abarbeiten();
-  EXPECT_TRUE(ansicht->_zeilen.empty());
+  EXPECT_TRUE(ansicht->zeilen_.empty());
   EXPECT_LE(std::stoi(tk::rufen({"winfo", "height", ansicht->liste})), 4);
 }
 

@@ -17,7 +17,7 @@ using json_io::Json;
 TEST(PruefSteuerung, ZeichnetAufUndMisstOhneSpiel) {
   test::EigeneAnzeige anzeige(640, 480);  // a screen without any game window
   app_config::Konfiguration konfig(test::neuer_ordner("konfig") / "config.json");
-  view_videzar::_PruefSteuerung s(konfig);
+  view_videzar::PruefSteuerung s(konfig);
   s.takt_setzen(0.7);
   s.position_setzen(72.5, 18.0);
   s.anzeige_auffrischen();

@@ -30,8 +30,8 @@ TEST(VidezarTexte, ZahlLesenUnabhaengigVonDerSprache) {
       {"999", 999},         {"1\u202F234,5", 1234.5}, {"", std::nullopt}, {"Unfug", std::nullopt},
       {"12a", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {",", std::nullopt},
   };
-  for (const auto& f : faelle) EXPECT_EQ(vv::_zahl_lesen(f.eingabe), f.wert) << f.eingabe;
-  EXPECT_EQ(vv::_zahl_text("abc"), "abc");
+  for (const auto& f : faelle) EXPECT_EQ(vv::zahl_lesen(f.eingabe), f.wert) << f.eingabe;
+  EXPECT_EQ(vv::zahl_text("abc"), "abc");
 }
 
 TEST(VidezarTexte, BeideSprachen) {
@@ -42,20 +42,20 @@ TEST(VidezarTexte, BeideSprachen) {
     std::string de, en;
   };
   const Fall faelle[] = {
-      {"87", [] { return vv::_punktwert(87); }, "87", "87"},
-      {"87.4", [] { return vv::_punktwert(87.4); }, "87", "87"},
-      {"0.873", [] { return vv::_punktwert(0.873); }, "0,87", "0.87"},
-      {"1.5", [] { return vv::_punktwert(1.5); }, "1,50", "1.50"},
-      {"null", [] { return vv::_punktwert(nullptr); }, "", ""},
-      {"text", [] { return vv::_punktwert("viel"); }, "\u2013", "\u2013"},
-      {"1.9 s", [] { return vv::_vor_wie_lange(1.9); }, "gerade eben", "just now"},
-      {"59.9 s", [] { return vv::_vor_wie_lange(59.9); }, "vor 59 s", "59 s ago"},
-      {"60 s", [] { return vv::_vor_wie_lange(60); }, "vor 1 min", "1 min ago"},
-      {"125 s", [] { return vv::_vor_wie_lange(125); }, "vor 2 min 5 s", "2 min 5 s ago"},
-      {"0.7", [] { return vv::_takt_beschriftung(0.7); }, "Normal (0,7 s)", "Normal (0.7 s)"},
-      {"1.0", [] { return vv::_takt_beschriftung(1.0); }, "Eigener Wert (1,0 s)", "Custom value (1.0 s)"},
-      {"1.1", [] { return vv::_takt_beschriftung(1.1); }, "Eigener Wert (1,1 s)", "Custom value (1.1 s)"},
-      {"3.0", [] { return vv::_takt_beschriftung(3.0); }, "Sehr sparsam (3,0 s)", "Very economical (3.0 s)"},
+      {"87", [] { return vv::punktwert(87); }, "87", "87"},
+      {"87.4", [] { return vv::punktwert(87.4); }, "87", "87"},
+      {"0.873", [] { return vv::punktwert(0.873); }, "0,87", "0.87"},
+      {"1.5", [] { return vv::punktwert(1.5); }, "1,50", "1.50"},
+      {"null", [] { return vv::punktwert(nullptr); }, "", ""},
+      {"text", [] { return vv::punktwert("viel"); }, "\u2013", "\u2013"},
+      {"1.9 s", [] { return vv::vor_wie_lange(1.9); }, "gerade eben", "just now"},
+      {"59.9 s", [] { return vv::vor_wie_lange(59.9); }, "vor 59 s", "59 s ago"},
+      {"60 s", [] { return vv::vor_wie_lange(60); }, "vor 1 min", "1 min ago"},
+      {"125 s", [] { return vv::vor_wie_lange(125); }, "vor 2 min 5 s", "2 min 5 s ago"},
+      {"0.7", [] { return vv::takt_beschriftung(0.7); }, "Normal (0,7 s)", "Normal (0.7 s)"},
+      {"1.0", [] { return vv::takt_beschriftung(1.0); }, "Eigener Wert (1,0 s)", "Custom value (1.0 s)"},
+      {"1.1", [] { return vv::takt_beschriftung(1.1); }, "Eigener Wert (1,1 s)", "Custom value (1.1 s)"},
+      {"3.0", [] { return vv::takt_beschriftung(3.0); }, "Sehr sparsam (3,0 s)", "Very economical (3.0 s)"},
       {"ok", [] { return vv::zustandstext("ok"); }, "Erkennung läuft …", "Detection running …"},
       {"begegnung", [] { return vv::zustandstext("begegnung"); }, "Erkennung läuft …", "Detection running …"},
       {"nichts", [] { return vv::zustandstext(std::nullopt); }, "Erkennung läuft …", "Detection running …"},
@@ -95,21 +95,21 @@ TEST(VidezarTexte, DatentextNachSpracheMitMarke) {
   };
   for (const auto& f : faelle) {
     sprache::sprache_setzen(f.sprache);
-    EXPECT_EQ(vv::_daten_text(f.satz, "name_de", "name"), std::pair(f.text, f.nur_englisch)) << f.satz.dump();
+    EXPECT_EQ(vv::daten_text(f.satz, "name_de", "name"), std::pair(f.text, f.nur_englisch)) << f.satz.dump();
   }
   sprache::sprache_setzen("de");
-  EXPECT_EQ(vv::_mit_luecke("Duos Seer", true), "Duos Seer (EN)");
+  EXPECT_EQ(vv::mit_luecke("Duos Seer", true), "Duos Seer (EN)");
   sprache::sprache_setzen("en");
-  EXPECT_EQ(vv::_mit_luecke("Eisspeer", false), "Eisspeer");
+  EXPECT_EQ(vv::mit_luecke("Eisspeer", false), "Eisspeer");
 }
 
 TEST(VidezarTexte, ZeitstempelAusZahlUndText) {
-  EXPECT_EQ(vv::_als_zeitstempel(1700000000.5), 1700000000.5);
-  EXPECT_EQ(vv::_als_zeitstempel("2023-11-14T22:13:20Z"), 1700000000.0);
-  EXPECT_FALSE(vv::_als_zeitstempel(true));
-  EXPECT_FALSE(vv::_als_zeitstempel(nullptr));
-  EXPECT_FALSE(vv::_als_zeitstempel("gestern"));
-  EXPECT_TRUE(vv::_als_zeitstempel("2023-11-14 22:13:20"));  // local time
+  EXPECT_EQ(vv::als_zeitstempel(1700000000.5), 1700000000.5);
+  EXPECT_EQ(vv::als_zeitstempel("2023-11-14T22:13:20Z"), 1700000000.0);
+  EXPECT_FALSE(vv::als_zeitstempel(true));
+  EXPECT_FALSE(vv::als_zeitstempel(nullptr));
+  EXPECT_FALSE(vv::als_zeitstempel("gestern"));
+  EXPECT_TRUE(vv::als_zeitstempel("2023-11-14 22:13:20"));  // local time
 }
 
 const std::string BEISPIEL =

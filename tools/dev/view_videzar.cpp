@@ -6,6 +6,6 @@
 namespace {
 
 qv::dev::Befehl view_videzar{"view_videzar", "Selbstpruefung der Ansicht Videzar (Fenster, Fotos in shots/app)",
-                             [] { return qv::view_videzar::_selbsttest(); }};
+                             [] { return qv::view_videzar::selbsttest(); }};
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/scoring.hpp"
 #include "foundation/app_theme.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/sprache.hpp"
 
@@ -25,6 +26,11 @@ std::string getrimmt(std::string_view text) { return std::string(helfer::getrimm
 double zahlwert(const Json& satz, std::string_view feld) {
   const Json& w = json_io::feld(satz, feld);
   return w.is_number() ? w.get<double>() : 0.0;
+}
+
+// The trust rule on two figures of a record, cut to whole numbers as the rule counts.
+app_theme::Vertrauenswert vertrauen(double treffer, double gesamt) {
+  return app_theme::vertrauenswert(ganzzahl::aus<std::int64_t>(treffer), ganzzahl::aus<std::int64_t>(gesamt));
 }
 
 
@@ -205,18 +211,18 @@ Saetze bilanz_saetze(const Json& bilanz) {
       s.neben = t("builds.bilanz_naechste",
                   {{"datum", app_theme::datum(json_io::feld(naechste, "datum"), false, true)},
                    {"ergebnis", app_theme::ergebnis_wort(json_io::feld(naechste, "ergebnis"))},
-                   {"wert", app_theme::zahl_darstellen(treffer, zahlwert(bilanz, "item_anzahl"))}});
+                   {"wert", vertrauen(treffer, zahlwert(bilanz, "item_anzahl")).text}});
     } else {
       s.neben = t("builds.bilanz_kein_treffer");
     }
     return s;
   }
-  const std::string wert = app_theme::zahl_darstellen(zahlwert(bilanz, "siege"), anzahl);
-  if (app_theme::ist_zu_wenig(wert)) {
+  const auto wert = vertrauen(zahlwert(bilanz, "siege"), anzahl);
+  if (wert.zu_wenig) {
     s.haupt = anzahl == 1 ? t("builds.bilanz_gespielt_eins") : t("builds.bilanz_gespielt_viele", {{"anzahl", zahl(anzahl)}});
     s.neben = t("builds.bilanz_zu_wenig");
   } else {
-    s.haupt = t("builds.bilanz_gewonnen", {{"wert", wert}});
+    s.haupt = t("builds.bilanz_gewonnen", {{"wert", wert.text}});
     s.neben = t("builds.bilanz_aus", {{"anzahl", zahl(anzahl)}});
   }
   return s;
@@ -226,15 +232,15 @@ std::string bilanz_zeile(const Json& eigen_bilanz) {
   const double gewertet = zahlwert(eigen_bilanz, "gewertet");
   if (gewertet <= 0) return t("eigen.bilanz_nichts");
   const double siege = zahlwert(eigen_bilanz, "siege");
-  const std::string wert = app_theme::zahl_darstellen(siege, gewertet);
+  const auto wert = vertrauen(siege, gewertet);
   std::string text;
-  if (app_theme::ist_zu_wenig(wert)) {
+  if (wert.zu_wenig) {
     if (gewertet == 1)
       text = siege >= 1 ? t("eigen.bilanz_ein_sieg") : t("eigen.bilanz_eine_niederlage");
     else
       text = t("eigen.bilanz_gezaehlt", {{"siege", zahl(siege)}, {"gesamt", zahl(gewertet)}});
   } else {
-    text = t("eigen.bilanz_gewonnen", {{"wert", wert}});
+    text = t("eigen.bilanz_gewonnen", {{"wert", wert.text}});
   }
   const double tag = zahlwert(eigen_bilanz, "tag_bestes_sieg");
   if (tag != 0) text = t("eigen.bilanz_tag", {{"text", text}, {"tag", zahl(tag)}});

@@ -98,10 +98,10 @@ std::string durchgaenge_zahl(const Json& anzahl) {
   return t("statistik.n_durchgaenge", {{"anzahl", app_theme::zahl(n)}});
 }
 
-std::pair<std::string, std::optional<std::string>> bilanz_darstellen(const Json& treffer, const Json& gesamt) {
-  std::string wert = app_theme::zahl_darstellen(treffer, gesamt);
-  if (app_theme::ist_zu_wenig(wert)) return {std::string(app_theme::LEERWERT), t("statistik.bilanz_zu_wenig")};
-  return {wert, std::nullopt};
+std::pair<std::string, std::optional<std::string>> bilanz_darstellen(std::int64_t treffer, std::int64_t gesamt) {
+  auto wert = app_theme::vertrauenswert(treffer, gesamt);
+  if (wert.zu_wenig) return {std::string(app_theme::LEERWERT), t("statistik.bilanz_zu_wenig")};
+  return {std::move(wert.text), std::nullopt};
 }
 
 std::optional<std::chrono::year_month_day> als_datum(const Json& iso) {

@@ -7,6 +7,7 @@
 // depend on the language.
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,7 +59,7 @@ std::string delta_farbe(long long delta);
 // "1 Durchgang" for exactly one, else the plural with the count formatted.
 std::string durchgaenge_zahl(const Json& anzahl);
 // The trust rule's value, with the too-few sentence moved into a note and "–" as value.
-std::pair<std::string, std::optional<std::string>> bilanz_darstellen(const Json& treffer, const Json& gesamt);
+std::pair<std::string, std::optional<std::string>> bilanz_darstellen(std::int64_t treffer, std::int64_t gesamt);
 // The first ten characters as YYYY-MM-DD; nothing when empty or unreadable.
 std::optional<std::chrono::year_month_day> als_datum(const Json& iso);
 // Today's local date.

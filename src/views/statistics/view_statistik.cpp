@@ -75,9 +75,9 @@ std::string klartext(const std::exception_ptr& fehler) {
   }
 }
 
-app_theme::Spalte spalte(const char* titel, const char* schluessel, const char* typ, int gewicht, int minbreite) {
+app_theme::Spalte spalte(const char* titel, const char* typ, int gewicht, int minbreite) {
   app_theme::Spalte s(t(titel));
-  s.schluessel = schluessel, s.typ = typ, s.gewicht = gewicht, s.minbreite = minbreite;
+  s.typ = typ, s.gewicht = gewicht, s.minbreite = minbreite;
   return s;
 }
 
@@ -493,12 +493,12 @@ void Ansicht::hoehepunkte_fuellen(const std::string& eltern) {
   const auto* meist = &gruppen.front();
   for (const auto& g : gruppen)
     if (g.anzahl > meist->anzahl) meist = &g;
-  const std::string meist_bilanz = app_theme::zahl_darstellen(meist->siege, meist->siege + meist->niederlagen);
+  const auto meist_bilanz = app_theme::vertrauenswert(meist->siege, meist->siege + meist->niederlagen);
   const std::string phrase = durchgaenge_zahl(meist->anzahl);
   liste.hinzu(t("statistik.hp_meistgespielt"), gruppenname(*meist),
-              app_theme::ist_zu_wenig(meist_bilanz)
+              meist_bilanz.zu_wenig
                   ? phrase
-                  : t("statistik.hp_spiele_bilanz", {{"spiele", phrase}, {"bilanz", meist_bilanz}}));
+                  : t("statistik.hp_spiele_bilanz", {{"spiele", phrase}, {"bilanz", meist_bilanz.text}}));
   const build_identity::BuildGruppe* bester = nullptr;
   bool irgendein_sieg = false;
   for (const auto& g : gruppen) {
@@ -546,36 +546,30 @@ void Ansicht::gruppentabelle_fuellen(const std::string& eltern) {
   // Build and record 100 wide at least (not 120): with every title's width the table
   // then still fits the card of the narrowest window.
   std::vector<app_theme::Spalte> spalten{
-      spalte("statistik.sp_build", "name", "text", 3, 100),
-      spalte("statistik.sp_spiele", "spiele", "zahl", 1, 40),
-      spalte("statistik.sp_siege", "siege", "zahl", 1, 40),
-      spalte("statistik.sp_niederlagen", "niederlagen", "zahl", 2, 100),
-      spalte("statistik.sp_bilanz", "bilanz", "text", 3, 100),
-      spalte("statistik.sp_tag_schnitt", "tag_schnitt", "zahl", 1, 40),
-      spalte("statistik.sp_tag_bestes", "tag_bestes", "zahl", 2, 90)};
-  std::vector<Json> zeilen;
+      spalte("statistik.sp_build", "text", 3, 100),
+      spalte("statistik.sp_spiele", "zahl", 1, 40),
+      spalte("statistik.sp_siege", "zahl", 1, 40),
+      spalte("statistik.sp_niederlagen", "zahl", 2, 100),
+      spalte("statistik.sp_bilanz", "text", 3, 100),
+      spalte("statistik.sp_tag_schnitt", "zahl", 1, 40),
+      spalte("statistik.sp_tag_bestes", "zahl", 2, 90)};
+  using app_theme::Zelle;
+  std::vector<app_theme::Tabellenzeile> zeilen;
   for (std::size_t i = 0; i < daten->gruppen.size(); ++i) {
     const auto& g = daten->gruppen[i];
     const int gewertet = g.siege + g.niederlagen;
-    const std::string bilanz = app_theme::zahl_darstellen(g.siege, gewertet);
-    Json z;
-    z["_nr"] = i;
-    z["name"] = gruppenname(g);
-    z["spiele"] = g.anzahl;
-    z["siege"] = Json{{"text", app_theme::zahl(Json(g.siege))}, {"farbe", g.siege > 0 ? "sieg" : "tinte_zweit"},
-                      {"sortwert", g.siege}};
-    z["niederlagen"] = Json{{"text", app_theme::zahl(Json(g.niederlagen))},
-                            {"farbe", g.niederlagen > 0 ? "niederlage" : "tinte_zweit"},
-                            {"sortwert", g.niederlagen}};
-    z["bilanz"] = Json{{"text", bilanz},
-                       {"farbe", app_theme::ist_zu_wenig(bilanz) ? "tinte_matt" : "tinte_zweit"},
-                       {"sortwert", gewertet > 0 ? g.siegquote.value_or(0.0) : -1.0}};
-    z["tag_schnitt"] = g.tag_schnitt;
-    z["tag_bestes"] = g.tag_bestes;
-    zeilen.push_back(std::move(z));
+    auto bilanz = app_theme::vertrauenswert(g.siege, gewertet);
+    Zelle siege = Zelle::zahl(g.siege), niederlagen = Zelle::zahl(g.niederlagen);
+    siege.farbe = g.siege > 0 ? "sieg" : "tinte_zweit";
+    niederlagen.farbe = g.niederlagen > 0 ? "niederlage" : "tinte_zweit";
+    zeilen.push_back({Zelle::text_zelle(gruppenname(g)), Zelle::zahl(g.anzahl), std::move(siege),
+                      std::move(niederlagen),
+                      Zelle::nach_zahl(std::move(bilanz.text), bilanz.zu_wenig ? "tinte_matt" : "tinte_zweit",
+                                       gewertet > 0 ? g.siegquote.value_or(0.0) : -1.0),
+                      Zelle::zahl(g.tag_schnitt), Zelle::zahl(g.tag_bestes)});
   }
   app_theme::Tabellenoptionen o;
-  o.auf_zeile = [this](const Json& z) { gruppe_angeklickt(z["_nr"].get<std::size_t>()); };
+  o.auf_zeile = [this](std::size_t nr) { gruppe_angeklickt(nr); };
   o.fussnote = fussnote_beruht(daten->runs.size());
   o.leer_text = t("statistik.gruppen_leer");
   gruppentabelle.emplace(eltern, std::move(spalten), std::move(zeilen), std::move(o));
@@ -592,12 +586,13 @@ void Ansicht::gruppentabelle_fuellen(const std::string& eltern) {
 void Ansicht::gruppe_angeklickt(std::size_t nr) {
   if (!daten || nr >= daten->gruppen.size()) return;
   const auto& g = daten->gruppen[nr];
-  const std::string bilanz = app_theme::zahl_darstellen(g.siege, g.siege + g.niederlagen);
+  const auto bilanz = app_theme::vertrauenswert(g.siege, g.siege + g.niederlagen);
   const std::string phrase = durchgaenge_zahl(g.anzahl);
   const std::string name = gruppenname(g);
-  std::string text = app_theme::ist_zu_wenig(bilanz)
-                         ? t("statistik.gruppe_gewaehlt", {{"name", name}, {"spiele", phrase}})
-                         : t("statistik.gruppe_gewaehlt_bilanz", {{"name", name}, {"spiele", phrase}, {"bilanz", bilanz}});
+  std::string text =
+      bilanz.zu_wenig
+          ? t("statistik.gruppe_gewaehlt", {{"name", name}, {"spiele", phrase}})
+          : t("statistik.gruppe_gewaehlt_bilanz", {{"name", name}, {"spiele", phrase}, {"bilanz", bilanz.text}});
   if (g.siege >= eigene_builds::KERN_MIN_DURCHGAENGE) text += t("eigen.gruppe_verweis");
   melde(text, "info");
 }

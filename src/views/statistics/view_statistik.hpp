@@ -63,7 +63,7 @@ template <class T>
 using Ergebnis = std::expected<T, std::exception_ptr>;
 
 // A column of the view's tables: the title from the catalog, the row field, kind, weight, least width.
-app_theme::Spalte spalte(const char* titel, const char* schluessel, const char* typ, int gewicht, int minbreite);
+app_theme::Spalte spalte(const char* titel, const char* typ, int gewicht, int minbreite);
 
 // The plain-language sentence for a failed job, in the active language.
 std::string klartext(const std::exception_ptr& fehler);

@@ -44,35 +44,35 @@ std::string Ansicht::segment_durchgaenge() {
   // Build 90 and result 100 wide at least (not 100 and 110), so that the table fits
   // the card of the narrowest window with every title's width.
   std::vector<app_theme::Spalte> spalten{
-      spalte("statistik.sp_datum", "datum", "text", 1, 52),     spalte("statistik.sp_build", "build", "text", 2, 90),
-      spalte("statistik.sp_ende", "tag", "zahl", 1, 44),        spalte("statistik.sp_ergebnis", "ergebnis", "text", 2, 100),
-      spalte("statistik.sp_trophaeen", "trophaeen", "zahl", 2, 90), spalte("statistik.sp_leben", "leben", "zahl", 1, 48),
-      spalte("statistik.sp_stufe", "stufe", "zahl", 1, 48),     spalte("statistik.sp_max_lp", "max_lp", "zahl", 2, 70)};
-  std::vector<Json> zeilen;
+      spalte("statistik.sp_datum", "text", 1, 52),      spalte("statistik.sp_build", "text", 2, 90),
+      spalte("statistik.sp_ende", "zahl", 1, 44),       spalte("statistik.sp_ergebnis", "text", 2, 100),
+      spalte("statistik.sp_trophaeen", "zahl", 2, 90), spalte("statistik.sp_leben", "zahl", 1, 48),
+      spalte("statistik.sp_stufe", "zahl", 1, 48),      spalte("statistik.sp_max_lp", "zahl", 2, 70)};
+  using app_theme::Zelle;
+  std::vector<app_theme::Tabellenzeile> zeilen;
   zeilen.reserve(daten->runs.size());
   Kurzdaten kurzdatum;
   for (std::size_t i = 0; i < daten->runs.size(); ++i) {
     const Json& r = daten->runs[i].satz;
     const Json& ergebnis = feld(r, "ergebnis");
     const Json& datum = feld(r, "datum");
-    Json z;
-    z["_nr"] = i;
-    z["datum"] = Json{{"text", kurzdatum(datum)},
-                      {"sortwert", datum.is_string() ? datum.get<std::string>() : std::string()}};
-    z["build"] = daten->runs[i].build.empty() ? std::string(app_theme::LEERWERT)
-                                              : gruppenname(daten->gruppen[daten->gruppe_je_run[i]]);
     // Whole figures beyond any whole number of days or points are shown as missing,
     // as in the highlights and the chart.
-    const auto ganz_oder_nichts = [&](const char* f) { return ganzzahl::aus<int>(feld(r, f)) ? feld(r, f) : Json(); };
-    z["tag"] = ganz_oder_nichts("tag");
-    z["ergebnis"] = Json{{"text", app_theme::ergebnis_text(ergebnis)},
-                         {"farbe", app_theme::ergebnis_farbe(ergebnis)},
-                         {"sortwert", app_theme::ist_sieg(ergebnis) ? 1 : 0}};
-    for (const char* f : {"trophaeen", "leben", "stufe", "max_lp"}) z[f] = ganz_oder_nichts(f);
+    const auto ganz_oder_nichts = [&](const char* f) {
+      return ganzzahl::aus<int>(feld(r, f)) ? Zelle::wert(feld(r, f)) : Zelle::leer();
+    };
+    app_theme::Tabellenzeile z{
+        Zelle::nach_text(kurzdatum(datum), "tinte_zweit", datum.is_string() ? datum.get<std::string>() : std::string()),
+        Zelle::text_zelle(daten->runs[i].build.empty() ? std::string(app_theme::LEERWERT)
+                                                       : gruppenname(daten->gruppen[daten->gruppe_je_run[i]])),
+        ganz_oder_nichts("tag"),
+        Zelle::nach_zahl(app_theme::ergebnis_text(ergebnis), app_theme::ergebnis_farbe(ergebnis),
+                         app_theme::ist_sieg(ergebnis) ? 1 : 0)};
+    for (const char* f : {"trophaeen", "leben", "stufe", "max_lp"}) z.push_back(ganz_oder_nichts(f));
     zeilen.push_back(std::move(z));
   }
   app_theme::Tabellenoptionen o;
-  o.auf_zeile = [this](const Json& z) { durchgang_angeklickt(z["_nr"].get<std::size_t>()); };
+  o.auf_zeile = [this](std::size_t nr) { durchgang_angeklickt(nr); };
   o.fussnote = fussnote_beruht(daten->runs.size());
   o.leer_text = t("statistik.durchgaenge_leer");
   durchgangstabelle.emplace(karte.inhalt(), std::move(spalten), std::move(zeilen), std::move(o));

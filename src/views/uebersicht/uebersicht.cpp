@@ -57,39 +57,38 @@ std::string titel() { return t("uebersicht.titel"); }
 
 std::vector<app_theme::Spalte> spalten() {
   struct Angabe {
-    const char* schluessel;
     const char* titel;
     const char* typ;
     int gewicht, minbreite;
   };
   static constexpr std::array<Angabe, 5> ANGABEN{{
-      {"datum", "uebersicht.spalte_datum", "text", 1, 80},
-      {"build", "uebersicht.spalte_build", "text", 2, 140},
-      {"tag", "uebersicht.spalte_ende", "zahl", 1, 110},
-      {"ergebnis", "uebersicht.spalte_ergebnis", "text", 1, 110},
-      {"trophaeen", "uebersicht.spalte_trophaeen", "zahl", 1, 80},
+      {"uebersicht.spalte_datum", "text", 1, 80},
+      {"uebersicht.spalte_build", "text", 2, 140},
+      {"uebersicht.spalte_ende", "zahl", 1, 110},
+      {"uebersicht.spalte_ergebnis", "text", 1, 110},
+      {"uebersicht.spalte_trophaeen", "zahl", 1, 80},
   }};
   std::vector<app_theme::Spalte> aus;
   for (const auto& a : ANGABEN) {
     app_theme::Spalte s(t(a.titel));
-    s.schluessel = a.schluessel, s.typ = a.typ, s.gewicht = a.gewicht, s.minbreite = a.minbreite;
+    s.typ = a.typ, s.gewicht = a.gewicht, s.minbreite = a.minbreite;
     aus.push_back(std::move(s));
   }
   return aus;
 }
 
-Json tabellenzeile(const Json& run) {
+app_theme::Tabellenzeile tabellenzeile(const Json& run) {
+  using app_theme::Zelle;
   const Json& datum = json_io::feld(run, "datum");
   const Json& ergebnis = json_io::feld(run, "ergebnis");
   const Json& build = json_io::feld(run, "_build");
-  return {{"datum", {{"text", app_theme::datum(datum, false, true)}, {"sortwert", datum.is_string() ? datum : Json("")}}},
-          {"build", build.is_string() ? build : Json(std::string(app_theme::LEERWERT))},
-          {"tag", json_io::feld(run, "tag")},
-          {"ergebnis", {{"text", app_theme::ergebnis_text(ergebnis)},
-                        {"farbe", app_theme::ergebnis_farbe(ergebnis)},
-                        {"sortwert", app_theme::ist_sieg(ergebnis) ? 1 : 0}}},
-          {"trophaeen", json_io::feld(run, "trophaeen")},
-          {"_roh", run}};
+  return {Zelle::nach_text(app_theme::datum(datum, false, true), "tinte_zweit",
+                           datum.is_string() ? datum.get<std::string>() : std::string()),
+          Zelle::text_zelle(build.is_string() ? build.get<std::string>() : std::string(app_theme::LEERWERT)),
+          Zelle::wert(json_io::feld(run, "tag")),
+          Zelle::nach_zahl(app_theme::ergebnis_text(ergebnis), app_theme::ergebnis_farbe(ergebnis),
+                           app_theme::ist_sieg(ergebnis) ? 1 : 0),
+          Zelle::wert(json_io::feld(run, "trophaeen"))};
 }
 
 // ---------------------------------------------------------------- building
@@ -343,10 +342,10 @@ void Uebersicht::kacheln_setzen(const ud& d) {
   const std::string zuletzt = d.letztes_ergebnis.is_null()
                                   ? " "
                                   : t("uebersicht.kachel_zuletzt", {{"ergebnis", app_theme::ergebnis_wort(d.letztes_ergebnis)}});
-  const std::string siege = app_theme::zahl_darstellen(d.siege, anzahl);
-  kacheln_[0].setzen(siege, zuletzt, d.anzahl >= app_theme::WERT_VERBERGEN_UNTER ? "sieg" : "tinte_matt");
+  const auto siege = app_theme::vertrauenswert(d.siege, d.anzahl);
+  kacheln_[0].setzen(siege.text, zuletzt, siege.zu_wenig ? "tinte_matt" : "sieg");
   // The too-few sentence is words, not a figure: the card title's face, so it fits a narrow tile.
-  if (app_theme::ist_zu_wenig(siege))
+  if (siege.zu_wenig)
     rufen({kacheln_[0].wert_label(), "configure", "-font", app_theme::schrift("kartenueberschrift").name});
   const bool mit_tag = d.bester_tag.is_number() && d.bester_tag.get<double>() != 0.0;
   kacheln_[1].setzen(mit_tag ? app_theme::zahl(d.bester_tag) : std::string(app_theme::LEERWERT),
@@ -386,9 +385,9 @@ void Uebersicht::koerper_ersetzen(Koerper art, const ud* d) {
       const Json gezeigt = std::min<int>(d->anzahl, static_cast<int>(SICHTBARE_ZEILEN));
       o.fussnote = t("uebersicht.tabelle_fussnote", {{"gezeigt", app_theme::zahl(gezeigt)},
                                                      {"gesamt", app_theme::zahl(Json(d->anzahl))}});
-      o.auf_zeile = [this](const Json& zeile) { durchgang_oeffnen(json_io::feld(zeile, "_roh")); };
+      o.auf_zeile = [this, laeufe = d->durchgaenge](std::size_t nr) { durchgang_oeffnen(laeufe.at(nr)); };
     }
-    std::vector<Json> zeilen;
+    std::vector<app_theme::Tabellenzeile> zeilen;
     if (d)
       for (const auto& run : d->durchgaenge) zeilen.push_back(tabellenzeile(run));
     tabelle_.emplace(innen, spalten(), std::move(zeilen), std::move(o));

@@ -46,7 +46,7 @@ std::string titel();
 // The runs table's columns in the active language.
 std::vector<app_theme::Spalte> spalten();
 // One row of the runs table for an archived run (with its _build).
-Json tabellenzeile(const Json& run);
+app_theme::Tabellenzeile tabellenzeile(const Json& run);
 
 class Uebersicht : public app::Ansicht {
  public:

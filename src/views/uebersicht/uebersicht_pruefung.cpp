@@ -299,7 +299,7 @@ struct Fenstersitzung {
     m["erklaerung"] = text(ansicht->schalter().erklaerung_label());
     if (auto* tabelle = ansicht->tabelle()) {
       for (std::size_t i = 0; i < tabelle->spalten().size(); ++i) m[fmt::format("spalte{}", i)] = tabelle->spalten()[i].titel;
-      if (!tabelle->zeilen().empty()) m["build"] = tabelle->zeilen()[0]["build"].get<std::string>();
+      if (!tabelle->zeilen().empty()) m["build"] = tabelle->zeilen()[0].at(1).text;
     }
     for (const auto& s : app_theme::texte(ansicht->karte_verlauf().inhalt()))
       if (s.text.starts_with("Zeigt ") || s.text.starts_with("Showing ")) m["fussnote"] = s.text;

@@ -84,29 +84,29 @@ Ansicht::Ansicht(const std::string& eltern, const app::Dienste& dienste, Werkzeu
   sprachhoerer_ = sprache::beim_wechsel([this, schwach](const std::string&) {
     auto g = schwach.lock();
     if (!g || !g->lebt) return;
-    _spaeter([this] { _neu_aufbauen(); });
+    spaeter([this] { neu_aufbauen(); });
   });
   // The binding's command belongs to the view, not to the widget: the widget
   // lets go of what it holds before its own Destroy binding runs.
   zerstoert_.emplace(tk::binden(rahmen_, "<Destroy>", [this, schwach] {
-    if (auto g = schwach.lock(); g && g->lebt) _sterben();
+    if (auto g = schwach.lock(); g && g->lebt) sterben();
   }));
-  _bauen();
-  _rueckwege_abarbeiten();
+  bauen();
+  rueckwege_abarbeiten();
 }
 
 Ansicht::~Ansicht() {
-  _sterben();
+  sterben();
   if (tk::aktiv()) {
     // The widgets go with the view: no callback of theirs may outlive it.
     (void)tk::versuchen({"bind", rahmen_, "<Destroy>", ""});
     (void)tk::versuchen({"destroy", rahmen_});
   }
-  // Stopped in _sterben; the jobs read the settings and the program's paths, so they end before the view.
+  // Stopped in sterben; the jobs read the settings and the program's paths, so they end before the view.
   faeden::alle_beenden(faeden_, faeden::ENDFRIST);
 }
 
-void Ansicht::_sterben() {
+void Ansicht::sterben() {
   if (!geteilt_->lebt.exchange(false)) return;
   deaktivieren();
   if (rueckweg_timer_) tk::abbrechen(*rueckweg_timer_);
@@ -130,24 +130,24 @@ bool Ansicht::laeuft(const std::string& name) const {
 // ------------------------------------------------------------------ protocol
 
 void Ansicht::aktivieren() {
-  if (_aktiv) return;
-  _aktiv = true;
+  if (aktiv_) return;
+  aktiv_ = true;
   if (!abo_) {
     std::weak_ptr<Geteilt> schwach = geteilt_;
     abo_ = konfig_->beim_aendern([this, schwach](const std::string&, const Json&, const Json&) {
       auto g = schwach.lock();
       if (!g || !g->lebt) return;
       if (g->auffrisch_geplant.exchange(true)) return;
-      zurueck(g, [this] { _schalter_auffrischen(); });
+      zurueck(g, [this] { schalter_auffrischen(); });
     });
   }
   aktualisieren();
 }
 
 void Ansicht::deaktivieren() {
-  _aktiv = false;
-  if (_timer) tk::abbrechen(*_timer);
-  _timer.reset();
+  aktiv_ = false;
+  if (timer_) tk::abbrechen(*timer_);
+  timer_.reset();
   if (abo_) {
     abo_();
     abo_ = nullptr;
@@ -155,23 +155,23 @@ void Ansicht::deaktivieren() {
 }
 
 void Ansicht::aktualisieren() {
-  _schalter_auffrischen();
-  _fakten_holen();
+  schalter_auffrischen();
+  fakten_holen();
 }
 
 // ------------------------------------------------------------ jobs, hand-back
 
-void Ansicht::_faden_starten(const std::string& name, std::function<void(std::stop_token)> funktion) {
+void Ansicht::faden_starten(const std::string& name, std::function<void(std::stop_token)> funktion) {
   faeden::dazu(faeden_, "quarn-einst-" + name, std::move(funktion));
 }
 
-bool Ansicht::_arbeiten(const std::string& name, std::function<void(std::stop_token)> funktion) {
+bool Ansicht::arbeiten(const std::string& name, std::function<void(std::stop_token)> funktion) {
   {
     std::lock_guard l(geteilt_->m);
     if (!geteilt_->laeuft.insert(name).second) return false;
   }
   auto g = geteilt_;
-  _faden_starten(name, [g, name, funktion = std::move(funktion)](std::stop_token stopp) {
+  faden_starten(name, [g, name, funktion = std::move(funktion)](std::stop_token stopp) {
     try {
       funktion(stopp);
     } catch (...) {
@@ -184,7 +184,7 @@ bool Ansicht::_arbeiten(const std::string& name, std::function<void(std::stop_to
   return true;
 }
 
-void Ansicht::_spaeter(std::function<void()> funktion) { zurueck(geteilt_, std::move(funktion)); }
+void Ansicht::spaeter(std::function<void()> funktion) { zurueck(geteilt_, std::move(funktion)); }
 
 void Ansicht::zurueck(const std::shared_ptr<Geteilt>& g, std::function<void()> funktion) {
   if (!g->lebt) return;
@@ -201,7 +201,7 @@ void Ansicht::zurueck(const std::shared_ptr<Geteilt>& g, std::function<void()> f
   g->schlange.push_back(std::move(funktion));
 }
 
-void Ansicht::_rueckwege_abarbeiten() {
+void Ansicht::rueckwege_abarbeiten() {
   rueckweg_timer_.reset();
   if (!geteilt_->lebt) return;
   std::deque<std::function<void()>> jetzt;
@@ -217,10 +217,10 @@ void Ansicht::_rueckwege_abarbeiten() {
       std::cerr << "[einstellungen] Rückweg scheiterte: " << tk::ausnahme_text(std::current_exception()) << std::endl;
     }
   }
-  if (geteilt_->lebt) rueckweg_timer_ = tk::nach(RUECKWEG_MS, [this] { _rueckwege_abarbeiten(); });
+  if (geteilt_->lebt) rueckweg_timer_ = tk::nach(RUECKWEG_MS, [this] { rueckwege_abarbeiten(); });
 }
 
-void Ansicht::_melde(const std::string& text, const std::string& art) {
+void Ansicht::melde(const std::string& text, const std::string& art) {
   if (app_.melde) {
     try {
       app_.melde(text, art);
@@ -231,11 +231,11 @@ void Ansicht::_melde(const std::string& text, const std::string& art) {
   std::cout << "[" << art << "] " << text << std::endl;
 }
 
-void Ansicht::_einstellen(const std::string& pfad, const Json& wert, bool still) {
-  if (konfig_->set(pfad, wert) && !still) _melde(t("einstellungen.gespeichert"), "gut");
+void Ansicht::einstellen(const std::string& pfad, const Json& wert, bool still) {
+  if (konfig_->set(pfad, wert) && !still) melde(t("einstellungen.gespeichert"), "gut");
 }
 
-void Ansicht::_schalter_auffrischen() {
+void Ansicht::schalter_auffrischen() {
   geteilt_->auffrisch_geplant = false;
   if (!lebt()) return;
   const auto an = [this](const char* pfad) { return json_io::wahr(konfig_->get(pfad)); };
@@ -251,7 +251,7 @@ void Ansicht::_schalter_auffrischen() {
     const bool einsenden = an("daten.einsenden");
     if (s_einsenden->an() != einsenden) {
       s_einsenden->setzen(einsenden);
-      s_einsenden->erklaerung_setzen(_einsenden_erklaerung(einsenden));
+      s_einsenden->erklaerung_setzen(einsenden_erklaerung(einsenden));
     }
   }
   const auto zahl = [this](const char* pfad) {
@@ -266,9 +266,9 @@ void Ansicht::_schalter_auffrischen() {
 
 // --------------------------------------------------------------------- build
 
-std::string Ansicht::_fenster() const { return rufen({"winfo", "toplevel", rahmen_}); }
+std::string Ansicht::fenster() const { return rufen({"winfo", "toplevel", rahmen_}); }
 
-void Ansicht::_bauen() {
+void Ansicht::bauen() {
   const int rand = app_theme::abstand("fensterrand");
   kopf.emplace(rahmen_, t("einstellungen.titel"), t("einstellungen.kopf"));
   rufen({"pack", kopf->pfad(), "-side", "top", "-fill", "x", "-padx", rand, "-pady", 24});
@@ -282,59 +282,59 @@ void Ansicht::_bauen() {
     } catch (const std::exception&) {
       return;
     }
-    _breite_verteilen();
+    breite_verteilen();
   }, {"%w"});
-  _karte_daten();
-  _karte_spiel();
-  _karte_anwendung();
-  _karte_ablage();
-  _karte_wartung();
-  _zeile_erweitert();
-  _karte_erweitert();
-  _karte_ueber();
-  _erweitert_zeigen(json_io::wahr(konfig_->get("anwendung.erweiterte_einstellungen")), false);
+  karte_daten();
+  karte_spiel();
+  karte_anwendung();
+  karte_ablage();
+  karte_wartung();
+  zeile_erweitert();
+  karte_erweitert();
+  karte_ueber();
+  erweitert_zeigen(json_io::wahr(konfig_->get("anwendung.erweiterte_einstellungen")), false);
 }
 
-void Ansicht::_breite_verteilen() {
+void Ansicht::breite_verteilen() {
   if (breite_ <= 1) return;
   const int breite = breite_ - 2 * app_theme::abstand("karte_innen") - 12;
   // A wrapped line may end in a blank that Tk still counts: a few pixels to spare.
-  for (auto& [absatz, einzug] : _absaetze) absatz.umbrechen(breite - einzug - 6);
-  for (auto& w : _wertzeilen) w.breite_setzen(breite);
+  for (auto& [absatz, einzug] : absaetze_) absatz.umbrechen(breite - einzug - 6);
+  for (auto& w : wertzeilen_) w.breite_setzen(breite);
 }
 
-app_theme::Karte Ansicht::_neue_karte(const std::string& titel) {
+app_theme::Karte Ansicht::neue_karte(const std::string& titel) {
   app_theme::Karte k(rolle->inhalt(), titel);
   rufen({"pack", k.pfad(), "-side", "top", "-fill", "x", "-pady", tk::Wort::liste({0, app_theme::abstand("karten")})});
   return k;
 }
 
-void Ansicht::_zeile(const std::string& widget) { rufen({"pack", widget, "-side", "top", "-fill", "x", "-pady", 2}); }
+void Ansicht::zeile(const std::string& widget) { rufen({"pack", widget, "-side", "top", "-fill", "x", "-pady", 2}); }
 
-void Ansicht::_trenner(const std::string& eltern) {
+void Ansicht::trenner(const std::string& eltern) {
   app_theme::Trenner tr(eltern);
   rufen({"pack", tr.pfad(), "-side", "top", "-fill", "x", "-pady", app_theme::abstand("klein")});
 }
 
-Fliesstext Ansicht::_absatz(const std::string& eltern, const std::string& text, const std::string& rolle_,
+Fliesstext Ansicht::absatz(const std::string& eltern, const std::string& text, const std::string& rolle_,
                             const std::string& farbe, int einzug) {
   Fliesstext f(eltern, text, rolle_, farbe);
-  _absaetze.emplace_back(f, einzug);
+  absaetze_.emplace_back(f, einzug);
   return f;
 }
 
-Wertzeile Ansicht::_wertzeile(const std::string& eltern, const std::string& beschriftung, const std::string& wert,
+Wertzeile Ansicht::wertzeile(const std::string& eltern, const std::string& beschriftung, const std::string& wert,
                               const std::string& zusatz, Knoepfe knoepfe, bool kopierbar, bool pfad) {
-  Melden melden = [this](const std::string& text, const std::string& art) { _melde(text, art); };
+  Melden melden = [this](const std::string& text, const std::string& art) { melde(text, art); };
   Wertzeile w(eltern, beschriftung, wert, zusatz, std::move(knoepfe), kopierbar, pfad, std::move(melden));
-  _zeile(w.pfad());
-  _wertzeilen.push_back(w);
+  zeile(w.pfad());
+  wertzeilen_.push_back(w);
   return w;
 }
 
-void Ansicht::_neu_aufbauen() {
+void Ansicht::neu_aufbauen() {
   if (!lebt()) return;
-  const bool war_aktiv = _aktiv;
+  const bool war_aktiv = aktiv_;
   // The rebuilt view stays where the reader was (the language switch sits halfway down).
   const auto leinwand = [this]() -> std::string {
     return rolle ? tk::versuchen({"winfo", "parent", rolle->inhalt()}).value_or("") : std::string();
@@ -349,8 +349,8 @@ void Ansicht::_neu_aufbauen() {
   for (const auto& kind : tk::als_liste(rufen({"winfo", "children", rahmen_})))
     (void)tk::versuchen({"destroy", kind});
   rueckfragen.clear();
-  _absaetze.clear();
-  _wertzeilen.clear();
+  absaetze_.clear();
+  wertzeilen_.clear();
   kopf.reset();
   rolle.reset();
   w_bestand.reset(), w_eingesendet.reset(), s_mitschnitt.reset(), s_einsenden.reset();
@@ -363,17 +363,17 @@ void Ansicht::_neu_aufbauen() {
   r_entprellung.reset(), r_versuche.reset(), r_warten.reset(), r_stabil.reset();
   w_protokoll.reset(), w_aktualisierung.reset(), z_selbsttest.reset(), t_bibliotheken.reset();
   breite_ = 0;
-  _bauen();
-  _laufende_sperren();
+  bauen();
+  laufende_sperren();
   if (war_aktiv) aktivieren();
-  if (_fakten) _fakten_zeigen(*_fakten);
+  if (fakten_) fakten_zeigen(*fakten_);
   if (const std::string l = leinwand(); !l.empty() && oben > 0.0) {
     (void)tk::versuchen({"update", "idletasks"});  // the new content's height
     (void)tk::versuchen({l, "yview", "moveto", oben});
   }
 }
 
-void Ansicht::_laufende_sperren() {
+void Ansicht::laufende_sperren() {
   if (laeuft("verlauf") && z_verlauf) z_verlauf->sperren(true, t("einstellungen.sichert"));
   if (laeuft("bericht") && z_bericht) z_bericht->sperren(true, t("einstellungen.erzeugt"));
   if (laeuft("selbsttest") && z_selbsttest) z_selbsttest->sperren(true, t("einstellungen.laeuft"));
@@ -387,20 +387,20 @@ void Ansicht::_laufende_sperren() {
 
 // ------------------------------------------------------------ open operations
 
-void Ansicht::_oeffnen(const std::optional<fs::path>& pfad) {
+void Ansicht::oeffnen(const std::optional<fs::path>& pfad) {
   if (!pfad || pfad->empty()) {
-    _melde(t("einstellungen.ort_unbekannt"), "warn");
+    melde(t("einstellungen.ort_unbekannt"), "warn");
     return;
   }
   const auto [ok, meldung] = explorer_zeigen(pfad->string());
-  _melde(meldung, ok ? "gut" : "warn");
+  melde(meldung, ok ? "gut" : "warn");
 }
 
-void Ansicht::_netz_oeffnen(const std::string& adresse) {
+void Ansicht::netz_oeffnen(const std::string& adresse) {
   if (auto ok = platform::url_oeffnen(adresse); ok)
-    _melde(t("einstellungen.browser_offen", {{"adresse", adresse}}), "gut");
+    melde(t("einstellungen.browser_offen", {{"adresse", adresse}}), "gut");
   else
-    _melde(t("einstellungen.browser_fehler", {{"grund", ok.error()}}), "warn");
+    melde(t("einstellungen.browser_fehler", {{"grund", ok.error()}}), "warn");
 }
 
 }  // namespace qv::view_einstellungen

@@ -67,40 +67,40 @@ class Ansicht : public app::Ansicht {
   void aktualisieren() override;
 
   // ---- frame
-  bool _arbeiten(const std::string& name, std::function<void(std::stop_token)> funktion);
-  void _spaeter(std::function<void()> funktion);
-  void _einstellen(const std::string& pfad, const Json& wert, bool still = false);
-  void _melde(const std::string& text, const std::string& art = "info");
-  void _breite_verteilen();
-  void _schalter_auffrischen();
+  bool arbeiten(const std::string& name, std::function<void(std::stop_token)> funktion);
+  void spaeter(std::function<void()> funktion);
+  void einstellen(const std::string& pfad, const Json& wert, bool still = false);
+  void melde(const std::string& text, const std::string& art = "info");
+  void breite_verteilen();
+  void schalter_auffrischen();
   bool laeuft(const std::string& name) const;
   bool lebt() const;
-  bool aktiv() const { return _aktiv; }
+  bool aktiv() const { return aktiv_; }
 
   // ---- cards' actions
-  void _einsenden_umschalten(bool an);
-  void _eingesendet_zeigen();
-  void _spielordner_waehlen();
-  void _spielordner_automatik();
-  void _steam_seite();
-  void _sprache_umschalten(const std::string& code, bool speichern = true);
-  void _autostart_zeigen(const game_control::Autostartzustand& zustand);
-  void _autostart_gewuenscht(bool an);
-  void _bericht_oeffnen();
-  void _verlauf_sichern();
-  void _bericht_erzeugen();
-  void _sprites_neu();
-  void _zuruecksetzen_fragen();
-  void _zuruecksetzen(bool ja);
-  void _erweitert_zeigen(bool an, bool speichern = true);
-  void _selbsttest_starten();
-  void _aktualisierung_pruefen();
-  void _aktualisierung_holen();
-  void _oeffnen(const std::optional<fs::path>& pfad);
-  void _netz_oeffnen(const std::string& adresse);
-  void _fakten_holen();
-  void _fakten_zeigen(const Einstellungsfakten& f);
-  std::vector<std::pair<std::string, std::string>> _bibliotheken();
+  void einsenden_umschalten(bool an);
+  void eingesendet_zeigen();
+  void spielordner_waehlen();
+  void spielordner_automatik();
+  void steam_seite_oeffnen();
+  void sprache_umschalten(const std::string& code, bool speichern = true);
+  void autostart_zeigen(const game_control::Autostartzustand& zustand);
+  void autostart_gewuenscht(bool an);
+  void bericht_oeffnen();
+  void verlauf_sichern();
+  void bericht_erzeugen();
+  void sprites_neu();
+  void zuruecksetzen_fragen();
+  void zuruecksetzen(bool ja);
+  void erweitert_zeigen(bool an, bool speichern = true);
+  void selbsttest_starten();
+  void aktualisierung_pruefen();
+  void aktualisierung_holen();
+  void oeffnen(const std::optional<fs::path>& pfad);
+  void netz_oeffnen(const std::string& adresse);
+  void fakten_holen();
+  void fakten_zeigen(const Einstellungsfakten& f);
+  std::vector<std::pair<std::string, std::string>> bibliotheken();
 
   // ---- widgets the self-check and the tests read
   std::optional<app_theme::Ansichtskopf> kopf;
@@ -122,8 +122,8 @@ class Ansicht : public app::Ansicht {
   std::optional<app_theme::Tabelle> t_bibliotheken;
   std::vector<Rueckfrage> rueckfragen;  // confirmation cards laid over the view
 
-  std::optional<Einstellungsfakten> _fakten;
-  std::optional<tk::ZeitgeberId> _timer;
+  std::optional<Einstellungsfakten> fakten_;
+  std::optional<tk::ZeitgeberId> timer_;
   const app::Dienste& dienste() const { return app_; }
   app_config::Konfiguration& konfig() { return *konfig_; }
 
@@ -140,41 +140,41 @@ class Ansicht : public app::Ansicht {
   static void zurueck(const std::shared_ptr<Geteilt>& g, std::function<void()> funktion);
 
  private:
-  void _bauen();
-  void _neu_aufbauen();
-  void _laufende_sperren();
-  void _rueckwege_abarbeiten();
-  void _sterben();
-  void _konfig_geaendert();
-  std::string _fenster() const;
-  app_theme::Karte _neue_karte(const std::string& titel);
-  void _zeile(const std::string& widget);
+  void bauen();
+  void neu_aufbauen();
+  void laufende_sperren();
+  void rueckwege_abarbeiten();
+  void sterben();
+  void konfig_geaendert();
+  std::string fenster() const;
+  app_theme::Karte neue_karte(const std::string& titel);
+  void zeile(const std::string& widget);
   // einzug: the space the caller leaves on the paragraph's left, taken off its wrap width.
-  Fliesstext _absatz(const std::string& eltern, const std::string& text, const std::string& rolle = "text",
+  Fliesstext absatz(const std::string& eltern, const std::string& text, const std::string& rolle = "text",
                      const std::string& farbe = "tinte_zweit", int einzug = 0);
-  void _trenner(const std::string& eltern);
-  Wertzeile _wertzeile(const std::string& eltern, const std::string& beschriftung, const std::string& wert,
+  void trenner(const std::string& eltern);
+  Wertzeile wertzeile(const std::string& eltern, const std::string& beschriftung, const std::string& wert,
                        const std::string& zusatz, Knoepfe knoepfe, bool kopierbar, bool pfad);
-  Knoepfe _spielordner_knoepfe(const std::optional<std::string>& quelle = std::nullopt);
-  std::optional<std::function<void(const std::string&)>> _sprachhaken() const;
-  void _autostart_fertig(const game_control::Autostartzustand& zustand, bool gewuenscht, const std::string& meldung);
-  void _sprachluecke_zeigen();
-  std::string _eingesendet_text();
-  std::string _einsenden_erklaerung(bool an);
-  void _karte_daten();
-  void _karte_spiel();
-  void _karte_anwendung();
-  void _karte_ablage();
-  void _karte_wartung();
-  void _zeile_erweitert();
-  void _karte_erweitert();
-  void _karte_ueber();
+  Knoepfe spielordner_knoepfe(const std::optional<std::string>& quelle = std::nullopt);
+  std::optional<std::function<void(const std::string&)>> sprachhaken() const;
+  void autostart_fertig(const game_control::Autostartzustand& zustand, bool gewuenscht, const std::string& meldung);
+  void sprachluecke_zeigen();
+  std::string eingesendet_text();
+  std::string einsenden_erklaerung(bool an);
+  void karte_daten();
+  void karte_spiel();
+  void karte_anwendung();
+  void karte_ablage();
+  void karte_wartung();
+  void zeile_erweitert();
+  void karte_erweitert();
+  void karte_ueber();
   // A maintenance action on its job: the row's button locked while it runs, the
   // worker's record ({fehler} on any exception) handed to fertig on the UI thread.
-  void _zeilenauftrag(std::optional<Aktionszeile> Ansicht::*zeile, const std::string& job, const char* sperrtext,
+  void zeilenauftrag(std::optional<Aktionszeile> Ansicht::*zeile, const std::string& job, const char* sperrtext,
                       const char* laeuft_text, const char* knopftext, std::function<Json()> arbeit,
                       std::function<void(const Json&)> fertig);
-  void _faden_starten(const std::string& name, std::function<void(std::stop_token)> funktion);
+  void faden_starten(const std::string& name, std::function<void(std::stop_token)> funktion);
 
   app::Dienste app_;
   Werkzeuge werkzeuge_;
@@ -182,15 +182,15 @@ class Ansicht : public app::Ansicht {
   std::shared_ptr<game_control::Spielsteuerung> spiel_;
   std::string eltern_, rahmen_;
   std::shared_ptr<Geteilt> geteilt_;
-  bool _aktiv = false;
+  bool aktiv_ = false;
   std::optional<tk::ZeitgeberId> rueckweg_timer_;
   std::function<void()> abo_;
   std::optional<tk::Befehl> zerstoert_;
   sprache::Hoerer sprachhoerer_;
-  std::vector<std::pair<Fliesstext, int>> _absaetze;
-  std::vector<Wertzeile> _wertzeilen;
+  std::vector<std::pair<Fliesstext, int>> absaetze_;
+  std::vector<Wertzeile> wertzeilen_;
   std::vector<faeden::Faden> faeden_;
-  std::optional<Sprachluecke> _sprachluecke;
+  std::optional<Sprachluecke> sprachluecke_;
   int breite_ = 0;
 };
 

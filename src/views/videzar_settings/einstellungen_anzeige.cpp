@@ -8,12 +8,12 @@ namespace qv::view_einstellungen {
 using sprache::t;
 using tk::rufen;
 
-void Ansicht::_fakten_holen() {
+void Ansicht::fakten_holen() {
   auto g = geteilt_;
   auto quellen = *werkzeuge_.quellen;
   auto* konfig = konfig_;
-  const auto luecke = _sprachluecke;
-  _arbeiten("fakten", [this, g, quellen, konfig, luecke](std::stop_token) {
+  const auto luecke = sprachluecke_;
+  arbeiten("fakten", [this, g, quellen, konfig, luecke](std::stop_token) {
     Einstellungsfakten f;
     try {
       f = fakten_sammeln(*konfig, quellen, luecke);
@@ -22,23 +22,23 @@ void Ansicht::_fakten_holen() {
       // so that the rows don't stay on their loading texts.
       f.fehler["fakten"] = fehlertext();
     }
-    zurueck(g, [this, f] { _fakten_zeigen(f); });
+    zurueck(g, [this, f] { fakten_zeigen(f); });
   });
 }
 
-void Ansicht::_sprachluecke_zeigen() {
+void Ansicht::sprachluecke_zeigen() {
   if (!a_sprachluecke) return;
-  if (_sprachluecke)
-    a_sprachluecke->setzen(t("einstellungen.sprache_luecke", {{"nur", app_theme::zahl(_sprachluecke->nur)},
-                                                              {"gesamt", app_theme::zahl(_sprachluecke->gesamt)},
-                                                              {"duos", app_theme::zahl(_sprachluecke->duos)}}));
-  else if (_fakten)
+  if (sprachluecke_)
+    a_sprachluecke->setzen(t("einstellungen.sprache_luecke", {{"nur", app_theme::zahl(sprachluecke_->nur)},
+                                                              {"gesamt", app_theme::zahl(sprachluecke_->gesamt)},
+                                                              {"duos", app_theme::zahl(sprachluecke_->duos)}}));
+  else if (fakten_)
     a_sprachluecke->setzen(t("einstellungen.sprache_luecke_unbekannt"));
 }
 
-void Ansicht::_fakten_zeigen(const Einstellungsfakten& f) {
+void Ansicht::fakten_zeigen(const Einstellungsfakten& f) {
   if (!lebt()) return;
-  _fakten = f;
+  fakten_ = f;
   const auto fehler_von = [&](const char* name) {
     const auto it = f.fehler.find(name);
     return it == f.fehler.end() ? std::string() : it->second;
@@ -49,8 +49,8 @@ void Ansicht::_fakten_zeigen(const Einstellungsfakten& f) {
     else
       w_bestand->setzen(bilanz_text(f), t("einstellungen.bestand_hinweis"), "normal");
   }
-  if (f.sprachluecke) _sprachluecke = f.sprachluecke;
-  _sprachluecke_zeigen();
+  if (f.sprachluecke) sprachluecke_ = f.sprachluecke;
+  sprachluecke_zeigen();
   if (w_spielordner) {
     if (f.spielordner) {
       std::string herkunft;
@@ -59,10 +59,10 @@ void Ansicht::_fakten_zeigen(const Einstellungsfakten& f) {
       if (f.spielordner_quelle == "prozess") herkunft = t("einstellungen.ordner_prozess");
       if (f.spiel_buildid) herkunft = t("einstellungen.ordner_build", {{"herkunft", herkunft}, {"build", *f.spiel_buildid}});
       w_spielordner->setzen({}, herkunft, "normal", f.spielordner->string());
-      w_spielordner->knoepfe_setzen(_spielordner_knoepfe(f.spielordner_quelle));
+      w_spielordner->knoepfe_setzen(spielordner_knoepfe(f.spielordner_quelle));
       // The button bar changed: its new width must be known before the width is shared out.
       (void)tk::versuchen({"update", "idletasks"});
-      _breite_verteilen();
+      breite_verteilen();
     } else {
       w_spielordner->setzen(t("einstellungen.nicht_gefunden"), t("einstellungen.ordner_nicht_gefunden"), "warn");
     }
@@ -82,7 +82,7 @@ void Ansicht::_fakten_zeigen(const Einstellungsfakten& f) {
                        stand_fehler.empty() ? t("einstellungen.spielstand_fehlt") : stand_fehler, "warn");
     }
   }
-  _autostart_zeigen(f.autostart);
+  autostart_zeigen(f.autostart);
   if (w_ort_berichte)
     w_ort_berichte->setzen({}, f.bericht ? t("einstellungen.bericht_stand", {{"groesse", groesse(Json(f.bericht_groesse))},
                                                                             {"zeit", zeitpunkt(f.bericht_zeit)}})
@@ -113,19 +113,20 @@ void Ansicht::_fakten_zeigen(const Einstellungsfakten& f) {
                                 ? t("einstellungen.protokoll_dateien", {{"anzahl", app_theme::zahl(f.protokoll_dateien)}})
                                 : t("einstellungen.protokoll_leer"));
   if (t_bibliotheken && t_bibliotheken->zeilen().empty()) {
-    std::vector<Json> zeilen;
-    for (const auto& [name, fassung] : _bibliotheken()) zeilen.push_back({{"name", name}, {"fassung", fassung}});
+    std::vector<app_theme::Tabellenzeile> zeilen;
+    for (const auto& [name, fassung] : bibliotheken())
+      zeilen.push_back({app_theme::Zelle::text_zelle(name), app_theme::Zelle::text_zelle(fassung)});
     t_bibliotheken->zeilen_setzen(std::move(zeilen));
   }
   if (!f.fehler.empty()) {
     const auto n = static_cast<long long>(f.fehler.size());
-    _melde(n == 1 ? t("einstellungen.angabe_fehlt") : t("einstellungen.angaben_fehlen", {{"anzahl", app_theme::zahl(n)}}),
+    melde(n == 1 ? t("einstellungen.angabe_fehlt") : t("einstellungen.angaben_fehlen", {{"anzahl", app_theme::zahl(n)}}),
            "warn");
   }
-  if (_timer) tk::abbrechen(*_timer);
-  _timer.reset();
-  if (_aktiv && lebt()) _timer = tk::nach(AUFFRISCHEN_MS, [this] {
-    _timer.reset();
+  if (timer_) tk::abbrechen(*timer_);
+  timer_.reset();
+  if (aktiv_ && lebt()) timer_ = tk::nach(AUFFRISCHEN_MS, [this] {
+    timer_.reset();
     aktualisieren();
   });
 }

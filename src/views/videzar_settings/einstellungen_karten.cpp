@@ -17,12 +17,12 @@ using tk::rufen;
 
 // ------------------------------------------------------------------ Data card
 
-std::string Ansicht::_einsenden_erklaerung(bool an) {
+std::string Ansicht::einsenden_erklaerung(bool an) {
   if (an) return t("einstellungen.einsenden_an", {{"ziel", werkzeuge_.einsende_host}});
   return t("einstellungen.einsenden_hinweis");
 }
 
-std::string Ansicht::_eingesendet_text() {
+std::string Ansicht::eingesendet_text() {
   try {
     const Json stand = werkzeuge_.einsende_stand ? werkzeuge_.einsende_stand() : Json::object();
     const auto zahl = [&](const char* feld) {
@@ -37,52 +37,53 @@ std::string Ansicht::_eingesendet_text() {
   }
 }
 
-void Ansicht::_karte_daten() {
-  auto karte = _neue_karte(t("einstellungen.karte_daten"));
+void Ansicht::karte_daten() {
+  auto karte = neue_karte(t("einstellungen.karte_daten"));
   const std::string& in = karte.inhalt();
-  w_bestand = _wertzeile(in, t("einstellungen.bestand"), t("einstellungen.wird_gelesen"),
+  w_bestand = wertzeile(in, t("einstellungen.bestand"), t("einstellungen.wird_gelesen"),
                          t("einstellungen.bestand_hinweis"), {}, false, false);
   w_bestand->setzen({}, {}, "matt");
-  _trenner(in);
+  trenner(in);
   s_mitschnitt.emplace(in, t("einstellungen.mitschnitt"), json_io::wahr(konfig_->get("daten.mitschnitt")),
                        t("einstellungen.mitschnitt_hinweis"),
-                       [this](bool an) { _einstellen("daten.mitschnitt", an); });
-  _zeile(s_mitschnitt->pfad());
-  auto absatz = _absatz(in, t("einstellungen.mitschnitt_absatz"), "text", "tinte_matt", 8);
-  rufen({"pack", absatz.pfad(), "-side", "top", "-fill", "x", "-padx", tk::Wort::liste({8, 0}), "-pady",
+                       [this](bool an) { einstellen("daten.mitschnitt", an); });
+  zeile(s_mitschnitt->pfad());
+  auto mitschnitt_absatz = absatz(in, t("einstellungen.mitschnitt_absatz"), "text", "tinte_matt", 8);
+  rufen({"pack", mitschnitt_absatz.pfad(), "-side", "top", "-fill", "x", "-padx", tk::Wort::liste({8, 0}), "-pady",
          tk::Wort::liste({0, 8})});
-  _trenner(in);
+  trenner(in);
   const bool einsenden = json_io::wahr(konfig_->get("daten.einsenden"));
-  s_einsenden.emplace(in, t("einstellungen.einsenden"), einsenden, _einsenden_erklaerung(einsenden),
-                      [this](bool an) { _einsenden_umschalten(an); });
-  _zeile(s_einsenden->pfad());
-  auto absatz2 = _absatz(in, t("einstellungen.einsenden_absatz", {{"ziel", werkzeuge_.einsende_host}}), "text", "tinte_matt", 8);
-  rufen({"pack", absatz2.pfad(), "-side", "top", "-fill", "x", "-padx", tk::Wort::liste({8, 0}), "-pady",
+  s_einsenden.emplace(in, t("einstellungen.einsenden"), einsenden, einsenden_erklaerung(einsenden),
+                      [this](bool an) { einsenden_umschalten(an); });
+  zeile(s_einsenden->pfad());
+  auto einsenden_absatz =
+      absatz(in, t("einstellungen.einsenden_absatz", {{"ziel", werkzeuge_.einsende_host}}), "text", "tinte_matt", 8);
+  rufen({"pack", einsenden_absatz.pfad(), "-side", "top", "-fill", "x", "-padx", tk::Wort::liste({8, 0}), "-pady",
          tk::Wort::liste({0, 8})});
-  w_eingesendet = _wertzeile(in, t("einstellungen.eingesendet"), _eingesendet_text(), "",
-                             {{t("einstellungen.eingesendet_zeigen"), [this] { _eingesendet_zeigen(); }}}, false, false);
+  w_eingesendet = wertzeile(in, t("einstellungen.eingesendet"), eingesendet_text(), "",
+                             {{t("einstellungen.eingesendet_zeigen"), [this] { eingesendet_zeigen(); }}}, false, false);
   w_eingesendet->setzen({}, {}, "matt");
 }
 
-void Ansicht::_einsenden_umschalten(bool an) {
-  _einstellen("daten.einsenden", an);
+void Ansicht::einsenden_umschalten(bool an) {
+  einstellen("daten.einsenden", an);
   try {
-    if (s_einsenden) s_einsenden->erklaerung_setzen(_einsenden_erklaerung(an));
-    if (w_eingesendet) w_eingesendet->setzen(_eingesendet_text(), {}, "matt");
+    if (s_einsenden) s_einsenden->erklaerung_setzen(einsenden_erklaerung(an));
+    if (w_eingesendet) w_eingesendet->setzen(eingesendet_text(), {}, "matt");
   } catch (const std::exception&) {
   }
   if (!an) return;
   if (w_eingesendet) w_eingesendet->setzen(t("einstellungen.eingesendet_laeuft"), {}, "matt");
   auto senden = werkzeuge_.senden;
   const auto fertig = [this](Sendeergebnis e) {
-    if (w_eingesendet) w_eingesendet->setzen(_eingesendet_text(), {}, "matt");
+    if (w_eingesendet) w_eingesendet->setzen(eingesendet_text(), {}, "matt");
     if (e.anzahl > 0)
-      _melde(t("einstellungen.eingesendet_jetzt", {{"anzahl", e.anzahl}}), "gut");
+      melde(t("einstellungen.eingesendet_jetzt", {{"anzahl", e.anzahl}}), "gut");
     else if (!e.grund.empty() && e.grund != einsenden::NICHTS_OFFEN && e.grund != einsenden::KEINE_EINWILLIGUNG)
-      _melde(t("einstellungen.eingesendet_fehler", {{"grund", e.grund}}), "warn");
+      melde(t("einstellungen.eingesendet_fehler", {{"grund", e.grund}}), "warn");
   };
   auto g = geteilt_;
-  _arbeiten("einsenden", [g, senden, fertig](std::stop_token) {
+  arbeiten("einsenden", [g, senden, fertig](std::stop_token) {
     Sendeergebnis e;
     try {
       e = senden_schleife(senden);
@@ -94,85 +95,85 @@ void Ansicht::_einsenden_umschalten(bool an) {
   });
 }
 
-void Ansicht::_eingesendet_zeigen() {
+void Ansicht::eingesendet_zeigen() {
   try {
     const fs::path ziel = ausfuhr::zielpfad();
     std::error_code ec;
     if (!fs::is_regular_file(ziel, ec)) ausfuhr::schreiben();
-    _oeffnen(ziel);
+    oeffnen(ziel);
   } catch (...) {
-    _melde(fehlertext(), "warn");
+    melde(fehlertext(), "warn");
   }
 }
 
 // ------------------------------------------------------------------ Game card
 
-Knoepfe Ansicht::_spielordner_knoepfe(const std::optional<std::string>& quelle) {
+Knoepfe Ansicht::spielordner_knoepfe(const std::optional<std::string>& quelle) {
   Knoepfe k;
-  if (quelle == "hand") k.emplace_back(t("einstellungen.automatik"), [this] { _spielordner_automatik(); });
-  k.emplace_back(t("einstellungen.waehlen"), [this] { _spielordner_waehlen(); });
-  k.emplace_back(t("einstellungen.oeffnen"), [this] { _oeffnen(_fakten ? _fakten->spielordner : std::nullopt); });
+  if (quelle == "hand") k.emplace_back(t("einstellungen.automatik"), [this] { spielordner_automatik(); });
+  k.emplace_back(t("einstellungen.waehlen"), [this] { spielordner_waehlen(); });
+  k.emplace_back(t("einstellungen.oeffnen"), [this] { oeffnen(fakten_ ? fakten_->spielordner : std::nullopt); });
   return k;
 }
 
-void Ansicht::_karte_spiel() {
-  auto karte = _neue_karte(t("einstellungen.karte_spiel"));
+void Ansicht::karte_spiel() {
+  auto karte = neue_karte(t("einstellungen.karte_spiel"));
   const std::string& in = karte.inhalt();
-  w_spielordner = _wertzeile(in, t("einstellungen.spielordner"), t("einstellungen.wird_gesucht"), "",
-                             _spielordner_knoepfe(), true, true);
+  w_spielordner = wertzeile(in, t("einstellungen.spielordner"), t("einstellungen.wird_gesucht"), "",
+                             spielordner_knoepfe(), true, true);
   w_spielordner->setzen({}, {}, "matt");
-  w_spielstand = _wertzeile(in, t("einstellungen.spielstand"), t("einstellungen.wird_gesucht"), "",
-                            {{t("einstellungen.zeigen"), [this] { _oeffnen(_fakten ? _fakten->spielstand : std::nullopt); }}},
+  w_spielstand = wertzeile(in, t("einstellungen.spielstand"), t("einstellungen.wird_gesucht"), "",
+                            {{t("einstellungen.zeigen"), [this] { oeffnen(fakten_ ? fakten_->spielstand : std::nullopt); }}},
                             true, true);
   w_spielstand->setzen({}, {}, "matt");
-  w_steam = _wertzeile(in, t("einstellungen.start_steam"), t("einstellungen.immer"),
+  w_steam = wertzeile(in, t("einstellungen.start_steam"), t("einstellungen.immer"),
                        t("einstellungen.start_steam_hinweis"), {}, false, false);
-  w_appid = _wertzeile(in, t("einstellungen.appid"), steam_appid(konfig_->get("spiel.appid")), "Quarn Zezez",
-                       {{t("einstellungen.steam_ansehen"), [this] { _steam_seite(); }}}, true, false);
-  _trenner(in);
+  w_appid = wertzeile(in, t("einstellungen.appid"), steam_appid(konfig_->get("spiel.appid")), "Quarn Zezez",
+                       {{t("einstellungen.steam_ansehen"), [this] { steam_seite_oeffnen(); }}}, true, false);
+  trenner(in);
   s_mitstarten.emplace(in, t("einstellungen.mitstarten"), json_io::wahr(konfig_->get("spiel.mitstarten")),
-                       t("einstellungen.mitstarten_hinweis"), [this](bool an) { _einstellen("spiel.mitstarten", an); });
-  _zeile(s_mitstarten->pfad());
+                       t("einstellungen.mitstarten_hinweis"), [this](bool an) { einstellen("spiel.mitstarten", an); });
+  zeile(s_mitstarten->pfad());
   s_mitbeenden.emplace(in, t("einstellungen.mitbeenden"), json_io::wahr(konfig_->get("spiel.mit_spiel_beenden")),
                        t("einstellungen.mitbeenden_hinweis"),
-                       [this](bool an) { _einstellen("spiel.mit_spiel_beenden", an); });
-  _zeile(s_mitbeenden->pfad());
+                       [this](bool an) { einstellen("spiel.mit_spiel_beenden", an); });
+  zeile(s_mitbeenden->pfad());
 }
 
-void Ansicht::_spielordner_waehlen() {
+void Ansicht::spielordner_waehlen() {
   if (!werkzeuge_.ordner_waehlen) return;
-  fs::path start = _fakten && _fakten->spielordner ? *_fakten->spielordner : app_config::programmordner();
-  const auto gewaehlt = werkzeuge_.ordner_waehlen(_fenster(), t("einstellungen.ordner_dialog"), start);
+  fs::path start = fakten_ && fakten_->spielordner ? *fakten_->spielordner : app_config::programmordner();
+  const auto gewaehlt = werkzeuge_.ordner_waehlen(fenster(), t("einstellungen.ordner_dialog"), start);
   if (!gewaehlt) return;
   std::error_code ec;
   if (!fs::is_regular_file(*gewaehlt / game_control::EXE_NAME, ec)) {
-    _melde(t("einstellungen.keine_exe", {{"exe", game_control::EXE_NAME}}), "warn");
+    melde(t("einstellungen.keine_exe", {{"exe", game_control::EXE_NAME}}), "warn");
     if (w_spielordner)
       w_spielordner->setzen({}, t("einstellungen.keine_exe_zusatz",
                                   {{"ordner", pfad_kurz(gewaehlt->string(), 40)}, {"exe", game_control::EXE_NAME}}));
     return;
   }
-  _einstellen("spiel.pfad", gewaehlt->string());
-  _fakten_holen();
+  einstellen("spiel.pfad", gewaehlt->string());
+  fakten_holen();
 }
 
-void Ansicht::_spielordner_automatik() {
-  _einstellen("spiel.pfad", nullptr, true);
-  _melde(t("einstellungen.ordner_automatik"), "gut");
-  _fakten_holen();
+void Ansicht::spielordner_automatik() {
+  einstellen("spiel.pfad", nullptr, true);
+  melde(t("einstellungen.ordner_automatik"), "gut");
+  fakten_holen();
 }
 
-void Ansicht::_steam_seite() { _netz_oeffnen(steam_seite(konfig_->get("spiel.appid"))); }
+void Ansicht::steam_seite_oeffnen() { netz_oeffnen(steam_seite(konfig_->get("spiel.appid"))); }
 
 // ----------------------------------------------------------- Application card
 
-std::optional<std::function<void(const std::string&)>> Ansicht::_sprachhaken() const {
+std::optional<std::function<void(const std::string&)>> Ansicht::sprachhaken() const {
   if (app_.sprache_gewechselt) return app_.sprache_gewechselt;
   return std::nullopt;
 }
 
-void Ansicht::_karte_anwendung() {
-  auto karte = _neue_karte(t("einstellungen.karte_anwendung"));
+void Ansicht::karte_anwendung() {
+  auto karte = neue_karte(t("einstellungen.karte_anwendung"));
   const std::string& in = karte.inhalt();
   const std::string aktiv = sprache::aktuelle_sprache();
   std::string name = aktiv;
@@ -184,35 +185,35 @@ void Ansicht::_karte_anwendung() {
     }
     const std::string code(s.code);
     knoepfe.emplace_back(t("einstellungen.sprache_wechseln", {{"name", std::string(s.name)}}),
-                         [this, code] { _sprache_umschalten(code, true); });
+                         [this, code] { sprache_umschalten(code, true); });
   }
-  w_sprache = _wertzeile(in, t("einstellungen.sprache"), name, t("einstellungen.sprache_hinweis"), std::move(knoepfe),
+  w_sprache = wertzeile(in, t("einstellungen.sprache"), name, t("einstellungen.sprache_hinweis"), std::move(knoepfe),
                          false, false);
-  a_sprache = _absatz(in, t(_sprachhaken() ? "einstellungen.sprache_sofort" : "einstellungen.sprache_teilweise"),
+  a_sprache = absatz(in, t(sprachhaken() ? "einstellungen.sprache_sofort" : "einstellungen.sprache_teilweise"),
                       "erklaertext", "tinte_matt", 8);
   rufen({"pack", a_sprache->pfad(), "-side", "top", "-fill", "x", "-padx", tk::Wort::liste({8, 0})});
-  a_sprachluecke = _absatz(in, t("einstellungen.wird_gelesen"), "erklaertext", "tinte_matt", 8);
+  a_sprachluecke = absatz(in, t("einstellungen.wird_gelesen"), "erklaertext", "tinte_matt", 8);
   rufen({"pack", a_sprachluecke->pfad(), "-side", "top", "-fill", "x", "-padx", tk::Wort::liste({8, 0}), "-pady",
          tk::Wort::liste({app_theme::abstand("winzig"), 0})});
-  _trenner(in);
+  trenner(in);
   s_autostart.emplace(in, t("einstellungen.autostart"), false, t("einstellungen.wird_gelesen"),
-                      [this](bool an) { _autostart_gewuenscht(an); });
-  _zeile(s_autostart->pfad());
+                      [this](bool an) { autostart_gewuenscht(an); });
+  zeile(s_autostart->pfad());
   s_minimiert.emplace(in, t("einstellungen.minimiert"), json_io::wahr(konfig_->get("anwendung.minimiert_starten")),
                       t("einstellungen.minimiert_hinweis"),
-                      [this](bool an) { _einstellen("anwendung.minimiert_starten", an); });
-  _zeile(s_minimiert->pfad());
+                      [this](bool an) { einstellen("anwendung.minimiert_starten", an); });
+  zeile(s_minimiert->pfad());
 }
 
-void Ansicht::_sprache_umschalten(const std::string& code, bool speichern) {
+void Ansicht::sprache_umschalten(const std::string& code, bool speichern) {
   if (code == sprache::aktuelle_sprache()) return;
   const std::string neu = sprache::sprache_setzen(code);
   if (speichern) konfig_->set(sprache::KONFIG_PFAD, neu);
   std::string name = neu;
   for (const auto& s : sprache::verfuegbare_sprachen())
     if (s.code == neu) name = std::string(s.name);
-  _melde(t("einstellungen.sprache_gesetzt", {{"name", name}}), "gut");
-  if (auto haken = _sprachhaken()) {
+  melde(t("einstellungen.sprache_gesetzt", {{"name", name}}), "gut");
+  if (auto haken = sprachhaken()) {
     try {
       (*haken)(neu);
     } catch (...) {
@@ -222,7 +223,7 @@ void Ansicht::_sprache_umschalten(const std::string& code, bool speichern) {
   }
 }
 
-void Ansicht::_autostart_zeigen(const game_control::Autostartzustand& zustand) {
+void Ansicht::autostart_zeigen(const game_control::Autostartzustand& zustand) {
   if (!s_autostart) return;
   s_autostart->setzen(zustand.wirklich_aktiv);
   std::string text, farbe = "tinte_matt";
@@ -238,7 +239,7 @@ void Ansicht::_autostart_zeigen(const game_control::Autostartzustand& zustand) {
   rufen({s_autostart->erklaerung_label(), "configure", "-foreground", app_theme::farbe(farbe)});
 }
 
-void Ansicht::_autostart_gewuenscht(bool an) {
+void Ansicht::autostart_gewuenscht(bool an) {
   {
     std::lock_guard l(geteilt_->m);
     if (geteilt_->laeuft.contains("autostart")) {
@@ -254,7 +255,7 @@ void Ansicht::_autostart_gewuenscht(bool an) {
   }
   auto g = geteilt_;
   auto setzen = werkzeuge_.autostart_setzen;
-  _faden_starten("autostart", [this, g, setzen, an](std::stop_token) {
+  faden_starten("autostart", [this, g, setzen, an](std::stop_token) {
     game_control::Autostartzustand z;
     std::string meldung;
     try {
@@ -267,23 +268,23 @@ void Ansicht::_autostart_gewuenscht(bool an) {
       std::lock_guard l(g->m);
       g->laeuft.erase("autostart");
     }
-    zurueck(g, [this, z, an, meldung] { _autostart_fertig(z, an, meldung); });
+    zurueck(g, [this, z, an, meldung] { autostart_fertig(z, an, meldung); });
   });
 }
 
-void Ansicht::_autostart_fertig(const game_control::Autostartzustand& zustand, bool gewuenscht,
+void Ansicht::autostart_fertig(const game_control::Autostartzustand& zustand, bool gewuenscht,
                                 const std::string& meldung) {
   if (!lebt()) return;
   if (s_autostart) s_autostart->schalter_sperren(false);
-  _autostart_zeigen(zustand);
-  if (_fakten) _fakten->autostart = zustand;
+  autostart_zeigen(zustand);
+  if (fakten_) fakten_->autostart = zustand;
   konfig_->set("anwendung.autostart", zustand.wirklich_aktiv);
   if (!meldung.empty())
-    _melde(meldung, "fehler");
+    melde(meldung, "fehler");
   else if (zustand.wirklich_aktiv == gewuenscht)
-    _melde(t(gewuenscht ? "einstellungen.autostart_meldung_an" : "einstellungen.autostart_meldung_aus"), "gut");
+    melde(t(gewuenscht ? "einstellungen.autostart_meldung_an" : "einstellungen.autostart_meldung_aus"), "gut");
   else
-    _melde(t("einstellungen.autostart_fehler"), "fehler");
+    melde(t("einstellungen.autostart_fehler"), "fehler");
 }
 
 }  // namespace qv::view_einstellungen

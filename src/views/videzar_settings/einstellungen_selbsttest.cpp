@@ -254,14 +254,14 @@ struct Sitzung {
     rufen({"pack", ansicht->rahmen(), "-fill", "both", "-expand", 1});
   }
 
-  bool fakten_da() const { return ansicht->_fakten && ansicht->_timer && ansicht->w_bestand->wert_text() != laden; }
+  bool fakten_da() const { return ansicht->fakten_ && ansicht->timer_ && ansicht->w_bestand->wert_text() != laden; }
   void foto(const std::string& name) { p.pruefe(lauf.foto(name), "Foto " + name); }
   void erweitert_zeigen() {
     ansicht->s_erweitert->setzen(true);
-    ansicht->_erweitert_zeigen(true, false);
+    ansicht->erweitert_zeigen(true, false);
   }
   void sprache(const std::string& code) {
-    ansicht->_sprache_umschalten(code, false);
+    ansicht->sprache_umschalten(code, false);
     rufen({"wm", "title", ".", t("einstellungen.fenstertitel")});
   }
 
@@ -286,7 +286,7 @@ std::vector<fl::Szenario> Sitzung::szenarien() {
          }, [this] { return fakten_da(); }},
         {"fakten_pruefen", [&] {
            p.pruefe(fakten_da(), "Fakten angekommen",
-                    fmt::format("fakten={}, wecker={}, Bestand={}", a._fakten.has_value(), a._timer.has_value(),
+                    fmt::format("fakten={}, wecker={}, Bestand={}", a.fakten_.has_value(), a.timer_.has_value(),
                                 a.w_bestand->wert_text()));
          }}}},
       {"Erweitert und deutsch",
@@ -299,7 +299,7 @@ std::vector<fl::Szenario> Sitzung::szenarien() {
         {"deutsch_oben", [&] { rollen(p, a, 0.0); }},
         {"foto_deutsch", [&] { foto("einstellungen_de.png"); schnitt_pruefen(p, "de"); }}}},
       {"Englisch",
-       {{"englisch", [&] { a._sprache_umschalten("en", false); }},
+       {{"englisch", [&] { a.sprache_umschalten("en", false); }},
         // The rebuilt view took the advanced switch from the settings.
         {"englisch_richten", [&] {
            erweitert_zeigen();
@@ -329,9 +329,9 @@ std::vector<fl::Szenario> Sitzung::szenarien() {
                     "Rueckweg nach Deutsch greift", a.w_sprache->wert_text());
          }}}},
       {"Nichts gefunden und Zuruecksetzen",
-       {{"fehlerfall", [&] { rollen(p, a, 0.0); a._fakten_zeigen(nichts_gefunden()); }},
+       {{"fehlerfall", [&] { rollen(p, a, 0.0); a.fakten_zeigen(nichts_gefunden()); }},
         {"foto_fehlerfall", [&] { foto("einstellungen-fehlerfall.png"); }},
-        {"rueckfrage", [&] { a._zuruecksetzen_fragen(); }},
+        {"rueckfrage", [&] { a.zuruecksetzen_fragen(); }},
         {"foto_rueckfrage", [&] { foto("einstellungen-rueckfrage.png"); }},
         {"rueckfrage_abbrechen", [&] { rueckfragen_abbrechen(a); }},
         {"schluss", [&] {

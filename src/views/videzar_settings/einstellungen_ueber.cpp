@@ -19,15 +19,15 @@ using tk::rufen;
 
 // -------------------------------------------------------------- Advanced card
 
-void Ansicht::_zeile_erweitert() {
+void Ansicht::zeile_erweitert() {
   s_erweitert.emplace(rolle->inhalt(), t("einstellungen.erweitert_schalter"),
                       json_io::wahr(konfig_->get("anwendung.erweiterte_einstellungen")),
-                      t("einstellungen.erweitert_hinweis"), [this](bool an) { _erweitert_zeigen(an, true); });
+                      t("einstellungen.erweitert_hinweis"), [this](bool an) { erweitert_zeigen(an, true); });
   rufen({"pack", s_erweitert->pfad(), "-side", "top", "-fill", "x", "-pady",
          tk::Wort::liste({0, app_theme::abstand("karten")})});
 }
 
-void Ansicht::_karte_erweitert() {
+void Ansicht::karte_erweitert() {
   k_erweitert.emplace(rolle->inhalt(), t("einstellungen.karte_erweitert"));
   const std::string& in = k_erweitert->inhalt();
   const auto ueberschrift = [&](const char* schluessel, const std::string& rolle_, int unten) {
@@ -40,31 +40,31 @@ void Ansicht::_karte_erweitert() {
   };
   ueberschrift("einstellungen.waechter", "text", 2);
   r_entprellung.emplace(in, t("einstellungen.entprellzeit"), wert("spiel.savewatch_entprellung_ms"), 100, 5000, " ms",
-                        0, 49, [this](double v) { _einstellen("spiel.savewatch_entprellung_ms", std::lround(v), true); });
-  _zeile(r_entprellung->pfad());
+                        0, 49, [this](double v) { einstellen("spiel.savewatch_entprellung_ms", std::lround(v), true); });
+  zeile(r_entprellung->pfad());
   r_versuche.emplace(in, t("einstellungen.leseversuche"), wert("spiel.savewatch_versuche"), 1, 20, "", 0, 19,
-                     [this](double v) { _einstellen("spiel.savewatch_versuche", std::lround(v), true); });
-  _zeile(r_versuche->pfad());
+                     [this](double v) { einstellen("spiel.savewatch_versuche", std::lround(v), true); });
+  zeile(r_versuche->pfad());
   ueberschrift("einstellungen.waechter_hinweis", "erklaertext", 8);
-  _trenner(in);
+  trenner(in);
   ueberschrift("einstellungen.geduld", "text", 2);
   r_warten.emplace(in, t("einstellungen.hoechstens_warten"), wert("spiel.startwarten_ms") / 1000.0, 5, 120, " s", 0, 23,
-                   [this](double v) { _einstellen("spiel.startwarten_ms", std::lround(v) * 1000, true); });
-  _zeile(r_warten->pfad());
+                   [this](double v) { einstellen("spiel.startwarten_ms", std::lround(v) * 1000, true); });
+  zeile(r_warten->pfad());
   r_stabil.emplace(in, t("einstellungen.fenster_stabil"), wert("spiel.startwarten_stabil_ms") / 1000.0, 0.5, 20, " s",
-                   1, 39, [this](double v) { _einstellen("spiel.startwarten_stabil_ms", std::lround(v * 1000), true); });
-  _zeile(r_stabil->pfad());
-  _trenner(in);
+                   1, 39, [this](double v) { einstellen("spiel.startwarten_stabil_ms", std::lround(v * 1000), true); });
+  zeile(r_stabil->pfad());
+  trenner(in);
   const fs::path protokoll = app_config::protokollordner();
-  w_protokoll = _wertzeile(in, t("einstellungen.protokollordner"), "", t("einstellungen.wird_gelesen"),
-                           {{t("einstellungen.ordner_oeffnen"), [this, protokoll] { _oeffnen(protokoll); }}}, true, true);
+  w_protokoll = wertzeile(in, t("einstellungen.protokollordner"), "", t("einstellungen.wird_gelesen"),
+                           {{t("einstellungen.ordner_oeffnen"), [this, protokoll] { oeffnen(protokoll); }}}, true, true);
   w_protokoll->setzen({}, {}, {}, protokoll.string());
   z_selbsttest.emplace(in, t("einstellungen.selbsttest"), t("einstellungen.selbsttest_hinweis"),
-                       t("einstellungen.ausfuehren"), [this] { _selbsttest_starten(); });
-  _zeile(z_selbsttest->pfad());
+                       t("einstellungen.ausfuehren"), [this] { selbsttest_starten(); });
+  zeile(z_selbsttest->pfad());
 }
 
-void Ansicht::_erweitert_zeigen(bool an, bool speichern) {
+void Ansicht::erweitert_zeigen(bool an, bool speichern) {
   if (k_erweitert) {
     if (an) {
       tk::Worte platz{"pack", k_erweitert->pfad(), "-side", "top", "-fill", "x", "-pady",
@@ -78,10 +78,10 @@ void Ansicht::_erweitert_zeigen(bool an, bool speichern) {
       rufen({"pack", "forget", k_erweitert->pfad()});
     }
   }
-  if (speichern) _einstellen("anwendung.erweiterte_einstellungen", an);
+  if (speichern) einstellen("anwendung.erweiterte_einstellungen", an);
 }
 
-void Ansicht::_selbsttest_starten() {
+void Ansicht::selbsttest_starten() {
   if (!z_selbsttest) return;
   const auto auftrag = werkzeuge_.selbsttest ? werkzeuge_.selbsttest() : std::nullopt;
   if (!auftrag) {
@@ -92,7 +92,7 @@ void Ansicht::_selbsttest_starten() {
   z_selbsttest->sperren(true, t("einstellungen.laeuft"));
   z_selbsttest->melden(t("einstellungen.selbsttest_laeuft"), "info");
   auto g = geteilt_;
-  const bool gestartet = _arbeiten("selbsttest", [this, g, auftrag = *auftrag](std::stop_token stopp) {
+  const bool gestartet = arbeiten("selbsttest", [this, g, auftrag = *auftrag](std::stop_token stopp) {
     const Selbsttestergebnis e = selbsttest_ausfuehren(auftrag, stopp);
     zurueck(g, [this, e] {
       if (!z_selbsttest) return;
@@ -103,12 +103,12 @@ void Ansicht::_selbsttest_starten() {
         std::string text = t("einstellungen.selbsttest_bestanden", {{"letzte", e.letzte}});
         while (!text.empty() && text.back() == ' ') text.pop_back();
         z_selbsttest->melden(text, "gut");
-        _melde(t("einstellungen.selbsttest_ok"), "gut");
+        melde(t("einstellungen.selbsttest_ok"), "gut");
       } else {
         std::string text = t("einstellungen.selbsttest_gescheitert", {{"code", *e.code}, {"letzte", e.letzte}});
         while (!text.empty() && text.back() == ' ') text.pop_back();
         z_selbsttest->melden(text, "warn");
-        _melde(t("einstellungen.selbsttest_nicht_ok"), "warn");
+        melde(t("einstellungen.selbsttest_nicht_ok"), "warn");
       }
     });
   });
@@ -117,43 +117,41 @@ void Ansicht::_selbsttest_starten() {
 
 // ----------------------------------------------------------------- About card
 
-void Ansicht::_karte_ueber() {
-  k_ueber = _neue_karte(t("einstellungen.karte_ueber"));
+void Ansicht::karte_ueber() {
+  k_ueber = neue_karte(t("einstellungen.karte_ueber"));
   const std::string& in = k_ueber->inhalt();
-  _wertzeile(in, t("einstellungen.fassung"), app_.version.empty() ? std::string(version::VERSION) : app_.version,
+  wertzeile(in, t("einstellungen.fassung"), app_.version.empty() ? std::string(version::VERSION) : app_.version,
              t("einstellungen.fassung_hinweis"), {}, false, false);
-  w_aktualisierung = _wertzeile(in, t("einstellungen.aktualisierung"), t("einstellungen.aktualisierung_ungeprueft"), "",
-                                {{t("einstellungen.aktualisierung_pruefen"), [this] { _aktualisierung_pruefen(); }}},
+  w_aktualisierung = wertzeile(in, t("einstellungen.aktualisierung"), t("einstellungen.aktualisierung_ungeprueft"), "",
+                                {{t("einstellungen.aktualisierung_pruefen"), [this] { aktualisierung_pruefen(); }}},
                                 false, false);
   w_aktualisierung->setzen({}, {}, "matt");
-  _wertzeile(in, t("einstellungen.entwickelt_von"), std::string(version::AUTOR), "", {}, false, false);
-  auto haftung = _absatz(in, haftungsausschluss(), "text", "tinte_zweit");
+  wertzeile(in, t("einstellungen.entwickelt_von"), std::string(version::AUTOR), "", {}, false, false);
+  auto haftung = absatz(in, haftungsausschluss(), "text", "tinte_zweit");
   rufen({"pack", haftung.pfad(), "-side", "top", "-fill", "x", "-pady", tk::Wort::liste({20, 0})});
   app_theme::Trenner tr1(in);
   rufen({"pack", tr1.pfad(), "-side", "top", "-fill", "x", "-pady", 20});
   std::vector<app_theme::Spalte> spalten(2);
   spalten[0].titel = t("einstellungen.spalte_bibliothek");
-  spalten[0].schluessel = "name";
   spalten[0].gewicht = 2;
   spalten[0].minbreite = 160;
   spalten[1].titel = t("einstellungen.fassung");
-  spalten[1].schluessel = "fassung";
   spalten[1].typ = "zahl";
   spalten[1].minbreite = 120;
   app_theme::Tabellenoptionen o;
   o.fussnote = t("einstellungen.bibliothek_fussnote");
   o.leer_text = t("einstellungen.wird_gelesen");
-  t_bibliotheken.emplace(in, spalten, std::vector<Json>{}, o);
+  t_bibliotheken.emplace(in, spalten, std::vector<app_theme::Tabellenzeile>{}, o);
   rufen({"pack", t_bibliotheken->pfad(), "-side", "top", "-fill", "x", "-pady", tk::Wort::liste({8, 0})});
   app_theme::Trenner tr2(in);
   rufen({"pack", tr2.pfad(), "-side", "top", "-fill", "x", "-pady", 20});
-  auto datenschutz = _absatz(in, t("einstellungen.datenschutz"), "erklaertext", "tinte_matt");
+  auto datenschutz = absatz(in, t("einstellungen.datenschutz"), "erklaertext", "tinte_matt");
   rufen({"pack", datenschutz.pfad(), "-side", "top", "-fill", "x", "-pady", tk::Wort::liste({20, 0})});
-  auto lesend = _absatz(in, t("einstellungen.nur_lesend"), "erklaertext", "tinte_matt");
+  auto lesend = absatz(in, t("einstellungen.nur_lesend"), "erklaertext", "tinte_matt");
   rufen({"pack", lesend.pfad(), "-side", "top", "-fill", "x", "-pady", tk::Wort::liste({8, 0})});
 }
 
-std::vector<std::pair<std::string, std::string>> Ansicht::_bibliotheken() {
+std::vector<std::pair<std::string, std::string>> Ansicht::bibliotheken() {
   std::vector<std::pair<std::string, std::string>> liste;
   liste.emplace_back("C++ (libstdc++)", fmt::format("{}.{}.{}", __GNUC__, __GNUC_MINOR__, __GNUC_PATCHLEVEL__));
   if (auto tkf = tk::versuchen({"set", "tk_patchLevel"}); tkf && !tkf->empty()) liste.emplace_back("Tcl/Tk", *tkf);
@@ -164,33 +162,33 @@ std::vector<std::pair<std::string, std::string>> Ansicht::_bibliotheken() {
   return liste;
 }
 
-void Ansicht::_aktualisierung_pruefen() {
+void Ansicht::aktualisierung_pruefen() {
   if (!w_aktualisierung) return;
   w_aktualisierung->setzen(t("einstellungen.aktualisierung_laeuft"), {}, "matt");
   auto g = geteilt_;
   auto aktualisierer = werkzeuge_.aktualisierer;
-  _arbeiten("aktualisierung", [this, g, aktualisierer](std::stop_token) {
-    const Pruefergebnis e = aktualisierung_pruefen(aktualisierer);
+  arbeiten("aktualisierung", [this, g, aktualisierer](std::stop_token) {
+    const Pruefergebnis e = view_einstellungen::aktualisierung_pruefen(aktualisierer);
     zurueck(g, [this, e] {
       if (!w_aktualisierung) return;
       w_aktualisierung->setzen(e.text, {}, "matt");
       if (e.laden_moeglich)
         w_aktualisierung->knoepfe_setzen(
-            {{t("einstellungen.aktualisierung_holen"), [this] { _aktualisierung_holen(); }}});
+            {{t("einstellungen.aktualisierung_holen"), [this] { aktualisierung_holen(); }}});
     });
   });
 }
 
-void Ansicht::_aktualisierung_holen() {
+void Ansicht::aktualisierung_holen() {
   if (!w_aktualisierung) return;
   w_aktualisierung->setzen(t("einstellungen.aktualisierung_laedt"), {}, "matt");
   auto g = geteilt_;
   auto aktualisierer = werkzeuge_.aktualisierer;
-  _arbeiten("aktualisierung", [this, g, aktualisierer](std::stop_token) {
-    const Ladeergebnis e = aktualisierung_holen(aktualisierer);
+  arbeiten("aktualisierung", [this, g, aktualisierer](std::stop_token) {
+    const Ladeergebnis e = view_einstellungen::aktualisierung_holen(aktualisierer);
     zurueck(g, [this, e] {
       if (w_aktualisierung) w_aktualisierung->setzen(e.text, {}, "matt");
-      _melde(e.text, e.ok ? "gut" : "warn");
+      melde(e.text, e.ok ? "gut" : "warn");
       if (e.ok && app_.beenden) {
         auto beenden = app_.beenden;
         tk::nach(std::chrono::milliseconds(1500), [beenden] { beenden(); });

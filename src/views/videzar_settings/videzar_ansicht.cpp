@@ -47,9 +47,9 @@ Ansicht::Ansicht(const std::string& eltern, const app::Dienste& app)
   rahmen_ = at::neuer_pfad(eltern);
   rufen({"frame", rahmen_, "-class", "VidezarAnsicht", "-borderwidth", 0, "-highlightthickness", 0, "-background",
          rufen({eltern, "cget", "-background"})});
-  _bauen();
-  _aus_konfiguration();
-  _vorschau_zeichnen();
+  bauen();
+  aus_konfiguration();
+  vorschau_zeichnen();
 }
 
 Ansicht::~Ansicht() {
@@ -80,11 +80,11 @@ Ansicht::Rueckgabe Ansicht::rueckgabe() const {
   };
 }
 
-void Ansicht::_zurueck(std::function<void()> fn) const { rueckgabe()(std::move(fn)); }
+void Ansicht::zurueck(std::function<void()> fn) const { rueckgabe()(std::move(fn)); }
 
 // ---------------------------------------------------------------- layout
 
-void Ansicht::_bauen() {
+void Ansicht::bauen() {
   kopf_bauen(rahmen_);
   rolle.emplace(rahmen_);
   rufen({"pack", rolle->pfad(), "-fill", "both", "-expand", 1});
@@ -94,12 +94,12 @@ void Ansicht::_bauen() {
   lage_bauen(ort);
   schalterkarte_bauen(ort, true);
   schalterkarte_bauen(ort, false);
-  _gebaut_in = sprache::aktuelle_sprache();
+  gebaut_in_ = sprache::aktuelle_sprache();
 }
 
 void Ansicht::kopf_bauen(const std::string& ort) {
   kopf.emplace(ort, t("videzar.ansicht.titel"), t("videzar.ansicht.beischrift"));
-  kopfschalter.emplace(kopf->pfad(), false, [this](bool an) { _videzar_umschalten(an); });
+  kopfschalter.emplace(kopf->pfad(), false, [this](bool an) { videzar_umschalten(an); });
   kopf->rechts_anhaengen(kopfschalter->pfad(), {"-anchor", "n", "-padx", Wort::liste({16, 0}), "-pady",
                                                 Wort::liste({4, 0})});
   rufen({"pack", kopf->pfad(), "-fill", "x", "-pady", Wort::liste({0, at::abstand("karten") + 4})});
@@ -122,8 +122,8 @@ void Ansicht::vorschau_bauen(const std::string& ort) {
   rufen({"pack", trenner.pfad(), "-fill", "x", "-pady", 16});
   const std::string fuss = leerer_rahmen(innen);
   rufen({"pack", fuss, "-fill", "x"});
-  knopf_pruefen.emplace(fuss, t("videzar.ansicht.knopf_pruefen"), [this] { _diagnose_starten(); });
-  knopf_bilder.emplace(fuss, t("videzar.ansicht.knopf_bilder"), [this] { _bilder_oeffnen(); });
+  knopf_pruefen.emplace(fuss, t("videzar.ansicht.knopf_pruefen"), [this] { diagnose_starten(); });
+  knopf_bilder.emplace(fuss, t("videzar.ansicht.knopf_bilder"), [this] { bilder_oeffnen(); });
   rufen({"pack", knopf_pruefen->pfad(), "-side", "left"});
   pruef_meldung = etikett(innen, t("videzar.ansicht.pruef_erklaerung"), "erklaertext", "tinte_matt");
   rufen({"pack", pruef_meldung, "-anchor", "w", "-fill", "x", "-pady", Wort::liste({8, 0})});
@@ -138,22 +138,22 @@ void Ansicht::lage_bauen(const std::string& ort) {
   rufen({"pack", karte_lage->pfad(), "-fill", "x", "-pady", Wort::liste({0, at::abstand("karten")})});
   const std::string& innen = karte_lage->inhalt();
   regler_links.emplace(innen, t("videzar.ansicht.regler_links"), 0, 0, 100, "%", 1, 1000,
-                       [this](double w) { _lage_geaendert("links", w); });
+                       [this](double w) { lage_geaendert("links", w); });
   regler_oben.emplace(innen, t("videzar.ansicht.regler_oben"), 0, 0, 100, "%", 1, 1000,
-                      [this](double w) { _lage_geaendert("oben", w); });
+                      [this](double w) { lage_geaendert("oben", w); });
   regler_groesse.emplace(innen, t("videzar.ansicht.regler_groesse"), 100, 25, 200, "%", 0, 35,
-                         [this](double w) { _groesse_geaendert(w); });
+                         [this](double w) { groesse_geaendert(w); });
   regler_deckkraft.emplace(innen, t("videzar.ansicht.regler_deckkraft"), 92, 30, 100, "%", 0, 70,
-                           [this](double w) { _deckkraft_geaendert(w); });
+                           [this](double w) { deckkraft_geaendert(w); });
   for (const auto* r : {&*regler_links, &*regler_oben, &*regler_groesse, &*regler_deckkraft})
     rufen({"pack", r->pfad(), "-fill", "x"});
   lage_erklaerung = etikett(innen, t("videzar.ansicht.lage_erklaerung"), "erklaertext", "tinte_matt");
   rufen({"pack", lage_erklaerung, "-anchor", "w", "-fill", "x", "-pady", 8});
   const std::string knoepfe = leerer_rahmen(innen);
   rufen({"pack", knoepfe, "-fill", "x"});
-  knopf_lage.emplace(knoepfe, t("videzar.ansicht.knopf_festlegen"), [this] { _position_festlegen(); }, true);
+  knopf_lage.emplace(knoepfe, t("videzar.ansicht.knopf_festlegen"), [this] { position_festlegen(); }, true);
   knopf_lage->breite_setzen(170);
-  knopf_vorgabe.emplace(knoepfe, t("videzar.ansicht.knopf_vorgabe"), [this] { _vorgabe(); }, true);
+  knopf_vorgabe.emplace(knoepfe, t("videzar.ansicht.knopf_vorgabe"), [this] { vorgabe(); }, true);
   knopf_vorgabe->breite_setzen(190);
   rufen({"pack", knopf_lage->pfad(), "-side", "left"});
   rufen({"pack", knopf_vorgabe->pfad(), "-side", "left", "-padx", Wort::liste({8, 0})});
@@ -173,17 +173,17 @@ void Ansicht::schalterkarte_bauen(const std::string& ort, bool anzeige) {
     at::Schalterzeile zeile(karte->inhalt(), s.text, konfig_->get(pfad, false) == true, s.erklaerung,
                             [this, pfad, anzeige](bool an) {
                               if (anzeige)
-                                _anzeige_geaendert(pfad, an);
+                                anzeige_geaendert(pfad, an);
                               else
-                                _verhalten_geaendert(pfad, an);
+                                verhalten_geaendert(pfad, an);
                             });
     rufen({"pack", zeile.pfad(), "-fill", "x", "-pady", at::abstand("schalterzeilen") / 2});
     zeilen.emplace(pfad, std::move(zeile));
   }
   if (anzeige) return;
   const double s = 0.7;
-  zeile_takt.emplace(karte->inhalt(), t("videzar.ansicht.takt_titel"), _taktwerte(s), _takt_beschriftung(s),
-                     t("videzar.ansicht.takt_erklaerung"), [this](const std::string& l) { _takt_geaendert(l); });
+  zeile_takt.emplace(karte->inhalt(), t("videzar.ansicht.takt_titel"), taktwerte(s), takt_beschriftung(s),
+                     t("videzar.ansicht.takt_erklaerung"), [this](const std::string& l) { takt_geaendert(l); });
   rufen({"pack", zeile_takt->pfad(), "-fill", "x", "-pady", at::abstand("schalterzeilen") / 2});
 }
 
@@ -192,7 +192,7 @@ void Ansicht::schalterkarte_bauen(const std::string& ort, bool anzeige) {
 void Ansicht::aktivieren() {
   if (aktiv_) return;
   aktiv_ = true;
-  ++_lauf;
+  ++lauf_;
   if (app_.videzar_steuerung) {
     try {
       app_.videzar_steuerung->vorschau_an();
@@ -201,33 +201,33 @@ void Ansicht::aktivieren() {
   }
   const Rueckgabe zurueck = rueckgabe();
   entferner_.push_back(konfig_->beim_aendern(
-      [this, zurueck, schreibt = _schreibt](const std::string& pfad, const Json&, const Json&) {
+      [this, zurueck, schreibt = schreibt_](const std::string& pfad, const Json&, const Json&) {
         if (*schreibt > 0) return;
         if (pfad.empty() || pfad.starts_with("videzar."))
           zurueck([this] {
-            _aus_konfiguration();
-            _vorschau_zeichnen();
+            aus_konfiguration();
+            vorschau_zeichnen();
           });
       }));
-  if (auto weg = _ruf<app::Entferner>(
+  if (auto weg = ruf<app::Entferner>(
           "beim_erkennen",
           [&](app::VidezarSteuerung& s) {
             return s.beim_erkennen([this, zurueck](const Json& satz) {
               zurueck([this, satz] {
-                _letzte = satz;
-                _vorschau_zeichnen();
+                letzte_ = satz;
+                vorschau_zeichnen();
               });
             });
           },
           {}))
     entferner_.push_back(weg);
-  if (auto weg = _ruf<app::Entferner>(
+  if (auto weg = ruf<app::Entferner>(
           "beim_zustandswechsel",
           [&](app::VidezarSteuerung& s) {
             return s.beim_zustandswechsel([this, zurueck] {
               zurueck([this] {
-                _aus_konfiguration();
-                _vorschau_zeichnen();
+                aus_konfiguration();
+                vorschau_zeichnen();
               });
             });
           },
@@ -235,33 +235,33 @@ void Ansicht::aktivieren() {
     entferner_.push_back(weg);
   const sprache::Hoerer hoerer = sprache::beim_wechsel([this, zurueck](const std::string&) {
     zurueck([this] {
-      if (_gebaut_in != sprache::aktuelle_sprache()) neu_aufbauen();
+      if (gebaut_in_ != sprache::aktuelle_sprache()) neu_aufbauen();
     });
   });
   entferner_.push_back([hoerer] { sprache::nicht_mehr_beim_wechsel(hoerer); });
-  if (_gebaut_in != sprache::aktuelle_sprache()) neu_aufbauen();
-  _aus_konfiguration();
+  if (gebaut_in_ != sprache::aktuelle_sprache()) neu_aufbauen();
+  aus_konfiguration();
   if (app_.videzar_steuerung) {
-    _letzte = _ruf<std::optional<Json>>(
-        "letzte_erkennung", [](app::VidezarSteuerung& s) { return s.letzte_erkennung(); }, _letzte);
+    letzte_ = ruf<std::optional<Json>>(
+        "letzte_erkennung", [](app::VidezarSteuerung& s) { return s.letzte_erkennung(); }, letzte_);
   }
-  _vorschau_zeichnen();
-  _probe_starten(true);
-  _tick();
+  vorschau_zeichnen();
+  probe_starten(true);
+  tick();
 }
 
 void Ansicht::deaktivieren() {
   aktiv_ = false;
-  ++_lauf;
+  ++lauf_;
   if (app_.videzar_steuerung) {
     try {
       app_.videzar_steuerung->vorschau_aus();
     } catch (...) {
     }
   }
-  if (_entsperrt) _festnageln(true);
-  job_loesen(_tick_job);
-  job_loesen(_zieh_job);
+  if (entsperrt_) festnageln(true);
+  job_loesen(tick_job_);
+  job_loesen(zieh_job_);
   anzeige_nachholen();
   auto weg = std::move(entferner_);
   entferner_.clear();
@@ -274,39 +274,39 @@ void Ansicht::deaktivieren() {
 }
 
 void Ansicht::aktualisieren() {
-  _aus_konfiguration();
-  _letzte = _ruf<std::optional<Json>>(
-      "letzte_erkennung", [](app::VidezarSteuerung& s) { return s.letzte_erkennung(); }, _letzte);
-  _vollbild_geprueft = false;
-  _vorschau_zeichnen();
-  _probe_starten(true);
+  aus_konfiguration();
+  letzte_ = ruf<std::optional<Json>>(
+      "letzte_erkennung", [](app::VidezarSteuerung& s) { return s.letzte_erkennung(); }, letzte_);
+  vollbild_geprueft_ = false;
+  vorschau_zeichnen();
+  probe_starten(true);
 }
 
 void Ansicht::texte_erneuern() {
   if (!aktiv_) return;  // caught up at the next activation
-  _zurueck([this] {
-    if (_gebaut_in != sprache::aktuelle_sprache()) neu_aufbauen();
+  zurueck([this] {
+    if (gebaut_in_ != sprache::aktuelle_sprache()) neu_aufbauen();
   });
 }
 
 void Ansicht::neu_aufbauen() {
   if (!existiert()) return;
-  job_loesen(_tick_job);
-  job_loesen(_zieh_job);
+  job_loesen(tick_job_);
+  job_loesen(zieh_job_);
   anzeige_nachholen();
   for (const auto& kind : tk::als_liste(rufen({"winfo", "children", rahmen_}))) (void)tk::versuchen({"destroy", kind});
-  _listenstand.reset();
-  _zeilen.clear();
+  listenstand_.reset();
+  zeilen_.clear();
   diagnose_tabelle.reset();
   anzeige_zeilen.clear();
   verhalten_zeilen.clear();
-  _bauen();
-  _aus_konfiguration();
-  _vorschau_zeichnen();
-  _hinweis_zeichnen();
+  bauen();
+  aus_konfiguration();
+  vorschau_zeichnen();
+  hinweis_zeichnen();
   if (diagnoseordner_) rufen({"pack", knopf_bilder->pfad(), "-side", "left", "-padx", Wort::liste({8, 0})});
-  if (_entsperrt) _zieh_verfolgen();
-  if (aktiv_ && !_tick_job) _tick();
+  if (entsperrt_) zieh_verfolgen();
+  if (aktiv_ && !tick_job_) tick();
 }
 
 void Ansicht::job_loesen(std::optional<tk::ZeitgeberId>& job) {
@@ -320,24 +320,24 @@ void Ansicht::job_loesen(std::optional<tk::ZeitgeberId>& job) {
 
 // ---------------------------------------------------------------- tick and probe
 
-void Ansicht::_tick() {
-  job_loesen(_tick_job);  // one chain of ticks, however the tick was started
+void Ansicht::tick() {
+  job_loesen(tick_job_);  // one chain of ticks, however the tick was started
   if (!aktiv_ || !existiert()) return;
   if (app_.videzar_steuerung) {
-    auto satz = _ruf<std::optional<Json>>(
+    auto satz = ruf<std::optional<Json>>(
         "letzte_erkennung", [](app::VidezarSteuerung& s) { return s.letzte_erkennung(); }, std::nullopt);
-    if (satz) _letzte = std::move(satz);
+    if (satz) letzte_ = std::move(satz);
   }
-  if (std::chrono::steady_clock::now() - letzte_probe_ > PROBE_MS) _probe_starten(!_vollbild_geprueft);
-  _vorschau_zeichnen();
-  _tick_job = tk::nach(TICK_MS, [this, lebt = std::weak_ptr<int>(lebendig_)] {
-    if (lebt.lock()) _tick();
+  if (std::chrono::steady_clock::now() - letzte_probe_ > PROBE_MS) probe_starten(!vollbild_geprueft_);
+  vorschau_zeichnen();
+  tick_job_ = tk::nach(TICK_MS, [this, lebt = std::weak_ptr<int>(lebendig_)] {
+    if (lebt.lock()) tick();
   });
 }
 
-void Ansicht::_probe_starten(bool mit_test) {
+void Ansicht::probe_starten(bool mit_test) {
   letzte_probe_ = std::chrono::steady_clock::now();
-  const long long lauf = _lauf;
+  const long long lauf = lauf_;
   game_control::Spielsteuerung* spiel = app_.spiel;
   if (!spiel) return;
   faden_starten("quarn-overlayansicht", [spiel, mit_test, lauf, zurueck = rueckgabe(), this] {
@@ -359,7 +359,7 @@ void Ansicht::_probe_starten(bool mit_test) {
           } catch (...) {
           }
         }
-        zurueck([this, lauf, e] { _probe_fertig(lauf, e); });
+        zurueck([this, lauf, e] { probe_fertig(lauf, e); });
       });
 }
 
@@ -377,36 +377,36 @@ bool Ansicht::faeden_abwarten(std::chrono::milliseconds bis) {
   return alle;
 }
 
-void Ansicht::_probe_fertig(long long lauf, const Probeergebnis& e) {
-  if (lauf != _lauf || !existiert()) return;
+void Ansicht::probe_fertig(long long lauf, const Probeergebnis& e) {
+  if (lauf != lauf_ || !existiert()) return;
   const bool vorher = spiel_laeuft();
-  _spielzustand = Json{{"laeuft", e.laeuft}};
+  spielzustand_ = Json{{"laeuft", e.laeuft}};
   if (e.mit_test) {
-    _vollbild_geprueft = true;
-    _vollbild_gehabt = e.befund;
-    _vollbild = e.hinweis;
-    _hinweis_zeichnen();
+    vollbild_geprueft_ = true;
+    vollbild_gehabt_ = e.befund;
+    vollbild_ = e.hinweis;
+    hinweis_zeichnen();
   }
   if (e.laeuft && !vorher) {
-    _vollbild_geprueft = false;
-  } else if (!e.laeuft && _vollbild_gehabt) {
-    _vollbild_gehabt = false;
-    _vollbild.reset();
-    _hinweis_zeichnen();
+    vollbild_geprueft_ = false;
+  } else if (!e.laeuft && vollbild_gehabt_) {
+    vollbild_gehabt_ = false;
+    vollbild_.reset();
+    hinweis_zeichnen();
   }
-  _vorschau_zeichnen();
+  vorschau_zeichnen();
 }
 
 bool Ansicht::spiel_laeuft() const {
-  const auto it = _spielzustand.find("laeuft");
-  return it != _spielzustand.end() && *it == true;
+  const auto it = spielzustand_.find("laeuft");
+  return it != spielzustand_.end() && *it == true;
 }
 
-void Ansicht::_hinweis_zeichnen() {
+void Ansicht::hinweis_zeichnen() {
   if (!hinweis || !existiert()) return;
   const bool gezeigt = rufen({"winfo", "manager", hinweis->pfad()}) == "pack";
-  if (_vollbild && !_vollbild->empty()) {
-    hinweis->setzen(*_vollbild, t("videzar.ansicht.hinweis_vollbild"), "situativ");
+  if (vollbild_ && !vollbild_->empty()) {
+    hinweis->setzen(*vollbild_, t("videzar.ansicht.hinweis_vollbild"), "situativ");
     if (!gezeigt)
       rufen({"pack", hinweis->pfad(), "-fill", "x", "-pady", Wort::liste({0, at::abstand("karten")}), "-before",
              karte_vorschau->pfad()});

@@ -9,7 +9,7 @@
 // The UI thread owns every widget and all state. Listeners that other threads
 // call (settings, recognition ticks, language) and the view's own workers (the
 // game-state probe quarn-overlayansicht, the check quarn-diagnose) only hand
-// work back through _zurueck; a result whose run counter is old (the view was
+// work back through zurueck; a result whose run counter is old (the view was
 // left or entered again since) is dropped.
 #include <atomic>
 #include <chrono>
@@ -60,7 +60,7 @@ class Ansicht : public app::Ansicht {
   void neu_aufbauen();
 
   // Hand-back to the UI thread from any thread; dropped once the view is gone.
-  void _zurueck(std::function<void()> fn) const;
+  void zurueck(std::function<void()> fn) const;
   // The same as a callable that workers and listeners may keep: it never
   // touches the view itself, only queues fn while the view lives.
   using Rueckgabe = std::function<void(std::function<void()> fn)>;
@@ -82,35 +82,35 @@ class Ansicht : public app::Ansicht {
   std::map<std::string, app_theme::Schalterzeile> anzeige_zeilen, verhalten_zeilen;
   std::optional<Auswahlzeile> zeile_takt;
   std::optional<app_theme::Tabelle> diagnose_tabelle;
-  std::vector<Erkennungszeile> _zeilen;
-  std::map<std::string, double> _takt_labels;
-  std::string _gebaut_in;
-  std::optional<json_io::Json> _letzte;
-  json_io::Json _spielzustand = json_io::Json::object();  // of the last probe; read: laeuft
-  std::optional<std::string> _vollbild;                   // the held full-screen hint text, if any
-  bool _vollbild_gehabt = false;                          // a finding is held (with or without hint)
-  bool _vollbild_geprueft = false;                        // the test ran for this game start
-  std::optional<std::string> _listenstand;
-  std::optional<tk::ZeitgeberId> _tick_job, _zieh_job, _anzeige_job;
+  std::vector<Erkennungszeile> zeilen_;
+  std::map<std::string, double> takt_labels_;
+  std::string gebaut_in_;
+  std::optional<json_io::Json> letzte_;
+  json_io::Json spielzustand_ = json_io::Json::object();  // of the last probe; read: laeuft
+  std::optional<std::string> vollbild_;                   // the held full-screen hint text, if any
+  bool vollbild_gehabt_ = false;                          // a finding is held (with or without hint)
+  bool vollbild_geprueft_ = false;                        // the test ran for this game start
+  std::optional<std::string> listenstand_;
+  std::optional<tk::ZeitgeberId> tick_job_, zieh_job_, anzeige_job_;
   bool aktiv() const { return aktiv_; }
-  bool _entsperrt = false;
+  bool entsperrt_ = false;
   bool pruefung_laeuft() const { return pruefung_laeuft_; }
   const std::optional<std::filesystem::path>& diagnoseordner() const { return diagnoseordner_; }
-  long long lauf() const { return _lauf; }
+  long long lauf() const { return lauf_; }
   // Probes and checks still running report to a run that is over: their results are
   // dropped, as when the view is left.
-  void laufende_verwerfen() { ++_lauf; }
+  void laufende_verwerfen() { ++lauf_; }
 
-  void _vorschau_zeichnen();
-  std::pair<std::string, std::string> _vorschautexte(bool an, bool laeuft, const std::optional<json_io::Json>& satz,
+  void vorschau_zeichnen();
+  std::pair<std::string, std::string> vorschautexte(bool an, bool laeuft, const std::optional<json_io::Json>& satz,
                                                      std::optional<double> alter) const;
-  void _liste_zeichnen(const json_io::Json& eintraege);
-  void _fussnote_zeichnen(bool noetig);
-  void _hinweis_zeichnen();
-  void _tick();
-  // Cancels a pending timer of the view (one of the *_job members) and forgets it.
+  void liste_zeichnen(const json_io::Json& eintraege);
+  void fussnote_zeichnen(bool noetig);
+  void hinweis_zeichnen();
+  void tick();
+  // Cancels a pending timer of the view (one of the *_job_ members) and forgets it.
   void job_loesen(std::optional<tk::ZeitgeberId>& job);
-  void _probe_starten(bool mit_test);
+  void probe_starten(bool mit_test);
   // A probe's result on the UI thread: state as JSON (laeuft), and with the
   // test made, the finding (hinweis or nothing).
   struct Probeergebnis {
@@ -120,31 +120,31 @@ class Ansicht : public app::Ansicht {
     std::optional<std::string> hinweis{};
     std::optional<std::string> fehler{};
   };
-  void _probe_fertig(long long lauf, const Probeergebnis& ergebnis);
+  void probe_fertig(long long lauf, const Probeergebnis& ergebnis);
 
   // ---- settings and control calls
-  void _melde(const std::string& text, const std::string& art = "info") const;
-  void _schreiben(const std::string& pfad, const json_io::Json& wert);
-  void _schreiben_viele(const json_io::Json& werte);
-  void _aus_konfiguration();
-  void _videzar_umschalten(bool an);
-  void _lage_geaendert(const std::string& welche, double wert);
-  void _groesse_geaendert(double wert);
-  void _deckkraft_geaendert(double wert);
-  void _anzeige_geaendert(const std::string& pfad, bool an);
-  void _verhalten_geaendert(const std::string& pfad, bool an);
-  void _takt_geaendert(const std::string& label);
-  void _position_festlegen();
-  void _vorgabe();
-  std::vector<std::string> _taktwerte(double sekunden);
-  void _zieh_verfolgen();
-  void _festnageln(bool still = false);
-  void _knopf_lage_zeichnen();
+  void melde(const std::string& text, const std::string& art = "info") const;
+  void schreiben(const std::string& pfad, const json_io::Json& wert);
+  void schreiben_viele(const json_io::Json& werte);
+  void aus_konfiguration();
+  void videzar_umschalten(bool an);
+  void lage_geaendert(const std::string& welche, double wert);
+  void groesse_geaendert(double wert);
+  void deckkraft_geaendert(double wert);
+  void anzeige_geaendert(const std::string& pfad, bool an);
+  void verhalten_geaendert(const std::string& pfad, bool an);
+  void takt_geaendert(const std::string& label);
+  void position_festlegen();
+  void vorgabe();
+  std::vector<std::string> taktwerte(double sekunden);
+  void zieh_verfolgen();
+  void festnageln(bool still = false);
+  void knopf_lage_zeichnen();
 
   // ---- the recognition check
-  void _diagnose_starten();
-  void _diagnose_fertig(long long lauf, const Diagnoseergebnis& ergebnis);
-  void _bilder_oeffnen();
+  void diagnose_starten();
+  void diagnose_fertig(long long lauf, const Diagnoseergebnis& ergebnis);
+  void bilder_oeffnen();
   // Waits up to the bound for the view's probe and check threads; true when all ended.
   bool faeden_abwarten(std::chrono::milliseconds bis);
   // Runs the check; a test may put its own in place of the child process.
@@ -153,7 +153,7 @@ class Ansicht : public app::Ansicht {
   // The optional-call wrapper: without a control the default; a failure is
   // shown as "Videzar-Steuerung: {name} scheiterte ({grund})." and gives the default.
   template <class T, class F>
-  T _ruf(const char* name, F&& aufruf, T vorgabe) const {
+  T ruf(const char* name, F&& aufruf, T vorgabe) const {
     app::VidezarSteuerung* s = app_.videzar_steuerung;
     if (!s) return vorgabe;
     try {
@@ -164,12 +164,12 @@ class Ansicht : public app::Ansicht {
     }
   }
   template <class F>
-  void _ruf(const char* name, F&& aufruf) const {
-    (void)_ruf<bool>(name, [&](app::VidezarSteuerung& s) { aufruf(s); return true; }, false);
+  void ruf(const char* name, F&& aufruf) const {
+    (void)ruf<bool>(name, [&](app::VidezarSteuerung& s) { aufruf(s); return true; }, false);
   }
 
  private:
-  void _bauen();
+  void bauen();
   void kopf_bauen(const std::string& ort);
   void vorschau_bauen(const std::string& ort);
   void lage_bauen(const std::string& ort);
@@ -187,10 +187,10 @@ class Ansicht : public app::Ansicht {
   app_config::Konfiguration* konfig_;
   std::string rahmen_;
   bool aktiv_ = false;
-  long long _lauf = 0;
+  long long lauf_ = 0;
   // The echo guard: raised around the view's own settings writes; the settings
   // listener reads it on whatever thread it runs.
-  std::shared_ptr<std::atomic<int>> _schreibt = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> schreibt_ = std::make_shared<std::atomic<int>>(0);
   std::vector<std::function<void()>> entferner_;
   std::chrono::steady_clock::time_point letzte_probe_{};
   bool pruefung_laeuft_ = false;

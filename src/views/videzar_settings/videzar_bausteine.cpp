@@ -114,7 +114,7 @@ Zahlreglerzeile::Zahlreglerzeile(const std::string& eltern, const std::string& t
     };
   };
   const auto uebernehmen = [schwach] {
-    if (auto z = schwach.lock()) Zahlreglerzeile(std::move(z))._feld_uebernehmen();
+    if (auto z = schwach.lock()) Zahlreglerzeile(std::move(z)).feld_uebernehmen();
   };
   tk::widget_binden(z.feld, "<Return>", uebernehmen);
   tk::widget_binden(z.feld, "<KP_Enter>", uebernehmen);
@@ -136,8 +136,8 @@ void Zahlreglerzeile::setzen(double wert, bool still) {
 
 double Zahlreglerzeile::wert() const { return z_->basis->wert(); }
 
-void Zahlreglerzeile::_feld_uebernehmen() {
-  const auto wert = _zahl_lesen(feldtext());
+void Zahlreglerzeile::feld_uebernehmen() {
+  const auto wert = zahl_lesen(feldtext());
   if (!wert) {
     feld_zuruecksetzen();
     return;
@@ -150,7 +150,7 @@ const std::string& Zahlreglerzeile::feld() const { return z_->feld; }
 std::string Zahlreglerzeile::feldtext() const { return rufen({z_->feld, "get"}); }
 const std::string& Zahlreglerzeile::regler() const { return z_->basis->regler(); }
 const std::string& Zahlreglerzeile::text_label() const { return z_->basis->text_label(); }
-Zahlreglerzeile::Befehl& Zahlreglerzeile::_eigener_befehl() { return z_->befehl; }
+Zahlreglerzeile::Befehl& Zahlreglerzeile::eigener_befehl() { return z_->befehl; }
 
 // ---------------------------------------------------------------- choice row
 
@@ -388,7 +388,7 @@ void Erkennungszeile::fuellen(const json_io::Json& satz) {
   const json_io::Json slug = feld("slug");
   const bool leer = !slug.is_string() || slug.get<std::string>().empty();
   // An encounter row names its offer but carries no slug: it is no empty field.
-  const bool begegnung = leer && (!_daten_text(satz, "name_de", "name").first.empty());
+  const bool begegnung = leer && (!daten_text(satz, "name_de", "name").first.empty());
   std::string verdict;
   if (!leer && feld("verdict").is_string()) verdict = feld("verdict").get<std::string>();
   const std::string wort = verdict.empty() ? "" : at::bewertung_wort(verdict);
@@ -408,12 +408,12 @@ void Erkennungszeile::fuellen(const json_io::Json& satz) {
     rufen({punkte_, "configure", "-text", ""});
     return;
   }
-  const auto [name, name_en] = _daten_text(satz, "name_de", "name");
-  const auto [paket, paket_en] = _daten_text(satz, "pack_de", "pack");
+  const auto [name, name_en] = daten_text(satz, "name_de", "name");
+  const auto [paket, paket_en] = daten_text(satz, "pack_de", "pack");
   *nur_englisch_ = name_en || paket_en;
-  text_setzen(name_, name.empty() ? t("videzar.ansicht.zeile_unbekannt") : _mit_luecke(name, name_en), "tinte");
-  rufen({paket_, "configure", "-text", paket.empty() ? "" : _mit_luecke(paket, paket_en)});
-  rufen({punkte_, "configure", "-text", begegnung ? std::string() : _punktwert(feld("score"))});
+  text_setzen(name_, name.empty() ? t("videzar.ansicht.zeile_unbekannt") : mit_luecke(name, name_en), "tinte");
+  rufen({paket_, "configure", "-text", paket.empty() ? "" : mit_luecke(paket, paket_en)});
+  rufen({punkte_, "configure", "-text", begegnung ? std::string() : punktwert(feld("score"))});
 }
 
 }  // namespace qv::view_videzar

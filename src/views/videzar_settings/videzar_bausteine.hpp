@@ -31,7 +31,7 @@ class Zahlreglerzeile : public app_theme::Baustein {
   double wert() const;
   // Takes the field's text over, as Return does: a number goes through setzen
   // with still = false, anything else shows the row's value again.
-  void _feld_uebernehmen();
+  void feld_uebernehmen();
   // Escape: the field shows the row's value again (the last one set, typed or
   // dragged; the slider itself stands on its nearest step).
   void feld_zuruecksetzen();
@@ -41,7 +41,7 @@ class Zahlreglerzeile : public app_theme::Baustein {
   const std::string& text_label() const;
   // The row's own command: detachable, so that a self-check can type into the
   // field without writing anything.
-  Befehl& _eigener_befehl();
+  Befehl& eigener_befehl();
 
   struct Zustand;
 
@@ -115,7 +115,7 @@ class Erkennungszeile : public app_theme::Baustein {
   // which has names but no slug).
   void fuellen(const json_io::Json& satz);
   bool nur_englisch() const { return *nur_englisch_; }
-  const std::string& _name() const { return name_; }
+  const std::string& name() const { return name_; }
   const std::string& wort_label() const { return wort_; }
   const std::string& stern_label() const { return stern_; }
   const std::string& paket_label() const { return paket_; }

@@ -41,10 +41,10 @@ struct Schreibwache {
 }  // namespace
 
 void Ansicht::steuerung_fehler(const char* name, std::exception_ptr fehler) const {
-  _melde(t("videzar.ansicht.steuerung_fehler", {{"name", name}, {"grund", helfer::ausnahme_meldung(fehler)}}), "fehler");
+  melde(t("videzar.ansicht.steuerung_fehler", {{"name", name}, {"grund", helfer::ausnahme_meldung(fehler)}}), "fehler");
 }
 
-void Ansicht::_melde(const std::string& text, const std::string& art) const {
+void Ansicht::melde(const std::string& text, const std::string& art) const {
   if (app_.melde) {
     try {
       app_.melde(text, art);
@@ -55,29 +55,29 @@ void Ansicht::_melde(const std::string& text, const std::string& art) const {
   std::cout << "[" << art << "] " << text << std::endl;
 }
 
-void Ansicht::_schreiben(const std::string& pfad, const Json& wert) {
-  const Schreibwache wache(*_schreibt);
+void Ansicht::schreiben(const std::string& pfad, const Json& wert) {
+  const Schreibwache wache(*schreibt_);
   try {
     konfig_->set(pfad, wert);
   } catch (const std::exception& e) {
-    _melde(t("videzar.ansicht.speichern_fehler", {{"pfad", pfad}, {"grund", e.what()}}), "fehler");
+    melde(t("videzar.ansicht.speichern_fehler", {{"pfad", pfad}, {"grund", e.what()}}), "fehler");
   }
 }
 
-void Ansicht::_schreiben_viele(const Json& werte) {
-  const Schreibwache wache(*_schreibt);
+void Ansicht::schreiben_viele(const Json& werte) {
+  const Schreibwache wache(*schreibt_);
   try {
     konfig_->setzen_viele(werte);
   } catch (const std::exception& e) {
-    _melde(t("videzar.ansicht.speichern_fehler_viele", {{"grund", e.what()}}), "fehler");
+    melde(t("videzar.ansicht.speichern_fehler_viele", {{"grund", e.what()}}), "fehler");
   }
 }
 
-void Ansicht::_aus_konfiguration() {
+void Ansicht::aus_konfiguration() {
   if (!existiert()) return;
   const auto& k = *konfig_;
   kopfschalter->setzen(k.get("videzar.aktiv") == true);
-  if (!_entsperrt) {
+  if (!entsperrt_) {
     regler_links->setzen(zahl_aus(k.get("videzar.position.links_prozent"), 0));
     regler_oben->setzen(zahl_aus(k.get("videzar.position.oben_prozent"), 0));
   }
@@ -86,116 +86,116 @@ void Ansicht::_aus_konfiguration() {
   for (auto* zeilen : {&anzeige_zeilen, &verhalten_zeilen})
     for (auto& [pfad, zeile] : *zeilen) zeile.setzen(k.get(pfad) == true);
   const double s = zahl_aus(k.get("videzar.taktrate_s"), 0.7, true);
-  zeile_takt->werte_setzen(_taktwerte(s), _takt_beschriftung(s));
-  _knopf_lage_zeichnen();
+  zeile_takt->werte_setzen(taktwerte(s), takt_beschriftung(s));
+  knopf_lage_zeichnen();
 }
 
-void Ansicht::_videzar_umschalten(bool an) {
-  if (!an && _entsperrt) _festnageln(true);
-  _schreiben("videzar.aktiv", an);
+void Ansicht::videzar_umschalten(bool an) {
+  if (!an && entsperrt_) festnageln(true);
+  schreiben("videzar.aktiv", an);
   if (an) {
     using Antwort = std::optional<std::pair<bool, std::string>>;
     const Antwort antwort =
-        _ruf<Antwort>("einschalten", [](app::VidezarSteuerung& s) { return Antwort(s.einschalten()); }, {});
+        ruf<Antwort>("einschalten", [](app::VidezarSteuerung& s) { return Antwort(s.einschalten()); }, {});
     if (antwort && !antwort->first) {
       kopfschalter->setzen(false);
-      _schreiben("videzar.aktiv", false);
-      _melde(antwort->second.empty() ? t("videzar.ansicht.einschalten_fehler") : antwort->second, "fehler");
+      schreiben("videzar.aktiv", false);
+      melde(antwort->second.empty() ? t("videzar.ansicht.einschalten_fehler") : antwort->second, "fehler");
     } else if (antwort && !antwort->second.empty()) {
-      _melde(antwort->second, "gut");
+      melde(antwort->second, "gut");
     }
   } else {
-    _ruf("ausschalten", [](app::VidezarSteuerung& s) { s.ausschalten(); });
+    ruf("ausschalten", [](app::VidezarSteuerung& s) { s.ausschalten(); });
   }
-  _knopf_lage_zeichnen();
-  _vorschau_zeichnen();
+  knopf_lage_zeichnen();
+  vorschau_zeichnen();
 }
 
-void Ansicht::_lage_geaendert(const std::string& welche, double wert) {
-  _schreiben(welche == "links" ? "videzar.position.links_prozent" : "videzar.position.oben_prozent",
+void Ansicht::lage_geaendert(const std::string& welche, double wert) {
+  schreiben(welche == "links" ? "videzar.position.links_prozent" : "videzar.position.oben_prozent",
              einstellige(wert));
   const double links = einstellige(regler_links->wert()), oben = einstellige(regler_oben->wert());
-  _ruf("position_setzen", [&](app::VidezarSteuerung& s) { s.position_setzen(links, oben); });
+  ruf("position_setzen", [&](app::VidezarSteuerung& s) { s.position_setzen(links, oben); });
 }
 
-void Ansicht::_groesse_geaendert(double wert) {
+void Ansicht::groesse_geaendert(double wert) {
   const int w = ganzzahlig(wert);
-  _schreiben("videzar.groesse", w);
-  _ruf("groesse_setzen", [&](app::VidezarSteuerung& s) { s.groesse_setzen(w); });
+  schreiben("videzar.groesse", w);
+  ruf("groesse_setzen", [&](app::VidezarSteuerung& s) { s.groesse_setzen(w); });
 }
 
-void Ansicht::_deckkraft_geaendert(double wert) {
+void Ansicht::deckkraft_geaendert(double wert) {
   const int w = ganzzahlig(wert);
-  _schreiben("videzar.deckkraft", w);
-  _ruf("deckkraft_setzen", [&](app::VidezarSteuerung& s) { s.deckkraft_setzen(w); });
+  schreiben("videzar.deckkraft", w);
+  ruf("deckkraft_setzen", [&](app::VidezarSteuerung& s) { s.deckkraft_setzen(w); });
 }
 
-void Ansicht::_anzeige_geaendert(const std::string& pfad, bool an) {
-  _schreiben(pfad, an);
+void Ansicht::anzeige_geaendert(const std::string& pfad, bool an) {
+  schreiben(pfad, an);
   anzeige_planen();
 }
 
-void Ansicht::_verhalten_geaendert(const std::string& pfad, bool an) {
-  _schreiben(pfad, an);
-  if (pfad == "videzar.klickdurchlaessig" && !an) _melde(t("videzar.ansicht.klicks_warnung"), "warn");
+void Ansicht::verhalten_geaendert(const std::string& pfad, bool an) {
+  schreiben(pfad, an);
+  if (pfad == "videzar.klickdurchlaessig" && !an) melde(t("videzar.ansicht.klicks_warnung"), "warn");
   anzeige_planen();
 }
 
 // Several switches changed in quick succession lead to one apply.
 void Ansicht::anzeige_planen() {
-  job_loesen(_anzeige_job);
-  _anzeige_job = tk::nach(ANZEIGE_MS, [this, lebt = std::weak_ptr<int>(lebendig_)] {
+  job_loesen(anzeige_job_);
+  anzeige_job_ = tk::nach(ANZEIGE_MS, [this, lebt = std::weak_ptr<int>(lebendig_)] {
     if (lebt.lock()) anzeige_anwenden();
   });
 }
 
 void Ansicht::anzeige_anwenden() {
-  _anzeige_job.reset();
-  _ruf("anzeige_auffrischen", [](app::VidezarSteuerung& s) { s.anzeige_auffrischen(); });
+  anzeige_job_.reset();
+  ruf("anzeige_auffrischen", [](app::VidezarSteuerung& s) { s.anzeige_auffrischen(); });
 }
 
 void Ansicht::anzeige_nachholen() {
-  if (!_anzeige_job) return;
-  job_loesen(_anzeige_job);
+  if (!anzeige_job_) return;
+  job_loesen(anzeige_job_);
   anzeige_anwenden();
 }
 
-std::vector<std::string> Ansicht::_taktwerte(double sekunden) {
+std::vector<std::string> Ansicht::taktwerte(double sekunden) {
   std::vector<std::string> eintraege;
-  _takt_labels.clear();
+  takt_labels_.clear();
   for (const auto& [text, wert] : takt_stufen()) {
     eintraege.push_back(text);
-    _takt_labels[text] = wert;
+    takt_labels_[text] = wert;
   }
-  const std::string eigen = _takt_beschriftung(sekunden);
-  if (!_takt_labels.contains(eigen)) eintraege.insert(eintraege.begin(), eigen);
+  const std::string eigen = takt_beschriftung(sekunden);
+  if (!takt_labels_.contains(eigen)) eintraege.insert(eintraege.begin(), eigen);
   return eintraege;
 }
 
-void Ansicht::_takt_geaendert(const std::string& label) {
-  const auto it = _takt_labels.find(label);
-  if (it == _takt_labels.end()) return;
+void Ansicht::takt_geaendert(const std::string& label) {
+  const auto it = takt_labels_.find(label);
+  if (it == takt_labels_.end()) return;
   const double s = it->second;
-  _schreiben("videzar.taktrate_s", s);
-  _ruf("takt_setzen", [&](app::VidezarSteuerung& st) { st.takt_setzen(s); });
+  schreiben("videzar.taktrate_s", s);
+  ruf("takt_setzen", [&](app::VidezarSteuerung& st) { st.takt_setzen(s); });
 }
 
-void Ansicht::_position_festlegen() {
-  if (_entsperrt) {
-    _festnageln();
+void Ansicht::position_festlegen() {
+  if (entsperrt_) {
+    festnageln();
     return;
   }
   const auto nicht_an = [this] {
     tk::rufen({lage_hinweis, "configure", "-text", t("videzar.ansicht.lage_videzar_aus"), "-foreground",
                at::farbe("situativ")});
-    _melde(t("videzar.ansicht.lage_erst_ein"), "warn");
+    melde(t("videzar.ansicht.lage_erst_ein"), "warn");
   };
   if (!kopfschalter->an()) {
     nicht_an();
     return;
   }
   const auto antwort =
-      _ruf<std::optional<bool>>("entsperren", [](app::VidezarSteuerung& s) { return std::optional(s.entsperren()); }, {});
+      ruf<std::optional<bool>>("entsperren", [](app::VidezarSteuerung& s) { return std::optional(s.entsperren()); }, {});
   if (!antwort) {
     tk::rufen({lage_hinweis, "configure", "-text", t("videzar.ansicht.lage_kein_entsperren"), "-foreground",
                at::farbe("situativ")});
@@ -205,36 +205,36 @@ void Ansicht::_position_festlegen() {
     nicht_an();
     return;
   }
-  _entsperrt = true;
-  _knopf_lage_zeichnen();
+  entsperrt_ = true;
+  knopf_lage_zeichnen();
   tk::rufen({lage_hinweis, "configure", "-text", t("videzar.ansicht.lage_entsperrt"), "-foreground",
              at::farbe("kerze")});
-  _melde(t("videzar.ansicht.lage_entsperrt_kurz"), "info");
-  _zieh_verfolgen();
-  _vorschau_zeichnen();
+  melde(t("videzar.ansicht.lage_entsperrt_kurz"), "info");
+  zieh_verfolgen();
+  vorschau_zeichnen();
 }
 
-void Ansicht::_zieh_verfolgen() {
-  job_loesen(_zieh_job);
-  if (!_entsperrt || !existiert()) return;
-  const auto lage = _ruf<std::optional<app::Lage>>(
+void Ansicht::zieh_verfolgen() {
+  job_loesen(zieh_job_);
+  if (!entsperrt_ || !existiert()) return;
+  const auto lage = ruf<std::optional<app::Lage>>(
       "position_lesen", [](app::VidezarSteuerung& s) { return s.position_lesen(); }, std::nullopt);
   if (lage) {
     regler_links->setzen(lage->links);
     regler_oben->setzen(lage->oben);
   }
-  _zieh_job = tk::nach(ZIEH_MS, [this, lebt = std::weak_ptr<int>(lebendig_)] {
-    if (lebt.lock()) _zieh_verfolgen();
+  zieh_job_ = tk::nach(ZIEH_MS, [this, lebt = std::weak_ptr<int>(lebendig_)] {
+    if (lebt.lock()) zieh_verfolgen();
   });
 }
 
-void Ansicht::_festnageln(bool still) {
-  job_loesen(_zieh_job);
-  const auto lage = _ruf<std::optional<app::Lage>>(
+void Ansicht::festnageln(bool still) {
+  job_loesen(zieh_job_);
+  const auto lage = ruf<std::optional<app::Lage>>(
       "festnageln", [](app::VidezarSteuerung& s) { return s.festnageln(); }, std::nullopt);
-  _entsperrt = false;
+  entsperrt_ = false;
   const bool da = existiert();
-  if (da) _knopf_lage_zeichnen();
+  if (da) knopf_lage_zeichnen();
   std::string text;
   if (lage) {
     const double links = einstellige(lage->links), oben = einstellige(lage->oben);
@@ -242,19 +242,19 @@ void Ansicht::_festnageln(bool still) {
       regler_links->setzen(links);
       regler_oben->setzen(oben);
     }
-    _schreiben_viele(Json{{"videzar.position.links_prozent", links}, {"videzar.position.oben_prozent", oben}});
+    schreiben_viele(Json{{"videzar.position.links_prozent", links}, {"videzar.position.oben_prozent", oben}});
     text = t("videzar.ansicht.lage_gespeichert", {{"links", at::zahl(links, 1)}, {"oben", at::zahl(oben, 1)}});
   } else {
     text = t("videzar.ansicht.lage_festgenagelt");
   }
   if (still || !da) return;
   tk::rufen({lage_hinweis, "configure", "-text", text, "-foreground", at::farbe("tinte_matt")});
-  _melde(text, "gut");
+  melde(text, "gut");
 }
 
-void Ansicht::_knopf_lage_zeichnen() {
+void Ansicht::knopf_lage_zeichnen() {
   if (!knopf_lage) return;
-  if (_entsperrt) {
+  if (entsperrt_) {
     knopf_lage->beschriften(t("videzar.ansicht.knopf_uebernehmen"));
     knopf_lage->farben_setzen("kerze", "kerze");
   } else {
@@ -263,23 +263,23 @@ void Ansicht::_knopf_lage_zeichnen() {
   }
 }
 
-void Ansicht::_vorgabe() {
-  if (_entsperrt) _festnageln(true);
+void Ansicht::vorgabe() {
+  if (entsperrt_) festnageln(true);
   {
-    const Schreibwache wache(*_schreibt);
+    const Schreibwache wache(*schreibt_);
     for (const char* pfad : {"videzar.position.links_prozent", "videzar.position.oben_prozent", "videzar.groesse",
                              "videzar.deckkraft"})
       konfig_->zuruecksetzen(pfad);
   }
-  _aus_konfiguration();
+  aus_konfiguration();
   const double links = regler_links->wert(), oben = regler_oben->wert();
   const int groesse = ganzzahlig(regler_groesse->wert()), deckkraft = ganzzahlig(regler_deckkraft->wert());
-  _ruf("position_setzen", [&](app::VidezarSteuerung& s) { s.position_setzen(links, oben); });
-  _ruf("groesse_setzen", [&](app::VidezarSteuerung& s) { s.groesse_setzen(groesse); });
-  _ruf("deckkraft_setzen", [&](app::VidezarSteuerung& s) { s.deckkraft_setzen(deckkraft); });
+  ruf("position_setzen", [&](app::VidezarSteuerung& s) { s.position_setzen(links, oben); });
+  ruf("groesse_setzen", [&](app::VidezarSteuerung& s) { s.groesse_setzen(groesse); });
+  ruf("deckkraft_setzen", [&](app::VidezarSteuerung& s) { s.deckkraft_setzen(deckkraft); });
   tk::rufen({lage_hinweis, "configure", "-text", t("videzar.ansicht.vorgabe_hinweis"), "-foreground",
              at::farbe("tinte_matt")});
-  _melde(t("videzar.ansicht.vorgabe_meldung"), "gut");
+  melde(t("videzar.ansicht.vorgabe_meldung"), "gut");
 }
 
 }  // namespace qv::view_videzar

@@ -25,15 +25,15 @@ void bereich_leeren(const std::string& bereich) {
   rufen({bereich, "configure", "-height", 1});
 }
 
-Json ausgang(const Diagnosefeld& f) {
-  if (f.genommen) return Json{{"text", t("videzar.ansicht.stand_uebernommen")}, {"farbe", "kern"}};
-  if (f.grund == "leer") return Json{{"text", t("videzar.ansicht.stand_leer")}, {"farbe", "tinte_matt"}};
-  return Json{{"text", t("videzar.ansicht.stand_unter_schwelle")}, {"farbe", "situativ"}};
+at::Zelle ausgang(const Diagnosefeld& f) {
+  if (f.genommen) return at::Zelle::text_zelle(t("videzar.ansicht.stand_uebernommen"), "kern");
+  if (f.grund == "leer") return at::Zelle::text_zelle(t("videzar.ansicht.stand_leer"), "tinte_matt");
+  return at::Zelle::text_zelle(t("videzar.ansicht.stand_unter_schwelle"), "situativ");
 }
 
 }  // namespace
 
-void Ansicht::_diagnose_starten() {
+void Ansicht::diagnose_starten() {
   if (pruefung_laeuft_) return;
   pruefung_laeuft_ = true;
   knopf_pruefen->sperren(true, t("videzar.ansicht.knopf_pruefen_laeuft"));
@@ -41,7 +41,7 @@ void Ansicht::_diagnose_starten() {
          at::farbe("tinte_matt")});
   bereich_leeren(diagnose_bereich);
   diagnose_tabelle.reset();
-  const long long lauf = _lauf;
+  const long long lauf = lauf_;
   faden_starten("quarn-diagnose", [lauf, lauf_fn = diagnose_lauf, zurueck = rueckgabe(), this] {
     Diagnoseergebnis e;
     try {
@@ -49,15 +49,15 @@ void Ansicht::_diagnose_starten() {
     } catch (const std::exception& f) {
       e.meldung = t("videzar.ansicht.diagnose_start_fehler", {{"grund", f.what()}});
     }
-    zurueck([this, lauf, e] { _diagnose_fertig(lauf, e); });
+    zurueck([this, lauf, e] { diagnose_fertig(lauf, e); });
   });
 }
 
-void Ansicht::_diagnose_fertig(long long lauf, const Diagnoseergebnis& e) {
+void Ansicht::diagnose_fertig(long long lauf, const Diagnoseergebnis& e) {
   pruefung_laeuft_ = false;
   if (!existiert()) return;
   knopf_pruefen->sperren(false, t("videzar.ansicht.knopf_pruefen"));
-  if (lauf != _lauf) {
+  if (lauf != lauf_) {
     // The view was left during the check: the result is not shown, and the
     // line no longer claims that a check runs.
     rufen({pruef_meldung, "configure", "-text", t("videzar.ansicht.pruef_erklaerung"), "-foreground",
@@ -82,16 +82,16 @@ void Ansicht::_diagnose_fertig(long long lauf, const Diagnoseergebnis& e) {
   spalte("videzar.ansicht.spalte_paket", "text", 60, 2);
   spalte("videzar.ansicht.spalte_punkte", "zahl", 70, 0);
   spalte("videzar.ansicht.spalte_ergebnis", "text", 130, 1);
-  std::vector<Json> zeilen;
+  std::vector<at::Tabellenzeile> zeilen;
   for (const auto& f : e.felder) {
     Json nummer = f.feld;
     try {
       nummer = std::stoll(f.feld);
     } catch (const std::exception&) {
     }
-    zeilen.push_back(Json::array({nummer, f.name ? Json(*f.name) : Json(std::string(at::LEERWERT)),
-                                  f.pack ? Json(*f.pack) : Json(std::string(at::LEERWERT)),
-                                  f.punkte ? Json(at::zahl(*f.punkte, 3)) : Json(nullptr), ausgang(f)}));
+    zeilen.push_back({at::Zelle::wert(nummer), at::Zelle::text_zelle(f.name.value_or(std::string(at::LEERWERT))),
+                      at::Zelle::text_zelle(f.pack.value_or(std::string(at::LEERWERT))),
+                      f.punkte ? at::Zelle::text_zelle(at::zahl(*f.punkte, 3)) : at::Zelle::leer(), ausgang(f)});
   }
   std::string fussnote =
       t("videzar.ansicht.diagnose_fussnote", {{"ordner", diagnoseordner_ ? diagnoseordner_->string() : ""}});
@@ -103,15 +103,15 @@ void Ansicht::_diagnose_fertig(long long lauf, const Diagnoseergebnis& e) {
   rufen({"pack", diagnose_tabelle->pfad(), "-fill", "x", "-pady", Wort::liste({8, 0})});
 }
 
-void Ansicht::_bilder_oeffnen() {
+void Ansicht::bilder_oeffnen() {
   const std::filesystem::path ordner = diagnoseordner_ ? *diagnoseordner_ : diagnose_ordner();
   std::error_code ec;
   if (!std::filesystem::is_directory(ordner, ec)) {
-    _melde(t("videzar.ansicht.bilder_fehlen", {{"ordner", ordner.string()}}), "warn");
+    melde(t("videzar.ansicht.bilder_fehlen", {{"ordner", ordner.string()}}), "warn");
     return;
   }
   if (const auto r = platform::ordner_oeffnen(ordner); !r)
-    _melde(t("videzar.ansicht.ordner_fehler", {{"grund", r.error()}}), "fehler");
+    melde(t("videzar.ansicht.ordner_fehler", {{"grund", r.error()}}), "fehler");
 }
 
 }  // namespace qv::view_videzar

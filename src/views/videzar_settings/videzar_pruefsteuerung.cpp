@@ -41,21 +41,21 @@ double ms_seit(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-_PruefSteuerung::_PruefSteuerung(app_config::Konfiguration& konfig) : konfig_(konfig) {}
+PruefSteuerung::PruefSteuerung(app_config::Konfiguration& konfig) : konfig_(konfig) {}
 
-void _PruefSteuerung::notiere(const std::string& name, const std::string& argumente) {
+void PruefSteuerung::notiere(const std::string& name, const std::string& argumente) {
   aufrufe.push_back(name + "(" + argumente + (argumente.empty() ? "" : ",") + ")");
 }
 
-bool _PruefSteuerung::ist_an() const { return konfig_.get("videzar.aktiv") == true; }
+bool PruefSteuerung::ist_an() const { return konfig_.get("videzar.aktiv") == true; }
 
-std::optional<Json> _PruefSteuerung::letzte_erkennung() const {
+std::optional<Json> PruefSteuerung::letzte_erkennung() const {
   std::lock_guard lock(mutex_);
   if (!letzte_) return std::nullopt;
   return *letzte_;
 }
 
-app::Entferner _PruefSteuerung::beim_erkennen(std::function<void(const Json&)> horcher) {
+app::Entferner PruefSteuerung::beim_erkennen(std::function<void(const Json&)> horcher) {
   notiere("beim_erkennen", "<horcher>");
   auto eintrag = std::make_shared<std::function<void(const Json&)>>(std::move(horcher));
   std::lock_guard lock(mutex_);
@@ -66,33 +66,33 @@ app::Entferner _PruefSteuerung::beim_erkennen(std::function<void(const Json&)> h
   };
 }
 
-app::Entferner _PruefSteuerung::beim_zustandswechsel(std::function<void()>) {
+app::Entferner PruefSteuerung::beim_zustandswechsel(std::function<void()>) {
   notiere("beim_zustandswechsel", "<horcher>");
   return [] {};
 }
 
-std::pair<bool, std::string> _PruefSteuerung::einschalten() {
+std::pair<bool, std::string> PruefSteuerung::einschalten() {
   notiere("einschalten");
   return {true, ""};
 }
 
-void _PruefSteuerung::takt_setzen(double s) { notiere("takt_setzen", pywerte::repr(s)); }
+void PruefSteuerung::takt_setzen(double s) { notiere("takt_setzen", pywerte::repr(s)); }
 
-void _PruefSteuerung::position_setzen(double links, double oben) {
+void PruefSteuerung::position_setzen(double links, double oben) {
   notiere("position_setzen", pywerte::repr(links) + ", " + pywerte::repr(oben));
 }
 
-bool _PruefSteuerung::entsperren() {
+bool PruefSteuerung::entsperren() {
   notiere("entsperren");
   return false;
 }
 
-std::optional<app::Lage> _PruefSteuerung::festnageln() {
+std::optional<app::Lage> PruefSteuerung::festnageln() {
   notiere("festnageln");
   return std::nullopt;
 }
 
-void _PruefSteuerung::_melden(Json satz) {
+void PruefSteuerung::melden(Json satz) {
   auto neu = std::make_shared<const Json>(std::move(satz));
   std::vector<std::shared_ptr<std::function<void(const Json&)>>> kopie;
   {
@@ -108,37 +108,37 @@ void _PruefSteuerung::_melden(Json satz) {
   }
 }
 
-void _PruefSteuerung::messen() {
-  faeden::dazu(messungen_, "quarn-pruefmessung", [this](std::stop_token) { _messen(); });
+void PruefSteuerung::messen() {
+  faeden::dazu(messungen_, "quarn-pruefmessung", [this](std::stop_token) { einmal_messen(); });
 }
 
-bool _PruefSteuerung::abwarten(std::chrono::milliseconds bis) {
+bool PruefSteuerung::abwarten(std::chrono::milliseconds bis) {
   bool alle = true;
   for (auto& f : messungen_) alle = f.beitreten(bis) && alle;
   return alle;
 }
 
-void _PruefSteuerung::_messen() {
+void PruefSteuerung::einmal_messen() {
   const Json takt_wert = konfig_.get("videzar.taktrate_s");
   const double takt = takt_wert.is_number() && takt_wert.get<double>() != 0 ? takt_wert.get<double>() : 0.7;
   const auto satz = [&](const char* zustand) {
     return Json{{"zeit", zeit::sekunden_seit_1970()}, {"zustand", zustand}, {"takt_s", takt}};
   };
-  _melden(satz("messen"));
+  melden(satz("messen"));
   auto start = std::chrono::steady_clock::now();
   try {
     const auto fenster = capture::find_game_window();
     if (!fenster) {
       Json s = satz("kein_spiel");
       s["dauer_ms"] = ms_seit(start);
-      _melden(std::move(s));
+      melden(std::move(s));
       return;
     }
     const cv::Mat bild = capture::grab_window(fenster);
     if (bild.empty()) {
       Json s = satz("aufnahme_fehler");
       s["dauer_ms"] = ms_seit(start);
-      _melden(std::move(s));
+      melden(std::move(s));
       return;
     }
     const int w = fenster->width, h = fenster->height;
@@ -146,9 +146,9 @@ void _PruefSteuerung::_messen() {
     if (zentren.empty()) {
       Json s = satz("kein_shop");
       s.update(Json{{"gefunden", 0}, {"felder", 0}, {"quelle", quelle}, {"ergebnisse", Json::array()},
-                    {"gegner_gesehen", _gegner_merken(&bild)}, {"dauer_ms", ms_seit(start)},
+                    {"gegner_gesehen", gegner_merken(&bild)}, {"dauer_ms", ms_seit(start)},
                     {"meldung", t("videzar.ansicht.pruef_kein_laden")}});
-      _melden(std::move(s));
+      melden(std::move(s));
       return;
     }
     matcher::ItemMatcher m(pfade::daten_dir());
@@ -175,15 +175,15 @@ void _PruefSteuerung::_messen() {
     Json s = satz("ok");
     s.update(Json{{"gefunden", gefunden}, {"felder", slugs.size()}, {"turm", zaehlen(turm)}, {"dauer_ms", dauer},
                   {"quelle", quelle}, {"gedrosselt", dauer > 400}, {"ergebnisse", std::move(ergebnisse)}});
-    _melden(std::move(s));
+    melden(std::move(s));
   } catch (const std::exception& e) {
     Json s = satz("aufnahme_fehler");
     s["meldung"] = t("videzar.ansicht.pruef_fehler", {{"grund", e.what()}});
-    _melden(std::move(s));
+    melden(std::move(s));
   }
 }
 
-bool _PruefSteuerung::_gegner_merken(const void* bild_zeiger) {
+bool PruefSteuerung::gegner_merken(const void* bild_zeiger) {
   const cv::Mat& bild = *static_cast<const cv::Mat*>(bild_zeiger);
   {
     std::lock_guard lock(mutex_);
@@ -201,14 +201,14 @@ bool _PruefSteuerung::_gegner_merken(const void* bild_zeiger) {
   }
 }
 
-_PruefApp::_PruefApp()
+PruefApp::PruefApp()
     : config(app_config::konfiguration()),
       spiel(std::make_unique<game_control::Spielsteuerung>(game_control::APPID, game_control::EXE_NAME, &config)),
-      videzar_steuerung(std::make_unique<_PruefSteuerung>(config)) {}
+      videzar_steuerung(std::make_unique<PruefSteuerung>(config)) {}
 
-_PruefApp::~_PruefApp() = default;
+PruefApp::~PruefApp() = default;
 
-app::Dienste _PruefApp::dienste() {
+app::Dienste PruefApp::dienste() {
   app::Dienste d;
   d.config = &config;
   d.spiel = spiel.get();

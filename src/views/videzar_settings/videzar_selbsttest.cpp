@@ -51,20 +51,20 @@ const std::string BEISPIEL_DIAGNOSE =
     "1 von 6 Feldern erkannt, 128 ms\n";
 
 // Every widget below w (not w itself), depth first.
-std::vector<std::string> _alle_kinder(const std::string& w) {
+std::vector<std::string> alle_kinder(const std::string& w) {
   std::vector<std::string> aus;
   for (const auto& kind : tk::als_liste(tk::versuchen({"winfo", "children", w}).value_or(""))) {
     aus.push_back(kind);
-    const auto darunter = _alle_kinder(kind);
+    const auto darunter = alle_kinder(kind);
     aus.insert(aus.end(), darunter.begin(), darunter.end());
   }
   return aus;
 }
 
 // Every non-blank -text below w, and every entry of a dropdown's menu.
-std::vector<std::string> _sichtbare_texte(const std::string& w) {
+std::vector<std::string> sichtbare_texte(const std::string& w) {
   std::vector<std::string> aus;
-  for (const auto& kind : _alle_kinder(w)) {
+  for (const auto& kind : alle_kinder(w)) {
     if (const auto text = tk::versuchen({kind, "cget", "-text"}); text && !helfer::getrimmt(*text).empty())
       aus.push_back(*text);
     if (tk::versuchen({"winfo", "class", kind}).value_or("") == "Menu") {
@@ -77,7 +77,7 @@ std::vector<std::string> _sichtbare_texte(const std::string& w) {
   return aus;
 }
 
-std::pair<bool, int> _passt(const std::string& text, std::string_view rolle, int breite) {
+std::pair<bool, int> breite_passt(const std::string& text, std::string_view rolle, int breite) {
   const int px = std::stoi(rufen({"font", "measure", at::schrift(rolle).name, text}));
   return {px <= breite, px};
 }
@@ -130,7 +130,7 @@ class Selbsttest {
 
   pruefrahmen::Pruefung& p_;
   app::fensterlauf::Fensterlauf& lauf_;
-  _PruefApp app_;
+  PruefApp app_;
   Ansicht ansicht_;
 };
 
@@ -147,7 +147,7 @@ void Selbsttest::pruefungen() {
   pruefe("acht Anzeigeschalter", ansicht_.anzeige_zeilen.size() == 8);
   pruefe("drei Verhaltensschalter", ansicht_.verhalten_zeilen.size() == 3);
   pruefe("Taktrate lesbar beschriftet",
-         ansicht_.zeile_takt->variable() == _takt_beschriftung(k.get("videzar.taktrate_s", 0.7).get<double>()),
+         ansicht_.zeile_takt->variable() == takt_beschriftung(k.get("videzar.taktrate_s", 0.7).get<double>()),
          ansicht_.zeile_takt->variable());
   pruefe("genau ein Hauptknopf", at::anzahl_klasse(ansicht_.rahmen(), "Hauptknopf") == 1);
   pruefe("Videzar-Steuerung bekommt keine Befehle", nur_meldungen_und_anmeldungen());
@@ -156,11 +156,11 @@ void Selbsttest::pruefungen() {
   // nothing is written or commanded.
   auto& oben = *ansicht_.regler_oben;
   const double vorher = oben.wert();
-  auto befehl = std::exchange(oben._eigener_befehl(), nullptr);
+  auto befehl = std::exchange(oben.eigener_befehl(), nullptr);
   const auto eingeben = [&](const std::string& eingabe) {
     rufen({oben.feld(), "delete", 0, "end"});
     rufen({oben.feld(), "insert", 0, eingabe});
-    oben._feld_uebernehmen();
+    oben.feld_uebernehmen();
     return oben.wert();
   };
   pruefe("Zahlenfeld nimmt „33,5“ an", std::abs(eingeben("33,5") - 33.5) < 0.06);
@@ -168,7 +168,7 @@ void Selbsttest::pruefungen() {
   pruefe("Zahlenfeld klemmt 999 auf 100", std::abs(eingeben("999") - 100) < 0.06);
   pruefe("Zahlenfeld verwirft Unfug", std::abs(eingeben("Unfug") - 100) < 0.06 && oben.feldtext() == at::zahl(100.0, 1));
   oben.setzen(vorher);
-  oben._eigener_befehl() = std::move(befehl);
+  oben.eigener_befehl() = std::move(befehl);
   const Json gespeichert = k.get("videzar.position.oben_prozent");
   pruefe("Konfiguration blieb unberührt",
          gespeichert.is_number() && std::abs(gespeichert.get<double>() - vorher) < 0.06);
@@ -189,21 +189,21 @@ void Selbsttest::helfer_beidsprachig() {
     std::string de, en;
   };
   const std::vector<Fall> HELFERFAELLE = {
-      {"_vor_wie_lange(1)", [] { return _vor_wie_lange(1); }, "gerade eben", "just now"},
-      {"_vor_wie_lange(12)", [] { return _vor_wie_lange(12); }, "vor 12 s", "12 s ago"},
-      {"_vor_wie_lange(125)", [] { return _vor_wie_lange(125); }, "vor 2 min 5 s", "2 min 5 s ago"},
-      {"_takt_beschriftung(0.7)", [] { return _takt_beschriftung(0.7); }, "Normal (0,7 s)", "Normal (0.7 s)"},
-      {"_takt_beschriftung(1.1)", [] { return _takt_beschriftung(1.1); }, "Eigener Wert (1,1 s)",
+      {"vor_wie_lange(1)", [] { return vor_wie_lange(1); }, "gerade eben", "just now"},
+      {"vor_wie_lange(12)", [] { return vor_wie_lange(12); }, "vor 12 s", "12 s ago"},
+      {"vor_wie_lange(125)", [] { return vor_wie_lange(125); }, "vor 2 min 5 s", "2 min 5 s ago"},
+      {"takt_beschriftung(0.7)", [] { return takt_beschriftung(0.7); }, "Normal (0,7 s)", "Normal (0.7 s)"},
+      {"takt_beschriftung(1.1)", [] { return takt_beschriftung(1.1); }, "Eigener Wert (1,1 s)",
        "Custom value (1.1 s)"},
-      {"_takt_beschriftung(3.0)", [] { return _takt_beschriftung(3.0); }, "Sehr sparsam (3,0 s)",
+      {"takt_beschriftung(3.0)", [] { return takt_beschriftung(3.0); }, "Sehr sparsam (3,0 s)",
        "Very economical (3.0 s)"},
       {"zustandstext(pausiert)", [] { return zustandstext("pausiert"); },
        "Pausiert – Quarn Zezez ist nicht im Vordergrund.", "Paused – Quarn Zezez is not in the foreground."},
       {"zustandstext(unbekannt)", [] { return zustandstext("gibt_es_nicht"); }, "Erkennung läuft …",
        "Detection running …"},
-      {"_punktwert(0.86)", [] { return _punktwert(0.86); }, "0,86", "0.86"},
-      {"_punktwert(97)", [] { return _punktwert(97); }, "97", "97"},
-      {"_punktwert(Text)", [] { return _punktwert("keine Zahl"); }, "\u2013", "\u2013"},
+      {"punktwert(0.86)", [] { return punktwert(0.86); }, "0,86", "0.86"},
+      {"punktwert(97)", [] { return punktwert(97); }, "97", "97"},
+      {"punktwert(Text)", [] { return punktwert("keine Zahl"); }, "\u2013", "\u2013"},
   };
   const std::string vorher = sprache::aktuelle_sprache();
   for (const auto& f : HELFERFAELLE) {
@@ -222,15 +222,15 @@ void Selbsttest::datenluecke() {
   const Json nur_en = {{"name", "Duos Seer"}, {"name_de", ""}};
   const Json nur_de = {{"name", ""}, {"name_de", "Eisspeer"}};
   sprache::sprache_setzen("de");
-  pruefe("deutsch: deutscher Name ohne Marke", _daten_text(beide, "name_de", "name") == std::pair<std::string, bool>{"Eisige Axt", false});
-  const auto [en_text, en_flag] = _daten_text(nur_en, "name_de", "name");
+  pruefe("deutsch: deutscher Name ohne Marke", daten_text(beide, "name_de", "name") == std::pair<std::string, bool>{"Eisige Axt", false});
+  const auto [en_text, en_flag] = daten_text(nur_en, "name_de", "name");
   pruefe("deutsch: nur englischer Name wird markiert",
-         en_text == "Duos Seer" && en_flag && _mit_luecke(en_text, en_flag) == "Duos Seer (EN)");
+         en_text == "Duos Seer" && en_flag && mit_luecke(en_text, en_flag) == "Duos Seer (EN)");
   sprache::sprache_setzen("en");
-  pruefe("englisch: englischer Name", _daten_text(beide, "name_de", "name") == std::pair<std::string, bool>{"Icy Axe", false});
-  const auto [de_text, de_flag] = _daten_text(nur_de, "name_de", "name");
+  pruefe("englisch: englischer Name", daten_text(beide, "name_de", "name") == std::pair<std::string, bool>{"Icy Axe", false});
+  const auto [de_text, de_flag] = daten_text(nur_de, "name_de", "name");
   pruefe("englisch: deutscher Rückfall bleibt unmarkiert",
-         de_text == "Eisspeer" && !de_flag && _mit_luecke(de_text, de_flag) == "Eisspeer");
+         de_text == "Eisspeer" && !de_flag && mit_luecke(de_text, de_flag) == "Eisspeer");
   sprache::sprache_setzen(vorher);
 }
 
@@ -260,10 +260,10 @@ void Selbsttest::zustandsproben() {
   // while the probes stand in for it, else a tick or a probe that a busy machine
   // finishes late redraws the list or the hint between a probe and its check. A
   // probe still running reports to a run that is over.
-  ansicht_.job_loesen(ansicht_._tick_job);
+  ansicht_.job_loesen(ansicht_.tick_job_);
   ansicht_.laufende_verwerfen();
-  const auto letzte = ansicht_._letzte;
-  const Json spiel = ansicht_._spielzustand;
+  const auto letzte = ansicht_.letzte_;
+  const Json spiel = ansicht_.spielzustand_;
   const bool an = ansicht_.kopfschalter->an();
   struct Probe {
     std::string name;
@@ -279,35 +279,35 @@ void Selbsttest::zustandsproben() {
   };
   for (const auto& p : proben) {
     ansicht_.kopfschalter->setzen(p.an);
-    ansicht_._spielzustand = Json{{"laeuft", p.laeuft}};
-    ansicht_._letzte = p.satz;
-    ansicht_._vorschau_zeichnen();
+    ansicht_.spielzustand_ = Json{{"laeuft", p.laeuft}};
+    ansicht_.letzte_ = p.satz;
+    ansicht_.vorschau_zeichnen();
     const std::string gross = text(ansicht_.zeile_gross);
     pruefe("Zustand „" + p.name + "“ hat einen Satz", !gross.empty());
     std::cout << "      " << gross << " / " << text(ansicht_.zeile_meta) << std::endl;
   }
   ansicht_.kopfschalter->setzen(an);
-  ansicht_._spielzustand = spiel;
-  ansicht_._letzte = letzte;
-  ansicht_._vorschau_zeichnen();
+  ansicht_.spielzustand_ = spiel;
+  ansicht_.letzte_ = letzte;
+  ansicht_.vorschau_zeichnen();
 
   const std::string vorher = sprache::aktuelle_sprache();
   sprache::sprache_setzen("de");
-  ansicht_._liste_zeichnen(Json::array(
+  ansicht_.liste_zeichnen(Json::array(
       {Json{{"slug", "icy_axe"}, {"verdict", "core"}, {"score", 0.93}, {"relative_rank", 1}, {"name", "Icy Axe"},
             {"name_de", "Eisige Axt"}, {"pack", "frost"}, {"pack_de", "Frost"}},
        Json{{"slug", ""}, {"verdict", "skip"}}}));
   rufen({"update", "idletasks"});
   pruefe("Liste ohne Datenlücke zeigt keine Fußnote", !gezeigt(ansicht_.fussnote_luecke));
   pruefe("leeres Feld heißt „leeres Feld“, nicht „Auslassen“",
-         ansicht_._zeilen.size() == 2 && text(ansicht_._zeilen[1]._name()) == t("videzar.ansicht.zeile_leer") &&
-             text(ansicht_._zeilen[1].wort_label()) == std::string(at::LEERWERT));
-  ansicht_._liste_zeichnen(Json::array({Json{{"slug", "duos_seer"}, {"verdict", "good"}, {"score", 0.81},
+         ansicht_.zeilen_.size() == 2 && text(ansicht_.zeilen_[1].name()) == t("videzar.ansicht.zeile_leer") &&
+             text(ansicht_.zeilen_[1].wort_label()) == std::string(at::LEERWERT));
+  ansicht_.liste_zeichnen(Json::array({Json{{"slug", "duos_seer"}, {"verdict", "good"}, {"score", 0.81},
                                              {"relative_rank", 1}, {"name", "Duos Seer"}, {"pack", "duos"}}}));
   pruefe("Datenlücke wird gekennzeichnet",
-         ansicht_._zeilen.size() == 1 && text(ansicht_._zeilen[0]._name()).ends_with("(EN)"));
+         ansicht_.zeilen_.size() == 1 && text(ansicht_.zeilen_[0].name()).ends_with("(EN)"));
   pruefe("und erklärt sich in einer Fußnote", gezeigt(ansicht_.fussnote_luecke));
-  ansicht_._liste_zeichnen(Json::array());
+  ansicht_.liste_zeichnen(Json::array());
   rufen({"update"});
   pruefe("Fußnote verschwindet mit der Liste wieder", !gezeigt(ansicht_.fussnote_luecke));
   // The geometry settles over several idle rounds; a busy machine only delays it. The
@@ -315,16 +315,16 @@ void Selbsttest::zustandsproben() {
   // timer redraw the last one): those rows are taken away again, since this asks
   // what the emptied list does.
   const bool geschrumpft = tk::warten_bis([&] {
-    if (!ansicht_._zeilen.empty()) ansicht_._liste_zeichnen(Json::array());
-    return ansicht_._zeilen.empty() && hoehe(ansicht_.liste) <= 4;
+    if (!ansicht_.zeilen_.empty()) ansicht_.liste_zeichnen(Json::array());
+    return ansicht_.zeilen_.empty() && hoehe(ansicht_.liste) <= 4;
   });
   pruefe("die leere Liste gibt ihre Höhe wieder her", geschrumpft, std::to_string(hoehe(ansicht_.liste)) + " px");
   sprache::sprache_setzen(vorher);
-  ansicht_._listenstand.reset();
+  ansicht_.listenstand_.reset();
 
-  const auto vollbild = ansicht_._vollbild;
-  ansicht_._vollbild = t("videzar.ansicht.pruef_vollbild");
-  ansicht_._hinweis_zeichnen();
+  const auto vollbild = ansicht_.vollbild_;
+  ansicht_.vollbild_ = t("videzar.ansicht.pruef_vollbild");
+  ansicht_.hinweis_zeichnen();
   rufen({"update"});
   const bool ueber = gezeigt(ansicht_.hinweis->pfad()) &&
                      std::stoi(rufen({"winfo", "y", ansicht_.hinweis->pfad()})) <
@@ -332,12 +332,12 @@ void Selbsttest::zustandsproben() {
   pruefe("Vollbildhinweis erscheint über der ersten Karte", ueber);
   pruefe("Vollbildhinweis bleibt schmal", hoehe(ansicht_.hinweis->pfad()) < 100,
          std::to_string(hoehe(ansicht_.hinweis->pfad())) + " px");
-  ansicht_._vollbild.reset();
-  ansicht_._hinweis_zeichnen();
+  ansicht_.vollbild_.reset();
+  ansicht_.hinweis_zeichnen();
   pruefe("Vollbildhinweis verschwindet ohne Anlass wieder", !gezeigt(ansicht_.hinweis->pfad()));
-  ansicht_._vollbild = vollbild;
-  ansicht_._hinweis_zeichnen();
-  ansicht_._tick();
+  ansicht_.vollbild_ = vollbild;
+  ansicht_.hinweis_zeichnen();
+  ansicht_.tick();
 }
 
 void Selbsttest::masse() {
@@ -358,7 +358,7 @@ void Selbsttest::masse() {
 void Selbsttest::platz() {
   rufen({"update"});
   const auto messen = [&](const std::string& was, const std::string& text, std::string_view rolle, int breite) {
-    const auto [passt, px] = _passt(text, rolle, breite);
+    const auto [passt, px] = breite_passt(text, rolle, breite);
     pruefe(was + " „" + text + "“ passt in " + std::to_string(breite) + " px", passt, std::to_string(px) + " px");
   };
   for (const char* stufe : {"core", "good", "situational", "skip"}) messen("Bewertungswort", at::bewertung_wort(stufe), "text", 90);
@@ -380,7 +380,7 @@ void Selbsttest::platz() {
       std::vector<std::pair<std::string, std::string_view>> teile{{text(zeile.text_label()), "text"}};
       if (!zeile.erklaerung_label().empty()) teile.emplace_back(text(zeile.erklaerung_label()), "erklaertext");
       for (const auto& [inhalt, rolle] : teile) {
-        const auto [passt, px] = _passt(inhalt, rolle, budget);
+        const auto [passt, px] = breite_passt(inhalt, rolle, budget);
         breiteste = std::max(breiteste, px);
         if (!passt) pruefe("Schalterzeile „" + inhalt + "“ passt", false, std::to_string(px) + " px");
       }
@@ -393,7 +393,7 @@ void Selbsttest::platz() {
 }
 
 void Selbsttest::kein_fremder_text() {
-  const auto liste = _sichtbare_texte(ansicht_.rahmen());
+  const auto liste = sichtbare_texte(ansicht_.rahmen());
   const std::set<std::string> texte(liste.begin(), liste.end());
   std::string nackt;
   for (const auto& s : texte)
@@ -413,7 +413,7 @@ void Selbsttest::kein_fremder_text() {
 }
 
 void Selbsttest::foto() {
-  if (const auto& l = ansicht_._letzte)
+  if (const auto& l = ansicht_.letzte_)
     std::cout << "      letzte Erkennung: " << l->value("zustand", "?") << ", gefunden " << l->value("gefunden", Json()).dump()
               << ", " << l->value("dauer_ms", Json()).dump() << " ms" << std::endl;
   std::cout << "      " << text(ansicht_.zeile_gross) << " / " << text(ansicht_.zeile_meta) << std::endl;
@@ -459,7 +459,7 @@ void Selbsttest::umschalten_en() {
   tk::abarbeiten();
   rufen({"wm", "title", ".", t("videzar.ansicht.pruef_fenstertitel")});
   const auto englisch = [](const char* k) { return sprache::texte(k)["en"]; };
-  pruefe("Ansicht wurde in der neuen Sprache neu gebaut", ansicht_._gebaut_in == "en");
+  pruefe("Ansicht wurde in der neuen Sprache neu gebaut", ansicht_.gebaut_in_ == "en");
   pruefe("Ansichtstitel-Beischrift ist englisch",
          text(ansicht_.kopf->beischrift_label()) == englisch("videzar.ansicht.beischrift"));
   pruefe("Kartenüberschriften sind englisch",
@@ -476,8 +476,8 @@ void Selbsttest::umschalten_en() {
          ansicht_.regler_links->feldtext());
   const std::string gezeigt_takt = ansicht_.zeile_takt->variable();
   pruefe("Taktrate-Tabelle kennt die neuen Beschriftungen",
-         ansicht_._takt_labels.contains(gezeigt_takt) ||
-             gezeigt_takt == _takt_beschriftung(app_.config.get("videzar.taktrate_s", 0.7).get<double>()),
+         ansicht_.takt_labels_.contains(gezeigt_takt) ||
+             gezeigt_takt == takt_beschriftung(app_.config.get("videzar.taktrate_s", 0.7).get<double>()),
          gezeigt_takt);
   std::cout << "      nachher: " << text(ansicht_.kopf->titel_label()) << " / "
             << text(ansicht_.regler_links->text_label()) << std::endl;
@@ -490,7 +490,7 @@ void Selbsttest::zurueck_de() {
   tk::abarbeiten();
   rufen({"wm", "title", ".", t("videzar.ansicht.pruef_fenstertitel")});
   pruefe("Rückweg auf Deutsch geht auch",
-         ansicht_._gebaut_in == "de" &&
+         ansicht_.gebaut_in_ == "de" &&
              text(ansicht_.kopf->beischrift_label()) == sprache::texte("videzar.ansicht.beischrift")["de"]);
 }
 
@@ -499,10 +499,10 @@ void Selbsttest::zurueck_de() {
 std::pair<bool, std::string> sprachrueckruf_abgemeldet(Ansicht& ansicht) {
   // A listener still registered would rebuild the view in English; back to German
   // only after looking, or a rebuild there would hide it.
-  const std::string gebaut = ansicht._gebaut_in;
+  const std::string gebaut = ansicht.gebaut_in_;
   sprache::sprache_setzen("en");
   tk::abarbeiten();
-  const std::string nach_wechsel = ansicht._gebaut_in;
+  const std::string nach_wechsel = ansicht.gebaut_in_;
   sprache::sprache_setzen("de");
   tk::abarbeiten();
   return {nach_wechsel == gebaut && gebaut == "de", gebaut + " -> " + nach_wechsel};
@@ -512,7 +512,7 @@ namespace {
 
 void Selbsttest::schluss() {
   ansicht_.deaktivieren();
-  pruefe("deaktivieren() löst alle Zeitgeber", !ansicht_._tick_job && !ansicht_._zieh_job);
+  pruefe("deaktivieren() löst alle Zeitgeber", !ansicht_.tick_job_ && !ansicht_.zieh_job_);
   const auto [abgemeldet, verlauf] = sprachrueckruf_abgemeldet(ansicht_);
   pruefe("Sprachrückruf ist abgemeldet", abgemeldet, verlauf);
   std::cout << "  Lebende Fäden:";
@@ -529,7 +529,7 @@ std::vector<app::fensterlauf::Szenario> Selbsttest::szenarien() {
   };
   // The photos show the record of the measuring pass: they wait for the pass to end.
   const auto gemessen = [this] {
-    return app_.videzar_steuerung->abwarten(std::chrono::milliseconds(0)) && ansicht_._letzte.has_value();
+    return app_.videzar_steuerung->abwarten(std::chrono::milliseconds(0)) && ansicht_.letzte_.has_value();
   };
   return {
       {"Deutsch",
@@ -563,7 +563,7 @@ int Selbsttest::laufen() {
 
 }  // namespace
 
-int _selbsttest() {
+int selbsttest() {
   pruefrahmen::Pruefung p(pruefrahmen::VIDEZAR_ANSICHT);
   std::cout << "Selbstprüfung der Ansicht „Videzar“" << std::endl;
   // The steps switch the overlay and change settings: on a copy, never the user's files.

@@ -1,9 +1,9 @@
 #pragma once
 // The overlay view's developer self-check (quarn-dev view_videzar) and its two
-// substitutes: the overlay control _PruefSteuerung, which switches nothing,
+// substitutes: the overlay control PruefSteuerung, which switches nothing,
 // records every command and on request makes one real measurement on the
 // running game along the road of one recognition tick; and the main window's
-// services _PruefApp around it.
+// services PruefApp around it.
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -23,13 +23,13 @@ class Spielsteuerung;
 
 namespace qv::view_videzar {
 
-class _PruefSteuerung : public app::VidezarSteuerung {
+class PruefSteuerung : public app::VidezarSteuerung {
  public:
   static constexpr double GEGNER_TAKT_S = 3.0;
 
-  explicit _PruefSteuerung(app_config::Konfiguration& konfig);
+  explicit PruefSteuerung(app_config::Konfiguration& konfig);
   // A pass still measuring works on this object: it ends first.
-  ~_PruefSteuerung() override { faeden::alle_beenden(messungen_, faeden::ENDFRIST); }
+  ~PruefSteuerung() override { faeden::alle_beenden(messungen_, faeden::ENDFRIST); }
 
   // Starts one measuring pass on the thread quarn-pruefmessung and returns at once.
   void messen();
@@ -67,9 +67,9 @@ class _PruefSteuerung : public app::VidezarSteuerung {
 
  private:
   void notiere(const std::string& name, const std::string& argumente = "");
-  void _melden(json_io::Json satz);
-  void _messen();
-  bool _gegner_merken(const void* bild);
+  void melden(json_io::Json satz);
+  void einmal_messen();
+  bool gegner_merken(const void* bild);
 
   app_config::Konfiguration& konfig_;
   mutable std::mutex mutex_;  // the last record and the listener list
@@ -81,18 +81,18 @@ class _PruefSteuerung : public app::VidezarSteuerung {
 
 // The main window's services for the view: the process-wide settings, a game
 // control, the substitute control and a message list.
-struct _PruefApp {
-  _PruefApp();
-  ~_PruefApp();
+struct PruefApp {
+  PruefApp();
+  ~PruefApp();
   app::Dienste dienste() ;
   app_config::Konfiguration& config;
   std::unique_ptr<game_control::Spielsteuerung> spiel;
-  std::unique_ptr<_PruefSteuerung> videzar_steuerung;
+  std::unique_ptr<PruefSteuerung> videzar_steuerung;
   std::vector<std::pair<std::string, std::string>> meldungen;  // (tone, text)
 };
 
 // Runs the self-check in its own root window; 0 when every check passed, else 1.
-int _selbsttest();
+int selbsttest();
 
 class Ansicht;
 // The verdict of "Sprachrückruf ist abgemeldet" on a view built in German: a switch

@@ -72,7 +72,7 @@ void umbruch_koppeln(const std::string& label, const std::string& referenz, int 
   tk::rufen({"bind", referenz, "<Configure>", "+" + befehl + " %w"});
 }
 
-std::string _zahl_text(std::string_view eingabe) {
+std::string zahl_text(std::string_view eingabe) {
   std::string text(eingabe);
   alle_entfernen(text, "%");
   for (const std::string_view raum : {"\u202F", "\u00A0", "\u2009", " "}) alle_entfernen(text, raum);
@@ -84,8 +84,8 @@ std::string _zahl_text(std::string_view eingabe) {
   return vorn + "." + text.substr(zeichen + 1);
 }
 
-std::optional<double> _zahl_lesen(std::string_view eingabe) {
-  const std::string text = _zahl_text(eingabe);
+std::optional<double> zahl_lesen(std::string_view eingabe) {
+  const std::string text = zahl_text(eingabe);
   if (text.empty()) return std::nullopt;
   double wert = 0.0;
   const auto [ende, fehler] = std::from_chars(text.data(), text.data() + text.size(), wert);
@@ -94,7 +94,7 @@ std::optional<double> _zahl_lesen(std::string_view eingabe) {
   return wert;
 }
 
-std::string _punktwert(const Json& wert) {
+std::string punktwert(const Json& wert) {
   if (wert.is_null()) return "";
   if (!wert.is_number()) return std::string(app_theme::LEERWERT);
   if (wert.is_number_integer() || wert.is_number_unsigned()) return app_theme::zahl(wert, 0);
@@ -113,7 +113,7 @@ std::string feldtext(const Json& satz, std::string_view feld) {
 
 }  // namespace
 
-std::pair<std::string, bool> _daten_text(const Json& satz, std::string_view feld_de, std::string_view feld_en) {
+std::pair<std::string, bool> daten_text(const Json& satz, std::string_view feld_de, std::string_view feld_en) {
   const std::string de = feldtext(satz, feld_de), en = feldtext(satz, feld_en);
   if (sprache::aktuelle_sprache() == "de") {
     if (!de.empty()) return {de, false};
@@ -122,11 +122,11 @@ std::pair<std::string, bool> _daten_text(const Json& satz, std::string_view feld
   return {en.empty() ? de : en, false};
 }
 
-std::string _mit_luecke(const std::string& text, bool nur_englisch) {
+std::string mit_luecke(const std::string& text, bool nur_englisch) {
   return nur_englisch ? t("videzar.ansicht.nur_englisch", {{"text", text}}) : text;
 }
 
-std::optional<double> _als_zeitstempel(const Json& wert) {
+std::optional<double> als_zeitstempel(const Json& wert) {
   if (wert.is_number()) {
     const double x = wert.get<double>();
     return std::isfinite(x) ? std::optional(x) : std::nullopt;
@@ -137,13 +137,13 @@ std::optional<double> _als_zeitstempel(const Json& wert) {
   return zeit::sekunden_seit_1970(iso->zeitpunkt);
 }
 
-std::string _vor_wie_lange(double sekunden) {
+std::string vor_wie_lange(double sekunden) {
   if (sekunden < 2.0) return t("videzar.ansicht.vorhin_gerade");
   if (sekunden < 60.0) return t("videzar.ansicht.vorhin_sekunden", {{"s", static_cast<long long>(sekunden)}});
   return t("videzar.ansicht.vorhin_dauer", {{"dauer", app_theme::dauer(sekunden)}});
 }
 
-std::string _takt_beschriftung(double sekunden) {
+std::string takt_beschriftung(double sekunden) {
   for (const auto& [text, wert] : takt_stufen())
     if (std::abs(wert - sekunden) < 0.001) return text;
   return t("videzar.ansicht.takt_eigen", {{"wert", sekunden_text(sekunden)}});

@@ -87,22 +87,22 @@ void umbruch_koppeln(const std::string& label, const std::string& referenz, int 
 // A typed number as plain decimal text with a full stop, whatever the display
 // language: "72,5 %" -> "72.5", "1.234,5" -> "1234.5", "12,3,4" -> "123.4".
 // Text without a comma or full stop comes back trimmed but otherwise unchanged.
-std::string _zahl_text(std::string_view eingabe);
+std::string zahl_text(std::string_view eingabe);
 // The same, read as a finite number; nothing for text that is no number.
-std::optional<double> _zahl_lesen(std::string_view eingabe);
+std::optional<double> zahl_lesen(std::string_view eingabe);
 
 // A rating score for the preview rows: whole points, matcher correlations (at
 // most 1.5) with two decimals; empty for nothing, "–" for what is no number.
-std::string _punktwert(const Json& wert);
+std::string punktwert(const Json& wert);
 // A data text by language: (text, shown in English because German is missing).
-std::pair<std::string, bool> _daten_text(const Json& satz, std::string_view feld_de, std::string_view feld_en);
-std::string _mit_luecke(const std::string& text, bool nur_englisch);
+std::pair<std::string, bool> daten_text(const Json& satz, std::string_view feld_de, std::string_view feld_en);
+std::string mit_luecke(const std::string& text, bool nur_englisch);
 // Seconds since 1970 of a record's time: a number, or ISO text (local time
 // without a zone); nothing for anything else.
-std::optional<double> _als_zeitstempel(const Json& wert);
+std::optional<double> als_zeitstempel(const Json& wert);
 // "gerade eben", "vor 12 s", "vor 2 min 5 s".
-std::string _vor_wie_lange(double sekunden);
+std::string vor_wie_lange(double sekunden);
 // The interval label for a stored value: a step's label, else the custom label.
-std::string _takt_beschriftung(double sekunden);
+std::string takt_beschriftung(double sekunden);
 
 }  // namespace qv::view_videzar

@@ -52,19 +52,19 @@ long long ganz(const Json& wert) {
 
 double Ansicht::jetzt_s() const { return zeit::sekunden_seit_1970(); }
 
-void Ansicht::_vorschau_zeichnen() {
+void Ansicht::vorschau_zeichnen() {
   if (!existiert() || !marke_zustand) return;
   const bool an = kopfschalter->an();
   const bool laeuft = spiel_laeuft();
   std::optional<double> alter;
-  if (const Json* z = feld(_letzte, "zeit"))
-    if (const auto s = _als_zeitstempel(*z)) alter = jetzt_s() - *s;
+  if (const Json* z = feld(letzte_, "zeit"))
+    if (const auto s = als_zeitstempel(*z)) alter = jetzt_s() - *s;
   const bool frisch = alter && *alter < FRISCH_S;
-  const std::string zustand = zustand_von(_letzte);
+  const std::string zustand = zustand_von(letzte_);
 
   if (!an)
     marke_zustand->setzen(t("videzar.ansicht.aus"), "tinte_matt");
-  else if (_entsperrt)
+  else if (entsperrt_)
     marke_zustand->setzen(t("videzar.ansicht.marke_entsperrt"), "kerze");
   else if (!laeuft)
     marke_zustand->setzen(t("videzar.ansicht.marke_wartet"), "tinte_matt");
@@ -75,27 +75,27 @@ void Ansicht::_vorschau_zeichnen() {
   else
     marke_zustand->setzen(t("videzar.ansicht.marke_startet"), "tinte_matt");
 
-  const auto [gross, meta] = _vorschautexte(an, laeuft, _letzte, alter);
+  const auto [gross, meta] = vorschautexte(an, laeuft, letzte_, alter);
   rufen({zeile_gross, "configure", "-text", gross});
   rufen({zeile_meta, "configure", "-text", meta});
 
   if (!an || !frisch) {
-    _liste_zeichnen(Json::array());
-  } else if (const Json* ergebnisse = feld(_letzte, "ergebnisse")) {
-    _liste_zeichnen(*ergebnisse);
+    liste_zeichnen(Json::array());
+  } else if (const Json* ergebnisse = feld(letzte_, "ergebnisse")) {
+    liste_zeichnen(*ergebnisse);
   }
   // A fresh record without results (nothing changed, or a tick without a
   // picture) keeps the rows shown, as the overlay itself does.
 }
 
-std::pair<std::string, std::string> Ansicht::_vorschautexte(bool an, bool laeuft, const std::optional<Json>& satz,
+std::pair<std::string, std::string> Ansicht::vorschautexte(bool an, bool laeuft, const std::optional<Json>& satz,
                                                             std::optional<double> alter) const {
   if (!an) return {t("videzar.ansicht.zustand_aus"), t("videzar.ansicht.zustand_aus_zusatz")};
   if (!laeuft) return {t("videzar.ansicht.zustand_kein_spiel"), t("videzar.ansicht.zustand_kein_spiel_zusatz")};
   if (!alter) return {t("videzar.ansicht.zustand_noch_nichts"), t("videzar.ansicht.zustand_noch_nichts_zusatz")};
   if (*alter > FRISCH_S)
     return {t("videzar.ansicht.zustand_lange_nichts"),
-            t("videzar.ansicht.zustand_lange_nichts_zusatz", {{"wann", _vor_wie_lange(*alter)}})};
+            t("videzar.ansicht.zustand_lange_nichts_zusatz", {{"wann", vor_wie_lange(*alter)}})};
 
   const std::string zustand = zustand_von(satz);
   std::string gross;
@@ -117,8 +117,8 @@ std::pair<std::string, std::string> Ansicht::_vorschautexte(bool an, bool laeuft
 
   std::vector<std::string> teile;
   if (const Json* z = feld(satz, "zeit"))
-    if (const auto s = _als_zeitstempel(*z))
-      teile.push_back(t("videzar.ansicht.meta_letzte", {{"uhr", uhrzeit(*s)}, {"wann", _vor_wie_lange(*alter)}}));
+    if (const auto s = als_zeitstempel(*z))
+      teile.push_back(t("videzar.ansicht.meta_letzte", {{"uhr", uhrzeit(*s)}, {"wann", vor_wie_lange(*alter)}}));
   if (const Json* d = feld(satz, "dauer_ms"); d && d->is_number())
     if (const auto ms = ganzzahl::aus<long long>(std::round(d->get<double>())))
       teile.push_back(at::zahl(*ms, 0, " ms"));
@@ -133,7 +133,7 @@ std::pair<std::string, std::string> Ansicht::_vorschautexte(bool an, bool laeuft
   return {gross, meta};
 }
 
-void Ansicht::_liste_zeichnen(const Json& eintraege) {
+void Ansicht::liste_zeichnen(const Json& eintraege) {
   std::vector<const Json*> saetze;
   if (eintraege.is_array())
     for (const auto& e : eintraege)
@@ -148,13 +148,13 @@ void Ansicht::_liste_zeichnen(const Json& eintraege) {
                                    wert("slug").is_null() ? wert("name_de") : Json(nullptr)}));
   }
   const std::string neu = stempel.dump();
-  if (_listenstand == neu) return;
-  _listenstand = neu;
-  for (const auto& zeile : _zeilen) (void)tk::versuchen({"destroy", zeile.pfad()});
-  _zeilen.clear();
+  if (listenstand_ == neu) return;
+  listenstand_ = neu;
+  for (const auto& zeile : zeilen_) (void)tk::versuchen({"destroy", zeile.pfad()});
+  zeilen_.clear();
   if (saetze.empty()) {
     rufen({liste, "configure", "-height", 1});
-    _fussnote_zeichnen(false);
+    fussnote_zeichnen(false);
     return;
   }
   bool luecke = false;
@@ -163,12 +163,12 @@ void Ansicht::_liste_zeichnen(const Json& eintraege) {
     zeile.fuellen(*e);
     rufen({"pack", zeile.pfad(), "-fill", "x"});
     luecke = luecke || zeile.nur_englisch();
-    _zeilen.push_back(std::move(zeile));
+    zeilen_.push_back(std::move(zeile));
   }
-  _fussnote_zeichnen(luecke);
+  fussnote_zeichnen(luecke);
 }
 
-void Ansicht::_fussnote_zeichnen(bool noetig) {
+void Ansicht::fussnote_zeichnen(bool noetig) {
   const bool gezeigt = rufen({"winfo", "manager", fussnote_luecke}) == "pack";
   if (noetig && !gezeigt)
     rufen({"pack", fussnote_luecke, "-anchor", "w", "-fill", "x", "-pady", Wort::liste({8, 0}), "-after", liste});
