@@ -411,7 +411,8 @@ TEST_F(BuildsFenster, PruefungNenntAbgeschnitteneUndGekuerzteTexte) {
        [&](const std::string& r) { return app_theme::beschriftung(r, lang, "text", "tinte"); }, "'" + lang + "' braucht", true},
       {"Zelle mit \u2026 gekuerzt",
        [&](const std::string& r) {
-         tabelle.emplace(r, std::vector{app_theme::Spalte("Name")}, std::vector{Json::array({lang})});
+         tabelle.emplace(r, std::vector{app_theme::Spalte("Name")},
+                         std::vector<app_theme::Tabellenzeile>{{app_theme::Zelle::text_zelle(lang)}});
          return tabelle->pfad();
        },
        "'Ein sehr langer", false},
