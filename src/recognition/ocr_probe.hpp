@@ -35,14 +35,16 @@ inline constexpr double GUETE_SCHWELLE = 0.55;
 // Least lead of a glyph's best character over its second best for a sure reading
 // at the first look: closer, either could be right (a blurred 0 passes as a 6), and
 // a second look on the cells where the two templates differ must confirm the best.
-inline constexpr double ABSTAND_SICHER = 0.05;
+// Prices of a lighter drawing at small windows gave a 6 a lead of 0.067 as a 0.
+inline constexpr double ABSTAND_SICHER = 0.08;
 // The second look takes the cells where two templates differ by at least this share
 // of their largest difference (the left strokes of a 3 and an 8, the upper right of
 // a 6 and an 8, the middle of a 0 and a 6) ...
 inline constexpr double ZELLEN_ANTEIL = 0.5;
 // ... and confirms the best when the glyph stands at least this far past the middle
 // between the two templates there, towards the best (0.5 is halfway, 1.0 the template).
-inline constexpr double ENTSCHEID_SICHER = 0.10;
+// An 8 of another drawing that passed as a 6 stood at most 0.07 past the middle.
+inline constexpr double ENTSCHEID_SICHER = 0.08;
 inline constexpr int MIN_FLAECHE = 12;
 inline constexpr int MIN_HOEHE = 5;
 inline constexpr double VERSCHMELZ_ANTEIL = 0.6;

@@ -70,16 +70,29 @@ std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Ziffernsa
 // foreground across most of its width are the shelf's (a digit's edge row never is:
 // digits stand apart, and the shelf's blended second row is broken only where a
 // digit's outline darkens it) and are cleared before the glyphs are sought.
+// Where the digits' tops touch the shelf line, their dark rims cut it into pieces: a
+// gap right above a digit's stroke in the next row counts as shelf there. A digit's
+// own top row is no such line: it stands on the digit's next row, where the shelf
+// lies on the dark ground between the digits.
 cv::Mat regal_abschneiden(const cv::Mat& box, int schwelle) {
-  const auto durchgehend = [&](int y) {
-    const auto* z = box.ptr<uchar>(y);
-    int vorder = 0;
-    for (int x = 0; x < box.cols; ++x) vorder += z[x] > schwelle;
-    return vorder >= REGAL_ANTEIL * box.cols;
+  const auto vorder = [&](int y, int x) { return x >= 0 && x < box.cols && box.at<uchar>(y, x) > schwelle; };
+  const auto durchgehend = [&](int y, int innen) {
+    int eigen = 0, unterbrochen = 0, frei = 0;
+    for (int x = 0; x < box.cols; ++x) {
+      const bool drinnen = innen >= 0 && innen < box.rows;
+      if (vorder(y, x)) {
+        ++eigen;
+        frei += !drinnen || !vorder(innen, x);
+      } else if (drinnen && (vorder(innen, x - 1) || vorder(innen, x) || vorder(innen, x + 1))) {
+        ++unterbrochen;
+      }
+    }
+    if (eigen >= REGAL_ANTEIL * box.cols) return true;
+    return eigen + unterbrochen >= REGAL_ANTEIL * box.cols && frei >= REGAL_FREI * box.cols;
   };
   int oben = 0, unten = box.rows;
-  while (oben < box.rows && durchgehend(oben)) ++oben;
-  while (unten > oben && durchgehend(unten - 1)) --unten;
+  while (oben < box.rows && durchgehend(oben, oben + 1)) ++oben;
+  while (unten > oben && durchgehend(unten - 1, unten - 2)) --unten;
   if (oben == 0 && unten == box.rows) return box;
   cv::Mat geputzt = box.clone();
   geputzt.rowRange(0, oben).setTo(0);
@@ -170,7 +183,12 @@ Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, c
   const cv::Mat box = grau(*kasten);
   const int schwelle = ocr_probe::schwelle_bestimmen(box);
   for (const auto& g : ocr_probe::glyphen_finden(regal_abschneiden(box, schwelle), schwelle)) {
-    if (g.h < ZIFFER_H[0] * ch || g.w < ZIFFER_B[0] * ch) continue;
+    // Too small for a digit: a speck, or what the threshold left of a light digit.
+    // Left out, such a remnant would let the price lose a digit (614 read as 14).
+    if (g.h < ZIFFER_H[0] * ch || g.w < ZIFFER_B[0] * ch) {
+      if (g.h >= REST_ANTEIL * ZIFFER_H[0] * ch) lesung.text += '?';
+      continue;
+    }
     // Too wide or too high for one digit: digits run together. Left out, the price
     // would lose a digit and come out as another number.
     if (g.h > ZIFFER_H[1] * ch || g.w > ZIFFER_B[1] * ch) {

@@ -31,6 +31,12 @@ inline constexpr std::array<int, 2> PREIS_BEREICH = {1, 999};
 inline constexpr int MIN_KASTEN = 10;
 // Share of the box width that a row's foreground must cover to be the shelf edge.
 inline constexpr double REGAL_ANTEIL = 0.8;
+// Where the digits' tops break the shelf edge: the least share of the box width on
+// which the edge row lies over the dark ground.
+inline constexpr double REGAL_FREI = 0.5;
+// A part too small for a digit but at least this share of a digit's least height may
+// be the remnant of a light digit: the price stays unread.
+inline constexpr double REST_ANTEIL = 0.5;
 
 // The shared set's "6" is cut from a fragment; the own "6" comes from the day
 // counter of a frozen-shop screenshot, drawn in exactly the price digits' size.

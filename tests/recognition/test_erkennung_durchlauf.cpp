@@ -3,7 +3,8 @@
 // three rows, frozen and not, every pack label in both languages (some doubled),
 // every price from 1 to 999 and the four rarities. The shop must be found every
 // time and no reader may ever give a wrong answer; what stays unread is counted and
-// printed per reader, and of the packs at most a small share may stay unread.
+// printed per reader, and of the packs and the prices at most a small share may
+// stay unread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,8 +95,9 @@ struct Zaehler {
   }
 };
 
-// The most of the fields whose pack may stay unread, in per cent, at every window size.
+// The most of the fields whose pack or price may stay unread, in per cent, at every window size.
 constexpr double PAKETE_UNGELESEN_HOECHSTENS = 2.0;
+constexpr double PREISE_UNGELESEN_HOECHSTENS = 2.0;
 
 // The English pack name of a label word in either language.
 std::string paket_von_wort(const std::string& wort) {
@@ -198,6 +200,7 @@ TEST_P(Durchlauf, KeinLadenVerlorenUndNieEtwasFalschGelesen) {
   EXPECT_EQ(verloren, 0) << (verlust.empty() ? "" : verlust.front());
   EXPECT_EQ(z_item.falsch, 0);
   EXPECT_EQ(z_preis.falsch, 0);
+  EXPECT_LE(z_preis.ungelesen_anteil(), PREISE_UNGELESEN_HOECHSTENS);
   EXPECT_EQ(z_paket.falsch, 0);
   EXPECT_LE(z_paket.ungelesen_anteil(), PAKETE_UNGELESEN_HOECHSTENS);
   EXPECT_EQ(z_selten.falsch, 0);
@@ -221,27 +224,26 @@ constexpr std::array<Bildguete, 5> BILDGUETEN = {{{"verlustfrei", 0, 0.0},
                                                   {"JPEG 70", 70, 0.0},
                                                   {"Rauschen, JPEG 90", 90, 2.0}}};
 
-// Where the readers stand today, per size: the most unread (per cent) and wrong prices
-// of any picture quality. The goal is none unread on lossless pictures, at most 2 %
-// through JPEG and noise, and none wrong anywhere. The 2 % hold from 1920 x 1080 up;
-// a few prices stay unread on lossless pictures at every size, and at the two
-// smallest heights (digits about 17 pixels high, where a light 6 loses its loop or
-// a digit falls apart) more stay unread and some are still read wrong. A reader that
-// does worse than this fails.
+// Where the reader stands today, per size: the most unread prices (per cent) of any
+// picture quality. No price may be read wrong anywhere. The goal is none unread on
+// lossless pictures and at most 2 % through JPEG and noise; the 2 % hold from
+// 1920 x 1080 up. Below that, with digits 17 to 21 pixels high, the light drawing's
+// 6 and 8 and 0 lie too close to the templates of the other drawing for either look
+// to tell them apart, and a shelf edge blurred over two rows still joins digits at
+// 1366 x 768. A reader that does worse than this fails.
 struct Preisstand {
   int breite, hoehe;
   double ungelesen;
-  int falsch;
 };
-constexpr std::array<Preisstand, 9> PREISSTAND = {{{1280, 720, 11.6, 3},
-                                                   {1366, 768, 5.5, 0},
-                                                   {1600, 900, 4.1, 0},
-                                                   {1920, 1080, 1.0, 0},
-                                                   {2560, 1080, 0.9, 0},
-                                                   {2560, 1440, 0.4, 0},
-                                                   {3440, 1440, 1.3, 0},
-                                                   {1920, 1200, 1.6, 0},
-                                                   {1280, 1024, 10.0, 4}}};
+constexpr std::array<Preisstand, 9> PREISSTAND = {{{1280, 720, 8.7},
+                                                   {1366, 768, 6.0},
+                                                   {1600, 900, 4.3},
+                                                   {1920, 1080, 0.6},
+                                                   {2560, 1080, 0.6},
+                                                   {2560, 1440, 0.1},
+                                                   {3440, 1440, 0.3},
+                                                   {1920, 1200, 0.8},
+                                                   {1280, 1024, 6.8}}};
 
 class Preisdurchlauf : public testing::TestWithParam<Groesse> {};
 
@@ -348,7 +350,7 @@ TEST_P(Preisdurchlauf, VorlagenAusEinerZeichnungLesenDiePreiseEinerAnderen) {
   ASSERT_NE(stand, PREISSTAND.end());
   for (const Bildguete& g : BILDGUETEN) {
     const Zaehler& z = je_guete[g.name];
-    EXPECT_LE(z.falsch, stand->falsch) << g.name;
+    EXPECT_EQ(z.falsch, 0) << g.name;
     EXPECT_LE(z.ungelesen_anteil(), stand->ungelesen) << g.name << ": " << z.ungelesen << " ungelesen";
   }
 }

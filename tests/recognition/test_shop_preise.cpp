@@ -210,7 +210,7 @@ ErsterBlick erster_blick(const ocr_probe::Ziffernsatz& satz, const cv::Mat& kast
   return {k.zeichen, satz.klassifiziere_kasten(kasten, ar, ohne).zeichen, k.abstand};
 }
 
-// Where the first look leaves a digit and its rival less than 0.05 apart, the cells
+// Where the first look leaves a digit and its rival less than ABSTAND_SICHER apart, the cells
 // where their two templates differ decide. Each confusable pair both ways: a glyph
 // that is its own digit on those cells and leans towards (and past) the rival
 // everywhere else, as another drawing's strokes do, so that the first look can
@@ -327,6 +327,33 @@ TEST(Preise, ZweifelGibtNichts) {
   ASSERT_TRUE(preise.has_value());
   EXPECT_EQ(*preise, (std::vector<std::optional<int>>{std::nullopt, 42, std::nullopt}));
   EXPECT_TRUE(shop_preise::preise_zum_fund(cv::Mat(), 3, {a.muenze})->empty());
+}
+
+// A light digit of which the threshold left only its top: the remnant is too small
+// for a digit, but left out it would turn 614 into 14.
+TEST(Preise, RestEinerHellenZifferLaesstDenPreisOffen) {
+  const auto satz = preissatz();
+  const auto a = ausschnitt(1280, 720);
+  cv::Mat bild = a.bild.clone();
+  synth::preis_zeichnen(bild, a.content, a.muenze, 614);
+  cv::Mat grau;
+  cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
+  const double ch = a.content.height;
+  ASSERT_EQ(shop_preise::preis_lesen(grau, a.muenze, ch, satz.get()).preis, 614);
+  const auto glyphen = preisglyphen(grau, a.muenze, ch);
+  ASSERT_EQ(glyphen.size(), 3u);
+  const cv::Point ecke(static_cast<int>(std::lround(a.muenze.first + shop_preise::PREIS_DX0 * ch)),
+                       static_cast<int>(std::lround(a.muenze.second - shop_preise::PREIS_DY * ch)));
+  const auto& sechs = glyphen[0];
+  for (const double oben : {0.45, 0.6}) {
+    SCOPED_TRACE(oben);
+    cv::Mat verblasst = grau.clone();
+    const int y = sechs.y + static_cast<int>(oben * sechs.h);
+    const cv::Rect unten(ecke.x + sechs.x - 1, ecke.y + y, sechs.w + 2, sechs.h - (y - sechs.y) + 1);
+    verblasst(unten).setTo(verblasst.at<uchar>(ecke.y + y, ecke.x + sechs.x - 2));
+    const auto l = shop_preise::preis_lesen(verblasst, a.muenze, ch, satz.get());
+    EXPECT_EQ(l.preis, std::nullopt) << l.text;
+  }
 }
 
 TEST(Preise, SatzBleibtImSpeicherBisNeuVerlangt) {
