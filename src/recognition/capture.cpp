@@ -14,6 +14,7 @@
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
+#include "foundation/spielfakten.hpp"
 #include "platform/bildschirm.hpp"
 #include "platform/fenster.hpp"
 
@@ -86,7 +87,7 @@ std::optional<GameWindow> find_game_window(const std::string& title_hint) {
   if (kandidaten.empty()) return std::nullopt;
 
   auto rang = [&](const GameWindow& w) {
-    return std::tuple{w.window_class == GAME_WINDOW_CLASS, helfer::klein_unicode(w.title).starts_with(hinweis), w.foreground,
+    return std::tuple{w.window_class == spielfakten::FENSTERKLASSE, helfer::klein_unicode(w.title).starts_with(hinweis), w.foreground,
                       static_cast<long long>(w.width) * w.height};
   };
   // Strictly greater only: with equal ranks the earlier-enumerated (higher) window stays.

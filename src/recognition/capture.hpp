@@ -21,7 +21,6 @@ namespace qv::capture {
 // ---- The game window ----
 
 inline constexpr const char* WINDOW_TITLE_HINT = "Quarn";
-inline constexpr const char* GAME_WINDOW_CLASS = "YYGameMakerYY";
 // A candidate whose lower-cased title contains one of these is a browser, an
 // editor, a console or our own overlay talking about the game, not the game.
 inline constexpr std::array<const char*, 14> TITLE_BLOCKLIST = {
@@ -113,28 +112,15 @@ Kasten kasten_um(Punkt zentrum, std::pair<int, int> groesse, int width, int heig
 int floor_div(int a, int b);
 
 // ---- Shop fields found in the image ----
-// Lengths are fractions of the played area's height ch (reference pixels at ch = 1440).
+// Lengths are fractions of the played area's height ch; the shop's own layout is in referenzlayout.hpp.
 
 inline constexpr double SUCH_X0 = 0.34, SUCH_X1 = 0.9;   // of the played width
 inline constexpr double SUCH_Y0 = 0.22, SUCH_Y1 = 0.75;  // of the played height
-inline constexpr double MUENZE_D = 36.0 / 1440;
 inline constexpr double MUENZE_MIN = 0.75, MUENZE_MAX = 1.55;      // coin box side, times the diameter
 inline constexpr double MUENZE_SEITE_MIN = 0.78, MUENZE_SEITE_MAX = 1.28;  // coin box width / height
 inline constexpr double MUENZE_FUELL_MIN = 0.32, MUENZE_FUELL_MAX = 0.8;   // contour area / box area
 inline constexpr std::array<int, 3> MUENZE_HSV_MIN = {18, 140, 140};
 inline constexpr std::array<int, 3> MUENZE_HSV_MAX = {34, 255, 255};
-// The played height at which the reference pixels below were measured.
-inline constexpr double REF_HOEHE = 1440.0;
-// Where a field, its coin and its label stand to each other, in reference pixels;
-// the pack-label reader places its strip with the same figures.
-inline constexpr int DX_MUENZE_PX = 49;    // field centre x minus coin x
-inline constexpr int DY_MUENZE_PX = -131;  // field centre y minus coin-row y
-inline constexpr int DY_LABEL_PX = -241;   // label strip centre y minus coin-row y
-inline constexpr int DX_LABEL_PX = -1;     // field x minus label box centre x
-inline constexpr double DX_MUENZE = DX_MUENZE_PX / REF_HOEHE;
-inline constexpr double DY_MUENZE = DY_MUENZE_PX / REF_HOEHE;
-inline constexpr double DY_LABEL = DY_LABEL_PX / REF_HOEHE;
-inline constexpr double DX_LABEL = DX_LABEL_PX / REF_HOEHE;
 inline constexpr double LABEL_HALB = 24.0 / 1440;   // at least 6 px
 inline constexpr int LABEL_HALB_MIN = 6;
 inline constexpr double LABEL_UEBER = 18.0;  // grey levels above the strip median
@@ -146,7 +132,6 @@ inline constexpr int RAHMEN_HALB_MIN = 8;
 inline constexpr std::array<int, 3> RAHMEN_HSV_MIN = {8, 40, 70};
 inline constexpr std::array<int, 3> RAHMEN_HSV_MAX = {30, 255, 255};
 inline constexpr double RAHMEN_RING = 0.35;
-inline constexpr double DY_REGAL_MIN = 70.0 / 1440, DY_REGAL_MAX = 150.0 / 1440;
 inline constexpr double REGAL_ANTEIL = 0.45;
 inline constexpr int EIS_H_MIN = 88, EIS_H_MAX = 118;
 inline constexpr int EIS_S_MIN = 30, EIS_V_MIN = 95;

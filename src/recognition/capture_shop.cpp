@@ -14,12 +14,14 @@
 #include "foundation/helfer.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/hsv_maske.hpp"
+#include "recognition/referenzlayout.hpp"
 #include "recognition/teilgedaechtnis.hpp"
 
 namespace qv::capture {
 namespace {
 
 using helfer::ganz;
+using referenzlayout::anteil;
 
 // Bounding boxes (with contour area) of the outer contours of a mask.
 struct Umriss {
@@ -119,7 +121,7 @@ std::vector<Platz> verschmelzen(const std::vector<int>& muenz_spalten, const std
   return plaetze;
 }
 
-int muenz_spalte(const Punkt& muenze, int ch) { return ganz(muenze.first + DX_MUENZE * ch); }
+int muenz_spalte(const Punkt& muenze, int ch) { return ganz(muenze.first + anteil(referenzlayout::DX_MUENZE_PX) * ch); }
 
 std::optional<Punkt> muenze_zu(const std::vector<Punkt>& reihe, int feld_x, int ch) {
   std::optional<Punkt> beste;
@@ -261,11 +263,11 @@ std::optional<ShopFund> shop_suche(const cv::Mat& roh, std::optional<int> width,
   std::vector<std::function<void()>> label_suche;
   for (std::size_t r = 0; r < reihen.size(); ++r) {
     const int cy = ganz(mittel_y(reihen[r]));
-    zeilen[r].item_y = ganz(cy + DY_MUENZE * ch);
+    zeilen[r].item_y = ganz(cy + anteil(referenzlayout::DY_MUENZE_PX) * ch);
     baender.push_back(regal_rechteck(img, zeilen[r].item_y, box.x0, box.x1, ch));
-    label_suche.emplace_back([&, r, zeile = ganz(cy + DY_LABEL * ch)] {
+    label_suche.emplace_back([&, r, zeile = ganz(cy + anteil(referenzlayout::DY_LABEL_PX) * ch)] {
       for (int lx : labels_finden(img, zeile, box.x0, box.x1, ch))
-        zeilen[r].label_spalten.push_back(ganz(lx + DX_LABEL * ch));
+        zeilen[r].label_spalten.push_back(ganz(lx + anteil(referenzlayout::DX_LABEL_PX) * ch));
     });
   }
   Teilpruefung regale(regal_gedaechtnis(), img, baender, regal_im_band, label_suche);
@@ -484,7 +486,7 @@ std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch
   faeden::in_zwei_haelften(SUCHFADEN, {[&] { haelfte(0, mitte); }, [&] { haelfte(mitte, teil.rows); }});
   if (oeffnen > 0)
     cv::morphologyEx(gold, gold, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {oeffnen, oeffnen}));
-  const double d = MUENZE_D * ch;
+  const double d = anteil(referenzlayout::MUENZE_D_PX) * ch;
   std::vector<Punkt> muenzen;
   for (const auto& [b, flaeche] : umrisse(gold)) {
     const auto seite_ok = [&](int s) { return s >= MUENZE_MIN * d && s <= MUENZE_MAX * d; };
@@ -578,7 +580,8 @@ std::vector<int> labels_finden(const cv::Mat& img, int zeile, int x0, int x1, in
 }
 
 std::pair<int, int> regal_band(int item_y, int ch) {
-  return {ganz(item_y + DY_REGAL_MIN * ch), ganz(item_y + DY_REGAL_MAX * ch)};
+  return {ganz(item_y + anteil(referenzlayout::DY_REGAL_MIN_PX) * ch),
+          ganz(item_y + anteil(referenzlayout::DY_REGAL_MAX_PX) * ch)};
 }
 
 int geschlossen_gesetzt(const uchar* zeile, int n, int kern) {

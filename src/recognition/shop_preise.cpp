@@ -12,6 +12,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
+#include "recognition/referenzlayout.hpp"
 #include "recognition/teilgedaechtnis.hpp"
 
 namespace qv::shop_preise {
@@ -21,6 +22,7 @@ using json_io::Json;
 using ocr_probe::Ziffernsatz;
 
 using helfer::ganz;
+using referenzlayout::anteil, referenzlayout::PREIS_DX0_PX, referenzlayout::PREIS_DX1_PX, referenzlayout::PREIS_DY_PX;
 
 std::mutex satz_sperre;
 Satz gehaltener_satz;
@@ -144,8 +146,9 @@ namespace {
 // nothing when too little of it is inside.
 std::optional<cv::Rect> preis_kasten(capture::Punkt muenze, double ch, cv::Size bild) {
   const auto [mx, my] = muenze;
-  const int x1 = std::max(0, ganz(mx + PREIS_DX0 * ch)), x2 = std::min(bild.width, ganz(mx + PREIS_DX1 * ch));
-  const int y1 = std::max(0, ganz(my - PREIS_DY * ch)), y2 = std::min(bild.height, ganz(my + PREIS_DY * ch));
+  const double dx0 = anteil(PREIS_DX0_PX) * ch, dx1 = anteil(PREIS_DX1_PX) * ch, dy = anteil(PREIS_DY_PX) * ch;
+  const int x1 = std::max(0, ganz(mx + dx0)), x2 = std::min(bild.width, ganz(mx + dx1));
+  const int y1 = std::max(0, ganz(my - dy)), y2 = std::min(bild.height, ganz(my + dy));
   if (x2 - x1 < MIN_KASTEN || y2 - y1 < MIN_KASTEN) return std::nullopt;
   return cv::Rect(x1, y1, x2 - x1, y2 - y1);
 }

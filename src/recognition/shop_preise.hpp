@@ -20,10 +20,7 @@ namespace qv::shop_preise {
 
 namespace fs = std::filesystem;
 
-// The reading box and the accepted glyph sizes, as shares of the played height.
-inline constexpr double PREIS_DX0 = 0.0132;
-inline constexpr double PREIS_DX1 = 0.084;
-inline constexpr double PREIS_DY = 0.0139;
+// The accepted glyph sizes, as shares of the played height (the reading box is the shop's layout).
 inline constexpr std::array<double, 2> ZIFFER_H = {0.017, 0.03};
 inline constexpr std::array<double, 2> ZIFFER_B = {0.008, 0.026};
 inline constexpr int MAX_ZIFFERN = 3;

@@ -12,6 +12,7 @@
 #include "foundation/pfade.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/ocr_probe.hpp"
+#include "recognition/referenzlayout.hpp"
 #include "recognition/shop_preise.hpp"
 #include "support/probebilder.hpp"
 #include "support/testumgebung.hpp"
@@ -191,10 +192,12 @@ TEST(Preise, WiederholtGelesenFolgtJederPreisSeinemKasten) {
 
 // The glyphs inside a price's reading box, as the reader finds them.
 std::vector<ocr_probe::Glyphe> preisglyphen(const cv::Mat& grau, Punkt muenze, double ch) {
-  const cv::Rect box(static_cast<int>(std::lround(muenze.first + shop_preise::PREIS_DX0 * ch)),
-                     static_cast<int>(std::lround(muenze.second - shop_preise::PREIS_DY * ch)),
-                     static_cast<int>(std::lround((shop_preise::PREIS_DX1 - shop_preise::PREIS_DX0) * ch)),
-                     static_cast<int>(std::lround(2 * shop_preise::PREIS_DY * ch)));
+  using referenzlayout::anteil;
+  const double dx0 = anteil(referenzlayout::PREIS_DX0_PX), dx1 = anteil(referenzlayout::PREIS_DX1_PX),
+               dy = anteil(referenzlayout::PREIS_DY_PX);
+  const cv::Rect box(static_cast<int>(std::lround(muenze.first + dx0 * ch)),
+                     static_cast<int>(std::lround(muenze.second - dy * ch)),
+                     static_cast<int>(std::lround((dx1 - dx0) * ch)), static_cast<int>(std::lround(2 * dy * ch)));
   return ocr_probe::glyphen_finden(grau(box & cv::Rect(0, 0, grau.cols, grau.rows)));
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
+#include "foundation/spielfakten.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/zeit.hpp"
 #include "game/spielsteuerung.hpp"
@@ -203,7 +204,7 @@ bool _PruefSteuerung::_gegner_merken(const void* bild_zeiger) {
 
 _PruefApp::_PruefApp()
     : config(app_config::konfiguration()),
-      spiel(std::make_unique<game_control::Spielsteuerung>(game_control::APPID, game_control::EXE_NAME, &config)),
+      spiel(std::make_unique<game_control::Spielsteuerung>(spielfakten::STEAM_APPID, game_control::EXE_NAME, &config)),
       videzar_steuerung(std::make_unique<_PruefSteuerung>(config)) {}
 
 _PruefApp::~_PruefApp() = default;
