@@ -150,6 +150,34 @@ inline constexpr double RASTER_TOL = 0.15;
 inline constexpr int MAX_REIHEN = 3;
 inline constexpr int MAX_REIHEN_ROH = 8;
 inline constexpr int MIN_FELDER = 2, MAX_FELDER = 16;
+
+// The shop search's knobs that are no layout of the game, today's values as defaults.
+struct Shopsuche {
+  // Below this played height the coins and labels are too small to tell apart from noise.
+  int min_hoehe = 200;
+  // A strip or box narrower than this (pixels) holds no label and no shelf worth testing.
+  int min_breite = 32;
+  int min_regal_hoehe = 8, min_regal_breite = 64;
+  // The shelf's edge: Canny's thresholds keep its one hard line and drop the wood's grain.
+  double regal_kante_unten = 60, regal_kante_oben = 180;
+  // Items standing on the shelf cut its edge into pieces; a row's pieces are joined
+  // across this many pixels (odd) before their length is measured.
+  int regal_luecke = 121;
+  // A label is a field's only while a coin of its row stands within this many steps:
+  // a bought field keeps its label beside its neighbours, a stray bright spot further
+  // out is no field.
+  double label_reichweite = 1.35;
+  // The bright boxes' mask is closed over the letters' gaps, so a box is one outline.
+  int hell_schliessen_b = 9, hell_schliessen_h = 5;
+  // The frame's warm mask: first its own broken pixels are joined, then the box it
+  // frames is filled, so that frame and inside are one outline.
+  int warm_schliessen = 3;
+  int rahmen_fuellen_b = 21, rahmen_fuellen_h = 9;
+  // The frame line's width in reference pixels.
+  double rahmen_dicke_px = 2.0;
+  bool operator==(const Shopsuche&) const = default;
+};
+
 inline constexpr const char* QUELLE_DYNAMISCH = "dynamisch";
 inline constexpr const char* QUELLE_KEIN_LADEN = "kein_laden";
 inline constexpr const char* QUELLE_FEST = "fest";
@@ -173,7 +201,7 @@ void to_json(json_io::Json& j, const ShopFund& f);
 // content is a measured played area (absent: content_rect_for of width and height).
 std::optional<ShopFund> detect_shop_fund(const cv::Mat& img, std::optional<int> width = {},
                                          std::optional<int> height = {},
-                                         const std::optional<ContentRect>& content = {});
+                                         const std::optional<ContentRect>& content = {}, const Shopsuche& k = {});
 // The field centres in reading order; empty when no shop is open.
 std::vector<Punkt> detect_shop_slots(const cv::Mat& img, std::optional<int> width = {},
                                      std::optional<int> height = {}, const std::optional<ContentRect>& content = {});
@@ -205,12 +233,13 @@ struct Suchbox {
 Suchbox suchbox_fuer(const ContentRect& c, int bild_breite, int bild_hoehe);
 // oeffnen > 0 first opens the gold mask with a square of that side: on a JPEG picture
 // the colour around a coin bleeds and may join it to a gold spot beside it.
-std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch, int oeffnen = 0);
+std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch, int oeffnen = 0,
+                                  const Shopsuche& k = {});
 std::vector<std::vector<Punkt>> reihen_gruppieren(const std::vector<Punkt>& muenzen, int ch);
 // Label box centre x in the strip centred at zeile across x0..x1, sorted.
-std::vector<int> labels_hell(const cv::Mat& img, int zeile, int x0, int x1, int ch);
-std::vector<int> labels_rahmen(const cv::Mat& img, int zeile, int x0, int x1, int ch);
-std::vector<int> labels_finden(const cv::Mat& img, int zeile, int x0, int x1, int ch);
+std::vector<int> labels_hell(const cv::Mat& img, int zeile, int x0, int x1, int ch, const Shopsuche& k = {});
+std::vector<int> labels_rahmen(const cv::Mat& img, int zeile, int x0, int x1, int ch, const Shopsuche& k = {});
+std::vector<int> labels_finden(const cv::Mat& img, int zeile, int x0, int x1, int ch, const Shopsuche& k = {});
 // Rows of the shelf band under a field centre at item_y (end exclusive, not limited to the image).
 std::pair<int, int> regal_band(int item_y, int ch);
 // Pixels set in a row of a 0/255 mask after cv::morphologyEx's closing with a

@@ -210,6 +210,27 @@ TEST(Shopsuche, RegalFolgtDemBandBeiWiederholterSuche) {
   }
 }
 
+// The search's knobs count, and the shelf answers remembered under one set of knobs
+// are never given under another: the same frame, searched with a Canny threshold no
+// edge reaches between two searches with the defaults, loses its shelf only then.
+TEST(Shopsuche, KnoepfeZaehlenUndTeilenKeinGedaechtnis) {
+  const synth::Renderer r(test::korpus_sprites());
+  auto s = test::probe_szene(3440, 1440);
+  s.shop = {{}};
+  for (int i = 0; i < 3; ++i) s.shop[0].push_back({.sprite = "probe_kreis", .preis = 12, .paket = "Holy"});
+  const cv::Mat bild = r.zeichnen(s).bild;
+  capture::Shopsuche ohne_kante;
+  ohne_kante.regal_kante_unten = ohne_kante.regal_kante_oben = 100000;
+  capture::Shopsuche zu_hoch;
+  zu_hoch.min_hoehe = 1441;
+  const std::pair<const char*, capture::Shopsuche> faelle[] = {
+      {"vorgabe", {}}, {"ohne kante", ohne_kante}, {"vorgabe", {}}, {"zu hoch", zu_hoch}, {"ohne kante", ohne_kante}};
+  for (const auto& [name, k] : faelle) {
+    const auto fund = capture::detect_shop_fund(bild, {}, {}, {}, k);
+    EXPECT_EQ(fund ? fund->zentren.size() : 0u, k == capture::Shopsuche{} ? 3u : 0u) << name;
+  }
+}
+
 // An item with a gold patch low on its sprite in the lower row: its gold passes as a
 // coin, that lone row's label strip lands on the upper row's price digits and it has
 // no shelf of its own. It is dropped alone; the shop stays.
