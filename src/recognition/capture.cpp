@@ -250,6 +250,12 @@ ContentRect content_rect_for(int width, int height) {
   return {0, floor_div(height - hoehe, 2), width, hoehe};
 }
 
+Bildrahmen bildrahmen(const cv::Mat& bild, std::optional<int> breite, std::optional<int> hoehe,
+                      const std::optional<ContentRect>& bereich) {
+  const ContentRect c = bereich.value_or(content_rect_for(breite.value_or(bild.cols), hoehe.value_or(bild.rows)));
+  return {bild, c, referenzlayout::massstab(c.height)};
+}
+
 std::optional<std::pair<int, int>> longest_run(const std::vector<bool>& mask, int max_gap) {
   std::optional<std::pair<int, int>> bester, aktuell;
   auto abschliessen = [&] {

@@ -15,6 +15,7 @@
 
 #include "foundation/json_io.hpp"
 #include "recognition/hsv_maske.hpp"
+#include "recognition/referenzlayout.hpp"
 
 namespace qv::capture {
 
@@ -91,6 +92,19 @@ inline constexpr double SPRITE_SCALE = 1.87;
 std::array<std::pair<double, double>, 6> slot_centers_norm();
 
 ContentRect content_rect_for(int width, int height);
+
+// One picture as the readers take it: its pixels, the played area inside it and that
+// area's scale against the reference layout, worked out once per picture.
+struct Bildrahmen {
+  cv::Mat bild;           // shares the caller's pixels
+  ContentRect bereich;    // in picture coordinates
+  double massstab = 1.0;  // referenzlayout::massstab of bereich's height
+};
+// The frame of a picture that is a window's client area or its top-left part: breite
+// and hoehe are the client size (absent: the picture's), bereich a measured played
+// area (absent: content_rect_for of the client size).
+Bildrahmen bildrahmen(const cv::Mat& bild, std::optional<int> breite = {}, std::optional<int> hoehe = {},
+                      const std::optional<ContentRect>& bereich = {});
 // The played area measured from a BGR or grey image (bars are near-black).
 ContentRect detect_content_rect(const cv::Mat& img, int dark = 24, double fill = 0.25);
 // First and last index of the longest run of true entries, bridging up to max_gap - 1 false ones.
@@ -196,23 +210,14 @@ struct ShopFund {
 };
 void to_json(json_io::Json& j, const ShopFund& f);
 
-// The shop in the image, or nothing when no shop is open. width and height are the
-// window's client size when the image is only part of it (absent: the image size);
-// content is a measured played area (absent: content_rect_for of width and height).
-std::optional<ShopFund> detect_shop_fund(const cv::Mat& img, std::optional<int> width = {},
-                                         std::optional<int> height = {},
-                                         const std::optional<ContentRect>& content = {}, const Shopsuche& k = {});
+// The shop in the frame's picture, or nothing when no shop is open.
+std::optional<ShopFund> detect_shop_fund(const Bildrahmen& r, const Shopsuche& k = {});
 // The field centres in reading order; empty when no shop is open.
-std::vector<Punkt> detect_shop_slots(const cv::Mat& img, std::optional<int> width = {},
-                                     std::optional<int> height = {}, const std::optional<ContentRect>& content = {});
-bool ist_shop_offen(const cv::Mat& img, std::optional<int> width = {}, std::optional<int> height = {},
-                    const std::optional<ContentRect>& content = {});
+std::vector<Punkt> detect_shop_slots(const Bildrahmen& r);
+bool ist_shop_offen(const Bildrahmen& r);
 // Found centres with "dynamisch"; without a shop an empty list with "kein_laden",
 // or with rueckfall the six calibrated centres with "fest".
-std::pair<std::vector<Punkt>, std::string> shop_slots_for(const cv::Mat& img, std::optional<int> width = {},
-                                                          std::optional<int> height = {},
-                                                          const std::optional<ContentRect>& content = {},
-                                                          bool rueckfall = false);
+std::pair<std::vector<Punkt>, std::string> shop_slots_for(const Bildrahmen& r, bool rueckfall = false);
 // Crops of the shop crop size around any centres, moved inside the window.
 std::vector<Kasten> shop_slot_rects_for(const std::vector<Punkt>& zentren, int width, int height,
                                         const std::optional<ContentRect>& content = {});

@@ -224,15 +224,15 @@ matcher::Teilgedaechtnis<bool>& regal_gedaechtnis() {
   return gemerkt;
 }
 
-std::optional<ShopFund> shop_suche(const cv::Mat& roh, std::optional<int> width, std::optional<int> height,
-                                   const std::optional<ContentRect>& content, const Shopsuche& k) {
+std::optional<ShopFund> shop_suche(const Bildrahmen& rahmen, const Shopsuche& k) {
+  const cv::Mat& roh = rahmen.bild;
   if (roh.empty()) return std::nullopt;
   cv::Mat img = roh;
   if (roh.channels() == 4) cv::cvtColor(roh, img, cv::COLOR_BGRA2BGR);
   // A grey frame has no gold and no ice: nothing to find.
   if (img.channels() != 3 || img.depth() != CV_8U) return std::nullopt;
 
-  const ContentRect c = content.value_or(content_rect_for(width.value_or(img.cols), height.value_or(img.rows)));
+  const ContentRect& c = rahmen.bereich;
   const int ch = c.height;
   if (ch < k.min_hoehe) return std::nullopt;
   const Suchbox box = suchbox_fuer(c, img.cols, img.rows);
@@ -404,30 +404,19 @@ void to_json(json_io::Json& j, const ShopFund& f) {
   j["eis_reihen"] = f.eis_reihen;
 }
 
-std::optional<ShopFund> detect_shop_fund(const cv::Mat& img, std::optional<int> width, std::optional<int> height,
-                                         const std::optional<ContentRect>& content, const Shopsuche& k) {
-  return shop_suche(img, width, height, content, k);
-}
+std::optional<ShopFund> detect_shop_fund(const Bildrahmen& r, const Shopsuche& k) { return shop_suche(r, k); }
 
-std::vector<Punkt> detect_shop_slots(const cv::Mat& img, std::optional<int> width, std::optional<int> height,
-                                     const std::optional<ContentRect>& content) {
-  auto fund = shop_suche(img, width, height, content, {});
+std::vector<Punkt> detect_shop_slots(const Bildrahmen& r) {
+  auto fund = shop_suche(r, {});
   return fund ? std::move(fund->zentren) : std::vector<Punkt>{};
 }
 
-bool ist_shop_offen(const cv::Mat& img, std::optional<int> width, std::optional<int> height,
-                    const std::optional<ContentRect>& content) {
-  return shop_suche(img, width, height, content, {}).has_value();
-}
+bool ist_shop_offen(const Bildrahmen& r) { return shop_suche(r, {}).has_value(); }
 
-std::pair<std::vector<Punkt>, std::string> shop_slots_for(const cv::Mat& img, std::optional<int> width,
-                                                          std::optional<int> height,
-                                                          const std::optional<ContentRect>& content, bool rueckfall) {
-  if (auto fund = shop_suche(img, width, height, content, {})) return {std::move(fund->zentren), QUELLE_DYNAMISCH};
+std::pair<std::vector<Punkt>, std::string> shop_slots_for(const Bildrahmen& r, bool rueckfall) {
+  if (auto fund = shop_suche(r, {})) return {std::move(fund->zentren), QUELLE_DYNAMISCH};
   if (!rueckfall) return {{}, QUELLE_KEIN_LADEN};
-  const int w = width.value_or(img.empty() ? 1 : img.cols);
-  const int h = height.value_or(img.empty() ? 1 : img.rows);
-  return {slot_centers_for(w, h, content), QUELLE_FEST};
+  return {slot_centers_for(r.bild.cols, r.bild.rows, r.bereich), QUELLE_FEST};
 }
 
 std::vector<Kasten> shop_slot_rects_for(const std::vector<Punkt>& zentren, int width, int height,

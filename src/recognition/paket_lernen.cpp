@@ -97,8 +97,9 @@ std::optional<capture::ShopFund> aus_muenzen(const cv::Mat& bild, const capture:
 
 std::optional<std::vector<Streifen>> streifen_des_bildes(const cv::Mat& bild, std::optional<std::size_t> felder) {
   if (bild.empty() || bild.channels() != 3) return std::nullopt;
-  const capture::ContentRect c = capture::content_rect_for(bild.cols, bild.rows);
-  auto gefunden = capture::detect_shop_fund(bild, bild.cols, bild.rows, c);
+  const capture::Bildrahmen rahmen = capture::bildrahmen(bild);
+  const capture::ContentRect& c = rahmen.bereich;
+  auto gefunden = capture::detect_shop_fund(rahmen);
   // A picture known to show a shop of so many fields: a coin under every field places them.
   if (!gefunden && felder) {
     gefunden = aus_muenzen(bild, c);

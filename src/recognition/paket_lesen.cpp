@@ -454,14 +454,11 @@ std::vector<Befund> PaketLeser::lies_alle(const cv::Mat& bild, const capture::Fu
   return aus;
 }
 
-std::vector<Befund> lies_shop(const cv::Mat& bild, std::optional<int> breite, std::optional<int> hoehe,
-                              const PaketLeser* leser) {
-  const int w = breite.value_or(bild.cols), h = hoehe.value_or(bild.rows);
-  const capture::ContentRect c = capture::content_rect_for(w, h);
-  const auto fund = capture::detect_shop_fund(bild, w, h, c);
+std::vector<Befund> lies_shop(const capture::Bildrahmen& r, const PaketLeser* leser) {
+  const auto fund = capture::detect_shop_fund(r);
   if (!fund) return {};
-  if (leser) return leser->lies_alle(bild, *fund, c.height);
-  return PaketLeser().lies_alle(bild, *fund, c.height);
+  if (leser) return leser->lies_alle(r.bild, *fund, r.bereich.height);
+  return PaketLeser().lies_alle(r.bild, *fund, r.bereich.height);
 }
 
 }  // namespace qv::paket_lesen

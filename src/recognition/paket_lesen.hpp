@@ -206,10 +206,8 @@ class PaketLeser {
   std::shared_ptr<Massstaebe> massstaebe_;
 };
 
-// Finds the shop fields itself (played area of breite x hoehe, default the picture's
-// size) and reads every field's label with the given reader, or a new one; empty
-// when no shop is found.
-std::vector<Befund> lies_shop(const cv::Mat& bild, std::optional<int> breite = std::nullopt,
-                              std::optional<int> hoehe = std::nullopt, const PaketLeser* leser = nullptr);
+// Finds the shop fields in the frame itself and reads every field's label with the
+// given reader, or a new one; empty when no shop is found.
+std::vector<Befund> lies_shop(const capture::Bildrahmen& r, const PaketLeser* leser = nullptr);
 
 }  // namespace qv::paket_lesen

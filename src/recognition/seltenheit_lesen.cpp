@@ -134,14 +134,12 @@ Messung seltenheit_am_preis(const cv::Mat& bild, const std::optional<Punkt>& mue
   return m;
 }
 
-std::vector<Messung> seltenheiten_zum_fund(const cv::Mat& bild, const std::optional<capture::FundAnsicht>& fund,
-                                           std::optional<int> breite, std::optional<int> hoehe,
-                                           const std::optional<capture::ContentRect>& content) {
+std::vector<Messung> seltenheiten_zum_fund(const capture::Bildrahmen& r,
+                                           const std::optional<capture::FundAnsicht>& fund) {
   std::vector<Messung> aus;
-  if (!fund || bild.empty()) return aus;
-  const capture::ContentRect c = content ? *content : capture::content_rect_for(breite.value_or(bild.cols),
-                                                                                 hoehe.value_or(bild.rows));
-  for (std::size_t i = 0; i < fund->size(); ++i) aus.push_back(seltenheit_am_preis(bild, fund->muenze(i), c.height));
+  if (!fund || r.bild.empty()) return aus;
+  for (std::size_t i = 0; i < fund->size(); ++i)
+    aus.push_back(seltenheit_am_preis(r.bild, fund->muenze(i), r.bereich.height));
   return aus;
 }
 

@@ -78,9 +78,7 @@ Kern ziffernkern(const cv::Mat& bild, const Punkt& muenze, int ch);
 Messung seltenheit_am_preis(const cv::Mat& bild, const std::optional<Punkt>& muenze, int ch);
 
 // One reading per field of the found shop; empty without a shop or a picture.
-std::vector<Messung> seltenheiten_zum_fund(const cv::Mat& bild, const std::optional<capture::FundAnsicht>& fund,
-                                           std::optional<int> breite = std::nullopt,
-                                           std::optional<int> hoehe = std::nullopt,
-                                           const std::optional<capture::ContentRect>& content = std::nullopt);
+std::vector<Messung> seltenheiten_zum_fund(const capture::Bildrahmen& r,
+                                           const std::optional<capture::FundAnsicht>& fund);
 
 }  // namespace qv::seltenheit_lesen

@@ -190,13 +190,12 @@ Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, c
 }
 
 std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
-    const cv::Mat& bild, std::size_t felder, const std::vector<std::optional<capture::Punkt>>& muenz_pos,
-    std::optional<int> breite, std::optional<int> hoehe, std::optional<capture::ContentRect> content,
+    const capture::Bildrahmen& rahmen, std::size_t felder, const std::vector<std::optional<capture::Punkt>>& muenz_pos,
     const Ziffernsatz* satz) {
+  const cv::Mat& bild = rahmen.bild;
+  const capture::ContentRect& c = rahmen.bereich;
   std::vector<std::optional<int>> preise;
   if (bild.empty()) return preise;
-  const capture::ContentRect c =
-      content.value_or(capture::content_rect_for(breite.value_or(bild.cols), hoehe.value_or(bild.rows)));
   Satz gehalten;
   if (!satz) {
     auto r = ziffernsatz();
@@ -239,9 +238,8 @@ std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
 }
 
 std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
-    const cv::Mat& bild, const capture::ShopFund& fund, std::optional<int> breite, std::optional<int> hoehe,
-    std::optional<capture::ContentRect> content, const Ziffernsatz* satz) {
-  return preise_zum_fund(bild, fund.zentren.size(), fund.muenz_pos, breite, hoehe, content, satz);
+    const capture::Bildrahmen& rahmen, const capture::ShopFund& fund, const Ziffernsatz* satz) {
+  return preise_zum_fund(rahmen, fund.zentren.size(), fund.muenz_pos, satz);
 }
 
 std::vector<std::string> vorlagen_erneuern(const fs::path& ordner, const fs::path& programm) {

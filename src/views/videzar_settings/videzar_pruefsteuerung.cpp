@@ -143,7 +143,7 @@ void _PruefSteuerung::_messen() {
       return;
     }
     const int w = fenster->width, h = fenster->height;
-    const auto [zentren, quelle] = capture::shop_slots_for(bild, w, h);
+    const auto [zentren, quelle] = capture::shop_slots_for(capture::bildrahmen(bild, w, h));
     if (zentren.empty()) {
       Json s = satz("kein_shop");
       s.update(Json{{"gefunden", 0}, {"felder", 0}, {"quelle", quelle}, {"ergebnisse", Json::array()},
