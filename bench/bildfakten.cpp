@@ -27,7 +27,7 @@ bf::Bildfakten& fakten() {
 }
 
 void BM_BildfaktenAlleEtiketten(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(fakten().zum_fund(shop().frame.bild, shop().fund));
+  for (auto _ : state) benchmark::DoNotOptimize(fakten().zum_fund(qv::capture::bildrahmen(shop().frame.bild), shop().fund));
   state.counters["felder"] = static_cast<double>(shop().fund.size());
 }
 BENCHMARK(BM_BildfaktenAlleEtiketten)->Unit(benchmark::kMillisecond);
@@ -36,13 +36,13 @@ void BM_BildfaktenEinEtikett(benchmark::State& state) {
   const std::vector<bool> nur_eines{false, false, true};
   for (auto _ : state)
     benchmark::DoNotOptimize(
-        fakten().zum_fund(shop().frame.bild, shop().fund, std::nullopt, std::nullopt, std::nullopt, nur_eines));
+        fakten().zum_fund(qv::capture::bildrahmen(shop().frame.bild), shop().fund, nur_eines));
 }
 BENCHMARK(BM_BildfaktenEinEtikett)->Unit(benchmark::kMillisecond);
 
 void BM_SeltenheitenAllerFelder(benchmark::State& state) {
   for (auto _ : state)
-    benchmark::DoNotOptimize(qv::seltenheit_lesen::seltenheiten_zum_fund(shop().frame.bild, shop().fund));
+    benchmark::DoNotOptimize(qv::seltenheit_lesen::seltenheiten_zum_fund(qv::capture::bildrahmen(shop().frame.bild), shop().fund));
 }
 BENCHMARK(BM_SeltenheitenAllerFelder)->Unit(benchmark::kMicrosecond);
 

@@ -49,7 +49,7 @@ void preise_zum_fund(benchmark::State& state) {
   std::size_t n = 0;
   for (auto _ : state) {
     const cv::Mat& bild = bilder[n++ % 2];
-    benchmark::DoNotOptimize(shop_preise::preise_zum_fund(bild, laden().muenzen.size(), laden().muenzen));
+    benchmark::DoNotOptimize(shop_preise::preise_zum_fund(qv::capture::bildrahmen(bild), laden().muenzen.size(), laden().muenzen));
   }
 }
 BENCHMARK(preise_zum_fund)->Unit(benchmark::kMillisecond);

@@ -48,7 +48,7 @@ void BM_Shopsuche(benchmark::State& state) {
   }
   std::size_t n = 0;
   for (auto _ : state) {
-    const auto fund = qv::capture::detect_shop_fund(bilder[n++ % 2]);
+    const auto fund = qv::capture::detect_shop_fund(qv::capture::bildrahmen(bilder[n++ % 2]));
     if (fund.has_value() != shop_erwartet) std::abort();
     benchmark::DoNotOptimize(fund);
   }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "foundation/json_io.hpp"
+#include "foundation/spielfakten.hpp"
 #include "gemeinsam.hpp"
 #include "game/savefile.hpp"
 #include "support/spielstand.hpp"
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) 
   try {
     switch (daten[0] % 3) {
       case 0: {
-        const fs::path datei = fs::path(std::getenv("LOCALAPPDATA")) / "ironShelf" / "zvSave.ini";
+        const fs::path datei = fs::path(std::getenv("LOCALAPPDATA")) / spielfakten::SPIELSTAND_ORDNER / spielfakten::SPIELSTAND_DATEI;
         fuzz::ablegen(datei, rest);
         const auto inhalt = savefile::read_save(datei);
         (void)json_io::text(inhalt, 2);

@@ -18,6 +18,7 @@
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/spielfakten.hpp"
 #include "foundation/textvergleich.hpp"
 #include "foundation/version.hpp"
 #include "game/game_control.hpp"
@@ -163,7 +164,7 @@ Anwendung::Anwendung(Optionen o)
   tk::rueckruf_fehler_melden([this](const std::string& text) { fehler_in_rueckrufen_.push_back(text); });
 
   spiel_ = std::make_shared<game_control::Spielsteuerung>(
-      game_control::APPID, o.spiel_exe.value_or(std::string(game_control::EXE_NAME)), &config);
+      spielfakten::STEAM_APPID, o.spiel_exe.value_or(std::string(game_control::EXE_NAME)), &config);
   kuerzel_ = std::make_unique<Tastenkuerzel>();
   hintergrund_ = std::make_shared<Hintergrund>();
   hintergrund_->anwendung = this;

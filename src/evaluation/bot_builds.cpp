@@ -17,6 +17,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
+#include "foundation/spielfakten.hpp"
 #include "game/savefile.hpp"
 #include "platform/laufwerke.hpp"
 
@@ -26,7 +27,6 @@ namespace {
 
 using json_io::feld;
 
-constexpr const char* SPIELORDNER = "steamapps/common/Quarn Zezez";
 constexpr const char* PROGRAMMORDNER[] = {"C:/Program Files (x86)/Steam", "C:/Program Files/Steam"};
 
 bool nur_ziffern(std::string_view s) {
@@ -190,7 +190,7 @@ std::optional<fs::path> quelle_finden() {
   for (const auto& o : ordner) {
     const auto lokal = platform::lokaler_pfad(o);
     if (!lokal) continue;
-    const fs::path kandidat = *lokal / SPIELORDNER / QUELLNAME;
+    const fs::path kandidat = spielfakten::ordner_in(*lokal) / QUELLNAME;
     std::error_code ec;
     if (fs::is_regular_file(kandidat, ec)) return kandidat;
   }

@@ -11,6 +11,7 @@
 #include "foundation/app_config.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
+#include "foundation/spielfakten.hpp"
 #include "foundation/zeit.hpp"
 
 namespace qv::abschirmung {
@@ -87,7 +88,7 @@ Abschirmung::Abschirmung(const std::string& vorsilbe, const std::vector<std::str
   stand_.emplace();
   const char* lokal = std::getenv("LOCALAPPDATA");
   const std::optional<fs::path> spielstand =
-      lokal ? std::optional<fs::path>(fs::path(lokal) / "ironShelf") : std::nullopt;
+      lokal ? std::optional<fs::path>(fs::path(lokal) / spielfakten::SPIELSTAND_ORDNER) : std::nullopt;
   ::setenv(pfade::SCHALTER_WURZEL, (ordner_ / "daten").c_str(), 1);
   ::setenv("LOCALAPPDATA", (ordner_ / "lokal").c_str(), 1);
   pfade::Zwischenstand::saat_vergessen();
@@ -112,7 +113,7 @@ Abschirmung::Abschirmung(const std::string& vorsilbe, const std::vector<std::str
   // The save file stays readable where the game writes it.
   if (spielstand && fs::exists(*spielstand, ec)) {
     fs::create_directories(ordner_ / "lokal", ec);
-    fs::copy(*spielstand, ordner_ / "lokal" / "ironShelf", fs::copy_options::recursive, ec);
+    fs::copy(*spielstand, ordner_ / "lokal" / spielfakten::SPIELSTAND_ORDNER, fs::copy_options::recursive, ec);
     if (ec && !fehler_) fehler_ = fmt::format("{} nicht kopiert: {}", spielstand->string(), ec.message());
   }
   app_config::konfiguration(true);

@@ -14,6 +14,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
+#include "foundation/spielfakten.hpp"
 
 namespace qv::app_config {
 namespace {
@@ -51,7 +52,7 @@ const char* const VORGABEN_TEXT = R"({
     "pfad": null,
     "spielstand_pfad": null,
     "start_ueber_steam": true,
-    "appid": "5172038",
+    "appid": null,
     "mitstarten": false,
     "mit_spiel_beenden": false,
     "startwarten_ms": 40000,
@@ -160,7 +161,11 @@ Konfiguration* g_instanz = nullptr;
 // Tables and rules
 
 const Json& VORGABEN() {
-  static const Json vorgaben = Json::parse(VORGABEN_TEXT);
+  static const Json vorgaben = [] {
+    Json j = Json::parse(VORGABEN_TEXT);
+    j["spiel"]["appid"] = spielfakten::STEAM_APPID;
+    return j;
+  }();
   return vorgaben;
 }
 

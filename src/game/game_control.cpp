@@ -24,6 +24,7 @@
 #include "foundation/helfer.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/speicher.hpp"
+#include "foundation/spielfakten.hpp"
 #include "game/history_archive.hpp"
 #include "game/savefile.hpp"
 #include "platform/verzeichniswache.hpp"
@@ -165,7 +166,7 @@ std::optional<fs::path> spielstand_pfad() {
     // The search failing is no reason to give up the usual place.
   }
   if (const char* lokal = std::getenv("LOCALAPPDATA"); lokal && *lokal) {
-    const fs::path p = fs::path(lokal) / GAMEMAKER_ORDNER / SAVE_NAME;
+    const fs::path p = fs::path(lokal) / spielfakten::SPIELSTAND_ORDNER / spielfakten::SPIELSTAND_DATEI;
     std::error_code ec;
     if (fs::exists(p, ec)) return p;
   }

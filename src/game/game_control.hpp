@@ -26,11 +26,9 @@ namespace qv::game_control {
 namespace fs = std::filesystem;
 using Json = json_io::Json;
 
-inline constexpr const char* GAMEMAKER_ORDNER = "ironShelf";
-inline constexpr const char* SAVE_NAME = "zvSave.ini";
 
 // The save file to watch: the first one the save-file search finds, else
-// ironShelf/zvSave.ini below LOCALAPPDATA when it exists; nothing otherwise.
+// the game's local save below LOCALAPPDATA when it exists; nothing otherwise.
 std::optional<fs::path> spielstand_pfad();
 
 // Whether the bytes are a complete save: (ok, reason). Takes the local wrapper

@@ -1,4 +1,5 @@
 #include "game/game_texts.hpp"
+#include "foundation/spielfakten.hpp"
 #include "game/spielsteuerung.hpp"
 
 #include <algorithm>
@@ -702,10 +703,11 @@ std::vector<fs::path> bibliotheken() {
 std::optional<fs::path> suche_spiel() {
   std::vector<fs::path> kandidaten;
   if (const char* v = std::getenv(UMGEBUNGSVARIABLE); v && *v) kandidaten.emplace_back(v);
-  for (const auto& b : bibliotheken()) kandidaten.push_back(b / "steamapps" / "common" / SPIEL_ORDNER);
+  for (const auto& b : bibliotheken()) kandidaten.push_back(spielfakten::ordner_in(b));
   for (const char* laufwerk : {"C:", "D:", "E:"})
-    for (const char* rest : {"\\Program Files (x86)\\Steam\\steamapps\\common\\", "\\SteamLibrary\\steamapps\\common\\"})
-      if (const auto p = platform::lokaler_pfad(std::string(laufwerk) + rest + SPIEL_ORDNER)) kandidaten.push_back(*p);
+    for (const char* bibliothek : {"\\Program Files (x86)\\Steam", "\\SteamLibrary"})
+      if (const auto p = platform::lokaler_pfad(spielfakten::windows_ordner_in(std::string(laufwerk) + bibliothek)))
+        kandidaten.push_back(*p);
   for (const auto& k : kandidaten) {
     std::error_code ec;
     if (fs::is_regular_file(k / "locales" / "en.json", ec)) return k;

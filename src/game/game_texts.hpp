@@ -21,7 +21,6 @@ namespace qv::game_texts {
 namespace fs = std::filesystem;
 using Json = json_io::Json;
 
-inline constexpr const char* SPIEL_ORDNER = "Quarn Zezez";
 inline constexpr const char* UMGEBUNGSVARIABLE = "QUARN_SPIEL_PFAD";
 inline constexpr std::array<std::pair<const char*, const char*>, 2> SPRACHDATEIEN = {
     {{"de", "ge.json"}, {"en", "en.json"}}};

@@ -25,6 +25,7 @@
 #include "foundation/json_schnell.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
+#include "foundation/spielfakten.hpp"
 #include "foundation/zeit.hpp"
 #include "platform/laufwerke.hpp"
 #include "platform/registry.hpp"
@@ -32,8 +33,6 @@
 namespace qv::savefile {
 namespace {
 
-constexpr const char* ORDNER_LOKAL = "ironShelf";
-constexpr const char* DATEI_LOKAL = "zvSave.ini";
 constexpr const char* DATEI_WOLKE = "zvSave";
 constexpr int LESE_VERSUCHE = 5;
 
@@ -335,7 +334,7 @@ std::vector<std::string> find_save_files() {
   for (const char* variable : {"LOCALAPPDATA", "APPDATA"}) {
     const char* wert = std::getenv(variable);
     if (!wert || !*wert) continue;
-    const fs::path p = fs::path(wert) / ORDNER_LOKAL / DATEI_LOKAL;
+    const fs::path p = fs::path(wert) / spielfakten::SPIELSTAND_ORDNER / spielfakten::SPIELSTAND_DATEI;
     std::error_code ec;
     if (fs::is_regular_file(p, ec)) kandidaten.push_back(p.string());
   }
@@ -344,7 +343,7 @@ std::vector<std::string> find_save_files() {
       std::vector<std::string> wolke;
       std::error_code ec;
       for (fs::directory_iterator it(*ordner / "userdata", ec), ende; !ec && it != ende; it.increment(ec)) {
-        const fs::path p = it->path() / STEAM_APP_ID / "remote" / DATEI_WOLKE;
+        const fs::path p = it->path() / spielfakten::STEAM_APPID / "remote" / DATEI_WOLKE;
         std::error_code ec2;
         if (fs::is_regular_file(p, ec2)) wolke.push_back(p.string());
       }

@@ -26,7 +26,6 @@ namespace fs = std::filesystem;
 using Json = json_io::Json;
 
 inline constexpr int SIEG_TROPHAEEN = 10;
-inline constexpr const char* STEAM_APP_ID = "5172038";
 // The status fields whose damage counts beside the hit damage.
 inline constexpr const char* SCHADEN_STATUS[] = {"brand", "gift", "blutung", "schock"};
 // A history entry inflates to a few kilobytes; a stream that would grow past this is refused.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "foundation/json_io.hpp"
+#include "foundation/spielfakten.hpp"
 #include "platform/prozesse.hpp"
 #include "recognition/capture.hpp"
 
@@ -30,10 +31,7 @@ namespace qv::game_control {
 namespace fs = std::filesystem;
 using Json = json_io::Json;
 
-inline constexpr const char* APPID = "5172038";
 inline constexpr const char* EXE_NAME = "quarnRovaz.exe";
-inline constexpr const char* FENSTER_TITEL = "Quarn Zezez";
-inline constexpr const char* FENSTER_KLASSE = "YYGameMakerYY";
 
 struct Spielmanifest {
   std::string appid;
@@ -86,7 +84,7 @@ bool steam_protokoll_registriert();
 // written); the Steam folder alone when the file is missing or names none.
 std::vector<std::string> steam_bibliotheken(std::optional<fs::path> steam);
 std::vector<std::string> steam_bibliotheken();
-std::optional<Spielmanifest> spiel_manifest(const std::string& appid = APPID);
+std::optional<Spielmanifest> spiel_manifest(const std::string& appid = spielfakten::STEAM_APPID);
 // A manifest value: the quoted text after the quoted key (ignoring case), the first one.
 std::optional<std::string> manifest_wert(std::string_view text, std::string_view schluessel);
 
@@ -99,7 +97,7 @@ bool prozess_laeuft(long pid);
 bool randloses_vollbild(const std::optional<capture::GameWindow>& fenster);
 Vollbildbefund vollbild_pruefen(const std::optional<capture::GameWindow>& fenster);
 // The first visible window whose title contains titel (ignoring case), restored and in front.
-bool fenster_nach_vorn(const std::string& titel = FENSTER_TITEL);
+bool fenster_nach_vorn(const std::string& titel = spielfakten::NAME);
 
 inline constexpr const char* VOLLBILD_HINWEIS =
     "Quarn Zezez läuft im exklusiven Vollbild. Das Videzar ist dort nicht sichtbar – stelle im Spiel auf "
@@ -126,7 +124,7 @@ class Spielsteuerung {
   using Zustandsrueckruf = std::function<void(const Spielzustand&)>;
   using Startrueckruf = std::function<void(bool ok, const std::string& meldung)>;
 
-  explicit Spielsteuerung(std::string appid = APPID, std::string exe_name = EXE_NAME,
+  explicit Spielsteuerung(std::string appid = spielfakten::STEAM_APPID, std::string exe_name = EXE_NAME,
                           app_config::Konfiguration* konfig = nullptr);
   ~Spielsteuerung();
   Spielsteuerung(const Spielsteuerung&) = delete;

@@ -17,6 +17,7 @@
 #include <fmt/ranges.h>
 
 #include "foundation/pruefsummen.hpp"
+#include "foundation/spielfakten.hpp"
 #include "foundation/zeit.hpp"
 #include "game/savefile.hpp"
 #include "platform/laufwerke.hpp"
@@ -83,11 +84,12 @@ std::string kennung_von(const Json& stamp) {
 }  // namespace
 
 std::optional<fs::path> spielordner() {
-  for (const char* ort : SPIELORTE)
-    if (const auto p = platform::lokaler_pfad(ort); p && hat_spieldatei(*p)) return *p;
+  for (const char* bibliothek : BIBLIOTHEKEN)
+    if (const auto p = platform::lokaler_pfad(spielfakten::windows_ordner_in(bibliothek)); p && hat_spieldatei(*p))
+      return *p;
   // Steam's own library on Linux is where a Linux user's game lies.
   if (const auto steam = platform::steam_ordner_linux()) {
-    const fs::path p = *steam / "steamapps" / "common" / "Quarn Zezez";
+    const fs::path p = spielfakten::ordner_in(*steam);
     if (hat_spieldatei(p)) return p;
   }
   return unter_programmen();

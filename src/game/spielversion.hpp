@@ -11,11 +11,12 @@ namespace qv::spielversion {
 namespace fs = std::filesystem;
 using Json = json_io::Json;
 
-// Candidate game folders as Windows names them (drive paths map below QUARN_LAUFWERKE).
-inline constexpr const char* SPIELORTE[] = {
-    "C:\\Program Files (x86)\\Steam\\steamapps\\common\\Quarn Zezez",
-    "D:\\SteamLibrary\\steamapps\\common\\Quarn Zezez",
-    "C:\\SteamLibrary\\steamapps\\common\\Quarn Zezez",
+// Steam libraries whose game folder is a candidate, as Windows names them (drive
+// paths map below QUARN_LAUFWERKE).
+inline constexpr const char* BIBLIOTHEKEN[] = {
+    "C:\\Program Files (x86)\\Steam",
+    "D:\\SteamLibrary",
+    "C:\\SteamLibrary",
 };
 inline constexpr const char* SPIELDATEI = "data.win";
 inline constexpr const char* NICHT_GEFUNDEN = "Quarn Zezez nicht gefunden";

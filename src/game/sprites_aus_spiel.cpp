@@ -18,6 +18,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/speicher.hpp"
+#include "foundation/spielfakten.hpp"
 #include "platform/laufwerke.hpp"
 
 namespace qv::sprites_aus_spiel {
@@ -235,10 +236,10 @@ double vier_stellen(double x) { return std::round(x * 10000.0) / 10000.0; }
 
 Orte orte() {
   Orte o;
-  std::optional<fs::path> spiel = platform::lokaler_pfad(SPIELORT);
+  std::optional<fs::path> spiel = platform::lokaler_pfad(spielfakten::windows_ordner_in(BIBLIOTHEK));
   // Steam's own library is where a Linux user's game lies.
   if (!spiel || !fs::exists(*spiel / SPIELDATEI))
-    if (const auto steam = platform::steam_ordner_linux()) spiel = *steam / "steamapps" / "common" / "Quarn Zezez";
+    if (const auto steam = platform::steam_ordner_linux()) spiel = spielfakten::ordner_in(*steam);
   o.datei = spiel ? *spiel / SPIELDATEI : fs::path();
   const fs::path daten = pfade::res_daten_dir();
   o.ziel = daten / ZIEL_NAME;

@@ -20,7 +20,8 @@ namespace qv::sprites_aus_spiel {
 
 namespace fs = std::filesystem;
 
-inline constexpr const char* SPIELORT = "C:\\Program Files (x86)\\Steam\\steamapps\\common\\Quarn Zezez";
+// The Steam library whose game folder is sought first, as Windows names it.
+inline constexpr const char* BIBLIOTHEK = "C:\\Program Files (x86)\\Steam";
 inline constexpr const char* SPIELDATEI = "data.win";
 inline constexpr const char* ZIEL_NAME = "sprites_spiel";
 inline constexpr const char* WUNSCHLISTE = "items_spiel.json";

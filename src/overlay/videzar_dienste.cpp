@@ -37,7 +37,7 @@ Dienste standard_dienste() {
   const auto bilder = std::make_shared<zwischenbilder::Schreiber>();
   d.bild_merken = [bilder](const cv::Mat& bild) { bilder->anbieten(bild); };
   d.shop_suchen = [](const cv::Mat& bild, int breite, int hoehe) {
-    return capture::detect_shop_fund(bild, breite, hoehe);
+    return capture::detect_shop_fund(capture::bildrahmen(bild, breite, hoehe));
   };
 
   const auto matcher = std::make_shared<matcher::ItemMatcher>(pfade::daten_dir());
@@ -73,7 +73,7 @@ Dienste standard_dienste() {
   };
 
   d.preise = [](const cv::Mat& bild, const capture::ShopFund& fund, int breite, int hoehe) {
-    auto preise = shop_preise::preise_zum_fund(bild, fund.zentren.size(), fund.muenz_pos, breite, hoehe);
+    auto preise = shop_preise::preise_zum_fund(capture::bildrahmen(bild, breite, hoehe), fund.zentren.size(), fund.muenz_pos);
     if (!preise) throw std::runtime_error(preise.error());
     return *preise;
   };
@@ -86,7 +86,7 @@ Dienste standard_dienste() {
     l.woerter = fakten->leser() ? fakten->leser()->size() : 0;
     l.zum_fund = [fakten](const cv::Mat& bild, const capture::ShopFund& fund, int breite, int hoehe,
                           const std::vector<bool>& paket_fuer) {
-      return fakten->zum_fund(bild, capture::FundAnsicht(fund), breite, hoehe, std::nullopt, paket_fuer);
+      return fakten->zum_fund(capture::bildrahmen(bild, breite, hoehe), capture::FundAnsicht(fund), paket_fuer);
     };
     return l;
   };

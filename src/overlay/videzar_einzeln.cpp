@@ -18,6 +18,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/saat.hpp"
 #include "foundation/sprache.hpp"
+#include "foundation/version.hpp"
 #include "game/game_control.hpp"
 #include "game/history_archive.hpp"
 #include "overlay/videzar_fenster.hpp"
@@ -44,7 +45,7 @@ struct Schalter {
 };
 
 std::optional<int> schalter_lesen(const std::vector<std::string>& argumente, Schalter& s) {
-  CLI::App cli{"Quarn Zezez Videzar", "videzar"};
+  CLI::App cli{std::string(version::PRODUKT), "videzar"};
   cli.add_option("--interval", s.interval,
                  "Sekunden zwischen zwei Erkennungen (Standard: videzar.taktrate_s aus den Einstellungen, sonst 0.7)");
   cli.add_flag("--no-savewatch", s.no_savewatch,
@@ -237,7 +238,7 @@ int main(const std::vector<std::string>& argumente) {
     replay = std::move(bild);
   }
 
-  std::cout << "Quarn Zezez Videzar\n"
+  std::cout << version::PRODUKT << "\n"
             << "  Escape im Videzar beendet das Programm.\n"
             << "  Das Fenster laesst sich an der Titelzeile verschieben.\n";
   if (!s.no_rovaz) std::cout << "  Bewertung richtet sich nach dem eigenen Turm (Build-Auswahl schaltet auf kombiniert).\n";

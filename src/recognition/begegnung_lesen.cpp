@@ -18,6 +18,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
 #include "recognition/maskenkorrelation.hpp"
+#include "recognition/referenzlayout.hpp"
 
 namespace qv::begegnung_lesen {
 namespace {
@@ -201,7 +202,7 @@ std::optional<Vorlage> vorlage_laden(const std::string& sprite, const fs::path& 
   Vorlage v;
   v.sprite = sprite;
   cv::merge(std::vector<cv::Mat>{kanaele[0], kanaele[1], kanaele[2]}, v.fein);
-  const cv::Mat kern = kanaele[3] >= KERN_ALPHA;
+  const cv::Mat kern = kanaele[3] >= referenzlayout::KERN_ALPHA;
   cv::merge(std::vector<cv::Mat>{kern, kern, kern}, v.fein_maske);
 
   cv::Mat klein, klein_kern;
@@ -323,7 +324,7 @@ std::shared_ptr<const std::vector<Vorlage>> vorlagen() {
   return g.liste;
 }
 
-double symbol_skala(const ContentRect& content) { return SYMBOL_SKALA_REF * content.height / 1440.0; }
+double symbol_skala(const ContentRect& content) { return SYMBOL_SKALA_REF * content.height / referenzlayout::REF_HOEHE; }
 
 std::optional<Kasten> kasten_finden(const cv::Mat& bild, const std::optional<ContentRect>& content) {
   if (bild.empty() || bild.type() != CV_8UC3) return std::nullopt;

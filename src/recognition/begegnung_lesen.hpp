@@ -35,7 +35,6 @@ inline constexpr std::pair<double, double> FELD_BREITE = {0.25, 0.85};
 inline constexpr double BILD_DICHTE = 0.4;
 inline constexpr double SYMBOL_SKALA_REF = 0.947;
 inline constexpr double SICHER = 0.7;
-inline constexpr int KERN_ALPHA = 200;
 inline constexpr int VORLAGE_KANTE = 144;
 inline constexpr int GROB_KANTE = 36;
 inline constexpr int GROB_RAND = 2;

@@ -73,19 +73,15 @@ std::vector<paket_lesen::Befund> Bildfakten::labels(const cv::Mat& bild, const c
   return aus;
 }
 
-std::vector<Feldfakt> Bildfakten::zum_fund(const cv::Mat& bild, const std::optional<capture::FundAnsicht>& fund,
-                                           std::optional<int> breite, std::optional<int> hoehe,
-                                           const std::optional<capture::ContentRect>& content,
+std::vector<Feldfakt> Bildfakten::zum_fund(const capture::Bildrahmen& r, const std::optional<capture::FundAnsicht>& fund,
                                            const std::optional<std::vector<bool>>& paket_fuer) {
-  if (!fund || bild.empty()) return {};
+  if (!fund || r.bild.empty()) return {};
   const std::size_t n = fund->size();
   std::vector<paket_lesen::Befund> befunde;
   std::vector<seltenheit_lesen::Messung> messungen;
   try {
-    const capture::ContentRect c =
-        content ? *content : capture::content_rect_for(breite.value_or(bild.cols), hoehe.value_or(bild.rows));
-    befunde = labels(bild, *fund, c.height, paket_fuer);
-    messungen = seltenheit_lesen::seltenheiten_zum_fund(bild, fund, std::nullopt, std::nullopt, c);
+    befunde = labels(r.bild, *fund, r.bereich.height, paket_fuer);
+    messungen = seltenheit_lesen::seltenheiten_zum_fund(r, fund);
   } catch (const std::exception& e) {
     fehler_ = e.what();
     return std::vector<Feldfakt>(n, leer_fakt());
@@ -112,12 +108,10 @@ std::vector<Feldfakt> Bildfakten::zum_fund(const cv::Mat& bild, const std::optio
   return fakten;
 }
 
-Beobachtungen Bildfakten::beobachtungen(const cv::Mat& bild, const std::optional<capture::FundAnsicht>& fund,
-                                        std::optional<int> breite, std::optional<int> hoehe,
-                                        const std::optional<capture::ContentRect>& content,
+Beobachtungen Bildfakten::beobachtungen(const capture::Bildrahmen& r, const std::optional<capture::FundAnsicht>& fund,
                                         const std::optional<std::vector<bool>>& paket_fuer) {
   Beobachtungen aus;
-  for (const auto& f : zum_fund(bild, fund, breite, hoehe, content, paket_fuer)) aus.push_back(f.als_beobachtung());
+  for (const auto& f : zum_fund(r, fund, paket_fuer)) aus.push_back(f.als_beobachtung());
   return aus;
 }
 

@@ -65,13 +65,9 @@ class Bildfakten {
   // One fact per field of the found shop. paket_fuer (parallel to the fields; a
   // shorter list counts false for the rest) limits the label reading to the fields
   // that need it; nothing means every field. Rarities are read for every field.
-  std::vector<Feldfakt> zum_fund(const cv::Mat& bild, const std::optional<capture::FundAnsicht>& fund,
-                                 std::optional<int> breite = std::nullopt, std::optional<int> hoehe = std::nullopt,
-                                 const std::optional<capture::ContentRect>& content = std::nullopt,
+  std::vector<Feldfakt> zum_fund(const capture::Bildrahmen& r, const std::optional<capture::FundAnsicht>& fund,
                                  const std::optional<std::vector<bool>>& paket_fuer = std::nullopt);
-  Beobachtungen beobachtungen(const cv::Mat& bild, const std::optional<capture::FundAnsicht>& fund,
-                              std::optional<int> breite = std::nullopt, std::optional<int> hoehe = std::nullopt,
-                              const std::optional<capture::ContentRect>& content = std::nullopt,
+  Beobachtungen beobachtungen(const capture::Bildrahmen& r, const std::optional<capture::FundAnsicht>& fund,
                               const std::optional<std::vector<bool>>& paket_fuer = std::nullopt);
 
  private:

@@ -14,6 +14,7 @@
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
+#include "foundation/spielfakten.hpp"
 #include "platform/bildschirm.hpp"
 #include "platform/fenster.hpp"
 
@@ -86,7 +87,7 @@ std::optional<GameWindow> find_game_window(const std::string& title_hint) {
   if (kandidaten.empty()) return std::nullopt;
 
   auto rang = [&](const GameWindow& w) {
-    return std::tuple{w.window_class == GAME_WINDOW_CLASS, helfer::klein_unicode(w.title).starts_with(hinweis), w.foreground,
+    return std::tuple{w.window_class == spielfakten::FENSTERKLASSE, helfer::klein_unicode(w.title).starts_with(hinweis), w.foreground,
                       static_cast<long long>(w.width) * w.height};
   };
   // Strictly greater only: with equal ranks the earlier-enumerated (higher) window stays.
@@ -247,6 +248,12 @@ ContentRect content_rect_for(int width, int height) {
   }
   const int hoehe = ganz(width / GAME_ASPECT);
   return {0, floor_div(height - hoehe, 2), width, hoehe};
+}
+
+Bildrahmen bildrahmen(const cv::Mat& bild, std::optional<int> breite, std::optional<int> hoehe,
+                      const std::optional<ContentRect>& bereich) {
+  const ContentRect c = bereich.value_or(content_rect_for(breite.value_or(bild.cols), hoehe.value_or(bild.rows)));
+  return {bild, c, referenzlayout::massstab(c.height)};
 }
 
 std::optional<std::pair<int, int>> longest_run(const std::vector<bool>& mask, int max_gap) {

@@ -15,13 +15,13 @@
 
 #include "foundation/json_io.hpp"
 #include "recognition/hsv_maske.hpp"
+#include "recognition/referenzlayout.hpp"
 
 namespace qv::capture {
 
 // ---- The game window ----
 
 inline constexpr const char* WINDOW_TITLE_HINT = "Quarn";
-inline constexpr const char* GAME_WINDOW_CLASS = "YYGameMakerYY";
 // A candidate whose lower-cased title contains one of these is a browser, an
 // editor, a console or our own overlay talking about the game, not the game.
 inline constexpr std::array<const char*, 14> TITLE_BLOCKLIST = {
@@ -92,6 +92,19 @@ inline constexpr double SPRITE_SCALE = 1.87;
 std::array<std::pair<double, double>, 6> slot_centers_norm();
 
 ContentRect content_rect_for(int width, int height);
+
+// One picture as the readers take it: its pixels, the played area inside it and that
+// area's scale against the reference layout, worked out once per picture.
+struct Bildrahmen {
+  cv::Mat bild;           // shares the caller's pixels
+  ContentRect bereich;    // in picture coordinates
+  double massstab = 1.0;  // referenzlayout::massstab of bereich's height
+};
+// The frame of a picture that is a window's client area or its top-left part: breite
+// and hoehe are the client size (absent: the picture's), bereich a measured played
+// area (absent: content_rect_for of the client size).
+Bildrahmen bildrahmen(const cv::Mat& bild, std::optional<int> breite = {}, std::optional<int> hoehe = {},
+                      const std::optional<ContentRect>& bereich = {});
 // The played area measured from a BGR or grey image (bars are near-black).
 ContentRect detect_content_rect(const cv::Mat& img, int dark = 24, double fill = 0.25);
 // First and last index of the longest run of true entries, bridging up to max_gap - 1 false ones.
@@ -113,28 +126,15 @@ Kasten kasten_um(Punkt zentrum, std::pair<int, int> groesse, int width, int heig
 int floor_div(int a, int b);
 
 // ---- Shop fields found in the image ----
-// Lengths are fractions of the played area's height ch (reference pixels at ch = 1440).
+// Lengths are fractions of the played area's height ch; the shop's own layout is in referenzlayout.hpp.
 
 inline constexpr double SUCH_X0 = 0.34, SUCH_X1 = 0.9;   // of the played width
 inline constexpr double SUCH_Y0 = 0.22, SUCH_Y1 = 0.75;  // of the played height
-inline constexpr double MUENZE_D = 36.0 / 1440;
 inline constexpr double MUENZE_MIN = 0.75, MUENZE_MAX = 1.55;      // coin box side, times the diameter
 inline constexpr double MUENZE_SEITE_MIN = 0.78, MUENZE_SEITE_MAX = 1.28;  // coin box width / height
 inline constexpr double MUENZE_FUELL_MIN = 0.32, MUENZE_FUELL_MAX = 0.8;   // contour area / box area
 inline constexpr std::array<int, 3> MUENZE_HSV_MIN = {18, 140, 140};
 inline constexpr std::array<int, 3> MUENZE_HSV_MAX = {34, 255, 255};
-// The played height at which the reference pixels below were measured.
-inline constexpr double REF_HOEHE = 1440.0;
-// Where a field, its coin and its label stand to each other, in reference pixels;
-// the pack-label reader places its strip with the same figures.
-inline constexpr int DX_MUENZE_PX = 49;    // field centre x minus coin x
-inline constexpr int DY_MUENZE_PX = -131;  // field centre y minus coin-row y
-inline constexpr int DY_LABEL_PX = -241;   // label strip centre y minus coin-row y
-inline constexpr int DX_LABEL_PX = -1;     // field x minus label box centre x
-inline constexpr double DX_MUENZE = DX_MUENZE_PX / REF_HOEHE;
-inline constexpr double DY_MUENZE = DY_MUENZE_PX / REF_HOEHE;
-inline constexpr double DY_LABEL = DY_LABEL_PX / REF_HOEHE;
-inline constexpr double DX_LABEL = DX_LABEL_PX / REF_HOEHE;
 inline constexpr double LABEL_HALB = 24.0 / 1440;   // at least 6 px
 inline constexpr int LABEL_HALB_MIN = 6;
 inline constexpr double LABEL_UEBER = 18.0;  // grey levels above the strip median
@@ -146,7 +146,6 @@ inline constexpr int RAHMEN_HALB_MIN = 8;
 inline constexpr std::array<int, 3> RAHMEN_HSV_MIN = {8, 40, 70};
 inline constexpr std::array<int, 3> RAHMEN_HSV_MAX = {30, 255, 255};
 inline constexpr double RAHMEN_RING = 0.35;
-inline constexpr double DY_REGAL_MIN = 70.0 / 1440, DY_REGAL_MAX = 150.0 / 1440;
 inline constexpr double REGAL_ANTEIL = 0.45;
 inline constexpr int EIS_H_MIN = 88, EIS_H_MAX = 118;
 inline constexpr int EIS_S_MIN = 30, EIS_V_MIN = 95;
@@ -165,6 +164,34 @@ inline constexpr double RASTER_TOL = 0.15;
 inline constexpr int MAX_REIHEN = 3;
 inline constexpr int MAX_REIHEN_ROH = 8;
 inline constexpr int MIN_FELDER = 2, MAX_FELDER = 16;
+
+// The shop search's knobs that are no layout of the game, today's values as defaults.
+struct Shopsuche {
+  // Below this played height the coins and labels are too small to tell apart from noise.
+  int min_hoehe = 200;
+  // A strip or box narrower than this (pixels) holds no label and no shelf worth testing.
+  int min_breite = 32;
+  int min_regal_hoehe = 8, min_regal_breite = 64;
+  // The shelf's edge: Canny's thresholds keep its one hard line and drop the wood's grain.
+  double regal_kante_unten = 60, regal_kante_oben = 180;
+  // Items standing on the shelf cut its edge into pieces; a row's pieces are joined
+  // across this many pixels (odd) before their length is measured.
+  int regal_luecke = 121;
+  // A label is a field's only while a coin of its row stands within this many steps:
+  // a bought field keeps its label beside its neighbours, a stray bright spot further
+  // out is no field.
+  double label_reichweite = 1.35;
+  // The bright boxes' mask is closed over the letters' gaps, so a box is one outline.
+  int hell_schliessen_b = 9, hell_schliessen_h = 5;
+  // The frame's warm mask: first its own broken pixels are joined, then the box it
+  // frames is filled, so that frame and inside are one outline.
+  int warm_schliessen = 3;
+  int rahmen_fuellen_b = 21, rahmen_fuellen_h = 9;
+  // The frame line's width in reference pixels.
+  double rahmen_dicke_px = 2.0;
+  bool operator==(const Shopsuche&) const = default;
+};
+
 inline constexpr const char* QUELLE_DYNAMISCH = "dynamisch";
 inline constexpr const char* QUELLE_KEIN_LADEN = "kein_laden";
 inline constexpr const char* QUELLE_FEST = "fest";
@@ -183,23 +210,14 @@ struct ShopFund {
 };
 void to_json(json_io::Json& j, const ShopFund& f);
 
-// The shop in the image, or nothing when no shop is open. width and height are the
-// window's client size when the image is only part of it (absent: the image size);
-// content is a measured played area (absent: content_rect_for of width and height).
-std::optional<ShopFund> detect_shop_fund(const cv::Mat& img, std::optional<int> width = {},
-                                         std::optional<int> height = {},
-                                         const std::optional<ContentRect>& content = {});
+// The shop in the frame's picture, or nothing when no shop is open.
+std::optional<ShopFund> detect_shop_fund(const Bildrahmen& r, const Shopsuche& k = {});
 // The field centres in reading order; empty when no shop is open.
-std::vector<Punkt> detect_shop_slots(const cv::Mat& img, std::optional<int> width = {},
-                                     std::optional<int> height = {}, const std::optional<ContentRect>& content = {});
-bool ist_shop_offen(const cv::Mat& img, std::optional<int> width = {}, std::optional<int> height = {},
-                    const std::optional<ContentRect>& content = {});
+std::vector<Punkt> detect_shop_slots(const Bildrahmen& r);
+bool ist_shop_offen(const Bildrahmen& r);
 // Found centres with "dynamisch"; without a shop an empty list with "kein_laden",
 // or with rueckfall the six calibrated centres with "fest".
-std::pair<std::vector<Punkt>, std::string> shop_slots_for(const cv::Mat& img, std::optional<int> width = {},
-                                                          std::optional<int> height = {},
-                                                          const std::optional<ContentRect>& content = {},
-                                                          bool rueckfall = false);
+std::pair<std::vector<Punkt>, std::string> shop_slots_for(const Bildrahmen& r, bool rueckfall = false);
 // Crops of the shop crop size around any centres, moved inside the window.
 std::vector<Kasten> shop_slot_rects_for(const std::vector<Punkt>& zentren, int width, int height,
                                         const std::optional<ContentRect>& content = {});
@@ -220,12 +238,13 @@ struct Suchbox {
 Suchbox suchbox_fuer(const ContentRect& c, int bild_breite, int bild_hoehe);
 // oeffnen > 0 first opens the gold mask with a square of that side: on a JPEG picture
 // the colour around a coin bleeds and may join it to a gold spot beside it.
-std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch, int oeffnen = 0);
+std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch, int oeffnen = 0,
+                                  const Shopsuche& k = {});
 std::vector<std::vector<Punkt>> reihen_gruppieren(const std::vector<Punkt>& muenzen, int ch);
 // Label box centre x in the strip centred at zeile across x0..x1, sorted.
-std::vector<int> labels_hell(const cv::Mat& img, int zeile, int x0, int x1, int ch);
-std::vector<int> labels_rahmen(const cv::Mat& img, int zeile, int x0, int x1, int ch);
-std::vector<int> labels_finden(const cv::Mat& img, int zeile, int x0, int x1, int ch);
+std::vector<int> labels_hell(const cv::Mat& img, int zeile, int x0, int x1, int ch, const Shopsuche& k = {});
+std::vector<int> labels_rahmen(const cv::Mat& img, int zeile, int x0, int x1, int ch, const Shopsuche& k = {});
+std::vector<int> labels_finden(const cv::Mat& img, int zeile, int x0, int x1, int ch, const Shopsuche& k = {});
 // Rows of the shelf band under a field centre at item_y (end exclusive, not limited to the image).
 std::pair<int, int> regal_band(int item_y, int ch);
 // Pixels set in a row of a 0/255 mask after cv::morphologyEx's closing with a

@@ -14,12 +14,14 @@
 #include "foundation/helfer.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/hsv_maske.hpp"
+#include "recognition/referenzlayout.hpp"
 #include "recognition/teilgedaechtnis.hpp"
 
 namespace qv::capture {
 namespace {
 
 using helfer::ganz;
+using referenzlayout::anteil;
 
 // Bounding boxes (with contour area) of the outer contours of a mask.
 struct Umriss {
@@ -79,12 +81,12 @@ bool label_groesse(const cv::Rect& b, int ch) {
 
 // The strip of half height halb centred at zeile across x0..x1, or nothing when it
 // leaves the image at the top or bottom or is too narrow.
-std::optional<cv::Rect> streifen(const cv::Mat& img, int zeile, int halb, int x0, int x1) {
+std::optional<cv::Rect> streifen(const cv::Mat& img, int zeile, int halb, int x0, int x1, const Shopsuche& k) {
   const int oben = zeile - halb, unten = zeile + halb;
-  if (oben < 0 || unten > img.rows || x1 - x0 < 32) return std::nullopt;
+  if (oben < 0 || unten > img.rows || x1 - x0 < k.min_breite) return std::nullopt;
   x0 = std::max(0, x0);
   x1 = std::min(img.cols, x1);
-  if (x1 - x0 < 32) return std::nullopt;
+  if (x1 - x0 < k.min_breite) return std::nullopt;
   return cv::Rect(x0, oben, x1 - x0, unten - oben);
 }
 
@@ -119,7 +121,7 @@ std::vector<Platz> verschmelzen(const std::vector<int>& muenz_spalten, const std
   return plaetze;
 }
 
-int muenz_spalte(const Punkt& muenze, int ch) { return ganz(muenze.first + DX_MUENZE * ch); }
+int muenz_spalte(const Punkt& muenze, int ch) { return ganz(muenze.first + anteil(referenzlayout::DX_MUENZE_PX) * ch); }
 
 std::optional<Punkt> muenze_zu(const std::vector<Punkt>& reihe, int feld_x, int ch) {
   std::optional<Punkt> beste;
@@ -193,24 +195,24 @@ matcher::Teilgedaechtnis<bool>& eis_gedaechtnis() {
 }
 
 // The part of the frame the shelf test looks at; nothing when it is too small.
-std::optional<cv::Rect> regal_rechteck(const cv::Mat& img, int item_y, int x0, int x1, int ch) {
+std::optional<cv::Rect> regal_rechteck(const cv::Mat& img, int item_y, int x0, int x1, int ch, const Shopsuche& k) {
   auto [y0, y1] = regal_band(item_y, ch);
   y0 = std::max(0, y0);
   y1 = std::min(img.rows, y1);
   x0 = std::max(0, x0);
   x1 = std::min(img.cols, x1);
-  if (y1 - y0 < 8 || x1 - x0 < 64) return std::nullopt;
+  if (y1 - y0 < k.min_regal_hoehe || x1 - x0 < k.min_regal_breite) return std::nullopt;
   return cv::Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
 // A horizontal edge across the share of the band: the pieces of one edge that
 // items standing on it interrupt are joined row by row, until one row reaches it.
-bool regal_im_band(const cv::Mat& band) {
+bool regal_im_band(const cv::Mat& band, const Shopsuche& k) {
   cv::Mat kanten;
-  cv::Canny(grau_von(band), kanten, 60, 180);
+  cv::Canny(grau_von(band), kanten, k.regal_kante_unten, k.regal_kante_oben);
   const double noetig = REGAL_ANTEIL * band.cols;
   for (int y = 0; y < kanten.rows; ++y) {
-    if (geschlossen_gesetzt(kanten.ptr<uchar>(y), kanten.cols, 121) >= noetig) return true;
+    if (geschlossen_gesetzt(kanten.ptr<uchar>(y), kanten.cols, k.regal_luecke) >= noetig) return true;
   }
   return false;
 }
@@ -222,20 +224,20 @@ matcher::Teilgedaechtnis<bool>& regal_gedaechtnis() {
   return gemerkt;
 }
 
-std::optional<ShopFund> shop_suche(const cv::Mat& roh, std::optional<int> width, std::optional<int> height,
-                                   const std::optional<ContentRect>& content) {
+std::optional<ShopFund> shop_suche(const Bildrahmen& rahmen, const Shopsuche& k) {
+  const cv::Mat& roh = rahmen.bild;
   if (roh.empty()) return std::nullopt;
   cv::Mat img = roh;
   if (roh.channels() == 4) cv::cvtColor(roh, img, cv::COLOR_BGRA2BGR);
   // A grey frame has no gold and no ice: nothing to find.
   if (img.channels() != 3 || img.depth() != CV_8U) return std::nullopt;
 
-  const ContentRect c = content.value_or(content_rect_for(width.value_or(img.cols), height.value_or(img.rows)));
+  const ContentRect& c = rahmen.bereich;
   const int ch = c.height;
-  if (ch < 200) return std::nullopt;
+  if (ch < k.min_hoehe) return std::nullopt;
   const Suchbox box = suchbox_fuer(c, img.cols, img.rows);
 
-  const auto alle_muenzen = muenzen_finden(img, box, ch);
+  const auto alle_muenzen = muenzen_finden(img, box, ch, 0, k);
   if (alle_muenzen.size() < 2) return std::nullopt;
   const auto reihen = reihen_gruppieren(alle_muenzen, ch);
   if (reihen.empty() || static_cast<int>(reihen.size()) > MAX_REIHEN_ROH) return std::nullopt;
@@ -261,14 +263,17 @@ std::optional<ShopFund> shop_suche(const cv::Mat& roh, std::optional<int> width,
   std::vector<std::function<void()>> label_suche;
   for (std::size_t r = 0; r < reihen.size(); ++r) {
     const int cy = ganz(mittel_y(reihen[r]));
-    zeilen[r].item_y = ganz(cy + DY_MUENZE * ch);
-    baender.push_back(regal_rechteck(img, zeilen[r].item_y, box.x0, box.x1, ch));
-    label_suche.emplace_back([&, r, zeile = ganz(cy + DY_LABEL * ch)] {
-      for (int lx : labels_finden(img, zeile, box.x0, box.x1, ch))
-        zeilen[r].label_spalten.push_back(ganz(lx + DX_LABEL * ch));
+    zeilen[r].item_y = ganz(cy + anteil(referenzlayout::DY_MUENZE_PX) * ch);
+    baender.push_back(regal_rechteck(img, zeilen[r].item_y, box.x0, box.x1, ch, k));
+    label_suche.emplace_back([&, r, zeile = ganz(cy + anteil(referenzlayout::DY_LABEL_PX) * ch)] {
+      for (int lx : labels_finden(img, zeile, box.x0, box.x1, ch, k))
+        zeilen[r].label_spalten.push_back(ganz(lx + anteil(referenzlayout::DX_LABEL_PX) * ch));
     });
   }
-  Teilpruefung regale(regal_gedaechtnis(), img, baender, regal_im_band, label_suche);
+  // Answers found with other knobs are no answers for these.
+  matcher::Teilgedaechtnis<bool> eigenes(1);
+  Teilpruefung regale(k == Shopsuche{} ? regal_gedaechtnis() : eigenes, img, baender,
+                      [&k](const cv::Mat& band) { return regal_im_band(band, k); }, label_suche);
   faeden::in_zwei_haelften(SUCHFADEN, label_suche);
   const std::vector<bool> regal = regale.antworten();  // no band: no shelf
   for (std::size_t r = 0; r < reihen.size(); ++r) zeilen[r].regal = regal[r];
@@ -313,7 +318,7 @@ std::optional<ShopFund> shop_suche(const cv::Mat& roh, std::optional<int> width,
 
     for (const auto& p : plaetze) {
       const bool nah = std::any_of(muenz_spalten.begin(), muenz_spalten.end(),
-                                   [&](int mx) { return std::abs(p.x - mx) <= 1.35 * schritt; });
+                                   [&](int mx) { return std::abs(p.x - mx) <= k.label_reichweite * schritt; });
       if (p.muenze || nah) z.behalten.push_back(p);
     }
     gepruefte_reihen.push_back(r);
@@ -399,30 +404,19 @@ void to_json(json_io::Json& j, const ShopFund& f) {
   j["eis_reihen"] = f.eis_reihen;
 }
 
-std::optional<ShopFund> detect_shop_fund(const cv::Mat& img, std::optional<int> width, std::optional<int> height,
-                                         const std::optional<ContentRect>& content) {
-  return shop_suche(img, width, height, content);
-}
+std::optional<ShopFund> detect_shop_fund(const Bildrahmen& r, const Shopsuche& k) { return shop_suche(r, k); }
 
-std::vector<Punkt> detect_shop_slots(const cv::Mat& img, std::optional<int> width, std::optional<int> height,
-                                     const std::optional<ContentRect>& content) {
-  auto fund = shop_suche(img, width, height, content);
+std::vector<Punkt> detect_shop_slots(const Bildrahmen& r) {
+  auto fund = shop_suche(r, {});
   return fund ? std::move(fund->zentren) : std::vector<Punkt>{};
 }
 
-bool ist_shop_offen(const cv::Mat& img, std::optional<int> width, std::optional<int> height,
-                    const std::optional<ContentRect>& content) {
-  return shop_suche(img, width, height, content).has_value();
-}
+bool ist_shop_offen(const Bildrahmen& r) { return shop_suche(r, {}).has_value(); }
 
-std::pair<std::vector<Punkt>, std::string> shop_slots_for(const cv::Mat& img, std::optional<int> width,
-                                                          std::optional<int> height,
-                                                          const std::optional<ContentRect>& content, bool rueckfall) {
-  if (auto fund = shop_suche(img, width, height, content)) return {std::move(fund->zentren), QUELLE_DYNAMISCH};
+std::pair<std::vector<Punkt>, std::string> shop_slots_for(const Bildrahmen& r, bool rueckfall) {
+  if (auto fund = shop_suche(r, {})) return {std::move(fund->zentren), QUELLE_DYNAMISCH};
   if (!rueckfall) return {{}, QUELLE_KEIN_LADEN};
-  const int w = width.value_or(img.empty() ? 1 : img.cols);
-  const int h = height.value_or(img.empty() ? 1 : img.rows);
-  return {slot_centers_for(w, h, content), QUELLE_FEST};
+  return {slot_centers_for(r.bild.cols, r.bild.rows, r.bereich), QUELLE_FEST};
 }
 
 std::vector<Kasten> shop_slot_rects_for(const std::vector<Punkt>& zentren, int width, int height,
@@ -470,8 +464,8 @@ Suchbox suchbox_fuer(const ContentRect& c, int bild_breite, int bild_hoehe) {
   return b;
 }
 
-std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch, int oeffnen) {
-  if (box.x1 - box.x0 < 32 || box.y1 - box.y0 < 32 || img.channels() != 3) return {};
+std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch, int oeffnen, const Shopsuche& k) {
+  if (box.x1 - box.x0 < k.min_breite || box.y1 - box.y0 < k.min_breite || img.channels() != 3) return {};
   // The search box is a large part of the frame: its halves are masked side by side.
   const cv::Mat teil = img(cv::Rect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0));
   cv::Mat gold(teil.size(), CV_8UC1);
@@ -484,7 +478,7 @@ std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch
   faeden::in_zwei_haelften(SUCHFADEN, {[&] { haelfte(0, mitte); }, [&] { haelfte(mitte, teil.rows); }});
   if (oeffnen > 0)
     cv::morphologyEx(gold, gold, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {oeffnen, oeffnen}));
-  const double d = MUENZE_D * ch;
+  const double d = anteil(referenzlayout::MUENZE_D_PX) * ch;
   std::vector<Punkt> muenzen;
   for (const auto& [b, flaeche] : umrisse(gold)) {
     const auto seite_ok = [&](int s) { return s >= MUENZE_MIN * d && s <= MUENZE_MAX * d; };
@@ -518,15 +512,15 @@ std::vector<std::vector<Punkt>> reihen_gruppieren(const std::vector<Punkt>& muen
   return reihen;
 }
 
-std::vector<int> labels_hell(const cv::Mat& img, int zeile, int x0, int x1, int ch) {
-  const auto s = streifen(img, zeile, std::max(LABEL_HALB_MIN, ganz(LABEL_HALB * ch)), x0, x1);
+std::vector<int> labels_hell(const cv::Mat& img, int zeile, int x0, int x1, int ch, const Shopsuche& k) {
+  const auto s = streifen(img, zeile, std::max(LABEL_HALB_MIN, ganz(LABEL_HALB * ch)), x0, x1, k);
   if (!s) return {};
   // The boxes are semi-transparent: the strip's own median is the background they lighten.
   const cv::Mat grau = grau_von(img(*s));
   cv::Mat hell;
   cv::threshold(grau, hell, median(grau) + LABEL_UEBER, 255, cv::THRESH_BINARY);
   std::vector<int> mitten;
-  for (const auto& [b, flaeche] : umrisse(schliessen(hell, 9, 5))) {
+  for (const auto& [b, flaeche] : umrisse(schliessen(hell, k.hell_schliessen_b, k.hell_schliessen_h))) {
     if (label_groesse(b, ch) && flaeche >= LABEL_FUELL * b.width * b.height) {
       mitten.push_back(s->x + b.x + floor_div(b.width, 2));
     }
@@ -535,13 +529,14 @@ std::vector<int> labels_hell(const cv::Mat& img, int zeile, int x0, int x1, int 
   return mitten;
 }
 
-std::vector<int> labels_rahmen(const cv::Mat& img, int zeile, int x0, int x1, int ch) {
+std::vector<int> labels_rahmen(const cv::Mat& img, int zeile, int x0, int x1, int ch, const Shopsuche& k) {
   if (img.channels() != 3) return {};
-  const auto s = streifen(img, zeile, std::max(RAHMEN_HALB_MIN, ganz(RAHMEN_HALB * ch)), x0, x1);
+  const auto s = streifen(img, zeile, std::max(RAHMEN_HALB_MIN, ganz(RAHMEN_HALB * ch)), x0, x1, k);
   if (!s) return {};
-  const cv::Mat warm = schliessen(hsv_maske(img(*s), RAHMEN_HSV_MIN, RAHMEN_HSV_MAX), 3, 3);
-  const cv::Mat gefuellt = schliessen(warm, 21, 9);
-  const int dick = std::max(1, ganz(2.0 * ch / 1440));
+  const cv::Mat warm =
+      schliessen(hsv_maske(img(*s), RAHMEN_HSV_MIN, RAHMEN_HSV_MAX), k.warm_schliessen, k.warm_schliessen);
+  const cv::Mat gefuellt = schliessen(warm, k.rahmen_fuellen_b, k.rahmen_fuellen_h);
+  const int dick = std::max(1, ganz(k.rahmen_dicke_px * ch / referenzlayout::REF_HOEHE));
   std::vector<int> mitten;
   for (const auto& [b, flaeche] : umrisse(gefuellt)) {
     if (!label_groesse(b, ch)) continue;
@@ -563,9 +558,9 @@ std::vector<int> labels_rahmen(const cv::Mat& img, int zeile, int x0, int x1, in
   return mitten;
 }
 
-std::vector<int> labels_finden(const cv::Mat& img, int zeile, int x0, int x1, int ch) {
-  auto rahmen = labels_rahmen(img, zeile, x0, x1, ch);
-  auto hell = labels_hell(img, zeile, x0, x1, ch);
+std::vector<int> labels_finden(const cv::Mat& img, int zeile, int x0, int x1, int ch, const Shopsuche& k) {
+  auto rahmen = labels_rahmen(img, zeile, x0, x1, ch, k);
+  auto hell = labels_hell(img, zeile, x0, x1, ch, k);
   if (rahmen.empty()) return hell;
   if (hell.empty()) return rahmen;
   hell.insert(hell.end(), rahmen.begin(), rahmen.end());
@@ -578,7 +573,8 @@ std::vector<int> labels_finden(const cv::Mat& img, int zeile, int x0, int x1, in
 }
 
 std::pair<int, int> regal_band(int item_y, int ch) {
-  return {ganz(item_y + DY_REGAL_MIN * ch), ganz(item_y + DY_REGAL_MAX * ch)};
+  return {ganz(item_y + anteil(referenzlayout::DY_REGAL_MIN_PX) * ch),
+          ganz(item_y + anteil(referenzlayout::DY_REGAL_MAX_PX) * ch)};
 }
 
 int geschlossen_gesetzt(const uchar* zeile, int n, int kern) {

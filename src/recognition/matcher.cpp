@@ -17,6 +17,7 @@
 #include "foundation/pywerte.hpp"
 #include "recognition/flaechenmittel.hpp"
 #include "recognition/maskenkorrelation.hpp"
+#include "recognition/referenzlayout.hpp"
 
 namespace qv::matcher {
 
@@ -168,7 +169,7 @@ std::optional<Vorlagenpaar> vorbereiten(const fs::path& datei, const Einstellung
   cv::merge(std::vector<cv::Mat>{kanaele[0](rahmen), kanaele[1](rahmen), kanaele[2](rahmen)}, bgr);
   // Semi-transparent glow is animated in the game and never matches the still
   // sprite: only the solid core takes part.
-  const cv::Mat kern = alpha(rahmen) >= CORE_ALPHA;
+  const cv::Mat kern = alpha(rahmen) >= referenzlayout::KERN_ALPHA;
 
   cv::Mat fein = bgr.clone();
   weichzeichnen(fein, blur);

@@ -39,7 +39,6 @@ inline constexpr auto SHOP_SLOT_CENTERS = capture::SHOP_SLOT_CENTERS;
 inline constexpr auto SLOT_SIZE = capture::SLOT_SIZE;
 inline constexpr double SPRITE_SCALE = capture::SPRITE_SCALE;
 inline constexpr double MATCH_THRESHOLD = 0.55;
-inline constexpr int CORE_ALPHA = 200;
 inline constexpr int MAX_WORKERS = 16;
 inline constexpr int MATCH_BLUR = 7;
 // Shards are pickups, not items: never matched.

@@ -12,6 +12,7 @@
 #include "foundation/helfer.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
+#include "recognition/referenzlayout.hpp"
 
 namespace qv::paket_lesen {
 
@@ -78,9 +79,9 @@ std::optional<capture::ShopFund> aus_muenzen(const cv::Mat& bild, const capture:
     double cy = 0.0;
     for (const auto& m : reihe) cy += m.second;
     cy /= static_cast<double>(reihe.size());
-    const int item_y = helfer::ganz(cy + capture::DY_MUENZE * ch);
+    const int item_y = helfer::ganz(cy + referenzlayout::anteil(referenzlayout::DY_MUENZE_PX) * ch);
     for (const auto& m : reihe) {
-      const capture::Punkt zentrum{helfer::ganz(m.first + capture::DX_MUENZE * ch), item_y};
+      const capture::Punkt zentrum{helfer::ganz(m.first + referenzlayout::anteil(referenzlayout::DX_MUENZE_PX) * ch), item_y};
       const auto [x, y, w, h] = capture::kasten_um(zentrum, capture::slot_size_for(bild.cols, bild.rows, c), bild.cols, bild.rows);
       fund.zentren.push_back(zentrum);
       fund.muenz_pos.emplace_back(m);
@@ -96,8 +97,9 @@ std::optional<capture::ShopFund> aus_muenzen(const cv::Mat& bild, const capture:
 
 std::optional<std::vector<Streifen>> streifen_des_bildes(const cv::Mat& bild, std::optional<std::size_t> felder) {
   if (bild.empty() || bild.channels() != 3) return std::nullopt;
-  const capture::ContentRect c = capture::content_rect_for(bild.cols, bild.rows);
-  auto gefunden = capture::detect_shop_fund(bild, bild.cols, bild.rows, c);
+  const capture::Bildrahmen rahmen = capture::bildrahmen(bild);
+  const capture::ContentRect& c = rahmen.bereich;
+  auto gefunden = capture::detect_shop_fund(rahmen);
   // A picture known to show a shop of so many fields: a coin under every field places them.
   if (!gefunden && felder) {
     gefunden = aus_muenzen(bild, c);

@@ -13,6 +13,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
+#include "recognition/referenzlayout.hpp"
 
 namespace qv::paket_lesen {
 namespace {
@@ -77,8 +78,8 @@ cv::Mat label_streifen(const cv::Mat& bild, int fx, int fy, const std::optional<
   if (bild.empty() || ch < 200) return {};
   // Where the label stands: its centre 241 above the coin's centre, the field's centre
   // 131 above the coin's, the field's centre 1 left of the label's.
-  using capture::DX_LABEL_PX, capture::DY_LABEL_PX, capture::DY_MUENZE_PX;
-  const double f = ch / capture::REF_HOEHE;
+  using referenzlayout::DX_LABEL_PX, referenzlayout::DY_LABEL_PX, referenzlayout::DY_MUENZE_PX;
+  const double f = referenzlayout::massstab(ch);
   double cy = muenze ? muenze->second + DY_LABEL_PX * f : fy + (DY_LABEL_PX - DY_MUENZE_PX) * f;
   const double cx = fx - DX_LABEL_PX * f;
   cy += DY_FEIN * f;
@@ -442,7 +443,7 @@ Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren, bool dop
 Befund PaketLeser::lies_feld(const cv::Mat& bild, int fx, int fy, const std::optional<Punkt>& muenze, int ch,
                              bool eingefroren) const {
   if (saetze_.empty()) return leer("keine Vorlagen");
-  return lies_streifen(label_streifen(bild, fx, fy, muenze, ch), eingefroren, ch / capture::REF_HOEHE);
+  return lies_streifen(label_streifen(bild, fx, fy, muenze, ch), eingefroren, referenzlayout::massstab(ch));
 }
 
 std::vector<Befund> PaketLeser::lies_alle(const cv::Mat& bild, const capture::FundAnsicht& fund, int ch) const {
@@ -453,14 +454,11 @@ std::vector<Befund> PaketLeser::lies_alle(const cv::Mat& bild, const capture::Fu
   return aus;
 }
 
-std::vector<Befund> lies_shop(const cv::Mat& bild, std::optional<int> breite, std::optional<int> hoehe,
-                              const PaketLeser* leser) {
-  const int w = breite.value_or(bild.cols), h = hoehe.value_or(bild.rows);
-  const capture::ContentRect c = capture::content_rect_for(w, h);
-  const auto fund = capture::detect_shop_fund(bild, w, h, c);
+std::vector<Befund> lies_shop(const capture::Bildrahmen& r, const PaketLeser* leser) {
+  const auto fund = capture::detect_shop_fund(r);
   if (!fund) return {};
-  if (leser) return leser->lies_alle(bild, *fund, c.height);
-  return PaketLeser().lies_alle(bild, *fund, c.height);
+  if (leser) return leser->lies_alle(r.bild, *fund, r.bereich.height);
+  return PaketLeser().lies_alle(r.bild, *fund, r.bereich.height);
 }
 
 }  // namespace qv::paket_lesen

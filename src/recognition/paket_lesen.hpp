@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 using capture::Punkt;
 using Json = json_io::Json;
 
-// Reference measures in pixels of a played height of capture::REF_HOEHE (1440); f = ch / 1440.
+// Reference measures in pixels of a played height of referenzlayout::REF_HOEHE; f = massstab(ch).
 inline constexpr int STREIFEN_B = 260, STREIFEN_H = 46;
 inline constexpr int VORLAGE_B = 96, VORLAGE_H = 26;
 // The template's nominal place in the strip: centred.
@@ -170,7 +170,7 @@ class PaketLeser {
   // Every template's best value and place in the strip's search window, best first;
   // equal values keep the order of languages and manifests. oben_anteil < 1 matches
   // only the template's upper rows (a frozen field's label is partly under ice).
-  // massstab is the scale f = ch / 1440 of the picture the strip was cut from: below
+  // massstab is the scale f = referenzlayout::massstab(ch) of the picture the strip was cut from: below
   // 1 the strip was enlarged from fewer pixels, and the templates are compared as
   // such a strip shows them (see vorlagen_bei).
   // groesse scales the templates' words about their centre (a word drawn a little
@@ -206,10 +206,8 @@ class PaketLeser {
   std::shared_ptr<Massstaebe> massstaebe_;
 };
 
-// Finds the shop fields itself (played area of breite x hoehe, default the picture's
-// size) and reads every field's label with the given reader, or a new one; empty
-// when no shop is found.
-std::vector<Befund> lies_shop(const cv::Mat& bild, std::optional<int> breite = std::nullopt,
-                              std::optional<int> hoehe = std::nullopt, const PaketLeser* leser = nullptr);
+// Finds the shop fields in the frame itself and reads every field's label with the
+// given reader, or a new one; empty when no shop is found.
+std::vector<Befund> lies_shop(const capture::Bildrahmen& r, const PaketLeser* leser = nullptr);
 
 }  // namespace qv::paket_lesen

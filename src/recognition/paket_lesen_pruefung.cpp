@@ -93,7 +93,7 @@ int selbstpruefung() {
     erwartet += static_cast<int>(pakete.size());
     const auto bild = bild_laden(p, "referenz/" + name);
     if (!bild) continue;
-    const auto befunde = lies_shop(*bild, std::nullopt, std::nullopt, &leser);
+    const auto befunde = lies_shop(capture::bildrahmen(*bild), &leser);
     for (std::size_t i = 0; i < pakete.size(); ++i) {
       ++gelesen;
       const Befund b = i < befunde.size() ? befunde[i] : leer("kein Feld");
@@ -107,7 +107,7 @@ int selbstpruefung() {
 
   std::cout << "=== 3. Eingefrorenes Referenzbild ===\n";
   if (const auto bild = bild_laden(p, "referenz/shop_eingefroren.png")) {
-    const auto befunde = lies_shop(*bild, std::nullopt, std::nullopt, &leser);
+    const auto befunde = lies_shop(capture::bildrahmen(*bild), &leser);
     bool falsch = false;
     for (std::size_t i = 0; i < GOLD_EIS.size(); ++i) {
       const Befund b = i < befunde.size() ? befunde[i] : leer("kein Feld");
@@ -124,7 +124,7 @@ int selbstpruefung() {
     const auto bild = bild_laden(p, name);
     if (!bild) continue;
     int behauptet = 0;
-    for (const auto& b : lies_shop(*bild, std::nullopt, std::nullopt, &leser)) behauptet += b.paket.has_value();
+    for (const auto& b : lies_shop(capture::bildrahmen(*bild), &leser)) behauptet += b.paket.has_value();
     p.pruefe(behauptet == 0, fmt::format("{}: kein Paket behauptet", name), fmt::format("{} Paket(e)", behauptet));
   }
 
@@ -135,7 +135,7 @@ int selbstpruefung() {
     constexpr int N = 30;
     std::size_t felder = 0;
     const auto anfang = std::chrono::steady_clock::now();
-    for (int i = 0; i < N; ++i) felder = lies_shop(bild, std::nullopt, std::nullopt, &leser).size();
+    for (int i = 0; i < N; ++i) felder = lies_shop(capture::bildrahmen(bild), &leser).size();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - anfang).count() / N;
     p.info(fmt::format("{:.1f} ms je Bild, {:.1f} ms je Feld", ms, felder ? ms / felder : 0.0));
   }

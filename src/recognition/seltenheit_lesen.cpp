@@ -10,11 +10,13 @@
 
 #include "foundation/helfer.hpp"
 #include "foundation/pywerte.hpp"
+#include "recognition/referenzlayout.hpp"
 
 namespace qv::seltenheit_lesen {
 namespace {
 
 using helfer::ganz;
+using referenzlayout::anteil, referenzlayout::PREIS_DX0_PX, referenzlayout::PREIS_DX1_PX, referenzlayout::PREIS_DY_PX;
 
 std::array<double, 3> normiert(const std::array<double, 3>& c) {
   const double s = 255.0 / std::max({c[0], c[1], c[2], 1.0});
@@ -66,8 +68,10 @@ Zuordnung tafelfarbe_zuordnen(const std::array<double, 3>& rgb) {
 Kern ziffernkern(const cv::Mat& bild, const Punkt& muenze, int ch) {
   if (bild.empty()) return {std::nullopt, 0, "kein Bild"};
   const auto [mx, my] = muenze;
-  const int x0 = std::max(0, ganz(mx + PREIS_DX0 * ch)), x1 = std::min(bild.cols, ganz(mx + PREIS_DX1 * ch));
-  const int y0 = std::max(0, ganz(my - PREIS_DY * ch)), y1 = std::min(bild.rows, ganz(my + PREIS_DY * ch));
+  // The price reader's box: the digits' colour is read where the digits are.
+  const double dx0 = anteil(PREIS_DX0_PX) * ch, dx1 = anteil(PREIS_DX1_PX) * ch, dy = anteil(PREIS_DY_PX) * ch;
+  const int x0 = std::max(0, ganz(mx + dx0)), x1 = std::min(bild.cols, ganz(mx + dx1));
+  const int y0 = std::max(0, ganz(my - dy)), y1 = std::min(bild.rows, ganz(my + dy));
   if (x1 - x0 < 8 || y1 - y0 < 6) return {std::nullopt, 0, "Kasten ausserhalb des Bildes"};
   const cv::Mat kasten = bild(cv::Range(y0, y1), cv::Range(x0, x1));
   cv::Mat hsv;
@@ -130,14 +134,12 @@ Messung seltenheit_am_preis(const cv::Mat& bild, const std::optional<Punkt>& mue
   return m;
 }
 
-std::vector<Messung> seltenheiten_zum_fund(const cv::Mat& bild, const std::optional<capture::FundAnsicht>& fund,
-                                           std::optional<int> breite, std::optional<int> hoehe,
-                                           const std::optional<capture::ContentRect>& content) {
+std::vector<Messung> seltenheiten_zum_fund(const capture::Bildrahmen& r,
+                                           const std::optional<capture::FundAnsicht>& fund) {
   std::vector<Messung> aus;
-  if (!fund || bild.empty()) return aus;
-  const capture::ContentRect c = content ? *content : capture::content_rect_for(breite.value_or(bild.cols),
-                                                                                 hoehe.value_or(bild.rows));
-  for (std::size_t i = 0; i < fund->size(); ++i) aus.push_back(seltenheit_am_preis(bild, fund->muenze(i), c.height));
+  if (!fund || r.bild.empty()) return aus;
+  for (std::size_t i = 0; i < fund->size(); ++i)
+    aus.push_back(seltenheit_am_preis(r.bild, fund->muenze(i), r.bereich.height));
   return aus;
 }
 

@@ -43,8 +43,6 @@ std::vector<std::string> tafel_unbelegt();
 
 inline constexpr double MAX_ABSTAND = 25.0;    // greatest accepted distance to the nearest row
 inline constexpr double MIN_VORSPRUNG = 20.0;  // smallest accepted lead over the second nearest
-// The reading box right of the coin, as fractions of the played height ch.
-inline constexpr double PREIS_DX0 = 0.0132, PREIS_DX1 = 0.084, PREIS_DY = 0.0139;
 inline constexpr int KERN_BAND = 12, KERN_V_MIN = 170, KERN_MIN_PIXEL = 8;
 // Remains of the gold coin in the box (hue 0..179).
 inline constexpr std::array<int, 2> MUENZE_H = {15, 40};
@@ -80,9 +78,7 @@ Kern ziffernkern(const cv::Mat& bild, const Punkt& muenze, int ch);
 Messung seltenheit_am_preis(const cv::Mat& bild, const std::optional<Punkt>& muenze, int ch);
 
 // One reading per field of the found shop; empty without a shop or a picture.
-std::vector<Messung> seltenheiten_zum_fund(const cv::Mat& bild, const std::optional<capture::FundAnsicht>& fund,
-                                           std::optional<int> breite = std::nullopt,
-                                           std::optional<int> hoehe = std::nullopt,
-                                           const std::optional<capture::ContentRect>& content = std::nullopt);
+std::vector<Messung> seltenheiten_zum_fund(const capture::Bildrahmen& r,
+                                           const std::optional<capture::FundAnsicht>& fund);
 
 }  // namespace qv::seltenheit_lesen

@@ -202,12 +202,13 @@ struct Gelesen {
 
 std::optional<Gelesen> lesen(const fs::path& pfad, std::string& fehler) {
   const cv::Mat bild = cv::imread(pfad.string(), cv::IMREAD_COLOR);
-  const auto fund = capture::detect_shop_fund(bild);
+  const capture::Bildrahmen rahmen = capture::bildrahmen(bild);
+  const auto fund = capture::detect_shop_fund(rahmen);
   if (!fund) {
     fehler = "kein Laden in " + pfad.filename().string();
     return std::nullopt;
   }
-  const auto preise = shop_preise::preise_zum_fund(bild, *fund);
+  const auto preise = shop_preise::preise_zum_fund(rahmen, *fund);
   if (!preise) {
     fehler = preise.error();
     return std::nullopt;

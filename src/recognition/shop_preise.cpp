@@ -12,6 +12,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
+#include "recognition/referenzlayout.hpp"
 #include "recognition/teilgedaechtnis.hpp"
 
 namespace qv::shop_preise {
@@ -21,6 +22,7 @@ using json_io::Json;
 using ocr_probe::Ziffernsatz;
 
 using helfer::ganz;
+using referenzlayout::anteil, referenzlayout::PREIS_DX0_PX, referenzlayout::PREIS_DX1_PX, referenzlayout::PREIS_DY_PX;
 
 std::mutex satz_sperre;
 Satz gehaltener_satz;
@@ -157,8 +159,9 @@ namespace {
 // nothing when too little of it is inside.
 std::optional<cv::Rect> preis_kasten(capture::Punkt muenze, double ch, cv::Size bild) {
   const auto [mx, my] = muenze;
-  const int x1 = std::max(0, ganz(mx + PREIS_DX0 * ch)), x2 = std::min(bild.width, ganz(mx + PREIS_DX1 * ch));
-  const int y1 = std::max(0, ganz(my - PREIS_DY * ch)), y2 = std::min(bild.height, ganz(my + PREIS_DY * ch));
+  const double dx0 = anteil(PREIS_DX0_PX) * ch, dx1 = anteil(PREIS_DX1_PX) * ch, dy = anteil(PREIS_DY_PX) * ch;
+  const int x1 = std::max(0, ganz(mx + dx0)), x2 = std::min(bild.width, ganz(mx + dx1));
+  const int y1 = std::max(0, ganz(my - dy)), y2 = std::min(bild.height, ganz(my + dy));
   if (x2 - x1 < MIN_KASTEN || y2 - y1 < MIN_KASTEN) return std::nullopt;
   return cv::Rect(x1, y1, x2 - x1, y2 - y1);
 }
@@ -205,13 +208,12 @@ Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, c
 }
 
 std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
-    const cv::Mat& bild, std::size_t felder, const std::vector<std::optional<capture::Punkt>>& muenz_pos,
-    std::optional<int> breite, std::optional<int> hoehe, std::optional<capture::ContentRect> content,
+    const capture::Bildrahmen& rahmen, std::size_t felder, const std::vector<std::optional<capture::Punkt>>& muenz_pos,
     const Ziffernsatz* satz) {
+  const cv::Mat& bild = rahmen.bild;
+  const capture::ContentRect& c = rahmen.bereich;
   std::vector<std::optional<int>> preise;
   if (bild.empty()) return preise;
-  const capture::ContentRect c =
-      content.value_or(capture::content_rect_for(breite.value_or(bild.cols), hoehe.value_or(bild.rows)));
   Satz gehalten;
   if (!satz) {
     auto r = ziffernsatz();
@@ -254,9 +256,8 @@ std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
 }
 
 std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
-    const cv::Mat& bild, const capture::ShopFund& fund, std::optional<int> breite, std::optional<int> hoehe,
-    std::optional<capture::ContentRect> content, const Ziffernsatz* satz) {
-  return preise_zum_fund(bild, fund.zentren.size(), fund.muenz_pos, breite, hoehe, content, satz);
+    const capture::Bildrahmen& rahmen, const capture::ShopFund& fund, const Ziffernsatz* satz) {
+  return preise_zum_fund(rahmen, fund.zentren.size(), fund.muenz_pos, satz);
 }
 
 std::vector<std::string> vorlagen_erneuern(const fs::path& ordner, const fs::path& programm) {

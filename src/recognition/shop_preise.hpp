@@ -20,10 +20,7 @@ namespace qv::shop_preise {
 
 namespace fs = std::filesystem;
 
-// The reading box and the accepted glyph sizes, as shares of the played height.
-inline constexpr double PREIS_DX0 = 0.0132;
-inline constexpr double PREIS_DX1 = 0.084;
-inline constexpr double PREIS_DY = 0.0139;
+// The accepted glyph sizes, as shares of the played height (the reading box is the shop's layout).
 inline constexpr std::array<double, 2> ZIFFER_H = {0.017, 0.03};
 inline constexpr std::array<double, 2> ZIFFER_B = {0.008, 0.026};
 inline constexpr int MAX_ZIFFERN = 3;
@@ -72,18 +69,15 @@ std::expected<Satz, std::string> ziffernsatz(bool neu = false);
 Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, const ocr_probe::Ziffernsatz* satz = nullptr);
 
 // One price or nothing per field: felder fields, coin positions in field order
-// (padded with nothing up to felder). Picture BGR or grey; width and height default
-// to the picture's; satz defaults to the price set. Errors: the shared manifest is not JSON.
+// (padded with nothing up to felder). Picture BGR or grey; satz defaults to the
+// price set. Errors: the shared manifest is not JSON.
 std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
-    const cv::Mat& bild, std::size_t felder, const std::vector<std::optional<capture::Punkt>>& muenz_pos,
-    std::optional<int> breite = std::nullopt, std::optional<int> hoehe = std::nullopt,
-    std::optional<capture::ContentRect> content = std::nullopt, const ocr_probe::Ziffernsatz* satz = nullptr);
+    const capture::Bildrahmen& rahmen, std::size_t felder, const std::vector<std::optional<capture::Punkt>>& muenz_pos,
+    const ocr_probe::Ziffernsatz* satz = nullptr);
 
 // The same for the fields of a found shop, in its field order.
 std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
-    const cv::Mat& bild, const capture::ShopFund& fund, std::optional<int> breite = std::nullopt,
-    std::optional<int> hoehe = std::nullopt, std::optional<capture::ContentRect> content = std::nullopt,
-    const ocr_probe::Ziffernsatz* satz = nullptr);
+    const capture::Bildrahmen& rahmen, const capture::ShopFund& fund, const ocr_probe::Ziffernsatz* satz = nullptr);
 
 // Cuts the own templates anew from the reference pictures below programm (the
 // program's own folder when empty) into ordner; one message per row of NEUE_ZIFFERN. Accepted

@@ -23,6 +23,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
 #include "exchange/einsenden.hpp"
+#include "foundation/spielfakten.hpp"
 #include "foundation/sprache.hpp"
 #include "game/game_control.hpp"
 #include "game/history_archive.hpp"
@@ -349,7 +350,7 @@ TEST_F(Durchgangsfenster, MitDemSpielBeenden) {
   tk::rufen({"update"});
   const std::string exe = test::eigener_spielname();
   app_config::konfiguration().set("spiel.mit_spiel_beenden", true);
-  game_control::Spielsteuerung steuerung(game_control::APPID, exe);
+  game_control::Spielsteuerung steuerung(spielfakten::STEAM_APPID, exe);
   auto* a = anwendung.get();
   steuerung.beim_start([a](const game_control::Spielzustand& z) { a->spaeter([a, z] { a->spiel_da(z); }); });
   steuerung.beim_ende([a](const game_control::Spielzustand&) { a->spaeter([a] { a->spiel_weg({}); }); });

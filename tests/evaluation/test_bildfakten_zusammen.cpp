@@ -26,7 +26,7 @@ TEST(BildfaktenZusammen, ListeVorBild) {
                                          {.paket = "Holy", .zweites_paket = "Flame"},
                                          {.muenze = false}},
                                         "en");
-  const auto b = fakten.beobachtungen(shop.frame.bild, shop.fund);
+  const auto b = fakten.beobachtungen(capture::bildrahmen(shop.frame.bild), shop.fund);
   ASSERT_EQ(b.size(), 4u);
   ASSERT_EQ(b[0], (Beobachtung{"Dark", "epic"}));
   ASSERT_EQ(b[1], (Beobachtung{"Dark", "epic"}));

@@ -23,6 +23,7 @@
 
 #include "foundation/faeden.hpp"
 #include "foundation/pruefrahmen.hpp"
+#include "foundation/spielfakten.hpp"
 #include "game/game_control.hpp"
 #include "platform/autostart.hpp"
 #include "support/anzeige.hpp"
@@ -98,7 +99,7 @@ struct Steamwelt {
 
 TEST(Vorbedingungen, MeldungJeZustandVonSteam) {
   Steamwelt welt;
-  gc::Spielsteuerung steuerung(gc::APPID, SPIEL_EXE);
+  gc::Spielsteuerung steuerung(spielfakten::STEAM_APPID, SPIEL_EXE);
   struct Schritt {
     std::function<void()> vorbereiten;
     bool ok;
@@ -161,7 +162,7 @@ TEST(Steam, BibliothekenUndManifest) {
 }
 
 TEST(Spielsteuerung, LaeuftUndNeueProzessnummerSetztSeitNeu) {
-  gc::Spielsteuerung steuerung(gc::APPID, SPIEL_EXE);
+  gc::Spielsteuerung steuerung(spielfakten::STEAM_APPID, SPIEL_EXE);
   EXPECT_FALSE(steuerung.laeuft());
   Spielprozess erstes;
   ASSERT_TRUE(warte_bis([&] { return steuerung.laeuft(); }));
@@ -195,7 +196,7 @@ struct Meldungen {
 };
 
 TEST(Spielwache, StartUndEndeMitGewesenUndStoppOhneEndmeldung) {
-  gc::Spielsteuerung steuerung(gc::APPID, SPIEL_EXE);
+  gc::Spielsteuerung steuerung(spielfakten::STEAM_APPID, SPIEL_EXE);
   Meldungen meldungen;
   auto weg_start = steuerung.beim_start([&](const gc::Spielzustand& z) {
     std::lock_guard l(meldungen.m);
@@ -291,7 +292,7 @@ TEST(Starten, UebergibtDieSteamAdresseUndMeldetDasAusbleiben) {
   welt.protokoll_registrieren();
   welt.spiel_in_bibliothek();
   fs::create_directories(welt.spielordner());
-  gc::Spielsteuerung steuerung(gc::APPID, SPIEL_EXE);
+  gc::Spielsteuerung steuerung(spielfakten::STEAM_APPID, SPIEL_EXE);
   const auto [ok, meldung] = steuerung.starten();
   EXPECT_TRUE(ok);
   EXPECT_EQ(meldung, "Startbefehl an Steam übergeben (steam://rungameid/5172038). Steam läuft noch nicht und wird "
@@ -328,7 +329,7 @@ TEST(Starten, LaufendesSpielMitFensterWirdStabilGesehen) {
   const fs::path programm = test::neuer_ordner("spielfenster") / SPIEL_EXE;
   fs::copy_file(test::programm("fake_spielfenster"), programm);
 
-  gc::Spielsteuerung steuerung(gc::APPID, SPIEL_EXE);
+  gc::Spielsteuerung steuerung(spielfakten::STEAM_APPID, SPIEL_EXE);
   Meldungen meldungen;
   steuerung.beim_start([&](const gc::Spielzustand& z) {
     std::lock_guard l(meldungen.m);
@@ -385,7 +386,7 @@ TEST(Starten, FensterDasVerschwindetBeginntDieStabileZeitNeu) {
   cv::imwrite(bild.string(), cv::Mat(480, 640, CV_8UC3, cv::Scalar(60, 60, 60)));
   const fs::path programm = test::programmkopie(test::programm("fake_spielfenster"), SPIEL_EXE);
   const test::Spielfensteroptionen optionen{.bild = bild, .breite = 640, .hoehe = 480, .programm = programm};
-  gc::Spielsteuerung steuerung(gc::APPID, SPIEL_EXE);
+  gc::Spielsteuerung steuerung(spielfakten::STEAM_APPID, SPIEL_EXE);
 
   auto fenster = std::make_unique<test::FakeSpielfenster>(optionen);
   Antwort antwort;

@@ -29,7 +29,7 @@ TEST(Bildfakten, GerenderteShopsInBeidenSprachen) {
       for (std::size_t i = ab; i < ab + 7; ++i)
         felder.push_back({.paket = pakete[i], .seltenheit = seltenheiten[i % 4], .eis = i % 4 == 2});
       const auto shop = test::etikettenshop(felder, sprache, 1920, 1080);
-      const auto f = fakten.zum_fund(shop.frame.bild, shop.fund);
+      const auto f = fakten.zum_fund(capture::bildrahmen(shop.frame.bild), shop.fund);
       ASSERT_EQ(f.size(), felder.size());
       for (std::size_t i = 0; i < felder.size(); ++i) {
         SCOPED_TRACE(sprache + " " + felder[i].paket + (felder[i].eis ? " Eis" : ""));
@@ -49,8 +49,7 @@ TEST(Bildfakten, NurDieVerlangtenEtiketten) {
   // A field without a label but with a price, and one with neither.
   const auto shop = test::etikettenshop(
       {{.paket = "Moon", .seltenheit = "epic"}, {.paket = "Dark"}, {.seltenheit = "rare"}, {.muenze = false}}, "de");
-  const auto f = fakten.zum_fund(shop.frame.bild, shop.fund, std::nullopt, std::nullopt, std::nullopt,
-                                 std::vector<bool>{false, true, true});
+  const auto f = fakten.zum_fund(capture::bildrahmen(shop.frame.bild), shop.fund, std::vector<bool>{false, true, true});
   ASSERT_EQ(f.size(), 4u);
   EXPECT_FALSE(f[0].pack);  // the item list has it: not read, but the rarity is
   EXPECT_EQ(f[0].pack_grund, bf::GRUND_LISTE);
@@ -65,7 +64,7 @@ TEST(Bildfakten, NurDieVerlangtenEtiketten) {
   EXPECT_TRUE(f[3].leer());
   EXPECT_EQ(f[3].als_beobachtung(), std::nullopt);
 
-  const auto b = fakten.beobachtungen(shop.frame.bild, shop.fund);
+  const auto b = fakten.beobachtungen(capture::bildrahmen(shop.frame.bild), shop.fund);
   EXPECT_EQ(b, (bf::Beobachtungen{bf::Beobachtung{"Moon", "epic"}, bf::Beobachtung{"Dark", "common"},
                                   bf::Beobachtung{std::nullopt, "rare"}, std::nullopt}));
 }
@@ -76,7 +75,7 @@ TEST(Bildfakten, OhneVorlagenNurSeltenheiten) {
     EXPECT_FALSE(fakten.paket_verfuegbar());
     EXPECT_TRUE(fakten.sprachen().empty());
     const auto shop = test::etikettenshop({{.paket = "Moon", .seltenheit = "rare"}, {.paket = "Holy", .eis = true}}, "en");
-    const auto f = fakten.zum_fund(shop.frame.bild, shop.fund);
+    const auto f = fakten.zum_fund(capture::bildrahmen(shop.frame.bild), shop.fund);
     ASSERT_EQ(f.size(), 2u);
     for (const auto& x : f) EXPECT_EQ(x.pack_grund, "kein Streifen");
     EXPECT_EQ(f[0].rarity, "rare");
@@ -98,12 +97,12 @@ TEST(Bildfakten, OhneVorlagenNurSeltenheiten) {
 TEST(Bildfakten, FehlerGebenLeereFakten) {
   bf::Bildfakten fakten(mitgeliefert());
   const auto shop = test::etikettenshop({{.paket = "Moon"}, {.paket = "Dark"}}, "de");
-  EXPECT_TRUE(fakten.zum_fund(shop.frame.bild, std::nullopt).empty());
-  EXPECT_TRUE(fakten.zum_fund(cv::Mat(), shop.fund).empty());
+  EXPECT_TRUE(fakten.zum_fund(capture::bildrahmen(shop.frame.bild), std::nullopt).empty());
+  EXPECT_TRUE(fakten.zum_fund(capture::bildrahmen(cv::Mat()), shop.fund).empty());
 
   cv::Mat grau;  // not a colour picture: the rarity reader cannot convert it
   cv::extractChannel(shop.frame.bild, grau, 0);
-  const auto f = fakten.zum_fund(grau, shop.fund);
+  const auto f = fakten.zum_fund(capture::bildrahmen(grau), shop.fund);
   ASSERT_EQ(f.size(), 2u);
   for (const auto& x : f) {
     EXPECT_FALSE(x.pack);
@@ -111,7 +110,7 @@ TEST(Bildfakten, FehlerGebenLeereFakten) {
     EXPECT_EQ(x.rarity_grund, "nicht gelesen");
   }
   EXPECT_FALSE(fakten.fehler().empty());
-  EXPECT_EQ(fakten.zum_fund(shop.frame.bild, shop.fund)[1].pack, "Dark");
+  EXPECT_EQ(fakten.zum_fund(capture::bildrahmen(shop.frame.bild), shop.fund)[1].pack, "Dark");
 }
 
 // The self-check passes with the shipped templates and fails without any.

@@ -141,7 +141,8 @@ TEST_P(Durchlauf, KeinLadenVerlorenUndNieEtwasFalschGelesen) {
   for (const auto& szene : szenen(breite, hoehe, items)) {
     const auto frame = r.zeichnen(szene);
     const Json& w = frame.wahrheit["shop"];
-    const auto fund = capture::detect_shop_fund(frame.bild);
+    const capture::Bildrahmen rahmen = capture::bildrahmen(frame.bild);
+    const auto fund = capture::detect_shop_fund(rahmen);
     bool gleich = fund && fund->zentren.size() == w["zentren"].size();
     for (std::size_t i = 0; gleich && i < fund->zentren.size(); ++i) {
       gleich = std::abs(fund->zentren[i].first - w["zentren"][i][0].get<int>()) <= 3 &&
@@ -160,11 +161,10 @@ TEST_P(Durchlauf, KeinLadenVerlorenUndNieEtwasFalschGelesen) {
     a.slot_size = capture::slot_size_for(breite, hoehe);
     a.scale = capture::sprite_scale_for(breite, hoehe);
     const auto treffer = m.match_slots(frame.bild, a);
-    const auto preise = shop_preise::preise_zum_fund(frame.bild, *fund, std::nullopt, std::nullopt, std::nullopt,
-                                                     preissatz->get());
+    const auto preise = shop_preise::preise_zum_fund(rahmen, *fund, preissatz->get());
     ASSERT_TRUE(preise.has_value());
     const auto befunde = pakete.lies_alle(frame.bild, *fund, c.height);
-    const auto selten = seltenheit_lesen::seltenheiten_zum_fund(frame.bild, capture::FundAnsicht(*fund));
+    const auto selten = seltenheit_lesen::seltenheiten_zum_fund(rahmen, capture::FundAnsicht(*fund));
     for (std::size_t i = 0; i < n; ++i) {
       const std::string sprite = w["sprites"][i];
       const int preis = w["preise"][i];
@@ -317,8 +317,7 @@ TEST_P(Preisdurchlauf, VorlagenAusEinerZeichnungLesenDiePreiseEinerAnderen) {
         cv::Mat teil = unberuehrt.clone();
         if (g.jpeg) test::stoeren(teil, s.saat, g.rauschen, g.jpeg);
         teil.copyTo(bild(preisflaeche));
-        const auto preise = shop_preise::preise_zum_fund(bild, muenzen.size(), muenzen, std::nullopt, std::nullopt,
-                                                         std::nullopt, &satz);
+        const auto preise = shop_preise::preise_zum_fund(capture::bildrahmen(bild), muenzen.size(), muenzen, &satz);
         ASSERT_TRUE(preise.has_value());
         for (std::size_t i = 0; i < muenzen.size(); ++i) {
           const int preis = w["preise"][i];

@@ -55,6 +55,29 @@ TEST(Geometrie, RandfaelleDerFlaeche) {
   EXPECT_EQ(capture::slot_size_for(3440, 1440, gemessen), std::pair(115, 115));
 }
 
+// The frame takes the window's client size over the picture's, a measured played
+// area over both, and scales by the played height; the picture's pixels are shared.
+TEST(Geometrie, Bildrahmen) {
+  const cv::Mat teil(100, 200, CV_8UC3, cv::Scalar::all(0));
+  struct Fall {
+    const char* name;
+    capture::Bildrahmen rahmen;
+    ContentRect bereich;
+    double massstab;
+  };
+  const Fall faelle[] = {
+      {"bild", capture::bildrahmen(cv::Mat(1440, 3440, CV_8UC3)), {440, 0, 2560, 1440}, 1.0},
+      {"fenster", capture::bildrahmen(teil, 1920, 1080), {0, 0, 1920, 1080}, 0.75},
+      {"gemessen", capture::bildrahmen(teil, 1920, 1080, ContentRect{10, 20, 1280, 720}), {10, 20, 1280, 720}, 0.5},
+      {"leer", capture::bildrahmen(cv::Mat()), {0, 0, 1, 1}, 1.0 / 1440},
+  };
+  for (const auto& f : faelle) {
+    EXPECT_EQ(f.rahmen.bereich, f.bereich) << f.name;
+    EXPECT_DOUBLE_EQ(f.rahmen.massstab, f.massstab) << f.name;
+  }
+  EXPECT_EQ(faelle[1].rahmen.bild.data, teil.data);
+}
+
 TEST(Geometrie, CropsBleibenImFenster) {
   // Crops are moved inside, never cut; a window smaller than a crop puts it at 0.
   for (const auto& [x, y, w, h] : capture::slot_rects_for(1366, 768)) {

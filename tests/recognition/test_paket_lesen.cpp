@@ -60,10 +60,10 @@ TEST(PaketLesen, LadenImBildSelbstGefunden) {
   const std::vector<test::Etikettenfeld> felder{{.paket = "Holy"}, {.paket = "Moon"}, {.paket = "Dark", .eis = true},
                                                 {.paket = "Elven"}, {.paket = "Flame"}, {.paket = "Frost"}};
   const auto shop = test::etikettenshop(felder, "en", 2560, 1440);
-  const auto befunde = paket_lesen::lies_shop(shop.frame.bild, std::nullopt, std::nullopt, &leser());
+  const auto befunde = paket_lesen::lies_shop(capture::bildrahmen(shop.frame.bild), &leser());
   ASSERT_EQ(befunde.size(), felder.size());
   for (std::size_t i = 0; i < felder.size(); ++i) EXPECT_EQ(befunde[i].paket, felder[i].paket) << text(befunde[i]);
-  EXPECT_TRUE(paket_lesen::lies_shop(cv::Mat(720, 1280, CV_8UC3, cv::Scalar::all(0)), std::nullopt, std::nullopt,
+  EXPECT_TRUE(paket_lesen::lies_shop(capture::bildrahmen(cv::Mat(720, 1280, CV_8UC3, cv::Scalar::all(0))),
                                      &leser())
                   .empty());
 }

@@ -94,17 +94,17 @@ TEST(SeltenheitLesen, HaeufigsteKernfarbeOhneMuenze) {
 
 TEST(SeltenheitLesen, EineMessungJeFeld) {
   const cv::Mat bild = preisbild({218, 178, 255});
-  EXPECT_TRUE(sl::seltenheiten_zum_fund(bild, std::nullopt).empty());
-  EXPECT_TRUE(sl::seltenheiten_zum_fund(cv::Mat(), capture::FundAnsicht({{1, 2}})).empty());
+  EXPECT_TRUE(sl::seltenheiten_zum_fund(capture::bildrahmen(bild), std::nullopt).empty());
+  EXPECT_TRUE(sl::seltenheiten_zum_fund(capture::bildrahmen(cv::Mat()), capture::FundAnsicht({{1, 2}})).empty());
   // The coin list is shorter than the fields: the rest has no coin. A played height
   // of 1440 comes from the content rectangle, not from the small picture.
   const capture::FundAnsicht fund({{MX, 0}, {MX, 0}, {MX, 0}}, {std::pair{MX, MY}, std::nullopt});
-  const auto m = sl::seltenheiten_zum_fund(bild, fund, 3440, 1440);
+  const auto m = sl::seltenheiten_zum_fund(capture::bildrahmen(bild, 3440, 1440), fund);
   ASSERT_EQ(m.size(), 3u);
   EXPECT_EQ(m[0].seltenheit, "epic");
   EXPECT_EQ(m[1].grund, "keine Preis-Muenze (Tooltip oder leergekauft)");
   EXPECT_EQ(m[2].grund, "keine Preis-Muenze (Tooltip oder leergekauft)");
-  EXPECT_EQ(sl::seltenheiten_zum_fund(bild, fund, std::nullopt, std::nullopt, capture::ContentRect{0, 0, 2560, 1440})[0]
+  EXPECT_EQ(sl::seltenheiten_zum_fund(capture::bildrahmen(bild, std::nullopt, std::nullopt, capture::ContentRect{0, 0, 2560, 1440}), fund)[0]
                 .seltenheit,
             "epic");
 }

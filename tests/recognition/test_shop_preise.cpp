@@ -12,6 +12,7 @@
 #include "foundation/pfade.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/ocr_probe.hpp"
+#include "recognition/referenzlayout.hpp"
 #include "recognition/shop_preise.hpp"
 #include "support/probebilder.hpp"
 #include "support/testumgebung.hpp"
@@ -123,8 +124,7 @@ TEST(Preise, RegalkanteBei1366x768SchlucktKeineZiffern) {
     soll.push_back(14);
     const auto f = r.zeichnen(s);
     const auto& shop = f.wahrheit["shop"];
-    const auto preise = shop_preise::preise_zum_fund(f.bild, shop["zentren"].size(), muenzen(shop), std::nullopt,
-                                                     std::nullopt, std::nullopt, satz.get());
+    const auto preise = shop_preise::preise_zum_fund(capture::bildrahmen(f.bild), shop["zentren"].size(), muenzen(shop), satz.get());
     ASSERT_TRUE(preise.has_value());
     EXPECT_EQ(*preise, soll) << "Reihe " << k;
   }
@@ -158,7 +158,7 @@ TEST(Preise, GanzeShopsAuchEingefrorenUndInAllenSeltenheiten) {
     for (const synth::Szene& s : {eis, bunt}) {
       const auto f = r.zeichnen(s);
       const auto& shop = f.wahrheit["shop"];
-      const auto preise = shop_preise::preise_zum_fund(f.bild, shop["zentren"].size(), muenzen(shop));
+      const auto preise = shop_preise::preise_zum_fund(capture::bildrahmen(f.bild), shop["zentren"].size(), muenzen(shop));
       ASSERT_TRUE(preise.has_value());
       ASSERT_EQ(preise->size(), shop["preise"].size());
       for (std::size_t i = 0; i < preise->size(); ++i) EXPECT_EQ((*preise)[i], shop["preise"][i].get<int>()) << i;
@@ -183,7 +183,7 @@ TEST(Preise, WiederholtGelesenFolgtJederPreisSeinemKasten) {
     s.shop[0][1].preis = preis;
     const auto f = r.zeichnen(s);
     const auto& shop = f.wahrheit["shop"];
-    const auto preise = shop_preise::preise_zum_fund(f.bild, shop["zentren"].size(), muenzen(shop));
+    const auto preise = shop_preise::preise_zum_fund(capture::bildrahmen(f.bild), shop["zentren"].size(), muenzen(shop));
     ASSERT_TRUE(preise.has_value());
     EXPECT_EQ(*preise, (std::vector<std::optional<int>>{20, preis, 22})) << preis;
   }
@@ -191,10 +191,12 @@ TEST(Preise, WiederholtGelesenFolgtJederPreisSeinemKasten) {
 
 // The glyphs inside a price's reading box, as the reader finds them.
 std::vector<ocr_probe::Glyphe> preisglyphen(const cv::Mat& grau, Punkt muenze, double ch) {
-  const cv::Rect box(static_cast<int>(std::lround(muenze.first + shop_preise::PREIS_DX0 * ch)),
-                     static_cast<int>(std::lround(muenze.second - shop_preise::PREIS_DY * ch)),
-                     static_cast<int>(std::lround((shop_preise::PREIS_DX1 - shop_preise::PREIS_DX0) * ch)),
-                     static_cast<int>(std::lround(2 * shop_preise::PREIS_DY * ch)));
+  using referenzlayout::anteil;
+  const double dx0 = anteil(referenzlayout::PREIS_DX0_PX), dx1 = anteil(referenzlayout::PREIS_DX1_PX),
+               dy = anteil(referenzlayout::PREIS_DY_PX);
+  const cv::Rect box(static_cast<int>(std::lround(muenze.first + dx0 * ch)),
+                     static_cast<int>(std::lround(muenze.second - dy * ch)),
+                     static_cast<int>(std::lround((dx1 - dx0) * ch)), static_cast<int>(std::lround(2 * dy * ch)));
   return ocr_probe::glyphen_finden(grau(box & cv::Rect(0, 0, grau.cols, grau.rows)));
 }
 
@@ -322,11 +324,10 @@ TEST(Preise, ZweifelGibtNichts) {
   // Per field: a field without coin and fields beyond the coin list give nothing.
   cv::Mat bild = a.bild.clone();
   synth::preis_zeichnen(bild, a.content, a.muenze, 42);
-  const auto preise = shop_preise::preise_zum_fund(bild, 3, {std::nullopt, a.muenze}, std::nullopt, std::nullopt,
-                                                   capture::REF_CONTENT, satz.get());
+  const auto preise = shop_preise::preise_zum_fund(capture::bildrahmen(bild, std::nullopt, std::nullopt, capture::REF_CONTENT), 3, {std::nullopt, a.muenze}, satz.get());
   ASSERT_TRUE(preise.has_value());
   EXPECT_EQ(*preise, (std::vector<std::optional<int>>{std::nullopt, 42, std::nullopt}));
-  EXPECT_TRUE(shop_preise::preise_zum_fund(cv::Mat(), 3, {a.muenze})->empty());
+  EXPECT_TRUE(shop_preise::preise_zum_fund(capture::bildrahmen(cv::Mat()), 3, {a.muenze})->empty());
 }
 
 // A light digit of which the threshold left only its top: the remnant is too small
@@ -368,7 +369,7 @@ TEST(Preise, SatzBleibtImSpeicherBisNeuVerlangt) {
 
 TEST(Preise, KaputtesGemeinsamesManifestIstEinFehler) {
   test::schreiben(pfade::daten_dir() / "ziffern" / "vorlagen.json", "{kein json");
-  const auto preise = shop_preise::preise_zum_fund(cv::Mat(100, 100, CV_8UC3, cv::Scalar(0)), 2, {Punkt{10, 10}});
+  const auto preise = shop_preise::preise_zum_fund(capture::bildrahmen(cv::Mat(100, 100, CV_8UC3, cv::Scalar(0))), 2, {Punkt{10, 10}});
   EXPECT_FALSE(preise.has_value());
 }
 

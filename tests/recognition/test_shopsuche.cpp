@@ -65,7 +65,7 @@ TEST(Shopsuche, KorpusOhneFehlgriff) {
   int fehler = 0;
   for (const auto& fall : test::shop_korpus()) {
     const auto bild = test::korpus_bild(renderer, fall);
-    const auto fund = capture::detect_shop_fund(bild.bild);
+    const auto fund = capture::detect_shop_fund(capture::bildrahmen(bild.bild));
     const Json& shop = bild.wahrheit["shop"];
     const std::size_t erwartet = shop.is_null() ? 0 : shop["zentren"].size();
     const std::string fehl = abweichung(fund, shop);
@@ -173,7 +173,7 @@ TEST(Shopsuche, RegelnGegenFalscheFelder) {
       const auto frame = r.zeichnen(s);
       cv::Mat bild = frame.bild.clone();
       if (fall.danach) fall.danach(bild, frame);
-      const auto fund = capture::detect_shop_fund(bild);
+      const auto fund = capture::detect_shop_fund(capture::bildrahmen(bild));
       EXPECT_EQ(fund ? fund->zentren.size() : 0u, fall.felder) << w << "x" << h;
     }
   }
@@ -189,7 +189,7 @@ TEST(Shopsuche, EisFolgtDemFeldBeiWiederholterSuche) {
     for (int i = 0; i < 3; ++i) reihe.push_back({.sprite = "probe_kreis", .preis = 12, .paket = "Neutral"});
   for (const bool eis : {false, true, false, true}) {
     s.shop[1][1].eis = eis;
-    const auto fund = capture::detect_shop_fund(r.zeichnen(s).bild);
+    const auto fund = capture::detect_shop_fund(capture::bildrahmen(r.zeichnen(s).bild));
     ASSERT_TRUE(fund);
     EXPECT_EQ(fund->eis, (std::vector<bool>{false, false, false, false, eis, false})) << eis;
   }
@@ -205,8 +205,29 @@ TEST(Shopsuche, RegalFolgtDemBandBeiWiederholterSuche) {
   for (const bool regal : {true, false, true, false}) {
     cv::Mat bild = frame.bild.clone();
     if (!regal) oberes_regal_uebermalen(bild, frame);
-    const auto fund = capture::detect_shop_fund(bild);
+    const auto fund = capture::detect_shop_fund(capture::bildrahmen(bild));
     EXPECT_EQ(fund ? fund->zentren.size() : 0u, regal ? 3u : 0u) << regal;
+  }
+}
+
+// The search's knobs count, and the shelf answers remembered under one set of knobs
+// are never given under another: the same frame, searched with a Canny threshold no
+// edge reaches between two searches with the defaults, loses its shelf only then.
+TEST(Shopsuche, KnoepfeZaehlenUndTeilenKeinGedaechtnis) {
+  const synth::Renderer r(test::korpus_sprites());
+  auto s = test::probe_szene(3440, 1440);
+  s.shop = {{}};
+  for (int i = 0; i < 3; ++i) s.shop[0].push_back({.sprite = "probe_kreis", .preis = 12, .paket = "Holy"});
+  const cv::Mat bild = r.zeichnen(s).bild;
+  capture::Shopsuche ohne_kante;
+  ohne_kante.regal_kante_unten = ohne_kante.regal_kante_oben = 100000;
+  capture::Shopsuche zu_hoch;
+  zu_hoch.min_hoehe = 1441;
+  const std::pair<const char*, capture::Shopsuche> faelle[] = {
+      {"vorgabe", {}}, {"ohne kante", ohne_kante}, {"vorgabe", {}}, {"zu hoch", zu_hoch}, {"ohne kante", ohne_kante}};
+  for (const auto& [name, k] : faelle) {
+    const auto fund = capture::detect_shop_fund(capture::bildrahmen(bild), k);
+    EXPECT_EQ(fund ? fund->zentren.size() : 0u, k == capture::Shopsuche{} ? 3u : 0u) << name;
   }
 }
 
@@ -225,7 +246,7 @@ TEST(Shopsuche, GoldAufEinemItemVerliertDenLadenNicht) {
         for (int i = 0; i < 3; ++i) s.shop.back().push_back({.sprite = "spr_chopper", .preis = 25, .paket = "Neutral"});
       }
       s.shop[1][platz].sprite = "spr_frostOrb";
-      const auto fund = capture::detect_shop_fund(r.zeichnen(s).bild);
+      const auto fund = capture::detect_shop_fund(capture::bildrahmen(r.zeichnen(s).bild));
       EXPECT_EQ(fund ? fund->zentren.size() : 0u, 6u) << w << "x" << h << " Platz " << platz;
     }
   }
@@ -234,30 +255,30 @@ TEST(Shopsuche, GoldAufEinemItemVerliertDenLadenNicht) {
 TEST(Shopsuche, FelderQuelleUndZuKleineFlaeche) {
   const synth::Renderer r(test::korpus_sprites());
   const cv::Mat schwarz = cv::Mat::zeros(1440, 3440, CV_8UC3);
-  EXPECT_EQ(capture::shop_slots_for(schwarz), std::pair(std::vector<Punkt>{}, std::string("kein_laden")));
-  const auto [fest, quelle] = capture::shop_slots_for(schwarz, {}, {}, {}, true);
+  EXPECT_EQ(capture::shop_slots_for(capture::bildrahmen(schwarz)), std::pair(std::vector<Punkt>{}, std::string("kein_laden")));
+  const auto [fest, quelle] = capture::shop_slots_for(capture::bildrahmen(schwarz), true);
   EXPECT_EQ(quelle, "fest");
   EXPECT_EQ(fest, capture::slot_centers_for(3440, 1440));
   // The window's size, not the image's, places the fallback.
-  EXPECT_EQ(capture::shop_slots_for(cv::Mat(), 1920, 1080, {}, true).first, capture::slot_centers_for(1920, 1080));
-  EXPECT_FALSE(capture::ist_shop_offen(cv::Mat()));
+  EXPECT_EQ(capture::shop_slots_for(capture::bildrahmen(cv::Mat(), 1920, 1080), true).first, capture::slot_centers_for(1920, 1080));
+  EXPECT_FALSE(capture::ist_shop_offen(capture::bildrahmen(cv::Mat())));
 
   const auto frame = r.zeichnen(test::probe_szene(1920, 1080));
-  const auto [gefunden, dynamisch] = capture::shop_slots_for(frame.bild, {}, {}, {}, true);
+  const auto [gefunden, dynamisch] = capture::shop_slots_for(capture::bildrahmen(frame.bild), true);
   EXPECT_EQ(dynamisch, "dynamisch");
-  EXPECT_EQ(gefunden, capture::detect_shop_slots(frame.bild));
+  EXPECT_EQ(gefunden, capture::detect_shop_slots(capture::bildrahmen(frame.bild)));
   EXPECT_EQ(capture::shop_slot_rects_for(gefunden, 1920, 1080).front(),
             (capture::Kasten{gefunden[0].first - 86, gefunden[0].second - 86, 172, 172}));
   // A grey frame carries no gold: nothing, and no failure.
   cv::Mat grau;
   cv::cvtColor(frame.bild, grau, cv::COLOR_BGR2GRAY);
-  EXPECT_FALSE(capture::ist_shop_offen(grau));
+  EXPECT_FALSE(capture::ist_shop_offen(capture::bildrahmen(grau)));
 
   // A played area of 180 px (a 320 x 240 window) is too low for any shop, drawn or not.
   const auto klein = r.zeichnen(test::probe_szene(320, 240));
-  EXPECT_FALSE(capture::ist_shop_offen(klein.bild));
+  EXPECT_FALSE(capture::ist_shop_offen(capture::bildrahmen(klein.bild)));
   // The same shop seen through a larger window's geometry is searched where that window puts it.
-  EXPECT_FALSE(capture::ist_shop_offen(frame.bild, 3440, 1440));
+  EXPECT_FALSE(capture::ist_shop_offen(capture::bildrahmen(frame.bild, 3440, 1440)));
 }
 
 TEST(Shopsuche, RendererBrauchtEineLageJeReihe) {
@@ -276,15 +297,15 @@ TEST(Shopsuche, UngewoehnlicheBilderOhneAbsturz) {
   const cv::Mat laden = r.zeichnen(test::probe_szene(1920, 1080)).bild;
   cv::Mat bgra;
   cv::cvtColor(laden, bgra, cv::COLOR_BGR2BGRA);
-  EXPECT_EQ(capture::detect_shop_slots(bgra), capture::detect_shop_slots(laden));
+  EXPECT_EQ(capture::detect_shop_slots(capture::bildrahmen(bgra)), capture::detect_shop_slots(capture::bildrahmen(laden)));
   cv::Mat tief;
   laden.convertTo(tief, CV_16UC3, 256);
-  EXPECT_FALSE(capture::ist_shop_offen(tief));
+  EXPECT_FALSE(capture::ist_shop_offen(capture::bildrahmen(tief)));
   // An image far smaller than the window it claims to come from.
-  EXPECT_FALSE(capture::ist_shop_offen(laden(cv::Rect(0, 0, 100, 100)), 3440, 1440));
+  EXPECT_FALSE(capture::ist_shop_offen(capture::bildrahmen(laden(cv::Rect(0, 0, 100, 100)), 3440, 1440)));
   // A measured area reaching far outside the image.
-  EXPECT_FALSE(capture::ist_shop_offen(laden, {}, {}, capture::ContentRect{-5000, -5000, 10000, 10000}));
-  EXPECT_FALSE(capture::ist_shop_offen(laden, {}, {}, capture::ContentRect{1900, 1000, 2560, 1440}));
+  EXPECT_FALSE(capture::ist_shop_offen(capture::bildrahmen(laden, {}, {}, capture::ContentRect{-5000, -5000, 10000, 10000})));
+  EXPECT_FALSE(capture::ist_shop_offen(capture::bildrahmen(laden, {}, {}, capture::ContentRect{1900, 1000, 2560, 1440})));
 }
 
 TEST(Shopsuche, Eiskennwerte) {

@@ -14,6 +14,7 @@
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
+#include "foundation/spielfakten.hpp"
 #include "foundation/sprache.hpp"
 #include "game/game_control.hpp"
 #include "support/anzeige.hpp"
@@ -40,7 +41,7 @@ class Einstellungsansicht : public ::testing::Test {
     ASSERT_TRUE(tk::starten());
     app_theme::thema_setzen();
     konfig = app_config::Konfiguration::laden(test::wurzel() / "config.json");
-    spiel = std::make_unique<game_control::Spielsteuerung>(game_control::APPID, game_control::EXE_NAME, konfig.get());
+    spiel = std::make_unique<game_control::Spielsteuerung>(spielfakten::STEAM_APPID, game_control::EXE_NAME, konfig.get());
     dienste.config = konfig.get();
     dienste.spiel = spiel.get();
     dienste.version = "9.9.9";

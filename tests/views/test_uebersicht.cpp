@@ -13,6 +13,7 @@
 #include "app/videzar_steuerung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
+#include "foundation/spielfakten.hpp"
 #include "foundation/sprache.hpp"
 #include "game/history_archive.hpp"
 #include "game/spielsteuerung.hpp"
@@ -223,7 +224,7 @@ TEST_F(Startansicht, EineAnfrageWaehrendEinLadenLaeuftWirdIgnoriert) {
 
 TEST_F(Startansicht, StartergebnisImVerborgenenGibtDenKnopfFrei) {
   // A game control whose start is refused at once (no Steam here).
-  game_control::Spielsteuerung spiel(game_control::APPID, test::eigener_spielname());
+  game_control::Spielsteuerung spiel(spielfakten::STEAM_APPID, test::eigener_spielname());
   bauen(laeufe(2), &spiel);
   auto knopf = *ansicht->kopf().aktion();
   knopf.ausloesen();

@@ -12,6 +12,7 @@
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
+#include "foundation/spielfakten.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -69,7 +70,7 @@ void im_temporaeren_ordner_pruefen(Pruefung& p, const fs::path& ordner) {
       {"videzar.nur_im_vordergrund", false},
       {"daten.letzter_abgleich", nullptr},
       {"daten.mitschnitt", false},
-      {"spiel.appid", "5172038"},
+      {"spiel.appid", qv::spielfakten::STEAM_APPID},
       {"spiel.savewatch_versuche", 5},
       {"anwendung.letzte_ansicht", "uebersicht"},
       {"anwendung.fenstergeometrie.breite", 1180},

@@ -53,7 +53,7 @@ void referenzen(bf::Bildfakten& fakten, Zaehler& z) {
     const auto shop = qv::dev::referenzshop(ref.name);
     if (!shop) continue;
     ++bilder;
-    const auto f = fakten.zum_fund(shop->bild, shop->fund);
+    const auto f = fakten.zum_fund(qv::capture::bildrahmen(shop->bild), shop->fund);
     for (std::size_t i = 0; i < f.size() && i < ref.slugs.size(); ++i) {
       const auto* item = items.nach_slug(ref.slugs[i]);
       const bool paket = item && f[i].pack && !item->pack.empty();
@@ -115,8 +115,8 @@ void robust(bf::Bildfakten& fakten, Zaehler& z) {
   std::string ausnahme;
   try {
     const cv::Mat bild(1440, 3440, CV_8UC3, cv::Scalar(40, 50, 60));
-    ok = fakten.zum_fund(bild, std::nullopt).empty() &&
-         fakten.zum_fund(cv::Mat(), qv::capture::FundAnsicht({{1635, 400}})).empty();
+    ok = fakten.zum_fund(qv::capture::bildrahmen(bild), std::nullopt).empty() &&
+         fakten.zum_fund(qv::capture::bildrahmen(cv::Mat()), qv::capture::FundAnsicht({{1635, 400}})).empty();
   } catch (const std::exception& e) {
     ausnahme = e.what();
     ok = false;
@@ -132,7 +132,7 @@ void zeit(bf::Bildfakten& fakten, Zaehler& z) {
     return;
   }
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 20; ++i) fakten.zum_fund(shop->bild, shop->fund);
+  for (int i = 0; i < 20; ++i) fakten.zum_fund(qv::capture::bildrahmen(shop->bild), shop->fund);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / 20;
   z.info(fmt::format("{:.1f} ms je Bild, {:.2f} ms je Feld", ms, ms / std::max<std::size_t>(1, shop->fund.size())));
 }

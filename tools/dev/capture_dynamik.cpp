@@ -52,7 +52,7 @@ Lauf zehnmal_suchen(const cv::Mat& bild) {
   std::vector<double> zeiten;
   for (int i = 0; i < DYN_LAEUFE; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
-    lauf.fund = capture::detect_shop_fund(bild);
+    lauf.fund = capture::detect_shop_fund(capture::bildrahmen(bild));
     zeiten.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   std::sort(zeiten.begin(), zeiten.end());
@@ -101,8 +101,8 @@ void referenz_pruefen(pruefrahmen::Pruefung& p, const Referenz& ref) {
 
 void schwarzbild_pruefen(pruefrahmen::Pruefung& p) {
   const cv::Mat schwarz = cv::Mat::zeros(capture::REF_SIZE.second, capture::REF_SIZE.first, CV_8UC3);
-  const auto [ohne, quelle] = capture::shop_slots_for(schwarz);
-  const auto [fest, quelle_fest] = capture::shop_slots_for(schwarz, {}, {}, {}, true);
+  const auto [ohne, quelle] = capture::shop_slots_for(capture::bildrahmen(schwarz));
+  const auto [fest, quelle_fest] = capture::shop_slots_for(capture::bildrahmen(schwarz), true);
   const bool ok = ohne.empty() && quelle == capture::QUELLE_KEIN_LADEN && fest.size() == 6 &&
                   quelle_fest == capture::QUELLE_FEST;
   p.pruefe(ok, "Schwarzbild 3440x1440",
@@ -118,7 +118,7 @@ void pruefe_dynamik(pruefrahmen::Pruefung& p) {
     const cv::Mat bild = lesen(capture::shots() / luecke);
     if (bild.empty()) continue;
     p.info(fmt::format("bekannte Luecke {}: {} Felder (Traenke tragen weder Label noch Rahmen)", luecke,
-                       capture::detect_shop_slots(bild).size()));
+                       capture::detect_shop_slots(capture::bildrahmen(bild)).size()));
   }
   schwarzbild_pruefen(p);
 }

@@ -56,7 +56,7 @@ int ausfuehren() {
   const fs::path ordner = pfade::diagnose_lauf_dir();
   cv::imwrite((ordner / "bild.png").string(), bild);
 
-  const auto [zentren, quelle] = capture::shop_slots_for(bild, fenster->width, fenster->height);
+  const auto [zentren, quelle] = capture::shop_slots_for(capture::bildrahmen(bild, fenster->width, fenster->height));
   if (zentren.empty()) {
     std::cout << "KEIN LADEN ERKANNT (" << quelle << ")\n" << std::string(60, '=') << "\n"
               << "0 von 0 Feldern erkannt, 0 ms" << std::endl;

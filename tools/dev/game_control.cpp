@@ -18,6 +18,7 @@
 #include "foundation/saat.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/speicher.hpp"
+#include "foundation/spielfakten.hpp"
 #include "foundation/zeit.hpp"
 #include "game/game_control.hpp"
 #include "game/instanz_autostart.hpp"
@@ -299,7 +300,7 @@ int selbstpruefung() {
   Temp temp;
   qv::pruefrahmen::Pruefung p;
   const auto konfig = einstellungen_nur_lesen();
-  gc::Spielsteuerung steuerung(gc::APPID, gc::EXE_NAME, konfig.get());
+  gc::Spielsteuerung steuerung(qv::spielfakten::STEAM_APPID, gc::EXE_NAME, konfig.get());
   teil_steam();
   teil_spielordner(steuerung);
   teil_laufendes_spiel(steuerung);

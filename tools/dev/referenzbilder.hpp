@@ -49,7 +49,7 @@ inline std::optional<Referenzshop> referenzshop(const std::string& name) {
     std::cout << "  uebersprungen: " << pfad.string() << " nicht lesbar\n";
     return std::nullopt;
   }
-  const auto fund = capture::detect_shop_fund(bild);
+  const auto fund = capture::detect_shop_fund(capture::bildrahmen(bild));
   if (!fund) {
     std::cout << "  uebersprungen: " << pfad.string() << " - kein Laden gefunden\n";
     return std::nullopt;

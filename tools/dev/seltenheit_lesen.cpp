@@ -43,7 +43,7 @@ int selbstpruefung() {
       p.ueberspringe(ref.name, "Bild fehlt oder zeigt keinen Laden");
       continue;
     }
-    const auto messungen = sl::seltenheiten_zum_fund(shop->bild, shop->fund);
+    const auto messungen = sl::seltenheiten_zum_fund(qv::capture::bildrahmen(shop->bild), shop->fund);
     for (std::size_t i = 0; i < messungen.size() && i < ref.slugs.size(); ++i) {
       const auto* item = items.nach_slug(ref.slugs[i]);
       const std::string soll = item ? item->rarity : "";
@@ -64,7 +64,7 @@ int selbstpruefung() {
       p.ueberspringe(name, "Bild fehlt oder zeigt keinen Laden");
       continue;
     }
-    const auto messungen = sl::seltenheiten_zum_fund(shop->bild, shop->fund);
+    const auto messungen = sl::seltenheiten_zum_fund(qv::capture::bildrahmen(shop->bild), shop->fund);
     for (std::size_t i = 0; i < messungen.size(); ++i) {
       const auto& m = messungen[i];
       zaehlen(m);

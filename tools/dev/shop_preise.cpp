@@ -49,13 +49,14 @@ std::pair<int, int> referenzbilder(qv::pruefrahmen::Pruefung& p, const qv::ocr_p
       p.ueberspringe(w.bild, "fehlt");
       continue;
     }
-    const auto fund = qv::capture::detect_shop_fund(bild);
+    const auto rahmen = qv::capture::bildrahmen(bild);
+    const auto fund = qv::capture::detect_shop_fund(rahmen);
     if (!fund) {
       p.ueberspringe(w.bild, "kein Laden gefunden");
       continue;
     }
     const auto start = std::chrono::steady_clock::now();
-    const auto preise = sp::preise_zum_fund(bild, *fund, std::nullopt, std::nullopt, std::nullopt, &satz);
+    const auto preise = sp::preise_zum_fund(rahmen, *fund, &satz);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (!preise) {
       p.pruefe(false, w.bild, preise.error());

@@ -22,6 +22,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "foundation/spielfakten.hpp"
 #include "platform/x11_fehler.hpp"
 
 // Xlib last: its macros (None, Status, Success) break the C++ headers above.
@@ -63,7 +64,7 @@ void zeigen(Display* d, Window w, GC gc, cv::Mat& bgrx) {
 
 int main(int argc, char** argv) {
   CLI::App app{"Stand-in for the game's window"};
-  std::string pfad, titel = "Quarn Zezez", klasse = "YYGameMakerYY";
+  std::string pfad, titel = qv::spielfakten::NAME, klasse = qv::spielfakten::FENSTERKLASSE;
   int breite = 0, hoehe = 0, x = 0, y = 0;
   long pid = static_cast<long>(::getpid());
   bool fokus = false;

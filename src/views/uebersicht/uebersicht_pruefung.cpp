@@ -25,6 +25,7 @@
 #include "foundation/katalog_pruefung.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
+#include "foundation/spielfakten.hpp"
 #include "game/history_archive.hpp"
 #include "tk/warten.hpp"
 #include "views/uebersicht/uebersicht.hpp"
@@ -473,7 +474,7 @@ void fenster_pruefen(Pruefer& p, app::fensterlauf::Fensterlauf& lauf) {
   rufen({"wm", "geometry", ".", fmt::format("{}x{}+140+40", breite, app_theme::mass("fenster_hoehe"))});
   app_theme::fenster_einrichten(".");
   s.titelhoerer = sprache::beim_wechsel([&s](const std::string&) { s.fenstertitel(); });
-  s.spiel = std::make_unique<game_control::Spielsteuerung>(game_control::APPID, game_control::EXE_NAME, &s.config);
+  s.spiel = std::make_unique<game_control::Spielsteuerung>(spielfakten::STEAM_APPID, game_control::EXE_NAME, &s.config);
   app::Dienste d;
   d.config = &s.config;
   d.spiel = s.spiel.get();

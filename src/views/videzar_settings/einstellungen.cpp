@@ -6,6 +6,7 @@
 #include "exchange/einsenden.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/spielfakten.hpp"
 #include "game/game_control.hpp"
 #include "platform/oeffner.hpp"
 #include "tk/tk.hpp"
@@ -75,7 +76,7 @@ Ansicht::Ansicht(const std::string& eltern, const app::Dienste& dienste, Werkzeu
   if (app_.spiel)
     spiel_ = std::shared_ptr<game_control::Spielsteuerung>(app_.spiel, [](game_control::Spielsteuerung*) {});
   else
-    spiel_ = std::make_shared<game_control::Spielsteuerung>(game_control::APPID, game_control::EXE_NAME, konfig_);
+    spiel_ = std::make_shared<game_control::Spielsteuerung>(spielfakten::STEAM_APPID, game_control::EXE_NAME, konfig_);
   if (!werkzeuge_.quellen) werkzeuge_.quellen = Faktenquellen::standard(spiel_);
   rahmen_ = app_theme::neuer_pfad(eltern);
   rufen({"frame", rahmen_, "-class", "Einstellungen", "-background", rufen({eltern, "cget", "-background"}),

@@ -7,6 +7,7 @@
 
 #include "foundation/app_theme.hpp"
 #include <cmath>
+#include "foundation/spielfakten.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/version.hpp"
 #include "foundation/zeit.hpp"
@@ -145,7 +146,7 @@ std::string steam_appid(const Json& gespeichert) {
   }
   if (gespeichert.is_number_integer() && gespeichert.get<std::int64_t>() >= 0)
     return std::to_string(gespeichert.get<std::int64_t>());
-  return game_control::APPID;
+  return spielfakten::STEAM_APPID;
 }
 
 std::string steam_seite(const Json& gespeichert) {

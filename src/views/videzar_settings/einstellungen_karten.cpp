@@ -5,6 +5,7 @@
 #include "foundation/app_config.hpp"
 #include "foundation/ganzzahl.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/spielfakten.hpp"
 #include "game/game_control.hpp"
 #include "tk/tk.hpp"
 #include "views/videzar_settings/einstellungen.hpp"
@@ -128,7 +129,7 @@ void Ansicht::karte_spiel() {
   w_spielstand->setzen({}, {}, "matt");
   w_steam = wertzeile(in, t("einstellungen.start_steam"), t("einstellungen.immer"),
                        t("einstellungen.start_steam_hinweis"), {}, false, false);
-  w_appid = wertzeile(in, t("einstellungen.appid"), steam_appid(konfig_->get("spiel.appid")), "Quarn Zezez",
+  w_appid = wertzeile(in, t("einstellungen.appid"), steam_appid(konfig_->get("spiel.appid")), spielfakten::NAME,
                        {{t("einstellungen.steam_ansehen"), [this] { steam_seite_oeffnen(); }}}, true, false);
   trenner(in);
   s_mitstarten.emplace(in, t("einstellungen.mitstarten"), json_io::wahr(konfig_->get("spiel.mitstarten")),

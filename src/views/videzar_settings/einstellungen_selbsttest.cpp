@@ -22,6 +22,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/speicher.hpp"
+#include "foundation/spielfakten.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/version.hpp"
 #include "foundation/zeit.hpp"
@@ -225,7 +226,7 @@ struct Sitzung {
   Pruefung& p;
   fl::Fensterlauf& lauf;
   app_config::Konfiguration& konfig = app_config::konfiguration();
-  game_control::Spielsteuerung spiel{game_control::APPID, game_control::EXE_NAME, &konfig};
+  game_control::Spielsteuerung spiel{spielfakten::STEAM_APPID, game_control::EXE_NAME, &konfig};
   std::vector<std::pair<std::string, std::string>> meldungen{};
   app::Dienste dienste{};
   std::unique_ptr<Ansicht> ansicht{};

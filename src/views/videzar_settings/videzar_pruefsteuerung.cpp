@@ -12,6 +12,7 @@
 #include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
+#include "foundation/spielfakten.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/zeit.hpp"
 #include "game/spielsteuerung.hpp"
@@ -142,7 +143,7 @@ void PruefSteuerung::einmal_messen() {
       return;
     }
     const int w = fenster->width, h = fenster->height;
-    const auto [zentren, quelle] = capture::shop_slots_for(bild, w, h);
+    const auto [zentren, quelle] = capture::shop_slots_for(capture::bildrahmen(bild, w, h));
     if (zentren.empty()) {
       Json s = satz("kein_shop");
       s.update(Json{{"gefunden", 0}, {"felder", 0}, {"quelle", quelle}, {"ergebnisse", Json::array()},
@@ -203,7 +204,7 @@ bool PruefSteuerung::gegner_merken(const void* bild_zeiger) {
 
 PruefApp::PruefApp()
     : config(app_config::konfiguration()),
-      spiel(std::make_unique<game_control::Spielsteuerung>(game_control::APPID, game_control::EXE_NAME, &config)),
+      spiel(std::make_unique<game_control::Spielsteuerung>(spielfakten::STEAM_APPID, game_control::EXE_NAME, &config)),
       videzar_steuerung(std::make_unique<PruefSteuerung>(config)) {}
 
 PruefApp::~PruefApp() = default;
