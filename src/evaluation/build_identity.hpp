@@ -7,6 +7,7 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,7 @@
 
 #include "foundation/itemliste.hpp"
 #include "foundation/json_io.hpp"
+#include "game/history_archive.hpp"
 
 namespace qv::build_identity {
 
@@ -144,9 +146,12 @@ class BuildIdentity {
     std::vector<std::size_t> gruppe_je_lauf;
   };
   Gruppierung gruppieren(const Json& runs) const;
+  Gruppierung gruppieren(std::span<const history_archive::Archivlauf* const> runs) const;
   std::string gruppe_von(const Json& run) const;
   GruppenBilanz bilanz_fuer(const Json& runs, std::string_view gruppe) const;
   std::vector<ItemBilanz> item_bilanz(const Json& runs, int min_vorkommen = 2) const;
+  std::vector<ItemBilanz> item_bilanz(std::span<const history_archive::Archivlauf* const> runs,
+                                      int min_vorkommen = 2) const;
 
  private:
   struct Meta {
