@@ -803,8 +803,6 @@ Json als_liste(const Archivstand& stand) {
   return liste;
 }
 
-Json alle_durchgaenge() { return als_liste(*archivstand()); }
-
 void beratung_zaehlen(std::int64_t n) { g_beratung += n; }
 std::int64_t beratung_stand() { return g_beratung.load(); }
 void beratung_zuruecksetzen() { g_beratung = 0; }

@@ -99,7 +99,6 @@ using Stand = std::shared_ptr<const Archivstand>;
 Stand archivstand();
 // The runs of a snapshot as one JSON list (copies), for the writers and the console.
 Json als_liste(const Archivstand& stand);
-Json alle_durchgaenge();
 
 // The advice counter: runs during which the overlay showed rated rows.
 void beratung_zaehlen(std::int64_t n = 1);

@@ -213,7 +213,7 @@ TEST(Archiv, HaeltLaeufeDieDerSpielstandVergessenHat) {
   EXPECT_EQ(b.neu, 1);
   EXPECT_EQ(b.bekannt, 2);
   EXPECT_EQ(b.gesamt, 4);
-  const Json laeufe = ha::alle_durchgaenge();
+  const Json laeufe = ha::als_liste(*ha::archivstand());
   std::vector<std::string> daten;
   for (const auto& l : laeufe) daten.push_back(l["datum"]);
   EXPECT_EQ(daten, (std::vector<std::string>{"2026-07-28", "2026-07-27", "2026-07-26", "2026-07-25"}));
@@ -238,7 +238,7 @@ TEST(Archiv, LeereUndDefekteEintraegeWerdenUebersprungen) {
   EXPECT_EQ(ha::zusammenfassung(b),
             "6 im Spielstand, 3 neu gesichert, 1 schon bekannt -> 3 im Archiv, 2 DEFEKT UEBERSPRUNGEN "
             "(Spielstand prufen - Kodierung geaendert?)");
-  const Json laeufe = ha::alle_durchgaenge();
+  const Json laeufe = ha::als_liste(*ha::archivstand());
   // Equal dates keep the save's order; the run without a date comes last.
   EXPECT_EQ(laeufe[0]["quelle"], "match2");
   EXPECT_EQ(laeufe[1]["quelle"], "match3");
@@ -272,7 +272,7 @@ TEST(Archiv, BeratenNurAmNeuestenLaufUndNurMitZaehler) {
   ha::beratung_zaehlen();
   EXPECT_EQ(ha::beratung_stand(), 3);
   ha::sichere(false);
-  const Json laeufe = ha::alle_durchgaenge();
+  const Json laeufe = ha::als_liste(*ha::archivstand());
   EXPECT_EQ(laeufe[0]["_beraten"], true);
   EXPECT_FALSE(laeufe[1].contains("_beraten"));
   EXPECT_FALSE(laeufe[2].contains("_beraten"));
@@ -356,7 +356,7 @@ TEST(Archiv, ZahlJenseitsJedesBereichsFehltNurSelbst) {
     EXPECT_TRUE(std::ranges::any_of(laeufe, [](const Json& l) { return l.at("datum") == "1e400"; }));
   };
   // Reading keeps the file as it is and sets nothing aside.
-  pruefen(ha::alle_durchgaenge());
+  pruefen(ha::als_liste(*ha::archivstand()));
   EXPECT_EQ(test::lesen(ha::archivpfad()), text);
   EXPECT_EQ(dateien_im_datenordner(), std::vector<std::string>{"verlauf.json"});
   EXPECT_TRUE(ablage::abholen().empty());
@@ -382,7 +382,7 @@ TEST(Archiv, GesperrtesUndUngueltigesArchivBleibtUnberuehrt) {
   // A path that can be opened but never read stands for a file another process holds.
   fs::create_directories(ha::archivpfad());
   EXPECT_THROW(ha::lade_archiv(), ha::ArchivGesperrt);
-  EXPECT_THROW(ha::alle_durchgaenge(), ha::ArchivGesperrt);
+  EXPECT_THROW(ha::als_liste(*ha::archivstand()), ha::ArchivGesperrt);
   const auto b = ha::sichere(false);
   ASSERT_TRUE(b.fehler);
   EXPECT_NE(b.fehler->find("liess sich nach 6 Anlaeufen nicht lesen"), std::string::npos) << *b.fehler;
@@ -415,7 +415,7 @@ TEST(Archiv, GleichzeitigeSicherungenVerlierenNichts) {
     neu += e.neu;
   }
   EXPECT_EQ(neu, 3);
-  EXPECT_EQ(ha::alle_durchgaenge().size(), 3u);
+  EXPECT_EQ(ha::archivstand()->laeufe.size(), 3u);
   EXPECT_EQ(dateien_im_datenordner(), std::vector<std::string>{"verlauf.json"});
 }
 

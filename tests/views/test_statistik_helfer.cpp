@@ -356,7 +356,7 @@ TEST(StatistikSelbsttest, OhneLesbaresArchivUndOhneAnzeigeEndetMitEins) {
 TEST(StatistikSelbsttest, ProbearchivNurInEinenOrdnerOhneArchiv) {
   const fs::path archiv = history_archive::archivpfad();
   EXPECT_EQ(vs::probearchiv_schreiben(), 0);
-  const auto runs = history_archive::alle_durchgaenge();
+  const auto runs = history_archive::als_liste(*history_archive::archivstand());
   EXPECT_EQ(runs.size(), 14u);
   test::schreiben(archiv, "{\"durchgaenge\": []}");
   EXPECT_EQ(vs::probearchiv_schreiben(), 1);
