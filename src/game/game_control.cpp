@@ -288,7 +288,7 @@ struct SpielstandBeobachter::Kern {
 
     std::unordered_set<std::string> bekannt;
     for (const auto& l : history_archive::archivstand()->laeufe)
-      if (!l.id.empty()) bekannt.insert(l.id);
+      if (!l->id.empty()) bekannt.insert(l->id);
     const auto bilanz = history_archive::sichere(false);
     // A refused or failed write loses nothing yet, but it must not pass unseen.
     if (bilanz.fehler) throw SicherungFehlgeschlagen(*bilanz.fehler);
@@ -296,7 +296,7 @@ struct SpielstandBeobachter::Kern {
     Json neue = Json::array();
     // The sync replaced the snapshot: the runs it added are those of the new one not known before.
     for (const auto& l : history_archive::archivstand()->laeufe)
-      if (!l.id.empty() && !bekannt.contains(l.id)) neue.push_back(l.satz);
+      if (!l->id.empty() && !bekannt.contains(l->id)) neue.push_back(l->satz);
     neu += static_cast<std::int64_t>(neue.size());
     if (melden) {
       std::vector<Durchgangsrueckruf> kopie;

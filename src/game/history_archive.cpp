@@ -486,7 +486,7 @@ Stand stand_aus(Json archiv) {
   auto stand = std::make_shared<Archivstand>();
   auto& liste = archiv["durchgaenge"].get_ref<Json::array_t&>();
   stand->laeufe.reserve(liste.size());
-  for (auto& satz : liste) stand->laeufe.push_back(Archivlauf::aus(std::move(satz)));
+  for (auto& satz : liste) stand->laeufe.push_back(std::make_shared<const Archivlauf>(Archivlauf::aus(std::move(satz))));
   return stand;
 }
 
@@ -499,7 +499,8 @@ void stand_ersetzen(const Archivstand* vorher, const std::vector<Platz>& reihe, 
     auto stand = std::make_shared<Archivstand>();
     stand->laeufe.reserve(reihe.size());
     for (const auto& p : reihe)
-      stand->laeufe.push_back(p.neu ? Archivlauf::aus(std::move(neue[p.index])) : vorher->laeufe[p.index]);
+      stand->laeufe.push_back(p.neu ? std::make_shared<const Archivlauf>(Archivlauf::aus(std::move(neue[p.index])))
+                                    : vorher->laeufe[p.index]);
     neu = std::move(stand);
   }
   std::lock_guard s(g_stand_sperre);
@@ -799,7 +800,7 @@ Json als_liste(const Archivstand& stand) {
   Json liste = Json::array();
   auto& werte = liste.get_ref<Json::array_t&>();
   werte.reserve(stand.laeufe.size());
-  for (const auto& l : stand.laeufe) werte.push_back(l.satz);
+  for (const auto& l : stand.laeufe) werte.push_back(l->satz);
   return liste;
 }
 

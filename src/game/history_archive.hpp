@@ -89,7 +89,8 @@ std::optional<double> ganze_zahl(const Json& wert);
 // The archive as it stood when it was last read or synced. Never changed: a sync makes a
 // new one, and whoever still holds the old one keeps drawing from it.
 struct Archivstand {
-  std::vector<Archivlauf> laeufe;  // newest first, as the file keeps them
+  // Newest first, as the file keeps them; shared with the snapshots before and after a sync.
+  std::vector<std::shared_ptr<const Archivlauf>> laeufe;
 };
 using Stand = std::shared_ptr<const Archivstand>;
 

@@ -497,9 +497,9 @@ TEST(Archivstand, SicherungErsetztDenStandUndDerAlteBleibt) {
 
   const ha::Stand neu = ha::archivstand();
   ASSERT_EQ(neu->laeufe.size(), 4u);
-  EXPECT_EQ(neu->laeufe.front().datum, "2026-07-28");
+  EXPECT_EQ(neu->laeufe.front()->datum, "2026-07-28");
   EXPECT_EQ(alt->laeufe.size(), 3u);
-  EXPECT_EQ(alt->laeufe.front().datum, "2026-07-27");
+  EXPECT_EQ(alt->laeufe.front()->datum, "2026-07-27");
   // The snapshot made from the sync is the file, record for record and in order.
   EXPECT_EQ(ha::als_liste(*neu), archiv_datei()["durchgaenge"]);
 

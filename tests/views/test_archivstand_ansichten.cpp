@@ -76,11 +76,11 @@ TEST(Archivstand, SicherungErreichtStatistikUndBuildsDerAlteStandBleibt) {
   EXPECT_EQ(statistik->daten->runs.front().archiv->datum, "2026-07-28");
   EXPECT_EQ(statistik->daten->archiv.anzahl, 3u);
   EXPECT_EQ(builds->daten->durchgaenge, 3);
-  EXPECT_EQ(history_archive::archivstand()->laeufe.front().datum, "2026-07-28");
+  EXPECT_EQ(history_archive::archivstand()->laeufe.front()->datum, "2026-07-28");
 
   ASSERT_EQ(alter_stand->laeufe.size(), 2u);
   ASSERT_EQ(alte_daten->runs.size(), 2u);
-  EXPECT_EQ(alte_daten->runs.front().archiv.get(), &alter_stand->laeufe.front());
+  EXPECT_EQ(alte_daten->runs.front().archiv.get(), alter_stand->laeufe.front().get());
   EXPECT_EQ(alte_daten->runs.front().satz()["datum"], "2026-07-26");
   EXPECT_EQ(alte_builds->durchgaenge, 2);
 

@@ -118,7 +118,7 @@ Json neueste_zuerst(Json runs) {
 std::vector<const history_archive::Archivlauf*> neueste_zuerst(const history_archive::Archivstand& stand) {
   std::vector<const history_archive::Archivlauf*> aus;
   aus.reserve(stand.laeufe.size());
-  for (const auto& l : stand.laeufe) aus.push_back(&l);
+  for (const auto& l : stand.laeufe) aus.push_back(l.get());
   std::stable_sort(aus.begin(), aus.end(), [](const auto* a, const auto* b) { return neuer(a->satz, b->satz); });
   return aus;
 }

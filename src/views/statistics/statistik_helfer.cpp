@@ -150,10 +150,10 @@ std::vector<const history_archive::Archivlauf*> zeitraum_filtern(const history_a
   aus.reserve(stand.laeufe.size());
   for (const auto& l : stand.laeufe) {
     if (grenze) {
-      const auto d = als_datum(l.datum.empty() ? Json() : Json(l.datum));
+      const auto d = als_datum(l->datum.empty() ? Json() : Json(l->datum));
       if (d && std::chrono::sys_days(*d) < *grenze) continue;
     }
-    aus.push_back(&l);
+    aus.push_back(l.get());
   }
   return aus;
 }

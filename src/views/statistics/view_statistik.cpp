@@ -84,11 +84,11 @@ Archivkopf archivkopf(const history_archive::Archivstand& alle) {
   Archivkopf k;
   if (alle.laeufe.empty()) return k;
   k.anzahl = alle.laeufe.size();
-  k.neuestes_datum = feld(alle.laeufe.front().satz, "datum");
-  k.aeltestes_datum = feld(alle.laeufe.back().satz, "datum");
+  k.neuestes_datum = feld(alle.laeufe.front()->satz, "datum");
+  k.aeltestes_datum = feld(alle.laeufe.back()->satz, "datum");
   for (const auto& l : alle.laeufe) {
-    if (k.wertung.is_null()) k.wertung = feld(l.satz, "_wertung");
-    if (k.rang.is_null()) k.rang = feld(l.satz, "_rang");
+    if (k.wertung.is_null()) k.wertung = feld(l->satz, "_wertung");
+    if (k.rang.is_null()) k.rang = feld(l->satz, "_rang");
     if (!k.wertung.is_null() && !k.rang.is_null()) break;
   }
   return k;
