@@ -111,6 +111,29 @@ void BM_ArchivSichern(benchmark::State& state) {
 BENCHMARK(BM_ArchivSichern)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// What a view's data job pays for the archive when the file is unchanged (every view switch
+// after the first read): a stat of the file and the shared snapshot, no read.
+void BM_ArchivstandHolen(benchmark::State& state) {
+  const Archivordner ordner(static_cast<int>(state.range(0)));
+  std::size_t n = ha::archivstand()->laeufe.size();
+  for (auto _ : state) n = ha::archivstand()->laeufe.size();
+  state.counters["laeufe"] = static_cast<double>(n);
+}
+BENCHMARK(BM_ArchivstandHolen)->Arg(10'000)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// A sync while views hold the snapshot: the new one is made from the old one, not read.
+void BM_ArchivSichernMitStand(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const Archivordner ordner(n);
+  for (auto _ : state) {
+    const ha::Stand gehalten = ha::archivstand();
+    const auto b = ha::sichere(false);
+    if (b.fehler || b.gesamt < n || ha::archivstand() == gehalten) state.SkipWithError("Sicherung fehlgeschlagen");
+  }
+}
+BENCHMARK(BM_ArchivSichernMitStand)->Arg(10'000)->Unit(benchmark::kMillisecond)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
 // Peak resident memory of the developer command. /usr/bin/time starts it from a small
 // process of its own: a child forked from this benchmark would count this process's pages.
 void BM_ArchivBefehlSpeicher(benchmark::State& state) {

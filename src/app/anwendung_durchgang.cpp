@@ -92,7 +92,7 @@ void Anwendung::rueckblick_fuellen(const Json& run) {
   Json alle = Json::array();
   Json best = nullptr;
   try {
-    alle = history_archive::alle_durchgaenge();
+    alle = history_archive::als_liste(*history_archive::archivstand());
     best = bestwert(alle);
   } catch (const std::exception& e) {
     std::cerr << "Rückblick ohne Archiv: " << e.what() << std::endl;

@@ -168,7 +168,7 @@ void Sitzung::groessen() {
 
 void Sitzung::durchgang() {
   try {
-    runs = history_archive::alle_durchgaenge();
+    runs = history_archive::als_liste(*history_archive::archivstand());
   } catch (...) {
     runs = Json::array();
   }

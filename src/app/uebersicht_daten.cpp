@@ -144,7 +144,7 @@ Uebersichtsdaten daten_sammeln(const std::function<Json()>& lesen) {
   Uebersichtsdaten d;
   Json runs;
   try {
-    runs = lesen ? lesen() : history_archive::alle_durchgaenge();
+    runs = lesen ? lesen() : history_archive::als_liste(*history_archive::archivstand());
   } catch (...) {
     d.fehler = t("uebersicht.fehler_mit_grund", {{"grund", helfer::ausnahme_meldung(std::current_exception())}});
     return d;

@@ -158,7 +158,7 @@ std::optional<std::string> wer_zu(const std::vector<std::string>& sprites) {
 }
 
 std::map<std::string, Wahlbilanz> bilanz(const std::optional<Json>& durchgaenge) {
-  const Json laeufe = durchgaenge ? *durchgaenge : history_archive::alle_durchgaenge();
+  const Json laeufe = durchgaenge ? *durchgaenge : history_archive::als_liste(*history_archive::archivstand());
   std::map<std::string, Wahlbilanz> b;
   if (!laeufe.is_array()) return b;
   for (const Json& lauf : laeufe) {

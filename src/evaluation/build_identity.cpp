@@ -42,19 +42,20 @@ std::vector<std::string> eindeutig_in_ordnung(const std::vector<std::string>& li
   return aus;
 }
 
-// Run results in three kinds: a win, a defeat, or neither.
-std::string ergebnis_von(const Json& run) {
-  if (!run.is_object()) return "";
-  const auto it = run.find("ergebnis");
-  return it != run.end() && it->is_string() ? it->get<std::string>() : "";
-}
+// Runs given as JSON read through the archive's record, so its rules apply to them too.
+struct Laufliste {
+  std::vector<history_archive::Archivlauf> laeufe;
+  std::vector<const history_archive::Archivlauf*> zeiger;
+  explicit Laufliste(const Json& runs) {
+    if (!runs.is_array()) return;
+    laeufe.reserve(runs.size());
+    for (const auto& run : runs) laeufe.push_back(history_archive::Archivlauf::aus(run));
+    for (const auto& l : laeufe) zeiger.push_back(&l);
+  }
+};
 
-double tag_von(const Json& run) {
-  if (!run.is_object()) return 0;
-  const auto it = run.find("tag");
-  // A day beyond any whole number of days counts as missing, as in the highlights.
-  return it != run.end() && ganzzahl::aus<int>(*it) ? it->get<double>() : 0;
-}
+// A missing day counts as 0 in the tallies.
+double tag_von(const history_archive::Archivlauf& run) { return run.ganzer_tag().value_or(0); }
 
 std::optional<double> quote(int siege, int gewertet) {
   if (gewertet == 0) return std::nullopt;
@@ -312,6 +313,11 @@ std::vector<BuildGruppe> BuildIdentity::group_runs(const Json& runs) const {
 }
 
 BuildIdentity::Gruppierung BuildIdentity::gruppieren(const Json& runs) const {
+  const Laufliste liste(runs);
+  return gruppieren(liste.zeiger);
+}
+
+BuildIdentity::Gruppierung BuildIdentity::gruppieren(std::span<const history_archive::Archivlauf* const> runs) const {
   struct Sammlung {
     BuildGruppe g;
     double tag_summe = 0;
@@ -326,11 +332,10 @@ BuildIdentity::Gruppierung BuildIdentity::gruppieren(const Json& runs) const {
     std::vector<std::string> eindeutig;
   };
   std::unordered_map<std::string, Turm> nach_turm;
-  if (!runs.is_array()) return {};
   gruppe_je_lauf.reserve(runs.size());
   std::string turm_schluessel;
-  for (const auto& run : runs) {
-    const auto slugs = slugs_von_durchgang(run);
+  for (const auto* run : runs) {
+    const auto& slugs = run->turm_slugs;
     turm_schluessel.clear();
     for (const auto& slug : slugs) (turm_schluessel += std::to_string(slug.size())) += ':', turm_schluessel += slug;
     auto [bekannt, neuer_turm] = nach_turm.try_emplace(turm_schluessel);
@@ -351,11 +356,10 @@ BuildIdentity::Gruppierung BuildIdentity::gruppieren(const Json& runs) const {
     }
     gruppe_je_lauf.push_back(turm.gruppe);
     Sammlung& s = gruppen[turm.gruppe];
-    const std::string ergebnis = ergebnis_von(run);
     ++s.g.anzahl;
-    s.g.siege += ergebnis == "sieg";
-    s.g.niederlagen += ergebnis == "niederlage";
-    const double tag = tag_von(run);
+    s.g.siege += run->sieg_streng();
+    s.g.niederlagen += run->niederlage_streng();
+    const double tag = tag_von(*run);
     s.tag_summe += tag;
     s.g.tag_bestes = s.g.anzahl == 1 ? tag : std::max(s.g.tag_bestes, tag);
     for (const auto& slug : turm.eindeutig) {
@@ -395,16 +399,16 @@ GruppenBilanz BuildIdentity::bilanz_fuer(const Json& runs, std::string_view grup
   if (runs.is_array()) {
     for (const auto& run : runs) {
       if (!run.is_object() || gruppe_von(run) != gruppe) continue;
-      const std::string ergebnis = ergebnis_von(run);
-      const double tag = tag_von(run);
+      const auto lauf = history_archive::Archivlauf::aus(run);
+      const double tag = tag_von(lauf);
       b.runs.push_back(run);
       ++b.anzahl;
       tag_summe += tag;
       b.tag_bestes = b.anzahl == 1 ? tag : std::max(b.tag_bestes, tag);
-      if (ergebnis == "sieg") {
+      if (lauf.sieg_streng()) {
         b.tag_bestes_sieg = b.siege == 0 ? tag : std::max(b.tag_bestes_sieg, tag);
         ++b.siege;
-      } else if (ergebnis == "niederlage") {
+      } else if (lauf.niederlage_streng()) {
         ++b.niederlagen;
       } else {
         ++b.sonstige;
@@ -420,19 +424,22 @@ GruppenBilanz BuildIdentity::bilanz_fuer(const Json& runs, std::string_view grup
 }
 
 std::vector<ItemBilanz> BuildIdentity::item_bilanz(const Json& runs, int min_vorkommen) const {
+  const Laufliste liste(runs);
+  return item_bilanz(liste.zeiger, min_vorkommen);
+}
+
+std::vector<ItemBilanz> BuildIdentity::item_bilanz(std::span<const history_archive::Archivlauf* const> runs,
+                                                   int min_vorkommen) const {
   std::vector<ItemBilanz> liste;
   std::unordered_map<std::string, std::size_t> nach_slug;
-  if (runs.is_array()) {
-    for (const auto& run : runs) {
-      const std::string ergebnis = ergebnis_von(run);
-      if (ergebnis != "sieg" && ergebnis != "niederlage") continue;
-      for (const auto& slug : slugs_von_durchgang(run, true)) {
-        auto [it, neu] = nach_slug.try_emplace(slug, liste.size());
-        if (neu) liste.push_back(ItemBilanz{.slug = slug});
-        ItemBilanz& b = liste[it->second];
-        ++b.vorkommen;
-        b.in_siegen += ergebnis == "sieg";
-      }
+  for (const auto* run : runs) {
+    if (!run->sieg_streng() && !run->niederlage_streng()) continue;
+    for (const auto& slug : eindeutig_in_ordnung(run->turm_slugs)) {
+      auto [it, neu] = nach_slug.try_emplace(slug, liste.size());
+      if (neu) liste.push_back(ItemBilanz{.slug = slug});
+      ItemBilanz& b = liste[it->second];
+      ++b.vorkommen;
+      b.in_siegen += run->sieg_streng();
     }
   }
   std::erase_if(liste, [&](const ItemBilanz& b) { return b.vorkommen < min_vorkommen; });

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,7 @@
 
 #include "foundation/itemliste.hpp"
 #include "foundation/json_io.hpp"
+#include "game/history_archive.hpp"
 
 namespace qv::build_identity {
 
@@ -146,9 +148,12 @@ class BuildIdentity {
     std::vector<std::size_t> gruppe_je_lauf;
   };
   Gruppierung gruppieren(const Json& runs) const;
+  Gruppierung gruppieren(std::span<const history_archive::Archivlauf* const> runs) const;
   std::string gruppe_von(const Json& run) const;
   GruppenBilanz bilanz_fuer(const Json& runs, std::string_view gruppe) const;
   std::vector<ItemBilanz> item_bilanz(const Json& runs, int min_vorkommen = 2) const;
+  std::vector<ItemBilanz> item_bilanz(std::span<const history_archive::Archivlauf* const> runs,
+                                      int min_vorkommen = 2) const;
 
  private:
   struct Meta {

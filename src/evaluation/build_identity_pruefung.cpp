@@ -26,7 +26,7 @@ int selbstpruefung() {
   std::cout << "Gruppen des Verlaufs\n";
   Json runs;
   try {
-    runs = history_archive::alle_durchgaenge();
+    runs = history_archive::als_liste(*history_archive::archivstand());
   } catch (const std::exception& e) {
     p.ueberspringe("Gruppen des Verlaufs", fmt::format("Archiv nicht lesbar ({})", e.what()));
   }

@@ -26,7 +26,7 @@ std::optional<std::int64_t> ganz(const Json& w) {
 
 Json archiv_oder_leer() {
   try {
-    return history_archive::alle_durchgaenge();
+    return history_archive::als_liste(*history_archive::archivstand());
   } catch (const std::exception& e) {
     letzten_fehler_setzen(fmt::format("Verlauf nicht lesbar: {}", e.what()));
     return Json::array();
@@ -132,7 +132,7 @@ std::vector<BuildMitBilanz> mit_bilanz(const std::optional<Json>& runs_gegeben, 
     runs = *runs_gegeben;
   } else {
     try {
-      runs = history_archive::alle_durchgaenge();
+      runs = history_archive::als_liste(*history_archive::archivstand());
     } catch (const std::exception&) {
     }
   }

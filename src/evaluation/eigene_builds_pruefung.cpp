@@ -412,7 +412,7 @@ int selbstpruefung() {
   const fs::path echte_daten = pfade::daten_dir();
   Json runs = Json::array();
   try {
-    runs = history_archive::alle_durchgaenge();
+    runs = history_archive::als_liste(*history_archive::archivstand());
   } catch (const std::exception& e) {
     std::cout << "  Archiv nicht lesbar (" << e.what() << ")\n";
   }

@@ -227,7 +227,7 @@ void to_json(Json& j, const PflegeBericht& b) {
 PflegeBericht automatisch_pflegen(const std::optional<Json>& runs_gegeben, const build_identity::BuildIdentity* bi_gegeben,
                                   const std::optional<fs::path>& basis, bool mit_gegnern) {
   PflegeBericht bericht;
-  Json runs = runs_gegeben ? *runs_gegeben : history_archive::alle_durchgaenge();
+  Json runs = runs_gegeben ? *runs_gegeben : history_archive::als_liste(*history_archive::archivstand());
   std::optional<build_identity::BuildIdentity> eigene_bi;
   if (!bi_gegeben) eigene_bi.emplace(basis);
   const build_identity::BuildIdentity& bi = bi_gegeben ? *bi_gegeben : *eigene_bi;

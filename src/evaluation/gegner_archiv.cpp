@@ -339,7 +339,7 @@ bool Gegnerarchiv::ergebnis_setzen(long stelle, const std::optional<std::string>
 }
 
 Verknuepfung Gegnerarchiv::verknuepfen(const std::optional<Json>& runs) {
-  const Json laeufe = runs ? *runs : history_archive::alle_durchgaenge();
+  const Json laeufe = runs ? *runs : history_archive::als_liste(*history_archive::archivstand());
   std::lock_guard sperre(g_schreiben);
   Json archiv = zum_aendern();
   Json& liste = archiv["beobachtungen"];

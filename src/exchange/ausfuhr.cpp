@@ -123,7 +123,7 @@ Json gegnersatz(const Json& sieg) {
 }
 
 Json ausfuhr(const std::optional<Json>& durchgaenge, const std::optional<Json>& gegner) {
-  const Json laeufe = durchgaenge ? *durchgaenge : history_archive::alle_durchgaenge();
+  const Json laeufe = durchgaenge ? *durchgaenge : history_archive::als_liste(*history_archive::archivstand());
   Json saetze = Json::array();
   int ohne_fassung = 0;
   for (const auto& run : laeufe) {

@@ -288,17 +288,16 @@ struct SpielstandBeobachter::Kern {
     zerrissen += g.versuch - 1;
 
     std::unordered_set<std::string> bekannt;
-    for (const auto& l : history_archive::alle_durchgaenge())
-      if (l.is_object() && l.contains("_id")) bekannt.insert(json_io::text(l["_id"], -1));
+    for (const auto& l : history_archive::archivstand()->laeufe)
+      if (!l->id.empty()) bekannt.insert(l->id);
     const auto bilanz = history_archive::sichere(false);
     // A refused or failed write loses nothing yet, but it must not pass unseen.
     if (bilanz.fehler) throw SicherungFehlgeschlagen(*bilanz.fehler);
 
     Json neue = Json::array();
-    for (const auto& l : history_archive::alle_durchgaenge()) {
-      if (!l.is_object() || !l.contains("_id")) continue;
-      if (!bekannt.contains(json_io::text(l["_id"], -1))) neue.push_back(l);
-    }
+    // The sync replaced the snapshot: the runs it added are those of the new one not known before.
+    for (const auto& l : history_archive::archivstand()->laeufe)
+      if (!l->id.empty() && !bekannt.contains(l->id)) neue.push_back(l->satz);
     neu += static_cast<std::int64_t>(neue.size());
     if (melden) {
       std::vector<Durchgangsrueckruf> kopie;

@@ -1,5 +1,6 @@
 #include "game/history_archive.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 
 #include "foundation/ablage.hpp"
 #include "foundation/faeden.hpp"
+#include "foundation/formatierung.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/json_schnell.hpp"
 #include "foundation/pfade.hpp"
@@ -35,6 +38,35 @@ constexpr const char* DATEINAME = "verlauf.json";
 std::atomic<std::int64_t> g_beratung{0};
 // Read, merge and write of one sync must not interleave with another sync of this process.
 std::mutex g_sync;
+
+// What identifies the file a snapshot was read from: a replaced file (an atomic rename)
+// has another inode, an edited one another time or size.
+struct Dateimarke {
+  fs::path pfad;
+  bool da = false;
+  dev_t geraet = 0;
+  ino_t knoten = 0;
+  off_t groesse = 0;
+  std::int64_t zeit_ns = 0;
+  bool operator==(const Dateimarke&) const = default;
+};
+
+Dateimarke marke_von(const fs::path& p) {
+  Dateimarke m;
+  m.pfad = p;
+  struct stat st{};
+  if (::stat(p.c_str(), &st) != 0) return m;
+  m.da = true;
+  m.geraet = st.st_dev;
+  m.knoten = st.st_ino;
+  m.groesse = st.st_size;
+  m.zeit_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  return m;
+}
+
+std::mutex g_stand_sperre;
+Stand g_stand;  // guarded by g_stand_sperre, as is g_stand_marke
+Dateimarke g_stand_marke;
 
 // Values as Python's str() writes them: the fingerprint and the sort keys were defined that way.
 using json_io::py_text;
@@ -443,6 +475,39 @@ std::optional<Json> aus_stuecken(std::string& text) {
   return archiv;
 }
 
+// A run's place in the synced archive: the index among the archived runs or the new ones.
+struct Platz {
+  const std::pair<std::string, std::string>* schluessel;
+  std::size_t index;
+  bool neu;
+};
+
+Stand stand_aus(Json archiv) {
+  auto stand = std::make_shared<Archivstand>();
+  auto& liste = archiv["durchgaenge"].get_ref<Json::array_t&>();
+  stand->laeufe.reserve(liste.size());
+  for (auto& satz : liste) stand->laeufe.push_back(std::make_shared<const Archivlauf>(Archivlauf::aus(std::move(satz))));
+  return stand;
+}
+
+// After a sync's write: the runs in their new order, the archived ones taken from the snapshot
+// of the file the sync read (nothing when there was none: the next fetch reads the file).
+void stand_ersetzen(const Archivstand* vorher, const std::vector<Platz>& reihe, std::vector<Json>& neue) {
+  const Dateimarke marke = marke_von(archivpfad());
+  Stand neu;
+  if (vorher) {
+    auto stand = std::make_shared<Archivstand>();
+    stand->laeufe.reserve(reihe.size());
+    for (const auto& p : reihe)
+      stand->laeufe.push_back(p.neu ? std::make_shared<const Archivlauf>(Archivlauf::aus(std::move(neue[p.index])))
+                                    : vorher->laeufe[p.index]);
+    neu = std::move(stand);
+  }
+  std::lock_guard s(g_stand_sperre);
+  g_stand = std::move(neu);
+  g_stand_marke = g_stand ? marke : Dateimarke{};
+}
+
 volatile std::sig_atomic_t g_abbruch = 0;
 extern "C" void bei_strg_c(int) { g_abbruch = 1; }
 
@@ -536,6 +601,13 @@ Sicherungsbilanz sichere(bool verbose) {
   } catch (const std::exception& e) {
     return melden(std::string("Spielstand nicht lesbar: ") + e.what());
   }
+  // The snapshot of the very file about to be read takes the new runs without a read of its own.
+  Stand vorher;
+  {
+    const Dateimarke jetzt_da = marke_von(archivpfad());
+    std::lock_guard s(g_stand_sperre);
+    if (g_stand && g_stand_marke == jetzt_da) vorher = g_stand;
+  }
   std::optional<Gerippe> gelesen;
   try {
     gelesen = streng_lesen();
@@ -595,11 +667,6 @@ Sicherungsbilanz sichere(bool verbose) {
 
   // Newest first by (datum, _gesichert); equal pairs keep their order (archived ones
   // first, then the new ones in save order); runs without a date last.
-  struct Platz {
-    const std::pair<std::string, std::string>* schluessel;
-    std::size_t index;
-    bool neu;
-  };
   std::vector<std::pair<std::string, std::string>> neue_schluessel;
   for (const auto& satz : neue) neue_schluessel.push_back({schluesseltext(feld(satz, "datum")), jetzt});
   std::vector<Platz> reihe;
@@ -684,13 +751,57 @@ Sicherungsbilanz sichere(bool verbose) {
     return melden(std::string("Archiv nicht geschrieben: ") + ok.error());
   }
   b.gesamt = anzahl;
+  stand_ersetzen(vorher && vorher->laeufe.size() == g.laeufe.size() ? vorher.get() : nullptr, reihe, neue);
   if (verbose) std::cout << zusammenfassung(b) << std::endl;
   return b;
 }
 
-Json alle_durchgaenge() {
-  Json archiv = lade_archiv();
-  return std::move(archiv["durchgaenge"]);
+Archivlauf Archivlauf::aus(Json satz) {
+  Archivlauf l;
+  l.satz = std::move(satz);
+  const Json& s = l.satz;
+  if (s.is_object()) {
+    if (const auto it = s.find("_id"); it != s.end() && it->is_string()) l.id = it->get<std::string>();
+    if (const auto it = s.find("datum"); it != s.end() && !it->is_null()) l.datum = py_text(*it);
+    if (const auto it = s.find("ergebnis"); it != s.end()) {
+      if (it->is_string()) l.ergebnis = it->get<std::string>();
+      l.ausgang_ = app_theme::ist_sieg(*it) ? 1 : app_theme::ist_niederlage(*it) ? -1 : 0;
+    }
+    if (const auto it = s.find("tag"); it != s.end()) l.tag_ = ganze_zahl(*it);
+    if (const auto turm = s.find("turm"); turm != s.end() && turm->is_array()) {
+      for (const auto& eintrag : *turm) {
+        if (!eintrag.is_object()) continue;
+        const auto slug = eintrag.find("slug");
+        if (slug != eintrag.end() && slug->is_string() && !slug->get_ref<const std::string&>().empty())
+          l.turm_slugs.push_back(slug->get<std::string>());
+      }
+    }
+  }
+  return l;
+}
+
+std::optional<double> ganze_zahl(const Json& wert) {
+  if (!ganzzahl::aus<int>(wert)) return std::nullopt;
+  return wert.get<double>();
+}
+
+Stand archivstand() {
+  const fs::path p = archivpfad();
+  std::lock_guard s(g_stand_sperre);
+  // Marked before the read: a file replaced during it is read again next time.
+  const Dateimarke marke = marke_von(p);
+  if (g_stand && g_stand_marke == marke) return g_stand;
+  g_stand = stand_aus(lade_archiv());
+  g_stand_marke = marke;
+  return g_stand;
+}
+
+Json als_liste(const Archivstand& stand) {
+  Json liste = Json::array();
+  auto& werte = liste.get_ref<Json::array_t&>();
+  werte.reserve(stand.laeufe.size());
+  for (const auto& l : stand.laeufe) werte.push_back(l->satz);
+  return liste;
 }
 
 void beratung_zaehlen(std::int64_t n) { g_beratung += n; }

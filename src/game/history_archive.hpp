@@ -4,9 +4,11 @@
 // and never rewrites a record once archived.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "foundation/json_io.hpp"
 
@@ -54,8 +56,50 @@ Sicherungsbilanz sichere(bool verbose = true);
 // "<gelesen> im Spielstand, <neu> neu gesichert, ..." (with the skipped note when any).
 std::string zusammenfassung(const Sicherungsbilanz& b);
 
-// Every archived run, newest first, read afresh; throws ArchivGesperrt.
-Json alle_durchgaenge();
+// One archived run: the fields the program reads, typed once when the archive is read,
+// beside the record as it stands in the file (for writing back and for keys read nowhere).
+struct Archivlauf {
+  Json satz;
+  std::string id;  // "_id"; empty when none
+  std::string datum;  // "datum" as text; empty when none
+  std::string ergebnis;  // the stored result word; empty when it is no text
+  std::vector<std::string> turm_slugs;  // the tower's non-empty slugs in tower order
+
+  static Archivlauf aus(Json satz);
+
+  // Build groups and the item tally go by the stored word alone: "sieg" wins,
+  // "niederlage" loses, and every other value is neither.
+  bool sieg_streng() const { return ergebnis == "sieg"; }
+  bool niederlage_streng() const { return ergebnis == "niederlage"; }
+  // Figures and tables read every spelling of a result (true, 1, "Victory", " win ", ...).
+  bool sieg_nachsichtig() const { return ausgang_ == 1; }
+  bool niederlage_nachsichtig() const { return ausgang_ == -1; }
+  // The day reached; a day beyond any whole number of days counts as missing.
+  std::optional<double> ganzer_tag() const { return tag_; }
+
+ private:
+  int ausgang_ = 0;  // 1 win, -1 defeat, 0 neither, by the lenient reading
+  std::optional<double> tag_;
+};
+
+// A stored figure that must be a whole number (a day, trophies, lives): its value, or
+// nothing when it is no number or lies beyond any whole number.
+std::optional<double> ganze_zahl(const Json& wert);
+
+// The archive as it stood when it was last read or synced. Never changed: a sync makes a
+// new one, and whoever still holds the old one keeps drawing from it.
+struct Archivstand {
+  // Newest first, as the file keeps them; shared with the snapshots before and after a sync.
+  std::vector<std::shared_ptr<const Archivlauf>> laeufe;
+};
+using Stand = std::shared_ptr<const Archivstand>;
+
+// The current snapshot, shared. Read from the file only the first time and when the file
+// was replaced by anyone but this process's sync (a stat, no read, tells); safe from any
+// thread. Throws ArchivGesperrt and std::runtime_error as lade_archiv does.
+Stand archivstand();
+// The runs of a snapshot as one JSON list (copies), for the writers and the console.
+Json als_liste(const Archivstand& stand);
 
 // The advice counter: runs during which the overlay showed rated rows.
 void beratung_zaehlen(std::int64_t n = 1);

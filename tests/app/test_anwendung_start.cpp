@@ -121,7 +121,7 @@ TEST_F(Hauptfensterstart, NeuerDurchgangImSpielstandWirdUebernommenUndDerWaechte
   bauen();
   ASSERT_TRUE(zeigt("Ein neuer Durchgang ins Archiv übernommen.")) << fusszeile();
   EXPECT_TRUE(test::tk_bis([&] { return gelesen > 0 && anwendung->beobachter() != nullptr; }, 30s));
-  EXPECT_EQ(history_archive::alle_durchgaenge().size(), 1u);
+  EXPECT_EQ(history_archive::archivstand()->laeufe.size(), 1u);
   EXPECT_TRUE(faeden::lebt("quarn-savewatch"));
   EXPECT_TRUE(faeden::lebt("quarn-gamewatch"));
 
@@ -165,7 +165,7 @@ TEST_F(Hauptfensterstart, BeiseitegelegteSpeicherNenntDieFusszeileEinmal) {
       kopie(konfig.parent_path(), "config.kaputt-") + " daneben. verlauf.json war unlesbar und beginnt leer; das "
       "Original liegt als " + kopie(history_archive::archivpfad().parent_path(), "verlauf.defekt-") + " daneben.";
   EXPECT_EQ(fusszeile(), erwartet);
-  EXPECT_EQ(history_archive::alle_durchgaenge().size(), 1u);
+  EXPECT_EQ(history_archive::archivstand()->laeufe.size(), 1u);
   // Told once: asked again, nothing new covers the next message.
   anwendung->melde("weiter");
   anwendung->ablagen_melden();

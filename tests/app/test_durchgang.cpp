@@ -251,7 +251,7 @@ TEST_F(Durchgangsfenster, RundenendeImHintergrundWartetAufDasFenster) {
   bauen();
   // The window's own save watch, started by its start-up with a silent first pass.
   ASSERT_TRUE(test::tk_bis([&] { return anwendung->beobachter() != nullptr; }, 30s));
-  ASSERT_EQ(history_archive::alle_durchgaenge().size(), 4u);
+  ASSERT_EQ(history_archive::archivstand()->laeufe.size(), 4u);
   // Xvfb runs no window manager, and only a window manager turns an iconify
   // into an unmapped window; withdrawn is the other state of a window not shown.
   tk::rufen({"wm", "withdraw", anwendung->root});

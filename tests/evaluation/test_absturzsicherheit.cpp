@@ -67,7 +67,7 @@ int altern_lassen(const fs::path& ordner) {
 
 std::set<std::string> archivierte_ids() {
   std::set<std::string> ids;
-  for (const auto& l : ha::alle_durchgaenge()) ids.insert(l["_id"].get<std::string>());
+  for (const auto& l : ha::als_liste(*ha::archivstand())) ids.insert(l["_id"].get<std::string>());
   return ids;
 }
 

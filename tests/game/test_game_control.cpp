@@ -161,7 +161,7 @@ TEST(Spielstandwache, EinSchubVonSchreibvorgaengenGibtEinenRueckruf) {
 
   ASSERT_TRUE(wache.starten());
   // The catch-up archived the two runs without reporting them.
-  EXPECT_EQ(history_archive::alle_durchgaenge().size(), 2u);
+  EXPECT_EQ(history_archive::archivstand()->laeufe.size(), 2u);
   EXPECT_EQ(wache.zaehler().gelesen, 1);
   EXPECT_TRUE(faeden::lebt("quarn-savewatch"));
   EXPECT_TRUE(faeden::lebt("quarn-saveread"));
@@ -191,7 +191,7 @@ TEST(Spielstandwache, EinSchubVonSchreibvorgaengenGibtEinenRueckruf) {
   EXPECT_EQ(z.gelesen, 2);  // the catch-up and one pass for the whole burst
   EXPECT_EQ(z.neu, 3);  // the catch-up's two count too
   EXPECT_EQ(z.fehler, 0);
-  EXPECT_EQ(history_archive::alle_durchgaenge().size(), 3u);
+  EXPECT_EQ(history_archive::archivstand()->laeufe.size(), 3u);
 }
 
 TEST(Spielstandwache, AndereDateienUndDasLoeschenLoesenNichtsAus) {
@@ -245,7 +245,7 @@ TEST(Spielstandwache, NurDieWolkenkopieWirdTrotzdemGesichert) {
   ASSERT_EQ(wache.pfad(), wolke);
   const Json neu = wache.einmal_pruefen();
   EXPECT_EQ(neu.size(), 2u);
-  EXPECT_EQ(history_archive::alle_durchgaenge().size(), 2u);
+  EXPECT_EQ(history_archive::archivstand()->laeufe.size(), 2u);
   EXPECT_TRUE(wache.einmal_pruefen().empty());
 }
 

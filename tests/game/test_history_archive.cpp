@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -212,7 +213,7 @@ TEST(Archiv, HaeltLaeufeDieDerSpielstandVergessenHat) {
   EXPECT_EQ(b.neu, 1);
   EXPECT_EQ(b.bekannt, 2);
   EXPECT_EQ(b.gesamt, 4);
-  const Json laeufe = ha::alle_durchgaenge();
+  const Json laeufe = ha::als_liste(*ha::archivstand());
   std::vector<std::string> daten;
   for (const auto& l : laeufe) daten.push_back(l["datum"]);
   EXPECT_EQ(daten, (std::vector<std::string>{"2026-07-28", "2026-07-27", "2026-07-26", "2026-07-25"}));
@@ -237,7 +238,7 @@ TEST(Archiv, LeereUndDefekteEintraegeWerdenUebersprungen) {
   EXPECT_EQ(ha::zusammenfassung(b),
             "6 im Spielstand, 3 neu gesichert, 1 schon bekannt -> 3 im Archiv, 2 DEFEKT UEBERSPRUNGEN "
             "(Spielstand prufen - Kodierung geaendert?)");
-  const Json laeufe = ha::alle_durchgaenge();
+  const Json laeufe = ha::als_liste(*ha::archivstand());
   // Equal dates keep the save's order; the run without a date comes last.
   EXPECT_EQ(laeufe[0]["quelle"], "match2");
   EXPECT_EQ(laeufe[1]["quelle"], "match3");
@@ -271,7 +272,7 @@ TEST(Archiv, BeratenNurAmNeuestenLaufUndNurMitZaehler) {
   ha::beratung_zaehlen();
   EXPECT_EQ(ha::beratung_stand(), 3);
   ha::sichere(false);
-  const Json laeufe = ha::alle_durchgaenge();
+  const Json laeufe = ha::als_liste(*ha::archivstand());
   EXPECT_EQ(laeufe[0]["_beraten"], true);
   EXPECT_FALSE(laeufe[1].contains("_beraten"));
   EXPECT_FALSE(laeufe[2].contains("_beraten"));
@@ -355,7 +356,7 @@ TEST(Archiv, ZahlJenseitsJedesBereichsFehltNurSelbst) {
     EXPECT_TRUE(std::ranges::any_of(laeufe, [](const Json& l) { return l.at("datum") == "1e400"; }));
   };
   // Reading keeps the file as it is and sets nothing aside.
-  pruefen(ha::alle_durchgaenge());
+  pruefen(ha::als_liste(*ha::archivstand()));
   EXPECT_EQ(test::lesen(ha::archivpfad()), text);
   EXPECT_EQ(dateien_im_datenordner(), std::vector<std::string>{"verlauf.json"});
   EXPECT_TRUE(ablage::abholen().empty());
@@ -381,7 +382,7 @@ TEST(Archiv, GesperrtesUndUngueltigesArchivBleibtUnberuehrt) {
   // A path that can be opened but never read stands for a file another process holds.
   fs::create_directories(ha::archivpfad());
   EXPECT_THROW(ha::lade_archiv(), ha::ArchivGesperrt);
-  EXPECT_THROW(ha::alle_durchgaenge(), ha::ArchivGesperrt);
+  EXPECT_THROW(ha::als_liste(*ha::archivstand()), ha::ArchivGesperrt);
   const auto b = ha::sichere(false);
   ASSERT_TRUE(b.fehler);
   EXPECT_NE(b.fehler->find("liess sich nach 6 Anlaeufen nicht lesen"), std::string::npos) << *b.fehler;
@@ -414,7 +415,7 @@ TEST(Archiv, GleichzeitigeSicherungenVerlierenNichts) {
     neu += e.neu;
   }
   EXPECT_EQ(neu, 3);
-  EXPECT_EQ(ha::alle_durchgaenge().size(), 3u);
+  EXPECT_EQ(ha::archivstand()->laeufe.size(), 3u);
   EXPECT_EQ(dateien_im_datenordner(), std::vector<std::string>{"verlauf.json"});
 }
 
@@ -473,4 +474,77 @@ TEST(Archiv, Befehlszeile) {
 }
 
 }  // namespace
+TEST(Archivstand, SicherungErsetztDenStandUndDerAlteBleibt) {
+  SynthSpielstand s = drei_laeufe();
+  test::spielstand_ablegen(s);
+  ASSERT_EQ(ha::sichere(false).neu, 3);
+  const ha::Stand alt = ha::archivstand();
+  ASSERT_EQ(alt->laeufe.size(), 3u);
+  EXPECT_EQ(ha::archivstand(), alt) << "an unchanged file is not read again";
+
+  s.lauf(SynthLauf::mit(12, 3, 14, "2026-07-28").item(1, "obj_new"));
+  test::spielstand_ablegen(s);
+  // Readers on other threads meanwhile see either the whole old or the whole new archive.
+  std::atomic<bool> fertig{false};
+  std::vector<std::size_t> gesehen;
+  std::thread leser([&] {
+    while (!fertig) gesehen.push_back(ha::archivstand()->laeufe.size());
+  });
+  ASSERT_EQ(ha::sichere(false).neu, 1);
+  fertig = true;
+  leser.join();
+  for (const auto n : gesehen) EXPECT_TRUE(n == 3 || n == 4) << n;
+
+  const ha::Stand neu = ha::archivstand();
+  ASSERT_EQ(neu->laeufe.size(), 4u);
+  EXPECT_EQ(neu->laeufe.front()->datum, "2026-07-28");
+  EXPECT_EQ(alt->laeufe.size(), 3u);
+  EXPECT_EQ(alt->laeufe.front()->datum, "2026-07-27");
+  // The snapshot made from the sync is the file, record for record and in order.
+  EXPECT_EQ(ha::als_liste(*neu), archiv_datei()["durchgaenge"]);
+
+  // A file replaced from outside is read anew.
+  Json archiv = archiv_datei();
+  archiv["durchgaenge"].erase(0);
+  ha::speichere_archiv(archiv);
+  EXPECT_EQ(ha::archivstand()->laeufe.size(), 3u);
+  fs::remove(ha::archivpfad());
+  EXPECT_TRUE(ha::archivstand()->laeufe.empty());
+}
+
+TEST(Archivlauf, JedeRegelEinmal) {
+  struct Fall {
+    Json ergebnis;
+    bool sieg_streng, niederlage_streng, sieg_nachsichtig, niederlage_nachsichtig;
+  };
+  const std::vector<Fall> faelle = {
+      {"sieg", true, false, true, false},         {"niederlage", false, true, false, true},
+      {" Victory ", false, false, true, false},   {true, false, false, true, false},
+      {1, false, false, true, false},             {"lose", false, false, false, true},
+      {0, false, false, false, true},             {"abgebrochen", false, false, false, false},
+      {nullptr, false, false, false, false},      {"Sieg", false, false, true, false},
+  };
+  for (const auto& f : faelle) {
+    const auto l = ha::Archivlauf::aus(Json{{"ergebnis", f.ergebnis}});
+    EXPECT_EQ(l.sieg_streng(), f.sieg_streng) << f.ergebnis;
+    EXPECT_EQ(l.niederlage_streng(), f.niederlage_streng) << f.ergebnis;
+    EXPECT_EQ(l.sieg_nachsichtig(), f.sieg_nachsichtig) << f.ergebnis;
+    EXPECT_EQ(l.niederlage_nachsichtig(), f.niederlage_nachsichtig) << f.ergebnis;
+  }
+  const std::vector<std::pair<Json, std::optional<double>>> tage = {
+      {12, 12.0},      {7.5, 7.5},          {-3, -3.0},           {2147483647, 2147483647.0},
+      {1e12, {}},      {2147483648LL, {}},  {"7", {}},            {nullptr, {}},
+      {Json::array(), {}}};
+  for (const auto& [tag, erwartet] : tage) EXPECT_EQ(ha::Archivlauf::aus(Json{{"tag", tag}}).ganzer_tag(), erwartet) << tag;
+  EXPECT_EQ(ha::Archivlauf::aus(Json::object()).ganzer_tag(), std::nullopt);
+
+  const auto l = ha::Archivlauf::aus(Json{{"_id", "abc"}, {"datum", "2026-07-27"}, {"unbekannt", 1},
+                                          {"turm", Json::array({Json{{"slug", "a"}}, Json{{"slug", ""}}, 5,
+                                                                Json{{"slug", 3}}, Json{{"slug", "b"}}})}});
+  EXPECT_EQ(l.id, "abc");
+  EXPECT_EQ(l.datum, "2026-07-27");
+  EXPECT_EQ(l.turm_slugs, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(l.satz["unbekannt"], 1) << "keys the record doesn't read stay in it";
+}
+
 }  // namespace qv

@@ -224,7 +224,9 @@ TEST_F(StatistikSprache, DurchgangAufloesen) {
 
 TEST_F(StatistikSprache, KompendiumFehltUndSpaeteresAufloesen) {
   fs::remove(pfade::daten_dir() / "codex.json");
-  std::vector<vs::Lauf> runs{{Json{{"_id", "a"}, {"begegnungen", Json::array({"alchemist1"})}}, nullptr}};
+  std::vector<vs::Statistiklauf> runs{{std::make_shared<const history_archive::Archivlauf>(history_archive::Archivlauf::aus(
+                                           Json{{"_id", "a"}, {"begegnungen", Json::array({"alchemist1"})}})),
+                                       nullptr}};
   const auto lage = vs::kompendium_deuten(runs);
   ASSERT_TRUE(lage.fehler);
   EXPECT_EQ(*lage.fehler, sprache::t("statistik.kompendium_fehlt"));
@@ -354,7 +356,7 @@ TEST(StatistikSelbsttest, OhneLesbaresArchivUndOhneAnzeigeEndetMitEins) {
 TEST(StatistikSelbsttest, ProbearchivNurInEinenOrdnerOhneArchiv) {
   const fs::path archiv = history_archive::archivpfad();
   EXPECT_EQ(vs::probearchiv_schreiben(), 0);
-  const auto runs = history_archive::alle_durchgaenge();
+  const auto runs = history_archive::als_liste(*history_archive::archivstand());
   EXPECT_EQ(runs.size(), 14u);
   test::schreiben(archiv, "{\"durchgaenge\": []}");
   EXPECT_EQ(vs::probearchiv_schreiben(), 1);

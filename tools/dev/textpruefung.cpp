@@ -287,7 +287,7 @@ void unterseiten_durchgehen(Lauf& lauf, const std::string& kennung, const std::s
 }
 
 void archiv_durchgehen(Lauf& lauf, const std::string& archivname) {
-  const auto runs = qv::history_archive::alle_durchgaenge();
+  const auto runs = qv::history_archive::als_liste(*qv::history_archive::archivstand());
   for (const std::string sprache : {"de", "en"}) {
     qv::sprache::sprache_setzen(sprache);
     for (const std::string geometrie : {"1180x760", "980x640"}) {
@@ -361,7 +361,7 @@ bool lange_namen(const fs::path& daten) {
 constexpr std::string_view LANGER_EIGENER_NAME = "Silbermond mit Frostschild und Kettenblitz, aber mit H\u00e4mmern";
 
 bool langer_eigener_build(const fs::path& daten) {
-  const auto runs = qv::history_archive::alle_durchgaenge();
+  const auto runs = qv::history_archive::als_liste(*qv::history_archive::archivstand());
   if (!runs.is_array() || runs.empty()) return false;
   try {
     const qv::build_identity::BuildIdentity ident(daten);

@@ -42,17 +42,17 @@ std::vector<std::string> ohne_leere(const std::vector<std::string>& liste) {
 
 std::string name_klein(const Json& eintrag) { return helfer::klein_unicode(feldtext(eintrag, "name")); }
 
-// A run as the balances need it.
-struct Lauf {
+// A run with its tower classified, as the meta builds' balances need it.
+struct EingeordneterLauf {
+  const history_archive::Archivlauf* archiv = nullptr;
   std::set<std::string> slugs;
-  Json datum, ergebnis;
   build_identity::Einordnung einordnung;
 };
 
 Json packs_von(const scoring::BuildUebersicht& u, bool deutsch) { return deutsch ? u.packs_de : u.packs; }
 
 Json meta_eintrag(const scoring::MetaBuild& b, const std::map<std::string, const scoring::BuildUebersicht*>& uebersicht,
-                  const std::vector<Lauf>& laeufe, int durchgaenge, bool deutsch) {
+                  const std::vector<EingeordneterLauf>& laeufe, int durchgaenge, bool deutsch) {
   const std::vector<std::string> items = ohne_leere(b.items);
   const std::set<std::string> menge(items.begin(), items.end());
   int anzahl = 0, siege = 0;
@@ -60,7 +60,7 @@ Json meta_eintrag(const scoring::MetaBuild& b, const std::map<std::string, const
     const auto& best = l.einordnung.meta_best;
     if (best && best->slug == b.slug && best->coverage >= build_identity::META_SCHWELLE) {
       ++anzahl;
-      if (l.ergebnis == "sieg") ++siege;
+      if (l.archiv->sieg_streng()) ++siege;
     }
   }
   Json naechste = nullptr;
@@ -70,7 +70,9 @@ Json meta_eintrag(const scoring::MetaBuild& b, const std::map<std::string, const
     for (const auto& s : menge) treffer += static_cast<int>(l.slugs.count(s));
     if (treffer > hoechste) {
       hoechste = treffer;
-      naechste = {{"treffer", treffer}, {"datum", l.datum}, {"ergebnis", l.ergebnis}};
+      naechste = {{"treffer", treffer},
+                  {"datum", json_io::feld(l.archiv->satz, "datum")},
+                  {"ergebnis", json_io::feld(l.archiv->satz, "ergebnis")}};
     }
   }
   const auto it = uebersicht.find(b.slug);
@@ -95,18 +97,30 @@ Json meta_eintrag(const scoring::MetaBuild& b, const std::map<std::string, const
 
 }  // namespace
 
+namespace {
+bool neuer(const Json& a, const Json& b) {
+  const auto text = [](const Json& run, const char* feld) -> std::string_view {
+    const Json& w = json_io::feld(run, feld);
+    return w.is_string() ? std::string_view(w.get_ref<const std::string&>()) : std::string_view();
+  };
+  const auto da = text(a, "datum"), db = text(b, "datum");
+  if (da != db) return da > db;
+  return text(a, "_gesichert") > text(b, "_gesichert");
+}
+}  // namespace
+
 Json neueste_zuerst(Json runs) {
   if (!runs.is_array()) return Json::array();
-  auto text = [](const Json& run, const char* feld) {
-    const Json& w = json_io::feld(run, feld);
-    return w.is_string() ? w.get<std::string>() : std::string();
-  };
-  std::stable_sort(runs.begin(), runs.end(), [&](const Json& a, const Json& b) {
-    const auto da = text(a, "datum"), db = text(b, "datum");
-    if (da != db) return da > db;
-    return text(a, "_gesichert") > text(b, "_gesichert");
-  });
+  std::stable_sort(runs.begin(), runs.end(), neuer);
   return runs;
+}
+
+std::vector<const history_archive::Archivlauf*> neueste_zuerst(const history_archive::Archivstand& stand) {
+  std::vector<const history_archive::Archivlauf*> aus;
+  aus.reserve(stand.laeufe.size());
+  for (const auto& l : stand.laeufe) aus.push_back(l.get());
+  std::stable_sort(aus.begin(), aus.end(), [](const auto* a, const auto* b) { return neuer(a->satz, b->satz); });
+  return aus;
 }
 
 std::vector<Json> bots_lesen() {
@@ -179,21 +193,20 @@ Ansichtsdaten daten_lesen(const fs::path& datenverz) {
   std::map<std::string, const scoring::BuildUebersicht*> uebersicht;
   for (const auto& u : uebersichten) uebersicht.emplace(u.slug, &u);
   build_identity::BuildIdentity ident(datenverz);
-  const Json runs = neueste_zuerst(history_archive::alle_durchgaenge());
-  d.durchgaenge = static_cast<int>(runs.size());
+  const history_archive::Stand stand = history_archive::archivstand();
+  const auto reihe = neueste_zuerst(*stand);
+  d.durchgaenge = static_cast<int>(reihe.size());
+  // The own builds' balances and the compendium's usage still count over records as stored.
+  Json runs = Json::array();
+  runs.get_ref<Json::array_t&>().reserve(reihe.size());
+  for (const auto* l : reihe) runs.push_back(l->satz);
 
-  std::vector<Lauf> laeufe;
+  std::vector<EingeordneterLauf> laeufe;
   std::map<std::string, int, std::less<>> vorkommen;
-  for (const auto& run : runs) {
-    Lauf l;
-    const Json& turm = json_io::feld(run, "turm");
-    if (turm.is_array())
-      for (const auto& feld : turm) {
-        const std::string slug = feld.is_object() ? feldtext(feld, "slug") : "";
-        if (!slug.empty()) l.slugs.insert(slug);
-      }
-    l.datum = json_io::feld(run, "datum");
-    l.ergebnis = json_io::feld(run, "ergebnis");
+  for (const auto* run : reihe) {
+    EingeordneterLauf l;
+    l.archiv = run;
+    l.slugs.insert(run->turm_slugs.begin(), run->turm_slugs.end());
     l.einordnung = ident.classify({l.slugs.begin(), l.slugs.end()});
     for (const auto& s : l.slugs) ++vorkommen[s];
     laeufe.push_back(std::move(l));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/history_archive.hpp"
 #include "views/builds/kompendium.hpp"
 
 namespace qv::scoring {
@@ -56,6 +57,7 @@ struct Ansichtsdaten {
 Ansichtsdaten daten_lesen(const std::filesystem::path& datenverz);
 // The runs newest first (by date, then by the time they were archived); equal ones keep their order.
 Json neueste_zuerst(Json runs);
+std::vector<const history_archive::Archivlauf*> neueste_zuerst(const history_archive::Archivstand& stand);
 // The bot days; stored ones first, else extracted from the game and stored. Never throws.
 std::vector<Json> bots_lesen();
 std::vector<Json> eigene_lesen(const std::filesystem::path& datenverz, const scoring::BuildAdvisor& berater,

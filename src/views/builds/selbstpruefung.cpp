@@ -835,7 +835,7 @@ int selbstpruefung() {
   std::vector<std::pair<std::string, std::string>> meldungen_gesamt;
   try {
   const build_identity::BuildIdentity ident(daten);
-  const Json runs = neueste_zuerst(history_archive::alle_durchgaenge());
+  const Json runs = neueste_zuerst(history_archive::als_liste(*history_archive::archivstand()));
   const auto gruppen = ident.group_runs(runs);
   const build_identity::BuildGruppe* beste = nullptr;
   for (const auto& g : gruppen)

@@ -402,7 +402,7 @@ void daten_pruefen(Protokoll& p) {
   sprache::sprache_setzen("de");
   d.items = datei(d.ordner / "items.json");
   d.builds = datei(d.ordner / "builds.json");
-  d.runs = neueste_zuerst(history_archive::alle_durchgaenge());
+  d.runs = neueste_zuerst(history_archive::als_liste(*history_archive::archivstand()));
   d.zaehlung = turmzaehlung(d.runs);
   d.n_runs = static_cast<int>(d.runs.size());
   rohdaten(p, d);

@@ -125,18 +125,44 @@ std::chrono::year_month_day heute() {
                                      std::chrono::day(static_cast<unsigned>(ortszeit.tm_mday))};
 }
 
-Json zeitraum_filtern(Json runs, std::string_view schluessel, std::optional<std::chrono::year_month_day> heute_) {
-  if (!runs.is_array()) return Json::array();
-  if (schluessel.empty() || schluessel == "alle") return runs;
+namespace {
+// The first day of a period; nothing for every run ("alle" or a key that is no number of days).
+std::optional<std::chrono::sys_days> zeitraum_beginn(std::string_view schluessel,
+                                                     std::optional<std::chrono::year_month_day> heute_) {
+  if (schluessel.empty() || schluessel == "alle") return std::nullopt;
   int tage = 0;
   try {
     std::size_t gelesen = 0;
     tage = std::stoi(std::string(schluessel), &gelesen);
-    if (gelesen != schluessel.size()) return runs;
+    if (gelesen != schluessel.size()) return std::nullopt;
   } catch (const std::exception&) {
-    return runs;
+    return std::nullopt;
   }
-  const auto grenze = std::chrono::sys_days(heute_ ? *heute_ : heute()) - std::chrono::days(tage);
+  return std::chrono::sys_days(heute_ ? *heute_ : heute()) - std::chrono::days(tage);
+}
+}  // namespace
+
+std::vector<const history_archive::Archivlauf*> zeitraum_filtern(const history_archive::Archivstand& stand,
+                                                                 std::string_view schluessel,
+                                                                 std::optional<std::chrono::year_month_day> heute_) {
+  const auto grenze = zeitraum_beginn(schluessel, heute_);
+  std::vector<const history_archive::Archivlauf*> aus;
+  aus.reserve(stand.laeufe.size());
+  for (const auto& l : stand.laeufe) {
+    if (grenze) {
+      const auto d = als_datum(l->datum.empty() ? Json() : Json(l->datum));
+      if (d && std::chrono::sys_days(*d) < *grenze) continue;
+    }
+    aus.push_back(l.get());
+  }
+  return aus;
+}
+
+Json zeitraum_filtern(Json runs, std::string_view schluessel, std::optional<std::chrono::year_month_day> heute_) {
+  if (!runs.is_array()) return Json::array();
+  const auto beginn = zeitraum_beginn(schluessel, heute_);
+  if (!beginn) return runs;
+  const auto grenze = *beginn;
   Json aus = Json::array();
   for (auto& run : runs) {
     const auto d = als_datum(run.is_object() && run.contains("datum") ? run["datum"] : Json());
@@ -414,7 +440,7 @@ std::pair<std::shared_ptr<const codex::Codex>, std::optional<std::string>> kompe
   }
 }
 
-Kompendiumslage kompendium_deuten(std::vector<Lauf>& runs) {
+Kompendiumslage kompendium_deuten(std::vector<Statistiklauf>& runs) {
   Kompendiumslage lage;
   auto [c, fehler] = kompendium_holen();
   lage.fehler = fehler;
@@ -426,7 +452,7 @@ Kompendiumslage kompendium_deuten(std::vector<Lauf>& runs) {
   const auto haelfte = [&](std::size_t von, std::size_t bis, std::set<std::string>& ungedeutet) {
     Deutungsspeicher speicher;
     for (std::size_t i = von; i < bis; ++i) {
-      auto d = std::make_shared<Durchgangsdeutung>(durchgang_aufloesen(c.get(), runs[i].satz, code, &speicher));
+      auto d = std::make_shared<Durchgangsdeutung>(durchgang_aufloesen(c.get(), runs[i].satz(), code, &speicher));
       ungedeutet.insert(d->ungedeutet.begin(), d->ungedeutet.end());
       runs[i].aufgeloest = std::move(d);
     }
@@ -443,11 +469,11 @@ Kompendiumslage kompendium_deuten(std::vector<Lauf>& runs) {
   return lage;
 }
 
-std::shared_ptr<const Durchgangsdeutung> aufgeloest_holen(Lauf& run) {
+std::shared_ptr<const Durchgangsdeutung> aufgeloest_holen(Statistiklauf& run) {
   const std::string code = sprache::aktuelle_sprache();
   if (run.aufgeloest && run.aufgeloest->sprache == code) return run.aufgeloest;
   auto [c, _] = kompendium_holen();
-  run.aufgeloest = std::make_shared<Durchgangsdeutung>(durchgang_aufloesen(c.get(), run.satz, code));
+  run.aufgeloest = std::make_shared<Durchgangsdeutung>(durchgang_aufloesen(c.get(), run.satz(), code));
   return run.aufgeloest;
 }
 

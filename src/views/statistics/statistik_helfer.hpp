@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "foundation/json_io.hpp"
+#include "game/history_archive.hpp"
 
 namespace qv::codex {
 class Codex;
@@ -68,6 +69,10 @@ std::chrono::year_month_day heute();
 // Takes the list by value: a caller that gives it up (std::move) pays no copy.
 Json zeitraum_filtern(Json runs, std::string_view schluessel,
                       std::optional<std::chrono::year_month_day> heute_ = std::nullopt);
+// The same over a snapshot of the archive: its runs of the period, without copies.
+std::vector<const history_archive::Archivlauf*> zeitraum_filtern(
+    const history_archive::Archivstand& stand, std::string_view schluessel,
+    std::optional<std::chrono::year_month_day> heute_ = std::nullopt);
 
 // Short dates ("12. Mär") of many runs in the active language: runs share their days,
 // so each distinct date text is formatted once per instance.
@@ -165,19 +170,23 @@ struct Kompendiumslage {
 };
 
 // A run record with its resolution, kept in memory only (never written back).
-struct Lauf {
-  Json satz{};
+// A run as the statistics view holds it: the archive's record (shared with the snapshot,
+// never copied), its resolution through the compendium and its build group's name.
+struct Statistiklauf {
+  std::shared_ptr<const history_archive::Archivlauf> archiv{};
   std::shared_ptr<const Durchgangsdeutung> aufgeloest{};
   std::string build{};  // the tower's build name, named on the worker (empty: not named)
+
+  const Json& satz() const { return archiv->satz; }
 };
 
 // The shared compendium of the data folder when it holds entries (never built
 // here); otherwise nothing and why.
 std::pair<std::shared_ptr<const codex::Codex>, std::optional<std::string>> kompendium_holen();
 // Resolves every run in the active language and summarises.
-Kompendiumslage kompendium_deuten(std::vector<Lauf>& runs);
+Kompendiumslage kompendium_deuten(std::vector<Statistiklauf>& runs);
 // The run's resolution in the active language: the stored one when it fits,
 // else this one run resolved anew and stored.
-std::shared_ptr<const Durchgangsdeutung> aufgeloest_holen(Lauf& run);
+std::shared_ptr<const Durchgangsdeutung> aufgeloest_holen(Statistiklauf& run);
 
 }  // namespace qv::view_statistik

@@ -108,7 +108,7 @@ Zustandsbild Ansichtslauf::zustandsbild() {
 std::optional<std::size_t> Ansichtslauf::erster_mit(const std::function<bool(const Json&)>& p) {
   if (!v_->daten) return std::nullopt;
   for (std::size_t i = 0; i < v_->daten->runs.size(); ++i)
-    if (p(v_->daten->runs[i].satz)) return i;
+    if (p(v_->daten->runs[i].satz())) return i;
   return std::nullopt;
 }
 

@@ -153,7 +153,7 @@ void helfer_pruefen() {
 Echtdaten echte_daten_pruefen() {
   abschnitt("Echte Daten");
   Echtdaten d;
-  d.alle = history_archive::alle_durchgaenge();
+  d.alle = history_archive::als_liste(*history_archive::archivstand());
   d.bi = std::make_shared<build_identity::BuildIdentity>();
   const auto gruppen = d.bi->group_runs(d.alle);
   const auto bilanz = d.bi->item_bilanz(d.alle, MIN_VORKOMMEN);

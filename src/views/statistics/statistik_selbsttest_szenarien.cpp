@@ -27,7 +27,7 @@ app::fensterlauf::Szenario Ansichtslauf::zahlen_und_durchgaenge() {
       {"schritt_einzelheiten", [&] {
         a_.karte_vorher = v_->gewaehlter_durchgang;
         if (!v_->daten || v_->daten->runs.empty()) return;
-        a_.erster_run = v_->daten->runs[0].satz.value("_id", "");
+        a_.erster_run = v_->daten->runs[0].satz().value("_id", "");
         auto ziel = erster_mit([](const Json& r) {
           if (!r.contains("platz_verbesserungen") || r["platz_verbesserungen"].empty()) return false;
           for (const auto& b : r.value("begegnungen", Json::array()))
@@ -49,7 +49,7 @@ app::fensterlauf::Szenario Ansichtslauf::zahlen_und_durchgaenge() {
         klick(*ziel);
         a_.klickzeit_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
         ruhe();
-        a_.ziel_run = lauf.satz.value("_id", "");
+        a_.ziel_run = lauf.satz().value("_id", "");
         a_.karte_nachher = v_->gewaehlter_durchgang;
         a_.karte_titel = rufen({v_->einzel_titel, "cget", "-text"});
         a_.turm_kacheln = da(v_->reihe_turm, "reihe_turm").spalten();
@@ -122,7 +122,7 @@ app::fensterlauf::Szenario Ansichtslauf::eigene_builds() {
                                                 gruppen.begin());
         std::optional<std::string> id;
         for (std::size_t i = 0; i < v_->daten->runs.size() && !id; ++i)
-          if (const Json& r = v_->daten->runs[i].satz;
+          if (const Json& r = v_->daten->runs[i].satz();
               v_->daten->gruppe_je_run[i] == g && app_theme::ist_sieg(r.value("ergebnis", Json())))
             id = r.value("_id", "");
         auto i = erster_mit([&](const Json& r) { return id && r.value("_id", "") == *id; });

@@ -11,7 +11,6 @@
 #include "evaluation/eigene_builds.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
-#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "overlay/sprite_cache.hpp"
@@ -31,7 +30,7 @@ bool ist_zeitraum(const std::string& k) { return std::ranges::find(ZEITRAUM_SCHL
 
 int zahl_von(const Json& run, const char* feld) {
   if (!run.is_object() || !run.contains(feld)) return 0;
-  return ganzzahl::oder<int>(run[feld], 0);
+  return static_cast<int>(history_archive::ganze_zahl(run[feld]).value_or(0));
 }
 
 std::string zeitraum_aus(const Json& gespeichert) {
@@ -81,15 +80,15 @@ app_theme::Spalte spalte(const char* titel, const char* typ, int gewicht, int mi
   return s;
 }
 
-Archivkopf archivkopf(const Json& alle) {
+Archivkopf archivkopf(const history_archive::Archivstand& alle) {
   Archivkopf k;
-  if (!alle.is_array() || alle.empty()) return k;
-  k.anzahl = alle.size();
-  k.neuestes_datum = feld(alle.front(), "datum");
-  k.aeltestes_datum = feld(alle.back(), "datum");
-  for (const auto& r : alle) {
-    if (k.wertung.is_null()) k.wertung = feld(r, "_wertung");
-    if (k.rang.is_null()) k.rang = feld(r, "_rang");
+  if (alle.laeufe.empty()) return k;
+  k.anzahl = alle.laeufe.size();
+  k.neuestes_datum = feld(alle.laeufe.front()->satz, "datum");
+  k.aeltestes_datum = feld(alle.laeufe.back()->satz, "datum");
+  for (const auto& l : alle.laeufe) {
+    if (k.wertung.is_null()) k.wertung = feld(l->satz, "_wertung");
+    if (k.rang.is_null()) k.rang = feld(l->satz, "_rang");
     if (!k.wertung.is_null() && !k.rang.is_null()) break;
   }
   return k;
@@ -106,12 +105,12 @@ Auswertungsdaten daten_laden(std::shared_ptr<const build_identity::BuildIdentity
   }
   d.identitaet = identitaet;
   if (halt.stop_requested()) return d;
-  Json alle = history_archive::alle_durchgaenge();
-  d.archiv = archivkopf(alle);
+  const history_archive::Stand alle = history_archive::archivstand();
+  d.archiv = archivkopf(*alle);
   d.zeitraum = zeitraum;
   if (halt.stop_requested()) return d;
-  // The period's runs are moved out of the archive, never copied.
-  Json runs = zeitraum_filtern(std::move(alle), zeitraum);
+  // The period's runs point into the shared snapshot, never copied.
+  const auto runs = zeitraum_filtern(*alle, zeitraum);
   auto gruppierung = identitaet->gruppieren(runs);
   d.gruppen = std::move(gruppierung.gruppen);
   d.gruppe_je_run = std::move(gruppierung.gruppe_je_lauf);
@@ -126,7 +125,8 @@ Auswertungsdaten daten_laden(std::shared_ptr<const build_identity::BuildIdentity
   d.runs.reserve(runs.size());
   // The run table names every tower by the group it is filed under.
   for (std::size_t i = 0; i < runs.size(); ++i)
-    d.runs.push_back(Lauf{std::move(runs[i]), nullptr, d.gruppen[d.gruppe_je_run[i]].name});
+    d.runs.push_back(Statistiklauf{std::shared_ptr<const history_archive::Archivlauf>(alle, runs[i]), nullptr,
+                                   d.gruppen[d.gruppe_je_run[i]].name});
   d.kompendium = kompendium_deuten(d.runs);
   return d;
 }
@@ -330,8 +330,8 @@ std::string Ansicht::beischrift_text() const {
   if (!daten || daten->archiv.anzahl == 0) return t("statistik.kopf_leer");
   const Archivkopf& archiv = daten->archiv;
   const std::size_t n = daten->runs.size(), gesamt = archiv.anzahl;
-  const Json& neu = n ? feld(daten->runs.front().satz, "datum") : archiv.neuestes_datum;
-  const Json& alt = n ? feld(daten->runs.back().satz, "datum") : archiv.aeltestes_datum;
+  const Json& neu = n ? feld(daten->runs.front().satz(), "datum") : archiv.neuestes_datum;
+  const Json& alt = n ? feld(daten->runs.back().satz(), "datum") : archiv.aeltestes_datum;
   const std::string von = app_theme::datum(alt, false, true), bis = app_theme::datum(neu, false, true);
   std::string text;
   if (n == gesamt)
@@ -464,11 +464,11 @@ void Ansicht::hoehepunkte_fuellen(const std::string& eltern) {
   const Json* weitester = nullptr;
   int bester_tag = -1;
   for (const auto& r : runs) {
-    const Json& e = r.satz.contains("ergebnis") ? r.satz["ergebnis"] : Json();
-    siege += app_theme::ist_sieg(e), niederlagen += app_theme::ist_niederlage(e);
-    trophaeen = std::max(trophaeen, zahl_von(r.satz, "trophaeen"));
-    max_lp = std::max(max_lp, zahl_von(r.satz, "max_lp"));
-    if (zahl_von(r.satz, "tag") > bester_tag) bester_tag = zahl_von(r.satz, "tag"), weitester = &r.satz;
+    siege += r.archiv->sieg_nachsichtig(), niederlagen += r.archiv->niederlage_nachsichtig();
+    trophaeen = std::max(trophaeen, zahl_von(r.satz(), "trophaeen"));
+    max_lp = std::max(max_lp, zahl_von(r.satz(), "max_lp"));
+    const int tag = static_cast<int>(r.archiv->ganzer_tag().value_or(0));
+    if (tag > bester_tag) bester_tag = tag, weitester = &r.satz();
   }
   Kennwertliste liste(eltern);
   rufen({"pack", liste.pfad(), "-fill", "both", "-expand", 1});
@@ -524,12 +524,12 @@ void Ansicht::diagramm_fuellen() {
   punkte.reserve(daten->runs.size());
   Kurzdaten kurzdatum;
   for (auto it = daten->runs.rbegin(); it != daten->runs.rend(); ++it) {
-    const Json& r = it->satz;
+    const Json& r = it->satz();
     Punkt p;
     // Day, trophies and life are whole numbers; one beyond that range would scale
     // the axis past anything real, so it counts as missing like a text would.
     const Json& w = r.contains(diagrammfeld) ? r[diagrammfeld] : Json();
-    p.wert = ganzzahl::aus<int>(w) ? w.get<double>() : 0.0;
+    p.wert = history_archive::ganze_zahl(w).value_or(0.0);
     p.beschriftung = kurzdatum(r.contains("datum") ? r["datum"] : Json());
     p.ergebnis = r.contains("ergebnis") ? r["ergebnis"] : Json();
     punkte.push_back(std::move(p));

@@ -45,12 +45,12 @@ struct Archivkopf {
   Json neuestes_datum, aeltestes_datum;  // of the first and the last run
   Json wertung, rang;                    // the first ones any run has
 };
-Archivkopf archivkopf(const Json& alle);
+Archivkopf archivkopf(const history_archive::Archivstand& alle);
 
 // The result of one data load, from which every segment is drawn.
 struct Auswertungsdaten {
   Archivkopf archiv;       // the whole archive
-  std::vector<Lauf> runs;  // the period's runs, newest first
+  std::vector<Statistiklauf> runs;  // the period's runs, newest first
   std::vector<build_identity::BuildGruppe> gruppen;  // without copies of their runs
   std::vector<std::size_t> gruppe_je_run;            // each run's group, an index into gruppen
   std::vector<BilanzEintrag> bilanz;

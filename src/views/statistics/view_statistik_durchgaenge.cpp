@@ -8,7 +8,6 @@
 #include "app/videzar_steuerung.hpp"
 #include "evaluation/eigene_builds.hpp"
 #include "foundation/app_theme.hpp"
-#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/raum.hpp"
@@ -53,13 +52,13 @@ std::string Ansicht::segment_durchgaenge() {
   zeilen.reserve(daten->runs.size());
   Kurzdaten kurzdatum;
   for (std::size_t i = 0; i < daten->runs.size(); ++i) {
-    const Json& r = daten->runs[i].satz;
+    const Json& r = daten->runs[i].satz();
     const Json& ergebnis = feld(r, "ergebnis");
     const Json& datum = feld(r, "datum");
     // Whole figures beyond any whole number of days or points are shown as missing,
     // as in the highlights and the chart.
     const auto ganz_oder_nichts = [&](const char* f) {
-      return ganzzahl::aus<int>(feld(r, f)) ? Zelle::wert(feld(r, f)) : Zelle::leer();
+      return history_archive::ganze_zahl(feld(r, f)) ? Zelle::wert(feld(r, f)) : Zelle::leer();
     };
     app_theme::Tabellenzeile z{
         Zelle::nach_text(kurzdatum(datum), "tinte_zweit", datum.is_string() ? datum.get<std::string>() : std::string()),
@@ -110,7 +109,7 @@ void Ansicht::einzelheiten_bauen(const std::string& eltern) {
 
   std::optional<std::size_t> wahl;
   for (std::size_t i = 0; i < daten->runs.size() && gewaehlter_durchgang; ++i) {
-    const Json& id = feld(daten->runs[i].satz, "_id");
+    const Json& id = feld(daten->runs[i].satz(), "_id");
     if (id.is_string() && id.get<std::string>() == *gewaehlter_durchgang) {
       wahl = i;
       break;
@@ -135,8 +134,8 @@ void Ansicht::einzelheiten_zeigen(std::optional<std::size_t> nr) {
     eigen_bereich_auffrischen();
     return;
   }
-  Lauf& lauf = daten->runs[*nr];
-  const Json& run = lauf.satz;
+  Statistiklauf& lauf = daten->runs[*nr];
+  const Json& run = lauf.satz();
   if (feld(run, "_id").is_string()) gewaehlter_durchgang = feld(run, "_id").get<std::string>();
   if (knopf && !sichtbar(knopf->pfad()))
     rufen({"pack", knopf->pfad(), "-side", "right", "-before", einzelkarte->titel_label()});
@@ -233,7 +232,7 @@ void Ansicht::durchgang_angeklickt(std::size_t nr) {
 void Ansicht::flyout_oeffnen(std::optional<std::size_t> nr) {
   if (!nr) nr = gewaehlter_run;
   if (!nr || !daten || *nr >= daten->runs.size()) return;
-  const Json& run = daten->runs[*nr].satz;
+  const Json& run = daten->runs[*nr].satz();
   if (app.durchgang_zeigen) {
     app.durchgang_zeigen(run);
     return;
@@ -302,14 +301,14 @@ void Ansicht::eigen_bereich_auffrischen() {
     rufen({eigen_woraus, "configure", "-text", ""});
     return;
   }
-  const Json& run = daten->runs[*gewaehlter_run].satz;
+  const Json& run = daten->runs[*gewaehlter_run].satz();
   if (daten->identitaet) eigen_gruppe = daten->identitaet->gruppe_von(run);
   if (eigen_gruppe)
     for (std::size_t i = 0; i < daten->runs.size(); ++i)
       if (daten->gruppen[daten->gruppe_je_run[i]].name == *eigen_gruppe &&
-          app_theme::ist_sieg(feld(daten->runs[i].satz, "ergebnis")))
-        eigen_siege.push_back(daten->runs[i].satz);
-  if (app_theme::ist_sieg(feld(run, "ergebnis")))
+          daten->runs[i].archiv->sieg_nachsichtig())
+        eigen_siege.push_back(daten->runs[i].satz());
+  if (daten->runs[*gewaehlter_run].archiv->sieg_nachsichtig())
     rufen({"pack", eigen_knopf_sieg->pfad(), "-side", "left"});
   else
     rufen({"pack", eigen_knopf_flau->pfad(), "-side", "left"});
@@ -333,7 +332,7 @@ void Ansicht::eigen_bereich_auffrischen() {
 
 void Ansicht::eigen_aus_durchgang() {
   if (!gewaehlter_run || !daten || !daten->identitaet) return;
-  const Json& run = daten->runs[*gewaehlter_run].satz;
+  const Json& run = daten->runs[*gewaehlter_run].satz();
   Json vorschlag;
   try {
     vorschlag = eigene_builds::aus_durchgang(run, std::nullopt, *daten->identitaet);

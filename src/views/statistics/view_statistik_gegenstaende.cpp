@@ -68,8 +68,7 @@ std::vector<Bestenzeile> Ansicht::bestenliste(bool positiv, std::size_t* gesamt)
 std::string Ansicht::gegenstaende_notiz() const {
   int gewertet = 0;
   for (const auto& r : daten->runs) {
-    const Json& e = r.satz.contains("ergebnis") ? r.satz["ergebnis"] : Json();
-    gewertet += app_theme::ist_sieg(e) || app_theme::ist_niederlage(e);
+    gewertet += r.archiv->sieg_nachsichtig() || r.archiv->niederlage_nachsichtig();
   }
   std::vector<std::string> saetze;
   saetze.push_back(gewertet == 1 ? t("statistik.items_gezaehlt_eins", {{"mindestens", MIN_VORKOMMEN}})

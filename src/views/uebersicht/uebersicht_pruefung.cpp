@@ -91,7 +91,7 @@ void zahlen_pruefen(Pruefer& p) {
   }
   Json frisch = Json::array();
   try {
-    frisch = history_archive::alle_durchgaenge();
+    frisch = history_archive::als_liste(*history_archive::archivstand());
   } catch (const std::exception& e) {
     p.pruefe(false, "frisches alle_durchgaenge", e.what());
     return;

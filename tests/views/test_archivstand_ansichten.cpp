@@ -1,0 +1,95 @@
+// The statistics and builds views over the one shared archive snapshot: a sync while
+// both are open reaches both, and a view still holding the old snapshot keeps it whole.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+#include "app/ersatz_steuerung.hpp"
+#include "foundation/app_config.hpp"
+#include "foundation/pfade.hpp"
+#include "foundation/sprache.hpp"
+#include "game/history_archive.hpp"
+#include "support/spielstand.hpp"
+#include "support/testumgebung.hpp"
+#include "support/tk_warten.hpp"
+#include "tk/tk.hpp"
+#include "views/ansicht_anzeige.hpp"
+#include "views/builds/ansicht_builds.hpp"
+#include "views/statistics/view_statistik.hpp"
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+using test::SynthLauf;
+using test::SynthSpielstand;
+
+TEST(Archivstand, SicherungErreichtStatistikUndBuildsDerAlteStandBleibt) {
+  test::ansicht_tk_starten();
+  if (HasFatalFailure()) return;
+  (void)pfade::daten_dir();
+  SynthSpielstand spielstand;
+  spielstand.lauf(SynthLauf::mit(10, 2, 12, "2026-07-26").item(1, "obj_iceSpear"))
+      .lauf(SynthLauf::mit(4, 0, 8, "2026-07-25").item(1, "obj_icyAxe"));
+  test::spielstand_ablegen(spielstand);
+  ASSERT_EQ(history_archive::sichere(false).neu, 2);
+
+  app_config::Konfiguration konfig(test::neuer_ordner("konfig") / "config.json");
+  app::ErsatzSteuerung steuerung;
+  app::Dienste dienste;
+  dienste.config = &konfig;
+  dienste.videzar_steuerung = &steuerung;
+  dienste.melde = [](const std::string&, const std::string&) {};
+  auto statistik = std::make_unique<view_statistik::Ansicht>(".", dienste);
+  // Each view in a window of its own, as the main window shows one at a time.
+  tk::rufen({"toplevel", ".builds"});
+  tk::rufen({"wm", "geometry", ".builds", "1180x760+0+0"});
+  auto builds = std::make_unique<view_builds::BuildsAnsicht>(".builds", dienste);
+  tk::rufen({"pack", builds->rahmen(), "-fill", "both", "-expand", 1});
+  tk::rufen({"pack", statistik->rahmen(), "-fill", "both", "-expand", 1});
+  const auto statistik_geladen = [&] {
+    return test::tk_bis([&] { return statistik->daten && !statistik->laedt && statistik->zustand != "laden"; }, 30s);
+  };
+  statistik->aktualisieren();
+  builds->aktivieren();
+  ASSERT_TRUE(statistik_geladen());
+  ASSERT_TRUE(test::tk_bis([&] { return builds->daten && builds->zustand != "laedt"; }, 30s));
+  ASSERT_EQ(statistik->daten->runs.size(), 2u);
+  ASSERT_EQ(builds->daten->durchgaenge, 2);
+
+  // What a view still draws from: the old data and, through it, the old snapshot.
+  const auto alte_daten = statistik->daten;
+  const auto alte_builds = builds->daten;
+  const history_archive::Stand alter_stand = history_archive::archivstand();
+
+  spielstand.lauf(SynthLauf::mit(14, 3, 15, "2026-07-28").item(1, "obj_iceSpear").item(2, "obj_icyAxe"));
+  test::spielstand_ablegen(spielstand);
+  ASSERT_EQ(history_archive::sichere(false).neu, 1);
+  statistik->aktualisieren();
+  builds->aktualisieren();
+  ASSERT_TRUE(test::tk_bis([&] { return statistik->daten != alte_daten; }, 30s));
+  ASSERT_TRUE(statistik_geladen());
+  ASSERT_TRUE(test::tk_bis([&] { return builds->daten != alte_builds && builds->zustand != "laedt"; }, 30s));
+
+  ASSERT_EQ(statistik->daten->runs.size(), 3u);
+  EXPECT_EQ(statistik->daten->runs.front().archiv->datum, "2026-07-28");
+  EXPECT_EQ(statistik->daten->archiv.anzahl, 3u);
+  EXPECT_EQ(builds->daten->durchgaenge, 3);
+  EXPECT_EQ(history_archive::archivstand()->laeufe.front()->datum, "2026-07-28");
+
+  ASSERT_EQ(alter_stand->laeufe.size(), 2u);
+  ASSERT_EQ(alte_daten->runs.size(), 2u);
+  EXPECT_EQ(alte_daten->runs.front().archiv.get(), alter_stand->laeufe.front().get());
+  EXPECT_EQ(alte_daten->runs.front().satz()["datum"], "2026-07-26");
+  EXPECT_EQ(alte_builds->durchgaenge, 2);
+
+  builds.reset();
+  statistik.reset();
+  tk::rufen({"destroy", ".builds"});
+  sprache::sprache_setzen("de");
+  tk::beenden();
+}
+
+}  // namespace
+}  // namespace qv
