@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/ocr_probe.hpp"
 #include "recognition/referenzlayout.hpp"
@@ -343,8 +343,10 @@ TEST(Preise, RestEinerHellenZifferLaesstDenPreisOffen) {
   ASSERT_EQ(shop_preise::preis_lesen(grau, a.muenze, ch, satz.get()).preis, 614);
   const auto glyphen = preisglyphen(grau, a.muenze, ch);
   ASSERT_EQ(glyphen.size(), 3u);
-  const cv::Point ecke(static_cast<int>(std::lround(a.muenze.first + shop_preise::PREIS_DX0 * ch)),
-                       static_cast<int>(std::lround(a.muenze.second - shop_preise::PREIS_DY * ch)));
+  const double dx0 = referenzlayout::anteil(referenzlayout::PREIS_DX0_PX);
+  const double dy = referenzlayout::anteil(referenzlayout::PREIS_DY_PX);
+  const cv::Point ecke(static_cast<int>(std::lround(a.muenze.first + dx0 * ch)),
+                       static_cast<int>(std::lround(a.muenze.second - dy * ch)));
   const auto& sechs = glyphen[0];
   for (const double oben : {0.45, 0.6}) {
     SCOPED_TRACE(oben);
@@ -390,7 +392,7 @@ TEST(Preise, VorlagenErneuernErgaenztUndUeberschreibtNieMitWenigerem) {
   const auto tag_zeichnen = [&](int hoehe) {
     cv::Mat bild(1440, 3440, CV_8UC3, cv::Scalar(30, 30, 30));
     synth::zug_auftragen(bild, synth::ziffern_zug("6", hoehe), {1518, 38}, cv::Scalar(255, 255, 255));
-    cv::imwrite(referenz.string(), bild);
+    qv::bildcodec::schreiben(referenz.string(), bild);
   };
   tag_zeichnen(20);
   const auto klein = shop_preise::vorlagen_erneuern(ordner, programm);
@@ -407,7 +409,7 @@ TEST(Preise, VorlagenErneuernErgaenztUndUeberschreibtNieMitWenigerem) {
   EXPECT_EQ(manifest["6"]["datei"], "6.png");
   EXPECT_EQ(manifest["6"]["quelle"], "shots/referenz/shop_eingefroren.png");
   EXPECT_EQ(manifest["6"]["kasten"], json_io::Json::array({1500, 20, 1560, 90}));
-  EXPECT_EQ(cv::imread((ordner / "6.png").string(), cv::IMREAD_UNCHANGED).size(), cv::Size(24, 32));
+  EXPECT_EQ(qv::bildcodec::lesen((ordner / "6.png").string(), cv::IMREAD_UNCHANGED).size(), cv::Size(24, 32));
 }
 
 }  // namespace
