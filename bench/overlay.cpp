@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include "overlay/sprite_cache.hpp"
 #include "overlay/videzar_demo.hpp"
 #include "overlay/videzar_fenster.hpp"
+#include "platform/bildcodec.hpp"
 #include "support/testumgebung.hpp"
 #include "bench_anzeige.hpp"
 #include "tk/tk.hpp"
@@ -18,7 +18,7 @@ namespace {
 const std::filesystem::path DATEN = qv::test::quellbaum() / "data";
 
 void BM_BildEinpassen(benchmark::State& state) {
-  const cv::Mat bild = cv::imread((DATEN / "sprites" / "spr_iceSpear.png").string(), cv::IMREAD_UNCHANGED);
+  const cv::Mat bild = qv::bildcodec::lesen((DATEN / "sprites" / "spr_iceSpear.png").string(), cv::IMREAD_UNCHANGED);
   if (bild.empty() || bild.channels() != 4) {
     state.SkipWithError("kein Beispielbild mit Alpha");
     return;

@@ -8,12 +8,12 @@
 #include <array>
 #include <cstdlib>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include "bench_anzeige.hpp"
 #include "evaluation/begegnungen.hpp"
 #include "foundation/sprache.hpp"
 #include "overlay/videzar.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/zwischenbilder.hpp"
 #include "support/testumgebung.hpp"
 #include "synth/ladenszenen.hpp"
@@ -171,7 +171,7 @@ void BM_TaktLiveUnveraendert(benchmark::State& state) {
   const fs::path wurzel = test::neuer_ordner("bench-live");
   zwischenbilder::zeiten_vergessen();
   const fs::path png = wurzel / "laden16.png";
-  cv::imwrite(png.string(), laden16());
+  qv::bildcodec::schreiben(png.string(), laden16());
   {
     const test::FakeSpielfenster spiel({.bild = png, .fokus = true});
     sprache::sprache_setzen("de");

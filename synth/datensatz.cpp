@@ -10,13 +10,13 @@
 #include <stdexcept>
 #include <string_view>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/json_io.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
 #include "game/codex_bauen.hpp"
+#include "platform/bildcodec.hpp"
 #include "synth/datensatz_tabellen.hpp"
 #include "synth/spielschrift.hpp"
 #include "synth/sprites.hpp"
@@ -1015,7 +1015,7 @@ std::string icon_bytes() {
     cv::Mat klein;
     cv::resize(bild, klein, cv::Size(g, g), 0, 0, g == 256 ? cv::INTER_NEAREST : cv::INTER_AREA);
     std::vector<uchar> png;
-    cv::imencode(".png", klein, png);
+    bildcodec::kodieren(".png", klein, png);
     bilder.push_back(std::move(png));
   }
   const auto u16 = [&](unsigned v) { aus += static_cast<char>(v & 0xff); aus += static_cast<char>((v >> 8) & 0xff); };
@@ -1058,7 +1058,7 @@ class Schreiber {
   void json(std::string_view rel, const Json& j, int einzug = 1) { datei(daten_ / rel, json_io::text(j, einzug)); }
   void png(std::string_view rel, const cv::Mat& bild) {
     std::vector<uchar> puffer;
-    if (!cv::imencode(".png", bild, puffer)) throw std::runtime_error(std::string(rel) + ": PNG nicht kodierbar");
+    if (!bildcodec::kodieren(".png", bild, puffer)) throw std::runtime_error(std::string(rel) + ": PNG nicht kodierbar");
     datei(daten_ / rel, std::string_view(reinterpret_cast<const char*>(puffer.data()), puffer.size()));
   }
   void melden(const std::string& zeile) const {

@@ -7,10 +7,10 @@
 #include <random>
 #include <stdexcept>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/pywerte.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/capture.hpp"
 #include "synth/spielschrift.hpp"
 #include "synth/sprites.hpp"
@@ -516,7 +516,7 @@ Renderer::Renderer(std::filesystem::path sprite_ordner) : ordner_(std::move(spri
 const cv::Mat& Renderer::sprite(const std::string& name) const {
   std::lock_guard sperre(mutex_);
   if (auto it = sprites_.find(name); it != sprites_.end()) return it->second;
-  cv::Mat bild = cv::imread((ordner_ / (name + ".png")).string(), cv::IMREAD_UNCHANGED);
+  cv::Mat bild = bildcodec::lesen((ordner_ / (name + ".png")).string(), cv::IMREAD_UNCHANGED);
   if (bild.empty()) throw std::invalid_argument("Sprite nicht lesbar: " + (ordner_ / (name + ".png")).string());
   if (bild.channels() == 3) cv::cvtColor(bild, bild, cv::COLOR_BGR2BGRA);
   if (bild.channels() == 1) cv::cvtColor(bild, bild, cv::COLOR_GRAY2BGRA);
@@ -553,7 +553,7 @@ Frame Renderer::zeichnen(const Szene& s) const {
 
 void Renderer::speichern(const Frame& frame, const std::filesystem::path& png) {
   if (png.has_parent_path()) std::filesystem::create_directories(png.parent_path());
-  if (!cv::imwrite(png.string(), frame.bild)) throw std::runtime_error("PNG nicht schreibbar: " + png.string());
+  if (!bildcodec::schreiben(png.string(), frame.bild)) throw std::runtime_error("PNG nicht schreibbar: " + png.string());
   auto json = png;
   json.replace_extension(".json");
   std::ofstream aus(json, std::ios::binary);

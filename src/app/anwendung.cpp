@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include "app/anwendung_hintergrund.hpp"
 #include "app/durchgang_anzeige.hpp"
@@ -23,6 +22,7 @@
 #include "foundation/version.hpp"
 #include "game/game_control.hpp"
 #include "overlay/sprite_cache.hpp"
+#include "platform/bildcodec.hpp"
 #include "platform/fenster.hpp"
 #include "recognition/zwischenbilder.hpp"
 #include "tk/uebergabe.hpp"
@@ -60,7 +60,7 @@ std::vector<cv::Mat> ico_bilder(const std::filesystem::path& datei) {
     if (ab > b.size() || groesse > b.size() - ab || groesse < 8) continue;
     std::vector<unsigned char> teil(b.begin() + static_cast<std::ptrdiff_t>(ab),
                                     b.begin() + static_cast<std::ptrdiff_t>(ab + groesse));
-    cv::Mat bild = cv::imdecode(teil, cv::IMREAD_UNCHANGED);
+    cv::Mat bild = bildcodec::dekodieren(teil, cv::IMREAD_UNCHANGED);
     if (!bild.empty()) bilder.push_back(bild);
   }
   std::ranges::sort(bilder, [](const cv::Mat& a, const cv::Mat& c) { return a.cols > c.cols; });

@@ -17,7 +17,6 @@
 #include <stdexcept>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include "foundation/app_config.hpp"
 #include "foundation/itemliste.hpp"
@@ -26,6 +25,7 @@
 #include "foundation/speicher.hpp"
 #include "game/history_archive.hpp"
 #include "game/spielversion.hpp"
+#include "platform/bildcodec.hpp"
 
 namespace qv::gegner_archiv {
 namespace {
@@ -471,7 +471,7 @@ int selbstpruefung(const Gegnerleser* leser, std::optional<fs::path> referenz) {
   } else if (!fs::exists(bildpfad, ec)) {
     p.ueberspringe("Bildteil", "Referenzbild fehlt: " + bildpfad.string());
   } else {
-    const cv::Mat bild = cv::imread(bildpfad.string(), cv::IMREAD_COLOR);
+    const cv::Mat bild = bildcodec::lesen(bildpfad.string(), cv::IMREAD_COLOR);
     if (bild.empty()) p.pruefe(false, "Referenzbild lesbar", bildpfad.string());
     else bildteil(p, *leser, bild);
   }

@@ -10,7 +10,6 @@
 
 #include <bzlib.h>
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/bildformen.hpp"
@@ -19,6 +18,7 @@
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/spielfakten.hpp"
+#include "platform/bildcodec.hpp"
 #include "platform/laufwerke.hpp"
 
 namespace qv::sprites_aus_spiel {
@@ -187,7 +187,7 @@ class Atlanten {
                         const_cast<char*>(png.data()));
       cv::Mat bild;
       try {
-        bild = cv::imdecode(roh, cv::IMREAD_UNCHANGED);
+        bild = bildcodec::dekodieren(roh, cv::IMREAD_UNCHANGED);
       } catch (const cv::Exception&) {
       }
       if (bild.empty()) throw Fehler("Bildfehler", fmt::format("PNG in Atlas {} nicht lesbar", i));
@@ -225,7 +225,7 @@ std::optional<cv::Mat> rgba_laden(const fs::path& datei) {
   const auto bytes = speicher::lesen(datei);
   if (!bytes) return std::nullopt;
   const cv::Mat roh(1, static_cast<int>(bytes->size()), CV_8U, const_cast<char*>(bytes->data()));
-  const cv::Mat bild = cv::imdecode(roh, cv::IMREAD_UNCHANGED);
+  const cv::Mat bild = bildcodec::dekodieren(roh, cv::IMREAD_UNCHANGED);
   if (bild.empty()) return std::nullopt;
   return als_rgba(bild);
 }
@@ -448,7 +448,7 @@ Ergebnis ziehen(const Orte& o, bool nur_gebrauchte, bool schreiben) {
         cv::Mat bgra;
         cv::cvtColor(bild, bgra, cv::COLOR_RGBA2BGRA);
         std::vector<unsigned char> png;
-        if (!cv::imencode(".png", bgra, png)) throw Fehler("Bildfehler", "PNG nicht kodierbar");
+        if (!bildcodec::kodieren(".png", bgra, png)) throw Fehler("Bildfehler", "PNG nicht kodierbar");
         const auto ok = speicher::schreiben(o.ziel / (name + ".png"),
                                             std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
         if (!ok) throw Fehler("Schreibfehler", ok.error());

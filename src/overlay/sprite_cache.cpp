@@ -9,11 +9,11 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/bildformen.hpp"
 #include "foundation/json_io.hpp"
+#include "platform/bildcodec.hpp"
 #include "tk/tk.hpp"
 
 namespace qv::sprite_cache {
@@ -170,7 +170,7 @@ BildPtr SpriteCache::get(std::string_view key, int size, std::string_view backgr
   const fs::path datei = data_dir_ / "sprites" / (*sprite + ".png");
   std::error_code fehler;
   if (!fs::is_regular_file(datei, fehler)) return nullptr;
-  const cv::Mat roh = cv::imread(datei.string(), cv::IMREAD_UNCHANGED);
+  const cv::Mat roh = bildcodec::lesen(datei.string(), cv::IMREAD_UNCHANGED);
   if (roh.empty()) return nullptr;
   const cv::Mat bgra = bildformen::als_bgra(roh);
   if (bgra.empty()) return nullptr;

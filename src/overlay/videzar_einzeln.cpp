@@ -6,7 +6,6 @@
 #include <memory>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include "evaluation/eigene_builds.hpp"
 #include "exchange/ausfuhr.hpp"
@@ -22,6 +21,7 @@
 #include "game/game_control.hpp"
 #include "game/history_archive.hpp"
 #include "overlay/videzar_fenster.hpp"
+#include "platform/bildcodec.hpp"
 #include "tk/tk.hpp"
 #include "tk/uebergabe.hpp"
 #include "tk/unterbrechung.hpp"
@@ -230,7 +230,7 @@ int main(const std::vector<std::string>& argumente) {
 
   std::optional<cv::Mat> replay;
   if (s.replay) {
-    cv::Mat bild = cv::imread(*s.replay, cv::IMREAD_COLOR);
+    cv::Mat bild = bildcodec::lesen(*s.replay, cv::IMREAD_COLOR);
     if (bild.empty()) {
       std::cout << "Standbild nicht lesbar: " << *s.replay << std::endl;
       return 2;

@@ -1,7 +1,7 @@
-// The image-file functions of OpenCV's interface (cv::imread, cv::imwrite,
-// cv::imencode, cv::imdecode) for the two formats this program reads and writes,
-// PNG and JPEG, on libpng and libjpeg directly. The program links this instead of
-// OpenCV's image-file library, which loads GDAL and some 130 further libraries
+// Picture files for the two formats this program reads and writes, PNG and JPEG,
+// on libpng and libjpeg directly, behind the interface of OpenCV's image-file
+// functions (flags and results as cv::imread and its kin give them). The program
+// links this instead of OpenCV's image-file library, which loads GDAL and some 130 further libraries
 // (about 38 MB resident) for formats that never occur here.
 //
 // The library settings are those OpenCV uses (libpng's transforms per requested
@@ -25,8 +25,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
+#include "platform/bildcodec.hpp"
+
 #include <opencv2/imgproc.hpp>
 
 namespace {
@@ -36,7 +36,7 @@ using Bytes = std::vector<uchar>;
 bool ist_png(const uchar* d, std::size_t n) { return n >= 8 && png_sig_cmp(d, 0, 8) == 0; }
 bool ist_jpeg(const uchar* d, std::size_t n) { return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF; }
 
-// The type imread gives for a file of natural type `natur` under `flags`.
+// The type a read gives for a file of natural type `natur` under `flags`.
 int zieltyp(int natur, int flags) {
   if (flags == cv::IMREAD_UNCHANGED) return natur;
   int tiefe = CV_MAT_DEPTH(natur);
@@ -273,7 +273,7 @@ bool jpeg_kodieren(const cv::Mat& roh, Bytes& aus, const std::vector<int>& param
 
 // ---- Shared ----
 
-cv::Mat dekodieren(const uchar* daten, std::size_t groesse, int flags) {
+cv::Mat puffer_dekodieren(const uchar* daten, std::size_t groesse, int flags) {
   if (ist_png(daten, groesse)) return png_dekodieren(daten, groesse, flags);
   if (ist_jpeg(daten, groesse)) return jpeg_dekodieren(daten, groesse, flags);
   return {};
@@ -287,7 +287,7 @@ std::string endung_klein(const std::string& name) {
   return e;
 }
 
-bool kodieren(const std::string& name, const cv::Mat& bild, Bytes& aus, const std::vector<int>& params) {
+bool puffer_kodieren(const std::string& name, const cv::Mat& bild, Bytes& aus, const std::vector<int>& params) {
   CV_Assert(!bild.empty());
   const std::string e = endung_klein(name);
   if (e == "png") return png_kodieren(bild, aus, params);
@@ -297,32 +297,32 @@ bool kodieren(const std::string& name, const cv::Mat& bild, Bytes& aus, const st
 
 }  // namespace
 
-namespace cv {
+namespace qv::bildcodec {
 
-Mat imread(const String& filename, int flags) {
-  std::ifstream ein(filename, std::ios::binary);
+cv::Mat lesen(const std::string& pfad, int flags) {
+  std::ifstream ein(pfad, std::ios::binary);
   if (!ein) return {};
   const Bytes daten((std::istreambuf_iterator<char>(ein)), std::istreambuf_iterator<char>());
-  return dekodieren(daten.data(), daten.size(), flags);
+  return puffer_dekodieren(daten.data(), daten.size(), flags);
 }
 
-bool imwrite(const String& filename, InputArray img, const std::vector<int>& params) {
+bool schreiben(const std::string& pfad, cv::InputArray bild, const std::vector<int>& params) {
   Bytes daten;
-  if (!kodieren(filename, img.getMat(), daten, params)) return false;
-  std::ofstream aus(filename, std::ios::binary | std::ios::trunc);
+  if (!puffer_kodieren(pfad, bild.getMat(), daten, params)) return false;
+  std::ofstream aus(pfad, std::ios::binary | std::ios::trunc);
   aus.write(reinterpret_cast<const char*>(daten.data()), static_cast<std::streamsize>(daten.size()));
   return static_cast<bool>(aus.flush());
 }
 
-Mat imdecode(InputArray buf, int flags) {
-  const Mat m = buf.getMat();
+cv::Mat dekodieren(cv::InputArray daten, int flags) {
+  const cv::Mat m = daten.getMat();
   if (m.empty()) return {};
-  const Mat stetig = m.isContinuous() ? m : m.clone();
-  return dekodieren(stetig.ptr(), stetig.total() * stetig.elemSize(), flags);
+  const cv::Mat stetig = m.isContinuous() ? m : m.clone();
+  return puffer_dekodieren(stetig.ptr(), stetig.total() * stetig.elemSize(), flags);
 }
 
-bool imencode(const String& ext, InputArray img, std::vector<uchar>& buf, const std::vector<int>& params) {
-  return kodieren(ext, img.getMat(), buf, params);
+bool kodieren(const std::string& endung, cv::InputArray bild, std::vector<uchar>& aus, const std::vector<int>& params) {
+  return puffer_kodieren(endung, bild.getMat(), aus, params);
 }
 
-}  // namespace cv
+}  // namespace qv::bildcodec

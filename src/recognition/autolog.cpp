@@ -13,7 +13,6 @@
 #include <mutex>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/faeden.hpp"
@@ -21,6 +20,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/zeit.hpp"
+#include "platform/bildcodec.hpp"
 
 namespace qv::autolog {
 namespace {
@@ -236,7 +236,7 @@ void Mitschnitt::Kern::ablegen(Auftrag& a) {
   const std::string stamm = fmt::format("{:04d}_{}", a.nr, a.art);
   const fs::path bilddatei = ordner / (stamm + ".jpg");
   std::vector<uchar> jpeg;
-  const bool kodiert = cv::imencode(".jpg", a.bild, jpeg, {cv::IMWRITE_JPEG_QUALITY, JPEG_GUETE});
+  const bool kodiert = bildcodec::kodieren(".jpg", a.bild, jpeg, {cv::IMWRITE_JPEG_QUALITY, JPEG_GUETE});
   const auto bild_ok =
       kodiert ? speicher::schreiben(bilddatei, std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()),
                                     {.sync = false})

@@ -12,11 +12,11 @@
 #include <mutex>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/maskenkorrelation.hpp"
 #include "recognition/referenzlayout.hpp"
 
@@ -187,7 +187,7 @@ std::optional<Vorlage> vorlage_laden(const std::string& sprite, const fs::path& 
   const fs::path pfad = ordner / (sprite + ".png");
   std::error_code ec;
   if (!fs::is_regular_file(pfad, ec)) return std::nullopt;
-  const cv::Mat roh = cv::imread(pfad.string(), cv::IMREAD_UNCHANGED);
+  const cv::Mat roh = bildcodec::lesen(pfad.string(), cv::IMREAD_UNCHANGED);
   if (roh.empty() || roh.channels() != 4 || roh.depth() != CV_8U) return std::nullopt;
   std::vector<cv::Mat> kanaele;
   cv::split(roh, kanaele);
@@ -438,7 +438,7 @@ fs::path referenzordner() { return capture::referenz_ordner(); }
 cv::Mat bild_lesen(const fs::path& pfad) {
   std::error_code ec;
   if (!fs::is_regular_file(pfad, ec)) return {};
-  return cv::imread(pfad.string(), cv::IMREAD_COLOR);
+  return bildcodec::lesen(pfad.string(), cv::IMREAD_COLOR);
 }
 
 double ms_seit(std::chrono::steady_clock::time_point t0) {

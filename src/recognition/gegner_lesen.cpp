@@ -7,10 +7,10 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/rovaz.hpp"
 
 namespace qv::gegner_lesen {
@@ -109,7 +109,7 @@ int selbstpruefung(const std::optional<std::filesystem::path>& referenz, matcher
     return 1;
   }
   pruefrahmen::Pruefung p;
-  const cv::Mat bild = cv::imread(pfad.string(), cv::IMREAD_COLOR);
+  const cv::Mat bild = bildcodec::lesen(pfad.string(), cv::IMREAD_COLOR);
   if (bild.empty()) {
     p.pruefe(false, "Referenzbild lesbar", pfad.string());
     return p.abschluss();
@@ -154,7 +154,7 @@ int kommandozeile(const std::vector<std::string>& argumente) {
   const auto bild_arg =
       std::find_if(argumente.begin(), argumente.end(), [](const std::string& a) { return !a.starts_with("-"); });
   if (bild_arg == argumente.end()) return selbstpruefung();
-  const cv::Mat bild = cv::imread(*bild_arg, cv::IMREAD_COLOR);
+  const cv::Mat bild = bildcodec::lesen(*bild_arg, cv::IMREAD_COLOR);
   if (bild.empty()) {
     std::cerr << "Bild nicht lesbar: " << *bild_arg << std::endl;
     return 1;

@@ -9,12 +9,12 @@
 #include <sstream>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/faeden.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pywerte.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/flaechenmittel.hpp"
 #include "recognition/maskenkorrelation.hpp"
 #include "recognition/referenzlayout.hpp"
@@ -157,7 +157,7 @@ int spektrumseite(double feld) {
 
 std::optional<Vorlagenpaar> vorbereiten(const fs::path& datei, const Einstellungen& e, int blur, int blur_grob,
                                         int fein_seite, int grob_seite) {
-  const cv::Mat bild = cv::imread(datei.string(), cv::IMREAD_UNCHANGED);
+  const cv::Mat bild = bildcodec::lesen(datei.string(), cv::IMREAD_UNCHANGED);
   if (bild.empty() || bild.channels() < 4 || bild.depth() != CV_8U) return std::nullopt;
   std::vector<cv::Mat> kanaele;
   cv::split(bild, kanaele);

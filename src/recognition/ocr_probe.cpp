@@ -7,7 +7,6 @@
 #include <iostream>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/helfer.hpp"
@@ -15,6 +14,7 @@
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
+#include "platform/bildcodec.hpp"
 
 namespace qv::ocr_probe {
 namespace {
@@ -42,7 +42,7 @@ std::optional<long long> zahl(std::string_view s) {
 cv::Mat bild_lesen(const fs::path& datei, int art) {
   std::error_code ec;
   if (!fs::is_regular_file(datei, ec)) return {};
-  return cv::imread(datei.string(), art);
+  return bildcodec::lesen(datei.string(), art);
 }
 
 namespace {
@@ -280,7 +280,7 @@ std::expected<void, std::string> Ziffernsatz::speichern(const fs::path& ordner) 
     const std::string schluessel(1, c);
     if (const auto it = vorlagen_.find(c); it != vorlagen_.end()) {
       const std::string datei = datei_fuer(c);
-      if (!cv::imwrite((ordner / datei).string(), als_bild(it->second))) {
+      if (!bildcodec::schreiben((ordner / datei).string(), als_bild(it->second))) {
         return std::unexpected("PNG nicht schreibbar: " + (ordner / datei).string());
       }
       manifest[schluessel] = Json{{"datei", datei}, {"seitenverhaeltnis", pywerte::runden(ar_.at(c), 4)}};
@@ -441,7 +441,7 @@ std::expected<std::vector<fs::path>, std::string> anker_speichern(const cv::Mat&
     const cv::Rect box = geklippt(a.kasten, bild);
     if (box.empty()) return std::unexpected(fmt::format("Anker {} liegt ausserhalb des Bildes", a.name));
     const fs::path ziel = ordner / fmt::format("anker_{}.png", a.name);
-    if (!cv::imwrite(ziel.string(), bild(box))) return std::unexpected("PNG nicht schreibbar: " + ziel.string());
+    if (!bildcodec::schreiben(ziel.string(), bild(box))) return std::unexpected("PNG nicht schreibbar: " + ziel.string());
     geschrieben.push_back(ziel);
   }
   return geschrieben;
@@ -619,7 +619,7 @@ void bild_schreiben(const cv::Mat& bild, const Json& hud, const Json& abzeichen)
   }
   std::error_code ec;
   fs::create_directories(probe_ordner(), ec);
-  cv::imwrite((probe_ordner() / "erkennung.png").string(), aus);
+  bildcodec::schreiben((probe_ordner() / "erkennung.png").string(), aus);
 }
 
 }  // namespace
@@ -717,7 +717,7 @@ int anker_befehl() {
   for (const fs::path& p : *geschrieben) {
     cv::Mat gross;
     cv::resize(bild_lesen(p, cv::IMREAD_COLOR), gross, {}, 4, 4, cv::INTER_NEAREST);
-    cv::imwrite((probe_ordner() / p.filename()).string(), gross);
+    bildcodec::schreiben((probe_ordner() / p.filename()).string(), gross);
   }
   std::cout << "Anker: " << vorlagen_ordner().string() << "\nVergroessert: " << probe_ordner().string() << "\n";
   return 0;

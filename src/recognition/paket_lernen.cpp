@@ -6,12 +6,12 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/helfer.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/referenzlayout.hpp"
 
 namespace qv::paket_lesen {
@@ -154,7 +154,7 @@ Lernergebnis lernen_aus_referenz(const fs::path& ordner, const std::optional<fs:
   const fs::path quelle = referenz_ordner ? *referenz_ordner : capture::referenz_ordner();
   Proben proben;
   for (const auto& [datei, pakete] : GOLD_DE) {
-    const cv::Mat bild = cv::imread((quelle / datei).string(), cv::IMREAD_COLOR);
+    const cv::Mat bild = bildcodec::lesen((quelle / datei).string(), cv::IMREAD_COLOR);
     const auto streifen = streifen_des_bildes(bild);
     if (!streifen) continue;
     for (std::size_t i = 0; i < std::min(pakete.size(), streifen->size()); ++i)
@@ -192,7 +192,7 @@ Lernergebnis lernen_aus_mitschnitt(const fs::path& mitschnitt, const std::string
     const std::string name = bildname.get<std::string>();
     // Only a picture beside the entry.
     if (name.empty() || fs::path(name).filename().string() != name || name == "..") continue;
-    const auto streifen = streifen_des_bildes(cv::imread((datei.parent_path() / name).string(), cv::IMREAD_COLOR), slugs.size());
+    const auto streifen = streifen_des_bildes(bildcodec::lesen((datei.parent_path() / name).string(), cv::IMREAD_COLOR), slugs.size());
     if (!streifen || streifen->size() != slugs.size()) continue;
     for (std::size_t i = 0; i < slugs.size(); ++i) {
       if (!slugs[i].is_string()) continue;

@@ -6,13 +6,13 @@
 #include <stdexcept>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/referenzlayout.hpp"
 
 namespace qv::paket_lesen {
@@ -143,7 +143,7 @@ void Vorlagensatz::speichern(const fs::path& ordner) const {
   for (const auto& v : vorlagen_) {
     const std::string datei = datei_fuer(v.paket);
     std::vector<uchar> png;
-    if (!cv::imencode(".png", als_8bit(v.roh), png)) throw std::runtime_error("PNG nicht kodierbar: " + datei);
+    if (!bildcodec::kodieren(".png", als_8bit(v.roh), png)) throw std::runtime_error("PNG nicht kodierbar: " + datei);
     if (auto r = speicher::schreiben(dir / datei, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
         !r)
       throw std::runtime_error(r.error());
@@ -176,7 +176,7 @@ std::optional<Vorlagensatz> Vorlagensatz::laden(const std::string& sprache, cons
     if (!schlichter_name(datei) || !schlichter_name(datei_fuer(paket))) continue;
     std::error_code ec;
     if (!fs::is_regular_file(dir / datei, ec)) continue;
-    cv::Mat bild = cv::imread((dir / datei).string(), cv::IMREAD_GRAYSCALE);
+    cv::Mat bild = bildcodec::lesen((dir / datei).string(), cv::IMREAD_GRAYSCALE);
     if (bild.empty() || bild.rows != VORLAGE_H || bild.cols != VORLAGE_B) continue;
     Json rest = Json::object();
     for (const auto& [schluessel, wert] : eintrag.items())

@@ -7,9 +7,9 @@
 #include <set>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include "foundation/pruefrahmen.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/paket_lernen.hpp"
 #include "recognition/paket_lesen.hpp"
@@ -67,7 +67,7 @@ constexpr pruefrahmen::Format FORMAT{
 std::optional<cv::Mat> bild_laden(pruefrahmen::Pruefung& p, const std::string& name) {
   // The pictures folder with referenz/ and screens/ (the drawn one, else the program's own).
   const fs::path pfad = capture::referenz_ordner().parent_path() / name;
-  const cv::Mat bild = cv::imread(pfad.string(), cv::IMREAD_COLOR);
+  const cv::Mat bild = bildcodec::lesen(pfad.string(), cv::IMREAD_COLOR);
   if (bild.empty()) {
     p.ueberspringe(name, "fehlt: " + pfad.string());
     return std::nullopt;
@@ -130,7 +130,7 @@ int selbstpruefung() {
 
   std::cout << "=== 5. Zeit ===\n";
   // Only a measurement: its picture was already counted when it was missing.
-  if (const cv::Mat bild = cv::imread((capture::referenz_ordner() / "shop6_stufe3.png").string(), cv::IMREAD_COLOR);
+  if (const cv::Mat bild = bildcodec::lesen((capture::referenz_ordner() / "shop6_stufe3.png").string(), cv::IMREAD_COLOR);
       !bild.empty()) {
     constexpr int N = 30;
     std::size_t felder = 0;

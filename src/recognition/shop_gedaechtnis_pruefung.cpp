@@ -4,11 +4,11 @@
 #include <iostream>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/pruefsummen.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/shop_gedaechtnis.hpp"
 #include "recognition/shop_preise.hpp"
@@ -201,7 +201,7 @@ struct Gelesen {
 };
 
 std::optional<Gelesen> lesen(const fs::path& pfad, std::string& fehler) {
-  const cv::Mat bild = cv::imread(pfad.string(), cv::IMREAD_COLOR);
+  const cv::Mat bild = bildcodec::lesen(pfad.string(), cv::IMREAD_COLOR);
   const capture::Bildrahmen rahmen = capture::bildrahmen(bild);
   const auto fund = capture::detect_shop_fund(rahmen);
   if (!fund) {

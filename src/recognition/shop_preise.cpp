@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/helfer.hpp"
@@ -12,6 +11,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/referenzlayout.hpp"
 #include "recognition/teilgedaechtnis.hpp"
 
@@ -294,7 +294,7 @@ std::vector<std::string> vorlagen_erneuern(const fs::path& ordner, const fs::pat
       continue;
     }
     const std::string datei = ocr_probe::datei_fuer(z.zeichen);
-    if (!cv::imwrite((ordner / datei).string(), ocr_probe::als_bild(ocr_probe::in_kasten(g.patch)))) {
+    if (!bildcodec::schreiben((ordner / datei).string(), ocr_probe::als_bild(ocr_probe::in_kasten(g.patch)))) {
       meldungen.push_back(fmt::format("nicht schreibbar: {}", (ordner / datei).string()));
       continue;
     }

@@ -10,11 +10,11 @@
 #include <mutex>
 #include <string>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
+#include "platform/bildcodec.hpp"
 
 namespace qv::zwischenbilder {
 namespace {
@@ -91,7 +91,7 @@ std::optional<fs::path> speichern(const Ring& ring, const cv::Mat& bild, double 
     if (bild.channels() == 4) cv::cvtColor(bild, farbig, cv::COLOR_BGRA2BGR);
     const cv::Mat ziel = ring.verkleinern ? auf_breite(farbig) : farbig;
     std::vector<uchar> jpeg;
-    if (!cv::imencode(".jpg", ziel, jpeg, {cv::IMWRITE_JPEG_QUALITY, ring.guete})) return std::nullopt;
+    if (!bildcodec::kodieren(".jpg", ziel, jpeg, {cv::IMWRITE_JPEG_QUALITY, ring.guete})) return std::nullopt;
     const fs::path datei = ring.ordner / (std::to_string(static_cast<long long>(std::trunc(t * 1000))) + ".jpg");
     if (!speicher::schreiben(datei, std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()),
                              {.sync = false}))

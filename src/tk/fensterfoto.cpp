@@ -1,7 +1,6 @@
 #include "tk/fensterfoto.hpp"
 
 // OpenCV before X11: Xlib's macros break its headers.
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <tcl.h>
@@ -12,6 +11,7 @@
 
 #include <system_error>
 
+#include "platform/bildcodec.hpp"
 #include "tk/intern.hpp"
 #include "tk/tk.hpp"
 
@@ -140,7 +140,7 @@ std::expected<cv::Size, std::string> bildschirmfoto(const std::string& fenster, 
   std::error_code fehler;
   if (ziel.has_parent_path()) std::filesystem::create_directories(ziel.parent_path(), fehler);
   try {
-    if (!cv::imwrite(ziel.string(), *bild)) return std::unexpected("PNG nicht schreibbar: " + ziel.string());
+    if (!bildcodec::schreiben(ziel.string(), *bild)) return std::unexpected("PNG nicht schreibbar: " + ziel.string());
   } catch (const cv::Exception& e) {
     return std::unexpected("PNG nicht schreibbar: " + std::string(e.what()));
   }

@@ -3,7 +3,6 @@
 // their actions on a substitute overlay control, the ordered shutdown.
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +18,7 @@
 #include "foundation/sprache.hpp"
 #include "game/game_control.hpp"
 #include "game/history_archive.hpp"
+#include "platform/bildcodec.hpp"
 #include "support/anzeige.hpp"
 #include "support/hauptfensterprobe.hpp"
 #include "support/hintergrund.hpp"
@@ -297,7 +297,7 @@ TEST_F(Hauptfensterstart, FensterKuerzelHoltDasFensterVorEinAnderesProgramm) {
   EXPECT_EQ(platform::fenster_klasse(*eigenes), "QuarnVidezar");
   // Above it and holding the focus: another program's window.
   const fs::path bild = test::neuer_ordner("zweites") / "bild.png";
-  cv::imwrite(bild.string(), cv::Mat(200, 300, CV_8UC3, cv::Scalar(40, 40, 40)));
+  qv::bildcodec::schreiben(bild.string(), cv::Mat(200, 300, CV_8UC3, cv::Scalar(40, 40, 40)));
   test::FakeSpielfenster zweites({.bild = bild, .titel = "Anderes Programm", .klasse = "Anderes", .fokus = true});
   ASSERT_NE(platform::vordergrund_fenster(), eigenes);
   anwendung->fenster_zeigen();

@@ -12,8 +12,8 @@
 
 #include <X11/Xlib.h>
 
-#include <opencv2/imgcodecs.hpp>
 
+#include "platform/bildcodec.hpp"
 #include "platform/fenster.hpp"
 #include "support/anzeige.hpp"
 #include "support/testumgebung.hpp"
@@ -67,7 +67,7 @@ TEST(Einzelinstanz, ZweiterStartHoltDasFensterNachVornNachKill9GehtEsWeiter) {
   // A window above it that carries the program's title and Tk's class (another
   // Tk program, or the overlay of old) is not the one brought forward.
   const fs::path bild = test::neuer_ordner("koeder") / "bild.png";
-  cv::imwrite(bild.string(), cv::Mat(200, 300, CV_8UC3, cv::Scalar(40, 40, 40)));
+  qv::bildcodec::schreiben(bild.string(), cv::Mat(200, 300, CV_8UC3, cv::Scalar(40, 40, 40)));
   test::FakeSpielfenster koeder({.bild = bild, .titel = "Quarn Videzar", .klasse = "Tk", .fokus = true});
   ASSERT_NE(fokus(), *fenster);
 

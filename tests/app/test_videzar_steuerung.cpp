@@ -6,7 +6,6 @@
 
 #include <X11/Xlib.h>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +21,7 @@
 #include "foundation/faeden.hpp"
 #include "foundation/sprache.hpp"
 #include "overlay/videzar_fenster.hpp"
+#include "platform/bildcodec.hpp"
 #include "platform/fenster.hpp"
 #include "platform/klickdurchlass.hpp"
 #include "support/anzeige.hpp"
@@ -500,7 +500,7 @@ TEST_F(Steuerung, FolgtDemSpielfensterUndVerbirgtSichHinterIhm) {
   konfig->setzen_viele(Json{{"videzar.position.links_prozent", 72.5}, {"videzar.position.oben_prozent", 18.0},
                             {"videzar.nur_im_vordergrund", true}});
   const auto bild = test::neuer_ordner("spiel") / "spiel.png";
-  cv::imwrite(bild.string(), cv::Mat(720, 1280, CV_8UC3, cv::Scalar(40, 90, 30)));
+  qv::bildcodec::schreiben(bild.string(), cv::Mat(720, 1280, CV_8UC3, cv::Scalar(40, 90, 30)));
   test::FakeSpielfenster spiel({.bild = bild, .x = 200, .y = 100, .fokus = true});
   bauen(false, true);
   ASSERT_TRUE(steuerung->einschalten().first);
@@ -657,7 +657,7 @@ TEST_F(Steuerung, EntsperrtBekommtEsDieTastaturUndEscapeSchaltetAus) {
   if (!test::Fenstermanager::vorhanden()) GTEST_SKIP() << "openbox fehlt";
   test::Fenstermanager fenstermanager;
   const auto bild = test::neuer_ordner("spiel") / "spiel.png";
-  cv::imwrite(bild.string(), cv::Mat(600, 800, CV_8UC3, cv::Scalar(40, 90, 30)));
+  qv::bildcodec::schreiben(bild.string(), cv::Mat(600, 800, CV_8UC3, cv::Scalar(40, 90, 30)));
   test::FakeSpielfenster spiel({.bild = bild, .x = 200, .y = 100, .fokus = true});
   ASSERT_TRUE(test::warten_bis([&] { return platform::vordergrund_fenster() == spiel.id(); }));
   bauen();

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include "evaluation/gegner_archiv.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
+#include "platform/bildcodec.hpp"
 #include "support/testumgebung.hpp"
 
 namespace qv {
@@ -279,7 +279,7 @@ TEST(Gegnerarchiv, AuswertungUndBericht) {
 TEST(Gegnerarchiv, SelbsttestMitLeserUndBild) {
   items_ablegen();
   const fs::path bild = test::neuer_ordner("bild") / "kampf.png";
-  cv::imwrite(bild.string(), cv::Mat(20, 20, CV_8UC3, cv::Scalar(10, 20, 30)));
+  qv::bildcodec::schreiben(bild.string(), cv::Mat(20, 20, CV_8UC3, cv::Scalar(10, 20, 30)));
   auto leser = leser_mit({"spr_iceSpear", "spr_snowflakes", "spr_a", "spr_b", "spr_c", "spr_d"});
   const ga::Gegnerleser mit_frost = [leser](const cv::Mat& m) {
     auto felder = leser(m);
@@ -304,7 +304,7 @@ TEST(Gegnerarchiv, Befehlszeile) {
   EXPECT_EQ(unlesbar.code, 1);
   EXPECT_NE(unlesbar.ausgabe.find("Bild nicht lesbar: " + (ordner / "x.png").string()), std::string::npos);
 
-  cv::imwrite((ordner / "k.png").string(), cv::Mat(20, 20, CV_8UC3));
+  qv::bildcodec::schreiben((ordner / "k.png").string(), cv::Mat(20, 20, CV_8UC3));
   // The screen reader reads the picture; an empty tower is read but not stored.
   const auto leer = test::ausfuehren({test::programm("quarn-dev").string(), "gegner_archiv", (ordner / "k.png").string()});
   EXPECT_EQ(leer.code, 0) << leer.ausgabe;

@@ -1,10 +1,10 @@
 // The opponent archive with the screen reader bound, on a rendered battle screen.
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include "evaluation/gegner_bildleser.hpp"
 #include "foundation/pfade.hpp"
+#include "platform/bildcodec.hpp"
 #include "support/testumgebung.hpp"
 #include "synth/renderer.hpp"
 
@@ -21,11 +21,11 @@ TEST(GegnerBildleser, ArchivNimmtGerendertesKampfbildAuf) {
   s.kampf = true;
   s.gegner = {"spr_icyAxe", "spr_iceSpear", "spr_coldshot", "spr_snowflakes", "spr_spyglass", ""};
   const fs::path bild = test::neuer_ordner("kampf") / "kampf.png";
-  cv::imwrite(bild.string(), synth::Renderer(daten / "sprites").zeichnen(s).bild);
+  qv::bildcodec::schreiben(bild.string(), synth::Renderer(daten / "sprites").zeichnen(s).bild);
 
   matcher::ItemMatcher m(daten);
   const auto leser = gegner_archiv::bildleser(&m);
-  const auto felder = leser(cv::imread(bild.string()));
+  const auto felder = leser(qv::bildcodec::lesen(bild.string()));
   ASSERT_EQ(felder.size(), 6u);
   EXPECT_EQ(felder[3].sprite, "spr_snowflakes");
   EXPECT_EQ(felder[3].name, "Schneeflocken");
@@ -33,7 +33,7 @@ TEST(GegnerBildleser, ArchivNimmtGerendertesKampfbildAuf) {
   EXPECT_EQ(felder[5].name, "-");
   // Five sure cells: the self-check's picture part wants six, the archive stores from four.
   EXPECT_EQ(gegner_archiv::selbstpruefung(&leser, bild), 1);
-  const auto gemerkt = gegner_archiv::Gegnerarchiv(test::neuer_ordner("archiv") / "g.json").merken(cv::imread(bild.string()), leser);
+  const auto gemerkt = gegner_archiv::Gegnerarchiv(test::neuer_ordner("archiv") / "g.json").merken(qv::bildcodec::lesen(bild.string()), leser);
   EXPECT_TRUE(gemerkt.gespeichert) << gemerkt.grund;
   EXPECT_EQ(gemerkt.sicher, 5);
 }

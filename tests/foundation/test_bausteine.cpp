@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <memory>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include "foundation/app_theme.hpp"
 #include "foundation/bausteine.hpp"
 #include "foundation/raum.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/tabelle.hpp"
+#include "platform/bildcodec.hpp"
 #include "support/anzeige.hpp"
 #include "support/testumgebung.hpp"
 #include "support/tk_warten.hpp"
@@ -411,7 +411,7 @@ TEST_F(Bausteine, FotoEinesVerdecktenFenstersUndEinesOhneGroesse) {
   tk::rufen({"update"});
   const auto ziel = test::wurzel() / "fotos" / "f.png";
   ASSERT_TRUE(at::bildschirmfoto(".f", ziel));
-  const cv::Mat bild = cv::imread(ziel.string());
+  const cv::Mat bild = qv::bildcodec::lesen(ziel.string());
   ASSERT_FALSE(bild.empty());
   EXPECT_EQ(bild.at<cv::Vec3b>(75, 100), cv::Vec3b(0, 255, 0));
 

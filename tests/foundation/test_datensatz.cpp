@@ -8,10 +8,10 @@
 #include <regex>
 #include <set>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/json_io.hpp"
+#include "platform/bildcodec.hpp"
 #include "support/testumgebung.hpp"
 #include "synth/datensatz.hpp"
 #include "synth/datensatz_tabellen.hpp"
@@ -38,7 +38,7 @@ std::map<std::string, Json> nach_slug(const Json& liste) {
 }
 
 cv::Mat sprite(const std::string& name) {
-  return cv::imread((daten() / "sprites" / (name + ".png")).string(), cv::IMREAD_UNCHANGED);
+  return qv::bildcodec::lesen((daten() / "sprites" / (name + ".png")).string(), cv::IMREAD_UNCHANGED);
 }
 
 cv::Mat alpha(const cv::Mat& bgra) {
@@ -174,7 +174,7 @@ TEST(Datensatz, BuildsNennenNurVorhandeneItems) {
 TEST(Datensatz, SpritesHabenHarteKantenUndUnterscheidenSich) {
   std::vector<std::pair<std::string, cv::Mat>> bilder;
   for (const auto& e : fs::directory_iterator(daten() / "sprites")) {
-    const cv::Mat b = cv::imread(e.path().string(), cv::IMREAD_UNCHANGED);
+    const cv::Mat b = qv::bildcodec::lesen(e.path().string(), cv::IMREAD_UNCHANGED);
     const std::string name = e.path().stem().string();
     ASSERT_EQ(b.type(), CV_8UC4) << name;
     const cv::Mat a = alpha(b);
@@ -219,14 +219,14 @@ TEST(Datensatz, VorlagenHabenDasFormatDerLeser) {
   std::string zeichen;
   for (const auto& [z, e] : ziffern.items()) {
     zeichen += z;
-    const cv::Mat b = cv::imread((daten() / "ziffern" / e["datei"].get<std::string>()).string(), cv::IMREAD_UNCHANGED);
+    const cv::Mat b = qv::bildcodec::lesen((daten() / "ziffern" / e["datei"].get<std::string>()).string(), cv::IMREAD_UNCHANGED);
     EXPECT_EQ(b.type(), CV_8UC1) << z;
     EXPECT_EQ(b.size(), cv::Size(24, 32)) << z;
   }
   EXPECT_EQ(zeichen, "012345678/x");
   EXPECT_EQ(ziffern["/"]["datei"], "schraegstrich.png");
   for (const char* anker : {"anker_sonne.png", "anker_pokal.png", "anker_herz.png"}) {
-    EXPECT_EQ(cv::imread((daten() / "ziffern" / anker).string(), cv::IMREAD_UNCHANGED).type(), CV_8UC3) << anker;
+    EXPECT_EQ(qv::bildcodec::lesen((daten() / "ziffern" / anker).string(), cv::IMREAD_UNCHANGED).type(), CV_8UC3) << anker;
   }
 
   const Json preis = laden("preis_ziffern/vorlagen.json");
@@ -242,7 +242,7 @@ TEST(Datensatz, VorlagenHabenDasFormatDerLeser) {
     EXPECT_EQ(m["pakete"].size(), 14u);
     EXPECT_EQ(m["pakete"]["Frost"]["typ"], "frosty");
     for (const auto& [paket, e] : m["pakete"].items()) {
-      const cv::Mat b = cv::imread((daten() / "paket_vorlagen" / sprache / e["datei"].get<std::string>()).string(),
+      const cv::Mat b = qv::bildcodec::lesen((daten() / "paket_vorlagen" / sprache / e["datei"].get<std::string>()).string(),
                                    cv::IMREAD_UNCHANGED);
       EXPECT_EQ(b.type(), CV_8UC1) << sprache << " " << paket;
       EXPECT_EQ(b.size(), cv::Size(96, 26)) << sprache << " " << paket;
@@ -252,8 +252,8 @@ TEST(Datensatz, VorlagenHabenDasFormatDerLeser) {
   std::set<std::string> gleich;
   for (const auto& e : fs::directory_iterator(daten() / "paket_vorlagen" / "de")) {
     if (e.path().extension() != ".png") continue;
-    const cv::Mat de = cv::imread(e.path().string(), cv::IMREAD_GRAYSCALE);
-    const cv::Mat en = cv::imread((daten() / "paket_vorlagen" / "en" / e.path().filename()).string(), cv::IMREAD_GRAYSCALE);
+    const cv::Mat de = qv::bildcodec::lesen(e.path().string(), cv::IMREAD_GRAYSCALE);
+    const cv::Mat en = qv::bildcodec::lesen((daten() / "paket_vorlagen" / "en" / e.path().filename()).string(), cv::IMREAD_GRAYSCALE);
     if (cv::countNonZero(de != en) == 0) gleich.insert(e.path().stem().string());
   }
   EXPECT_EQ(gleich, (std::set<std::string>{"Goblin", "Neutral"}));

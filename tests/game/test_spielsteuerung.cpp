@@ -19,13 +19,13 @@
 #include <thread>
 
 #include <nlohmann/json.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include "foundation/faeden.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/spielfakten.hpp"
 #include "game/game_control.hpp"
 #include "platform/autostart.hpp"
+#include "platform/bildcodec.hpp"
 #include "support/anzeige.hpp"
 #include "support/hintergrund.hpp"
 #include "support/spielstand.hpp"
@@ -324,7 +324,7 @@ TEST(Starten, UebergibtDieSteamAdresseUndMeldetDasAusbleiben) {
 TEST(Starten, LaufendesSpielMitFensterWirdStabilGesehen) {
   test::EigeneAnzeige anzeige;
   const fs::path bild = test::neuer_ordner("bild") / "schwarz.png";
-  cv::imwrite(bild.string(), cv::Mat(480, 640, CV_8UC3, cv::Scalar(30, 30, 30)));
+  qv::bildcodec::schreiben(bild.string(), cv::Mat(480, 640, CV_8UC3, cv::Scalar(30, 30, 30)));
   // The fake window's helper, run under the game's executable name.
   const fs::path programm = test::neuer_ordner("spielfenster") / SPIEL_EXE;
   fs::copy_file(test::programm("fake_spielfenster"), programm);
@@ -383,7 +383,7 @@ TEST(Starten, LaufendesSpielMitFensterWirdStabilGesehen) {
 TEST(Starten, FensterDasVerschwindetBeginntDieStabileZeitNeu) {
   test::EigeneAnzeige anzeige;
   const fs::path bild = test::neuer_ordner("bild") / "grau.png";
-  cv::imwrite(bild.string(), cv::Mat(480, 640, CV_8UC3, cv::Scalar(60, 60, 60)));
+  qv::bildcodec::schreiben(bild.string(), cv::Mat(480, 640, CV_8UC3, cv::Scalar(60, 60, 60)));
   const fs::path programm = test::programmkopie(test::programm("fake_spielfenster"), SPIEL_EXE);
   const test::Spielfensteroptionen optionen{.bild = bild, .breite = 640, .hoehe = 480, .programm = programm};
   gc::Spielsteuerung steuerung(spielfakten::STEAM_APPID, SPIEL_EXE);
@@ -408,7 +408,7 @@ TEST(Starten, FensterDasVerschwindetBeginntDieStabileZeitNeu) {
 TEST(Vollbild, RandlosUndBildschirmgrossAuchAufDemZweitenSchirm) {
   test::EigeneAnzeige anzeige(1280, 720);
   const fs::path bild = test::neuer_ordner("bild") / "schwarz.png";
-  cv::imwrite(bild.string(), cv::Mat(720, 1280, CV_8UC3, cv::Scalar(30, 30, 30)));
+  qv::bildcodec::schreiben(bild.string(), cv::Mat(720, 1280, CV_8UC3, cv::Scalar(30, 30, 30)));
   test::FakeSpielfenster fenster({.bild = bild, .breite = 1280, .hoehe = 720});
   auto w = capture::find_game_window();
   ASSERT_TRUE(w);

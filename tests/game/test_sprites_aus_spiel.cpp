@@ -1,10 +1,10 @@
 #include <random>
 
 #include <gtest/gtest.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "game/sprites_aus_spiel.hpp"
+#include "platform/bildcodec.hpp"
 #include "support/datawin.hpp"
 #include "support/testumgebung.hpp"
 
@@ -108,7 +108,7 @@ cv::Mat erwartet(const cv::Mat& a, cv::Rect r) {
 }
 
 cv::Mat png_rgba(const fs::path& datei) {
-  const cv::Mat b = cv::imread(datei.string(), cv::IMREAD_UNCHANGED);
+  const cv::Mat b = qv::bildcodec::lesen(datei.string(), cv::IMREAD_UNCHANGED);
   cv::Mat aus;
   if (!b.empty()) cv::cvtColor(b, aus, cv::COLOR_BGRA2RGBA);
   return aus;
@@ -210,8 +210,8 @@ TEST(SpritesAusSpiel, ZiehenSchneidetPixelgenauUndBleibtImZielordner) {
   cv::Mat anders = png_rgba(s.orte.ziel / "spr_dolch.png");
   anders(cv::Rect(1, 1, 14, 14)).setTo(cv::Scalar(1, 2, 3, 255));
   cv::cvtColor(anders, anders, cv::COLOR_RGBA2BGRA);
-  cv::imwrite((s.orte.vergleich / "spr_dolch.png").string(), anders);
-  cv::imwrite((s.orte.vergleich / "spr_eis.png").string(), cv::Mat(3, 3, CV_8UC4, cv::Scalar(0, 0, 0, 255)));
+  qv::bildcodec::schreiben((s.orte.vergleich / "spr_dolch.png").string(), anders);
+  qv::bildcodec::schreiben((s.orte.vergleich / "spr_eis.png").string(), cv::Mat(3, 3, CV_8UC4, cv::Scalar(0, 0, 0, 255)));
   const auto v = sas::gegenprobe(s.orte);
   EXPECT_EQ(v.verglichen, 3u);
   EXPECT_EQ(v.nur_neu, (std::vector<std::string>{"spr_bogen"}));

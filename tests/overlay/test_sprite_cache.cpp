@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "overlay/sprite_cache.hpp"
+#include "platform/bildcodec.hpp"
 #include "support/testumgebung.hpp"
 #include "tk/tk.hpp"
 
@@ -95,7 +95,7 @@ class SpriteCacheTk : public ::testing::Test {
   void TearDown() override { tk::beenden(); }
   void png(const std::string& name, int w, int h) {
     std::filesystem::create_directories(ordner_ / "sprites");
-    cv::imwrite((ordner_ / "sprites" / (name + ".png")).string(), bild_mit_rand(w, h));
+    qv::bildcodec::schreiben((ordner_ / "sprites" / (name + ".png")).string(), bild_mit_rand(w, h));
   }
   std::filesystem::path ordner_;
 };

@@ -8,13 +8,13 @@
 #include <sstream>
 #include <thread>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include "foundation/app_config.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
 #include "game/history_archive.hpp"
 #include "overlay/videzar_einzeln.hpp"
+#include "platform/bildcodec.hpp"
 #include "support/anzeige.hpp"
 #include "support/hintergrundlauf.hpp"
 #include "support/spielstand.hpp"
@@ -154,7 +154,7 @@ class VidezarProzess : public ::testing::Test {
     const auto szene = synth::laden_szene(
         1720, 720, {"spr_chopper", "spr_elvenShield", "spr_silverLance", "spr_holySigil", "spr_divineAxe"}, turm);
     bild_ = test::neuer_ordner("bild") / "laden.png";
-    ASSERT_TRUE(cv::imwrite(bild_.string(), renderer.zeichnen(szene).bild));
+    ASSERT_TRUE(qv::bildcodec::schreiben(bild_.string(), renderer.zeichnen(szene).bild));
   }
   std::vector<std::string> befehl(std::vector<std::string> zusatz) const {
     zusatz.insert(zusatz.begin(), test::programm("videzar").string());

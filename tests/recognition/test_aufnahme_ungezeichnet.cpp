@@ -3,8 +3,8 @@
 // with a server that reports no drawing at all.
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
 
+#include "platform/bildcodec.hpp"
 #include "platform/bildschirm.hpp"
 #include "recognition/capture.hpp"
 #include "support/anzeige.hpp"
@@ -62,7 +62,7 @@ TEST(AufnahmeUngezeichnet, NurGezeichnetesWirdKopiert) {
     test::FakeSpielfenster spiel({.bild = png, .x = 100, .y = 60});
     const auto w = capture::find_game_window();
     ASSERT_TRUE(w);
-    cv::Mat soll = cv::imread(png.string());
+    cv::Mat soll = qv::bildcodec::lesen(png.string());
 
     // Twice without drawing: the same pixels in the same memory.
     const auto a = roh(*w);

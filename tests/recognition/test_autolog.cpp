@@ -9,11 +9,11 @@
 #include <set>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include "foundation/faeden.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/zeit.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/autolog.hpp"
 #include "support/testumgebung.hpp"
 
@@ -98,8 +98,8 @@ TEST_F(Gestellt, EintragMitBildSitzungszeileUndZusatz) {
   EXPECT_EQ(e["bild"], "0001_laden.jpg");
   EXPECT_EQ(e["original"], Json({3440, 1440}));
   EXPECT_TRUE(zeit::iso_parsen(e["zeit"].get<std::string>()));
-  EXPECT_EQ(cv::imread((ordner / "0001_laden.jpg").string()).size(), cv::Size(1720, 720));
-  EXPECT_EQ(cv::imread((ordner / "0002_kein_laden.jpg").string()).size(), cv::Size(1280, 720));
+  EXPECT_EQ(qv::bildcodec::lesen((ordner / "0001_laden.jpg").string()).size(), cv::Size(1720, 720));
+  EXPECT_EQ(qv::bildcodec::lesen((ordner / "0002_kein_laden.jpg").string()).size(), cv::Size(1280, 720));
   EXPECT_EQ(eintrag(ordner / "0002_kein_laden.json")["felder"], 0);
   // The entry file is indented by one blank; the session line holds the same record on one line.
   EXPECT_EQ(test::lesen(ordner / "0001_laden.json"), json_io::text(e, 1));

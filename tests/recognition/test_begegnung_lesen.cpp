@@ -5,11 +5,11 @@
 #include <sstream>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "evaluation/begegnungen.hpp"
 #include "foundation/pfade.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/begegnung_lesen.hpp"
 #include "support/probebilder.hpp"
 #include "support/testumgebung.hpp"
@@ -192,7 +192,7 @@ TEST_F(Begegnungskasten, BewertenGibtDieZeilenDerSicherenAngebote) {
 TEST(BegegnungVorlagen, UnbrauchbareBilderWerdenUebersprungen) {
   const fs::path ordner = pfade::sprites_dir();
   const auto ablegen = [&](const std::string& name, const cv::Mat& bild) {
-    ASSERT_TRUE(cv::imwrite((ordner / (name + ".png")).string(), bild));
+    ASSERT_TRUE(qv::bildcodec::schreiben((ordner / (name + ".png")).string(), bild));
   };
   cv::Mat quadrat(40, 40, CV_8UC4, cv::Scalar(0, 0, 0, 0));
   cv::rectangle(quadrat, cv::Rect(5, 5, 30, 30), cv::Scalar(20, 200, 90, 255), cv::FILLED);
@@ -278,7 +278,7 @@ TEST(BegegnungKommandozeile, BildLesenUndUnlesbaresBild) {
   const synth::Renderer renderer(daten_sprites());
   const fs::path png = test::neuer_ordner("bild") / "begegnung.png";
   const auto frame = renderer.zeichnen(begegnungsszene(1920, 1080, {"spr_sacredGift", "spr_holyFavor"}));
-  cv::imwrite(png.string(), frame.bild);
+  qv::bildcodec::schreiben(png.string(), frame.bild);
   const auto lauf = test::ausfuehren({dev.string(), "begegnung_lesen", png.string()});
   EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
   const auto k = kasten_aus(frame.wahrheit["begegnung"]["kasten"]);
@@ -303,7 +303,7 @@ namespace {
 void referenzbilder(const fs::path& ordner) {
   const synth::Renderer renderer(daten_sprites());
   const auto speichern = [&](const char* name, const synth::Szene& s) {
-    ASSERT_TRUE(cv::imwrite((ordner / name).string(), renderer.zeichnen(s).bild));
+    ASSERT_TRUE(qv::bildcodec::schreiben((ordner / name).string(), renderer.zeichnen(s).bild));
   };
   fs::create_directories(ordner);
   speichern("begegnung.jpg", begegnungsszene(2560, 1440, {"spr_sacredGift", "spr_holyFavor"}));

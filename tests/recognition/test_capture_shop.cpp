@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include "foundation/pfade.hpp"
+#include "platform/bildcodec.hpp"
 #include "support/probebilder.hpp"
 #include "support/shopkorpus.hpp"
 #include "support/testumgebung.hpp"
@@ -22,7 +22,7 @@ TEST(CaptureBefehl, ShopFelderAufReferenzbildern) {
   const fs::path bilder = pfade::bilder_dir();
   auto schreiben = [&](const std::string& name, const synth::Szene& s) {
     fs::create_directories((bilder / name).parent_path());
-    ASSERT_TRUE(cv::imwrite((bilder / name).string(), r.zeichnen(s).bild));
+    ASSERT_TRUE(qv::bildcodec::schreiben((bilder / name).string(), r.zeichnen(s).bild));
   };
   auto sechs = test::probe_szene(3440, 1440);
   sechs.shop[1][1].eis = false;

@@ -1,8 +1,8 @@
 // The opponent tower reader on rendered battle screens.
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
 
+#include "platform/bildcodec.hpp"
 #include "recognition/gegner_lesen.hpp"
 #include "recognition/rovaz.hpp"
 #include "support/testumgebung.hpp"
@@ -83,7 +83,7 @@ TEST(GegnerLesen, BefundAlsJsonUndTurmzeile) {
 
 TEST(GegnerLesen, SelbsttestUndBefehlszeile) {
   const fs::path bild = test::neuer_ordner("kampf") / "kampf.png";
-  cv::imwrite(bild.string(), kampfbild(3440, 1440).bild);
+  qv::bildcodec::schreiben(bild.string(), kampfbild(3440, 1440).bild);
   matcher::ItemMatcher m(daten());
   EXPECT_EQ(gl::selbstpruefung(bild, &m), 0);
   EXPECT_EQ(gl::selbstpruefung(bild.parent_path() / "fehlt.png", &m), 1);

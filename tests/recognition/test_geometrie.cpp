@@ -2,7 +2,6 @@
 // the played area of synthetic frames.
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include "recognition/capture.hpp"
 #include "support/probebilder.hpp"

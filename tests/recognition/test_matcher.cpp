@@ -7,10 +7,10 @@
 
 #include <fmt/format.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/faeden.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/matcher.hpp"
 #include "support/testumgebung.hpp"
 #include "synth/ladenszenen.hpp"
@@ -233,10 +233,10 @@ fs::path kleiner_datenordner(const std::vector<std::string>& sprites, bool mit_b
   test::schreiben(ordner / "items.json", json_io::text(liste, 2));
   fs::create_directories(ordner / "sprites");
   if (mit_bildern) {
-    const cv::Mat bild = cv::imread((daten() / "sprites" / "spr_chopper.png").string(), cv::IMREAD_UNCHANGED);
+    const cv::Mat bild = qv::bildcodec::lesen((daten() / "sprites" / "spr_chopper.png").string(), cv::IMREAD_UNCHANGED);
     for (const auto& s : sprites)
       if (s.find('/') == std::string::npos && s.find('\\') == std::string::npos && s.find("..") == std::string::npos)
-        cv::imwrite((ordner / "sprites" / (s + ".png")).string(), bild);
+        qv::bildcodec::schreiben((ordner / "sprites" / (s + ".png")).string(), bild);
   }
   return ordner;
 }
@@ -265,11 +265,11 @@ TEST(Matcher, BaufehlerNennenWasFehlt) {
 TEST(Matcher, SpritenamenMitPfadteilenWerdenAbgewiesen) {
   const fs::path ordner = kleiner_datenordner({"spr_gut", "../spr_draussen", "unter/spr_x", "a\\b", "spr..zwei"});
   // Readable pictures where the refused names would lead.
-  const cv::Mat bild = cv::imread((daten() / "sprites" / "spr_chopper.png").string(), cv::IMREAD_UNCHANGED);
-  cv::imwrite((ordner / "spr_draussen.png").string(), bild);
+  const cv::Mat bild = qv::bildcodec::lesen((daten() / "sprites" / "spr_chopper.png").string(), cv::IMREAD_UNCHANGED);
+  qv::bildcodec::schreiben((ordner / "spr_draussen.png").string(), bild);
   fs::create_directories(ordner / "sprites" / "unter");
-  cv::imwrite((ordner / "sprites" / "unter" / "spr_x.png").string(), bild);
-  cv::imwrite((ordner / "sprites" / "spr..zwei.png").string(), bild);
+  qv::bildcodec::schreiben((ordner / "sprites" / "unter" / "spr_x.png").string(), bild);
+  qv::bildcodec::schreiben((ordner / "sprites" / "spr..zwei.png").string(), bild);
   const ItemMatcher m(ordner, {.workers = 0});
   EXPECT_EQ(m.template_names(), std::vector<std::string>{"spr_gut"});
   auto abgewiesen = m.skipped();

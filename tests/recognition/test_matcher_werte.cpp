@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/bildcodec.hpp"
 #include "recognition/maskenkorrelation.hpp"
 #include "recognition/matcher.hpp"
 #include "recognition/rovaz.hpp"
@@ -143,8 +143,8 @@ TEST(Maskenkorrelation, GrosseHelleVorlagenBleibenExakt) {
   test::schreiben(ordner / "items.json",
                   R"([{"slug": "klein", "sprite": "spr_klein", "pack": "Neutral"}, {"slug": "gross", "sprite": "spr_gross", "pack": "Neutral"}])");
   std::filesystem::create_directories(ordner / "sprites");
-  cv::imwrite((ordner / "sprites" / "spr_klein.png").string(), cv::Mat(64, 64, CV_8UC4, cv::Scalar(10, 200, 30, 255)));
-  cv::imwrite((ordner / "sprites" / "spr_gross.png").string(), cv::Mat(160, 160, CV_8UC4, cv::Scalar(10, 200, 30, 255)));
+  qv::bildcodec::schreiben((ordner / "sprites" / "spr_klein.png").string(), cv::Mat(64, 64, CV_8UC4, cv::Scalar(10, 200, 30, 255)));
+  qv::bildcodec::schreiben((ordner / "sprites" / "spr_gross.png").string(), cv::Mat(160, 160, CV_8UC4, cv::Scalar(10, 200, 30, 255)));
   const ItemMatcher m(ordner, {.workers = 0});
   EXPECT_EQ(m.template_names(), std::vector<std::string>{"spr_klein"});
   EXPECT_EQ(m.skipped(), std::vector<std::string>{"spr_gross"});

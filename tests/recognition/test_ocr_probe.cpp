@@ -2,10 +2,10 @@
 // the template folder's manifest (which must never lose a template or leave it).
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/json_io.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/ocr_probe.hpp"
 #include "support/testumgebung.hpp"
 #include "support/probebilder.hpp"
@@ -145,7 +145,7 @@ TEST(Vorlagen, SpeichernErgaenztNurUndLadenPrueftDieNamen) {
   const auto manifest = json_io::lesen(ordner / "vorlagen.json").value();
   EXPECT_EQ(manifest["/"]["datei"], "schraegstrich.png");
   EXPECT_EQ(test::lesen(ordner / "vorlagen.json"), json_io::text(manifest, 2));
-  EXPECT_EQ(cv::imread((ordner / "0.png").string(), cv::IMREAD_UNCHANGED).type(), CV_8UC1);
+  EXPECT_EQ(qv::bildcodec::lesen((ordner / "0.png").string(), cv::IMREAD_UNCHANGED).type(), CV_8UC1);
 
   // Saving a set of one character keeps every other template; an empty set is refused.
   const Ziffernsatz nur_x({{'x', satz.vorlagen().at('x')}}, {{'x', 1.0}});
@@ -183,7 +183,7 @@ TEST(Vorlagen, EntwicklerpruefungAufDemReferenzbild) {
   szene.anzeige = synth::Anzeige{};
   const auto frame = synth::Renderer(test::probe_sprites()).zeichnen(szene);
   fs::create_directories(wurzel / "shots");
-  ASSERT_TRUE(cv::imwrite((wurzel / "shots" / "game.png").string(), frame.bild));
+  ASSERT_TRUE(qv::bildcodec::schreiben((wurzel / "shots" / "game.png").string(), frame.bild));
   const std::vector<std::string> umgebung = {"QUARN_DATEN=" + wurzel.string()};
   const std::string dev = test::programm("quarn-dev").string();
 
@@ -198,7 +198,7 @@ TEST(Vorlagen, EntwicklerpruefungAufDemReferenzbild) {
 
   const auto anker = test::ausfuehren({dev, "ocr_probe", "--anker"}, umgebung);
   EXPECT_EQ(anker.code, 0) << anker.ausgabe;
-  EXPECT_EQ(cv::imread((wurzel / "shots" / "probe" / "anker_herz.png").string()).size(), cv::Size(4 * 94, 4 * 76));
+  EXPECT_EQ(qv::bildcodec::lesen((wurzel / "shots" / "probe" / "anker_herz.png").string()).size(), cv::Size(4 * 94, 4 * 76));
 
   const auto fehlt = test::ausfuehren({dev, "ocr_probe", (wurzel / "fehlt.png").string()}, umgebung);
   EXPECT_EQ(fehlt.code, 1);

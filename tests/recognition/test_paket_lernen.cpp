@@ -2,11 +2,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/autolog.hpp"
 #include "recognition/paket_lernen.hpp"
 #include "support/etiketten.hpp"
@@ -49,7 +49,7 @@ fs::path mitschnitt_bauen(const std::string& sprache, int runden) {
       const fs::path tag = ordner / (r < 2 ? "2026-07-01" : "2026-07-02");
       const std::string stamm = fmt::format("{:04d}_laden", ++nr);
       fs::create_directories(tag);
-      cv::imwrite((tag / (stamm + ".jpg")).string(), shop.frame.bild, {cv::IMWRITE_JPEG_QUALITY, 90});
+      qv::bildcodec::schreiben((tag / (stamm + ".jpg")).string(), shop.frame.bild, {cv::IMWRITE_JPEG_QUALITY, 90});
       test::schreiben(tag / (stamm + ".json"), json_io::text(Json{{"bild", stamm + ".jpg"}, {"slugs", slugs}}, 1));
     }
   return ordner;
@@ -198,7 +198,7 @@ TEST(PaketLernen, AusDemEigenenMitschnittEinesBreitbildFensters) {
     }
   ASSERT_TRUE(log.stoppen(30.0));
   ASSERT_EQ(log.zaehler().gespeichert, 6);
-  const cv::Mat bild = cv::imread((log.ordner() / "0001_laden.jpg").string());
+  const cv::Mat bild = qv::bildcodec::lesen((log.ordner() / "0001_laden.jpg").string());
   ASSERT_EQ(bild.size(), cv::Size(1720, 720));
 
   const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "paket_lesen", "--lernen", "en"});

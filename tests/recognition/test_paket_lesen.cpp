@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/paket_lesen.hpp"
 #include "support/etiketten.hpp"
 #include "support/testumgebung.hpp"
@@ -260,9 +260,9 @@ TEST(PaketLesen, NurSchlichteDateinamen) {
   EXPECT_THROW(pl::Vorlagensatz("de", {{"Moon", cv::Mat(20, 96, CV_8UC1)}}), std::invalid_argument);
 
   const auto ordner = test::neuer_ordner("unsicher");
-  cv::imwrite((ordner / "geheim.png").string(), acht);
+  qv::bildcodec::schreiben((ordner / "geheim.png").string(), acht);
   fs::create_directories(ordner / "de");
-  cv::imwrite((ordner / "de" / "Moon.png").string(), acht);
+  qv::bildcodec::schreiben((ordner / "de" / "Moon.png").string(), acht);
   test::schreiben(ordner / "de" / "vorlagen.json", R"({"sprache": "de", "vorlage": [96, 26], "pakete": {
     "Dark": {"datei": "../geheim.png", "typ": "dark"},
     "Holy": {"datei": "/etc/passwd", "typ": "holy"},

@@ -1,10 +1,10 @@
 // The synthetic frames carry what the readers look for where the ground truth says.
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/json_io.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/capture.hpp"
 #include "support/probebilder.hpp"
 #include "support/testumgebung.hpp"
@@ -84,7 +84,7 @@ TEST(Renderer, LueckenBegegnungUndSpeichern) {
 
   const auto png = test::neuer_ordner("frames") / "f.png";
   synth::Renderer::speichern(f, png);
-  EXPECT_EQ(cv::imread(png.string()).size(), f.bild.size());
+  EXPECT_EQ(qv::bildcodec::lesen(png.string()).size(), f.bild.size());
   EXPECT_EQ(json_io::lesen(png.parent_path() / "f.json"), f.wahrheit);
 }
 

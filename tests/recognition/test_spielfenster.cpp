@@ -8,9 +8,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include "foundation/json_io.hpp"
+#include "platform/bildcodec.hpp"
 #include "platform/bildschirm.hpp"
 #include "platform/fenster.hpp"
 #include "recognition/capture.hpp"
@@ -60,7 +60,7 @@ TEST(Spielfenster, GefundenVorneUndAufgenommen) {
                                                   "window_class", "pid", "window_rect"}));
 
   const cv::Mat aufnahme = capture::grab_window(w);
-  EXPECT_TRUE(gleich(aufnahme, cv::imread(png.string())));
+  EXPECT_TRUE(gleich(aufnahme, qv::bildcodec::lesen(png.string())));
 
   // Another window takes the focus: the game is no longer in front.
   FakeSpielfenster anderes({.bild = png, .titel = "Texteditor", .klasse = "Editor", .x = 1000, .y = 500});
@@ -81,16 +81,16 @@ TEST(Spielfenster, WechselndesBildWirdAufgenommen) {
   FakeSpielfenster spiel({.bild = png});
   const auto w = capture::find_game_window();
   ASSERT_TRUE(w);
-  EXPECT_TRUE(gleich(capture::grab_window(w), cv::imread(png.string())));
+  EXPECT_TRUE(gleich(capture::grab_window(w), qv::bildcodec::lesen(png.string())));
   const cv::Mat rot(360, 640, CV_8UC3, cv::Scalar(0, 0, 255));
-  cv::imwrite(png.string(), rot);
+  qv::bildcodec::schreiben(png.string(), rot);
   spiel.bild_neu_laden();
   EXPECT_TRUE(gleich(capture::grab_window(w), rot));
 
   // With a supply of buffers: a frame still held keeps its pixels, a released one is reused.
   std::vector<cv::Mat> vorrat;
   const cv::Mat erstes = capture::grab_window(w, vorrat);
-  cv::imwrite(png.string(), cv::Mat(360, 640, CV_8UC3, cv::Scalar(255, 0, 0)));
+  qv::bildcodec::schreiben(png.string(), cv::Mat(360, 640, CV_8UC3, cv::Scalar(255, 0, 0)));
   spiel.bild_neu_laden();
   cv::Mat zweites = capture::grab_window(w, vorrat);
   EXPECT_NE(zweites.data, erstes.data);
@@ -109,9 +109,9 @@ TEST(Spielfenster, WechselndesBildWirdAufgenommen) {
   for (const bool gehalten : {true, false})
     for (const int zeile : {359, 0, 200}) {
       SCOPED_TRACE(testing::Message() << "Zeile " << zeile << (gehalten ? ", gehalten" : ", frei"));
-      cv::Mat neu = cv::imread(png.string());
+      cv::Mat neu = qv::bildcodec::lesen(png.string());
       neu.row(zeile).setTo(cv::Scalar(zeile % 256, 7, gehalten ? 1 : 2));
-      cv::imwrite(png.string(), neu);
+      qv::bildcodec::schreiben(png.string(), neu);
       spiel.bild_neu_laden();
       const cv::Mat vorher = blau.clone();
       if (!gehalten) blau.release();
@@ -223,7 +223,7 @@ TEST(Spielfenster, VollbildUndBildschirmrand) {
   ASSERT_TRUE(w);
   EXPECT_EQ((std::array{w->left, w->top, w->width, w->height}), (std::array{0, 0, 3440, 1440}));
   EXPECT_EQ(w->window_rect, (std::array{0, 0, 3440, 1440}));
-  const cv::Mat voll = cv::imread(png.string());
+  const cv::Mat voll = qv::bildcodec::lesen(png.string());
   EXPECT_TRUE(gleich(capture::grab_window(w), voll));
 
   // Beyond the right edge the picture keeps its size and is black there.
@@ -256,7 +256,7 @@ TEST(Spielfenster, JederFadenGreiftMitEigenemGreifer) {
   FakeSpielfenster spiel({.bild = png, .x = 30, .y = 20});
   const auto w = capture::find_game_window();
   ASSERT_TRUE(w);
-  const cv::Mat soll = cv::imread(png.string());
+  const cv::Mat soll = qv::bildcodec::lesen(png.string());
   std::atomic<int> falsch{0};
   std::vector<std::thread> faeden;
   for (int t = 0; t < 4; ++t) {
@@ -280,7 +280,7 @@ TEST(Spielfenster, OhneGeteiltenSpeicherGleichesBild) {
   FakeSpielfenster spiel({.bild = png, .x = 1100, .y = 600});
   const auto w = capture::find_game_window();
   ASSERT_TRUE(w);
-  const cv::Mat gezeigt = cv::imread(png.string());
+  const cv::Mat gezeigt = qv::bildcodec::lesen(png.string());
   EXPECT_TRUE(gleich(capture::grab_window(w), gezeigt));
   EXPECT_FALSE(platform::greifer_nutzt_shm());
   // Cut by the screen's corner: the part on screen as shown, the rest black.
@@ -375,8 +375,8 @@ TEST(CaptureBefehl, FindetDasSpielUndNimmtEsAuf) {
 
   // The check picture is the grab with the played area and the calibrated crops
   // framed: every other pixel is the shown picture's.
-  const cv::Mat gezeigt = cv::imread(png.string());
-  const cv::Mat foto = cv::imread((capture::shots() / "capture_live.png").string());
+  const cv::Mat gezeigt = qv::bildcodec::lesen(png.string());
+  const cv::Mat foto = qv::bildcodec::lesen((capture::shots() / "capture_live.png").string());
   ASSERT_EQ(foto.size(), cv::Size(800, 450));
   int gleich_viele = 0, fremd = 0;
   for (int y = 0; y < foto.rows; ++y) {

@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/zwischenbilder.hpp"
 #include "support/testumgebung.hpp"
 
@@ -44,14 +44,14 @@ TEST(Zwischenbilder, GroessenUndNamen) {
   const auto breit = zb::merken(bild(3440, 1440), T0 + 0.1239);
   ASSERT_TRUE(breit);
   EXPECT_EQ(*breit, zb::ordner() / "1700000000123.jpg");  // whole milliseconds, cut
-  EXPECT_EQ(cv::imread(breit->string()).size(), cv::Size(1600, 669));
+  EXPECT_EQ(qv::bildcodec::lesen(breit->string()).size(), cv::Size(1600, 669));
   const auto schmal = zb::merken(bild(1280, 720), T0 + 10);
   ASSERT_TRUE(schmal);
-  EXPECT_EQ(cv::imread(schmal->string()).size(), cv::Size(1280, 720));
+  EXPECT_EQ(qv::bildcodec::lesen(schmal->string()).size(), cv::Size(1280, 720));
   const auto voll = zb::merken_voll(bild(3440, 1440), T0);
   ASSERT_TRUE(voll);
   EXPECT_EQ(voll->parent_path(), zb::voll_ordner());
-  EXPECT_EQ(cv::imread(voll->string()).size(), cv::Size(3440, 1440));
+  EXPECT_EQ(qv::bildcodec::lesen(voll->string()).size(), cv::Size(3440, 1440));
   EXPECT_EQ(zb::ordner().parent_path(), pfade::schreib_wurzel());
 }
 
@@ -100,9 +100,9 @@ TEST(Zwischenbilder, SchreiberSpeichertAufEigenemFaden) {
   EXPECT_EQ(s.gespeichert(), 3);
   ASSERT_EQ(zb::alle().size(), 2u);
   EXPECT_EQ(zb::alle()[1].filename(), "1700000002000.jpg");
-  EXPECT_EQ(cv::imread(zb::alle()[0].string()).size(), cv::Size(1600, 669));
+  EXPECT_EQ(qv::bildcodec::lesen(zb::alle()[0].string()).size(), cv::Size(1600, 669));
   ASSERT_EQ(zb::alle_voll().size(), 1u);
-  EXPECT_EQ(cv::imread(zb::alle_voll()[0].string()).size(), cv::Size(3440, 1440));
+  EXPECT_EQ(qv::bildcodec::lesen(zb::alle_voll()[0].string()).size(), cv::Size(3440, 1440));
 
   // Closed: the thread ends and later frames are refused.
   EXPECT_TRUE(s.schliessen(std::chrono::seconds(60)));

@@ -1,9 +1,9 @@
+#include "platform/bildcodec.hpp"
 #include "support/datawin.hpp"
 
 #include <stdexcept>
 
 #include <bzlib.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace qv::test {
@@ -141,7 +141,7 @@ Datawin datawin_bauen(const std::vector<AtlasBau>& atlanten, const std::vector<S
         cv::Mat bgra;
         cv::cvtColor(a.rgba, bgra, cv::COLOR_RGBA2BGRA);
         std::vector<unsigned char> png;
-        cv::imencode(".png", bgra, png);
+        qv::bildcodec::kodieren(".png", bgra, png);
         f.append(png.begin(), png.end());
         continue;
       }

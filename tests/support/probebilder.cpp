@@ -1,6 +1,6 @@
+#include "platform/bildcodec.hpp"
 #include "support/probebilder.hpp"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "support/testumgebung.hpp"
@@ -22,7 +22,7 @@ std::filesystem::path probe_sprites() {
       cv::fillConvexPoly(bild, ecken, farbe, cv::LINE_AA);
     }
     if (i == 2) cv::rectangle(bild, cv::Rect(8, 8, 48, 48), farbe, cv::FILLED);
-    cv::imwrite((ordner / (namen[i] + ".png")).string(), bild);
+    qv::bildcodec::schreiben((ordner / (namen[i] + ".png")).string(), bild);
   }
   return ordner;
 }

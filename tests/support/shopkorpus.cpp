@@ -1,10 +1,10 @@
 #include "support/shopkorpus.hpp"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 
+#include "platform/bildcodec.hpp"
 #include "support/probebilder.hpp"
 #include "support/testumgebung.hpp"
 
@@ -81,7 +81,7 @@ std::filesystem::path korpus_sprites() {
   cv::circle(frost, {32, 32}, 28, cv::Scalar(240, 215, 170, 255), cv::FILLED, cv::LINE_AA);
   cv::line(frost, {8, 32}, {56, 32}, cv::Scalar(250, 248, 245, 255), 5);
   cv::line(frost, {32, 8}, {32, 56}, cv::Scalar(250, 248, 245, 255), 5);
-  cv::imwrite((ordner / "probe_frost.png").string(), frost);
+  qv::bildcodec::schreiben((ordner / "probe_frost.png").string(), frost);
   return ordner;
 }
 
@@ -192,8 +192,8 @@ void stoeren(cv::Mat& bild, unsigned saat, double sigma, int jpeg_qualitaet) {
   summe += rauschen;
   summe.convertTo(bild, CV_8UC3);
   std::vector<uchar> jpeg;
-  cv::imencode(".jpg", bild, jpeg, {cv::IMWRITE_JPEG_QUALITY, jpeg_qualitaet});
-  bild = cv::imdecode(jpeg, cv::IMREAD_COLOR);
+  qv::bildcodec::kodieren(".jpg", bild, jpeg, {cv::IMWRITE_JPEG_QUALITY, jpeg_qualitaet});
+  bild = qv::bildcodec::dekodieren(jpeg, cv::IMREAD_COLOR);
 }
 
 }  // namespace qv::test

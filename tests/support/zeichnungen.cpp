@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include <opencv2/imgcodecs.hpp>
 
+#include "platform/bildcodec.hpp"
 #include "recognition/shop_preise.hpp"
 #include "synth/ladenszenen.hpp"
 
@@ -29,7 +29,7 @@ ocr_probe::Ziffernsatz preissatz_aus(const synth::Renderer& renderer, const Zeic
       if (r.pfad != fs::path(neu.bild).lexically_relative("shots")) continue;
       const fs::path ziel = ordner / neu.bild;
       fs::create_directories(ziel.parent_path());
-      if (!cv::imwrite(ziel.string(), zeichnen(r.szene))) throw std::runtime_error("nicht schreibbar: " + ziel.string());
+      if (!qv::bildcodec::schreiben(ziel.string(), zeichnen(r.szene))) throw std::runtime_error("nicht schreibbar: " + ziel.string());
     }
   }
   if (!geteilt || geteilt->leer()) throw std::runtime_error("kein Ziffernsatz aus der Zeichnung " + zeichnung.name);

@@ -5,12 +5,12 @@
 #include <string>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include "dev/befehle.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/autolog.hpp"
 
 namespace {
@@ -26,7 +26,7 @@ cv::Mat testbild() {
   // The developer's own screenshot when there is one, else a plain grey frame of a wide screen.
   const fs::path screenshot = qv::pfade::bilder_dir() / "game.png";
   std::error_code ec;
-  cv::Mat bild = fs::is_regular_file(screenshot, ec) ? cv::imread(screenshot.string(), cv::IMREAD_COLOR) : cv::Mat();
+  cv::Mat bild = fs::is_regular_file(screenshot, ec) ? qv::bildcodec::lesen(screenshot.string(), cv::IMREAD_COLOR) : cv::Mat();
   if (bild.empty()) bild = cv::Mat(1440, 3440, CV_8UC3, cv::Scalar(128, 128, 128));
   return bild;
 }
@@ -73,7 +73,7 @@ void im_ordner_pruefen(Pruefung& p, const fs::path& tmp) {
   }
   p.pruefe(bilder >= 1 && bilder <= 5, "1 bis 5 Bilder im Ring", std::to_string(bilder));
   p.pruefe(verwaist == 0, "kein Eintrag ohne Bild", std::to_string(verwaist));
-  const cv::Mat letztes = neuestes.empty() ? cv::Mat() : cv::imread(neuestes.string());
+  const cv::Mat letztes = neuestes.empty() ? cv::Mat() : qv::bildcodec::lesen(neuestes.string());
   p.pruefe(letztes.rows == 720, "neuestes Bild 720 hoch", std::to_string(letztes.rows));
   const auto groesse = neuestes.empty() ? 0 : fs::file_size(neuestes);
   p.pruefe(!neuestes.empty() && groesse < 400 * 1024, "neuestes Bild unter 400 kB", fmt::format("{} kB", groesse / 1024));

@@ -8,7 +8,6 @@
 #include <string>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "dev/befehle.hpp"
@@ -16,6 +15,7 @@
 #include "foundation/json_io.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/pywerte.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/capture.hpp"
 
 namespace {
@@ -58,7 +58,7 @@ void pruefe_fenster(pruefrahmen::Pruefung& p) {
     cv::rectangle(pruefbild, cv::Rect(x, y, w, h), {0, 255, 0}, 2);
   }
   const auto ziel = capture::shots() / "capture_live.png";
-  std::cout << (cv::imwrite(ziel.string(), pruefbild) ? "  Bild: " : "  Bild nicht schreibbar: ") << ziel.string()
+  std::cout << (qv::bildcodec::schreiben(ziel.string(), pruefbild) ? "  Bild: " : "  Bild nicht schreibbar: ") << ziel.string()
             << std::endl;
 }
 
@@ -70,7 +70,7 @@ void pruefe_letterbox(pruefrahmen::Pruefung& p) {
     p.ueberspringe("Spielflaeche im Referenzbild", pfad.string() + " fehlt (quarn-dev referenzbild zeichnet es)");
     return;
   }
-  const cv::Mat bild = cv::imread(pfad.string(), cv::IMREAD_COLOR);
+  const cv::Mat bild = qv::bildcodec::lesen(pfad.string(), cv::IMREAD_COLOR);
   if (bild.empty()) {
     p.pruefe(false, "Spielflaeche im Referenzbild", pfad.string() + " nicht lesbar");
     return;

@@ -3,6 +3,7 @@
 // taken from the game by the developer and are not shipped; a missing one is
 // skipped.
 #include "dev/capture_dynamik.hpp"
+#include "platform/bildcodec.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +15,6 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include "recognition/capture.hpp"
 
@@ -61,7 +61,7 @@ Lauf zehnmal_suchen(const cv::Mat& bild) {
 }
 
 cv::Mat lesen(const std::filesystem::path& pfad) {
-  return std::filesystem::is_regular_file(pfad) ? cv::imread(pfad.string(), cv::IMREAD_COLOR) : cv::Mat();
+  return std::filesystem::is_regular_file(pfad) ? qv::bildcodec::lesen(pfad.string(), cv::IMREAD_COLOR) : cv::Mat();
 }
 
 void referenz_pruefen(pruefrahmen::Pruefung& p, const Referenz& ref) {

@@ -19,11 +19,11 @@
 #include <iostream>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "dev/befehle.hpp"
 #include "foundation/pfade.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/matcher.hpp"
 
@@ -54,7 +54,7 @@ int ausfuehren() {
   const cv::Mat bild = capture::grab_window(fenster);
   if (bild.empty()) return abbruch("Das Spielfenster ließ sich nicht aufnehmen.");
   const fs::path ordner = pfade::diagnose_lauf_dir();
-  cv::imwrite((ordner / "bild.png").string(), bild);
+  qv::bildcodec::schreiben((ordner / "bild.png").string(), bild);
 
   const auto [zentren, quelle] = capture::shop_slots_for(capture::bildrahmen(bild, fenster->width, fenster->height));
   if (zentren.empty()) {
@@ -104,12 +104,12 @@ int ausfuehren() {
     const auto [kx, ky, kb, kh] = r.slot_rect;
     const cv::Rect kasten = cv::Rect(kx, ky, kb, kh) & cv::Rect(0, 0, bild.cols, bild.rows);
     if (kasten.area() > 0) {
-      cv::imwrite((ordner / fmt::format("feld_{}.png", i + 1)).string(), bild(kasten));
+      qv::bildcodec::schreiben((ordner / fmt::format("feld_{}.png", i + 1)).string(), bild(kasten));
       cv::rectangle(uebersicht, kasten, r.matched ? cv::Scalar(106, 200, 126) : cv::Scalar(63, 128, 217), 3);
     }
   }
   m->close();
-  cv::imwrite((ordner / "uebersicht.png").string(), uebersicht);
+  qv::bildcodec::schreiben((ordner / "uebersicht.png").string(), uebersicht);
   std::cout << std::string(60, '=') << "\n"
             << fmt::format("{} von {} Feldern erkannt, {} ms", erkannt, ergebnisse.size(), ms.count()) << "\n"
             << "Bilder: " << ordner.string() << std::endl;

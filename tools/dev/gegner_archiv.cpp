@@ -2,11 +2,11 @@
 // recording of one battle picture, or (without arguments) the self-check.
 #include <iostream>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include "dev/befehle.hpp"
 #include "evaluation/gegner_archiv.hpp"
 #include "evaluation/gegner_bildleser.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/capture.hpp"
 
 namespace {
@@ -27,7 +27,7 @@ qv::dev::Befehl gegner_archiv{
         std::cerr << "Aufruf: quarn-dev gegner_archiv [--bericht | <bild>]" << std::endl;
         return 2;
       }
-      const cv::Mat bild = cv::imread(argumente[0], cv::IMREAD_COLOR);
+      const cv::Mat bild = qv::bildcodec::lesen(argumente[0], cv::IMREAD_COLOR);
       if (bild.empty()) {
         std::cerr << "Bild nicht lesbar: " << argumente[0] << std::endl;
         return 1;

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include "dev/befehle.hpp"
 #include "dev/referenzmatcher.hpp"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include "foundation/pfade.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/fund_ansicht.hpp"
 
@@ -44,7 +44,7 @@ inline std::optional<Referenzshop> referenzshop(const std::string& name) {
     std::cout << "  uebersprungen: " << pfad.string() << " fehlt\n";
     return std::nullopt;
   }
-  cv::Mat bild = cv::imread(pfad.string(), cv::IMREAD_COLOR);
+  cv::Mat bild = qv::bildcodec::lesen(pfad.string(), cv::IMREAD_COLOR);
   if (bild.empty()) {
     std::cout << "  uebersprungen: " << pfad.string() << " nicht lesbar\n";
     return std::nullopt;

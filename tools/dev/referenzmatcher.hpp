@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/matcher.hpp"
 
@@ -29,7 +29,7 @@ inline std::optional<int> referenz_laden(Referenz& r, pruefrahmen::Pruefung& p) 
     p.ueberspringe("Referenzbild", shot.string() + " fehlt (quarn-dev referenzbild zeichnet es)");
     return p.abschluss();
   }
-  r.bild = cv::imread(shot.string(), cv::IMREAD_COLOR);
+  r.bild = qv::bildcodec::lesen(shot.string(), cv::IMREAD_COLOR);
   if (r.bild.empty()) {
     p.pruefe(false, "Referenzbild nicht lesbar", shot.string());
     p.abschluss();

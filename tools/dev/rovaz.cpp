@@ -5,13 +5,13 @@
 #include <optional>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "dev/befehle.hpp"
 #include "dev/referenzmatcher.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/rovaz.hpp"
 
@@ -49,7 +49,7 @@ void check_zeichnen(const cv::Mat& bild, const rz::RovazResults& zellen, const f
   const cv::Rect ausschnitt =
       cv::Rect(alle.x - 60, alle.y - 60, alle.width + 120, alle.height + 120) & cv::Rect(0, 0, b.cols, b.rows);
   fs::create_directories(ziel.parent_path());
-  cv::imwrite(ziel.string(), b(ausschnitt));
+  qv::bildcodec::schreiben(ziel.string(), b(ausschnitt));
 }
 
 int selbstpruefung() {

@@ -4,11 +4,11 @@
 #include <iostream>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include "dev/befehle.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/ocr_probe.hpp"
 #include "recognition/shop_preise.hpp"

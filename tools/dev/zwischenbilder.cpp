@@ -7,11 +7,11 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include "dev/befehle.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/zwischenbilder.hpp"
 
 namespace {
@@ -33,7 +33,7 @@ int zeigen() {
 using qv::pruefrahmen::Pruefung;
 
 int breite_von(const std::optional<fs::path>& datei) {
-  return datei ? cv::imread(datei->string()).cols : 0;
+  return datei ? qv::bildcodec::lesen(datei->string()).cols : 0;
 }
 
 void im_ordner_pruefen(Pruefung& p) {

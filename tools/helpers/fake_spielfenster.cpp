@@ -19,10 +19,10 @@
 #include <string>
 
 #include <CLI/CLI.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/spielfakten.hpp"
+#include "platform/bildcodec.hpp"
 #include "platform/x11_fehler.hpp"
 
 // Xlib last: its macros (None, Status, Success) break the C++ headers above.
@@ -41,7 +41,7 @@ void signal_merken(int nummer) {
 
 // BGRX pixels of the picture at the window's size; empty when unreadable.
 cv::Mat bild_laden(const std::string& pfad, int breite, int hoehe) {
-  cv::Mat bild = cv::imread(pfad, cv::IMREAD_COLOR);
+  cv::Mat bild = qv::bildcodec::lesen(pfad, cv::IMREAD_COLOR);
   if (bild.empty()) return {};
   if (bild.cols != breite || bild.rows != hoehe) cv::resize(bild, bild, {breite, hoehe}, 0, 0, cv::INTER_AREA);
   cv::Mat bgrx;
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   app.add_flag("--fokus", fokus, "take the input focus once shown");
   CLI11_PARSE(app, argc, argv);
 
-  const cv::Mat erstes = cv::imread(pfad, cv::IMREAD_COLOR);
+  const cv::Mat erstes = qv::bildcodec::lesen(pfad, cv::IMREAD_COLOR);
   if (erstes.empty()) {
     std::cerr << "Bild nicht lesbar: " << pfad << "\n";
     return 2;
