@@ -118,8 +118,11 @@ TEST(Bildfakten, SelbstpruefungMitUndOhneVorlagen) {
   // Without the reference pictures it compares nothing: skipped and counted, never a bare pass.
   const auto leer = test::ausfuehren({test::programm("quarn-dev").string(), "bildfakten"});
   EXPECT_EQ(leer.code, 0) << leer.ausgabe;
+  // Each missing picture is named with its path, and the comparison as a whole.
+  EXPECT_NE(leer.ausgabe.find("SPRUNG  shop6_stufe3: "), std::string::npos) << leer.ausgabe;
+  EXPECT_NE(leer.ausgabe.find("shop7_stufe2.png fehlt"), std::string::npos) << leer.ausgabe;
   EXPECT_NE(leer.ausgabe.find("SPRUNG  Referenzfelder verglichen"), std::string::npos) << leer.ausgabe;
-  EXPECT_NE(leer.ausgabe.find("\nBESTANDEN (1 uebersprungen)\n"), std::string::npos) << leer.ausgabe;
+  EXPECT_NE(leer.ausgabe.find("\nBESTANDEN (3 uebersprungen)\n"), std::string::npos) << leer.ausgabe;
 
   ASSERT_EQ(test::ausfuehren({test::programm("quarn-dev").string(), "referenzbild"}).code, 0);
   const auto mit = test::ausfuehren({test::programm("quarn-dev").string(), "bildfakten"});

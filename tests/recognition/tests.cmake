@@ -15,7 +15,7 @@ endforeach()
 # SPRUNG line and counts it in its closing line, never a bare "passed".
 add_test(NAME bildfakten.ohne_referenzbilder COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_FILE:quarn-dev> bildfakten)
 set_tests_properties(bildfakten.ohne_referenzbilder PROPERTIES LABELS "recognition;selbsttest"
-  PASS_REGULAR_EXPRESSION "\nBESTANDEN \\(1 uebersprungen\\)\n" FAIL_REGULAR_EXPRESSION "FEHLER")
+  PASS_REGULAR_EXPRESSION "\nBESTANDEN \\(3 uebersprungen\\)\n" FAIL_REGULAR_EXPRESSION "FEHLER")
 add_test(NAME paket_lesen.ohne_referenzbilder COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_FILE:quarn-dev> paket_lesen)
 set_tests_properties(paket_lesen.ohne_referenzbilder PROPERTIES LABELS "recognition;selbsttest"
   PASS_REGULAR_EXPRESSION "\nBESTANDEN \\(5 uebersprungen\\)\n"

@@ -51,7 +51,10 @@ void referenzen(bf::Bildfakten& fakten, Zaehler& z) {
   int bilder = 0, pakete = 0, seltenheiten = 0;
   for (const auto& ref : qv::dev::REFERENZ_SHOPS) {
     const auto shop = qv::dev::referenzshop(ref.name);
-    if (!shop) continue;
+    if (!shop) {
+      z.ueberspringe(ref.name, shop.error());
+      continue;
+    }
     ++bilder;
     const auto f = fakten.zum_fund(qv::capture::bildrahmen(shop->bild), shop->fund);
     for (std::size_t i = 0; i < f.size() && i < ref.slugs.size(); ++i) {
@@ -128,7 +131,7 @@ void zeit(bf::Bildfakten& fakten, Zaehler& z) {
   std::cout << "5. Zeit je Bild\n";
   const auto shop = qv::dev::referenzshop("shop6_stufe3");
   if (!shop) {
-    z.info("shop6_stufe3 fehlt - keine Zeit gemessen");
+    z.info(shop.error() + " - keine Zeit gemessen");
     return;
   }
   const auto start = std::chrono::steady_clock::now();

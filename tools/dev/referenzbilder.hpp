@@ -1,10 +1,10 @@
 #pragma once
 // Reference shop pictures of the developer checks, drawn by quarn-dev referenzbild;
-// every check skips a missing one and fails when it compared nothing at all.
+// every check skips a missing one, with the reason, and fails when it compared
+// nothing at all.
 #include <array>
 #include <filesystem>
-#include <iostream>
-#include <optional>
+#include <expected>
 #include <string>
 #include <vector>
 
@@ -36,24 +36,15 @@ struct Referenzshop {
   capture::FundAnsicht fund;
 };
 
-// The picture and its shop, or nothing (with a line saying why it is skipped).
-inline std::optional<Referenzshop> referenzshop(const std::string& name) {
+// The picture and its shop, or why the check that needs it is skipped.
+inline std::expected<Referenzshop, std::string> referenzshop(const std::string& name) {
   const auto pfad = referenzbild(name);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(pfad, ec)) {
-    std::cout << "  uebersprungen: " << pfad.string() << " fehlt\n";
-    return std::nullopt;
-  }
+  if (!std::filesystem::is_regular_file(pfad, ec)) return std::unexpected(pfad.string() + " fehlt");
   cv::Mat bild = qv::bildcodec::lesen(pfad.string(), cv::IMREAD_COLOR);
-  if (bild.empty()) {
-    std::cout << "  uebersprungen: " << pfad.string() << " nicht lesbar\n";
-    return std::nullopt;
-  }
+  if (bild.empty()) return std::unexpected(pfad.string() + " nicht lesbar");
   const auto fund = capture::detect_shop_fund(capture::bildrahmen(bild));
-  if (!fund) {
-    std::cout << "  uebersprungen: " << pfad.string() << " - kein Laden gefunden\n";
-    return std::nullopt;
-  }
+  if (!fund) return std::unexpected(pfad.string() + " - kein Laden gefunden");
   return Referenzshop{std::move(bild), *fund};
 }
 

@@ -40,7 +40,7 @@ int selbstpruefung() {
     std::cout << ref.name << ":\n";
     const auto shop = qv::dev::referenzshop(ref.name);
     if (!shop) {
-      p.ueberspringe(ref.name, "Bild fehlt oder zeigt keinen Laden");
+      p.ueberspringe(ref.name, shop.error());
       continue;
     }
     const auto messungen = sl::seltenheiten_zum_fund(qv::capture::bildrahmen(shop->bild), shop->fund);
@@ -61,7 +61,7 @@ int selbstpruefung() {
     std::cout << name << ":\n";
     const auto shop = qv::dev::referenzshop(name);
     if (!shop) {
-      p.ueberspringe(name, "Bild fehlt oder zeigt keinen Laden");
+      p.ueberspringe(name, shop.error());
       continue;
     }
     const auto messungen = sl::seltenheiten_zum_fund(qv::capture::bildrahmen(shop->bild), shop->fund);
