@@ -113,47 +113,56 @@ void altlasten_pruefen(Bilanz& p) {
   p.pruefe(funde.empty(), "kein Daten-Update- oder Wiki-Modul neben dem Modul", fmt::format("{}", fmt::join(funde, ", ")));
 }
 
-void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIdentity& bi) {
+// What the sections share: the archive's runs, the build identity, the wins by
+// group, the newest win and the builds made from it (none without a win).
+struct Stand {
+  Bilanz& p;
+  const Json& runs;
+  const build_identity::BuildIdentity& bi;
   std::map<std::string, Json> siege;
-  for (const auto& r : runs)
-    if (text_von(r, "ergebnis") == "sieg") siege.try_emplace(bi.classify(build_identity::slugs_von_durchgang(r)).name, Json::array()).first->second.push_back(r);
-  schwellen(p, siege);
-
-  std::cout << "2. Aus einem Sieg\n";
   const Json* neuester = nullptr;
-  for (const auto& r : runs)
-    if (text_von(r, "ergebnis") == "sieg") neuester = &r;
-  // Without a win only the sections that derive nothing from one run.
   std::optional<Json> einer, test;
-  if (!neuester) {
+};
+
+void aus_einem_sieg(Stand& s) {
+  auto& p = s.p;
+  const auto& bi = s.bi;
+  std::cout << "2. Aus einem Sieg\n";
+  if (!s.neuester) {
     p.ueberspringe("Abschnitt 2: aus einem Sieg", OHNE_SIEG);
   } else {
-    einer = aus_durchgang(*neuester, std::nullopt, bi);
-    const std::string archetyp = bi.classify(build_identity::slugs_von_durchgang(*neuester)).archetype;
-    p.pruefe(text_von(*einer, "name").starts_with(archetyp.empty() ? "Gemischt" : archetyp), "Name beginnt mit dem Archetyp",
-             text_von(*einer, "name"));
-    p.pruefe(!json_io::wahr((*einer)["kern_belegt"]) && (*einer)["flex"].empty(), "ein Lauf: alles Kern, nicht belegt");
-    const auto eindeutig = build_identity::slugs_von_durchgang(*neuester, true);
-    const auto kern = liste((*einer)["core"]);
+    s.einer = aus_durchgang(*s.neuester, std::nullopt, bi);
+    const std::string archetyp = bi.classify(build_identity::slugs_von_durchgang(*s.neuester)).archetype;
+    p.pruefe(text_von(*s.einer, "name").starts_with(archetyp.empty() ? "Gemischt" : archetyp), "Name beginnt mit dem Archetyp",
+             text_von(*s.einer, "name"));
+    p.pruefe(!json_io::wahr((*s.einer)["kern_belegt"]) && (*s.einer)["flex"].empty(), "ein Lauf: alles Kern, nicht belegt");
+    const auto eindeutig = build_identity::slugs_von_durchgang(*s.neuester, true);
+    const auto kern = liste((*s.einer)["core"]);
     p.pruefe(kern == std::vector<std::string>(eindeutig.begin(), eindeutig.end()) ||
                  std::set<std::string>(eindeutig.begin(), eindeutig.end()) == std::set<std::string>(kern.begin(), kern.end()),
              "Kern sind genau die Items des Laufs");
-    p.pruefe(text_von(*einer, "description").find("1 Sieg") != std::string::npos &&
-                 text_von(*einer, "description").find('%') == std::string::npos,
+    p.pruefe(text_von(*s.einer, "description").find("1 Sieg") != std::string::npos &&
+                 text_von(*s.einer, "description").find('%') == std::string::npos,
              "Beschreibung nennt 1 Sieg ohne Prozent");
     for (const char* k : {"slug", "name", "tier", "items", "core", "flex", "url"})
-      p.pruefe(einer->contains(k), std::string("Feld ") + k);
-    Json benannt = *einer;
+      p.pruefe(s.einer->contains(k), std::string("Feld ") + k);
+    Json benannt = *s.einer;
     benannt["name"] = "Mein Testbuild";
-    test = anlegen(benannt);
-    p.pruefe(text_von(*test, "slug").starts_with("eigen-") && alle().size() == 1 && nach_slug(text_von(*test, "slug")) &&
+    s.test = anlegen(benannt);
+    p.pruefe(text_von(*s.test, "slug").starts_with("eigen-") && alle().size() == 1 && nach_slug(text_von(*s.test, "slug")) &&
                  nach_slug("Mein Testbuild"),
-             "angelegt und wiedergefunden", text_von(*test, "slug"));
+             "angelegt und wiedergefunden", text_von(*s.test, "slug"));
   }
 
+}
+
+void aus_drei_siegen(Stand& s) {
+  auto& p = s.p;
+  const Json& runs = s.runs;
+  const auto& bi = s.bi;
   std::cout << "3. Aus drei Siegen\n";
   Json drei = Json::array();
-  for (const auto& [gruppe, gewonnen] : siege)
+  for (const auto& [gruppe, gewonnen] : s.siege)
     if (gewonnen.size() >= 3 && drei.empty()) drei = Json(gewonnen.begin(), gewonnen.begin() + 3);
   if (drei.empty())
     for (const auto& r : runs)
@@ -178,6 +187,12 @@ void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIde
     p.pruefe(alle().size() == 2, "zwei Builds gespeichert");
   }
 
+}
+
+void bilanzen_pruefen(Stand& s) {
+  auto& p = s.p;
+  const Json& runs = s.runs;
+  const auto& bi = s.bi;
   std::cout << "4. Bilanz\n";
   for (const auto& b : alle()) {
     const auto e = bilanz(b, runs, bi);
@@ -195,11 +210,15 @@ void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIde
     zu_wenig = zu_wenig && app_theme::ist_zu_wenig(app_theme::zahl_darstellen(t, g)) == (g < 3);
   p.pruefe(zu_wenig, "Vertrauensregel der Ansichten unter 3");
 
+}
+
+void umbenennen_und_loeschen(Stand& s) {
+  auto& p = s.p;
   std::cout << "5. Umbenennen und Loeschen\n";
-  if (!test) {
+  if (!s.test) {
     p.ueberspringe("Abschnitt 5: Umbenennen und Loeschen", OHNE_SIEG);
   } else {
-    const std::string slug = text_von(*test, "slug");
+    const std::string slug = text_von(*s.test, "slug");
     p.pruefe(text_von(umbenennen(slug, "Umbenannt"), "slug") == slug && text_von(*nach_slug(slug), "name") == "Umbenannt",
              "Umbenennen behaelt den Slug");
     const Json meta = json_io::lesen(pfade::datei("builds.json")).value_or(Json::array());
@@ -208,7 +227,7 @@ void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIde
                "Meta-Name wird nummeriert");
     else
       p.ueberspringe("Meta-Name wird nummeriert", "builds.json fehlt oder nennt keinen Build");
-    Json doppelt = *einer;
+    Json doppelt = *s.einer;
     doppelt["name"] = text_von(*nach_slug(slug), "name");
     const Json zweitname = anlegen(doppelt);
     p.pruefe(text_von(zweitname, "name") != text_von(doppelt, "name") && text_von(zweitname, "slug") != slug,
@@ -236,10 +255,14 @@ void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIde
     p.pruefe(loeschen(dritter) && !loeschen(dritter) && alle().size() == vorher - 1, "Loeschen, dann nichts mehr");
   }
 
+}
+
+// Needs only some build to create: the one from a win, else one made by hand.
+void kaputte_datei(Stand& s) {
+  auto& p = s.p;
   std::cout << "6. Kaputte Datei\n";
-  // Needs only some build to create: the one from a win, else one made by hand.
-  const Json probe = einer.value_or(Json{{"name", "Selbstpruefung"}, {"items", Json::array({"eis"})},
-                                         {"core", Json::array({"eis"})}, {"flex", Json::array()}});
+  const Json probe = s.einer.value_or(Json{{"name", "Selbstpruefung"}, {"items", Json::array({"eis"})},
+                                           {"core", Json::array({"eis"})}, {"flex", Json::array()}});
   const Json gesichert = lade(true);
   const auto gesichert_anzahl = gesichert["builds"].size();
   speicher::schreiben(pfad(), "{ das ist kein JSON");
@@ -269,13 +292,10 @@ void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIde
   speichere(gesichert);
   p.pruefe(alle().size() == gesichert_anzahl, "gesicherte Liste wieder zurueck", std::to_string(alle().size()));
 
-  std::cout << "7. Keine Altlasten neben dem Modul\n";
-  altlasten_pruefen(p);
+}
 
-  if (!neuester) {
-    p.ueberspringe("Abschnitte 8 und 8b: Bewertung und Pflege mit eigenen Builds", OHNE_SIEG);
-    return;
-  }
+void bewertung_mit_eigenen(Stand& s) {
+  auto& p = s.p;
   std::cout << "8. Bewertung mit eigenen Builds\n";
   if (const auto drei_builds = alle(); !drei_builds.empty()) {
     const Json& b = drei_builds.front();
@@ -310,6 +330,12 @@ void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIde
     }
   }
 
+}
+
+void automatische_pflege(Stand& s) {
+  auto& p = s.p;
+  const Json& runs = s.runs;
+  const auto& bi = s.bi;
   std::cout << "8b. Automatische Pflege\n";
   for (const auto& b : alle()) loeschen(text_von(b, "slug"));
   const auto erste = automatisch_pflegen(runs, &bi, std::nullopt, false);
@@ -355,7 +381,7 @@ void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIde
                        zahl(nachher, "quelle_anzahl")));
 
   // A hand-made build is never the upkeep's business.
-  const Json hand = anlegen(aus_durchgang(*neuester, "Handgemacht", bi));
+  const Json hand = anlegen(aus_durchgang(*s.neuester, "Handgemacht", bi));
   automatisch_pflegen(mehr, &bi, std::nullopt, false);
   const auto hand_nachher = nach_slug(text_von(hand, "slug"));
   p.pruefe(hand_nachher && *hand_nachher == vervollstaendigt(hand) && !hand_nachher->contains(AUTOMATISCH),
@@ -403,6 +429,31 @@ void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIde
   automatisch_pflegen(mehr, &bi, std::nullopt, false);
   p.pruefe(std::ranges::none_of(alle(), [](const Json& b) { return feld(b, "quelle_gegner").is_number() && feld(b, "quelle_gegner").get<int>() > 0; }),
            "ohne Gegnersiege keine gegnerische Quelle");
+}
+
+void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIdentity& bi) {
+  Stand s{p, runs, bi, {}, nullptr, std::nullopt, std::nullopt};
+  for (const auto& r : runs)
+    if (text_von(r, "ergebnis") == "sieg") {
+      s.siege.try_emplace(bi.classify(build_identity::slugs_von_durchgang(r)).name, Json::array()).first->second.push_back(r);
+      s.neuester = &r;
+    }
+  schwellen(p, s.siege);
+  // Without a win only the sections that derive nothing from one run.
+  aus_einem_sieg(s);
+  aus_drei_siegen(s);
+  bilanzen_pruefen(s);
+  umbenennen_und_loeschen(s);
+  kaputte_datei(s);
+  std::cout << "7. Keine Altlasten neben dem Modul\n";
+  altlasten_pruefen(p);
+
+  if (!s.neuester) {
+    p.ueberspringe("Abschnitte 8 und 8b: Bewertung und Pflege mit eigenen Builds", OHNE_SIEG);
+    return;
+  }
+  bewertung_mit_eigenen(s);
+  automatische_pflege(s);
 }
 
 }  // namespace
