@@ -34,8 +34,11 @@ Umbrueche umbrueche(const std::string& wurzel) {
 void Ansichtslauf::ruhe() {
   tk::abarbeiten();
   rufen({"update", "idletasks"});
-  // A new width reaches the flowing texts a moment after the last resize.
+  // A new width reaches the flowing texts, and the chart its redraw, a moment
+  // after the last resize: a photo before that shows an empty chart.
   if (v_ && v_->breiten_id) (void)warten([&] { return !v_->breiten_id; });
+  const auto diagramm_wartet = [&] { return v_ && v_->diagramm && v_->diagramm->redraw_geplant(); };
+  if (diagramm_wartet()) (void)warten([&] { return !diagramm_wartet(); });
 }
 
 bool Ansichtslauf::warten(const std::function<bool()>& bedingung) {
