@@ -50,15 +50,15 @@ void PruefSteuerung::notiere(const std::string& name, const std::string& argumen
 
 bool PruefSteuerung::ist_an() const { return konfig_.get("videzar.aktiv") == true; }
 
-std::optional<Json> PruefSteuerung::letzte_erkennung() const {
+std::optional<videzar::Taktbericht> PruefSteuerung::letzte_erkennung() const {
   std::lock_guard lock(mutex_);
   if (!letzte_) return std::nullopt;
   return *letzte_;
 }
 
-app::Entferner PruefSteuerung::beim_erkennen(std::function<void(const Json&)> horcher) {
+app::Entferner PruefSteuerung::beim_erkennen(std::function<void(const videzar::Taktbericht&)> horcher) {
   notiere("beim_erkennen", "<horcher>");
-  auto eintrag = std::make_shared<std::function<void(const Json&)>>(std::move(horcher));
+  auto eintrag = std::make_shared<std::function<void(const videzar::Taktbericht&)>>(std::move(horcher));
   std::lock_guard lock(mutex_);
   horcher_.push_back(eintrag);
   return [this, schwach = std::weak_ptr(eintrag)] {
@@ -94,8 +94,9 @@ std::optional<app::Lage> PruefSteuerung::festnageln() {
 }
 
 void PruefSteuerung::melden(Json satz) {
-  auto neu = std::make_shared<const Json>(std::move(satz));
-  std::vector<std::shared_ptr<std::function<void(const Json&)>>> kopie;
+  // The stand-in measures no shop: its reports carry no rows.
+  auto neu = std::make_shared<const videzar::Taktbericht>(videzar::Taktbericht{std::move(satz), std::nullopt});
+  std::vector<std::shared_ptr<std::function<void(const videzar::Taktbericht&)>>> kopie;
   {
     std::lock_guard lock(mutex_);
     letzte_ = neu;
