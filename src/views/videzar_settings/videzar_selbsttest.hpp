@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,7 +68,8 @@ class PruefSteuerung : public app::VidezarSteuerung {
 
  private:
   void notiere(const std::string& name, const std::string& argumente = "");
-  void melden(json_io::Json satz);
+  // Rows only when the pass made them: without, the preview keeps what it shows.
+  void melden(json_io::Json satz, std::optional<std::vector<ergebniszeilen::Ergebniszeile>> zeilen = std::nullopt);
   void einmal_messen();
   bool gegner_merken(const void* bild);
 
