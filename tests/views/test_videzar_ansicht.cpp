@@ -402,5 +402,20 @@ TEST_F(VidezarAnsicht, VorschaulisteUndBegegnung) {
   EXPECT_LE(std::stoi(tk::rufen({"winfo", "height", ansicht->liste})), 4);
 }
 
+// A report heard from the overlay control reaches the list with its typed rows,
+// not with the rows its record carries.
+TEST_F(VidezarAnsicht, GehoerterBerichtZeigtSeineZeilen) {
+  konfig->set("videzar.aktiv", true);
+  ansicht->aktivieren();
+  ASSERT_TRUE(steuerung.horcher);
+  ergebniszeilen::Ergebniszeile axt;
+  axt.slug = "icy_axe", axt.name = "Icy Axe", axt.name_de = "Eisige Axt", axt.score = 87LL;
+  steuerung.horcher(videzar::Taktbericht{
+      {{"zeit", zeit::sekunden_seit_1970()}, {"zustand", "ok"}, {"ergebnisse", Json::array()}}, std::vector{axt}});
+  ASSERT_TRUE(test::tk_bis([&] { return ansicht->zeilen_.size() == 1; }));
+  EXPECT_EQ(tk::rufen({ansicht->zeilen_[0].name(), "cget", "-text"}), "Eisige Axt");
+  ansicht->deaktivieren();
+}
+
 }  // namespace
 }  // namespace qv
