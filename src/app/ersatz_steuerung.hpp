@@ -54,8 +54,8 @@ class ErsatzSteuerung : public VidezarSteuerung {
   void takt_setzen(double) override {}
   void anzeige_auffrischen() override {}
   void build_setzen(const std::optional<std::string>& slug) override { rufe.push_back(slug); }
-  std::optional<json_io::Json> letzte_erkennung() const override { return std::nullopt; }
-  Entferner beim_erkennen(std::function<void(const json_io::Json&)>) override { return [] {}; }
+  std::optional<videzar::Taktbericht> letzte_erkennung() const override { return std::nullopt; }
+  Entferner beim_erkennen(std::function<void(const videzar::Taktbericht&)>) override { return [] {}; }
   Entferner beim_zustandswechsel(std::function<void()>) override { return [] {}; }
   void position_setzen(double, double) override {}
   std::optional<Lage> position_lesen() const override { return std::nullopt; }

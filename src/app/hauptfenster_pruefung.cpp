@@ -73,6 +73,11 @@ struct Sitzung {
   Json runs = Json::array();
 
   VidezarSteuerung& s() { return *a.videzar_steuerung(); }
+  // The last report's record: the check prints and reads it, the rows it leaves.
+  std::optional<Json> letzter_satz() {
+    auto b = s().letzte_erkennung();
+    return b ? std::optional<Json>(std::move(b->satz)) : std::nullopt;
+  }
   bool foto(const std::string& name) { return lauf.foto(name, a.root); }
   int toplevels() {
     int n = 0;
@@ -211,7 +216,7 @@ void Sitzung::rundenende() {
 void Sitzung::last_messen() {
   last = 100.0 * (prozessorzeit() - cpu0) / std::max(1e-3, sekunden_seit(uhr0));
   speicher = speicher_mb();
-  bericht = s().letzte_erkennung();
+  bericht = letzter_satz();
   const bool arbeitet = bericht && json_io::feld(*bericht, "zustand") == "ok";
   if (arbeitet)
     p.pruefe_zeit(last < 150, "Rechenzeit bei laufender Erkennung unter 1,5 Kernen", fmt::format("{:.1f} %", last));
@@ -264,7 +269,7 @@ std::vector<fl::Szenario> Sitzung::szenarien() {
         {"videzar_bedienen", [this] { videzar_bedienen(); }},
         // The recognition loader reports its first tick from its own thread.
         {"erkennungstakt", [this] {
-           bericht = s().letzte_erkennung();
+           bericht = letzter_satz();
            speicher_an = speicher_mb();
            p.pruefe(bericht.has_value(), "Erkennungstakt meldet einen Satz");
          }, [this] { return s().letzte_erkennung().has_value(); }}}},

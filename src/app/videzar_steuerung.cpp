@@ -473,17 +473,18 @@ void Overlaysteuerung::letzte_zeilen_zeigen() {
 // ---------------------------------------------------------------- reports and listeners
 
 void Overlaysteuerung::takt_gemeldet(const videzar::Taktbericht& bericht) {
-  Json satz = bericht.satz;
+  videzar::Taktbericht gestempelt = bericht;
+  Json& satz = gestempelt.satz;
   if (satz.is_object() && !satz.contains("zeit")) satz["zeit"] = sekunden_seit_1970();
-  auto gemerkt = std::make_shared<const Json>(std::move(satz));
-  auto zeilen = bericht.zeilen ? std::make_shared<const std::vector<ergebniszeilen::Ergebniszeile>>(*bericht.zeilen)
-                               : nullptr;
+  auto gemerkt = std::make_shared<const videzar::Taktbericht>(std::move(gestempelt));
+  auto zeilen = gemerkt->zeilen ? std::make_shared<const std::vector<ergebniszeilen::Ergebniszeile>>(*gemerkt->zeilen)
+                                : nullptr;
   {
     std::lock_guard sperre(bericht_mutex_);
     letzte_ = gemerkt;
     if (zeilen) letzte_zeilen_ = std::move(zeilen);
   }
-  if (gemerkt->is_object() && gemerkt->value("zustand", Json()) == "ok" && rundenende_verborgen_.exchange(false))
+  if (gemerkt->satz.is_object() && gemerkt->satz.value("zustand", Json()) == "ok" && rundenende_verborgen_.exchange(false))
     spaeter_hier([this] { sichtbarkeit_pruefen(); });
   for (const auto& horcher : horcher_takt_->schnappschuss()) {
     try {
@@ -494,7 +495,7 @@ void Overlaysteuerung::takt_gemeldet(const videzar::Taktbericht& bericht) {
   }
 }
 
-std::optional<Json> Overlaysteuerung::letzte_erkennung() const {
+std::optional<videzar::Taktbericht> Overlaysteuerung::letzte_erkennung() const {
   std::lock_guard sperre(bericht_mutex_);
   if (!letzte_) return std::nullopt;
   return *letzte_;
@@ -509,7 +510,7 @@ std::vector<ergebniszeilen::Ergebniszeile> Overlaysteuerung::letzte_zeilen() con
   return zeilen ? *zeilen : std::vector<ergebniszeilen::Ergebniszeile>{};
 }
 
-Entferner Overlaysteuerung::beim_erkennen(std::function<void(const Json&)> horcher) {
+Entferner Overlaysteuerung::beim_erkennen(std::function<void(const videzar::Taktbericht&)> horcher) {
   return horcher_takt_->hinzu(std::move(horcher));
 }
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/json_io.hpp"
+#include "overlay/taktbericht.hpp"
 
 namespace qv::videzar_fenster {
 class VidezarWindow;
@@ -56,9 +56,9 @@ class VidezarSteuerung {
   virtual void build_setzen(const std::optional<std::string>& slug) = 0;
 
   // The last tick report, or nothing before the first one.
-  virtual std::optional<json_io::Json> letzte_erkennung() const = 0;
+  virtual std::optional<videzar::Taktbericht> letzte_erkennung() const = 0;
   // Called with every report on the recognition worker thread.
-  virtual Entferner beim_erkennen(std::function<void(const json_io::Json& bericht)> horcher) = 0;
+  virtual Entferner beim_erkennen(std::function<void(const videzar::Taktbericht& bericht)> horcher) = 0;
   // Called after every switch-on, switch-off, self-close, unlock and pin, in the thread of that call.
   virtual Entferner beim_zustandswechsel(std::function<void()> horcher) = 0;
 

@@ -166,8 +166,8 @@ class Overlaysteuerung : public VidezarSteuerung {
   void anzeige_auffrischen() override;
   void build_setzen(const std::optional<std::string>& slug) override;
 
-  std::optional<json_io::Json> letzte_erkennung() const override;
-  Entferner beim_erkennen(std::function<void(const json_io::Json& bericht)> horcher) override;
+  std::optional<videzar::Taktbericht> letzte_erkennung() const override;
+  Entferner beim_erkennen(std::function<void(const videzar::Taktbericht& bericht)> horcher) override;
   Entferner beim_zustandswechsel(std::function<void()> horcher) override;
 
   void position_setzen(double links, double oben) override;
@@ -266,10 +266,10 @@ class Overlaysteuerung : public VidezarSteuerung {
   bool sichtbar_ = false;
 
   mutable std::mutex bericht_mutex_;
-  std::shared_ptr<const json_io::Json> letzte_;
+  std::shared_ptr<const videzar::Taktbericht> letzte_;
   std::shared_ptr<const std::vector<ergebniszeilen::Ergebniszeile>> letzte_zeilen_;
-  std::shared_ptr<Horcherliste<void(const json_io::Json&)>> horcher_takt_ =
-      std::make_shared<Horcherliste<void(const json_io::Json&)>>();
+  std::shared_ptr<Horcherliste<void(const videzar::Taktbericht&)>> horcher_takt_ =
+      std::make_shared<Horcherliste<void(const videzar::Taktbericht&)>>();
   std::shared_ptr<Horcherliste<void()>> horcher_zustand_ = std::make_shared<Horcherliste<void()>>();
 
   std::optional<capture::GameWindow> spielfenster_;

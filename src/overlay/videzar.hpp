@@ -25,6 +25,7 @@
 #include "foundation/faeden.hpp"
 #include "foundation/json_io.hpp"
 #include "overlay/ergebniszeilen.hpp"
+#include "overlay/taktbericht.hpp"
 #include "overlay/turmstreifen.hpp"
 #include "overlay/videzar_fenster.hpp"
 #include "recognition/autolog.hpp"
@@ -52,14 +53,6 @@ inline constexpr std::chrono::milliseconds UI_WARTEN{5000};
 
 // A console line of the cycle: the time of day, the tone in four characters, the text.
 std::string konsolenzeile(std::string_view ton, std::string_view text);
-
-// One tick's report: the record that the console, the report file and the
-// listeners read, and the rows as the window shows them when the tick made rows
-// (a tick that found the shop unchanged or no game has none).
-struct Taktbericht {
-  Json satz;
-  std::optional<std::vector<ergebniszeilen::Ergebniszeile>> zeilen;
-};
 
 // One tower cell as read: the item's slug and its display name (German, else English).
 struct Turmzelle {

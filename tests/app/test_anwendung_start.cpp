@@ -53,8 +53,8 @@ class Ersatzsteuerung : public app::VidezarSteuerung {
   void takt_setzen(double) override {}
   void anzeige_auffrischen() override {}
   void build_setzen(const std::optional<std::string>&) override {}
-  std::optional<json_io::Json> letzte_erkennung() const override { return std::nullopt; }
-  app::Entferner beim_erkennen(std::function<void(const json_io::Json&)>) override { return [] {}; }
+  std::optional<videzar::Taktbericht> letzte_erkennung() const override { return std::nullopt; }
+  app::Entferner beim_erkennen(std::function<void(const videzar::Taktbericht&)>) override { return [] {}; }
   app::Entferner beim_zustandswechsel(std::function<void()>) override { return [] {}; }
   void position_setzen(double, double) override {}
   std::optional<app::Lage> position_lesen() const override { return lage; }

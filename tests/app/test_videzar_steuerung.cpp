@@ -553,12 +553,14 @@ TEST_F(Steuerung, BuildwahlUndBerichte) {
   // does not keep the next one from hearing it; a removed one hears nothing more.
   e->stoppen();
   int gehoert = 0, entfernt_gehoert = 0;
-  auto a = steuerung->beim_erkennen([](const Json&) { throw std::runtime_error("kaputt"); });
-  auto b = steuerung->beim_erkennen([&](const Json& r) {
-    EXPECT_TRUE(r.contains("zeit"));
+  auto a = steuerung->beim_erkennen([](const videzar::Taktbericht&) { throw std::runtime_error("kaputt"); });
+  std::vector<std::optional<std::size_t>> gehoerte_zeilen;
+  auto b = steuerung->beim_erkennen([&](const videzar::Taktbericht& r) {
+    EXPECT_TRUE(r.satz.contains("zeit"));
+    gehoerte_zeilen.push_back(r.zeilen ? std::optional(r.zeilen->size()) : std::nullopt);
     ++gehoert;
   });
-  auto c = steuerung->beim_erkennen([&](const Json&) { ++entfernt_gehoert; });
+  auto c = steuerung->beim_erkennen([&](const videzar::Taktbericht&) { ++entfernt_gehoert; });
   c();
   ergebniszeilen::Ergebniszeile x;
   x.slug = "x";
@@ -566,8 +568,10 @@ TEST_F(Steuerung, BuildwahlUndBerichte) {
       videzar::Taktbericht{Json{{"zustand", "ok"}, {"ergebnisse", Json::array({Json{{"slug", "x"}}})}}, std::vector{x}});
   steuerung->takt_gemeldet(videzar::Taktbericht{Json{{"zustand", "kein_shop"}, {"zeit", 12.5}}, {}});
   EXPECT_EQ(gehoert, 2);
+  EXPECT_EQ(gehoerte_zeilen, (std::vector<std::optional<std::size_t>>{1u, std::nullopt}));
   EXPECT_EQ(entfernt_gehoert, 0);
-  EXPECT_EQ(steuerung->letzte_erkennung()->at("zeit"), 12.5);
+  EXPECT_EQ(steuerung->letzte_erkennung()->satz.at("zeit"), 12.5);
+  EXPECT_FALSE(steuerung->letzte_erkennung()->zeilen);
   ASSERT_EQ(steuerung->letzte_zeilen().size(), 1u);
   EXPECT_EQ(steuerung->letzte_zeilen()[0].slug, "x");
   steuerung->takt_gemeldet(videzar::Taktbericht{Json{{"zustand", "ok"}, {"ergebnisse", Json::array()}},

@@ -49,8 +49,8 @@ class Probesteuerung : public app::VidezarSteuerung {
   void takt_setzen(double s) override { ruf("takt_setzen"); takt = s; }
   void anzeige_auffrischen() override { ruf("anzeige_auffrischen"); }
   void build_setzen(const std::optional<std::string>&) override { ruf("build_setzen"); }
-  std::optional<Json> letzte_erkennung() const override { return letzte; }
-  app::Entferner beim_erkennen(std::function<void(const Json&)> h) override {
+  std::optional<videzar::Taktbericht> letzte_erkennung() const override { return letzte; }
+  app::Entferner beim_erkennen(std::function<void(const videzar::Taktbericht&)> h) override {
     horcher = std::move(h);
     return [this] { horcher = nullptr; };
   }
@@ -70,8 +70,8 @@ class Probesteuerung : public app::VidezarSteuerung {
   app::Erkennung* erkennung() override { return nullptr; }
   videzar_fenster::VidezarWindow* videzar() override { return nullptr; }
 
-  std::optional<Json> letzte;
-  std::function<void(const Json&)> horcher;
+  std::optional<videzar::Taktbericht> letzte;
+  std::function<void(const videzar::Taktbericht&)> horcher;
   std::optional<app::Lage> gesetzt;
   double takt = 0;
 };
@@ -349,11 +349,20 @@ TEST_F(VidezarAnsicht, VorschaulisteUndBegegnung) {
   ansicht->aus_konfiguration();
   ansicht->spielzustand_ = Json{{"laeuft", true}};
   const double jetzt = zeit::sekunden_seit_1970();
-  const Json laden = {{"zeit", jetzt}, {"zustand", "ok"}, {"gefunden", 5}, {"felder", 6}, {"turm", 4},
-                      {"dauer_ms", 123.4}, {"takt_s", 0.7},
-                      {"ergebnisse", Json::array({Json{{"slug", "icy_axe"}, {"verdict", "core"}, {"score", 87},
-                                                       {"relative_rank", 1}, {"name", "Icy Axe"},
-                                                       {"name_de", ""}, {"pack", "Frost"}}})}};
+  // The record's rows are what the console prints; the list draws the typed rows
+  // the window shows, so a record that says otherwise must not reach the list.
+  ergebniszeilen::Ergebniszeile axt, axt_de, schild;
+  axt.slug = "icy_axe", axt.name = "Icy Axe", axt.pack = "Frost", axt.verdict = "core", axt.score = 87LL;
+  axt.relative_rank = 1;
+  axt_de.name = "Axe", axt_de.name_de = "Axt";
+  schild.name = "Shield", schild.name_de = "Schild";
+  const videzar::Taktbericht laden{
+      {{"zeit", jetzt}, {"zustand", "ok"}, {"gefunden", 5}, {"felder", 6}, {"turm", 4}, {"dauer_ms", 123.4},
+       {"takt_s", 0.7},
+       {"ergebnisse", Json::array({Json{{"slug", "moon_knife"}, {"verdict", "skip"}, {"score", 3},
+                                        {"name", "Moon Knife"}, {"name_de", "Mondmesser"}},
+                                   Json{{"slug", "duos_seer"}}})}},
+      std::vector{axt}};
   ansicht->letzte_ = laden;
   ansicht->vorschau_zeichnen();
   EXPECT_EQ(tk::rufen({ansicht->zeile_gross, "cget", "-text"}), "5 von 6 Shop-Feldern erkannt, Turm 4 von 6");
@@ -361,11 +370,13 @@ TEST_F(VidezarAnsicht, VorschaulisteUndBegegnung) {
   EXPECT_NE(meta.find(" · 123 ms · Takt 0,7 s"), std::string::npos) << meta;
   ASSERT_EQ(ansicht->zeilen_.size(), 1u);
   EXPECT_EQ(tk::rufen({ansicht->zeilen_[0].name(), "cget", "-text"}), "Icy Axe (EN)");
+  EXPECT_EQ(tk::rufen({ansicht->zeilen_[0].punkte_label(), "cget", "-text"}), "87");
+  EXPECT_EQ(tk::rufen({ansicht->zeilen_[0].stern_label(), "cget", "-text"}), "\u2605");
   EXPECT_EQ(tk::rufen({"winfo", "manager", ansicht->fussnote_luecke}), "pack");
   const std::string vorher = ansicht->zeilen_[0].pfad();
 
   // Unchanged tick without results: the rows stay, built once.
-  ansicht->letzte_ = Json{{"zeit", jetzt}, {"zustand", "ok"}, {"unveraendert", true}};
+  ansicht->letzte_ = videzar::Taktbericht{{{"zeit", jetzt}, {"zustand", "ok"}, {"unveraendert", true}}, std::nullopt};
   ansicht->vorschau_zeichnen();
   ansicht->letzte_ = laden;
   ansicht->vorschau_zeichnen();
@@ -373,9 +384,9 @@ TEST_F(VidezarAnsicht, VorschaulisteUndBegegnung) {
   EXPECT_EQ(ansicht->zeilen_[0].pfad(), vorher);
 
   // Encounter rows show their names, not "empty slot".
-  ansicht->letzte_ = Json{{"zeit", jetzt}, {"zustand", "begegnung"}, {"meldung", "Begegnung: Troll"},
-                          {"ergebnisse", Json::array({Json{{"name", "Axe"}, {"name_de", "Axt"}, {"verdict", ""}},
-                                                      Json{{"name", "Shield"}, {"name_de", "Schild"}}})}};
+  ansicht->letzte_ = videzar::Taktbericht{
+      {{"zeit", jetzt}, {"zustand", "begegnung"}, {"meldung", "Begegnung: Troll"}},
+      std::vector{axt_de, schild}};
   ansicht->vorschau_zeichnen();
   EXPECT_EQ(tk::rufen({ansicht->zeile_gross, "cget", "-text"}), "Begegnung: Troll");
   ASSERT_EQ(ansicht->zeilen_.size(), 2u);
@@ -383,11 +394,27 @@ TEST_F(VidezarAnsicht, VorschaulisteUndBegegnung) {
   EXPECT_EQ(tk::rufen({"winfo", "manager", ansicht->fussnote_luecke}), "");
 
   // No shop: the rows go and the list gives its height back.
-  ansicht->letzte_ = Json{{"zeit", jetzt}, {"zustand", "kein_shop"}, {"ergebnisse", Json::array()}};
+  ansicht->letzte_ = videzar::Taktbericht{{{"zeit", jetzt}, {"zustand", "kein_shop"}, {"ergebnisse", Json::array()}},
+                                          std::vector<ergebniszeilen::Ergebniszeile>{}};
   ansicht->vorschau_zeichnen();
   tk::abarbeiten();
   EXPECT_TRUE(ansicht->zeilen_.empty());
   EXPECT_LE(std::stoi(tk::rufen({"winfo", "height", ansicht->liste})), 4);
+}
+
+// A report heard from the overlay control reaches the list with its typed rows,
+// not with the rows its record carries.
+TEST_F(VidezarAnsicht, GehoerterBerichtZeigtSeineZeilen) {
+  konfig->set("videzar.aktiv", true);
+  ansicht->aktivieren();
+  ASSERT_TRUE(steuerung.horcher);
+  ergebniszeilen::Ergebniszeile axt;
+  axt.slug = "icy_axe", axt.name = "Icy Axe", axt.name_de = "Eisige Axt", axt.score = 87LL;
+  steuerung.horcher(videzar::Taktbericht{
+      {{"zeit", zeit::sekunden_seit_1970()}, {"zustand", "ok"}, {"ergebnisse", Json::array()}}, std::vector{axt}});
+  ASSERT_TRUE(test::tk_bis([&] { return ansicht->zeilen_.size() == 1; }));
+  EXPECT_EQ(tk::rufen({ansicht->zeilen_[0].name(), "cget", "-text"}), "Eisige Axt");
+  ansicht->deaktivieren();
 }
 
 }  // namespace

@@ -28,14 +28,16 @@ TEST(PruefSteuerung, ZeichnetAufUndMisstOhneSpiel) {
 
   std::mutex m;
   std::vector<std::string> zustaende, weg;
-  auto ab = s.beim_erkennen([&](const Json& satz) {
+  auto ab = s.beim_erkennen([&](const videzar::Taktbericht& b) {
     std::lock_guard lock(m);
-    weg.push_back(satz.value("zustand", ""));
+    weg.push_back(b.satz.value("zustand", ""));
   });
   ab();
   ab();  // a second removal is harmless
-  s.beim_erkennen([&](const Json& satz) {
+  s.beim_erkennen([&](const videzar::Taktbericht& b) {
+    const Json& satz = b.satz;
     std::lock_guard lock(m);
+    EXPECT_FALSE(b.zeilen);
     zustaende.push_back(satz.value("zustand", ""));
     EXPECT_TRUE(satz.contains("zeit"));
     EXPECT_EQ(satz["takt_s"], 0.7);
@@ -49,7 +51,7 @@ TEST(PruefSteuerung, ZeichnetAufUndMisstOhneSpiel) {
   std::lock_guard lock(m);
   EXPECT_EQ(zustaende, (std::vector<std::string>{"messen", "kein_spiel"}));
   EXPECT_TRUE(weg.empty());
-  EXPECT_EQ(s.letzte_erkennung()->value("zustand", ""), "kein_spiel");
+  EXPECT_EQ(s.letzte_erkennung()->satz.value("zustand", ""), "kein_spiel");
   ASSERT_TRUE(test::warten_bis([] { return !faeden::lebt("quarn-pruefmessung"); }));
 }
 

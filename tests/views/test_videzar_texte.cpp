@@ -13,7 +13,6 @@
 namespace qv {
 namespace {
 namespace vv = view_videzar;
-using json_io::Json;
 
 struct Sprachwache {
   ~Sprachwache() { sprache::sprache_setzen("de"); }
@@ -42,12 +41,11 @@ TEST(VidezarTexte, BeideSprachen) {
     std::string de, en;
   };
   const Fall faelle[] = {
-      {"87", [] { return vv::punktwert(87); }, "87", "87"},
+      {"87", [] { return vv::punktwert(87LL); }, "87", "87"},
       {"87.4", [] { return vv::punktwert(87.4); }, "87", "87"},
       {"0.873", [] { return vv::punktwert(0.873); }, "0,87", "0.87"},
       {"1.5", [] { return vv::punktwert(1.5); }, "1,50", "1.50"},
-      {"null", [] { return vv::punktwert(nullptr); }, "", ""},
-      {"text", [] { return vv::punktwert("viel"); }, "\u2013", "\u2013"},
+      {"nichts", [] { return vv::punktwert({}); }, "", ""},
       {"1.9 s", [] { return vv::vor_wie_lange(1.9); }, "gerade eben", "just now"},
       {"59.9 s", [] { return vv::vor_wie_lange(59.9); }, "vor 59 s", "59 s ago"},
       {"60 s", [] { return vv::vor_wie_lange(60); }, "vor 1 min", "1 min ago"},
@@ -82,20 +80,20 @@ TEST(VidezarTexte, DatentextNachSpracheMitMarke) {
   const Sprachwache wache;
   struct Fall {
     std::string sprache;
-    Json satz;
+    std::string de, en;
     std::string text;
     bool nur_englisch;
   };
   const Fall faelle[] = {
-      {"de", {{"name", "Icy Axe"}, {"name_de", "Eisige Axt"}}, "Eisige Axt", false},
-      {"de", {{"name", "Duos Seer"}, {"name_de", " "}}, "Duos Seer", true},
-      {"de", {{"name", ""}}, "", false},
-      {"en", {{"name", "Icy Axe"}, {"name_de", "Eisige Axt"}}, "Icy Axe", false},
-      {"en", {{"name_de", "Eisspeer"}}, "Eisspeer", false},
+      {"de", "Eisige Axt", "Icy Axe", "Eisige Axt", false},
+      {"de", " ", "Duos Seer", "Duos Seer", true},
+      {"de", "", "", "", false},
+      {"en", "Eisige Axt", " Icy Axe ", "Icy Axe", false},
+      {"en", "Eisspeer", "", "Eisspeer", false},
   };
   for (const auto& f : faelle) {
     sprache::sprache_setzen(f.sprache);
-    EXPECT_EQ(vv::daten_text(f.satz, "name_de", "name"), std::pair(f.text, f.nur_englisch)) << f.satz.dump();
+    EXPECT_EQ(vv::daten_text(f.de, f.en), std::pair(f.text, f.nur_englisch)) << f.de << " / " << f.en;
   }
   sprache::sprache_setzen("de");
   EXPECT_EQ(vv::mit_luecke("Duos Seer", true), "Duos Seer (EN)");

@@ -212,9 +212,9 @@ void Ansicht::aktivieren() {
   if (auto weg = ruf<app::Entferner>(
           "beim_erkennen",
           [&](app::VidezarSteuerung& s) {
-            return s.beim_erkennen([this, zurueck](const Json& satz) {
-              zurueck([this, satz] {
-                letzte_ = satz;
+            return s.beim_erkennen([this, zurueck](const videzar::Taktbericht& bericht) {
+              zurueck([this, bericht] {
+                letzte_ = bericht;
                 vorschau_zeichnen();
               });
             });
@@ -242,7 +242,7 @@ void Ansicht::aktivieren() {
   if (gebaut_in_ != sprache::aktuelle_sprache()) neu_aufbauen();
   aus_konfiguration();
   if (app_.videzar_steuerung) {
-    letzte_ = ruf<std::optional<Json>>(
+    letzte_ = ruf<std::optional<videzar::Taktbericht>>(
         "letzte_erkennung", [](app::VidezarSteuerung& s) { return s.letzte_erkennung(); }, letzte_);
   }
   vorschau_zeichnen();
@@ -275,7 +275,7 @@ void Ansicht::deaktivieren() {
 
 void Ansicht::aktualisieren() {
   aus_konfiguration();
-  letzte_ = ruf<std::optional<Json>>(
+  letzte_ = ruf<std::optional<videzar::Taktbericht>>(
       "letzte_erkennung", [](app::VidezarSteuerung& s) { return s.letzte_erkennung(); }, letzte_);
   vollbild_geprueft_ = false;
   vorschau_zeichnen();
@@ -324,9 +324,9 @@ void Ansicht::tick() {
   job_loesen(tick_job_);  // one chain of ticks, however the tick was started
   if (!aktiv_ || !existiert()) return;
   if (app_.videzar_steuerung) {
-    auto satz = ruf<std::optional<Json>>(
+    auto bericht = ruf<std::optional<videzar::Taktbericht>>(
         "letzte_erkennung", [](app::VidezarSteuerung& s) { return s.letzte_erkennung(); }, std::nullopt);
-    if (satz) letzte_ = std::move(satz);
+    if (bericht) letzte_ = std::move(bericht);
   }
   if (std::chrono::steady_clock::now() - letzte_probe_ > PROBE_MS) probe_starten(!vollbild_geprueft_);
   vorschau_zeichnen();

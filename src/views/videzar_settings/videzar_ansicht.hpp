@@ -85,12 +85,13 @@ class Ansicht : public app::Ansicht {
   std::vector<Erkennungszeile> zeilen_;
   std::map<std::string, double> takt_labels_;
   std::string gebaut_in_;
-  std::optional<json_io::Json> letzte_;
+  std::optional<videzar::Taktbericht> letzte_;
   json_io::Json spielzustand_ = json_io::Json::object();  // of the last probe; read: laeuft
   std::optional<std::string> vollbild_;                   // the held full-screen hint text, if any
   bool vollbild_gehabt_ = false;                          // a finding is held (with or without hint)
   bool vollbild_geprueft_ = false;                        // the test ran for this game start
-  std::optional<std::string> listenstand_;
+  // The language and the rows the list was drawn from: the same again draws nothing.
+  std::optional<std::pair<std::string, std::vector<ergebniszeilen::Ergebniszeile>>> listenstand_;
   std::optional<tk::ZeitgeberId> tick_job_, zieh_job_, anzeige_job_;
   bool aktiv() const { return aktiv_; }
   bool entsperrt_ = false;
@@ -102,9 +103,9 @@ class Ansicht : public app::Ansicht {
   void laufende_verwerfen() { ++lauf_; }
 
   void vorschau_zeichnen();
-  std::pair<std::string, std::string> vorschautexte(bool an, bool laeuft, const std::optional<json_io::Json>& satz,
+  std::pair<std::string, std::string> vorschautexte(bool an, bool laeuft, const json_io::Json* satz,
                                                      std::optional<double> alter) const;
-  void liste_zeichnen(const json_io::Json& eintraege);
+  void liste_zeichnen(const std::vector<ergebniszeilen::Ergebniszeile>& zeilen);
   void fussnote_zeichnen(bool noetig);
   void hinweis_zeichnen();
   void tick();

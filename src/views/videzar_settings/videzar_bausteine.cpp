@@ -379,18 +379,12 @@ Erkennungszeile::Erkennungszeile(const std::string& eltern) {
   tk::am_widget_halten(pfad_, nur_englisch_);
 }
 
-void Erkennungszeile::fuellen(const json_io::Json& satz) {
-  const auto feld = [&](const char* name) -> json_io::Json {
-    if (!satz.is_object()) return nullptr;
-    const auto it = satz.find(name);
-    return it == satz.end() ? json_io::Json(nullptr) : *it;
-  };
-  const json_io::Json slug = feld("slug");
-  const bool leer = !slug.is_string() || slug.get<std::string>().empty();
+void Erkennungszeile::fuellen(const ergebniszeilen::Ergebniszeile& z) {
+  const bool leer = z.slug.empty();
+  const auto [name, name_en] = daten_text(z.name_de, z.name);
   // An encounter row names its offer but carries no slug: it is no empty field.
-  const bool begegnung = leer && (!daten_text(satz, "name_de", "name").first.empty());
-  std::string verdict;
-  if (!leer && feld("verdict").is_string()) verdict = feld("verdict").get<std::string>();
+  const bool begegnung = leer && !name.empty();
+  const std::string verdict = leer ? std::string() : z.verdict;
   const std::string wort = verdict.empty() ? "" : at::bewertung_wort(verdict);
   const std::string gezeigt = verdict.empty() ? farbe("achse") : at::bewertung_farbe(verdict);
   rufen({balken_, "configure", "-background", gezeigt});
@@ -398,8 +392,7 @@ void Erkennungszeile::fuellen(const json_io::Json& satz) {
     text_setzen(wort_, std::string(at::LEERWERT), "tinte_matt");
   else
     rufen({wort_, "configure", "-text", wort, "-foreground", gezeigt});
-  const json_io::Json rang = feld("relative_rank");
-  const bool bestes = !leer && rang.is_number() && rang.get<double>() == 1.0;
+  const bool bestes = !leer && z.relative_rank == 1;
   rufen({stern_, "configure", "-text", bestes ? std::string(STERN) : std::string()});
   *nur_englisch_ = false;
   if (leer && !begegnung) {
@@ -408,12 +401,11 @@ void Erkennungszeile::fuellen(const json_io::Json& satz) {
     rufen({punkte_, "configure", "-text", ""});
     return;
   }
-  const auto [name, name_en] = daten_text(satz, "name_de", "name");
-  const auto [paket, paket_en] = daten_text(satz, "pack_de", "pack");
+  const auto [paket, paket_en] = daten_text(z.pack_de, z.pack);
   *nur_englisch_ = name_en || paket_en;
   text_setzen(name_, name.empty() ? t("videzar.ansicht.zeile_unbekannt") : mit_luecke(name, name_en), "tinte");
   rufen({paket_, "configure", "-text", paket.empty() ? "" : mit_luecke(paket, paket_en)});
-  rufen({punkte_, "configure", "-text", begegnung ? std::string() : punktwert(feld("score"))});
+  rufen({punkte_, "configure", "-text", begegnung ? std::string() : punktwert(z.score)});
 }
 
 }  // namespace qv::view_videzar

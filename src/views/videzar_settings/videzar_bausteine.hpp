@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "foundation/bausteine.hpp"
-#include "foundation/json_io.hpp"
+#include "overlay/ergebniszeilen.hpp"
 
 namespace qv::view_videzar {
 
@@ -113,7 +113,7 @@ class Erkennungszeile : public app_theme::Baustein {
   explicit Erkennungszeile(const std::string& eltern);
   // Fills the row from one result row (a rated offer, or an encounter row,
   // which has names but no slug).
-  void fuellen(const json_io::Json& satz);
+  void fuellen(const ergebniszeilen::Ergebniszeile& z);
   bool nur_englisch() const { return *nur_englisch_; }
   const std::string& name() const { return name_; }
   const std::string& wort_label() const { return wort_; }

@@ -50,15 +50,15 @@ void PruefSteuerung::notiere(const std::string& name, const std::string& argumen
 
 bool PruefSteuerung::ist_an() const { return konfig_.get("videzar.aktiv") == true; }
 
-std::optional<Json> PruefSteuerung::letzte_erkennung() const {
+std::optional<videzar::Taktbericht> PruefSteuerung::letzte_erkennung() const {
   std::lock_guard lock(mutex_);
   if (!letzte_) return std::nullopt;
   return *letzte_;
 }
 
-app::Entferner PruefSteuerung::beim_erkennen(std::function<void(const Json&)> horcher) {
+app::Entferner PruefSteuerung::beim_erkennen(std::function<void(const videzar::Taktbericht&)> horcher) {
   notiere("beim_erkennen", "<horcher>");
-  auto eintrag = std::make_shared<std::function<void(const Json&)>>(std::move(horcher));
+  auto eintrag = std::make_shared<std::function<void(const videzar::Taktbericht&)>>(std::move(horcher));
   std::lock_guard lock(mutex_);
   horcher_.push_back(eintrag);
   return [this, schwach = std::weak_ptr(eintrag)] {
@@ -93,9 +93,9 @@ std::optional<app::Lage> PruefSteuerung::festnageln() {
   return std::nullopt;
 }
 
-void PruefSteuerung::melden(Json satz) {
-  auto neu = std::make_shared<const Json>(std::move(satz));
-  std::vector<std::shared_ptr<std::function<void(const Json&)>>> kopie;
+void PruefSteuerung::melden(Json satz, std::optional<std::vector<ergebniszeilen::Ergebniszeile>> zeilen) {
+  auto neu = std::make_shared<const videzar::Taktbericht>(videzar::Taktbericht{std::move(satz), std::move(zeilen)});
+  std::vector<std::shared_ptr<std::function<void(const videzar::Taktbericht&)>>> kopie;
   {
     std::lock_guard lock(mutex_);
     letzte_ = neu;
@@ -146,10 +146,9 @@ void PruefSteuerung::einmal_messen() {
     const auto [zentren, quelle] = capture::shop_slots_for(capture::bildrahmen(bild, w, h));
     if (zentren.empty()) {
       Json s = satz("kein_shop");
-      s.update(Json{{"gefunden", 0}, {"felder", 0}, {"quelle", quelle}, {"ergebnisse", Json::array()},
-                    {"gegner_gesehen", gegner_merken(&bild)}, {"dauer_ms", ms_seit(start)},
-                    {"meldung", t("videzar.ansicht.pruef_kein_laden")}});
-      melden(std::move(s));
+      s.update(Json{{"gefunden", 0}, {"felder", 0}, {"quelle", quelle}, {"gegner_gesehen", gegner_merken(&bild)},
+                    {"dauer_ms", ms_seit(start)}, {"meldung", t("videzar.ansicht.pruef_kein_laden")}});
+      melden(std::move(s), std::vector<ergebniszeilen::Ergebniszeile>{});
       return;
     }
     matcher::ItemMatcher m(pfade::daten_dir());
@@ -170,13 +169,13 @@ void PruefSteuerung::einmal_messen() {
       return static_cast<int>(std::ranges::count_if(liste, [](const auto& s) { return s.has_value(); }));
     };
     const int gefunden = zaehlen(slugs);
-    Json ergebnisse = Json::array();
+    std::vector<ergebniszeilen::Ergebniszeile> zeilen;
     if (gefunden > 0)
-      for (const auto& b : bewertet) ergebnisse.push_back(scoring::to_json(b));
+      for (const auto& b : bewertet) zeilen.push_back(ergebniszeilen::aus_bewertung(b));
     Json s = satz("ok");
     s.update(Json{{"gefunden", gefunden}, {"felder", slugs.size()}, {"turm", zaehlen(turm)}, {"dauer_ms", dauer},
-                  {"quelle", quelle}, {"gedrosselt", dauer > 400}, {"ergebnisse", std::move(ergebnisse)}});
-    melden(std::move(s));
+                  {"quelle", quelle}, {"gedrosselt", dauer > 400}});
+    melden(std::move(s), std::move(zeilen));
   } catch (const std::exception& e) {
     Json s = satz("aufnahme_fehler");
     s["meldung"] = t("videzar.ansicht.pruef_fehler", {{"grund", e.what()}});

@@ -202,8 +202,8 @@ void Selbsttest::helfer_beidsprachig() {
       {"zustandstext(unbekannt)", [] { return zustandstext("gibt_es_nicht"); }, "Erkennung läuft …",
        "Detection running …"},
       {"punktwert(0.86)", [] { return punktwert(0.86); }, "0,86", "0.86"},
-      {"punktwert(97)", [] { return punktwert(97); }, "97", "97"},
-      {"punktwert(Text)", [] { return punktwert("keine Zahl"); }, "\u2013", "\u2013"},
+      {"punktwert(97)", [] { return punktwert(97LL); }, "97", "97"},
+      {"punktwert(leer)", [] { return punktwert({}); }, "", ""},
   };
   const std::string vorher = sprache::aktuelle_sprache();
   for (const auto& f : HELFERFAELLE) {
@@ -218,17 +218,14 @@ void Selbsttest::helfer_beidsprachig() {
 
 void Selbsttest::datenluecke() {
   const std::string vorher = sprache::aktuelle_sprache();
-  const Json beide = {{"name", "Icy Axe"}, {"name_de", "Eisige Axt"}};
-  const Json nur_en = {{"name", "Duos Seer"}, {"name_de", ""}};
-  const Json nur_de = {{"name", ""}, {"name_de", "Eisspeer"}};
   sprache::sprache_setzen("de");
-  pruefe("deutsch: deutscher Name ohne Marke", daten_text(beide, "name_de", "name") == std::pair<std::string, bool>{"Eisige Axt", false});
-  const auto [en_text, en_flag] = daten_text(nur_en, "name_de", "name");
+  pruefe("deutsch: deutscher Name ohne Marke", daten_text("Eisige Axt", "Icy Axe") == std::pair<std::string, bool>{"Eisige Axt", false});
+  const auto [en_text, en_flag] = daten_text("", "Duos Seer");
   pruefe("deutsch: nur englischer Name wird markiert",
          en_text == "Duos Seer" && en_flag && mit_luecke(en_text, en_flag) == "Duos Seer (EN)");
   sprache::sprache_setzen("en");
-  pruefe("englisch: englischer Name", daten_text(beide, "name_de", "name") == std::pair<std::string, bool>{"Icy Axe", false});
-  const auto [de_text, de_flag] = daten_text(nur_de, "name_de", "name");
+  pruefe("englisch: englischer Name", daten_text("Eisige Axt", "Icy Axe") == std::pair<std::string, bool>{"Icy Axe", false});
+  const auto [de_text, de_flag] = daten_text("Eisspeer", "");
   pruefe("englisch: deutscher Rückfall bleibt unmarkiert",
          de_text == "Eisspeer" && !de_flag && mit_luecke(de_text, de_flag) == "Eisspeer");
   sprache::sprache_setzen(vorher);
@@ -280,7 +277,7 @@ void Selbsttest::zustandsproben() {
   for (const auto& p : proben) {
     ansicht_.kopfschalter->setzen(p.an);
     ansicht_.spielzustand_ = Json{{"laeuft", p.laeuft}};
-    ansicht_.letzte_ = p.satz;
+    ansicht_.letzte_ = p.satz ? std::optional(videzar::Taktbericht{*p.satz, std::nullopt}) : std::nullopt;
     ansicht_.vorschau_zeichnen();
     const std::string gross = text(ansicht_.zeile_gross);
     pruefe("Zustand „" + p.name + "“ hat einen Satz", !gross.empty());
@@ -293,21 +290,23 @@ void Selbsttest::zustandsproben() {
 
   const std::string vorher = sprache::aktuelle_sprache();
   sprache::sprache_setzen("de");
-  ansicht_.liste_zeichnen(Json::array(
-      {Json{{"slug", "icy_axe"}, {"verdict", "core"}, {"score", 0.93}, {"relative_rank", 1}, {"name", "Icy Axe"},
-            {"name_de", "Eisige Axt"}, {"pack", "frost"}, {"pack_de", "Frost"}},
-       Json{{"slug", ""}, {"verdict", "skip"}}}));
+  ergebniszeilen::Ergebniszeile axt, leer, seher;
+  axt.slug = "icy_axe", axt.name = "Icy Axe", axt.name_de = "Eisige Axt", axt.pack = "frost", axt.pack_de = "Frost";
+  axt.verdict = "core", axt.score = 0.93, axt.relative_rank = 1;
+  leer.verdict = "skip";
+  seher.slug = "duos_seer", seher.name = "Duos Seer", seher.pack = "duos";
+  seher.verdict = "good", seher.score = 0.81, seher.relative_rank = 1;
+  ansicht_.liste_zeichnen({axt, leer});
   rufen({"update", "idletasks"});
   pruefe("Liste ohne Datenlücke zeigt keine Fußnote", !gezeigt(ansicht_.fussnote_luecke));
   pruefe("leeres Feld heißt „leeres Feld“, nicht „Auslassen“",
          ansicht_.zeilen_.size() == 2 && text(ansicht_.zeilen_[1].name()) == t("videzar.ansicht.zeile_leer") &&
              text(ansicht_.zeilen_[1].wort_label()) == std::string(at::LEERWERT));
-  ansicht_.liste_zeichnen(Json::array({Json{{"slug", "duos_seer"}, {"verdict", "good"}, {"score", 0.81},
-                                             {"relative_rank", 1}, {"name", "Duos Seer"}, {"pack", "duos"}}}));
+  ansicht_.liste_zeichnen({seher});
   pruefe("Datenlücke wird gekennzeichnet",
          ansicht_.zeilen_.size() == 1 && text(ansicht_.zeilen_[0].name()).ends_with("(EN)"));
   pruefe("und erklärt sich in einer Fußnote", gezeigt(ansicht_.fussnote_luecke));
-  ansicht_.liste_zeichnen(Json::array());
+  ansicht_.liste_zeichnen({});
   rufen({"update"});
   pruefe("Fußnote verschwindet mit der Liste wieder", !gezeigt(ansicht_.fussnote_luecke));
   // The geometry settles over several idle rounds; a busy machine only delays it. The
@@ -315,7 +314,7 @@ void Selbsttest::zustandsproben() {
   // timer redraw the last one): those rows are taken away again, since this asks
   // what the emptied list does.
   const bool geschrumpft = tk::warten_bis([&] {
-    if (!ansicht_.zeilen_.empty()) ansicht_.liste_zeichnen(Json::array());
+    if (!ansicht_.zeilen_.empty()) ansicht_.liste_zeichnen({});
     return ansicht_.zeilen_.empty() && hoehe(ansicht_.liste) <= 4;
   });
   pruefe("die leere Liste gibt ihre Höhe wieder her", geschrumpft, std::to_string(hoehe(ansicht_.liste)) + " px");
@@ -413,7 +412,7 @@ void Selbsttest::kein_fremder_text() {
 }
 
 void Selbsttest::foto() {
-  if (const auto& l = ansicht_.letzte_)
+  if (const Json* l = ansicht_.letzte_ ? &ansicht_.letzte_->satz : nullptr)
     std::cout << "      letzte Erkennung: " << l->value("zustand", "?") << ", gefunden " << l->value("gefunden", Json()).dump()
               << ", " << l->value("dauer_ms", Json()).dump() << " ms" << std::endl;
   std::cout << "      " << text(ansicht_.zeile_gross) << " / " << text(ansicht_.zeile_meta) << std::endl;

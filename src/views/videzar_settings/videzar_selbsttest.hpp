@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,8 +40,8 @@ class PruefSteuerung : public app::VidezarSteuerung {
   std::vector<std::string> aufrufe;
 
   bool ist_an() const override;
-  std::optional<json_io::Json> letzte_erkennung() const override;
-  app::Entferner beim_erkennen(std::function<void(const json_io::Json&)> horcher) override;
+  std::optional<videzar::Taktbericht> letzte_erkennung() const override;
+  app::Entferner beim_erkennen(std::function<void(const videzar::Taktbericht&)> horcher) override;
   std::optional<app::Lage> position_lesen() const override { return std::nullopt; }
 
   // Recorded, answered with nothing (or its nearest: no success without a message, false, no position).
@@ -67,14 +68,15 @@ class PruefSteuerung : public app::VidezarSteuerung {
 
  private:
   void notiere(const std::string& name, const std::string& argumente = "");
-  void melden(json_io::Json satz);
+  // Rows only when the pass made them: without, the preview keeps what it shows.
+  void melden(json_io::Json satz, std::optional<std::vector<ergebniszeilen::Ergebniszeile>> zeilen = std::nullopt);
   void einmal_messen();
   bool gegner_merken(const void* bild);
 
   app_config::Konfiguration& konfig_;
   mutable std::mutex mutex_;  // the last record and the listener list
-  std::shared_ptr<const json_io::Json> letzte_;
-  std::vector<std::shared_ptr<std::function<void(const json_io::Json&)>>> horcher_;
+  std::shared_ptr<const videzar::Taktbericht> letzte_;
+  std::vector<std::shared_ptr<std::function<void(const videzar::Taktbericht&)>>> horcher_;
   double letzter_gegner_ = 0.0;  // measuring threads only, under mutex_
   std::vector<faeden::Faden> messungen_;  // UI thread
 };

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <variant>
 
 #include "foundation/app_theme.hpp"
 #include "foundation/helfer.hpp"
@@ -94,27 +95,14 @@ std::optional<double> zahl_lesen(std::string_view eingabe) {
   return wert;
 }
 
-std::string punktwert(const Json& wert) {
-  if (wert.is_null()) return "";
-  if (!wert.is_number()) return std::string(app_theme::LEERWERT);
-  if (wert.is_number_integer() || wert.is_number_unsigned()) return app_theme::zahl(wert, 0);
-  const double x = wert.get<double>();
-  return app_theme::zahl(x, x > 1.5 ? 0 : 2);
+std::string punktwert(const ergebniszeilen::Punkte& wert) {
+  if (const auto* ganz = std::get_if<long long>(&wert)) return app_theme::zahl(*ganz, 0);
+  if (const auto* x = std::get_if<double>(&wert)) return app_theme::zahl(*x, *x > 1.5 ? 0 : 2);
+  return "";
 }
 
-namespace {
-
-std::string feldtext(const Json& satz, std::string_view feld) {
-  if (!satz.is_object()) return "";
-  const auto it = satz.find(std::string(feld));
-  if (it == satz.end() || it->is_null()) return "";
-  return std::string(helfer::getrimmt(it->is_string() ? it->get<std::string>() : it->dump()));
-}
-
-}  // namespace
-
-std::pair<std::string, bool> daten_text(const Json& satz, std::string_view feld_de, std::string_view feld_en) {
-  const std::string de = feldtext(satz, feld_de), en = feldtext(satz, feld_en);
+std::pair<std::string, bool> daten_text(std::string_view de_roh, std::string_view en_roh) {
+  const std::string de(helfer::getrimmt(de_roh)), en(helfer::getrimmt(en_roh));
   if (sprache::aktuelle_sprache() == "de") {
     if (!de.empty()) return {de, false};
     return {en, !en.empty()};

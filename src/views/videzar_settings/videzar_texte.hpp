@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/json_io.hpp"
+#include "overlay/ergebniszeilen.hpp"
 
 namespace qv::view_videzar {
 
@@ -92,10 +93,11 @@ std::string zahl_text(std::string_view eingabe);
 std::optional<double> zahl_lesen(std::string_view eingabe);
 
 // A rating score for the preview rows: whole points, matcher correlations (at
-// most 1.5) with two decimals; empty for nothing, "–" for what is no number.
-std::string punktwert(const Json& wert);
-// A data text by language: (text, shown in English because German is missing).
-std::pair<std::string, bool> daten_text(const Json& satz, std::string_view feld_de, std::string_view feld_en);
+// most 1.5) with two decimals; empty for nothing.
+std::string punktwert(const ergebniszeilen::Punkte& wert);
+// A data text by language from its German and English text, each trimmed:
+// (text, shown in English because German is missing).
+std::pair<std::string, bool> daten_text(std::string_view de, std::string_view en);
 std::string mit_luecke(const std::string& text, bool nur_englisch);
 // Seconds since 1970 of a record's time: a number, or ISO text (local time
 // without a zone); nothing for anything else.

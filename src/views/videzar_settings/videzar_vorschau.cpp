@@ -26,13 +26,13 @@ namespace {
 
 constexpr double FRISCH_S = 30.0;
 
-const Json* feld(const std::optional<Json>& satz, const char* name) {
+const Json* feld(const Json* satz, const char* name) {
   if (!satz || !satz->is_object()) return nullptr;
   const auto it = satz->find(name);
   return it == satz->end() || it->is_null() ? nullptr : &*it;
 }
 
-std::string zustand_von(const std::optional<Json>& satz) {
+std::string zustand_von(const Json* satz) {
   const Json* z = feld(satz, "zustand");
   return z && z->is_string() && !z->get<std::string>().empty() ? z->get<std::string>() : "ok";
 }
@@ -56,11 +56,12 @@ void Ansicht::vorschau_zeichnen() {
   if (!existiert() || !marke_zustand) return;
   const bool an = kopfschalter->an();
   const bool laeuft = spiel_laeuft();
+  const Json* satz = letzte_ ? &letzte_->satz : nullptr;
   std::optional<double> alter;
-  if (const Json* z = feld(letzte_, "zeit"))
+  if (const Json* z = feld(satz, "zeit"))
     if (const auto s = als_zeitstempel(*z)) alter = jetzt_s() - *s;
   const bool frisch = alter && *alter < FRISCH_S;
-  const std::string zustand = zustand_von(letzte_);
+  const std::string zustand = zustand_von(satz);
 
   if (!an)
     marke_zustand->setzen(t("videzar.ansicht.aus"), "tinte_matt");
@@ -75,20 +76,20 @@ void Ansicht::vorschau_zeichnen() {
   else
     marke_zustand->setzen(t("videzar.ansicht.marke_startet"), "tinte_matt");
 
-  const auto [gross, meta] = vorschautexte(an, laeuft, letzte_, alter);
+  const auto [gross, meta] = vorschautexte(an, laeuft, satz, alter);
   rufen({zeile_gross, "configure", "-text", gross});
   rufen({zeile_meta, "configure", "-text", meta});
 
   if (!an || !frisch) {
-    liste_zeichnen(Json::array());
-  } else if (const Json* ergebnisse = feld(letzte_, "ergebnisse")) {
-    liste_zeichnen(*ergebnisse);
+    liste_zeichnen({});
+  } else if (letzte_->zeilen) {
+    liste_zeichnen(*letzte_->zeilen);
   }
-  // A fresh record without results (nothing changed, or a tick without a
+  // A fresh report without rows (nothing changed, or a tick without a
   // picture) keeps the rows shown, as the overlay itself does.
 }
 
-std::pair<std::string, std::string> Ansicht::vorschautexte(bool an, bool laeuft, const std::optional<Json>& satz,
+std::pair<std::string, std::string> Ansicht::vorschautexte(bool an, bool laeuft, const Json* satz,
                                                             std::optional<double> alter) const {
   if (!an) return {t("videzar.ansicht.zustand_aus"), t("videzar.ansicht.zustand_aus_zusatz")};
   if (!laeuft) return {t("videzar.ansicht.zustand_kein_spiel"), t("videzar.ansicht.zustand_kein_spiel_zusatz")};
@@ -133,34 +134,21 @@ std::pair<std::string, std::string> Ansicht::vorschautexte(bool an, bool laeuft,
   return {gross, meta};
 }
 
-void Ansicht::liste_zeichnen(const Json& eintraege) {
-  std::vector<const Json*> saetze;
-  if (eintraege.is_array())
-    for (const auto& e : eintraege)
-      if (e.is_object()) saetze.push_back(&e);
-  // The stamp holds the language and what each row shows; an encounter row has
-  // no slug, so its names stand in for it.
-  Json stempel = Json::array({sprache::aktuelle_sprache()});
-  for (const Json* e : saetze) {
-    const auto wert = [&](const char* name) { return e->contains(name) ? (*e)[name] : Json(nullptr); };
-    stempel.push_back(Json::array({wert("slug"), wert("verdict"), wert("score"), wert("relative_rank"),
-                                   wert("slug").is_null() ? wert("name") : Json(nullptr),
-                                   wert("slug").is_null() ? wert("name_de") : Json(nullptr)}));
-  }
-  const std::string neu = stempel.dump();
+void Ansicht::liste_zeichnen(const std::vector<ergebniszeilen::Ergebniszeile>& zeilen) {
+  auto neu = std::pair{sprache::aktuelle_sprache(), zeilen};
   if (listenstand_ == neu) return;
-  listenstand_ = neu;
+  listenstand_ = std::move(neu);
   for (const auto& zeile : zeilen_) (void)tk::versuchen({"destroy", zeile.pfad()});
   zeilen_.clear();
-  if (saetze.empty()) {
+  if (zeilen.empty()) {
     rufen({liste, "configure", "-height", 1});
     fussnote_zeichnen(false);
     return;
   }
   bool luecke = false;
-  for (const Json* e : saetze) {
+  for (const auto& z : zeilen) {
     Erkennungszeile zeile(liste);
-    zeile.fuellen(*e);
+    zeile.fuellen(z);
     rufen({"pack", zeile.pfad(), "-fill", "x"});
     luecke = luecke || zeile.nur_englisch();
     zeilen_.push_back(std::move(zeile));
