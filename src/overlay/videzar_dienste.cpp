@@ -47,8 +47,9 @@ Dienste standard_dienste() {
                                        int hoehe) {
     matcher::Aufruf aufruf;
     aufruf.slot_centers = zentren;
-    aufruf.slot_size = capture::slot_size_for(breite, hoehe);
-    aufruf.scale = capture::sprite_scale_for(breite, hoehe);
+    const auto rahmen = capture::bildrahmen(bild, breite, hoehe);
+    aufruf.slot_size = capture::slot_size_for(rahmen);
+    aufruf.scale = capture::sprite_scale_for(rahmen);
     return wiederholung->match_slots(*matcher, bild, aufruf).slugs();
   };
   d.turm_rechtecke = [](int breite, int hoehe) { return rovaz::rovaz_slot_rects_for(breite, hoehe); };
