@@ -52,7 +52,9 @@ Dienste standard_dienste() {
     aufruf.scale = capture::sprite_scale_for(rahmen);
     return wiederholung->match_slots(*matcher, bild, aufruf).slugs();
   };
-  d.turm_rechtecke = [](int breite, int hoehe) { return rovaz::rovaz_slot_rects_for(breite, hoehe); };
+  d.turm_rechtecke = [](int breite, int hoehe) {
+    return rovaz::rovaz_slot_rects_for(capture::bildrahmen(cv::Mat(), breite, hoehe));
+  };
   d.turm_lesen = [matcher](const cv::Mat& bild, int breite, int hoehe) {
     rovaz::Lesart lesart;
     lesart.width = breite;

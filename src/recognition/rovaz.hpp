@@ -41,10 +41,10 @@ struct RovazSlotResult : matcher::SlotResult {
 void to_json(json_io::Json& j, const RovazSlotResult& r);
 using RovazResults = matcher::Zeitliste<RovazSlotResult>;
 
-std::vector<Punkt> rovaz_slot_centers_for(int width, int height, const std::optional<ContentRect>& content = {});
-std::pair<int, int> rovaz_slot_size_for(int width, int height, const std::optional<ContentRect>& content = {});
-double rovaz_sprite_scale_for(int width, int height, const std::optional<ContentRect>& content = {});
-std::vector<Kasten> rovaz_slot_rects_for(int width, int height, const std::optional<ContentRect>& content = {});
+std::vector<Punkt> rovaz_slot_centers_for(const capture::Bildrahmen& r);
+std::pair<int, int> rovaz_slot_size_for(const capture::Bildrahmen& r);
+double rovaz_sprite_scale_for(const capture::Bildrahmen& r);
+std::vector<Kasten> rovaz_slot_rects_for(const capture::Bildrahmen& r);
 
 struct Lesart {
   int width = 0;   // the window's client size; 0: the image's
