@@ -56,11 +56,8 @@ Dienste standard_dienste() {
     return rovaz::rovaz_slot_rects_for(capture::bildrahmen(cv::Mat(), breite, hoehe));
   };
   d.turm_lesen = [matcher](const cv::Mat& bild, int breite, int hoehe) {
-    rovaz::Lesart lesart;
-    lesart.width = breite;
-    lesart.height = hoehe;
     std::vector<Turmzelle> zellen;
-    for (const auto& r : rovaz::read_rovaz_detailed(*matcher, bild, lesart)) {
+    for (const auto& r : rovaz::read_rovaz_detailed(*matcher, capture::bildrahmen(bild, breite, hoehe))) {
       Turmzelle z;
       if (r.item) {
         z.slug = r.item->slug;

@@ -57,11 +57,10 @@ Streifen mirrored_view(const cv::Mat& img, const std::vector<Punkt>& zentren, st
 
 Kasten unmirror_rect(const Kasten& k, const Streifen& s) { return {s.x0 + s.breite - k[0] - k[2], k[1], k[2], k[3]}; }
 
-RovazResults read_rovaz_detailed(matcher::ItemMatcher& m, const cv::Mat& img, const Lesart& l) {
+RovazResults read_rovaz_detailed(matcher::ItemMatcher& m, const capture::Bildrahmen& rahmen, const Lesart& l) {
+  const cv::Mat& img = rahmen.bild;
   if (img.empty()) throw std::invalid_argument("img ist leer");
   if (l.harden) use_core_masks(m);
-  const capture::Bildrahmen rahmen = capture::bildrahmen(img, l.width > 0 ? std::optional(l.width) : std::nullopt,
-                                                         l.height > 0 ? std::optional(l.height) : std::nullopt, l.content);
   const auto zentren = rovaz_slot_centers_for(rahmen);
   const auto groesse = rovaz_slot_size_for(rahmen);
   const double threshold = l.threshold.value_or(ROVAZ_MATCH_THRESHOLD);
@@ -96,9 +95,9 @@ RovazResults read_rovaz_detailed(matcher::ItemMatcher& m, const cv::Mat& img, co
   return aus;
 }
 
-std::vector<std::optional<std::string>> read_rovaz(matcher::ItemMatcher& m, const cv::Mat& img, Lesart l) {
+std::vector<std::optional<std::string>> read_rovaz(matcher::ItemMatcher& m, const capture::Bildrahmen& r, Lesart l) {
   l.top_n = Lesart{}.top_n;
-  return read_rovaz_detailed(m, img, l).slugs();
+  return read_rovaz_detailed(m, r, l).slugs();
 }
 
 void to_json(json_io::Json& j, const RovazSlotResult& r) {

@@ -92,7 +92,7 @@ TEST(Matcher, ScoresBleibenAufVierStellenGleich) {
   });
 
   // The tower, mirrored, with its empty first cell.
-  vergleichen("Turm", zeilen(rovaz::read_rovaz_detailed(m, gross.bild)),
+  vergleichen("Turm", zeilen(rovaz::read_rovaz_detailed(m, capture::bildrahmen(gross.bild))),
              {
       "spr_lunarAxe 0.0000 | spr_stormBlade 0.0000 | spr_multitool 0.0000",
       "spr_icyAxe 0.9777 | spr_goblinDagger 0.7542 | spr_crystalBlade 0.7362",

@@ -93,9 +93,9 @@ TEST(Rovaz, LiestGerenderteTuermeGespiegelt) {
                                            "spr_silverLance"};
   for (const auto& [w, h] : {std::pair{3440, 1440}, {2560, 1440}, {1280, 720}}) {
     const auto f = r.zeichnen(synth::laden_szene(w, h, {"spr_chopper", "spr_elvenShield"}, turm));
-    const auto zellen = rovaz::read_rovaz_detailed(m, f.bild);
+    const auto zellen = rovaz::read_rovaz_detailed(m, capture::bildrahmen(f.bild));
     ASSERT_EQ(zellen.size(), 6u);
-    EXPECT_EQ(rovaz::read_rovaz(m, f.bild), (std::vector<std::optional<std::string>>{
+    EXPECT_EQ(rovaz::read_rovaz(m, capture::bildrahmen(f.bild)), (std::vector<std::optional<std::string>>{
                                                 std::nullopt, "icy_axe", "ice_spear", "spyglass", "spyglass", "silver_lance"}))
         << w;
     EXPECT_FALSE(zellen[0].position);
@@ -136,11 +136,11 @@ TEST(Rovaz, LiestGerenderteTuermeGespiegelt) {
   const auto f = r.zeichnen(synth::laden_szene(3440, 1440, {}, turm));
   rovaz::Lesart lesart;
   lesart.threshold = 1.01;
-  const auto streng = rovaz::read_rovaz_detailed(m, f.bild, lesart);
+  const auto streng = rovaz::read_rovaz_detailed(m, capture::bildrahmen(f.bild), lesart);
   EXPECT_FALSE(streng[1].sprite || streng[1].item || streng[1].position);
   EXPECT_EQ(streng[1].best_sprite, "spr_icyAxe");
   EXPECT_FALSE(streng[1].candidates.empty());
-  EXPECT_THROW(rovaz::read_rovaz(m, cv::Mat()), std::invalid_argument);
+  EXPECT_THROW(rovaz::read_rovaz(m, capture::bildrahmen(cv::Mat())), std::invalid_argument);
 }
 
 }  // namespace

@@ -64,8 +64,8 @@ int selbstpruefung() {
   std::cout << fmt::format("Zelle {}x{}, Skala {}, Schwelle {}, gespiegelt {}\n", groesse.first, groesse.second,
                            rz::rovaz_sprite_scale_for(rahmen), rz::ROVAZ_MATCH_THRESHOLD, rz::ROVAZ_MIRRORED ? "ja" : "nein");
 
-  rz::read_rovaz_detailed(*m, bild);  // warm-up
-  const auto zellen = rz::read_rovaz_detailed(*m, bild);
+  rz::read_rovaz_detailed(*m, rahmen);  // warm-up
+  const auto zellen = rz::read_rovaz_detailed(*m, rahmen);
   double belegt_min = 1.0, belegt_max = 0.0, leer_min = 1.0, leer_max = 0.0;
   for (const auto& z : zellen) {
     const auto slug = z.item ? std::optional(z.item->slug) : std::nullopt;
@@ -82,7 +82,7 @@ int selbstpruefung() {
                            leer_max < rz::ROVAZ_MATCH_THRESHOLD && rz::ROVAZ_MATCH_THRESHOLD <= belegt_min ? "ja" : "nein");
   std::cout << fmt::format("Laufzeit {:.1f} ms\n", zellen.duration_ms());
   std::cout << "read_rovaz:";
-  for (const auto& s : rz::read_rovaz(*m, bild)) std::cout << " " << s.value_or("None");
+  for (const auto& s : rz::read_rovaz(*m, rahmen)) std::cout << " " << s.value_or("None");
   std::cout << "\n";
 
   qv::matcher::Aufruf ohne_spiegel;

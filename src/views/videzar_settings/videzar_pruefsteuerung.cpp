@@ -161,9 +161,7 @@ void PruefSteuerung::einmal_messen() {
     aufruf.slot_size = capture::slot_size_for(rahmen);
     aufruf.scale = capture::sprite_scale_for(rahmen);
     const auto slugs = m.match_slots(bild, aufruf).slugs();
-    rovaz::Lesart lesart;
-    lesart.width = w, lesart.height = h;
-    const auto turm = rovaz::read_rovaz(m, bild, lesart);
+    const auto turm = rovaz::read_rovaz(m, rahmen);
     const scoring::BuildAdvisor advisor(pfade::daten_dir());
     const auto bewertet = advisor.rate_shop_adaptive(slugs, turm);
     const double dauer = ms_seit(start);
