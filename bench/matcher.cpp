@@ -48,7 +48,7 @@ BENCHMARK(felder)->Name("BM_MatchSlots")->Arg(6)->Arg(16)->Unit(benchmark::kMill
 
 void turm(benchmark::State& state) {
   const auto& f = fixture();
-  for (auto _ : state) benchmark::DoNotOptimize(qv::rovaz::read_rovaz_detailed(*f.matcher, f.frame.bild));
+  for (auto _ : state) benchmark::DoNotOptimize(qv::rovaz::read_rovaz_detailed(*f.matcher, qv::capture::bildrahmen(f.frame.bild)));
 }
 BENCHMARK(turm)->Name("BM_ReadRovaz")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -171,7 +171,7 @@ Json turm_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
   cv::rectangle(bild, {oben_links.first, oben_links.second}, {unten_rechts.first, unten_rechts.second}, HOLZ_DUNKEL,
                 cv::FILLED);
   const int zelle = m.laenge(TURM_ZELLE);
-  const double skala = capture::sprite_scale_for(s.breite, s.hoehe, m.c);
+  const double skala = capture::sprite_scale_for(capture::bildrahmen(bild, s.breite, s.hoehe, m.c));
   Json zellen = Json::array();
   for (std::size_t i = 0; i < TURM_ZENTREN.size(); ++i) {
     const Punkt z = m.punkt(TURM_ZENTREN[i][0], TURM_ZENTREN[i][1]);
@@ -213,8 +213,8 @@ std::vector<ReihenLage> reihen_lage(const Szene& s) {
 Json shop_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
                    const std::function<const cv::Mat&(const std::string&)>& sprite) {
   const auto lage = reihen_lage(s);
-  const double skala = capture::sprite_scale_for(s.breite, s.hoehe, m.c);
-  const auto crop = capture::slot_size_for(s.breite, s.hoehe, m.c);
+  const double skala = capture::sprite_scale_for(capture::bildrahmen(bild, s.breite, s.hoehe, m.c));
+  const auto crop = capture::slot_size_for(capture::bildrahmen(bild, s.breite, s.hoehe, m.c));
   Json zentren = Json::array(), reihen = Json::array(), eis = Json::array(), muenz_pos = Json::array(),
        label_pos = Json::array(), preise = Json::array(), seltenheiten = Json::array(), pakete = Json::array(),
        pakete_zwei = Json::array(),
@@ -463,7 +463,7 @@ Json kampf_zeichnen(cv::Mat& bild, const Massstab& m, const Szene& s,
   cv::rectangle(bild, {oben_links.first, oben_links.second}, {unten_rechts.first, unten_rechts.second}, HOLZ_DUNKEL,
                 cv::FILLED);
   const int zelle = m.laenge(TURM_ZELLE);
-  const double skala = capture::sprite_scale_for(s.breite, s.hoehe, m.c);
+  const double skala = capture::sprite_scale_for(capture::bildrahmen(bild, s.breite, s.hoehe, m.c));
   const bool gegner = std::any_of(s.gegner.begin(), s.gegner.end(), [](const auto& n) { return !n.empty(); });
   Json zellen = Json::array();
   for (std::size_t i = 0; i < TURM_ZENTREN.size(); ++i) {

@@ -47,17 +47,17 @@ Dienste standard_dienste() {
                                        int hoehe) {
     matcher::Aufruf aufruf;
     aufruf.slot_centers = zentren;
-    aufruf.slot_size = capture::slot_size_for(breite, hoehe);
-    aufruf.scale = capture::sprite_scale_for(breite, hoehe);
+    const auto rahmen = capture::bildrahmen(bild, breite, hoehe);
+    aufruf.slot_size = capture::slot_size_for(rahmen);
+    aufruf.scale = capture::sprite_scale_for(rahmen);
     return wiederholung->match_slots(*matcher, bild, aufruf).slugs();
   };
-  d.turm_rechtecke = [](int breite, int hoehe) { return rovaz::rovaz_slot_rects_for(breite, hoehe); };
+  d.turm_rechtecke = [](int breite, int hoehe) {
+    return rovaz::rovaz_slot_rects_for(capture::bildrahmen(cv::Mat(), breite, hoehe));
+  };
   d.turm_lesen = [matcher](const cv::Mat& bild, int breite, int hoehe) {
-    rovaz::Lesart lesart;
-    lesart.width = breite;
-    lesart.height = hoehe;
     std::vector<Turmzelle> zellen;
-    for (const auto& r : rovaz::read_rovaz_detailed(*matcher, bild, lesart)) {
+    for (const auto& r : rovaz::read_rovaz_detailed(*matcher, capture::bildrahmen(bild, breite, hoehe))) {
       Turmzelle z;
       if (r.item) {
         z.slug = r.item->slug;

@@ -326,9 +326,10 @@ std::shared_ptr<const std::vector<Vorlage>> vorlagen() {
 
 double symbol_skala(const ContentRect& content) { return SYMBOL_SKALA_REF * content.height / referenzlayout::REF_HOEHE; }
 
-std::optional<Kasten> kasten_finden(const cv::Mat& bild, const std::optional<ContentRect>& content) {
+std::optional<Kasten> kasten_finden(const capture::Bildrahmen& r) {
+  const cv::Mat& bild = r.bild;
   if (bild.empty() || bild.type() != CV_8UC3) return std::nullopt;
-  const ContentRect c = content ? *content : capture::content_rect_for(bild.cols, bild.rows);
+  const ContentRect& c = r.bereich;
   const cv::Rect gespielt = cv::Rect(c.x, c.y, c.width, c.height) & cv::Rect(0, 0, bild.cols, bild.rows);
   if (gespielt.width < 40 || gespielt.height < 40) return std::nullopt;
 
@@ -386,7 +387,7 @@ Begegnungsbefund lesen(const cv::Mat& bild) {
   Begegnungsbefund b;
   b.breite = bild.cols;
   b.hoehe = bild.rows;
-  b.kasten = kasten_finden(bild);
+  b.kasten = kasten_finden(capture::bildrahmen(bild));
   if (!b.kasten) return b;
   const auto liste = vorlagen();
   std::vector<std::string> sichere;

@@ -104,8 +104,8 @@ void datenquelle_setzen(Datenquelle quelle);
 std::shared_ptr<const std::vector<Vorlage>> vorlagen();
 // Display scale of the offer pictures in a played area.
 double symbol_skala(const ContentRect& content);
-// The open offer box, or nothing; without `content` the computed 16:9 played area.
-std::optional<Kasten> kasten_finden(const cv::Mat& bild, const std::optional<ContentRect>& content = std::nullopt);
+// The open offer box in the frame's played area, or nothing.
+std::optional<Kasten> kasten_finden(const capture::Bildrahmen& r);
 // The offer pictures inside the box, top to bottom.
 std::vector<Kasten> felder_im_kasten(const cv::Mat& bild, const Kasten& kasten);
 // Reads one window image (BGR, the whole client area). Raises nothing for an ordinary image.

@@ -252,8 +252,9 @@ ContentRect content_rect_for(int width, int height) {
 
 Bildrahmen bildrahmen(const cv::Mat& bild, std::optional<int> breite, std::optional<int> hoehe,
                       const std::optional<ContentRect>& bereich) {
-  const ContentRect c = bereich.value_or(content_rect_for(breite.value_or(bild.cols), hoehe.value_or(bild.rows)));
-  return {bild, c, referenzlayout::massstab(c.height)};
+  const int b = breite.value_or(bild.cols), h = hoehe.value_or(bild.rows);
+  const ContentRect c = bereich.value_or(content_rect_for(b, h));
+  return {bild, c, referenzlayout::massstab(c.height), b, h};
 }
 
 std::optional<std::pair<int, int>> longest_run(const std::vector<bool>& mask, int max_gap) {
@@ -314,15 +315,15 @@ Punkt ref_punkt(const ContentRect& c, double ref_x, double ref_y) {
 
 double ref_laenge(const ContentRect& c, double laenge) { return laenge * (c.height / static_cast<double>(REF_CONTENT.height)); }
 
-std::vector<Punkt> slot_centers_for(int width, int height, const std::optional<ContentRect>& content) {
-  const ContentRect c = content.value_or(content_rect_for(width, height));
+std::vector<Punkt> slot_centers_for(const Bildrahmen& r) {
+  const ContentRect& c = r.bereich;
   std::vector<Punkt> zentren;
   for (const auto& [x, y] : SHOP_SLOT_CENTERS) zentren.push_back(ref_punkt(c, x, y));
   return zentren;
 }
 
-std::pair<int, int> slot_size_for(int width, int height, const std::optional<ContentRect>& content) {
-  const ContentRect c = content.value_or(content_rect_for(width, height));
+std::pair<int, int> slot_size_for(const Bildrahmen& r) {
+  const ContentRect& c = r.bereich;
   return {std::max(16, ganz(ref_laenge(c, SLOT_SIZE.first))), std::max(16, ganz(ref_laenge(c, SLOT_SIZE.second)))};
 }
 
@@ -333,15 +334,15 @@ Kasten kasten_um(Punkt zentrum, std::pair<int, int> groesse, int width, int heig
   return {x, y, sw, sh};
 }
 
-std::vector<Kasten> slot_rects_for(int width, int height, const std::optional<ContentRect>& content) {
-  const auto groesse = slot_size_for(width, height, content);
+std::vector<Kasten> slot_rects_for(const Bildrahmen& r) {
+  const auto groesse = slot_size_for(r);
   std::vector<Kasten> kaesten;
-  for (const auto& z : slot_centers_for(width, height, content)) kaesten.push_back(kasten_um(z, groesse, width, height));
+  for (const auto& z : slot_centers_for(r)) kaesten.push_back(kasten_um(z, groesse, r.breite, r.hoehe));
   return kaesten;
 }
 
-double sprite_scale_for(int width, int height, const std::optional<ContentRect>& content) {
-  const ContentRect c = content.value_or(content_rect_for(width, height));
+double sprite_scale_for(const Bildrahmen& r) {
+  const ContentRect& c = r.bereich;
   return pywerte::runden(SPRITE_SCALE * c.height / REF_CONTENT.height, 3);
 }
 

@@ -99,6 +99,8 @@ struct Bildrahmen {
   cv::Mat bild;           // shares the caller's pixels
   ContentRect bereich;    // in picture coordinates
   double massstab = 1.0;  // referenzlayout::massstab of bereich's height
+  int breite = 0;         // the client size, which crops around a field stay inside
+  int hoehe = 0;
 };
 // The frame of a picture that is a window's client area or its top-left part: breite
 // and hoehe are the client size (absent: the picture's), bereich a measured played
@@ -115,10 +117,10 @@ Punkt ref_punkt(const ContentRect& c, double ref_x, double ref_y);
 // A length measured at the reference, scaled to this played area (not rounded).
 double ref_laenge(const ContentRect& c, double laenge);
 
-std::vector<Punkt> slot_centers_for(int width, int height, const std::optional<ContentRect>& content = {});
-std::pair<int, int> slot_size_for(int width, int height, const std::optional<ContentRect>& content = {});
-std::vector<Kasten> slot_rects_for(int width, int height, const std::optional<ContentRect>& content = {});
-double sprite_scale_for(int width, int height, const std::optional<ContentRect>& content = {});
+std::vector<Punkt> slot_centers_for(const Bildrahmen& r);
+std::pair<int, int> slot_size_for(const Bildrahmen& r);
+std::vector<Kasten> slot_rects_for(const Bildrahmen& r);
+double sprite_scale_for(const Bildrahmen& r);
 
 // A crop of size (sw, sh) around (cx, cy), moved inside a width x height window, never cut.
 Kasten kasten_um(Punkt zentrum, std::pair<int, int> groesse, int width, int height);
@@ -219,8 +221,7 @@ bool ist_shop_offen(const Bildrahmen& r);
 // or with rueckfall the six calibrated centres with "fest".
 std::pair<std::vector<Punkt>, std::string> shop_slots_for(const Bildrahmen& r, bool rueckfall = false);
 // Crops of the shop crop size around any centres, moved inside the window.
-std::vector<Kasten> shop_slot_rects_for(const std::vector<Punkt>& zentren, int width, int height,
-                                        const std::optional<ContentRect>& content = {});
+std::vector<Kasten> shop_slot_rects_for(const std::vector<Punkt>& zentren, const Bildrahmen& r);
 
 struct EisKennwerte {
   double eis = 0.0;    // share of ice pixels in the crop

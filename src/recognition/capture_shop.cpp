@@ -242,7 +242,7 @@ std::optional<ShopFund> shop_suche(const Bildrahmen& rahmen, const Shopsuche& k)
   const auto reihen = reihen_gruppieren(alle_muenzen, ch);
   if (reihen.empty() || static_cast<int>(reihen.size()) > MAX_REIHEN_ROH) return std::nullopt;
 
-  const auto groesse = slot_size_for(img.cols, img.rows, c);
+  const auto groesse = slot_size_for(rahmen);
   const double min_schritt = MIN_ABSTAND * ch, max_schritt = MAX_ABSTAND * ch;
 
   ShopFund fund;
@@ -416,15 +416,14 @@ bool ist_shop_offen(const Bildrahmen& r) { return shop_suche(r, {}).has_value();
 std::pair<std::vector<Punkt>, std::string> shop_slots_for(const Bildrahmen& r, bool rueckfall) {
   if (auto fund = shop_suche(r, {})) return {std::move(fund->zentren), QUELLE_DYNAMISCH};
   if (!rueckfall) return {{}, QUELLE_KEIN_LADEN};
-  return {slot_centers_for(r.bild.cols, r.bild.rows, r.bereich), QUELLE_FEST};
+  return {slot_centers_for(r), QUELLE_FEST};
 }
 
-std::vector<Kasten> shop_slot_rects_for(const std::vector<Punkt>& zentren, int width, int height,
-                                        const std::optional<ContentRect>& content) {
-  const auto groesse = slot_size_for(width, height, content);
+std::vector<Kasten> shop_slot_rects_for(const std::vector<Punkt>& zentren, const Bildrahmen& r) {
+  const auto groesse = slot_size_for(r);
   std::vector<Kasten> kaesten;
   kaesten.reserve(zentren.size());
-  for (const auto& z : zentren) kaesten.push_back(kasten_um(z, groesse, width, height));
+  for (const auto& z : zentren) kaesten.push_back(kasten_um(z, groesse, r.breite, r.hoehe));
   return kaesten;
 }
 

@@ -66,9 +66,9 @@ void to_json(json_io::Json& j, const Kampfbefund& k) {
   j["gegner"] = k.gegner;
 }
 
-std::vector<capture::Punkt> gegnerfelder(int breite, int hoehe) {
+std::vector<capture::Punkt> gegnerfelder(const capture::Bildrahmen& r) {
   std::vector<capture::Punkt> aus;
-  for (const auto& [x, y] : rovaz::rovaz_slot_centers_for(breite, hoehe)) aus.emplace_back(breite - x, y);
+  for (const auto& [x, y] : rovaz::rovaz_slot_centers_for(r)) aus.emplace_back(r.breite - x, y);
   return aus;
 }
 
@@ -85,12 +85,13 @@ Kampfbefund lesen(const cv::Mat& bild, matcher::ItemMatcher* m) {
   k.breite = bild.cols;
   k.hoehe = bild.rows;
   matcher::Aufruf aufruf;
-  aufruf.slot_size = rovaz::rovaz_slot_size_for(k.breite, k.hoehe);
-  aufruf.scale = rovaz::rovaz_sprite_scale_for(k.breite, k.hoehe);
+  const capture::Bildrahmen rahmen = capture::bildrahmen(bild);
+  aufruf.slot_size = rovaz::rovaz_slot_size_for(rahmen);
+  aufruf.scale = rovaz::rovaz_sprite_scale_for(rahmen);
   // Both towers in the unchanged image, without a flip.
-  aufruf.slot_centers = rovaz::rovaz_slot_centers_for(k.breite, k.hoehe);
+  aufruf.slot_centers = rovaz::rovaz_slot_centers_for(rahmen);
   k.eigen = befunde(m->match_slots(bild, aufruf));
-  aufruf.slot_centers = gegnerfelder(k.breite, k.hoehe);
+  aufruf.slot_centers = gegnerfelder(rahmen);
   k.gegner = befunde(m->match_slots(bild, aufruf));
   return k;
 }
@@ -133,7 +134,8 @@ int selbstpruefung(const std::optional<std::filesystem::path>& referenz, matcher
       if (std::none_of(k.gegner.begin(), k.gegner.end(), [&](const auto& f) { return f.name == name; }))
         fehlend.emplace_back(name);
     p.pruefe(fehlend.empty(), "Frost-Gegenstaende beim Gegner", fehlend.empty() ? "alle" : fmt::format("fehlen: {}", fmt::join(fehlend, ", ")));
-    const int summe = gegnerfelder(1000, 500)[0].first + rovaz::rovaz_slot_centers_for(1000, 500)[0].first;
+    const auto klein = capture::bildrahmen(cv::Mat(), 1000, 500);
+    const int summe = gegnerfelder(klein)[0].first + rovaz::rovaz_slot_centers_for(klein)[0].first;
     p.pruefe(summe == 1000, "gespiegelt bei 1000 x 500", std::to_string(summe));
     std::cout << "  Gegnerguete:";
     for (const auto& f : k.gegner) std::cout << fmt::format(" {:.3f}", f.guete);

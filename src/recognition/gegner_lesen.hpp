@@ -40,7 +40,7 @@ struct Kampfbefund {
 void to_json(json_io::Json& j, const Kampfbefund& k);
 
 // The six opponent centres: each own centre (x, y) mirrored to (breite - x, y).
-std::vector<capture::Punkt> gegnerfelder(int breite, int hoehe);
+std::vector<capture::Punkt> gegnerfelder(const capture::Bildrahmen& r);
 
 // Both towers of a BGR battle image. A given matcher is used and left open; without
 // one a matcher of the data folder is built and closed at the end, also on failure.

@@ -456,8 +456,9 @@ std::map<std::string, cv::Mat> anker_laden(const fs::path& ordner) {
   return anker;
 }
 
-std::vector<Anker> finde_anker(const cv::Mat& bild, const std::map<std::string, cv::Mat>& anker,
-                               const capture::ContentRect& c) {
+std::vector<Anker> finde_anker(const capture::Bildrahmen& r, const std::map<std::string, cv::Mat>& anker) {
+  const cv::Mat& bild = r.bild;
+  const capture::ContentRect& c = r.bereich;
   std::vector<Anker> gefunden;
   if (bild.empty()) return gefunden;
   cv::Mat farbe = bild;
@@ -482,9 +483,10 @@ std::vector<Anker> finde_anker(const cv::Mat& bild, const std::map<std::string, 
   return gefunden;
 }
 
-Json lies_hud(const cv::Mat& bild, const Ziffernsatz& satz, const std::map<std::string, cv::Mat>& anker,
-              const capture::ContentRect& c) {
-  const auto gefunden = finde_anker(bild, anker, c);
+Json lies_hud(const capture::Bildrahmen& r, const Ziffernsatz& satz, const std::map<std::string, cv::Mat>& anker) {
+  const cv::Mat& bild = r.bild;
+  const capture::ContentRect& c = r.bereich;
+  const auto gefunden = finde_anker(r, anker);
   const cv::Mat grau = als_grau(bild);
   Json ergebnis = Json::object();
   Json alle = Json::array();
@@ -664,9 +666,9 @@ int selbstpruefung(const fs::path& pfad) {
                      richtig, proben().size()));
 
   std::cout << "=== Kopfleiste und Abzeichen ===\n";
-  const capture::ContentRect c = capture::content_rect_for(bild.cols, bild.rows);
+  const capture::Bildrahmen rahmen = capture::bildrahmen(bild);
   const auto anker = anker_laden(ordner);
-  const Json hud = lies_hud(bild, satz, anker, c);
+  const Json hud = lies_hud(rahmen, satz, anker);
   for (const auto& [name, wert] : hud.items()) {
     if (name != "anker") std::cout << "  " << name << ": " << wert["text"].get<std::string>() << "\n";
   }
@@ -695,7 +697,7 @@ int selbstpruefung(const fs::path& pfad) {
   }
   bild_schreiben(bild, hud, abzeichen);
   p.info(fmt::format("lies_hud {:.2f} ms, lies_abzeichen {:.2f} ms (Mittel aus 20)",
-                     mittlere_ms([&] { (void)lies_hud(bild, satz, anker, c); }),
+                     mittlere_ms([&] { (void)lies_hud(rahmen, satz, anker); }),
                      mittlere_ms([&] { (void)lies_abzeichen(bild, satz); })));
   return p.abschluss();
 }

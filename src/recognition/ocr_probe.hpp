@@ -194,11 +194,9 @@ struct Anker {
 std::expected<std::vector<fs::path>, std::string> anker_speichern(const cv::Mat& bild, const fs::path& ordner);
 std::map<std::string, cv::Mat> anker_laden(const fs::path& ordner);
 // Each anchor that fits into the top-bar band, at its best place (no minimum).
-std::vector<Anker> finde_anker(const cv::Mat& bild, const std::map<std::string, cv::Mat>& anker,
-                               const capture::ContentRect& content);
+std::vector<Anker> finde_anker(const capture::Bildrahmen& r, const std::map<std::string, cv::Mat>& anker);
 // Day, trophies and lives read right of their icons.
-json_io::Json lies_hud(const cv::Mat& bild, const Ziffernsatz& satz, const std::map<std::string, cv::Mat>& anker,
-                       const capture::ContentRect& content);
+json_io::Json lies_hud(const capture::Bildrahmen& r, const Ziffernsatz& satz, const std::map<std::string, cv::Mat>& anker);
 
 // Colour rules in HSV (hue 0..179) for the badges of the tower.
 struct Farbregel {

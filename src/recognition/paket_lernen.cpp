@@ -71,7 +71,9 @@ namespace {
 // bleeds there and the full search no longer accepts a row, while the coins stay.
 constexpr int MUENZEN_OEFFNEN = 3;
 
-std::optional<capture::ShopFund> aus_muenzen(const cv::Mat& bild, const capture::ContentRect& c) {
+std::optional<capture::ShopFund> aus_muenzen(const capture::Bildrahmen& rahmen) {
+  const cv::Mat& bild = rahmen.bild;
+  const capture::ContentRect& c = rahmen.bereich;
   const int ch = c.height;
   capture::ShopFund fund;
   for (const auto& reihe : capture::reihen_gruppieren(
@@ -82,7 +84,7 @@ std::optional<capture::ShopFund> aus_muenzen(const cv::Mat& bild, const capture:
     const int item_y = helfer::ganz(cy + referenzlayout::anteil(referenzlayout::DY_MUENZE_PX) * ch);
     for (const auto& m : reihe) {
       const capture::Punkt zentrum{helfer::ganz(m.first + referenzlayout::anteil(referenzlayout::DX_MUENZE_PX) * ch), item_y};
-      const auto [x, y, w, h] = capture::kasten_um(zentrum, capture::slot_size_for(bild.cols, bild.rows, c), bild.cols, bild.rows);
+      const auto [x, y, w, h] = capture::kasten_um(zentrum, capture::slot_size_for(rahmen), bild.cols, bild.rows);
       fund.zentren.push_back(zentrum);
       fund.muenz_pos.emplace_back(m);
       fund.eis.push_back(capture::ist_eingefroren(bild(cv::Rect(x, y, w, h))));
@@ -102,7 +104,7 @@ std::optional<std::vector<Streifen>> streifen_des_bildes(const cv::Mat& bild, st
   auto gefunden = capture::detect_shop_fund(rahmen);
   // A picture known to show a shop of so many fields: a coin under every field places them.
   if (!gefunden && felder) {
-    gefunden = aus_muenzen(bild, c);
+    gefunden = aus_muenzen(rahmen);
     if (gefunden && gefunden->zentren.size() != *felder) gefunden.reset();
   }
   if (!gefunden) return std::nullopt;

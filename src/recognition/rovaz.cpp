@@ -7,37 +7,28 @@
 
 namespace qv::rovaz {
 
-namespace {
-
-ContentRect flaeche(int width, int height, const std::optional<ContentRect>& content) {
-  return content ? *content : capture::content_rect_for(width, height);
-}
-
-}  // namespace
-
-std::vector<Punkt> rovaz_slot_centers_for(int width, int height, const std::optional<ContentRect>& content) {
-  const ContentRect c = flaeche(width, height, content);
+std::vector<Punkt> rovaz_slot_centers_for(const capture::Bildrahmen& r) {
+  const ContentRect& c = r.bereich;
   std::vector<Punkt> aus;
   for (const auto& [x, y] : ROVAZ_SLOT_CENTERS_REF) aus.push_back(capture::ref_punkt(c, x, y));
   return aus;
 }
 
-std::pair<int, int> rovaz_slot_size_for(int width, int height, const std::optional<ContentRect>& content) {
-  const ContentRect c = flaeche(width, height, content);
+std::pair<int, int> rovaz_slot_size_for(const capture::Bildrahmen& r) {
+  const ContentRect& c = r.bereich;
   const auto seite = [&](int ref) { return std::max(16, static_cast<int>(pywerte::runden_ganz(capture::ref_laenge(c, ref)))); };
   return {seite(ROVAZ_SLOT_SIZE_REF.first), seite(ROVAZ_SLOT_SIZE_REF.second)};
 }
 
-double rovaz_sprite_scale_for(int width, int height, const std::optional<ContentRect>& content) {
-  const ContentRect c = flaeche(width, height, content);
+double rovaz_sprite_scale_for(const capture::Bildrahmen& r) {
+  const ContentRect& c = r.bereich;
   return pywerte::runden(ROVAZ_SPRITE_SCALE_REF * c.height / capture::REF_SIZE.second, 3);
 }
 
-std::vector<Kasten> rovaz_slot_rects_for(int width, int height, const std::optional<ContentRect>& content) {
-  const auto groesse = rovaz_slot_size_for(width, height, content);
+std::vector<Kasten> rovaz_slot_rects_for(const capture::Bildrahmen& r) {
+  const auto groesse = rovaz_slot_size_for(r);
   std::vector<Kasten> aus;
-  for (const auto& z : rovaz_slot_centers_for(width, height, content))
-    aus.push_back(capture::kasten_um(z, groesse, width, height));
+  for (const auto& z : rovaz_slot_centers_for(r)) aus.push_back(capture::kasten_um(z, groesse, r.breite, r.hoehe));
   return aus;
 }
 
@@ -66,14 +57,12 @@ Streifen mirrored_view(const cv::Mat& img, const std::vector<Punkt>& zentren, st
 
 Kasten unmirror_rect(const Kasten& k, const Streifen& s) { return {s.x0 + s.breite - k[0] - k[2], k[1], k[2], k[3]}; }
 
-RovazResults read_rovaz_detailed(matcher::ItemMatcher& m, const cv::Mat& img, const Lesart& l) {
+RovazResults read_rovaz_detailed(matcher::ItemMatcher& m, const capture::Bildrahmen& rahmen, const Lesart& l) {
+  const cv::Mat& img = rahmen.bild;
   if (img.empty()) throw std::invalid_argument("img ist leer");
-  const int width = l.width > 0 ? l.width : img.cols;
-  const int height = l.height > 0 ? l.height : img.rows;
   if (l.harden) use_core_masks(m);
-  const ContentRect c = flaeche(width, height, l.content);
-  const auto zentren = rovaz_slot_centers_for(width, height, c);
-  const auto groesse = rovaz_slot_size_for(width, height, c);
+  const auto zentren = rovaz_slot_centers_for(rahmen);
+  const auto groesse = rovaz_slot_size_for(rahmen);
   const double threshold = l.threshold.value_or(ROVAZ_MATCH_THRESHOLD);
 
   const Streifen s = mirrored_view(img, zentren, groesse);
@@ -81,7 +70,7 @@ RovazResults read_rovaz_detailed(matcher::ItemMatcher& m, const cv::Mat& img, co
   aufruf.slot_centers = s.zentren;
   aufruf.slot_size = groesse;
   aufruf.top_n = l.top_n;
-  aufruf.scale = rovaz_sprite_scale_for(width, height, c);
+  aufruf.scale = rovaz_sprite_scale_for(rahmen);
   const auto ergebnisse = m.match_slots(s.bild, aufruf);
 
   RovazResults aus;
@@ -106,9 +95,9 @@ RovazResults read_rovaz_detailed(matcher::ItemMatcher& m, const cv::Mat& img, co
   return aus;
 }
 
-std::vector<std::optional<std::string>> read_rovaz(matcher::ItemMatcher& m, const cv::Mat& img, Lesart l) {
+std::vector<std::optional<std::string>> read_rovaz(matcher::ItemMatcher& m, const capture::Bildrahmen& r, Lesart l) {
   l.top_n = Lesart{}.top_n;
-  return read_rovaz_detailed(m, img, l).slugs();
+  return read_rovaz_detailed(m, r, l).slugs();
 }
 
 void to_json(json_io::Json& j, const RovazSlotResult& r) {

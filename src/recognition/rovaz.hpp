@@ -41,15 +41,12 @@ struct RovazSlotResult : matcher::SlotResult {
 void to_json(json_io::Json& j, const RovazSlotResult& r);
 using RovazResults = matcher::Zeitliste<RovazSlotResult>;
 
-std::vector<Punkt> rovaz_slot_centers_for(int width, int height, const std::optional<ContentRect>& content = {});
-std::pair<int, int> rovaz_slot_size_for(int width, int height, const std::optional<ContentRect>& content = {});
-double rovaz_sprite_scale_for(int width, int height, const std::optional<ContentRect>& content = {});
-std::vector<Kasten> rovaz_slot_rects_for(int width, int height, const std::optional<ContentRect>& content = {});
+std::vector<Punkt> rovaz_slot_centers_for(const capture::Bildrahmen& r);
+std::pair<int, int> rovaz_slot_size_for(const capture::Bildrahmen& r);
+double rovaz_sprite_scale_for(const capture::Bildrahmen& r);
+std::vector<Kasten> rovaz_slot_rects_for(const capture::Bildrahmen& r);
 
 struct Lesart {
-  int width = 0;   // the window's client size; 0: the image's
-  int height = 0;
-  std::optional<ContentRect> content;
   std::optional<double> threshold;  // nothing: ROVAZ_MATCH_THRESHOLD
   bool harden = true;
   int top_n = 3;
@@ -57,9 +54,9 @@ struct Lesart {
 
 // The six cells in cell order. Throws std::invalid_argument for an empty image
 // ("img ist leer"); a matcher failure passes through.
-RovazResults read_rovaz_detailed(matcher::ItemMatcher& m, const cv::Mat& img, const Lesart& lesart = {});
+RovazResults read_rovaz_detailed(matcher::ItemMatcher& m, const capture::Bildrahmen& r, const Lesart& lesart = {});
 // Per cell the recognised item's slug, or nothing: the form the tower analysis takes.
-std::vector<std::optional<std::string>> read_rovaz(matcher::ItemMatcher& m, const cv::Mat& img, Lesart lesart = {});
+std::vector<std::optional<std::string>> read_rovaz(matcher::ItemMatcher& m, const capture::Bildrahmen& r, Lesart lesart = {});
 
 // The core masks this stands for are built by the matcher's own preparation; it only
 // marks the matcher once and answers false (it changed nothing).

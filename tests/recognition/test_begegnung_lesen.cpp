@@ -124,9 +124,9 @@ TEST_F(Begegnungskasten, KeinKastenAufLadenKampfUndLeerenBildern) {
   // A fill-coloured area wider than tall (a wooden bar, a tower's inside) is never a box.
   cv::Mat quer(1080, 1920, CV_8UC3, cv::Scalar(50, 60, 70));
   cv::rectangle(quer, cv::Rect(700, 400, 400, 300), cv::Scalar(66, 77, 114), cv::FILLED);
-  EXPECT_FALSE(bl::kasten_finden(quer));
+  EXPECT_FALSE(bl::kasten_finden(capture::bildrahmen(quer)));
   cv::rectangle(quer, cv::Rect(1300, 300, 300, 400), cv::Scalar(70, 80, 110), cv::FILLED);
-  EXPECT_EQ(bl::kasten_finden(quer), (bl::Kasten{1300, 300, 300, 400}));
+  EXPECT_EQ(bl::kasten_finden(capture::bildrahmen(quer)), (bl::Kasten{1300, 300, 300, 400}));
 }
 
 TEST_F(Begegnungskasten, KastenInEinemOderZweiDurchgaengen) {
@@ -135,13 +135,13 @@ TEST_F(Begegnungskasten, KastenInEinemOderZweiDurchgaengen) {
   for (const auto& [w, h] : {std::pair{500, 281}, {504, 284}, {800, 450}, {3440, 1440}}) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     const auto frame = renderer.zeichnen(begegnungsszene(w, h, {"spr_holyFavor", "spr_sacredGift"}));
-    EXPECT_EQ(bl::kasten_finden(frame.bild), kasten_aus(frame.wahrheit["begegnung"]["kasten"]));
+    EXPECT_EQ(bl::kasten_finden(capture::bildrahmen(frame.bild)), kasten_aus(frame.wahrheit["begegnung"]["kasten"]));
   }
   // A played area under 40 pixels has no box; a given played area is used as given.
   const auto frame = renderer.zeichnen(begegnungsszene(1920, 1080, {"spr_holyFavor"}));
-  EXPECT_FALSE(bl::kasten_finden(frame.bild, bl::ContentRect{0, 0, 39, 1080}));
-  EXPECT_FALSE(bl::kasten_finden(frame.bild, bl::ContentRect{0, 0, 900, 1080}));  // the box lies right of it
-  EXPECT_TRUE(bl::kasten_finden(frame.bild, bl::ContentRect{0, 0, 1920, 1080}));
+  EXPECT_FALSE(bl::kasten_finden(capture::bildrahmen(frame.bild, {}, {}, bl::ContentRect{0, 0, 39, 1080})));
+  EXPECT_FALSE(bl::kasten_finden(capture::bildrahmen(frame.bild, {}, {}, bl::ContentRect{0, 0, 900, 1080})));  // the box lies right of it
+  EXPECT_TRUE(bl::kasten_finden(capture::bildrahmen(frame.bild, {}, {}, bl::ContentRect{0, 0, 1920, 1080})));
 }
 
 TEST_F(Begegnungskasten, UnbekannteBilderUndLeererKasten) {

@@ -158,8 +158,8 @@ TEST_P(Durchlauf, KeinLadenVerlorenUndNieEtwasFalschGelesen) {
 
     matcher::Aufruf a;
     a.slot_centers = fund->zentren;
-    a.slot_size = capture::slot_size_for(breite, hoehe);
-    a.scale = capture::sprite_scale_for(breite, hoehe);
+    a.slot_size = capture::slot_size_for(rahmen);
+    a.scale = capture::sprite_scale_for(rahmen);
     const auto treffer = m.match_slots(frame.bild, a);
     const auto preise = shop_preise::preise_zum_fund(rahmen, *fund, preissatz->get());
     ASSERT_TRUE(preise.has_value());

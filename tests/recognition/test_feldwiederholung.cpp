@@ -31,8 +31,9 @@ Laden zeichnen(const std::vector<std::string>& ware) {
   Laden l{f.bild, {}};
   l.aufruf.slot_centers.emplace();
   for (const auto& p : f.wahrheit["shop"]["zentren"]) l.aufruf.slot_centers->emplace_back(p[0].get<int>(), p[1].get<int>());
-  l.aufruf.slot_size = capture::slot_size_for(3440, 1440);
-  l.aufruf.scale = capture::sprite_scale_for(3440, 1440);
+  const auto rahmen = capture::bildrahmen(f.bild);
+  l.aufruf.slot_size = capture::slot_size_for(rahmen);
+  l.aufruf.scale = capture::sprite_scale_for(rahmen);
   return l;
 }
 

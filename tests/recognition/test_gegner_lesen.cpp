@@ -30,11 +30,11 @@ synth::Frame kampfbild(int w, int h) {
 }
 
 TEST(GegnerLesen, Spiegelpunkte) {
-  EXPECT_EQ(gl::gegnerfelder(3440, 1440)[0], capture::Punkt(2704, 447));
-  EXPECT_EQ(gl::gegnerfelder(1920, 1080)[0], capture::Punkt(1698, 335));
-  EXPECT_EQ(rovaz::rovaz_slot_centers_for(1000, 500)[0], capture::Punkt(158, 155));
-  EXPECT_EQ(gl::gegnerfelder(1000, 500)[0], capture::Punkt(842, 155));
-  EXPECT_EQ(gl::gegnerfelder(1000, 500).size(), 6u);
+  EXPECT_EQ(gl::gegnerfelder(capture::bildrahmen(cv::Mat(), 3440, 1440))[0], capture::Punkt(2704, 447));
+  EXPECT_EQ(gl::gegnerfelder(capture::bildrahmen(cv::Mat(), 1920, 1080))[0], capture::Punkt(1698, 335));
+  EXPECT_EQ(rovaz::rovaz_slot_centers_for(capture::bildrahmen(cv::Mat(), 1000, 500))[0], capture::Punkt(158, 155));
+  EXPECT_EQ(gl::gegnerfelder(capture::bildrahmen(cv::Mat(), 1000, 500))[0], capture::Punkt(842, 155));
+  EXPECT_EQ(gl::gegnerfelder(capture::bildrahmen(cv::Mat(), 1000, 500)).size(), 6u);
 }
 
 TEST(GegnerLesen, LiestDenGegnerAufGerendertenKampfbildern) {
@@ -45,7 +45,7 @@ TEST(GegnerLesen, LiestDenGegnerAufGerendertenKampfbildern) {
     // The renderer's opponent cells are the reader's mirror points.
     for (std::size_t i = 0; i < 6; ++i) {
       const auto& z = f.wahrheit["kampf"]["gegner_zellen"][i];
-      EXPECT_NEAR(z[0].get<int>(), gl::gegnerfelder(w, h)[i].first, 2) << i;
+      EXPECT_NEAR(z[0].get<int>(), gl::gegnerfelder(capture::bildrahmen(cv::Mat(), w, h))[i].first, 2) << i;
     }
     const gl::Kampfbefund k = gl::lesen(f.bild, &m);
     EXPECT_EQ(k.breite, w);

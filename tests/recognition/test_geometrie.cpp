@@ -35,9 +35,10 @@ TEST(Geometrie, WerteTabelle) {
   for (const auto& f : faelle) {
     SCOPED_TRACE(std::to_string(f.w) + "x" + std::to_string(f.h));
     EXPECT_EQ(capture::content_rect_for(f.w, f.h), f.flaeche);
-    EXPECT_EQ(capture::slot_size_for(f.w, f.h), std::pair(f.crop, f.crop));
-    EXPECT_DOUBLE_EQ(capture::sprite_scale_for(f.w, f.h), f.skala);
-    const auto z = capture::slot_centers_for(f.w, f.h);
+    const auto rahmen = capture::bildrahmen(cv::Mat(), f.w, f.h);
+    EXPECT_EQ(capture::slot_size_for(rahmen), std::pair(f.crop, f.crop));
+    EXPECT_DOUBLE_EQ(capture::sprite_scale_for(rahmen), f.skala);
+    const auto z = capture::slot_centers_for(rahmen);
     ASSERT_EQ(z.size(), 6u);
     EXPECT_EQ(z.front(), f.erstes);
     EXPECT_EQ(z.back(), f.letztes);
@@ -50,8 +51,8 @@ TEST(Geometrie, RandfaelleDerFlaeche) {
   EXPECT_EQ(capture::content_rect_for(-5, -5), (ContentRect{0, 0, 1, 1}));
   // A measured area given by the caller replaces the computed one.
   const ContentRect gemessen{100, 0, 1280, 720};
-  EXPECT_EQ(capture::slot_centers_for(3440, 1440, gemessen).front(), capture::ref_punkt(gemessen, 1635, 400));
-  EXPECT_EQ(capture::slot_size_for(3440, 1440, gemessen), std::pair(115, 115));
+  EXPECT_EQ(capture::slot_centers_for(capture::bildrahmen(cv::Mat(), 3440, 1440, gemessen)).front(), capture::ref_punkt(gemessen, 1635, 400));
+  EXPECT_EQ(capture::slot_size_for(capture::bildrahmen(cv::Mat(), 3440, 1440, gemessen)), std::pair(115, 115));
 }
 
 // The frame takes the window's client size over the picture's, a measured played
@@ -79,7 +80,7 @@ TEST(Geometrie, Bildrahmen) {
 
 TEST(Geometrie, CropsBleibenImFenster) {
   // Crops are moved inside, never cut; a window smaller than a crop puts it at 0.
-  for (const auto& [x, y, w, h] : capture::slot_rects_for(1366, 768)) {
+  for (const auto& [x, y, w, h] : capture::slot_rects_for(capture::bildrahmen(cv::Mat(), 1366, 768))) {
     EXPECT_GE(x, 0);
     EXPECT_GE(y, 0);
     EXPECT_LE(x + w, 1366);

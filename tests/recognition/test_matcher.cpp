@@ -52,8 +52,9 @@ TEST(Matcher, ErkenntJedesItemDerProbeInDreiFenstergroessen) {
       const auto f = r.zeichnen(synth::laden_szene(w, h, laden));
       Aufruf a;
       a.slot_centers = zentren_aus(f);
-      a.slot_size = capture::slot_size_for(w, h);
-      a.scale = capture::sprite_scale_for(w, h);
+      const auto rahmen = capture::bildrahmen(f.bild, w, h);
+      a.slot_size = capture::slot_size_for(rahmen);
+      a.scale = capture::sprite_scale_for(rahmen);
       const auto ergebnis = m.match_slots(f.bild, a);
       ASSERT_EQ(ergebnis.size(), laden.size());
       for (std::size_t i = 0; i < laden.size(); ++i) {

@@ -76,8 +76,9 @@ TEST(Matcher, ScoresBleibenAufVierStellenGleich) {
   const auto klein = r.zeichnen(synth::laden_szene(
       1280, 720, {sprites[3], sprites[30], sprites[60], "", sprites[90], sprites[120], sprites[150]}));
   a.slot_centers = zentren_aus(klein);
-  a.slot_size = capture::slot_size_for(1280, 720);
-  a.scale = capture::sprite_scale_for(1280, 720);
+  const auto rahmen = capture::bildrahmen(klein.bild);
+  a.slot_size = capture::slot_size_for(rahmen);
+  a.scale = capture::sprite_scale_for(rahmen);
   a.top_n = 3;
   vergleichen("1280x720", zeilen(m.match_slots(klein.bild, a)),
              {
@@ -91,7 +92,7 @@ TEST(Matcher, ScoresBleibenAufVierStellenGleich) {
   });
 
   // The tower, mirrored, with its empty first cell.
-  vergleichen("Turm", zeilen(rovaz::read_rovaz_detailed(m, gross.bild)),
+  vergleichen("Turm", zeilen(rovaz::read_rovaz_detailed(m, capture::bildrahmen(gross.bild))),
              {
       "spr_lunarAxe 0.0000 | spr_stormBlade 0.0000 | spr_multitool 0.0000",
       "spr_icyAxe 0.9777 | spr_goblinDagger 0.7542 | spr_crystalBlade 0.7362",

@@ -31,10 +31,10 @@ TEST(Renderer, WahrheitStimmtMitDemBildUeberein) {
     EXPECT_EQ(f.wahrheit["content"], json_io::Json::array({c.x, c.y, c.width, c.height}));
     const auto& shop = f.wahrheit["shop"];
     EXPECT_EQ(shop["reihen"], json_io::Json::array({3, 3}));
-    EXPECT_EQ(shop["skala"].get<double>(), capture::sprite_scale_for(w, h));
+    EXPECT_EQ(shop["skala"].get<double>(), capture::sprite_scale_for(capture::bildrahmen(f.bild)));
 
     // The fields stand where the calibrated centres are (within the row pitch's rounding).
-    const auto kalibriert = capture::slot_centers_for(w, h);
+    const auto kalibriert = capture::slot_centers_for(capture::bildrahmen(f.bild));
     for (std::size_t i = 0; i < 6; ++i) {
       EXPECT_NEAR(shop["zentren"][i][0].get<int>(), kalibriert[i].first, 2) << i;
       EXPECT_EQ(shop["zentren"][i][1].get<int>(), kalibriert[i].second) << i;
@@ -76,7 +76,7 @@ TEST(Renderer, LueckenBegegnungUndSpeichern) {
   const auto f = r.zeichnen(s);
   const auto& shop = f.wahrheit["shop"];
   EXPECT_EQ(shop["reihen"], json_io::Json::array({2, 3}));
-  EXPECT_EQ(shop["zentren"][1][0].get<int>(), capture::slot_centers_for(1920, 1080)[2].first);
+  EXPECT_EQ(shop["zentren"][1][0].get<int>(), capture::slot_centers_for(capture::bildrahmen(cv::Mat(), 1920, 1080))[2].first);
   EXPECT_TRUE(shop["muenz_pos"][4].is_null());
   EXPECT_EQ(f.wahrheit["begegnung"]["angebote"].size(), 2u);
   const auto k = f.wahrheit["begegnung"]["kasten"];

@@ -67,16 +67,17 @@ TEST(Rovaz, Geometrie) {
   };
   for (const Fall& f : {Fall{3440, 1440, {736, 447}, {998, 970}, 212, 1.87},
                         Fall{1920, 1080, {222, 335}, {418, 728}, 159, 1.403}}) {
-    const auto z = rovaz::rovaz_slot_centers_for(f.w, f.h);
+    const auto r = capture::bildrahmen(cv::Mat(), f.w, f.h);
+    const auto z = rovaz::rovaz_slot_centers_for(r);
     EXPECT_EQ(z.front(), f.erstes) << f.w;
     EXPECT_EQ(z.back(), f.letztes) << f.w;
-    EXPECT_EQ(rovaz::rovaz_slot_size_for(f.w, f.h), std::pair(f.seite, f.seite)) << f.w;
-    EXPECT_EQ(rovaz::rovaz_sprite_scale_for(f.w, f.h), f.skala) << f.w;
+    EXPECT_EQ(rovaz::rovaz_slot_size_for(r), std::pair(f.seite, f.seite)) << f.w;
+    EXPECT_EQ(rovaz::rovaz_sprite_scale_for(r), f.skala) << f.w;
   }
-  EXPECT_EQ(rovaz::rovaz_slot_rects_for(3440, 1440)[0], (capture::Kasten{630, 341, 212, 212}));
   // The strip at the reference and a picture narrower than it.
   const cv::Mat bild(1440, 3440, CV_8UC3, cv::Scalar(0));
-  const auto s = rovaz::mirrored_view(bild, rovaz::rovaz_slot_centers_for(3440, 1440), {212, 212});
+  EXPECT_EQ(rovaz::rovaz_slot_rects_for(capture::bildrahmen(bild))[0], (capture::Kasten{630, 341, 212, 212}));
+  const auto s = rovaz::mirrored_view(bild, rovaz::rovaz_slot_centers_for(capture::bildrahmen(bild)), {212, 212});
   EXPECT_EQ(s.x0, 628);
   EXPECT_EQ(s.breite, 479);
   EXPECT_EQ(s.zentren[0], capture::Punkt(370, 447));
@@ -92,9 +93,9 @@ TEST(Rovaz, LiestGerenderteTuermeGespiegelt) {
                                            "spr_silverLance"};
   for (const auto& [w, h] : {std::pair{3440, 1440}, {2560, 1440}, {1280, 720}}) {
     const auto f = r.zeichnen(synth::laden_szene(w, h, {"spr_chopper", "spr_elvenShield"}, turm));
-    const auto zellen = rovaz::read_rovaz_detailed(m, f.bild);
+    const auto zellen = rovaz::read_rovaz_detailed(m, capture::bildrahmen(f.bild));
     ASSERT_EQ(zellen.size(), 6u);
-    EXPECT_EQ(rovaz::read_rovaz(m, f.bild), (std::vector<std::optional<std::string>>{
+    EXPECT_EQ(rovaz::read_rovaz(m, capture::bildrahmen(f.bild)), (std::vector<std::optional<std::string>>{
                                                 std::nullopt, "icy_axe", "ice_spear", "spyglass", "spyglass", "silver_lance"}))
         << w;
     EXPECT_FALSE(zellen[0].position);
@@ -114,8 +115,9 @@ TEST(Rovaz, LiestGerenderteTuermeGespiegelt) {
       // Matched as they stand, the mirrored items score lower and none is read as
       // itself (look-alikes of the sample set may still pass the threshold).
       matcher::Aufruf a;
-      a.slot_centers = rovaz::rovaz_slot_centers_for(w, h);
-      a.slot_size = rovaz::rovaz_slot_size_for(w, h);
+      const auto rahmen = capture::bildrahmen(f.bild, w, h);
+      a.slot_centers = rovaz::rovaz_slot_centers_for(rahmen);
+      a.slot_size = rovaz::rovaz_slot_size_for(rahmen);
       const auto ungespiegelt = m.match_slots(f.bild, a);
       double vorsprung = 0;
       for (std::size_t i = 1; i < 6; ++i) {
@@ -134,11 +136,11 @@ TEST(Rovaz, LiestGerenderteTuermeGespiegelt) {
   const auto f = r.zeichnen(synth::laden_szene(3440, 1440, {}, turm));
   rovaz::Lesart lesart;
   lesart.threshold = 1.01;
-  const auto streng = rovaz::read_rovaz_detailed(m, f.bild, lesart);
+  const auto streng = rovaz::read_rovaz_detailed(m, capture::bildrahmen(f.bild), lesart);
   EXPECT_FALSE(streng[1].sprite || streng[1].item || streng[1].position);
   EXPECT_EQ(streng[1].best_sprite, "spr_icyAxe");
   EXPECT_FALSE(streng[1].candidates.empty());
-  EXPECT_THROW(rovaz::read_rovaz(m, cv::Mat()), std::invalid_argument);
+  EXPECT_THROW(rovaz::read_rovaz(m, capture::bildrahmen(cv::Mat())), std::invalid_argument);
 }
 
 }  // namespace

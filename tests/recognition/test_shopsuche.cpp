@@ -258,16 +258,17 @@ TEST(Shopsuche, FelderQuelleUndZuKleineFlaeche) {
   EXPECT_EQ(capture::shop_slots_for(capture::bildrahmen(schwarz)), std::pair(std::vector<Punkt>{}, std::string("kein_laden")));
   const auto [fest, quelle] = capture::shop_slots_for(capture::bildrahmen(schwarz), true);
   EXPECT_EQ(quelle, "fest");
-  EXPECT_EQ(fest, capture::slot_centers_for(3440, 1440));
+  EXPECT_EQ(fest, capture::slot_centers_for(capture::bildrahmen(cv::Mat(), 3440, 1440)));
   // The window's size, not the image's, places the fallback.
-  EXPECT_EQ(capture::shop_slots_for(capture::bildrahmen(cv::Mat(), 1920, 1080), true).first, capture::slot_centers_for(1920, 1080));
+  const auto ohne_bild = capture::bildrahmen(cv::Mat(), 1920, 1080);
+  EXPECT_EQ(capture::shop_slots_for(ohne_bild, true).first, capture::slot_centers_for(ohne_bild));
   EXPECT_FALSE(capture::ist_shop_offen(capture::bildrahmen(cv::Mat())));
 
   const auto frame = r.zeichnen(test::probe_szene(1920, 1080));
   const auto [gefunden, dynamisch] = capture::shop_slots_for(capture::bildrahmen(frame.bild), true);
   EXPECT_EQ(dynamisch, "dynamisch");
   EXPECT_EQ(gefunden, capture::detect_shop_slots(capture::bildrahmen(frame.bild)));
-  EXPECT_EQ(capture::shop_slot_rects_for(gefunden, 1920, 1080).front(),
+  EXPECT_EQ(capture::shop_slot_rects_for(gefunden, capture::bildrahmen(frame.bild)).front(),
             (capture::Kasten{gefunden[0].first - 86, gefunden[0].second - 86, 172, 172}));
   // A grey frame carries no gold: nothing, and no failure.
   cv::Mat grau;

@@ -54,7 +54,7 @@ void pruefe_fenster(pruefrahmen::Pruefung& p) {
   std::cout << "  Spielflaeche gemessen: " << kasten_text(flaeche) << std::endl;
   cv::Mat pruefbild = bild.clone();
   cv::rectangle(pruefbild, cv::Rect(flaeche.x, flaeche.y, flaeche.width, flaeche.height), {0, 165, 255}, 3);
-  for (const auto& [x, y, w, h] : capture::slot_rects_for(bild.cols, bild.rows)) {
+  for (const auto& [x, y, w, h] : capture::slot_rects_for(capture::bildrahmen(bild))) {
     cv::rectangle(pruefbild, cv::Rect(x, y, w, h), {0, 255, 0}, 2);
   }
   const auto ziel = capture::shots() / "capture_live.png";
@@ -85,7 +85,7 @@ void pruefe_letterbox(pruefrahmen::Pruefung& p) {
 
 void pruefe_slots(pruefrahmen::Pruefung& p) {
   std::cout << "=== 3. Kalibrierte Shop-Felder ===" << std::endl;
-  const auto zentren = capture::slot_centers_for(capture::REF_SIZE.first, capture::REF_SIZE.second);
+  const auto zentren = capture::slot_centers_for(capture::bildrahmen(cv::Mat(), capture::REF_SIZE.first, capture::REF_SIZE.second));
   for (std::size_t i = 0; i < zentren.size(); ++i) {
     const auto [x, y] = zentren[i];
     const auto [sx, sy] = capture::SHOP_SLOT_CENTERS[i];
@@ -93,12 +93,12 @@ void pruefe_slots(pruefrahmen::Pruefung& p) {
              fmt::format("({}, {}) gespeichert ({}, {})", x, y, sx, sy));
   }
   for (const auto& [w, h] : {std::pair{2560, 1440}, {1920, 1080}, {3840, 2160}, {1600, 900}, {1920, 1440}}) {
+    const auto rahmen = capture::bildrahmen(cv::Mat(), w, h);
     std::string liste;
-    for (const auto& [x, y] : capture::slot_centers_for(w, h)) liste += fmt::format(" ({}, {})", x, y);
-    const auto [sw, sh] = capture::slot_size_for(w, h);
-    p.info(fmt::format("{}x{}: Flaeche {}, Feld {}x{}, Skala {}, Zentren{}", w, h,
-                       kasten_text(capture::content_rect_for(w, h)), sw, sh,
-                       pywerte::repr(capture::sprite_scale_for(w, h)), liste));
+    for (const auto& [x, y] : capture::slot_centers_for(rahmen)) liste += fmt::format(" ({}, {})", x, y);
+    const auto [sw, sh] = capture::slot_size_for(rahmen);
+    p.info(fmt::format("{}x{}: Flaeche {}, Feld {}x{}, Skala {}, Zentren{}", w, h, kasten_text(rahmen.bereich), sw, sh,
+                       pywerte::repr(capture::sprite_scale_for(rahmen)), liste));
   }
 }
 

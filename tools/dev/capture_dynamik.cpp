@@ -81,7 +81,7 @@ void referenz_pruefen(pruefrahmen::Pruefung& p, const Referenz& ref) {
     fehler.push_back(fmt::format("{} Felder statt {}", zentren.size(), ref.felder));
   } else if (lauf.fund) {
     if (ref.kalibriert) {
-      const auto soll = capture::slot_centers_for(bild.cols, bild.rows);
+      const auto soll = capture::slot_centers_for(capture::bildrahmen(bild));
       for (std::size_t i = 0; i < soll.size(); ++i) {
         const int dx = std::abs(zentren[i].first - soll[i].first), dy = std::abs(zentren[i].second - soll[i].second);
         if (dx > DYN_TOLERANZ || dy > DYN_TOLERANZ) {

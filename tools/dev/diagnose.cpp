@@ -73,8 +73,9 @@ int ausfuehren() {
   const auto start = std::chrono::steady_clock::now();
   matcher::Aufruf aufruf;
   aufruf.slot_centers = zentren;
-  aufruf.slot_size = capture::slot_size_for(fenster->width, fenster->height);
-  aufruf.scale = capture::sprite_scale_for(fenster->width, fenster->height);
+  const auto rahmen = capture::bildrahmen(cv::Mat(), fenster->width, fenster->height);
+  aufruf.slot_size = capture::slot_size_for(rahmen);
+  aufruf.scale = capture::sprite_scale_for(rahmen);
   aufruf.top_n = 3;
   matcher::SlotResults ergebnisse;
   try {

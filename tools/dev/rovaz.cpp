@@ -58,14 +58,14 @@ int selbstpruefung() {
   if (const auto code = qv::dev::referenz_laden(referenz, p)) return *code;
   const cv::Mat& bild = referenz.bild;
   auto& m = referenz.matcher;
-  const int w = bild.cols, h = bild.rows;
-  const auto groesse = rz::rovaz_slot_size_for(w, h);
-  std::cout << "Zentren:" << punkte(rz::rovaz_slot_centers_for(w, h)) << "\n";
+  const auto rahmen = qv::capture::bildrahmen(bild);
+  const auto groesse = rz::rovaz_slot_size_for(rahmen);
+  std::cout << "Zentren:" << punkte(rz::rovaz_slot_centers_for(rahmen)) << "\n";
   std::cout << fmt::format("Zelle {}x{}, Skala {}, Schwelle {}, gespiegelt {}\n", groesse.first, groesse.second,
-                           rz::rovaz_sprite_scale_for(w, h), rz::ROVAZ_MATCH_THRESHOLD, rz::ROVAZ_MIRRORED ? "ja" : "nein");
+                           rz::rovaz_sprite_scale_for(rahmen), rz::ROVAZ_MATCH_THRESHOLD, rz::ROVAZ_MIRRORED ? "ja" : "nein");
 
-  rz::read_rovaz_detailed(*m, bild);  // warm-up
-  const auto zellen = rz::read_rovaz_detailed(*m, bild);
+  rz::read_rovaz_detailed(*m, rahmen);  // warm-up
+  const auto zellen = rz::read_rovaz_detailed(*m, rahmen);
   double belegt_min = 1.0, belegt_max = 0.0, leer_min = 1.0, leer_max = 0.0;
   for (const auto& z : zellen) {
     const auto slug = z.item ? std::optional(z.item->slug) : std::nullopt;
@@ -82,13 +82,13 @@ int selbstpruefung() {
                            leer_max < rz::ROVAZ_MATCH_THRESHOLD && rz::ROVAZ_MATCH_THRESHOLD <= belegt_min ? "ja" : "nein");
   std::cout << fmt::format("Laufzeit {:.1f} ms\n", zellen.duration_ms());
   std::cout << "read_rovaz:";
-  for (const auto& s : rz::read_rovaz(*m, bild)) std::cout << " " << s.value_or("None");
+  for (const auto& s : rz::read_rovaz(*m, rahmen)) std::cout << " " << s.value_or("None");
   std::cout << "\n";
 
   qv::matcher::Aufruf ohne_spiegel;
-  ohne_spiegel.slot_centers = rz::rovaz_slot_centers_for(w, h);
+  ohne_spiegel.slot_centers = rz::rovaz_slot_centers_for(rahmen);
   ohne_spiegel.slot_size = groesse;
-  ohne_spiegel.scale = rz::rovaz_sprite_scale_for(w, h);
+  ohne_spiegel.scale = rz::rovaz_sprite_scale_for(rahmen);
   // Without the flip a cell may still reach the threshold with some look-alike of the
   // sample set; what shows that the flip matters is whether the right item comes out.
   const auto ohne = m->match_slots(bild, ohne_spiegel);
@@ -108,9 +108,10 @@ int selbstpruefung() {
   p.pruefe(laden_gleich, "Shop-Felder nach dem Turm unveraendert");
 
   for (const auto& [gw, gh] : {std::pair{3440, 1440}, {2560, 1440}, {1920, 1080}, {3840, 2160}, {1600, 900}}) {
-    const auto g = rz::rovaz_slot_size_for(gw, gh);
-    std::cout << fmt::format("  {}x{}: Zelle {}, Skala {}, Zentren{}\n", gw, gh, g.first, rz::rovaz_sprite_scale_for(gw, gh),
-                             punkte(rz::rovaz_slot_centers_for(gw, gh)));
+    const auto r = qv::capture::bildrahmen(cv::Mat(), gw, gh);
+    const auto g = rz::rovaz_slot_size_for(r);
+    std::cout << fmt::format("  {}x{}: Zelle {}, Skala {}, Zentren{}\n", gw, gh, g.first, rz::rovaz_sprite_scale_for(r),
+                             punkte(rz::rovaz_slot_centers_for(r)));
   }
   const fs::path check = qv::capture::shots() / "rovaz" / "rovaz_check.png";
   check_zeichnen(bild, zellen, check);

@@ -156,12 +156,11 @@ void PruefSteuerung::einmal_messen() {
     start = std::chrono::steady_clock::now();
     matcher::Aufruf aufruf;
     aufruf.slot_centers = zentren;
-    aufruf.slot_size = capture::slot_size_for(w, h);
-    aufruf.scale = capture::sprite_scale_for(w, h);
+    const auto rahmen = capture::bildrahmen(bild, w, h);
+    aufruf.slot_size = capture::slot_size_for(rahmen);
+    aufruf.scale = capture::sprite_scale_for(rahmen);
     const auto slugs = m.match_slots(bild, aufruf).slugs();
-    rovaz::Lesart lesart;
-    lesart.width = w, lesart.height = h;
-    const auto turm = rovaz::read_rovaz(m, bild, lesart);
+    const auto turm = rovaz::read_rovaz(m, rahmen);
     const scoring::BuildAdvisor advisor(pfade::daten_dir());
     const auto bewertet = advisor.rate_shop_adaptive(slugs, turm);
     const double dauer = ms_seit(start);
