@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
@@ -41,6 +42,30 @@ fs::path probebuild_anlegen() {
   eigene_builds::anlegen(eigene_builds::aus_durchgang(run, "Probe", ident), daten);
   return daten;
 }
+
+// Holds the view's reads back until opened, at the latest when it goes out of scope:
+// reading a widget's text lets the event loop run, which would take a finished read
+// over in the middle of the checks of what the view shows before its data.
+class Lesetor {
+ public:
+  explicit Lesetor(BuildsAnsicht& ansicht) {
+    ansicht.lesen = [offen = offen_.get_future().share()](const fs::path& ordner) {
+      offen.wait();
+      return daten_lesen(ordner);
+    };
+  }
+  ~Lesetor() { oeffnen(); }
+  Lesetor(const Lesetor&) = delete;
+  Lesetor& operator=(const Lesetor&) = delete;
+  void oeffnen() {
+    if (!geoeffnet_) offen_.set_value();
+    geoeffnet_ = true;
+  }
+
+ private:
+  std::promise<void> offen_;
+  bool geoeffnet_ = false;
+};
 
 class BuildsFenster : public ::testing::Test {
  protected:
@@ -184,18 +209,23 @@ TEST_F(BuildsFenster, KachelgitterBrichtNachBreiteUmUndOeffnetNurWebadressen) {
 
 TEST_F(BuildsFenster, ErsteAktivierungLaedtEinmalUndFehlschlagBehaeltDenStand) {
   bauen();
+  Lesetor tor(*ansicht);
   ansicht->aktivieren();
   EXPECT_EQ(ansicht->zustand, "laedt");
   EXPECT_TRUE(zeigt(ansicht->zustandsinhalt, sprache::t("builds.laden_titel")));
   ansicht->reiter->waehlen("items");
   EXPECT_TRUE(zeigt(ansicht->lexikon->leerinhalt(), sprache::t("builds.lex_laedt")));
   EXPECT_EQ(text(ansicht->kopf->beischrift_label()), "Lade Build-Daten …");
-  // The reader may already have ended on a fast machine; never was there a second one.
+  // Activated again while the read runs, the view starts no second one.
+  ansicht->deaktivieren();
+  ansicht->aktivieren();
+  EXPECT_EQ(ansicht->zustand, "laedt");
   const auto leser = faeden::lebende();
-  EXPECT_LE(std::count_if(leser.begin(), leser.end(), [](const std::string& n) { return n.starts_with("builds-laden-"); }), 1)
+  EXPECT_EQ(std::count_if(leser.begin(), leser.end(), [](const std::string& n) { return n.starts_with("builds-laden-"); }), 1)
       << leser.size();
   EXPECT_EQ(ansicht->leser.size(), 1u);
   EXPECT_EQ(ansicht->leser.front().name(), "builds-laden-1");
+  tor.oeffnen();
   ASSERT_TRUE(fertig());
   EXPECT_EQ(ansicht->zustand, "fertig");
   const auto eintraege = ansicht->eintraege.size();
@@ -377,6 +407,8 @@ TEST_F(BuildsFenster, LangerEigenerNameImSchmalenFenster) {
   for (const std::string code : {"de", "en"}) {
     sprache::sprache_setzen(code);
     ansicht->texte_erneuern();
+    // New texts read the data again; its take-over redraws the card, so the checks wait for it.
+    ASSERT_TRUE(neu_gelesen()) << code;
     ansicht->detail_zeigen(slug);
     tk::rufen({"update"});
     EXPECT_TRUE(text(ansicht->detail->titel_label()).ends_with("\u2026")) << code;

@@ -258,10 +258,10 @@ void BuildsAnsicht::aktualisieren() {
   }
   std::weak_ptr<bool> lebt = lebt_;
   const auto ordner = datenordner;
-  faeden::dazu(leser, "builds-laden-" + std::to_string(gen), [this, lebt, ordner, gen](std::stop_token) {
+  faeden::dazu(leser, "builds-laden-" + std::to_string(gen), [this, lebt, ordner, gen, lesen = lesen](std::stop_token) {
     auto ergebnis = std::make_shared<Ansichtsdaten>();
     try {
-      *ergebnis = daten_lesen(ordner);
+      *ergebnis = lesen(ordner);
     } catch (...) {
       ergebnis = std::make_shared<Ansichtsdaten>();
       ergebnis->fehler = fehlertext(std::current_exception());

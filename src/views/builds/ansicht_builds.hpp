@@ -114,6 +114,8 @@ class BuildsAnsicht : public app::Ansicht {
   std::shared_ptr<sprite_cache::SpriteCache> sprites;
   // Started readers, by generation; each lets go of its thread when it ends.
   std::vector<faeden::Faden> leser;
+  // What a reader runs; each read takes the one set when it starts (a test holds reads back with it).
+  std::function<Ansichtsdaten(const std::filesystem::path&)> lesen = daten_lesen;
 
   // ---- widgets
   std::string rahmen_;

@@ -880,7 +880,9 @@ int selbstpruefung() {
       if (sz.v) sz.v->texte_erneuern();
     });
     ansicht->aktivieren();
-    sz.laedt_zuerst = ansicht->zustand == "laedt" && faeden::lebt("builds-laden-1");
+    // Started rather than still running: a fast read may be over already.
+    sz.laedt_zuerst = ansicht->zustand == "laedt" && ansicht->leser.size() == 1 &&
+                      ansicht->leser.front().name() == "builds-laden-1";
     lauf.starten(sz.szenarien());
     tk::hauptschleife();
     sprache::nicht_mehr_beim_wechsel(sprachhoerer);
