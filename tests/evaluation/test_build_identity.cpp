@@ -238,6 +238,14 @@ TEST(BuildIdentity, GruppenUndBilanzen) {
   EXPECT_EQ(b3.tag_bestes, 20);
   EXPECT_EQ(b3.tag_bestes_sieg, 12);
 
+  // A group goes by the stored word alone: another spelling of a win is neither win nor defeat.
+  Json andere = runs;
+  andere.push_back(lauf({"d1", "d2"}, "Victory", 30));
+  const auto bv = id.bilanz_fuer(history_archive::Laufliste(andere).runs(), "Dunkelheit");
+  EXPECT_EQ(bv.siege, 1);
+  EXPECT_EQ(bv.sonstige, 2);
+  EXPECT_EQ(bv.tag_bestes_sieg, 12);
+
   const auto keine = id.bilanz_fuer(liste.runs(), "Gibt es nicht");
   EXPECT_EQ(keine.anzahl, 0);
   EXPECT_FALSE(keine.quote.has_value());
