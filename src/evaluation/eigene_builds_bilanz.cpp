@@ -107,10 +107,8 @@ EigenBilanz bilanz(const Json& build, std::optional<Laeufe> runs_gegeben, const 
   e.kern_groesse = static_cast<int>(kern.size());
   if (!kern.empty() && g.anzahl > 0) {
     double summe = 0;
-    for (const auto* run : g.runs) {
-      const std::set<std::string> eindeutig(run->turm_slugs.begin(), run->turm_slugs.end());
-      for (const auto& slug : eindeutig) summe += kern.contains(slug);
-    }
+    for (const auto* run : g.runs)
+      for (const auto& slug : build_identity::eindeutige_slugs(run->turm_slugs)) summe += kern.contains(slug);
     e.kern_treffer_schnitt = pywerte::runden(summe / g.anzahl, 1);
   }
 
