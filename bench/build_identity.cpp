@@ -62,8 +62,8 @@ BENCHMARK(BM_Einordnung);
 
 void BM_GruppierenDesArchivs(benchmark::State& state) {
   const auto& id = identitaet();
-  const Json runs = archiv(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(id.group_runs(runs));
+  const qv::history_archive::Laufliste runs(archiv(static_cast<int>(state.range(0))));
+  for (auto _ : state) benchmark::DoNotOptimize(id.gruppieren(runs.runs()));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_GruppierenDesArchivs)->Arg(1000)->Unit(benchmark::kMillisecond);

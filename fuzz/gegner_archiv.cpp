@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "evaluation/gegner_archiv.hpp"
+#include "game/history_archive.hpp"
 #include "foundation/json_io.hpp"
 #include "gemeinsam.hpp"
 
@@ -21,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) 
   (void)archiv.siegreiche_tuerme(1);
   (void)archiv.bericht();
   if (!fuzz::erhalten(datei, bytes)) __builtin_trap();
-  const json_io::Json runs = json_io::Json::parse(R"([{"_id": "a", "ergebnis": "sieg", "tag": 14,
-    "gespeichert_um": "2026-07-27T10:09:00"}])");
+  const history_archive::Laufliste runs(json_io::Json::parse(R"([{"_id": "a", "ergebnis": "sieg", "tag": 14,
+    "gespeichert_um": "2026-07-27T10:09:00"}])"));
   try {
-    (void)archiv.verknuepfen(runs);
+    (void)archiv.verknuepfen(runs.runs());
   } catch (const std::runtime_error&) {
     return 0;  // an unreadable archive is refused for writing, and stays
   }

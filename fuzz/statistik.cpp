@@ -6,6 +6,7 @@
 #include <string>
 
 #include "evaluation/build_identity.hpp"
+#include "game/history_archive.hpp"
 #include "exchange/report.hpp"
 #include "exchange/report_zahlen.hpp"
 #include "foundation/app_theme.hpp"
@@ -41,12 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) 
   if (!liste.is_array()) return 0;
 
   // The statistics view's tables.
-  for (const auto& g : identitaet->group_runs(liste)) {
+  const history_archive::Laufliste laeufe(liste);
+  for (const auto& g : identitaet->gruppieren(laeufe.runs()).gruppen) {
     Json j;
     build_identity::to_json(j, g);
-    (void)identitaet->bilanz_fuer(liste, g.name);
+    build_identity::to_json(j, identitaet->bilanz_fuer(laeufe.runs(), g.name));
   }
-  (void)identitaet->item_bilanz(liste, 1);
+  (void)identitaet->item_bilanz(laeufe.runs(), 1);
   for (const auto& run : liste) {
     // Only a number is bounded: a text comes back as written and any other value as its
     // plain text form, however long.

@@ -97,7 +97,7 @@ std::optional<std::string> buildname_anzeigen(const build_identity::BuildIdentit
   } catch (...) {
   }
   try {
-    std::string roh = identitaet->classify(build_identity::slugs_von_durchgang(run)).name;
+    std::string roh = identitaet->classify(history_archive::Archivlauf::aus(run).turm_slugs).name;
     if (!roh.empty()) return roh;
   } catch (...) {
   }

@@ -157,21 +157,21 @@ std::optional<std::string> wer_zu(const std::vector<std::string>& sprites) {
   return *wer.begin();
 }
 
-std::map<std::string, Wahlbilanz> bilanz(const std::optional<Json>& durchgaenge) {
-  const Json laeufe = durchgaenge ? *durchgaenge : history_archive::als_liste(*history_archive::archivstand());
+std::map<std::string, Wahlbilanz> bilanz(std::optional<Laeufe> durchgaenge) {
+  history_archive::Stand stand;
+  std::vector<const history_archive::Archivlauf*> archiv;
+  if (!durchgaenge) {
+    stand = history_archive::archivstand();
+    archiv = history_archive::laeufe_von(*stand);
+  }
   std::map<std::string, Wahlbilanz> b;
-  if (!laeufe.is_array()) return b;
-  for (const Json& lauf : laeufe) {
-    if (!lauf.is_object()) continue;
+  for (const auto* lauf : durchgaenge ? *durchgaenge : Laeufe(archiv)) {
     // A choice taken twice in one run counts once.
-    std::set<std::string> gewaehlt;
-    for (const Json& e : liste_in(lauf, "begegnungen"))
-      if (e.is_string() && !e.get_ref<const std::string&>().empty()) gewaehlt.insert(e.get<std::string>());
-    const bool sieg = text_in(lauf, "ergebnis") == "sieg";
+    const std::set<std::string> gewaehlt(lauf->begegnungen.begin(), lauf->begegnungen.end());
     for (const auto& s : gewaehlt) {
       auto& w = b[s];
       ++w.durchgaenge;
-      if (sieg) ++w.siege;
+      if (lauf->sieg_streng()) ++w.siege;
     }
   }
   for (auto& [s, w] : b) {
@@ -198,7 +198,7 @@ void to_json(Json& j, const AngebotsZeile& z) {
 }
 
 std::vector<AngebotsZeile> bewerten(const std::vector<std::string>& sprites, const std::string& sprache,
-                                    const std::optional<Json>& durchgaenge) {
+                                    std::optional<Laeufe> durchgaenge) {
   const Json daten = laden();
   const auto karte = je_sprite_aus(daten);
   const auto tally = bilanz(durchgaenge);
@@ -453,18 +453,18 @@ int selbstpruefung() {
           fmt::format("{} von {}", mit_sprite, optionen));
 
   // Three made-up runs: A twice in a won run, once in a second won run and once in a lost one.
-  const Json laeufe = Json::array({
+  const history_archive::Laufliste laeufe(Json::array({
       Json{{"ergebnis", "sieg"}, {"begegnungen", {"spr_probeA", "spr_probeA"}}},
       Json{{"ergebnis", "sieg"}, {"begegnungen", {"spr_probeA"}}},
       Json{{"ergebnis", "niederlage"}, {"begegnungen", {"spr_probeA", "spr_probeB"}}},
-  });
-  const auto probe = bilanz(laeufe);
+  }));
+  const auto probe = bilanz(laeufe.runs());
   const Wahlbilanz a = probe.contains("spr_probeA") ? probe.at("spr_probeA") : Wahlbilanz{};
   const Wahlbilanz b = probe.contains("spr_probeB") ? probe.at("spr_probeB") : Wahlbilanz{};
   pruefen(a.durchgaenge == 3 && a.siege == 2 && a.text == "2 von 3" && !a.belastbar, "Bilanz dreier Laeufe",
           fmt::format("{}, belastbar {}", a.text, pywerte::repr(a.belastbar)));
   pruefen(b.durchgaenge == 1 && b.siege == 0, "Wahl nur im verlorenen Lauf", b.text);
-  const auto zeilen = bewerten({"spr_gibt_es_nicht"}, "de", Json::array());
+  const auto zeilen = bewerten({"spr_gibt_es_nicht"}, "de", Laeufe());
   pruefen(zeilen.size() == 1 && !zeilen[0].bekannt, "unbekanntes Sprite als Zeile",
           zeilen.empty() ? "keine Zeile" : "bekannt " + pywerte::repr(zeilen[0].bekannt));
   try {

@@ -9,10 +9,12 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "foundation/json_io.hpp"
+#include "game/history_archive.hpp"
 
 namespace qv::begegnungen {
 
@@ -55,9 +57,10 @@ struct Wahlbilanz {
   std::string text;  // "<siege> von <durchgaenge>"
   bool belastbar = false;
 };
-// Tally per sprite name over the given runs (archive records); without a list the
+// Tally per sprite name over the given runs; without a list the
 // whole archive, whose busy error (history_archive::ArchivGesperrt) passes on.
-std::map<std::string, Wahlbilanz> bilanz(const std::optional<Json>& durchgaenge = std::nullopt);
+using Laeufe = std::span<const history_archive::Archivlauf* const>;
+std::map<std::string, Wahlbilanz> bilanz(std::optional<Laeufe> durchgaenge = std::nullopt);
 
 struct AngebotsZeile {
   std::string sprite;
@@ -79,7 +82,7 @@ void to_json(Json& j, const AngebotsZeile& z);
 // runs, both descending; equal rows keep the given order. Without a run list the
 // whole archive is read and its busy error passes on.
 std::vector<AngebotsZeile> bewerten(const std::vector<std::string>& sprites, const std::string& sprache = "de",
-                                    const std::optional<Json>& durchgaenge = std::nullopt);
+                                    std::optional<Laeufe> durchgaenge = std::nullopt);
 
 // Developer text report of the file and the archive's tallies.
 std::string bericht(const std::string& sprache = "de");

@@ -42,18 +42,6 @@ std::vector<std::string> eindeutig_in_ordnung(const std::vector<std::string>& li
   return aus;
 }
 
-// Runs given as JSON read through the archive's record, so its rules apply to them too.
-struct Laufliste {
-  std::vector<history_archive::Archivlauf> laeufe;
-  std::vector<const history_archive::Archivlauf*> zeiger;
-  explicit Laufliste(const Json& runs) {
-    if (!runs.is_array()) return;
-    laeufe.reserve(runs.size());
-    for (const auto& run : runs) laeufe.push_back(history_archive::Archivlauf::aus(run));
-    for (const auto& l : laeufe) zeiger.push_back(&l);
-  }
-};
-
 // A missing day counts as 0 in the tallies.
 double tag_von(const history_archive::Archivlauf& run) { return run.ganzer_tag().value_or(0); }
 
@@ -102,19 +90,7 @@ std::vector<std::string> split_packs(std::string_view pack) {
   return {teile.begin(), teile.end()};
 }
 
-std::vector<std::string> slugs_von_durchgang(const Json& run, bool eindeutig) {
-  std::vector<std::string> aus;
-  if (!run.is_object()) return aus;
-  const auto turm = run.find("turm");
-  if (turm == run.end() || !turm->is_array()) return aus;
-  for (const auto& eintrag : *turm) {
-    if (!eintrag.is_object()) continue;
-    const auto slug = eintrag.find("slug");
-    if (slug == eintrag.end() || !slug->is_string() || slug->get_ref<const std::string&>().empty()) continue;
-    aus.push_back(slug->get<std::string>());
-  }
-  return eindeutig ? eindeutig_in_ordnung(aus) : aus;
-}
+std::vector<std::string> eindeutige_slugs(const std::vector<std::string>& slugs) { return eindeutig_in_ordnung(slugs); }
 
 std::string key_for(const std::vector<std::string>& slugs) {
   std::vector<std::string> sortiert;
@@ -167,7 +143,6 @@ void to_json(Json& j, const BuildGruppe& g) {
   Json items = Json::array();
   for (const auto& [s, n] : g.items) items.push_back(Json::array({s, n}));
   j["items"] = items;
-  j["runs"] = g.runs;
 }
 
 void to_json(Json& j, const GruppenBilanz& b) {
@@ -184,7 +159,9 @@ void to_json(Json& j, const GruppenBilanz& b) {
   j["tag_schnitt"] = b.tag_schnitt;
   j["tag_bestes"] = zahl(b.tag_bestes);
   j["tag_bestes_sieg"] = zahl(b.tag_bestes_sieg);
-  j["runs"] = b.runs;
+  Json runs = Json::array();
+  for (const auto* run : b.runs) runs.push_back(run->satz);
+  j["runs"] = std::move(runs);
 }
 
 void to_json(Json& j, const ItemBilanz& b) {
@@ -304,17 +281,8 @@ Einordnung BuildIdentity::classify(const std::vector<std::string>& slugs) const 
   return e;
 }
 
-std::string BuildIdentity::gruppe_von(const Json& run) const { return classify(slugs_von_durchgang(run)).name; }
-
-std::vector<BuildGruppe> BuildIdentity::group_runs(const Json& runs) const {
-  auto [gruppen, gruppe_je_lauf] = gruppieren(runs);
-  for (std::size_t i = 0; i < gruppe_je_lauf.size(); ++i) gruppen[gruppe_je_lauf[i]].runs.push_back(runs[i]);
-  return gruppen;
-}
-
-BuildIdentity::Gruppierung BuildIdentity::gruppieren(const Json& runs) const {
-  const Laufliste liste(runs);
-  return gruppieren(liste.zeiger);
+std::string BuildIdentity::gruppe_von(const history_archive::Archivlauf& run) const {
+  return classify(run.turm_slugs).name;
 }
 
 BuildIdentity::Gruppierung BuildIdentity::gruppieren(std::span<const history_archive::Archivlauf* const> runs) const {
@@ -392,27 +360,26 @@ BuildIdentity::Gruppierung BuildIdentity::gruppieren(std::span<const history_arc
   return aus;
 }
 
-GruppenBilanz BuildIdentity::bilanz_fuer(const Json& runs, std::string_view gruppe) const {
+GruppenBilanz BuildIdentity::bilanz_fuer(std::span<const history_archive::Archivlauf* const> runs,
+                                         std::string_view gruppe) const {
   GruppenBilanz b;
   b.gruppe = std::string(gruppe);
   double tag_summe = 0;
-  if (runs.is_array()) {
-    for (const auto& run : runs) {
-      if (!run.is_object() || gruppe_von(run) != gruppe) continue;
-      const auto lauf = history_archive::Archivlauf::aus(run);
-      const double tag = tag_von(lauf);
-      b.runs.push_back(run);
-      ++b.anzahl;
-      tag_summe += tag;
-      b.tag_bestes = b.anzahl == 1 ? tag : std::max(b.tag_bestes, tag);
-      if (lauf.sieg_streng()) {
-        b.tag_bestes_sieg = b.siege == 0 ? tag : std::max(b.tag_bestes_sieg, tag);
-        ++b.siege;
-      } else if (lauf.niederlage_streng()) {
-        ++b.niederlagen;
-      } else {
-        ++b.sonstige;
-      }
+  for (const auto* run : runs) {
+    // A list entry that is no record at all belongs to no build.
+    if (!run->satz.is_object() || gruppe_von(*run) != gruppe) continue;
+    const double tag = tag_von(*run);
+    b.runs.push_back(run);
+    ++b.anzahl;
+    tag_summe += tag;
+    b.tag_bestes = b.anzahl == 1 ? tag : std::max(b.tag_bestes, tag);
+    if (run->sieg_streng()) {
+      b.tag_bestes_sieg = b.siege == 0 ? tag : std::max(b.tag_bestes_sieg, tag);
+      ++b.siege;
+    } else if (run->niederlage_streng()) {
+      ++b.niederlagen;
+    } else {
+      ++b.sonstige;
     }
   }
   b.gewertet = b.siege + b.niederlagen;
@@ -421,11 +388,6 @@ GruppenBilanz BuildIdentity::bilanz_fuer(const Json& runs, std::string_view grup
   if (b.quote_belegt) b.quote = b.siegquote;
   b.tag_schnitt = b.anzahl ? pywerte::runden(tag_summe / b.anzahl, 1) : 0.0;
   return b;
-}
-
-std::vector<ItemBilanz> BuildIdentity::item_bilanz(const Json& runs, int min_vorkommen) const {
-  const Laufliste liste(runs);
-  return item_bilanz(liste.zeiger, min_vorkommen);
 }
 
 std::vector<ItemBilanz> BuildIdentity::item_bilanz(std::span<const history_archive::Archivlauf* const> runs,

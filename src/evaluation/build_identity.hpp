@@ -45,9 +45,8 @@ std::string pack_de(std::string_view pack);
 // The packs of a pack field (" and ", "/" and "&" separate like ","), trimmed,
 // without empty pieces, sorted and each once.
 std::vector<std::string> split_packs(std::string_view pack);
-// The slugs of a run's tower entries in slot order; entries without a slug are
-// skipped; with eindeutig only the first occurrence of each slug stays.
-std::vector<std::string> slugs_von_durchgang(const Json& run, bool eindeutig = false);
+// The non-empty slugs, each only where it first occurs.
+std::vector<std::string> eindeutige_slugs(const std::vector<std::string>& slugs);
 // 12 hex digits of the SHA-1 over the sorted non-empty slugs joined by "|"; order
 // doesn't matter, duplicates do; the empty text when no slug is left.
 std::string key_for(const std::vector<std::string>& slugs);
@@ -89,7 +88,6 @@ struct BuildGruppe {
   double tag_schnitt = 0;
   double tag_bestes = 0;
   std::vector<std::pair<std::string, int>> items;  // slug and runs that held it, most first
-  Json runs = Json::array();
 };
 void to_json(Json& j, const BuildGruppe& g);
 
@@ -106,7 +104,7 @@ struct GruppenBilanz {
   double tag_schnitt = 0;
   double tag_bestes = 0;
   double tag_bestes_sieg = 0;
-  Json runs = Json::array();
+  std::vector<const history_archive::Archivlauf*> runs;  // the group's runs, in the given order
 };
 void to_json(Json& j, const GruppenBilanz& b);
 
@@ -140,18 +138,15 @@ class BuildIdentity {
   std::vector<std::pair<std::string, int>> packs_of(const std::vector<std::string>& slugs) const;
   // Empty texts are empty slots.
   Einordnung classify(const std::vector<std::string>& slugs) const;
-  std::vector<BuildGruppe> group_runs(const Json& runs) const;
-  // As group_runs, but the groups hold no copies of their runs: gruppe_je_lauf gives each
-  // run's group by index instead (a long archive is not held twice).
+  // The groups, most runs first, and each run's group by index (the groups hold no runs:
+  // a long archive is not held twice).
   struct Gruppierung {
     std::vector<BuildGruppe> gruppen;
     std::vector<std::size_t> gruppe_je_lauf;
   };
-  Gruppierung gruppieren(const Json& runs) const;
   Gruppierung gruppieren(std::span<const history_archive::Archivlauf* const> runs) const;
-  std::string gruppe_von(const Json& run) const;
-  GruppenBilanz bilanz_fuer(const Json& runs, std::string_view gruppe) const;
-  std::vector<ItemBilanz> item_bilanz(const Json& runs, int min_vorkommen = 2) const;
+  std::string gruppe_von(const history_archive::Archivlauf& run) const;
+  GruppenBilanz bilanz_fuer(std::span<const history_archive::Archivlauf* const> runs, std::string_view gruppe) const;
   std::vector<ItemBilanz> item_bilanz(std::span<const history_archive::Archivlauf* const> runs,
                                       int min_vorkommen = 2) const;
 

@@ -24,14 +24,15 @@ int selbstpruefung() {
            "key_for ohne Reihenfolge, mit Doppelten");
 
   std::cout << "Gruppen des Verlaufs\n";
-  Json runs;
+  history_archive::Stand stand;
   try {
-    runs = history_archive::als_liste(*history_archive::archivstand());
+    stand = history_archive::archivstand();
   } catch (const std::exception& e) {
     p.ueberspringe("Gruppen des Verlaufs", fmt::format("Archiv nicht lesbar ({})", e.what()));
   }
-  if (runs.is_array() && !runs.empty()) {
-    const auto gruppen = bi.group_runs(runs);
+  const auto runs = stand ? history_archive::laeufe_von(*stand) : std::vector<const history_archive::Archivlauf*>{};
+  if (!runs.empty()) {
+    const auto gruppen = bi.gruppieren(runs).gruppen;
     for (const auto& g : gruppen)
       std::cout << fmt::format("    {:<30} {:>4} Laeufe {:>4} Siege {:>6} Tag {:>5.1f}  {}\n", g.name, g.anzahl, g.siege,
                                g.siegquote ? fmt::format("{:.0f} %", *g.siegquote * 100) : "-", g.tag_schnitt, g.quelle);
@@ -49,26 +50,24 @@ int selbstpruefung() {
       p.pruefe(b.tag_bestes_sieg <= b.tag_bestes, "bester Siegtag nicht ueber bestem Tag: " + g.name);
     }
     p.pruefe(bi.bilanz_fuer(runs, "gibt es nicht").anzahl == 0, "unbekannte Gruppe ist leer");
-    const std::string neueste = bi.gruppe_von(runs.back());
+    const std::string neueste = bi.gruppe_von(*runs.back());
     bool bekannt = false;
     for (const auto& g : gruppen) bekannt = bekannt || g.name == neueste;
     p.pruefe(bekannt, "Gruppe des neuesten Laufs ist eine der Gruppen", neueste);
-  } else if (runs.is_array()) {
+  } else if (stand) {
     p.ueberspringe("Gruppen des Verlaufs", "Archiv leer");
   }
 
   std::cout << "Turm-Slugs\n";
-  const Json lauf = Json::parse(R"({"turm": [{"slug": "a", "platz": 1}, {"slug": "b"}, {"slug": "a"}, {"slug": ""}]})");
-  const auto alle = slugs_von_durchgang(lauf);
+  const auto slugs = [](const char* satz) { return history_archive::Archivlauf::aus(Json::parse(satz)).turm_slugs; };
+  const auto alle = slugs(R"({"turm": [{"slug": "a", "platz": 1}, {"slug": "b"}, {"slug": "a"}, {"slug": ""}]})");
   p.pruefe(std::find(alle.begin(), alle.end(), "") == alle.end(), "kein leerer Slug");
-  p.pruefe(slugs_von_durchgang(lauf, true) == std::vector<std::string>{"a", "b"}, "eindeutig in erster Reihenfolge");
-  p.pruefe(slugs_von_durchgang(Json::object()).empty() && slugs_von_durchgang(Json::parse(R"({"turm": null})")).empty(),
-           "ohne Turm leer");
-  p.pruefe(slugs_von_durchgang(Json::parse(R"({"turm": [null, {"slug": "a"}, {}]})")) == std::vector<std::string>{"a"},
-           "nur brauchbare Eintraege");
+  p.pruefe(eindeutige_slugs(alle) == std::vector<std::string>{"a", "b"}, "eindeutig in erster Reihenfolge");
+  p.pruefe(slugs("{}").empty() && slugs(R"({"turm": null})").empty(), "ohne Turm leer");
+  p.pruefe(slugs(R"({"turm": [null, {"slug": "a"}, {}]})") == std::vector<std::string>{"a"}, "nur brauchbare Eintraege");
 
   std::cout << "Item-Bilanz\n";
-  if (runs.is_array()) {
+  if (stand) {
     const auto items = bi.item_bilanz(runs);
     for (std::size_t i = 0; i < std::min<std::size_t>(12, items.size()); ++i)
       std::cout << fmt::format("    {:<24} {:>4}x  {:.0f} %\n", items[i].slug, items[i].vorkommen, items[i].siegquote * 100);

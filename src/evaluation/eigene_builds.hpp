@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "foundation/json_io.hpp"
+#include "game/history_archive.hpp"
 
 namespace qv::build_identity {
 class BuildIdentity;
@@ -96,8 +98,10 @@ void letzten_fehler_setzen(std::optional<std::string> text);
 
 // ---------------------------------------------------------------- deriving
 
+using Laeufe = std::span<const history_archive::Archivlauf* const>;
+
 // A run's id: its _id as text when present, else the archive's fingerprint of the run.
-std::string run_id(const Json& run);
+std::string run_id(const history_archive::Archivlauf& run);
 
 struct KernUndKuer {
   std::vector<std::string> kern, kuer;
@@ -105,13 +109,14 @@ struct KernUndKuer {
 };
 // Core (items held by at least `schwelle` of the runs; all of them from a single run) and flex,
 // ordered by the number of runs holding them, then by slug.
-KernUndKuer kern_und_kuer(const Json& runs, double schwelle = KERN_SCHWELLE);
+KernUndKuer kern_und_kuer(Laeufe runs, double schwelle = KERN_SCHWELLE);
 // "Flamme Tag 13", "Flamme 3 Siege", "Flamme 4 Durchgaenge", "Eigener Build".
-std::string namensvorschlag(const Json& runs, const build_identity::BuildIdentity& bi);
+std::string namensvorschlag(Laeufe runs, const build_identity::BuildIdentity& bi);
 // An unsaved build from one run / several runs; name empty means the proposal.
 // Throws std::invalid_argument without a run ("Ohne Durchgang ...") or without a win when nur_siege.
-Json aus_durchgang(const Json& run, const std::optional<std::string>& name, const build_identity::BuildIdentity& bi);
-Json aus_durchgaengen(const Json& runs, const std::optional<std::string>& name, const build_identity::BuildIdentity& bi,
+Json aus_durchgang(const history_archive::Archivlauf& run, const std::optional<std::string>& name,
+                   const build_identity::BuildIdentity& bi);
+Json aus_durchgaengen(Laeufe runs, const std::optional<std::string>& name, const build_identity::BuildIdentity& bi,
                       bool nur_siege = false, double schwelle = KERN_SCHWELLE);
 // The German origin text of a build record.
 std::string beschreibung(const Json& build);
@@ -143,7 +148,7 @@ void to_json(Json& j, const PflegeBericht& b);
 // when mit_gegnern) gets a template that follows its wins; hand-made builds, names,
 // notes and opt-outs are never touched; nothing is written when nothing changed.
 // runs null: the whole archive; bi null: a new identity over basis.
-PflegeBericht automatisch_pflegen(const std::optional<Json>& runs = std::nullopt,
+PflegeBericht automatisch_pflegen(std::optional<Laeufe> runs = std::nullopt,
                                   const build_identity::BuildIdentity* bi = nullptr,
                                   const std::optional<fs::path>& basis = std::nullopt, bool mit_gegnern = true);
 
@@ -167,12 +172,12 @@ void to_json(Json& j, const EigenBilanz& b);
 std::string quote_text(const Json& treffer, const Json& gesamt);
 std::string bilanz_text(int siege, int gewertet, double tag_bestes_sieg);
 // runs null: the whole archive (a failing read counts no run and sets letzter_fehler).
-EigenBilanz bilanz(const Json& build, const std::optional<Json>& runs, const build_identity::BuildIdentity& bi);
+EigenBilanz bilanz(const Json& build, std::optional<Laeufe> runs, const build_identity::BuildIdentity& bi);
 struct BuildMitBilanz {
   Json build;
   EigenBilanz bilanz;
 };
-std::vector<BuildMitBilanz> mit_bilanz(const std::optional<Json>& runs = std::nullopt,
+std::vector<BuildMitBilanz> mit_bilanz(std::optional<Laeufe> runs = std::nullopt,
                                       const std::optional<fs::path>& basis = std::nullopt);
 
 // Developer self-check in a temporary data folder (exit code), and the listing of --zeigen.

@@ -23,23 +23,26 @@ using json_io::feld;
 constexpr const char* OHNE_DURCHGANG = "Ohne Durchgang laesst sich kein Build bilden.";
 constexpr const char* OHNE_SIEG = "Unter den gewaehlten Durchgaengen ist kein Sieg.";
 
-std::vector<const Json*> laeufe_von(const Json& runs) {
-  std::vector<const Json*> aus;
-  if (runs.is_array())
-    for (const auto& r : runs)
-      if (r.is_object()) aus.push_back(&r);
-  return aus;
-}
+using history_archive::Archivlauf;
 
-std::string text_von(const Json& run, const char* k) {
-  const Json& w = feld(run, k);
+std::string text_von(const Json& o, const char* k) {
+  const Json& w = feld(o, k);
   return w.is_string() ? w.get<std::string>() : std::string();
 }
 
-std::int64_t tag_von(const Json& run) {
-  const Json& t = feld(run, "tag");
-  return ganzzahl::oder<std::int64_t>(t, 0);
+// The whole days reached; a missing day counts as 0.
+std::int64_t tag_von(const Archivlauf& run) { return ganzzahl::aus<std::int64_t>(run.ganzer_tag().value_or(0)).value_or(0); }
+
+// A list entry that is no record at all is no run.
+std::vector<const Archivlauf*> saetze(Laeufe runs) {
+  std::vector<const Archivlauf*> aus;
+  for (const auto* r : runs)
+    if (r->satz.is_object()) aus.push_back(r);
+  return aus;
 }
+
+// Only an opponent's proven win carries where it came from.
+bool vom_gegner(const Archivlauf& run) { return text_von(run.satz, "quelle") == "gegner"; }
 
 // The most frequent text; on a tie the alphabetically first.
 std::string haeufigster(const std::vector<std::string>& werte) {
@@ -52,8 +55,8 @@ std::string haeufigster(const std::vector<std::string>& werte) {
   return best;
 }
 
-std::string archetyp_von(const Json& run, const build_identity::BuildIdentity& bi) {
-  const std::string a = bi.classify(build_identity::slugs_von_durchgang(run)).archetype;
+std::string archetyp_von(const Archivlauf& run, const build_identity::BuildIdentity& bi) {
+  const std::string a = bi.classify(run.turm_slugs).archetype;
   return a.empty() ? "Gemischt" : a;
 }
 
@@ -65,23 +68,24 @@ Json liste(const std::vector<std::string>& v) {
 
 }  // namespace
 
-std::string run_id(const Json& run) {
-  const Json& id = feld(run, "_id");
+std::string run_id(const Archivlauf& run) {
+  if (!run.id.empty()) return run.id;
+  const Json& id = feld(run.satz, "_id");
   if (json_io::wahr(id)) return json_io::py_text(id);
   try {
-    return history_archive::fingerabdruck(run);
+    return history_archive::fingerabdruck(run.satz);
   } catch (const std::exception&) {
     return "";
   }
 }
 
-KernUndKuer kern_und_kuer(const Json& runs, double schwelle) {
-  const auto laeufe = laeufe_von(runs);
+KernUndKuer kern_und_kuer(Laeufe runs, double schwelle) {
+  const auto laeufe = saetze(runs);
   KernUndKuer k;
   if (laeufe.empty()) return k;
   std::map<std::string, int> zaehler;
-  for (const Json* r : laeufe)
-    for (const auto& slug : build_identity::slugs_von_durchgang(*r, true)) ++zaehler[slug];
+  for (const auto* r : laeufe)
+    for (const auto& slug : build_identity::eindeutige_slugs(r->turm_slugs)) ++zaehler[slug];
   std::vector<std::pair<std::string, int>> geordnet(zaehler.begin(), zaehler.end());
   std::stable_sort(geordnet.begin(), geordnet.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   const double n = static_cast<double>(laeufe.size());
@@ -100,47 +104,48 @@ KernUndKuer kern_und_kuer(const Json& runs, double schwelle) {
   return k;
 }
 
-std::string namensvorschlag(const Json& runs, const build_identity::BuildIdentity& bi) {
-  const auto laeufe = laeufe_von(runs);
+std::string namensvorschlag(Laeufe runs, const build_identity::BuildIdentity& bi) {
+  const auto laeufe = saetze(runs);
   if (laeufe.empty()) return "Eigener Build";
   std::vector<std::string> archetypen;
-  for (const Json* r : laeufe) archetypen.push_back(archetyp_von(*r, bi));
+  for (const auto* r : laeufe) archetypen.push_back(archetyp_von(*r, bi));
   const std::string a = haeufigster(archetypen);
   if (laeufe.size() == 1) {
     const auto tag = tag_von(*laeufe[0]);
     return tag > 0 ? fmt::format("{} Tag {}", a, tag) : a;
   }
-  const auto siege = std::count_if(laeufe.begin(), laeufe.end(), [](const Json* r) { return text_von(*r, "ergebnis") == "sieg"; });
+  const auto siege = std::count_if(laeufe.begin(), laeufe.end(), [](const Archivlauf* r) { return r->sieg_streng(); });
   if (static_cast<std::size_t>(siege) == laeufe.size()) return fmt::format("{} {} Siege", a, siege);
   return fmt::format("{} {} Durchgaenge", a, laeufe.size());
 }
 
-Json aus_durchgang(const Json& run, const std::optional<std::string>& name, const build_identity::BuildIdentity& bi) {
-  return aus_durchgaengen(Json::array({run}), name, bi);
+Json aus_durchgang(const Archivlauf& run, const std::optional<std::string>& name, const build_identity::BuildIdentity& bi) {
+  const Archivlauf* einer[] = {&run};
+  return aus_durchgaengen(einer, name, bi);
 }
 
-Json aus_durchgaengen(const Json& runs, const std::optional<std::string>& name, const build_identity::BuildIdentity& bi,
+Json aus_durchgaengen(Laeufe runs, const std::optional<std::string>& name, const build_identity::BuildIdentity& bi,
                       bool nur_siege, double schwelle) {
-  Json auswahl = Json::array();
-  for (const Json* r : laeufe_von(runs))
-    if (!nur_siege || text_von(*r, "ergebnis") == "sieg") auswahl.push_back(*r);
-  if (auswahl.empty()) throw std::invalid_argument(nur_siege && !laeufe_von(runs).empty() ? OHNE_SIEG : OHNE_DURCHGANG);
+  const auto laeufe = saetze(runs);
+  std::vector<const Archivlauf*> auswahl;
+  for (const auto* r : laeufe)
+    if (!nur_siege || r->sieg_streng()) auswahl.push_back(r);
+  if (auswahl.empty()) throw std::invalid_argument(nur_siege && !laeufe.empty() ? OHNE_SIEG : OHNE_DURCHGANG);
 
   const auto k = kern_und_kuer(auswahl, schwelle);
   std::vector<std::string> gruppen, archetypen, ids;
   std::int64_t siege = 0, gegner = 0, tag_bestes = 0;
   std::optional<std::string> von, bis;
-  for (const auto& r : auswahl) {
-    const auto e = bi.classify(build_identity::slugs_von_durchgang(r));
+  for (const auto* r : auswahl) {
+    const auto e = bi.classify(r->turm_slugs);
     gruppen.push_back(e.name);
     archetypen.push_back(e.archetype);
-    ids.push_back(run_id(r));
-    siege += text_von(r, "ergebnis") == "sieg";
-    gegner += text_von(r, "quelle") == "gegner";
-    tag_bestes = std::max(tag_bestes, tag_von(r));
-    const std::string datum = text_von(r, "datum");
-    if (!von || datum < *von) von = datum;
-    if (!bis || datum > *bis) bis = datum;
+    ids.push_back(run_id(*r));
+    siege += r->sieg_streng();
+    gegner += vom_gegner(*r);
+    tag_bestes = std::max(tag_bestes, tag_von(*r));
+    if (!von || r->datum < *von) von = r->datum;
+    if (!bis || r->datum > *bis) bis = r->datum;
   }
   const std::string gewaehlt = name ? textvergleich::getrimmt(*name) : "";
 

@@ -24,12 +24,13 @@ std::optional<std::int64_t> ganz(const Json& w) {
   return ganzzahl::aus<std::int64_t>(w);
 }
 
-Json archiv_oder_leer() {
+// The whole archive, or nothing with the reason when it can't be read.
+history_archive::Stand archiv_oder_leer(bool fehler_melden) {
   try {
-    return history_archive::als_liste(*history_archive::archivstand());
+    return history_archive::archivstand();
   } catch (const std::exception& e) {
-    letzten_fehler_setzen(fmt::format("Verlauf nicht lesbar: {}", e.what()));
-    return Json::array();
+    if (fehler_melden) letzten_fehler_setzen(fmt::format("Verlauf nicht lesbar: {}", e.what()));
+    return std::make_shared<const history_archive::Archivstand>();
   }
 }
 
@@ -75,8 +76,14 @@ std::string bilanz_text(int siege, int gewertet, double tag_bestes_sieg) {
   return s;
 }
 
-EigenBilanz bilanz(const Json& build, const std::optional<Json>& runs_gegeben, const build_identity::BuildIdentity& bi) {
-  const Json runs = runs_gegeben ? *runs_gegeben : archiv_oder_leer();
+EigenBilanz bilanz(const Json& build, std::optional<Laeufe> runs_gegeben, const build_identity::BuildIdentity& bi) {
+  history_archive::Stand stand;
+  std::vector<const history_archive::Archivlauf*> archiv;
+  if (!runs_gegeben) {
+    stand = archiv_oder_leer(true);
+    archiv = history_archive::laeufe_von(*stand);
+  }
+  const Laeufe runs = runs_gegeben ? *runs_gegeben : Laeufe(archiv);
   EigenBilanz e;
   const Json& gruppe = feld(build, "gruppe");
   e.gruppe = gruppe.is_string() && !gruppe.get_ref<const std::string&>().empty() ? gruppe.get<std::string>()
@@ -100,8 +107,8 @@ EigenBilanz bilanz(const Json& build, const std::optional<Json>& runs_gegeben, c
   e.kern_groesse = static_cast<int>(kern.size());
   if (!kern.empty() && g.anzahl > 0) {
     double summe = 0;
-    for (const auto& run : g.runs)
-      for (const auto& slug : build_identity::slugs_von_durchgang(run, true)) summe += kern.contains(slug);
+    for (const auto* run : g.runs)
+      for (const auto& slug : build_identity::eindeutige_slugs(run->turm_slugs)) summe += kern.contains(slug);
     e.kern_treffer_schnitt = pywerte::runden(summe / g.anzahl, 1);
   }
 
@@ -109,11 +116,11 @@ EigenBilanz bilanz(const Json& build, const std::optional<Json>& runs_gegeben, c
   if (const Json& q = feld(build, "quelle_ids"); q.is_array())
     for (const auto& id : q)
       if (id.is_string()) ids.insert(id.get<std::string>());
-  if (runs.is_array() && !ids.empty())
-    for (const auto& run : runs)
-      if (run.is_object() && ids.contains(run_id(run))) {
+  if (!ids.empty())
+    for (const auto* run : runs)
+      if (run->satz.is_object() && ids.contains(run_id(*run))) {
         ++e.quelle_gefunden;
-        e.quelle_siege += json_io::py_text(feld(run, "ergebnis")) == "sieg";
+        e.quelle_siege += run->sieg_streng();
       }
   const auto anzahl = ganzzahl::aus<int>(feld(build, "quelle_anzahl"));
   e.quelle_erwartet = anzahl && *anzahl > 0 ? *anzahl : static_cast<int>(ids.size());
@@ -123,19 +130,17 @@ EigenBilanz bilanz(const Json& build, const std::optional<Json>& runs_gegeben, c
   return e;
 }
 
-std::vector<BuildMitBilanz> mit_bilanz(const std::optional<Json>& runs_gegeben, const std::optional<fs::path>& basis) {
+std::vector<BuildMitBilanz> mit_bilanz(std::optional<Laeufe> runs_gegeben, const std::optional<fs::path>& basis) {
   std::vector<BuildMitBilanz> aus;
   const auto builds = alle(basis);
   if (builds.empty()) return aus;
-  Json runs = Json::array();
-  if (runs_gegeben) {
-    runs = *runs_gegeben;
-  } else {
-    try {
-      runs = history_archive::als_liste(*history_archive::archivstand());
-    } catch (const std::exception&) {
-    }
+  history_archive::Stand stand;
+  std::vector<const history_archive::Archivlauf*> archiv;
+  if (!runs_gegeben) {
+    stand = archiv_oder_leer(false);
+    archiv = history_archive::laeufe_von(*stand);
   }
+  const Laeufe runs = runs_gegeben ? *runs_gegeben : Laeufe(archiv);
   const build_identity::BuildIdentity bi(basis);
   for (const auto& b : builds) aus.push_back({b, bilanz(b, runs, bi)});
   return aus;

@@ -52,7 +52,10 @@ double jaccard(const std::vector<std::string>& a, const std::vector<std::string>
   return static_cast<double>(schnitt) / static_cast<double>(x.size() + y.size() - schnitt);
 }
 
-void schwellen(Bilanz& p, const std::map<std::string, Json>& siege) {
+using history_archive::Archivlauf;
+using Siege = std::map<std::string, std::vector<const Archivlauf*>>;
+
+void schwellen(Bilanz& p, const Siege& siege) {
   std::cout << "1. Schwelle an den echten Siegen\n";
   for (const auto& [gruppe, gewonnen] : siege) {
     if (gewonnen.size() < 2) continue;
@@ -61,7 +64,7 @@ void schwellen(Bilanz& p, const std::map<std::string, Json>& siege) {
       const auto voll = kern_und_kuer(gewonnen, s).kern;
       double stabil = 0;
       for (std::size_t i = 0; i < gewonnen.size(); ++i) {
-        Json ohne = gewonnen;
+        auto ohne = gewonnen;
         ohne.erase(ohne.begin() + static_cast<std::ptrdiff_t>(i));
         stabil += jaccard(voll, kern_und_kuer(ohne, s).kern);
       }
@@ -72,7 +75,7 @@ void schwellen(Bilanz& p, const std::map<std::string, Json>& siege) {
     }
     p.pruefe(groesse[0.6] >= groesse[1.0] && groesse[0.6] <= groesse[0.5], "Kern bei 0.6 zwischen 1.0 und 0.5: " + gruppe);
     if (gewonnen.size() >= 3) {
-      const Json zwei = Json::array({gewonnen[0], gewonnen[1]});
+      const std::vector<const Archivlauf*> zwei{gewonnen[0], gewonnen[1]};
       p.pruefe(kern_und_kuer(zwei, 0.6).kern.size() <= kern_und_kuer(zwei, 0.5).kern.size(),
                "zwei Siege: 0.6 nicht mehr Kern als 0.5: " + gruppe);
     }
@@ -117,10 +120,10 @@ void altlasten_pruefen(Bilanz& p) {
 // group, the newest win and the builds made from it (none without a win).
 struct Stand {
   Bilanz& p;
-  const Json& runs;
+  Laeufe runs;
   const build_identity::BuildIdentity& bi;
-  std::map<std::string, Json> siege;
-  const Json* neuester = nullptr;
+  Siege siege;
+  const Archivlauf* neuester = nullptr;
   std::optional<Json> einer, test;
 };
 
@@ -132,15 +135,13 @@ void aus_einem_sieg(Stand& s) {
     p.ueberspringe("Abschnitt 2: aus einem Sieg", OHNE_SIEG);
   } else {
     s.einer = aus_durchgang(*s.neuester, std::nullopt, bi);
-    const std::string archetyp = bi.classify(build_identity::slugs_von_durchgang(*s.neuester)).archetype;
+    const std::string archetyp = bi.classify(s.neuester->turm_slugs).archetype;
     p.pruefe(text_von(*s.einer, "name").starts_with(archetyp.empty() ? "Gemischt" : archetyp), "Name beginnt mit dem Archetyp",
              text_von(*s.einer, "name"));
     p.pruefe(!json_io::wahr((*s.einer)["kern_belegt"]) && (*s.einer)["flex"].empty(), "ein Lauf: alles Kern, nicht belegt");
-    const auto eindeutig = build_identity::slugs_von_durchgang(*s.neuester, true);
+    const std::set<std::string> eindeutig(s.neuester->turm_slugs.begin(), s.neuester->turm_slugs.end());
     const auto kern = liste((*s.einer)["core"]);
-    p.pruefe(kern == std::vector<std::string>(eindeutig.begin(), eindeutig.end()) ||
-                 std::set<std::string>(eindeutig.begin(), eindeutig.end()) == std::set<std::string>(kern.begin(), kern.end()),
-             "Kern sind genau die Items des Laufs");
+    p.pruefe(eindeutig == std::set<std::string>(kern.begin(), kern.end()), "Kern sind genau die Items des Laufs");
     p.pruefe(text_von(*s.einer, "description").find("1 Sieg") != std::string::npos &&
                  text_von(*s.einer, "description").find('%') == std::string::npos,
              "Beschreibung nennt 1 Sieg ohne Prozent");
@@ -158,15 +159,14 @@ void aus_einem_sieg(Stand& s) {
 
 void aus_drei_siegen(Stand& s) {
   auto& p = s.p;
-  const Json& runs = s.runs;
   const auto& bi = s.bi;
   std::cout << "3. Aus drei Siegen\n";
-  Json drei = Json::array();
+  std::vector<const Archivlauf*> drei;
   for (const auto& [gruppe, gewonnen] : s.siege)
-    if (gewonnen.size() >= 3 && drei.empty()) drei = Json(gewonnen.begin(), gewonnen.begin() + 3);
+    if (gewonnen.size() >= 3 && drei.empty()) drei.assign(gewonnen.begin(), gewonnen.begin() + 3);
   if (drei.empty())
-    for (const auto& r : runs)
-      if (text_von(r, "ergebnis") == "sieg" && drei.size() < 3) drei.push_back(r);
+    for (const auto* r : s.runs)
+      if (r->sieg_streng() && drei.size() < 3) drei.push_back(r);
   if (drei.size() < 2) p.ueberspringe("Abschnitt 3: aus drei Siegen", "weniger als zwei Siege im Archiv");
   if (drei.size() >= 2) {
     const Json b = aus_durchgaengen(drei, std::nullopt, bi);
@@ -191,7 +191,7 @@ void aus_drei_siegen(Stand& s) {
 
 void bilanzen_pruefen(Stand& s) {
   auto& p = s.p;
-  const Json& runs = s.runs;
+  const Laeufe runs = s.runs;
   const auto& bi = s.bi;
   std::cout << "4. Bilanz\n";
   for (const auto& b : alle()) {
@@ -334,7 +334,7 @@ void bewertung_mit_eigenen(Stand& s) {
 
 void automatische_pflege(Stand& s) {
   auto& p = s.p;
-  const Json& runs = s.runs;
+  const Laeufe runs = s.runs;
   const auto& bi = s.bi;
   std::cout << "8b. Automatische Pflege\n";
   for (const auto& b : alle()) loeschen(text_von(b, "slug"));
@@ -359,20 +359,23 @@ void automatische_pflege(Stand& s) {
   const std::string vslug = text_von(vorlage, "slug"), vgruppe = text_von(vorlage, "gruppe");
   umbenennen(vslug, "Mein eigener Name");
   notiz_setzen(vslug, "Notiz des Nutzers");
-  const Json* sieg_der_gruppe = nullptr;
-  for (const auto& r : runs)
-    if (text_von(r, "ergebnis") == "sieg" && bi.classify(build_identity::slugs_von_durchgang(r)).name == vgruppe) {
-      sieg_der_gruppe = &r;
+  const Archivlauf* sieg_der_gruppe = nullptr;
+  for (const auto* r : runs)
+    if (r->sieg_streng() && bi.gruppe_von(*r) == vgruppe) {
+      sieg_der_gruppe = r;
       break;
     }
-  Json mehr = runs;
+  std::vector<const Archivlauf*> mehr(runs.begin(), runs.end());
+  Json zusatz = Json::array();
   if (sieg_der_gruppe) {
-    Json kopie = *sieg_der_gruppe;
+    Json kopie = sieg_der_gruppe->satz;
     kopie["datum"] = "2099-01-01";
     kopie["tag"] = 99;
     kopie["_id"] = "selbstpruefung-extra";
-    mehr.push_back(kopie);
+    zusatz.push_back(std::move(kopie));
   }
+  const history_archive::Laufliste extra(zusatz);
+  mehr.insert(mehr.end(), extra.runs().begin(), extra.runs().end());
   const auto erneuern = automatisch_pflegen(mehr, &bi, std::nullopt, false);
   const auto nachher = nach_slug(vslug);
   p.pruefe(erneuern_behaelt(erneuern, vorlage, nachher, "selbstpruefung-extra", "Mein eigener Name", "Notiz des Nutzers"),
@@ -411,14 +414,17 @@ void automatische_pflege(Stand& s) {
     p.ueberspringe("Gegnersiege zaehlen mit", "kein Sieg der Gruppe");
     return;
   }
-  Json mit_gegnern = mehr;
+  Json gegnersiege = Json::array();
   for (int tag : {12, 13}) {
-    Json g = *sieg_der_gruppe;
+    Json g = sieg_der_gruppe->satz;
     g["quelle"] = "gegner";
     g["tag"] = tag;
     g["_id"] = fmt::format("selbstpruefung-gegner-{}", tag);
-    mit_gegnern.push_back(g);
+    gegnersiege.push_back(std::move(g));
   }
+  const history_archive::Laufliste gegner(gegnersiege);
+  auto mit_gegnern = mehr;
+  mit_gegnern.insert(mit_gegnern.end(), gegner.runs().begin(), gegner.runs().end());
   automatisch_pflegen(mit_gegnern, &bi, std::nullopt, false);
   const auto mit = vorlage_jetzt();
   p.pruefe(zahl(mit, "quelle_anzahl") == zahl(ohne_gegner, "quelle_anzahl") + 2 && zahl(mit, "quelle_gegner") == 2 &&
@@ -431,12 +437,12 @@ void automatische_pflege(Stand& s) {
            "ohne Gegnersiege keine gegnerische Quelle");
 }
 
-void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIdentity& bi) {
+void pruefen_im_temp(Bilanz& p, Laeufe runs, const build_identity::BuildIdentity& bi) {
   Stand s{p, runs, bi, {}, nullptr, std::nullopt, std::nullopt};
-  for (const auto& r : runs)
-    if (text_von(r, "ergebnis") == "sieg") {
-      s.siege.try_emplace(bi.classify(build_identity::slugs_von_durchgang(r)).name, Json::array()).first->second.push_back(r);
-      s.neuester = &r;
+  for (const auto* r : runs)
+    if (r->sieg_streng()) {
+      s.siege[bi.gruppe_von(*r)].push_back(r);
+      s.neuester = r;
     }
   schwellen(p, s.siege);
   // Without a win only the sections that derive nothing from one run.
@@ -461,12 +467,13 @@ void pruefen_im_temp(Bilanz& p, const Json& runs, const build_identity::BuildIde
 int selbstpruefung() {
   Bilanz p(pruefrahmen::EIGENE_BUILDS);
   const fs::path echte_daten = pfade::daten_dir();
-  Json runs = Json::array();
+  history_archive::Stand stand;
   try {
-    runs = history_archive::als_liste(*history_archive::archivstand());
+    stand = history_archive::archivstand();
   } catch (const std::exception& e) {
     std::cout << "  Archiv nicht lesbar (" << e.what() << ")\n";
   }
+  const auto runs = stand ? history_archive::laeufe_von(*stand) : std::vector<const Archivlauf*>{};
   {
     const pfade::Probewurzel probe("quarn_eigene_", {"items.json", "builds.json"});
     if (probe.fehler()) {

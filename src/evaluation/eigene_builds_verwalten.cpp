@@ -224,38 +224,39 @@ void to_json(Json& j, const PflegeBericht& b) {
   j["fehler"] = b.fehler;
 }
 
-PflegeBericht automatisch_pflegen(const std::optional<Json>& runs_gegeben, const build_identity::BuildIdentity* bi_gegeben,
+PflegeBericht automatisch_pflegen(std::optional<Laeufe> runs_gegeben, const build_identity::BuildIdentity* bi_gegeben,
                                   const std::optional<fs::path>& basis, bool mit_gegnern) {
   PflegeBericht bericht;
-  Json runs = runs_gegeben ? *runs_gegeben : history_archive::als_liste(*history_archive::archivstand());
+  history_archive::Stand stand;
+  if (!runs_gegeben) stand = history_archive::archivstand();
+  std::vector<const history_archive::Archivlauf*> runs =
+      runs_gegeben ? std::vector<const history_archive::Archivlauf*>(runs_gegeben->begin(), runs_gegeben->end())
+                   : history_archive::laeufe_von(*stand);
   std::optional<build_identity::BuildIdentity> eigene_bi;
   if (!bi_gegeben) eigene_bi.emplace(basis);
   const build_identity::BuildIdentity& bi = bi_gegeben ? *bi_gegeben : *eigene_bi;
 
+  std::optional<history_archive::Laufliste> gegner;
   if (mit_gegnern) {
     try {
       const fs::path archiv = basis ? *basis / gegner_archiv::archivpfad().filename() : gegner_archiv::archivpfad();
-      const Json gegner = gegner_archiv::Gegnerarchiv(archiv).siegreiche_tuerme();
-      if (gegner.is_array()) {
-        bericht.gegner = static_cast<int>(gegner.size());
-        for (const auto& g : gegner) runs.push_back(g);
-      }
+      gegner.emplace(gegner_archiv::Gegnerarchiv(archiv).siegreiche_tuerme());
+      bericht.gegner = static_cast<int>(gegner->runs().size());
+      runs.insert(runs.end(), gegner->runs().begin(), gegner->runs().end());
     } catch (const std::exception& e) {
       bericht.fehler.push_back(fmt::format("Gegnertuerme: {}", e.what()));
     }
   }
 
   // Wins by group; the map keeps the groups in alphabetical order.
-  std::map<std::string, Json> siege;
-  if (runs.is_array())
-    for (const auto& run : runs) {
-      if (!run.is_object() || text_von(run, "ergebnis") != "sieg") continue;
-      try {
-        const std::string gruppe = bi.classify(build_identity::slugs_von_durchgang(run)).name;
-        siege.try_emplace(gruppe, Json::array()).first->second.push_back(run);
-      } catch (const std::exception&) {
-      }
+  std::map<std::string, std::vector<const history_archive::Archivlauf*>> siege;
+  for (const auto* run : runs) {
+    if (!run->sieg_streng()) continue;
+    try {
+      siege[bi.gruppe_von(*run)].push_back(run);
+    } catch (const std::exception&) {
     }
+  }
 
   // Derived outside the store's lock (it reads items and classifies); decided and applied
   // inside it, on the store as it stands, so a rename, note, delete or opt-out of another

@@ -75,6 +75,13 @@ Json fassung_von(const Json& beobachtung) {
 
 std::string zaehltext(int k, int n) { return fmt::format("{} von {}", k, n); }
 
+// The day a win was reached as the archive stores whole days; nothing when it has none.
+Json tag_als_json(std::optional<double> tag) {
+  if (!tag) return nullptr;
+  if (const auto n = ganzzahl::aus<std::int64_t>(*tag); n && static_cast<double>(*n) == *tag) return *n;
+  return *tag;
+}
+
 // Sprite name to item, from the writable data folder's list (empty when it can't be read).
 itemliste::Itemliste itemliste_lesen() { return itemliste::laden_oder_leer(); }
 
@@ -109,9 +116,9 @@ Merkergebnis beobachtung(const cv::Mat& bild, const Gegnerleser& leser) {
   return m;
 }
 
-Verknuepfung verknuepfen(const Json& runs, Json& beobachtungen) {
+Verknuepfung verknuepfen(Laeufe runs, Json& beobachtungen) {
   Verknuepfung v;
-  if (!beobachtungen.is_array() || beobachtungen.empty() || !runs.is_array() || runs.empty()) {
+  if (!beobachtungen.is_array() || beobachtungen.empty() || runs.empty()) {
     v.ohne_durchgang = beobachtungen.is_array() ? static_cast<int>(beobachtungen.size()) : 0;
     return v;
   }
@@ -120,34 +127,34 @@ Verknuepfung verknuepfen(const Json& runs, Json& beobachtungen) {
   std::stable_sort(folge.begin(), folge.end(), [&](std::size_t a, std::size_t b) {
     return text_von(beobachtungen[a], "gesehen") < text_von(beobachtungen[b], "gesehen");
   });
-  std::vector<const Json*> laeufe;
-  for (const auto& r : runs)
-    if (r.is_object() && r.contains("_gesichert") && !r["_gesichert"].is_null()) laeufe.push_back(&r);
-  std::stable_sort(laeufe.begin(), laeufe.end(), [](const Json* a, const Json* b) {
-    return text_von(*a, "_gesichert") < text_von(*b, "_gesichert");
-  });
+  // Only runs that tell when they were archived bound the observations before them.
+  std::vector<const history_archive::Archivlauf*> laeufe;
+  for (const auto* r : runs)
+    if (!r->gesichert.empty()) laeufe.push_back(r);
+  std::stable_sort(laeufe.begin(), laeufe.end(),
+                   [](const auto* a, const auto* b) { return a->gesichert < b->gesichert; });
 
   std::vector<bool> platziert(beobachtungen.size(), false);
   std::string vorher;  // the previous run's archiving time
-  for (const Json* lauf : laeufe) {
-    const std::string bis = text_von(*lauf, "_gesichert");
+  for (const auto* lauf : laeufe) {
+    const std::string& bis = lauf->gesichert;
     std::optional<std::size_t> letzte;
     for (const std::size_t i : folge) {
       if (platziert[i]) continue;
       const std::string gesehen = text_von(beobachtungen[i], "gesehen");
       if (!(gesehen > vorher && gesehen <= bis)) continue;
       Json& b = beobachtungen[i];
-      b["_durchgang"] = lauf->contains("_id") ? (*lauf)["_id"] : Json(nullptr);
+      b["_durchgang"] = lauf->id.empty() ? Json(nullptr) : Json(lauf->id);
       b["ergebnis"] = "niederlage";
       b.erase("tag");
       platziert[i] = true;
       ++v.zugeordnet;
       letzte = i;
     }
-    if (letzte && text_von(*lauf, "ergebnis") == "niederlage") {
+    if (letzte && lauf->niederlage_streng()) {
       Json& sieger = beobachtungen[*letzte];
       sieger["ergebnis"] = "sieg";
-      sieger["tag"] = lauf->contains("tag") ? (*lauf)["tag"] : Json(nullptr);
+      sieger["tag"] = tag_als_json(lauf->ganzer_tag());
       ++v.siegreich;
     }
     vorher = bis;
@@ -338,12 +345,18 @@ bool Gegnerarchiv::ergebnis_setzen(long stelle, const std::optional<std::string>
   return true;
 }
 
-Verknuepfung Gegnerarchiv::verknuepfen(const std::optional<Json>& runs) {
-  const Json laeufe = runs ? *runs : history_archive::als_liste(*history_archive::archivstand());
+Verknuepfung Gegnerarchiv::verknuepfen(std::optional<Laeufe> runs) {
+  history_archive::Stand stand;
+  std::vector<const history_archive::Archivlauf*> archiv_laeufe;
+  if (!runs) {
+    stand = history_archive::archivstand();
+    archiv_laeufe = history_archive::laeufe_von(*stand);
+  }
+  const Laeufe laeufe = runs ? *runs : Laeufe(archiv_laeufe);
   std::lock_guard sperre(g_schreiben);
   Json archiv = zum_aendern();
   Json& liste = archiv["beobachtungen"];
-  const bool etwas_zu_tun = !liste.empty() && laeufe.is_array() && !laeufe.empty();
+  const bool etwas_zu_tun = !liste.empty() && !laeufe.empty();
   const Verknuepfung v = gegner_archiv::verknuepfen(laeufe, liste);
   if (etwas_zu_tun) speichern(archiv);
   return v;
@@ -443,9 +456,9 @@ void verknuepfungsteil(pruefrahmen::Pruefung& p) {
   const auto lauf = [](const std::string& id, const std::string& ergebnis, int tag, const std::string& uhr) {
     return Json{{"_id", id}, {"ergebnis", ergebnis}, {"tag", tag}, {"_gesichert", "2026-07-27T" + uhr}};
   };
-  const Json laeufe = Json::array({lauf("c", "niederlage", 4, "12:10:00"), lauf("b", "sieg", 20, "11:40:00"),
-                                   lauf("a", "niederlage", 14, "10:10:00")});
-  const Verknuepfung v = verknuepfen(laeufe, liste);
+  const history_archive::Laufliste laeufe(Json::array(
+      {lauf("c", "niederlage", 4, "12:10:00"), lauf("b", "sieg", 20, "11:40:00"), lauf("a", "niederlage", 14, "10:10:00")}));
+  const Verknuepfung v = verknuepfen(laeufe.runs(), liste);
   p.pruefe(v.zugeordnet == 5 && v.ohne_durchgang == 0, "alle fuenf zugeordnet", std::to_string(v.zugeordnet));
   p.pruefe(v.siegreich == 2, "zwei Sieger", std::to_string(v.siegreich));
   p.pruefe(liste[2]["ergebnis"] == "sieg" && liste[2].value("tag", 0) == 14, "10:09 siegte an Tag 14",

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 #include "foundation/json_io.hpp"
 #include "foundation/zeit.hpp"
+#include "game/history_archive.hpp"
 
 namespace qv::gegner_archiv {
 
@@ -66,8 +68,10 @@ fs::path archivpfad();
 // The observation values of a picture; stores nothing. The reader's failure passes on.
 Merkergebnis beobachtung(const cv::Mat& bild, const Gegnerleser& leser);
 
+using Laeufe = std::span<const history_archive::Archivlauf* const>;
+
 // Linking on given lists: observations are changed in place.
-Verknuepfung verknuepfen(const Json& runs, Json& beobachtungen);
+Verknuepfung verknuepfen(Laeufe runs, Json& beobachtungen);
 // Proven wins from day ab_tag on, in the form of archived runs.
 Json siegreiche_tuerme(const Json& beobachtungen, int ab_tag = AB_TAG);
 // Per game build: observations, most frequent parts and pairs, observations with an outcome.
@@ -90,7 +94,7 @@ class Gegnerarchiv {
   // false for a position outside the list.
   bool ergebnis_setzen(long stelle, const std::optional<std::string>& ergebnis);
   // Links the file's observations to the runs (the whole run archive when none are given) and writes it back.
-  Verknuepfung verknuepfen(const std::optional<Json>& runs = std::nullopt);
+  Verknuepfung verknuepfen(std::optional<Laeufe> runs = std::nullopt);
   Json siegreiche_tuerme(int ab_tag = AB_TAG) const;
   Json auswerten() const;
   std::string bericht() const;

@@ -776,6 +776,10 @@ Archivlauf Archivlauf::aus(Json satz) {
           l.turm_slugs.push_back(slug->get<std::string>());
       }
     }
+    if (const auto it = s.find("_gesichert"); it != s.end() && it->is_string()) l.gesichert = it->get<std::string>();
+    if (const auto liste = s.find("begegnungen"); liste != s.end() && liste->is_array())
+      for (const auto& e : *liste)
+        if (e.is_string() && !e.get_ref<const std::string&>().empty()) l.begegnungen.push_back(e.get<std::string>());
   }
   return l;
 }

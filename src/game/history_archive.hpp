@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -64,6 +65,8 @@ struct Archivlauf {
   std::string datum;  // "datum" as text; empty when none
   std::string ergebnis;  // the stored result word; empty when it is no text
   std::vector<std::string> turm_slugs;  // the tower's non-empty slugs in tower order
+  std::string gesichert;  // "_gesichert", when the run was archived, as text; empty when none
+  std::vector<std::string> begegnungen;  // the encounter choices' non-empty sprite names in order
 
   static Archivlauf aus(Json satz);
 
@@ -93,6 +96,34 @@ struct Archivstand {
   std::vector<std::shared_ptr<const Archivlauf>> laeufe;
 };
 using Stand = std::shared_ptr<const Archivstand>;
+// The records of a snapshot in its order, for whoever takes a span of runs.
+inline std::vector<const Archivlauf*> laeufe_von(const Archivstand& stand) {
+  std::vector<const Archivlauf*> aus;
+  aus.reserve(stand.laeufe.size());
+  for (const auto& l : stand.laeufe) aus.push_back(l.get());
+  return aus;
+}
+
+// Runs that are no archived records (an opponent's proven win, a made-up run) read
+// through the archive's record, so that its rules apply to them too.
+class Laufliste {
+ public:
+  explicit Laufliste(const Json& runs) {
+    if (!runs.is_array()) return;
+    laeufe_.reserve(runs.size());
+    for (const auto& run : runs) laeufe_.push_back(Archivlauf::aus(run));
+    zeiger_.reserve(laeufe_.size());
+    for (const auto& l : laeufe_) zeiger_.push_back(&l);
+  }
+  Laufliste(const Laufliste&) = delete;
+  Laufliste& operator=(const Laufliste&) = delete;
+
+  std::span<const Archivlauf* const> runs() const { return zeiger_; }
+
+ private:
+  std::vector<Archivlauf> laeufe_;
+  std::vector<const Archivlauf*> zeiger_;
+};
 
 // The current snapshot, shared. Read from the file only the first time and when the file
 // was replaced by anyone but this process's sync (a stat, no read, tells); safe from any

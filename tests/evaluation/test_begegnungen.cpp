@@ -57,7 +57,8 @@ TEST_F(Begegnungen, BilanzZaehltLaeufeEinmalUndNurSiegeAlsGewonnen) {
                               lauf("unbekannt", {"c"})};
   laeufe.push_back(Json{{"ergebnis", "sieg"}, {"begegnungen", {7, nullptr, "c"}}});  // odd entries are no choices
   laeufe.push_back(Json("kein Lauf"));
-  const auto b = bg::bilanz(Json(laeufe));
+  const history_archive::Laufliste typisiert{Json(laeufe)};
+  const auto b = bg::bilanz(typisiert.runs());
   ASSERT_EQ(b.size(), 3u);
   EXPECT_EQ(b.at("a").durchgaenge, 3);
   EXPECT_EQ(b.at("a").siege, 2);
@@ -68,19 +69,20 @@ TEST_F(Begegnungen, BilanzZaehltLaeufeEinmalUndNurSiegeAlsGewonnen) {
 
   // Reliable from eight runs on.
   for (const auto& [n, belastbar] : {std::pair{7, false}, {8, true}}) {
-    const auto viele = bg::bilanz(Json(std::vector<Json>(static_cast<std::size_t>(n), lauf("niederlage", {"x"}))));
+    const history_archive::Laufliste gleiche{Json(std::vector<Json>(static_cast<std::size_t>(n), lauf("niederlage", {"x"})))};
+    const auto viele = bg::bilanz(gleiche.runs());
     EXPECT_EQ(viele.at("x").belastbar, belastbar) << n;
   }
-  EXPECT_TRUE(bg::bilanz(Json::array()).empty());
+  EXPECT_TRUE(bg::bilanz(bg::Laeufe()).empty());
 }
 
 TEST_F(Begegnungen, ZeilenSortiertMitSprachenUndUnbekanntenAngeboten) {
   datei(KLEINE_DATEN);
-  const Json laeufe = Json::array({lauf("sieg", {"spr_sacredGift"}), lauf("sieg", {"spr_sacredGift"}),
-                                   lauf("sieg", {"spr_heul"}), lauf("sieg", {"spr_heul"}),
-                                   lauf("niederlage", {"spr_heul"})});
+  const history_archive::Laufliste laeufe(Json::array({lauf("sieg", {"spr_sacredGift"}), lauf("sieg", {"spr_sacredGift"}),
+                                                       lauf("sieg", {"spr_heul"}), lauf("sieg", {"spr_heul"}),
+                                                       lauf("niederlage", {"spr_heul"})}));
   // Wins first, then runs; equal rows keep the screen order; duplicates stay.
-  const auto zeilen = bg::bewerten({"spr_unbekannt", "spr_holyFavor", "spr_sacredGift", "spr_heul", "spr_unbekannt"}, "de", laeufe);
+  const auto zeilen = bg::bewerten({"spr_unbekannt", "spr_holyFavor", "spr_sacredGift", "spr_heul", "spr_unbekannt"}, "de", laeufe.runs());
   std::vector<std::string> reihe;
   for (const auto& z : zeilen) reihe.push_back(z.sprite);
   EXPECT_EQ(reihe, (std::vector<std::string>{"spr_heul", "spr_sacredGift", "spr_unbekannt", "spr_holyFavor", "spr_unbekannt"}));
@@ -96,12 +98,12 @@ TEST_F(Begegnungen, ZeilenSortiertMitSprachenUndUnbekanntenAngeboten) {
   EXPECT_EQ(zeilen[3].zuordnung, "ueber_platz");
 
   // In English a missing English name gives "Option <n>", a missing English text null, no German.
-  const auto en = bg::bewerten({"spr_sacredGift"}, "en", Json::array());
+  const auto en = bg::bewerten({"spr_sacredGift"}, "en", bg::Laeufe());
   EXPECT_EQ(en[0].name, "Option 2");
   EXPECT_EQ(en[0].text, "Epic.");
   EXPECT_EQ(en[0].tipp, std::nullopt);
   EXPECT_EQ(en[0].wer_name, "Sage");
-  const auto de = bg::bewerten({"spr_sacredGift"}, "de", Json::array());
+  const auto de = bg::bewerten({"spr_sacredGift"}, "de", bg::Laeufe());
   EXPECT_EQ(de[0].name, "Heilige Gabe");
   EXPECT_EQ(de[0].wer_name, "Weiser");  // the first record of a key names it
 }
@@ -136,7 +138,7 @@ TEST_F(Begegnungen, FehlendeOderKaputteDateiGibtLeereDaten) {
     EXPECT_TRUE(bg::je_sprite().empty());
     EXPECT_EQ(bg::wer_zu({"spr_holyFavor"}), std::nullopt);
     EXPECT_EQ(bg::wer_name("sage"), "sage");
-    const auto zeilen = bg::bewerten({"spr_holyFavor", "spr_sacredGift"}, "de", Json::array());
+    const auto zeilen = bg::bewerten({"spr_holyFavor", "spr_sacredGift"}, "de", bg::Laeufe());
     ASSERT_EQ(zeilen.size(), 2u);
     EXPECT_FALSE(zeilen[0].bekannt || zeilen[1].bekannt);
   }
@@ -162,7 +164,7 @@ TEST_F(Begegnungen, ArchivFehltIstLeerBelegtGibtDenFehlerWeiter) {
   EXPECT_THROW(bg::bewerten({"spr_holyFavor"}), history_archive::ArchivGesperrt);
   EXPECT_THROW(bg::bilanz(), history_archive::ArchivGesperrt);
   // With the runs given, the archive is not read at all.
-  EXPECT_EQ(bg::bewerten({"spr_holyFavor"}, "de", Json::array())[0].bilanz, "noch nie genommen");
+  EXPECT_EQ(bg::bewerten({"spr_holyFavor"}, "de", bg::Laeufe())[0].bilanz, "noch nie genommen");
 }
 
 TEST_F(Begegnungen, Bericht) {

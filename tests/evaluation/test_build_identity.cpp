@@ -72,10 +72,12 @@ TEST(BuildIdentity, PacknamenUndZerlegung) {
 TEST(BuildIdentity, SlugsUndSchluessel) {
   Json run = {{"turm", Json::array({Json{{"slug", "a"}}, nullptr, Json{{"name", "ohne"}}, Json{{"slug", nullptr}},
                                     Json{{"slug", "b"}}, Json{{"slug", "a"}}})}};
-  EXPECT_EQ(bi::slugs_von_durchgang(run), (std::vector<std::string>{"a", "b", "a"}));
-  EXPECT_EQ(bi::slugs_von_durchgang(run, true), (std::vector<std::string>{"a", "b"}));
-  EXPECT_TRUE(bi::slugs_von_durchgang(Json{{"tag", 3}}).empty());
-  EXPECT_TRUE(bi::slugs_von_durchgang(Json{{"turm", nullptr}}).empty());
+  const auto slugs = history_archive::Archivlauf::aus(run).turm_slugs;
+  EXPECT_EQ(slugs, (std::vector<std::string>{"a", "b", "a"}));
+  EXPECT_EQ(bi::eindeutige_slugs(slugs), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(bi::eindeutige_slugs({"", "c", "a", "c", ""}), (std::vector<std::string>{"c", "a"}));
+  EXPECT_TRUE(history_archive::Archivlauf::aus(Json{{"tag", 3}}).turm_slugs.empty());
+  EXPECT_TRUE(history_archive::Archivlauf::aus(Json{{"turm", nullptr}}).turm_slugs.empty());
 
   EXPECT_EQ(bi::key_for({"a", "b"}), bi::key_for({"b", "", "a"}));
   EXPECT_NE(bi::key_for({"a", "a"}), bi::key_for({"a"}));
@@ -170,7 +172,8 @@ TEST(BuildIdentity, GruppenUndBilanzen) {
       lauf({"f1", "f3"}, "sieg", 14),
       Json{{"ergebnis", "sieg"}, {"turm", nullptr}},  // no items, no day
   });
-  const auto gruppen = id.group_runs(runs);
+  const history_archive::Laufliste liste(runs);
+  const auto gruppen = id.gruppieren(liste.runs()).gruppen;
   ASSERT_EQ(gruppen.size(), 3u);
   EXPECT_EQ(gruppen[0].name, "Dunkelheit");
   EXPECT_EQ(gruppen[0].anzahl, 3);
@@ -187,33 +190,31 @@ TEST(BuildIdentity, GruppenUndBilanzen) {
   EXPECT_EQ(gruppen[2].name, "Unbekannt");
   EXPECT_EQ(gruppen[2].quelle, "leer");
   EXPECT_EQ(gruppen[2].tag_bestes, 0);
-  EXPECT_EQ(id.gruppe_von(runs[0]), "Dunkelheit");
+  EXPECT_EQ(id.gruppe_von(*liste.runs()[0]), "Dunkelheit");
 
-  // Without copies: each run's group by index after the groups' sort, a repeated tower
-  // (also in another order) filed like its first; the copying form agrees run by run.
+  // Each run's group by index after the groups' sort, a repeated tower (also in another
+  // order) filed like its first; each group counts the runs filed under it.
   Json mehr = runs;
   mehr.push_back(runs[4]);
   mehr.push_back(lauf({"d2", "d1"}, "sieg", 2));
-  const auto gruppierung = id.gruppieren(mehr);
+  const history_archive::Laufliste mehr_liste(mehr);
+  const auto gruppierung = id.gruppieren(mehr_liste.runs());
   std::vector<std::string> namen;
-  for (const auto g : gruppierung.gruppe_je_lauf) namen.push_back(gruppierung.gruppen.at(g).name);
+  std::vector<int> je_gruppe(gruppierung.gruppen.size());
+  for (const auto g : gruppierung.gruppe_je_lauf) {
+    namen.push_back(gruppierung.gruppen.at(g).name);
+    ++je_gruppe[g];
+  }
   EXPECT_EQ(namen, (std::vector<std::string>{"Dunkelheit", "Flamme", "Dunkelheit", "Dunkelheit", "Flamme", "Unbekannt",
                                              "Flamme", "Dunkelheit"}));
-  const auto kopiert = id.group_runs(mehr);
-  ASSERT_EQ(kopiert.size(), gruppierung.gruppen.size());
-  for (std::size_t g = 0; g < kopiert.size(); ++g) {
-    EXPECT_TRUE(gruppierung.gruppen[g].runs.empty());
-    EXPECT_EQ(gruppierung.gruppen[g].anzahl, kopiert[g].anzahl);
-    Json erwartet = Json::array();
-    for (std::size_t i = 0; i < mehr.size(); ++i)
-      if (gruppierung.gruppe_je_lauf[i] == g) erwartet.push_back(mehr[i]);
-    EXPECT_EQ(kopiert[g].runs, erwartet) << kopiert[g].name;
-  }
+  for (std::size_t g = 0; g < je_gruppe.size(); ++g)
+    EXPECT_EQ(gruppierung.gruppen[g].anzahl, je_gruppe[g]) << gruppierung.gruppen[g].name;
 
-  // The tally of a group counts what the grouping counts.
+  // The tally of a group counts what the grouping counts; an entry that is no record belongs to none.
   Json mit_fremdem = runs;
   mit_fremdem.push_back("kein Datensatz");
-  const auto b = id.bilanz_fuer(mit_fremdem, "Dunkelheit");
+  const history_archive::Laufliste fremd_liste(mit_fremdem);
+  const auto b = id.bilanz_fuer(fremd_liste.runs(), "Dunkelheit");
   EXPECT_EQ(b.anzahl, gruppen[0].anzahl);
   EXPECT_EQ(b.siege, 1);
   EXPECT_EQ(b.niederlagen, 1);
@@ -225,17 +226,27 @@ TEST(BuildIdentity, GruppenUndBilanzen) {
   EXPECT_EQ(b.tag_schnitt, gruppen[0].tag_schnitt);
   EXPECT_EQ(b.tag_bestes_sieg, 12);
   EXPECT_LE(b.tag_bestes_sieg, b.tag_bestes);
-  EXPECT_EQ(b.runs.size(), 3u);
+  ASSERT_EQ(b.runs.size(), 3u);
+  EXPECT_EQ(b.runs[1], fremd_liste.runs()[2]) << "the group's own records, in the given order";
+  EXPECT_EQ(Json(b)["runs"], Json::array({runs[0], runs[2], runs[3]})) << "written out as stored";
 
   Json drei = runs;
   drei.push_back(lauf({"d1", "d2", "d3"}, "niederlage", 20));
-  const auto b3 = id.bilanz_fuer(drei, "Dunkelheit");
+  const auto b3 = id.bilanz_fuer(history_archive::Laufliste(drei).runs(), "Dunkelheit");
   EXPECT_EQ(b3.quote, 0.333);
   EXPECT_TRUE(b3.quote_belegt);
   EXPECT_EQ(b3.tag_bestes, 20);
   EXPECT_EQ(b3.tag_bestes_sieg, 12);
 
-  const auto keine = id.bilanz_fuer(runs, "Gibt es nicht");
+  // A group goes by the stored word alone: another spelling of a win is neither win nor defeat.
+  Json andere = runs;
+  andere.push_back(lauf({"d1", "d2"}, "Victory", 30));
+  const auto bv = id.bilanz_fuer(history_archive::Laufliste(andere).runs(), "Dunkelheit");
+  EXPECT_EQ(bv.siege, 1);
+  EXPECT_EQ(bv.sonstige, 2);
+  EXPECT_EQ(bv.tag_bestes_sieg, 12);
+
+  const auto keine = id.bilanz_fuer(liste.runs(), "Gibt es nicht");
   EXPECT_EQ(keine.anzahl, 0);
   EXPECT_FALSE(keine.quote.has_value());
   EXPECT_EQ(keine.tag_bestes_sieg, 0);
@@ -245,12 +256,14 @@ TEST(BuildIdentity, GruppenUndBilanzen) {
 
 TEST(BuildIdentity, ItemBilanzZaehltNurEntschiedeneLaeufe) {
   const bi::BuildIdentity id(datenordner(standard_builds()));
-  EXPECT_TRUE(id.item_bilanz(Json::array({lauf({"f1", "f2"}, "unbekannt", 3), lauf({"f1"}, "unbekannt", 4)})).empty());
+  const history_archive::Laufliste offen(Json::array({lauf({"f1", "f2"}, "unbekannt", 3), lauf({"f1"}, "unbekannt", 4)}));
+  EXPECT_TRUE(id.item_bilanz(offen.runs()).empty());
 
   const Json runs = Json::array({lauf({"f1", "f1", "d1"}, "sieg", 10), lauf({"f1", "d1", "zz"}, "niederlage", 5),
                                  lauf({"d1", "zz"}, "sieg", 8), lauf({"u1"}, "sieg", 8),
                                  lauf({"f1", "d1", "zz", "u1"}, "unbekannt", 9)});
-  const auto liste = id.item_bilanz(runs);
+  const history_archive::Laufliste typisiert(runs);
+  const auto liste = id.item_bilanz(typisiert.runs());
   ASSERT_EQ(liste.size(), 3u);  // u1 once only
   EXPECT_EQ(liste[0].slug, "d1");  // 2 of 3 before 1 of 2
   EXPECT_EQ(liste[0].vorkommen, 3);
@@ -264,7 +277,7 @@ TEST(BuildIdentity, ItemBilanzZaehltNurEntschiedeneLaeufe) {
   EXPECT_EQ(liste[2].name, "zz");
   EXPECT_EQ(liste[2].pack, "Neutral");
   EXPECT_FALSE(liste[2].rarity.has_value());
-  EXPECT_EQ(id.item_bilanz(runs, 1).size(), 4u);
+  EXPECT_EQ(id.item_bilanz(typisiert.runs(), 1).size(), 4u);
 }
 
 }  // namespace

@@ -35,10 +35,13 @@ Json lauf(const std::vector<std::string>& slugs, const std::string& ergebnis, in
   return {{"datum", datum}, {"ergebnis", ergebnis}, {"tag", tag}, {"turm", turm}, {"_id", id}};
 }
 
+history_archive::Archivlauf einzeln(const Json& run) { return history_archive::Archivlauf::aus(run); }
+using Laufliste = history_archive::Laufliste;
+
 TEST(EigeneBuildsAbleiten, EinSiegUndKernAnteile) {
   const fs::path ordner = datenordner();
   const build_identity::BuildIdentity bi(ordner);
-  const Json einer = eb::aus_durchgang(lauf({"f1", "f2", "f3", "f1"}, "sieg", 13, "a"), std::nullopt, bi);
+  const Json einer = eb::aus_durchgang(einzeln(lauf({"f1", "f2", "f3", "f1"}, "sieg", 13, "a")), std::nullopt, bi);
   EXPECT_EQ(einer["name"], "Flamme Tag 13");
   EXPECT_EQ(einer["core"], Json::parse(R"(["f1", "f2", "f3"])"));
   EXPECT_TRUE(einer["flex"].empty());
@@ -47,7 +50,7 @@ TEST(EigeneBuildsAbleiten, EinSiegUndKernAnteile) {
   EXPECT_EQ(einer["description"],
             "Aus 1 Sieg deiner Flamme-Laeufe. Aus einer einzigen Beobachtung - Kern und Kuer sind nicht unterscheidbar, "
             "alle Items gelten als Kern.");
-  EXPECT_EQ(eb::namensvorschlag(Json::array({lauf({"f1"}, "sieg", 0, "x")}), bi), "Flamme");
+  EXPECT_EQ(eb::namensvorschlag(Laufliste(Json::array({lauf({"f1"}, "sieg", 0, "x")})).runs(), bi), "Flamme");
 
   // Five runs, f4 in three of them: share 0.6, core; f5 in two: flex.
   Json fuenf = Json::array();
@@ -57,7 +60,8 @@ TEST(EigeneBuildsAbleiten, EinSiegUndKernAnteile) {
     if (i < 2) t.push_back("f5");
     fuenf.push_back(lauf(t, i == 4 ? "niederlage" : "sieg", 5 + i, "r" + std::to_string(i), i ? "2026-07-2" + std::to_string(i) : ""));
   }
-  const Json b = eb::aus_durchgaengen(fuenf, std::nullopt, bi);
+  const Laufliste fuenf_liste(fuenf);
+  const Json b = eb::aus_durchgaengen(fuenf_liste.runs(), std::nullopt, bi);
   EXPECT_EQ(b["core"], Json::parse(R"(["f1", "f4"])"));
   EXPECT_EQ(b["flex"], Json::parse(R"(["f5"])"));
   EXPECT_EQ(b["items"], Json::parse(R"(["f1", "f4", "f5"])"));
@@ -73,11 +77,12 @@ TEST(EigeneBuildsAbleiten, EinSiegUndKernAnteile) {
     EXPECT_LE(d["anteil"].get<double>(), vorher);
     vorher = d["anteil"].get<double>();
   }
-  EXPECT_EQ(eb::aus_durchgaengen(fuenf, std::nullopt, bi, true)["name"], "Flamme 4 Siege");
+  EXPECT_EQ(eb::aus_durchgaengen(fuenf_liste.runs(), std::nullopt, bi, true)["name"], "Flamme 4 Siege");
 
   // Two runs: an item held in one of them is flex.
-  const Json zwei = eb::aus_durchgaengen(Json::array({lauf({"f1", "f2"}, "sieg", 3, "p"), lauf({"f1"}, "sieg", 4, "q")}),
-                                         std::string("  Mein Name "), bi);
+  const Json zwei = eb::aus_durchgaengen(
+      Laufliste(Json::array({lauf({"f1", "f2"}, "sieg", 3, "p"), lauf({"f1"}, "sieg", 4, "q")})).runs(),
+      std::string("  Mein Name "), bi);
   EXPECT_EQ(zwei["flex"], Json::parse(R"(["f2"])"));
   EXPECT_EQ(zwei["name"], "Mein Name");
 }
@@ -87,7 +92,7 @@ TEST(EigeneBuildsAbleiten, FehlerUndGegnerSiege) {
   const build_identity::BuildIdentity bi(ordner);
   const auto meldung = [&](const Json& runs, bool nur_siege) {
     try {
-      eb::aus_durchgaengen(runs, std::nullopt, bi, nur_siege);
+      eb::aus_durchgaengen(Laufliste(runs).runs(), std::nullopt, bi, nur_siege);
     } catch (const std::invalid_argument& e) {
       return std::string(e.what());
     }
@@ -96,10 +101,11 @@ TEST(EigeneBuildsAbleiten, FehlerUndGegnerSiege) {
   EXPECT_EQ(meldung(Json::array({lauf({"f1"}, "niederlage", 3, "x")}), true),
             "Unter den gewaehlten Durchgaengen ist kein Sieg.");
   EXPECT_EQ(meldung(Json::array(), false), "Ohne Durchgang laesst sich kein Build bilden.");
+  EXPECT_EQ(meldung(Json::array({"kein Lauf"}), false), "Ohne Durchgang laesst sich kein Build bilden.");
 
   Json gegner = Json::array({lauf({"f1", "f2"}, "sieg", 12, "gegner-1"), lauf({"f1", "f2"}, "sieg", 13, "gegner-2")});
   for (auto& g : gegner) g["quelle"] = "gegner";
-  const Json b = eb::aus_durchgaengen(gegner, std::nullopt, bi);
+  const Json b = eb::aus_durchgaengen(Laufliste(gegner).runs(), std::nullopt, bi);
   EXPECT_EQ(b["quelle_gegner"], 2);
   EXPECT_TRUE(b["description"].get<std::string>().starts_with("Aus 2 Siegen - alle von gegnerischen Tuermen (")) << b["description"];
 }
@@ -107,7 +113,7 @@ TEST(EigeneBuildsAbleiten, FehlerUndGegnerSiege) {
 TEST(EigeneBuildsVerwalten, AnlegenUmbenennenLoeschenNotiz) {
   const fs::path ordner = datenordner();
   const build_identity::BuildIdentity bi(ordner);
-  Json vorlage = eb::aus_durchgang(lauf({"f1", "f2"}, "sieg", 13, "a"), std::string("Mein Testbuild"), bi);
+  Json vorlage = eb::aus_durchgang(einzeln(lauf({"f1", "f2"}, "sieg", 13, "a")), std::string("Mein Testbuild"), bi);
   const Json erster = eb::anlegen(vorlage, ordner);
   EXPECT_EQ(erster["slug"], "eigen-mein-testbuild");
   EXPECT_FALSE(erster["erstellt"].is_null());
@@ -190,8 +196,8 @@ TEST(EigeneBuildsBilanz, VertrauensregelUndGruppe) {
   const build_identity::BuildIdentity bi(ordner);
   Json runs = Json::array({lauf({"f1", "f2"}, "sieg", 9, "a"), lauf({"f1", "f3"}, "niederlage", 6, "b"),
                            lauf({"e1", "e2"}, "sieg", 4, "c")});
-  const Json build = eb::aus_durchgang(runs[0], std::nullopt, bi);
-  auto e = eb::bilanz(build, runs, bi);
+  const Json build = eb::aus_durchgang(einzeln(runs[0]), std::nullopt, bi);
+  auto e = eb::bilanz(build, Laufliste(runs).runs(), bi);
   EXPECT_EQ(e.gruppe, build["gruppe"]);
   EXPECT_EQ(e.spiele, 2);
   EXPECT_EQ(e.siege, 1);
@@ -201,14 +207,14 @@ TEST(EigeneBuildsBilanz, VertrauensregelUndGruppe) {
   EXPECT_EQ(e.quelle_gefunden, 1);
   EXPECT_EQ(e.bilanz_text, "1 von 2 gewonnen, bester Tag 9");
   runs.push_back(lauf({"f1", "f2"}, "sieg", 11, "d"));
-  e = eb::bilanz(build, runs, bi);
+  e = eb::bilanz(build, Laufliste(runs).runs(), bi);
   ASSERT_TRUE(e.quote);
   EXPECT_EQ(*e.quote, 0.667);
 
   Json ohne_gruppe = build;
   ohne_gruppe["gruppe"] = "";
   ohne_gruppe["name"] = "Niemand";
-  EXPECT_EQ(eb::bilanz(ohne_gruppe, runs, bi).gruppe, "Niemand");
+  EXPECT_EQ(eb::bilanz(ohne_gruppe, Laufliste(runs).runs(), bi).gruppe, "Niemand");
 }
 
 TEST(EigeneBuildsPflege, VorlagenEntstehenUndFolgenDenSiegen) {
@@ -216,7 +222,7 @@ TEST(EigeneBuildsPflege, VorlagenEntstehenUndFolgenDenSiegen) {
   const build_identity::BuildIdentity bi(ordner);
   Json runs = Json::array({lauf({"f1", "f2", "f3"}, "sieg", 9, "a"), lauf({"f1", "f2"}, "sieg", 7, "b"),
                            lauf({"e2", "e3"}, "sieg", 5, "c"), lauf({"f1", "f2"}, "niederlage", 3, "d")});
-  auto b = eb::automatisch_pflegen(runs, &bi, ordner);
+  auto b = eb::automatisch_pflegen(Laufliste(runs).runs(), &bi, ordner);
   ASSERT_EQ(b.angelegt, std::vector<std::string>{"Flamme"});
   EXPECT_EQ(b.zu_wenig, std::vector<std::string>{"Frost (1)"});
   auto alle = eb::alle(ordner);
@@ -228,7 +234,7 @@ TEST(EigeneBuildsPflege, VorlagenEntstehenUndFolgenDenSiegen) {
   // Nothing new: nothing written.
   const auto zeit = fs::last_write_time(eb::pfad(ordner));
   const std::string vorher = test::lesen(eb::pfad(ordner));
-  b = eb::automatisch_pflegen(runs, &bi, ordner);
+  b = eb::automatisch_pflegen(Laufliste(runs).runs(), &bi, ordner);
   EXPECT_TRUE(b.angelegt.empty() && b.erneuert.empty());
   EXPECT_EQ(b.unveraendert, std::vector<std::string>{"Flamme"});
   EXPECT_EQ(fs::last_write_time(eb::pfad(ordner)), zeit);
@@ -239,10 +245,10 @@ TEST(EigeneBuildsPflege, VorlagenEntstehenUndFolgenDenSiegen) {
   const std::string slug = alle[0]["slug"];
   eb::umbenennen(slug, "Mein eigener Name", ordner);
   eb::notiz_setzen(slug, "Notiz des Nutzers", ordner);
-  const Json hand = eb::anlegen(eb::aus_durchgang(runs[0], std::string("Handgemacht"), bi), ordner);
+  const Json hand = eb::anlegen(eb::aus_durchgang(einzeln(runs[0]), std::string("Handgemacht"), bi), ordner);
   runs.push_back(lauf({"f1", "f2", "f4"}, "sieg", 99, "e", "2099-01-01"));
   runs.push_back(lauf({"e2", "e3"}, "sieg", 6, "f"));
-  b = eb::automatisch_pflegen(runs, &bi, ordner);
+  b = eb::automatisch_pflegen(Laufliste(runs).runs(), &bi, ordner);
   EXPECT_EQ(b.erneuert, std::vector<std::string>{"Mein eigener Name"});
   EXPECT_EQ(b.angelegt, std::vector<std::string>{"Frost"});
   const Json erneuert = *eb::nach_slug(slug, ordner);
@@ -256,11 +262,11 @@ TEST(EigeneBuildsPflege, VorlagenEntstehenUndFolgenDenSiegen) {
 
   // Deleting a template opts its group out until the opt-out is lifted.
   EXPECT_TRUE(eb::loeschen(slug, ordner));
-  b = eb::automatisch_pflegen(runs, &bi, ordner);
+  b = eb::automatisch_pflegen(Laufliste(runs).runs(), &bi, ordner);
   EXPECT_EQ(b.verzichtet, std::vector<std::string>{"Flamme"});
   EXPECT_TRUE(b.angelegt.empty());
   EXPECT_TRUE(eb::verzicht_aufheben("Flamme", ordner));
-  EXPECT_EQ(eb::automatisch_pflegen(runs, &bi, ordner).angelegt, std::vector<std::string>{"Flamme"});
+  EXPECT_EQ(eb::automatisch_pflegen(Laufliste(runs).runs(), &bi, ordner).angelegt, std::vector<std::string>{"Flamme"});
 }
 
 TEST(EigeneBuildsPflege, GegnerSiegeZaehlenMit) {
@@ -272,7 +278,7 @@ TEST(EigeneBuildsPflege, GegnerSiegeZaehlenMit) {
     g["quelle"] = "gegner";
     runs.push_back(g);
   }
-  const auto b = eb::automatisch_pflegen(runs, &bi, ordner, false);
+  const auto b = eb::automatisch_pflegen(Laufliste(runs).runs(), &bi, ordner, false);
   ASSERT_EQ(b.angelegt.size(), 1u);
   const Json t = eb::alle(ordner)[0];
   EXPECT_EQ(t["quelle_anzahl"], 3);
@@ -284,13 +290,13 @@ TEST(EigeneBuildsPflege, UmbenennenWaehrendDerPflegeGehtNichtVerloren) {
   const fs::path ordner = datenordner();
   const build_identity::BuildIdentity bi(ordner);
   Json runs = Json::array({lauf({"f1", "f2"}, "sieg", 9, "a"), lauf({"f1", "f2"}, "sieg", 7, "b")});
-  eb::automatisch_pflegen(runs, &bi, ordner);
+  eb::automatisch_pflegen(Laufliste(runs).runs(), &bi, ordner);
   const std::string slug = eb::alle(ordner)[0]["slug"];
   runs.push_back(lauf({"f1", "f3"}, "sieg", 8, "c"));
   std::thread umbenennen([&] {
     for (int i = 0; i < 20; ++i) eb::umbenennen(slug, "Name " + std::to_string(i), ordner);
   });
-  for (int i = 0; i < 5; ++i) eb::automatisch_pflegen(runs, &bi, ordner);
+  for (int i = 0; i < 5; ++i) eb::automatisch_pflegen(Laufliste(runs).runs(), &bi, ordner);
   umbenennen.join();
   const Json t = *eb::nach_slug(slug, ordner);
   EXPECT_EQ(t["name"], "Name 19");

@@ -112,9 +112,9 @@ TEST(Gegnerarchiv, VerknuepfungMitDenLaeufen) {
   // The example of five opponents and three runs, newest run first as the archive lists them.
   Json liste = Json::array({beob("10:00:00"), beob("10:05:00"), beob("10:09:00", {"spr_frozenOrb", "spr_iceSpear"}),
                             beob("11:30:00"), beob("12:00:00")});
-  const Json laeufe = Json::array({lauf("c", "niederlage", 4, "12:10:00"), lauf("b", "sieg", 20, "11:40:00"),
-                                   lauf("a", "niederlage", 14, "10:10:00")});
-  auto v = ga::verknuepfen(laeufe, liste);
+  const history_archive::Laufliste laeufe(Json::array(
+      {lauf("c", "niederlage", 4, "12:10:00"), lauf("b", "sieg", 20, "11:40:00"), lauf("a", "niederlage", 14, "10:10:00")}));
+  auto v = ga::verknuepfen(laeufe.runs(), liste);
   EXPECT_EQ(v.zugeordnet, 5);
   EXPECT_EQ(v.siegreich, 2);
   EXPECT_EQ(v.ohne_durchgang, 0);
@@ -130,16 +130,16 @@ TEST(Gegnerarchiv, VerknuepfungMitDenLaeufen) {
 
   // Linking again changes nothing.
   const Json vorher = liste;
-  v = ga::verknuepfen(laeufe, liste);
+  v = ga::verknuepfen(laeufe.runs(), liste);
   EXPECT_EQ(liste, vorher);
   EXPECT_EQ(v.siegreich, 2);
 
   // At exactly the archiving time the observation belongs to that run, a second later to the next.
   // Runs of one sync share their time: the first in the given order takes everything.
   Json grenze = Json::array({beob("10:10:00"), beob("10:10:01"), beob("13:00:00"), beob(""), beob("10:10:00")});
-  const Json zwei = Json::array({lauf("a", "sieg", 9, "10:10:00"), lauf("b", "niederlage", 7, "11:00:00"),
-                                 lauf("b2", "niederlage", 8, "11:00:00"), lauf("ohne", "niederlage", 3, "")});
-  v = ga::verknuepfen(zwei, grenze);
+  const history_archive::Laufliste zwei(Json::array({lauf("a", "sieg", 9, "10:10:00"), lauf("b", "niederlage", 7, "11:00:00"),
+                                                     lauf("b2", "niederlage", 8, "11:00:00"), lauf("ohne", "niederlage", 3, "")}));
+  v = ga::verknuepfen(zwei.runs(), grenze);
   EXPECT_EQ(grenze[0]["_durchgang"], "a");
   EXPECT_EQ(grenze[4]["_durchgang"], "a");
   EXPECT_EQ(grenze[0]["ergebnis"], "niederlage");  // a won run beats all its opponents
@@ -153,9 +153,25 @@ TEST(Gegnerarchiv, VerknuepfungMitDenLaeufen) {
   EXPECT_EQ(v.ohne_durchgang, 2);
 
   Json keine = Json::array({beob("10:00:00")});
-  v = ga::verknuepfen(Json::array(), keine);
+  v = ga::verknuepfen(ga::Laeufe(), keine);
   EXPECT_EQ(v.ohne_durchgang, 1);
   EXPECT_FALSE(keine[0].contains("_durchgang"));
+
+  // The winner carries the day of the run it ended by the whole-day rule: a day beyond any
+  // whole number is none, and such a win is never handed out.
+  struct Tagfall {
+    Json tag, erwartet;
+  };
+  for (const auto& f : {Tagfall{12, 12}, Tagfall{12.0, 12}, Tagfall{7.5, 7.5}, Tagfall{1e300, nullptr},
+                        Tagfall{"12", nullptr}, Tagfall{nullptr, nullptr}}) {
+    Json eine = Json::array({beob("10:00:00", {"spr_frozenOrb"})});
+    Json l = lauf("t", "niederlage", 0, "10:10:00");
+    l["tag"] = f.tag;
+    ga::verknuepfen(history_archive::Laufliste(Json::array({l})).runs(), eine);
+    EXPECT_EQ(eine[0]["ergebnis"], "sieg") << f.tag;
+    EXPECT_EQ(eine[0]["tag"], f.erwartet) << f.tag;
+    EXPECT_EQ(json_io::text(eine[0]["tag"], -1), json_io::text(f.erwartet, -1)) << "written as the archive writes days";
+  }
 }
 
 TEST(Gegnerarchiv, BewieseneSiegeAbTagZehn) {
@@ -211,7 +227,8 @@ TEST(Gegnerarchiv, KaputteOderUnlesbareDateiWirdNieLeerUeberschrieben) {
   ga::Gegnerarchiv gesperrt(ordner / "gegnertuerme.json");
   EXPECT_THROW(gesperrt.merken(bild, leser_mit(TURM), um("12:00:00")), std::runtime_error);
   EXPECT_THROW(gesperrt.ergebnis_setzen(0, "sieg"), std::runtime_error);
-  EXPECT_THROW(gesperrt.verknuepfen(Json::array({lauf("a", "sieg", 3, "12:00:00")})), std::runtime_error);
+  EXPECT_THROW(gesperrt.verknuepfen(history_archive::Laufliste(Json::array({lauf("a", "sieg", 3, "12:00:00")})).runs()),
+               std::runtime_error);
   EXPECT_TRUE(fs::is_directory(ordner / "gegnertuerme.json"));
 
   // A failing reader passes on and stores nothing.
@@ -224,10 +241,11 @@ TEST(Gegnerarchiv, VerknuepfenAufDerDatei) {
   ga::Gegnerarchiv archiv;
   const cv::Mat bild(10, 10, CV_8UC3);
   // Nothing recorded: no file is made.
-  EXPECT_EQ(archiv.verknuepfen(Json::array({lauf("a", "sieg", 3, "12:00:00")})).ohne_durchgang, 0);
+  EXPECT_EQ(archiv.verknuepfen(history_archive::Laufliste(Json::array({lauf("a", "sieg", 3, "12:00:00")})).runs()).ohne_durchgang,
+            0);
   EXPECT_FALSE(fs::exists(ga::archivpfad()));
   archiv.merken(bild, leser_mit(TURM), um("11:00:00"));
-  const auto v = archiv.verknuepfen(Json::array({lauf("a", "niederlage", 12, "12:00:00")}));
+  const auto v = archiv.verknuepfen(history_archive::Laufliste(Json::array({lauf("a", "niederlage", 12, "12:00:00")})).runs());
   EXPECT_EQ(v.siegreich, 1);
   const Json b = archiv.laden()["beobachtungen"][0];
   EXPECT_EQ(b["ergebnis"], "sieg");

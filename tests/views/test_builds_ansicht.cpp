@@ -39,7 +39,7 @@ fs::path probebuild_anlegen() {
   const build_identity::BuildIdentity ident(daten);
   const Json run{{"datum", "2026-07-27"}, {"ergebnis", "sieg"}, {"tag", 9},
                  {"turm", {{{"platz", 1}, {"slug", "chopper"}}, {{"platz", 2}, {"slug", "moonstone"}}}}};
-  eigene_builds::anlegen(eigene_builds::aus_durchgang(run, "Probe", ident), daten);
+  eigene_builds::anlegen(eigene_builds::aus_durchgang(history_archive::Archivlauf::aus(run), "Probe", ident), daten);
   return daten;
 }
 
@@ -316,7 +316,7 @@ TEST_F(BuildsFenster, AktivesEigenesBuildLoeschenSchaltetAufAutomatik) {
   const build_identity::BuildIdentity ident(daten);
   const Json run{{"datum", "2026-07-27"}, {"ergebnis", "sieg"}, {"tag", 9},
                  {"turm", {{{"platz", 1}, {"slug", "chopper"}}, {{"platz", 2}, {"slug", "moonstone"}}}}};
-  const Json gespeichert = eigene_builds::anlegen(eigene_builds::aus_durchgang(run, "Probe", ident), daten);
+  const Json gespeichert = eigene_builds::anlegen(eigene_builds::aus_durchgang(history_archive::Archivlauf::aus(run), "Probe", ident), daten);
   bauen();
   ansicht->aktivieren();
   ASSERT_TRUE(fertig());
@@ -396,7 +396,7 @@ TEST_F(BuildsFenster, LangerEigenerNameImSchmalenFenster) {
   const Json run{{"datum", "2026-07-27"}, {"ergebnis", "sieg"}, {"tag", 9},
                  {"turm", {{{"platz", 1}, {"slug", "chopper"}}, {{"platz", 2}, {"slug", "moonstone"}}}}};
   const std::string name = "Silbermond mit Frostschild und Kettenblitz, aber mit H\u00e4mmern";
-  eigene_builds::anlegen(eigene_builds::aus_durchgang(run, name, ident), daten);
+  eigene_builds::anlegen(eigene_builds::aus_durchgang(history_archive::Archivlauf::aus(run), name, ident), daten);
   tk::rufen({"wm", "geometry", ".", "772x640"});  // 980 less the sidebar
   bauen();
   ansicht->aktivieren();

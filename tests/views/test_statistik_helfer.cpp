@@ -283,21 +283,35 @@ TEST(StatistikSelbsttest, SichernZaehltNurMeldungenNachDemKlick) {
 }
 
 TEST(StatistikSelbsttest, FuehrendeGruppeUndMarkenFehlenBeiFalscherZaehlung) {
-  const auto gruppe = [](int siege, std::vector<const char*> ergebnisse) {
-    build_identity::BuildGruppe g;
-    g.siege = siege;
-    g.anzahl = static_cast<int>(ergebnisse.size());
-    for (const char* e : ergebnisse) g.runs.push_back(Json{{"ergebnis", e}});
-    return g;
+  // A group as its tally claims it, with the results of the runs filed under it.
+  struct Gruppe {
+    int siege, anzahl;
+    std::vector<const char*> ergebnisse;
   };
-  const auto a = gruppe(2, {"sieg", "sieg", "niederlage"}), b = gruppe(1, {"sieg", "niederlage"});
-  auto b_mehr = gruppe(1, {"sieg", "sieg", "sieg"});  // holds three wins, counted one
-  auto a_zu_hoch = gruppe(3, {"sieg", "sieg", "niederlage"});
-  auto a_zu_wenig_laeufe = a;
-  a_zu_wenig_laeufe.anzahl = 4;
-  const std::pair<std::vector<build_identity::BuildGruppe>, bool> gruppen[] = {
-      {{a, b}, true}, {{a, b_mehr}, false}, {{a_zu_hoch, b}, false}, {{a_zu_wenig_laeufe, b}, false}, {{}, false}};
-  for (const auto& [g, ok] : gruppen) EXPECT_EQ(vs::urteil::fuehrende_gruppe_stimmt(g), ok) << g.size();
+  const auto pruefen = [](const std::vector<Gruppe>& gruppen) {
+    build_identity::BuildIdentity::Gruppierung g;
+    Json runs = Json::array();
+    for (std::size_t i = 0; i < gruppen.size(); ++i) {
+      build_identity::BuildGruppe b;
+      b.siege = gruppen[i].siege;
+      b.anzahl = gruppen[i].anzahl;
+      g.gruppen.push_back(b);
+      for (const char* e : gruppen[i].ergebnisse) {
+        runs.push_back(Json{{"ergebnis", e}});
+        g.gruppe_je_lauf.push_back(i);
+      }
+    }
+    return vs::urteil::fuehrende_gruppe_stimmt(g, history_archive::Laufliste(runs).runs());
+  };
+  const Gruppe a{2, 3, {"sieg", "sieg", "niederlage"}}, b{1, 2, {"sieg", "niederlage"}};
+  const Gruppe b_mehr{1, 3, {"sieg", "sieg", "sieg"}};  // holds three wins, counted one
+  const Gruppe a_zu_hoch{3, 3, {"sieg", "sieg", "niederlage"}};
+  const Gruppe a_zu_wenig_laeufe{2, 4, {"sieg", "sieg", "niederlage"}};
+  const Gruppe a_nachsichtig{2, 3, {"sieg", "Victory", "niederlage"}};  // build groups count the stored word only
+  const std::pair<std::vector<Gruppe>, bool> gruppenfaelle[] = {
+      {{a, b}, true},  {{a, b_mehr}, false}, {{a_zu_hoch, b}, false}, {{a_zu_wenig_laeufe, b}, false},
+      {{}, false},     {{a_nachsichtig, b}, false}};
+  for (const auto& [g, ok] : gruppenfaelle) EXPECT_EQ(pruefen(g), ok) << g.size();
 
   const auto deutung = [](int fremd, std::vector<const char*> marken, const char* marke) {
     vs::Durchgangsdeutung d;

@@ -361,12 +361,12 @@ bool lange_namen(const fs::path& daten) {
 constexpr std::string_view LANGER_EIGENER_NAME = "Silbermond mit Frostschild und Kettenblitz, aber mit H\u00e4mmern";
 
 bool langer_eigener_build(const fs::path& daten) {
-  const auto runs = qv::history_archive::als_liste(*qv::history_archive::archivstand());
-  if (!runs.is_array() || runs.empty()) return false;
+  const auto stand = qv::history_archive::archivstand();
+  if (stand->laeufe.empty()) return false;
   try {
     const qv::build_identity::BuildIdentity ident(daten);
     const auto build = qv::eigene_builds::anlegen(
-        qv::eigene_builds::aus_durchgang(runs.front(), std::string(LANGER_EIGENER_NAME), ident), daten);
+        qv::eigene_builds::aus_durchgang(*stand->laeufe.front(), std::string(LANGER_EIGENER_NAME), ident), daten);
     qv::app_config::konfiguration().setzen_viele(
         {{"builds.automatisch", false}, {"builds.aktives", build.value("slug", std::string())}});
     return build.value("name", std::string()) == LANGER_EIGENER_NAME;

@@ -142,7 +142,7 @@ std::vector<Json> bots_lesen() {
 }
 
 std::vector<Json> eigene_lesen(const fs::path& datenverz, const scoring::BuildAdvisor& berater,
-                               const build_identity::BuildIdentity& ident, const Json& runs) {
+                               const build_identity::BuildIdentity& ident, eigene_builds::Laeufe runs) {
   const auto bestand = eigene_builds::alle_mit_grund(datenverz);
   if (bestand.builds.empty()) return {};
   const bool deutsch = sprache::aktuelle_sprache() == "de";
@@ -196,7 +196,7 @@ Ansichtsdaten daten_lesen(const fs::path& datenverz) {
   const history_archive::Stand stand = history_archive::archivstand();
   const auto reihe = neueste_zuerst(*stand);
   d.durchgaenge = static_cast<int>(reihe.size());
-  // The own builds' balances and the compendium's usage still count over records as stored.
+  // The compendium's usage still counts over records as stored.
   Json runs = Json::array();
   runs.get_ref<Json::array_t&>().reserve(reihe.size());
   for (const auto* l : reihe) runs.push_back(l->satz);
@@ -218,7 +218,7 @@ Ansichtsdaten daten_lesen(const fs::path& datenverz) {
 
   d.items = itemzeilen_lesen(rohitems, vorkommen, d.durchgaenge);
   d.bots = bots_lesen();
-  d.eigene = eigene_lesen(datenverz, berater, ident, runs);
+  d.eigene = eigene_lesen(datenverz, berater, ident, reihe);
   d.eigene_fehler = berater.eigene_fehler();
   d.eigene_datei_da = fs::exists(eigene_builds::pfad(datenverz));
   d.kompendium = kompendium_lesen(datenverz, runs, d.items, d.sprache);

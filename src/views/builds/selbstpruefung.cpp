@@ -111,8 +111,8 @@ struct Szene {
   std::vector<std::pair<std::string, std::string>>& meldungen;
   const fs::path daten, temp;
   const build_identity::BuildIdentity& ident;
-  const Json& siege;
-  const Json& einzel;
+  const std::vector<const history_archive::Archivlauf*>& siege;
+  const history_archive::Archivlauf* einzel;
   BuildsAnsicht* v = ansicht.get();
   bool laedt_zuerst = false;
 
@@ -469,7 +469,7 @@ fl::Szenario Szene::fenster_und_fehler() {
 fl::Szenario Szene::eigene() {
   return {"Eigene Builds", {
       {"eigene_schreiben", [&] {
-         if (!einzel.is_null()) eigene_builds::anlegen(eigene_builds::aus_durchgang(einzel, std::nullopt, ident), daten);
+         if (einzel) eigene_builds::anlegen(eigene_builds::aus_durchgang(*einzel, std::nullopt, ident), daten);
          if (!siege.empty()) eigene_builds::anlegen(eigene_builds::aus_durchgaengen(siege, std::nullopt, ident, true), daten);
          vorher = v->daten.get();
          v->aktualisieren();
@@ -835,22 +835,23 @@ int selbstpruefung() {
   std::vector<std::pair<std::string, std::string>> meldungen_gesamt;
   try {
   const build_identity::BuildIdentity ident(daten);
-  const Json runs = neueste_zuerst(history_archive::als_liste(*history_archive::archivstand()));
-  const auto gruppen = ident.group_runs(runs);
+  const history_archive::Stand stand = history_archive::archivstand();
+  const auto runs = neueste_zuerst(*stand);
+  const auto gruppierung = ident.gruppieren(runs);
   const build_identity::BuildGruppe* beste = nullptr;
-  for (const auto& g : gruppen)
+  for (const auto& g : gruppierung.gruppen)
     if (!beste || g.siege > beste->siege) beste = &g;
-  Json siege = Json::array();
+  std::vector<const history_archive::Archivlauf*> siege;
   if (beste)
-    for (const auto& r : beste->runs)
-      if (r.value("ergebnis", "") == "sieg") siege.push_back(r);
-  Json einzel = nullptr;
-  for (const auto& r : runs)
-    if (r.value("ergebnis", "") == "sieg" && std::find(siege.begin(), siege.end(), r) == siege.end()) {
+    for (std::size_t i = 0; i < runs.size(); ++i)
+      if (&gruppierung.gruppen[gruppierung.gruppe_je_lauf[i]] == beste && runs[i]->sieg_streng()) siege.push_back(runs[i]);
+  const history_archive::Archivlauf* einzel = nullptr;
+  for (const auto* r : runs)
+    if (r->sieg_streng() && std::find(siege.begin(), siege.end(), r) == siege.end()) {
       einzel = r;
       break;
     }
-  if (einzel.is_null() && !runs.empty()) einzel = runs[0];
+  if (!einzel && !runs.empty()) einzel = runs[0];
   p.pruefe(siege.size() >= 2, "die Gruppe mit den meisten Siegen hat mindestens zwei",
            beste ? fmt::format("{}: {} Siege", beste->name, siege.size()) : "keine Gruppe");
 

@@ -48,16 +48,23 @@ bool sichern_gemeldet(const std::vector<std::pair<std::string, std::string>>& me
                      [&](const auto& m) { return m.first == "gut" || enthaelt(m.second, "Archiv") || m.second.starts_with(nichts); });
 }
 
-bool fuehrende_gruppe_stimmt(const std::vector<build_identity::BuildGruppe>& gruppen) {
-  if (gruppen.empty()) return false;
-  // The wins counted again from the runs themselves, so a wrong tally shows.
-  auto siege_gezaehlt = [](const build_identity::BuildGruppe& g) {
-    return static_cast<int>(std::ranges::count_if(g.runs, [](const Json& r) { return r.value("ergebnis", "") == "sieg"; }));
-  };
-  const auto beste = std::ranges::max_element(gruppen, {}, &build_identity::BuildGruppe::siege);
-  const bool hoechste = std::ranges::all_of(gruppen, [&](const auto& g) { return siege_gezaehlt(g) <= beste->siege; });
-  return hoechste && siege_gezaehlt(*beste) == beste->siege && beste->siege <= beste->anzahl &&
-         beste->anzahl == static_cast<int>(beste->runs.size());
+bool fuehrende_gruppe_stimmt(const build_identity::BuildIdentity::Gruppierung& gruppierung,
+                             std::span<const history_archive::Archivlauf* const> runs) {
+  const auto& gruppen = gruppierung.gruppen;
+  if (gruppen.empty() || gruppierung.gruppe_je_lauf.size() != runs.size()) return false;
+  // Runs and wins counted again from the runs themselves, so a wrong tally shows.
+  std::vector<int> laeufe(gruppen.size()), siege(gruppen.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const std::size_t g = gruppierung.gruppe_je_lauf[i];
+    if (g >= gruppen.size()) return false;
+    ++laeufe[g];
+    siege[g] += runs[i]->sieg_streng();
+  }
+  const auto beste = static_cast<std::size_t>(
+      std::ranges::max_element(gruppen, {}, &build_identity::BuildGruppe::siege) - gruppen.begin());
+  const bool hoechste = std::ranges::all_of(siege, [&](int n) { return n <= gruppen[beste].siege; });
+  return hoechste && siege[beste] == gruppen[beste].siege && gruppen[beste].siege <= gruppen[beste].anzahl &&
+         gruppen[beste].anzahl == laeufe[beste];
 }
 
 bool marken_stimmen(const Durchgangsdeutung& deutung) {
@@ -153,10 +160,13 @@ void helfer_pruefen() {
 Echtdaten echte_daten_pruefen() {
   abschnitt("Echte Daten");
   Echtdaten d;
-  d.alle = history_archive::als_liste(*history_archive::archivstand());
+  const history_archive::Stand stand = history_archive::archivstand();
+  d.alle = history_archive::als_liste(*stand);
+  const auto runs = history_archive::laeufe_von(*stand);
   d.bi = std::make_shared<build_identity::BuildIdentity>();
-  const auto gruppen = d.bi->group_runs(d.alle);
-  const auto bilanz = d.bi->item_bilanz(d.alle, MIN_VORKOMMEN);
+  const auto gruppierung = d.bi->gruppieren(runs);
+  const auto& gruppen = gruppierung.gruppen;
+  const auto bilanz = d.bi->item_bilanz(runs, MIN_VORKOMMEN);
   std::cout << fmt::format("  {} Durchgänge, {} Gruppen, {} Einträge in der Bilanz", d.alle.size(), gruppen.size(),
                            bilanz.size())
             << std::endl;
@@ -164,7 +174,7 @@ Echtdaten echte_daten_pruefen() {
   pruefe(!gruppen.empty() && gruppen.size() <= d.alle.size(), "Gruppen aus Durchgängen");
   if (!gruppen.empty()) {
     const auto beste = std::ranges::max_element(gruppen, {}, &build_identity::BuildGruppe::siege);
-    pruefe(urteil::fuehrende_gruppe_stimmt(gruppen), "führende Gruppe",
+    pruefe(urteil::fuehrende_gruppe_stimmt(gruppierung, runs), "führende Gruppe",
            fmt::format("{}: {} Siege in {} Spielen", beste->name, beste->siege, beste->anzahl));
   }
   int verstoesse = 0;

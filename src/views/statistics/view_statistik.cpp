@@ -301,7 +301,7 @@ void Ansicht::inhalt_leeren() {
   einzel_titel.clear();
   gewaehlter_run.reset();
   eigen_vorschlag.reset(), eigen_gruppe.reset();
-  eigen_siege = Json::array();
+  eigen_siege.clear();
   eigen_woraus.clear(), eigen_leiste.clear(), eigen_panel.clear(), eigen_titel.clear(), eigen_name.clear();
   eigen_knopf_sieg.reset(), eigen_speichern_knopf.reset(), eigen_knopf_flau.reset(), eigen_knopf_gruppe.reset();
   eigen_hinweis.reset();

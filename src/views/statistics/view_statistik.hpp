@@ -200,7 +200,7 @@ class Ansicht : public app::Ansicht {
 
   // own-build area
   std::optional<Json> eigen_vorschlag;
-  Json eigen_siege = Json::array();
+  std::vector<std::shared_ptr<const history_archive::Archivlauf>> eigen_siege;
   std::optional<std::string> eigen_gruppe;
   bool eigen_speichert = false;  // per view: a redraw during a save starts no second one
   std::string eigen_woraus, eigen_leiste, eigen_panel, eigen_titel, eigen_name;

@@ -292,7 +292,7 @@ void Ansicht::eigen_bereich_auffrischen() {
   eigen_knopf_flau->beschriften(t("eigen.knopf_speichern"));
   eigen_speichern_knopf->beschriften(t("eigen.speichern"));
   eigen_panel_schliessen();
-  eigen_siege = Json::array();
+  eigen_siege.clear();
   eigen_gruppe.reset();
   for (const auto& k : {eigen_knopf_sieg->pfad(), eigen_knopf_flau->pfad(), eigen_knopf_gruppe->pfad()})
     if (sichtbar(k)) rufen({"pack", "forget", k});
@@ -301,13 +301,12 @@ void Ansicht::eigen_bereich_auffrischen() {
     rufen({eigen_woraus, "configure", "-text", ""});
     return;
   }
-  const Json& run = daten->runs[*gewaehlter_run].satz();
-  if (daten->identitaet) eigen_gruppe = daten->identitaet->gruppe_von(run);
+  if (daten->identitaet) eigen_gruppe = daten->identitaet->gruppe_von(*daten->runs[*gewaehlter_run].archiv);
   if (eigen_gruppe)
     for (std::size_t i = 0; i < daten->runs.size(); ++i)
       if (daten->gruppen[daten->gruppe_je_run[i]].name == *eigen_gruppe &&
           daten->runs[i].archiv->sieg_nachsichtig())
-        eigen_siege.push_back(daten->runs[i].satz());
+        eigen_siege.push_back(daten->runs[i].archiv);
   if (daten->runs[*gewaehlter_run].archiv->sieg_nachsichtig())
     rufen({"pack", eigen_knopf_sieg->pfad(), "-side", "left"});
   else
@@ -335,7 +334,7 @@ void Ansicht::eigen_aus_durchgang() {
   const Json& run = daten->runs[*gewaehlter_run].satz();
   Json vorschlag;
   try {
-    vorschlag = eigene_builds::aus_durchgang(run, std::nullopt, *daten->identitaet);
+    vorschlag = eigene_builds::aus_durchgang(*daten->runs[*gewaehlter_run].archiv, std::nullopt, *daten->identitaet);
   } catch (const std::exception& e) {
     melde(t("eigen.anlegen_fehler", {{"grund", std::string(e.what())}}), "fehler");
     return;
@@ -365,7 +364,9 @@ void Ansicht::eigen_aus_gruppe() {
   }
   Json vorschlag;
   try {
-    vorschlag = eigene_builds::aus_durchgaengen(eigen_siege, std::nullopt, *daten->identitaet, true);
+    std::vector<const history_archive::Archivlauf*> siege;
+    for (const auto& l : eigen_siege) siege.push_back(l.get());
+    vorschlag = eigene_builds::aus_durchgaengen(siege, std::nullopt, *daten->identitaet, true);
   } catch (const std::invalid_argument& e) {
     melde(e.what(), "warn");
     return;
