@@ -44,6 +44,8 @@ bool gewertet(Ergebnis e);
 
 // The value text, trimmed and lower-cased, looked up among the members; else the default.
 Ergebnis als_ergebnis(const Json& w, Ergebnis vorgabe = Ergebnis::UNBEKANNT);
+// The same for a result already held as text.
+Ergebnis als_ergebnis_wort(std::string_view text, Ergebnis vorgabe = Ergebnis::UNBEKANNT);
 Quelle als_quelle(const Json& w, Quelle vorgabe = Quelle::UNBEKANNT);
 BuildArt als_buildart(const Json& w, BuildArt vorgabe = BuildArt::UNBEKANNT);
 // Numbers and texts that read as a number (blanks allowed); NaN, null, "" and the rest: nothing.

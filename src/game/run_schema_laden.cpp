@@ -13,6 +13,7 @@
 #include "foundation/pruefsummen.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/textvergleich.hpp"
+#include "game/history_archive.hpp"
 #include "game/run_schema.hpp"
 #include "game/savefile.hpp"
 
@@ -220,7 +221,11 @@ BuildZuordnung erkennen(const std::vector<std::string>& items, const Json& build
 }
 
 // Everything of the run but zusatz's verlauf_satz, which the caller copies or moves in.
-Durchgang ableiten(const Json& satz, const Json& builds, const Raritaeten* raritaeten, Erkennungen* gemerkt) {
+// The result is the record's stored word read by the run model's own reader; the tower's
+// items and strength figures want more of each tower entry than the record types.
+Durchgang ableiten(const history_archive::Archivlauf& lauf, const Json& builds, const Raritaeten* raritaeten,
+                   Erkennungen* gemerkt) {
+  const Json& satz = lauf.satz;
   Durchgang d;
   if (const Json& turm = feld(satz, "turm"); turm.is_array())
     for (const auto& e : turm) {
@@ -232,7 +237,7 @@ Durchgang ableiten(const Json& satz, const Json& builds, const Raritaeten* rarit
     }
   d.run_id = archiv_run_id(satz);
   if (const Json& datum = feld(satz, "datum"); wahr(datum)) d.ende = json_io::py_text(datum);
-  d.ergebnis = als_ergebnis(feld(satz, "ergebnis"));
+  d.ergebnis = als_ergebnis_wort(lauf.ergebnis);
   d.tag_erreicht = als_ganzzahl(feld(satz, "tag"));
   d.build = erkennen(d.rovaz_items, builds, raritaeten, gemerkt);
 
@@ -290,8 +295,9 @@ Protokoll ableiten_alle(Json archiv, const Json& builds, const Raritaeten* rarit
     p.durchgaenge.reserve(laeufe->size());
     for (auto& satz : *laeufe) {
       if (!satz.is_object()) continue;
-      Durchgang d = ableiten(satz, builds, raritaeten, &gemerkt);
-      d.zusatz["verlauf_satz"] = std::move(satz);
+      auto lauf = history_archive::Archivlauf::aus(std::move(satz));
+      Durchgang d = ableiten(lauf, builds, raritaeten, &gemerkt);
+      d.zusatz["verlauf_satz"] = std::move(lauf.satz);
       p.durchgaenge.push_back(std::move(d));
     }
   }
@@ -304,8 +310,9 @@ Protokoll ableiten_alle(Json archiv, const Json& builds, const Raritaeten* rarit
 }  // namespace
 
 Durchgang durchgang_aus_verlauf(const Json& satz, const Json& builds, const Raritaeten* raritaeten) {
-  Durchgang d = ableiten(satz, builds, raritaeten, nullptr);
-  d.zusatz["verlauf_satz"] = satz;
+  auto lauf = history_archive::Archivlauf::aus(satz);
+  Durchgang d = ableiten(lauf, builds, raritaeten, nullptr);
+  d.zusatz["verlauf_satz"] = std::move(lauf.satz);
   return d;
 }
 
