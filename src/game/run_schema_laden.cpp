@@ -281,6 +281,28 @@ Durchgang ableiten(const history_archive::Archivlauf& lauf, const Json& builds, 
   return d;
 }
 
+// A collection derived from the archive: its times are the archive's first and last sync.
+void als_abgeleitet(Protokoll& p, const Json& erste_sicherung, const Json& letzte_sicherung) {
+  p.erzeugt = text_oder(erste_sicherung, p.erzeugt);
+  p.aktualisiert = text_oder(letzte_sicherung, p.aktualisiert);
+  p.abgeleitet_aus = VERLAUF_NAME;
+}
+
+// The snapshot's records stay as they are: each run keeps a copy of its record.
+Protokoll ableiten_stand(const history_archive::Archivstand& stand, const Json& builds, const Raritaeten* raritaeten) {
+  Protokoll p;
+  Erkennungen gemerkt;
+  p.durchgaenge.reserve(stand.laeufe.size());
+  for (const auto& lauf : stand.laeufe) {
+    if (!lauf->satz.is_object()) continue;
+    Durchgang d = ableiten(*lauf, builds, raritaeten, &gemerkt);
+    d.zusatz["verlauf_satz"] = lauf->satz;
+    p.durchgaenge.push_back(std::move(d));
+  }
+  als_abgeleitet(p, stand.erste_sicherung, stand.letzte_sicherung);
+  return p;
+}
+
 // Takes the archive by value: its records move into the runs.
 Protokoll ableiten_alle(Json archiv, const Json& builds, const Raritaeten* raritaeten) {
   Json leer;
@@ -301,10 +323,16 @@ Protokoll ableiten_alle(Json archiv, const Json& builds, const Raritaeten* rarit
       p.durchgaenge.push_back(std::move(d));
     }
   }
-  p.erzeugt = text_oder(feld(archiv, "erste_sicherung"), p.erzeugt);
-  p.aktualisiert = text_oder(feld(archiv, "letzte_sicherung"), p.aktualisiert);
-  p.abgeleitet_aus = VERLAUF_NAME;
+  als_abgeleitet(p, feld(archiv, "erste_sicherung"), feld(archiv, "letzte_sicherung"));
   return p;
+}
+
+// The program's own archive is the shared snapshot, never read again for a derivation.
+bool ist_eigenes_archiv(const fs::path& pfad) {
+  std::error_code ec1, ec2;
+  const fs::path a = fs::weakly_canonical(pfad, ec1);
+  const fs::path b = fs::weakly_canonical(history_archive::archivpfad(), ec2);
+  return !ec1 && !ec2 && a == b;
 }
 
 }  // namespace
@@ -322,15 +350,26 @@ Protokoll protokoll_aus_verlauf(const Json& archiv, const Json& builds, const Ra
 
 Protokoll lade_verlauf(const fs::path& pfad, const std::optional<Json>& builds,
                        const std::optional<Raritaeten>& raritaeten) {
-  if (fehlt_oder_leer(pfad)) {
+  const bool eigenes = ist_eigenes_archiv(pfad);
+  if (!eigenes && fehlt_oder_leer(pfad)) {
     Protokoll leer;
     leer.abgeleitet_aus = VERLAUF_NAME;
     return leer;
   }
-  Json archiv = datei_parsen(pfad);
+  history_archive::Stand stand;
+  Json archiv;
+  if (eigenes) {
+    try {
+      stand = history_archive::archivstand();
+    } catch (const std::exception& e) {
+      throw Unbrauchbar(e.what());
+    }
+  } else {
+    archiv = datei_parsen(pfad);
+  }
   const Json vorlagen = builds ? *builds : seitenliste(pfad.parent_path() / "builds.json");
   const Raritaeten rar = raritaeten ? *raritaeten : raritaeten_aus_items(seitenliste(pfad.parent_path() / "items.json"));
-  return ableiten_alle(std::move(archiv), vorlagen, &rar);
+  return stand ? ableiten_stand(*stand, vorlagen, &rar) : ableiten_alle(std::move(archiv), vorlagen, &rar);
 }
 
 Protokoll laden(const fs::path& pfad, bool ableitung) {
