@@ -222,10 +222,10 @@ Durchgang durchgang_aus_verlauf(const Json& satz, const Json& builds = Json::arr
 Protokoll protokoll_aus_verlauf(const Json& archiv, const Json& builds = Json::array(),
                                 const Raritaeten* raritaeten = nullptr);
 // Derives from an archive file; templates and rarities default to builds.json and
-// items.json beside it. The program's own archive is taken from its shared snapshot
-// (history_archive::archivstand), so the archive's rules hold for it (a damaged file is
-// set aside and the archive is empty; an archive that can't be read throws Unbrauchbar).
-// Any other file: missing or empty gives an empty collection, a read or parse error
+// items.json beside it. A missing or empty file gives an empty collection. The program's
+// own archive is taken from its shared snapshot (history_archive::archivstand), so the
+// archive's rules hold for it: a damaged file is set aside and the archive is empty, one
+// that can't be read throws Unbrauchbar. Any other file that can't be read or parsed
 // throws Unbrauchbar.
 Protokoll lade_verlauf(const fs::path& pfad, const std::optional<Json>& builds = std::nullopt,
                        const std::optional<Raritaeten>& raritaeten = std::nullopt);

@@ -350,15 +350,14 @@ Protokoll protokoll_aus_verlauf(const Json& archiv, const Json& builds, const Ra
 
 Protokoll lade_verlauf(const fs::path& pfad, const std::optional<Json>& builds,
                        const std::optional<Raritaeten>& raritaeten) {
-  const bool eigenes = ist_eigenes_archiv(pfad);
-  if (!eigenes && fehlt_oder_leer(pfad)) {
+  if (fehlt_oder_leer(pfad)) {
     Protokoll leer;
     leer.abgeleitet_aus = VERLAUF_NAME;
     return leer;
   }
   history_archive::Stand stand;
   Json archiv;
-  if (eigenes) {
+  if (ist_eigenes_archiv(pfad)) {
     try {
       stand = history_archive::archivstand();
     } catch (const std::exception& e) {

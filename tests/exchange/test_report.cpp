@@ -96,6 +96,11 @@ TEST(Bericht, LeeresArchivUndSchalter) {
   EXPECT_EQ(bericht({"--bogus"}).code, 2);
   EXPECT_EQ(bericht({"--quelle"}).code, 2);
 
+  // An empty archive file is an empty archive and stays as it is.
+  test::schreiben(pfade::daten_dir() / "verlauf.json", "");
+  EXPECT_EQ(bericht({"--kein-spiegel"}).code, 0);
+  EXPECT_TRUE(fs::exists(pfade::daten_dir() / "verlauf.json"));
+  EXPECT_EQ(test::lesen(pfade::daten_dir() / "verlauf.json"), "");
   // The archive is read by the archive's own rule: a damaged one is set aside beside it,
   // said so, and the report shows the empty archive.
   test::schreiben(pfade::daten_dir() / "verlauf.json", "{kaputt");
