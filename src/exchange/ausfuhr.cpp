@@ -39,6 +39,12 @@ std::shared_ptr<const build_identity::BuildIdentity> identitaet() {
   }
 }
 
+Json sortiert(std::vector<std::string> slugs) {
+  std::sort(slugs.begin(), slugs.end());
+  return slugs;
+}
+
+// An opponent's tower comes from the opponent archive, not from a run record.
 Json turm_slugs(const Json& turm) {
   std::vector<std::string> slugs;
   if (turm.is_array())
@@ -46,8 +52,7 @@ Json turm_slugs(const Json& turm) {
       if (teil.is_object() && teil.contains("slug") && teil["slug"].is_string() &&
           !teil["slug"].get_ref<const std::string&>().empty())
         slugs.push_back(teil["slug"].get<std::string>());
-  std::sort(slugs.begin(), slugs.end());
-  return slugs;
+  return sortiert(std::move(slugs));
 }
 
 Json spielfassung_von(const Json& stempel) {
@@ -58,9 +63,7 @@ Json spielfassung_von(const Json& stempel) {
   return nullptr;
 }
 
-Json gruppe_von(const Json& turm) {
-  std::vector<std::string> slugs;
-  for (const auto& s : turm) slugs.push_back(s.get<std::string>());
+Json gruppe_von(const std::vector<std::string>& slugs) {
   if (slugs.empty()) return nullptr;
   const auto bi = identitaet();
   if (!bi) return nullptr;
@@ -100,16 +103,18 @@ Json siege_der_gegner() {
 
 }  // namespace
 
-Json satz(const Json& run) {
+Json satz(const history_archive::Archivlauf& run) {
+  // The fields the record doesn't type leave as they stand in it.
+  const Json& r = run.satz;
   Json s = Json::object();
-  s["id"] = run.value("_id", Json());
-  s["spielfassung"] = spielfassung_von(run.value("_spiel", Json()));
-  s["ergebnis"] = run.value("ergebnis", Json());
-  s["tag"] = run.value("tag", Json());
-  s["turm"] = turm_slugs(run.value("turm", Json()));
-  s["gruppe"] = gruppe_von(s["turm"]);
-  s["gewaehlt"] = gewaehlt_von(run.value("begegnungen", Json()));
-  const Json& beraten = run.value("_beraten", Json());
+  s["id"] = json_io::feld(r, "_id");
+  s["spielfassung"] = spielfassung_von(json_io::feld(r, "_spiel"));
+  s["ergebnis"] = run.ergebnis.empty() ? Json() : Json(run.ergebnis);
+  s["tag"] = json_io::feld(r, "tag");
+  s["turm"] = sortiert(run.turm_slugs);
+  s["gruppe"] = gruppe_von(run.turm_slugs);
+  s["gewaehlt"] = gewaehlt_von(json_io::feld(r, "begegnungen"));
+  const Json& beraten = json_io::feld(r, "_beraten");
   s["beraten"] = beraten.is_boolean() ? beraten : Json();
   return s;
 }
@@ -122,15 +127,15 @@ Json gegnersatz(const Json& sieg) {
   return s;
 }
 
-Json ausfuhr(const std::optional<Json>& durchgaenge, const std::optional<Json>& gegner) {
-  const Json laeufe = durchgaenge ? *durchgaenge : history_archive::als_liste(*history_archive::archivstand());
+Json ausfuhr(history_archive::Stand stand, const std::optional<Json>& gegner) {
+  if (!stand) stand = history_archive::archivstand();
   Json saetze = Json::array();
   int ohne_fassung = 0;
-  for (const auto& run : laeufe) {
-    if (!run.is_object()) continue;
-    Json s = satz(run);
-    const bool entschieden = s["ergebnis"] == "sieg" || s["ergebnis"] == "niederlage";
-    if (s["turm"].empty() || !entschieden) continue;
+  for (const auto& run : stand->laeufe) {
+    if (!run->satz.is_object()) continue;
+    // Only runs with a tower and a stored win or defeat go out.
+    if (run->turm_slugs.empty() || !(run->sieg_streng() || run->niederlage_streng())) continue;
+    Json s = satz(*run);
     if (s["spielfassung"].is_null()) {
       ++ohne_fassung;
       continue;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "foundation/json_io.hpp"
+#include "game/history_archive.hpp"
 
 namespace qv::ausfuhr {
 
@@ -19,13 +20,13 @@ inline constexpr std::array<std::string_view, 8> ERLAUBT_DURCHGANG = {
 inline constexpr std::array<std::string_view, 3> ERLAUBT_GEGNER = {"spielfassung", "tag", "turm"};
 
 // The export record of one archived run, unfiltered.
-Json satz(const Json& run);
+Json satz(const history_archive::Archivlauf& run);
 // The export entry of one proven opponent win (a record in the form of a run).
 Json gegnersatz(const Json& sieg);
-// The whole export, built in memory. Without runs it reads the run archive (an archive
-// that stays unreadable throws ArchivGesperrt); without opponents it takes the proven
-// wins from day 10 on (any failure there: none).
-Json ausfuhr(const std::optional<Json>& durchgaenge = std::nullopt, const std::optional<Json>& gegner = std::nullopt);
+// The whole export, built in memory. Without a snapshot it takes the archive's current
+// one (an archive that stays unreadable throws ArchivGesperrt); without opponents it
+// takes the proven wins from day 10 on (any failure there: none).
+Json ausfuhr(history_archive::Stand stand = nullptr, const std::optional<Json>& gegner = std::nullopt);
 fs::path zielpfad();
 // Builds the export and writes it (to zielpfad() when no path is given); returns the
 // path written. Every failure is thrown; the previous file then stays as it was.

@@ -1,6 +1,8 @@
 // The export's developer self-check: a made-up run full of fields that must never
 // leave the computer, then the real archive.
+#include <initializer_list>
 #include <iostream>
+#include <memory>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -31,6 +33,13 @@ Json erfundener_lauf() {
 
 std::string text_von(const Json& j) { return json_io::text(j, -1); }
 
+history_archive::Stand stand_aus(std::initializer_list<const Json*> saetze) {
+  auto stand = std::make_shared<history_archive::Archivstand>();
+  for (const Json* s : saetze)
+    stand->laeufe.push_back(std::make_shared<const history_archive::Archivlauf>(history_archive::Archivlauf::aus(*s)));
+  return stand;
+}
+
 }  // namespace
 
 int selbstpruefung() {
@@ -50,7 +59,7 @@ int selbstpruefung() {
     "tag": 12, "datum": "2026-07-27", "quelle": "gegner", "_id": "gegner-2026-07-27T20:00:00-x",
     "spielfassung": "feedfacecafebeef", "gesehen": "2026-07-27T20:00:00", "guete_min": 0.91}])");
 
-  const Json s = satz(lauf);
+  const Json s = satz(history_archive::Archivlauf::aus(lauf));
   std::vector<std::string> felder;
   for (const auto& [k, v] : s.items()) felder.push_back(k);
   p.pruefe(felder == std::vector<std::string>(ERLAUBT_DURCHGANG.begin(), ERLAUBT_DURCHGANG.end()),
@@ -61,7 +70,7 @@ int selbstpruefung() {
   p.pruefe(gfelder == std::vector<std::string>(ERLAUBT_GEGNER.begin(), ERLAUBT_GEGNER.end()),
            "Gegnereintrag hat nur die drei erlaubten Felder", fmt::format("{}", fmt::join(gfelder, ", ")));
 
-  const Json datei = ausfuhr(Json::array({lauf, ohne_turm, unklar, ohne_stempel}), gegner);
+  const Json datei = ausfuhr(stand_aus({&lauf, &ohne_turm, &unklar, &ohne_stempel}), gegner);
   const std::string text = text_von(datei);
   std::vector<std::string> gefunden;
   for (const char* feld : GEHEIM) {

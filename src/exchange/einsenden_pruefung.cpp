@@ -13,6 +13,7 @@
 #include "foundation/app_config.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/saat.hpp"
+#include "game/history_archive.hpp"
 
 namespace qv::einsenden {
 namespace {
@@ -30,7 +31,7 @@ Json lauf_mit_verbotenem() {
 void pruefen(pruefrahmen::Pruefung& p) {
   auto& konfig = app_config::konfiguration();
   konfig.set(SCHALTER, false, false);
-  const auto ohne = senden(Json::array({ausfuhr::satz(lauf_mit_verbotenem())}));
+  const auto ohne = senden(Json::array({ausfuhr::satz(history_archive::Archivlauf::aus(lauf_mit_verbotenem()))}));
   p.pruefe(ohne.gesendet == 0 && ohne.grund == KEINE_EINWILLIGUNG, "ohne Einwilligung nichts gesendet", ohne.grund);
   p.pruefe(!fs::exists(protokollpfad()) && !fs::exists(kennungspfad()), "ohne Einwilligung kein Protokoll, keine Kennung",
            fs::exists(protokollpfad()) ? "Protokoll angelegt" : "nichts angelegt");
@@ -41,7 +42,7 @@ void pruefen(pruefrahmen::Pruefung& p) {
            "Installationskennung: 32 Hexzeichen, beständig", k1);
 
   konfig.set(SCHALTER, true, false);
-  const Json satz = ausfuhr::satz(lauf_mit_verbotenem());
+  const Json satz = ausfuhr::satz(history_archive::Archivlauf::aus(lauf_mit_verbotenem()));
   const auto fehl = senden(Json::array({satz}), UNERREICHBAR);
   const Json log = protokoll();
   p.pruefe(fehl.gesendet == 0 && log["kennungen"].empty(), "fehlgeschlagene Sendung markiert nichts",

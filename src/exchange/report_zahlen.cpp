@@ -13,6 +13,7 @@
 #include "foundation/helfer.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/zeit.hpp"
+#include "game/history_archive.hpp"
 
 namespace qv::report {
 
@@ -142,7 +143,7 @@ std::string item_name(std::string_view slug, const itemliste::Itemliste& index) 
 // ------------------------------------------------------------------ figures
 
 std::optional<std::int64_t> erreichter_tag(const Durchgang& d) {
-  if (!d.tag_erreicht || !std::in_range<int>(*d.tag_erreicht)) return std::nullopt;
+  if (!d.tag_erreicht || !history_archive::ganze_zahl(history_archive::Json(*d.tag_erreicht))) return std::nullopt;
   return d.tag_erreicht;
 }
 

@@ -50,9 +50,9 @@ std::string item_name(std::string_view slug, const itemliste::Itemliste& index);
 
 // --- figures ---
 
-// The run's day reached as the report counts it: a day beyond what a whole number of
-// days can be (the statistics view's int) is missing, like an absent one, so a damaged
-// value neither wins "Bester Tag" nor drags a mean or a chart's scale.
+// The run's day reached as the report counts it: by the archive's whole-day rule a day
+// beyond any whole number of days is missing, like an absent one, so a damaged value
+// neither wins "Bester Tag" nor drags a mean or a chart's scale.
 std::optional<std::int64_t> erreichter_tag(const Durchgang& d);
 
 // (1 for a win; day, -1 when missing; strength, -1 when missing): greater is better.

@@ -484,6 +484,8 @@ struct Platz {
 
 Stand stand_aus(Json archiv) {
   auto stand = std::make_shared<Archivstand>();
+  stand->erste_sicherung = feld(archiv, "erste_sicherung");
+  stand->letzte_sicherung = feld(archiv, "letzte_sicherung");
   auto& liste = archiv["durchgaenge"].get_ref<Json::array_t&>();
   stand->laeufe.reserve(liste.size());
   for (auto& satz : liste) stand->laeufe.push_back(std::make_shared<const Archivlauf>(Archivlauf::aus(std::move(satz))));
@@ -492,11 +494,14 @@ Stand stand_aus(Json archiv) {
 
 // After a sync's write: the runs in their new order, the archived ones taken from the snapshot
 // of the file the sync read (nothing when there was none: the next fetch reads the file).
-void stand_ersetzen(const Archivstand* vorher, const std::vector<Platz>& reihe, std::vector<Json>& neue) {
+void stand_ersetzen(const Archivstand* vorher, const std::vector<Platz>& reihe, std::vector<Json>& neue,
+                    const Json& erste_sicherung, const Json& letzte_sicherung) {
   const Dateimarke marke = marke_von(archivpfad());
   Stand neu;
   if (vorher) {
     auto stand = std::make_shared<Archivstand>();
+    stand->erste_sicherung = erste_sicherung;
+    stand->letzte_sicherung = letzte_sicherung;
     stand->laeufe.reserve(reihe.size());
     for (const auto& p : reihe)
       stand->laeufe.push_back(p.neu ? std::make_shared<const Archivlauf>(Archivlauf::aus(std::move(neue[p.index])))
@@ -751,7 +756,8 @@ Sicherungsbilanz sichere(bool verbose) {
     return melden(std::string("Archiv nicht geschrieben: ") + ok.error());
   }
   b.gesamt = anzahl;
-  stand_ersetzen(vorher && vorher->laeufe.size() == g.laeufe.size() ? vorher.get() : nullptr, reihe, neue);
+  stand_ersetzen(vorher && vorher->laeufe.size() == g.laeufe.size() ? vorher.get() : nullptr, reihe, neue,
+                 oben(g, "erste_sicherung")->second, oben(g, "letzte_sicherung")->second);
   if (verbose) std::cout << zusammenfassung(b) << std::endl;
   return b;
 }

@@ -94,6 +94,8 @@ std::optional<double> ganze_zahl(const Json& wert);
 struct Archivstand {
   // Newest first, as the file keeps them; shared with the snapshots before and after a sync.
   std::vector<std::shared_ptr<const Archivlauf>> laeufe;
+  Json erste_sicherung;  // the archive's first sync as its file holds it; null when none
+  Json letzte_sicherung;  // its last sync, likewise
 };
 using Stand = std::shared_ptr<const Archivstand>;
 // The records of a snapshot in its order, for whoever takes a span of runs.

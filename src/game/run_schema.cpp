@@ -133,9 +133,12 @@ std::string_view zeichen(Ergebnis e) {
 bool gewertet(Ergebnis e) { return e == Ergebnis::SIEG || e == Ergebnis::NIEDERLAGE; }
 
 Ergebnis als_ergebnis(const Json& w, Ergebnis vorgabe) {
-  if (const auto s = wertschluessel(w))
-    for (const auto& x : ERGEBNISSE)
-      if (x.wert == *s) return x.e;
+  return w.is_string() ? als_ergebnis_wort(w.get_ref<const std::string&>(), vorgabe) : vorgabe;
+}
+Ergebnis als_ergebnis_wort(std::string_view text, Ergebnis vorgabe) {
+  const std::string s = textvergleich::schluessel(text);
+  for (const auto& x : ERGEBNISSE)
+    if (x.wert == s) return x.e;
   return vorgabe;
 }
 Quelle als_quelle(const Json& w, Quelle vorgabe) {

@@ -2,8 +2,8 @@
 // Finished runs as the evaluation sees them. Every field but the id may be empty
 // (an empty field is unknown, never 0), and each field can say where its value
 // came from and how sure it is. The archive verlauf.json stays the one source of
-// truth: a Protokoll is derived from it afresh on every load, and runs.json beside
-// it is only a mirror for looking at.
+// truth: a Protokoll is derived afresh on every load from the archive's snapshot, and
+// runs.json beside it is only a mirror for looking at.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -44,6 +44,8 @@ bool gewertet(Ergebnis e);
 
 // The value text, trimmed and lower-cased, looked up among the members; else the default.
 Ergebnis als_ergebnis(const Json& w, Ergebnis vorgabe = Ergebnis::UNBEKANNT);
+// The same for a result already held as text.
+Ergebnis als_ergebnis_wort(std::string_view text, Ergebnis vorgabe = Ergebnis::UNBEKANNT);
 Quelle als_quelle(const Json& w, Quelle vorgabe = Quelle::UNBEKANNT);
 BuildArt als_buildart(const Json& w, BuildArt vorgabe = BuildArt::UNBEKANNT);
 // Numbers and texts that read as a number (blanks allowed); NaN, null, "" and the rest: nothing.
@@ -219,9 +221,12 @@ Durchgang durchgang_aus_verlauf(const Json& satz, const Json& builds = Json::arr
 // The parsed archive (object or bare list of records) to a collection marked derived.
 Protokoll protokoll_aus_verlauf(const Json& archiv, const Json& builds = Json::array(),
                                 const Raritaeten* raritaeten = nullptr);
-// Reads the archive file and derives; templates and rarities default to builds.json and
-// items.json beside it. A missing or empty file gives an empty collection; a read or
-// parse error throws Unbrauchbar.
+// Derives from an archive file; templates and rarities default to builds.json and
+// items.json beside it. A missing or empty file gives an empty collection. The program's
+// own archive is taken from its shared snapshot (history_archive::archivstand), so the
+// archive's rules hold for it: a damaged file is set aside and the archive is empty, one
+// that can't be read throws Unbrauchbar. Any other file that can't be read or parsed
+// throws Unbrauchbar.
 Protokoll lade_verlauf(const fs::path& pfad, const std::optional<Json>& builds = std::nullopt,
                        const std::optional<Raritaeten>& raritaeten = std::nullopt);
 // A run log by the precedence rules: with an archive beside it, verlauf.json, runs.json and

@@ -13,6 +13,7 @@
 #include "foundation/pruefsummen.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/textvergleich.hpp"
+#include "game/history_archive.hpp"
 #include "game/run_schema.hpp"
 #include "game/savefile.hpp"
 
@@ -220,7 +221,11 @@ BuildZuordnung erkennen(const std::vector<std::string>& items, const Json& build
 }
 
 // Everything of the run but zusatz's verlauf_satz, which the caller copies or moves in.
-Durchgang ableiten(const Json& satz, const Json& builds, const Raritaeten* raritaeten, Erkennungen* gemerkt) {
+// The result is the record's stored word read by the run model's own reader; the tower's
+// items and strength figures want more of each tower entry than the record types.
+Durchgang ableiten(const history_archive::Archivlauf& lauf, const Json& builds, const Raritaeten* raritaeten,
+                   Erkennungen* gemerkt) {
+  const Json& satz = lauf.satz;
   Durchgang d;
   if (const Json& turm = feld(satz, "turm"); turm.is_array())
     for (const auto& e : turm) {
@@ -232,7 +237,7 @@ Durchgang ableiten(const Json& satz, const Json& builds, const Raritaeten* rarit
     }
   d.run_id = archiv_run_id(satz);
   if (const Json& datum = feld(satz, "datum"); wahr(datum)) d.ende = json_io::py_text(datum);
-  d.ergebnis = als_ergebnis(feld(satz, "ergebnis"));
+  d.ergebnis = als_ergebnis_wort(lauf.ergebnis);
   d.tag_erreicht = als_ganzzahl(feld(satz, "tag"));
   d.build = erkennen(d.rovaz_items, builds, raritaeten, gemerkt);
 
@@ -276,6 +281,28 @@ Durchgang ableiten(const Json& satz, const Json& builds, const Raritaeten* rarit
   return d;
 }
 
+// A collection derived from the archive: its times are the archive's first and last sync.
+void als_abgeleitet(Protokoll& p, const Json& erste_sicherung, const Json& letzte_sicherung) {
+  p.erzeugt = text_oder(erste_sicherung, p.erzeugt);
+  p.aktualisiert = text_oder(letzte_sicherung, p.aktualisiert);
+  p.abgeleitet_aus = VERLAUF_NAME;
+}
+
+// The snapshot's records stay as they are: each run keeps a copy of its record.
+Protokoll ableiten_stand(const history_archive::Archivstand& stand, const Json& builds, const Raritaeten* raritaeten) {
+  Protokoll p;
+  Erkennungen gemerkt;
+  p.durchgaenge.reserve(stand.laeufe.size());
+  for (const auto& lauf : stand.laeufe) {
+    if (!lauf->satz.is_object()) continue;
+    Durchgang d = ableiten(*lauf, builds, raritaeten, &gemerkt);
+    d.zusatz["verlauf_satz"] = lauf->satz;
+    p.durchgaenge.push_back(std::move(d));
+  }
+  als_abgeleitet(p, stand.erste_sicherung, stand.letzte_sicherung);
+  return p;
+}
+
 // Takes the archive by value: its records move into the runs.
 Protokoll ableiten_alle(Json archiv, const Json& builds, const Raritaeten* raritaeten) {
   Json leer;
@@ -290,22 +317,30 @@ Protokoll ableiten_alle(Json archiv, const Json& builds, const Raritaeten* rarit
     p.durchgaenge.reserve(laeufe->size());
     for (auto& satz : *laeufe) {
       if (!satz.is_object()) continue;
-      Durchgang d = ableiten(satz, builds, raritaeten, &gemerkt);
-      d.zusatz["verlauf_satz"] = std::move(satz);
+      auto lauf = history_archive::Archivlauf::aus(std::move(satz));
+      Durchgang d = ableiten(lauf, builds, raritaeten, &gemerkt);
+      d.zusatz["verlauf_satz"] = std::move(lauf.satz);
       p.durchgaenge.push_back(std::move(d));
     }
   }
-  p.erzeugt = text_oder(feld(archiv, "erste_sicherung"), p.erzeugt);
-  p.aktualisiert = text_oder(feld(archiv, "letzte_sicherung"), p.aktualisiert);
-  p.abgeleitet_aus = VERLAUF_NAME;
+  als_abgeleitet(p, feld(archiv, "erste_sicherung"), feld(archiv, "letzte_sicherung"));
   return p;
+}
+
+// The program's own archive is the shared snapshot, never read again for a derivation.
+bool ist_eigenes_archiv(const fs::path& pfad) {
+  std::error_code ec1, ec2;
+  const fs::path a = fs::weakly_canonical(pfad, ec1);
+  const fs::path b = fs::weakly_canonical(history_archive::archivpfad(), ec2);
+  return !ec1 && !ec2 && a == b;
 }
 
 }  // namespace
 
 Durchgang durchgang_aus_verlauf(const Json& satz, const Json& builds, const Raritaeten* raritaeten) {
-  Durchgang d = ableiten(satz, builds, raritaeten, nullptr);
-  d.zusatz["verlauf_satz"] = satz;
+  auto lauf = history_archive::Archivlauf::aus(satz);
+  Durchgang d = ableiten(lauf, builds, raritaeten, nullptr);
+  d.zusatz["verlauf_satz"] = std::move(lauf.satz);
   return d;
 }
 
@@ -320,10 +355,20 @@ Protokoll lade_verlauf(const fs::path& pfad, const std::optional<Json>& builds,
     leer.abgeleitet_aus = VERLAUF_NAME;
     return leer;
   }
-  Json archiv = datei_parsen(pfad);
+  history_archive::Stand stand;
+  Json archiv;
+  if (ist_eigenes_archiv(pfad)) {
+    try {
+      stand = history_archive::archivstand();
+    } catch (const std::exception& e) {
+      throw Unbrauchbar(e.what());
+    }
+  } else {
+    archiv = datei_parsen(pfad);
+  }
   const Json vorlagen = builds ? *builds : seitenliste(pfad.parent_path() / "builds.json");
   const Raritaeten rar = raritaeten ? *raritaeten : raritaeten_aus_items(seitenliste(pfad.parent_path() / "items.json"));
-  return ableiten_alle(std::move(archiv), vorlagen, &rar);
+  return stand ? ableiten_stand(*stand, vorlagen, &rar) : ableiten_alle(std::move(archiv), vorlagen, &rar);
 }
 
 Protokoll laden(const fs::path& pfad, bool ableitung) {

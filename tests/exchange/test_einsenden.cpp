@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <set>
 
 #include <fmt/format.h>
@@ -11,6 +13,7 @@
 #include "foundation/app_config.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
+#include "game/history_archive.hpp"
 #include "support/testserver.hpp"
 #include "support/testumgebung.hpp"
 
@@ -175,6 +178,46 @@ TEST(Ausfuhr, SelbstpruefungenUndZeigen) {
   for (const auto& [k, v] : datei["durchgaenge"][0].items()) felder.push_back(k);
   EXPECT_EQ(felder, std::vector<std::string>(ausfuhr::ERLAUBT_DURCHGANG.begin(), ausfuhr::ERLAUBT_DURCHGANG.end()));
   EXPECT_EQ(datei["durchgaenge"][0]["gruppe"], "Mond");
+}
+
+// Which archived runs leave: a tower and the stored word "sieg" or "niederlage" (no other
+// spelling of a result); the day as stored, the tower's text slugs sorted.
+TEST(Ausfuhr, NurGespeicherteSiegeUndNiederlagenMitTurm) {
+  const Json turm = Json::array({{{"slug", "silver_lance"}}, {{"slug", ""}}, {{"slug", 7}}, {{"objekt", "obj_x"}},
+                                 {{"slug", "moon_knife"}}});
+  const Json stempel = {{"spiel", {{"kennung", "feedfacecafebeef"}}}};
+  struct Fall {
+    const char* id;
+    Json ergebnis, tag, turm;
+    bool hinaus;
+  };
+  const Fall faelle[] = {
+      {"sieg", "sieg", 14, turm, true},
+      {"niederlage", "niederlage", 2.5, turm, true},
+      {"zwoelf", "sieg", "12", turm, true},
+      {"gross", " Sieg ", 3, turm, false},
+      {"wahr", true, 3, turm, false},
+      {"eins", 1, 3, turm, false},
+      {"englisch", "victory", 3, turm, false},
+      {"abgebrochen", "abgebrochen", 3, turm, false},
+      {"ohne-turm", "sieg", 3, Json::array(), false},
+      {"leerer-turm", "sieg", 3, Json::array({{{"slug", ""}}}), false},
+  };
+  auto stand = std::make_shared<history_archive::Archivstand>();
+  for (const auto& f : faelle)
+    stand->laeufe.push_back(std::make_shared<const history_archive::Archivlauf>(history_archive::Archivlauf::aus(
+        {{"_id", f.id}, {"ergebnis", f.ergebnis}, {"tag", f.tag}, {"turm", f.turm}, {"_spiel", stempel}})));
+  const Json datei = ausfuhr::ausfuhr(stand, Json::array());
+  std::map<std::string, Json> hinaus;
+  for (const auto& s : datei["durchgaenge"]) hinaus[s["id"].get<std::string>()] = s;
+  for (const auto& f : faelle) {
+    ASSERT_EQ(hinaus.contains(f.id), f.hinaus) << f.id;
+    if (!f.hinaus) continue;
+    EXPECT_EQ(hinaus[f.id]["ergebnis"], f.ergebnis) << f.id;
+    EXPECT_EQ(json_io::text(hinaus[f.id]["tag"], -1), json_io::text(f.tag, -1)) << f.id;
+    EXPECT_EQ(hinaus[f.id]["turm"], Json::array({"moon_knife", "silver_lance"})) << f.id;
+  }
+  EXPECT_EQ(datei["ohne_spielfassung"], 0);
 }
 
 }  // namespace

@@ -96,9 +96,28 @@ TEST(Bericht, LeeresArchivUndSchalter) {
   EXPECT_EQ(bericht({"--bogus"}).code, 2);
   EXPECT_EQ(bericht({"--quelle"}).code, 2);
 
+  // An empty archive file is an empty archive and stays as it is.
+  test::schreiben(pfade::daten_dir() / "verlauf.json", "");
+  EXPECT_EQ(bericht({"--kein-spiegel"}).code, 0);
+  EXPECT_TRUE(fs::exists(pfade::daten_dir() / "verlauf.json"));
+  EXPECT_EQ(test::lesen(pfade::daten_dir() / "verlauf.json"), "");
+  // The archive is read by the archive's own rule: a damaged one is set aside beside it,
+  // said so, and the report shows the empty archive.
   test::schreiben(pfade::daten_dir() / "verlauf.json", "{kaputt");
-  const auto kaputt = bericht({});
-  EXPECT_EQ(kaputt.code, 1) << kaputt.ausgabe;
+  const auto kaputt = bericht({"--kein-spiegel"});
+  EXPECT_EQ(kaputt.code, 0) << kaputt.ausgabe;
+  EXPECT_NE(kaputt.ausgabe.find("Archiv war unlesbar"), std::string::npos) << kaputt.ausgabe;
+  EXPECT_NE(test::lesen(report::bericht_ziel()).find("Noch kein Durchgang aufgezeichnet"), std::string::npos);
+  int beiseite = 0;
+  for (const auto& e : fs::directory_iterator(pfade::daten_dir()))
+    if (e.path().filename().string().starts_with("verlauf.defekt-") && test::lesen(e.path()) == "{kaputt") ++beiseite;
+  EXPECT_EQ(beiseite, 1);
+  // Any other protocol file that can't be parsed ends the command.
+  const fs::path fremd = test::neuer_ordner("fremd") / "protokoll.json";
+  test::schreiben(fremd, "{kaputt");
+  const auto fremd_kaputt = bericht({"--quelle", fremd.string(), "--kein-spiegel"});
+  EXPECT_EQ(fremd_kaputt.code, 1) << fremd_kaputt.ausgabe;
+  EXPECT_EQ(test::lesen(fremd), "{kaputt");
 }
 
 TEST(Bericht, ScheiternLaesstNichtsZurueck) {

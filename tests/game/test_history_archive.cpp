@@ -502,6 +502,10 @@ TEST(Archivstand, SicherungErsetztDenStandUndDerAlteBleibt) {
   EXPECT_EQ(alt->laeufe.front()->datum, "2026-07-27");
   // The snapshot made from the sync is the file, record for record and in order.
   EXPECT_EQ(ha::als_liste(*neu), archiv_datei()["durchgaenge"]);
+  // ... with the file's first and last sync, which the run model's collection takes as its times.
+  EXPECT_FALSE(neu->erste_sicherung.is_null());
+  EXPECT_EQ(neu->erste_sicherung, archiv_datei()["erste_sicherung"]);
+  EXPECT_EQ(neu->letzte_sicherung, archiv_datei()["letzte_sicherung"]);
 
   // A file replaced from outside is read anew.
   Json archiv = archiv_datei();

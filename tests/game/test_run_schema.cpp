@@ -33,6 +33,25 @@ TEST(RunSchema, NachsichtigeLeser) {
   for (const char* w : {R"("win")", R"("")", "3", "null"}) EXPECT_EQ(rs::als_ergebnis(j(w)), rs::Ergebnis::UNBEKANNT) << w;
 }
 
+// An archived run's result as the report reads it: the record's stored word by the run
+// model's reader, not the statistics' wider reading of true, 1 or "victory".
+TEST(RunSchema, ErgebnisDesArchivsatzes) {
+  const std::pair<const char*, rs::Ergebnis> faelle[] = {
+      {R"({"ergebnis": " Sieg "})", rs::Ergebnis::SIEG},
+      {R"({"ergebnis": "NIEDERLAGE"})", rs::Ergebnis::NIEDERLAGE},
+      {R"({"ergebnis": "abgebrochen"})", rs::Ergebnis::ABGEBROCHEN},
+      {R"({"ergebnis": "victory"})", rs::Ergebnis::UNBEKANNT},
+      {R"({"ergebnis": true})", rs::Ergebnis::UNBEKANNT},
+      {R"({"ergebnis": 1})", rs::Ergebnis::UNBEKANNT},
+      {R"({"ergebnis": ""})", rs::Ergebnis::UNBEKANNT},
+      {R"({})", rs::Ergebnis::UNBEKANNT},
+  };
+  for (const auto& [satz, erwartet] : faelle) {
+    EXPECT_EQ(rs::durchgang_aus_verlauf(j(satz)).ergebnis, erwartet) << satz;
+    EXPECT_EQ(rs::protokoll_aus_verlauf(Json::array({j(satz)})).durchgaenge.at(0).ergebnis, erwartet) << satz;
+  }
+}
+
 TEST(RunSchema, DurchgangLiestLeereFelderAlsUnbekannt) {
   const auto d = rs::Durchgang::from_dict(j(R"({"run_id": "y", "schaden_gesamt": null, "tag_erreicht": "12.9x",
       "schaden_je_item": ["slug-a", {"schaden": 3}, 7, {"slug": "b", "ausloesungen": 4}]})"));

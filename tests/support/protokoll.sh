@@ -52,8 +52,9 @@ case $art in
   shop_preise | paket_lesen) ok='^  OK      [^ ]'; fehl='^  FEHLER  [^ ]'; sprung='^  SPRUNG  [^ ]' ;;
   run_schema) ok='^  ok: '; fehl='^  FEHLER: [^ ]'; sprung='^  SPRUNG: [^ ]'; still=ja ;;
   codex) ok='^ok: '; fehl='^FEHLER: [^ ]'; sprung='^SPRUNG: [^ ]'; still=ja ;;
-  # A sound run is a row of the save file's table; the form is held where there is no save file.
-  spielstand) ok='^   [^ ]'; fehl='^FEHLER: [^ ]'; sprung='^SPRUNG: [^ ]' ;;
+  # A sound run is a row of the save file's table: its key, then its date or "-"; the lines
+  # about the file, the tower and the tallies share the indent but are no verdicts.
+  spielstand) ok='^   [^ ]+ +([0-9]{4}-[0-9]{2}-[0-9]{2}|-) '; fehl='^FEHLER: [^ ]'; sprung='^SPRUNG: [^ ]' ;;
   scoring) ok='^   \[OK \] [^ ]'; fehl='^   \[FEHL\] [^ ]'; sprung='^   \[SPRUNG\] [^ ]'; nachlauf=1 ;;
   build_identity | eigene_builds) ok='^  OK    [^ ]'; fehl='^  FEHLER [^ ]'; sprung='^  SPRUNG [^ ]' ;;
   *) fehler "unbekannte Art" ;;

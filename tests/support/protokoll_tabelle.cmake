@@ -2,7 +2,8 @@
 # (support/protokoll.sh): the form of every verdict line, the closing sentence with
 # the counts of those lines and the skipped ones, and the exit code. Each row:
 # command ("name:arg" passes one argument), protocol, what its fresh root gets first (- nothing, referenzbild the
-# drawn reference pictures, probearchiv the 14-run probe archive), and whether
+# drawn reference pictures, probearchiv the 14-run probe archive, spielstand a save file of a win and a defeat,
+# which names the test protokoll.<name>.spielstand), and whether
 # every check must pass there (ja) or the root lacks what some checks need, so
 # only the protocol's form is judged (form).
 set(qv_protokolle
@@ -22,7 +23,8 @@ set(qv_protokolle
   "spielversion modul - form"
   "begegnungen modul - form"
   "sprites_aus_spiel:--pruefen modul - form"
-  "savefile spielstand - form")
+  "savefile spielstand - form"
+  "savefile spielstand spielstand ja")
 set(qv_protokoll bash ${CMAKE_CURRENT_SOURCE_DIR}/support/protokoll.sh)
 foreach(zeile ${qv_protokolle})
   separate_arguments(teile UNIX_COMMAND "${zeile}")
@@ -34,18 +36,22 @@ foreach(zeile ${qv_protokolle})
   list(GET teile 3 bestehen)
   # ";;" separates the commands run in the one root (support/frische_wurzel.sh).
   set(pruefung ${qv_protokoll} ${art} $<TARGET_FILE:quarn-dev> ${befehl})
+  set(name protokoll.${modul})
   if(vorbereitung STREQUAL "referenzbild")
-    add_test(NAME protokoll.${modul} COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_FILE:quarn-dev> referenzbild ";;" ${pruefung})
+    add_test(NAME ${name} COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_FILE:quarn-dev> referenzbild ";;" ${pruefung})
   elseif(vorbereitung STREQUAL "probearchiv")
-    add_test(NAME protokoll.${modul}
+    add_test(NAME ${name}
       COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;" ${pruefung})
+  elseif(vorbereitung STREQUAL "spielstand")
+    set(name protokoll.${modul}.spielstand)
+    add_test(NAME ${name} COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${CMAKE_CURRENT_SOURCE_DIR}/game/vorlage_spielstand ${pruefung})
   else()
-    add_test(NAME protokoll.${modul} COMMAND ${QV_FRISCHE_WURZEL} ${pruefung})
+    add_test(NAME ${name} COMMAND ${QV_FRISCHE_WURZEL} ${pruefung})
   endif()
   if(bestehen STREQUAL "ja")
-    set_tests_properties(protokoll.${modul} PROPERTIES LABELS "selbsttest;protokoll" FAIL_REGULAR_EXPRESSION "PROTOKOLLFEHLER")
+    set_tests_properties(${name} PROPERTIES LABELS "selbsttest;protokoll" FAIL_REGULAR_EXPRESSION "PROTOKOLLFEHLER")
   else()
-    set_tests_properties(protokoll.${modul} PROPERTIES LABELS "selbsttest;protokoll"
+    set_tests_properties(${name} PROPERTIES LABELS "selbsttest;protokoll"
       PASS_REGULAR_EXPRESSION "Schlusszeile in Form" FAIL_REGULAR_EXPRESSION "PROTOKOLLFEHLER")
   endif()
 endforeach()

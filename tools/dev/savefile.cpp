@@ -3,6 +3,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -10,6 +11,7 @@
 #include "foundation/json_io.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/zeit.hpp"
+#include "game/history_archive.hpp"
 #include "game/savefile.hpp"
 
 namespace {
@@ -72,6 +74,8 @@ int selbstpruefung() {
   std::cout << fmt::format("   {:<8} {:<11} {:<11} {:>4} {:>5} {:>6} {:>7}", "Schl.", "Datum", "Ergebnis", "Tag",
                            "Troph", "Leben", "MaxLP")
             << std::endl;
+  // The sound runs as the archive will hold them: date and result through its record.
+  std::vector<qv::history_archive::Archivlauf> heile;
   const Json* neuester = nullptr;
   for (const auto& l : laeufe) {
     if (l.contains("fehler")) {
@@ -79,8 +83,9 @@ int selbstpruefung() {
       continue;
     }
     if (!neuester) neuester = &l;
+    const auto& lauf = heile.emplace_back(qv::history_archive::Archivlauf::aus(l));
     p.pruefe(true, fmt::format("{:<8} {:<11} {:<11} {:>4} {:>5} {:>6} {:>7}", feld(l, "quelle"),
-                               l["datum"].is_null() ? "-" : feld(l, "datum"), feld(l, "ergebnis"), feld(l, "tag"),
+                               lauf.datum.empty() ? "-" : lauf.datum, lauf.ergebnis, feld(l, "tag"),
                                feld(l, "trophaeen"), feld(l, "leben"), feld(l, "max_lp")));
   }
 
@@ -112,11 +117,10 @@ int selbstpruefung() {
 
   std::cout << "\n6) Bilanz je Build-Signatur" << std::endl;
   std::map<std::string, std::pair<int, int>> bilanz;
-  for (const auto& l : laeufe) {
-    if (l.contains("fehler")) continue;
-    auto& [siege, niederlagen] = bilanz[feld(l, "build_signatur").substr(0, 96)];
-    if (l["ergebnis"] == "sieg") ++siege;
-    if (l["ergebnis"] == "niederlage") ++niederlagen;
+  for (const auto& lauf : heile) {
+    auto& [siege, niederlagen] = bilanz[feld(lauf.satz, "build_signatur").substr(0, 96)];
+    if (lauf.sieg_streng()) ++siege;
+    if (lauf.niederlage_streng()) ++niederlagen;
   }
   for (const auto& [signatur, sn] : bilanz)
     std::cout << fmt::format("   {}S {}N  {}", sn.first, sn.second, signatur.empty() ? "(leer)" : signatur) << std::endl;
