@@ -383,11 +383,14 @@ std::vector<Kasten> felder_im_kasten(const cv::Mat& bild, const Kasten& k) {
   return felder;
 }
 
-Begegnungsbefund lesen(const cv::Mat& bild) {
+Begegnungsbefund lesen(const cv::Mat& bild) { return lesen(capture::bildrahmen(bild)); }
+
+Begegnungsbefund lesen(const capture::Bildrahmen& r) {
+  const cv::Mat& bild = r.bild;
   Begegnungsbefund b;
   b.breite = bild.cols;
   b.hoehe = bild.rows;
-  b.kasten = kasten_finden(capture::bildrahmen(bild));
+  b.kasten = kasten_finden(r);
   if (!b.kasten) return b;
   const auto liste = vorlagen();
   std::vector<std::string> sichere;

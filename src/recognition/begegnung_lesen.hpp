@@ -109,6 +109,7 @@ std::optional<Kasten> kasten_finden(const capture::Bildrahmen& r);
 // The offer pictures inside the box, top to bottom.
 std::vector<Kasten> felder_im_kasten(const cv::Mat& bild, const Kasten& kasten);
 // Reads one window image (BGR, the whole client area). Raises nothing for an ordinary image.
+Begegnungsbefund lesen(const capture::Bildrahmen& r);
 Begegnungsbefund lesen(const cv::Mat& bild);
 // The encounter data's rows for the sure offers in reading order; empty when none is sure.
 Json bewerten(const cv::Mat& bild, const std::string& sprache = "de");
