@@ -96,10 +96,10 @@ double masken_guete(const cv::Mat& fenster, const Maskenvorlage& vorlage);
 // One offer picture prepared for matching.
 struct Vorlage {
   std::string sprite;
-  cv::Mat fein;        // 144 x 144 BGR
-  cv::Mat fein_maske;  // 144 x 144, three channels: 255 where alpha >= 200
-  cv::Mat grob;        // 36 x 36 grey
-  cv::Mat grob_maske;  // 36 x 36: 255 where the reduced core mask exceeds 127
+  cv::Mat fein;        // VORLAGE_KANTE square, BGR
+  cv::Mat fein_maske;  // the same square, three channels: 255 where alpha reaches referenzlayout::KERN_ALPHA
+  cv::Mat grob;        // GROB_KANTE square, grey
+  cv::Mat grob_maske;  // the same square: 255 where the reduced core mask exceeds half
   Maskenvorlage grob_vorbereitet;  // grob under grob_maske
 };
 

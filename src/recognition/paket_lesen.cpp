@@ -76,8 +76,8 @@ fs::path vorlagen_ordner() {
 cv::Mat label_streifen(const cv::Mat& bild, int fx, int fy, const std::optional<Punkt>& muenze, int ch, int breite,
                        int hoehe) {
   if (bild.empty() || ch < capture::Shopsuche{}.min_hoehe) return {};
-  // Where the label stands: its centre 241 above the coin's centre, the field's centre
-  // 131 above the coin's, the field's centre 1 left of the label's.
+  // Where the label stands: from the coin when there is one, else from the field's centre
+  // (the reference layout gives both offsets).
   using referenzlayout::DX_LABEL_PX, referenzlayout::DY_LABEL_PX, referenzlayout::DY_MUENZE_PX;
   const double f = referenzlayout::massstab(ch);
   double cy = muenze ? muenze->second + DY_LABEL_PX * f : fy + (DY_LABEL_PX - DY_MUENZE_PX) * f;
