@@ -254,11 +254,9 @@ Json VidezarApp::bericht_anfang(const std::string& zustand, int gefunden, int fe
 
 double VidezarApp::tick() {
   const double start = jetzt();
-  Bildlage b;
+  capture::Bildrahmen b;
   if (replay_) {
-    b.bild = *replay_;
-    b.breite = b.bild.cols;
-    b.hoehe = b.bild.rows;
+    b = capture::bildrahmen(*replay_);
   } else {
     const auto leerlauf = [this](const char* text, const char* zustand) {
       say(t(text), "warn");
@@ -271,23 +269,22 @@ double VidezarApp::tick() {
     const auto fenster = dienste_.fenster_finden();
     if (!fenster) return leerlauf("lauf.spiel_laeuft_nicht", "kein_spiel");
     if (!dienste_.ist_aktiv(*fenster)) return leerlauf("lauf.nicht_vorn", "pausiert");
-    b.bild = dienste_.greifen(*fenster);
-    if (b.bild.empty()) return leerlauf("lauf.aufnahme_fehler", "aufnahme_fehler");
+    cv::Mat bild = dienste_.greifen(*fenster);
+    if (bild.empty()) return leerlauf("lauf.aufnahme_fehler", "aufnahme_fehler");
     if (dienste_.bild_merken) {
       try {
-        dienste_.bild_merken(b.bild);
+        dienste_.bild_merken(bild);
       } catch (...) {
       }
     }
-    b.breite = fenster->width;
-    b.hoehe = fenster->height;
+    b = capture::bildrahmen(bild, fenster->width, fenster->height);
   }
 
   mitschnitt_pruefen();
 
   if (!matcher::gleiche_pixel(b.bild, lesung_.bild)) lesung_ = Bildlesung{b.bild, {}, {}, {}, {}, {}};
   const double such_start = jetzt();
-  if (!lesung_.fund) lesung_.fund = dienste_.shop_suchen(b.bild, b.breite, b.hoehe);
+  if (!lesung_.fund) lesung_.fund = dienste_.shop_suchen(b);
   const std::optional<capture::ShopFund>& fund = *lesung_.fund;
   slot_ms_ = (jetzt() - such_start) * 1000.0;
   const bool shop = fund && !fund->zentren.empty();
@@ -296,7 +293,7 @@ double VidezarApp::tick() {
 
   const int felder = static_cast<int>(fund->zentren.size());
   const double match_start = jetzt();
-  if (!lesung_.slugs) lesung_.slugs = dienste_.zuordnen(b.bild, fund->zentren, b.breite, b.hoehe);
+  if (!lesung_.slugs) lesung_.slugs = dienste_.zuordnen(b, fund->zentren);
   Slugs slugs = *lesung_.slugs;
   const double match_ms = (jetzt() - match_start) * 1000.0;
   slugs.resize(fund->zentren.size());
@@ -411,13 +408,13 @@ double VidezarApp::tick() {
   return warten;
 }
 
-double VidezarApp::tick_ohne_shop(const Bildlage& b, double start) {
+double VidezarApp::tick_ohne_shop(const capture::Bildrahmen& b, double start) {
   frost_felder_ = 0;
   frost_geloest_ = 0;
   frost_grund_.clear();
 
   Json berichtzeilen = Json::array();
-  std::vector<Ergebniszeile> zeilen = begegnung_zeilen(b.bild, berichtzeilen);
+  std::vector<Ergebniszeile> zeilen = begegnung_zeilen(b, berichtzeilen);
 
   Json sprites = Json::array();
   for (const auto& z : zeilen) sprites.push_back(z.sprite);
@@ -456,11 +453,11 @@ double VidezarApp::tick_ohne_shop(const Bildlage& b, double start) {
 
 // ---------------------------------------------------------------- encounter rows
 
-std::vector<Ergebniszeile> VidezarApp::begegnung_zeilen(const cv::Mat& bild, Json& berichtzeilen) {
+std::vector<Ergebniszeile> VidezarApp::begegnung_zeilen(const capture::Bildrahmen& b, Json& berichtzeilen) {
   begegnung_lesen::Begegnungsbefund befund;
   try {
     if (!dienste_.begegnung_lesen) return {};
-    befund = dienste_.begegnung_lesen(bild);
+    befund = dienste_.begegnung_lesen(b);
   } catch (...) {
     return {};
   }
@@ -542,7 +539,7 @@ std::vector<Ergebniszeile> VidezarApp::begegnung_zeilen(const cv::Mat& bild, Jso
 
 // ---------------------------------------------------------------- frozen shop
 
-VidezarApp::Frost VidezarApp::frost_behandeln(const Bildlage& b, const capture::ShopFund& fund, Slugs& slugs) {
+VidezarApp::Frost VidezarApp::frost_behandeln(const capture::Bildrahmen& b, const capture::ShopFund& fund, Slugs& slugs) {
   const std::size_t n = fund.zentren.size();
   Frost ergebnis;
   ergebnis.flags = fund.eis;
@@ -597,8 +594,8 @@ VidezarApp::Frost VidezarApp::frost_behandeln(const Bildlage& b, const capture::
   return ergebnis;
 }
 
-std::vector<std::optional<int>> VidezarApp::preise_lesen(const Bildlage& b, const capture::ShopFund& fund) {
-  if (!lesung_.preise) lesung_.preise = dienste_.preise(b.bild, fund, b.breite, b.hoehe);
+std::vector<std::optional<int>> VidezarApp::preise_lesen(const capture::Bildrahmen& b, const capture::ShopFund& fund) {
+  if (!lesung_.preise) lesung_.preise = dienste_.preise(b, fund);
   return *lesung_.preise;
 }
 
@@ -635,7 +632,7 @@ bool VidezarApp::paket_noetig(const std::optional<std::string>& slug) const {
   return leer(item->pack) || leer(item->rarity);
 }
 
-VidezarApp::Fakten VidezarApp::bildfakten_lesen(const Bildlage& b, const capture::ShopFund& fund, const Slugs& slugs) {
+VidezarApp::Fakten VidezarApp::bildfakten_lesen(const capture::Bildrahmen& b, const capture::ShopFund& fund, const Slugs& slugs) {
   bool gewuenscht = true;
   try {
     if (dienste_.bildfakten_gewuenscht) gewuenscht = dienste_.bildfakten_gewuenscht();
@@ -666,7 +663,7 @@ VidezarApp::Fakten VidezarApp::bildfakten_lesen(const Bildlage& b, const capture
     f.felder = lesung_.fakten->second;  // the same pixels read for the same labels
   } else {
     try {
-      f.felder = bildfakten_->zum_fund(b.bild, fund, b.breite, b.hoehe, paket_fuer);
+      f.felder = bildfakten_->zum_fund(b, fund, paket_fuer);
     } catch (...) {
       say(t("lauf.bildfakten_fehler", {{"fehler", helfer::ausnahme_meldung(std::current_exception())}}), "warn");
       return {};
@@ -768,7 +765,7 @@ double VidezarApp::fp_diff(const std::vector<cv::Mat>& a, const std::vector<cv::
   return groesste;
 }
 
-bool VidezarApp::maybe_read_rovaz(const Bildlage& b) {
+bool VidezarApp::maybe_read_rovaz(const capture::Bildrahmen& b) {
   if (!use_rovaz) return false;
   rovaz_just_read_ = false;
   const double nun = jetzt();
@@ -779,7 +776,7 @@ bool VidezarApp::maybe_read_rovaz(const Bildlage& b) {
   std::optional<std::vector<cv::Mat>> fp;
   try {
     if (dienste_.turm_rechtecke) {
-      auto zellen = dienste_.turm_rechtecke(b.breite, b.hoehe);
+      auto zellen = dienste_.turm_rechtecke(b);
       if (!lesung_.turm || lesung_.turm->first != zellen) lesung_.turm.emplace(zellen, fingerprint(b.bild, zellen));
       fp = lesung_.turm->second;
     }
@@ -804,7 +801,7 @@ bool VidezarApp::maybe_read_rovaz(const Bildlage& b) {
   const double lese_start = jetzt();
   std::vector<Turmzelle> zellen;
   try {
-    zellen = dienste_.turm_lesen(b.bild, b.breite, b.hoehe);
+    zellen = dienste_.turm_lesen(b);
   } catch (...) {
     if (!rovaz_failed_) say(t("lauf.turm_unlesbar", {{"fehler", helfer::ausnahme_meldung(std::current_exception())}}), "warn");
     rovaz_failed_ = true;

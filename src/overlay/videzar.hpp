@@ -66,30 +66,31 @@ struct Faktenleser {
   std::vector<std::string> sprachen;
   std::size_t woerter = 0;
   // One fact per field; paket_fuer chooses the fields whose pack label is read.
-  std::function<std::vector<bildfakten::Feldfakt>(const cv::Mat&, const capture::ShopFund&, int, int,
+  std::function<std::vector<bildfakten::Feldfakt>(const capture::Bildrahmen&, const capture::ShopFund&,
                                                    const std::vector<bool>&)>
       zum_fund;
 };
 
 // The recognition services of one tick. Any of them may throw; the tick handles it
-// as its step says. Unset optional services mean "not available".
+// as its step says. Unset optional services mean "not available". The tick builds
+// the grabbed frame's context once and hands it to every service that reads it.
 struct Dienste {
   std::function<std::optional<capture::GameWindow>()> fenster_finden;
   std::function<bool(const capture::GameWindow&)> ist_aktiv;
   std::function<cv::Mat(const capture::GameWindow&)> greifen;  // empty: the grab failed
   std::function<void(const cv::Mat&)> bild_merken;              // short image memory (both stores)
-  std::function<std::optional<capture::ShopFund>(const cv::Mat&, int, int)> shop_suchen;
-  std::function<Slugs(const cv::Mat&, const std::vector<capture::Punkt>&, int, int)> zuordnen;
-  std::function<std::vector<std::optional<int>>(const cv::Mat&, const capture::ShopFund&, int, int)> preise;
+  std::function<std::optional<capture::ShopFund>(const capture::Bildrahmen&)> shop_suchen;
+  std::function<Slugs(const capture::Bildrahmen&, const std::vector<capture::Punkt>&)> zuordnen;
+  std::function<std::vector<std::optional<int>>(const capture::Bildrahmen&, const capture::ShopFund&)> preise;
   std::shared_ptr<shop_gedaechtnis::Ladengedaechtnis> gedaechtnis;
   // Builds the image-facts reader once; throws when it cannot.
   std::function<Faktenleser()> faktenleser;
-  std::function<begegnung_lesen::Begegnungsbefund(const cv::Mat&)> begegnung_lesen;
+  std::function<begegnung_lesen::Begegnungsbefund(const capture::Bildrahmen&)> begegnung_lesen;
   // Encounter tallies per sprite in a language, as JSON rows (sprite, name, wer_name, tipp, text, siege, durchgaenge).
   std::function<Json(const std::vector<std::string>&, const std::string&)> begegnung_bewerten;
   std::function<std::string(const std::string&, const std::string&)> wer_name;
-  std::function<std::vector<capture::Kasten>(int, int)> turm_rechtecke;
-  std::function<std::vector<Turmzelle>(const cv::Mat&, int, int)> turm_lesen;
+  std::function<std::vector<capture::Kasten>(const capture::Bildrahmen&)> turm_rechtecke;
+  std::function<std::vector<Turmzelle>(const capture::Bildrahmen&)> turm_lesen;
   std::shared_ptr<scoring::BuildAdvisor> advisor;
   std::function<void()> beratung_zaehlen;
   std::function<std::unique_ptr<autolog::Mitschnitt>()> mitschnitt_machen;
@@ -193,11 +194,6 @@ class VidezarApp {
   virtual void zustand_melden(const Taktbericht& bericht);
 
  private:
-  struct Bildlage {
-    cv::Mat bild;
-    int breite = 0;
-    int hoehe = 0;
-  };
   struct Frost {
     std::vector<bool> flags;
     std::string grund;
@@ -220,17 +216,17 @@ class VidezarApp {
     std::optional<std::pair<std::vector<capture::Kasten>, std::optional<std::vector<cv::Mat>>>> turm;
   };
 
-  double tick_ohne_shop(const Bildlage& b, double start);
-  std::vector<std::optional<int>> preise_lesen(const Bildlage& b, const capture::ShopFund& fund);
-  std::vector<ergebniszeilen::Ergebniszeile> begegnung_zeilen(const cv::Mat& bild, Json& berichtzeilen);
-  Frost frost_behandeln(const Bildlage& b, const capture::ShopFund& fund, Slugs& slugs);
+  double tick_ohne_shop(const capture::Bildrahmen& b, double start);
+  std::vector<std::optional<int>> preise_lesen(const capture::Bildrahmen& b, const capture::ShopFund& fund);
+  std::vector<ergebniszeilen::Ergebniszeile> begegnung_zeilen(const capture::Bildrahmen& b, Json& berichtzeilen);
+  Frost frost_behandeln(const capture::Bildrahmen& b, const capture::ShopFund& fund, Slugs& slugs);
   void frost_kennzeichnen(std::vector<scoring::ItemBewertung>& zeilen, const std::vector<bool>& flags,
                           const std::string& grund) const;
   bool paket_noetig(const std::optional<std::string>& slug) const;
-  Fakten bildfakten_lesen(const Bildlage& b, const capture::ShopFund& fund, const Slugs& slugs);
+  Fakten bildfakten_lesen(const capture::Bildrahmen& b, const capture::ShopFund& fund, const Slugs& slugs);
   void mitschnitt_pruefen();
   void mitschnitt_anbieten(const cv::Mat& bild, const std::string& art, const Slugs& slugs, const Json& zusatz);
-  bool maybe_read_rovaz(const Bildlage& b);
+  bool maybe_read_rovaz(const capture::Bildrahmen& b);
   void push_rovaz(const scoring::TurmAnalyse& analyse);
   std::string status_line(int erkannt, int felder, double dauer_ms, const std::optional<std::string>& notiz,
                           double warten) const;

@@ -36,28 +36,22 @@ Dienste standard_dienste() {
   // Reduction and JPEG run on the memory's own thread, not on the tick.
   const auto bilder = std::make_shared<zwischenbilder::Schreiber>();
   d.bild_merken = [bilder](const cv::Mat& bild) { bilder->anbieten(bild); };
-  d.shop_suchen = [](const cv::Mat& bild, int breite, int hoehe) {
-    return capture::detect_shop_fund(capture::bildrahmen(bild, breite, hoehe));
-  };
+  d.shop_suchen = [](const capture::Bildrahmen& r) { return capture::detect_shop_fund(r); };
 
   const auto matcher = std::make_shared<matcher::ItemMatcher>(pfade::daten_dir());
   // Fields that show the same pixels as on the last tick keep their items; only the others are matched.
   const auto wiederholung = std::make_shared<matcher::Feldwiederholung>();
-  d.zuordnen = [matcher, wiederholung](const cv::Mat& bild, const std::vector<capture::Punkt>& zentren, int breite,
-                                       int hoehe) {
+  d.zuordnen = [matcher, wiederholung](const capture::Bildrahmen& rahmen, const std::vector<capture::Punkt>& zentren) {
     matcher::Aufruf aufruf;
     aufruf.slot_centers = zentren;
-    const auto rahmen = capture::bildrahmen(bild, breite, hoehe);
     aufruf.slot_size = capture::slot_size_for(rahmen);
     aufruf.scale = capture::sprite_scale_for(rahmen);
-    return wiederholung->match_slots(*matcher, bild, aufruf).slugs();
+    return wiederholung->match_slots(*matcher, rahmen.bild, aufruf).slugs();
   };
-  d.turm_rechtecke = [](int breite, int hoehe) {
-    return rovaz::rovaz_slot_rects_for(capture::bildrahmen(cv::Mat(), breite, hoehe));
-  };
-  d.turm_lesen = [matcher](const cv::Mat& bild, int breite, int hoehe) {
+  d.turm_rechtecke = [](const capture::Bildrahmen& rahmen) { return rovaz::rovaz_slot_rects_for(rahmen); };
+  d.turm_lesen = [matcher](const capture::Bildrahmen& rahmen) {
     std::vector<Turmzelle> zellen;
-    for (const auto& r : rovaz::read_rovaz_detailed(*matcher, capture::bildrahmen(bild, breite, hoehe))) {
+    for (const auto& r : rovaz::read_rovaz_detailed(*matcher, rahmen)) {
       Turmzelle z;
       if (r.item) {
         z.slug = r.item->slug;
@@ -72,8 +66,8 @@ Dienste standard_dienste() {
     bilder->schliessen(std::chrono::milliseconds(2000));
   };
 
-  d.preise = [](const cv::Mat& bild, const capture::ShopFund& fund, int breite, int hoehe) {
-    auto preise = shop_preise::preise_zum_fund(capture::bildrahmen(bild, breite, hoehe), fund.zentren.size(), fund.muenz_pos);
+  d.preise = [](const capture::Bildrahmen& rahmen, const capture::ShopFund& fund) {
+    auto preise = shop_preise::preise_zum_fund(rahmen, fund.zentren.size(), fund.muenz_pos);
     if (!preise) throw std::runtime_error(preise.error());
     return *preise;
   };
@@ -84,15 +78,15 @@ Dienste standard_dienste() {
     l.paket_verfuegbar = fakten->paket_verfuegbar();
     l.sprachen = fakten->sprachen();
     l.woerter = fakten->leser() ? fakten->leser()->size() : 0;
-    l.zum_fund = [fakten](const cv::Mat& bild, const capture::ShopFund& fund, int breite, int hoehe,
+    l.zum_fund = [fakten](const capture::Bildrahmen& rahmen, const capture::ShopFund& fund,
                           const std::vector<bool>& paket_fuer) {
-      return fakten->zum_fund(capture::bildrahmen(bild, breite, hoehe), capture::FundAnsicht(fund), paket_fuer);
+      return fakten->zum_fund(rahmen, capture::FundAnsicht(fund), paket_fuer);
     };
     return l;
   };
 
   begegnungen::an_erkennung_anbinden();
-  d.begegnung_lesen = [](const cv::Mat& bild) { return begegnung_lesen::lesen(bild); };
+  d.begegnung_lesen = [](const capture::Bildrahmen& rahmen) { return begegnung_lesen::lesen(rahmen); };
   d.begegnung_bewerten = [](const std::vector<std::string>& sprites, const std::string& sprache) {
     return Json(begegnungen::bewerten(sprites, sprache));
   };

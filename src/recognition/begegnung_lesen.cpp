@@ -51,9 +51,9 @@ Kasten kasten(const cv::Rect& r) { return {r.x, r.y, r.width, r.height}; }
 // The largest fill-coloured area in `region` that is taller than wide and as wide
 // as a box: the wooden bar and the tower's inside are brown too, but wider than tall.
 std::optional<cv::Rect> groesste_flaeche(const cv::Mat& bild, const cv::Rect& region, double min_flaeche,
-                                         double ref_breite) {
-  if (region.width < 8 || region.height < 8) return std::nullopt;
-  const cv::Mat maske = fuellmaske(bild(region), KASTEN_TOLERANZ);
+                                         double ref_breite, const Einstellungen& k) {
+  if (region.width < k.min_seite || region.height < k.min_seite) return std::nullopt;
+  const cv::Mat maske = fuellmaske(bild(region), k.kasten_toleranz);
   cv::Mat marken, werte, mitten;
   const int n = cv::connectedComponentsWithStats(maske, marken, werte, mitten, 8, CV_32S);
   std::optional<cv::Rect> bester;
@@ -62,7 +62,7 @@ std::optional<cv::Rect> groesste_flaeche(const cv::Mat& bild, const cv::Rect& re
     const int w = werte.at<int>(i, cv::CC_STAT_WIDTH), h = werte.at<int>(i, cv::CC_STAT_HEIGHT);
     const int flaeche = werte.at<int>(i, cv::CC_STAT_AREA);
     const double anteil = w / ref_breite;
-    if (flaeche < min_flaeche || h <= w || anteil < KASTEN_BREITE.first || anteil > KASTEN_BREITE.second) continue;
+    if (flaeche < min_flaeche || h <= w || anteil < k.kasten_breite.first || anteil > k.kasten_breite.second) continue;
     if (flaeche > beste_flaeche) {
       beste_flaeche = flaeche;
       bester = cv::Rect(region.x + werte.at<int>(i, cv::CC_STAT_LEFT), region.y + werte.at<int>(i, cv::CC_STAT_TOP), w, h);
@@ -74,13 +74,13 @@ std::optional<cv::Rect> groesste_flaeche(const cv::Mat& bild, const cv::Rect& re
 // The picture inside a label-plus-picture block: the label is wider than the
 // picture but only a few lines high, the picture is square, fills its columns and
 // stands below the label.
-std::optional<cv::Rect> bild_im_block(const cv::Mat& block) {
+std::optional<cv::Rect> bild_im_block(const cv::Mat& block, const Einstellungen& k) {
   cv::Mat spalten;
   cv::reduce(block, spalten, 0, cv::REDUCE_SUM, CV_32S);
   double dichteste = 0;
   cv::minMaxLoc(spalten, nullptr, &dichteste);
   if (dichteste <= 0) return std::nullopt;
-  const double schwelle = BILD_DICHTE * dichteste;
+  const double schwelle = k.bild_dichte * dichteste;
   int erste = -1, letzte = -1, dichte = 0;
   for (int x = 0; x < spalten.cols; ++x) {
     if (spalten.at<int>(0, x) >= schwelle) {
@@ -89,7 +89,7 @@ std::optional<cv::Rect> bild_im_block(const cv::Mat& block) {
       ++dichte;
     }
   }
-  if (dichte < 8) return std::nullopt;
+  if (dichte < k.min_bildspalten) return std::nullopt;
   const int kante = letzte - erste + 1;
   if (kante > block.rows) return std::nullopt;
   return cv::Rect(erste, block.rows - kante, kante, kante);
@@ -98,12 +98,14 @@ std::optional<cv::Rect> bild_im_block(const cv::Mat& block) {
 // The window around a field, reduced to a square of kante + 2 * rand pixels, so
 // that a template of kante pixels slides by rand pixels each way. A variant below
 // 1 takes the picture for somewhat larger than the field found.
-std::optional<cv::Mat> fenster(const cv::Mat& bild, const Kasten& feld, double variante, int kante, int rand) {
+std::optional<cv::Mat> fenster(const cv::Mat& bild, const Kasten& feld, double variante, int kante, int rand,
+                               int min_seite) {
   const double cx = feld[0] + feld[2] / 2.0, cy = feld[1] + feld[3] / 2.0;
   const double seite = std::max(feld[2], feld[3]) / std::max(variante, 1e-6);
   const double halb = seite / 2 + seite * rand / kante;
   const int x0 = ganz(cx - halb), y0 = ganz(cy - halb), x1 = ganz(cx + halb), y1 = ganz(cy + halb);
-  if (x0 < 0 || y0 < 0 || x1 > bild.cols || y1 > bild.rows || x1 - x0 < 8 || y1 - y0 < 8) return std::nullopt;
+  if (x0 < 0 || y0 < 0 || x1 > bild.cols || y1 > bild.rows || x1 - x0 < min_seite || y1 - y0 < min_seite)
+    return std::nullopt;
   cv::Mat aus;
   cv::resize(bild(cv::Rect(x0, y0, x1 - x0, y1 - y0)), aus, {kante + 2 * rand, kante + 2 * rand}, 0, 0, cv::INTER_AREA);
   return aus;
@@ -128,15 +130,16 @@ struct Treffer {
   double guete = 0.0;
 };
 
-// Coarse to fine: 36-pixel grey pictures pick the 8 likeliest sprites, whose
-// 144-pixel colour pictures decide.
-Treffer beste_vorlage(const cv::Mat& bild, const Kasten& feld, const std::vector<Vorlage>& liste) {
+// Coarse to fine: 36-pixel grey pictures pick the likeliest sprites, whose 144-pixel
+// colour pictures decide.
+Treffer beste_vorlage(const cv::Mat& bild, const Kasten& feld, const std::vector<Vorlage>& liste,
+                      const Einstellungen& k) {
   if (liste.empty()) return {};
   std::vector<double> grob_wert(liste.size(), 0.0);
   std::vector<int> grob_variante(liste.size(), -1);
   bool ein_fenster = false;
-  for (std::size_t v = 0; v < VARIANTEN.size(); ++v) {
-    const auto f = fenster(bild, feld, VARIANTEN[v], GROB_KANTE, GROB_RAND);
+  for (std::size_t v = 0; v < k.varianten.size(); ++v) {
+    const auto f = fenster(bild, feld, k.varianten[v], GROB_KANTE, k.grob_rand, k.min_seite);
     if (!f) continue;
     ein_fenster = true;
     cv::Mat grau, grau_f;
@@ -155,7 +158,7 @@ Treffer beste_vorlage(const cv::Mat& bild, const Kasten& feld, const std::vector
   std::vector<std::size_t> reihe(liste.size());
   for (std::size_t i = 0; i < reihe.size(); ++i) reihe[i] = i;
   std::stable_sort(reihe.begin(), reihe.end(), [&](std::size_t a, std::size_t b) { return grob_wert[a] > grob_wert[b]; });
-  reihe.resize(std::min<std::size_t>(reihe.size(), GROB_BEHALTEN));
+  reihe.resize(std::min<std::size_t>(reihe.size(), static_cast<std::size_t>(std::max(0, k.grob_behalten))));
   std::sort(reihe.begin(), reihe.end());
 
   std::map<int, std::optional<maskenkorrelation::Bild>> fein_fenster;
@@ -167,7 +170,7 @@ Treffer beste_vorlage(const cv::Mat& bild, const Kasten& feld, const std::vector
     auto it = fein_fenster.find(v);
     if (it == fein_fenster.end()) {
       std::optional<maskenkorrelation::Bild> b;
-      if (const auto f = fenster(bild, feld, VARIANTEN[v], VORLAGE_KANTE, FEIN_RAND)) b.emplace(*f, 0);
+      if (const auto f = fenster(bild, feld, k.varianten[v], VORLAGE_KANTE, k.fein_rand, k.min_seite)) b.emplace(*f, 0);
       it = fein_fenster.emplace(v, std::move(b)).first;
     }
     if (!it->second) continue;
@@ -326,42 +329,43 @@ std::shared_ptr<const std::vector<Vorlage>> vorlagen() {
 
 double symbol_skala(const ContentRect& content) { return SYMBOL_SKALA_REF * content.height / referenzlayout::REF_HOEHE; }
 
-std::optional<Kasten> kasten_finden(const capture::Bildrahmen& r) {
+std::optional<Kasten> kasten_finden(const capture::Bildrahmen& r, const Einstellungen& k) {
   const cv::Mat& bild = r.bild;
   if (bild.empty() || bild.type() != CV_8UC3) return std::nullopt;
   const ContentRect& c = r.bereich;
   const cv::Rect gespielt = cv::Rect(c.x, c.y, c.width, c.height) & cv::Rect(0, 0, bild.cols, bild.rows);
-  if (gespielt.width < 40 || gespielt.height < 40) return std::nullopt;
+  if (gespielt.width < k.min_gespielt || gespielt.height < k.min_gespielt) return std::nullopt;
 
-  const double faktor = std::max(1.0, static_cast<double>(gespielt.width) / GROB_BREITE);
+  const double faktor = std::max(1.0, static_cast<double>(gespielt.width) / k.grob_breite);
   cv::Rect region = gespielt;
-  if (faktor > 1.05) {
+  if (faktor > k.grob_nur_ab) {
     // A colour search over a full played area costs far more than the tick may spend
     // on a screen without a box: look at a reduced copy first, then only around what it found.
     const int rw = ganz(gespielt.width / faktor), rh = ganz(gespielt.height / faktor);
     cv::Mat klein;
     cv::resize(bild(gespielt), klein, {rw, rh}, 0, 0, cv::INTER_AREA);
-    const auto grob = groesste_flaeche(klein, {0, 0, rw, rh}, KASTEN_MIN_ANTEIL * rw * rh, rw);
+    const auto grob = groesste_flaeche(klein, {0, 0, rw, rh}, k.kasten_min_anteil * rw * rh, rw, k);
     if (!grob) return std::nullopt;
-    const int rand = ganz(faktor * 4);
+    const int rand = ganz(faktor * k.grob_suchrand);
     const int links = gespielt.x + static_cast<int>(grob->x * faktor) - rand;
     const int oben = gespielt.y + static_cast<int>(grob->y * faktor) - rand;
     const int rechts = gespielt.x + static_cast<int>((grob->x + grob->width) * faktor) + rand;
     const int unten = gespielt.y + static_cast<int>((grob->y + grob->height) * faktor) + rand;
     region = cv::Rect(cv::Point(links, oben), cv::Point(rechts, unten)) & gespielt;
   }
-  const auto fund = groesste_flaeche(bild, region, KASTEN_MIN_ANTEIL * gespielt.width * gespielt.height, gespielt.width);
+  const auto fund =
+      groesste_flaeche(bild, region, k.kasten_min_anteil * gespielt.width * gespielt.height, gespielt.width, k);
   if (!fund) return std::nullopt;
   return kasten(*fund);
 }
 
-std::vector<Kasten> felder_im_kasten(const cv::Mat& bild, const Kasten& k) {
-  const cv::Rect r = rechteck(k) & cv::Rect(0, 0, bild.cols, bild.rows);
+std::vector<Kasten> felder_im_kasten(const cv::Mat& bild, const Kasten& kasten, const Einstellungen& k) {
+  const cv::Rect r = rechteck(kasten) & cv::Rect(0, 0, bild.cols, bild.rows);
   if (r.empty()) return {};
   cv::Mat inhalt;
-  cv::bitwise_not(fuellmaske(bild(r), INHALT_TOLERANZ), inhalt);
+  cv::bitwise_not(fuellmaske(bild(r), k.inhalt_toleranz), inhalt);
   // Label and picture of one offer grow into one block; thin text alone stays thin.
-  const int kern = std::max(3, ganz(r.width / 30.0) | 1);
+  const int kern = std::max(k.inhalt_kern_min, ganz(r.width / k.inhalt_kern_teiler) | 1);
   cv::morphologyEx(inhalt, inhalt, cv::MORPH_CLOSE, cv::Mat::ones(kern, kern, CV_8U));
   cv::Mat marken, werte, mitten;
   const int n = cv::connectedComponentsWithStats(inhalt, marken, werte, mitten, 8, CV_32S);
@@ -371,10 +375,10 @@ std::vector<Kasten> felder_im_kasten(const cv::Mat& bild, const Kasten& k) {
                      werte.at<int>(i, cv::CC_STAT_WIDTH), werte.at<int>(i, cv::CC_STAT_HEIGHT));
     const double breite = static_cast<double>(b.width) / r.width;
     const double seiten = static_cast<double>(b.width) / std::max(1, b.height);
-    if (breite < FELD_BREITE.first || breite > FELD_BREITE.second) continue;
-    if (seiten < FELD_SEITEN.first || seiten > FELD_SEITEN.second) continue;
+    if (breite < k.feld_breite.first || breite > k.feld_breite.second) continue;
+    if (seiten < k.feld_seiten.first || seiten > k.feld_seiten.second) continue;
     const cv::Mat eigene = (marken(b) == i) / 255;
-    const auto bild_rechteck = bild_im_block(eigene);
+    const auto bild_rechteck = bild_im_block(eigene, k);
     if (!bild_rechteck) continue;
     felder.push_back({r.x + b.x + bild_rechteck->x, r.y + b.y + bild_rechteck->y, bild_rechteck->width,
                       bild_rechteck->height});
@@ -383,20 +387,23 @@ std::vector<Kasten> felder_im_kasten(const cv::Mat& bild, const Kasten& k) {
   return felder;
 }
 
-Begegnungsbefund lesen(const cv::Mat& bild) {
+Begegnungsbefund lesen(const cv::Mat& bild) { return lesen(capture::bildrahmen(bild)); }
+
+Begegnungsbefund lesen(const capture::Bildrahmen& r, const Einstellungen& k) {
+  const cv::Mat& bild = r.bild;
   Begegnungsbefund b;
   b.breite = bild.cols;
   b.hoehe = bild.rows;
-  b.kasten = kasten_finden(capture::bildrahmen(bild));
+  b.kasten = kasten_finden(r, k);
   if (!b.kasten) return b;
   const auto liste = vorlagen();
   std::vector<std::string> sichere;
-  for (const Kasten& feld : felder_im_kasten(bild, *b.kasten)) {
-    const Treffer t = beste_vorlage(bild, feld, *liste);
+  for (const Kasten& feld : felder_im_kasten(bild, *b.kasten, k)) {
+    const Treffer t = beste_vorlage(bild, feld, *liste, k);
     Angebotsfeld a;
     a.kandidat = t.sprite;
     a.guete = t.guete;
-    a.sicher = t.sprite && t.guete >= SICHER;
+    a.sicher = t.sprite && t.guete >= k.sicher;
     if (a.sicher) {
       a.sprite = t.sprite;
       sichere.push_back(*t.sprite);

@@ -16,6 +16,7 @@
 #include "foundation/json_io.hpp"
 #include "recognition/hsv_maske.hpp"
 #include "recognition/referenzlayout.hpp"
+#include "recognition/referenzlayout.hpp"
 
 namespace qv::capture {
 
@@ -137,13 +138,13 @@ inline constexpr double MUENZE_SEITE_MIN = 0.78, MUENZE_SEITE_MAX = 1.28;  // co
 inline constexpr double MUENZE_FUELL_MIN = 0.32, MUENZE_FUELL_MAX = 0.8;   // contour area / box area
 inline constexpr std::array<int, 3> MUENZE_HSV_MIN = {18, 140, 140};
 inline constexpr std::array<int, 3> MUENZE_HSV_MAX = {34, 255, 255};
-inline constexpr double LABEL_HALB = 24.0 / 1440;   // at least 6 px
+inline constexpr double LABEL_HALB = referenzlayout::anteil(24.0);   // at least 6 px
 inline constexpr int LABEL_HALB_MIN = 6;
 inline constexpr double LABEL_UEBER = 18.0;  // grey levels above the strip median
-inline constexpr double LABEL_B_MIN = 60.0 / 1440, LABEL_B_MAX = 112.0 / 1440;
-inline constexpr double LABEL_H_MIN = 21.0 / 1440, LABEL_H_MAX = 38.0 / 1440;
+inline constexpr double LABEL_B_MIN = referenzlayout::anteil(60.0), LABEL_B_MAX = referenzlayout::anteil(112.0);
+inline constexpr double LABEL_H_MIN = referenzlayout::anteil(21.0), LABEL_H_MAX = referenzlayout::anteil(38.0);
 inline constexpr double LABEL_FUELL = 0.45;
-inline constexpr double RAHMEN_HALB = 30.0 / 1440;  // at least 8 px
+inline constexpr double RAHMEN_HALB = referenzlayout::anteil(30.0);  // at least 8 px
 inline constexpr int RAHMEN_HALB_MIN = 8;
 inline constexpr std::array<int, 3> RAHMEN_HSV_MIN = {8, 40, 70};
 inline constexpr std::array<int, 3> RAHMEN_HSV_MAX = {30, 255, 255};
@@ -159,9 +160,9 @@ inline constexpr double EIS_RAND = 0.16;
 inline constexpr int EIS_RAND_MIN = 4;
 inline constexpr double EIS_BREIT_MIN = 0.3;
 inline constexpr double EIS_RING_MIN = 0.15;
-inline constexpr double REIHE_TOL = 26.0 / 1440;
-inline constexpr double GLEICH_TOL = 20.0 / 1440;
-inline constexpr double MIN_ABSTAND = 150.0 / 1440, MAX_ABSTAND = 480.0 / 1440;
+inline constexpr double REIHE_TOL = referenzlayout::anteil(26.0);
+inline constexpr double GLEICH_TOL = referenzlayout::anteil(20.0);
+inline constexpr double MIN_ABSTAND = referenzlayout::anteil(150.0), MAX_ABSTAND = referenzlayout::anteil(480.0);
 inline constexpr double RASTER_TOL = 0.15;
 inline constexpr int MAX_REIHEN = 3;
 inline constexpr int MAX_REIHEN_ROH = 8;

@@ -75,9 +75,9 @@ fs::path vorlagen_ordner() {
 
 cv::Mat label_streifen(const cv::Mat& bild, int fx, int fy, const std::optional<Punkt>& muenze, int ch, int breite,
                        int hoehe) {
-  if (bild.empty() || ch < 200) return {};
-  // Where the label stands: its centre 241 above the coin's centre, the field's centre
-  // 131 above the coin's, the field's centre 1 left of the label's.
+  if (bild.empty() || ch < capture::Shopsuche{}.min_hoehe) return {};
+  // Where the label stands: from the coin when there is one, else from the field's centre
+  // (the reference layout gives both offsets).
   using referenzlayout::DX_LABEL_PX, referenzlayout::DY_LABEL_PX, referenzlayout::DY_MUENZE_PX;
   const double f = referenzlayout::massstab(ch);
   double cy = muenze ? muenze->second + DY_LABEL_PX * f : fy + (DY_LABEL_PX - DY_MUENZE_PX) * f;
@@ -205,8 +205,8 @@ struct PaketLeser::Massstaebe {
 
 PaketLeser::PaketLeser() : PaketLeser(vorlagen_ordner()) {}
 
-PaketLeser::PaketLeser(fs::path ordner, const std::optional<std::vector<std::string>>& sprachen)
-    : ordner_(std::move(ordner)), massstaebe_(std::make_shared<Massstaebe>()) {
+PaketLeser::PaketLeser(fs::path ordner, const std::optional<std::vector<std::string>>& sprachen, Einstellungen k)
+    : ordner_(std::move(ordner)), k_(std::move(k)), massstaebe_(std::make_shared<Massstaebe>()) {
   std::vector<std::string> codes;
   if (sprachen) {
     codes = *sprachen;
@@ -222,8 +222,8 @@ PaketLeser::PaketLeser(fs::path ordner, const std::optional<std::vector<std::str
     if (auto satz = Vorlagensatz::laden(code, ordner_)) saetze_.push_back(std::move(*satz));
 }
 
-PaketLeser::PaketLeser(fs::path ordner, std::vector<Vorlagensatz> saetze)
-    : ordner_(std::move(ordner)), saetze_(std::move(saetze)), massstaebe_(std::make_shared<Massstaebe>()) {}
+PaketLeser::PaketLeser(fs::path ordner, std::vector<Vorlagensatz> saetze, Einstellungen k)
+    : ordner_(std::move(ordner)), saetze_(std::move(saetze)), k_(std::move(k)), massstaebe_(std::make_shared<Massstaebe>()) {}
 
 std::vector<double> wortgroessen(double massstab) {
   const double hoehe = VERSALHOEHE * massstab;
@@ -286,7 +286,7 @@ struct PaketLeser::Suchfenster {
   int x0 = 0;  // the window's left column in the strip
 };
 
-std::optional<PaketLeser::Suchfenster> PaketLeser::suchfenster(const cv::Mat& streifen, double oben_anteil) {
+std::optional<PaketLeser::Suchfenster> PaketLeser::suchfenster(const cv::Mat& streifen, double oben_anteil) const {
   if (streifen.empty()) return std::nullopt;
   cv::Mat grau;
   if (streifen.channels() == 1) {
@@ -296,11 +296,12 @@ std::optional<PaketLeser::Suchfenster> PaketLeser::suchfenster(const cv::Mat& st
   }
   const cv::Mat hp = hochpass(als_float(grau));
 
-  int y0 = std::max(0, VORLAGE_OBEN - FENSTER_Y), y1 = std::min(hp.rows, VORLAGE_OBEN + VORLAGE_H + FENSTER_Y);
-  const int x0 = std::max(0, VORLAGE_LINKS - FENSTER_X), x1 = std::min(hp.cols, VORLAGE_LINKS + VORLAGE_B + FENSTER_X);
+  int y0 = std::max(0, VORLAGE_OBEN - k_.fenster_y), y1 = std::min(hp.rows, VORLAGE_OBEN + VORLAGE_H + k_.fenster_y);
+  const int x0 = std::max(0, VORLAGE_LINKS - k_.fenster_x);
+  const int x1 = std::min(hp.cols, VORLAGE_LINKS + VORLAGE_B + k_.fenster_x);
   int zeilen = VORLAGE_H;
   if (oben_anteil < 1.0) {
-    zeilen = std::max(8, ganz(VORLAGE_H * oben_anteil));
+    zeilen = std::max(k_.min_zeilen, ganz(VORLAGE_H * oben_anteil));
     // The window loses as many rows at the bottom as the template, so the vertical range stays.
     y1 -= VORLAGE_H - zeilen;
   }
@@ -344,11 +345,11 @@ std::vector<Treffer> PaketLeser::rangliste(const cv::Mat& streifen, double oben_
 
 Befund PaketLeser::lies_streifen(const cv::Mat& streifen, bool eingefroren, double massstab) const {
   if (saetze_.empty()) return leer("keine Vorlagen");
-  const auto f = suchfenster(streifen, eingefroren ? EIS_OBEN_ANTEIL : 1.0);
+  const auto f = suchfenster(streifen, eingefroren ? k_.eis_oben_anteil : 1.0);
   if (!f) return leer();
-  const bool doppel = ist_doppelkasten(streifen);
+  const bool doppel = ist_doppelkasten(streifen, k_);
   auto liste = je_vorlage(*f, massstab, 1.0);
-  const Befund b = entscheiden(best_zuerst(liste), eingefroren, doppel);
+  const Befund b = entscheiden(best_zuerst(liste), eingefroren, doppel, k_);
   const auto groessen = wortgroessen(massstab);
   if (b.paket || groessen.empty()) return b;
   // Every template at the best of its sizes.
@@ -357,11 +358,11 @@ Befund PaketLeser::lies_streifen(const cv::Mat& streifen, bool eingefroren, doub
     for (std::size_t i = 0; i < liste.size(); ++i)
       if (andere[i].wert > liste[i].wert) liste[i] = andere[i];
   }
-  Befund zweiter = entscheiden(best_zuerst(std::move(liste)), eingefroren, doppel);
+  Befund zweiter = entscheiden(best_zuerst(std::move(liste)), eingefroren, doppel, k_);
   return zweiter.paket ? zweiter : b;
 }
 
-bool ist_doppelkasten(const cv::Mat& streifen) {
+bool ist_doppelkasten(const cv::Mat& streifen, const Einstellungen& k) {
   if (streifen.cols != STREIFEN_B || streifen.rows != STREIFEN_H) return false;
   cv::Mat grau;
   if (streifen.channels() == 1) {
@@ -379,33 +380,33 @@ bool ist_doppelkasten(const cv::Mat& streifen) {
                                  : mittel(DOPPEL_AUSSEN[0], DOPPEL_AUSSEN[1]);
     const double grund = rechts ? mittel(spiegel(DOPPEL_HINTERGRUND[1]), spiegel(DOPPEL_HINTERGRUND[0]))
                                 : mittel(DOPPEL_HINTERGRUND[0], DOPPEL_HINTERGRUND[1]);
-    if (innen - grund <= 0 || aussen - grund < DOPPEL_ANTEIL * (innen - grund)) return false;
+    if (innen - grund <= 0 || aussen - grund < k.doppel_anteil * (innen - grund)) return false;
   }
   return true;
 }
 
 namespace {
 
-// The best other pack at the best entry's place (less than ZWEITER_ABSTAND_PX columns away), if any.
-const Treffer* rivale_des_besten(const std::vector<Treffer>& liste) {
+// The best other pack at the best entry's place (less than abstand columns away), if any.
+const Treffer* rivale_des_besten(const std::vector<Treffer>& liste, int abstand) {
   for (std::size_t j = 1; j < liste.size(); ++j)
-    if (liste[j].paket != liste[0].paket && std::abs(liste[j].x - liste[0].x) < ZWEITER_ABSTAND_PX)
+    if (liste[j].paket != liste[0].paket && std::abs(liste[j].x - liste[0].x) < abstand)
       return &liste[j];
   return nullptr;
 }
 
 }  // namespace
 
-Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren, bool doppelkasten) {
+Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren, bool doppelkasten, const Einstellungen& k) {
   if (liste.empty()) return leer();
-  const double guete_min = eingefroren ? GUETE_MIN_EIS : GUETE_MIN;
-  const double abstand_min = eingefroren ? ABSTAND_MIN_EIS : ABSTAND_MIN;
+  const double guete_min = eingefroren ? k.guete_min_eis : k.guete_min;
+  const double abstand_min = eingefroren ? k.abstand_min_eis : k.abstand_min;
 
   const Treffer& best = liste.front();
   Befund b;
   b.guete = best.wert;
   b.abstand = best.wert;
-  if (const Treffer* r = rivale_des_besten(liste)) {
+  if (const Treffer* r = rivale_des_besten(liste, k.zweiter_abstand_px)) {
     b.abstand = best.wert - r->wert;
     b.zweitbester = r->paket;
   }
@@ -418,7 +419,7 @@ Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren, bool dop
   if (!eingefroren) {
     for (std::size_t i = 1; i < liste.size(); ++i) {
       const Treffer& t = liste[i];
-      if (t.paket == best.paket || t.wert < guete_min || std::abs(t.x - best.x) < ZWEITER_ABSTAND_PX) continue;
+      if (t.paket == best.paket || t.wert < guete_min || std::abs(t.x - best.x) < k.zweiter_abstand_px) continue;
       const bool links = best.x <= t.x;
       b.paket = (links ? best.paket : t.paket) + " and " + (links ? t.paket : best.paket);
       b.sprache = best.sprache;

@@ -38,24 +38,20 @@ inline constexpr int VORLAGE_B = 96, VORLAGE_H = 26;
 // The template's nominal place in the strip: centred.
 inline constexpr int VORLAGE_OBEN = (STREIFEN_H - VORLAGE_H) / 2;   // 10
 inline constexpr int VORLAGE_LINKS = (STREIFEN_B - VORLAGE_B) / 2;  // 82
-inline constexpr int FENSTER_X = 60, FENSTER_Y = 8;
+// The label strip's centre stands this much higher than the coin and the layout say.
 inline constexpr int DY_FEIN = -2;
+// The templates are stored high-passed with this blur; a strip is filtered alike.
 inline constexpr double HOCHPASS_SIGMA = 4.0;
 // Capital height of the label word at the reference. The game draws the word at a
 // whole number of pixels, so in a small window it may stand up to half a pixel
 // lower or higher than the scaled reference: some 6 % at 1280 x 720.
 inline constexpr double VERSALHOEHE = 17.0;
-inline constexpr double GUETE_MIN = 0.6, ABSTAND_MIN = 0.12;
-inline constexpr double GUETE_MIN_EIS = 0.45, ABSTAND_MIN_EIS = 0.18;
-inline constexpr double EIS_OBEN_ANTEIL = 0.7;
-inline constexpr int ZWEITER_ABSTAND_PX = 40;
 // A box for two labels is twice as wide as one: in the strip, the columns beside a
 // single box show the background, in a double box they are as bright as its middle.
 inline constexpr std::array<int, 2> DOPPEL_AUSSEN = {40, 70};    // left of a single box (mirrored on the right)
 inline constexpr std::array<int, 2> DOPPEL_INNEN = {100, 160};   // inside every box
 inline constexpr std::array<int, 2> DOPPEL_HINTERGRUND = {0, 22};  // outside every box (mirrored on the right)
 inline constexpr std::array<int, 2> DOPPEL_ZEILEN = {11, 20};    // the box's upper part, above any ice
-inline constexpr double DOPPEL_ANTEIL = 0.5;
 inline constexpr const char* VORLAGEN_NAME = "paket_vorlagen";
 inline constexpr const char* MANIFEST = "vorlagen.json";
 
@@ -68,6 +64,29 @@ inline constexpr std::array<std::pair<const char*, const char*>, 14> PAKET_TYP{{
 }};
 // The type key of a pack; empty for a pack not in the table.
 std::string typ_von(const std::string& paket);
+
+// The reader's knobs that are no layout of the game, today's values as defaults.
+struct Einstellungen {
+  // The word is searched this far (strip pixels) around the template's nominal place:
+  // the box's width and the coin's rounding move it a little.
+  int fenster_x = 60, fenster_y = 8;
+  // A pack is read from this correlation on, when it leads the best other pack at its
+  // place by abstand_min: a wrong pack is worse for the rating than none.
+  double guete_min = 0.6, abstand_min = 0.12;
+  // Under ice only the word's upper share eis_oben_anteil is compared: less of the word
+  // scores lower and tells packs apart less well, so a lower score and a wider lead.
+  double guete_min_eis = 0.45, abstand_min_eis = 0.18;
+  double eis_oben_anteil = 0.7;
+  // Fewer template rows than this compare too little of a word to tell packs apart.
+  int min_zeilen = 8;
+  // Two matches at least this many strip columns apart are two labels; nearer ones
+  // compete for the same place.
+  int zweiter_abstand_px = 40;
+  // A box is the wide one of two labels when the columns outside a single box rise
+  // over the background by at least this share of the middle's rise.
+  double doppel_anteil = 0.5;
+  bool operator==(const Einstellungen&) const = default;
+};
 
 // The result for one field. paket empty means "not read", never "has no pack".
 struct Befund {
@@ -146,23 +165,26 @@ struct Treffer {
 
 // The decision on a ranking (best first): the best pack when it is good enough and
 // far enough ahead of the best other pack at the same place; two packs "A and B"
-// (left first) when another pack is good enough at least ZWEITER_ABSTAND_PX columns
+// (left first) when another pack is good enough at least k.zweiter_abstand_px columns
 // away, which a frozen field never gives.
 // doppelkasten: the strip shows a box for two labels; one pack alone is then no answer.
-Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren = false, bool doppelkasten = false);
+Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren = false, bool doppelkasten = false,
+                   const Einstellungen& k = {});
 
 // Whether the label box in a strip (STREIFEN_B x STREIFEN_H) is the wide one of two labels.
-bool ist_doppelkasten(const cv::Mat& streifen);
+bool ist_doppelkasten(const cv::Mat& streifen, const Einstellungen& k = {});
 
 class PaketLeser {
  public:
   // All language sub-folders of the template folder, sorted by name.
   PaketLeser();
-  explicit PaketLeser(fs::path ordner, const std::optional<std::vector<std::string>>& sprachen = std::nullopt);
+  explicit PaketLeser(fs::path ordner, const std::optional<std::vector<std::string>>& sprachen = std::nullopt,
+                      Einstellungen k = {});
   // A reader over sets already in memory.
-  PaketLeser(fs::path ordner, std::vector<Vorlagensatz> saetze);
+  PaketLeser(fs::path ordner, std::vector<Vorlagensatz> saetze, Einstellungen k = {});
 
   const fs::path& ordner() const { return ordner_; }
+  const Einstellungen& einstellungen() const { return k_; }
   const std::vector<Vorlagensatz>& saetze() const { return saetze_; }
   std::vector<std::string> sprachen() const;
   std::size_t size() const;  // word templates over all languages
@@ -198,11 +220,12 @@ class PaketLeser {
  private:
   struct Massstaebe;
   struct Suchfenster;
-  static std::optional<Suchfenster> suchfenster(const cv::Mat& streifen, double oben_anteil);
+  std::optional<Suchfenster> suchfenster(const cv::Mat& streifen, double oben_anteil) const;
   // Every template's best value and place, in the order of the sets and their templates.
   std::vector<Treffer> je_vorlage(const Suchfenster& f, double massstab, double groesse) const;
   fs::path ordner_;
   std::vector<Vorlagensatz> saetze_;
+  Einstellungen k_;
   std::shared_ptr<Massstaebe> massstaebe_;
 };
 

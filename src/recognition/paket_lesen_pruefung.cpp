@@ -57,7 +57,7 @@ bool vorlagen_zeigen(const PaketLeser& leser) {
   return true;
 }
 
-// "BESTANDEN", or "{n} Pruefung(en) FEHLGESCHLAGEN" and exit code 2.
+// "BESTANDEN", or "{n} Pruefung(en) FEHLGESCHLAGEN" and exit code 2 (1 without templates).
 constexpr pruefrahmen::Format FORMAT{
     "  OK      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", ": ", "", false, 2,
     "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
@@ -85,7 +85,12 @@ int selbstpruefung() {
   const PaketLeser leser;
   pruefrahmen::Pruefung p(FORMAT);
   std::cout << "=== 1. Wortvorlagen ===\n";
-  if (!p.pruefe(vorlagen_zeigen(leser), "Wortvorlagen geladen", leser.ordner().string())) return p.abschluss();
+  // Without templates there is nothing to check yet: the learning must run first. That
+  // ends with 1, apart from the 2 of a reader that read wrong.
+  if (!p.pruefe(vorlagen_zeigen(leser), "Wortvorlagen geladen", leser.ordner().string())) {
+    p.abschluss();
+    return 1;
+  }
 
   std::cout << "=== 2. Referenzbilder (Deutsch, von Hand gelesen) ===\n";
   int richtig = 0, gelesen = 0, erwartet = 0;

@@ -41,12 +41,24 @@ inline constexpr std::array<Tafelzeile, 7> TAFEL{{
 std::vector<std::string> tafel_belegt();
 std::vector<std::string> tafel_unbelegt();
 
-inline constexpr double MAX_ABSTAND = 25.0;    // greatest accepted distance to the nearest row
-inline constexpr double MIN_VORSPRUNG = 20.0;  // smallest accepted lead over the second nearest
-inline constexpr int KERN_BAND = 12, KERN_V_MIN = 170, KERN_MIN_PIXEL = 8;
-// Remains of the gold coin in the box (hue 0..179).
-inline constexpr std::array<int, 2> MUENZE_H = {15, 40};
-inline constexpr int MUENZE_S_MIN = 110;
+// The reader's knobs that are no fact of the game, today's values as defaults.
+struct Einstellungen {
+  // A colour is a row's only this near (normalised RGB) and this much nearer than the
+  // second nearest row: JPEG and blending move it a little, never as far as another row.
+  double max_abstand = 25.0;
+  double min_vorsprung = 20.0;
+  // The digits' core: pixels at most kern_band below the box's brightest, the brightest
+  // at least kern_v_min (darker is no lit digit), at least kern_min_pixel of them (fewer
+  // are a stray speck, not a digit).
+  int kern_band = 12, kern_v_min = 170, kern_min_pixel = 8;
+  // Remains of the gold coin in the box (hue 0..179 and least saturation): the coin's
+  // bright rim must not count as a digit.
+  std::array<int, 2> muenze_h = {15, 40};
+  int muenze_s_min = 110;
+  // A box cut by the picture's edge to less than this holds no digit to measure.
+  int min_kasten_b = 8, min_kasten_h = 6;
+  bool operator==(const Einstellungen&) const = default;
+};
 
 struct Messung {
   std::optional<std::string> seltenheit;  // common, rare, epic, legendary
@@ -73,12 +85,14 @@ struct Kern {
   std::string grund;
 };
 // The most frequent colour of the digits' core right of the coin.
-Kern ziffernkern(const cv::Mat& bild, const Punkt& muenze, int ch);
+Kern ziffernkern(const cv::Mat& bild, const Punkt& muenze, int ch, const Einstellungen& k = {});
 
-Messung seltenheit_am_preis(const cv::Mat& bild, const std::optional<Punkt>& muenze, int ch);
+Messung seltenheit_am_preis(const cv::Mat& bild, const std::optional<Punkt>& muenze, int ch,
+                            const Einstellungen& k = {});
 
 // One reading per field of the found shop; empty without a shop or a picture.
 std::vector<Messung> seltenheiten_zum_fund(const capture::Bildrahmen& r,
-                                           const std::optional<capture::FundAnsicht>& fund);
+                                           const std::optional<capture::FundAnsicht>& fund,
+                                           const Einstellungen& k = {});
 
 }  // namespace qv::seltenheit_lesen

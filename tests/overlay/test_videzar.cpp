@@ -6,12 +6,14 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "evaluation/begegnungen.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/sprache.hpp"
 #include "game/history_archive.hpp"
 #include "overlay/videzar.hpp"
+#include "recognition/referenzlayout.hpp"
 #include "support/testumgebung.hpp"
 #include "synth/ladenszenen.hpp"
 #include "synth/renderer.hpp"
@@ -122,7 +124,7 @@ struct Drehbuch {
       b.at<cv::Vec3b>(0, 0)[0] = static_cast<uchar>(++griffe);
       return b;
     };
-    d.shop_suchen = [this](const cv::Mat&, int, int) {
+    d.shop_suchen = [this](const capture::Bildrahmen&) {
       ++suchen;
       if (suche_wirft > 0) {
         --suche_wirft;
@@ -130,16 +132,16 @@ struct Drehbuch {
       }
       return fund;
     };
-    d.zuordnen = [this](const cv::Mat&, const std::vector<capture::Punkt>&, int, int) { return slugs; };
-    d.preise = [this](const cv::Mat&, const capture::ShopFund&, int, int) { return preise; };
+    d.zuordnen = [this](const capture::Bildrahmen&, const std::vector<capture::Punkt>&) { return slugs; };
+    d.preise = [this](const capture::Bildrahmen&, const capture::ShopFund&) { return preise; };
     d.gedaechtnis = std::make_shared<shop_gedaechtnis::Ladengedaechtnis>(shop_gedaechtnis::NurImSpeicher{});
-    d.begegnung_lesen = [](const cv::Mat&) { return begegnung_lesen::Begegnungsbefund{}; };
-    d.turm_rechtecke = [](int, int) {
+    d.begegnung_lesen = [](const capture::Bildrahmen&) { return begegnung_lesen::Begegnungsbefund{}; };
+    d.turm_rechtecke = [](const capture::Bildrahmen&) {
       std::vector<capture::Kasten> k;
       for (int i = 0; i < 6; ++i) k.push_back({100 + 220 * (i % 2), 100 + 220 * (i / 2), 200, 200});
       return k;
     };
-    d.turm_lesen = [this](const cv::Mat&, int, int) {
+    d.turm_lesen = [this](const capture::Bildrahmen&) {
       ++turm_lesungen;
       if (turm_wirft) throw std::runtime_error("Turm kaputt");
       return turm;
@@ -231,7 +233,7 @@ TEST(Erkennungstakt, StandbildLiestDieBildfaktenNurEinmal) {
   d.bildfakten_gewuenscht = [] { return true; };
   d.faktenleser = [&lesungen] {
     videzar::Faktenleser l;
-    l.zum_fund = [&lesungen](const cv::Mat&, const capture::ShopFund& f, int, int, const std::vector<bool>&) {
+    l.zum_fund = [&lesungen](const capture::Bildrahmen&, const capture::ShopFund& f, const std::vector<bool>&) {
       ++lesungen;
       bildfakten::Feldfakt fakt;
       fakt.rarity = "rare";
@@ -248,6 +250,77 @@ TEST(Erkennungstakt, StandbildLiestDieBildfaktenNurEinmal) {
   EXPECT_EQ(lesungen, 1);  // the same pixels and the same labels are not read again
   ASSERT_EQ(app.berichte.size(), 2u);
   EXPECT_EQ(app.berichte[1]["unveraendert"], true);
+}
+
+// The frame's context is built once per tick: every service that reads the picture
+// gets the same pixels, the window's client size and the played area worked out from it.
+TEST(Erkennungstakt, JederDienstBekommtDenRahmenDesTakts) {
+  Drehbuch db;
+  db.fund = laden(3);
+  db.slugs = {"chopper", "elven_shield", std::nullopt};
+  db.preise = {3, 4, 5};
+  std::vector<std::pair<std::string, capture::Bildrahmen>> gesehen;
+  auto d = db.dienste();
+  const auto merken = [&gesehen](const char* dienst, const capture::Bildrahmen& r) { gesehen.emplace_back(dienst, r); };
+  d.shop_suchen = [&, innen = d.shop_suchen](const capture::Bildrahmen& r) {
+    merken("suche", r);
+    return innen(r);
+  };
+  d.zuordnen = [&, innen = d.zuordnen](const capture::Bildrahmen& r, const std::vector<capture::Punkt>& z) {
+    merken("zuordnung", r);
+    return innen(r, z);
+  };
+  d.preise = [&, innen = d.preise](const capture::Bildrahmen& r, const capture::ShopFund& f) {
+    merken("preise", r);
+    return innen(r, f);
+  };
+  d.turm_rechtecke = [&, innen = d.turm_rechtecke](const capture::Bildrahmen& r) {
+    merken("turmfelder", r);
+    return innen(r);
+  };
+  d.turm_lesen = [&, innen = d.turm_lesen](const capture::Bildrahmen& r) {
+    merken("turm", r);
+    return innen(r);
+  };
+  d.begegnung_lesen = [&](const capture::Bildrahmen& r) {
+    merken("begegnung", r);
+    return begegnung_lesen::Begegnungsbefund{};
+  };
+  d.bildfakten_gewuenscht = [] { return true; };
+  d.faktenleser = [&] {
+    videzar::Faktenleser l;
+    l.zum_fund = [&](const capture::Bildrahmen& r, const capture::ShopFund& f, const std::vector<bool>&) {
+      merken("fakten", r);
+      return std::vector<bildfakten::Feldfakt>(f.zentren.size(), bildfakten::leer_fakt());
+    };
+    return l;
+  };
+  sprache::sprache_setzen("de");
+  Protokollzyklus app(std::move(d), mit(0.3));
+  app.anzeige_setzen(std::make_shared<Protokollanzeige>());
+  app.ui_bereit();
+  app.tick();
+  db.fund = std::nullopt;  // the next frame shows no shop: only the encounter reader looks
+  db.uhr += 0.3;
+  app.tick();
+
+  std::vector<std::string> dienste;
+  for (const auto& [dienst, r] : gesehen) dienste.push_back(dienst);
+  EXPECT_EQ(dienste, (std::vector<std::string>{"suche", "zuordnung", "preise", "fakten", "turmfelder", "turm", "suche",
+                                                "begegnung"}));
+  const capture::ContentRect gespielt = capture::content_rect_for(3440, 1440);
+  for (std::size_t i = 0; i < gesehen.size(); ++i) {
+    const auto& [dienst, r] = gesehen[i];
+    EXPECT_EQ(std::tie(r.breite, r.hoehe), std::tie(db.bild.cols, db.bild.rows)) << dienst;
+    EXPECT_EQ(std::tie(r.bereich.x, r.bereich.y, r.bereich.width, r.bereich.height),
+              std::tie(gespielt.x, gespielt.y, gespielt.width, gespielt.height))
+        << dienst;
+    EXPECT_DOUBLE_EQ(r.massstab, referenzlayout::massstab(gespielt.height)) << dienst;
+    // One grab per tick: the first tick's services share its pixels, the second tick's its own.
+    const auto& erster = gesehen[i < 6 ? 0 : 6].second;
+    EXPECT_EQ(r.bild.data, erster.bild.data) << dienst;
+  }
+  EXPECT_NE(gesehen[0].second.bild.data, gesehen[6].second.bild.data);
 }
 
 TEST(Erkennungstakt, LadenWirdEinmalGepostetUndDannUnveraendert) {
@@ -384,7 +457,7 @@ TEST(Erkennungstakt, PreiseUnlesbarLoestNichtsAuf) {
   a.app.reset();
   // A fresh cycle on the same memory whose price reading fails.
   d.gedaechtnis = std::make_shared<shop_gedaechtnis::Ladengedaechtnis>(shop_gedaechtnis::NurImSpeicher{});
-  d.preise = [](const cv::Mat&, const capture::ShopFund&, int, int) -> std::vector<std::optional<int>> {
+  d.preise = [](const capture::Bildrahmen&, const capture::ShopFund&) -> std::vector<std::optional<int>> {
     throw std::runtime_error("keine Ziffern");
   };
   a.app = std::make_unique<Protokollzyklus>(d, videzar::Optionen{});

@@ -90,6 +90,36 @@ TEST_F(Begegnungskasten, AngeboteMitNichtspielerInVielenFenstergroessen) {
   }
 }
 
+// The reader's knobs reach box search, offer fields and the naming; the defaults are today's.
+TEST_F(Begegnungskasten, KnoepfeZaehlen) {
+  const auto frame = renderer.zeichnen(begegnungsszene(1920, 1080, {"spr_sacredGift", "spr_holyFavor"}));
+  const auto rahmen = capture::bildrahmen(frame.bild);
+  bl::Einstellungen zu_breit;
+  zu_breit.kasten_breite = {0.31, 0.5};
+  bl::Einstellungen zu_schmal;
+  zu_schmal.feld_breite = {0.9, 1.0};
+  bl::Einstellungen zu_streng;
+  zu_streng.sicher = 1.01;
+  struct Fall {
+    const char* name;
+    bl::Einstellungen k;
+    bool kasten;
+    std::size_t angebote;
+    std::vector<std::string> gelesen;
+  };
+  for (const Fall& f : {Fall{"Vorgabe", {}, true, 2, {"spr_sacredGift", "spr_holyFavor"}},
+                        Fall{"kein Kasten so breit", zu_breit, false, 0, {}},
+                        Fall{"kein Angebot so breit", zu_schmal, true, 0, {}},
+                        Fall{"keines sicher", zu_streng, true, 2, {"-", "-"}}}) {
+    const auto b = bl::lesen(rahmen, f.k);
+    EXPECT_EQ(b.kasten.has_value(), f.kasten) << f.name;
+    EXPECT_EQ(b.angebote.size(), f.angebote) << f.name;
+    EXPECT_EQ(gelesen(b), f.gelesen) << f.name;
+    EXPECT_EQ(b.begegnung, f.gelesen.size() == 2 && f.gelesen[0] != "-") << f.name;
+  }
+  EXPECT_EQ(bl::lesen(rahmen).angebote.size(), bl::lesen(frame.bild).angebote.size());
+}
+
 TEST_F(Begegnungskasten, JedesAngebotsbildDerDatenWirdErkannt) {
   const auto karte = begegnungen::je_sprite();
   std::map<std::string, std::vector<std::string>> je_wer;
@@ -156,7 +186,7 @@ TEST_F(Begegnungskasten, UnbekannteBilderUndLeererKasten) {
     EXPECT_FALSE(a.sicher);
     EXPECT_FALSE(a.sprite);
     EXPECT_TRUE(a.kandidat);
-    EXPECT_LT(a.guete, bl::SICHER);
+    EXPECT_LT(a.guete, bl::Einstellungen{}.sicher);
   }
   EXPECT_FALSE(b.begegnung);
   EXPECT_FALSE(b.wer);

@@ -55,6 +55,48 @@ TEST(PaketLesen, JedesEtikettInBeidenSprachen) {
       }
 }
 
+// The reader's knobs reach the decision and the reading; the defaults are today's.
+TEST(PaketLesen, KnoepfeZaehlen) {
+  pl::Einstellungen milder;
+  milder.guete_min = 0.55;
+  pl::Einstellungen enger;
+  enger.zweiter_abstand_px = 200;  // a label 104 columns away now competes for the same place
+  const std::vector<pl::Treffer> knapp = {{0.58, "Moon", "de", 80}, {0.3, "Dark", "de", 80}};
+  const std::vector<pl::Treffer> zwei = {{0.8, "Holy", "de", 30}, {0.7, "Flame", "de", 134}};
+  struct Fall {
+    const char* name;
+    const std::vector<pl::Treffer>& liste;
+    pl::Einstellungen k;
+    std::optional<std::string> paket;
+    std::string grund;
+  };
+  for (const Fall& f : {Fall{"knapp, Vorgabe", knapp, {}, std::nullopt, "Guete 0.58 < 0.6"},
+                        Fall{"knapp, milder", knapp, milder, "Moon", ""},
+                        Fall{"zwei, Vorgabe", zwei, {}, "Holy and Flame", ""},
+                        Fall{"zwei, enger", zwei, enger, std::nullopt, "Abstand 0.10 < 0.12"}}) {
+    const auto b = pl::entscheiden(f.liste, false, false, f.k);
+    EXPECT_EQ(b.paket, f.paket) << f.name;
+    EXPECT_EQ(b.grund, f.grund) << f.name;
+  }
+
+  const std::vector<test::Etikettenfeld> felder{{.paket = "Holy"}, {.paket = "Dark", .eis = true}};
+  const auto shop = test::etikettenshop(felder, "de", 1920, 1080);
+  pl::Einstellungen streng;
+  streng.guete_min = streng.guete_min_eis = 1.01;
+  const pl::PaketLeser strenger(mitgeliefert(), std::nullopt, streng);
+  EXPECT_EQ(strenger.einstellungen(), streng);
+  EXPECT_EQ(leser().einstellungen(), pl::Einstellungen{});
+  const auto gelesen = leser().lies_alle(shop.frame.bild, shop.fund, shop.ch);
+  const auto keins = strenger.lies_alle(shop.frame.bild, shop.fund, shop.ch);
+  ASSERT_EQ(gelesen.size(), 2u);
+  ASSERT_EQ(keins.size(), 2u);
+  for (std::size_t i = 0; i < felder.size(); ++i) {
+    EXPECT_EQ(gelesen[i].paket, felder[i].paket) << i;
+    EXPECT_FALSE(keins[i].paket) << i;
+    EXPECT_EQ(keins[i].guete, gelesen[i].guete) << i;  // the same match, only judged by other knobs
+  }
+}
+
 // The shop is found in the picture itself; a frame without a shop reads as nothing.
 TEST(PaketLesen, LadenImBildSelbstGefunden) {
   const std::vector<test::Etikettenfeld> felder{{.paket = "Holy"}, {.paket = "Moon"}, {.paket = "Dark", .eis = true},

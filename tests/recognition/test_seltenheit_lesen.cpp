@@ -92,6 +92,42 @@ TEST(SeltenheitLesen, HaeufigsteKernfarbeOhneMuenze) {
   EXPECT_EQ(sl::seltenheit_am_preis(bild, std::pair{MX, MY}, 1440).seltenheit, "rare");
 }
 
+// The reader's knobs reach the measurement; the defaults are today's.
+TEST(SeltenheitLesen, KnoepfeZaehlen) {
+  sl::Einstellungen dunkler;
+  dunkler.kern_v_min = 160;
+  sl::Einstellungen weniger;
+  weniger.kern_min_pixel = 7;
+  sl::Einstellungen dichter;
+  dichter.min_vorsprung = 3.0;
+  sl::Einstellungen naeher;
+  naeher.max_abstand = 0.5;
+  struct Fall {
+    const char* name;
+    cv::Mat bild;
+    sl::Einstellungen k;
+    std::optional<std::string> seltenheit;
+    std::string grund;
+  };
+  const std::vector<Fall> faelle = {
+      {"dunkel, Vorgabe", preisbild({169, 169, 169}), {}, std::nullopt, "zu dunkel (Vmax 169)"},
+      {"dunkel, tiefere Schwelle", preisbild({169, 169, 169}), dunkler, "common", ""},
+      {"sieben Pixel, Vorgabe", preisbild({255, 255, 255}, 7), {}, std::nullopt, "zu wenig Kernpixel (7)"},
+      {"sieben Pixel genuegen", preisbild({255, 255, 255}, 7), weniger, "common", ""},
+      {"zwischen zwei Zeilen, kleiner Vorsprung genuegt", preisbild({255, 254, 231}), dichter, "common", ""},
+      {"leicht verschoben, zu fern", preisbild({184, 229, 255}), naeher, std::nullopt,
+       "keine Tafelfarbe in der Naehe (Abstand 1.0)"},
+  };
+  for (const auto& f : faelle) {
+    const auto m = sl::seltenheit_am_preis(f.bild, std::pair{MX, MY}, 1440, f.k);
+    EXPECT_EQ(m.seltenheit, f.seltenheit) << f.name;
+    EXPECT_EQ(m.grund, f.grund) << f.name;
+  }
+  const capture::FundAnsicht fund({{MX, 0}}, {std::pair{MX, MY}});
+  EXPECT_EQ(sl::seltenheiten_zum_fund(capture::bildrahmen(preisbild({169, 169, 169}), 3440, 1440), fund, dunkler)[0].seltenheit,
+            "common");
+}
+
 TEST(SeltenheitLesen, EineMessungJeFeld) {
   const cv::Mat bild = preisbild({218, 178, 255});
   EXPECT_TRUE(sl::seltenheiten_zum_fund(capture::bildrahmen(bild), std::nullopt).empty());

@@ -5,7 +5,7 @@
 add_test(NAME referenzbild COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_FILE:quarn-dev> referenzbild)
 set_tests_properties(referenzbild PROPERTIES LABELS recognition)
 # The others are rows of support/protokoll_tabelle.cmake, which also holds their lines to their form.
-foreach(modul matcher rovaz capture seltenheit_lesen)
+foreach(modul matcher rovaz capture)
   add_test(NAME ${modul}.selbsttest COMMAND ${QV_FRISCHE_WURZEL}
     $<TARGET_FILE:quarn-dev> referenzbild ";;" $<TARGET_FILE:quarn-dev> ${modul})
   set_tests_properties(${modul}.selbsttest PROPERTIES LABELS "recognition;selbsttest" FAIL_REGULAR_EXPRESSION "FEHL")
@@ -20,6 +20,13 @@ add_test(NAME paket_lesen.ohne_referenzbilder COMMAND ${QV_FRISCHE_WURZEL} $<TAR
 set_tests_properties(paket_lesen.ohne_referenzbilder PROPERTIES LABELS "recognition;selbsttest"
   PASS_REGULAR_EXPRESSION "\nBESTANDEN \\(5 uebersprungen\\)\n"
   FAIL_REGULAR_EXPRESSION "FEHLER")
+# A template folder without any language: the pack reader's check says the learning
+# must run first and ends with 1 (support/protokoll.sh holds it to that code).
+add_test(NAME paket_lesen.ohne_vorlagen COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${CMAKE_CURRENT_SOURCE_DIR}/support/ohne_paketvorlagen
+  bash ${CMAKE_CURRENT_SOURCE_DIR}/support/protokoll.sh paket_lesen $<TARGET_FILE:quarn-dev> paket_lesen)
+set_tests_properties(paket_lesen.ohne_vorlagen PROPERTIES LABELS "recognition;selbsttest"
+  PASS_REGULAR_EXPRESSION "Keine Wortvorlagen - die Vorlagen muessen zuerst gelernt werden\\..*Protokoll \\(paket_lesen\\): 0 bestanden, 1 fehlgeschlagen, 0 uebersprungen, Schlusszeile in Form"
+  FAIL_REGULAR_EXPRESSION "PROTOKOLLFEHLER")
 # On the drawn reference pictures the image facts read packs and rarities and
 # compare what they read: their verdict lines and the closing line of the protocol.
 add_test(NAME bildfakten.protokoll COMMAND ${QV_FRISCHE_WURZEL}

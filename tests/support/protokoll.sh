@@ -8,7 +8,7 @@
 # builds, videzar, einstellungen. Module checks of the developer command line:
 # modul (the shared "  OK    text: detail" / "Ergebnis: ..."), pfade, sprache,
 # app_theme, run_schema, codex, spielstand, scoring, videzar_fenster, glyphen, shop_preise,
-# shop_gedaechtnis, paket_lesen, bildfakten, build_identity, eigene_builds. Every
+# shop_gedaechtnis, paket_lesen, seltenheit_lesen, bildfakten, build_identity, eigene_builds. Every
 # verdict line must have the form of ART (verdict word, text, detail after its
 # separator), the closing lines must be ART's sentence, and the closing line's
 # figures must equal the verdict lines counted: a verdict printed past the frame,
@@ -48,7 +48,7 @@ case $art in
   pfade) ok='^OK    [^ ]'; fehl='^FEHL  [^ ]'; sprung='^SPRUNG  [^ ]' ;;
   sprache) ok='^  ok    [^ ]'; fehl='^  FEHL  [^ ]'; sprung='^  SPRUNG  [^ ]'; nachlauf=1 ;;
   app_theme) ok='^  ok      [^ ]'; fehl='^  FEHLER  [^ ]'; sprung='^  SPRUNG  [^ ]'; nachlauf=1 ;;
-  glyphen | bildfakten) ok='^  ok      [^ ]'; fehl='^  FEHLER  [^ ]'; sprung='^  SPRUNG  [^ ]' ;;
+  glyphen | bildfakten | seltenheit_lesen) ok='^  ok      [^ ]'; fehl='^  FEHLER  [^ ]'; sprung='^  SPRUNG  [^ ]' ;;
   shop_preise | paket_lesen) ok='^  OK      [^ ]'; fehl='^  FEHLER  [^ ]'; sprung='^  SPRUNG  [^ ]' ;;
   run_schema) ok='^  ok: '; fehl='^  FEHLER: [^ ]'; sprung='^  SPRUNG: [^ ]'; still=ja ;;
   codex) ok='^ok: '; fehl='^FEHLER: [^ ]'; sprung='^SPRUNG: [^ ]'; still=ja ;;
@@ -60,6 +60,8 @@ case $art in
   *) fehler "unbekannte Art" ;;
 esac
 case $art in glyphen | paket_lesen) fehlercode=2 ;; esac
+# The pack reader's check without any templates ends with 1: the learning must run first.
+[ "$art" = paket_lesen ] && grep -q -E '^  FEHLER  Wortvorlagen geladen' "$aus" && fehlercode=1
 n_ok=$(zahl "$ok")
 n_fehl=$(zahl "$fehl")
 n_sprung=$(zahl "$sprung")
@@ -185,6 +187,7 @@ case $art in
     if [ "$n_fehl" -eq 0 ]; then soll="BESTANDEN$zusatz"; else soll="$n_fehl Pruefung(en) FEHLGESCHLAGEN$zusatz"; fi ;;
   bildfakten)
     if [ "$n_fehl" -eq 0 ]; then soll="BESTANDEN$zusatz"; else soll="$n_fehl FEHLGESCHLAGEN$zusatz"; fi ;;
+  seltenheit_lesen) soll="$n_fehl Fehler$zusatz" ;;
 esac
 zeilen=$(printf '%s\n' "$soll" | wc -l)
 letzte=$(tail -n $((zeilen + nachlauf)) "$aus" | head -n "$zeilen" | ohne_zahlen)

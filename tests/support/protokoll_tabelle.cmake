@@ -16,6 +16,7 @@ set(qv_protokolle
   "shop_gedaechtnis shop_gedaechtnis referenzbild ja"
   "paket_lesen paket_lesen referenzbild ja"
   "bildfakten bildfakten referenzbild ja"
+  "seltenheit_lesen seltenheit_lesen referenzbild ja"
   "gegner_lesen modul referenzbild ja"
   "begegnung_lesen modul referenzbild ja"
   "ausfuhr modul probearchiv ja"

@@ -1,9 +1,8 @@
 #!/bin/bash
 # The self-checks against the data a user may have: each command runs in a fresh
-# root of one kind and must end with 0 or 1 (never a signal or a hang; the picture
-# checks matcher, rovaz and paket_lesen fail with 2), leave the
-# own builds and the settings byte for byte as they were, and leave no backup of
-# them behind; on the probe archive every check must pass.
+# root of one kind and must end with 0 or its failure code (never a signal or a hang;
+# see fehlschlag below), leave the own builds and the settings byte for byte as they
+# were, and leave no backup of them behind; on the probe archive every check must pass.
 #
 #   selbsttest_tabelle.sh ART QUARN_DEV QUARNVIDEZAR VORLAGE BEFEHL...
 #
@@ -93,10 +92,10 @@ for befehl in "$@"; do
   if [ -n "$spiel" ]; then kill "$spiel" 2>/dev/null; wait "$spiel" 2>/dev/null; fi
   dauer=$(( $(date +%s) - start ))
   gruende=()
-  # The picture checks of the recognition end with 2 when a check failed or their
-  # reference picture is missing; that is their documented failure, not a crash.
-  case ${befehl%%:*} in matcher | rovaz | paket_lesen) fehlschlag=2 ;; *) fehlschlag=1 ;; esac
-  if [ $code -ne 0 ] && [ $code -ne $fehlschlag ]; then gruende+=("Ende mit $code (kein 0 oder $fehlschlag)"); fi
+  # A check's documented failures, not a crash: matcher and rovaz end with 2 when a
+  # check failed; paket_lesen with 2 when a check failed and with 1 without any templates.
+  case ${befehl%%:*} in matcher | rovaz) fehlschlag=2 ;; paket_lesen) fehlschlag="1 2" ;; *) fehlschlag=1 ;; esac
+  if [ $code -ne 0 ] && [[ " $fehlschlag " != *" $code "* ]]; then gruende+=("Ende mit $code (kein 0 oder ${fehlschlag// / oder })"); fi
   # savefile needs the game's save file and update the website, which no root here
   # has: they fail by their design (the update check against a stand-in website is
   # the test Update.EntwicklerbefehlUndSelbstpruefung).
