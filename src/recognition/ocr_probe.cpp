@@ -207,6 +207,81 @@ cv::Mat als_bild(const cv::Mat& vorlage) {
   return aus;
 }
 
+std::vector<Loch> loecher(const cv::Mat& maske) {
+  std::vector<Loch> aus;
+  if (maske.empty()) return aus;
+  // One ground pixel of margin joins all open ground into one region; the ground is
+  // 4-connected, since the glyph is 8-connected and a diagonal step closes a stroke.
+  cv::Mat grund(maske.rows + 2, maske.cols + 2, CV_8UC1, cv::Scalar(255));
+  grund(cv::Rect(1, 1, maske.cols, maske.rows)).setTo(0, maske);
+  cv::Mat labels, stats, mitten;
+  const int n = cv::connectedComponentsWithStats(grund, labels, stats, mitten, 4, CV_32S);
+  const int aussen = labels.at<int>(0, 0);
+  const double h = maske.rows;
+  for (int i = 1; i < n; ++i) {
+    if (i == aussen) continue;
+    aus.push_back({stats.at<int>(i, cv::CC_STAT_AREA), (mitten.at<double>(i, 1) - 0.5) / h,
+                   stats.at<int>(i, cv::CC_STAT_HEIGHT) / h});
+  }
+  std::sort(aus.begin(), aus.end(), [](const Loch& a, const Loch& b) { return a.mitte < b.mitte; });
+  return aus;
+}
+
+std::optional<Lochbild> lochbild(const cv::Mat& maske) {
+  const double flaeche = static_cast<double>(maske.rows) * maske.rows;
+  std::vector<Loch> echt;
+  for (const Loch& l : loecher(maske)) {
+    if (l.flaeche < LOCH_STAUB * flaeche) continue;
+    if (l.flaeche < LOCH_SICHER * flaeche) return std::nullopt;
+    echt.push_back(l);
+  }
+  if (echt.empty()) return Lochbild::keins;
+  if (echt.size() == 2) {
+    const Loch& o = echt[0];
+    const Loch& u = echt[1];
+    if (o.mitte <= 0.4 && o.hoehe <= 0.45 && u.mitte >= 0.6 && u.hoehe <= 0.62) return Lochbild::zwei;
+    return std::nullopt;
+  }
+  if (echt.size() > 2) return std::nullopt;
+  const Loch& l = echt[0];
+  if (l.hoehe >= 0.65 && l.mitte >= 0.4 && l.mitte <= 0.6) return Lochbild::hoch;
+  if (l.hoehe <= 0.62 && l.mitte >= 0.58) return Lochbild::unten;
+  if (l.hoehe <= 0.62 && l.mitte <= 0.42) return Lochbild::oben;
+  return std::nullopt;
+}
+
+namespace {
+
+// The digit a hole picture shows, and the digits it is proved against.
+struct Lochbeweis {
+  Lochbild bild;
+  char ziffer;
+  std::string_view gegen;
+};
+constexpr std::array<Lochbeweis, 6> LOCHBEWEISE = {{{Lochbild::zwei, '8', "03569"},
+                                                    {Lochbild::unten, '6', "0359"},
+                                                    {Lochbild::oben, '9', "0356"},
+                                                    {Lochbild::hoch, '0', "35689"},
+                                                    {Lochbild::keins, '3', "8"},
+                                                    {Lochbild::keins, '5', "8"}}};
+
+}  // namespace
+
+char durch_loecher(const cv::Mat& maske, std::string_view kandidaten) {
+  const auto bild = lochbild(maske);
+  if (!bild) return '?';
+  char gefunden = '?';
+  for (const Lochbeweis& b : LOCHBEWEISE) {
+    if (b.bild != *bild || kandidaten.find(b.ziffer) == std::string_view::npos) continue;
+    const bool alle = std::all_of(kandidaten.begin(), kandidaten.end(),
+                                  [&](char c) { return c == b.ziffer || b.gegen.find(c) != std::string_view::npos; });
+    if (!alle) continue;
+    if (gefunden != '?') return '?';
+    gefunden = b.ziffer;
+  }
+  return gefunden;
+}
+
 // ---------------------------------------------------------------------------
 // Template sets
 
@@ -344,7 +419,7 @@ Klasse Ziffernsatz::klassifiziere_kasten(const cv::Mat& box, double a, std::stri
   const auto kandidaten = rangfolge(box, a, erlaubt);
   if (kandidaten.empty()) return {};
   const double zweite = kandidaten.size() > 1 ? kandidaten[1].first : 0.0;
-  return {kandidaten[0].second, kandidaten[0].first, kandidaten[0].first - zweite};
+  return {kandidaten[0].second, kandidaten[0].first, kandidaten[0].first - zweite, {}};
 }
 
 double zwischen(const cv::Mat& kasten, const cv::Mat& a, const cv::Mat& b) {
@@ -367,13 +442,17 @@ Klasse Ziffernsatz::klassifiziere_sicher(const cv::Mat& box, double a, std::stri
   if (kandidaten.empty()) return {};
   const auto [beste, zeichen] = kandidaten[0];
   const double abstand = beste - (kandidaten.size() > 1 ? kandidaten[1].first : 0.0);
+  Klasse k{zeichen, beste, abstand, {{zeichen, beste}}};
+  for (std::size_t i = 1; i < kandidaten.size() && beste - kandidaten[i].first < ABSTAND_SICHER; ++i) {
+    k.nahe.emplace_back(kandidaten[i].second, kandidaten[i].first);
+  }
   // The second look only confirms the first look's best: it never turns a reading
   // round, so it can only give back what the lead rule alone would have dropped.
   const cv::Mat& vorlage = vorlagen_.at(zeichen);
-  for (std::size_t i = 1; i < kandidaten.size() && beste - kandidaten[i].first < ABSTAND_SICHER; ++i) {
-    if (zwischen(box, vorlage, vorlagen_.at(kandidaten[i].second)) < 0.5 + ENTSCHEID_SICHER) return {'?', beste, abstand};
+  for (std::size_t i = 1; i < k.nahe.size(); ++i) {
+    if (zwischen(box, vorlage, vorlagen_.at(k.nahe[i].first)) < 0.5 + ENTSCHEID_SICHER) k.zeichen = '?';
   }
-  return {zeichen, beste, abstand};
+  return k;
 }
 
 // Looked up at every call: a self-check moves the data folder to its copy while it runs.
