@@ -221,7 +221,7 @@ std::vector<Loch> loecher(const cv::Mat& maske) {
   for (int i = 1; i < n; ++i) {
     if (i == aussen) continue;
     aus.push_back({stats.at<int>(i, cv::CC_STAT_AREA), (mitten.at<double>(i, 1) - 0.5) / h,
-                   stats.at<int>(i, cv::CC_STAT_HEIGHT) / h});
+                   stats.at<int>(i, cv::CC_STAT_HEIGHT) / h, (mitten.at<double>(i, 0) - 0.5) / maske.cols});
   }
   std::sort(aus.begin(), aus.end(), [](const Loch& a, const Loch& b) { return a.mitte < b.mitte; });
   return aus;
@@ -258,12 +258,11 @@ struct Lochbeweis {
   char ziffer;
   std::string_view gegen;
 };
-constexpr std::array<Lochbeweis, 6> LOCHBEWEISE = {{{Lochbild::zwei, '8', "03569"},
+// No hole proves nothing: an 8 drawn thin enough loses both of its holes.
+constexpr std::array<Lochbeweis, 4> LOCHBEWEISE = {{{Lochbild::zwei, '8', "03569"},
                                                     {Lochbild::unten, '6', "0359"},
                                                     {Lochbild::oben, '9', "0356"},
-                                                    {Lochbild::hoch, '0', "35689"},
-                                                    {Lochbild::keins, '3', "8"},
-                                                    {Lochbild::keins, '5', "8"}}};
+                                                    {Lochbild::hoch, '0', "35689"}}};
 
 }  // namespace
 

@@ -94,6 +94,7 @@ struct Loch {
   int flaeche = 0;     // pixels
   double mitte = 0.0;  // centre's height, 0 at the glyph's top, 1 at its foot
   double hoehe = 0.0;  // top to bottom
+  double quer = 0.0;   // centre's place across, 0 at the glyph's left, 1 at its right
 };
 // The holes of a glyph's mask (255 on the glyph), top to bottom; ground that reaches
 // the mask's border is open, not a hole.
@@ -103,20 +104,22 @@ std::vector<Loch> loecher(const cv::Mat& maske);
 // low, a 9 one high, a 0 one tall; 3 and 5 have none.
 enum class Lochbild { keins, oben, unten, hoch, zwei };
 // Holes under this share of the glyph's height squared are specks of noise and count
-// for nothing; the least true hole (an 8's upper one) is at 0.05, a speck at 0.003.
+// for nothing (a speck is at most 0.003) ...
 inline constexpr double LOCH_STAUB = 0.01;
-// Holes from there up to this share make the picture unclear.
-inline constexpr double LOCH_SICHER = 0.03;
+// ... and from there up to this share they make the picture unclear: where a heavy
+// 6's upper curl touches its body it encloses up to 0.045, an 8's upper hole is 0.05
+// and more in the drawings that need the holes.
+inline constexpr double LOCH_SICHER = 0.055;
 // The glyph's holes as one of the pictures, each with room to spare on both sides
 // (a 6's hole has its centre at 0.63 to 0.71 of the height, a 9's at 0.30 to 0.36,
 // a 0's is 0.74 to 0.91 high, the others at most 0.56); nothing when they fit none.
 std::optional<Lochbild> lochbild(const cv::Mat& maske);
 // The one digit of the candidates that the glyph's holes prove against every other
 // candidate; '?' when they prove none or the picture is unclear. A stroke blurred
-// shut or broken open loses a hole but never gains one, so only what a hole shows
-// counts against a digit with fewer holes: one low hole is a 6 against a 0, 3, 5
-// or 9, never against an 8 whose small upper hole closed; no hole at all is a 3
-// or 5 only against an 8, which would have to lose both.
+// shut or broken open loses a hole but hardly ever gains one, so a picture proves a
+// digit only against digits that could not have lost their way to it: one low hole
+// is a 6 against a 0, 3, 5 or 9, never against an 8 whose small upper hole closed,
+// and no hole at all proves nothing.
 char durch_loecher(const cv::Mat& maske, std::string_view kandidaten);
 
 // A template set: per character a normalised 24 x 32 float template and the aspect
