@@ -156,6 +156,12 @@ TEST(Glyphen, LoecherUnterscheidenZiffernUndBeweisenNurWasSieZeigen) {
   cv::floodFill(fuellung, cv::Point(acht.cols / 2, static_cast<int>(oben_loch.mitte * acht.rows)), 255);
   ASSERT_EQ(loecher(fuellung).size(), 1u);
   EXPECT_EQ(lochbild(fuellung), unten);
+  // A heavy 6 whose upper curl touches its body encloses a small hole where an 8 has
+  // its upper one: the picture is unclear, never an 8's.
+  const cv::Mat schwere_sechs = glyphen_finden(grau_mit("6", 18, {.dicke = 10})).at(0).maske;
+  ASSERT_EQ(loecher(schwere_sechs).size(), 2u);
+  EXPECT_EQ(lochbild(schwere_sechs), std::nullopt);
+  EXPECT_EQ(durch_loecher(schwere_sechs, "86"), '?');
   // A 0 broken open has no hole, as a 3, and no hole proves nothing.
   cv::Mat null = maske('0');
   null.rowRange(0, null.rows / 4).colRange(null.cols / 2 - 1, null.cols / 2 + 2).setTo(0);
