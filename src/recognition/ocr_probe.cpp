@@ -210,20 +210,43 @@ cv::Mat als_bild(const cv::Mat& vorlage) {
 std::vector<Loch> loecher(const cv::Mat& maske) {
   std::vector<Loch> aus;
   if (maske.empty()) return aus;
-  // One ground pixel of margin joins all open ground into one region; the ground is
-  // 4-connected, since the glyph is 8-connected and a diagonal step closes a stroke.
-  cv::Mat grund(maske.rows + 2, maske.cols + 2, CV_8UC1, cv::Scalar(255));
-  grund(cv::Rect(1, 1, maske.cols, maske.rows)).setTo(0, maske);
-  cv::Mat labels, stats, mitten;
-  const int n = cv::connectedComponentsWithStats(grund, labels, stats, mitten, 4, CV_32S);
-  const int aussen = labels.at<int>(0, 0);
-  const double h = maske.rows;
-  for (int i = 1; i < n; ++i) {
-    if (i == aussen) continue;
-    aus.push_back({stats.at<int>(i, cv::CC_STAT_AREA), (mitten.at<double>(i, 1) - 0.5) / h,
-                   stats.at<int>(i, cv::CC_STAT_HEIGHT) / h, (mitten.at<double>(i, 0) - 0.5) / maske.cols});
+  // One ground pixel of margin joins all open ground into one region, filled first;
+  // the ground is 4-connected, since the glyph is 8-connected and a diagonal step
+  // closes a stroke. The glyph is small: a plain fill, no labelling machinery.
+  const int b = maske.cols + 2, h = maske.rows + 2;
+  std::vector<uchar> frei(static_cast<std::size_t>(b * h), 1);
+  for (int y = 0; y < maske.rows; ++y) {
+    const uchar* m = maske.ptr<uchar>(y);
+    for (int x = 0; x < maske.cols; ++x) frei[static_cast<std::size_t>((y + 1) * b + x + 1)] = m[x] == 0;
   }
-  std::sort(aus.begin(), aus.end(), [](const Loch& a, const Loch& b) { return a.mitte < b.mitte; });
+  std::vector<int> stapel;
+  for (int start = 0; start < b * h; ++start) {
+    if (!frei[static_cast<std::size_t>(start)]) continue;
+    int flaeche = 0, oben = h, unten = -1;
+    double summe_y = 0, summe_x = 0;
+    frei[static_cast<std::size_t>(start)] = 0;
+    stapel.assign(1, start);
+    while (!stapel.empty()) {
+      const int i = stapel.back();
+      stapel.pop_back();
+      const int y = i / b, x = i % b;
+      ++flaeche;
+      summe_y += y;
+      summe_x += x;
+      oben = std::min(oben, y);
+      unten = std::max(unten, y);
+      for (const int n : {i - 1, i + 1, i - b, i + b}) {
+        if (n >= 0 && n < b * h && frei[static_cast<std::size_t>(n)]) {
+          frei[static_cast<std::size_t>(n)] = 0;
+          stapel.push_back(n);
+        }
+      }
+    }
+    if (start == 0) continue;  // the open ground round the glyph
+    aus.push_back({flaeche, (summe_y / flaeche - 1 + 0.5) / maske.rows, static_cast<double>(unten - oben + 1) / maske.rows,
+                   (summe_x / flaeche - 1 + 0.5) / maske.cols});
+  }
+  std::sort(aus.begin(), aus.end(), [](const Loch& a, const Loch& b2) { return a.mitte < b2.mitte; });
   return aus;
 }
 
@@ -448,7 +471,7 @@ Klasse Ziffernsatz::klassifiziere_sicher(const cv::Mat& box, double a, std::stri
   // The second look only confirms the first look's best: it never turns a reading
   // round, so it can only give back what the lead rule alone would have dropped.
   const cv::Mat& vorlage = vorlagen_.at(zeichen);
-  for (std::size_t i = 1; i < k.nahe.size(); ++i) {
+  for (std::size_t i = 1; i < k.nahe.size() && k.zeichen != '?'; ++i) {
     if (zwischen(box, vorlage, vorlagen_.at(k.nahe[i].first)) < 0.5 + ENTSCHEID_SICHER) k.zeichen = '?';
   }
   return k;
