@@ -1,5 +1,7 @@
 // Reading prices: one price box, and every price of a six-field shop, at the
-// reference size (goal: under a millisecond per price); resolving a frozen shop.
+// reference size (goal: under a millisecond per price); a price at the smallest
+// window drawn lighter than its templates, whose digit neither look at the
+// templates can tell; resolving a frozen shop.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -9,6 +11,8 @@
 #include "recognition/shop_gedaechtnis.hpp"
 #include "recognition/shop_preise.hpp"
 #include "support/probebilder.hpp"
+#include "support/testumgebung.hpp"
+#include "support/zeichnungen.hpp"
 #include "synth/renderer.hpp"
 
 namespace {
@@ -38,6 +42,26 @@ void preis_lesen(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(shop_preise::preis_lesen(grau, *laden().muenzen[0], 1440, satz.get()));
 }
 BENCHMARK(preis_lesen)->Unit(benchmark::kMicrosecond);
+
+void preis_lesen_nah(benchmark::State& state) {
+  const synth::Renderer r(test::quellbaum() / "data" / "sprites");
+  const auto satz = test::preissatz_aus(r, test::spiel_zeichnung(), test::neuer_ordner("spiel"));
+  synth::Szene s;
+  s.breite = 1280;
+  s.hoehe = 720;
+  s.schrift = test::leichte_zeichnung().schrift;
+  s.schrift.versatz = {-0.5, -0.25};
+  s.preis_umriss = test::leichte_zeichnung().preis_umriss;
+  s.shop = {{synth::Feld{.sprite = test::probe_sprite_namen()[0], .preis = 10, .seltenheit = "legendary"}}};
+  const auto f = synth::Renderer(test::probe_sprites()).zeichnen(s);
+  const auto& m = f.wahrheit["shop"]["muenz_pos"][0];
+  cv::Mat grau;
+  cv::cvtColor(f.bild, grau, cv::COLOR_BGR2GRAY);
+  const double ch = capture::content_rect_for(1280, 720).height;
+  for (auto _ : state) benchmark::DoNotOptimize(shop_preise::preis_lesen(grau, {m[0], m[1]}, ch, &satz));
+  state.counters["gelesen"] = shop_preise::preis_lesen(grau, {m[0], m[1]}, ch, &satz).preis == 10;
+}
+BENCHMARK(preis_lesen_nah)->Unit(benchmark::kMicrosecond);
 
 // Every box read afresh: two frames in turn whose boxes differ in a few pixels, so
 // that no price is kept from the last call.

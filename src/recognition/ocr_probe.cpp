@@ -207,6 +207,103 @@ cv::Mat als_bild(const cv::Mat& vorlage) {
   return aus;
 }
 
+std::vector<Loch> loecher(const cv::Mat& maske) {
+  std::vector<Loch> aus;
+  if (maske.empty()) return aus;
+  // One ground pixel of margin joins all open ground into one region, filled first;
+  // the ground is 4-connected, since the glyph is 8-connected and a diagonal step
+  // closes a stroke. The glyph is small: a plain fill, no labelling machinery.
+  const int b = maske.cols + 2, h = maske.rows + 2;
+  std::vector<uchar> frei(static_cast<std::size_t>(b * h), 1);
+  for (int y = 0; y < maske.rows; ++y) {
+    const uchar* m = maske.ptr<uchar>(y);
+    for (int x = 0; x < maske.cols; ++x) frei[static_cast<std::size_t>((y + 1) * b + x + 1)] = m[x] == 0;
+  }
+  std::vector<int> stapel;
+  for (int start = 0; start < b * h; ++start) {
+    if (!frei[static_cast<std::size_t>(start)]) continue;
+    int flaeche = 0, oben = h, unten = -1;
+    double summe_y = 0, summe_x = 0;
+    frei[static_cast<std::size_t>(start)] = 0;
+    stapel.assign(1, start);
+    while (!stapel.empty()) {
+      const int i = stapel.back();
+      stapel.pop_back();
+      const int y = i / b, x = i % b;
+      ++flaeche;
+      summe_y += y;
+      summe_x += x;
+      oben = std::min(oben, y);
+      unten = std::max(unten, y);
+      for (const int n : {i - 1, i + 1, i - b, i + b}) {
+        if (n >= 0 && n < b * h && frei[static_cast<std::size_t>(n)]) {
+          frei[static_cast<std::size_t>(n)] = 0;
+          stapel.push_back(n);
+        }
+      }
+    }
+    if (start == 0) continue;  // the open ground round the glyph
+    aus.push_back({flaeche, (summe_y / flaeche - 1 + 0.5) / maske.rows, static_cast<double>(unten - oben + 1) / maske.rows,
+                   (summe_x / flaeche - 1 + 0.5) / maske.cols});
+  }
+  std::sort(aus.begin(), aus.end(), [](const Loch& a, const Loch& b2) { return a.mitte < b2.mitte; });
+  return aus;
+}
+
+std::optional<Lochbild> lochbild(const cv::Mat& maske) {
+  const double flaeche = static_cast<double>(maske.rows) * maske.rows;
+  std::vector<Loch> echt;
+  for (const Loch& l : loecher(maske)) {
+    if (l.flaeche < LOCH_STAUB * flaeche) continue;
+    if (l.flaeche < LOCH_SICHER * flaeche) return std::nullopt;
+    echt.push_back(l);
+  }
+  if (echt.empty()) return Lochbild::keins;
+  if (echt.size() == 2) {
+    const Loch& o = echt[0];
+    const Loch& u = echt[1];
+    if (o.mitte <= 0.4 && o.hoehe <= 0.45 && u.mitte >= 0.6 && u.hoehe <= 0.62) return Lochbild::zwei;
+    return std::nullopt;
+  }
+  if (echt.size() > 2) return std::nullopt;
+  const Loch& l = echt[0];
+  if (l.hoehe >= 0.65 && l.mitte >= 0.4 && l.mitte <= 0.6) return Lochbild::hoch;
+  if (l.hoehe <= 0.62 && l.mitte >= 0.58) return Lochbild::unten;
+  if (l.hoehe <= 0.62 && l.mitte <= 0.42) return Lochbild::oben;
+  return std::nullopt;
+}
+
+namespace {
+
+// The digit a hole picture shows, and the digits it is proved against.
+struct Lochbeweis {
+  Lochbild bild;
+  char ziffer;
+  std::string_view gegen;
+};
+// No hole proves nothing: an 8 drawn thin enough loses both of its holes.
+constexpr std::array<Lochbeweis, 4> LOCHBEWEISE = {{{Lochbild::zwei, '8', "03569"},
+                                                    {Lochbild::unten, '6', "0359"},
+                                                    {Lochbild::oben, '9', "0356"},
+                                                    {Lochbild::hoch, '0', "35689"}}};
+
+}  // namespace
+
+char durch_loecher(const cv::Mat& maske, std::string_view kandidaten) {
+  const auto bild = lochbild(maske);
+  if (!bild) return '?';
+  char gefunden = '?';
+  for (const Lochbeweis& b : LOCHBEWEISE) {
+    if (b.bild != *bild || kandidaten.find(b.ziffer) == std::string_view::npos) continue;
+    const bool alle = std::all_of(kandidaten.begin(), kandidaten.end(),
+                                  [&](char c) { return c == b.ziffer || b.gegen.find(c) != std::string_view::npos; });
+    if (!alle) continue;
+    if (gefunden != '?') return '?';
+    gefunden = b.ziffer;
+  }
+  return gefunden;
+}
+
 // ---------------------------------------------------------------------------
 // Template sets
 
@@ -344,7 +441,7 @@ Klasse Ziffernsatz::klassifiziere_kasten(const cv::Mat& box, double a, std::stri
   const auto kandidaten = rangfolge(box, a, erlaubt);
   if (kandidaten.empty()) return {};
   const double zweite = kandidaten.size() > 1 ? kandidaten[1].first : 0.0;
-  return {kandidaten[0].second, kandidaten[0].first, kandidaten[0].first - zweite};
+  return {kandidaten[0].second, kandidaten[0].first, kandidaten[0].first - zweite, {}};
 }
 
 double zwischen(const cv::Mat& kasten, const cv::Mat& a, const cv::Mat& b) {
@@ -367,13 +464,17 @@ Klasse Ziffernsatz::klassifiziere_sicher(const cv::Mat& box, double a, std::stri
   if (kandidaten.empty()) return {};
   const auto [beste, zeichen] = kandidaten[0];
   const double abstand = beste - (kandidaten.size() > 1 ? kandidaten[1].first : 0.0);
+  Klasse k{zeichen, beste, abstand, {{zeichen, beste}}};
+  for (std::size_t i = 1; i < kandidaten.size() && beste - kandidaten[i].first < ABSTAND_SICHER; ++i) {
+    k.nahe.emplace_back(kandidaten[i].second, kandidaten[i].first);
+  }
   // The second look only confirms the first look's best: it never turns a reading
   // round, so it can only give back what the lead rule alone would have dropped.
   const cv::Mat& vorlage = vorlagen_.at(zeichen);
-  for (std::size_t i = 1; i < kandidaten.size() && beste - kandidaten[i].first < ABSTAND_SICHER; ++i) {
-    if (zwischen(box, vorlage, vorlagen_.at(kandidaten[i].second)) < 0.5 + ENTSCHEID_SICHER) return {'?', beste, abstand};
+  for (std::size_t i = 1; i < k.nahe.size() && k.zeichen != '?'; ++i) {
+    if (zwischen(box, vorlage, vorlagen_.at(k.nahe[i].first)) < 0.5 + ENTSCHEID_SICHER) k.zeichen = '?';
   }
-  return {zeichen, beste, abstand};
+  return k;
 }
 
 // Looked up at every call: a self-check moves the data folder to its copy while it runs.

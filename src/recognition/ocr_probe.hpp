@@ -77,12 +77,50 @@ struct Klasse {
   char zeichen = '?';
   double guete = 0.0;
   double abstand = 0.0;  // lead over the second-best character
+  // Of a reading that never guesses: the best character and every other one within
+  // ABSTAND_SICHER of it, best first, with their qualities.
+  std::vector<std::pair<char, double>> nahe;
 };
 
 // Where a fitted box stands between templates a and b on the cells where they differ
 // most: 1 is exactly a's pixels there, 0 exactly b's, 0.5 halfway (also when the two
 // do not differ). A glyph brighter or darker as a whole moves nowhere.
 double zwischen(const cv::Mat& kasten, const cv::Mat& a, const cv::Mat& b);
+
+// An enclosed background region of a glyph: where its stroke closes round the
+// ground. Its place and height are shares of the glyph's height, so they stay
+// where they are however thick or thin, blurred or sharp the strokes are drawn.
+struct Loch {
+  int flaeche = 0;     // pixels
+  double mitte = 0.0;  // centre's height, 0 at the glyph's top, 1 at its foot
+  double hoehe = 0.0;  // top to bottom
+  double quer = 0.0;   // centre's place across, 0 at the glyph's left, 1 at its right
+};
+// The holes of a glyph's mask (255 on the glyph), top to bottom; ground that reaches
+// the mask's border is open, not a hole.
+std::vector<Loch> loecher(const cv::Mat& maske);
+
+// The holes of the typeface's digits: an 8 has two (the upper one small), a 6 one
+// low, a 9 one high, a 0 one tall; 3 and 5 have none.
+enum class Lochbild { keins, oben, unten, hoch, zwei };
+// Holes under this share of the glyph's height squared are specks of noise and count
+// for nothing (a speck is at most 0.003) ...
+inline constexpr double LOCH_STAUB = 0.01;
+// ... and from there up to this share they make the picture unclear: where a heavy
+// 6's upper curl touches its body it encloses up to 0.045, an 8's upper hole is 0.05
+// and more in the drawings that need the holes.
+inline constexpr double LOCH_SICHER = 0.055;
+// The glyph's holes as one of the pictures, each with room to spare on both sides
+// (a 6's hole has its centre at 0.63 to 0.71 of the height, a 9's at 0.30 to 0.36,
+// a 0's is 0.74 to 0.91 high, the others at most 0.56); nothing when they fit none.
+std::optional<Lochbild> lochbild(const cv::Mat& maske);
+// The one digit of the candidates that the glyph's holes prove against every other
+// candidate; '?' when they prove none or the picture is unclear. A stroke blurred
+// shut or broken open loses a hole but hardly ever gains one, so a picture proves a
+// digit only against digits that could not have lost their way to it: one low hole
+// is a 6 against a 0, 3, 5 or 9, never against an 8 whose small upper hole closed,
+// and no hole at all proves nothing.
+char durch_loecher(const cv::Mat& maske, std::string_view kandidaten);
 
 // A template set: per character a normalised 24 x 32 float template and the aspect
 // (width / height) of the glyph it was cut from. Never changed once built, so
@@ -119,7 +157,8 @@ class Ziffernsatz {
                               std::string_view erlaubt = ALLE_ZEICHEN) const;
   // A reading that never guesses: where other characters lie within ABSTAND_SICHER
   // of the best, the best is taken only when it wins the second look (zwischen)
-  // against each of them by ENTSCHEID_SICHER; '?' (at the best quality) otherwise.
+  // against each of them by ENTSCHEID_SICHER; '?' (at the best quality) otherwise,
+  // with those characters in nahe for a further look.
   Klasse klassifiziere_sicher(const cv::Mat& kasten, double seitenverhaeltnis,
                               std::string_view erlaubt = ALLE_ZEICHEN) const;
 

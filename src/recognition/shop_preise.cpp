@@ -1,6 +1,7 @@
 #include "recognition/shop_preise.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -44,19 +45,14 @@ std::optional<double> neun_guete(const cv::Mat& gedreht, double ar, const Ziffer
   return ocr_probe::guete(gedreht, ar, satz.vorlagen().at('6'), satz.ar().at('6'));
 }
 
-// One digit of a price; '?' when it cannot be told for sure. Where the best two
-// digits lie close, the cells where their templates differ must confirm the best (a
-// blurred middle 0 once passed as a 6 at the first look alone); where a 9 (the
-// turned glyph against the "6") lies close to the best digit, the same second look
-// between the "6" and that digit's template, both turned, must confirm the better.
-std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Ziffernsatz& satz) {
-  // The glyph is fitted into the box once for every comparison.
-  const cv::Mat kasten = ocr_probe::in_kasten(g.patch);
-  const double ar = static_cast<double>(g.w) / g.h;
-  const ocr_probe::Klasse k = satz.klassifiziere_sicher(kasten, ar, ocr_probe::ALPHABET_ZAHL);
-  cv::Mat gedreht;
-  cv::rotate(kasten, gedreht, cv::ROTATE_180);
-  const auto neun = neun_guete(gedreht, ar, satz);
+// A digit as the two looks at the templates read it; '?' when they cannot tell it
+// for sure. Where the best two digits lie close, the cells where their templates
+// differ must confirm the best (a blurred middle 0 once passed as a 6 at the first
+// look alone); where a 9 (the turned glyph against the "6") lies close to the best
+// digit, the same second look between the "6" and that digit's template, both
+// turned, must confirm the better.
+std::pair<char, double> zweiter_blick(const cv::Mat& gedreht, const ocr_probe::Klasse& k, std::optional<double> neun,
+                                      const Ziffernsatz& satz) {
   if (!neun || *neun <= k.guete - ocr_probe::ABSTAND_SICHER) return {k.zeichen, k.guete};
   if (*neun >= k.guete + ocr_probe::ABSTAND_SICHER) return {'9', *neun};
   if (k.zeichen == '?') return {'?', std::max(*neun, k.guete)};
@@ -65,6 +61,31 @@ std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Ziffernsa
   const double u = ocr_probe::zwischen(gedreht, satz.vorlagen().at('6'), andere);
   if (*neun > k.guete) return {u >= 0.5 + ocr_probe::ENTSCHEID_SICHER ? '9' : '?', *neun};
   return {u <= 0.5 - ocr_probe::ENTSCHEID_SICHER ? k.zeichen : '?', k.guete};
+}
+
+// One digit of a price; '?' when it cannot be told for sure. Where both looks leave
+// it open, its holes decide between the digits that lay close, a 9 among them: they
+// do not depend on how thick, thin or blurred this drawing's strokes are, as both
+// looks do (a light 6 led by a 0, a heavy 8 by a 6). Open still when the holes
+// prove none of them.
+std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Ziffernsatz& satz) {
+  // The glyph is fitted into the box once for every comparison.
+  const cv::Mat kasten = ocr_probe::in_kasten(g.patch);
+  const double ar = static_cast<double>(g.w) / g.h;
+  const ocr_probe::Klasse k = satz.klassifiziere_sicher(kasten, ar, ocr_probe::ALPHABET_ZAHL);
+  cv::Mat gedreht;
+  cv::rotate(kasten, gedreht, cv::ROTATE_180);
+  const auto neun = neun_guete(gedreht, ar, satz);
+  const auto gelesen = zweiter_blick(gedreht, k, neun, satz);
+  if (gelesen.first != '?') return gelesen;
+  auto nahe = k.nahe;
+  if (neun && std::abs(*neun - k.guete) < ocr_probe::ABSTAND_SICHER) nahe.emplace_back('9', *neun);
+  if (nahe.size() < 2) return gelesen;
+  std::string kandidaten;
+  for (const auto& [c, guete] : nahe) kandidaten += c;
+  const char ziffer = ocr_probe::durch_loecher(g.maske, kandidaten);
+  if (ziffer == '?') return gelesen;
+  return *std::find_if(nahe.begin(), nahe.end(), [&](const auto& n) { return n.first == ziffer; });
 }
 
 // At small windows the shelf edge above a row reaches into the top of the reading

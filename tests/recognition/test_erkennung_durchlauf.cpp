@@ -224,26 +224,27 @@ constexpr std::array<Bildguete, 5> BILDGUETEN = {{{"verlustfrei", 0, 0.0},
                                                   {"JPEG 70", 70, 0.0},
                                                   {"Rauschen, JPEG 90", 90, 2.0}}};
 
-// Where the reader stands today, per size: the most unread prices (per cent) of any
-// picture quality. No price may be read wrong anywhere. The goal is none unread on
-// lossless pictures and at most 2 % through JPEG and noise; the 2 % hold from
-// 1920 x 1080 up. Below that, with digits 17 to 21 pixels high, the light drawing's
-// 6 and 8 and 0 lie too close to the templates of the other drawing for either look
-// to tell them apart, and a shelf edge blurred over two rows still joins digits at
-// 1366 x 768. A reader that does worse than this fails.
+// Where the reader stands today, per size: the most unread prices of the 1998 on
+// lossless pictures and of any other quality. No price may be read wrong anywhere.
+// The goal, none unread on lossless pictures and at most 2 % (39) through JPEG and
+// noise, holds from 1920 x 1080 up, with none unread at all. Below that a few of the
+// light drawing's digits stay open where neither look nor the holes can tell them
+// (a 3 against an 8, which its holes cannot prove: a thin 8 may lose both), and at
+// 1366 x 768 a shelf edge blurred over two rows still joins digits with a flat top
+// (5, 7) to their neighbours. A reader that does worse than this fails.
 struct Preisstand {
   int breite, hoehe;
-  double ungelesen;
+  int verlustfrei, sonst;
 };
-constexpr std::array<Preisstand, 9> PREISSTAND = {{{1280, 720, 8.7},
-                                                   {1366, 768, 6.0},
-                                                   {1600, 900, 4.3},
-                                                   {1920, 1080, 0.6},
-                                                   {2560, 1080, 0.6},
-                                                   {2560, 1440, 0.1},
-                                                   {3440, 1440, 0.3},
-                                                   {1920, 1200, 0.8},
-                                                   {1280, 1024, 6.8}}};
+constexpr std::array<Preisstand, 9> PREISSTAND = {{{1280, 720, 5, 12},
+                                                   {1366, 768, 14, 23},
+                                                   {1600, 900, 2, 6},
+                                                   {1920, 1080, 0, 0},
+                                                   {2560, 1080, 0, 0},
+                                                   {2560, 1440, 0, 0},
+                                                   {3440, 1440, 0, 0},
+                                                   {1920, 1200, 0, 0},
+                                                   {1280, 1024, 6, 5}}};
 
 class Preisdurchlauf : public testing::TestWithParam<Groesse> {};
 
@@ -350,7 +351,8 @@ TEST_P(Preisdurchlauf, VorlagenAusEinerZeichnungLesenDiePreiseEinerAnderen) {
   for (const Bildguete& g : BILDGUETEN) {
     const Zaehler& z = je_guete[g.name];
     EXPECT_EQ(z.falsch, 0) << g.name;
-    EXPECT_LE(z.ungelesen_anteil(), stand->ungelesen) << g.name << ": " << z.ungelesen << " ungelesen";
+    EXPECT_LE(z.ungelesen, g.jpeg ? stand->sonst : stand->verlustfrei) << g.name;
+    EXPECT_LE(z.ungelesen_anteil(), PREISE_UNGELESEN_HOECHSTENS) << g.name;
   }
 }
 

@@ -2,6 +2,8 @@
 // the template folder's manifest (which must never lose a template or leave it).
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/json_io.hpp"
@@ -25,8 +27,8 @@ Ziffernsatz geliefert() {
 }
 
 // White lettering on a dark grey picture, 8 pixels of margin.
-cv::Mat grau_mit(std::string_view text, int hoehe) {
-  const auto zug = synth::ziffern_zug(text, hoehe);
+cv::Mat grau_mit(std::string_view text, int hoehe, const synth::Schriftbild& schrift = {}) {
+  const auto zug = synth::ziffern_zug(text, hoehe, schrift);
   cv::Mat bild(zug.maske.rows + 16, zug.maske.cols + 16, CV_8UC3, cv::Scalar(40, 40, 40));
   synth::zug_auftragen(bild, zug, {8, 8 + zug.oben}, cv::Scalar(255, 255, 255));
   cv::Mat grau;
@@ -122,6 +124,73 @@ TEST(Glyphen, KlassifizierungStrafeUndVorsprung) {
   const Klasse keine = satz.klassifiziere(sechs, "9");
   EXPECT_EQ(keine.zeichen, '?');
   EXPECT_EQ(keine.guete, 0.0);
+}
+
+// The holes tell the digits apart in every drawing and size; what a blurred or broken
+// stroke does to them (a hole lost, a speck of noise) never proves another digit.
+TEST(Glyphen, LoecherUnterscheidenZiffernUndBeweisenNurWasSieZeigen) {
+  using enum Lochbild;
+  const std::map<char, Lochbild> erwartet = {{'0', hoch}, {'3', keins}, {'5', keins}, {'6', unten}, {'8', zwei}};
+  for (const int hoehe : {18, 26, 35}) {
+    for (const int dicke : {6, 8}) {
+      const auto glyphen = glyphen_finden(grau_mit("03568", hoehe, {.dicke = dicke}));
+      ASSERT_EQ(glyphen.size(), 5u);
+      for (const auto& g : glyphen) {
+        const char z = "03568"[&g - glyphen.data()];
+        EXPECT_EQ(lochbild(g.maske), erwartet.at(z)) << z << " bei " << hoehe << " px, Dicke " << dicke;
+
+      }
+    }
+  }
+  // The "9" is the "6" turned half round, and so are its holes.
+  cv::Mat neun;
+  cv::rotate(glyphen_finden(grau_mit("6", 26)).at(0).maske, neun, cv::ROTATE_180);
+  EXPECT_EQ(lochbild(neun), oben);
+
+  const auto maske = [](char z) { return glyphen_finden(grau_mit(std::string(1, z), 26)).at(0).maske.clone(); };
+  // An 8 whose small upper hole is blurred shut shows one low hole, as a 6 does:
+  // that proves a 6 against a 0, never against an 8.
+  cv::Mat acht = maske('8');
+  const auto oben_loch = loecher(acht).at(0);
+  cv::Mat fuellung = acht.clone();
+  cv::floodFill(fuellung, cv::Point(acht.cols / 2, static_cast<int>(oben_loch.mitte * acht.rows)), 255);
+  ASSERT_EQ(loecher(fuellung).size(), 1u);
+  EXPECT_EQ(lochbild(fuellung), unten);
+  // A heavy 6 whose upper curl touches its body encloses a small hole where an 8 has
+  // its upper one: the picture is unclear, never an 8's.
+  const cv::Mat schwere_sechs = glyphen_finden(grau_mit("6", 18, {.dicke = 10})).at(0).maske;
+  ASSERT_EQ(loecher(schwere_sechs).size(), 2u);
+  EXPECT_EQ(lochbild(schwere_sechs), std::nullopt);
+  EXPECT_EQ(durch_loecher(schwere_sechs, "86"), '?');
+  // A 0 broken open has no hole, as a 3, and no hole proves nothing.
+  cv::Mat null = maske('0');
+  null.rowRange(0, null.rows / 4).colRange(null.cols / 2 - 1, null.cols / 2 + 2).setTo(0);
+  EXPECT_EQ(lochbild(null), keins);
+  // Beside a 6, a speck of ground enclosed by noise counts for nothing; a bigger one
+  // makes the picture unclear.
+  const cv::Mat sechs = maske('6');
+  const auto daneben = [&](int loch) {
+    cv::Mat breiter = cv::Mat::zeros(sechs.rows, sechs.cols + loch + 6, CV_8UC1);
+    sechs.copyTo(breiter(cv::Rect(0, 0, sechs.cols, sechs.rows)));
+    breiter(cv::Rect(sechs.cols + 2, 2, loch + 2, loch + 2)).setTo(255);
+    breiter(cv::Rect(sechs.cols + 3, 3, loch, loch)).setTo(0);
+    return breiter;
+  };
+  const cv::Mat fleck = daneben(1), unklar = daneben(4);
+  EXPECT_EQ(lochbild(fleck), unten);
+  EXPECT_EQ(lochbild(unklar), std::nullopt);
+  struct Fall {
+    const cv::Mat* maske;
+    std::string_view kandidaten;
+    char ziffer;
+  };
+  const cv::Mat drei = maske('3');
+  for (const Fall& f : {Fall{&acht, "86", '8'}, Fall{&acht, "83", '8'}, Fall{&acht, "8609", '8'}, Fall{&sechs, "60", '6'},
+                        Fall{&sechs, "6059", '6'}, Fall{&sechs, "68", '?'}, Fall{&sechs, "64", '?'}, Fall{&fuellung, "68", '?'},
+                        Fall{&fuellung, "60", '6'}, Fall{&null, "03", '?'}, Fall{&drei, "38", '?'}, Fall{&fleck, "60", '6'},
+                        Fall{&unklar, "60", '?'}}) {
+    EXPECT_EQ(durch_loecher(*f.maske, f.kandidaten), f.ziffer) << f.kandidaten;
+  }
 }
 
 TEST(Glyphen, AlsBruch) {

@@ -16,6 +16,7 @@
 #include "recognition/shop_preise.hpp"
 #include "support/probebilder.hpp"
 #include "support/testumgebung.hpp"
+#include "support/zeichnungen.hpp"
 #include "synth/renderer.hpp"
 #include "synth/spielschrift.hpp"
 
@@ -269,6 +270,51 @@ TEST(Preise, NaheZiffernpaareEntscheidetDerZweiteBlick) {
     EXPECT_EQ(e.beste, std::to_string(f.preis)[f.stelle]);
     EXPECT_LT(e.abstand, ocr_probe::ABSTAND_SICHER);
     EXPECT_EQ(shop_preise::preis_lesen(grau, a.muenze, a.content.height, satz.get()).preis, f.preis);
+  }
+}
+
+// Templates cut from the game's drawing, prices drawn in a lighter one at small
+// windows: the first look leaves each pair closer than ABSTAND_SICHER, often with
+// the wrong digit ahead, and the second look cannot tell them either. The glyph's
+// holes read them right.
+TEST(Preise, NaheZiffernpaareEinerAnderenZeichnungEntscheidenDieLoecher) {
+  const synth::Renderer r(test::quellbaum() / "data" / "sprites");
+  const auto satz = test::preissatz_aus(r, test::spiel_zeichnung(), test::neuer_ordner("spiel"));
+  const test::Zeichnung leicht = test::leichte_zeichnung();
+  struct Fall {
+    int breite, hoehe, preis;
+    std::size_t stelle;
+    char beste;  // the first look's best digit
+    const char* farbe;
+    cv::Point2d versatz;
+    double unschaerfe;
+  };
+  for (const Fall& f : {Fall{1280, 720, 88, 0, '8', "common", {-0.5, -0.25}, 0.0},
+                        Fall{1280, 720, 10, 1, '6', "legendary", {-0.5, -0.25}, 0.0},
+                        Fall{1280, 720, 6, 0, '0', "common", {-0.25, -0.5}, 0.0},
+                        Fall{1920, 1080, 10, 1, '8', "epic", {-0.5, -0.25}, 0.5},
+                        Fall{1366, 768, 20, 1, '0', "epic", {-0.5, 0.5}, 0.5}}) {
+    const char ziffer = std::to_string(f.preis)[f.stelle];
+    SCOPED_TRACE(fmt::format("{} in {} bei {}x{}", ziffer, f.preis, f.breite, f.hoehe));
+    const auto a = ausschnitt(f.breite, f.hoehe);
+    cv::Mat bild = a.bild.clone();
+    synth::Schriftbild schrift = leicht.schrift;
+    schrift.versatz = f.versatz;
+    schrift.unschaerfe = f.unschaerfe;
+    synth::preis_zeichnen(bild, a.content, a.muenze, f.preis, f.farbe, schrift, leicht.preis_umriss);
+    cv::Mat grau;
+    cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
+    const auto glyphen = preisglyphen(grau, a.muenze, a.content.height);
+    ASSERT_GT(glyphen.size(), f.stelle);
+    const auto& g = glyphen[f.stelle];
+    const cv::Mat kasten = ocr_probe::in_kasten(g.patch);
+    const double ar = static_cast<double>(g.w) / g.h;
+    const ErsterBlick e = erster_blick(satz, kasten, ar);
+    EXPECT_EQ(e.beste, f.beste);
+    EXPECT_TRUE(e.beste == ziffer || e.zweite == ziffer) << e.beste << e.zweite;
+    EXPECT_LT(e.abstand, ocr_probe::ABSTAND_SICHER);
+    EXPECT_EQ(satz.klassifiziere_sicher(kasten, ar, ocr_probe::ALPHABET_ZAHL).zeichen, '?');
+    EXPECT_EQ(shop_preise::preis_lesen(grau, a.muenze, a.content.height, &satz).preis, f.preis);
   }
 }
 
