@@ -14,6 +14,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
 #include "game/history_archive.hpp"
+#include "support/archivstand.hpp"
 #include "support/testumgebung.hpp"
 
 namespace qv {
@@ -33,7 +34,7 @@ Json lauf(Json ergebnis, Json tag, Json trophaeen, Json datum) {
 }
 
 ud::Uebersichtsdaten sammeln(Json runs) {
-  return ud::daten_sammeln([runs] { return runs; });
+  return ud::daten_sammeln([runs] { return test::archivstand(runs); });
 }
 
 TEST(Uebersichtsdaten, LeeresArchivLaesstAllesAufDemAnfang) {
@@ -42,7 +43,7 @@ TEST(Uebersichtsdaten, LeeresArchivLaesstAllesAufDemAnfang) {
   EXPECT_FALSE(d.fehler);
   EXPECT_EQ(d.anzahl, 0);
   EXPECT_EQ(d.siege + d.niederlagen, 0);
-  EXPECT_TRUE(d.letztes_ergebnis.is_null());
+  EXPECT_EQ(d.letztes_ergebnis, "");
   EXPECT_TRUE(d.bester_tag.is_null());
   EXPECT_EQ(d.bester_tag_zusatz, "");
   EXPECT_EQ(d.trophaeen_gesamt, 0);
@@ -61,7 +62,7 @@ TEST(Uebersichtsdaten, BelegtesArchivGibtDenGrundStattEinerAusnahme) {
   EXPECT_EQ(d.anzahl, 0);
 
   Sprachwahl englisch("en");
-  const auto e = ud::daten_sammeln([]() -> Json { throw history_archive::ArchivGesperrt("busy"); });
+  const auto e = ud::daten_sammeln([]() -> history_archive::Stand { throw history_archive::ArchivGesperrt("busy"); });
   EXPECT_EQ(e.fehler, "The run history could not be read: busy");
 }
 
@@ -86,7 +87,7 @@ TEST(Uebersichtsdaten, ZahlenUeberDieDurchgaenge) {
   EXPECT_EQ(d.trophaeen_bestwert, 10);
   EXPECT_EQ(d.erstes_datum, "2026-07-20");
   EXPECT_EQ(d.letztes_datum, "2026-07-27");
-  for (const auto& r : d.durchgaenge) EXPECT_EQ(r["_build"], "Unbekannt");  // no tower, the shipped item list
+  for (const auto& r : d.durchgaenge) EXPECT_EQ(r.build, "Unbekannt");  // no tower, the shipped item list
 }
 
 TEST(Uebersichtsdaten, RandfaelleDesBestenTags) {
@@ -174,11 +175,12 @@ TEST(Buildname, GeteilteErkennungUeberDieTurmfelder) {
   ASSERT_TRUE(identitaet);
   EXPECT_EQ(ud::gemeinsame_identitaet(), identitaet);  // made once
   const Json run = {{"turm", Json::array({{{"slug", "f1"}}, {{"slug", "f2"}}, "kein Feld", {{"name", "ohne slug"}}})}};
-  EXPECT_EQ(ud::buildname(identitaet.get(), run), "Flamme");
-  EXPECT_EQ(ud::buildname(nullptr, run), "\u2013");
+  const auto lauf = history_archive::Archivlauf::aus(run);
+  EXPECT_EQ(ud::buildname(identitaet.get(), lauf), "Flamme");
+  EXPECT_EQ(ud::buildname(nullptr, lauf), "\u2013");
   {
     Sprachwahl englisch("en");
-    EXPECT_EQ(ud::buildname(identitaet.get(), run), "Flame");
+    EXPECT_EQ(ud::buildname(identitaet.get(), lauf), "Flame");
   }
   // A failed attempt is not repeated, even once the item list is back.
   fs::remove(daten / "items.json");
@@ -186,8 +188,8 @@ TEST(Buildname, GeteilteErkennungUeberDieTurmfelder) {
   EXPECT_FALSE(ud::gemeinsame_identitaet());
   test::schreiben(daten / "items.json", json_io::text(items));
   EXPECT_FALSE(ud::gemeinsame_identitaet());
-  const auto d = ud::daten_sammeln([run] { return Json::array({run}); });
-  EXPECT_EQ(d.durchgaenge[0]["_build"], "\u2013");
+  const auto d = sammeln(Json::array({run}));
+  EXPECT_EQ(d.durchgaenge[0].build, "\u2013");
   ud::identitaet_vergessen();
 }
 

@@ -72,7 +72,7 @@ Json meta_eintrag(const scoring::MetaBuild& b, const std::map<std::string, const
       hoechste = treffer;
       naechste = {{"treffer", treffer},
                   {"datum", json_io::feld(l.archiv->satz, "datum")},
-                  {"ergebnis", json_io::feld(l.archiv->satz, "ergebnis")}};
+                  {"ergebnis", l.archiv->ergebnis_anzeige()}};
     }
   }
   const auto it = uebersicht.find(b.slug);
@@ -196,7 +196,7 @@ Ansichtsdaten daten_lesen(const fs::path& datenverz) {
   const history_archive::Stand stand = history_archive::archivstand();
   const auto reihe = neueste_zuerst(*stand);
   d.durchgaenge = static_cast<int>(reihe.size());
-  // The own builds' balances and the compendium's usage still count over records as stored.
+  // The own builds' balances still count over records as stored.
   Json runs = Json::array();
   runs.get_ref<Json::array_t&>().reserve(reihe.size());
   for (const auto* l : reihe) runs.push_back(l->satz);
@@ -221,7 +221,7 @@ Ansichtsdaten daten_lesen(const fs::path& datenverz) {
   d.eigene = eigene_lesen(datenverz, berater, ident, runs);
   d.eigene_fehler = berater.eigene_fehler();
   d.eigene_datei_da = fs::exists(eigene_builds::pfad(datenverz));
-  d.kompendium = kompendium_lesen(datenverz, runs, d.items, d.sprache);
+  d.kompendium = kompendium_lesen(datenverz, reihe, d.items, d.sprache);
 
   std::set<std::string> pakete;
   std::set<std::string> seltenheiten;
