@@ -112,6 +112,40 @@ TEST(Uebersichtsdaten, RandfaelleDesBestenTags) {
   }
 }
 
+// The tiles count a result only by its stored word, while the lines show every
+// spelling of it; a run without a result takes the short best-day line.
+TEST(Uebersichtsdaten, ZaehltDasGespeicherteWortUndZeigtJedeSchreibweise) {
+  struct Fall {
+    Json ergebnis;
+    int siege, niederlagen;
+    const char* zuletzt;  // the newest run's result as shown
+    const char* zusatz;
+  };
+  const std::vector<Fall> faelle{
+      {"sieg", 1, 0, "sieg", "\u2714 Sieg \u00B7 Unbekannt, 05.03."},
+      {true, 0, 0, "sieg", "\u2714 Sieg \u00B7 Unbekannt, 05.03."},
+      {" Victory ", 0, 0, " Victory ", "\u2714 Sieg \u00B7 Unbekannt, 05.03."},
+      {0, 0, 0, "niederlage", "\u2718 Niederlage \u00B7 Unbekannt, 05.03."},
+      {"niederlage", 0, 1, "niederlage", "\u2718 Niederlage \u00B7 Unbekannt, 05.03."},
+      {"", 0, 0, "", "Unbekannt, 05.03."},
+      {nullptr, 0, 0, "", "Unbekannt, 05.03."},
+  };
+  for (const auto& f : faelle) {
+    const auto d = sammeln(Json::array({lauf(f.ergebnis, 4, 1, "2026-03-05")}));
+    EXPECT_EQ(d.siege, f.siege) << f.ergebnis;
+    EXPECT_EQ(d.niederlagen, f.niederlagen) << f.ergebnis;
+    EXPECT_EQ(d.letztes_ergebnis, f.zuletzt) << f.ergebnis;
+    EXPECT_EQ(d.bester_tag_zusatz, f.zusatz) << f.ergebnis;
+  }
+}
+
+TEST(Uebersichtsdaten, TeiltDieLaeufeDesStands) {
+  const auto stand = test::archivstand(Json::array({lauf("sieg", 3, 1, "2026-03-05"), "kein Datensatz"}));
+  const auto d = ud::daten_sammeln([&] { return stand; });
+  ASSERT_EQ(d.durchgaenge.size(), 1u);
+  EXPECT_EQ(d.durchgaenge[0].archiv, stand->laeufe[0]);  // the record itself, not a copy
+}
+
 TEST(Kuerzeltext, WieDieTastaturSieBeschriftet) {
   struct Fall {
     Json kombination;
