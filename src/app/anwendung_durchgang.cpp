@@ -15,7 +15,9 @@ using app_theme::farbe;
 using json_io::Json;
 using tk::rufen;
 
-bool leer(const history_archive::Archivlauf& run) { return run.satz.is_null() || (run.satz.is_object() && run.satz.empty()); }
+bool leer(const history_archive::Archivlauf& run) {
+  return run.satz.is_null() || (run.satz.is_object() && run.satz.empty());
+}
 
 bool platziert(const std::string& traeger) {
   return !traeger.empty() && tk::versuchen({"winfo", "manager", traeger}).value_or("") == "place";
