@@ -27,7 +27,7 @@ void BM_KompendiumLesen(benchmark::State& state) {
   const auto items = qv::json_io::lesen(daten / "items.json").value_or(vb::Json::array());
   for (auto _ : state) {
     const auto zeilen = vb::itemzeilen_lesen(items, {}, 0);
-    auto werk = vb::kompendium_lesen(daten, vb::Json::array(), zeilen);
+    auto werk = vb::kompendium_lesen(daten, {}, zeilen);
     benchmark::DoNotOptimize(werk);
   }
 }

@@ -14,6 +14,7 @@
 
 #include "foundation/app_config.hpp"
 #include "foundation/json_io.hpp"
+#include "game/history_archive.hpp"
 
 namespace qv::sprite_cache {
 class SpriteCache;
@@ -39,7 +40,7 @@ struct Dienste {
   std::function<void(const std::string& text, const std::string& art)> melde;
   std::function<void(const std::string& name)> zeige_ansicht;
   // Opens the run detail panel (the statistics view calls it zeige_durchgang).
-  std::function<void(const json_io::Json& run)> durchgang_zeigen;
+  std::function<void(const history_archive::Archivlauf& run)> durchgang_zeigen;
   std::function<void(const std::string& code)> sprache_gewechselt;
   std::function<void()> beenden;
   std::function<void()> fusszeile_auffrischen;

@@ -187,7 +187,7 @@ Anwendung::Anwendung(Optionen o)
   dienste_.zeige_ansicht = [this](const std::string& name) { zeige_ansicht(name); };
   dienste_.sprache_gewechselt = [this](const std::string& code) { sprache_gewechselt(code); };
   dienste_.beenden = [this] { beenden(); };
-  dienste_.durchgang_zeigen = [this](const json_io::Json& run) { durchgang_zeigen(run); };
+  dienste_.durchgang_zeigen = [this](const history_archive::Archivlauf& run) { durchgang_zeigen(run); };
   dienste_.fusszeile_auffrischen = [this] { fusszeile_auffrischen(); };
   // The real overlay control unless a substitute was handed in.
   if (!dienste_.videzar_steuerung) {

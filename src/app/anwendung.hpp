@@ -203,19 +203,19 @@ class Anwendung {
 
   // ---- run detail panel and review card (anwendung_durchgang.cpp)
   // Opens the detail panel at the right edge for the run; an empty run does nothing.
-  void durchgang_zeigen(const json_io::Json& run);
-  void zeige_durchgang(const json_io::Json& run) { durchgang_zeigen(run); }
+  void durchgang_zeigen(const history_archive::Archivlauf& run);
+  void zeige_durchgang(const history_archive::Archivlauf& run) { durchgang_zeigen(run); }
   bool flyout_offen() const;
   void flyout_schliessen();
   // Fills and shows the review card and closes it again after RUECKBLICK_STANDZEIT.
-  void rueckblick_zeigen(const json_io::Json& run);
+  void rueckblick_zeigen(const history_archive::Archivlauf& run);
   void rueckblick_schliessen();
   bool rueckblick_offen() const;
   // The card's details: the card closes and the run on it opens in the panel.
   void rueckblick_detail();
   // The card that waited for the window (the show-window hotkey); false when none waited.
   bool offenen_rueckblick_zeigen();
-  const std::optional<json_io::Json>& offener_rueckblick() const { return offener_rueckblick_; }
+  const std::optional<history_archive::Archivlauf>& offener_rueckblick() const { return offener_rueckblick_; }
   DurchgangFlyout* durchgang_flyout() const { return durchgang_flyout_.get(); }
   Rueckblick* rueckblick() const { return rueckblick_.get(); }
   const std::string& flyout_traeger() const { return flyout_traeger_; }
@@ -224,7 +224,7 @@ class Anwendung {
 
  private:
   // The card filled for the run and placed, its close timer left as it is.
-  void rueckblick_fuellen(const json_io::Json& run);
+  void rueckblick_fuellen(const history_archive::Archivlauf& run);
   // The panel and the card follow a language switch.
   void durchgang_neu_texten();
   void symbol_setzen();
@@ -281,7 +281,7 @@ class Anwendung {
   std::unique_ptr<Rueckblick> rueckblick_;
   std::optional<tk::ZeitgeberId> rueckblick_job_;
   std::shared_ptr<build_identity::BuildIdentity> identitaet_;
-  std::optional<json_io::Json> offener_rueckblick_;
+  std::optional<history_archive::Archivlauf> offener_rueckblick_;
   faeden::Faden nachlese_;
   struct Einsendung;
   std::shared_ptr<Einsendung> einsendung_;

@@ -15,7 +15,9 @@ using app_theme::farbe;
 using json_io::Json;
 using tk::rufen;
 
-bool leer(const Json& run) { return run.is_null() || (run.is_object() && run.empty()); }
+bool leer(const history_archive::Archivlauf& run) {
+  return run.satz.is_null() || (run.satz.is_object() && run.satz.empty());
+}
 
 bool platziert(const std::string& traeger) {
   return !traeger.empty() && tk::versuchen({"winfo", "manager", traeger}).value_or("") == "place";
@@ -49,7 +51,7 @@ void Anwendung::durchgang_einrichten() {
   });
 }
 
-void Anwendung::durchgang_zeigen(const Json& run) {
+void Anwendung::durchgang_zeigen(const history_archive::Archivlauf& run) {
   if (leer(run)) return;
   rueckblick_schliessen();
   if (!durchgang_flyout_) {
@@ -70,7 +72,7 @@ void Anwendung::flyout_schliessen() {
   if (platziert(flyout_traeger_)) rufen({"place", "forget", flyout_traeger_});
 }
 
-void Anwendung::rueckblick_zeigen(const Json& run) {
+void Anwendung::rueckblick_zeigen(const history_archive::Archivlauf& run) {
   flyout_schliessen();
   if (!rueckblick_) {
     rueckblick_traeger_ = traeger_bauen(inhalt_, "holz_tief");
@@ -88,15 +90,15 @@ void Anwendung::rueckblick_zeigen(const Json& run) {
   });
 }
 
-void Anwendung::rueckblick_fuellen(const Json& run) {
-  Json alle = Json::array();
+void Anwendung::rueckblick_fuellen(const history_archive::Archivlauf& run) {
+  history_archive::Stand alle;
   Json best = nullptr;
   try {
-    alle = history_archive::als_liste(*history_archive::archivstand());
-    best = bestwert(alle);
+    alle = history_archive::archivstand();
+    best = bestwert(*alle);
   } catch (const std::exception& e) {
     std::cerr << "Rückblick ohne Archiv: " << e.what() << std::endl;
-    alle = nullptr;
+    alle.reset();
   }
   identitaet_machen(identitaet_);
   std::optional<std::string> name;
@@ -104,7 +106,7 @@ void Anwendung::rueckblick_fuellen(const Json& run) {
     name = buildname_anzeigen(identitaet_.get(), run);
   } catch (...) {
   }
-  rueckblick_->fuellen(run, alle, name, best);
+  rueckblick_->fuellen(run, alle.get(), name, best);
   rufen({"update", "idletasks"});
   const int hoehe = std::stoi(rufen({"winfo", "reqheight", rueckblick_->pfad()}));
   rufen({"place", rueckblick_traeger_, "-in", inhalt_, "-relx", 0.5, "-rely", 0.1, "-anchor", "n", "-width",
@@ -136,14 +138,14 @@ bool Anwendung::rueckblick_offen() const { return platziert(rueckblick_traeger_)
 void Anwendung::rueckblick_detail() {
   // The card's own run: a later round end may have come meanwhile, and a card
   // that waited for the window may be older than the last round end.
-  const Json run = rueckblick_ ? rueckblick_->run() : Json();
+  const history_archive::Archivlauf run = rueckblick_ ? rueckblick_->run() : history_archive::Archivlauf();
   rueckblick_schliessen();
   durchgang_zeigen(run);
 }
 
 bool Anwendung::offenen_rueckblick_zeigen() {
   if (!offener_rueckblick_) return false;
-  const Json run = std::move(*offener_rueckblick_);
+  const history_archive::Archivlauf run = std::move(*offener_rueckblick_);
   offener_rueckblick_.reset();
   rueckblick_zeigen(run);
   return true;

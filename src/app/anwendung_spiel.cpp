@@ -117,12 +117,13 @@ void Anwendung::neuer_durchgang(const Json& run) {
     gezeigt = tk::rufen({"wm", "state", root}) == "normal" && tk::rufen({"winfo", "viewable", root}) == "1";
   } catch (...) {
   }
+  auto lauf = history_archive::Archivlauf::aus(run);
   if (gezeigt) {
     // A card that waited for the window belongs to an older round end: this one replaces it.
     offener_rueckblick_.reset();
-    rueckblick_zeigen(run);
+    rueckblick_zeigen(lauf);
   } else {
-    offener_rueckblick_ = run;
+    offener_rueckblick_ = std::move(lauf);
     melde([] { return t("anwendung.m.durchgang_gesichert"); }, "gut");
   }
 }

@@ -88,7 +88,8 @@ std::string begegnungstext(const Json& begegnungen) {
 
 }  // namespace
 
-std::optional<std::string> buildname_anzeigen(const build_identity::BuildIdentity* identitaet, const Json& run) {
+std::optional<std::string> buildname_anzeigen(const build_identity::BuildIdentity* identitaet,
+                                              const history_archive::Archivlauf& run) {
   if (!identitaet) return std::nullopt;
   try {
     std::string name = uebersicht_daten::buildname(identitaet, run);
@@ -97,7 +98,7 @@ std::optional<std::string> buildname_anzeigen(const build_identity::BuildIdentit
   } catch (...) {
   }
   try {
-    std::string roh = identitaet->classify(history_archive::Archivlauf::aus(run).turm_slugs).name;
+    std::string roh = identitaet->classify(run.turm_slugs).name;
     if (!roh.empty()) return roh;
   } catch (...) {
   }
@@ -119,23 +120,21 @@ std::string turmname(const build_identity::BuildIdentity* identitaet, const Json
   return item && !item->name.empty() ? item->name : gespeichert;
 }
 
-Json bestwert(const Json& alle) {
+Json bestwert(const history_archive::Archivstand& alle) {
   Json best = nullptr;
-  if (!alle.is_array()) return best;
-  for (const auto& run : alle) {
-    const Json& w = json_io::feld(run, "trophaeen");
+  for (const auto& run : alle.laeufe) {
+    const Json& w = json_io::feld(run->satz, "trophaeen");
     const Json wert = w.is_number() ? w : Json(0);
     if (best.is_null() || wert.get<double>() > best.get<double>()) best = wert;
   }
   return best;
 }
 
-std::string einordnung_text(const Json& alle, const Json& run) {
-  if (!alle.is_array()) return {};
+std::string einordnung_text(const history_archive::Archivstand& alle, const history_archive::Archivlauf& run) {
   std::vector<double> tage;
-  for (const auto& r : alle) tage.push_back(tag_von(r));
+  for (const auto& r : alle.laeufe) tage.push_back(tag_von(r->satz));
   std::ranges::sort(tage, std::greater<>());
-  const auto treffer = std::ranges::find(tage, tag_von(run));
+  const auto treffer = std::ranges::find(tage, tag_von(run.satz));
   if (treffer == tage.end()) return {};
   const auto platz = static_cast<long long>(treffer - tage.begin()) + 1;
   return t("anwendung.r.einordnung", {{"platz", app_theme::zahl(Json(platz))},
@@ -164,21 +163,22 @@ DurchgangFlyout::DurchgangFlyout(const std::string& eltern, std::function<void()
 
 void DurchgangFlyout::texte_erneuern() {
   knopf_zu_->beschriften(t("anwendung.d.schliessen"));
-  if (run_.is_null()) rufen({titel_, "configure", "-text", t("anwendung.d.titel")});
+  if (run_.satz.is_null()) rufen({titel_, "configure", "-text", t("anwendung.d.titel")});
 }
 
-void DurchgangFlyout::zeigen(const Json& run, const build_identity::BuildIdentity* identitaet) {
-  run_ = run;
+void DurchgangFlyout::zeigen(const history_archive::Archivlauf& lauf, const build_identity::BuildIdentity* identitaet) {
+  run_ = lauf;
+  const Json& run = lauf.satz;
   const std::string& innen = rolle_->inhalt();
   leeren(innen);
   rufen({titel_, "configure", "-text", t("anwendung.d.titel_vom", {{"datum", app_theme::datum(json_io::feld(run, "datum"))}})});
 
   const std::string marken = flach(innen, farbe("holz_karte"));
   rufen({"pack", marken, "-side", "top", "-fill", "x", "-padx", INNENRAND, "-pady", tk::Wort::liste({12, 0})});
-  const Json& ergebnis = json_io::feld(run, "ergebnis");
+  const Json ergebnis = lauf.ergebnis_anzeige();
   app_theme::Marke ergebnismarke(marken, app_theme::ergebnis_text(ergebnis), app_theme::ergebnis_farbe(ergebnis));
   rufen({"pack", ergebnismarke.pfad(), "-side", "left"});
-  if (const auto build = buildname_anzeigen(identitaet, run)) {
+  if (const auto build = buildname_anzeigen(identitaet, lauf)) {
     app_theme::Marke buildmarke(marken, *build, "kerze");
     rufen({"pack", buildmarke.pfad(), "-side", "left", "-padx", tk::Wort::liste({8, 0})});
   }
@@ -200,9 +200,8 @@ void DurchgangFlyout::zeigen(const Json& run, const build_identity::BuildIdentit
   block(t("anwendung.d.kennwerte"), kennwerte);
 
   std::vector<const Json*> turm;
-  if (const Json& liste = json_io::feld(run, "turm"); liste.is_array())
-    for (const auto& e : liste)
-      if (e.is_object()) turm.push_back(&e);
+  for (const auto& e : lauf.turmfelder())
+    if (e.is_object()) turm.push_back(&e);
   if (!turm.empty()) {
     app_theme::Karte karte(innen, t("anwendung.d.turm", {{"anzahl", static_cast<long long>(turm.size())}}));
     rufen({"pack", karte.pfad(), "-side", "top", "-fill", "x", "-padx", INNENRAND, "-pady", tk::Wort::liste({KARTENABSTAND, 0})});
@@ -298,10 +297,11 @@ void Rueckblick::texte_erneuern() {
   knopf_zu_->beschriften(t("anwendung.r.schliessen"));
 }
 
-void Rueckblick::fuellen(const Json& run, const Json& alle, const std::optional<std::string>& buildname,
-                         const Json& best) {
-  run_ = run;
-  const Json& ergebnis = json_io::feld(run, "ergebnis");
+void Rueckblick::fuellen(const history_archive::Archivlauf& lauf, const history_archive::Archivstand* alle,
+                         const std::optional<std::string>& buildname, const Json& best) {
+  run_ = lauf;
+  const Json& run = lauf.satz;
+  const Json ergebnis = lauf.ergebnis_anzeige();
   rufen({gross_, "configure", "-text", helfer::gross_unicode(app_theme::ergebnis_wort(ergebnis)), "-foreground",
          app_theme::ergebnis_farbe(ergebnis)});
   const std::string tag = run.is_object() && run.contains("tag") ? wert_text(run["tag"]) : std::string(OHNE_WERT);
@@ -336,7 +336,7 @@ void Rueckblick::fuellen(const Json& run, const Json& alle, const std::optional<
   }
   rufen({"grid", "columnconfigure", werte_, 0, "-minsize", BESCHRIFTUNG_BREITE});
   rufen({"grid", "columnconfigure", werte_, 2, "-weight", 1});
-  rufen({einordnung_, "configure", "-text", einordnung_text(alle, run)});
+  rufen({einordnung_, "configure", "-text", alle ? einordnung_text(*alle, lauf) : std::string()});
 }
 
 }  // namespace qv::app

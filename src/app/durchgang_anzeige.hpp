@@ -2,7 +2,7 @@
 // The two overlays of the main window's content area that show one archived
 // run: the run detail panel (DurchgangFlyout, at the right edge) and the
 // round-end review card (Rueckblick, centred near the top). Both read only the
-// record handed to them; the card also gets every archived run for its ranking.
+// record handed to them; the card also gets the archive's snapshot for its ranking.
 // Texts are filled in the active language at each showing; the fixed captions
 // follow a language switch. UI thread only.
 #include <functional>
@@ -11,6 +11,7 @@
 
 #include "foundation/bausteine.hpp"
 #include "foundation/json_io.hpp"
+#include "game/history_archive.hpp"
 
 namespace qv::build_identity {
 class BuildIdentity;
@@ -25,24 +26,24 @@ inline constexpr int PLATZVERBESSERUNGEN_HOECHSTENS = 12;
 
 // The run's build name as the overview shows it, or nothing.
 std::optional<std::string> buildname_anzeigen(const build_identity::BuildIdentity* identitaet,
-                                              const json_io::Json& run);
+                                              const history_archive::Archivlauf& run);
 // A tower entry's item name in the active language (the stored one in German).
 std::string turmname(const build_identity::BuildIdentity* identitaet, const json_io::Json& eintrag);
 // The highest trophies of all runs (missing as 0); null without runs.
-json_io::Json bestwert(const json_io::Json& alle);
+json_io::Json bestwert(const history_archive::Archivstand& alle);
 // "Platz 3 von 5 …" by day reached; empty when the run's day is not among them.
-std::string einordnung_text(const json_io::Json& alle, const json_io::Json& run);
+std::string einordnung_text(const history_archive::Archivstand& alle, const history_archive::Archivlauf& run);
 
 class DurchgangFlyout {
  public:
   DurchgangFlyout(const std::string& eltern, std::function<void()> schliessen);
-  void zeigen(const json_io::Json& run, const build_identity::BuildIdentity* identitaet);
+  void zeigen(const history_archive::Archivlauf& run, const build_identity::BuildIdentity* identitaet);
   // The fixed captions in the active language (the content follows at the next showing).
   void texte_erneuern();
 
   const std::string& pfad() const { return pfad_; }
-  // The run shown last (null before the first showing).
-  const json_io::Json& run() const { return run_; }
+  // The run shown last (its record null before the first showing).
+  const history_archive::Archivlauf& run() const { return run_; }
   const std::string& titel() const { return titel_; }
   const app_theme::Textknopf& knopf_zu() const { return *knopf_zu_; }
   const std::string& rolle() const { return rolle_->inhalt(); }
@@ -50,7 +51,7 @@ class DurchgangFlyout {
  private:
   void block(const std::string& titel, const std::vector<std::pair<std::string, json_io::Json>>& paare);
   std::string pfad_, titel_;
-  json_io::Json run_;
+  history_archive::Archivlauf run_;
   std::optional<app_theme::Textknopf> knopf_zu_;
   std::optional<app_theme::Rollbereich> rolle_;
 };
@@ -58,14 +59,15 @@ class DurchgangFlyout {
 class Rueckblick {
  public:
   Rueckblick(const std::string& eltern, std::function<void()> einzelheiten, std::function<void()> schliessen);
-  void fuellen(const json_io::Json& run, const json_io::Json& alle, const std::optional<std::string>& buildname,
-               const json_io::Json& bestwert);
+  // alle: the snapshot the card ranks the run in; null when the archive could not be read.
+  void fuellen(const history_archive::Archivlauf& run, const history_archive::Archivstand* alle,
+               const std::optional<std::string>& buildname, const json_io::Json& bestwert);
   // The fixed captions in the active language (the content follows at the next filling).
   void texte_erneuern();
 
   const std::string& pfad() const { return pfad_; }
   // The run on the card: its details open this run, whatever round end came after.
-  const json_io::Json& run() const { return run_; }
+  const history_archive::Archivlauf& run() const { return run_; }
   const std::string& kopftitel() const { return kopftitel_; }
   const std::string& gross() const { return gross_; }
   const std::string& unter() const { return unter_; }
@@ -76,7 +78,7 @@ class Rueckblick {
 
  private:
   std::string pfad_, kopftitel_, gross_, unter_, werte_, einordnung_;
-  json_io::Json run_;
+  history_archive::Archivlauf run_;
   std::optional<app_theme::Textknopf> kreuz_;
   std::optional<app_theme::Hauptknopf> knopf_mehr_;
   std::optional<app_theme::Zweitknopf> knopf_zu_;

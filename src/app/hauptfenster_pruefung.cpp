@@ -70,7 +70,7 @@ struct Sitzung {
   Clock::time_point uhr0{};
   std::optional<Json> bericht{};
   std::optional<Clock::time_point> beenden_ab{};
-  Json runs = Json::array();
+  std::vector<std::shared_ptr<const history_archive::Archivlauf>> runs{};  // the archive's, newest first
 
   VidezarSteuerung& s() { return *a.videzar_steuerung(); }
   // The last report's record: the check prints and reads it, the rows it leaves.
@@ -173,13 +173,13 @@ void Sitzung::groessen() {
 
 void Sitzung::durchgang() {
   try {
-    runs = history_archive::als_liste(*history_archive::archivstand());
+    runs = history_archive::archivstand()->laeufe;
   } catch (...) {
-    runs = Json::array();
+    runs.clear();
   }
   if (!runs.empty()) {
     a.zeige_ansicht("uebersicht");
-    a.durchgang_zeigen(runs[0]);
+    a.durchgang_zeigen(*runs[0]);
     rufen({"update"});
     (void)foto("final_durchgang.png");
   }
@@ -188,7 +188,7 @@ void Sitzung::durchgang() {
     p.pruefe(breite(a.flyout_traeger()) == 460, "Detail-Flyout ist 460 px breit", std::to_string(breite(a.flyout_traeger())));
   a.flyout_schliessen();
   if (!runs.empty()) {
-    a.rueckblick_zeigen(runs[0]);
+    a.rueckblick_zeigen(*runs[0]);
     rufen({"update"});
     (void)foto("final_rueckblick.png");
   }
@@ -202,7 +202,7 @@ void Sitzung::rundenende() {
   const auto fehler = a.fehler_in_rueckrufen().size();
   if (!runs.empty()) {
     a.config.set("videzar.nach_rundenende_verbergen", true);
-    a.neuer_durchgang(runs[0]);
+    a.neuer_durchgang(runs[0]->satz);
     rufen({"update"});
   }
   p.pruefe(!runs.empty() && a.rueckblick_offen(), "Rundenende zeigt den Rückblick");

@@ -75,11 +75,6 @@ struct Summe {
   Json wert() const { return nur_ganz ? Json(ganz) : Json(static_cast<double>(ganz) + gleitend); }
 };
 
-bool hat_ergebnis(const Json& run) {
-  const Json& e = json_io::feld(run, "ergebnis");
-  return !e.is_null() && !(e.is_string() && e.get<std::string>().empty());
-}
-
 std::vector<std::string> woerter(const std::string& text) {
   std::vector<std::string> aus;
   std::string wort;
@@ -117,63 +112,57 @@ std::size_t zeichenzahl(std::string_view text) {
 }
 
 void besten_tag_setzen(Uebersichtsdaten& d) {
-  const Json* bester = nullptr;
+  const Startlauf* bester = nullptr;
   double tag = 0.0;
   for (const auto& run : d.durchgaenge) {
-    const double t_run = zahl_oder_null(run, "tag");
+    const double t_run = zahl_oder_null(run.archiv->satz, "tag");
     if (!bester || t_run > tag) bester = &run, tag = t_run;  // the first of equal days: the newest
   }
   if (!bester || tag == 0.0) return;
-  d.bester_tag = json_io::feld(*bester, "tag");
-  const std::string build = json_io::feld(*bester, "_build").is_string() ? (*bester)["_build"].get<std::string>() : "";
-  const std::string datum = app_theme::datum(json_io::feld(*bester, "datum"), false, true);
-  if (hat_ergebnis(*bester)) {
-    const Json& e = (*bester)["ergebnis"];
+  const Json& satz = bester->archiv->satz;
+  d.bester_tag = json_io::feld(satz, "tag");
+  const std::string datum = app_theme::datum(json_io::feld(satz, "datum"), false, true);
+  if (const std::string e = bester->archiv->ergebnis_anzeige(); !e.empty()) {
     d.bester_tag_zusatz = t("uebersicht.tag_zusatz", {{"zeichen", app_theme::ergebnis_zeichen(e)},
                                                       {"ergebnis", app_theme::ergebnis_wort(e)},
-                                                      {"build", build},
+                                                      {"build", bester->build},
                                                       {"datum", datum}});
   } else {
-    d.bester_tag_zusatz = t("uebersicht.tag_zusatz_ohne", {{"build", build}, {"datum", datum}});
+    d.bester_tag_zusatz = t("uebersicht.tag_zusatz_ohne", {{"build", bester->build}, {"datum", datum}});
   }
 }
 
 }  // namespace
 
-Uebersichtsdaten daten_sammeln(const std::function<Json()>& lesen) {
+Uebersichtsdaten daten_sammeln(const std::function<history_archive::Stand()>& lesen) {
   Uebersichtsdaten d;
-  Json runs;
+  history_archive::Stand stand;
   try {
-    runs = lesen ? lesen() : history_archive::als_liste(*history_archive::archivstand());
+    stand = lesen ? lesen() : history_archive::archivstand();
   } catch (...) {
     d.fehler = t("uebersicht.fehler_mit_grund", {{"grund", helfer::ausnahme_meldung(std::current_exception())}});
     return d;
   }
   const auto identitaet = gemeinsame_identitaet();
-  if (runs.is_array()) {
-    for (const auto& run : runs) {
-      if (!run.is_object()) continue;
-      Json kopie = run;
-      kopie["_build"] = buildname(identitaet.get(), run);
-      d.durchgaenge.push_back(std::move(kopie));
-    }
+  if (stand) {
+    for (const auto& run : stand->laeufe)
+      if (run->satz.is_object()) d.durchgaenge.push_back({run, buildname(identitaet.get(), *run)});
   }
   d.ok = true;
   d.anzahl = static_cast<int>(d.durchgaenge.size());
   if (d.anzahl == 0) return d;
 
   for (const auto& run : d.durchgaenge) {
-    const Json& e = json_io::feld(run, "ergebnis");
-    if (e == "sieg") ++d.siege;
-    if (e == "niederlage") ++d.niederlagen;
+    d.siege += run.archiv->sieg_streng();
+    d.niederlagen += run.archiv->niederlage_streng();
   }
-  d.letztes_ergebnis = json_io::feld(d.durchgaenge.front(), "ergebnis");
+  d.letztes_ergebnis = d.durchgaenge.front().archiv->ergebnis_anzeige();
   besten_tag_setzen(d);
 
   Summe summe;
   std::optional<Json> bestwert;
   for (const auto& run : d.durchgaenge) {
-    const Json& w = json_io::feld(run, "trophaeen");
+    const Json& w = json_io::feld(run.archiv->satz, "trophaeen");
     const Json wert = w.is_number() ? w : Json(0);
     summe.dazu(wert);
     if (!bestwert || wert.get<double>() > bestwert->get<double>()) bestwert = wert;
@@ -182,7 +171,7 @@ Uebersichtsdaten daten_sammeln(const std::function<Json()>& lesen) {
   d.trophaeen_bestwert = *bestwert;
 
   for (const auto& run : d.durchgaenge) {
-    const Json& w = json_io::feld(run, "datum");
+    const Json& w = json_io::feld(run.archiv->satz, "datum");
     if (!w.is_string() || w.get<std::string>().empty()) continue;
     const std::string datum = w.get<std::string>();
     if (!d.erstes_datum || datum < *d.erstes_datum) d.erstes_datum = datum;
@@ -212,19 +201,10 @@ void identitaet_vergessen() {
   identitaet_versucht = false;
 }
 
-std::string buildname(const build_identity::BuildIdentity* identitaet, const Json& run) {
+std::string buildname(const build_identity::BuildIdentity* identitaet, const history_archive::Archivlauf& run) {
   if (!identitaet) return std::string(app_theme::LEERWERT);
   try {
-    std::vector<std::string> slugs;
-    const Json& turm = json_io::feld(run, "turm");
-    if (turm.is_array()) {
-      for (const auto& zelle : turm) {
-        if (!zelle.is_object()) continue;
-        const Json& slug = json_io::feld(zelle, "slug");
-        slugs.push_back(slug.is_string() ? slug.get<std::string>() : "");
-      }
-    }
-    return archetyp_anzeigen(identitaet->classify(slugs));
+    return archetyp_anzeigen(identitaet->classify(run.turm_slugs));
   } catch (...) {
     return std::string(app_theme::LEERWERT);
   }

@@ -16,20 +16,27 @@
 #include "foundation/json_io.hpp"
 
 #include "evaluation/build_identity.hpp"
+#include "game/history_archive.hpp"
 
 namespace qv::uebersicht_daten {
 
 using Json = json_io::Json;
 
+// One run of the start view: the archived record, shared with the snapshot, and its build name.
+struct Startlauf {
+  std::shared_ptr<const history_archive::Archivlauf> archiv;
+  std::string build;
+};
+
 // Every field is always present, so the display knows no special case.
 struct Uebersichtsdaten {
   bool ok = false;
   std::optional<std::string> fehler;  // only when ok is false
-  Json durchgaenge = Json::array();   // newest first, each copy with "_build"
+  std::vector<Startlauf> durchgaenge;  // newest first; records only
   int anzahl = 0;
-  int siege = 0;
+  int siege = 0;  // by the stored word alone, as the build groups count
   int niederlagen = 0;
-  Json letztes_ergebnis = nullptr;
+  std::string letztes_ergebnis;  // the newest run's result as shown; empty when it has none
   Json bester_tag = nullptr;
   std::string bester_tag_zusatz;
   Json trophaeen_gesamt = 0;
@@ -38,10 +45,10 @@ struct Uebersichtsdaten {
   std::optional<std::string> letztes_datum;
 };
 
-// Reads the run archive (lesen stands in for it when given) and sums it up in the
-// active language. The archive failing gives ok false with the reason; nothing is
-// thrown because of it. Worker threads only: it may read the item list.
-Uebersichtsdaten daten_sammeln(const std::function<Json()>& lesen = {});
+// Sums up the archive's snapshot (lesen stands in for it when given) in the active
+// language. The archive failing gives ok false with the reason; nothing is thrown
+// because of it. Worker threads only: it may read the item list.
+Uebersichtsdaten daten_sammeln(const std::function<history_archive::Stand()>& lesen = {});
 
 // The process-wide build identity over the data folder, made on first need; when
 // that fails it is never tried again (null from then on).
@@ -50,7 +57,7 @@ std::shared_ptr<const build_identity::BuildIdentity> gemeinsame_identitaet();
 void identitaet_vergessen();
 
 // A run's build name for display; "–" without identity or when naming fails.
-std::string buildname(const build_identity::BuildIdentity* identitaet, const Json& run);
+std::string buildname(const build_identity::BuildIdentity* identitaet, const history_archive::Archivlauf& run);
 // A classification for display: pack names in the active language, meta build
 // names unchanged, the two fallback words from the catalog, anything else marked.
 std::string archetyp_anzeigen(const build_identity::Einordnung& einordnung);

@@ -795,6 +795,17 @@ std::optional<double> ganze_zahl(const Json& wert) {
   return wert.get<double>();
 }
 
+std::string Archivlauf::ergebnis_anzeige() const {
+  if (!ergebnis.empty()) return ergebnis;
+  return sieg_nachsichtig() ? "sieg" : niederlage_nachsichtig() ? "niederlage" : "";
+}
+
+const Json& Archivlauf::turmfelder() const {
+  static const Json leer = Json::array();
+  const Json& turm = json_io::feld(satz, "turm");
+  return turm.is_array() ? turm : leer;
+}
+
 Stand archivstand() {
   const fs::path p = archivpfad();
   std::lock_guard s(g_stand_sperre);

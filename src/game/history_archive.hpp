@@ -79,6 +79,11 @@ struct Archivlauf {
   bool niederlage_nachsichtig() const { return ausgang_ == -1; }
   // The day reached; a day beyond any whole number of days counts as missing.
   std::optional<double> ganzer_tag() const { return tag_; }
+  // The result as shown (sign, word, colour): the stored text, or "sieg"/"niederlage" for a
+  // result stored in another spelling (true, 1); empty when the run has no result.
+  std::string ergebnis_anzeige() const;
+  // The tower's cells as stored, for the views that show them whole (an empty list when none).
+  const Json& turmfelder() const;
 
  private:
   int ausgang_ = 0;  // 1 win, -1 defeat, 0 neither, by the lenient reading

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +12,6 @@
 #include <span>
 
 #include "evaluation/scoring.hpp"
-#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/sprache.hpp"
 #include "overlay/videzar_fenster.hpp"
@@ -22,7 +19,6 @@
 namespace qv::ergebniszeilen {
 namespace {
 
-using json_io::Json;
 using sprache::t;
 using namespace videzar_fenster;
 
@@ -42,50 +38,6 @@ std::string_view nachschlagen(std::span<const Eintrag> tabelle, std::string_view
   for (const auto& e : tabelle)
     if (e.name == name) return e.wert;
   return {};
-}
-
-// Present means: the key exists with a value other than null.
-const Json* feld(const Json& satz, const char* name) {
-  auto it = satz.find(name);
-  if (it == satz.end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
-std::string als_text(const Json& wert) { return wert.is_string() ? wert.get<std::string>() : json_io::text(wert, -1); }
-
-std::string text_oder_leer(const Json& satz, const char* name) {
-  const Json* w = feld(satz, name);
-  return w ? als_text(*w) : std::string();
-}
-
-std::optional<std::string> text_wenn_da(const Json& satz, const char* name) {
-  const Json* w = feld(satz, name);
-  if (!w) return std::nullopt;
-  return als_text(*w);
-}
-
-// A decimal text as a float reads it: blanks around it allowed, nothing else.
-std::optional<double> zahl_aus_text(const std::string& text) {
-  const std::string s(helfer::getrimmt(text));
-  if (s.empty()) return std::nullopt;
-  errno = 0;
-  char* ende = nullptr;
-  const double x = std::strtod(s.c_str(), &ende);
-  if (ende != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(x)) return std::nullopt;
-  return x;
-}
-
-// A whole-number text as int() reads it: optional sign, digits, blanks around.
-std::optional<long long> ganz_aus_text(const std::string& text) {
-  std::string s(helfer::getrimmt(text));
-  std::size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
-  if (i == s.size()) return std::nullopt;
-  for (std::size_t j = i; j < s.size(); ++j)
-    if (!std::isdigit(static_cast<unsigned char>(s[j]))) return std::nullopt;
-  errno = 0;
-  const long long n = std::strtoll(s.c_str(), nullptr, 10);
-  if (errno == ERANGE) return std::nullopt;
-  return n;
 }
 
 // Sets a label's line length to the width it was given (1 while it is not laid
@@ -119,47 +71,6 @@ Ergebniszeile aus_bewertung(const scoring::ItemBewertung& b) {
   if (const auto platz = b.relative_rank.platz()) z.relative_rank = *platz;
   z.reason = b.reason;
   z.eingefroren = b.eingefroren.value_or(false);
-  return z;
-}
-
-Ergebniszeile aus_json(const Json& satz) {
-  Ergebniszeile z;
-  if (!satz.is_object()) return z;
-  if (const Json* s = feld(satz, "slot"); s && s->is_number() && !s->is_boolean())
-    z.slot = ganzzahl::aus<long long>(*s);
-  z.slug = text_oder_leer(satz, "slug");
-  z.sprite = text_oder_leer(satz, "sprite");
-  z.name = text_oder_leer(satz, "name");
-  z.name_de = text_oder_leer(satz, "name_de");
-  z.pack = text_oder_leer(satz, "pack");
-  z.pack_de = text_oder_leer(satz, "pack_de");
-  z.rarity = text_oder_leer(satz, "rarity");
-  z.verdict = text_oder_leer(satz, "verdict");
-  if (const Json* c = feld(satz, "color"); c && c->is_object())
-    if (const Json* hex = feld(*c, "hex"); hex && hex->is_string()) z.color_hex = hex->get<std::string>();
-  if (const Json* s = feld(satz, "score")) {
-    if (s->is_boolean())
-      z.score = s->get<bool>() ? 1.0 : 0.0;
-    else if (s->is_number_integer())
-      z.score = s->get<long long>();
-    else if (s->is_number_float())
-      z.score = s->get<double>();
-    else if (s->is_string())
-      if (auto x = zahl_aus_text(s->get<std::string>())) z.score = *x;
-  }
-  z.score_text = text_wenn_da(satz, "score_text");
-  if (const Json* r = feld(satz, "relative_rank"); r && !r->is_boolean()) {
-    if (r->is_number())
-      z.relative_rank = ganzzahl::aus<long long>(*r);
-    else if (r->is_string())
-      z.relative_rank = ganz_aus_text(r->get<std::string>());
-  }
-  z.verdict_text = text_wenn_da(satz, "verdict_text");
-  z.verdict_fg = text_wenn_da(satz, "verdict_fg");
-  z.meta_text = text_wenn_da(satz, "meta_text");
-  z.reason = text_oder_leer(satz, "reason");
-  if (const Json* e = feld(satz, "eingefroren"))
-    z.eingefroren = e->is_boolean() ? e->get<bool>() : (e->is_number() && e->get<double>() != 0.0);
   return z;
 }
 

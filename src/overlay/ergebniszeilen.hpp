@@ -11,7 +11,6 @@
 #include <variant>
 #include <vector>
 
-#include "foundation/json_io.hpp"
 #include "overlay/sprite_cache.hpp"
 #include "tk/tk.hpp"
 
@@ -52,16 +51,8 @@ struct Ergebniszeile {
   bool operator==(const Ergebniszeile&) const = default;
 };
 
-// A record from its JSON form (an ItemBewertung or an encounter row as the
-// cycle writes it), with the loose readings of the keys: a key with null
-// counts as absent; a score that is a numeric text or a flag is a number; a
-// relative rank is cut to a whole number from a number or a whole-number
-// text, while flags and texts like "1.0" never count.
-Ergebniszeile aus_json(const json_io::Json& satz);
-
 // A shop row from the rating engine's record (the cycle adds eingefroren and
-// the frozen reason to the record before). The same row as aus_json of the
-// record's JSON, which the tick report carries to the overlay control.
+// the frozen reason to the record before).
 Ergebniszeile aus_bewertung(const scoring::ItemBewertung& bewertung);
 
 // The verdict bar colours of the rating engine.

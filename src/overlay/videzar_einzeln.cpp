@@ -104,7 +104,8 @@ Waechter savewatch_starten(videzar::VidezarApp& app, Statushalter& anzeige) {
   Waechter w;
   try {
     w.beobachter = std::make_unique<game_control::SpielstandBeobachter>();
-    w.beobachter->beim_neuen_durchgang([&app](const Json& run) { rundenende(app, run); });
+    w.beobachter->beim_neuen_durchgang(
+        [&app](const Json& run) { rundenende(app, history_archive::Archivlauf::aus(run)); });
     w.beobachter->beim_fehler([&anzeige](const std::string& meldung) {
       waechter_warnen(anzeige, t("lauf.waechter_meldung", {{"fehler", meldung}}));
     });
@@ -173,8 +174,8 @@ double gespeicherter_takt() {
   return videzar::DEFAULT_INTERVAL;
 }
 
-void rundenende(videzar::VidezarApp& app, const Json& run) {
-  const std::string wort = app_theme::ergebnis_wort(run.contains("ergebnis") ? run["ergebnis"] : Json());
+void rundenende(videzar::VidezarApp& app, const history_archive::Archivlauf& run) {
+  const std::string wort = app_theme::ergebnis_wort(run.ergebnis_anzeige());
   try {
     if (auto* g = app.gedaechtnis()) g->vergessen();
   } catch (...) {
@@ -193,7 +194,7 @@ void rundenende(videzar::VidezarApp& app, const Json& run) {
     history_archive::beratung_zuruecksetzen();
   } catch (...) {
   }
-  const Json tag = run.contains("tag") ? run["tag"] : Json(nullptr);
+  const Json tag = json_io::feld(run.satz, "tag");
   const std::string tag_text = tag.is_number_integer() ? std::to_string(tag.get<long long>())
                                : tag.is_null()         ? "?"
                                                        : tag.dump();

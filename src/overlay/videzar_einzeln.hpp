@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/json_io.hpp"
+#include "game/history_archive.hpp"
 #include "overlay/videzar.hpp"
 
 namespace qv::videzar_einzeln {
@@ -62,7 +63,7 @@ double gespeicherter_takt();
 // Round end for one newly archived run (the save watch's thread): forget the
 // shop memory, write the export, submit with consent, reset the advice counter
 // and say the run's result (victory, defeat or unknown) and day.
-void rundenende(videzar::VidezarApp& app, const Json& run);
+void rundenende(videzar::VidezarApp& app, const history_archive::Archivlauf& run);
 // The catch-up submission at start: up to 8 requests while each sends something.
 void nachsenden(videzar::VidezarApp& app, const std::stop_token& halt);
 

@@ -29,6 +29,7 @@
 #include "game/history_archive.hpp"
 #include "game/spielsteuerung.hpp"
 #include "support/anzeige.hpp"
+#include "support/archivstand.hpp"
 #include "support/hauptfensterprobe.hpp"
 #include "support/hintergrund.hpp"
 #include "support/spielstand.hpp"
@@ -46,19 +47,22 @@ using Json = json_io::Json;
 
 Json lauf_mit_tag(Json tag) { return {{"tag", tag}, {"ergebnis", "sieg"}}; }
 
+history_archive::Archivlauf lauf(Json satz) { return history_archive::Archivlauf::aus(std::move(satz)); }
+
 TEST(Einordnung, PlatzNachErreichtemTag) {
   // Newest first: the newest reached day 7, two others day 9.
-  const Json alle = Json::array({lauf_mit_tag(7), lauf_mit_tag(9), lauf_mit_tag(3), lauf_mit_tag(9), {{"x", 1}}});
-  EXPECT_EQ(app::einordnung_text(alle, alle[0]), "Platz 3 von 5 gespeicherten Durchgängen (nach erreichtem Tag).");
-  EXPECT_EQ(app::einordnung_text(alle, alle[1]), "Platz 1 von 5 gespeicherten Durchgängen (nach erreichtem Tag).");
-  EXPECT_EQ(app::einordnung_text(alle, alle[3]), app::einordnung_text(alle, alle[1]));
-  EXPECT_EQ(app::einordnung_text(alle, alle[4]), "Platz 5 von 5 gespeicherten Durchgängen (nach erreichtem Tag).");
-  EXPECT_EQ(app::einordnung_text(alle, lauf_mit_tag(20)), "");  // not among them
-  EXPECT_EQ(app::einordnung_text(nullptr, alle[0]), "");       // the archive was unreadable
+  const auto alle = test::archivstand(
+      Json::array({lauf_mit_tag(7), lauf_mit_tag(9), lauf_mit_tag(3), lauf_mit_tag(9), {{"x", 1}}}));
+  const auto platz = [&](std::size_t i) { return app::einordnung_text(*alle, *alle->laeufe[i]); };
+  EXPECT_EQ(platz(0), "Platz 3 von 5 gespeicherten Durchgängen (nach erreichtem Tag).");
+  EXPECT_EQ(platz(1), "Platz 1 von 5 gespeicherten Durchgängen (nach erreichtem Tag).");
+  EXPECT_EQ(platz(3), platz(1));
+  EXPECT_EQ(platz(4), "Platz 5 von 5 gespeicherten Durchgängen (nach erreichtem Tag).");
+  EXPECT_EQ(app::einordnung_text(*alle, lauf(lauf_mit_tag(20))), "");  // not among them
 
-  EXPECT_TRUE(app::bestwert(Json::array()).is_null());
-  EXPECT_EQ(app::bestwert(Json::array({{{"trophaeen", 4}}, {{"x", 1}}, {{"trophaeen", 11}}})), 11);
-  EXPECT_EQ(app::bestwert(Json::array({{{"x", 1}}})), 0);
+  EXPECT_TRUE(app::bestwert(*test::archivstand(Json::array())).is_null());
+  EXPECT_EQ(app::bestwert(*test::archivstand(Json::array({{{"trophaeen", 4}}, {{"x", 1}}, {{"trophaeen", 11}}}))), 11);
+  EXPECT_EQ(app::bestwert(*test::archivstand(Json::array({{{"x", 1}}, "kein Datensatz"}))), 0);
 }
 
 std::vector<std::string> texte_unter(const std::string& wurzel) {
@@ -102,10 +106,10 @@ Json voller_lauf() {
 
 TEST_F(Durchgangsfenster, DetailfeldZeigtDenDurchgang) {
   bauen();
-  anwendung->durchgang_zeigen(Json::object());  // an empty run does nothing
+  anwendung->durchgang_zeigen(lauf(Json::object()));  // an empty run does nothing
   EXPECT_FALSE(anwendung->flyout_offen());
 
-  anwendung->durchgang_zeigen(voller_lauf());
+  anwendung->durchgang_zeigen(lauf(voller_lauf()));
   ASSERT_TRUE(anwendung->flyout_offen());
   tk::rufen({"update"});
   EXPECT_EQ(tk::rufen({"winfo", "width", anwendung->flyout_traeger()}), "460");
@@ -131,8 +135,10 @@ TEST_F(Durchgangsfenster, DetailfeldZeigtDenDurchgang) {
   EXPECT_TRUE(liste->ends_with("Begegnung 29")) << *liste;
   EXPECT_TRUE(enthaelt(texte, "Alle Angaben stammen unverändert aus data/verlauf.json."));
 
-  // A bare run: the tags, the key figures and the source line, nothing else.
-  anwendung->durchgang_zeigen({{"ergebnis", "sieg"}, {"tag", 3}});
+  // A bare run: the tags, the key figures and the source line, nothing else. A result
+  // stored in another spelling reads as the word.
+  anwendung->durchgang_zeigen(lauf({{"ergebnis", true}, {"tag", 3}}));
+  EXPECT_TRUE(enthaelt(texte_unter(anwendung->flyout_traeger()), "  \u2714 Sieg  "));
   const auto knapp = texte_unter(anwendung->durchgang_flyout()->rolle());
   EXPECT_FALSE(enthaelt(knapp, "Eisschild"));
   EXPECT_FALSE(enthaelt(knapp, "Begegnungen (45)"));
@@ -141,7 +147,7 @@ TEST_F(Durchgangsfenster, DetailfeldZeigtDenDurchgang) {
   // Escape closes it, and so does a switch of view.
   tk::rufen({"event", "generate", anwendung->root, "<Escape>"});
   EXPECT_FALSE(anwendung->flyout_offen());
-  anwendung->durchgang_zeigen(voller_lauf());
+  anwendung->durchgang_zeigen(lauf(voller_lauf()));
   anwendung->zeige_ansicht("statistik");
   EXPECT_FALSE(anwendung->flyout_offen());
 }
@@ -154,7 +160,7 @@ TEST_F(Durchgangsfenster, TurmnamenAufEnglischAusDerItemliste) {
   bauen();
   sprache::sprache_setzen("en");
   const Json eis = {{"slug", "eis"}, {"name", "Eisschild"}};
-  anwendung->durchgang_zeigen({{"ergebnis", "sieg"}, {"turm", Json::array({eis, eis, eis})}});
+  anwendung->durchgang_zeigen(lauf({{"ergebnis", "sieg"}, {"turm", Json::array({eis, eis, eis})}}));
   const auto texte = texte_unter(anwendung->flyout_traeger());
   EXPECT_TRUE(enthaelt(texte, "Ice Shield")) << testing::PrintToString(texte);
   EXPECT_TRUE(enthaelt(texte, "  Frost  ")) << testing::PrintToString(texte);  // the build tag
@@ -165,7 +171,7 @@ TEST_F(Durchgangsfenster, TurmnamenAufEnglischAusDerItemliste) {
 // follow, and no caption of the first language is left.
 TEST_F(Durchgangsfenster, SprachwechselBeschriftetKarteUndFeldNeu) {
   bauen();
-  const Json run = {{"ergebnis", "sieg"}, {"tag", 17}, {"datum", "2026-08-03 20:00"}, {"trophaeen", 40}};
+  const auto run = lauf({{"ergebnis", "sieg"}, {"tag", 17}, {"datum", "2026-08-03 20:00"}, {"trophaeen", 40}});
   sprache::sprache_setzen("en");
   anwendung->durchgang_zeigen(run);
   sprache::sprache_setzen("de");
@@ -212,7 +218,7 @@ TEST_F(Durchgangsfenster, EinzelheitenOeffnenDenDurchgangDerKarte) {
       tk::uebergeben([a = anwendung.get(), lauf = *run] { a->neuer_durchgang(lauf); });
   });
   wache.join();
-  ASSERT_TRUE(test::tk_bis([&] { return anwendung->rueckblick_offen() && anwendung->rueckblick()->run() == niederlage; }, 30s));
+  ASSERT_TRUE(test::tk_bis([&] { return anwendung->rueckblick_offen() && anwendung->rueckblick()->run().satz == niederlage; }, 30s));
   einzelheiten();
 
   // The win's card waits for the hidden window; the window comes up by other means and the
@@ -267,7 +273,7 @@ TEST_F(Durchgangsfenster, RundenendeImHintergrundWartetAufDasFenster) {
 
   // A second round end while hidden replaces the waiting run.
   wache.neuer_lauf(5);
-  ASSERT_TRUE(test::tk_bis([&] { return (*anwendung->offener_rueckblick())["tag"] == 5; }, 30s));
+  ASSERT_TRUE(test::tk_bis([&] { return anwendung->offener_rueckblick()->satz["tag"] == 5; }, 30s));
 
   // Brought up by other means: the card keeps waiting.
   tk::rufen({"wm", "deiconify", anwendung->root});
@@ -275,14 +281,14 @@ TEST_F(Durchgangsfenster, RundenendeImHintergrundWartetAufDasFenster) {
   EXPECT_FALSE(anwendung->rueckblick_offen());
 
   // The show-window hotkey's part: the card once.
-  const Json wartend = *anwendung->offener_rueckblick();
+  const auto wartend = *anwendung->offener_rueckblick();
   EXPECT_TRUE(anwendung->offenen_rueckblick_zeigen());
   EXPECT_TRUE(anwendung->rueckblick_offen());
   EXPECT_FALSE(anwendung->offenen_rueckblick_zeigen());
   const std::string einordnung = tk::rufen({anwendung->rueckblick()->einordnung(), "cget", "-text"});
   EXPECT_EQ(einordnung, "Platz 4 von 6 gespeicherten Durchgängen (nach erreichtem Tag).");
   EXPECT_EQ(tk::rufen({anwendung->rueckblick()->gross(), "cget", "-text"}),
-            helfer::gross_unicode(app_theme::ergebnis_wort(wartend["ergebnis"])));
+            helfer::gross_unicode(app_theme::ergebnis_wort(wartend.ergebnis_anzeige())));
   const auto texte = texte_unter(anwendung->rueckblick_traeger());
   EXPECT_TRUE(enthaelt(texte, "Bestwert 90")) << testing::PrintToString(texte);
   EXPECT_TRUE(enthaelt(texte, "Tag 5  \u00B7  05.08.2026")) << testing::PrintToString(texte);

@@ -14,6 +14,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
 #include "game/history_archive.hpp"
+#include "support/archivstand.hpp"
 #include "support/testumgebung.hpp"
 
 namespace qv {
@@ -33,7 +34,7 @@ Json lauf(Json ergebnis, Json tag, Json trophaeen, Json datum) {
 }
 
 ud::Uebersichtsdaten sammeln(Json runs) {
-  return ud::daten_sammeln([runs] { return runs; });
+  return ud::daten_sammeln([runs] { return test::archivstand(runs); });
 }
 
 TEST(Uebersichtsdaten, LeeresArchivLaesstAllesAufDemAnfang) {
@@ -42,7 +43,7 @@ TEST(Uebersichtsdaten, LeeresArchivLaesstAllesAufDemAnfang) {
   EXPECT_FALSE(d.fehler);
   EXPECT_EQ(d.anzahl, 0);
   EXPECT_EQ(d.siege + d.niederlagen, 0);
-  EXPECT_TRUE(d.letztes_ergebnis.is_null());
+  EXPECT_EQ(d.letztes_ergebnis, "");
   EXPECT_TRUE(d.bester_tag.is_null());
   EXPECT_EQ(d.bester_tag_zusatz, "");
   EXPECT_EQ(d.trophaeen_gesamt, 0);
@@ -61,7 +62,7 @@ TEST(Uebersichtsdaten, BelegtesArchivGibtDenGrundStattEinerAusnahme) {
   EXPECT_EQ(d.anzahl, 0);
 
   Sprachwahl englisch("en");
-  const auto e = ud::daten_sammeln([]() -> Json { throw history_archive::ArchivGesperrt("busy"); });
+  const auto e = ud::daten_sammeln([]() -> history_archive::Stand { throw history_archive::ArchivGesperrt("busy"); });
   EXPECT_EQ(e.fehler, "The run history could not be read: busy");
 }
 
@@ -86,7 +87,7 @@ TEST(Uebersichtsdaten, ZahlenUeberDieDurchgaenge) {
   EXPECT_EQ(d.trophaeen_bestwert, 10);
   EXPECT_EQ(d.erstes_datum, "2026-07-20");
   EXPECT_EQ(d.letztes_datum, "2026-07-27");
-  for (const auto& r : d.durchgaenge) EXPECT_EQ(r["_build"], "Unbekannt");  // no tower, the shipped item list
+  for (const auto& r : d.durchgaenge) EXPECT_EQ(r.build, "Unbekannt");  // no tower, the shipped item list
 }
 
 TEST(Uebersichtsdaten, RandfaelleDesBestenTags) {
@@ -109,6 +110,40 @@ TEST(Uebersichtsdaten, RandfaelleDesBestenTags) {
     EXPECT_EQ(d.bester_tag_zusatz, f.zusatz) << f.name;
     EXPECT_EQ(d.trophaeen_bestwert, 0) << f.name;
   }
+}
+
+// The tiles count a result only by its stored word, while the lines show every
+// spelling of it; a run without a result takes the short best-day line.
+TEST(Uebersichtsdaten, ZaehltDasGespeicherteWortUndZeigtJedeSchreibweise) {
+  struct Fall {
+    Json ergebnis;
+    int siege, niederlagen;
+    const char* zuletzt;  // the newest run's result as shown
+    const char* zusatz;
+  };
+  const std::vector<Fall> faelle{
+      {"sieg", 1, 0, "sieg", "\u2714 Sieg \u00B7 Unbekannt, 05.03."},
+      {true, 0, 0, "sieg", "\u2714 Sieg \u00B7 Unbekannt, 05.03."},
+      {" Victory ", 0, 0, " Victory ", "\u2714 Sieg \u00B7 Unbekannt, 05.03."},
+      {0, 0, 0, "niederlage", "\u2718 Niederlage \u00B7 Unbekannt, 05.03."},
+      {"niederlage", 0, 1, "niederlage", "\u2718 Niederlage \u00B7 Unbekannt, 05.03."},
+      {"", 0, 0, "", "Unbekannt, 05.03."},
+      {nullptr, 0, 0, "", "Unbekannt, 05.03."},
+  };
+  for (const auto& f : faelle) {
+    const auto d = sammeln(Json::array({lauf(f.ergebnis, 4, 1, "2026-03-05")}));
+    EXPECT_EQ(d.siege, f.siege) << f.ergebnis;
+    EXPECT_EQ(d.niederlagen, f.niederlagen) << f.ergebnis;
+    EXPECT_EQ(d.letztes_ergebnis, f.zuletzt) << f.ergebnis;
+    EXPECT_EQ(d.bester_tag_zusatz, f.zusatz) << f.ergebnis;
+  }
+}
+
+TEST(Uebersichtsdaten, TeiltDieLaeufeDesStands) {
+  const auto stand = test::archivstand(Json::array({lauf("sieg", 3, 1, "2026-03-05"), "kein Datensatz"}));
+  const auto d = ud::daten_sammeln([&] { return stand; });
+  ASSERT_EQ(d.durchgaenge.size(), 1u);
+  EXPECT_EQ(d.durchgaenge[0].archiv, stand->laeufe[0]);  // the record itself, not a copy
 }
 
 TEST(Kuerzeltext, WieDieTastaturSieBeschriftet) {
@@ -174,11 +209,12 @@ TEST(Buildname, GeteilteErkennungUeberDieTurmfelder) {
   ASSERT_TRUE(identitaet);
   EXPECT_EQ(ud::gemeinsame_identitaet(), identitaet);  // made once
   const Json run = {{"turm", Json::array({{{"slug", "f1"}}, {{"slug", "f2"}}, "kein Feld", {{"name", "ohne slug"}}})}};
-  EXPECT_EQ(ud::buildname(identitaet.get(), run), "Flamme");
-  EXPECT_EQ(ud::buildname(nullptr, run), "\u2013");
+  const auto lauf = history_archive::Archivlauf::aus(run);
+  EXPECT_EQ(ud::buildname(identitaet.get(), lauf), "Flamme");
+  EXPECT_EQ(ud::buildname(nullptr, lauf), "\u2013");
   {
     Sprachwahl englisch("en");
-    EXPECT_EQ(ud::buildname(identitaet.get(), run), "Flame");
+    EXPECT_EQ(ud::buildname(identitaet.get(), lauf), "Flame");
   }
   // A failed attempt is not repeated, even once the item list is back.
   fs::remove(daten / "items.json");
@@ -186,8 +222,8 @@ TEST(Buildname, GeteilteErkennungUeberDieTurmfelder) {
   EXPECT_FALSE(ud::gemeinsame_identitaet());
   test::schreiben(daten / "items.json", json_io::text(items));
   EXPECT_FALSE(ud::gemeinsame_identitaet());
-  const auto d = ud::daten_sammeln([run] { return Json::array({run}); });
-  EXPECT_EQ(d.durchgaenge[0]["_build"], "\u2013");
+  const auto d = sammeln(Json::array({run}));
+  EXPECT_EQ(d.durchgaenge[0].build, "\u2013");
   ud::identitaet_vergessen();
 }
 

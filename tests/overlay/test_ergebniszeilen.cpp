@@ -2,6 +2,9 @@
 // encounter rows, names in the active language and the order of the list.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+
 #include "../evaluation/bewertungsdaten.hpp"
 #include "evaluation/scoring.hpp"
 #include "foundation/sprache.hpp"
@@ -10,47 +13,52 @@
 
 namespace qv {
 namespace {
-using ergebniszeilen::aus_json;
 using ergebniszeilen::darstellen;
 using ergebniszeilen::Ergebniszeile;
-using json_io::Json;
+using ergebniszeilen::Punkte;
+
+Ergebniszeile zeile(auto&& setzen) {
+  Ergebniszeile z;
+  setzen(z);
+  return z;
+}
 
 TEST(Ergebniszeilen, PunkteTexte) {
+  // Whole numbers are rating points; any other number a correlation, two places up to 1.5.
   struct Fall {
-    Json score;
+    Punkte score;
     const char* text;
   };
   const Fall faelle[] = {
-      {97, "97"},   {0, "0"},       {0.86, "0.86"}, {1.5, "1.50"}, {1.51, "2"}, {2.5, "2"},   {3.5, "4"},
-      {true, "1.00"}, {"0.5", "0.50"}, {"keine Zahl", "--"}, {nullptr, "--"}, {Json::array(), "--"},
+      {97LL, "97"}, {0LL, "0"}, {0.86, "0.86"}, {1.5, "1.50"}, {1.51, "2"}, {2.5, "2"}, {3.5, "4"},
+      {1.0, "1.00"}, {std::nan(""), "--"}, {Punkte{}, "--"},
   };
   for (const auto& f : faelle) {
-    Json satz = {{"score", f.score}};
-    EXPECT_EQ(darstellen(aus_json(satz)).score, f.text) << satz.dump();
+    const auto z = zeile([&](Ergebniszeile& z) { z.score = f.score; });
+    EXPECT_EQ(darstellen(z).score, f.text) << f.text;
   }
-  EXPECT_EQ(darstellen(aus_json(Json::object())).score, "--");
 }
 
 TEST(Ergebniszeilen, NurRangEinsMarktDasBesteAngebot) {
   struct Fall {
-    Json rang;
+    std::optional<long long> rang;
     bool bestes;
   };
-  const Fall faelle[] = {{1, true},     {1.0, true},  {1.7, true},     {"1", true},     {" 1 ", true},
-                         {2, false},    {true, false}, {"1.0", false},  {nullptr, false}, {"eins", false}};
+  const Fall faelle[] = {{1, true}, {2, false}, {0, false}, {std::nullopt, false}};
   for (const auto& f : faelle) {
-    Json satz = {{"relative_rank", f.rang}, {"slug", "x"}};
-    EXPECT_EQ(darstellen(aus_json(satz)).bestes, f.bestes) << satz.dump();
+    const auto z = zeile([&](Ergebniszeile& z) { z.relative_rank = f.rang, z.slug = "x"; });
+    EXPECT_EQ(darstellen(z).bestes, f.bestes) << f.rang.value_or(-1);
   }
   // An unidentified frozen offer never carries the mark.
-  EXPECT_FALSE(darstellen(aus_json({{"relative_rank", 1}, {"eingefroren", true}})).bestes);
+  EXPECT_FALSE(darstellen(zeile([](Ergebniszeile& z) { z.relative_rank = 1, z.eingefroren = true; })).bestes);
 }
 
 TEST(Ergebniszeilen, EingefroreneAngebote) {
   sprache::sprache_setzen("de");
-  const auto erkannt = darstellen(aus_json({{"slug", "moon_knife"}, {"name_de", "Mondmesser"}, {"pack", "Moon"},
-                                            {"pack_de", "Mond"}, {"rarity", "epic"}, {"verdict", "good"},
-                                            {"score", 71}, {"relative_rank", 1}, {"eingefroren", true}}));
+  const auto erkannt = darstellen(zeile([](Ergebniszeile& z) {
+    z.slug = "moon_knife", z.name_de = "Mondmesser", z.pack = "Moon", z.pack_de = "Mond", z.rarity = "epic";
+    z.verdict = "good", z.score = 71LL, z.relative_rank = 1, z.eingefroren = true;
+  }));
   EXPECT_EQ(erkannt.name, "❄ Mondmesser");
   EXPECT_EQ(erkannt.name_farbe, videzar_fenster::FG_MAIN);
   EXPECT_EQ(erkannt.meta, "eingefroren  ·  Mond  ·  episch");
@@ -59,7 +67,8 @@ TEST(Ergebniszeilen, EingefroreneAngebote) {
   EXPECT_EQ(erkannt.verdict_text, "★ Gut");
   EXPECT_EQ(erkannt.bar_farbe, "#eab308");
 
-  const auto unbekannt = darstellen(aus_json({{"eingefroren", true}, {"relative_rank", 1}, {"score", 50}}));
+  const auto unbekannt =
+      darstellen(zeile([](Ergebniszeile& z) { z.eingefroren = true, z.relative_rank = 1, z.score = 50LL; }));
   EXPECT_EQ(unbekannt.name, "Eingefroren – Inhalt unbekannt");
   EXPECT_EQ(unbekannt.name_farbe, videzar_fenster::FROST_FG);
   EXPECT_EQ(unbekannt.score, "--");
@@ -69,9 +78,10 @@ TEST(Ergebniszeilen, EingefroreneAngebote) {
 }
 
 TEST(Ergebniszeilen, BegegnungsZeileUndLeererSatz) {
-  const auto b = darstellen(aus_json({{"slot", 0}, {"sprite", "spr_x"}, {"name", "Angebot"}, {"name_de", "Angebot"},
-                                      {"meta_text", "Händler · Tipp"}, {"verdict_text", "3 von 5"},
-                                      {"score_text", ""}, {"verdict", ""}, {"reason", "Regel"}}));
+  const auto b = darstellen(zeile([](Ergebniszeile& z) {
+    z.slot = 0, z.sprite = "spr_x", z.name = "Angebot", z.name_de = "Angebot", z.meta_text = "Händler · Tipp";
+    z.verdict_text = "3 von 5", z.score_text = "", z.reason = "Regel";
+  }));
   EXPECT_EQ(b.score, "");
   EXPECT_EQ(b.verdict_text, "3 von 5");
   EXPECT_EQ(b.verdict_farbe, videzar_fenster::FG_DIM);
@@ -90,15 +100,18 @@ TEST(Ergebniszeilen, BegegnungsZeileUndLeererSatz) {
 }
 
 TEST(Ergebniszeilen, FarbeDesSatzesGewinntUndSpracheDerNamen) {
-  EXPECT_EQ(darstellen(aus_json({{"verdict", "core"}, {"color", {{"hex", "#123456"}}}})).bar_farbe, "#123456");
-  EXPECT_EQ(darstellen(aus_json({{"verdict", "Core "}})).bar_farbe, "#22c55e");
+  EXPECT_EQ(darstellen(zeile([](Ergebniszeile& z) { z.verdict = "core", z.color_hex = "#123456"; })).bar_farbe,
+            "#123456");
+  EXPECT_EQ(darstellen(zeile([](Ergebniszeile& z) { z.verdict = "Core "; })).bar_farbe, "#22c55e");
 
   sprache::sprache_setzen("en");
-  const auto b = darstellen(aus_json({{"name_de", "  Nur Deutsch "}, {"rarity", "mythic"}, {"verdict", "meh"}}));
+  const auto b =
+      darstellen(zeile([](Ergebniszeile& z) { z.name_de = "  Nur Deutsch ", z.rarity = "mythic", z.verdict = "meh"; }));
   EXPECT_EQ(b.name, "Nur Deutsch");
   EXPECT_EQ(b.meta, "mythic");
   EXPECT_EQ(b.verdict_text, "meh");
-  EXPECT_EQ(darstellen(aus_json({{"rarity", "Legendary"}, {"pack_de", "Mond"}})).meta, "Mond  ·  legendary");
+  EXPECT_EQ(darstellen(zeile([](Ergebniszeile& z) { z.rarity = "Legendary", z.pack_de = "Mond"; })).meta,
+            "Mond  ·  legendary");
   sprache::sprache_setzen("de");
 }
 
@@ -131,10 +144,9 @@ TEST(Ergebniszeilen, ZeileAusDerBewertung) {
   EXPECT_FALSE(darstellen(ergebniszeilen::aus_bewertung(b)).bestes);
 }
 
-// The overlay builds its rows from the engine's records, the overlay control
-// from the tick report's JSON of the same records: both must show the same, in
-// every mode, for unratable, unknown, image-only and frozen offers.
-TEST(Ergebniszeilen, ZeileAusDerBewertungGleichDerAusIhremJson) {
+// The rows come straight from the engine's records, in every mode, for
+// unratable, unknown, image-only and frozen offers.
+TEST(Ergebniszeilen, ZeileAusDerBewertungInJedemModus) {
   using scoring::Beobachtung;
   using scoring::Feld;
   const scoring::BuildAdvisor engine(test::bewertungsdaten(), false);
@@ -154,9 +166,12 @@ TEST(Ergebniszeilen, ZeileAusDerBewertungGleichDerAusIhremJson) {
 
   std::size_t beste = 0;
   for (const auto& b : alle) {
-    const auto direkt = ergebniszeilen::aus_bewertung(b);
-    EXPECT_EQ(direkt, aus_json(scoring::to_json(b))) << scoring::to_json(b).dump();
-    beste += darstellen(direkt).bestes ? 1 : 0;
+    const auto z = ergebniszeilen::aus_bewertung(b);
+    EXPECT_EQ(z.slug, b.slug.value_or("")) << scoring::to_json(b).dump();
+    EXPECT_EQ(z.score, Punkte(static_cast<long long>(b.score))) << scoring::to_json(b).dump();
+    EXPECT_EQ(z.relative_rank, b.relative_rank.platz()) << scoring::to_json(b).dump();
+    EXPECT_EQ(z.eingefroren, b.eingefroren.value_or(false));
+    beste += darstellen(z).bestes ? 1 : 0;
   }
   EXPECT_EQ(beste, 2u);  // the first place of each tower-mode list
 }

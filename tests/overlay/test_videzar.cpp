@@ -77,9 +77,20 @@ class Protokollzyklus : public VidezarApp {
   void zustand_melden(const Taktbericht& b) override {
     EXPECT_EQ(b.zeilen.has_value(), b.satz.contains("ergebnisse")) << b.satz.dump();
     if (b.zeilen && b.satz.contains("ergebnisse")) {
-      std::vector<Ergebniszeile> gelesen;
-      for (const auto& satz : b.satz["ergebnisse"]) gelesen.push_back(ergebniszeilen::aus_json(satz));
-      EXPECT_EQ(*b.zeilen, gelesen) << b.satz.dump();
+      const Json& liste = b.satz["ergebnisse"];
+      ASSERT_EQ(b.zeilen->size(), liste.size()) << b.satz.dump();
+      const auto text = [](const Json& satz, const char* feld) {
+        const Json& w = json_io::feld(satz, feld);
+        return w.is_string() ? w.get<std::string>() : std::string();
+      };
+      for (std::size_t i = 0; i < liste.size(); ++i) {
+        const Ergebniszeile& z = (*b.zeilen)[i];
+        const Json& slot = json_io::feld(liste[i], "slot");
+        EXPECT_EQ(z.slot, slot.is_number() ? std::optional<long long>(slot.get<long long>()) : std::nullopt);
+        EXPECT_EQ(z.slug, text(liste[i], "slug")) << liste[i].dump();
+        EXPECT_EQ(z.name, text(liste[i], "name")) << liste[i].dump();
+        EXPECT_EQ(z.verdict, text(liste[i], "verdict")) << liste[i].dump();
+      }
     }
     berichte.push_back(b.satz);
     zeilen.push_back(b.zeilen);

@@ -61,10 +61,11 @@ TEST(VidezarEinzeln, RundenendeVergisstZaehltZurueckUndMeldetErgebnisUndTag) {
   // A run that neither won nor lost is no defeat.
   for (const Fall& f : {Fall{"sieg", "Durchgang gesichert: Sieg, Tag 12"},
                         Fall{"niederlage", "Durchgang gesichert: Niederlage, Tag 12"},
+                        Fall{" Victory ", "Durchgang gesichert: Sieg, Tag 12"},
                         Fall{"unbekannt", "Durchgang gesichert: unbekannt, Tag 12"},
                         Fall{"abgebrochen", "Durchgang gesichert: unbekannt, Tag 12"}}) {
     history_archive::beratung_zaehlen(3);
-    videzar_einzeln::rundenende(app, Json{{"ergebnis", f.ergebnis}, {"tag", 12}});
+    videzar_einzeln::rundenende(app, history_archive::Archivlauf::aus(Json{{"ergebnis", f.ergebnis}, {"tag", 12}}));
     EXPECT_EQ(history_archive::beratung_stand(), 0);
     EXPECT_FALSE(d.gedaechtnis->eintrag());
     ASSERT_FALSE(anzeige->status.empty());

@@ -13,6 +13,7 @@
 #include "foundation/speicher.hpp"
 #include "foundation/sprache.hpp"
 #include "game/codex.hpp"
+#include "support/archivstand.hpp"
 #include "support/testumgebung.hpp"
 #include "views/builds/daten.hpp"
 
@@ -80,7 +81,7 @@ TEST_F(BuildsDaten, ItemzeilenSprachmarkeSortierungUndSpieldatei) {
 TEST_F(BuildsDaten, OhneCodexNurDieGegenstaende) {
   const fs::path leer = test::neuer_ordner("ohne-codex");
   const Zeilen items = itemzeilen_lesen(lesen(daten / "items.json"), {}, 0);
-  const auto werk = kompendium_lesen(leer, Json::array(), items);
+  const auto werk = kompendium_lesen(leer, {}, items);
   ASSERT_TRUE(werk.fehler);
   EXPECT_EQ(*werk.fehler, sprache::t("builds.codex_fehlt"));
   ASSERT_EQ(werk.bereiche.size(), 1u);
@@ -98,7 +99,8 @@ TEST_F(BuildsDaten, KompendiumSucheNutzungUndUnveraenderterCodex) {
     runs.push_back({{"begegnungen", i < 3 ? Json{"alchemist1", "none"} : Json{"none"}},
                     {"platz_verbesserungen", {{"slot1", i == 0 ? "obj_slotBleed" : "none"}}}});
   const Zeilen items = itemzeilen_lesen(lesen(daten / "items.json"), {}, 10);
-  const auto werk = kompendium_lesen(daten, runs, items);
+  const auto stand = test::archivstand(runs);
+  const auto werk = kompendium_lesen(daten, neueste_zuerst(*stand), items);
   ASSERT_FALSE(werk.fehler);
   EXPECT_EQ(werk.bereiche.front().bereich, ALLE_BEREICHE);
   EXPECT_EQ(werk.bereiche.size(), 11u);

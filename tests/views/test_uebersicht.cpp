@@ -18,6 +18,7 @@
 #include "game/history_archive.hpp"
 #include "game/spielsteuerung.hpp"
 #include "support/anzeige.hpp"
+#include "support/archivstand.hpp"
 #include "support/hintergrund.hpp"
 #include "support/testumgebung.hpp"
 #include "support/tk_warten.hpp"
@@ -91,7 +92,7 @@ class Startansicht : public ::testing::Test {
     d.inhalt = ".";
     d.melde = [this](const std::string& text, const std::string& art) { meldungen.push_back(art + " " + text); };
     d.zeige_ansicht = [this](const std::string& name) { gezeigt.push_back(name); };
-    d.durchgang_zeigen = [this](const Json& run) { geoeffnet.push_back(run); };
+    d.durchgang_zeigen = [this](const history_archive::Archivlauf& run) { geoeffnet.push_back(run.satz); };
     ansicht = std::make_unique<uebersicht::Uebersicht>(".", d);
     ansicht->archiv_lesen_setzen([this] { return lesen(); });
     archiv = std::move(runs);
@@ -99,9 +100,9 @@ class Startansicht : public ::testing::Test {
     ansicht->aktivieren();
     warten_auf_daten();
   }
-  Json lesen() {
+  history_archive::Stand lesen() {
     if (archiv.is_string()) throw history_archive::ArchivGesperrt(archiv.get<std::string>());
-    return archiv;
+    return test::archivstand(archiv);
   }
   void warten_auf_daten() {
     ASSERT_TRUE(test::tk_bis([&] { return !ansicht->laden_laeuft(); }, 30s));
@@ -124,7 +125,7 @@ TEST(StartansichtSelbsttest, ErgebnisseGehenNurMitStimmigenZahlenAuf) {
                                  Json{{"_id", "b"}, {"datum", "2026-07-21"}, {"ergebnis", "niederlage"}},
                                  Json{{"_id", "c"}, {"datum", "2026-07-22"}, {"ergebnis", "unbekannt"}},
                                  Json{{"_id", "d"}, {"datum", "2026-07-23"}}});
-  const auto d = uebersicht_daten::daten_sammeln([&] { return runs; });
+  const auto d = uebersicht_daten::daten_sammeln([&] { return test::archivstand(runs); });
   ASSERT_TRUE(d.ok) << d.fehler.value_or("");
   ASSERT_EQ(d.anzahl, 4);
   struct Fall {
@@ -138,8 +139,7 @@ TEST(StartansichtSelbsttest, ErgebnisseGehenNurMitStimmigenZahlenAuf) {
       {"eine Niederlage nicht gezählt", [](auto& x) { --x.niederlagen; }, false},
       {"eine Zeile anderen Ergebnisses fehlt",
        [](auto& x) {
-         for (std::size_t i = 0; i < x.durchgaenge.size(); ++i)
-           if (json_io::feld(x.durchgaenge[i], "ergebnis") == "unbekannt") return x.durchgaenge.erase(i);
+         std::erase_if(x.durchgaenge, [](const auto& r) { return r.archiv->ergebnis == "unbekannt"; });
        },
        false},
       {"ein Durchgang zu viel", [](auto& x) { ++x.anzahl; }, false},
@@ -175,11 +175,10 @@ TEST_F(Startansicht, SiebenDurchgaengeFuenfZeilenUndSortierung) {
   tabelle->sortieren(4);
   EXPECT_EQ(gezeigte_trophaeen(), (std::vector<int>{10, 9, 7, 6, 3}));
 
-  // A row click hands the run itself to the main window's detail panel.
+  // A row click hands the run itself, as stored, to the main window's detail panel.
   tk::rufen({"event", "generate", tabelle->koerper(), "<ButtonRelease-1>", "-x", 20, "-y", 10});
   ASSERT_EQ(geoeffnet.size(), 1u);
-  EXPECT_EQ(geoeffnet[0]["trophaeen"], 10);
-  EXPECT_FALSE(geoeffnet[0].contains("_roh"));
+  EXPECT_EQ(geoeffnet[0], laeufe(7)[3]);  // the 10 trophies
 }
 
 TEST_F(Startansicht, LeerFehlerUndZurueck) {

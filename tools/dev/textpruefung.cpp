@@ -287,7 +287,7 @@ void unterseiten_durchgehen(Lauf& lauf, const std::string& kennung, const std::s
 }
 
 void archiv_durchgehen(Lauf& lauf, const std::string& archivname) {
-  const auto runs = qv::history_archive::als_liste(*qv::history_archive::archivstand());
+  const auto runs = qv::history_archive::archivstand()->laeufe;
   for (const std::string sprache : {"de", "en"}) {
     qv::sprache::sprache_setzen(sprache);
     for (const std::string geometrie : {"1180x760", "980x640"}) {
@@ -303,14 +303,14 @@ void archiv_durchgehen(Lauf& lauf, const std::string& archivname) {
         unterseiten_durchgehen(lauf, kennung, key);
       }
       if (!marke_gross(lauf)) std::cout << "  Marke \"QUARN\" nicht gefunden\n", ++lauf.befunde;
-      if (runs.is_array() && !runs.empty()) {
+      if (!runs.empty()) {
         lauf.a->zeige_ansicht("uebersicht");
-        lauf.a->rueckblick_zeigen(runs.front());
+        lauf.a->rueckblick_zeigen(*runs.front());
         ruhen(300);
         lauf.pruefen(kennung + " rueckblick", lauf.a->rueckblick_traeger());
         lauf.foto(fmt::format("{}_rueckblick.png", kennung));
         lauf.a->rueckblick_schliessen();
-        lauf.a->durchgang_zeigen(runs.front());
+        lauf.a->durchgang_zeigen(*runs.front());
         ruhen(300);
         lauf.pruefen(kennung + " durchgang", lauf.a->flyout_traeger());
         lauf.foto(fmt::format("{}_durchgang.png", kennung));
@@ -320,11 +320,11 @@ void archiv_durchgehen(Lauf& lauf, const std::string& archivname) {
         const std::string andere = sprache == "de" ? "en" : "de";
         qv::sprache::sprache_setzen(andere);
         ruhen(300);
-        lauf.a->rueckblick_zeigen(runs.front());
+        lauf.a->rueckblick_zeigen(*runs.front());
         ruhen(300);
         lauf.pruefen(kennung + " rueckblick nach Wechsel zu " + andere, lauf.a->rueckblick_traeger());
         lauf.a->rueckblick_schliessen();
-        lauf.a->durchgang_zeigen(runs.front());
+        lauf.a->durchgang_zeigen(*runs.front());
         ruhen(300);
         lauf.pruefen(kennung + " durchgang nach Wechsel zu " + andere, lauf.a->flyout_traeger());
         lauf.a->flyout_schliessen();
@@ -411,8 +411,9 @@ int textpruefung(const fs::path& ordner) {
   auto bleiben = qv::json_io::Json::array();
   int eine_gruppe = 0;
   for (auto& run : runs) {
-    const bool schatten = run["turm"][0]["slug"] == "shadow_shield";
-    if (!schatten || (eine_gruppe < 2 && run["ergebnis"] != "sieg" && ++eine_gruppe)) bleiben.push_back(std::move(run));
+    const auto gelesen = qv::history_archive::Archivlauf::aus(run);
+    const bool schatten = !gelesen.turm_slugs.empty() && gelesen.turm_slugs.front() == "shadow_shield";
+    if (!schatten || (eine_gruppe < 2 && !gelesen.sieg_streng() && ++eine_gruppe)) bleiben.push_back(std::move(run));
   }
   runs = std::move(bleiben);
   qv::history_archive::speichere_archiv(archiv);

@@ -72,7 +72,7 @@ Json meta_eintrag(const scoring::MetaBuild& b, const std::map<std::string, const
       hoechste = treffer;
       naechste = {{"treffer", treffer},
                   {"datum", json_io::feld(l.archiv->satz, "datum")},
-                  {"ergebnis", json_io::feld(l.archiv->satz, "ergebnis")}};
+                  {"ergebnis", l.archiv->ergebnis_anzeige()}};
     }
   }
   const auto it = uebersicht.find(b.slug);
@@ -98,28 +98,17 @@ Json meta_eintrag(const scoring::MetaBuild& b, const std::map<std::string, const
 }  // namespace
 
 namespace {
-bool neuer(const Json& a, const Json& b) {
-  const auto text = [](const Json& run, const char* feld) -> std::string_view {
-    const Json& w = json_io::feld(run, feld);
-    return w.is_string() ? std::string_view(w.get_ref<const std::string&>()) : std::string_view();
-  };
-  const auto da = text(a, "datum"), db = text(b, "datum");
-  if (da != db) return da > db;
-  return text(a, "_gesichert") > text(b, "_gesichert");
+bool neuer(const history_archive::Archivlauf& a, const history_archive::Archivlauf& b) {
+  if (a.datum != b.datum) return a.datum > b.datum;
+  return a.gesichert > b.gesichert;
 }
 }  // namespace
-
-Json neueste_zuerst(Json runs) {
-  if (!runs.is_array()) return Json::array();
-  std::stable_sort(runs.begin(), runs.end(), neuer);
-  return runs;
-}
 
 std::vector<const history_archive::Archivlauf*> neueste_zuerst(const history_archive::Archivstand& stand) {
   std::vector<const history_archive::Archivlauf*> aus;
   aus.reserve(stand.laeufe.size());
   for (const auto& l : stand.laeufe) aus.push_back(l.get());
-  std::stable_sort(aus.begin(), aus.end(), [](const auto* a, const auto* b) { return neuer(a->satz, b->satz); });
+  std::stable_sort(aus.begin(), aus.end(), [](const auto* a, const auto* b) { return neuer(*a, *b); });
   return aus;
 }
 
@@ -196,10 +185,6 @@ Ansichtsdaten daten_lesen(const fs::path& datenverz) {
   const history_archive::Stand stand = history_archive::archivstand();
   const auto reihe = neueste_zuerst(*stand);
   d.durchgaenge = static_cast<int>(reihe.size());
-  // The compendium's usage still counts over records as stored.
-  Json runs = Json::array();
-  runs.get_ref<Json::array_t&>().reserve(reihe.size());
-  for (const auto* l : reihe) runs.push_back(l->satz);
 
   std::vector<EingeordneterLauf> laeufe;
   std::map<std::string, int, std::less<>> vorkommen;
@@ -221,7 +206,7 @@ Ansichtsdaten daten_lesen(const fs::path& datenverz) {
   d.eigene = eigene_lesen(datenverz, berater, ident, reihe);
   d.eigene_fehler = berater.eigene_fehler();
   d.eigene_datei_da = fs::exists(eigene_builds::pfad(datenverz));
-  d.kompendium = kompendium_lesen(datenverz, runs, d.items, d.sprache);
+  d.kompendium = kompendium_lesen(datenverz, reihe, d.items, d.sprache);
 
   std::set<std::string> pakete;
   std::set<std::string> seltenheiten;

@@ -56,7 +56,6 @@ struct Ansichtsdaten {
 // The whole read against a data folder; throws DateiFehlt, DateiBeschaedigt or any other failure.
 Ansichtsdaten daten_lesen(const std::filesystem::path& datenverz);
 // The runs newest first (by date, then by the time they were archived); equal ones keep their order.
-Json neueste_zuerst(Json runs);
 std::vector<const history_archive::Archivlauf*> neueste_zuerst(const history_archive::Archivstand& stand);
 // The bot days; stored ones first, else extracted from the game and stored. Never throws.
 std::vector<Json> bots_lesen();

@@ -309,9 +309,8 @@ Zeilen itemzeilen_lesen(const Json& rohitems, const Zaehlung& vorkommen, int ges
   return zeilen;
 }
 
-Zaehlung nutzung_zaehlen(const codex::Codex& kompendium, const Json& runs) {
+Zaehlung nutzung_zaehlen(const codex::Codex& kompendium, std::span<const history_archive::Archivlauf* const> runs) {
   Zaehlung zaehlung;
-  if (!runs.is_array()) return zaehlung;
   auto zaehlen = [&](const Json& kennung) {
     if (!kennung.is_string()) return;
     const auto eintrag = kompendium.aufloesen(kennung.get<std::string>());
@@ -321,7 +320,8 @@ Zaehlung nutzung_zaehlen(const codex::Codex& kompendium, const Json& runs) {
     const std::string eltern = feldtext(json_io::feld(*eintrag, "extra"), "begegnung");
     if (bereich == "wahl" && !eltern.empty()) ++zaehlung["begegnung/" + eltern];
   };
-  for (const auto& run : runs) {
+  for (const auto* lauf : runs) {
+    const Json& run = lauf->satz;
     const Json& wahl = json_io::feld(run, "begegnungen");
     if (wahl.is_array())
       for (const auto& k : wahl) zaehlen(k);
@@ -332,12 +332,13 @@ Zaehlung nutzung_zaehlen(const codex::Codex& kompendium, const Json& runs) {
   return zaehlung;
 }
 
-Nachschlagewerk kompendium_lesen(const std::filesystem::path& datenverz, const Json& runs, const Zeilen& itemzeilen,
+Nachschlagewerk kompendium_lesen(const std::filesystem::path& datenverz,
+                                 std::span<const history_archive::Archivlauf* const> runs, const Zeilen& itemzeilen,
                                  std::optional<std::string> sprachcode) {
   Nachschlagewerk werk;
   werk.eintraege.emplace("gegenstand", itemzeilen);
   werk.bereiche.push_back({"gegenstand", bereich_titel("gegenstand"), itemzeilen.size()});
-  const int anzahl_runs = runs.is_array() ? static_cast<int>(runs.size()) : 0;
+  const int anzahl_runs = static_cast<int>(runs.size());
   const std::string sprache_ = sprachcode.value_or(sprache::aktuelle_sprache());
 
   std::shared_ptr<const codex::Codex> kompendium;

@@ -11,12 +11,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "foundation/json_io.hpp"
+#include "game/history_archive.hpp"
 #include "views/builds/texte.hpp"
 
 namespace qv::codex {
@@ -89,9 +91,11 @@ std::string bereich_fussnote(std::string_view bereich, int durchgaenge = 0);
 // The item rows, complete and sorted by display name (code point order; equal names keep the list's order).
 Zeilen itemzeilen_lesen(const Json& rohitems, const std::map<std::string, int, std::less<>>& vorkommen, int gesamt);
 // Usage counts keyed by "area/slug" over the runs' encounter choices and slot upgrades.
-std::map<std::string, int, std::less<>> nutzung_zaehlen(const codex::Codex& kompendium, const Json& runs);
+std::map<std::string, int, std::less<>> nutzung_zaehlen(const codex::Codex& kompendium,
+                                                        std::span<const history_archive::Archivlauf* const> runs);
 // Items alone plus the reason when the compendium is missing or unreadable.
-Nachschlagewerk kompendium_lesen(const std::filesystem::path& datenverz, const Json& runs, const Zeilen& itemzeilen,
+Nachschlagewerk kompendium_lesen(const std::filesystem::path& datenverz,
+                                 std::span<const history_archive::Archivlauf* const> runs, const Zeilen& itemzeilen,
                                  std::optional<std::string> sprachcode = std::nullopt);
 
 }  // namespace qv::view_builds

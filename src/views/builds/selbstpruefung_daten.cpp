@@ -47,14 +47,10 @@ const Json& item_zu(const Json& items, const std::string& slug) {
   throw std::runtime_error("Gegenstand " + slug + " fehlt in items.json");
 }
 
-std::map<std::string, int, std::less<>> turmzaehlung(const Json& runs) {
+std::map<std::string, int, std::less<>> turmzaehlung(std::span<const history_archive::Archivlauf* const> runs) {
   std::map<std::string, int, std::less<>> z;
-  for (const auto& run : runs) {
-    std::set<std::string> slugs;
-    const Json& turm = json_io::feld(run, "turm");
-    if (turm.is_array())
-      for (const auto& f : turm)
-        if (f.is_object() && !feldtext(f, "slug").empty()) slugs.insert(feldtext(f, "slug"));
+  for (const auto* run : runs) {
+    const std::set<std::string> slugs(run->turm_slugs.begin(), run->turm_slugs.end());
     for (const auto& s : slugs) ++z[s];
   }
   return z;
@@ -70,13 +66,15 @@ std::size_t anzahl_in(const Nachschlagewerk& w, std::string_view bereich) {
 // What every section reads: the data folder's files and the run archive.
 struct Rohdaten {
   fs::path ordner;
-  Json items, builds, runs;
-  decltype(turmzaehlung(Json::array())) zaehlung;
+  Json items, builds;
+  history_archive::Stand stand;
+  std::vector<const history_archive::Archivlauf*> runs;  // newest first, from the snapshot
+  std::map<std::string, int, std::less<>> zaehlung;
   int n_runs = 0;
 };
 
 void rohdaten(Protokoll& p, const Rohdaten& d) {
-  [[maybe_unused]] const auto& [ordner, items, builds, runs, zaehlung, n_runs] = d;
+  [[maybe_unused]] const auto& [ordner, items, builds, stand, runs, zaehlung, n_runs] = d;
   p.kopf("Ableitungen aus den Rohdaten");
   std::vector<const Json*> mit_paket, ohne_paket;
   for (const auto& i : items) (nur_spieldatei(i) ? ohne_paket : mit_paket).push_back(&i);
@@ -173,7 +171,7 @@ struct Kompendiumsstand {
 };
 
 Kompendiumsstand kompendium(Protokoll& p, const Rohdaten& d) {
-  [[maybe_unused]] const auto& [ordner, items, builds, runs, zaehlung, n_runs] = d;
+  [[maybe_unused]] const auto& [ordner, items, builds, stand, runs, zaehlung, n_runs] = d;
   p.kopf("Kompendium aus codex.json");
   const Zeilen probe = itemzeilen_lesen(items, zaehlung, n_runs);
   const auto beginn = std::chrono::steady_clock::now();
@@ -266,7 +264,7 @@ Kompendiumsstand kompendium(Protokoll& p, const Rohdaten& d) {
 }
 
 void kompendium_englisch(Protokoll& p, const Rohdaten& d, const Kompendiumsstand& k) {
-  [[maybe_unused]] const auto& [ordner, items, builds, runs, zaehlung, n_runs] = d;
+  [[maybe_unused]] const auto& [ordner, items, builds, stand, runs, zaehlung, n_runs] = d;
   [[maybe_unused]] const auto& [probe, werk] = k;
   p.kopf("Kompendium auf Englisch");
   sprache::sprache_setzen("en");
@@ -291,7 +289,7 @@ void kompendium_englisch(Protokoll& p, const Rohdaten& d, const Kompendiumsstand
 }
 
 void kompendium_einzeln(Protokoll& p, const Rohdaten& d, const Kompendiumsstand& k) {
-  [[maybe_unused]] const auto& [ordner, items, builds, runs, zaehlung, n_runs] = d;
+  [[maybe_unused]] const auto& [ordner, items, builds, stand, runs, zaehlung, n_runs] = d;
   [[maybe_unused]] const auto& [probe, werk] = k;
   p.kopf("Kompendium im Einzelnen");
   for (const char* bereich : {"platz", "perk"}) {
@@ -333,7 +331,7 @@ void kompendium_einzeln(Protokoll& p, const Rohdaten& d, const Kompendiumsstand&
 }
 
 void vertrauensregel(Protokoll& p, const Rohdaten& d) {
-  [[maybe_unused]] const auto& [ordner, items, builds, runs, zaehlung, n_runs] = d;
+  [[maybe_unused]] const auto& [ordner, items, builds, stand, runs, zaehlung, n_runs] = d;
   p.kopf("Vertrauensregel der Bilanzsaetze");
   struct Fall {
     int anzahl, siege, gesamt;
@@ -402,7 +400,8 @@ void daten_pruefen(Protokoll& p) {
   sprache::sprache_setzen("de");
   d.items = datei(d.ordner / "items.json");
   d.builds = datei(d.ordner / "builds.json");
-  d.runs = neueste_zuerst(history_archive::als_liste(*history_archive::archivstand()));
+  d.stand = history_archive::archivstand();
+  d.runs = neueste_zuerst(*d.stand);
   d.zaehlung = turmzaehlung(d.runs);
   d.n_runs = static_cast<int>(d.runs.size());
   rohdaten(p, d);

@@ -234,7 +234,7 @@ void Ansicht::flyout_oeffnen(std::optional<std::size_t> nr) {
   if (!nr || !daten || *nr >= daten->runs.size()) return;
   const Json& run = daten->runs[*nr].satz();
   if (app.durchgang_zeigen) {
-    app.durchgang_zeigen(run);
+    app.durchgang_zeigen(*daten->runs[*nr].archiv);
     return;
   }
   melde(t("statistik.flyout_meldung", {{"datum", app_theme::datum(feld(run, "datum"), false, true)},

@@ -77,18 +77,18 @@ std::vector<app_theme::Spalte> spalten() {
   return aus;
 }
 
-app_theme::Tabellenzeile tabellenzeile(const Json& run) {
+app_theme::Tabellenzeile tabellenzeile(const uebersicht_daten::Startlauf& run) {
   using app_theme::Zelle;
-  const Json& datum = json_io::feld(run, "datum");
-  const Json& ergebnis = json_io::feld(run, "ergebnis");
-  const Json& build = json_io::feld(run, "_build");
+  const Json& satz = run.archiv->satz;
+  const Json& datum = json_io::feld(satz, "datum");
+  const Json ergebnis = run.archiv->ergebnis_anzeige();
   return {Zelle::nach_text(app_theme::datum(datum, false, true), "tinte_zweit",
                            datum.is_string() ? datum.get<std::string>() : std::string()),
-          Zelle::text_zelle(build.is_string() ? build.get<std::string>() : std::string(app_theme::LEERWERT)),
-          Zelle::wert(json_io::feld(run, "tag")),
+          Zelle::text_zelle(run.build),
+          Zelle::wert(json_io::feld(satz, "tag")),
           Zelle::nach_zahl(app_theme::ergebnis_text(ergebnis), app_theme::ergebnis_farbe(ergebnis),
-                           app_theme::ist_sieg(ergebnis) ? 1 : 0),
-          Zelle::wert(json_io::feld(run, "trophaeen"))};
+                           run.archiv->sieg_nachsichtig() ? 1 : 0),
+          Zelle::wert(json_io::feld(satz, "trophaeen"))};
 }
 
 // ---------------------------------------------------------------- building
@@ -339,7 +339,7 @@ void Uebersicht::daten_anzeigen(int nummer, ud d) {
 
 void Uebersicht::kacheln_setzen(const ud& d) {
   const Json anzahl = d.anzahl;
-  const std::string zuletzt = d.letztes_ergebnis.is_null()
+  const std::string zuletzt = d.letztes_ergebnis.empty()
                                   ? " "
                                   : t("uebersicht.kachel_zuletzt", {{"ergebnis", app_theme::ergebnis_wort(d.letztes_ergebnis)}});
   const auto siege = app_theme::vertrauenswert(d.siege, d.anzahl);
@@ -385,7 +385,7 @@ void Uebersicht::koerper_ersetzen(Koerper art, const ud* d) {
       const Json gezeigt = std::min<int>(d->anzahl, static_cast<int>(SICHTBARE_ZEILEN));
       o.fussnote = t("uebersicht.tabelle_fussnote", {{"gezeigt", app_theme::zahl(gezeigt)},
                                                      {"gesamt", app_theme::zahl(Json(d->anzahl))}});
-      o.auf_zeile = [this, laeufe = d->durchgaenge](std::size_t nr) { durchgang_oeffnen(laeufe.at(nr)); };
+      o.auf_zeile = [this, laeufe = d->durchgaenge](std::size_t nr) { durchgang_oeffnen(*laeufe.at(nr).archiv); };
     }
     std::vector<app_theme::Tabellenzeile> zeilen;
     if (d)
@@ -572,12 +572,12 @@ void Uebersicht::videzar_umschalten(bool an) {
   melden(t(an ? "uebersicht.videzar_an" : "uebersicht.videzar_aus"), an ? "gut" : "info");
 }
 
-void Uebersicht::durchgang_oeffnen(const Json& run) {
-  if (run.is_null() || (run.is_object() && run.empty())) return;
+void Uebersicht::durchgang_oeffnen(const history_archive::Archivlauf& run) {
+  if (run.satz.empty()) return;
   if (dienst_rufen(d_.durchgang_zeigen, run, "Durchgang öffnen")) return;
-  melden(t("uebersicht.detail_fehlt", {{"datum", app_theme::datum(json_io::feld(run, "datum"))},
-                                       {"ergebnis", app_theme::ergebnis_wort(json_io::feld(run, "ergebnis"))},
-                                       {"tag", app_theme::zahl(json_io::feld(run, "tag"))}}),
+  melden(t("uebersicht.detail_fehlt", {{"datum", app_theme::datum(json_io::feld(run.satz, "datum"))},
+                                       {"ergebnis", app_theme::ergebnis_wort(run.ergebnis_anzeige())},
+                                       {"tag", app_theme::zahl(json_io::feld(run.satz, "tag"))}}),
          "info");
 }
 

@@ -45,8 +45,8 @@ inline constexpr std::array<Kachelzeile, 4> KACHELN{{
 std::string titel();
 // The runs table's columns in the active language.
 std::vector<app_theme::Spalte> spalten();
-// One row of the runs table for an archived run (with its _build).
-app_theme::Tabellenzeile tabellenzeile(const Json& run);
+// One row of the runs table for an archived run with its build name.
+app_theme::Tabellenzeile tabellenzeile(const uebersicht_daten::Startlauf& run);
 
 class Uebersicht : public app::Ansicht {
  public:
@@ -73,7 +73,7 @@ class Uebersicht : public app::Ansicht {
   bool startet_gerade() const { return startet_gerade_; }
   const std::optional<uebersicht_daten::Uebersichtsdaten>& daten() const { return daten_; }
   // Stands in for the archive read (nothing: the real one).
-  void archiv_lesen_setzen(std::function<Json()> lesen) { lesen_ = std::move(lesen); }
+  void archiv_lesen_setzen(std::function<history_archive::Stand()> lesen) { lesen_ = std::move(lesen); }
   // The loading state as at first (the self-check photographs it).
   void laden_zeigen();
 
@@ -108,7 +108,7 @@ class Uebersicht : public app::Ansicht {
   void startknopf_zeigen(bool zeigen);
   void fehlerzeile_setzen(const std::string& text);
   void videzar_umschalten(bool an);
-  void durchgang_oeffnen(const Json& run);
+  void durchgang_oeffnen(const history_archive::Archivlauf& run);
   void ansicht_wechseln(const std::string& name);
   void melden(const std::string& text, const std::string& art);
   void konfig_uebernehmen();
@@ -144,7 +144,7 @@ class Uebersicht : public app::Ansicht {
   std::optional<std::string> vollbild_hinweis_;
   game_control::Spielzustand letzter_zustand_;
   std::optional<std::string> zustandsfehler_;
-  std::function<Json()> lesen_;
+  std::function<history_archive::Stand()> lesen_;
   sprache::Hoerer sprachrueckruf_;
   tk::Befehl zerstoerung_;
   std::shared_ptr<int> lebendig_ = std::make_shared<int>(0);

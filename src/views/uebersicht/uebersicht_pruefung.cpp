@@ -53,10 +53,10 @@ struct Sprachwahl {
   std::string vorher;
 };
 
-double trophaeen_summe(const Json& runs) {
+double trophaeen_summe(const history_archive::Archivstand& stand) {
   double summe = 0;
-  for (const auto& r : runs)
-    if (r.is_object() && json_io::feld(r, "trophaeen").is_number()) summe += r["trophaeen"].get<double>();
+  for (const auto& r : stand.laeufe)
+    if (const Json& w = json_io::feld(r->satz, "trophaeen"); w.is_number()) summe += w.get<double>();
   return summe;
 }
 
@@ -64,8 +64,7 @@ double trophaeen_summe(const Json& runs) {
 // another result must make up exactly the difference of its tiles.
 int andere_ergebnisse(const uebersicht_daten::Uebersichtsdaten& d) {
   int andere = 0;
-  for (const auto& r : d.durchgaenge)
-    andere += json_io::feld(r, "ergebnis") != "sieg" && json_io::feld(r, "ergebnis") != "niederlage";
+  for (const auto& r : d.durchgaenge) andere += !r.archiv->sieg_streng() && !r.archiv->niederlage_streng();
   return andere;
 }
 
@@ -83,27 +82,27 @@ void zahlen_pruefen(Pruefer& p) {
                            d.letztes_datum.value_or("-"))
             << std::endl;
   for (std::size_t i = 0; i < std::min<std::size_t>(5, d.durchgaenge.size()); ++i) {
-    const auto& r = d.durchgaenge[i];
+    const Json& r = d.durchgaenge[i].archiv->satz;
     std::cout << fmt::format("  {} | {} | Tag {} | {} | {}", app_theme::datum(json_io::feld(r, "datum")),
-                             r["_build"].get<std::string>(), json_io::feld(r, "tag").dump(),
-                             app_theme::ergebnis_wort(json_io::feld(r, "ergebnis")), json_io::feld(r, "trophaeen").dump())
+                             d.durchgaenge[i].build, json_io::feld(r, "tag").dump(),
+                             app_theme::ergebnis_wort(d.durchgaenge[i].archiv->ergebnis_anzeige()),
+                             json_io::feld(r, "trophaeen").dump())
               << std::endl;
   }
-  Json frisch = Json::array();
+  history_archive::Stand frisch;
   try {
-    frisch = history_archive::als_liste(*history_archive::archivstand());
+    frisch = history_archive::archivstand();
   } catch (const std::exception& e) {
-    p.pruefe(false, "frisches alle_durchgaenge", e.what());
+    p.pruefe(false, "frischer Archivstand", e.what());
     return;
   }
   int saetze = 0, siege = 0, niederlagen = 0;
-  for (const auto& r : frisch)
-    if (r.is_object())
-      ++saetze, siege += json_io::feld(r, "ergebnis") == "sieg", niederlagen += json_io::feld(r, "ergebnis") == "niederlage";
+  for (const auto& r : frisch->laeufe)
+    if (r->satz.is_object()) ++saetze, siege += r->sieg_streng(), niederlagen += r->niederlage_streng();
   p.pruefe(d.anzahl == saetze, "gleiche Zahl Durchgaenge", fmt::format("{} / {}", d.anzahl, saetze));
   p.pruefe(d.siege == siege, "gleiche Zahl Siege", fmt::format("{} / {}", d.siege, siege));
   p.pruefe(d.niederlagen == niederlagen, "gleiche Zahl Niederlagen", fmt::format("{} / {}", d.niederlagen, niederlagen));
-  p.pruefe(std::abs(d.trophaeen_gesamt.get<double>() - trophaeen_summe(frisch)) < 1e-9, "gleiche Trophaeensumme",
+  p.pruefe(std::abs(d.trophaeen_gesamt.get<double>() - trophaeen_summe(*frisch)) < 1e-9, "gleiche Trophaeensumme",
            d.trophaeen_gesamt.dump());
   p.pruefe(ergebnisse_gehen_auf(d), "Siege plus Niederlagen plus andere Ergebnisse = Durchgaenge",
            fmt::format("{} + {} + {} / {}", d.siege, d.niederlagen, andere_ergebnisse(d), d.anzahl));
@@ -233,9 +232,10 @@ void formate_pruefen(Pruefer& p) {
 }
 
 void sonderfaelle_pruefen(Pruefer& p) {
-  const auto leer = uebersicht_daten::daten_sammeln([] { return Json::array(); });
+  const auto leer = uebersicht_daten::daten_sammeln([] { return std::make_shared<const history_archive::Archivstand>(); });
   p.pruefe(leer.ok && leer.anzahl == 0, "leeres Archiv: ok mit 0 Durchgaengen");
-  const auto kaputt = uebersicht_daten::daten_sammeln([]() -> Json { throw std::runtime_error("Lesefehler (Probe)"); });
+  const auto kaputt = uebersicht_daten::daten_sammeln(
+      []() -> history_archive::Stand { throw std::runtime_error("Lesefehler (Probe)"); });
   p.pruefe(!kaputt.ok && kaputt.fehler && !kaputt.fehler->empty(), "Lesefehler: nicht ok, mit Grund", kaputt.fehler.value_or(""));
 }
 
@@ -485,8 +485,10 @@ void fenster_pruefen(Pruefer& p, app::fensterlauf::Fensterlauf& lauf) {
   rufen({"pack", s.ansicht->rahmen(), "-fill", "both", "-expand", 1});
   s.ansicht->aktivieren();
 
-  auto ohne = [] { return Json::array(); };
-  auto kaputt = []() -> Json { throw history_archive::ArchivGesperrt("Archiv belegt (Probe der Selbstpruefung)"); };
+  auto ohne = [] { return std::make_shared<const history_archive::Archivstand>(); };
+  auto kaputt = []() -> history_archive::Stand {
+    throw history_archive::ArchivGesperrt("Archiv belegt (Probe der Selbstpruefung)");
+  };
   auto sprache_auf = [](const char* code) { return [code] { app::fensterlauf::sprache_wechseln(code); }; };
   using Schritt = app::fensterlauf::Schritt;
   lauf.starten({
