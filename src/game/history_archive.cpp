@@ -780,6 +780,32 @@ Archivlauf Archivlauf::aus(Json satz) {
   return l;
 }
 
+std::vector<Turmplatz> Archivlauf::turmplaetze() const {
+  std::vector<Turmplatz> plaetze;
+  if (!satz.is_object()) return plaetze;
+  const auto turm = satz.find("turm");
+  if (turm == satz.end() || !turm->is_array()) return plaetze;
+  const auto text = [](const Json& e, const char* k) {
+    const auto it = e.find(k);
+    return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  for (const auto& e : *turm) {
+    if (!e.is_object()) continue;
+    const auto platz = e.find("platz");
+    if (platz == e.end() || !platz->is_number_integer()) continue;
+    const auto nr = ganzzahl::aus<int>(*platz);
+    if (!nr) continue;
+    Turmplatz p;
+    p.platz = *nr;
+    p.name = text(e, "name");
+    if (p.name.empty()) p.name = text(e, "objekt");
+    p.slug = text(e, "slug");
+    if (const auto schaden = e.find("schaden"); schaden != e.end()) p.schaden = *schaden;
+    plaetze.push_back(std::move(p));
+  }
+  return plaetze;
+}
+
 std::optional<double> ganze_zahl(const Json& wert) {
   if (!ganzzahl::aus<int>(wert)) return std::nullopt;
   return wert.get<double>();

@@ -56,6 +56,14 @@ Sicherungsbilanz sichere(bool verbose = true);
 // "<gelesen> im Spielstand, <neu> neu gesichert, ..." (with the skipped note when any).
 std::string zusammenfassung(const Sicherungsbilanz& b);
 
+// One entry of a run's tower with a whole slot number.
+struct Turmplatz {
+  int platz = 0;
+  std::string name;    // "name", else "objekt"; empty when neither is a text
+  std::string slug;    // empty when it is no text
+  Json schaden;        // as stored; null when absent
+};
+
 // One archived run: the fields the program reads, typed once when the archive is read,
 // beside the record as it stands in the file (for writing back and for keys read nowhere).
 struct Archivlauf {
@@ -76,6 +84,10 @@ struct Archivlauf {
   bool niederlage_nachsichtig() const { return ausgang_ == -1; }
   // The day reached; a day beyond any whole number of days counts as missing.
   std::optional<double> ganzer_tag() const { return tag_; }
+  // The tower's entries with a whole slot number, in stored order; read from the record on each
+  // call, since only the one run shown needs them (ten thousand typed towers would double the
+  // memory the archive takes).
+  std::vector<Turmplatz> turmplaetze() const;
 
  private:
   int ausgang_ = 0;  // 1 win, -1 defeat, 0 neither, by the lenient reading

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "evaluation/build_identity.hpp"
 #include "foundation/json_io.hpp"
@@ -171,13 +172,13 @@ fs::path kleines_kompendium() {
 TEST_F(StatistikSprache, DurchgangAufloesen) {
   const codex::Codex c(kleines_kompendium(), false);
   ASSERT_TRUE(c.verfuegbar());
-  const Json run{
+  const auto run = history_archive::Archivlauf::aus(Json{
       {"turm", Json::array({Json{{"platz", 1}, {"slug", "elven_bow"}, {"name", "Elfenbogen"}, {"schaden", 12}},
                             Json{{"platz", 2}, {"slug", "elven_orb"}, {"name", "Elfenkugel"}},
                             Json{{"platz", 3}, {"objekt", "obj_x"}}, "kaputt", Json{{"platz", "4"}}})},
       {"platz_verbesserungen", Json{{"slot1", "obj_slotBurn"}, {"slot4", "obj_slotRaetsel"}, {"slot2", "none"},
                                     {"slot3", "NULL"}}},
-      {"begegnungen", Json::array({"alchemist1", " NONE ", "gibtsnicht", "waise1", "none"})}};
+      {"begegnungen", Json::array({"alchemist1", " NONE ", "gibtsnicht", "waise1", "none"})}});
 
   const auto d = vs::durchgang_aufloesen(&c, run, "de");
   ASSERT_EQ(d.plaetze.size(), 4u);
@@ -224,18 +225,34 @@ TEST_F(StatistikSprache, DurchgangAufloesen) {
 
 TEST_F(StatistikSprache, KompendiumFehltUndSpaeteresAufloesen) {
   fs::remove(pfade::daten_dir() / "codex.json");
-  std::vector<vs::Statistiklauf> runs{{std::make_shared<const history_archive::Archivlauf>(history_archive::Archivlauf::aus(
-                                           Json{{"_id", "a"}, {"begegnungen", Json::array({"alchemist1"})}})),
-                                       nullptr}};
+  const auto lauf = [](Json satz) {
+    return vs::Statistiklauf{std::make_shared<const history_archive::Archivlauf>(
+        history_archive::Archivlauf::aus(std::move(satz)))};
+  };
+  // The load's summary names exactly what resolving every run whole would leave unresolved:
+  // slot upgrades by the tower's numbers and the keys' (a later tower entry for a number
+  // wins), nothing chosen skipped, a negative slot number kept.
+  std::vector<vs::Statistiklauf> runs{
+      lauf(Json{{"_id", "a"}, {"begegnungen", Json::array({"alchemist1", "none", 7})}}),
+      lauf(Json{{"turm", Json::array({Json{{"platz", -3}}, Json{{"platz", 2}}, Json{{"platz", 2}, {"slug", "x"}}})},
+                {"platz_verbesserungen", Json{{"slot-3", "obj_minus"}, {"slot2", "obj_zwei"}, {"slot3", "obj_drei"},
+                                              {"xslot05", "obj_fuenf"}, {"slot5", " null "}, {"slot9", nullptr}}}}),
+      lauf(Json{{"platz_verbesserungen", "kaputt"}, {"begegnungen", "kaputt"}}),
+      lauf(Json::array())};
+  std::set<std::string> ganz;
+  for (const auto& r : runs)
+    for (const auto& k : vs::durchgang_aufloesen(nullptr, *r.archiv, "de").ungedeutet) ganz.insert(k);
   const auto lage = vs::kompendium_deuten(runs);
   ASSERT_TRUE(lage.fehler);
   EXPECT_EQ(*lage.fehler, sprache::t("statistik.kompendium_fehlt"));
-  EXPECT_EQ(lage.ungedeutet, std::vector<std::string>{"alchemist1"});
-  ASSERT_TRUE(runs[0].aufgeloest);
-  EXPECT_EQ(runs[0].aufgeloest->sprache, "de");
+  EXPECT_EQ(lage.ungedeutet, std::vector<std::string>(ganz.begin(), ganz.end()));
+  EXPECT_EQ(lage.ungedeutet, (std::vector<std::string>{"7", "alchemist1", "obj_drei", "obj_minus", "obj_zwei"}));
+  // No run is resolved until it is shown.
+  EXPECT_FALSE(runs[0].aufgeloest);
 
-  // The same language gives the stored result back; another resolves this run anew.
-  const auto gespeichert = runs[0].aufgeloest;
+  // Shown once, the same language gives the stored result back; another resolves this run anew.
+  const auto gespeichert = vs::aufgeloest_holen(runs[0]);
+  EXPECT_EQ(gespeichert->sprache, "de");
   EXPECT_EQ(vs::aufgeloest_holen(runs[0]), gespeichert);
   sprache::sprache_setzen("en");
   const auto neu = vs::aufgeloest_holen(runs[0]);
@@ -283,21 +300,39 @@ TEST(StatistikSelbsttest, SichernZaehltNurMeldungenNachDemKlick) {
 }
 
 TEST(StatistikSelbsttest, FuehrendeGruppeUndMarkenFehlenBeiFalscherZaehlung) {
-  const auto gruppe = [](int siege, std::vector<const char*> ergebnisse) {
-    build_identity::BuildGruppe g;
-    g.siege = siege;
-    g.anzahl = static_cast<int>(ergebnisse.size());
-    for (const char* e : ergebnisse) g.runs.push_back(Json{{"ergebnis", e}});
-    return g;
+  // Groups a and b over their runs in order; each group claims a count of wins and runs.
+  const auto fall = [](std::vector<std::pair<int, int>> anspruch, std::vector<std::vector<const char*>> ergebnisse) {
+    std::vector<history_archive::Archivlauf> laeufe;
+    build_identity::BuildIdentity::Gruppierung g;
+    for (std::size_t i = 0; i < ergebnisse.size(); ++i) {
+      build_identity::BuildGruppe gruppe;
+      gruppe.siege = anspruch[i].first;
+      gruppe.anzahl = anspruch[i].second;
+      g.gruppen.push_back(gruppe);
+      for (const char* e : ergebnisse[i]) {
+        laeufe.push_back(history_archive::Archivlauf::aus(Json{{"ergebnis", e}}));
+        g.gruppe_je_lauf.push_back(i);
+      }
+    }
+    return std::pair{g, laeufe};
   };
-  const auto a = gruppe(2, {"sieg", "sieg", "niederlage"}), b = gruppe(1, {"sieg", "niederlage"});
-  auto b_mehr = gruppe(1, {"sieg", "sieg", "sieg"});  // holds three wins, counted one
-  auto a_zu_hoch = gruppe(3, {"sieg", "sieg", "niederlage"});
-  auto a_zu_wenig_laeufe = a;
-  a_zu_wenig_laeufe.anzahl = 4;
-  const std::pair<std::vector<build_identity::BuildGruppe>, bool> gruppen[] = {
-      {{a, b}, true}, {{a, b_mehr}, false}, {{a_zu_hoch, b}, false}, {{a_zu_wenig_laeufe, b}, false}, {{}, false}};
-  for (const auto& [g, ok] : gruppen) EXPECT_EQ(vs::urteil::fuehrende_gruppe_stimmt(g), ok) << g.size();
+  const std::vector<const char*> a{"sieg", "sieg", "niederlage"}, b{"sieg", "niederlage"};
+  struct Gruppenfall {
+    std::pair<build_identity::BuildIdentity::Gruppierung, std::vector<history_archive::Archivlauf>> f;
+    bool ok;
+  };
+  const Gruppenfall gruppen[] = {
+      {fall({{2, 3}, {1, 2}}, {a, b}), true},
+      {fall({{2, 3}, {1, 3}}, {a, {"sieg", "sieg", "sieg"}}), false},  // b holds three wins, counted one
+      {fall({{2, 3}, {1, 3}}, {a, {"Victory", "win", "sieg"}}), true},  // the strict rule: one win
+      {fall({{3, 3}, {1, 2}}, {a, b}), false},                         // a counted too high
+      {fall({{2, 4}, {1, 2}}, {a, b}), false},                         // a claims a run it lacks
+      {fall({}, {}), false}};
+  for (const auto& [f, ok] : gruppen) {
+    std::vector<const history_archive::Archivlauf*> zeiger;
+    for (const auto& l : f.second) zeiger.push_back(&l);
+    EXPECT_EQ(vs::urteil::fuehrende_gruppe_stimmt(f.first, zeiger), ok) << f.first.gruppen.size();
+  }
 
   const auto deutung = [](int fremd, std::vector<const char*> marken, const char* marke) {
     vs::Durchgangsdeutung d;

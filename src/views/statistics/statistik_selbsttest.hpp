@@ -12,12 +12,14 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "evaluation/build_identity.hpp"
 #include "foundation/json_io.hpp"
+#include "game/history_archive.hpp"
 #include "views/statistics/statistik_helfer.hpp"
 
 namespace qv::view_statistik {
@@ -38,9 +40,10 @@ namespace urteil {
 bool adresse_fuehrt_zu(const std::string& adresse, const std::filesystem::path& datei);
 // A message (kind, text) came after the save click, the first `ab` ones came before it.
 bool sichern_gemeldet(const std::vector<std::pair<std::string, std::string>>& meldungen, std::size_t ab);
-// The group with the most wins holds that many wins among its own runs and no
-// other group holds more.
-bool fuehrende_gruppe_stimmt(const std::vector<build_identity::BuildGruppe>& gruppen);
+// The group with the most wins holds that many wins among its own runs (counted again by
+// the build groups' strict rule) and no other group holds more.
+bool fuehrende_gruppe_stimmt(const build_identity::BuildIdentity::Gruppierung& gruppierung,
+                             std::span<const history_archive::Archivlauf* const> laeufe);
 // Exactly as many rows carry a language mark as the resolution counted.
 bool marken_stimmen(const Durchgangsdeutung& deutung);
 

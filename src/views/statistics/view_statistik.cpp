@@ -461,14 +461,14 @@ void Ansicht::hoehepunkte_fuellen(const std::string& eltern) {
   const auto& runs = daten->runs;
   const auto& gruppen = daten->gruppen;
   int siege = 0, niederlagen = 0, trophaeen = 0, max_lp = 0;
-  const Json* weitester = nullptr;
+  const Statistiklauf* weitester = nullptr;
   int bester_tag = -1;
   for (const auto& r : runs) {
     siege += r.archiv->sieg_nachsichtig(), niederlagen += r.archiv->niederlage_nachsichtig();
     trophaeen = std::max(trophaeen, zahl_von(r.satz(), "trophaeen"));
     max_lp = std::max(max_lp, zahl_von(r.satz(), "max_lp"));
     const int tag = static_cast<int>(r.archiv->ganzer_tag().value_or(0));
-    if (tag > bester_tag) bester_tag = tag, weitester = &r.satz();
+    if (tag > bester_tag) bester_tag = tag, weitester = &r;
   }
   Kennwertliste liste(eltern);
   rufen({"pack", liste.pfad(), "-fill", "both", "-expand", 1});
@@ -479,10 +479,9 @@ void Ansicht::hoehepunkte_fuellen(const std::string& eltern) {
   liste.hinzu(t("statistik.hp_niederlagen"), app_theme::zahl(Json(niederlagen)));
   liste.trennen();
   if (weitester) {
-    const Json& e = weitester->contains("ergebnis") ? (*weitester)["ergebnis"] : Json();
-    const Json& d = weitester->contains("datum") ? (*weitester)["datum"] : Json();
+    const Json& d = feld(weitester->satz(), "datum");
     liste.hinzu(t("statistik.hp_weitester_tag"), app_theme::zahl(Json(bester_tag)),
-                t("statistik.hp_tag_zusatz", {{"ergebnis", app_theme::ergebnis_text(e)},
+                t("statistik.hp_tag_zusatz", {{"ergebnis", app_theme::ergebnis_text(ausgang(*weitester->archiv))},
                                               {"datum", app_theme::datum(d, false, true)}}));
   }
   liste.hinzu(t("statistik.hp_trophaeen"), app_theme::zahl(Json(trophaeen)));
@@ -531,7 +530,7 @@ void Ansicht::diagramm_fuellen() {
     const Json& w = r.contains(diagrammfeld) ? r[diagrammfeld] : Json();
     p.wert = history_archive::ganze_zahl(w).value_or(0.0);
     p.beschriftung = kurzdatum(r.contains("datum") ? r["datum"] : Json());
-    p.ergebnis = r.contains("ergebnis") ? r["ergebnis"] : Json();
+    p.ergebnis = ausgang(*it->archiv);
     punkte.push_back(std::move(p));
   }
   diagramm->setzen(std::move(punkte), t("statistik.diagramm_leer_zeitraum"));
