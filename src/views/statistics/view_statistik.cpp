@@ -373,20 +373,38 @@ void Ansicht::zeichnen() {
     rufen({"pack", p, "-side", "top", "-pady", Wort::liste({60, 0})});
     return;
   }
-  segmentrahmen["zahlen"] = segment_zahlen();
-  segmentrahmen["durchgaenge"] = segment_durchgaenge();
-  segmentrahmen["gegenstaende"] = segment_gegenstaende();
-  rufen({"pack", segmentrahmen.at(segment), "-side", "top", "-fill", "both", "-expand", 1});
-  breiten_anwenden();
+  segment_zeigen(segment);
+}
+
+void Ansicht::segment_zeigen(const std::string& schluessel) {
+  for (const auto& [k, r] : segmentrahmen)
+    if (k != schluessel) rufen({"pack", "forget", r});
+  auto it = segmentrahmen.find(schluessel);
+  // A segment is built when it is first shown: a load draws one of three, and a view
+  // whose segment is never switched never pays for the other two.
+  if (it == segmentrahmen.end()) {
+    std::string rahmen;
+    if (schluessel == "zahlen")
+      rahmen = segment_zahlen();
+    else if (schluessel == "durchgaenge")
+      rahmen = segment_durchgaenge();
+    else if (schluessel == "gegenstaende")
+      rahmen = segment_gegenstaende();
+    else
+      return;
+    it = segmentrahmen.emplace(schluessel, std::move(rahmen)).first;
+    rufen({"pack", it->second, "-side", "top", "-fill", "both", "-expand", 1});
+    breiten_anwenden();
+    return;
+  }
+  rufen({"pack", it->second, "-side", "top", "-fill", "both", "-expand", 1});
 }
 
 void Ansicht::segment_gewechselt(const std::string& schluessel) {
   segment = schluessel;
+  // Nothing to switch in the loading, error and empty states: the next drawing shows it.
   if (segmentrahmen.empty()) return;
-  for (const auto& [k, r] : segmentrahmen)
-    if (k != schluessel) rufen({"pack", "forget", r});
-  if (auto it = segmentrahmen.find(schluessel); it != segmentrahmen.end())
-    rufen({"pack", it->second, "-side", "top", "-fill", "both", "-expand", 1});
+  segment_zeigen(schluessel);
   // Each segment opens at its top, not at the place the one before was scrolled to.
   rolle->nach_oben();
 }
