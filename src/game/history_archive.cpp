@@ -36,6 +36,7 @@ namespace {
 constexpr const char* DATEINAME = "verlauf.json";
 
 std::atomic<std::int64_t> g_beratung{0};
+std::atomic<std::int64_t> g_lesevorgaenge{0};
 // Read, merge and write of one sync must not interleave with another sync of this process.
 std::mutex g_sync;
 
@@ -115,6 +116,7 @@ struct Leseergebnis {
 };
 
 Leseergebnis einmal_lesen(const fs::path& p) {
+  ++g_lesevorgaenge;
   // With room for the fast parser's padding after the text: parsed in place, no copy on the way.
   auto inhalt = speicher::lesen_mit_fehler(p, json_schnell::SPIELRAUM);
   if (!inhalt) return {std::nullopt, inhalt.error()};
@@ -829,6 +831,8 @@ Json als_liste(const Archivstand& stand) {
   for (const auto& l : stand.laeufe) werte.push_back(l->satz);
   return liste;
 }
+
+std::int64_t lesevorgaenge() { return g_lesevorgaenge.load(); }
 
 void beratung_zaehlen(std::int64_t n) { g_beratung += n; }
 std::int64_t beratung_stand() { return g_beratung.load(); }

@@ -110,6 +110,9 @@ using Stand = std::shared_ptr<const Archivstand>;
 // was replaced by anyone but this process's sync (a stat, no read, tells); safe from any
 // thread. Throws ArchivGesperrt and std::runtime_error as lade_archiv does.
 Stand archivstand();
+// How often this process has read the archive file, counting every attempt: switching views
+// must leave it as it is.
+std::int64_t lesevorgaenge();
 // The runs of a snapshot as one JSON list (copies), for the writers and the console.
 Json als_liste(const Archivstand& stand);
 
