@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -47,15 +48,18 @@ void BM_AnsichtWechseln10000(benchmark::State& state) {
   }
   qv::tk::rufen({"update"});
   const auto gelesen = qv::history_archive::lesevorgaenge();
-  double laengster = 0;
+  // The longest switch to each view.
+  std::map<std::string, double> laengster;
   std::size_t i = 0;
   for (auto _ : state) {
+    const std::string ziel(qv::app::ANSICHTEN[++i % qv::app::ANSICHTEN.size()].schluessel);
     const auto start = std::chrono::steady_clock::now();
-    anwendung->zeige_ansicht(std::string(qv::app::ANSICHTEN[++i % qv::app::ANSICHTEN.size()].schluessel));
+    anwendung->zeige_ansicht(ziel);
     qv::tk::rufen({"update"});
-    laengster = std::max(laengster, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    laengster[ziel] = std::max(laengster[ziel],
+                               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
-  state.counters["laengster_ms"] = laengster;
+  for (const auto& [ziel, ms] : laengster) state.counters["max_ms_" + ziel] = ms;
   state.counters["dateilesungen"] = static_cast<double>(qv::history_archive::lesevorgaenge() - gelesen);
   anwendung->beenden();
   anwendung.reset();
