@@ -64,8 +64,7 @@ std::string Ansicht::segment_durchgaenge() {
     const Json& datum = feld(r, "datum");
     // Whole figures beyond any whole number of days or points are shown as missing,
     // as in the highlights and the chart.
-    const auto ganz_oder_nichts = [&](const char* f) {
-      const auto wert = history_archive::ganze_zahl(feld(r, f));
+    const auto ganz_oder_nichts = [&](std::optional<double> wert) {
       if (!wert) return Zelle::leer();
       auto it = zahlzellen.find(std::bit_cast<std::uint64_t>(*wert));
       if (it == zahlzellen.end()) it = zahlzellen.emplace(std::bit_cast<std::uint64_t>(*wert), Zelle::zahl(*wert)).first;
@@ -83,8 +82,9 @@ std::string Ansicht::segment_durchgaenge() {
     app_theme::Tabellenzeile z{
         Zelle::nach_text(kurzdatum(datum), "tinte_zweit", datum.is_string() ? datum.get<std::string>() : std::string()),
         daten->runs[i].build.empty() ? Zelle::text_zelle(std::string(app_theme::LEERWERT)) : *gruppenzellen[g],
-        ganz_oder_nichts("tag"), *ergebniszelle};
-    for (const char* f : {"trophaeen", "leben", "stufe", "max_lp"}) z.push_back(ganz_oder_nichts(f));
+        ganz_oder_nichts(lauf.ganzer_tag()), *ergebniszelle};
+    for (const char* f : {"trophaeen", "leben", "stufe", "max_lp"})
+      z.push_back(ganz_oder_nichts(history_archive::ganze_zahl(feld(r, f))));
     zeilen.push_back(std::move(z));
   }
   app_theme::Tabellenoptionen o;
