@@ -173,12 +173,10 @@ struct Kompendiumslage {
 };
 
 // A run as the statistics view holds it: the archive's record (shared with the snapshot,
-// never copied), its resolution through the compendium once it was shown, and its build
-// group's name.
+// never copied) and its resolution through the compendium once it was shown.
 struct Statistiklauf {
   std::shared_ptr<const history_archive::Archivlauf> archiv{};
   std::shared_ptr<const Durchgangsdeutung> aufgeloest{};
-  std::string build{};  // the tower's build name, named on the worker (empty: not named)
 
   const Json& satz() const { return archiv->satz; }
 };

@@ -123,10 +123,8 @@ Auswertungsdaten daten_laden(std::shared_ptr<const build_identity::BuildIdentity
     d.bilanz.push_back(std::move(e));
   }
   d.runs.reserve(runs.size());
-  // The run table names every tower by the group it is filed under.
-  for (std::size_t i = 0; i < runs.size(); ++i)
-    d.runs.push_back(Statistiklauf{std::shared_ptr<const history_archive::Archivlauf>(alle, runs[i]), nullptr,
-                                   d.gruppen[d.gruppe_je_run[i]].name});
+  for (const auto* lauf : runs)
+    d.runs.push_back(Statistiklauf{std::shared_ptr<const history_archive::Archivlauf>(alle, lauf)});
   d.kompendium = kompendium_deuten(d.runs);
   return d;
 }

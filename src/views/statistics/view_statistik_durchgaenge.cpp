@@ -70,9 +70,11 @@ std::string Ansicht::segment_durchgaenge() {
       if (it == zahlzellen.end()) it = zahlzellen.emplace(std::bit_cast<std::uint64_t>(*wert), Zelle::zahl(*wert)).first;
       return it->second;
     };
+    // The run table names every tower by the group it is filed under ("–" for a group without a name).
     const std::size_t g = daten->gruppe_je_run[i];
-    if (!daten->runs[i].build.empty() && !gruppenzellen[g])
-      gruppenzellen[g] = Zelle::text_zelle(gruppenname(daten->gruppen[g]));
+    if (!gruppenzellen[g])
+      gruppenzellen[g] = Zelle::text_zelle(daten->gruppen[g].name.empty() ? std::string(app_theme::LEERWERT)
+                                                                          : gruppenname(daten->gruppen[g]));
     auto& ergebniszelle = ergebniszellen[lauf.sieg_nachsichtig() ? 0 : lauf.niederlage_nachsichtig() ? 1 : 2];
     if (!ergebniszelle) {
       const Json& e = ausgang(lauf);
@@ -81,7 +83,7 @@ std::string Ansicht::segment_durchgaenge() {
     }
     app_theme::Tabellenzeile z{
         Zelle::nach_text(kurzdatum(datum), "tinte_zweit", datum.is_string() ? datum.get<std::string>() : std::string()),
-        daten->runs[i].build.empty() ? Zelle::text_zelle(std::string(app_theme::LEERWERT)) : *gruppenzellen[g],
+        *gruppenzellen[g],
         ganz_oder_nichts(lauf.ganzer_tag()), *ergebniszelle};
     for (const char* f : {"trophaeen", "leben", "stufe", "max_lp"})
       z.push_back(ganz_oder_nichts(history_archive::ganze_zahl(feld(r, f))));
