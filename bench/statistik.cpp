@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/bench_anzeige.hpp"
+#include "bench/grosses_archiv.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
@@ -18,37 +19,6 @@
 
 namespace {
 namespace vs = qv::view_statistik;
-using Json = qv::json_io::Json;
-
-void grosses_archiv() {
-  static bool geschrieben = false;
-  if (geschrieben) return;
-  const char* packs[][3] = {{"elven_shield", "elven_blade", "elven_bow"},
-                            {"holy_sigil", "divine_axe", "blessed_bomb"},
-                            {"silver_lance", "moon_knife", "moonstone"},
-                            {"shadow_shield", "shadow_bow", "shadow_staff"}};
-  const char* begegnungen[] = {"alchemist1", "none", "alderos2", "obj_unbekannt"};
-  Json runs = Json::array();
-  for (int i = 0; i < 10000; ++i) {
-    Json turm = Json::array();
-    for (int p = 0; p < 6; ++p) turm.push_back(Json{{"platz", p + 1}, {"slug", packs[(i + p / 3) % 4][p % 3]}});
-    const std::string datum = "20" + std::to_string(20 + i % 6) + "-0" + std::to_string(1 + i % 9) + "-1" +
-                              std::to_string(i % 10);
-    runs.push_back(Json{{"_id", "r" + std::to_string(i)},
-                        {"datum", datum},
-                        {"ergebnis", i % 3 == 0 ? "sieg" : (i % 3 == 1 ? "niederlage" : "unbekannt")},
-                        {"tag", i % 17},
-                        {"trophaeen", i % 300},
-                        {"leben", i % 4},
-                        {"stufe", i % 9},
-                        {"max_lp", 20 + i % 40},
-                        {"turm", turm},
-                        {"platz_verbesserungen", Json{{"slot1", "obj_slotBurn"}, {"slot4", "obj_slotArtillery"}}},
-                        {"begegnungen", Json::array({begegnungen[i % 4], begegnungen[(i + 1) % 4]})}});
-  }
-  qv::history_archive::speichere_archiv(Json{{"version", 1}, {"durchgaenge", runs}, {"letzte_sicherung", nullptr}});
-  geschrieben = true;
-}
 
 bool bereit(benchmark::State& state) {
   qv::bench::anzeige();
@@ -60,7 +30,7 @@ bool bereit(benchmark::State& state) {
   qv::sprache::sprache_setzen("de");
   qv::tk::rufen({"wm", "geometry", ".", "1180x760+0+0"});
   (void)qv::pfade::daten_dir();
-  grosses_archiv();
+  qv::bench::grosses_archiv();
   return true;
 }
 
@@ -91,7 +61,7 @@ BENCHMARK(BM_Statistik10000LadenUndZeichnen)->Unit(benchmark::kMillisecond)->Ite
 // The worker's share of a load: archive, grouping, item tally, every run resolved.
 void BM_Statistik10000Datenjob(benchmark::State& state) {
   (void)qv::pfade::daten_dir();
-  grosses_archiv();
+  qv::bench::grosses_archiv();
   auto bi = std::make_shared<const qv::build_identity::BuildIdentity>();
   for (auto _ : state) benchmark::DoNotOptimize(vs::daten_laden(bi, "alle"));
 }

@@ -36,6 +36,7 @@ namespace {
 constexpr const char* DATEINAME = "verlauf.json";
 
 std::atomic<std::int64_t> g_beratung{0};
+std::atomic<std::int64_t> g_lesevorgaenge{0};
 // Read, merge and write of one sync must not interleave with another sync of this process.
 std::mutex g_sync;
 
@@ -115,6 +116,7 @@ struct Leseergebnis {
 };
 
 Leseergebnis einmal_lesen(const fs::path& p) {
+  ++g_lesevorgaenge;
   // With room for the fast parser's padding after the text: parsed in place, no copy on the way.
   auto inhalt = speicher::lesen_mit_fehler(p, json_schnell::SPIELRAUM);
   if (!inhalt) return {std::nullopt, inhalt.error()};
@@ -790,6 +792,32 @@ Archivlauf Archivlauf::aus(Json satz) {
   return l;
 }
 
+std::vector<Turmplatz> Archivlauf::turmplaetze() const {
+  std::vector<Turmplatz> plaetze;
+  if (!satz.is_object()) return plaetze;
+  const auto turm = satz.find("turm");
+  if (turm == satz.end() || !turm->is_array()) return plaetze;
+  const auto text = [](const Json& e, const char* k) {
+    const auto it = e.find(k);
+    return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  for (const auto& e : *turm) {
+    if (!e.is_object()) continue;
+    const auto platz = e.find("platz");
+    if (platz == e.end() || !platz->is_number_integer()) continue;
+    const auto nr = ganzzahl::aus<int>(*platz);
+    if (!nr) continue;
+    Turmplatz p;
+    p.platz = *nr;
+    p.name = text(e, "name");
+    if (p.name.empty()) p.name = text(e, "objekt");
+    p.slug = text(e, "slug");
+    if (const auto schaden = e.find("schaden"); schaden != e.end()) p.schaden = *schaden;
+    plaetze.push_back(std::move(p));
+  }
+  return plaetze;
+}
+
 std::optional<double> ganze_zahl(const Json& wert) {
   if (!ganzzahl::aus<int>(wert)) return std::nullopt;
   return wert.get<double>();
@@ -824,6 +852,8 @@ Json als_liste(const Archivstand& stand) {
   for (const auto& l : stand.laeufe) werte.push_back(l->satz);
   return liste;
 }
+
+std::int64_t lesevorgaenge() { return g_lesevorgaenge.load(); }
 
 void beratung_zaehlen(std::int64_t n) { g_beratung += n; }
 std::int64_t beratung_stand() { return g_beratung.load(); }

@@ -57,6 +57,14 @@ Sicherungsbilanz sichere(bool verbose = true);
 // "<gelesen> im Spielstand, <neu> neu gesichert, ..." (with the skipped note when any).
 std::string zusammenfassung(const Sicherungsbilanz& b);
 
+// One entry of a run's tower with a whole slot number.
+struct Turmplatz {
+  int platz = 0;
+  std::string name;    // "name", else "objekt"; empty when neither is a text
+  std::string slug;    // empty when it is no text
+  Json schaden;        // as stored; null when absent
+};
+
 // One archived run: the fields the program reads, typed once when the archive is read,
 // beside the record as it stands in the file (for writing back and for keys read nowhere).
 struct Archivlauf {
@@ -84,6 +92,10 @@ struct Archivlauf {
   std::string ergebnis_anzeige() const;
   // The tower's cells as stored, for the views that show them whole (an empty list when none).
   const Json& turmfelder() const;
+  // The tower's entries with a whole slot number, in stored order; read from the record on each
+  // call, since only the one run shown needs them (ten thousand typed towers would double the
+  // memory the archive takes).
+  std::vector<Turmplatz> turmplaetze() const;
 
  private:
   int ausgang_ = 0;  // 1 win, -1 defeat, 0 neither, by the lenient reading
@@ -136,6 +148,9 @@ class Laufliste {
 // was replaced by anyone but this process's sync (a stat, no read, tells); safe from any
 // thread. Throws ArchivGesperrt and std::runtime_error as lade_archiv does.
 Stand archivstand();
+// How often this process has read the archive file, counting every attempt: switching views
+// must leave it as it is.
+std::int64_t lesevorgaenge();
 // The runs of a snapshot as one JSON list (copies), for the writers and the console.
 Json als_liste(const Archivstand& stand);
 

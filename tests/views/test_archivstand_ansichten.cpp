@@ -1,5 +1,6 @@
 // The statistics and builds views over the one shared archive snapshot: a sync while
-// both are open reaches both, and a view still holding the old snapshot keeps it whole.
+// both are open reaches both, and a view still holding the old snapshot keeps it whole;
+// switching between the main window's views never reads the archive file.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,11 +11,15 @@
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
 #include "game/history_archive.hpp"
+#include "support/ansichten_ruhig.hpp"
+#include "support/hauptfensterprobe.hpp"
+#include "support/hintergrund.hpp"
 #include "support/spielstand.hpp"
 #include "support/testumgebung.hpp"
 #include "support/tk_warten.hpp"
 #include "tk/tk.hpp"
 #include "views/ansicht_anzeige.hpp"
+#include "views/ansichten.hpp"
 #include "views/builds/ansicht_builds.hpp"
 #include "views/statistics/view_statistik.hpp"
 
@@ -89,6 +94,58 @@ TEST(Archivstand, SicherungErreichtStatistikUndBuildsDerAlteStandBleibt) {
   tk::rufen({"destroy", ".builds"});
   sprache::sprache_setzen("de");
   tk::beenden();
+}
+
+class Ansichtswechsel : public test::Hauptfensterprobe {
+ protected:
+  // Outlives the main window, which ends it as it shuts down.
+  app::ErsatzSteuerung steuerung;
+};
+
+TEST_F(Ansichtswechsel, ZwischenDenFuenfAnsichtenOhneDasArchivZuLesen) {
+  const auto archiv = [](int laeufe) {
+    json_io::Json runs = json_io::Json::array();
+    for (int i = 0; i < laeufe; ++i)
+      runs.push_back({{"_id", "r" + std::to_string(i)}, {"datum", "2026-07-2" + std::to_string(i)}, {"ergebnis", "sieg"},
+                      {"tag", 10 + i}, {"turm", json_io::Json::array({{{"platz", 1}, {"slug", "elven_bow"}}})}});
+    history_archive::speichere_archiv({{"version", 1}, {"durchgaenge", runs}, {"letzte_sicherung", nullptr}});
+  };
+  archiv(2);
+  views::ansichten_eintragen();
+  anwendung = std::make_unique<app::Anwendung>(app::Anwendung::Optionen{
+      .videzar_steuerung = &steuerung, .spiel_exe = test::eigener_spielname()});
+  const auto ruhig = [&] { return test::tk_bis([&] { return test::ansichten_ruhig(*anwendung); }, 60s); };
+  // Each view built and loaded once.
+  for (const auto& z : app::ANSICHTEN) {
+    anwendung->zeige_ansicht(std::string(z.schluessel));
+    ASSERT_TRUE(ruhig()) << z.schluessel;
+  }
+  auto* statistik = dynamic_cast<view_statistik::Ansicht*>(anwendung->ansicht("statistik"));
+  ASSERT_NE(statistik, nullptr);
+  ASSERT_TRUE(statistik->daten);
+  ASSERT_EQ(statistik->daten->runs.size(), 2u);
+
+  const auto gelesen = history_archive::lesevorgaenge();
+  for (int runde = 0; runde < 2; ++runde)
+    for (const auto& z : app::ANSICHTEN) {
+      anwendung->zeige_ansicht(std::string(z.schluessel));
+      ASSERT_EQ(anwendung->aktuelle(), z.schluessel);
+      ASSERT_TRUE(ruhig()) << z.schluessel;
+    }
+  // A load on a switch (the statistics view's data grown old) takes the snapshot, not the file.
+  statistik->uhr = [] { return std::chrono::steady_clock::now() + 1h; };
+  anwendung->zeige_ansicht("uebersicht");
+  anwendung->zeige_ansicht("statistik");
+  ASSERT_TRUE(test::tk_bis([&] { return !statistik->laedt && statistik->geladen_um > std::chrono::steady_clock::now(); },
+                           60s));
+  EXPECT_EQ(history_archive::lesevorgaenge(), gelesen);
+
+  // The counter does see a read: the file replaced, the next load reads it.
+  archiv(3);
+  statistik->aktualisieren();
+  ASSERT_TRUE(test::tk_bis([&] { return !statistik->laedt && statistik->daten && statistik->daten->runs.size() == 3; },
+                           60s));
+  EXPECT_GT(history_archive::lesevorgaenge(), gelesen);
 }
 
 }  // namespace

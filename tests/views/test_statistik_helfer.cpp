@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "evaluation/build_identity.hpp"
 #include "foundation/json_io.hpp"
@@ -171,13 +172,13 @@ fs::path kleines_kompendium() {
 TEST_F(StatistikSprache, DurchgangAufloesen) {
   const codex::Codex c(kleines_kompendium(), false);
   ASSERT_TRUE(c.verfuegbar());
-  const Json run{
+  const auto run = history_archive::Archivlauf::aus(Json{
       {"turm", Json::array({Json{{"platz", 1}, {"slug", "elven_bow"}, {"name", "Elfenbogen"}, {"schaden", 12}},
                             Json{{"platz", 2}, {"slug", "elven_orb"}, {"name", "Elfenkugel"}},
                             Json{{"platz", 3}, {"objekt", "obj_x"}}, "kaputt", Json{{"platz", "4"}}})},
       {"platz_verbesserungen", Json{{"slot1", "obj_slotBurn"}, {"slot4", "obj_slotRaetsel"}, {"slot2", "none"},
                                     {"slot3", "NULL"}}},
-      {"begegnungen", Json::array({"alchemist1", " NONE ", "gibtsnicht", "waise1", "none"})}};
+      {"begegnungen", Json::array({"alchemist1", " NONE ", "gibtsnicht", "waise1", "none"})}});
 
   const auto d = vs::durchgang_aufloesen(&c, run, "de");
   ASSERT_EQ(d.plaetze.size(), 4u);
@@ -224,18 +225,34 @@ TEST_F(StatistikSprache, DurchgangAufloesen) {
 
 TEST_F(StatistikSprache, KompendiumFehltUndSpaeteresAufloesen) {
   fs::remove(pfade::daten_dir() / "codex.json");
-  std::vector<vs::Statistiklauf> runs{{std::make_shared<const history_archive::Archivlauf>(history_archive::Archivlauf::aus(
-                                           Json{{"_id", "a"}, {"begegnungen", Json::array({"alchemist1"})}})),
-                                       nullptr}};
+  const auto lauf = [](Json satz) {
+    return vs::Statistiklauf{std::make_shared<const history_archive::Archivlauf>(
+        history_archive::Archivlauf::aus(std::move(satz)))};
+  };
+  // The load's summary names exactly what resolving every run whole would leave unresolved:
+  // slot upgrades by the tower's numbers and the keys' (a later tower entry for a number
+  // wins), nothing chosen skipped, a negative slot number kept.
+  std::vector<vs::Statistiklauf> runs{
+      lauf(Json{{"_id", "a"}, {"begegnungen", Json::array({"alchemist1", "none", 7})}}),
+      lauf(Json{{"turm", Json::array({Json{{"platz", -3}}, Json{{"platz", 2}}, Json{{"platz", 2}, {"slug", "x"}}})},
+                {"platz_verbesserungen", Json{{"slot-3", "obj_minus"}, {"slot2", "obj_zwei"}, {"slot3", "obj_drei"},
+                                              {"xslot05", "obj_fuenf"}, {"slot5", " null "}, {"slot9", nullptr}}}}),
+      lauf(Json{{"platz_verbesserungen", "kaputt"}, {"begegnungen", "kaputt"}}),
+      lauf(Json::array())};
+  std::set<std::string> ganz;
+  for (const auto& r : runs)
+    for (const auto& k : vs::durchgang_aufloesen(nullptr, *r.archiv, "de").ungedeutet) ganz.insert(k);
   const auto lage = vs::kompendium_deuten(runs);
   ASSERT_TRUE(lage.fehler);
   EXPECT_EQ(*lage.fehler, sprache::t("statistik.kompendium_fehlt"));
-  EXPECT_EQ(lage.ungedeutet, std::vector<std::string>{"alchemist1"});
-  ASSERT_TRUE(runs[0].aufgeloest);
-  EXPECT_EQ(runs[0].aufgeloest->sprache, "de");
+  EXPECT_EQ(lage.ungedeutet, std::vector<std::string>(ganz.begin(), ganz.end()));
+  EXPECT_EQ(lage.ungedeutet, (std::vector<std::string>{"7", "alchemist1", "obj_drei", "obj_minus", "obj_zwei"}));
+  // No run is resolved until it is shown.
+  EXPECT_FALSE(runs[0].aufgeloest);
 
-  // The same language gives the stored result back; another resolves this run anew.
-  const auto gespeichert = runs[0].aufgeloest;
+  // Shown once, the same language gives the stored result back; another resolves this run anew.
+  const auto gespeichert = vs::aufgeloest_holen(runs[0]);
+  EXPECT_EQ(gespeichert->sprache, "de");
   EXPECT_EQ(vs::aufgeloest_holen(runs[0]), gespeichert);
   sprache::sprache_setzen("en");
   const auto neu = vs::aufgeloest_holen(runs[0]);

@@ -294,6 +294,11 @@ std::string item_name(std::string_view slug, const std::string& vorgabe, const b
   return vorgabe;
 }
 
+const Json& ausgang(const history_archive::Archivlauf& lauf) {
+  static const Json sieg = "sieg", niederlage = "niederlage", keiner;
+  return lauf.sieg_nachsichtig() ? sieg : lauf.niederlage_nachsichtig() ? niederlage : keiner;
+}
+
 std::string gruppenname(const build_identity::BuildGruppe& gruppe) {
   build_identity::Einordnung e;
   e.name = gruppe.name, e.quelle = gruppe.quelle, e.archetype = gruppe.archetype, e.archetype_en = gruppe.archetype_en;
@@ -363,56 +368,81 @@ Deutungszeile gedeutet(const codex::Codex* codex_db, const Json& kennung, std::s
   return z;
 }
 
-Durchgangsdeutung durchgang_aufloesen(const codex::Codex* codex_db, const Json& run, std::optional<std::string> code,
-                                      Deutungsspeicher* speicher) {
-  Durchgangsdeutung d;
-  d.sprache = code ? *code : sprache::aktuelle_sprache();
-  auto deuten = [&](const Json& kennung, const char* art) {
-    if (!speicher) return gedeutet(codex_db, kennung, art, d.sprache);
-    auto schluessel = std::make_pair(std::string(art), kennung.is_string() ? kennung.get<std::string>() : kennung.dump());
-    auto it = speicher->find(schluessel);
-    if (it == speicher->end()) it = speicher->emplace(std::move(schluessel), gedeutet(codex_db, kennung, art, d.sprache)).first;
-    return it->second;
-  };
-  const Json leer = Json::object();
-  const Json& upgrades = run.is_object() && run.contains("platz_verbesserungen") &&
-                                 run["platz_verbesserungen"].is_object()
-                             ? run["platz_verbesserungen"]
-                             : leer;
-  std::map<int, const Json*> turm;
-  if (run.is_object() && run.contains("turm") && run["turm"].is_array())
-    for (const auto& e : run["turm"])
-      if (e.is_object() && e.contains("platz") && e["platz"].is_number_integer())
-        if (const auto platz = ganzzahl::aus<int>(e["platz"])) turm[*platz] = &e;
+namespace {
 
+const Json& verbesserungen_von(const Json& run) {
+  static const Json leer = Json::object();
+  if (!run.is_object()) return leer;
+  const auto it = run.find("platz_verbesserungen");
+  return it != run.end() && it->is_object() ? *it : leer;
+}
+
+const Json* begegnungen_von(const Json& run) {
+  if (!run.is_object()) return nullptr;
+  const auto it = run.find("begegnungen");
+  return it != run.end() && it->is_array() ? &*it : nullptr;
+}
+
+// The tower's entries by slot number (a later entry for a number replaces an earlier one).
+std::map<int, const history_archive::Turmplatz*> turm_je_platz(const std::vector<history_archive::Turmplatz>& turm) {
+  std::map<int, const history_archive::Turmplatz*> je_platz;
+  for (const auto& p : turm) je_platz[p.platz] = &p;
+  return je_platz;
+}
+
+// Every slot number once, ascending: those of the tower and those the upgrades' keys end in.
+std::set<int> platznummern(const std::map<int, const history_archive::Turmplatz*>& turm, const Json& upgrades) {
   std::set<int> nummern;
   for (const auto& [nr, _] : turm) nummern.insert(nr);
   for (const auto& [k, _] : upgrades.items())
     if (auto nr = platznummer(Json(k))) nummern.insert(*nr);
+  return nummern;
+}
 
-  for (int nr : nummern) {
+// The upgrade chosen for a slot; "none"/"null" in a slot mean no upgrade, exactly as an empty one.
+const Json* verbesserung_im_platz(const Json& upgrades, int nr) {
+  const auto it = upgrades.find("slot" + std::to_string(nr));
+  if (it == upgrades.end() || it->is_null() || nicht_gewaehlt(als_text(*it))) return nullptr;
+  return &*it;
+}
+
+std::pair<std::string, std::string> speicherschluessel(const Json& kennung, const char* art) {
+  return {std::string(art), kennung.is_string() ? kennung.get<std::string>() : kennung.dump()};
+}
+
+}  // namespace
+
+Durchgangsdeutung durchgang_aufloesen(const codex::Codex* codex_db, const history_archive::Archivlauf& lauf,
+                                      std::optional<std::string> code, Deutungsspeicher* speicher) {
+  Durchgangsdeutung d;
+  d.sprache = code ? *code : sprache::aktuelle_sprache();
+  auto deuten = [&](const Json& kennung, const char* art) {
+    if (!speicher) return gedeutet(codex_db, kennung, art, d.sprache);
+    auto schluessel = speicherschluessel(kennung, art);
+    auto it = speicher->find(schluessel);
+    if (it == speicher->end()) it = speicher->emplace(std::move(schluessel), gedeutet(codex_db, kennung, art, d.sprache)).first;
+    return it->second;
+  };
+  const Json& run = lauf.satz;
+  const Json& upgrades = verbesserungen_von(run);
+  const auto plaetze = lauf.turmplaetze();
+  const auto turm = turm_je_platz(plaetze);
+  for (int nr : platznummern(turm, upgrades)) {
     Platzdeutung p;
     p.platz = nr;
     if (auto it = turm.find(nr); it != turm.end()) {
-      const Json& e = *it->second;
-      p.item_name = text_feld(e, "name");
-      if (p.item_name.empty()) p.item_name = text_feld(e, "objekt");
-      p.item_slug = text_feld(e, "slug");
-      p.schaden = e.contains("schaden") ? e["schaden"] : Json();
+      p.item_name = it->second->name;
+      p.item_slug = it->second->slug;
+      p.schaden = it->second->schaden;
     }
-    const std::string key = "slot" + std::to_string(nr);
-    if (upgrades.contains(key)) {
-      const Json& wert = upgrades[key];
-      // "none"/"null" in a slot mean no upgrade, exactly as an empty one.
-      if (!wert.is_null() && !nicht_gewaehlt(als_text(wert))) {
-        p.verbesserung = deuten(wert, "platz");
-        ++d.verbesserungen;
-      }
+    if (const Json* wert = verbesserung_im_platz(upgrades, nr)) {
+      p.verbesserung = deuten(*wert, "platz");
+      ++d.verbesserungen;
     }
     d.plaetze.push_back(std::move(p));
   }
-  if (run.is_object() && run.contains("begegnungen") && run["begegnungen"].is_array())
-    for (const auto& k : run["begegnungen"]) d.begegnungen.push_back(deuten(k, "begegnung"));
+  if (const Json* liste = begegnungen_von(run))
+    for (const auto& k : *liste) d.begegnungen.push_back(deuten(k, "begegnung"));
 
   for (const auto& z : d.begegnungen) {
     if (!z.gewaehlt) ++d.ausgelassen;
@@ -440,21 +470,36 @@ std::pair<std::shared_ptr<const codex::Codex>, std::optional<std::string>> kompe
   }
 }
 
-Kompendiumslage kompendium_deuten(std::vector<Statistiklauf>& runs) {
+Kompendiumslage kompendium_deuten(const std::vector<Statistiklauf>& runs) {
   Kompendiumslage lage;
   auto [c, fehler] = kompendium_holen();
   lage.fehler = fehler;
   if (c) lage.quelle = c->quelle();
   const std::string code = sprache::aktuelle_sprache();
-  // Runs are resolved independently: a long list in two halves on two threads, each with
-  // its own store of resolved rows (the compendium is only read).
+  // Only the summary: each distinct identifier is resolved once, and a run is resolved whole
+  // when it is shown (ten thousand resolved runs would cost more than the archive itself).
+  // A long list in two halves on two threads, each with its own store (the compendium is only read).
   std::set<std::string> offen[2];
   const auto haelfte = [&](std::size_t von, std::size_t bis, std::set<std::string>& ungedeutet) {
     Deutungsspeicher speicher;
+    const auto deuten = [&](const Json& kennung, const char* art) -> const Deutungszeile& {
+      auto schluessel = speicherschluessel(kennung, art);
+      auto it = speicher.find(schluessel);
+      if (it == speicher.end()) it = speicher.emplace(std::move(schluessel), gedeutet(c.get(), kennung, art, code)).first;
+      return it->second;
+    };
     for (std::size_t i = von; i < bis; ++i) {
-      auto d = std::make_shared<Durchgangsdeutung>(durchgang_aufloesen(c.get(), runs[i].satz(), code, &speicher));
-      ungedeutet.insert(d->ungedeutet.begin(), d->ungedeutet.end());
-      runs[i].aufgeloest = std::move(d);
+      const history_archive::Archivlauf& lauf = *runs[i].archiv;
+      const Json& upgrades = verbesserungen_von(lauf.satz);
+      if (!upgrades.empty()) {
+        const auto plaetze = lauf.turmplaetze();
+        for (int nr : platznummern(turm_je_platz(plaetze), upgrades))
+          if (const Json* wert = verbesserung_im_platz(upgrades, nr))
+            if (const auto& z = deuten(*wert, "platz"); !z.gedeutet) ungedeutet.insert(z.kennung);
+      }
+      if (const Json* liste = begegnungen_von(lauf.satz))
+        for (const auto& k : *liste)
+          if (const auto& z = deuten(k, "begegnung"); z.gewaehlt && !z.gedeutet) ungedeutet.insert(z.kennung);
     }
   };
   if (runs.size() < ZWEI_FAEDEN_AB) {
@@ -473,7 +518,7 @@ std::shared_ptr<const Durchgangsdeutung> aufgeloest_holen(Statistiklauf& run) {
   const std::string code = sprache::aktuelle_sprache();
   if (run.aufgeloest && run.aufgeloest->sprache == code) return run.aufgeloest;
   auto [c, _] = kompendium_holen();
-  run.aufgeloest = std::make_shared<Durchgangsdeutung>(durchgang_aufloesen(c.get(), run.satz(), code));
+  run.aufgeloest = std::make_shared<Durchgangsdeutung>(durchgang_aufloesen(c.get(), *run.archiv, code));
   return run.aufgeloest;
 }
 

@@ -112,6 +112,9 @@ std::optional<int> platznummer(const Json& schluessel);
 std::string item_name(std::string_view slug, const std::string& vorgabe = "",
                       const build_identity::BuildIdentity* items = nullptr,
                       std::optional<std::string> code = std::nullopt);
+// A run's result as figures and tables read it (every spelling counts), in the form the
+// result texts and colours take: "sieg", "niederlage" or null.
+const Json& ausgang(const history_archive::Archivlauf& lauf);
 // A build group's name in the active language, as the start view names a run's
 // build; the stored name stays the group's key.
 std::string gruppenname(const build_identity::BuildGruppe& gruppe);
@@ -158,7 +161,7 @@ Deutungszeile gedeutet(const codex::Codex* codex_db, const Json& kennung, std::s
 // Rows already resolved in one language, by (art, identifier): runs share most of
 // their identifiers, so a load resolves each one once.
 using Deutungsspeicher = std::map<std::pair<std::string, std::string>, Deutungszeile>;
-Durchgangsdeutung durchgang_aufloesen(const codex::Codex* codex_db, const Json& run,
+Durchgangsdeutung durchgang_aufloesen(const codex::Codex* codex_db, const history_archive::Archivlauf& lauf,
                                       std::optional<std::string> code = std::nullopt,
                                       Deutungsspeicher* speicher = nullptr);
 
@@ -169,13 +172,11 @@ struct Kompendiumslage {
   std::optional<std::string> quelle;
 };
 
-// A run record with its resolution, kept in memory only (never written back).
 // A run as the statistics view holds it: the archive's record (shared with the snapshot,
-// never copied), its resolution through the compendium and its build group's name.
+// never copied) and its resolution through the compendium once it was shown.
 struct Statistiklauf {
   std::shared_ptr<const history_archive::Archivlauf> archiv{};
   std::shared_ptr<const Durchgangsdeutung> aufgeloest{};
-  std::string build{};  // the tower's build name, named on the worker (empty: not named)
 
   const Json& satz() const { return archiv->satz; }
 };
@@ -183,8 +184,9 @@ struct Statistiklauf {
 // The shared compendium of the data folder when it holds entries (never built
 // here); otherwise nothing and why.
 std::pair<std::shared_ptr<const codex::Codex>, std::optional<std::string>> kompendium_holen();
-// Resolves every run in the active language and summarises.
-Kompendiumslage kompendium_deuten(std::vector<Statistiklauf>& runs);
+// The compendium's summary over the runs in the active language: which identifiers it
+// does not know. A run itself is resolved when it is shown (aufgeloest_holen).
+Kompendiumslage kompendium_deuten(const std::vector<Statistiklauf>& runs);
 // The run's resolution in the active language: the stored one when it fits,
 // else this one run resolved anew and stored.
 std::shared_ptr<const Durchgangsdeutung> aufgeloest_holen(Statistiklauf& run);

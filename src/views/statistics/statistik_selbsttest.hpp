@@ -19,6 +19,7 @@
 
 #include "evaluation/build_identity.hpp"
 #include "foundation/json_io.hpp"
+#include "game/history_archive.hpp"
 #include "views/statistics/statistik_helfer.hpp"
 
 namespace qv::view_statistik {
@@ -39,10 +40,10 @@ namespace urteil {
 bool adresse_fuehrt_zu(const std::string& adresse, const std::filesystem::path& datei);
 // A message (kind, text) came after the save click, the first `ab` ones came before it.
 bool sichern_gemeldet(const std::vector<std::pair<std::string, std::string>>& meldungen, std::size_t ab);
-// The group with the most wins holds that many wins among its own runs (each run's
-// group as the grouping files it) and no other group holds more.
+// The group with the most wins holds that many wins among its own runs (counted again by
+// the build groups' strict rule) and no other group holds more.
 bool fuehrende_gruppe_stimmt(const build_identity::BuildIdentity::Gruppierung& gruppierung,
-                             std::span<const history_archive::Archivlauf* const> runs);
+                             std::span<const history_archive::Archivlauf* const> laeufe);
 // Exactly as many rows carry a language mark as the resolution counted.
 bool marken_stimmen(const Durchgangsdeutung& deutung);
 

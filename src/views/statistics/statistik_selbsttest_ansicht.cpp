@@ -108,10 +108,10 @@ Zustandsbild Ansichtslauf::zustandsbild() {
   return z;
 }
 
-std::optional<std::size_t> Ansichtslauf::erster_mit(const std::function<bool(const Json&)>& p) {
+std::optional<std::size_t> Ansichtslauf::erster_mit(const std::function<bool(const history_archive::Archivlauf&)>& p) {
   if (!v_->daten) return std::nullopt;
   for (std::size_t i = 0; i < v_->daten->runs.size(); ++i)
-    if (p(v_->daten->runs[i].satz())) return i;
+    if (p(*v_->daten->runs[i].archiv)) return i;
   return std::nullopt;
 }
 

@@ -49,22 +49,22 @@ bool sichern_gemeldet(const std::vector<std::pair<std::string, std::string>>& me
 }
 
 bool fuehrende_gruppe_stimmt(const build_identity::BuildIdentity::Gruppierung& gruppierung,
-                             std::span<const history_archive::Archivlauf* const> runs) {
+                             std::span<const history_archive::Archivlauf* const> laeufe) {
   const auto& gruppen = gruppierung.gruppen;
-  if (gruppen.empty() || gruppierung.gruppe_je_lauf.size() != runs.size()) return false;
-  // Runs and wins counted again from the runs themselves, so a wrong tally shows.
-  std::vector<int> laeufe(gruppen.size()), siege(gruppen.size());
-  for (std::size_t i = 0; i < runs.size(); ++i) {
+  if (gruppen.empty() || gruppierung.gruppe_je_lauf.size() != laeufe.size()) return false;
+  // The wins and runs counted again from the runs themselves, so a wrong tally shows.
+  std::vector<int> siege(gruppen.size()), laeufe_je(gruppen.size());
+  for (std::size_t i = 0; i < laeufe.size(); ++i) {
     const std::size_t g = gruppierung.gruppe_je_lauf[i];
     if (g >= gruppen.size()) return false;
-    ++laeufe[g];
-    siege[g] += runs[i]->sieg_streng();
+    ++laeufe_je[g];
+    siege[g] += laeufe[i]->sieg_streng();
   }
   const auto beste = static_cast<std::size_t>(
       std::ranges::max_element(gruppen, {}, &build_identity::BuildGruppe::siege) - gruppen.begin());
   const bool hoechste = std::ranges::all_of(siege, [&](int n) { return n <= gruppen[beste].siege; });
   return hoechste && siege[beste] == gruppen[beste].siege && gruppen[beste].siege <= gruppen[beste].anzahl &&
-         gruppen[beste].anzahl == laeufe[beste];
+         gruppen[beste].anzahl == laeufe_je[beste];
 }
 
 bool marken_stimmen(const Durchgangsdeutung& deutung) {
@@ -160,13 +160,12 @@ void helfer_pruefen() {
 Echtdaten echte_daten_pruefen() {
   abschnitt("Echte Daten");
   Echtdaten d;
-  const history_archive::Stand stand = history_archive::archivstand();
-  d.alle = history_archive::als_liste(*stand);
-  const auto runs = history_archive::laeufe_von(*stand);
+  d.stand = history_archive::archivstand();
+  for (const auto& l : d.stand->laeufe) d.alle.push_back(l.get());
   d.bi = std::make_shared<build_identity::BuildIdentity>();
-  const auto gruppierung = d.bi->gruppieren(runs);
+  const auto gruppierung = d.bi->gruppieren(d.alle);
   const auto& gruppen = gruppierung.gruppen;
-  const auto bilanz = d.bi->item_bilanz(runs, MIN_VORKOMMEN);
+  const auto bilanz = d.bi->item_bilanz(d.alle, MIN_VORKOMMEN);
   std::cout << fmt::format("  {} Durchgänge, {} Gruppen, {} Einträge in der Bilanz", d.alle.size(), gruppen.size(),
                            bilanz.size())
             << std::endl;
@@ -174,7 +173,7 @@ Echtdaten echte_daten_pruefen() {
   pruefe(!gruppen.empty() && gruppen.size() <= d.alle.size(), "Gruppen aus Durchgängen");
   if (!gruppen.empty()) {
     const auto beste = std::ranges::max_element(gruppen, {}, &build_identity::BuildGruppe::siege);
-    pruefe(urteil::fuehrende_gruppe_stimmt(gruppierung, runs), "führende Gruppe",
+    pruefe(urteil::fuehrende_gruppe_stimmt(gruppierung, d.alle), "führende Gruppe",
            fmt::format("{}: {} Siege in {} Spielen", beste->name, beste->siege, beste->anzahl));
   }
   int verstoesse = 0;
@@ -207,8 +206,8 @@ void deutung_pruefen(Echtdaten& d) {
   pruefe(d.codex->verfuegbar(), "Kompendium lesbar", d.codex->quelle());
 
   int plaetze = 0, verbessert = 0, gedeutet_ = 0, none = 0, offen = 0;
-  for (const auto& run : d.alle) {
-    const auto a = durchgang_aufloesen(d.codex.get(), run, "de");
+  for (const auto* run : d.alle) {
+    const auto a = durchgang_aufloesen(d.codex.get(), *run, "de");
     plaetze += static_cast<int>(a.plaetze.size());
     verbessert += a.verbesserungen;
     none += a.ausgelassen;
@@ -225,7 +224,7 @@ void deutung_pruefen(Echtdaten& d) {
     ueberspringe("Prüfungen am neuesten Durchgang", "kein Durchgang im Archiv");
     return;
   }
-  const auto neu = durchgang_aufloesen(d.codex.get(), d.alle[0], "de");
+  const auto neu = durchgang_aufloesen(d.codex.get(), *d.alle[0], "de");
   if (auto it = std::ranges::find(neu.begegnungen, std::string("wahl"), &Deutungszeile::bereich);
       it != neu.begegnungen.end())
     pruefe(!it->herkunft.empty(), "Option nennt ihre Begegnung", it->name + " / " + it->herkunft);
@@ -233,13 +232,14 @@ void deutung_pruefen(Echtdaten& d) {
     ueberspringe("Option nennt ihre Begegnung", "keine Begegnungs-Option im neuesten Durchgang");
   pruefe(std::ranges::all_of(neu.begegnungen, [](const Deutungszeile& z) { return !z.gewaehlt || !z.sprite.empty(); }),
          "Bilder der Begegnungen");
-  const auto nichts = durchgang_aufloesen(d.codex.get(), Json{{"begegnungen", Json::array({"none"})}}, "de");
+  const auto nichts = durchgang_aufloesen(
+      d.codex.get(), history_archive::Archivlauf::aus(Json{{"begegnungen", Json::array({"none"})}}), "de");
   pruefe(nichts.begegnungen.size() == 1 && !nichts.begegnungen[0].gewaehlt &&
              nichts.begegnungen[0].name == t("statistik.nicht_gewaehlt") && nichts.ungedeutet.empty(),
          "\"none\" ist nicht gewählt");
 
   abschnitt("Kompendium und Gegenstandsnamen in beiden Sprachen");
-  const auto en = durchgang_aufloesen(d.codex.get(), d.alle[0], "en");
+  const auto en = durchgang_aufloesen(d.codex.get(), *d.alle[0], "en");
   int verschieden = 0;
   for (std::size_t i = 0; i < std::min(neu.begegnungen.size(), en.begegnungen.size()); ++i)
     verschieden += neu.begegnungen[i].name != en.begegnungen[i].name;
@@ -275,12 +275,13 @@ void deutung_pruefen(Echtdaten& d) {
   pruefe(item_name("x", "Rückfall", nullptr, "en") == "Rückfall", "Name des Spielstands als Rückfall");
   const auto fremd = durchgang_aufloesen(
       d.codex.get(),
-      Json{{"begegnungen", Json::array({"spr_gibtesnichtimspiel"})}, {"platz_verbesserungen", Json{{"slot1", "obj_quatsch"}}}},
+      history_archive::Archivlauf::aus(Json{{"begegnungen", Json::array({"spr_gibtesnichtimspiel"})},
+                                            {"platz_verbesserungen", Json{{"slot1", "obj_quatsch"}}}}),
       "de");
   pruefe(fremd.ungedeutet == std::vector<std::string>{"spr_gibtesnichtimspiel", "obj_quatsch"},
          "Kennungen außerhalb des Kompendiums gemeldet");
   pruefe(!fremd.begegnungen.empty() && fremd.begegnungen[0].name == "spr_gibtesnichtimspiel", "roh gezeigt");
-  const auto ohne = durchgang_aufloesen(nullptr, d.alle[0], "de");
+  const auto ohne = durchgang_aufloesen(nullptr, *d.alle[0], "de");
   pruefe(static_cast<int>(ohne.ungedeutet.size()) ==
              static_cast<int>(std::ranges::count_if(ohne.begegnungen, [](const auto& z) { return z.gewaehlt; })) +
                  ohne.verbesserungen,

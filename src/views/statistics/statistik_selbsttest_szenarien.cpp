@@ -27,8 +27,9 @@ app::fensterlauf::Szenario Ansichtslauf::zahlen_und_durchgaenge() {
       {"schritt_einzelheiten", [&] {
         a_.karte_vorher = v_->gewaehlter_durchgang;
         if (!v_->daten || v_->daten->runs.empty()) return;
-        a_.erster_run = v_->daten->runs[0].satz().value("_id", "");
-        auto ziel = erster_mit([](const Json& r) {
+        a_.erster_run = v_->daten->runs[0].archiv->id;
+        auto ziel = erster_mit([](const history_archive::Archivlauf& l) {
+          const Json& r = l.satz;
           if (!r.contains("platz_verbesserungen") || r["platz_verbesserungen"].empty()) return false;
           for (const auto& b : r.value("begegnungen", Json::array()))
             if (nicht_gewaehlt(b.is_string() ? b.get<std::string>() : "")) return true;
@@ -49,7 +50,7 @@ app::fensterlauf::Szenario Ansichtslauf::zahlen_und_durchgaenge() {
         klick(*ziel);
         a_.klickzeit_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
         ruhe();
-        a_.ziel_run = lauf.satz().value("_id", "");
+        a_.ziel_run = lauf.archiv->id;
         a_.karte_nachher = v_->gewaehlter_durchgang;
         a_.karte_titel = rufen({v_->einzel_titel, "cget", "-text"});
         a_.turm_kacheln = da(v_->reihe_turm, "reihe_turm").spalten();
@@ -80,7 +81,7 @@ app::fensterlauf::Szenario Ansichtslauf::zahlen_und_durchgaenge() {
 app::fensterlauf::Szenario Ansichtslauf::eigene_builds() {
   return {"Eigene Builds", {
       {"schritt_eigen_sieg", [&] {
-        auto i = erster_mit([](const Json& r) { return r.value("ergebnis", "") == "sieg"; });
+        auto i = erster_mit([](const history_archive::Archivlauf& l) { return l.sieg_streng(); });
         if (!i) return;
         klick(*i);
         ruhe();
@@ -93,7 +94,7 @@ app::fensterlauf::Szenario Ansichtslauf::eigene_builds() {
         a_.woraus = rufen({v_->eigen_woraus, "cget", "-text"});
        }},
       {"schritt_eigen_niederlage", [&] {
-        auto i = erster_mit([](const Json& r) { return r.value("ergebnis", "") == "niederlage"; });
+        auto i = erster_mit([](const history_archive::Archivlauf& l) { return l.niederlage_streng(); });
         if (!i) return;
         klick(*i);
         ruhe();
@@ -122,10 +123,9 @@ app::fensterlauf::Szenario Ansichtslauf::eigene_builds() {
                                                 gruppen.begin());
         std::optional<std::string> id;
         for (std::size_t i = 0; i < v_->daten->runs.size() && !id; ++i)
-          if (const Json& r = v_->daten->runs[i].satz();
-              v_->daten->gruppe_je_run[i] == g && app_theme::ist_sieg(r.value("ergebnis", Json())))
-            id = r.value("_id", "");
-        auto i = erster_mit([&](const Json& r) { return id && r.value("_id", "") == *id; });
+          if (const auto& l = *v_->daten->runs[i].archiv; v_->daten->gruppe_je_run[i] == g && l.sieg_nachsichtig())
+            id = l.id;
+        auto i = erster_mit([&](const history_archive::Archivlauf& l) { return id && l.id == *id; });
         if (!i) i = 0;
         klick(*i);
         ruhe();

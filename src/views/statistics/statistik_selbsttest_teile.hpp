@@ -95,7 +95,8 @@ inline bool enthaelt(const std::string& heu, const std::string& nadel) { return 
 void helfer_pruefen();
 
 struct Echtdaten {
-  Json alle;
+  history_archive::Stand stand;
+  std::vector<const history_archive::Archivlauf*> alle;  // into stand
   std::shared_ptr<build_identity::BuildIdentity> bi;
   std::shared_ptr<const codex::Codex> codex;
 };
@@ -207,7 +208,7 @@ class Ansichtslauf {
   Zustandsbild zustandsbild();
   std::vector<std::string> texte_unter(const std::string& w);
   void klick(std::size_t nr) { v_->durchgang_angeklickt(nr); }
-  std::optional<std::size_t> erster_mit(const std::function<bool(const Json&)>& p);
+  std::optional<std::size_t> erster_mit(const std::function<bool(const history_archive::Archivlauf&)>& p);
   bool gepackt(const std::string& w) { return rufen({"winfo", "manager", w}) == "pack"; }
 
   Aufzeichnung& a_;

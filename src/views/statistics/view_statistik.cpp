@@ -123,10 +123,8 @@ Auswertungsdaten daten_laden(std::shared_ptr<const build_identity::BuildIdentity
     d.bilanz.push_back(std::move(e));
   }
   d.runs.reserve(runs.size());
-  // The run table names every tower by the group it is filed under.
-  for (std::size_t i = 0; i < runs.size(); ++i)
-    d.runs.push_back(Statistiklauf{std::shared_ptr<const history_archive::Archivlauf>(alle, runs[i]), nullptr,
-                                   d.gruppen[d.gruppe_je_run[i]].name});
+  for (const auto* lauf : runs)
+    d.runs.push_back(Statistiklauf{std::shared_ptr<const history_archive::Archivlauf>(alle, lauf)});
   d.kompendium = kompendium_deuten(d.runs);
   return d;
 }
@@ -373,20 +371,38 @@ void Ansicht::zeichnen() {
     rufen({"pack", p, "-side", "top", "-pady", Wort::liste({60, 0})});
     return;
   }
-  segmentrahmen["zahlen"] = segment_zahlen();
-  segmentrahmen["durchgaenge"] = segment_durchgaenge();
-  segmentrahmen["gegenstaende"] = segment_gegenstaende();
-  rufen({"pack", segmentrahmen.at(segment), "-side", "top", "-fill", "both", "-expand", 1});
-  breiten_anwenden();
+  segment_zeigen(segment);
+}
+
+void Ansicht::segment_zeigen(const std::string& schluessel) {
+  for (const auto& [k, r] : segmentrahmen)
+    if (k != schluessel) rufen({"pack", "forget", r});
+  auto it = segmentrahmen.find(schluessel);
+  // A segment is built when it is first shown: a load draws one of three, and a view
+  // whose segment is never switched never pays for the other two.
+  if (it == segmentrahmen.end()) {
+    std::string rahmen;
+    if (schluessel == "zahlen")
+      rahmen = segment_zahlen();
+    else if (schluessel == "durchgaenge")
+      rahmen = segment_durchgaenge();
+    else if (schluessel == "gegenstaende")
+      rahmen = segment_gegenstaende();
+    else
+      return;
+    it = segmentrahmen.emplace(schluessel, std::move(rahmen)).first;
+    rufen({"pack", it->second, "-side", "top", "-fill", "both", "-expand", 1});
+    breiten_anwenden();
+    return;
+  }
+  rufen({"pack", it->second, "-side", "top", "-fill", "both", "-expand", 1});
 }
 
 void Ansicht::segment_gewechselt(const std::string& schluessel) {
   segment = schluessel;
+  // Nothing to switch in the loading, error and empty states: the next drawing shows it.
   if (segmentrahmen.empty()) return;
-  for (const auto& [k, r] : segmentrahmen)
-    if (k != schluessel) rufen({"pack", "forget", r});
-  if (auto it = segmentrahmen.find(schluessel); it != segmentrahmen.end())
-    rufen({"pack", it->second, "-side", "top", "-fill", "both", "-expand", 1});
+  segment_zeigen(schluessel);
   // Each segment opens at its top, not at the place the one before was scrolled to.
   rolle->nach_oben();
 }
@@ -461,14 +477,14 @@ void Ansicht::hoehepunkte_fuellen(const std::string& eltern) {
   const auto& runs = daten->runs;
   const auto& gruppen = daten->gruppen;
   int siege = 0, niederlagen = 0, trophaeen = 0, max_lp = 0;
-  const Json* weitester = nullptr;
+  const Statistiklauf* weitester = nullptr;
   int bester_tag = -1;
   for (const auto& r : runs) {
     siege += r.archiv->sieg_nachsichtig(), niederlagen += r.archiv->niederlage_nachsichtig();
     trophaeen = std::max(trophaeen, zahl_von(r.satz(), "trophaeen"));
     max_lp = std::max(max_lp, zahl_von(r.satz(), "max_lp"));
     const int tag = static_cast<int>(r.archiv->ganzer_tag().value_or(0));
-    if (tag > bester_tag) bester_tag = tag, weitester = &r.satz();
+    if (tag > bester_tag) bester_tag = tag, weitester = &r;
   }
   Kennwertliste liste(eltern);
   rufen({"pack", liste.pfad(), "-fill", "both", "-expand", 1});
@@ -479,10 +495,9 @@ void Ansicht::hoehepunkte_fuellen(const std::string& eltern) {
   liste.hinzu(t("statistik.hp_niederlagen"), app_theme::zahl(Json(niederlagen)));
   liste.trennen();
   if (weitester) {
-    const Json& e = weitester->contains("ergebnis") ? (*weitester)["ergebnis"] : Json();
-    const Json& d = weitester->contains("datum") ? (*weitester)["datum"] : Json();
+    const Json& d = feld(weitester->satz(), "datum");
     liste.hinzu(t("statistik.hp_weitester_tag"), app_theme::zahl(Json(bester_tag)),
-                t("statistik.hp_tag_zusatz", {{"ergebnis", app_theme::ergebnis_text(e)},
+                t("statistik.hp_tag_zusatz", {{"ergebnis", app_theme::ergebnis_text(ausgang(*weitester->archiv))},
                                               {"datum", app_theme::datum(d, false, true)}}));
   }
   liste.hinzu(t("statistik.hp_trophaeen"), app_theme::zahl(Json(trophaeen)));
@@ -531,7 +546,7 @@ void Ansicht::diagramm_fuellen() {
     const Json& w = r.contains(diagrammfeld) ? r[diagrammfeld] : Json();
     p.wert = history_archive::ganze_zahl(w).value_or(0.0);
     p.beschriftung = kurzdatum(r.contains("datum") ? r["datum"] : Json());
-    p.ergebnis = r.contains("ergebnis") ? r["ergebnis"] : Json();
+    p.ergebnis = ausgang(*it->archiv);
     punkte.push_back(std::move(p));
   }
   diagramm->setzen(std::move(punkte), t("statistik.diagramm_leer_zeitraum"));

@@ -106,6 +106,8 @@ class Ansicht : public app::Ansicht {
   void zeichnen();
   std::string beischrift_text() const;
   void segment_gewechselt(const std::string& schluessel);
+  // Packs the segment, building it first when this drawing has not built it yet.
+  void segment_zeigen(const std::string& schluessel);
 
   // ---- figures segment
   std::string segment_zahlen();

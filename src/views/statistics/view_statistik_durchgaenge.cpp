@@ -1,6 +1,9 @@
 // The runs segment: the run table, the details card with its tiles and
 // footnote, and the own-build area at the card's foot.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <unordered_map>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -51,23 +54,39 @@ std::string Ansicht::segment_durchgaenge() {
   std::vector<app_theme::Tabellenzeile> zeilen;
   zeilen.reserve(daten->runs.size());
   Kurzdaten kurzdatum;
+  // Runs share their figures, results and groups: each cell text is made once per drawing.
+  std::unordered_map<std::uint64_t, Zelle> zahlzellen;
+  std::vector<std::optional<Zelle>> gruppenzellen(daten->gruppen.size());
+  std::optional<Zelle> ergebniszellen[3];
   for (std::size_t i = 0; i < daten->runs.size(); ++i) {
-    const Json& r = daten->runs[i].satz();
-    const Json& ergebnis = feld(r, "ergebnis");
+    const auto& lauf = *daten->runs[i].archiv;
+    const Json& r = lauf.satz;
     const Json& datum = feld(r, "datum");
     // Whole figures beyond any whole number of days or points are shown as missing,
     // as in the highlights and the chart.
-    const auto ganz_oder_nichts = [&](const char* f) {
-      return history_archive::ganze_zahl(feld(r, f)) ? Zelle::wert(feld(r, f)) : Zelle::leer();
+    const auto ganz_oder_nichts = [&](std::optional<double> wert) {
+      if (!wert) return Zelle::leer();
+      auto it = zahlzellen.find(std::bit_cast<std::uint64_t>(*wert));
+      if (it == zahlzellen.end()) it = zahlzellen.emplace(std::bit_cast<std::uint64_t>(*wert), Zelle::zahl(*wert)).first;
+      return it->second;
     };
+    // The run table names every tower by the group it is filed under ("–" for a group without a name).
+    const std::size_t g = daten->gruppe_je_run[i];
+    if (!gruppenzellen[g])
+      gruppenzellen[g] = Zelle::text_zelle(daten->gruppen[g].name.empty() ? std::string(app_theme::LEERWERT)
+                                                                          : gruppenname(daten->gruppen[g]));
+    auto& ergebniszelle = ergebniszellen[lauf.sieg_nachsichtig() ? 0 : lauf.niederlage_nachsichtig() ? 1 : 2];
+    if (!ergebniszelle) {
+      const Json& e = ausgang(lauf);
+      ergebniszelle = Zelle::nach_zahl(app_theme::ergebnis_text(e), app_theme::ergebnis_farbe(e),
+                                       lauf.sieg_nachsichtig() ? 1 : 0);
+    }
     app_theme::Tabellenzeile z{
         Zelle::nach_text(kurzdatum(datum), "tinte_zweit", datum.is_string() ? datum.get<std::string>() : std::string()),
-        Zelle::text_zelle(daten->runs[i].build.empty() ? std::string(app_theme::LEERWERT)
-                                                       : gruppenname(daten->gruppen[daten->gruppe_je_run[i]])),
-        ganz_oder_nichts("tag"),
-        Zelle::nach_zahl(app_theme::ergebnis_text(ergebnis), app_theme::ergebnis_farbe(ergebnis),
-                         app_theme::ist_sieg(ergebnis) ? 1 : 0)};
-    for (const char* f : {"trophaeen", "leben", "stufe", "max_lp"}) z.push_back(ganz_oder_nichts(f));
+        *gruppenzellen[g],
+        ganz_oder_nichts(lauf.ganzer_tag()), *ergebniszelle};
+    for (const char* f : {"trophaeen", "leben", "stufe", "max_lp"})
+      z.push_back(ganz_oder_nichts(history_archive::ganze_zahl(feld(r, f))));
     zeilen.push_back(std::move(z));
   }
   app_theme::Tabellenoptionen o;
@@ -109,8 +128,7 @@ void Ansicht::einzelheiten_bauen(const std::string& eltern) {
 
   std::optional<std::size_t> wahl;
   for (std::size_t i = 0; i < daten->runs.size() && gewaehlter_durchgang; ++i) {
-    const Json& id = feld(daten->runs[i].satz(), "_id");
-    if (id.is_string() && id.get<std::string>() == *gewaehlter_durchgang) {
+    if (feld(daten->runs[i].satz(), "_id").is_string() && daten->runs[i].archiv->id == *gewaehlter_durchgang) {
       wahl = i;
       break;
     }
@@ -136,13 +154,13 @@ void Ansicht::einzelheiten_zeigen(std::optional<std::size_t> nr) {
   }
   Statistiklauf& lauf = daten->runs[*nr];
   const Json& run = lauf.satz();
-  if (feld(run, "_id").is_string()) gewaehlter_durchgang = feld(run, "_id").get<std::string>();
+  if (feld(run, "_id").is_string()) gewaehlter_durchgang = lauf.archiv->id;
   if (knopf && !sichtbar(knopf->pfad()))
     rufen({"pack", knopf->pfad(), "-side", "right", "-before", einzelkarte->titel_label()});
   const auto d = aufgeloest_holen(lauf);
   rufen({einzel_titel, "configure", "-text",
          t("statistik.einzel_titel", {{"datum", app_theme::datum(feld(run, "datum"), false, true)},
-                                      {"ergebnis", app_theme::ergebnis_text(feld(run, "ergebnis"))},
+                                      {"ergebnis", app_theme::ergebnis_text(ausgang(*lauf.archiv))},
                                       {"tag", app_theme::zahl(feld(run, "tag"))},
                                       {"trophaeen", app_theme::zahl(feld(run, "trophaeen"))}})});
   std::vector<Kachel> turm, begegnungen;
@@ -233,12 +251,13 @@ void Ansicht::flyout_oeffnen(std::optional<std::size_t> nr) {
   if (!nr) nr = gewaehlter_run;
   if (!nr || !daten || *nr >= daten->runs.size()) return;
   const Json& run = daten->runs[*nr].satz();
+  const Json& ergebnis = ausgang(*daten->runs[*nr].archiv);
   if (app.durchgang_zeigen) {
     app.durchgang_zeigen(*daten->runs[*nr].archiv);
     return;
   }
   melde(t("statistik.flyout_meldung", {{"datum", app_theme::datum(feld(run, "datum"), false, true)},
-                                        {"ergebnis", app_theme::ergebnis_text(feld(run, "ergebnis"))},
+                                        {"ergebnis", app_theme::ergebnis_text(ergebnis)},
                                         {"tag", app_theme::zahl(feld(run, "tag"))},
                                         {"trophaeen", app_theme::zahl(feld(run, "trophaeen"))}}),
         "info");
@@ -332,6 +351,7 @@ void Ansicht::eigen_bereich_auffrischen() {
 void Ansicht::eigen_aus_durchgang() {
   if (!gewaehlter_run || !daten || !daten->identitaet) return;
   const Json& run = daten->runs[*gewaehlter_run].satz();
+  const Json& ergebnis = ausgang(*daten->runs[*gewaehlter_run].archiv);
   Json vorschlag;
   try {
     vorschlag = eigene_builds::aus_durchgang(*daten->runs[*gewaehlter_run].archiv, std::nullopt, *daten->identitaet);
@@ -340,7 +360,7 @@ void Ansicht::eigen_aus_durchgang() {
     return;
   }
   const std::string hinweis =
-      t("eigen.durchgang_zeile", {{"ergebnis", app_theme::ergebnis_text(feld(run, "ergebnis"))},
+      t("eigen.durchgang_zeile", {{"ergebnis", app_theme::ergebnis_text(ergebnis)},
                                   {"tag", app_theme::zahl(feld(run, "tag"))},
                                   {"datum", app_theme::datum(feld(run, "datum"))}}) +
       " " + t("eigen.kern_unbelegt");
