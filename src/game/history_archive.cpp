@@ -123,12 +123,15 @@ Leseergebnis einmal_lesen(const fs::path& p) {
   return {std::move(*inhalt), 0};
 }
 
-void beiseitelegen(const fs::path& p, const std::string& grund) {
+// The warning it printed; empty when the file could not be moved.
+std::string beiseitelegen(const fs::path& p, const std::string& grund) {
   const std::string name = fmt::format("verlauf.defekt-{}-{}.json",
                                        static_cast<std::int64_t>(zeit::sekunden_seit_1970()), ::getpid());
-  if (::rename(p.c_str(), (p.parent_path() / name).c_str()) != 0) return;
-  std::cout << "WARNUNG: Archiv war unlesbar (" << grund << "), beiseitegelegt als " << name << std::endl;
+  if (::rename(p.c_str(), (p.parent_path() / name).c_str()) != 0) return {};
+  const std::string warnung = fmt::format("Archiv war unlesbar ({}), beiseitegelegt als {}", grund, name);
+  std::cout << "WARNUNG: " << warnung << std::endl;
   ablage::melden({.datei = DATEINAME, .art = ablage::Art::BEISEITEGELEGT, .kopie = name});
+  return warnung;
 }
 
 bool ohne_inhalt(const Json& lauf) {
@@ -484,8 +487,9 @@ struct Platz {
   bool neu;
 };
 
-Stand stand_aus(Json archiv) {
+Stand stand_aus(Json archiv, std::string beiseitegelegt) {
   auto stand = std::make_shared<Archivstand>();
+  stand->beiseitegelegt = std::move(beiseitegelegt);
   stand->erste_sicherung = feld(archiv, "erste_sicherung");
   stand->letzte_sicherung = feld(archiv, "letzte_sicherung");
   auto& liste = archiv["durchgaenge"].get_ref<Json::array_t&>();
@@ -550,7 +554,9 @@ std::string fingerabdruck(const Json& lauf) {
   return pruefsummen::sha1_hex(text).substr(0, 16);
 }
 
-Json lade_archiv() {
+namespace {
+// The strict read; `beiseite` gets the warning when it set a damaged file aside.
+Json archiv_lesen(std::string& beiseite) {
   auto text = text_streng_lesen();
   if (!text) return leeres_archiv();
   if (auto baum = aus_stuecken(*text)) return std::move(*baum);
@@ -566,12 +572,12 @@ Json lade_archiv() {
   }
   std::string().swap(*text);
   if (!gelesen) {
-    beiseitelegen(p, gelesen.error());
+    beiseite = beiseitelegen(p, gelesen.error());
     return leeres_archiv();
   }
   Json archiv = std::move(*gelesen);
   if (!archiv.is_object()) {
-    beiseitelegen(p, "oberste Ebene ist kein Objekt");
+    beiseite = beiseitelegen(p, "oberste Ebene ist kein Objekt");
     return leeres_archiv();
   }
   if (!archiv.contains("durchgaenge")) archiv["durchgaenge"] = Json::array();
@@ -579,6 +585,12 @@ Json lade_archiv() {
   if (!archiv["durchgaenge"].is_array())
     throw std::runtime_error(fmt::format("Archiv {}: durchgaenge ist keine Liste", p.string()));
   return archiv;
+}
+}  // namespace
+
+Json lade_archiv() {
+  std::string beiseite;
+  return archiv_lesen(beiseite);
 }
 
 void speichere_archiv(const Json& archiv) { text_schreiben(archivtext(archiv)); }
@@ -840,7 +852,9 @@ Stand archivstand() {
   // Marked before the read: a file replaced during it is read again next time.
   const Dateimarke marke = marke_von(p);
   if (g_stand && g_stand_marke == marke) return g_stand;
-  g_stand = stand_aus(lade_archiv());
+  std::string beiseite;
+  Json archiv = archiv_lesen(beiseite);
+  g_stand = stand_aus(std::move(archiv), std::move(beiseite));
   g_stand_marke = marke;
   return g_stand;
 }

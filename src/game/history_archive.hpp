@@ -113,6 +113,9 @@ struct Archivstand {
   std::vector<std::shared_ptr<const Archivlauf>> laeufe;
   Json erste_sicherung;  // the archive's first sync as its file holds it; null when none
   Json letzte_sicherung;  // its last sync, likewise
+  // The warning when the read that made this snapshot found the file damaged and set it
+  // aside (the snapshot is then empty); empty otherwise. The next read finds no file.
+  std::string beiseitegelegt;
 };
 using Stand = std::shared_ptr<const Archivstand>;
 // The records of a snapshot in its order, for whoever takes a span of runs.

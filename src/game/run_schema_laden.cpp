@@ -363,6 +363,8 @@ Protokoll lade_verlauf(const fs::path& pfad, const std::optional<Json>& builds,
     } catch (const std::exception& e) {
       throw Unbrauchbar(e.what());
     }
+    // A damaged archive is no empty one: whoever asked for the runs hears of it.
+    if (!stand->beiseitegelegt.empty()) throw Unbrauchbar(stand->beiseitegelegt);
   } else {
     archiv = datei_parsen(pfad);
   }

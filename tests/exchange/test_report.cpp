@@ -101,13 +101,16 @@ TEST(Bericht, LeeresArchivUndSchalter) {
   EXPECT_EQ(bericht({"--kein-spiegel"}).code, 0);
   EXPECT_TRUE(fs::exists(pfade::daten_dir() / "verlauf.json"));
   EXPECT_EQ(test::lesen(pfade::daten_dir() / "verlauf.json"), "");
-  // The archive is read by the archive's own rule: a damaged one is set aside beside it,
-  // said so, and the report shows the empty archive.
+  // The archive is read by the archive's own rule: a damaged one is set aside beside it and
+  // said so; the command stops with it and the report written before stays as it was.
+  const std::string frueher = test::lesen(report::bericht_ziel());
   test::schreiben(pfade::daten_dir() / "verlauf.json", "{kaputt");
   const auto kaputt = bericht({"--kein-spiegel"});
-  EXPECT_EQ(kaputt.code, 0) << kaputt.ausgabe;
+  EXPECT_EQ(kaputt.code, 1) << kaputt.ausgabe;
   EXPECT_NE(kaputt.ausgabe.find("Archiv war unlesbar"), std::string::npos) << kaputt.ausgabe;
-  EXPECT_NE(test::lesen(report::bericht_ziel()).find("Noch kein Durchgang aufgezeichnet"), std::string::npos);
+  EXPECT_EQ(test::lesen(report::bericht_ziel()), frueher);
+  // Once set aside, the archive is empty and the next report is written.
+  EXPECT_EQ(bericht({"--kein-spiegel"}).code, 0);
   int beiseite = 0;
   for (const auto& e : fs::directory_iterator(pfade::daten_dir()))
     if (e.path().filename().string().starts_with("verlauf.defekt-") && test::lesen(e.path()) == "{kaputt") ++beiseite;

@@ -161,7 +161,7 @@ Echtdaten echte_daten_pruefen() {
   abschnitt("Echte Daten");
   Echtdaten d;
   d.stand = history_archive::archivstand();
-  for (const auto& l : d.stand->laeufe) d.alle.push_back(l.get());
+  d.alle = history_archive::laeufe_von(*d.stand);
   d.bi = std::make_shared<build_identity::BuildIdentity>();
   const auto gruppierung = d.bi->gruppieren(d.alle);
   const auto& gruppen = gruppierung.gruppen;
