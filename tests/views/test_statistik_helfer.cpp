@@ -10,6 +10,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
 #include "game/codex.hpp"
+#include "support/archivstand.hpp"
 #include "support/testumgebung.hpp"
 #include "views/statistics/statistik_helfer.hpp"
 #include "views/statistics/statistik_selbsttest.hpp"
@@ -83,17 +84,18 @@ TEST_F(StatistikSprache, DeltaBilanzUndZahlen) {
 
 TEST(StatistikHelfer, ZeitraumFiltern) {
   const year_month_day heute{year(2026), month(7), day(20)};
-  Json runs = Json::array({Json{{"_id", "a"}, {"datum", "2026-07-13"}}, Json{{"_id", "b"}, {"datum", "2026-07-12"}},
-                           Json{{"_id", "c"}, {"datum", nullptr}}, Json{{"_id", "d"}, {"datum", "2026-13-01"}},
-                           Json{{"_id", "e"}, {"datum", "2026-07-20T10:00:00"}}});
-  auto ids = [](const Json& r) {
+  const auto runs = test::archivstand(
+      Json::array({Json{{"_id", "a"}, {"datum", "2026-07-13"}}, Json{{"_id", "b"}, {"datum", "2026-07-12"}},
+                   Json{{"_id", "c"}, {"datum", nullptr}}, Json{{"_id", "d"}, {"datum", "2026-13-01"}},
+                   Json{{"_id", "e"}, {"datum", "2026-07-20T10:00:00"}}}));
+  auto ids = [](const std::vector<const history_archive::Archivlauf*>& r) {
     std::string s;
-    for (const auto& x : r) s += x["_id"].get<std::string>();
+    for (const auto* x : r) s += x->id;
     return s;
   };
-  EXPECT_EQ(ids(vs::zeitraum_filtern(runs, "7", heute)), "acde");
-  for (const char* alles : {"alle", "", "vierzehn", "7x"}) EXPECT_EQ(ids(vs::zeitraum_filtern(runs, alles, heute)), "abcde");
-  EXPECT_EQ(ids(vs::zeitraum_filtern(runs, "30", heute)), "abcde");
+  EXPECT_EQ(ids(vs::zeitraum_filtern(*runs, "7", heute)), "acde");
+  for (const char* alles : {"alle", "", "vierzehn", "7x"}) EXPECT_EQ(ids(vs::zeitraum_filtern(*runs, alles, heute)), "abcde");
+  EXPECT_EQ(ids(vs::zeitraum_filtern(*runs, "30", heute)), "abcde");
 }
 
 TEST(StatistikHelfer, TexteKuerzenUndTrennen) {

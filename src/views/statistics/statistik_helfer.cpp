@@ -158,19 +158,6 @@ std::vector<const history_archive::Archivlauf*> zeitraum_filtern(const history_a
   return aus;
 }
 
-Json zeitraum_filtern(Json runs, std::string_view schluessel, std::optional<std::chrono::year_month_day> heute_) {
-  if (!runs.is_array()) return Json::array();
-  const auto beginn = zeitraum_beginn(schluessel, heute_);
-  if (!beginn) return runs;
-  const auto grenze = *beginn;
-  Json aus = Json::array();
-  for (auto& run : runs) {
-    const auto d = als_datum(run.is_object() && run.contains("datum") ? run["datum"] : Json());
-    if (!d || std::chrono::sys_days(*d) >= grenze) aus.push_back(std::move(run));
-  }
-  return aus;
-}
-
 const std::string& Kurzdaten::operator()(const Json& iso) {
   if (!iso.is_string()) return sonst_ = app_theme::datum(iso, false, true);
   const auto& text = iso.get_ref<const std::string&>();

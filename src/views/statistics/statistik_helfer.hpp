@@ -65,11 +65,8 @@ std::pair<std::string, std::optional<std::string>> bilanz_darstellen(std::int64_
 std::optional<std::chrono::year_month_day> als_datum(const Json& iso);
 // Today's local date.
 std::chrono::year_month_day heute();
-// The runs of a period, order kept; runs without a readable date are in every period.
-// Takes the list by value: a caller that gives it up (std::move) pays no copy.
-Json zeitraum_filtern(Json runs, std::string_view schluessel,
-                      std::optional<std::chrono::year_month_day> heute_ = std::nullopt);
-// The same over a snapshot of the archive: its runs of the period, without copies.
+// The runs of a period in the snapshot's order, without copies; runs without a readable
+// date are in every period.
 std::vector<const history_archive::Archivlauf*> zeitraum_filtern(
     const history_archive::Archivstand& stand, std::string_view schluessel,
     std::optional<std::chrono::year_month_day> heute_ = std::nullopt);

@@ -150,8 +150,10 @@ void helfer_pruefen() {
     return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
                        static_cast<unsigned>(d.day()));
   };
-  const Json vier = Json::array({Json{{"datum", vor(0)}}, Json{{"datum", vor(10)}}, Json{{"datum", vor(100)}},
-                                 Json{{"datum", nullptr}}});
+  history_archive::Archivstand vier;
+  for (const Json& datum : {Json(vor(0)), Json(vor(10)), Json(vor(100)), Json()})
+    vier.laeufe.push_back(std::make_shared<const history_archive::Archivlauf>(
+        history_archive::Archivlauf::aus(Json{{"datum", datum}})));
   const auto n_alle = zeitraum_filtern(vier, "alle").size(), n_30 = zeitraum_filtern(vier, "30").size(),
              n_7 = zeitraum_filtern(vier, "7").size();
   pruefe(n_alle == 4 && n_30 == 3 && n_7 == 2, "Zeitraumfilter", fmt::format("{} / {} / {}", n_alle, n_30, n_7));
