@@ -15,6 +15,7 @@
 
 #include "foundation/app_config.hpp"
 #include "foundation/sprache.hpp"
+#include "game/history_archive.hpp"
 #include "platform/oeffner.hpp"
 #include "support/testumgebung.hpp"
 #include "views/videzar_settings/einstellungen_ablaeufe.hpp"
@@ -154,7 +155,19 @@ Datenordner datenordner(int items, int builds, int bilder) {
   d.quellen.protokollordner = [p = d.protokoll] { return p; };
   d.quellen.konfigpfad = [p = d.konfig] { return p; };
   d.quellen.spielstand_pfad = [] { return std::optional<fs::path>(); };
+  d.quellen.archiv = [] { return std::make_shared<const history_archive::Archivstand>(); };
   return d;
+}
+
+// A snapshot of `laeufe` empty records, last synced at `gesichert`, set aside with `warnung` when given.
+history_archive::Stand archivstand(int laeufe, const Json& gesichert, const std::string& warnung = {}) {
+  auto stand = std::make_shared<history_archive::Archivstand>();
+  for (int i = 0; i < laeufe; ++i)
+    stand->laeufe.push_back(std::make_shared<const history_archive::Archivlauf>(
+        history_archive::Archivlauf::aus(Json::object())));
+  stand->letzte_sicherung = gesichert;
+  stand->beiseitegelegt = warnung;
+  return stand;
 }
 
 TEST_F(Einstellungshelfer, FaktenZaehlenDenDatenordner) {
@@ -163,7 +176,8 @@ TEST_F(Einstellungshelfer, FaktenZaehlenDenDatenordner) {
   const auto f = ve::fakten_sammeln(konfig, d.quellen, std::nullopt);
   EXPECT_EQ(ve::bilanz_text(f), "160 Gegenstände · 7 Builds · 12 Bilder");
   EXPECT_FALSE(f.spielstand);
-  EXPECT_TRUE(f.fehler.contains("verlauf"));  // no archive yet counts as a detail not read
+  EXPECT_EQ(f.verlauf_anzahl, 0);  // no archive yet is an empty one, not a detail that failed
+  EXPECT_FALSE(f.fehler.contains("verlauf"));
   EXPECT_FALSE(f.bericht);
   sprache::sprache_setzen("en");
   EXPECT_EQ(ve::bilanz_text(f), "160 items · 7 builds · 12 images");
@@ -177,7 +191,7 @@ TEST_F(Einstellungshelfer, FaktenZaehlenDenDatenordner) {
 TEST_F(Einstellungshelfer, EinUnlesbaresDetailFaelltAlleinAus) {
   auto d = datenordner(3, 2, 0);
   test::schreiben(d.daten / "items.json", "{kaputt");
-  test::schreiben(d.daten / "verlauf.json", R"({"durchgaenge": [{}, {}], "letzte_sicherung": "2026-07-27T02:17:00"})");
+  d.quellen.archiv = [] { return archivstand(2, "2026-07-27T02:17:00"); };
   app_config::Konfiguration konfig(d.konfig);
   const auto f = ve::fakten_sammeln(konfig, d.quellen, std::nullopt);
   EXPECT_FALSE(f.items);
@@ -185,8 +199,35 @@ TEST_F(Einstellungshelfer, EinUnlesbaresDetailFaelltAlleinAus) {
   EXPECT_NE(f.fehler.at("items").find("parse_error"), std::string::npos) << f.fehler.at("items");
   EXPECT_EQ(f.builds, 2);
   EXPECT_EQ(f.verlauf_anzahl, 2);
+  EXPECT_EQ(f.verlauf_gesichert, "2026-07-27T02:17:00");
   EXPECT_EQ(f.fehler.size(), 1u);
   EXPECT_EQ(ve::bilanz_text(f), "2 Builds");
+}
+
+// The run count and the last sync come from the archive this process holds, never from
+// reading its file (a visit to the view must not read 10,000 runs); a snapshot whose read
+// set a damaged file aside, or an archive that cannot be read, is the detail's failure.
+TEST_F(Einstellungshelfer, VerlaufAusDemGehaltenenArchiv) {
+  auto d = datenordner(1, 1, 0);
+  test::schreiben(d.daten / "verlauf.json", R"({"durchgaenge": [{}], "letzte_sicherung": "2026-01-01T00:00:00"})");
+  app_config::Konfiguration konfig(d.konfig);
+  d.quellen.archiv = [] { return archivstand(3, "2026-07-27T02:17:00"); };
+  auto f = ve::fakten_sammeln(konfig, d.quellen, std::nullopt);
+  EXPECT_EQ(f.verlauf_anzahl, 3);
+  EXPECT_EQ(f.verlauf_gesichert, "2026-07-27T02:17:00");
+  EXPECT_FALSE(f.fehler.contains("verlauf"));
+
+  d.quellen.archiv = [] { return archivstand(0, nullptr, "verlauf.json beschädigt, beiseitegelegt"); };
+  f = ve::fakten_sammeln(konfig, d.quellen, std::nullopt);
+  EXPECT_EQ(f.verlauf_anzahl, 0);
+  ASSERT_TRUE(f.fehler.contains("verlauf"));
+  EXPECT_NE(f.fehler.at("verlauf").find("beiseitegelegt"), std::string::npos) << f.fehler.at("verlauf");
+
+  d.quellen.archiv = []() -> history_archive::Stand { throw std::runtime_error("gesperrt"); };
+  f = ve::fakten_sammeln(konfig, d.quellen, std::nullopt);
+  EXPECT_EQ(f.verlauf_anzahl, 0);
+  EXPECT_TRUE(f.fehler.contains("verlauf"));
+  EXPECT_EQ(f.builds, 1);
 }
 
 TEST_F(Einstellungshelfer, SpielordnerAusDemSteamManifest) {

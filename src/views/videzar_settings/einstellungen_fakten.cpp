@@ -72,6 +72,7 @@ Faktenquellen Faktenquellen::standard(std::shared_ptr<game_control::Spielsteueru
   };
   q.spielstand_pfad = [] { return game_control::spielstand_pfad(); };
   q.autostart_lesen = [] { return game_control::autostart_lesen(); };
+  q.archiv = [] { return history_archive::archivstand(); };
   return q;
 }
 
@@ -136,9 +137,10 @@ Einstellungsfakten fakten_sammeln(const app_config::Konfiguration& konfig, const
   });
   geschuetzt(f, "autostart", [&] { f.autostart = q.autostart_lesen(); });
   geschuetzt(f, "verlauf", [&] {
-    const Json archiv = json_datei(daten / "verlauf.json");
-    f.verlauf_anzahl = eintraege(json_io::feld(archiv, "durchgaenge"));
-    f.verlauf_gesichert = json_io::feld(archiv, "letzte_sicherung");
+    const auto stand = q.archiv();
+    if (!stand->beiseitegelegt.empty()) throw std::runtime_error(stand->beiseitegelegt);
+    f.verlauf_anzahl = static_cast<long long>(stand->laeufe.size());
+    f.verlauf_gesichert = stand->letzte_sicherung;
   });
   {
     const fs::path bericht = q.berichte_dir() / "index.html";

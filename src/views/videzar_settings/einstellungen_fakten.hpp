@@ -13,6 +13,7 @@
 
 #include "foundation/json_io.hpp"
 #include "game/game_control.hpp"
+#include "game/history_archive.hpp"
 
 namespace qv::app_config {
 class Konfiguration;
@@ -62,6 +63,8 @@ struct Faktenquellen {
   std::function<std::optional<fs::path>()> spielpfad_finden;  // the game control's own search
   std::function<std::optional<fs::path>()> spielstand_pfad;
   std::function<game_control::Autostartzustand()> autostart_lesen;
+  // The run archive as this process holds it: a gathering on every visit must not read the file.
+  std::function<history_archive::Stand()> archiv;
   // The game control is shared: a gathering may outlive the view that started it.
   static Faktenquellen standard(std::shared_ptr<game_control::Spielsteuerung> spiel);
 };
