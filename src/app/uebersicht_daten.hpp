@@ -28,9 +28,21 @@ struct Startlauf {
   std::string build;
 };
 
+// What a summary is made from: the same inputs give the same summary.
+struct Herkunft {
+  history_archive::Stand stand;
+  std::shared_ptr<const build_identity::BuildIdentity> identitaet;
+  std::string sprache;
+  bool operator==(const Herkunft&) const = default;
+};
+
 // Every field is always present, so the display knows no special case.
 struct Uebersichtsdaten {
   bool ok = false;
+  // Made from the inputs of the summary the caller holds (`bisher`): nothing else is filled,
+  // the caller keeps what it has.
+  bool wie_bisher = false;
+  Herkunft herkunft;  // when ok
   std::optional<std::string> fehler;  // only when ok is false
   std::vector<Startlauf> durchgaenge;  // newest first; records only
   int anzahl = 0;
@@ -47,8 +59,11 @@ struct Uebersichtsdaten {
 
 // Sums up the archive's snapshot (lesen stands in for it when given) in the active
 // language. The archive failing gives ok false with the reason; nothing is thrown
-// because of it. Worker threads only: it may read the item list.
-Uebersichtsdaten daten_sammeln(const std::function<history_archive::Stand()>& lesen = {});
+// because of it. Worker threads only: it may read the item list. Given the origin of the
+// summary shown, a summary of the same inputs is not made again (ten thousand runs are
+// named anew on each visit otherwise): the result then only says so.
+Uebersichtsdaten daten_sammeln(const std::function<history_archive::Stand()>& lesen = {},
+                               const Herkunft* bisher = nullptr);
 
 // The process-wide build identity over the data folder, made on first need; when
 // that fails it is never tried again (null from then on).

@@ -144,6 +144,19 @@ TEST(Uebersichtsdaten, TeiltDieLaeufeDesStands) {
   const auto d = ud::daten_sammeln([&] { return stand; });
   ASSERT_EQ(d.durchgaenge.size(), 1u);
   EXPECT_EQ(d.durchgaenge[0].archiv, stand->laeufe[0]);  // the record itself, not a copy
+  // The same snapshot, identity and language again: nothing is summed up anew.
+  const auto wieder = ud::daten_sammeln([&] { return stand; }, &d.herkunft);
+  EXPECT_TRUE(wieder.ok && wieder.wie_bisher);
+  EXPECT_TRUE(wieder.durchgaenge.empty());
+  EXPECT_EQ(wieder.herkunft, d.herkunft);
+  {
+    Sprachwahl englisch("en");
+    EXPECT_FALSE(ud::daten_sammeln([&] { return stand; }, &d.herkunft).wie_bisher);
+  }
+  const auto neu = ud::daten_sammeln([] { return test::archivstand(Json::array({lauf("sieg", 3, 1, "2026-03-05")})); },
+                                     &d.herkunft);
+  EXPECT_FALSE(neu.wie_bisher);
+  EXPECT_EQ(neu.anzahl, 1);
 }
 
 TEST(Kuerzeltext, WieDieTastaturSieBeschriftet) {

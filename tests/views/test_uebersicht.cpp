@@ -221,6 +221,33 @@ TEST_F(Startansicht, EineAnfrageWaehrendEinLadenLaeuftWirdIgnoriert) {
   EXPECT_TRUE(ansicht->takt_laeuft());
 }
 
+TEST_F(Startansicht, EinBesuchMitDemselbenStandZeichnetNichtsNeu) {
+  bauen(laeufe(3));
+  const auto stand = test::archivstand(laeufe(3));
+  ansicht->archiv_lesen_setzen([&] { return stand; });
+  ansicht->aktualisieren();
+  warten_auf_daten();
+  const std::string tabelle = ansicht->koerper_pfad();
+  // Another visit with the same snapshot keeps the table drawn.
+  ansicht->deaktivieren();
+  ansicht->aktivieren();
+  warten_auf_daten();
+  EXPECT_EQ(ansicht->koerper_pfad(), tabelle);
+  EXPECT_EQ(tk::rufen({ansicht->kopf().beischrift_label(), "cget", "-text"}), "3 Durchgänge, 25.07. bis 27.07.");
+  // Another language or a new snapshot (a sync) sums it up and draws it anew.
+  sprache::sprache_setzen("en");
+  ansicht->texte_erneuern();
+  warten_auf_daten();
+  EXPECT_NE(ansicht->koerper_pfad(), tabelle);
+  EXPECT_EQ(tk::rufen({ansicht->kopf().beischrift_label(), "cget", "-text"}), "3 runs, Jul 25 to Jul 27");
+  const std::string englisch = ansicht->koerper_pfad();
+  ansicht->archiv_lesen_setzen([&] { return test::archivstand(laeufe(4)); });
+  ansicht->aktualisieren();
+  warten_auf_daten();
+  EXPECT_NE(ansicht->koerper_pfad(), englisch);
+  EXPECT_EQ(tk::rufen({ansicht->kopf().beischrift_label(), "cget", "-text"}), "4 runs, Jul 24 to Jul 27");
+}
+
 TEST_F(Startansicht, StartergebnisImVerborgenenGibtDenKnopfFrei) {
   // A game control whose start is refused at once (no Steam here).
   game_control::Spielsteuerung spiel(spielfakten::STEAM_APPID, test::eigener_spielname());

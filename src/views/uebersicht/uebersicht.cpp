@@ -301,10 +301,14 @@ void Uebersicht::daten_anfordern() {
   if (laden_laeuft_) return;
   laden_laeuft_ = true;
   const int nummer = ++lauf_;
-  faeden::dazu(faeden_, "quarn-uebersicht-daten", [self = this, lebt = std::weak_ptr<int>(lebendig_), nummer, lesen = lesen_](std::stop_token) {
+  // A summary on screen is only made again when its inputs changed.
+  std::optional<uebersicht_daten::Herkunft> bisher;
+  if (daten_ && daten_->ok) bisher = daten_->herkunft;
+  faeden::dazu(faeden_, "quarn-uebersicht-daten", [self = this, lebt = std::weak_ptr<int>(lebendig_), nummer, lesen = lesen_,
+                                                  bisher = std::move(bisher)](std::stop_token) {
     ud d;
     try {
-      d = uebersicht_daten::daten_sammeln(lesen);
+      d = uebersicht_daten::daten_sammeln(lesen, bisher ? &*bisher : nullptr);
     } catch (...) {
       drucken("Daten");
       d = ud{};
@@ -318,6 +322,8 @@ void Uebersicht::daten_anfordern() {
 void Uebersicht::daten_anzeigen(int nummer, ud d) {
   laden_laeuft_ = false;
   if (nummer != lauf_) return;
+  // Only the summary on screen is ever handed in as the inputs it was made from.
+  if (d.wie_bisher) return;
   daten_ = d;
   if (!d.ok) {
     kopf_->setzen(std::nullopt, t("uebersicht.fehler_beischrift"));
