@@ -304,6 +304,20 @@ char durch_loecher(const cv::Mat& maske, std::string_view kandidaten) {
   return gefunden;
 }
 
+bool links_offen(const cv::Mat& maske) {
+  if (maske.empty()) return false;
+  const int y0 = static_cast<int>(std::ceil(LINKS_OFFEN_BAND[0] * maske.rows));
+  const int y1 = static_cast<int>(LINKS_OFFEN_BAND[1] * maske.rows);
+  int offen = 0;
+  for (int y = y0; y < y1 && y < maske.rows; ++y) {
+    const uchar* m = maske.ptr<uchar>(y);
+    int x = 0;
+    while (x < maske.cols && m[x] == 0) ++x;
+    offen += x < maske.cols && x >= LINKS_OFFEN_AB * maske.cols;
+  }
+  return offen >= LINKS_OFFEN_ZEILEN * maske.rows;
+}
+
 // ---------------------------------------------------------------------------
 // Template sets
 

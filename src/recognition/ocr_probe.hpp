@@ -122,6 +122,16 @@ std::optional<Lochbild> lochbild(const cv::Mat& maske);
 // and no hole at all proves nothing.
 char durch_loecher(const cv::Mat& maske, std::string_view kandidaten);
 
+// A 3 is an 8 without its left strokes: between its bowls it starts right of the
+// glyph's left part over many rows, where an 8's left strokes and waist stand. A
+// stroke broken open (an 8 that lost a hole) misses a row or two there, not a
+// quarter of the glyph's height.
+inline constexpr std::array<double, 2> LINKS_OFFEN_BAND = {0.25, 0.8};
+inline constexpr double LINKS_OFFEN_AB = 0.4;
+inline constexpr double LINKS_OFFEN_ZEILEN = 0.25;
+// Whether the glyph's mask is open on the left as a 3 is and an 8 never is.
+bool links_offen(const cv::Mat& maske);
+
 // A template set: per character a normalised 24 x 32 float template and the aspect
 // (width / height) of the glyph it was cut from. Never changed once built, so
 // several threads may classify with one set.

@@ -66,8 +66,8 @@ std::pair<char, double> zweiter_blick(const cv::Mat& gedreht, const ocr_probe::K
 // One digit of a price; '?' when it cannot be told for sure. Where both looks leave
 // it open, its holes decide between the digits that lay close, a 9 among them: they
 // do not depend on how thick, thin or blurred this drawing's strokes are, as both
-// looks do (a light 6 led by a 0, a heavy 8 by a 6). Open still when the holes
-// prove none of them.
+// looks do (a light 6 led by a 0, a heavy 8 by a 6). A 3 and an 8 without holes are
+// told by the 3's open left side. Open still when neither proves one of them.
 std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Ziffernsatz& satz) {
   // The glyph is fitted into the box once for every comparison.
   const cv::Mat kasten = ocr_probe::in_kasten(g.patch);
@@ -83,7 +83,8 @@ std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Ziffernsa
   if (nahe.size() < 2) return gelesen;
   std::string kandidaten;
   for (const auto& [c, guete] : nahe) kandidaten += c;
-  const char ziffer = ocr_probe::durch_loecher(g.maske, kandidaten);
+  char ziffer = ocr_probe::durch_loecher(g.maske, kandidaten);
+  if (ziffer == '?' && (kandidaten == "38" || kandidaten == "83") && ocr_probe::links_offen(g.maske)) ziffer = '3';
   if (ziffer == '?') return gelesen;
   return *std::find_if(nahe.begin(), nahe.end(), [&](const auto& n) { return n.first == ziffer; });
 }

@@ -229,16 +229,17 @@ constexpr std::array<Bildguete, 5> BILDGUETEN = {{{"verlustfrei", 0, 0.0},
 // The goal, none unread on lossless pictures and at most 2 % (39) through JPEG and
 // noise, holds from 1920 x 1080 up, with none unread at all. Below that a few of the
 // light drawing's digits stay open where neither look nor the holes can tell them
-// (a 3 against an 8, which its holes cannot prove: a thin 8 may lose both), and at
+// (an 8 whose small upper hole a 6 could also show, a 3 closed on the left by heavy
+// strokes), and at
 // 1366 x 768 a shelf edge blurred over two rows still joins digits with a flat top
 // (5, 7) to their neighbours. A reader that does worse than this fails.
 struct Preisstand {
   int breite, hoehe;
   int verlustfrei, sonst;
 };
-constexpr std::array<Preisstand, 9> PREISSTAND = {{{1280, 720, 5, 12},
-                                                   {1366, 768, 14, 23},
-                                                   {1600, 900, 2, 6},
+constexpr std::array<Preisstand, 9> PREISSTAND = {{{1280, 720, 5, 8},
+                                                   {1366, 768, 9, 9},
+                                                   {1600, 900, 2, 4},
                                                    {1920, 1080, 0, 0},
                                                    {2560, 1080, 0, 0},
                                                    {2560, 1440, 0, 0},

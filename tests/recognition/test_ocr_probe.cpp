@@ -1,5 +1,6 @@
 // The glyph reader: finding glyphs, classifying them against the shipped set, and
 // the template folder's manifest (which must never lose a template or leave it).
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -191,6 +192,31 @@ TEST(Glyphen, LoecherUnterscheidenZiffernUndBeweisenNurWasSieZeigen) {
                         Fall{&unklar, "60", '?'}}) {
     EXPECT_EQ(durch_loecher(*f.maske, f.kandidaten), f.ziffer) << f.kandidaten;
   }
+}
+
+// A 3 of light or middle strokes is open on the left between its bowls (a heavy one
+// may close up there and then proves nothing); an 8 never is, not even one whose
+// strokes broke open on the left and lost both holes.
+TEST(Glyphen, LinksOffenIstEineDreiNieEineAcht) {
+  for (const int hoehe : {18, 26, 35}) {
+    for (const int dicke : {4, 6, 8, 10}) {
+      const auto glyphen = glyphen_finden(grau_mit("38", hoehe, {.dicke = dicke}));
+      ASSERT_EQ(glyphen.size(), 2u);
+      const std::string wo = fmt::format(" bei {} px, Dicke {}", hoehe, dicke);
+      if (dicke <= 6) {
+        EXPECT_TRUE(links_offen(glyphen[0].maske)) << "3" << wo;
+      }
+      EXPECT_FALSE(links_offen(glyphen[1].maske)) << "8" << wo;
+      cv::Mat gebrochen = glyphen[1].maske.clone();
+      for (const auto& l : loecher(gebrochen)) {
+        const int y = static_cast<int>(l.mitte * gebrochen.rows);
+        gebrochen.rowRange(std::max(0, y - 1), y + 1).colRange(0, gebrochen.cols / 2).setTo(0);
+      }
+      EXPECT_TRUE(loecher(gebrochen).empty()) << wo;
+      EXPECT_FALSE(links_offen(gebrochen)) << "8 ohne Loecher" << wo;
+    }
+  }
+  EXPECT_FALSE(links_offen(cv::Mat()));
 }
 
 TEST(Glyphen, AlsBruch) {
