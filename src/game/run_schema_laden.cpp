@@ -99,14 +99,13 @@ Json sortiert_kopiert(const Json& w) {
 }
 
 // The tower-strength figures from the tower alone, for records archived before they existed.
-std::vector<std::pair<std::string, double>> kennzahlen_nachrechnen(const Json& satz) {
+std::vector<std::pair<std::string, double>> kennzahlen_nachrechnen(const history_archive::Archivlauf& lauf) {
   Json turm = Json::array();
-  if (const Json& t = feld(satz, "turm"); t.is_array())
-    for (const auto& e : t)
-      if (e.is_object()) turm.push_back(e);
+  for (const auto& e : lauf.turmfelder())
+    if (e.is_object()) turm.push_back(e);
   if (turm.empty()) return {};
   try {
-    const Json& pv = feld(satz, "platz_verbesserungen");
+    const Json& pv = feld(lauf.satz, "platz_verbesserungen");
     const auto k = savefile::kampfkraft(turm, pv.is_object() ? pv : Json::object());
     return {{"schaden_roh", k.schaden_roh},
             {"schaden_status", k.schaden_status},
@@ -227,14 +226,13 @@ Durchgang ableiten(const history_archive::Archivlauf& lauf, const Json& builds, 
                    Erkennungen* gemerkt) {
   const Json& satz = lauf.satz;
   Durchgang d;
-  if (const Json& turm = feld(satz, "turm"); turm.is_array())
-    for (const auto& e : turm) {
-      if (!e.is_object()) continue;
-      const Json& slug = feld(e, "slug");
-      const Json& name = wahr(slug) ? slug : feld(e, "objekt");
-      if (!wahr(name)) continue;
-      if (std::string s(helfer::getrimmt(json_io::py_text(name))); !s.empty()) d.rovaz_items.push_back(std::move(s));
-    }
+  for (const auto& e : lauf.turmfelder()) {
+    if (!e.is_object()) continue;
+    const Json& slug = feld(e, "slug");
+    const Json& name = wahr(slug) ? slug : feld(e, "objekt");
+    if (!wahr(name)) continue;
+    if (std::string s(helfer::getrimmt(json_io::py_text(name))); !s.empty()) d.rovaz_items.push_back(std::move(s));
+  }
   d.run_id = archiv_run_id(satz);
   if (const Json& datum = feld(satz, "datum"); wahr(datum)) d.ende = json_io::py_text(datum);
   d.ergebnis = als_ergebnis_wort(lauf.ergebnis);
@@ -245,7 +243,7 @@ Durchgang ableiten(const history_archive::Archivlauf& lauf, const Json& builds, 
   for (const char* name : KENNZAHL_FELDER)
     if (const auto z = als_zahl(feld(satz, name))) vorhanden.emplace_back(name, *z);
   const bool nachgerechnet = vorhanden.size() < std::size(KENNZAHL_FELDER);
-  std::vector<std::pair<std::string, double>> zahlen = nachgerechnet ? kennzahlen_nachrechnen(satz) : vorhanden;
+  std::vector<std::pair<std::string, double>> zahlen = nachgerechnet ? kennzahlen_nachrechnen(lauf) : vorhanden;
   if (nachgerechnet)
     for (const auto& [name, wert_] : vorhanden) {
       const auto it = std::find_if(zahlen.begin(), zahlen.end(), [&](const auto& z) { return z.first == name; });
