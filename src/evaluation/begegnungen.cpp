@@ -158,14 +158,9 @@ std::optional<std::string> wer_zu(const std::vector<std::string>& sprites) {
 }
 
 std::map<std::string, Wahlbilanz> bilanz(std::optional<Laeufe> durchgaenge) {
-  history_archive::Stand stand;
-  std::vector<const history_archive::Archivlauf*> archiv;
-  if (!durchgaenge) {
-    stand = history_archive::archivstand();
-    archiv = history_archive::laeufe_von(*stand);
-  }
+  const history_archive::Laufwahl wahl(durchgaenge);
   std::map<std::string, Wahlbilanz> b;
-  for (const auto* lauf : durchgaenge ? *durchgaenge : Laeufe(archiv)) {
+  for (const auto* lauf : wahl.runs()) {
     // A choice taken twice in one run counts once.
     const std::set<std::string> gewaehlt(lauf->begegnungen.begin(), lauf->begegnungen.end());
     for (const auto& s : gewaehlt) {

@@ -77,13 +77,8 @@ std::string bilanz_text(int siege, int gewertet, double tag_bestes_sieg) {
 }
 
 EigenBilanz bilanz(const Json& build, std::optional<Laeufe> runs_gegeben, const build_identity::BuildIdentity& bi) {
-  history_archive::Stand stand;
-  std::vector<const history_archive::Archivlauf*> archiv;
-  if (!runs_gegeben) {
-    stand = archiv_oder_leer(true);
-    archiv = history_archive::laeufe_von(*stand);
-  }
-  const Laeufe runs = runs_gegeben ? *runs_gegeben : Laeufe(archiv);
+  const history_archive::Laufwahl wahl(runs_gegeben, [] { return archiv_oder_leer(true); });
+  const Laeufe runs = wahl.runs();
   EigenBilanz e;
   const Json& gruppe = feld(build, "gruppe");
   e.gruppe = gruppe.is_string() && !gruppe.get_ref<const std::string&>().empty() ? gruppe.get<std::string>()
@@ -134,13 +129,8 @@ std::vector<BuildMitBilanz> mit_bilanz(std::optional<Laeufe> runs_gegeben, const
   std::vector<BuildMitBilanz> aus;
   const auto builds = alle(basis);
   if (builds.empty()) return aus;
-  history_archive::Stand stand;
-  std::vector<const history_archive::Archivlauf*> archiv;
-  if (!runs_gegeben) {
-    stand = archiv_oder_leer(false);
-    archiv = history_archive::laeufe_von(*stand);
-  }
-  const Laeufe runs = runs_gegeben ? *runs_gegeben : Laeufe(archiv);
+  const history_archive::Laufwahl wahl(runs_gegeben, [] { return archiv_oder_leer(false); });
+  const Laeufe runs = wahl.runs();
   const build_identity::BuildIdentity bi(basis);
   for (const auto& b : builds) aus.push_back({b, bilanz(b, runs, bi)});
   return aus;

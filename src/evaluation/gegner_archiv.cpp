@@ -346,13 +346,8 @@ bool Gegnerarchiv::ergebnis_setzen(long stelle, const std::optional<std::string>
 }
 
 Verknuepfung Gegnerarchiv::verknuepfen(std::optional<Laeufe> runs) {
-  history_archive::Stand stand;
-  std::vector<const history_archive::Archivlauf*> archiv_laeufe;
-  if (!runs) {
-    stand = history_archive::archivstand();
-    archiv_laeufe = history_archive::laeufe_von(*stand);
-  }
-  const Laeufe laeufe = runs ? *runs : Laeufe(archiv_laeufe);
+  const history_archive::Laufwahl wahl(runs);
+  const Laeufe laeufe = wahl.runs();
   std::lock_guard sperre(g_schreiben);
   Json archiv = zum_aendern();
   Json& liste = archiv["beobachtungen"];

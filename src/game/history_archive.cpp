@@ -806,14 +806,11 @@ Archivlauf Archivlauf::aus(Json satz) {
 
 std::vector<Turmplatz> Archivlauf::turmplaetze() const {
   std::vector<Turmplatz> plaetze;
-  if (!satz.is_object()) return plaetze;
-  const auto turm = satz.find("turm");
-  if (turm == satz.end() || !turm->is_array()) return plaetze;
   const auto text = [](const Json& e, const char* k) {
     const auto it = e.find(k);
     return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
   };
-  for (const auto& e : *turm) {
+  for (const auto& e : turmfelder()) {
     if (!e.is_object()) continue;
     const auto platz = e.find("platz");
     if (platz == e.end() || !platz->is_number_integer()) continue;

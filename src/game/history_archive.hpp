@@ -4,6 +4,7 @@
 // and never rewrites a record once archived.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -156,6 +157,31 @@ Stand archivstand();
 std::int64_t lesevorgaenge();
 // The runs of a snapshot as one JSON list (copies), for the writers and the console.
 Json als_liste(const Archivstand& stand);
+
+// The runs a caller gave, else those of a snapshot fetched for it (the current one unless
+// `holen` says otherwise), kept alive as long as this lives.
+class Laufwahl {
+ public:
+  using Laeufe = std::span<const Archivlauf* const>;
+  explicit Laufwahl(std::optional<Laeufe> gegeben, const std::function<Stand()>& holen = archivstand) {
+    if (gegeben) {
+      runs_ = *gegeben;
+      return;
+    }
+    stand_ = holen();
+    zeiger_ = laeufe_von(*stand_);
+    runs_ = zeiger_;
+  }
+  Laufwahl(const Laufwahl&) = delete;
+  Laufwahl& operator=(const Laufwahl&) = delete;
+
+  Laeufe runs() const { return runs_; }
+
+ private:
+  Stand stand_;
+  std::vector<const Archivlauf*> zeiger_;
+  Laeufe runs_;
+};
 
 // The advice counter: runs during which the overlay showed rated rows.
 void beratung_zaehlen(std::int64_t n = 1);
