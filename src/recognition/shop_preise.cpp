@@ -89,6 +89,44 @@ std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Ziffernsa
   return *std::find_if(nahe.begin(), nahe.end(), [&](const auto& n) { return n.first == ziffer; });
 }
 
+// The columns that hold nothing but a run from the box's top (or foot): how deep the
+// shelf reaches into each. None when too few columns hold the shelf alone.
+struct Regalspalten {
+  std::vector<int> laeufe;
+  // Rows from the edge that REGAL_ANTEIL of the columns hold.
+  int tiefe() const {
+    int t = 0;
+    while (!laeufe.empty() && reichen_ueber(t) >= REGAL_ANTEIL * static_cast<double>(laeufe.size())) ++t;
+    return t;
+  }
+  // Whether the shelf reaches into the given row in any of the columns; unknown, so
+  // taken as yes, without columns.
+  bool reicht_in(int zeile) const { return laeufe.empty() || reichen_ueber(zeile) > 0; }
+
+ private:
+  std::ptrdiff_t reichen_ueber(int zeile) const {
+    return std::count_if(laeufe.begin(), laeufe.end(), [&](int l) { return l > zeile; });
+  }
+};
+
+Regalspalten regalspalten(const cv::Mat& box, int schwelle, bool von_unten) {
+  const auto vorder = [&](int i, int x) { return box.at<uchar>(von_unten ? box.rows - 1 - i : i, x) > schwelle; };
+  const int hoechstens = static_cast<int>(REGAL_TIEFE * box.rows);
+  Regalspalten r;
+  for (int x = 0; x < box.cols; ++x) {
+    int lauf = 0;
+    while (lauf < box.rows && vorder(lauf, x)) ++lauf;
+    if (lauf == 0 || lauf > hoechstens) continue;
+    bool allein = true;
+    for (int i = lauf + 1; i < box.rows && allein; ++i) allein = !vorder(i, x);
+    if (allein) r.laeufe.push_back(lauf);
+  }
+  if (r.laeufe.size() < REGAL_SPALTEN * box.cols) r.laeufe.clear();
+  return r;
+}
+
+}  // namespace
+
 // At small windows the shelf edge above a row reaches into the top of the reading
 // box and joins the digits into one shape. Rows at the box's top or bottom that are
 // foreground across most of its width are the shelf's (a digit's edge row never is:
@@ -97,7 +135,9 @@ std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Ziffernsa
 // Where the digits' tops touch the shelf line, their dark rims cut it into pieces: a
 // gap right above a digit's stroke in the next row counts as shelf there. A digit's
 // own top row is no such line: it stands on the digit's next row, where the shelf
-// lies on the dark ground between the digits.
+// lies on the dark ground between the digits. Where the rims reach into a shelf two
+// rows deep, neither row lies over enough dark ground: the columns that hold the
+// shelf alone tell how deep it is then.
 cv::Mat regal_abschneiden(const cv::Mat& box, int schwelle) {
   const auto vorder = [&](int y, int x) { return x >= 0 && x < box.cols && box.at<uchar>(y, x) > schwelle; };
   const auto durchgehend = [&](int y, int innen) {
@@ -117,12 +157,17 @@ cv::Mat regal_abschneiden(const cv::Mat& box, int schwelle) {
   int oben = 0, unten = box.rows;
   while (oben < box.rows && durchgehend(oben, oben + 1)) ++oben;
   while (unten > oben && durchgehend(unten - 1, unten - 2)) --unten;
+  const Regalspalten von_oben = regalspalten(box, schwelle, false), von_unten = regalspalten(box, schwelle, true);
+  oben = std::max(oben, von_oben.tiefe());
+  unten = std::max(oben, std::min(unten, box.rows - von_unten.tiefe()));
   if (oben == 0 && unten == box.rows) return box;
   cv::Mat geputzt = box.clone();
   geputzt.rowRange(0, oben).setTo(0);
   geputzt.rowRange(unten, box.rows).setTo(0);
   // The shelf's blended row beside the cleared ones: where nothing stands next to it
-  // on the digits' side it is shelf, not the top (or foot) of a digit.
+  // on the digits' side it is shelf, not the top (or foot) of a digit. Only where the
+  // shelf reaches into that row: a round digit's top right under the shelf stands on
+  // nothing in its middle, and trimmed there it would lose its hole.
   const auto saeumen = [&](int y, int nachbar) {
     if (y < 0 || y >= box.rows || nachbar < 0 || nachbar >= box.rows) return;
     auto* z = geputzt.ptr<uchar>(y);
@@ -136,10 +181,12 @@ cv::Mat regal_abschneiden(const cv::Mat& box, int schwelle) {
     }
     for (const int x : weg) z[x] = 0;
   };
-  if (oben > 0) saeumen(oben, oben + 1);
-  if (unten < box.rows) saeumen(unten - 1, unten - 2);
+  if (oben > 0 && von_oben.reicht_in(oben)) saeumen(oben, oben + 1);
+  if (unten < box.rows && von_unten.reicht_in(box.rows - unten)) saeumen(unten - 1, unten - 2);
   return geputzt;
 }
+
+namespace {
 
 std::optional<int> als_preis(const std::string& text, double guete) {
   if (text.empty() || static_cast<int>(text.size()) > MAX_ZIFFERN) return std::nullopt;

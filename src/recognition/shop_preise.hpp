@@ -31,6 +31,13 @@ inline constexpr double REGAL_ANTEIL = 0.8;
 // Where the digits' tops break the shelf edge: the least share of the box width on
 // which the edge row lies over the dark ground.
 inline constexpr double REGAL_FREI = 0.5;
+// Columns that hold nothing but a run from the box's top (or foot) show the shelf
+// alone: where the digits' rims reach into a shelf two rows deep, no row of it lies
+// over enough dark ground, but these columns still show how deep it is. They count
+// when at least this share of the box width holds only the shelf, its run at most
+// this share of the box height deep; a row is shelf where REGAL_ANTEIL of them hold it.
+inline constexpr double REGAL_SPALTEN = 0.1;
+inline constexpr double REGAL_TIEFE = 1.0 / 3;
 // A part too small for a digit but at least this share of a digit's least height may
 // be the remnant of a light digit: the price stays unread.
 inline constexpr double REST_ANTEIL = 0.5;
@@ -64,6 +71,10 @@ fs::path preis_ordner();
 // the process while its folders stay the same; null when there is no shared set (sought again at the next call).
 // A shared manifest that is not JSON is an error.
 std::expected<Satz, std::string> ziffernsatz(bool neu = false);
+
+// The grey reading box with the rows of the shelf edge that reach into its top or
+// foot cleared; foreground is brighter than schwelle.
+cv::Mat regal_abschneiden(const cv::Mat& box, int schwelle);
 
 // The price right of the coin centre; ch is the played area's height.
 Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, const ocr_probe::Ziffernsatz* satz = nullptr);

@@ -224,28 +224,24 @@ constexpr std::array<Bildguete, 5> BILDGUETEN = {{{"verlustfrei", 0, 0.0},
                                                   {"JPEG 70", 70, 0.0},
                                                   {"Rauschen, JPEG 90", 90, 2.0}}};
 
-// Where the reader stands today, per size: the most unread prices of the 1998 on
-// lossless pictures and of any other quality. No price may be read wrong anywhere.
-// The goal, none unread on lossless pictures and at most 2 % (39) through JPEG and
-// noise, holds from 1920 x 1080 up, with none unread at all. Below that a few of the
-// light drawing's digits stay open where neither look nor the holes can tell them
-// (an 8 whose small upper hole a 6 could also show, a 3 closed on the left by heavy
-// strokes), and at
-// 1366 x 768 a shelf edge blurred over two rows still joins digits with a flat top
-// (5, 7) to their neighbours. A reader that does worse than this fails.
+// Where the reader stands today, per size: the most unread prices of the 1998
+// through JPEG and noise (the goal is at most 2 %, 39). None may be unread on
+// lossless pictures, none read wrong anywhere; from 1920 x 1080 up none is unread at
+// all. Below that JPEG leaves a light digit or two that neither look nor the holes
+// can tell. A reader that does worse than this fails.
 struct Preisstand {
   int breite, hoehe;
-  int verlustfrei, sonst;
+  int ungelesen;
 };
-constexpr std::array<Preisstand, 9> PREISSTAND = {{{1280, 720, 5, 8},
-                                                   {1366, 768, 9, 9},
-                                                   {1600, 900, 2, 4},
-                                                   {1920, 1080, 0, 0},
-                                                   {2560, 1080, 0, 0},
-                                                   {2560, 1440, 0, 0},
-                                                   {3440, 1440, 0, 0},
-                                                   {1920, 1200, 0, 0},
-                                                   {1280, 1024, 6, 5}}};
+constexpr std::array<Preisstand, 9> PREISSTAND = {{{1280, 720, 3},
+                                                   {1366, 768, 2},
+                                                   {1600, 900, 2},
+                                                   {1920, 1080, 0},
+                                                   {2560, 1080, 0},
+                                                   {2560, 1440, 0},
+                                                   {3440, 1440, 0},
+                                                   {1920, 1200, 0},
+                                                   {1280, 1024, 1}}};
 
 class Preisdurchlauf : public testing::TestWithParam<Groesse> {};
 
@@ -352,7 +348,7 @@ TEST_P(Preisdurchlauf, VorlagenAusEinerZeichnungLesenDiePreiseEinerAnderen) {
   for (const Bildguete& g : BILDGUETEN) {
     const Zaehler& z = je_guete[g.name];
     EXPECT_EQ(z.falsch, 0) << g.name;
-    EXPECT_LE(z.ungelesen, g.jpeg ? stand->sonst : stand->verlustfrei) << g.name;
+    EXPECT_LE(z.ungelesen, g.jpeg ? stand->ungelesen : 0) << g.name;
     EXPECT_LE(z.ungelesen_anteil(), PREISE_UNGELESEN_HOECHSTENS) << g.name;
   }
 }

@@ -131,6 +131,106 @@ TEST(Preise, RegalkanteBei1366x768SchlucktKeineZiffern) {
   }
 }
 
+// Reading boxes as the threshold leaves them ('#' brighter), cut from shops drawn
+// lighter than the game draws them, with templates cut from the game's drawing.
+cv::Mat kasten_aus(const std::vector<std::string>& zeilen) {
+  cv::Mat box(static_cast<int>(zeilen.size()), static_cast<int>(zeilen[0].size()), CV_8UC1);
+  for (int y = 0; y < box.rows; ++y)
+    for (int x = 0; x < box.cols; ++x) box.at<uchar>(y, x) = zeilen[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#' ? 255 : 0;
+  return box;
+}
+std::vector<std::string> als_zeilen(const cv::Mat& box) {
+  std::vector<std::string> zeilen;
+  for (int y = 0; y < box.rows; ++y) {
+    std::string z;
+    for (int x = 0; x < box.cols; ++x) z += box.at<uchar>(y, x) > 127 ? '#' : '.';
+    zeilen.push_back(z);
+  }
+  return zeilen;
+}
+
+// 757 at 1600 x 900: the shelf is two rows deep and the digits' rims cut both, so
+// neither lies over enough dark ground to pass as the shelf; the columns right of
+// the price hold nothing but those two rows. Left, the shelf joined the 7's flat top
+// to its neighbours and the price went unread.
+const std::vector<std::string> KASTEN_757 = {
+    "######...##############..........#########...###################",
+    "##.........####..#####............#####........####...##########",
+    "...#.####.......#......##########......#..###.......#...........",
+    "...########....##.....###########......########....##...........",
+    "...##########.###.....########.........##########..##...........",
+    "...###...########.....##...............###...########...........",
+    "...#...........##.....#................##..........##...........",
+    "...#...........##.....#................#...........##...........",
+    "...#..........##.....##................#...........#............",
+    ".............##......###########..................##............",
+    "............###......####.....###................##.............",
+    "...........###.......##........###..............##..............",
+    "..........###........#.........###.............##...............",
+    "..........##....................###...........###...............",
+    ".........###....................###..........###................",
+    "........###.....................###..........###................",
+    "........###...........##........###.........###.................",
+    "........###..........####.......###.........###.................",
+    ".......####..........####.......###.........###.................",
+    ".......####..........###.......###..........###.................",
+    ".......####...........##.......###..........###.................",
+    ".......####...........###....####...........###.................",
+    ".......###..............#######.............###.................",
+    "................................................................",
+    "................................................................",
+    "................................................................"};
+
+// 903 at 1280 x 1024: one row of shelf, the digits' round tops right under it. The
+// row under the shelf is the digits' own: the shelf reaches into it nowhere. Trimmed
+// where nothing stands under it, the 9 and the 0 lost their tops and their holes.
+const std::vector<std::string> KASTEN_903 = {
+    "####.......########.......#######.........########",
+    ".....#####..........#####.........#######.........",
+    "...###...###.......##...##.......##...####........",
+    "...##.....##......##.....##.....##......##........",
+    "..###.....###....###.....##.....###.....###.......",
+    "..##......###....###.....###....###.....###.......",
+    ".###.......##....##......###....##......##........",
+    "..##.......##....##.......##...........###........",
+    "..##.......##...###.......##.........####.........",
+    "..###.....###...###.......##...........##.........",
+    "...###...####...###.......##............##........",
+    "....#########....##.......##............###.......",
+    "..........###....##......###.............##.......",
+    "..........###....###.....###....###......##.......",
+    "...##.....##.....###.....###...####......##.......",
+    "..####...###......##.....##.....##......###.......",
+    "...##....##.......###...###.....##......##........",
+    "...#######.........#######.......########.........",
+    "......#...............#.............###...........",
+    ".................................................."};
+
+TEST(Preise, RegalkanteWirdAbgeschnittenUndDieZiffernBleibenGanz) {
+  struct Fall {
+    const char* name;
+    std::vector<std::string> kasten;
+    int regalzeilen;  // rows of shelf at the top, cleared; the rest stays as it is
+  };
+  const std::vector<Fall> faelle = {{"zwei Zeilen, von den Raendern der Ziffern zerschnitten", KASTEN_757, 2},
+                                    {"runde Koepfe direkt unter dem Regal", KASTEN_903, 1}};
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const auto aus = als_zeilen(shop_preise::regal_abschneiden(kasten_aus(f.kasten), 127));
+    for (std::size_t y = 0; y < f.kasten.size(); ++y) {
+      EXPECT_EQ(aus[y], y < static_cast<std::size_t>(f.regalzeilen) ? std::string(f.kasten[y].size(), '.') : f.kasten[y])
+          << y;
+    }
+  }
+  // The shelf blurred into the digits' top row beside the price: there that row is
+  // the shelf's and goes; the digits below stay.
+  std::vector<std::string> verwischt = KASTEN_903;
+  verwischt[1].replace(44, 6, "######");
+  const auto aus = als_zeilen(shop_preise::regal_abschneiden(kasten_aus(verwischt), 127));
+  EXPECT_EQ(aus[1].substr(42), std::string(8, '.'));
+  for (std::size_t y = 2; y < verwischt.size(); ++y) EXPECT_EQ(aus[y], verwischt[y]) << y;
+}
+
 TEST(Preise, GanzeShopsAuchEingefrorenUndInAllenSeltenheiten) {
   synth::Renderer r(test::probe_sprites());
   const auto namen = test::probe_sprite_namen();
