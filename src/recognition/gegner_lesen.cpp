@@ -22,7 +22,7 @@ std::filesystem::path fs_name(const char* pfad) { return std::filesystem::path(p
 
 double drei_stellen(double x) { return std::round(x * 1000.0) / 1000.0; }
 
-std::vector<Turmfeldbefund> befunde(const matcher::SlotResults& ergebnisse) {
+std::vector<Turmfeldbefund> befunde(const matcher::SlotResults& ergebnisse, const Einstellungen& e) {
   std::vector<Turmfeldbefund> aus;
   for (std::size_t i = 0; i < ergebnisse.size(); ++i) {
     const auto& r = ergebnisse[i];
@@ -32,7 +32,7 @@ std::vector<Turmfeldbefund> befunde(const matcher::SlotResults& ergebnisse) {
     f.sprite = r.matched ? r.sprite : std::nullopt;
     f.name = matcher::ItemMatcher::label(r);
     f.guete = drei_stellen(r.score);
-    f.sicher = r.score >= SICHER;
+    f.sicher = r.score >= e.sicher;
     aus.push_back(std::move(f));
   }
   return aus;
@@ -72,7 +72,7 @@ std::vector<capture::Punkt> gegnerfelder(const capture::Bildrahmen& r) {
   return aus;
 }
 
-Kampfbefund lesen(const cv::Mat& bild, matcher::ItemMatcher* m) {
+Kampfbefund lesen(const cv::Mat& bild, matcher::ItemMatcher* m, const Einstellungen& e) {
   if (bild.empty()) throw std::invalid_argument("img ist leer");
   std::unique_ptr<matcher::ItemMatcher> eigener;
   Schliesser schliesser;
@@ -90,9 +90,9 @@ Kampfbefund lesen(const cv::Mat& bild, matcher::ItemMatcher* m) {
   aufruf.scale = rovaz::rovaz_sprite_scale_for(rahmen);
   // Both towers in the unchanged image, without a flip.
   aufruf.slot_centers = rovaz::rovaz_slot_centers_for(rahmen);
-  k.eigen = befunde(m->match_slots(bild, aufruf));
+  k.eigen = befunde(m->match_slots(bild, aufruf), e);
   aufruf.slot_centers = gegnerfelder(rahmen);
-  k.gegner = befunde(m->match_slots(bild, aufruf));
+  k.gegner = befunde(m->match_slots(bild, aufruf), e);
   return k;
 }
 

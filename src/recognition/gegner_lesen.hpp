@@ -16,8 +16,13 @@
 
 namespace qv::gegner_lesen {
 
-// The score from which a cell counts as surely read.
-inline constexpr double SICHER = 0.75;
+// The reader's knobs, today's values as defaults. Which sprite a cell shows, and
+// whether it shows one at all, is the matcher's (matcher::Einstellungen).
+struct Einstellungen {
+  // The score from which a recognised cell counts as surely read: below it the
+  // matcher's best sprite may be a near neighbour of the right one.
+  double sicher = 0.75;
+};
 // The reference battle picture (its file name is looked up in capture::referenz_ordner()).
 inline constexpr const char* REFERENZ = "shots/referenz/kampf_duos_2026-07-31.png";
 
@@ -45,7 +50,7 @@ std::vector<capture::Punkt> gegnerfelder(const capture::Bildrahmen& r);
 // Both towers of a BGR battle image. A given matcher is used and left open; without
 // one a matcher of the data folder is built and closed at the end, also on failure.
 // A matcher failure passes on.
-Kampfbefund lesen(const cv::Mat& bild, matcher::ItemMatcher* m = nullptr);
+Kampfbefund lesen(const cv::Mat& bild, matcher::ItemMatcher* m = nullptr, const Einstellungen& e = {});
 
 // The cells' names joined by ", ", "-" for an empty name.
 std::string turmzeile(const std::vector<Turmfeldbefund>& felder);

@@ -69,6 +69,27 @@ TEST(GegnerLesen, LiestDenGegnerAufGerendertenKampfbildern) {
   EXPECT_THROW(gl::lesen(cv::Mat(), &m), std::invalid_argument);
 }
 
+// The reader's knob reaches the verdict; the default is today's. The scores stay the
+// matcher's.
+TEST(GegnerLesen, KnoepfeZaehlen) {
+  matcher::ItemMatcher m(daten());
+  const auto bild = kampfbild(1920, 1080).bild;
+  const gl::Kampfbefund vorgabe = gl::lesen(bild, &m);
+  ASSERT_EQ(vorgabe.gegner.size(), 6u);
+  double tiefste = 1.0;
+  for (const auto& f : vorgabe.gegner) {
+    EXPECT_EQ(f.sicher, f.guete >= 0.75) << f.platz;
+    tiefste = std::min(tiefste, f.guete);
+  }
+  gl::Einstellungen strenger;
+  strenger.sicher = tiefste + 0.0005;
+  const gl::Kampfbefund streng = gl::lesen(bild, &m, strenger);
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(streng.gegner[i].guete, vorgabe.gegner[i].guete) << i;
+    EXPECT_EQ(streng.gegner[i].sicher, vorgabe.gegner[i].guete > tiefste) << i;
+  }
+}
+
 TEST(GegnerLesen, BefundAlsJsonUndTurmzeile) {
   const gl::Turmfeldbefund knapp{1, "spr_a", true, "A", 0.74, false};
   const gl::Turmfeldbefund leer{2, std::nullopt, false, "", 0.123, false};
