@@ -135,8 +135,10 @@ TEST(Preise, RegalkanteBei1366x768SchlucktKeineZiffern) {
 // lighter than the game draws them, with templates cut from the game's drawing.
 cv::Mat kasten_aus(const std::vector<std::string>& zeilen) {
   cv::Mat box(static_cast<int>(zeilen.size()), static_cast<int>(zeilen[0].size()), CV_8UC1);
-  for (int y = 0; y < box.rows; ++y)
-    for (int x = 0; x < box.cols; ++x) box.at<uchar>(y, x) = zeilen[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#' ? 255 : 0;
+  for (int y = 0; y < box.rows; ++y) {
+    const std::string& z = zeilen[static_cast<std::size_t>(y)];
+    for (int x = 0; x < box.cols; ++x) box.at<uchar>(y, x) = z[static_cast<std::size_t>(x)] == '#' ? 255 : 0;
+  }
   return box;
 }
 std::vector<std::string> als_zeilen(const cv::Mat& box) {
