@@ -16,12 +16,13 @@
 
 namespace qv::gegner_lesen {
 
+// The score from which a cell counts as surely read: below it the matcher's best
+// sprite may be a near neighbour of the right one.
+inline constexpr double SICHER = 0.75;
 // The reader's knobs, today's values as defaults. Which sprite a cell shows, and
 // whether it shows one at all, is the matcher's (matcher::Einstellungen).
 struct Einstellungen {
-  // The score from which a recognised cell counts as surely read: below it the
-  // matcher's best sprite may be a near neighbour of the right one.
-  double sicher = 0.75;
+  double sicher = SICHER;
 };
 // The reference battle picture (its file name is looked up in capture::referenz_ordner()).
 inline constexpr const char* REFERENZ = "shots/referenz/kampf_duos_2026-07-31.png";

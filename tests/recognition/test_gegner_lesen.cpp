@@ -69,8 +69,8 @@ TEST(GegnerLesen, LiestDenGegnerAufGerendertenKampfbildern) {
   EXPECT_THROW(gl::lesen(cv::Mat(), &m), std::invalid_argument);
 }
 
-// The reader's knob reaches the verdict; the default is today's. The scores stay the
-// matcher's.
+// The reader's knob reaches the verdict; the default is today's threshold. The
+// scores stay the matcher's.
 TEST(GegnerLesen, KnoepfeZaehlen) {
   matcher::ItemMatcher m(daten());
   const auto bild = kampfbild(1920, 1080).bild;
@@ -78,7 +78,7 @@ TEST(GegnerLesen, KnoepfeZaehlen) {
   ASSERT_EQ(vorgabe.gegner.size(), 6u);
   double tiefste = 1.0;
   for (const auto& f : vorgabe.gegner) {
-    EXPECT_EQ(f.sicher, f.guete >= 0.75) << f.platz;
+    EXPECT_EQ(f.sicher, f.guete >= gl::SICHER) << f.platz;
     tiefste = std::min(tiefste, f.guete);
   }
   gl::Einstellungen strenger;
