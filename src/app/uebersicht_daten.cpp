@@ -144,13 +144,11 @@ Uebersichtsdaten daten_sammeln(const std::function<history_archive::Stand()>& le
     return d;
   }
   const auto identitaet = gemeinsame_identitaet();
-  Herkunft herkunft{stand, identitaet, sprache::aktuelle_sprache()};
-  if (stand && bisher && *bisher == herkunft) {
+  d.herkunft = {stand, identitaet, sprache::aktuelle_sprache()};
+  if (stand && bisher && *bisher == d.herkunft) {
     d.ok = d.wie_bisher = true;
-    d.herkunft = std::move(herkunft);
     return d;
   }
-  d.herkunft = std::move(herkunft);
   if (stand) {
     for (const auto& run : stand->laeufe)
       if (run->satz.is_object()) d.durchgaenge.push_back({run, buildname(identitaet.get(), *run)});

@@ -393,8 +393,13 @@ const Json* verbesserung_im_platz(const Json& upgrades, int nr) {
   return &*it;
 }
 
-std::pair<std::string, std::string> speicherschluessel(const Json& kennung, const char* art) {
-  return {std::string(art), kennung.is_string() ? kennung.get<std::string>() : kennung.dump()};
+// A row from the store when it holds it, else resolved and stored.
+const Deutungszeile& gemerkt_gedeutet(Deutungsspeicher& speicher, const codex::Codex* codex_db, const Json& kennung,
+                                      const char* art, const std::string& code) {
+  std::pair<std::string, std::string> schluessel{art, kennung.is_string() ? kennung.get<std::string>() : kennung.dump()};
+  auto it = speicher.find(schluessel);
+  if (it == speicher.end()) it = speicher.emplace(std::move(schluessel), gedeutet(codex_db, kennung, art, code)).first;
+  return it->second;
 }
 
 }  // namespace
@@ -404,11 +409,8 @@ Durchgangsdeutung durchgang_aufloesen(const codex::Codex* codex_db, const histor
   Durchgangsdeutung d;
   d.sprache = code ? *code : sprache::aktuelle_sprache();
   auto deuten = [&](const Json& kennung, const char* art) {
-    if (!speicher) return gedeutet(codex_db, kennung, art, d.sprache);
-    auto schluessel = speicherschluessel(kennung, art);
-    auto it = speicher->find(schluessel);
-    if (it == speicher->end()) it = speicher->emplace(std::move(schluessel), gedeutet(codex_db, kennung, art, d.sprache)).first;
-    return it->second;
+    return speicher ? gemerkt_gedeutet(*speicher, codex_db, kennung, art, d.sprache)
+                    : gedeutet(codex_db, kennung, art, d.sprache);
   };
   const Json& run = lauf.satz;
   const Json& upgrades = verbesserungen_von(run);
@@ -470,10 +472,7 @@ Kompendiumslage kompendium_deuten(const std::vector<Statistiklauf>& runs) {
   const auto haelfte = [&](std::size_t von, std::size_t bis, std::set<std::string>& ungedeutet) {
     Deutungsspeicher speicher;
     const auto deuten = [&](const Json& kennung, const char* art) -> const Deutungszeile& {
-      auto schluessel = speicherschluessel(kennung, art);
-      auto it = speicher.find(schluessel);
-      if (it == speicher.end()) it = speicher.emplace(std::move(schluessel), gedeutet(c.get(), kennung, art, code)).first;
-      return it->second;
+      return gemerkt_gedeutet(speicher, c.get(), kennung, art, code);
     };
     for (std::size_t i = von; i < bis; ++i) {
       const history_archive::Archivlauf& lauf = *runs[i].archiv;

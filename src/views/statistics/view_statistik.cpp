@@ -380,7 +380,8 @@ void Ansicht::segment_zeigen(const std::string& schluessel) {
   auto it = segmentrahmen.find(schluessel);
   // A segment is built when it is first shown: a load draws one of three, and a view
   // whose segment is never switched never pays for the other two.
-  if (it == segmentrahmen.end()) {
+  const bool neu = it == segmentrahmen.end();
+  if (neu) {
     std::string rahmen;
     if (schluessel == "zahlen")
       rahmen = segment_zahlen();
@@ -391,11 +392,9 @@ void Ansicht::segment_zeigen(const std::string& schluessel) {
     else
       return;
     it = segmentrahmen.emplace(schluessel, std::move(rahmen)).first;
-    rufen({"pack", it->second, "-side", "top", "-fill", "both", "-expand", 1});
-    breiten_anwenden();
-    return;
   }
   rufen({"pack", it->second, "-side", "top", "-fill", "both", "-expand", 1});
+  if (neu) breiten_anwenden();
 }
 
 void Ansicht::segment_gewechselt(const std::string& schluessel) {
