@@ -10,8 +10,8 @@
 
 #include "foundation/app_theme.hpp"
 #include "foundation/bausteine.hpp"
-#include "foundation/raum.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/raum.hpp"
 #include "foundation/sprache.hpp"
 #include "tk/uebergabe.hpp"
 

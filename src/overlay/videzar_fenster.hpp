@@ -176,7 +176,7 @@ class VidezarWindow {
   std::string picker_row() const { return kind("wahl"); }
   std::string title_label() const { return kind("titel.text"); }
   std::string waiting_label() const { return ergebnis_ + ".warten"; }
-  // The scrolling area of the result rows, packed below the status bar's place.
+  // The scrolling area of the result rows; a status bar packed again goes before it.
   std::string result_area() const { return liste_; }
   const turmstreifen::Turmstreifen& strip() const { return *streifen_; }
   turmstreifen::Turmstreifen& strip() { return *streifen_; }
