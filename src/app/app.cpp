@@ -15,12 +15,15 @@
 #include "foundation/kommandozeile.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/saat.hpp"
+#include "foundation/sprache.hpp"
 #include "game/game_control.hpp"
 #include "tk/tk.hpp"
 #include "tk/unterbrechung.hpp"
 
 namespace qv::app {
 namespace {
+
+using sprache::t;
 
 struct Schalter {
   bool minimiert = false;
@@ -41,12 +44,12 @@ void saat_melden(const pfade::Saatbilanz& b) {
 
 // Parses the switches; a refused command line gives the exit code to end with.
 std::optional<int> schalter_lesen(const std::vector<std::string>& argumente, Schalter& s) {
-  CLI::App cli{"Quarn Zezez Videzar – Hauptfenster", "QuarnVidezar"};
-  cli.add_flag("--minimiert", s.minimiert, "minimiert starten");
-  cli.add_flag("--autostart", s.autostart, "beim Anmelden gestartet (Autostart der Sitzung)");
-  cli.add_flag("--kein-mutex", s.kein_mutex, "Einzelinstanz-Sicherung überspringen (nur zum Testen)");
-  cli.add_flag("--selbsttest", s.selbsttest, "Selbstprüfung: bauen, fotografieren, schließen");
-  cli.add_option("--sekunden", s.sekunden, "nach so vielen Sekunden von selbst beenden");
+  CLI::App cli{t("befehlszeile.hauptfenster"), "QuarnVidezar"};
+  cli.add_flag("--minimiert", s.minimiert, t("befehlszeile.hauptfenster.minimiert"));
+  cli.add_flag("--autostart", s.autostart, t("befehlszeile.hauptfenster.autostart"));
+  cli.add_flag("--kein-mutex", s.kein_mutex, t("befehlszeile.hauptfenster.kein_mutex"));
+  cli.add_flag("--selbsttest", s.selbsttest, t("befehlszeile.hauptfenster.selbsttest"));
+  cli.add_option("--sekunden", s.sekunden, t("befehlszeile.hauptfenster.sekunden"));
   return kommandozeile::parsen(cli, argumente, "QuarnVidezar");
 }
 
@@ -88,6 +91,8 @@ int main(const std::vector<std::string>& argumente) {
     log(std::string("WARNUNG beim Aufräumen der Aktualisierung: ") + e.what());
   }
   saat_melden(pfade::bereit());
+  // The help and a refused command line speak the user's language.
+  sprache::aus_konfiguration();
   Schalter s;
   if (auto code = schalter_lesen(argumente, s)) return *code;
   if (s.selbsttest) return hauptfenster_selbsttest();

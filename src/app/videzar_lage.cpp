@@ -43,10 +43,12 @@ std::pair<int, int> lage_in_pixel(const Bezug& b, double links, double oben) {
 
 std::optional<Lage> lage_in_prozent(const Bezug& b, int x, int y) {
   if (b.breite <= 0 || b.hoehe <= 0) return std::nullopt;
-  auto prozent = [](int wert, int anfang, int laenge) {
-    return pywerte::runden(std::clamp((wert - anfang) * 100.0 / laenge, 0.0, 100.0), 1);
-  };
-  return Lage{prozent(x, b.x, b.breite), prozent(y, b.y, b.hoehe)};
+  return lage_gerundet({(x - b.x) * 100.0 / b.breite, (y - b.y) * 100.0 / b.hoehe});
+}
+
+Lage lage_gerundet(const Lage& l) {
+  auto prozent = [](double wert) { return pywerte::runden(std::isfinite(wert) ? std::clamp(wert, 0.0, 100.0) : 0.0, 1); };
+  return {prozent(l.links), prozent(l.oben)};
 }
 
 bool spielfenster_bewegt(const std::optional<capture::GameWindow>& vorher,
@@ -76,28 +78,35 @@ Bezug Overlaysteuerung::bezugsrechteck() const {
           ganzzahl(tk::rufen({"winfo", "screenheight", u_.root}))};
 }
 
+// The corner the percentages give is the window's anchor: the window stands there,
+// or shifted into the game window as far as it must. The stored percentages stay
+// what the user chose, whatever size the game window has now.
 void Overlaysteuerung::position_setzen(double links, double oben) {
   if (!ist_an()) return;
   try {
-    const auto [x, y] = lage_in_pixel(bezugsrechteck(), links, oben);
-    gesetzt_ = {x, y};
-    videzar_->move_to(x, y);
+    const Bezug bezug = bezugsrechteck();
+    const auto ecke = lage_in_pixel(bezug, links, oben);
+    videzar_->bereich_setzen(bezug);
+    videzar_->move_to(ecke.first, ecke.second);
+    platziert_ = Platzierung{bezug, ecke, {links, oben}};
     tk::rufen({"update", "idletasks"});
   } catch (...) {
   }
 }
 
+// From the window's anchor, not from where it stands: a window shifted into the
+// game reads the percentages it was placed with, and a hidden one the last target
+// rather than where it was last shown. Left where it was placed over the same game
+// window, it gives back the very percentages: a corner in whole pixels would lose a
+// little of them at every pin.
 std::optional<Lage> Overlaysteuerung::position_lesen() const {
   if (!ist_an()) return std::nullopt;
   try {
-    // A hidden window reports where it was last shown, not where it was last put.
-    std::pair<int, int> ecke;
-    if (sichtbar_ || !gesetzt_)
-      ecke = {ganzzahl(tk::rufen({"winfo", "rootx", videzar_->root()})),
-              ganzzahl(tk::rufen({"winfo", "rooty", videzar_->root()}))};
-    else
-      ecke = *gesetzt_;
-    return lage_in_prozent(bezugsrechteck(), ecke.first, ecke.second);
+    const Bezug bezug = bezugsrechteck();
+    const auto anker = videzar_->anker();
+    if (platziert_ && platziert_->anker == anker && platziert_->bezug == bezug)
+      return lage_gerundet(platziert_->lage);
+    return lage_in_prozent(bezug, anker.first, anker.second);
   } catch (...) {
     return std::nullopt;
   }

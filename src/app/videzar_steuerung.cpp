@@ -159,7 +159,6 @@ void Overlaysteuerung::ausschalten() {
   waechter_stoppen();
   if (erkennung_) erkennung_->stoppen(ERKENNUNG_WARTEN_S);
   fenster_schliessen();
-  gesetzt_.reset();
   zustand_gewechselt();
 }
 
@@ -194,6 +193,7 @@ void Overlaysteuerung::fenster_schliessen() {
   hwnd_ = 0;
   sichtbar_ = false;
   gebaut_mit_.reset();
+  platziert_.reset();
   if (!videzar_) return;
   auto fenster = std::move(videzar_);
   fenster->on_close = nullptr;
@@ -451,7 +451,7 @@ void Overlaysteuerung::anzeige_anwenden() {
     }
     const std::string leiste = videzar_->status_bar();
     if (status && !verwaltet(leiste))
-      tk::rufen({"pack", leiste, "-side", "bottom", "-fill", "x", "-before", videzar_->kind("ergebnis")});
+      tk::rufen({"pack", leiste, "-side", "bottom", "-fill", "x", "-before", videzar_->result_area()});
     else if (!status)
       tk::rufen({"pack", "forget", leiste});
     if (!schalter("videzar.zeige_turm", true)) videzar_->hide_rovaz();

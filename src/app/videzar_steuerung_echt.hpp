@@ -31,6 +31,7 @@
 #include "foundation/app_config.hpp"
 #include "foundation/faeden.hpp"
 #include "overlay/ergebniszeilen.hpp"
+#include "overlay/videzar_fenster.hpp"
 #include "recognition/capture.hpp"
 #include "tk/tk.hpp"
 
@@ -55,9 +56,8 @@ struct Spielblick {
 };
 
 // The reference of the percentages: the game window's client area, or the screen.
-struct Bezug {
-  int x = 0, y = 0, breite = 0, hoehe = 0;
-};
+// The overlay keeps inside it.
+using Bezug = videzar_fenster::Bereich;
 
 // Percentages (held to 0..100) to the screen pixel of the overlay's corner,
 // truncated toward zero.
@@ -65,6 +65,8 @@ std::pair<int, int> lage_in_pixel(const Bezug& b, double links, double oben);
 // A corner back to percentages, held to 0..100 and rounded to one decimal
 // (halves to even); nothing for a reference without size.
 std::optional<Lage> lage_in_prozent(const Bezug& b, int x, int y);
+// Percentages held to 0..100 and rounded to one decimal, as position_lesen gives them.
+Lage lage_gerundet(const Lage& l);
 // Finding and losing the window count as a move, like any change of its client area.
 bool spielfenster_bewegt(const std::optional<capture::GameWindow>& vorher,
                          const std::optional<capture::GameWindow>& jetzt);
@@ -278,7 +280,13 @@ class Overlaysteuerung : public VidezarSteuerung {
 
   std::optional<tk::ZeitgeberId> groesse_job_, lage_job_;
   std::optional<std::pair<int, bool>> gebaut_mit_;
-  std::optional<std::pair<int, int>> gesetzt_;
+  // The last placement: over which reference, at which anchor, from which percentages.
+  struct Platzierung {
+    Bezug bezug;
+    std::pair<int, int> anker;
+    Lage lage;
+  };
+  std::optional<Platzierung> platziert_;
 
   std::uint64_t hwnd_ = 0;
   // The window that had the keyboard before unlocking took it; it gets it back at pinning.

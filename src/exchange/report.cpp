@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 #include <set>
+#include <unordered_map>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -203,7 +204,17 @@ std::string bestenliste(const std::vector<Bestenlistenzeile>& zeilen, std::optio
   return s;
 }
 
-std::string lauf_tabelle(const std::vector<const Durchgang*>& letzte) {
+// The name each run goes by in the build table, by run id: the last-runs table names
+// a run by its group, so that an own build merged into another group has its row there.
+std::unordered_map<std::string, std::string> gruppennamen(const std::vector<BuildAuswertung>& gruppen) {
+  std::unordered_map<std::string, std::string> namen;
+  for (const auto& g : gruppen)
+    for (const Durchgang* d : g.laeufe) namen.emplace(d->run_id, g.name);
+  return namen;
+}
+
+std::string lauf_tabelle(const std::vector<const Durchgang*>& letzte, const std::vector<BuildAuswertung>& gruppen) {
+  const auto namen = gruppennamen(gruppen);
   std::string s = R"(<div class="tabellenrahmen"><table class="laufliste"><thead><tr>)";
   for (const char* t : {"Zeitpunkt", "Ergebnis"}) s += fmt::format(R"(<th scope="col">{}</th>)", t);
   for (const char* t : {"Tag", "Turmstärke", "Dauer"}) s += fmt::format(R"(<th scope="col" class="rechts">{}</th>)", t);
@@ -217,12 +228,14 @@ std::string lauf_tabelle(const std::vector<const Durchgang*>& letzte) {
         quellen.insert(std::string(run_schema::beschriftung(q)));
     std::string herkunft;
     for (const auto& q : quellen) herkunft += (herkunft.empty() ? "" : ", ") + q;
+    const auto name = namen.find(d.run_id);
     s += fmt::format(R"(<tr><td>{}</td><td>{}</td><td class="rechts">{}</td><td class="rechts">{}</td>)"
                      R"(<td class="rechts">{}</td><td>{}</td><td class="klein">{}</td></tr>)"
                      "\n",
                      h(datum(zeit_von(d))), ergebnis_marke(d.ergebnis),
                      erreichter_tag(d) ? zahl(static_cast<double>(*erreichter_tag(d))) : LEER, zahl(d.schaden_gesamt),
-                     dauer(spielzeit_s(d)), h(d.build.anzeigename()), herkunft.empty() ? LEER : h(herkunft));
+                     dauer(spielzeit_s(d)), h(name != namen.end() ? name->second : d.build.anzeigename()),
+                     herkunft.empty() ? LEER : h(herkunft));
   }
   return s + "</tbody></table></div>";
 }
@@ -326,7 +339,7 @@ std::string erzeuge_html(const Protokoll& protokoll, const itemliste::Itemliste*
                    build_details(gruppen, *items_index));
     s += abschnitt("ueberschrift-laeufe", "Letzte Durchgänge",
                    "Dieselben Daten wie im Verlaufsdiagramm, nur als Tabelle - damit jeder Wert auch ohne Diagramm lesbar ist.",
-                   lauf_tabelle(letzte));
+                   lauf_tabelle(letzte, gruppen));
 
     std::string herkunft;
     for (const auto& [label, n] : herkunfts_bilanz(protokoll))

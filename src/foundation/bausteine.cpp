@@ -1016,13 +1016,26 @@ void klassen_zaehlen(const std::string& w, const std::string& klasse, int& n) {
 
 // ---------------------------------------------------------------- scrolling areas
 
-void leistenplatz_halten(const std::string& rollbereich) {
+namespace {
+
+// The canvas and the scroll bar of a scrolling area, found by their classes.
+struct Rollteile {
   std::string leinwand, leiste;
+};
+Rollteile rollteile(const std::string& rollbereich) {
+  Rollteile t;
   for (const auto& kind : tk::als_liste(rufen({"winfo", "children", rollbereich}))) {
     const std::string klasse = rufen({"winfo", "class", kind});
-    if (klasse == "Canvas") leinwand = kind;
-    if (klasse == "Scrollbar") leiste = kind;
+    if (klasse == "Canvas") t.leinwand = kind;
+    if (klasse == "Scrollbar") t.leiste = kind;
   }
+  return t;
+}
+
+}  // namespace
+
+void leistenplatz_halten(const std::string& rollbereich) {
+  const auto [leinwand, leiste] = rollteile(rollbereich);
   if (leinwand.empty() || leiste.empty()) return;
   // The bar is packed while there is something to scroll and forgotten otherwise;
   // the canvas takes its room as a pad of its own while it is away.
@@ -1055,6 +1068,20 @@ void in_sicht_bringen(const std::string& widget) {
   if (oben + hoehe > von + sicht) ziel = oben + hoehe - sicht;
   if (oben < ziel) ziel = oben;
   if (ziel != von) rufen({leinwand, "yview", "moveto", static_cast<double>(ziel) / gesamt});
+}
+
+void hoehe_nach_inhalt(const std::string& rollbereich) {
+  const std::string leinwand = rollteile(rollbereich).leinwand;
+  if (leinwand.empty()) return;
+  rufen({"update", "idletasks"});
+  // The canvas holds one window: the content's frame.
+  const auto inhalt = tk::als_liste(rufen({"winfo", "children", leinwand}));
+  if (!inhalt.empty()) rufen({leinwand, "configure", "-height", zahl_oder_0({"winfo", "reqheight", inhalt.front()})});
+}
+
+void leiste_faerben(const std::string& rollbereich, std::string_view balken, std::string_view aktiv) {
+  const std::string leiste = rollteile(rollbereich).leiste;
+  if (!leiste.empty()) rufen({leiste, "configure", "-background", balken, "-activebackground", aktiv});
 }
 
 // ---------------------------------------------------------------- drop-down arrow

@@ -2,26 +2,120 @@
 
 #include <iostream>
 
-#include "foundation/terminal.hpp"
+#include <fmt/format.h>
+
+#include "foundation/aufrufer.hpp"
+#include "foundation/sprache.hpp"
 
 namespace qv::kommandozeile {
+namespace {
 
-std::optional<int> parsen(CLI::App& cli, const std::vector<std::string>& argumente, std::string_view programm) {
+using sprache::t;
+
+constexpr std::string_view CLI_GRUPPE = "Options";
+
+// CLI11's own words of its help, each in the active language.
+void texte_einsetzen(CLI::App& cli) {
+  auto& f = *cli.get_formatter();
+  f.label("Usage", t("befehlszeile.aufruf"));
+  f.label("OPTIONS", t("befehlszeile.schalter"));
+  f.label("Positionals", t("befehlszeile.argumente"));
+  f.label("REQUIRED", t("befehlszeile.pflicht"));
+  for (const char* zahl : {"FLOAT", "INT", "UINT"}) f.label(zahl, t("befehlszeile.art.zahl"));
+  f.label("TEXT", t("befehlszeile.art.text"));
+  if (auto* hilfe = cli.get_help_ptr()) hilfe->description(t("befehlszeile.hilfe"));
+  const std::string gruppe = t("befehlszeile.schalter_gruppe");
+  for (CLI::Option* o : cli.get_options())
+    if (o->get_group() == CLI_GRUPPE) o->group(gruppe);
+}
+
+// The option a fault of CLI11 is about. Its report names that option before any
+// value ("--zahl: 1 required ...", "Could not convert: --zahl = --schalter"): the
+// command line's own option name that stands first, the longest of those there.
+const CLI::Option* betroffen(const CLI::App& cli, const CLI::ParseError& e) {
+  const std::string_view bericht = e.what();
+  const CLI::Option* treffer = nullptr;
+  std::size_t stelle = std::string_view::npos;
+  for (const CLI::Option* o : cli.get_options()) {
+    const std::string name = o->get_name();
+    const std::size_t hier = name.empty() ? std::string_view::npos : bericht.find(name);
+    if (hier == std::string_view::npos) continue;
+    if (hier < stelle || (hier == stelle && name.size() > treffer->get_name().size())) treffer = o, stelle = hier;
+  }
+  return treffer;
+}
+
+std::string verbunden(const std::vector<std::string>& teile) {
+  std::string aus;
+  for (const auto& teil : teile) aus += (aus.empty() ? "" : " ") + teil;
+  return aus;
+}
+
+bool ist_zahl(const CLI::Option& o) {
+  const std::string art = o.get_type_name();
+  return art == "FLOAT" || art == "INT" || art == "UINT";
+}
+
+// The fault in one line of the active language.
+std::string fehler_text(const CLI::App& cli, const CLI::ParseError& e) {
+  const CLI::Option* o = betroffen(cli, e);
+  if (!o) return t("befehlszeile.fehler.unverstanden");
+  const std::string schalter = o->get_name();
+  const std::string wert = verbunden(o->results());
+  const std::string art = e.get_name();
+  if (art == "ArgumentMismatch") {
+    if (o->results().empty())
+      return t("befehlszeile.fehler.wert_fehlt",
+               {{"schalter", schalter}, {"art", cli.get_formatter()->get_label(o->get_type_name())}});
+    if (o->count() > 1) return t("befehlszeile.fehler.einmal", {{"schalter", schalter}});
+  } else if (art == "ConversionError") {
+    if (o->get_expected_max() == 0) return t("befehlszeile.fehler.kein_wert_erlaubt", {{"schalter", schalter}, {"wert", wert}});
+    if (ist_zahl(*o)) return t("befehlszeile.fehler.keine_zahl", {{"schalter", schalter}, {"wert", wert}});
+  }
+  return t("befehlszeile.fehler.wert_ungueltig", {{"schalter", schalter}, {"wert", wert}});
+}
+
+// The fault, then the usage line with the way to the whole help.
+Abschluss abgelehnt(const CLI::App& cli, const std::string& fehler, std::string_view programm) {
+  std::string aufruf;
+  if (const auto* f = dynamic_cast<const CLI::Formatter*>(cli.get_formatter().get()))
+    aufruf = f->make_usage(&cli, std::string(programm));
+  while (!aufruf.empty() && aufruf.back() == '\n') aufruf.pop_back();
+  return {2,
+          fmt::format("{}: {}\n{}\n", programm, fehler,
+                      t("befehlszeile.hinweis", {{"programm", programm}, {"aufruf", aufruf}})),
+          true};
+}
+
+}  // namespace
+
+std::optional<Abschluss> auswerten(CLI::App& cli, const std::vector<std::string>& argumente, std::string_view programm) {
+  texte_einsetzen(cli);
+  // Surplus arguments are named by the catalog's line, not by CLI11's.
+  cli.allow_extras();
   std::vector<std::string> umgekehrt(argumente.rbegin(), argumente.rend());
   try {
     cli.parse(umgekehrt);
   } catch (const CLI::CallForHelp&) {
-    const std::string hilfe = cli.help();
-    std::cout << hilfe << std::flush;
-    terminal::schreiben(hilfe, false);
-    return 0;
+    return Abschluss{0, cli.help(), false};
   } catch (const CLI::ParseError& e) {
-    const std::string text = cli.help() + std::string(programm) + ": Fehler: " + e.what() + "\n";
-    std::cerr << text << std::flush;
-    terminal::schreiben(text, true);
-    return 2;
+    return abgelehnt(cli, fehler_text(cli, e), programm);
+  }
+  if (const auto rest = cli.remaining(); !rest.empty()) {
+    const std::string liste = verbunden(rest);
+    return abgelehnt(cli, rest.size() == 1 ? t("befehlszeile.fehler.unerwartet_eins", {{"argument", liste}})
+                                           : t("befehlszeile.fehler.unerwartet", {{"argumente", liste}}),
+                     programm);
   }
   return std::nullopt;
+}
+
+std::optional<int> parsen(CLI::App& cli, const std::vector<std::string>& argumente, std::string_view programm) {
+  const auto ende = auswerten(cli, argumente, programm);
+  if (!ende) return std::nullopt;
+  (ende->fehlerstrom ? std::cerr : std::cout) << ende->text << std::flush;
+  aufrufer::schreiben(ende->text, ende->fehlerstrom);
+  return ende->code;
 }
 
 }  // namespace qv::kommandozeile

@@ -1,7 +1,10 @@
 #pragma once
-// Command lines of the program's entries: "--help" prints the help and ends with 0,
-// a refused command line prints the usage and the error on the error stream and
-// ends with 2; both reach the terminal too when the start-up log took the streams.
+// Command lines of the program's entries, in the active language: "--help"
+// prints the help and ends with 0; a refused command line prints one line that
+// names the fault and the usage line with a pointer to "--help", on the error
+// stream, and ends with 2. Both reach the caller's streams too when the start-up
+// log took them over. CLI11 parses; every word the user reads comes from the
+// text catalog.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,8 +14,19 @@
 
 namespace qv::kommandozeile {
 
-// Parses the arguments after the program name; nothing when they were taken,
-// else the exit code to end with.
+// How a parse ended, when it ended the program: the exit code and what the
+// caller reads (the help on standard output, a fault on the error stream).
+struct Abschluss {
+  int code = 0;
+  std::string text;
+  bool fehlerstrom = false;
+};
+
+// Parses the arguments after the program name. Nothing when they were taken.
+std::optional<Abschluss> auswerten(CLI::App& cli, const std::vector<std::string>& argumente, std::string_view programm);
+
+// auswerten, with the help or the fault written out; nothing when the arguments
+// were taken, else the exit code to end with.
 std::optional<int> parsen(CLI::App& cli, const std::vector<std::string>& argumente, std::string_view programm);
 
 }  // namespace qv::kommandozeile

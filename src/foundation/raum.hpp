@@ -1,9 +1,11 @@
 #pragma once
 // Room on screen for the kit's blocks, beside the fitting of bausteine.hpp: a label
 // that shares its row with tags, a word too wide for a narrow tile, a panel that
-// opens below what a scrolling area shows, a scroll bar that comes and goes.
+// opens below what a scrolling area shows, a scroll bar that comes and goes, a scrolling
+// area that asks for the height of all it holds.
 // UI thread only.
 #include <string>
+#include <string_view>
 
 namespace qv::app_theme {
 
@@ -32,5 +34,14 @@ void in_sicht_bringen(const std::string& widget);
 // A scrolling area (its path) keeps its scroll bar's room free while there is
 // nothing to scroll, so that its content keeps its width when the bar comes and goes.
 void leistenplatz_halten(const std::string& rollbereich);
+
+// A scrolling area (its path) asks for the whole height of its content, so that a
+// window fitted around it learns what the content needs; given less, it scrolls.
+// Call it again when the content changed.
+void hoehe_nach_inhalt(const std::string& rollbereich);
+
+// The scroll bar of a scrolling area in colours of its own, for a window outside
+// the palette.
+void leiste_faerben(const std::string& rollbereich, std::string_view balken, std::string_view aktiv);
 
 }  // namespace qv::app_theme

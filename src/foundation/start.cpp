@@ -9,12 +9,13 @@
 #include <exception>
 #include <iostream>
 
+#include "foundation/aufrufer.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/saat.hpp"
 #include "foundation/speicher.hpp"
-#include "foundation/terminal.hpp"
+#include "foundation/sprache.hpp"
 #include "tk/meldung.hpp"
 #include "tk/tk.hpp"
 
@@ -34,7 +35,7 @@ std::optional<fs::path> protokoll_umleiten() {
     if (fd < 0) return std::nullopt;
     std::fflush(stdout);
     std::fflush(stderr);
-    terminal::behalten();
+    aufrufer::behalten(fd);
     if (::dup2(fd, STDOUT_FILENO) < 0 || ::dup2(fd, STDERR_FILENO) < 0) {
       ::close(fd);
       return std::nullopt;
@@ -84,7 +85,9 @@ int main(int argc, char** argv, const Einstieg& einstieg) {
   } catch (...) {
     const std::string zeile = helfer::ausnahme_text(std::current_exception());
     std::cout << "Fehler beim Start (Ausnahme nicht abgefangen):\n" << zeile << std::endl;
-    terminal::schreiben("Fehler beim Start: " + zeile + "\n", true);
+    if (log)
+      aufrufer::schreiben(sprache::t("befehlszeile.start_gescheitert", {{"fehler", zeile}, {"log", log->string()}}) + "\n",
+                          true);
     melden(FEHLER_TITEL, fehlertext(zeile, log));
     code = 1;
   }

@@ -21,7 +21,7 @@ int main(int argc, char** argv, const Einstieg& einstieg);
 
 // Rotates and opens start.log and makes it standard output and standard error.
 // Returns the log's path, or nothing when it could not be opened (streams unchanged).
-// A stream that was a terminal is kept (foundation/terminal).
+// The caller's streams are kept for what the caller must get (foundation/aufrufer).
 std::optional<std::filesystem::path> protokoll_umleiten();
 
 // Removes the temporary files that killed writers left beside the settings and the stores.

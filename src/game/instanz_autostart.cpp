@@ -109,7 +109,7 @@ bool autostart_setzen(bool an, const std::optional<fs::path>& programm) {
     // A fresh entry carries no switch-off mark: switching on must not be undone by an old one.
     fs::create_directories(datei.parent_path(), ec);
     const auto geschrieben =
-        speicher::schreiben(datei, platform::autostart_eintrag_text(autostart_befehl(programm)));
+        speicher::schreiben(datei, platform::desktop_eintrag_text(autostart_befehl(programm)));
     if (!geschrieben) throw std::runtime_error("Autostart-Eintrag nicht schreibbar: " + geschrieben.error());
   } else if (!fs::remove(datei, ec) && ec && ec != std::errc::no_such_file_or_directory) {
     return autostart_lesen().wirklich_aktiv;

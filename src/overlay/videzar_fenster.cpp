@@ -4,13 +4,14 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 
 #include <fmt/format.h>
 
 #include "foundation/app_theme.hpp"
+#include "foundation/bausteine.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/raum.hpp"
 #include "foundation/sprache.hpp"
 #include "tk/uebergabe.hpp"
 
@@ -38,21 +39,6 @@ constexpr std::array<Schriftwahl, 9> SCHRIFTEN{{
 }};
 
 std::size_t fensterzaehler = 0;
-
-struct Lage {
-  int breite = 0, hoehe = 0, x = 0, y = 0;
-};
-
-// "WxH+X+Y" as wm geometry reports it.
-Lage lage_lesen(const std::string& text) {
-  Lage l;
-  char sx = '+', sy = '+';
-  if (std::sscanf(text.c_str(), "%dx%d%c%d%c%d", &l.breite, &l.hoehe, &sx, &l.x, &sy, &l.y) == 6) {
-    if (sx == '-') l.x = -l.x;
-    if (sy == '-') l.y = -l.y;
-  }
-  return l;
-}
 
 std::string lage_text(int breite, int hoehe, int x, int y) { return fmt::format("{}x{}+{}+{}", breite, hoehe, x, y); }
 
@@ -83,6 +69,16 @@ int px_rechnen(double wert, double faktor) {
 int hoehe_einpassen(int angefordert, int bildschirm_hoehe, int y, int abstand, int min_hoehe) {
   const int grenze = bildschirm_hoehe - y - abstand;
   return std::max(std::min(angefordert, grenze), min_hoehe);
+}
+
+Stand einpassen(int anker_x, int anker_y, int breite, int angefordert, const std::optional<Bereich>& bereich,
+                int bildschirm_hoehe, int abstand, int min_hoehe) {
+  if (!bereich) return {anker_x, anker_y, hoehe_einpassen(angefordert, bildschirm_hoehe, anker_y, abstand, min_hoehe)};
+  const Bereich& b = *bereich;
+  const int unten = std::min(b.y + b.hoehe, bildschirm_hoehe - abstand);
+  const int hoehe = std::max(std::min(angefordert, unten - b.y), min_hoehe);
+  return {std::max(std::min(anker_x, b.x + b.breite - breite), b.x), std::max(std::min(anker_y, unten - hoehe), b.y),
+          hoehe};
 }
 
 VidezarWindow::VidezarWindow(Optionen o) : eigene_wurzel_(o.master.empty()) {
@@ -117,6 +113,7 @@ VidezarWindow::VidezarWindow(Optionen o) : eigene_wurzel_(o.master.empty()) {
   }
 
   breite_ = px(o.geometry.breite);
+  anker_ = {o.geometry.x, o.geometry.y};
   const int hoehe = px(o.geometry.hoehe);
   wrap_ = breite_ - px(GRUND_ABZUG) - icon_side_;
   min_hoehe_ = px(MIN_HOEHE);
@@ -134,12 +131,17 @@ VidezarWindow::VidezarWindow(Optionen o) : eigene_wurzel_(o.master.empty()) {
   wahl_ = std::make_unique<turmstreifen::Buildwahl>(*this, kind("wahl"));
   streifen_ = std::make_unique<turmstreifen::Turmstreifen>(*this);
   statusleiste_bauen();
-  tk::rufen({"frame", kind("ergebnis"), "-background", BG_WINDOW});
-  tk::rufen({"pack", kind("ergebnis"), "-side", "top", "-fill", "both", "-expand", 1, "-padx", px(12)});
+  // The rows scroll when the window may not grow as high as they need: over a game
+  // window lower than the list, or near the screen's bottom.
+  const app_theme::Rollbereich liste(root_, {"-background", BG_WINDOW});
+  liste_ = liste.pfad();
+  ergebnis_ = liste.inhalt();
+  app_theme::leiste_faerben(liste_, LINE, FG_DIM);
+  tk::rufen({"pack", liste_, "-side", "top", "-fill", "both", "-expand", 1, "-padx", px(12)});
   tk::rufen({"label", waiting_label(), "-text", t("videzar.keine_items"), "-background", BG_WINDOW, "-foreground",
              FG_DIM, "-font", schrift(Schrift::meta), "-justify", "center"});
   for (std::size_t i = 0; i < ROW_SUPPLY; ++i)
-    rows_.push_back(std::make_unique<ergebniszeilen::ResultRow>(kind("ergebnis"), *this, i));
+    rows_.push_back(std::make_unique<ergebniszeilen::ResultRow>(ergebnis_, *this, i));
   griff_bauen();
 
   befehle_.emplace_back([this] { close(); });
@@ -249,11 +251,12 @@ void VidezarWindow::greifen(int x, int y) {
 
 void VidezarWindow::ziehen(int x, int y) {
   if (closed()) return;
-  const int nx = x - greif_dx_, ny = y - greif_dy_;
-  tk::rufen({"wm", "geometry", root_, fmt::format("+{}+{}", nx, ny)});
+  anker_ = {x - greif_dx_, y - greif_dy_};
+  // Dragged against its area's edge, the window stays where it stands there.
+  if (const auto s = einpassen_jetzt()) anker_ = {s->x, s->y};
   if (on_verschoben) {
     try {
-      on_verschoben(nx, ny);
+      on_verschoben(anker_.first, anker_.second);
     } catch (const std::exception&) {
     }
   }
@@ -275,17 +278,21 @@ void VidezarWindow::griff_ziehen(int x) {
   hoehe_anpassen();
 }
 
-void VidezarWindow::hoehe_anpassen() {
-  if (closed()) return;
+void VidezarWindow::hoehe_anpassen() { (void)einpassen_jetzt(); }
+
+std::optional<Stand> VidezarWindow::einpassen_jetzt() {
+  if (closed()) return std::nullopt;
   try {
+    app_theme::hoehe_nach_inhalt(liste_);
     tk::rufen({"update", "idletasks"});
     const int angefordert = ganz(tk::rufen({"winfo", "reqheight", root_}));
     const int bildschirm = ganz(tk::rufen({"winfo", "screenheight", root_}));
-    const Lage l = lage_lesen(tk::rufen({"wm", "geometry", root_}));
-    const int hoehe = hoehe_einpassen(angefordert, bildschirm, l.y, px(BODENABSTAND), min_hoehe_);
-    tk::rufen({"wm", "geometry", root_, lage_text(breite_, hoehe, l.x, l.y)});
+    const Stand s = einpassen(anker_.first, anker_.second, breite_, angefordert, bereich_, bildschirm,
+                              px(BODENABSTAND), min_hoehe_);
+    tk::rufen({"wm", "geometry", root_, lage_text(breite_, s.hoehe, s.x, s.y)});
+    return s;
   } catch (const std::exception&) {
-    // A window on its way out; nothing to fit.
+    return std::nullopt;  // a window on its way out; nothing to fit
   }
 }
 
@@ -313,7 +320,7 @@ void VidezarWindow::show_results(std::vector<Ergebniszeile> zeilen) {
   letzte_zeilen_ = ergebniszeilen::ordnen(std::move(zeilen));
   const std::size_t n = letzte_zeilen_.size();
   while (rows_.size() < n) {
-    auto zeile = std::make_unique<ergebniszeilen::ResultRow>(kind("ergebnis"), *this, rows_.size());
+    auto zeile = std::make_unique<ergebniszeilen::ResultRow>(ergebnis_, *this, rows_.size());
     // Display switches an owner applied to the pool hold for new rows too.
     const auto& erste = *rows_.front();
     if (tk::rufen({"winfo", "manager", erste.bar()}).empty()) tk::rufen({"grid", "remove", zeile->bar()});
@@ -399,7 +406,8 @@ bool VidezarWindow::post(std::function<void()> fn) {
 
 void VidezarWindow::move_to(int x, int y) {
   if (closed()) return;
-  tk::rufen({"wm", "geometry", root_, fmt::format("+{}+{}", x, y)});
+  anker_ = {x, y};
+  hoehe_anpassen();
 }
 
 void VidezarWindow::run() {

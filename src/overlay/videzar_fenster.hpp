@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "overlay/ergebniszeilen.hpp"
@@ -76,6 +77,23 @@ int px_rechnen(double wert, double faktor);
 // screen's bottom less the kept distance, never below the least height.
 int hoehe_einpassen(int angefordert, int bildschirm_hoehe, int y, int abstand, int min_hoehe);
 
+// A rectangle on the screen: the area the window keeps inside.
+struct Bereich {
+  int x = 0, y = 0, breite = 0, hoehe = 0;
+  bool operator==(const Bereich&) const = default;
+};
+// Where the window stands and how high it is.
+struct Stand {
+  int x = 0, y = 0, hoehe = 0;
+};
+// The window of the given width and requested height at its anchor. Without an
+// area it stands at the anchor, its height fitted as hoehe_einpassen gives it. In
+// an area it is at most as high as the area (the screen's kept distance still
+// holds; its rows scroll when they need more) and shifted the least it takes to
+// lie inside it; what does not fit keeps the area's left and top edge.
+Stand einpassen(int anker_x, int anker_y, int breite, int angefordert, const std::optional<Bereich>& bereich,
+                int bildschirm_hoehe, int abstand, int min_hoehe);
+
 // Font roles of the window.
 enum class Schrift { titel, name, meta, slot, score, status, turm, tag, chip };
 
@@ -129,7 +147,14 @@ class VidezarWindow {
   // once the window is closed; a call queued before the close that runs after
   // it finds a closed window, on which every display call does nothing.
   bool post(std::function<void()> fn);
+  // Puts the window's top-left corner at (x, y), its anchor: there it stands
+  // unless its area makes it shift (einpassen).
   void move_to(int x, int y);
+  // Where its owner put it or the user dragged it, whatever its area made of it.
+  std::pair<int, int> anker() const { return anker_; }
+  // The area the window keeps inside from its next placement on (the game
+  // window's client area); none: only the screen's bottom limits it.
+  void bereich_setzen(std::optional<Bereich> bereich) { bereich_ = bereich; }
   // The event loop of a window with a root of its own; returns when it is destroyed.
   void run();
   void close();
@@ -150,7 +175,9 @@ class VidezarWindow {
   std::string picker() const { return kind("wahl.feld"); }
   std::string picker_row() const { return kind("wahl"); }
   std::string title_label() const { return kind("titel.text"); }
-  std::string waiting_label() const { return kind("ergebnis.warten"); }
+  std::string waiting_label() const { return ergebnis_ + ".warten"; }
+  // The scrolling area of the result rows; a status bar packed again goes before it.
+  std::string result_area() const { return liste_; }
   const turmstreifen::Turmstreifen& strip() const { return *streifen_; }
   turmstreifen::Turmstreifen& strip() { return *streifen_; }
   int breite() const { return breite_; }
@@ -163,7 +190,8 @@ class VidezarWindow {
   int status_wrap() const;
   sprite_cache::SpriteCache* sprites() { return sprites_.get(); }
   std::string kind(std::string_view name) const;
-  // Settles the layout and fits the height (after rows, strip or width changed).
+  // Settles the layout and fits the window: its height to the content, its place
+  // into its area (after rows, strip or width changed, and when it was moved).
   void hoehe_anpassen();
   // The same once the event loop is free again: for a text that wrapped anew
   // only when its widget was laid out.
@@ -174,6 +202,8 @@ class VidezarWindow {
   void titelleiste_bauen();
   void statusleiste_bauen();
   void griff_bauen();
+  // Fits the window now; where it stands, or nothing when it could not be fitted.
+  std::optional<Stand> einpassen_jetzt();
   void oben_halten();
   void greifen(int x, int y);
   void ziehen(int x, int y);
@@ -192,6 +222,9 @@ class VidezarWindow {
   int wrap_ = 0;
   int min_hoehe_ = 0;
   int icon_side_ = 0;
+  std::pair<int, int> anker_;
+  std::optional<Bereich> bereich_;
+  std::string liste_, ergebnis_;  // the rows' scrolling area and the frame in it that holds them
   std::vector<std::string> schriften_;
   std::unique_ptr<sprite_cache::SpriteCache> sprites_;
   std::vector<std::unique_ptr<ergebniszeilen::ResultRow>> rows_;

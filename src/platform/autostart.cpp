@@ -159,14 +159,13 @@ Autostarteintrag autostart_eintrag_lesen(std::string_view text) {
   return e;
 }
 
-std::string autostart_eintrag_text(std::string_view befehl) {
+std::string desktop_eintrag_text(std::string_view befehl) {
   std::string text;
   std::string_view rest = desktop_eintrag();
   while (!rest.empty()) {
     const auto ende = rest.find('\n');
     const std::string_view zeile = rest.substr(0, ende);
     rest = ende == std::string_view::npos ? std::string_view() : rest.substr(ende + 1);
-    // The menu starts the program through the PATH; at login it is this very program.
     if (zeile.starts_with("Exec="))
       text += "Exec=" + string_maskiert(befehl);
     else

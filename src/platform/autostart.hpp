@@ -29,10 +29,11 @@ struct Autostarteintrag {
 };
 // Reads the keys of the [Desktop Entry] group.
 Autostarteintrag autostart_eintrag_lesen(std::string_view text);
-// The desktop entry the installation puts in the menu (QuarnVidezar.desktop).
+// The program's desktop entry (QuarnVidezar.desktop) as the source tree holds it.
 std::string_view desktop_eintrag();
-// The autostart file's text: the menu's entry with the command line (as exec_befehl
-// gives it) in its Exec line.
-std::string autostart_eintrag_text(std::string_view befehl);
+// The desktop entry with the command line (as exec_befehl gives it) in its Exec
+// line: the menu's entry, written at install with the installed program's path,
+// and the autostart file, with the running program's path and --autostart.
+std::string desktop_eintrag_text(std::string_view befehl);
 
 }  // namespace qv::platform

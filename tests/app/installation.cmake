@@ -1,10 +1,12 @@
 # The installation into a fresh prefix: the command on the PATH is a relative link
 # into the program folder and starts the program, the menu entry passes
-# desktop-file-validate, the icons are PNG files.
+# desktop-file-validate and starts the program through its Exec line with the
+# prefix off the PATH, the icons are PNG files. The prefix holds a blank, as
+# "/opt/Quarn Videzar" would.
 #   cmake -DBAU=<build tree> -DWURZEL=<empty folder> -P installation.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WURZEL}")
-set(praefix "${WURZEL}/praefix")
+set(praefix "${WURZEL}/praefix mit Leerzeichen")
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BAU}" --prefix "${praefix}"
   RESULT_VARIABLE rc OUTPUT_VARIABLE aus ERROR_VARIABLE aus)
 if(NOT rc EQUAL 0)
@@ -34,8 +36,17 @@ if(NOT rc EQUAL 0 OR aus MATCHES "error")
   message(FATAL_ERROR "desktop-file-validate ${eintrag} (${rc}):\n${aus}")
 endif()
 file(STRINGS "${eintrag}" zeilen)
-if(NOT "Icon=quarn-videzar" IN_LIST zeilen OR NOT "Exec=QuarnVidezar" IN_LIST zeilen)
-  message(FATAL_ERROR "${eintrag}: Icon oder Exec fehlt:\n${zeilen}")
+set(programm "${praefix}/lib/quarn-videzar/QuarnVidezar")
+if(NOT "Icon=quarn-videzar" IN_LIST zeilen OR NOT "Exec=\"${programm}\"" IN_LIST zeilen)
+  message(FATAL_ERROR "${eintrag}: Icon fehlt, oder Exec nennt nicht das installierte Programm in Anführungszeichen:\n${zeilen}")
+endif()
+# Started as the menu starts it: the Exec line's one quoted argument, with the prefix's
+# bin folder off the PATH. The help reaches the caller's pipe.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env "PATH=/usr/bin:/bin" "LOCALAPPDATA=${WURZEL}/lokal-menue" DISPLAY=
+                        "${programm}" --help
+  RESULT_VARIABLE rc OUTPUT_VARIABLE aus ERROR_VARIABLE fehler)
+if(NOT rc EQUAL 0 OR NOT aus MATCHES "--minimiert")
+  message(FATAL_ERROR "Start über den Menüeintrag (${programm} --help) endete mit ${rc}:\n${aus}\n${fehler}")
 endif()
 
 foreach(groesse 48 256)

@@ -20,6 +20,7 @@
 #include "foundation/app_config.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/sprache.hpp"
+#include "overlay/videzar_demo.hpp"
 #include "overlay/videzar_fenster.hpp"
 #include "platform/bildcodec.hpp"
 #include "platform/fenster.hpp"
@@ -212,6 +213,8 @@ class Steuerung : public ::testing::Test {
     const std::string w = steuerung->videzar()->root();
     return {std::stoi(tk::rufen({"winfo", "rootx", w})), std::stoi(tk::rufen({"winfo", "rooty", w}))};
   }
+  int breite() { return std::stoi(tk::rufen({"winfo", "width", steuerung->videzar()->root()})); }
+  int hoehe() { return std::stoi(tk::rufen({"winfo", "height", steuerung->videzar()->root()})); }
   std::vector<std::string> overlays() {
     std::vector<std::string> aus;
     for (const auto& k : tk::als_liste(tk::rufen({"winfo", "children", "."})))
@@ -242,8 +245,9 @@ TEST_F(Steuerung, OhneSpielNachProzentDesBildschirms) {
   an();
   EXPECT_EQ(ecke(), std::pair(960, 540));
 
+  // The corner at the screen's right edge: the window shifted in to stand inside.
   steuerung->position_setzen(150, -5);
-  EXPECT_EQ(ecke(), std::pair(1920, 0));
+  EXPECT_EQ(ecke(), std::pair(1920 - breite(), 0));
   steuerung->position_setzen(40, 30);
   const auto gelesen = steuerung->position_lesen();
   ASSERT_TRUE(gelesen);
@@ -264,6 +268,72 @@ TEST_F(Steuerung, OhneSpielNachProzentDesBildschirms) {
   EXPECT_DOUBLE_EQ(verborgen->links, 10.0);
   EXPECT_DOUBLE_EQ(verborgen->oben, 20.0);
   EXPECT_EQ(konfig->get("videzar.position.links_prozent"), 50.0);  // placing stores nothing
+}
+
+// Over a game window lower than the overlay's content, the overlay stays inside
+// the game's client area: shifted in, its rows scrolling; the stored percentages
+// stay as the user chose them, also through an unlock and a pin.
+TEST_F(Steuerung, BleibtImSpielfensterUndRolltWoEsNichtPasst) {
+  konfig->setzen_viele(Json{{"videzar.position.links_prozent", 72.5}, {"videzar.position.oben_prozent", 18.0}});
+  buehne.setzen(spielfenster(100, 100, 1720, 720), true);
+  bauen();
+  an();
+  auto* w = steuerung->videzar();
+  w->show_rovaz(videzar_demo::demo_rovaz());
+  w->show_results(videzar_demo::demo_reihe(10));
+  tk::abarbeiten();
+  const auto innen = [&](int gx, int gy, int gb, int gh) {
+    const auto [x, y] = ecke();
+    return x >= gx && y >= gy && x + breite() <= gx + gb && y + hoehe() <= gy + gh;
+  };
+  const std::string leinwand = tk::rufen({"winfo", "parent", tk::rufen({"winfo", "parent", w->rows()[0]->frame()})});
+  const auto sicht = [&] { return tk::als_liste(tk::rufen({leinwand, "yview"})); };
+  const int verlangt = std::stoi(tk::rufen({"winfo", "reqheight", w->root()}));
+  ASSERT_GT(verlangt, 720);  // the case of the fault: the content is higher than the game
+  EXPECT_TRUE(innen(100, 100, 1720, 720)) << ecke().first << "," << ecke().second << " " << breite() << "x" << hoehe();
+  EXPECT_EQ(ecke().second, 100 + 720 - hoehe());
+  EXPECT_EQ(hoehe(), 720);
+  // The rows scroll: the view shows a part, and the wheel moves it.
+  ASSERT_EQ(sicht().size(), 2u);
+  EXPECT_EQ(std::stod(sicht()[0]), 0.0);
+  EXPECT_LT(std::stod(sicht()[1]), 1.0);
+  tk::rufen({"event", "generate", w->rows()[3]->frame(), "<Button-5>"});
+  tk::abarbeiten();
+  EXPECT_GT(std::stod(sicht()[0]), 0.0);
+
+  const auto lage = steuerung->position_lesen();
+  ASSERT_TRUE(lage);
+  EXPECT_DOUBLE_EQ(lage->links, 72.5);
+  EXPECT_DOUBLE_EQ(lage->oben, 18.0);
+  ASSERT_TRUE(steuerung->entsperren());
+  const auto gepinnt = steuerung->festnageln();
+  ASSERT_TRUE(gepinnt);
+  EXPECT_DOUBLE_EQ(gepinnt->links, 72.5);
+  EXPECT_DOUBLE_EQ(gepinnt->oben, 18.0);
+
+  // A narrower game window: shifted in from the right as well.
+  buehne.setzen(spielfenster(300, 200, 1280, 720), true);
+  ASSERT_TRUE(test::tk_bis([&] { return steuerung->spielfenster()->width == 1280; }));
+  EXPECT_TRUE(innen(300, 200, 1280, 720)) << ecke().first << "," << ecke().second << " " << breite() << "x" << hoehe();
+  EXPECT_EQ(ecke().first, 300 + 1280 - breite());
+
+  // A game window high enough: the overlay stands where the percentages put it, whole.
+  buehne.setzen(spielfenster(0, 0, 1900, 1060), true);
+  ASSERT_TRUE(test::tk_bis([&] { return steuerung->spielfenster()->width == 1900; }));
+  steuerung->position_setzen(50, 5);
+  EXPECT_EQ(ecke(), std::pair(950, 53));
+  EXPECT_EQ(hoehe(), verlangt);
+  EXPECT_EQ(konfig->get("videzar.position.links_prozent"), 72.5);  // placing and pinning store nothing
+
+  // A drag past the game's edge leaves the overlay at that edge, and that is what is stored.
+  const std::string leiste = w->kind("titel");
+  const auto [x0, y0] = ecke();
+  tk::rufen({"event", "generate", leiste, "<ButtonPress-1>", "-rootx", x0 + 10, "-rooty", y0 + 10});
+  tk::rufen({"event", "generate", leiste, "<B1-Motion>", "-rootx", x0 + 5000, "-rooty", y0 + 10, "-warp", 0});
+  tk::abarbeiten();
+  EXPECT_EQ(ecke().first, 1900 - breite());
+  ASSERT_TRUE(test::tk_bis([&] { return konfig->get("videzar.position.oben_prozent") == 5.0; }));
+  EXPECT_EQ(konfig->get("videzar.position.links_prozent"), app::lage_in_prozent({0, 0, 1900, 1060}, 1900 - breite(), 53)->links);
 }
 
 TEST_F(Steuerung, AusUndAnLaesstNichtsZurueck) {
@@ -505,13 +575,14 @@ TEST_F(Steuerung, FolgtDemSpielfensterUndVerbirgtSichHinterIhm) {
   bauen(false, true);
   ASSERT_TRUE(steuerung->einschalten().first);
   ASSERT_TRUE(test::tk_bis([&] { return steuerung->sichtbar(); }, 20s));
-  EXPECT_EQ(ecke(), std::pair(200 + 928, 100 + 129));  // 72.5 % of 1280, 18 % of 720
+  // 72.5 % of 1280 and 18 % of 720, shifted in by what the window reaches past the game's right edge.
+  EXPECT_EQ(ecke(), std::pair(200 + 1280 - breite(), 100 + 129));
 
   Display* d = XOpenDisplay(anzeige->name().c_str());
   ASSERT_NE(d, nullptr);
   XMoveWindow(d, spiel.id(), 300, 150);
   XSync(d, False);
-  ASSERT_TRUE(test::tk_bis([&] { return ecke() == std::pair(300 + 928, 150 + 129); }, 20s));
+  ASSERT_TRUE(test::tk_bis([&] { return ecke() == std::pair(300 + 1280 - breite(), 150 + 129); }, 20s));
 
   // The game loses the focus: hidden at the watcher's next look.
   XSetInputFocus(d, DefaultRootWindow(d), RevertToNone, CurrentTime);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "exchange/report.hpp"
 #include "exchange/report_grafik.hpp"
 #include "exchange/report_zahlen.hpp"
 #include "foundation/pywerte.hpp"
@@ -117,6 +118,48 @@ TEST(Berichtsformat, BuildGruppenUndGesamtbilanz) {
   EXPECT_EQ(b.schaden_gesamt, 120.0);
   EXPECT_FALSE(b.spielzeit_s);
   EXPECT_EQ(b.bester_lauf, &p.durchgaenge[0]);
+}
+
+// The last-runs table names every run as the build table names its group: own builds
+// that build recognition merged into another group go by that group, never by a key
+// of their own that has no row.
+TEST(Berichtsformat, LetzteDurchgaengeHeissenWieIhreZeileDerBuildTabelle) {
+  Protokoll p;
+  int nummer = 0;
+  const auto dazu = [&](BuildArt art, std::optional<std::string> slug, std::vector<std::string> items) {
+    auto d = lauf(Ergebnis::SIEG, std::move(items), 5);
+    d.run_id = "lauf" + std::to_string(++nummer);
+    d.ende = "2026-07-" + std::to_string(10 + nummer);
+    d.build.art = art;
+    d.build.slug = std::move(slug);
+    p.durchgaenge.push_back(d);
+  };
+  for (int i = 0; i < 3; ++i) dazu(BuildArt::EIGEN, "eigen:08600c111111", {"a", "b", "c", "d", "e"});
+  dazu(BuildArt::EIGEN, "eigen:b696cd069c24", {"a", "b", "c", "d", "e", "f"});
+  dazu(BuildArt::EIGEN, "eigen:6801c0ef6507", {"a", "b", "c", "d", "e", "g"});
+  dazu(BuildArt::META, "frost", {"x", "y"});
+  dazu(BuildArt::UNBEKANNT, std::nullopt, {});
+
+  const itemliste::Itemliste keine;
+  const std::string seite = erzeuge_html(p, &keine);
+  const auto abschnitt = [&](const char* anfang) {
+    const auto a = seite.find(anfang);
+    return a == std::string::npos ? std::string() : seite.substr(a, seite.find("</table>", a) - a);
+  };
+  const std::string builds = abschnitt("id=\"build-tabelle\""), laeufe = abschnitt("class=\"laufliste\"");
+  const auto alle = [](const std::string& text, const std::regex& muster) {
+    std::vector<std::string> aus;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), muster); it != std::sregex_iterator(); ++it)
+      aus.push_back((*it)[1]);
+    return aus;
+  };
+  const auto zeilen = alle(builds, std::regex(R"(<span class="build-name">([^<]*)</span>)"));
+  EXPECT_EQ(zeilen, (std::vector<std::string>{"Eigenbau 08600C", "Ohne Zuordnung", "frost"}));
+  const auto namen = alle(laeufe, std::regex(R"(<td>([^<]*)</td><td class="klein">)"));
+  ASSERT_EQ(namen.size(), 7u);
+  for (const auto& name : namen) EXPECT_NE(std::ranges::find(zeilen, name), zeilen.end()) << name;
+  EXPECT_EQ(std::ranges::count(namen, "Eigenbau 08600C"), 5);
+  EXPECT_EQ(laeufe.find("eigen:"), std::string::npos);
 }
 
 TEST(Berichtsformat, ItemBestenliste) {

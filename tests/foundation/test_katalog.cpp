@@ -32,7 +32,7 @@ std::vector<std::string> woerter(std::string_view s) {
 
 TEST(Katalog, UmfangUndFamilien) {
   const auto katalog = sp::katalog();
-  EXPECT_EQ(katalog.size(), 970u);
+  EXPECT_EQ(katalog.size(), 994u);
   std::map<std::string, int> familien;
   int zweiteilig = 0, eins = 0, mit_platzhaltern = 0, gleich = 0;
   std::set<std::string, std::less<>> namen, schluessel;
@@ -55,11 +55,11 @@ TEST(Katalog, UmfangUndFamilien) {
     namen.merge(n);
     gleich += e.fassungen[0].text == e.fassungen[1].text;
   }
-  EXPECT_EQ(zweiteilig, 646);
-  EXPECT_EQ(eins, 23);
-  EXPECT_EQ(mit_platzhaltern, 280);
-  EXPECT_EQ(namen.size(), 110u);
-  EXPECT_EQ(gleich, 47);
+  EXPECT_EQ(zweiteilig, 655);
+  EXPECT_EQ(eins, 24);
+  EXPECT_EQ(mit_platzhaltern, 289);
+  EXPECT_EQ(namen.size(), 117u);
+  EXPECT_EQ(gleich, 48);
   for (const char* viele : {"eigen.kopf_viele", "eigen.spiele_viele", "builds.bilanz_gespielt_viele",
                             "builds.fussnote_fremd_viele", "builds.fussnote_nur_spieldatei_viele"}) {
     const std::string k = viele;
@@ -70,7 +70,7 @@ TEST(Katalog, UmfangUndFamilien) {
       {"datum.", 4},             {"tabelle.", 3},           {"videzar.", 17},        {"videzar.seltenheit.", 7},
       {"videzar.demo.", 19},     {"videzar.ansicht.", 119}, {"bausteine.", 43},      {"bots.", 14},
       {"eigen.", 54},            {"statistik.", 143},       {"uebersicht.", 60},     {"builds.", 157},
-      {"einstellungen.", 197},   {"lauf.", 44},             {"anwendung.", 72}};
+      {"einstellungen.", 197},   {"lauf.", 44},             {"anwendung.", 72},      {"befehlszeile.", 24}};
   EXPECT_EQ(familien, erwartet);
 }
 
@@ -86,7 +86,7 @@ TEST(Katalog, GleicheFassungenNurWoErlaubt) {
       "builds.neutral", "builds.kuerzel_aktiv", "builds.bereich_zahl", "builds.bereich.perk", "builds.spalte.perk",
       "builds.spalte.option", "builds.spalte.text", "builds.zusatz.bonus", "einstellungen.bericht_datei_stand",
       "einstellungen.bericht_stand", "einstellungen.ordner_build", "lauf.build", "anwendung.nav.builds",
-      "anwendung.nav.videzar", "anwendung.untertitel", "anwendung.d.gold", "anwendung.r.build"};
+      "anwendung.nav.videzar", "anwendung.untertitel", "anwendung.d.gold", "anwendung.r.build", "befehlszeile.art.text"};
   std::set<std::string_view> gleich;
   for (const auto& e : sp::katalog())
     if (e.fassungen[0].text == e.fassungen[1].text) gleich.insert(e.schluessel);

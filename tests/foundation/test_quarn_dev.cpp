@@ -29,7 +29,7 @@ TEST(QuarnDev, JederBefehlZeigtHilfeUndWeistUnbekannteSchalterAb) {
   for (const auto& name : namen) {
     const auto hilfe = test::ausfuehren({test::programm("quarn-dev").string(), name, "--help"});
     EXPECT_EQ(hilfe.code, 0) << name << "\n" << hilfe.ausgabe;
-    EXPECT_NE(hilfe.ausgabe.find("Usage: quarn-dev " + name), std::string::npos) << name << "\n" << hilfe.ausgabe;
+    EXPECT_NE(hilfe.ausgabe.find("Aufruf: quarn-dev " + name), std::string::npos) << name << "\n" << hilfe.ausgabe;
     const auto falsch = test::ausfuehren({test::programm("quarn-dev").string(), name, "--gibtsnicht"});
     EXPECT_EQ(falsch.code, 2) << name << "\n" << falsch.ausgabe;
     EXPECT_NE(falsch.ausgabe.find("--gibtsnicht"), std::string::npos) << name << "\n" << falsch.ausgabe;

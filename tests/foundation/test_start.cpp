@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+
+#include <fmt/format.h>
 
 #include "foundation/start.hpp"
 #include "foundation/version.hpp"
@@ -55,13 +58,15 @@ TEST_F(Launcher, RotiertUeberDerGrenzeUndHaengtSonstAn) {
   EXPECT_EQ(fs::file_size(log.parent_path() / "start.log.alt"), 1'000'001u);
 }
 
-TEST_F(Launcher, UnbekannterSchalterEndetMitZweiUndNutzungImLog) {
+TEST_F(Launcher, UnbekannterSchalterEndetMitZweiInEinerZeileMitNutzung) {
   const auto lauf = starten({"--bogus"});
   EXPECT_EQ(lauf.code, 2);
-  EXPECT_TRUE(lauf.ausgabe.empty());  // everything went into the log
-  const auto text = test::lesen(log);
-  EXPECT_NE(text.find("--bogus"), std::string::npos);
-  EXPECT_NE(text.find("--sekunden"), std::string::npos);
+  // Through a pipe to the caller, and into the log: the fault, then the usage line.
+  const std::string erwartet =
+      "QuarnVidezar: unerwartetes Argument „--bogus“\n"
+      "Aufruf: QuarnVidezar [SCHALTER] – alle Schalter zeigt „QuarnVidezar --help“\n";
+  EXPECT_EQ(lauf.ausgabe, erwartet);
+  EXPECT_NE(test::lesen(log).find(erwartet), std::string::npos);
 }
 
 TEST_F(Launcher, StartetOhneSchreibbaresLog) {
@@ -94,11 +99,20 @@ TEST_F(Launcher, FehlerImEinstiegGibtEinsUndStehtImLog) {
   EXPECT_EQ(start::fehlertext("x", std::nullopt), "Der Start ist fehlgeschlagen.\n\nx");
 }
 
-// Started from a terminal: the program on a pseudo terminal of the test's own.
-test::Lauf am_terminal(const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung) {
-  const int haupt = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (haupt < 0 || ::grantpt(haupt) != 0 || ::unlockpt(haupt) != 0) return {};
-  const std::string neben = ::ptsname(haupt);
+// Where the caller's standard output and standard error go.
+enum class Ziel { terminal, pipe, datei };
+
+// The program with both streams on a pseudo terminal of the test's own, or in a file.
+test::Lauf starten_an(Ziel ziel, const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung) {
+  if (ziel == Ziel::pipe) return test::ausfuehren(argumente, umgebung);
+  int haupt = -1;
+  std::string neben;
+  const fs::path datei = test::neuer_ordner("ausgabe") / "ausgabe.txt";
+  if (ziel == Ziel::terminal) {
+    haupt = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (haupt < 0 || ::grantpt(haupt) != 0 || ::unlockpt(haupt) != 0) return {};
+    neben = ::ptsname(haupt);
+  }
   std::vector<std::string> args = argumente, env_text = umgebung;
   for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
   std::vector<char*> argv, env;
@@ -109,15 +123,16 @@ test::Lauf am_terminal(const std::vector<std::string>& argumente, const std::vec
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setsid();
-    const int fd = ::open(neben.c_str(), O_RDWR);
+    const int fd = ziel == Ziel::terminal ? ::open(neben.c_str(), O_RDWR) : ::open(datei.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) ::_exit(126);
-    ::dup2(fd, 0), ::dup2(fd, 1), ::dup2(fd, 2);
+    ::dup2(fd, 1), ::dup2(fd, 2);
+    if (ziel == Ziel::terminal) ::dup2(fd, 0);
     ::execve(argv[0], argv.data(), env.data());
     ::_exit(127);
   }
   test::Lauf lauf;
   char puffer[4096];
-  for (;;) {
+  while (haupt >= 0) {
     const ssize_t n = ::read(haupt, puffer, sizeof puffer);
     if (n > 0) lauf.ausgabe.append(puffer, static_cast<std::size_t>(n));
     else if (n < 0 && errno == EINTR) continue;
@@ -125,31 +140,59 @@ test::Lauf am_terminal(const std::vector<std::string>& argumente, const std::vec
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  ::close(haupt);
+  if (haupt >= 0) ::close(haupt);
+  else lauf.ausgabe = test::lesen(datei);
   lauf.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return lauf;
 }
 
-TEST_F(Launcher, HilfeUndFehlerAuchAmTerminal) {
+// The help, a refused command line and a failed start reach the caller wherever its
+// streams go (`QuarnVidezar --help | less`, `> hilfe.txt`), in the language of the
+// settings, and the log keeps its copy. A fault is one line and the usage line.
+TEST_F(Launcher, HilfeUndFehlerErreichenDenAufruferWohinErAuchSchreibt) {
   struct Fall {
     std::vector<std::string> schalter;
+    const char* sprache;
     int code;
     std::vector<std::string> erwartet;
+    std::vector<std::string> im_log = {};  // empty: what the caller got
   };
   const Fall faelle[] = {
-      {{"--help"}, 0, {"--minimiert", "--autostart", "beim Anmelden gestartet"}},
-      {{"--unbekannt"}, 2, {"--unbekannt", "Fehler"}},
-      {{"--sekunden", "abc"}, 2, {"--sekunden", "abc", "Fehler"}},
+      {{"--help"}, "de", 0, {"Aufruf: QuarnVidezar [SCHALTER]", "--minimiert", "diese Hilfe zeigen und beenden",
+                            "beim Anmelden gestartet", "--sekunden ZAHL"}},
+      {{"--unbekannt"}, "de", 2, {"QuarnVidezar: unerwartetes Argument „--unbekannt“\n"}},
+      {{"--sekunden", "abc"}, "de", 2, {"QuarnVidezar: --sekunden braucht eine Zahl, nicht „abc“\n"}},
+      {{"--sekunden"}, "de", 2, {"QuarnVidezar: --sekunden braucht einen Wert (ZAHL)\n"}},
+      {{"--kein-mutex"}, "de", 1, {"Der Start ist fehlgeschlagen: ", "DISPLAY", "Einzelheiten in " + log.string()},
+       {"std::runtime_error: keine Anzeige: DISPLAY"}},
+      {{"--help"}, "en", 0, {"Usage: QuarnVidezar [OPTIONS]", "show this help and exit", "--sekunden NUMBER"}},
+      {{"--sekunden", "abc"}, "en", 2, {"QuarnVidezar: --sekunden needs a number, not “abc”\n",
+                                        "Usage: QuarnVidezar [OPTIONS] – “QuarnVidezar --help” shows every option\n"}},
   };
+  const std::regex englisch(R"(Usage|OPTIONS|Options|Print|message|expected|Could not|convert|required|missing|FLOAT)");
+  const std::regex deutsch(R"(Aufruf|SCHALTER|Hilfe|braucht|nicht)");
   for (const auto& f : faelle) {
+    test::schreiben(lokal / "QuarnVidezar" / "config.json",
+                    fmt::format(R"({{"version": 2, "anwendung": {{"sprache": "{}"}}}})", f.sprache));
     std::vector<std::string> argv{test::programm("QuarnVidezar").string()};
     argv.insert(argv.end(), f.schalter.begin(), f.schalter.end());
-    const auto lauf = am_terminal(argv, {"LOCALAPPDATA=" + lokal.string(), "DISPLAY="});
-    EXPECT_EQ(lauf.code, f.code) << f.schalter[0];
-    for (const auto& text : f.erwartet) EXPECT_NE(lauf.ausgabe.find(text), std::string::npos) << text << "\n" << lauf.ausgabe;
-    EXPECT_EQ(lauf.ausgabe.find("Windows"), std::string::npos) << lauf.ausgabe;
-    // The log keeps its copy.
-    EXPECT_NE(test::lesen(log).find(f.schalter[0]), std::string::npos);
+    for (const Ziel ziel : {Ziel::terminal, Ziel::pipe, Ziel::datei}) {
+      const std::string vorher = test::lesen(log);
+      auto lauf = starten_an(ziel, argv, {"LOCALAPPDATA=" + lokal.string(), "DISPLAY="});
+      std::erase(lauf.ausgabe, '\r');  // the terminal's line ends
+      const std::string fall = fmt::format("{} {} {}", f.schalter[0], f.sprache, static_cast<int>(ziel));
+      EXPECT_EQ(lauf.code, f.code) << fall;
+      for (const auto& text : f.erwartet)
+        EXPECT_NE(lauf.ausgabe.find(text), std::string::npos) << fall << ": " << text << "\n" << lauf.ausgabe;
+      // The log keeps its copy.
+      for (const auto& text : f.im_log.empty() ? f.erwartet : f.im_log)
+        EXPECT_NE(test::lesen(log).find(text, vorher.size()), std::string::npos) << fall << ": " << text;
+      EXPECT_FALSE(std::regex_search(lauf.ausgabe, f.sprache == std::string("de") ? englisch : deutsch))
+          << fall << "\n" << lauf.ausgabe;
+      EXPECT_EQ(lauf.ausgabe.find("Windows"), std::string::npos) << lauf.ausgabe;
+      // A refused command line is no help: the fault and the usage line, nothing more.
+      if (f.code == 2) EXPECT_EQ(std::count(lauf.ausgabe.begin(), lauf.ausgabe.end(), '\n'), 2) << fall << "\n" << lauf.ausgabe;
+    }
   }
 }
 

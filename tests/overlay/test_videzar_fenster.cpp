@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <tuple>
 #include <thread>
 
 #include "foundation/sprache.hpp"
@@ -34,6 +36,36 @@ TEST(VidezarMasse, SkalaPixelUndHoehe) {
   EXPECT_EQ(videzar_fenster::hoehe_einpassen(600, 1080, 900, 40, 150), 150);
   EXPECT_EQ(videzar_fenster::hoehe_einpassen(600, 1080, 100, 40, 150), 600);
   EXPECT_EQ(videzar_fenster::hoehe_einpassen(1600, 1080, 100, 40, 150), 940);
+}
+
+TEST(VidezarMasse, EinpassenInDenBereich) {
+  using videzar_fenster::Bereich;
+  struct Fall {
+    int x, y, breite, angefordert;
+    std::optional<Bereich> bereich;
+    int sx, sy, hoehe;
+  };
+  const Bereich spiel{100, 100, 1720, 720};
+  const Fall faelle[] = {
+      // No area: at the anchor, only the screen's bottom limits the height.
+      {1348, 229, 396, 894, std::nullopt, 1348, 229, 894},
+      {1348, 229, 396, 1600, std::nullopt, 1348, 229, 1440 - 229 - 40},
+      // The game window of the fault: as high as the game, its bottom on the game's bottom.
+      {1347, 229, 396, 894, spiel, 1347, 100, 720},
+      {1347, 229, 396, 500, spiel, 1347, 229, 500},
+      {1347, 600, 396, 500, spiel, 1347, 320, 500},
+      // Past the right and left edge, above the top: shifted in.
+      {1800, 229, 396, 300, spiel, 100 + 1720 - 396, 229, 300},
+      {20, 40, 396, 300, spiel, 100, 100, 300},
+      // Narrower than the window, lower than the least height: the left and top edge hold.
+      {500, 500, 396, 300, Bereich{100, 100, 320, 120}, 100, 100, 150},
+      // The screen's bottom limits within the area as well.
+      {0, 1000, 396, 600, Bereich{0, 900, 800, 540}, 0, 900, 1440 - 40 - 900},
+  };
+  for (const auto& f : faelle) {
+    const auto s = videzar_fenster::einpassen(f.x, f.y, f.breite, f.angefordert, f.bereich, 1440, 40, 150);
+    EXPECT_EQ(std::tuple(s.x, s.y, s.hoehe), std::tuple(f.sx, f.sy, f.hoehe)) << f.x << "," << f.y << " " << f.angefordert;
+  }
 }
 
 class Fenster : public ::testing::Test {

@@ -241,7 +241,7 @@ TEST(Autostart, ExecZeileNachDenRegelnDerDesktopEintraege) {
     EXPECT_EQ(*befehl, f.befehl);
     EXPECT_EQ(platform::exec_argumente(*befehl), f.argumente) << *befehl;
     // Through the file's string escapes and back.
-    const auto eintrag = platform::autostart_eintrag_lesen(platform::autostart_eintrag_text(*befehl));
+    const auto eintrag = platform::autostart_eintrag_lesen(platform::desktop_eintrag_text(*befehl));
     EXPECT_EQ(eintrag.befehl, *befehl);
     EXPECT_EQ(eintrag.freigegeben, std::nullopt);
   }

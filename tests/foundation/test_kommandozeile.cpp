@@ -1,0 +1,80 @@
+// The one command-line helper of every entry: the help and each fault CLI11
+// finds, in both languages, with no word of CLI11's own English left.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "foundation/kommandozeile.hpp"
+#include "foundation/sprache.hpp"
+
+namespace qv {
+namespace {
+
+struct Befehlszeile {
+  CLI::App cli{"Beschreibung", "prog"};
+  bool schalter = false;
+  double zahl = 0;
+  std::string ziel, datei;
+  Befehlszeile() {
+    cli.add_flag("--schalter", schalter, "ein Schalter");
+    cli.add_option("--zahl", zahl, "eine Zahl");
+    cli.add_option("--ziel", ziel, "ein Ziel")->type_name("DATEI");
+    cli.add_option("datei", datei, "eine Datei");
+  }
+};
+
+TEST(Kommandozeile, HilfeUndJederFehlerInBeidenSprachen) {
+  struct Fall {
+    std::vector<std::string> argumente;
+    int code;
+    std::string de, en;  // the help's telling part, or the fault's line
+  };
+  const Fall faelle[] = {
+      {{"--help"}, 0, "Aufruf: prog [SCHALTER] [datei]\n\nArgumente:\n", "Usage: prog [OPTIONS] [datei]\n\nArguments:\n"},
+      {{"-h"}, 0, "  --zahl ZAHL ", "  --zahl NUMBER "},
+      {{"--help"}, 0, "diese Hilfe zeigen und beenden\n", "show this help and exit\n"},
+      {{"--bogus"}, 2, "prog: unerwartetes Argument „--bogus“", "prog: unexpected argument “--bogus”"},
+      {{"a", "b", "-x"}, 2, "prog: unerwartete Argumente: b -x", "prog: unexpected arguments: b -x"},
+      {{"--zahl"}, 2, "prog: --zahl braucht einen Wert (ZAHL)", "prog: --zahl needs a value (NUMBER)"},
+      {{"--ziel"}, 2, "prog: --ziel braucht einen Wert (DATEI)", "prog: --ziel needs a value (DATEI)"},
+      {{"--zahl", "abc"}, 2, "prog: --zahl braucht eine Zahl, nicht „abc“", "prog: --zahl needs a number, not “abc”"},
+      {{"--zahl", "--schalter"}, 2, "prog: --zahl braucht eine Zahl, nicht „--schalter“",
+       "prog: --zahl needs a number, not “--schalter”"},
+      {{"--zahl", "1", "--zahl", "2"}, 2, "prog: --zahl darf nur einmal stehen", "prog: --zahl may be given only once"},
+      {{"--schalter=ja"}, 2, "prog: --schalter nimmt keinen Wert, auch nicht „ja“",
+       "prog: --schalter takes no value, not even “ja”"},
+  };
+  const std::regex englisch(R"(Usage|OPTIONS|Options|Positionals|Print|message|expected|Could not|convert|required|missing|FLOAT)");
+  for (const char* code : {"de", "en"}) {
+    sprache::sprache_setzen(code);
+    const bool de = code == std::string("de");
+    for (const auto& f : faelle) {
+      Befehlszeile b;
+      const auto ende = kommandozeile::auswerten(b.cli, f.argumente, "prog");
+      const std::string fall = code + (" " + f.argumente[0]);
+      ASSERT_TRUE(ende) << fall;
+      EXPECT_EQ(ende->code, f.code) << fall;
+      EXPECT_EQ(ende->fehlerstrom, f.code != 0) << fall;
+      EXPECT_NE(ende->text.find(de ? f.de : f.en), std::string::npos) << fall << "\n" << ende->text;
+      if (de) EXPECT_FALSE(std::regex_search(ende->text, englisch)) << fall << "\n" << ende->text;
+      if (f.code == 2) {
+        // One line for the fault, then the usage line with the way to the help; never the whole help.
+        EXPECT_EQ(ende->text, (de ? f.de : f.en) + "\n" +
+                                  (de ? "Aufruf: prog [SCHALTER] [datei] – alle Schalter zeigt „prog --help“\n"
+                                      : "Usage: prog [OPTIONS] [datei] – “prog --help” shows every option\n"))
+            << fall;
+      }
+    }
+  }
+  sprache::sprache_setzen("de");
+
+  Befehlszeile b;
+  EXPECT_FALSE(kommandozeile::auswerten(b.cli, {"--zahl", "2.5", "--schalter", "eine.txt", "--ziel", "x"}, "prog"));
+  EXPECT_EQ(b.zahl, 2.5);
+  EXPECT_TRUE(b.schalter);
+  EXPECT_EQ(b.datei, "eine.txt");
+  EXPECT_EQ(b.ziel, "x");
+}
+
+}  // namespace
+}  // namespace qv
