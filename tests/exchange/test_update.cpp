@@ -693,6 +693,16 @@ TEST_F(Update, EntwicklerbefehlUndSelbstpruefung) {
   EXPECT_EQ(ohne.code, 1);
   EXPECT_NE(ohne.ausgabe.find("Webseite: nicht erreichbar"), std::string::npos) << ohne.ausgabe;
   EXPECT_EQ(test::ausfuehren({quarn_dev, "update", "--unbekannt"}).code, 2);
+
+  // The meta's counts as the views show figures: beyond every count "–", never raw digits
+  // or an exponent. No game here: the groups stored under the empty identifier are shown.
+  seiten["/api/meta.php"] = R"({"fassungen": {"": [{"gruppe": "Feuer", "siege": 3, "durchgaenge": 5},)"
+                            R"( {"gruppe": "Rand", "siege": 9223372036854775808, "durchgaenge": 1.8446744073709552e19},)"
+                            R"( {"gruppe": "Weit", "siege": 1e300, "durchgaenge": null}]}})";
+  const auto meta = test::ausfuehren({quarn_dev, "update", "--meta"});
+  EXPECT_EQ(meta.code, 0) << meta.ausgabe;
+  for (const char* zeile : {"\n   Feuer        3 von 5\n", "\n   Rand         \u2013 von \u2013\n", "\n   Weit         \u2013 von \u2013\n"})
+    EXPECT_NE(meta.ausgabe.find(zeile), std::string::npos) << zeile << "\n" << meta.ausgabe;
 }
 
 }  // namespace
