@@ -171,10 +171,7 @@ std::string tabellenzeile(std::initializer_list<Zelle> zellen) {
 
 // A stored figure that must be whole (a day, life points) as the views show it: "–" for
 // one that is missing or beyond any whole number.
-std::string ganz_text(const Json& wert) {
-  const auto zahl = ganze_zahl(wert);
-  return app_theme::zahl_konsole(zahl ? Json(*zahl) : Json());
-}
+std::string ganz_text(const Json& wert) { return app_theme::zahl_konsole(ganz_oder_null(wert)); }
 
 // The new text is about as long as the file it replaces: one allocation instead of many.
 std::string archivtext(const Json& archiv) {
@@ -857,6 +854,8 @@ std::optional<double> ganze_zahl(const Json& wert) {
   if (!ganzzahl::aus<int>(wert)) return std::nullopt;
   return wert.get<double>();
 }
+
+Json ganz_oder_null(const Json& wert) { return ganze_zahl(wert) ? wert : Json(); }
 
 std::string Archivlauf::ergebnis_anzeige() const {
   if (!ergebnis.empty()) return ergebnis;
