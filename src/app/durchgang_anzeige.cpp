@@ -57,7 +57,6 @@ std::string wert_text(const Json& wert) {
   return json_io::py_text(wert);
 }
 
-
 bool ist_figur(const Json& w) { return w.is_number() && w.get<double>() != 0.0; }
 
 std::string turmfiguren(const Json& eintrag) {
