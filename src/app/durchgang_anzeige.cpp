@@ -57,11 +57,6 @@ std::string wert_text(const Json& wert) {
   return json_io::py_text(wert);
 }
 
-double tag_von(const Json& run) {
-  const Json& tag = json_io::feld(run, "tag");
-  return tag.is_number() ? tag.get<double>() : 0.0;
-}
-
 bool ist_figur(const Json& w) { return w.is_number() && w.get<double>() != 0.0; }
 
 std::string turmfiguren(const Json& eintrag) {
@@ -132,9 +127,9 @@ Json bestwert(const history_archive::Archivstand& alle) {
 
 std::string einordnung_text(const history_archive::Archivstand& alle, const history_archive::Archivlauf& run) {
   std::vector<double> tage;
-  for (const auto& r : alle.laeufe) tage.push_back(tag_von(r->satz));
+  for (const auto& r : alle.laeufe) tage.push_back(r->ganzer_tag().value_or(0.0));
   std::ranges::sort(tage, std::greater<>());
-  const auto treffer = std::ranges::find(tage, tag_von(run.satz));
+  const auto treffer = std::ranges::find(tage, run.ganzer_tag().value_or(0.0));
   if (treffer == tage.end()) return {};
   const auto platz = static_cast<long long>(treffer - tage.begin()) + 1;
   return t("anwendung.r.einordnung", {{"platz", app_theme::zahl(Json(platz))},
@@ -195,8 +190,10 @@ void DurchgangFlyout::zeigen(const history_archive::Archivlauf& lauf, const buil
       {"bonbons", "anwendung.d.bonbons"},
   }};
   std::vector<std::pair<std::string, Json>> kennwerte;
+  // The day by the archive's rule: one that is no whole number is no value, and its row is left out.
   for (const auto& [feld, schluessel] : KENNWERTE)
-    if (vorhanden(run, feld)) kennwerte.emplace_back(t(schluessel), run[feld]);
+    if (vorhanden(run, feld))
+      kennwerte.emplace_back(t(schluessel), std::string_view(feld) == "tag" ? lauf.tag_anzeige() : run[feld]);
   block(t("anwendung.d.kennwerte"), kennwerte);
 
   std::vector<const Json*> turm;
@@ -304,7 +301,7 @@ void Rueckblick::fuellen(const history_archive::Archivlauf& lauf, const history_
   const Json ergebnis = lauf.ergebnis_anzeige();
   rufen({gross_, "configure", "-text", helfer::gross_unicode(app_theme::ergebnis_wort(ergebnis)), "-foreground",
          app_theme::ergebnis_farbe(ergebnis)});
-  const std::string tag = run.is_object() && run.contains("tag") ? wert_text(run["tag"]) : std::string(OHNE_WERT);
+  const std::string tag = lauf.ganzer_tag() ? wert_text(lauf.tag_anzeige()) : std::string(OHNE_WERT);
   rufen({unter_, "configure", "-text",
          t("anwendung.r.untertitel", {{"tag", tag}, {"datum", app_theme::datum(json_io::feld(run, "datum"))}})});
 

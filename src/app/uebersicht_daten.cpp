@@ -49,12 +49,6 @@ std::mutex identitaet_sperre;
 std::shared_ptr<const build_identity::BuildIdentity> identitaet;
 bool identitaet_versucht = false;
 
-// A number of a record, missing, null and anything that is no number counting as 0.
-double zahl_oder_null(const Json& run, std::string_view feld) {
-  const Json& w = json_io::feld(run, feld);
-  return w.is_number() ? w.get<double>() : 0.0;
-}
-
 // Sums as the records hold them: whole numbers stay whole.
 struct Summe {
   long long ganz = 0;
@@ -115,12 +109,12 @@ void besten_tag_setzen(Uebersichtsdaten& d) {
   const Startlauf* bester = nullptr;
   double tag = 0.0;
   for (const auto& run : d.durchgaenge) {
-    const double t_run = zahl_oder_null(run.archiv->satz, "tag");
+    const double t_run = run.archiv->ganzer_tag().value_or(0.0);
     if (!bester || t_run > tag) bester = &run, tag = t_run;  // the first of equal days: the newest
   }
   if (!bester || tag == 0.0) return;
   const Json& satz = bester->archiv->satz;
-  d.bester_tag = json_io::feld(satz, "tag");
+  d.bester_tag = bester->archiv->tag_anzeige();
   const std::string datum = app_theme::datum(json_io::feld(satz, "datum"), false, true);
   if (const std::string e = bester->archiv->ergebnis_anzeige(); !e.empty()) {
     d.bester_tag_zusatz = t("uebersicht.tag_zusatz", {{"zeichen", app_theme::ergebnis_zeichen(e)},

@@ -30,10 +30,17 @@ void fehler_setzen(std::optional<std::string> text) {
   g_letzter_fehler = std::move(text);
 }
 
-void warnen(const std::string& text) { std::cerr << "WARNUNG: " << text << std::endl; }
+// The innermost catcher of this thread; nothing when warnings go to the console.
+thread_local Warnungsfang* t_fang = nullptr;
+
+void warnen(const std::string& text) {
+  if (t_fang) t_fang->warnungen.push_back(text);
+  else std::cerr << "WARNUNG: " << text << std::endl;
+}
 
 // Damage that every read finds again is said once in the log, not at every read.
 void einmal_warnen(const std::string& text) {
+  if (t_fang) return warnen(text);
   static std::mutex sperre;
   static std::string zuletzt;
   std::lock_guard halten(sperre);
@@ -238,6 +245,9 @@ void schreiben_ohne_sperre(const Json& daten, const fs::path& ziel) {
 }
 
 }  // namespace
+
+Warnungsfang::Warnungsfang() : aussen_(t_fang) { t_fang = this; }
+Warnungsfang::~Warnungsfang() { t_fang = aussen_; }
 
 void letzten_fehler_setzen(std::optional<std::string> text) { fehler_setzen(std::move(text)); }
 

@@ -91,6 +91,22 @@ void sicherheitsnetz(const Json& daten, const std::optional<fs::path>& basis = s
 // A build record completed as every reader sees it (defaults, herkunft, core and flex in items).
 Json vervollstaendigt(const Json& build);
 
+// While one lives, the console warnings of this store's reads on the same thread go into
+// it instead of onto the console: a self-check that damages a copy on purpose keeps the
+// warning it causes from reading as one about the user's own file.
+class Warnungsfang {
+ public:
+  Warnungsfang();
+  ~Warnungsfang();
+  Warnungsfang(const Warnungsfang&) = delete;
+  Warnungsfang& operator=(const Warnungsfang&) = delete;
+
+  std::vector<std::string> warnungen;  // in the order they came
+
+ private:
+  Warnungsfang* aussen_;
+};
+
 // The reason of the last problem any read met (cleared when a read starts); nothing when none.
 std::optional<std::string> letzter_fehler();
 // For the tally, which reads the archive and reports its failure the same way.

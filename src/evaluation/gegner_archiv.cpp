@@ -248,9 +248,20 @@ Json auswerten(const Json& beobachtungen) {
 
 Gegnerarchiv::Gegnerarchiv(fs::path datei) : datei_(std::move(datei)) {}
 
-Json Gegnerarchiv::laden() const {
-  const auto gelesen = json_io::lesen(datei_);
-  return gelesen && brauchbares_archiv(*gelesen) ? *gelesen : leeres_archiv();
+Json Gegnerarchiv::laden() const { return lesen().archiv.value_or(leeres_archiv()); }
+
+Gegnerarchiv::Dateistand Gegnerarchiv::lesen() const {
+  std::error_code ec;
+  const bool da = fs::exists(datei_, ec);
+  if (ec) return {std::nullopt, fmt::format("{} nicht pruefbar ({})", datei_.string(), ec.message()), true};
+  if (!da) return {leeres_archiv()};
+  const auto text = speicher::lesen_mit_fehler(datei_);
+  if (!text) return {std::nullopt, fmt::format("{} nicht lesbar ({})", datei_.string(), std::strerror(text.error())), true};
+  const auto gelesen = json_io::parsen(*text);
+  if (!gelesen) return {std::nullopt, fmt::format("{} unbrauchbar (kein JSON)", datei_.string())};
+  if (!brauchbares_archiv(*gelesen))
+    return {std::nullopt, fmt::format("{} unbrauchbar (kein Objekt mit einer Liste beobachtungen)", datei_.string())};
+  return {*gelesen};
 }
 
 void Gegnerarchiv::speichern(const Json& archiv) const {
@@ -260,17 +271,11 @@ void Gegnerarchiv::speichern(const Json& archiv) const {
 }
 
 Json Gegnerarchiv::zum_aendern() const {
-  std::error_code ec;
-  const bool da = fs::exists(datei_, ec);
-  if (ec) throw std::runtime_error(fmt::format("{} nicht pruefbar ({}) - nicht geschrieben", datei_.string(), ec.message()));
-  if (!da) return leeres_archiv();
-  const auto text = speicher::lesen_mit_fehler(datei_);
+  Dateistand stand = lesen();
+  if (stand.archiv) return std::move(*stand.archiv);
   // A file that can't be read now may hold every observation: never write over it.
-  if (!text)
-    throw std::runtime_error(
-        fmt::format("{} nicht lesbar ({}) - nicht geschrieben", datei_.string(), std::strerror(text.error())));
-  const auto gelesen = json_io::parsen(*text);
-  if (gelesen && brauchbares_archiv(*gelesen)) return *gelesen;
+  if (stand.gesperrt) throw std::runtime_error(stand.fehler + " - nicht geschrieben");
+  std::error_code ec;
   const fs::path beiseite =
       datei_.parent_path() / fmt::format("{}.defekt-{}-{}.json", datei_.stem().string(),
                                          static_cast<std::int64_t>(zeit::sekunden_seit_1970()), ::getpid());
@@ -363,13 +368,18 @@ Json Gegnerarchiv::siegreiche_tuerme(int ab_tag) const {
 
 Json Gegnerarchiv::auswerten() const { return gegner_archiv::auswerten(laden()["beobachtungen"]); }
 
-std::string Gegnerarchiv::bericht() const {
+Gegnerarchiv::Bericht Gegnerarchiv::bericht() const {
   std::ostringstream s;
   s << "Gesehene Gegnertuerme\n" << std::string(60, '=') << "\n";
-  const Json statistik = auswerten();
+  const Dateistand stand = lesen();
+  if (!stand.archiv) {
+    s << stand.fehler << " - nichts ausgewertet.\n";
+    return {s.str(), true};
+  }
+  const Json statistik = gegner_archiv::auswerten((*stand.archiv)["beobachtungen"]);
   if (statistik.empty()) {
     s << "noch nichts beobachtet.\n";
-    return s.str();
+    return {s.str()};
   }
   const auto items = itemliste_lesen();
   std::vector<std::pair<std::string, const Json*>> bloecke;
@@ -400,7 +410,7 @@ std::string Gegnerarchiv::bericht() const {
       }
     }
   }
-  return s.str();
+  return {s.str()};
 }
 
 namespace {

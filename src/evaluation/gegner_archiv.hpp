@@ -97,9 +97,23 @@ class Gegnerarchiv {
   Verknuepfung verknuepfen(std::optional<Laeufe> runs = std::nullopt);
   Json siegreiche_tuerme(int ab_tag = AB_TAG) const;
   Json auswerten() const;
-  std::string bericht() const;
+  // The developer report; `beschaedigt` when the file is there but can't be read or used,
+  // which the text then names instead of claiming that nothing was observed.
+  struct Bericht {
+    std::string text;
+    bool beschaedigt = false;
+  };
+  Bericht bericht() const;
 
  private:
+  // What the file holds: the archive (the empty one without a file), or why the file that is
+  // there can't be used, naming it; `gesperrt` when it could not be read at all.
+  struct Dateistand {
+    std::optional<Json> archiv;
+    std::string fehler;
+    bool gesperrt = false;
+  };
+  Dateistand lesen() const;
   // For writers: missing is empty, unparsable is moved aside, unreadable throws.
   Json zum_aendern() const;
   fs::path datei_;

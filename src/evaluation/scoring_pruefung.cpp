@@ -529,9 +529,15 @@ void eigene_pruefen(const fs::path& ordner) {
   fs::create_directories(kaputt);
   for (const char* name : {"items.json", "builds.json"}) fs::copy_file(ordner / name, kaputt / name);
   (void)speicher::schreiben(eigene_builds::pfad(kaputt), "kaputt");
-  const BuildAdvisor defekt(kaputt, true);
-  check(defekt.rate("twilight_s_edge", REFERENZ_BUILD).verdict == "core" && defekt.eigene_fehler().has_value(),
-        "kaputte eigene_builds.json: Meta-Builds arbeiten, eigene_fehler ist gesetzt");
+  {
+    // The damage is this check's own: its warning must not reach the console, where it
+    // would read as one about the user's file.
+    eigene_builds::Warnungsfang fang;
+    const BuildAdvisor defekt(kaputt, true);
+    check(defekt.rate("twilight_s_edge", REFERENZ_BUILD).verdict == "core" && defekt.eigene_fehler().has_value() &&
+              fang.warnungen.size() == 1,
+          "kaputte eigene_builds.json: Meta-Builds arbeiten, eigene_fehler ist gesetzt, die Warnung bleibt in der Pruefung");
+  }
   fs::remove(eigene_builds::pfad(kaputt));
   const BuildAdvisor fehlt(kaputt, true);
   check(fehlt.eigene()->empty() && !fehlt.eigene_fehler(), "fehlende Datei: keine eigenen Builds, kein Fehlertext");

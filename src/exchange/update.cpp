@@ -8,13 +8,13 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
-#include <limits>
 
 #include <fmt/format.h>
 
 #include "exchange/http.hpp"
 #include "exchange/update_ordner.hpp"
 #include "exchange/webseite.hpp"
+#include "foundation/json_schnell.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/speicher.hpp"
@@ -153,10 +153,9 @@ std::optional<std::string> merkzettel_fehler(const Json& m) {
     for (const auto& [rel, eintrag] : dateien.items()) {
       if (!ist_programmpfad(rel)) return "Pfad " + json_io::text(Json(rel), -1);
       const Json& g = json_io::feld(eintrag, "groesse");
-      if (!g.is_number_integer() || g.get<long long>() < 0) return rel + ": groesse";
-      // The sizes are summed for the download's size: a sum beyond what a file system
-      // can hold is no program.
-      if (g.get<long long>() > std::numeric_limits<long long>::max() - summe) return rel + ": groesse zu gross";
+      if (!g.is_number_integer() || g.get<long long>() < 0) return rel + ": groesse ist keine ganze Zahl ab 0";
+      if (g.get<long long>() > GROESSE_HOECHSTENS - summe)
+        return fmt::format("{}: groesse zu gross (alle Dateien zusammen mehr als {} Bytes)", rel, GROESSE_HOECHSTENS);
       summe += g.get<long long>();
       if (!ist_pruefsumme(json_io::feld(eintrag, "pruefsumme"))) return rel + ": pruefsumme";
     }
@@ -187,8 +186,12 @@ Stand stand_holen() {
     return {};
   }
   // An answer that is no JSON at all comes from something in the way (a portal, a
-  // proxy's page) rather than from the website: that counts as not reachable.
-  auto m = antwort->koerper.empty() ? std::nullopt : json_io::parsen(antwort->koerper);
+  // proxy's page) rather than from the website: that counts as not reachable. A number
+  // beyond a double (a size of 1e400) is JSON from the website all the same: read as
+  // a missing value, so that the check names the field it spoils.
+  const auto ersetzt = json_schnell::ueberlauf_als_null(antwort->koerper);
+  const std::string_view text = ersetzt ? *ersetzt : antwort->koerper;
+  auto m = text.empty() ? std::nullopt : json_io::parsen(text);
   if (!m) return {};
   if (auto fehler = merkzettel_fehler(*m)) return abgewiesen(*fehler);
   return {std::move(m), std::nullopt};

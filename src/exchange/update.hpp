@@ -11,7 +11,8 @@
 // Everything that comes from the website or from the user-writable staging folder
 // is checked before it is used: program-file paths must be plain relative paths
 // inside the program folder, checksums 64 hex digits, sizes whole numbers; the
-// order is checked again when it is read back.
+// order is checked again when it is read back. The sizes of one manifest add up to
+// at most GROESSE_HOECHSTENS.
 #include <array>
 #include <expected>
 #include <filesystem>
@@ -43,6 +44,11 @@ inline constexpr const char* TESTHALT = "QV_TEST_TAUSCH_HALT";
 inline constexpr const char* META_PFAD = "/api/meta.php";
 inline constexpr const char* META_DATEI = "meta_website.json";
 inline constexpr double META_HALTBAR_S = 21600.0;
+// The most bytes the files of one manifest may add up to: 1 TiB. A program update is a
+// few megabytes and a full program some hundred; a manifest that promises more is no
+// program any download here could hold, and sizes near 2^63 would overflow every sum
+// and every figure made of them.
+inline constexpr long long GROESSE_HOECHSTENS = 1LL << 40;
 inline constexpr const char* META_BESCHREIBUNG =
     "Holt die Build-Statistik der Webseite; braucht keine Einwilligung, da nichts den Rechner verlaesst.";
 

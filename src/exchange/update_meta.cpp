@@ -9,6 +9,7 @@
 #include "exchange/http.hpp"
 #include "exchange/update.hpp"
 #include "exchange/webseite.hpp"
+#include "foundation/formatierung.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/pruefsummen.hpp"
@@ -68,9 +69,10 @@ int meta_zeigen() {
   const Json gruppen = meta();
   for (std::size_t i = 0; i < gruppen.size() && i < 5; ++i) {
     const Json& g = gruppen[i];
+    // The website's counts as the views show figures: one no count can be is "–".
     std::cout << fmt::format("   {:<12} {} von {}\n", json_io::py_text(json_io::feld(g, "gruppe")),
-                             json_io::py_text(json_io::feld(g, "siege")),
-                             json_io::py_text(json_io::feld(g, "durchgaenge")));
+                             app_theme::zahl_konsole(json_io::feld(g, "siege")),
+                             app_theme::zahl_konsole(json_io::feld(g, "durchgaenge")));
   }
   return 0;
 }

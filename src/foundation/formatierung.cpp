@@ -220,21 +220,34 @@ std::optional<Datumzeit> iso_8601(std::string_view s) {
 
 std::string zwei(int n) { return fmt::format("{:02d}", n); }
 
+// A value's rounded digits ("-1234.5"), or, where it is no figure to show, the text that
+// stands in its place.
+struct Ziffern {
+  std::string text;
+  bool zahl = false;
+};
+
+Ziffern ziffern(const Wert& wert, int nachkomma) {
+  if (wert.is_null()) return {std::string(LEERWERT)};
+  if (wert.is_string()) return {wert.get<std::string>()};
+  const auto x = als_zahl(wert);
+  if (!x) return {als_text(wert)};
+  // Beyond a whole number the program can hold, a figure is nonsense from a damaged
+  // file, not something to print as hundreds of digits.
+  if (!ganzzahl::aus<std::int64_t>(*x)) return {std::string(LEERWERT)};
+  // fmt writes the correctly rounded decimal of the binary value, exact halves to even,
+  // and keeps the minus of a value that rounds to zero.
+  return {fmt::format("{:.{}f}", *x, std::max(0, nachkomma)), true};
+}
+
 }  // namespace
 
 // ---- numbers and rates ----
 
 std::string zahl(const Wert& wert, int nachkomma, std::string_view einheit) {
-  if (wert.is_null()) return std::string(LEERWERT);
-  if (wert.is_string()) return wert.get<std::string>();
-  const auto x = als_zahl(wert);
-  if (!x) return als_text(wert);
-  // Beyond a whole number the program can hold, a figure is nonsense from a damaged
-  // file, not something to print as hundreds of digits.
-  if (!ganzzahl::aus<std::int64_t>(*x)) return std::string(LEERWERT);
-  // fmt writes the correctly rounded decimal of the binary value, exact halves to even,
-  // and keeps the minus of a value that rounds to zero.
-  const std::string roh = fmt::format("{:.{}f}", *x, std::max(0, nachkomma));
+  const Ziffern z = ziffern(wert, nachkomma);
+  if (!z.zahl) return z.text;
+  const std::string& roh = z.text;
   const bool negativ = roh.front() == '-';
   const std::string_view betrag = std::string_view(roh).substr(negativ ? 1 : 0);
   const auto punkt = betrag.find('.');
@@ -243,6 +256,8 @@ std::string zahl(const Wert& wert, int nachkomma, std::string_view einheit) {
   if (punkt != std::string_view::npos) aus += t("zahlen.komma") + std::string(betrag.substr(punkt + 1));
   return aus + std::string(einheit);
 }
+
+std::string zahl_konsole(const Wert& wert, int nachkomma) { return ziffern(wert, nachkomma).text; }
 
 Vertrauenswert vertrauenswert(std::optional<std::int64_t> treffer, std::optional<std::int64_t> g) {
   if (!treffer || !g || *g < WERT_VERBERGEN_UNTER) return {text_zu_wenig(), true};

@@ -26,6 +26,9 @@ inline constexpr int PROZENT_AB_BEOBACHTUNGEN = 20;
 // binary value), grouped thousands, the unit appended. Null, NaN and infinity
 // give LEERWERT; a text comes back unchanged; those get no unit.
 std::string zahl(const Wert& wert, int nachkomma = 0, std::string_view einheit = "");
+// The same figure for the console and the log, in no language: the digits ungrouped with
+// a decimal point ("-1234.5"); LEERWERT, a text or another value wherever zahl gives it.
+std::string zahl_konsole(const Wert& wert, int nachkomma = 0);
 
 // hits of total under the trust rule, and whether it hid the value: a count that
 // is missing or a total below 3 gives the too-few text, below 20 "3 von 5", else

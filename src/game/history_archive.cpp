@@ -150,6 +150,29 @@ std::string code_punkte_kuerzen(const std::string& s, std::size_t n) {
   return s;
 }
 
+// One cell of the console's run table, padded to its width.
+struct Zelle {
+  std::string text;
+  int breite = 0;
+  bool rechts = false;
+};
+
+// The cells side by side, always at least a blank apart: a value wider than its column
+// pushes the rest of the line on instead of running into its neighbour.
+std::string tabellenzeile(std::initializer_list<Zelle> zellen) {
+  std::string aus;
+  for (const auto& z : zellen) {
+    const std::string zelle = z.rechts ? fmt::format("{:>{}}", z.text, z.breite) : fmt::format("{:<{}}", z.text, z.breite);
+    if (!aus.empty() && !zelle.empty() && aus.back() != ' ' && zelle.front() != ' ') aus += ' ';
+    aus += zelle;
+  }
+  return aus;
+}
+
+// A stored figure that must be whole (a day, life points) as the views show it: "–" for
+// one that is missing or beyond any whole number.
+std::string ganz_text(const Json& wert) { return app_theme::zahl_konsole(ganz_oder_null(wert)); }
+
 // The new text is about as long as the file it replaces: one allocation instead of many.
 std::string archivtext(const Json& archiv) {
   std::error_code ec;
@@ -832,6 +855,8 @@ std::optional<double> ganze_zahl(const Json& wert) {
   return wert.get<double>();
 }
 
+Json ganz_oder_null(const Json& wert) { return ganze_zahl(wert) ? wert : Json(); }
+
 std::string Archivlauf::ergebnis_anzeige() const {
   if (!ergebnis.empty()) return ergebnis;
   return sieg_nachsichtig() ? "sieg" : niederlage_nachsichtig() ? "niederlage" : "";
@@ -924,7 +949,8 @@ void bilanz_zeigen() {
                            pywerte::runden_ganz(100.0 * static_cast<double>(siege) / static_cast<double>(n)))
             << std::endl;
   std::cout << fmt::format("Zeitraum: {} bis {}", g.laeufe.back().schluessel.first, g.laeufe.front().schluessel.first) << std::endl;
-  std::cout << fmt::format("{:<12}{:<12}{:>4}{:>8}  {}", "Datum", "Ergebnis", "Tag", "MaxLP", "Turm") << std::endl;
+  std::cout << tabellenzeile({{"Datum", 12}, {"Ergebnis", 12}, {"Tag", 4, true}, {"MaxLP", 8, true}}) << "  Turm"
+            << std::endl;
   std::cout << std::string(96, '-') << std::endl;
   json_schnell::Stueckleser leser;
   for (std::size_t i = 0; i < std::min<std::size_t>(n, 12); ++i) {
@@ -938,9 +964,11 @@ void bilanz_zeigen() {
         const Json slug = feld(p, "slug");
         turm += (turm.empty() ? "" : ", ") + (wahr(name) ? py_text(name) : wahr(slug) ? py_text(slug) : "?");
       }
-    std::cout << fmt::format("{:<12}{:<12}{:>4}{:>8}  {}", g.laeufe[i].schluessel.first, feldtext(l, "ergebnis"),
-                             feldtext(l, "tag"), feldtext(l, "max_lp"), code_punkte_kuerzen(turm, 48))
-              << std::endl;
+    std::cout << tabellenzeile({{g.laeufe[i].schluessel.first, 12},
+                                {feldtext(l, "ergebnis"), 12},
+                                {ganz_text(feld(l, "tag")), 4, true},
+                                {ganz_text(feld(l, "max_lp")), 8, true}})
+              << "  " << code_punkte_kuerzen(turm, 48) << std::endl;
   }
   if (n > 12) std::cout << "... und " << n - 12 << " weitere" << std::endl;
 }

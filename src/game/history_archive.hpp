@@ -88,6 +88,8 @@ struct Archivlauf {
   bool niederlage_nachsichtig() const { return ausgang_ == -1; }
   // The day reached; a day beyond any whole number of days counts as missing.
   std::optional<double> ganzer_tag() const { return tag_; }
+  // The same day for the formatting helpers: null, shown as "–", where there is none.
+  Json tag_anzeige() const { return tag_ ? Json(*tag_) : Json(); }
   // The result as shown (sign, word, colour): the stored text, or "sieg"/"niederlage" for a
   // result stored in another spelling (true, 1); empty when the run has no result.
   std::string ergebnis_anzeige() const;
@@ -106,6 +108,9 @@ struct Archivlauf {
 // A stored figure that must be a whole number (a day, trophies, lives): its value, or
 // nothing when it is no number or lies beyond any whole number.
 std::optional<double> ganze_zahl(const Json& wert);
+// The same figure for the formatting helpers: the value, or null (shown as "–") where
+// ganze_zahl finds none.
+Json ganz_oder_null(const Json& wert);
 
 // The archive as it stood when it was last read or synced. Never changed: a sync makes a
 // new one, and whoever still holds the old one keeps drawing from it.

@@ -552,8 +552,12 @@ std::optional<fs::path> Spielsteuerung::spielpfad_finden() {
 }
 
 std::pair<bool, std::string> Spielsteuerung::Kern::vorbedingungen() {
-  if (!steam_pfad())
-    return {false, "Steam wurde auf diesem Rechner nicht gefunden. Installiere Steam oder starte Quarn Zezez von Hand."};
+  if (!steam_pfad()) {
+    std::string meldung = "Steam wurde auf diesem Rechner nicht gefunden. Installiere Steam oder starte Quarn Zezez von Hand.";
+    // Steam may be recorded only in the registry stand-in: then its damage is the real cause.
+    if (const auto schaden = platform::registry_schaden()) meldung += " " + *schaden + " und blieb ungelesen.";
+    return {false, meldung};
+  }
   if (!steam_protokoll_registriert())
     return {false,
             "Das steam://-Protokoll ist nicht registriert. Starte Steam einmal von Hand - danach trägt es sich "

@@ -194,11 +194,7 @@ void rundenende(videzar::VidezarApp& app, const history_archive::Archivlauf& run
     history_archive::beratung_zuruecksetzen();
   } catch (...) {
   }
-  const Json tag = json_io::feld(run.satz, "tag");
-  const std::string tag_text = tag.is_number_integer() ? std::to_string(tag.get<long long>())
-                               : tag.is_null()         ? "?"
-                                                       : tag.dump();
-  app.say(t("lauf.durchgang_gesichert", {{"ergebnis", wort}, {"tag", tag_text}}), "ok");
+  app.say(t("lauf.durchgang_gesichert", {{"ergebnis", wort}, {"tag", app_theme::zahl(run.tag_anzeige())}}), "ok");
 }
 
 void nachsenden(videzar::VidezarApp& app, const std::stop_token& halt) {

@@ -1,9 +1,13 @@
 #include "platform/registry.hpp"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <expected>
 #include <fstream>
 #include <sstream>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/ascii.hpp"
@@ -33,11 +37,21 @@ const char* zweig_name(Zweig z) {
   return "";
 }
 
-std::optional<nlohmann::json> datei_lesen() {
-  std::ifstream ein(registry_datei(), std::ios::binary);
-  if (!ein) return std::nullopt;
+// The file's object; nothing without a file; the reason when the file is damaged.
+std::expected<std::optional<nlohmann::json>, std::string> datei_lesen() {
+  const fs::path datei = registry_datei();
+  std::ifstream ein(datei, std::ios::binary);
+  if (!ein) {
+    const int fehler = errno;
+    std::error_code ec;
+    if (!fs::exists(datei, ec) && !ec) return std::nullopt;
+    return std::unexpected(fmt::format("{} ist nicht lesbar ({})", datei.string(), std::strerror(fehler)));
+  }
   std::ostringstream puffer;
   puffer << ein.rdbuf();
+  const auto beschaedigt = [&](std::string_view grund) {
+    return std::unexpected(fmt::format("{} ist beschaedigt ({})", datei.string(), grund));
+  };
   try {
     // A deeper file than any registry holds counts as damaged (bounded nesting, as every outside JSON).
     bool zu_tief = false;
@@ -45,11 +59,12 @@ std::optional<nlohmann::json> datei_lesen() {
       zu_tief = zu_tief || tiefe > 100;
       return !zu_tief;
     });
-    if (zu_tief) return std::nullopt;
-    if (j.is_object()) return j;
+    if (zu_tief) return beschaedigt("zu tief verschachtelt");
+    if (!j.is_object()) return beschaedigt("kein JSON-Objekt");
+    return j;
   } catch (const nlohmann::json::exception&) {
+    return beschaedigt("kein lesbares JSON");
   }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -63,8 +78,9 @@ fs::path registry_datei() {
 }
 
 std::optional<Registrywert> registry_lesen(Zweig zweig, std::string_view schluessel, std::string_view name) {
-  const auto inhalt = datei_lesen();
-  if (!inhalt) return std::nullopt;
+  const auto gelesen = datei_lesen();
+  if (!gelesen || !*gelesen) return std::nullopt;
+  const auto& inhalt = *gelesen;
   const std::string gesucht = schluessel_form(std::string(zweig_name(zweig)) + "\\" + std::string(schluessel));
   const std::string wertname = ascii_klein(name);
   for (const auto& [k, werte] : inhalt->items()) {
@@ -77,6 +93,12 @@ std::optional<Registrywert> registry_lesen(Zweig zweig, std::string_view schlues
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> registry_schaden() {
+  const auto gelesen = datei_lesen();
+  if (gelesen) return std::nullopt;
+  return gelesen.error();
 }
 
 std::optional<std::string> registry_text(Zweig zweig, std::string_view schluessel, std::string_view name) {

@@ -23,8 +23,11 @@ using Registrywert = std::variant<std::string, std::int64_t>;
 
 std::filesystem::path registry_datei();
 
-// Nothing when the file, the key or the value is missing, or the file is no JSON object.
+// Nothing when the file, the key or the value is missing, or the file is damaged.
 std::optional<Registrywert> registry_lesen(Zweig zweig, std::string_view schluessel, std::string_view name);
+// Why the file that is there can't be read, naming it; nothing when it is missing or sound.
+// Its values then count as missing, so callers look where Linux keeps the same things.
+std::optional<std::string> registry_schaden();
 // Only a text value.
 std::optional<std::string> registry_text(Zweig zweig, std::string_view schluessel, std::string_view name);
 

@@ -48,6 +48,24 @@ cv::Mat median(const std::vector<cv::Mat>& platz) {
 
 std::string pakete_text(const Vorlagensatz& s) { return fmt::format("{}", fmt::join(s.pakete(), ", ")); }
 
+// "Moon 2, Witch 1"
+std::string proben_text(const std::map<std::string, std::size_t>& je_paket) {
+  std::vector<std::string> teile;
+  for (const auto& [paket, n] : je_paket) teile.push_back(fmt::format("{} {}", paket, n));
+  return fmt::format("{}", fmt::join(teile, ", "));
+}
+
+// The skipped entries for the console: how many, and the first few by path.
+std::string unlesbar_text(const std::vector<fs::path>& dateien) {
+  constexpr std::size_t GENANNT = 5;
+  std::vector<std::string> namen;
+  for (std::size_t i = 0; i < dateien.size() && i < GENANNT; ++i) namen.push_back(dateien[i].string());
+  std::string text = fmt::format("{} {} unlesbar uebersprungen: {}", dateien.size(),
+                                 dateien.size() == 1 ? "Eintrag" : "Eintraege", fmt::join(namen, ", "));
+  if (dateien.size() > GENANNT) text += fmt::format(" und {} weitere", dateien.size() - GENANNT);
+  return text;
+}
+
 }  // namespace
 
 Vorlagensatz lernen(const std::string& sprache, const Proben& proben, std::size_t minimum) {
@@ -184,16 +202,18 @@ Lernergebnis lernen_aus_mitschnitt(const fs::path& mitschnitt, const std::string
   std::sort(eintraege.begin(), eintraege.end());
 
   Proben proben;
+  std::vector<fs::path> unlesbar;
   for (const fs::path& datei : eintraege) {
-    // An entry that can't be read or parsed is skipped like one whose picture is gone.
-    const auto eintrag = json_io::lesen(datei);
-    if (!eintrag || !eintrag->is_object()) continue;
-    const Json& bildname = json_io::feld(*eintrag, "bild");
-    const Json& slugs = json_io::feld(*eintrag, "slugs");
-    if (!bildname.is_string() || !slugs.is_array()) continue;
-    const std::string name = bildname.get<std::string>();
-    // Only a picture beside the entry.
-    if (name.empty() || fs::path(name).filename().string() != name || name == "..") continue;
+    // An entry whose record can't be read or names no picture beside it is skipped and
+    // named, so that a damaged log never reads as one that showed nothing.
+    const Json eintrag = json_io::lesen(datei).value_or(Json());
+    const Json& bildname = json_io::feld(eintrag, "bild");
+    const Json& slugs = json_io::feld(eintrag, "slugs");
+    const std::string name = bildname.is_string() ? bildname.get<std::string>() : "";
+    if (!slugs.is_array() || name.empty() || fs::path(name).filename().string() != name || name == "..") {
+      unlesbar.push_back(datei);
+      continue;
+    }
     const auto streifen = streifen_des_bildes(bildcodec::lesen((datei.parent_path() / name).string(), cv::IMREAD_COLOR), slugs.size());
     if (!streifen || streifen->size() != slugs.size()) continue;
     for (std::size_t i = 0; i < slugs.size(); ++i) {
@@ -206,7 +226,18 @@ Lernergebnis lernen_aus_mitschnitt(const fs::path& mitschnitt, const std::string
       if (liste.size() < hoechstens) liste.push_back(s.bild);
     }
   }
-  return behutsam_speichern(lernen(sprache, proben, 3), ordner);
+  Lernergebnis e = behutsam_speichern(lernen(sprache, proben, MITSCHNITT_MINDESTENS), ordner);
+  e.unlesbar = std::move(unlesbar);
+  for (const auto& [paket, liste] : proben)
+    if (liste.size() < MITSCHNITT_MINDESTENS) e.zu_wenige[paket] = liste.size();
+  if (!e.gespeichert) {
+    const std::string warum =
+        !e.zu_wenige.empty()
+            ? fmt::format("kein Wort hat {} Proben ({})", MITSCHNITT_MINDESTENS, proben_text(e.zu_wenige))
+            : fmt::format("keine Probe aus {} Ladeneintraegen", eintraege.size());
+    e.grund = warum + " - der gespeicherte Satz bleibt";
+  }
+  return e;
 }
 
 int lernen_kommandozeile(const std::vector<std::string>& argumente) {
@@ -217,9 +248,16 @@ int lernen_kommandozeile(const std::vector<std::string>& argumente) {
       const auto woerter = [](const std::vector<std::string>& w) {
         return w.empty() ? std::string("-") : fmt::format("{}", fmt::join(w, ", "));
       };
+      const auto uebersprungen = [&] {
+        if (!e.zu_wenige.empty())
+          std::cout << fmt::format("  zu wenige Proben (ein Wort braucht {}): {}\n", MITSCHNITT_MINDESTENS,
+                                   proben_text(e.zu_wenige));
+        if (!e.unlesbar.empty()) std::cout << "  " << unlesbar_text(e.unlesbar) << "\n";
+      };
       if (!e.gespeichert) {
         std::cout << e.satz->sprache() << ": " << e.satz->size() << " Woerter aus " << quelle << " - "
                   << pakete_text(*e.satz) << "\n  nicht gespeichert: " << e.grund << "\n";
+        uebersprungen();
         return;
       }
       // The words of this learning; the stored set may hold more (kept below).
@@ -229,6 +267,7 @@ int lernen_kommandozeile(const std::vector<std::string>& argumente) {
       std::cout << e.satz->sprache() << ": " << gelernt.size() << " Woerter aus " << quelle << " - " << woerter(gelernt)
                 << "\n  ersetzt: " << woerter(e.ersetzt) << "\n  neu: " << woerter(e.neu)
                 << "\n  behalten: " << woerter(e.behalten) << "\n";
+      uebersprungen();
     };
     melden(lernen_aus_referenz(), "den Referenzbildern");
     const fs::path mitschnitt = pfade::mitschnitt_dir();

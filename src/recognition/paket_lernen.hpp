@@ -50,14 +50,20 @@ struct Lernergebnis {
   bool gespeichert = false;
   std::string grund;  // why it was not stored
   std::vector<std::string> ersetzt, neu, behalten;  // sorted
+  // From the capture log: the entries whose record could not be read (skipped, in path
+  // order), and the packs left out for fewer samples than a word needs, with their count.
+  std::vector<fs::path> unlesbar;
+  std::map<std::string, std::size_t> zu_wenige;
 };
 Lernergebnis behutsam_speichern(Vorlagensatz satz, const fs::path& ordner);
 
 // The German set from the reference pictures in referenz_ordner (default: capture::referenz_ordner()).
 Lernergebnis lernen_aus_referenz(const fs::path& ordner = vorlagen_ordner(),
                                  const std::optional<fs::path>& referenz_ordner = std::nullopt);
+inline constexpr std::size_t MITSCHNITT_MINDESTENS = 3;
 // A set of the given language from the capture log's shop entries (one folder per day
-// below mitschnitt); at least 3 samples per pack, the first hoechstens in path order.
+// below mitschnitt); at least MITSCHNITT_MINDESTENS samples per pack, the first hoechstens
+// in path order.
 Lernergebnis lernen_aus_mitschnitt(const fs::path& mitschnitt, const std::string& sprache,
                                    const fs::path& ordner = vorlagen_ordner(),
                                    std::size_t hoechstens = HOECHSTENS_JE_PAKET);

@@ -408,5 +408,54 @@ TEST_F(BeschaedigteSpeicher, GrenzfaelleBeimStartUndImBefehl) {
   }
 }
 
+// A damaged file is named by the command that reads it, never taken for one that holds
+// nothing or for something that is not there; the file stays as it was.
+TEST_F(BeschaedigteSpeicher, BeschaedigteDateiWirdBeimNamenGenannt) {
+  struct Fall {
+    const char* name;
+    std::function<fs::path()> datei;
+    std::string inhalt;
+    std::vector<std::string> befehl;
+    int code;
+    std::function<std::vector<std::string>(const fs::path&)> zeilen;  // what the output says
+    std::string nie;                                                   // what it never says
+  };
+  const std::vector<Fall> faelle = {
+      {"gegnertuerme.json", [] { return pfade::daten_dir() / "gegnertuerme.json"; }, R"({"version": 1, "beobachtungen": [)",
+       {"gegner_archiv", "--bericht"}, 1,
+       [](const fs::path& d) { return std::vector<std::string>{d.string() + " unbrauchbar (kein JSON) - nichts ausgewertet."}; },
+       "noch nichts beobachtet"},
+      {"registry.json", [] { return fs::path(std::getenv("QUARN_REGISTRY")); }, "[1, 2, 3]", {"game_control"}, 1,
+       [](const fs::path& d) {
+         return std::vector<std::string>{"FEHL  Registry-Ersatz lesbar oder nicht da: " + d.string() +
+                                         " ist beschaedigt (kein JSON-Objekt) - Steam an seinen Linux-Orten gesucht",
+                                         "Steam wurde auf diesem Rechner nicht gefunden. Installiere Steam oder starte "
+                                         "Quarn Zezez von Hand. " + d.string() + " ist beschaedigt (kein JSON-Objekt) und blieb ungelesen."};
+       },
+       ""},
+      {"Mitschnitt-Eintrag", [] { return pfade::mitschnitt_dir() / "2026-07-01" / "0001_laden.json"; },
+       R"({"nr": 1, "art": "laden", "slugs": ["chopper", nu)", {"paket_lesen", "--lernen"}, 0,
+       [](const fs::path& d) {
+         return std::vector<std::string>{"en: 0 Woerter aus dem Mitschnitt",
+                                         "nicht gespeichert: keine Probe aus 1 Ladeneintraegen - der gespeicherte Satz bleibt",
+                                         "1 Eintrag unlesbar uebersprungen: " + d.string()};
+       },
+       ""},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    gesund_machen();
+    const fs::path datei = f.datei();
+    fs::create_directories(datei.parent_path());
+    test::schreiben(datei, f.inhalt);
+    const auto lauf = dev(f.befehl);
+    EXPECT_EQ(lauf.code, f.code) << lauf.ausgabe;
+    for (const auto& zeile : f.zeilen(datei)) EXPECT_NE(lauf.ausgabe.find(zeile), std::string::npos) << zeile << "\n" << lauf.ausgabe;
+    if (!f.nie.empty()) { EXPECT_EQ(lauf.ausgabe.find(f.nie), std::string::npos) << lauf.ausgabe; }
+    EXPECT_EQ(test::lesen(datei), f.inhalt);
+    fs::remove(datei);
+  }
+}
+
 }  // namespace
 }  // namespace qv

@@ -59,6 +59,9 @@ TEST(Einordnung, PlatzNachErreichtemTag) {
   EXPECT_EQ(platz(3), platz(1));
   EXPECT_EQ(platz(4), "Platz 5 von 5 gespeicherten Durchgängen (nach erreichtem Tag).");
   EXPECT_EQ(app::einordnung_text(*alle, lauf(lauf_mit_tag(20))), "");  // not among them
+  // A day beyond any whole number of days ranks as no day, behind every run that has one.
+  const auto jenseits = test::archivstand(Json::array({lauf_mit_tag(3e9), lauf_mit_tag(2)}));
+  EXPECT_EQ(app::einordnung_text(*jenseits, *jenseits->laeufe[0]), "Platz 2 von 2 gespeicherten Durchgängen (nach erreichtem Tag).");
 
   EXPECT_TRUE(app::bestwert(*test::archivstand(Json::array())).is_null());
   EXPECT_EQ(app::bestwert(*test::archivstand(Json::array({{{"trophaeen", 4}}, {{"x", 1}}, {{"trophaeen", 11}}}))), 11);
@@ -143,6 +146,9 @@ TEST_F(Durchgangsfenster, DetailfeldZeigtDenDurchgang) {
   EXPECT_FALSE(enthaelt(knapp, "Eisschild"));
   EXPECT_FALSE(enthaelt(knapp, "Begegnungen (45)"));
   EXPECT_TRUE(enthaelt(knapp, "Kennwerte"));
+  // A day beyond any whole number of days is no value: no row for it.
+  anwendung->durchgang_zeigen(lauf({{"ergebnis", true}, {"tag", 3e9}, {"trophaeen", 2}}));
+  EXPECT_FALSE(enthaelt(texte_unter(anwendung->durchgang_flyout()->rolle()), "Erreichter Tag"));
 
   // Escape closes it, and so does a switch of view.
   tk::rufen({"event", "generate", anwendung->root, "<Escape>"});

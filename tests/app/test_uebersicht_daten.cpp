@@ -101,6 +101,9 @@ TEST(Uebersichtsdaten, RandfaelleDesBestenTags) {
       {"alle Tage fehlen oder 0", Json::array({lauf("sieg", 0, 0, nullptr), lauf("sieg", nullptr, 0, nullptr)}),
        nullptr, ""},
       {"ohne Ergebnis die kurze Form", Json::array({{{"tag", 4}, {"datum", "2026-03-05"}}}), 4, "Unbekannt, 05.03."},
+      // A day beyond any whole number of days is no day: the best is the one that is.
+      {"ein Tag jenseits jeder Zahl", Json::array({lauf("sieg", 3e9, 0, "2026-03-06"), lauf("niederlage", 5, 0, "2026-03-05")}),
+       5, "\u2718 Niederlage \u00B7 Unbekannt, 05.03."},
       {"unbekannt ist ein Ergebnis", Json::array({lauf("unbekannt", 3, 0, "2026-03-05")}), 3,
        "\u00B7 unbekannt \u00B7 Unbekannt, 05.03."},
   };

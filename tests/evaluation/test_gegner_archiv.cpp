@@ -259,7 +259,18 @@ TEST(Gegnerarchiv, VerknuepfenAufDerDatei) {
 TEST(Gegnerarchiv, AuswertungUndBericht) {
   items_ablegen();
   ga::Gegnerarchiv archiv;
-  EXPECT_EQ(archiv.bericht(), "Gesehene Gegnertuerme\n" + std::string(60, '=') + "\nnoch nichts beobachtet.\n");
+  const std::string kopf = "Gesehene Gegnertuerme\n" + std::string(60, '=') + "\n";
+  EXPECT_EQ(archiv.bericht().text, kopf + "noch nichts beobachtet.\n");
+  EXPECT_FALSE(archiv.bericht().beschaedigt);
+  // A damaged file is named as such, never taken for one that holds nothing, and stays.
+  for (const auto& [inhalt, grund] : {std::pair{"{\"beobachtungen\": [", "kein JSON"},
+                                      {"[1, 2]", "kein Objekt mit einer Liste beobachtungen"}}) {
+    test::schreiben(ga::archivpfad(), inhalt);
+    const auto b = archiv.bericht();
+    EXPECT_TRUE(b.beschaedigt);
+    EXPECT_EQ(b.text, kopf + ga::archivpfad().string() + " unbrauchbar (" + grund + ") - nichts ausgewertet.\n");
+    EXPECT_EQ(test::lesen(ga::archivpfad()), inhalt);
+  }
 
   Json a = beob("10:00:00", {"spr_iceSpear", "spr_snowflakes", "spr_q"});
   Json b = beob("10:10:00", {"spr_iceSpear", "spr_snowflakes", "spr_q", "spr_q"});
@@ -281,7 +292,7 @@ TEST(Gegnerarchiv, AuswertungUndBericht) {
   EXPECT_EQ(s["fassung2"]["mit_ergebnis"], 1);
   EXPECT_TRUE(s["fassung2"]["paare"].empty());
 
-  const std::string bericht = archiv.bericht();
+  const std::string bericht = archiv.bericht().text;
   EXPECT_NE(bericht.find("\nFassung ohne Stempel: 3 Beobachtungen\n  Ausgang bei keiner bekannt - die Zahlen sagen, "
                          "WAS gespielt wird, nicht was gewinnt.\n    3 von 3    Eisspeer\n"),
             std::string::npos)

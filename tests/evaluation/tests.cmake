@@ -19,11 +19,13 @@ set_tests_properties(ausfuhr.kaputte_itemliste PROPERTIES LABELS "exchange;selbs
   PASS_REGULAR_EXPRESSION "\n  FEHL  gruppe = Archetyp der Build-Erkennung: Build-Erkennung fehlt: items\\.json nicht lesbar: [^\n]*/daten/data/items\\.json \\(\\[json\\.exception\\.parse_error[^\n]*\\)\n")
 
 # The rating engine's demonstration and self-check on the shipped data, each run
-# in a fresh root; with empty build templates it skips instead of failing.
+# in a fresh root; with empty build templates it skips instead of failing. The fresh
+# root holds no file of the user's: a warning could only be about the check's own.
 add_test(NAME scoring.selbsttest COMMAND ${QV_FRISCHE_WURZEL}
   bash ${CMAKE_CURRENT_SOURCE_DIR}/support/protokoll.sh scoring $<TARGET_FILE:quarn-dev> scoring)
 set_tests_properties(scoring.selbsttest PROPERTIES LABELS "evaluation;selbsttest"
-  PASS_REGULAR_EXPRESSION "Insgesamt +: [0-9]+ von [0-9]+ bestanden" FAIL_REGULAR_EXPRESSION "\\[FEHL\\]|Ende mit|PROTOKOLLFEHLER")
+  PASS_REGULAR_EXPRESSION "Insgesamt +: [0-9]+ von [0-9]+ bestanden"
+  FAIL_REGULAR_EXPRESSION "\\[FEHL\\]|Ende mit|PROTOKOLLFEHLER|WARNUNG")
 set(vorlage ${CMAKE_CURRENT_BINARY_DIR}/scoring-ohne-builds-vorlage)
 file(WRITE ${vorlage}/daten/data/builds.json "[]\n")
 add_test(NAME scoring.ohne_builds COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${vorlage} $<TARGET_FILE:quarn-dev> scoring)

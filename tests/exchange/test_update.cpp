@@ -211,6 +211,10 @@ TEST_F(Update, AbgewiesenerMerkzettelIstUngueltigNichtUnerreichbar) {
       {"ohne fassung", R"({"dateien": {}})"},
       {"fassung keine Zahl", R"({"fassung": 5, "dateien": {}})"},
       {"riesige Groessen", json_io::text(riesig, -1)},
+      {"eine Datei von 2^63-1 Bytes",
+       R"({"fassung": "0.99.0", "dateien": {"a": {"groesse": 9223372036854775807, "pruefsumme": ")" + summe + R"("}}})"},
+      // JSON from the website all the same: refused for the field, never taken for a portal's page.
+      {"groesse 1e400", R"({"fassung": "0.99.0", "dateien": {"a": {"groesse": 1e400, "pruefsumme": ")" + summe + R"("}}})"},
       {"ueber 4 MiB", R"({"fassung": "0.99.0", "x": ")" + std::string(4u << 20, 'x') + R"("})"},
   };
   for (const auto& f : faelle) {
@@ -226,8 +230,20 @@ TEST_F(Update, AbgewiesenerMerkzettelIstUngueltigNichtUnerreichbar) {
   }
   EXPECT_EQ(pfade_angefragt(), std::vector<std::string>(3 * faelle.size(), "/stand.json")) << "no file fetched";
   EXPECT_FALSE(fs::exists(ablage));
-  // Given directly, the huge sizes are refused too: their sum would wrap.
-  EXPECT_EQ(update::merkzettel_fehler(riesig), "c: groesse zu gross");
+  seiten["/stand.json"] = std::find_if(faelle.begin(), faelle.end(), [](const Fall& f) { return f.name == "groesse 1e400"; })->text;
+  EXPECT_EQ(update::pruefen()["grund"], "Merkzettel ungueltig: a: groesse ist keine ganze Zahl ab 0");
+
+  // The sizes may add up to 1 TiB and not a byte more: no download here holds more.
+  const auto mit_groessen = [&](std::initializer_list<long long> groessen) {
+    Json m = {{"fassung", "0.99.0"}, {"dateien", Json::object()}};
+    char rel = 'a';
+    for (const long long g : groessen) m["dateien"][std::string(1, rel++)] = {{"groesse", g}, {"pruefsumme", summe}};
+    return m;
+  };
+  EXPECT_FALSE(update::merkzettel_fehler(mit_groessen({1LL << 39, 0, 1LL << 39})));
+  EXPECT_EQ(update::merkzettel_fehler(mit_groessen({1LL << 39, 1LL << 39, 1})),
+            "c: groesse zu gross (alle Dateien zusammen mehr als 1099511627776 Bytes)");
+  EXPECT_EQ(update::merkzettel_fehler(riesig), "a: groesse zu gross (alle Dateien zusammen mehr als 1099511627776 Bytes)");
 
   // Not served, or no JSON at all: not reachable, without a reason of form.
   for (const std::string& antwort : {std::string(), std::string("<html>Portal</html>")}) {
@@ -677,6 +693,16 @@ TEST_F(Update, EntwicklerbefehlUndSelbstpruefung) {
   EXPECT_EQ(ohne.code, 1);
   EXPECT_NE(ohne.ausgabe.find("Webseite: nicht erreichbar"), std::string::npos) << ohne.ausgabe;
   EXPECT_EQ(test::ausfuehren({quarn_dev, "update", "--unbekannt"}).code, 2);
+
+  // The meta's counts as the views show figures: beyond every count "–", never raw digits
+  // or an exponent. No game here: the groups stored under the empty identifier are shown.
+  seiten["/api/meta.php"] = R"({"fassungen": {"": [{"gruppe": "Feuer", "siege": 3, "durchgaenge": 5},)"
+                            R"( {"gruppe": "Rand", "siege": 9223372036854775808, "durchgaenge": 1.8446744073709552e19},)"
+                            R"( {"gruppe": "Weit", "siege": 1e300, "durchgaenge": null}]}})";
+  const auto meta = test::ausfuehren({quarn_dev, "update", "--meta"});
+  EXPECT_EQ(meta.code, 0) << meta.ausgabe;
+  for (const char* zeile : {"\n   Feuer        3 von 5\n", "\n   Rand         \u2013 von \u2013\n", "\n   Weit         \u2013 von \u2013\n"})
+    EXPECT_NE(meta.ausgabe.find(zeile), std::string::npos) << zeile << "\n" << meta.ausgabe;
 }
 
 }  // namespace

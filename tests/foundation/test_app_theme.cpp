@@ -53,6 +53,11 @@ TEST(Formatierung, Zahlen) {
       {"wahr", [] { return at::zahl(true, 1); }, "1,0", "1.0"},
       // No number at all: its plain text form, never cut and without the unit.
       {"liste", [] { return at::zahl(at::Wert::array({1, at::Wert::object()}), 1, " s"); }, "[1,{}]", "[1,{}]"},
+      // The console's form: the same rule, in no language.
+      {"konsole", [] { return at::zahl_konsole(-1234.56, 1) + " " + at::zahl_konsole(3000000000LL); },
+       "-1234.6 3000000000", "-1234.6 3000000000"},
+      {"konsole jenseits", [] { return at::zahl_konsole(9223372036854775808ULL) + at::zahl_konsole(1e300) + at::zahl_konsole(nullptr); },
+       L + L + L, L + L + L},
   });
 }
 

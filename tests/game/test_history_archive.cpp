@@ -473,6 +473,22 @@ TEST(Archiv, Befehlszeile) {
   EXPECT_EQ(test::ausfuehren({dev, "history_archive", "--unbekannt"}).code, 2);
 }
 
+// Figures no whole number holds read "–" as in the views, never as raw digits or an
+// exponent, and a value wider than its column never runs into the next one.
+TEST(Archiv, BilanzZeigtJedeSpalteGetrennt) {
+  test::schreiben(ha::archivpfad(), R"({"version": 1, "durchgaenge": [
+    {"datum": "2026-07-29", "ergebnis": "niederlage", "tag": 8, "max_lp": -9223372036854775808, "turm": [{"name": "A"}]},
+    {"datum": "2026-07-28", "ergebnis": "sieg", "tag": 3000000000, "max_lp": 1e300, "turm": [{"name": "B"}]},
+    {"datum": "2026-07-27", "ergebnis": "unentschiede", "tag": 1234, "max_lp": 12345678, "turm": [{"name": "C"}]},
+    {"datum": "2026-07-26 20:15:00", "ergebnis": "sieg", "tag": 9223372036854775807, "turm": [{"name": "D"}]}]})");
+  const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "history_archive"});
+  for (const char* zeile : {"\n2026-07-29  niederlage     8       \u2013  A\n",
+                            "\n2026-07-28  sieg           \u2013       \u2013  B\n",
+                            "\n2026-07-27  unentschiede 1234 12345678  C\n",
+                            "\n2026-07-26 20:15:00 sieg           \u2013       \u2013  D\n"})
+    EXPECT_NE(lauf.ausgabe.find(zeile), std::string::npos) << zeile << lauf.ausgabe;
+}
+
 }  // namespace
 TEST(Archivstand, SicherungErsetztDenStandUndDerAlteBleibt) {
   SynthSpielstand s = drei_laeufe();

@@ -131,6 +131,26 @@ TEST(Vorbedingungen, MeldungJeZustandVonSteam) {
   EXPECT_FALSE(gc::steam_laeuft());
 }
 
+// A damaged registry stand-in is named where Steam is missing, and Steam's Linux folder is
+// still looked at.
+TEST(Vorbedingungen, BeschaedigterRegistryErsatzWirdGenannt) {
+  // Steam only where the registry says: beside the drive's usual places.
+  Steamwelt welt;
+  fs::create_directories(welt.laufwerke / "e" / "Steam");
+  welt.wert("HKEY_CURRENT_USER\\Software\\Valve\\Steam", "SteamPath", "e:/steam");
+  ASSERT_TRUE(gc::steam_pfad());
+  const std::string ganz = test::lesen(std::getenv("QUARN_REGISTRY"));
+  test::schreiben(std::getenv("QUARN_REGISTRY"), ganz.substr(0, ganz.size() / 2));
+  ::unsetenv("XDG_DATA_HOME");
+  gc::Spielsteuerung steuerung(spielfakten::STEAM_APPID, SPIEL_EXE);
+  EXPECT_EQ(steuerung.vorbedingungen_pruefen().second,
+            "Steam wurde auf diesem Rechner nicht gefunden. Installiere Steam oder starte Quarn Zezez von Hand. " +
+                std::string(std::getenv("QUARN_REGISTRY")) + " ist beschaedigt (kein lesbares JSON) und blieb ungelesen.");
+  const fs::path linux_steam = fs::path(std::getenv("HOME")) / ".local" / "share" / "Steam";
+  fs::create_directories(linux_steam);
+  EXPECT_EQ(gc::steam_pfad(), fs::canonical(linux_steam));
+}
+
 TEST(Steam, BibliothekenUndManifest) {
   Steamwelt welt;
   welt.steam_installieren();
@@ -541,7 +561,7 @@ TEST(Selbstpruefung, SiebenTeileUndNichtsAusserhalbDesTemporaerenOrdners) {
   for (const char* zeile : {"Vorbedingungen: ok – Steam läuft noch nicht", "name:       Quarn Zezez",
                             "Lesekette: 50/50 gelesen", "realistisch:", "Stress:", "Wert aus Ausrufezeichen: abgelehnt",
                             "OK    im selben Prozess erneut: ja", "keine quarn-Fäden mehr am Leben: keine",
-                            "Ergebnis: 9 bestanden, 0 fehlgeschlagen"})
+                            "Ergebnis: 10 bestanden, 0 fehlgeschlagen"})
     EXPECT_NE(lauf.ausgabe.find(zeile), std::string::npos) << zeile << "\n" << lauf.ausgabe;
   EXPECT_EQ(lauf.ausgabe.find("FEHL"), std::string::npos) << lauf.ausgabe;
   EXPECT_EQ(bestand(), vorher);

@@ -71,6 +71,11 @@ TEST(VidezarEinzeln, RundenendeVergisstZaehltZurueckUndMeldetErgebnisUndTag) {
     ASSERT_FALSE(anzeige->status.empty());
     EXPECT_EQ(anzeige->status.back(), std::make_pair(std::string(f.text), std::string("ok")));
   }
+  // A day no whole number holds is no day: "–", never raw digits or an exponent.
+  for (const Json& tag : {Json(1e300), Json(3000000000LL), Json()}) {
+    videzar_einzeln::rundenende(app, history_archive::Archivlauf::aus(Json{{"ergebnis", "sieg"}, {"tag", tag}}));
+    EXPECT_EQ(anzeige->status.back().first, "Durchgang gesichert: Sieg, Tag \u2013") << tag;
+  }
   EXPECT_TRUE(fs::exists(pfade::daten_dir() / "ausfuhr.json"));
   // Without consent nothing was sent and nothing said about it.
   for (const auto& [text, ton] : anzeige->status) EXPECT_EQ(text.find("eingesendet"), std::string::npos);

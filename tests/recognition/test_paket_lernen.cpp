@@ -89,6 +89,11 @@ TEST(PaketLernen, MindestzahlHoechstzahlUndDoppelpakete) {
   EXPECT_EQ(wenig.satz->size(), 0u);
   EXPECT_FALSE(wenig.gespeichert);
   EXPECT_FALSE(fs::exists(vorlagen / "en"));
+  // The reason is said: every pack short of its third sample.
+  EXPECT_EQ(wenig.zu_wenige.size(), 14u);
+  EXPECT_EQ(wenig.zu_wenige.at("Moon"), 2u);
+  EXPECT_TRUE(wenig.grund.starts_with("kein Wort hat 3 Proben (All 2, ")) << wenig.grund;
+  EXPECT_TRUE(wenig.unlesbar.empty());
 
   // A cap of two: every pack learned from its first two samples only... below the minimum.
   const fs::path drei = mitschnitt_bauen("en", 3);
@@ -100,6 +105,9 @@ TEST(PaketLernen, MindestzahlHoechstzahlUndDoppelpakete) {
   const auto gut = pl::lernen_aus_mitschnitt(drei, "en", vorlagen);
   ASSERT_TRUE(gut.gespeichert) << gut.grund;
   EXPECT_EQ(gut.satz->size(), 14u);
+  // The broken entries are named; the others are no damage.
+  EXPECT_EQ(gut.unlesbar, (std::vector<fs::path>{tag / "9998_laden.json", tag / "9999_laden.json"}));
+  EXPECT_TRUE(gut.zu_wenige.empty());
 
   // A learning without words stores nothing.
   Json eintrag = json_io::lesen(tag / "0005_laden.json").value();

@@ -153,17 +153,24 @@ TEST_F(StatistikAnsicht, HoehepunkteUndGruppen) {
 }
 
 // Days no whole number holds (or no game reaches) count as missing everywhere in the
-// view: the furthest day, the tables and the chart show nothing out of range.
+// view: the furthest day, the tables and the chart show nothing out of range, and the
+// chart draws no run without a value (nor one below 0, where its axis does not reach)
+// as a point at 0.
 TEST_F(StatistikAnsicht, ZahlenAusserhalbJedesBereichs) {
   Json runs = Json::array({lauf("a", "sieg", ELFEN, 14)});
   int n = 0;
-  for (double tag : {1e300, -1e300, 3e9, -3e9, 9007199254740992.0}) {
+  for (const Json& tag : {Json(1e300), Json(-1e300), Json(3e9), Json(-3e9), Json(9007199254740992.0),
+                          Json(9223372036854775807LL)}) {
     ++n;
     Json r = lauf("x" + std::to_string(n), "niederlage", n % 2 ? ELFEN : HEILIG, 1, "2026-07-0" + std::to_string(n));
     r["tag"] = tag;
     r["max_lp"] = tag;
     runs.push_back(r);
   }
+  Json ohne_tag = lauf("ohne", "niederlage", ELFEN, 1, "2026-07-08");
+  ohne_tag.erase("tag");
+  runs.push_back(ohne_tag);
+  runs.push_back(lauf("minus", "niederlage", HEILIG, -3, "2026-07-09"));
   archiv(runs);
   auto& v = bauen();
   v.aktualisieren();
@@ -172,9 +179,17 @@ TEST_F(StatistikAnsicht, ZahlenAusserhalbJedesBereichs) {
   const std::string hp = texte_unter(v.hoehepunkte->pfad());
   EXPECT_NE(hp.find("Weitester Tag\n14\n"), std::string::npos) << hp;
   const std::regex lang(R"((\d{1,3}[^\d\n]{1,4}){3}\d{3})");  // four groups of digits: a billion or more
-  for (const std::string feld : {"tag", "max_lp"}) {
+  const auto punkte = [&] {
+    int anzahl = 0;
+    const std::string& c = v.diagramm->leinwand();
+    for (const auto& id : tk::als_liste(rufen({c, "find", "all"}))) anzahl += rufen({c, "type", id}) == "oval";
+    return anzahl;
+  };
+  // The day: only the run of day 14. Life points: that run's, the one without a day and the one of day -3.
+  for (const auto& [feld, erwartet] : {std::pair{std::string("tag"), 1}, {std::string("max_lp"), 3}}) {
     v.diagrammfeld_gewechselt(feld);
     rufen({"update"});
+    EXPECT_EQ(punkte(), erwartet) << feld;
     std::string alles = texte_unter(v.inhalt);
     const std::string& c = v.diagramm->leinwand();  // the chart's tick labels are canvas texts
     for (const auto& id : tk::als_liste(rufen({c, "find", "all"})))
@@ -184,6 +199,27 @@ TEST_F(StatistikAnsicht, ZahlenAusserhalbJedesBereichs) {
   v.segment_gewechselt("durchgaenge");
   ASSERT_TRUE(geladen());
   EXPECT_FALSE(std::regex_search(texte_unter(v.inhalt), lang)) << texte_unter(v.inhalt);
+
+  // Runs, but none with a day: the chart says so, and the furthest day is "–", never 0.
+  runs.erase(runs.size() - 1);
+  runs.erase(0);
+  archiv(runs);
+  v.segment_gewechselt("zahlen");
+  v.diagrammfeld_gewechselt("tag");
+  v.aktualisieren();
+  ASSERT_TRUE(geladen());
+  const auto leinwandtexte = [&] {
+    std::string texte;
+    const std::string& c = v.diagramm->leinwand();
+    for (const auto& id : tk::als_liste(rufen({c, "find", "all"})))
+      if (rufen({c, "type", id}) == "text") texte += rufen({c, "itemcget", id, "-text"}) + "\n";
+    return texte;
+  };
+  ASSERT_TRUE(test::tk_bis([&] { return !leinwandtexte().empty(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(punkte(), 0);
+  EXPECT_EQ(leinwandtexte(), "Kein Durchgang im Zeitraum hat hier einen Wert.\n");
+  EXPECT_NE(texte_unter(v.hoehepunkte->pfad()).find("Weitester Tag\n\u2013\n"), std::string::npos)
+      << texte_unter(v.hoehepunkte->pfad());
 }
 
 TEST_F(StatistikAnsicht, EinzelkarteUndFussnote) {

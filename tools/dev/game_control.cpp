@@ -22,6 +22,7 @@
 #include "foundation/zeit.hpp"
 #include "game/game_control.hpp"
 #include "game/instanz_autostart.hpp"
+#include "platform/registry.hpp"
 
 namespace {
 
@@ -62,8 +63,13 @@ std::unique_ptr<qv::app_config::Konfiguration> einstellungen_nur_lesen() {
                                                          baum && baum->is_object() ? baum : std::nullopt);
 }
 
-void teil_steam() {
+void teil_steam(qv::pruefrahmen::Pruefung& p) {
   std::cout << "\n(1) Steam" << std::endl;
+  // A damaged registry stand-in is named, never taken for a machine without Steam; its
+  // values count as missing and Steam is looked for where Linux keeps it.
+  const auto schaden = qv::platform::registry_schaden();
+  p.pruefe(!schaden, "Registry-Ersatz lesbar oder nicht da",
+           schaden ? *schaden + " - Steam an seinen Linux-Orten gesucht" : qv::platform::registry_datei().string());
   std::cout << "  Ordner:               " << oder_strich(gc::steam_pfad()) << std::endl;
   std::cout << "  läuft:                " << ja_nein(gc::steam_laeuft()) << std::endl;
   std::cout << "  steam:// registriert: " << ja_nein(gc::steam_protokoll_registriert()) << std::endl;
@@ -301,7 +307,7 @@ int selbstpruefung() {
   qv::pruefrahmen::Pruefung p;
   const auto konfig = einstellungen_nur_lesen();
   gc::Spielsteuerung steuerung(qv::spielfakten::STEAM_APPID, gc::EXE_NAME, konfig.get());
-  teil_steam();
+  teil_steam(p);
   teil_spielordner(steuerung);
   teil_laufendes_spiel(steuerung);
   // Without a scratch folder only the two parts that need one are skipped.

@@ -20,8 +20,9 @@ qv::dev::Befehl gegner_archiv{
       if (argumente.empty())
         return ga::selbstpruefung(&leser, qv::capture::referenz_ordner() / std::filesystem::path(ga::REFERENZ).filename());
       if (argumente.size() == 1 && argumente[0] == "--bericht") {
-        std::cout << ga::Gegnerarchiv().bericht();
-        return 0;
+        const auto bericht = ga::Gegnerarchiv().bericht();
+        std::cout << bericht.text;
+        return bericht.beschaedigt ? 1 : 0;
       }
       if (argumente.size() != 1 || argumente[0].starts_with("-")) {
         std::cerr << "Aufruf: quarn-dev gegner_archiv [--bericht | <bild>]" << std::endl;

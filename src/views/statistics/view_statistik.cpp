@@ -476,14 +476,14 @@ void Ansicht::hoehepunkte_fuellen(const std::string& eltern) {
   const auto& runs = daten->runs;
   const auto& gruppen = daten->gruppen;
   int siege = 0, niederlagen = 0, trophaeen = 0, max_lp = 0;
+  // The furthest run among those with a day; one without has no day to be furthest with.
   const Statistiklauf* weitester = nullptr;
-  int bester_tag = -1;
   for (const auto& r : runs) {
     siege += r.archiv->sieg_nachsichtig(), niederlagen += r.archiv->niederlage_nachsichtig();
     trophaeen = std::max(trophaeen, zahl_von(r.satz(), "trophaeen"));
     max_lp = std::max(max_lp, zahl_von(r.satz(), "max_lp"));
-    const int tag = static_cast<int>(r.archiv->ganzer_tag().value_or(0));
-    if (tag > bester_tag) bester_tag = tag, weitester = &r;
+    const auto tag = r.archiv->ganzer_tag();
+    if (tag && (!weitester || *tag > *weitester->archiv->ganzer_tag())) weitester = &r;
   }
   Kennwertliste liste(eltern);
   rufen({"pack", liste.pfad(), "-fill", "both", "-expand", 1});
@@ -495,9 +495,11 @@ void Ansicht::hoehepunkte_fuellen(const std::string& eltern) {
   liste.trennen();
   if (weitester) {
     const Json& d = feld(weitester->satz(), "datum");
-    liste.hinzu(t("statistik.hp_weitester_tag"), app_theme::zahl(Json(bester_tag)),
+    liste.hinzu(t("statistik.hp_weitester_tag"), app_theme::zahl(weitester->archiv->tag_anzeige()),
                 t("statistik.hp_tag_zusatz", {{"ergebnis", app_theme::ergebnis_text(ausgang(*weitester->archiv))},
                                               {"datum", app_theme::datum(d, false, true)}}));
+  } else if (!runs.empty()) {
+    liste.hinzu(t("statistik.hp_weitester_tag"), std::string(app_theme::LEERWERT));
   }
   liste.hinzu(t("statistik.hp_trophaeen"), app_theme::zahl(Json(trophaeen)));
   liste.hinzu(t("statistik.hp_max_lp"), app_theme::zahl(Json(max_lp)));
@@ -539,16 +541,20 @@ void Ansicht::diagramm_fuellen() {
   Kurzdaten kurzdatum;
   for (auto it = daten->runs.rbegin(); it != daten->runs.rend(); ++it) {
     const Json& r = it->satz();
+    // A run without a whole value of the field (missing, or beyond any whole number) has
+    // no place on the axis, nor has one below 0, where the axis does not reach: it is left
+    // out, never drawn as a 0 it never had.
+    const auto wert = diagrammfeld == "tag" ? it->archiv->ganzer_tag() : history_archive::ganze_zahl(feld(r, diagrammfeld));
+    if (!wert || *wert < 0) continue;
     Punkt p;
-    // Day, trophies and life are whole numbers; one beyond that range would scale
-    // the axis past anything real, so it counts as missing like a text would.
-    const Json& w = r.contains(diagrammfeld) ? r[diagrammfeld] : Json();
-    p.wert = history_archive::ganze_zahl(w).value_or(0.0);
+    p.wert = *wert;
     p.beschriftung = kurzdatum(r.contains("datum") ? r["datum"] : Json());
     p.ergebnis = ausgang(*it->archiv);
     punkte.push_back(std::move(p));
   }
-  diagramm->setzen(std::move(punkte), t("statistik.diagramm_leer_zeitraum"));
+  // Runs in the period, none with a value to draw: the empty text says so, not that there are no runs.
+  diagramm->setzen(std::move(punkte),
+                   daten->runs.empty() ? t("statistik.diagramm_leer_zeitraum") : t("statistik.diagramm_ohne_wert"));
 }
 
 void Ansicht::diagrammfeld_gewechselt(const std::string& schluessel) {

@@ -161,7 +161,7 @@ void Ansicht::einzelheiten_zeigen(std::optional<std::size_t> nr) {
   rufen({einzel_titel, "configure", "-text",
          t("statistik.einzel_titel", {{"datum", app_theme::datum(feld(run, "datum"), false, true)},
                                       {"ergebnis", app_theme::ergebnis_text(ausgang(*lauf.archiv))},
-                                      {"tag", app_theme::zahl(feld(run, "tag"))},
+                                      {"tag", app_theme::zahl(lauf.archiv->tag_anzeige())},
                                       {"trophaeen", app_theme::zahl(feld(run, "trophaeen"))}})});
   std::vector<Kachel> turm, begegnungen;
   for (const auto& p : d->plaetze) turm.push_back(kachel_platz(p));
@@ -258,7 +258,7 @@ void Ansicht::flyout_oeffnen(std::optional<std::size_t> nr) {
   }
   melde(t("statistik.flyout_meldung", {{"datum", app_theme::datum(feld(run, "datum"), false, true)},
                                         {"ergebnis", app_theme::ergebnis_text(ergebnis)},
-                                        {"tag", app_theme::zahl(feld(run, "tag"))},
+                                        {"tag", app_theme::zahl(daten->runs[*nr].archiv->tag_anzeige())},
                                         {"trophaeen", app_theme::zahl(feld(run, "trophaeen"))}}),
         "info");
 }
@@ -361,7 +361,7 @@ void Ansicht::eigen_aus_durchgang() {
   }
   const std::string hinweis =
       t("eigen.durchgang_zeile", {{"ergebnis", app_theme::ergebnis_text(ergebnis)},
-                                  {"tag", app_theme::zahl(feld(run, "tag"))},
+                                  {"tag", app_theme::zahl(daten->runs[*gewaehlter_run].archiv->tag_anzeige())},
                                   {"datum", app_theme::datum(feld(run, "datum"))}}) +
       " " + t("eigen.kern_unbelegt");
   eigen_panel_zeigen(std::move(vorschlag), t("eigen.titel_einer"), hinweis);

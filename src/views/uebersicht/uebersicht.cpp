@@ -85,7 +85,7 @@ app_theme::Tabellenzeile tabellenzeile(const uebersicht_daten::Startlauf& run) {
   return {Zelle::nach_text(app_theme::datum(datum, false, true), "tinte_zweit",
                            datum.is_string() ? datum.get<std::string>() : std::string()),
           Zelle::text_zelle(run.build),
-          Zelle::wert(json_io::feld(satz, "tag")),
+          Zelle::wert(run.archiv->tag_anzeige()),
           Zelle::nach_zahl(app_theme::ergebnis_text(ergebnis), app_theme::ergebnis_farbe(ergebnis),
                            run.archiv->sieg_nachsichtig() ? 1 : 0),
           Zelle::wert(json_io::feld(satz, "trophaeen"))};
@@ -583,7 +583,7 @@ void Uebersicht::durchgang_oeffnen(const history_archive::Archivlauf& run) {
   if (dienst_rufen(d_.durchgang_zeigen, run, "Durchgang öffnen")) return;
   melden(t("uebersicht.detail_fehlt", {{"datum", app_theme::datum(json_io::feld(run.satz, "datum"))},
                                        {"ergebnis", app_theme::ergebnis_wort(run.ergebnis_anzeige())},
-                                       {"tag", app_theme::zahl(json_io::feld(run.satz, "tag"))}}),
+                                       {"tag", app_theme::zahl(run.tag_anzeige())}}),
          "info");
 }
 
