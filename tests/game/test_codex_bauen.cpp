@@ -2,6 +2,9 @@
 // structure, the item-list extension with its field guard, and the self-check.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <sstream>
+
 #include "foundation/json_io.hpp"
 #include "game/codex_bauen.hpp"
 #include "game/codex_werkzeug.hpp"
@@ -299,6 +302,41 @@ TEST(CodexWerkzeug, BefehleUndSollzahlen) {
   EXPECT_NE(weniger.text.find("verbrauch: 66 statt 67"), std::string::npos) << weniger.text;
   EXPECT_NE(weniger.text.find("geschrieben: "), std::string::npos);
   EXPECT_TRUE(weniger.text.ends_with("Selbstpruefung FEHLGESCHLAGEN.\n"));
+}
+
+// The report's table adds the compendium's stored counts: a number beyond any count, a
+// sum past the range and a text where a count belongs give "–" or 0, never a wrapped
+// figure, a glued column or an abort.
+TEST(CodexWerkzeug, BerichtMitZahlenAmRand) {
+  const fs::path d = mitgeliefert("daten");
+  Json doc = *json_io::lesen(d / "codex.json");
+  Json& je = doc["statistik"]["je_bereich"];
+  je["gegenstand"]["gesamt"] = INT64_MAX;
+  je["geschenk"]["gesamt"] = INT64_MAX;
+  je["verbrauch"]["deutsch"] = 1e300;
+  doc["statistik"]["je_quelle_text"]["zahl_als_text"] = "viele";
+  test::schreiben(d / "codex.json", json_io::text(doc, 1));
+  const Ausgabe bericht = werkzeug({"bericht"}, d);
+  const auto zeile = [&](const std::string& anfang) {
+    const auto von = bericht.text.find("\n" + anfang);
+    return von == std::string::npos ? std::string() : bericht.text.substr(von + 1, bericht.text.find('\n', von + 1) - von - 1);
+  };
+  const auto spalten = [](const std::string& z) {
+    std::vector<std::string> w;
+    std::istringstream ein(z.substr(std::min<std::size_t>(z.size(), 20)));
+    for (std::string s; ein >> s;) w.push_back(s);
+    return w;
+  };
+  ASSERT_EQ(spalten(zeile("*Gegenstaende")).size(), 7u) << bericht.text;
+  EXPECT_EQ(spalten(zeile("*Gegenstaende"))[0], "9223372036854775807");
+  EXPECT_EQ(spalten(zeile("*Verbrauchsgueter"))[2], "–") << bericht.text;
+  const auto summe = spalten(zeile("Summe"));
+  ASSERT_EQ(summe.size(), 7u) << bericht.text;
+  EXPECT_EQ(summe[0], "–");
+  EXPECT_EQ(summe[2], "–");
+  EXPECT_EQ(summe[1].find('-'), std::string::npos) << summe[1];
+  EXPECT_NE(bericht.text.find("  zahl_als_text      0\n"), std::string::npos) << bericht.text;
+  EXPECT_TRUE(bericht.text.ends_with("Selbstpruefung bestanden.\n")) << bericht.text;
 }
 
 TEST(CodexWerkzeug, DoppelteSlugsUndVerlaufskennungen) {
