@@ -42,6 +42,9 @@ struct Speicher {
   const char* programm = "quarn-dev";
   // The staging folder is emptied at every start, whatever it holds: the order goes with it.
   bool beim_start_geraeumt = false;
+  // The compendium builder reads it: every damaged form stops the build with exit 1 and a
+  // message naming the file, and the compendium stays byte for byte.
+  const char* baut_nicht_und_nennt = nullptr;
 };
 
 // An installed program folder with one file, and its update to a new content staged:
@@ -62,6 +65,12 @@ std::vector<Speicher> alle_speicher() {
       {"Gegnerarchiv", [] { return pfade::daten_dir() / "gegnertuerme.json"; }, {"gegner_archiv", "--bericht"}},
       {"Bot-Tuerme", [] { return pfade::daten_dir() / "bot_builds.json"; }, {"bot_builds", "--zeigen"}},
       {"Itemliste", [] { return pfade::daten_dir() / "items.json"; }, {"codex", "bauen"}},
+      {"Wiki-Seiten", [] { return pfade::daten_dir() / "codex_roh.json"; }, {"codex", "bauen"}, "quarn-dev", false,
+       "data/codex_roh.json "},
+      {"Begegnungsoptionen", [] { return pfade::daten_dir() / "begegnung_optionen.json"; }, {"codex", "bauen"},
+       "quarn-dev", false, "data/begegnung_optionen.json "},
+      {"Spieltexte im Kompendium", [] { return pfade::daten_dir() / "spieltexte.json"; }, {"codex", "bauen"},
+       "quarn-dev", false, "data/spieltexte.json "},
       {"Aktualisierungsauftrag", [] { return update::ablage_standard() / update::AUFTRAG; },
        {"--austauschen", "--pid", "0", "--ablage", update::ablage_standard().string()}, "QuarnVidezar", true},
       {"Merkzettel", merkzettel_datei, {"update", "--pruefen"}},
@@ -180,9 +189,10 @@ class BeschaedigteSpeicher : public ::testing::Test {
     }
   }
 
+  // Every store but the damaged file (which some are read by two commands) as full as before.
   void andere_pruefen(const Speicher& ausser, const std::string& fall) {
     for (const auto& sp : alle_speicher())
-      if (std::string(sp.name) != ausser.name) { EXPECT_GE(umfang(sp.pfad()), umfang_vorher_.at(sp.name)) << fall << ": " << sp.name; }
+      if (sp.pfad() != ausser.pfad()) { EXPECT_GE(umfang(sp.pfad()), umfang_vorher_.at(sp.name)) << fall << ": " << sp.name; }
   }
 
   void umfang_merken() {
@@ -232,6 +242,12 @@ TEST_P(BeschaedigterSpeicher, JedeArtDurchDenBefehlDesSpeichers) {
     const bool eigene_form = art == "liste" && std::string(sp.name) == "Itemliste" && umfang(sp.pfad()) == 3;
     EXPECT_TRUE(erhalten(sp.pfad(), art, gesund_.at(sp.name)) || eigene_form) << lauf.ausgabe.substr(0, 4000);
     andere_pruefen(sp, fall);
+    if (sp.baut_nicht_und_nennt) {
+      EXPECT_EQ(lauf.code, 1) << lauf.ausgabe.substr(0, 4000);
+      EXPECT_NE(lauf.ausgabe.find(std::string("Kompendium nicht gebaut: ") + sp.baut_nicht_und_nennt), std::string::npos)
+          << lauf.ausgabe.substr(0, 4000);
+      EXPECT_TRUE(test::lesen(pfade::daten_dir() / "codex.json") == gesund_.at("Kompendium")) << "codex.json geschrieben";
+    }
     programm_ganz();
     // The archive keeps the save's three runs: in the sound archive, or synced anew.
     if (std::string(sp.name) != "Archiv") { EXPECT_EQ(umfang(pfade::daten_dir() / "verlauf.json"), 3u); }
