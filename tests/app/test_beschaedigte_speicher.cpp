@@ -316,18 +316,48 @@ TEST_F(BeschaedigteSpeicher, GrenzfaelleBeimStartUndImBefehl) {
     return json_io::lesen(pfade::konfig_dir() / "config.json")->at("anwendung").at("fenstergeometrie").at(schluessel);
   };
 
-  // The seed book missing or damaged: the merge makes the shipped list the user's, and an
-  // item only the user had (read from the game by a tool) is kept in a copy of the old list.
-  for (const std::optional<std::string>& buchtext : {std::optional<std::string>(), std::optional<std::string>("{\"saat\": ")}) {
-    SCOPED_TRACE(buchtext ? "Saatbuch kaputt" : "Saatbuch fehlt");
+  // The seed book missing or damaged: the merge makes the shipped list the user's. What of
+  // the user's list it does not carry on (an item only the user had, read from the game by a
+  // tool; one whose image a shipped item shares; an edited shipped entry) is kept in a copy
+  // of the old list, and the console names every such entry.
+  struct Saatfall {
+    const char* name;
+    std::optional<std::string> buch;  // nothing: no seed book
+    std::function<void(Json&)> aendern;
+    std::string meldung;
+  };
+  const Saatfall saatfaelle[] = {
+      {"Saatbuch fehlt, eigener Eintrag", std::nullopt,
+       [](Json& items) { items.push_back({{"slug", "nur_beim_nutzer"}, {"sprite", "spr_nur_beim_nutzer"}, {"pack", "Moon"}}); },
+       "1 Eintrag der bisherigen Liste steht so nicht in der neuen (nur_beim_nutzer)"},
+      {"Saatbuch kaputt, eigener Eintrag", "{\"saat\": ",
+       [](Json& items) { items.push_back({{"slug", "nur_beim_nutzer"}, {"sprite", "spr_nur_beim_nutzer"}, {"pack", "Moon"}}); },
+       "1 Eintrag der bisherigen Liste steht so nicht in der neuen (nur_beim_nutzer)"},
+      {"Saatbuch fehlt, Bild eines gelieferten Eintrags", std::nullopt,
+       [](Json& items) { items.push_back({{"slug", "eigener_name"}, {"sprite", items[0]["sprite"]}, {"pack", "Moon"}}); },
+       "1 Eintrag der bisherigen Liste steht so nicht in der neuen (eigener_name)"},
+      {"Saatbuch kaputt, gelieferte Eintraege bearbeitet", "{\"saat\": ",
+       [](Json& items) {
+         items[1]["name"] = "Mein Name";
+         items[2]["notiz"] = "gut gegen Frost";
+       },
+       ""},
+  };
+  for (const auto& f : saatfaelle) {
+    SCOPED_TRACE(f.name);
     gesund_machen();
     Json items = *json_io::lesen(daten / "items.json");
-    items.push_back({{"slug", "nur_beim_nutzer"}, {"sprite", "spr_nur_beim_nutzer"}, {"pack", "Moon"}});
+    f.aendern(items);
+    const std::string meldung = f.meldung.empty() ? fmt::format("2 Eintraege der bisherigen Liste stehen so nicht in der "
+                                                                "neuen ({}, {})",
+                                                                items[1]["slug"].get<std::string>(),
+                                                                items[2]["slug"].get<std::string>())
+                                                  : f.meldung;
     const std::string eigene = json_io::text(items, 1);
     test::schreiben(daten / "items.json", eigene);
     std::error_code ec;
     fs::remove(buch, ec);
-    if (buchtext) test::schreiben(buch, *buchtext);
+    if (f.buch) test::schreiben(buch, *f.buch);
     for (const auto& [name, inhalt] : daneben(daten, "items.vor-abgleich-")) fs::remove(daten / name);
     for (const auto& [name, inhalt] : daneben(daten, "mitlieferung.kaputt-")) fs::remove(daten / name);
 
@@ -335,14 +365,14 @@ TEST_F(BeschaedigteSpeicher, GrenzfaelleBeimStartUndImBefehl) {
     const auto kopien = daneben(daten, "items.vor-abgleich-");
     ASSERT_EQ(kopien.size(), 1u) << ausgabe;
     EXPECT_EQ(kopien.begin()->second, eigene);
-    EXPECT_NE(ausgabe.find("HINWEIS beim Einrichten der Daten: items.json: die Mitlieferung kennt 1 Eintrag nicht - "
-                           "die bisherige Liste liegt als " + kopien.begin()->first + " daneben"),
+    EXPECT_NE(ausgabe.find("HINWEIS beim Einrichten der Daten: items.json: " + meldung +
+                           " - die bisherige Liste liegt als " + kopien.begin()->first + " daneben"),
               std::string::npos)
         << ausgabe;
     const auto buecher = daneben(daten, "mitlieferung.kaputt-");
-    ASSERT_EQ(buecher.size(), buchtext ? 1u : 0u);
-    if (buchtext) {
-      EXPECT_EQ(buecher.begin()->second, *buchtext);
+    ASSERT_EQ(buecher.size(), f.buch ? 1u : 0u);
+    if (f.buch) {
+      EXPECT_EQ(buecher.begin()->second, *f.buch);
       EXPECT_NE(ausgabe.find("HINWEIS beim Einrichten der Daten: mitlieferung.json war unlesbar (kein JSON) - "
                              "beiseitegelegt als " + buecher.begin()->first),
                 std::string::npos)
