@@ -398,6 +398,30 @@ TEST_F(BeschaedigteSpeicher, GrenzfaelleBeimStartUndImBefehl) {
     EXPECT_TRUE(oben.get<long long>() >= 0 && oben.get<long long>() <= 1080 - 100) << oben;
   }
 
+  // One number beyond a double in the settings: that key reads as absent, every other
+  // setting stays, and the original is kept beside the file.
+  {
+    SCOPED_TRACE("1e400 in config.json");
+    gesund_machen();
+    const fs::path datei = pfade::konfig_dir() / "config.json";
+    for (const auto& [name, inhalt] : daneben(datei.parent_path(), "config.kaputt-")) fs::remove(datei.parent_path() / name);
+    Json k = *json_io::lesen(datei);
+    k["videzar"]["deckkraft"] = 50;
+    k["anwendung"]["fenstergeometrie"]["breite"] = 123456;
+    std::string text = json_io::text(k, 2);
+    text.replace(text.find("123456"), 6, "1e400");
+    test::schreiben(datei, text);
+
+    const std::string ausgabe = starten();
+    EXPECT_EQ(json_io::lesen(datei).value_or(Json())["videzar"]["deckkraft"], 50) << ausgabe;
+    const auto kopien = daneben(datei.parent_path(), "config.kaputt-");
+    ASSERT_EQ(kopien.size(), 1u) << ausgabe;
+    EXPECT_EQ(kopien.begin()->second, text);
+    EXPECT_NE(ausgabe.find("WARNUNG: config.json hielt Zahlen ausserhalb jedes Bereichs (anwendung.fenstergeometrie.breite)"),
+              std::string::npos)
+        << ausgabe;
+  }
+
   // One run of fifteen holds a day beyond a double: the run and the archive stay, the
   // original is kept as a copy before the start's sync writes the archive anew.
   {
