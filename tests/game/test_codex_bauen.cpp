@@ -8,6 +8,7 @@
 #include "foundation/json_io.hpp"
 #include "game/codex_bauen.hpp"
 #include "game/codex_werkzeug.hpp"
+#include "game/game_texts.hpp"
 #include "support/testumgebung.hpp"
 
 namespace qv {
@@ -227,6 +228,30 @@ TEST(CodexBauen, FehlendeQuellenUndHalberBauLassenDieAlteDateiStehen) {
   fs::remove(d / "begegnung_optionen.json");
   EXPECT_EQ(codex_bauen::bauen(d, leise)["begegnungen_bericht"]["optionen_zugeordnet"], 0);
   for (const auto& e : fs::directory_iterator(d)) EXPECT_EQ(e.path().extension(), ".json") << e.path();
+}
+
+// The game is there but its locale files give nothing, and there is no cache: the message
+// says so instead of claiming the game is missing.
+TEST(CodexBauen, UnlesbareSprachdateienOhneKonserve) {
+  const fs::path d = kleiner_ordner();
+  fs::remove(d / "spieltexte.json");
+  const fs::path spiel = test::neuer_ordner("spiel");
+  test::schreiben(spiel / "locales" / "en.json", "{\"item\": ");
+  test::schreiben(spiel / "locales" / "ge.json", "{}");
+  ::setenv(game_texts::UMGEBUNGSVARIABLE, spiel.c_str(), 1);
+  game_texts::neu_laden();
+  testing::internal::CaptureStdout();
+  try {
+    codex_bauen::bauen(d, {.still = true, .erzeugt = std::nullopt, .nur_konserve = false});
+    ADD_FAILURE() << "gebaut";
+  } catch (const codex_bauen::Baufehler& e) {
+    EXPECT_EQ(std::string(e.what()), "Keine Spieltexte - die Sprachdateien in " + (spiel / "locales").string() +
+                                         " geben nichts her und data/spieltexte.json fehlt.");
+  }
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("game_texts: Sprachdateien nicht lesbar - en.json: "),
+            std::string::npos);
+  ::unsetenv(game_texts::UMGEBUNGSVARIABLE);
+  game_texts::neu_laden();
 }
 
 // The users' own harvested data lives in items.json: an unreadable one stops the
