@@ -1,11 +1,14 @@
-// The opponent archive: its read, the linking to the runs (which writes it back) and
-// the report. A damaged archive is kept or set aside, and a write keeps every
-// observation the file held.
+// The opponent archive: its read, the linking to the runs (which writes it back), the
+// report and one more sighting of a tower. A damaged archive is kept or set aside, and a
+// write keeps every observation the file held.
 #include <iostream>
+
+#include <opencv2/core.hpp>
 
 #include "evaluation/gegner_archiv.hpp"
 #include "game/history_archive.hpp"
 #include "foundation/json_io.hpp"
+#include "foundation/zeit.hpp"
 #include "gemeinsam.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) {
@@ -38,5 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) 
   const auto roh = json_io::parsen(bytes);
   const bool brauchbar = roh && *roh == gelesen;
   if (brauchbar ? anzahl(nachher) < anzahl(gelesen) : !fuzz::erhalten(datei, bytes)) __builtin_trap();
+  // The same tower again half a minute after the seeds' last sighting: counted onto the
+  // stored sightings.
+  const gegner_archiv::Gegnerleser leser = [](const cv::Mat&) {
+    std::vector<gegner_archiv::Turmfeld> felder;
+    for (const char* sprite : {"spr_a", "spr_b", "spr_c", "spr_d"})
+      felder.push_back({.platz = static_cast<int>(felder.size()) + 1, .sprite = sprite, .erkannt = true, .name = sprite,
+                        .guete = 0.9, .sicher = true});
+    return felder;
+  };
+  (void)archiv.merken(cv::Mat(1, 1, CV_8UC3), leser, zeit::iso_parsen("2026-07-27T10:09:30")->zeitpunkt);
   return 0;
 }

@@ -1,5 +1,5 @@
-// The compendium's files: codex.json through the reader, codex_roh.json and items.json
-// through the builder. The first byte picks the file, the rest is its content. No
+// The compendium's files: codex.json through the reader and the developer report,
+// codex_roh.json and items.json through the builder. The first byte picks the file, the rest is its content. No
 // damaged input may leave a file emptier: a failed build writes nothing, and a build
 // keeps every item of items.json.
 #include <iostream>
@@ -8,6 +8,7 @@
 #include "foundation/pfade.hpp"
 #include "game/codex.hpp"
 #include "game/codex_bauen.hpp"
+#include "game/codex_werkzeug.hpp"
 #include "game/game_texts.hpp"
 #include "gemeinsam.hpp"
 
@@ -52,6 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) 
       (void)cx.alle(std::nullopt, "en");
       (void)cx.finde("chopper");
       (void)cx.suche("hack");
+      // The developer report adds up the compendium's stored statistics; without them it
+      // would only build the compendium in memory again, at half the target's pace.
+      if (const auto doc = json_io::parsen(bytes); doc && json_io::feld(*doc, "statistik").is_object())
+        (void)codex_werkzeug::bericht(verz);
       if (!fuzz::erhalten(verz / codex_bauen::KOMPENDIUM, bytes)) __builtin_trap();
       break;
     }

@@ -1,4 +1,5 @@
-// The frozen-shop memory: reading shop_gedaechtnis.json and matching a shop against it.
+// The frozen-shop memory: reading shop_gedaechtnis.json, matching a shop against it and
+// confirming it once more.
 #include "gemeinsam.hpp"
 #include "recognition/shop_gedaechtnis.hpp"
 
@@ -10,5 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) 
   Ladengedaechtnis g(datei, VERFALL_S, [] { return 1.0e9; });
   (void)g.eintrag();
   (void)g.aufloesen({{100, 100}, {200, 100}, {300, 100}}, {3, std::nullopt, 5}, {3});
+  g.bestaetigen();
+  (void)g.eintrag();
   return 0;
 }

@@ -19,9 +19,10 @@
 
 namespace {
 
-// No number the program shows has more than 19 digits plus separators, sign and unit.
-void kurz(const std::string& text) {
-  if (text.size() > 48) __builtin_trap();
+// No number the program shows has more than 19 digits plus separators, sign and unit;
+// a text of two numbers ("50 % (x von y)") holds two of them.
+void kurz(const std::string& text, std::size_t zahlen = 1) {
+  if (text.size() > 48 * zahlen) __builtin_trap();
 }
 
 }  // namespace
@@ -56,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) 
       if (const Json& wert = json_io::feld(run, feld); wert.is_number()) { kurz(app_theme::zahl(wert)); }
     kurz(app_theme::dauer(json_io::feld(run, "dauer_s")));
     kurz(app_theme::zahl_darstellen(ganzzahl::aus<std::int64_t>(json_io::feld(run, "tag")),
-                                    ganzzahl::aus<std::int64_t>(json_io::feld(run, "trophaeen"))));
+                                    ganzzahl::aus<std::int64_t>(json_io::feld(run, "trophaeen"))),
+         2);
   }
 
   // The report's figures and page.

@@ -57,10 +57,9 @@ struct Summe {
   void dazu(const Json& w) {
     // An integer beyond the range (or a sum past it) goes on as a float: a large
     // figure, never a wrapped negative one.
-    long long neu = 0;
     const auto n = w.is_number_integer() ? ganzzahl::aus<long long>(w) : std::nullopt;
-    if (n && !__builtin_add_overflow(ganz, *n, &neu)) {
-      ganz = neu;
+    if (const auto neu = n ? ganzzahl::summe(ganz, *n) : std::nullopt) {
+      ganz = *neu;
     } else if (w.is_number()) {
       gleitend += w.get<double>();
       nur_ganz = false;

@@ -14,6 +14,7 @@
 #include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/itemliste.hpp"
+#include "foundation/json_schnell.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
@@ -271,10 +272,11 @@ Json laden() {
   };
   const auto text = speicher::lesen_mit_fehler(pfad);
   if (!text) return unbrauchbar(fmt::format("nicht lesbar: {}", std::strerror(text.error())));
-  const auto d = json_io::parsen(*text);
+  // A number beyond a double (a rating of 1e400) is one missing value, not a reason to lose every tower.
+  auto d = json_schnell::parsen_nachsichtig(json_io::utf8_bereinigt(*text));
   if (!d) return unbrauchbar("ist kein gueltiges JSON");
-  if (!d->is_object() || !feld(*d, "tage").is_array()) return unbrauchbar("hat keine Liste \"tage\"");
-  return *d;
+  if (!d->wert.is_object() || !feld(d->wert, "tage").is_array()) return unbrauchbar("hat keine Liste \"tage\"");
+  return std::move(d->wert);
 }
 
 std::vector<SpieltagReferenz> referenzen(const std::optional<Json>& daten) {

@@ -208,8 +208,9 @@ std::string beschreibung(const Json& build) {
     const Json& s = feld(build, "kern_schwelle");
     const double schwelle = s.is_number() && s.get<double>() != 0 ? s.get<double>() : KERN_SCHWELLE;
     const auto anzahl = [&](const char* k) { return feld(build, k).is_array() ? feld(build, k).size() : 0; };
+    const auto prozent = ganzzahl::aus<std::int64_t>(pywerte::runden_ganz(schwelle * 100.0));
     zweiter = fmt::format("Kern: Items in mindestens {} % dieser Durchgaenge ({} von {}).",
-                          static_cast<std::int64_t>(pywerte::runden_ganz(schwelle * 100.0)), anzahl("core"), anzahl("items"));
+                          prozent ? std::to_string(*prozent) : "–", anzahl("core"), anzahl("items"));
   } else {
     zweiter = "Aus einer einzigen Beobachtung - Kern und Kuer sind nicht unterscheidbar, alle Items gelten als Kern.";
   }

@@ -312,8 +312,10 @@ Merkergebnis Gegnerarchiv::merken(const cv::Mat& bild, const Gegnerleser& leser,
     Json& letzte = liste.back();
     const auto gesehen = zeit::iso_parsen(text_von(letzte, "gesehen"));
     if (gesehen && zeitpunkt - gesehen->zeitpunkt < std::chrono::duration<double>(GLEICHE_SICHT)) {
-      const double bisher = zahl_von(letzte, "gesichtet", 1);
-      letzte["gesichtet"] = static_cast<std::int64_t>(bisher) + 1;
+      // The count as the file holds it: no whole count reads as the first sighting, and one
+      // at the end of the range stays there.
+      const auto bisher = ganzzahl::aus<std::int64_t>(json_io::feld(letzte, "gesichtet")).value_or(1);
+      letzte["gesichtet"] = ganzzahl::summe_am_rand(bisher, std::int64_t{1});
       letzte["gesehen"] = jetzt_text;
       speichern(archiv);
       m.grund = "derselbe Kampf - nur die Sichtung mitgezaehlt";

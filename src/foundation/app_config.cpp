@@ -11,6 +11,7 @@
 #include "foundation/ablage.hpp"
 #include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
+#include "foundation/json_schnell.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
@@ -138,18 +139,25 @@ std::optional<long long> als_ganzzahl(const Json& wert) {
   return std::nullopt;
 }
 
-// What reading the file found wrong, or nothing when it holds a JSON object.
-std::expected<Json, std::string> datei_lesen(const fs::path& pfad) {
+// What reading the file found wrong, or nothing when it holds a JSON object. A number
+// beyond a double costs its own key, not the whole file: it reads as absent.
+std::expected<json_schnell::Nachsichtig, std::string> datei_lesen(const fs::path& pfad) {
   const auto roh = speicher::lesen(pfad);
   if (!roh) return std::unexpected("Datei nicht lesbar");
   if (json_io::utf8_bereinigt(*roh) != *roh) return std::unexpected("kein gueltiges UTF-8");
-  try {
-    Json j = json_io::parse_begrenzt(*roh);
-    if (!j.is_object()) return std::unexpected("oberste Ebene ist kein Objekt");
-    return j;
-  } catch (const Json::exception& e) {
-    return std::unexpected(std::string(e.what()));
-  }
+  auto gelesen = json_schnell::parsen_nachsichtig(*roh);
+  if (!gelesen) return gelesen;
+  if (!gelesen->wert.is_object()) return std::unexpected("oberste Ebene ist kein Objekt");
+  for (const auto& stelle : gelesen->fehlend)
+    if (Json& oben = gelesen->wert.at(stelle.parent_pointer()); oben.is_object()) oben.erase(stelle.back());
+  return gelesen;
+}
+
+// "anwendung.fenstergeometrie.breite" for a place in the tree.
+std::string punktpfad(const Json::json_pointer& stelle) {
+  std::string p = stelle.to_string().substr(1);
+  std::replace(p.begin(), p.end(), '/', '.');
+  return p;
 }
 
 std::mutex g_instanz_mutex;
@@ -276,7 +284,20 @@ std::unique_ptr<Konfiguration> Konfiguration::laden(std::optional<fs::path> pfad
                     .kopie = kopie ? kopie->filename().string() : std::string()});
     return k;
   }
-  Json baum = std::move(*gelesen);
+  Json baum = std::move(gelesen->wert);
+  if (!gelesen->fehlend.empty()) {
+    // The defaults take those keys at the next write, which would lose the numbers as written: a copy keeps them.
+    std::string pfade;
+    for (const auto& stelle : gelesen->fehlend) pfade += (pfade.empty() ? "" : ", ") + punktpfad(stelle);
+    const auto kopie = beiseitelegen(k->pfad_);
+    k->meldungen_.push_back(fmt::format("{} hielt Zahlen ausserhalb jedes Bereichs ({}) - sie gelten als fehlend, {}", name,
+                                        pfade,
+                                        kopie ? "das Original liegt als " + kopie->filename().string() + " daneben"
+                                              : "nicht beiseitegelegt: " + kopie.error()));
+    std::cout << "WARNUNG: " << k->meldungen_.back() << std::endl;
+    if (kopie) ablage::melden({.datei = name, .art = ablage::Art::ZAHLEN_FEHLEND, .kopie = kopie->filename().string()});
+    else k->unlesbar_grund_ = kopie.error();
+  }
   // A section of the wrong kind (a list or number where settings belong) is replaced
   // by its defaults at the next write: the user's file is copied aside before that.
   const Json vorgaben = VORGABEN();

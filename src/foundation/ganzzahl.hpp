@@ -5,6 +5,7 @@
 // target silently wraps; both turn one odd value in a file into nonsense figures
 // or a crash. Here such a value is missing (std::nullopt), and callers treat it
 // the way they treat an absent key. Fractions are cut toward zero, as a cast does.
+// The same holds for a sum or product of such numbers (summe, produkt).
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -55,6 +56,27 @@ std::optional<T> aus(const BasicJson& w) {
 template <std::integral T, class BasicJson>
 T oder(const BasicJson& w, T ersatz) {
   return aus<T>(w).value_or(ersatz);
+}
+
+// Sums and products of numbers from outside: an overflow is undefined behaviour (or a
+// wrapped figure for unsigned types), so a result T can't hold is missing.
+template <std::integral T>
+constexpr std::optional<T> summe(T a, T b) {
+  T s{};
+  if (__builtin_add_overflow(a, b, &s)) return std::nullopt;
+  return s;
+}
+template <std::integral T>
+constexpr std::optional<T> produkt(T a, T b) {
+  T p{};
+  if (__builtin_mul_overflow(a, b, &p)) return std::nullopt;
+  return p;
+}
+// A tally that reaches the edge of its type stays there instead of wrapping.
+template <std::integral T>
+constexpr T summe_am_rand(T a, T b) {
+  if (const auto s = summe(a, b)) return *s;
+  return b < 0 ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
 }
 
 }  // namespace qv::ganzzahl

@@ -251,9 +251,8 @@ bool zahl_laeuft_ueber(std::string_view zahl) {
   return e == std::string_view::npos || e + 1 >= zahl.size() || zahl[e + 1] != '-';
 }
 
-}  // namespace
-
-std::optional<std::string> ueberlauf_als_null(std::string_view text) {
+// Every number too large for a double replaced by `ersatz`; nothing when there is none.
+std::optional<std::string> ueberlauf_ersetzt(std::string_view text, std::string_view ersatz) {
   std::optional<std::string> aus;
   std::size_t kopiert = 0;  // text before this is in aus already
   bool in_text = false;
@@ -268,7 +267,7 @@ std::optional<std::string> ueberlauf_als_null(std::string_view text) {
       if (zahl_laeuft_ueber(text.substr(i, j - i))) {
         if (!aus) aus.emplace().reserve(text.size());
         aus->append(text.substr(kopiert, i - kopiert));
-        *aus += "null";
+        *aus += ersatz;
         kopiert = j;
       }
       i = j;
@@ -279,6 +278,43 @@ std::optional<std::string> ueberlauf_als_null(std::string_view text) {
   }
   if (aus) aus->append(text.substr(kopiert));
   return aus;
+}
+
+// Where two readings of one text differ by a null against a 0: the replaced numbers.
+void ersetzte_stellen(const Json& als_null, const Json& als_null_zahl, const Json::json_pointer& hier,
+                      std::vector<Json::json_pointer>& aus) {
+  if (als_null.is_null() && als_null_zahl.is_number()) {
+    aus.push_back(hier);
+  } else if (als_null.is_object() && als_null_zahl.is_object()) {
+    for (const auto& [k, w] : als_null.items())
+      if (const auto it = als_null_zahl.find(k); it != als_null_zahl.end()) ersetzte_stellen(w, *it, hier / k, aus);
+  } else if (als_null.is_array() && als_null_zahl.is_array() && als_null.size() == als_null_zahl.size()) {
+    for (std::size_t i = 0; i < als_null.size(); ++i) ersetzte_stellen(als_null[i], als_null_zahl[i], hier / i, aus);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> ueberlauf_als_null(std::string_view text) { return ueberlauf_ersetzt(text, "null"); }
+
+std::expected<Nachsichtig, std::string> parsen_nachsichtig(std::string_view text) {
+  std::string fehler;
+  try {
+    return Nachsichtig{json_io::parse_begrenzt(text), {}};
+  } catch (const Json::exception& e) {
+    fehler = e.what();
+  }
+  const auto als_null = ueberlauf_als_null(text);
+  if (!als_null) return std::unexpected(fehler);
+  try {
+    Nachsichtig n{json_io::parse_begrenzt(*als_null), {}};
+    // The same text with 0 in those places tells them apart from the nulls the text holds itself.
+    const Json als_null_zahl = json_io::parse_begrenzt(*ueberlauf_ersetzt(text, "0"));
+    ersetzte_stellen(n.wert, als_null_zahl, Json::json_pointer(), n.fehlend);
+    return n;
+  } catch (const Json::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
 }
 
 bool ist_utf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }

@@ -19,6 +19,15 @@ namespace qv::json_schnell {
 // whole document: readers try this where a parse failed, or before parsing small texts.
 std::optional<std::string> ueberlauf_als_null(std::string_view text);
 
+// A small document parsed as json_io::parse_begrenzt does, except that a number too large
+// for a double reads as null (ueberlauf_als_null); `fehlend` says where such numbers stood,
+// for a store that reads them as absent keys and keeps the original before it writes.
+struct Nachsichtig {
+  json_io::Json wert;
+  std::vector<json_io::Json::json_pointer> fehlend;
+};
+std::expected<Nachsichtig, std::string> parsen_nachsichtig(std::string_view text);
+
 // Spare capacity after a text that lets the parser work on it in place.
 inline constexpr std::size_t SPIELRAUM = 64;
 

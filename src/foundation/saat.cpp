@@ -14,7 +14,6 @@
 #include <optional>
 #include <regex>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -67,6 +66,46 @@ bool ist_leer(const Json& eintrag, const char* feld) {
   return it == eintrag.end() || it->is_null() || (it->is_string() && it->get_ref<const std::string&>().empty());
 }
 
+// Whether the merged entry carries the user's entry on: every field the user's entry holds
+// stands in it unchanged, except a learned field the user left empty or the shipped entry
+// fills itself (the shipped list knows better). Fields the shipped entry adds are its own.
+bool traegt_weiter(const Json& nutzer, const Json& geliefert, const Json& zusammen) {
+  for (const auto& [feld, wert] : nutzer.items()) {
+    const auto it = zusammen.find(feld);
+    if (it != zusammen.end() && *it == wert) continue;
+    const bool gelernt = std::find_if(GELERNTE_FELDER.begin(), GELERNTE_FELDER.end(), [&](const char* g) {
+                           return feld == g;
+                         }) != GELERNTE_FELDER.end();
+    if (!gelernt || !(ist_leer(nutzer, feld.c_str()) || !ist_leer(geliefert, feld.c_str()))) return false;
+  }
+  return true;
+}
+
+// The user's entries that the merged list no longer holds as they were (an item only the
+// user had, an entry the user edited, a slug the shipped list renamed), by slug, else by
+// their place in the list. geliefert and zusammen are the shipped list before and after
+// the merge, entry for entry.
+std::vector<std::string> nicht_uebernommen(const Json& alt, const Json& geliefert, const Json& zusammen) {
+  std::unordered_multimap<std::string, std::size_t> je_slug;
+  for (std::size_t i = 0; i < zusammen.size(); ++i)
+    if (zusammen[i].is_object()) je_slug.emplace(text_feld(zusammen[i], "slug"), i);
+  std::vector<std::string> fehlend;
+  for (std::size_t k = 0; k < alt.size(); ++k) {
+    const Json& e = alt[k];
+    bool weiter = false;
+    if (e.is_object()) {
+      const auto [von, bis] = je_slug.equal_range(text_feld(e, "slug"));
+      weiter = std::any_of(von, bis, [&](const auto& t) { return traegt_weiter(e, geliefert[t.second], zusammen[t.second]); });
+    } else {
+      weiter = std::find(zusammen.begin(), zusammen.end(), e) != zusammen.end();
+    }
+    if (weiter) continue;
+    const std::string slug = e.is_object() ? text_feld(e, "slug") : "";
+    fehlend.push_back(slug.empty() ? fmt::format("Eintrag {}", k + 1) : slug);
+  }
+  return fehlend;
+}
+
 // Folder files are many and small: one flush of the file system after all of them
 // instead of two per file keeps the first start quick.
 void alles_synchronisieren(const fs::path& ordner) {
@@ -97,6 +136,15 @@ void ordner_saeen(const fs::path& quelle, const fs::path& ziel, const std::strin
   if (ec) b.fehler.push_back(ordner + ": " + ec.message());
 }
 
+// Names for one console line: the first ten, then how many more.
+std::string aufzaehlung(const std::vector<std::string>& namen) {
+  constexpr std::size_t HOECHSTENS = 10;
+  std::string aus;
+  for (std::size_t i = 0; i < namen.size() && i < HOECHSTENS; ++i) aus += (i ? ", " : "") + namen[i];
+  if (namen.size() > HOECHSTENS) aus += fmt::format(" und {} weitere", namen.size() - HOECHSTENS);
+  return aus;
+}
+
 // One seed file; the recorded sums change only when the file was handled without error.
 void datei_saeen(const fs::path& quelle, const fs::path& ziel, const char* name, Json& saat, Saatbilanz& b) {
   std::error_code ec;
@@ -119,10 +167,13 @@ void datei_saeen(const fs::path& quelle, const fs::path& ziel, const char* name,
   } else if (std::string_view(name) == "items.json") {
     const auto v = items_verschmelzen(quelle, ziel);
     if (!v) return fehler(v.error());
-    if (v->kopie)
-      b.gesichert.push_back(fmt::format("{}: die Mitlieferung kennt {} {} nicht - die bisherige Liste liegt als {} daneben",
-                                        name, v->nur_beim_nutzer, v->nur_beim_nutzer == 1 ? "Eintrag" : "Eintraege",
-                                        v->kopie->filename().string()));
+    if (v->kopie) {
+      const std::size_t n = v->nicht_uebernommen.size();
+      b.gesichert.push_back(fmt::format("{}: {} {} der bisherigen Liste {} so nicht in der neuen ({}) - die bisherige "
+                                        "Liste liegt als {} daneben",
+                                        name, n, n == 1 ? "Eintrag" : "Eintraege", n == 1 ? "steht" : "stehen",
+                                        aufzaehlung(v->nicht_uebernommen), v->kopie->filename().string()));
+    }
     if (v->geschrieben) {
       if (!b.verschmolzen) b.verschmolzen.emplace();
       b.verschmolzen->emplace_back(name);
@@ -218,6 +269,7 @@ std::expected<Verschmelzung, std::string> items_verschmelzen(const fs::path& mit
   auto neu = utf8_json_lesen(mitlieferung);
   const auto alt = utf8_json_lesen(beim_nutzer);
   if (!neu || !alt || !neu->is_array() || !alt->is_array() || neu->empty()) return Verschmelzung{};
+  const Json geliefert = *neu;
 
   // The slug of an item can change between game versions while its image name stays.
   std::unordered_map<std::string, const Json*> nach_slug, nach_sprite;
@@ -226,11 +278,8 @@ std::expected<Verschmelzung, std::string> items_verschmelzen(const fs::path& mit
     if (auto slug = text_feld(e, "slug"); !slug.empty()) nach_slug[slug] = &e;
     if (auto sprite = text_feld(e, "sprite"); !sprite.empty()) nach_sprite.try_emplace(sprite, &e);
   }
-  std::unordered_set<std::string> neue_slugs, neue_sprites;
   for (auto& e : *neu) {
     if (!e.is_object()) continue;
-    neue_slugs.insert(text_feld(e, "slug"));
-    neue_sprites.insert(text_feld(e, "sprite"));
     const Json* nutzer = nullptr;
     if (auto it = nach_slug.find(text_feld(e, "slug")); it != nach_slug.end()) nutzer = it->second;
     else if (auto it2 = nach_sprite.find(text_feld(e, "sprite")); it2 != nach_sprite.end()) nutzer = it2->second;
@@ -240,14 +289,8 @@ std::expected<Verschmelzung, std::string> items_verschmelzen(const fs::path& mit
   }
 
   Verschmelzung v;
-  for (const auto& e : *alt) {
-    const std::string slug = e.is_object() ? text_feld(e, "slug") : "";
-    const std::string sprite = e.is_object() ? text_feld(e, "sprite") : "";
-    const bool weiter = (!slug.empty() && neue_slugs.contains(slug)) || (!sprite.empty() && neue_sprites.contains(sprite)) ||
-                        std::find(neu->begin(), neu->end(), e) != neu->end();
-    if (!weiter) ++v.nur_beim_nutzer;
-  }
-  if (v.nur_beim_nutzer > 0) {
+  v.nicht_uebernommen = nicht_uebernommen(*alt, geliefert, *neu);
+  if (!v.nicht_uebernommen.empty()) {
     auto kopie = ablage::kopie_daneben(beim_nutzer, "vor-abgleich");
     if (!kopie) return std::unexpected("bisherige Liste nicht zu sichern (" + kopie.error() + ") - nicht zusammengefuehrt");
     v.kopie = std::move(*kopie);

@@ -45,19 +45,21 @@ Saatbilanz erstbefuellen(bool verbose = false);
 
 struct Verschmelzung {
   bool geschrieben = false;  // the user's copy was rewritten
-  // Entries of the user's copy that no shipped entry carries on (by slug, sprite or
-  // as an equal entry), and the copy of the old list that keeps them.
-  std::size_t nur_beim_nutzer = 0;
+  // The user's entries that the merged list does not hold as they were (by slug, else
+  // "Eintrag <place>"), and the copy of the old list that keeps them.
+  std::vector<std::string> nicht_uebernommen;
   std::optional<std::filesystem::path> kopie;
 };
 
 // Merges a new shipped item list into the user's copy: the shipped list is the base,
 // its empty learned fields (GELERNTE_FELDER) are filled from the user's entry with
-// the same slug, else the same sprite. Entries only the user's copy holds (items a
-// tool of the user read from the game) would be gone: the old copy is kept beside it
-// first ("items.vor-abgleich-<time>.json"). Not written when either list can't be
-// read, isn't a list, or the shipped list is empty (the copy stays as it is); an
-// error text when keeping the old copy or writing the merged one failed.
+// the same slug, else the same sprite. Whatever of the user's copy the merged list
+// does not carry on and the shipped list does not explain (an item a tool of the user
+// read from the game, a renamed or extended entry, an entry matched only by its
+// sprite) would be gone: the old copy is kept beside it first
+// ("items.vor-abgleich-<time>.json"). Not written when either list can't be read,
+// isn't a list, or the shipped list is empty (the copy stays as it is); an error text
+// when keeping the old copy or writing the merged one failed.
 std::expected<Verschmelzung, std::string> items_verschmelzen(const std::filesystem::path& mitlieferung,
                                                              const std::filesystem::path& beim_nutzer);
 

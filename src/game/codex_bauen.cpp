@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <expected>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -90,6 +91,59 @@ bool gesetzt(const Json& w) {
 }
 
 // ---------------------------------------------------------------------------
+// The sources. One that is missing is empty where the build can go without it; one that
+// is there but damaged stops the build: read as empty, it would be written into a
+// compendium without its data, and the old compendium would be gone.
+
+constexpr const char* RAT_ERNTE =
+    "bitte die Datei pruefen oder durch die eigene Wiki-Ernte ersetzen (quarn-dev datensatz --ziel ORDNER schreibt einen "
+    "Probesatz)";
+constexpr const char* RAT_SPIELTEXTE =
+    "quarn-dev game_texts speichern schreibt sie aus dem installierten Spiel neu (Spielordner: QUARN_SPIEL_PFAD)";
+
+// The build's message for a source that is there and can't be used.
+std::string unbrauchbar(std::string_view name, std::string_view grund, std::string_view rat) {
+  return fmt::format("data/{} {} - nichts geschrieben; {}.", name, grund, rat);
+}
+
+// A source file's JSON; the reason ("unlesbar: ...") when it can't be parsed.
+std::expected<Json, std::string> quelle_lesen(const fs::path& datei) {
+  auto gelesen = codex::fremde_json_datei(datei);
+  if (!gelesen) return std::unexpected("unlesbar: " + gelesen.error());
+  return gelesen;
+}
+
+// What is wrong with a list of page or option records, nothing when every element is an object.
+std::optional<std::string> keine_objektliste(const Json& liste, const std::string& wo) {
+  if (!liste.is_array()) return fmt::format("{} ist keine Liste", wo);
+  for (std::size_t i = 0; i < liste.size(); ++i)
+    if (!liste[i].is_object()) return fmt::format("{}[{}] ist kein Objekt", wo, i);
+  return std::nullopt;
+}
+
+// What is wrong with the wiki's pages (an object of categories, each a list of pages).
+std::optional<std::string> roh_defekt(const Json& roh) {
+  if (!roh.is_object()) return "oberste Ebene ist kein Objekt";
+  if (roh.empty()) return "enthaelt keine Eintraege";
+  for (const auto& [kategorie, seiten] : roh.items())
+    if (auto grund = keine_objektliste(seiten, "\"" + kategorie + "\"")) return grund;
+  return std::nullopt;
+}
+
+// What is wrong with the option map: "begegnungen" maps each encounter to {"optionen": [...]}.
+std::optional<std::string> optionen_defekt(const Json& doc) {
+  if (!doc.is_object()) return "oberste Ebene ist kein Objekt";
+  const Json& karte = feld(doc, "begegnungen");
+  if (!karte.is_object()) return "\"begegnungen\" fehlt oder ist kein Objekt";
+  for (const auto& [slug, eintrag] : karte.items()) {
+    if (!eintrag.is_object()) return fmt::format("\"begegnungen\"/\"{}\" ist kein Objekt", slug);
+    if (auto grund = keine_objektliste(feld(eintrag, "optionen"), fmt::format("\"begegnungen\"/\"{}\"/\"optionen\"", slug)))
+      return grund;
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
 // Game texts.
 
 struct Spieltexte {
@@ -113,14 +167,23 @@ Spieltexte spieltexte_lesen(const fs::path& datenverz, bool nur_konserve) {
       // The cache of the folder below is the second source.
     }
   }
-  if (auto doc = json_io::lesen(datenverz / game_texts::KONSERVE)) {
+  const fs::path konserve = datenverz / game_texts::KONSERVE;
+  if (fs::exists(konserve, ec)) {
+    auto doc = quelle_lesen(konserve);
+    if (!doc) throw Baufehler(unbrauchbar(game_texts::KONSERVE, doc.error(), RAT_SPIELTEXTE));
     const Json& e = feld(*doc, "eintraege");
-    if (e.is_array() && !e.empty()) {
-      st.eintraege = e;
-      st.quelle = "zwischenspeicher";
-      return st;
-    }
+    const char* grund = !doc->is_object() ? "oberste Ebene ist kein Objekt"
+                        : !e.is_array()   ? "\"eintraege\" ist keine Liste"
+                        : e.empty()       ? "enthaelt keine Eintraege"
+                                          : nullptr;
+    if (grund) throw Baufehler(unbrauchbar(game_texts::KONSERVE, grund, RAT_SPIELTEXTE));
+    st.eintraege = std::move((*doc)["eintraege"]);
+    st.quelle = "zwischenspeicher";
+    return st;
   }
+  if (!nur_konserve && game_texts::spiel_verfuegbar())
+    throw Baufehler(fmt::format("Keine Spieltexte - die Sprachdateien in {} geben nichts her und data/{} fehlt.",
+                                game_texts::sprachverzeichnis().value_or(fs::path()).string(), game_texts::KONSERVE));
   throw Baufehler("Keine Spieltexte - weder Spiel noch data/spieltexte.json.");
 }
 
@@ -668,18 +731,6 @@ void schreiben(const fs::path& ziel, const Json& wert) {
   if (!ok) throw Baufehler(ziel.string() + " nicht geschrieben: " + ok.error());
 }
 
-// Why the wiki sources can't be used: a damaged file that is there must not read as missing.
-std::string rohquelle_unbrauchbar(const fs::path& datei, const std::optional<Json>& gelesen) {
-  std::error_code ec;
-  if (!fs::exists(datei, ec) && !ec) return "data/codex_roh.json fehlt - bitte scrape_quarn laufen lassen.";
-  std::string grund;
-  if (gelesen && gelesen->is_object()) grund = "enthaelt keine Eintraege";
-  else if (gelesen) grund = "oberste Ebene ist kein Objekt";
-  else if (auto fremd = codex::fremde_json_datei(datei); !fremd) grund = "unlesbar: " + fremd.error();
-  else grund = "unlesbar";
-  return "data/codex_roh.json " + grund + " - nichts geschrieben; bitte die Datei pruefen oder scrape_quarn neu laufen lassen.";
-}
-
 }  // namespace
 
 std::vector<std::string> bereinigt(const Json& wert) {
@@ -703,19 +754,30 @@ Json items_lesen(const fs::path& verz) {
   if (!fs::exists(datei, ec) && !ec) return Json::array();
   // Users keep their own harvested data here: read as empty, the build would
   // write it back as [] and the data would be gone.
-  auto items = json_io::lesen(datei);
-  if (!items || !items->is_array())
-    throw Baufehler(datei.string() + " ist unlesbar oder keine Liste - nichts geschrieben; bitte die Datei pruefen.");
+  auto items = quelle_lesen(datei);
+  if (!items) throw Baufehler(unbrauchbar(ITEMDATEI, items.error(), RAT_ERNTE));
+  if (!items->is_array()) throw Baufehler(unbrauchbar(ITEMDATEI, "oberste Ebene ist keine Liste", RAT_ERNTE));
   return std::move(*items);
 }
 
 Json bauen(const std::optional<fs::path>& datenverz, const Bauoptionen& optionen) {
   const fs::path verz = ordner(datenverz);
-  const auto roh = json_io::lesen(verz / ROHDATEI);
-  if (!roh || !roh->is_object() || roh->empty()) throw Baufehler(rohquelle_unbrauchbar(verz / ROHDATEI, roh));
+  std::error_code ec;
+  if (!fs::exists(verz / ROHDATEI, ec) && !ec)
+    throw Baufehler(fmt::format("data/{} fehlt - nichts geschrieben; bitte die eigene Wiki-Ernte dorthin legen "
+                                "(quarn-dev datensatz --ziel ORDNER schreibt einen Probesatz).",
+                                ROHDATEI));
+  const auto roh = quelle_lesen(verz / ROHDATEI);
+  if (!roh) throw Baufehler(unbrauchbar(ROHDATEI, roh.error(), RAT_ERNTE));
+  if (const auto grund = roh_defekt(*roh)) throw Baufehler(unbrauchbar(ROHDATEI, *grund, RAT_ERNTE));
   Json items = items_lesen(verz);
-  Json opts = json_io::lesen(verz / OPTIONEN_DATEI).value_or(Json::object());
-  if (!opts.is_object()) opts = Json::object();
+  Json opts = Json{{"begegnungen", Json::object()}};
+  if (fs::exists(verz / OPTIONEN_DATEI, ec)) {
+    auto gelesen = quelle_lesen(verz / OPTIONEN_DATEI);
+    if (!gelesen) throw Baufehler(unbrauchbar(OPTIONEN_DATEI, gelesen.error(), RAT_ERNTE));
+    if (const auto grund = optionen_defekt(*gelesen)) throw Baufehler(unbrauchbar(OPTIONEN_DATEI, *grund, RAT_ERNTE));
+    opts = std::move(*gelesen);
+  }
   const Spieltexte st = spieltexte_lesen(verz, optionen.nur_konserve);
   const Spielindex index(st.eintraege);
 
@@ -756,7 +818,7 @@ Json bauen(const std::optional<fs::path>& datenverz, const Bauoptionen& optionen
   doc["quellen"] = Json{{"extern",
                          {{"items", items.size()},
                           {"codex_roh", kategorien},
-                          {"begegnung_optionen", feld(opts, "begegnungen").is_object() ? opts["begegnungen"].size() : 0}}},
+                          {"begegnung_optionen", opts["begegnungen"].size()}}},
                         {"spieldateien", {{"eintraege", st.eintraege.size()}, {"quelle", st.quelle}}}};
   Json bereiche = Json::object();
   for (const auto& x : e) {

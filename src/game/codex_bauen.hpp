@@ -39,7 +39,9 @@ struct Bauoptionen {
 // is there but unreadable or not a list (never taken for an empty one).
 Json items_lesen(const fs::path& verz);
 // The whole compendium document in memory; datenverz defaults to the writable data
-// folder. Throws Baufehler on missing inputs and on an unreadable items.json.
+// folder. Throws Baufehler on missing inputs and on any source that is there but
+// damaged (items.json, codex_roh.json, begegnung_optionen.json, the game-text cache):
+// read as empty, it would be written into a compendium without its data.
 Json bauen(const std::optional<fs::path>& datenverz = std::nullopt, const Bauoptionen& optionen = {});
 // bauen, then codex.json written into the folder (an existing one stays as it was when
 // anything fails); the path written.

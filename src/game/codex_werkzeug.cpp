@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/ganzzahl.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/textvergleich.hpp"
@@ -33,6 +34,11 @@ constexpr std::array<std::pair<const char*, int>, 8> ZIELE = {{{"verbrauch", 67}
 constexpr std::array<const char*, 9> PROBEN = {"spr_midasBlessing2", "obj_slotMulticast", "spr_perk3",
                                                "spr_healingTouch",   "spr_blessing",      "obj_iceSpear",
                                                "spr_wisdom",         "obj_slotBurn",      "none"};
+
+// A count of the compendium's stored statistics: 0 when it is no number, nothing when it
+// is a number no whole count holds (the report shows "–" and adds nothing up with it).
+std::optional<long long> anzahl(const Json& w) { return w.is_number() ? ganzzahl::aus<long long>(w) : 0; }
+std::string zahl(const std::optional<long long>& n) { return n ? std::to_string(*n) : "–"; }
 
 std::string text(const Json& j, std::string_view k) {
   const Json& w = feld(j, k);
@@ -306,31 +312,35 @@ int bericht(const std::optional<fs::path>& datenverz) {
   }
   aus << fmt::format("Kompendium: {} Eintraege  (Quelle: {})\n\n", b["eintraege"].get<std::size_t>(),
                      b["quelle"].get<std::string>());
-  aus << fmt::format("{:<20}{:>6}{:>9}{:>9}{:>8}{:>10}{:>8}{:>6}\n", "Bereich", "ges.", "Name de", "Text de", "nur en",
-                     "nur Name", "Sprite", "URL");
+  // A blank before every figure column: a long figure widens its column, never joins the next.
+  constexpr const char* ZEILE = "{:<20}{:>6} {:>8} {:>8} {:>7} {:>9} {:>7} {:>5}\n";
+  aus << fmt::format(fmt::runtime(ZEILE), "Bereich", "ges.", "Name de", "Text de", "nur en", "nur Name", "Sprite", "URL");
   const Json& je = feld(b["statistik"], "je_bereich");
-  std::array<long, 7> summe{};
+  std::array<std::optional<long long>, 7> summe;
+  summe.fill(0);
   static constexpr std::array<const char*, 7> SPALTEN = {"gesamt",   "name_deutsch", "deutsch", "nur_englisch",
                                                          "nur_name", "mit_sprite",   "mit_url"};
+  const auto zeile = [&](const std::string& titel, const std::array<std::optional<long long>, 7>& w) {
+    aus << fmt::format(fmt::runtime(ZEILE), titel, zahl(w[0]), zahl(w[1]), zahl(w[2]), zahl(w[3]), zahl(w[4]),
+                       zahl(w[5]), zahl(w[6]));
+  };
   for (const auto& a : b["bereiche"]) {
     const std::string titel = textvergleich::vorne(a["titel"].get<std::string>(), 17);
     const Json& z = feld(je, a["bereich"].get<std::string>());
-    std::array<long, 7> w{};
+    std::array<std::optional<long long>, 7> w;
     for (std::size_t i = 0; i < SPALTEN.size(); ++i) {
-      const Json& v = feld(z, SPALTEN[i]);
-      w[i] = v.is_number() ? v.get<long>() : 0;
-      summe[i] += w[i];
+      w[i] = anzahl(feld(z, SPALTEN[i]));
+      summe[i] = summe[i] && w[i] ? ganzzahl::summe(*summe[i], *w[i]) : std::nullopt;
     }
-    aus << fmt::format("{:<20}{:>6}{:>9}{:>9}{:>8}{:>10}{:>8}{:>6}\n", (a["inhalt"].get<bool>() ? "*" : " ") + titel, w[0],
-                       w[1], w[2], w[3], w[4], w[5], w[6]);
+    zeile((a["inhalt"].get<bool>() ? "*" : " ") + titel, w);
   }
-  aus << fmt::format("{:<20}{:>6}{:>9}{:>9}{:>8}{:>10}{:>8}{:>6}\n\n", "Summe", summe[0], summe[1], summe[2], summe[3],
-                     summe[4], summe[5], summe[6]);
-  std::vector<std::pair<std::string, long>> quellen;
-  for (const auto& [q, n] : feld(b["statistik"], "je_quelle_text").items()) quellen.emplace_back(q, n.get<long>());
+  zeile("Summe", summe);
+  aus << "\n";
+  std::vector<std::pair<std::string, std::optional<long long>>> quellen;
+  for (const auto& [q, n] : feld(b["statistik"], "je_quelle_text").items()) quellen.emplace_back(q, anzahl(n));
   std::stable_sort(quellen.begin(), quellen.end(), [](const auto& x, const auto& y) { return x.second > y.second; });
   aus << "Textquellen:\n";
-  for (const auto& [q, n] : quellen) aus << fmt::format("  {:<14}{:>6}\n", q, n);
+  for (const auto& [q, n] : quellen) aus << fmt::format("  {:<14} {:>5}\n", q, zahl(n));
   aus << fmt::format("Rueckfall auf Englisch bei {} Eintraegen\n\n",
                      json_io::py_text(feld(b["statistik"], "rueckfall_englisch")));
   aus << "Sollzahlen:\n";

@@ -939,7 +939,12 @@ void abschnitt_bereiche(const Json& stat, const Json& db) {
                            "{..}", "Abschnitte");
   std::map<std::string, std::set<std::string>> abschnitte;
   for (const auto& e : db["eintraege"]) abschnitte[e["bereich"]].insert(feld_text(e["extra"], "quell_abschnitt"));
-  long long summe = 0, deutsch = 0;
+  // Counts as the cache stores them: a sum past the range is no figure, never a wrapped one.
+  std::optional<long long> summe = 0, deutsch = 0;
+  const auto dazu = [](std::optional<long long>& zaehler, long long n) {
+    if (zaehler) zaehler = ganzzahl::summe(*zaehler, n);
+  };
+  const auto zahl = [](const std::optional<long long>& n) { return n ? std::to_string(*n) : std::string("–"); };
   const Json& je_bereich = json_io::feld(stat, "je_bereich");
   for (const auto& [b, z] : (je_bereich.is_object() ? je_bereich : leer()).items()) {
     Json quellen = Json::array();
@@ -947,11 +952,13 @@ void abschnitt_bereiche(const Json& stat, const Json& db) {
     std::cout << fmt::format("{:<22} {:>6} {:>6} {:>8} {:>6} {:>6}  {}\n", titel_von(b), anzahl(z, "gesamt"),
                              anzahl(z, "mit_deutsch"), anzahl(z, "nur_englisch"), anzahl(z, "unuebersetzt"),
                              anzahl(z, "mit_platzhalter"), liste(quellen));
-    summe += anzahl(z, "gesamt");
-    deutsch += anzahl(z, "mit_deutsch");
+    dazu(summe, anzahl(z, "gesamt"));
+    dazu(deutsch, anzahl(z, "mit_deutsch"));
   }
-  std::cout << fmt::format("{:<22} {:>6} {:>6}\n", "Summe", summe, deutsch);
-  std::cout << fmt::format("Deutsche Abdeckung: {:.1f} %\n", summe ? 100.0 * static_cast<double>(deutsch) / summe : 0.0);
+  std::cout << fmt::format("{:<22} {:>6} {:>6}\n", "Summe", zahl(summe), zahl(deutsch));
+  const std::string abdeckung =
+      !summe || !deutsch ? "–" : fmt::format("{:.1f} %", *summe ? 100.0 * static_cast<double>(*deutsch) / *summe : 0.0);
+  std::cout << "Deutsche Abdeckung: " << abdeckung << "\n";
 }
 
 void abschnitt_items(const Json& stat) {

@@ -225,14 +225,11 @@ std::string utf8_ohne_defekte(std::string_view roh) {
 }
 
 Json json_oder_fehler(std::string_view text, const char* was) {
-  try {
-    // A number beyond a double (an item text holding 1e400) is one missing value,
-    // not a reason to lose the whole run.
-    const auto ersetzt = json_schnell::ueberlauf_als_null(text);
-    return json_io::parse_begrenzt(ersetzt ? *ersetzt : text);
-  } catch (const Json::exception& e) {
-    throw std::runtime_error(fmt::format("JSON ({}): {}", was, e.what()));
-  }
+  // A number beyond a double (an item text holding 1e400) is one missing value,
+  // not a reason to lose the whole run.
+  auto gelesen = json_schnell::parsen_nachsichtig(text);
+  if (!gelesen) throw std::runtime_error(fmt::format("JSON ({}): {}", was, gelesen.error()));
+  return std::move(gelesen->wert);
 }
 
 std::string datei_lesen_mit_wiederholung(const fs::path& pfad) {

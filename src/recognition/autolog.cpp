@@ -326,7 +326,8 @@ Json uebersicht(const fs::path& sitzung) {
       const std::string art = art_it != zeile->end() && art_it->is_string() ? art_it->get<std::string>() : "?";
       arten[art] = arten.value(art, 0LL) + 1;
       const auto e = zeile->find("erkannt");
-      erkannt[art] = erkannt.value(art, 0LL) + (e != zeile->end() ? ganzzahl::oder<long long>(*e, 0) : 0LL);
+      erkannt[art] = ganzzahl::summe_am_rand(erkannt.value(art, 0LL),
+                                             e != zeile->end() ? ganzzahl::oder<long long>(*e, 0) : 0LL);
     }
   }
   std::uintmax_t bytes = 0;

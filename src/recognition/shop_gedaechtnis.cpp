@@ -180,7 +180,7 @@ std::string Ladengedaechtnis::merken(const std::vector<Punkt>& zentren, const Sl
       if (!zusammen.slugs[i]) zusammen.slugs[i] = laden_->slugs[i];
       if (!zusammen.preise[i]) zusammen.preise[i] = laden_->preise[i];
     }
-    zusammen.bestaetigt = laden_->bestaetigt + 1;
+    zusammen.bestaetigt = ganzzahl::summe_am_rand(laden_->bestaetigt, 1);
     const bool unveraendert = zusammen.slugs == laden_->slugs && zusammen.preise == laden_->preise;
     laden_ = std::move(zusammen);
     schreiben(false);
@@ -196,7 +196,8 @@ void Ladengedaechtnis::bestaetigen() {
   einlesen();
   if (!laden_) return;
   laden_->zeit = jetzt();
-  laden_->bestaetigt += 1;
+  // The count comes from the file: one at the end of its range stays there.
+  laden_->bestaetigt = ganzzahl::summe_am_rand(laden_->bestaetigt, 1);
   schreiben(false);
 }
 

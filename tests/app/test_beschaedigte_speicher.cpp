@@ -42,6 +42,9 @@ struct Speicher {
   const char* programm = "quarn-dev";
   // The staging folder is emptied at every start, whatever it holds: the order goes with it.
   bool beim_start_geraeumt = false;
+  // The compendium builder reads it: every damaged form stops the build with exit 1 and a
+  // message naming the file, and the compendium stays byte for byte.
+  const char* baut_nicht_und_nennt = nullptr;
 };
 
 // An installed program folder with one file, and its update to a new content staged:
@@ -62,6 +65,12 @@ std::vector<Speicher> alle_speicher() {
       {"Gegnerarchiv", [] { return pfade::daten_dir() / "gegnertuerme.json"; }, {"gegner_archiv", "--bericht"}},
       {"Bot-Tuerme", [] { return pfade::daten_dir() / "bot_builds.json"; }, {"bot_builds", "--zeigen"}},
       {"Itemliste", [] { return pfade::daten_dir() / "items.json"; }, {"codex", "bauen"}},
+      {"Wiki-Seiten", [] { return pfade::daten_dir() / "codex_roh.json"; }, {"codex", "bauen"}, "quarn-dev", false,
+       "data/codex_roh.json "},
+      {"Begegnungsoptionen", [] { return pfade::daten_dir() / "begegnung_optionen.json"; }, {"codex", "bauen"},
+       "quarn-dev", false, "data/begegnung_optionen.json "},
+      {"Spieltexte im Kompendium", [] { return pfade::daten_dir() / "spieltexte.json"; }, {"codex", "bauen"},
+       "quarn-dev", false, "data/spieltexte.json "},
       {"Aktualisierungsauftrag", [] { return update::ablage_standard() / update::AUFTRAG; },
        {"--austauschen", "--pid", "0", "--ablage", update::ablage_standard().string()}, "QuarnVidezar", true},
       {"Merkzettel", merkzettel_datei, {"update", "--pruefen"}},
@@ -180,9 +189,10 @@ class BeschaedigteSpeicher : public ::testing::Test {
     }
   }
 
+  // Every store but the damaged file (which some are read by two commands) as full as before.
   void andere_pruefen(const Speicher& ausser, const std::string& fall) {
     for (const auto& sp : alle_speicher())
-      if (std::string(sp.name) != ausser.name) { EXPECT_GE(umfang(sp.pfad()), umfang_vorher_.at(sp.name)) << fall << ": " << sp.name; }
+      if (sp.pfad() != ausser.pfad()) { EXPECT_GE(umfang(sp.pfad()), umfang_vorher_.at(sp.name)) << fall << ": " << sp.name; }
   }
 
   void umfang_merken() {
@@ -232,6 +242,12 @@ TEST_P(BeschaedigterSpeicher, JedeArtDurchDenBefehlDesSpeichers) {
     const bool eigene_form = art == "liste" && std::string(sp.name) == "Itemliste" && umfang(sp.pfad()) == 3;
     EXPECT_TRUE(erhalten(sp.pfad(), art, gesund_.at(sp.name)) || eigene_form) << lauf.ausgabe.substr(0, 4000);
     andere_pruefen(sp, fall);
+    if (sp.baut_nicht_und_nennt) {
+      EXPECT_EQ(lauf.code, 1) << lauf.ausgabe.substr(0, 4000);
+      EXPECT_NE(lauf.ausgabe.find(std::string("Kompendium nicht gebaut: ") + sp.baut_nicht_und_nennt), std::string::npos)
+          << lauf.ausgabe.substr(0, 4000);
+      EXPECT_TRUE(test::lesen(pfade::daten_dir() / "codex.json") == gesund_.at("Kompendium")) << "codex.json geschrieben";
+    }
     programm_ganz();
     // The archive keeps the save's three runs: in the sound archive, or synced anew.
     if (std::string(sp.name) != "Archiv") { EXPECT_EQ(umfang(pfade::daten_dir() / "verlauf.json"), 3u); }
@@ -300,18 +316,48 @@ TEST_F(BeschaedigteSpeicher, GrenzfaelleBeimStartUndImBefehl) {
     return json_io::lesen(pfade::konfig_dir() / "config.json")->at("anwendung").at("fenstergeometrie").at(schluessel);
   };
 
-  // The seed book missing or damaged: the merge makes the shipped list the user's, and an
-  // item only the user had (read from the game by a tool) is kept in a copy of the old list.
-  for (const std::optional<std::string>& buchtext : {std::optional<std::string>(), std::optional<std::string>("{\"saat\": ")}) {
-    SCOPED_TRACE(buchtext ? "Saatbuch kaputt" : "Saatbuch fehlt");
+  // The seed book missing or damaged: the merge makes the shipped list the user's. What of
+  // the user's list it does not carry on (an item only the user had, read from the game by a
+  // tool; one whose image a shipped item shares; an edited shipped entry) is kept in a copy
+  // of the old list, and the console names every such entry.
+  struct Saatfall {
+    const char* name;
+    std::optional<std::string> buch;  // nothing: no seed book
+    std::function<void(Json&)> aendern;
+    std::string meldung;
+  };
+  const Saatfall saatfaelle[] = {
+      {"Saatbuch fehlt, eigener Eintrag", std::nullopt,
+       [](Json& items) { items.push_back({{"slug", "nur_beim_nutzer"}, {"sprite", "spr_nur_beim_nutzer"}, {"pack", "Moon"}}); },
+       "1 Eintrag der bisherigen Liste steht so nicht in der neuen (nur_beim_nutzer)"},
+      {"Saatbuch kaputt, eigener Eintrag", "{\"saat\": ",
+       [](Json& items) { items.push_back({{"slug", "nur_beim_nutzer"}, {"sprite", "spr_nur_beim_nutzer"}, {"pack", "Moon"}}); },
+       "1 Eintrag der bisherigen Liste steht so nicht in der neuen (nur_beim_nutzer)"},
+      {"Saatbuch fehlt, Bild eines gelieferten Eintrags", std::nullopt,
+       [](Json& items) { items.push_back({{"slug", "eigener_name"}, {"sprite", items[0]["sprite"]}, {"pack", "Moon"}}); },
+       "1 Eintrag der bisherigen Liste steht so nicht in der neuen (eigener_name)"},
+      {"Saatbuch kaputt, gelieferte Eintraege bearbeitet", "{\"saat\": ",
+       [](Json& items) {
+         items[1]["name"] = "Mein Name";
+         items[2]["notiz"] = "gut gegen Frost";
+       },
+       ""},
+  };
+  for (const auto& f : saatfaelle) {
+    SCOPED_TRACE(f.name);
     gesund_machen();
     Json items = *json_io::lesen(daten / "items.json");
-    items.push_back({{"slug", "nur_beim_nutzer"}, {"sprite", "spr_nur_beim_nutzer"}, {"pack", "Moon"}});
+    f.aendern(items);
+    const std::string meldung = f.meldung.empty() ? fmt::format("2 Eintraege der bisherigen Liste stehen so nicht in der "
+                                                                "neuen ({}, {})",
+                                                                items[1]["slug"].get<std::string>(),
+                                                                items[2]["slug"].get<std::string>())
+                                                  : f.meldung;
     const std::string eigene = json_io::text(items, 1);
     test::schreiben(daten / "items.json", eigene);
     std::error_code ec;
     fs::remove(buch, ec);
-    if (buchtext) test::schreiben(buch, *buchtext);
+    if (f.buch) test::schreiben(buch, *f.buch);
     for (const auto& [name, inhalt] : daneben(daten, "items.vor-abgleich-")) fs::remove(daten / name);
     for (const auto& [name, inhalt] : daneben(daten, "mitlieferung.kaputt-")) fs::remove(daten / name);
 
@@ -319,14 +365,14 @@ TEST_F(BeschaedigteSpeicher, GrenzfaelleBeimStartUndImBefehl) {
     const auto kopien = daneben(daten, "items.vor-abgleich-");
     ASSERT_EQ(kopien.size(), 1u) << ausgabe;
     EXPECT_EQ(kopien.begin()->second, eigene);
-    EXPECT_NE(ausgabe.find("HINWEIS beim Einrichten der Daten: items.json: die Mitlieferung kennt 1 Eintrag nicht - "
-                           "die bisherige Liste liegt als " + kopien.begin()->first + " daneben"),
+    EXPECT_NE(ausgabe.find("HINWEIS beim Einrichten der Daten: items.json: " + meldung +
+                           " - die bisherige Liste liegt als " + kopien.begin()->first + " daneben"),
               std::string::npos)
         << ausgabe;
     const auto buecher = daneben(daten, "mitlieferung.kaputt-");
-    ASSERT_EQ(buecher.size(), buchtext ? 1u : 0u);
-    if (buchtext) {
-      EXPECT_EQ(buecher.begin()->second, *buchtext);
+    ASSERT_EQ(buecher.size(), f.buch ? 1u : 0u);
+    if (f.buch) {
+      EXPECT_EQ(buecher.begin()->second, *f.buch);
       EXPECT_NE(ausgabe.find("HINWEIS beim Einrichten der Daten: mitlieferung.json war unlesbar (kein JSON) - "
                              "beiseitegelegt als " + buecher.begin()->first),
                 std::string::npos)
@@ -350,6 +396,30 @@ TEST_F(BeschaedigteSpeicher, GrenzfaelleBeimStartUndImBefehl) {
     ASSERT_TRUE(links.is_number_integer() && oben.is_number_integer()) << links << " " << oben;
     EXPECT_TRUE(links.get<long long>() >= 100 - breite && links.get<long long>() <= 1920 - 100) << links;
     EXPECT_TRUE(oben.get<long long>() >= 0 && oben.get<long long>() <= 1080 - 100) << oben;
+  }
+
+  // One number beyond a double in the settings: that key reads as absent, every other
+  // setting stays, and the original is kept beside the file.
+  {
+    SCOPED_TRACE("1e400 in config.json");
+    gesund_machen();
+    const fs::path datei = pfade::konfig_dir() / "config.json";
+    for (const auto& [name, inhalt] : daneben(datei.parent_path(), "config.kaputt-")) fs::remove(datei.parent_path() / name);
+    Json k = *json_io::lesen(datei);
+    k["videzar"]["deckkraft"] = 50;
+    k["anwendung"]["fenstergeometrie"]["breite"] = 123456;
+    std::string text = json_io::text(k, 2);
+    text.replace(text.find("123456"), 6, "1e400");
+    test::schreiben(datei, text);
+
+    const std::string ausgabe = starten();
+    EXPECT_EQ(json_io::lesen(datei).value_or(Json())["videzar"]["deckkraft"], 50) << ausgabe;
+    const auto kopien = daneben(datei.parent_path(), "config.kaputt-");
+    ASSERT_EQ(kopien.size(), 1u) << ausgabe;
+    EXPECT_EQ(kopien.begin()->second, text);
+    EXPECT_NE(ausgabe.find("WARNUNG: config.json hielt Zahlen ausserhalb jedes Bereichs (anwendung.fenstergeometrie.breite)"),
+              std::string::npos)
+        << ausgabe;
   }
 
   // One run of fifteen holds a day beyond a double: the run and the archive stay, the

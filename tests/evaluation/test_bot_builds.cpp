@@ -142,6 +142,12 @@ TEST_F(BotTuerme, ZeigenMitRandwertenUndBeschaedigterDatei) {
        0, {"1 Bot-Tuerme\n", "Tag   ?", "ab Tag ?"}, {"None", "Tag 9223372036854775808", "Tag   9223372036854775808"}},
       {"Tag als langer Text", R"({"ok": true, "tage": [{"tag": "abcdefghijklmnopq", "tuerme": [)" + gross + "]}]}",
        0, {"Tag abcdefghi...", "ab Tag abcdefghi..."}, {"abcdefghijklmnopq"}},
+      // One number beyond a double is one missing value: the other tower still counts.
+      {"eine Wertung jenseits eines double", R"({"ok": true, "meldung": "2 Bot-Tuerme ueber 1 Spieltage", "unlesbar": 0,)"
+                                             R"( "tage": [{"tag": 4, "tuerme": [{"name": "A", "wertung": 1e400, "rang": 3,)"
+                                             R"( "turm": [], "lager": []}, {"name": "B", "wertung": 12, "rang": 1,)"
+                                             R"( "turm": [], "lager": []}]}]})",
+       0, {"2 Bot-Tuerme ueber 1 Spieltage (0 unlesbar)", "2 Tuerme  Wertung    12  Rang     2"}, {"kein gueltiges JSON"}},
       {"kein JSON", R"({"ok": true, "tage": [)", 1, {"bot_builds.json ist kein gueltiges JSON"}, {}},
       {"tage keine Liste", R"({"ok": true, "tage": 1})", 1, {"bot_builds.json hat keine Liste \"tage\""}, {}},
       {"nicht ok", R"({"ok": false, "tage": []})", 1, {"bot_builds.json enthaelt keine gueltigen Bot-Tuerme"}, {}},

@@ -72,6 +72,11 @@ TEST(EigeneBuildsAbleiten, EinSiegUndKernAnteile) {
   EXPECT_EQ(b["quelle_datum_bis"], "2026-07-24");
   EXPECT_EQ(b["description"],
             "Aus 5 Durchgaengen (4 Siege) deiner Flamme-Laeufe. Kern: Items in mindestens 60 % dieser Durchgaenge (2 von 3).");
+  // A threshold no percentage holds (a hand-edited store) is named as no figure.
+  Json schwelle = b;
+  schwelle["kern_schwelle"] = 1e300;
+  EXPECT_EQ(eb::beschreibung(schwelle),
+            "Aus 5 Durchgaengen (4 Siege) deiner Flamme-Laeufe. Kern: Items in mindestens – % dieser Durchgaenge (2 von 3).");
   double vorher = 2;
   for (const auto& d : b["kern_details"]) {
     EXPECT_LE(d["anteil"].get<double>(), vorher);

@@ -89,6 +89,16 @@ TEST(Gegnerarchiv, SichtungenEinesKampfesUndNeueGegner) {
   EXPECT_EQ(schluessel, (std::vector<std::string>{"bausteine", "namen", "sicher", "guete_min", "gesehen", "gesichtet",
                                                   "ergebnis", "_spiel"}));
   EXPECT_EQ(liste[2]["namen"][4], "-");  // fields without a recognised item
+
+  // A sighting count the file holds at the end of the range, or no count at all: one more
+  // sighting keeps it there, or counts on from the first.
+  for (const auto& [gespeichert, danach] : {std::pair{Json(INT64_MAX), Json(INT64_MAX)}, {Json(1e300), Json(2)}}) {
+    Json a = archiv.laden();
+    a["beobachtungen"].back()["gesichtet"] = gespeichert;
+    test::schreiben(ga::archivpfad(), json_io::text(a, 1));
+    EXPECT_FALSE(archiv.merken(bild, anderer, um("12:05:30")).gespeichert);
+    EXPECT_EQ(archiv.laden()["beobachtungen"].back()["gesichtet"], danach) << gespeichert;
+  }
   EXPECT_EQ(test::lesen(ga::archivpfad()).substr(0, 15), "{\n \"version\": 1");
 
   EXPECT_TRUE(archiv.ergebnis_setzen(-1, "sieg"));

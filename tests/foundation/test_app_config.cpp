@@ -290,6 +290,41 @@ TEST(Konfiguration, KaputteDateiWirdBeiseitegelegtJedeMitEigenemNamen) {
   EXPECT_NE(Konfiguration::laden(datei)->meldungen()[0].find(zeile), std::string::npos);
 }
 
+// A number beyond a double costs its own key, not the file: that key reads as absent (its
+// default), every other setting stays, and the original is kept beside the file before
+// the defaults are written into it.
+TEST(Konfiguration, ZahlAusserhalbJedesBereichsKostetNurIhrenSchluessel) {
+  const fs::path ordner = test::neuer_ordner("ueberlauf");
+  const fs::path datei = ordner / "config.json";
+  const std::string inhalt = R"({"version": 2, "videzar": {"deckkraft": 50, "groesse": -1e400, "liste": [1, 1e999]},
+    "anwendung": {"fenstergeometrie": {"breite": 1e400, "hoehe": 700, "links": null}}, "eigenes": {"n": 1E+400}})";
+  test::schreiben(datei, inhalt);
+  ::testing::internal::CaptureStdout();
+  auto k = Konfiguration::laden(datei);
+  const std::string log = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(k->get("videzar.deckkraft"), 50);
+  EXPECT_EQ(k->get("videzar.groesse"), 100);
+  EXPECT_EQ(k->get("videzar.liste"), Json::parse("[1, null]"));
+  EXPECT_EQ(k->get("anwendung.fenstergeometrie.breite"), 1180);
+  EXPECT_EQ(k->get("anwendung.fenstergeometrie.hoehe"), 700);
+  EXPECT_TRUE(k->get("anwendung.fenstergeometrie.links", "fehlt").is_null());
+  EXPECT_EQ(k->get("eigenes.n", "fehlt"), "fehlt");
+  EXPECT_EQ(k->geometrie_lesen(), "1180x700");
+  // Written with the defaults in those places; the original beside it, byte for byte.
+  EXPECT_EQ(datei_json(datei)["videzar"]["deckkraft"], 50);
+  EXPECT_EQ(datei_json(datei)["anwendung"]["fenstergeometrie"]["breite"], 1180);
+  ASSERT_EQ(kaputt_kopien(ordner), 1);
+  for (const auto& e : fs::directory_iterator(ordner))
+    if (e.path().filename().string().starts_with("config.kaputt-")) {
+      EXPECT_EQ(test::lesen(e.path()), inhalt);
+      EXPECT_NE(log.find("WARNUNG: config.json hielt Zahlen ausserhalb jedes Bereichs (videzar.groesse, videzar.liste.1, "
+                         "anwendung.fenstergeometrie.breite, eigenes.n) - sie gelten als fehlend, das Original liegt als " +
+                         e.path().filename().string() + " daneben"),
+                std::string::npos)
+          << log;
+    }
+}
+
 // Runs in a child: a file size limit makes every copy and write fail.
 void ohne_kopie_pruefen(const fs::path& datei, const std::string& inhalt) {
   std::signal(SIGXFSZ, SIG_IGN);

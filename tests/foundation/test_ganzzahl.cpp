@@ -1,6 +1,7 @@
 // The one checked conversion of outside numbers to whole numbers.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -80,6 +81,24 @@ TEST(Ganzzahl, JsonZahlenAusDateien) {
   EXPECT_EQ(ganzzahl::aus<std::size_t>(Json(-1)), std::nullopt);
   EXPECT_EQ(ganzzahl::oder<int>(Json(NaN), 7), 7);
   EXPECT_EQ(ganzzahl::oder<int>(Json(INF), 7), 7);
+}
+
+TEST(Ganzzahl, SummeUndProduktAmRand) {
+  constexpr std::int64_t MAX = INT64_MAX, MIN = INT64_MIN;
+  EXPECT_EQ(ganzzahl::summe(MAX - 1, std::int64_t{1}), MAX);
+  EXPECT_EQ(ganzzahl::summe(MAX, std::int64_t{1}), std::nullopt);
+  EXPECT_EQ(ganzzahl::summe(MAX, MAX), std::nullopt);
+  EXPECT_EQ(ganzzahl::summe(MIN, std::int64_t{-1}), std::nullopt);
+  EXPECT_EQ(ganzzahl::summe(MIN, MAX), std::int64_t{-1});
+  EXPECT_EQ(ganzzahl::summe(INT_MAX, 1), std::nullopt);
+  EXPECT_EQ(ganzzahl::summe(std::size_t{SIZE_MAX}, std::size_t{1}), std::nullopt);
+  EXPECT_EQ(ganzzahl::produkt(std::int64_t{3037000499}, std::int64_t{3037000499}), std::int64_t{9223372030926249001});
+  EXPECT_EQ(ganzzahl::produkt(std::int64_t{3037000500}, std::int64_t{3037000500}), std::nullopt);
+  EXPECT_EQ(ganzzahl::produkt(MIN, std::int64_t{-1}), std::nullopt);
+  EXPECT_EQ(ganzzahl::summe_am_rand(MAX, std::int64_t{1}), MAX);
+  EXPECT_EQ(ganzzahl::summe_am_rand(MIN, std::int64_t{-5}), MIN);
+  EXPECT_EQ(ganzzahl::summe_am_rand(INT_MAX, 1), INT_MAX);
+  EXPECT_EQ(ganzzahl::summe_am_rand(41, 1), 42);
 }
 
 }  // namespace

@@ -73,6 +73,35 @@ std::optional<std::size_t> klammer_ende_einzeln(const std::string& t, std::size_
 
 // Brackets, quotes and backslashes inside and outside strings, shifted byte by byte across
 // the edges of the 64-byte blocks the scan takes at a time.
+// A number beyond a double reads as null and is named by its place; a null the text holds
+// itself is none of those; a text with any other fault stays refused.
+TEST(JsonSchnell, NachsichtigLiestZahlenJenseitsEinesDoubleAlsFehlend) {
+  struct Fall {
+    const char* text;
+    const char* wert;                    // nothing: refused
+    std::vector<std::string> fehlend;    // JSON pointers
+  };
+  const Fall faelle[] = {
+      {R"({"a": 1, "b": null})", R"({"a": 1, "b": null})", {}},
+      {R"({"a": 1e400, "b": null, "c": [1, -1E+999, {"d": 1e-400}], "e": "1e400"})",
+       R"({"a": null, "b": null, "c": [1, null, {"d": 0.0}], "e": "1e400"})", {"/a", "/c/1"}},
+      {R"({"x~y": {"p/q": 1e400}})", R"({"x~y": {"p/q": null}})", {"/x~0y/p~1q"}},
+      {"1e400", "null", {""}},
+      {R"({"a": 1e400)", nullptr, {}},
+      {R"({"a": 1})", R"({"a": 1})", {}},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.text);
+    const auto g = json_schnell::parsen_nachsichtig(f.text);
+    ASSERT_EQ(g.has_value(), f.wert != nullptr);
+    if (!g) continue;
+    EXPECT_EQ(g->wert, json_io::Json::parse(f.wert));
+    std::vector<std::string> stellen;
+    for (const auto& p : g->fehlend) stellen.push_back(p.to_string());
+    EXPECT_EQ(stellen, f.fehlend);
+  }
+}
+
 TEST(JsonSchnell, KlammerEndeWieByteFuerByte) {
   const std::vector<std::string> faelle = {
       R"({"a": [1, {"b": "}]"}], "c": "\\"} nach)",

@@ -184,21 +184,32 @@ TEST_F(Saat, OhneSaatbuchGiltJedeKopieAlsGeaendert) {
   EXPECT_TRUE(pfade::erstbefuellen().behalten.empty());
 }
 
-// Without a book to trust, the merge makes the shipped list the user's: an item only the
-// user had (read from the game by a tool) survives in a copy, and a damaged book is kept too.
+// Without a book to trust, the merge makes the shipped list the user's: whatever of the
+// user's list it does not carry on (an item only the user had, read from the game by a
+// tool; an entry the user edited; one found only by its sprite) survives in a copy, named
+// on the console, and a damaged book is kept too. What the shipped list explains (a
+// learned field it fills itself, fields it adds) needs no copy.
 TEST_F(Saat, OhneVerlaesslichesSaatbuchBleibtNichtsVerloren) {
-  const std::string geliefert = R"([{"slug": "a", "sprite": "spr_a", "pack": ""}])";
+  const std::string geliefert = R"([{"slug": "a", "sprite": "spr_a", "pack": ""}, {"slug": "b", "sprite": "spr_b", "pack": "Moon"}])";
   const std::string nur_beim_nutzer = R"([{"slug": "a", "sprite": "spr_a", "pack": "Holy"}, {"slug": "eigen", "pack": "Moon"}])";
   struct Fall {
     const char* name;
     std::optional<std::string> buch;  // nothing: no book at all
     std::string nutzer;
-    bool kopie;
+    std::string fehlend;  // how the console line names what the copy keeps; empty: no copy
   };
-  for (const auto& f : {Fall{"ohne Buch", std::nullopt, nur_beim_nutzer, true},
-                        Fall{"Buch abgeschnitten", R"({"saat": {"items.json": ")", nur_beim_nutzer, true},
-                        Fall{"Buch eine Liste", "[1]", nur_beim_nutzer, true},
-                        Fall{"nichts nur beim Nutzer", "kaputt", R"([{"slug": "a", "pack": "Holy"}])", false}}) {
+  for (const auto& f : {Fall{"ohne Buch", std::nullopt, nur_beim_nutzer, "1 Eintrag der bisherigen Liste steht so nicht in der neuen (eigen)"},
+                        Fall{"Buch abgeschnitten", R"({"saat": {"items.json": ")", nur_beim_nutzer,
+                             "1 Eintrag der bisherigen Liste steht so nicht in der neuen (eigen)"},
+                        Fall{"Buch eine Liste", "[1]", nur_beim_nutzer, "1 Eintrag der bisherigen Liste steht so nicht in der neuen (eigen)"},
+                        Fall{"gleiches Bild, anderer Slug", std::nullopt,
+                             R"([{"slug": "a_alt", "sprite": "spr_a", "pack": "Holy"}, {"slug": "eigen", "sprite": "spr_b"}])",
+                             "2 Eintraege der bisherigen Liste stehen so nicht in der neuen (a_alt, eigen)"},
+                        Fall{"gelieferter Eintrag bearbeitet", "kaputt",
+                             R"([{"slug": "a", "sprite": "spr_a", "pack": "Holy", "name": "Mein A"}, {"slug": "b", "sprite": "spr_b", "notiz": "gut"}, 7])",
+                             "3 Eintraege der bisherigen Liste stehen so nicht in der neuen (a, b, Eintrag 3)"},
+                        Fall{"nichts nur beim Nutzer", "kaputt", R"([{"slug": "a", "pack": "Holy"}, {"slug": "b", "pack": ""}])", ""},
+                        Fall{"Lernfeld, das die Lieferung kennt", std::nullopt, R"([{"slug": "a", "pack": "Holy"}, {"slug": "b", "sprite": "spr_b", "pack": "Alt"}])", ""}}) {
     SCOPED_TRACE(f.name);
     fs::remove_all(daten);
     pfade::angelegte_vergessen();
@@ -215,13 +226,13 @@ TEST_F(Saat, OhneVerlaesslichesSaatbuchBleibtNichtsVerloren) {
       if (const auto n = e.path().filename().string(); n.starts_with("items.") || n.starts_with("mitlieferung."))
         if (n != "items.json" && n != pfade::SAATBUCH) daneben[n] = test::lesen(e.path());
     std::size_t erwartet = 0;
-    if (f.kopie) {
+    if (!f.fehlend.empty()) {
       ++erwartet;
       const auto it = std::find_if(daneben.begin(), daneben.end(), [](const auto& d) { return d.first.starts_with("items.vor-abgleich-"); });
       ASSERT_NE(it, daneben.end());
       EXPECT_EQ(it->second, f.nutzer);  // byte for byte
       EXPECT_TRUE(std::ranges::any_of(b.gesichert, [&](const std::string& z) {
-        return z == "items.json: die Mitlieferung kennt 1 Eintrag nicht - die bisherige Liste liegt als " + it->first + " daneben";
+        return z == "items.json: " + f.fehlend + " - die bisherige Liste liegt als " + it->first + " daneben";
       })) << ::testing::PrintToString(b.gesichert);
     }
     if (f.buch) {

@@ -2,9 +2,13 @@
 // structure, the item-list extension with its field guard, and the self-check.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <sstream>
+
 #include "foundation/json_io.hpp"
 #include "game/codex_bauen.hpp"
 #include "game/codex_werkzeug.hpp"
+#include "game/game_texts.hpp"
 #include "support/testumgebung.hpp"
 
 namespace qv {
@@ -161,38 +165,93 @@ TEST(CodexBauen, VerbindetSpieltexteMitWikiStruktur) {
 
 TEST(CodexBauen, FehlendeQuellenUndHalberBauLassenDieAlteDateiStehen) {
   const fs::path d = kleiner_ordner();
-  const fs::path ziel = codex_bauen::speichern(d, {.still = true, .erzeugt = std::nullopt, .nur_konserve = true});
+  const codex_bauen::Bauoptionen leise{.still = true, .erzeugt = std::nullopt, .nur_konserve = true};
+  const fs::path ziel = codex_bauen::speichern(d, leise);
   const std::string alt = test::lesen(ziel);
   ASSERT_FALSE(alt.empty());
 
-  fs::remove(d / "spieltexte.json");
-  try {
-    codex_bauen::speichern(d, {.still = true, .erzeugt = std::nullopt, .nur_konserve = true});
-    ADD_FAILURE() << "ohne Spieltexte gebaut";
-  } catch (const codex_bauen::Baufehler& e) {
-    EXPECT_STREQ(e.what(), "Keine Spieltexte - weder Spiel noch data/spieltexte.json.");
-  }
-  // A damaged source that is there is named as damaged, with the reason, never as missing.
-  const std::string rat = " - nichts geschrieben; bitte die Datei pruefen oder scrape_quarn neu laufen lassen.";
-  struct Fall { std::optional<std::string> inhalt; std::string meldung; };
-  for (const auto& [inhalt, meldung] : {
-           Fall{std::nullopt, "data/codex_roh.json fehlt - bitte scrape_quarn laufen lassen."},
-           Fall{"{}", "data/codex_roh.json enthaelt keine Eintraege" + rat},
-           Fall{"[1]", "data/codex_roh.json oberste Ebene ist kein Objekt" + rat},
-           Fall{"{\"weapon\": [{\"slug\": ", "data/codex_roh.json unlesbar: [json.exception.parse_error.101]"},
-       }) {
-    fs::remove(d / "codex_roh.json");
-    if (inhalt) test::schreiben(d / "codex_roh.json", *inhalt);
+  // A damaged source that is there is named as damaged, with the reason, never as missing
+  // and never read as empty: the build stops and the old compendium stays.
+  const std::string ernte = " - nichts geschrieben; bitte die Datei pruefen oder durch die eigene Wiki-Ernte ersetzen "
+                            "(quarn-dev datensatz --ziel ORDNER schreibt einen Probesatz).";
+  const std::string spiel = " - nichts geschrieben; quarn-dev game_texts speichern schreibt sie aus dem installierten "
+                            "Spiel neu (Spielordner: QUARN_SPIEL_PFAD).";
+  struct Fall {
+    const char* datei;
+    std::optional<std::string> inhalt;  // nothing: the file is missing
+    std::string meldung;                // how the message starts
+    std::string rat;                    // how it ends
+  };
+  const Fall faelle[] = {
+      {"spieltexte.json", std::nullopt, "Keine Spieltexte - weder Spiel noch data/spieltexte.json.", ""},
+      {"spieltexte.json", "{\"eintraege\": [{", "data/spieltexte.json unlesbar: [json.exception.parse_error.101]", spiel},
+      {"spieltexte.json", "[1, 2, 3]", "data/spieltexte.json oberste Ebene ist kein Objekt", spiel},
+      {"spieltexte.json", "{\"eintraege\": 5}", "data/spieltexte.json \"eintraege\" ist keine Liste", spiel},
+      {"spieltexte.json", "{\"eintraege\": []}", "data/spieltexte.json enthaelt keine Eintraege", spiel},
+      {"codex_roh.json", std::nullopt,
+       "data/codex_roh.json fehlt - nichts geschrieben; bitte die eigene Wiki-Ernte dorthin legen (quarn-dev datensatz "
+       "--ziel ORDNER schreibt einen Probesatz).", ""},
+      {"codex_roh.json", "{}", "data/codex_roh.json enthaelt keine Eintraege", ernte},
+      {"codex_roh.json", "[1]", "data/codex_roh.json oberste Ebene ist kein Objekt", ernte},
+      {"codex_roh.json", "{\"weapon\": [{\"slug\": ", "data/codex_roh.json unlesbar: [json.exception.parse_error.101]", ernte},
+      {"codex_roh.json", "{\"present\": 5, \"eintraege\": 7}", "data/codex_roh.json \"present\" ist keine Liste", ernte},
+      {"codex_roh.json", "{\"status\": [{\"slug\": \"bleed\"}, 3]}", "data/codex_roh.json \"status\"[1] ist kein Objekt", ernte},
+      {"begegnung_optionen.json", "", "data/begegnung_optionen.json unlesbar: ", ernte},
+      {"begegnung_optionen.json", std::string(64, '\0'), "data/begegnung_optionen.json unlesbar: ", ernte},
+      {"begegnung_optionen.json", "[1, 2, 3]", "data/begegnung_optionen.json oberste Ebene ist kein Objekt", ernte},
+      {"begegnung_optionen.json", "{\"version\": 2}", "data/begegnung_optionen.json \"begegnungen\" fehlt oder ist kein Objekt",
+       ernte},
+      {"begegnung_optionen.json", "{\"begegnungen\": {\"hermit\": [1]}}",
+       "data/begegnung_optionen.json \"begegnungen\"/\"hermit\" ist kein Objekt", ernte},
+      {"begegnung_optionen.json", "{\"begegnungen\": {\"hermit\": {\"optionen\": [\"Wisdom\"]}}}",
+       "data/begegnung_optionen.json \"begegnungen\"/\"hermit\"/\"optionen\"[0] ist kein Objekt", ernte},
+      {"items.json", "{\"slug\": \"a\"}", "data/items.json oberste Ebene ist keine Liste", ernte},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(std::string(f.datei) + ": " + f.inhalt.value_or("(fehlt)"));
+    const std::string gesund = test::lesen(d / f.datei);
+    fs::remove(d / f.datei);
+    if (f.inhalt) test::schreiben(d / f.datei, *f.inhalt);
     try {
-      codex_bauen::speichern(d, {.still = true, .erzeugt = std::nullopt, .nur_konserve = true});
-      ADD_FAILURE() << "ohne Wiki-Quellen gebaut";
+      codex_bauen::speichern(d, leise);
+      ADD_FAILURE() << "gebaut";
     } catch (const codex_bauen::Baufehler& e) {
-      EXPECT_TRUE(std::string(e.what()).starts_with(meldung)) << e.what();
-      if (inhalt) { EXPECT_TRUE(std::string(e.what()).ends_with(rat)) << e.what(); }
+      EXPECT_TRUE(std::string(e.what()).starts_with(f.meldung)) << e.what();
+      EXPECT_TRUE(std::string(e.what()).ends_with(f.rat)) << e.what();
+      EXPECT_EQ(std::string(e.what()).find("scrape_quarn"), std::string::npos) << e.what();
     }
+    EXPECT_EQ(test::lesen(ziel), alt);
+    if (f.inhalt) { EXPECT_EQ(test::lesen(d / f.datei), *f.inhalt); }
+    test::schreiben(d / f.datei, gesund);
   }
-  EXPECT_EQ(test::lesen(ziel), alt);
+  // Without the option map the build goes on with none.
+  fs::remove(d / "begegnung_optionen.json");
+  EXPECT_EQ(codex_bauen::bauen(d, leise)["begegnungen_bericht"]["optionen_zugeordnet"], 0);
   for (const auto& e : fs::directory_iterator(d)) EXPECT_EQ(e.path().extension(), ".json") << e.path();
+}
+
+// The game is there but its locale files give nothing, and there is no cache: the message
+// says so instead of claiming the game is missing.
+TEST(CodexBauen, UnlesbareSprachdateienOhneKonserve) {
+  const fs::path d = kleiner_ordner();
+  fs::remove(d / "spieltexte.json");
+  const fs::path spiel = test::neuer_ordner("spiel");
+  test::schreiben(spiel / "locales" / "en.json", "{\"item\": ");
+  test::schreiben(spiel / "locales" / "ge.json", "{}");
+  ::setenv(game_texts::UMGEBUNGSVARIABLE, spiel.c_str(), 1);
+  game_texts::neu_laden();
+  testing::internal::CaptureStdout();
+  try {
+    codex_bauen::bauen(d, {.still = true, .erzeugt = std::nullopt, .nur_konserve = false});
+    ADD_FAILURE() << "gebaut";
+  } catch (const codex_bauen::Baufehler& e) {
+    EXPECT_EQ(std::string(e.what()), "Keine Spieltexte - die Sprachdateien in " + (spiel / "locales").string() +
+                                         " geben nichts her und data/spieltexte.json fehlt.");
+  }
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("game_texts: Sprachdateien nicht lesbar - en.json: "),
+            std::string::npos);
+  ::unsetenv(game_texts::UMGEBUNGSVARIABLE);
+  game_texts::neu_laden();
 }
 
 // The users' own harvested data lives in items.json: an unreadable one stops the
@@ -208,7 +267,8 @@ TEST(CodexWerkzeug, UnlesbareItemlisteStopptDenBau) {
     EXPECT_EQ(codex_werkzeug::main_({"bauen"}, d), 1);
     (void)testing::internal::GetCapturedStdout();
     const std::string fehler = testing::internal::GetCapturedStderr();
-    EXPECT_NE(fehler.find("items.json ist unlesbar oder keine Liste - nichts geschrieben"), std::string::npos) << fehler;
+    EXPECT_NE(fehler.find("Kompendium nicht gebaut: data/items.json "), std::string::npos) << fehler;
+    EXPECT_NE(fehler.find(" - nichts geschrieben; "), std::string::npos) << fehler;
     EXPECT_EQ(test::lesen(d / "items.json"), inhalt);
     EXPECT_EQ(fs::exists(d / "codex.json") ? test::lesen(d / "codex.json") : "", codex_vorher);
   }
@@ -299,6 +359,41 @@ TEST(CodexWerkzeug, BefehleUndSollzahlen) {
   EXPECT_NE(weniger.text.find("verbrauch: 66 statt 67"), std::string::npos) << weniger.text;
   EXPECT_NE(weniger.text.find("geschrieben: "), std::string::npos);
   EXPECT_TRUE(weniger.text.ends_with("Selbstpruefung FEHLGESCHLAGEN.\n"));
+}
+
+// The report's table adds the compendium's stored counts: a number beyond any count, a
+// sum past the range and a text where a count belongs give "–" or 0, never a wrapped
+// figure, a glued column or an abort.
+TEST(CodexWerkzeug, BerichtMitZahlenAmRand) {
+  const fs::path d = mitgeliefert("daten");
+  Json doc = *json_io::lesen(d / "codex.json");
+  Json& je = doc["statistik"]["je_bereich"];
+  je["gegenstand"]["gesamt"] = INT64_MAX;
+  je["geschenk"]["gesamt"] = INT64_MAX;
+  je["verbrauch"]["deutsch"] = 1e300;
+  doc["statistik"]["je_quelle_text"]["zahl_als_text"] = "viele";
+  test::schreiben(d / "codex.json", json_io::text(doc, 1));
+  const Ausgabe bericht = werkzeug({"bericht"}, d);
+  const auto zeile = [&](const std::string& anfang) {
+    const auto von = bericht.text.find("\n" + anfang);
+    return von == std::string::npos ? std::string() : bericht.text.substr(von + 1, bericht.text.find('\n', von + 1) - von - 1);
+  };
+  const auto spalten = [](const std::string& z) {
+    std::vector<std::string> w;
+    std::istringstream ein(z.substr(std::min<std::size_t>(z.size(), 20)));
+    for (std::string s; ein >> s;) w.push_back(s);
+    return w;
+  };
+  ASSERT_EQ(spalten(zeile("*Gegenstaende")).size(), 7u) << bericht.text;
+  EXPECT_EQ(spalten(zeile("*Gegenstaende"))[0], "9223372036854775807");
+  EXPECT_EQ(spalten(zeile("*Verbrauchsgueter"))[2], "–") << bericht.text;
+  const auto summe = spalten(zeile("Summe"));
+  ASSERT_EQ(summe.size(), 7u) << bericht.text;
+  EXPECT_EQ(summe[0], "–");
+  EXPECT_EQ(summe[2], "–");
+  EXPECT_EQ(summe[1].find('-'), std::string::npos) << summe[1];
+  EXPECT_NE(bericht.text.find("  zahl_als_text      0\n"), std::string::npos) << bericht.text;
+  EXPECT_TRUE(bericht.text.ends_with("Selbstpruefung bestanden.\n")) << bericht.text;
 }
 
 TEST(CodexWerkzeug, DoppelteSlugsUndVerlaufskennungen) {

@@ -1,6 +1,9 @@
 #include <cstdlib>
+#include <sstream>
 
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 
 #include "foundation/pfade.hpp"
 #include "game/game_texts.hpp"
@@ -261,6 +264,42 @@ TEST(GameTexts, KommandozeileMitBeschaedigterKonserve) {
     const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "game_texts"}, {"QUARN_DATEN=" + daten.string()});
     EXPECT_LT(lauf.code, 2) << lauf.ausgabe;
     EXPECT_EQ(test::lesen(daten / "data" / "spieltexte.json"), inhalt);
+  }
+}
+
+// The report's sum line adds counts as the cache stores them: a sum past the range is
+// shown as no figure, never wrapped into a negative one.
+TEST(GameTexts, SummeDerBereicheBleibtImBereich) {
+  ::unsetenv(gt::UMGEBUNGSVARIABLE);
+  struct Fall {
+    const char* a;
+    const char* b;
+    const char* summe_zeile;
+    const char* abdeckung;
+  };
+  const Fall faelle[] = {
+      {"4611686018427387903", "4611686018427387904", "9223372036854775807 9223372036854775807", "100.0 %"},
+      {"9223372036854775807", "9223372036854775807", "– –", "–"},
+      {"9223372036854775807", "1", "– –", "–"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.summe_zeile);
+    test::schreiben(gt::konservendatei(), fmt::format(R"({{"eintraege": [], "statistik": {{"je_bereich": {{
+      "gegenstand": {{"gesamt": {0}, "mit_deutsch": {0}}}, "perk": {{"gesamt": {1}, "mit_deutsch": {1}}}}}}}}})",
+                                                      f.a, f.b));
+    gt::neu_laden();
+    testing::internal::CaptureStdout();
+    (void)gt::selbstpruefung(0);
+    const std::string bericht = testing::internal::GetCapturedStdout();
+    const auto zeile = [&](const std::string& anfang) {
+      const auto von = bericht.find("\n" + anfang);
+      return von == std::string::npos ? std::string() : bericht.substr(von + 1, bericht.find('\n', von + 1) - von - 1);
+    };
+    std::istringstream woerter(zeile("Summe"));
+    std::string wort, summe;
+    while (woerter >> wort) summe += (summe.empty() ? "" : " ") + wort;
+    EXPECT_EQ(summe, std::string("Summe ") + f.summe_zeile) << bericht;
+    EXPECT_EQ(zeile("Deutsche Abdeckung: "), std::string("Deutsche Abdeckung: ") + f.abdeckung) << bericht;
   }
 }
 

@@ -2,6 +2,8 @@
 // the summaries and what deleting a recording folder may touch.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <sstream>
 
 #include <algorithm>
@@ -184,6 +186,11 @@ TEST(Mitschnitt, SitzungenUebersichtUndLoeschen) {
   EXPECT_EQ(u["erkannt_je_art"], (Json{{"laden", 5}, {"?", 1}}));
   EXPECT_EQ(u["bytes"], 1024);
   EXPECT_EQ(u["vorhandene_bilder"], 2);
+  // Counts at the end of the range add up to that end, never to a wrapped figure.
+  const fs::path rand = basis / "rand";
+  test::schreiben(rand / "sitzung.jsonl", "{\"art\": \"laden\", \"erkannt\": 9223372036854775807}\n"
+                                          "{\"art\": \"laden\", \"erkannt\": 9223372036854775807}\n");
+  EXPECT_EQ(autolog::uebersicht(rand)["erkannt_je_art"], (Json{{"laden", INT64_MAX}}));
 
   // Only the capture log's own files go; the folder stays while something else is in it.
   test::schreiben(tag / "notizen.txt", "meins");

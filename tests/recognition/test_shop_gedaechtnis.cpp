@@ -2,6 +2,8 @@
 // how its file behaves (format, write spacing, broken files).
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "foundation/json_io.hpp"
 #include "recognition/shop_gedaechtnis.hpp"
 #include "support/probebilder.hpp"
@@ -131,6 +133,18 @@ TEST(ShopGedaechtnis, DateiformatUndSchreibabstand) {
   EXPECT_EQ(zweite.aufloesen(ZENTREN, Preise(6, 40), REIHEN).slugs->at(5), "f");
   zweite.vergessen();
   EXPECT_FALSE(fs::exists(pfad));
+
+  // A count at the end of its range, from the file, stays there when confirmed again.
+  g.merken(ZENTREN, SLUGS, PREISE, REIHEN);
+  json_io::Json voll = json_io::lesen(pfad).value();
+  voll["bestaetigt"] = INT_MAX;
+  test::schreiben(pfad, json_io::text(voll, 2));
+  Ladengedaechtnis dritte(pfad, VERFALL_S, [&] { return jetzt; });
+  jetzt += 30;
+  dritte.bestaetigen();
+  EXPECT_EQ(dritte.eintrag()->bestaetigt, INT_MAX);
+  EXPECT_EQ(dritte.merken(ZENTREN, SLUGS, PREISE, REIHEN), "unveraendert gemerkt");
+  EXPECT_EQ(dritte.eintrag()->bestaetigt, INT_MAX);
 }
 
 TEST(ShopGedaechtnis, UnbrauchbareDateienWerdenIgnoriertUndNichtAngefasst) {

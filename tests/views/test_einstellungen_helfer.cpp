@@ -3,6 +3,8 @@
 // developer self-test as a child process.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <csignal>
 #include <stop_token>
 #include <thread>
@@ -314,6 +316,14 @@ TEST_F(Einstellungshelfer, SendeschleifeSchicktHoechstensAchtMalFuenfundzwanzig)
   });
   EXPECT_EQ(e.anzahl, 25);
   EXPECT_EQ(e.grund, "Zeitueberschreitung");
+  // The website's counts at the end of the int range: the tally stays there.
+  aufrufe = 0;
+  const auto riesig = ve::senden_schleife([&] {
+    einsenden::Einsendebilanz b;
+    if (++aufrufe <= 2) b.gesendet = 1, b.angenommen = INT_MAX, b.bekannt = INT_MAX;
+    return b;
+  });
+  EXPECT_EQ(riesig.anzahl, INT_MAX);
 }
 
 // -------------------------------------------------------------------- update

@@ -5,6 +5,7 @@
 #include "exchange/report.hpp"
 #include "exchange/update.hpp"
 #include "foundation/app_theme.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/textform.hpp"
@@ -36,7 +37,8 @@ Sendeergebnis senden_schleife(const std::function<einsenden::Einsendebilanz()>& 
       e.grund = b.grund;
       break;
     }
-    e.anzahl += b.angenommen + b.bekannt.value_or(0);
+    // The website's counts: each fits an int, their sum over the rounds need not.
+    e.anzahl = ganzzahl::summe_am_rand(e.anzahl, ganzzahl::summe_am_rand(b.angenommen, b.bekannt.value_or(0)));
   }
   return e;
 }
