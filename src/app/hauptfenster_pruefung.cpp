@@ -20,6 +20,7 @@
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/pruefrahmen.hpp"
+#include "foundation/pywerte.hpp"
 #include "game/history_archive.hpp"
 #include "game/spielsteuerung.hpp"
 #include "tk/tk.hpp"
@@ -68,16 +69,11 @@ struct Sitzung {
   Anwendung& a;
   double cpu0 = 0, speicher = 0, last = 0, speicher_an = 0;
   Clock::time_point uhr0{};
-  std::optional<Json> bericht{};
+  std::optional<videzar::Taktbericht> bericht{};
   std::optional<Clock::time_point> beenden_ab{};
   std::vector<std::shared_ptr<const history_archive::Archivlauf>> runs{};  // the archive's, newest first
 
   VidezarSteuerung& s() { return *a.videzar_steuerung(); }
-  // The last report's record: the check prints and reads it, the rows it leaves.
-  std::optional<Json> letzter_satz() {
-    auto b = s().letzte_erkennung();
-    return b ? std::optional<Json>(std::move(b->satz)) : std::nullopt;
-  }
   bool foto(const std::string& name) { return lauf.foto(name, a.root); }
   int toplevels() {
     int n = 0;
@@ -216,8 +212,8 @@ void Sitzung::rundenende() {
 void Sitzung::last_messen() {
   last = 100.0 * (prozessorzeit() - cpu0) / std::max(1e-3, sekunden_seit(uhr0));
   speicher = speicher_mb();
-  bericht = letzter_satz();
-  const bool arbeitet = bericht && json_io::feld(*bericht, "zustand") == "ok";
+  bericht = s().letzte_erkennung();
+  const bool arbeitet = bericht && bericht->zustand == "ok";
   if (arbeitet)
     p.pruefe_zeit(last < 150, "Rechenzeit bei laufender Erkennung unter 1,5 Kernen", fmt::format("{:.1f} %", last));
   else
@@ -269,7 +265,7 @@ std::vector<fl::Szenario> Sitzung::szenarien() {
         {"videzar_bedienen", [this] { videzar_bedienen(); }},
         // The recognition loader reports its first tick from its own thread.
         {"erkennungstakt", [this] {
-           bericht = letzter_satz();
+           bericht = s().letzte_erkennung();
            speicher_an = speicher_mb();
            p.pruefe(bericht.has_value(), "Erkennungstakt meldet einen Satz");
          }, [this] { return s().letzte_erkennung().has_value(); }}}},
@@ -309,20 +305,24 @@ void messwerte(const Sitzung& z, double bis_sichtbar) {
   std::cout << "Messwerte" << std::endl;
   std::cout << fmt::format("  Zeit bis sichtbar: {:.0f} ms", bis_sichtbar) << std::endl;
   std::cout << fmt::format("  Speicher: {:.1f} MB (mit eingeschaltetem Videzar: {:.1f} MB)", z.speicher, z.speicher_an) << std::endl;
-  const bool arbeitet = z.bericht && json_io::feld(*z.bericht, "zustand") == "ok";
+  const bool arbeitet = z.bericht && z.bericht->zustand == "ok";
   std::cout << fmt::format("  Prozessorlast: {:.1f} % eines Kerns von {} {}", z.last, std::thread::hardware_concurrency(),
                            arbeitet ? "(Erkennung arbeitet – Spiel im Vordergrund)" : "(Erkennung pausiert)")
             << std::endl;
-  if (z.bericht)
-    std::cout << fmt::format("  Letzter Erkennungsbericht: {}, {} von {} Feldern, {} ms",
-                             json_io::py_text(json_io::feld(*z.bericht, "zustand")),
-                             json_io::py_text(json_io::feld(*z.bericht, "gefunden")),
-                             json_io::py_text(json_io::feld(*z.bericht, "felder")),
-                             json_io::py_text(json_io::feld(*z.bericht, "dauer_ms")))
-              << std::endl;
+  std::cout << erkennungsbericht_zeile(z.bericht ? &*z.bericht : nullptr) << std::endl;
 }
 
 }  // namespace
+
+std::string erkennungsbericht_zeile(const videzar::Taktbericht* bericht) {
+  if (!bericht) return "  Kein Erkennungsbericht eingegangen.";
+  // A tick that found no game, found it in the background or could not grab it
+  // read no picture: its report has no fields and no duration to show.
+  if (!bericht->gefunden || !bericht->felder || !bericht->dauer_ms)
+    return fmt::format("  Letzter Erkennungsbericht: {}, kein Bild ausgewertet", bericht->zustand);
+  return fmt::format("  Letzter Erkennungsbericht: {}, {} von {} Feldern, {} ms", bericht->zustand, *bericht->gefunden,
+                     *bericht->felder, pywerte::repr(*bericht->dauer_ms));
+}
 
 int hauptfenster_selbsttest() {
   std::cout << "Selbsttest des Hauptfensters" << std::endl << LINIE << std::endl;

@@ -474,17 +474,17 @@ void Overlaysteuerung::letzte_zeilen_zeigen() {
 
 void Overlaysteuerung::takt_gemeldet(const videzar::Taktbericht& bericht) {
   videzar::Taktbericht gestempelt = bericht;
-  Json& satz = gestempelt.satz;
-  if (satz.is_object() && !satz.contains("zeit")) satz["zeit"] = sekunden_seit_1970();
+  if (!gestempelt.zeit) gestempelt.zeit = sekunden_seit_1970();
   auto gemerkt = std::make_shared<const videzar::Taktbericht>(std::move(gestempelt));
-  auto zeilen = gemerkt->zeilen ? std::make_shared<const std::vector<ergebniszeilen::Ergebniszeile>>(*gemerkt->zeilen)
-                                : nullptr;
+  auto zeilen = gemerkt->ergebnisse
+                    ? std::make_shared<const std::vector<ergebniszeilen::Ergebniszeile>>(*gemerkt->ergebnisse)
+                    : nullptr;
   {
     std::lock_guard sperre(bericht_mutex_);
     letzte_ = gemerkt;
     if (zeilen) letzte_zeilen_ = std::move(zeilen);
   }
-  if (gemerkt->satz.is_object() && gemerkt->satz.value("zustand", Json()) == "ok" && rundenende_verborgen_.exchange(false))
+  if (gemerkt->zustand == "ok" && rundenende_verborgen_.exchange(false))
     spaeter_hier([this] { sichtbarkeit_pruefen(); });
   for (const auto& horcher : horcher_takt_->schnappschuss()) {
     try {

@@ -37,20 +37,6 @@ Json slugs_json(const Slugs& slugs) {
   return j;
 }
 
-Json zeile_json(const Ergebniszeile& z) {
-  Json j = Json::object();
-  j["slot"] = helfer::als_json(z.slot);
-  j["sprite"] = z.sprite;
-  j["name"] = z.name;
-  j["name_de"] = z.name_de;
-  j["meta_text"] = z.meta_text.value_or("");
-  j["verdict_text"] = z.verdict_text.value_or("");
-  j["score_text"] = z.score_text.value_or("");
-  j["verdict"] = z.verdict;
-  j["reason"] = z.reason;
-  return j;
-}
-
 std::string text_oder_leer(const Json& j, const char* schluessel) {
   const auto it = j.find(schluessel);
   return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -159,12 +145,12 @@ void VidezarApp::neu_zeichnen() {
 }
 
 void VidezarApp::zustand_melden(const Taktbericht& bericht) {
-  if (beim_bericht) beim_bericht(bericht.satz);
+  if (beim_bericht) beim_bericht(bericht);
 }
 
-void VidezarApp::melden(Json bericht, std::optional<std::vector<Ergebniszeile>> zeilen) {
+void VidezarApp::melden(const Taktbericht& bericht) {
   try {
-    zustand_melden(Taktbericht{std::move(bericht), std::move(zeilen)});
+    zustand_melden(bericht);
   } catch (...) {
     std::cerr << "Erkennungsbericht nicht weitergegeben: " << helfer::ausnahme_text(std::current_exception())
               << std::endl;
@@ -235,21 +221,21 @@ void VidezarApp::beenden() {
 
 // ---------------------------------------------------------------- the tick
 
-Json VidezarApp::bericht_anfang(const std::string& zustand, int gefunden, int felder, double dauer_ms,
-                                double warten) const {
-  Json b = Json::object();
-  b["zustand"] = zustand;
-  b["gefunden"] = gefunden;
-  b["felder"] = felder;
-  b["turm"] = use_rovaz ? static_cast<int>(std::count_if(rovaz_slugs_.begin(), rovaz_slugs_.end(),
-                                                          [](const auto& s) { return s.has_value(); }))
-                        : 0;
-  b["dauer_ms"] = dauer_ms;
-  b["takt_s"] = warten;
-  b["gedrosselt"] = paced_;
-  b["quelle"] = slot_quelle_;
-  b["slot_ms"] = slot_ms_;
-  return b;
+int VidezarApp::turm_erkannt() const {
+  return static_cast<int>(std::ranges::count_if(rovaz_slugs_, [](const auto& s) { return s.has_value(); }));
+}
+
+Taktbericht VidezarApp::bericht_anfang(const std::string& zustand, int gefunden, int felder, double dauer_ms,
+                                       double warten) const {
+  return {.zustand = zustand,
+          .gefunden = gefunden,
+          .felder = felder,
+          .turm = use_rovaz ? turm_erkannt() : 0,
+          .dauer_ms = dauer_ms,
+          .takt_s = warten,
+          .gedrosselt = paced_,
+          .quelle = slot_quelle_,
+          .slot_ms = slot_ms_};
 }
 
 double VidezarApp::tick() {
@@ -260,10 +246,7 @@ double VidezarApp::tick() {
   } else {
     const auto leerlauf = [this](const char* text, const char* zustand) {
       say(t(text), "warn");
-      Json bericht = Json::object();
-      bericht["zustand"] = zustand;
-      bericht["takt_s"] = IDLE_INTERVAL;
-      melden(bericht);
+      melden({.zustand = zustand, .takt_s = IDLE_INTERVAL});
       return IDLE_INTERVAL;
     };
     const auto fenster = dienste_.fenster_finden();
@@ -282,26 +265,31 @@ double VidezarApp::tick() {
 
   mitschnitt_pruefen();
 
-  if (!matcher::gleiche_pixel(b.bild, lesung_.bild)) lesung_ = Bildlesung{b.bild, {}, {}, {}, {}, {}};
+  if (!matcher::gleiche_pixel(b.bild, lesung_.bild)) lesung_ = Bildlesung{.bild = b.bild};
   const double such_start = jetzt();
-  if (!lesung_.fund) lesung_.fund = dienste_.shop_suchen(b);
-  const std::optional<capture::ShopFund>& fund = *lesung_.fund;
+  if (lesung_.suche == Ladensuche::offen) {
+    auto gefunden = dienste_.shop_suchen(b);
+    const bool mit_feldern = gefunden && !gefunden->zentren.empty();
+    lesung_.suche = mit_feldern ? Ladensuche::mit_laden : Ladensuche::ohne_laden;
+    if (mit_feldern) lesung_.fund = std::move(*gefunden);
+  }
   slot_ms_ = (jetzt() - such_start) * 1000.0;
-  const bool shop = fund && !fund->zentren.empty();
+  const bool shop = lesung_.suche == Ladensuche::mit_laden;
   slot_quelle_ = shop ? capture::QUELLE_DYNAMISCH : capture::QUELLE_KEIN_LADEN;
   if (!shop) return tick_ohne_shop(b, start);
+  const capture::ShopFund& fund = lesung_.fund;
 
-  const int felder = static_cast<int>(fund->zentren.size());
+  const int felder = static_cast<int>(fund.zentren.size());
   const double match_start = jetzt();
-  if (!lesung_.slugs) lesung_.slugs = dienste_.zuordnen(b, fund->zentren);
+  if (!lesung_.slugs) lesung_.slugs = dienste_.zuordnen(b, fund.zentren);
   Slugs slugs = *lesung_.slugs;
   const double match_ms = (jetzt() - match_start) * 1000.0;
-  slugs.resize(fund->zentren.size());
+  slugs.resize(fund.zentren.size());
 
-  const Frost frost = frost_behandeln(b, *fund, slugs);
-  const Fakten fakten = bildfakten_lesen(b, *fund, slugs);
+  const Frost frost = frost_behandeln(b, fund, slugs);
+  const Fakten fakten = bildfakten_lesen(b, fund, slugs);
 
-  {
+  if (mitschnitt_) {
     Json zusatz = Json::object();
     zusatz["fenster"] = {b.breite, b.hoehe};
     zusatz["felder"] = felder;
@@ -332,31 +320,25 @@ double VidezarApp::tick() {
   if (build && build->empty()) build.reset();
   if (!use_rovaz && !build) return interval.load();
 
-  Json zustand = Json::array({"laden", slugs_json(slugs), slugs_json(besitz), helfer::als_json(build)});
-  {
-    Json flags = Json::array(), pakete = Json::array(), seltenheiten = Json::array();
-    for (const bool f : frost.flags) flags.push_back(f);
-    for (const auto& beob : fakten.beobachtungen) {
-      pakete.push_back(beob ? helfer::als_json(beob->pack) : Json(nullptr));
-      seltenheiten.push_back(beob ? helfer::als_json(beob->rarity) : Json(nullptr));
-    }
-    zustand.push_back(flags);
-    zustand.push_back(pakete);
-    zustand.push_back(seltenheiten);
+  Ladenstand stand{.slugs = slugs, .besitz = besitz, .build = build, .eis = frost.flags};
+  for (const auto& beob : fakten.beobachtungen) {
+    stand.pakete.push_back(beob ? beob->pack : std::nullopt);
+    stand.seltenheiten.push_back(beob ? beob->rarity : std::nullopt);
   }
   bool unveraendert = false;
   {
+    Anzeigestand neu{std::move(stand)};
     std::lock_guard sperre(lock_);
-    unveraendert = last_state_ && *last_state_ == zustand;
-    last_state_ = zustand;
+    unveraendert = last_state_ == neu;
+    last_state_ = std::move(neu);
   }
   const int erkannt = static_cast<int>(std::count_if(slugs.begin(), slugs.end(), [](const auto& s) { return s.has_value(); }));
 
   if (unveraendert && !turm_gelesen) {
     const double dauer = (jetzt() - start) * 1000.0;
     const double warten = pace(dauer).first;
-    Json bericht = bericht_anfang("ok", erkannt, felder, dauer, warten);
-    bericht["unveraendert"] = true;
+    Taktbericht bericht = bericht_anfang("ok", erkannt, felder, dauer, warten);
+    bericht.unveraendert = true;
     melden(bericht);
     return warten;
   }
@@ -371,9 +353,9 @@ double VidezarApp::tick() {
     const double dauer = (jetzt() - start) * 1000.0;
     const double warten = pace(dauer).first;
     say(status_line(0, felder, dauer, t("lauf.laden_leer", {{"felder", felder}}), warten), "info");
-    Json bericht = bericht_anfang("ok", 0, felder, dauer, warten);
-    bericht["ergebnisse"] = Json::array();
-    melden(std::move(bericht), std::vector<Ergebniszeile>{});
+    Taktbericht bericht = bericht_anfang("ok", 0, felder, dauer, warten);
+    bericht.ergebnisse.emplace();
+    melden(bericht);
     return warten;
   }
 
@@ -383,11 +365,8 @@ double VidezarApp::tick() {
   frost_kennzeichnen(zeilen, frost.flags, frost.grund);
 
   std::vector<Ergebniszeile> anzeigezeilen;
-  Json berichtzeilen = Json::array();
-  for (const auto& z : zeilen) {
-    anzeigezeilen.push_back(ergebniszeilen::aus_bewertung(z));
-    berichtzeilen.push_back(scoring::to_json(z));
-  }
+  anzeigezeilen.reserve(zeilen.size());
+  for (const auto& z : zeilen) anzeigezeilen.push_back(ergebniszeilen::aus_bewertung(z));
   if (a && ui_abwarten()) a->show_results(anzeigezeilen);
   if (!zeilen.empty() && dienste_.beratung_zaehlen) {
     try {
@@ -399,12 +378,12 @@ double VidezarApp::tick() {
   const double dauer = (jetzt() - start) * 1000.0;
   const double warten = pace(dauer).first;
   say(status_line(erkannt, felder, dauer, std::nullopt, warten), "ok");
-  Json bericht = bericht_anfang("ok", erkannt, felder, dauer, warten);
-  bericht["ergebnisse"] = berichtzeilen;
-  bericht["eingefroren"] = frost_felder_;
-  bericht["erinnert"] = frost_geloest_;
-  bericht["frost_grund"] = frost.grund;
-  melden(std::move(bericht), std::move(anzeigezeilen));
+  Taktbericht bericht = bericht_anfang("ok", erkannt, felder, dauer, warten);
+  bericht.ergebnisse = std::move(anzeigezeilen);
+  bericht.eingefroren = frost_felder_;
+  bericht.erinnert = frost_geloest_;
+  bericht.frost_grund = frost.grund;
+  melden(bericht);
   return warten;
 }
 
@@ -413,47 +392,48 @@ double VidezarApp::tick_ohne_shop(const capture::Bildrahmen& b, double start) {
   frost_geloest_ = 0;
   frost_grund_.clear();
 
-  Json berichtzeilen = Json::array();
-  std::vector<Ergebniszeile> zeilen = begegnung_zeilen(b, berichtzeilen);
+  std::vector<Ergebniszeile> zeilen = begegnung_zeilen(b);
 
-  Json sprites = Json::array();
-  for (const auto& z : zeilen) sprites.push_back(z.sprite);
-  const Json zustand = Json::array({"kein_laden", sprites, zeilen.empty() ? Json(nullptr) : Json("begegnung")});
+  OhneLaden stand;
+  for (const auto& z : zeilen) stand.sprites.push_back(z.sprite);
   bool anders = false;
   {
+    Anzeigestand neu{std::move(stand)};
     std::lock_guard sperre(lock_);
-    anders = !last_state_ || *last_state_ != zustand;
-    last_state_ = zustand;
+    anders = last_state_ != neu;
+    last_state_ = std::move(neu);
   }
   if (const auto a = anzeige(); anders && a && ui_abwarten()) a->show_results(zeilen);
 
-  Json zusatz = Json::object();
-  zusatz["fenster"] = {b.breite, b.hoehe};
-  zusatz["slot_ms"] = slot_ms_;
-  mitschnitt_anbieten(b.bild, "kein_laden", {}, zusatz);
+  if (mitschnitt_) {
+    Json zusatz = Json::object();
+    zusatz["fenster"] = {b.breite, b.hoehe};
+    zusatz["slot_ms"] = slot_ms_;
+    mitschnitt_anbieten(b.bild, "kein_laden", {}, zusatz);
+  }
 
   const double dauer = (jetzt() - start) * 1000.0;
   const double warten = pace(dauer).first;
   const int anzahl = static_cast<int>(zeilen.size());
-  Json bericht;
+  Taktbericht bericht;
   if (!zeilen.empty()) {
     const std::string wer = begegnung_wer_.value_or("?");
     say(t("lauf.begegnung", {{"wer", wer}, {"anzahl", anzahl}, {"dauer", ganz_ms(dauer)}}), "info");
     bericht = bericht_anfang("begegnung", anzahl, 0, dauer, warten);
-    bericht["meldung"] = t("lauf.begegnung_kurz", {{"wer", wer}});
+    bericht.meldung = t("lauf.begegnung_kurz", {{"wer", wer}});
   } else {
     say(t("lauf.kein_laden", {{"slot_ms", ganz_ms(slot_ms_)}, {"dauer", ganz_ms(dauer)}}), "info");
     bericht = bericht_anfang("kein_shop", 0, 0, dauer, warten);
-    bericht["meldung"] = t("lauf.kein_laden_kurz");
+    bericht.meldung = t("lauf.kein_laden_kurz");
   }
-  bericht["ergebnisse"] = berichtzeilen;
-  melden(std::move(bericht), std::move(zeilen));
+  bericht.ergebnisse = std::move(zeilen);
+  melden(bericht);
   return warten;
 }
 
 // ---------------------------------------------------------------- encounter rows
 
-std::vector<Ergebniszeile> VidezarApp::begegnung_zeilen(const capture::Bildrahmen& b, Json& berichtzeilen) {
+std::vector<Ergebniszeile> VidezarApp::begegnung_zeilen(const capture::Bildrahmen& b) {
   begegnung_lesen::Begegnungsbefund befund;
   try {
     if (!dienste_.begegnung_lesen) return {};
@@ -481,7 +461,6 @@ std::vector<Ergebniszeile> VidezarApp::begegnung_zeilen(const capture::Bildrahme
   for (const auto& a : befund.angebote) sprites.push_back(a.sprite.value_or(""));
   if (sprites == begegnung_sprites_) {
     wer_setzen();
-    berichtzeilen = begegnung_json_;
     return begegnung_zeilen_;
   }
 
@@ -499,7 +478,6 @@ std::vector<Ergebniszeile> VidezarApp::begegnung_zeilen(const capture::Bildrahme
     for (const auto& eintrag : bilanz) je_sprite.emplace(text_oder_leer(eintrag, "sprite"), eintrag);
 
   std::vector<Ergebniszeile> zeilen;
-  Json json = Json::array();
   for (std::size_t i = 0; i < befund.angebote.size(); ++i) {
     Ergebniszeile z;
     z.slot = static_cast<long long>(i);
@@ -526,14 +504,11 @@ std::vector<Ergebniszeile> VidezarApp::begegnung_zeilen(const capture::Bildrahme
                                  : t("videzar.begegnung_nie");
       z.reason = text_oder_leer(e, "text");
     }
-    json.push_back(zeile_json(z));
     zeilen.push_back(std::move(z));
   }
   wer_setzen();
   begegnung_sprites_ = sprites;
   begegnung_zeilen_ = zeilen;
-  begegnung_json_ = json;
-  berichtzeilen = json;
   return zeilen;
 }
 
@@ -713,7 +688,6 @@ void VidezarApp::mitschnitt_pruefen() {
 
 void VidezarApp::mitschnitt_anbieten(const cv::Mat& bild, const std::string& art, const Slugs& slugs,
                                      const Json& zusatz) {
-  if (!mitschnitt_) return;
   try {
     mitschnitt_->anbieten(bild, art, slugs_json(slugs), zusatz);
   } catch (...) {
@@ -843,20 +817,20 @@ void VidezarApp::push_rovaz(const scoring::TurmAnalyse& analyse) {
   turmstreifen::Turminfo info;
   info.archetype = analyse.archetype;
   info.themes.emplace();
-  Json themen = Json::array();
+  std::vector<std::pair<std::string, int>> themen;
   for (const auto& th : analyse.themes) {
     info.themes->push_back({th.pack, th.pack_de, static_cast<double>(th.count), th.share});
-    themen.push_back(Json::array({th.pack, th.count}));
+    themen.emplace_back(th.pack, th.count);
   }
   info.items = rovaz_names_;
   info.suggested_build = vorschlag;
 
-  const Json schluessel = Json::array(
-      {analyse.archetype, slugs_json(rovaz_names_), themen, helfer::als_json(vorschlag)});
+  Streifenstand schluessel{.archetype = analyse.archetype, .namen = rovaz_names_, .themen = std::move(themen),
+                           .vorschlag = vorschlag};
   {
     std::lock_guard sperre(lock_);
-    if (last_rovaz_shown_ && *last_rovaz_shown_ == schluessel) return;
-    last_rovaz_shown_ = schluessel;
+    if (last_rovaz_shown_ == schluessel) return;
+    last_rovaz_shown_ = std::move(schluessel);
   }
   if (ui_abwarten()) a->show_rovaz(std::move(info));
 }
@@ -874,9 +848,7 @@ std::string VidezarApp::status_line(int erkannt, int felder, double dauer_ms, co
   }
   if (use_rovaz) {
     const int zellen = rovaz_slugs_.empty() ? 6 : static_cast<int>(rovaz_slugs_.size());
-    const int turm = static_cast<int>(
-        std::count_if(rovaz_slugs_.begin(), rovaz_slugs_.end(), [](const auto& s) { return s.has_value(); }));
-    std::string teil = t("lauf.turm", {{"erkannt", turm}, {"felder", zellen}});
+    std::string teil = t("lauf.turm", {{"erkannt", turm_erkannt()}, {"felder", zellen}});
     if (rovaz_just_read_) teil += t("lauf.turm_neu", {{"dauer", ganz_ms(rovaz_ms_)}});
     teile.push_back(teil);
   }

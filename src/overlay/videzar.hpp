@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -175,7 +176,7 @@ class VidezarApp {
 
   // Where the reports go in this class (set before the worker starts); the main
   // window's subclass replaces zustand_melden instead.
-  std::function<void(const Json&)> beim_bericht;
+  std::function<void(const Taktbericht&)> beim_bericht;
 
   std::atomic<double> interval;
   const bool use_rovaz;
@@ -190,7 +191,7 @@ class VidezarApp {
   static double fp_diff(const std::vector<cv::Mat>& a, const std::vector<cv::Mat>& b);
 
  protected:
-  // Receives every tick report (worker thread); hands its record to beim_bericht.
+  // Receives every tick report (worker thread); hands it to beim_bericht.
   virtual void zustand_melden(const Taktbericht& bericht);
 
  private:
@@ -203,35 +204,67 @@ class VidezarApp {
     std::vector<bildfakten::Feldfakt> felder;
   };
 
+  // What the change detector compares: what a tick that got past the image showed.
+  // A shop tick's state never equals a no-shop tick's.
+  struct Ladenstand {
+    Slugs slugs{};
+    Slugs besitz{};
+    std::optional<std::string> build{};
+    std::vector<bool> eis{};
+    // The observed pack and rarity of every observation; empty when no facts were read.
+    std::vector<std::optional<std::string>> pakete{};
+    std::vector<std::optional<std::string>> seltenheiten{};
+    bool operator==(const Ladenstand&) const = default;
+  };
+  struct OhneLaden {
+    std::vector<std::string> sprites;  // one per encounter row; none without an encounter
+    bool operator==(const OhneLaden&) const = default;
+  };
+  using Anzeigestand = std::variant<Ladenstand, OhneLaden>;
+  // What the tower strip last showed.
+  struct Streifenstand {
+    std::string archetype;
+    std::vector<std::optional<std::string>> namen;
+    std::vector<std::pair<std::string, int>> themen;
+    std::optional<std::string> vorschlag;
+    bool operator==(const Streifenstand&) const = default;
+  };
+
+  enum class Ladensuche { offen, ohne_laden, mit_laden };
+
   // What the image alone decides (shop, matches, prices, facts), kept for the last frame:
   // a frame equal to it pixel for pixel is not searched, matched or read again.
   struct Bildlesung {
-    cv::Mat bild;
-    std::optional<std::optional<capture::ShopFund>> fund;
-    std::optional<Slugs> slugs;
-    std::optional<std::vector<std::optional<int>>> preise;
+    cv::Mat bild{};
+    Ladensuche suche = Ladensuche::offen;
+    capture::ShopFund fund{};  // the search's find, with fields when mit_laden
+    std::optional<Slugs> slugs{};
+    std::optional<std::vector<std::optional<int>>> preise{};
     // The image facts, with the fields whose pack label they read.
-    std::optional<std::pair<std::vector<bool>, std::vector<bildfakten::Feldfakt>>> fakten;
+    std::optional<std::pair<std::vector<bool>, std::vector<bildfakten::Feldfakt>>> fakten{};
     // The tower's fingerprint, with the cells it was made of.
-    std::optional<std::pair<std::vector<capture::Kasten>, std::optional<std::vector<cv::Mat>>>> turm;
+    std::optional<std::pair<std::vector<capture::Kasten>, std::optional<std::vector<cv::Mat>>>> turm{};
   };
 
   double tick_ohne_shop(const capture::Bildrahmen& b, double start);
   std::vector<std::optional<int>> preise_lesen(const capture::Bildrahmen& b, const capture::ShopFund& fund);
-  std::vector<ergebniszeilen::Ergebniszeile> begegnung_zeilen(const capture::Bildrahmen& b, Json& berichtzeilen);
+  std::vector<ergebniszeilen::Ergebniszeile> begegnung_zeilen(const capture::Bildrahmen& b);
   Frost frost_behandeln(const capture::Bildrahmen& b, const capture::ShopFund& fund, Slugs& slugs);
   void frost_kennzeichnen(std::vector<scoring::ItemBewertung>& zeilen, const std::vector<bool>& flags,
                           const std::string& grund) const;
   bool paket_noetig(const std::optional<std::string>& slug) const;
   Fakten bildfakten_lesen(const capture::Bildrahmen& b, const capture::ShopFund& fund, const Slugs& slugs);
   void mitschnitt_pruefen();
+  // Only while the capture log runs: its record is built for it alone.
   void mitschnitt_anbieten(const cv::Mat& bild, const std::string& art, const Slugs& slugs, const Json& zusatz);
   bool maybe_read_rovaz(const capture::Bildrahmen& b);
   void push_rovaz(const scoring::TurmAnalyse& analyse);
   std::string status_line(int erkannt, int felder, double dauer_ms, const std::optional<std::string>& notiz,
                           double warten) const;
-  Json bericht_anfang(const std::string& zustand, int gefunden, int felder, double dauer_ms, double warten) const;
-  void melden(Json bericht, std::optional<std::vector<ergebniszeilen::Ergebniszeile>> zeilen = std::nullopt);
+  Taktbericht bericht_anfang(const std::string& zustand, int gefunden, int felder, double dauer_ms, double warten) const;
+  void melden(const Taktbericht& bericht);
+  // Tower cells with an item in the latest reading.
+  int turm_erkannt() const;
   bool ui_abwarten();
   void worker(std::stop_token halt);
   double jetzt() const;
@@ -248,8 +281,8 @@ class VidezarApp {
 
   // The change detector and the strip key; shared with the UI thread.
   std::mutex lock_;
-  std::optional<Json> last_state_;
-  std::optional<Json> last_rovaz_shown_;
+  std::optional<Anzeigestand> last_state_;
+  std::optional<Streifenstand> last_rovaz_shown_;
 
   // The own tower.
   std::vector<std::optional<std::string>> rovaz_slugs_;
@@ -278,7 +311,6 @@ class VidezarApp {
   std::optional<std::string> begegnung_wer_;
   std::vector<std::string> begegnung_sprites_;
   std::vector<ergebniszeilen::Ergebniszeile> begegnung_zeilen_;
-  Json begegnung_json_ = Json::array();
 
   // Capture log and image facts.
   std::optional<bool> mitschnitt_erzwungen_;

@@ -88,10 +88,8 @@ void saat_melden() {
 }
 
 // The report in one console line, its rows only counted (--bericht).
-void bericht_zeigen(const Json& bericht) {
-  Json kurz = bericht;
-  if (kurz.contains("ergebnisse")) kurz["ergebnisse"] = kurz["ergebnisse"].size();
-  std::cout << videzar::konsolenzeile("takt", kurz.dump()) << std::endl;
+void bericht_zeigen(const videzar::Taktbericht& bericht) {
+  std::cout << videzar::konsolenzeile("takt", videzar::konsolensatz(bericht).dump()) << std::endl;
 }
 
 struct Waechter {

@@ -12,6 +12,7 @@
 
 #include "app/anwendung.hpp"
 #include "app/erkennung.hpp"
+#include "app/hauptfenster_pruefung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/bausteine.hpp"
 #include "foundation/sprache.hpp"
@@ -237,6 +238,21 @@ TEST(SkaliertesVidezar, GroesseSkaliertJedenPixel) {
     fenster->close();
   }
   tk::beenden();
+}
+
+// The self-check's measured values name the last report's figures, only its
+// state when the tick read no picture, and that none came when there is none.
+TEST(Hauptfensterpruefung, ErkennungsberichtInDenMesswerten) {
+  const videzar::Taktbericht laden{.zustand = "ok", .gefunden = 5, .felder = 6, .dauer_ms = 31.4749199999369};
+  const videzar::Taktbericht leer{.zustand = "kein_shop", .gefunden = 0, .felder = 0, .dauer_ms = 1e-05};
+  const videzar::Taktbericht ohne_spiel{.zustand = "kein_spiel", .takt_s = 1.5};
+  const std::pair<const videzar::Taktbericht*, std::string> faelle[] = {
+      {&laden, "  Letzter Erkennungsbericht: ok, 5 von 6 Feldern, 31.4749199999369 ms"},
+      {&leer, "  Letzter Erkennungsbericht: kein_shop, 0 von 0 Feldern, 1e-05 ms"},
+      {&ohne_spiel, "  Letzter Erkennungsbericht: kein_spiel, kein Bild ausgewertet"},
+      {nullptr, "  Kein Erkennungsbericht eingegangen."},
+  };
+  for (const auto& [bericht, zeile] : faelle) EXPECT_EQ(app::erkennungsbericht_zeile(bericht), zeile);
 }
 
 }  // namespace

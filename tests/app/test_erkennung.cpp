@@ -105,7 +105,7 @@ TEST(Erkennung, ZweiStartsEinWorkerUndBerichteGehenAnDieSteuerung) {
   Keinspiel spiel;
   std::atomic<int> berichte = 0;
   app::Erkennung e(spiel.dienste(), {.takt_gemeldet = [&](const videzar::Taktbericht& b) {
-                                       if (b.satz.value("zustand", "") == "kein_spiel") ++berichte;
+                                       if (b.zustand == "kein_spiel") ++berichte;
                                      }},
                    0.2);
   auto a = std::make_shared<Aufzeichnung>(), b = std::make_shared<Aufzeichnung>();

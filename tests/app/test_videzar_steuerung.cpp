@@ -489,13 +489,13 @@ TEST_F(Steuerung, SpielfensterUndSichtbarkeit) {
   // A round end hides it through other ticks until the first ok tick.
   steuerung->rundenende();
   EXPECT_FALSE(steuerung->sichtbar());
-  for (const char* zustand : {"kein_shop", "begegnung"}) steuerung->takt_gemeldet(videzar::Taktbericht{Json{{"zustand", zustand}}, {}});
+  for (const char* zustand : {"kein_shop", "begegnung"}) steuerung->takt_gemeldet({.zustand = zustand});
   tk::abarbeiten();
   EXPECT_FALSE(steuerung->sichtbar());
   steuerung->vorschau_an();
   EXPECT_TRUE(steuerung->sichtbar());
   steuerung->vorschau_aus();
-  steuerung->takt_gemeldet(videzar::Taktbericht{Json{{"zustand", "ok"}}, {}});
+  steuerung->takt_gemeldet({.zustand = "ok"});
   ASSERT_TRUE(test::tk_bis([&] { return steuerung->sichtbar(); }));
 
   // The game lost: the overlay falls back to the screen and, in front only, hides.
@@ -627,26 +627,24 @@ TEST_F(Steuerung, BuildwahlUndBerichte) {
   auto a = steuerung->beim_erkennen([](const videzar::Taktbericht&) { throw std::runtime_error("kaputt"); });
   std::vector<std::optional<std::size_t>> gehoerte_zeilen;
   auto b = steuerung->beim_erkennen([&](const videzar::Taktbericht& r) {
-    EXPECT_TRUE(r.satz.contains("zeit"));
-    gehoerte_zeilen.push_back(r.zeilen ? std::optional(r.zeilen->size()) : std::nullopt);
+    EXPECT_TRUE(r.zeit);
+    gehoerte_zeilen.push_back(r.ergebnisse ? std::optional(r.ergebnisse->size()) : std::nullopt);
     ++gehoert;
   });
   auto c = steuerung->beim_erkennen([&](const videzar::Taktbericht&) { ++entfernt_gehoert; });
   c();
   ergebniszeilen::Ergebniszeile x;
   x.slug = "x";
-  steuerung->takt_gemeldet(
-      videzar::Taktbericht{Json{{"zustand", "ok"}, {"ergebnisse", Json::array({Json{{"slug", "x"}}})}}, std::vector{x}});
-  steuerung->takt_gemeldet(videzar::Taktbericht{Json{{"zustand", "kein_shop"}, {"zeit", 12.5}}, {}});
+  steuerung->takt_gemeldet({.zustand = "ok", .ergebnisse = std::vector{x}});
+  steuerung->takt_gemeldet({.zustand = "kein_shop", .zeit = 12.5});
   EXPECT_EQ(gehoert, 2);
   EXPECT_EQ(gehoerte_zeilen, (std::vector<std::optional<std::size_t>>{1u, std::nullopt}));
   EXPECT_EQ(entfernt_gehoert, 0);
-  EXPECT_EQ(steuerung->letzte_erkennung()->satz.at("zeit"), 12.5);
-  EXPECT_FALSE(steuerung->letzte_erkennung()->zeilen);
+  EXPECT_EQ(steuerung->letzte_erkennung()->zeit, 12.5);
+  EXPECT_FALSE(steuerung->letzte_erkennung()->ergebnisse);
   ASSERT_EQ(steuerung->letzte_zeilen().size(), 1u);
   EXPECT_EQ(steuerung->letzte_zeilen()[0].slug, "x");
-  steuerung->takt_gemeldet(videzar::Taktbericht{Json{{"zustand", "ok"}, {"ergebnisse", Json::array()}},
-                                                std::vector<ergebniszeilen::Ergebniszeile>{}});
+  steuerung->takt_gemeldet({.zustand = "ok", .ergebnisse = std::vector<ergebniszeilen::Ergebniszeile>{}});
   EXPECT_TRUE(steuerung->letzte_zeilen().empty());
   a();
   b();

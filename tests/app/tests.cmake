@@ -14,10 +14,11 @@ add_test(NAME anwendung.selbsttest COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/app/
   $<TARGET_FILE:QuarnVidezar> $<TARGET_FILE:fake_spielfenster> ${PROJECT_SOURCE_DIR}/data/paket_vorlagen/de/Witch.png)
 set_tests_properties(anwendung.selbsttest PROPERTIES LABELS "app;selbsttest" TIMEOUT 180 RUN_SERIAL TRUE)
 # Without a run in the archive the round-end review neither opens nor closes and the
-# round end refreshes nothing: both checks must fail there, not pass untried.
+# round end refreshes nothing: both checks must fail there, not pass untried. Without
+# a game the last recognition report read no picture, and the measured values say so.
 # (Asserted line by line: a pattern spanning the long log takes CTest's matcher ages.)
 add_test(NAME anwendung.selbsttest_ohne_archiv COMMAND ${QV_MIT_ANZEIGE} 1920x1080 ${QV_FRISCHE_WURZEL}
-  bash -c "\"$0\" --selbsttest; log=\"$LOCALAPPDATA/QuarnVidezar/protokoll/start.log\"; cat \"$log\"; for z in 'Rückblick schließt sich' 'Rundenende frischt die Ansichten auf'; do grep -q \"^  FEHL  $z\" \"$log\" || { echo \"fehlt: FEHL  $z\"; exit 1; }; done" $<TARGET_FILE:QuarnVidezar>)
+  bash -c "\"$0\" --selbsttest; log=\"$LOCALAPPDATA/QuarnVidezar/protokoll/start.log\"; cat \"$log\"; for z in 'Rückblick schließt sich' 'Rundenende frischt die Ansichten auf'; do grep -q \"^  FEHL  $z\" \"$log\" || { echo \"fehlt: FEHL  $z\"; exit 1; }; done; grep -q -x '  Letzter Erkennungsbericht: kein_spiel, kein Bild ausgewertet' \"$log\" || { echo 'fehlt: Erkennungsbericht ohne Spiel'; exit 1; }" $<TARGET_FILE:QuarnVidezar>)
 set_tests_properties(anwendung.selbsttest_ohne_archiv PROPERTIES LABELS "app;selbsttest" TIMEOUT 180)
 
 # `cmake --install` into a fresh prefix: the link on the PATH, the menu entry and the icons.

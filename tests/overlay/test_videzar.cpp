@@ -69,33 +69,18 @@ struct Protokollanzeige : videzar::Anzeige {
 class Protokollzyklus : public VidezarApp {
  public:
   using VidezarApp::VidezarApp;
-  std::vector<Json> berichte;
-  std::vector<std::optional<std::vector<Ergebniszeile>>> zeilen;
+  std::vector<Taktbericht> berichte;
 
  protected:
-  // Every report's typed rows are the rows its record lists.
-  void zustand_melden(const Taktbericht& b) override {
-    EXPECT_EQ(b.zeilen.has_value(), b.satz.contains("ergebnisse")) << b.satz.dump();
-    if (b.zeilen && b.satz.contains("ergebnisse")) {
-      const Json& liste = b.satz["ergebnisse"];
-      ASSERT_EQ(b.zeilen->size(), liste.size()) << b.satz.dump();
-      const auto text = [](const Json& satz, const char* feld) {
-        const Json& w = json_io::feld(satz, feld);
-        return w.is_string() ? w.get<std::string>() : std::string();
-      };
-      for (std::size_t i = 0; i < liste.size(); ++i) {
-        const Ergebniszeile& z = (*b.zeilen)[i];
-        const Json& slot = json_io::feld(liste[i], "slot");
-        EXPECT_EQ(z.slot, slot.is_number() ? std::optional<long long>(slot.get<long long>()) : std::nullopt);
-        EXPECT_EQ(z.slug, text(liste[i], "slug")) << liste[i].dump();
-        EXPECT_EQ(z.name, text(liste[i], "name")) << liste[i].dump();
-        EXPECT_EQ(z.verdict, text(liste[i], "verdict")) << liste[i].dump();
-      }
-    }
-    berichte.push_back(b.satz);
-    zeilen.push_back(b.zeilen);
-  }
+  void zustand_melden(const Taktbericht& b) override { berichte.push_back(b); }
 };
+
+// The rows the window shows for the engine's rating of a shop.
+std::vector<Ergebniszeile> als_zeilen(const std::vector<scoring::ItemBewertung>& bewertet) {
+  std::vector<Ergebniszeile> zeilen;
+  for (const auto& b : bewertet) zeilen.push_back(ergebniszeilen::aus_bewertung(b));
+  return zeilen;
+}
 
 std::shared_ptr<scoring::BuildAdvisor> engine() {
   static auto a = std::make_shared<scoring::BuildAdvisor>(daten(), false);
@@ -212,27 +197,59 @@ TEST(Erkennungstakt, OhneSpielVornOderBildMeldetLeerlauf) {
     a.db.grab = f.grab;
     EXPECT_DOUBLE_EQ(a.tick(), 1.5) << f.zustand;
     ASSERT_EQ(a.app->berichte.size(), 1u);
-    EXPECT_EQ(a.app->berichte[0], Json({{"zustand", f.zustand}, {"takt_s", 1.5}}));
+    EXPECT_EQ(videzar::konsolensatz(a.app->berichte[0]), Json({{"zustand", f.zustand}, {"takt_s", 1.5}}));
     EXPECT_EQ(a.anzeige->letzter_status(), f.text);
     EXPECT_TRUE(a.anzeige->posts.empty());
   }
 }
 
+// The console line of --bericht: the fields a report carries, in the order the
+// cycle sets them, the rows counted; what a report lacks is absent.
+TEST(Erkennungstakt, KonsolensatzInDerOrdnungDesTakts) {
+  const Taktbericht geladen{.zustand = "ok", .gefunden = 2, .felder = 3, .turm = 1, .dauer_ms = 31.5, .takt_s = 0.7,
+                            .gedrosselt = false, .quelle = "dynamisch", .slot_ms = 6.25,
+                            .ergebnisse = std::vector<Ergebniszeile>(2), .eingefroren = 1, .erinnert = 0,
+                            .frost_grund = "Preise passen nicht"};
+  Taktbericht gleich = geladen;
+  gleich.ergebnisse.reset(), gleich.eingefroren.reset(), gleich.erinnert.reset(), gleich.frost_grund.reset();
+  gleich.unveraendert = true;
+  const Taktbericht begegnung{.zustand = "begegnung", .gefunden = 1, .felder = 0, .turm = 0, .dauer_ms = 12.0,
+                              .takt_s = 2.5, .gedrosselt = true, .quelle = "kein_laden", .slot_ms = 1e-05,
+                              .meldung = "Begegnung: Troll", .ergebnisse = std::vector<Ergebniszeile>(1)};
+  const Taktbericht gestempelt{.zustand = "kein_spiel", .takt_s = 1.5, .zeit = 1700000000.25};
+  const std::pair<Taktbericht, std::string> faelle[] = {
+      {geladen,
+       R"({"zustand":"ok","gefunden":2,"felder":3,"turm":1,"dauer_ms":31.5,"takt_s":0.7,"gedrosselt":false,)"
+       R"("quelle":"dynamisch","slot_ms":6.25,"ergebnisse":2,"eingefroren":1,"erinnert":0,"frost_grund":"Preise passen nicht"})"},
+      {gleich,
+       R"({"zustand":"ok","gefunden":2,"felder":3,"turm":1,"dauer_ms":31.5,"takt_s":0.7,"gedrosselt":false,)"
+       R"("quelle":"dynamisch","slot_ms":6.25,"unveraendert":true})"},
+      {begegnung,
+       R"({"zustand":"begegnung","gefunden":1,"felder":0,"turm":0,"dauer_ms":12.0,"takt_s":2.5,"gedrosselt":true,)"
+       R"("quelle":"kein_laden","slot_ms":1e-05,"meldung":"Begegnung: Troll","ergebnisse":1})"},
+      {gestempelt, R"({"zustand":"kein_spiel","takt_s":1.5,"zeit":1700000000.25})"},
+  };
+  for (const auto& [bericht, zeile] : faelle) EXPECT_EQ(videzar::konsolensatz(bericht).dump(), zeile);
+}
+
+// The same pixels are not searched again, whether the search found a shop or none.
 TEST(Erkennungstakt, StandbildWirdNurEinmalGelesen) {
-  Drehbuch db;
-  db.fenster = false;  // a still picture never asks for the game window
-  db.fund = laden(3);
-  db.slugs = {"chopper", "chopper", "chopper"};
-  videzar::Optionen o;
-  o.replay = db.bild;
-  Protokollzyklus app(db.dienste(), o);
-  app.tick();
-  db.uhr += 0.3;
-  app.tick();
-  EXPECT_EQ(db.suchen, 1);  // the same pixels are not searched again
-  ASSERT_EQ(app.berichte.size(), 2u);
-  EXPECT_EQ(app.berichte[0]["zustand"], "ok");
-  EXPECT_EQ(app.berichte[1]["unveraendert"], true);
+  for (const bool mit_laden : {true, false}) {
+    Drehbuch db;
+    db.fenster = false;  // a still picture never asks for the game window
+    if (mit_laden) db.fund = laden(3);
+    db.slugs = {"chopper", "chopper", "chopper"};
+    videzar::Optionen o;
+    o.replay = db.bild;
+    Protokollzyklus app(db.dienste(), o);
+    app.tick();
+    db.uhr += 0.3;
+    app.tick();
+    EXPECT_EQ(db.suchen, 1) << mit_laden;
+    ASSERT_EQ(app.berichte.size(), 2u);
+    EXPECT_EQ(app.berichte[0].zustand, mit_laden ? "ok" : "kein_shop");
+    EXPECT_EQ(app.berichte[1].unveraendert, mit_laden);
+  }
 }
 
 TEST(Erkennungstakt, StandbildLiestDieBildfaktenNurEinmal) {
@@ -260,7 +277,7 @@ TEST(Erkennungstakt, StandbildLiestDieBildfaktenNurEinmal) {
   app.tick();
   EXPECT_EQ(lesungen, 1);  // the same pixels and the same labels are not read again
   ASSERT_EQ(app.berichte.size(), 2u);
-  EXPECT_EQ(app.berichte[1]["unveraendert"], true);
+  EXPECT_TRUE(app.berichte[1].unveraendert);
 }
 
 // The frame's context is built once per tick: every service that reads the picture
@@ -345,15 +362,14 @@ TEST(Erkennungstakt, LadenWirdEinmalGepostetUndDannUnveraendert) {
   ASSERT_EQ(a.anzeige->posts.size(), 1u);
   EXPECT_EQ(a.anzeige->posts[0].size(), 3u);
   EXPECT_EQ(a.anzeige->posts[0][0].slug, "chopper");
-  auto& erster = a.app->berichte.back();
-  EXPECT_EQ(erster["zustand"], "ok");
-  EXPECT_EQ(erster["gefunden"], 2);
-  EXPECT_EQ(erster["felder"], 3);
-  EXPECT_EQ(erster["turm"], 1);
-  EXPECT_EQ(erster["ergebnisse"].size(), 3u);
-  EXPECT_EQ(a.app->zeilen.back(), a.anzeige->posts[0]);
-  EXPECT_EQ(erster["frost_grund"], "");
-  EXPECT_FALSE(erster.contains("unveraendert"));
+  const Taktbericht erster = a.app->berichte.back();
+  EXPECT_EQ(erster.zustand, "ok");
+  EXPECT_EQ(erster.gefunden, 2);
+  EXPECT_EQ(erster.felder, 3);
+  EXPECT_EQ(erster.turm, 1);
+  EXPECT_EQ(erster.ergebnisse, a.anzeige->posts[0]);
+  EXPECT_EQ(erster.frost_grund, "");
+  EXPECT_FALSE(erster.unveraendert);
   EXPECT_EQ(a.db.beratungen, 1);
   EXPECT_EQ(a.db.turm_lesungen, 1);
   ASSERT_EQ(a.anzeige->streifen.size(), 1u);
@@ -366,16 +382,18 @@ TEST(Erkennungstakt, LadenWirdEinmalGepostetUndDannUnveraendert) {
   a.tick();
   EXPECT_EQ(a.anzeige->posts.size(), 1u);
   EXPECT_EQ(a.anzeige->status.size(), gesagt);
-  EXPECT_EQ(a.app->berichte.back()["unveraendert"], true);
-  EXPECT_FALSE(a.app->berichte.back().contains("ergebnisse"));
-  EXPECT_FALSE(a.app->zeilen.back());
+  EXPECT_TRUE(a.app->berichte.back().unveraendert);
+  EXPECT_FALSE(a.app->berichte.back().ergebnisse);
   EXPECT_EQ(a.db.beratungen, 1);
 
   // A new pick in the overlay's picker is part of the state: the next tick rates again.
   a.anzeige->build = engine()->builds()->front().anzeigename();
   a.tick();
   EXPECT_EQ(a.anzeige->posts.size(), 2u);
-  EXPECT_EQ(a.app->berichte.back()["ergebnisse"][0]["mode"], "combined");
+  const Slugs besitz = {"silver_lance", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  EXPECT_EQ(a.app->berichte.back().ergebnisse,
+            als_zeilen(engine()->rate_shop_adaptive(a.db.slugs, besitz, a.anzeige->build, {})));
+  EXPECT_NE(a.app->berichte.back().ergebnisse, erster.ergebnisse);
 
   // At an age of 5 s the tower is read again and the shop is rated and posted again.
   a.tick(5.0);
@@ -394,11 +412,11 @@ TEST(Erkennungstakt, OhneLadenLeertDieZeilenEinmal) {
   ASSERT_EQ(a.anzeige->posts.size(), 2u);
   EXPECT_TRUE(a.anzeige->posts[1].empty());
   for (std::size_t i = 1; i < 3; ++i) {
-    const Json& b = a.app->berichte[i];
-    EXPECT_EQ(b["zustand"], "kein_shop");
-    EXPECT_EQ(b["quelle"], "kein_laden");
-    EXPECT_EQ(b["meldung"], "Kein Laden offen");
-    EXPECT_EQ(b["gefunden"], 0);
+    const Taktbericht& b = a.app->berichte[i];
+    EXPECT_EQ(b.zustand, "kein_shop");
+    EXPECT_EQ(b.quelle, "kein_laden");
+    EXPECT_EQ(b.meldung, "Kein Laden offen");
+    EXPECT_EQ(b.gefunden, 0);
   }
   EXPECT_TRUE(a.anzeige->letzter_status().starts_with("Kein Laden offen · Felder "));
 }
@@ -410,7 +428,7 @@ TEST(Erkennungstakt, LeererLadenPostetLeereListe) {
   a.tick();
   ASSERT_EQ(a.anzeige->posts.size(), 1u);
   EXPECT_TRUE(a.anzeige->posts[0].empty());
-  EXPECT_EQ(a.app->berichte[0]["ergebnisse"], Json::array());
+  EXPECT_EQ(a.app->berichte[0].ergebnisse, std::vector<Ergebniszeile>{});
   EXPECT_EQ(a.db.beratungen, 0);
   EXPECT_TRUE(a.anzeige->letzter_status().starts_with("Laden offen, 6 Felder leer · Turm 0/6 (neu, 0 ms) · "));
 }
@@ -426,10 +444,10 @@ TEST(Erkennungstakt, EingefrorenerLadenAusDerErinnerung) {
   a.db.fund = laden(4, {false, true, true, false});
   a.db.slugs = {"chopper", "wildfire", "wildfire", "holy_sigil"};
   a.tick();
-  const Json& b = a.app->berichte.back();
-  EXPECT_EQ(b["eingefroren"], 2);
-  EXPECT_EQ(b["erinnert"], 2);
-  const std::string grund = b["frost_grund"];
+  const Taktbericht& b = a.app->berichte.back();
+  EXPECT_EQ(b.eingefroren, 2);
+  EXPECT_EQ(b.erinnert, 2);
+  const std::string grund = b.frost_grund.value_or("");
   EXPECT_FALSE(grund.empty());
   const auto& zeilen = a.anzeige->posts.back();
   ASSERT_EQ(zeilen.size(), 4u);
@@ -447,14 +465,14 @@ TEST(Erkennungstakt, EingefrorenOhneErinnerungBleibtOffen) {
   a.db.slugs = {"wildfire", "chopper", "chopper"};
   a.db.preise = {3, 4, 5};
   a.tick();
-  const Json& b = a.app->berichte.back();
-  EXPECT_EQ(b["erinnert"], 0);
+  const Taktbericht& b = a.app->berichte.back();
+  EXPECT_EQ(b.erinnert, 0);
   const auto& zeilen = a.anzeige->posts.back();
   EXPECT_EQ(zeilen[0].slug, "");  // never the matcher's guess under ice
   EXPECT_TRUE(zeilen[0].eingefroren);
   EXPECT_TRUE(zeilen[0].reason.starts_with("Eisblock verdeckt das Sprite - ")) << zeilen[0].reason;
   EXPECT_NE(a.anzeige->letzter_status().find("1 eingefroren, Inhalt unbekannt ("), std::string::npos);
-  EXPECT_EQ(b["gefunden"], 2);
+  EXPECT_EQ(b.gefunden, 2);
 }
 
 TEST(Erkennungstakt, PreiseUnlesbarLoestNichtsAuf) {
@@ -478,7 +496,7 @@ TEST(Erkennungstakt, PreiseUnlesbarLoestNichtsAuf) {
   bool gesagt = false;
   for (const auto& [text, ton] : a.anzeige->status) gesagt |= text == "Preise nicht lesbar: keine Ziffern" && ton == "warn";
   EXPECT_TRUE(gesagt);
-  EXPECT_EQ(a.app->berichte.back()["erinnert"], 0);
+  EXPECT_EQ(a.app->berichte.back().erinnert, 0);
 }
 
 TEST(Erkennungstakt, TurmNachleseNachAlterUndFingerabdruck) {
@@ -555,8 +573,8 @@ TEST(Erkennungstakt, OhneTurmUndOhneBuildZeigtNichts) {
   a.anzeige->build = engine()->builds()->front().anzeigename();
   a.tick();
   ASSERT_EQ(a.anzeige->posts.size(), 1u);
-  EXPECT_EQ(a.app->berichte.back()["turm"], 0);
-  EXPECT_EQ(a.app->berichte.back()["ergebnisse"][0]["build"], engine()->builds()->front().anzeigename());
+  EXPECT_EQ(a.app->berichte.back().turm, 0);
+  EXPECT_EQ(a.app->berichte.back().ergebnisse, als_zeilen(engine()->rate_shop(a.db.slugs, *a.anzeige->build)));
 }
 
 TEST(Erkennungstakt, WorkerUeberstehtFehlerUndEndetGebunden) {
@@ -641,11 +659,11 @@ TEST_F(GerenderteFrames, LadenGleichesBildEisKeinLadenBegegnung) {
     return app.berichte.back();
   };
 
-  Json b = tick();
-  ASSERT_EQ(b["zustand"], "ok") << b.dump();
-  EXPECT_EQ(b["felder"], 6);
-  EXPECT_EQ(b["gefunden"], 6);
-  EXPECT_EQ(b["turm"], 2);
+  Taktbericht b = tick();
+  ASSERT_EQ(b.zustand, "ok") << videzar::konsolensatz(b).dump();
+  EXPECT_EQ(b.felder, 6);
+  EXPECT_EQ(b.gefunden, 6);
+  EXPECT_EQ(b.turm, 2);
   ASSERT_EQ(anzeige->posts.size(), 1u);
   const std::vector<std::string> slugs = {"chopper", "elven_shield", "silver_lance", "twilight_s_edge", "holy_sigil",
                                           "divine_axe"};
@@ -657,27 +675,27 @@ TEST_F(GerenderteFrames, LadenGleichesBildEisKeinLadenBegegnung) {
   EXPECT_EQ(history_archive::beratung_stand(), 1);
 
   b = tick();
-  EXPECT_EQ(b["unveraendert"], true);
+  EXPECT_EQ(b.unveraendert, true);
   EXPECT_EQ(anzeige->posts.size(), 1u);
 
   // The same shop frozen on two fields: their items come from the memory.
   for (std::size_t i : {1u, 4u}) szene.shop[i / 5][i % 5].eis = true;
   bild = renderer.zeichnen(szene).bild;
   b = tick();
-  ASSERT_EQ(b["zustand"], "ok");
-  EXPECT_EQ(b["eingefroren"], 2);
-  EXPECT_EQ(b["erinnert"], 2) << b["frost_grund"];
+  ASSERT_EQ(b.zustand, "ok");
+  EXPECT_EQ(b.eingefroren, 2);
+  EXPECT_EQ(b.erinnert, 2) << b.frost_grund.value_or("");
   ASSERT_EQ(anzeige->posts.size(), 2u);
   EXPECT_EQ(anzeige->posts[1][1].slug, "elven_shield");
   EXPECT_TRUE(anzeige->posts[1][1].eingefroren);
-  EXPECT_TRUE(anzeige->posts[1][1].reason.starts_with("aus dem gemerkten Laden (" + b["frost_grund"].get<std::string>()))
+  EXPECT_TRUE(anzeige->posts[1][1].reason.starts_with("aus dem gemerkten Laden (" + b.frost_grund.value_or("")))
       << anzeige->posts[1][1].reason;
 
   // No shop: the rows go once.
   szene.shop.clear();
   bild = renderer.zeichnen(szene).bild;
-  EXPECT_EQ(tick()["zustand"], "kein_shop");
-  EXPECT_EQ(tick()["zustand"], "kein_shop");
+  EXPECT_EQ(tick().zustand, "kein_shop");
+  EXPECT_EQ(tick().zustand, "kein_shop");
   ASSERT_EQ(anzeige->posts.size(), 3u);
   EXPECT_TRUE(anzeige->posts[2].empty());
 
@@ -687,9 +705,10 @@ TEST_F(GerenderteFrames, LadenGleichesBildEisKeinLadenBegegnung) {
   szene.begegnung = begegnung;
   bild = renderer.zeichnen(szene).bild;
   b = tick();
-  EXPECT_EQ(b["zustand"], "begegnung");
-  EXPECT_EQ(b["gefunden"], 2);
+  EXPECT_EQ(b.zustand, "begegnung");
+  EXPECT_EQ(b.gefunden, 2);
   ASSERT_EQ(anzeige->posts.size(), 4u);
+  EXPECT_EQ(b.ergebnisse, anzeige->posts[3]);
   ASSERT_EQ(anzeige->posts[3].size(), 2u);
   EXPECT_EQ(anzeige->posts[3][0].sprite, "spr_sacredGift");
   EXPECT_EQ(anzeige->posts[3][1].sprite, "spr_holyFavor");

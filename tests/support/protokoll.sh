@@ -116,9 +116,10 @@ case $art in
     linie='^-{60}$'
     grep -A1 -x 'Selbsttest des Hauptfensters' "$aus" | tail -n 1 | grep -q -E "$linie" || fehler "Titel und Linie fehlen"
     [ "$(zahl "$linie")" -ge 2 ] || fehler "keine Linie vor den Pruefungen nach dem Beenden"
-    # The block of measured values: time until visible, memory, processor load.
-    grep -A3 -x 'Messwerte' "$aus" | tr '\n' '|' |
-      grep -q -E '^Messwerte\|  Zeit bis sichtbar: [0-9]+ ms\|  Speicher: [0-9.]+ MB [^|]*\|  Prozessorlast: [0-9.]+ % eines Kerns von [0-9]+ \(Erkennung (arbeitet – Spiel im Vordergrund|pausiert)\)\|' ||
+    # The block of measured values: time until visible, memory, processor load and
+    # the last recognition report (its figures, or only its state when it read no picture).
+    grep -A4 -x 'Messwerte' "$aus" | tr '\n' '|' |
+      grep -q -E '^Messwerte\|  Zeit bis sichtbar: [0-9]+ ms\|  Speicher: [0-9.]+ MB [^|]*\|  Prozessorlast: [0-9.]+ % eines Kerns von [0-9]+ \(Erkennung (arbeitet – Spiel im Vordergrund|pausiert)\)\|  (Letzter Erkennungsbericht: [a-z_]+, ([0-9]+ von [0-9]+ Feldern, [0-9.e+-]+ ms|kein Bild ausgewertet)|Kein Erkennungsbericht eingegangen\.)\|' ||
       fehler "Block Messwerte nicht in Form" ;;
   # The threads left at the end, listed on a line of their own.
   einstellungen) grep -q -E '^ *Uebrige quarn-Threads: (keine|quarn-.*)$' "$aus" || fehler "keine Zeile der uebrigen Threads" ;;

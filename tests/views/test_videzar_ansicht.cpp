@@ -349,20 +349,13 @@ TEST_F(VidezarAnsicht, VorschaulisteUndBegegnung) {
   ansicht->aus_konfiguration();
   ansicht->spielzustand_ = Json{{"laeuft", true}};
   const double jetzt = zeit::sekunden_seit_1970();
-  // The record's rows are what the console prints; the list draws the typed rows
-  // the window shows, so a record that says otherwise must not reach the list.
   ergebniszeilen::Ergebniszeile axt, axt_de, schild;
   axt.slug = "icy_axe", axt.name = "Icy Axe", axt.pack = "Frost", axt.verdict = "core", axt.score = 87LL;
   axt.relative_rank = 1;
   axt_de.name = "Axe", axt_de.name_de = "Axt";
   schild.name = "Shield", schild.name_de = "Schild";
-  const videzar::Taktbericht laden{
-      {{"zeit", jetzt}, {"zustand", "ok"}, {"gefunden", 5}, {"felder", 6}, {"turm", 4}, {"dauer_ms", 123.4},
-       {"takt_s", 0.7},
-       {"ergebnisse", Json::array({Json{{"slug", "moon_knife"}, {"verdict", "skip"}, {"score", 3},
-                                        {"name", "Moon Knife"}, {"name_de", "Mondmesser"}},
-                                   Json{{"slug", "duos_seer"}}})}},
-      std::vector{axt}};
+  const videzar::Taktbericht laden{.zustand = "ok", .gefunden = 5, .felder = 6, .turm = 4, .dauer_ms = 123.4,
+                                   .takt_s = 0.7, .ergebnisse = std::vector{axt}, .zeit = jetzt};
   ansicht->letzte_ = laden;
   ansicht->vorschau_zeichnen();
   EXPECT_EQ(tk::rufen({ansicht->zeile_gross, "cget", "-text"}), "5 von 6 Shop-Feldern erkannt, Turm 4 von 6");
@@ -376,7 +369,7 @@ TEST_F(VidezarAnsicht, VorschaulisteUndBegegnung) {
   const std::string vorher = ansicht->zeilen_[0].pfad();
 
   // Unchanged tick without results: the rows stay, built once.
-  ansicht->letzte_ = videzar::Taktbericht{{{"zeit", jetzt}, {"zustand", "ok"}, {"unveraendert", true}}, std::nullopt};
+  ansicht->letzte_ = videzar::Taktbericht{.zustand = "ok", .unveraendert = true, .zeit = jetzt};
   ansicht->vorschau_zeichnen();
   ansicht->letzte_ = laden;
   ansicht->vorschau_zeichnen();
@@ -385,8 +378,7 @@ TEST_F(VidezarAnsicht, VorschaulisteUndBegegnung) {
 
   // Encounter rows show their names, not "empty slot".
   ansicht->letzte_ = videzar::Taktbericht{
-      {{"zeit", jetzt}, {"zustand", "begegnung"}, {"meldung", "Begegnung: Troll"}},
-      std::vector{axt_de, schild}};
+      .zustand = "begegnung", .meldung = "Begegnung: Troll", .ergebnisse = std::vector{axt_de, schild}, .zeit = jetzt};
   ansicht->vorschau_zeichnen();
   EXPECT_EQ(tk::rufen({ansicht->zeile_gross, "cget", "-text"}), "Begegnung: Troll");
   ASSERT_EQ(ansicht->zeilen_.size(), 2u);
@@ -394,24 +386,56 @@ TEST_F(VidezarAnsicht, VorschaulisteUndBegegnung) {
   EXPECT_EQ(tk::rufen({"winfo", "manager", ansicht->fussnote_luecke}), "");
 
   // No shop: the rows go and the list gives its height back.
-  ansicht->letzte_ = videzar::Taktbericht{{{"zeit", jetzt}, {"zustand", "kein_shop"}, {"ergebnisse", Json::array()}},
-                                          std::vector<ergebniszeilen::Ergebniszeile>{}};
+  ansicht->letzte_ = videzar::Taktbericht{
+      .zustand = "kein_shop", .ergebnisse = std::vector<ergebniszeilen::Ergebniszeile>{}, .zeit = jetzt};
   ansicht->vorschau_zeichnen();
   tk::abarbeiten();
   EXPECT_TRUE(ansicht->zeilen_.empty());
   EXPECT_LE(std::stoi(tk::rufen({"winfo", "height", ansicht->liste})), 4);
 }
 
-// A report heard from the overlay control reaches the list with its typed rows,
-// not with the rows its record carries.
+// The two lines of the preview from each field of a report: its age, state,
+// counts, message, duration, interval (the stored one when it has none) and throttle.
+TEST_F(VidezarAnsicht, VorschautexteAusDemBericht) {
+  konfig->set("videzar.taktrate_s", 1.0);
+  const double jetzt = zeit::sekunden_seit_1970();
+  struct Fall {
+    std::optional<videzar::Taktbericht> bericht;
+    std::string gross, meta_teil;
+  };
+  const Fall faelle[] = {
+      {std::nullopt, "Noch keine Erkennung.", "Die erste Bewertung erscheint nach dem nächsten Takt."},
+      {videzar::Taktbericht{.zustand = "ok", .gefunden = 6, .zeit = jetzt - 45},
+       "Seit einer Weile keine Erkennung mehr.", "vor 45 s. Das ist normal, solange das Spiel im Hintergrund steht."},
+      {videzar::Taktbericht{.zustand = "ok", .gefunden = 0, .zeit = jetzt}, "0 von 6 Shop-Feldern erkannt",
+       " · Takt 1,0 s"},
+      {videzar::Taktbericht{.zustand = "ok", .turm = 3, .dauer_ms = 87.5, .takt_s = 2.4, .zeit = jetzt},
+       "Shop erkannt, Turm 3 von 6", " · 88 ms · Takt 2,4 s"},
+      {videzar::Taktbericht{.zustand = "pausiert", .takt_s = 1.5, .zeit = jetzt},
+       "Pausiert – Quarn Zezez ist nicht im Vordergrund.",
+       " · Takt 1,5 s · das ist hier normal – du schaust gerade auf dieses Fenster"},
+      {videzar::Taktbericht{.zustand = "ok", .gefunden = 2, .felder = 3, .gedrosselt = true, .zeit = jetzt},
+       "2 von 3 Shop-Feldern erkannt", " · Takt 1,0 s · gedrosselt, um dem Spiel Rechenzeit zu lassen"},
+      {videzar::Taktbericht{.zustand = "kein_shop", .gefunden = 0, .meldung = "Kein Laden offen", .zeit = jetzt},
+       "Kein Laden offen", " · Takt 1,0 s"},
+  };
+  for (const Fall& f : faelle) {
+    const auto* b = f.bericht ? &*f.bericht : nullptr;
+    const std::optional<double> alter = b ? std::optional(jetzt - *b->zeit) : std::nullopt;
+    const auto [gross, meta] = ansicht->vorschautexte(true, true, b, alter);
+    EXPECT_EQ(gross, f.gross);
+    EXPECT_TRUE(meta.ends_with(f.meta_teil)) << meta;
+  }
+}
+
+// A report heard from the overlay control reaches the list with its rows.
 TEST_F(VidezarAnsicht, GehoerterBerichtZeigtSeineZeilen) {
   konfig->set("videzar.aktiv", true);
   ansicht->aktivieren();
   ASSERT_TRUE(steuerung.horcher);
   ergebniszeilen::Ergebniszeile axt;
   axt.slug = "icy_axe", axt.name = "Icy Axe", axt.name_de = "Eisige Axt", axt.score = 87LL;
-  steuerung.horcher(videzar::Taktbericht{
-      {{"zeit", zeit::sekunden_seit_1970()}, {"zustand", "ok"}, {"ergebnisse", Json::array()}}, std::vector{axt}});
+  steuerung.horcher({.zustand = "ok", .ergebnisse = std::vector{axt}, .zeit = zeit::sekunden_seit_1970()});
   ASSERT_TRUE(test::tk_bis([&] { return ansicht->zeilen_.size() == 1; }));
   EXPECT_EQ(tk::rufen({ansicht->zeilen_[0].name(), "cget", "-text"}), "Eisige Axt");
   ansicht->deaktivieren();

@@ -12,7 +12,6 @@
 
 namespace qv {
 namespace {
-using json_io::Json;
 
 TEST(PruefSteuerung, ZeichnetAufUndMisstOhneSpiel) {
   test::EigeneAnzeige anzeige(640, 480);  // a screen without any game window
@@ -30,18 +29,17 @@ TEST(PruefSteuerung, ZeichnetAufUndMisstOhneSpiel) {
   std::vector<std::string> zustaende, weg;
   auto ab = s.beim_erkennen([&](const videzar::Taktbericht& b) {
     std::lock_guard lock(m);
-    weg.push_back(b.satz.value("zustand", ""));
+    weg.push_back(b.zustand);
   });
   ab();
   ab();  // a second removal is harmless
   s.beim_erkennen([&](const videzar::Taktbericht& b) {
-    const Json& satz = b.satz;
     std::lock_guard lock(m);
-    EXPECT_FALSE(b.zeilen);
-    zustaende.push_back(satz.value("zustand", ""));
-    EXPECT_TRUE(satz.contains("zeit"));
-    EXPECT_EQ(satz["takt_s"], 0.7);
-    if (satz["zustand"] == "kein_spiel") { EXPECT_TRUE(satz["dauer_ms"].is_number()); }
+    EXPECT_FALSE(b.ergebnisse);
+    zustaende.push_back(b.zustand);
+    EXPECT_TRUE(b.zeit);
+    EXPECT_EQ(b.takt_s, 0.7);
+    EXPECT_EQ(b.dauer_ms.has_value(), b.zustand == "kein_spiel");
   });
   s.messen();
   ASSERT_TRUE(test::warten_bis([&] {
@@ -51,7 +49,7 @@ TEST(PruefSteuerung, ZeichnetAufUndMisstOhneSpiel) {
   std::lock_guard lock(m);
   EXPECT_EQ(zustaende, (std::vector<std::string>{"messen", "kein_spiel"}));
   EXPECT_TRUE(weg.empty());
-  EXPECT_EQ(s.letzte_erkennung()->satz.value("zustand", ""), "kein_spiel");
+  EXPECT_EQ(s.letzte_erkennung()->zustand, "kein_spiel");
   ASSERT_TRUE(test::warten_bis([] { return !faeden::lebt("quarn-pruefmessung"); }));
 }
 

@@ -101,15 +101,6 @@ TEST(VidezarTexte, DatentextNachSpracheMitMarke) {
   EXPECT_EQ(vv::mit_luecke("Eisspeer", false), "Eisspeer");
 }
 
-TEST(VidezarTexte, ZeitstempelAusZahlUndText) {
-  EXPECT_EQ(vv::als_zeitstempel(1700000000.5), 1700000000.5);
-  EXPECT_EQ(vv::als_zeitstempel("2023-11-14T22:13:20Z"), 1700000000.0);
-  EXPECT_FALSE(vv::als_zeitstempel(true));
-  EXPECT_FALSE(vv::als_zeitstempel(nullptr));
-  EXPECT_FALSE(vv::als_zeitstempel("gestern"));
-  EXPECT_TRUE(vv::als_zeitstempel("2023-11-14 22:13:20"));  // local time
-}
-
 const std::string BEISPIEL =
     "6 Felder im Bild gefunden (dynamisch)\n"
     "--- Feld 1  Mitte (100,200) ---\n"

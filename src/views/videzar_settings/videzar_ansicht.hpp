@@ -103,7 +103,7 @@ class Ansicht : public app::Ansicht {
   void laufende_verwerfen() { ++lauf_; }
 
   void vorschau_zeichnen();
-  std::pair<std::string, std::string> vorschautexte(bool an, bool laeuft, const json_io::Json* satz,
+  std::pair<std::string, std::string> vorschautexte(bool an, bool laeuft, const videzar::Taktbericht* bericht,
                                                      std::optional<double> alter) const;
   void liste_zeichnen(const std::vector<ergebniszeilen::Ergebniszeile>& zeilen);
   void fussnote_zeichnen(bool noetig);

@@ -93,8 +93,8 @@ std::optional<app::Lage> PruefSteuerung::festnageln() {
   return std::nullopt;
 }
 
-void PruefSteuerung::melden(Json satz, std::optional<std::vector<ergebniszeilen::Ergebniszeile>> zeilen) {
-  auto neu = std::make_shared<const videzar::Taktbericht>(videzar::Taktbericht{std::move(satz), std::move(zeilen)});
+void PruefSteuerung::melden(videzar::Taktbericht bericht) {
+  auto neu = std::make_shared<const videzar::Taktbericht>(std::move(bericht));
   std::vector<std::shared_ptr<std::function<void(const videzar::Taktbericht&)>>> kopie;
   {
     std::lock_guard lock(mutex_);
@@ -122,33 +122,39 @@ bool PruefSteuerung::abwarten(std::chrono::milliseconds bis) {
 void PruefSteuerung::einmal_messen() {
   const Json takt_wert = konfig_.get("videzar.taktrate_s");
   const double takt = takt_wert.is_number() && takt_wert.get<double>() != 0 ? takt_wert.get<double>() : 0.7;
-  const auto satz = [&](const char* zustand) {
-    return Json{{"zeit", zeit::sekunden_seit_1970()}, {"zustand", zustand}, {"takt_s", takt}};
+  // Every record carries the time it was made and the interval.
+  const auto bericht = [&](const char* zustand) {
+    return videzar::Taktbericht{.zustand = zustand, .takt_s = takt, .zeit = zeit::sekunden_seit_1970()};
   };
-  melden(satz("messen"));
+  melden(bericht("messen"));
   auto start = std::chrono::steady_clock::now();
   try {
     const auto fenster = capture::find_game_window();
     if (!fenster) {
-      Json s = satz("kein_spiel");
-      s["dauer_ms"] = ms_seit(start);
-      melden(std::move(s));
+      auto b = bericht("kein_spiel");
+      b.dauer_ms = ms_seit(start);
+      melden(std::move(b));
       return;
     }
     const cv::Mat bild = capture::grab_window(fenster);
     if (bild.empty()) {
-      Json s = satz("aufnahme_fehler");
-      s["dauer_ms"] = ms_seit(start);
-      melden(std::move(s));
+      auto b = bericht("aufnahme_fehler");
+      b.dauer_ms = ms_seit(start);
+      melden(std::move(b));
       return;
     }
     const int w = fenster->width, h = fenster->height;
     const auto [zentren, quelle] = capture::shop_slots_for(capture::bildrahmen(bild, w, h));
     if (zentren.empty()) {
-      Json s = satz("kein_shop");
-      s.update(Json{{"gefunden", 0}, {"felder", 0}, {"quelle", quelle}, {"gegner_gesehen", gegner_merken(&bild)},
-                    {"dauer_ms", ms_seit(start)}, {"meldung", t("videzar.ansicht.pruef_kein_laden")}});
-      melden(std::move(s), std::vector<ergebniszeilen::Ergebniszeile>{});
+      auto b = bericht("kein_shop");
+      b.gefunden = 0;
+      b.felder = 0;
+      b.quelle = quelle;
+      b.gegner_gesehen = gegner_merken(&bild);
+      b.dauer_ms = ms_seit(start);
+      b.meldung = t("videzar.ansicht.pruef_kein_laden");
+      b.ergebnisse.emplace();
+      melden(std::move(b));
       return;
     }
     matcher::ItemMatcher m(pfade::daten_dir());
@@ -171,14 +177,19 @@ void PruefSteuerung::einmal_messen() {
     std::vector<ergebniszeilen::Ergebniszeile> zeilen;
     if (gefunden > 0)
       for (const auto& b : bewertet) zeilen.push_back(ergebniszeilen::aus_bewertung(b));
-    Json s = satz("ok");
-    s.update(Json{{"gefunden", gefunden}, {"felder", slugs.size()}, {"turm", zaehlen(turm)}, {"dauer_ms", dauer},
-                  {"quelle", quelle}, {"gedrosselt", dauer > 400}});
-    melden(std::move(s), std::move(zeilen));
+    auto b = bericht("ok");
+    b.gefunden = gefunden;
+    b.felder = static_cast<int>(slugs.size());
+    b.turm = zaehlen(turm);
+    b.dauer_ms = dauer;
+    b.quelle = quelle;
+    b.gedrosselt = dauer > 400;
+    b.ergebnisse = std::move(zeilen);
+    melden(std::move(b));
   } catch (const std::exception& e) {
-    Json s = satz("aufnahme_fehler");
-    s["meldung"] = t("videzar.ansicht.pruef_fehler", {{"grund", e.what()}});
-    melden(std::move(s));
+    auto b = bericht("aufnahme_fehler");
+    b.meldung = t("videzar.ansicht.pruef_fehler", {{"grund", e.what()}});
+    melden(std::move(b));
   }
 }
 

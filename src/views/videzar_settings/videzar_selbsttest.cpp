@@ -265,19 +265,19 @@ void Selbsttest::zustandsproben() {
   struct Probe {
     std::string name;
     bool an, laeuft;
-    std::optional<Json> satz;
+    std::optional<videzar::Taktbericht> bericht;
   };
   const Probe proben[] = {
       {"Videzar aus", false, false, std::nullopt},
       {"Spiel läuft nicht", true, false, std::nullopt},
       {"noch keine Erkennung", true, true, std::nullopt},
       {"pausiert", true, true,
-       Json{{"zeit", zeit::sekunden_seit_1970()}, {"zustand", "pausiert"}, {"dauer_ms", 3.0}, {"takt_s", 0.7}}},
+       videzar::Taktbericht{.zustand = "pausiert", .dauer_ms = 3.0, .takt_s = 0.7, .zeit = zeit::sekunden_seit_1970()}},
   };
   for (const auto& p : proben) {
     ansicht_.kopfschalter->setzen(p.an);
     ansicht_.spielzustand_ = Json{{"laeuft", p.laeuft}};
-    ansicht_.letzte_ = p.satz ? std::optional(videzar::Taktbericht{*p.satz, std::nullopt}) : std::nullopt;
+    ansicht_.letzte_ = p.bericht;
     ansicht_.vorschau_zeichnen();
     const std::string gross = text(ansicht_.zeile_gross);
     pruefe("Zustand „" + p.name + "“ hat einen Satz", !gross.empty());
@@ -412,9 +412,9 @@ void Selbsttest::kein_fremder_text() {
 }
 
 void Selbsttest::foto() {
-  if (const Json* l = ansicht_.letzte_ ? &ansicht_.letzte_->satz : nullptr)
-    std::cout << "      letzte Erkennung: " << l->value("zustand", "?") << ", gefunden " << l->value("gefunden", Json()).dump()
-              << ", " << l->value("dauer_ms", Json()).dump() << " ms" << std::endl;
+  if (const auto& l = ansicht_.letzte_)
+    std::cout << "      letzte Erkennung: " << l->zustand << ", gefunden " << helfer::als_json(l->gefunden).dump() << ", "
+              << helfer::als_json(l->dauer_ms).dump() << " ms" << std::endl;
   std::cout << "      " << text(ansicht_.zeile_gross) << " / " << text(ansicht_.zeile_meta) << std::endl;
   const std::string code = sprache::aktuelle_sprache();
   std::vector<std::string> namen{"videzar-ansicht_" + code + ".png"};

@@ -69,7 +69,7 @@ class PruefSteuerung : public app::VidezarSteuerung {
  private:
   void notiere(const std::string& name, const std::string& argumente = "");
   // Rows only when the pass made them: without, the preview keeps what it shows.
-  void melden(json_io::Json satz, std::optional<std::vector<ergebniszeilen::Ergebniszeile>> zeilen = std::nullopt);
+  void melden(videzar::Taktbericht bericht);
   void einmal_messen();
   bool gegner_merken(const void* bild);
 

@@ -8,7 +8,6 @@
 #include "foundation/app_theme.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/sprache.hpp"
-#include "foundation/zeit.hpp"
 #include "tk/tk.hpp"
 
 namespace qv::view_videzar {
@@ -112,17 +111,6 @@ std::pair<std::string, bool> daten_text(std::string_view de_roh, std::string_vie
 
 std::string mit_luecke(const std::string& text, bool nur_englisch) {
   return nur_englisch ? t("videzar.ansicht.nur_englisch", {{"text", text}}) : text;
-}
-
-std::optional<double> als_zeitstempel(const Json& wert) {
-  if (wert.is_number()) {
-    const double x = wert.get<double>();
-    return std::isfinite(x) ? std::optional(x) : std::nullopt;
-  }
-  if (!wert.is_string()) return std::nullopt;
-  const auto iso = zeit::iso_parsen(helfer::getrimmt(wert.get<std::string>()));
-  if (!iso) return std::nullopt;
-  return zeit::sekunden_seit_1970(iso->zeitpunkt);
 }
 
 std::string vor_wie_lange(double sekunden) {

@@ -99,9 +99,6 @@ std::string punktwert(const ergebniszeilen::Punkte& wert);
 // (text, shown in English because German is missing).
 std::pair<std::string, bool> daten_text(std::string_view de, std::string_view en);
 std::string mit_luecke(const std::string& text, bool nur_englisch);
-// Seconds since 1970 of a record's time: a number, or ISO text (local time
-// without a zone); nothing for anything else.
-std::optional<double> als_zeitstempel(const Json& wert);
 // "gerade eben", "vor 12 s", "vor 2 min 5 s".
 std::string vor_wie_lange(double sekunden);
 // The interval label for a stored value: a step's label, else the custom label.

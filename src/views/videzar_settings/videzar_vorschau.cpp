@@ -26,15 +26,14 @@ namespace {
 
 constexpr double FRISCH_S = 30.0;
 
-const Json* feld(const Json* satz, const char* name) {
-  if (!satz || !satz->is_object()) return nullptr;
-  const auto it = satz->find(name);
-  return it == satz->end() || it->is_null() ? nullptr : &*it;
+std::string zustand_von(const videzar::Taktbericht* bericht) {
+  return bericht && !bericht->zustand.empty() ? bericht->zustand : "ok";
 }
 
-std::string zustand_von(const Json* satz) {
-  const Json* z = feld(satz, "zustand");
-  return z && z->is_string() && !z->get<std::string>().empty() ? z->get<std::string>() : "ok";
+// The report's time, when it has one that can be read.
+std::optional<double> zeit_von(const videzar::Taktbericht* bericht) {
+  if (!bericht || !bericht->zeit || !std::isfinite(*bericht->zeit)) return std::nullopt;
+  return bericht->zeit;
 }
 
 std::string uhrzeit(double sekunden) {
@@ -42,10 +41,6 @@ std::string uhrzeit(double sekunden) {
   std::tm tm{};
   localtime_r(&t, &tm);
   return fmt::format("{:02}:{:02}:{:02}", tm.tm_hour, tm.tm_min, tm.tm_sec);
-}
-
-long long ganz(const Json& wert) {
-  return wert.is_number() ? ganzzahl::aus<long long>(std::round(wert.get<double>())).value_or(0) : 0;
 }
 
 }  // namespace
@@ -56,12 +51,11 @@ void Ansicht::vorschau_zeichnen() {
   if (!existiert() || !marke_zustand) return;
   const bool an = kopfschalter->an();
   const bool laeuft = spiel_laeuft();
-  const Json* satz = letzte_ ? &letzte_->satz : nullptr;
+  const videzar::Taktbericht* bericht = letzte_ ? &*letzte_ : nullptr;
   std::optional<double> alter;
-  if (const Json* z = feld(satz, "zeit"))
-    if (const auto s = als_zeitstempel(*z)) alter = jetzt_s() - *s;
+  if (const auto s = zeit_von(bericht)) alter = jetzt_s() - *s;
   const bool frisch = alter && *alter < FRISCH_S;
-  const std::string zustand = zustand_von(satz);
+  const std::string zustand = zustand_von(bericht);
 
   if (!an)
     marke_zustand->setzen(t("videzar.ansicht.aus"), "tinte_matt");
@@ -76,20 +70,20 @@ void Ansicht::vorschau_zeichnen() {
   else
     marke_zustand->setzen(t("videzar.ansicht.marke_startet"), "tinte_matt");
 
-  const auto [gross, meta] = vorschautexte(an, laeuft, satz, alter);
+  const auto [gross, meta] = vorschautexte(an, laeuft, bericht, alter);
   rufen({zeile_gross, "configure", "-text", gross});
   rufen({zeile_meta, "configure", "-text", meta});
 
   if (!an || !frisch) {
     liste_zeichnen({});
-  } else if (letzte_->zeilen) {
-    liste_zeichnen(*letzte_->zeilen);
+  } else if (letzte_->ergebnisse) {
+    liste_zeichnen(*letzte_->ergebnisse);
   }
   // A fresh report without rows (nothing changed, or a tick without a
   // picture) keeps the rows shown, as the overlay itself does.
 }
 
-std::pair<std::string, std::string> Ansicht::vorschautexte(bool an, bool laeuft, const Json* satz,
+std::pair<std::string, std::string> Ansicht::vorschautexte(bool an, bool laeuft, const videzar::Taktbericht* bericht,
                                                             std::optional<double> alter) const {
   if (!an) return {t("videzar.ansicht.zustand_aus"), t("videzar.ansicht.zustand_aus_zusatz")};
   if (!laeuft) return {t("videzar.ansicht.zustand_kein_spiel"), t("videzar.ansicht.zustand_kein_spiel_zusatz")};
@@ -98,36 +92,34 @@ std::pair<std::string, std::string> Ansicht::vorschautexte(bool an, bool laeuft,
     return {t("videzar.ansicht.zustand_lange_nichts"),
             t("videzar.ansicht.zustand_lange_nichts_zusatz", {{"wann", vor_wie_lange(*alter)}})};
 
-  const std::string zustand = zustand_von(satz);
+  // Every case above returned without a report: from here on there is one.
+  const videzar::Taktbericht& b = *bericht;
+  const std::string zustand = zustand_von(bericht);
   std::string gross;
   if (zustand == "ok") {
-    if (const Json* gefunden = feld(satz, "gefunden")) {
-      const Json* felder = feld(satz, "felder");
-      const long long anzahl = felder && ganz(*felder) != 0 ? ganz(*felder) : TURMFAECHER;
-      gross = t("videzar.ansicht.zustand_felder", {{"gefunden", ganz(*gefunden)}, {"felder", anzahl}});
+    if (b.gefunden) {
+      const int felder = b.felder.value_or(0) != 0 ? *b.felder : TURMFAECHER;
+      gross = t("videzar.ansicht.zustand_felder", {{"gefunden", *b.gefunden}, {"felder", felder}});
     } else {
       gross = t("videzar.ansicht.zustand_shop");
     }
-    if (const Json* turm = feld(satz, "turm"))
-      gross = t("videzar.ansicht.zustand_mit_turm", {{"kopf", gross}, {"turm", ganz(*turm)}, {"gesamt", TURMFAECHER}});
+    if (b.turm)
+      gross = t("videzar.ansicht.zustand_mit_turm", {{"kopf", gross}, {"turm", *b.turm}, {"gesamt", TURMFAECHER}});
   } else {
     gross = zustandstext(zustand);
   }
-  if (const Json* meldung = feld(satz, "meldung"); meldung && meldung->is_string() && !meldung->get<std::string>().empty())
-    gross = meldung->get<std::string>();
+  if (b.meldung && !b.meldung->empty()) gross = *b.meldung;
 
   std::vector<std::string> teile;
-  if (const Json* z = feld(satz, "zeit"))
-    if (const auto s = als_zeitstempel(*z))
-      teile.push_back(t("videzar.ansicht.meta_letzte", {{"uhr", uhrzeit(*s)}, {"wann", vor_wie_lange(*alter)}}));
-  if (const Json* d = feld(satz, "dauer_ms"); d && d->is_number())
-    if (const auto ms = ganzzahl::aus<long long>(std::round(d->get<double>())))
-      teile.push_back(at::zahl(*ms, 0, " ms"));
-  const Json* takt = feld(satz, "takt_s");
-  const Json gespeichert = konfig_->get("videzar.taktrate_s");
-  const Json* wert = takt && takt->is_number() ? takt : gespeichert.is_number() ? &gespeichert : nullptr;
-  if (wert) teile.push_back(t("videzar.ansicht.meta_takt", {{"wert", at::zahl(*wert, 1, " s")}}));
-  if (const Json* g = feld(satz, "gedrosselt"); g && *g == true) teile.push_back(t("videzar.ansicht.meta_gedrosselt"));
+  if (const auto s = zeit_von(bericht))
+    teile.push_back(t("videzar.ansicht.meta_letzte", {{"uhr", uhrzeit(*s)}, {"wann", vor_wie_lange(*alter)}}));
+  if (b.dauer_ms)
+    if (const auto ms = ganzzahl::aus<long long>(std::round(*b.dauer_ms))) teile.push_back(at::zahl(*ms, 0, " ms"));
+  std::optional<double> takt = b.takt_s;
+  if (const Json gespeichert = konfig_->get("videzar.taktrate_s"); !takt && gespeichert.is_number())
+    takt = gespeichert.get<double>();
+  if (takt) teile.push_back(t("videzar.ansicht.meta_takt", {{"wert", at::zahl(*takt, 1, " s")}}));
+  if (b.gedrosselt == true) teile.push_back(t("videzar.ansicht.meta_gedrosselt"));
   if (zustand == "pausiert") teile.push_back(t("videzar.ansicht.meta_pausiert"));
   std::string meta;
   for (const auto& teil : teile) meta += (meta.empty() ? "" : std::string(TRENNZEICHEN)) + teil;
