@@ -16,16 +16,19 @@ namespace fl = qv::app::fensterlauf;
 using namespace std::chrono_literals;
 
 TEST(Fensterlauf, UebrigeFaedenUndProzessfaeden) {
-  qv::faeden::Faden registriert("quarn-probefaden-lang", [](std::stop_token t) {
+  // The thread names itself once it runs: wait for both threads to have started, or a
+  // busy machine reads /proc before the kernel knows their names.
+  std::atomic<bool> halt{false}, benannt{false}, laeuft{false};
+  qv::faeden::Faden registriert("quarn-probefaden-lang", [&](std::stop_token t) {
+    laeuft = true;
     while (!t.stop_requested()) std::this_thread::sleep_for(5ms);
   });
-  std::atomic<bool> halt{false}, benannt{false};
   std::thread fremd([&] {
     pthread_setname_np(pthread_self(), "probe-fremd");
     benannt = true;
     while (!halt) std::this_thread::sleep_for(5ms);
   });
-  while (!benannt) std::this_thread::sleep_for(1ms);
+  while (!benannt || !laeuft) std::this_thread::sleep_for(1ms);
 
   EXPECT_EQ(fl::uebrige_faeden("quarn-probe"), std::vector<std::string>{"quarn-probefaden-lang"});
   const auto namen = fl::prozessfaeden_namen();
