@@ -304,7 +304,12 @@ TEST_F(StatistikAnsicht, EigenesBuildSpeichern) {
   ASSERT_TRUE(test::tk_bis([&] { return !v.eigen_speichert; }, std::chrono::seconds(30)));
   EXPECT_TRUE(gemeldet("„Mein Build“ gespeichert – ab jetzt auch im Videzar wählbar."));
   EXPECT_EQ(bekannt, 1);
-  EXPECT_EQ(eigene_builds::alle().size(), 1u);
+  const auto alle = eigene_builds::alle();
+  ASSERT_EQ(alle.size(), 1u);
+  // The German origin text is the description; the note is the user's and stays empty.
+  EXPECT_EQ(alle[0]["notiz"], "");
+  EXPECT_EQ(alle[0]["description"], eigene_builds::beschreibung(alle[0]));
+  EXPECT_TRUE(alle[0]["description"].get<std::string>().starts_with("Aus 1 Sieg deiner Elfen-Laeufe.")) << alle[0];
 }
 
 // In English every place that names a build group names it as the start view does

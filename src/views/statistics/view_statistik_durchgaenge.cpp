@@ -441,7 +441,8 @@ void Ansicht::eigen_speichern() {
   }
   Json build = *eigen_vorschlag;
   build["name"] = name;
-  build["notiz"] = eigene_builds::beschreibung(build);
+  // The German origin text is the build's description; its note stays the user's (empty).
+  build["description"] = eigene_builds::beschreibung(build);
   eigen_speichert = true;
   eigen_speichern_knopf->sperren(true);
   const auto basis = pfade::daten_dir();
