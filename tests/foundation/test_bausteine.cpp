@@ -276,6 +276,36 @@ TEST_F(Bausteine, TabelleGibtDenPlatzDenZellenDieIhnBrauchen) {
   EXPECT_TRUE(gefunden);
 }
 
+// Too narrow for all: a column whose cells show whole keeps its widest cell, the long
+// name gives way with "…"; two columns stand one margin apart, so a text fits a room
+// of its width and one margin beside a number column.
+TEST_F(Bausteine, TabelleGanzeSpalteUndEinRandZwischenSpalten) {
+  const std::string rahmen = at::neuer_pfad(".");
+  tk::rufen({"frame", rahmen, "-width", 320, "-height", 200});
+  tk::rufen({"pack", "propagate", rahmen, 0});
+  tk::rufen({"pack", rahmen, "-anchor", "w"});
+  at::Spalte name("Build"), bilanz("Bilanz"), tag("Tag");
+  name.minbreite = bilanz.minbreite = 100;
+  tag.typ = "zahl";
+  bilanz.ganz = true;
+  const std::string lang = "Embrace the Mace and the Long Winter Campaign", wenig = "zu wenige Durchgänge";
+  at::Tabelle tabelle(rahmen, {name, bilanz, tag},
+                      {{at::Zelle::text_zelle(lang), at::Zelle::text_zelle(wenig), at::Zelle::zahl(12)}});
+  tk::rufen({"pack", tabelle.pfad(), "-fill", "x"});
+  tk::rufen({"update"});
+  std::vector<std::string> gezeigt;
+  for (const auto& s : at::texte(tabelle.koerper())) gezeigt.push_back(s.text);
+  ASSERT_EQ(gezeigt.size(), 3u);
+  EXPECT_TRUE(gezeigt[0].starts_with("Embrace") && gezeigt[0].ends_with("\u2026")) << gezeigt[0];
+  EXPECT_EQ(gezeigt[1], wenig);
+  EXPECT_EQ(gezeigt[2], "12");
+  const std::string gitter = tk::rufen({"winfo", "parent", tabelle.koerper()});
+  const int innen = at::abstand("zelle_waagerecht");
+  const int breite = std::stoi(tk::als_liste(tk::rufen({"grid", "bbox", gitter, 1, 0}))[2]);
+  const int text = std::stoi(tk::rufen({"font", "measure", at::schrift("tabellenzelle").name, wenig}));
+  EXPECT_EQ(breite, std::max(100, text + innen));
+}
+
 TEST_F(Bausteine, SchalterReglerBalkenKachelUndPunkt) {
   std::vector<bool> schalter;
   at::Schalterzeile zeile(".", "Schalter", false, {}, [&](bool an) { schalter.push_back(an); });

@@ -567,6 +567,9 @@ void Ansicht::gruppentabelle_fuellen(const std::string& eltern) {
       spalte("statistik.sp_bilanz", "text", 3, 100),
       spalte("statistik.sp_tag_schnitt", "zahl", 1, 40),
       spalte("statistik.sp_tag_bestes", "zahl", 2, 90)};
+  // A record is a fixed phrase ("zu wenige Durchgänge") or a count: it shows whole,
+  // and a long group name gives way with "…".
+  spalten[4].ganz = true;
   using app_theme::Zelle;
   std::vector<app_theme::Tabellenzeile> zeilen;
   for (std::size_t i = 0; i < daten->gruppen.size(); ++i) {
