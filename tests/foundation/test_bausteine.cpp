@@ -501,18 +501,20 @@ TEST_F(Bausteine, TitelWeichtSeinenMarkenMitAuslassung) {
 TEST_F(Bausteine, LangesWortVerkleinertDieSchriftStattZuTrennen) {
   const std::string grund = at::schrift("marke").name;
   const auto breitestes = [](const std::string& font, const std::string& wort) { return zahl({"font", "measure", font, wort}); };
+  const auto schriften = at::schriftgroessen(grund, 9);
+  ASSERT_EQ(schriften.front(), grund);
+  EXPECT_EQ(std::abs(zahl({"font", "configure", schriften.back(), "-size"})), 9);
   // Fits already: the font stays.
-  EXPECT_EQ(at::schrift_fuer_worte(grund, "Eis Dorn", 100, 9), grund);
+  EXPECT_EQ(at::stufe_fuer_worte(schriften, "Eis Dorn", 100), 0u);
   // One word too wide: a smaller size of the same font in which it fits.
   const std::string wort = "ENCOUNTERMASTER";
   const int platz = breitestes(grund, wort) - 6;
-  const std::string kleiner = at::schrift_fuer_worte(grund, "THE " + wort, platz, 6);
+  const std::string kleiner = schriften[at::stufe_fuer_worte(schriften, "THE " + wort, platz)];
   EXPECT_NE(kleiner, grund);
   EXPECT_LE(breitestes(kleiner, wort), platz);
   EXPECT_EQ(tk::rufen({"font", "configure", kleiner, "-family"}), tk::rufen({"font", "configure", grund, "-family"}));
   // Words end at line breaks too; the least size is kept even where it is not enough.
-  const std::string winzig = at::schrift_fuer_worte(grund, "Platz-\n" + wort, 10, 9);
-  EXPECT_EQ(std::abs(zahl({"font", "configure", winzig, "-size"})), 9);
+  EXPECT_EQ(at::stufe_fuer_worte(schriften, "Platz-\n" + wort, 10), schriften.size() - 1);
 }
 
 TEST_F(Bausteine, KachelnameInZweiZeilenKleinerOderGekuerzt) {

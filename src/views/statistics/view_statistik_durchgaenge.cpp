@@ -184,7 +184,7 @@ Kachel Ansicht::kachel_platz(const Platzdeutung& p) const {
   if (!p.verbesserung)
     k.unten = Kachelfuss{t("statistik.keine_verbesserung"), "", "tinte_matt"};
   else if (!p.verbesserung->gedeutet)
-    k.unten = Kachelfuss{p.verbesserung->kennung, "", "kerze"};
+    k.unten = Kachelfuss{p.verbesserung->kennung, "", "kerze", false};
   else
     k.unten = Kachelfuss{p.verbesserung->name, p.verbesserung->sprite, "tinte_zweit"};
   return k;
