@@ -370,6 +370,30 @@ TEST_F(StatistikAnsicht, GruppentabelleUnverkuerztImKleinstenFenster) {
     ADD_FAILURE() << s.text << " braucht " << s.noetig << " px, hat " << s.vorhanden;
 }
 
+// The cards keep a gap to the page's scroll bar, and their width whether the bar
+// shows or not.
+TEST_F(StatistikAnsicht, KartenHaltenAbstandZurLeiste) {
+  archiv(Json::array({lauf("a", "sieg", ELFEN), lauf("b", "niederlage", HEILIG), lauf("c", "sieg", ELFEN, 6)}));
+  rufen({"wm", "geometry", ".", "972x640"});  // 1180 less the sidebar, the least height
+  auto& v = bauen();
+  v.aktualisieren();
+  ASSERT_TRUE(geladen());
+  rufen({"update"});
+  std::string leiste;
+  for (const auto& k : tk::als_liste(rufen({"winfo", "children", v.rolle->pfad()})))
+    if (rufen({"winfo", "class", k}) == "Scrollbar") leiste = k;
+  ASSERT_FALSE(leiste.empty());
+  ASSERT_EQ(rufen({"winfo", "ismapped", leiste}), "1");
+  const std::string segment = v.segmentrahmen.at("zahlen");
+  const auto rechts = [&] { return std::stoi(rufen({"winfo", "rootx", segment})) + std::stoi(rufen({"winfo", "width", segment})); };
+  EXPECT_LE(rechts() + app_theme::abstand("klein"), std::stoi(rufen({"winfo", "rootx", leiste})));
+  const int breite = std::stoi(rufen({"winfo", "width", segment}));
+  rufen({"wm", "geometry", ".", "972x2400"});
+  ASSERT_TRUE(test::tk_bis([&] { return rufen({"winfo", "ismapped", leiste}) == "0"; }));
+  rufen({"update"});
+  EXPECT_EQ(std::stoi(rufen({"winfo", "width", segment})), breite);
+}
+
 // A segment opens at its top, whatever the one before was scrolled to.
 TEST_F(StatistikAnsicht, SegmentOeffnetOben) {
   Json runs = Json::array();

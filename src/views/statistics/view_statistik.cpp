@@ -13,6 +13,7 @@
 #include "foundation/app_theme.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/raum.hpp"
 #include "overlay/sprite_cache.hpp"
 #include "tk/tk.hpp"
 
@@ -190,6 +191,8 @@ void Ansicht::kopf_bauen() {
   rolle.emplace(rahmen_);
   rufen({"pack", rolle->pfad(), "-side", "top", "-fill", "both", "-expand", 1, "-padx", Wort::liste({32, 16}), "-pady",
          Wort::liste({0, 32})});
+  // The cards keep their width whether the page scrolls or not.
+  app_theme::leistenplatz_halten(rolle->pfad());
   inhalt = rolle->inhalt();
 }
 
@@ -393,7 +396,9 @@ void Ansicht::segment_zeigen(const std::string& schluessel) {
       return;
     it = segmentrahmen.emplace(schluessel, std::move(rahmen)).first;
   }
-  rufen({"pack", it->second, "-side", "top", "-fill", "both", "-expand", 1});
+  // A gap between the cards and the scroll bar, which would otherwise touch their edge.
+  rufen({"pack", it->second, "-side", "top", "-fill", "both", "-expand", 1, "-padx",
+         Wort::liste({0, app_theme::abstand("klein")})});
   if (neu) breiten_anwenden();
 }
 
