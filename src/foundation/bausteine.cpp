@@ -1215,6 +1215,14 @@ std::vector<std::string> schriftgroessen(const std::string& grund, int kleinste)
   return aus;
 }
 
+std::string grundschrift(const std::string& font) {
+  const auto strich = font.find_last_of('_');
+  if (strich == std::string::npos || strich + 1 == font.size() ||
+      font.find_first_not_of("0123456789", strich + 1) != std::string::npos)
+    return font;
+  return font.substr(0, strich);
+}
+
 std::size_t stufe_fuer_worte(const std::vector<std::string>& schriften, const std::string& text, int platz) {
   for (std::size_t i = 0; i < schriften.size(); ++i)
     if (breitestes_wort(schriften[i], text) <= platz) return i;

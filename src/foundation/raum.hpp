@@ -18,6 +18,9 @@ void einpassen_neben(const std::string& label, const std::string& volltext);
 // The font and the same font smaller, a pixel a step, down to `kleinste` pixels;
 // largest first.
 std::vector<std::string> schriftgroessen(const std::string& font, int kleinste);
+// The font a size of schriftgroessen was made from ("qv_marke" for "qv_marke_9");
+// any other font itself.
+std::string grundschrift(const std::string& font);
 // The first step of `schriften` (largest first) in which every word of the text
 // (words end at blanks and line breaks) fits the width, the last when none does:
 // a narrow tile shrinks a long word rather than splitting it.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/app_theme.hpp"
+#include "foundation/raum.hpp"
 #include "foundation/sprache.hpp"
 #include "support/anzeige.hpp"
 #include "views/ansicht_anzeige.hpp"
@@ -138,9 +139,7 @@ std::map<std::string, std::set<std::string>> schriften_je_rolle(const std::strin
   const auto sammeln = [&](const auto& selbst, const std::string& p) -> void {
     if (rufen({"winfo", "class", p}) == "Label" && !rufen({p, "cget", "-text"}).empty()) {
       const std::string font = rufen({p, "cget", "-font"});
-      const auto strich = font.find_last_of('_');
-      const bool kleiner = strich != std::string::npos && font.find_first_not_of("0123456789", strich + 1) == std::string::npos;
-      aus[kleiner ? font.substr(0, strich) : font].insert(font);
+      aus[app_theme::grundschrift(font)].insert(font);
     }
     for (const auto& k : tk::als_liste(rufen({"winfo", "children", p}))) selbst(selbst, k);
   };
