@@ -386,7 +386,7 @@ TEST_F(StatistikAnsicht, KartenHaltenAbstandZurLeiste) {
   ASSERT_EQ(rufen({"winfo", "ismapped", leiste}), "1");
   const std::string segment = v.segmentrahmen.at("zahlen");
   const auto rechts = [&] { return std::stoi(rufen({"winfo", "rootx", segment})) + std::stoi(rufen({"winfo", "width", segment})); };
-  EXPECT_LE(rechts() + app_theme::abstand("klein"), std::stoi(rufen({"winfo", "rootx", leiste})));
+  EXPECT_LE(rechts() + vs::Ansicht::LEISTENABSTAND, std::stoi(rufen({"winfo", "rootx", leiste})));
   const int breite = std::stoi(rufen({"winfo", "width", segment}));
   rufen({"wm", "geometry", ".", "972x2400"});
   ASSERT_TRUE(test::tk_bis([&] { return rufen({"winfo", "ismapped", leiste}) == "0"; }));

@@ -188,9 +188,11 @@ void Ansicht::kopf_bauen() {
   rufen({"pack", sichern_knopf->pfad(), "-side", "right", "-padx", Wort::liste({0, 20}), "-pady",
          Wort::liste({0, 2})});
 
+  // The scroll bar keeps half of its right margin as its gap to the cards (segment_zeigen):
+  // the cards keep the width the least window's tile rows and tables are made for.
   rolle.emplace(rahmen_);
-  rufen({"pack", rolle->pfad(), "-side", "top", "-fill", "both", "-expand", 1, "-padx", Wort::liste({32, 16}), "-pady",
-         Wort::liste({0, 32})});
+  rufen({"pack", rolle->pfad(), "-side", "top", "-fill", "both", "-expand", 1, "-padx",
+         Wort::liste({32, 16 - LEISTENABSTAND}), "-pady", Wort::liste({0, 32})});
   // The cards keep their width whether the page scrolls or not.
   app_theme::leistenplatz_halten(rolle->pfad());
   inhalt = rolle->inhalt();
@@ -397,8 +399,7 @@ void Ansicht::segment_zeigen(const std::string& schluessel) {
     it = segmentrahmen.emplace(schluessel, std::move(rahmen)).first;
   }
   // A gap between the cards and the scroll bar, which would otherwise touch their edge.
-  rufen({"pack", it->second, "-side", "top", "-fill", "both", "-expand", 1, "-padx",
-         Wort::liste({0, app_theme::abstand("klein")})});
+  rufen({"pack", it->second, "-side", "top", "-fill", "both", "-expand", 1, "-padx", Wort::liste({0, LEISTENABSTAND})});
   if (neu) breiten_anwenden();
 }
 
