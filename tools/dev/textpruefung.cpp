@@ -122,18 +122,31 @@ std::optional<int> sichtbare_breite(const std::string& w) {
 }
 
 // A tile row shows the texts of one role in one size: a tile whose caption or name
-// shrinks to fit takes its neighbours' along.
-void kachelgroessen(const std::string& w, std::vector<Befund>& aus) {
+// shrinks to fit takes its neighbours' along. A word too wide even in the least size
+// is split inside ("Verbesserun-g"): a raw identifier may be, a phrase of the program
+// must not.
+void kachelreihen(const std::string& w, std::vector<Befund>& aus) {
   if (zahl({"winfo", "ismapped", w}) != 1) return;
   if (qv::tk::versuchen({"winfo", "class", w}).value_or("") != "Kachelreihe") {
-    for (const auto& kind : qv::tk::als_liste(rufen({"winfo", "children", w}))) kachelgroessen(kind, aus);
+    for (const auto& kind : qv::tk::als_liste(rufen({"winfo", "children", w}))) kachelreihen(kind, aus);
     return;
   }
+  const std::string sprache = qv::sprache::aktuelle_sprache();
   std::map<std::string, std::set<std::string>> je_rolle;
   const std::function<void(const std::string&)> sammeln = [&](const std::string& p) {
-    if (rufen({"winfo", "class", p}) == "Label" && !rufen({p, "cget", "-text"}).empty()) {
+    const std::string text = qv::tk::versuchen({p, "cget", "-text"}).value_or("");
+    if (rufen({"winfo", "class", p}) == "Label" && !text.empty()) {
       const std::string font = rufen({p, "cget", "-font"});
       je_rolle[qv::app_theme::grundschrift(font)].insert(font);
+      std::string ganz = text;
+      for (auto stelle = ganz.find("-\n"); stelle != std::string::npos; stelle = ganz.find("-\n", stelle))
+        ganz.erase(stelle, 2);
+      if (ganz != text && qv::sprache::ist_katalogtext(ganz, sprache)) {
+        std::string zeile = text;  // one line of the report
+        for (auto stelle = zeile.find('\n'); stelle != std::string::npos; stelle = zeile.find('\n', stelle))
+          zeile.replace(stelle, 1, "\\n");
+        aus.push_back({"im Wort getrennt", p, zeile, 0, 0});
+      }
     }
     for (const auto& kind : qv::tk::als_liste(rufen({"winfo", "children", p}))) sammeln(kind);
   };
@@ -206,7 +219,7 @@ std::vector<Befund> befunde_sammeln(const std::string& wurzel) {
   std::vector<Befund> aus;
   platzhalter_messen(wurzel, aus);
   verdraengte(wurzel, aus);
-  kachelgroessen(wurzel, aus);
+  kachelreihen(wurzel, aus);
   const std::string sprache = qv::sprache::aktuelle_sprache();
   const auto deutsch = sprache == "de" ? std::vector<std::string>() : deutsche_beschreibungen();
   for (const auto& s : qv::app_theme::texte(wurzel)) {
@@ -319,9 +332,17 @@ void unterseiten_durchgehen(Lauf& lauf, const std::string& kennung, const std::s
       b->detail_zeigen(std::string(qv::view_builds::AUTOMATIK));
     }
   } else if (auto* st = dynamic_cast<qv::view_statistik::Ansicht*>(ansicht); st && st->segmentwahl) {
+    // The group table below the first cards, where a group too small for a record stands.
+    if (st->gruppentabelle) seite("gruppen", [st] { qv::app_theme::in_sicht_bringen(st->gruppentabelle->pfad()); });
     for (const auto segment : qv::view_statistik::SEGMENT_SCHLUESSEL)
       if (segment != qv::view_statistik::SEGMENT_SCHLUESSEL.front()) {
         seite(std::string(segment), [st, segment] { st->segmentwahl->waehlen(std::string(segment)); });
+        // The run card's two tile rows: the tower places and the encounter choices.
+        if (segment == "durchgaenge" && st->daten && !st->daten->runs.empty())
+          seite("kacheln", [st] {
+            st->durchgang_angeklickt(0);
+            if (st->reihe_turm) qv::app_theme::in_sicht_bringen(st->reihe_turm->pfad());
+          });
         // The own-build panel of a run opens below the runs table, where the user sees it.
         if (segment == "durchgaenge" && st->daten && !st->daten->runs.empty()) {
           seite("eigen", [st] {
@@ -434,6 +455,17 @@ bool langer_eigener_build(const fs::path& daten) {
   }
 }
 
+// The sample archive, its newest run's tower with the figures a save holds beside
+// damage: a cooldown, a whole crit chance and one below 1 % (percent points).
+qv::json_io::Json probearchiv_mit_turmfiguren() {
+  auto archiv = qv::view_statistik::probearchiv(qv::view_statistik::heute());
+  auto& turm = archiv["durchgaenge"][0]["turm"];
+  turm[0]["abklingzeit"] = 1.25;
+  turm[0]["krit"] = 15;
+  turm[1]["krit"] = 0.15;
+  return archiv;
+}
+
 int textpruefung(const fs::path& ordner) {
   std::error_code ec;
   fs::create_directories(ordner, ec);
@@ -445,7 +477,7 @@ int textpruefung(const fs::path& ordner) {
   qv::views::ansichten_eintragen();
   Lauf lauf;
   lauf.ordner = ordner;
-  qv::history_archive::speichere_archiv(qv::view_statistik::probearchiv(qv::view_statistik::heute()));
+  qv::history_archive::speichere_archiv(probearchiv_mit_turmfiguren());
   {
     qv::sprache::sprache_setzen("de");
     qv::app::Anwendung anwendung({.minimiert = false, .autostart = false});
@@ -456,7 +488,7 @@ int textpruefung(const fs::path& ordner) {
   }
   qv::tk::beenden();
   // The second pass has three times the runs: past 20 the records show percentages.
-  auto archiv = qv::view_statistik::probearchiv(qv::view_statistik::heute());
+  auto archiv = probearchiv_mit_turmfiguren();
   auto& runs = archiv["durchgaenge"];
   const auto erste = runs;
   for (int runde = 1; runde < 3; ++runde)
