@@ -52,23 +52,12 @@ bool vorhanden(const Json& run, std::string_view feld) { return !json_io::feld(r
 
 // Numbers by the display's rule, anything else as text.
 std::string wert_text(const Json& wert) {
-  if (wert.is_number()) return app_theme::zahl(wert);
+  if (wert.is_number()) return app_theme::zahl_nie_null(wert);
   if (wert.is_string()) return wert.get<std::string>();
   return json_io::py_text(wert);
 }
 
 bool ist_figur(const Json& w) { return w.is_number() && w.get<double>() != 0.0; }
-
-std::string turmfiguren(const Json& eintrag) {
-  std::vector<std::string> teile;
-  if (const Json& w = json_io::feld(eintrag, "schaden"); ist_figur(w))
-    teile.push_back(t("anwendung.d.schaden", {{"wert", app_theme::zahl(w)}}));
-  if (const Json& w = json_io::feld(eintrag, "abklingzeit"); ist_figur(w)) teile.push_back(app_theme::zahl(w, 1) + " s");
-  if (const Json& w = json_io::feld(eintrag, "krit"); ist_figur(w))
-    teile.push_back(t("anwendung.d.krit", {{"wert", app_theme::zahl(w)}}));
-  if (teile.empty()) return std::string(OHNE_WERT);
-  return fmt::format("{}", fmt::join(teile, TRENNER));
-}
 
 std::string begegnungstext(const Json& begegnungen) {
   std::vector<std::string> namen;
@@ -98,6 +87,20 @@ std::optional<std::string> buildname_anzeigen(const build_identity::BuildIdentit
   } catch (...) {
   }
   return std::nullopt;
+}
+
+std::string turmfiguren(const Json& eintrag) {
+  std::vector<std::string> teile;
+  if (const Json& w = json_io::feld(eintrag, "schaden"); ist_figur(w))
+    teile.push_back(t("anwendung.d.schaden", {{"wert", app_theme::zahl_nie_null(w)}}));
+  if (const Json& w = json_io::feld(eintrag, "abklingzeit"); ist_figur(w))
+    teile.push_back(app_theme::zahl_nie_null(w, 1, " s"));
+  // The save holds the crit chance in percent points, as the game's texts and its
+  // opponent towers (whole numbers) do: 15 is 15 %, and 0.15 stays 0.15 %.
+  if (const Json& w = json_io::feld(eintrag, "krit"); ist_figur(w))
+    teile.push_back(t("anwendung.d.krit", {{"wert", app_theme::zahl_nie_null(w)}}));
+  if (teile.empty()) return std::string(OHNE_WERT);
+  return fmt::format("{}", fmt::join(teile, TRENNER));
 }
 
 std::string turmname(const build_identity::BuildIdentity* identitaet, const Json& eintrag) {

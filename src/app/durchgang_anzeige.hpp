@@ -27,6 +27,9 @@ inline constexpr int PLATZVERBESSERUNGEN_HOECHSTENS = 12;
 // The run's build name as the overview shows it, or nothing.
 std::optional<std::string> buildname_anzeigen(const build_identity::BuildIdentity* identitaet,
                                               const history_archive::Archivlauf& run);
+// A tower entry's figures that are present and not 0 ("850 Schaden  ·  1,2 s"), or
+// OHNE_WERT; a figure that is not 0 never reads as 0.
+std::string turmfiguren(const json_io::Json& eintrag);
 // A tower entry's item name in the active language (the stored one in German).
 std::string turmname(const build_identity::BuildIdentity* identitaet, const json_io::Json& eintrag);
 // The highest trophies of all runs (missing as 0); null without runs.

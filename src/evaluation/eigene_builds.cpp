@@ -253,6 +253,15 @@ void letzten_fehler_setzen(std::optional<std::string> text) { fehler_setzen(std:
 
 Json vervollstaendigt(const Json& build) { return vervollstaendigt_intern(build); }
 
+std::string notiz_des_nutzers(const Json& build) {
+  const Json& notiz = json_io::feld(build, "notiz");
+  if (!notiz.is_string()) return "";
+  const std::string_view text = helfer::getrimmt(notiz.get_ref<const std::string&>());
+  const Json& beschreibung = json_io::feld(build, "description");
+  if (beschreibung.is_string() && text == helfer::getrimmt(beschreibung.get_ref<const std::string&>())) return "";
+  return std::string(text);
+}
+
 DateiGesperrt::DateiGesperrt(std::string text)
     : fs::filesystem_error(text, std::make_error_code(std::errc::device_or_resource_busy)), text_(std::move(text)) {}
 

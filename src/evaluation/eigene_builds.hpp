@@ -90,6 +90,10 @@ void sicherheitsnetz(const Json& daten, const std::optional<fs::path>& basis = s
 
 // A build record completed as every reader sees it (defaults, herkunft, core and flex in items).
 Json vervollstaendigt(const Json& build);
+// The note the user gave the build, trimmed. Builds saved from a run by earlier
+// versions carry their German description as the note: a note equal to the stored
+// description is that text, not the user's, and reads as empty. The file keeps it.
+std::string notiz_des_nutzers(const Json& build);
 
 // While one lives, the console warnings of this store's reads on the same thread go into
 // it instead of onto the console: a self-check that damages a copy on purpose keeps the
@@ -134,7 +138,8 @@ Json aus_durchgang(const history_archive::Archivlauf& run, const std::optional<s
                    const build_identity::BuildIdentity& bi);
 Json aus_durchgaengen(Laeufe runs, const std::optional<std::string>& name, const build_identity::BuildIdentity& bi,
                       bool nur_siege = false, double schwelle = KERN_SCHWELLE);
-// The German origin text of a build record.
+// The German origin text of a build record. It names the build's group, over which
+// its tally counts (its archetype only when an older record has no group).
 std::string beschreibung(const Json& build);
 
 // ---------------------------------------------------------------- managing

@@ -189,8 +189,10 @@ std::string beschreibung(const Json& build) {
   if (n <= 0) return "Eigener Build.";
   const std::int64_t siege = zahl("quelle_siege");
   const std::int64_t fremd = zahl("quelle_gegner");
-  std::string archetyp = text_von(build, "archetyp");
-  if (archetyp.empty()) archetyp = "Gemischt";
+  // The tally under the description counts over the group: both name the same runs.
+  std::string richtung = text_von(build, "gruppe");
+  if (richtung.empty()) richtung = text_von(build, "archetyp");
+  if (richtung.empty()) richtung = "Gemischt";
 
   std::string woraus;
   if (n == 1) woraus = siege == 1 ? "1 Sieg" : "1 Durchgang";
@@ -199,9 +201,9 @@ std::string beschreibung(const Json& build) {
   else woraus = fmt::format("{} Durchgaengen (kein Sieg)", n);
 
   std::string erster;
-  if (fremd >= n) erster = fmt::format("Aus {} - alle von gegnerischen Tuermen ({}).", woraus, archetyp);
-  else if (fremd > 0) erster = fmt::format("Aus {} deiner {}-Laeufe, davon {} von gegnerischen Tuermen.", woraus, archetyp, fremd);
-  else erster = fmt::format("Aus {} deiner {}-Laeufe.", woraus, archetyp);
+  if (fremd >= n) erster = fmt::format("Aus {} - alle von gegnerischen Tuermen ({}).", woraus, richtung);
+  else if (fremd > 0) erster = fmt::format("Aus {} deiner {}-Laeufe, davon {} von gegnerischen Tuermen.", woraus, richtung, fremd);
+  else erster = fmt::format("Aus {} deiner {}-Laeufe.", woraus, richtung);
 
   std::string zweiter;
   if (json_io::wahr(feld(build, "kern_belegt"))) {

@@ -1223,16 +1223,6 @@ int breitestes_wort(const std::string& font, const std::string& text) {
   return breit;
 }
 
-// The sizes of a font from its own down to `kleinste` pixels, largest first.
-std::vector<std::string> kleinere_schriften(const std::string& grund, int kleinste) {
-  const std::string familie = rufen({"font", "configure", grund, "-family"});
-  const bool fett = rufen({"font", "configure", grund, "-weight"}) == "bold";
-  std::vector<std::string> aus{grund};
-  for (int px = std::abs(zahl_oder_0({"font", "configure", grund, "-size"})) - 1; px >= kleinste; --px)
-    aus.push_back(eigene_schrift(fmt::format("{}_{}", grund, px), familie, px, fett));
-  return aus;
-}
-
 // Lines a wrapping label shows its text in.
 int zeilen_von(const std::string& label) {
   const int rand = 2 * (zahl_oder_0({label, "cget", "-pady"}) + zahl_oder_0({label, "cget", "-borderwidth"}) +
@@ -1243,17 +1233,33 @@ int zeilen_von(const std::string& label) {
 
 }  // namespace
 
-std::string schrift_fuer_worte(const std::string& grund, const std::string& text, int platz, int kleinste) {
-  const auto schriften = kleinere_schriften(grund, kleinste);
-  for (const auto& font : schriften)
-    if (breitestes_wort(font, text) <= platz) return font;
-  return schriften.back();
+std::vector<std::string> schriftgroessen(const std::string& grund, int kleinste) {
+  const std::string familie = rufen({"font", "configure", grund, "-family"});
+  const bool fett = rufen({"font", "configure", grund, "-weight"}) == "bold";
+  std::vector<std::string> aus{grund};
+  for (int px = std::abs(zahl_oder_0({"font", "configure", grund, "-size"})) - 1; px >= kleinste; --px)
+    aus.push_back(eigene_schrift(fmt::format("{}_{}", grund, px), familie, px, fett));
+  return aus;
+}
+
+std::string grundschrift(const std::string& font) {
+  const auto strich = font.find_last_of('_');
+  if (strich == std::string::npos || strich + 1 == font.size() ||
+      font.find_first_not_of("0123456789", strich + 1) != std::string::npos)
+    return font;
+  return font.substr(0, strich);
+}
+
+std::size_t stufe_fuer_worte(const std::vector<std::string>& schriften, const std::string& text, int platz) {
+  for (std::size_t i = 0; i < schriften.size(); ++i)
+    if (breitestes_wort(schriften[i], text) <= platz) return i;
+  return schriften.empty() ? 0 : schriften.size() - 1;
 }
 
 void in_zeilen_einpassen(const std::string& label, const std::string& text, const std::string& font, int zeilen,
                          int kleinste) {
   const int platz = zahl_oder_0({label, "cget", "-wraplength"});
-  const auto schriften = kleinere_schriften(font, kleinste);
+  const auto schriften = schriftgroessen(font, kleinste);
   for (const auto& f : schriften) {
     rufen({label, "configure", "-font", f, "-text", text});
     if ((platz <= 0 || breitestes_wort(f, text) <= platz) && zeilen_von(label) <= zeilen) return;

@@ -259,6 +259,25 @@ std::string zahl(const Wert& wert, int nachkomma, std::string_view einheit) {
 
 std::string zahl_konsole(const Wert& wert, int nachkomma) { return ziffern(wert, nachkomma).text; }
 
+std::string zahl_nie_null(const Wert& wert, int nachkomma, std::string_view einheit) {
+  constexpr int HOECHSTENS = 12;
+  const auto x = wert.is_number() ? als_zahl(wert) : std::nullopt;
+  const auto liest_null = [&](int stellen) {
+    return fmt::format("{:.{}f}", *x, std::max(0, stellen)).find_first_of("123456789") == std::string::npos;
+  };
+  if (!x || *x == 0.0 || !std::isfinite(*x) || !liest_null(nachkomma)) return zahl(wert, nachkomma, einheit);
+  // The shortest form that reads back as the same value ("0.15", "0.004"); a value
+  // too small for the buffer takes the most decimals.
+  std::array<char, 64> kurz{};
+  const auto [ende, fehler] = std::to_chars(kurz.data(), kurz.data() + kurz.size(), *x, std::chars_format::fixed);
+  const std::string_view form(kurz.data(), static_cast<std::size_t>(ende - kurz.data()));
+  const auto punkt = form.find('.');
+  const int stellen = fehler != std::errc() ? HOECHSTENS
+                      : punkt == std::string_view::npos ? 0
+                                                         : static_cast<int>(form.size() - punkt - 1);
+  return zahl(wert, std::max(nachkomma, std::min(stellen, HOECHSTENS)), einheit);
+}
+
 Vertrauenswert vertrauenswert(std::optional<std::int64_t> treffer, std::optional<std::int64_t> g) {
   if (!treffer || !g || *g < WERT_VERBERGEN_UNTER) return {text_zu_wenig(), true};
   const std::int64_t h = std::clamp<std::int64_t>(*treffer, 0, *g);

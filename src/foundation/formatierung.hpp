@@ -29,6 +29,10 @@ std::string zahl(const Wert& wert, int nachkomma = 0, std::string_view einheit =
 // The same figure for the console and the log, in no language: the digits ungrouped with
 // a decimal point ("-1234.5"); LEERWERT, a text or another value wherever zahl gives it.
 std::string zahl_konsole(const Wert& wert, int nachkomma = 0);
+// As zahl, but a figure that is not 0 never reads as 0: where `nachkomma` decimals
+// would round it away ("0 % Krit" for 0.15), it shows the decimals of its shortest
+// exact form instead ("0,15"), at most 12.
+std::string zahl_nie_null(const Wert& wert, int nachkomma = 0, std::string_view einheit = "");
 
 // hits of total under the trust rule, and whether it hid the value: a count that
 // is missing or a total below 3 gives the too-few text, below 20 "3 von 5", else

@@ -4,8 +4,10 @@
 // opens below what a scrolling area shows, a scroll bar that comes and goes, a scrolling
 // area that asks for the height of all it holds.
 // UI thread only.
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv::app_theme {
 
@@ -15,10 +17,16 @@ namespace qv::app_theme {
 // every change of its size; call it again when the neighbours change.
 void einpassen_neben(const std::string& label, const std::string& volltext);
 
-// The font, or the same font smaller down to `kleinste` pixels, in which every
-// word of the text (words end at blanks and line breaks) fits the width: a narrow
-// tile shrinks a long word rather than splitting it.
-std::string schrift_fuer_worte(const std::string& font, const std::string& text, int platz, int kleinste);
+// The font and the same font smaller, a pixel a step, down to `kleinste` pixels;
+// largest first.
+std::vector<std::string> schriftgroessen(const std::string& font, int kleinste);
+// The font a size of schriftgroessen was made from ("qv_marke" for "qv_marke_9");
+// any other font itself.
+std::string grundschrift(const std::string& font);
+// The first step of `schriften` (largest first) in which every word of the text
+// (words end at blanks and line breaks) fits the width, the last when none does:
+// a narrow tile shrinks a long word rather than splitting it.
+std::size_t stufe_fuer_worte(const std::vector<std::string>& schriften, const std::string& text, int platz);
 
 // A label that wraps at its wrap length shows the text in at most `zeilen` lines
 // with every word whole: in the font given, else in a smaller size of it down to

@@ -134,6 +134,20 @@ std::optional<std::string> fremd(const std::string& gleich, std::string_view cod
 
 }  // namespace
 
+bool ist_katalog_anfang(std::string_view anfang, std::string_view code) {
+  const std::string gleich = angeglichen(anfang);
+  if (buchstaben(gleich) < 3) return false;
+  const auto& alle = staende();
+  const auto it = alle.find(code);
+  if (it == alle.end()) return false;
+  for (const auto& [text, schluessel] : it->second.woertlich)
+    if (text.starts_with(gleich)) return true;
+  // A pattern that begins with a placeholder would take any start for its own.
+  for (const auto& m : it->second.muster)
+    if (!m.anfang_frei && (m.teile.front().starts_with(gleich) || gleich.starts_with(m.teile.front()))) return true;
+  return false;
+}
+
 bool ist_katalogtext(std::string_view text, std::string_view code) {
   const auto& alle = staende();
   const auto it = alle.find(code);

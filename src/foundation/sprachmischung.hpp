@@ -19,4 +19,8 @@ std::optional<std::string> fremder_schluessel(std::string_view text, std::string
 // entry field, a caption), its placeholders filled with anything.
 bool ist_katalogtext(std::string_view text, std::string_view code);
 
+// Whether a shortened text (what shows before its "…") is the beginning of an
+// entry in `code`: a phrase of the program cut, not a name (at least 3 letters).
+bool ist_katalog_anfang(std::string_view anfang, std::string_view code);
+
 }  // namespace qv::sprache

@@ -125,7 +125,7 @@ struct Tabelle::Zustand {
   std::size_t erste = 0;            // first shown row in view
   std::optional<std::size_t> hell;  // shown row under the pointer
   int zeile_h = 34;
-  int innen = 0;                    // a cell's inner margin, each side
+  int innen = 0;                    // a cell's inner margin on the side it is aligned to
   std::vector<int> titelbreite;     // each column's least width: its title (or its own least width)
   int markenbreite = 0;             // what the sort mark adds to the sort column's title
   std::vector<int> bedarf;          // each column's width for its widest cell
@@ -137,6 +137,15 @@ struct Tabelle::Zustand {
   }
 
   std::size_t sichtbar() const { return std::max<std::size_t>(1, o.sichtbare_zeilen); }
+
+  // A cell keeps its margin on the side it is aligned to. On its other side it needs
+  // one only where the neighbour's text may reach the shared edge too: a number right
+  // of a text, and a text at the table's right end. Two columns are one margin apart.
+  int rand(std::size_t i) const {
+    const bool zahl = spalten[i].ist_zahl();
+    const bool gegenueber = zahl ? i > 0 && !spalten[i - 1].ist_zahl() : i + 1 == spalten.size();
+    return innen + (gegenueber ? innen : 0);
+  }
 
   void ordnen() {
     reihenfolge.resize(zeilen.size());
@@ -208,7 +217,7 @@ struct Tabelle::Zustand {
       const auto& font = spalten[i].ist_zahl() ? zahlfont : textfont;
       for (const auto& text : laengste)
         if (!text.empty())
-          bedarf[i] = std::max(bedarf[i], std::stoi(rufen({"font", "measure", font, text})) + 2 * innen);
+          bedarf[i] = std::max(bedarf[i], std::stoi(rufen({"font", "measure", font, text})) + rand(i));
     }
   }
 
@@ -219,6 +228,8 @@ struct Tabelle::Zustand {
     std::vector<int> gewichte, boden = titelbreite;
     for (const auto& s : spalten) gewichte.push_back(s.gewicht);
     if (sortspalte && *sortspalte < boden.size()) boden[*sortspalte] += markenbreite;
+    for (std::size_t i = 0; i < spalten.size(); ++i)
+      if (spalten[i].ganz) boden[i] = std::max(boden[i], bedarf[i]);
     const int leiste_breite = leiste_sichtbar() ? std::stoi(rufen({"winfo", "reqwidth", leiste})) : 0;
     auto neu_breiten = platz > 0 ? spaltenbreiten(boden, bedarf, gewichte, platz - leiste_breite) : boden;
     if (neu_breiten == breiten) return;
@@ -263,7 +274,7 @@ struct Tabelle::Zustand {
         const bool rechts = spalten[i].ist_zahl();
         const auto& font = rechts ? zahlfont : textfont;
         const auto [x, w] = raender[i];
-        const std::string text = app_theme::eingepasst(bild.text, font, std::max(0, w - 2 * innen));
+        const std::string text = app_theme::eingepasst(bild.text, font, std::max(0, w - rand(i)));
         rufen({leinwand, "create", "text", rechts ? x + w - innen : x + innen, y + zeile_h / 2, "-anchor",
                rechts ? "e" : "w", "-text", text, "-font", font, "-fill", zellfarbe(bild), "-tags", marke});
       }

@@ -10,8 +10,10 @@
 // The body is a canvas that draws only the rows in view: header and rows take
 // their column edges from one grid, and thousands of rows cost no more widgets
 // than twenty. Beyond `sichtbare_zeilen` rows the body scrolls by itself. The
-// table splits its width itself (`spaltenbreiten`): every title whole, then the
-// widest cells, shortest first; a weight shares only what is left over.
+// table splits its width itself (`spaltenbreiten`): every title (and every cell
+// of a `ganz` column) whole, then the widest cells, shortest first; a weight shares
+// only what is left over. A cell keeps one margin on its aligned side; two columns
+// are one margin apart.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -33,6 +35,9 @@ struct Spalte {
   int gewicht = 1;
   bool sortierbar = true;
   int minbreite = 60;
+  // Its cells show whole, as its title does: its widest cell is its least width, and
+  // the other columns give way (a fixed phrase such as the too-few text, beside names).
+  bool ganz = false;
 
   Spalte() = default;
   Spalte(const char* t) : titel(t) {}

@@ -49,6 +49,32 @@ Json lauf_mit_tag(Json tag) { return {{"tag", tag}, {"ergebnis", "sieg"}}; }
 
 history_archive::Archivlauf lauf(Json satz) { return history_archive::Archivlauf::aus(std::move(satz)); }
 
+// The tower card's figures: present and not 0, and a figure that is not 0 never
+// reads as 0 (the save's crit is in percent points: 0.15 is 0.15 %).
+TEST(Turmfiguren, KeineFigurLiestSichAlsNull) {
+  struct Fall {
+    const char* was;
+    Json eintrag;
+    std::string de, en;
+  };
+  const Fall faelle[] = {
+      {"Part-Beispiel", {{"schaden", 850}, {"abklingzeit", 1.25}, {"krit", 0}}, "850 Schaden  \u00B7  1,2 s",
+       "850 damage  \u00B7  1.2 s"},
+      {"kleiner Krit", {{"krit", 0.15}}, "0,15 % Krit", "0.15% crit"},
+      {"ganzer Krit", {{"krit", 15}}, "15 % Krit", "15% crit"},
+      {"kleiner Schaden, kurze Abklingzeit", {{"schaden", 0.4}, {"abklingzeit", 0.04}},
+       "0,4 Schaden  \u00B7  0,04 s", "0.4 damage  \u00B7  0.04 s"},
+      {"nichts", {{"schaden", 0}, {"krit", "15"}}, "\u2014", "\u2014"},
+  };
+  for (const auto& f : faelle) {
+    sprache::sprache_setzen("de");
+    EXPECT_EQ(app::turmfiguren(f.eintrag), f.de) << f.was;
+    sprache::sprache_setzen("en");
+    EXPECT_EQ(app::turmfiguren(f.eintrag), f.en) << f.was;
+  }
+  sprache::sprache_setzen("de");
+}
+
 TEST(Einordnung, PlatzNachErreichtemTag) {
   // Newest first: the newest reached day 7, two others day 9.
   const auto alle = test::archivstand(

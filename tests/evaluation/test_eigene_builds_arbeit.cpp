@@ -92,6 +92,43 @@ TEST(EigeneBuildsAbleiten, EinSiegUndKernAnteile) {
   EXPECT_EQ(zwei["name"], "Mein Name");
 }
 
+// The description names the group its tally counts over, also where the tower's
+// archetype (its top pack) is another word: a Flame tower named after a meta build.
+TEST(EigeneBuildsAbleiten, BeschreibungNenntDieGruppe) {
+  const fs::path ordner = datenordner();
+  const build_identity::BuildIdentity bi(ordner);
+  const Json b = eb::aus_durchgang(einzeln(lauf({"e1", "f1", "f2"}, "sieg", 9, "m")), std::nullopt, bi);
+  EXPECT_EQ(b["gruppe"], "Feuersturm");
+  EXPECT_EQ(b["archetyp"], "Flamme");
+  EXPECT_TRUE(b["description"].get<std::string>().starts_with("Aus 1 Sieg deiner Feuersturm-Laeufe.")) << b["description"];
+  // An older record without a group names its archetype, as before.
+  Json alt = b;
+  alt.erase("gruppe");
+  EXPECT_TRUE(eb::beschreibung(alt).starts_with("Aus 1 Sieg deiner Flamme-Laeufe.")) << eb::beschreibung(alt);
+}
+
+// Earlier versions stored a run's German description as the note of a build saved
+// from it; that text is no note of the user's. A note the user wrote stays.
+TEST(EigeneBuilds, NotizDesNutzers) {
+  const std::string text = "Aus 1 Sieg deiner Frost-Laeufe. Aus einer einzigen Beobachtung - Kern und Kuer sind "
+                           "nicht unterscheidbar, alle Items gelten als Kern.";
+  struct Fall {
+    const char* was;
+    Json build;
+    std::string notiz;
+  };
+  const Fall faelle[] = {
+      {"keine Notiz", {{"description", text}}, ""},
+      {"leere Notiz", {{"description", text}, {"notiz", ""}}, ""},
+      {"die Beschreibung als Notiz", {{"description", text}, {"notiz", text}}, ""},
+      {"mit Blanks drumherum", {{"description", text}, {"notiz", "  " + text + " "}}, ""},
+      {"eigene Notiz", {{"description", text}, {"notiz", " Nur mit Frostschild spielen "}}, "Nur mit Frostschild spielen"},
+      {"eigene Notiz ohne Beschreibung", {{"notiz", "gut"}}, "gut"},
+      {"Notiz kein Text", {{"description", text}, {"notiz", nullptr}}, ""},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(eb::notiz_des_nutzers(f.build), f.notiz) << f.was;
+}
+
 TEST(EigeneBuildsAbleiten, FehlerUndGegnerSiege) {
   const fs::path ordner = datenordner();
   const build_identity::BuildIdentity bi(ordner);

@@ -61,6 +61,21 @@ TEST(Formatierung, Zahlen) {
   });
 }
 
+// A figure that is not 0 keeps the decimals that show it; one that rounds to
+// something keeps its own decimals; 0 and no number are zahl's.
+TEST(Formatierung, ZahlNieNull) {
+  pruefen({
+      {"0.15", [] { return at::zahl_nie_null(0.15); }, "0,15", "0.15"},
+      {"0.5 (halbe zur geraden: 0)", [] { return at::zahl_nie_null(0.5); }, "0,5", "0.5"},
+      {"-0.04 s", [] { return at::zahl_nie_null(-0.04, 1, " s"); }, "-0,04 s", "-0.04 s"},
+      {"1e-5", [] { return at::zahl_nie_null(1e-5); }, "0,00001", "0.00001"},
+      {"rundet auf etwas", [] { return at::zahl_nie_null(12.5) + " " + at::zahl_nie_null(1.25, 1, " s"); }, "12 1,2 s",
+       "12 1.2 s"},
+      {"null, ganz, text", [] { return at::zahl_nie_null(0) + " " + at::zahl_nie_null(15) + " " + at::zahl_nie_null("x"); },
+       "0 15 x", "0 15 x"},
+  });
+}
+
 TEST(Formatierung, VertrauensregelUndAnteil) {
   const std::string WENIG_DE = "zu wenige Durchgänge", WENIG_EN = "too few runs";
   pruefen({

@@ -276,6 +276,36 @@ TEST_F(Bausteine, TabelleGibtDenPlatzDenZellenDieIhnBrauchen) {
   EXPECT_TRUE(gefunden);
 }
 
+// Too narrow for all: a column whose cells show whole keeps its widest cell, the long
+// name gives way with "…"; two columns stand one margin apart, so a text fits a room
+// of its width and one margin beside a number column.
+TEST_F(Bausteine, TabelleGanzeSpalteUndEinRandZwischenSpalten) {
+  const std::string rahmen = at::neuer_pfad(".");
+  tk::rufen({"frame", rahmen, "-width", 320, "-height", 200});
+  tk::rufen({"pack", "propagate", rahmen, 0});
+  tk::rufen({"pack", rahmen, "-anchor", "w"});
+  at::Spalte name("Build"), bilanz("Bilanz"), tag("Tag");
+  name.minbreite = bilanz.minbreite = 100;
+  tag.typ = "zahl";
+  bilanz.ganz = true;
+  const std::string lang = "Embrace the Mace and the Long Winter Campaign", wenig = "zu wenige Durchgänge";
+  at::Tabelle tabelle(rahmen, {name, bilanz, tag},
+                      {{at::Zelle::text_zelle(lang), at::Zelle::text_zelle(wenig), at::Zelle::zahl(12)}});
+  tk::rufen({"pack", tabelle.pfad(), "-fill", "x"});
+  tk::rufen({"update"});
+  std::vector<std::string> gezeigt;
+  for (const auto& s : at::texte(tabelle.koerper())) gezeigt.push_back(s.text);
+  ASSERT_EQ(gezeigt.size(), 3u);
+  EXPECT_TRUE(gezeigt[0].starts_with("Embrace") && gezeigt[0].ends_with("\u2026")) << gezeigt[0];
+  EXPECT_EQ(gezeigt[1], wenig);
+  EXPECT_EQ(gezeigt[2], "12");
+  const std::string gitter = tk::rufen({"winfo", "parent", tabelle.koerper()});
+  const int innen = at::abstand("zelle_waagerecht");
+  const int breite = std::stoi(tk::als_liste(tk::rufen({"grid", "bbox", gitter, 1, 0}))[2]);
+  const int text = std::stoi(tk::rufen({"font", "measure", at::schrift("tabellenzelle").name, wenig}));
+  EXPECT_EQ(breite, std::max(100, text + innen));
+}
+
 TEST_F(Bausteine, SchalterReglerBalkenKachelUndPunkt) {
   std::vector<bool> schalter;
   at::Schalterzeile zeile(".", "Schalter", false, {}, [&](bool an) { schalter.push_back(an); });
@@ -471,18 +501,20 @@ TEST_F(Bausteine, TitelWeichtSeinenMarkenMitAuslassung) {
 TEST_F(Bausteine, LangesWortVerkleinertDieSchriftStattZuTrennen) {
   const std::string grund = at::schrift("marke").name;
   const auto breitestes = [](const std::string& font, const std::string& wort) { return zahl({"font", "measure", font, wort}); };
+  const auto schriften = at::schriftgroessen(grund, 9);
+  ASSERT_EQ(schriften.front(), grund);
+  EXPECT_EQ(std::abs(zahl({"font", "configure", schriften.back(), "-size"})), 9);
   // Fits already: the font stays.
-  EXPECT_EQ(at::schrift_fuer_worte(grund, "Eis Dorn", 100, 9), grund);
+  EXPECT_EQ(at::stufe_fuer_worte(schriften, "Eis Dorn", 100), 0u);
   // One word too wide: a smaller size of the same font in which it fits.
   const std::string wort = "ENCOUNTERMASTER";
   const int platz = breitestes(grund, wort) - 6;
-  const std::string kleiner = at::schrift_fuer_worte(grund, "THE " + wort, platz, 6);
+  const std::string kleiner = schriften[at::stufe_fuer_worte(schriften, "THE " + wort, platz)];
   EXPECT_NE(kleiner, grund);
   EXPECT_LE(breitestes(kleiner, wort), platz);
   EXPECT_EQ(tk::rufen({"font", "configure", kleiner, "-family"}), tk::rufen({"font", "configure", grund, "-family"}));
   // Words end at line breaks too; the least size is kept even where it is not enough.
-  const std::string winzig = at::schrift_fuer_worte(grund, "Platz-\n" + wort, 10, 9);
-  EXPECT_EQ(std::abs(zahl({"font", "configure", winzig, "-size"})), 9);
+  EXPECT_EQ(at::stufe_fuer_worte(schriften, "Platz-\n" + wort, 10), schriften.size() - 1);
 }
 
 TEST_F(Bausteine, KachelnameInZweiZeilenKleinerOderGekuerzt) {

@@ -54,5 +54,23 @@ TEST(Sprachmischung, KatalogtextMitGefuelltenPlatzhaltern) {
   EXPECT_FALSE(sprache::ist_katalogtext("Mein Siegbuild", "de"));
 }
 
+// What shows of a phrase of the program cut with "…", told from a cut name.
+TEST(Sprachmischung, AnfangEinesKatalogtexts) {
+  struct Fall {
+    const char* anfang;
+    const char* code;
+    bool katalog;
+  };
+  const Fall faelle[] = {
+      {"zu wenige Durchg", "de", true},     // zahlen.zu_wenige
+      {"too few r", "en", true},
+      {"zu wenige Durchg", "en", false},    // the other language's phrase
+      {"Embrace the Mace and the Lo", "de", false},
+      {"Bestwert 12", "de", true},          // a pattern's literal start, its placeholder filled
+      {"zu", "de", false},                  // too short to tell
+  };
+  for (const auto& f : faelle) EXPECT_EQ(sprache::ist_katalog_anfang(f.anfang, f.code), f.katalog) << f.anfang;
+}
+
 }  // namespace
 }  // namespace qv

@@ -424,6 +424,34 @@ TEST_F(BuildsFenster, LangerEigenerNameImSchmalenFenster) {
   }
 }
 
+// A build saved from a run by an earlier version holds its German description as
+// its note: the English card shows its own English core sentence instead, while a
+// note the user wrote shows as it is. The file keeps both.
+TEST_F(BuildsFenster, EigeneKarteOhneDeutscheBeschreibungAlsNotiz) {
+  const fs::path daten = pfade::daten_dir();
+  const build_identity::BuildIdentity ident(daten);
+  const Json run{{"datum", "2026-07-27"}, {"ergebnis", "sieg"}, {"tag", 9},
+                 {"turm", {{{"platz", 1}, {"slug", "chopper"}}, {{"platz", 2}, {"slug", "moonstone"}}}}};
+  Json alt = eigene_builds::aus_durchgang(history_archive::Archivlauf::aus(run), "Alt", ident);
+  const std::string deutsch = alt["description"];
+  alt["notiz"] = deutsch;
+  Json mit_notiz = eigene_builds::aus_durchgang(history_archive::Archivlauf::aus(run), "Mit Notiz", ident);
+  mit_notiz["notiz"] = "Nur mit Frostschild";
+  const std::string slug_alt = eigene_builds::anlegen(alt, daten)["slug"];
+  const std::string slug_notiz = eigene_builds::anlegen(mit_notiz, daten)["slug"];
+  sprache::sprache_setzen("en");
+  bauen();
+  ansicht->aktivieren();
+  ASSERT_TRUE(fertig());
+  ansicht->detail_zeigen(slug_alt);
+  EXPECT_EQ(text(ansicht->beschreibung), sprache::t("eigen.kern_unbelegt"));
+  for (const auto& s : app_theme::texte(ansicht->rahmen()))
+    EXPECT_EQ(s.text.find("Laeufe"), std::string::npos) << s.pfad << ": " << s.text;
+  ansicht->detail_zeigen(slug_notiz);
+  EXPECT_EQ(text(ansicht->beschreibung), "Nur mit Frostschild");
+  EXPECT_EQ((*eigene_builds::nach_slug(slug_alt, daten))["notiz"], deutsch);
+}
+
 // The check's "nichts abgeschnitten" verdicts (the English compendium's among them)
 // read pruefung::verdeckt. It names a label cut at its parent's edge, and a table cell
 // shortened with "…": that cell fits its place, so the plain clip measure passes it,

@@ -340,7 +340,12 @@ TEST_F(StatistikAnsicht, EigenesBuildSpeichern) {
   ASSERT_TRUE(test::tk_bis([&] { return !v.eigen_speichert; }, std::chrono::seconds(30)));
   EXPECT_TRUE(gemeldet("„Mein Build“ gespeichert – ab jetzt auch im Videzar wählbar."));
   EXPECT_EQ(bekannt, 1);
-  EXPECT_EQ(eigene_builds::alle().size(), 1u);
+  const auto alle = eigene_builds::alle();
+  ASSERT_EQ(alle.size(), 1u);
+  // The German origin text is the description; the note is the user's and stays empty.
+  EXPECT_EQ(alle[0]["notiz"], "");
+  EXPECT_EQ(alle[0]["description"], eigene_builds::beschreibung(alle[0]));
+  EXPECT_TRUE(alle[0]["description"].get<std::string>().starts_with("Aus 1 Sieg deiner Elfen-Laeufe.")) << alle[0];
 }
 
 // In English every place that names a build group names it as the start view does
@@ -373,29 +378,56 @@ TEST_F(StatistikAnsicht, GruppennamenInDerSpracheDerAnsicht) {
   EXPECT_EQ(v.daten->gruppen[0].name, "Elfen");  // the key is unchanged
 }
 
-// At the least size in German a group with too few decided runs shows its record
-// whole, and so does every other cell of the group table.
+// At the least size in German (980 less the sidebar) a group with too few decided
+// runs shows its record whole beside eleven groups with the longest meta name, and
+// so does every other cell of the group table.
 TEST_F(StatistikAnsicht, GruppentabelleUnverkuerztImKleinstenFenster) {
-  // Several groups, two-digit counts and days, some with too few decided runs.
   const std::vector<std::vector<std::string>> tuerme{
       ELFEN, HEILIG, {"silver_lance", "moon_knife", "moonstone"}, {"witch_axe", "witch_ring", "witch_amulet"},
-      {"twilight_s_edge", "cursed_garnet", "shadow_shield"}, {"storm_axe", "ember_shield", "amber"}};
+      {"twilight_s_edge", "cursed_garnet", "shadow_shield"}, {"storm_axe", "ember_shield", "amber"},
+      {"heavy_bomb", "multitool", "goblin_axe"}, {"chopper", "divine_axe", "icy_axe"},
+      {"kingslayer", "dragon_shield", "dragon_bow"}, {"ice_spear", "amethyst_bow", "coldshot"},
+      {"arcane_mace", "mace_study", "arcane_shield"}};
   Json runs = Json::array();
-  for (int i = 0; i < 38; ++i) {
-    const std::size_t turm = i < 24 ? static_cast<std::size_t>(i % 3) : 3 + static_cast<std::size_t>(i % 3);
-    runs.push_back(lauf("l" + std::to_string(i), i < 24 ? (i % 4 ? "niederlage" : "sieg") : (i % 5 ? "unbekannt" : "sieg"), tuerme[turm],
-                        10 + i % 9));
-  }
+  for (int i = 0; i < 38; ++i)
+    runs.push_back(lauf("l" + std::to_string(i), i % 3 ? "niederlage" : "sieg", tuerme[i == 37 ? 10 : i % 10], 10 + i % 9));
+  runs.push_back(lauf("x", "sieg", tuerme[10], 13));  // "Embrace the Mace": two decided runs
   archiv(runs);
-  rufen({"wm", "geometry", ".", "980x640"});
+  rufen({"wm", "geometry", ".", "772x640"});
   auto& v = bauen();
   v.aktualisieren();
   ASSERT_TRUE(geladen());
   rufen({"update"});
-  ASSERT_NE(texte_unter(v.gruppentabelle->pfad()).find(app_theme::text_zu_wenig()), std::string::npos)
-      << texte_unter(v.gruppentabelle->pfad());
+  ASSERT_EQ(v.daten->gruppen.size(), 11u);
+  const std::string texte = texte_unter(v.gruppentabelle->pfad());
+  ASSERT_NE(texte.find(app_theme::text_zu_wenig()), std::string::npos) << texte;
+  ASSERT_NE(texte.find("Embrace the Mace\n"), std::string::npos) << texte;
   for (const auto& s : app_theme::verdeckte_texte(v.gruppentabelle->pfad()))
     ADD_FAILURE() << s.text << " braucht " << s.noetig << " px, hat " << s.vorhanden;
+}
+
+// The cards keep a gap to the page's scroll bar, and their width whether the bar
+// shows or not.
+TEST_F(StatistikAnsicht, KartenHaltenAbstandZurLeiste) {
+  archiv(Json::array({lauf("a", "sieg", ELFEN), lauf("b", "niederlage", HEILIG), lauf("c", "sieg", ELFEN, 6)}));
+  rufen({"wm", "geometry", ".", "972x640"});  // 1180 less the sidebar, the least height
+  auto& v = bauen();
+  v.aktualisieren();
+  ASSERT_TRUE(geladen());
+  rufen({"update"});
+  std::string leiste;
+  for (const auto& k : tk::als_liste(rufen({"winfo", "children", v.rolle->pfad()})))
+    if (rufen({"winfo", "class", k}) == "Scrollbar") leiste = k;
+  ASSERT_FALSE(leiste.empty());
+  ASSERT_EQ(rufen({"winfo", "ismapped", leiste}), "1");
+  const std::string segment = v.segmentrahmen.at("zahlen");
+  const auto rechts = [&] { return std::stoi(rufen({"winfo", "rootx", segment})) + std::stoi(rufen({"winfo", "width", segment})); };
+  EXPECT_LE(rechts() + vs::Ansicht::LEISTENABSTAND, std::stoi(rufen({"winfo", "rootx", leiste})));
+  const int breite = std::stoi(rufen({"winfo", "width", segment}));
+  rufen({"wm", "geometry", ".", "972x2400"});
+  ASSERT_TRUE(test::tk_bis([&] { return rufen({"winfo", "ismapped", leiste}) == "0"; }));
+  rufen({"update"});
+  EXPECT_EQ(std::stoi(rufen({"winfo", "width", segment})), breite);
 }
 
 // A segment opens at its top, whatever the one before was scrolled to.

@@ -1,10 +1,13 @@
 // The statistics view's own widgets on a private X server.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "foundation/app_theme.hpp"
+#include "foundation/raum.hpp"
 #include "foundation/sprache.hpp"
 #include "support/anzeige.hpp"
 #include "views/ansicht_anzeige.hpp"
@@ -127,6 +130,53 @@ TEST_F(StatistikWidgets, KachelnGleichBreitUndAmBindestrichGetrennt) {
       if (info[j] == "-uniform") { EXPECT_EQ(info[j + 1], ""); }
     }
   }
+}
+
+// The fonts of a tile row's labels by role ("qv_marke" for "qv_marke" and its smaller
+// sizes "qv_marke_12", ...).
+std::map<std::string, std::set<std::string>> schriften_je_rolle(const std::string& w) {
+  std::map<std::string, std::set<std::string>> aus;
+  const auto sammeln = [&](const auto& selbst, const std::string& p) -> void {
+    if (rufen({"winfo", "class", p}) == "Label" && !rufen({p, "cget", "-text"}).empty()) {
+      const std::string font = rufen({p, "cget", "-font"});
+      aus[app_theme::grundschrift(font)].insert(font);
+    }
+    for (const auto& k : tk::als_liste(rufen({"winfo", "children", p}))) selbst(selbst, k);
+  };
+  sammeln(sammeln, w);
+  return aus;
+}
+
+// One size per role in a row, the smallest that any of its texts needs: a caption too
+// wide for its tile shrinks every caption of the row, and the body texts share one
+// size. A raw identifier breaks inside its word and leaves the names their size.
+TEST_F(StatistikWidgets, KachelreiheEineGroesseJeRolle) {
+  const std::string kopf = app_theme::schrift("tabellenkopf").name, marke = app_theme::schrift("marke").name;
+  const auto breit = [](const std::string& font, const std::string& text) {
+    return std::stoi(rufen({"font", "measure", font, text}));
+  };
+  // The row's inner width two pixels short of the wide caption, wide enough for the short one.
+  const int ziel = breit(kopf, app_theme::versalien("Alchemist")) - 2;
+  ASSERT_GT(ziel, breit(kopf, app_theme::versalien("Alderos")));
+  const std::string rahmen = feste_breite(3 * (ziel + 8 + 16 + (ziel > 90 ? 6 : 0)), 400);
+  vs::Kachelreihe reihe(rahmen);
+  rufen({"pack", reihe.pfad(), "-fill", "x"});
+  std::vector<vs::Kachel> kacheln(3);
+  kacheln[0].kopf = "Alchemist", kacheln[0].name = "Umwandeln", kacheln[0].beischrift = "Brand-Platz";
+  kacheln[0].unten = vs::Kachelfuss{"keine Verbesserung", "", "tinte_matt"};
+  kacheln[1].kopf = "Alderos", kacheln[1].name = "Aufstieg", kacheln[1].text = "Kurz";
+  kacheln[1].unten = vs::Kachelfuss{"obj_slotUnbekanntLangerName", "", "kerze", false};
+  kacheln[2].kopf = "Perk", kacheln[2].name = "obj_clockworkDragon-heartReliquary", kacheln[2].gedeutet = false;
+  reihe.setzen(kacheln);
+  ASSERT_TRUE(test::tk_bis([&] { return reihe.innenbreite() == ziel; })) << reihe.innenbreite() << " statt " << ziel;
+  const auto rollen = schriften_je_rolle(reihe.pfad());
+  for (const auto& [rolle, fonts] : rollen) EXPECT_EQ(fonts.size(), 1u) << rolle << ": " << testing::PrintToString(fonts);
+  ASSERT_TRUE(rollen.contains(kopf));
+  EXPECT_NE(*rollen.at(kopf).begin(), kopf);  // shrunk for "ALCHEMIST"
+  EXPECT_LE(breit(*rollen.at(kopf).begin(), app_theme::versalien("Alchemist")), ziel);
+  EXPECT_EQ(rollen.at(marke), std::set<std::string>{marke});  // the identifier does not shrink the names
+  for (const auto& zeile : tk::als_liste(rufen({"split", rufen({reihe.name_label(2), "cget", "-text"}), "\n"})))
+    EXPECT_LE(breit(marke, zeile), ziel) << zeile;
 }
 
 TEST_F(StatistikWidgets, AuswahlBehaeltSchluesselUeberSprachwechsel) {

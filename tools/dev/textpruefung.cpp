@@ -5,14 +5,21 @@
 // whole, or that belongs to the other language, and every entry field's
 // placeholder that its field cuts; it photographs every view into shots/app/text.
 // Besides the sample archive it visits the user's states: long names, an active
-// own build with a long name (its card, its rename field), and the review card
-// and run panel built in one language and shown after a switch to the other.
+// own build with a long name (its card, its rename field), an own build saved from
+// a run through the statistics view and shown in English, a group too small for a
+// record at the least size, the run card's tile rows, and the review card and run
+// panel built in one language and shown after a switch to the other. It lists a
+// phrase of the program cut with "…" in a table, a German-only text of the program
+// shown in English, and texts of one role in a tile row shown in several sizes.
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,6 +37,7 @@
 #include "foundation/bausteine.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/raum.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/sprachmischung.hpp"
@@ -113,6 +121,51 @@ std::optional<int> sichtbare_breite(const std::string& w) {
   return lo + 1;
 }
 
+// A tile row shows the texts of one role in one size: a tile whose caption or name
+// shrinks to fit takes its neighbours' along. A word too wide even in the least size
+// is split inside ("Verbesserun-g"): a raw identifier may be, a phrase of the program
+// must not.
+void kachelreihen(const std::string& w, std::vector<Befund>& aus) {
+  if (zahl({"winfo", "ismapped", w}) != 1) return;
+  if (qv::tk::versuchen({"winfo", "class", w}).value_or("") != "Kachelreihe") {
+    for (const auto& kind : qv::tk::als_liste(rufen({"winfo", "children", w}))) kachelreihen(kind, aus);
+    return;
+  }
+  const std::string sprache = qv::sprache::aktuelle_sprache();
+  std::map<std::string, std::set<std::string>> je_rolle;
+  const std::function<void(const std::string&)> sammeln = [&](const std::string& p) {
+    const std::string text = qv::tk::versuchen({p, "cget", "-text"}).value_or("");
+    if (rufen({"winfo", "class", p}) == "Label" && !text.empty()) {
+      const std::string font = rufen({p, "cget", "-font"});
+      je_rolle[qv::app_theme::grundschrift(font)].insert(font);
+      std::string ganz = text;
+      for (auto stelle = ganz.find("-\n"); stelle != std::string::npos; stelle = ganz.find("-\n", stelle))
+        ganz.erase(stelle, 2);
+      if (ganz != text && qv::sprache::ist_katalogtext(ganz, sprache)) {
+        std::string zeile = text;  // one line of the report
+        for (auto stelle = zeile.find('\n'); stelle != std::string::npos; stelle = zeile.find('\n', stelle))
+          zeile.replace(stelle, 1, "\\n");
+        aus.push_back({"im Wort getrennt", p, zeile, 0, 0});
+      }
+    }
+    for (const auto& kind : qv::tk::als_liste(rufen({"winfo", "children", p}))) sammeln(kind);
+  };
+  sammeln(w);
+  for (const auto& [rolle, fonts] : je_rolle)
+    if (fonts.size() > 1)
+      aus.push_back({"Schriftgroessen gemischt", w, fmt::format("{}: {}", rolle, fmt::join(fonts, ", ")), 0, 0});
+}
+
+// The German origin texts of the own builds: German only, never shown in English.
+std::vector<std::string> deutsche_beschreibungen() {
+  std::vector<std::string> aus;
+  for (const auto& b : qv::eigene_builds::alle()) {
+    const auto& d = qv::json_io::feld(b, "description");
+    if (d.is_string() && !d.get<std::string>().empty()) aus.push_back(d.get<std::string>());
+  }
+  return aus;
+}
+
 // Entry fields below a widget that are on screen.
 void eingabefelder(const std::string& w, std::vector<std::string>& aus) {
   if (zahl({"winfo", "ismapped", w}) != 1) return;
@@ -166,10 +219,14 @@ std::vector<Befund> befunde_sammeln(const std::string& wurzel) {
   std::vector<Befund> aus;
   platzhalter_messen(wurzel, aus);
   verdraengte(wurzel, aus);
+  kachelreihen(wurzel, aus);
   const std::string sprache = qv::sprache::aktuelle_sprache();
+  const auto deutsch = sprache == "de" ? std::vector<std::string>() : deutsche_beschreibungen();
   for (const auto& s : qv::app_theme::texte(wurzel)) {
     if (const auto fremd = qv::sprache::fremder_schluessel(s.text, sprache))
       aus.push_back({"fremdsprachig (" + *fremd + ")", s.pfad, s.text, s.noetig, s.vorhanden});
+    if (std::ranges::any_of(deutsch, [&](const std::string& d) { return s.text.find(d) != std::string::npos; }))
+      aus.push_back({"fremdsprachig (Beschreibung eines eigenen Builds)", s.pfad, s.text, s.noetig, s.vorhanden});
     const bool leinwand = s.pfad.find('#') != std::string::npos;
     int vorhanden = s.vorhanden;
     if (!leinwand) vorhanden = std::min(vorhanden, sichtbare_breite(s.pfad).value_or(vorhanden));
@@ -177,8 +234,14 @@ std::vector<Befund> befunde_sammeln(const std::string& wurzel) {
       aus.push_back({"abgeschnitten", s.pfad, s.text, s.noetig, vorhanden});
       continue;
     }
-    // Table cells are fitted to their column with "…" by the table itself.
-    if (leinwand) continue;
+    // Table cells are fitted to their column with "…" by the table itself: a name may
+    // give way, a phrase of the program must show whole.
+    if (leinwand) {
+      if (endet_mit_auslassung(s.text) &&
+          qv::sprache::ist_katalog_anfang(std::string_view(s.text).substr(0, s.text.size() - 3), sprache))
+        aus.push_back({"gekuerzt (Katalogtext)", s.pfad, s.text, s.noetig, s.vorhanden});
+      continue;
+    }
     const std::string schrift = rufen({s.pfad, "cget", "-font"});
     // A label breaks its text only at its wrap length; its height says nothing, as a
     // column head may keep two lines' room for a one-line text.
@@ -201,6 +264,8 @@ struct Lauf {
   int befunde = 0;
   int fotos = 0;
   bool fotos_gut = true;
+  // The statistics view saves its run as an own build once, as a user does.
+  bool aus_lauf_speichern = true;
 
   void pruefen(const std::string& wo, const std::string& wurzel) {
     for (const auto& b : befunde_sammeln(wurzel)) {
@@ -267,9 +332,17 @@ void unterseiten_durchgehen(Lauf& lauf, const std::string& kennung, const std::s
       b->detail_zeigen(std::string(qv::view_builds::AUTOMATIK));
     }
   } else if (auto* st = dynamic_cast<qv::view_statistik::Ansicht*>(ansicht); st && st->segmentwahl) {
+    // The group table below the first cards, where a group too small for a record stands.
+    if (st->gruppentabelle) seite("gruppen", [st] { qv::app_theme::in_sicht_bringen(st->gruppentabelle->pfad()); });
     for (const auto segment : qv::view_statistik::SEGMENT_SCHLUESSEL)
       if (segment != qv::view_statistik::SEGMENT_SCHLUESSEL.front()) {
         seite(std::string(segment), [st, segment] { st->segmentwahl->waehlen(std::string(segment)); });
+        // The run card's two tile rows: the tower places and the encounter choices.
+        if (segment == "durchgaenge" && st->daten && !st->daten->runs.empty())
+          seite("kacheln", [st] {
+            st->durchgang_angeklickt(0);
+            if (st->reihe_turm) qv::app_theme::in_sicht_bringen(st->reihe_turm->pfad());
+          });
         // The own-build panel of a run opens below the runs table, where the user sees it.
         if (segment == "durchgaenge" && st->daten && !st->daten->runs.empty()) {
           seite("eigen", [st] {
@@ -279,6 +352,12 @@ void unterseiten_durchgehen(Lauf& lauf, const std::string& kennung, const std::s
           if (!st->eigen_name.empty() && !sichtbare_breite(st->eigen_name))
             lauf.melden(fmt::format("nicht zu sehen [{} statistik/eigen] {}: das geoeffnete Namensfeld", kennung,
                                     st->eigen_name));
+          if (lauf.aus_lauf_speichern) {
+            lauf.aus_lauf_speichern = false;
+            st->eigen_speichern();
+            for (int i = 0; i < 300 && st->eigen_speichert; ++i) ruhen(100);
+            if (st->eigen_speichert) lauf.melden(fmt::format("nicht gespeichert [{} statistik/eigen]", kennung));
+          }
           st->eigen_panel_schliessen();
         }
       }
@@ -376,6 +455,17 @@ bool langer_eigener_build(const fs::path& daten) {
   }
 }
 
+// The sample archive, its newest run's tower with the figures a save holds beside
+// damage: a cooldown, a whole crit chance and one below 1 % (percent points).
+qv::json_io::Json probearchiv_mit_turmfiguren() {
+  auto archiv = qv::view_statistik::probearchiv(qv::view_statistik::heute());
+  auto& turm = archiv["durchgaenge"][0]["turm"];
+  turm[0]["abklingzeit"] = 1.25;
+  turm[0]["krit"] = 15;
+  turm[1]["krit"] = 0.15;
+  return archiv;
+}
+
 int textpruefung(const fs::path& ordner) {
   std::error_code ec;
   fs::create_directories(ordner, ec);
@@ -387,7 +477,7 @@ int textpruefung(const fs::path& ordner) {
   qv::views::ansichten_eintragen();
   Lauf lauf;
   lauf.ordner = ordner;
-  qv::history_archive::speichere_archiv(qv::view_statistik::probearchiv(qv::view_statistik::heute()));
+  qv::history_archive::speichere_archiv(probearchiv_mit_turmfiguren());
   {
     qv::sprache::sprache_setzen("de");
     qv::app::Anwendung anwendung({.minimiert = false, .autostart = false});
@@ -398,7 +488,7 @@ int textpruefung(const fs::path& ordner) {
   }
   qv::tk::beenden();
   // The second pass has three times the runs: past 20 the records show percentages.
-  auto archiv = qv::view_statistik::probearchiv(qv::view_statistik::heute());
+  auto archiv = probearchiv_mit_turmfiguren();
   auto& runs = archiv["durchgaenge"];
   const auto erste = runs;
   for (int runde = 1; runde < 3; ++runde)
@@ -417,6 +507,7 @@ int textpruefung(const fs::path& ordner) {
   }
   runs = std::move(bleiben);
   qv::history_archive::speichere_archiv(archiv);
+  lauf.aus_lauf_speichern = false;  // the long-named build stays the first one of the builds page
   if (!lange_namen(qv::pfade::daten_dir()) || !langer_eigener_build(qv::pfade::daten_dir())) {
     std::cout << "lange Namen nicht geschrieben" << std::endl;
     ++lauf.befunde;

@@ -163,8 +163,7 @@ std::vector<Json> eigene_lesen(const fs::path& datenverz, const scoring::BuildAd
     e["automatisch"] = json_io::wahr(json_io::feld(b, eigene_builds::AUTOMATISCH));
     const Json& gegner = json_io::feld(b, "quelle_gegner");
     e["quelle_gegner"] = gegner.is_number() ? gegner : Json(0);
-    const Json& notiz = json_io::feld(b, "notiz");
-    e["notiz"] = notiz.is_string() ? notiz : Json("");
+    e["notiz"] = eigene_builds::notiz_des_nutzers(b);
     e["eigene_bilanz"] = Json(eigene_builds::bilanz(b, runs, ident));
     aus.push_back(std::move(e));
   }

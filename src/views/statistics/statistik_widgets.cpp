@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "foundation/app_theme.hpp"
 #include "foundation/sprache.hpp"
@@ -495,6 +496,8 @@ struct Kachelreihe::Zustand {
     int abzug = 0;
     std::string text;
     std::string schrift;
+    // A raw identifier breaks inside its word instead of shrinking its row's texts.
+    bool kennung = false;
   };
   std::vector<Umbruch> umbrueche;
   std::vector<std::string> namen;
@@ -546,8 +549,10 @@ void Kachelreihe::setzen(const std::vector<Kachel>& kacheln, const std::string& 
     rufen({"pack", l, "-fill", "both", "-expand", 1});
     return kasten;
   };
-  auto umbrechend = [&](const std::string& label, std::string_view rolle, const std::string& text, int abzug) {
-    z_->umbrueche.push_back({label, abzug, text, schrift(rolle).name});
+  auto umbrechend = [&](const std::string& label, std::string_view rolle, const std::string& text, int abzug,
+                        bool gedeutet = true) {
+    const bool kennung = !gedeutet && text.find(' ') == std::string::npos;
+    z_->umbrueche.push_back({label, abzug, text, schrift(rolle).name, kennung});
   };
   for (std::size_t i = 0; i < kacheln.size(); ++i) {
     const Kachel& k = kacheln[i];
@@ -575,13 +580,13 @@ void Kachelreihe::setzen(const std::vector<Kachel>& kacheln, const std::string& 
       const std::string l = app_theme::beschriftung(zeile, text, "erklaertext",
                                                     k.unten->farbe.empty() ? "tinte_zweit" : k.unten->farbe, links);
       rufen({"pack", l, "-side", "left", "-padx", Wort::liste({6, 0}), "-fill", "x"});
-      umbrechend(l, "erklaertext", text, 30);
+      umbrechend(l, "erklaertext", text, 30, k.unten->gedeutet);
     }
     rufen({"pack", bildkasten(innen, k.sprite, BILD), "-side", "top", "-anchor", "w", "-pady", Wort::liste({2, 4})});
     const std::string name = k.name.empty() ? "\u2014" : k.name;
     const std::string nl = app_theme::beschriftung(innen, name, "marke", k.gedeutet ? "tinte" : "tinte_matt", links);
     rufen({"pack", nl, "-side", "top", "-fill", "x"});
-    umbrechend(nl, "marke", name, 0);
+    umbrechend(nl, "marke", name, 0, k.gedeutet);
     z_->namen.push_back(nl);
     if (!k.beischrift.empty()) {
       const std::string l = app_theme::beschriftung(
@@ -611,16 +616,28 @@ void Kachelreihe::umbruch_anwenden() {
   const int innen = std::min(std::max(UMBRUCH_MIN, frei - UMBRUCH_LUFT), std::max(1, frei));
   if (innen == z_->innen) return;
   z_->innen = innen;
+  // A word still wider than its tile shrinks the font first; only a word that the least
+  // size cannot hold is split. The texts of one role share one size across the row,
+  // the smallest any of them needs, so that neighbouring tiles read alike.
+  std::map<std::string, std::vector<std::string>> groessen;
+  std::map<std::string, std::size_t> stufe;
+  std::vector<std::string> getrennt;
   for (const auto& u : z_->umbrueche) {
     const int platz = std::max(1, innen - u.abzug);  // a least room of 40 would clip as the wrap width did
-    const std::string schriftname = u.schrift;
-    const Messer mass = [&](const std::string& w) { return messen(schriftname, w); };
-    const std::string getrennt = mit_trennung(u.text, mass, platz);
-    // A word still wider than the tile shrinks the font first; only a word that the
-    // least size cannot hold is split.
-    const std::string font = app_theme::schrift_fuer_worte(schriftname, getrennt, platz, SCHRIFT_MIN);
+    const std::string& grund = u.schrift;
+    const Messer mass = [&](const std::string& w) { return messen(grund, w); };
+    getrennt.push_back(mit_trennung(u.text, mass, platz));
+    auto& schriften = groessen[grund];
+    if (schriften.empty()) schriften = app_theme::schriftgroessen(grund, SCHRIFT_MIN);
+    auto& s = stufe[grund];
+    if (!u.kennung) s = std::max(s, app_theme::stufe_fuer_worte(schriften, getrennt.back(), platz));
+  }
+  for (std::size_t i = 0; i < z_->umbrueche.size(); ++i) {
+    const auto& u = z_->umbrueche[i];
+    const int platz = std::max(1, innen - u.abzug);
+    const std::string font = groessen[u.schrift][stufe[u.schrift]];
     const Messer klein = [&](const std::string& w) { return messen(font, w); };
-    const std::string text = ueberbreite_teilen(getrennt, klein, platz);
+    const std::string text = ueberbreite_teilen(getrennt[i], klein, platz);
     (void)tk::versuchen({u.label, "configure", "-wraplength", platz, "-text", text, "-font", font});
   }
 }

@@ -147,6 +147,7 @@ struct Kachelfuss {
   std::string name;
   std::string sprite;
   std::string farbe;
+  bool gedeutet = true;  // false: the name is the save's raw identifier
 };
 
 struct Kachel {

@@ -13,6 +13,7 @@
 #include "foundation/app_theme.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/raum.hpp"
 #include "overlay/sprite_cache.hpp"
 #include "tk/tk.hpp"
 
@@ -187,9 +188,13 @@ void Ansicht::kopf_bauen() {
   rufen({"pack", sichern_knopf->pfad(), "-side", "right", "-padx", Wort::liste({0, 20}), "-pady",
          Wort::liste({0, 2})});
 
+  // The scroll bar keeps half of its right margin as its gap to the cards (segment_zeigen):
+  // the cards keep the width the least window's tile rows and tables are made for.
   rolle.emplace(rahmen_);
-  rufen({"pack", rolle->pfad(), "-side", "top", "-fill", "both", "-expand", 1, "-padx", Wort::liste({32, 16}), "-pady",
-         Wort::liste({0, 32})});
+  rufen({"pack", rolle->pfad(), "-side", "top", "-fill", "both", "-expand", 1, "-padx",
+         Wort::liste({32, 16 - LEISTENABSTAND}), "-pady", Wort::liste({0, 32})});
+  // The cards keep their width whether the page scrolls or not.
+  app_theme::leistenplatz_halten(rolle->pfad());
   inhalt = rolle->inhalt();
 }
 
@@ -393,7 +398,8 @@ void Ansicht::segment_zeigen(const std::string& schluessel) {
       return;
     it = segmentrahmen.emplace(schluessel, std::move(rahmen)).first;
   }
-  rufen({"pack", it->second, "-side", "top", "-fill", "both", "-expand", 1});
+  // A gap between the cards and the scroll bar, which would otherwise touch their edge.
+  rufen({"pack", it->second, "-side", "top", "-fill", "both", "-expand", 1, "-padx", Wort::liste({0, LEISTENABSTAND})});
   if (neu) breiten_anwenden();
 }
 
@@ -573,6 +579,9 @@ void Ansicht::gruppentabelle_fuellen(const std::string& eltern) {
       spalte("statistik.sp_bilanz", "text", 3, 100),
       spalte("statistik.sp_tag_schnitt", "zahl", 1, 40),
       spalte("statistik.sp_tag_bestes", "zahl", 2, 90)};
+  // A record is a fixed phrase ("zu wenige Durchgänge") or a count: it shows whole,
+  // and a long group name gives way with "…".
+  spalten[4].ganz = true;
   using app_theme::Zelle;
   std::vector<app_theme::Tabellenzeile> zeilen;
   for (std::size_t i = 0; i < daten->gruppen.size(); ++i) {

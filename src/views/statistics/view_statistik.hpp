@@ -78,6 +78,8 @@ Auswertungsdaten daten_laden(std::shared_ptr<const build_identity::BuildIdentity
 class Ansicht : public app::Ansicht {
  public:
   static constexpr int ROLLBALKEN = 20;
+  // Between the cards and the page's scroll bar.
+  static constexpr int LEISTENABSTAND = 8;
   static constexpr double ALTER_S = 20.0;
 
   Ansicht(const std::string& eltern, const app::Dienste& dienste);

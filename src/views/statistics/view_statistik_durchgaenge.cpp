@@ -184,7 +184,7 @@ Kachel Ansicht::kachel_platz(const Platzdeutung& p) const {
   if (!p.verbesserung)
     k.unten = Kachelfuss{t("statistik.keine_verbesserung"), "", "tinte_matt"};
   else if (!p.verbesserung->gedeutet)
-    k.unten = Kachelfuss{p.verbesserung->kennung, "", "kerze"};
+    k.unten = Kachelfuss{p.verbesserung->kennung, "", "kerze", false};
   else
     k.unten = Kachelfuss{p.verbesserung->name, p.verbesserung->sprite, "tinte_zweit"};
   return k;
@@ -441,7 +441,8 @@ void Ansicht::eigen_speichern() {
   }
   Json build = *eigen_vorschlag;
   build["name"] = name;
-  build["notiz"] = eigene_builds::beschreibung(build);
+  // The German origin text is the build's description; its note stays the user's (empty).
+  build["description"] = eigene_builds::beschreibung(build);
   eigen_speichert = true;
   eigen_speichern_knopf->sperren(true);
   const auto basis = pfade::daten_dir();
