@@ -51,7 +51,9 @@ case $art in
   glyphen | bildfakten | seltenheit_lesen) ok='^  ok      [^ ]'; fehl='^  FEHLER  [^ ]'; sprung='^  SPRUNG  [^ ]' ;;
   shop_preise | paket_lesen) ok='^  OK      [^ ]'; fehl='^  FEHLER  [^ ]'; sprung='^  SPRUNG  [^ ]' ;;
   run_schema) ok='^  ok: '; fehl='^  FEHLER: [^ ]'; sprung='^  SPRUNG: [^ ]'; still=ja ;;
-  codex) ok='^ok: '; fehl='^FEHLER: [^ ]'; sprung='^SPRUNG: [^ ]'; still=ja ;;
+  # A report without a compendium is its one line "Kompendium nicht verfuegbar: ...", a
+  # failure with no closing sentence after it.
+  codex) ok='^ok: '; fehl='^(FEHLER: |Kompendium nicht verfuegbar: )[^ ]'; sprung='^SPRUNG: [^ ]'; still=ja ;;
   # A sound run is a row of the save file's table: its key, then its date or "-"; the lines
   # about the file, the tower and the tallies share the indent but are no verdicts.
   spielstand) ok='^   [^ ]+ +([0-9]{4}-[0-9]{2}-[0-9]{2}|-) '; fehl='^FEHLER: [^ ]'; sprung='^SPRUNG: [^ ]' ;;
@@ -163,7 +165,10 @@ case $art in
     if [ "$n_fehl" -eq 0 ]; then soll="Selbstpruefung BESTANDEN$zusatz"; else soll="Selbstpruefung mit $n_fehl Fehlern$zusatz"; fi ;;
   run_schema) soll="  Fehler: $n_fehl$zusatz" ;;
   codex)
-    if [ "$n_fehl" -eq 0 ]; then soll="Selbstpruefung bestanden.$zusatz"; else soll="Selbstpruefung FEHLGESCHLAGEN.$zusatz"; fi ;;
+    if grep -q -E '^Kompendium nicht verfuegbar: ' "$aus"; then
+      [ "$(wc -l < "$aus")" -eq 1 ] || fehler "ohne Kompendium mehr als die eine Zeile"
+      soll=$(cat "$aus")
+    elif [ "$n_fehl" -eq 0 ]; then soll="Selbstpruefung bestanden.$zusatz"; else soll="Selbstpruefung FEHLGESCHLAGEN.$zusatz"; fi ;;
   videzar_fenster)
     if [ "$n_fehl" -eq 0 ]; then ende="Selbstpruefung beendet - Fenster sauber geschlossen."; else ende="Selbstpruefung MIT FEHLERN beendet."; fi
     soll="$n_ok/$n_ges Pruefungen bestanden."$'\n'"$ende$zusatz" ;;
