@@ -81,9 +81,10 @@ add_test(NAME view_builds.selbstpruefung COMMAND ${QV_MIT_ANZEIGE} 1920x1080
 set_tests_properties(view_builds.selbstpruefung PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
 
 # The bot-day verdicts, exactly: a bot day whose towers hold items shows the GEGNER
-# card with its tiles (both pass); one whose towers hold none shows an empty card
-# (the card's verdict fails on its tiles alone, the mark still read as GEGNER).
-foreach(fall mit_gegenstaenden ohne_gegenstaende)
+# card with its tiles (both pass), also when no item stands in two towers and every
+# tile is one seen once; one whose towers hold none shows an empty card (the card's
+# verdict fails on its tiles alone, the mark still read as GEGNER).
+foreach(fall mit_gegenstaenden getrennte_tuerme ohne_gegenstaende)
   add_test(NAME view_builds.spieltag_${fall} COMMAND ${QV_MIT_ANZEIGE} 1920x1080
     ${QV_FRISCHE_WURZEL} --vorlage ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_builds
     bash -c "cp \"$0\" \"$QUARN_DATEN/data/bot_builds.json\"" ${CMAKE_CURRENT_SOURCE_DIR}/views/spieltage/${fall}.json
@@ -92,7 +93,9 @@ endforeach()
 set(spieltag_gegner "\n  OK      Spieltag: GEGNER-Karte ohne Siegquote, Knopf gesperrt, Einstellungen unberuehrt\n")
 set(spieltag_karte "  Spieltag: Titel, Marke GEGNER, Fussnote ohne Siegquote, Kacheln   -> Titel '[^'\n]+', Marke 'GEGNER', ")
 set_tests_properties(view_builds.spieltag_mit_gegenstaenden PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
-  PASS_REGULAR_EXPRESSION "${spieltag_gegner}  OK    ${spieltag_karte}[1-9][0-9]* Kacheln")
+  PASS_REGULAR_EXPRESSION "${spieltag_gegner}  OK    ${spieltag_karte}4 Kacheln")
+set_tests_properties(view_builds.spieltag_getrennte_tuerme PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
+  PASS_REGULAR_EXPRESSION "${spieltag_gegner}  OK    ${spieltag_karte}5 Kacheln")
 set_tests_properties(view_builds.spieltag_ohne_gegenstaende PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
   PASS_REGULAR_EXPRESSION "${spieltag_gegner}  FEHLER${spieltag_karte}0 Kacheln")
 
