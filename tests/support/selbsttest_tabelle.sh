@@ -138,6 +138,10 @@ for befehl in "$@"; do
   if cat "$wurzel/ausgabe.log" "$wurzel/lokal/QuarnVidezar/protokoll/start.log" 2>/dev/null | grep -q 'lief ohne seine Bedingung'; then
     gruende+=("ein Schritt wartete seine Bedingung vergeblich ab")
   fi
+  # A check that works on a temporary copy names the user's files, never the copy's.
+  kopie=$(cat "$wurzel/ausgabe.log" "$wurzel/lokal/QuarnVidezar/protokoll/start.log" 2>/dev/null |
+    grep -o -E "/[^ '\"()]*/daten/data/[^ '\"():,]*" | grep -v -F "$wurzel/" | head -n 1)
+  [ -z "$kopie" ] || gruende+=("nennt die Arbeitskopie statt der Datei des Nutzers: $kopie")
   # savefile needs the game's save file and update the website, which no root here
   # has: they fail by their design (the update check against a stand-in website is
   # the test Update.EntwicklerbefehlUndSelbstpruefung). The installed main window runs
