@@ -158,7 +158,7 @@ fehltexte() { grep -E "$fehl" "$aus" | sed -E "$2" | awk -v t="$1" 'NR > 1 { pri
 ohne_zahlen() { cat; }
 case $art in
   hauptfenster) soll="$n_ok von $n_ges Prüfungen bestanden.$zusatz" ;;
-  uebersicht | einstellungen)
+  uebersicht | einstellungen | app_theme | einstellungsspeicher)
     if [ "$n_fehl" -eq 0 ]; then soll="Selbstpruefung BESTANDEN$zusatz"; else soll="Selbstpruefung mit $n_fehl Fehlern$zusatz"; fi ;;
   statistik)
     if [ "$n_fehl" -eq 0 ]; then soll="Alle Prüfungen bestanden.$zusatz"; else soll="$n_fehl FEHLER.$zusatz"; fi ;;
@@ -175,8 +175,6 @@ case $art in
   sprache)
     ohne_zahlen() { sed -E 's/\([0-9]+ Schluessel\)/(N)/'; }
     if [ "$n_fehl" -eq 0 ]; then soll="Selbstpruefung BESTANDEN  (N)$zusatz"; else soll="Selbstpruefung mit $n_fehl Fehlern  (N)$zusatz"; fi ;;
-  app_theme)
-    if [ "$n_fehl" -eq 0 ]; then soll="Selbstpruefung BESTANDEN$zusatz"; else soll="Selbstpruefung mit $n_fehl Fehlern$zusatz"; fi ;;
   run_schema) soll="  Fehler: $n_fehl$zusatz" ;;
   codex)
     if grep -q -E '^Kompendium nicht verfuegbar: ' "$aus"; then
@@ -207,8 +205,6 @@ case $art in
   bildfakten)
     if [ "$n_fehl" -eq 0 ]; then soll="BESTANDEN$zusatz"; else soll="$n_fehl FEHLGESCHLAGEN$zusatz"; fi ;;
   seltenheit_lesen) soll="$n_fehl Fehler$zusatz" ;;
-  einstellungsspeicher)
-    if [ "$n_fehl" -eq 0 ]; then soll="Selbstpruefung BESTANDEN$zusatz"; else soll="Selbstpruefung mit $n_fehl Fehlern$zusatz"; fi ;;
   mitschnitt)
     if [ "$n_fehl" -eq 0 ]; then soll="Selbstpruefung BESTANDEN$zusatz"
     else soll="$n_fehl FEHLER: $(fehltexte '; ' 's/^  FEHLER  //; s/ -> .*$//')$zusatz"; fi ;;
