@@ -47,6 +47,17 @@ add_test(NAME view_statistik.unlesbarer_spielstand COMMAND ${QV_FRISCHE_WURZEL}
     do grep -q -E \"$z\" \"$QUARN_DATEN/../aus.txt\" || { echo \"fehlt: $z\"; exit 1; }; done"
   ${protokoll} $<TARGET_FILE:quarn-dev>)
 set_tests_properties(view_statistik.unlesbarer_spielstand PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
+# A damaged item list fails the build identity's checks and names the file; the checks
+# on the newest run still run on the archive's 14 runs instead of finding it empty.
+add_test(NAME view_statistik.kaputte_itemliste COMMAND ${QV_FRISCHE_WURZEL}
+  $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
+  bash -c "printf '{ \"items\": [' > \"$QUARN_DATEN/data/items.json\"" ";;"
+  ${QV_MIT_ANZEIGE} 1920x1080 bash -c "\"$0\" view_statistik > \"$QUARN_DATEN/../aus.txt\"; cat \"$QUARN_DATEN/../aus.txt\"
+    grep -q 'kein Durchgang im Archiv' \"$QUARN_DATEN/../aus.txt\" && { echo 'uebersprungen mit: kein Durchgang im Archiv'; exit 1; }
+    for z in '^  FEHLER  Echte Daten  -> .*items\\.json nicht lesbar: .*/daten/data/items\\.json' '^  (OK      |FEHLER  )Bilder der Begegnungen' '^  (OK      |FEHLER  )Namen wechseln'
+    do grep -q -E \"$z\" \"$QUARN_DATEN/../aus.txt\" || { echo \"fehlt: $z\"; exit 1; }; done"
+  $<TARGET_FILE:quarn-dev>)
+set_tests_properties(view_statistik.kaputte_itemliste PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
 # The settings view's self-check: text functions, the data situation and the real
 # view in its own window through its steps, with photos in shots/app of a fresh root.
 add_test(NAME view_einstellungen.selbstpruefung COMMAND ${CMAKE_COMMAND}
