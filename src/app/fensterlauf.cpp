@@ -26,23 +26,39 @@ bool Fensterlauf::foto(const std::string& name, const std::string& fenster) {
 }
 
 void Fensterlauf::starten(std::vector<Szenario> szenarien, std::function<void()> danach) {
-  schritte_.clear();
-  for (auto& sz : szenarien)
-    for (auto& s : sz.schritte) schritte_.emplace_back(sz.name, std::move(s));
+  szenarien_ = std::move(szenarien);
+  ausgelassen_.clear();
   danach_ = std::move(danach);
   start_ = Clock::now();
-  naechster(0);
+  naechster(0, 0);
 }
 
-void Fensterlauf::naechster(std::size_t i) {
+void Fensterlauf::naechster(std::size_t szenario, std::size_t schritt) {
   // Each step from the event loop of its own, so what the step before set off
   // (a redraw, a hand-back of a worker) is taken in before it.
-  tk::nach(std::chrono::milliseconds(0), [this, i] {
-    if (i >= schritte_.size()) {
+  tk::nach(std::chrono::milliseconds(0), [this, szenario, schritt] {
+    if (szenario >= szenarien_.size()) {
       if (danach_) danach_();
       return;
     }
-    const auto& [szenario, s] = schritte_[i];
+    const Szenario& sz = szenarien_[szenario];
+    if (schritt == 0 && sz.gilt && !sz.gilt()) {
+      naechster(szenario + 1, 0);
+      return;
+    }
+    if (schritt == 0 && sz.hindernis) {
+      if (const auto grund = sz.hindernis()) {
+        ausgelassen_[sz.name] = *grund;
+        p_.info("(" + sz.name + " ausgelassen: " + *grund + ")");
+        naechster(szenario + 1, 0);
+        return;
+      }
+    }
+    if (schritt >= sz.schritte.size()) {
+      naechster(szenario + 1, 0);
+      return;
+    }
+    const Schritt& s = sz.schritte[schritt];
     const auto warten_ab = Clock::now();
     bool bereit = true;
     if (s.bereit) {
@@ -67,8 +83,8 @@ void Fensterlauf::naechster(std::size_t i) {
     const auto ende = Clock::now();
     const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
     p_.fortschritt(s.name, ms(ende - start_), ms(ende - beginn), s.bereit ? ms(beginn - warten_ab) : 0);
-    if (!bereit) p_.info("(" + szenario + ": " + s.name + " lief ohne seine Bedingung)");
-    naechster(i + 1);
+    if (!bereit) p_.info("(" + sz.name + ": " + s.name + " lief ohne seine Bedingung)");
+    naechster(szenario, schritt + 1);
   });
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,13 @@ struct Schritt {
 struct Szenario {
   std::string name;
   std::vector<Schritt> schritte;
+  // Asked when the scenario's turn comes: why its steps can't do what they are for
+  // (no data was read, the archive holds no win), or nothing. A scenario with a
+  // reason is left out whole: its ready conditions could only be waited out.
+  std::function<std::optional<std::string>()> hindernis = {};
+  // Whether the scenario belongs to this run at all (the error state's own steps
+  // only after a failed read): one that does not is passed over without a word.
+  std::function<bool()> gilt = {};
 };
 
 class Fensterlauf {
@@ -61,16 +69,21 @@ class Fensterlauf {
   // waits for its ready condition (FRIST at most, then it runs anyway and what it
   // records shows the unready state), runs, and prints its progress line through
   // the frame. A step that throws is the failed check "Schritt <name>", and the
-  // run goes on. `danach` runs after the last step (it usually ends the loop).
+  // run goes on. A scenario whose hindernis gives a reason is left out with an
+  // information line. `danach` runs after the last step (it usually ends the loop).
   void starten(std::vector<Szenario> szenarien, std::function<void()> danach = {});
+  // The scenarios left out, by name, with their reason: their verdicts could not be
+  // judged and count as skipped.
+  const std::map<std::string, std::string>& ausgelassen() const { return ausgelassen_; }
 
  private:
-  void naechster(std::size_t i);
+  void naechster(std::size_t szenario, std::size_t schritt);
 
   pruefrahmen::Pruefung& p_;
   abschirmung::Abschirmung schirm_;
   std::vector<std::string> fotos_;
-  std::vector<std::pair<std::string, Schritt>> schritte_;  // scenario name, step
+  std::vector<Szenario> szenarien_;
+  std::map<std::string, std::string> ausgelassen_;
   std::function<void()> danach_;
   std::chrono::steady_clock::time_point start_{};
 };

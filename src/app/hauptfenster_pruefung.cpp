@@ -263,12 +263,14 @@ std::vector<fl::Szenario> Sitzung::szenarien() {
       {"Videzar",
        {{"videzar_umschalten", [this] { videzar_umschalten(); }},
         {"videzar_bedienen", [this] { videzar_bedienen(); }},
-        // The recognition loader reports its first tick from its own thread.
+        // The recognition loader reports its first tick from its own thread; a recognition
+        // that could not be built (a damaged item list) reports none, and says so.
         {"erkennungstakt", [this] {
            bericht = s().letzte_erkennung();
            speicher_an = speicher_mb();
-           p.pruefe(bericht.has_value(), "Erkennungstakt meldet einen Satz");
-         }, [this] { return s().letzte_erkennung().has_value(); }}}},
+           p.pruefe(bericht.has_value(), "Erkennungstakt meldet einen Satz",
+                    bericht ? "" : "Erkennung ließ sich nicht bauen: " + s().erkennung_fehler().value_or("?"));
+         }, [this] { return s().letzte_erkennung().has_value() || s().erkennung_fehler().has_value(); }}}},
       {"Fenstergroessen", {{"groessen", [this] { groessen(); }}}},
       {"Durchgang und Rundenende",
        {{"durchgang", [this] { durchgang(); }}, {"rundenende", [this] { rundenende(); }}}},

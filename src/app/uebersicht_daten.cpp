@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iostream>
 #include <mutex>
 #include <vector>
 
@@ -187,7 +188,7 @@ std::shared_ptr<const build_identity::BuildIdentity> gemeinsame_identitaet() {
     try {
       identitaet = std::make_shared<const build_identity::BuildIdentity>();
     } catch (const std::exception& e) {
-      fmt::print(stderr, "Build-Erkennung nicht verfügbar: {}\n", e.what());
+      std::cerr << "Build-Erkennung nicht verfügbar: " << e.what() << std::endl;
     }
   }
   return identitaet;

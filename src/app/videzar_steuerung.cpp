@@ -307,6 +307,7 @@ void Overlaysteuerung::erkennung_sichern() {
   }
   if (erkennung_laedt_) return;
   erkennung_laedt_ = true;
+  erkennung_fehler_.reset();
   const double takt = zahl("videzar.taktrate_s", TAKT_VORGABE);
   Erkennung::Rueckrufe r;
   r.takt_gemeldet = [this](const videzar::Taktbericht& bericht) { takt_gemeldet(bericht); };
@@ -333,6 +334,7 @@ void Overlaysteuerung::erkennung_sichern() {
 
 void Overlaysteuerung::erkennung_gescheitert(const std::string& text) {
   erkennung_laedt_ = false;
+  erkennung_fehler_ = text;
   if (u_.melde) u_.melde(t("anwendung.m.erkennung_nicht_startbar", {{"meldung", text}}), "fehler");
 }
 

@@ -57,6 +57,10 @@ class VidezarSteuerung {
 
   // The last tick report, or nothing before the first one.
   virtual std::optional<videzar::Taktbericht> letzte_erkennung() const = 0;
+  // Why the recognition object could not be built at the last try (a damaged item
+  // list): then no tick report comes. Nothing while it loads, once it runs, or
+  // before a try.
+  virtual std::optional<std::string> erkennung_fehler() const { return std::nullopt; }
   // Called with every report on the recognition worker thread.
   virtual Entferner beim_erkennen(std::function<void(const videzar::Taktbericht& bericht)> horcher) = 0;
   // Called after every switch-on, switch-off, self-close, unlock and pin, in the thread of that call.

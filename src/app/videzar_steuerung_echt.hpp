@@ -181,6 +181,7 @@ class Overlaysteuerung : public VidezarSteuerung {
   void vorschau_aus() override;
   void rundenende() override;
   bool spielfenster_bekannt() const override { return spielfenster_.has_value(); }
+  std::optional<std::string> erkennung_fehler() const override { return erkennung_fehler_; }
 
   Erkennung* erkennung() override { return erkennung_.get(); }
   videzar_fenster::VidezarWindow* videzar() override { return videzar_.get(); }
@@ -258,6 +259,7 @@ class Overlaysteuerung : public VidezarSteuerung {
   std::vector<tk::Befehl> fensterbefehle_;
   std::shared_ptr<Erkennung> erkennung_;
   bool erkennung_laedt_ = false;
+  std::optional<std::string> erkennung_fehler_;
   faeden::Faden lader_;
   bool beendet_ = false;
 

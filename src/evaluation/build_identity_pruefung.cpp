@@ -1,6 +1,7 @@
 // Developer self-check of build identity: single classifications, the grouping of
 // the real run archive against its tallies, the tower slugs and the item tally.
 #include <iostream>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -10,16 +11,76 @@
 
 namespace qv::build_identity {
 
-int selbstpruefung() {
-  pruefrahmen::Pruefung p(pruefrahmen::BUILD_IDENTITAET);
-  const BuildIdentity bi;
+namespace {
 
-  std::cout << "Einzelne Einordnungen\n";
+void einordnungen_pruefen(pruefrahmen::Pruefung& p, const BuildIdentity& bi) {
   const auto mond_frost = bi.classify({"silver_lance", "moonstone", "ice_spear"});
   p.pruefe(mond_frost.archetype == "Mond" || mond_frost.archetype == "Frost", "Turm aus Mond und Frost", mond_frost.archetype);
   p.pruefe(bi.classify({"chopper", "chopper"}).archetype == "Gemischt", "nur Neutrales ist gemischt",
            bi.classify({"chopper", "chopper"}).archetype);
   p.pruefe(bi.classify({}).quelle == "leer" && bi.classify({"", ""}).quelle == "leer", "leerer Turm ist leer");
+}
+
+void gruppen_pruefen(pruefrahmen::Pruefung& p, const BuildIdentity& bi,
+                     const std::vector<const history_archive::Archivlauf*>& runs) {
+  const auto gruppen = bi.gruppieren(runs).gruppen;
+  for (const auto& g : gruppen)
+    std::cout << fmt::format("    {:<30} {:>4} Laeufe {:>4} Siege {:>6} Tag {:>5.1f}  {}\n", g.name, g.anzahl, g.siege,
+                             g.siegquote ? fmt::format("{:.0f} %", *g.siegquote * 100) : "-", g.tag_schnitt, g.quelle);
+  // One run is one group: fewer groups than runs needs two runs to mean anything.
+  if (runs.size() >= 2)
+    p.pruefe(gruppen.size() < runs.size(), "weniger Gruppen als Laeufe", std::to_string(gruppen.size()));
+  else
+    p.ueberspringe("weniger Gruppen als Laeufe", "nur 1 Lauf im Archiv");
+  for (const auto& g : gruppen) {
+    const auto b = bi.bilanz_fuer(runs, g.name);
+    p.pruefe(b.anzahl == g.anzahl && b.siege == g.siege && b.niederlagen == g.niederlagen && b.siegquote == g.siegquote &&
+                 b.tag_schnitt == g.tag_schnitt && b.tag_bestes == g.tag_bestes,
+             "Bilanz gleich Gruppierung: " + g.name);
+    p.pruefe(b.gewertet >= 3 || !b.quote, "Quote erst ab 3 entschiedenen: " + g.name);
+    p.pruefe(b.tag_bestes_sieg <= b.tag_bestes, "bester Siegtag nicht ueber bestem Tag: " + g.name);
+  }
+  p.pruefe(bi.bilanz_fuer(runs, "gibt es nicht").anzahl == 0, "unbekannte Gruppe ist leer");
+  const std::string neueste = bi.gruppe_von(*runs.back());
+  bool bekannt = false;
+  for (const auto& g : gruppen) bekannt = bekannt || g.name == neueste;
+  p.pruefe(bekannt, "Gruppe des neuesten Laufs ist eine der Gruppen", neueste);
+}
+
+void item_bilanz_pruefen(pruefrahmen::Pruefung& p, const BuildIdentity& bi,
+                         const std::vector<const history_archive::Archivlauf*>& runs) {
+  const auto items = bi.item_bilanz(runs);
+  for (std::size_t i = 0; i < std::min<std::size_t>(12, items.size()); ++i)
+    std::cout << fmt::format("    {:<24} {:>4}x  {:.0f} %\n", items[i].slug, items[i].vorkommen, items[i].siegquote * 100);
+  // Without an item every quote would be in range without one being looked at.
+  if (items.empty()) {
+    p.ueberspringe("jede Siegquote zwischen 0 und 1", runs.empty() ? "Archiv leer" : "kein Item im Archiv");
+    return;
+  }
+  bool im_bereich = true;
+  for (const auto& i : items) im_bereich = im_bereich && i.siegquote >= 0 && i.siegquote <= 1;
+  p.pruefe(im_bereich, "jede Siegquote zwischen 0 und 1");
+}
+
+}  // namespace
+
+int selbstpruefung() {
+  pruefrahmen::Pruefung p(pruefrahmen::BUILD_IDENTITAET);
+  // Everything but the tower slugs reads the item list: a damaged one is the
+  // failure to name, and the checks that need it could not run.
+  std::optional<BuildIdentity> bi;
+  std::string ohne_items;
+  try {
+    bi.emplace();
+  } catch (const std::exception& e) {
+    ohne_items = e.what();
+  }
+  p.pruefe(bi.has_value(), "Item-Liste der Build-Erkennung lesbar", ohne_items);
+  const std::string grund = "Build-Erkennung ohne Item-Liste";
+
+  std::cout << "Einzelne Einordnungen\n";
+  if (bi) einordnungen_pruefen(p, *bi);
+  else p.ueberspringe("Einordnungen", grund);
   p.pruefe(key_for({"a", "b", "a"}) == key_for({"b", "a", "a"}) && key_for({"a", "b"}) != key_for({"a", "a", "b"}),
            "key_for ohne Reihenfolge, mit Doppelten");
 
@@ -31,32 +92,9 @@ int selbstpruefung() {
     p.ueberspringe("Gruppen des Verlaufs", fmt::format("Archiv nicht lesbar ({})", e.what()));
   }
   const auto runs = stand ? history_archive::laeufe_von(*stand) : std::vector<const history_archive::Archivlauf*>{};
-  if (!runs.empty()) {
-    const auto gruppen = bi.gruppieren(runs).gruppen;
-    for (const auto& g : gruppen)
-      std::cout << fmt::format("    {:<30} {:>4} Laeufe {:>4} Siege {:>6} Tag {:>5.1f}  {}\n", g.name, g.anzahl, g.siege,
-                               g.siegquote ? fmt::format("{:.0f} %", *g.siegquote * 100) : "-", g.tag_schnitt, g.quelle);
-    // One run is one group: fewer groups than runs needs two runs to mean anything.
-    if (runs.size() >= 2)
-      p.pruefe(gruppen.size() < runs.size(), "weniger Gruppen als Laeufe", std::to_string(gruppen.size()));
-    else
-      p.ueberspringe("weniger Gruppen als Laeufe", "nur 1 Lauf im Archiv");
-    for (const auto& g : gruppen) {
-      const auto b = bi.bilanz_fuer(runs, g.name);
-      p.pruefe(b.anzahl == g.anzahl && b.siege == g.siege && b.niederlagen == g.niederlagen && b.siegquote == g.siegquote &&
-                   b.tag_schnitt == g.tag_schnitt && b.tag_bestes == g.tag_bestes,
-               "Bilanz gleich Gruppierung: " + g.name);
-      p.pruefe(b.gewertet >= 3 || !b.quote, "Quote erst ab 3 entschiedenen: " + g.name);
-      p.pruefe(b.tag_bestes_sieg <= b.tag_bestes, "bester Siegtag nicht ueber bestem Tag: " + g.name);
-    }
-    p.pruefe(bi.bilanz_fuer(runs, "gibt es nicht").anzahl == 0, "unbekannte Gruppe ist leer");
-    const std::string neueste = bi.gruppe_von(*runs.back());
-    bool bekannt = false;
-    for (const auto& g : gruppen) bekannt = bekannt || g.name == neueste;
-    p.pruefe(bekannt, "Gruppe des neuesten Laufs ist eine der Gruppen", neueste);
-  } else if (stand) {
-    p.ueberspringe("Gruppen des Verlaufs", "Archiv leer");
-  }
+  if (stand && runs.empty()) p.ueberspringe("Gruppen des Verlaufs", "Archiv leer");
+  else if (stand && !bi) p.ueberspringe("Gruppen des Verlaufs", grund);
+  else if (stand) gruppen_pruefen(p, *bi, runs);
 
   std::cout << "Turm-Slugs\n";
   const auto slugs = [](const char* satz) { return history_archive::Archivlauf::aus(Json::parse(satz)).turm_slugs; };
@@ -67,21 +105,9 @@ int selbstpruefung() {
   p.pruefe(slugs(R"({"turm": [null, {"slug": "a"}, {}]})") == std::vector<std::string>{"a"}, "nur brauchbare Eintraege");
 
   std::cout << "Item-Bilanz\n";
-  if (stand) {
-    const auto items = bi.item_bilanz(runs);
-    for (std::size_t i = 0; i < std::min<std::size_t>(12, items.size()); ++i)
-      std::cout << fmt::format("    {:<24} {:>4}x  {:.0f} %\n", items[i].slug, items[i].vorkommen, items[i].siegquote * 100);
-    // Without an item every quote would be in range without one being looked at.
-    if (items.empty()) {
-      p.ueberspringe("jede Siegquote zwischen 0 und 1", runs.empty() ? "Archiv leer" : "kein Item im Archiv");
-    } else {
-      bool im_bereich = true;
-      for (const auto& i : items) im_bereich = im_bereich && i.siegquote >= 0 && i.siegquote <= 1;
-      p.pruefe(im_bereich, "jede Siegquote zwischen 0 und 1");
-    }
-  } else {
-    p.ueberspringe("jede Siegquote zwischen 0 und 1", "Archiv nicht lesbar");
-  }
+  if (!stand) p.ueberspringe("jede Siegquote zwischen 0 und 1", "Archiv nicht lesbar");
+  else if (!bi) p.ueberspringe("jede Siegquote zwischen 0 und 1", grund);
+  else item_bilanz_pruefen(p, *bi, runs);
   return p.abschluss();
 }
 

@@ -474,6 +474,12 @@ void verknuepfungsteil(pruefrahmen::Pruefung& p) {
             json_io::text(liste[4]["ergebnis"], -1));
   p.pruefe(liste[3]["ergebnis"] == "niederlage", "11:30 geschlagen", json_io::text(liste[3]["ergebnis"], -1));
   p.pruefe(!liste[0].contains("tag"), "Geschlagene tragen keinen Tag", json_io::text(liste[0], -1));
+  // The winners' towers are named through the item list: when it can't be read, that
+  // is the failure to name, not an empty list of winners.
+  if (const auto items = itemliste::laden(); !items) {
+    p.pruefe(false, "ab Tag 10 nur der Sieg von Tag 14", items.error().text);
+    return;
+  }
   const Json siege = siegreiche_tuerme(liste);
   const bool nur_14 = siege.size() == 1 && siege[0]["tag"] == 14 && siege[0]["quelle"] == "gegner" &&
                       siege[0]["turm"] == Json::array({Json{{"slug", "frozen_orb"}}, Json{{"slug", "ice_spear"}}});

@@ -5,10 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
+#include <span>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "foundation/app_config.hpp"
+#include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/spielfakten.hpp"
@@ -28,7 +32,61 @@ fs::path freier_name(const fs::path& datei) {
   }
 }
 
+// Every leaf of a settings text by its dotted path, as JSON text.
+std::map<std::string, std::string> blaetter(const std::optional<std::string>& bytes) {
+  std::map<std::string, std::string> aus;
+  if (!bytes || bytes->empty()) return aus;
+  json_io::Json baum;
+  try {
+    baum = json_io::Json::parse(*bytes);
+  } catch (const std::exception& e) {
+    aus["<unlesbar>"] = e.what();
+    return aus;
+  }
+  const auto absteigen = [&](auto& selbst, const json_io::Json& j, const std::string& pfad) -> void {
+    if (!j.is_object()) {
+      aus[pfad] = j.dump();
+      return;
+    }
+    for (const auto& [k, v] : j.items()) selbst(selbst, v, pfad.empty() ? k : pfad + "." + k);
+  };
+  absteigen(absteigen, baum, "");
+  return aus;
+}
+
 }  // namespace
+
+std::string konfig_unterschied(const std::optional<std::string>& vorher, const std::optional<std::string>& nachher,
+                               const fs::path& datei, std::string_view eigene) {
+  if (vorher == nachher) return "";
+  const auto alt = blaetter(vorher), neu = blaetter(nachher);
+  std::vector<std::string> anders, davon_eigene;
+  const auto pruefen = [&](const std::string& k) {
+    const auto a = alt.find(k), n = neu.find(k);
+    if (a == alt.end() || n == neu.end() || a->second != n->second) anders.push_back(k);
+  };
+  // Both maps are sorted: merged, the changed keys come out sorted and once each.
+  auto a = alt.begin(), n = neu.begin();
+  while (a != alt.end() || n != neu.end()) {
+    if (n == neu.end() || (a != alt.end() && a->first < n->first)) pruefen((a++)->first);
+    else if (a == alt.end() || n->first < a->first) pruefen((n++)->first);
+    else pruefen(a->first), ++a, ++n;
+  }
+  for (const auto& k : anders)
+    if (k.starts_with(eigene)) davon_eigene.push_back(k);
+  std::error_code ec;
+  const auto zeit = fs::last_write_time(datei, ec);
+  const std::string geschrieben =
+      ec ? "-"
+         : zeit::lokal_format("%H:%M:%S", std::chrono::time_point_cast<zeit::Uhr::duration>(std::chrono::file_clock::to_sys(zeit)));
+  const std::string herkunft =
+      davon_eigene.empty()
+          ? fmt::format("kein {}*-Schluessel darunter - also NICHT von dieser Ansicht", eigene)
+          : fmt::format("davon {}*: {}", eigene, fmt::join(davon_eigene, ", "));
+  const auto erste = std::span(anders).first(std::min<std::size_t>(6, anders.size()));
+  return fmt::format("{} Schluessel anders ({}), geschrieben {}; {}", anders.size(),
+                     anders.empty() ? "nur Formatierung" : fmt::format("{}", fmt::join(erste, ", ")), geschrieben, herkunft);
+}
 
 std::vector<std::string> altlasten_zurueckholen(const fs::path& daten) {
   std::vector<std::string> zeilen;
@@ -117,6 +175,11 @@ Abschirmung::Abschirmung(const std::string& vorsilbe, const std::vector<std::str
     if (ec && !fehler_) fehler_ = fmt::format("{} nicht kopiert: {}", spielstand->string(), ec.message());
   }
   app_config::konfiguration(true);
+  if (fehler_) return;
+  pfadumschrift::Ersetzungen ersetzungen{{pfade::daten_dir().string(), echte_daten_.string()},
+                                         {pfade::konfig_dir().string(), echte_konfig.string()}};
+  if (spielstand) ersetzungen.emplace_back((ordner_ / "lokal" / spielfakten::SPIELSTAND_ORDNER).string(), spielstand->string());
+  umschrift_.emplace(std::move(ersetzungen));
 }
 
 Abschirmung::~Abschirmung() {

@@ -8,12 +8,15 @@
 // save folder. Nothing of the user's
 // is moved, renamed or written (apart from taking back once what an earlier
 // version set aside, see altlasten_zurueckholen), so a killed run leaves the
-// user's data as it was and only the temporary folder behind.
+// user's data as it was and only the temporary folder behind. What the process
+// prints meanwhile names the user's files, not the copy's (pfadumschrift).
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "foundation/pfadumschrift.hpp"
 #include "foundation/saat.hpp"
 
 namespace qv::abschirmung {
@@ -31,6 +34,17 @@ inline constexpr const char* ALTE_ENDUNGEN[] = {".vor-selbsttest", ".selbstpruef
 // ("<datei>.aus-selbsttest-<zeit>"), so it is read once and never again.
 // Returns the lines it printed.
 std::vector<std::string> altlasten_zurueckholen(const fs::path& daten);
+
+// How the user's settings file `datei` changed while a self-check ran (its bytes
+// before and after; nothing: no file), as the detail of the check that it did not:
+// empty when the bytes are equal, else "{n} Schluessel anders ({keys}), geschrieben
+// {time}; {origin}". Keys are the dotted paths of the leaves whose values differ
+// (text that is no JSON is the one key "<unlesbar>"), the first six, or "nur
+// Formatierung"; time the file's modification time (HH:MM:SS, "-" unknown); origin
+// says which of them begin with `eigene` ("builds."), the keys the checked view
+// writes, or that none does, so another process changed the file.
+std::string konfig_unterschied(const std::optional<std::string>& vorher, const std::optional<std::string>& nachher,
+                               const fs::path& datei, std::string_view eigene);
 
 class Abschirmung {
  public:
@@ -55,6 +69,7 @@ class Abschirmung {
   std::optional<pfade::Zwischenstand> stand_;  // puts the roots back
   fs::path ordner_, echte_daten_, echte_bilder_;
   std::optional<std::string> fehler_;
+  std::optional<pfadumschrift::Pfadumschrift> umschrift_;
 };
 
 }  // namespace qv::abschirmung

@@ -94,8 +94,11 @@ std::string Pruefung::schlusszeile(std::string_view zusatz) const {
 }
 
 int Pruefung::abschluss(std::string_view zusatz) const {
-  if (format_.leerzeile_vor_schluss) *aus_ << "\n";
-  *aus_ << schlusszeile(zusatz) << std::endl;
+  const std::string satz = schlusszeile(zusatz);
+  if (!satz.empty()) {
+    if (format_.leerzeile_vor_schluss) *aus_ << "\n";
+    *aus_ << satz << std::endl;
+  }
   return fehler_.empty() ? 0 : format_.fehlercode;
 }
 

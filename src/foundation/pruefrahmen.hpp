@@ -237,6 +237,7 @@ class Pruefung {
   std::string schlusszeile(std::string_view zusatz = {}) const;
   // Prints the closing line (after a blank line when the format has one) and
   // returns the exit code: the format's `fehlercode` when any check failed, else 0.
+  // A format whose sentence is empty ends on its last verdict line.
   int abschluss(std::string_view zusatz = {}) const;
 
  private:

@@ -299,10 +299,12 @@ int bericht(const std::optional<fs::path>& datenverz) {
   const Pruefergebnis r = selbstpruefung(datenverz);
   const Json& b = r.befunde;
   auto& aus = std::cout;
-  // Without a compendium the report is its one line "Kompendium nicht verfuegbar: ...".
+  // Without a compendium the report is its one line "Kompendium nicht verfuegbar: ...":
+  // that failed verdict, and no closing sentence after it.
   static constexpr pruefrahmen::Format OHNE_KOMPENDIUM = [] {
     pruefrahmen::Format f = pruefrahmen::CODEX;
     f.fehler = "";
+    f.gescheitert = "";
     return f;
   }();
   pruefrahmen::Pruefung p(b.contains("eintraege") ? pruefrahmen::CODEX : OHNE_KOMPENDIUM, aus);

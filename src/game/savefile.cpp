@@ -575,6 +575,10 @@ Json durchgang(const std::string& quelle, std::string_view wert, const itemliste
 
 Json read_save(const fs::path& pfad) {
   const Ini ini = _parse_ini(entpacke_ini(pfad));
+  // The lenient Base64 takes nearly any text: what decodes to no [default] section is
+  // no save of the game, and read as a save without runs it would pass for "nothing new".
+  if (ini.find("default") == ini.end())
+    throw std::runtime_error(fmt::format("Spielstand {}: kein Abschnitt [default]", pfad.string()));
   std::vector<std::pair<std::int64_t, std::pair<std::string, std::string>>> eintraege;
   if (const auto it = ini.find("history"); it != ini.end())
     for (const auto& [k, v] : it->second)

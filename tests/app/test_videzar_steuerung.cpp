@@ -764,11 +764,14 @@ TEST_F(Steuerung, ErkennungScheitertDasVidezarBleibt) {
                                                         {{"meldung", std::string("Vorlagen fehlen")}}));
   EXPECT_TRUE(steuerung->ist_an());
   EXPECT_FALSE(steuerung->erkennung());
+  // No tick report will come, and the control says why.
+  EXPECT_EQ(steuerung->erkennung_fehler(), "Vorlagen fehlen");
   // The next switch-on tries again.
   steuerung->ausschalten();
   erkennung_scheitert = false;
   an();
   EXPECT_EQ(erkennungen, 2);
+  EXPECT_FALSE(steuerung->erkennung_fehler());
 }
 
 }  // namespace

@@ -17,6 +17,17 @@ add_test(NAME ausfuhr.kaputte_itemliste
   COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${kaputt} $<TARGET_FILE:quarn-dev> ausfuhr)
 set_tests_properties(ausfuhr.kaputte_itemliste PROPERTIES LABELS "exchange;selbsttest"
   PASS_REGULAR_EXPRESSION "\n  FEHL  gruppe = Archetyp der Build-Erkennung: Build-Erkennung fehlt: items\\.json nicht lesbar: [^\n]*/daten/data/items\\.json \\(\\[json\\.exception\\.parse_error[^\n]*\\)\n")
+add_test(NAME gegner_archiv.kaputte_itemliste
+  COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${kaputt} $<TARGET_FILE:quarn-dev> gegner_archiv)
+set_tests_properties(gegner_archiv.kaputte_itemliste PROPERTIES LABELS "evaluation;selbsttest"
+  PASS_REGULAR_EXPRESSION "\n  FEHL  ab Tag 10 nur der Sieg von Tag 14: items\\.json nicht lesbar: [^\n]*/daten/data/items\\.json \\(\\[json\\.exception\\.parse_error[^\n]*\\)\n")
+# The build identity's check names it too: what needs the list is skipped, the tower
+# slugs still run, and the closing line counts both.
+add_test(NAME build_identity.kaputte_itemliste COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${kaputt}
+  bash ${CMAKE_CURRENT_SOURCE_DIR}/support/protokoll.sh build_identity $<TARGET_FILE:quarn-dev> build_identity)
+set_tests_properties(build_identity.kaputte_itemliste PROPERTIES LABELS "evaluation;selbsttest"
+  PASS_REGULAR_EXPRESSION "^  FEHLER Item-Liste der Build-Erkennung lesbar  -> items\\.json nicht lesbar: [^\n]*/daten/data/items\\.json [^\n]*\n(.|\n)*\n  OK    nur brauchbare Eintraege\n(.|\n)*\n1 FEHLER: Item-Liste der Build-Erkennung lesbar \\(3 uebersprungen\\)\nProtokoll \\(build_identity\\): 5 bestanden, 1 fehlgeschlagen, 3 uebersprungen"
+  FAIL_REGULAR_EXPRESSION "PROTOKOLLFEHLER")
 
 # The rating engine's demonstration and self-check on the shipped data, each run
 # in a fresh root; with empty build templates it skips instead of failing. The fresh

@@ -5,11 +5,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <iostream>
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/pfadumschrift.hpp"
+#include "foundation/zeit.hpp"
 #include "support/testumgebung.hpp"
 
 namespace qv {
@@ -118,6 +124,76 @@ TEST_F(Abschirmung, DieKopieEinesGetoetetenLaufsRaeumtDerNaechsteStartWeg) {
   EXPECT_TRUE(fs::exists(lebt));
   EXPECT_TRUE(fs::exists(fremd));
   for (const auto& o : {lebt, fremd}) fs::remove_all(o);
+}
+
+// What the program prints about a file of the copy names the user's file, on both
+// streams, and only while the copy stands.
+TEST_F(Abschirmung, AusgabeNenntDieDateienDesNutzers) {
+  const fs::path echte = daten / "items.json";
+  std::string ausgabe, fehler;
+  fs::path kopie;
+  {
+    abschirmung::Abschirmung schirm("test");
+    ASSERT_FALSE(schirm.fehler()) << *schirm.fehler();
+    kopie = pfade::daten_dir() / "items.json";
+    ASSERT_NE(kopie, echte);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    std::cout << "items.json nicht lesbar: " << kopie.string() << " (kaputt)\n" << std::flush;
+    std::cerr << "Konfiguration: " << (pfade::konfig_dir() / "config.json").string() << "\n";
+    std::cerr << "Bericht: " << (pfade::daten_dir().parent_path() / "reports").string() << std::endl;
+    ausgabe = testing::internal::GetCapturedStdout();
+    fehler = testing::internal::GetCapturedStderr();
+  }
+  EXPECT_EQ(ausgabe, "items.json nicht lesbar: " + echte.string() + " (kaputt)\n");
+  // The settings of the copy are the user's settings; a folder made for the check alone keeps its name.
+  EXPECT_NE(fehler.find("Konfiguration: " + konfig.string() + "\n"), std::string::npos) << fehler;
+  EXPECT_NE(fehler.find("Bericht: " + (kopie.parent_path().parent_path() / "reports").string()), std::string::npos) << fehler;
+  testing::internal::CaptureStdout();
+  std::cout << kopie.string() << std::endl;
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), kopie.string() + "\n");
+  // Of two folders, one inside the other, each gets its own replacement.
+  EXPECT_EQ(pfadumschrift::umschreiben("/k/daten/data/a, /k/daten/b", {{"/k/daten", "/n"}, {"/k/daten/data", "/u/data"}}),
+            "/u/data/a, /n/b");
+}
+
+// How the user's settings file changed meanwhile: which keys, and whether the checked
+// view wrote any of them.
+TEST(KonfigUnterschied, NenntDieSchluesselUndObSieVonDerAnsichtSind) {
+  const fs::path datei = test::neuer_ordner("konfig") / "config.json";
+  test::schreiben(datei, "{}");
+  fs::last_write_time(datei, fs::file_time_type::clock::now());
+  const std::string zeit = zeit::lokal_format("%H:%M:%S", std::chrono::time_point_cast<zeit::Uhr::duration>(
+                                                             std::chrono::file_clock::to_sys(fs::last_write_time(datei))));
+  const std::string basis = R"({"version": 2, "builds": {"automatisch": true, "aktives": null}, "sprache": "de"})";
+  struct Fall {
+    std::optional<std::string> vorher, nachher;
+    std::string erwartet;
+  };
+  const Fall faelle[] = {
+      {basis, basis, ""},
+      {std::nullopt, std::nullopt, ""},
+      {basis, R"({"version": 2, "builds": {"automatisch": false, "aktives": "bomba"}, "sprache": "de"})",
+       "2 Schluessel anders (builds.aktives, builds.automatisch), geschrieben " + zeit +
+           "; davon builds.*: builds.aktives, builds.automatisch"},
+      {basis, R"({"version": 2, "builds": {"automatisch": true, "aktives": null}, "sprache": "en", "neu": {"a": 1}})",
+       "2 Schluessel anders (neu.a, sprache), geschrieben " + zeit +
+           "; kein builds.*-Schluessel darunter - also NICHT von dieser Ansicht"},
+      {basis, R"({"version":2,"builds":{"automatisch":true,"aktives":null},"sprache":"de"})",
+       "0 Schluessel anders (nur Formatierung), geschrieben " + zeit +
+           "; kein builds.*-Schluessel darunter - also NICHT von dieser Ansicht"},
+      {R"({"a": 1})", "{ kaputt", "2 Schluessel anders (<unlesbar>, a), geschrieben " + zeit +
+                                       "; kein builds.*-Schluessel darunter - also NICHT von dieser Ansicht"},
+      {std::nullopt, R"({"a": 1, "b": 2, "c": 3, "d": 4, "e": 5, "f": 6, "g": 7})",
+       "7 Schluessel anders (a, b, c, d, e, f), geschrieben " + zeit +
+           "; kein builds.*-Schluessel darunter - also NICHT von dieser Ansicht"},
+  };
+  for (const auto& f : faelle)
+    EXPECT_EQ(abschirmung::konfig_unterschied(f.vorher, f.nachher, datei, "builds."), f.erwartet)
+        << f.vorher.value_or("-") << " / " << f.nachher.value_or("-");
+  // A file that can't be looked at has no time.
+  EXPECT_EQ(abschirmung::konfig_unterschied(R"({"a": 1})", std::nullopt, datei.parent_path() / "fehlt.json", "statistik."),
+            "1 Schluessel anders (a), geschrieben -; kein statistik.*-Schluessel darunter - also NICHT von dieser Ansicht");
 }
 
 }  // namespace

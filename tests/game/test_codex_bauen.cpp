@@ -2,6 +2,7 @@
 // structure, the item-list extension with its field guard, and the self-check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <sstream>
 
@@ -341,6 +342,7 @@ TEST(CodexWerkzeug, BefehleUndSollzahlen) {
   const Ausgabe leer = werkzeug({"bericht"}, test::neuer_ordner("leer"));
   EXPECT_EQ(leer.code, 1);
   EXPECT_TRUE(leer.text.starts_with("Kompendium nicht verfuegbar: Kompendium nicht ladbar (")) << leer.text;
+  EXPECT_EQ(std::count(leer.text.begin(), leer.text.end(), '\n'), 1) << leer.text;
   EXPECT_NE(leer.text.find("codex_roh.json fehlt"), std::string::npos) << leer.text;
 
   // One consumable fewer in both sources.

@@ -10,6 +10,7 @@
 
 #include "foundation/ablage.hpp"
 #include "foundation/json_io.hpp"
+#include "foundation/pruefsummen.hpp"
 #include "game/history_archive.hpp"
 #include "game/savefile.hpp"
 #include "support/spielstand.hpp"
@@ -422,11 +423,16 @@ TEST(Archiv, GleichzeitigeSicherungenVerlierenNichts) {
 TEST(Archiv, OhneSpielstandBleibtDasArchivUnberuehrt) {
   EXPECT_EQ(ha::sichere(false).fehler, "keine Spielstanddatei gefunden");
   EXPECT_FALSE(fs::exists(ha::archivpfad()));
-  test::schreiben(fs::path(std::getenv("LOCALAPPDATA")) / "ironShelf" / "zvSave.ini", "[save1]\r\nstring=\"A\"");
-  const auto b = ha::sichere(false);
-  ASSERT_TRUE(b.fehler);
-  EXPECT_TRUE(b.fehler->starts_with("Spielstand nicht lesbar: ")) << *b.fehler;
-  EXPECT_FALSE(fs::exists(ha::archivpfad()));
+  // A payload that is no Base64, and one that is but holds no save: neither is "nothing new".
+  for (const std::string inhalt : {std::string("A"), pruefsummen::base64_kodieren("kein Spielstand\r\n")}) {
+    test::schreiben(fs::path(std::getenv("LOCALAPPDATA")) / "ironShelf" / "zvSave.ini",
+                    "[save1]\r\nstring=\"" + inhalt + "\"");
+    const auto b = ha::sichere(false);
+    ASSERT_TRUE(b.fehler) << inhalt;
+    EXPECT_TRUE(b.fehler->starts_with("Spielstand nicht lesbar: ")) << *b.fehler;
+    EXPECT_EQ(b.neu, 0);
+    EXPECT_FALSE(fs::exists(ha::archivpfad()));
+  }
 }
 
 TEST(Archiv, Befehlszeile) {

@@ -325,6 +325,15 @@ TEST(Savefile, AeussereSchichtenMeldenFehler) {
   test::schreiben(ordner / "kaputt.ini", "[save1]\r\nstring=\"TWE\"\r\n");
   EXPECT_THROW(savefile::read_save(ordner / "kaputt.ini"), std::runtime_error);
   EXPECT_THROW(savefile::entpacke_ini(ordner / "fehlt.ini"), std::runtime_error);
+  // Text that the lenient Base64 reads but that holds no save: no [default] section.
+  const std::string muell = pruefsummen::base64_kodieren("[history]\r\nmuell=\"1\"\r\n");
+  test::schreiben(ordner / "muell.ini", "[save1]\r\nstring=\"" + muell + "\"\r\n");
+  try {
+    savefile::read_save(ordner / "muell.ini");
+    ADD_FAILURE() << "kein Fehler";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("kein Abschnitt [default]"), std::string::npos) << e.what();
+  }
   // Without the wrapper the whole text is the payload.
   test::schreiben(ordner / "nackt", "  W2RlZmF1bHRdCg==  \n");
   EXPECT_EQ(savefile::entpacke_ini(ordner / "nackt"), "[default]\n");

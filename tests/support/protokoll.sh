@@ -8,7 +8,8 @@
 # builds, videzar, einstellungen. Module checks of the developer command line:
 # modul (the shared "  OK    text: detail" / "Ergebnis: ..."), pfade, sprache,
 # app_theme, run_schema, codex, spielstand, scoring, videzar_fenster, glyphen, shop_preise,
-# shop_gedaechtnis, paket_lesen, seltenheit_lesen, bildfakten, build_identity, eigene_builds. Every
+# shop_gedaechtnis, paket_lesen, seltenheit_lesen, bildfakten, build_identity, eigene_builds,
+# einstellungsspeicher (app_config), mitschnitt (autolog), selftest (one line per module). Every
 # verdict line must have the form of ART (verdict word, text, detail after its
 # separator), the closing lines must be ART's sentence, and the closing line's
 # figures must equal the verdict lines counted: a verdict printed past the frame,
@@ -51,12 +52,24 @@ case $art in
   glyphen | bildfakten | seltenheit_lesen) ok='^  ok      [^ ]'; fehl='^  FEHLER  [^ ]'; sprung='^  SPRUNG  [^ ]' ;;
   shop_preise | paket_lesen) ok='^  OK      [^ ]'; fehl='^  FEHLER  [^ ]'; sprung='^  SPRUNG  [^ ]' ;;
   run_schema) ok='^  ok: '; fehl='^  FEHLER: [^ ]'; sprung='^  SPRUNG: [^ ]'; still=ja ;;
-  codex) ok='^ok: '; fehl='^FEHLER: [^ ]'; sprung='^SPRUNG: [^ ]'; still=ja ;;
+  # A report without a compendium is its one line "Kompendium nicht verfuegbar: ...", a
+  # failure with no closing sentence after it.
+  codex) ok='^ok: '; fehl='^(FEHLER: |Kompendium nicht verfuegbar: )[^ ]'; sprung='^SPRUNG: [^ ]'; still=ja ;;
   # A sound run is a row of the save file's table: its key, then its date or "-"; the lines
   # about the file, the tower and the tallies share the indent but are no verdicts.
   spielstand) ok='^   [^ ]+ +([0-9]{4}-[0-9]{2}-[0-9]{2}|-) '; fehl='^FEHLER: [^ ]'; sprung='^SPRUNG: [^ ]' ;;
-  scoring) ok='^   \[OK \] [^ ]'; fehl='^   \[FEHL\] [^ ]'; sprung='^   \[SPRUNG\] [^ ]'; nachlauf=1 ;;
+  # After the whole run the summary block closes with a rule; a run that ends early
+  # (no engine, no reference build) ends on its closing sentence.
+  scoring) ok='^   \[OK \] [^ ]'; fehl='^   \[FEHL\] [^ ]'; sprung='^   \[SPRUNG\] [^ ]'
+    tail -n 1 "$aus" | grep -q -E '^={150}$' && nachlauf=1 ;;
   build_identity | eigene_builds) ok='^  OK    [^ ]'; fehl='^  FEHLER [^ ]'; sprung='^  SPRUNG [^ ]' ;;
+  # The closing sentence stands between two rules of "=".
+  einstellungsspeicher) ok='^  ok   [^ ]'; fehl='^  FEHLER  [^ ]'; sprung='^  SPRUNG  [^ ]'; nachlauf=1 ;;
+  mitschnitt) ok='^  OK      [^ ]'; fehl='^  FEHLER  [^ ]'; sprung='^  SPRUNG  [^ ]' ;;
+  # The self-test's own verdicts are one line per module, "name: seconds s" and what the
+  # module found; the modules' protocols run between them and are no verdicts of it. The
+  # checks the modules skipped are counted in those lines, never as SPRUNG lines of its own.
+  selftest) ok='^  OK    [a-z_]+: [0-9]+\.[0-9] s'; fehl='^  FEHL  [a-z_]+: [0-9]+\.[0-9] s'; sprung='^SPRUNG-ZEILEN-GIBT-ES-NICHT$' ;;
   *) fehler "unbekannte Art" ;;
 esac
 case $art in glyphen | paket_lesen) fehlercode=2 ;; esac
@@ -128,7 +141,10 @@ esac
 
 # The closing sentence ends the protocol (before the ART's trailing lines), with
 # the skipped count when any was skipped.
-if [ "$n_sprung" -gt 0 ]; then
+if [ "$art" = selftest ]; then
+  n_sprung=$(grep -E "$ok|$fehl" "$aus" | grep -o -E ', [0-9]+ uebersprungen' | grep -o -E '[0-9]+' | awk '{ s += $1 } END { print s + 0 }')
+  if [ "$n_sprung" -gt 0 ]; then zusatz=" ($n_sprung Pruefungen uebersprungen)"; else zusatz=""; fi
+elif [ "$n_sprung" -gt 0 ]; then
   case $art in
     statistik | hauptfenster | videzar | modul) zusatz=" ($n_sprung übersprungen)" ;;
     *) zusatz=" ($n_sprung uebersprungen)" ;;
@@ -143,7 +159,7 @@ fehltexte() { grep -E "$fehl" "$aus" | sed -E "$2" | awk -v t="$1" 'NR > 1 { pri
 ohne_zahlen() { cat; }
 case $art in
   hauptfenster) soll="$n_ok von $n_ges Prüfungen bestanden.$zusatz" ;;
-  uebersicht | einstellungen)
+  uebersicht | einstellungen | app_theme | einstellungsspeicher)
     if [ "$n_fehl" -eq 0 ]; then soll="Selbstpruefung BESTANDEN$zusatz"; else soll="Selbstpruefung mit $n_fehl Fehlern$zusatz"; fi ;;
   statistik)
     if [ "$n_fehl" -eq 0 ]; then soll="Alle Prüfungen bestanden.$zusatz"; else soll="$n_fehl FEHLER.$zusatz"; fi ;;
@@ -160,11 +176,12 @@ case $art in
   sprache)
     ohne_zahlen() { sed -E 's/\([0-9]+ Schluessel\)/(N)/'; }
     if [ "$n_fehl" -eq 0 ]; then soll="Selbstpruefung BESTANDEN  (N)$zusatz"; else soll="Selbstpruefung mit $n_fehl Fehlern  (N)$zusatz"; fi ;;
-  app_theme)
-    if [ "$n_fehl" -eq 0 ]; then soll="Selbstpruefung BESTANDEN$zusatz"; else soll="Selbstpruefung mit $n_fehl Fehlern$zusatz"; fi ;;
   run_schema) soll="  Fehler: $n_fehl$zusatz" ;;
   codex)
-    if [ "$n_fehl" -eq 0 ]; then soll="Selbstpruefung bestanden.$zusatz"; else soll="Selbstpruefung FEHLGESCHLAGEN.$zusatz"; fi ;;
+    if grep -q -E '^Kompendium nicht verfuegbar: ' "$aus"; then
+      [ "$(wc -l < "$aus")" -eq 1 ] || fehler "ohne Kompendium mehr als die eine Zeile"
+      soll=$(cat "$aus")
+    elif [ "$n_fehl" -eq 0 ]; then soll="Selbstpruefung bestanden.$zusatz"; else soll="Selbstpruefung FEHLGESCHLAGEN.$zusatz"; fi ;;
   videzar_fenster)
     if [ "$n_fehl" -eq 0 ]; then ende="Selbstpruefung beendet - Fenster sauber geschlossen."; else ende="Selbstpruefung MIT FEHLERN beendet."; fi
     soll="$n_ok/$n_ges Pruefungen bestanden."$'\n'"$ende$zusatz" ;;
@@ -189,12 +206,18 @@ case $art in
   bildfakten)
     if [ "$n_fehl" -eq 0 ]; then soll="BESTANDEN$zusatz"; else soll="$n_fehl FEHLGESCHLAGEN$zusatz"; fi ;;
   seltenheit_lesen) soll="$n_fehl Fehler$zusatz" ;;
+  mitschnitt)
+    if [ "$n_fehl" -eq 0 ]; then soll="Selbstpruefung BESTANDEN$zusatz"
+    else soll="$n_fehl FEHLER: $(fehltexte '; ' 's/^  FEHLER  //; s/ -> .*$//')$zusatz"; fi ;;
+  selftest)
+    if [ "$n_fehl" -eq 0 ]; then soll="Alle $n_ges Selbstpruefungen bestanden.$zusatz"
+    else soll="$n_ok von $n_ges Selbstpruefungen bestanden, nicht: $(fehltexte ', ' 's/^  FEHL  //; s/: .*$//')$zusatz"; fi ;;
 esac
 zeilen=$(printf '%s\n' "$soll" | wc -l)
 letzte=$(tail -n $((zeilen + nachlauf)) "$aus" | head -n "$zeilen" | ohne_zahlen)
 [ "$letzte" = "$soll" ] || fehler "Schlusszeile \"$letzte\", erwartet \"$soll\""
 case $art in
-  statistik | builds | spielstand) [ "$(tail -n 2 "$aus" | head -n 1)" = "" ] || fehler "keine Leerzeile vor der Schlusszeile" ;;
+  statistik | builds | spielstand | selftest) [ "$(tail -n 2 "$aus" | head -n 1)" = "" ] || fehler "keine Leerzeile vor der Schlusszeile" ;;
 esac
 # The builds view lists the messages sent to the main window between two empty lines.
 if [ "$art" = builds ]; then

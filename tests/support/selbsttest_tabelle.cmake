@@ -1,8 +1,9 @@
-# Every self-check in four kinds of root (no archive, only defeats, the 14-run probe
-# archive, damaged codex.json and items.json): never a signal, the own builds and
-# settings byte for byte as before, no backup left; on the probe archive all pass.
-# Each root's commands are split into three tests that run side by side, each under
-# an X server of its own.
+# Every self-check in five kinds of root (no archive, only defeats, the 14-run probe
+# archive, that root with damaged codex.json and items.json, and that root run from an
+# installed copy with no source tree beside it): never a signal, the console protocol
+# in form, the own builds and settings byte for byte as before, no backup left; on the
+# probe archive all pass, in the installed copy too. Each root's commands are split
+# into three tests that run side by side, each under an X server of its own.
 set(qv_tabelle_konsole app_config ausfuhr autolog begegnung_lesen begegnungen bericht bildfakten
   build_identity capture eigene_builds einsenden game_control game_texts gegner_archiv
   gegner_lesen matcher ocr_probe paket_lesen pfade rovaz run_schema savefile scoring seltenheit_lesen
@@ -10,20 +11,36 @@ set(qv_tabelle_konsole app_config ausfuhr autolog begegnung_lesen begegnungen be
   update zwischenbilder)
 set(qv_tabelle_fenster anwendung app_theme videzar_fenster uebersicht view_einstellungen)
 set(qv_tabelle_ansichten view_videzar view_builds view_statistik QuarnVidezar)
-foreach(art leer niederlagen probe kaputt)
+# The installed copy: `cmake --install` into a prefix of its own, and quarn-dev, which
+# the installed program does not ship, beside the program in its folder, so that it
+# too runs installed (the marker beside it) and finds no sources.
+set(qv_installiert ${CMAKE_CURRENT_BINARY_DIR}/tabelle-installiert)
+add_test(NAME selbsttest_tabelle.installieren COMMAND bash -c
+  "rm -rf \"$1\" && \"$0\" --install \"$2\" --prefix \"$1\" > /dev/null && cp \"$3\" \"$1/lib/quarn-videzar/\""
+  ${CMAKE_COMMAND} ${qv_installiert} ${PROJECT_BINARY_DIR} $<TARGET_FILE:quarn-dev>)
+set_tests_properties(selbsttest_tabelle.installieren PROPERTIES LABELS "selbsttest;tabelle" TIMEOUT 300
+  FIXTURES_SETUP tabelle_installiert)
+foreach(art leer niederlagen probe kaputt installiert)
   foreach(teil konsole fenster ansichten)
     set(befehle ${qv_tabelle_${teil}})
     # The self-test of every module without a window repeats the console part: once is enough.
     if(art STREQUAL "probe" AND teil STREQUAL "konsole")
       list(APPEND befehle selftest)
     endif()
+    if(art STREQUAL "installiert")
+      set(programme ${qv_installiert}/lib/quarn-videzar/quarn-dev ${qv_installiert}/lib/quarn-videzar/QuarnVidezar)
+    else()
+      set(programme $<TARGET_FILE:quarn-dev> $<TARGET_FILE:QuarnVidezar>)
+    endif()
     add_test(NAME selbsttest_tabelle.${art}.${teil}
       COMMAND ${QV_MIT_ANZEIGE} 1920x1080 bash ${CMAKE_CURRENT_SOURCE_DIR}/support/selbsttest_tabelle.sh
-      ${art} $<TARGET_FILE:quarn-dev> $<TARGET_FILE:QuarnVidezar> ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_uebersicht
-      ${befehle})
+      ${art} ${programme} ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_uebersicht ${befehle})
     # COST: a fresh tree has no run times yet; the long checks start first, so that
     # they do not run alone at the end of a run on few cores.
     set_tests_properties(selbsttest_tabelle.${art}.${teil} PROPERTIES LABELS "selbsttest;tabelle" TIMEOUT 900 COST 60)
+    if(art STREQUAL "installiert")
+      set_tests_properties(selbsttest_tabelle.${art}.${teil} PROPERTIES FIXTURES_REQUIRED tabelle_installiert)
+    endif()
     # On the probe archive the main window's check must pass, which needs a running
     # game: the fake game window under the game's name, alone, since no other test
     # may meet a game process.
@@ -33,3 +50,13 @@ foreach(art leer niederlagen probe kaputt)
     endif()
   endforeach()
 endforeach()
+# The statistics check in the installed program has no sources to hold the catalog
+# against: its two catalog checks are skipped and counted, never passed untried.
+add_test(NAME view_statistik.installiert COMMAND ${QV_FRISCHE_WURZEL}
+  ${qv_installiert}/lib/quarn-videzar/quarn-dev view_statistik --probearchiv ";;"
+  ${QV_MIT_ANZEIGE} 1920x1080 bash -c "\"$0\" view_statistik > \"$QUARN_DATEN/../aus.txt\"; cat \"$QUARN_DATEN/../aus.txt\"
+    for z in '^  SPRUNG  jeder statistik-Schlüssel wird benutzt  -> keine Quelltexte neben dem Programm$' '^  SPRUNG  kein benutzter Schlüssel fehlt  -> keine Quelltexte neben dem Programm$' '^Alle Prüfungen bestanden\\. \\(2 übersprungen\\)$'
+    do grep -q -E \"$z\" \"$QUARN_DATEN/../aus.txt\" || { echo \"fehlt: $z\"; exit 1; }; done"
+  ${qv_installiert}/lib/quarn-videzar/quarn-dev)
+set_tests_properties(view_statistik.installiert PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
+  FIXTURES_REQUIRED tabelle_installiert)

@@ -1,13 +1,16 @@
 #!/bin/bash
 # The self-checks against the data a user may have: each command runs in a fresh
 # root of one kind and must end with 0 or its failure code (never a signal or a hang;
-# see fehlschlag below), leave the own builds and the settings byte for byte as they
-# were, and leave no backup of them behind; on the probe archive every check must pass.
+# see fehlschlag below), print its console protocol in form (protokoll.sh), leave the
+# own builds and the settings byte for byte as they were, and leave no backup of them
+# behind; on the probe archive, and in the installed program on it, every check must pass.
 #
 #   selbsttest_tabelle.sh ART QUARN_DEV QUARNVIDEZAR VORLAGE BEFEHL...
 #
 # ART      leer (no archive) | niederlagen (only defeats) | probe (the 14-run probe
-#          archive) | kaputt (codex.json and items.json damaged)
+#          archive) | kaputt (the probe root with codex.json and items.json damaged) |
+#          installiert (the probe root, QUARN_DEV and QUARNVIDEZAR being an installed
+#          copy with no source tree beside it); every root has the reference pictures
 # VORLAGE  an archive of seven runs (daten/data/verlauf.json) the defeats are made from
 # BEFEHL   a quarn-dev module run without arguments, or "QuarnVidezar" for the main
 #          window's self-check; "name:arg" passes one argument (sprache:--pruefen)
@@ -15,6 +18,7 @@
 set -u
 art=$1 dev=$(realpath "$2") app=$(realpath "$3") vorlage=$(realpath "$4")
 shift 4
+protokoll=$(dirname "$(realpath "$0")")/protokoll.sh
 frist=${QV_TABELLE_FRIST:-400}
 export QV_ZEITEN_NUR_MELDEN=1
 
@@ -26,19 +30,22 @@ vorbereiten() {
   mkdir -p "$w/daten/data" "$w/lokal/QuarnVidezar" "$w/heim" "$w/roaming" "$w/laufwerke"
   # Seeded first, so that what the kind changes is not replaced by the shipped data.
   "$dev" pfade > "$w/vorbereitung.log" 2>&1 || true
+  # Every root has the reference pictures the picture checks compare with: the kinds
+  # differ in the data, and a missing picture is the picture checks' own case.
+  "$dev" referenzbild >> "$w/vorbereitung.log" 2>&1 || return 1
   case $art in
     leer) rm -f "$w/daten/data/verlauf.json" ;;
     niederlagen)
       sed -e 's/"ergebnis": "[a-z]*"/"ergebnis": "niederlage"/' "$vorlage/daten/data/verlauf.json" \
         > "$w/daten/data/verlauf.json" ;;
-    # The probe root has everything a check needs short of the game: the archive and
-    # the reference pictures the picture checks compare with.
-    probe)
+    # The probe root has everything a check needs short of the game. The damaged root
+    # is that root with two data files broken, so every check meets them.
+    probe | installiert | kaputt)
       "$dev" view_statistik --probearchiv >> "$w/vorbereitung.log" 2>&1 || return 1
-      "$dev" referenzbild >> "$w/vorbereitung.log" 2>&1 || return 1 ;;
-    kaputt)
-      printf '{ "items": [ {"slug": "eis", "name": ' > "$w/daten/data/items.json"
-      printf '{"version": 3, "eintraege": {"eis": [1, 2' > "$w/daten/data/codex.json" ;;
+      if [ "$art" = kaputt ]; then
+        printf '{ "items": [ {"slug": "eis", "name": ' > "$w/daten/data/items.json"
+        printf '{"version": 3, "eintraege": {"eis": [1, 2' > "$w/daten/data/codex.json"
+      fi ;;
     *) echo "unbekannte Art: $art" >&2; return 1 ;;
   esac
   printf '%s\n' "$eigene" > "$w/daten/data/eigene_builds.json"
@@ -48,6 +55,28 @@ vorbereiten() {
   "$dev" einsenden --stand >> "$w/vorbereitung.log" 2>&1 || return 1
   cp "$w/daten/data/eigene_builds.json" "$w/eigene_builds.vorher"
   cp "$w/lokal/QuarnVidezar/config.json" "$w/config.vorher"
+}
+
+# The console protocol each command prints (protokoll.sh); "-" for the commands
+# that are no self-check of the frame (a report, photos, the catalog audit).
+protokollart() {
+  case $1 in
+    sprache:--pruefen) echo - ;;
+    pfade | sprache | run_schema | shop_preise | shop_gedaechtnis | paket_lesen | bildfakten | seltenheit_lesen | \
+      build_identity | eigene_builds | scoring | app_theme | videzar_fenster | uebersicht | selftest) echo "$1" ;;
+    ocr_probe) echo glyphen ;;
+    savefile) echo spielstand ;;
+    app_config) echo einstellungsspeicher ;;
+    autolog) echo mitschnitt ;;
+    view_einstellungen) echo einstellungen ;;
+    view_videzar) echo videzar ;;
+    view_builds) echo builds ;;
+    view_statistik) echo statistik ;;
+    QuarnVidezar) echo hauptfenster ;;
+    ausfuhr | begegnung_lesen | begegnungen | capture | einsenden | game_control | gegner_archiv | gegner_lesen | \
+      matcher | rovaz | spielversion | sprites_aus_spiel:--pruefen | update | version | zwischenbilder) echo modul ;;
+    *) echo - ;;
+  esac
 }
 
 wurzeln_setzen() {
@@ -75,6 +104,10 @@ for befehl in "$@"; do
   else
     aufruf=("$dev" ${befehl/:/ })
   fi
+  form=$(protokollart "$befehl")
+  [ "$form" = - ] || aufruf=(bash "$protokoll" "$form" "${aufruf[@]}")
+  # The main window keeps its console in its start-up log.
+  [ "$befehl" != QuarnVidezar ] || aufruf=(env QV_PROTOKOLL_DATEI="$wurzel/lokal/QuarnVidezar/protokoll/start.log" "${aufruf[@]}")
   # QV_SPIELFENSTER (the fake game window) and QV_SPIELBILD: the main window's check
   # runs while a game runs, which it needs to pass.
   spiel=
@@ -94,12 +127,29 @@ for befehl in "$@"; do
   gruende=()
   # A check's documented failures, not a crash: matcher and rovaz end with 2 when a
   # check failed; paket_lesen with 2 when a check failed and with 1 without any templates.
-  case ${befehl%%:*} in matcher | rovaz) fehlschlag=2 ;; paket_lesen) fehlschlag="1 2" ;; *) fehlschlag=1 ;; esac
-  if [ $code -ne 0 ] && [[ " $fehlschlag " != *" $code "* ]]; then gruende+=("Ende mit $code (kein 0 oder ${fehlschlag// / oder })"); fi
+  case ${befehl%%:*} in matcher | rovaz | paket_lesen) fehlschlag="1 2" ;; *) fehlschlag=1 ;; esac
+  if grep -q PROTOKOLLFEHLER "$wurzel/ausgabe.log"; then
+    gruende+=("Protokoll nicht in Form: $(grep -m 1 PROTOKOLLFEHLER "$wurzel/ausgabe.log")")
+  elif [ $code -ne 0 ] && [[ " $fehlschlag " != *" $code "* ]]; then
+    gruende+=("Ende mit $code (kein 0 oder ${fehlschlag// / oder })")
+  fi
+  # A step whose ready condition cannot come in this root is left out up front, never
+  # waited out.
+  if cat "$wurzel/ausgabe.log" "$wurzel/lokal/QuarnVidezar/protokoll/start.log" 2>/dev/null | grep -q 'lief ohne seine Bedingung'; then
+    gruende+=("ein Schritt wartete seine Bedingung vergeblich ab")
+  fi
+  # A check that works on a temporary copy names the user's files, never the copy's.
+  kopie=$(cat "$wurzel/ausgabe.log" "$wurzel/lokal/QuarnVidezar/protokoll/start.log" 2>/dev/null |
+    grep -o -E "/[^ '\"()]*/daten/data/[^ '\"():,]*" | grep -v -F "$wurzel/" | head -n 1)
+  [ -z "$kopie" ] || gruende+=("nennt die Arbeitskopie statt der Datei des Nutzers: $kopie")
   # savefile needs the game's save file and update the website, which no root here
   # has: they fail by their design (the update check against a stand-in website is
-  # the test Update.EntwicklerbefehlUndSelbstpruefung).
-  if [ "$art" = probe ] && [ $code -ne 0 ] && [ "$befehl" != savefile ] && [ "$befehl" != update ]; then
+  # the test Update.EntwicklerbefehlUndSelbstpruefung). The installed main window runs
+  # without a game here, and "Spiel wird erkannt" fails without one.
+  bestehen=nein
+  case $art in probe | installiert) bestehen=ja ;; esac
+  case $befehl in savefile | update) bestehen=nein ;; QuarnVidezar) [ "$art" = probe ] || bestehen=nein ;; esac
+  if [ $bestehen = ja ] && [ $code -ne 0 ]; then
     gruende+=("auf dem Probearchiv nicht bestanden ($code)")
   fi
   cmp -s "$wurzel/eigene_builds.vorher" "$wurzel/daten/data/eigene_builds.json" || gruende+=("eigene_builds.json verändert")

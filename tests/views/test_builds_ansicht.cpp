@@ -245,6 +245,30 @@ TEST_F(BuildsFenster, ErsteAktivierungLaedtEinmalUndFehlschlagBehaeltDenStand) {
   EXPECT_EQ(ansicht->zustand, "fertig");
 }
 
+// A first read that fails on a damaged file names the file, and after a switch to
+// English the page and its error speak English: the menus hold their "all" entries
+// in the new language though no data came.
+TEST_F(BuildsFenster, ErstesLesenScheitertBenanntUndFolgtDerSprache) {
+  bauen();
+  const fs::path ordner = test::neuer_ordner("kaputt");
+  test::schreiben(ordner / "items.json", "{ \"items\": [");
+  ansicht->datenordner = ordner;
+  ansicht->aktivieren();
+  ASSERT_TRUE(test::tk_bis([&] { return ansicht->zustand == "fehler"; }, 30s));
+  EXPECT_TRUE(ansicht->fehlertext_.starts_with("Eine Datendatei ist beschädigt: items.json: ")) << ansicht->fehlertext_;
+  const auto deutsch = ansicht->fehlertext_;
+  sprache::sprache_setzen("en");
+  ansicht->texte_erneuern();
+  ASSERT_TRUE(test::tk_bis([&] { return ansicht->zustand == "fehler" && ansicht->fehlertext_ != deutsch; }, 30s));
+  EXPECT_TRUE(ansicht->fehlertext_.starts_with("A data file is damaged: items.json: ")) << ansicht->fehlertext_;
+  EXPECT_EQ(ansicht->paketwahl->werte(), std::vector<std::string>{"All packs"});
+  EXPECT_EQ(ansicht->seltenheitswahl->werte(), std::vector<std::string>{"All rarities"});
+  EXPECT_EQ(ansicht->bereichswahl->werte(), std::vector<std::string>{bereich_titel("gegenstand")});
+  EXPECT_EQ(ansicht->bereichswahl->wert(), bereich_titel("gegenstand"));
+  EXPECT_EQ(text(ansicht->reiter->knoepfe()[1].second.label), "Compendium");
+  EXPECT_EQ(text(ansicht->kopf->beischrift_label()), "Build data could not be read.");
+}
+
 TEST_F(BuildsFenster, AnsehenSchreibtNichtsVerwendenSchreibtUndRuftEinmal) {
   const fs::path daten = pfade::daten_dir();
   // A build without tier whose items belong to no counted pack.

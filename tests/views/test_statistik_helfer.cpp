@@ -279,26 +279,35 @@ TEST(StatistikSelbsttest, AdresseMussZurDateiZurueckfuehren) {
   for (const auto& [adresse, ok] : faelle) EXPECT_EQ(vs::urteil::adresse_fuehrt_zu(adresse, ziel), ok) << adresse;
 }
 
-TEST(StatistikSelbsttest, SichernZaehltNurMeldungenNachDemKlick) {
+TEST(StatistikSelbsttest, SichernGiltNurAlsGetanWennDasArchivAntwortet) {
   sprache::sprache_setzen("de");
   using Meldungen = std::vector<std::pair<std::string, std::string>>;
-  const Meldungen eigen{{"gut", "„Frost“ als eigenes Build gespeichert."}};
+  const std::pair<std::string, std::string> eigen{"gut", "„Frost“ als eigenes Build gespeichert."};
+  const auto nichts = [](const char* grund) {
+    return std::pair<std::string, std::string>{"warn", sprache::t("statistik.sichern_nichts", {{"grund", grund}})};
+  };
   struct Fall {
     Meldungen meldungen;
     std::size_t ab;
-    bool ok;
+    bool spielstand_da, ok;
   };
   const Fall faelle[] = {
-      {eigen, 1, false},  // only the own-build save reported "gut", before the click
-      {{eigen[0], {"info", "Zeitraum gewechselt"}}, 1, false},
-      {{}, 0, false},
-      {{eigen[0], {"gut", "Verlauf gesichert: 3 neue Durchgänge"}}, 1, true},
-      {{eigen[0], {"warn", "Das Archiv ist gerade gesperrt."}}, 1, true},
-      {{eigen[0], {"warn", sprache::t("statistik.sichern_nichts", {{"grund", "kein Spielstand"}})}}, 1, true},
-      {eigen, 5, false},
+      {{eigen}, 1, true, false},  // only the own-build save reported "gut", before the click
+      {{}, 0, false, false},
+      {{eigen}, 5, true, false},
+      {{eigen, {"gut", "3 neue Durchgänge gesichert – 17 im Archiv."}}, 1, true, true},
+      {{eigen, {"info", "Kein neuer Durchgang – 14 im Archiv."}}, 1, true, true},
+      // Without a save file, "nothing saved" is the right answer; with one, it is a failure.
+      {{eigen, nichts("keine Spielstanddatei gefunden")}, 1, false, true},
+      {{eigen, nichts("Spielstand nicht lesbar: kein Abschnitt [default]")}, 1, true, false},
+      {{eigen, nichts("Archiv gesperrt")}, 1, true, false},
+      {{eigen, {"fehler", "Sichern fehlgeschlagen: Festplatte voll"}}, 1, false, false},
   };
-  for (const auto& f : faelle)
-    EXPECT_EQ(vs::urteil::sichern_gemeldet(f.meldungen, f.ab), f.ok) << f.meldungen.size() << " ab " << f.ab;
+  for (const auto& f : faelle) {
+    const auto u = vs::urteil::sichern_gemeldet(f.meldungen, f.ab, f.spielstand_da);
+    EXPECT_EQ(u.ok, f.ok) << f.meldungen.size() << " ab " << f.ab << ": " << u.detail;
+    if (f.ab < f.meldungen.size()) EXPECT_EQ(u.detail, f.meldungen[f.ab].second);
+  }
 }
 
 TEST(StatistikSelbsttest, FuehrendeGruppeUndMarkenFehlenBeiFalscherZaehlung) {

@@ -37,6 +37,27 @@ add_test(NAME view_statistik.selbsttest COMMAND ${QV_FRISCHE_WURZEL}
   ${QV_MIT_ANZEIGE} 1920x1080 bash ${protokoll} statistik $<TARGET_FILE:quarn-dev> view_statistik)
 set_tests_properties(view_statistik.selbsttest PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
   FAIL_REGULAR_EXPRESSION "Ende mit")
+# A save file that the lenient Base64 reads but that holds no save: "save now" tells
+# the user it can't be read (not "no new run"), and the check fails on it.
+add_test(NAME view_statistik.unlesbarer_spielstand COMMAND ${QV_FRISCHE_WURZEL}
+  $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
+  bash -c "mkdir -p \"$LOCALAPPDATA/ironShelf\" && printf '[save1]\\r\\nstring=\"SGFsbG8sIGtlaW4gU3BpZWxzdGFuZA==\"\\r\\n' > \"$LOCALAPPDATA/ironShelf/zvSave.ini\"" ";;"
+  ${QV_MIT_ANZEIGE} 1920x1080 bash -c "bash \"$0\" statistik \"$1\" view_statistik > \"$QUARN_DATEN/../aus.txt\" 2>&1; cat \"$QUARN_DATEN/../aus.txt\"
+    for z in '^    melde\\[warn\\] Nichts gesichert: Spielstand nicht lesbar: .*zvSave\\.ini: kein Abschnitt \\[default\\]$' '^  FEHLER  Sichern gemeldet  -> Nichts gesichert: Spielstand nicht lesbar: ' '^1 FEHLER\\.$' 'Schlusszeile in Form'
+    do grep -q -E \"$z\" \"$QUARN_DATEN/../aus.txt\" || { echo \"fehlt: $z\"; exit 1; }; done"
+  ${protokoll} $<TARGET_FILE:quarn-dev>)
+set_tests_properties(view_statistik.unlesbarer_spielstand PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
+# A damaged item list fails the build identity's checks and names the file; the checks
+# on the newest run still run on the archive's 14 runs instead of finding it empty.
+add_test(NAME view_statistik.kaputte_itemliste COMMAND ${QV_FRISCHE_WURZEL}
+  $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
+  bash -c "printf '{ \"items\": [' > \"$QUARN_DATEN/data/items.json\"" ";;"
+  ${QV_MIT_ANZEIGE} 1920x1080 bash -c "\"$0\" view_statistik > \"$QUARN_DATEN/../aus.txt\"; cat \"$QUARN_DATEN/../aus.txt\"
+    grep -q 'kein Durchgang im Archiv' \"$QUARN_DATEN/../aus.txt\" && { echo 'uebersprungen mit: kein Durchgang im Archiv'; exit 1; }
+    for z in '^  FEHLER  Echte Daten  -> .*items\\.json nicht lesbar: .*/daten/data/items\\.json' '^  (OK      |FEHLER  )Bilder der Begegnungen' '^  (OK      |FEHLER  )Namen wechseln'
+    do grep -q -E \"$z\" \"$QUARN_DATEN/../aus.txt\" || { echo \"fehlt: $z\"; exit 1; }; done"
+  $<TARGET_FILE:quarn-dev>)
+set_tests_properties(view_statistik.kaputte_itemliste PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
 # The settings view's self-check: text functions, the data situation and the real
 # view in its own window through its steps, with photos in shots/app of a fresh root.
 add_test(NAME view_einstellungen.selbstpruefung COMMAND ${CMAKE_COMMAND}
@@ -71,9 +92,10 @@ add_test(NAME view_builds.selbstpruefung COMMAND ${QV_MIT_ANZEIGE} 1920x1080
 set_tests_properties(view_builds.selbstpruefung PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
 
 # The bot-day verdicts, exactly: a bot day whose towers hold items shows the GEGNER
-# card with its tiles (both pass); one whose towers hold none shows an empty card
-# (the card's verdict fails on its tiles alone, the mark still read as GEGNER).
-foreach(fall mit_gegenstaenden ohne_gegenstaende)
+# card with its tiles (both pass), also when no item stands in two towers and every
+# tile is one seen once; one whose towers hold none shows an empty card (the card's
+# verdict fails on its tiles alone, the mark still read as GEGNER).
+foreach(fall mit_gegenstaenden getrennte_tuerme ohne_gegenstaende)
   add_test(NAME view_builds.spieltag_${fall} COMMAND ${QV_MIT_ANZEIGE} 1920x1080
     ${QV_FRISCHE_WURZEL} --vorlage ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_builds
     bash -c "cp \"$0\" \"$QUARN_DATEN/data/bot_builds.json\"" ${CMAKE_CURRENT_SOURCE_DIR}/views/spieltage/${fall}.json
@@ -82,7 +104,9 @@ endforeach()
 set(spieltag_gegner "\n  OK      Spieltag: GEGNER-Karte ohne Siegquote, Knopf gesperrt, Einstellungen unberuehrt\n")
 set(spieltag_karte "  Spieltag: Titel, Marke GEGNER, Fussnote ohne Siegquote, Kacheln   -> Titel '[^'\n]+', Marke 'GEGNER', ")
 set_tests_properties(view_builds.spieltag_mit_gegenstaenden PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
-  PASS_REGULAR_EXPRESSION "${spieltag_gegner}  OK    ${spieltag_karte}[1-9][0-9]* Kacheln")
+  PASS_REGULAR_EXPRESSION "${spieltag_gegner}  OK    ${spieltag_karte}4 Kacheln")
+set_tests_properties(view_builds.spieltag_getrennte_tuerme PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
+  PASS_REGULAR_EXPRESSION "${spieltag_gegner}  OK    ${spieltag_karte}5 Kacheln")
 set_tests_properties(view_builds.spieltag_ohne_gegenstaende PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
   PASS_REGULAR_EXPRESSION "${spieltag_gegner}  FEHLER${spieltag_karte}0 Kacheln")
 

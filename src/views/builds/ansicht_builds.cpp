@@ -390,7 +390,10 @@ void BuildsAnsicht::texte_erneuern() {
   eigen_ok->beschriften(t("eigen.speichern"));
   markierungen_auffrischen();
   eigen_bedienung_zeigen();
-  if (!daten) kopf->setzen(std::nullopt, zustand == "fehler" ? t("builds.fehler_kopf") : t("builds.laedt"));
+  if (!daten) {
+    kopf->setzen(std::nullopt, zustand == "fehler" ? t("builds.fehler_kopf") : t("builds.laedt"));
+    filterwerte_setzen();
+  }
   aktualisieren();
 }
 

@@ -29,7 +29,7 @@ Json pflichtdatei(const fs::path& datei) {
   try {
     return Json::parse(inhalt.str());
   } catch (const Json::parse_error& e) {
-    throw DateiBeschaedigt(e.what());
+    throw DateiBeschaedigt(datei.filename().string(), e.what());
   }
 }
 

@@ -32,10 +32,10 @@ class DateiFehlt : public std::runtime_error {
   std::string name_;
 };
 
-// A data file is not valid JSON (the parser's message).
+// A data file is not valid JSON: which one, and the parser's message.
 class DateiBeschaedigt : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  DateiBeschaedigt(const std::string& name, const std::string& meldung) : std::runtime_error(name + ": " + meldung) {}
 };
 
 struct Ansichtsdaten {

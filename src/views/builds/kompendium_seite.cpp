@@ -20,6 +20,7 @@ using tk::Wort;
 namespace {
 
 const Zeilen KEINE;
+const std::vector<Bereichsangabe> KEINE_BEREICHE;
 
 std::vector<std::string> woerter(const std::string& text) {
   std::istringstream ein(helfer::klein_unicode(text));
@@ -110,18 +111,21 @@ void BuildsAnsicht::reiter_gewechselt(const std::string& schluessel) {
   }
 }
 
+// Without data (still loading, or the read failed) the menus hold their "all"
+// entries and the item area alone, in the language shown.
 void BuildsAnsicht::filterwerte_setzen() {
-  if (!daten) return;
   std::vector<std::string> pakete{t("builds.alle_pakete")};
-  pakete.insert(pakete.end(), daten->pakete.begin(), daten->pakete.end());
   std::vector<std::string> seltenheiten{t("builds.alle_seltenheiten")};
-  for (const auto& key : daten->seltenheiten) seltenheiten.push_back(seltenheit_wort(Json(key)));
+  if (daten) {
+    pakete.insert(pakete.end(), daten->pakete.begin(), daten->pakete.end());
+    for (const auto& key : daten->seltenheiten) seltenheiten.push_back(seltenheit_wort(Json(key)));
+  }
   paketwahl->werte_setzen(pakete);
   seltenheitswahl->werte_setzen(seltenheiten);
   bereichslabel.clear();
   std::vector<std::string> labels;
   std::string gezeigt;
-  for (const auto& b : daten->kompendium.bereiche) {
+  for (const auto& b : daten ? daten->kompendium.bereiche : KEINE_BEREICHE) {
     const std::string label = t("builds.bereich_zahl", {{"titel", b.titel}, {"anzahl", zahl(static_cast<double>(b.anzahl))}});
     bereichslabel[label] = b.bereich;
     labels.push_back(label);

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <random>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -15,6 +17,7 @@
 #include "app/videzar_steuerung.hpp"
 #include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
+#include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/helfer.hpp"
@@ -110,7 +113,8 @@ struct Szene {
   app::ErsatzSteuerung& steuerung;
   std::vector<std::pair<std::string, std::string>>& meldungen;
   const fs::path daten, temp;
-  const build_identity::BuildIdentity& ident;
+  // The own builds are made through it; nothing when the item list can't be read.
+  const build_identity::BuildIdentity* ident;
   const std::vector<const history_archive::Archivlauf*>& siege;
   const history_archive::Archivlauf* einzel;
   BuildsAnsicht* v = ansicht.get();
@@ -118,6 +122,11 @@ struct Szene {
 
   std::map<std::string, bool> ok{};
   std::map<std::string, std::string> detail{};
+  // Verdicts that could not be judged, with the reason.
+  std::map<std::string, std::string> sprung{};
+  // The first read failed: the error state is what there is to look at.
+  bool lesefehler = false;
+  std::string fehler_de{};
   std::size_t max_zeilen = 0;
   const Ansichtsdaten* vorher = nullptr;
   const std::string KERZE = app_theme::farbe("kerze"), ERHOBEN = app_theme::farbe("holz_erhoben");
@@ -130,6 +139,24 @@ struct Szene {
   void merke(const std::string& name, bool wert, const std::string& d = "") {
     ok[name] = wert;
     detail[name] = d;
+  }
+  void auslassen(std::initializer_list<const char*> namen, const std::string& grund) {
+    for (const char* n : namen) sprung[n] = grund;
+  }
+  // Everything after the first read works on its data: without, the steps could only
+  // wait. Why the read failed is the verdict on the first read.
+  std::optional<std::string> ohne_daten() const {
+    if (v->daten) return std::nullopt;
+    return "keine Build-Daten, das erste Lesen scheiterte";
+  }
+  // The own-builds steps wait for the two builds eigene_anlegen makes; an archive
+  // that yields fewer leaves them nothing to wait for.
+  std::optional<std::string> ohne_zwei_eigene() const {
+    if (auto grund = ohne_daten()) return grund;
+    if (!ident) return "keine Build-Erkennung, siehe die Vorbereitung";
+    if (!einzel) return "kein Durchgang im Archiv, aus dem ein eigenes Build entsteht";
+    if (siege.empty()) return "kein Sieg im Archiv, aus dem ein eigenes Build aus Siegen entsteht";
+    return std::nullopt;
   }
   bool foto(const std::string& name) { return lauf.foto(name); }
   void zeilen_merken() { max_zeilen = std::max(max_zeilen, zeilenwidgets(*v)); }
@@ -170,19 +197,32 @@ struct Szene {
     return n;
   }
 
+  fl::Szenario erstes_lesen();
   fl::Szenario builds_seite();
   fl::Szenario kompendium();
   fl::Szenario fenster_und_fehler();
   fl::Szenario eigene();
   fl::Szenario sprachen();
-  std::vector<fl::Szenario> szenarien() { return {builds_seite(), kompendium(), fenster_und_fehler(), eigene(), sprachen()}; }
+  fl::Szenario lesefehler_ansehen();
+  fl::Szenario schluss();
+  std::vector<fl::Szenario> szenarien() {
+    return {erstes_lesen(), builds_seite(), kompendium(), fenster_und_fehler(), eigene(), sprachen(),
+            lesefehler_ansehen(), schluss()};
+  }
   void fenster_urteile();
   void sprach_urteile();
 };
 
-fl::Szenario Szene::builds_seite() {
-  return {"Builds-Seite", {
+// The first read ends either way: with data, or in the error state that names why.
+fl::Szenario Szene::erstes_lesen() {
+  return {"Erstes Lesen", {
       {"daten_da", [&] {
+         if (!v->daten) {
+           lesefehler = v->zustand == "fehler";
+           merke("laden", false, v->zustand + ": " + v->fehlertext_);
+           auslassen({"liste", "treffer_start", "ohne_eigene"}, *ohne_daten());
+           return;
+         }
          bots = v->daten->bots.size();
          merke("laden", v->zustand == "fertig", v->zustand);
          merke("liste", v->eintraege.size() == 8 + bots, fmt::format("{} Eintraege, {} Spieltage", v->eintraege.size(), bots));
@@ -191,7 +231,12 @@ fl::Szenario Szene::builds_seite() {
          merke("ohne_eigene", !eintrag_zu(std::string(EIGEN_LEER)) && teile == std::pair<int, int>{1 + (bots > 0), bots > 0} &&
                                   text_von(v->kopf->beischrift_label()).find("eigene") == std::string::npos,
                fmt::format("{} Trenner, {} Titel", teile.first, teile.second));
-       }, [this] { return geladen(); }},
+       }, [this] { return v->zustand != "laedt"; }}
+  }};
+}
+
+fl::Szenario Szene::builds_seite() {
+  return {"Builds-Seite", {
       {"nur_ansehen", [&] {
          v->detail_zeigen("silver-moon");
          merke("nur_ansehen", ist_vorgabe() && v->knopf_aktiv->text() == t("builds.knopf_verwenden") &&
@@ -241,6 +286,7 @@ fl::Szenario Szene::builds_seite() {
       {"bots_ansehen", [&] {
          if (bots == 0) {
            p.info("keine Spieldateien: keine Spieltage, kein Foto builds-gegner.png");
+           auslassen({"gegner", "gegner_karte"}, "keine Spieltage ohne die Dateien des Spiels");
            return;
          }
          const auto vor = paar();
@@ -252,13 +298,15 @@ fl::Szenario Szene::builds_seite() {
          const std::string fuss = helfer::klein_ascii(text_von(v->bilanz_fuss));
          merke("gegner", v->knopf_aktiv->gesperrt() && v->knopf_aktiv->text() == t("bots.knopf_gesperrt") && paar() == vor &&
                              text_von(v->bilanz_wert).find('%') == std::string::npos);
+         // A day whose towers share no item has only the tiles seen once.
+         const std::size_t gezeigt = kacheln(*v->kern_gitter) + kacheln(*v->flex_gitter);
          merke("gegner_karte", !titel.empty() && marke == t("bots.marke") &&
                                    (fuss.find("siegquote") != std::string::npos || fuss.find("win rate") != std::string::npos) &&
-                                   kacheln(*v->kern_gitter) > 0,
-               fmt::format("Titel '{}', Marke '{}', {} Kacheln, Fuss '{}'", titel, marke, kacheln(*v->kern_gitter), fuss));
+                                   gezeigt > 0,
+               fmt::format("Titel '{}', Marke '{}', {} Kacheln, Fuss '{}'", titel, marke, gezeigt, fuss));
          foto("builds-gegner.png");
        }}
-  }};
+  }, [this] { return ohne_daten(); }};
 }
 
 fl::Szenario Szene::kompendium() {
@@ -404,7 +452,7 @@ fl::Szenario Szene::kompendium() {
          merke("automatik", ist_vorgabe() && v->knopf_aktiv->text() == t("builds.knopf_aktiv"));
        }},
       {"foto_automatik", [&] { foto("builds-automatik.png"); }}
-  }};
+  }, [this] { return ohne_daten(); }};
 }
 
 fl::Szenario Szene::fenster_und_fehler() {
@@ -463,14 +511,14 @@ fl::Szenario Szene::fenster_und_fehler() {
          merke("reihenfolge", std::is_sorted(s.begin(), s.end()) && std::adjacent_find(s.begin(), s.end()) == s.end() &&
                                   s.back() < static_cast<long>(reihe.size()));
        }, [&] { return v->zustand == "fertig"; }}
-  }};
+  }, [this] { return ohne_daten(); }};
 }
 
 fl::Szenario Szene::eigene() {
   return {"Eigene Builds", {
       {"eigene_schreiben", [&] {
-         if (einzel) eigene_builds::anlegen(eigene_builds::aus_durchgang(*einzel, std::nullopt, ident), daten);
-         if (!siege.empty()) eigene_builds::anlegen(eigene_builds::aus_durchgaengen(siege, std::nullopt, ident, true), daten);
+         eigene_builds::anlegen(eigene_builds::aus_durchgang(*einzel, std::nullopt, *ident), daten);
+         eigene_builds::anlegen(eigene_builds::aus_durchgaengen(siege, std::nullopt, *ident, true), daten);
          vorher = v->daten.get();
          v->aktualisieren();
        }},
@@ -608,7 +656,7 @@ fl::Szenario Szene::eigene() {
                                     !gepackt(v->zustandsraum),
                fmt::format("{} Wechsel", wechsel.size()));
        }}
-  }};
+  }, [this] { return ohne_zwei_eigene(); }};
 }
 
 fl::Szenario Szene::sprachen() {
@@ -678,9 +726,44 @@ fl::Szenario Szene::sprachen() {
          v->detail_zeigen("silver-moon");
          gitter_jetzt();
          stand["de2"] = sprachstand(*v);
-       }, [&] { return v->daten->sprache == "de" && v->zustand == "fertig"; }},
+       }, [&] { return v->daten->sprache == "de" && v->zustand == "fertig"; }}
+  }, [this] { return ohne_daten(); }};
+}
+
+// Only after a failed first read: the error state, and the same in English, which
+// the view reads again in the new language.
+fl::Szenario Szene::lesefehler_ansehen() {
+  return {"Lesefehler", {
+      {"fehler_gezeigt", [&] {
+         fehler_de = v->fehlertext_;
+         merke("lesefehler", v->zustand == "fehler" && !gepackt(v->detail->pfad()) && gepackt(v->zustandsraum) &&
+                                 fehler_de.find(".json") != std::string::npos,
+               fehler_de);
+         foto("builds-fehler.png");
+         fl::sprache_wechseln("en");
+       }},
+      {"fehler_englisch", [&] {
+         const std::vector<std::tuple<std::string, std::string, std::string>> teile{
+             {"Reiter", text_von(v->reiter->knoepfe()[1].second.label), t("builds.reiter_kompendium")},
+             {"Kopf", text_von(v->kopf->beischrift_label()), t("builds.fehler_kopf")},
+             {"Paketwahl", v->paketwahl->werte().front(), t("builds.alle_pakete")},
+             {"Seltenheitswahl", v->seltenheitswahl->werte().front(), t("builds.alle_seltenheiten")},
+             {"Bereichswahl", v->bereichswahl->wert(), bereich_titel("gegenstand")}};
+         std::vector<std::string> anders;
+         for (const auto& [wo, gezeigt, englisch] : teile)
+           if (gezeigt != englisch) anders.push_back(fmt::format("{} '{}' statt '{}'", wo, gezeigt, englisch));
+         merke("lesefehler_englisch", anders.empty() && v->fehlertext_ != fehler_de,
+               anders.empty() ? v->fehlertext_ : verbunden(anders, "; "));
+         fl::sprache_wechseln("de");
+       }, [&] { return v->zustand == "fehler" && v->fehlertext_ != fehler_de; }},
+      {"fehler_wieder_deutsch", [] {}, [&] { return v->zustand == "fehler" && v->fehlertext_ == fehler_de; }}
+  }, {}, [this] { return lesefehler; }};
+}
+
+fl::Szenario Szene::schluss() {
+  return {"Schluss", {
       {"schluss", [&] {
-         merke("deutsch", v->daten->sprache == "de" && sprache::aktuelle_sprache() == "de");
+         merke("deutsch", sprache::aktuelle_sprache() == "de" && (!v->daten || v->daten->sprache == "de"));
          v->deaktivieren();
          merke("ruhe", !v->such_auftrag && !v->kern_gitter->auftrag() && !v->flex_gitter->auftrag());
          v = nullptr;
@@ -693,109 +776,171 @@ fl::Szenario Szene::sprachen() {
 void Szene::fenster_urteile() {
   p.kopf("Fenster");
   p.pruefe(laedt_zuerst, "erste Aktivierung zeigt das Laden und startet builds-laden-1");
-  const std::vector<std::pair<std::string, std::string>> urteile{
-      {"laden", "Daten geladen (fertig)"},
-      {"liste", "Liste: Automatik, 7 Meta-Builds und die Spieltage"},
-      {"treffer_start", "Gegenstaende ohne Filter: alle Eintraege von items.json"},
-      {"gegner", "Spieltag: GEGNER-Karte ohne Siegquote, Knopf gesperrt, Einstellungen unberuehrt"},
-      {"gegner_karte", "Spieltag: Titel, Marke GEGNER, Fussnote ohne Siegquote, Kacheln"},
-      {"nur_ansehen", "Ansehen von silver-moon laesst die Einstellungen; Knopf frei, kein AKTIV, Balken hell"},
-      {"verwenden", "Verwenden schreibt (false, silver-moon) und ruft build_setzen genau einmal"},
-      {"marker", "nach dem Verwenden: Knopf gesperrt, AKTIV, A-Marke und Akzentbalken"},
-      {"anderes", "bomba ansehen laesst Silver Moon aktiv"},
-      {"bomba_passt", "Karte von bomba passt ohne Rollen"},
-      {"kacheln", "Silver Moon zeigt 5 Kern- und 8 Flex-Kacheln"},
-      {"erste_kachel", "erste Kern-Kachel silver_lance mit Hinweis Silberlanze"},
-      {"hinweis", "Hinweis Bombenwagen gezeigt und wieder verborgen"},
-      {"itemfilter", "Kompendium oeffnet auf den Gegenstaenden mit Paket- und Seltenheitswahl"},
-      {"bereiche", "alle 11 Bereiche besucht, keiner ohne Treffer"},
-      {"bereich_zeit", "Bereichswechsel im Median unter 120 ms"},
-      {"bereich_zeilen", "sichtbare Zeilen gehoeren zum gewaehlten Bereich"},
-      {"wahl", "Begegnungs-Optionen: 68, ohne Itemfilter, Spaltenkoepfe"},
-      {"wahl_erste", "erste Begegnungs-Option: Absoluter Nullpunkt mit Lyra"},
-      {"hinweise", "Zeilen-Hinweise von Aufstieg, Blutung-Platz und Bombenwagen"},
-      {"alle", "Alle Bereiche: 432, Bereich in Spalte 2, Platzhalter im leeren Suchfeld"},
-      {"zweisprachig", "poison und Gift finden Eintraege, poison auch deutsche Namen"},
-      {"ohne_kompendium", "ohne Kompendium: nur Gegenstaende, 185 Treffer, Fussnote nennt codex.json"},
-      {"suche", "Suche gift findet etwas"},
-      {"suche_zeit", "Suche gift in unter 60 ms"},
-      {"legendaer", "Seltenheit Legendär: 34 Gegenstaende"},
-      {"kein_treffer", "kein Treffer: Kein Eintrag passt zu diesem Filter. mit Filter zuruecksetzen"},
-      {"zurueck", "Filter zuruecksetzen zeigt alle 185 wieder"},
-      {"rollen", "ans Ende gerollt zeigt die letzte Zeile den letzten Treffer"},
-      {"automatik", "zurueck auf Automatik: (true, nichts), Knopf Wird fuer die Bewertung verwendet"},
-      {"fenstergroesse", "Kacheln brechen bei 980 px um und kommen bei 1180 px zurueck; Hoerer nach Aus und Ein"},
-      {"warm", "fehlgeschlagenes Neulesen behaelt die Liste und nennt den alten Stand"},
-      {"fehler", "fehlgeschlagenes erstes Lesen: Zustand fehler, Karte verborgen, items.json genannt"},
-      {"erholt", "nach dem Beheben wieder fertig mit 185 Treffern"},
-      {"reihenfolge", "Karte von cleave: Kern, Kern-Gitter, Flex, Flex-Gitter, Trenner in dieser Reihenfolge"},
-      {"ohne_eigene", "ohne eigene Builds: kein eigener Abschnitt, keine Leerzeile, Kopf ohne eigene"},
-      {"eigene", "zwei eigene Builds: 10 Eintraege plus Spieltage, eigener Abschnitt, Kopf nennt eigene Builds"},
-      {"eigene_zeilen", "eigener Eintrag zweizeilig mit seiner Bilanzzeile, Meta-Eintrag einzeilig"},
-      {"eigene_bilanz", "Bilanz aus echten Durchgaengen: Gruppe, Spiele, mindestens zwei Siege"},
-      {"eigen_karte", "eigene Karte: Einstellungen unberuehrt, Marke EIGEN, Bilanz, gespeichert am, Ausrichtung"},
-      {"eigen_knoepfe", "eigene Karte: Umbenennen und Loeschen, Kacheln, passt ohne Rollen"},
-      {"eigen_aktiv", "eigenes Build aktivierbar mit allen vier Markierungen"},
-      {"abgeschnitten_eigen", "mit aktivem eigenem Build nichts abgeschnitten"},
-      {"eigen_nur_eigen", "bomba und Automatik ohne Umbenennen und Loeschen; eigenes bleibt aktiv"},
-      {"umbenennen_offen", "Umbenennen: Feld mit Namen, Speichern, leerer Name abgelehnt"},
-      {"umbenannt", "umbenannt in Mein Siegbuild, Slug und Auswahl bleiben"},
-      {"neu_geladen", "die laufende Bewertung las die eigenen Builds neu"},
-      {"auswahl_bleibt", "die Build-Auswahl bekam die neue Liste und behielt ihren Eintrag"},
-      {"loeschen_fragen", "Loeschen fragt erst, Abbrechen loescht nichts, offene Frage wandert nicht mit"},
-      {"geloescht", "nach dem Loeschen bleibt eines, Meldung geloescht"},
-      {"eigene_leer", "letztes geloescht: Leerzeile angesehen, Karte weicht dem Leerzustand mit Zur Statistik"},
-      {"aktiv_geloescht", "das aktive wurde geloescht: Automatik und build_setzen(nichts)"},
-      {"zur_statistik", "Zur Statistik fuehrt genau einmal zur Statistik; Karte kommt zurueck"},
-      {"englisch_treffer", "englisch: alle 185 Gegenstaende"},
-      {"englisch_wahl", "englisches Kompendium: Spaltenkoepfe, Zaehler, Fussnote, Bereichsbeschriftungen"},
-      {"abgeschnitten_kompendium", "englisches Kompendium: nichts abgeschnitten"},
-      {"englisch_items", "englische Gegenstaende: Seltenheit, Menues, Suche Gift, Hinweis Bomb Wagon"},
-      {"deutsch", "Lauf endet auf Deutsch"},
-      {"ruhe", "nach dem Deaktivieren laeuft kein Zeitgeber der Ansicht"},
+  struct Urteil {
+    std::string szenario, name, text;
   };
-  for (const auto& [name, text] : urteile) {
-    if (name.starts_with("gegner") && bots == 0) {
-      p.ueberspringe(text, "keine Spieltage ohne die Dateien des Spiels");
+  std::vector<Urteil> urteile{
+      {"Erstes Lesen", "laden", "Daten geladen (fertig)"},
+      {"Erstes Lesen", "liste", "Liste: Automatik, 7 Meta-Builds und die Spieltage"},
+      {"Erstes Lesen", "treffer_start", "Gegenstaende ohne Filter: alle Eintraege von items.json"},
+      {"Builds-Seite", "gegner", "Spieltag: GEGNER-Karte ohne Siegquote, Knopf gesperrt, Einstellungen unberuehrt"},
+      {"Builds-Seite", "gegner_karte", "Spieltag: Titel, Marke GEGNER, Fussnote ohne Siegquote, Kacheln"},
+      {"Builds-Seite", "nur_ansehen", "Ansehen von silver-moon laesst die Einstellungen; Knopf frei, kein AKTIV, Balken hell"},
+      {"Builds-Seite", "verwenden", "Verwenden schreibt (false, silver-moon) und ruft build_setzen genau einmal"},
+      {"Builds-Seite", "marker", "nach dem Verwenden: Knopf gesperrt, AKTIV, A-Marke und Akzentbalken"},
+      {"Builds-Seite", "anderes", "bomba ansehen laesst Silver Moon aktiv"},
+      {"Builds-Seite", "bomba_passt", "Karte von bomba passt ohne Rollen"},
+      {"Builds-Seite", "kacheln", "Silver Moon zeigt 5 Kern- und 8 Flex-Kacheln"},
+      {"Builds-Seite", "erste_kachel", "erste Kern-Kachel silver_lance mit Hinweis Silberlanze"},
+      {"Builds-Seite", "hinweis", "Hinweis Bombenwagen gezeigt und wieder verborgen"},
+      {"Kompendium", "itemfilter", "Kompendium oeffnet auf den Gegenstaenden mit Paket- und Seltenheitswahl"},
+      {"Kompendium", "bereiche", "alle 11 Bereiche besucht, keiner ohne Treffer"},
+      {"Kompendium", "bereich_zeit", "Bereichswechsel im Median unter 120 ms"},
+      {"Kompendium", "bereich_zeilen", "sichtbare Zeilen gehoeren zum gewaehlten Bereich"},
+      {"Kompendium", "wahl", "Begegnungs-Optionen: 68, ohne Itemfilter, Spaltenkoepfe"},
+      {"Kompendium", "wahl_erste", "erste Begegnungs-Option: Absoluter Nullpunkt mit Lyra"},
+      {"Kompendium", "hinweise", "Zeilen-Hinweise von Aufstieg, Blutung-Platz und Bombenwagen"},
+      {"Kompendium", "alle", "Alle Bereiche: 432, Bereich in Spalte 2, Platzhalter im leeren Suchfeld"},
+      {"Kompendium", "zweisprachig", "poison und Gift finden Eintraege, poison auch deutsche Namen"},
+      {"Kompendium", "ohne_kompendium", "ohne Kompendium: nur Gegenstaende, 185 Treffer, Fussnote nennt codex.json"},
+      {"Kompendium", "suche", "Suche gift findet etwas"},
+      {"Kompendium", "suche_zeit", "Suche gift in unter 60 ms"},
+      {"Kompendium", "legendaer", "Seltenheit Legendär: 34 Gegenstaende"},
+      {"Kompendium", "kein_treffer", "kein Treffer: Kein Eintrag passt zu diesem Filter. mit Filter zuruecksetzen"},
+      {"Kompendium", "zurueck", "Filter zuruecksetzen zeigt alle 185 wieder"},
+      {"Kompendium", "rollen", "ans Ende gerollt zeigt die letzte Zeile den letzten Treffer"},
+      {"Kompendium", "automatik", "zurueck auf Automatik: (true, nichts), Knopf Wird fuer die Bewertung verwendet"},
+      {"Fenstergroesse und Fehler", "fenstergroesse", "Kacheln brechen bei 980 px um und kommen bei 1180 px zurueck; Hoerer nach Aus und Ein"},
+      {"Fenstergroesse und Fehler", "warm", "fehlgeschlagenes Neulesen behaelt die Liste und nennt den alten Stand"},
+      {"Fenstergroesse und Fehler", "fehler", "fehlgeschlagenes erstes Lesen: Zustand fehler, Karte verborgen, items.json genannt"},
+      {"Fenstergroesse und Fehler", "erholt", "nach dem Beheben wieder fertig mit 185 Treffern"},
+      {"Fenstergroesse und Fehler", "reihenfolge", "Karte von cleave: Kern, Kern-Gitter, Flex, Flex-Gitter, Trenner in dieser Reihenfolge"},
+      {"Erstes Lesen", "ohne_eigene", "ohne eigene Builds: kein eigener Abschnitt, keine Leerzeile, Kopf ohne eigene"},
+      {"Eigene Builds", "eigene", "zwei eigene Builds: 10 Eintraege plus Spieltage, eigener Abschnitt, Kopf nennt eigene Builds"},
+      {"Eigene Builds", "eigene_zeilen", "eigener Eintrag zweizeilig mit seiner Bilanzzeile, Meta-Eintrag einzeilig"},
+      {"Eigene Builds", "eigene_bilanz", "Bilanz aus echten Durchgaengen: Gruppe, Spiele, mindestens zwei Siege"},
+      {"Eigene Builds", "eigen_karte", "eigene Karte: Einstellungen unberuehrt, Marke EIGEN, Bilanz, gespeichert am, Ausrichtung"},
+      {"Eigene Builds", "eigen_knoepfe", "eigene Karte: Umbenennen und Loeschen, Kacheln, passt ohne Rollen"},
+      {"Eigene Builds", "eigen_aktiv", "eigenes Build aktivierbar mit allen vier Markierungen"},
+      {"Eigene Builds", "abgeschnitten_eigen", "mit aktivem eigenem Build nichts abgeschnitten"},
+      {"Eigene Builds", "eigen_nur_eigen", "bomba und Automatik ohne Umbenennen und Loeschen; eigenes bleibt aktiv"},
+      {"Eigene Builds", "umbenennen_offen", "Umbenennen: Feld mit Namen, Speichern, leerer Name abgelehnt"},
+      {"Eigene Builds", "umbenannt", "umbenannt in Mein Siegbuild, Slug und Auswahl bleiben"},
+      {"Eigene Builds", "neu_geladen", "die laufende Bewertung las die eigenen Builds neu"},
+      {"Eigene Builds", "auswahl_bleibt", "die Build-Auswahl bekam die neue Liste und behielt ihren Eintrag"},
+      {"Eigene Builds", "loeschen_fragen", "Loeschen fragt erst, Abbrechen loescht nichts, offene Frage wandert nicht mit"},
+      {"Eigene Builds", "geloescht", "nach dem Loeschen bleibt eines, Meldung geloescht"},
+      {"Eigene Builds", "eigene_leer", "letztes geloescht: Leerzeile angesehen, Karte weicht dem Leerzustand mit Zur Statistik"},
+      {"Eigene Builds", "aktiv_geloescht", "das aktive wurde geloescht: Automatik und build_setzen(nichts)"},
+      {"Eigene Builds", "zur_statistik", "Zur Statistik fuehrt genau einmal zur Statistik; Karte kommt zurueck"},
+      {"Sprachen", "englisch_treffer", "englisch: alle 185 Gegenstaende"},
+      {"Sprachen", "englisch_wahl", "englisches Kompendium: Spaltenkoepfe, Zaehler, Fussnote, Bereichsbeschriftungen"},
+      {"Sprachen", "abgeschnitten_kompendium", "englisches Kompendium: nichts abgeschnitten"},
+      {"Sprachen", "englisch_items", "englische Gegenstaende: Seltenheit, Menues, Suche Gift, Hinweis Bomb Wagon"},
+      {"Schluss", "deutsch", "Lauf endet auf Deutsch"},
+      {"Schluss", "ruhe", "nach dem Deaktivieren laeuft kein Zeitgeber der Ansicht"},
+  };
+  // The error state's own verdicts belong only to a run whose first read failed.
+  if (lesefehler) {
+    urteile.insert(urteile.begin() + 1,
+                   {{"Lesefehler", "lesefehler", "erstes Lesen gescheitert: Zustand fehler, Karte verborgen, Datei genannt"},
+                    {"Lesefehler", "lesefehler_englisch", "Lesefehler auf Englisch: Reiter, Kopf, Menues und Fehlertext"}});
+  }
+  for (const auto& [szenario, name, text] : urteile) {
+    if (const auto aus = lauf.ausgelassen().find(szenario); aus != lauf.ausgelassen().end()) {
+      p.ueberspringe(text, aus->second);
+      continue;
+    }
+    if (const auto grund = sprung.find(name); grund != sprung.end()) {
+      p.ueberspringe(text, grund->second);
       continue;
     }
     // A time figure says something only on a quiet machine.
     if (name == "bereich_zeit" || name == "suche_zeit") p.pruefe_zeit(ok.count(name) && ok[name], text, detail[name]);
     else p.pruefe(ok.count(name) && ok[name], text, detail[name]);
   }
-  p.pruefe(max_zeilen > 0 && max_zeilen < 30, "weniger als 30 Zeilen-Widgets im Kompendium", std::to_string(max_zeilen));
+  if (const auto aus = lauf.ausgelassen().find("Kompendium"); aus != lauf.ausgelassen().end())
+    p.ueberspringe("weniger als 30 Zeilen-Widgets im Kompendium", aus->second);
+  else
+    p.pruefe(max_zeilen > 0 && max_zeilen < 30, "weniger als 30 Zeilen-Widgets im Kompendium", std::to_string(max_zeilen));
 }
 
 void Szene::sprach_urteile() {
   p.kopf("Deutsch und Englisch");
+  // Without data the language scenario was left out: its verdicts are skipped with its reason.
+  const auto aus = lauf.ausgelassen().find("Sprachen");
+  const auto urteil = [&](bool wert, std::string_view text, std::string_view d = {}) {
+    if (aus != lauf.ausgelassen().end()) p.ueberspringe(text, aus->second);
+    else p.pruefe(wert, text, d);
+  };
   const auto& de = stand["de"];
   const auto& en = stand["en"];
   const auto& de2 = stand["de2"];
-  p.pruefe(de.titel == "Builds" && en.titel == "Builds" && de.reiter_items == "Kompendium" && en.reiter_items == "Compendium",
-           "Titel und Reiter in beiden Sprachen");
-  p.pruefe(de.kern == app_theme::versalien("Kern (5)") && en.kern == app_theme::versalien("Core (5)") &&
-               de.flex == app_theme::versalien("Flexibel (8)") && en.flex == app_theme::versalien("Flexible (8)"),
-           "Kern- und Flex-Ueberschriften", en.kern);
-  p.pruefe(de.knopf == "Für Bewertung verwenden" && en.knopf == "Use for rating" &&
-               de.bilanz == app_theme::versalien("Deine Bilanz") && en.bilanz == app_theme::versalien("Your record") &&
-               de.leiste == app_theme::versalien("Aktiv im Videzar") && en.leiste == app_theme::versalien("Active in the overlay"),
-           "Hauptknopf, Bilanz und Leiste in beiden Sprachen");
+  urteil(de.titel == "Builds" && en.titel == "Builds" && de.reiter_items == "Kompendium" && en.reiter_items == "Compendium",
+         "Titel und Reiter in beiden Sprachen");
+  urteil(de.kern == app_theme::versalien("Kern (5)") && en.kern == app_theme::versalien("Core (5)") &&
+             de.flex == app_theme::versalien("Flexibel (8)") && en.flex == app_theme::versalien("Flexible (8)"),
+         "Kern- und Flex-Ueberschriften", en.kern);
+  urteil(de.knopf == "Für Bewertung verwenden" && en.knopf == "Use for rating" &&
+             de.bilanz == app_theme::versalien("Deine Bilanz") && en.bilanz == app_theme::versalien("Your record") &&
+             de.leiste == app_theme::versalien("Aktiv im Videzar") && en.leiste == app_theme::versalien("Active in the overlay"),
+         "Hauptknopf, Bilanz und Leiste in beiden Sprachen");
   const auto hat = [](const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); };
-  p.pruefe(!de.kacheln.empty() && de.kacheln != en.kacheln && hat(de.kacheln, "Silberlanze") && hat(en.kacheln, "Silver Lance") &&
-               de2.kacheln == de.kacheln,
-           "Kachelnamen folgen der Sprache");
-  p.pruefe(!de.eintraege.empty() && de.eintraege.front() == "Automatisch" && !en.eintraege.empty() &&
-               en.eintraege.front() == "Automatic" && de.eintraege.size() == en.eintraege.size() &&
-               std::equal(de.eintraege.begin() + 1, de.eintraege.begin() + std::min<std::size_t>(8, de.eintraege.size()),
-                          en.eintraege.begin() + 1),
-           "Liste: Automatik uebersetzt, Build-Namen bleiben");
-  p.pruefe(knopf_sofort == "Use for rating", "Hauptknopf gleich nach dem Wechsel englisch", knopf_sofort);
-  p.pruefe(de.abgeschnitten.empty() && en.abgeschnitten.empty(), "nichts abgeschnitten (deutsch und englisch)",
-           de.abgeschnitten + en.abgeschnitten);
-  p.info(fmt::format("Kartenhoehe Silver Moon: de {} px, en {} px (sichtbar {} px)", de.noetig, en.noetig, de.sichtbar));
-  p.pruefe(de.noetig > 0 && en.noetig > 0 && en.noetig <= de.noetig, "englische Karte nicht hoeher als die deutsche");
+  urteil(!de.kacheln.empty() && de.kacheln != en.kacheln && hat(de.kacheln, "Silberlanze") && hat(en.kacheln, "Silver Lance") &&
+             de2.kacheln == de.kacheln,
+         "Kachelnamen folgen der Sprache");
+  urteil(!de.eintraege.empty() && de.eintraege.front() == "Automatisch" && !en.eintraege.empty() &&
+             en.eintraege.front() == "Automatic" && de.eintraege.size() == en.eintraege.size() &&
+             std::equal(de.eintraege.begin() + 1, de.eintraege.begin() + std::min<std::size_t>(8, de.eintraege.size()),
+                        en.eintraege.begin() + 1),
+         "Liste: Automatik uebersetzt, Build-Namen bleiben");
+  urteil(knopf_sofort == "Use for rating", "Hauptknopf gleich nach dem Wechsel englisch", knopf_sofort);
+  urteil(de.abgeschnitten.empty() && en.abgeschnitten.empty(), "nichts abgeschnitten (deutsch und englisch)",
+         de.abgeschnitten + en.abgeschnitten);
+  if (aus == lauf.ausgelassen().end())
+    p.info(fmt::format("Kartenhoehe Silver Moon: de {} px, en {} px (sichtbar {} px)", de.noetig, en.noetig, de.sichtbar));
+  urteil(de.noetig > 0 && en.noetig > 0 && en.noetig <= de.noetig, "englische Karte nicht hoeher als die deutsche");
   p.pruefe(sprache::fehlende_schluessel().empty() && sprache::zurueckfaelle().empty(),
            "keine fehlenden Katalogschluessel, kein Rueckfall aufs Deutsche");
+}
+
+// What the own-build scenario makes its two builds from: the group of the archive
+// with the most wins, its wins, and one single run (the first win outside them, else
+// the newest run).
+struct Baustoff {
+  std::optional<build_identity::BuildIdentity> ident;
+  std::string ohne_ident;  // why there is no build identity
+  history_archive::Stand stand;
+  std::vector<const history_archive::Archivlauf*> siege;
+  const history_archive::Archivlauf* einzel = nullptr;
+  std::string gruppe = "keine Gruppe";
+};
+
+Baustoff baustoff_lesen(const fs::path& daten) {
+  Baustoff b;
+  try {
+    b.ident.emplace(daten);
+  } catch (const std::exception& e) {
+    b.ohne_ident = e.what();
+    return b;
+  }
+  b.stand = history_archive::archivstand();
+  const auto runs = neueste_zuerst(*b.stand);
+  const auto gruppierung = b.ident->gruppieren(runs);
+  const build_identity::BuildGruppe* beste = nullptr;
+  for (const auto& g : gruppierung.gruppen)
+    if (!beste || g.siege > beste->siege) beste = &g;
+  if (beste)
+    for (std::size_t i = 0; i < runs.size(); ++i)
+      if (&gruppierung.gruppen[gruppierung.gruppe_je_lauf[i]] == beste && runs[i]->sieg_streng()) b.siege.push_back(runs[i]);
+  for (const auto* r : runs)
+    if (r->sieg_streng() && std::find(b.siege.begin(), b.siege.end(), r) == b.siege.end()) {
+      b.einzel = r;
+      break;
+    }
+  if (!b.einzel && !runs.empty()) b.einzel = runs[0];
+  if (beste) b.gruppe = fmt::format("{}: {} Siege", beste->name, b.siege.size());
+  return b;
 }
 
 }  // namespace
@@ -804,24 +949,18 @@ int selbstpruefung() {
   Protokoll p;
   std::cout << std::string(72, '=') << "\nview_builds - Selbstpruefung\n" << std::string(72, '=') << "\n";
   // The run saves, renames and deletes own builds and activates builds: all of it
-  // on a temporary copy of the user's stores and settings.
+  // on a temporary copy of the user's stores and settings, whose paths the protocol
+  // names as the user's (abschirmung).
   const fs::path echte_konfig = app_config::konfigpfad();
   const auto konfig_vorher = speicher::lesen(echte_konfig);
   fl::Fensterlauf lauf(p, "builds");
   if (!lauf.abgeschirmt()) return p.abschluss();
   const fs::path echte_eigene = lauf.echte_daten() / "eigene_builds.json";
   const auto eigene_vorher = speicher::lesen(echte_eigene);
-  // A message about a file of the copy names the user's own file.
-  const auto echt = [&](std::string text) {
-    const std::string kopie = pfade::daten_dir().string();
-    for (auto i = text.find(kopie); i != std::string::npos; i = text.find(kopie, i + 1))
-      text.replace(i, kopie.size(), lauf.echte_daten().string());
-    return text;
-  };
   try {
     pruefung::daten_pruefen(p);
   } catch (const std::exception& e) {
-    p.pruefe(false, "Pruefungen ohne Ansicht", echt(e.what()));
+    p.pruefe(false, "Pruefungen ohne Ansicht", e.what());
   }
 
   // ---- preparation
@@ -834,33 +973,20 @@ int selbstpruefung() {
   fs::remove(eigene_builds::pfad(daten), ec);
   std::vector<std::pair<std::string, std::string>> meldungen_gesamt;
   try {
-  const build_identity::BuildIdentity ident(daten);
-  const history_archive::Stand stand = history_archive::archivstand();
-  const auto runs = neueste_zuerst(*stand);
-  const auto gruppierung = ident.gruppieren(runs);
-  const build_identity::BuildGruppe* beste = nullptr;
-  for (const auto& g : gruppierung.gruppen)
-    if (!beste || g.siege > beste->siege) beste = &g;
-  std::vector<const history_archive::Archivlauf*> siege;
-  if (beste)
-    for (std::size_t i = 0; i < runs.size(); ++i)
-      if (&gruppierung.gruppen[gruppierung.gruppe_je_lauf[i]] == beste && runs[i]->sieg_streng()) siege.push_back(runs[i]);
-  const history_archive::Archivlauf* einzel = nullptr;
-  for (const auto* r : runs)
-    if (r->sieg_streng() && std::find(siege.begin(), siege.end(), r) == siege.end()) {
-      einzel = r;
-      break;
-    }
-  if (!einzel && !runs.empty()) einzel = runs[0];
-  p.pruefe(siege.size() >= 2, "die Gruppe mit den meisten Siegen hat mindestens zwei",
-           beste ? fmt::format("{}: {} Siege", beste->name, siege.size()) : "keine Gruppe");
+    const Baustoff stoff = baustoff_lesen(daten);
+    p.pruefe(stoff.ident && stoff.siege.size() >= 2, "die Gruppe mit den meisten Siegen hat mindestens zwei",
+             stoff.ident ? stoff.gruppe : "keine Build-Erkennung: " + stoff.ohne_ident);
 
     if (auto r = tk::starten(); !r) throw std::runtime_error("Tk: " + r.error());
     app_theme::thema_setzen();
     app_theme::fenster_einrichten(".");
     tk::rufen({"wm", "title", ".", "Selbstpruefung – Ansicht Builds"});
     tk::rufen({"wm", "geometry", ".", "1180x760+80+40"});
-    pruefung::kachelnamen_pruefen(p);
+    try {
+      pruefung::kachelnamen_pruefen(p);
+    } catch (const std::exception& e) {
+      p.pruefe(false, "Namen auf den Kacheln", e.what());
+    }
 
     app::ErsatzSteuerung steuerung;
     auto& meldungen = meldungen_gesamt;
@@ -875,7 +1001,8 @@ int selbstpruefung() {
     tk::rufen({"pack", ansicht->rahmen(), "-fill", "both", "-expand", 1});
     const auto bau_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - beginn).count();
     p.pruefe_zeit(bau_ms < 1200, "Ansicht in unter 1200 ms gebaut", fmt::format("{:.0f} ms", bau_ms));
-    Szene sz{p, lauf, ansicht, steuerung, meldungen, daten, temp, ident, siege, einzel};
+    Szene sz{p, lauf, ansicht, steuerung, meldungen, daten, temp, stoff.ident ? &*stoff.ident : nullptr, stoff.siege,
+             stoff.einzel};
     // The main window forwards language changes to its views; so does this host.
     auto sprachhoerer = sprache::beim_wechsel([&sz](const std::string&) {
       if (sz.v) sz.v->texte_erneuern();
@@ -890,11 +1017,13 @@ int selbstpruefung() {
     sz.fenster_urteile();
     sz.sprach_urteile();
   } catch (const std::exception& e) {
-    p.pruefe(false, "Fensterlauf zu Ende", "Abbruch: " + echt(e.what()));
+    p.pruefe(false, "Fensterlauf zu Ende", std::string("Abbruch: ") + e.what());
   }
 
   p.kopf("Aufraeumen");
-  p.pruefe(speicher::lesen(echte_konfig) == konfig_vorher, "Einstellungsdatei des Nutzers unberuehrt");
+  const auto konfig_nachher = speicher::lesen(echte_konfig);
+  p.pruefe(konfig_nachher == konfig_vorher, "Einstellungsdatei des Nutzers unberuehrt",
+           abschirmung::konfig_unterschied(konfig_vorher, konfig_nachher, echte_konfig, "builds."));
   p.pruefe(speicher::lesen(echte_eigene) == eigene_vorher, "eigene_builds.json des Nutzers unberuehrt",
            eigene_vorher ? fmt::format("{} Bytes", eigene_vorher->size()) : "war nicht da");
   konfig.reset();

@@ -12,6 +12,7 @@
 
 #include "app/fensterlauf.hpp"
 #include "evaluation/eigene_builds.hpp"
+#include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/speicher.hpp"
@@ -54,7 +55,7 @@ int selbsttest() {
   }();
   sicher("Helfer", helfer_pruefen);
   Echtdaten d;
-  sicher("Echte Daten", [&] { d = echte_daten_pruefen(); });
+  sicher("Echte Daten", [&] { echte_daten_pruefen(d); });
   sicher("Deutung", [&] { deutung_pruefen(d); });
   sicher("Bericht", bericht_pruefen);
 
@@ -90,7 +91,9 @@ int selbsttest() {
   abschnitt("Aufräumen");
   const auto uebrig = app::fensterlauf::uebrige_faeden("statistik-", std::chrono::seconds(30));
   pruefe(uebrig.empty(), "kein Ladefaden übrig", fmt::format("{}", fmt::join(uebrig, ", ")));
-  pruefe(speicher::lesen(echte_konfig) == konfig_vorher, "Einstellungsdatei des Nutzers unberührt");
+  const auto konfig_nachher = speicher::lesen(echte_konfig);
+  pruefe(konfig_nachher == konfig_vorher, "Einstellungsdatei des Nutzers unberührt",
+         abschirmung::konfig_unterschied(konfig_vorher, konfig_nachher, echte_konfig, "statistik."));
   pruefe(speicher::lesen(fensterlauf.echte_daten() / "eigene_builds.json") == eigene_vorher,
          "eigene Builds des Nutzers unberührt",
          eigene_vorher ? fmt::format("{} Bytes", eigene_vorher->size()) : "keine Datei vorher");

@@ -38,8 +38,17 @@ namespace urteil {
 
 // The report's address leads back to the written file (decoded again, absolute).
 bool adresse_fuehrt_zu(const std::string& adresse, const std::filesystem::path& datei);
-// A message (kind, text) came after the save click, the first `ab` ones came before it.
-bool sichern_gemeldet(const std::vector<std::pair<std::string, std::string>>& meldungen, std::size_t ab);
+// Whether "save now" did its work, judged by the message (kind, text) it sent after the
+// click (the first `ab` came before it): the archive took the save (new runs or none),
+// or there was no save file to take. "Nothing saved" while a save file is there (one
+// that can't be read, a busy archive) and a failed job are failures. The detail is
+// the message, or that none came.
+struct Sicherungsurteil {
+  bool ok = false;
+  std::string detail;
+};
+Sicherungsurteil sichern_gemeldet(const std::vector<std::pair<std::string, std::string>>& meldungen, std::size_t ab,
+                                  bool spielstand_da);
 // The group with the most wins holds that many wins among its own runs (counted again by
 // the build groups' strict rule) and no other group holds more.
 bool fuehrende_gruppe_stimmt(const build_identity::BuildIdentity::Gruppierung& gruppierung,

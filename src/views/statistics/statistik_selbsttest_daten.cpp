@@ -40,12 +40,14 @@ bool adresse_fuehrt_zu(const std::string& adresse, const fs::path& datei) {
   return fs::path(zurueck).is_absolute() && fs::path(zurueck) == fs::absolute(datei) && fs::exists(zurueck, ec);
 }
 
-bool sichern_gemeldet(const std::vector<std::pair<std::string, std::string>>& meldungen, std::size_t ab) {
-  // Only what came after the click counts: the own-build save reports "gut" too. Without
-  // a save file the button's own report is "Nichts gesichert: …", which is a report too.
+Sicherungsurteil sichern_gemeldet(const std::vector<std::pair<std::string, std::string>>& meldungen, std::size_t ab,
+                                  bool spielstand_da) {
+  // Only what came after the click counts: the own-build save reports "gut" too.
+  if (ab >= meldungen.size()) return {false, "keine Meldung nach dem Klick"};
+  const auto& [art, text] = meldungen[ab];
   const std::string nichts = sprache::t("statistik.sichern_nichts", {{"grund", ""}});
-  return std::any_of(meldungen.begin() + static_cast<std::ptrdiff_t>(std::min(ab, meldungen.size())), meldungen.end(),
-                     [&](const auto& m) { return m.first == "gut" || enthaelt(m.second, "Archiv") || m.second.starts_with(nichts); });
+  const bool ok = art == "gut" || art == "info" || (art == "warn" && text.starts_with(nichts) && !spielstand_da);
+  return {ok, text};
 }
 
 bool fuehrende_gruppe_stimmt(const build_identity::BuildIdentity::Gruppierung& gruppierung,
@@ -140,7 +142,9 @@ void helfer_pruefen() {
     for (const auto& [k, _] : befund.ohne_text) fehlt += k + " ";
     pruefe(befund.ohne_text.empty(), "kein benutzter Schlüssel fehlt", kurz(fehlt, 120));
   } else {
-    std::cout << "  (kein Quellbaum: die Schlüsselprüfung entfällt)" << std::endl;
+    // An installed program has no sources beside it to hold the catalog against.
+    for (const char* text : {"jeder statistik-Schlüssel wird benutzt", "kein benutzter Schlüssel fehlt"})
+      ueberspringe(text, "keine Quelltexte neben dem Programm");
   }
   zweisprachig("zahl(1234.5, 1)", beide([] { return app_theme::zahl(1234.5, 1); }), "1\u202F234,5", "1,234.5");
   zweisprachig("datum kurz", beide([] { return app_theme::datum("2026-07-27", false, true); }), "27.07.", "Jul 27");
@@ -159,9 +163,10 @@ void helfer_pruefen() {
   pruefe(n_alle == 4 && n_30 == 3 && n_7 == 2, "Zeitraumfilter", fmt::format("{} / {} / {}", n_alle, n_30, n_7));
 }
 
-Echtdaten echte_daten_pruefen() {
+void echte_daten_pruefen(Echtdaten& d) {
   abschnitt("Echte Daten");
-  Echtdaten d;
+  // The runs first: when the build identity can't be made (a damaged item list), the
+  // checks on the newest run still know the archive holds some.
   d.stand = history_archive::archivstand();
   d.alle = history_archive::laeufe_von(*d.stand);
   d.bi = std::make_shared<build_identity::BuildIdentity>();
@@ -194,7 +199,6 @@ Echtdaten echte_daten_pruefen() {
     minus += b.in_siegen < b.in_niederlagen;
   }
   pruefe(plus > 0 && minus > 0, "beide Seiten der Bestenliste", fmt::format("{} getragen, {} gebremst", plus, minus));
-  return d;
 }
 
 void deutung_pruefen(Echtdaten& d) {

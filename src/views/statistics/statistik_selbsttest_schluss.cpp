@@ -58,8 +58,8 @@ void schlusspruefungen(const Aufzeichnung& a, const Ansichtslauf& lauf, const st
   pruefe(std::ranges::any_of(a.koepfe, [](const std::string& k) { return enthaelt(k, "Kontowertung"); }),
          "Wertung im Kopf");
   const auto& meldungen = lauf.meldungen();
-  pruefe(urteil::sichern_gemeldet(meldungen, a.meldungen_vor_sichern), "Sichern gemeldet",
-         meldungen.size() > a.meldungen_vor_sichern ? kurz(meldungen.back().second, 80) : "keine Meldung nach dem Klick");
+  const auto sichern = urteil::sichern_gemeldet(meldungen, a.meldungen_vor_sichern, a.spielstand_da);
+  pruefe(sichern.ok, "Sichern gemeldet", kurz(sichern.detail, 160));
   pruefe(app_config::konfiguration().get("statistik.zeitraum", "alle") == zeitraum_vorher, "Einstellung zurück");
 
   abschnitt("Eigenes Build aus Durchgängen");

@@ -6,6 +6,7 @@
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/scoring.hpp"
 #include "foundation/pfade.hpp"
+#include "game/savefile.hpp"
 #include "views/statistics/statistik_selbsttest_teile.hpp"
 
 namespace qv::view_statistik::selbsttest_teile {
@@ -306,6 +307,7 @@ app::fensterlauf::Szenario Ansichtslauf::zustaende() {
        }},
       {"schritt_sichern", [&] {
         a_.meldungen_vor_sichern = meldungen_.size();
+        a_.spielstand_da = !savefile::find_save_files().empty();
         v_->verlauf_sichern();
         warten([&] { return !v_->sichern_laeuft; });
         geladen();

@@ -101,7 +101,8 @@ struct Echtdaten {
   std::shared_ptr<const codex::Codex> codex;
 };
 
-Echtdaten echte_daten_pruefen();
+// Fills `d` as far as it gets: a failure after the archive read leaves the runs in it.
+void echte_daten_pruefen(Echtdaten& d);
 void deutung_pruefen(Echtdaten& d);
 void bericht_pruefen();
 
@@ -170,6 +171,7 @@ struct Aufzeichnung {
   std::vector<std::string> zurueck_segmente;
   std::string fehler_de, fehler_en, fehler_de2, fehler_kopf_en;
   std::size_t meldungen_vor_sichern = 0;
+  bool spielstand_da = false;  // a save file was there to take when "save now" was clicked
   std::string sprache_am_ende;
   std::set<std::string> fehlende_schluessel;
   bool hoerer_weg = false;
