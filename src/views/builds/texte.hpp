@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/json_io.hpp"
+#include "views/builds/eintrag.hpp"
 
 namespace qv::view_builds {
 
@@ -129,11 +130,11 @@ std::vector<std::string> bot_marken(const Json& tag);
 struct Saetze {
   std::string haupt, neben, fuss;
 };
-Saetze bilanz_saetze(const Json& bilanz);
-std::string bilanz_zeile(const Json& eigen_bilanz);
-std::string woraus_text(const Json& build);
-std::string wachstum_text(const Json& build);
-std::string entstanden_text(const Json& build);
-std::string kern_text(const Json& build);
+Saetze bilanz_saetze(const MetaBilanz& bilanz);
+std::string bilanz_zeile(const eigene_builds::EigenBilanz& bilanz);
+std::string woraus_text(const BuildEintrag& build);
+std::string wachstum_text(const BuildEintrag& build);
+std::string entstanden_text(const BuildEintrag& build);
+std::string kern_text(const BuildEintrag& build);
 
 }  // namespace qv::view_builds
