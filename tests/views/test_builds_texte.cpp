@@ -157,14 +157,12 @@ TEST_F(BuildsTexte, FaehigkeitUndBeschreibung) {
 }
 
 TEST_F(BuildsTexte, SpieltagSaetze) {
-  const Json leer{{"tag", 3}, {"tuerme", 4}, {"vollstaendig", 2}};
+  const bot_builds::SpieltagReferenz leer{.tag = 3, .tuerme = 4, .vollstaendig = 2};
   EXPECT_EQ(bot_beschreibung(leer), sprache::t("bots.beschreibung"));
   EXPECT_TRUE(bot_marken(leer).empty());
   EXPECT_EQ(bot_zweitzeile(leer), "4 Türme \u00B7 2 vollständig");
-  const Json voll{{"tag", 5},
-                  {"pakete", Json::array({Json::array({"Frost", 9}), Json::array({"Dragon", 7}), Json::array({"Moon", 5}),
-                                          Json::array({"Holy", 3}), Json::array({"Dark", 1})})},
-                  {"bots", {"Ada", "Bo"}}};
+  const bot_builds::SpieltagReferenz voll{
+      .tag = 5, .bots = {"Ada", "Bo"}, .pakete = {{"Frost", 9}, {"Dragon", 7}, {"Moon", 5}, {"Holy", 3}, {"Dark", 1}}};
   EXPECT_EQ(bot_marken(voll), (std::vector<std::string>{"Frost", "Drache", "Mond"}));
   EXPECT_NE(bot_beschreibung(voll).find("Häufigste Pakete: Frost, Drache, Mond."), std::string::npos);
   EXPECT_NE(bot_beschreibung(voll).find("2 verschiedene Gegner: Ada, Bo."), std::string::npos);

@@ -58,7 +58,7 @@ class BuildsAnsicht : public app::Ansicht {
   const BuildEintrag* build_zu(const std::string& slug) const;  // null when there is none
   bool ist_eigen(const std::string& slug) const;
   std::string buildname(const std::string& slug) const;
-  std::optional<Json> bot_zu(const std::string& schluessel) const;
+  const bot_builds::SpieltagReferenz* bot_zu(const std::string& schluessel) const;  // null when there is none
   Zeile item(const std::string& slug) const;
   std::optional<HinweisTeile> item_hinweis(const std::string& slug) const;
 
@@ -160,7 +160,7 @@ class BuildsAnsicht : public app::Ansicht {
   void detail_automatik();
   void detail_build(const BuildEintrag& b);
   void detail_eigen(const BuildEintrag& b);
-  void detail_bot(const Json& tag);
+  void detail_bot(const bot_builds::SpieltagReferenz& spieltag);
   std::string eigen_fussnote(const BuildEintrag& build) const;
   void knopf_auffrischen();
   void fusszeile_ordnen();

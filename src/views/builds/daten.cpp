@@ -146,7 +146,7 @@ std::vector<const history_archive::Archivlauf*> neueste_zuerst(const history_arc
   return aus;
 }
 
-std::vector<Json> bots_lesen() {
+std::vector<bot_builds::SpieltagReferenz> bots_lesen() {
   try {
     Json daten = bot_builds::laden();
     const Json& tage = json_io::feld(daten, "tage");
@@ -156,9 +156,7 @@ std::vector<Json> bots_lesen() {
       bot_builds::speichern(neu);
       daten = std::move(neu);
     }
-    std::vector<Json> aus;
-    for (const auto& r : bot_builds::referenzen(daten)) aus.push_back(Json(r));
-    return aus;
+    return bot_builds::referenzen(daten);
   } catch (...) {
     return {};
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "evaluation/bot_builds.hpp"
 #include "evaluation/eigene_builds.hpp"
 #include "game/history_archive.hpp"
 #include "views/builds/eintrag.hpp"
@@ -43,7 +44,7 @@ class DateiBeschaedigt : public std::runtime_error {
 struct Ansichtsdaten {
   std::optional<std::string> fehler;
   std::vector<BuildEintrag> builds;  // the meta builds, by name
-  std::vector<Json> bots;            // one summary per game day
+  std::vector<bot_builds::SpieltagReferenz> bots;  // one summary per game day
   std::vector<BuildEintrag> eigene;  // the own builds, newest first
   std::optional<std::string> eigene_fehler;
   bool eigene_datei_da = false;
@@ -60,7 +61,7 @@ Ansichtsdaten daten_lesen(const std::filesystem::path& datenverz);
 // The runs newest first (by date, then by the time they were archived); equal ones keep their order.
 std::vector<const history_archive::Archivlauf*> neueste_zuerst(const history_archive::Archivstand& stand);
 // The bot days; stored ones first, else extracted from the game and stored. Never throws.
-std::vector<Json> bots_lesen();
+std::vector<bot_builds::SpieltagReferenz> bots_lesen();
 // The own builds, newest first, each with its balance over the runs of the same read.
 std::vector<BuildEintrag> eigene_lesen(const std::filesystem::path& datenverz, const scoring::BuildAdvisor& berater,
                                        const build_identity::BuildIdentity& ident, eigene_builds::Laeufe runs);

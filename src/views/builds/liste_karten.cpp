@@ -19,15 +19,9 @@ using tk::Wort;
 
 namespace {
 
-std::vector<std::string> textliste(const Json& liste) {
+std::vector<std::string> slugs_von(const std::vector<bot_builds::ItemAnteil>& anteile) {
   std::vector<std::string> aus;
-  if (!liste.is_array()) return aus;
-  for (const auto& w : liste) {
-    if (w.is_string() && !w.get<std::string>().empty())
-      aus.push_back(w.get<std::string>());
-    else if (w.is_object() && json_io::feld(w, "slug").is_string())
-      aus.push_back(json_io::feld(w, "slug").get<std::string>());
-  }
+  for (const auto& a : anteile) aus.push_back(a.slug);
   return aus;
 }
 
@@ -62,11 +56,11 @@ std::string BuildsAnsicht::buildname(const std::string& slug) const {
   return b && !b->name.empty() ? b->name : slug;
 }
 
-std::optional<Json> BuildsAnsicht::bot_zu(const std::string& schluessel) const {
-  if (!daten || !ist_bot(schluessel)) return std::nullopt;
-  for (const auto& tag : daten->bots)
-    if (bot_schluessel(json_io::feld(tag, "tag")) == schluessel) return tag;
-  return std::nullopt;
+const bot_builds::SpieltagReferenz* BuildsAnsicht::bot_zu(const std::string& schluessel) const {
+  if (!daten || !ist_bot(schluessel)) return nullptr;
+  for (const auto& spieltag : daten->bots)
+    if (bot_schluessel(spieltag.tag) == schluessel) return &spieltag;
+  return nullptr;
 }
 
 Zeile BuildsAnsicht::item(const std::string& slug) const {
@@ -144,10 +138,10 @@ void BuildsAnsicht::bot_abschnitt_bauen() {
   if (!daten || daten->bots.empty()) return;
   trenner_in_liste();
   abschnittstitel_in_liste(t("bots.abschnitt"));
-  for (const auto& tag : daten->bots) {
-    const std::string schluessel = bot_schluessel(json_io::feld(tag, "tag"));
-    auto e = std::make_unique<Listeneintrag>(liste, t("bots.tag", {{"tag", zahl(json_io::feld(tag, "tag"))}}),
-                                             bot_zweitzeile(tag), [this, schluessel] { detail_zeigen(schluessel); });
+  for (const auto& spieltag : daten->bots) {
+    const std::string schluessel = bot_schluessel(spieltag.tag);
+    auto e = std::make_unique<Listeneintrag>(liste, t("bots.tag", {{"tag", zahl(spieltag.tag)}}), bot_zweitzeile(spieltag),
+                                             [this, schluessel] { detail_zeigen(schluessel); });
     tk::rufen({"pack", e->pfad(), "-side", "top", "-fill", "x", "-pady", Wort::liste({0, 2})});
     eintraege.emplace_back(schluessel, std::move(e));
   }
@@ -169,9 +163,9 @@ void BuildsAnsicht::detail_zeigen(const std::string& schluessel) {
   if (schluessel == AUTOMATIK) {
     detail_automatik();
   } else if (ist_bot(schluessel)) {
-    const auto tag = bot_zu(schluessel);
-    if (!tag) return;
-    detail_bot(*tag);
+    const auto* spieltag = bot_zu(schluessel);
+    if (!spieltag) return;
+    detail_bot(*spieltag);
   } else {
     const auto* b = build_zu(schluessel);
     if (!b) return;
@@ -289,17 +283,16 @@ void BuildsAnsicht::detail_eigen(const BuildEintrag& b) {
   still({bilanz_fuss, "configure", "-text", eigen_fussnote(b)});
 }
 
-void BuildsAnsicht::detail_bot(const Json& tag) {
+void BuildsAnsicht::detail_bot(const bot_builds::SpieltagReferenz& spieltag) {
   std::vector<std::string> texte{t("bots.marke")};
-  for (const auto& p : bot_marken(tag)) texte.push_back(p);
-  karte_fuellen(t("bots.tag", {{"tag", zahl(json_io::feld(tag, "tag"))}}), texte, "tinte_zweit", bot_beschreibung(tag));
-  abschnitt_fuellen(kern_titel, *kern_gitter, t("bots.mehrfach"), textliste(json_io::feld(tag, "mehrfach")));
-  abschnitt_fuellen(flex_titel, *flex_gitter, t("bots.einmal"), textliste(json_io::feld(tag, "einmal")));
+  for (const auto& p : bot_marken(spieltag)) texte.push_back(p);
+  karte_fuellen(t("bots.tag", {{"tag", zahl(spieltag.tag)}}), texte, "tinte_zweit", bot_beschreibung(spieltag));
+  abschnitt_fuellen(kern_titel, *kern_gitter, t("bots.mehrfach"), slugs_von(spieltag.mehrfach));
+  abschnitt_fuellen(flex_titel, *flex_gitter, t("bots.einmal"), slugs_von(spieltag.einmal));
   still({bilanz_wert, "configure", "-foreground", farbe("tinte"), "-text",
-         t("bots.tuerme_zahl", {{"tuerme", zahl(json_io::feld(tag, "tuerme"))}, {"voll", zahl(json_io::feld(tag, "vollstaendig"))}})});
+         t("bots.tuerme_zahl", {{"tuerme", zahl(spieltag.tuerme)}, {"voll", zahl(spieltag.vollstaendig)}})});
   still({bilanz_neben, "configure", "-text",
-         t("bots.plaetze", {{"schnitt", zahl(json_io::feld(tag, "plaetze_schnitt"), 1)},
-                            {"verschieden", zahl(json_io::feld(tag, "verschieden"))}})});
+         t("bots.plaetze", {{"schnitt", zahl(spieltag.plaetze_schnitt, 1)}, {"verschieden", zahl(spieltag.verschieden)}})});
   still({bilanz_fuss, "configure", "-text", t("bots.keine_siegquote")});
 }
 

@@ -290,7 +290,7 @@ fl::Szenario Szene::builds_seite() {
            return;
          }
          const auto vor = paar();
-         v->detail_zeigen(bot_schluessel(json_io::feld(v->daten->bots.back(), "tag")));
+         v->detail_zeigen(bot_schluessel(v->daten->bots.back().tag));
          gitter_jetzt();
          const std::string titel = text_von(v->detail->titel_label());
          // The mark label pads its text with blanks to draw its plate.

@@ -22,11 +22,6 @@ bool deutsch() { return sprache::aktuelle_sprache() == "de"; }
 
 std::string getrimmt(std::string_view text) { return std::string(helfer::getrimmt(text)); }
 
-double zahlwert(const Json& satz, std::string_view feld) {
-  const Json& w = json_io::feld(satz, feld);
-  return w.is_number() ? w.get<double>() : 0.0;
-}
-
 }  // namespace
 
 std::string verbunden(const std::vector<std::string>& teile, std::string_view trenner) {
@@ -151,40 +146,28 @@ std::string bot_schluessel(const Json& tag) {
 
 bool ist_bot(std::string_view schluessel) { return !schluessel.empty() && schluessel.starts_with(BOT_PRAEFIX); }
 
-std::string bot_zweitzeile(const Json& tag) {
-  return t("bots.zeile_zusatz",
-           {{"tuerme", zahl(zahlwert(tag, "tuerme"))}, {"voll", zahl(zahlwert(tag, "vollstaendig"))}});
+std::string bot_zweitzeile(const bot_builds::SpieltagReferenz& spieltag) {
+  return t("bots.zeile_zusatz", {{"tuerme", zahl(spieltag.tuerme)}, {"voll", zahl(spieltag.vollstaendig)}});
 }
 
-std::vector<std::string> bot_marken(const Json& tag) {
+std::vector<std::string> bot_marken(const bot_builds::SpieltagReferenz& spieltag) {
   std::vector<std::string> marken;
-  const Json& pakete = json_io::feld(tag, "pakete");
-  if (!pakete.is_array()) return marken;
-  for (const auto& paar : pakete) {
+  for (const auto& paar : spieltag.pakete) {
     if (marken.size() == 3) break;
-    std::string name;
-    if (paar.is_array() && !paar.empty() && paar[0].is_string())
-      name = paar[0].get<std::string>();
-    else if (paar.is_string())
-      name = paar.get<std::string>();
+    const std::string& name = paar.first;
     if (name.empty()) continue;
     marken.push_back(deutsch() ? scoring::pack_label(name) : name);
   }
   return marken;
 }
 
-std::string bot_beschreibung(const Json& tag) {
+std::string bot_beschreibung(const bot_builds::SpieltagReferenz& spieltag) {
   std::vector<std::string> saetze{t("bots.beschreibung")};
-  const auto pakete = bot_marken(tag);
+  const auto pakete = bot_marken(spieltag);
   if (!pakete.empty()) saetze.push_back(t("bots.pakete_satz", {{"pakete", verbunden(pakete, ", ")}}));
-  const Json& bots = json_io::feld(tag, "bots");
-  if (bots.is_array() && !bots.empty()) {
-    std::vector<std::string> namen;
-    for (const auto& b : bots)
-      if (b.is_string()) namen.push_back(b.get<std::string>());
-    saetze.push_back(
-        t("bots.gegner_satz", {{"anzahl", zahl(static_cast<double>(namen.size()))}, {"namen", verbunden(namen, ", ")}}));
-  }
+  const auto& namen = spieltag.bots;
+  if (!namen.empty())
+    saetze.push_back(t("bots.gegner_satz", {{"anzahl", zahl(namen.size())}, {"namen", verbunden(namen, ", ")}}));
   return verbunden(saetze, " ");
 }
 

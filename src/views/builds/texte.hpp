@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "evaluation/bot_builds.hpp"
 #include "foundation/json_io.hpp"
 #include "views/builds/eintrag.hpp"
 
@@ -123,9 +124,9 @@ std::string automatik_voll();
 
 std::string bot_schluessel(const Json& tag);
 bool ist_bot(std::string_view schluessel);
-std::string bot_zweitzeile(const Json& tag);
-std::string bot_beschreibung(const Json& tag);
-std::vector<std::string> bot_marken(const Json& tag);
+std::string bot_zweitzeile(const bot_builds::SpieltagReferenz& spieltag);
+std::string bot_beschreibung(const bot_builds::SpieltagReferenz& spieltag);
+std::vector<std::string> bot_marken(const bot_builds::SpieltagReferenz& spieltag);
 
 struct Saetze {
   std::string haupt, neben, fuss;
