@@ -162,26 +162,6 @@ Json nicht_gefunden() {
 
 }  // namespace
 
-void to_json(Json& j, const SpieltagReferenz& r) {
-  const auto anteile = [](const std::vector<ItemAnteil>& l) {
-    Json a = Json::array();
-    for (const auto& i : l) a.push_back(Json{{"slug", i.slug}, {"anzahl", i.anzahl}, {"anteil", i.anteil}});
-    return a;
-  };
-  Json pakete = Json::array();
-  for (const auto& [p, n] : r.pakete) pakete.push_back(Json::array({p, n}));
-  j = Json::object();
-  j["tag"] = r.tag;
-  j["tuerme"] = r.tuerme;
-  j["vollstaendig"] = r.vollstaendig;
-  j["plaetze_schnitt"] = r.plaetze_schnitt;
-  j["bots"] = r.bots;
-  j["pakete"] = std::move(pakete);
-  j["mehrfach"] = anteile(r.mehrfach);
-  j["einmal"] = anteile(r.einmal);
-  j["verschieden"] = r.verschieden;
-}
-
 fs::path ziel() { return pfade::daten_dir() / DATEINAME; }
 
 std::optional<fs::path> quelle_finden() {

@@ -21,23 +21,22 @@ inline constexpr const char* QUELLNAME = "build_codes.json";
 inline constexpr int MEHRFACH = 2;
 
 struct ItemAnteil {
-  std::string slug;
+  std::string slug{};
   int anzahl = 0;
   double anteil = 0;
 };
 
 struct SpieltagReferenz {
-  Json tag;  // an integer, or the key's text when it is not all digits
+  Json tag{};  // an integer, or the key's text when it is not all digits
   int tuerme = 0;
   int vollstaendig = 0;
   double plaetze_schnitt = 0;
-  std::vector<std::string> bots;
-  std::vector<std::pair<std::string, int>> pakete;
-  std::vector<ItemAnteil> mehrfach;
-  std::vector<ItemAnteil> einmal;
+  std::vector<std::string> bots{};
+  std::vector<std::pair<std::string, int>> pakete{};
+  std::vector<ItemAnteil> mehrfach{};
+  std::vector<ItemAnteil> einmal{};
   int verschieden = 0;
 };
-void to_json(Json& j, const SpieltagReferenz& r);
 
 // bot_builds.json in the writable data folder.
 fs::path ziel();

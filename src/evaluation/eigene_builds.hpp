@@ -176,16 +176,16 @@ PflegeBericht automatisch_pflegen(std::optional<Laeufe> runs = std::nullopt,
 // ---------------------------------------------------------------- live tally
 
 struct EigenBilanz {
-  std::string gruppe;
+  std::string gruppe{};
   int spiele = 0, siege = 0, niederlagen = 0, sonstige = 0, gewertet = 0;
-  std::optional<double> quote;
-  std::string quote_text;
+  std::optional<double> quote{};
+  std::string quote_text{};
   double tag_bestes = 0, tag_bestes_sieg = 0, tag_schnitt = 0;
   double kern_treffer_schnitt = 0;
   int kern_groesse = 0;
   int quelle_gefunden = 0, quelle_erwartet = 0, quelle_siege = 0;
-  std::string quelle_text;
-  std::string bilanz_text;
+  std::string quelle_text{};
+  std::string bilanz_text{};
 };
 void to_json(Json& j, const EigenBilanz& b);
 

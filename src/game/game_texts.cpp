@@ -187,10 +187,10 @@ std::vector<std::string> werte(const Zerlegt& z, const std::string& basis, const
   return aus;
 }
 
-std::vector<std::string> _platzhalter_alle(const Json& e) {
+std::vector<std::string> alle_platzhalter(const Json& e) {
   std::set<std::string> alle;
   auto sammeln = [&](const std::string& t) {
-    for (auto& p : _platzhalter(t)) alle.insert(p);
+    for (auto& p : platzhalter_in(t)) alle.insert(p);
   };
   sammeln(e["name_de"].get<std::string>());
   sammeln(e["name_en"].get<std::string>());
@@ -213,7 +213,7 @@ Json eintrag(const std::string& bereich, const std::string& schluessel, const st
   x["sprachen"] = sprachen;
   x["nur_englisch"] = sprachen == Json::array({"en"});
   x["nur_deutsch"] = sprachen == Json::array({"de"});
-  x["platzhalter"] = _platzhalter_alle(e);
+  x["platzhalter"] = alle_platzhalter(e);
   x["unuebersetzt"] = !e["name_de"].get_ref<const std::string&>().empty() && e["name_de"] == e["name_en"];
   return e;
 }
@@ -661,7 +661,7 @@ std::shared_ptr<const std::map<std::string, Json>> slug_index(const std::string&
 
 }  // namespace
 
-std::vector<std::string> _platzhalter(std::string_view text) {
+std::vector<std::string> platzhalter_in(std::string_view text) {
   std::vector<std::string> aus;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '{') continue;

@@ -83,6 +83,6 @@ int main_(const std::vector<std::string>& argumente);
 // Pieces open to tests.
 std::vector<std::string> _slug_varianten(std::string_view text);
 // Placeholders ({stat}, {dmg}, ...) in a text, in order of appearance.
-std::vector<std::string> _platzhalter(std::string_view text);
+std::vector<std::string> platzhalter_in(std::string_view text);
 
 }  // namespace qv::game_texts

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/anwendung.hpp"
-#include "app/videzar_steuerung.hpp"
+#include "app/ersatz_steuerung.hpp"
 #include "foundation/ablage.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/faeden.hpp"
@@ -34,9 +34,9 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // An overlay control that only keeps its state.
-class Ersatzsteuerung : public app::VidezarSteuerung {
+class Zustandssteuerung : public app::ErsatzSteuerung {
  public:
-  bool an = false, entsperrt = false, beendet = false;
+  bool an = false, entsperrt = false, beendet = false, fenster_bekannt = false;
   std::optional<app::Lage> lage{app::Lage{12.5, 40.0}};
 
   bool ist_an() const override { return an; }
@@ -48,15 +48,6 @@ class Ersatzsteuerung : public app::VidezarSteuerung {
   void zeigen() override { einschalten(); }
   void verbergen() override { ausschalten(); }
   void beenden() override { beendet = true; }
-  void deckkraft_setzen(int) override {}
-  void groesse_setzen(int) override {}
-  void takt_setzen(double) override {}
-  void anzeige_auffrischen() override {}
-  void build_setzen(const std::optional<std::string>&) override {}
-  std::optional<videzar::Taktbericht> letzte_erkennung() const override { return std::nullopt; }
-  app::Entferner beim_erkennen(std::function<void(const videzar::Taktbericht&)>) override { return [] {}; }
-  app::Entferner beim_zustandswechsel(std::function<void()>) override { return [] {}; }
-  void position_setzen(double, double) override {}
   std::optional<app::Lage> position_lesen() const override { return lage; }
   bool entsperren() override { return entsperrt = true; }
   std::optional<app::Lage> festnageln() override {
@@ -65,12 +56,6 @@ class Ersatzsteuerung : public app::VidezarSteuerung {
   }
   bool ist_entsperrt() const override { return entsperrt; }
   bool spielfenster_bekannt() const override { return fenster_bekannt; }
-  bool fenster_bekannt = false;
-  void vorschau_an() override {}
-  void vorschau_aus() override {}
-  void rundenende() override {}
-  app::Erkennung* erkennung() override { return nullptr; }
-  videzar_fenster::VidezarWindow* videzar() override { return nullptr; }
 };
 
 // A view that counts how often it was asked to read its data again.
@@ -112,7 +97,7 @@ class Hauptfensterstart : public test::Hauptfensterprobe {
     test::xdotool(a);
   }
 
-  Ersatzsteuerung steuerung;
+  Zustandssteuerung steuerung;
   int gelesen = 0;
 };
 

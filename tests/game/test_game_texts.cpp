@@ -162,9 +162,9 @@ TEST(GameTexts, AnsichtSprachenUndSuche) {
 }
 
 TEST(GameTexts, Platzhalter) {
-  EXPECT_EQ(gt::_platzhalter("a {dmg} b {dmg} {} {x\ny} {" + std::string(41, 'a') + "} {" + std::string(40, 'b') + "}"),
+  EXPECT_EQ(gt::platzhalter_in("a {dmg} b {dmg} {} {x\ny} {" + std::string(41, 'a') + "} {" + std::string(40, 'b') + "}"),
             (std::vector<std::string>{"{dmg}", "{dmg}", "{" + std::string(40, 'b') + "}"}));
-  EXPECT_EQ(gt::_platzhalter("{{stat}}"), (std::vector<std::string>{"{stat}"}));
+  EXPECT_EQ(gt::platzhalter_in("{{stat}}"), (std::vector<std::string>{"{stat}"}));
 }
 
 TEST(GameTexts, SpielordnerSuche) {

@@ -345,7 +345,7 @@ TEST_F(BuildsFenster, AktivesEigenesBuildLoeschenSchaltetAufAutomatik) {
   ansicht->aktivieren();
   ASSERT_TRUE(fertig());
   ASSERT_EQ(ansicht->daten->eigene.size(), 1u);
-  const std::string slug = ansicht->daten->eigene.front()["slug"];
+  const std::string slug = ansicht->daten->eigene.front().slug;
   ansicht->detail_zeigen(slug);
   ansicht->aktiv_schalten();
   steuerung.rufe.clear();
@@ -373,7 +373,7 @@ TEST_F(BuildsFenster, UmbenennenInZweiSchritten) {
   bauen();
   ansicht->aktivieren();
   ASSERT_TRUE(fertig());
-  const std::string slug = ansicht->daten->eigene.front()["slug"];
+  const std::string slug = ansicht->daten->eigene.front().slug;
   ansicht->detail_zeigen(slug);
   EXPECT_TRUE(gepackt(ansicht->knopf_umbenennen->pfad()));
   ansicht->eigen_umbenennen_start();
@@ -408,7 +408,7 @@ TEST_F(BuildsFenster, UmbenennenInZweiSchritten) {
   EXPECT_EQ(steuerung.neu_geladen, 1);
   ASSERT_TRUE(neu_gelesen());
   EXPECT_EQ(ansicht->angesehen, slug);
-  EXPECT_EQ(ansicht->daten->eigene.front()["name"], "bomba (2)");
+  EXPECT_EQ(ansicht->daten->eigene.front().name, "bomba (2)");
 }
 
 // A user's long name on the active own build, in both languages at the view's width in
@@ -425,7 +425,7 @@ TEST_F(BuildsFenster, LangerEigenerNameImSchmalenFenster) {
   bauen();
   ansicht->aktivieren();
   ASSERT_TRUE(fertig());
-  const std::string slug = ansicht->daten->eigene.front()["slug"];
+  const std::string slug = ansicht->daten->eigene.front().slug;
   ansicht->detail_zeigen(slug);
   ansicht->aktiv_schalten();
   for (const std::string code : {"de", "en"}) {

@@ -188,10 +188,11 @@ TEST_F(BuildsLesen, AbdeckungAbGenau034ZaehltAlsGespielt) {
                       {{"datum", "2026-07-01"}, {"ergebnis", "niederlage"}, {"turm", turm(0, 3)}}}));
   const auto d = daten_lesen(ordner);
   ASSERT_EQ(d.builds.size(), 2u);
-  const Json& fuenfzig_b = d.builds[0]["slug"] == "fuenfzig" ? d.builds[0] : d.builds[1];
-  EXPECT_EQ(fuenfzig_b["bilanz"]["anzahl"], 1);
-  EXPECT_EQ(fuenfzig_b["bilanz"]["siege"], 1);
-  EXPECT_EQ(fuenfzig_b["bilanz"]["naechste"]["treffer"], 17);
+  const MetaBilanz& fuenfzig_b = (d.builds[0].slug == "fuenfzig" ? d.builds[0] : d.builds[1]).bilanz;
+  EXPECT_EQ(fuenfzig_b.anzahl, 1);
+  EXPECT_EQ(fuenfzig_b.siege, 1);
+  ASSERT_TRUE(fuenfzig_b.naechste);
+  EXPECT_EQ(fuenfzig_b.naechste->treffer, 17);
 
   schreiben(ordner / "builds.json",
             Json::array({{{"slug", "neunundfuenfzig"}, {"name", "Neunundfuenfzig"}, {"items", slugs},
@@ -200,9 +201,11 @@ TEST_F(BuildsLesen, AbdeckungAbGenau034ZaehltAlsGespielt) {
                       {{"datum", "2026-07-03"}, {"ergebnis", "sieg"}, {"turm", turm(30, 20)}}}));
   const auto d2 = daten_lesen(ordner);
   ASSERT_EQ(d2.builds.size(), 1u);
-  EXPECT_EQ(d2.builds[0]["bilanz"]["anzahl"], 0);
+  const MetaBilanz& bilanz = d2.builds[0].bilanz;
+  EXPECT_EQ(bilanz.anzahl, 0);
   // Two runs with the same highest overlap: the newer one is the closest.
-  EXPECT_EQ(d2.builds[0]["bilanz"]["naechste"]["datum"], "2026-07-03");
+  ASSERT_TRUE(bilanz.naechste && bilanz.naechste->datum);
+  EXPECT_EQ(bilanz.naechste->datum->tag, 3);
   EXPECT_EQ(d2.durchgaenge, 2);
 }
 
@@ -211,9 +214,9 @@ TEST_F(BuildsLesen, LeeresArchivUndFilterwerte) {
   const auto d = daten_lesen(ordner);
   EXPECT_EQ(d.builds.size(), 7u);
   for (const auto& b : d.builds) {
-    EXPECT_EQ(b["bilanz"]["anzahl"], 0);
-    EXPECT_EQ(b["bilanz"]["durchgaenge_gesamt"], 0);
-    EXPECT_TRUE(b["bilanz"]["naechste"].is_null());
+    EXPECT_EQ(b.bilanz.anzahl, 0);
+    EXPECT_EQ(b.bilanz.durchgaenge_gesamt, 0);
+    EXPECT_FALSE(b.bilanz.naechste);
   }
   EXPECT_TRUE(std::is_sorted(d.pakete.begin(), d.pakete.end()));
   EXPECT_EQ(d.seltenheiten.front(), "common");

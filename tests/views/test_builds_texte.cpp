@@ -33,8 +33,8 @@ TEST_F(BuildsTexte, MetaBilanzFolgtDerVertrauensregel) {
       {20, 9, 40, "45" + SP + "% (9 von 20) gewonnen", "45% (9 of 20) won"},
   };
   for (const auto& f : faelle) {
-    const Json bilanz{{"anzahl", f.anzahl}, {"siege", f.siege}, {"durchgaenge_gesamt", f.gesamt}, {"item_anzahl", 13},
-                      {"naechste", {{"treffer", 3}, {"datum", "2026-07-27"}, {"ergebnis", "niederlage"}}}};
+    const MetaBilanz bilanz{.anzahl = f.anzahl, .siege = f.siege, .durchgaenge_gesamt = f.gesamt, .item_anzahl = 13,
+                            .naechste = NaechsterLauf{3, app_theme::Datumzeit{2026, 7, 27}, "niederlage"}};
     sprache::sprache_setzen("de");
     const auto de = bilanz_saetze(bilanz);
     EXPECT_EQ(de.haupt, f.de);
@@ -49,7 +49,8 @@ TEST_F(BuildsTexte, MetaBilanzFolgtDerVertrauensregel) {
 
 TEST_F(BuildsTexte, EigeneBilanzzeileGleichtDemModulBisAufDasSchmaleLeerzeichen) {
   struct Fall {
-    int siege, gewertet, tag;
+    int siege, gewertet;
+    double tag;
     std::string de;
   };
   const Fall faelle[] = {
@@ -60,38 +61,38 @@ TEST_F(BuildsTexte, EigeneBilanzzeileGleichtDemModulBisAufDasSchmaleLeerzeichen)
       {3, 4, 14, "3 von 4 gewonnen, bester Tag 14"},
   };
   for (const auto& f : faelle) {
-    const auto zeile = bilanz_zeile({{"siege", f.siege}, {"gewertet", f.gewertet}, {"tag_bestes_sieg", f.tag}});
+    const auto zeile = bilanz_zeile({.siege = f.siege, .gewertet = f.gewertet, .tag_bestes_sieg = f.tag});
     EXPECT_EQ(zeile, f.de);
     EXPECT_EQ(zeile, eigene_builds::bilanz_text(f.siege, f.gewertet, f.tag));
   }
-  EXPECT_EQ(bilanz_zeile({{"siege", 9}, {"gewertet", 20}, {"tag_bestes_sieg", 16}}),
+  EXPECT_EQ(bilanz_zeile({.siege = 9, .gewertet = 20, .tag_bestes_sieg = 16}),
             "45" + SP + "% (9 von 20) gewonnen, bester Tag 16");
   sprache::sprache_setzen("en");
-  EXPECT_EQ(bilanz_zeile({{"siege", 3}, {"gewertet", 4}, {"tag_bestes_sieg", 14}}), "3 of 4 won, best day 14");
-  EXPECT_EQ(bilanz_zeile({{"siege", 1}, {"gewertet", 1}}), "1 win");
+  EXPECT_EQ(bilanz_zeile({.siege = 3, .gewertet = 4, .tag_bestes_sieg = 14}), "3 of 4 won, best day 14");
+  EXPECT_EQ(bilanz_zeile({.siege = 1, .gewertet = 1}), "1 win");
 }
 
 TEST_F(BuildsTexte, HerkunftUndKernregel) {
-  const Json build{{"quelle_anzahl", 3},
-                   {"quelle_siege", 3},
-                   {"quelle_datum_von", "2026-07-20"},
-                   {"quelle_datum_bis", "2026-07-27"},
-                   {"erstellt", "2026-07-27T18:00:00"},
-                   {"kern_belegt", true},
-                   {"kern_schwelle", 0.6},
-                   {"kern", {"a", "b", "c"}},
-                   {"items", {"a", "b", "c", "d", "e"}}};
+  const BuildEintrag build{.items = {"a", "b", "c", "d", "e"},
+                           .kern = {"a", "b", "c"},
+                           .kern_belegt = true,
+                           .kern_schwelle = 0.6,
+                           .quelle_anzahl = 3,
+                           .quelle_siege = 3,
+                           .quelle_datum_von = app_theme::Datumzeit{2026, 7, 20},
+                           .quelle_datum_bis = app_theme::Datumzeit{2026, 7, 27},
+                           .erstellt = app_theme::Datumzeit{2026, 7, 27, 18}};
   EXPECT_EQ(entstanden_text(build), "aus 3 Siegen (20.07. bis 27.07.), gespeichert am 27.07.2026");
   EXPECT_EQ(kern_text(build), "Kern: was in mindestens 60" + SP + "% dieser Durchgänge lag – 3 von 5 Gegenständen.");
-  EXPECT_EQ(woraus_text({{"quelle_anzahl", 1}, {"quelle_siege", 1}}), "aus 1 Sieg");
-  EXPECT_EQ(woraus_text({{"quelle_anzahl", 2}, {"quelle_siege", 0}}), "aus 2 Durchgängen ohne Sieg");
-  EXPECT_EQ(woraus_text({{"quelle_anzahl", 4}, {"quelle_siege", 1}}), "aus 4 Durchgängen (1 Siege)");
-  EXPECT_EQ(entstanden_text(Json::object()), "");
+  EXPECT_EQ(woraus_text({.quelle_anzahl = 1, .quelle_siege = 1}), "aus 1 Sieg");
+  EXPECT_EQ(woraus_text({.quelle_anzahl = 2, .quelle_siege = 0}), "aus 2 Durchgängen ohne Sieg");
+  EXPECT_EQ(woraus_text({.quelle_anzahl = 4, .quelle_siege = 1}), "aus 4 Durchgängen (1 Siege)");
+  EXPECT_EQ(entstanden_text({}), "");
   // A missing date drops its part instead of leaving a placeholder.
-  EXPECT_EQ(entstanden_text({{"quelle_anzahl", 1}, {"quelle_siege", 0}}), "aus 1 Durchgang");
-  EXPECT_EQ(entstanden_text({{"erstellt", "2026-07-27"}}), "27.07.2026");
-  EXPECT_NE(kern_text({{"kern_belegt", false}}).find("keine Statistik"), std::string::npos);
-  EXPECT_EQ(wachstum_text({{"automatisch", true}, {"quelle_gegner", 2}}),
+  EXPECT_EQ(entstanden_text({.quelle_anzahl = 1, .quelle_siege = 0}), "aus 1 Durchgang");
+  EXPECT_EQ(entstanden_text({.erstellt = app_theme::Datumzeit{2026, 7, 27}}), "27.07.2026");
+  EXPECT_NE(kern_text({.kern_belegt = false}).find("keine Statistik"), std::string::npos);
+  EXPECT_EQ(wachstum_text({.quelle_gegner = 2, .automatisch = true}),
             "wächst mit jedem weiteren Sieg \u00B7 davon 2 von gegnerischen Türmen");
   sprache::sprache_setzen("en");
   EXPECT_EQ(kern_text(build), "Core: what appeared in at least 60% of these runs – 3 of 5 items.");
@@ -156,14 +157,12 @@ TEST_F(BuildsTexte, FaehigkeitUndBeschreibung) {
 }
 
 TEST_F(BuildsTexte, SpieltagSaetze) {
-  const Json leer{{"tag", 3}, {"tuerme", 4}, {"vollstaendig", 2}};
+  const bot_builds::SpieltagReferenz leer{.tag = 3, .tuerme = 4, .vollstaendig = 2};
   EXPECT_EQ(bot_beschreibung(leer), sprache::t("bots.beschreibung"));
   EXPECT_TRUE(bot_marken(leer).empty());
   EXPECT_EQ(bot_zweitzeile(leer), "4 Türme \u00B7 2 vollständig");
-  const Json voll{{"tag", 5},
-                  {"pakete", Json::array({Json::array({"Frost", 9}), Json::array({"Dragon", 7}), Json::array({"Moon", 5}),
-                                          Json::array({"Holy", 3}), Json::array({"Dark", 1})})},
-                  {"bots", {"Ada", "Bo"}}};
+  const bot_builds::SpieltagReferenz voll{
+      .tag = 5, .bots = {"Ada", "Bo"}, .pakete = {{"Frost", 9}, {"Dragon", 7}, {"Moon", 5}, {"Holy", 3}, {"Dark", 1}}};
   EXPECT_EQ(bot_marken(voll), (std::vector<std::string>{"Frost", "Drache", "Mond"}));
   EXPECT_NE(bot_beschreibung(voll).find("Häufigste Pakete: Frost, Drache, Mond."), std::string::npos);
   EXPECT_NE(bot_beschreibung(voll).find("2 verschiedene Gegner: Ada, Bo."), std::string::npos);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/videzar_steuerung.hpp"
+#include "app/ersatz_steuerung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/spielfakten.hpp"
@@ -32,35 +32,16 @@ using namespace std::chrono_literals;
 using Json = json_io::Json;
 namespace fs = std::filesystem;
 
-// Records what the view asks of the overlay control.
-class Ersatzsteuerung : public app::VidezarSteuerung {
+// An overlay control that switches, and records which way the view switched it.
+class Schaltsteuerung : public app::ErsatzSteuerung {
  public:
-  std::vector<std::string> rufe;
+  std::vector<std::string> schaltungen;  // "zeigen" and "verbergen", in order
+  bool an = false;
   bool ist_an() const override { return an; }
   std::pair<bool, std::string> einschalten() override { return {an = true, ""}; }
   void ausschalten() override { an = false; }
-  void zeigen() override { rufe.push_back("zeigen"), an = true; }
-  void verbergen() override { rufe.push_back("verbergen"), an = false; }
-  void beenden() override {}
-  void deckkraft_setzen(int) override {}
-  void groesse_setzen(int) override {}
-  void takt_setzen(double) override {}
-  void anzeige_auffrischen() override {}
-  void build_setzen(const std::optional<std::string>&) override {}
-  std::optional<videzar::Taktbericht> letzte_erkennung() const override { return std::nullopt; }
-  app::Entferner beim_erkennen(std::function<void(const videzar::Taktbericht&)>) override { return [] {}; }
-  app::Entferner beim_zustandswechsel(std::function<void()>) override { return [] {}; }
-  void position_setzen(double, double) override {}
-  std::optional<app::Lage> position_lesen() const override { return std::nullopt; }
-  bool entsperren() override { return false; }
-  std::optional<app::Lage> festnageln() override { return std::nullopt; }
-  bool ist_entsperrt() const override { return false; }
-  void vorschau_an() override {}
-  void vorschau_aus() override {}
-  void rundenende() override {}
-  app::Erkennung* erkennung() override { return nullptr; }
-  videzar_fenster::VidezarWindow* videzar() override { return nullptr; }
-  bool an = false;
+  void zeigen() override { schaltungen.push_back("zeigen"), an = true; }
+  void verbergen() override { schaltungen.push_back("verbergen"), an = false; }
 };
 
 Json laeufe(int n) {
@@ -112,7 +93,7 @@ class Startansicht : public ::testing::Test {
 
   std::unique_ptr<test::EigeneAnzeige> anzeige;
   std::unique_ptr<uebersicht::Uebersicht> ansicht;
-  Ersatzsteuerung steuerung;
+  Schaltsteuerung steuerung;
   Json archiv;
   std::vector<std::string> meldungen, gezeigt;
   std::vector<Json> geoeffnet;
@@ -276,13 +257,13 @@ TEST_F(Startansicht, VidezarSchalterSchreibtUndSchaltet) {
   EXPECT_EQ(app_config::konfiguration().get("videzar.aktiv"), true);
   ansicht->schalter().umschalten();
   EXPECT_EQ(app_config::konfiguration().get("videzar.aktiv"), false);
-  EXPECT_EQ(steuerung.rufe, (std::vector<std::string>{"zeigen", "verbergen"}));
+  EXPECT_EQ(steuerung.schaltungen, (std::vector<std::string>{"zeigen", "verbergen"}));
   EXPECT_EQ(meldungen, (std::vector<std::string>{"gut Videzar eingeschaltet.", "info Videzar ausgeschaltet."}));
 
   // Changed elsewhere (the hotkey) while shown: the switch follows without calling back.
   app_config::konfiguration().set("videzar.aktiv", true);
   ASSERT_TRUE(test::tk_bis([&] { return ansicht->schalter().an(); }));
-  EXPECT_EQ(steuerung.rufe.size(), 2u);
+  EXPECT_EQ(steuerung.schaltungen.size(), 2u);
 
   auto knopf = *ansicht->karte_zustand().nebenaktion_knopf();
   knopf.ausloesen();

@@ -322,7 +322,7 @@ void unterseiten_durchgehen(Lauf& lauf, const std::string& kennung, const std::s
     if (b->daten && !b->daten->eigene.empty()) {
       // The own build's card with its buttons, then its rename field, which opens
       // where the user sees it.
-      const std::string slug = b->daten->eigene.front().value("slug", std::string());
+      const std::string slug = b->daten->eigene.front().slug;
       seite("eigen", [b, slug] { b->detail_zeigen(slug); });
       seite("umbenennen", [b] { b->eigen_umbenennen_start(); });
       if (!sichtbare_breite(b->eigen_name->feld()))

@@ -54,11 +54,11 @@ class BuildsAnsicht : public app::Ansicht {
   // ---- list and cards
   void liste_bauen();
   void detail_zeigen(const std::string& schluessel);
-  std::vector<Json> alle_builds() const;
-  std::optional<Json> build_zu(const std::string& slug) const;
+  std::vector<const BuildEintrag*> alle_builds() const;
+  const BuildEintrag* build_zu(const std::string& slug) const;  // null when there is none
   bool ist_eigen(const std::string& slug) const;
   std::string buildname(const std::string& slug) const;
-  std::optional<Json> bot_zu(const std::string& schluessel) const;
+  const bot_builds::SpieltagReferenz* bot_zu(const std::string& schluessel) const;  // null when there is none
   Zeile item(const std::string& slug) const;
   std::optional<HinweisTeile> item_hinweis(const std::string& slug) const;
 
@@ -158,10 +158,10 @@ class BuildsAnsicht : public app::Ansicht {
   void karte_fuellen(const std::string& titel, const std::vector<std::string>& marken_texte,
                      const std::string& erste_farbe, const std::string& text);
   void detail_automatik();
-  void detail_build(const Json& b);
-  void detail_eigen(const Json& b);
-  void detail_bot(const Json& tag);
-  std::string eigen_fussnote(const Json& build) const;
+  void detail_build(const BuildEintrag& b);
+  void detail_eigen(const BuildEintrag& b);
+  void detail_bot(const bot_builds::SpieltagReferenz& spieltag);
+  std::string eigen_fussnote(const BuildEintrag& build) const;
   void knopf_auffrischen();
   void fusszeile_ordnen();
   void fussnote_einpassen();

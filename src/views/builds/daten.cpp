@@ -10,6 +10,8 @@
 #include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/scoring.hpp"
+#include "foundation/formatierung.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/sprache.hpp"
 #include "game/history_archive.hpp"
@@ -40,8 +42,6 @@ std::vector<std::string> ohne_leere(const std::vector<std::string>& liste) {
   return aus;
 }
 
-std::string name_klein(const Json& eintrag) { return helfer::klein_unicode(feldtext(eintrag, "name")); }
-
 // A run with its tower classified, as the meta builds' balances need it.
 struct EingeordneterLauf {
   const history_archive::Archivlauf* archiv = nullptr;
@@ -49,49 +49,83 @@ struct EingeordneterLauf {
   build_identity::Einordnung einordnung;
 };
 
-Json packs_von(const scoring::BuildUebersicht& u, bool deutsch) { return deutsch ? u.packs_de : u.packs; }
+std::vector<std::string> packs_von(const scoring::BuildUebersicht& u, bool deutsch) {
+  return deutsch ? u.packs_de : u.packs;
+}
 
-Json meta_eintrag(const scoring::MetaBuild& b, const std::map<std::string, const scoring::BuildUebersicht*>& uebersicht,
-                  const std::vector<EingeordneterLauf>& laeufe, int durchgaenge, bool deutsch) {
-  const std::vector<std::string> items = ohne_leere(b.items);
-  const std::set<std::string> menge(items.begin(), items.end());
-  int anzahl = 0, siege = 0;
+// The texts of a stored slug list, without empty ones; nothing for anything but a list.
+std::vector<std::string> slugs_von(const Json& liste) {
+  std::vector<std::string> aus;
+  if (!liste.is_array()) return aus;
+  for (const auto& w : liste)
+    if (w.is_string() && !w.get_ref<const std::string&>().empty()) aus.push_back(w.get<std::string>());
+  return aus;
+}
+
+// A count as stored; 0 where there is none.
+int anzahl_von(const Json& satz, std::string_view feld) { return ganzzahl::oder<int>(json_io::feld(satz, feld), 0); }
+
+BuildEintrag meta_eintrag(const scoring::MetaBuild& b,
+                          const std::map<std::string, const scoring::BuildUebersicht*>& uebersicht,
+                          const std::vector<EingeordneterLauf>& laeufe, int durchgaenge, bool deutsch) {
+  BuildEintrag e;
+  e.slug = b.slug;
+  e.name = b.anzeigename();
+  e.beschreibung = std::string(helfer::getrimmt(b.description));
+  e.tier = feldtext(b.roh, "tier");
+  e.items = ohne_leere(b.items);
+  e.kern = ohne_leere(b.core);
+  e.flex = ohne_leere(b.flex);
+  if (const auto it = uebersicht.find(b.slug); it != uebersicht.end())
+    e.packs_anzeige = packs_von(*it->second, deutsch);
+  e.herkunft = "meta";
+
+  const std::set<std::string> menge(e.items.begin(), e.items.end());
+  MetaBilanz& bilanz = e.bilanz;
+  bilanz.durchgaenge_gesamt = durchgaenge;
+  bilanz.item_anzahl = static_cast<int>(menge.size());
   for (const auto& l : laeufe) {
     const auto& best = l.einordnung.meta_best;
     if (best && best->slug == b.slug && best->coverage >= build_identity::META_SCHWELLE) {
-      ++anzahl;
-      if (l.archiv->sieg_streng()) ++siege;
+      ++bilanz.anzahl;
+      if (l.archiv->sieg_streng()) ++bilanz.siege;
     }
   }
-  Json naechste = nullptr;
-  int hoechste = -1;
   for (const auto& l : laeufe) {  // newest first: a later run wins only with strictly more
     int treffer = 0;
     for (const auto& s : menge) treffer += static_cast<int>(l.slugs.count(s));
-    if (treffer > hoechste) {
-      hoechste = treffer;
-      naechste = {{"treffer", treffer},
-                  {"datum", json_io::feld(l.archiv->satz, "datum")},
-                  {"ergebnis", l.archiv->ergebnis_anzeige()}};
-    }
+    if (!bilanz.naechste || treffer > bilanz.naechste->treffer)
+      bilanz.naechste = NaechsterLauf{treffer, app_theme::datum_lesen(json_io::feld(l.archiv->satz, "datum")),
+                                      l.archiv->ergebnis_anzeige()};
   }
-  const auto it = uebersicht.find(b.slug);
-  Json e;
-  e["slug"] = b.slug;
-  e["name"] = b.name.empty() ? b.slug : b.name;
-  e["url"] = json_io::feld(b.roh, "url");
-  e["beschreibung"] = std::string(helfer::getrimmt(b.description));
-  e["tier"] = json_io::feld(b.roh, "tier");
-  e["items"] = items;
-  e["kern"] = ohne_leere(b.core);
-  e["flex"] = ohne_leere(b.flex);
-  e["packs_anzeige"] = it == uebersicht.end() ? Json::array() : packs_von(*it->second, deutsch);
-  e["herkunft"] = "meta";
-  e["bilanz"] = {{"anzahl", anzahl},
-                 {"siege", siege},
-                 {"durchgaenge_gesamt", durchgaenge},
-                 {"item_anzahl", menge.size()},
-                 {"naechste", naechste}};
+  return e;
+}
+
+BuildEintrag eigener_eintrag(const Json& b, const scoring::BuildAdvisor& berater,
+                             const std::map<std::string, std::vector<std::string>>& packs,
+                             eigene_builds::EigenBilanz bilanz) {
+  BuildEintrag e;
+  e.dateislug = feldtext(b, "slug");
+  e.name = feldtext(b, "name");
+  if (e.name.empty()) e.name = e.dateislug;
+  e.slug = berater.build_slug_for(e.name).value_or(e.dateislug);
+  e.items = slugs_von(json_io::feld(b, "items"));
+  e.kern = slugs_von(json_io::feld(b, "core"));
+  e.flex = slugs_von(json_io::feld(b, "flex"));
+  if (const auto it = packs.find(e.slug); it != packs.end()) e.packs_anzeige = it->second;
+  e.herkunft = eigene_builds::HERKUNFT;
+  e.kern_belegt = json_io::wahr(json_io::feld(b, "kern_belegt"));
+  const Json& schwelle = json_io::feld(b, "kern_schwelle");
+  e.kern_schwelle = schwelle.is_number() ? schwelle.get<double>() : 0.0;
+  e.quelle_anzahl = anzahl_von(b, "quelle_anzahl");
+  e.quelle_siege = anzahl_von(b, "quelle_siege");
+  e.quelle_gegner = anzahl_von(b, "quelle_gegner");
+  e.quelle_datum_von = app_theme::datum_lesen(json_io::feld(b, "quelle_datum_von"));
+  e.quelle_datum_bis = app_theme::datum_lesen(json_io::feld(b, "quelle_datum_bis"));
+  e.erstellt = app_theme::datum_lesen(json_io::feld(b, "erstellt"));
+  e.automatisch = json_io::wahr(json_io::feld(b, eigene_builds::AUTOMATISCH));
+  e.notiz = eigene_builds::notiz_des_nutzers(b);
+  e.eigene_bilanz = std::move(bilanz);
   return e;
 }
 
@@ -112,7 +146,7 @@ std::vector<const history_archive::Archivlauf*> neueste_zuerst(const history_arc
   return aus;
 }
 
-std::vector<Json> bots_lesen() {
+std::vector<bot_builds::SpieltagReferenz> bots_lesen() {
   try {
     Json daten = bot_builds::laden();
     const Json& tage = json_io::feld(daten, "tage");
@@ -122,51 +156,22 @@ std::vector<Json> bots_lesen() {
       bot_builds::speichern(neu);
       daten = std::move(neu);
     }
-    std::vector<Json> aus;
-    for (const auto& r : bot_builds::referenzen(daten)) aus.push_back(Json(r));
-    return aus;
+    return bot_builds::referenzen(daten);
   } catch (...) {
     return {};
   }
 }
 
-std::vector<Json> eigene_lesen(const fs::path& datenverz, const scoring::BuildAdvisor& berater,
-                               const build_identity::BuildIdentity& ident, eigene_builds::Laeufe runs) {
+std::vector<BuildEintrag> eigene_lesen(const fs::path& datenverz, const scoring::BuildAdvisor& berater,
+                                       const build_identity::BuildIdentity& ident, eigene_builds::Laeufe runs) {
   const auto bestand = eigene_builds::alle_mit_grund(datenverz);
   if (bestand.builds.empty()) return {};
   const bool deutsch = sprache::aktuelle_sprache() == "de";
-  std::map<std::string, Json> packs;
+  std::map<std::string, std::vector<std::string>> packs;
   for (const auto& u : berater.list_eigene()) packs[u.slug] = packs_von(u, deutsch);
-  std::vector<Json> aus;
-  for (const auto& b : bestand.builds) {
-    const std::string dateislug = feldtext(b, "slug");
-    std::string name = feldtext(b, "name");
-    if (name.empty()) name = dateislug;
-    const std::string slug = berater.build_slug_for(name).value_or(dateislug);
-    Json e;
-    e["slug"] = slug;
-    e["name"] = name;
-    e["url"] = nullptr;
-    e["beschreibung"] = "";
-    e["tier"] = nullptr;
-    e["items"] = json_io::feld(b, "items");
-    e["kern"] = json_io::feld(b, "core");
-    e["flex"] = json_io::feld(b, "flex");
-    const auto it = packs.find(slug);
-    e["packs_anzeige"] = it == packs.end() ? Json::array() : it->second;
-    e["herkunft"] = eigene_builds::HERKUNFT;
-    e["dateislug"] = dateislug;
-    e["kern_belegt"] = json_io::wahr(json_io::feld(b, "kern_belegt"));
-    for (const char* feld : {"kern_schwelle", "quelle_anzahl", "quelle_siege", "quelle_datum_von", "quelle_datum_bis",
-                             "erstellt"})
-      e[feld] = json_io::feld(b, feld);
-    e["automatisch"] = json_io::wahr(json_io::feld(b, eigene_builds::AUTOMATISCH));
-    const Json& gegner = json_io::feld(b, "quelle_gegner");
-    e["quelle_gegner"] = gegner.is_number() ? gegner : Json(0);
-    e["notiz"] = eigene_builds::notiz_des_nutzers(b);
-    e["eigene_bilanz"] = Json(eigene_builds::bilanz(b, runs, ident));
-    aus.push_back(std::move(e));
-  }
+  std::vector<BuildEintrag> aus;
+  for (const auto& b : bestand.builds)
+    aus.push_back(eigener_eintrag(b, berater, packs, eigene_builds::bilanz(b, runs, ident)));
   return aus;
 }
 
@@ -197,8 +202,9 @@ Ansichtsdaten daten_lesen(const fs::path& datenverz) {
   }
 
   for (const auto& b : *berater.builds()) d.builds.push_back(meta_eintrag(b, uebersicht, laeufe, d.durchgaenge, deutsch));
-  std::stable_sort(d.builds.begin(), d.builds.end(),
-                   [](const Json& a, const Json& b) { return name_klein(a) < name_klein(b); });
+  std::stable_sort(d.builds.begin(), d.builds.end(), [](const BuildEintrag& a, const BuildEintrag& b) {
+    return helfer::klein_unicode(a.name) < helfer::klein_unicode(b.name);
+  });
 
   d.items = itemzeilen_lesen(rohitems, vorkommen, d.durchgaenge);
   d.bots = bots_lesen();

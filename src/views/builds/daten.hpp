@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "evaluation/bot_builds.hpp"
+#include "evaluation/eigene_builds.hpp"
 #include "game/history_archive.hpp"
+#include "views/builds/eintrag.hpp"
 #include "views/builds/kompendium.hpp"
 
 namespace qv::scoring {
@@ -40,9 +43,9 @@ class DateiBeschaedigt : public std::runtime_error {
 
 struct Ansichtsdaten {
   std::optional<std::string> fehler;
-  std::vector<Json> builds;  // BuildEintrag of the meta builds, by name
-  std::vector<Json> bots;    // one summary per game day
-  std::vector<Json> eigene;  // BuildEintrag of the own builds, newest first
+  std::vector<BuildEintrag> builds;  // the meta builds, by name
+  std::vector<bot_builds::SpieltagReferenz> bots;  // one summary per game day
+  std::vector<BuildEintrag> eigene;  // the own builds, newest first
   std::optional<std::string> eigene_fehler;
   bool eigene_datei_da = false;
   Zeilen items;
@@ -58,9 +61,10 @@ Ansichtsdaten daten_lesen(const std::filesystem::path& datenverz);
 // The runs newest first (by date, then by the time they were archived); equal ones keep their order.
 std::vector<const history_archive::Archivlauf*> neueste_zuerst(const history_archive::Archivstand& stand);
 // The bot days; stored ones first, else extracted from the game and stored. Never throws.
-std::vector<Json> bots_lesen();
-std::vector<Json> eigene_lesen(const std::filesystem::path& datenverz, const scoring::BuildAdvisor& berater,
-                               const build_identity::BuildIdentity& ident, const Json& runs);
+std::vector<bot_builds::SpieltagReferenz> bots_lesen();
+// The own builds, newest first, each with its balance over the runs of the same read.
+std::vector<BuildEintrag> eigene_lesen(const std::filesystem::path& datenverz, const scoring::BuildAdvisor& berater,
+                                       const build_identity::BuildIdentity& ident, eigene_builds::Laeufe runs);
 // The failure of a read as the text the view shows.
 std::string fehlertext(std::exception_ptr fehler);
 

@@ -71,14 +71,13 @@ void BuildsAnsicht::eigen_abbrechen() {
 }
 
 void BuildsAnsicht::eigen_bestaetigen() {
-  const auto build = build_zu(angesehen);
-  if (!build || feldtext(*build, "herkunft") != "eigen") {
+  const auto* build = build_zu(angesehen);
+  if (!build || !build->eigen()) {
     eigen_abbrechen();
     return;
   }
-  std::string dateislug = feldtext(*build, "dateislug");
-  if (dateislug.empty()) dateislug = feldtext(*build, "slug");
-  const std::string alt = feldtext(*build, "name");
+  const std::string dateislug = build->dateislug.empty() ? build->slug : build->dateislug;
+  const std::string alt = build->name;
   if (eigen_modus == "umbenennen") {
     const std::string neu(helfer::getrimmt(eigen_name->text()));
     if (neu.empty()) {
@@ -97,7 +96,7 @@ void BuildsAnsicht::eigen_bestaetigen() {
       return;
     }
   } else if (eigen_modus == "loeschen") {
-    const bool war_aktiv = aktiver_slug() == feldtext(*build, "slug");
+    const bool war_aktiv = aktiver_slug() == build->slug;
     try {
       if (eigene_builds::loeschen(dateislug, datenordner)) melden(t("eigen.geloescht", {{"name", alt}}), "gut");
     } catch (...) {

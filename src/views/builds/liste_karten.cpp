@@ -19,60 +19,48 @@ using tk::Wort;
 
 namespace {
 
-std::vector<std::string> textliste(const Json& liste) {
+std::vector<std::string> slugs_von(const std::vector<bot_builds::ItemAnteil>& anteile) {
   std::vector<std::string> aus;
-  if (!liste.is_array()) return aus;
-  for (const auto& w : liste) {
-    if (w.is_string() && !w.get<std::string>().empty())
-      aus.push_back(w.get<std::string>());
-    else if (w.is_object() && json_io::feld(w, "slug").is_string())
-      aus.push_back(json_io::feld(w, "slug").get<std::string>());
-  }
+  for (const auto& a : anteile) aus.push_back(a.slug);
   return aus;
 }
 
 std::string mit_punkten(const std::vector<std::string>& teile) { return verbunden(teile, " \u00B7 "); }
 
-double zahlfeld(const Json& satz, std::string_view feld) {
-  const Json& w = json_io::feld(satz, feld);
-  return w.is_number() ? w.get<double>() : 0.0;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- lookups
 
-std::vector<Json> BuildsAnsicht::alle_builds() const {
-  if (!daten) return {};
-  std::vector<Json> alle = daten->builds;
-  alle.insert(alle.end(), daten->eigene.begin(), daten->eigene.end());
+std::vector<const BuildEintrag*> BuildsAnsicht::alle_builds() const {
+  std::vector<const BuildEintrag*> alle;
+  if (!daten) return alle;
+  for (const auto* liste : {&daten->builds, &daten->eigene})
+    for (const auto& b : *liste) alle.push_back(&b);
   return alle;
 }
 
-std::optional<Json> BuildsAnsicht::build_zu(const std::string& slug) const {
-  if (slug.empty() || !daten) return std::nullopt;
-  for (const auto* liste : {&daten->builds, &daten->eigene})
-    for (const auto& b : *liste)
-      if (feldtext(b, "slug") == slug) return b;
-  return std::nullopt;
+const BuildEintrag* BuildsAnsicht::build_zu(const std::string& slug) const {
+  if (slug.empty()) return nullptr;
+  for (const auto* b : alle_builds())
+    if (b->slug == slug) return b;
+  return nullptr;
 }
 
 bool BuildsAnsicht::ist_eigen(const std::string& slug) const {
-  const auto b = build_zu(slug);
-  return b && feldtext(*b, "herkunft") == "eigen";
+  const auto* b = build_zu(slug);
+  return b && b->eigen();
 }
 
 std::string BuildsAnsicht::buildname(const std::string& slug) const {
-  const auto b = build_zu(slug);
-  const std::string name = b ? feldtext(*b, "name") : "";
-  return name.empty() ? slug : name;
+  const auto* b = build_zu(slug);
+  return b && !b->name.empty() ? b->name : slug;
 }
 
-std::optional<Json> BuildsAnsicht::bot_zu(const std::string& schluessel) const {
-  if (!daten || !ist_bot(schluessel)) return std::nullopt;
-  for (const auto& tag : daten->bots)
-    if (bot_schluessel(json_io::feld(tag, "tag")) == schluessel) return tag;
-  return std::nullopt;
+const bot_builds::SpieltagReferenz* BuildsAnsicht::bot_zu(const std::string& schluessel) const {
+  if (!daten || !ist_bot(schluessel)) return nullptr;
+  for (const auto& spieltag : daten->bots)
+    if (bot_schluessel(spieltag.tag) == schluessel) return &spieltag;
+  return nullptr;
 }
 
 Zeile BuildsAnsicht::item(const std::string& slug) const {
@@ -120,7 +108,7 @@ void BuildsAnsicht::liste_bauen() {
   eintrag(std::string(AUTOMATIK), automatik_text(), automatik_zusatz(), 0);
   trenner_in_liste();
   if (daten)
-    for (const auto& b : daten->builds) eintrag(feldtext(b, "slug"), feldtext(b, "name"), std::nullopt, 2);
+    for (const auto& b : daten->builds) eintrag(b.slug, b.name, std::nullopt, 2);
   eigener_abschnitt_bauen();
   bot_abschnitt_bauen();
 }
@@ -138,8 +126,8 @@ void BuildsAnsicht::eigener_abschnitt_bauen() {
     return;
   }
   for (const auto& b : daten->eigene) {
-    const std::string slug = feldtext(b, "slug");
-    auto e = std::make_unique<Listeneintrag>(liste, feldtext(b, "name"), bilanz_zeile(json_io::feld(b, "eigene_bilanz")),
+    const std::string slug = b.slug;
+    auto e = std::make_unique<Listeneintrag>(liste, b.name, bilanz_zeile(b.eigene_bilanz),
                                              [this, slug] { detail_zeigen(slug); });
     tk::rufen({"pack", e->pfad(), "-side", "top", "-fill", "x", "-pady", Wort::liste({0, 2})});
     eintraege.emplace_back(slug, std::move(e));
@@ -150,10 +138,10 @@ void BuildsAnsicht::bot_abschnitt_bauen() {
   if (!daten || daten->bots.empty()) return;
   trenner_in_liste();
   abschnittstitel_in_liste(t("bots.abschnitt"));
-  for (const auto& tag : daten->bots) {
-    const std::string schluessel = bot_schluessel(json_io::feld(tag, "tag"));
-    auto e = std::make_unique<Listeneintrag>(liste, t("bots.tag", {{"tag", zahl(json_io::feld(tag, "tag"))}}),
-                                             bot_zweitzeile(tag), [this, schluessel] { detail_zeigen(schluessel); });
+  for (const auto& spieltag : daten->bots) {
+    const std::string schluessel = bot_schluessel(spieltag.tag);
+    auto e = std::make_unique<Listeneintrag>(liste, t("bots.tag", {{"tag", zahl(spieltag.tag)}}), bot_zweitzeile(spieltag),
+                                             [this, schluessel] { detail_zeigen(schluessel); });
     tk::rufen({"pack", e->pfad(), "-side", "top", "-fill", "x", "-pady", Wort::liste({0, 2})});
     eintraege.emplace_back(schluessel, std::move(e));
   }
@@ -175,13 +163,13 @@ void BuildsAnsicht::detail_zeigen(const std::string& schluessel) {
   if (schluessel == AUTOMATIK) {
     detail_automatik();
   } else if (ist_bot(schluessel)) {
-    const auto tag = bot_zu(schluessel);
-    if (!tag) return;
-    detail_bot(*tag);
+    const auto* spieltag = bot_zu(schluessel);
+    if (!spieltag) return;
+    detail_bot(*spieltag);
   } else {
-    const auto b = build_zu(schluessel);
+    const auto* b = build_zu(schluessel);
     if (!b) return;
-    if (feldtext(*b, "herkunft") == "eigen")
+    if (b->eigen())
       detail_eigen(*b);
     else
       detail_build(*b);
@@ -250,67 +238,61 @@ void BuildsAnsicht::detail_automatik() {
   still({bilanz_fuss, "configure", "-text", t("builds.automatik_fuss")});
 }
 
-void BuildsAnsicht::detail_build(const Json& b) {
+void BuildsAnsicht::detail_build(const BuildEintrag& b) {
   std::vector<std::string> texte;
-  const std::string tier = feldtext(b, "tier");
-  if (!tier.empty()) texte.push_back(t("builds.tier", {{"tier", tier}}));
-  for (const auto& p : textliste(json_io::feld(b, "packs_anzeige"))) texte.push_back(p);
+  if (!b.tier.empty()) texte.push_back(t("builds.tier", {{"tier", b.tier}}));
+  texte.insert(texte.end(), b.packs_anzeige.begin(), b.packs_anzeige.end());
   if (texte.empty()) texte.push_back(t("builds.neutral"));
-  std::string text = beschreibung_text(feldtext(b, "beschreibung"));
+  std::string text = beschreibung_text(b.beschreibung);
   if (text.empty()) text = t("builds.keine_beschreibung");
-  karte_fuellen(feldtext(b, "name"), texte, "tinte_matt", text);
-  abschnitt_fuellen(kern_titel, *kern_gitter, t("builds.kern"), textliste(json_io::feld(b, "kern")));
-  abschnitt_fuellen(flex_titel, *flex_gitter, t("builds.flex"), textliste(json_io::feld(b, "flex")));
-  const Json& bilanz = json_io::feld(b, "bilanz");
-  const Saetze s = bilanz_saetze(bilanz);
+  karte_fuellen(b.name, texte, "tinte_matt", text);
+  abschnitt_fuellen(kern_titel, *kern_gitter, t("builds.kern"), b.kern);
+  abschnitt_fuellen(flex_titel, *flex_gitter, t("builds.flex"), b.flex);
+  const Saetze s = bilanz_saetze(b.bilanz);
   still({bilanz_wert, "configure", "-text", s.haupt, "-foreground",
-         farbe(zahlfeld(bilanz, "anzahl") > 0 ? "tinte" : "tinte_matt")});
+         farbe(b.bilanz.anzahl > 0 ? "tinte" : "tinte_matt")});
   still({bilanz_neben, "configure", "-text", s.neben});
   still({bilanz_fuss, "configure", "-text", s.fuss});
 }
 
-std::string BuildsAnsicht::eigen_fussnote(const Json& build) const {
-  const Json& bilanz = json_io::feld(build, "eigene_bilanz");
+std::string BuildsAnsicht::eigen_fussnote(const BuildEintrag& build) const {
+  const auto& bilanz = build.eigene_bilanz;
   std::vector<std::string> saetze;
-  const std::string gruppe = feldtext(bilanz, "gruppe");
-  if (!gruppe.empty()) {
-    const double spiele = zahlfeld(bilanz, "spiele");
-    const std::string spiele_text = spiele == 1 ? t("eigen.spiele_eins") : t("eigen.spiele_viele", {{"anzahl", zahl(spiele)}});
-    saetze.push_back(t("eigen.gezaehlt_ueber", {{"gruppe", gruppe}, {"spiele", spiele_text}}));
+  if (!bilanz.gruppe.empty()) {
+    const std::string spiele =
+        bilanz.spiele == 1 ? t("eigen.spiele_eins") : t("eigen.spiele_viele", {{"anzahl", zahl(bilanz.spiele)}});
+    saetze.push_back(t("eigen.gezaehlt_ueber", {{"gruppe", bilanz.gruppe}, {"spiele", spiele}}));
   }
-  const double erwartet = zahlfeld(bilanz, "quelle_erwartet");
-  const double gefunden = zahlfeld(bilanz, "quelle_gefunden");
+  const int erwartet = bilanz.quelle_erwartet;
+  const int gefunden = bilanz.quelle_gefunden;
   if (erwartet > 0 && gefunden < erwartet)
     saetze.push_back(t("eigen.quellen_fehlen", {{"fehlend", zahl(erwartet - gefunden)}, {"erwartet", zahl(erwartet)}}));
-  if (!feldtext(build, "notiz").empty()) saetze.push_back(kern_text(build));
+  if (!build.notiz.empty()) saetze.push_back(kern_text(build));
   return verbunden(saetze, " ");
 }
 
-void BuildsAnsicht::detail_eigen(const Json& b) {
+void BuildsAnsicht::detail_eigen(const BuildEintrag& b) {
   std::vector<std::string> texte{t("eigen.marke")};
-  for (const auto& p : textliste(json_io::feld(b, "packs_anzeige"))) texte.push_back(p);
-  const std::string notiz = feldtext(b, "notiz");
-  karte_fuellen(feldtext(b, "name"), texte, "tinte_zweit", notiz.empty() ? kern_text(b) : notiz);
-  abschnitt_fuellen(kern_titel, *kern_gitter, t("builds.kern"), textliste(json_io::feld(b, "kern")));
-  abschnitt_fuellen(flex_titel, *flex_gitter, t("builds.kuer"), textliste(json_io::feld(b, "flex")));
-  const Json& bilanz = json_io::feld(b, "eigene_bilanz");
-  still({bilanz_wert, "configure", "-text", bilanz_zeile(bilanz), "-foreground",
-         farbe(zahlfeld(bilanz, "gewertet") > 0 ? "tinte" : "tinte_matt")});
+  texte.insert(texte.end(), b.packs_anzeige.begin(), b.packs_anzeige.end());
+  karte_fuellen(b.name, texte, "tinte_zweit", b.notiz.empty() ? kern_text(b) : b.notiz);
+  abschnitt_fuellen(kern_titel, *kern_gitter, t("builds.kern"), b.kern);
+  abschnitt_fuellen(flex_titel, *flex_gitter, t("builds.kuer"), b.flex);
+  still({bilanz_wert, "configure", "-text", bilanz_zeile(b.eigene_bilanz), "-foreground",
+         farbe(b.eigene_bilanz.gewertet > 0 ? "tinte" : "tinte_matt")});
   still({bilanz_neben, "configure", "-text", mit_punkten({entstanden_text(b), wachstum_text(b)})});
   still({bilanz_fuss, "configure", "-text", eigen_fussnote(b)});
 }
 
-void BuildsAnsicht::detail_bot(const Json& tag) {
+void BuildsAnsicht::detail_bot(const bot_builds::SpieltagReferenz& spieltag) {
   std::vector<std::string> texte{t("bots.marke")};
-  for (const auto& p : bot_marken(tag)) texte.push_back(p);
-  karte_fuellen(t("bots.tag", {{"tag", zahl(json_io::feld(tag, "tag"))}}), texte, "tinte_zweit", bot_beschreibung(tag));
-  abschnitt_fuellen(kern_titel, *kern_gitter, t("bots.mehrfach"), textliste(json_io::feld(tag, "mehrfach")));
-  abschnitt_fuellen(flex_titel, *flex_gitter, t("bots.einmal"), textliste(json_io::feld(tag, "einmal")));
+  for (const auto& p : bot_marken(spieltag)) texte.push_back(p);
+  karte_fuellen(t("bots.tag", {{"tag", zahl(spieltag.tag)}}), texte, "tinte_zweit", bot_beschreibung(spieltag));
+  abschnitt_fuellen(kern_titel, *kern_gitter, t("bots.mehrfach"), slugs_von(spieltag.mehrfach));
+  abschnitt_fuellen(flex_titel, *flex_gitter, t("bots.einmal"), slugs_von(spieltag.einmal));
   still({bilanz_wert, "configure", "-foreground", farbe("tinte"), "-text",
-         t("bots.tuerme_zahl", {{"tuerme", zahl(json_io::feld(tag, "tuerme"))}, {"voll", zahl(json_io::feld(tag, "vollstaendig"))}})});
+         t("bots.tuerme_zahl", {{"tuerme", zahl(spieltag.tuerme)}, {"voll", zahl(spieltag.vollstaendig)}})});
   still({bilanz_neben, "configure", "-text",
-         t("bots.plaetze", {{"schnitt", zahl(json_io::feld(tag, "plaetze_schnitt"), 1)},
-                            {"verschieden", zahl(json_io::feld(tag, "verschieden"))}})});
+         t("bots.plaetze", {{"schnitt", zahl(spieltag.plaetze_schnitt, 1)}, {"verschieden", zahl(spieltag.verschieden)}})});
   still({bilanz_fuss, "configure", "-text", t("bots.keine_siegquote")});
 }
 

@@ -290,7 +290,7 @@ fl::Szenario Szene::builds_seite() {
            return;
          }
          const auto vor = paar();
-         v->detail_zeigen(bot_schluessel(json_io::feld(v->daten->bots.back(), "tag")));
+         v->detail_zeigen(bot_schluessel(v->daten->bots.back().tag));
          gitter_jetzt();
          const std::string titel = text_von(v->detail->titel_label());
          // The mark label pads its text with blanks to draw its plate.
@@ -525,27 +525,27 @@ fl::Szenario Szene::eigene() {
       {"eigene_da", [&] {
          const auto& e = v->daten->eigene;
          const auto teile = listenteile(*v);
-         auto* erster = eintrag_zu(feldtext(erstes(e, "eigene Builds"), "slug"));
-         auto* meta = eintrag_zu(feldtext(erstes(v->daten->builds, "builds.json"), "slug"));
-         const Json& bilanz = json_io::feld(erstes(e, "eigene Builds"), "eigene_bilanz");
+         auto* erster = eintrag_zu(erstes(e, "eigene Builds").slug);
+         auto* meta = eintrag_zu(erstes(v->daten->builds, "builds.json").slug);
+         const auto& bilanz = erstes(e, "eigene Builds").eigene_bilanz;
          merke("eigene", e.size() == 2 && v->eintraege.size() == 10 + bots &&
                              teile == std::pair<int, int>{2 + (bots > 0), 1 + (bots > 0)} &&
                              text_von(v->kopf->beischrift_label()).find("eigene Builds") != std::string::npos,
                fmt::format("{} eigene, {} Eintraege", e.size(), v->eintraege.size()));
          merke("eigene_zeilen", erster && !erster->zweit().empty() && text_von(erster->zweit()) == bilanz_zeile(bilanz) && meta &&
                                     meta->zweit().empty());
-         merke("eigene_bilanz", !feldtext(bilanz, "gruppe").empty() && bilanz.value("spiele", 0) > 0 &&
-                                    bilanz.value("gewertet", 0) >= 2 && bilanz.value("siege", 0) >= 2,
-               bilanz.dump());
+         merke("eigene_bilanz", !bilanz.gruppe.empty() && bilanz.spiele > 0 && bilanz.gewertet >= 2 && bilanz.siege >= 2,
+               Json(bilanz).dump());
        }, [&] { return neu_gelesen() && v->daten->eigene.size() == 2; }},
       {"eigen_ansehen", [&] {
          const auto vor = paar();
-         v->detail_zeigen(feldtext(erstes(v->daten->eigene, "eigene Builds"), "slug"));
+         v->detail_zeigen(erstes(v->daten->eigene, "eigene Builds").slug);
          gitter_jetzt();
          const auto [noetig, sichtbar] = v->detail_masse();
          merke("eigen_karte", paar() == vor && text_von(erstes(v->marken, "Marken").label()).find("EIGEN") != std::string::npos &&
                                   tk::rufen({v->marken.front().label(), "cget", "-foreground"}) != KERZE &&
-                                  text_von(v->bilanz_wert) == bilanz_zeile(json_io::feld(erstes(v->daten->eigene, "eigene Builds"), "eigene_bilanz")) &&
+                                  text_von(v->bilanz_wert) ==
+                                      bilanz_zeile(erstes(v->daten->eigene, "eigene Builds").eigene_bilanz) &&
                                   text_von(v->bilanz_neben).find("gespeichert am") != std::string::npos &&
                                   text_von(v->bilanz_fuss).find("Ausrichtung") != std::string::npos,
                text_von(v->bilanz_neben));
@@ -595,12 +595,12 @@ fl::Szenario Szene::eigene() {
          merke("auswahl_bleibt", auffrischung.auswahl_bleibt, auffrischung.detail);
        }, [&] {
          for (const auto& b : v->daten->eigene)
-           if (feldtext(b, "name") == "Mein Siegbuild") return true;
+           if (b.name == "Mein Siegbuild") return true;
          return false;
        }},
       {"eigen_loeschen_fragen", [&] {
          const auto& e = v->daten->eigene;
-         const std::string zweiter = feldtext(e.size() > 1 ? e[1] : erstes(e, "eigene Builds"), "slug");
+         const std::string zweiter = (e.size() > 1 ? e[1] : erstes(e, "eigene Builds")).slug;
          v->detail_zeigen(zweiter);
          v->eigen_loeschen_fragen();
          const bool frage = gepackt(v->eigen_aktion) && text_von(v->eigen_frage).find("wirklich löschen") != std::string::npos &&
@@ -615,7 +615,7 @@ fl::Szenario Szene::eigene() {
        }},
       {"eigen_loeschen", [&] {
          const auto& e = v->daten->eigene;
-         const std::string zweiter = feldtext(e.size() > 1 ? e[1] : erstes(e, "eigene Builds"), "slug");
+         const std::string zweiter = (e.size() > 1 ? e[1] : erstes(e, "eigene Builds")).slug;
          geloescht_name = v->buildname(zweiter);
          v->detail_zeigen(zweiter);
          v->eigen_loeschen_fragen();
@@ -624,10 +624,10 @@ fl::Szenario Szene::eigene() {
       {"loeschen_geprueft", [&] {
          const bool gemeldet = std::any_of(meldungen.begin(), meldungen.end(),
                                            [](const auto& m) { return m.second.find("gelöscht") != std::string::npos; });
-         merke("geloescht", feldtext(erstes(v->daten->eigene, "eigene Builds"), "name") != geloescht_name && gemeldet, geloescht_name);
+         merke("geloescht", erstes(v->daten->eigene, "eigene Builds").name != geloescht_name && gemeldet, geloescht_name);
        }, [&] { return v->daten->eigene.size() == 1; }},
       {"letzten_loeschen", [&] {
-         v->detail_zeigen(feldtext(erstes(v->daten->eigene, "eigene Builds"), "slug"));
+         v->detail_zeigen(erstes(v->daten->eigene, "eigene Builds").slug);
          v->eigen_loeschen_fragen();
          v->eigen_bestaetigen();
        }},

@@ -342,8 +342,8 @@ void vertrauensregel(Protokoll& p, const Rohdaten& d) {
                                          {1, 1, 10, "1 Durchgang gespielt", "1 run played"},
                                          {5, 3, 10, "3 von 5 gewonnen", "3 of 5 won"},
                                          {20, 9, 40, "45" + SP + "% (9 von 20) gewonnen", "45% (9 of 20) won"}}) {
-    Json bilanz{{"anzahl", f.anzahl}, {"siege", f.siege}, {"durchgaenge_gesamt", f.gesamt}, {"item_anzahl", 13},
-                {"naechste", {{"treffer", 3}, {"datum", "2026-07-27"}, {"ergebnis", "niederlage"}}}};
+    const MetaBilanz bilanz{.anzahl = f.anzahl, .siege = f.siege, .durchgaenge_gesamt = f.gesamt, .item_anzahl = 13,
+                            .naechste = NaechsterLauf{3, app_theme::Datumzeit{2026, 7, 27}, "niederlage"}};
     sprache::sprache_setzen("de");
     const auto de = bilanz_saetze(bilanz);
     p.pruefe(de.haupt == f.de, "Bilanz: " + f.de, de.haupt);
@@ -355,7 +355,8 @@ void vertrauensregel(Protokoll& p, const Rohdaten& d) {
   }
   sprache::sprache_setzen("de");
   struct Zeilenfall {
-    int siege, gewertet, tag;
+    int siege, gewertet;
+    double tag;
     std::string de;
   };
   for (const auto& f : std::vector<Zeilenfall>{{0, 0, 0, "noch kein gewerteter Durchgang"},
@@ -363,21 +364,27 @@ void vertrauensregel(Protokoll& p, const Rohdaten& d) {
                                                {0, 1, 0, "1 Niederlage"},
                                                {2, 2, 14, "2 von 2 gewonnen, bester Tag 14"},
                                                {3, 4, 14, "3 von 4 gewonnen, bester Tag 14"}}) {
-    const auto zeile = bilanz_zeile({{"siege", f.siege}, {"gewertet", f.gewertet}, {"tag_bestes_sieg", f.tag}});
+    const auto zeile = bilanz_zeile({.siege = f.siege, .gewertet = f.gewertet, .tag_bestes_sieg = f.tag});
     p.pruefe(zeile == f.de && zeile == eigene_builds::bilanz_text(f.siege, f.gewertet, f.tag), "Bilanzzeile: " + f.de, zeile);
   }
-  const auto prozent = bilanz_zeile({{"siege", 9}, {"gewertet", 20}, {"tag_bestes_sieg", 16}});
+  const auto prozent = bilanz_zeile({.siege = 9, .gewertet = 20, .tag_bestes_sieg = 16});
   const auto modul = eigene_builds::bilanz_text(9, 20, 16);
   p.pruefe(prozent == "45" + SP + "% (9 von 20) gewonnen, bester Tag 16" && modul.find("45") != std::string::npos &&
                modul.find("(9 von 20)") != std::string::npos && modul.find("bester Tag 16") != std::string::npos,
            "9 von 20: Prozent ab 20 Beobachtungen", prozent);
-  p.pruefe(bilanz_zeile({{"siege", 1}, {"gewertet", 1}, {"tag_bestes_sieg", 0}}) == "1 Sieg", "1 von 1: gezaehlt, keine Quote");
-  const Json build{{"quelle_anzahl", 3},  {"quelle_siege", 3},     {"quelle_datum_von", "2026-07-20"},
-                   {"quelle_datum_bis", "2026-07-27"}, {"erstellt", "2026-07-27T18:00:00"}, {"kern_belegt", true},
-                   {"kern_schwelle", 0.6}, {"kern", {"a", "b", "c"}}, {"items", {"a", "b", "c", "d", "e"}}};
+  p.pruefe(bilanz_zeile({.siege = 1, .gewertet = 1, .tag_bestes_sieg = 0}) == "1 Sieg", "1 von 1: gezaehlt, keine Quote");
+  const BuildEintrag build{.items = {"a", "b", "c", "d", "e"},
+                           .kern = {"a", "b", "c"},
+                           .kern_belegt = true,
+                           .kern_schwelle = 0.6,
+                           .quelle_anzahl = 3,
+                           .quelle_siege = 3,
+                           .quelle_datum_von = app_theme::Datumzeit{2026, 7, 20},
+                           .quelle_datum_bis = app_theme::Datumzeit{2026, 7, 27},
+                           .erstellt = app_theme::Datumzeit{2026, 7, 27, 18}};
   sprache::sprache_setzen("en");
-  p.pruefe(bilanz_zeile({{"siege", 3}, {"gewertet", 4}, {"tag_bestes_sieg", 14}}) == "3 of 4 won, best day 14" &&
-               bilanz_zeile({{"siege", 1}, {"gewertet", 1}}) == "1 win" &&
+  p.pruefe(bilanz_zeile({.siege = 3, .gewertet = 4, .tag_bestes_sieg = 14}) == "3 of 4 won, best day 14" &&
+               bilanz_zeile({.siege = 1, .gewertet = 1}) == "1 win" &&
                kern_text(build) == "Core: what appeared in at least 60% of these runs – 3 of 5 items.",
            "englische Zeilen und Kernregel");
   sprache::sprache_setzen("de");
@@ -385,11 +392,11 @@ void vertrauensregel(Protokoll& p, const Rohdaten& d) {
                entstanden_text(build) == "aus 3 Siegen (20.07. bis 27.07.), gespeichert am 27.07.2026" &&
                kern_text(build) == "Kern: was in mindestens 60" + SP + "% dieser Durchgänge lag – 3 von 5 Gegenständen.",
            "Herkunft und Kernregel", entstanden_text(build));
-  p.pruefe(woraus_text({{"quelle_anzahl", 1}, {"quelle_siege", 1}}) == "aus 1 Sieg" &&
-               kern_text({{"kern_belegt", false}}).find("keine Statistik") != std::string::npos,
+  p.pruefe(woraus_text({.quelle_anzahl = 1, .quelle_siege = 1}) == "aus 1 Sieg" &&
+               kern_text({.kern_belegt = false}).find("keine Statistik") != std::string::npos,
            "ein Sieg: aus 1 Sieg, keine Statistik");
-  p.pruefe(woraus_text({{"quelle_anzahl", 2}, {"quelle_siege", 0}}) == "aus 2 Durchgängen ohne Sieg", "zwei ohne Sieg");
-  p.pruefe(woraus_text(Json::object()).empty() && entstanden_text(Json::object()).empty(), "leerer Satz: keine Herkunft");
+  p.pruefe(woraus_text({.quelle_anzahl = 2, .quelle_siege = 0}) == "aus 2 Durchgängen ohne Sieg", "zwei ohne Sieg");
+  p.pruefe(woraus_text({}).empty() && entstanden_text({}).empty(), "leerer Satz: keine Herkunft");
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/scoring.hpp"
 #include "foundation/app_theme.hpp"
-#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/sprache.hpp"
 
@@ -22,17 +21,6 @@ using sprache::t;
 bool deutsch() { return sprache::aktuelle_sprache() == "de"; }
 
 std::string getrimmt(std::string_view text) { return std::string(helfer::getrimmt(text)); }
-
-double zahlwert(const Json& satz, std::string_view feld) {
-  const Json& w = json_io::feld(satz, feld);
-  return w.is_number() ? w.get<double>() : 0.0;
-}
-
-// The trust rule on two figures of a record, cut to whole numbers as the rule counts.
-app_theme::Vertrauenswert vertrauen(double treffer, double gesamt) {
-  return app_theme::vertrauenswert(ganzzahl::aus<std::int64_t>(treffer), ganzzahl::aus<std::int64_t>(gesamt));
-}
-
 
 }  // namespace
 
@@ -158,98 +146,83 @@ std::string bot_schluessel(const Json& tag) {
 
 bool ist_bot(std::string_view schluessel) { return !schluessel.empty() && schluessel.starts_with(BOT_PRAEFIX); }
 
-std::string bot_zweitzeile(const Json& tag) {
-  return t("bots.zeile_zusatz",
-           {{"tuerme", zahl(zahlwert(tag, "tuerme"))}, {"voll", zahl(zahlwert(tag, "vollstaendig"))}});
+std::string bot_zweitzeile(const bot_builds::SpieltagReferenz& spieltag) {
+  return t("bots.zeile_zusatz", {{"tuerme", zahl(spieltag.tuerme)}, {"voll", zahl(spieltag.vollstaendig)}});
 }
 
-std::vector<std::string> bot_marken(const Json& tag) {
+std::vector<std::string> bot_marken(const bot_builds::SpieltagReferenz& spieltag) {
   std::vector<std::string> marken;
-  const Json& pakete = json_io::feld(tag, "pakete");
-  if (!pakete.is_array()) return marken;
-  for (const auto& paar : pakete) {
+  for (const auto& paar : spieltag.pakete) {
     if (marken.size() == 3) break;
-    std::string name;
-    if (paar.is_array() && !paar.empty() && paar[0].is_string())
-      name = paar[0].get<std::string>();
-    else if (paar.is_string())
-      name = paar.get<std::string>();
+    const std::string& name = paar.first;
     if (name.empty()) continue;
     marken.push_back(deutsch() ? scoring::pack_label(name) : name);
   }
   return marken;
 }
 
-std::string bot_beschreibung(const Json& tag) {
+std::string bot_beschreibung(const bot_builds::SpieltagReferenz& spieltag) {
   std::vector<std::string> saetze{t("bots.beschreibung")};
-  const auto pakete = bot_marken(tag);
+  const auto pakete = bot_marken(spieltag);
   if (!pakete.empty()) saetze.push_back(t("bots.pakete_satz", {{"pakete", verbunden(pakete, ", ")}}));
-  const Json& bots = json_io::feld(tag, "bots");
-  if (bots.is_array() && !bots.empty()) {
-    std::vector<std::string> namen;
-    for (const auto& b : bots)
-      if (b.is_string()) namen.push_back(b.get<std::string>());
-    saetze.push_back(
-        t("bots.gegner_satz", {{"anzahl", zahl(static_cast<double>(namen.size()))}, {"namen", verbunden(namen, ", ")}}));
-  }
+  const auto& namen = spieltag.bots;
+  if (!namen.empty())
+    saetze.push_back(t("bots.gegner_satz", {{"anzahl", zahl(namen.size())}, {"namen", verbunden(namen, ", ")}}));
   return verbunden(saetze, " ");
 }
 
-Saetze bilanz_saetze(const Json& bilanz) {
-  const double gesamt = zahlwert(bilanz, "durchgaenge_gesamt");
+Saetze bilanz_saetze(const MetaBilanz& bilanz) {
   Saetze s;
-  s.fuss = t("builds.bilanz_fussnote", {{"anzahl", zahl(gesamt)}});
-  if (gesamt <= 0) {
+  s.fuss = t("builds.bilanz_fussnote", {{"anzahl", zahl(bilanz.durchgaenge_gesamt)}});
+  if (bilanz.durchgaenge_gesamt <= 0) {
     return {t("builds.bilanz_ohne_archiv"), t("builds.bilanz_ohne_archiv_neben"), t("builds.bilanz_ohne_archiv_fuss")};
   }
-  const double anzahl = zahlwert(bilanz, "anzahl");
-  if (anzahl <= 0) {
+  if (bilanz.anzahl <= 0) {
     s.haupt = t("builds.bilanz_nie_gespielt");
-    const Json& naechste = json_io::feld(bilanz, "naechste");
-    const double treffer = zahlwert(naechste, "treffer");
-    if (treffer > 0) {
+    const auto& naechste = bilanz.naechste;
+    if (naechste && naechste->treffer > 0) {
       s.neben = t("builds.bilanz_naechste",
-                  {{"datum", app_theme::datum(json_io::feld(naechste, "datum"), false, true)},
-                   {"ergebnis", app_theme::ergebnis_wort(json_io::feld(naechste, "ergebnis"))},
-                   {"wert", vertrauen(treffer, zahlwert(bilanz, "item_anzahl")).text}});
+                  {{"datum", naechste->datum ? app_theme::datum(*naechste->datum, false, true)
+                                             : std::string(app_theme::LEERWERT)},
+                   {"ergebnis", app_theme::ergebnis_wort(naechste->ergebnis)},
+                   {"wert", app_theme::vertrauenswert(naechste->treffer, bilanz.item_anzahl).text}});
     } else {
       s.neben = t("builds.bilanz_kein_treffer");
     }
     return s;
   }
-  const auto wert = vertrauen(zahlwert(bilanz, "siege"), anzahl);
+  const auto wert = app_theme::vertrauenswert(bilanz.siege, bilanz.anzahl);
   if (wert.zu_wenig) {
-    s.haupt = anzahl == 1 ? t("builds.bilanz_gespielt_eins") : t("builds.bilanz_gespielt_viele", {{"anzahl", zahl(anzahl)}});
+    s.haupt = bilanz.anzahl == 1 ? t("builds.bilanz_gespielt_eins")
+                                 : t("builds.bilanz_gespielt_viele", {{"anzahl", zahl(bilanz.anzahl)}});
     s.neben = t("builds.bilanz_zu_wenig");
   } else {
     s.haupt = t("builds.bilanz_gewonnen", {{"wert", wert.text}});
-    s.neben = t("builds.bilanz_aus", {{"anzahl", zahl(anzahl)}});
+    s.neben = t("builds.bilanz_aus", {{"anzahl", zahl(bilanz.anzahl)}});
   }
   return s;
 }
 
-std::string bilanz_zeile(const Json& eigen_bilanz) {
-  const double gewertet = zahlwert(eigen_bilanz, "gewertet");
-  if (gewertet <= 0) return t("eigen.bilanz_nichts");
-  const double siege = zahlwert(eigen_bilanz, "siege");
-  const auto wert = vertrauen(siege, gewertet);
+std::string bilanz_zeile(const eigene_builds::EigenBilanz& bilanz) {
+  if (bilanz.gewertet <= 0) return t("eigen.bilanz_nichts");
+  const auto wert = app_theme::vertrauenswert(bilanz.siege, bilanz.gewertet);
   std::string text;
   if (wert.zu_wenig) {
-    if (gewertet == 1)
-      text = siege >= 1 ? t("eigen.bilanz_ein_sieg") : t("eigen.bilanz_eine_niederlage");
+    if (bilanz.gewertet == 1)
+      text = bilanz.siege >= 1 ? t("eigen.bilanz_ein_sieg") : t("eigen.bilanz_eine_niederlage");
     else
-      text = t("eigen.bilanz_gezaehlt", {{"siege", zahl(siege)}, {"gesamt", zahl(gewertet)}});
+      text = t("eigen.bilanz_gezaehlt", {{"siege", zahl(bilanz.siege)}, {"gesamt", zahl(bilanz.gewertet)}});
   } else {
     text = t("eigen.bilanz_gewonnen", {{"wert", wert.text}});
   }
-  const double tag = zahlwert(eigen_bilanz, "tag_bestes_sieg");
-  if (tag != 0) text = t("eigen.bilanz_tag", {{"text", text}, {"tag", zahl(tag)}});
+  if (bilanz.tag_bestes_sieg != 0)
+    text = t("eigen.bilanz_tag", {{"text", text}, {"tag", zahl(bilanz.tag_bestes_sieg)}});
   return text;
 }
 
-std::string woraus_text(const Json& build) {
-  const double anzahl = zahlwert(build, "quelle_anzahl");
-  const double siege = zahlwert(build, "quelle_siege");
+std::string woraus_text(const BuildEintrag& build) {
+  const int anzahl = build.quelle_anzahl;
+  const int siege = build.quelle_siege;
   if (anzahl <= 0) return "";
   if (anzahl == 1) return siege >= 1 ? t("eigen.aus_einem_sieg") : t("eigen.aus_einem");
   if (siege >= anzahl) return t("eigen.aus_siegen", {{"anzahl", zahl(anzahl)}});
@@ -257,41 +230,32 @@ std::string woraus_text(const Json& build) {
   return t("eigen.aus_ohne_sieg", {{"anzahl", zahl(anzahl)}});
 }
 
-std::string wachstum_text(const Json& build) {
+std::string wachstum_text(const BuildEintrag& build) {
   std::vector<std::string> teile;
-  if (json_io::wahr(json_io::feld(build, "automatisch"))) teile.push_back(t("eigen.waechst_mit"));
-  const double gegner = zahlwert(build, "quelle_gegner");
-  if (gegner != 0) teile.push_back(t("eigen.davon_gegner", {{"anzahl", zahl(gegner)}}));
+  if (build.automatisch) teile.push_back(t("eigen.waechst_mit"));
+  if (build.quelle_gegner != 0) teile.push_back(t("eigen.davon_gegner", {{"anzahl", zahl(build.quelle_gegner)}}));
   return verbunden(teile, " \u00B7 ");
 }
 
-std::string entstanden_text(const Json& build) {
+std::string entstanden_text(const BuildEintrag& build) {
   std::string woraus = woraus_text(build);
-  if (!woraus.empty()) {
-    const std::string von = app_theme::datum(json_io::feld(build, "quelle_datum_von"), false, true);
-    const std::string bis = app_theme::datum(json_io::feld(build, "quelle_datum_bis"), false, true);
-    if (von != app_theme::LEERWERT && bis != app_theme::LEERWERT)
-      woraus += " (" + (von == bis ? von : t("eigen.zeitraum", {{"von", von}, {"bis", bis}})) + ")";
+  if (!woraus.empty() && build.quelle_datum_von && build.quelle_datum_bis) {
+    const std::string von = app_theme::datum(*build.quelle_datum_von, false, true);
+    const std::string bis = app_theme::datum(*build.quelle_datum_bis, false, true);
+    woraus += " (" + (von == bis ? von : t("eigen.zeitraum", {{"von", von}, {"bis", bis}})) + ")";
   }
-  std::string erstellt = app_theme::datum(json_io::feld(build, "erstellt"));
-  if (erstellt == app_theme::LEERWERT) erstellt.clear();
+  const std::string erstellt = build.erstellt ? app_theme::datum(*build.erstellt) : "";
   if (woraus.empty()) return erstellt;
   if (erstellt.empty()) return woraus;
   return t("eigen.entstanden", {{"woraus", woraus}, {"datum", erstellt}});
 }
 
-std::string kern_text(const Json& build) {
-  if (!json_io::wahr(json_io::feld(build, "kern_belegt"))) return t("eigen.kern_unbelegt");
-  double schwelle = zahlwert(build, "kern_schwelle");
-  if (schwelle == 0) schwelle = eigene_builds::KERN_SCHWELLE;
-  auto anzahl = [&](std::string_view feld) {
-    const Json& liste = json_io::feld(build, feld);
-    return static_cast<double>(liste.is_array() ? liste.size() : 0);
-  };
-  const double kern = json_io::feld(build, "kern").is_array() ? anzahl("kern") : anzahl("core");
+std::string kern_text(const BuildEintrag& build) {
+  if (!build.kern_belegt) return t("eigen.kern_unbelegt");
+  const double schwelle = build.kern_schwelle == 0 ? eigene_builds::KERN_SCHWELLE : build.kern_schwelle;
   return t("eigen.kern_regel", {{"anteil", zahl(std::nearbyint(schwelle * 100))},
-                                {"kern", zahl(kern)},
-                                {"gesamt", zahl(anzahl("items"))},
+                                {"kern", zahl(build.kern.size())},
+                                {"gesamt", zahl(build.items.size())},
                                 {"sp", app_theme::SCHMALES_LEERZEICHEN}});
 }
 

@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "evaluation/bot_builds.hpp"
 #include "foundation/json_io.hpp"
+#include "views/builds/eintrag.hpp"
 
 namespace qv::view_builds {
 
@@ -122,18 +124,18 @@ std::string automatik_voll();
 
 std::string bot_schluessel(const Json& tag);
 bool ist_bot(std::string_view schluessel);
-std::string bot_zweitzeile(const Json& tag);
-std::string bot_beschreibung(const Json& tag);
-std::vector<std::string> bot_marken(const Json& tag);
+std::string bot_zweitzeile(const bot_builds::SpieltagReferenz& spieltag);
+std::string bot_beschreibung(const bot_builds::SpieltagReferenz& spieltag);
+std::vector<std::string> bot_marken(const bot_builds::SpieltagReferenz& spieltag);
 
 struct Saetze {
   std::string haupt, neben, fuss;
 };
-Saetze bilanz_saetze(const Json& bilanz);
-std::string bilanz_zeile(const Json& eigen_bilanz);
-std::string woraus_text(const Json& build);
-std::string wachstum_text(const Json& build);
-std::string entstanden_text(const Json& build);
-std::string kern_text(const Json& build);
+Saetze bilanz_saetze(const MetaBilanz& bilanz);
+std::string bilanz_zeile(const eigene_builds::EigenBilanz& bilanz);
+std::string woraus_text(const BuildEintrag& build);
+std::string wachstum_text(const BuildEintrag& build);
+std::string entstanden_text(const BuildEintrag& build);
+std::string kern_text(const BuildEintrag& build);
 
 }  // namespace qv::view_builds
