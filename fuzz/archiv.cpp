@@ -4,6 +4,8 @@
 #include "game/history_archive.hpp"
 #include "support/spielstand.hpp"
 
+const qv::fuzz::Datenordner qv::fuzz::DATENORDNER = qv::fuzz::Datenordner::leer;  // emptied for every input
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) {
   using namespace qv;
   static const bool spielstand_da = [] {

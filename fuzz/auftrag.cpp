@@ -19,6 +19,8 @@ const std::map<std::string, std::string> GELADEN = {{"a.txt", "neu-a"}, {"sub/b.
 
 }  // namespace
 
+const qv::fuzz::Datenordner qv::fuzz::DATENORDNER = qv::fuzz::Datenordner::gesaet;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) {
   using namespace qv;
   const fs::path programm = fuzz::wurzel() / "programm";

@@ -14,6 +14,8 @@ constexpr std::string_view GESPEICHERT = R"({"ok": true, "meldung": "vorher", "t
   "turm": [{"platz": 1, "slug": "chopper", "objekt": "obj_chopper"}], "lager": []}]}]})";
 }
 
+const qv::fuzz::Datenordner qv::fuzz::DATENORDNER = qv::fuzz::Datenordner::gesaet;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) {
   using namespace qv;
   if (n == 0) return 0;

@@ -3,6 +3,8 @@
 #include "game/sprites_aus_spiel.hpp"
 #include "gemeinsam.hpp"
 
+const qv::fuzz::Datenordner qv::fuzz::DATENORDNER = qv::fuzz::Datenordner::gesaet;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) {
   namespace sas = qv::sprites_aus_spiel;
   const std::string_view roh = qv::fuzz::als_text(daten, n);

@@ -3,6 +3,8 @@
 #include "foundation/json_io.hpp"
 #include "gemeinsam.hpp"
 
+const qv::fuzz::Datenordner qv::fuzz::DATENORDNER = qv::fuzz::Datenordner::gesaet;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) {
   using namespace qv;
   const auto ordner = fuzz::wurzel() / "konfig";

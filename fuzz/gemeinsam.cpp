@@ -6,27 +6,39 @@
 #include <stdexcept>
 #include <string>
 
+#include "foundation/saat.hpp"
+#include "foundation/tempordner.hpp"
+
+// The set-up every target shares, once before the first input: the private root and
+// its data folder. Left to the first input, seeding the shipped data (a copy and a
+// sync to disk of every file) and, in a target that empties its data folder, removing
+// it again was that input's time, seconds on a busy machine, and ended the run as a
+// unit time-out.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  (void)qv::fuzz::wurzel();
+  if (qv::fuzz::DATENORDNER == qv::fuzz::Datenordner::leer) qv::pfade::Zwischenstand::saat_ueberspringen();
+  else (void)qv::pfade::bereit();
+  return 0;
+}
+
 namespace qv::fuzz {
 namespace fs = std::filesystem;
 
 const fs::path& wurzel() {
   static const fs::path w = [] {
-    std::string muster = (fs::temp_directory_path() / "quarn-fuzz-XXXXXX").string();
-    if (!::mkdtemp(muster.data())) throw std::runtime_error("mkdtemp");
-    const fs::path p = muster;
-    for (const auto& [name, ordner] : {std::pair{"QUARN_DATEN", "daten"}, std::pair{"LOCALAPPDATA", "lokal"},
-                                       std::pair{"APPDATA", "roaming"}, std::pair{"HOME", "heim"}}) {
-      fs::create_directories(p / ordner);
-      ::setenv(name, (p / ordner).c_str(), 1);
+    // A run that ends without its exit handlers (libFuzzer ends a finding with _Exit)
+    // leaves the folder: its name lets the next run's sweep remove it.
+    static const tempordner::Tempordner ordner("fuzz");
+    const fs::path p = ordner.pfad_oder_ausnahme();
+    for (const auto& [name, unterordner] : {std::pair{"QUARN_DATEN", "daten"}, std::pair{"LOCALAPPDATA", "lokal"},
+                                            std::pair{"APPDATA", "roaming"}, std::pair{"HOME", "heim"}}) {
+      fs::create_directories(p / unterordner);
+      ::setenv(name, (p / unterordner).c_str(), 1);
     }
     // Nothing of the real machine's programs folder is looked at.
     ::unsetenv("ProgramFiles(x86)");
     ::setenv("QUARN_LAUFWERKE", (p / "laufwerke").c_str(), 1);
     ::setenv("QUARN_REGISTRY", (p / "registry.json").c_str(), 1);
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(wurzel(), ec);
-    });
     return p;
   }();
   return w;

@@ -14,6 +14,13 @@ namespace qv::fuzz {
 // (once per process) and returns that folder.
 const std::filesystem::path& wurzel();
 
+// What the data folder holds when the first input comes: the seeded shipped data, or
+// nothing (for a target that empties the folder for every input anyway). Each target
+// defines it; LLVMFuzzerInitialize (gemeinsam.cpp) sets the root up before the first
+// input, so that no input's time holds the set-up.
+enum class Datenordner { gesaet, leer };
+extern const Datenordner DATENORDNER;
+
 // Writes the bytes to the file (creating its folder), replacing what was there.
 void ablegen(const std::filesystem::path& datei, std::string_view bytes);
 

@@ -2,6 +2,8 @@
 #include "foundation/itemliste.hpp"
 #include "gemeinsam.hpp"
 
+const qv::fuzz::Datenordner qv::fuzz::DATENORDNER = qv::fuzz::Datenordner::gesaet;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) {
   using namespace qv;
   const auto datei = fuzz::wurzel() / "items" / "items.json";

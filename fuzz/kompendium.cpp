@@ -31,6 +31,8 @@ std::size_t laenge(const qv::json_io::Json& liste) { return liste.is_array() ? l
 
 }  // namespace
 
+const qv::fuzz::Datenordner qv::fuzz::DATENORDNER = qv::fuzz::Datenordner::leer;  // emptied for every input
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) {
   using namespace qv;
   namespace fs = std::filesystem;

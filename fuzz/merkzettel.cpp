@@ -11,6 +11,8 @@
 
 namespace fs = std::filesystem;
 
+const qv::fuzz::Datenordner qv::fuzz::DATENORDNER = qv::fuzz::Datenordner::gesaet;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) {
   using namespace qv;
   static const fs::path programm = [] {

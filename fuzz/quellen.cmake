@@ -13,7 +13,7 @@ set(QV_FUZZ_QUELLEN
   foundation/json_schnell.cpp foundation/katalog.cpp foundation/katalog_pruefung.cpp
   foundation/kommandozeile.cpp foundation/pfade.cpp foundation/pruefrahmen.cpp foundation/pruefsummen.cpp
   foundation/pywerte.cpp foundation/saat.cpp foundation/speicher.cpp foundation/sprache.cpp foundation/aufrufer.cpp
-  foundation/textform.cpp foundation/version.cpp foundation/zeit.cpp
+  foundation/tempordner.cpp foundation/textform.cpp foundation/version.cpp foundation/zeit.cpp
   recognition/capture.cpp recognition/shop_gedaechtnis.cpp
   game/codex.cpp game/codex_bauen.cpp game/codex_werkzeug.cpp game/game_texts.cpp game/history_archive.cpp game/run_schema.cpp
   game/run_schema_laden.cpp game/savefile.cpp game/spielsteuerung.cpp game/spielversion.cpp

@@ -3,6 +3,8 @@
 #include "gemeinsam.hpp"
 #include "recognition/shop_gedaechtnis.hpp"
 
+const qv::fuzz::Datenordner qv::fuzz::DATENORDNER = qv::fuzz::Datenordner::gesaet;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) {
   using namespace qv::shop_gedaechtnis;
   const auto datei = qv::fuzz::wurzel() / "laden" / "shop_gedaechtnis.json";

@@ -8,6 +8,8 @@
 #include "game/savefile.hpp"
 #include "support/spielstand.hpp"
 
+const qv::fuzz::Datenordner qv::fuzz::DATENORDNER = qv::fuzz::Datenordner::gesaet;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) {
   namespace fs = std::filesystem;
   using namespace qv;

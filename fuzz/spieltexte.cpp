@@ -6,6 +6,8 @@
 #include "game/game_texts.hpp"
 #include "gemeinsam.hpp"
 
+const qv::fuzz::Datenordner qv::fuzz::DATENORDNER = qv::fuzz::Datenordner::leer;  // emptied for every input
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) {
   using namespace qv;
   (void)fuzz::wurzel();

@@ -27,6 +27,8 @@ void kurz(const std::string& text, std::size_t zahlen = 1) {
 
 }  // namespace
 
+const qv::fuzz::Datenordner qv::fuzz::DATENORDNER = qv::fuzz::Datenordner::gesaet;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) {
   using namespace qv;
   using json_io::Json;

@@ -4,6 +4,8 @@
 #   bash tools/fuzz.sh [--sekunden N] [--bau ORDNER] [--nur-bauen] [ziel ...]
 # Ends 0 when every target ran its time without a finding; a finding leaves its input
 # as crash-*/leak-*/timeout-* in the target's work folder below the build folder and ends 1.
+# A time-out is told apart from a crash: it counts as a finding only when its input
+# hangs again when run on its own.
 # --nur-bauen builds every target and runs none (the test command's build step).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +20,7 @@ while [ $# -gt 0 ]; do
     --sekunden) SEKUNDEN=$2; shift 2 ;;
     --bau) BAU=$2; shift 2 ;;
     --nur-bauen) NUR_BAUEN=1; shift ;;
-    -h|--help) sed -n 2,7p "$0"; exit 0 ;;
+    -h|--help) sed -n 2,9p "$0"; exit 0 ;;
     -*) echo "unbekannte Option: $1" >&2; exit 2 ;;
     *) ZIELE+=("$1"); shift ;;
   esac
@@ -53,6 +55,31 @@ cmake --build "$BAU" -j "${QV_FUZZ_JOBS:-$(nproc)}" --target "${PROGRAMME[@]}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# A unit that runs longer than this is a time-out, told apart from a crash by its exit code.
+ZEITLIMIT=20
+ZEITLIMIT_CODE=70
+
+# A time-out says how long one input took, which a busy machine stretches: the input
+# runs once more on its own. Finished then, it was the load and no finding (said,
+# with the time it took); stuck again, it hangs, and that is a finding.
+zeitlimit() {
+  local z=$1 arbeit=$2 eingabe
+  eingabe=$(ls "$arbeit"/timeout-* 2>/dev/null | head -n 1 || true)
+  if [ -n "$eingabe" ] && "$BAU/fuzz/fuzz_$z" -timeout=$ZEITLIMIT -timeout_exitcode=$ZEITLIMIT_CODE "$eingabe" \
+      >"$arbeit/wiederholung.log" 2>&1; then
+    echo "ZEITLIMIT in $z unter Last (${ZEITLIMIT} s), allein wiederholt ohne Befund:" \
+      "$(grep -o 'in [0-9]* ms' "$arbeit/wiederholung.log" || true)"
+    return 0
+  fi
+  if [ -n "$eingabe" ]; then
+    echo "ZEITLIMIT in $z: die Eingabe haengt auch allein ($eingabe):"
+  else
+    echo "ZEITLIMIT in $z ohne aufbewahrte Eingabe (in $arbeit):"
+  fi
+  tail -40 "$arbeit/lauf.log"
+  return 1
+}
+
 fehler=0
 for z in "${ZIELE[@]}"; do
   arbeit="$BAU/fuzz-lauf/$z"
@@ -65,11 +92,16 @@ for z in "${ZIELE[@]}"; do
     echo "FUND in den aufbewahrten Eingaben von $z:"; tail -40 "$arbeit/funde.log"; fehler=1; continue
   fi
   # Every target gets the numbers at the edges of their types as words to insert.
-  if ! (cd "$arbeit" && "$BAU/fuzz/fuzz_$z" -max_total_time="$SEKUNDEN" -max_len=65536 -rss_limit_mb=2048 \
-        -timeout=20 -print_final_stats=1 -dict="$QUELLE/fuzz/randzahlen.dict" korpus >lauf.log 2>&1); then
-    echo "FUND in $z (Eingabe in $arbeit):"; tail -60 "$arbeit/lauf.log"; fehler=1
-  else
+  code=0
+  (cd "$arbeit" && "$BAU/fuzz/fuzz_$z" -max_total_time="$SEKUNDEN" -max_len=65536 -rss_limit_mb=2048 \
+    -timeout=$ZEITLIMIT -timeout_exitcode=$ZEITLIMIT_CODE -print_final_stats=1 -dict="$QUELLE/fuzz/randzahlen.dict" \
+    korpus >lauf.log 2>&1) || code=$?
+  if [ $code -eq 0 ]; then
     grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$arbeit/lauf.log" | sed "s/^/   /"
+  elif [ $code -eq $ZEITLIMIT_CODE ]; then
+    zeitlimit "$z" "$arbeit" || fehler=1
+  else
+    echo "FUND in $z (Eingabe in $arbeit):"; tail -60 "$arbeit/lauf.log"; fehler=1
   fi
 done
 exit $fehler

@@ -16,10 +16,10 @@
 #include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/scoring.hpp"
+#include "foundation/abschirmung.hpp"
 #include "foundation/formatierung.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
-#include "foundation/saat.hpp"
 #include "foundation/speicher.hpp"
 #include "game/history_archive.hpp"
 
@@ -475,7 +475,7 @@ int selbstpruefung() {
   }
   const auto runs = stand ? history_archive::laeufe_von(*stand) : std::vector<const Archivlauf*>{};
   {
-    const pfade::Probewurzel probe("quarn_eigene_", {"items.json", "builds.json"});
+    const abschirmung::Abschirmung probe("eigene_builds", {.nur_dateien = std::vector<std::string>{"items.json", "builds.json"}});
     if (probe.fehler()) {
       p.pruefe(false, "kein temporaerer Ordner: " + *probe.fehler());
     } else {
@@ -483,7 +483,7 @@ int selbstpruefung() {
         const build_identity::BuildIdentity bi;
         pruefen_im_temp(p, runs, bi);
       } catch (const std::exception& e) {
-        p.pruefe(false, "unerwarteter Fehler", probe.fuer_nutzer(e.what()));
+        p.pruefe(false, "unerwarteter Fehler", e.what());
       }
     }
   }

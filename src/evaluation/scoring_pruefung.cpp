@@ -17,9 +17,9 @@
 #include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/scoring.hpp"
+#include "foundation/abschirmung.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
-#include "foundation/saat.hpp"
 #include "foundation/speicher.hpp"
 #include "game/history_archive.hpp"
 
@@ -558,7 +558,7 @@ Grenze eigene_block() {
   std::cout << fmt::format("{} Siege im echten Archiv\n", siege.size());
   {
     // The user's data stays untouched: a root of its own with copies of the item list and builds.
-    const pfade::Probewurzel probe("quarn_scoring_", {"items.json", "builds.json"});
+    const abschirmung::Abschirmung probe("scoring", {.nur_dateien = std::vector<std::string>{"items.json", "builds.json"}});
     if (probe.fehler()) {
       check(false, "kein temporaerer Ordner fuer die eigenen Builds: " + *probe.fehler());
       return vorher;
@@ -583,7 +583,7 @@ Grenze eigene_block() {
       eigene_builds::speichere(store, daten);
       eigene_pruefen(daten);
     } catch (const std::exception& e) {
-      check(false, "Ausnahme im Block der eigenen Builds: " + probe.fuer_nutzer(e.what()));
+      check(false, std::string("Ausnahme im Block der eigenen Builds: ") + e.what());
     }
   }
   return vorher;

@@ -1,7 +1,6 @@
 // The submission's developer self-check, in a temporary data folder, sending to a
 // local address where nothing listens.
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>
 
 #include <fmt/format.h>
@@ -12,7 +11,6 @@
 #include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/pfade.hpp"
-#include "foundation/saat.hpp"
 #include "game/history_archive.hpp"
 
 namespace qv::einsenden {
@@ -66,27 +64,24 @@ int selbstpruefung() {
 
   // The consent switch is set and put back: on a copy of the settings, never the user's file.
   const abschirmung::Abschirmung schirm("einsenden");
-  std::string vorlage = (fs::temp_directory_path() / "quarn_senden_XXXXXX").string();
   if (schirm.fehler()) {
     p.pruefe(false, "Arbeitskopie der Einstellungen", *schirm.fehler());
-  } else if (!::mkdtemp(vorlage.data())) {
-    p.pruefe(false, "temporärer Datenordner", "nicht anlegbar");
-  } else {
-    const Json vorher = app_config::konfiguration().get(SCHALTER, false);
-    {
-      pfade::Zwischenstand zwischenstand;
-      ::setenv(pfade::SCHALTER_WURZEL, vorlage.c_str(), 1);
-      pfade::angelegte_vergessen();
-      pfade::Zwischenstand::saat_ueberspringen();
+    return p.abschluss();
+  }
+  const Json vorher = app_config::konfiguration().get(SCHALTER, false);
+  {
+    // The submission's ledger starts empty: a data folder with nothing in it.
+    const abschirmung::Abschirmung leer("einsenden_daten", {.nur_dateien = std::vector<std::string>{}});
+    if (leer.fehler()) {
+      p.pruefe(false, "temporärer Datenordner", *leer.fehler());
+    } else {
       try {
         pruefen(p);
       } catch (const std::exception& e) {
         p.pruefe(false, "Ablauf", e.what());
       }
-      app_config::konfiguration().set(SCHALTER, vorher, false);
     }
-    std::error_code ec;
-    fs::remove_all(vorlage, ec);
+    app_config::konfiguration().set(SCHALTER, vorher, false);
   }
   return p.abschluss();
 }

@@ -132,23 +132,48 @@ std::vector<std::string> altlasten_zurueckholen(const fs::path& daten) {
   return zeilen;
 }
 
-Abschirmung::Abschirmung(const std::string& vorsilbe, const std::vector<std::string>& ordner) {
+Abschirmung::Abschirmung(const std::string& name, Umfang umfang) : ordner_(name) {
   echte_daten_ = pfade::daten_dir();
   echte_bilder_ = pfade::app_bilder_dir();
-  const fs::path echte_konfig = pfade::konfig_dir();
   (void)altlasten_zurueckholen(echte_daten_);
-  auto angelegt = pfade::temp_ordner_anlegen("qv-" + vorsilbe + "-");
-  if (!angelegt) {
-    fehler_ = "kein temporärer Ordner: " + angelegt.error();
+  if (ordner_.fehler()) {
+    fehler_ = ordner_.fehler();
     return;
   }
-  ordner_ = std::move(*angelegt);
   stand_.emplace();
+  // What the process prints about a file of the copy names the user's file: the copy
+  // is gone when the user reads it, and it holds the user's bytes.
+  pfadumschrift::Ersetzungen ersetzungen;
+  if (umfang.nur_dateien) {
+    dateien_kopieren(*umfang.nur_dateien);
+    ersetzungen = {{pfade::daten_dir().string(), echte_daten_.string()}};
+  } else {
+    voll_ = true;
+    voll_kopieren(umfang.ordner, ersetzungen);
+  }
+  if (!fehler_) umschrift_.emplace(std::move(ersetzungen));
+}
+
+void Abschirmung::dateien_kopieren(const std::vector<std::string>& dateien) {
+  ::setenv(pfade::SCHALTER_WURZEL, ordner_.pfad().c_str(), 1);
+  pfade::angelegte_vergessen();
+  pfade::Zwischenstand::saat_ueberspringen();
+  for (const auto& name : dateien) {
+    if (auto r = pfade::datei_kopieren(echte_daten_ / name, pfade::daten_dir() / name); !r) {
+      fehler_ = fmt::format("{} nicht kopiert: {}", (echte_daten_ / name).string(), r.error());
+      return;
+    }
+  }
+}
+
+void Abschirmung::voll_kopieren(const std::vector<std::string>& ordner, pfadumschrift::Ersetzungen& ersetzungen) {
+  const fs::path echte_konfig = pfade::konfig_dir();
   const char* lokal = std::getenv("LOCALAPPDATA");
   const std::optional<fs::path> spielstand =
       lokal ? std::optional<fs::path>(fs::path(lokal) / spielfakten::SPIELSTAND_ORDNER) : std::nullopt;
-  ::setenv(pfade::SCHALTER_WURZEL, (ordner_ / "daten").c_str(), 1);
-  ::setenv("LOCALAPPDATA", (ordner_ / "lokal").c_str(), 1);
+  const fs::path kopie = ordner_.pfad();
+  ::setenv(pfade::SCHALTER_WURZEL, (kopie / "daten").c_str(), 1);
+  ::setenv("LOCALAPPDATA", (kopie / "lokal").c_str(), 1);
   pfade::Zwischenstand::saat_vergessen();
   (void)pfade::bereit();
   // The user's stores over the shipped sample: the top-level files of the data folder and the settings.
@@ -170,28 +195,21 @@ Abschirmung::Abschirmung(const std::string& vorsilbe, const std::vector<std::str
   if (fs::exists(echte_konfig / "config.json", ec)) kopieren(echte_konfig / "config.json", pfade::konfig_dir() / "config.json");
   // The save file stays readable where the game writes it.
   if (spielstand && fs::exists(*spielstand, ec)) {
-    fs::create_directories(ordner_ / "lokal", ec);
-    fs::copy(*spielstand, ordner_ / "lokal" / spielfakten::SPIELSTAND_ORDNER, fs::copy_options::recursive, ec);
+    fs::create_directories(kopie / "lokal", ec);
+    fs::copy(*spielstand, kopie / "lokal" / spielfakten::SPIELSTAND_ORDNER, fs::copy_options::recursive, ec);
     if (ec && !fehler_) fehler_ = fmt::format("{} nicht kopiert: {}", spielstand->string(), ec.message());
   }
   app_config::konfiguration(true);
-  if (fehler_) return;
-  pfadumschrift::Ersetzungen ersetzungen{{pfade::daten_dir().string(), echte_daten_.string()},
-                                         {pfade::konfig_dir().string(), echte_konfig.string()}};
-  if (spielstand) ersetzungen.emplace_back((ordner_ / "lokal" / spielfakten::SPIELSTAND_ORDNER).string(), spielstand->string());
-  umschrift_.emplace(std::move(ersetzungen));
+  ersetzungen = {{pfade::daten_dir().string(), echte_daten_.string()}, {pfade::konfig_dir().string(), echte_konfig.string()}};
+  if (spielstand) ersetzungen.emplace_back((kopie / "lokal" / spielfakten::SPIELSTAND_ORDNER).string(), spielstand->string());
 }
 
 Abschirmung::~Abschirmung() {
-  if (!ordner_.empty()) {
-    // A delayed write of the settings lands in the copy before it goes. The settings
-    // object is not loaded again from the user's file: loading writes a missing or
-    // broken file, and the user's files are not the self-check's to write.
-    app_config::konfiguration().schliessen();
-  }
-  stand_.reset();
-  std::error_code ec;
-  if (!ordner_.empty()) fs::remove_all(ordner_, ec);
+  // A delayed write of the settings lands in the copy before it goes. The settings
+  // object is not loaded again from the user's file: loading writes a missing or
+  // broken file, and the user's files are not the self-check's to write.
+  if (voll_) app_config::konfiguration().schliessen();
+  // The roots go back before the folder goes (the members in reverse order).
 }
 
 }  // namespace qv::abschirmung

@@ -1,15 +1,16 @@
 #pragma once
 // A temporary copy of the user's stores and settings for a self-check. A
 // self-check builds windows, saves own builds, changes settings and runs round
-// ends; none of that may reach the user's files. While an Abschirmung lives,
-// QUARN_DATEN and LOCALAPPDATA point into a fresh temporary folder that holds
-// the seeded shipped data, a copy of every top-level file of the user's data
-// folder (and of the folders the check names), of config.json and of the game's
-// save folder. Nothing of the user's
-// is moved, renamed or written (apart from taking back once what an earlier
-// version set aside, see altlasten_zurueckholen), so a killed run leaves the
-// user's data as it was and only the temporary folder behind. What the process
-// prints meanwhile names the user's files, not the copy's (pfadumschrift).
+// ends; none of that may reach the user's files. While an Abschirmung lives, the
+// roots point into a temporary folder of its own (tempordner): in full, QUARN_DATEN
+// and LOCALAPPDATA, with the seeded shipped data, a copy of every top-level file
+// of the user's data folder (and of the folders the check names), of config.json
+// and of the game's save folder; narrow, QUARN_DATEN alone, with copies of the
+// named data files and no seeding. Nothing of the user's is moved, renamed or
+// written (apart from taking back once what an earlier version set aside, see
+// altlasten_zurueckholen), so a killed run leaves the user's data as it was and
+// only the temporary folder behind, which the next start removes. What the process prints meanwhile names
+// the user's files, not the copy's (pfadumschrift).
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "foundation/pfadumschrift.hpp"
 #include "foundation/saat.hpp"
+#include "foundation/tempordner.hpp"
 
 namespace qv::abschirmung {
 
@@ -46,13 +48,19 @@ std::vector<std::string> altlasten_zurueckholen(const fs::path& daten);
 std::string konfig_unterschied(const std::optional<std::string>& vorher, const std::optional<std::string>& nachher,
                                const fs::path& datei, std::string_view eigene);
 
+// What of the user's data the copy holds.
+struct Umfang {
+  // Folders of the data folder copied too (the user's templates instead of the shipped ones).
+  std::vector<std::string> ordner = {};
+  // Narrow: only these files of the data folder, no seeding, and the settings and
+  // the save stay where they are (for checks that read nothing else).
+  std::optional<std::vector<std::string>> nur_dateien = std::nullopt;
+};
+
 class Abschirmung {
  public:
-  // `vorsilbe` names the temporary folder ("qv-<vorsilbe>-pid<pid>-XXXXXX"; a
-  // killed run's folder is removed by the next start, pfade::temp_reste_entfernen).
-  // `ordner` names folders of the data folder that are copied too (the user's
-  // templates instead of the shipped ones).
-  explicit Abschirmung(const std::string& vorsilbe, const std::vector<std::string>& ordner = {});
+  // `name` names the temporary folder ("qv-<name>-pid<pid>-XXXXXX").
+  explicit Abschirmung(const std::string& name, Umfang umfang = {});
   ~Abschirmung();
   Abschirmung(const Abschirmung&) = delete;
   Abschirmung& operator=(const Abschirmung&) = delete;
@@ -66,8 +74,14 @@ class Abschirmung {
   const fs::path& echte_bilder() const { return echte_bilder_; }
 
  private:
-  std::optional<pfade::Zwischenstand> stand_;  // puts the roots back
-  fs::path ordner_, echte_daten_, echte_bilder_;
+  // Fills `ersetzungen` with the copy's folders and the user's ones they stand for.
+  void voll_kopieren(const std::vector<std::string>& ordner, pfadumschrift::Ersetzungen& ersetzungen);
+  void dateien_kopieren(const std::vector<std::string>& dateien);
+
+  tempordner::Tempordner ordner_;
+  std::optional<pfade::Zwischenstand> stand_;  // puts the roots back, before the folder goes
+  bool voll_ = false;
+  fs::path echte_daten_, echte_bilder_;
   std::optional<std::string> fehler_;
   std::optional<pfadumschrift::Pfadumschrift> umschrift_;
 };

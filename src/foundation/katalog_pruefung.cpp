@@ -1,7 +1,5 @@
 #include "foundation/katalog_pruefung.hpp"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -18,6 +16,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/sprache.hpp"
+#include "foundation/tempordner.hpp"
 
 namespace qv::sprache {
 
@@ -529,12 +528,11 @@ int bericht(const std::optional<std::vector<fs::path>>& dateien, std::span<const
 bool jeder_schluessel_genutzt(const Pruefergebnis& r) { return r.ohne_nutzung.empty(); }
 
 ProbeErgebnis werkzeug_probe() {
-  std::string vorlage = (fs::temp_directory_path() / "quarn-katalogprobe-XXXXXX").string();
-  if (!::mkdtemp(vorlage.data())) return {};
-  const fs::path ordner = vorlage;
+  const tempordner::Tempordner ordner("katalogprobe");
+  if (ordner.fehler()) return {};
   ProbeErgebnis e;
   try {
-    const fs::path datei = ordner / "probe_ansicht.cpp";
+    const fs::path datei = ordner.pfad() / "probe_ansicht.cpp";
     (void)speicher::schreiben(datei,
                               "#include \"foundation/sprache.hpp\"\n"
                               "using qv::sprache::t;\n"
@@ -549,8 +547,6 @@ ProbeErgebnis werkzeug_probe() {
   } catch (...) {
     e = {};
   }
-  std::error_code ec;
-  fs::remove_all(ordner, ec);
   return e;
 }
 

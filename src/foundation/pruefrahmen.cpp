@@ -12,6 +12,7 @@ namespace qv::pruefrahmen {
 namespace {
 
 std::atomic<int> g_bestanden{0}, g_fehlgeschlagen{0}, g_uebersprungen{0};
+std::atomic<int> g_sammellaeufe{0};
 
 }  // namespace
 
@@ -21,6 +22,10 @@ bool zeiten_bewerten() {
 }
 
 Stand gesamtstand() { return {g_bestanden.load(), g_fehlgeschlagen.load(), g_uebersprungen.load()}; }
+
+Sammellauf::Sammellauf() { ++g_sammellaeufe; }
+Sammellauf::~Sammellauf() { --g_sammellaeufe; }
+bool im_sammellauf() { return g_sammellaeufe.load() > 0; }
 
 void Pruefung::zeile(std::string_view vor, std::string_view text, std::string_view detail) {
   std::string z(vor);

@@ -196,6 +196,18 @@ struct Stand {
 };
 Stand gesamtstand();
 
+// While one lives, the self-checks run as parts of one run of several in this
+// process (quarn-dev selftest): a check that misses a picture it cannot do without
+// could not run and skips, where run on its own it ends with its own line and code.
+class Sammellauf {
+ public:
+  Sammellauf();
+  ~Sammellauf();
+  Sammellauf(const Sammellauf&) = delete;
+  Sammellauf& operator=(const Sammellauf&) = delete;
+};
+bool im_sammellauf();
+
 class Pruefung {
  public:
   explicit Pruefung(const Format& format = MODUL, std::ostream& aus = std::cout) : format_(format), aus_(&aus) {}

@@ -1,18 +1,13 @@
 #include "foundation/saat.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <optional>
-#include <regex>
 #include <unordered_map>
 #include <vector>
 
@@ -338,97 +333,6 @@ void Zwischenstand::saat_ueberspringen() {
   std::lock_guard lock(g_saat_mutex);
   g_phase = FERTIG;
   g_ergebnis = {};
-}
-
-namespace {
-
-std::vector<fs::path> temp_orte(std::error_code& ec) {
-  std::vector<fs::path> orte;
-  if (auto tmpdir = fs::temp_directory_path(ec); !ec) orte.push_back(std::move(tmpdir));
-  if (orte.empty() || orte.front() != "/tmp") orte.emplace_back("/tmp");
-  return orte;
-}
-
-// The owner's process id in a scratch folder's name, nothing when the name is not
-// one of ours.
-std::optional<pid_t> temp_besitzer(const std::string& name) {
-  static const std::regex muster(R"(^(qv|quarn).*pid([0-9]{1,9})-[A-Za-z0-9]{6}$)");
-  std::smatch m;
-  if (!std::regex_match(name, m, muster)) return std::nullopt;
-  return static_cast<pid_t>(std::stol(m[2].str()));
-}
-
-}  // namespace
-
-std::vector<fs::path> temp_reste_entfernen() {
-  std::vector<fs::path> entfernt;
-  std::error_code ec;
-  for (const fs::path& ort : temp_orte(ec)) {
-    std::error_code f;
-    for (const auto& e : fs::directory_iterator(ort, f)) {
-      const auto pid = temp_besitzer(e.path().filename().string());
-      struct stat st {};
-      // Only our own folders, and only when their process is gone: a kill probe
-      // that is refused (EPERM) means the process lives.
-      if (!pid || *pid <= 0 || *pid == ::getpid() || ::lstat(e.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-          st.st_uid != ::getuid())
-        continue;
-      if (::kill(*pid, 0) == 0 || errno != ESRCH) continue;
-      std::error_code r;
-      fs::remove_all(e.path(), r);
-      if (!r) entfernt.push_back(e.path());
-    }
-  }
-  return entfernt;
-}
-
-std::expected<fs::path, std::string> temp_ordner_anlegen(const std::string& vorsilbe) {
-  (void)temp_reste_entfernen();
-  std::error_code ec;
-  const std::vector<fs::path> orte = temp_orte(ec);
-  std::string fehler = ec ? "TMPDIR: " + ec.message() : "";
-  for (const fs::path& ort : orte) {
-    std::string vorlage = (ort / fmt::format("{}pid{}-XXXXXX", vorsilbe, ::getpid())).string();
-    if (::mkdtemp(vorlage.data())) return fs::path(vorlage);
-    fehler += (fehler.empty() ? "" : "; ") + ort.string() + ": " + std::strerror(errno);
-  }
-  return std::unexpected(fehler);
-}
-
-Probewurzel::Probewurzel(const std::string& vorsilbe, const std::vector<std::string>& dateien) {
-  const fs::path echte_daten = daten_dir();
-  echte_daten_ = echte_daten;
-  auto angelegt = temp_ordner_anlegen(vorsilbe);
-  if (!angelegt) {
-    fehler_ = "kein temporaerer Ordner: " + angelegt.error();
-    return;
-  }
-  ordner_ = std::move(*angelegt);
-  ::setenv(SCHALTER_WURZEL, ordner_.c_str(), 1);
-  angelegte_vergessen();
-  Zwischenstand::saat_ueberspringen();
-  kopie_daten_ = daten_dir();
-  try {
-    for (const auto& name : dateien)
-      fs::copy_file(echte_daten / name, daten_dir() / name, fs::copy_options::overwrite_existing);
-  } catch (const std::exception& e) {
-    fehler_ = e.what();
-  }
-}
-
-std::string Probewurzel::fuer_nutzer(std::string meldung) const {
-  if (kopie_daten_.empty()) return meldung;
-  const std::string kopie = kopie_daten_.string(), echt = echte_daten_.string();
-  for (std::size_t i = meldung.find(kopie); i != std::string::npos; i = meldung.find(kopie, i + echt.size()))
-    meldung.replace(i, kopie.size(), echt);
-  return meldung;
-}
-
-Probewurzel::~Probewurzel() {
-  angelegte_vergessen();
-  Zwischenstand::saat_vergessen();
-  std::error_code ec;
-  if (!ordner_.empty()) fs::remove_all(ordner_, ec);
 }
 
 }  // namespace qv::pfade

@@ -91,40 +91,4 @@ class Zwischenstand {
   Saatbilanz saat_ergebnis_;
 };
 
-// A new empty folder "<vorsilbe>pid<pid>-XXXXXX" for a self-check's scratch files:
-// below TMPDIR when that is a usable folder, else below /tmp; the reason when
-// neither works. The owner's process id in the name lets a later start find the
-// folder of a check that was killed (temp_reste_entfernen). Removes such leftovers
-// first.
-std::expected<fs::path, std::string> temp_ordner_anlegen(const std::string& vorsilbe);
-
-// Removes, below TMPDIR and /tmp, the folders of temp_ordner_anlegen whose process
-// has ended: names beginning with "qv" or "quarn" that carry "pid<n>-" of a process
-// that no longer exists, owned by this user. A live process's folder stays, and so
-// does everything else. Returns the folders removed.
-std::vector<fs::path> temp_reste_entfernen();
-
-// A writable root of its own for a self-check that must not touch the user's data:
-// QUARN_DATEN points at a fresh folder named vorsilbe + random part, the listed files
-// are copied from the real data folder, the seeding counts as done. On destruction
-// everything is put back (Zwischenstand) and the folder is deleted.
-class Probewurzel {
- public:
-  Probewurzel(const std::string& vorsilbe, const std::vector<std::string>& dateien);
-  ~Probewurzel();
-  Probewurzel(const Probewurzel&) = delete;
-  Probewurzel& operator=(const Probewurzel&) = delete;
-
-  // The reason when the folder could not be made or a file not copied; the root is then unchanged.
-  const std::optional<std::string>& fehler() const { return fehler_; }
-  // A message about a file of the copy, naming the user's file instead: the copy
-  // is gone when the user reads it, and it holds the user's bytes.
-  std::string fuer_nutzer(std::string meldung) const;
-
- private:
-  Zwischenstand stand_;
-  std::filesystem::path ordner_, echte_daten_, kopie_daten_;
-  std::optional<std::string> fehler_;
-};
-
 }  // namespace qv::pfade

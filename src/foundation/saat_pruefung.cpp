@@ -7,6 +7,7 @@
 #include "foundation/pruefsummen.hpp"
 #include "foundation/saat.hpp"
 #include "foundation/speicher.hpp"
+#include "foundation/tempordner.hpp"
 
 namespace qv::pfade {
 namespace {
@@ -153,23 +154,20 @@ void installiert_pruefen(Pruefung& p, const fs::path& tmp) {
 
 int selbstpruefung() {
   Pruefung p(pruefrahmen::PFADE);
-  std::string vorlage = (fs::temp_directory_path() / "quarn-pfade-XXXXXX").string();
-  if (!::mkdtemp(vorlage.data())) {
-    p.pruefe(false, "temporaerer Ordner", vorlage);
+  const tempordner::Tempordner tmp("pfade");
+  if (tmp.fehler()) {
+    p.pruefe(false, "temporaerer Ordner", *tmp.fehler());
     return p.abschluss();
   }
-  const fs::path tmp = vorlage;
   {
     Zwischenstand stand;
     try {
-      entwicklung_pruefen(p, tmp);
-      installiert_pruefen(p, tmp);
+      entwicklung_pruefen(p, tmp.pfad());
+      installiert_pruefen(p, tmp.pfad());
     } catch (const std::exception& e) {
       p.pruefe(false, "Vorbereitung", e.what());
     }
   }
-  std::error_code ec;
-  fs::remove_all(tmp, ec);
   return p.abschluss();
 }
 

@@ -13,9 +13,9 @@
 #include "foundation/faeden.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
-#include "foundation/saat.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/sprache.hpp"
+#include "foundation/tempordner.hpp"
 #include "tk/meldung.hpp"
 #include "tk/tk.hpp"
 
@@ -69,7 +69,7 @@ void verwaiste_aufraeumen() {
     for (const fs::path& ordner : {pfade::konfig_dir(), pfade::daten_dir_ungesaet()})
       if (fs::is_directory(ordner, ec)) speicher::verwaiste_entfernen(ordner);
     // The scratch copies of self-checks that were killed mid-run.
-    (void)pfade::temp_reste_entfernen();
+    (void)tempordner::reste_entfernen();
   } catch (...) {
     // Left for the next start: nothing here may keep the program from starting.
   }

@@ -8,6 +8,7 @@
 #include "foundation/json_io.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/speicher.hpp"
+#include "foundation/tempordner.hpp"
 #include "game/run_schema.hpp"
 
 namespace qv::run_schema {
@@ -173,20 +174,17 @@ void spiegel(Zaehler& z, const fs::path& ordner) {
 int selbstpruefung() {
   std::cout << "Selbsttest run_schema\n";
   Zaehler z(pruefrahmen::RUN_SCHEMA);
-  std::error_code ec;
-  const fs::path ordner = fs::temp_directory_path(ec) / fmt::format("quarn-run_schema-{}", neue_run_id());
-  fs::create_directories(ordner, ec);
+  const tempordner::Tempordner ordner("run_schema");
   try {
     bezeichner(z);
     erkennung(z);
     wanderung(z);
-    schreiben_lesen(z, ordner);
+    schreiben_lesen(z, ordner.pfad_oder_ausnahme());
     ableitung(z);
-    spiegel(z, ordner);
+    spiegel(z, ordner.pfad_oder_ausnahme());
   } catch (const std::exception& e) {
     z.pruefe(false, fmt::format("unerwarteter Fehler: {}", e.what()));
   }
-  fs::remove_all(ordner, ec);
   return z.abschluss();
 }
 

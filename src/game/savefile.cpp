@@ -397,10 +397,17 @@ std::string entpacke_ini(const fs::path& pfad) {
   std::string_view nutzlast = text;
   if (const auto anfang = text.find("string=\""); anfang != std::string::npos) {
     const auto ende = text.find('"', anfang + 8);
-    if (ende != std::string::npos) nutzlast = std::string_view(text).substr(anfang + 8, ende - anfang - 8);
+    // A wrapper whose value never closes was cut off while the game wrote it. Read
+    // whole, its header's letters would pass as Base64 and decode to a save with no
+    // runs in it, a failed read that looked like an empty history.
+    if (ende == std::string::npos)
+      throw std::runtime_error(fmt::format("Spielstand {}: abgeschnitten (der Wert nach string=\" endet nicht)", pfad.string()));
+    nutzlast = std::string_view(text).substr(anfang + 8, ende - anfang - 8);
   }
   const auto bytes = base64_nachsichtig(getrimmt(nutzlast));
   if (!bytes) throw std::runtime_error(fmt::format("Spielstand {}: kein gültiges Base64", pfad.string()));
+  // Nothing to decode is no save either: the game empties the file before it writes it anew.
+  if (bytes->empty()) throw std::runtime_error(fmt::format("Spielstand {}: leer", pfad.string()));
   return json_io::utf8_bereinigt(*bytes);
 }
 

@@ -49,7 +49,8 @@ std::vector<std::string> find_save_files();
 // Steam's install folder: the registry stand-in, else Steam's Linux folders.
 std::optional<std::string> _steam_pfad();
 
-// Layers 1 and 2: the inner INI text. Throws std::runtime_error (read after 5 tries, Base64).
+// Layers 1 and 2: the inner INI text. Throws std::runtime_error (read after 5 tries, a
+// wrapper cut off inside its value, nothing to decode, Base64).
 std::string entpacke_ini(const fs::path& pfad);
 Ini _parse_ini(std::string_view text);
 // One encoded history value to its JSON value. Throws std::runtime_error naming the layer.

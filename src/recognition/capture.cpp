@@ -15,6 +15,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/spielfakten.hpp"
+#include "platform/bildcodec.hpp"
 #include "platform/bildschirm.hpp"
 #include "platform/fenster.hpp"
 
@@ -217,9 +218,19 @@ std::filesystem::path shots() { return pfade::bilder_dir(); }
 
 std::filesystem::path referenz_ordner() {
   const auto gezeichnet = pfade::bilder_dir() / "referenz";
+  const auto mitgebracht = pfade::res_dir() / "shots" / "referenz";
   std::error_code ec;
-  if (std::filesystem::is_directory(gezeichnet, ec)) return gezeichnet;
-  return pfade::res_dir() / "shots" / "referenz";
+  // A picture missing from both is named where the user can draw it.
+  if (!std::filesystem::is_directory(gezeichnet, ec) && std::filesystem::is_directory(mitgebracht, ec)) return mitgebracht;
+  return gezeichnet;
+}
+
+std::expected<cv::Mat, std::string> referenzbild_lesen(const std::filesystem::path& pfad) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(pfad, ec)) return std::unexpected("fehlt");
+  cv::Mat bild = bildcodec::lesen(pfad.string(), cv::IMREAD_COLOR);
+  if (bild.empty()) return std::unexpected("nicht lesbar");
+  return bild;
 }
 
 // ---- Played area and reference geometry ----

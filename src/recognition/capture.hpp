@@ -5,6 +5,7 @@
 // top-left corner of the client area (= the image).
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -63,9 +64,13 @@ cv::Mat grab_window(const std::optional<GameWindow>& win, std::vector<cv::Mat>& 
 // Folder for developer check pictures.
 std::filesystem::path shots();
 // The reference pictures of the developer checks: shots/referenz of the pictures
-// folder when quarn-dev referenzbild drew them there, else of the program's own
-// folder (the same folder when run uninstalled without QUARN_DATEN).
+// folder, where quarn-dev referenzbild draws them; the program's own folder's only
+// when the pictures folder has none and it has (the same folder when run
+// uninstalled without QUARN_DATEN).
 std::filesystem::path referenz_ordner();
+// A reference picture of a developer check in colour, or why not: "fehlt" for a
+// file that is not there, "nicht lesbar" for one that is and does not decode.
+std::expected<cv::Mat, std::string> referenzbild_lesen(const std::filesystem::path& pfad);
 
 // ---- The played area and the reference geometry ----
 

@@ -743,12 +743,19 @@ void bild_schreiben(const cv::Mat& bild, const Json& hud, const Json& abzeichen)
 
 int selbstpruefung(const fs::path& pfad) {
   pruefrahmen::Pruefung p(pruefrahmen::GLYPHEN);
-  const cv::Mat bild = bild_lesen(pfad, cv::IMREAD_COLOR);
-  if (bild.empty()) {
-    p.pruefe(false, pfad.string() + " nicht lesbar");
+  const auto gelesen = capture::referenzbild_lesen(pfad);
+  if (!gelesen) {
+    // Inside quarn-dev selftest the check could not run; on its own it ends with 1:
+    // nothing was read, which is not a wrong reading (2).
+    if (pruefrahmen::im_sammellauf()) {
+      p.ueberspringe(pfad.string(), gelesen.error() + " (quarn-dev referenzbild zeichnet es)");
+      return p.abschluss();
+    }
+    p.pruefe(false, pfad.string() + " " + gelesen.error());
     p.abschluss();
-    return 1;  // no picture: nothing was read, which is not a wrong reading (2)
+    return 1;
   }
+  const cv::Mat& bild = *gelesen;
   const fs::path ordner = vorlagen_ordner();
   std::cout << "=== Ziffernsatz aus " << pfad.string() << " ===\n";
   const Ziffernsatz neu = Ziffernsatz::aus_screenshot(bild);
@@ -819,11 +826,12 @@ int selbstpruefung(const fs::path& pfad) {
 
 int anker_befehl() {
   const fs::path pfad = pfade::bilder_dir() / "game.png";
-  const cv::Mat bild = bild_lesen(pfad, cv::IMREAD_COLOR);
-  if (bild.empty()) {
-    std::cout << "FEHLER: " << pfad.string() << " nicht lesbar\n";
+  const auto gelesen = capture::referenzbild_lesen(pfad);
+  if (!gelesen) {
+    std::cout << "FEHLER: " << pfad.string() << " " << gelesen.error() << "\n";
     return 1;
   }
+  const cv::Mat& bild = *gelesen;
   const auto geschrieben = anker_speichern(bild, vorlagen_ordner());
   if (!geschrieben) {
     std::cout << "FEHLER: " << geschrieben.error() << "\n";

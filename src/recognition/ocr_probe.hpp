@@ -268,7 +268,8 @@ json_io::Json lies_abzeichen(const cv::Mat& bild, const Ziffernsatz& satz,
                              const std::array<int, 4>& bereich = TURM_BEREICH);
 
 // The developer check on a reference screenshot: 0 when all ten spots read exactly,
-// 2 when not, 1 when the picture cannot be read.
+// 2 when not, 1 when the picture is missing or cannot be read (inside quarn-dev
+// selftest that is a skip).
 int selbstpruefung(const fs::path& bild);
 // --anker: cuts the anchors from the pictures folder's game.png.
 int anker_befehl();

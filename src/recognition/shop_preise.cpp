@@ -342,13 +342,13 @@ std::vector<std::string> vorlagen_erneuern(const fs::path& ordner, const fs::pat
   std::error_code ec;
   fs::create_directories(ordner, ec);
   for (const NeueZiffer& z : NEUE_ZIFFERN) {
-    const cv::Mat bild = ocr_probe::bild_lesen(wurzel / z.bild, cv::IMREAD_COLOR);
-    if (bild.empty()) {
-      meldungen.push_back(fmt::format("Bild fehlt: {}", z.bild));
+    const auto bild = capture::referenzbild_lesen(wurzel / z.bild);
+    if (!bild) {
+      meldungen.push_back(fmt::format("Bild {}: {}", bild.error(), (wurzel / z.bild).string()));
       continue;
     }
     cv::Mat grau;
-    cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(*bild, grau, cv::COLOR_BGR2GRAY);
     const cv::Rect box = cv::Rect(z.kasten[0], z.kasten[1], z.kasten[2] - z.kasten[0], z.kasten[3] - z.kasten[1]) &
                          cv::Rect(0, 0, grau.cols, grau.rows);
     const auto glyphen = box.empty() ? std::vector<ocr_probe::Glyphe>{} : ocr_probe::glyphen_finden(grau(box), z.schwelle);

@@ -458,7 +458,9 @@ TEST_F(BeschaedigteSpeicher, GrenzfaelleBeimStartUndImBefehl) {
     test::schreiben(spielstand, ganz.substr(0, ganz.size() / 2));
     const auto lauf = dev({"history_archive"});
     EXPECT_EQ(lauf.code, 1) << lauf.ausgabe;
-    EXPECT_NE(lauf.ausgabe.find("unlesbar: abgeschnitten - nichts gesichert"), std::string::npos) << lauf.ausgabe;
+    EXPECT_NE(lauf.ausgabe.find("Spielstand nicht lesbar: Spielstand " + spielstand.string() + ": abgeschnitten"),
+              std::string::npos)
+        << lauf.ausgabe;
     EXPECT_EQ(test::lesen(daten / "verlauf.json"), gesund_.at("Archiv"));
   }
 

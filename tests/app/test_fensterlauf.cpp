@@ -11,6 +11,7 @@
 
 #include "app/fensterlauf.hpp"
 #include "foundation/faeden.hpp"
+#include "support/testumgebung.hpp"
 
 namespace fl = qv::app::fensterlauf;
 using namespace std::chrono_literals;
@@ -31,9 +32,13 @@ TEST(Fensterlauf, UebrigeFaedenUndProzessfaeden) {
   while (!benannt || !laeuft) std::this_thread::sleep_for(1ms);
 
   EXPECT_EQ(fl::uebrige_faeden("quarn-probe"), std::vector<std::string>{"quarn-probefaden-lang"});
-  const auto namen = fl::prozessfaeden_namen();
-  // The kernel keeps 15 characters of a name.
-  EXPECT_NE(std::ranges::find(namen, "quarn-probefade"), namen.end()) << testing::PrintToString(namen);
+  // The kernel keeps 15 characters of a name. A registered thread names itself once it
+  // runs: on a busy machine that may come after this look, so it is waited for.
+  std::vector<std::string> namen;
+  EXPECT_TRUE(qv::test::warten_bis([&] {
+    namen = fl::prozessfaeden_namen();
+    return std::ranges::find(namen, "quarn-probefade") != namen.end();
+  })) << testing::PrintToString(namen);
   EXPECT_NE(std::ranges::find(namen, "probe-fremd"), namen.end()) << testing::PrintToString(namen);
 
   // A worker that ends within the bound is waited for, not reported.

@@ -5,7 +5,9 @@
 //   - X11, Tcl and Tk headers appear only in .cpp files of src/platform and src/tk
 //     (their macros break OpenCV and other headers);
 //   - files are written only by the one atomic writer (src/foundation/speicher.cpp);
-//   - threads are started only by the thread registry (src/foundation/faeden.cpp).
+//   - threads are started only by the thread registry (src/foundation/faeden.cpp);
+//   - temporary folders are made only by src/foundation/tempordner.cpp (one naming
+//     rule, so the next start finds what a killed run left).
 //
 //   architektur_pruefen SRC-ORDNER SUBSYSTEM...
 // Prints every violation with file and line and ends 1; 0 when the tree is clean.
@@ -35,6 +37,7 @@ const std::map<std::string, std::string> ANDERE_SCHREIBER = {
     {"exchange/update_ordner.cpp", "ersetzt Programmdateien unter einem offenen Ordner, ohne Verweisen zu folgen (kein Speicher)"},
 };
 const std::set<std::string> FADENREGISTER = {"foundation/faeden.cpp"};
+const std::set<std::string> TEMPORDNER = {"foundation/tempordner.cpp"};
 
 struct Verstoss {
   std::string datei;
@@ -88,6 +91,7 @@ int main(int argc, char** argv) {
   const std::regex fremdkopf(R"(^(X11/.*|tcl\.h|tk\.h|tclInt.*\.h|tkInt.*\.h|tkPlat.*\.h|tclDecls\.h|tkDecls\.h)$)");
   const std::regex schreiben(R"(\b(std::)?(basic_)?ofstream\b|\bfopen\s*\(|\bO_(CREAT|WRONLY|RDWR|TRUNC)\b|\bcreat\s*\()");
   const std::regex faden(R"(\bstd::j?thread\b(?!\s*::)|\bpthread_create\b|\bstd::async\b)");
+  const std::regex temp(R"(\bmkd?temp\s*\(|\bmkstemps?\s*\(|\btemp_directory_path\b|\btmpnam\b|\btmpfile\s*\()");
 
   std::vector<fs::path> dateien;
   for (const auto& e : fs::recursive_directory_iterator(wurzel))
@@ -129,6 +133,8 @@ int main(int argc, char** argv) {
         verstoesse.push_back({relativ, nr, "schreibt eine Datei an speicher::schreiben vorbei: " + code});
       if (!FADENREGISTER.contains(relativ) && std::regex_search(code, faden))
         verstoesse.push_back({relativ, nr, "startet einen Faden an faeden::Faden vorbei: " + code});
+      if (!TEMPORDNER.contains(relativ) && std::regex_search(code, temp))
+        verstoesse.push_back({relativ, nr, "legt einen temporaeren Ordner an tempordner::Tempordner vorbei an: " + code});
     }
   }
 

@@ -27,6 +27,7 @@ fs::path sauberer_baum(const std::string& name) {
   test::schreiben(src / "tk/tk.cpp", "#include <tcl.h>\n#include <tk.h>\n#include \"platform/fenster.hpp\"\n");
   test::schreiben(src / "foundation/faeden.cpp", "#include <thread>\nstd::thread t;\n");
   test::schreiben(src / "foundation/speicher.cpp", "int fd = ::open(p, O_WRONLY | O_CREAT);\n");
+  test::schreiben(src / "foundation/tempordner.cpp", "::mkdtemp(fs::temp_directory_path().string().data());\n");
   test::schreiben(src / "evaluation/scoring.cpp",
                   "#include \"foundation/faeden.hpp\"\n#include \"game/savefile.hpp\"\n"
                   "// std::thread in a comment is no thread\n/* std::ofstream aus;\n   nor this */\n"
@@ -38,7 +39,7 @@ fs::path sauberer_baum(const std::string& name) {
 TEST(Architektur, SaubererBaumBesteht) {
   const auto lauf = pruefen(sauberer_baum("sauber"));
   EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
-  EXPECT_NE(lauf.ausgabe.find("Architektur sauber: 6 Dateien"), std::string::npos) << lauf.ausgabe;
+  EXPECT_NE(lauf.ausgabe.find("Architektur sauber: 7 Dateien"), std::string::npos) << lauf.ausgabe;
 }
 
 TEST(Architektur, GepflanzteVerstoesseFallenAuf) {
@@ -63,6 +64,9 @@ TEST(Architektur, GepflanzteVerstoesseFallenAuf) {
       {"game/history_archive.cpp", "std::jthread weg([] {});\n", "game/history_archive.cpp:1: startet einen Faden"},
       {"recognition/matcher.cpp", "auto f = std::async(std::launch::async, g);\n",
        "recognition/matcher.cpp:1: startet einen Faden"},
+      {"views/builds/pruefung.cpp", "const auto temp = fs::temp_directory_path() / \"quarn-builds-1\";\n",
+       "views/builds/pruefung.cpp:1: legt einen temporaeren Ordner an tempordner::Tempordner vorbei an"},
+      {"exchange/senden.cpp", "if (!::mkdtemp(vorlage.data())) return;\n", "exchange/senden.cpp:1: legt einen temporaeren"},
   };
   for (const Fall& f : faelle) {
     const fs::path src = sauberer_baum("gepflanzt");

@@ -463,19 +463,6 @@ TEST(Archiv, Befehlszeile) {
       << gebremst.ausgabe;
   EXPECT_EQ(test::lesen(ha::archivpfad()), bremse);
 
-  // A cut-off save holds no runs: that is a failure with its reason, not "0 im Spielstand".
-  const fs::path spielstand = test::spielstand_ablegen(drei_laeufe());
-  const std::string ganz = test::lesen(spielstand);
-  test::schreiben(spielstand, ganz.substr(0, ganz.size() / 2));
-  const auto abgeschnitten = test::ausfuehren({dev, "history_archive"});
-  EXPECT_EQ(abgeschnitten.code, 1);
-  EXPECT_NE(abgeschnitten.ausgabe.find(spielstand.string() + ": Spielstand nach 5 Versuchen unlesbar: abgeschnitten - "
-                                                             "nichts gesichert"),
-            std::string::npos)
-      << abgeschnitten.ausgabe;
-  EXPECT_EQ(abgeschnitten.ausgabe.find("im Spielstand"), std::string::npos) << abgeschnitten.ausgabe;
-  EXPECT_EQ(test::lesen(ha::archivpfad()), bremse);
-
   EXPECT_EQ(test::ausfuehren({dev, "history_archive", "--unbekannt"}).code, 2);
 }
 
@@ -493,6 +480,50 @@ TEST(Archiv, BilanzZeigtJedeSpalteGetrennt) {
                             "\n2026-07-27  unentschiede 1234 12345678  C\n",
                             "\n2026-07-26 20:15:00 sieg           \u2013       \u2013  D\n"})
     EXPECT_NE(lauf.ausgabe.find(zeile), std::string::npos) << zeile << lauf.ausgabe;
+}
+
+// The command line archives every save the decoder reads by its lenient rules and
+// says "Spielstand nicht lesbar: " with the reason for one it cannot read: a save cut
+// off while the game wrote it, or one with nothing to decode, is never "0 im Spielstand".
+TEST(Archiv, BefehlszeileSichertJedenLesbarenSpielstand) {
+  const fs::path pfad = test::spielstand_ablegen(drei_laeufe());
+  const std::string heil = test::lesen(pfad);
+  const auto anfang = heil.find("string=\"") + 8, ende = heil.find('"', anfang);
+  const std::string wert = heil.substr(anfang, ende - anfang);
+  // The Base64 value with blanks, tabs, line breaks and marks between its characters.
+  std::string verstreut;
+  for (std::size_t i = 0; i < wert.size(); ++i) verstreut += wert[i] + std::string(i % 7 == 3 ? " \t!\r\n" : "");
+  struct Fall {
+    const char* name;
+    std::string inhalt;
+    int code;
+    std::string text;
+  };
+  const std::string gesichert = "3 im Spielstand, 3 neu gesichert, 0 schon bekannt -> 3 im Archiv";
+  const std::string unlesbar = "Spielstand nicht lesbar: Spielstand " + pfad.string() + ": ";
+  const std::vector<Fall> faelle = {
+      {"heil", heil, 0, gesichert},
+      {"Leerraum und Zeichen im Base64", heil.substr(0, anfang) + verstreut + heil.substr(ende), 0, gesichert},
+      {"Bytes nach dem Wert", heil + "\xff\xfe[save2]\r\nstring=\"", 0, gesichert},
+      {"Steams Kopie ohne Huelle, in Zeilen", verstreut + "\n", 0, gesichert},
+      {"abgeschnitten", heil.substr(0, heil.size() / 2), 1, unlesbar + "abgeschnitten"},
+      {"leere Datei", "", 1, unlesbar + "leer"},
+      {"nichts zu dekodieren", "[save1]\r\nstring=\"!!!!\"\r\n", 1, unlesbar + "leer"},
+      {"ungueltiges Base64", "[save1]\r\nstring=\"TWE\"\r\n", 1, unlesbar + "kein gültiges Base64"},
+  };
+  for (const Fall& f : faelle) {
+    fs::remove(ha::archivpfad());
+    test::schreiben(pfad, f.inhalt);
+    const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "history_archive"});
+    EXPECT_EQ(lauf.code, f.code) << f.name << "\n" << lauf.ausgabe;
+    EXPECT_NE(lauf.ausgabe.find(f.text), std::string::npos) << f.name << "\n" << lauf.ausgabe;
+    EXPECT_EQ(lauf.ausgabe.find("nichts gesichert"), std::string::npos) << f.name << "\n" << lauf.ausgabe;
+    if (f.code != 0) {
+      // A save that could not be read writes no archive and claims no runs.
+      EXPECT_EQ(lauf.ausgabe.find("im Spielstand"), std::string::npos) << f.name << "\n" << lauf.ausgabe;
+      EXPECT_FALSE(fs::exists(ha::archivpfad())) << f.name;
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <optional>
 #include <cstdlib>
 #include <thread>
 
@@ -371,20 +372,35 @@ TEST(Savefile, BeobachtungMeldetAenderungen) {
                std::runtime_error);
 }
 
-TEST(Savefile, Selbstpruefung) {
-  const auto leer = test::ausfuehren({test::programm("quarn-dev").string(), "savefile"});
-  EXPECT_EQ(leer.code, 1);
-  EXPECT_NE(leer.ausgabe.find("FEHLER: nichts gefunden"), std::string::npos) << leer.ausgabe;
-
-  SynthSpielstand s;
-  s.lauf(SynthLauf::mit(10, 1, 12).item(1, "obj_icyAxe", {{"damage", 8}})).lauf(SynthLauf::mit(0, 0, 4));
-  s.verlauf.push_back("AAA");
-  test::spielstand_ablegen(s);
-  const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "savefile"});
-  EXPECT_EQ(lauf.code, 1) << lauf.ausgabe;
-  for (const char* text : {"3 Durchgaenge", "match3   DEFEKT", "icy_axe", "Build-Signatur: icy_axe",
-                           "1S 0N  icy_axe", "0 Aenderung(en) gesehen", "1 Fehler"})
-    EXPECT_NE(lauf.ausgabe.find(text), std::string::npos) << text << "\n" << lauf.ausgabe;
+// The command line's exit code is the number of failed entries, held at 255 so that
+// 256 failures never read as success; without a save or without runs it ends with 1.
+TEST(Savefile, SelbstpruefungEndetMitDerZahlDerDefektenEintraege) {
+  struct Fall {
+    const char* name;
+    std::optional<SynthSpielstand> spielstand;
+    int code;
+    std::vector<std::string> texte;
+  };
+  const auto mit_defekten = [](int n) {
+    SynthSpielstand s;
+    s.lauf(SynthLauf::mit(10, 1, 12).item(1, "obj_icyAxe", {{"damage", 8}})).lauf(SynthLauf::mit(0, 0, 4));
+    for (int i = 0; i < n; ++i) s.verlauf.push_back("AAA");
+    return s;
+  };
+  const std::vector<Fall> faelle = {
+      {"ohne Spielstand", std::nullopt, 1, {"FEHLER: nichts gefunden"}},
+      {"ohne Durchgang", SynthSpielstand{}, 1, {"FEHLER: kein Verlauf"}},
+      {"heil", mit_defekten(0), 0, {"2 Durchgaenge", "icy_axe", "Build-Signatur: icy_axe", "1S 0N  icy_axe",
+                                    "0 Aenderung(en) gesehen", "\nOK\n"}},
+      {"zwei defekt", mit_defekten(2), 2, {"4 Durchgaenge", "match3   DEFEKT", "match4   DEFEKT", "\n2 Fehler\n"}},
+      {"300 defekt", mit_defekten(300), 255, {"302 Durchgaenge", "match302 DEFEKT", "\n300 Fehler\n"}},
+  };
+  for (const Fall& f : faelle) {
+    if (f.spielstand) test::spielstand_ablegen(*f.spielstand);
+    const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "savefile"});
+    EXPECT_EQ(lauf.code, f.code) << f.name << "\n" << lauf.ausgabe;
+    for (const auto& text : f.texte) EXPECT_NE(lauf.ausgabe.find(text), std::string::npos) << f.name << ": " << text;
+  }
 }
 
 }  // namespace

@@ -357,8 +357,10 @@ TEST(BegegnungSelbsttest, ReferenzbilderBestehenAlleErkennungspruefungen) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(bl::selbstpruefung(), 1);
   std::string aus = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(aus, "  Referenzbild fehlt: " + (programm / "shots" / "referenz" / "begegnung.jpg").string() + "\n");
+  // Missing from both folders, the picture is named where quarn-dev referenzbild draws it.
+  EXPECT_EQ(aus, "  Referenzbild fehlt: " + (pfade::bilder_dir() / "referenz" / "begegnung.jpg").string() + "\n");
 
+  // Only in the program's own folder, it is read from there.
   referenzbilder(programm / "shots" / "referenz");
   testing::internal::CaptureStdout();
   bl::selbstpruefung();

@@ -1,5 +1,5 @@
-// The whole shop reading over the renderer, one test case per window size so that
-// the sizes run in parallel: every sample item in shops of 2 + 2, 3 + 3, 5 + 4 and
+// The whole shop reading over the renderer, one test case per window size and layout
+// so that they run in parallel: every sample item in shops of 2 + 2, 3 + 3, 5 + 4 and
 // three rows, frozen and not, every pack label in both languages (some doubled),
 // every price from 1 to 999 and the four rarities. The shop must be found every
 // time and no reader may ever give a wrong answer; what stays unread is counted and
@@ -12,6 +12,7 @@
 #include <map>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <opencv2/imgproc.hpp>
 
 #include "recognition/capture.hpp"
@@ -37,13 +38,15 @@ fs::path daten() { return test::quellbaum() / "data"; }
 const std::vector<std::vector<int>> AUFTEILUNGEN = {{2, 2}, {3, 3}, {5, 4}, {5, 4, 5}};
 constexpr std::array<const char*, 4> SELTENHEITEN = {"common", "rare", "epic", "legendary"};
 
-// The shops of one window size: every item once per layout, moved on by one place
-// from shop to shop, every other shop frozen, one language per shop.
-std::vector<synth::Szene> szenen(int breite, int hoehe, const std::vector<std::string>& items) {
-  std::vector<synth::Szene> aus;
+// The shops of one window size, each with the index of its layout: every item once
+// per layout, moved on by one place from shop to shop, every other shop frozen, one
+// language per shop.
+std::vector<std::pair<std::size_t, synth::Szene>> szenen(int breite, int hoehe, const std::vector<std::string>& items) {
+  std::vector<std::pair<std::size_t, synth::Szene>> aus;
   int feldnummer = 0;
   const auto& pakete = test::alle_pakete();
-  for (const auto& aufteilung : AUFTEILUNGEN) {
+  for (std::size_t a = 0; a < AUFTEILUNGEN.size(); ++a) {
+    const auto& aufteilung = AUFTEILUNGEN[a];
     int plaetze = 0;
     for (int n : aufteilung) plaetze += n;
     const std::size_t shops = (items.size() + static_cast<std::size_t>(plaetze) - 1) / static_cast<std::size_t>(plaetze);
@@ -69,7 +72,7 @@ std::vector<synth::Szene> szenen(int breite, int hoehe, const std::vector<std::s
           s.shop.back().push_back(f);
         }
       }
-      aus.push_back(std::move(s));
+      aus.emplace_back(a, std::move(s));
     }
   }
   return aus;
@@ -113,14 +116,33 @@ struct Groesse {
 // The sweep's window sizes.
 constexpr std::array<Groesse, 9> FENSTER = {{{1280, 720}, {1366, 768}, {1600, 900}, {1920, 1080}, {2560, 1080},
                                              {2560, 1440}, {3440, 1440}, {1920, 1200}, {1280, 1024}}};
-std::string fenster_name(const testing::TestParamInfo<Groesse>& i) {
-  return fmt::format("{}x{}", i.param.breite, i.param.hoehe);
+
+// A case of a sweep: a window size and one part of that size's work. A case's time
+// grows with the load of the machine it runs on, and no case may carry so much work
+// that a busy machine brings it near its limit: the shop sweep of a size was 10 to
+// 15 s of one core, the price sweep 14 to 24 s.
+struct Teil {
+  Groesse fenster;
+  std::size_t nummer;
+};
+std::vector<Teil> teile(std::size_t je_fenster) {
+  std::vector<Teil> aus;
+  for (const Groesse& g : FENSTER)
+    for (std::size_t n = 0; n < je_fenster; ++n) aus.push_back({g, n});
+  return aus;
 }
 
-class Durchlauf : public testing::TestWithParam<Groesse> {};
+// The shop sweep: one case per window size and layout.
+std::string aufteilung_name(const testing::TestParamInfo<Teil>& i) {
+  return fmt::format("{}x{}_{}", i.param.fenster.breite, i.param.fenster.hoehe,
+                     fmt::join(AUFTEILUNGEN[i.param.nummer], "und"));
+}
+
+class Durchlauf : public testing::TestWithParam<Teil> {};
 
 TEST_P(Durchlauf, KeinLadenVerlorenUndNieEtwasFalschGelesen) {
-  const auto [breite, hoehe] = GetParam();
+  const auto [breite, hoehe] = GetParam().fenster;
+  const std::string teil = fmt::format("{}x{} {}", breite, hoehe, fmt::join(AUFTEILUNGEN[GetParam().nummer], "+"));
   static matcher::ItemMatcher m(daten());
   std::vector<std::string> items;
   for (const auto& s : synth::item_sprites(daten())) {
@@ -130,15 +152,20 @@ TEST_P(Durchlauf, KeinLadenVerlorenUndNieEtwasFalschGelesen) {
   }
   ASSERT_GT(items.size(), 150u);
   const synth::Renderer r(daten() / "sprites");
-  const auto preissatz = shop_preise::ziffernsatz();
-  ASSERT_TRUE(preissatz && *preissatz);
-  const paket_lesen::PaketLeser pakete;
+  // The shipped templates read where they lie: a seeded data folder would add some
+  // thousand file creations and removals to the case, which a busy disk stretches.
+  const auto geteilt = ocr_probe::Ziffernsatz::laden(daten() / "ziffern");
+  const auto eigene = ocr_probe::Ziffernsatz::laden(daten() / "preis_ziffern");
+  ASSERT_TRUE(geteilt && *geteilt && eigene && *eigene);
+  const ocr_probe::Ziffernsatz preissatz = (*geteilt)->ueberlagert(**eigene);
+  const paket_lesen::PaketLeser pakete(daten() / "paket_vorlagen");
   const auto c = capture::content_rect_for(breite, hoehe);
 
   int verloren = 0;
   std::vector<std::string> verlust;
   Zaehler z_item, z_preis, z_paket, z_selten;
-  for (const auto& szene : szenen(breite, hoehe, items)) {
+  for (const auto& [aufteilung, szene] : szenen(breite, hoehe, items)) {
+    if (aufteilung != GetParam().nummer) continue;
     const auto frame = r.zeichnen(szene);
     const Json& w = frame.wahrheit["shop"];
     const capture::Bildrahmen rahmen = capture::bildrahmen(frame.bild);
@@ -161,7 +188,7 @@ TEST_P(Durchlauf, KeinLadenVerlorenUndNieEtwasFalschGelesen) {
     a.slot_size = capture::slot_size_for(rahmen);
     a.scale = capture::sprite_scale_for(rahmen);
     const auto treffer = m.match_slots(frame.bild, a);
-    const auto preise = shop_preise::preise_zum_fund(rahmen, *fund, preissatz->get());
+    const auto preise = shop_preise::preise_zum_fund(rahmen, *fund, &preissatz);
     ASSERT_TRUE(preise.has_value());
     const auto befunde = pakete.lies_alle(frame.bild, *fund, c.height);
     const auto selten = seltenheit_lesen::seltenheiten_zum_fund(rahmen, capture::FundAnsicht(*fund));
@@ -190,11 +217,11 @@ TEST_P(Durchlauf, KeinLadenVerlorenUndNieEtwasFalschGelesen) {
     }
   }
 
-  std::cout << fmt::format("  {}x{}: Laeden verloren {}\n", breite, hoehe, verloren);
+  std::cout << fmt::format("  {}: Laeden verloren {}\n", teil, verloren);
   for (const auto& [name, z] : {std::pair<const char*, const Zaehler*>{"Items", &z_item}, {"Preise", &z_preis},
                                 {"Pakete", &z_paket}, {"Seltenheit", &z_selten}}) {
-    std::cout << fmt::format("  {}x{} {:<10} richtig {:>5}  ungelesen {:>4} ({:.1f} %)  falsch {}\n", breite, hoehe,
-                             name, z->gelesen, z->ungelesen, z->ungelesen_anteil(), z->falsch);
+    std::cout << fmt::format("  {} {:<10} richtig {:>5}  ungelesen {:>4} ({:.1f} %)  falsch {}\n", teil, name, z->gelesen,
+                             z->ungelesen, z->ungelesen_anteil(), z->falsch);
     for (const auto& b : z->beispiele) std::cout << "      falsch: " << b << "\n";
   }
   EXPECT_EQ(verloren, 0) << (verlust.empty() ? "" : verlust.front());
@@ -206,13 +233,13 @@ TEST_P(Durchlauf, KeinLadenVerlorenUndNieEtwasFalschGelesen) {
   EXPECT_EQ(z_selten.falsch, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fenster, Durchlauf, testing::ValuesIn(FENSTER), fenster_name);
+INSTANTIATE_TEST_SUITE_P(Fenster, Durchlauf, testing::ValuesIn(teile(AUFTEILUNGEN.size())), aufteilung_name);
 
 // Prices read with digit templates cut from one drawing of the typeface (as a user
 // cuts them from the screen of the game), on shops drawn in another: lighter or
 // heavier strokes and another rim, shifted by parts of a pixel and slightly blurred,
 // lossless, through JPEG at 95 to 70 and with noise. Every price from 1 to 999 per
-// pair of drawings, and a table of unread and wrong prices per size and quality.
+// pair of drawings, and a table of unread and wrong prices per size, pair and quality.
 struct Bildguete {
   const char* name;
   int jpeg = 0;  // 0: lossless
@@ -224,63 +251,70 @@ constexpr std::array<Bildguete, 5> BILDGUETEN = {{{"verlustfrei", 0, 0.0},
                                                   {"JPEG 70", 70, 0.0},
                                                   {"Rauschen, JPEG 90", 90, 2.0}}};
 
-// Where the reader stands today, per size: the most unread prices of the 1998
-// through JPEG and noise (the goal is at most 2 %, 39). None may be unread on
-// lossless pictures, none read wrong anywhere; from 1920 x 1080 up none is unread at
-// all. Below that JPEG leaves a light digit or two that neither look nor the holes
-// can tell. A reader that does worse than this fails.
+// The pairs of drawings: templates cut from the first, prices drawn in the second.
+struct Paar {
+  test::Zeichnung vorlagen, gelesen;
+};
+std::vector<Paar> paare() {
+  return {{test::spiel_zeichnung(), test::schwere_zeichnung()}, {test::spiel_zeichnung(), test::leichte_zeichnung()}};
+}
+
+// Where the reader stands today, per size and pair: the most unread prices of the 999
+// through JPEG and noise (the goal is at most 2 %, 19). None may be unread on lossless
+// pictures, none read wrong anywhere; from 1920 x 1080 up none is unread at all.
+// Below that JPEG leaves a light digit or two that neither look nor the holes can
+// tell. A reader that does worse than this fails.
 struct Preisstand {
   int breite, hoehe;
-  int ungelesen;
+  std::array<int, 2> ungelesen;  // per pair, in the order of paare()
 };
-constexpr std::array<Preisstand, 9> PREISSTAND = {{{1280, 720, 3},
-                                                   {1366, 768, 2},
-                                                   {1600, 900, 2},
-                                                   {1920, 1080, 0},
-                                                   {2560, 1080, 0},
-                                                   {2560, 1440, 0},
-                                                   {3440, 1440, 0},
-                                                   {1920, 1200, 0},
-                                                   {1280, 1024, 1}}};
+constexpr std::array<Preisstand, 9> PREISSTAND = {{{1280, 720, {2, 1}},
+                                                   {1366, 768, {1, 1}},
+                                                   {1600, 900, {2, 0}},
+                                                   {1920, 1080, {0, 0}},
+                                                   {2560, 1080, {0, 0}},
+                                                   {2560, 1440, {0, 0}},
+                                                   {3440, 1440, {0, 0}},
+                                                   {1920, 1200, {0, 0}},
+                                                   {1280, 1024, {1, 1}}}};
 
-class Preisdurchlauf : public testing::TestWithParam<Groesse> {};
+// The price sweep: one case per window size and pair.
+std::string paar_name(const testing::TestParamInfo<Teil>& i) {
+  return fmt::format("{}x{}_{}", i.param.fenster.breite, i.param.fenster.hoehe, paare()[i.param.nummer].gelesen.name);
+}
+
+class Preisdurchlauf : public testing::TestWithParam<Teil> {};
 
 TEST_P(Preisdurchlauf, VorlagenAusEinerZeichnungLesenDiePreiseEinerAnderen) {
-  const auto [breite, hoehe] = GetParam();
+  const auto [breite, hoehe] = GetParam().fenster;
   const synth::Renderer r(daten() / "sprites");
   const auto items = synth::item_sprites(daten());
   ASSERT_FALSE(items.empty());
   const auto c = capture::content_rect_for(breite, hoehe);
-  struct Paar {
-    test::Zeichnung vorlagen, gelesen;
-  };
-  const std::vector<Paar> paare = {{test::spiel_zeichnung(), test::schwere_zeichnung()},
-                                   {test::spiel_zeichnung(), test::leichte_zeichnung()}};
-  std::map<std::string, ocr_probe::Ziffernsatz> saetze;
-  for (const auto& p : paare) {
-    if (!saetze.contains(p.vorlagen.name)) {
-      saetze.emplace(p.vorlagen.name, test::preissatz_aus(r, p.vorlagen, test::neuer_ordner(p.vorlagen.name)));
-    }
-  }
+  const auto alle_paare = paare();
+  const Paar& paar = alle_paare.at(GetParam().nummer);
+  const ocr_probe::Ziffernsatz satz = test::preissatz_aus(r, paar.vorlagen, test::neuer_ordner(paar.vorlagen.name));
+  const std::string paarname = paar.vorlagen.name + " -> " + paar.gelesen.name;
 
-  std::map<std::pair<std::string, std::string>, Zaehler> zaehler;  // (pair, picture quality)
   std::map<std::string, Zaehler> je_guete;
   std::vector<std::string> ungelesen_beispiele;
   cv::RNG zufall(static_cast<std::uint64_t>(breite) * 7919u + static_cast<std::uint64_t>(hoehe));
   const std::vector<int> aufteilung = AUFTEILUNGEN.back();
   int shopnummer = 0;
-  for (const auto& paar : paare) {
-    const auto& satz = saetze.at(paar.vorlagen.name);
-    const std::string paarname = paar.vorlagen.name + " -> " + paar.gelesen.name;
+  // The pairs draw their shops one after the other from one sequence of shifts and
+  // blurs: an earlier pair's shops are laid out but not drawn, so that this pair's
+  // come out as in a sweep over both.
+  for (std::size_t p = 0; p <= GetParam().nummer; ++p) {
+    const Paar& gezeichnet = alle_paare[p];
     for (int erster = 1; erster <= 999; ++shopnummer) {
       synth::Szene s;
       s.breite = breite;
       s.hoehe = hoehe;
       s.saat = static_cast<unsigned>(shopnummer + 1);
-      s.schrift = paar.gelesen.schrift;
+      s.schrift = gezeichnet.gelesen.schrift;
       s.schrift.versatz = {zufall.uniform(-0.5, 0.5), zufall.uniform(-0.5, 0.5)};
       s.schrift.unschaerfe = zufall.uniform(0.0, 0.5);
-      s.preis_umriss = paar.gelesen.preis_umriss;
+      s.preis_umriss = gezeichnet.gelesen.preis_umriss;
       int platz = 0;
       for (const int n : aufteilung) {
         s.shop.emplace_back();
@@ -294,6 +328,7 @@ TEST_P(Preisdurchlauf, VorlagenAusEinerZeichnungLesenDiePreiseEinerAnderen) {
         }
       }
       if (s.shop.back().empty()) s.shop.pop_back();
+      if (p != GetParam().nummer) continue;
       auto frame = r.zeichnen(s);
       const Json& w = frame.wahrheit["shop"];
       std::vector<std::optional<capture::Punkt>> muenzen;
@@ -320,25 +355,22 @@ TEST_P(Preisdurchlauf, VorlagenAusEinerZeichnungLesenDiePreiseEinerAnderen) {
         for (std::size_t i = 0; i < muenzen.size(); ++i) {
           const int preis = w["preise"][i];
           const auto& gelesen = (*preise)[i];
-          const std::string was = fmt::format("{} als {}", preis, gelesen.value_or(0));
-          zaehler[{paarname, g.name}].zaehlen(gelesen.has_value(), gelesen == preis, was);
-          je_guete[g.name].zaehlen(gelesen.has_value(), gelesen == preis, was);
+          je_guete[g.name].zaehlen(gelesen.has_value(), gelesen == preis, fmt::format("{} als {}", preis, gelesen.value_or(0)));
           if (!gelesen && ungelesen_beispiele.size() < 12) {
             cv::Mat grau;
             cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
             const auto l = shop_preise::preis_lesen(grau, *muenzen[i], c.height, &satz);
-            ungelesen_beispiele.push_back(
-                fmt::format("{}, {}: {} gelesen '{}' ({:.3f})", paarname, g.name, preis, l.text, l.guete));
+            ungelesen_beispiele.push_back(fmt::format("{}: {} gelesen '{}' ({:.3f})", g.name, preis, l.text, l.guete));
           }
         }
       }
     }
   }
 
-  for (const auto& [schluessel, z] : zaehler) {
+  for (const Bildguete& g : BILDGUETEN) {
+    const Zaehler& z = je_guete[g.name];
     std::cout << fmt::format("  {}x{} Preise {:<16} {:<18} richtig {:>4}  ungelesen {:>3} ({:.1f} %)  falsch {}\n",
-                             breite, hoehe, schluessel.first, schluessel.second, z.gelesen, z.ungelesen,
-                             z.ungelesen_anteil(), z.falsch);
+                             breite, hoehe, paarname, g.name, z.gelesen, z.ungelesen, z.ungelesen_anteil(), z.falsch);
     for (const auto& b : z.beispiele) std::cout << "      falsch: " << b << "\n";
   }
   for (const auto& b : ungelesen_beispiele) std::cout << "      ungelesen: " << b << "\n";
@@ -348,12 +380,12 @@ TEST_P(Preisdurchlauf, VorlagenAusEinerZeichnungLesenDiePreiseEinerAnderen) {
   for (const Bildguete& g : BILDGUETEN) {
     const Zaehler& z = je_guete[g.name];
     EXPECT_EQ(z.falsch, 0) << g.name;
-    EXPECT_LE(z.ungelesen, g.jpeg ? stand->ungelesen : 0) << g.name;
+    EXPECT_LE(z.ungelesen, g.jpeg ? stand->ungelesen[GetParam().nummer] : 0) << g.name;
     EXPECT_LE(z.ungelesen_anteil(), PREISE_UNGELESEN_HOECHSTENS) << g.name;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fenster, Preisdurchlauf, testing::ValuesIn(FENSTER), fenster_name);
+INSTANTIATE_TEST_SUITE_P(Fenster, Preisdurchlauf, testing::ValuesIn(teile(paare().size())), paar_name);
 
 }  // namespace
 }  // namespace qv

@@ -1,8 +1,6 @@
 // The own tower reader on rendered towers, and the masked correlation it rests on.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include <opencv2/imgproc.hpp>
 
 #include "recognition/maskenkorrelation.hpp"
@@ -141,36 +139,6 @@ TEST(Rovaz, LiestGerenderteTuermeGespiegelt) {
   EXPECT_EQ(streng[1].best_sprite, "spr_icyAxe");
   EXPECT_FALSE(streng[1].candidates.empty());
   EXPECT_THROW(rovaz::read_rovaz(m, capture::bildrahmen(cv::Mat())), std::invalid_argument);
-}
-
-}  // namespace
-}  // namespace qv
-
-namespace qv {
-namespace {
-
-// Without the reference picture the checks could not run: skipped and counted, no
-// pass. A picture that is there and cannot be read is damaged data: a failure, 2.
-TEST(Selbsttests, OhneReferenzbildUebersprungenUnlesbaresEndetMitZwei) {
-  for (const bool kaputt : {false, true}) {
-    const auto wurzel = test::neuer_ordner(kaputt ? "kaputtes_bild" : "ohne_bild");
-    const fs::path bild = wurzel / "daten" / "shots" / "game.png";
-    if (kaputt) {
-      fs::create_directories(bild.parent_path());
-      std::ofstream(bild) << "kein Bild";
-    }
-    const std::vector<std::string> umgebung = {"QUARN_DATEN=" + (wurzel / "daten").string(),
-                                               "LOCALAPPDATA=" + (wurzel / "lokal").string()};
-    for (const char* modul : {"matcher", "rovaz"}) {
-      const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), modul}, umgebung);
-      const std::string erwartet =
-          kaputt ? "  FEHL  Referenzbild nicht lesbar: " + bild.string() + "\nErgebnis: 0 bestanden, 1 fehlgeschlagen\n"
-                 : "  SPRUNG  Referenzbild: " + bild.string() +
-                       " fehlt (quarn-dev referenzbild zeichnet es)\nErgebnis: 0 bestanden, 0 fehlgeschlagen (1 übersprungen)\n";
-      EXPECT_EQ(lauf.code, kaputt ? 2 : 0) << modul << "\n" << lauf.ausgabe;
-      EXPECT_TRUE(lauf.ausgabe.ends_with(erwartet)) << modul << "\n" << lauf.ausgabe;
-    }
-  }
 }
 
 }  // namespace

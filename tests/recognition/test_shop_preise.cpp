@@ -532,7 +532,7 @@ TEST(Preise, VorlagenErneuernErgaenztUndUeberschreibtNieMitWenigerem) {
   test::schreiben(ordner / "vorlagen.json", alt);
 
   EXPECT_EQ(shop_preise::vorlagen_erneuern(ordner, programm),
-            std::vector<std::string>{"Bild fehlt: shots/referenz/shop_eingefroren.png"});
+            std::vector<std::string>{"Bild fehlt: " + (programm / "shots/referenz/shop_eingefroren.png").string()});
   EXPECT_EQ(test::lesen(ordner / "vorlagen.json"), alt);
 
   const fs::path referenz = programm / "shots/referenz/shop_eingefroren.png";

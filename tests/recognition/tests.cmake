@@ -34,3 +34,6 @@ add_test(NAME bildfakten.protokoll COMMAND ${QV_FRISCHE_WURZEL}
 set_tests_properties(bildfakten.protokoll PROPERTIES LABELS "recognition;selbsttest"
   PASS_REGULAR_EXPRESSION "\n  ok      Pakete gelesen und verglichen: [1-9][0-9]*\n  ok      Seltenheiten gelesen und verglichen: [1-9][0-9]*\n"
   FAIL_REGULAR_EXPRESSION "FEHLER|SPRUNG")
+
+# The reference-picture helper the matcher's and the tower reader's command lines share.
+target_include_directories(test_recognition PRIVATE ${PROJECT_SOURCE_DIR}/tools)

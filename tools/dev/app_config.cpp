@@ -1,6 +1,5 @@
 // Developer command line of the settings store: its self-check, run in a temporary
 // folder, followed by a look at the real store that changes nothing.
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -13,6 +12,7 @@
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/spielfakten.hpp"
+#include "foundation/tempordner.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -36,12 +36,6 @@ struct Pruefung {
                   ok ? darstellen(gefunden) : darstellen(gefunden) + "  erwartet " + darstellen(erwartet));
   }
 };
-
-fs::path temporaerer_ordner() {
-  std::string vorlage = (fs::temp_directory_path() / "qv-app_config-XXXXXX").string();
-  if (!::mkdtemp(vorlage.data())) throw std::runtime_error("kein temporaerer Ordner");
-  return vorlage;
-}
 
 bool schreiben(const fs::path& datei, const std::string& text) {
   return qv::speicher::schreiben(datei, text, {.sync = false}).has_value();
@@ -217,16 +211,13 @@ int selbstpruefung() {
             << "  Datei:  " << datei.string() << " (" << (fs::exists(datei) ? "vorhanden" : "noch nicht da") << ")\n"
             << balken << "\n";
   Pruefung p;
-  fs::path tmp;
   try {
-    tmp = temporaerer_ordner();
-    im_temporaeren_ordner_pruefen(p, tmp);
-    echten_speicher_zeigen(tmp);
+    const qv::tempordner::Tempordner tmp("app_config");
+    im_temporaeren_ordner_pruefen(p, tmp.pfad_oder_ausnahme());
+    echten_speicher_zeigen(tmp.pfad());
   } catch (const std::exception& e) {
     p.rahmen.pruefe(false, fmt::format("{:<46}", "Ablauf ohne Ausnahme"), e.what());
   }
-  std::error_code ec;
-  if (!tmp.empty()) fs::remove_all(tmp, ec);
   std::cout << "\n" << balken << std::endl;
   const int code = p.rahmen.abschluss();
   std::cout << balken << std::endl;

@@ -1,5 +1,4 @@
 // Developer command line of the capture log: its self-check in a temporary folder.
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -10,6 +9,7 @@
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/tempordner.hpp"
 #include "platform/bildcodec.hpp"
 #include "recognition/autolog.hpp"
 
@@ -96,18 +96,16 @@ void im_ordner_pruefen(Pruefung& p, const fs::path& tmp) {
 int selbstpruefung() {
   std::cout << "autolog - Selbstpruefung\n";
   Pruefung p(qv::pruefrahmen::MITSCHNITT);
-  std::string vorlage = (fs::temp_directory_path() / "qv-autolog-XXXXXX").string();
-  if (!::mkdtemp(vorlage.data())) {
-    p.pruefe(false, "temporaerer Ordner", "nicht angelegt");
+  const qv::tempordner::Tempordner ordner("autolog");
+  if (ordner.fehler()) {
+    p.pruefe(false, "temporaerer Ordner", *ordner.fehler());
     return p.abschluss();
   }
   try {
-    im_ordner_pruefen(p, vorlage);
+    im_ordner_pruefen(p, ordner.pfad());
   } catch (const std::exception& e) {
     p.pruefe(false, "Ablauf ohne Ausnahme", e.what());
   }
-  std::error_code ec;
-  fs::remove_all(vorlage, ec);
   return p.abschluss();
 }
 

@@ -15,7 +15,7 @@
 #include "foundation/app_config.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
-#include "foundation/saat.hpp"
+#include "foundation/tempordner.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/spielfakten.hpp"
@@ -41,20 +41,6 @@ std::string oder_strich(const std::optional<T>& w) {
   if constexpr (std::is_same_v<T, fs::path>) return w->string();
   else return fmt::format("{}", *w);
 }
-
-// A temporary folder of this run, removed at the end.
-struct Temp {
-  fs::path ordner;
-  std::string fehler;
-  Temp() {
-    if (auto t = qv::pfade::temp_ordner_anlegen("quarn-gc-")) ordner = std::move(*t);
-    else fehler = t.error();
-  }
-  ~Temp() {
-    std::error_code ec;
-    if (!ordner.empty()) fs::remove_all(ordner, ec);
-  }
-};
 
 // spiel.pfad from the settings file, read without the store (which could write).
 std::unique_ptr<qv::app_config::Konfiguration> einstellungen_nur_lesen() {
@@ -303,7 +289,7 @@ void teil_beobachtung(qv::pruefrahmen::Pruefung& p, gc::Spielsteuerung& steuerun
 
 int selbstpruefung() {
   std::cout << "Selbstprüfung game_control" << std::endl;
-  Temp temp;
+  const qv::tempordner::Tempordner temp("game_control");
   qv::pruefrahmen::Pruefung p;
   const auto konfig = einstellungen_nur_lesen();
   gc::Spielsteuerung steuerung(qv::spielfakten::STEAM_APPID, gc::EXE_NAME, konfig.get());
@@ -311,10 +297,10 @@ int selbstpruefung() {
   teil_spielordner(steuerung);
   teil_laufendes_spiel(steuerung);
   // Without a scratch folder only the two parts that need one are skipped.
-  if (temp.ordner.empty()) p.ueberspringe("Spielstand und Einzelinstanz", "kein temporärer Ordner: " + temp.fehler);
-  else teil_spielstand(p, temp.ordner);
+  if (temp.fehler()) p.ueberspringe("Spielstand und Einzelinstanz", *temp.fehler());
+  else teil_spielstand(p, temp.pfad());
   teil_autostart();
-  if (!temp.ordner.empty()) teil_einzelinstanz(p, temp.ordner);
+  if (!temp.fehler()) teil_einzelinstanz(p, temp.pfad());
   teil_beobachtung(p, steuerung);
   return p.abschluss();
 }

@@ -7,6 +7,7 @@
 #include "dev/befehle.hpp"
 #include "foundation/kommandozeile.hpp"
 #include "foundation/start.hpp"
+#include "foundation/tempordner.hpp"
 #include "platform/allokator.hpp"
 
 namespace qv::dev {
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> argumente(argv + 2, argv + argc);
   if (const auto ende = qv::dev::pruefen(name, it->second, argumente)) return *ende;
+  // What a killed check left in the temporary folders goes at the next start.
+  (void)qv::tempordner::reste_entfernen();
   int code = 1;
   try {
     code = it->second.aufruf(argumente);

@@ -11,7 +11,6 @@
 #include <opencv2/core.hpp>
 
 #include "foundation/pfade.hpp"
-#include "platform/bildcodec.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/fund_ansicht.hpp"
 
@@ -39,13 +38,11 @@ struct Referenzshop {
 // The picture and its shop, or why the check that needs it is skipped.
 inline std::expected<Referenzshop, std::string> referenzshop(const std::string& name) {
   const auto pfad = referenzbild(name);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(pfad, ec)) return std::unexpected(pfad.string() + " fehlt");
-  cv::Mat bild = qv::bildcodec::lesen(pfad.string(), cv::IMREAD_COLOR);
-  if (bild.empty()) return std::unexpected(pfad.string() + " nicht lesbar");
-  const auto fund = capture::detect_shop_fund(capture::bildrahmen(bild));
+  auto bild = capture::referenzbild_lesen(pfad);
+  if (!bild) return std::unexpected(pfad.string() + " " + bild.error());
+  const auto fund = capture::detect_shop_fund(capture::bildrahmen(*bild));
   if (!fund) return std::unexpected(pfad.string() + " - kein Laden gefunden");
-  return Referenzshop{std::move(bild), *fund};
+  return Referenzshop{std::move(*bild), *fund};
 }
 
 }  // namespace qv::dev

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
+#include <fmt/format.h>
 
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
-#include "platform/bildcodec.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/matcher.hpp"
 
@@ -19,22 +19,32 @@ struct Referenz {
   std::optional<matcher::ItemMatcher> matcher;
 };
 
+// The matcher's and the tower reader's own line for a reference picture they cannot
+// read, "FEHLER: Referenzbild nicht lesbar: {shot}", and their exit code for it.
+inline constexpr pruefrahmen::Format OHNE_REFERENZBILD = [] {
+  pruefrahmen::Format f = pruefrahmen::MODUL;
+  f.fehler = "FEHLER: ";
+  f.fehlercode = 2;
+  return f;
+}();
+
 // The reference picture and a matcher; otherwise the exit code after the closing
-// line. Without the picture nothing could run: skipped, 0. A picture that is there
-// and cannot be read fails with 2, a matcher that cannot be built with 1.
+// line. A picture that is missing or cannot be read ends the check with its own
+// line and 2; inside quarn-dev selftest the check could not run and skips. A
+// matcher that cannot be built fails with 1.
 inline std::optional<int> referenz_laden(Referenz& r, pruefrahmen::Pruefung& p) {
   const auto shot = capture::shots() / "game.png";
-  std::error_code ec;
-  if (!std::filesystem::exists(shot, ec)) {
-    p.ueberspringe("Referenzbild", shot.string() + " fehlt (quarn-dev referenzbild zeichnet es)");
-    return p.abschluss();
+  auto bild = capture::referenzbild_lesen(shot);
+  if (!bild) {
+    if (pruefrahmen::im_sammellauf()) {
+      p.ueberspringe("Referenzbild", fmt::format("{} {} (quarn-dev referenzbild zeichnet es)", shot.string(), bild.error()));
+      return p.abschluss();
+    }
+    pruefrahmen::Pruefung ohne(OHNE_REFERENZBILD);
+    ohne.pruefe(false, "Referenzbild nicht lesbar", shot.string());
+    return ohne.abschluss();
   }
-  r.bild = qv::bildcodec::lesen(shot.string(), cv::IMREAD_COLOR);
-  if (r.bild.empty()) {
-    p.pruefe(false, "Referenzbild nicht lesbar", shot.string());
-    p.abschluss();
-    return 2;
-  }
+  r.bild = std::move(*bild);
   try {
     r.matcher.emplace(pfade::daten_dir());
   } catch (const matcher::MatcherFehler& e) {

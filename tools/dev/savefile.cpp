@@ -1,4 +1,5 @@
 // quarn-dev savefile: console self-check of the save-file decoder on the real save.
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -25,6 +26,10 @@ constexpr qv::pruefrahmen::Format FORMAT{
     "   ", "FEHLER: ", "SPRUNG: ", "ZEIT: ", ": ", "", false, 3,
     "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", true,
     "OK", "{n} Fehler", "; ", " ({k} uebersprungen)"};
+
+// The exit code is the number of failed entries, held at 255: an exit code keeps
+// only its lowest 8 bits, and 256 failures must never read as success.
+int fehlercode(const qv::pruefrahmen::Pruefung& p) { return std::min(p.fehlgeschlagen(), 255); }
 
 std::string wert(const Json& w) {
   if (w.is_string()) return w.get<std::string>();
@@ -130,7 +135,8 @@ int selbstpruefung() {
   qv::savefile::watch_save([&](const std::string&, const Json&) { ++aenderungen; }, dateien, 1.0, 8.0);
   std::cout << "   " << aenderungen << " Aenderung(en) gesehen" << std::endl;
 
-  return p.abschluss();
+  p.abschluss();
+  return fehlercode(p);
 }
 
 qv::dev::Befehl savefile{"savefile", "Spielstand finden, dekodieren und pruefen",

@@ -37,7 +37,8 @@ const std::vector<std::string> VORLAGEN = {"ziffern", "preis_ziffern", "paket_vo
 
 int selbsttest() {
   pr::Pruefung gesamt(pr::SELBSTTEST);
-  const qv::abschirmung::Abschirmung schirm("selftest", VORLAGEN);
+  const pr::Sammellauf sammellauf;
+  const qv::abschirmung::Abschirmung schirm("selftest", {.ordner = VORLAGEN});
   if (schirm.fehler()) {
     gesamt.pruefe(false, "Arbeitskopie der Daten", *schirm.fehler());
     return gesamt.abschluss();

@@ -28,7 +28,7 @@ int selbstpruefung() {
   std::cout << "seltenheit_lesen - Selbstpruefung\n";
   qv::pruefrahmen::Pruefung p(FORMAT);
   const auto items = qv::itemliste::laden_oder_leer(qv::pfade::datei(qv::itemliste::DATEINAME));
-  int verglichen = 0;
+  int verglichen = 0, bilder = 0;
   std::map<std::string, int> verteilung;
   std::set<std::string> zeilen;  // the table rows the compared fields met
   const auto zaehlen = [&](const sl::Messung& m) {
@@ -43,6 +43,7 @@ int selbstpruefung() {
       p.ueberspringe(ref.name, shop.error());
       continue;
     }
+    ++bilder;
     const auto messungen = sl::seltenheiten_zum_fund(qv::capture::bildrahmen(shop->bild), shop->fund);
     for (std::size_t i = 0; i < messungen.size() && i < ref.slugs.size(); ++i) {
       const auto* item = items.nach_slug(ref.slugs[i]);
@@ -64,6 +65,7 @@ int selbstpruefung() {
       p.ueberspringe(name, shop.error());
       continue;
     }
+    ++bilder;
     const auto messungen = sl::seltenheiten_zum_fund(qv::capture::bildrahmen(shop->bild), shop->fund);
     for (std::size_t i = 0; i < messungen.size(); ++i) {
       const auto& m = messungen[i];
@@ -82,8 +84,9 @@ int selbstpruefung() {
   std::cout << (fehlend.empty() ? std::string("Hinweis: jede Tafelzeile kommt unter den verglichenen Feldern vor.")
                                 : "Hinweis: " + fehlend + " kommen unter den verglichenen Feldern nicht vor.")
             << "\n";
-  p.pruefe(verglichen > 0, "Felder verglichen",
-           verglichen > 0 ? std::to_string(verglichen) : "keine Referenzbilder (quarn-dev referenzbild zeichnet sie)");
+  // Without any picture nothing could be compared: each missing one says so on its
+  // SPRUNG line. With pictures, a reader that named no field at all has failed.
+  if (bilder > 0) p.pruefe(verglichen > 0, "Felder verglichen", std::to_string(verglichen));
   return p.abschluss();
 }
 

@@ -10,6 +10,8 @@
 
 #include "dev/befehle.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/saat.hpp"
+#include "foundation/tempordner.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "platform/bildcodec.hpp"
 #include "recognition/zwischenbilder.hpp"
@@ -80,26 +82,23 @@ int selbstpruefung() {
   std::cout << "zwischenbilder - Selbstpruefung\n";
   const std::string echter_ordner = zb::ordner().string();
   // The memory follows the writable root: point that at a temporary folder for the run.
-  const char* alt = std::getenv(qv::pfade::SCHALTER_WURZEL);
-  const std::optional<std::string> vorher = alt ? std::optional<std::string>(alt) : std::nullopt;
-  std::string vorlage = (fs::temp_directory_path() / "qv-zwischenbilder-XXXXXX").string();
+  const qv::tempordner::Tempordner ordner("zwischenbilder");
   Pruefung p;
-  if (!::mkdtemp(vorlage.data())) {
-    p.pruefe(false, "temporaerer Ordner", "nicht angelegt");
+  if (ordner.fehler()) {
+    p.pruefe(false, "temporaerer Ordner", *ordner.fehler());
     return p.abschluss();
   }
-  ::setenv(qv::pfade::SCHALTER_WURZEL, vorlage.c_str(), 1);
-  zb::zeiten_vergessen();
-  try {
-    im_ordner_pruefen(p);
-  } catch (const std::exception& e) {
-    p.pruefe(false, "Ablauf ohne Ausnahme", e.what());
+  {
+    const qv::pfade::Zwischenstand stand;
+    ::setenv(qv::pfade::SCHALTER_WURZEL, ordner.pfad().c_str(), 1);
+    zb::zeiten_vergessen();
+    try {
+      im_ordner_pruefen(p);
+    } catch (const std::exception& e) {
+      p.pruefe(false, "Ablauf ohne Ausnahme", e.what());
+    }
   }
-  if (vorher) ::setenv(qv::pfade::SCHALTER_WURZEL, vorher->c_str(), 1);
-  else ::unsetenv(qv::pfade::SCHALTER_WURZEL);
   zb::zeiten_vergessen();
-  std::error_code ec;
-  fs::remove_all(vorlage, ec);
 
   std::cout << "\nOrdner: " << echter_ordner << "\n"
             << fmt::format("  reduziert: {} Bilder, alle {:.0f} s, {} Minuten Rueckblick\n", zb::HOECHSTENS, zb::TAKT_S,

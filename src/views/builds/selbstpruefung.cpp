@@ -24,6 +24,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/sprache.hpp"
+#include "foundation/tempordner.hpp"
 #include "game/history_archive.hpp"
 #include "tk/tk.hpp"
 #include "views/builds/ansicht_builds.hpp"
@@ -965,8 +966,13 @@ int selbstpruefung() {
 
   // ---- preparation
   const fs::path daten = pfade::daten_dir();
-  const fs::path temp = fs::temp_directory_path() / fmt::format("quarn-builds-{}", std::random_device{}());
-  fs::create_directories(temp);
+  // The view's own settings, apart from the copy's: the scenario changes them at will.
+  const tempordner::Tempordner temp_ordner("builds-konfig");
+  if (temp_ordner.fehler()) {
+    p.pruefe(false, "temporaerer Ordner der Einstellungen", *temp_ordner.fehler());
+    return p.abschluss();
+  }
+  const fs::path& temp = temp_ordner.pfad();
   auto konfig = app_config::Konfiguration::laden(temp / "config.json");
   // The scenario starts without own builds: in the copy only.
   std::error_code ec;
@@ -1027,7 +1033,6 @@ int selbstpruefung() {
   p.pruefe(speicher::lesen(echte_eigene) == eigene_vorher, "eigene_builds.json des Nutzers unberuehrt",
            eigene_vorher ? fmt::format("{} Bytes", eigene_vorher->size()) : "war nicht da");
   konfig.reset();
-  fs::remove_all(temp, ec);
   std::cout << "\n";
   std::string gesendet;
   for (const auto& [art, text] : meldungen_gesamt) gesendet += (gesendet.empty() ? "" : " | ") + art + ": " + text;

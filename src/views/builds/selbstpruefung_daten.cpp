@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <set>
 #include <sstream>
 
@@ -19,6 +18,7 @@
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
+#include "foundation/tempordner.hpp"
 #include "game/history_archive.hpp"
 #include "views/builds/selbstpruefung.hpp"
 
@@ -320,11 +320,8 @@ void kompendium_einzeln(Protokoll& p, const Rohdaten& d, const Kompendiumsstand&
   p.pruefe(spiel == 25 && spiel_sauber && andere_ohne_marke, "25 Spieldatei-Zeilen mit –, – und Marke Spieldatei; sonst keine Marke",
            std::to_string(spiel));
   p.pruefe(ohne_text && leertext, "Spieldatei-Zeilen ohne Text sagen kein Text in den Spieldateien");
-  const fs::path leer = fs::temp_directory_path() / fmt::format("quarn-ohne-codex-{}", std::random_device{}());
-  fs::create_directories(leer);
-  const Nachschlagewerk ohne = kompendium_lesen(leer, runs, probe);
-  std::error_code ec;
-  fs::remove_all(leer, ec);
+  const tempordner::Tempordner leer("ohne-codex");
+  const Nachschlagewerk ohne = kompendium_lesen(leer.pfad_oder_ausnahme(), runs, probe);
   p.pruefe(ohne.fehler && ohne.fehler->find("codex.json") != std::string::npos && ohne.eintraege.size() == 1 &&
                ohne.eintraege.begin()->first == "gegenstand" && ohne.eintraege.begin()->second.size() == items.size(),
            "ohne codex.json: nur die Gegenstaende und der Grund");

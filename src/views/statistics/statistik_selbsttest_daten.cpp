@@ -1,7 +1,5 @@
 // The console checks: helpers and catalog, the archive and compendium of the data
 // folder, the report; and the verdicts they share with the window run.
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <exception>
@@ -12,6 +10,7 @@
 #include "exchange/report.hpp"
 #include "foundation/katalog_pruefung.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/tempordner.hpp"
 #include "game/history_archive.hpp"
 #include "game/run_schema.hpp"
 #include "views/statistics/statistik_selbsttest_teile.hpp"
@@ -303,19 +302,15 @@ void bericht_pruefen() {
     for (const char* text : {"Bericht geschrieben", "Adresse"}) ueberspringe(text, "kein Archiv");
     return;
   }
-  std::string vorlage = (fs::temp_directory_path() / "quarn-statistik-bericht-XXXXXX").string();
-  if (!::mkdtemp(vorlage.data())) throw std::runtime_error("kein temporärer Ordner für den Bericht");
-  const fs::path ordner = vorlage;
+  const tempordner::Tempordner ordner("statistik-bericht");
   const auto protokoll = run_schema::laden(quelle);
-  const fs::path ziel = report::schreibe_bericht(protokoll, ordner / "index.html");
+  const fs::path ziel = report::schreibe_bericht(protokoll, ordner.pfad_oder_ausnahme() / "index.html");
   const auto groesse = fs::file_size(ziel);
   std::cout << fmt::format("    {} Durchgänge, {} Bytes", protokoll.durchgaenge.size(), groesse) << std::endl;
   pruefe(groesse > 10000, "Bericht geschrieben", fmt::format("{:.1f} KiB", groesse / 1024.0));
   // The address the view opens must lead back to the written file.
   const std::string adresse = datei_uri(ziel);
   pruefe(urteil::adresse_fuehrt_zu(adresse, ziel), "Adresse", adresse);
-  std::error_code ec;
-  fs::remove_all(ordner, ec);
 }
 
 }  // namespace qv::view_statistik::selbsttest_teile
