@@ -503,7 +503,7 @@ int selbstpruefung() {
   }
 
   const double klein = symbol_skala(capture::content_rect_for(1600, 669));
-  const double gross = symbol_skala(capture::content_rect_for(3440, 1440));
+  const double gross = symbol_skala(capture::content_rect_for(referenzlayout::REF_SIZE.first, referenzlayout::REF_SIZE.second));
   pruefen(pywerte::runden(klein, 2) == 0.44, "symbol_skala 1600x669", pywerte::repr(pywerte::runden(klein, 2)));
   pruefen(pywerte::runden(gross, 3) == 0.947, "symbol_skala 3440x1440", pywerte::repr(pywerte::runden(gross, 3)));
   // The times are shown, not judged: a check must not depend on how busy the machine is.

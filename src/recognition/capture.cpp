@@ -235,7 +235,9 @@ std::expected<cv::Mat, std::string> referenzbild_lesen(const std::filesystem::pa
 
 // ---- Played area and reference geometry ----
 
-void to_json(json_io::Json& j, const ContentRect& c) { j = json_io::Json::array({c.x, c.y, c.width, c.height}); }
+using referenzlayout::GAME_ASPECT;
+using referenzlayout::REF_CONTENT;
+using referenzlayout::SHOP_SLOT_CENTERS;
 
 int floor_div(int a, int b) {
   const int q = a / b;
@@ -324,7 +326,7 @@ Punkt ref_punkt(const ContentRect& c, double ref_x, double ref_y) {
   return {ganz(c.x + nx * c.width), ganz(c.y + ny * c.height)};
 }
 
-double ref_laenge(const ContentRect& c, double laenge) { return laenge * (c.height / static_cast<double>(REF_CONTENT.height)); }
+double ref_laenge(const ContentRect& c, double laenge) { return laenge * referenzlayout::massstab(c.height); }
 
 std::vector<Punkt> slot_centers_for(const Bildrahmen& r) {
   const ContentRect& c = r.bereich;
@@ -335,7 +337,8 @@ std::vector<Punkt> slot_centers_for(const Bildrahmen& r) {
 
 std::pair<int, int> slot_size_for(const Bildrahmen& r) {
   const ContentRect& c = r.bereich;
-  return {std::max(16, ganz(ref_laenge(c, SLOT_SIZE.first))), std::max(16, ganz(ref_laenge(c, SLOT_SIZE.second)))};
+  return {std::max(16, ganz(ref_laenge(c, referenzlayout::SLOT_SIZE.first))),
+          std::max(16, ganz(ref_laenge(c, referenzlayout::SLOT_SIZE.second)))};
 }
 
 Kasten kasten_um(Punkt zentrum, std::pair<int, int> groesse, int width, int height) {
@@ -354,7 +357,7 @@ std::vector<Kasten> slot_rects_for(const Bildrahmen& r) {
 
 double sprite_scale_for(const Bildrahmen& r) {
   const ContentRect& c = r.bereich;
-  return pywerte::runden(SPRITE_SCALE * c.height / REF_CONTENT.height, 3);
+  return pywerte::runden(referenzlayout::SPRITE_SCALE * c.height / referenzlayout::REF_HOEHE, 3);
 }
 
 }  // namespace qv::capture

@@ -17,7 +17,6 @@
 #include "foundation/json_io.hpp"
 #include "recognition/hsv_maske.hpp"
 #include "recognition/referenzlayout.hpp"
-#include "recognition/referenzlayout.hpp"
 
 namespace qv::capture {
 
@@ -72,28 +71,12 @@ std::filesystem::path referenz_ordner();
 // file that is not there, "nicht lesbar" for one that is and does not decode.
 std::expected<cv::Mat, std::string> referenzbild_lesen(const std::filesystem::path& pfad);
 
-// ---- The played area and the reference geometry ----
+// ---- The played area and the reference geometry (referenzlayout.hpp) ----
 
-struct ContentRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool operator==(const ContentRect&) const = default;
-};
-void to_json(json_io::Json& j, const ContentRect& c);
-
+using referenzlayout::ContentRect;
 using Punkt = std::pair<int, int>;
 using Kasten = std::array<int, 4>;  // x, y, w, h
 
-inline constexpr std::pair<int, int> REF_SIZE = {3440, 1440};
-inline constexpr ContentRect REF_CONTENT = {440, 0, 2560, 1440};
-inline constexpr double GAME_ASPECT = 16.0 / 9.0;
-// Calibrated at the reference window; shared with the item matcher.
-inline constexpr std::array<Punkt, 6> SHOP_SLOT_CENTERS = {
-    {{1635, 400}, {1888, 400}, {2139, 400}, {1710, 765}, {2015, 765}, {2318, 765}}};
-inline constexpr std::pair<int, int> SLOT_SIZE = {230, 230};
-inline constexpr double SPRITE_SCALE = 1.87;
 // The calibrated centres relative to the reference played area.
 std::array<std::pair<double, double>, 6> slot_centers_norm();
 

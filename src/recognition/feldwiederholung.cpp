@@ -31,7 +31,7 @@ SlotResults Feldwiederholung::match_slots(ItemMatcher& m, const cv::Mat& screen_
   const auto start = std::chrono::steady_clock::now();
   std::vector<Punkt> zentren;
   if (aufruf.slot_centers) zentren = *aufruf.slot_centers;
-  else zentren.assign(SHOP_SLOT_CENTERS.begin(), SHOP_SLOT_CENTERS.end());
+  else zentren.assign(referenzlayout::SHOP_SLOT_CENTERS.begin(), referenzlayout::SHOP_SLOT_CENTERS.end());
   const Schluessel schluessel{aufruf.slot_size, aufruf.scale && *aufruf.scale > 0 ? *aufruf.scale : m.scale(),
                               aufruf.top_n, screen_bgr.size(), screen_bgr.type()};
   if (schluessel_ != schluessel) felder_.clear();

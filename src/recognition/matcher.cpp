@@ -271,8 +271,8 @@ ItemMatcher::ItemMatcher(fs::path data_dir, Einstellungen e) : e_(e) {
   blur_ = ungerade(e_.blur / e_.scale);
   blur_grob_ = ungerade(blur_ / std::max(1.0, e_.coarse_shrink));
   if (e_.cv_threads) cv::setNumThreads(*e_.cv_threads);
-  fein_seite_ = spektrumseite(SLOT_SIZE.first / e_.scale);
-  grob_seite_ = spektrumseite(SLOT_SIZE.first / e_.scale / std::max(1.0, e_.coarse_shrink));
+  fein_seite_ = spektrumseite(referenzlayout::SLOT_SIZE.first / e_.scale);
+  grob_seite_ = spektrumseite(referenzlayout::SLOT_SIZE.first / e_.scale / std::max(1.0, e_.coarse_shrink));
 
   const fs::path items_pfad = data_dir / itemliste::DATEINAME;
   std::error_code ec;
@@ -510,7 +510,7 @@ SlotResults ItemMatcher::match_slots(const cv::Mat& screen_bgr, const Aufruf& au
   const auto start = std::chrono::steady_clock::now();
   std::vector<Punkt> zentren;
   if (aufruf.slot_centers) zentren = *aufruf.slot_centers;
-  else zentren.assign(SHOP_SLOT_CENTERS.begin(), SHOP_SLOT_CENTERS.end());
+  else zentren.assign(referenzlayout::SHOP_SLOT_CENTERS.begin(), referenzlayout::SHOP_SLOT_CENTERS.end());
   const double skala = aufruf.scale && *aufruf.scale > 0 ? *aufruf.scale : e_.scale;
   const auto filter = kandidaten_je_feld(aufruf.pack_filter, zentren.size());
   Kandidaten alle;

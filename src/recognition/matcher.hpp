@@ -28,6 +28,7 @@
 #include "foundation/itemliste.hpp"
 #include "foundation/json_io.hpp"
 #include "recognition/capture.hpp"
+#include "recognition/referenzlayout.hpp"
 
 namespace qv::matcher {
 
@@ -35,9 +36,6 @@ using capture::Kasten;
 using capture::Punkt;
 using Item = std::shared_ptr<const itemliste::ItemDatensatz>;
 
-inline constexpr auto SHOP_SLOT_CENTERS = capture::SHOP_SLOT_CENTERS;
-inline constexpr auto SLOT_SIZE = capture::SLOT_SIZE;
-inline constexpr double SPRITE_SCALE = capture::SPRITE_SCALE;
 inline constexpr double MATCH_THRESHOLD = 0.55;
 inline constexpr int MAX_WORKERS = 16;
 inline constexpr int MATCH_BLUR = 7;
@@ -99,7 +97,7 @@ using Packnamen = std::vector<std::string>;
 using Packfilter = std::variant<std::monostate, Packnamen, std::vector<std::optional<Packnamen>>>;
 
 struct Einstellungen {
-  double scale = SPRITE_SCALE;
+  double scale = referenzlayout::SPRITE_SCALE;
   double threshold = MATCH_THRESHOLD;
   double coarse_shrink = 2.0;  // 1.0 switches the coarse stage off
   int top_k = 16;
@@ -111,8 +109,8 @@ struct Einstellungen {
 };
 
 struct Aufruf {
-  std::optional<std::vector<Punkt>> slot_centers;  // nothing: SHOP_SLOT_CENTERS
-  std::pair<int, int> slot_size = SLOT_SIZE;
+  std::optional<std::vector<Punkt>> slot_centers;  // nothing: referenzlayout::SHOP_SLOT_CENTERS
+  std::pair<int, int> slot_size = referenzlayout::SLOT_SIZE;
   Packfilter pack_filter;
   int top_n = 3;
   std::optional<double> scale;  // nothing or 0: the construction scale

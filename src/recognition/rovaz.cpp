@@ -20,10 +20,8 @@ std::pair<int, int> rovaz_slot_size_for(const capture::Bildrahmen& r) {
   return {seite(ROVAZ_SLOT_SIZE_REF.first), seite(ROVAZ_SLOT_SIZE_REF.second)};
 }
 
-double rovaz_sprite_scale_for(const capture::Bildrahmen& r) {
-  const ContentRect& c = r.bereich;
-  return pywerte::runden(ROVAZ_SPRITE_SCALE_REF * c.height / capture::REF_SIZE.second, 3);
-}
+// The tower's sprites are drawn at the shop's scale.
+double rovaz_sprite_scale_for(const capture::Bildrahmen& r) { return capture::sprite_scale_for(r); }
 
 std::vector<Kasten> rovaz_slot_rects_for(const capture::Bildrahmen& r) {
   const auto groesse = rovaz_slot_size_for(r);

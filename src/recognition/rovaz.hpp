@@ -28,7 +28,6 @@ inline constexpr int ROVAZ_ROWS = 3;
 inline constexpr std::array<Punkt, 6> ROVAZ_SLOT_CENTERS_REF = {
     {{736, 447}, {998, 447}, {736, 709}, {998, 709}, {736, 970}, {998, 970}}};
 inline constexpr std::pair<int, int> ROVAZ_SLOT_SIZE_REF = {212, 212};
-inline constexpr double ROVAZ_SPRITE_SCALE_REF = 1.87;
 inline constexpr double ROVAZ_MATCH_THRESHOLD = 0.55;
 inline constexpr bool ROVAZ_MIRRORED = true;
 

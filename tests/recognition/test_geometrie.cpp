@@ -4,6 +4,7 @@
 
 
 #include "recognition/capture.hpp"
+#include "recognition/referenzlayout.hpp"
 #include "support/probebilder.hpp"
 #include "support/testumgebung.hpp"
 #include "synth/renderer.hpp"
@@ -128,7 +129,7 @@ TEST(Geometrie, GemesseneFlaeche) {
   // Nothing played, nothing at all, and a played strip too narrow to be the game.
   const cv::Mat schwarz(720, 1280, CV_8UC3, cv::Scalar(0, 0, 0));
   EXPECT_EQ(capture::detect_content_rect(schwarz), capture::content_rect_for(1280, 720));
-  EXPECT_EQ(capture::detect_content_rect(cv::Mat()), capture::REF_CONTENT);
+  EXPECT_EQ(capture::detect_content_rect(cv::Mat()), referenzlayout::REF_CONTENT);
   cv::Mat schmal = schwarz.clone();
   schmal.colRange(100, 400).setTo(cv::Scalar(200, 200, 200));
   EXPECT_EQ(capture::detect_content_rect(schmal), capture::content_rect_for(1280, 720));

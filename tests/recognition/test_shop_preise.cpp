@@ -472,7 +472,7 @@ TEST(Preise, ZweifelGibtNichts) {
   // Per field: a field without coin and fields beyond the coin list give nothing.
   cv::Mat bild = a.bild.clone();
   synth::preis_zeichnen(bild, a.content, a.muenze, 42);
-  const auto preise = shop_preise::preise_zum_fund(capture::bildrahmen(bild, std::nullopt, std::nullopt, capture::REF_CONTENT), 3, {std::nullopt, a.muenze}, satz.get());
+  const auto preise = shop_preise::preise_zum_fund(capture::bildrahmen(bild, std::nullopt, std::nullopt, referenzlayout::REF_CONTENT), 3, {std::nullopt, a.muenze}, satz.get());
   ASSERT_TRUE(preise.has_value());
   EXPECT_EQ(*preise, (std::vector<std::optional<int>>{std::nullopt, 42, std::nullopt}));
   EXPECT_TRUE(shop_preise::preise_zum_fund(capture::bildrahmen(cv::Mat()), 3, {a.muenze})->empty());

@@ -17,6 +17,7 @@
 #include "foundation/pywerte.hpp"
 #include "platform/bildcodec.hpp"
 #include "recognition/capture.hpp"
+#include "recognition/referenzlayout.hpp"
 
 namespace {
 
@@ -76,7 +77,7 @@ void pruefe_letterbox(pruefrahmen::Pruefung& p) {
     return;
   }
   const auto gemessen = capture::detect_content_rect(bild);
-  const auto& soll = capture::REF_CONTENT;
+  const auto& soll = referenzlayout::REF_CONTENT;
   const bool ok = std::abs(gemessen.x - soll.x) <= 5 && std::abs(gemessen.y - soll.y) <= 5 &&
                   std::abs(gemessen.width - soll.width) <= 5 && std::abs(gemessen.height - soll.height) <= 5;
   p.pruefe(ok, "Spielflaeche im Referenzbild",
@@ -85,10 +86,10 @@ void pruefe_letterbox(pruefrahmen::Pruefung& p) {
 
 void pruefe_slots(pruefrahmen::Pruefung& p) {
   std::cout << "=== 3. Kalibrierte Shop-Felder ===" << std::endl;
-  const auto zentren = capture::slot_centers_for(capture::bildrahmen(cv::Mat(), capture::REF_SIZE.first, capture::REF_SIZE.second));
+  const auto zentren = capture::slot_centers_for(capture::bildrahmen(cv::Mat(), referenzlayout::REF_SIZE.first, referenzlayout::REF_SIZE.second));
   for (std::size_t i = 0; i < zentren.size(); ++i) {
     const auto [x, y] = zentren[i];
-    const auto [sx, sy] = capture::SHOP_SLOT_CENTERS[i];
+    const auto [sx, sy] = referenzlayout::SHOP_SLOT_CENTERS[i];
     p.pruefe(std::abs(x - sx) <= 30 && std::abs(y - sy) <= 30, fmt::format("Feld {}", i + 1),
              fmt::format("({}, {}) gespeichert ({}, {})", x, y, sx, sy));
   }

@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "recognition/capture.hpp"
+#include "recognition/referenzlayout.hpp"
 
 namespace qv::dev {
 namespace {
@@ -100,7 +101,7 @@ void referenz_pruefen(pruefrahmen::Pruefung& p, const Referenz& ref) {
 }
 
 void schwarzbild_pruefen(pruefrahmen::Pruefung& p) {
-  const cv::Mat schwarz = cv::Mat::zeros(capture::REF_SIZE.second, capture::REF_SIZE.first, CV_8UC3);
+  const cv::Mat schwarz = cv::Mat::zeros(referenzlayout::REF_SIZE.second, referenzlayout::REF_SIZE.first, CV_8UC3);
   const auto [ohne, quelle] = capture::shop_slots_for(capture::bildrahmen(schwarz));
   const auto [fest, quelle_fest] = capture::shop_slots_for(capture::bildrahmen(schwarz), true);
   const bool ok = ohne.empty() && quelle == capture::QUELLE_KEIN_LADEN && fest.size() == 6 &&
