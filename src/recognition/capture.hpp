@@ -117,46 +117,10 @@ Kasten kasten_um(Punkt zentrum, std::pair<int, int> groesse, int width, int heig
 int floor_div(int a, int b);
 
 // ---- Shop fields found in the image ----
-// Lengths are fractions of the played area's height ch; the shop's own layout is in referenzlayout.hpp.
 
-inline constexpr double SUCH_X0 = 0.34, SUCH_X1 = 0.9;   // of the played width
-inline constexpr double SUCH_Y0 = 0.22, SUCH_Y1 = 0.75;  // of the played height
-inline constexpr double MUENZE_MIN = 0.75, MUENZE_MAX = 1.55;      // coin box side, times the diameter
-inline constexpr double MUENZE_SEITE_MIN = 0.78, MUENZE_SEITE_MAX = 1.28;  // coin box width / height
-inline constexpr double MUENZE_FUELL_MIN = 0.32, MUENZE_FUELL_MAX = 0.8;   // contour area / box area
-inline constexpr std::array<int, 3> MUENZE_HSV_MIN = {18, 140, 140};
-inline constexpr std::array<int, 3> MUENZE_HSV_MAX = {34, 255, 255};
-inline constexpr double LABEL_HALB = referenzlayout::anteil(24.0);   // at least 6 px
-inline constexpr int LABEL_HALB_MIN = 6;
-inline constexpr double LABEL_UEBER = 18.0;  // grey levels above the strip median
-inline constexpr double LABEL_B_MIN = referenzlayout::anteil(60.0), LABEL_B_MAX = referenzlayout::anteil(112.0);
-inline constexpr double LABEL_H_MIN = referenzlayout::anteil(21.0), LABEL_H_MAX = referenzlayout::anteil(38.0);
-inline constexpr double LABEL_FUELL = 0.45;
-inline constexpr double RAHMEN_HALB = referenzlayout::anteil(30.0);  // at least 8 px
-inline constexpr int RAHMEN_HALB_MIN = 8;
-inline constexpr std::array<int, 3> RAHMEN_HSV_MIN = {8, 40, 70};
-inline constexpr std::array<int, 3> RAHMEN_HSV_MAX = {30, 255, 255};
-inline constexpr double RAHMEN_RING = 0.35;
-inline constexpr double REGAL_ANTEIL = 0.45;
-inline constexpr int EIS_H_MIN = 88, EIS_H_MAX = 118;
-inline constexpr int EIS_S_MIN = 30, EIS_V_MIN = 95;
-inline constexpr int EIS_WEISS_V = 205, EIS_WEISS_S = 60;
-// Ice blue, or near white.
-inline constexpr std::array<HsvBox, 2> EIS_BOXEN = {{{{EIS_H_MIN, EIS_S_MIN, EIS_V_MIN}, {EIS_H_MAX, 255, 255}},
-                                                     {{0, 0, EIS_WEISS_V}, {255, EIS_WEISS_S, 255}}}};
-inline constexpr double EIS_RAND = 0.16;
-inline constexpr int EIS_RAND_MIN = 4;
-inline constexpr double EIS_BREIT_MIN = 0.3;
-inline constexpr double EIS_RING_MIN = 0.15;
-inline constexpr double REIHE_TOL = referenzlayout::anteil(26.0);
-inline constexpr double GLEICH_TOL = referenzlayout::anteil(20.0);
-inline constexpr double MIN_ABSTAND = referenzlayout::anteil(150.0), MAX_ABSTAND = referenzlayout::anteil(480.0);
-inline constexpr double RASTER_TOL = 0.15;
-inline constexpr int MAX_REIHEN = 3;
-inline constexpr int MAX_REIHEN_ROH = 8;
-inline constexpr int MIN_FELDER = 2, MAX_FELDER = 16;
-
-// The shop search's knobs that are no layout of the game, today's values as defaults.
+// The shop search's knobs, today's values as defaults; the game's own layout (where a
+// field, its coin, its label and its shelf stand) is in referenzlayout.hpp. Lengths
+// are shares of the played area's height ch.
 struct Shopsuche {
   // Below this played height the coins and labels are too small to tell apart from noise.
   int min_hoehe = 200;
@@ -180,6 +144,63 @@ struct Shopsuche {
   int rahmen_fuellen_b = 21, rahmen_fuellen_h = 9;
   // The frame line's width in reference pixels.
   double rahmen_dicke_px = 2.0;
+
+  // The search box: shares of the played width (x) and height (y).
+  double such_x0 = 0.34, such_x1 = 0.9;
+  double such_y0 = 0.22, such_y1 = 0.75;
+  // A coin: its box side in coin diameters, the box's width / height, the contour's
+  // area / the box's area, and its gold in HSV (bounds included).
+  double muenze_min = 0.75, muenze_max = 1.55;
+  double muenze_seite_min = 0.78, muenze_seite_max = 1.28;
+  double muenze_fuell_min = 0.32, muenze_fuell_max = 0.8;
+  std::array<int, 3> muenze_hsv_min = {18, 140, 140};
+  std::array<int, 3> muenze_hsv_max = {34, 255, 255};
+  // The bright label: the strip's half height (at least the pixels given), the grey
+  // levels above the strip's median that mark it, the box's width and height, and its
+  // least contour area / box area.
+  double label_halb = referenzlayout::anteil(24.0);
+  int label_halb_min = 6;
+  double label_ueber = 18.0;
+  double label_b_min = referenzlayout::anteil(60.0), label_b_max = referenzlayout::anteil(112.0);
+  double label_h_min = referenzlayout::anteil(21.0), label_h_max = referenzlayout::anteil(38.0);
+  double label_fuell = 0.45;
+  // The framed label: the strip's half height (at least the pixels given), the frame's
+  // warm colour in HSV and the least share of warm pixels on the box's border.
+  double rahmen_halb = referenzlayout::anteil(30.0);
+  int rahmen_halb_min = 8;
+  std::array<int, 3> rahmen_hsv_min = {8, 40, 70};
+  std::array<int, 3> rahmen_hsv_max = {30, 255, 255};
+  double rahmen_ring = 0.35;
+  // The shelf edge's least length, as a share of the band's width.
+  double regal_anteil = 0.45;
+  // Ice: blue in hue, saturation and value, or white (value at least, saturation at most).
+  int eis_h_min = 88, eis_h_max = 118;
+  int eis_s_min = 30, eis_v_min = 95;
+  int eis_weiss_v = 205, eis_weiss_s = 60;
+  // The border band's width as a share of the crop's shorter side (at least the
+  // pixels given), and a frozen field's least shares of rows with ice at both sides
+  // and of ice in the band.
+  double eis_rand = 0.16;
+  int eis_rand_min = 4;
+  double eis_breit_min = 0.3;
+  double eis_ring_min = 0.15;
+  // Coins within this of a row's mean y are one row; columns within gleich_tol one
+  // column; a row's fields stand min_abstand to max_abstand apart, every gap a whole
+  // number of steps give or take raster_tol.
+  double reihe_tol = referenzlayout::anteil(26.0);
+  double gleich_tol = referenzlayout::anteil(20.0);
+  double min_abstand = referenzlayout::anteil(150.0), max_abstand = referenzlayout::anteil(480.0);
+  double raster_tol = 0.15;
+  // A shop: at most max_reihen rows of min_felder to max_felder fields; more than
+  // max_reihen_roh rows of coins end the search at once.
+  int max_reihen = 3;
+  int max_reihen_roh = 8;
+  int min_felder = 2, max_felder = 16;
+
+  // Ice blue, or near white.
+  std::array<HsvBox, 2> eis_boxen() const {
+    return {{{{eis_h_min, eis_s_min, eis_v_min}, {eis_h_max, 255, 255}}, {{0, 0, eis_weiss_v}, {255, eis_weiss_s, 255}}}};
+  }
   bool operator==(const Shopsuche&) const = default;
 };
 
@@ -217,20 +238,20 @@ struct EisKennwerte {
   double ring = 0.0;   // share of ice pixels in the border band
   double breit = 0.0;  // share of rows with ice at both the left and the right border
 };
-EisKennwerte eis_kennwerte(const cv::Mat& field_bgr);
+EisKennwerte eis_kennwerte(const cv::Mat& field_bgr, const Shopsuche& k = {});
 // Frozen by the border only: frost-coloured items fill the middle with ice colours too.
-bool ist_eingefroren(const cv::Mat& field_bgr);
+bool ist_eingefroren(const cv::Mat& field_bgr, const Shopsuche& k = {});
 
 // Steps of the search, open for the developer checks and tests. ch is the played height.
 struct Suchbox {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
-Suchbox suchbox_fuer(const ContentRect& c, int bild_breite, int bild_hoehe);
+Suchbox suchbox_fuer(const ContentRect& c, int bild_breite, int bild_hoehe, const Shopsuche& k = {});
 // oeffnen > 0 first opens the gold mask with a square of that side: on a JPEG picture
 // the colour around a coin bleeds and may join it to a gold spot beside it.
 std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch, int oeffnen = 0,
                                   const Shopsuche& k = {});
-std::vector<std::vector<Punkt>> reihen_gruppieren(const std::vector<Punkt>& muenzen, int ch);
+std::vector<std::vector<Punkt>> reihen_gruppieren(const std::vector<Punkt>& muenzen, int ch, const Shopsuche& k = {});
 // Label box centre x in the strip centred at zeile across x0..x1, sorted.
 std::vector<int> labels_hell(const cv::Mat& img, int zeile, int x0, int x1, int ch, const Shopsuche& k = {});
 std::vector<int> labels_rahmen(const cv::Mat& img, int zeile, int x0, int x1, int ch, const Shopsuche& k = {});
@@ -240,6 +261,6 @@ std::pair<int, int> regal_band(int item_y, int ch);
 // Pixels set in a row of a 0/255 mask after cv::morphologyEx's closing with a
 // horizontal line of kern pixels (odd): the edges of the row neither add nor remove.
 int geschlossen_gesetzt(const uchar* zeile, int n, int kern);
-bool raster_sauber(std::vector<int> spalten, int ch);
+bool raster_sauber(std::vector<int> spalten, int ch, const Shopsuche& k = {});
 
 }  // namespace qv::capture

@@ -74,9 +74,9 @@ double median(const cv::Mat& grau) {
   return (wert_an(n / 2 - 1) + wert_an(n / 2)) / 2.0;
 }
 
-bool label_groesse(const cv::Rect& b, int ch) {
-  return b.width >= LABEL_B_MIN * ch && b.width <= LABEL_B_MAX * ch && b.height >= LABEL_H_MIN * ch &&
-         b.height <= LABEL_H_MAX * ch;
+bool label_groesse(const cv::Rect& b, int ch, const Shopsuche& k) {
+  return b.width >= k.label_b_min * ch && b.width <= k.label_b_max * ch && b.height >= k.label_h_min * ch &&
+         b.height <= k.label_h_max * ch;
 }
 
 // The strip of half height halb centred at zeile across x0..x1, or nothing when it
@@ -97,7 +97,8 @@ struct Platz {
   bool label;
 };
 
-std::vector<Platz> verschmelzen(const std::vector<int>& muenz_spalten, const std::vector<int>& label_spalten, int ch) {
+std::vector<Platz> verschmelzen(const std::vector<int>& muenz_spalten, const std::vector<int>& label_spalten, int ch,
+                                const Shopsuche& k) {
   std::vector<Platz> kandidaten;
   for (int x : muenz_spalten) kandidaten.push_back({x, true, false});
   for (int x : label_spalten) kandidaten.push_back({x, false, true});
@@ -105,16 +106,16 @@ std::vector<Platz> verschmelzen(const std::vector<int>& muenz_spalten, const std
   std::stable_sort(kandidaten.begin(), kandidaten.end(), [](const Platz& a, const Platz& b) {
     return a.x != b.x ? a.x < b.x : (a.label && !b.label);
   });
-  const double tol = GLEICH_TOL * ch;
+  const double tol = k.gleich_tol * ch;
   std::vector<Platz> plaetze;
-  for (const Platz& k : kandidaten) {
-    if (!plaetze.empty() && std::abs(k.x - plaetze.back().x) <= tol) {
+  for (const Platz& kandidat : kandidaten) {
+    if (!plaetze.empty() && std::abs(kandidat.x - plaetze.back().x) <= tol) {
       Platz& p = plaetze.back();
-      if (!p.muenze) p.x = k.x;
-      p.muenze = p.muenze || k.muenze;
-      p.label = p.label || k.label;
+      if (!p.muenze) p.x = kandidat.x;
+      p.muenze = p.muenze || kandidat.muenze;
+      p.label = p.label || kandidat.label;
     } else {
-      plaetze.push_back(k);
+      plaetze.push_back(kandidat);
     }
   }
   std::stable_sort(plaetze.begin(), plaetze.end(), [](const Platz& a, const Platz& b) { return a.x < b.x; });
@@ -123,12 +124,12 @@ std::vector<Platz> verschmelzen(const std::vector<int>& muenz_spalten, const std
 
 int muenz_spalte(const Punkt& muenze, int ch) { return ganz(muenze.first + anteil(referenzlayout::DX_MUENZE_PX) * ch); }
 
-std::optional<Punkt> muenze_zu(const std::vector<Punkt>& reihe, int feld_x, int ch) {
+std::optional<Punkt> muenze_zu(const std::vector<Punkt>& reihe, int feld_x, int ch, const Shopsuche& k) {
   std::optional<Punkt> beste;
   int abstand = 0;
   for (const Punkt& m : reihe) {
     const int d = std::abs(muenz_spalte(m, ch) - feld_x);
-    if (d <= GLEICH_TOL * ch && (!beste || d < abstand)) {
+    if (d <= k.gleich_tol * ch && (!beste || d < abstand)) {
       beste = m;
       abstand = d;
     }
@@ -210,7 +211,7 @@ std::optional<cv::Rect> regal_rechteck(const cv::Mat& img, int item_y, int x0, i
 bool regal_im_band(const cv::Mat& band, const Shopsuche& k) {
   cv::Mat kanten;
   cv::Canny(grau_von(band), kanten, k.regal_kante_unten, k.regal_kante_oben);
-  const double noetig = REGAL_ANTEIL * band.cols;
+  const double noetig = k.regal_anteil * band.cols;
   for (int y = 0; y < kanten.rows; ++y) {
     if (geschlossen_gesetzt(kanten.ptr<uchar>(y), kanten.cols, k.regal_luecke) >= noetig) return true;
   }
@@ -235,15 +236,15 @@ std::optional<ShopFund> shop_suche(const Bildrahmen& rahmen, const Shopsuche& k)
   const ContentRect& c = rahmen.bereich;
   const int ch = c.height;
   if (ch < k.min_hoehe) return std::nullopt;
-  const Suchbox box = suchbox_fuer(c, img.cols, img.rows);
+  const Suchbox box = suchbox_fuer(c, img.cols, img.rows, k);
 
   const auto alle_muenzen = muenzen_finden(img, box, ch, 0, k);
   if (alle_muenzen.size() < 2) return std::nullopt;
-  const auto reihen = reihen_gruppieren(alle_muenzen, ch);
-  if (reihen.empty() || static_cast<int>(reihen.size()) > MAX_REIHEN_ROH) return std::nullopt;
+  const auto reihen = reihen_gruppieren(alle_muenzen, ch, k);
+  if (reihen.empty() || static_cast<int>(reihen.size()) > k.max_reihen_roh) return std::nullopt;
 
   const auto groesse = slot_size_for(rahmen);
-  const double min_schritt = MIN_ABSTAND * ch, max_schritt = MAX_ABSTAND * ch;
+  const double min_schritt = k.min_abstand * ch, max_schritt = k.max_abstand * ch;
 
   ShopFund fund;
   fund.suchbereich = {box.x0, box.y0, box.x1, box.y1};
@@ -271,8 +272,9 @@ std::optional<ShopFund> shop_suche(const Bildrahmen& rahmen, const Shopsuche& k)
     });
   }
   // Answers found with other knobs are no answers for these.
+  const bool vorgaben = k == Shopsuche{};
   matcher::Teilgedaechtnis<bool> eigenes(1);
-  Teilpruefung regale(k == Shopsuche{} ? regal_gedaechtnis() : eigenes, img, baender,
+  Teilpruefung regale(vorgaben ? regal_gedaechtnis() : eigenes, img, baender,
                       [&k](const cv::Mat& band) { return regal_im_band(band, k); }, label_suche);
   faeden::in_zwei_haelften(SUCHFADEN, label_suche);
   const std::vector<bool> regal = regale.antworten();  // no band: no shelf
@@ -285,7 +287,7 @@ std::optional<ShopFund> shop_suche(const Bildrahmen& rahmen, const Shopsuche& k)
     Reihe& z = zeilen[r];
     std::vector<int> muenz_spalten;
     for (const auto& m : reihe) muenz_spalten.push_back(muenz_spalte(m, ch));
-    const auto plaetze = verschmelzen(muenz_spalten, z.label_spalten, ch);
+    const auto plaetze = verschmelzen(muenz_spalten, z.label_spalten, ch, k);
 
     // A lone gold spot with nothing around it is not a row of the shop.
     if (reihe.size() == 1 && z.label_spalten.empty() && !z.regal) continue;
@@ -330,12 +332,14 @@ std::optional<ShopFund> shop_suche(const Bildrahmen& rahmen, const Shopsuche& k)
     for (const std::size_t r : gepruefte_reihen)
       for (const auto& p : zeilen[r].behalten) orte.emplace_back(feld_ort(img, {p.x, zeilen[r].item_y}, groesse));
     std::vector<std::function<void()>> tests;
-    Teilpruefung felder(eis_gedaechtnis(), img, orte, [](const cv::Mat& feld) { return ist_eingefroren(feld); }, tests);
+    matcher::Teilgedaechtnis<bool> eigenes_eis(1);
+    Teilpruefung felder(vorgaben ? eis_gedaechtnis() : eigenes_eis, img, orte,
+                        [&k](const cv::Mat& feld) { return ist_eingefroren(feld, k); }, tests);
     faeden::in_zwei_haelften(SUCHFADEN, tests);
     const std::vector<bool> eis = felder.antworten();
     std::size_t i = 0;
     for (const std::size_t r : gepruefte_reihen)
-      for (std::size_t k = 0; k < zeilen[r].behalten.size(); ++k) zeilen[r].gefroren.push_back(eis[i++]);
+      for (std::size_t j = 0; j < zeilen[r].behalten.size(); ++j) zeilen[r].gefroren.push_back(eis[i++]);
   }
 
   for (const std::size_t r : gepruefte_reihen) {
@@ -354,7 +358,7 @@ std::optional<ShopFund> shop_suche(const Bildrahmen& rahmen, const Shopsuche& k)
       std::vector<int> spalten;
       for (const auto& p : behalten) spalten.push_back(p.x);
       const bool alle_gefroren = std::all_of(gefroren.begin(), gefroren.end(), [](bool b) { return b; });
-      if (!raster_sauber(spalten, ch) || !alle_gefroren) continue;
+      if (!raster_sauber(spalten, ch, k) || !alle_gefroren) continue;
       nur_eis = true;
     }
     if (!z.regal) continue;
@@ -364,7 +368,7 @@ std::optional<ShopFund> shop_suche(const Bildrahmen& rahmen, const Shopsuche& k)
       const Platz& p = behalten[i];
       fund.zentren.push_back({p.x, z.item_y});
       fund.eis.push_back(gefroren[i]);
-      fund.muenz_pos.push_back(p.muenze ? muenze_zu(reihe, p.x, ch) : std::nullopt);
+      fund.muenz_pos.push_back(p.muenze ? muenze_zu(reihe, p.x, ch, k) : std::nullopt);
       fund.muenzen += p.muenze ? 1 : 0;
       fund.labels += p.label ? 1 : 0;
       fund.nur_label += (p.label && !p.muenze) ? 1 : 0;
@@ -374,8 +378,8 @@ std::optional<ShopFund> shop_suche(const Bildrahmen& rahmen, const Shopsuche& k)
   }
 
   const int felder = static_cast<int>(fund.zentren.size());
-  if (felder < MIN_FELDER || felder > MAX_FELDER) return std::nullopt;
-  if (static_cast<int>(fund.reihen.size()) > MAX_REIHEN) return std::nullopt;
+  if (felder < k.min_felder || felder > k.max_felder) return std::nullopt;
+  if (static_cast<int>(fund.reihen.size()) > k.max_reihen) return std::nullopt;
   // Gold spots outside the accepted rows outnumbering the coins in them: not a shop.
   if (2 * muenzen_angenommen < alle_muenzen.size()) return std::nullopt;
   return fund;
@@ -427,11 +431,11 @@ std::vector<Kasten> shop_slot_rects_for(const std::vector<Punkt>& zentren, const
   return kaesten;
 }
 
-EisKennwerte eis_kennwerte(const cv::Mat& feld) {
+EisKennwerte eis_kennwerte(const cv::Mat& feld, const Shopsuche& k) {
   if (feld.empty() || feld.channels() != 3 || feld.depth() != CV_8U || feld.cols < 8 || feld.rows < 8) return {};
-  const cv::Mat eis = hsv_maske(feld, EIS_BOXEN);
+  const cv::Mat eis = hsv_maske(feld, k.eis_boxen());
   const int w = feld.cols, h = feld.rows;
-  const int r = std::max(EIS_RAND_MIN, ganz(EIS_RAND * std::min(w, h)));
+  const int r = std::max(k.eis_rand_min, ganz(k.eis_rand * std::min(w, h)));
 
   // The ring is the crop without its inner part, r pixels in from every edge.
   const long alle = cv::countNonZero(eis);
@@ -447,15 +451,15 @@ EisKennwerte eis_kennwerte(const cv::Mat& feld) {
           ring_n ? static_cast<double>(ring) / static_cast<double>(ring_n) : 0.0, static_cast<double>(breit) / h};
 }
 
-bool ist_eingefroren(const cv::Mat& feld) {
-  const auto k = eis_kennwerte(feld);
-  return k.breit >= EIS_BREIT_MIN && k.ring >= EIS_RING_MIN;
+bool ist_eingefroren(const cv::Mat& feld, const Shopsuche& k) {
+  const auto werte = eis_kennwerte(feld, k);
+  return werte.breit >= k.eis_breit_min && werte.ring >= k.eis_ring_min;
 }
 
-Suchbox suchbox_fuer(const ContentRect& c, int bild_breite, int bild_hoehe) {
+Suchbox suchbox_fuer(const ContentRect& c, int bild_breite, int bild_hoehe, const Shopsuche& k) {
   // Fractions become pixel bounds by truncation, not rounding.
-  Suchbox b{c.x + static_cast<int>(SUCH_X0 * c.width), c.y + static_cast<int>(SUCH_Y0 * c.height),
-            c.x + static_cast<int>(SUCH_X1 * c.width), c.y + static_cast<int>(SUCH_Y1 * c.height)};
+  Suchbox b{c.x + static_cast<int>(k.such_x0 * c.width), c.y + static_cast<int>(k.such_y0 * c.height),
+            c.x + static_cast<int>(k.such_x1 * c.width), c.y + static_cast<int>(k.such_y1 * c.height)};
   b.x0 = std::max(0, b.x0);
   b.y0 = std::max(0, b.y0);
   b.x1 = std::min(bild_breite, b.x1);
@@ -468,7 +472,7 @@ std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch
   // The search box is a large part of the frame: its halves are masked side by side.
   const cv::Mat teil = img(cv::Rect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0));
   cv::Mat gold(teil.size(), CV_8UC1);
-  const HsvBox farbe{MUENZE_HSV_MIN, MUENZE_HSV_MAX};
+  const HsvBox farbe{k.muenze_hsv_min, k.muenze_hsv_max};
   const auto haelfte = [&](int von, int bis) {
     cv::Mat aus = gold.rowRange(von, bis);
     hsv_maske(teil.rowRange(von, bis), std::span(&farbe, 1), aus);
@@ -480,12 +484,12 @@ std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch
   const double d = anteil(referenzlayout::MUENZE_D_PX) * ch;
   std::vector<Punkt> muenzen;
   for (const auto& [b, flaeche] : umrisse(gold)) {
-    const auto seite_ok = [&](int s) { return s >= MUENZE_MIN * d && s <= MUENZE_MAX * d; };
+    const auto seite_ok = [&](int s) { return s >= k.muenze_min * d && s <= k.muenze_max * d; };
     if (!seite_ok(b.width) || !seite_ok(b.height)) continue;
     const double seite = static_cast<double>(b.width) / b.height;
-    if (seite < MUENZE_SEITE_MIN || seite > MUENZE_SEITE_MAX) continue;
+    if (seite < k.muenze_seite_min || seite > k.muenze_seite_max) continue;
     const double fuell = flaeche / (static_cast<double>(b.width) * b.height);
-    if (fuell < MUENZE_FUELL_MIN || fuell > MUENZE_FUELL_MAX) continue;
+    if (fuell < k.muenze_fuell_min || fuell > k.muenze_fuell_max) continue;
     muenzen.push_back({box.x0 + b.x + floor_div(b.width, 2), box.y0 + b.y + floor_div(b.height, 2)});
   }
   std::sort(muenzen.begin(), muenzen.end(),
@@ -493,8 +497,8 @@ std::vector<Punkt> muenzen_finden(const cv::Mat& img, const Suchbox& box, int ch
   return muenzen;
 }
 
-std::vector<std::vector<Punkt>> reihen_gruppieren(const std::vector<Punkt>& muenzen, int ch) {
-  const double tol = REIHE_TOL * ch;
+std::vector<std::vector<Punkt>> reihen_gruppieren(const std::vector<Punkt>& muenzen, int ch, const Shopsuche& k) {
+  const double tol = k.reihe_tol * ch;
   std::vector<std::vector<Punkt>> reihen;
   for (const auto& m : muenzen) {
     auto it = std::find_if(reihen.begin(), reihen.end(),
@@ -512,15 +516,15 @@ std::vector<std::vector<Punkt>> reihen_gruppieren(const std::vector<Punkt>& muen
 }
 
 std::vector<int> labels_hell(const cv::Mat& img, int zeile, int x0, int x1, int ch, const Shopsuche& k) {
-  const auto s = streifen(img, zeile, std::max(LABEL_HALB_MIN, ganz(LABEL_HALB * ch)), x0, x1, k);
+  const auto s = streifen(img, zeile, std::max(k.label_halb_min, ganz(k.label_halb * ch)), x0, x1, k);
   if (!s) return {};
   // The boxes are semi-transparent: the strip's own median is the background they lighten.
   const cv::Mat grau = grau_von(img(*s));
   cv::Mat hell;
-  cv::threshold(grau, hell, median(grau) + LABEL_UEBER, 255, cv::THRESH_BINARY);
+  cv::threshold(grau, hell, median(grau) + k.label_ueber, 255, cv::THRESH_BINARY);
   std::vector<int> mitten;
   for (const auto& [b, flaeche] : umrisse(schliessen(hell, k.hell_schliessen_b, k.hell_schliessen_h))) {
-    if (label_groesse(b, ch) && flaeche >= LABEL_FUELL * b.width * b.height) {
+    if (label_groesse(b, ch, k) && flaeche >= k.label_fuell * b.width * b.height) {
       mitten.push_back(s->x + b.x + floor_div(b.width, 2));
     }
   }
@@ -530,15 +534,15 @@ std::vector<int> labels_hell(const cv::Mat& img, int zeile, int x0, int x1, int 
 
 std::vector<int> labels_rahmen(const cv::Mat& img, int zeile, int x0, int x1, int ch, const Shopsuche& k) {
   if (img.channels() != 3) return {};
-  const auto s = streifen(img, zeile, std::max(RAHMEN_HALB_MIN, ganz(RAHMEN_HALB * ch)), x0, x1, k);
+  const auto s = streifen(img, zeile, std::max(k.rahmen_halb_min, ganz(k.rahmen_halb * ch)), x0, x1, k);
   if (!s) return {};
   const cv::Mat warm =
-      schliessen(hsv_maske(img(*s), RAHMEN_HSV_MIN, RAHMEN_HSV_MAX), k.warm_schliessen, k.warm_schliessen);
+      schliessen(hsv_maske(img(*s), k.rahmen_hsv_min, k.rahmen_hsv_max), k.warm_schliessen, k.warm_schliessen);
   const cv::Mat gefuellt = schliessen(warm, k.rahmen_fuellen_b, k.rahmen_fuellen_h);
   const int dick = std::max(1, ganz(k.rahmen_dicke_px * ch / referenzlayout::REF_HOEHE));
   std::vector<int> mitten;
   for (const auto& [b, flaeche] : umrisse(gefuellt)) {
-    if (!label_groesse(b, ch)) continue;
+    if (!label_groesse(b, ch, k)) continue;
     // Only the frame counts: an ice block may cover the box's lower part.
     const cv::Mat kasten = warm(b);
     const long alle = cv::countNonZero(kasten);
@@ -549,7 +553,7 @@ std::vector<int> labels_rahmen(const cv::Mat& img, int zeile, int x0, int x1, in
       innen_n = static_cast<long>(iw) * ih;
     }
     const long rand_n = static_cast<long>(b.width) * b.height - innen_n;
-    if (rand_n > 0 && static_cast<double>(alle - innen) >= RAHMEN_RING * static_cast<double>(rand_n)) {
+    if (rand_n > 0 && static_cast<double>(alle - innen) >= k.rahmen_ring * static_cast<double>(rand_n)) {
       mitten.push_back(s->x + b.x + floor_div(b.width, 2));
     }
   }
@@ -566,7 +570,7 @@ std::vector<int> labels_finden(const cv::Mat& img, int zeile, int x0, int x1, in
   std::sort(hell.begin(), hell.end());
   std::vector<int> behalten;
   for (int x : hell) {
-    if (behalten.empty() || std::abs(x - behalten.back()) > GLEICH_TOL * ch) behalten.push_back(x);
+    if (behalten.empty() || std::abs(x - behalten.back()) > k.gleich_tol * ch) behalten.push_back(x);
   }
   return behalten;
 }
@@ -600,15 +604,15 @@ int geschlossen_gesetzt(const uchar* zeile, int n, int kern) {
   return gesetzt;
 }
 
-bool raster_sauber(std::vector<int> spalten, int ch) {
+bool raster_sauber(std::vector<int> spalten, int ch, const Shopsuche& k) {
   if (spalten.size() < 2) return false;
   std::sort(spalten.begin(), spalten.end());
   int schritt = spalten[1] - spalten[0];
   for (std::size_t i = 2; i < spalten.size(); ++i) schritt = std::min(schritt, spalten[i] - spalten[i - 1]);
-  if (schritt < MIN_ABSTAND * ch || schritt > MAX_ABSTAND * ch) return false;
+  if (schritt < k.min_abstand * ch || schritt > k.max_abstand * ch) return false;
   for (std::size_t i = 1; i < spalten.size(); ++i) {
     const double teile = static_cast<double>(spalten[i] - spalten[i - 1]) / schritt;
-    if (std::abs(teile - std::round(teile)) > RASTER_TOL) return false;
+    if (std::abs(teile - std::round(teile)) > k.raster_tol) return false;
   }
   return true;
 }

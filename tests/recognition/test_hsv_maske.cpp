@@ -26,10 +26,12 @@ TEST(HsvMaske, GleichtOpenCvFuerJedeFarbe) {
   const cv::Mat versetzt = alle(cv::Rect(5, 3, 4091 - 5, 4093));
   const cv::Mat schmal = alle(cv::Rect(7, 0, 13, 4096));  // rows narrower than sixteen
   using Boxen = std::vector<capture::HsvBox>;
+  const capture::Shopsuche k;
+  const auto eis = k.eis_boxen();
   const std::vector<Boxen> faelle = {
-      {{capture::MUENZE_HSV_MIN, capture::MUENZE_HSV_MAX}},
-      {{capture::RAHMEN_HSV_MIN, capture::RAHMEN_HSV_MAX}},
-      {capture::EIS_BOXEN.begin(), capture::EIS_BOXEN.end()},  // two boxes: either one
+      {{k.muenze_hsv_min, k.muenze_hsv_max}},
+      {{k.rahmen_hsv_min, k.rahmen_hsv_max}},
+      {eis.begin(), eis.end()},  // two boxes: either one
       {{{1, 0, 0}, {59, 255, 255}}},      // the widest box of each hue sector
       {{{61, 0, 0}, {119, 255, 255}}},
       {{{121, 0, 0}, {179, 255, 255}}},

@@ -357,6 +357,7 @@ TEST(Shopsuche, Eiskennwerte) {
 // The ice figures against the pixel-by-pixel rule, on random crops of many sizes
 // (the smallest ones with overlapping edge strips) and colours near the bounds.
 TEST(Shopsuche, EiskennwerteWieJedesPixelEinzeln) {
+  const capture::Shopsuche vorgabe;
   cv::RNG rng(11);
   for (int fall = 0; fall < 60; ++fall) {
     const int w = 8 + rng.uniform(0, 60), h = 8 + rng.uniform(0, 60);
@@ -368,15 +369,15 @@ TEST(Shopsuche, EiskennwerteWieJedesPixelEinzeln) {
     cv::Mat feld;
     cv::cvtColor(hsv, feld, cv::COLOR_HSV2BGR);
     cv::cvtColor(feld, hsv, cv::COLOR_BGR2HSV);
-    const int r = std::max(capture::EIS_RAND_MIN, helfer::ganz(capture::EIS_RAND * std::min(w, h)));
+    const int r = std::max(vorgabe.eis_rand_min, helfer::ganz(vorgabe.eis_rand * std::min(w, h)));
     long eis = 0, ring = 0, ring_n = 0, breit = 0;
     for (int y = 0; y < h; ++y) {
       bool links = false, rechts = false;
       for (int x = 0; x < w; ++x) {
         const auto p = hsv.at<cv::Vec3b>(y, x);
-        const bool ja = (p[0] >= capture::EIS_H_MIN && p[0] <= capture::EIS_H_MAX && p[1] >= capture::EIS_S_MIN &&
-                         p[2] >= capture::EIS_V_MIN) ||
-                        (p[2] >= capture::EIS_WEISS_V && p[1] <= capture::EIS_WEISS_S);
+        const bool ja = (p[0] >= vorgabe.eis_h_min && p[0] <= vorgabe.eis_h_max && p[1] >= vorgabe.eis_s_min &&
+                         p[2] >= vorgabe.eis_v_min) ||
+                        (p[2] >= vorgabe.eis_weiss_v && p[1] <= vorgabe.eis_weiss_s);
         const bool im_ring = y < r || y >= h - r || x < r || x >= w - r;
         eis += ja;
         ring_n += im_ring;
