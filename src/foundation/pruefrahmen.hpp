@@ -31,7 +31,8 @@ bool zeiten_bewerten();
 //                           closing line (abschluss)
 //   uebersprungen:          {k} skipped
 //   fortschritt:            {ein} the indent, {ms} since the start, {name}, {dauer} of the step,
-//                           {warten} the `gewartet` text or empty
+//                           {warten} the `gewartet` text or empty; empty for a protocol
+//                           without progress lines
 //   gewartet:               {ms} waited for the step's ready condition
 struct Format {
   std::string_view ok;      // verdict prefix of a check that holds
@@ -135,7 +136,7 @@ inline constexpr Format SPRACHE{
 // "Selbstpruefung mit {n} Fehlern".
 inline constexpr Format APP_THEME{
     "  ok      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", ": ", "", false, 2,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "", " +{ms:.0f} ms", false,
     "Selbstpruefung BESTANDEN", "Selbstpruefung mit {n} Fehlern", "; ", " ({k} uebersprungen)"};
 // Run data model: only a failure has a line, "  FEHLER: text"; "  Fehler: {n}".
 inline constexpr Format RUN_SCHEMA{
@@ -152,7 +153,7 @@ inline constexpr Format CODEX{
 // "{bestanden}/{gesamt} Pruefungen bestanden." and how the window ended.
 inline constexpr Format VIDEZAR_FENSTER{
     "  OK    ", "  FEHL  ", "  SPRUNG  ", "  ZEIT  ", "  -> ", "", false, 2,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
+    "", " +{ms:.0f} ms", false,
     "{bestanden}/{gesamt} Pruefungen bestanden.\nSelbstpruefung beendet - Fenster sauber geschlossen.",
     "{bestanden}/{gesamt} Pruefungen bestanden.\nSelbstpruefung MIT FEHLERN beendet.", "; ",
     " ({k} uebersprungen)"};
@@ -228,8 +229,8 @@ class Pruefung {
   bool pruefe_zeit(bool ok, std::string_view text, std::string_view detail);
   // A line of measured values: indented as the format says.
   void info(std::string_view zeile);
-  // A step's progress line, printed at once. `gewartet_ms` > 0 when the step
-  // waited for its ready condition.
+  // A step's progress line, printed at once (none when the format has none).
+  // `gewartet_ms` > 0 when the step waited for its ready condition.
   void fortschritt(std::string_view name, double seit_start_ms, double dauer_ms, double gewartet_ms = 0);
 
   // A run of several self-checks: the checks its parts skipped count as skipped

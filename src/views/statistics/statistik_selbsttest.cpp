@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "app/fensterlauf.hpp"
+#include "foundation/fensterlauf.hpp"
 #include "evaluation/eigene_builds.hpp"
 #include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
@@ -45,9 +45,9 @@ int selbsttest() {
   // the window run saves an own build and changes the stored period.
   const fs::path echte_konfig = app_config::konfigpfad();
   const auto konfig_vorher = speicher::lesen(echte_konfig);
-  app::fensterlauf::Fensterlauf fensterlauf(pruefung, "statistik");
-  if (!fensterlauf.abgeschirmt()) return pruefung.abschluss();
-  const auto eigene_vorher = speicher::lesen(fensterlauf.echte_daten() / "eigene_builds.json");
+  fensterlauf::Fensterlauf fenster_lauf(pruefung, "statistik");
+  if (!fenster_lauf.abgeschirmt()) return pruefung.abschluss();
+  const auto eigene_vorher = speicher::lesen(fenster_lauf.echte_daten() / "eigene_builds.json");
   sprache::sprache_setzen("de");
   const std::string zeitraum_vorher = [] {
     const Json w = app_config::konfiguration().get("statistik.zeitraum", "alle");
@@ -67,7 +67,7 @@ int selbsttest() {
     std::error_code ec;
     fs::remove(eigene_builds::pfad(), ec);
     if (auto r = tk::starten(); !r) throw std::runtime_error("keine Anzeige: " + r.error());
-    lauf = std::make_unique<Ansichtslauf>(a, fensterlauf);
+    lauf = std::make_unique<Ansichtslauf>(a, fenster_lauf);
     struct Zurueck {
       std::string zeitraum;
       ~Zurueck() {
@@ -89,12 +89,12 @@ int selbsttest() {
   }
 
   abschnitt("Aufräumen");
-  const auto uebrig = app::fensterlauf::uebrige_faeden("statistik-", std::chrono::seconds(30));
+  const auto uebrig = fensterlauf::uebrige_faeden("statistik-", std::chrono::seconds(30));
   pruefe(uebrig.empty(), "kein Ladefaden übrig", fmt::format("{}", fmt::join(uebrig, ", ")));
   const auto konfig_nachher = speicher::lesen(echte_konfig);
   pruefe(konfig_nachher == konfig_vorher, "Einstellungsdatei des Nutzers unberührt",
          abschirmung::konfig_unterschied(konfig_vorher, konfig_nachher, echte_konfig, "statistik."));
-  pruefe(speicher::lesen(fensterlauf.echte_daten() / "eigene_builds.json") == eigene_vorher,
+  pruefe(speicher::lesen(fenster_lauf.echte_daten() / "eigene_builds.json") == eigene_vorher,
          "eigene Builds des Nutzers unberührt",
          eigene_vorher ? fmt::format("{} Bytes", eigene_vorher->size()) : "keine Datei vorher");
   return pruefung.abschluss();

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/ersatz_steuerung.hpp"
-#include "app/fensterlauf.hpp"
+#include "foundation/fensterlauf.hpp"
 #include "evaluation/build_identity.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/helfer.hpp"
@@ -182,17 +182,17 @@ constexpr const char* FEHLERDATEI = "data/verlauf.json";
 
 class Ansichtslauf {
  public:
-  Ansichtslauf(Aufzeichnung& a, app::fensterlauf::Fensterlauf& lauf) : a_(a), lauf_(lauf) {}
+  Ansichtslauf(Aufzeichnung& a, fensterlauf::Fensterlauf& lauf) : a_(a), lauf_(lauf) {}
   // Builds the window and runs the scenarios on the event loop until the last
   // step has closed the window.
   void laufen();
 
  private:
   void bauen();
-  app::fensterlauf::Szenario zahlen_und_durchgaenge();
-  app::fensterlauf::Szenario eigene_builds();
-  app::fensterlauf::Szenario zeitraum_und_sprachen();
-  app::fensterlauf::Szenario zustaende();
+  fensterlauf::Szenario zahlen_und_durchgaenge();
+  fensterlauf::Szenario eigene_builds();
+  fensterlauf::Szenario zeitraum_und_sprachen();
+  fensterlauf::Szenario zustaende();
   // The last step: the view deactivated and gone, then the window.
   void schliessen();
   void foto(const std::string& name);
@@ -214,7 +214,7 @@ class Ansichtslauf {
   bool gepackt(const std::string& w) { return rufen({"winfo", "manager", w}) == "pack"; }
 
   Aufzeichnung& a_;
-  app::fensterlauf::Fensterlauf& lauf_;
+  fensterlauf::Fensterlauf& lauf_;
   app::Dienste dienste_;
   ProbeSteuerung steuerung_;
   std::unique_ptr<Ansicht> v_;

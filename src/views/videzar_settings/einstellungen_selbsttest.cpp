@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "app/fensterlauf.hpp"
+#include "foundation/fensterlauf.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/json_io.hpp"
@@ -36,7 +36,7 @@ namespace qv::view_einstellungen {
 namespace {
 
 namespace fs = std::filesystem;
-namespace fl = app::fensterlauf;
+namespace fl = fensterlauf;
 using json_io::Json;
 using sprache::t;
 using tk::rufen;

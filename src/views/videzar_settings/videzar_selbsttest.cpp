@@ -21,7 +21,7 @@
 #include "foundation/sprache.hpp"
 #include "foundation/zeit.hpp"
 #include "tk/warten.hpp"
-#include "app/fensterlauf.hpp"
+#include "foundation/fensterlauf.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "tk/tk.hpp"
 #include "views/videzar_settings/videzar_ansicht.hpp"
@@ -90,7 +90,7 @@ bool ist_nackter_schluessel(const std::string& text) {
 
 class Selbsttest {
  public:
-  Selbsttest(pruefrahmen::Pruefung& p, app::fensterlauf::Fensterlauf& lauf)
+  Selbsttest(pruefrahmen::Pruefung& p, fensterlauf::Fensterlauf& lauf)
       : p_(p), lauf_(lauf), app_(), ansicht_(".", app_.dienste()) {}
 
   int laufen();
@@ -110,7 +110,7 @@ class Selbsttest {
       return a.starts_with("beim_") || a.starts_with("vorschau_an(") || a.starts_with("vorschau_aus(");
     });
   }
-  std::vector<app::fensterlauf::Szenario> szenarien();
+  std::vector<fensterlauf::Szenario> szenarien();
 
   void messung() { app_.videzar_steuerung->messen(); }
   void pruefungen();
@@ -129,7 +129,7 @@ class Selbsttest {
   void schluss();
 
   pruefrahmen::Pruefung& p_;
-  app::fensterlauf::Fensterlauf& lauf_;
+  fensterlauf::Fensterlauf& lauf_;
   PruefApp app_;
   Ansicht ansicht_;
 };
@@ -521,8 +521,8 @@ void Selbsttest::schluss() {
   (void)tk::versuchen({"destroy", "."});
 }
 
-std::vector<app::fensterlauf::Szenario> Selbsttest::szenarien() {
-  using S = app::fensterlauf::Schritt;
+std::vector<fensterlauf::Szenario> Selbsttest::szenarien() {
+  using S = fensterlauf::Schritt;
   const auto schritt = [this](const char* name, void (Selbsttest::*fn)(), std::function<bool()> bereit = {}) {
     return S{name, [this, fn] { (this->*fn)(); }, std::move(bereit)};
   };
@@ -566,10 +566,10 @@ int selbsttest() {
   pruefrahmen::Pruefung p(pruefrahmen::VIDEZAR_ANSICHT);
   std::cout << "Selbstprüfung der Ansicht „Videzar“" << std::endl;
   // The steps switch the overlay and change settings: on a copy, never the user's files.
-  app::fensterlauf::Fensterlauf fensterlauf(p, "view_videzar");
-  if (!fensterlauf.abgeschirmt()) return p.abschluss();
-  std::cout << "Datenordner: " << fensterlauf.echte_daten().string() << "\n"
-            << "Bilder: " << fensterlauf.fotoordner().string() << std::endl;
+  fensterlauf::Fensterlauf fenster_lauf(p, "view_videzar");
+  if (!fenster_lauf.abgeschirmt()) return p.abschluss();
+  std::cout << "Datenordner: " << fenster_lauf.echte_daten().string() << "\n"
+            << "Bilder: " << fenster_lauf.fotoordner().string() << std::endl;
   if (auto r = tk::starten(); !r) {
     p.ueberspringe("Fensterlauf", "kein Bildschirm (" + r.error() + ")");
     return p.abschluss();
@@ -580,7 +580,7 @@ int selbsttest() {
   rufen({"wm", "geometry", ".",
          fmt::format("{}x{}+120+60", at::mass("fenster_breite"), at::mass("fenster_hoehe"))});
   {
-    auto lauf = std::make_unique<Selbsttest>(p, fensterlauf);
+    auto lauf = std::make_unique<Selbsttest>(p, fenster_lauf);
     (void)lauf->laufen();
     // The probe and measuring threads read the substitutes: they end before those go.
     if (!lauf->faeden_abwarten()) {
