@@ -45,10 +45,10 @@ const std::vector<Feld> REFERENZ_TURM{"twilight_s_edge", "cursed_garnet", "shado
 
 // "   [OK ] text" / "   [FEHL] text", closing "Insgesamt : {bestanden} von {gesamt} bestanden".
 constexpr pruefrahmen::Format FORMAT{
-    "   [OK ] ", "   [FEHL] ", "   [SPRUNG] ", "   [ZEIT] ", " - ", "", false, 3,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "Insgesamt                    : {bestanden} von {gesamt} bestanden",
-    "Insgesamt                    : {bestanden} von {gesamt} bestanden", "; ", " ({k} uebersprungen)"};
+    .ok = "   [OK ] ", .fehler = "   [FEHL] ", .sprung = "   [SPRUNG] ", .zeit = "   [ZEIT] ", .detail_vor = " - ",
+    .einzug = 3, .bestanden = "Insgesamt                    : {bestanden} von {gesamt} bestanden",
+    .gescheitert = "Insgesamt                    : {bestanden} von {gesamt} bestanden",
+};
 
 using pruefrahmen::Pruefung;
 

@@ -18,10 +18,9 @@ namespace {
 
 // "  OK    name  -> detail" / "  FEHL  ...", closing "{bestanden}/{gesamt} Pruefungen bestanden.".
 constexpr pruefrahmen::Format FORMAT{
-    "  OK    ", "  FEHL  ", "  SPRUNG  ", "  ZEIT  ", "  -> ", "", false, 2,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "{bestanden}/{gesamt} Pruefungen bestanden.", "{bestanden}/{gesamt} Pruefungen bestanden.", "; ",
-    " ({k} uebersprungen)"};
+    .detail_vor = "  -> ", .bestanden = "{bestanden}/{gesamt} Pruefungen bestanden.",
+    .gescheitert = "{bestanden}/{gesamt} Pruefungen bestanden.",
+};
 
 using Pruefer = pruefrahmen::Pruefung;
 
