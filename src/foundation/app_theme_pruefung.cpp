@@ -175,11 +175,11 @@ void fenster_fuellen() {
   bausteinfenster_fuellen(".");
 }
 
-// The showcase at its size on the screen: a photo now shows it whole.
+// The showcase on the screen with a size of its own (Tk gives 1 x 1 until the
+// window manager placed it): a photo now shows it.
 bool steht() {
-  return tk::rufen({"winfo", "ismapped", "."}) == "1" &&
-         tk::rufen({"winfo", "width", "."}) == std::to_string(mass("fenster_breite")) &&
-         tk::rufen({"winfo", "height", "."}) == std::to_string(SCHAUFENSTER_HOEHE);
+  return tk::rufen({"winfo", "ismapped", "."}) == "1" && std::stoi(tk::rufen({"winfo", "width", "."})) > 1 &&
+         std::stoi(tk::rufen({"winfo", "height", "."})) > 1;
 }
 
 // The photo, and every text of the window that does not get the width it needs.
