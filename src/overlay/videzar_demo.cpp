@@ -190,8 +190,8 @@ bool abgeschnitten(const std::string& label) {
          zahl_von({"winfo", "reqheight", label}) > zahl_von({"winfo", "height", label});
 }
 
-// The window on the screen with its pending drawing done: what a step measures or
-// photographs is what the user would see.
+// The window on the screen: the run waits for it with the event loop running, so
+// what a step measures or photographs is what the user would see.
 bool steht(const VidezarWindow& w) {
   return !w.closed() && tk::rufen({"winfo", "ismapped", w.root()}) == "1";
 }
