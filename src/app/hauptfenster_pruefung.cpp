@@ -13,7 +13,7 @@
 
 #include "app/anwendung.hpp"
 #include "app/durchgang_anzeige.hpp"
-#include "app/fensterlauf.hpp"
+#include "foundation/fensterlauf.hpp"
 #include "app/kuerzel.hpp"
 #include "app/videzar_steuerung.hpp"
 #include "app/videzar_steuerung_echt.hpp"

@@ -45,17 +45,12 @@ const std::vector<Feld> REFERENZ_TURM{"twilight_s_edge", "cursed_garnet", "shado
 
 // "   [OK ] text" / "   [FEHL] text", closing "Insgesamt : {bestanden} von {gesamt} bestanden".
 constexpr pruefrahmen::Format FORMAT{
-    "   [OK ] ", "   [FEHL] ", "   [SPRUNG] ", "   [ZEIT] ", " - ", "", false, 3,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "Insgesamt                    : {bestanden} von {gesamt} bestanden",
-    "Insgesamt                    : {bestanden} von {gesamt} bestanden", "; ", " ({k} uebersprungen)"};
+    .ok = "   [OK ] ", .fehler = "   [FEHL] ", .sprung = "   [SPRUNG] ", .zeit = "   [ZEIT] ", .detail_vor = " - ",
+    .einzug = 3, .bestanden = "Insgesamt                    : {bestanden} von {gesamt} bestanden",
+    .gescheitert = "Insgesamt                    : {bestanden} von {gesamt} bestanden",
+};
 
-std::optional<pruefrahmen::Pruefung>& rahmen() {
-  static std::optional<pruefrahmen::Pruefung> p;
-  return p;
-}
-
-void check(bool ok, const std::string& text) { rahmen()->pruefe(ok, text); }
+using pruefrahmen::Pruefung;
 
 // Where the own-builds block begins: passed and failed checks before it.
 struct Grenze {
@@ -152,11 +147,11 @@ json_io::Json als_json(const std::vector<ItemBewertung>& zeilen) {
 bool enthaelt(std::string_view text, std::string_view teil) { return text.find(teil) != std::string_view::npos; }
 
 // Runs a check body; an exception fails the check with its message instead of ending the run.
-void sicher(const std::string& text, const std::function<bool()>& pruefung) {
+void sicher(Pruefung& p, const std::string& text, const std::function<bool()>& pruefung) {
   try {
-    check(pruefung(), text);
+    p.pruefe(pruefung(), text);
   } catch (const std::exception& e) {
-    check(false, text + " (Ausnahme: " + e.what() + ")");
+    p.pruefe(false, text + " (Ausnahme: " + e.what() + ")");
   }
 }
 
@@ -200,45 +195,45 @@ void build_demo(const BuildAdvisor& engine) {
 
 // ---------------------------------------------------------------- tower mode
 
-void analyse_pruefen(const BuildAdvisor& e) {
+void analyse_pruefen(Pruefung& p, const BuildAdvisor& e) {
   std::cout << "\n-- Turm-Analyse --\n";
   const auto leer = e.analyze_rovaz({std::nullopt, "shadow_ring", "shadow_bow"});
-  check(leer.count == 2, fmt::format("leeres Feld zaehlt nicht mit (Belegt {})", leer.count));
+  p.pruefe(leer.count == 2, fmt::format("leeres Feld zaehlt nicht mit (Belegt {})", leer.count));
   const auto doppelt = e.analyze_rovaz({"shadow_ring", "shadow_ring", "shadow_bow"});
-  check(std::ranges::find(doppelt.duplicates, std::pair<std::string, int>{"shadow_ring", 2}) != doppelt.duplicates.end(),
+  p.pruefe(std::ranges::find(doppelt.duplicates, std::pair<std::string, int>{"shadow_ring", 2}) != doppelt.duplicates.end(),
         "Doppeltes Item wird gefunden");
   const auto neutral = e.analyze_rovaz({"chopper", "spyglass", "iron_dagger", "shadow_ring"});
-  check(std::ranges::none_of(neutral.themes, [](const Thema& t) { return t.pack == NEUTRAL_PACK; }),
+  p.pruefe(std::ranges::none_of(neutral.themes, [](const Thema& t) { return t.pack == NEUTRAL_PACK; }),
         "Neutral ist nie ein Thema");
   const auto ref = e.analyze_rovaz(REFERENZ_TURM);
   analyse_zeigen(ref);
-  check(!ref.themes.empty() && ref.themes[0].pack == "Dark", "staerkstes Thema des Referenzturms ist Dunkelheit");
-  check(!ref.matching_builds.empty() && ref.matching_builds[0].slug == REFERENZ_BUILD,
+  p.pruefe(!ref.themes.empty() && ref.themes[0].pack == "Dark", "staerkstes Thema des Referenzturms ist Dunkelheit");
+  p.pruefe(!ref.matching_builds.empty() && ref.matching_builds[0].slug == REFERENZ_BUILD,
         fmt::format("bester Meta-Build des Referenzturms ist '{}'", REFERENZ_BUILD));
   const auto dunkel = e.analyze_rovaz(DUNKEL_TURM);
-  check(dunkel.archetype.starts_with("Dunkelheit-lastig"), "Archetyp bei drei Dunkel-Items: " + dunkel.archetype);
+  p.pruefe(dunkel.archetype.starts_with("Dunkelheit-lastig"), "Archetyp bei drei Dunkel-Items: " + dunkel.archetype);
 }
 
-void turm_pruefen(const BuildAdvisor& e) {
+void turm_pruefen(Pruefung& p, const BuildAdvisor& e) {
   std::cout << "\n-- Turm-Modus --\n";
   const auto ohne = e.rate_adaptive("shadow_tome", {});
   const auto mit = e.rate_adaptive("shadow_tome", DUNKEL_TURM);
-  check(mit.score - ohne.score >= 25,
+  p.pruefe(mit.score - ohne.score >= 25,
         fmt::format("Dunkel-Angebot gewinnt durch Dunkel-Turm mind. 25 Punkte ({} -> {})", ohne.score, mit.score));
   const std::vector<Feld> laden{"shadow_tome", "storm_blade", "iron_dagger", "elven_orb", "witch_axe", "goblin_spear"};
   const auto shop = e.rate_shop_adaptive(laden, DUNKEL_TURM);
   tabelle_adaptiv("Shop gegen einen Dunkel-Turm", shop);
   const auto* dunkel = zu(shop, "shadow_tome");
   const auto* fremd = zu(shop, "storm_blade");
-  check(dunkel && fremd && dunkel->score > fremd->score, "Dunkel-Angebot schlaegt fremdes Legendary");
+  p.pruefe(dunkel && fremd && dunkel->score > fremd->score, "Dunkel-Angebot schlaegt fremdes Legendary");
   const auto bestes = e.best_pick_adaptive(laden, DUNKEL_TURM);
-  check(bestes && bestes->slug == "shadow_tome", "Dunkel-Angebot wird empfohlen");
-  check(platz_von(zu(shop, "iron_dagger")) == 6, "Neutral-Common ohne Bezug ist Letzter");
+  p.pruefe(bestes && bestes->slug == "shadow_tome", "Dunkel-Angebot wird empfohlen");
+  p.pruefe(platz_von(zu(shop, "iron_dagger")) == 6, "Neutral-Common ohne Bezug ist Letzter");
 
   const auto doppel = e.rate_adaptive("shadow_ring", DUNKEL_TURM);
   const auto neu = e.rate_adaptive("shadow_shield", DUNKEL_TURM);
   const auto doppel_leer = e.rate_adaptive("shadow_ring", {});
-  check(doppel.score < neu.score && doppel.score > doppel_leer.score,
+  p.pruefe(doppel.score < neu.score && doppel.score > doppel_leer.score,
         fmt::format("Doppeltes ({}) unter neuem Rare des Themas ({}), ueber leerem Turm ({})", doppel.score, neu.score,
                     doppel_leer.score));
 
@@ -256,53 +251,53 @@ void turm_pruefen(const BuildAdvisor& e) {
     for (const auto& b : streu)
       if (rang.at(a.rarity.value_or("common")) > rang.at(b.rarity.value_or("common"))) folgt = folgt && a.score > b.score;
   }
-  check(folgt, "ohne Schwerpunkt folgt ein fremdes Paket der Seltenheit");
-  check(keins_gut, "ohne Schwerpunkt ist nichts 'core' oder 'good'");
-  check(plaetze.size() == 6, "alle sechs bekommen verschiedene Plaetze");
+  p.pruefe(folgt, "ohne Schwerpunkt folgt ein fremdes Paket der Seltenheit");
+  p.pruefe(keins_gut, "ohne Schwerpunkt ist nichts 'core' oder 'good'");
+  p.pruefe(plaetze.size() == 6, "alle sechs bekommen verschiedene Plaetze");
 }
 
-void rang_pruefen(const BuildAdvisor& e) {
+void rang_pruefen(Pruefung& p, const BuildAdvisor& e) {
   std::cout << "\n-- Relative Rangfolge --\n";
   const std::vector<Feld> fuenf{"shadow_tome", "storm_blade", "chopper", "elven_orb", "witch_axe", std::nullopt};
   const auto r = e.rate_shop_adaptive(fuenf, DUNKEL_TURM);
   std::set<int> plaetze;
   for (std::size_t i = 0; i < 5; ++i)
     if (auto p = platz_von(&r[i])) plaetze.insert(*p);
-  check(plaetze == std::set<int>{1, 2, 3, 4, 5} && r[5].relative_rank == RelativerRang::ausser_wertung(),
+  p.pruefe(plaetze == std::set<int>{1, 2, 3, 4, 5} && r[5].relative_rank == RelativerRang::ausser_wertung(),
         "fuenf Items und ein leeres Feld: Plaetze 1 bis 5 und keiner");
   const auto schwach = e.rate_shop_adaptive({"chopper", "spyglass", "iron_dagger"}, {});
   const auto* erster = &schwach[0];
   for (const auto& s : schwach)
     if (platz_von(&s) == 1) erster = &s;
   const std::string notiz = erster->relative_note.value_or("");
-  check(enthaelt(notiz, "aber schwach") || enthaelt(notiz, "Mittelmass"), "bestes eines schwachen Shops: " + notiz);
+  p.pruefe(enthaelt(notiz, "aber schwach") || enthaelt(notiz, "Mittelmass"), "bestes eines schwachen Shops: " + notiz);
   const auto gleich = e.rate_shop_adaptive({"shadow_tome", "shadow_tome", "chopper"}, DUNKEL_TURM);
   const auto p0 = platz_von(&gleich[0]), p1 = platz_von(&gleich[1]);
-  check(gleich[0].score == gleich[1].score && p0 && p1 && std::abs(*p0 - *p1) == 1,
+  p.pruefe(gleich[0].score == gleich[1].score && p0 && p1 && std::abs(*p0 - *p1) == 1,
         "zwei gleiche Angebote: gleicher Score, benachbarte Plaetze");
   const auto doppel = e.rate_adaptive("shadow_bow", DUNKEL_TURM);
-  check(enthaelt(doppel.reason, "ANNAHME"), "Begruendung eines Doppelten nennt die ANNAHME");
+  p.pruefe(enthaelt(doppel.reason, "ANNAHME"), "Begruendung eines Doppelten nennt die ANNAHME");
   bool genau = true;
   for (const auto& s : r) genau = genau && (s.recommended.value_or(false) == (platz_von(&s) == 1));
-  check(genau, "'recommended' markiert genau Platz 1");
+  p.pruefe(genau, "'recommended' markiert genau Platz 1");
 }
 
-void kombination_pruefen(const BuildAdvisor& e) {
+void kombination_pruefen(Pruefung& p, const BuildAdvisor& e) {
   std::cout << "\n-- Kombination mit einem Build --\n";
   // One offer of the tower's theme: two of them would both stand on the floor of a tower-rated "core".
   const std::vector<Feld> laden{"shadow_spear", "storm_blade", "witch_helm", "elven_orb", "chopper", std::nullopt};
   const auto fremd = e.rate_shop_adaptive(laden, DUNKEL_TURM, std::string(FREMDER_BUILD));
   tabelle_adaptiv(fmt::format("Dunkel-Turm mit dem unpassenden Build '{}'", FREMDER_BUILD), fremd);
-  check(std::ranges::all_of(fremd, [](const ItemBewertung& r) { return !r.slug || platz_von(&r).has_value(); }),
+  p.pruefe(std::ranges::all_of(fremd, [](const ItemBewertung& r) { return !r.slug || platz_von(&r).has_value(); }),
         "unpassender Build: jedes bekannte Item hat einen Platz");
   const ItemBewertung* spitze = nullptr;
   for (const auto& r : fremd)
     if (platz_von(&r) == 1) spitze = &r;
-  check(spitze && spitze->pack == "Dark", "unpassender Build: die Turm-Synergie entscheidet die Spitze");
+  p.pruefe(spitze && spitze->pack == "Dark", "unpassender Build: die Turm-Synergie entscheidet die Spitze");
   std::set<double> roh;
   for (const auto& r : fremd)
     if (r.slug) roh.insert(r.score_raw);
-  check(roh.size() == 5, "Angebote ausserhalb des Builds behalten verschiedene Rohwerte");
+  p.pruefe(roh.size() == 5, "Angebote ausserhalb des Builds behalten verschiedene Rohwerte");
 
   const std::vector<Feld> mit_kern{"shadow_spear", "twilight_s_edge", "storm_blade", "witch_helm", "elven_orb", "chopper"};
   const auto passend = e.rate_shop_adaptive(mit_kern, DUNKEL_TURM, std::string(REFERENZ_BUILD));
@@ -310,49 +305,49 @@ void kombination_pruefen(const BuildAdvisor& e) {
   const auto* kern = zu(passend, "twilight_s_edge");
   int bestes_fremd = 0;
   for (const auto& r : fremd) bestes_fremd = std::max(bestes_fremd, r.score);
-  check(kern && kern->verdict == "core" && kern->score >= bestes_fremd,
+  p.pruefe(kern && kern->verdict == "core" && kern->score >= bestes_fremd,
         fmt::format("Kern-Item des passenden Builds ist 'core' und mind. so hoch wie das beste unter '{}'", FREMDER_BUILD));
   const std::vector<Feld> stark{"shadow_ring", "shadow_bow", "shadow_hammer", "shadow_spear", "shadow_helm"};
   const auto gehoben = e.rate_shop_adaptive({"shadow_orb"}, stark, std::string(REFERENZ_BUILD));
-  check(gehoben[0].verdict == "good" || gehoben[0].verdict == "core",
+  p.pruefe(gehoben[0].verdict == "good" || gehoben[0].verdict == "core",
         "ein dem Build fremdes Item wird von einem starken Turm gehoben: " + gehoben[0].verdict);
 }
 
-void faehigkeit_pruefen(const BuildAdvisor& e) {
+void faehigkeit_pruefen(Pruefung& p, const BuildAdvisor& e) {
   std::cout << "\n-- Faehigkeits-Synergie --\n";
   const std::vector<Feld> mond_turm{"silver_lance", "chopper"};
   const auto a = e.analyze_rovaz(mond_turm);
-  check(std::ranges::any_of(a.abilities, [](const PaketFaehigkeit& f) { return f.boosts == "Moon" && f.slug == "silver_lance"; }),
+  p.pruefe(std::ranges::any_of(a.abilities, [](const PaketFaehigkeit& f) { return f.boosts == "Moon" && f.slug == "silver_lance"; }),
         "Turm-Item, das Mond nennt, gilt als Mond-Verstaerker");
   const auto shop = e.rate_shop_adaptive({"lunar_blade", "storm_blade"}, mond_turm);
   const auto* mond = zu(shop, "lunar_blade");
   const auto* fremd = zu(shop, "storm_blade");
   const std::string lanze = e.items()->nach_slug("silver_lance") ? e.items()->nach_slug("silver_lance")->name_de : "";
-  check(mond && !lanze.empty() && enthaelt(mond->reason, lanze), "Begruendung des Mond-Angebots nennt den Verstaerker");
-  check(mond && fremd && mond->score > fremd->score, "Mond-Angebot schlaegt fremdes Legendary");
+  p.pruefe(mond && !lanze.empty() && enthaelt(mond->reason, lanze), "Begruendung des Mond-Angebots nennt den Verstaerker");
+  p.pruefe(mond && fremd && mond->score > fremd->score, "Mond-Angebot schlaegt fremdes Legendary");
   const auto drache = e.rate_shop_adaptive({"kingslayer", "storm_blade", "chopper"}, {"dragon_ring", "dragon_draught"});
   const auto* k = zu(drache, "kingslayer");
-  check(k && platz_von(k) == 1 && k->verdict == "core",
+  p.pruefe(k && platz_von(k) == 1 && k->verdict == "core",
         "Drache-Angebot, das mit zwei Drache-Items skaliert, ist Erster und 'core'" + (k ? " (" + k->verdict + ")" : ""));
 }
 
-void randfaelle_pruefen(const BuildAdvisor& e) {
+void randfaelle_pruefen(Pruefung& p, const BuildAdvisor& e) {
   std::cout << "\n-- Randfaelle --\n";
   const std::vector<Feld> leer(6, std::nullopt);
   const auto r = e.rate_shop_adaptive(leer, DUNKEL_TURM);
-  check(std::ranges::none_of(r, [](const ItemBewertung& b) { return platz_von(&b).has_value(); }) &&
+  p.pruefe(std::ranges::none_of(r, [](const ItemBewertung& b) { return platz_von(&b).has_value(); }) &&
             !e.best_pick_adaptive(leer, DUNKEL_TURM),
         "sechs leere Felder: keine Plaetze, keine Empfehlung");
   const auto eins = e.rate_shop_adaptive({"shadow_tome"}, DUNKEL_TURM);
-  check(eins[0].relative_note.value_or("").starts_with("einziges Item"), "ein Item im Shop: 'einziges Item ...'");
+  p.pruefe(eins[0].relative_note.value_or("").starts_with("einziges Item"), "ein Item im Shop: 'einziges Item ...'");
   const auto a = e.analyze_rovaz({"shadow_ring", "gibt_es_nicht"});
-  check(a.unknown == std::vector<std::string>{"gibt_es_nicht"}, "unbekannte Slugs landen in 'unknown'");
-  check(e.rate_adaptive("gibt_es_nicht", DUNKEL_TURM).verdict == "skip", "unbekannter Slug wird 'skip'");
+  p.pruefe(a.unknown == std::vector<std::string>{"gibt_es_nicht"}, "unbekannte Slugs landen in 'unknown'");
+  p.pruefe(e.rate_adaptive("gibt_es_nicht", DUNKEL_TURM).verdict == "skip", "unbekannter Slug wird 'skip'");
   const auto wild = e.rate_adaptive("turnbound_ring", DUNKEL_TURM);
-  check(wild.synergy_count == 3, fmt::format("Joker zaehlt wie das staerkste Paket des Turms ({})", wild.synergy_count.value_or(-1)));
+  p.pruefe(wild.synergy_count == 3, fmt::format("Joker zaehlt wie das staerkste Paket des Turms ({})", wild.synergy_count.value_or(-1)));
 }
 
-void bildfakten_pruefen(const BuildAdvisor& e) {
+void bildfakten_pruefen(Pruefung& p, const BuildAdvisor& e) {
   std::cout << "\n-- Bildfakten --\n";
   const auto items = e.items();
   std::string ohne_paket;
@@ -361,32 +356,32 @@ void bildfakten_pruefen(const BuildAdvisor& e) {
       ohne_paket = i.slug;
       break;
     }
-  check(!ohne_paket.empty(), "die Itemliste hat Items ohne Paket: " + ohne_paket);
+  p.pruefe(!ohne_paket.empty(), "die Itemliste hat Items ohne Paket: " + ohne_paket);
   if (ohne_paket.empty()) return;
   const std::vector<Feld> mond_turm{"moon_knife", "lunar_axe", "lunar_gem"};
   const auto blind = e.rate_adaptive(ohne_paket, mond_turm);
-  check(blind.verdict == "skip" && enthaelt(blind.reason, PACK_UNBEKANNT_DE) && !blind.pack_quelle && !blind.rarity_quelle,
+  p.pruefe(blind.verdict == "skip" && enthaelt(blind.reason, PACK_UNBEKANNT_DE) && !blind.pack_quelle && !blind.rarity_quelle,
         "Item ohne Paket: 'skip', 'Paket unbekannt', keine Quellen");
   const Beobachtung mond{"Moon", "legendary"};
   const auto gesehen = e.rate_adaptive(ohne_paket, mond_turm, nullptr, mond);
-  check(gesehen.pack == "Moon" && gesehen.rarity == "legendary" && gesehen.pack_quelle == QUELLE_BILD &&
+  p.pruefe(gesehen.pack == "Moon" && gesehen.rarity == "legendary" && gesehen.pack_quelle == QUELLE_BILD &&
             gesehen.rarity_quelle == QUELLE_BILD && enthaelt(gesehen.reason, "aus dem Bild gelesen") &&
             gesehen.score > blind.score,
         fmt::format("mit Beobachtung Mond/legendary: Werte aus dem Bild, hoeherer Score ({} -> {})", blind.score,
                     gesehen.score));
   const auto gefuellt = e.rate_adaptive("shadow_ring", mond_turm, nullptr, mond);
-  check(gefuellt.pack == "Dark" && gefuellt.pack_quelle != QUELLE_BILD, "Beobachtung ueberschreibt kein gefuelltes Paket");
+  p.pruefe(gefuellt.pack == "Dark" && gefuellt.pack_quelle != QUELLE_BILD, "Beobachtung ueberschreibt kein gefuelltes Paket");
   const auto nur_bild = e.rate_adaptive(std::nullopt, mond_turm, nullptr, mond);
-  check(nur_bild.bewertbar && nur_bild.nur_bild && nur_bild.name_de == NAME_NUR_BILD &&
+  p.pruefe(nur_bild.bewertbar && nur_bild.nur_bild && nur_bild.name_de == NAME_NUR_BILD &&
             enthaelt(nur_bild.reason, "ohne seine Faehigkeit"),
         "leeres Feld mit Beobachtung: bewertbar, nur_bild, 'Unbekannter Gegenstand'");
   const auto nichts = e.rate_adaptive(std::nullopt, mond_turm);
-  check(!nichts.bewertbar && nichts.score == 0, "leeres Feld ohne Beobachtung: nicht bewertbar, Score 0");
+  p.pruefe(!nichts.bewertbar && nichts.score == 0, "leeres Feld ohne Beobachtung: nicht bewertbar, Score 0");
   const auto shop = e.rate_shop_adaptive({std::nullopt, std::nullopt, "storm_staff", "chopper"}, mond_turm, std::nullopt,
                                          Beobachtungen{mond, std::nullopt});
-  check(platz_von(&shop[0]) == 1 && !platz_von(&shop[1]),
+  p.pruefe(platz_von(&shop[0]) == 1 && !platz_von(&shop[1]),
         "nur aus dem Bild bekanntes Mond-Legendary fuehrt, ein wirklich leeres Feld hat keinen Platz");
-  sicher("kein Fehler bei fehlender, leerer, unbekannter oder zu kurzer Beobachtung und ohne Turm", [&] {
+  sicher(p, "kein Fehler bei fehlender, leerer, unbekannter oder zu kurzer Beobachtung und ohne Turm", [&] {
     e.rate_adaptive(ohne_paket, mond_turm, nullptr, std::nullopt);
     e.rate_adaptive(ohne_paket, mond_turm, nullptr, Beobachtung{});
     e.rate_adaptive(ohne_paket, mond_turm, nullptr, Beobachtung{"Unsinn", "legendary"});
@@ -395,35 +390,35 @@ void bildfakten_pruefen(const BuildAdvisor& e) {
     return true;
   });
   const auto unsinn = e.rate(ohne_paket, REFERENZ_BUILD, {}, Beobachtung{"Unsinn", std::nullopt});
-  check(unsinn.verdict == "skip" && unsinn.score <= 10,
+  p.pruefe(unsinn.verdict == "skip" && unsinn.score <= 10,
         fmt::format("ein Paketname, den es nicht gibt: 'skip' mit hoechstens 10 Punkten ({})", unsinn.score));
 }
 
-void build_modus_pruefen(const BuildAdvisor& e, const std::optional<ItemBewertung>& bestes_vorher) {
+void build_modus_pruefen(Pruefung& p, const BuildAdvisor& e, const std::optional<ItemBewertung>& bestes_vorher) {
   std::cout << "\n-- Build-Modus unveraendert --\n";
   const auto r = e.rate_shop(REFERENZ_LADEN, REFERENZ_BUILD);
   std::vector<std::string> urteile;
   for (const auto& b : r) urteile.push_back(b.verdict);
-  check(urteile == REFERENZ_URTEILE, fmt::format("Urteile des Referenz-Shops: {}", fmt::join(urteile, ", ")));
-  check(std::ranges::none_of(r, [](const ItemBewertung& b) { return b.relative_rank != RelativerRang{} || b.relative_note || b.recommended; }),
+  p.pruefe(urteile == REFERENZ_URTEILE, fmt::format("Urteile des Referenz-Shops: {}", fmt::join(urteile, ", ")));
+  p.pruefe(std::ranges::none_of(r, [](const ItemBewertung& b) { return b.relative_rank != RelativerRang{} || b.relative_note || b.recommended; }),
         "keine relativen Felder im Build-Modus");
   const auto bestes = e.best_pick(REFERENZ_LADEN, REFERENZ_BUILD);
-  check(bestes && bestes_vorher && bestes->slug == bestes_vorher->slug, "best_pick bleibt dasselbe Item");
+  p.pruefe(bestes && bestes_vorher && bestes->slug == bestes_vorher->slug, "best_pick bleibt dasselbe Item");
 }
 
-void adaptiv_pruefen(const BuildAdvisor& e) {
+void adaptiv_pruefen(Pruefung& p, const BuildAdvisor& e) {
   const std::string linie(150, '=');
   std::cout << "\n" << linie << "\nADAPTIVE BETRIEBSART - Bewertung nach dem eigenen Turm\n" << linie << "\n";
   const auto bestes = e.best_pick(REFERENZ_LADEN, REFERENZ_BUILD);
   for (const auto& teil : {analyse_pruefen, turm_pruefen, rang_pruefen, kombination_pruefen, faehigkeit_pruefen,
                            randfaelle_pruefen, bildfakten_pruefen}) {
     try {
-      teil(e);
+      teil(p, e);
     } catch (const std::exception& x) {
-      check(false, std::string("Ausnahme: ") + x.what());
+      p.pruefe(false, std::string("Ausnahme: ") + x.what());
     }
   }
-  build_modus_pruefen(e, bestes);
+  build_modus_pruefen(p, e, bestes);
 }
 
 // ---------------------------------------------------------------- own builds
@@ -452,13 +447,13 @@ std::vector<std::vector<std::string>> siege_des_archivs() {
 }
 
 // The own-builds checks: with own builds the meta part stays exactly as it was.
-void eigene_pruefen(const fs::path& ordner) {
+void eigene_pruefen(Pruefung& p, const fs::path& ordner) {
   const BuildAdvisor ohne(ordner, false);
   BuildAdvisor mit(ordner, true);
   const auto eigene = mit.eigene();
-  check(!eigene->empty() && eigene->size() == eigene_builds::alle(ordner).size(),
+  p.pruefe(!eigene->empty() && eigene->size() == eigene_builds::alle(ordner).size(),
         fmt::format("alle eigenen Builds geladen ({})", eigene->size()));
-  check(ohne.eigene()->empty(), "ohne Schalter keine eigenen Builds");
+  p.pruefe(ohne.eigene()->empty(), "ohne Schalter keine eigenen Builds");
 
   const std::vector<std::vector<Feld>> laeden{REFERENZ_LADEN,
                                               {"lunar_blade", "moonstone", "chopper", "ember_tome", std::nullopt, "frost_orb"},
@@ -484,7 +479,7 @@ void eigene_pruefen(const fs::path& ordner) {
     for (const auto& m : mit.analyze_rovaz(turm).matching_builds) b.push_back(m.slug);
     gleich = gleich && a == b;
   }
-  check(gleich, fmt::format("Meta-Bewertungen mit und ohne eigene Builds identisch ({} Vergleiche)", vergleiche));
+  p.pruefe(gleich, fmt::format("Meta-Bewertungen mit und ohne eigene Builds identisch ({} Vergleiche)", vergleiche));
 
   const auto liste_ohne = ohne.list_builds();
   const auto liste_mit = mit.list_builds();
@@ -494,12 +489,12 @@ void eigene_pruefen(const fs::path& ordner) {
   bool meta_zuerst = true;
   for (std::size_t i = 0; i < liste_mit.size(); ++i)
     meta_zuerst = meta_zuerst && (liste_mit[i].herkunft == HERKUNFT_META) == (i < liste_ohne.size());
-  check(meta_gleich && meta_zuerst, "Meta-Teil von list_builds identisch, Meta-Builds vor eigenen");
+  p.pruefe(meta_gleich && meta_zuerst, "Meta-Teil von list_builds identisch, Meta-Builds vor eigenen");
 
   mit.rate_adaptive("chopper", DUNKEL_TURM);
   const auto* index = mit.adaptive_index();
   mit.eigene_neu_laden();
-  check(index && index == mit.adaptive_index(), "Turm-Index bleibt nach eigene_neu_laden dasselbe Objekt");
+  p.pruefe(index && index == mit.adaptive_index(), "Turm-Index bleibt nach eigene_neu_laden dasselbe Objekt");
 
   bool aufgeloest = true, kern_ok = true, felder_gleich = true, nutzbar = true;
   const auto meta_felder = [](const json_io::Json& j) {
@@ -520,10 +515,10 @@ void eigene_pruefen(const fs::path& ordner) {
               mit.best_pick(std::vector<Feld>(b.core.begin(), b.core.end()), b.slug).has_value() &&
               (mit.build_packs(b.slug), true);
   }
-  check(aufgeloest, "jeder eigene Build loest sich nach Slug und Name auf und ist 'eigen'");
-  check(kern_ok, "Kern-Items eines eigenen Builds sind 'core', das erste mit mind. 90");
-  check(felder_gleich, "Bewertung gegen einen eigenen Build hat genau die Felder einer gegen einen Meta-Build");
-  check(nutzbar, "Kombination, best_pick und build_packs nehmen eigene Builds an");
+  p.pruefe(aufgeloest, "jeder eigene Build loest sich nach Slug und Name auf und ist 'eigen'");
+  p.pruefe(kern_ok, "Kern-Items eines eigenen Builds sind 'core', das erste mit mind. 90");
+  p.pruefe(felder_gleich, "Bewertung gegen einen eigenen Build hat genau die Felder einer gegen einen Meta-Build");
+  p.pruefe(nutzbar, "Kombination, best_pick und build_packs nehmen eigene Builds an");
 
   const fs::path kaputt = ordner / "kaputt";
   fs::create_directories(kaputt);
@@ -534,33 +529,33 @@ void eigene_pruefen(const fs::path& ordner) {
     // would read as one about the user's file.
     eigene_builds::Warnungsfang fang;
     const BuildAdvisor defekt(kaputt, true);
-    check(defekt.rate("twilight_s_edge", REFERENZ_BUILD).verdict == "core" && defekt.eigene_fehler().has_value() &&
+    p.pruefe(defekt.rate("twilight_s_edge", REFERENZ_BUILD).verdict == "core" && defekt.eigene_fehler().has_value() &&
               fang.warnungen.size() == 1,
           "kaputte eigene_builds.json: Meta-Builds arbeiten, eigene_fehler ist gesetzt, die Warnung bleibt in der Pruefung");
   }
   fs::remove(eigene_builds::pfad(kaputt));
   const BuildAdvisor fehlt(kaputt, true);
-  check(fehlt.eigene()->empty() && !fehlt.eigene_fehler(), "fehlende Datei: keine eigenen Builds, kein Fehlertext");
+  p.pruefe(fehlt.eigene()->empty() && !fehlt.eigene_fehler(), "fehlende Datei: keine eigenen Builds, kein Fehlertext");
   bool geworfen = false;
   try {
     mit.rate("chopper", "gibt-es-nicht");
   } catch (const UnbekannterBuild&) {
     geworfen = true;
   }
-  check(geworfen, "unbekannter Build wirft weiter den Nachschlagefehler");
+  p.pruefe(geworfen, "unbekannter Build wirft weiter den Nachschlagefehler");
 }
 
-Grenze eigene_block() {
+Grenze eigene_block(Pruefung& p) {
   const std::string linie(150, '=');
   std::cout << "\n" << linie << "\nEIGENE BUILDS - gleichberechtigt bewertet, ohne bestehendes zu aendern\n" << linie << "\n";
-  const Grenze vorher{rahmen()->bestanden(), rahmen()->fehler().size()};
+  const Grenze vorher{p.bestanden(), p.fehler().size()};
   const auto siege = siege_des_archivs();
   std::cout << fmt::format("{} Siege im echten Archiv\n", siege.size());
   {
     // The user's data stays untouched: a root of its own with copies of the item list and builds.
     const abschirmung::Abschirmung probe("scoring", {.nur_dateien = std::vector<std::string>{"items.json", "builds.json"}});
     if (probe.fehler()) {
-      check(false, "kein temporaerer Ordner fuer die eigenen Builds: " + *probe.fehler());
+      p.pruefe(false, "kein temporaerer Ordner fuer die eigenen Builds: " + *probe.fehler());
       return vorher;
     }
     try {
@@ -581,16 +576,15 @@ Grenze eigene_block() {
       store["version"] = eigene_builds::VERSION;
       store["builds"] = builds;
       eigene_builds::speichere(store, daten);
-      eigene_pruefen(daten);
+      eigene_pruefen(p, daten);
     } catch (const std::exception& e) {
-      check(false, std::string("Ausnahme im Block der eigenen Builds: ") + e.what());
+      p.pruefe(false, std::string("Ausnahme im Block der eigenen Builds: ") + e.what());
     }
   }
   return vorher;
 }
 
-int bilanz(const Grenze& bestehend) {
-  const auto& p = *rahmen();
+int bilanz(const Pruefung& p, const Grenze& bestehend) {
   const std::string linie(150, '=');
   std::cout << "\n" << linie << "\n";
   const auto zeigen = [](std::string_view name, int bestanden, std::span<const std::string> fehler) {
@@ -610,31 +604,31 @@ int bilanz(const Grenze& bestehend) {
 }  // namespace
 
 int selbstpruefung() {
-  rahmen().emplace(FORMAT);
-  const std::optional<BuildAdvisor> engine = [] () -> std::optional<BuildAdvisor> {
+  Pruefung p(FORMAT);
+  const std::optional<BuildAdvisor> engine = [&p]() -> std::optional<BuildAdvisor> {
     try {
       return std::optional<BuildAdvisor>(std::in_place, pfade::daten_dir(), true);
     } catch (const std::exception& e) {
-      rahmen()->pruefe(false, "Bewertung moeglich", e.what());
+      p.pruefe(false, "Bewertung moeglich", e.what());
       return std::nullopt;
     }
   }();
-  if (!engine) return rahmen()->abschluss();
+  if (!engine) return p.abschluss();
   builds_zeigen(*engine);
   if (!engine->build_slug_for(REFERENZ_BUILD) || engine->herkunft_von(REFERENZ_BUILD) != HERKUNFT_META) {
     std::cout << fmt::format("=== Einzelbewertung gegen '{}' UEBERSPRUNGEN ===\n", REFERENZ_BUILD);
     std::cout << "  Die Vorlage gibt es nicht mehr - siehe Kommentar im Quelltext." << std::endl;
-    rahmen()->ueberspringe("Einzelbewertung", fmt::format("Vorlage '{}' fehlt", REFERENZ_BUILD));
-    return rahmen()->abschluss();
+    p.ueberspringe("Einzelbewertung", fmt::format("Vorlage '{}' fehlt", REFERENZ_BUILD));
+    return p.abschluss();
   }
   try {
     build_demo(*engine);
   } catch (const std::exception& e) {
-    check(false, std::string("Demonstration abgebrochen: ") + e.what());
+    p.pruefe(false, std::string("Demonstration abgebrochen: ") + e.what());
   }
-  adaptiv_pruefen(*engine);
-  const Grenze bestehend = eigene_block();
-  return bilanz(bestehend);
+  adaptiv_pruefen(p, *engine);
+  const Grenze bestehend = eigene_block(p);
+  return bilanz(p, bestehend);
 }
 
 }  // namespace qv::scoring

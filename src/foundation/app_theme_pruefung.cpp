@@ -1,7 +1,6 @@
 // The theme's developer self-check: the formatting helpers in both languages,
 // the palette, contrasts, spacings, sizes and radii against the design reference.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -11,7 +10,7 @@
 
 #include "foundation/app_theme.hpp"
 #include "foundation/bausteine.hpp"
-#include "foundation/pfade.hpp"
+#include "foundation/fensterlauf.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/sprache.hpp"
 #include "tk/tk.hpp"
@@ -40,6 +39,8 @@ constexpr Zahlwert REFERENZ_RADIEN[] = {
 constexpr std::string_view TEXTFARBEN[] = {"tinte", "kerze", "tinte_zweit", "tinte_matt", "sieg",
                                            "niederlage", "kern", "gut", "situativ", "auslassen"};
 constexpr double MINDESTKONTRAST = 4.5;
+// The showcase is as wide as the main window and high enough for all its blocks.
+constexpr int SCHAUFENSTER_HOEHE = 1010;
 
 using Pruefer = pruefrahmen::Pruefung;
 
@@ -174,18 +175,33 @@ void fenster_fuellen() {
   bausteinfenster_fuellen(".");
 }
 
+// The showcase on the screen with a size of its own (Tk gives 1 x 1 until the
+// window manager placed it): a photo now shows it.
+bool steht() {
+  return tk::rufen({"winfo", "ismapped", "."}) == "1" && std::stoi(tk::rufen({"winfo", "width", "."})) > 1 &&
+         std::stoi(tk::rufen({"winfo", "height", "."})) > 1;
+}
+
 // The photo, and every text of the window that does not get the width it needs.
-void fotografieren(Pruefer& p, const char* name) {
-  const auto ziel = pfade::app_bilder_dir() / name;
-  p.pruefe(std::string("Foto ") + name, [&ziel](std::string&) { return bildschirmfoto(".", ziel); });
+void fotografieren(Pruefer& p, fensterlauf::Fensterlauf& lauf, const std::string& name) {
+  p.pruefe("Foto " + name, [&](std::string&) { return lauf.foto(name); });
   const auto abgeschnitten = abgeschnittene_texte(".");
   for (const auto& t : abgeschnitten)
     p.pruefe(false, fmt::format("abgeschnitten: '{}' braucht {} px, hat {} ({})", t.text, t.noetig, t.vorhanden, t.pfad));
   if (abgeschnitten.empty()) p.pruefe(true, fmt::format("{} Texte, keiner abgeschnitten", texte(".").size()));
 }
 
+void englisch_fuellen(Pruefer& p) {
+  sprache::sprache_setzen("en");
+  for (const auto& kind : tk::als_liste(tk::rufen({"winfo", "children", "."}))) tk::rufen({"destroy", kind});
+  try {
+    fenster_fuellen();
+  } catch (const std::exception& e) {
+    p.pruefe(false, std::string("Schaufenster (en) nicht gebaut: ") + e.what());
+  }
+}
+
 void schaufenster_pruefen(Pruefer& p) {
-  using namespace std::chrono_literals;
   std::cout << "\nSchaufenster der Bausteine:\n";
   sprache::sprache_setzen("de");
   // Without a display the showcase cannot be drawn: that is no fault of the theme.
@@ -193,33 +209,27 @@ void schaufenster_pruefen(Pruefer& p) {
     p.ueberspringe("Schaufenster", "Tk startet nicht: " + r.error());
     return;
   }
-  thema_setzen();
-  try {
-    tk::rufen({"wm", "geometry", ".", fmt::format("{}x{}+120+30", mass("fenster_breite"), 1010)});
-    fenster_einrichten(".");
-    fenster_fuellen();
-  } catch (const std::exception& e) {
-    p.pruefe(false, std::string("Schaufenster nicht gebaut: ") + e.what());
-  }
-  // Each step is timed from the end of the one before: a photo lets the event loop
-  // run while it waits for the picture, and a step already due would run inside it.
-  tk::nach(1200ms, [&p] {
-    fotografieren(p, "bausteine.png");
-    tk::nach(400ms, [&p] {
-      sprache::sprache_setzen("en");
-      for (const auto& kind : tk::als_liste(tk::rufen({"winfo", "children", "."}))) tk::rufen({"destroy", kind});
+  {
+    // The showcase reads and writes no file of the user's: the copy holds none.
+    fensterlauf::Fensterlauf lauf(p, "app_theme", {.nur_dateien = std::vector<std::string>{}});
+    if (lauf.abgeschirmt()) {
+      thema_setzen();
       try {
+        tk::rufen({"wm", "geometry", ".", fmt::format("{}x{}+120+30", mass("fenster_breite"), SCHAUFENSTER_HOEHE)});
+        fenster_einrichten(".");
         fenster_fuellen();
       } catch (const std::exception& e) {
-        p.pruefe(false, std::string("Schaufenster (en) nicht gebaut: ") + e.what());
+        p.pruefe(false, std::string("Schaufenster nicht gebaut: ") + e.what());
       }
-      tk::nach(1400ms, [&p] {
-        fotografieren(p, "bausteine_en.png");
-        tk::nach(1200ms, [] { tk::rufen({"destroy", "."}); });
-      });
-    });
-  });
-  tk::hauptschleife();
+      using fensterlauf::Schritt;
+      lauf.starten({{"Schaufenster",
+                     {Schritt{"Foto bausteine.png", [&] { fotografieren(p, lauf, "bausteine.png"); }, steht},
+                      Schritt{"Englisch", [&p] { englisch_fuellen(p); }},
+                      Schritt{"Foto bausteine_en.png", [&] { fotografieren(p, lauf, "bausteine_en.png"); }, steht}}}},
+                   [] { tk::rufen({"destroy", "."}); });
+      tk::hauptschleife();
+    }
+  }
   sprache::sprache_setzen("de");
   tk::beenden();
 }

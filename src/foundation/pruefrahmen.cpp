@@ -80,6 +80,7 @@ bool Pruefung::pruefe_zeit(bool ok, std::string_view text, std::string_view deta
 void Pruefung::info(std::string_view zeile) { *aus_ << std::string(format_.einzug, ' ') << zeile << std::endl; }
 
 void Pruefung::fortschritt(std::string_view name, double seit_start_ms, double dauer_ms, double gewartet_ms) {
+  if (format_.fortschritt.empty()) return;
   const std::string warten =
       gewartet_ms > 0 ? fmt::format(fmt::runtime(format_.gewartet), fmt::arg("ms", gewartet_ms)) : std::string();
   *aus_ << fmt::format(fmt::runtime(format_.fortschritt), fmt::arg("ein", std::string(format_.einzug, ' ')),

@@ -31,162 +31,168 @@ bool zeiten_bewerten();
 //                           closing line (abschluss)
 //   uebersprungen:          {k} skipped
 //   fortschritt:            {ein} the indent, {ms} since the start, {name}, {dauer} of the step,
-//                           {warten} the `gewartet` text or empty
+//                           {warten} the `gewartet` text or empty; empty for a protocol
+//                           without progress lines
 //   gewartet:               {ms} waited for the step's ready condition
+//
+// The defaults are the lines most protocols share; each protocol states only what
+// it does differently.
 struct Format {
-  std::string_view ok;      // verdict prefix of a check that holds
-  std::string_view fehler;  // ... of one that does not
-  std::string_view sprung;  // ... of one that could not run
-  std::string_view zeit;    // ... of a time figure that is printed, not judged
-  std::string_view detail_vor;   // between the text and a detail
-  std::string_view detail_nach;  // after a detail
-  bool detail_nur_bei_fehler;    // a passing check prints its text alone
-  int einzug;                    // blanks before an information line
-  std::string_view fortschritt;
-  std::string_view gewartet;
-  bool leerzeile_vor_schluss;    // a blank line before the closing sentence
-  std::string_view bestanden;
-  std::string_view gescheitert;
-  std::string_view trenner;
-  std::string_view uebersprungen;  // follows the closing sentence when any was skipped
-  int fehlercode = 1;              // exit code when any check failed
-  bool ok_still = false;           // a check that holds prints no line (it is counted)
+  std::string_view ok = "  OK    ";        // verdict prefix of a check that holds
+  std::string_view fehler = "  FEHL  ";    // ... of one that does not
+  std::string_view sprung = "  SPRUNG  ";  // ... of one that could not run
+  std::string_view zeit = "  ZEIT  ";      // ... of a time figure that is printed, not judged
+  std::string_view detail_vor = ": ";      // between the text and a detail
+  std::string_view detail_nach = "";       // after a detail
+  bool detail_nur_bei_fehler = false;      // a passing check prints its text alone
+  int einzug = 2;                          // blanks before an information line
+  std::string_view fortschritt = "{ein}{name} ({dauer:.0f} ms{warten})";
+  std::string_view gewartet = " +{ms:.0f} ms";
+  bool leerzeile_vor_schluss = false;  // a blank line before the closing sentence
+  std::string_view bestanden = "";
+  std::string_view gescheitert = "";
+  std::string_view trenner = "; ";
+  std::string_view uebersprungen = " ({k} uebersprungen)";  // follows the closing sentence when any was skipped
+  int fehlercode = 1;                                       // exit code when any check failed
+  bool ok_still = false;  // a check that holds prints no line (it is counted)
 };
 
 // Statistics view: "  OK      " / "  FEHLER  " (10 wide), "  -> " detail, a
 // step's progress line "    [name        dauer ms]", "{n} FEHLER." or "Alle
 // Prüfungen bestanden.".
 inline constexpr Format STATISTIK{
-    "  OK      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", "  -> ", "", false, 10,
-    "    [{name:<26} {dauer:>5.0f} ms]{warten}", " +{ms:.0f} ms", true,
-    "Alle Prüfungen bestanden.", "{n} FEHLER.", "; ", " ({k} übersprungen)"};
+    .ok = "  OK      ", .fehler = "  FEHLER  ", .zeit = "  ZEIT    ", .detail_vor = "  -> ", .einzug = 10,
+    .fortschritt = "    [{name:<26} {dauer:>5.0f} ms]{warten}", .leerzeile_vor_schluss = true,
+    .bestanden = "Alle Prüfungen bestanden.", .gescheitert = "{n} FEHLER.", .uebersprungen = " ({k} übersprungen)",
+};
 
 // Builds view: as the statistics view's verdicts with "   -> " before a detail,
 // information lines indented by 10, the step's progress line, "{n} FEHLER: " and
 // the failed texts joined by "; ", or "Alle Pruefungen bestanden.".
 inline constexpr Format BUILDS_ANSICHT{
-    "  OK      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", "   -> ", "", false, 10,
-    "{ein}[{ms:>6.0f} ms] {name:<22} ({dauer:>5.0f} ms{warten})", " +{ms:.0f} ms", true,
-    "Alle Pruefungen bestanden.", "{n} FEHLER: {liste}", "; ", " ({k} uebersprungen)"};
+    .ok = "  OK      ", .fehler = "  FEHLER  ", .zeit = "  ZEIT    ", .detail_vor = "   -> ", .einzug = 10,
+    .fortschritt = "{ein}[{ms:>6.0f} ms] {name:<22} ({dauer:>5.0f} ms{warten})", .leerzeile_vor_schluss = true,
+    .bestanden = "Alle Pruefungen bestanden.", .gescheitert = "{n} FEHLER: {liste}",
+};
 
 // Build identity: "  OK    " / "  FEHLER " and, for a failure with a value,
 // "  -> " and the value; "{n} FEHLER: a; b" or "Alle Pruefungen bestanden.".
 inline constexpr Format BUILD_IDENTITAET{
-    "  OK    ", "  FEHLER ", "  SPRUNG ", "  ZEIT   ", "  -> ", "", true, 8,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "Alle Pruefungen bestanden.", "{n} FEHLER: {liste}", "; ", " ({k} uebersprungen)"};
+    .fehler = "  FEHLER ", .sprung = "  SPRUNG ", .zeit = "  ZEIT   ", .detail_vor = "  -> ",
+    .detail_nur_bei_fehler = true, .einzug = 8, .bestanden = "Alle Pruefungen bestanden.",
+    .gescheitert = "{n} FEHLER: {liste}",
+};
 
 // Own builds: the build identity's lines; the failed texts one per line.
 inline constexpr Format EIGENE_BUILDS{
-    "  OK    ", "  FEHLER ", "  SPRUNG ", "  ZEIT   ", "  -> ", "", true, 8,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "eigene_builds: alle Pruefungen bestanden.", "{n} FEHLER:\n  {liste}", "\n  ", " ({k} uebersprungen)"};
+    .fehler = "  FEHLER ", .sprung = "  SPRUNG ", .zeit = "  ZEIT   ", .detail_vor = "  -> ",
+    .detail_nur_bei_fehler = true, .einzug = 8, .bestanden = "eigene_builds: alle Pruefungen bestanden.",
+    .gescheitert = "{n} FEHLER:\n  {liste}", .trenner = "\n  ",
+};
 
 // Main window: "  OK  " / "  FEHL  ", "  – " before information,
 // "{bestanden} von {gesamt} Prüfungen bestanden.".
 inline constexpr Format HAUPTFENSTER{
-    "  OK    ", "  FEHL  ", "  SPRUNG  ", "  ZEIT  ", "  \u2013 ", "", false, 4,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "{bestanden} von {gesamt} Prüfungen bestanden.", "{bestanden} von {gesamt} Prüfungen bestanden.", "; ",
-    " ({k} übersprungen)"};
+    .detail_vor = "  \u2013 ", .einzug = 4, .bestanden = "{bestanden} von {gesamt} Prüfungen bestanden.",
+    .gescheitert = "{bestanden} von {gesamt} Prüfungen bestanden.", .uebersprungen = " ({k} übersprungen)",
+};
 
 // Start view and settings view: "ok" / "FEHLER", " -> " before the value,
 // "Selbstpruefung BESTANDEN" or "Selbstpruefung mit {n} Fehlern".
 inline constexpr Format UEBERSICHT{
-    "ok      ", "FEHLER  ", "SPRUNG  ", "ZEIT    ", " -> ", "", false, 8,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "Selbstpruefung BESTANDEN", "Selbstpruefung mit {n} Fehlern", "; ", " ({k} uebersprungen)"};
+    .ok = "ok      ", .fehler = "FEHLER  ", .sprung = "SPRUNG  ", .zeit = "ZEIT    ", .detail_vor = " -> ",
+    .einzug = 8, .bestanden = "Selbstpruefung BESTANDEN", .gescheitert = "Selbstpruefung mit {n} Fehlern",
+};
 inline constexpr Format EINSTELLUNGEN{
-    "  ok     ", "  FEHLER ", "  SPRUNG ", "  ZEIT   ", ": ", "", false, 9,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "Selbstpruefung BESTANDEN", "Selbstpruefung mit {n} Fehlern", "; ", " ({k} uebersprungen)"};
+    .ok = "  ok     ", .fehler = "  FEHLER ", .sprung = "  SPRUNG ", .zeit = "  ZEIT   ", .einzug = 9,
+    .bestanden = "Selbstpruefung BESTANDEN", .gescheitert = "Selbstpruefung mit {n} Fehlern",
+};
 
 // Videzar view: "  [ok ] name" / "  [FEHL] name" and "  (detail)";
 // "BESTANDEN – alle Prüfungen ok." or "FEHLGESCHLAGEN: <n> Prüfung(en): a, b".
 inline constexpr Format VIDEZAR_ANSICHT{
-    "  [ok ] ", "  [FEHL] ", "  [SPRUNG] ", "  [ZEIT] ", "  (", ")", false, 6,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "BESTANDEN \u2013 alle Prüfungen ok.", "FEHLGESCHLAGEN: {n} Prüfung(en): {liste}", ", ", " ({k} übersprungen)"};
+    .ok = "  [ok ] ", .fehler = "  [FEHL] ", .sprung = "  [SPRUNG] ", .zeit = "  [ZEIT] ", .detail_vor = "  (",
+    .detail_nach = ")", .einzug = 6, .bestanden = "BESTANDEN \u2013 alle Prüfungen ok.",
+    .gescheitert = "FEHLGESCHLAGEN: {n} Prüfung(en): {liste}", .trenner = ", ", .uebersprungen = " ({k} übersprungen)",
+};
 
 // The module checks of the developer command line: "  OK    text: value",
 // "Ergebnis: {bestanden} bestanden, {n} fehlgeschlagen".
 inline constexpr Format MODUL{
-    "  OK    ", "  FEHL  ", "  SPRUNG  ", "  ZEIT  ", ": ", "", false, 4,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "Ergebnis: {bestanden} bestanden, {n} fehlgeschlagen", "Ergebnis: {bestanden} bestanden, {n} fehlgeschlagen", "; ",
-    " ({k} übersprungen)"};
+    .einzug = 4, .bestanden = "Ergebnis: {bestanden} bestanden, {n} fehlgeschlagen",
+    .gescheitert = "Ergebnis: {bestanden} bestanden, {n} fehlgeschlagen", .uebersprungen = " ({k} übersprungen)",
+};
 
 // The module checks whose console protocol has lines of its own.
 // Storage locations and seeding: "OK    text" / "FEHL  text (reason)",
 // "pfade: alles in Ordnung." or "{n} FEHLER:" and one line per failed text.
 inline constexpr Format PFADE{
-    "OK    ", "FEHL  ", "SPRUNG  ", "ZEIT  ", " (", ")", false, 6,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "pfade: alles in Ordnung.", "{n} FEHLER:\n{liste}", "\n", " ({k} uebersprungen)"};
+    .ok = "OK    ", .fehler = "FEHL  ", .sprung = "SPRUNG  ", .zeit = "ZEIT  ", .detail_vor = " (", .detail_nach = ")",
+    .einzug = 6, .bestanden = "pfade: alles in Ordnung.", .gescheitert = "{n} FEHLER:\n{liste}", .trenner = "\n",
+};
 // Text catalog: "  ok    name  -> detail" / "  FEHL  name  -> detail", closing
 // "Selbstpruefung BESTANDEN  ({zusatz})" or "Selbstpruefung mit {n} Fehlern  ({zusatz})"
 // with the catalog's key count as {zusatz}.
 inline constexpr Format SPRACHE{
-    "  ok    ", "  FEHL  ", "  SPRUNG  ", "  ZEIT  ", "  -> ", "", false, 2,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "Selbstpruefung BESTANDEN  ({zusatz})", "Selbstpruefung mit {n} Fehlern  ({zusatz})", "; ",
-    " ({k} uebersprungen)"};
+    .ok = "  ok    ", .detail_vor = "  -> ", .bestanden = "Selbstpruefung BESTANDEN  ({zusatz})",
+    .gescheitert = "Selbstpruefung mit {n} Fehlern  ({zusatz})",
+};
 // Theme: "  ok      text" / "  FEHLER  text", "Selbstpruefung BESTANDEN" or
-// "Selbstpruefung mit {n} Fehlern".
+// "Selbstpruefung mit {n} Fehlern"; the showcase's steps print no progress lines.
 inline constexpr Format APP_THEME{
-    "  ok      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", ": ", "", false, 2,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "Selbstpruefung BESTANDEN", "Selbstpruefung mit {n} Fehlern", "; ", " ({k} uebersprungen)"};
+    .ok = "  ok      ", .fehler = "  FEHLER  ", .zeit = "  ZEIT    ", .fortschritt = "",
+    .bestanden = "Selbstpruefung BESTANDEN", .gescheitert = "Selbstpruefung mit {n} Fehlern",
+};
 // Run data model: only a failure has a line, "  FEHLER: text"; "  Fehler: {n}".
 inline constexpr Format RUN_SCHEMA{
-    "  ok: ", "  FEHLER: ", "  SPRUNG: ", "  ZEIT: ", ": ", "", false, 2,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "  Fehler: {n}", "  Fehler: {n}", "; ", " ({k} uebersprungen)", 1, true};
+    .ok = "  ok: ", .fehler = "  FEHLER: ", .sprung = "  SPRUNG: ", .zeit = "  ZEIT: ", .bestanden = "  Fehler: {n}",
+    .gescheitert = "  Fehler: {n}", .ok_still = true,
+};
 // Compendium tool: only a failure has a line, "FEHLER: text"; "Selbstpruefung
 // bestanden." or "Selbstpruefung FEHLGESCHLAGEN.".
 inline constexpr Format CODEX{
-    "ok: ", "FEHLER: ", "SPRUNG: ", "ZEIT: ", ": ", "", false, 0,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "Selbstpruefung bestanden.", "Selbstpruefung FEHLGESCHLAGEN.", "; ", " ({k} uebersprungen)", 1, true};
+    .ok = "ok: ", .fehler = "FEHLER: ", .sprung = "SPRUNG: ", .zeit = "ZEIT: ", .einzug = 0,
+    .bestanden = "Selbstpruefung bestanden.", .gescheitert = "Selbstpruefung FEHLGESCHLAGEN.", .ok_still = true,
+};
 // Overlay window: "  OK    name  -> detail" / "  FEHL  ...", then
-// "{bestanden}/{gesamt} Pruefungen bestanden." and how the window ended.
+// "{bestanden}/{gesamt} Pruefungen bestanden." and how the window ended; its
+// steps print no progress lines.
 inline constexpr Format VIDEZAR_FENSTER{
-    "  OK    ", "  FEHL  ", "  SPRUNG  ", "  ZEIT  ", "  -> ", "", false, 2,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "{bestanden}/{gesamt} Pruefungen bestanden.\nSelbstpruefung beendet - Fenster sauber geschlossen.",
-    "{bestanden}/{gesamt} Pruefungen bestanden.\nSelbstpruefung MIT FEHLERN beendet.", "; ",
-    " ({k} uebersprungen)"};
+    .detail_vor = "  -> ", .fortschritt = "",
+    .bestanden = "{bestanden}/{gesamt} Pruefungen bestanden.\nSelbstpruefung beendet - Fenster sauber geschlossen.",
+    .gescheitert = "{bestanden}/{gesamt} Pruefungen bestanden.\nSelbstpruefung MIT FEHLERN beendet.",
+};
 // Glyph reader: "  ok      spot  values" / "  FEHLER  ...", closing "FEHLER: " and the
 // failed texts (so an unreadable picture ends on "FEHLER: {path} nicht lesbar"); a
 // wrong reading ends with 2.
 inline constexpr Format GLYPHEN{
-    "  ok      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", "  ", "", false, 2,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "Alle {gesamt} Pruefungen bestanden.", "FEHLER: {liste}", "; ", " ({k} uebersprungen)", 2};
+    .ok = "  ok      ", .fehler = "  FEHLER  ", .zeit = "  ZEIT    ", .detail_vor = "  ",
+    .bestanden = "Alle {gesamt} Pruefungen bestanden.", .gescheitert = "FEHLER: {liste}", .fehlercode = 2,
+};
 
 // The developer self-test over every module without a window: one line per
 // module, "Alle {gesamt} Selbstpruefungen bestanden." or "{bestanden} von {gesamt}
 // Selbstpruefungen bestanden, nicht: a, b", and the checks the modules skipped.
 inline constexpr Format SELBSTTEST{
-    "  OK    ", "  FEHL  ", "  SPRUNG  ", "  ZEIT  ", ": ", "", false, 4,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", true,
-    "Alle {gesamt} Selbstpruefungen bestanden.", "{bestanden} von {gesamt} Selbstpruefungen bestanden, nicht: {liste}",
-    ", ", " ({k} Pruefungen uebersprungen)"};
+    .einzug = 4, .leerzeile_vor_schluss = true, .bestanden = "Alle {gesamt} Selbstpruefungen bestanden.",
+    .gescheitert = "{bestanden} von {gesamt} Selbstpruefungen bestanden, nicht: {liste}", .trenner = ", ",
+    .uebersprungen = " ({k} Pruefungen uebersprungen)",
+};
 
 // Capture log: "  OK      " / "  FEHLER  ", " -> " and the measured value,
 // "Selbstpruefung BESTANDEN" or "{n} FEHLER: " and the failed names joined by "; ".
 inline constexpr Format MITSCHNITT{
-    "  OK      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", " -> ", "", false, 10,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "Selbstpruefung BESTANDEN", "{n} FEHLER: {liste}", "; ", " ({k} uebersprungen)"};
+    .ok = "  OK      ", .fehler = "  FEHLER  ", .zeit = "  ZEIT    ", .detail_vor = " -> ", .einzug = 10,
+    .bestanden = "Selbstpruefung BESTANDEN", .gescheitert = "{n} FEHLER: {liste}",
+};
 
 // Settings store: "  ok   " / "  FEHLER  ", the name padded to 46 by the check, a
 // blank and the value found; "Selbstpruefung BESTANDEN" or "Selbstpruefung mit {n}
 // Fehlern", which the check sets between two banners.
 inline constexpr Format EINSTELLUNGSSPEICHER{
-    "  ok   ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", " ", "", false, 2,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "Selbstpruefung BESTANDEN", "Selbstpruefung mit {n} Fehlern", "; ", " ({k} uebersprungen)"};
+    .ok = "  ok   ", .fehler = "  FEHLER  ", .zeit = "  ZEIT    ", .detail_vor = " ",
+    .bestanden = "Selbstpruefung BESTANDEN", .gescheitert = "Selbstpruefung mit {n} Fehlern",
+};
 
 // The verdicts of all frames of this process since it started.
 struct Stand {
@@ -228,8 +234,8 @@ class Pruefung {
   bool pruefe_zeit(bool ok, std::string_view text, std::string_view detail);
   // A line of measured values: indented as the format says.
   void info(std::string_view zeile);
-  // A step's progress line, printed at once. `gewartet_ms` > 0 when the step
-  // waited for its ready condition.
+  // A step's progress line, printed at once (none when the format has none).
+  // `gewartet_ms` > 0 when the step waited for its ready condition.
   void fortschritt(std::string_view name, double seit_start_ms, double dauer_ms, double gewartet_ms = 0);
 
   // A run of several self-checks: the checks its parts skipped count as skipped

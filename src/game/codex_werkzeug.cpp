@@ -143,6 +143,125 @@ Json _pruefe_verlauf(const codex::Codex& codex, const fs::path& ordner) {
               {"je_art", je_art}};
 }
 
+namespace {
+
+// 5. Choices with images. 6. Encounter report, images present.
+void bilder_pruefen(const Json& db, const fs::path& verz, Json& b) {
+  int wahl_bild = 0, wahl_ges = 0;
+  Json ohne_bild = Json::array();
+  std::set<std::string> benannt, fehlend;
+  for (const auto& e : db["eintraege"]) {
+    const Json& s = feld(e, "sprite");
+    if (text(e, "bereich") == "wahl") {
+      ++wahl_ges;
+      if (s.is_string()) ++wahl_bild;
+      else ohne_bild.push_back(text(e, "slug"));
+    }
+    if (s.is_string() && !s.get<std::string>().empty()) {
+      benannt.insert(s.get<std::string>());
+      std::error_code ec;
+      if (!fs::exists(verz / "sprites" / (s.get<std::string>() + ".png"), ec)) fehlend.insert(s.get<std::string>());
+    }
+  }
+  b["wahlen"] = Json{{"gesamt", wahl_ges}, {"mit_sprite", wahl_bild}, {"ohne_sprite", ohne_bild}};
+  b["begegnungen_bericht"] = feld(db, "begegnungen_bericht");
+  b["sprites"] = Json{{"benannt", benannt.size()}, {"fehlend", sortiert(fehlend)}};
+}
+
+// 8. The item list's German texts. 9. Game-only items. 10. Duos.
+void texte_pruefen(const Json& db, const fs::path& verz, Pruefergebnis& r) {
+  Json& b = r.befunde;
+  const Json items = json_io::lesen(verz / codex_bauen::ITEMDATEI).value_or(Json::array());
+  std::set<std::string> in_liste;
+  int mit_ability_de = 0, mit_texte_de = 0, mit_ability = 0;
+  bool alle_texte_de = items.is_array();
+  for (const auto& it : items.is_array() ? items : Json::array()) {
+    in_liste.insert(text(it, "slug"));
+    mit_ability_de += text(it, "ability_de").empty() ? 0 : 1;
+    mit_texte_de += hat_text(feld(it, "texte_de")) ? 1 : 0;
+    mit_ability += textvergleich::getrimmt(text(it, "ability")).empty() ? 0 : 1;
+    alle_texte_de = alle_texte_de && it.is_object() && it.contains("texte_de");
+  }
+  b["items"] = Json{{"anzahl", items.is_array() ? items.size() : 0}, {"ability_de", mit_ability_de},
+                    {"texte_de", mit_texte_de},                     {"ability_en", mit_ability},
+                    {"alle_mit_texte_de", alle_texte_de}};
+  // Game-only items and duos.
+  int nur_spiel = 0, mit_seite = 0, ohne_name_de = 0, nur_en = 0, ohne_text = 0;
+  int duos = 0, duos_de = 0, duos_platzhalter = 0;
+  for (const auto& e : db["eintraege"]) {
+    const std::string ber = text(e, "bereich");
+    if ((ber == "gegenstand" || ber == "geschenk") && !in_liste.count(text(e, "slug"))) {
+      ++nur_spiel;
+      mit_seite += feld(e, "url").is_null() ? 0 : 1;
+      ohne_name_de += text(e, "name_de").empty() ? 1 : 0;
+      const bool de = hat_text(feld(e, "texte_de")), en = hat_text(feld(e, "texte"));
+      nur_en += en && !de ? 1 : 0;
+      ohne_text += !en && !de ? 1 : 0;
+    }
+    if (ber == "duos") {
+      ++duos;
+      duos_de += hat_text(feld(e, "texte_de")) ? 1 : 0;
+      duos_platzhalter += json_io::wahr(feld(feld(e, "extra"), "platzhalter")) ? 1 : 0;
+    }
+  }
+  b["nur_im_spiel"] = Json{{"anzahl", nur_spiel},          {"mit_seite", mit_seite}, {"ohne_seite", nur_spiel - mit_seite},
+                           {"ohne_name_de", ohne_name_de}, {"nur_englisch", nur_en}, {"ohne_text", ohne_text}};
+  b["duos"] = Json{{"anzahl", duos}, {"deutsch", duos_de}, {"platzhalter", duos_platzhalter}};
+  if (duos_de > 0) r.warnungen.push_back("Duos ploetzlich mit deutschem Text - pruefen");
+}
+
+// 11. Probes.
+void proben_pruefen(const codex::Codex& cx, Pruefergebnis& r) {
+  Json proben = Json::array();
+  for (const char* p : PROBEN) {
+    const auto e = cx.aufloesen(p, "de");
+    if (!e) {
+      proben.push_back(Json{{"kennung", p}, {"treffer", nullptr}});
+      continue;
+    }
+    proben.push_back(Json{{"kennung", p},
+                          {"bereich", text(*e, "bereich")},
+                          {"slug", text(*e, "slug")},
+                          {"name", text(*e, "anzeige_name")},
+                          {"treffer", text(*e, "_treffer_ueber")},
+                          {"sprache", text(*e, "sprache_texte")}});
+    if (std::string_view(p) == "none") r.fehler.push_back("\"none\" wird zu einem Eintrag aufgeloest");
+  }
+  r.befunde["proben"] = proben;
+}
+
+// 12. The shared instance notices a new file.
+void gemeinsam_pruefen(const fs::path& verz, Pruefergebnis& r) {
+  Json& b = r.befunde;
+  const fs::path datei = verz / codex::KOMPENDIUMSDATEI;
+  std::error_code ec;
+  if (!fs::exists(datei, ec)) {
+    b["gemeinsam"] = "nicht geprueft: keine codex.json (im Speicher gebaut)";
+    r.warnungen.push_back("gemeinsam() nicht geprueft: keine codex.json");
+  } else {
+    const auto a1 = codex::gemeinsam(verz, true), a2 = codex::gemeinsam(verz, true);
+    std::vector<std::string> meldungen;
+    if (a1 != a2) meldungen.push_back("gemeinsam() baut jedes Mal neu");
+    const auto zeit = fs::last_write_time(datei, ec);
+    fs::last_write_time(datei, zeit + std::chrono::seconds(5), ec);
+    const auto a3 = codex::gemeinsam(verz, true);
+    if (a3 == a2) {
+      meldungen.push_back("gemeinsam() merkt eine neue codex.json nicht");
+    } else {
+      const auto v = a2->aufloesen("spr_perk3"), n = a3->aufloesen("spr_perk3");
+      if (!v || !n || text(*v, "slug") != text(*n, "slug"))
+        meldungen.push_back("gemeinsam() antwortet nach dem Neulesen anders");
+    }
+    fs::last_write_time(datei, zeit, ec);
+    const auto a4 = codex::gemeinsam(verz, true);
+    b["gemeinsam"] = meldungen.empty() ? "ok" : verbunden(Json(meldungen), "; ");
+    for (auto& m : meldungen) r.fehler.push_back(m);
+    (void)a4;
+  }
+}
+
+}  // namespace
+
 Pruefergebnis selbstpruefung(const std::optional<fs::path>& datenverz) {
   codex_bauen::anmelden();
   const fs::path verz = datenverz ? *datenverz : pfade::daten_dir();
@@ -182,25 +301,7 @@ Pruefergebnis selbstpruefung(const std::optional<fs::path>& datenverz) {
   b["doppelt"] = doppelt;
   if (!doppelt.empty()) r.fehler.push_back(fmt::format("{} doppelte Slugs", doppelt.size()));
   // 5. Choices with images. 6. Encounter report, images present.
-  int wahl_bild = 0, wahl_ges = 0;
-  Json ohne_bild = Json::array();
-  std::set<std::string> benannt, fehlend;
-  for (const auto& e : db["eintraege"]) {
-    const Json& s = feld(e, "sprite");
-    if (text(e, "bereich") == "wahl") {
-      ++wahl_ges;
-      if (s.is_string()) ++wahl_bild;
-      else ohne_bild.push_back(text(e, "slug"));
-    }
-    if (s.is_string() && !s.get<std::string>().empty()) {
-      benannt.insert(s.get<std::string>());
-      std::error_code ec;
-      if (!fs::exists(verz / "sprites" / (s.get<std::string>() + ".png"), ec)) fehlend.insert(s.get<std::string>());
-    }
-  }
-  b["wahlen"] = Json{{"gesamt", wahl_ges}, {"mit_sprite", wahl_bild}, {"ohne_sprite", ohne_bild}};
-  b["begegnungen_bericht"] = feld(db, "begegnungen_bericht");
-  b["sprites"] = Json{{"benannt", benannt.size()}, {"fehlend", sortiert(fehlend)}};
+  bilder_pruefen(db, verz, b);
   // 7. Run archive identifiers.
   const Json verlauf = _pruefe_verlauf(cx, verz);
   b["verlauf"] = verlauf;
@@ -209,87 +310,12 @@ Pruefergebnis selbstpruefung(const std::optional<fs::path>& datenverz) {
     for (const auto& f : w["falscher_bereich"]) falsch.push_back(f);
   if (!falsch.empty())
     r.fehler.push_back(fmt::format("{} Kennungen im falschen Bereich: {}", falsch.size(), verbunden(falsch, ", ", 5)));
-  // 8. The item list's German texts.
-  const Json items = json_io::lesen(verz / codex_bauen::ITEMDATEI).value_or(Json::array());
-  std::set<std::string> in_liste;
-  int mit_ability_de = 0, mit_texte_de = 0, mit_ability = 0;
-  bool alle_texte_de = items.is_array();
-  for (const auto& it : items.is_array() ? items : Json::array()) {
-    in_liste.insert(text(it, "slug"));
-    mit_ability_de += text(it, "ability_de").empty() ? 0 : 1;
-    mit_texte_de += hat_text(feld(it, "texte_de")) ? 1 : 0;
-    mit_ability += textvergleich::getrimmt(text(it, "ability")).empty() ? 0 : 1;
-    alle_texte_de = alle_texte_de && it.is_object() && it.contains("texte_de");
-  }
-  b["items"] = Json{{"anzahl", items.is_array() ? items.size() : 0}, {"ability_de", mit_ability_de},
-                    {"texte_de", mit_texte_de},                     {"ability_en", mit_ability},
-                    {"alle_mit_texte_de", alle_texte_de}};
-  // 9. Game-only items. 10. Duos.
-  int nur_spiel = 0, mit_seite = 0, ohne_name_de = 0, nur_en = 0, ohne_text = 0;
-  int duos = 0, duos_de = 0, duos_platzhalter = 0;
-  for (const auto& e : db["eintraege"]) {
-    const std::string ber = text(e, "bereich");
-    if ((ber == "gegenstand" || ber == "geschenk") && !in_liste.count(text(e, "slug"))) {
-      ++nur_spiel;
-      mit_seite += feld(e, "url").is_null() ? 0 : 1;
-      ohne_name_de += text(e, "name_de").empty() ? 1 : 0;
-      const bool de = hat_text(feld(e, "texte_de")), en = hat_text(feld(e, "texte"));
-      nur_en += en && !de ? 1 : 0;
-      ohne_text += !en && !de ? 1 : 0;
-    }
-    if (ber == "duos") {
-      ++duos;
-      duos_de += hat_text(feld(e, "texte_de")) ? 1 : 0;
-      duos_platzhalter += json_io::wahr(feld(feld(e, "extra"), "platzhalter")) ? 1 : 0;
-    }
-  }
-  b["nur_im_spiel"] = Json{{"anzahl", nur_spiel},          {"mit_seite", mit_seite}, {"ohne_seite", nur_spiel - mit_seite},
-                           {"ohne_name_de", ohne_name_de}, {"nur_englisch", nur_en}, {"ohne_text", ohne_text}};
-  b["duos"] = Json{{"anzahl", duos}, {"deutsch", duos_de}, {"platzhalter", duos_platzhalter}};
-  if (duos_de > 0) r.warnungen.push_back("Duos ploetzlich mit deutschem Text - pruefen");
+  // 8. The item list's German texts. 9. Game-only items. 10. Duos.
+  texte_pruefen(db, verz, r);
   // 11. Probes.
-  Json proben = Json::array();
-  for (const char* p : PROBEN) {
-    const auto e = cx.aufloesen(p, "de");
-    if (!e) {
-      proben.push_back(Json{{"kennung", p}, {"treffer", nullptr}});
-      continue;
-    }
-    proben.push_back(Json{{"kennung", p},
-                          {"bereich", text(*e, "bereich")},
-                          {"slug", text(*e, "slug")},
-                          {"name", text(*e, "anzeige_name")},
-                          {"treffer", text(*e, "_treffer_ueber")},
-                          {"sprache", text(*e, "sprache_texte")}});
-    if (std::string_view(p) == "none") r.fehler.push_back("\"none\" wird zu einem Eintrag aufgeloest");
-  }
-  b["proben"] = proben;
+  proben_pruefen(cx, r);
   // 12. The shared instance notices a new file.
-  const fs::path datei = verz / codex::KOMPENDIUMSDATEI;
-  std::error_code ec;
-  if (!fs::exists(datei, ec)) {
-    b["gemeinsam"] = "nicht geprueft: keine codex.json (im Speicher gebaut)";
-    r.warnungen.push_back("gemeinsam() nicht geprueft: keine codex.json");
-  } else {
-    const auto a1 = codex::gemeinsam(verz, true), a2 = codex::gemeinsam(verz, true);
-    std::vector<std::string> meldungen;
-    if (a1 != a2) meldungen.push_back("gemeinsam() baut jedes Mal neu");
-    const auto zeit = fs::last_write_time(datei, ec);
-    fs::last_write_time(datei, zeit + std::chrono::seconds(5), ec);
-    const auto a3 = codex::gemeinsam(verz, true);
-    if (a3 == a2) {
-      meldungen.push_back("gemeinsam() merkt eine neue codex.json nicht");
-    } else {
-      const auto v = a2->aufloesen("spr_perk3"), n = a3->aufloesen("spr_perk3");
-      if (!v || !n || text(*v, "slug") != text(*n, "slug"))
-        meldungen.push_back("gemeinsam() antwortet nach dem Neulesen anders");
-    }
-    fs::last_write_time(datei, zeit, ec);
-    const auto a4 = codex::gemeinsam(verz, true);
-    b["gemeinsam"] = meldungen.empty() ? "ok" : verbunden(Json(meldungen), "; ");
-    for (auto& m : meldungen) r.fehler.push_back(m);
-    (void)a4;
-  }
+  gemeinsam_pruefen(verz, r);
   // 13.
   r.ok = r.fehler.empty();
   return r;

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "foundation/pfade.hpp"
+#include "foundation/fensterlauf.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/sprache.hpp"
 #include "overlay/videzar_fenster.hpp"
@@ -190,14 +190,288 @@ bool abgeschnitten(const std::string& label) {
          zahl_von({"winfo", "reqheight", label}) > zahl_von({"winfo", "height", label});
 }
 
-void foto(const VidezarWindow& w, const std::string& name) {
+// The window on the screen: the run waits for it with the event loop running, so
+// what a step measures or photographs is what the user would see.
+bool steht(const VidezarWindow& w) {
+  return !w.closed() && tk::rufen({"winfo", "ismapped", w.root()}) == "1";
+}
+
+// The window's run: each step shows one state and checks it, in the order of the
+// window's console protocol.
+struct Fensterpruefung {
+  Pruefer& p;
+  fensterlauf::Fensterlauf& lauf;
+  VidezarWindow& w;
+  const std::vector<std::string> builds;
+
+  std::vector<fensterlauf::Szenario> szenarien();
+
+  void foto(const std::string& name) {
+    tk::abarbeiten();
+    const auto ziel = lauf.fotopfad(name);
+    auto r = tk::bildschirmfoto(w.root(), ziel);
+    if (r)
+      std::cout << fmt::format("  Bildschirmfoto: {} ({}x{})\n", ziel.string(), r->width, r->height);
+    else
+      std::cout << "  (kein Bildschirmfoto: " << r.error() << ")\n";
+  }
+  const ergebniszeilen::ResultRow& zeile(std::size_t i) const { return *w.rows()[i]; }
+
+  void build_wahl();
+  void turmansicht_pruefen();
+  void listen_pruefen();
+  void eingefroren_pruefen();
+  void eis_ansicht(const std::string& name);
+  void ohne_frostreste();
+  void englisch_pruefen();
+  void englisch_foto();
+  void altbetrieb();
+};
+
+std::vector<fensterlauf::Szenario> Fensterpruefung::szenarien() {
+  using fensterlauf::Schritt;
+  const auto bereit = [this] { return steht(w); };
+  return {
+      {"Build-Wahl und Turm",
+       {Schritt{"Build-Wahl", [this] { build_wahl(); }, bereit},
+        Schritt{"Turmansicht", [this] { turmansicht_pruefen(); }, bereit},
+        Schritt{"Listen", [this] { listen_pruefen(); }, bereit}}},
+      {"Eingefrorene Angebote",
+       {Schritt{"Eingefroren", [this] { eingefroren_pruefen(); }, bereit},
+        Schritt{"Eis deutsch", [this] { eis_ansicht("videzar_eis_de.png"); }, bereit},
+        Schritt{"Frostreste", [this] { ohne_frostreste(); }}}},
+      {"Sprachen",
+       {Schritt{"Foto videzar_de.png",
+                [this] {
+                  turmansicht(w);
+                  foto("videzar_de.png");
+                },
+                bereit},
+        Schritt{"Englisch", [this] { englisch_pruefen(); }},
+        Schritt{"Foto videzar_en.png", [this] { englisch_foto(); }, bereit},
+        Schritt{"Eis englisch", [this] { eis_ansicht("videzar_eis_en.png"); }, bereit},
+        Schritt{"Deutsch",
+                [this] {
+                  sprache::sprache_setzen("de");
+                  p.pruefe(text_von(w.title_label()) == "QUARN  ·  SHOP-BERATER", "Titel wieder deutsch");
+                }}}},
+      {"Altbetrieb und Ende",
+       {Schritt{"Altbetrieb", [this] { altbetrieb(); }},
+        Schritt{"Turmansicht wieder",
+                [this] {
+                  turmansicht(w);
+                  w.set_status(t("videzar.demo.status_auto"), "ok");
+                },
+                bereit}}},
+  };
+}
+
+void Fensterpruefung::build_wahl() {
+  p.pruefe("Automatik ist erster Eintrag und Vorgabe", [&](std::string& d) {
+    const auto werte = w.build_values();
+    d = fmt::format("{} Eintraege, gewaehlt '{}'", werte.size(), w.current_build_label());
+    return !werte.empty() && werte.front() == turmstreifen::auto_label() &&
+           w.current_build_label() == turmstreifen::auto_label() && w.is_auto_build();
+  });
+  p.pruefe(!w.current_build().has_value(), "current_build ist leer bei Automatik");
+  w.select_build("Silver Moon");
+  p.pruefe(w.current_build() == "Silver Moon", "select_build waehlt ein Build");
+  w.select_build(std::nullopt);
+  p.pruefe(!w.current_build() && w.is_auto_build(), "select_build ohne Namen waehlt die Automatik");
+  w.set_builds(builds, "Drag'n'Bone");
+  p.pruefe(w.current_build() == "Drag'n'Bone", "set_builds mit Auswahl waehlt sie");
+  w.set_builds(builds, std::nullopt, false);
+  p.pruefe(w.build_values() == builds, "ohne Automatik genau die sieben Namen",
+           fmt::format("{} Eintraege", w.build_values().size()));
+  w.set_builds(builds, turmstreifen::auto_label(), true);
+}
+
+void Fensterpruefung::turmansicht_pruefen() {
+  turmansicht(w);
   tk::abarbeiten();
-  const auto ziel = pfade::app_bilder_dir() / name;
-  auto r = tk::bildschirmfoto(w.root(), ziel);
-  if (r)
-    std::cout << fmt::format("  Bildschirmfoto: {} ({}x{})\n", ziel.string(), r->width, r->height);
-  else
-    std::cout << "  (kein Bildschirmfoto: " << r.error() << ")\n";
+  p.pruefe("Turmstreifen hoechstens 70 px hoch", [&](std::string& d) {
+    const double hoehe = zahl_von({"winfo", "height", w.strip().frame()}) / w.scale();
+    d = fmt::format("{:.1f} px", hoehe);
+    return hoehe > 1 && hoehe <= 70;
+  });
+  p.pruefe("Turmstreifen liegt ueber der Build-Wahl", [&](std::string& d) {
+    const int streifen = zahl_von({"winfo", "y", w.strip().frame()});
+    const int wahl = zahl_von({"winfo", "y", w.picker_row()});
+    d = fmt::format("y {} < {}", streifen, wahl);
+    return w.rovaz_visible() && streifen < wahl;
+  });
+  p.pruefe("genau eine Zeile umrandet, die zweite", [&](std::string& d) {
+    const auto m = markierte(w);
+    d = fmt::format("markiert: {}", fmt::join(m, ", "));
+    return m == std::vector<std::size_t>{1};
+  });
+  p.pruefe("drei Paket-Chips", [&](std::string& d) {
+    std::size_t da = 0;
+    for (const auto& c : w.strip().chip_labels())
+      if (tk::rufen({"winfo", "exists", c}) == "1") ++da;
+    d = fmt::format("{} Chips", da);
+    return da == 3;
+  });
+}
+
+// Growing and shrinking lists.
+void Fensterpruefung::listen_pruefen() {
+  const int y = zahl_von({"winfo", "rooty", w.root()});
+  const int unten = zahl_von({"winfo", "screenheight", w.root()}) - w.px(videzar_fenster::BODENABSTAND);
+  for (std::size_t n : {6u, 7u, 8u, 10u}) {
+    w.show_results(demo_reihe(n));
+    tk::abarbeiten();
+    const int angefordert = zahl_von({"winfo", "reqheight", w.root()});
+    const int hoehe = zahl_von({"winfo", "height", w.root()});
+    std::cout << fmt::format("  {} Zeilen: angefordert {} px, gesetzt {} px, Platz {} px\n", n, angefordert, hoehe,
+                             unten - y);
+    p.pruefe(fmt::format("{} Zeilen gezeigt, letzte mit Nummer {}", n, n), [&](std::string& d) {
+      const std::string nummer = text_von(zeile(n - 1).slot_label());
+      d = fmt::format("{} gezeigt, letzte Nummer {}", gezeigte(w), nummer);
+      return gezeigte(w) == n && nummer == std::to_string(n);
+    });
+    p.pruefe(hoehe <= unten - y, fmt::format("{} Zeilen passen auf den Bildschirm", n),
+             fmt::format("{} <= {}", hoehe, unten - y));
+  }
+  w.show_results(demo_reihe(6));
+  p.pruefe("keine verborgene Zeile behaelt den Rahmen", [&](std::string& d) {
+    const auto m = markierte(w);
+    d = fmt::format("markiert: {}", fmt::join(m, ", "));
+    return m == std::vector<std::size_t>{5};
+  });
+}
+
+void Fensterpruefung::eingefroren_pruefen() {
+  w.show_results(demo_shop_eingefroren());
+  const auto name = [this](std::size_t i) { return text_von(zeile(i).name_label()); };
+  const auto meta = [this](std::size_t i) { return text_von(zeile(i).meta_label()); };
+  p.pruefe("erkannte eingefrorene Zeilen mit Frostzeichen und Wort", [&](std::string& d) {
+    d = name(0) + " / " + meta(1);
+    return beginnt(name(0), ergebniszeilen::FROST_ZEICHEN) && beginnt(name(1), ergebniszeilen::FROST_ZEICHEN) &&
+           enthaelt(meta(0), t("videzar.eingefroren")) && enthaelt(meta(1), t("videzar.eingefroren"));
+  });
+  p.pruefe("unbekannte eingefrorene Zeilen mit '--'", [&](std::string& d) {
+    const auto punkte = [this](std::size_t i) { return text_von(zeile(i).score_label()); };
+    d = name(2) + " / " + punkte(3);
+    return name(2) == t("videzar.eingefroren_unbekannt") && name(3) == t("videzar.eingefroren_unbekannt") &&
+           punkte(2) == "--" && punkte(3) == "--";
+  });
+  p.pruefe(text_von(zeile(2).reason_label()) == t("videzar.demo.grund_preis"), "Grund der dritten Zeile");
+  // Every kind of row in one picture: verdict colours, frozen offers, strip and picker.
+  auto gemischt = demo_results();
+  for (auto z : demo_shop_eingefroren()) {
+    z.slot = static_cast<long long>(gemischt.size());
+    gemischt.push_back(std::move(z));
+  }
+  w.show_rovaz(demo_rovaz());
+  w.show_results(gemischt);
+  foto("videzar_zeilen.png");
+}
+
+// A frozen shop under the longest status line, at the default width: every text whole.
+void Fensterpruefung::eis_ansicht(const std::string& name) {
+  w.show_rovaz(demo_rovaz());
+  w.show_results(demo_shop_eingefroren());
+  w.set_status(langer_status(), "ok");
+  tk::abarbeiten();
+  p.pruefe(name + ": kein Text abgeschnitten", [&](std::string& d) {
+    std::vector<std::string> labels{w.status_label()};
+    for (const auto& z : w.rows())
+      if (z->shown())
+        for (const auto& l : {z->name_label(), z->meta_label(), z->reason_label(), z->verdict_label()})
+          labels.push_back(l);
+    for (const auto& l : labels)
+      if (abgeschnitten(l)) d += (d.empty() ? "" : "; ") + text_von(l);
+    const int unten = zahl_von({"winfo", "rooty", w.status_label()}) + zahl_von({"winfo", "height", w.status_label()});
+    const int fenster = zahl_von({"winfo", "rooty", w.root()}) + zahl_von({"winfo", "height", w.root()});
+    if (unten > fenster) d += fmt::format("Statuszeile endet bei {} unter dem Fenster ({})", unten, fenster);
+    return d.empty();
+  });
+  foto(name);
+}
+
+void Fensterpruefung::ohne_frostreste() {
+  w.show_results(demo_shop_all_skip());
+  p.pruefe("danach keine Frostreste", [&](std::string& d) {
+    for (std::size_t i = 0; i < 6; ++i) {
+      const std::string name = text_von(zeile(i).name_label()), meta = text_von(zeile(i).meta_label());
+      if (enthaelt(name, ergebniszeilen::FROST_ZEICHEN) || enthaelt(meta, t("videzar.eingefroren")) ||
+          text_von(zeile(i).score_label()) == "--") {
+        d = fmt::format("Zeile {}: {} / {}", i + 1, name, meta);
+        return false;
+      }
+    }
+    return true;
+  });
+}
+
+// The tower view's texts, taken in German, must all change with the language.
+void Fensterpruefung::englisch_pruefen() {
+  const std::vector<std::function<std::string()>> texte{
+      [&] { return text_von(w.title_label()); },
+      [&] { return text_von(w.strip().caption_label()); },
+      [&] { return w.current_build_label(); },
+      [&] { return text_von(zeile(0).name_label()); },
+      [&] { return text_von(zeile(0).meta_label()); },
+      [&] { return text_von(zeile(1).verdict_label()); },
+      [&] { return text_von(w.strip().count_label()); },
+      [&] { return text_von(w.strip().suggestion_label()); },
+  };
+  std::vector<std::string> vorher;
+  for (const auto& f : texte) vorher.push_back(f());
+  const std::string archetyp_de = text_von(w.strip().archetype_label());
+  sprache::sprache_setzen("en");
+  p.pruefe("acht Texte wechseln die Sprache", [&](std::string& d) {
+    int gewechselt = 0;
+    std::vector<std::string> gleich;
+    for (std::size_t i = 0; i < texte.size(); ++i) {
+      const std::string jetzt = texte[i]();
+      if (jetzt != vorher[i])
+        ++gewechselt;
+      else
+        gleich.push_back(jetzt);
+    }
+    d = fmt::format("{}/8 gewechselt{}", gewechselt,
+                    gleich.empty() ? "" : "; gleich: " + fmt::format("{}", fmt::join(gleich, " | ")));
+    return gewechselt == 8;
+  });
+  p.pruefe("Automatik bleibt gewaehlt", [&](std::string& d) {
+    const auto werte = w.build_values();
+    const auto anzahl = std::ranges::count(werte, turmstreifen::auto_label());
+    d = fmt::format("'{}', {} Eintraege, Automatik {}x", w.current_build_label(), werte.size(), anzahl);
+    return !w.current_build() && w.current_build_label() == "Automatic (by tower)" && werte.size() == 8 &&
+           anzahl == 1;
+  });
+  p.pruefe(enthaelt(text_von(zeile(0).meta_label()), "common"), "englische Seltenheit in der ersten Zeile",
+           text_von(zeile(0).meta_label()));
+  w.show_rovaz(demo_rovaz());
+  p.pruefe(text_von(w.strip().archetype_label()) != archetyp_de, "Archetyp wechselt mit neuem Turm",
+           text_von(w.strip().archetype_label()));
+}
+
+void Fensterpruefung::englisch_foto() {
+  w.set_status(t("videzar.demo.status_auto"), "ok");
+  foto("videzar_en.png");
+  p.pruefe("Grund der zweiten Zeile passt in ihre Breite", [&](std::string& d) {
+    const auto& z = zeile(1);
+    const int grund = zahl_von({"winfo", "reqwidth", z.reason_label()});
+    d = fmt::format("Grund {}/{} px, Name {}/{} px, Zeile 2 {}/{} px", grund, w.reason_wrap(),
+                    zahl_von({"winfo", "reqwidth", z.name_label()}), zahl_von({"winfo", "width", z.name_label()}),
+                    zahl_von({"winfo", "reqwidth", z.meta_label()}), zahl_von({"winfo", "width", z.meta_label()}));
+    return grund <= w.reason_wrap() + w.px(4);
+  });
+}
+
+// The legacy view: results without a tower reading mark no best row.
+void Fensterpruefung::altbetrieb() {
+  w.hide_rovaz();
+  w.show_results(demo_results());
+  w.set_status(t("videzar.demo.status_alt"), "warn");
+  p.pruefe("Altbetrieb ohne Bestes-Rahmen", [&](std::string& d) {
+    const auto m = markierte(w);
+    d = fmt::format("{} markiert", m.size());
+    return m.empty();
+  });
 }
 
 }  // namespace
@@ -209,221 +483,25 @@ int selbstpruefung() {
     p.ueberspringe("Fenster", "kein Fenster moeglich: " + r.error());
     return p.abschluss();
   }
-  sprache::sprache_setzen("de");
-  sprache::luecken_zuruecksetzen();
   {
-    VidezarWindow w;
+    // The window writes nothing of the user's and reads only the sprites, from the
+    // user's own folder: the copy holds no file.
+    fensterlauf::Fensterlauf lauf(p, "videzar_fenster", {.nur_dateien = std::vector<std::string>{}});
+    if (!lauf.abgeschirmt()) {
+      tk::beenden();
+      return p.abschluss();
+    }
+    sprache::sprache_setzen("de");
+    sprache::luecken_zuruecksetzen();
+    videzar_fenster::Optionen optionen;
+    optionen.data_dir = lauf.echte_daten();
+    VidezarWindow w(optionen);
     w.on_build_change = [&w](const std::optional<std::string>& build) {
       w.set_status(t("videzar.demo.status_wechsel", {{"build", build ? *build : turmstreifen::auto_label()}}), "ok");
     };
-    const std::vector<std::string> builds(DEMO_BUILDS.begin(), DEMO_BUILDS.end());
-    w.set_builds(builds);
-
-    // The picker.
-    p.pruefe("Automatik ist erster Eintrag und Vorgabe", [&](std::string& d) {
-      const auto werte = w.build_values();
-      d = fmt::format("{} Eintraege, gewaehlt '{}'", werte.size(), w.current_build_label());
-      return !werte.empty() && werte.front() == turmstreifen::auto_label() &&
-             w.current_build_label() == turmstreifen::auto_label() && w.is_auto_build();
-    });
-    p.pruefe(!w.current_build().has_value(), "current_build ist leer bei Automatik");
-    w.select_build("Silver Moon");
-    p.pruefe(w.current_build() == "Silver Moon", "select_build waehlt ein Build");
-    w.select_build(std::nullopt);
-    p.pruefe(!w.current_build() && w.is_auto_build(), "select_build ohne Namen waehlt die Automatik");
-    w.set_builds(builds, "Drag'n'Bone");
-    p.pruefe(w.current_build() == "Drag'n'Bone", "set_builds mit Auswahl waehlt sie");
-    w.set_builds(builds, std::nullopt, false);
-    p.pruefe(w.build_values() == builds, "ohne Automatik genau die sieben Namen",
-              fmt::format("{} Eintraege", w.build_values().size()));
-    w.set_builds(builds, turmstreifen::auto_label(), true);
-
-    // The tower view.
-    turmansicht(w);
-    tk::abarbeiten();
-    p.pruefe("Turmstreifen hoechstens 70 px hoch", [&](std::string& d) {
-      const double hoehe = zahl_von({"winfo", "height", w.strip().frame()}) / w.scale();
-      d = fmt::format("{:.1f} px", hoehe);
-      return hoehe > 1 && hoehe <= 70;
-    });
-    p.pruefe("Turmstreifen liegt ueber der Build-Wahl", [&](std::string& d) {
-      const int streifen = zahl_von({"winfo", "y", w.strip().frame()});
-      const int wahl = zahl_von({"winfo", "y", w.picker_row()});
-      d = fmt::format("y {} < {}", streifen, wahl);
-      return w.rovaz_visible() && streifen < wahl;
-    });
-    p.pruefe("genau eine Zeile umrandet, die zweite", [&](std::string& d) {
-      const auto m = markierte(w);
-      d = fmt::format("markiert: {}", fmt::join(m, ", "));
-      return m == std::vector<std::size_t>{1};
-    });
-    p.pruefe("drei Paket-Chips", [&](std::string& d) {
-      std::size_t da = 0;
-      for (const auto& c : w.strip().chip_labels())
-        if (tk::rufen({"winfo", "exists", c}) == "1") ++da;
-      d = fmt::format("{} Chips", da);
-      return da == 3;
-    });
-
-    // Growing and shrinking lists.
-    const int y = zahl_von({"winfo", "rooty", w.root()});
-    const int unten = zahl_von({"winfo", "screenheight", w.root()}) - w.px(videzar_fenster::BODENABSTAND);
-    for (std::size_t n : {6u, 7u, 8u, 10u}) {
-      w.show_results(demo_reihe(n));
-      tk::abarbeiten();
-      const int angefordert = zahl_von({"winfo", "reqheight", w.root()});
-      const int hoehe = zahl_von({"winfo", "height", w.root()});
-      std::cout << fmt::format("  {} Zeilen: angefordert {} px, gesetzt {} px, Platz {} px\n", n, angefordert, hoehe,
-                               unten - y);
-      p.pruefe(fmt::format("{} Zeilen gezeigt, letzte mit Nummer {}", n, n), [&](std::string& d) {
-        const std::string nummer = text_von(w.rows()[n - 1]->slot_label());
-        d = fmt::format("{} gezeigt, letzte Nummer {}", gezeigte(w), nummer);
-        return gezeigte(w) == n && nummer == std::to_string(n);
-      });
-      p.pruefe(hoehe <= unten - y, fmt::format("{} Zeilen passen auf den Bildschirm", n),
-                fmt::format("{} <= {}", hoehe, unten - y));
-    }
-    w.show_results(demo_reihe(6));
-    p.pruefe("keine verborgene Zeile behaelt den Rahmen", [&](std::string& d) {
-      const auto m = markierte(w);
-      d = fmt::format("markiert: {}", fmt::join(m, ", "));
-      return m == std::vector<std::size_t>{5};
-    });
-
-    // Frozen offers.
-    w.show_results(demo_shop_eingefroren());
-    const auto& r = w.rows();
-    p.pruefe("erkannte eingefrorene Zeilen mit Frostzeichen und Wort", [&](std::string& d) {
-      d = text_von(r[0]->name_label()) + " / " + text_von(r[1]->meta_label());
-      return beginnt(text_von(r[0]->name_label()), ergebniszeilen::FROST_ZEICHEN) &&
-             beginnt(text_von(r[1]->name_label()), ergebniszeilen::FROST_ZEICHEN) &&
-             enthaelt(text_von(r[0]->meta_label()), t("videzar.eingefroren")) &&
-             enthaelt(text_von(r[1]->meta_label()), t("videzar.eingefroren"));
-    });
-    p.pruefe("unbekannte eingefrorene Zeilen mit '--'", [&](std::string& d) {
-      d = text_von(r[2]->name_label()) + " / " + text_von(r[3]->score_label());
-      return text_von(r[2]->name_label()) == t("videzar.eingefroren_unbekannt") &&
-             text_von(r[3]->name_label()) == t("videzar.eingefroren_unbekannt") && text_von(r[2]->score_label()) == "--" &&
-             text_von(r[3]->score_label()) == "--";
-    });
-    p.pruefe(text_von(r[2]->reason_label()) == t("videzar.demo.grund_preis"), "Grund der dritten Zeile");
-    // Every kind of row in one picture: verdict colours, frozen offers, strip and picker.
-    auto gemischt = demo_results();
-    for (auto z : demo_shop_eingefroren()) {
-      z.slot = static_cast<long long>(gemischt.size());
-      gemischt.push_back(std::move(z));
-    }
-    w.show_rovaz(demo_rovaz());
-    w.show_results(gemischt);
-    foto(w, "videzar_zeilen.png");
-    // A frozen shop under the longest status line, at the default width: every text whole.
-    const auto eis_ansicht = [&](const std::string& name) {
-      w.show_rovaz(demo_rovaz());
-      w.show_results(demo_shop_eingefroren());
-      w.set_status(langer_status(), "ok");
-      tk::abarbeiten();
-      p.pruefe(name + ": kein Text abgeschnitten", [&](std::string& d) {
-        std::vector<std::string> labels{w.status_label()};
-        for (const auto& z : r)
-          if (z->shown())
-            for (const auto& l : {z->name_label(), z->meta_label(), z->reason_label(), z->verdict_label()})
-              labels.push_back(l);
-        for (const auto& l : labels)
-          if (abgeschnitten(l)) d += (d.empty() ? "" : "; ") + text_von(l);
-        const int unten = zahl_von({"winfo", "rooty", w.status_label()}) + zahl_von({"winfo", "height", w.status_label()});
-        const int fenster = zahl_von({"winfo", "rooty", w.root()}) + zahl_von({"winfo", "height", w.root()});
-        if (unten > fenster) d += fmt::format("Statuszeile endet bei {} unter dem Fenster ({})", unten, fenster);
-        return d.empty();
-      });
-      foto(w, name);
-    };
-    eis_ansicht("videzar_eis_de.png");
-    w.show_results(demo_shop_all_skip());
-    p.pruefe("danach keine Frostreste", [&](std::string& d) {
-      for (std::size_t i = 0; i < 6; ++i) {
-        const std::string name = text_von(r[i]->name_label()), meta = text_von(r[i]->meta_label());
-        if (enthaelt(name, ergebniszeilen::FROST_ZEICHEN) || enthaelt(meta, t("videzar.eingefroren")) ||
-            text_von(r[i]->score_label()) == "--") {
-          d = fmt::format("Zeile {}: {} / {}", i + 1, name, meta);
-          return false;
-        }
-      }
-      return true;
-    });
-
-    // German photo, then English.
-    turmansicht(w);
-    foto(w, "videzar_de.png");
-    const std::vector<std::function<std::string()>> texte{
-        [&] { return text_von(w.title_label()); },
-        [&] { return text_von(w.strip().caption_label()); },
-        [&] { return w.current_build_label(); },
-        [&] { return text_von(r[0]->name_label()); },
-        [&] { return text_von(r[0]->meta_label()); },
-        [&] { return text_von(r[1]->verdict_label()); },
-        [&] { return text_von(w.strip().count_label()); },
-        [&] { return text_von(w.strip().suggestion_label()); },
-    };
-    std::vector<std::string> vorher;
-    for (const auto& f : texte) vorher.push_back(f());
-    const std::string archetyp_de = text_von(w.strip().archetype_label());
-    sprache::sprache_setzen("en");
-    p.pruefe("acht Texte wechseln die Sprache", [&](std::string& d) {
-      int gewechselt = 0;
-      std::vector<std::string> gleich;
-      for (std::size_t i = 0; i < texte.size(); ++i) {
-        const std::string jetzt = texte[i]();
-        if (jetzt != vorher[i])
-          ++gewechselt;
-        else
-          gleich.push_back(jetzt);
-      }
-      d = fmt::format("{}/8 gewechselt{}", gewechselt, gleich.empty() ? "" : "; gleich: " + fmt::format("{}", fmt::join(gleich, " | ")));
-      return gewechselt == 8;
-    });
-    p.pruefe("Automatik bleibt gewaehlt", [&](std::string& d) {
-      const auto werte = w.build_values();
-      const auto anzahl = std::ranges::count(werte, turmstreifen::auto_label());
-      d = fmt::format("'{}', {} Eintraege, Automatik {}x", w.current_build_label(), werte.size(), anzahl);
-      return !w.current_build() && w.current_build_label() == "Automatic (by tower)" && werte.size() == 8 &&
-             anzahl == 1;
-    });
-    p.pruefe(enthaelt(text_von(r[0]->meta_label()), "common"), "englische Seltenheit in der ersten Zeile",
-              text_von(r[0]->meta_label()));
-    w.show_rovaz(demo_rovaz());
-    p.pruefe(text_von(w.strip().archetype_label()) != archetyp_de, "Archetyp wechselt mit neuem Turm",
-              text_von(w.strip().archetype_label()));
-
-    w.set_status(t("videzar.demo.status_auto"), "ok");
-    foto(w, "videzar_en.png");
-    p.pruefe("Grund der zweiten Zeile passt in ihre Breite", [&](std::string& d) {
-      const auto& z = *r[1];
-      const int grund = zahl_von({"winfo", "reqwidth", z.reason_label()});
-      d = fmt::format("Grund {}/{} px, Name {}/{} px, Zeile 2 {}/{} px", grund, w.reason_wrap(),
-                      zahl_von({"winfo", "reqwidth", z.name_label()}), zahl_von({"winfo", "width", z.name_label()}),
-                      zahl_von({"winfo", "reqwidth", z.meta_label()}), zahl_von({"winfo", "width", z.meta_label()}));
-      return grund <= w.reason_wrap() + w.px(4);
-    });
-    eis_ansicht("videzar_eis_en.png");
-    sprache::sprache_setzen("de");
-    p.pruefe(text_von(w.title_label()) == "QUARN  ·  SHOP-BERATER", "Titel wieder deutsch");
-
-    // On timers: the legacy view, the tower view again, then the end.
-    tk::nach(1600ms, [&] {
-      w.hide_rovaz();
-      w.show_results(demo_results());
-      w.set_status(t("videzar.demo.status_alt"), "warn");
-      p.pruefe("Altbetrieb ohne Bestes-Rahmen", [&](std::string& d) {
-        const auto m = markierte(w);
-        d = fmt::format("{} markiert", m.size());
-        return m.empty();
-      });
-    });
-    tk::nach(3000ms, [&] {
-      turmansicht(w);
-      w.set_status(t("videzar.demo.status_auto"), "ok");
-    });
-    tk::nach(4400ms, [&] { w.close(); });
+    Fensterpruefung f{p, lauf, w, std::vector<std::string>(DEMO_BUILDS.begin(), DEMO_BUILDS.end())};
+    w.set_builds(f.builds);
+    lauf.starten(f.szenarien(), [&w] { w.close(); });
     w.run();
     p.pruefe(w.closed(), "Fenster geschlossen");
   }

@@ -22,9 +22,10 @@ turmstreifen::Turminfo demo_rovaz();
 // slots 0 to n - 1, relative rank n - slot.
 std::vector<ergebniszeilen::Ergebniszeile> demo_reihe(std::size_t n);
 
-// Builds a window with a root of its own, checks its display rules, writes
-// videzar_de.png and videzar_en.png into the self-checks' picture folder and
-// closes it after a few seconds. 0 when every check passed, else 1.
+// Builds a window with a root of its own, steps it through its states and checks
+// its display rules, writes videzar_de.png, videzar_en.png and the other photos
+// into the self-checks' picture folder and closes it after the last step. 0 when
+// every check passed, else 1.
 int selbstpruefung();
 
 }  // namespace qv::videzar_demo

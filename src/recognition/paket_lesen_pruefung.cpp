@@ -59,9 +59,9 @@ bool vorlagen_zeigen(const PaketLeser& leser) {
 
 // "BESTANDEN", or "{n} Pruefung(en) FEHLGESCHLAGEN" and exit code 2 (1 without templates).
 constexpr pruefrahmen::Format FORMAT{
-    "  OK      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", ": ", "", false, 2,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "BESTANDEN", "{n} Pruefung(en) FEHLGESCHLAGEN", "; ", " ({k} uebersprungen)", 2};
+    .ok = "  OK      ", .fehler = "  FEHLER  ", .zeit = "  ZEIT    ", .bestanden = "BESTANDEN",
+    .gescheitert = "{n} Pruefung(en) FEHLGESCHLAGEN", .fehlercode = 2,
+};
 
 // A missing picture is a check that could not run.
 std::optional<cv::Mat> bild_laden(pruefrahmen::Pruefung& p, const std::string& name) {

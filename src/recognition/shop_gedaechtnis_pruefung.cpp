@@ -18,15 +18,11 @@ namespace {
 
 // "  OK    name  -> detail" / "  FEHL  ...", closing "{bestanden}/{gesamt} Pruefungen bestanden.".
 constexpr pruefrahmen::Format FORMAT{
-    "  OK    ", "  FEHL  ", "  SPRUNG  ", "  ZEIT  ", "  -> ", "", false, 2,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "{bestanden}/{gesamt} Pruefungen bestanden.", "{bestanden}/{gesamt} Pruefungen bestanden.", "; ",
-    " ({k} uebersprungen)"};
-
-struct Pruefer {
-  pruefrahmen::Pruefung rahmen{FORMAT};
-  void check(const std::string& name, bool ok, const std::string& detail = "") { rahmen.pruefe(ok, name, detail); }
+    .detail_vor = "  -> ", .bestanden = "{bestanden}/{gesamt} Pruefungen bestanden.",
+    .gescheitert = "{bestanden}/{gesamt} Pruefungen bestanden.",
 };
+
+using Pruefer = pruefrahmen::Pruefung;
 
 void abschnitt(const char* titel) { std::cout << "=== " << titel << " ===\n"; }
 
@@ -52,15 +48,15 @@ void grundfall(Pruefer& p) {
   abschnitt("1. Grundfall");
   Ladengedaechtnis g(NurImSpeicher{});
   const std::string text = g.merken(ZENTREN, SLUGS, PREISE, REIHEN);
-  p.check("neu gemerkt", text == "neu gemerkt: 6 Felder, Reihen 3+3", text);
+  p.pruefe(text == "neu gemerkt: 6 Felder, Reihen 3+3", "neu gemerkt", text);
   const Muster m = spaltenmuster(ZENTREN, REIHEN);
-  p.check("Spaltenmuster", m == Muster{{0.0, 0.6894, 1.3733}, {0.0, 0.8256, 1.654}},
-          fmt::format("{} | {}", fmt::join(m[0], ", "), fmt::join(m[1], ", ")));
+  p.pruefe(m == Muster{{0.0, 0.6894, 1.3733}, {0.0, 0.8256, 1.654}}, "Spaltenmuster",
+           fmt::format("{} | {}", fmt::join(m[0], ", "), fmt::join(m[1], ", ")));
   const Aufloesung a = g.aufloesen(ZENTREN, PREISE, REIHEN);
-  p.check("gleicher Laden aufgeloest", a.slugs == SLUGS && a.sicherheit == 1.0 && a.grund == "6 von 6 Preisen stimmen",
-          kurz(a));
+  p.pruefe(a.slugs == SLUGS && a.sicherheit == 1.0 && a.grund == "6 von 6 Preisen stimmen", "gleicher Laden aufgeloest",
+           kurz(a));
   const auto e = g.eintrag();
-  p.check("Eintrag zeigt 6 Felder", e && e->felder == 6 && e->bestaetigt == 0);
+  p.pruefe(e && e->felder == 6 && e->bestaetigt == 0, "Eintrag zeigt 6 Felder");
 }
 
 void belege(Pruefer& p) {
@@ -68,17 +64,17 @@ void belege(Pruefer& p) {
   Ladengedaechtnis g(NurImSpeicher{});
   beispiel_merken(g);
   const Aufloesung vier = g.aufloesen(ZENTREN, {25, 30, std::nullopt, 20, std::nullopt, 15}, REIHEN);
-  p.check("4 von 4 noetigen Preisen reichen", vier.slugs == SLUGS && vier.sicherheit == 0.667, kurz(vier));
+  p.pruefe(vier.slugs == SLUGS && vier.sicherheit == 0.667, "4 von 4 noetigen Preisen reichen", kurz(vier));
   const Aufloesung zwei = g.aufloesen(ZENTREN, {25, 30, std::nullopt, std::nullopt, std::nullopt, std::nullopt}, REIHEN);
-  p.check("2 Preise reichen nicht",
-          !zwei.slugs && zwei.grund == "nur 2 von 6 Preisen sicher lesbar und gleich (mindestens 4 noetig)", kurz(zwei));
+  p.pruefe(!zwei.slugs && zwei.grund == "nur 2 von 6 Preisen sicher lesbar und gleich (mindestens 4 noetig)",
+           "2 Preise reichen nicht", kurz(zwei));
   const Aufloesung anders = g.aufloesen(ZENTREN, {25, 30, 25, 20, 25, 20}, REIHEN);
-  p.check("ein abweichender Preis verwirft", !anders.slugs && anders.grund == "Preis in Feld 6: 15 gemerkt, jetzt 20",
-          kurz(anders));
+  p.pruefe(!anders.slugs && anders.grund == "Preis in Feld 6: 15 gemerkt, jetzt 20", "ein abweichender Preis verwirft",
+           kurz(anders));
   Ladengedaechtnis eins(NurImSpeicher{});
   eins.merken({{1700, 400}}, {"chopper"}, {25}, {1});
-  p.check("Ein-Feld-Laden mit lesbarem Preis", eins.aufloesen({{1700, 400}}, {25}, {1}).slugs.has_value());
-  p.check("Ein-Feld-Laden ohne lesbaren Preis", !eins.aufloesen({{1700, 400}}, {std::nullopt}, {1}).slugs);
+  p.pruefe(eins.aufloesen({{1700, 400}}, {25}, {1}).slugs.has_value(), "Ein-Feld-Laden mit lesbarem Preis");
+  p.pruefe(!eins.aufloesen({{1700, 400}}, {std::nullopt}, {1}).slugs, "Ein-Feld-Laden ohne lesbaren Preis");
   std::string tabelle;
   bool tabelle_ok = true;
   const std::vector<int> erwartet = {1, 2, 2, 3, 3, 4, 5, 5, 6, 6, 7, 8, 8, 9, 9, 10};
@@ -86,7 +82,7 @@ void belege(Pruefer& p) {
     tabelle += std::to_string(noetige_belege(n)) + (n < 16 ? "," : "");
     tabelle_ok &= noetige_belege(n) == erwartet[static_cast<std::size_t>(n - 1)];
   }
-  p.check("noetige Belege fuer 1..16", tabelle_ok, tabelle);
+  p.pruefe(tabelle_ok, "noetige Belege fuer 1..16", tabelle);
 }
 
 void muster(Pruefer& p) {
@@ -95,34 +91,35 @@ void muster(Pruefer& p) {
   beispiel_merken(g);
   const std::vector<Punkt> fuenf(ZENTREN.begin(), ZENTREN.end() - 1);
   const Aufloesung a = g.aufloesen(fuenf, {25, 30, 25, 20, 25}, {3, 2});
-  p.check("5 statt 6 Felder", a.grund == "6 Felder gemerkt, jetzt 5", a.grund);
+  p.pruefe(a.grund == "6 Felder gemerkt, jetzt 5", "5 statt 6 Felder", a.grund);
   const Aufloesung b = g.aufloesen(ZENTREN, PREISE, {4, 2});
-  p.check("Reihen 4+2 statt 3+3", b.grund == "Reihen 3+3 gemerkt, jetzt 4+2", b.grund);
+  p.pruefe(b.grund == "Reihen 3+3 gemerkt, jetzt 4+2", "Reihen 4+2 statt 3+3", b.grund);
   auto luecke = ZENTREN;
   luecke[0] = {1635, 399};
   luecke[1] = {2139, 399};
   luecke[2] = {2392, 399};
   const Aufloesung c = g.aufloesen(luecke, PREISE, REIHEN);
-  p.check("ausgekaufte Spalte", c.grund == "Spaltenmuster weicht ab", c.grund);
+  p.pruefe(c.grund == "Spaltenmuster weicht ab", "ausgekaufte Spalte", c.grund);
   const auto klein = skaliert(ZENTREN, 24.0 / 43.0);
-  p.check("im skalierten Fenster", g.aufloesen(klein, PREISE, REIHEN).slugs.has_value(),
-          fmt::format("({}, {}) ... ({}, {})", klein[0].first, klein[0].second, klein[5].first, klein[5].second));
+  p.pruefe(g.aufloesen(klein, PREISE, REIHEN).slugs.has_value(), "im skalierten Fenster",
+           fmt::format("({}, {}) ... ({}, {})", klein[0].first, klein[0].second, klein[5].first, klein[5].second));
 
   const std::vector<Punkt> dicht = {{1635, 399}, {1888, 399}, {2139, 399}, {1710, 766}, {2013, 766}};
   const std::vector<Punkt> offen = {{1635, 399}, {1888, 399}, {2139, 399}, {1710, 766}, {2317, 766}};
   Ladengedaechtnis f(NurImSpeicher{});
   f.merken(dicht, {"a", "b", "c", "d", "e"}, {25, 30, 25, 20, 25}, {3, 2});
-  p.check("3+2 gegen sich selbst", f.aufloesen(dicht, {25, 30, 25, 20, 25}, {3, 2}).slugs.has_value());
-  p.check("3+2 mit Luecke verworfen", f.aufloesen(offen, {25, 30, 25, 20, 25}, {3, 2}).grund == "Spaltenmuster weicht ab");
-  p.check("3+2 skaliert", f.aufloesen(skaliert(dicht, 24.0 / 43.0), {25, 30, 25, 20, 25}, {3, 2}).slugs.has_value());
+  p.pruefe(f.aufloesen(dicht, {25, 30, 25, 20, 25}, {3, 2}).slugs.has_value(), "3+2 gegen sich selbst");
+  p.pruefe(f.aufloesen(offen, {25, 30, 25, 20, 25}, {3, 2}).grund == "Spaltenmuster weicht ab",
+           "3+2 mit Luecke verworfen");
+  p.pruefe(f.aufloesen(skaliert(dicht, 24.0 / 43.0), {25, 30, 25, 20, 25}, {3, 2}).slugs.has_value(), "3+2 skaliert");
   const Muster eine_reihe = spaltenmuster({{1000, 400}, {1100, 400}}, {2});
   const Muster weit = spaltenmuster({{1000, 400}, {1900, 400}}, {2});
-  p.check("eine Reihe aus zwei Feldern ist (0, 1)", eine_reihe == Muster{{0.0, 1.0}} && weit == eine_reihe);
+  p.pruefe(eine_reihe == Muster{{0.0, 1.0}} && weit == eine_reihe, "eine Reihe aus zwei Feldern ist (0, 1)");
 
   std::vector<Punkt> sieben = {{1600, 399}, {1850, 399}, {2100, 399}, {2350, 399}, {1710, 766}, {2013, 766}, {2317, 766}};
   Ladengedaechtnis s(NurImSpeicher{});
   s.merken(sieben, {"a", "b", "c", "d", "e", "f", "g"}, {25, 30, 25, 20, 25, 15, 40}, {4, 3});
-  p.check("7-Felder-Erinnerung loest 6 Felder nicht", !s.aufloesen(ZENTREN, PREISE, REIHEN).slugs);
+  p.pruefe(!s.aufloesen(ZENTREN, PREISE, REIHEN).slugs, "7-Felder-Erinnerung loest 6 Felder nicht");
 }
 
 void verfall(Pruefer& p) {
@@ -132,18 +129,18 @@ void verfall(Pruefer& p) {
   Ladengedaechtnis g(NurImSpeicher{}, 60.0, uhr);
   beispiel_merken(g);
   jetzt += 30.0;
-  p.check("nach 30 s aufgeloest", g.aufloesen(ZENTREN, PREISE, REIHEN).slugs.has_value());
+  p.pruefe(g.aufloesen(ZENTREN, PREISE, REIHEN).slugs.has_value(), "nach 30 s aufgeloest");
   jetzt += 60.0;
   const Aufloesung alt = g.aufloesen(ZENTREN, PREISE, REIHEN);
-  p.check("nach 90 s verworfen", !alt.slugs && alt.grund == "Erinnerung ist 2 min alt (Verfall 1 min)", alt.grund);
-  p.check("danach kein Eintrag", !g.eintrag());
+  p.pruefe(!alt.slugs && alt.grund == "Erinnerung ist 2 min alt (Verfall 1 min)", "nach 90 s verworfen", alt.grund);
+  p.pruefe(!g.eintrag(), "danach kein Eintrag");
   jetzt = 1'700'000'000.0;
   Ladengedaechtnis z(NurImSpeicher{}, 60.0, uhr);
   beispiel_merken(z);
   jetzt -= 600.0;
   const Aufloesung zukunft = z.aufloesen(ZENTREN, PREISE, REIHEN);
-  p.check("Uhr zurueckgestellt", zukunft.grund == "Erinnerung liegt in der Zukunft - Uhr verstellt, verworfen",
-          zukunft.grund);
+  p.pruefe(zukunft.grund == "Erinnerung liegt in der Zukunft - Uhr verstellt, verworfen", "Uhr zurueckgestellt",
+           zukunft.grund);
 }
 
 void ergaenzen(Pruefer& p) {
@@ -154,42 +151,42 @@ void ergaenzen(Pruefer& p) {
   luecken[1].reset();
   luecken[3].reset();
   const std::string gleich = g.merken(ZENTREN, luecken, PREISE, REIHEN);
-  p.check("fehlende Namen bleiben", gleich == "unveraendert gemerkt" && g.eintrag()->slugs == SLUGS, gleich);
+  p.pruefe(gleich == "unveraendert gemerkt" && g.eintrag()->slugs == SLUGS, "fehlende Namen bleiben", gleich);
   Slugs anders = SLUGS;
   anders[2] = "wildfire";
   const std::string ergaenzt = g.merken(ZENTREN, anders, PREISE, REIHEN);
-  p.check("anderer Name ergaenzt", ergaenzt == "Erinnerung ergaenzt" && g.eintrag()->bestaetigt == 2, ergaenzt);
+  p.pruefe(ergaenzt == "Erinnerung ergaenzt" && g.eintrag()->bestaetigt == 2, "anderer Name ergaenzt", ergaenzt);
   const std::string nichts = g.merken(ZENTREN, Slugs(6), PREISE, REIHEN);
-  p.check("ohne erkanntes Item nicht gemerkt", nichts == "nicht gemerkt: kein einziges Item erkannt", nichts);
+  p.pruefe(nichts == "nicht gemerkt: kein einziges Item erkannt", "ohne erkanntes Item nicht gemerkt", nichts);
   const std::string neu = g.merken(ZENTREN, {"a", "b", "c", "d", "e", "f"}, Preise(6, 40), REIHEN);
-  p.check("anderer Laden ersetzt", neu == "neu gemerkt: 6 Felder, Reihen 3+3" && g.eintrag()->bestaetigt == 0, neu);
+  p.pruefe(neu == "neu gemerkt: 6 Felder, Reihen 3+3" && g.eintrag()->bestaetigt == 0, "anderer Laden ersetzt", neu);
   const std::string falsch = g.merken(ZENTREN, SLUGS, PREISE, {3, 2});
-  p.check("Reihen passen nicht", falsch == "nicht gemerkt: Reihenaufteilung passt nicht zur Feldzahl", falsch);
+  p.pruefe(falsch == "nicht gemerkt: Reihenaufteilung passt nicht zur Feldzahl", "Reihen passen nicht", falsch);
 }
 
 void datei(Pruefer& p) {
   abschnitt("6. Datei");
   const tempordner::Tempordner ordner("gedaechtnis");
   if (ordner.fehler()) {
-    p.check("temporaerer Ordner", false, *ordner.fehler());
+    p.pruefe(false, "temporaerer Ordner", *ordner.fehler());
     return;
   }
   const fs::path pfad = ordner.pfad() / "shop_gedaechtnis.json";
   {
     Ladengedaechtnis a(pfad);
     a.merken(ZENTREN, SLUGS, PREISE, REIHEN);
-    p.check("Datei sofort angelegt", fs::exists(pfad));
+    p.pruefe(fs::exists(pfad), "Datei sofort angelegt");
     Ladengedaechtnis b(pfad);
     const Aufloesung r = b.aufloesen(ZENTREN, PREISE, REIHEN);
-    p.check("zweite Instanz loest auf", r.slugs == SLUGS, kurz(r));
+    p.pruefe(r.slugs == SLUGS, "zweite Instanz loest auf", kurz(r));
     b.vergessen();
-    p.check("vergessen entfernt die Datei", !fs::exists(pfad));
+    p.pruefe(!fs::exists(pfad), "vergessen entfernt die Datei");
   }
   {
     (void)speicher::schreiben(pfad, "kein JSON {");
     Ladengedaechtnis c(pfad);
     const Aufloesung r = c.aufloesen(ZENTREN, PREISE, REIHEN);
-    p.check("kaputte Datei ist keine Erinnerung", r.grund == "keine Erinnerung vorhanden", r.grund);
+    p.pruefe(r.grund == "keine Erinnerung vorhanden", "kaputte Datei ist keine Erinnerung", r.grund);
   }
 }
 
@@ -227,14 +224,14 @@ void referenzbilder(Pruefer& p) {
     if (!fs::exists(bild, ec)) fehlen += (fehlen.empty() ? "" : ", ") + bild.string();
   }
   if (!fehlen.empty()) {
-    p.rahmen.ueberspringe("Referenzbilder fehlen - uebersprungen", fehlen + " (quarn-dev referenzbild zeichnet sie)");
+    p.ueberspringe("Referenzbilder fehlen - uebersprungen", fehlen + " (quarn-dev referenzbild zeichnet sie)");
     return;
   }
   std::string fehler;
   const auto eis = lesen(eis_bild, fehler);
   const auto sieben = eis ? lesen(sieben_bild, fehler) : std::nullopt;
   if (!eis || !sieben) {
-    p.check("Referenzbilder lesbar", false, fehler);
+    p.pruefe(false, "Referenzbilder lesbar", fehler);
     return;
   }
   const auto namen = [](std::size_t n) {
@@ -242,27 +239,26 @@ void referenzbilder(Pruefer& p) {
     for (std::size_t i = 0; i < n; ++i) s.push_back("feld" + std::to_string(i + 1));
     return s;
   };
-  p.check("eingefrorener Laden hat 6 Eisfelder",
-          eis->zentren.size() == 6 && std::all_of(eis->eis.begin(), eis->eis.end(), [](bool b) { return b; }),
-          std::to_string(eis->zentren.size()) + " Felder");
-  p.check("alle sechs Eispreise lesbar",
-          std::all_of(eis->preise.begin(), eis->preise.end(), [](const auto& x) { return x.has_value(); }));
+  p.pruefe(eis->zentren.size() == 6 && std::all_of(eis->eis.begin(), eis->eis.end(), [](bool b) { return b; }),
+           "eingefrorener Laden hat 6 Eisfelder", std::to_string(eis->zentren.size()) + " Felder");
+  p.pruefe(std::all_of(eis->preise.begin(), eis->preise.end(), [](const auto& x) { return x.has_value(); }),
+           "alle sechs Eispreise lesbar");
   Ladengedaechtnis g(NurImSpeicher{});
   g.merken(eis->zentren, namen(eis->zentren.size()), eis->preise, eis->reihen);
   const Aufloesung selbst = g.aufloesen(eis->zentren, eis->preise, eis->reihen);
-  p.check("eingefrorener Laden loest sich selbst auf", selbst.slugs.has_value(), kurz(selbst));
+  p.pruefe(selbst.slugs.has_value(), "eingefrorener Laden loest sich selbst auf", kurz(selbst));
   const Aufloesung anders = g.aufloesen(sieben->zentren, sieben->preise, sieben->reihen);
-  p.check("anderer Laden verworfen", !anders.slugs, anders.grund);
+  p.pruefe(!anders.slugs, "anderer Laden verworfen", anders.grund);
   Ladengedaechtnis s(NurImSpeicher{});
   s.merken(sieben->zentren, namen(sieben->zentren.size()), sieben->preise, sieben->reihen);
   const Aufloesung sechs = s.aufloesen(eis->zentren, eis->preise, eis->reihen);
-  p.check("7-Felder-Erinnerung loest die 6 Eisfelder nicht", !sechs.slugs, sechs.grund);
+  p.pruefe(!sechs.slugs, "7-Felder-Erinnerung loest die 6 Eisfelder nicht", sechs.grund);
 }
 
 }  // namespace
 
 int selbstpruefung() {
-  Pruefer p;
+  Pruefer p(FORMAT);
   grundfall(p);
   belege(p);
   muster(p);
@@ -270,7 +266,7 @@ int selbstpruefung() {
   ergaenzen(p);
   datei(p);
   referenzbilder(p);
-  return p.rahmen.abschluss();
+  return p.abschluss();
 }
 
 }  // namespace qv::shop_gedaechtnis

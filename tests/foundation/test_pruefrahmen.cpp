@@ -152,6 +152,12 @@ TEST(Pruefrahmen, InformationUndFortschrittFolgenDemProtokoll) {
   EXPECT_EQ(statistik.str(),
             "    [schritt_zahlen               141 ms] +289 ms\n"
             "    [schritt_englisch_gegenstaende     7 ms]\n");
+  // A protocol without progress lines (the overlay window's) prints none for its steps.
+  std::ostringstream fenster;
+  Pruefung f(VIDEZAR_FENSTER, fenster);
+  f.fortschritt("Build-Wahl", 12, 3, 40);
+  f.info("6 Zeilen");
+  EXPECT_EQ(fenster.str(), "  6 Zeilen\n");
 }
 
 TEST(Pruefrahmen, ZeitenWerdenUnterDenTestsNurGemeldet) {

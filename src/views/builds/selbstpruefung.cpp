@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "app/fensterlauf.hpp"
+#include "foundation/fensterlauf.hpp"
 #include "app/videzar_steuerung.hpp"
 #include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
@@ -33,7 +33,7 @@
 namespace qv::view_builds {
 
 namespace fs = std::filesystem;
-namespace fl = app::fensterlauf;
+namespace fl = fensterlauf;
 using namespace std::chrono_literals;
 using sprache::t;
 

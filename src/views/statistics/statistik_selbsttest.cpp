@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "app/fensterlauf.hpp"
+#include "foundation/fensterlauf.hpp"
 #include "evaluation/eigene_builds.hpp"
 #include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
@@ -27,11 +27,11 @@ namespace {
 
 // A console section that raises fails one check and lets the next section run.
 template <class F>
-void sicher(const std::string& name, F f) {
+void sicher(Pruefung& pruefung, const std::string& name, F f) {
   try {
     f();
   } catch (const std::exception& e) {
-    pruefe(false, name, tk::ausnahme_text(std::current_exception()));
+    pruefung.pruefe(false, name, tk::ausnahme_text(std::current_exception()));
   }
 }
 
@@ -39,35 +39,34 @@ void sicher(const std::string& name, F f) {
 
 int selbsttest() {
   pruefrahmen::Pruefung pruefung(pruefrahmen::STATISTIK);
-  g_pruefung = &pruefung;
   std::cout << std::string(72, '=') << "\nview_statistik  Selbsttest\n" << std::string(72, '=') << std::endl;
   // Everything below runs on a temporary copy of the user's stores and settings:
   // the window run saves an own build and changes the stored period.
   const fs::path echte_konfig = app_config::konfigpfad();
   const auto konfig_vorher = speicher::lesen(echte_konfig);
-  app::fensterlauf::Fensterlauf fensterlauf(pruefung, "statistik");
-  if (!fensterlauf.abgeschirmt()) return pruefung.abschluss();
-  const auto eigene_vorher = speicher::lesen(fensterlauf.echte_daten() / "eigene_builds.json");
+  fensterlauf::Fensterlauf fenster_lauf(pruefung, "statistik");
+  if (!fenster_lauf.abgeschirmt()) return pruefung.abschluss();
+  const auto eigene_vorher = speicher::lesen(fenster_lauf.echte_daten() / "eigene_builds.json");
   sprache::sprache_setzen("de");
   const std::string zeitraum_vorher = [] {
     const Json w = app_config::konfiguration().get("statistik.zeitraum", "alle");
     return w.is_string() ? w.get<std::string>() : std::string("alle");
   }();
-  sicher("Helfer", helfer_pruefen);
+  sicher(pruefung, "Helfer", [&] { helfer_pruefen(pruefung); });
   Echtdaten d;
-  sicher("Echte Daten", [&] { echte_daten_pruefen(d); });
-  sicher("Deutung", [&] { deutung_pruefen(d); });
-  sicher("Bericht", bericht_pruefen);
+  sicher(pruefung, "Echte Daten", [&] { echte_daten_pruefen(pruefung, d); });
+  sicher(pruefung, "Deutung", [&] { deutung_pruefen(pruefung, d); });
+  sicher(pruefung, "Bericht", [&] { bericht_pruefen(pruefung); });
 
   abschnitt("Fensterlauf");
   Aufzeichnung a;
   std::unique_ptr<Ansichtslauf> lauf;
-  sicher("Fensterlauf", [&] {
+  sicher(pruefung, "Fensterlauf", [&] {
     // The run counts the builds it saves itself: it starts from none, in the copy only.
     std::error_code ec;
     fs::remove(eigene_builds::pfad(), ec);
     if (auto r = tk::starten(); !r) throw std::runtime_error("keine Anzeige: " + r.error());
-    lauf = std::make_unique<Ansichtslauf>(a, fensterlauf);
+    lauf = std::make_unique<Ansichtslauf>(a, fenster_lauf);
     struct Zurueck {
       std::string zeitraum;
       ~Zurueck() {
@@ -84,17 +83,17 @@ int selbsttest() {
   a.sprache_am_ende = sprache::aktuelle_sprache();
   for (const auto& [k, _] : sprache::fehlende_schluessel()) a.fehlende_schluessel.insert(k);
   if (lauf) {
-    sicher("Schlussprüfungen", [&] { schlusspruefungen(a, *lauf, zeitraum_vorher); });
-    sicher("Schlussprüfungen der Sprachen", [&] { sprachpruefungen(a); });
+    sicher(pruefung, "Schlussprüfungen", [&] { schlusspruefungen(pruefung, a, *lauf, zeitraum_vorher); });
+    sicher(pruefung, "Schlussprüfungen der Sprachen", [&] { sprachpruefungen(pruefung, a); });
   }
 
   abschnitt("Aufräumen");
-  const auto uebrig = app::fensterlauf::uebrige_faeden("statistik-", std::chrono::seconds(30));
-  pruefe(uebrig.empty(), "kein Ladefaden übrig", fmt::format("{}", fmt::join(uebrig, ", ")));
+  const auto uebrig = fensterlauf::uebrige_faeden("statistik-", std::chrono::seconds(30));
+  pruefung.pruefe(uebrig.empty(), "kein Ladefaden übrig", fmt::format("{}", fmt::join(uebrig, ", ")));
   const auto konfig_nachher = speicher::lesen(echte_konfig);
-  pruefe(konfig_nachher == konfig_vorher, "Einstellungsdatei des Nutzers unberührt",
+  pruefung.pruefe(konfig_nachher == konfig_vorher, "Einstellungsdatei des Nutzers unberührt",
          abschirmung::konfig_unterschied(konfig_vorher, konfig_nachher, echte_konfig, "statistik."));
-  pruefe(speicher::lesen(fensterlauf.echte_daten() / "eigene_builds.json") == eigene_vorher,
+  pruefung.pruefe(speicher::lesen(fenster_lauf.echte_daten() / "eigene_builds.json") == eigene_vorher,
          "eigene Builds des Nutzers unberührt",
          eigene_vorher ? fmt::format("{} Bytes", eigene_vorher->size()) : "keine Datei vorher");
   return pruefung.abschluss();

@@ -45,7 +45,7 @@ bool Ansichtslauf::warten(const std::function<bool()>& bedingung) {
   const bool da = tk::warten_bis([&] {
     tk::abarbeiten();
     return bedingung();
-  }, app::fensterlauf::FRIST);
+  }, fensterlauf::FRIST);
   if (!da) std::cout << "    Zeitlimit überschritten" << std::endl;
   return da;
 }
@@ -164,7 +164,7 @@ void Ansichtslauf::bauen() {
 
 void Ansichtslauf::laufen() {
   bauen();
-  std::vector<app::fensterlauf::Szenario> szenarien{zahlen_und_durchgaenge(), eigene_builds(), zeitraum_und_sprachen(),
+  std::vector<fensterlauf::Szenario> szenarien{zahlen_und_durchgaenge(), eigene_builds(), zeitraum_und_sprachen(),
                                                     zustaende()};
   // The first load runs on the view's worker: the first step waits for it.
   szenarien.front().schritte.front().bereit = [this] {

@@ -81,37 +81,37 @@ namespace qv::view_statistik::selbsttest_teile {
 
 // ---------------------------------------------------------------- console checks
 
-void helfer_pruefen() {
+void helfer_pruefen(Pruefung& pruefung) {
   abschnitt("Helfer");
-  pruefe(delta_text(2) == "+2", "delta_text(2)", delta_text(2));
-  pruefe(delta_text(-2) == "\u22122", "delta_text(-2) mit Minuszeichen", delta_text(-2));
-  pruefe(delta_text(0) == "\u00B10", "delta_text(0)", delta_text(0));
-  pruefe(delta_farbe(1) == "sieg" && delta_farbe(-1) == "niederlage", "delta_farbe");
+  pruefung.pruefe(delta_text(2) == "+2", "delta_text(2)", delta_text(2));
+  pruefung.pruefe(delta_text(-2) == "\u22122", "delta_text(-2) mit Minuszeichen", delta_text(-2));
+  pruefung.pruefe(delta_text(0) == "\u00B10", "delta_text(0)", delta_text(0));
+  pruefung.pruefe(delta_farbe(1) == "sieg" && delta_farbe(-1) == "niederlage", "delta_farbe");
   const auto a = nette_achse(16);
-  pruefe(a.oben == 20 && a.ticks == std::vector<double>{0, 5, 10, 15, 20}, "nette_achse(16)");
+  pruefung.pruefe(a.oben == 20 && a.ticks == std::vector<double>{0, 5, 10, 15, 20}, "nette_achse(16)");
   const auto b = nette_achse(36132);
-  pruefe(b.oben == 40000 && b.ticks.size() == 5, "nette_achse(36132)", fmt::format("{}", b.oben));
-  pruefe(nette_achse(0).oben == 1.0, "nette_achse(0)");
-  pruefe(bilanz_darstellen(3, 4) == std::pair<std::string, std::optional<std::string>>{"3 von 4", std::nullopt},
+  pruefung.pruefe(b.oben == 40000 && b.ticks.size() == 5, "nette_achse(36132)", fmt::format("{}", b.oben));
+  pruefung.pruefe(nette_achse(0).oben == 1.0, "nette_achse(0)");
+  pruefung.pruefe(bilanz_darstellen(3, 4) == std::pair<std::string, std::optional<std::string>>{"3 von 4", std::nullopt},
          "bilanz_darstellen(3, 4)");
   const auto c = bilanz_darstellen(1, 1);
-  pruefe(c.first == app_theme::LEERWERT && c.second && enthaelt(*c.second, app_theme::text_zu_wenig()),
+  pruefung.pruefe(c.first == app_theme::LEERWERT && c.second && enthaelt(*c.second, app_theme::text_zu_wenig()),
          "bilanz_darstellen(1, 1)", c.first + " / " + c.second.value_or(""));
 
   abschnitt("Zweisprachige Helfer und Katalog");
-  zweisprachig("durchgaenge_zahl(1)", beide([] { return durchgaenge_zahl(1); }), "1 Durchgang", "1 run");
-  zweisprachig("durchgaenge_zahl(21)", beide([] { return durchgaenge_zahl(21); }), "21 Durchgänge", "21 runs");
-  zweisprachig("bilanz_darstellen(3, 4)", beide([] { return bilanz_darstellen(3, 4).first; }), "3 von 4", "3 of 4");
-  zweisprachig("Bilanz zu wenig", beide([] { return bilanz_darstellen(1, 1).second.value_or(""); }),
+  zweisprachig(pruefung, "durchgaenge_zahl(1)", beide([] { return durchgaenge_zahl(1); }), "1 Durchgang", "1 run");
+  zweisprachig(pruefung, "durchgaenge_zahl(21)", beide([] { return durchgaenge_zahl(21); }), "21 Durchgänge", "21 runs");
+  zweisprachig(pruefung, "bilanz_darstellen(3, 4)", beide([] { return bilanz_darstellen(3, 4).first; }), "3 von 4", "3 of 4");
+  zweisprachig(pruefung, "Bilanz zu wenig", beide([] { return bilanz_darstellen(1, 1).second.value_or(""); }),
                "zu wenige Durchgänge für eine Bilanz", "too few runs for a win record");
-  zweisprachig("zeitraeume()[1]", beide([] { return zeitraeume()[1].second; }), "Letzte 30 Tage", "Last 30 days");
-  zweisprachig("segmente()[2]", beide([] { return segmente()[2].second; }), "Gegenstände", "Items");
-  zweisprachig("diagramm_felder()[0]", beide([] { return diagramm_felder()[0].second; }), "Erreichter Tag",
+  zweisprachig(pruefung, "zeitraeume()[1]", beide([] { return zeitraeume()[1].second; }), "Letzte 30 Tage", "Last 30 days");
+  zweisprachig(pruefung, "segmente()[2]", beide([] { return segmente()[2].second; }), "Gegenstände", "Items");
+  zweisprachig(pruefung, "diagramm_felder()[0]", beide([] { return diagramm_felder()[0].second; }), "Erreichter Tag",
                "Day reached");
-  zweisprachig("bereich_einzahl(wahl)", beide([] { return bereich_einzahl("wahl"); }), "Begegnungs-Option",
+  zweisprachig(pruefung, "bereich_einzahl(wahl)", beide([] { return bereich_einzahl("wahl"); }), "Begegnungs-Option",
                "Encounter option");
-  zweisprachig("bereich_einzahl(gibtsnicht)", beide([] { return bereich_einzahl("gibtsnicht"); }), "", "");
-  pruefe(!sprache::fehlende_schluessel().contains("statistik.bereich.gibtsnicht"), "keine Laufzeitlücke");
+  zweisprachig(pruefung, "bereich_einzahl(gibtsnicht)", beide([] { return bereich_einzahl("gibtsnicht"); }), "", "");
+  pruefung.pruefe(!sprache::fehlende_schluessel().contains("statistik.bereich.gibtsnicht"), "keine Laufzeitlücke");
 
   int schluessel = 0;
   std::vector<std::string> luecken;
@@ -121,7 +121,7 @@ void helfer_pruefen() {
     for (const auto& f : e.fassungen)
       if (helfer::getrimmt(f.text).empty()) luecken.push_back(std::string(e.schluessel) + ":" + std::string(f.code));
   }
-  pruefe(luecken.empty(), fmt::format("{} statistik-Schlüssel in beiden Sprachen", schluessel),
+  pruefung.pruefe(luecken.empty(), fmt::format("{} statistik-Schlüssel in beiden Sprachen", schluessel),
          kurz(fmt::format("{}", fmt::join(luecken.begin(), luecken.begin() + std::min<std::size_t>(4, luecken.size()), ", ")), 200));
   if (const auto baum = sprache::quellbaum()) {
     std::vector<fs::path> quellen;
@@ -135,18 +135,18 @@ void helfer_pruefen() {
     // the sentence for it stays in the catalog for the other readers of the texts.
     for (const auto& k : befund.ohne_nutzung)
       if (k.starts_with("statistik.") && k != "statistik.fehler_modul") ungenutzt.push_back(k);
-    pruefe(ungenutzt.empty(), "jeder statistik-Schlüssel wird benutzt",
+    pruefung.pruefe(ungenutzt.empty(), "jeder statistik-Schlüssel wird benutzt",
            fmt::format("{}", fmt::join(ungenutzt.begin(), ungenutzt.begin() + std::min<std::size_t>(6, ungenutzt.size()), ", ")));
     std::string fehlt;
     for (const auto& [k, _] : befund.ohne_text) fehlt += k + " ";
-    pruefe(befund.ohne_text.empty(), "kein benutzter Schlüssel fehlt", kurz(fehlt, 120));
+    pruefung.pruefe(befund.ohne_text.empty(), "kein benutzter Schlüssel fehlt", kurz(fehlt, 120));
   } else {
     // An installed program has no sources beside it to hold the catalog against.
     for (const char* text : {"jeder statistik-Schlüssel wird benutzt", "kein benutzter Schlüssel fehlt"})
-      ueberspringe(text, "keine Quelltexte neben dem Programm");
+      pruefung.ueberspringe(text, "keine Quelltexte neben dem Programm");
   }
-  zweisprachig("zahl(1234.5, 1)", beide([] { return app_theme::zahl(1234.5, 1); }), "1\u202F234,5", "1,234.5");
-  zweisprachig("datum kurz", beide([] { return app_theme::datum("2026-07-27", false, true); }), "27.07.", "Jul 27");
+  zweisprachig(pruefung, "zahl(1234.5, 1)", beide([] { return app_theme::zahl(1234.5, 1); }), "1\u202F234,5", "1,234.5");
+  zweisprachig(pruefung, "datum kurz", beide([] { return app_theme::datum("2026-07-27", false, true); }), "27.07.", "Jul 27");
   const auto h = heute();
   auto vor = [&](int tage) {
     const auto d = std::chrono::year_month_day(std::chrono::sys_days(h) - std::chrono::days(tage));
@@ -159,10 +159,10 @@ void helfer_pruefen() {
         history_archive::Archivlauf::aus(Json{{"datum", datum}})));
   const auto n_alle = zeitraum_filtern(vier, "alle").size(), n_30 = zeitraum_filtern(vier, "30").size(),
              n_7 = zeitraum_filtern(vier, "7").size();
-  pruefe(n_alle == 4 && n_30 == 3 && n_7 == 2, "Zeitraumfilter", fmt::format("{} / {} / {}", n_alle, n_30, n_7));
+  pruefung.pruefe(n_alle == 4 && n_30 == 3 && n_7 == 2, "Zeitraumfilter", fmt::format("{} / {} / {}", n_alle, n_30, n_7));
 }
 
-void echte_daten_pruefen(Echtdaten& d) {
+void echte_daten_pruefen(Pruefung& pruefung, Echtdaten& d) {
   abschnitt("Echte Daten");
   // The runs first: when the build identity can't be made (a damaged item list), the
   // checks on the newest run still know the archive holds some.
@@ -175,11 +175,11 @@ void echte_daten_pruefen(Echtdaten& d) {
   std::cout << fmt::format("  {} Durchgänge, {} Gruppen, {} Einträge in der Bilanz", d.alle.size(), gruppen.size(),
                            bilanz.size())
             << std::endl;
-  pruefe(d.alle.size() >= 10, "genug Daten (mindestens 10 Durchgänge)", std::to_string(d.alle.size()));
-  pruefe(!gruppen.empty() && gruppen.size() <= d.alle.size(), "Gruppen aus Durchgängen");
+  pruefung.pruefe(d.alle.size() >= 10, "genug Daten (mindestens 10 Durchgänge)", std::to_string(d.alle.size()));
+  pruefung.pruefe(!gruppen.empty() && gruppen.size() <= d.alle.size(), "Gruppen aus Durchgängen");
   if (!gruppen.empty()) {
     const auto beste = std::ranges::max_element(gruppen, {}, &build_identity::BuildGruppe::siege);
-    pruefe(urteil::fuehrende_gruppe_stimmt(gruppierung, d.alle), "führende Gruppe",
+    pruefung.pruefe(urteil::fuehrende_gruppe_stimmt(gruppierung, d.alle), "führende Gruppe",
            fmt::format("{}: {} Siege in {} Spielen", beste->name, beste->siege, beste->anzahl));
   }
   int verstoesse = 0;
@@ -191,24 +191,24 @@ void echte_daten_pruefen(Echtdaten& d) {
         (gewertet < app_theme::PROZENT_AB_BEOBACHTUNGEN && enthaelt(text, "%")))
       ++verstoesse;
   }
-  pruefe(verstoesse == 0, "Vertrauensregel", std::to_string(verstoesse));
+  pruefung.pruefe(verstoesse == 0, "Vertrauensregel", std::to_string(verstoesse));
   int plus = 0, minus = 0;
   for (const auto& b : bilanz) {
     plus += b.in_siegen > b.in_niederlagen;
     minus += b.in_siegen < b.in_niederlagen;
   }
-  pruefe(plus > 0 && minus > 0, "beide Seiten der Bestenliste", fmt::format("{} getragen, {} gebremst", plus, minus));
+  pruefung.pruefe(plus > 0 && minus > 0, "beide Seiten der Bestenliste", fmt::format("{} getragen, {} gebremst", plus, minus));
 }
 
-void deutung_pruefen(Echtdaten& d) {
+void deutung_pruefen(Pruefung& pruefung, Echtdaten& d) {
   abschnitt("Begegnungen und Platz-Verbesserungen");
-  pruefe(platznummer("slot4") == 4 && platznummer("slot12") == 12, "Platznummer");
-  pruefe(!platznummer("obj_slotBurn") && !platznummer(""), "keine erfundene Nummer");
+  pruefung.pruefe(platznummer("slot4") == 4 && platznummer("slot12") == 12, "Platznummer");
+  pruefung.pruefe(!platznummer("obj_slotBurn") && !platznummer(""), "keine erfundene Nummer");
   const Messer breit = [](const std::string&) { return 999; };
-  pruefe(mit_trennung("Verbrennung-Platz", breit, 90) == "Verbrennung-\nPlatz", "Trennung am Bindestrich");
-  pruefe(mit_trennung("Gletscher", breit, 90) == "Gletscher", "keine Trennung ohne Bindestrich");
+  pruefung.pruefe(mit_trennung("Verbrennung-Platz", breit, 90) == "Verbrennung-\nPlatz", "Trennung am Bindestrich");
+  pruefung.pruefe(mit_trennung("Gletscher", breit, 90) == "Gletscher", "keine Trennung ohne Bindestrich");
   d.codex = std::make_shared<const codex::Codex>(pfade::daten_dir(), false);
-  pruefe(d.codex->verfuegbar(), "Kompendium lesbar", d.codex->quelle());
+  pruefung.pruefe(d.codex->verfuegbar(), "Kompendium lesbar", d.codex->quelle());
 
   int plaetze = 0, verbessert = 0, gedeutet_ = 0, none = 0, offen = 0;
   for (const auto* run : d.alle) {
@@ -223,23 +223,23 @@ void deutung_pruefen(Echtdaten& d) {
   std::cout << fmt::format("    {} Plätze, {} mit Verbesserung, {} gedeutet, {} none, {} ungedeutet", plaetze,
                            verbessert, gedeutet_, none, offen)
             << std::endl;
-  pruefe(offen == 0, "ganzes Archiv gedeutet", std::to_string(offen));
-  pruefe(gedeutet_ > 0 && verbessert > 0, "etwas zu zeigen");
+  pruefung.pruefe(offen == 0, "ganzes Archiv gedeutet", std::to_string(offen));
+  pruefung.pruefe(gedeutet_ > 0 && verbessert > 0, "etwas zu zeigen");
   if (d.alle.empty()) {
-    ueberspringe("Prüfungen am neuesten Durchgang", "kein Durchgang im Archiv");
+    pruefung.ueberspringe("Prüfungen am neuesten Durchgang", "kein Durchgang im Archiv");
     return;
   }
   const auto neu = durchgang_aufloesen(d.codex.get(), *d.alle[0], "de");
   if (auto it = std::ranges::find(neu.begegnungen, std::string("wahl"), &Deutungszeile::bereich);
       it != neu.begegnungen.end())
-    pruefe(!it->herkunft.empty(), "Option nennt ihre Begegnung", it->name + " / " + it->herkunft);
+    pruefung.pruefe(!it->herkunft.empty(), "Option nennt ihre Begegnung", it->name + " / " + it->herkunft);
   else
-    ueberspringe("Option nennt ihre Begegnung", "keine Begegnungs-Option im neuesten Durchgang");
-  pruefe(std::ranges::all_of(neu.begegnungen, [](const Deutungszeile& z) { return !z.gewaehlt || !z.sprite.empty(); }),
+    pruefung.ueberspringe("Option nennt ihre Begegnung", "keine Begegnungs-Option im neuesten Durchgang");
+  pruefung.pruefe(std::ranges::all_of(neu.begegnungen, [](const Deutungszeile& z) { return !z.gewaehlt || !z.sprite.empty(); }),
          "Bilder der Begegnungen");
   const auto nichts = durchgang_aufloesen(
       d.codex.get(), history_archive::Archivlauf::aus(Json{{"begegnungen", Json::array({"none"})}}), "de");
-  pruefe(nichts.begegnungen.size() == 1 && !nichts.begegnungen[0].gewaehlt &&
+  pruefung.pruefe(nichts.begegnungen.size() == 1 && !nichts.begegnungen[0].gewaehlt &&
              nichts.begegnungen[0].name == t("statistik.nicht_gewaehlt") && nichts.ungedeutet.empty(),
          "\"none\" ist nicht gewählt");
 
@@ -248,58 +248,58 @@ void deutung_pruefen(Echtdaten& d) {
   int verschieden = 0;
   for (std::size_t i = 0; i < std::min(neu.begegnungen.size(), en.begegnungen.size()); ++i)
     verschieden += neu.begegnungen[i].name != en.begegnungen[i].name;
-  pruefe(verschieden > 0, "Namen wechseln", fmt::format("{} von {}", verschieden, neu.begegnungen.size()));
-  pruefe(neu.sprache == "de" && en.sprache == "en", "Deutung kennt ihre Sprache");
+  pruefung.pruefe(verschieden > 0, "Namen wechseln", fmt::format("{} von {}", verschieden, neu.begegnungen.size()));
+  pruefung.pruefe(neu.sprache == "de" && en.sprache == "en", "Deutung kennt ihre Sprache");
   const auto markiert = std::ranges::count_if(neu.begegnungen, [](const Deutungszeile& z) { return !z.sprachmarke.empty(); });
-  pruefe(urteil::marken_stimmen(neu), "Marken richtig gezählt", fmt::format("{} von {}", markiert, neu.fremdsprachig));
-  pruefe(std::ranges::none_of(en.begegnungen, [](const Deutungszeile& z) { return !z.sprachmarke.empty(); }),
+  pruefung.pruefe(urteil::marken_stimmen(neu), "Marken richtig gezählt", fmt::format("{} von {}", markiert, neu.fremdsprachig));
+  pruefung.pruefe(std::ranges::none_of(en.begegnungen, [](const Deutungszeile& z) { return !z.sprachmarke.empty(); }),
          "nichts fällt im Englischen zurück");
   std::vector<std::string> nur_englisch;
   for (const auto& e : d.codex->alle(std::nullopt, "de"))
     if (e.value("sprache_texte", "") == "en") nur_englisch.push_back(e.value("slug", ""));
-  pruefe(nur_englisch.size() >= 30, "die Lücke des Spiels gibt es", std::to_string(nur_englisch.size()));
+  pruefung.pruefe(nur_englisch.size() >= 30, "die Lücke des Spiels gibt es", std::to_string(nur_englisch.size()));
   if (!nur_englisch.empty()) {
     const auto de = gedeutet(d.codex.get(), nur_englisch[0], "begegnung", "de");
-    pruefe(de.gedeutet && de.sprachmarke == "EN", "Lücke im Deutschen markiert", nur_englisch[0]);
-    pruefe(gedeutet(d.codex.get(), nur_englisch[0], "begegnung", "en").sprachmarke.empty(),
+    pruefung.pruefe(de.gedeutet && de.sprachmarke == "EN", "Lücke im Deutschen markiert", nur_englisch[0]);
+    pruefung.pruefe(gedeutet(d.codex.get(), nur_englisch[0], "begegnung", "en").sprachmarke.empty(),
            "im Englischen nicht markiert");
   } else {
     for (const char* text : {"Lücke im Deutschen markiert", "im Englischen nicht markiert"})
-      ueberspringe(text, "kein Eintrag ohne deutschen Text");
+      pruefung.ueberspringe(text, "kein Eintrag ohne deutschen Text");
   }
   const auto eins = t("statistik.fuss_nur_englisch_eins", {{"marke", "EN"}});
-  pruefe(enthaelt(eins, "EN") && eins != t("statistik.fuss_nur_englisch", {{"anzahl", 3}, {"marke", "EN"}}),
+  pruefung.pruefe(enthaelt(eins, "EN") && eins != t("statistik.fuss_nur_englisch", {{"anzahl", 3}, {"marke", "EN"}}),
          "Fußnote erklärt die Marke");
   if (auto p = std::ranges::find_if(neu.plaetze, [](const Platzdeutung& p) { return !p.item_slug.empty(); });
       p != neu.plaetze.end()) {
     const auto n_de = item_name(p->item_slug, "", d.bi.get(), "de"), n_en = item_name(p->item_slug, "", d.bi.get(), "en");
-    pruefe(!n_de.empty() && !n_en.empty() && n_de != n_en, "Gegenstandsnamen wechseln", n_de + " / " + n_en);
+    pruefung.pruefe(!n_de.empty() && !n_en.empty() && n_de != n_en, "Gegenstandsnamen wechseln", n_de + " / " + n_en);
   } else {
-    ueberspringe("Gegenstandsnamen wechseln", "kein Turmplatz mit Gegenstand im neuesten Durchgang");
+    pruefung.ueberspringe("Gegenstandsnamen wechseln", "kein Turmplatz mit Gegenstand im neuesten Durchgang");
   }
-  pruefe(item_name("x", "Rückfall", nullptr, "en") == "Rückfall", "Name des Spielstands als Rückfall");
+  pruefung.pruefe(item_name("x", "Rückfall", nullptr, "en") == "Rückfall", "Name des Spielstands als Rückfall");
   const auto fremd = durchgang_aufloesen(
       d.codex.get(),
       history_archive::Archivlauf::aus(Json{{"begegnungen", Json::array({"spr_gibtesnichtimspiel"})},
                                             {"platz_verbesserungen", Json{{"slot1", "obj_quatsch"}}}}),
       "de");
-  pruefe(fremd.ungedeutet == std::vector<std::string>{"spr_gibtesnichtimspiel", "obj_quatsch"},
+  pruefung.pruefe(fremd.ungedeutet == std::vector<std::string>{"spr_gibtesnichtimspiel", "obj_quatsch"},
          "Kennungen außerhalb des Kompendiums gemeldet");
-  pruefe(!fremd.begegnungen.empty() && fremd.begegnungen[0].name == "spr_gibtesnichtimspiel", "roh gezeigt");
+  pruefung.pruefe(!fremd.begegnungen.empty() && fremd.begegnungen[0].name == "spr_gibtesnichtimspiel", "roh gezeigt");
   const auto ohne = durchgang_aufloesen(nullptr, *d.alle[0], "de");
-  pruefe(static_cast<int>(ohne.ungedeutet.size()) ==
+  pruefung.pruefe(static_cast<int>(ohne.ungedeutet.size()) ==
              static_cast<int>(std::ranges::count_if(ohne.begegnungen, [](const auto& z) { return z.gewaehlt; })) +
                  ohne.verbesserungen,
          "ohne Kompendium alles roh");
-  pruefe(!ohne.plaetze.empty() && !ohne.plaetze[0].item_slug.empty(), "Turm auch ohne Kompendium");
+  pruefung.pruefe(!ohne.plaetze.empty() && !ohne.plaetze[0].item_slug.empty(), "Turm auch ohne Kompendium");
 }
 
-void bericht_pruefen() {
+void bericht_pruefen(Pruefung& pruefung) {
   abschnitt("Ausführlicher Bericht");
   const fs::path quelle = report::quelle_verlauf();
-  pruefe(fs::exists(quelle), "Archiv vorhanden", quelle.string());
+  pruefung.pruefe(fs::exists(quelle), "Archiv vorhanden", quelle.string());
   if (!fs::exists(quelle)) {
-    for (const char* text : {"Bericht geschrieben", "Adresse"}) ueberspringe(text, "kein Archiv");
+    for (const char* text : {"Bericht geschrieben", "Adresse"}) pruefung.ueberspringe(text, "kein Archiv");
     return;
   }
   const tempordner::Tempordner ordner("statistik-bericht");
@@ -307,10 +307,10 @@ void bericht_pruefen() {
   const fs::path ziel = report::schreibe_bericht(protokoll, ordner.pfad_oder_ausnahme() / "index.html");
   const auto groesse = fs::file_size(ziel);
   std::cout << fmt::format("    {} Durchgänge, {} Bytes", protokoll.durchgaenge.size(), groesse) << std::endl;
-  pruefe(groesse > 10000, "Bericht geschrieben", fmt::format("{:.1f} KiB", groesse / 1024.0));
+  pruefung.pruefe(groesse > 10000, "Bericht geschrieben", fmt::format("{:.1f} KiB", groesse / 1024.0));
   // The address the view opens must lead back to the written file.
   const std::string adresse = datei_uri(ziel);
-  pruefe(urteil::adresse_fuehrt_zu(adresse, ziel), "Adresse", adresse);
+  pruefung.pruefe(urteil::adresse_fuehrt_zu(adresse, ziel), "Adresse", adresse);
 }
 
 }  // namespace qv::view_statistik::selbsttest_teile

@@ -11,7 +11,7 @@
 
 namespace qv::view_statistik::selbsttest_teile {
 
-app::fensterlauf::Szenario Ansichtslauf::zahlen_und_durchgaenge() {
+fensterlauf::Szenario Ansichtslauf::zahlen_und_durchgaenge() {
   return {"Zahlen und Durchgaenge", {
       {"schritt_zahlen", [&] {
         a_.segmente.push_back(v_->segmentwahl->gewaehlt());
@@ -79,7 +79,7 @@ app::fensterlauf::Szenario Ansichtslauf::zahlen_und_durchgaenge() {
   }};
 }
 
-app::fensterlauf::Szenario Ansichtslauf::eigene_builds() {
+fensterlauf::Szenario Ansichtslauf::eigene_builds() {
   return {"Eigene Builds", {
       {"schritt_eigen_sieg", [&] {
         auto i = erster_mit([](const history_archive::Archivlauf& l) { return l.sieg_streng(); });
@@ -182,7 +182,7 @@ app::fensterlauf::Szenario Ansichtslauf::eigene_builds() {
   }};
 }
 
-app::fensterlauf::Szenario Ansichtslauf::zeitraum_und_sprachen() {
+fensterlauf::Szenario Ansichtslauf::zeitraum_und_sprachen() {
   return {"Zeitraum und Sprachen", {
       {"schritt_gegenstaende", [&] {
         v_->segmentwahl->waehlen("gegenstaende");
@@ -268,7 +268,7 @@ app::fensterlauf::Szenario Ansichtslauf::zeitraum_und_sprachen() {
   }};
 }
 
-app::fensterlauf::Szenario Ansichtslauf::zustaende() {
+fensterlauf::Szenario Ansichtslauf::zustaende() {
   return {"Schmal, Sichern und Zustaende", {
       {"schritt_deutsch_zurueck", [&] {
         sprache::sprache_setzen("de");

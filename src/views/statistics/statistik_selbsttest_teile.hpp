@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/ersatz_steuerung.hpp"
-#include "app/fensterlauf.hpp"
+#include "foundation/fensterlauf.hpp"
 #include "evaluation/build_identity.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/helfer.hpp"
@@ -38,17 +38,7 @@ using tk::Wort;
 
 // ---------------------------------------------------------------- verdicts
 
-// The frame of the running self-check; selbsttest() sets it for its run.
-inline pruefrahmen::Pruefung* g_pruefung = nullptr;
-
-inline void pruefe(bool bedingung, const std::string& text, const std::string& detail = "") {
-  g_pruefung->pruefe(bedingung, text, detail);
-}
-// A time limit: judged by hand, only reported under the test suite.
-inline void pruefe_zeit(bool bedingung, const std::string& text, const std::string& detail) {
-  g_pruefung->pruefe_zeit(bedingung, text, detail);
-}
-inline void ueberspringe(const std::string& text, const std::string& grund) { g_pruefung->ueberspringe(text, grund); }
+using pruefrahmen::Pruefung;
 
 // A widget the view draws only with data: a step that needs it and meets none fails,
 // it never reaches into an empty optional.
@@ -77,9 +67,9 @@ std::pair<std::string, std::string> beide(F f) {
   return {de, en};
 }
 
-inline void zweisprachig(const std::string& text, const std::pair<std::string, std::string>& ist, const std::string& de,
+inline void zweisprachig(Pruefung& pruefung, const std::string& text, const std::pair<std::string, std::string>& ist, const std::string& de,
                          const std::string& en) {
-  pruefe(ist.first == de && ist.second == en, text, "\"" + ist.first + "\" / \"" + ist.second + "\"");
+  pruefung.pruefe(ist.first == de && ist.second == en, text, "\"" + ist.first + "\" / \"" + ist.second + "\"");
 }
 
 inline std::string kurz(std::string text, std::size_t n) {
@@ -92,7 +82,7 @@ inline bool enthaelt(const std::string& heu, const std::string& nadel) { return 
 
 // ---------------------------------------------------------------- console checks
 
-void helfer_pruefen();
+void helfer_pruefen(Pruefung& pruefung);
 
 struct Echtdaten {
   history_archive::Stand stand;
@@ -102,9 +92,9 @@ struct Echtdaten {
 };
 
 // Fills `d` as far as it gets: a failure after the archive read leaves the runs in it.
-void echte_daten_pruefen(Echtdaten& d);
-void deutung_pruefen(Echtdaten& d);
-void bericht_pruefen();
+void echte_daten_pruefen(Pruefung& pruefung, Echtdaten& d);
+void deutung_pruefen(Pruefung& pruefung, Echtdaten& d);
+void bericht_pruefen(Pruefung& pruefung);
 
 // ---------------------------------------------------------------- substitutes of the main window
 
@@ -182,17 +172,17 @@ constexpr const char* FEHLERDATEI = "data/verlauf.json";
 
 class Ansichtslauf {
  public:
-  Ansichtslauf(Aufzeichnung& a, app::fensterlauf::Fensterlauf& lauf) : a_(a), lauf_(lauf) {}
+  Ansichtslauf(Aufzeichnung& a, fensterlauf::Fensterlauf& lauf) : a_(a), lauf_(lauf) {}
   // Builds the window and runs the scenarios on the event loop until the last
   // step has closed the window.
   void laufen();
 
  private:
   void bauen();
-  app::fensterlauf::Szenario zahlen_und_durchgaenge();
-  app::fensterlauf::Szenario eigene_builds();
-  app::fensterlauf::Szenario zeitraum_und_sprachen();
-  app::fensterlauf::Szenario zustaende();
+  fensterlauf::Szenario zahlen_und_durchgaenge();
+  fensterlauf::Szenario eigene_builds();
+  fensterlauf::Szenario zeitraum_und_sprachen();
+  fensterlauf::Szenario zustaende();
   // The last step: the view deactivated and gone, then the window.
   void schliessen();
   void foto(const std::string& name);
@@ -214,7 +204,7 @@ class Ansichtslauf {
   bool gepackt(const std::string& w) { return rufen({"winfo", "manager", w}) == "pack"; }
 
   Aufzeichnung& a_;
-  app::fensterlauf::Fensterlauf& lauf_;
+  fensterlauf::Fensterlauf& lauf_;
   app::Dienste dienste_;
   ProbeSteuerung steuerung_;
   std::unique_ptr<Ansicht> v_;
@@ -231,8 +221,8 @@ class Ansichtslauf {
 
 // ---------------------------------------------------------------- closing checks
 
-void schlusspruefungen(const Aufzeichnung& a, const Ansichtslauf& lauf, const std::string& zeitraum_vorher);
+void schlusspruefungen(Pruefung& pruefung, const Aufzeichnung& a, const Ansichtslauf& lauf, const std::string& zeitraum_vorher);
 // The closing checks of both languages, the clipped texts, the states and the end.
-void sprachpruefungen(const Aufzeichnung& a);
+void sprachpruefungen(Pruefung& pruefung, const Aufzeichnung& a);
 
 }  // namespace qv::view_statistik::selbsttest_teile

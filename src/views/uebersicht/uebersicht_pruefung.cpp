@@ -16,7 +16,7 @@
 
 #include "app/konsole.hpp"
 #include "evaluation/build_identity.hpp"
-#include "app/fensterlauf.hpp"
+#include "foundation/fensterlauf.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
@@ -268,7 +268,7 @@ constexpr const char* OHNE_RUNS = "kein Durchgang im Archiv";
 
 struct Fenstersitzung {
   Pruefer& p;
-  app::fensterlauf::Fensterlauf& lauf;
+  fensterlauf::Fensterlauf& lauf;
   app_config::Konfiguration& config = app_config::konfiguration();
   std::unique_ptr<game_control::Spielsteuerung> spiel{};
   std::unique_ptr<Uebersicht> ansicht{};
@@ -449,7 +449,7 @@ void nachher_pruefen(Pruefer& p, Fenstersitzung& s, bool hoerer_weg) {
             << fmt::format("{}", fmt::join(s.meldungen, " | ")) << std::endl;
 
   // Workers end on their own once their result is handed back.
-  const auto uebrig = app::fensterlauf::uebrige_faeden("quarn-", std::chrono::seconds(10));
+  const auto uebrig = fensterlauf::uebrige_faeden("quarn-", std::chrono::seconds(10));
   p.pruefe(uebrig.empty(), "kein quarn-Thread lebt mehr", fmt::format("{}", fmt::join(uebrig, ", ")));
   p.pruefe(sprache::aktuelle_sprache() == "de", "Sprache wieder Deutsch");
   p.pruefe(hoerer_weg, "Sprachhoerer der Ansicht mit ihr entfernt");
@@ -462,7 +462,7 @@ void nachher_pruefen(Pruefer& p, Fenstersitzung& s, bool hoerer_weg) {
     p.pruefe(fs::exists(s.lauf.fotopfad(name)), std::string("Foto ") + name);
 }
 
-void fenster_pruefen(Pruefer& p, app::fensterlauf::Fensterlauf& lauf) {
+void fenster_pruefen(Pruefer& p, fensterlauf::Fensterlauf& lauf) {
   if (auto gestartet = tk::starten(); !gestartet) {
     p.pruefe(false, "Tk startet", gestartet.error());
     return;
@@ -489,8 +489,8 @@ void fenster_pruefen(Pruefer& p, app::fensterlauf::Fensterlauf& lauf) {
   auto kaputt = []() -> history_archive::Stand {
     throw history_archive::ArchivGesperrt("Archiv belegt (Probe der Selbstpruefung)");
   };
-  auto sprache_auf = [](const char* code) { return [code] { app::fensterlauf::sprache_wechseln(code); }; };
-  using Schritt = app::fensterlauf::Schritt;
+  auto sprache_auf = [](const char* code) { return [code] { fensterlauf::sprache_wechseln(code); }; };
+  using Schritt = fensterlauf::Schritt;
   lauf.starten({
       {"Deutsch und Englisch",
        {Schritt{"Texte lesen (de)", [&s] { s.texte_lesen(); }, s.gelesen()},
@@ -543,7 +543,7 @@ int selbstpruefung() {
   Pruefer p(pruefrahmen::UEBERSICHT);
   std::cout << "Selbstpruefung der Uebersicht" << std::endl;
   // The overlay switch is toggled and put back: on a copy, never the user's settings.
-  app::fensterlauf::Fensterlauf lauf(p, "uebersicht");
+  fensterlauf::Fensterlauf lauf(p, "uebersicht");
   if (!lauf.abgeschirmt()) return p.abschluss();
   sprache::luecken_zuruecksetzen();
   zahlen_pruefen(p);

@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "app/fensterlauf.hpp"
+#include "foundation/fensterlauf.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/json_io.hpp"
@@ -36,7 +36,7 @@ namespace qv::view_einstellungen {
 namespace {
 
 namespace fs = std::filesystem;
-namespace fl = app::fensterlauf;
+namespace fl = fensterlauf;
 using json_io::Json;
 using sprache::t;
 using tk::rufen;
@@ -54,52 +54,52 @@ std::string lokal_ohne_zone(const char* iso_utc) {
   return puffer;
 }
 
-// A case: its name, the value found and whether it is the one expected.
-void fall(Pruefung& p, const std::string& name, const std::string& wert, bool gut) { p.pruefe(gut, name, wert); }
-
 void textfaelle_de(Pruefung& p) {
   sprache::sprache_setzen("de");
   std::cout << "Textfunktionen (de)\n";
-  fall(p, "pfad_kurz kurz", pfad_kurz("C:\\kurz"), pfad_kurz("C:\\kurz") == "C:\\kurz");
+  p.pruefe(pfad_kurz("C:\\kurz") == "C:\\kurz", "pfad_kurz kurz", pfad_kurz("C:\\kurz"));
   const std::string lang = pfad_kurz("C:\\Program Files (x86)\\Steam\\steamapps\\common\\Quarn Zezez");
-  fall(p, "pfad_kurz Steam", lang, lang == "C:\\\u2026\\Steam\\steamapps\\common\\Quarn Zezez");
+  p.pruefe(lang == "C:\\\u2026\\Steam\\steamapps\\common\\Quarn Zezez", "pfad_kurz Steam", lang);
   const std::string x90 = pfad_kurz("C:\\" + std::string(90, 'x'), 50);
   const auto zeichen = std::ranges::count_if(x90, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-  fall(p, "pfad_kurz 90 x", x90, zeichen == 50);
+  p.pruefe(zeichen == 50, "pfad_kurz 90 x", x90);
   const std::pair<long long, const char*> groessen[] = {{0, "\u2013"}, {512, "512 B"}, {42526, "42 KB"}, {1600000, "1,5 MB"}};
-  for (const auto& [n, soll] : groessen) fall(p, fmt::format("groesse {}", n), groesse(Json(n)), groesse(Json(n)) == soll);
-  fall(p, "zeitpunkt nichts", zeitpunkt(nullptr), zeitpunkt(nullptr) == "\u2013");
-  fall(p, "zeitpunkt lokal", zeitpunkt("2026-07-27T02:17:00"), zeitpunkt("2026-07-27T02:17:00") == "27.07. 02:17");
+  for (const auto& [n, soll] : groessen)
+    p.pruefe(groesse(Json(n)) == soll, fmt::format("groesse {}", n), groesse(Json(n)));
+  p.pruefe(zeitpunkt(nullptr) == "\u2013", "zeitpunkt nichts", zeitpunkt(nullptr));
+  p.pruefe(zeitpunkt("2026-07-27T02:17:00") == "27.07. 02:17", "zeitpunkt lokal", zeitpunkt("2026-07-27T02:17:00"));
   const std::string mit_zone = zeitpunkt("2026-07-26T23:10:32+00:00");
-  fall(p, "zeitpunkt mit Zone", mit_zone, mit_zone == zeitpunkt(lokal_ohne_zone("2026-07-26T23:10:32+00:00")));
+  p.pruefe(mit_zone == zeitpunkt(lokal_ohne_zone("2026-07-26T23:10:32+00:00")), "zeitpunkt mit Zone", mit_zone);
   const std::string haftung = haftungsausschluss();
-  fall(p, "haftungsausschluss", haftung.substr(0, 60),
-       haftung.find(version::AUTOR) != std::string::npos && haftung.find(SPIEL_ENTWICKLER) != std::string::npos &&
-           haftung.find(SPIEL_PUBLISHER) != std::string::npos);
-  fall(p, "fremdtext de", fremdtext("160 Bilder", "de"), fremdtext("160 Bilder", "de") == "160 Bilder");
-  fall(p, "fremdtext en", fremdtext("160 images", "en"), fremdtext("160 images", "en") == "160 images  [Englisch]");
-  fall(p, "fremdtext ohne", fremdtext("160 images", nullptr), fremdtext("160 images", nullptr) == "160 images");
+  p.pruefe(haftung.find(version::AUTOR) != std::string::npos && haftung.find(SPIEL_ENTWICKLER) != std::string::npos &&
+               haftung.find(SPIEL_PUBLISHER) != std::string::npos,
+           "haftungsausschluss",
+           haftung.substr(0, 60));
+  p.pruefe(fremdtext("160 Bilder", "de") == "160 Bilder", "fremdtext de", fremdtext("160 Bilder", "de"));
+  p.pruefe(fremdtext("160 images", "en") == "160 images  [Englisch]", "fremdtext en", fremdtext("160 images", "en"));
+  p.pruefe(fremdtext("160 images", nullptr) == "160 images", "fremdtext ohne", fremdtext("160 images", nullptr));
   const std::pair<Json, const char*> bilanzen[] = {{"160 Gegenstände · 7 Builds · 160 Bilder", "de"},
                                                    {"160 items · 7 builds · 160 images", "en"},
                                                    {"42", ""},
                                                    {nullptr, ""}};
   for (const auto& [text, soll] : bilanzen) {
     const auto ist = bilanz_sprache(text);
-    fall(p, "bilanz_sprache " + text.dump(), ist.value_or("nichts"), ist.value_or("") == soll);
+    p.pruefe(ist.value_or("") == soll, "bilanz_sprache " + text.dump(), ist.value_or("nichts"));
   }
 }
 
 void textfaelle_en(Pruefung& p) {
   sprache::sprache_setzen("en");
   std::cout << "Textfunktionen (en)\n";
-  fall(p, "groesse 42526", groesse(Json(42526)), groesse(Json(42526)) == "42 KB");
-  fall(p, "groesse 1600000", groesse(Json(1600000)), groesse(Json(1600000)) == "1.5 MB");
-  fall(p, "zeitpunkt", zeitpunkt("2026-07-27T02:17:00"), zeitpunkt("2026-07-27T02:17:00") == "Jul 27 02:17");
-  fall(p, "fremdtext de", fremdtext("160 Bilder", "de"), fremdtext("160 Bilder", "de") == "160 Bilder  [German]");
+  p.pruefe(groesse(Json(42526)) == "42 KB", "groesse 42526", groesse(Json(42526)));
+  p.pruefe(groesse(Json(1600000)) == "1.5 MB", "groesse 1600000", groesse(Json(1600000)));
+  p.pruefe(zeitpunkt("2026-07-27T02:17:00") == "Jul 27 02:17", "zeitpunkt", zeitpunkt("2026-07-27T02:17:00"));
+  p.pruefe(fremdtext("160 Bilder", "de") == "160 Bilder  [German]", "fremdtext de", fremdtext("160 Bilder", "de"));
   const std::string haftung_en = haftungsausschluss();
-  fall(p, "haftungsausschluss", haftung_en.substr(0, 60),
-       haftung_en.find("private companion tool") != std::string::npos &&
-           haftung_en.find(version::AUTOR) != std::string::npos && haftung_en.find(SPIEL_ENTWICKLER) != std::string::npos);
+  p.pruefe(haftung_en.find("private companion tool") != std::string::npos &&
+               haftung_en.find(version::AUTOR) != std::string::npos && haftung_en.find(SPIEL_ENTWICKLER) != std::string::npos,
+           "haftungsausschluss",
+           haftung_en.substr(0, 60));
   sprache::sprache_setzen("de");
   p.pruefe(sprache::sprachen().size() == 2, "der Katalog kennt zwei Sprachen", std::to_string(sprache::sprachen().size()));
 }

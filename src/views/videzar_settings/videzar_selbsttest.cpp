@@ -21,7 +21,7 @@
 #include "foundation/sprache.hpp"
 #include "foundation/zeit.hpp"
 #include "tk/warten.hpp"
-#include "app/fensterlauf.hpp"
+#include "foundation/fensterlauf.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "tk/tk.hpp"
 #include "views/videzar_settings/videzar_ansicht.hpp"
@@ -90,7 +90,7 @@ bool ist_nackter_schluessel(const std::string& text) {
 
 class Selbsttest {
  public:
-  Selbsttest(pruefrahmen::Pruefung& p, app::fensterlauf::Fensterlauf& lauf)
+  Selbsttest(pruefrahmen::Pruefung& p, fensterlauf::Fensterlauf& lauf)
       : p_(p), lauf_(lauf), app_(), ansicht_(".", app_.dienste()) {}
 
   int laufen();
@@ -100,7 +100,6 @@ class Selbsttest {
   }
 
  private:
-  void pruefe(const std::string& name, bool bedingung, const std::string& detail = "") { p_.pruefe(bedingung, name, detail); }
   int breite(const std::string& w) const { return std::stoi(rufen({"winfo", "width", w})); }
   int hoehe(const std::string& w) const { return std::stoi(rufen({"winfo", "height", w})); }
   bool gezeigt(const std::string& w) const { return rufen({"winfo", "manager", w}) == "pack"; }
@@ -110,7 +109,7 @@ class Selbsttest {
       return a.starts_with("beim_") || a.starts_with("vorschau_an(") || a.starts_with("vorschau_aus(");
     });
   }
-  std::vector<app::fensterlauf::Szenario> szenarien();
+  std::vector<fensterlauf::Szenario> szenarien();
 
   void messung() { app_.videzar_steuerung->messen(); }
   void pruefungen();
@@ -129,7 +128,7 @@ class Selbsttest {
   void schluss();
 
   pruefrahmen::Pruefung& p_;
-  app::fensterlauf::Fensterlauf& lauf_;
+  fensterlauf::Fensterlauf& lauf_;
   PruefApp app_;
   Ansicht ansicht_;
 };
@@ -137,20 +136,19 @@ class Selbsttest {
 void Selbsttest::pruefungen() {
   auto& k = app_.config;
   const Json links = k.get("videzar.position.links_prozent");
-  pruefe("Kopfschalter spiegelt videzar.aktiv", ansicht_.kopfschalter->an() == (k.get("videzar.aktiv") == true));
-  pruefe("Regler „Von links“ = Konfiguration",
-         links.is_number() && std::abs(ansicht_.regler_links->wert() - links.get<double>()) < 0.06);
-  pruefe("Zahlenfeld zeigt denselben Wert", ansicht_.regler_links->feldtext() == at::zahl(links, 1),
-         ansicht_.regler_links->feldtext());
-  pruefe("Deckkraft = Konfiguration",
-         static_cast<int>(ansicht_.regler_deckkraft->wert()) == static_cast<int>(k.get("videzar.deckkraft", 0).get<double>()));
-  pruefe("acht Anzeigeschalter", ansicht_.anzeige_zeilen.size() == 8);
-  pruefe("drei Verhaltensschalter", ansicht_.verhalten_zeilen.size() == 3);
-  pruefe("Taktrate lesbar beschriftet",
-         ansicht_.zeile_takt->variable() == takt_beschriftung(k.get("videzar.taktrate_s", 0.7).get<double>()),
-         ansicht_.zeile_takt->variable());
-  pruefe("genau ein Hauptknopf", at::anzahl_klasse(ansicht_.rahmen(), "Hauptknopf") == 1);
-  pruefe("Videzar-Steuerung bekommt keine Befehle", nur_meldungen_und_anmeldungen());
+  p_.pruefe(ansicht_.kopfschalter->an() == (k.get("videzar.aktiv") == true), "Kopfschalter spiegelt videzar.aktiv");
+  p_.pruefe(links.is_number() && std::abs(ansicht_.regler_links->wert() - links.get<double>()) < 0.06,
+            "Regler „Von links“ = Konfiguration");
+  p_.pruefe(ansicht_.regler_links->feldtext() == at::zahl(links, 1), "Zahlenfeld zeigt denselben Wert",
+            ansicht_.regler_links->feldtext());
+  p_.pruefe(static_cast<int>(ansicht_.regler_deckkraft->wert()) == static_cast<int>(k.get("videzar.deckkraft", 0).get<double>()),
+            "Deckkraft = Konfiguration");
+  p_.pruefe(ansicht_.anzeige_zeilen.size() == 8, "acht Anzeigeschalter");
+  p_.pruefe(ansicht_.verhalten_zeilen.size() == 3, "drei Verhaltensschalter");
+  p_.pruefe(ansicht_.zeile_takt->variable() == takt_beschriftung(k.get("videzar.taktrate_s", 0.7).get<double>()),
+            "Taktrate lesbar beschriftet", ansicht_.zeile_takt->variable());
+  p_.pruefe(at::anzahl_klasse(ansicht_.rahmen(), "Hauptknopf") == 1, "genau ein Hauptknopf");
+  p_.pruefe(nur_meldungen_und_anmeldungen(), "Videzar-Steuerung bekommt keine Befehle");
 
   // The number field of the top row, with the row's own command detached:
   // nothing is written or commanded.
@@ -163,23 +161,24 @@ void Selbsttest::pruefungen() {
     oben.feld_uebernehmen();
     return oben.wert();
   };
-  pruefe("Zahlenfeld nimmt „33,5“ an", std::abs(eingeben("33,5") - 33.5) < 0.06);
-  pruefe("Zahlenfeld nimmt „41.5“ an", std::abs(eingeben("41.5") - 41.5) < 0.06);
-  pruefe("Zahlenfeld klemmt 999 auf 100", std::abs(eingeben("999") - 100) < 0.06);
-  pruefe("Zahlenfeld verwirft Unfug", std::abs(eingeben("Unfug") - 100) < 0.06 && oben.feldtext() == at::zahl(100.0, 1));
+  p_.pruefe(std::abs(eingeben("33,5") - 33.5) < 0.06, "Zahlenfeld nimmt „33,5“ an");
+  p_.pruefe(std::abs(eingeben("41.5") - 41.5) < 0.06, "Zahlenfeld nimmt „41.5“ an");
+  p_.pruefe(std::abs(eingeben("999") - 100) < 0.06, "Zahlenfeld klemmt 999 auf 100");
+  p_.pruefe(std::abs(eingeben("Unfug") - 100) < 0.06 && oben.feldtext() == at::zahl(100.0, 1),
+            "Zahlenfeld verwirft Unfug");
   oben.setzen(vorher);
   oben.eigener_befehl() = std::move(befehl);
   const Json gespeichert = k.get("videzar.position.oben_prozent");
-  pruefe("Konfiguration blieb unberührt",
-         gespeichert.is_number() && std::abs(gespeichert.get<double>() - vorher) < 0.06);
+  p_.pruefe(gespeichert.is_number() && std::abs(gespeichert.get<double>() - vorher) < 0.06,
+            "Konfiguration blieb unberührt");
 
   const auto d = diagnose_auswerten(BEISPIEL_DIAGNOSE);
-  pruefe("diagnose-Auswertung: Bilanz", d.erkannt == 1 && d.gesamt == 6 && d.dauer_ms == 128);
-  pruefe("diagnose-Auswertung: zwei Felder", d.felder.size() == 2);
-  pruefe("diagnose-Auswertung: Treffer erkannt",
-         d.felder.size() == 2 && d.felder[0].name == "Bomb Wagon" && d.felder[0].genommen);
-  pruefe("diagnose-Auswertung: verworfen erkannt (interne Marke)",
-         d.felder.size() == 2 && !d.felder[1].genommen && d.felder[1].grund == "unter_schwelle");
+  p_.pruefe(d.erkannt == 1 && d.gesamt == 6 && d.dauer_ms == 128, "diagnose-Auswertung: Bilanz");
+  p_.pruefe(d.felder.size() == 2, "diagnose-Auswertung: zwei Felder");
+  p_.pruefe(d.felder.size() == 2 && d.felder[0].name == "Bomb Wagon" && d.felder[0].genommen,
+            "diagnose-Auswertung: Treffer erkannt");
+  p_.pruefe(d.felder.size() == 2 && !d.felder[1].genommen && d.felder[1].grund == "unter_schwelle",
+            "diagnose-Auswertung: verworfen erkannt (interne Marke)");
 }
 
 void Selbsttest::helfer_beidsprachig() {
@@ -211,7 +210,7 @@ void Selbsttest::helfer_beidsprachig() {
     const std::string de = f.aufruf();
     sprache::sprache_setzen("en");
     const std::string en = f.aufruf();
-    pruefe(f.name, de == f.de && en == f.en, de + " / " + en);
+    p_.pruefe(de == f.de && en == f.en, f.name, de + " / " + en);
   }
   sprache::sprache_setzen(vorher);
 }
@@ -219,15 +218,17 @@ void Selbsttest::helfer_beidsprachig() {
 void Selbsttest::datenluecke() {
   const std::string vorher = sprache::aktuelle_sprache();
   sprache::sprache_setzen("de");
-  pruefe("deutsch: deutscher Name ohne Marke", daten_text("Eisige Axt", "Icy Axe") == std::pair<std::string, bool>{"Eisige Axt", false});
+  p_.pruefe(daten_text("Eisige Axt", "Icy Axe") == std::pair<std::string, bool>{"Eisige Axt", false},
+            "deutsch: deutscher Name ohne Marke");
   const auto [en_text, en_flag] = daten_text("", "Duos Seer");
-  pruefe("deutsch: nur englischer Name wird markiert",
-         en_text == "Duos Seer" && en_flag && mit_luecke(en_text, en_flag) == "Duos Seer (EN)");
+  p_.pruefe(en_text == "Duos Seer" && en_flag && mit_luecke(en_text, en_flag) == "Duos Seer (EN)",
+            "deutsch: nur englischer Name wird markiert");
   sprache::sprache_setzen("en");
-  pruefe("englisch: englischer Name", daten_text("Eisige Axt", "Icy Axe") == std::pair<std::string, bool>{"Icy Axe", false});
+  p_.pruefe(daten_text("Eisige Axt", "Icy Axe") == std::pair<std::string, bool>{"Icy Axe", false},
+            "englisch: englischer Name");
   const auto [de_text, de_flag] = daten_text("Eisspeer", "");
-  pruefe("englisch: deutscher Rückfall bleibt unmarkiert",
-         de_text == "Eisspeer" && !de_flag && mit_luecke(de_text, de_flag) == "Eisspeer");
+  p_.pruefe(de_text == "Eisspeer" && !de_flag && mit_luecke(de_text, de_flag) == "Eisspeer",
+            "englisch: deutscher Rückfall bleibt unmarkiert");
   sprache::sprache_setzen(vorher);
 }
 
@@ -235,8 +236,8 @@ void Selbsttest::katalog() {
   bool fehlt = false, halb = false;
   for (const auto& [schluessel, n] : sprache::fehlende_schluessel()) fehlt = fehlt || schluessel.starts_with(PRAEFIX);
   for (const auto& [schluessel, n] : sprache::zurueckfaelle()) halb = halb || schluessel.starts_with(PRAEFIX);
-  pruefe("kein Schlüssel dieser Ansicht fehlt im Katalog", !fehlt);
-  pruefe("keine halbe Übersetzung dieser Ansicht", !halb);
+  p_.pruefe(!fehlt, "kein Schlüssel dieser Ansicht fehlt im Katalog");
+  p_.pruefe(!halb, "keine halbe Übersetzung dieser Ansicht");
   const std::string vorher = sprache::aktuelle_sprache();
   const auto lesen = [] {
     return std::array{anzeige_schalter()[0].text, takt_stufen()[1].first, zustandstexte()["kein_spiel"],
@@ -249,7 +250,7 @@ void Selbsttest::katalog() {
   sprache::sprache_setzen(vorher);
   bool alle_anders = true;
   for (std::size_t i = 0; i < de.size(); ++i) alle_anders = alle_anders && de[i] != en[i];
-  pruefe("alte Konstantennamen liefern die aktive Sprache", alle_anders);
+  p_.pruefe(alle_anders, "alte Konstantennamen liefern die aktive Sprache");
 }
 
 void Selbsttest::zustandsproben() {
@@ -280,7 +281,7 @@ void Selbsttest::zustandsproben() {
     ansicht_.letzte_ = p.bericht;
     ansicht_.vorschau_zeichnen();
     const std::string gross = text(ansicht_.zeile_gross);
-    pruefe("Zustand „" + p.name + "“ hat einen Satz", !gross.empty());
+    p_.pruefe(!gross.empty(), "Zustand „" + p.name + "“ hat einen Satz");
     std::cout << "      " << gross << " / " << text(ansicht_.zeile_meta) << std::endl;
   }
   ansicht_.kopfschalter->setzen(an);
@@ -298,17 +299,17 @@ void Selbsttest::zustandsproben() {
   seher.verdict = "good", seher.score = 0.81, seher.relative_rank = 1;
   ansicht_.liste_zeichnen({axt, leer});
   rufen({"update", "idletasks"});
-  pruefe("Liste ohne Datenlücke zeigt keine Fußnote", !gezeigt(ansicht_.fussnote_luecke));
-  pruefe("leeres Feld heißt „leeres Feld“, nicht „Auslassen“",
-         ansicht_.zeilen_.size() == 2 && text(ansicht_.zeilen_[1].name()) == t("videzar.ansicht.zeile_leer") &&
-             text(ansicht_.zeilen_[1].wort_label()) == std::string(at::LEERWERT));
+  p_.pruefe(!gezeigt(ansicht_.fussnote_luecke), "Liste ohne Datenlücke zeigt keine Fußnote");
+  p_.pruefe(ansicht_.zeilen_.size() == 2 && text(ansicht_.zeilen_[1].name()) == t("videzar.ansicht.zeile_leer") &&
+                text(ansicht_.zeilen_[1].wort_label()) == std::string(at::LEERWERT),
+            "leeres Feld heißt „leeres Feld“, nicht „Auslassen“");
   ansicht_.liste_zeichnen({seher});
-  pruefe("Datenlücke wird gekennzeichnet",
-         ansicht_.zeilen_.size() == 1 && text(ansicht_.zeilen_[0].name()).ends_with("(EN)"));
-  pruefe("und erklärt sich in einer Fußnote", gezeigt(ansicht_.fussnote_luecke));
+  p_.pruefe(ansicht_.zeilen_.size() == 1 && text(ansicht_.zeilen_[0].name()).ends_with("(EN)"),
+            "Datenlücke wird gekennzeichnet");
+  p_.pruefe(gezeigt(ansicht_.fussnote_luecke), "und erklärt sich in einer Fußnote");
   ansicht_.liste_zeichnen({});
   rufen({"update"});
-  pruefe("Fußnote verschwindet mit der Liste wieder", !gezeigt(ansicht_.fussnote_luecke));
+  p_.pruefe(!gezeigt(ansicht_.fussnote_luecke), "Fußnote verschwindet mit der Liste wieder");
   // The geometry settles over several idle rounds; a busy machine only delays it. The
   // running recognition may hand in a record with rows meanwhile (or the preview's
   // timer redraw the last one): those rows are taken away again, since this asks
@@ -317,7 +318,7 @@ void Selbsttest::zustandsproben() {
     if (!ansicht_.zeilen_.empty()) ansicht_.liste_zeichnen({});
     return ansicht_.zeilen_.empty() && hoehe(ansicht_.liste) <= 4;
   });
-  pruefe("die leere Liste gibt ihre Höhe wieder her", geschrumpft, std::to_string(hoehe(ansicht_.liste)) + " px");
+  p_.pruefe(geschrumpft, "die leere Liste gibt ihre Höhe wieder her", std::to_string(hoehe(ansicht_.liste)) + " px");
   sprache::sprache_setzen(vorher);
   ansicht_.listenstand_.reset();
 
@@ -328,12 +329,12 @@ void Selbsttest::zustandsproben() {
   const bool ueber = gezeigt(ansicht_.hinweis->pfad()) &&
                      std::stoi(rufen({"winfo", "y", ansicht_.hinweis->pfad()})) <
                          std::stoi(rufen({"winfo", "y", ansicht_.karte_vorschau->pfad()}));
-  pruefe("Vollbildhinweis erscheint über der ersten Karte", ueber);
-  pruefe("Vollbildhinweis bleibt schmal", hoehe(ansicht_.hinweis->pfad()) < 100,
-         std::to_string(hoehe(ansicht_.hinweis->pfad())) + " px");
+  p_.pruefe(ueber, "Vollbildhinweis erscheint über der ersten Karte");
+  p_.pruefe(hoehe(ansicht_.hinweis->pfad()) < 100, "Vollbildhinweis bleibt schmal",
+            std::to_string(hoehe(ansicht_.hinweis->pfad())) + " px");
   ansicht_.vollbild_.reset();
   ansicht_.hinweis_zeichnen();
-  pruefe("Vollbildhinweis verschwindet ohne Anlass wieder", !gezeigt(ansicht_.hinweis->pfad()));
+  p_.pruefe(!gezeigt(ansicht_.hinweis->pfad()), "Vollbildhinweis verschwindet ohne Anlass wieder");
   ansicht_.vollbild_ = vollbild;
   ansicht_.hinweis_zeichnen();
   ansicht_.tick();
@@ -350,15 +351,15 @@ void Selbsttest::masse() {
   }
   std::cout << "      Karten zusammen " << summe << " px, Rollbereich " << hoehe(ansicht_.rolle->pfad()) << " px"
             << std::endl;
-  pruefe("Vorschaukarte ohne Loch", hoehe(ansicht_.diagnose_bereich) <= 4,
-         std::to_string(hoehe(ansicht_.diagnose_bereich)) + " px");
+  p_.pruefe(hoehe(ansicht_.diagnose_bereich) <= 4, "Vorschaukarte ohne Loch",
+            std::to_string(hoehe(ansicht_.diagnose_bereich)) + " px");
 }
 
 void Selbsttest::platz() {
   rufen({"update"});
   const auto messen = [&](const std::string& was, const std::string& text, std::string_view rolle, int breite) {
     const auto [passt, px] = breite_passt(text, rolle, breite);
-    pruefe(was + " „" + text + "“ passt in " + std::to_string(breite) + " px", passt, std::to_string(px) + " px");
+    p_.pruefe(passt, was + " „" + text + "“ passt in " + std::to_string(breite) + " px", std::to_string(px) + " px");
   };
   for (const char* stufe : {"core", "good", "situational", "skip"}) messen("Bewertungswort", at::bewertung_wort(stufe), "text", 90);
   for (const char* k : {"videzar.ansicht.an", "videzar.ansicht.aus"}) messen("Kopfschalterwort", t(k), "marke", 40);
@@ -381,14 +382,14 @@ void Selbsttest::platz() {
       for (const auto& [inhalt, rolle] : teile) {
         const auto [passt, px] = breite_passt(inhalt, rolle, budget);
         breiteste = std::max(breiteste, px);
-        if (!passt) pruefe("Schalterzeile „" + inhalt + "“ passt", false, std::to_string(px) + " px");
+        if (!passt) p_.pruefe(false, "Schalterzeile „" + inhalt + "“ passt", std::to_string(px) + " px");
       }
       hoch = hoch && hoehe(zeile.pfad()) == at::mass("schalterzeile");
     }
   }
-  pruefe(fmt::format("alle 11 Schalterzeilen passen in {} px", budget), breiteste <= budget,
-         std::to_string(breiteste) + " px");
-  pruefe("Schalterzeilen bleiben 44 px hoch", hoch);
+  p_.pruefe(breiteste <= budget, fmt::format("alle 11 Schalterzeilen passen in {} px", budget),
+            std::to_string(breiteste) + " px");
+  p_.pruefe(hoch, "Schalterzeilen bleiben 44 px hoch");
 }
 
 void Selbsttest::kein_fremder_text() {
@@ -397,7 +398,7 @@ void Selbsttest::kein_fremder_text() {
   std::string nackt;
   for (const auto& s : texte)
     if (ist_nackter_schluessel(s)) nackt = s;
-  pruefe("kein nackter Katalogschlüssel sichtbar", nackt.empty(), nackt);
+  p_.pruefe(nackt.empty(), "kein nackter Katalogschlüssel sichtbar", nackt);
   const std::string aktiv = sprache::aktuelle_sprache(), andere = aktiv == "de" ? "en" : "de";
   std::string fremd;
   for (const auto& eintrag : sprache::katalog()) {
@@ -407,7 +408,7 @@ void Selbsttest::kein_fremder_text() {
     const std::string dort = fassungen.contains(andere) ? fassungen.at(andere) : "";
     if (!hier.empty() && !dort.empty() && hier != dort && texte.contains(dort)) fremd = dort;
   }
-  pruefe("kein Text der Sprache '" + andere + "' sichtbar", fremd.empty(), fremd);
+  p_.pruefe(fremd.empty(), "kein Text der Sprache '" + andere + "' sichtbar", fremd);
   std::cout << "      " << texte.size() << " verschiedene Texte geprüft" << std::endl;
 }
 
@@ -429,7 +430,7 @@ void Selbsttest::foto_ablegen(const std::string& name) {
   } catch (const std::exception& e) {
     p_.info(e.what());
   }
-  pruefe("Bildschirmfoto " + name + " abgelegt", ok);
+  p_.pruefe(ok, "Bildschirmfoto " + name + " abgelegt");
 }
 
 void Selbsttest::foto_rest() {
@@ -458,29 +459,28 @@ void Selbsttest::umschalten_en() {
   tk::abarbeiten();
   rufen({"wm", "title", ".", t("videzar.ansicht.pruef_fenstertitel")});
   const auto englisch = [](const char* k) { return sprache::texte(k)["en"]; };
-  pruefe("Ansicht wurde in der neuen Sprache neu gebaut", ansicht_.gebaut_in_ == "en");
-  pruefe("Ansichtstitel-Beischrift ist englisch",
-         text(ansicht_.kopf->beischrift_label()) == englisch("videzar.ansicht.beischrift"));
-  pruefe("Kartenüberschriften sind englisch",
-         text(ansicht_.karte_vorschau->titel_label()) == englisch("videzar.ansicht.karte_vorschau") &&
-             text(ansicht_.karte_lage->titel_label()) == englisch("videzar.ansicht.karte_lage") &&
-             text(ansicht_.karte_anzeige->titel_label()) == englisch("videzar.ansicht.karte_anzeige") &&
-             text(ansicht_.karte_verhalten->titel_label()) == englisch("videzar.ansicht.karte_verhalten"));
-  pruefe("acht Anzeigeschalter auch nach dem Neuaufbau", ansicht_.anzeige_zeilen.size() == 8);
-  pruefe("Werte blieben erhalten (Deckkraft)",
-         static_cast<int>(ansicht_.regler_deckkraft->wert()) ==
-             static_cast<int>(app_.config.get("videzar.deckkraft", 0).get<double>()));
-  pruefe("Zahlenfeld schaltet auf englische Zahlen um",
-         ansicht_.regler_links->feldtext() == at::zahl(app_.config.get("videzar.position.links_prozent"), 1),
-         ansicht_.regler_links->feldtext());
+  p_.pruefe(ansicht_.gebaut_in_ == "en", "Ansicht wurde in der neuen Sprache neu gebaut");
+  p_.pruefe(text(ansicht_.kopf->beischrift_label()) == englisch("videzar.ansicht.beischrift"),
+            "Ansichtstitel-Beischrift ist englisch");
+  p_.pruefe(text(ansicht_.karte_vorschau->titel_label()) == englisch("videzar.ansicht.karte_vorschau") &&
+                text(ansicht_.karte_lage->titel_label()) == englisch("videzar.ansicht.karte_lage") &&
+                text(ansicht_.karte_anzeige->titel_label()) == englisch("videzar.ansicht.karte_anzeige") &&
+                text(ansicht_.karte_verhalten->titel_label()) == englisch("videzar.ansicht.karte_verhalten"),
+            "Kartenüberschriften sind englisch");
+  p_.pruefe(ansicht_.anzeige_zeilen.size() == 8, "acht Anzeigeschalter auch nach dem Neuaufbau");
+  p_.pruefe(static_cast<int>(ansicht_.regler_deckkraft->wert()) ==
+                static_cast<int>(app_.config.get("videzar.deckkraft", 0).get<double>()),
+            "Werte blieben erhalten (Deckkraft)");
+  p_.pruefe(ansicht_.regler_links->feldtext() == at::zahl(app_.config.get("videzar.position.links_prozent"), 1),
+            "Zahlenfeld schaltet auf englische Zahlen um", ansicht_.regler_links->feldtext());
   const std::string gezeigt_takt = ansicht_.zeile_takt->variable();
-  pruefe("Taktrate-Tabelle kennt die neuen Beschriftungen",
-         ansicht_.takt_labels_.contains(gezeigt_takt) ||
-             gezeigt_takt == takt_beschriftung(app_.config.get("videzar.taktrate_s", 0.7).get<double>()),
-         gezeigt_takt);
+  p_.pruefe(ansicht_.takt_labels_.contains(gezeigt_takt) ||
+                gezeigt_takt == takt_beschriftung(app_.config.get("videzar.taktrate_s", 0.7).get<double>()),
+            "Taktrate-Tabelle kennt die neuen Beschriftungen",
+            gezeigt_takt);
   std::cout << "      nachher: " << text(ansicht_.kopf->titel_label()) << " / "
             << text(ansicht_.regler_links->text_label()) << std::endl;
-  pruefe("Sprachwechsel befiehlt der Videzar-Steuerung nichts", nur_meldungen_und_anmeldungen());
+  p_.pruefe(nur_meldungen_und_anmeldungen(), "Sprachwechsel befiehlt der Videzar-Steuerung nichts");
 }
 
 void Selbsttest::zurueck_de() {
@@ -488,9 +488,9 @@ void Selbsttest::zurueck_de() {
   rufen({"update"});
   tk::abarbeiten();
   rufen({"wm", "title", ".", t("videzar.ansicht.pruef_fenstertitel")});
-  pruefe("Rückweg auf Deutsch geht auch",
-         ansicht_.gebaut_in_ == "de" &&
-             text(ansicht_.kopf->beischrift_label()) == sprache::texte("videzar.ansicht.beischrift")["de"]);
+  p_.pruefe(ansicht_.gebaut_in_ == "de" &&
+                text(ansicht_.kopf->beischrift_label()) == sprache::texte("videzar.ansicht.beischrift")["de"],
+            "Rückweg auf Deutsch geht auch");
 }
 
 }  // namespace
@@ -511,9 +511,9 @@ namespace {
 
 void Selbsttest::schluss() {
   ansicht_.deaktivieren();
-  pruefe("deaktivieren() löst alle Zeitgeber", !ansicht_.tick_job_ && !ansicht_.zieh_job_);
+  p_.pruefe(!ansicht_.tick_job_ && !ansicht_.zieh_job_, "deaktivieren() löst alle Zeitgeber");
   const auto [abgemeldet, verlauf] = sprachrueckruf_abgemeldet(ansicht_);
-  pruefe("Sprachrückruf ist abgemeldet", abgemeldet, verlauf);
+  p_.pruefe(abgemeldet, "Sprachrückruf ist abgemeldet", verlauf);
   std::cout << "  Lebende Fäden:";
   for (const auto& name : faeden::lebende())
     if (name.starts_with("quarn-")) std::cout << " " << name;
@@ -521,8 +521,8 @@ void Selbsttest::schluss() {
   (void)tk::versuchen({"destroy", "."});
 }
 
-std::vector<app::fensterlauf::Szenario> Selbsttest::szenarien() {
-  using S = app::fensterlauf::Schritt;
+std::vector<fensterlauf::Szenario> Selbsttest::szenarien() {
+  using S = fensterlauf::Schritt;
   const auto schritt = [this](const char* name, void (Selbsttest::*fn)(), std::function<bool()> bereit = {}) {
     return S{name, [this, fn] { (this->*fn)(); }, std::move(bereit)};
   };
@@ -566,10 +566,10 @@ int selbsttest() {
   pruefrahmen::Pruefung p(pruefrahmen::VIDEZAR_ANSICHT);
   std::cout << "Selbstprüfung der Ansicht „Videzar“" << std::endl;
   // The steps switch the overlay and change settings: on a copy, never the user's files.
-  app::fensterlauf::Fensterlauf fensterlauf(p, "view_videzar");
-  if (!fensterlauf.abgeschirmt()) return p.abschluss();
-  std::cout << "Datenordner: " << fensterlauf.echte_daten().string() << "\n"
-            << "Bilder: " << fensterlauf.fotoordner().string() << std::endl;
+  fensterlauf::Fensterlauf fenster_lauf(p, "view_videzar");
+  if (!fenster_lauf.abgeschirmt()) return p.abschluss();
+  std::cout << "Datenordner: " << fenster_lauf.echte_daten().string() << "\n"
+            << "Bilder: " << fenster_lauf.fotoordner().string() << std::endl;
   if (auto r = tk::starten(); !r) {
     p.ueberspringe("Fensterlauf", "kein Bildschirm (" + r.error() + ")");
     return p.abschluss();
@@ -580,7 +580,7 @@ int selbsttest() {
   rufen({"wm", "geometry", ".",
          fmt::format("{}x{}+120+60", at::mass("fenster_breite"), at::mass("fenster_hoehe"))});
   {
-    auto lauf = std::make_unique<Selbsttest>(p, fensterlauf);
+    auto lauf = std::make_unique<Selbsttest>(p, fenster_lauf);
     (void)lauf->laufen();
     // The probe and measuring threads read the substitutes: they end before those go.
     if (!lauf->faeden_abwarten()) {

@@ -16,7 +16,7 @@
 #include "foundation/abschirmung.hpp"
 #include "foundation/pruefrahmen.hpp"
 
-namespace qv::app::fensterlauf {
+namespace qv::fensterlauf {
 
 namespace fs = std::filesystem;
 
@@ -46,9 +46,10 @@ struct Szenario {
 
 class Fensterlauf {
  public:
-  // Moves the process's roots to a temporary copy named "qv-<vorsilbe>-…"; when
-  // that fails the frame gets the failed check "Arbeitskopie der Daten".
-  Fensterlauf(pruefrahmen::Pruefung& p, const std::string& vorsilbe);
+  // Moves the process's roots to a temporary copy named "qv-<vorsilbe>-…" holding
+  // what `umfang` says; when that fails the frame gets the failed check
+  // "Arbeitskopie der Daten".
+  Fensterlauf(pruefrahmen::Pruefung& p, const std::string& vorsilbe, abschirmung::Umfang umfang = {});
   Fensterlauf(const Fensterlauf&) = delete;
   Fensterlauf& operator=(const Fensterlauf&) = delete;
 
@@ -107,4 +108,4 @@ std::vector<std::string> uebrige_faeden(std::string_view praefix,
 // them, named after the thread that first used them), for the console.
 std::vector<std::string> prozessfaeden_namen();
 
-}  // namespace qv::app::fensterlauf
+}  // namespace qv::fensterlauf

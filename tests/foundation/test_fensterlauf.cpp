@@ -9,11 +9,11 @@
 #include <chrono>
 #include <thread>
 
-#include "app/fensterlauf.hpp"
+#include "foundation/fensterlauf.hpp"
 #include "foundation/faeden.hpp"
 #include "support/testumgebung.hpp"
 
-namespace fl = qv::app::fensterlauf;
+namespace fl = qv::fensterlauf;
 using namespace std::chrono_literals;
 
 TEST(Fensterlauf, UebrigeFaedenUndProzessfaeden) {

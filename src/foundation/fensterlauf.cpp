@@ -1,4 +1,4 @@
-#include "app/fensterlauf.hpp"
+#include "foundation/fensterlauf.hpp"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -11,11 +11,12 @@
 #include "tk/tk.hpp"
 #include "tk/warten.hpp"
 
-namespace qv::app::fensterlauf {
+namespace qv::fensterlauf {
 
 using Clock = std::chrono::steady_clock;
 
-Fensterlauf::Fensterlauf(pruefrahmen::Pruefung& p, const std::string& vorsilbe) : p_(p), schirm_(vorsilbe) {
+Fensterlauf::Fensterlauf(pruefrahmen::Pruefung& p, const std::string& vorsilbe, abschirmung::Umfang umfang)
+    : p_(p), schirm_(vorsilbe, std::move(umfang)) {
   if (schirm_.fehler()) p_.pruefe(false, "Arbeitskopie der Daten", *schirm_.fehler());
 }
 
@@ -135,4 +136,4 @@ std::vector<std::string> prozessfaeden_namen() {
   return aus;
 }
 
-}  // namespace qv::app::fensterlauf
+}  // namespace qv::fensterlauf
