@@ -92,9 +92,9 @@ std::pair<char, double> gegen_loecher(std::pair<char, double> gelesen, std::opti
 // it open, its holes decide between the digits that lay close, a 9 among them: they
 // do not depend on how thick, thin or blurred this drawing's strokes are, as both
 // looks do (a light 6 led by a 0, a heavy 8 by a 6). A 3 and an 8 without holes are
-// told by the 3's open left side; a 6 the templates put first and its one low hole
-// against an 8 by its upper right side, open as an 8's never is. Open still when
-// neither proves one of them. Whatever is read must not contradict the holes.
+// told by the 3's open left side; a 6 against a close 8 by its upper right side and a
+// 9 by its lower left, open as an 8's never are. Open still when neither proves one
+// of them. Whatever is read must not contradict the holes.
 std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Ziffernsatz& satz) {
   // The glyph is fitted into the box once for every comparison.
   const cv::Mat kasten = ocr_probe::in_kasten(g.patch);
@@ -112,6 +112,8 @@ std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Ziffernsa
   std::string kandidaten;
   for (const auto& [c, guete] : nahe) kandidaten += c;
   char ziffer = ocr_probe::durch_loecher(bild, kandidaten);
+  const bool offen_wie_6_oder_9 = ocr_probe::rechts_oben_offen(g.maske) || ocr_probe::links_unten_offen(g.maske);
+  if (ziffer == '8' && offen_wie_6_oder_9) ziffer = '?';
   if (ziffer == '?' && (kandidaten == "38" || kandidaten == "83") && ocr_probe::links_offen(g.maske)) ziffer = '3';
   const bool rund = kandidaten.find_first_not_of("035689") == std::string::npos;
   // A small 6 whose arm touches its bowl encloses a second hole above, but stays open on the right.
