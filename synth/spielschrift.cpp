@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include <opencv2/freetype.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace qv::synth {
@@ -167,6 +172,60 @@ void mischen(cv::Mat& bild, const cv::Mat& maske, cv::Point ecke, const cv::Scal
   }
 }
 
+// The digits of an outline face: each glyph filled at the master size on a canvas of
+// the master's rows, its digit line ("0") spanning the stroke font's digit rows, so
+// that the scaling below treats both faces alike.
+class Umrissschrift {
+ public:
+  explicit Umrissschrift(const std::string& datei) : ft_(cv::freetype::createFreeType2()) {
+    ft_->loadFontData(datei, 0);
+    const Meister& m = meister();
+    // The face's pixel height that gives a "0" the stroke font's digit height.
+    const int soll = m.ziffer_unten - m.ziffer_oben;
+    pixel_ = soll;
+    for (int i = 0; i < 3; ++i) {
+      const auto [o, u] = tinten_bereich(roh("0"), false);
+      if (u <= o) throw std::invalid_argument("Spielschrift: Schrift ohne Ziffern: " + datei);
+      pixel_ = static_cast<int>(std::lround(pixel_ * static_cast<double>(soll) / (u - o)));
+    }
+    const auto [o, u] = tinten_bereich(roh("0"), false);
+    schieben_ = m.ziffer_oben - o;
+  }
+  cv::Mat glyphe(std::string_view text) {
+    const cv::Mat r = roh(text);
+    cv::Mat aus(r.size(), CV_8UC1, cv::Scalar(0));
+    const int dy = schieben_;
+    const cv::Range quelle(std::max(0, -dy), std::min(r.rows, r.rows - dy));
+    if (quelle.end > quelle.start) r.rowRange(quelle).copyTo(aus.rowRange(quelle.start + dy, quelle.end + dy));
+    return aus;
+  }
+
+ private:
+  cv::Mat roh(std::string_view text) {
+    const Meister& m = meister();
+    int grund = 0;
+    const cv::Size g = ft_->getTextSize(std::string(text), pixel_, -1, &grund);
+    cv::Mat leinwand(m.hoehe, g.width + 2 * m.breite_rand, CV_8UC3, cv::Scalar::all(0));
+    ft_->putText(leinwand, std::string(text), cv::Point(m.breite_rand, m.grundlinie), pixel_, cv::Scalar::all(255), -1,
+                 cv::LINE_AA, true);
+    cv::Mat grau;
+    cv::extractChannel(leinwand, grau, 0);
+    return grau;
+  }
+  cv::Ptr<cv::freetype::FreeType2> ft_;
+  int pixel_ = 0;
+  int schieben_ = 0;
+};
+
+cv::Mat umriss_glyphe(const std::string& datei, std::string_view text) {
+  static std::mutex sperre;
+  static std::map<std::string, std::unique_ptr<Umrissschrift>> schriften;
+  std::lock_guard lock(sperre);
+  auto& s = schriften[datei];
+  if (!s) s = std::make_unique<Umrissschrift>(datei);
+  return s->glyphe(text);
+}
+
 }  // namespace
 
 Schriftzug ziffern_zug(std::string_view text, int hoehe_px, const Schriftbild& schrift) {
@@ -187,8 +246,9 @@ Schriftzug ziffern_zug(std::string_view text, int hoehe_px, const Schriftbild& s
       if (ZIFFERN_ZEICHEN.find(c) == std::string_view::npos) {
         throw std::invalid_argument(std::string("Spielschrift: kein Zahlzeichen '") + c + "'");
       }
-      const cv::Mat leinwand =
-          c == '/' ? schraegstrich(m, schrift.dicke) : auf_leinwand(std::string_view(&c, 1), m, schrift.dicke);
+      const cv::Mat leinwand = c == '/'                        ? schraegstrich(m, schrift.dicke)
+                               : !schrift.schriftdatei.empty() ? umriss_glyphe(schrift.schriftdatei, std::string_view(&c, 1))
+                                                               : auf_leinwand(std::string_view(&c, 1), m, schrift.dicke);
       const auto [an, aus] = tinten_bereich(leinwand, true);
       glyphen.push_back(leinwand.colRange(an, aus));
     }

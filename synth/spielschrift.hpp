@@ -13,6 +13,7 @@
 // Only ASCII text can be drawn (the stroke font has no other characters); the words
 // of the labels and all numbers are ASCII. Anything else is a programming error and
 // throws std::invalid_argument.
+#include <string>
 #include <string_view>
 
 #include <opencv2/core.hpp>
@@ -36,6 +37,10 @@ struct Schriftbild {
   int dicke = SPIEL_DICKE;     // stroke thickness at the master size
   cv::Point2d versatz{0, 0};   // shift of the whole line, in output pixels
   double unschaerfe = 0.0;     // Gaussian sigma, in output pixels
+  // An outline face (a TrueType file) that draws the digits instead of the stroke
+  // font: another family's shapes, where a 9 is no turned 6. Its strokes are its own
+  // (dicke does not apply); empty: the stroke font.
+  std::string schriftdatei{};
 };
 
 // A number as the game prints it: digits "0".."9", "/", "x" and blanks, each glyph

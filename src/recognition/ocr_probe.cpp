@@ -267,7 +267,7 @@ std::optional<Lochbild> lochbild(const cv::Mat& maske) {
   }
   if (echt.size() > 2) return std::nullopt;
   const Loch& l = echt[0];
-  if (l.hoehe >= 0.65 && l.mitte >= 0.4 && l.mitte <= 0.6) return Lochbild::hoch;
+  if (l.hoehe >= 0.6 && l.mitte >= 0.4 && l.mitte <= 0.6) return Lochbild::hoch;
   if (l.hoehe <= 0.62 && l.mitte >= 0.58) return Lochbild::unten;
   if (l.hoehe <= 0.62 && l.mitte <= 0.42) return Lochbild::oben;
   return std::nullopt;
@@ -290,7 +290,10 @@ constexpr std::array<Lochbeweis, 4> LOCHBEWEISE = {{{Lochbild::zwei, '8', "03569
 }  // namespace
 
 char durch_loecher(const cv::Mat& maske, std::string_view kandidaten) {
-  const auto bild = lochbild(maske);
+  return durch_loecher(lochbild(maske), kandidaten);
+}
+
+char durch_loecher(std::optional<Lochbild> bild, std::string_view kandidaten) {
   if (!bild) return '?';
   char gefunden = '?';
   for (const Lochbeweis& b : LOCHBEWEISE) {
@@ -316,6 +319,26 @@ bool links_offen(const cv::Mat& maske) {
     offen += x < maske.cols && x >= LINKS_OFFEN_AB * maske.cols;
   }
   return offen >= LINKS_OFFEN_ZEILEN * maske.rows;
+}
+
+bool rechts_oben_offen(const cv::Mat& maske) {
+  if (maske.empty()) return false;
+  const int y0 = static_cast<int>(std::ceil(RECHTS_OFFEN_BAND[0] * maske.rows));
+  const int y1 = static_cast<int>(RECHTS_OFFEN_BAND[1] * maske.rows);
+  for (int y = y0; y < y1 && y < maske.rows; ++y) {
+    const uchar* m = maske.ptr<uchar>(y);
+    int x = maske.cols - 1;
+    while (x >= 0 && m[x] == 0) --x;
+    if (x >= 0 && maske.cols - 1 - x >= RECHTS_OFFEN_TIEFE * maske.cols) return true;
+  }
+  return false;
+}
+
+bool links_unten_offen(const cv::Mat& maske) {
+  if (maske.empty()) return false;
+  cv::Mat gedreht;
+  cv::rotate(maske, gedreht, cv::ROTATE_180);
+  return rechts_oben_offen(gedreht);
 }
 
 // ---------------------------------------------------------------------------

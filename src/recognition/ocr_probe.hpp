@@ -112,7 +112,7 @@ inline constexpr double LOCH_STAUB = 0.01;
 inline constexpr double LOCH_SICHER = 0.055;
 // The glyph's holes as one of the pictures, each with room to spare on both sides
 // (a 6's hole has its centre at 0.63 to 0.71 of the height, a 9's at 0.30 to 0.36,
-// a 0's is 0.74 to 0.91 high, the others at most 0.56); nothing when they fit none.
+// a 0's is 0.64 to 0.91 high, the others at most 0.56); nothing when they fit none.
 std::optional<Lochbild> lochbild(const cv::Mat& maske);
 // The one digit of the candidates that the glyph's holes prove against every other
 // candidate; '?' when they prove none or the picture is unclear. A stroke blurred
@@ -121,6 +121,8 @@ std::optional<Lochbild> lochbild(const cv::Mat& maske);
 // is a 6 against a 0, 3, 5 or 9, never against an 8 whose small upper hole closed,
 // and no hole at all proves nothing.
 char durch_loecher(const cv::Mat& maske, std::string_view kandidaten);
+// The same for a hole picture already taken (nothing: unclear).
+char durch_loecher(std::optional<Lochbild> bild, std::string_view kandidaten);
 
 // A 3 is an 8 without its left strokes: between its bowls it starts right of the
 // glyph's left part over many rows, where an 8's left strokes and waist stand. A
@@ -131,6 +133,18 @@ inline constexpr double LINKS_OFFEN_AB = 0.4;
 inline constexpr double LINKS_OFFEN_ZEILEN = 0.25;
 // Whether the glyph's mask is open on the left as a 3 is and an 8 never is.
 bool links_offen(const cv::Mat& maske);
+
+// A 6 is an 8 whose upper bowl is open on the right: between its arm and its bowl
+// the ground reaches in from the right past the glyph's middle, where an 8's upper
+// bowl and waist stand at most 0.4 of its width in from the right (in every drawing
+// of both typefaces the 6's gap reaches 0.6 and more). With the 6's one low hole
+// it tells a 6 from an 8 whose upper hole closed.
+inline constexpr std::array<double, 2> RECHTS_OFFEN_BAND = {0.15, 0.5};
+inline constexpr double RECHTS_OFFEN_TIEFE = 0.55;
+// Whether the glyph's mask is open on the right above its middle as a 6 is and an 8 never is.
+bool rechts_oben_offen(const cv::Mat& maske);
+// The same turned half round: open on the left below its middle as a 9 is.
+bool links_unten_offen(const cv::Mat& maske);
 
 // A template set: per character a normalised 24 x 32 float template and the aspect
 // (width / height) of the glyph it was cut from. Never changed once built, so

@@ -63,11 +63,38 @@ std::pair<char, double> zweiter_blick(const cv::Mat& gedreht, const ocr_probe::K
   return {u <= 0.5 - ocr_probe::ENTSCHEID_SICHER ? k.zeichen : '?', k.guete};
 }
 
+// A digit read by the templates, checked against the glyph's holes, which hold in
+// every typeface: where the holes prove another digit against it (a "0" with one
+// high hole, a "3" with two), the templates were wrong and the digit is open. Only
+// a 9 the set holds no template of is taken from its holes: a 9 of a face that is
+// no turned 6 gives the templates nothing to read it by (its quality is the better
+// of the best digit's and the turned "6"'s, as no template is its own).
+std::pair<char, double> gegen_loecher(std::pair<char, double> gelesen, std::optional<ocr_probe::Lochbild> bild,
+                                      const Ziffernsatz& satz, const cv::Mat& maske, std::optional<double> neun) {
+  // A small 6 whose arm touches its bowl shows two holes like an 8 (a 9 whose tail
+  // touches alike), but an 8 is never open on the right above its middle nor on the
+  // left below it.
+  if (gelesen.first == '8' && (ocr_probe::rechts_oben_offen(maske) || ocr_probe::links_unten_offen(maske))) {
+    return {'?', gelesen.second};
+  }
+  if (!bild || gelesen.first == '?') return gelesen;
+  for (const char andere : std::string_view("0689")) {
+    if (andere == gelesen.first) continue;
+    const char paar[] = {gelesen.first, andere};
+    if (ocr_probe::durch_loecher(bild, std::string_view(paar, 2)) != andere) continue;
+    if (andere == '9' && !satz.vorlagen().contains('9')) return {'9', std::max(gelesen.second, neun.value_or(0.0))};
+    return {'?', gelesen.second};
+  }
+  return gelesen;
+}
+
 // One digit of a price; '?' when it cannot be told for sure. Where both looks leave
 // it open, its holes decide between the digits that lay close, a 9 among them: they
 // do not depend on how thick, thin or blurred this drawing's strokes are, as both
 // looks do (a light 6 led by a 0, a heavy 8 by a 6). A 3 and an 8 without holes are
-// told by the 3's open left side. Open still when neither proves one of them.
+// told by the 3's open left side; a 6 against a close 8 by its upper right side and a
+// 9 by its lower left, open as an 8's never are. Open still when neither proves one
+// of them. Whatever is read must not contradict the holes.
 std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Ziffernsatz& satz) {
   // The glyph is fitted into the box once for every comparison.
   const cv::Mat kasten = ocr_probe::in_kasten(g.patch);
@@ -76,15 +103,31 @@ std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Ziffernsa
   cv::Mat gedreht;
   cv::rotate(kasten, gedreht, cv::ROTATE_180);
   const auto neun = neun_guete(gedreht, ar, satz);
+  const auto bild = ocr_probe::lochbild(g.maske);
   const auto gelesen = zweiter_blick(gedreht, k, neun, satz);
-  if (gelesen.first != '?') return gelesen;
+  if (gelesen.first != '?') return gegen_loecher(gelesen, bild, satz, g.maske, neun);
   auto nahe = k.nahe;
   if (neun && std::abs(*neun - k.guete) < ocr_probe::ABSTAND_SICHER) nahe.emplace_back('9', *neun);
   if (nahe.size() < 2) return gelesen;
   std::string kandidaten;
   for (const auto& [c, guete] : nahe) kandidaten += c;
-  char ziffer = ocr_probe::durch_loecher(g.maske, kandidaten);
+  char ziffer = ocr_probe::durch_loecher(bild, kandidaten);
+  const bool offen_wie_6_oder_9 = ocr_probe::rechts_oben_offen(g.maske) || ocr_probe::links_unten_offen(g.maske);
+  if (ziffer == '8' && offen_wie_6_oder_9) ziffer = '?';
   if (ziffer == '?' && (kandidaten == "38" || kandidaten == "83") && ocr_probe::links_offen(g.maske)) ziffer = '3';
+  const bool rund = kandidaten.find_first_not_of("035689") == std::string::npos;
+  // A small 6 whose arm touches its bowl encloses a second hole above, but stays open on the right.
+  if (ziffer == '?' && rund && kandidaten.find('6') != std::string::npos &&
+      (bild == ocr_probe::Lochbild::unten || bild == ocr_probe::Lochbild::zwei) && ocr_probe::rechts_oben_offen(g.maske)) {
+    ziffer = '6';
+  }
+  // A 9 the set has no template of, or one the turned "6" scores close: one high
+  // hole proves it against a 0, 3, 5 or 6, and the tail open on the left against an
+  // 8 whose lower hole closed.
+  if (ziffer == '?' && rund && (kandidaten.find('9') != std::string::npos || !satz.vorlagen().contains('9')) &&
+      bild == ocr_probe::Lochbild::oben && ocr_probe::links_unten_offen(g.maske)) {
+    return {'9', std::max(gelesen.second, neun.value_or(0.0))};
+  }
   if (ziffer == '?') return gelesen;
   return *std::find_if(nahe.begin(), nahe.end(), [&](const auto& n) { return n.first == ziffer; });
 }
@@ -192,9 +235,44 @@ std::optional<int> als_preis(const std::string& text, double guete) {
   if (text.empty() || static_cast<int>(text.size()) > MAX_ZIFFERN) return std::nullopt;
   if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
   if (guete < ocr_probe::GUETE_SCHWELLE) return std::nullopt;
+  // No price is written with a leading zero: a "0" first is a misread digit (a 9 of
+  // "93" taken for a 0 would give 3).
+  if (text.size() > 1 && text.front() == '0') return std::nullopt;
   const int zahl = std::stoi(text);
   if (zahl < PREIS_BEREICH[0] || zahl > PREIS_BEREICH[1]) return std::nullopt;
   return zahl;
+}
+
+// Whether a glyph's mask is a straight upright line: one run per row, both its
+// edges within LINIE_WANDERN pixels of where they stand on the first row.
+bool gerade_linie(const ocr_probe::Glyphe& g) {
+  int links0 = -1, rechts0 = -1;
+  for (int y = 0; y < g.maske.rows; ++y) {
+    const uchar* m = g.maske.ptr<uchar>(y);
+    int links = 0;
+    while (links < g.maske.cols && m[links] == 0) ++links;
+    int rechts = links;
+    while (rechts < g.maske.cols && m[rechts] != 0) ++rechts;
+    for (int x = rechts; x < g.maske.cols; ++x)
+      if (m[x] != 0) return false;
+    if (links == g.maske.cols) return false;
+    if (links0 < 0) {
+      links0 = links;
+      rechts0 = rechts;
+    }
+    if (std::abs(links - links0) > LINIE_WANDERN || std::abs(rechts - rechts0) > LINIE_WANDERN) return false;
+  }
+  return links0 >= 0;
+}
+
+// Whether a glyph's middle column is foreground from the reading box's top to its foot
+// (before the shelf is cleared): the box is 1.14 digit heights high, higher than
+// any digit or piece of one.
+bool durch_den_kasten(const cv::Mat& box, const ocr_probe::Glyphe& g, int schwelle) {
+  const int x = g.x + g.w / 2;
+  for (int y = 0; y < box.rows; ++y)
+    if (box.at<uchar>(y, x) <= schwelle) return false;
+  return true;
 }
 
 }  // namespace
@@ -257,8 +335,11 @@ Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, c
   for (const auto& g : ocr_probe::glyphen_finden(regal_abschneiden(box, schwelle), schwelle)) {
     // Too small for a digit: a speck, or what the threshold left of a light digit.
     // Left out, such a remnant would let the price lose a digit (614 read as 14).
+    // A straight line through the whole box is the edge of something else.
     if (g.h < ZIFFER_H[0] * ch || g.w < ZIFFER_B[0] * ch) {
-      if (g.h >= REST_ANTEIL * ZIFFER_H[0] * ch) lesung.text += '?';
+      if (g.h >= REST_ANTEIL * ZIFFER_H[0] * ch && !(gerade_linie(g) && durch_den_kasten(box, g, schwelle))) {
+        lesung.text += '?';
+      }
       continue;
     }
     // Too wide or too high for one digit: digits run together. Left out, the price

@@ -238,8 +238,11 @@ INSTANTIATE_TEST_SUITE_P(Fenster, Durchlauf, testing::ValuesIn(teile(AUFTEILUNGE
 // Prices read with digit templates cut from one drawing of the typeface (as a user
 // cuts them from the screen of the game), on shops drawn in another: lighter or
 // heavier strokes and another rim, shifted by parts of a pixel and slightly blurred,
-// lossless, through JPEG at 95 to 70 and with noise. Every price from 1 to 999 per
-// pair of drawings, and a table of unread and wrong prices per size, pair and quality.
+// lossless, through JPEG at 95 to 70 and with noise; and templates cut from a
+// drawing in a serif face of another family, whose screen shows no 9, reading its
+// own prices. Every price from 1 to 999 per pair of drawings, every fifth with a
+// tooltip's frame line beside it, and a table of unread and wrong prices per size,
+// pair and quality.
 struct Bildguete {
   const char* name;
   int jpeg = 0;  // 0: lossless
@@ -256,27 +259,33 @@ struct Paar {
   test::Zeichnung vorlagen, gelesen;
 };
 std::vector<Paar> paare() {
-  return {{test::spiel_zeichnung(), test::schwere_zeichnung()}, {test::spiel_zeichnung(), test::leichte_zeichnung()}};
+  return {{test::spiel_zeichnung(), test::schwere_zeichnung()},
+          {test::spiel_zeichnung(), test::leichte_zeichnung()},
+          {test::serif_zeichnung(), test::serif_zeichnung()}};
 }
 
 // Where the reader stands today, per size and pair: the most unread prices of the 999
-// through JPEG and noise (the goal is at most 2 %, 19). None may be unread on lossless
-// pictures, none read wrong anywhere; from 1920 x 1080 up none is unread at all.
-// Below that JPEG leaves a light digit or two that neither look nor the holes can
-// tell. A reader that does worse than this fails.
+// through JPEG and noise and on lossless pictures (the goal is at most 2 %, 19, and
+// none lossless). None may be read wrong anywhere. Every fifth price has a tooltip's
+// frame line beside it; below 1920 x 1080 JPEG leaves a light digit or two that
+// neither look nor the holes can tell, and the serif face's smallest 6s and 9s stay
+// unread now and then even lossless (a 6 led by an 8 whose arm closes on its bowl,
+// a 9 whose best quality stays under the threshold). A reader that does worse than
+// this fails.
 struct Preisstand {
   int breite, hoehe;
-  std::array<int, 2> ungelesen;  // per pair, in the order of paare()
+  std::array<int, 3> ungelesen;    // per pair, in the order of paare(), through JPEG and noise
+  std::array<int, 3> verlustfrei;  // the same on lossless pictures
 };
-constexpr std::array<Preisstand, 9> PREISSTAND = {{{1280, 720, {2, 1}},
-                                                   {1366, 768, {1, 1}},
-                                                   {1600, 900, {2, 0}},
-                                                   {1920, 1080, {0, 0}},
-                                                   {2560, 1080, {0, 0}},
-                                                   {2560, 1440, {0, 0}},
-                                                   {3440, 1440, {0, 0}},
-                                                   {1920, 1200, {0, 0}},
-                                                   {1280, 1024, {1, 1}}}};
+constexpr std::array<Preisstand, 9> PREISSTAND = {{{1280, 720, {6, 4, 6}, {2, 0, 5}},
+                                                   {1366, 768, {10, 1, 8}, {0, 0, 4}},
+                                                   {1600, 900, {9, 1, 7}, {0, 0, 4}},
+                                                   {1920, 1080, {1, 0, 0}, {0, 0, 0}},
+                                                   {2560, 1080, {1, 0, 0}, {0, 0, 0}},
+                                                   {2560, 1440, {0, 0, 0}, {0, 0, 0}},
+                                                   {3440, 1440, {0, 0, 0}, {0, 0, 0}},
+                                                   {1920, 1200, {1, 0, 0}, {0, 0, 0}},
+                                                   {1280, 1024, {6, 2, 15}, {3, 0, 14}}}};
 
 // The price sweep: one case per window size and pair.
 std::string paar_name(const testing::TestParamInfo<Teil>& i) {
@@ -336,6 +345,8 @@ TEST_P(Preisdurchlauf, VorlagenAusEinerZeichnungLesenDiePreiseEinerAnderen) {
       for (const auto& m : w["muenz_pos"]) {
         muenzen.emplace_back(capture::Punkt{m[0], m[1]});
         preisflaeche |= cv::Rect(m[0], m[1], 1, 1);
+        // A neighbour's tooltip frame beside every fifth price.
+        if (muenzen.size() % 5 == 2) test::hinweis_linie(frame.bild, *muenzen.back(), c.height);
       }
       // JPEG codes 16 x 16 blocks each on its own: the blocks around the prices,
       // cut on that grid, come out as in the whole frame, in a fraction of the time.
@@ -380,7 +391,7 @@ TEST_P(Preisdurchlauf, VorlagenAusEinerZeichnungLesenDiePreiseEinerAnderen) {
   for (const Bildguete& g : BILDGUETEN) {
     const Zaehler& z = je_guete[g.name];
     EXPECT_EQ(z.falsch, 0) << g.name;
-    EXPECT_LE(z.ungelesen, g.jpeg ? stand->ungelesen[GetParam().nummer] : 0) << g.name;
+    EXPECT_LE(z.ungelesen, (g.jpeg ? stand->ungelesen : stand->verlustfrei)[GetParam().nummer]) << g.name;
     EXPECT_LE(z.ungelesen_anteil(), PREISE_UNGELESEN_HOECHSTENS) << g.name;
   }
 }

@@ -12,6 +12,7 @@
 #include "recognition/ocr_probe.hpp"
 #include "support/testumgebung.hpp"
 #include "support/probebilder.hpp"
+#include "support/zeichnungen.hpp"
 #include "synth/renderer.hpp"
 #include "synth/spielschrift.hpp"
 
@@ -217,6 +218,31 @@ TEST(Glyphen, LinksOffenIstEineDreiNieEineAcht) {
     }
   }
   EXPECT_FALSE(links_offen(cv::Mat()));
+}
+
+// The 6's arm ends short of its bowl and the 9's tail short of its bowl, in the
+// stroke font and in the serif face: the ground reaches in past the middle on the
+// 6's upper right and the 9's lower left, and an 8's never does, at any weight.
+TEST(Glyphen, OffenWieSechsUndNeunIstNieEineAcht) {
+  const std::string serif = test::SERIF_SCHRIFTDATEI;
+  for (const int hoehe : {18, 26, 35}) {
+    for (const synth::Schriftbild& schrift : {synth::Schriftbild{.dicke = 6}, synth::Schriftbild{.dicke = 7},
+                                              synth::Schriftbild{.dicke = 8}, synth::Schriftbild{.schriftdatei = serif}}) {
+      const auto glyphen = glyphen_finden(grau_mit("689", hoehe, schrift));
+      ASSERT_EQ(glyphen.size(), 3u);
+      const std::string wo = fmt::format(" bei {} px, {}", hoehe, schrift.schriftdatei.empty() ? std::to_string(schrift.dicke) : "Serif");
+      // A heavy small 6 or 9 closes its arm onto its bowl and then proves nothing.
+      const bool zu = hoehe < 26 && schrift.schriftdatei.empty() && schrift.dicke > 6;
+      if (!zu) EXPECT_TRUE(rechts_oben_offen(glyphen[0].maske)) << "6" << wo;
+      EXPECT_FALSE(links_unten_offen(glyphen[0].maske)) << "6" << wo;
+      EXPECT_FALSE(rechts_oben_offen(glyphen[1].maske)) << "8" << wo;
+      EXPECT_FALSE(links_unten_offen(glyphen[1].maske)) << "8" << wo;
+      EXPECT_FALSE(rechts_oben_offen(glyphen[2].maske)) << "9" << wo;
+      if (!zu) EXPECT_TRUE(links_unten_offen(glyphen[2].maske)) << "9" << wo;
+    }
+  }
+  EXPECT_FALSE(rechts_oben_offen(cv::Mat()));
+  EXPECT_FALSE(links_unten_offen(cv::Mat()));
 }
 
 TEST(Glyphen, AlsBruch) {

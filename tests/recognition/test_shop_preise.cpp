@@ -458,7 +458,8 @@ TEST(Preise, ZweifelGibtNichts) {
     return shop_preise::preis_lesen(grau, muenze, 1440, satz.get());
   };
   // Digits the shop never shows as a price: zero, and four digits.
-  for (const char* text : {"0", "000", "1234"}) {
+  // A leading zero: no price is written so, it is a misread digit (a 9 of 93 taken for a 0).
+  for (const char* text : {"0", "000", "1234", "07", "093"}) {
     cv::Mat bild = a.bild.clone();
     synth::zug_auftragen(bild, synth::ziffern_zug(text, 35), {a.muenze.first + 22, a.muenze.second - 17},
                          cv::Scalar(255, 255, 255));
@@ -504,6 +505,108 @@ TEST(Preise, RestEinerHellenZifferLaesstDenPreisOffen) {
     verblasst(unten).setTo(verblasst.at<uchar>(ecke.y + y, ecke.x + sechs.x - 2));
     const auto l = shop_preise::preis_lesen(verblasst, a.muenze, ch, satz.get());
     EXPECT_EQ(l.preis, std::nullopt) << l.text;
+  }
+}
+
+// The light frame line of a neighbour's tooltip beside the digits reaches past them
+// and is straight: no remnant of a digit, the price stays read. A remnant inside
+// the digits' rows (the test above) still leaves it open.
+TEST(Preise, RahmenlinieNebenDemPreisIstKeinZiffernrest) {
+  const auto satz = preissatz();
+  for (const auto& [w, h] : {std::pair{1280, 720}, {1920, 1080}, {3440, 1440}}) {
+    const auto a = ausschnitt(w, h);
+    for (const int preis : {25, 614, 7}) {
+      SCOPED_TRACE(fmt::format("{} bei {}x{}", preis, w, h));
+      cv::Mat bild = a.bild.clone();
+      synth::preis_zeichnen(bild, a.content, a.muenze, preis);
+      test::hinweis_linie(bild, a.muenze, a.content.height);
+      cv::Mat grau;
+      cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
+      const auto l = shop_preise::preis_lesen(grau, a.muenze, a.content.height, satz.get());
+      EXPECT_EQ(l.preis, preis) << l.text;
+    }
+  }
+}
+
+// Each drawing with templates cut from its own screen, where no 9 is drawn: the
+// stroke font's 9 is read as its turned 6, the serif face's 9 (no turned 6) by its
+// one high hole and its tail open on the left. And the round digits of the serif
+// face that both looks leave close or read wrong, at the shifts and blurs the sweep
+// met: the holes and the open sides decide them (a 9 led by a 0 and an 8; a 6 led
+// by an 8; a small 6 whose arm touches its bowl and shows two holes like an 8).
+TEST(Preise, RundeZiffernJederZeichnungEntscheidenIhreLoecher) {
+  const synth::Renderer r(test::quellbaum() / "data" / "sprites");
+  for (const test::Zeichnung& z : {test::spiel_zeichnung(), test::leichte_zeichnung(), test::schwere_zeichnung(),
+                                   test::serif_zeichnung()}) {
+    const auto satz = test::preissatz_aus(r, z, test::neuer_ordner(z.name));
+    EXPECT_FALSE(satz.vorlagen().contains('9')) << z.name;
+    for (const auto& [w, h] : {std::pair{1280, 720}, {1920, 1080}, {3440, 1440}}) {
+      const auto a = ausschnitt(w, h);
+      for (const int preis : {9, 19, 99, 909, 990, 698, 896, 380, 803}) {
+        cv::Mat bild = a.bild.clone();
+        synth::preis_zeichnen(bild, a.content, a.muenze, preis, "common", z.schrift, z.preis_umriss);
+        cv::Mat grau;
+        cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
+        const auto l = shop_preise::preis_lesen(grau, a.muenze, a.content.height, &satz);
+        EXPECT_EQ(l.preis, preis) << z.name << " " << w << "x" << h << ": '" << l.text << "'";
+      }
+    }
+  }
+
+  const test::Zeichnung serif = test::serif_zeichnung();
+  const auto satz = test::preissatz_aus(r, serif, test::neuer_ordner("serif_nah"));
+  struct Fall {
+    int breite, hoehe, preis;
+    cv::Point2d versatz;
+    double unschaerfe;
+  };
+  for (const Fall& f : {Fall{1280, 720, 9, {0.3147, -0.4003}, 0.0071},
+                        Fall{1280, 720, 66, {0.2486, 0.1935}, 0.3661},
+                        Fall{1280, 720, 36, {0.2686, 0.0038}, 0.3845}}) {
+    SCOPED_TRACE(fmt::format("{} bei {}x{}", f.preis, f.breite, f.hoehe));
+    const auto a = ausschnitt(f.breite, f.hoehe);
+    cv::Mat bild = a.bild.clone();
+    synth::Schriftbild schrift = serif.schrift;
+    schrift.versatz = f.versatz;
+    schrift.unschaerfe = f.unschaerfe;
+    synth::preis_zeichnen(bild, a.content, a.muenze, f.preis, "common", schrift, serif.preis_umriss);
+    cv::Mat grau;
+    cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
+    const auto l = shop_preise::preis_lesen(grau, a.muenze, a.content.height, &satz);
+    EXPECT_EQ(l.preis, f.preis) << l.text;
+  }
+}
+
+// A set of the serif face without a 6 as well (the frozen shop's day counter not cut):
+// the templates read its 9 as a sure 0 and its 6 as another round digit, some as an
+// 8. The 9's one high hole overrules the 0; an 8 open on the right above its middle
+// is a 6's shape, so the digit stays open. Never a wrong price.
+TEST(Preise, OhneSechsUndNeunWiderlegenDieLoecherDieVorlagen) {
+  const synth::Renderer r(test::quellbaum() / "data" / "sprites");
+  const test::Zeichnung serif = test::serif_zeichnung();
+  const auto voll = test::preissatz_aus(r, serif, test::neuer_ordner("serif_ohne_sechs"));
+  auto vorlagen = voll.vorlagen();
+  auto ar = voll.ar();
+  vorlagen.erase('6');
+  ar.erase('6');
+  const ocr_probe::Ziffernsatz satz(vorlagen, ar);
+  for (const auto& [w, h] : {std::pair{1280, 720}, {1920, 1080}, {3440, 1440}}) {
+    const auto a = ausschnitt(w, h);
+    const auto lesen = [&](int preis) {
+      cv::Mat bild = a.bild.clone();
+      synth::preis_zeichnen(bild, a.content, a.muenze, preis, "common", serif.schrift, serif.preis_umriss);
+      cv::Mat grau;
+      cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
+      return shop_preise::preis_lesen(grau, a.muenze, a.content.height, &satz);
+    };
+    for (const int preis : {9, 19, 93, 909}) {
+      const auto l = lesen(preis);
+      EXPECT_EQ(l.preis, preis) << w << "x" << h << ": '" << l.text << "'";
+    }
+    for (const int preis : {6, 16, 61, 686}) {
+      const auto l = lesen(preis);
+      EXPECT_TRUE(!l.preis || *l.preis == preis) << preis << " bei " << w << "x" << h << ": '" << l.text << "'";
+    }
   }
 }
 

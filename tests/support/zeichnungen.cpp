@@ -3,7 +3,11 @@
 #include <stdexcept>
 
 
+#include <opencv2/imgproc.hpp>
+
+#include "foundation/helfer.hpp"
 #include "platform/bildcodec.hpp"
+#include "recognition/referenzlayout.hpp"
 #include "recognition/shop_preise.hpp"
 #include "synth/ladenszenen.hpp"
 
@@ -14,6 +18,18 @@ namespace fs = std::filesystem;
 Zeichnung spiel_zeichnung() { return {"Spiel", {}, 2.0}; }
 Zeichnung schwere_zeichnung() { return {"schwer", {.dicke = 8}, 3.0}; }
 Zeichnung leichte_zeichnung() { return {"leicht", {.dicke = 6}, 1.0}; }
+Zeichnung serif_zeichnung() {
+  return {"Serif", {.schriftdatei = SERIF_SCHRIFTDATEI}, 2.0};
+}
+
+void hinweis_linie(cv::Mat& bild, capture::Punkt muenze, double ch) {
+  const double f = ch / 1440.0;
+  const int breite = std::max(1, static_cast<int>(std::lround(3.0 * ch / 1080.0)));
+  // The reading box's last columns.
+  const int x = helfer::ganz(muenze.first + referenzlayout::anteil(referenzlayout::PREIS_DX1_PX) * ch) - breite;
+  const int halb = static_cast<int>(std::lround(30.0 * f));
+  cv::rectangle(bild, cv::Rect(x, muenze.second - halb, breite, 2 * halb), cv::Scalar(205, 215, 225), cv::FILLED);
+}
 
 ocr_probe::Ziffernsatz preissatz_aus(const synth::Renderer& renderer, const Zeichnung& zeichnung,
                                      const fs::path& ordner) {

@@ -24,6 +24,16 @@ struct Zeichnung {
 Zeichnung spiel_zeichnung();
 Zeichnung schwere_zeichnung();
 Zeichnung leichte_zeichnung();
+// The serif face of another family than the game's stroke font (Debian's fonts-liberation2).
+inline constexpr const char* SERIF_SCHRIFTDATEI = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Bold.ttf";
+// A drawing in a serif face of another family (Liberation Serif Bold): a 9 that is
+// no turned 6, an 8 with small holes, a 0 whose hole is lower than the stroke font's.
+Zeichnung serif_zeichnung();
+
+// The light frame line of a neighbour's tooltip, upright through the reading box of
+// the price right of the coin, at its right end beside the digits: 3 pixels wide at
+// a played height of 1080 and longer than the box is high.
+void hinweis_linie(cv::Mat& bild, capture::Punkt muenze, double ch);
 
 // The price set as a user gets it from a screen in this drawing: the shared glyph
 // set cut from the reference screenshot by its recipe and the own "6" cut from the
