@@ -23,7 +23,7 @@ Zeichnung serif_zeichnung() {
 }
 
 void hinweis_linie(cv::Mat& bild, capture::Punkt muenze, double ch) {
-  const double f = ch / 1440.0;
+  const double f = ch / referenzlayout::REF_HOEHE;
   const int breite = std::max(1, static_cast<int>(std::lround(3.0 * ch / 1080.0)));
   // The reading box's last columns.
   const int x = helfer::ganz(muenze.first + referenzlayout::anteil(referenzlayout::PREIS_DX1_PX) * ch) - breite;
