@@ -262,16 +262,20 @@ std::string zahl(std::optional<double> wert, int nachkomma, std::string_view ein
 std::string zahl_konsole(const Wert& wert, int nachkomma) { return ziffern(wert, nachkomma).text; }
 
 std::string zahl_nie_null(const Wert& wert, int nachkomma, std::string_view einheit) {
+  if (!wert.is_number()) return zahl(wert, nachkomma, einheit);
+  return zahl_nie_null(wert.get<double>(), nachkomma, einheit);
+}
+
+std::string zahl_nie_null(double wert, int nachkomma, std::string_view einheit) {
   constexpr int HOECHSTENS = 12;
-  const auto x = wert.is_number() ? als_zahl(wert) : std::nullopt;
   const auto liest_null = [&](int stellen) {
-    return fmt::format("{:.{}f}", *x, std::max(0, stellen)).find_first_of("123456789") == std::string::npos;
+    return fmt::format("{:.{}f}", wert, std::max(0, stellen)).find_first_of("123456789") == std::string::npos;
   };
-  if (!x || *x == 0.0 || !std::isfinite(*x) || !liest_null(nachkomma)) return zahl(wert, nachkomma, einheit);
+  if (wert == 0.0 || !std::isfinite(wert) || !liest_null(nachkomma)) return zahl(wert, nachkomma, einheit);
   // The shortest form that reads back as the same value ("0.15", "0.004"); a value
   // too small for the buffer takes the most decimals.
   std::array<char, 64> kurz{};
-  const auto [ende, fehler] = std::to_chars(kurz.data(), kurz.data() + kurz.size(), *x, std::chars_format::fixed);
+  const auto [ende, fehler] = std::to_chars(kurz.data(), kurz.data() + kurz.size(), wert, std::chars_format::fixed);
   const std::string_view form(kurz.data(), static_cast<std::size_t>(ende - kurz.data()));
   const auto punkt = form.find('.');
   const int stellen = fehler != std::errc() ? HOECHSTENS
@@ -313,8 +317,11 @@ bool ist_zu_wenig(const Wert& text) {
 
 std::optional<Datumzeit> datum_lesen(const Wert& wert) {
   if (wert.is_null()) return std::nullopt;
-  std::string text = als_text(wert);
-  text = std::string(getrimmt(text));
+  return datum_lesen(wert.is_string() ? std::string_view(wert.get_ref<const std::string&>()) : als_text(wert));
+}
+
+std::optional<Datumzeit> datum_lesen(std::string_view roh) {
+  std::string text(getrimmt(roh));
   std::erase(text, 'Z');
   if (text.empty()) return std::nullopt;
   if (auto d = feste_form(text)) return d;

@@ -44,6 +44,7 @@ std::string zahl_konsole(const Wert& wert, int nachkomma = 0);
 // would round it away ("0 % Krit" for 0.15), it shows the decimals of its shortest
 // exact form instead ("0,15"), at most 12.
 std::string zahl_nie_null(const Wert& wert, int nachkomma = 0, std::string_view einheit = "");
+std::string zahl_nie_null(double wert, int nachkomma = 0, std::string_view einheit = "");
 
 // hits of total under the trust rule, and whether it hid the value: a count that
 // is missing or a total below 3 gives the too-few text, below 20 "3 von 5", else
@@ -73,6 +74,7 @@ struct Datumzeit {
 // and time, basic form and week dates included; an offset is kept as written,
 // never converted). Nothing for anything else.
 std::optional<Datumzeit> datum_lesen(const Wert& wert);
+std::optional<Datumzeit> datum_lesen(std::string_view text);
 
 // "27.07.2026" / "Jul 27, 2026"; kurz: "27.07." / "Jul 27"; mit_zeit appends
 // " 01:19". LEERWERT when there is no date.

@@ -110,7 +110,6 @@ struct Archivlauf {
   bool mit_ergebnis() const { return !ergebnis.empty() || ausgang_ != app_theme::Ausgang::unbekannt; }
   // The day reached; a day beyond any whole number of days counts as missing.
   std::optional<double> ganzer_tag() const { return tag_; }
-  Json tag_anzeige() const { return tag_ ? Json(*tag_) : Json(); }
   // The result as a text: the stored text, or "sieg"/"niederlage" for a result stored in
   // another spelling (true, 1); empty when the run has no result.
   std::string ergebnis_anzeige() const;
