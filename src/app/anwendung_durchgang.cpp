@@ -92,7 +92,7 @@ void Anwendung::rueckblick_zeigen(const history_archive::Archivlauf& run) {
 
 void Anwendung::rueckblick_fuellen(const history_archive::Archivlauf& run) {
   history_archive::Stand alle;
-  Json best = nullptr;
+  std::optional<double> best;
   try {
     alle = history_archive::archivstand();
     best = bestwert(*alle);

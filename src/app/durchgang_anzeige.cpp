@@ -48,8 +48,6 @@ void leeren(const std::string& widget) {
   for (const auto& kind : tk::als_liste(rufen({"winfo", "children", widget}))) rufen({"destroy", kind});
 }
 
-bool vorhanden(const Json& run, std::string_view feld) { return !json_io::feld(run, feld).is_null(); }
-
 // Numbers by the display's rule, anything else as text.
 std::string wert_text(const Json& wert) {
   if (wert.is_number()) return app_theme::zahl_nie_null(wert);
@@ -118,12 +116,11 @@ std::string turmname(const build_identity::BuildIdentity* identitaet, const Json
   return item && !item->name.empty() ? item->name : gespeichert;
 }
 
-Json bestwert(const history_archive::Archivstand& alle) {
-  Json best = nullptr;
+std::optional<double> bestwert(const history_archive::Archivstand& alle) {
+  std::optional<double> best;
   for (const auto& run : alle.laeufe) {
-    const Json& w = json_io::feld(run->satz, "trophaeen");
-    const Json wert = w.is_number() ? w : Json(0);
-    if (best.is_null() || wert.get<double>() > best.get<double>()) best = wert;
+    const double wert = run->trophaeen.value_or(0.0);
+    if (!best || wert > *best) best = wert;
   }
   return best;
 }
@@ -135,8 +132,7 @@ std::string einordnung_text(const history_archive::Archivstand& alle, const hist
   const auto treffer = std::ranges::find(tage, run.ganzer_tag().value_or(0.0));
   if (treffer == tage.end()) return {};
   const auto platz = static_cast<long long>(treffer - tage.begin()) + 1;
-  return t("anwendung.r.einordnung", {{"platz", app_theme::zahl(Json(platz))},
-                                      {"gesamt", app_theme::zahl(Json(static_cast<long long>(tage.size())))}});
+  return t("anwendung.r.einordnung", {{"platz", app_theme::zahl(platz)}, {"gesamt", app_theme::zahl(tage.size())}});
 }
 
 // ---------------------------------------------------------------- detail panel
@@ -166,38 +162,35 @@ void DurchgangFlyout::texte_erneuern() {
 
 void DurchgangFlyout::zeigen(const history_archive::Archivlauf& lauf, const build_identity::BuildIdentity* identitaet) {
   run_ = lauf;
-  const Json& run = lauf.satz;
   const std::string& innen = rolle_->inhalt();
   leeren(innen);
-  rufen({titel_, "configure", "-text", t("anwendung.d.titel_vom", {{"datum", app_theme::datum(json_io::feld(run, "datum"))}})});
+  rufen({titel_, "configure", "-text", t("anwendung.d.titel_vom", {{"datum", app_theme::datum(lauf.zeitpunkt)}})});
 
   const std::string marken = flach(innen, farbe("holz_karte"));
   rufen({"pack", marken, "-side", "top", "-fill", "x", "-padx", INNENRAND, "-pady", tk::Wort::liste({12, 0})});
-  const Json ergebnis = lauf.ergebnis_anzeige();
-  app_theme::Marke ergebnismarke(marken, app_theme::ergebnis_text(ergebnis), app_theme::ergebnis_farbe(ergebnis));
+  app_theme::Marke ergebnismarke(marken, app_theme::ergebnis_text(lauf.ausgang()), app_theme::ergebnis_farbe(lauf.ausgang()));
   rufen({"pack", ergebnismarke.pfad(), "-side", "left"});
   if (const auto build = buildname_anzeigen(identitaet, lauf)) {
     app_theme::Marke buildmarke(marken, *build, "kerze");
     rufen({"pack", buildmarke.pfad(), "-side", "left", "-padx", tk::Wort::liste({8, 0})});
   }
 
-  static constexpr std::array<std::pair<const char*, const char*>, 9> KENNWERTE{{
-      {"tag", "anwendung.d.tag"},
-      {"trophaeen", "anwendung.d.trophaeen"},
-      {"leben", "anwendung.d.leben"},
-      {"stufe", "anwendung.d.stufe"},
-      {"max_lp", "anwendung.d.max_lp"},
-      {"gold", "anwendung.d.gold"},
-      {"einkommen", "anwendung.d.einkommen"},
-      {"glueck", "anwendung.d.glueck"},
-      {"bonbons", "anwendung.d.bonbons"},
-  }};
-  std::vector<std::pair<std::string, Json>> kennwerte;
   // The day by the archive's rule: one that is no whole number is no value, and its row is left out.
-  for (const auto& [feld, schluessel] : KENNWERTE)
-    if (vorhanden(run, feld))
-      kennwerte.emplace_back(t(schluessel), std::string_view(feld) == "tag" ? lauf.tag_anzeige() : run[feld]);
-  block(t("anwendung.d.kennwerte"), kennwerte);
+  const std::array<std::pair<const char*, std::optional<double>>, 9> kennwerte{{
+      {"anwendung.d.tag", lauf.ganzer_tag()},
+      {"anwendung.d.trophaeen", lauf.trophaeen},
+      {"anwendung.d.leben", lauf.leben},
+      {"anwendung.d.stufe", lauf.stufe},
+      {"anwendung.d.max_lp", lauf.max_lp},
+      {"anwendung.d.gold", lauf.gold},
+      {"anwendung.d.einkommen", lauf.einkommen},
+      {"anwendung.d.glueck", lauf.glueck},
+      {"anwendung.d.bonbons", lauf.bonbons},
+  }};
+  std::vector<std::pair<std::string, std::string>> zeilen;
+  for (const auto& [schluessel, wert] : kennwerte)
+    if (wert) zeilen.emplace_back(t(schluessel), app_theme::zahl_nie_null(*wert));
+  block(t("anwendung.d.kennwerte"), zeilen);
 
   std::vector<const Json*> turm;
   for (const auto& e : lauf.turmfelder())
@@ -218,14 +211,16 @@ void DurchgangFlyout::zeigen(const history_archive::Archivlauf& lauf, const buil
     }
   }
 
-  if (const Json& mapping = json_io::feld(run, "platz_verbesserungen"); mapping.is_object() && !mapping.empty()) {
-    std::vector<std::pair<std::string, Json>> paare;
-    for (auto it = mapping.begin(); it != mapping.end() && paare.size() < PLATZVERBESSERUNGEN_HOECHSTENS; ++it)
-      paare.emplace_back(it.key(), it.value());
+  if (const Json& mapping = lauf.platz_verbesserungen(); !mapping.empty()) {
+    // The first entries as stored; an empty choice (null) takes no row.
+    std::vector<std::pair<std::string, std::string>> paare;
+    int gezaehlt = 0;
+    for (auto it = mapping.begin(); it != mapping.end() && gezaehlt < PLATZVERBESSERUNGEN_HOECHSTENS; ++it, ++gezaehlt)
+      if (!it.value().is_null()) paare.emplace_back(it.key(), wert_text(it.value()));
     block(t("anwendung.d.platzverbesserungen"), paare);
   }
 
-  if (const Json& begegnungen = json_io::feld(run, "begegnungen"); begegnungen.is_array() && !begegnungen.empty()) {
+  if (const Json& begegnungen = lauf.begegnungsliste(); !begegnungen.empty()) {
     app_theme::Karte karte(innen, t("anwendung.d.begegnungen", {{"anzahl", static_cast<long long>(begegnungen.size())}}));
     rufen({"pack", karte.pfad(), "-side", "top", "-fill", "x", "-padx", INNENRAND, "-pady", tk::Wort::liste({KARTENABSTAND, 0})});
     const std::string text = app_theme::beschriftung(karte.inhalt(), begegnungstext(begegnungen), "erklaertext",
@@ -240,16 +235,15 @@ void DurchgangFlyout::zeigen(const history_archive::Archivlauf& lauf, const buil
   rolle_->nach_oben();
 }
 
-void DurchgangFlyout::block(const std::string& titel, const std::vector<std::pair<std::string, Json>>& paare) {
+void DurchgangFlyout::block(const std::string& titel, const std::vector<std::pair<std::string, std::string>>& paare) {
   app_theme::Karte karte(rolle_->inhalt(), titel);
   rufen({"pack", karte.pfad(), "-side", "top", "-fill", "x", "-padx", INNENRAND, "-pady", tk::Wort::liste({KARTENABSTAND, 0})});
   const std::string grund = farbe("holz_karte");
   for (const auto& [beschriftung, wert] : paare) {
-    if (wert.is_null()) continue;
     const std::string zeile = flach(karte.inhalt(), grund);
     rufen({"pack", zeile, "-side", "top", "-fill", "x", "-pady", tk::Wort::liste({0, ZEILENABSTAND})});
     rufen({"pack", app_theme::beschriftung(zeile, beschriftung, "text", "tinte_matt"), "-side", "left"});
-    rufen({"pack", app_theme::beschriftung(zeile, wert_text(wert), "zahl", "tinte"), "-side", "right"});
+    rufen({"pack", app_theme::beschriftung(zeile, wert, "zahl", "tinte"), "-side", "right"});
   }
 }
 
@@ -298,30 +292,24 @@ void Rueckblick::texte_erneuern() {
 }
 
 void Rueckblick::fuellen(const history_archive::Archivlauf& lauf, const history_archive::Archivstand* alle,
-                         const std::optional<std::string>& buildname, const Json& best) {
+                         const std::optional<std::string>& buildname, std::optional<double> best) {
   run_ = lauf;
-  const Json& run = lauf.satz;
-  const Json ergebnis = lauf.ergebnis_anzeige();
-  rufen({gross_, "configure", "-text", helfer::gross_unicode(app_theme::ergebnis_wort(ergebnis)), "-foreground",
-         app_theme::ergebnis_farbe(ergebnis)});
-  const std::string tag = lauf.ganzer_tag() ? wert_text(lauf.tag_anzeige()) : std::string(OHNE_WERT);
+  rufen({gross_, "configure", "-text", helfer::gross_unicode(app_theme::ergebnis_wort(lauf.ausgang())), "-foreground",
+         app_theme::ergebnis_farbe(lauf.ausgang())});
+  const std::string tag = lauf.ganzer_tag() ? app_theme::zahl_nie_null(*lauf.ganzer_tag()) : std::string(OHNE_WERT);
   rufen({unter_, "configure", "-text",
-         t("anwendung.r.untertitel", {{"tag", tag}, {"datum", app_theme::datum(json_io::feld(run, "datum"))}})});
+         t("anwendung.r.untertitel", {{"tag", tag}, {"datum", app_theme::datum(lauf.zeitpunkt)}})});
 
   leeren(werte_);
   const std::string karte = farbe("holz_karte");
-  auto zahl_oder_null = [&](std::string_view feld) {
-    const Json& w = json_io::feld(run, feld);
-    return app_theme::zahl(w.is_null() ? Json(0) : w);
-  };
-  const Json& trophaeen = json_io::feld(run, "trophaeen");
-  const bool mit_bestwert = best.is_number() && best.get<double>() != 0.0;
+  const auto zahl_oder_null = [](std::optional<double> wert) { return app_theme::zahl(wert.value_or(0.0)); };
+  const bool mit_bestwert = best && *best != 0.0;
   const std::array<std::array<std::string, 3>, 4> zeilen{{
       {t("anwendung.r.build"), buildname.value_or(std::string(OHNE_WERT)), ""},
-      {t("anwendung.d.trophaeen"), trophaeen.is_null() ? std::string(OHNE_WERT) : wert_text(trophaeen),
+      {t("anwendung.d.trophaeen"), lauf.trophaeen ? app_theme::zahl_nie_null(*lauf.trophaeen) : std::string(OHNE_WERT),
        mit_bestwert ? t("anwendung.r.bestwert", {{"wert", app_theme::zahl(best)}}) : ""},
-      {t("anwendung.d.max_lp"), zahl_oder_null("max_lp"), ""},
-      {t("anwendung.d.leben"), zahl_oder_null("leben"), ""},
+      {t("anwendung.d.max_lp"), zahl_oder_null(lauf.max_lp), ""},
+      {t("anwendung.d.leben"), zahl_oder_null(lauf.leben), ""},
   }};
   for (std::size_t i = 0; i < zeilen.size(); ++i) {
     const auto& [beschriftung, wert, notiz] = zeilen[i];

@@ -33,7 +33,7 @@ std::string turmfiguren(const json_io::Json& eintrag);
 // A tower entry's item name in the active language (the stored one in German).
 std::string turmname(const build_identity::BuildIdentity* identitaet, const json_io::Json& eintrag);
 // The highest trophies of all runs (missing as 0); null without runs.
-json_io::Json bestwert(const history_archive::Archivstand& alle);
+std::optional<double> bestwert(const history_archive::Archivstand& alle);
 // "Platz 3 von 5 …" by day reached; empty when the run's day is not among them.
 std::string einordnung_text(const history_archive::Archivstand& alle, const history_archive::Archivlauf& run);
 
@@ -52,7 +52,7 @@ class DurchgangFlyout {
   const std::string& rolle() const { return rolle_->inhalt(); }
 
  private:
-  void block(const std::string& titel, const std::vector<std::pair<std::string, json_io::Json>>& paare);
+  void block(const std::string& titel, const std::vector<std::pair<std::string, std::string>>& paare);
   std::string pfad_, titel_;
   history_archive::Archivlauf run_;
   std::optional<app_theme::Textknopf> knopf_zu_;
@@ -64,7 +64,7 @@ class Rueckblick {
   Rueckblick(const std::string& eltern, std::function<void()> einzelheiten, std::function<void()> schliessen);
   // alle: the snapshot the card ranks the run in; null when the archive could not be read.
   void fuellen(const history_archive::Archivlauf& run, const history_archive::Archivstand* alle,
-               const std::optional<std::string>& buildname, const json_io::Json& bestwert);
+               const std::optional<std::string>& buildname, std::optional<double> bestwert);
   // The fixed captions in the active language (the content follows at the next filling).
   void texte_erneuern();
 

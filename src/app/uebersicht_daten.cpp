@@ -1,6 +1,7 @@
 #include "app/uebersicht_daten.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <iostream>
 #include <mutex>
@@ -50,19 +51,25 @@ std::mutex identitaet_sperre;
 std::shared_ptr<const build_identity::BuildIdentity> identitaet;
 bool identitaet_versucht = false;
 
-// Sums as the records hold them: whole numbers stay whole.
+// A figure for the summary: a whole number stays whole.
+Json als_figur(double w) {
+  if (const auto n = w == std::trunc(w) ? ganzzahl::aus<long long>(w) : std::nullopt) return *n;
+  return w;
+}
+
+// Sums of figures: whole numbers stay whole.
 struct Summe {
   long long ganz = 0;
   double gleitend = 0.0;
   bool nur_ganz = true;
-  void dazu(const Json& w) {
-    // An integer beyond the range (or a sum past it) goes on as a float: a large
+  void dazu(double w) {
+    // A figure beyond the range (or a sum past it) goes on as a float: a large
     // figure, never a wrapped negative one.
-    const auto n = w.is_number_integer() ? ganzzahl::aus<long long>(w) : std::nullopt;
+    const auto n = w == std::trunc(w) ? ganzzahl::aus<long long>(w) : std::nullopt;
     if (const auto neu = n ? ganzzahl::summe(ganz, *n) : std::nullopt) {
       ganz = *neu;
-    } else if (w.is_number()) {
-      gleitend += w.get<double>();
+    } else {
+      gleitend += w;
       nur_ganz = false;
     }
   }
@@ -113,12 +120,12 @@ void besten_tag_setzen(Uebersichtsdaten& d) {
     if (!bester || t_run > tag) bester = &run, tag = t_run;  // the first of equal days: the newest
   }
   if (!bester || tag == 0.0) return;
-  const Json& satz = bester->archiv->satz;
-  d.bester_tag = bester->archiv->tag_anzeige();
-  const std::string datum = app_theme::datum(json_io::feld(satz, "datum"), false, true);
-  if (const std::string e = bester->archiv->ergebnis_anzeige(); !e.empty()) {
-    d.bester_tag_zusatz = t("uebersicht.tag_zusatz", {{"zeichen", app_theme::ergebnis_zeichen(e)},
-                                                      {"ergebnis", app_theme::ergebnis_wort(e)},
+  const history_archive::Archivlauf& lauf = *bester->archiv;
+  d.bester_tag = tag;
+  const std::string datum = app_theme::datum(lauf.zeitpunkt, false, true);
+  if (lauf.mit_ergebnis()) {
+    d.bester_tag_zusatz = t("uebersicht.tag_zusatz", {{"zeichen", app_theme::ergebnis_zeichen(lauf.ausgang())},
+                                                      {"ergebnis", app_theme::ergebnis_wort(lauf.ausgang())},
                                                       {"build", bester->build},
                                                       {"datum", datum}});
   } else {
@@ -159,20 +166,18 @@ Uebersichtsdaten daten_sammeln(const std::function<history_archive::Stand()>& le
   besten_tag_setzen(d);
 
   Summe summe;
-  std::optional<Json> bestwert;
+  std::optional<double> bestwert;
   for (const auto& run : d.durchgaenge) {
-    const Json& w = json_io::feld(run.archiv->satz, "trophaeen");
-    const Json wert = w.is_number() ? w : Json(0);
+    const double wert = run.archiv->trophaeen.value_or(0.0);
     summe.dazu(wert);
-    if (!bestwert || wert.get<double>() > bestwert->get<double>()) bestwert = wert;
+    if (!bestwert || wert > *bestwert) bestwert = wert;
   }
   d.trophaeen_gesamt = summe.wert();
-  d.trophaeen_bestwert = *bestwert;
+  d.trophaeen_bestwert = als_figur(*bestwert);
 
   for (const auto& run : d.durchgaenge) {
-    const Json& w = json_io::feld(run.archiv->satz, "datum");
-    if (!w.is_string() || w.get<std::string>().empty()) continue;
-    const std::string datum = w.get<std::string>();
+    const std::string& datum = run.archiv->datum_text();
+    if (datum.empty()) continue;
     if (!d.erstes_datum || datum < *d.erstes_datum) d.erstes_datum = datum;
     if (!d.letztes_datum || datum > *d.letztes_datum) d.letztes_datum = datum;
   }

@@ -20,8 +20,6 @@ namespace {
 
 using sprache::t;
 
-enum class Ausgang { sieg, niederlage, unbekannt };
-
 using helfer::getrimmt;
 
 // A value as a floating-point number: numbers and booleans, and texts that
@@ -51,20 +49,6 @@ std::string gruppiert(std::string_view ziffern) {
   return aus;
 }
 
-Ausgang ausgang(const Wert& e) {
-  if (e.is_boolean()) return e.get<bool>() ? Ausgang::sieg : Ausgang::niederlage;
-  if (e.is_number()) {
-    const double x = e.get<double>();
-    return x == 1.0 ? Ausgang::sieg : x == 0.0 ? Ausgang::niederlage : Ausgang::unbekannt;
-  }
-  if (!e.is_string()) return Ausgang::unbekannt;
-  const std::string k = helfer::klein_ascii(getrimmt(e.get_ref<const std::string&>()));
-  for (std::string_view s : {"win", "sieg", "victory", "gewonnen"})
-    if (k == s) return Ausgang::sieg;
-  for (std::string_view s : {"lose", "loss", "defeat", "verloren", "niederlage"})
-    if (k == s) return Ausgang::niederlage;
-  return Ausgang::unbekannt;
-}
 
 std::string als_text(const Wert& w) {
   if (w.is_string()) return w.get<std::string>();
@@ -227,25 +211,25 @@ struct Ziffern {
   bool zahl = false;
 };
 
+Ziffern ziffern(double x, int nachkomma) {
+  // Beyond a whole number the program can hold, a figure is nonsense from a damaged
+  // file, not something to print as hundreds of digits.
+  if (!ganzzahl::aus<std::int64_t>(x)) return {std::string(LEERWERT)};
+  // fmt writes the correctly rounded decimal of the binary value, exact halves to even,
+  // and keeps the minus of a value that rounds to zero.
+  return {fmt::format("{:.{}f}", x, std::max(0, nachkomma)), true};
+}
+
 Ziffern ziffern(const Wert& wert, int nachkomma) {
   if (wert.is_null()) return {std::string(LEERWERT)};
   if (wert.is_string()) return {wert.get<std::string>()};
   const auto x = als_zahl(wert);
   if (!x) return {als_text(wert)};
-  // Beyond a whole number the program can hold, a figure is nonsense from a damaged
-  // file, not something to print as hundreds of digits.
-  if (!ganzzahl::aus<std::int64_t>(*x)) return {std::string(LEERWERT)};
-  // fmt writes the correctly rounded decimal of the binary value, exact halves to even,
-  // and keeps the minus of a value that rounds to zero.
-  return {fmt::format("{:.{}f}", *x, std::max(0, nachkomma)), true};
+  return ziffern(*x, nachkomma);
 }
 
-}  // namespace
-
-// ---- numbers and rates ----
-
-std::string zahl(const Wert& wert, int nachkomma, std::string_view einheit) {
-  const Ziffern z = ziffern(wert, nachkomma);
+// Grouped digits in the active language with the unit; a stand-in text unchanged.
+std::string gezeigt(const Ziffern& z, std::string_view einheit) {
   if (!z.zahl) return z.text;
   const std::string& roh = z.text;
   const bool negativ = roh.front() == '-';
@@ -257,19 +241,41 @@ std::string zahl(const Wert& wert, int nachkomma, std::string_view einheit) {
   return aus + std::string(einheit);
 }
 
+}  // namespace
+
+// ---- numbers and rates ----
+
+std::string zahl(const Wert& wert, int nachkomma, std::string_view einheit) {
+  return gezeigt(ziffern(wert, nachkomma), einheit);
+}
+
+std::string zahl(std::int64_t wert) { return zahl(static_cast<double>(wert)); }
+
+std::string zahl(double wert, int nachkomma, std::string_view einheit) {
+  return gezeigt(ziffern(wert, nachkomma), einheit);
+}
+
+std::string zahl(std::optional<double> wert, int nachkomma, std::string_view einheit) {
+  return wert ? zahl(*wert, nachkomma, einheit) : std::string(LEERWERT);
+}
+
 std::string zahl_konsole(const Wert& wert, int nachkomma) { return ziffern(wert, nachkomma).text; }
 
 std::string zahl_nie_null(const Wert& wert, int nachkomma, std::string_view einheit) {
+  if (!wert.is_number()) return zahl(wert, nachkomma, einheit);
+  return zahl_nie_null(wert.get<double>(), nachkomma, einheit);
+}
+
+std::string zahl_nie_null(double wert, int nachkomma, std::string_view einheit) {
   constexpr int HOECHSTENS = 12;
-  const auto x = wert.is_number() ? als_zahl(wert) : std::nullopt;
   const auto liest_null = [&](int stellen) {
-    return fmt::format("{:.{}f}", *x, std::max(0, stellen)).find_first_of("123456789") == std::string::npos;
+    return fmt::format("{:.{}f}", wert, std::max(0, stellen)).find_first_of("123456789") == std::string::npos;
   };
-  if (!x || *x == 0.0 || !std::isfinite(*x) || !liest_null(nachkomma)) return zahl(wert, nachkomma, einheit);
+  if (wert == 0.0 || !std::isfinite(wert) || !liest_null(nachkomma)) return zahl(wert, nachkomma, einheit);
   // The shortest form that reads back as the same value ("0.15", "0.004"); a value
   // too small for the buffer takes the most decimals.
   std::array<char, 64> kurz{};
-  const auto [ende, fehler] = std::to_chars(kurz.data(), kurz.data() + kurz.size(), *x, std::chars_format::fixed);
+  const auto [ende, fehler] = std::to_chars(kurz.data(), kurz.data() + kurz.size(), wert, std::chars_format::fixed);
   const std::string_view form(kurz.data(), static_cast<std::size_t>(ende - kurz.data()));
   const auto punkt = form.find('.');
   const int stellen = fehler != std::errc() ? HOECHSTENS
@@ -311,18 +317,18 @@ bool ist_zu_wenig(const Wert& text) {
 
 std::optional<Datumzeit> datum_lesen(const Wert& wert) {
   if (wert.is_null()) return std::nullopt;
-  std::string text = als_text(wert);
-  text = std::string(getrimmt(text));
+  return datum_lesen(wert.is_string() ? std::string_view(wert.get_ref<const std::string&>()) : als_text(wert));
+}
+
+std::optional<Datumzeit> datum_lesen(std::string_view roh) {
+  std::string text(getrimmt(roh));
   std::erase(text, 'Z');
   if (text.empty()) return std::nullopt;
   if (auto d = feste_form(text)) return d;
   return iso_8601(text);
 }
 
-std::string datum(const Wert& iso, bool mit_zeit, bool kurz) {
-  const auto d = datum_lesen(iso);
-  return d ? datum(*d, mit_zeit, kurz) : std::string(LEERWERT);
-}
+std::string datum(const Wert& iso, bool mit_zeit, bool kurz) { return datum(datum_lesen(iso), mit_zeit, kurz); }
 
 std::string datum(const Datumzeit& d, bool mit_zeit, bool kurz) {
   // The values are written in the call: Werte only views its braced list, which
@@ -334,6 +340,10 @@ std::string datum(const Datumzeit& d, bool mit_zeit, bool kurz) {
                                                             {"jjjj", d.jahr}});
   if (!mit_zeit) return text;
   return t("datum.mit_zeit", {{"datum", text}, {"zeit", zwei(d.stunde) + ":" + zwei(d.minute)}});
+}
+
+std::string datum(const std::optional<Datumzeit>& wann, bool mit_zeit, bool kurz) {
+  return wann ? datum(*wann, mit_zeit, kurz) : std::string(LEERWERT);
 }
 
 std::string datum(std::chrono::year_month_day tag, bool mit_zeit, bool kurz) {
@@ -375,8 +385,23 @@ std::string dauer(const Wert& sekunden) {
 
 // ---- results and ratings ----
 
-std::string ergebnis_farbe(const Wert& ergebnis) {
-  switch (ausgang(ergebnis)) {
+Ausgang ausgang(const Wert& e) {
+  if (e.is_boolean()) return e.get<bool>() ? Ausgang::sieg : Ausgang::niederlage;
+  if (e.is_number()) {
+    const double x = e.get<double>();
+    return x == 1.0 ? Ausgang::sieg : x == 0.0 ? Ausgang::niederlage : Ausgang::unbekannt;
+  }
+  if (!e.is_string()) return Ausgang::unbekannt;
+  const std::string k = helfer::klein_ascii(getrimmt(e.get_ref<const std::string&>()));
+  for (std::string_view s : {"win", "sieg", "victory", "gewonnen"})
+    if (k == s) return Ausgang::sieg;
+  for (std::string_view s : {"lose", "loss", "defeat", "verloren", "niederlage"})
+    if (k == s) return Ausgang::niederlage;
+  return Ausgang::unbekannt;
+}
+
+std::string ergebnis_farbe(Ausgang ergebnis) {
+  switch (ergebnis) {
     case Ausgang::sieg: return farbe("sieg");
     case Ausgang::niederlage: return farbe("niederlage");
     case Ausgang::unbekannt: break;
@@ -384,8 +409,8 @@ std::string ergebnis_farbe(const Wert& ergebnis) {
   return farbe("tinte_matt");
 }
 
-std::string ergebnis_zeichen(const Wert& ergebnis) {
-  switch (ausgang(ergebnis)) {
+std::string ergebnis_zeichen(Ausgang ergebnis) {
+  switch (ergebnis) {
     case Ausgang::sieg: return "\u2714";
     case Ausgang::niederlage: return "\u2718";
     case Ausgang::unbekannt: break;
@@ -393,8 +418,8 @@ std::string ergebnis_zeichen(const Wert& ergebnis) {
   return "\u00b7";
 }
 
-std::string ergebnis_wort(const Wert& ergebnis) {
-  switch (ausgang(ergebnis)) {
+std::string ergebnis_wort(Ausgang ergebnis) {
+  switch (ergebnis) {
     case Ausgang::sieg: return t("ergebnis.sieg");
     case Ausgang::niederlage: return t("ergebnis.niederlage");
     case Ausgang::unbekannt: break;
@@ -402,7 +427,12 @@ std::string ergebnis_wort(const Wert& ergebnis) {
   return t("ergebnis.unbekannt");
 }
 
-std::string ergebnis_text(const Wert& ergebnis) { return ergebnis_zeichen(ergebnis) + " " + ergebnis_wort(ergebnis); }
+std::string ergebnis_text(Ausgang ergebnis) { return ergebnis_zeichen(ergebnis) + " " + ergebnis_wort(ergebnis); }
+
+std::string ergebnis_farbe(const Wert& ergebnis) { return ergebnis_farbe(ausgang(ergebnis)); }
+std::string ergebnis_zeichen(const Wert& ergebnis) { return ergebnis_zeichen(ausgang(ergebnis)); }
+std::string ergebnis_wort(const Wert& ergebnis) { return ergebnis_wort(ausgang(ergebnis)); }
+std::string ergebnis_text(const Wert& ergebnis) { return ergebnis_text(ausgang(ergebnis)); }
 
 bool ist_sieg(const Wert& ergebnis) { return ausgang(ergebnis) == Ausgang::sieg; }
 bool ist_niederlage(const Wert& ergebnis) { return ausgang(ergebnis) == Ausgang::niederlage; }

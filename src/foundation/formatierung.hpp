@@ -4,6 +4,7 @@
 // anew at every call). Nothing here depends on the C or C++ locale.
 // Part of the theme module: included by app_theme.hpp.
 #include <chrono>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,16 @@ inline constexpr int PROZENT_AB_BEOBACHTUNGEN = 20;
 // binary value), grouped thousands, the unit appended. Null, NaN and infinity
 // give LEERWERT; a text comes back unchanged; those get no unit.
 std::string zahl(const Wert& wert, int nachkomma = 0, std::string_view einheit = "");
+// The same for a figure the program holds: a whole number, a number with nachkomma
+// decimals, or one that may be missing (LEERWERT when it is).
+std::string zahl(std::int64_t wert);
+template <std::integral T>
+  requires(!std::same_as<T, bool>)
+std::string zahl(T wert) {
+  return zahl(static_cast<std::int64_t>(wert));
+}
+std::string zahl(double wert, int nachkomma = 0, std::string_view einheit = "");
+std::string zahl(std::optional<double> wert, int nachkomma = 0, std::string_view einheit = "");
 // The same figure for the console and the log, in no language: the digits ungrouped with
 // a decimal point ("-1234.5"); LEERWERT, a text or another value wherever zahl gives it.
 std::string zahl_konsole(const Wert& wert, int nachkomma = 0);
@@ -33,6 +44,7 @@ std::string zahl_konsole(const Wert& wert, int nachkomma = 0);
 // would round it away ("0 % Krit" for 0.15), it shows the decimals of its shortest
 // exact form instead ("0,15"), at most 12.
 std::string zahl_nie_null(const Wert& wert, int nachkomma = 0, std::string_view einheit = "");
+std::string zahl_nie_null(double wert, int nachkomma = 0, std::string_view einheit = "");
 
 // hits of total under the trust rule, and whether it hid the value: a count that
 // is missing or a total below 3 gives the too-few text, below 20 "3 von 5", else
@@ -62,11 +74,13 @@ struct Datumzeit {
 // and time, basic form and week dates included; an offset is kept as written,
 // never converted). Nothing for anything else.
 std::optional<Datumzeit> datum_lesen(const Wert& wert);
+std::optional<Datumzeit> datum_lesen(std::string_view text);
 
 // "27.07.2026" / "Jul 27, 2026"; kurz: "27.07." / "Jul 27"; mit_zeit appends
 // " 01:19". LEERWERT when there is no date.
 std::string datum(const Wert& iso, bool mit_zeit = false, bool kurz = false);
 std::string datum(const Datumzeit& wann, bool mit_zeit = false, bool kurz = false);
+std::string datum(const std::optional<Datumzeit>& wann, bool mit_zeit = false, bool kurz = false);
 std::string datum(std::chrono::year_month_day tag, bool mit_zeit = false, bool kurz = false);
 // The catalog's abbreviation of month 1..12; any other number as its digits.
 std::string monat_kurz(int nummer);
@@ -76,10 +90,16 @@ std::string dauer(const Wert& sekunden);
 // Run results: exactly three outcomes. Win: true, 1, "win", "sieg", "victory",
 // "gewonnen"; defeat: false, 0, "lose", "loss", "defeat", "verloren",
 // "niederlage" (texts trimmed, any case); everything else is unknown.
+enum class Ausgang { sieg, niederlage, unbekannt };
+Ausgang ausgang(const Wert& ergebnis);
+std::string ergebnis_farbe(Ausgang ergebnis);
+std::string ergebnis_zeichen(Ausgang ergebnis);  // "✔", "✘" or "·"
+std::string ergebnis_wort(Ausgang ergebnis);
+std::string ergebnis_text(Ausgang ergebnis);  // sign, blank, word
 std::string ergebnis_farbe(const Wert& ergebnis);
-std::string ergebnis_zeichen(const Wert& ergebnis);  // "✔", "✘" or "·"
+std::string ergebnis_zeichen(const Wert& ergebnis);
 std::string ergebnis_wort(const Wert& ergebnis);
-std::string ergebnis_text(const Wert& ergebnis);  // sign, blank, word
+std::string ergebnis_text(const Wert& ergebnis);
 bool ist_sieg(const Wert& ergebnis);
 bool ist_niederlage(const Wert& ergebnis);
 

@@ -54,7 +54,7 @@ Zelle Zelle::nach_text(std::string text, std::string farbe, const std::string& s
 
 Zelle Zelle::zahl(double wert) {
   const bool ganz = std::isfinite(wert) && wert == std::floor(wert);
-  return {app_theme::zahl(Json(wert), ganz ? 0 : 1), "tinte_zweit", {0, wert, {}}};
+  return {app_theme::zahl(wert, ganz ? 0 : 1), "tinte_zweit", {0, wert, {}}};
 }
 
 Zelle Zelle::leer() { return {std::string(LEERWERT), "tinte_matt", {1, 0, {}}}; }

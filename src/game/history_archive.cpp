@@ -171,7 +171,7 @@ std::string tabellenzeile(std::initializer_list<Zelle> zellen) {
 
 // A stored figure that must be whole (a day, life points) as the views show it: "–" for
 // one that is missing or beyond any whole number.
-std::string ganz_text(const Json& wert) { return app_theme::zahl_konsole(ganz_oder_null(wert)); }
+std::string ganz_text(const Json& wert) { return app_theme::zahl_konsole(ganze_zahl(wert) ? wert : Json()); }
 
 // The new text is about as long as the file it replaces: one allocation instead of many.
 std::string archivtext(const Json& archiv) {
@@ -802,27 +802,60 @@ Sicherungsbilanz sichere(bool verbose) {
 Archivlauf Archivlauf::aus(Json satz) {
   Archivlauf l;
   l.satz = std::move(satz);
-  const Json& s = l.satz;
-  if (s.is_object()) {
-    if (const auto it = s.find("_id"); it != s.end() && it->is_string()) l.id = it->get<std::string>();
-    if (const auto it = s.find("datum"); it != s.end() && !it->is_null()) l.datum = py_text(*it);
-    if (const auto it = s.find("ergebnis"); it != s.end()) {
-      if (it->is_string()) l.ergebnis = it->get<std::string>();
-      l.ausgang_ = app_theme::ist_sieg(*it) ? 1 : app_theme::ist_niederlage(*it) ? -1 : 0;
-    }
-    if (const auto it = s.find("tag"); it != s.end()) l.tag_ = ganze_zahl(*it);
-    if (const auto turm = s.find("turm"); turm != s.end() && turm->is_array()) {
-      for (const auto& eintrag : *turm) {
+  if (!l.satz.is_object()) return l;
+  const auto zahl = [](const Json& w) { return w.is_number() ? std::optional(w.get<double>()) : std::nullopt; };
+  // One pass over the record's keys: a record holds about twenty, and looking each field
+  // up by name would walk them again for every field.
+  for (const auto& [k, w] : l.satz.items()) {
+    const std::string_view schluessel = k;
+    if (schluessel == "_id") {
+      l.id_text_ = w.is_string();
+      if (l.id_text_) l.id = w.get<std::string>();
+    } else if (schluessel == "datum") {
+      if (!w.is_null()) l.datum = py_text(w);
+      l.datum_text_ = w.is_string();
+      l.zeitpunkt = app_theme::datum_lesen(w);
+      if (!w.is_null()) l.kalendertag_ = iso_tag(l.datum);
+    } else if (schluessel == "ergebnis") {
+      if (w.is_string()) l.ergebnis = w.get<std::string>();
+      l.ausgang_ = app_theme::ausgang(w);
+    } else if (schluessel == "tag") {
+      l.tag_ = ganze_zahl(w);
+    } else if (schluessel == "turm") {
+      if (!w.is_array()) continue;
+      for (const auto& eintrag : w) {
         if (!eintrag.is_object()) continue;
         const auto slug = eintrag.find("slug");
         if (slug != eintrag.end() && slug->is_string() && !slug->get_ref<const std::string&>().empty())
           l.turm_slugs.push_back(slug->get<std::string>());
       }
-    }
-    if (const auto it = s.find("_gesichert"); it != s.end() && it->is_string()) l.gesichert = it->get<std::string>();
-    if (const auto liste = s.find("begegnungen"); liste != s.end() && liste->is_array())
-      for (const auto& e : *liste)
+    } else if (schluessel == "_gesichert") {
+      if (w.is_string()) l.gesichert = w.get<std::string>();
+    } else if (schluessel == "begegnungen") {
+      if (!w.is_array()) continue;
+      for (const auto& e : w)
         if (e.is_string() && !e.get_ref<const std::string&>().empty()) l.begegnungen.push_back(e.get<std::string>());
+    } else if (schluessel == "trophaeen") {
+      l.trophaeen = zahl(w);
+    } else if (schluessel == "leben") {
+      l.leben = zahl(w);
+    } else if (schluessel == "stufe") {
+      l.stufe = zahl(w);
+    } else if (schluessel == "max_lp") {
+      l.max_lp = zahl(w);
+    } else if (schluessel == "gold") {
+      l.gold = zahl(w);
+    } else if (schluessel == "einkommen") {
+      l.einkommen = zahl(w);
+    } else if (schluessel == "glueck") {
+      l.glueck = zahl(w);
+    } else if (schluessel == "bonbons") {
+      l.bonbons = zahl(w);
+    } else if (schluessel == "_wertung") {
+      l.wertung = zahl(w);
+    } else if (schluessel == "_rang") {
+      l.rang = zahl(w);
+    }
   }
   return l;
 }
@@ -855,7 +888,32 @@ std::optional<double> ganze_zahl(const Json& wert) {
   return wert.get<double>();
 }
 
-Json ganz_oder_null(const Json& wert) { return ganze_zahl(wert) ? wert : Json(); }
+std::optional<double> ganze_zahl(std::optional<double> wert) {
+  if (!wert || !ganzzahl::aus<int>(*wert)) return std::nullopt;
+  return wert;
+}
+
+std::optional<std::chrono::year_month_day> iso_tag(std::string_view text) {
+  if (text.size() < 10) return std::nullopt;
+  text = text.substr(0, 10);
+  if (text[4] != '-' || text[7] != '-') return std::nullopt;
+  for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+  const auto ziffern = [&](std::size_t von, std::size_t n) {
+    unsigned wert = 0;
+    for (std::size_t i = von; i < von + n; ++i) wert = wert * 10 + static_cast<unsigned>(text[i] - '0');
+    return wert;
+  };
+  const std::chrono::year_month_day tag{std::chrono::year(static_cast<int>(ziffern(0, 4))),
+                                        std::chrono::month(ziffern(5, 2)), std::chrono::day(ziffern(8, 2))};
+  if (!tag.ok()) return std::nullopt;
+  return tag;
+}
+
+const std::string& Archivlauf::datum_text() const {
+  static const std::string leer;
+  return datum_text_ ? datum : leer;
+}
 
 std::string Archivlauf::ergebnis_anzeige() const {
   if (!ergebnis.empty()) return ergebnis;
@@ -866,6 +924,18 @@ const Json& Archivlauf::turmfelder() const {
   static const Json leer = Json::array();
   const Json& turm = json_io::feld(satz, "turm");
   return turm.is_array() ? turm : leer;
+}
+
+const Json& Archivlauf::platz_verbesserungen() const {
+  static const Json leer = Json::object();
+  const Json& pv = json_io::feld(satz, "platz_verbesserungen");
+  return pv.is_object() ? pv : leer;
+}
+
+const Json& Archivlauf::begegnungsliste() const {
+  static const Json leer = Json::array();
+  const Json& liste = json_io::feld(satz, "begegnungen");
+  return liste.is_array() ? liste : leer;
 }
 
 Stand archivstand() {

@@ -2,6 +2,7 @@
 // The permanent run archive verlauf.json: the only copy of every run that has left
 // the save file. This module is its only writer; it appends runs it doesn't know
 // and never rewrites a record once archived.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/formatierung.hpp"
 #include "foundation/json_io.hpp"
 
 namespace qv::history_archive {
@@ -66,8 +68,9 @@ struct Turmplatz {
   Json schaden;        // as stored; null when absent
 };
 
-// One archived run: the fields the program reads, typed once when the archive is read,
-// beside the record as it stands in the file (for writing back and for keys read nowhere).
+// One archived run: the fields the program reads and shows, typed once when the archive is
+// read, beside the record as it stands in the file (for writing back, for export and for
+// keys read nowhere).
 struct Archivlauf {
   Json satz;
   std::string id;  // "_id"; empty when none
@@ -76,41 +79,66 @@ struct Archivlauf {
   std::vector<std::string> turm_slugs;  // the tower's non-empty slugs in tower order
   std::string gesichert;  // "_gesichert", when the run was archived, as text; empty when none
   std::vector<std::string> begegnungen;  // the encounter choices' non-empty sprite names in order
+  // "datum" read as a date (and time) as the views show it; nothing when it reads as none.
+  std::optional<app_theme::Datumzeit> zeitpunkt;
+  // The figures as stored: the number, nothing when missing or no number.
+  std::optional<double> trophaeen, leben, stufe, max_lp, gold, einkommen, glueck, bonbons;
+  // The account's rating and rank at archiving time: the number, nothing when missing or null.
+  std::optional<double> wertung, rang;
 
   static Archivlauf aus(Json satz);
+
+  // Whether "_id" is a text (an empty one too): only such a run can be picked again by its id.
+  bool hat_id() const { return id_text_; }
+  // The stored date text, which orders runs by date; empty when the date is no text.
+  const std::string& datum_text() const;
+  // The calendar day the period filters go by: the date's first ten characters as
+  // YYYY-MM-DD; nothing when they are no such day.
+  std::optional<std::chrono::year_month_day> kalendertag() const { return kalendertag_; }
 
   // Build groups and the item tally go by the stored word alone: "sieg" wins,
   // "niederlage" loses, and every other value is neither.
   bool sieg_streng() const { return ergebnis == "sieg"; }
   bool niederlage_streng() const { return ergebnis == "niederlage"; }
   // Figures and tables read every spelling of a result (true, 1, "Victory", " win ", ...).
-  bool sieg_nachsichtig() const { return ausgang_ == 1; }
-  bool niederlage_nachsichtig() const { return ausgang_ == -1; }
+  bool sieg_nachsichtig() const { return ausgang_ == app_theme::Ausgang::sieg; }
+  bool niederlage_nachsichtig() const { return ausgang_ == app_theme::Ausgang::niederlage; }
+  // The result as shown (sign, word, colour), by the same lenient reading.
+  app_theme::Ausgang ausgang() const { return ausgang_; }
+  // Whether the run names a result at all: a stored word (any, even an unknown one) or a
+  // result in another spelling (true, 1).
+  bool mit_ergebnis() const { return !ergebnis.empty() || ausgang_ != app_theme::Ausgang::unbekannt; }
   // The day reached; a day beyond any whole number of days counts as missing.
   std::optional<double> ganzer_tag() const { return tag_; }
-  // The same day for the formatting helpers: null, shown as "–", where there is none.
-  Json tag_anzeige() const { return tag_ ? Json(*tag_) : Json(); }
-  // The result as shown (sign, word, colour): the stored text, or "sieg"/"niederlage" for a
-  // result stored in another spelling (true, 1); empty when the run has no result.
+  // The result as a text: the stored text, or "sieg"/"niederlage" for a result stored in
+  // another spelling (true, 1); empty when the run has no result.
   std::string ergebnis_anzeige() const;
   // The tower's cells as stored, for the views that show them whole (an empty list when none).
   const Json& turmfelder() const;
+  // The slot upgrades as stored (an empty mapping when they are none).
+  const Json& platz_verbesserungen() const;
+  // The encounters as stored, for the views that show them whole (an empty list when none).
+  const Json& begegnungsliste() const;
   // The tower's entries with a whole slot number, in stored order; read from the record on each
   // call, since only the one run shown needs them (ten thousand typed towers would double the
   // memory the archive takes).
   std::vector<Turmplatz> turmplaetze() const;
 
  private:
-  int ausgang_ = 0;  // 1 win, -1 defeat, 0 neither, by the lenient reading
+  app_theme::Ausgang ausgang_ = app_theme::Ausgang::unbekannt;  // by the lenient reading
   std::optional<double> tag_;
+  std::optional<std::chrono::year_month_day> kalendertag_;
+  bool id_text_ = false;
+  bool datum_text_ = false;
 };
 
 // A stored figure that must be a whole number (a day, trophies, lives): its value, or
 // nothing when it is no number or lies beyond any whole number.
 std::optional<double> ganze_zahl(const Json& wert);
-// The same figure for the formatting helpers: the value, or null (shown as "–") where
-// ganze_zahl finds none.
-Json ganz_oder_null(const Json& wert);
+// The same rule for a figure already read as a number.
+std::optional<double> ganze_zahl(std::optional<double> wert);
+// A date's first ten characters as YYYY-MM-DD; nothing when they are no such day.
+std::optional<std::chrono::year_month_day> iso_tag(std::string_view text);
 
 // The archive as it stood when it was last read or synced. Never changed: a sync makes a
 // new one, and whoever still holds the old one keeps drawing from it.

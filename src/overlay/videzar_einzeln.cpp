@@ -192,7 +192,7 @@ void rundenende(videzar::VidezarApp& app, const history_archive::Archivlauf& run
     history_archive::beratung_zuruecksetzen();
   } catch (...) {
   }
-  app.say(t("lauf.durchgang_gesichert", {{"ergebnis", wort}, {"tag", app_theme::zahl(run.tag_anzeige())}}), "ok");
+  app.say(t("lauf.durchgang_gesichert", {{"ergebnis", wort}, {"tag", app_theme::zahl(run.ganzer_tag())}}), "ok");
 }
 
 void nachsenden(videzar::VidezarApp& app, const std::stop_token& halt) {

@@ -89,7 +89,7 @@ TEST(Einordnung, PlatzNachErreichtemTag) {
   const auto jenseits = test::archivstand(Json::array({lauf_mit_tag(3e9), lauf_mit_tag(2)}));
   EXPECT_EQ(app::einordnung_text(*jenseits, *jenseits->laeufe[0]), "Platz 2 von 2 gespeicherten Durchgängen (nach erreichtem Tag).");
 
-  EXPECT_TRUE(app::bestwert(*test::archivstand(Json::array())).is_null());
+  EXPECT_EQ(app::bestwert(*test::archivstand(Json::array())), std::nullopt);
   EXPECT_EQ(app::bestwert(*test::archivstand(Json::array({{{"trophaeen", 4}}, {{"x", 1}}, {{"trophaeen", 11}}}))), 11);
   EXPECT_EQ(app::bestwert(*test::archivstand(Json::array({{{"x", 1}}, "kein Datensatz"}))), 0);
 }

@@ -86,7 +86,7 @@ TEST(Archivstand, SicherungErreichtStatistikUndBuildsDerAlteStandBleibt) {
   ASSERT_EQ(alter_stand->laeufe.size(), 2u);
   ASSERT_EQ(alte_daten->runs.size(), 2u);
   EXPECT_EQ(alte_daten->runs.front().archiv.get(), alter_stand->laeufe.front().get());
-  EXPECT_EQ(alte_daten->runs.front().satz()["datum"], "2026-07-26");
+  EXPECT_EQ(alte_daten->runs.front().archiv->datum, "2026-07-26");
   EXPECT_EQ(alte_builds->durchgaenge, 2);
 
   builds.reset();

@@ -72,7 +72,6 @@ TEST_F(StatistikSprache, DeltaBilanzUndZahlen) {
 
   EXPECT_EQ(vs::durchgaenge_zahl(1), "1 Durchgang");
   EXPECT_EQ(vs::durchgaenge_zahl(0), "0 Durchgänge");
-  EXPECT_EQ(vs::durchgaenge_zahl(nullptr), "0 Durchgänge");
   EXPECT_EQ(vs::bilanz_darstellen(1, 2),
             (std::pair<std::string, std::optional<std::string>>{"\u2013", "zu wenige Durchgänge für eine Bilanz"}));
   EXPECT_EQ(vs::bilanz_darstellen(3, 5), (std::pair<std::string, std::optional<std::string>>{"3 von 5", std::nullopt}));

@@ -54,7 +54,8 @@ TEST_F(StatistikWidgets, DiagrammAchseUndPunkte) {
   vs::Verlaufsdiagramm d(feste_breite(600));
   rufen({"pack", d.pfad(), "-fill", "both", "-expand", 1});
   // Filled before it has a size: nothing drawn; the size change draws 40 ms later.
-  d.setzen({{3, "01.07.", "sieg"}, {7, "02.07.", "niederlage"}, {13, "03.07.", "unbekannt"}});
+  using app_theme::Ausgang;
+  d.setzen({{3, "01.07.", Ausgang::sieg}, {7, "02.07.", Ausgang::niederlage}, {13, "03.07.", Ausgang::unbekannt}});
   ASSERT_TRUE(test::tk_bis([&] { return breite(d.leinwand()) > 1 && !d.redraw_geplant(); }));
   ASSERT_TRUE(test::tk_bis([&] { return !achsenbeschriftungen(d.leinwand()).empty(); }));
   EXPECT_EQ(achsenbeschriftungen(d.leinwand()), (std::vector<std::string>{"0", "5", "10", "15"}));
@@ -67,7 +68,7 @@ TEST_F(StatistikWidgets, DiagrammAchseUndPunkte) {
   EXPECT_NE(rufen({d.legende(), "cget", "-text"}), "");
 
   // Up to a maximum of 2 the ticks are fractions, labelled with one decimal.
-  d.setzen({{1, "", "sieg"}, {2, "", "sieg"}});
+  d.setzen({{1, "", Ausgang::sieg}, {2, "", Ausgang::sieg}});
   EXPECT_EQ(achsenbeschriftungen(d.leinwand()), (std::vector<std::string>{"0,0", "0,5", "1,0", "1,5", "2,0"}));
 
   // No points: the remembered empty text and no legend.

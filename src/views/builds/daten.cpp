@@ -95,7 +95,7 @@ BuildEintrag meta_eintrag(const scoring::MetaBuild& b,
     int treffer = 0;
     for (const auto& s : menge) treffer += static_cast<int>(l.slugs.count(s));
     if (!bilanz.naechste || treffer > bilanz.naechste->treffer)
-      bilanz.naechste = NaechsterLauf{treffer, app_theme::datum_lesen(json_io::feld(l.archiv->satz, "datum")),
+      bilanz.naechste = NaechsterLauf{treffer, l.archiv->zeitpunkt,
                                       l.archiv->ergebnis_anzeige()};
   }
   return e;

@@ -321,13 +321,8 @@ Zaehlung nutzung_zaehlen(const codex::Codex& kompendium, std::span<const history
     if (bereich == "wahl" && !eltern.empty()) ++zaehlung["begegnung/" + eltern];
   };
   for (const auto* lauf : runs) {
-    const Json& run = lauf->satz;
-    const Json& wahl = json_io::feld(run, "begegnungen");
-    if (wahl.is_array())
-      for (const auto& k : wahl) zaehlen(k);
-    const Json& plaetze = json_io::feld(run, "platz_verbesserungen");
-    if (plaetze.is_object())
-      for (const auto& [_, k] : plaetze.items()) zaehlen(k);
+    for (const auto& k : lauf->begegnungsliste()) zaehlen(k);
+    for (const auto& [_, k] : lauf->platz_verbesserungen().items()) zaehlen(k);
   }
   return zaehlung;
 }

@@ -92,28 +92,15 @@ std::string delta_farbe(long long delta) {
   return "tinte_matt";
 }
 
-std::string durchgaenge_zahl(const Json& anzahl) {
-  const Json n = anzahl.is_number() ? anzahl : Json(0);
-  if (n.is_number() && n.get<double>() == 1.0) return t("statistik.n_durchgaenge_eins");
-  return t("statistik.n_durchgaenge", {{"anzahl", app_theme::zahl(n)}});
+std::string durchgaenge_zahl(std::int64_t anzahl) {
+  if (anzahl == 1) return t("statistik.n_durchgaenge_eins");
+  return t("statistik.n_durchgaenge", {{"anzahl", app_theme::zahl(anzahl)}});
 }
 
 std::pair<std::string, std::optional<std::string>> bilanz_darstellen(std::int64_t treffer, std::int64_t gesamt) {
   auto wert = app_theme::vertrauenswert(treffer, gesamt);
   if (wert.zu_wenig) return {std::string(app_theme::LEERWERT), t("statistik.bilanz_zu_wenig")};
   return {std::move(wert.text), std::nullopt};
-}
-
-std::optional<std::chrono::year_month_day> als_datum(const Json& iso) {
-  const std::string text = helfer::vorne(als_text(iso), 10);
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-  for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-  const std::chrono::year_month_day tag{std::chrono::year(std::stoi(text.substr(0, 4))),
-                                        std::chrono::month(static_cast<unsigned>(std::stoi(text.substr(5, 2)))),
-                                        std::chrono::day(static_cast<unsigned>(std::stoi(text.substr(8, 2))))};
-  if (!tag.ok()) return std::nullopt;
-  return tag;
 }
 
 std::chrono::year_month_day heute() {
@@ -150,7 +137,7 @@ std::vector<const history_archive::Archivlauf*> zeitraum_filtern(const history_a
   aus.reserve(stand.laeufe.size());
   for (const auto& l : stand.laeufe) {
     if (grenze) {
-      const auto d = als_datum(l->datum.empty() ? Json() : Json(l->datum));
+      const auto d = l->kalendertag();
       if (d && std::chrono::sys_days(*d) < *grenze) continue;
     }
     aus.push_back(l.get());
@@ -158,11 +145,15 @@ std::vector<const history_archive::Archivlauf*> zeitraum_filtern(const history_a
   return aus;
 }
 
-const std::string& Kurzdaten::operator()(const Json& iso) {
-  if (!iso.is_string()) return sonst_ = app_theme::datum(iso, false, true);
-  const auto& text = iso.get_ref<const std::string&>();
-  auto it = texte_.find(text);
-  if (it == texte_.end()) it = texte_.emplace(text, app_theme::datum(iso, false, true)).first;
+const std::string& Kurzdaten::operator()(const std::optional<app_theme::Datumzeit>& wann) {
+  if (!wann) {
+    if (ohne_.empty()) ohne_ = app_theme::datum(wann, false, true);
+    return ohne_;
+  }
+  // The short form shows the day alone: one text per year, month and day.
+  const std::int64_t schluessel = (static_cast<std::int64_t>(wann->jahr) * 16 + wann->monat) * 32 + wann->tag;
+  auto it = texte_.find(schluessel);
+  if (it == texte_.end()) it = texte_.emplace(schluessel, app_theme::datum(*wann, false, true)).first;
   return it->second;
 }
 
@@ -187,7 +178,7 @@ std::string tick_text(double tick, const Achse& achse) {
   // For maxima of 2 and less the steps are fractions (0.5, 0.25 ...): whole-number
   // labels would repeat "1", "1".
   const bool bruch = std::ranges::any_of(achse.ticks, [](double x) { return std::abs(x - std::round(x)) > 1e-9; });
-  return app_theme::zahl(Json(tick), bruch ? 1 : 0);
+  return app_theme::zahl(tick, bruch ? 1 : 0);
 }
 
 std::string bereich_einzahl(std::string_view bereich) {
@@ -281,11 +272,6 @@ std::string item_name(std::string_view slug, const std::string& vorgabe, const b
   return vorgabe;
 }
 
-const Json& ausgang(const history_archive::Archivlauf& lauf) {
-  static const Json sieg = "sieg", niederlage = "niederlage", keiner;
-  return lauf.sieg_nachsichtig() ? sieg : lauf.niederlage_nachsichtig() ? niederlage : keiner;
-}
-
 std::string gruppenname(const build_identity::BuildGruppe& gruppe) {
   build_identity::Einordnung e;
   e.name = gruppe.name, e.quelle = gruppe.quelle, e.archetype = gruppe.archetype, e.archetype_en = gruppe.archetype_en;
@@ -357,19 +343,6 @@ Deutungszeile gedeutet(const codex::Codex* codex_db, const Json& kennung, std::s
 
 namespace {
 
-const Json& verbesserungen_von(const Json& run) {
-  static const Json leer = Json::object();
-  if (!run.is_object()) return leer;
-  const auto it = run.find("platz_verbesserungen");
-  return it != run.end() && it->is_object() ? *it : leer;
-}
-
-const Json* begegnungen_von(const Json& run) {
-  if (!run.is_object()) return nullptr;
-  const auto it = run.find("begegnungen");
-  return it != run.end() && it->is_array() ? &*it : nullptr;
-}
-
 // The tower's entries by slot number (a later entry for a number replaces an earlier one).
 std::map<int, const history_archive::Turmplatz*> turm_je_platz(const std::vector<history_archive::Turmplatz>& turm) {
   std::map<int, const history_archive::Turmplatz*> je_platz;
@@ -412,8 +385,7 @@ Durchgangsdeutung durchgang_aufloesen(const codex::Codex* codex_db, const histor
     return speicher ? gemerkt_gedeutet(*speicher, codex_db, kennung, art, d.sprache)
                     : gedeutet(codex_db, kennung, art, d.sprache);
   };
-  const Json& run = lauf.satz;
-  const Json& upgrades = verbesserungen_von(run);
+  const Json& upgrades = lauf.platz_verbesserungen();
   const auto plaetze = lauf.turmplaetze();
   const auto turm = turm_je_platz(plaetze);
   for (int nr : platznummern(turm, upgrades)) {
@@ -430,8 +402,7 @@ Durchgangsdeutung durchgang_aufloesen(const codex::Codex* codex_db, const histor
     }
     d.plaetze.push_back(std::move(p));
   }
-  if (const Json* liste = begegnungen_von(run))
-    for (const auto& k : *liste) d.begegnungen.push_back(deuten(k, "begegnung"));
+  for (const auto& k : lauf.begegnungsliste()) d.begegnungen.push_back(deuten(k, "begegnung"));
 
   for (const auto& z : d.begegnungen) {
     if (!z.gewaehlt) ++d.ausgelassen;
@@ -476,16 +447,15 @@ Kompendiumslage kompendium_deuten(const std::vector<Statistiklauf>& runs) {
     };
     for (std::size_t i = von; i < bis; ++i) {
       const history_archive::Archivlauf& lauf = *runs[i].archiv;
-      const Json& upgrades = verbesserungen_von(lauf.satz);
+      const Json& upgrades = lauf.platz_verbesserungen();
       if (!upgrades.empty()) {
         const auto plaetze = lauf.turmplaetze();
         for (int nr : platznummern(turm_je_platz(plaetze), upgrades))
           if (const Json* wert = verbesserung_im_platz(upgrades, nr))
             if (const auto& z = deuten(*wert, "platz"); !z.gedeutet) ungedeutet.insert(z.kennung);
       }
-      if (const Json* liste = begegnungen_von(lauf.satz))
-        for (const auto& k : *liste)
-          if (const auto& z = deuten(k, "begegnung"); z.gewaehlt && !z.gedeutet) ungedeutet.insert(z.kennung);
+      for (const auto& k : lauf.begegnungsliste())
+        if (const auto& z = deuten(k, "begegnung"); z.gewaehlt && !z.gedeutet) ungedeutet.insert(z.kennung);
     }
   };
   if (runs.size() < ZWEI_FAEDEN_AB) {

@@ -58,11 +58,9 @@ std::string delta_text(long long delta);
 // Palette name: sieg, niederlage or tinte_matt.
 std::string delta_farbe(long long delta);
 // "1 Durchgang" for exactly one, else the plural with the count formatted.
-std::string durchgaenge_zahl(const Json& anzahl);
+std::string durchgaenge_zahl(std::int64_t anzahl);
 // The trust rule's value, with the too-few sentence moved into a note and "–" as value.
 std::pair<std::string, std::optional<std::string>> bilanz_darstellen(std::int64_t treffer, std::int64_t gesamt);
-// The first ten characters as YYYY-MM-DD; nothing when empty or unreadable.
-std::optional<std::chrono::year_month_day> als_datum(const Json& iso);
 // Today's local date.
 std::chrono::year_month_day heute();
 // The runs of a period in the snapshot's order, without copies; runs without a readable
@@ -72,14 +70,14 @@ std::vector<const history_archive::Archivlauf*> zeitraum_filtern(
     std::optional<std::chrono::year_month_day> heute_ = std::nullopt);
 
 // Short dates ("12. Mär") of many runs in the active language: runs share their days,
-// so each distinct date text is formatted once per instance.
+// so each distinct day is formatted once per instance.
 class Kurzdaten {
  public:
-  const std::string& operator()(const Json& iso);
+  const std::string& operator()(const std::optional<app_theme::Datumzeit>& wann);
 
  private:
-  std::unordered_map<std::string, std::string> texte_;
-  std::string sonst_;
+  std::unordered_map<std::int64_t, std::string> texte_;
+  std::string ohne_;
 };
 
 struct Achse {
@@ -109,9 +107,6 @@ std::optional<int> platznummer(const Json& schluessel);
 std::string item_name(std::string_view slug, const std::string& vorgabe = "",
                       const build_identity::BuildIdentity* items = nullptr,
                       std::optional<std::string> code = std::nullopt);
-// A run's result as figures and tables read it (every spelling counts), in the form the
-// result texts and colours take: "sieg", "niederlage" or null.
-const Json& ausgang(const history_archive::Archivlauf& lauf);
 // A build group's name in the active language, as the start view names a run's
 // build; the stored name stays the group's key.
 std::string gruppenname(const build_identity::BuildGruppe& gruppe);
@@ -174,8 +169,6 @@ struct Kompendiumslage {
 struct Statistiklauf {
   std::shared_ptr<const history_archive::Archivlauf> archiv{};
   std::shared_ptr<const Durchgangsdeutung> aufgeloest{};
-
-  const Json& satz() const { return archiv->satz; }
 };
 
 // The shared compendium of the data folder when it holds entries (never built

@@ -30,9 +30,8 @@ fensterlauf::Szenario Ansichtslauf::zahlen_und_durchgaenge() {
         if (!v_->daten || v_->daten->runs.empty()) return;
         a_.erster_run = v_->daten->runs[0].archiv->id;
         auto ziel = erster_mit([](const history_archive::Archivlauf& l) {
-          const Json& r = l.satz;
-          if (!r.contains("platz_verbesserungen") || r["platz_verbesserungen"].empty()) return false;
-          for (const auto& b : r.value("begegnungen", Json::array()))
+          if (l.platz_verbesserungen().empty()) return false;
+          for (const auto& b : l.begegnungsliste())
             if (nicht_gewaehlt(b.is_string() ? b.get<std::string>() : "")) return true;
           return false;
         });

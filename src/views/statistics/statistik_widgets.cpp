@@ -364,7 +364,7 @@ void Verlaufsdiagramm::zeichnen() {
   std::vector<std::string> texte;
   int breitester = 0;
   for (double v : werte) {
-    texte.push_back(app_theme::zahl(Json(v)));
+    texte.push_back(app_theme::zahl(v));
     breitester = std::max(breitester, messen(ziffern, texte.back()));
   }
   const double abstand = n < 2 ? 1e9 : xs[1] - xs[0];
@@ -374,7 +374,7 @@ void Verlaufsdiagramm::zeichnen() {
     const auto& p = z_->punkte[i];
     const std::string f = app_theme::ergebnis_farbe(p.ergebnis);
     const double x = xs[i], y = y_von(werte[i]);
-    if (app_theme::ist_sieg(p.ergebnis))
+    if (p.ergebnis == app_theme::Ausgang::sieg)
       rufen({c, "create", "oval", x - R, y - R, x + R, y + R, "-fill", f, "-outline", f});
     else
       rufen({c, "create", "oval", x - R, y - R, x + R, y + R, "-fill", farbe("holz_karte"), "-outline", f, "-width",
@@ -464,8 +464,8 @@ void ItemListe::setzen(const std::vector<Bestenzeile>& eintraege, const std::str
     z_->namen.push_back(name);
     zellen.insert(zellen.end(), {bildzelle, name});
     const std::pair<std::string, std::string> zahlen[] = {
-        {app_theme::zahl(Json(e.in_siegen)), "tinte_zweit"},
-        {app_theme::zahl(Json(e.in_niederlagen)), "tinte_zweit"},
+        {app_theme::zahl(e.in_siegen), "tinte_zweit"},
+        {app_theme::zahl(e.in_niederlagen), "tinte_zweit"},
         {delta_text(e.delta), delta_farbe(e.delta)}};
     for (int i = 0; i < 3; ++i) {
       const std::string z = app_theme::beschriftung(pfad_, zahlen[i].first, "tabellenzahl", zahlen[i].second,

@@ -91,7 +91,7 @@ class Kennwertliste : public app_theme::Baustein {
 struct Punkt {
   double wert = 0;  // missing and negative values count as 0
   std::string beschriftung;
-  Json ergebnis;
+  app_theme::Ausgang ergebnis = app_theme::Ausgang::unbekannt;
 };
 
 class Verlaufsdiagramm : public app_theme::Baustein {

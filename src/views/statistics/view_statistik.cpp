@@ -29,9 +29,15 @@ using tk::Wort;
 
 bool ist_zeitraum(const std::string& k) { return std::ranges::find(ZEITRAUM_SCHLUESSEL, k) != ZEITRAUM_SCHLUESSEL.end(); }
 
-int zahl_von(const Json& run, const char* feld) {
-  if (!run.is_object() || !run.contains(feld)) return 0;
-  return static_cast<int>(history_archive::ganze_zahl(run[feld]).value_or(0));
+// A figure by the whole-number rule, a missing one as 0.
+int ganz_oder_0(std::optional<double> wert) { return static_cast<int>(history_archive::ganze_zahl(wert).value_or(0)); }
+
+// The chart's figure of a run by the chart field's key, by the whole-number rule.
+std::optional<double> diagrammwert(const history_archive::Archivlauf& lauf, std::string_view feld) {
+  if (feld == "tag") return lauf.ganzer_tag();
+  if (feld == "trophaeen") return history_archive::ganze_zahl(lauf.trophaeen);
+  if (feld == "max_lp") return history_archive::ganze_zahl(lauf.max_lp);
+  return std::nullopt;
 }
 
 std::string zeitraum_aus(const Json& gespeichert) {
@@ -85,12 +91,12 @@ Archivkopf archivkopf(const history_archive::Archivstand& alle) {
   Archivkopf k;
   if (alle.laeufe.empty()) return k;
   k.anzahl = alle.laeufe.size();
-  k.neuestes_datum = feld(alle.laeufe.front()->satz, "datum");
-  k.aeltestes_datum = feld(alle.laeufe.back()->satz, "datum");
+  k.neuestes_datum = alle.laeufe.front()->zeitpunkt;
+  k.aeltestes_datum = alle.laeufe.back()->zeitpunkt;
   for (const auto& l : alle.laeufe) {
-    if (k.wertung.is_null()) k.wertung = feld(l->satz, "_wertung");
-    if (k.rang.is_null()) k.rang = feld(l->satz, "_rang");
-    if (!k.wertung.is_null() && !k.rang.is_null()) break;
+    if (!k.wertung) k.wertung = l->wertung;
+    if (!k.rang) k.rang = l->rang;
+    if (k.wertung && k.rang) break;
   }
   return k;
 }
@@ -333,22 +339,22 @@ std::string Ansicht::beischrift_text() const {
   if (!daten || daten->archiv.anzahl == 0) return t("statistik.kopf_leer");
   const Archivkopf& archiv = daten->archiv;
   const std::size_t n = daten->runs.size(), gesamt = archiv.anzahl;
-  const Json& neu = n ? feld(daten->runs.front().satz(), "datum") : archiv.neuestes_datum;
-  const Json& alt = n ? feld(daten->runs.back().satz(), "datum") : archiv.aeltestes_datum;
+  const auto& neu = n ? daten->runs.front().archiv->zeitpunkt : archiv.neuestes_datum;
+  const auto& alt = n ? daten->runs.back().archiv->zeitpunkt : archiv.aeltestes_datum;
   const std::string von = app_theme::datum(alt, false, true), bis = app_theme::datum(neu, false, true);
   std::string text;
   if (n == gesamt)
     text = n == 1 ? t("statistik.kopf_alle_eins", {{"von", von}, {"bis", bis}})
-                  : t("statistik.kopf_alle", {{"anzahl", app_theme::zahl(Json(n))}, {"von", von}, {"bis", bis}});
+                  : t("statistik.kopf_alle", {{"anzahl", app_theme::zahl(n)}, {"von", von}, {"bis", bis}});
   else if (gesamt == 1)
-    text = t("statistik.kopf_gefiltert_eins", {{"anzahl", app_theme::zahl(Json(n))}, {"von", von}, {"bis", bis}});
+    text = t("statistik.kopf_gefiltert_eins", {{"anzahl", app_theme::zahl(n)}, {"von", von}, {"bis", bis}});
   else
-    text = t("statistik.kopf_gefiltert", {{"anzahl", app_theme::zahl(Json(n))},
-                                          {"gesamt", app_theme::zahl(Json(gesamt))},
+    text = t("statistik.kopf_gefiltert", {{"anzahl", app_theme::zahl(n)},
+                                          {"gesamt", app_theme::zahl(gesamt)},
                                           {"von", von},
                                           {"bis", bis}});
-  if (archiv.wertung.is_null()) return text;
-  if (archiv.rang.is_null())
+  if (!archiv.wertung) return text;
+  if (!archiv.rang)
     return t("statistik.kopf_konto", {{"text", text}, {"wertung", app_theme::zahl(archiv.wertung)}});
   return t("statistik.kopf_konto_rang", {{"text", text},
                                          {"wertung", app_theme::zahl(archiv.wertung)},
@@ -369,7 +375,7 @@ void Ansicht::zeichnen() {
     const std::size_t gesamt = daten->archiv.anzahl;
     const std::string hinweis = gesamt == 1 ? t("statistik.zeitraum_leer_hinweis_eins")
                                             : t("statistik.zeitraum_leer_hinweis",
-                                                {{"anzahl", app_theme::zahl(Json(gesamt))}});
+                                                {{"anzahl", app_theme::zahl(gesamt)}});
     const std::string p = app_theme::leer_zustand(inhalt, t("statistik.zeitraum_leer_titel"), hinweis, "\u00B7",
                                                   t("statistik.zeitraum_leer_knopf"),
                                                   [this] { zeitraum_setzen("alle"); });
@@ -447,7 +453,7 @@ void Ansicht::texte_erneuern() {
 
 std::string Ansicht::fussnote_beruht(std::size_t anzahl) {
   return anzahl == 1 ? t("statistik.fussnote_beruht_eins")
-                     : t("statistik.fussnote_beruht", {{"anzahl", app_theme::zahl(Json(anzahl))}});
+                     : t("statistik.fussnote_beruht", {{"anzahl", app_theme::zahl(anzahl)}});
 }
 
 std::string Ansicht::segment_zahlen() {
@@ -486,29 +492,29 @@ void Ansicht::hoehepunkte_fuellen(const std::string& eltern) {
   const Statistiklauf* weitester = nullptr;
   for (const auto& r : runs) {
     siege += r.archiv->sieg_nachsichtig(), niederlagen += r.archiv->niederlage_nachsichtig();
-    trophaeen = std::max(trophaeen, zahl_von(r.satz(), "trophaeen"));
-    max_lp = std::max(max_lp, zahl_von(r.satz(), "max_lp"));
+    trophaeen = std::max(trophaeen, ganz_oder_0(r.archiv->trophaeen));
+    max_lp = std::max(max_lp, ganz_oder_0(r.archiv->max_lp));
     const auto tag = r.archiv->ganzer_tag();
     if (tag && (!weitester || *tag > *weitester->archiv->ganzer_tag())) weitester = &r;
   }
   Kennwertliste liste(eltern);
   rufen({"pack", liste.pfad(), "-fill", "both", "-expand", 1});
   hoehepunkte = liste;
-  liste.hinzu(t("statistik.hp_durchgaenge"), app_theme::zahl(Json(runs.size())));
+  liste.hinzu(t("statistik.hp_durchgaenge"), app_theme::zahl(runs.size()));
   auto [wert, notiz] = bilanz_darstellen(siege, siege + niederlagen);
   liste.hinzu(t("statistik.hp_siege"), wert, notiz, siege > 0 ? "sieg" : "tinte");
-  liste.hinzu(t("statistik.hp_niederlagen"), app_theme::zahl(Json(niederlagen)));
+  liste.hinzu(t("statistik.hp_niederlagen"), app_theme::zahl(niederlagen));
   liste.trennen();
   if (weitester) {
-    const Json& d = feld(weitester->satz(), "datum");
-    liste.hinzu(t("statistik.hp_weitester_tag"), app_theme::zahl(weitester->archiv->tag_anzeige()),
-                t("statistik.hp_tag_zusatz", {{"ergebnis", app_theme::ergebnis_text(ausgang(*weitester->archiv))},
-                                              {"datum", app_theme::datum(d, false, true)}}));
+    const history_archive::Archivlauf& l = *weitester->archiv;
+    liste.hinzu(t("statistik.hp_weitester_tag"), app_theme::zahl(l.ganzer_tag()),
+                t("statistik.hp_tag_zusatz", {{"ergebnis", app_theme::ergebnis_text(l.ausgang())},
+                                              {"datum", app_theme::datum(l.zeitpunkt, false, true)}}));
   } else if (!runs.empty()) {
     liste.hinzu(t("statistik.hp_weitester_tag"), std::string(app_theme::LEERWERT));
   }
-  liste.hinzu(t("statistik.hp_trophaeen"), app_theme::zahl(Json(trophaeen)));
-  liste.hinzu(t("statistik.hp_max_lp"), app_theme::zahl(Json(max_lp)));
+  liste.hinzu(t("statistik.hp_trophaeen"), app_theme::zahl(trophaeen));
+  liste.hinzu(t("statistik.hp_max_lp"), app_theme::zahl(max_lp));
   liste.trennen();
   if (gruppen.empty()) return;
   // The most played: the first of the highest count in group order.
@@ -546,16 +552,16 @@ void Ansicht::diagramm_fuellen() {
   punkte.reserve(daten->runs.size());
   Kurzdaten kurzdatum;
   for (auto it = daten->runs.rbegin(); it != daten->runs.rend(); ++it) {
-    const Json& r = it->satz();
+    const history_archive::Archivlauf& lauf = *it->archiv;
     // A run without a whole value of the field (missing, or beyond any whole number) has
     // no place on the axis, nor has one below 0, where the axis does not reach: it is left
     // out, never drawn as a 0 it never had.
-    const auto wert = diagrammfeld == "tag" ? it->archiv->ganzer_tag() : history_archive::ganze_zahl(feld(r, diagrammfeld));
+    const auto wert = diagrammwert(lauf, diagrammfeld);
     if (!wert || *wert < 0) continue;
     Punkt p;
     p.wert = *wert;
-    p.beschriftung = kurzdatum(r.contains("datum") ? r["datum"] : Json());
-    p.ergebnis = ausgang(*it->archiv);
+    p.beschriftung = kurzdatum(lauf.zeitpunkt);
+    p.ergebnis = lauf.ausgang();
     punkte.push_back(std::move(p));
   }
   // Runs in the period, none with a value to draw: the empty text says so, not that there are no runs.
@@ -606,8 +612,8 @@ void Ansicht::gruppentabelle_fuellen(const std::string& eltern) {
   rufen({"pack", gruppentabelle->pfad(), "-side", "top", "-fill", "x"});
   Fliesstext erklaerung = fliesstext(eltern,
                                      t("statistik.gruppen_erklaerung",
-                                       {{"prozent_ab", app_theme::zahl(Json(app_theme::PROZENT_AB_BEOBACHTUNGEN))},
-                                        {"verbergen", app_theme::zahl(Json(app_theme::WERT_VERBERGEN_UNTER))}}),
+                                       {{"prozent_ab", app_theme::zahl(app_theme::PROZENT_AB_BEOBACHTUNGEN)},
+                                        {"verbergen", app_theme::zahl(app_theme::WERT_VERBERGEN_UNTER)}}),
                                      40);
   rufen({"pack", erklaerung.pfad(), "-side", "top", "-fill", "x", "-pady", Wort::liste({4, 0})});
 }

@@ -42,8 +42,8 @@ struct BilanzEintrag {
 // What the head line tells of the whole archive, whatever the period.
 struct Archivkopf {
   std::size_t anzahl = 0;
-  Json neuestes_datum, aeltestes_datum;  // of the first and the last run
-  Json wertung, rang;                    // the first ones any run has
+  std::optional<app_theme::Datumzeit> neuestes_datum, aeltestes_datum;  // of the first and the last run
+  std::optional<double> wertung, rang;  // the first ones any run has
 };
 Archivkopf archivkopf(const history_archive::Archivstand& alle);
 

@@ -60,8 +60,6 @@ std::string Ansicht::segment_durchgaenge() {
   std::optional<Zelle> ergebniszellen[3];
   for (std::size_t i = 0; i < daten->runs.size(); ++i) {
     const auto& lauf = *daten->runs[i].archiv;
-    const Json& r = lauf.satz;
-    const Json& datum = feld(r, "datum");
     // Whole figures beyond any whole number of days or points are shown as missing,
     // as in the highlights and the chart.
     const auto ganz_oder_nichts = [&](std::optional<double> wert) {
@@ -77,16 +75,15 @@ std::string Ansicht::segment_durchgaenge() {
                                                                           : gruppenname(daten->gruppen[g]));
     auto& ergebniszelle = ergebniszellen[lauf.sieg_nachsichtig() ? 0 : lauf.niederlage_nachsichtig() ? 1 : 2];
     if (!ergebniszelle) {
-      const Json& e = ausgang(lauf);
-      ergebniszelle = Zelle::nach_zahl(app_theme::ergebnis_text(e), app_theme::ergebnis_farbe(e),
+      ergebniszelle = Zelle::nach_zahl(app_theme::ergebnis_text(lauf.ausgang()), app_theme::ergebnis_farbe(lauf.ausgang()),
                                        lauf.sieg_nachsichtig() ? 1 : 0);
     }
     app_theme::Tabellenzeile z{
-        Zelle::nach_text(kurzdatum(datum), "tinte_zweit", datum.is_string() ? datum.get<std::string>() : std::string()),
+        Zelle::nach_text(kurzdatum(lauf.zeitpunkt), "tinte_zweit", lauf.datum_text()),
         *gruppenzellen[g],
         ganz_oder_nichts(lauf.ganzer_tag()), *ergebniszelle};
-    for (const char* f : {"trophaeen", "leben", "stufe", "max_lp"})
-      z.push_back(ganz_oder_nichts(history_archive::ganze_zahl(feld(r, f))));
+    for (const auto wert : {lauf.trophaeen, lauf.leben, lauf.stufe, lauf.max_lp})
+      z.push_back(ganz_oder_nichts(history_archive::ganze_zahl(wert)));
     zeilen.push_back(std::move(z));
   }
   app_theme::Tabellenoptionen o;
@@ -128,7 +125,7 @@ void Ansicht::einzelheiten_bauen(const std::string& eltern) {
 
   std::optional<std::size_t> wahl;
   for (std::size_t i = 0; i < daten->runs.size() && gewaehlter_durchgang; ++i) {
-    if (feld(daten->runs[i].satz(), "_id").is_string() && daten->runs[i].archiv->id == *gewaehlter_durchgang) {
+    if (daten->runs[i].archiv->hat_id() && daten->runs[i].archiv->id == *gewaehlter_durchgang) {
       wahl = i;
       break;
     }
@@ -153,16 +150,16 @@ void Ansicht::einzelheiten_zeigen(std::optional<std::size_t> nr) {
     return;
   }
   Statistiklauf& lauf = daten->runs[*nr];
-  const Json& run = lauf.satz();
-  if (feld(run, "_id").is_string()) gewaehlter_durchgang = lauf.archiv->id;
+  const history_archive::Archivlauf& run = *lauf.archiv;
+  if (run.hat_id()) gewaehlter_durchgang = run.id;
   if (knopf && !sichtbar(knopf->pfad()))
     rufen({"pack", knopf->pfad(), "-side", "right", "-before", einzelkarte->titel_label()});
   const auto d = aufgeloest_holen(lauf);
   rufen({einzel_titel, "configure", "-text",
-         t("statistik.einzel_titel", {{"datum", app_theme::datum(feld(run, "datum"), false, true)},
-                                      {"ergebnis", app_theme::ergebnis_text(ausgang(*lauf.archiv))},
-                                      {"tag", app_theme::zahl(lauf.archiv->tag_anzeige())},
-                                      {"trophaeen", app_theme::zahl(feld(run, "trophaeen"))}})});
+         t("statistik.einzel_titel", {{"datum", app_theme::datum(run.zeitpunkt, false, true)},
+                                      {"ergebnis", app_theme::ergebnis_text(run.ausgang())},
+                                      {"tag", app_theme::zahl(run.ganzer_tag())},
+                                      {"trophaeen", app_theme::zahl(run.trophaeen)}})});
   std::vector<Kachel> turm, begegnungen;
   for (const auto& p : d->plaetze) turm.push_back(kachel_platz(p));
   for (const auto& z : d->begegnungen) begegnungen.push_back(kachel_begegnung(z));
@@ -250,16 +247,15 @@ void Ansicht::durchgang_angeklickt(std::size_t nr) {
 void Ansicht::flyout_oeffnen(std::optional<std::size_t> nr) {
   if (!nr) nr = gewaehlter_run;
   if (!nr || !daten || *nr >= daten->runs.size()) return;
-  const Json& run = daten->runs[*nr].satz();
-  const Json& ergebnis = ausgang(*daten->runs[*nr].archiv);
+  const history_archive::Archivlauf& run = *daten->runs[*nr].archiv;
   if (app.durchgang_zeigen) {
-    app.durchgang_zeigen(*daten->runs[*nr].archiv);
+    app.durchgang_zeigen(run);
     return;
   }
-  melde(t("statistik.flyout_meldung", {{"datum", app_theme::datum(feld(run, "datum"), false, true)},
-                                        {"ergebnis", app_theme::ergebnis_text(ergebnis)},
-                                        {"tag", app_theme::zahl(daten->runs[*nr].archiv->tag_anzeige())},
-                                        {"trophaeen", app_theme::zahl(feld(run, "trophaeen"))}}),
+  melde(t("statistik.flyout_meldung", {{"datum", app_theme::datum(run.zeitpunkt, false, true)},
+                                        {"ergebnis", app_theme::ergebnis_text(run.ausgang())},
+                                        {"tag", app_theme::zahl(run.ganzer_tag())},
+                                        {"trophaeen", app_theme::zahl(run.trophaeen)}}),
         "info");
 }
 
@@ -350,19 +346,18 @@ void Ansicht::eigen_bereich_auffrischen() {
 
 void Ansicht::eigen_aus_durchgang() {
   if (!gewaehlter_run || !daten || !daten->identitaet) return;
-  const Json& run = daten->runs[*gewaehlter_run].satz();
-  const Json& ergebnis = ausgang(*daten->runs[*gewaehlter_run].archiv);
+  const history_archive::Archivlauf& run = *daten->runs[*gewaehlter_run].archiv;
   Json vorschlag;
   try {
-    vorschlag = eigene_builds::aus_durchgang(*daten->runs[*gewaehlter_run].archiv, std::nullopt, *daten->identitaet);
+    vorschlag = eigene_builds::aus_durchgang(run, std::nullopt, *daten->identitaet);
   } catch (const std::exception& e) {
     melde(t("eigen.anlegen_fehler", {{"grund", std::string(e.what())}}), "fehler");
     return;
   }
   const std::string hinweis =
-      t("eigen.durchgang_zeile", {{"ergebnis", app_theme::ergebnis_text(ergebnis)},
-                                  {"tag", app_theme::zahl(daten->runs[*gewaehlter_run].archiv->tag_anzeige())},
-                                  {"datum", app_theme::datum(feld(run, "datum"))}}) +
+      t("eigen.durchgang_zeile", {{"ergebnis", app_theme::ergebnis_text(run.ausgang())},
+                                  {"tag", app_theme::zahl(run.ganzer_tag())},
+                                  {"datum", app_theme::datum(run.zeitpunkt)}}) +
       " " + t("eigen.kern_unbelegt");
   eigen_panel_zeigen(std::move(vorschlag), t("eigen.titel_einer"), hinweis);
 }

@@ -72,22 +72,22 @@ std::string Ansicht::gegenstaende_notiz() const {
   }
   std::vector<std::string> saetze;
   saetze.push_back(gewertet == 1 ? t("statistik.items_gezaehlt_eins", {{"mindestens", MIN_VORKOMMEN}})
-                                 : t("statistik.items_gezaehlt", {{"anzahl", app_theme::zahl(Json(gewertet))},
+                                 : t("statistik.items_gezaehlt", {{"anzahl", app_theme::zahl(gewertet)},
                                                                   {"mindestens", MIN_VORKOMMEN}}));
-  saetze.push_back(t("statistik.items_delta", {{"grenze", app_theme::zahl(Json(app_theme::PROZENT_AB_BEOBACHTUNGEN))}}));
+  saetze.push_back(t("statistik.items_delta", {{"grenze", app_theme::zahl(app_theme::PROZENT_AB_BEOBACHTUNGEN)}}));
   std::size_t plus = 0, minus = 0;
   (void)bestenliste(true, &plus);
   (void)bestenliste(false, &minus);
   if (plus > LISTE_MAX || minus > LISTE_MAX) {
     const std::size_t mehr = (plus > LISTE_MAX ? plus - LISTE_MAX : 0) + (minus > LISTE_MAX ? minus - LISTE_MAX : 0);
     saetze.push_back(t("statistik.items_ueberzaehlig",
-                       {{"liste", app_theme::zahl(Json(LISTE_MAX))}, {"anzahl", app_theme::zahl(Json(mehr))}}));
+                       {{"liste", app_theme::zahl(LISTE_MAX)}, {"anzahl", app_theme::zahl(mehr)}}));
   }
   const auto ausgeglichen = std::ranges::count_if(daten->bilanz, [](const BilanzEintrag& e) { return e.delta == 0; });
   if (ausgeglichen == 1)
     saetze.push_back(t("statistik.items_ausgeglichen_eins"));
   else if (ausgeglichen > 1)
-    saetze.push_back(t("statistik.items_ausgeglichen", {{"anzahl", app_theme::zahl(Json(ausgeglichen))}}));
+    saetze.push_back(t("statistik.items_ausgeglichen", {{"anzahl", app_theme::zahl(ausgeglichen)}}));
   std::string aus;
   for (const auto& s : saetze) aus += (aus.empty() ? "" : " ") + s;
   return aus;
@@ -161,7 +161,7 @@ void Ansicht::sichern_fertig(Ergebnis<history_archive::Sicherungsbilanz> ergebni
     return;
   }
   const auto& b = *ergebnis;
-  const std::string gesamt = app_theme::zahl(Json(b.gesamt));
+  const std::string gesamt = app_theme::zahl(b.gesamt);
   if (b.fehler) {
     melde(t("statistik.sichern_nichts", {{"grund", *b.fehler}}), "warn");
     return;
@@ -169,7 +169,7 @@ void Ansicht::sichern_fertig(Ergebnis<history_archive::Sicherungsbilanz> ergebni
   if (b.neu == 1)
     melde(t("statistik.sichern_neu_eins", {{"gesamt", gesamt}}), "gut");
   else if (b.neu > 1)
-    melde(t("statistik.sichern_neu", {{"anzahl", app_theme::zahl(Json(b.neu))}, {"gesamt", gesamt}}), "gut");
+    melde(t("statistik.sichern_neu", {{"anzahl", app_theme::zahl(b.neu)}, {"gesamt", gesamt}}), "gut");
   else
     melde(t("statistik.sichern_kein_neuer", {{"gesamt", gesamt}}), "info");
   aktualisieren();

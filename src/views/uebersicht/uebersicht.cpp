@@ -27,7 +27,8 @@ void drucken(const std::string& wo) {
 }
 
 std::string kurzdatum(const std::optional<std::string>& iso) {
-  return iso ? app_theme::datum(Json(*iso), false, true) : std::string(app_theme::LEERWERT);
+  return iso ? app_theme::datum(app_theme::datum_lesen(std::string_view(*iso)), false, true)
+             : std::string(app_theme::LEERWERT);
 }
 
 // Entries of the item list in the data folder; any failure counts as 0.
@@ -79,16 +80,14 @@ std::vector<app_theme::Spalte> spalten() {
 
 app_theme::Tabellenzeile tabellenzeile(const uebersicht_daten::Startlauf& run) {
   using app_theme::Zelle;
-  const Json& satz = run.archiv->satz;
-  const Json& datum = json_io::feld(satz, "datum");
-  const Json ergebnis = run.archiv->ergebnis_anzeige();
-  return {Zelle::nach_text(app_theme::datum(datum, false, true), "tinte_zweit",
-                           datum.is_string() ? datum.get<std::string>() : std::string()),
+  const history_archive::Archivlauf& lauf = *run.archiv;
+  const auto figur = [](std::optional<double> wert) { return wert ? Zelle::zahl(*wert) : Zelle::leer(); };
+  return {Zelle::nach_text(app_theme::datum(lauf.zeitpunkt, false, true), "tinte_zweit", lauf.datum_text()),
           Zelle::text_zelle(run.build),
-          Zelle::wert(run.archiv->tag_anzeige()),
-          Zelle::nach_zahl(app_theme::ergebnis_text(ergebnis), app_theme::ergebnis_farbe(ergebnis),
-                           run.archiv->sieg_nachsichtig() ? 1 : 0),
-          Zelle::wert(json_io::feld(satz, "trophaeen"))};
+          figur(lauf.ganzer_tag()),
+          Zelle::nach_zahl(app_theme::ergebnis_text(lauf.ausgang()), app_theme::ergebnis_farbe(lauf.ausgang()),
+                           lauf.sieg_nachsichtig() ? 1 : 0),
+          figur(lauf.trophaeen)};
 }
 
 // ---------------------------------------------------------------- building
@@ -332,10 +331,9 @@ void Uebersicht::daten_anzeigen(int nummer, ud d) {
     kopf_->setzen(std::nullopt, t("uebersicht.leer_beischrift"));
     koerper_ersetzen(Koerper::leer, &*daten_);
   } else {
-    const Json anzahl = d.anzahl;
     kopf_->setzen(std::nullopt, d.anzahl == 1 ? t("uebersicht.kopf_einer", {{"von", kurzdatum(d.erstes_datum)},
                                                                              {"bis", kurzdatum(d.letztes_datum)}})
-                                              : t("uebersicht.kopf_viele", {{"anzahl", app_theme::zahl(anzahl)},
+                                              : t("uebersicht.kopf_viele", {{"anzahl", app_theme::zahl(d.anzahl)},
                                                                              {"von", kurzdatum(d.erstes_datum)},
                                                                              {"bis", kurzdatum(d.letztes_datum)}}));
     kacheln_setzen(d);
@@ -344,7 +342,6 @@ void Uebersicht::daten_anzeigen(int nummer, ud d) {
 }
 
 void Uebersicht::kacheln_setzen(const ud& d) {
-  const Json anzahl = d.anzahl;
   const std::string zuletzt = d.letztes_ergebnis.empty()
                                   ? " "
                                   : t("uebersicht.kachel_zuletzt", {{"ergebnis", app_theme::ergebnis_wort(d.letztes_ergebnis)}});
@@ -359,7 +356,7 @@ void Uebersicht::kacheln_setzen(const ud& d) {
   const bool mit_best = d.trophaeen_bestwert.is_number() && d.trophaeen_bestwert.get<double>() != 0.0;
   kacheln_[2].setzen(app_theme::zahl(d.trophaeen_gesamt),
                      mit_best ? t("uebersicht.kachel_bestwert", {{"wert", app_theme::zahl(d.trophaeen_bestwert)}}) : " ");
-  kacheln_[3].setzen(app_theme::zahl(anzahl),
+  kacheln_[3].setzen(app_theme::zahl(d.anzahl),
                      d.erstes_datum ? t("uebersicht.kachel_seit", {{"datum", kurzdatum(d.erstes_datum)}}) : " ");
 }
 
@@ -390,7 +387,7 @@ void Uebersicht::koerper_ersetzen(Koerper art, const ud* d) {
       o.sichtbare_zeilen = SICHTBARE_ZEILEN;
       const Json gezeigt = std::min<int>(d->anzahl, static_cast<int>(SICHTBARE_ZEILEN));
       o.fussnote = t("uebersicht.tabelle_fussnote", {{"gezeigt", app_theme::zahl(gezeigt)},
-                                                     {"gesamt", app_theme::zahl(Json(d->anzahl))}});
+                                                     {"gesamt", app_theme::zahl(d->anzahl)}});
       o.auf_zeile = [this, laeufe = d->durchgaenge](std::size_t nr) { durchgang_oeffnen(*laeufe.at(nr).archiv); };
     }
     std::vector<app_theme::Tabellenzeile> zeilen;
@@ -484,7 +481,7 @@ void Uebersicht::zustand_darstellen() {
 
   const std::size_t items = itemzahl();
   if (items > 0)
-    punkt_daten_->setzen(t("uebersicht.daten_aus_spiel", {{"anzahl", app_theme::zahl(Json(items))}}), "gut");
+    punkt_daten_->setzen(t("uebersicht.daten_aus_spiel", {{"anzahl", app_theme::zahl(items)}}), "gut");
   else
     punkt_daten_->setzen(t("uebersicht.daten_fehlen"), "aus");
 
@@ -581,9 +578,9 @@ void Uebersicht::videzar_umschalten(bool an) {
 void Uebersicht::durchgang_oeffnen(const history_archive::Archivlauf& run) {
   if (run.satz.empty()) return;
   if (dienst_rufen(d_.durchgang_zeigen, run, "Durchgang öffnen")) return;
-  melden(t("uebersicht.detail_fehlt", {{"datum", app_theme::datum(json_io::feld(run.satz, "datum"))},
-                                       {"ergebnis", app_theme::ergebnis_wort(run.ergebnis_anzeige())},
-                                       {"tag", app_theme::zahl(run.tag_anzeige())}}),
+  melden(t("uebersicht.detail_fehlt", {{"datum", app_theme::datum(run.zeitpunkt)},
+                                       {"ergebnis", app_theme::ergebnis_wort(run.ausgang())},
+                                       {"tag", app_theme::zahl(run.ganzer_tag())}}),
          "info");
 }
 
@@ -615,7 +612,7 @@ void Uebersicht::konfig_uebernehmen() {
   schalter_->erklaerung_setzen(videzar_erklaerung());
   const std::size_t items = itemzahl();
   if (items > 0)
-    punkt_daten_->setzen(t("uebersicht.daten_aus_spiel", {{"anzahl", app_theme::zahl(Json(items))}}), "gut");
+    punkt_daten_->setzen(t("uebersicht.daten_aus_spiel", {{"anzahl", app_theme::zahl(items)}}), "gut");
   else
     punkt_daten_->setzen(t("uebersicht.daten_fehlen"), "aus");
 }
