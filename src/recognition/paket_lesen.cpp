@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -322,7 +323,7 @@ std::vector<Treffer> PaketLeser::je_vorlage(const Suchfenster& f, double masssta
       cv::minMaxLoc(ergebnis, nullptr, &bester, nullptr, &ort);
       // A flat window or template gives no number; it matches nothing.
       if (!std::isfinite(bester)) bester = 0.0;
-      liste.push_back({bester, v.paket, satz.sprache(), ort.x + f.x0});
+      liste.push_back({bester, v.paket, satz.sprache(), ort.x + f.x0, v.herkunft.contains("proben")});
     }
   }
   return liste;
@@ -402,6 +403,17 @@ Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren, bool dop
   const double guete_min = eingefroren ? k.guete_min_eis : k.guete_min;
   const double abstand_min = eingefroren ? k.abstand_min_eis : k.abstand_min;
 
+  // A language learned from the screen beside another one whose templates are not:
+  // a learned word's pack needs the higher score.
+  std::set<std::string> gelernt, nicht_gelernt;
+  for (const auto& t : liste) (t.gelernt ? gelernt : nicht_gelernt).insert(t.sprache);
+  const bool gemischt = !gelernt.empty() && !nicht_gelernt.empty() &&
+                        (gelernt.size() > 1 || nicht_gelernt.size() > 1 || gelernt != nicht_gelernt);
+  const auto mindestens = [&](const Treffer& t) {
+    if (!gemischt || !t.gelernt) return guete_min;
+    return eingefroren ? k.guete_min_fremd_eis : k.guete_min_fremd;
+  };
+
   const Treffer& best = liste.front();
   Befund b;
   b.guete = best.wert;
@@ -410,8 +422,8 @@ Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren, bool dop
     b.abstand = best.wert - r->wert;
     b.zweitbester = r->paket;
   }
-  if (best.wert < guete_min) {
-    b.grund = fmt::format("Guete {:.2f} < {}", best.wert, pywerte::repr(guete_min));
+  if (best.wert < mindestens(best)) {
+    b.grund = fmt::format("Guete {:.2f} < {}", best.wert, pywerte::repr(mindestens(best)));
     return b;
   }
   // Under ice only the words' upper parts are compared, at a lower threshold: too
@@ -419,7 +431,7 @@ Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren, bool dop
   if (!eingefroren) {
     for (std::size_t i = 1; i < liste.size(); ++i) {
       const Treffer& t = liste[i];
-      if (t.paket == best.paket || t.wert < guete_min || std::abs(t.x - best.x) < k.zweiter_abstand_px) continue;
+      if (t.paket == best.paket || t.wert < mindestens(t) || std::abs(t.x - best.x) < k.zweiter_abstand_px) continue;
       const bool links = best.x <= t.x;
       b.paket = (links ? best.paket : t.paket) + " and " + (links ? t.paket : best.paket);
       b.sprache = best.sprache;

@@ -7,6 +7,7 @@
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
 #include "platform/bildcodec.hpp"
+#include "recognition/paket_lernen.hpp"
 #include "recognition/paket_lesen.hpp"
 #include "support/etiketten.hpp"
 #include "support/testumgebung.hpp"
@@ -199,6 +200,22 @@ TEST(PaketLesen, EntscheidungAnDenSchwellen) {
        std::nullopt, "zweites Etikett nicht lesbar", true},
       {"Doppelkasten gelesen", {{0.8, "Holy", "de", 30}, {0.65, "Flame", "de", 134}}, false, "Holy and Flame", 0.8,
        std::nullopt, "", true},
+      // A language learned from the screen beside a shipped one: its words count from a higher score.
+      {"gelernt neben mitgeliefert", {{0.74, "Elven", "de", 80, true}, {0.5, "Witch", "en", 82}}, false, std::nullopt,
+       0.24, "Witch", "Guete 0.74 < 0.75"},
+      {"gelernt neben mitgeliefert, hoch genug", {{0.75, "Elven", "de", 80, true}, {0.5, "Witch", "en", 82}}, false,
+       "Elven", 0.25, "Witch", ""},
+      {"mitgeliefertes Wort neben gelerntem Satz", {{0.61, "Witch", "en", 80}, {0.4, "Elven", "de", 82, true}}, false,
+       "Witch", 0.61 - 0.4, "Elven", ""},
+      {"beide Sprachen gelernt", {{0.61, "Elven", "de", 80, true}, {0.4, "Witch", "en", 82, true}}, false, "Elven",
+       0.61 - 0.4, "Witch", ""},
+      {"eine Sprache teils gelernt", {{0.61, "Elven", "de", 80, true}, {0.4, "Witch", "de", 82}}, false, "Elven",
+       0.61 - 0.4, "Witch", ""},
+      {"Eis: gelernt neben mitgeliefert", {{0.62, "Elven", "de", 80, true}, {0.4, "Witch", "en", 82}}, true,
+       std::nullopt, 0.62 - 0.4, "Witch", "Guete 0.62 < 0.63"},
+      {"zweites Etikett eines gelernten Worts zu schwach",
+       {{0.9, "Holy", "de", 30, true}, {0.7, "Flame", "de", 134, true}, {0.5, "Flame", "en", 134}}, false, "Holy", 0.9,
+       std::nullopt, ""},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.name);
@@ -337,6 +354,58 @@ TEST(PaketLesen, VorlagenOrdnerAusDerMitlieferung) {
   EXPECT_EQ(pl::vorlagen_ordner(), ordner);
   EXPECT_EQ(test::lesen(ordner / "en" / "vorlagen.json"), "{}");
   EXPECT_EQ(pl::PaketLeser().sprachen(), (std::vector<std::string>{"de"}));
+}
+
+// One language learned from the screen, the other still on templates of another
+// drawing: a label of that other language that only the learned language's words
+// match ("Witch" close to "Elfen") stays unread or reads right, never as the wrong
+// pack, while the learned language's own labels keep reading (under ice they may stay
+// unread, as ever, but never wrong). The shipped English
+// words, laid out a little wider or narrower than the screen draws them, stand for
+// the other drawing.
+TEST(PaketLesen, GelernteSpracheNebenFremdGezeichneter) {
+  const auto& pakete = test::alle_pakete();
+  const std::vector<std::pair<int, int>> groessen{{3440, 1440}, {1920, 1080}, {1600, 900}, {1280, 720}};
+  const auto shop_mit = [&](const std::string& sprache, std::size_t ab, bool eis, int w, int h) {
+    std::vector<test::Etikettenfeld> felder;
+    for (std::size_t i = ab; i < ab + 7; ++i) felder.push_back({.paket = pakete[i], .eis = eis});
+    return std::pair{felder, test::etikettenshop(felder, sprache, w, h)};
+  };
+  pl::Proben proben;
+  for (const auto& [w, h] : {std::pair{3440, 1440}, {2560, 1440}, {1920, 1080}})
+    for (std::size_t ab = 0; ab < pakete.size(); ab += 7) {
+      const auto [felder, shop] = shop_mit("de", ab, false, w, h);
+      for (std::size_t i = 0; i < felder.size(); ++i)
+        proben[felder[i].paket].push_back(pl::label_streifen(shop.frame.bild, shop.fund.zentren[i].first,
+                                                             shop.fund.zentren[i].second, shop.fund.muenze(i), shop.ch));
+    }
+  const auto de = pl::lernen("de", proben);
+  const auto en = pl::Vorlagensatz::laden("en", mitgeliefert());
+  ASSERT_TRUE(en);
+  for (const double breite : {1.12, 0.88}) {
+    std::vector<std::pair<std::string, cv::Mat>> anders;
+    const cv::Mat zoom = cv::getRotationMatrix2D({(pl::VORLAGE_B - 1) / 2.0f, (pl::VORLAGE_H - 1) / 2.0f}, 0.0, breite);
+    for (const auto& v : en->vorlagen()) {
+      cv::Mat r;
+      cv::warpAffine(v.roh, r, zoom, v.roh.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+      anders.emplace_back(v.paket, r);
+    }
+    const pl::PaketLeser l(mitgeliefert(), std::vector<pl::Vorlagensatz>{de, pl::Vorlagensatz("en", anders)});
+    for (const std::string sprache : {"de", "en"})
+      for (const bool eis : {false, true})
+        for (const auto& [w, h] : groessen)
+          for (std::size_t ab = 0; ab < pakete.size(); ab += 7) {
+            const auto [felder, shop] = shop_mit(sprache, ab, eis, w, h);
+            const auto befunde = l.lies_alle(shop.frame.bild, shop.fund, shop.ch);
+            for (std::size_t i = 0; i < felder.size(); ++i) {
+              SCOPED_TRACE(fmt::format("{} {} {} {}{}", breite, sprache, w, felder[i].paket, eis ? " Eis" : ""));
+              // Under ice too little of a word is left to demand every reading.
+              if (befunde[i].paket || (sprache == "de" && !eis)) {
+                EXPECT_EQ(befunde[i].paket, felder[i].paket) << text(befunde[i]);
+              }
+            }
+          }
+  }
 }
 
 }  // namespace
