@@ -799,6 +799,13 @@ Sicherungsbilanz sichere(bool verbose) {
   return b;
 }
 
+// The figures a record stores as plain numbers, by their key.
+constexpr std::pair<std::string_view, std::optional<double> Archivlauf::*> ZAHLENFELDER[] = {
+    {"trophaeen", &Archivlauf::trophaeen}, {"leben", &Archivlauf::leben},         {"stufe", &Archivlauf::stufe},
+    {"max_lp", &Archivlauf::max_lp},       {"gold", &Archivlauf::gold},           {"einkommen", &Archivlauf::einkommen},
+    {"glueck", &Archivlauf::glueck},       {"bonbons", &Archivlauf::bonbons},     {"_wertung", &Archivlauf::wertung},
+    {"_rang", &Archivlauf::rang}};
+
 Archivlauf Archivlauf::aus(Json satz) {
   Archivlauf l;
   l.satz = std::move(satz);
@@ -835,26 +842,12 @@ Archivlauf Archivlauf::aus(Json satz) {
       if (!w.is_array()) continue;
       for (const auto& e : w)
         if (e.is_string() && !e.get_ref<const std::string&>().empty()) l.begegnungen.push_back(e.get<std::string>());
-    } else if (schluessel == "trophaeen") {
-      l.trophaeen = zahl(w);
-    } else if (schluessel == "leben") {
-      l.leben = zahl(w);
-    } else if (schluessel == "stufe") {
-      l.stufe = zahl(w);
-    } else if (schluessel == "max_lp") {
-      l.max_lp = zahl(w);
-    } else if (schluessel == "gold") {
-      l.gold = zahl(w);
-    } else if (schluessel == "einkommen") {
-      l.einkommen = zahl(w);
-    } else if (schluessel == "glueck") {
-      l.glueck = zahl(w);
-    } else if (schluessel == "bonbons") {
-      l.bonbons = zahl(w);
-    } else if (schluessel == "_wertung") {
-      l.wertung = zahl(w);
-    } else if (schluessel == "_rang") {
-      l.rang = zahl(w);
+    } else {
+      for (const auto& [name, feld] : ZAHLENFELDER)
+        if (schluessel == name) {
+          l.*feld = zahl(w);
+          break;
+        }
     }
   }
   return l;
