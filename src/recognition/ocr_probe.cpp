@@ -321,24 +321,26 @@ bool links_offen(const cv::Mat& maske) {
   return offen >= LINKS_OFFEN_ZEILEN * maske.rows;
 }
 
-bool rechts_oben_offen(const cv::Mat& maske) {
+bool rechts_oben_offen(const cv::Mat& maske, double zeilen_anteil) {
   if (maske.empty()) return false;
   const int y0 = static_cast<int>(std::ceil(RECHTS_OFFEN_BAND[0] * maske.rows));
   const int y1 = static_cast<int>(RECHTS_OFFEN_BAND[1] * maske.rows);
+  const int noetig = std::max(1, static_cast<int>(std::ceil(zeilen_anteil * maske.rows)));
+  int offen = 0;
   for (int y = y0; y < y1 && y < maske.rows; ++y) {
     const uchar* m = maske.ptr<uchar>(y);
     int x = maske.cols - 1;
     while (x >= 0 && m[x] == 0) --x;
-    if (x >= 0 && maske.cols - 1 - x >= RECHTS_OFFEN_TIEFE * maske.cols) return true;
+    offen += x >= 0 && maske.cols - 1 - x >= RECHTS_OFFEN_TIEFE * maske.cols;
   }
-  return false;
+  return offen >= noetig;
 }
 
-bool links_unten_offen(const cv::Mat& maske) {
+bool links_unten_offen(const cv::Mat& maske, double zeilen_anteil) {
   if (maske.empty()) return false;
   cv::Mat gedreht;
   cv::rotate(maske, gedreht, cv::ROTATE_180);
-  return rechts_oben_offen(gedreht);
+  return rechts_oben_offen(gedreht, zeilen_anteil);
 }
 
 // ---------------------------------------------------------------------------

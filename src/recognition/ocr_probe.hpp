@@ -141,10 +141,16 @@ bool links_offen(const cv::Mat& maske);
 // it tells a 6 from an 8 whose upper hole closed.
 inline constexpr std::array<double, 2> RECHTS_OFFEN_BAND = {0.15, 0.5};
 inline constexpr double RECHTS_OFFEN_TIEFE = 0.55;
-// Whether the glyph's mask is open on the right above its middle as a 6 is and an 8 never is.
-bool rechts_oben_offen(const cv::Mat& maske);
+// A 6's gap between arm and bowl spans rows (0.11 and more of its height in every
+// drawing of the three faces); an 8 whose stroke blur or JPEG broke lets the ground
+// in through a row or two. Open over this share of the height, the glyph proves a 6;
+// over a single row, it only doubts an 8.
+inline constexpr double OFFEN_ZEILEN_BEWEIS = 0.1;
+// Whether the glyph's mask is open on the right above its middle as a 6 is and an 8
+// never is: in at least one row, or in the given share of its rows.
+bool rechts_oben_offen(const cv::Mat& maske, double zeilen_anteil = 0.0);
 // The same turned half round: open on the left below its middle as a 9 is.
-bool links_unten_offen(const cv::Mat& maske);
+bool links_unten_offen(const cv::Mat& maske, double zeilen_anteil = 0.0);
 
 // A template set: per character a normalised 24 x 32 float template and the aspect
 // (width / height) of the glyph it was cut from. Never changed once built, so

@@ -63,26 +63,56 @@ std::pair<char, double> zweiter_blick(const cv::Mat& gedreht, const ocr_probe::K
   return {u <= 0.5 - ocr_probe::ENTSCHEID_SICHER ? k.zeichen : '?', k.guete};
 }
 
+// How one glyph shows itself to the reader: fitted into the box, its aspect, its
+// holes and the turned glyph's quality against the "6".
+struct Ansicht {
+  cv::Mat kasten;
+  double ar = 0.0;
+  std::optional<ocr_probe::Lochbild> bild;
+  std::optional<double> neun;
+  const cv::Mat& maske;
+  const Ziffernsatz& satz;
+};
+
+// The quality of a digit its shape decided: its template's; for a digit the set holds
+// no template of (a 9 of a face that is no turned 6), the better of the best
+// digit's and the turned "6"'s.
+double guete_fuer(char ziffer, const Ansicht& a, double beste) {
+  if (!a.satz.vorlagen().contains(ziffer)) return std::max(beste, a.neun.value_or(0.0));
+  return ocr_probe::guete(a.kasten, a.ar, a.satz.vorlagen().at(ziffer), a.satz.ar().at(ziffer));
+}
+
+// What holds in every typeface: one low hole with the ground reaching in on the
+// right above the middle over several rows is a 6, one high hole with the ground
+// reaching in on the left below the middle a 9. No other digit shows either, and an
+// 8 a broken stroke opened lets the ground in through a row or two only.
+char durch_die_form(const Ansicht& a) {
+  using ocr_probe::Lochbild, ocr_probe::OFFEN_ZEILEN_BEWEIS;
+  if (a.bild == Lochbild::unten && ocr_probe::rechts_oben_offen(a.maske, OFFEN_ZEILEN_BEWEIS)) return '6';
+  if (a.bild == Lochbild::oben && ocr_probe::links_unten_offen(a.maske, OFFEN_ZEILEN_BEWEIS)) return '9';
+  return '?';
+}
+
 // A digit read by the templates, checked against the glyph's holes, which hold in
 // every typeface: where the holes prove another digit against it (a "0" with one
 // high hole, a "3" with two), the templates were wrong and the digit is open. Only
 // a 9 the set holds no template of is taken from its holes: a 9 of a face that is
-// no turned 6 gives the templates nothing to read it by (its quality is the better
-// of the best digit's and the turned "6"'s, as no template is its own).
-std::pair<char, double> gegen_loecher(std::pair<char, double> gelesen, std::optional<ocr_probe::Lochbild> bild,
-                                      const Ziffernsatz& satz, const cv::Mat& maske, std::optional<double> neun) {
-  // A small 6 whose arm touches its bowl shows two holes like an 8 (a 9 whose tail
-  // touches alike), but an 8 is never open on the right above its middle nor on the
-  // left below it.
-  if (gelesen.first == '8' && (ocr_probe::rechts_oben_offen(maske) || ocr_probe::links_unten_offen(maske))) {
-    return {'?', gelesen.second};
+// no turned 6 gives the templates nothing to read it by.
+std::pair<char, double> gegen_loecher(std::pair<char, double> gelesen, const Ansicht& a) {
+  // An 8 is never open on the right above its middle nor on the left below it: a
+  // 6 or 9 the templates took for one, which its shape proves, or else leaves open
+  // (a small 6 whose arm touches its bowl shows two holes like an 8).
+  if (gelesen.first == '8' && (ocr_probe::rechts_oben_offen(a.maske) || ocr_probe::links_unten_offen(a.maske))) {
+    const char form = durch_die_form(a);
+    if (form == '?') return {'?', gelesen.second};
+    return {form, guete_fuer(form, a, gelesen.second)};
   }
-  if (!bild || gelesen.first == '?') return gelesen;
+  if (!a.bild || gelesen.first == '?') return gelesen;
   for (const char andere : std::string_view("0689")) {
     if (andere == gelesen.first) continue;
     const char paar[] = {gelesen.first, andere};
-    if (ocr_probe::durch_loecher(bild, std::string_view(paar, 2)) != andere) continue;
-    if (andere == '9' && !satz.vorlagen().contains('9')) return {'9', std::max(gelesen.second, neun.value_or(0.0))};
+    if (ocr_probe::durch_loecher(a.bild, std::string_view(paar, 2)) != andere) continue;
+    if (andere == '9' && !a.satz.vorlagen().contains('9')) return {'9', guete_fuer('9', a, gelesen.second)};
     return {'?', gelesen.second};
   }
   return gelesen;
@@ -92,44 +122,50 @@ std::pair<char, double> gegen_loecher(std::pair<char, double> gelesen, std::opti
 // it open, its holes decide between the digits that lay close, a 9 among them: they
 // do not depend on how thick, thin or blurred this drawing's strokes are, as both
 // looks do (a light 6 led by a 0, a heavy 8 by a 6). A 3 and an 8 without holes are
-// told by the 3's open left side; a 6 against a close 8 by its upper right side and a
-// 9 by its lower left, open as an 8's never are. Open still when neither proves one
-// of them. Whatever is read must not contradict the holes.
+// told by the 3's open left side; a 6 by its upper right side and a 9 by its lower
+// left, open as an 8's never are. Open still when neither proves one of them.
+// Whatever is read must not contradict the holes.
 std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Ziffernsatz& satz) {
   // The glyph is fitted into the box once for every comparison.
-  const cv::Mat kasten = ocr_probe::in_kasten(g.patch);
-  const double ar = static_cast<double>(g.w) / g.h;
-  const ocr_probe::Klasse k = satz.klassifiziere_sicher(kasten, ar, ocr_probe::ALPHABET_ZAHL);
+  Ansicht a{.kasten = ocr_probe::in_kasten(g.patch),
+            .ar = static_cast<double>(g.w) / g.h,
+            .bild = ocr_probe::lochbild(g.maske),
+            .neun = std::nullopt,
+            .maske = g.maske,
+            .satz = satz};
+  const ocr_probe::Klasse k = satz.klassifiziere_sicher(a.kasten, a.ar, ocr_probe::ALPHABET_ZAHL);
   cv::Mat gedreht;
-  cv::rotate(kasten, gedreht, cv::ROTATE_180);
-  const auto neun = neun_guete(gedreht, ar, satz);
-  const auto bild = ocr_probe::lochbild(g.maske);
-  const auto gelesen = zweiter_blick(gedreht, k, neun, satz);
-  if (gelesen.first != '?') return gegen_loecher(gelesen, bild, satz, g.maske, neun);
+  cv::rotate(a.kasten, gedreht, cv::ROTATE_180);
+  a.neun = neun_guete(gedreht, a.ar, satz);
+  const auto gelesen = zweiter_blick(gedreht, k, a.neun, satz);
+  if (gelesen.first != '?') return gegen_loecher(gelesen, a);
   auto nahe = k.nahe;
-  if (neun && std::abs(*neun - k.guete) < ocr_probe::ABSTAND_SICHER) nahe.emplace_back('9', *neun);
+  if (a.neun && std::abs(*a.neun - k.guete) < ocr_probe::ABSTAND_SICHER) nahe.emplace_back('9', *a.neun);
   if (nahe.size() < 2) return gelesen;
   std::string kandidaten;
   for (const auto& [c, guete] : nahe) kandidaten += c;
-  char ziffer = ocr_probe::durch_loecher(bild, kandidaten);
+  char ziffer = ocr_probe::durch_loecher(a.bild, kandidaten);
   const bool offen_wie_6_oder_9 = ocr_probe::rechts_oben_offen(g.maske) || ocr_probe::links_unten_offen(g.maske);
   if (ziffer == '8' && offen_wie_6_oder_9) ziffer = '?';
   if (ziffer == '?' && (kandidaten == "38" || kandidaten == "83") && ocr_probe::links_offen(g.maske)) ziffer = '3';
   const bool rund = kandidaten.find_first_not_of("035689") == std::string::npos;
+  if (ziffer == '?' && rund) ziffer = durch_die_form(a);
   // A small 6 whose arm touches its bowl encloses a second hole above, but stays open on the right.
   if (ziffer == '?' && rund && kandidaten.find('6') != std::string::npos &&
-      (bild == ocr_probe::Lochbild::unten || bild == ocr_probe::Lochbild::zwei) && ocr_probe::rechts_oben_offen(g.maske)) {
+      (a.bild == ocr_probe::Lochbild::unten || a.bild == ocr_probe::Lochbild::zwei) && ocr_probe::rechts_oben_offen(g.maske)) {
     ziffer = '6';
   }
   // A 9 the set has no template of, or one the turned "6" scores close: one high
   // hole proves it against a 0, 3, 5 or 6, and the tail open on the left against an
   // 8 whose lower hole closed.
   if (ziffer == '?' && rund && (kandidaten.find('9') != std::string::npos || !satz.vorlagen().contains('9')) &&
-      bild == ocr_probe::Lochbild::oben && ocr_probe::links_unten_offen(g.maske)) {
-    return {'9', std::max(gelesen.second, neun.value_or(0.0))};
+      a.bild == ocr_probe::Lochbild::oben && ocr_probe::links_unten_offen(g.maske)) {
+    ziffer = '9';
   }
   if (ziffer == '?') return gelesen;
-  return *std::find_if(nahe.begin(), nahe.end(), [&](const auto& n) { return n.first == ziffer; });
+  if (ziffer == '9' && !satz.vorlagen().contains('9')) return {'9', guete_fuer('9', a, gelesen.second)};
+  const auto n = std::find_if(nahe.begin(), nahe.end(), [&](const auto& c) { return c.first == ziffer; });
+  return n != nahe.end() ? *n : std::pair{ziffer, guete_fuer(ziffer, a, gelesen.second)};
 }
 
 // The columns that hold nothing but a run from the box's top (or foot): how deep the
@@ -243,33 +279,29 @@ std::optional<int> als_preis(const std::string& text, double guete) {
   return zahl;
 }
 
-// Whether a glyph's mask is a straight upright line: one run per row, both its
-// edges within LINIE_WANDERN pixels of where they stand on the first row.
-bool gerade_linie(const ocr_probe::Glyphe& g) {
+// Whether a glyph is a frame's edge: a straight upright line between the box's outer
+// rows whose column is foreground from the reading box's top to its foot (in the box
+// before the shelf is cleared).
+bool rahmenlinie(const cv::Mat& box, const ocr_probe::Glyphe& g, int schwelle) {
+  const int rand = static_cast<int>(std::ceil(LINIE_RAND * box.rows));
   int links0 = -1, rechts0 = -1;
-  for (int y = 0; y < g.maske.rows; ++y) {
+  for (int y = std::max(0, rand - g.y); y < g.maske.rows && g.y + y < box.rows - rand; ++y) {
     const uchar* m = g.maske.ptr<uchar>(y);
     int links = 0;
     while (links < g.maske.cols && m[links] == 0) ++links;
+    if (links == g.maske.cols) return false;
     int rechts = links;
     while (rechts < g.maske.cols && m[rechts] != 0) ++rechts;
     for (int x = rechts; x < g.maske.cols; ++x)
       if (m[x] != 0) return false;
-    if (links == g.maske.cols) return false;
     if (links0 < 0) {
       links0 = links;
       rechts0 = rechts;
     }
     if (std::abs(links - links0) > LINIE_WANDERN || std::abs(rechts - rechts0) > LINIE_WANDERN) return false;
   }
-  return links0 >= 0;
-}
-
-// Whether a glyph's middle column is foreground from the reading box's top to its foot
-// (before the shelf is cleared): the box is 1.14 digit heights high, higher than
-// any digit or piece of one.
-bool durch_den_kasten(const cv::Mat& box, const ocr_probe::Glyphe& g, int schwelle) {
-  const int x = g.x + g.w / 2;
+  if (links0 < 0) return false;
+  const int x = g.x + (links0 + rechts0 - 1) / 2;
   for (int y = 0; y < box.rows; ++y)
     if (box.at<uchar>(y, x) <= schwelle) return false;
   return true;
@@ -333,13 +365,12 @@ Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, c
   const cv::Mat box = grau(*kasten);
   const int schwelle = ocr_probe::schwelle_bestimmen(box);
   for (const auto& g : ocr_probe::glyphen_finden(regal_abschneiden(box, schwelle), schwelle)) {
+    // A straight line through the whole box is the edge of something else.
+    if (rahmenlinie(box, g, schwelle)) continue;
     // Too small for a digit: a speck, or what the threshold left of a light digit.
     // Left out, such a remnant would let the price lose a digit (614 read as 14).
-    // A straight line through the whole box is the edge of something else.
     if (g.h < ZIFFER_H[0] * ch || g.w < ZIFFER_B[0] * ch) {
-      if (g.h >= REST_ANTEIL * ZIFFER_H[0] * ch && !(gerade_linie(g) && durch_den_kasten(box, g, schwelle))) {
-        lesung.text += '?';
-      }
+      if (g.h >= REST_ANTEIL * ZIFFER_H[0] * ch) lesung.text += '?';
       continue;
     }
     // Too wide or too high for one digit: digits run together. Left out, the price

@@ -41,11 +41,14 @@ inline constexpr double REGAL_TIEFE = 1.0 / 3;
 // A part too small for a digit but at least this share of a digit's least height may
 // be the remnant of a light digit: the price stays unread.
 inline constexpr double REST_ANTEIL = 0.5;
-// A narrow part that is a straight line (one run per row, its edges wandering at most
+// A part that is a straight line (one run per row, its edges wandering at most
 // LINIE_WANDERN pixels) running through the whole reading box is a frame's edge (a
-// neighbour's tooltip), no remnant of a digit: a digit and every piece of one is lower
-// than the box.
+// neighbour's tooltip), no digit nor remnant of one: a digit and every piece of one is
+// lower than the box. The box's outer LINIE_RAND on top and at its foot, which no digit
+// reaches (the box is 1.14 digit heights high), is not judged: there the shelf or a
+// frame's corner may join the line.
 inline constexpr int LINIE_WANDERN = 1;
+inline constexpr double LINIE_RAND = 0.06;
 
 // The shared set's "6" is cut from a fragment; the own "6" comes from the day
 // counter of a frozen-shop screenshot, drawn in exactly the price digits' size.

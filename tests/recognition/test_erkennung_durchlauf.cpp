@@ -4,7 +4,8 @@
 // every price from 1 to 999 and the four rarities. The shop must be found every
 // time and no reader may ever give a wrong answer; what stays unread is counted and
 // printed per reader, and of the packs and the prices at most a small share may
-// stay unread.
+// stay unread. The packs are read twice more as by a player who learned one language
+// from the screen and reads the other with templates of another drawing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,11 +39,16 @@ fs::path daten() { return test::quellbaum() / "data"; }
 const std::vector<std::vector<int>> AUFTEILUNGEN = {{2, 2}, {3, 3}, {5, 4}, {5, 4, 5}};
 constexpr std::array<const char*, 4> SELTENHEITEN = {"common", "rare", "epic", "legendary"};
 
-// The shops of one window size, each with the index of its layout: every item once
-// per layout, moved on by one place from shop to shop, every other shop frozen, one
-// language per shop.
-std::vector<std::pair<std::size_t, synth::Szene>> szenen(int breite, int hoehe, const std::vector<std::string>& items) {
-  std::vector<std::pair<std::size_t, synth::Szene>> aus;
+// The shops of one window size, each with the index of its layout and its labels'
+// language: every item once per layout, moved on by one place from shop to shop,
+// every other shop frozen, one language per shop.
+struct Laden {
+  std::size_t aufteilung;
+  std::string sprache;
+  synth::Szene szene;
+};
+std::vector<Laden> szenen(int breite, int hoehe, const std::vector<std::string>& items) {
+  std::vector<Laden> aus;
   int feldnummer = 0;
   const auto& pakete = test::alle_pakete();
   for (std::size_t a = 0; a < AUFTEILUNGEN.size(); ++a) {
@@ -72,7 +78,7 @@ std::vector<std::pair<std::size_t, synth::Szene>> szenen(int breite, int hoehe, 
           s.shop.back().push_back(f);
         }
       }
-      aus.emplace_back(a, std::move(s));
+      aus.push_back({a, sprache, std::move(s)});
     }
   }
   return aus;
@@ -101,6 +107,11 @@ struct Zaehler {
 // The most of the fields whose pack or price may stay unread, in per cent, at every window size.
 constexpr double PAKETE_UNGELESEN_HOECHSTENS = 2.0;
 constexpr double PREISE_UNGELESEN_HOECHSTENS = 2.0;
+// The same for the labels of a language learned from the screen, while the other
+// language's templates come from another drawing: one of those may score close to a
+// learned word under ice ("Witch" beside "Elfen"), and a learned word beside a second
+// label scores under the learned words' bar (some 0.66). 1 to 3 % stay unread.
+constexpr double GELERNTE_PAKETE_UNGELESEN_HOECHSTENS = 4.0;
 
 // The English pack name of a label word in either language.
 std::string paket_von_wort(const std::string& wort) {
@@ -159,12 +170,24 @@ TEST_P(Durchlauf, KeinLadenVerlorenUndNieEtwasFalschGelesen) {
   ASSERT_TRUE(geteilt && *geteilt && eigene && *eigene);
   const ocr_probe::Ziffernsatz preissatz = (*geteilt)->ueberlagert(**eigene);
   const paket_lesen::PaketLeser pakete(daten() / "paket_vorlagen");
+  // A player who learned the German labels from the screen and reads the English ones
+  // with shipped templates of another drawing, 12 % wider or narrower than the game's.
+  static const std::vector<paket_lesen::PaketLeser> gemischt = [] {
+    const auto de = test::gelernte_etiketten("de");
+    const auto en = paket_lesen::Vorlagensatz::laden("en", daten() / "paket_vorlagen");
+    std::vector<paket_lesen::PaketLeser> aus;
+    for (const double breite : {1.12, 0.88}) {
+      aus.emplace_back(daten() / "paket_vorlagen",
+                       std::vector<paket_lesen::Vorlagensatz>{de, test::anders_gezeichnet(en.value(), breite)});
+    }
+    return aus;
+  }();
   const auto c = capture::content_rect_for(breite, hoehe);
 
   int verloren = 0;
   std::vector<std::string> verlust;
-  Zaehler z_item, z_preis, z_paket, z_selten;
-  for (const auto& [aufteilung, szene] : szenen(breite, hoehe, items)) {
+  Zaehler z_item, z_preis, z_paket, z_gelernt, z_fremd, z_selten;
+  for (const auto& [aufteilung, sprache, szene] : szenen(breite, hoehe, items)) {
     if (aufteilung != GetParam().nummer) continue;
     const auto frame = r.zeichnen(szene);
     const Json& w = frame.wahrheit["shop"];
@@ -191,6 +214,8 @@ TEST_P(Durchlauf, KeinLadenVerlorenUndNieEtwasFalschGelesen) {
     const auto preise = shop_preise::preise_zum_fund(rahmen, *fund, &preissatz);
     ASSERT_TRUE(preise.has_value());
     const auto befunde = pakete.lies_alle(frame.bild, *fund, c.height);
+    std::vector<std::vector<paket_lesen::Befund>> befunde_gemischt;
+    for (const auto& l : gemischt) befunde_gemischt.push_back(l.lies_alle(frame.bild, *fund, c.height));
     const auto selten = seltenheit_lesen::seltenheiten_zum_fund(rahmen, capture::FundAnsicht(*fund));
     for (std::size_t i = 0; i < n; ++i) {
       const std::string sprite = w["sprites"][i];
@@ -208,9 +233,12 @@ TEST_P(Durchlauf, KeinLadenVerlorenUndNieEtwasFalschGelesen) {
       // and the ice leaves too little of the words to tell two apart. Such a field may
       // only stay unread; it does not count towards the unread share.
       const bool zwei_unter_eis = w["eis"][i].get<bool>() && !w["pakete_zwei"][i].is_null();
-      if (!zwei_unter_eis || befunde[i].paket) {
-        z_paket.zaehlen(befunde[i].paket.has_value(), befunde[i].paket == paket,
-                        fmt::format("{} als {}", paket, befunde[i].paket.value_or("-")));
+      std::vector<std::pair<Zaehler*, const paket_lesen::Befund*>> lesungen{{&z_paket, &befunde[i]}};
+      for (const auto& b : befunde_gemischt) lesungen.emplace_back(sprache == "de" ? &z_gelernt : &z_fremd, &b[i]);
+      for (const auto& [z, b] : lesungen) {
+        if (!zwei_unter_eis || b->paket) {
+          z->zaehlen(b->paket.has_value(), b->paket == paket, fmt::format("{} als {}", paket, b->paket.value_or("-")));
+        }
       }
       z_selten.zaehlen(selten[i].seltenheit.has_value(), selten[i].seltenheit == w["seltenheiten"][i].get<std::string>(),
                        fmt::format("{} als {}", w["seltenheiten"][i].get<std::string>(), selten[i].seltenheit.value_or("-")));
@@ -219,7 +247,7 @@ TEST_P(Durchlauf, KeinLadenVerlorenUndNieEtwasFalschGelesen) {
 
   std::cout << fmt::format("  {}: Laeden verloren {}\n", teil, verloren);
   for (const auto& [name, z] : {std::pair<const char*, const Zaehler*>{"Items", &z_item}, {"Preise", &z_preis},
-                                {"Pakete", &z_paket}, {"Seltenheit", &z_selten}}) {
+                                {"Pakete", &z_paket}, {"Pakete de gelernt", &z_gelernt}, {"Pakete en fremd", &z_fremd}, {"Seltenheit", &z_selten}}) {
     std::cout << fmt::format("  {} {:<10} richtig {:>5}  ungelesen {:>4} ({:.1f} %)  falsch {}\n", teil, name, z->gelesen,
                              z->ungelesen, z->ungelesen_anteil(), z->falsch);
     for (const auto& b : z->beispiele) std::cout << "      falsch: " << b << "\n";
@@ -230,6 +258,11 @@ TEST_P(Durchlauf, KeinLadenVerlorenUndNieEtwasFalschGelesen) {
   EXPECT_LE(z_preis.ungelesen_anteil(), PREISE_UNGELESEN_HOECHSTENS);
   EXPECT_EQ(z_paket.falsch, 0);
   EXPECT_LE(z_paket.ungelesen_anteil(), PAKETE_UNGELESEN_HOECHSTENS);
+  // Labels of the learned language are read; those of the other may stay unread
+  // (another drawing than the game's), and neither is ever read wrong.
+  EXPECT_EQ(z_gelernt.falsch, 0);
+  EXPECT_LE(z_gelernt.ungelesen_anteil(), GELERNTE_PAKETE_UNGELESEN_HOECHSTENS);
+  EXPECT_EQ(z_fremd.falsch, 0);
   EXPECT_EQ(z_selten.falsch, 0);
 }
 
@@ -265,27 +298,23 @@ std::vector<Paar> paare() {
 }
 
 // Where the reader stands today, per size and pair: the most unread prices of the 999
-// through JPEG and noise and on lossless pictures (the goal is at most 2 %, 19, and
-// none lossless). None may be read wrong anywhere. Every fifth price has a tooltip's
-// frame line beside it; below 1920 x 1080 JPEG leaves a light digit or two that
-// neither look nor the holes can tell, and the serif face's smallest 6s and 9s stay
-// unread now and then even lossless (a 6 led by an 8 whose arm closes on its bowl,
-// a 9 whose best quality stays under the threshold). A reader that does worse than
-// this fails.
+// through JPEG and noise (the goal is at most 2 %, 19). On lossless pictures every
+// price is read, and none may be read wrong anywhere. Every fifth price has a
+// tooltip's frame line beside it; below 1920 x 1080 JPEG leaves a light digit or two
+// that neither look nor the holes can tell. A reader that does worse than this fails.
 struct Preisstand {
   int breite, hoehe;
-  std::array<int, 3> ungelesen;    // per pair, in the order of paare(), through JPEG and noise
-  std::array<int, 3> verlustfrei;  // the same on lossless pictures
+  std::array<int, 3> ungelesen;  // per pair, in the order of paare()
 };
-constexpr std::array<Preisstand, 9> PREISSTAND = {{{1280, 720, {6, 4, 6}, {2, 0, 5}},
-                                                   {1366, 768, {10, 1, 8}, {0, 0, 4}},
-                                                   {1600, 900, {9, 1, 7}, {0, 0, 4}},
-                                                   {1920, 1080, {1, 0, 0}, {0, 0, 0}},
-                                                   {2560, 1080, {1, 0, 0}, {0, 0, 0}},
-                                                   {2560, 1440, {0, 0, 0}, {0, 0, 0}},
-                                                   {3440, 1440, {0, 0, 0}, {0, 0, 0}},
-                                                   {1920, 1200, {1, 0, 0}, {0, 0, 0}},
-                                                   {1280, 1024, {6, 2, 15}, {3, 0, 14}}}};
+constexpr std::array<Preisstand, 9> PREISSTAND = {{{1280, 720, {2, 4, 0}},
+                                                   {1366, 768, {1, 1, 1}},
+                                                   {1600, 900, {2, 0, 0}},
+                                                   {1920, 1080, {0, 0, 0}},
+                                                   {2560, 1080, {0, 0, 0}},
+                                                   {2560, 1440, {0, 0, 0}},
+                                                   {3440, 1440, {0, 0, 0}},
+                                                   {1920, 1200, {0, 0, 0}},
+                                                   {1280, 1024, {1, 2, 2}}}};
 
 // The price sweep: one case per window size and pair.
 std::string paar_name(const testing::TestParamInfo<Teil>& i) {
@@ -391,7 +420,7 @@ TEST_P(Preisdurchlauf, VorlagenAusEinerZeichnungLesenDiePreiseEinerAnderen) {
   for (const Bildguete& g : BILDGUETEN) {
     const Zaehler& z = je_guete[g.name];
     EXPECT_EQ(z.falsch, 0) << g.name;
-    EXPECT_LE(z.ungelesen, (g.jpeg ? stand->ungelesen : stand->verlustfrei)[GetParam().nummer]) << g.name;
+    EXPECT_LE(z.ungelesen, g.jpeg ? stand->ungelesen[GetParam().nummer] : 0) << g.name;
     EXPECT_LE(z.ungelesen_anteil(), PREISE_UNGELESEN_HOECHSTENS) << g.name;
   }
 }

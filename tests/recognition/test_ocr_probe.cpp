@@ -233,12 +233,16 @@ TEST(Glyphen, OffenWieSechsUndNeunIstNieEineAcht) {
       const std::string wo = fmt::format(" bei {} px, {}", hoehe, schrift.schriftdatei.empty() ? std::to_string(schrift.dicke) : "Serif");
       // A heavy small 6 or 9 closes its arm onto its bowl and then proves nothing.
       const bool zu = hoehe < 26 && schrift.schriftdatei.empty() && schrift.dicke > 6;
-      if (!zu) EXPECT_TRUE(rechts_oben_offen(glyphen[0].maske)) << "6" << wo;
+      if (!zu) {
+        EXPECT_TRUE(rechts_oben_offen(glyphen[0].maske)) << "6" << wo;
+      }
       EXPECT_FALSE(links_unten_offen(glyphen[0].maske)) << "6" << wo;
       EXPECT_FALSE(rechts_oben_offen(glyphen[1].maske)) << "8" << wo;
       EXPECT_FALSE(links_unten_offen(glyphen[1].maske)) << "8" << wo;
       EXPECT_FALSE(rechts_oben_offen(glyphen[2].maske)) << "9" << wo;
-      if (!zu) EXPECT_TRUE(links_unten_offen(glyphen[2].maske)) << "9" << wo;
+      if (!zu) {
+        EXPECT_TRUE(links_unten_offen(glyphen[2].maske)) << "9" << wo;
+      }
     }
   }
   EXPECT_FALSE(rechts_oben_offen(cv::Mat()));

@@ -7,7 +7,6 @@
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
 #include "platform/bildcodec.hpp"
-#include "recognition/paket_lernen.hpp"
 #include "recognition/paket_lesen.hpp"
 #include "support/etiketten.hpp"
 #include "support/testumgebung.hpp"
@@ -371,26 +370,11 @@ TEST(PaketLesen, GelernteSpracheNebenFremdGezeichneter) {
     for (std::size_t i = ab; i < ab + 7; ++i) felder.push_back({.paket = pakete[i], .eis = eis});
     return std::pair{felder, test::etikettenshop(felder, sprache, w, h)};
   };
-  pl::Proben proben;
-  for (const auto& [w, h] : {std::pair{3440, 1440}, {2560, 1440}, {1920, 1080}})
-    for (std::size_t ab = 0; ab < pakete.size(); ab += 7) {
-      const auto [felder, shop] = shop_mit("de", ab, false, w, h);
-      for (std::size_t i = 0; i < felder.size(); ++i)
-        proben[felder[i].paket].push_back(pl::label_streifen(shop.frame.bild, shop.fund.zentren[i].first,
-                                                             shop.fund.zentren[i].second, shop.fund.muenze(i), shop.ch));
-    }
-  const auto de = pl::lernen("de", proben);
+  const auto de = test::gelernte_etiketten("de");
   const auto en = pl::Vorlagensatz::laden("en", mitgeliefert());
   ASSERT_TRUE(en);
   for (const double breite : {1.12, 0.88}) {
-    std::vector<std::pair<std::string, cv::Mat>> anders;
-    const cv::Mat zoom = cv::getRotationMatrix2D({(pl::VORLAGE_B - 1) / 2.0f, (pl::VORLAGE_H - 1) / 2.0f}, 0.0, breite);
-    for (const auto& v : en->vorlagen()) {
-      cv::Mat r;
-      cv::warpAffine(v.roh, r, zoom, v.roh.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-      anders.emplace_back(v.paket, r);
-    }
-    const pl::PaketLeser l(mitgeliefert(), std::vector<pl::Vorlagensatz>{de, pl::Vorlagensatz("en", anders)});
+    const pl::PaketLeser l(mitgeliefert(), std::vector<pl::Vorlagensatz>{de, test::anders_gezeichnet(*en, breite)});
     for (const std::string sprache : {"de", "en"})
       for (const bool eis : {false, true})
         for (const auto& [w, h] : groessen)

@@ -293,14 +293,17 @@ TEST(Preise, WiederholtGelesenFolgtJederPreisSeinemKasten) {
 }
 
 // The glyphs inside a price's reading box, as the reader finds them.
-std::vector<ocr_probe::Glyphe> preisglyphen(const cv::Mat& grau, Punkt muenze, double ch) {
+cv::Rect preiskasten(const cv::Mat& grau, Punkt muenze, double ch) {
   using referenzlayout::anteil;
   const double dx0 = anteil(referenzlayout::PREIS_DX0_PX), dx1 = anteil(referenzlayout::PREIS_DX1_PX),
                dy = anteil(referenzlayout::PREIS_DY_PX);
   const cv::Rect box(static_cast<int>(std::lround(muenze.first + dx0 * ch)),
                      static_cast<int>(std::lround(muenze.second - dy * ch)),
                      static_cast<int>(std::lround((dx1 - dx0) * ch)), static_cast<int>(std::lround(2 * dy * ch)));
-  return ocr_probe::glyphen_finden(grau(box & cv::Rect(0, 0, grau.cols, grau.rows)));
+  return box & cv::Rect(0, 0, grau.cols, grau.rows);
+}
+std::vector<ocr_probe::Glyphe> preisglyphen(const cv::Mat& grau, Punkt muenze, double ch) {
+  return ocr_probe::glyphen_finden(grau(preiskasten(grau, muenze, ch)));
 }
 
 // The first look's best and second-best digit of a fitted box, and the lead.
@@ -509,17 +512,18 @@ TEST(Preise, RestEinerHellenZifferLaesstDenPreisOffen) {
 }
 
 // The light frame line of a neighbour's tooltip beside the digits reaches past them
-// and is straight: no remnant of a digit, the price stays read. A remnant inside
-// the digits' rows (the test above) still leaves it open.
+// and is straight: no remnant of a digit, the price stays read, also where the
+// frame turns at the box's top row, joined there into one part wider than a digit's
+// stroke. A remnant inside the digits' rows (the test above) still leaves it open.
 TEST(Preise, RahmenlinieNebenDemPreisIstKeinZiffernrest) {
   const auto satz = preissatz();
   for (const auto& [w, h] : {std::pair{1280, 720}, {1920, 1080}, {3440, 1440}}) {
     const auto a = ausschnitt(w, h);
-    for (const int preis : {25, 614, 7}) {
-      SCOPED_TRACE(fmt::format("{} bei {}x{}", preis, w, h));
+    for (const auto& [preis, ecke] : {std::pair{25, false}, {614, false}, {7, false}, {25, true}, {614, true}}) {
+      SCOPED_TRACE(fmt::format("{} bei {}x{}{}", preis, w, h, ecke ? " mit Ecke" : ""));
       cv::Mat bild = a.bild.clone();
       synth::preis_zeichnen(bild, a.content, a.muenze, preis);
-      test::hinweis_linie(bild, a.muenze, a.content.height);
+      test::hinweis_linie(bild, a.muenze, a.content.height, ecke);
       cv::Mat grau;
       cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
       const auto l = shop_preise::preis_lesen(grau, a.muenze, a.content.height, satz.get());
@@ -562,7 +566,10 @@ TEST(Preise, RundeZiffernJederZeichnungEntscheidenIhreLoecher) {
   };
   for (const Fall& f : {Fall{1280, 720, 9, {0.3147, -0.4003}, 0.0071},
                         Fall{1280, 720, 66, {0.2486, 0.1935}, 0.3661},
-                        Fall{1280, 720, 36, {0.2686, 0.0038}, 0.3845}}) {
+                        Fall{1280, 720, 36, {0.2686, 0.0038}, 0.3845},
+                        Fall{1280, 720, 706, {-0.4757, 0.3315}, 0.1850},
+                        Fall{1600, 900, 79, {-0.2178, 0.3421}, 0.0128},
+                        Fall{1280, 1024, 216, {-0.4865, 0.2578}, 0.0697}}) {
     SCOPED_TRACE(fmt::format("{} bei {}x{}", f.preis, f.breite, f.hoehe));
     const auto a = ausschnitt(f.breite, f.hoehe);
     cv::Mat bild = a.bild.clone();
@@ -574,6 +581,38 @@ TEST(Preise, RundeZiffernJederZeichnungEntscheidenIhreLoecher) {
     cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
     const auto l = shop_preise::preis_lesen(grau, a.muenze, a.content.height, &satz);
     EXPECT_EQ(l.preis, f.preis) << l.text;
+  }
+}
+
+// An 8 whose upper right stroke one dark row breaks open shows a 6's low hole and
+// the ground reaching in on the right, but through a row only, where a 6's gap spans
+// several: it is never read as a 6.
+TEST(Preise, AchtMitAufgebrochenemStrichWirdKeineSechs) {
+  const auto satz = preissatz();
+  for (const auto& [w, h] : {std::pair{1280, 720}, {1920, 1080}, {3440, 1440}}) {
+    SCOPED_TRACE(fmt::format("{}x{}", w, h));
+    const auto a = ausschnitt(w, h);
+    cv::Mat bild = a.bild.clone();
+    synth::preis_zeichnen(bild, a.content, a.muenze, 8);
+    cv::Mat grau;
+    cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
+    const double ch = a.content.height;
+    const cv::Rect box = preiskasten(grau, a.muenze, ch);
+    const auto glyphen = preisglyphen(grau, a.muenze, ch);
+    ASSERT_EQ(glyphen.size(), 1u);
+    const auto& g = glyphen[0];
+    const auto loecher = ocr_probe::loecher(g.maske);
+    ASSERT_EQ(loecher.size(), 2u);
+    // The upper hole's middle row, from the hole to the glyph's right, in the ground's grey.
+    const int y = box.y + g.y + static_cast<int>(loecher[0].mitte * g.h);
+    const int x = box.x + g.x + static_cast<int>(loecher[0].quer * g.w);
+    grau(cv::Rect(x, y, box.x + g.x + g.w - x + 1, 1)).setTo(grau.at<uchar>(y, x));
+    const auto offen = preisglyphen(grau, a.muenze, ch);
+    ASSERT_EQ(offen.size(), 1u);
+    ASSERT_EQ(ocr_probe::lochbild(offen[0].maske), ocr_probe::Lochbild::unten);
+    ASSERT_TRUE(ocr_probe::rechts_oben_offen(offen[0].maske));
+    const auto l = shop_preise::preis_lesen(grau, a.muenze, ch, satz.get());
+    EXPECT_NE(l.preis, 6) << l.text;
   }
 }
 

@@ -3,6 +3,9 @@
 #include <array>
 #include <stdexcept>
 
+#include <opencv2/imgproc.hpp>
+
+#include "recognition/paket_lernen.hpp"
 #include "support/probebilder.hpp"
 #include "support/testumgebung.hpp"
 
@@ -78,6 +81,33 @@ Etikettenshop etikettenshop(const std::vector<Etikettenfeld>& felder, const std:
   }
   e.ch = capture::content_rect_for(breite, hoehe).height;
   return e;
+}
+
+paket_lesen::Vorlagensatz gelernte_etiketten(const std::string& sprache) {
+  const auto& pakete = alle_pakete();
+  paket_lesen::Proben proben;
+  for (const auto& [w, h] : {std::pair{3440, 1440}, {2560, 1440}, {1920, 1080}})
+    for (std::size_t ab = 0; ab < pakete.size(); ab += 7) {
+      std::vector<Etikettenfeld> felder;
+      for (std::size_t i = ab; i < ab + 7 && i < pakete.size(); ++i) felder.push_back({.paket = pakete[i]});
+      const auto shop = etikettenshop(felder, sprache, w, h);
+      for (std::size_t i = 0; i < felder.size(); ++i)
+        proben[felder[i].paket].push_back(paket_lesen::label_streifen(
+            shop.frame.bild, shop.fund.zentren[i].first, shop.fund.zentren[i].second, shop.fund.muenze(i), shop.ch));
+    }
+  return paket_lesen::lernen(sprache, proben);
+}
+
+paket_lesen::Vorlagensatz anders_gezeichnet(const paket_lesen::Vorlagensatz& satz, double breite) {
+  std::vector<std::pair<std::string, cv::Mat>> anders;
+  const cv::Mat zoom = cv::getRotationMatrix2D(
+      {(paket_lesen::VORLAGE_B - 1) / 2.0f, (paket_lesen::VORLAGE_H - 1) / 2.0f}, 0.0, breite);
+  for (const auto& v : satz.vorlagen()) {
+    cv::Mat r;
+    cv::warpAffine(v.roh, r, zoom, v.roh.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    anders.emplace_back(v.paket, r);
+  }
+  return paket_lesen::Vorlagensatz(satz.sprache(), anders);
 }
 
 }  // namespace qv::test

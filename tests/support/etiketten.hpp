@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "recognition/fund_ansicht.hpp"
+#include "recognition/paket_lesen.hpp"
 #include "synth/renderer.hpp"
 
 namespace qv::test {
@@ -32,5 +33,12 @@ struct Etikettenshop {
 // Up to nine fields (five above four), labels in the given language.
 Etikettenshop etikettenshop(const std::vector<Etikettenfeld>& felder, const std::string& sprache, int breite = 3440,
                             int hoehe = 1440);
+
+// A language's label templates as a player learns them from the screen: every pack
+// three times, from shops without ice at 3440 x 1440, 2560 x 1440 and 1920 x 1080.
+paket_lesen::Vorlagensatz gelernte_etiketten(const std::string& sprache);
+// A template set whose words are drawn wider or narrower by the given factor than the
+// screen's: shipped templates of another drawing than the game's.
+paket_lesen::Vorlagensatz anders_gezeichnet(const paket_lesen::Vorlagensatz& satz, double breite);
 
 }  // namespace qv::test

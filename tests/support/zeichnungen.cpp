@@ -22,13 +22,17 @@ Zeichnung serif_zeichnung() {
   return {"Serif", {.schriftdatei = SERIF_SCHRIFTDATEI}, 2.0};
 }
 
-void hinweis_linie(cv::Mat& bild, capture::Punkt muenze, double ch) {
+void hinweis_linie(cv::Mat& bild, capture::Punkt muenze, double ch, bool mit_ecke) {
   const double f = ch / referenzlayout::REF_HOEHE;
   const int breite = std::max(1, static_cast<int>(std::lround(3.0 * ch / 1080.0)));
   // The reading box's last columns.
   const int x = helfer::ganz(muenze.first + referenzlayout::anteil(referenzlayout::PREIS_DX1_PX) * ch) - breite;
   const int halb = static_cast<int>(std::lround(30.0 * f));
-  cv::rectangle(bild, cv::Rect(x, muenze.second - halb, breite, 2 * halb), cv::Scalar(205, 215, 225), cv::FILLED);
+  const cv::Scalar hell(205, 215, 225);
+  cv::rectangle(bild, cv::Rect(x, muenze.second - halb, breite, 2 * halb), hell, cv::FILLED);
+  if (!mit_ecke) return;
+  const int oben = helfer::ganz(muenze.second - referenzlayout::anteil(referenzlayout::PREIS_DY_PX) * ch);
+  cv::rectangle(bild, cv::Rect(x - 2 * breite, oben, 2 * breite, 1), hell, cv::FILLED);
 }
 
 ocr_probe::Ziffernsatz preissatz_aus(const synth::Renderer& renderer, const Zeichnung& zeichnung,

@@ -32,8 +32,9 @@ Zeichnung serif_zeichnung();
 
 // The light frame line of a neighbour's tooltip, upright through the reading box of
 // the price right of the coin, at its right end beside the digits: 3 pixels wide at
-// a played height of 1080 and longer than the box is high.
-void hinweis_linie(cv::Mat& bild, capture::Punkt muenze, double ch);
+// a played height of 1080 and longer than the box is high. With a corner, the frame
+// turns left along the box's top row, where the line meets the shelf's edge.
+void hinweis_linie(cv::Mat& bild, capture::Punkt muenze, double ch, bool mit_ecke = false);
 
 // The price set as a user gets it from a screen in this drawing: the shared glyph
 // set cut from the reference screenshot by its recipe and the own "6" cut from the
