@@ -537,7 +537,8 @@ TEST(Preise, RahmenlinieNebenDemPreisIstKeinZiffernrest) {
 // one high hole and its tail open on the left. And the round digits of the serif
 // face that both looks leave close or read wrong, at the shifts and blurs the sweep
 // met: the holes and the open sides decide them (a 9 led by a 0 and an 8; a 6 led
-// by an 8; a small 6 whose arm touches its bowl and shows two holes like an 8).
+// by an 8; a small 6 whose arm touches its bowl and shows two holes like an 8; a 6
+// the templates take for a sure 8; a 9 whose best quality lies under the bar).
 TEST(Preise, RundeZiffernJederZeichnungEntscheidenIhreLoecher) {
   const synth::Renderer r(test::quellbaum() / "data" / "sprites");
   for (const test::Zeichnung& z : {test::spiel_zeichnung(), test::leichte_zeichnung(), test::schwere_zeichnung(),
