@@ -42,6 +42,11 @@ std::optional<fs::path> protokoll_umleiten() {
     }
     ::close(fd);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // Standard error reaches the log a whole line at a time as well: a message written
+    // in pieces (a failure, then its reason) on one thread must not take a line of
+    // standard output from another in between, where it would stand on neither line.
+    std::setvbuf(stderr, nullptr, _IOLBF, 0);
+    std::cerr.unsetf(std::ios_base::unitbuf);
     return log;
   } catch (...) {
     return std::nullopt;

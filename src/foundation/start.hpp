@@ -19,8 +19,9 @@ inline constexpr const char* FEHLER_TITEL = "Quarn Videzar lässt sich nicht sta
 // Runs the program: log, entry, exit code. Never throws.
 int main(int argc, char** argv, const Einstieg& einstieg);
 
-// Rotates and opens start.log and makes it standard output and standard error.
-// Returns the log's path, or nothing when it could not be opened (streams unchanged).
+// Rotates and opens start.log and makes it standard output and standard error, both
+// written to it line by line. Returns the log's path, or nothing when it could not be
+// opened (streams unchanged).
 // The caller's streams are kept for what the caller must get (foundation/aufrufer).
 std::optional<std::filesystem::path> protokoll_umleiten();
 

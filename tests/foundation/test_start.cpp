@@ -99,6 +99,28 @@ TEST_F(Launcher, FehlerImEinstiegGibtEinsUndStehtImLog) {
   EXPECT_EQ(start::fehlertext("x", std::nullopt), "Der Start ist fehlgeschlagen.\n\nx");
 }
 
+void stueckweise_melden() {
+  const char* argv[] = {"QuarnVidezar"};
+  std::_Exit(start::main(1, const_cast<char**>(argv), [](const auto&) -> int {
+    std::cerr << "Erkennung ließ sich nicht bauen: ";
+    std::cout << "  OK    und wieder zurück" << std::endl;
+    std::cerr << "items.json nicht lesbar" << std::endl;
+    return 0;
+  }));
+}
+
+// A message written to standard error in pieces while a line of standard output is
+// written between them (another thread's check line) stands whole in the log, and so
+// does the line.
+TEST_F(Launcher, ZeilenBeiderStroemeBleibenImLogGanz) {
+  ::setenv("LOCALAPPDATA", lokal.c_str(), 1);
+  ::setenv("DISPLAY", "", 1);
+  EXPECT_EXIT(stueckweise_melden(), ::testing::ExitedWithCode(0), "");
+  const auto text = "\n" + test::lesen(log);
+  EXPECT_NE(text.find("\n  OK    und wieder zurück\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nErkennung ließ sich nicht bauen: items.json nicht lesbar\n"), std::string::npos) << text;
+}
+
 // Where the caller's standard output and standard error go.
 enum class Ziel { terminal, pipe, datei };
 
@@ -191,7 +213,9 @@ TEST_F(Launcher, HilfeUndFehlerErreichenDenAufruferWohinErAuchSchreibt) {
           << fall << "\n" << lauf.ausgabe;
       EXPECT_EQ(lauf.ausgabe.find("Windows"), std::string::npos) << lauf.ausgabe;
       // A refused command line is no help: the fault and the usage line, nothing more.
-      if (f.code == 2) EXPECT_EQ(std::count(lauf.ausgabe.begin(), lauf.ausgabe.end(), '\n'), 2) << fall << "\n" << lauf.ausgabe;
+      if (f.code == 2) {
+        EXPECT_EQ(std::count(lauf.ausgabe.begin(), lauf.ausgabe.end(), '\n'), 2) << fall << "\n" << lauf.ausgabe;
+      }
     }
   }
 }
