@@ -280,7 +280,10 @@ std::optional<Ladengedaechtnis::Laden> Ladengedaechtnis::pruefen(const Json& j) 
   }
   Laden l;
   l.zeit = zeit->get<double>();
-  if (!std::isfinite(l.zeit)) return std::nullopt;
+  // A time the clock can't hold (some 292 years from 1970 and more) is as damaged as
+  // one that is no number: every age taken from it would be beyond any figure.
+  static const double uhr_grenze = std::chrono::duration<double>(zeit::Uhr::duration::max()).count();
+  if (!std::isfinite(l.zeit) || std::abs(l.zeit) >= uhr_grenze) return std::nullopt;
   for (const Json& z : *zentren) {
     if (!z.is_array() || z.size() != 2 || !z[0].is_number() || !z[1].is_number()) return std::nullopt;
     const auto x = als_preis(z[0]), y = als_preis(z[1]);

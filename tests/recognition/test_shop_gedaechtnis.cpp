@@ -156,6 +156,8 @@ TEST(ShopGedaechtnis, UnbrauchbareDateienWerdenIgnoriertUndNichtAngefasst) {
       "[1, 2]",
       R"({"version": 2, "zeit": 1700000000.0, "zentren": [[1, 2]], "reihen": [1], "slugs": ["a"], "preise": [5]})",
       R"({"version": 1, "zeit": "gestern", "zentren": [[1, 2]], "reihen": [1], "slugs": ["a"], "preise": [5]})",
+      R"({"version": 1, "zeit": -9223372036854775808999999990.0, "zentren": [[1, 2]], "reihen": [1], "slugs": ["a"], "preise": [5]})",
+      R"({"version": 1, "zeit": 1e300, "zentren": [[1, 2]], "reihen": [1], "slugs": ["a"], "preise": [5]})",
       R"({"version": 1, "zeit": 1700000000.0, "zentren": [[1, 2, 3]], "reihen": [1], "slugs": ["a"], "preise": [5]})",
       R"({"version": 1, "zeit": 1700000000.0, "zentren": [[1, 2]], "reihen": [2], "slugs": ["a"], "preise": [5]})",
       R"({"version": 1, "zeit": 1700000000.0, "zentren": [[1, 2]], "reihen": [1], "slugs": [], "preise": [5]})",
