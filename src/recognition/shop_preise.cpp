@@ -93,6 +93,12 @@ char durch_die_form(const Ansicht& a) {
   return '?';
 }
 
+// Open on the right above the middle or on the left below it, in a single row
+// already: as a 6 or a 9 is, and an 8 never is.
+bool offen_wie_6_oder_9(const cv::Mat& maske) {
+  return ocr_probe::rechts_oben_offen(maske) || ocr_probe::links_unten_offen(maske);
+}
+
 // A digit read by the templates, checked against the glyph's holes, which hold in
 // every typeface: where the holes prove another digit against it (a "0" with one
 // high hole, a "3" with two), the templates were wrong and the digit is open. Only
@@ -102,7 +108,7 @@ std::pair<char, double> gegen_loecher(std::pair<char, double> gelesen, const Ans
   // An 8 is never open on the right above its middle nor on the left below it: a
   // 6 or 9 the templates took for one, which its shape proves, or else leaves open
   // (a small 6 whose arm touches its bowl shows two holes like an 8).
-  if (gelesen.first == '8' && (ocr_probe::rechts_oben_offen(a.maske) || ocr_probe::links_unten_offen(a.maske))) {
+  if (gelesen.first == '8' && offen_wie_6_oder_9(a.maske)) {
     const char form = durch_die_form(a);
     if (form == '?') return {'?', gelesen.second};
     return {form, guete_fuer(form, a, gelesen.second)};
@@ -145,8 +151,7 @@ std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Ziffernsa
   std::string kandidaten;
   for (const auto& [c, guete] : nahe) kandidaten += c;
   char ziffer = ocr_probe::durch_loecher(a.bild, kandidaten);
-  const bool offen_wie_6_oder_9 = ocr_probe::rechts_oben_offen(g.maske) || ocr_probe::links_unten_offen(g.maske);
-  if (ziffer == '8' && offen_wie_6_oder_9) ziffer = '?';
+  if (ziffer == '8' && offen_wie_6_oder_9(g.maske)) ziffer = '?';
   if (ziffer == '?' && (kandidaten == "38" || kandidaten == "83") && ocr_probe::links_offen(g.maske)) ziffer = '3';
   const bool rund = kandidaten.find_first_not_of("035689") == std::string::npos;
   if (ziffer == '?' && rund) ziffer = durch_die_form(a);
