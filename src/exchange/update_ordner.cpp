@@ -170,9 +170,10 @@ std::expected<void, std::string> ersetzen(int quelle, const Ort& o, mode_t recht
       vor_umbenennen);
 }
 
-std::expected<void, std::string> ersetzen(std::string_view inhalt, const Ort& o, mode_t rechte) {
+std::expected<void, std::string> ersetzen(std::string_view inhalt, const Ort& o, mode_t rechte,
+                                          const std::function<void()>& vor_umbenennen) {
   return daneben_schreiben(
-      o, rechte, [&](int ziel) { return alles_schreiben(ziel, inhalt.data(), inhalt.size()); }, {});
+      o, rechte, [&](int ziel) { return alles_schreiben(ziel, inhalt.data(), inhalt.size()); }, vor_umbenennen);
 }
 
 std::expected<void, std::string> ersetzen(const std::function<bool(const Schreiber&)>& fuellen, const Ort& o,

@@ -61,7 +61,8 @@ std::expected<Deskriptor, std::string> lesen_oeffnen(const Ort& o);
 // vor_umbenennen runs between the two steps.
 std::expected<void, std::string> ersetzen(int quelle, const Ort& o, mode_t rechte,
                                           const std::function<void()>& vor_umbenennen = {});
-std::expected<void, std::string> ersetzen(std::string_view inhalt, const Ort& o, mode_t rechte);
+std::expected<void, std::string> ersetzen(std::string_view inhalt, const Ort& o, mode_t rechte,
+                                          const std::function<void()>& vor_umbenennen = {});
 // The same for content that arrives piece by piece: fuellen is called once and hands
 // each piece to the writer it gets (false from the writer: the write failed). When
 // fuellen returns false the new file is removed and the target stays as it was.
