@@ -73,14 +73,16 @@ for n in $(seq 1 "$ABBRUECHE"); do
   beim=$(fassung "$programm")
   vorgang=nein
   [ -e "$programm/quarn-tausch.json" ] && vorgang=ja && mitten=$((mitten + 1))
-  "$programm/QuarnVidezar" --help >"$tmp/start.log" 2>&1 || true
+  log=$LOCALAPPDATA/QuarnVidezar/protokoll/start.log
+  vorher=$(stat -c %s "$log" 2>/dev/null || echo 0)
+  "$programm/QuarnVidezar" --help >/dev/null 2>&1 || true
   danach=$(fassung "$programm")
   case $danach in
     alt) alt_danach=$((alt_danach + 1)) ;;
     neu) neu_danach=$((neu_danach + 1)) ;;
     *) gemischt=$((gemischt + 1)) ;;
   esac
-  zeile=$(grep -o 'Unterbrochene Aktualisierung[^:]*' "$tmp/start.log" | head -1 || true)
+  zeile=$(tail -c +$((vorher + 1)) "$log" | grep -o 'Unterbrochene Aktualisierung[^:]*' | head -1 || true)
   printf '%3d  nach %3d ms  beim Abbruch %-8s Vorgang %-4s  nach dem Start %-8s %s\n' \
     "$n" "$ms" "$beim" "$vorgang" "$danach" "$zeile"
 done

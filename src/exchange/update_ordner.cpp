@@ -146,6 +146,11 @@ std::optional<std::string> pfad_fehler(int wurzel, const std::string& rel, bool 
   return std::nullopt;
 }
 
+mode_t rechte_von(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? st.st_mode : 0644;
+}
+
 std::expected<Deskriptor, std::string> lesen_oeffnen(const Ort& o) {
   Deskriptor d(::openat(o.ordner.fd(), o.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (d.fd() < 0) return std::unexpected(systemfehler(o.name));

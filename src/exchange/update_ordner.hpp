@@ -53,6 +53,9 @@ Art art(const Ort& o);
 // Nothing when it is a plain file or does not exist yet.
 std::optional<std::string> pfad_fehler(int wurzel, const std::string& rel, bool ende = true);
 
+// The access rights of an open file (0644 when they cannot be read).
+mode_t rechte_von(int fd);
+
 // The plain file at a place, opened for reading (never through a link).
 std::expected<Deskriptor, std::string> lesen_oeffnen(const Ort& o);
 

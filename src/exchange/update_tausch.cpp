@@ -60,15 +60,10 @@ std::expected<vorgang::Ordner, std::string> oeffnen_und_pruefen(const fs::path& 
     if (!quelle || ordner::art(*quelle) != ordner::Art::datei) return std::unexpected(rel + ": nicht geladen");
     if (auto fehler = ordner::pfad_fehler(ziel->fd(), rel)) return std::unexpected("Programmordner: " + *fehler);
     // What lies at the backup's place itself is replaced in the swap (with rollback).
-    if (auto fehler = ordner::pfad_fehler(ablage->fd(), std::string(ALT) + "/" + rel, false))
+    if (auto fehler = ordner::pfad_fehler(ablage->fd(), vorgang::sicherung(rel), false))
       return std::unexpected("Sicherung: " + *fehler);
   }
   return vorgang::Ordner{std::move(*ablage), std::move(*ziel)};
-}
-
-mode_t rechte_von(int fd) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 ? st.st_mode : 0644;
 }
 
 }  // namespace
@@ -100,13 +95,13 @@ Json anwenden(const std::optional<fs::path>& ablage, std::optional<long> pid) {
     if (!installiert) continue;
     // A backup that fails does not stop the swap; the script replaces each file by
     // renaming, so the linked or copied backup keeps the old one whole.
-    if (auto sicherung = ordner::ort(offen->ablage.fd(), std::string(ALT) + "/" + d.rel, true))
+    if (auto sicherung = ordner::ort(offen->ablage.fd(), vorgang::sicherung(d.rel), true))
       (void)ordner::sichern(*installiert, *sicherung);
     // The script's copy keeps the staged file's rights: those of the file it replaces.
     const auto alt = ordner::lesen_oeffnen(*installiert);
     const auto quelle = ordner::ort(offen->ablage.fd(), d.rel, false);
     const auto neu = quelle ? ordner::lesen_oeffnen(*quelle) : std::unexpected(quelle.error());
-    if (alt && neu) ::fchmod(neu->fd(), rechte_von(alt->fd()) & 07777);
+    if (alt && neu) ::fchmod(neu->fd(), ordner::rechte_von(alt->fd()) & 07777);
   }
   // The record waits beside its place as every new file does; the script renames it
   // into place once the program has ended, before it replaces the first file. A start
@@ -232,7 +227,7 @@ Json austauschen(long pid, const std::optional<fs::path>& ablage, bool neustart)
     const auto& d = v->dateien[nr];
     if (!d.alt || vorgang::schon_neu(d)) continue;
     auto ziel_ort = ordner::ort(offen->ziel.fd(), d.rel, false);
-    auto sicherung = ordner::ort(offen->ablage.fd(), std::string(ALT) + "/" + d.rel, true);
+    auto sicherung = ordner::ort(offen->ablage.fd(), vorgang::sicherung(d.rel), true);
     const auto ok = ziel_ort && sicherung ? ordner::sichern(*ziel_ort, *sicherung)
                                           : std::unexpected(ziel_ort ? sicherung.error() : ziel_ort.error());
     if (!ok) return nicht_getauscht("zurueckgenommen: " + d.rel + ": " + ok.error());

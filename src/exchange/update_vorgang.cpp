@@ -22,8 +22,6 @@ namespace {
 // A record names at most the files of one order, whose manifest is at most 4 MiB.
 constexpr std::size_t VORGANG_MAX = 32u << 20;
 
-std::string alt_pfad(const std::string& rel) { return std::string(ALT) + "/" + rel; }
-
 // What lies at a path beneath an opened folder: nothing, or a plain file's SHA-256.
 // Anything else (a link or folder on the way or at the end, a read error) is a fault.
 std::expected<std::optional<std::string>, std::string> zustand(int wurzel, const std::string& rel) {
@@ -42,11 +40,6 @@ bool quelle_passt(const Ordner& o, const std::string& rel, const std::string& su
   if (o.ablage.fd() < 0) return false;
   const auto z = zustand(o.ablage.fd(), rel);
   return z && *z && **z == summe;
-}
-
-mode_t rechte_von(int fd) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 ? st.st_mode : 0644;
 }
 
 enum class Tat { neu_einsetzen, alt_einsetzen, entfernen };
@@ -68,7 +61,7 @@ std::expected<std::vector<Schritt>, std::string> planen(const Vorgang& v, const 
     } else if (!d.alt) {
       if (*ist) plan.push_back({&d, Tat::entfernen});
     } else if (*ist != d.alt) {
-      if (!quelle_passt(o, alt_pfad(d.rel), *d.alt)) return std::unexpected(d.rel + ": Sicherung in alt fehlt oder passt nicht");
+      if (!quelle_passt(o, sicherung(d.rel), *d.alt)) return std::unexpected(d.rel + ": Sicherung in alt fehlt oder passt nicht");
       plan.push_back({&d, Tat::alt_einsetzen});
     }
   }
@@ -89,13 +82,13 @@ std::expected<void, std::string> tun(const Schritt& s, const Ordner& o, std::siz
     return {};
   }
   const bool neu = s.tat == Tat::neu_einsetzen;
-  auto quelle_ort = ordner::ort(o.ablage.fd(), neu ? rel : alt_pfad(rel), false);
+  auto quelle_ort = ordner::ort(o.ablage.fd(), neu ? rel : sicherung(rel), false);
   if (!quelle_ort) return std::unexpected(quelle_ort.error());
   const auto quelle = ordner::lesen_oeffnen(*quelle_ort);
   if (!quelle) return std::unexpected(rel + ": " + quelle.error());
   // A new file keeps the rights of the file it replaces; a backup has the old one's own.
-  mode_t rechte = rechte_von(quelle->fd());
-  if (const auto bisher = ordner::lesen_oeffnen(*ziel); neu && bisher) rechte = rechte_von(bisher->fd());
+  mode_t rechte = ordner::rechte_von(quelle->fd());
+  if (const auto bisher = ordner::lesen_oeffnen(*ziel); neu && bisher) rechte = ordner::rechte_von(bisher->fd());
   const std::string wie = neu ? "kopiert" : "zurueckkopiert";
   if (auto ok = ordner::ersetzen(quelle->fd(), *ziel, rechte, [&] { schritt(fmt::format("{}:{}", wie, nr)); }); !ok)
     return std::unexpected(rel + ": " + ok.error());
@@ -135,6 +128,8 @@ std::expected<Vorgang, std::string> lesen(const Ordner& o) {
 }
 
 }  // namespace
+
+std::string sicherung(const std::string& rel) { return std::string(ALT) + "/" + rel; }
 
 std::expected<Vorgang, std::string> erfassen(const Tauschauftrag& auftrag, const fs::path& ablage, const Ordner& o) {
   Vorgang v{auftrag.fassung, auftrag.ziel, ablage, {}};

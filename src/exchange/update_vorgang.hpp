@@ -42,6 +42,9 @@ struct Ordner {
   ordner::Deskriptor ablage, ziel;
 };
 
+// Where the old file of a path is kept: beneath the staging folder, in `alt`.
+std::string sicherung(const std::string& rel);
+
 // The order with the SHA-256 of what is installed now at each of its paths.
 std::expected<Vorgang, std::string> erfassen(const Tauschauftrag& auftrag, const fs::path& ablage, const Ordner& o);
 // Whether the file installed at a path is already the new one (nothing to keep in `alt`).

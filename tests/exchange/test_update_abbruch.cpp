@@ -131,8 +131,12 @@ struct Abbruch : ::testing::Test {
                                const std::vector<std::string>& umgebung = {}) {
     std::vector<std::string> befehl = {(programm / update::programmname()).string()};
     befehl.insert(befehl.end(), argumente.begin(), argumente.end());
+    const fs::path log = pfade::protokoll_dir() / "start.log";
+    const std::size_t vorher = test::lesen(log).size();
     auto lauf = test::ausfuehren(befehl, umgebung);
-    lauf.ausgabe += test::lesen(pfade::protokoll_dir() / "start.log");
+    // Only this run's lines (all of them when the log was started anew).
+    const std::string danach = test::lesen(log);
+    lauf.ausgabe += danach.size() >= vorher ? danach.substr(vorher) : danach;
     return lauf;
   }
   // The next start (its clean-up, then a command line that ends at once).
