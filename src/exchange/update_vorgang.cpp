@@ -127,6 +127,12 @@ std::expected<Vorgang, std::string> lesen(const Ordner& o) {
   return pruefen(*j);
 }
 
+// Whether a record stands in the program folder (or something that cannot be looked at there).
+bool steht(const Ordner& o) {
+  struct stat st {};
+  return ::fstatat(o.ziel.fd(), VORGANG, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
 }  // namespace
 
 std::string sicherung(const std::string& rel) { return std::string(ALT) + "/" + rel; }
@@ -167,11 +173,6 @@ std::expected<void, std::string> abschliessen(const Ordner& o) {
   return {};
 }
 
-bool steht(const Ordner& o) {
-  struct stat st {};
-  return ::fstatat(o.ziel.fd(), VORGANG, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
-}
-
 std::expected<int, std::string> ueberfuehren(const Vorgang& v, const Ordner& o, Richtung r) {
   const auto plan = planen(v, o, r);
   if (!plan) return std::unexpected(plan.error());
@@ -186,7 +187,6 @@ Nachlese nachholen(const fs::path& programm) {
   if (!ziel) return n;
   Ordner o{ordner::Deskriptor(), std::move(*ziel)};
   if (!steht(o)) return n;
-  n.gefunden = true;
   const std::string was = "Unterbrochene Aktualisierung";
   const auto offen = [&](const std::string& warum) {
     n.offen = true;
@@ -202,21 +202,19 @@ Nachlese nachholen(const fs::path& programm) {
   // Without its staging folder only files already in place count.
   if (auto ablage = ordner::oeffnen(v->ablage, false)) o.ablage = std::move(*ablage);
 
+  // Done either way only once the record is gone; else the next start tries again.
+  const auto fertig = [&](const std::string& meldung) {
+    if (auto ok = abschliessen(o); !ok) return offen(meldung + "; " + ok.error());
+    n.meldung = fmt::format("{} {}", was, meldung);
+    return n;
+  };
   const auto vor = ueberfuehren(*v, o, Richtung::vor);
-  if (vor && abschliessen(o)) {
-    n.meldung = fmt::format("{} auf {} vollendet: {} von {} Dateien nachgetragen.", was, v->fassung, *vor,
-                            v->dateien.size());
-    return n;
-  }
-  const std::string warum_nicht_vor = vor ? std::string("Vorgang nicht zu entfernen") : vor.error();
+  if (vor) return fertig(fmt::format("auf {} vollendet: {} von {} Dateien nachgetragen.", v->fassung, *vor, v->dateien.size()));
   const auto zurueck = ueberfuehren(*v, o, Richtung::zurueck);
-  if (zurueck && abschliessen(o)) {
-    n.meldung = fmt::format("{} auf {} zurückgenommen ({}): {} von {} Dateien aus {} wiederhergestellt oder entfernt.",
-                            was, v->fassung, warum_nicht_vor, *zurueck, v->dateien.size(), (v->ablage / ALT).string());
-    return n;
-  }
-  return offen(fmt::format("weder zu vollenden ({}) noch zurückzunehmen ({})", warum_nicht_vor,
-                           zurueck ? std::string("Vorgang nicht zu entfernen") : zurueck.error()));
+  if (zurueck)
+    return fertig(fmt::format("auf {} zurückgenommen ({}): {} von {} Dateien aus {} wiederhergestellt oder entfernt.",
+                              v->fassung, vor.error(), *zurueck, v->dateien.size(), (v->ablage / ALT).string()));
+  return offen(fmt::format("weder zu vollenden ({}) noch zurückzunehmen ({})", vor.error(), zurueck.error()));
 }
 
 void schritt(std::string_view name) {

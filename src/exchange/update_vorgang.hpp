@@ -57,8 +57,6 @@ std::expected<void, std::string> festhalten(const Vorgang& v, const Ordner& o, c
                                             const std::function<void()>& vor_umbenennen = {});
 // Removes the record: the folder is whole in one version.
 std::expected<void, std::string> abschliessen(const Ordner& o);
-// Whether a record stands in the program folder.
-bool steht(const Ordner& o);
 
 // Takes every file of the record to the new or the old version. Checks first that
 // every file can get there (an old or new file already in place, else its staged file
@@ -67,10 +65,10 @@ bool steht(const Ordner& o);
 enum class Richtung { vor, zurueck };
 std::expected<int, std::string> ueberfuehren(const Vorgang& v, const Ordner& o, Richtung r);
 
-// What a start found of a swap that was stopped: nothing (no record); the folder taken to
-// one version; or `offen`: neither way possible, every file left as it was, the record kept.
+// What a start found of a swap that was stopped: nothing (no record, no line); the
+// folder taken to one version; or `offen`: neither way possible, every file left as it
+// was, the record kept.
 struct Nachlese {
-  bool gefunden = false;
   bool offen = false;
   std::string grund;    // why it stays open
   std::string meldung;  // the log line, empty when nothing was found
