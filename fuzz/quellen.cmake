@@ -21,7 +21,8 @@ set(QV_FUZZ_QUELLEN
   evaluation/bot_builds.cpp evaluation/build_identity.cpp evaluation/eigene_builds.cpp
   evaluation/gegner_archiv.cpp
   exchange/http.cpp exchange/report.cpp exchange/report_grafik.cpp exchange/report_zahlen.cpp
-  exchange/update.cpp exchange/update_ordner.cpp exchange/update_tausch.cpp exchange/webseite.cpp)
+  exchange/update.cpp exchange/update_ordner.cpp exchange/update_tausch.cpp exchange/update_vorgang.cpp
+  exchange/webseite.cpp)
 foreach(q IN LISTS QV_FUZZ_QUELLEN)
   if(NOT EXISTS "${PROJECT_SOURCE_DIR}/src/${q}")
     message(FATAL_ERROR "fuzz/quellen.cmake names src/${q}, which does not exist")

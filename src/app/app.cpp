@@ -86,7 +86,8 @@ int schon_gestartet() {
 int main(const std::vector<std::string>& argumente) {
   if (std::ranges::find(argumente, "--austauschen") != argumente.end()) return update::austauschen_cli(argumente);
   try {
-    if (const int n = update::aufraeumen(); n > 0) log(fmt::format("Reste der letzten Aktualisierung entfernt: {}", n));
+    const int n = update::aufraeumen(std::nullopt, [](const std::string& zeile) { log(zeile); });
+    if (n > 0) log(fmt::format("Reste der letzten Aktualisierung entfernt: {}", n));
   } catch (const std::exception& e) {
     log(std::string("WARNUNG beim Aufräumen der Aktualisierung: ") + e.what());
   }
