@@ -16,6 +16,7 @@
 #include "foundation/ablage.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/spielfakten.hpp"
 #include "foundation/textvergleich.hpp"
@@ -438,11 +439,18 @@ void Anwendung::melde(const std::string& text, const std::string& art) {
 
 namespace {
 
-// The footer's sentence on the stores set aside, reset or read with numbers missing.
+bool schreibfehler(const ablage::Vorfall& v) {
+  return v.art == ablage::Art::NICHT_GESCHRIEBEN || v.art == ablage::Art::ZURUECKGENOMMEN;
+}
+
+// The footer's sentence on the stores set aside, reset, read with numbers missing or not
+// written. Files that failed for the same reason share one sentence: a full disk stops
+// every store at once.
 std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
   std::vector<std::string> saetze;
+  std::vector<std::pair<int, std::vector<std::string>>> nicht_geschrieben;
   for (const auto& v : vermerke) {
-    const sprache::Werte werte{{"datei", v.datei}, {"kopie", v.kopie}};
+    const sprache::Werte werte{{"datei", v.datei}, {"kopie", v.kopie}, {"grund", helfer::systemgrund(v.fehlernummer)}};
     switch (v.art) {
       case ablage::Art::BEISEITEGELEGT: saetze.push_back(t("anwendung.m.speicher_beiseitegelegt", werte)); break;
       case ablage::Art::ZURUECKGESETZT:
@@ -450,8 +458,18 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
                                          : t("anwendung.m.speicher_zurueckgesetzt", werte));
         break;
       case ablage::Art::ZAHLEN_FEHLEND: saetze.push_back(t("anwendung.m.speicher_zahlen", werte)); break;
+      case ablage::Art::ZURUECKGENOMMEN: saetze.push_back(t("anwendung.m.aenderung_zurueck", werte)); break;
+      case ablage::Art::NICHT_GESCHRIEBEN: {
+        auto gruppe = std::ranges::find(nicht_geschrieben, v.fehlernummer, &decltype(nicht_geschrieben)::value_type::first);
+        if (gruppe == nicht_geschrieben.end()) gruppe = nicht_geschrieben.insert(gruppe, {v.fehlernummer, {}});
+        if (std::ranges::find(gruppe->second, v.datei) == gruppe->second.end()) gruppe->second.push_back(v.datei);
+        break;
+      }
     }
   }
+  for (const auto& [nummer, dateien] : nicht_geschrieben)
+    saetze.push_back(t("anwendung.m.nicht_gespeichert", {{"grund", helfer::systemgrund(nummer)},
+                                                          {"dateien", fmt::format("{}", fmt::join(dateien, ", "))}}));
   return fmt::format("{}", fmt::join(saetze, " "));
 }
 
@@ -459,7 +477,26 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
 
 void Anwendung::ablagen_melden() {
   const auto vermerke = ablage::abholen();
-  if (!vermerke.empty()) melde([vermerke] { return ablagen_text(vermerke); }, "warn");
+  if (vermerke.empty()) return;
+  melde([vermerke] { return ablagen_text(vermerke); }, std::ranges::any_of(vermerke, schreibfehler) ? "fehler" : "warn");
+  if (std::ranges::any_of(vermerke, [](const auto& v) { return v.art == ablage::Art::ZURUECKGENOMMEN; }))
+    videzar_wie_gespeichert();
+}
+
+// A switch of the overlay that could not be stored was taken back: the overlay itself
+// follows, by the rule of the start, so that the switch does not show what it is not.
+void Anwendung::videzar_wie_gespeichert() {
+  auto* steuerung = dienste_.videzar_steuerung;
+  if (steuerung) {
+    const bool soll = config.get("videzar.aktiv", false) == true;
+    try {
+      if (!soll && steuerung->ist_an()) steuerung->ausschalten();
+      else if (soll && !steuerung->ist_an() && spiel_->laeuft()) videzar_still_an();
+    } catch (...) {
+      std::cerr << "Videzar nicht angeglichen: " << tk::ausnahme_text(std::current_exception()) << std::endl;
+    }
+  }
+  fusszeile_auffrischen();
 }
 
 

@@ -141,7 +141,8 @@ class Anwendung {
   // The same for a message of the main window's own: its text is made anew in the
   // new language when the language is switched while it stands.
   void melde(std::function<std::string()> text, const std::string& art = "info");
-  // The stores set aside or reset since the last call, told once in the footer by file name.
+  // The stores set aside, reset or not written since the last call, told once in the
+  // footer by file name; a settings change taken back brings the overlay in line.
   void ablagen_melden();
   // Any thread: hands fn to the UI thread. Dropped after shutdown began, when
   // the root is gone, or when the event loop has not turned within 5 s. On
@@ -180,6 +181,8 @@ class Anwendung {
 
   // Switches the overlay on at start or game start; only a failure is shown.
   void videzar_still_an();
+  // The overlay on or off as the stored videzar.aktiv and the game say (after a switch taken back).
+  void videzar_wie_gespeichert();
   // Hotkey actions (UI thread).
   void videzar_umschalten();
   void fenster_zeigen();

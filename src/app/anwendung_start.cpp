@@ -99,9 +99,9 @@ void start_hintergrund(const std::shared_ptr<Anwendung::Hintergrund>& h, const s
   }
   if (spiel_laeuft) h->auf_ui([](Anwendung& a) { a.videzar_still_an(); });
 
-  // A store set aside or reset at start (the settings while the window was built, the
-  // archive by the sync above) is told after the start's own messages, which would cover
-  // it at once; a later one as it happens.
+  // A store set aside, reset or not written at start (the settings while the window was
+  // built, the archive by the syncs above, the own builds by the upkeep) is told after the
+  // start's own messages, which would cover it at once; a later one as it happens.
   if (stopp.stop_requested()) return;
   ablage::beim_melden([w = std::weak_ptr<Anwendung::Hintergrund>(h)] {
     if (auto stark = w.lock()) stark->auf_ui([](Anwendung& a) { a.ablagen_melden(); });

@@ -240,8 +240,13 @@ void schreiben_ohne_sperre(const Json& daten, const fs::path& ziel) {
                             !(erstellt->is_string() && erstellt->get_ref<const std::string&>().empty());
   if (!hat_erstellt) kopie["erstellt"] = jetzt;
   kopie["geaendert"] = jetzt;
-  const auto ok = speicher::schreiben(ziel, json_io::text(kopie, 2), speicher::GETEILTER_SPEICHER);
-  if (!ok) throw std::runtime_error(ok.error());
+  const auto ok = speicher::schreiben_mit_grund(ziel, json_io::text(kopie, 2), speicher::GETEILTER_SPEICHER);
+  if (!ok) {
+    // The automatic upkeep's callers print its failures only: the store itself tells the user.
+    ablage::melden({.datei = ziel.filename().string(), .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {},
+                    .fehlernummer = ok.error().fehlernummer});
+    throw std::runtime_error(ok.error().text);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -60,7 +61,9 @@ std::expected<fs::path, std::string> kopie_daneben(const fs::path& datei, std::s
 
 void melden(Vorfall vorfall) {
   std::unique_lock lock(stand().sperre);
-  stand().offen.push_back(std::move(vorfall));
+  auto& offen = stand().offen;
+  if (std::find(offen.begin(), offen.end(), vorfall) != offen.end()) return;
+  offen.push_back(std::move(vorfall));
   rufen(std::move(lock));
 }
 

@@ -249,6 +249,7 @@ struct Konfiguration::Hoererliste {
 Konfiguration::Konfiguration(std::optional<fs::path> pfad, std::optional<Json> daten, Uhr uhr)
     : pfad_(pfad ? std::move(*pfad) : konfigpfad()),
       daten_(daten ? std::move(*daten) : VORGABEN()),
+      gespeichert_(daten_),
       uhr_(uhr ? std::move(uhr) : Uhr([] { return std::chrono::steady_clock::now(); })),
       hoerer_(std::make_shared<Hoererliste>()) {}
 
@@ -315,6 +316,8 @@ std::unique_ptr<Konfiguration> Konfiguration::laden(std::optional<fs::path> pfad
   const int ergaenzt = ergaenze(baum, VORGABEN());
   baum["version"] = VERSION;
   k->daten_ = std::move(baum);
+  // Loading again gives this tree, whether or not the write below gets through.
+  k->gespeichert_ = k->daten_;
   if (gewandert > 0) k->meldungen_.push_back(fmt::format("{} alte Schluessel gewandert", gewandert));
   if (ergaenzt > 0) k->meldungen_.push_back(fmt::format("{} fehlende Schluessel ergaenzt", ergaenzt));
   if (gewandert > 0 || ergaenzt > 0) k->speichern(true);
@@ -413,30 +416,90 @@ void Konfiguration::hoerer_rufen(const std::string& pfad, const Json& alt, const
 }
 
 bool Konfiguration::speichern(bool sofort) {
-  std::lock_guard schreibsperre(schreib_mutex_);
-  timer_absagen();
-  std::string text;
+  std::optional<int> fehlernummer;
   {
-    std::lock_guard lock(mutex_);
-    if (!schmutzig_ && !sofort) return true;
-    if (!beiseitelegen_falls_noetig()) {
-      schmutzig_ = true;
-      return false;
-    }
-    text = json_io::text(daten_, 2);
-    schmutzig_ = false;
-  }
-  std::error_code ec;
-  fs::create_directories(pfad_.parent_path(), ec);
-  if (auto ok = speicher::schreiben(pfad_, text); !ok) {
+    std::lock_guard schreibsperre(schreib_mutex_);
+    timer_absagen();
+    std::string text;
+    Json stand;
     {
       std::lock_guard lock(mutex_);
-      schmutzig_ = true;
+      if (!schmutzig_ && !sofort) return true;
+      if (!beiseitelegen_falls_noetig()) {
+        schmutzig_ = true;
+        return false;
+      }
+      stand = daten_;
+      text = json_io::text(daten_, 2);
+      schmutzig_ = false;
     }
-    std::cerr << "Einstellungen konnten nicht geschrieben werden: " << ok.error() << std::endl;
-    return false;
+    std::error_code ec;
+    fs::create_directories(pfad_.parent_path(), ec);
+    if (auto ok = speicher::schreiben_mit_grund(pfad_, text); ok) {
+      std::lock_guard lock(mutex_);
+      gespeichert_ = std::move(stand);
+    } else {
+      std::cerr << "Einstellungen konnten nicht geschrieben werden: " << ok.error().text << std::endl;
+      fehlernummer = ok.error().fehlernummer;
+    }
   }
-  return true;
+  // Outside the write lock: a listener may save again.
+  if (!fehlernummer) return true;
+  zuruecknehmen(*fehlernummer);
+  return false;
+}
+
+namespace {
+
+struct Rueckkehr {
+  std::string pfad;
+  Json jetzt;
+  Json gespeichert;
+};
+
+// The leaves in which two trees differ, by dotted path, as listeners hear of changes; an
+// absent side is null, and a subtree on one side only differs in each of its leaves.
+void unterschiede(const Json* jetzt, const Json* gespeichert, const std::string& pfad, std::vector<Rueckkehr>& aus) {
+  const Json* j = jetzt && jetzt->is_object() ? jetzt : nullptr;
+  const Json* g = gespeichert && gespeichert->is_object() ? gespeichert : nullptr;
+  if (!j && !g) {
+    if (jetzt && gespeichert && *jetzt == *gespeichert) return;
+    aus.push_back({pfad, jetzt ? *jetzt : Json(nullptr), gespeichert ? *gespeichert : Json(nullptr)});
+    return;
+  }
+  const auto unter = [&](const std::string& schluessel) { return pfad.empty() ? schluessel : pfad + "." + schluessel; };
+  if (j)
+    for (const auto& [schluessel, wert] : j->items()) {
+      const auto it = g ? g->find(schluessel) : Json::const_iterator();
+      unterschiede(&wert, g && it != g->end() ? &*it : nullptr, unter(schluessel), aus);
+    }
+  if (g)
+    for (const auto& [schluessel, wert] : g->items())
+      if (!j || !j->contains(schluessel)) unterschiede(nullptr, &wert, unter(schluessel), aus);
+  // A value where the other side holds a subtree.
+  const Json* j_wert = j ? nullptr : jetzt;
+  const Json* g_wert = g ? nullptr : gespeichert;
+  if (j_wert || g_wert) aus.push_back({pfad, j_wert ? *j_wert : Json(nullptr), g_wert ? *g_wert : Json(nullptr)});
+}
+
+}  // namespace
+
+// A change the file could not take would show a state that the next start does not
+// have: the tree returns to what the file holds, and the window says why. A write
+// that only had to create or renew the file takes nothing back and is tried again.
+void Konfiguration::zuruecknehmen(int fehlernummer) {
+  std::vector<Rueckkehr> zurueck;
+  {
+    std::lock_guard lock(mutex_);
+    unterschiede(&daten_, &gespeichert_, "", zurueck);
+    daten_ = gespeichert_;
+    schmutzig_ = zurueck.empty();
+  }
+  for (const auto& r : zurueck) hoerer_rufen(r.pfad, r.jetzt, r.gespeichert, false);
+  ablage::melden({.datei = pfad_.filename().string(),
+                  .art = zurueck.empty() ? ablage::Art::NICHT_GESCHRIEBEN : ablage::Art::ZURUECKGENOMMEN,
+                  .kopie = {},
+                  .fehlernummer = fehlernummer});
 }
 
 // Called under mutex_: an unreadable file that is still only on disk must be copied aside first.

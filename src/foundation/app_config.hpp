@@ -150,7 +150,9 @@ class Konfiguration {
   Json alle() const;
   // Registers a listener; the returned function removes this registration again.
   std::function<void()> beim_aendern(Hoerer rueckruf);
-  // Writes the file (when something changed, or always with sofort); false when the write failed.
+  // Writes the file (when something changed, or always with sofort); false when the write
+  // failed. A failed write takes the changes back to what the file holds, tells the
+  // listeners of each value that returns, and notes the failure for the window.
   bool speichern(bool sofort = false);
   // At program exit: cancels the pending write and writes an outstanding change now.
   void schliessen();
@@ -177,10 +179,13 @@ class Konfiguration {
   void timer_lauf(std::stop_token stopp);
   void timer_absagen();
   bool beiseitelegen_falls_noetig();
+  void zuruecknehmen(int fehlernummer);
 
   fs::path pfad_;
   mutable std::recursive_mutex mutex_;  // tree, dirty flag, notes, unreadable-file marker
   Json daten_;
+  // The tree as the file holds it, as the next start will read it: what a failed write returns to.
+  Json gespeichert_;
   bool schmutzig_ = false;
   std::vector<std::string> meldungen_;
   // An unreadable file that could not be copied aside yet: no save may replace it before.

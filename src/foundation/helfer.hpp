@@ -1,8 +1,8 @@
 #pragma once
 // Small helpers for text and JSON that many modules need, each in one place:
 // lower case (ASCII for keys, file names and tags; Unicode for names people type),
-// trimming with one whitespace set, rounding to int, optional values as JSON and
-// exceptions as text. Joining a list is fmt::join (<fmt/ranges.h>).
+// trimming with one whitespace set, rounding to int, optional values as JSON,
+// exceptions and system errors as text. Joining a list is fmt::join (<fmt/ranges.h>).
 #include <exception>
 #include <optional>
 #include <string>
@@ -49,5 +49,9 @@ json_io::Json als_json(const std::optional<T>& wert) {
 using tk::ausnahme_text;
 // Only the message of an exception ("unbekannter Fehler" for one without), for texts users see.
 std::string ausnahme_meldung(std::exception_ptr ausnahme);
+
+// A system error number as a short reason in the active language ("Datenträger voll",
+// "disk full"), for texts users see instead of the system's English words.
+std::string systemgrund(int fehlernummer);
 
 }  // namespace qv::helfer

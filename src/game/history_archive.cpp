@@ -744,7 +744,7 @@ Sicherungsbilanz sichere(bool verbose) {
     ablage::melden({.datei = DATEINAME, .art = ablage::Art::ZAHLEN_FEHLEND, .kopie = kopie->filename().string()});
   }
   fs::create_directories(p.parent_path(), ec);
-  const auto ok = speicher::schreiben_stueckweise(
+  const auto ok = speicher::schreiben_stueckweise_mit_grund(
       p,
       [&](const speicher::Stueck& stueck) {
         constexpr std::size_t PORTION = 1 << 20;
@@ -790,7 +790,10 @@ Sicherungsbilanz sichere(bool verbose) {
   if (!ok) {
     b.gesamt = anzahl - b.neu;
     b.neu = 0;
-    return melden(std::string("Archiv nicht geschrieben: ") + ok.error());
+    // The runs that only the save still holds are not safe: whoever syncs, the user learns it.
+    ablage::melden(
+        {.datei = DATEINAME, .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {}, .fehlernummer = ok.error().fehlernummer});
+    return melden(std::string("Archiv nicht geschrieben: ") + ok.error().text);
   }
   b.gesamt = anzahl;
   stand_ersetzen(vorher && vorher->laeufe.size() == g.laeufe.size() ? vorher.get() : nullptr, reihe, neue,

@@ -7,13 +7,16 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <thread>
+#include <tuple>
 
+#include "foundation/ablage.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/faeden.hpp"
 #include "support/testumgebung.hpp"
@@ -253,14 +256,47 @@ TEST(Konfiguration, SchliessenSchreibtSofortUndDerTimerSchweigtDanach) {
   EXPECT_EQ(test::lesen(datei), "{\"von\": \"aussen\"}");
 }
 
-TEST(Konfiguration, SchreibfehlerBehaeltDieAenderung) {
-  const fs::path ordner = test::neuer_ordner("blockiert");
-  test::schreiben(ordner / "datei", "x");
-  Konfiguration k(ordner / "datei" / "config.json");  // its folder is a file
-  k.set("videzar.deckkraft", 50, false);
-  EXPECT_FALSE(k.speichern());
-  EXPECT_FALSE(k.speichern());  // still dirty: tried again
-  gleich(k.get("videzar.deckkraft"), 50, "im Speicher");
+// A change the file can't take shows nothing the next start would not have: it is taken
+// back, each listener hears its value return, and the window is told which file failed and why.
+TEST(Konfiguration, SchreibfehlerNimmtDieAenderungZurueck) {
+  (void)ablage::abholen();
+  const fs::path ordner = test::neuer_ordner("blockiert") / "einstellungen";
+  test::schreiben(ordner / "config.json", R"({"videzar": {"deckkraft": 70}, "eigenes": {"wert": 1}})");
+  auto k = Konfiguration::laden(ordner / "config.json");
+  const std::string gespeichert = test::lesen(ordner / "config.json");
+  std::vector<std::tuple<std::string, Json, Json>> gehoert;
+  k->beim_aendern([&](const std::string& pfad, const Json& alt, const Json& neu) { gehoert.emplace_back(pfad, alt, neu); });
+  // The folder becomes a file: every write fails, whoever runs the test.
+  fs::remove_all(ordner);
+  test::schreiben(ordner, "kein Ordner");
+
+  k->set("videzar.deckkraft", 50, false);
+  k->set("neu.schalter", true, false);
+  gehoert.clear();
+  EXPECT_FALSE(k->speichern());
+  gleich(k->get("videzar.deckkraft"), 70, "zurueckgenommen");
+  EXPECT_EQ(k->get("neu.schalter", "fehlt"), "fehlt");
+  EXPECT_EQ(gehoert, (std::vector<std::tuple<std::string, Json, Json>>{{"videzar.deckkraft", 50, 70},
+                                                                      {"neu.schalter", true, nullptr}}));
+  EXPECT_EQ(ablage::abholen(),
+            (std::vector<ablage::Vorfall>{{"config.json", ablage::Art::ZURUECKGENOMMEN, "", ENOTDIR}}));
+  // Nothing is outstanding any more; a forced write that fails takes nothing back and stays due.
+  EXPECT_TRUE(k->speichern());
+  EXPECT_FALSE(k->speichern(true));
+  EXPECT_EQ(ablage::abholen(),
+            (std::vector<ablage::Vorfall>{{"config.json", ablage::Art::NICHT_GESCHRIEBEN, "", ENOTDIR}}));
+
+  // Once the folder is back, the next change is written with what was stored before.
+  fs::remove(ordner);
+  fs::create_directories(ordner);
+  k->set("videzar.groesse", 120, false);
+  EXPECT_TRUE(k->speichern());
+  const Json datei = datei_json(ordner / "config.json");
+  EXPECT_EQ(datei["videzar"]["deckkraft"], 70);
+  EXPECT_EQ(datei["videzar"]["groesse"], 120);
+  EXPECT_EQ(datei["eigenes"]["wert"], 1);
+  EXPECT_FALSE(datei.contains("neu"));
+  EXPECT_NE(test::lesen(ordner / "config.json"), gespeichert);
 }
 
 TEST(Konfiguration, KaputteDateiWirdBeiseitegelegtJedeMitEigenemNamen) {

@@ -1,10 +1,13 @@
 // Developer command line of the main window: photos of the frame in German and
-// English, at the default and at the least size, and of the error panel.
+// English, at the default and at the least size, of the error panel and of the
+// footer naming stores that could not be written.
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
 
 #include "app/anwendung.hpp"
+#include "foundation/ablage.hpp"
 #include "foundation/abschirmung.hpp"
 #include "dev/befehle.hpp"
 #include "foundation/app_theme.hpp"
@@ -45,6 +48,19 @@ int fotos(const fs::path& ordner) {
   anwendung.zeige_ansicht("videzar");
   groesse("980x640");
   gut &= qv::app_theme::bildschirmfoto(".", ordner / "hauptfenster_klein_de.png");
+  // The footer after a start on a full disk and a switch taken back: the longest message
+  // that stores which could not be written give together, at the least size.
+  anwendung.zeige_ansicht("uebersicht");
+  for (const auto& [datei, art] : {std::pair{"verlauf.json", qv::ablage::Art::NICHT_GESCHRIEBEN},
+                                   {"eigene_builds.json", qv::ablage::Art::NICHT_GESCHRIEBEN},
+                                   {"config.json", qv::ablage::Art::ZURUECKGENOMMEN}})
+    qv::ablage::melden({.datei = datei, .art = art, .kopie = {}, .fehlernummer = ENOSPC});
+  anwendung.ablagen_melden();
+  groesse("980x640");
+  gut &= qv::app_theme::bildschirmfoto(".", ordner / "hauptfenster_schreibfehler_de.png");
+  qv::sprache::sprache_setzen("en");
+  groesse("980x640");
+  gut &= qv::app_theme::bildschirmfoto(".", ordner / "hauptfenster_schreibfehler_en.png");
   for (const auto& stelle : qv::app_theme::abgeschnittene_texte(".")) {
     std::cout << "abgeschnitten: " << stelle.pfad << " \"" << stelle.text << "\" braucht " << stelle.noetig
               << " px, hat " << stelle.vorhanden << " px\n";
@@ -55,7 +71,7 @@ int fotos(const fs::path& ordner) {
   return gut ? 0 : 1;
 }
 
-qv::dev::Befehl anwendung{"anwendung", "Fotos des Hauptfensters (deutsch, englisch, kleinste Groesse, Fehlerkarte)",
+qv::dev::Befehl anwendung{"anwendung", "Fotos des Hauptfensters (deutsch, englisch, kleinste Groesse, Fehlerkarte, Schreibfehler)",
                           {{"ordner", "wohin die Fotos kommen (Vorgabe: shots/app)"}},
                           [](const std::vector<std::string>& argumente) {
                             const fs::path ordner =
