@@ -10,7 +10,9 @@
 # ART      leer (no archive) | niederlagen (only defeats) | probe (the 14-run probe
 #          archive) | kaputt (the probe root with codex.json and items.json damaged) |
 #          installiert (the probe root, QUARN_DEV and QUARNVIDEZAR being an installed
-#          copy with no source tree beside it); every root has the reference pictures
+#          copy with no source tree beside it) | ohne_bilder (the probe root without
+#          reference pictures) | bilder_kaputt (the probe root with every reference
+#          picture cut in half); the other roots have the reference pictures
 # VORLAGE  an archive of seven runs (daten/data/verlauf.json) the defeats are made from
 # BEFEHL   a quarn-dev module run without arguments, or "QuarnVidezar" for the main
 #          window's self-check; "name:arg" passes one argument (sprache:--pruefen)
@@ -30,9 +32,16 @@ vorbereiten() {
   mkdir -p "$w/daten/data" "$w/lokal/QuarnVidezar" "$w/heim" "$w/roaming" "$w/laufwerke"
   # Seeded first, so that what the kind changes is not replaced by the shipped data.
   "$dev" pfade > "$w/vorbereitung.log" 2>&1 || true
-  # Every root has the reference pictures the picture checks compare with: the kinds
-  # differ in the data, and a missing picture is the picture checks' own case.
-  "$dev" referenzbild >> "$w/vorbereitung.log" 2>&1 || return 1
+  # The reference pictures the picture checks compare with; two kinds lack them or have
+  # them damaged, the others differ in the data.
+  if [ "$art" != ohne_bilder ]; then
+    "$dev" referenzbild >> "$w/vorbereitung.log" 2>&1 || return 1
+  fi
+  if [ "$art" = bilder_kaputt ]; then
+    sed -n 's/^Referenzbild geschrieben: //p' "$w/vorbereitung.log" | while IFS= read -r bild; do
+      truncate -s $(($(stat -c %s "$bild") / 2)) "$bild" || exit 1
+    done || return 1
+  fi
   case $art in
     leer) rm -f "$w/daten/data/verlauf.json" ;;
     niederlagen)
@@ -40,7 +49,7 @@ vorbereiten() {
         > "$w/daten/data/verlauf.json" ;;
     # The probe root has everything a check needs short of the game. The damaged root
     # is that root with two data files broken, so every check meets them.
-    probe | installiert | kaputt)
+    probe | installiert | kaputt | ohne_bilder | bilder_kaputt)
       "$dev" view_statistik --probearchiv >> "$w/vorbereitung.log" 2>&1 || return 1
       if [ "$art" = kaputt ]; then
         printf '{ "items": [ {"slug": "eis", "name": ' > "$w/daten/data/items.json"
@@ -127,7 +136,8 @@ for befehl in "$@"; do
   gruende=()
   # A check's documented failures, not a crash: matcher and rovaz end with 2 when a
   # check failed; paket_lesen with 2 when a check failed and with 1 without any templates.
-  case ${befehl%%:*} in matcher | rovaz | paket_lesen) fehlschlag="1 2" ;; *) fehlschlag=1 ;; esac
+  # ocr_probe with 2 when it read a spot wrong.
+  case ${befehl%%:*} in matcher | rovaz | paket_lesen | ocr_probe) fehlschlag="1 2" ;; *) fehlschlag=1 ;; esac
   if grep -q PROTOKOLLFEHLER "$wurzel/ausgabe.log"; then
     gruende+=("Protokoll nicht in Form: $(grep -m 1 PROTOKOLLFEHLER "$wurzel/ausgabe.log")")
   elif [ $code -ne 0 ] && [[ " $fehlschlag " != *" $code "* ]]; then
@@ -146,9 +156,26 @@ for befehl in "$@"; do
   # has: they fail by their design (the update check against a stand-in website is
   # the test Update.EntwicklerbefehlUndSelbstpruefung). The installed main window runs
   # without a game here, and "Spiel wird erkannt" fails without one.
+  # Without the reference pictures, or with them damaged, every check passes all the same
+  # (what needs a picture is skipped) but those whose own line ends them for a picture
+  # they cannot read (protokoll.sh holds them to that line and its code).
   bestehen=nein
-  case $art in probe | installiert) bestehen=ja ;; esac
+  case $art in probe | installiert | ohne_bilder | bilder_kaputt) bestehen=ja ;; esac
   case $befehl in savefile | update) bestehen=nein ;; QuarnVidezar) [ "$art" = probe ] || bestehen=nein ;; esac
+  eigene_zeile=nein
+  case $art in
+    ohne_bilder | bilder_kaputt)
+      case $befehl in
+        matcher | rovaz | ocr_probe) eigene_zeile=ja ;;
+        # Their own line is for a missing picture; a damaged one is skipped.
+        gegner_lesen | begegnung_lesen) [ "$art" = bilder_kaputt ] || eigene_zeile=ja ;;
+      esac ;;
+  esac
+  if [ $eigene_zeile = ja ]; then
+    bestehen=nein
+    grep -q -E '^Protokoll \([a-z_]+\): Referenzbild nicht lesbar' "$wurzel/ausgabe.log" ||
+      gruende+=("nicht die eigene Zeile für ein Referenzbild, das fehlt oder nicht lesbar ist")
+  fi
   if [ $bestehen = ja ] && [ $code -ne 0 ]; then
     gruende+=("auf dem Probearchiv nicht bestanden ($code)")
   fi

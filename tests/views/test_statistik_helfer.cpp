@@ -298,7 +298,7 @@ TEST(StatistikSelbsttest, SichernGiltNurAlsGetanWennDasArchivAntwortet) {
       {{eigen, {"info", "Kein neuer Durchgang – 14 im Archiv."}}, 1, true, true},
       // Without a save file, "nothing saved" is the right answer; with one, it is a failure.
       {{eigen, nichts("keine Spielstanddatei gefunden")}, 1, false, true},
-      {{eigen, nichts("Spielstand nicht lesbar: kein Abschnitt [default]")}, 1, true, false},
+      {{eigen, nichts("Spielstand nicht lesbar: kein bekannter Abschnitt")}, 1, true, false},
       {{eigen, nichts("Archiv gesperrt")}, 1, true, false},
       {{eigen, {"fehler", "Sichern fehlgeschlagen: Festplatte voll"}}, 1, false, false},
   };

@@ -37,13 +37,13 @@ add_test(NAME view_statistik.selbsttest COMMAND ${QV_FRISCHE_WURZEL}
   ${QV_MIT_ANZEIGE} 1920x1080 bash ${protokoll} statistik $<TARGET_FILE:quarn-dev> view_statistik)
 set_tests_properties(view_statistik.selbsttest PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
   FAIL_REGULAR_EXPRESSION "Ende mit")
-# A save file that the lenient Base64 reads but that holds no save: "save now" tells
-# the user it can't be read (not "no new run"), and the check fails on it.
+# A save file that the lenient Base64 reads but that holds none of a save's sections:
+# "save now" tells the user it can't be read (not "no new run"), and the check fails on it.
 add_test(NAME view_statistik.unlesbarer_spielstand COMMAND ${QV_FRISCHE_WURZEL}
   $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
   bash -c "mkdir -p \"$LOCALAPPDATA/ironShelf\" && printf '[save1]\\r\\nstring=\"SGFsbG8sIGtlaW4gU3BpZWxzdGFuZA==\"\\r\\n' > \"$LOCALAPPDATA/ironShelf/zvSave.ini\"" ";;"
   ${QV_MIT_ANZEIGE} 1920x1080 bash -c "bash \"$0\" statistik \"$1\" view_statistik > \"$QUARN_DATEN/../aus.txt\" 2>&1; cat \"$QUARN_DATEN/../aus.txt\"
-    for z in '^    melde\\[warn\\] Nichts gesichert: Spielstand nicht lesbar: .*zvSave\\.ini: kein Abschnitt \\[default\\]$' '^  FEHLER  Sichern gemeldet  -> Nichts gesichert: Spielstand nicht lesbar: ' '^1 FEHLER\\.$' 'Schlusszeile in Form'
+    for z in '^    melde\\[warn\\] Nichts gesichert: Spielstand nicht lesbar: .*zvSave\\.ini: kein bekannter Abschnitt$' '^  FEHLER  Sichern gemeldet  -> Nichts gesichert: Spielstand nicht lesbar: ' '^1 FEHLER\\.$' 'Schlusszeile in Form'
     do grep -q -E \"$z\" \"$QUARN_DATEN/../aus.txt\" || { echo \"fehlt: $z\"; exit 1; }; done"
   ${protokoll} $<TARGET_FILE:quarn-dev>)
 set_tests_properties(view_statistik.unlesbarer_spielstand PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)

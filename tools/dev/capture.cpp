@@ -66,17 +66,12 @@ void pruefe_fenster(pruefrahmen::Pruefung& p) {
 void pruefe_letterbox(pruefrahmen::Pruefung& p) {
   std::cout << "=== 2. Spielflaeche im Referenzbild ===" << std::endl;
   const auto pfad = capture::shots() / "game.png";
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(pfad, ec)) {
-    p.ueberspringe("Spielflaeche im Referenzbild", pfad.string() + " fehlt (quarn-dev referenzbild zeichnet es)");
+  const auto bild = capture::referenzbild_lesen(pfad);
+  if (!bild) {
+    p.ueberspringe("Spielflaeche im Referenzbild", pfad.string() + " " + bild.error() + " (quarn-dev referenzbild zeichnet es)");
     return;
   }
-  const cv::Mat bild = qv::bildcodec::lesen(pfad.string(), cv::IMREAD_COLOR);
-  if (bild.empty()) {
-    p.pruefe(false, "Spielflaeche im Referenzbild", pfad.string() + " nicht lesbar");
-    return;
-  }
-  const auto gemessen = capture::detect_content_rect(bild);
+  const auto gemessen = capture::detect_content_rect(*bild);
   const auto& soll = referenzlayout::REF_CONTENT;
   const bool ok = std::abs(gemessen.x - soll.x) <= 5 && std::abs(gemessen.y - soll.y) <= 5 &&
                   std::abs(gemessen.width - soll.width) <= 5 && std::abs(gemessen.height - soll.height) <= 5;
