@@ -1,7 +1,8 @@
 # Every self-check in five kinds of root (no archive, only defeats, the 14-run probe
 # archive, that root with damaged codex.json and items.json, and that root run from an
 # installed copy with no source tree beside it): never a signal, the console protocol
-# in form, the own builds and settings byte for byte as before, no backup left; on the
+# in form, the own builds and settings byte for byte as before, no backup left, no
+# write reported that did not happen, no picture named that is gone; on the
 # probe archive all pass, in the installed copy too. Each root's commands are split
 # into three tests that run side by side, each under an X server of its own. Two more
 # kinds, the probe root without reference pictures and with each of them cut in half,

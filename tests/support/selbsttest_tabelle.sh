@@ -2,8 +2,10 @@
 # The self-checks against the data a user may have: each command runs in a fresh
 # root of one kind and must end with 0 or its failure code (never a signal or a hang;
 # see fehlschlag below), print its console protocol in form (protokoll.sh), leave the
-# own builds and the settings byte for byte as they were, and leave no backup of them
-# behind; on the probe archive, and in the installed program on it, every check must pass.
+# own builds and the settings byte for byte as they were, leave no backup of them
+# behind, report no write into the user's folders that did not happen there and name
+# no picture that is gone when it ended; on the probe archive, and in the installed
+# program on it, every check must pass.
 #
 #   selbsttest_tabelle.sh ART QUARN_DEV QUARNVIDEZAR VORLAGE BEFEHL...
 #
@@ -93,9 +95,13 @@ wurzeln_setzen() {
   export QUARN_LAUFWERKE="$1/laufwerke" QUARN_REGISTRY="$1/registry.json"
 }
 
+# Every file and folder below a path with its time, size and inode, sorted.
+stand() { find "$1" -printf '%p\t%T@\t%s\t%i\n' 2>/dev/null | sort; }
+
 # The root of this kind is prepared once; every command gets a fresh copy of it.
 muster=$(mktemp -d "${TMPDIR:-/tmp}/qv-tabelle-muster.XXXXXX")
-trap 'rm -rf "$muster"' EXIT
+vorher=$(mktemp "${TMPDIR:-/tmp}/qv-tabelle-stand.XXXXXX")
+trap 'rm -rf "$muster" "$vorher"' EXIT
 wurzeln_setzen "$muster"
 if ! vorbereiten "$muster"; then
   echo "FEHL  $art: Wurzel nicht vorbereitet"
@@ -128,6 +134,8 @@ for befehl in "$@"; do
     spiel=$!
     for _ in $(seq 100); do grep -q bereit "$wurzel/spiel.log" 2>/dev/null && break; sleep 0.1; done
   fi
+  # What the root holds before the command: a write the command claims must show against it.
+  stand "$wurzel" > "$vorher"
   start=$(date +%s)
   code=0
   (cd "$wurzel" && timeout -k 10 "$frist" "${aufruf[@]}") > "$wurzel/ausgabe.log" 2>&1 < /dev/null || code=$?
@@ -152,6 +160,27 @@ for befehl in "$@"; do
   kopie=$(cat "$wurzel/ausgabe.log" "$wurzel/lokal/QuarnVidezar/protokoll/start.log" 2>/dev/null |
     grep -o -E "/[^ '\"()]*/daten/data/[^ '\"():,]*" | grep -v -F "$wurzel/" | head -n 1)
   [ -z "$kopie" ] || gruende+=("nennt die Arbeitskopie statt der Datei des Nutzers: $kopie")
+  # A write it reports into the user's folders happened there: one into its copy is
+  # named as the check's copy ("Arbeitskopie von ..."), never as the user's file.
+  ausgabe=$(cat "$wurzel/ausgabe.log" "$wurzel/lokal/QuarnVidezar/protokoll/start.log" 2>/dev/null)
+  while IFS= read -r pfad; do
+    if [ "$(stand "$pfad")" = "$(awk -F '\t' -v p="$pfad" '$1 == p || index($1, p "/") == 1' "$vorher")" ]; then
+      gruende+=("meldet eine Schreibung, die nicht stattfand: $pfad")
+      break
+    fi
+  done < <(printf '%s\n' "$ausgabe" | grep -E '(gespeichert|geschrieben|erneuert)' | grep -v -E 'nicht (gespeichert|geschrieben)' |
+    grep -o -E "(Arbeitskopie von )?$wurzel/[^ '\"():,;]*" | grep -v '^Arbeitskopie von ' | sed 's/\.*$//' | sort -u)
+  # A picture it offers the user to look at, or names in the user's folders without
+  # calling it missing, is there after it ended: never inside its temporary copy.
+  while IFS= read -r bild; do
+    if [ ! -e "$bild" ]; then
+      gruende+=("nennt ein Bild, das danach fehlt: $bild")
+      break
+    fi
+  done < <({ printf '%s\n' "$ausgabe" | grep -E '(Pruefbild|Bild|Bilder): |Fotos (nach|in) ' | grep -v 'nicht schreibbar' |
+      grep -o -E "/[^ '\"():,;]+" | sed 's/\.*$//'
+    printf '%s\n' "$ausgabe" | grep -v -E 'fehlt|nicht (lesbar|schreibbar)|Arbeitskopie von ' |
+      grep -o -E "$wurzel/[^ '\"():,;]+\.(png|jpg|jpeg)"; } | sort -u)
   # savefile needs the game's save file and update the website, which no root here
   # has: they fail by their design (the update check against a stand-in website is
   # the test Update.EntwicklerbefehlUndSelbstpruefung). The installed main window runs

@@ -13,6 +13,7 @@
 #include "dev/befehle.hpp"
 #include "dev/capture_dynamik.hpp"
 #include "foundation/json_io.hpp"
+#include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/pywerte.hpp"
 #include "platform/bildcodec.hpp"
@@ -58,7 +59,7 @@ void pruefe_fenster(pruefrahmen::Pruefung& p) {
   for (const auto& [x, y, w, h] : capture::slot_rects_for(capture::bildrahmen(bild))) {
     cv::rectangle(pruefbild, cv::Rect(x, y, w, h), {0, 255, 0}, 2);
   }
-  const auto ziel = capture::shots() / "capture_live.png";
+  const auto ziel = qv::pfade::pruefbilder_dir() / "capture_live.png";
   std::cout << (qv::bildcodec::schreiben(ziel.string(), pruefbild) ? "  Bild: " : "  Bild nicht schreibbar: ") << ziel.string()
             << std::endl;
 }
