@@ -526,7 +526,7 @@ fs::path vorlagen_ordner() {
   return daten;
 }
 
-fs::path probe_ordner() { return pfade::bilder_dir() / "probe"; }
+fs::path probe_ordner() { return pfade::pruefbilder_dir() / "probe"; }
 
 std::string datei_fuer(char zeichen) { return zeichen == '/' ? "schraegstrich.png" : std::string(1, zeichen) + ".png"; }
 
