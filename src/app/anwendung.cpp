@@ -10,6 +10,7 @@
 
 #include "app/anwendung_hintergrund.hpp"
 #include "app/durchgang_anzeige.hpp"
+#include "app/eigene_builds_folge.hpp"
 #include "app/konsole.hpp"
 #include "app/videzar_steuerung.hpp"
 #include "app/videzar_steuerung_echt.hpp"
@@ -214,6 +215,12 @@ Anwendung::Anwendung(Optionen o)
     else
       spaeter([this, code] { sprache_gewechselt(code); });
   });
+  // Whoever stored own builds anew (a view, the upkeep), every place that shows them follows.
+  eigene_folge_ = std::make_unique<EigeneBuildsFolge>(pfade::daten_dir(), [this] {
+    std::vector<Ansicht*> gebaut;
+    for (const auto& [_, a] : ansichten_) gebaut.push_back(a.get());
+    eigene_builds_weitergeben(dienste_.videzar_steuerung, gebaut);
+  });
   const auto letzte = config.get("anwendung.letzte_ansicht", "uebersicht");
   std::string erste = letzte.is_string() ? letzte.get<std::string>() : "";
   if (!ansichtszeile(erste)) erste = "uebersicht";
@@ -237,6 +244,7 @@ Anwendung::Anwendung(Optionen o)
 
 Anwendung::~Anwendung() {
   hintergrund_->anwendung = nullptr;
+  eigene_folge_.reset();
   if (kuerzel_hoerer_weg_) kuerzel_hoerer_weg_();
   if (!beendet_) threads_anhalten();
   if (sprachrueckruf_) sprache::nicht_mehr_beim_wechsel(sprachrueckruf_);
@@ -378,6 +386,7 @@ void Anwendung::beenden() {
   schritt("Sprachhörer", [this] {
     sprache::nicht_mehr_beim_wechsel(sprachrueckruf_);
     sprachrueckruf_.reset();
+    eigene_folge_.reset();
   });
   threads_anhalten();
   // Each view ends its own threads when it goes; they read the archive, the settings and

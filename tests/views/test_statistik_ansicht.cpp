@@ -312,8 +312,9 @@ TEST_F(StatistikAnsicht, BestenlisteUeberzaehligUndAusgeglichen) {
 TEST_F(StatistikAnsicht, EigenesBuildSpeichern) {
   archiv(Json::array({lauf("a", "sieg", ELFEN), lauf("b", "sieg", ELFEN, 6)}));
   auto& v = bauen();
-  int bekannt = 0;
-  v.bekanntmachen = [&] { ++bekannt; };
+  // What the main window answers: the store's notices of the save, in the writer's thread.
+  std::atomic<int> bekannt = 0;
+  const auto abmelden = eigene_builds::beim_aendern([&](const fs::path&) { ++bekannt; });
   v.segment_gewechselt("durchgaenge");
   v.aktualisieren();
   ASSERT_TRUE(geladen());
@@ -340,6 +341,7 @@ TEST_F(StatistikAnsicht, EigenesBuildSpeichern) {
   ASSERT_TRUE(test::tk_bis([&] { return !v.eigen_speichert; }, std::chrono::seconds(30)));
   EXPECT_TRUE(gemeldet("„Mein Build“ gespeichert – ab jetzt auch im Videzar wählbar."));
   EXPECT_EQ(bekannt, 1);
+  abmelden();
   const auto alle = eigene_builds::alle();
   ASSERT_EQ(alle.size(), 1u);
   // The German origin text is the description; the note is the user's and stays empty.

@@ -256,12 +256,25 @@ void BuildsAnsicht::aktualisieren() {
     lexikon_filtern();
     kopf->setzen(std::nullopt, t("builds.laedt"));
   }
+  leser_starten(gen, [ordner = datenordner, lesen = lesen] { return lesen(ordner); });
+}
+
+void BuildsAnsicht::eigene_builds_geaendert() {
+  if (erledigt != generation) {
+    // The read in flight may have read the file before the change.
+    eigene_veraltet = true;
+    return;
+  }
+  if (!daten) return;  // the first read, when it comes, reads them with the rest
+  leser_starten(++generation, [alt = daten, ordner = datenordner] { return eigene_nachlesen(*alt, ordner); });
+}
+
+void BuildsAnsicht::leser_starten(unsigned gen, std::function<Ansichtsdaten()> lesen) {
   std::weak_ptr<bool> lebt = lebt_;
-  const auto ordner = datenordner;
-  faeden::dazu(leser, "builds-laden-" + std::to_string(gen), [this, lebt, ordner, gen, lesen = lesen](std::stop_token) {
+  faeden::dazu(leser, "builds-laden-" + std::to_string(gen), [this, lebt, gen, lesen = std::move(lesen)](std::stop_token) {
     auto ergebnis = std::make_shared<Ansichtsdaten>();
     try {
-      *ergebnis = lesen(ordner);
+      *ergebnis = lesen();
     } catch (...) {
       ergebnis = std::make_shared<Ansichtsdaten>();
       ergebnis->fehler = fehlertext(std::current_exception());
@@ -275,6 +288,12 @@ void BuildsAnsicht::aktualisieren() {
 
 void BuildsAnsicht::daten_uebernehmen(unsigned gen, std::shared_ptr<Ansichtsdaten> ergebnis) {
   if (gen != generation || !ergebnis) return;
+  erledigt = gen;
+  if (eigene_veraltet) {
+    // Once this result is on screen, the own builds are read again over it.
+    eigene_veraltet = false;
+    spaeter([this] { eigene_builds_geaendert(); });
+  }
   if (ergebnis->fehler) {
     fehlertext_ = *ergebnis->fehler;
     if (daten) {
