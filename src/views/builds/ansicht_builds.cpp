@@ -25,6 +25,10 @@ namespace {
 
 constexpr int FENSTERRAND = 32;
 
+// The detail card's place in the right column: one small gap from the scroll bar
+// that comes with a tall card, so that the card keeps its right edge and corners.
+tk::Worte kartenplatz() { return {"-side", "top", "-fill", "x", "-padx", Wort::liste({0, app_theme::abstand("klein")})}; }
+
 }  // namespace
 
 std::unique_ptr<app::Ansicht> ansicht_bauen(const std::string& eltern, const app::Dienste& dienste) {
@@ -120,7 +124,7 @@ void BuildsAnsicht::builds_seite_bauen() {
   // comes then must not narrow the card under the user's hands.
   app_theme::leistenplatz_halten(detailraum->pfad());
   detail.emplace(detailraum->inhalt(), std::string(app_theme::LEERWERT));
-  tk::rufen({"pack", detail->pfad(), "-side", "top", "-fill", "x"});
+  zeigen_falls_nicht(detail->pfad(), kartenplatz());
   // The card's marks follow its title instead of standing at the far right.
   still({"pack", "configure", detail->titel_label(), "-expand", 0, "-fill", "none"});
   zustandsraum = flacher_rahmen(detailraum->inhalt(), farbe("holz_tief"));
@@ -352,7 +356,7 @@ void BuildsAnsicht::zustand_zeigen() {
   }
   if (zustand == "fertig" && angesehen != EIGEN_LEER) {
     verbergen_falls(zustandsraum);
-    zeigen_falls_nicht(detail->pfad(), {"-side", "top", "-fill", "x"});
+    zeigen_falls_nicht(detail->pfad(), kartenplatz());
     return;
   }
   verbergen_falls(detail->pfad());
