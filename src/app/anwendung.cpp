@@ -19,6 +19,7 @@
 #include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/spielfakten.hpp"
+#include "foundation/start.hpp"
 #include "foundation/textvergleich.hpp"
 #include "foundation/version.hpp"
 #include "game/game_control.hpp"
@@ -150,7 +151,7 @@ Anwendung::Anwendung(Optionen o)
   fabriken_ = o.fabriken ? std::move(*o.fabriken) : eingetragene_fabriken();
   meldung_standzeit_ = o.meldung_standzeit;
   sprache::aus_konfiguration();
-  if (auto gestartet = tk::starten(); !gestartet) throw std::runtime_error(gestartet.error());
+  if (auto gestartet = tk::starten(); !gestartet) throw start::ohne_fenster(gestartet.error());
   tk::wurzelklasse_setzen(std::string(FENSTERKLASSE));
   app_theme::thema_setzen();
   app_theme::fenster_einrichten(root);
