@@ -10,6 +10,7 @@
 
 #include "app/anwendung_hintergrund.hpp"
 #include "app/durchgang_anzeige.hpp"
+#include "app/eigene_builds_folge.hpp"
 #include "app/konsole.hpp"
 #include "app/videzar_steuerung.hpp"
 #include "app/videzar_steuerung_echt.hpp"
@@ -19,6 +20,7 @@
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/spielfakten.hpp"
+#include "foundation/start.hpp"
 #include "foundation/textvergleich.hpp"
 #include "foundation/version.hpp"
 #include "game/game_control.hpp"
@@ -150,7 +152,7 @@ Anwendung::Anwendung(Optionen o)
   fabriken_ = o.fabriken ? std::move(*o.fabriken) : eingetragene_fabriken();
   meldung_standzeit_ = o.meldung_standzeit;
   sprache::aus_konfiguration();
-  if (auto gestartet = tk::starten(); !gestartet) throw std::runtime_error(gestartet.error());
+  if (auto gestartet = tk::starten(); !gestartet) throw start::ohne_fenster(gestartet.error());
   tk::wurzelklasse_setzen(std::string(FENSTERKLASSE));
   app_theme::thema_setzen();
   app_theme::fenster_einrichten(root);
@@ -215,6 +217,12 @@ Anwendung::Anwendung(Optionen o)
     else
       spaeter([this, code] { sprache_gewechselt(code); });
   });
+  // Whoever stored own builds anew (a view, the upkeep), every place that shows them follows.
+  eigene_folge_ = std::make_unique<EigeneBuildsFolge>(pfade::daten_dir(), [this] {
+    std::vector<Ansicht*> gebaut;
+    for (const auto& [_, a] : ansichten_) gebaut.push_back(a.get());
+    eigene_builds_weitergeben(dienste_.videzar_steuerung, gebaut);
+  });
   const auto letzte = config.get("anwendung.letzte_ansicht", "uebersicht");
   std::string erste = letzte.is_string() ? letzte.get<std::string>() : "";
   if (!ansichtszeile(erste)) erste = "uebersicht";
@@ -238,6 +246,7 @@ Anwendung::Anwendung(Optionen o)
 
 Anwendung::~Anwendung() {
   hintergrund_->anwendung = nullptr;
+  eigene_folge_.reset();
   if (kuerzel_hoerer_weg_) kuerzel_hoerer_weg_();
   if (!beendet_) threads_anhalten();
   if (sprachrueckruf_) sprache::nicht_mehr_beim_wechsel(sprachrueckruf_);
@@ -379,6 +388,7 @@ void Anwendung::beenden() {
   schritt("Sprachhörer", [this] {
     sprache::nicht_mehr_beim_wechsel(sprachrueckruf_);
     sprachrueckruf_.reset();
+    eigene_folge_.reset();
   });
   threads_anhalten();
   // Each view ends its own threads when it goes; they read the archive, the settings and

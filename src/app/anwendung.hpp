@@ -37,6 +37,7 @@ class SpielstandBeobachter;
 namespace qv::app {
 
 class DurchgangFlyout;
+class EigeneBuildsFolge;
 class Rueckblick;
 
 inline constexpr std::string_view FENSTERTITEL = "Quarn Videzar";
@@ -277,6 +278,7 @@ class Anwendung {
   std::optional<app_theme::Statuspunkt> punkt_spiel_, punkt_videzar_;
   std::vector<tk::Befehl> befehle_;
   sprache::Hoerer sprachrueckruf_;
+  std::unique_ptr<EigeneBuildsFolge> eigene_folge_;
   // Run detail panel, review card and round end.
   void durchgang_einrichten();
   std::string flyout_traeger_, rueckblick_traeger_;

@@ -125,6 +125,15 @@ TEST(StatistikHelfer, TexteKuerzenUndTrennen) {
   for (const auto& [ein, aus] : teilen) EXPECT_EQ(vs::ueberbreite_teilen(ein, messer, ein.starts_with("\u00C4") ? 50 : 60), aus) << ein;
   EXPECT_EQ(vs::ueberbreite_teilen("Everlasting", kaputt, 10), "Everlasting");
   EXPECT_EQ(vs::ueberbreite_teilen("Everlasting", messer, 5), "E-\nv-\ne-\nr-\nl-\na-\ns-\nt-\ni-\nn-\ng");
+  // A raw identifier gets no hyphen that would read as part of it: it breaks where its
+  // parts meet, else after the last letter that fits.
+  const std::pair<std::string, std::string> kennungen[] = {
+      {"obj_ReliquaryOfTheEast", "obj_ReliquaryOf\nTheEast"},  // 150 px: "Of|The" is the last joint that fits
+      {"spr_schatz_des_ostens", "spr_schatz_des_\nostens"},    // after an underscore
+      {"Abcdefghijklmnopq", "Abcdefghijklmno\npq"},            // no joint: the letters that fit
+      {"obj_Kurz", "obj_Kurz"},                                // what fits stays
+  };
+  for (const auto& [ein, aus] : kennungen) EXPECT_EQ(vs::ueberbreite_teilen(ein, messer, 150, true), aus) << ein;
 
   EXPECT_EQ(vs::platznummer("slot4"), 4);
   EXPECT_EQ(vs::platznummer("slot12"), 12);

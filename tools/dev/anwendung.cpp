@@ -71,7 +71,7 @@ int fotos(const fs::path& ordner) {
   return gut ? 0 : 1;
 }
 
-qv::dev::Befehl anwendung{"anwendung", "Fotos des Hauptfensters (deutsch, englisch, kleinste Groesse, Fehlerkarte, Schreibfehler)",
+qv::dev::Befehl anwendung{"anwendung", "Fotos des Hauptfensters (deutsch, englisch, kleinste Größe, Fehlerkarte, Schreibfehler)",
                           {{"ordner", "wohin die Fotos kommen (Vorgabe: shots/app)"}},
                           [](const std::vector<std::string>& argumente) {
                             const fs::path ordner =

@@ -107,7 +107,7 @@ int selbstpruefung() {
   return p.abschluss();
 }
 
-qv::dev::Befehl autolog{"autolog", "Mitschnitt: Selbstpruefung",
+qv::dev::Befehl autolog{"autolog", "Mitschnitt: Selbstprüfung",
                         [] { return selbstpruefung(); }};
 
 }  // namespace

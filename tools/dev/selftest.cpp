@@ -92,7 +92,7 @@ int selbsttest() {
   return gesamt.abschluss();
 }
 
-qv::dev::Befehl befehl{"selftest", "Alle Selbstpruefungen ohne Fenster und ohne Spiel nacheinander (Erweitert: Ausfuehren)",
+qv::dev::Befehl befehl{"selftest", "Alle Selbstprüfungen ohne Fenster und ohne Spiel nacheinander (Erweitert: Ausführen)",
                        [] { return selbsttest(); }};
 
 }  // namespace

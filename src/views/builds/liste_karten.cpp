@@ -354,7 +354,8 @@ void BuildsAnsicht::fusszeile_ordnen() {
 
 void BuildsAnsicht::aktivmarke_auffrischen() {
   if (ist_aktiv_angesehen() && zustand == "fertig")
-    zeigen_falls_nicht(aktivmarke->pfad(), {"-side", "right"});
+    // One gap from the last mark, as the marks keep between them, when the title gives way.
+    zeigen_falls_nicht(aktivmarke->pfad(), {"-side", "right", "-padx", Wort::liste({8, 0})});
   else
     verbergen_falls(aktivmarke->pfad());
   titel_einpassen(kartentitel);

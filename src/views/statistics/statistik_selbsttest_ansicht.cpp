@@ -159,6 +159,7 @@ void Ansichtslauf::bauen() {
   dienste_.zeige_ansicht = [](const std::string& k) { std::cout << "    zeige_ansicht " << k << std::endl; };
   v_ = std::make_unique<Ansicht>(".", dienste_);
   rufen({"pack", v_->rahmen(), "-side", "left", "-fill", "both", "-expand", 1});
+  eigene_folge_.emplace(pfade::daten_dir(), [this] { app::eigene_builds_weitergeben(&steuerung_, {v_.get()}); });
   v_->aktivieren();
 }
 
@@ -178,6 +179,7 @@ void Ansichtslauf::laufen() {
 void Ansichtslauf::schliessen() {
   sprache::nicht_mehr_beim_wechsel(hoerer_);
   if (v_) ansicht_hoerer_ = v_->sprachhoerer;
+  eigene_folge_.reset();
   v_.reset();
   (void)tk::versuchen({"destroy", "."});
 }

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/eigene_builds_folge.hpp"
 #include "app/ersatz_steuerung.hpp"
 #include "foundation/fensterlauf.hpp"
 #include "evaluation/build_identity.hpp"
@@ -208,6 +209,8 @@ class Ansichtslauf {
   app::Dienste dienste_;
   ProbeSteuerung steuerung_;
   std::unique_ptr<Ansicht> v_;
+  // As the main window follows the own-builds store, so does this host.
+  std::optional<app::EigeneBuildsFolge> eigene_folge_;
   std::vector<std::string> leiste_;
   sprache::Hoerer hoerer_;
   std::weak_ptr<const std::function<void(const std::string&)>> ansicht_hoerer_;

@@ -145,7 +145,6 @@ Ansicht::Ansicht(const std::string& eltern, const app::Dienste& dienste) : app(d
          "-highlightthickness", 0});
   kopf_bauen();
   sprache_getextet = sprache::aktuelle_sprache();
-  bekanntmachen = [this] { eigene_bekanntmachen(); };
   std::weak_ptr<bool> schwach = lebt;
   sprachhoerer = sprache::beim_wechsel([this, schwach](const std::string&) {
     if (auto l = schwach.lock(); l && *l) texte_erneuern();
