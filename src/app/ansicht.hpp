@@ -59,6 +59,9 @@ class Ansicht {
   virtual void aktualisieren() {}
   // The language changed: texts again in the active language (UI thread).
   virtual void texte_erneuern() {}
+  // What it shows is complete: no read of its data and no relayout of its own still to
+  // come. A check looks at it only then; a busy machine only makes that later.
+  virtual bool bereit() const { return true; }
 };
 
 // Builds a view as a frame inside the parent without showing it; may throw.

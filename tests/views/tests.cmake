@@ -138,6 +138,16 @@ set_tests_properties(view_builds.abgebrochen PROPERTIES LABELS "views;selbsttest
 # panel and the review card, in both languages at both sizes, on the probe archive
 # and on a longer one with long build and item names; its photos stay in the root.
 add_test(NAME textpruefung COMMAND ${QV_FRISCHE_WURZEL}
-  ${QV_MIT_ANZEIGE} 1920x1080 $<TARGET_FILE:quarn-dev> textpruefung)
+  ${QV_MIT_ANZEIGE} 1920x1080 bash ${protokoll} modul $<TARGET_FILE:quarn-dev> textpruefung)
 set_tests_properties(textpruefung PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
-  PASS_REGULAR_EXPRESSION "\n0 Texte passen nicht\n" FAIL_REGULAR_EXPRESSION "Ende mit")
+  PASS_REGULAR_EXPRESSION "\nErgebnis: [0-9]+ bestanden, 0 fehlgeschlagen\n" FAIL_REGULAR_EXPRESSION "Ende mit|PROTOKOLLFEHLER")
+# A damaged item list: the pass with long names cannot be set up, and says so, with
+# the file and its reason, as a skipped check; it is no text that does not fit.
+add_test(NAME textpruefung.kaputte_itemliste COMMAND ${QV_FRISCHE_WURZEL}
+  $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
+  bash -c "printf '{ \"items\": [' > \"$QUARN_DATEN/data/items.json\"" ";;"
+  ${QV_MIT_ANZEIGE} 1920x1080 bash -c "bash \"$0\" modul \"$1\" textpruefung > \"$QUARN_DATEN/../aus.txt\"; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
+    for z in '^  SPRUNG  Durchgang mit langen Namen: items\\.json nicht lesbar: .*/daten/data/items\\.json \\(' '^Ergebnis: [0-9]+ bestanden, 0 fehlgeschlagen \\(1 übersprungen\\)$' 'Schlusszeile in Form'
+    do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
+  ${protokoll} $<TARGET_FILE:quarn-dev>)
+set_tests_properties(textpruefung.kaputte_itemliste PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)

@@ -36,6 +36,7 @@ class BuildsAnsicht : public app::Ansicht {
   void deaktivieren() override;
   void aktualisieren() override;
   void texte_erneuern() override;
+  bool bereit() const override;
 
   // (requested height of the detail card, visible height of the right column).
   std::pair<int, int> detail_masse();
