@@ -16,6 +16,17 @@ add_test(NAME uebersicht.ohne_archiv COMMAND ${QV_MIT_ANZEIGE} 1920x1080 ${QV_FR
   ${protokoll} $<TARGET_FILE:quarn-dev>)
 set_tests_properties(uebersicht.ohne_archiv PROPERTIES LABELS "views;selbsttest" TIMEOUT 180
   FAIL_REGULAR_EXPRESSION "lief ohne seine Bedingung|PROTOKOLLFEHLER")
+# An item list that is there but damaged: the status card names it as damaged with the
+# file (in the warning tone), in both languages, and the check looks at that line.
+add_test(NAME uebersicht.kaputte_itemliste COMMAND ${QV_MIT_ANZEIGE} 1920x1080 ${QV_FRISCHE_WURZEL}
+  $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
+  bash -c "printf '[\\n  {\"slug\": \"eis\"},\\n  {\"slug\": ' > \"$QUARN_DATEN/data/items.json\"" ";;"
+  bash -c "bash \"$0\" uebersicht \"$1\" uebersicht > \"$QUARN_DATEN/../aus.txt\"; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
+    for z in \"^ok      Datenpunkt nennt den Stand der Gegenstandsliste \\(de\\) -> Gegenstandsdaten beschädigt: $QUARN_DATEN/data/items.json \\(kein gültiges JSON ab Zeile 3\\)$\" \"^ok      Datenpunkt nennt den Stand der Gegenstandsliste \\(en\\) -> Item data damaged: $QUARN_DATEN/data/items.json \\(no valid JSON from line 3\\)$\" 'Schlusszeile in Form'
+    do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
+  ${protokoll} $<TARGET_FILE:quarn-dev>)
+set_tests_properties(uebersicht.kaputte_itemliste PROPERTIES LABELS "views;selbsttest" TIMEOUT 180
+  FAIL_REGULAR_EXPRESSION "lief ohne seine Bedingung|PROTOKOLLFEHLER")
 
 # The overlay view's self-check and the recognition check's diagnosis, each in a
 # fresh root under its own X server, while the fake game window shows the
