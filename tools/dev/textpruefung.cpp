@@ -384,23 +384,25 @@ void archiv_durchgehen(Lauf& lauf, const std::string& archivname) {
       }
       marke_pruefen(lauf, kennung);
       if (runs.empty()) continue;
-      lauf.a->zeige_ansicht("uebersicht");
-      lauf.a->rueckblick_zeigen(*runs.front());
-      lauf.pruefen(kennung + " rueckblick", lauf.a->rueckblick_traeger(), fmt::format("{}_rueckblick.png", kennung));
-      lauf.a->rueckblick_schliessen();
-      lauf.a->durchgang_zeigen(*runs.front());
-      lauf.pruefen(kennung + " durchgang", lauf.a->flyout_traeger(), fmt::format("{}_durchgang.png", kennung));
-      lauf.a->flyout_schliessen();
-      // Both were built in this language above (or in the other one before): shown
-      // after a switch, they speak the new language.
+      // The review card and the run panel, shown on the start view once it settled (the
+      // card closes on its own after a while), first in this language, then after a
+      // switch to the other one: built before, they speak the new language.
+      const auto karten = [&](const std::string& zusatz, bool mit_fotos) {
+        lauf.a->zeige_ansicht("uebersicht");
+        if (!lauf.bereit(kennung + " uebersicht" + zusatz)) return;
+        lauf.a->rueckblick_zeigen(*runs.front());
+        lauf.pruefen(kennung + " rueckblick" + zusatz, lauf.a->rueckblick_traeger(),
+                     mit_fotos ? fmt::format("{}_rueckblick.png", kennung) : "");
+        lauf.a->rueckblick_schliessen();
+        lauf.a->durchgang_zeigen(*runs.front());
+        lauf.pruefen(kennung + " durchgang" + zusatz, lauf.a->flyout_traeger(),
+                     mit_fotos ? fmt::format("{}_durchgang.png", kennung) : "");
+        lauf.a->flyout_schliessen();
+      };
+      karten("", true);
       const std::string andere = sprache == "de" ? "en" : "de";
       qv::sprache::sprache_setzen(andere);
-      lauf.a->rueckblick_zeigen(*runs.front());
-      lauf.pruefen(kennung + " rueckblick nach Wechsel zu " + andere, lauf.a->rueckblick_traeger());
-      lauf.a->rueckblick_schliessen();
-      lauf.a->durchgang_zeigen(*runs.front());
-      lauf.pruefen(kennung + " durchgang nach Wechsel zu " + andere, lauf.a->flyout_traeger());
-      lauf.a->flyout_schliessen();
+      karten(" nach Wechsel zu " + andere, false);
       qv::sprache::sprache_setzen(sprache);
     }
   }

@@ -190,8 +190,10 @@ void Uebersicht::bauen() {
   punkt_daten_.emplace(punkte, t("uebersicht.daten_werden_gelesen"), "aus");
   rufen({"pack", punkt_spiel_->pfad(), "-side", "top", "-fill", "x"});
   rufen({"pack", punkt_daten_->pfad(), "-side", "top", "-fill", "x", "-pady", tk::Wort::liste({4, 0})});
-  // A damaged list is named with its folder, which may be longer than the column.
+  // A damaged list is named with its folder, which may be longer than the column: the
+  // line wraps, its dot stays beside the first line.
   app_theme::umbrechen_in(punkt_daten_->text_label(), punkt_daten_->text_label());
+  rufen({"grid", "configure", punkt_daten_->punkt(), "-sticky", "nw"});
   const bool an = d_.config ? d_.config->get("videzar.aktiv", true) != false : true;
   schalter_.emplace(statusgitter_, t("uebersicht.videzar_schalter"), an, videzar_erklaerung(),
                     [this](bool neu) { videzar_umschalten(neu); });
