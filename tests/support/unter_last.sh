@@ -9,7 +9,9 @@
 #
 # BEFEHL   a quarn-dev module run without arguments, or "QuarnVidezar" for the main
 #          window's self-check. The root holds the probe archive and the reference
-#          pictures; no game runs, so the checks that need one fail, in both runs alike.
+#          pictures; no game runs, so the checks that need one fail, in both runs alike
+#          (the main window looks for the game's process on the whole machine: nothing
+#          else may run one meanwhile, so CTest runs this test alone).
 # Run it under a display (tools/mit_anzeige.sh).
 set -u
 dev=$(realpath "$1") app=$(realpath "$2")
@@ -70,6 +72,7 @@ urteil() {
   # The main window keeps its console in its start-up log.
   [ "$befehl" != QuarnVidezar ] || aufruf=(env QV_PROTOKOLL_DATEI="$wurzel/lokal/QuarnVidezar/protokoll/start.log" "${aufruf[@]}")
   (cd "$wurzel" && timeout -k 10 "$frist" "${aufruf[@]}") > "$log" 2>&1 < /dev/null || code=$?
+  [ "$befehl" != QuarnVidezar ] || cat "$wurzel/lokal/QuarnVidezar/protokoll/start.log" >> "$log" 2>&1
   rm -rf "$wurzel"
   local zaehlung
   zaehlung=$(grep -o -E '^Protokoll \([a-z_]+\): [0-9]+ bestanden, [0-9]+ fehlgeschlagen, [0-9]+ uebersprungen' "$log")
