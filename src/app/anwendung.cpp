@@ -439,12 +439,18 @@ void Anwendung::melde(const std::string& text, const std::string& art) {
   meldung_job_ = tk::nach(meldung_standzeit_, [this, lebt = std::weak_ptr<int>(lebendig_)] {
     if (lebt.expired()) return;
     meldung_job_.reset();
-    meldung_text_ = nullptr;
-    try {
-      meldung_->setzen(t("anwendung.bereit"), "info");
-    } catch (...) {
-    }
+    meldung_schliessen();
   });
+}
+
+void Anwendung::meldung_schliessen() {
+  if (meldung_job_) tk::abbrechen(*meldung_job_);
+  meldung_job_.reset();
+  meldung_text_ = nullptr;
+  try {
+    meldung_->setzen(t("anwendung.bereit"), "info");
+  } catch (...) {
+  }
 }
 
 namespace {
@@ -518,6 +524,11 @@ bool Anwendung::spaeter(std::function<void()> fn) {
 Ansicht* Anwendung::ansicht(const std::string& name) const {
   const auto it = ansichten_.find(name);
   return it == ansichten_.end() ? nullptr : it->second.get();
+}
+
+bool Anwendung::ansicht_bereit() const {
+  const Ansicht* gezeigt = aktuelle_ ? ansicht(*aktuelle_) : nullptr;
+  return !gezeigt || gezeigt->bereit();
 }
 
 std::string Anwendung::titel() const { return rufen({"wm", "title", root}); }

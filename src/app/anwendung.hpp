@@ -164,8 +164,12 @@ class Anwendung {
   const Dienste& dienste() const { return dienste_; }
   const std::optional<std::string>& aktuelle() const { return aktuelle_; }
   Ansicht* ansicht(const std::string& name) const;
+  // The shown view is complete (Ansicht::bereit): a check looks at the window only then.
+  bool ansicht_bereit() const;
   const std::map<std::string, Leisteneintrag>& eintraege() const { return eintraege_; }
   Meldungszeile& meldung() { return *meldung_; }
+  // Ends a standing footer message as its time would: the footer says it is ready again.
+  void meldung_schliessen();
   const app_theme::Statuspunkt& punkt_spiel() const { return *punkt_spiel_; }
   const app_theme::Statuspunkt& punkt_videzar() const { return *punkt_videzar_; }
   std::string titel() const;

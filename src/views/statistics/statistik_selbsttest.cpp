@@ -66,7 +66,7 @@ int selbsttest() {
     std::error_code ec;
     fs::remove(eigene_builds::pfad(), ec);
     if (auto r = tk::starten(); !r) throw std::runtime_error("keine Anzeige: " + r.error());
-    lauf = std::make_unique<Ansichtslauf>(a, fenster_lauf);
+    lauf = std::make_unique<Ansichtslauf>(a, fenster_lauf, d);
     struct Zurueck {
       std::string zeitraum;
       ~Zurueck() {
@@ -84,7 +84,7 @@ int selbsttest() {
   for (const auto& [k, _] : sprache::fehlende_schluessel()) a.fehlende_schluessel.insert(k);
   if (lauf) {
     sicher(pruefung, "Schlussprüfungen", [&] { schlusspruefungen(pruefung, a, *lauf, zeitraum_vorher); });
-    sicher(pruefung, "Schlussprüfungen der Sprachen", [&] { sprachpruefungen(pruefung, a); });
+    sicher(pruefung, "Schlussprüfungen der Sprachen", [&] { sprachpruefungen(pruefung, a, *lauf); });
   }
 
   abschnitt("Aufräumen");

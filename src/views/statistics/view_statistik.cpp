@@ -417,6 +417,12 @@ void Ansicht::segment_gewechselt(const std::string& schluessel) {
   rolle->nach_oben();
 }
 
+bool Ansicht::bereit() const {
+  // A new width reaches the flowing texts, and the chart its redraw, a moment after
+  // the last resize; a save reloads the data when it is done.
+  return !laedt && !sichern_laeuft && !eigen_speichert && !breiten_id && !(diagramm && diagramm->redraw_geplant());
+}
+
 void Ansicht::texte_erneuern() {
   // Both the catalog's listener and the main window call this after a switch: once is enough.
   if (!*lebt || sprache_getextet == sprache::aktuelle_sprache()) return;

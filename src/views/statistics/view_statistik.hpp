@@ -90,6 +90,7 @@ class Ansicht : public app::Ansicht {
   void deaktivieren() override;
   void aktualisieren() override;
   void texte_erneuern() override;
+  bool bereit() const override;
 
   // ---- services shared by the segments
   void melde(const std::string& text, const std::string& art);

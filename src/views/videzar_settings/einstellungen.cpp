@@ -155,6 +155,12 @@ void Ansicht::deaktivieren() {
   }
 }
 
+bool Ansicht::bereit() const {
+  if (!aktiv_) return true;
+  std::lock_guard l(geteilt_->m);
+  return fakten_ && geteilt_->laeuft.empty() && geteilt_->schlange.empty();
+}
+
 void Ansicht::aktualisieren() {
   schalter_auffrischen();
   fakten_holen();

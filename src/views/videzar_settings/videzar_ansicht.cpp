@@ -2,6 +2,7 @@
 // activation and deactivation, the 1 s preview tick and the game-state probe.
 #include "views/videzar_settings/videzar_ansicht.hpp"
 
+#include <algorithm>
 #include <iostream>
 
 #include "foundation/app_theme.hpp"
@@ -280,6 +281,12 @@ void Ansicht::aktualisieren() {
   vollbild_geprueft_ = false;
   vorschau_zeichnen();
   probe_starten(true);
+}
+
+bool Ansicht::bereit() const {
+  if (!aktiv_) return true;
+  return gebaut_in_ == sprache::aktuelle_sprache() &&
+         std::ranges::none_of(faeden_, [](const faeden::Faden& f) { return f.laeuft(); });
 }
 
 void Ansicht::texte_erneuern() {
