@@ -61,10 +61,10 @@ int fotos(const fs::path& ordner) {
                                    {"config.json", qv::ablage::Art::ZURUECKGENOMMEN}})
     qv::ablage::melden({.datei = datei, .art = art, .kopie = {}, .fehlernummer = ENOSPC});
   anwendung.ablagen_melden();
-  groesse("980x640");
+  gut &= groesse(anwendung, 980, 640);
   gut &= qv::app_theme::bildschirmfoto(".", ordner / "hauptfenster_schreibfehler_de.png");
   qv::sprache::sprache_setzen("en");
-  groesse("980x640");
+  gut &= groesse(anwendung, 980, 640);
   gut &= qv::app_theme::bildschirmfoto(".", ordner / "hauptfenster_schreibfehler_en.png");
   for (const auto& stelle : qv::app_theme::abgeschnittene_texte(".")) {
     std::cout << "abgeschnitten: " << stelle.pfad << " \"" << stelle.text << "\" braucht " << stelle.noetig
