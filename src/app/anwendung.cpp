@@ -33,6 +33,7 @@ namespace {
 using app_theme::farbe;
 using sprache::t;
 using tk::rufen;
+namespace sk = app_config::schluessel;
 
 constexpr int LEISTENRAND = 20;
 constexpr int SPRITEGROESSE = 28;
@@ -207,16 +208,15 @@ Anwendung::Anwendung(Optionen o)
     return std::nullopt;
   };
 
-  if (o.minimiert || config.get("anwendung.minimiert_starten", false) == true) rufen({"wm", "iconify", root});
+  if (o.minimiert || config.lesen(sk::ANWENDUNG_MINIMIERT_STARTEN)) rufen({"wm", "iconify", root});
   sprachrueckruf_ = sprache::beim_wechsel([this](const std::string& code) {
     if (tk::auf_ui_thread())
       sprache_gewechselt(code);
     else
       spaeter([this, code] { sprache_gewechselt(code); });
   });
-  const auto letzte = config.get("anwendung.letzte_ansicht", "uebersicht");
-  std::string erste = letzte.is_string() ? letzte.get<std::string>() : "";
-  if (!ansichtszeile(erste)) erste = "uebersicht";
+  std::string erste = config.lesen(sk::ANWENDUNG_LETZTE_ANSICHT);
+  if (!ansichtszeile(erste)) erste = app_config::vorgabe(sk::ANWENDUNG_LETZTE_ANSICHT);
   zeige_ansicht(erste);
   tk::nach(NACHSTART, [this, lebt = std::weak_ptr<int>(lebendig_)] {
     if (!lebt.expired()) nachstart();
@@ -582,7 +582,7 @@ void Anwendung::fusszeile_auffrischen() {
     punkt_videzar_->setzen(t("anwendung.videzar_entsperrt"), "warn");
   else if (an)
     punkt_videzar_->setzen(t("anwendung.videzar_an"), "gut");
-  else if (config.get("videzar.aktiv", false) == true)
+  else if (config.lesen(sk::VIDEZAR_AKTIV))
     punkt_videzar_->setzen(t("anwendung.videzar_wartet"), "warn");
   else
     punkt_videzar_->setzen(t("anwendung.videzar_aus"), "aus");

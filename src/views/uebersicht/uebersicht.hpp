@@ -113,6 +113,8 @@ class Uebersicht : public app::Ansicht {
   void melden(const std::string& text, const std::string& art);
   void konfig_uebernehmen();
   std::string videzar_erklaerung() const;
+  // videzar.aktiv as the main window reads it: the switch and the overlay agree.
+  bool videzar_aktiv() const;
   // Runs fn on the UI thread at the loop's next turn; dropped when the view is
   // gone, or inactive unless immer.
   void nach_ui(std::function<void()> fn, bool immer = false);
