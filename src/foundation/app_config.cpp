@@ -234,6 +234,28 @@ const Grenze& grenze_von(std::string_view pfad) {
   return *g;
 }
 
+// How the store's readers take a stored value: the value as read, or nothing when
+// it can't be read as the key's type (the default then holds).
+std::optional<Json> lesbar(std::string_view pfad, const Json& wert) {
+  switch (art_von(pfad)) {
+    case Art::SCHALTER:
+      if (wert.is_boolean()) return wert;
+      return std::nullopt;
+    case Art::ZAHL:
+    case Art::GANZZAHL: {
+      if (wert.is_boolean() || wert.is_null()) return std::nullopt;
+      Json gehalten = klemmen(pfad, wert);
+      if (gehalten.is_number()) return gehalten;
+      return std::nullopt;
+    }
+    case Art::TEXT:
+    case Art::WAHLTEXT:
+      if (wert.is_string() && !wert.get_ref<const std::string&>().empty()) return wert;
+      return std::nullopt;
+    default: return wert;
+  }
+}
+
 // Every leaf of the defaults that has a reading rule, with its dotted path.
 void blaetter(const Json& knoten, const std::string& pfad, std::vector<std::string>& aus) {
   for (const auto& [schluessel, wert] : knoten.items()) {
@@ -275,34 +297,10 @@ std::vector<std::string> unlesbare_werte(const Json& baum) {
 
 }  // namespace
 
-std::optional<Json> lesbar(std::string_view pfad, const Json& wert) {
-  switch (art_von(pfad)) {
-    case Art::SCHALTER:
-      if (wert.is_boolean()) return wert;
-      return std::nullopt;
-    case Art::ZAHL:
-    case Art::GANZZAHL: {
-      if (wert.is_boolean() || wert.is_null()) return std::nullopt;
-      Json gehalten = klemmen(pfad, wert);
-      if (gehalten.is_number()) return gehalten;
-      return std::nullopt;
-    }
-    case Art::TEXT:
-    case Art::WAHLTEXT:
-      if (wert.is_string() && !wert.get_ref<const std::string&>().empty()) return wert;
-      return std::nullopt;
-    default: return wert;
-  }
-}
-
 bool vorgabe(Schalter s) { return vorgabe_von(s.pfad, Art::SCHALTER).get<bool>(); }
 double vorgabe(Zahl z) { return vorgabe_von(z.pfad, Art::ZAHL).get<double>(); }
 int vorgabe(Ganzzahl z) { return vorgabe_von(z.pfad, Art::GANZZAHL).get<int>(); }
 std::string vorgabe(Text t) { return vorgabe_von(t.pfad, Art::TEXT).get<std::string>(); }
-const Grenze& grenze(Zahl z) {
-  (void)vorgabe_von(z.pfad, Art::ZAHL);
-  return grenze_von(z.pfad);
-}
 const Grenze& grenze(Ganzzahl z) {
   (void)vorgabe_von(z.pfad, Art::GANZZAHL);
   return grenze_von(z.pfad);

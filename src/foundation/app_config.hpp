@@ -89,24 +89,25 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 29> A
 // that no static initialiser of another file meets it unbuilt).
 const Json& VORGABEN();
 
-// A key as its readers take it. Its type is the type of its default in VORGABEN,
-// its clamp the one in GRENZEN: a stored value of another type reads as the
-// default, a number as klemmen would store it, an empty text as the default.
-// Every reader of a key goes through Konfiguration::lesen, so that all places
-// that show or use a setting give the same answer for any stored value.
+// A key as its readers take it, named by the type of its default in VORGABEN.
+// Every reader goes through Konfiguration::lesen, so that all places that show or
+// use a setting give the same answer for whatever a file holds: a stored value of
+// another type, and an empty text, read as the key's default; a number reads as a
+// change would store it (held in its clamp of GRENZEN, a numeric text as its number).
+// Reading a key as another type than its default's is a programming error (logic_error).
 struct Schalter {  // a truth value
   std::string_view pfad;
 };
-struct Zahl {  // a number with a fraction (default with a decimal point)
+struct Zahl {  // a number whose default has a fraction
   std::string_view pfad;
 };
 struct Ganzzahl {  // a whole number
   std::string_view pfad;
 };
-struct Text {  // a text with a text as default
+struct Text {  // a text whose default is a text
   std::string_view pfad;
 };
-struct Wahltext {  // a text or nothing: the default is null
+struct Wahltext {  // a text, or nothing (its default is null)
   std::string_view pfad;
 };
 
@@ -164,14 +165,8 @@ bool vorgabe(Schalter s);
 double vorgabe(Zahl z);
 int vorgabe(Ganzzahl z);
 std::string vorgabe(Text t);
-// The clamp of a numeric key (a slider's range).
-const Grenze& grenze(Zahl z);
+// The clamp of a whole-number key.
 const Grenze& grenze(Ganzzahl z);
-
-// How the store's readers take a stored value: the value as read, or nothing when
-// it can't be read as the key's type (the default then holds). Keys without a
-// reading rule are returned as they are.
-std::optional<Json> lesbar(std::string_view pfad, const Json& wert);
 
 // The value to store for a change at pfad: numbers on the clamped paths held in range.
 Json klemmen(std::string_view pfad, const Json& wert);
