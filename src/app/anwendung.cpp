@@ -215,8 +215,9 @@ Anwendung::Anwendung(Optionen o)
     else
       spaeter([this, code] { sprache_gewechselt(code); });
   });
-  std::string erste = config.lesen(sk::ANWENDUNG_LETZTE_ANSICHT);
-  if (!ansichtszeile(erste)) erste = app_config::vorgabe(sk::ANWENDUNG_LETZTE_ANSICHT);
+  const auto letzte = config.get("anwendung.letzte_ansicht", "uebersicht");
+  std::string erste = letzte.is_string() ? letzte.get<std::string>() : "";
+  if (!ansichtszeile(erste)) erste = "uebersicht";
   zeige_ansicht(erste);
   tk::nach(NACHSTART, [this, lebt = std::weak_ptr<int>(lebendig_)] {
     if (!lebt.expired()) nachstart();

@@ -145,7 +145,6 @@ inline constexpr Ganzzahl SPIEL_SAVEWATCH_VERSUCHE{"spiel.savewatch_versuche"};
 inline constexpr Schalter ANWENDUNG_MINIMIERT_STARTEN{"anwendung.minimiert_starten"};
 inline constexpr Ganzzahl ANWENDUNG_BREITE{"anwendung.fenstergeometrie.breite"};
 inline constexpr Ganzzahl ANWENDUNG_HOEHE{"anwendung.fenstergeometrie.hoehe"};
-inline constexpr Text ANWENDUNG_LETZTE_ANSICHT{"anwendung.letzte_ansicht"};
 inline constexpr Schalter ANWENDUNG_ERWEITERTE_EINSTELLUNGEN{"anwendung.erweiterte_einstellungen"};
 inline constexpr Schalter BUILDS_AUTOMATISCH{"builds.automatisch"};
 inline constexpr Wahltext BUILDS_AKTIVES{"builds.aktives"};
@@ -257,12 +256,14 @@ class Konfiguration {
  private:
   struct Hoererliste;
 
+  // The value at pfad by the reading rule of its key (see Schalter).
+  Json gelesen(std::string_view pfad) const;
+
   void hoerer_rufen(const std::string& pfad, const Json& alt, const Json& neu, bool still);
   void speichern_planen();
   void timer_lauf(std::stop_token stopp);
   void timer_absagen();
   bool beiseitelegen_falls_noetig();
-  Json gelesen(std::string_view pfad) const;
 
   fs::path pfad_;
   mutable std::recursive_mutex mutex_;  // tree, dirty flag, notes, unreadable-file marker
