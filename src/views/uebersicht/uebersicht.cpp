@@ -186,7 +186,8 @@ void Uebersicht::bauen() {
   punkt_daten_.emplace(punkte, t("uebersicht.daten_werden_gelesen"), "aus");
   rufen({"pack", punkt_spiel_->pfad(), "-side", "top", "-fill", "x"});
   rufen({"pack", punkt_daten_->pfad(), "-side", "top", "-fill", "x", "-pady", tk::Wort::liste({4, 0})});
-  schalter_.emplace(statusgitter_, t("uebersicht.videzar_schalter"), videzar_aktiv(), videzar_erklaerung(),
+  const bool an = videzar_aktiv();
+  schalter_.emplace(statusgitter_, t("uebersicht.videzar_schalter"), an, videzar_erklaerung(),
                     [this](bool neu) { videzar_umschalten(neu); });
   rufen({"grid", punkte, "-row", 0, "-column", 0, "-sticky", "nw"});
   rufen({"grid", schalter_->pfad(), "-row", 0, "-column", 2, "-sticky", "new"});
