@@ -36,6 +36,7 @@ namespace {
 using app_theme::farbe;
 using sprache::t;
 using tk::rufen;
+namespace sk = app_config::schluessel;
 
 constexpr int LEISTENRAND = 20;
 constexpr int SPRITEGROESSE = 28;
@@ -210,7 +211,7 @@ Anwendung::Anwendung(Optionen o)
     return std::nullopt;
   };
 
-  if (o.minimiert || config.get("anwendung.minimiert_starten", false) == true) rufen({"wm", "iconify", root});
+  if (o.minimiert || config.lesen(sk::ANWENDUNG_MINIMIERT_STARTEN)) rufen({"wm", "iconify", root});
   sprachrueckruf_ = sprache::beim_wechsel([this](const std::string& code) {
     if (tk::auf_ui_thread())
       sprache_gewechselt(code);
@@ -504,7 +505,7 @@ void Anwendung::ablagen_melden() {
 void Anwendung::videzar_wie_gespeichert() {
   auto* steuerung = dienste_.videzar_steuerung;
   if (steuerung) {
-    const bool soll = config.get("videzar.aktiv", false) == true;
+    const bool soll = config.lesen(sk::VIDEZAR_AKTIV);
     try {
       if (!soll && steuerung->ist_an()) steuerung->ausschalten();
       else if (soll && !steuerung->ist_an() && spiel_->laeuft()) videzar_still_an();
@@ -640,7 +641,7 @@ void Anwendung::fusszeile_auffrischen() {
     punkt_videzar_->setzen(t("anwendung.videzar_entsperrt"), "warn");
   else if (an)
     punkt_videzar_->setzen(t("anwendung.videzar_an"), "gut");
-  else if (config.get("videzar.aktiv", false) == true)
+  else if (config.lesen(sk::VIDEZAR_AKTIV))
     punkt_videzar_->setzen(t("anwendung.videzar_wartet"), "warn");
   else
     punkt_videzar_->setzen(t("anwendung.videzar_aus"), "aus");

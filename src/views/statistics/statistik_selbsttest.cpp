@@ -48,10 +48,7 @@ int selbsttest() {
   if (!fenster_lauf.abgeschirmt()) return pruefung.abschluss();
   const auto eigene_vorher = speicher::lesen(fenster_lauf.echte_daten() / "eigene_builds.json");
   sprache::sprache_setzen("de");
-  const std::string zeitraum_vorher = [] {
-    const Json w = app_config::konfiguration().get("statistik.zeitraum", "alle");
-    return w.is_string() ? w.get<std::string>() : std::string("alle");
-  }();
+  const std::string zeitraum_vorher = app_config::konfiguration().lesen(app_config::schluessel::STATISTIK_ZEITRAUM);
   sicher(pruefung, "Helfer", [&] { helfer_pruefen(pruefung); });
   Echtdaten d;
   sicher(pruefung, "Echte Daten", [&] { echte_daten_pruefen(pruefung, d); });

@@ -19,6 +19,7 @@ using app_theme::farbe;
 using sprache::t;
 using tk::rufen;
 using ud = uebersicht_daten::Uebersichtsdaten;
+namespace sk = app_config::schluessel;
 
 constexpr int RAND = 32;
 
@@ -194,7 +195,7 @@ void Uebersicht::bauen() {
   // line wraps, its dot stays beside the first line.
   app_theme::umbrechen_in(punkt_daten_->text_label(), punkt_daten_->text_label());
   rufen({"grid", "configure", punkt_daten_->punkt(), "-sticky", "nw"});
-  const bool an = d_.config ? d_.config->get("videzar.aktiv", true) != false : true;
+  const bool an = videzar_aktiv();
   schalter_.emplace(statusgitter_, t("uebersicht.videzar_schalter"), an, videzar_erklaerung(),
                     [this](bool neu) { videzar_umschalten(neu); });
   rufen({"grid", punkte, "-row", 0, "-column", 0, "-sticky", "new"});
@@ -603,17 +604,20 @@ void Uebersicht::melden(const std::string& text, const std::string& art) {
 }
 
 std::string Uebersicht::videzar_erklaerung() const {
-  Json takt = d_.config ? d_.config->get("videzar.taktrate_s", 0.7) : Json(0.7);
-  if (!takt.is_number()) takt = 0.7;
-  Json kuerzel = d_.config ? d_.config->get("kuerzel.videzar", "ctrl+alt+o") : Json("ctrl+alt+o");
-  if (kuerzel.is_null()) kuerzel = "ctrl+alt+o";
+  const double takt =
+      d_.config ? d_.config->lesen(sk::VIDEZAR_TAKTRATE_S) : app_config::vorgabe(sk::VIDEZAR_TAKTRATE_S);
+  const std::string kuerzel =
+      d_.config ? d_.config->lesen(sk::KUERZEL_VIDEZAR) : app_config::vorgabe(sk::KUERZEL_VIDEZAR);
   return t("uebersicht.videzar_erklaerung",
            {{"takt", app_theme::zahl(takt, 1, " s")}, {"kuerzel", uebersicht_daten::kuerzel_text(kuerzel)}});
 }
 
+bool Uebersicht::videzar_aktiv() const {
+  return d_.config ? d_.config->lesen(sk::VIDEZAR_AKTIV) : app_config::vorgabe(sk::VIDEZAR_AKTIV);
+}
+
 void Uebersicht::konfig_uebernehmen() {
-  const bool an = d_.config ? d_.config->get("videzar.aktiv", true) != false : true;
-  schalter_->setzen(an, true);
+  schalter_->setzen(videzar_aktiv(), true);
   schalter_->erklaerung_setzen(videzar_erklaerung());
   datenpunkt_zeichnen();
 }

@@ -117,6 +117,8 @@ class Uebersicht : public app::Ansicht {
   // The data dot from the item list as it is now.
   void datenpunkt_zeichnen();
   std::string videzar_erklaerung() const;
+  // videzar.aktiv as the main window reads it: the switch and the overlay agree.
+  bool videzar_aktiv() const;
   // Runs fn on the UI thread at the loop's next turn; dropped when the view is
   // gone, or inactive unless immer.
   void nach_ui(std::function<void()> fn, bool immer = false);

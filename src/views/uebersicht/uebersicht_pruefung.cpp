@@ -359,11 +359,12 @@ struct Fenstersitzung {
       zeile = meldungen.size() > vorher;
     }
     if (ansicht->koerper() == Uebersicht::Koerper::tabelle) bedienung[KLICK] = zeile;
-    const Json vorher = config.get("videzar.aktiv", true);
+    constexpr auto aktiv = app_config::schluessel::VIDEZAR_AKTIV;
+    const bool vorher = config.lesen(aktiv);
     ansicht->schalter().umschalten();
-    bedienung["Schalter aendert videzar.aktiv"] = config.get("videzar.aktiv", true) != vorher;
+    bedienung["Schalter aendert videzar.aktiv"] = config.lesen(aktiv) != vorher;
     ansicht->schalter().umschalten();
-    bedienung["Zurueckschalten stellt den Wert her"] = config.get("videzar.aktiv", true) == vorher;
+    bedienung["Zurueckschalten stellt den Wert her"] = config.lesen(aktiv) == vorher;
   }
 
   // The main text of the error state.

@@ -171,7 +171,7 @@ void Ansicht::schalterkarte_bauen(const std::string& ort, bool anzeige) {
   zeilen.clear();
   for (const auto& s : anzeige ? anzeige_schalter() : verhalten_schalter()) {
     const std::string pfad = s.pfad;
-    at::Schalterzeile zeile(karte->inhalt(), s.text, konfig_->get(pfad, false) == true, s.erklaerung,
+    at::Schalterzeile zeile(karte->inhalt(), s.text, konfig_->lesen(app_config::Schalter{pfad}), s.erklaerung,
                             [this, pfad, anzeige](bool an) {
                               if (anzeige)
                                 anzeige_geaendert(pfad, an);
