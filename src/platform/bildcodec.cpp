@@ -60,7 +60,11 @@ void png_lesen_aus(png_structp png, png_bytep ziel, png_size_t n) {
   q->pos += n;
 }
 
-void png_warnung(png_structp, png_const_charp) {}
+// Warnings of a decoder (a JPEG cut short and filled with grey, a PNG chunk out of place)
+// leave a picture that is no whole one: counted for lesen_ganz.
+thread_local int t_warnungen = 0;
+
+void png_warnung(png_structp, png_const_charp) { ++t_warnungen; }
 
 // Reads into *bild; false on any error of the file.
 bool png_lesen(png_structp png, png_infop info, png_infop ende, PngQuelle* quelle, int flags, cv::Mat* bild,
@@ -176,7 +180,9 @@ struct JpegFehler {
 };
 
 void jpeg_abbruch(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegFehler*>(c->err)->sprung, 1); }
-void jpeg_still(j_common_ptr, int) {}
+void jpeg_still(j_common_ptr, int stufe) {
+  if (stufe < 0) ++t_warnungen;
+}
 
 bool jpeg_lesen(jpeg_decompress_struct* info, JpegFehler* fehler, const uchar* daten, std::size_t groesse, int flags,
                 cv::Mat* bild) {
@@ -304,6 +310,12 @@ cv::Mat lesen(const std::string& pfad, int flags) {
   if (!ein) return {};
   const Bytes daten((std::istreambuf_iterator<char>(ein)), std::istreambuf_iterator<char>());
   return puffer_dekodieren(daten.data(), daten.size(), flags);
+}
+
+cv::Mat lesen_ganz(const std::string& pfad, int flags) {
+  t_warnungen = 0;
+  cv::Mat bild = lesen(pfad, flags);
+  return t_warnungen == 0 ? bild : cv::Mat();
 }
 
 bool schreiben(const std::string& pfad, cv::InputArray bild, const std::vector<int>& params) {

@@ -15,6 +15,10 @@ namespace qv::bildcodec {
 
 // A picture file; empty when it is missing, unreadable or of another format.
 cv::Mat lesen(const std::string& pfad, int flags = cv::IMREAD_COLOR);
+// The same, but empty also for a picture its decoder only filled up or patched with a
+// warning (a JPEG cut short reads as a picture whose lower part is grey): for readers that
+// learn from a picture and must not learn from half of one.
+cv::Mat lesen_ganz(const std::string& pfad, int flags = cv::IMREAD_COLOR);
 // Writes a picture in the format its name's ending gives (.png, .jpg/.jpeg);
 // false when it could not be written. Throws for an empty picture or an unknown
 // ending.
