@@ -450,6 +450,8 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
                                          : t("anwendung.m.speicher_zurueckgesetzt", werte));
         break;
       case ablage::Art::ZAHLEN_FEHLEND: saetze.push_back(t("anwendung.m.speicher_zahlen", werte)); break;
+      case ablage::Art::REPARIERT: saetze.push_back(t("anwendung.m.speicher_repariert", werte)); break;
+      case ablage::Art::UNBENUTZT: saetze.push_back(t("anwendung.m.datei_unbenutzt", werte)); break;
     }
   }
   return fmt::format("{}", fmt::join(saetze, " "));

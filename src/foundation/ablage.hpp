@@ -1,7 +1,8 @@
 #pragma once
 // Keeping the user's files when a store can't take them as they are: a dated copy
 // beside the file, and a note of what happened (a damaged store set aside, settings
-// reset to their defaults, numbers beyond every range read as missing). The stores
+// reset to their defaults, numbers beyond every range read as missing, a damaged data
+// file left unused). The stores
 // report from whatever thread read them; the main window tells the user once.
 #include <expected>
 #include <filesystem>
@@ -16,6 +17,8 @@ enum class Art {
   BEISEITEGELEGT,   // unreadable: moved or copied aside, an empty store in its place
   ZURUECKGESETZT,   // unreadable settings: the defaults are active
   ZAHLEN_FEHLEND,   // numbers beyond every range read as missing; the original kept as a copy
+  REPARIERT,        // invalid UTF-8 read as replacement characters; the original kept as a copy
+  UNBENUTZT,        // a damaged data file left as it is and not used
 };
 
 struct Vorfall {

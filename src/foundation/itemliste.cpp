@@ -2,8 +2,6 @@
 
 #include <limits>
 
-#include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 
@@ -86,7 +84,8 @@ ItemDatensatz aus_json(const Json& o) {
   return e;
 }
 
-Itemliste::Itemliste(std::vector<ItemDatensatz> eintraege) : eintraege_(std::move(eintraege)) {
+Itemliste::Itemliste(std::vector<ItemDatensatz> eintraege, std::optional<std::string> mangel)
+    : eintraege_(std::move(eintraege)), mangel_(std::move(mangel)) {
   for (std::size_t i = 0; i < eintraege_.size(); ++i) {
     const auto& e = eintraege_[i];
     if (!e.slug.empty()) slugs_[e.slug] = i;
@@ -113,6 +112,15 @@ const ItemDatensatz* Itemliste::nach_objektname(std::string_view objektname) con
 
 fs::path standardpfad() { return pfade::daten_dir() / DATEINAME; }
 
+std::optional<std::string> mangel(const Json& liste) { return quelldatei::liste_mangel(liste, FELDER); }
+
+std::expected<Json, std::string> fuer_schreiber(const fs::path& datei) {
+  auto liste = quelldatei::json_lesen(datei);
+  if (!liste) return std::unexpected(quelldatei::benennen(datei, liste.error()));
+  if (auto grund = mangel(*liste)) return std::unexpected(quelldatei::benennen(datei, *grund));
+  return liste;
+}
+
 std::expected<Itemliste, Ladefehler> aus_json_liste(const Json& liste, bool streng) {
   if (!liste.is_array()) return std::unexpected(Ladefehler{Fehlerart::unlesbar, "items.json ist keine Liste"});
   std::vector<ItemDatensatz> eintraege;
@@ -121,44 +129,27 @@ std::expected<Itemliste, Ladefehler> aus_json_liste(const Json& liste, bool stre
     ItemDatensatz e = aus_json(liste[i]);
     if (e.slug.empty()) {
       if (streng)
-        return std::unexpected(Ladefehler{Fehlerart::ohne_slug, fmt::format("items.json: Eintrag {} ohne slug", i + 1)});
+        return std::unexpected(Ladefehler{
+            Fehlerart::ohne_slug,
+            fmt::format("items.json: Eintrag {}: {}", i + 1,
+                        quelldatei::eintrag_mangel(liste[i], std::span(FELDER, 1)).value_or("ohne slug"))});
       continue;
     }
     eintraege.push_back(std::move(e));
   }
-  return Itemliste(std::move(eintraege));
+  return Itemliste(std::move(eintraege), mangel(liste));
 }
-
-namespace {
-
-// Why a file did not read as JSON: "nicht lesbar" or the parser's own words
-// ("parse error at line 1, column 31: ..."), so the message says what is wrong.
-std::string grund_ungelesen(const fs::path& datei) {
-  std::ifstream ein(datei, std::ios::binary);
-  if (!ein) return "nicht lesbar";
-  std::ostringstream puffer;
-  puffer << ein.rdbuf();
-  try {
-    (void)json_io::parse_begrenzt(puffer.str());
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "kein JSON";
-}
-
-}  // namespace
 
 std::expected<Itemliste, Ladefehler> laden(const fs::path& datei, Ladeart art) {
   std::error_code ec;
-  if (!fs::exists(datei, ec))
+  if (!fs::exists(fs::symlink_status(datei, ec)))
     return std::unexpected(Ladefehler{Fehlerart::fehlt, "items.json nicht gefunden: " + datei.string()});
-  auto json = json_io::lesen(datei);
+  auto json = quelldatei::json_lesen(datei);
   if (!json)
-    return std::unexpected(
-        Ladefehler{Fehlerart::unlesbar, fmt::format("items.json nicht lesbar: {} ({})", datei.string(), grund_ungelesen(datei))});
+    return std::unexpected(Ladefehler{Fehlerart::unlesbar, "items.json nicht lesbar: " + quelldatei::benennen(datei, json.error())});
   if (art.liste_in_objekt && json->is_object() && json->contains("items")) json = (*json)["items"];
   auto liste = aus_json_liste(*json, true);
-  if (!liste && liste.error().art == Fehlerart::unlesbar) liste.error().text += ": " + datei.string();
+  if (!liste) liste.error().text += ": " + datei.string();
   return liste;
 }
 

@@ -64,7 +64,8 @@ TEST(Itemliste, FehlerStrengUndNachsichtig) {
       {nullptr, Fehlerart::fehlt, "items.json nicht gefunden: ", 0},
       {"[{\"slug\": \"a\"},", Fehlerart::unlesbar, "nicht lesbar", 0},
       {"{\"slug\": \"a\"}", Fehlerart::unlesbar, "keine Liste", 0},
-      {"[{\"slug\": \"a\"}, {\"name\": \"ohne\"}, 3, {\"slug\": \"\"}]", Fehlerart::ohne_slug, "Eintrag 2 ohne slug", 1},
+      {"[{\"slug\": \"a\"}, {\"name\": \"ohne\"}, 3, {\"slug\": \"\"}]", Fehlerart::ohne_slug, "Eintrag 2: \"slug\" fehlt", 1},
+      {"[{\"slug\": 5}]", Fehlerart::ohne_slug, "Eintrag 1: \"slug\" ist kein Text, sondern eine Zahl", 0},
   };
   for (const auto& f : faelle) {
     const fs::path p = f.text ? liste_schreiben(f.text) : test::neuer_ordner("leer") / "items.json";

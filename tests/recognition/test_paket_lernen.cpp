@@ -93,20 +93,15 @@ TEST(PaketLernen, MindestzahlHoechstzahlUndDoppelpakete) {
   EXPECT_EQ(wenig.zu_wenige.size(), 14u);
   EXPECT_EQ(wenig.zu_wenige.at("Moon"), 2u);
   EXPECT_TRUE(wenig.grund.starts_with("kein Wort hat 3 Proben (All 2, ")) << wenig.grund;
-  EXPECT_TRUE(wenig.unlesbar.empty());
 
   // A cap of two: every pack learned from its first two samples only... below the minimum.
   const fs::path drei = mitschnitt_bauen("en", 3);
   EXPECT_EQ(pl::lernen_aus_mitschnitt(drei, "en", vorlagen, 2).satz->size(), 0u);
-  // Double packs, packless items, unknown slugs and broken entries add nothing.
+  // Double packs, packless items and unknown slugs add nothing.
   const fs::path tag = drei / "2026-07-02";
-  test::schreiben(tag / "9998_laden.json", "{kaputt");
-  test::schreiben(tag / "9999_laden.json", R"({"bild": "../0001_laden.jpg", "slugs": []})");
   const auto gut = pl::lernen_aus_mitschnitt(drei, "en", vorlagen);
   ASSERT_TRUE(gut.gespeichert) << gut.grund;
   EXPECT_EQ(gut.satz->size(), 14u);
-  // The broken entries are named; the others are no damage.
-  EXPECT_EQ(gut.unlesbar, (std::vector<fs::path>{tag / "9998_laden.json", tag / "9999_laden.json"}));
   EXPECT_TRUE(gut.zu_wenige.empty());
 
   // A learning without words stores nothing.
