@@ -26,7 +26,6 @@
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/saat.hpp"
-#include "platform/bildcodec.hpp"
 #include "recognition/shop_gedaechtnis.hpp"
 #include "support/anzeige.hpp"
 #include "support/etiketten.hpp"
@@ -356,6 +355,18 @@ std::vector<Json> drei_items() {
 
 std::string objekt(const Json& item) { return "obj_" + item["sprite"].get<std::string>().substr(4); }
 
+// The shipped items of the first meta build: a tower of them all carries the build's name,
+// which only a sound builds.json gives.
+std::vector<Json> meta_items() {
+  const Json builds = json_io::lesen(test::quellbaum() / "data" / "builds.json").value();
+  const Json items = json_io::lesen(test::quellbaum() / "data" / "items.json").value();
+  std::vector<Json> aus;
+  for (const auto& slug : builds.at(0).at("items"))
+    for (const auto& it : items)
+      if (it.at("slug") == slug) aus.push_back(it);
+  return aus;
+}
+
 Befehl kompendium() {
   return {"codex bauen",
           [] {
@@ -406,29 +417,12 @@ Befehl archivabgleich() {
           {itemliste_eingabe(), {"zvSave.ini", spielstand_pfad, std::nullopt, {}, false}}};
 }
 
-// A capture log of shop entries whose fields name one item of each pack in turn, every
-// pack three times: enough to learn the words of one language.
+// A capture log whose shop entries name one item of each pack in turn, every pack three
+// times: enough to learn the words of one language. Drawn once for the test process.
 const fs::path& mitschnitt_vorlage() {
   static const fs::path ordner = [] {
     const fs::path o = test::wurzel().parent_path() / "mitschnitt-vorlage";
-    const auto& pakete = test::alle_pakete();
-    int nr = 0;
-    for (int r = 0; r < 3; ++r)
-      for (std::size_t ab = 0; ab < pakete.size(); ab += 7) {
-        std::vector<test::Etikettenfeld> felder;
-        Json slugs = Json::array();
-        for (std::size_t i = 0; i < 7; ++i) {
-          const std::string& p = pakete[(ab + i + r) % pakete.size()];
-          felder.push_back({.paket = p});
-          slugs.push_back("p_" + p);
-        }
-        const auto shop = test::etikettenshop(felder, "en", 1920, 1080);
-        const fs::path tag = o / "2026-07-01";
-        const std::string stamm = fmt::format("{:04d}_laden", ++nr);
-        fs::create_directories(tag);
-        bildcodec::schreiben((tag / (stamm + ".jpg")).string(), shop.frame.bild, {cv::IMWRITE_JPEG_QUALITY, 90});
-        test::schreiben(tag / (stamm + ".json"), json_io::text(Json{{"bild", stamm + ".jpg"}, {"slugs", slugs}}, 1));
-      }
+    test::mitschnitt_schreiben(o, "en", 3);
     return o;
   }();
   return ordner;
@@ -468,22 +462,31 @@ Befehl pflege() {
           [] {
             for (const char* n : {"items.json", "builds.json"}) geliefert(n);
             weg(eigene_builds::pfad());
-            const auto items = drei_items();
+            // Wins of a meta build's towers and of a pack's: groups named by both rules.
+            const auto items = meta_items();
+            const auto paket = drei_items();
             const Json archiv{{"version", 2},
-                              {"durchgaenge", Json::array({archivlauf({items[0], items[1]}, "sieg", 12, "a"),
-                                                            archivlauf({items[0], items[2]}, "sieg", 9, "b")})}};
+                              {"durchgaenge", Json::array({archivlauf(items, "sieg", 12, "a"),
+                                                            archivlauf(items, "sieg", 9, "b"),
+                                                            archivlauf({paket[0], paket[1]}, "sieg", 11, "c"),
+                                                            archivlauf({paket[0], paket[2]}, "sieg", 10, "d")})}};
             test::schreiben(daten("verlauf.json"), json_io::text(archiv, 2));
             // Two proven opponent wins of the same towers.
             Json beobachtungen = Json::array();
             for (int tag : {12, 14})
-              beobachtungen.push_back({{"bausteine", {items[1]["sprite"], items[2]["sprite"]}},
-                                       {"namen", {items[1]["name"], items[2]["name"]}},
+              beobachtungen.push_back({{"bausteine", Json::array()},
+                                       {"namen", Json::array()},
                                        {"sicher", 6},
                                        {"guete_min", 0.9},
                                        {"gesehen", fmt::format("2026-07-2{}T10:00:00", tag % 10)},
                                        {"gesichtet", 1},
                                        {"ergebnis", "sieg"},
                                        {"tag", tag}});
+            for (auto& b : beobachtungen)
+              for (const auto& it : items) {
+                b["bausteine"].push_back(it["sprite"]);
+                b["namen"].push_back(it["name"]);
+              }
             test::schreiben(daten("gegnertuerme.json"), json_io::text(Json{{"version", 1}, {"beobachtungen", beobachtungen}}, 1));
           },
           [](bool ohne) {
@@ -629,7 +632,17 @@ TEST(BeschaedigterEigenerSpeicher, BleibtErhalten) {
        }},
       {"Gegnerarchiv", gegner,
        R"({"version": 1, "beobachtungen": [{"bausteine": ["spr_a"], "gesehen": "2026-07-27T10:09:00", "ergebnis": null}]})",
-       [&] { (void)gegner_archiv::Gegnerarchiv(gegner).verknuepfen(gegner_archiv::Laeufe{}); }},
+       [&] {
+         // A tower surely read: the archive writes it down.
+         const gegner_archiv::Gegnerleser leser = [](const cv::Mat&) {
+           std::vector<gegner_archiv::Turmfeld> felder;
+           for (const char* sprite : {"spr_a", "spr_b", "spr_c", "spr_d"})
+             felder.push_back({.platz = static_cast<int>(felder.size()) + 1, .sprite = sprite, .erkannt = true,
+                               .name = sprite, .guete = 0.9, .sicher = true});
+           return felder;
+         };
+         (void)gegner_archiv::Gegnerarchiv(gegner).merken(cv::Mat(1, 1, CV_8UC3), leser);
+       }},
   };
   for (const auto& sp : speicher) {
     // Damage of the file as a whole: entries a store reads as sound are replaced as any memory is.

@@ -30,28 +30,10 @@ void items_ablegen() {
   test::schreiben(pfade::datei("items.json"), json_io::text(items, 1));
 }
 
-// A capture log of shop entries with seven fields each, every pack in turn, so
-// that each pack is seen `runden` times; the packs' slugs name the fields.
+// The capture log of support/etiketten in a fresh folder.
 fs::path mitschnitt_bauen(const std::string& sprache, int runden) {
   const fs::path ordner = test::neuer_ordner("mitschnitt-" + sprache);
-  const auto& pakete = test::alle_pakete();
-  int nr = 0;
-  for (int r = 0; r < runden; ++r)
-    for (std::size_t ab = 0; ab < pakete.size(); ab += 7) {
-      std::vector<test::Etikettenfeld> felder;
-      Json slugs = Json::array();
-      for (std::size_t i = 0; i < 7; ++i) {
-        const std::string& p = pakete[(ab + i + r) % pakete.size()];
-        felder.push_back({.paket = p});
-        slugs.push_back(slug_von(p));
-      }
-      const auto shop = test::etikettenshop(felder, sprache, r % 2 ? 1920 : 3440, r % 2 ? 1080 : 1440);
-      const fs::path tag = ordner / (r < 2 ? "2026-07-01" : "2026-07-02");
-      const std::string stamm = fmt::format("{:04d}_laden", ++nr);
-      fs::create_directories(tag);
-      qv::bildcodec::schreiben((tag / (stamm + ".jpg")).string(), shop.frame.bild, {cv::IMWRITE_JPEG_QUALITY, 90});
-      test::schreiben(tag / (stamm + ".json"), json_io::text(Json{{"bild", stamm + ".jpg"}, {"slugs", slugs}}, 1));
-    }
+  test::mitschnitt_schreiben(ordner, sprache, runden);
   return ordner;
 }
 
