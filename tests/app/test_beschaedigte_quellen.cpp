@@ -20,8 +20,11 @@
 #include <optional>
 #include <regex>
 
+#include "app/anwendung.hpp"
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/gegner_archiv.hpp"
+#include "foundation/ablage.hpp"
+#include "foundation/app_theme.hpp"
 #include "foundation/itemliste.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
@@ -29,8 +32,10 @@
 #include "recognition/shop_gedaechtnis.hpp"
 #include "support/anzeige.hpp"
 #include "support/etiketten.hpp"
+#include "support/hauptfensterprobe.hpp"
 #include "support/spielstand.hpp"
 #include "support/testumgebung.hpp"
+#include "tk/tk.hpp"
 
 namespace qv {
 namespace {
@@ -727,6 +732,54 @@ TEST(BeschaedigteDatei, WorteFuerDenNutzer) {
   const Lauf einstellungen = dev({"app_config"}, false);
   EXPECT_FALSE(einstellungen.gestoppt) << einstellungen.ausgabe;
   EXPECT_EQ(einstellungen.ausgabe.find("WARNUNG"), std::string::npos) << einstellungen.ausgabe;
+}
+
+// A view of nothing: the footer alone is looked at.
+class LeereAnsicht : public app::Ansicht {
+ public:
+  explicit LeereAnsicht(const std::string& eltern) : rahmen_(app_theme::neuer_pfad(eltern)) { tk::rufen({"frame", rahmen_}); }
+  const std::string& rahmen() const override { return rahmen_; }
+
+ private:
+  std::string rahmen_;
+};
+
+class Fusszeile : public test::Hauptfensterprobe {};
+
+// The notes of a damaged data file left unused and of a store repaired with its original
+// kept reach the footer with the files' names, in both languages, whole at every size.
+TEST_F(Fusszeile, BeschaedigteDatenNenntSieMitNamen) {
+  (void)ablage::abholen();
+  std::map<std::string, app::Fabrik> fabriken;
+  fabriken["uebersicht"] = [](const std::string& eltern, const app::Dienste&) { return std::make_unique<LeereAnsicht>(eltern); };
+  anwendung = std::make_unique<app::Anwendung>(app::Anwendung::Optionen{
+      .minimiert = false, .autostart = false, .fabriken = fabriken, .meldung_standzeit = app::MELDUNG_STANDZEIT});
+  anwendung->zeige_ansicht("uebersicht");
+  ablage::melden({.datei = "builds.json", .art = ablage::Art::UNBENUTZT});
+  ablage::melden({.datei = "gegnertuerme.json", .art = ablage::Art::REPARIERT, .kopie = "gegnertuerme.kaputt-20260801-101500.json"});
+  anwendung->ablagen_melden();
+  const std::map<std::string, std::string> erwartet = {
+      {"de", "builds.json ist beschädigt und wird nicht benutzt; die Datei bleibt unverändert. gegnertuerme.json "
+             "enthielt ungültige Zeichen, die ersetzt werden; das Original liegt als "
+             "gegnertuerme.kaputt-20260801-101500.json daneben."},
+      {"en", "builds.json is damaged and not used; the file stays as it is. gegnertuerme.json held invalid characters, "
+             "which are replaced; the original is kept as gegnertuerme.kaputt-20260801-101500.json."}};
+  struct Foto {
+    const char* sprache;
+    const char* groesse;
+    const char* datei;
+  };
+  for (const Foto& f : {Foto{"de", "1180x760", "fusszeile_daten_de.png"}, Foto{"en", "1180x760", "fusszeile_daten_en.png"},
+                        Foto{"de", "980x640", "fusszeile_daten_klein_de.png"}}) {
+    SCOPED_TRACE(f.datei);
+    sprache::sprache_setzen(f.sprache);
+    tk::rufen({"wm", "geometry", ".", f.groesse});
+    tk::abarbeiten();
+    tk::rufen({"update"});
+    EXPECT_EQ(anwendung->meldung().gelesen(), erwartet.at(f.sprache));
+    EXPECT_TRUE(app_theme::abgeschnittene_texte(".").empty());
+    EXPECT_TRUE(app_theme::bildschirmfoto(".", pfade::app_bilder_dir() / f.datei));
+  }
 }
 
 }  // namespace
