@@ -35,6 +35,7 @@
 #include "support/hauptfensterprobe.hpp"
 #include "support/spielstand.hpp"
 #include "support/testumgebung.hpp"
+#include "support/tk_warten.hpp"
 #include "tk/tk.hpp"
 
 namespace qv {
@@ -749,21 +750,23 @@ class Fusszeile : public test::Hauptfensterprobe {};
 // The notes of a damaged data file left unused and of a store repaired with its original
 // kept reach the footer with the files' names, in both languages, whole at every size.
 TEST_F(Fusszeile, BeschaedigteDatenNenntSieMitNamen) {
+  // Noted before the window stands, as the start's readers do: told after the start's own message.
   (void)ablage::abholen();
+  ablage::melden({.datei = "builds.json", .art = ablage::Art::UNBENUTZT});
+  ablage::melden({.datei = "gegnertuerme.json", .art = ablage::Art::REPARIERT, .kopie = "gegnertuerme.kaputt-20260801-101500.json"});
   std::map<std::string, app::Fabrik> fabriken;
   fabriken["uebersicht"] = [](const std::string& eltern, const app::Dienste&) { return std::make_unique<LeereAnsicht>(eltern); };
   anwendung = std::make_unique<app::Anwendung>(app::Anwendung::Optionen{
       .minimiert = false, .autostart = false, .fabriken = fabriken, .meldung_standzeit = app::MELDUNG_STANDZEIT});
   anwendung->zeige_ansicht("uebersicht");
-  ablage::melden({.datei = "builds.json", .art = ablage::Art::UNBENUTZT});
-  ablage::melden({.datei = "gegnertuerme.json", .art = ablage::Art::REPARIERT, .kopie = "gegnertuerme.kaputt-20260801-101500.json"});
-  anwendung->ablagen_melden();
   const std::map<std::string, std::string> erwartet = {
       {"de", "builds.json ist beschädigt und wird nicht benutzt; die Datei bleibt unverändert. gegnertuerme.json "
              "enthielt ungültige Zeichen, die ersetzt werden; das Original liegt als "
              "gegnertuerme.kaputt-20260801-101500.json daneben."},
       {"en", "builds.json is damaged and not used; the file stays as it is. gegnertuerme.json held invalid characters, "
              "which are replaced; the original is kept as gegnertuerme.kaputt-20260801-101500.json."}};
+  ASSERT_TRUE(test::tk_bis([&] { return anwendung->meldung().gelesen() == erwartet.at("de"); }, std::chrono::seconds(30)))
+      << anwendung->meldung().gelesen();
   struct Foto {
     const char* sprache;
     const char* groesse;
