@@ -171,7 +171,7 @@ int selbstpruefung() {
     else
       liste.ueberspringe(name, "kein Spielordner gefunden");
   };
-  mit_spiel(ordner.has_value(), "Spielordner gefunden", ordner ? ordner->string() : "None");
+  mit_spiel(ordner.has_value(), "Spielordner gefunden", ordner ? ordner->string() : "nicht gefunden");
   Json v1, v2;
   try {
     v1 = version();
