@@ -1060,20 +1060,20 @@ void abschnitt_proben() {
   kopf(6, "Proben");
   for (const char* s : {"a_thousand_cuts", "obj_iceSpear", "whetstone", "candy_caramel"}) {
     const auto e = nach_slug(s);
-    std::cout << kurz(fmt::format("nach_slug({}) -> {}", s, e ? anzeige(*e) : "None")) << "\n";
+    std::cout << kurz(fmt::format("nach_slug({}) -> {}", s, e ? anzeige(*e) : "nicht gefunden")) << "\n";
   }
   const std::pair<const char*, const char*> proben[] = {
       {"perk", "perk3"}, {"platz", "multicast"}, {"begegnung", "midasBlessing2"}, {"duos", "visions_1"},
       {"gibtsnicht", "x"}};
   for (const auto& [b, k] : proben) {
     const auto e = text(b, k);
-    std::cout << kurz(fmt::format("text({}, {}) -> {}", b, k, e ? anzeige(*e) : "None")) << "\n";
+    std::cout << kurz(fmt::format("text({}, {}) -> {}", b, k, e ? anzeige(*e) : "nicht gefunden")) << "\n";
   }
   std::cout << "alle('perk'): " << alle("perk").size() << " Eintraege\n";
   const Json en = laden("en");
   std::cout << "laden('en'): " << en["bereiche"].size() << " Bereiche\n";
   const auto e = text("perk", "perk3", "en");
-  std::cout << kurz(fmt::format("text(perk, perk3, en) -> {}", e ? anzeige(*e, "en") : "None")) << "\n";
+  std::cout << kurz(fmt::format("text(perk, perk3, en) -> {}", e ? anzeige(*e, "en") : "nicht gefunden")) << "\n";
 }
 
 }  // namespace

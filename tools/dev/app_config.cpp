@@ -22,7 +22,7 @@ using qv::app_config::Json;
 using qv::app_config::Konfiguration;
 
 std::string darstellen(const Json& w) {
-  if (w.is_null()) return "None";
+  if (w.is_null()) return "null";
   if (w.is_boolean()) return qv::pywerte::repr(w.get<bool>());
   if (w.is_number_float()) return qv::pywerte::repr(w.get<double>());
   if (w.is_string()) return "'" + w.get<std::string>() + "'";
