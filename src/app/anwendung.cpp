@@ -17,7 +17,7 @@
 #include "foundation/ablage.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
-#include "foundation/helfer.hpp"
+#include "foundation/systemgrund.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/spielfakten.hpp"
 #include "foundation/start.hpp"
@@ -36,6 +36,7 @@ namespace {
 using app_theme::farbe;
 using sprache::t;
 using tk::rufen;
+namespace sk = app_config::schluessel;
 
 constexpr int LEISTENRAND = 20;
 constexpr int SPRITEGROESSE = 28;
@@ -210,7 +211,7 @@ Anwendung::Anwendung(Optionen o)
     return std::nullopt;
   };
 
-  if (o.minimiert || config.get("anwendung.minimiert_starten", false) == true) rufen({"wm", "iconify", root});
+  if (o.minimiert || config.lesen(sk::ANWENDUNG_MINIMIERT_STARTEN)) rufen({"wm", "iconify", root});
   sprachrueckruf_ = sprache::beim_wechsel([this](const std::string& code) {
     if (tk::auf_ui_thread())
       sprache_gewechselt(code);
@@ -439,12 +440,18 @@ void Anwendung::melde(const std::string& text, const std::string& art) {
   meldung_job_ = tk::nach(meldung_standzeit_, [this, lebt = std::weak_ptr<int>(lebendig_)] {
     if (lebt.expired()) return;
     meldung_job_.reset();
-    meldung_text_ = nullptr;
-    try {
-      meldung_->setzen(t("anwendung.bereit"), "info");
-    } catch (...) {
-    }
+    meldung_schliessen();
   });
+}
+
+void Anwendung::meldung_schliessen() {
+  if (meldung_job_) tk::abbrechen(*meldung_job_);
+  meldung_job_.reset();
+  meldung_text_ = nullptr;
+  try {
+    meldung_->setzen(t("anwendung.bereit"), "info");
+  } catch (...) {
+  }
 }
 
 namespace {
@@ -460,7 +467,7 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
   std::vector<std::string> saetze;
   std::vector<std::pair<int, std::vector<std::string>>> nicht_geschrieben;
   for (const auto& v : vermerke) {
-    const sprache::Werte werte{{"datei", v.datei}, {"kopie", v.kopie}, {"grund", helfer::systemgrund(v.fehlernummer)}};
+    const sprache::Werte werte{{"datei", v.datei}, {"kopie", v.kopie}, {"grund", systemgrund::text(v.fehlernummer)}};
     switch (v.art) {
       case ablage::Art::BEISEITEGELEGT: saetze.push_back(t("anwendung.m.speicher_beiseitegelegt", werte)); break;
       case ablage::Art::ZURUECKGESETZT:
@@ -475,10 +482,12 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
         if (std::ranges::find(gruppe->second, v.datei) == gruppe->second.end()) gruppe->second.push_back(v.datei);
         break;
       }
+      case ablage::Art::REPARIERT: saetze.push_back(t("anwendung.m.speicher_repariert", werte)); break;
+      case ablage::Art::UNBENUTZT: saetze.push_back(t("anwendung.m.datei_unbenutzt", werte)); break;
     }
   }
   for (const auto& [nummer, dateien] : nicht_geschrieben)
-    saetze.push_back(t("anwendung.m.nicht_gespeichert", {{"grund", helfer::systemgrund(nummer)},
+    saetze.push_back(t("anwendung.m.nicht_gespeichert", {{"grund", systemgrund::text(nummer)},
                                                           {"dateien", fmt::format("{}", fmt::join(dateien, ", "))}}));
   return fmt::format("{}", fmt::join(saetze, " "));
 }
@@ -498,7 +507,7 @@ void Anwendung::ablagen_melden() {
 void Anwendung::videzar_wie_gespeichert() {
   auto* steuerung = dienste_.videzar_steuerung;
   if (steuerung) {
-    const bool soll = config.get("videzar.aktiv", false) == true;
+    const bool soll = config.lesen(sk::VIDEZAR_AKTIV);
     try {
       if (!soll && steuerung->ist_an()) steuerung->ausschalten();
       else if (soll && !steuerung->ist_an() && spiel_->laeuft()) videzar_still_an();
@@ -518,6 +527,11 @@ bool Anwendung::spaeter(std::function<void()> fn) {
 Ansicht* Anwendung::ansicht(const std::string& name) const {
   const auto it = ansichten_.find(name);
   return it == ansichten_.end() ? nullptr : it->second.get();
+}
+
+bool Anwendung::ansicht_bereit() const {
+  const Ansicht* gezeigt = aktuelle_ ? ansicht(*aktuelle_) : nullptr;
+  return !gezeigt || gezeigt->bereit();
 }
 
 std::string Anwendung::titel() const { return rufen({"wm", "title", root}); }
@@ -629,7 +643,7 @@ void Anwendung::fusszeile_auffrischen() {
     punkt_videzar_->setzen(t("anwendung.videzar_entsperrt"), "warn");
   else if (an)
     punkt_videzar_->setzen(t("anwendung.videzar_an"), "gut");
-  else if (config.get("videzar.aktiv", false) == true)
+  else if (config.lesen(sk::VIDEZAR_AKTIV))
     punkt_videzar_->setzen(t("anwendung.videzar_wartet"), "warn");
   else
     punkt_videzar_->setzen(t("anwendung.videzar_aus"), "aus");

@@ -9,6 +9,7 @@
 
 #include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
+#include "foundation/metabuilds.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/pywerte.hpp"
@@ -188,11 +189,16 @@ BuildIdentity::BuildIdentity(std::optional<fs::path> data_dir) : BuildIdentity(s
 
 BuildIdentity::BuildIdentity(std::shared_ptr<const itemliste::Itemliste> items, std::optional<fs::path> data_dir)
     : items_(std::move(items)) {
-  const fs::path ordner = data_dir ? *data_dir : pfade::daten_dir();
-  // Without usable meta builds towers are named by their packs only.
-  const auto gelesen = json_io::lesen(ordner / "builds.json");
-  if (!gelesen || !gelesen->is_array()) return;
-  builds_ = *gelesen;
+  const fs::path datei = (data_dir ? *data_dir : pfade::daten_dir()) / metabuilds::DATEINAME;
+  // Without usable meta builds towers are named by their packs only; a file that is there
+  // and can't be used is named, never taken for one without builds.
+  auto gelesen = metabuilds::lesen(datei);
+  if (!gelesen) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(datei, ec))) builds_mangel_ = gelesen.error();
+    return;
+  }
+  builds_ = std::move(*gelesen);
   for (const auto& b : builds_) {
     if (!b.is_object()) continue;
     Meta m;

@@ -123,8 +123,8 @@ void to_json(Json& j, const ItemBilanz& b);
 class BuildIdentity {
  public:
   // Reads items.json (a missing or unreadable list, or an entry without slug, throws
-  // std::runtime_error) and builds.json (any failure: no meta builds) from data_dir,
-  // else from the writable data folder.
+  // std::runtime_error) and builds.json (any failure: no meta builds, see builds_mangel)
+  // from data_dir, else from the writable data folder.
   explicit BuildIdentity(std::optional<fs::path> data_dir = std::nullopt);
   // With an item list the caller holds already, shared rather than copied (a copy of
   // every entry cost more than the tables built from it); only builds.json is read.
@@ -133,6 +133,10 @@ class BuildIdentity {
   const itemliste::Itemliste& items() const { return *items_; }
   const itemliste::ItemDatensatz* by_slug(std::string_view slug) const { return items_->nach_slug(slug); }
   const Json& builds() const { return builds_; }
+  // Why builds.json was there and could not be used (naming the file), so that no meta
+  // names are given; nothing when it was read or is missing. A writer that names runs
+  // for good (the own-builds upkeep) refuses to work without the meta builds.
+  const std::optional<std::string>& builds_mangel() const { return builds_mangel_; }
 
   // Every counted pack (filler left out) over the non-empty slugs, duplicates counted each time.
   std::vector<std::pair<std::string, int>> packs_of(const std::vector<std::string>& slugs) const;
@@ -165,6 +169,7 @@ class BuildIdentity {
   };
   std::shared_ptr<const itemliste::Itemliste> items_;
   Json builds_ = Json::array();
+  std::optional<std::string> builds_mangel_;
   std::vector<Meta> meta_;
 };
 

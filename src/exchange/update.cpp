@@ -19,6 +19,7 @@
 #include "foundation/pruefsummen.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/version.hpp"
+#include "foundation/systemgrund.hpp"
 
 namespace qv::update {
 namespace {
@@ -303,7 +304,7 @@ Json laden(const std::optional<Json>& merkzettel, const std::optional<fs::path>&
           anfrage.empfaenger = [&](std::string_view block) {
             summe.dazu(block);
             geschrieben = schreiben(block);
-            if (!geschrieben) grund = std::strerror(errno);
+            if (!geschrieben) grund = systemgrund::text(errno);
             return geschrieben;
           };
           const auto antwort = http::senden(anfrage);
@@ -365,7 +366,7 @@ std::expected<Tauschauftrag, std::string> auftrag_pruefen(const Json& j) {
 
 std::expected<Tauschauftrag, std::string> auftrag_lesen(const fs::path& ablage) {
   const auto text = speicher::lesen_mit_fehler(ablage / AUFTRAG);
-  if (!text) return std::unexpected(std::string(std::strerror(text.error())));
+  if (!text) return std::unexpected(systemgrund::text(text.error()));
   const auto j = json_io::parsen(*text);
   if (!j) return std::unexpected(std::string("kein JSON"));
   return auftrag_pruefen(*j);

@@ -165,12 +165,12 @@ std::expected<double, std::string> interval_pruefen(double sekunden) {
 }
 
 double gespeicherter_takt() {
+  constexpr auto takt = app_config::schluessel::VIDEZAR_TAKTRATE_S;
   try {
-    const Json wert = app_config::konfiguration().get("videzar.taktrate_s");
-    if (wert.is_number() && wert.get<double>() > 0) return wert.get<double>();
+    return app_config::konfiguration().lesen(takt);
   } catch (...) {
+    return app_config::vorgabe(takt);
   }
-  return videzar::DEFAULT_INTERVAL;
 }
 
 void rundenende(videzar::VidezarApp& app, const history_archive::Archivlauf& run) {

@@ -401,6 +401,14 @@ void BuildsAnsicht::melden(const std::string& text, const std::string& art) {
   }
 }
 
+bool BuildsAnsicht::bereit() const {
+  // The tile grids wrap to their width a moment after it changed; a search runs a
+  // moment after the last key; a read of the own builds alone leaves the view as it is
+  // until it lands.
+  const auto ordnet = [](const std::unique_ptr<PlaettchenGitter>& g) { return g && g->auftrag(); };
+  return zustand != "laedt" && erledigt == generation && !such_auftrag && !ordnet(kern_gitter) && !ordnet(flex_gitter);
+}
+
 void BuildsAnsicht::texte_erneuern() {
   if (!*lebt_ || tk::versuchen({"winfo", "exists", rahmen_}).value_or("0") != "1") return;
   kopf->setzen(t("builds.titel"));

@@ -39,6 +39,7 @@ class BuildsAnsicht : public app::Ansicht {
   // Reads the own builds again, and only them, over the data on screen; after a
   // read in flight when that one is taken over.
   void eigene_builds_geaendert() override;
+  bool bereit() const override;
 
   // (requested height of the detail card, visible height of the right column).
   std::pair<int, int> detail_masse();

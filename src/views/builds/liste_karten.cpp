@@ -305,12 +305,9 @@ void BuildsAnsicht::detail_bot(const bot_builds::SpieltagReferenz& spieltag) {
 // ---------------------------------------------------------------- the active build
 
 std::optional<std::string> BuildsAnsicht::aktiver_slug() const {
-  const Json automatisch = konfig ? konfig->get("builds.automatisch", true) : Json(true);
-  if (automatisch.is_null() || json_io::wahr(automatisch)) return std::nullopt;
-  const Json aktives = konfig->get("builds.aktives");
-  if (!aktives.is_string() || aktives.get<std::string>().empty()) return std::nullopt;
-  const std::string slug = aktives.get<std::string>();
-  if (daten && !build_zu(slug)) return std::nullopt;
+  if (!konfig || konfig->lesen(app_config::schluessel::BUILDS_AUTOMATISCH)) return std::nullopt;
+  const auto slug = konfig->lesen(app_config::schluessel::BUILDS_AKTIVES);
+  if (!slug || (daten && !build_zu(*slug))) return std::nullopt;
   return slug;
 }
 

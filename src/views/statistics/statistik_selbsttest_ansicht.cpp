@@ -165,8 +165,10 @@ void Ansichtslauf::bauen() {
 
 void Ansichtslauf::laufen() {
   bauen();
-  std::vector<fensterlauf::Szenario> szenarien{zahlen_und_durchgaenge(), eigene_builds(), zeitraum_und_sprachen(),
-                                                    zustaende()};
+  std::vector<fensterlauf::Szenario> szenarien{zahlen_und_durchgaenge(), einzelkarte()};
+  for (auto& sz : eigene_builds()) szenarien.push_back(std::move(sz));
+  szenarien.push_back(zeitraum_und_sprachen());
+  szenarien.push_back(zustaende());
   // The first load runs on the view's worker: the first step waits for it.
   szenarien.front().schritte.front().bereit = [this] {
     tk::abarbeiten();

@@ -99,10 +99,11 @@ class Ansicht : public app::Ansicht {
   void deaktivieren() override;
   void aktualisieren() override;
   void texte_erneuern() override;
+  bool bereit() const override;
 
   // ---- services shared by the segments
   void melde(const std::string& text, const std::string& art);
-  Json konfig_lesen(const std::string& pfad, const Json& vorgabe);
+  std::string konfig_lesen(app_config::Text schluessel);
   sprite_cache::BildPtr sprite(const std::string& slug, int groesse, const std::string& hintergrund);
   Fliesstext fliesstext(const std::string& eltern, const std::string& text, int abzug);
   void breiten_anwenden();
