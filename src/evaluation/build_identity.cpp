@@ -291,6 +291,24 @@ std::string BuildIdentity::gruppe_von(const history_archive::Archivlauf& run) co
   return classify(run.turm_slugs).name;
 }
 
+Einordnung BuildIdentity::gruppe_einordnen(std::string_view name) const {
+  Einordnung e;
+  e.name = std::string(name);
+  // classify names a tower by a meta build before its packs.
+  if (std::any_of(meta_.begin(), meta_.end(), [&](const Meta& m) { return m.name == name; })) {
+    e.quelle = "meta";
+    return e;
+  }
+  for (const auto& [en, de] : PACK_DE)
+    if (de == name && !ist_filler(en)) {
+      e.quelle = "eigen", e.archetype = e.name, e.archetype_en = std::string(en);
+      return e;
+    }
+  if (name == "Gemischt") e.quelle = "eigen", e.archetype = e.name;
+  else if (name == "Unbekannt") e.quelle = "leer", e.archetype = "Gemischt";
+  return e;
+}
+
 BuildIdentity::Gruppierung BuildIdentity::gruppieren(std::span<const history_archive::Archivlauf* const> runs) const {
   struct Sammlung {
     BuildGruppe g;

@@ -150,6 +150,12 @@ class BuildIdentity {
   };
   Gruppierung gruppieren(std::span<const history_archive::Archivlauf* const> runs) const;
   std::string gruppe_von(const history_archive::Archivlauf& run) const;
+  // What a group name (as gruppe_von gives it and an own build stores it) stands for,
+  // told by the name alone: a meta build's name ("meta"), a pack's German name ("eigen",
+  // with that pack as archetype), "Gemischt" ("eigen") or "Unbekannt" ("leer"). Any
+  // other name has no quelle: a pack without a German name, as items.json spells it, or
+  // an own build's own name standing in for its group.
+  Einordnung gruppe_einordnen(std::string_view name) const;
   GruppenBilanz bilanz_fuer(std::span<const history_archive::Archivlauf* const> runs, std::string_view gruppe) const;
   std::vector<ItemBilanz> item_bilanz(std::span<const history_archive::Archivlauf* const> runs,
                                       int min_vorkommen = 2) const;
