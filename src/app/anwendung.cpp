@@ -10,14 +10,17 @@
 
 #include "app/anwendung_hintergrund.hpp"
 #include "app/durchgang_anzeige.hpp"
+#include "app/eigene_builds_folge.hpp"
 #include "app/konsole.hpp"
 #include "app/videzar_steuerung.hpp"
 #include "app/videzar_steuerung_echt.hpp"
 #include "foundation/ablage.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
+#include "foundation/systemgrund.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/spielfakten.hpp"
+#include "foundation/start.hpp"
 #include "foundation/textvergleich.hpp"
 #include "foundation/version.hpp"
 #include "game/game_control.hpp"
@@ -33,6 +36,7 @@ namespace {
 using app_theme::farbe;
 using sprache::t;
 using tk::rufen;
+namespace sk = app_config::schluessel;
 
 constexpr int LEISTENRAND = 20;
 constexpr int SPRITEGROESSE = 28;
@@ -149,7 +153,7 @@ Anwendung::Anwendung(Optionen o)
   fabriken_ = o.fabriken ? std::move(*o.fabriken) : eingetragene_fabriken();
   meldung_standzeit_ = o.meldung_standzeit;
   sprache::aus_konfiguration();
-  if (auto gestartet = tk::starten(); !gestartet) throw std::runtime_error(gestartet.error());
+  if (auto gestartet = tk::starten(); !gestartet) throw start::ohne_fenster(gestartet.error());
   tk::wurzelklasse_setzen(std::string(FENSTERKLASSE));
   app_theme::thema_setzen();
   app_theme::fenster_einrichten(root);
@@ -207,12 +211,18 @@ Anwendung::Anwendung(Optionen o)
     return std::nullopt;
   };
 
-  if (o.minimiert || config.get("anwendung.minimiert_starten", false) == true) rufen({"wm", "iconify", root});
+  if (o.minimiert || config.lesen(sk::ANWENDUNG_MINIMIERT_STARTEN)) rufen({"wm", "iconify", root});
   sprachrueckruf_ = sprache::beim_wechsel([this](const std::string& code) {
     if (tk::auf_ui_thread())
       sprache_gewechselt(code);
     else
       spaeter([this, code] { sprache_gewechselt(code); });
+  });
+  // Whoever stored own builds anew (a view, the upkeep), every place that shows them follows.
+  eigene_folge_ = std::make_unique<EigeneBuildsFolge>(pfade::daten_dir(), [this] {
+    std::vector<Ansicht*> gebaut;
+    for (const auto& [_, a] : ansichten_) gebaut.push_back(a.get());
+    eigene_builds_weitergeben(dienste_.videzar_steuerung, gebaut);
   });
   const auto letzte = config.get("anwendung.letzte_ansicht", "uebersicht");
   std::string erste = letzte.is_string() ? letzte.get<std::string>() : "";
@@ -237,6 +247,7 @@ Anwendung::Anwendung(Optionen o)
 
 Anwendung::~Anwendung() {
   hintergrund_->anwendung = nullptr;
+  eigene_folge_.reset();
   if (kuerzel_hoerer_weg_) kuerzel_hoerer_weg_();
   if (!beendet_) threads_anhalten();
   if (sprachrueckruf_) sprache::nicht_mehr_beim_wechsel(sprachrueckruf_);
@@ -378,6 +389,7 @@ void Anwendung::beenden() {
   schritt("Sprachhörer", [this] {
     sprache::nicht_mehr_beim_wechsel(sprachrueckruf_);
     sprachrueckruf_.reset();
+    eigene_folge_.reset();
   });
   threads_anhalten();
   // Each view ends its own threads when it goes; they read the archive, the settings and
@@ -428,21 +440,34 @@ void Anwendung::melde(const std::string& text, const std::string& art) {
   meldung_job_ = tk::nach(meldung_standzeit_, [this, lebt = std::weak_ptr<int>(lebendig_)] {
     if (lebt.expired()) return;
     meldung_job_.reset();
-    meldung_text_ = nullptr;
-    try {
-      meldung_->setzen(t("anwendung.bereit"), "info");
-    } catch (...) {
-    }
+    meldung_schliessen();
   });
+}
+
+void Anwendung::meldung_schliessen() {
+  if (meldung_job_) tk::abbrechen(*meldung_job_);
+  meldung_job_.reset();
+  meldung_text_ = nullptr;
+  try {
+    meldung_->setzen(t("anwendung.bereit"), "info");
+  } catch (...) {
+  }
 }
 
 namespace {
 
-// The footer's sentence on the stores set aside, reset or read with numbers missing.
+bool schreibfehler(const ablage::Vorfall& v) {
+  return v.art == ablage::Art::NICHT_GESCHRIEBEN || v.art == ablage::Art::ZURUECKGENOMMEN;
+}
+
+// The footer's sentence on the stores set aside, reset, read with numbers missing or not
+// written. Files that failed for the same reason share one sentence: a full disk stops
+// every store at once.
 std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
   std::vector<std::string> saetze;
+  std::vector<std::pair<int, std::vector<std::string>>> nicht_geschrieben;
   for (const auto& v : vermerke) {
-    const sprache::Werte werte{{"datei", v.datei}, {"kopie", v.kopie}};
+    const sprache::Werte werte{{"datei", v.datei}, {"kopie", v.kopie}, {"grund", systemgrund::text(v.fehlernummer)}};
     switch (v.art) {
       case ablage::Art::BEISEITEGELEGT: saetze.push_back(t("anwendung.m.speicher_beiseitegelegt", werte)); break;
       case ablage::Art::ZURUECKGESETZT:
@@ -450,8 +475,20 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
                                          : t("anwendung.m.speicher_zurueckgesetzt", werte));
         break;
       case ablage::Art::ZAHLEN_FEHLEND: saetze.push_back(t("anwendung.m.speicher_zahlen", werte)); break;
+      case ablage::Art::ZURUECKGENOMMEN: saetze.push_back(t("anwendung.m.aenderung_zurueck", werte)); break;
+      case ablage::Art::NICHT_GESCHRIEBEN: {
+        auto gruppe = std::ranges::find(nicht_geschrieben, v.fehlernummer, &decltype(nicht_geschrieben)::value_type::first);
+        if (gruppe == nicht_geschrieben.end()) gruppe = nicht_geschrieben.insert(gruppe, {v.fehlernummer, {}});
+        if (std::ranges::find(gruppe->second, v.datei) == gruppe->second.end()) gruppe->second.push_back(v.datei);
+        break;
+      }
+      case ablage::Art::REPARIERT: saetze.push_back(t("anwendung.m.speicher_repariert", werte)); break;
+      case ablage::Art::UNBENUTZT: saetze.push_back(t("anwendung.m.datei_unbenutzt", werte)); break;
     }
   }
+  for (const auto& [nummer, dateien] : nicht_geschrieben)
+    saetze.push_back(t("anwendung.m.nicht_gespeichert", {{"grund", systemgrund::text(nummer)},
+                                                          {"dateien", fmt::format("{}", fmt::join(dateien, ", "))}}));
   return fmt::format("{}", fmt::join(saetze, " "));
 }
 
@@ -459,7 +496,26 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
 
 void Anwendung::ablagen_melden() {
   const auto vermerke = ablage::abholen();
-  if (!vermerke.empty()) melde([vermerke] { return ablagen_text(vermerke); }, "warn");
+  if (vermerke.empty()) return;
+  melde([vermerke] { return ablagen_text(vermerke); }, std::ranges::any_of(vermerke, schreibfehler) ? "fehler" : "warn");
+  if (std::ranges::any_of(vermerke, [](const auto& v) { return v.art == ablage::Art::ZURUECKGENOMMEN; }))
+    videzar_wie_gespeichert();
+}
+
+// A switch of the overlay that could not be stored was taken back: the overlay itself
+// follows, by the rule of the start, so that the switch does not show what it is not.
+void Anwendung::videzar_wie_gespeichert() {
+  auto* steuerung = dienste_.videzar_steuerung;
+  if (steuerung) {
+    const bool soll = config.lesen(sk::VIDEZAR_AKTIV);
+    try {
+      if (!soll && steuerung->ist_an()) steuerung->ausschalten();
+      else if (soll && !steuerung->ist_an() && spiel_->laeuft()) videzar_still_an();
+    } catch (...) {
+      std::cerr << "Videzar nicht angeglichen: " << tk::ausnahme_text(std::current_exception()) << std::endl;
+    }
+  }
+  fusszeile_auffrischen();
 }
 
 
@@ -471,6 +527,11 @@ bool Anwendung::spaeter(std::function<void()> fn) {
 Ansicht* Anwendung::ansicht(const std::string& name) const {
   const auto it = ansichten_.find(name);
   return it == ansichten_.end() ? nullptr : it->second.get();
+}
+
+bool Anwendung::ansicht_bereit() const {
+  const Ansicht* gezeigt = aktuelle_ ? ansicht(*aktuelle_) : nullptr;
+  return !gezeigt || gezeigt->bereit();
 }
 
 std::string Anwendung::titel() const { return rufen({"wm", "title", root}); }
@@ -582,7 +643,7 @@ void Anwendung::fusszeile_auffrischen() {
     punkt_videzar_->setzen(t("anwendung.videzar_entsperrt"), "warn");
   else if (an)
     punkt_videzar_->setzen(t("anwendung.videzar_an"), "gut");
-  else if (config.get("videzar.aktiv", false) == true)
+  else if (config.lesen(sk::VIDEZAR_AKTIV))
     punkt_videzar_->setzen(t("anwendung.videzar_wartet"), "warn");
   else
     punkt_videzar_->setzen(t("anwendung.videzar_aus"), "aus");

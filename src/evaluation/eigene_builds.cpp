@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -13,8 +15,10 @@
 #include "foundation/ablage.hpp"
 #include "foundation/textvergleich.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/quelldatei.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/zeit.hpp"
+#include "foundation/systemgrund.hpp"
 
 namespace qv::eigene_builds {
 namespace {
@@ -24,6 +28,33 @@ std::optional<std::string> g_letzter_fehler;
 
 // Every writer of this process takes it for its whole read-change-write.
 std::mutex g_schreiber;
+
+// The change listeners. A call holds the listener's own lock, so that ending a
+// subscription waits for a call in flight and none starts after it.
+struct Hoerer {
+  std::mutex sperre;
+  Aenderungshoerer fn;
+};
+std::mutex g_hoerer_sperre;
+std::map<std::uint64_t, std::shared_ptr<Hoerer>> g_hoerer;
+std::uint64_t g_hoerer_zaehler = 0;
+
+void aenderung_melden(const fs::path& datenordner) {
+  std::vector<std::shared_ptr<Hoerer>> alle;
+  {
+    std::lock_guard lock(g_hoerer_sperre);
+    for (const auto& [_, h] : g_hoerer) alle.push_back(h);
+  }
+  for (const auto& h : alle) {
+    std::lock_guard lock(h->sperre);
+    if (!h->fn) continue;
+    try {
+      h->fn(datenordner);
+    } catch (const std::exception& e) {
+      std::cerr << "Eigene Builds: Hoerer scheiterte: " << e.what() << std::endl;
+    }
+  }
+}
 
 void fehler_setzen(std::optional<std::string> text) {
   std::lock_guard lock(g_fehler_mutex);
@@ -53,9 +84,7 @@ void pause(int versuch) {
   std::this_thread::sleep_for(std::chrono::duration<double>(LESE_PAUSE_S * versuch));
 }
 
-std::string os_fehler(int nummer, const fs::path& p) {
-  return fmt::format("[Errno {}] {}: '{}'", nummer, std::strerror(nummer), p.string());
-}
+std::string os_fehler(int nummer, const fs::path& p) { return quelldatei::benennen(p, quelldatei::nicht_lesbar(nummer)); }
 
 Json leerer_bestand() {
   Json d = Json::object();
@@ -66,27 +95,12 @@ Json leerer_bestand() {
   return d;
 }
 
-// The kind of a JSON value under the names the store's messages have always used.
-std::string typname(const Json& w) {
-  switch (w.type()) {
-    case Json::value_t::array: return "list";
-    case Json::value_t::string: return "str";
-    case Json::value_t::boolean: return "bool";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "int";
-    case Json::value_t::number_float: return "float";
-    case Json::value_t::null: return "NoneType";
-    default: return "dict";
-  }
-}
-
 void utf8_pruefen(const std::string& text) {
   const std::string sauber = json_io::utf8_bereinigt(text);
   if (sauber == text) return;
   std::size_t i = 0;
   while (i < text.size() && i < sauber.size() && text[i] == sauber[i]) ++i;
-  throw std::runtime_error(fmt::format("'utf-8' codec can't decode byte 0x{:02x} in position {}",
-                                       static_cast<unsigned char>(text[i]), i));
+  throw std::runtime_error(fmt::format("kein gueltiges UTF-8 (Byte {})", i + 1));
 }
 
 void default_setzen(Json& b, const char* feld, Json wert) {
@@ -96,8 +110,8 @@ void default_setzen(Json& b, const char* feld, Json wert) {
 std::vector<std::string> slug_liste(const Json& b, const char* feld) {
   const Json& liste = b[feld];
   if (!liste.is_array())
-    throw std::runtime_error(fmt::format("Feld '{}' von {} ist keine Liste ({})", feld,
-                                         b["slug"].get<std::string>(), typname(liste)));
+    throw std::runtime_error(fmt::format("Feld '{}' von {} ist keine Liste, sondern {}", feld,
+                                         b["slug"].get<std::string>(), quelldatei::art_von(liste)));
   std::vector<std::string> aus;
   for (const auto& s : liste)
     if (s.is_string()) aus.push_back(s.get<std::string>());
@@ -149,7 +163,7 @@ std::pair<std::string, bool> beiseitelegen(const fs::path& p, const std::string&
   std::error_code ec;
   fs::rename(p, neu, ec);
   if (ec)
-    return {fmt::format("eigene_builds.json ist unlesbar ({}) und liegt fest ({})", grund, ec.message()), false};
+    return {fmt::format("eigene_builds.json ist unlesbar ({}) und liegt fest ({})", grund, systemgrund::text(ec)), false};
   ablage::melden({.datei = "eigene_builds.json", .art = ablage::Art::BEISEITEGELEGT, .kopie = neu.filename().string()});
   return {fmt::format("eigene_builds.json war unlesbar ({}), beiseitegelegt als {}", grund,
                       neu.filename().string()),
@@ -195,7 +209,7 @@ Json lesen(bool streng, const fs::path& p, std::optional<std::string>& fehler) {
   try {
     daten = json_io::parse_begrenzt(text);
     if (!daten.is_object())
-      grund = fmt::format("oberste Ebene ist {}, kein Objekt", typname(daten));
+      grund = fmt::format("oberste Ebene ist kein Objekt, sondern {}", quelldatei::art_von(daten));
     else if (!daten.contains("builds") || !daten["builds"].is_array())
       grund = "Feld 'builds' fehlt oder ist keine Liste";
   } catch (const Json::exception& e) {
@@ -240,8 +254,13 @@ void schreiben_ohne_sperre(const Json& daten, const fs::path& ziel) {
                             !(erstellt->is_string() && erstellt->get_ref<const std::string&>().empty());
   if (!hat_erstellt) kopie["erstellt"] = jetzt;
   kopie["geaendert"] = jetzt;
-  const auto ok = speicher::schreiben(ziel, json_io::text(kopie, 2), speicher::GETEILTER_SPEICHER);
-  if (!ok) throw std::runtime_error(ok.error());
+  const auto ok = speicher::schreiben_mit_grund(ziel, json_io::text(kopie, 2), speicher::GETEILTER_SPEICHER);
+  if (!ok) {
+    // The automatic upkeep's callers print its failures only: the store itself tells the user.
+    ablage::melden({.datei = ziel.filename().string(), .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {},
+                    .fehlernummer = ok.error().fehlernummer});
+    throw std::runtime_error(ok.error().text);
+  }
 }
 
 }  // namespace
@@ -281,17 +300,46 @@ Json lade(bool streng, const std::optional<fs::path>& basis) {
 }
 
 void speichere(const Json& daten, const std::optional<fs::path>& basis) {
-  std::lock_guard lock(g_schreiber);
-  schreiben_ohne_sperre(daten, pfad(basis));
+  const fs::path ziel = pfad(basis);
+  {
+    std::lock_guard lock(g_schreiber);
+    schreiben_ohne_sperre(daten, ziel);
+  }
+  aenderung_melden(ziel.parent_path());
 }
 
 bool bearbeiten(const std::function<bool(Json&)>& aenderung, bool netz, const std::optional<fs::path>& basis) {
-  std::lock_guard lock(g_schreiber);
-  Json daten = lade(true, basis);
-  if (netz) sicherheitsnetz(daten, basis);
-  if (!aenderung(daten)) return false;
-  schreiben_ohne_sperre(daten, pfad(basis));
+  const fs::path ziel = pfad(basis);
+  {
+    std::lock_guard lock(g_schreiber);
+    Json daten = lade(true, basis);
+    if (netz) sicherheitsnetz(daten, basis);
+    if (!aenderung(daten)) return false;
+    schreiben_ohne_sperre(daten, ziel);
+  }
+  aenderung_melden(ziel.parent_path());
   return true;
+}
+
+std::function<void()> beim_aendern(Aenderungshoerer hoerer) {
+  auto h = std::make_shared<Hoerer>();
+  h->fn = std::move(hoerer);
+  std::uint64_t nummer = 0;
+  {
+    std::lock_guard lock(g_hoerer_sperre);
+    nummer = ++g_hoerer_zaehler;
+    g_hoerer.emplace(nummer, h);
+  }
+  return [nummer, schwach = std::weak_ptr<Hoerer>(h)] {
+    {
+      std::lock_guard lock(g_hoerer_sperre);
+      g_hoerer.erase(nummer);
+    }
+    if (const auto h = schwach.lock()) {
+      std::lock_guard lock(h->sperre);
+      h->fn = nullptr;
+    }
+  };
 }
 
 Bestand alle_mit_grund(const std::optional<fs::path>& basis) {

@@ -19,12 +19,14 @@
 #include "foundation/pruefsummen.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/version.hpp"
+#include "foundation/systemgrund.hpp"
 
 namespace qv::update {
 namespace {
 
 // Names the staging folder uses itself; a program file may never land on them.
-constexpr std::array<const char*, 5> EIGENE_NAMEN = {ALT, AUFTRAG, SKRIPT, PROTOKOLL, "tausch.cmd"};
+// The swap's record lies in the program folder: no program file may take its name either.
+constexpr std::array<const char*, 6> EIGENE_NAMEN = {ALT, AUFTRAG, SKRIPT, PROTOKOLL, "tausch.cmd", VORGANG};
 constexpr std::size_t MERKZETTEL_MAX = 4u << 20;
 
 std::vector<std::string> teile(const std::string& s, char trenner) {
@@ -43,14 +45,6 @@ bool hat_steuerzeichen(const std::string& s) {
     const auto u = static_cast<unsigned char>(c);
     return u < 0x20 || u == 0x7f;
   });
-}
-
-bool ist_pruefsumme(const Json& w) {
-  if (!w.is_string()) return false;
-  const auto& s = w.get_ref<const std::string&>();
-  return s.size() == 64 && std::all_of(s.begin(), s.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
 }
 
 // Percent-encoding of one URL path segment: only unreserved characters stay.
@@ -310,7 +304,7 @@ Json laden(const std::optional<Json>& merkzettel, const std::optional<fs::path>&
           anfrage.empfaenger = [&](std::string_view block) {
             summe.dazu(block);
             geschrieben = schreiben(block);
-            if (!geschrieben) grund = std::strerror(errno);
+            if (!geschrieben) grund = systemgrund::text(errno);
             return geschrieben;
           };
           const auto antwort = http::senden(anfrage);
@@ -336,19 +330,32 @@ Json laden(const std::optional<Json>& merkzettel, const std::optional<fs::path>&
           {"bytes", u["bytes"]},      {"vollstaendig", fehler.empty()}, {"fassung", dort}};
 }
 
+bool ist_pruefsumme(const Json& w) {
+  if (!w.is_string()) return false;
+  const auto& s = w.get_ref<const std::string&>();
+  return s.size() == 64 && std::all_of(s.begin(), s.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+std::expected<fs::path, std::string> voller_pfad(const Json& wert, const std::string& name) {
+  if (!wert.is_string()) return std::unexpected(name + " fehlt");
+  const std::string text = wert.get<std::string>();
+  const fs::path p(text);
+  if (text.empty() || !p.is_absolute() || hat_steuerzeichen(text) || p.lexically_normal() != p)
+    return std::unexpected(name + " ist kein voller Pfad: " + text);
+  return p;
+}
+
 std::expected<Tauschauftrag, std::string> auftrag_pruefen(const Json& j) {
   if (!j.is_object()) return std::unexpected(std::string("kein Objekt"));
   const Json& f = json_io::feld(j, "fassung");
-  const Json& z = json_io::feld(j, "ziel");
   const Json& d = json_io::feld(j, "dateien");
   if (!f.is_string()) return std::unexpected(std::string("fassung fehlt"));
-  if (!z.is_string()) return std::unexpected(std::string("ziel fehlt"));
-  const std::string ziel = z.get<std::string>();
-  const fs::path zp(ziel);
-  if (ziel.empty() || !zp.is_absolute() || hat_steuerzeichen(ziel) || zp.lexically_normal() != zp)
-    return std::unexpected("ziel ist kein voller Pfad: " + ziel);
+  const auto ziel = voller_pfad(json_io::feld(j, "ziel"), "ziel");
+  if (!ziel) return std::unexpected(ziel.error());
   if (!d.is_object()) return std::unexpected(std::string("dateien fehlt"));
-  Tauschauftrag a{f.get<std::string>(), zp, {}};
+  Tauschauftrag a{f.get<std::string>(), *ziel, {}};
   for (const auto& [rel, summe] : d.items()) {
     if (!ist_programmpfad(rel)) return std::unexpected("unzulaessiger Pfad " + json_io::text(Json(rel), -1));
     if (!ist_pruefsumme(summe)) return std::unexpected(rel + ": keine Pruefsumme");
@@ -359,7 +366,7 @@ std::expected<Tauschauftrag, std::string> auftrag_pruefen(const Json& j) {
 
 std::expected<Tauschauftrag, std::string> auftrag_lesen(const fs::path& ablage) {
   const auto text = speicher::lesen_mit_fehler(ablage / AUFTRAG);
-  if (!text) return std::unexpected(std::string(std::strerror(text.error())));
+  if (!text) return std::unexpected(systemgrund::text(text.error()));
   const auto j = json_io::parsen(*text);
   if (!j) return std::unexpected(std::string("kein JSON"));
   return auftrag_pruefen(*j);

@@ -16,6 +16,7 @@
 #include <array>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,8 +39,12 @@ inline constexpr const char* PROTOKOLL = "tausch.log";
 // A new file is written beside its target under this ending and renamed over it;
 // one left by a killed swap is removed at the next start.
 inline constexpr const char* NEU_ENDUNG = ".tausch-neu";
-// Test hook only: the kill test names a step of the swap here ("gesichert:N",
-// "kopiert:N", "ersetzt:N", "neustart") and the swap kills itself there with SIGKILL.
+// The record of a swap under way in the program folder (update_vorgang.hpp).
+inline constexpr const char* VORGANG = "quarn-tausch.json";
+// Test hook only: the kill test names a number N here, and the swap (in-process or by
+// script, and the start that completes a stopped one) kills itself with SIGKILL right
+// after its N-th step that changes a file, naming the step on standard error (in the
+// script's log).
 inline constexpr const char* TESTHALT = "QV_TEST_TAUSCH_HALT";
 inline constexpr const char* META_PFAD = "/api/meta.php";
 inline constexpr const char* META_DATEI = "meta_website.json";
@@ -63,6 +68,8 @@ inline constexpr const char* KEIN_ORDNER = "kein Verzeichnis oder kein Programmo
 inline constexpr const char* NICHTS_VORBEREITET = "nichts vorbereitet";
 inline constexpr const char* NUR_INSTALLIERT = "nur in der installierten Fassung";
 inline constexpr const char* AUFTRAG_LEER = "Auftrag ist leer";
+// A swap was stopped earlier and the start could neither complete nor roll it back.
+inline constexpr const char* UNTERBROCHEN = "unterbrochener Tausch offen: ";
 
 // The manifest's address (website base followed by /stand.json).
 std::string merkzettel_adresse();
@@ -113,6 +120,11 @@ Json unterschied(const std::optional<Json>& merkzettel = std::nullopt, const std
 Json laden(const std::optional<Json>& merkzettel = std::nullopt, const std::optional<fs::path>& ordner = std::nullopt,
            const std::optional<fs::path>& ablage = std::nullopt, bool fassung_egal = false);
 
+// Whether a value is a SHA-256 as 64 lower-case hexadecimal digits.
+bool ist_pruefsumme(const Json& wert);
+// A full, normalised path without control characters; the fault, naming the field, otherwise.
+std::expected<fs::path, std::string> voller_pfad(const Json& wert, const std::string& name);
+
 // The order as read back and checked.
 struct Tauschauftrag {
   std::string fassung;
@@ -141,9 +153,14 @@ Json austauschen(long pid, const std::optional<fs::path>& ablage = std::nullopt,
 bool warte_auf_ende(long pid, double hoechstens_s = 60.0);
 // `--austauschen --pid <n> --ablage <folder>` of the main window's entry; the exit code.
 int austauschen_cli(const std::vector<std::string>& argumente);
-// Removes everything in the staging folder but `alt`, and what a killed swap left
-// beside the installed program files and in `alt`; the number of entries removed.
-int aufraeumen(const std::optional<fs::path>& ablage = std::nullopt);
+// The start-up clean-up. A swap that was stopped (its record stands in the program
+// folder) is first completed or rolled back, and `melden` gets the line that says so;
+// then everything in the staging folder but `alt` is removed, and what a killed swap
+// left beside the installed program files and in `alt`. When the stopped swap can be
+// neither completed nor rolled back, the staging folder keeps what it holds. The
+// number of entries removed.
+int aufraeumen(const std::optional<fs::path>& ablage = std::nullopt,
+               const std::function<void(const std::string&)>& melden = {});
 
 // ---- website meta ----
 

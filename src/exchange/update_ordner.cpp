@@ -146,6 +146,11 @@ std::optional<std::string> pfad_fehler(int wurzel, const std::string& rel, bool 
   return std::nullopt;
 }
 
+mode_t rechte_von(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? st.st_mode : 0644;
+}
+
 std::expected<Deskriptor, std::string> lesen_oeffnen(const Ort& o) {
   Deskriptor d(::openat(o.ordner.fd(), o.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (d.fd() < 0) return std::unexpected(systemfehler(o.name));
@@ -170,9 +175,10 @@ std::expected<void, std::string> ersetzen(int quelle, const Ort& o, mode_t recht
       vor_umbenennen);
 }
 
-std::expected<void, std::string> ersetzen(std::string_view inhalt, const Ort& o, mode_t rechte) {
+std::expected<void, std::string> ersetzen(std::string_view inhalt, const Ort& o, mode_t rechte,
+                                          const std::function<void()>& vor_umbenennen) {
   return daneben_schreiben(
-      o, rechte, [&](int ziel) { return alles_schreiben(ziel, inhalt.data(), inhalt.size()); }, {});
+      o, rechte, [&](int ziel) { return alles_schreiben(ziel, inhalt.data(), inhalt.size()); }, vor_umbenennen);
 }
 
 std::expected<void, std::string> ersetzen(const std::function<bool(const Schreiber&)>& fuellen, const Ort& o,

@@ -53,6 +53,9 @@ Art art(const Ort& o);
 // Nothing when it is a plain file or does not exist yet.
 std::optional<std::string> pfad_fehler(int wurzel, const std::string& rel, bool ende = true);
 
+// The access rights of an open file (0644 when they cannot be read).
+mode_t rechte_von(int fd);
+
 // The plain file at a place, opened for reading (never through a link).
 std::expected<Deskriptor, std::string> lesen_oeffnen(const Ort& o);
 
@@ -61,7 +64,8 @@ std::expected<Deskriptor, std::string> lesen_oeffnen(const Ort& o);
 // vor_umbenennen runs between the two steps.
 std::expected<void, std::string> ersetzen(int quelle, const Ort& o, mode_t rechte,
                                           const std::function<void()>& vor_umbenennen = {});
-std::expected<void, std::string> ersetzen(std::string_view inhalt, const Ort& o, mode_t rechte);
+std::expected<void, std::string> ersetzen(std::string_view inhalt, const Ort& o, mode_t rechte,
+                                          const std::function<void()>& vor_umbenennen = {});
 // The same for content that arrives piece by piece: fuellen is called once and hands
 // each piece to the writer it gets (false from the writer: the write failed). When
 // fuellen returns false the new file is removed and the target stays as it was.

@@ -3,15 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 
 #include <fmt/format.h>
 
 #include "exchange/update.hpp"
 #include "exchange/update_ordner.hpp"
+#include "exchange/update_vorgang.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/speicher.hpp"
@@ -47,20 +47,10 @@ bool eigener_programmordner(const fs::path& ziel) {
 }
 std::string fremder_ordner(const fs::path& ziel) { return "Auftrag gilt nicht fuer diesen Programmordner: " + ziel.string(); }
 
-// Test hook, see TESTHALT: the kill test stops the swap at a named step as a kill
-// from outside would; nothing else sets the variable.
-void testhalt(const std::string& schritt) {
-  const char* halt = std::getenv(TESTHALT);
-  if (halt && schritt == halt) ::kill(::getpid(), SIGKILL);
-}
-
 // The staging folder and the program folder, opened, with every path of the order
 // checked beneath them: the staged file a plain file, the ways to the target and to
 // its backup in `alt` free of links. Any fault refuses the whole order.
-struct Geoeffnet {
-  ordner::Deskriptor ablage, ziel;
-};
-std::expected<Geoeffnet, std::string> oeffnen_und_pruefen(const fs::path& a, const Tauschauftrag& auftrag) {
+std::expected<vorgang::Ordner, std::string> oeffnen_und_pruefen(const fs::path& a, const Tauschauftrag& auftrag) {
   auto ablage = ordner::oeffnen(a, false);
   if (!ablage) return std::unexpected("Ablage: " + ablage.error());
   auto ziel = ordner::oeffnen(auftrag.ziel, false, false);
@@ -70,15 +60,10 @@ std::expected<Geoeffnet, std::string> oeffnen_und_pruefen(const fs::path& a, con
     if (!quelle || ordner::art(*quelle) != ordner::Art::datei) return std::unexpected(rel + ": nicht geladen");
     if (auto fehler = ordner::pfad_fehler(ziel->fd(), rel)) return std::unexpected("Programmordner: " + *fehler);
     // What lies at the backup's place itself is replaced in the swap (with rollback).
-    if (auto fehler = ordner::pfad_fehler(ablage->fd(), std::string(ALT) + "/" + rel, false))
+    if (auto fehler = ordner::pfad_fehler(ablage->fd(), vorgang::sicherung(rel), false))
       return std::unexpected("Sicherung: " + *fehler);
   }
-  return Geoeffnet{std::move(*ablage), std::move(*ziel)};
-}
-
-mode_t rechte_von(int fd) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 ? st.st_mode : 0644;
+  return vorgang::Ordner{std::move(*ablage), std::move(*ziel)};
 }
 
 }  // namespace
@@ -96,31 +81,44 @@ Json anwenden(const std::optional<fs::path>& ablage, std::optional<long> pid) {
   if (!eigener_programmordner(auftrag->ziel) || !ist_installiert(auftrag->ziel))
     return nicht_gestartet(fremder_ordner(auftrag->ziel));
 
+  if (const auto n = vorgang::nachholen(auftrag->ziel); n.offen) return nicht_gestartet(UNTERBROCHEN + n.grund);
   const auto offen = oeffnen_und_pruefen(a, *auftrag);
   if (!offen) return nicht_gestartet("Auftrag abgewiesen: " + offen.error());
+  const auto v = vorgang::erfassen(*auftrag, a, *offen);
+  if (!v) return nicht_gestartet("Auftrag abgewiesen: " + v.error());
 
   std::vector<std::string> rels;
-  for (const auto& [rel, summe] : auftrag->dateien) {
-    rels.push_back(rel);
-    auto installiert = ordner::ort(offen->ziel.fd(), rel, false);
-    if (!installiert || ordner::art(*installiert) != ordner::Art::datei) continue;
+  for (const auto& d : v->dateien) {
+    rels.push_back(d.rel);
+    if (!d.alt || vorgang::schon_neu(d)) continue;
+    auto installiert = ordner::ort(offen->ziel.fd(), d.rel, false);
+    if (!installiert) continue;
     // A backup that fails does not stop the swap; the script replaces each file by
     // renaming, so the linked or copied backup keeps the old one whole.
-    if (auto sicherung = ordner::ort(offen->ablage.fd(), std::string(ALT) + "/" + rel, true))
+    if (auto sicherung = ordner::ort(offen->ablage.fd(), vorgang::sicherung(d.rel), true))
       (void)ordner::sichern(*installiert, *sicherung);
     // The script's copy keeps the staged file's rights: those of the file it replaces.
     const auto alt = ordner::lesen_oeffnen(*installiert);
-    const auto quelle = ordner::ort(offen->ablage.fd(), rel, false);
+    const auto quelle = ordner::ort(offen->ablage.fd(), d.rel, false);
     const auto neu = quelle ? ordner::lesen_oeffnen(*quelle) : std::unexpected(quelle.error());
-    if (alt && neu) ::fchmod(neu->fd(), rechte_von(alt->fd()) & 07777);
+    if (alt && neu) ::fchmod(neu->fd(), ordner::rechte_von(alt->fd()) & 07777);
   }
+  // The record waits beside its place as every new file does; the script renames it
+  // into place once the program has ended, before it replaces the first file. A start
+  // that finds it still waiting (the script never began) removes it with the leftovers.
+  const std::string bereit = std::string(VORGANG) + NEU_ENDUNG;
+  if (auto ok = vorgang::festhalten(*v, *offen, bereit); !ok) return nicht_gestartet(ok.error());
+  const auto zurueckziehen = [&](const std::string& grund) {
+    ::unlinkat(offen->ziel.fd(), bereit.c_str(), 0);
+    return nicht_gestartet(grund);
+  };
   const fs::path skript = a / SKRIPT;
   std::string text;
   for (const auto& zeile : tauschskript(auftrag->ziel, rels, a, a / PROTOKOLL, pid.value_or(::getpid()), skript))
     text += zeile + "\n";
-  if (auto ok = speicher::schreiben(skript, text); !ok) return nicht_gestartet(ok.error());
+  if (auto ok = speicher::schreiben(skript, text); !ok) return zurueckziehen(ok.error());
   const auto gestartet = platform::loslassen({"/bin/sh", skript.string()}, std::chrono::milliseconds(500), a);
-  if (!gestartet) return nicht_gestartet(gestartet.error());
+  if (!gestartet) return zurueckziehen(gestartet.error());
   return {{"gestartet", true}, {"tauscher", skript.string()}, {"dateien", rels.size()}};
 }
 
@@ -131,8 +129,10 @@ std::vector<std::string> tauschskript(const fs::path& ziel, const std::vector<st
       "#!/bin/sh",
       "# Quarn Videzar: tauscht die geladenen Programmdateien aus, sobald das Programm beendet ist.",
       "log=" + wort(protokoll),
-      std::string("# Nur fuer den Abbruchtest: ") + TESTHALT + " nennt den Schritt, an dem sich das Skript beendet.",
-      std::string("halt() { if [ \"${") + TESTHALT + ":-}\" = \"$1\" ]; then echo \"HALT $1\" >> \"$log\"; kill -9 $$; fi; }",
+      std::string("# Nur fuer den Abbruchtest: ") + TESTHALT + " nennt den Schritt (gezaehlt), an dem sich das Skript beendet.",
+      "schritt=0",
+      std::string("halt() { schritt=$((schritt + 1)); if [ \"${") + TESTHALT +
+          ":-}\" = \"$schritt\" ]; then echo \"HALT $schritt $1\" >> \"$log\"; kill -9 $$; fi; }",
       "echo \"Tausch begonnen $(date '+%Y-%m-%d %H:%M:%S')\" > \"$log\"",
       "wartete=0",
       fmt::format("while kill -0 {} 2>/dev/null; do", pid),
@@ -145,7 +145,15 @@ std::vector<std::string> tauschskript(const fs::path& ziel, const std::vector<st
       "done",
       "# frei",
       "echo \"Anwendung beendet nach $wartete s\" >> \"$log\"",
-      "halt gesichert",
+      "halt frei",
+      // From here until it is removed the record names both versions of every file: a
+      // start after an abort or a kill takes the folder to one version.
+      "if ! mv -f " + wort(ziel / (std::string(VORGANG) + NEU_ENDUNG)) + " " + wort(ziel / VORGANG) +
+          " >> \"$log\" 2>&1; then",
+      "  echo 'ABBRUCH: Tauschvorgang nicht festgehalten' >> \"$log\"",
+      "  exit 1",
+      "fi",
+      "halt vorgang",
   };
   for (std::size_t nr = 0; nr < dateien.size(); ++nr) {
     const std::string& rel = dateien[nr];
@@ -172,6 +180,8 @@ std::vector<std::string> tauschskript(const fs::path& ziel, const std::vector<st
     z.push_back(fmt::format("# datei{}_fertig", nr));
   }
   const fs::path exe = ziel / programmname();
+  z.push_back("rm -f " + wort(ziel / VORGANG));
+  z.push_back("halt abgeschlossen");
   z.push_back("echo 'Tausch fertig, starte neu' >> \"$log\"");
   z.push_back("halt neustart");
   z.push_back("if [ -x " + wort(exe) + " ]; then");
@@ -193,62 +203,46 @@ Json austauschen(long pid, const std::optional<fs::path>& ablage, bool neustart)
   if (!ist_installiert(ziel)) return nicht_getauscht("kein installierter Programmordner: " + ziel.string());
   if (!eigener_programmordner(ziel)) return nicht_getauscht(fremder_ordner(ziel));
   if (!warte_auf_ende(pid)) return nicht_getauscht("Anwendung laeuft noch");
+  // A swap stopped before is taken to one version first: its backups in `alt` are
+  // what its rollback needs, and this swap would replace them.
+  if (const auto n = vorgang::nachholen(ziel); n.offen) return nicht_getauscht(UNTERBROCHEN + n.grund);
 
   const auto offen = oeffnen_und_pruefen(a, *auftrag);
   if (!offen) return nicht_getauscht("Auftrag abgewiesen: " + offen.error());
-  const int ablage_fd = offen->ablage.fd(), ziel_fd = offen->ziel.fd();
-  const auto staged = [&](const std::string& rel) {
-    auto o = ordner::ort(ablage_fd, rel, false);
-    return o ? ordner::lesen_oeffnen(*o) : std::unexpected(o.error());
-  };
   for (const auto& [rel, summe] : auftrag->dateien) {
-    const auto datei = staged(rel);
+    auto o = ordner::ort(offen->ablage.fd(), rel, false);
+    const auto datei = o ? ordner::lesen_oeffnen(*o) : std::unexpected(o.error());
     const auto ist = datei ? pruefsummen::sha256_deskriptor(datei->fd()) : std::nullopt;
     if (!ist) return nicht_getauscht(rel + ": nicht lesbar");
     if (*ist != summe) return nicht_getauscht("Pruefsumme " + rel);
   }
+  const auto v = vorgang::erfassen(*auftrag, a, *offen);
+  if (!v) return nicht_getauscht("Auftrag abgewiesen: " + v.error());
 
-  // Each target is first kept in `alt` (link or copy), then the new file is written
-  // beside it and renamed over it: at every moment the target is the old or the new
-  // file, whole, whatever stops the swap.
-  std::vector<std::string> gesichert;
-  auto tauschen = [&]() -> std::expected<void, std::string> {
-    for (std::size_t nr = 0; nr < auftrag->dateien.size(); ++nr) {
-      const std::string& rel = auftrag->dateien[nr].first;
-      auto ziel_ort = ordner::ort(ziel_fd, rel, true);
-      if (!ziel_ort) return std::unexpected(ziel_ort.error());
-      auto sicherung = ordner::ort(ablage_fd, std::string(ALT) + "/" + rel, true);
-      if (!sicherung) return std::unexpected(sicherung.error());
-      const auto da = ordner::art(*ziel_ort);
-      if (da == ordner::Art::anderes) return std::unexpected(rel + " ist keine gewoehnliche Datei");
-      mode_t rechte = 0;
-      if (da == ordner::Art::datei) {
-        if (auto ok = ordner::sichern(*ziel_ort, *sicherung); !ok) return std::unexpected(rel + ": " + ok.error());
-        gesichert.push_back(rel);
-        testhalt(fmt::format("gesichert:{}", nr));
-        const auto alt = ordner::lesen_oeffnen(*ziel_ort);
-        if (alt) rechte = rechte_von(alt->fd());
-      }
-      const auto quelle = staged(rel);
-      if (!quelle) return std::unexpected(rel + ": " + quelle.error());
-      if (rechte == 0) rechte = rechte_von(quelle->fd());
-      if (auto ok = ordner::ersetzen(quelle->fd(), *ziel_ort, rechte, [&] { testhalt(fmt::format("kopiert:{}", nr)); });
-          !ok)
-        return std::unexpected(rel + ": " + ok.error());
-      testhalt(fmt::format("ersetzt:{}", nr));
-    }
-    return {};
-  };
-  if (auto ok = tauschen(); !ok) {
-    // Back from `alt`, in the same way: beside the target, then renamed over it.
-    for (auto it = gesichert.rbegin(); it != gesichert.rend(); ++it) {
-      auto sicherung = ordner::ort(ablage_fd, std::string(ALT) + "/" + *it, false);
-      auto ziel_ort = ordner::ort(ziel_fd, *it, false);
-      const auto alt = sicherung ? ordner::lesen_oeffnen(*sicherung) : std::unexpected(sicherung.error());
-      if (alt && ziel_ort) (void)ordner::ersetzen(alt->fd(), *ziel_ort, rechte_von(alt->fd()));
-    }
+  // Every old file is kept in `alt` (a link or a copy) and the record of both versions
+  // written before the first file moves; each new file is then written beside its
+  // target and renamed over it. Whatever stops the swap, each target is old or new,
+  // whole, and the record lets the next start take the folder to one version.
+  for (std::size_t nr = 0; nr < v->dateien.size(); ++nr) {
+    const auto& d = v->dateien[nr];
+    if (!d.alt || vorgang::schon_neu(d)) continue;
+    auto ziel_ort = ordner::ort(offen->ziel.fd(), d.rel, false);
+    auto sicherung = ordner::ort(offen->ablage.fd(), vorgang::sicherung(d.rel), true);
+    const auto ok = ziel_ort && sicherung ? ordner::sichern(*ziel_ort, *sicherung)
+                                          : std::unexpected(ziel_ort ? sicherung.error() : ziel_ort.error());
+    if (!ok) return nicht_getauscht("zurueckgenommen: " + d.rel + ": " + ok.error());
+    vorgang::schritt(fmt::format("gesichert:{}", nr));
+  }
+  if (auto ok = vorgang::festhalten(*v, *offen, VORGANG, [] { vorgang::schritt("vorgang:daneben"); }); !ok)
+    return nicht_getauscht("zurueckgenommen: " + ok.error());
+  vorgang::schritt("vorgang");
+  if (auto ok = vorgang::ueberfuehren(*v, *offen, vorgang::Richtung::vor); !ok) {
+    // Back from `alt`, in the same way; when that fails too the record stays for the next start.
+    if (vorgang::ueberfuehren(*v, *offen, vorgang::Richtung::zurueck)) (void)vorgang::abschliessen(*offen);
     return nicht_getauscht("zurueckgenommen: " + ok.error());
   }
+  // A record that cannot be removed is removed by the next start, which finds every file new.
+  (void)vorgang::abschliessen(*offen);
 
   Json befund = {{"getauscht", auftrag->dateien.size()},
                  {"grund", ""},
@@ -256,7 +250,7 @@ Json austauschen(long pid, const std::optional<fs::path>& ablage, bool neustart)
                  {"ziel", ziel.string()}};
   const fs::path exe = ziel / programmname();
   std::error_code ec;
-  testhalt("neustart");
+  vorgang::schritt("neustart");
   if (neustart && fs::exists(exe, ec)) {
     const auto gestartet = platform::loslassen({exe.string()}, std::chrono::milliseconds(500), ziel);
     befund["neu_gestartet"] = gestartet.has_value();
@@ -286,13 +280,23 @@ int austauschen_cli(const std::vector<std::string>& argumente) {
   return befund["getauscht"].get<int>() > 0 ? 0 : 1;
 }
 
-int aufraeumen(const std::optional<fs::path>& ablage) {
+int aufraeumen(const std::optional<fs::path>& ablage, const std::function<void(const std::string&)>& melden) {
   const fs::path a = ablage ? *ablage : ablage_standard();
   std::error_code ec;
-  // A swap killed while writing a file beside its target leaves that file there.
-  int entfernt = ist_installiert(programmordner()) ? ordner::reste_entfernen(programmordner()) : 0;
+  int entfernt = 0;
+  bool offen = false;
+  if (const fs::path programm = programmordner(); ist_installiert(programm)) {
+    // A stopped swap first: it may need the staged files and the backups.
+    const auto nachlese = vorgang::nachholen(programm);
+    if (!nachlese.meldung.empty() && melden) melden(nachlese.meldung);
+    offen = nachlese.offen;
+    // A swap killed while writing a file beside its target leaves that file there.
+    entfernt += ordner::reste_entfernen(programm);
+  }
   if (!fs::is_directory(a, ec) || fs::is_symlink(a, ec)) return entfernt;
   if (!fs::is_symlink(a / ALT, ec)) entfernt += ordner::reste_entfernen(a / ALT);
+  // While a stopped swap stays open, everything it names stays for a later start.
+  if (offen) return entfernt;
   for (const auto& eintrag : fs::directory_iterator(a, ec)) {
     if (eintrag.path().filename() == ALT) continue;
     std::error_code e;

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
 #include "foundation/zeit.hpp"
+#include "foundation/systemgrund.hpp"
 
 namespace qv::ablage {
 namespace {
@@ -50,7 +52,7 @@ std::expected<fs::path, std::string> kopie_daneben(const fs::path& datei, std::s
       return ziel;
     }
     if (ec != std::errc::file_exists) {
-      const std::string fehler = ec.message();
+      const std::string fehler = systemgrund::text(ec);
       fs::remove(ziel, ec);
       return std::unexpected(fehler);
     }
@@ -60,7 +62,9 @@ std::expected<fs::path, std::string> kopie_daneben(const fs::path& datei, std::s
 
 void melden(Vorfall vorfall) {
   std::unique_lock lock(stand().sperre);
-  stand().offen.push_back(std::move(vorfall));
+  auto& offen = stand().offen;
+  if (std::find(offen.begin(), offen.end(), vorfall) != offen.end()) return;
+  offen.push_back(std::move(vorfall));
   rufen(std::move(lock));
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <stdexcept>
 
 #include <fmt/format.h>
 
@@ -188,6 +189,123 @@ Json klemmen(std::string_view pfad, const Json& wert) {
   return gehalten;
 }
 
+namespace {
+
+enum class Art { SCHALTER, ZAHL, GANZZAHL, TEXT, WAHLTEXT, FREI };
+
+// A key's type is its default's; a null default is a text or nothing only for the keys of WAHLTEXTE.
+Art art_von(std::string_view pfad) {
+  const Json* vorgabe = hole(VORGABEN(), pfad);
+  if (!vorgabe) return Art::FREI;
+  switch (vorgabe->type()) {
+    case Json::value_t::boolean: return Art::SCHALTER;
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return Art::GANZZAHL;
+    case Json::value_t::number_float: return Art::ZAHL;
+    case Json::value_t::string: return Art::TEXT;
+    case Json::value_t::null:
+      return std::ranges::any_of(WAHLTEXTE, [&](const Wahltext& w) { return w.pfad == pfad; }) ? Art::WAHLTEXT
+                                                                                               : Art::FREI;
+    default: return Art::FREI;
+  }
+}
+
+// "ist keine ganze Zahl": what a stored value is not, for the log.
+const char* nicht_art(Art art) {
+  switch (art) {
+    case Art::SCHALTER: return "kein Wahrheitswert";
+    case Art::ZAHL: return "keine Zahl";
+    case Art::GANZZAHL: return "keine ganze Zahl";
+    case Art::TEXT: return "kein Text";
+    default: return "weder Text noch null";
+  }
+}
+
+const Json& vorgabe_von(std::string_view pfad, Art art) {
+  if (art_von(pfad) != art) throw std::logic_error(fmt::format("Einstellung {} mit falschem Typ gelesen", pfad));
+  static const Json null;
+  const Json* v = hole(VORGABEN(), pfad);
+  return v ? *v : null;
+}
+
+const Grenze& grenze_von(std::string_view pfad) {
+  const auto g = std::find_if(GRENZEN.begin(), GRENZEN.end(), [&](const Grenze& x) { return x.pfad == pfad; });
+  if (g == GRENZEN.end()) throw std::logic_error(fmt::format("Einstellung {} hat keine Grenzen", pfad));
+  return *g;
+}
+
+// How the store's readers take a stored value: the value as read, or nothing when
+// it can't be read as the key's type (the default then holds).
+std::optional<Json> lesbar(std::string_view pfad, const Json& wert) {
+  switch (art_von(pfad)) {
+    case Art::SCHALTER:
+      if (wert.is_boolean()) return wert;
+      return std::nullopt;
+    case Art::ZAHL:
+    case Art::GANZZAHL: {
+      if (wert.is_boolean() || wert.is_null()) return std::nullopt;
+      Json gehalten = klemmen(pfad, wert);
+      if (gehalten.is_number()) return gehalten;
+      return std::nullopt;
+    }
+    case Art::TEXT:
+    case Art::WAHLTEXT:
+      if (wert.is_string() && !wert.get_ref<const std::string&>().empty()) return wert;
+      return std::nullopt;
+    default: return wert;
+  }
+}
+
+// Every leaf of the defaults that has a reading rule, with its dotted path.
+void blaetter(const Json& knoten, const std::string& pfad, std::vector<std::string>& aus) {
+  for (const auto& [schluessel, wert] : knoten.items()) {
+    const std::string unter = pfad.empty() ? schluessel : pfad + "." + schluessel;
+    if (wert.is_object()) blaetter(wert, unter, aus);
+    else if (art_von(unter) != Art::FREI) aus.push_back(unter);
+  }
+}
+
+// What reading makes of the stored values that a reader can't take as they stand:
+// one line per key, for the log. The file keeps them (an older or newer program
+// may read them differently); only reading replaces them.
+std::vector<std::string> unlesbare_werte(const Json& baum) {
+  static const std::vector<std::string> pfade = [] {
+    std::vector<std::string> p;
+    blaetter(VORGABEN(), "", p);
+    return p;
+  }();
+  std::vector<std::string> zeilen;
+  for (const auto& pfad : pfade) {
+    const Json* wert = hole(baum, pfad);
+    if (!wert) continue;
+    const Art art = art_von(pfad);
+    const auto gelesen = lesbar(pfad, *wert);
+    if (!gelesen) {
+      // Null or an empty text where a text may be missing is the ordinary "nothing".
+      if (art == Art::WAHLTEXT && (wert->is_null() || wert->is_string())) continue;
+      const bool leer = wert->is_string() && art == Art::TEXT;
+      zeilen.push_back(fmt::format("{} = {} ist {} - es gilt die Vorgabe {}", pfad, wert->dump(),
+                                   leer ? "leer" : nicht_art(art), hole(VORGABEN(), pfad)->dump()));
+    } else if (*gelesen != *wert) {  // 80 and 80.0 are equal
+      const Grenze& g = grenze_von(pfad);
+      zeilen.push_back(fmt::format("{} = {} gilt als {} (erlaubt {} bis {})", pfad, wert->dump(), gelesen->dump(),
+                                   g.min, g.max));
+    }
+  }
+  return zeilen;
+}
+
+}  // namespace
+
+bool vorgabe(Schalter s) { return vorgabe_von(s.pfad, Art::SCHALTER).get<bool>(); }
+double vorgabe(Zahl z) { return vorgabe_von(z.pfad, Art::ZAHL).get<double>(); }
+int vorgabe(Ganzzahl z) { return vorgabe_von(z.pfad, Art::GANZZAHL).get<int>(); }
+std::string vorgabe(Text t) { return vorgabe_von(t.pfad, Art::TEXT).get<std::string>(); }
+const Grenze& grenze(Ganzzahl z) {
+  (void)vorgabe_von(z.pfad, Art::GANZZAHL);
+  return grenze_von(z.pfad);
+}
+
 int wandern(Json& baum) {
   int zaehler = 0;
   for (const auto& [alt, neu] : ALTE_NAMEN) {
@@ -249,6 +367,7 @@ struct Konfiguration::Hoererliste {
 Konfiguration::Konfiguration(std::optional<fs::path> pfad, std::optional<Json> daten, Uhr uhr)
     : pfad_(pfad ? std::move(*pfad) : konfigpfad()),
       daten_(daten ? std::move(*daten) : VORGABEN()),
+      gespeichert_(daten_),
       uhr_(uhr ? std::move(uhr) : Uhr([] { return std::chrono::steady_clock::now(); })),
       hoerer_(std::make_shared<Hoererliste>()) {}
 
@@ -315,8 +434,14 @@ std::unique_ptr<Konfiguration> Konfiguration::laden(std::optional<fs::path> pfad
   const int ergaenzt = ergaenze(baum, VORGABEN());
   baum["version"] = VERSION;
   k->daten_ = std::move(baum);
+  // Loading again gives this tree, whether or not the write below gets through.
+  k->gespeichert_ = k->daten_;
   if (gewandert > 0) k->meldungen_.push_back(fmt::format("{} alte Schluessel gewandert", gewandert));
   if (ergaenzt > 0) k->meldungen_.push_back(fmt::format("{} fehlende Schluessel ergaenzt", ergaenzt));
+  for (const auto& zeile : unlesbare_werte(k->daten_)) {
+    k->meldungen_.push_back(name + ": " + zeile);
+    std::cout << "WARNUNG: " << k->meldungen_.back() << std::endl;
+  }
   if (gewandert > 0 || ergaenzt > 0) k->speichern(true);
   return k;
 }
@@ -328,6 +453,38 @@ Json Konfiguration::get(std::string_view pfad, const Json& vorgabe) const {
   }
   if (const Json* v = hole(VORGABEN(), pfad)) return *v;
   return vorgabe;
+}
+
+Json Konfiguration::gelesen(std::string_view pfad) const {
+  if (auto wert = lesbar(pfad, get(pfad))) return std::move(*wert);
+  return *hole(VORGABEN(), pfad);
+}
+
+bool Konfiguration::lesen(Schalter s) const {
+  (void)vorgabe_von(s.pfad, Art::SCHALTER);
+  return gelesen(s.pfad).get<bool>();
+}
+
+double Konfiguration::lesen(Zahl z) const {
+  (void)vorgabe_von(z.pfad, Art::ZAHL);
+  return gelesen(z.pfad).get<double>();
+}
+
+int Konfiguration::lesen(Ganzzahl z) const {
+  (void)vorgabe_von(z.pfad, Art::GANZZAHL);
+  return gelesen(z.pfad).get<int>();
+}
+
+std::string Konfiguration::lesen(Text t) const {
+  (void)vorgabe_von(t.pfad, Art::TEXT);
+  return gelesen(t.pfad).get<std::string>();
+}
+
+std::optional<std::string> Konfiguration::lesen(Wahltext t) const {
+  (void)vorgabe_von(t.pfad, Art::WAHLTEXT);
+  const Json wert = gelesen(t.pfad);
+  if (!wert.is_string()) return std::nullopt;
+  return wert.get<std::string>();
 }
 
 bool Konfiguration::set(std::string_view pfad, Json wert, bool speichern) {
@@ -413,30 +570,90 @@ void Konfiguration::hoerer_rufen(const std::string& pfad, const Json& alt, const
 }
 
 bool Konfiguration::speichern(bool sofort) {
-  std::lock_guard schreibsperre(schreib_mutex_);
-  timer_absagen();
-  std::string text;
+  std::optional<int> fehlernummer;
   {
-    std::lock_guard lock(mutex_);
-    if (!schmutzig_ && !sofort) return true;
-    if (!beiseitelegen_falls_noetig()) {
-      schmutzig_ = true;
-      return false;
-    }
-    text = json_io::text(daten_, 2);
-    schmutzig_ = false;
-  }
-  std::error_code ec;
-  fs::create_directories(pfad_.parent_path(), ec);
-  if (auto ok = speicher::schreiben(pfad_, text); !ok) {
+    std::lock_guard schreibsperre(schreib_mutex_);
+    timer_absagen();
+    std::string text;
+    Json stand;
     {
       std::lock_guard lock(mutex_);
-      schmutzig_ = true;
+      if (!schmutzig_ && !sofort) return true;
+      if (!beiseitelegen_falls_noetig()) {
+        schmutzig_ = true;
+        return false;
+      }
+      stand = daten_;
+      text = json_io::text(daten_, 2);
+      schmutzig_ = false;
     }
-    std::cerr << "Einstellungen konnten nicht geschrieben werden: " << ok.error() << std::endl;
-    return false;
+    std::error_code ec;
+    fs::create_directories(pfad_.parent_path(), ec);
+    if (auto ok = speicher::schreiben_mit_grund(pfad_, text); ok) {
+      std::lock_guard lock(mutex_);
+      gespeichert_ = std::move(stand);
+    } else {
+      std::cerr << "Einstellungen konnten nicht geschrieben werden: " << ok.error().text << std::endl;
+      fehlernummer = ok.error().fehlernummer;
+    }
   }
-  return true;
+  // Outside the write lock: a listener may save again.
+  if (!fehlernummer) return true;
+  zuruecknehmen(*fehlernummer);
+  return false;
+}
+
+namespace {
+
+struct Rueckkehr {
+  std::string pfad;
+  Json jetzt;
+  Json gespeichert;
+};
+
+// The leaves in which two trees differ, by dotted path, as listeners hear of changes; an
+// absent side is null, and a subtree on one side only differs in each of its leaves.
+void unterschiede(const Json* jetzt, const Json* gespeichert, const std::string& pfad, std::vector<Rueckkehr>& aus) {
+  const Json* j = jetzt && jetzt->is_object() ? jetzt : nullptr;
+  const Json* g = gespeichert && gespeichert->is_object() ? gespeichert : nullptr;
+  if (!j && !g) {
+    if (jetzt && gespeichert && *jetzt == *gespeichert) return;
+    aus.push_back({pfad, jetzt ? *jetzt : Json(nullptr), gespeichert ? *gespeichert : Json(nullptr)});
+    return;
+  }
+  const auto unter = [&](const std::string& schluessel) { return pfad.empty() ? schluessel : pfad + "." + schluessel; };
+  if (j)
+    for (const auto& [schluessel, wert] : j->items()) {
+      const auto it = g ? g->find(schluessel) : Json::const_iterator();
+      unterschiede(&wert, g && it != g->end() ? &*it : nullptr, unter(schluessel), aus);
+    }
+  if (g)
+    for (const auto& [schluessel, wert] : g->items())
+      if (!j || !j->contains(schluessel)) unterschiede(nullptr, &wert, unter(schluessel), aus);
+  // A value where the other side holds a subtree.
+  const Json* j_wert = j ? nullptr : jetzt;
+  const Json* g_wert = g ? nullptr : gespeichert;
+  if (j_wert || g_wert) aus.push_back({pfad, j_wert ? *j_wert : Json(nullptr), g_wert ? *g_wert : Json(nullptr)});
+}
+
+}  // namespace
+
+// A change the file could not take would show a state that the next start does not
+// have: the tree returns to what the file holds, and the window says why. A write
+// that only had to create or renew the file takes nothing back and is tried again.
+void Konfiguration::zuruecknehmen(int fehlernummer) {
+  std::vector<Rueckkehr> zurueck;
+  {
+    std::lock_guard lock(mutex_);
+    unterschiede(&daten_, &gespeichert_, "", zurueck);
+    daten_ = gespeichert_;
+    schmutzig_ = zurueck.empty();
+  }
+  for (const auto& r : zurueck) hoerer_rufen(r.pfad, r.jetzt, r.gespeichert, false);
+  ablage::melden({.datei = pfad_.filename().string(),
+                  .art = zurueck.empty() ? ablage::Art::NICHT_GESCHRIEBEN : ablage::Art::ZURUECKGENOMMEN,
+                  .kopie = {},
+                  .fehlernummer = fehlernummer});
 }
 
 // Called under mutex_: an unreadable file that is still only on disk must be copied aside first.
@@ -532,16 +749,13 @@ std::string Konfiguration::geometrie_lesen(const std::optional<Bildschirm>& bild
   Json g = get("anwendung.fenstergeometrie");
   if (!g.is_object()) g = Json::object();
   // A size of -1 or 99999 from a hand-edited file would stop every start ("bad geometry
-  // specifier"): stored values are held in the clamps of a change.
-  const auto mass = [&](const char* schluessel, long long vorgabe) {
-    const auto it = g.find(schluessel);
-    if (it == g.end()) return vorgabe;
-    const auto n = als_ganzzahl(*it);
-    if (!n || *n == 0) return vorgabe;
-    return klemmen(std::string("anwendung.fenstergeometrie.") + schluessel, *n).get<long long>();
+  // specifier"): stored sizes are read held in their clamps; 0 counts as not yet known.
+  const auto mass = [&](Ganzzahl k) {
+    const Json w = get(k.pfad);
+    return w.is_number() && w.get<double>() == 0 ? vorgabe(k) : lesen(k);
   };
-  const long long breite = mass("breite", 1180);
-  const long long hoehe = mass("hoehe", 760);
+  const long long breite = mass(schluessel::ANWENDUNG_BREITE);
+  const long long hoehe = mass(schluessel::ANWENDUNG_HOEHE);
   std::string text = fmt::format("{}x{}", breite, hoehe);
   const auto links = g.find("links");
   const auto oben = g.find("oben");

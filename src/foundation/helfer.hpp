@@ -1,8 +1,8 @@
 #pragma once
 // Small helpers for text and JSON that many modules need, each in one place:
 // lower case (ASCII for keys, file names and tags; Unicode for names people type),
-// trimming with one whitespace set, rounding to int, optional values as JSON and
-// exceptions as text. Joining a list is fmt::join (<fmt/ranges.h>).
+// trimming with one whitespace set, rounding to int, optional values as JSON,
+// exceptions and system errors as text. Joining a list is fmt::join (<fmt/ranges.h>).
 #include <exception>
 #include <optional>
 #include <string>

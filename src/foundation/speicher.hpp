@@ -31,12 +31,24 @@ inline constexpr int VERWAIST_AB_S = 60;
 std::expected<void, std::string> schreiben(const std::filesystem::path& ziel, std::string_view inhalt,
                                            Schreibart art = {});
 
+// Why a write failed: the system's error number, for a reason the window words in the
+// user's language, and the line that names the store and that reason.
+struct Schreibfehler {
+  int fehlernummer = 0;
+  std::string text;
+};
+// schreiben and schreiben_stueckweise for the stores that tell the user of a failed write.
+std::expected<void, Schreibfehler> schreiben_mit_grund(const std::filesystem::path& ziel, std::string_view inhalt,
+                                                       Schreibart art = {});
+
 // The same for a text too large to build whole first: `erzeugen` hands it over piece
 // by piece, in order. An exception from `erzeugen` removes the temporary file and passes on.
 using Stueck = std::function<void(std::string_view)>;
 std::expected<void, std::string> schreiben_stueckweise(const std::filesystem::path& ziel,
                                                        const std::function<void(const Stueck&)>& erzeugen,
                                                        Schreibart art = {});
+std::expected<void, Schreibfehler> schreiben_stueckweise_mit_grund(
+    const std::filesystem::path& ziel, const std::function<void(const Stueck&)>& erzeugen, Schreibart art = {});
 
 // JSON through json_io::text, then schreiben.
 std::expected<void, std::string> json_schreiben(const std::filesystem::path& ziel, const json_io::Json& wert,

@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 
 #include "foundation/pfade.hpp"
+#include "foundation/quelldatei.hpp"
+#include "foundation/systemgrund.hpp"
 #include "foundation/textform.hpp"
 #include "foundation/textvergleich.hpp"
 #include "game/savefile.hpp"
@@ -227,12 +229,10 @@ std::string kamelform(std::string_view text) {
 std::expected<Json, std::string> fremde_json_datei(const fs::path& datei) {
   // Parsed straight from a buffered stream: the whole text never sits in memory beside
   // the document. The parser skips a byte-order mark and rejects invalid UTF-8.
+  // A folder opens as a stream and fails only at its first read, inside the parser.
+  if (auto grund = quelldatei::unzugaenglich(datei)) return std::unexpected(std::move(*grund));
   std::ifstream ein(datei, std::ios::binary);
-  if (!ein) {
-    std::error_code ec;
-    if (fs::is_directory(datei, ec)) return std::unexpected(std::string("ist ein Ordner"));
-    return std::unexpected(std::error_code(errno, std::generic_category()).message());
-  }
+  if (!ein) return std::unexpected(systemgrund::text(errno));
   try {
     return Json::parse(ein, [](int tiefe, Json::parse_event_t ereignis, Json&) {
       if (tiefe > MAX_TIEFE && (ereignis == Json::parse_event_t::object_start ||
@@ -244,6 +244,8 @@ std::expected<Json, std::string> fremde_json_datei(const fs::path& datei) {
     return std::unexpected(std::string(e.what()));
   } catch (const std::length_error& e) {
     return std::unexpected(std::string(e.what()));
+  } catch (const std::ios_base::failure& e) {
+    return std::unexpected(systemgrund::text(e.code()));
   }
 }
 
@@ -254,8 +256,8 @@ Codex::Codex(std::optional<fs::path> data_dir, bool bauen_wenn_fehlt)
   std::error_code ec;
   if (fs::exists(datei, ec)) {
     auto gelesen = fremde_json_datei(datei);
-    if (!gelesen) lesefehler = fmt::format("{} nicht lesbar: {}", KOMPENDIUMSDATEI, gelesen.error());
-    else if (!gelesen->is_object()) lesefehler = fmt::format("{} ist kein JSON-Objekt", KOMPENDIUMSDATEI);
+    if (!gelesen) lesefehler = fmt::format("{} nicht lesbar: {}", datei.string(), gelesen.error());
+    else if (!gelesen->is_object()) lesefehler = fmt::format("{} ist kein JSON-Objekt", datei.string());
     else db_ = std::move(*gelesen);
   }
   if (hat_eintraege(db_)) {
@@ -576,8 +578,9 @@ std::shared_ptr<const Codex> gemeinsam(std::optional<fs::path> datenverz, bool b
   std::lock_guard sperre(ablage_sperre());
   Ablage& platz = ablage()[schluessel_];
   // A damaged file (a half-copied one, a hand edit gone wrong) must not take away a
-  // compendium that worked: the earlier instance stays until a readable file comes.
-  if (!neu->lesefehler().empty() && platz.codex && platz.codex->verfuegbar()) {
+  // compendium that worked: the earlier instance, read from a sound file, stays until a
+  // readable file comes. One made from a damaged file too is no better than the new one.
+  if (!neu->lesefehler().empty() && platz.codex && platz.codex->verfuegbar() && platz.codex->lesefehler().empty()) {
     if (platz.stempel != stempel)
       std::cout << fmt::format("codex: {} - das bisher geladene Kompendium bleibt in Gebrauch.", neu->lesefehler())
                 << std::endl;

@@ -46,6 +46,9 @@ void to_json(Json& j, const Kampfkraftwerte& k);
 
 // Save files, most likely first: LOCALAPPDATA's, APPDATA's, then Steam's cloud copies.
 std::vector<std::string> find_save_files();
+// When find_save_files finds none: what stands where the save belongs and is no readable
+// file ("<path> ist ein Ordner - kein Spielstand gelesen"); nothing when nothing stands there.
+std::optional<std::string> spielstand_unbrauchbar();
 // Steam's install folder: the registry stand-in, else Steam's Linux folders.
 std::optional<std::string> _steam_pfad();
 
@@ -79,7 +82,8 @@ std::string build_signatur(const Json& turm);
 Json durchgang(const std::string& quelle, std::string_view wert);
 Json durchgang(const std::string& quelle, std::string_view wert, const itemliste::Itemliste& index);
 // The whole save (Spielstandinhalt); broken history entries become {quelle, fehler}.
-// Throws std::runtime_error when the file can't be read or its outer layers decoded.
+// Throws std::runtime_error when the file can't be read, its outer layers decoded, or
+// the payload holds none of a save's sections; a missing [default] reads as empty.
 Json read_save(const fs::path& pfad);
 
 // Developer watch: polls the files every intervall_s and calls rueckruf(path, read_save)

@@ -15,6 +15,8 @@
 #include "foundation/ablage.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/faeden.hpp"
+#include "foundation/systemgrund.hpp"
+#include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
 #include "game/game_control.hpp"
 #include "game/history_archive.hpp"
@@ -25,8 +27,10 @@
 #include "support/spielstand.hpp"
 #include "support/testumgebung.hpp"
 #include "support/tk_warten.hpp"
+#include "support/unbeschreibbar.hpp"
 #include "platform/fenster.hpp"
 #include "tk/tk.hpp"
+#include "views/uebersicht/uebersicht.hpp"
 
 namespace qv {
 namespace {
@@ -83,6 +87,9 @@ class Hauptfensterstart : public test::Hauptfensterprobe {
     fabriken["uebersicht"] = [this](const std::string& eltern, const app::Dienste&) {
       return std::make_unique<Leseansicht>(eltern, gelesen);
     };
+    bauen_mit(fabriken);
+  }
+  void bauen_mit(const std::map<std::string, app::Fabrik>& fabriken) {
     anwendung = std::make_unique<app::Anwendung>(app::Anwendung::Optionen{
         .fabriken = fabriken, .meldung_standzeit = 60s, .videzar_steuerung = &steuerung,
         .spiel_exe = test::eigener_spielname()});
@@ -155,6 +162,89 @@ TEST_F(Hauptfensterstart, BeiseitegelegteSpeicherNenntDieFusszeileEinmal) {
   anwendung->melde("weiter");
   anwendung->ablagen_melden();
   EXPECT_EQ(fusszeile(), "weiter");
+}
+
+// A full disk or a folder without write permission: what the start could not store and a
+// switch that could not be stored are named in the footer, in the user's language, with
+// the file and the reason; the switch shows what is stored, and no file changes.
+}  // namespace
+}  // namespace qv
+
+namespace qv::test {
+void PrintTo(Unbeschreibbar::Art art, std::ostream* aus) {
+  *aus << (art == Unbeschreibbar::Art::voll ? "volle Platte" : "ohne Schreibrecht");
+}
+}  // namespace qv::test
+
+namespace qv {
+namespace {
+
+class UnbeschreibbarerStart : public Hauptfensterstart,
+                              public ::testing::WithParamInterface<test::Unbeschreibbar::Art> {};
+
+INSTANTIATE_TEST_SUITE_P(Ordner, UnbeschreibbarerStart,
+                         ::testing::Values(test::Unbeschreibbar::Art::voll, test::Unbeschreibbar::Art::schreibgeschuetzt),
+                         [](const auto& info) {
+                           return info.param == test::Unbeschreibbar::Art::voll ? "VollePlatte" : "OhneSchreibrecht";
+                         });
+
+TEST_P(UnbeschreibbarerStart, FusszeileNenntWasNichtGespeichertWurde) {
+  (void)ablage::abholen();
+  // The settings' folder is the one the process-wide store writes into (a test run before
+  // in this process loaded it).
+  auto& konfig = app_config::konfiguration();
+  fs::create_directories(konfig.pfad().parent_path());
+  test::Unbeschreibbar ordner(GetParam(), {pfade::daten_dir(), konfig.pfad().parent_path()});
+  // Two wins of one build group in the archive, for which the start's upkeep makes a
+  // template, and a save holding three runs the archive lacks.
+  json_io::Json laeufe = json_io::Json::array();
+  for (const int tag : {12, 14}) {
+    json_io::Json turm = json_io::Json::array();
+    int platz = 1;
+    for (const char* slug : {"silver_lance", "moon_knife", "moonstone", "moonveil", "lunar_axe"})
+      turm.push_back({{"platz", platz++}, {"slug", slug}, {"objekt", std::string("obj_") + slug}});
+    laeufe.push_back({{"datum", "2026-07-0" + std::to_string(tag % 10)}, {"ergebnis", "sieg"}, {"tag", tag},
+                      {"turm", turm}, {"_id", "00000000000000" + std::to_string(tag)}});
+  }
+  test::schreiben(history_archive::archivpfad(),
+                  json_io::text(json_io::Json{{"version", 1}, {"durchgaenge", laeufe}}, 2));
+  test::spielstand_ablegen(test::SynthSpielstand{}
+                               .lauf(test::SynthLauf::mit(3, 0, 7))
+                               .lauf(test::SynthLauf::mit(4, 1, 9))
+                               .lauf(test::SynthLauf::mit(5, 2, 11)));
+  konfig.set("videzar.aktiv", false);
+  ASSERT_TRUE(konfig.speichern(true));
+  const std::string verlauf = test::lesen(history_archive::archivpfad());
+  const std::string einstellungen = test::lesen(konfig.pfad());
+
+  ordner.sperren();
+  bauen_mit({{"uebersicht", uebersicht::fabrik}});
+  const std::string grund = systemgrund::text(ordner.fehlernummer());
+  ASSERT_TRUE(zeigt("Nicht gespeichert (" + grund + "): verlauf.json, eigene_builds.json.")) << fusszeile();
+  EXPECT_EQ(anwendung->meldung().ton(), "fehler");
+  sprache::sprache_setzen("en");
+  EXPECT_EQ(fusszeile(), "Not saved (" + systemgrund::text(ordner.fehlernummer()) + "): verlauf.json, eigene_builds.json.");
+  sprache::sprache_setzen("de");
+
+  // Switched on, and taken back once the write failed: the switch and the overlay show what is stored.
+  auto& schalter = dynamic_cast<uebersicht::Uebersicht&>(*anwendung->ansicht("uebersicht")).schalter();
+  ASSERT_FALSE(schalter.an());
+  schalter.umschalten();
+  ASSERT_TRUE(steuerung.an);
+  ASSERT_TRUE(zeigt("Änderung nicht gespeichert (" + grund + ") und zurückgenommen: config.json.")) << fusszeile();
+  EXPECT_TRUE(test::tk_bis([&] { return !schalter.an(); }, 30s));
+  EXPECT_FALSE(steuerung.an);
+  EXPECT_EQ(konfig.get("videzar.aktiv"), false);
+  EXPECT_EQ(tk::rufen({anwendung->punkt_videzar().text_label(), "cget", "-text"}), "Videzar: aus");
+  sprache::sprache_setzen("en");
+  EXPECT_EQ(fusszeile(), "Change not saved (" + systemgrund::text(ordner.fehlernummer()) + ") and undone: config.json.");
+
+  EXPECT_EQ(test::lesen(history_archive::archivpfad()), verlauf);
+  EXPECT_EQ(test::lesen(konfig.pfad()), einstellungen);
+  EXPECT_FALSE(fs::exists(pfade::daten_dir() / "eigene_builds.json"));
+  EXPECT_EQ(test::temporaere_dateien(pfade::daten_dir()), 0);
+  EXPECT_EQ(test::temporaere_dateien(konfig.pfad().parent_path()), 0);
+  anwendung->beenden();
 }
 
 TEST_F(Hauptfensterstart, FensterlageAuchLinksUeberDenRandHinaus) {

@@ -402,19 +402,39 @@ void auftrag_ablegen(const fs::path& ablage, const fs::path& ziel, const std::ma
 }
 
 TEST_F(Update, GescheiterterTauschNimmtJedeDateiZurueckUndProtokolliertEs) {
-  test::schreiben(programm / "c.bin", "alt-c");
-  auftrag_ablegen(ablage, programm, {{"QuarnVidezar", NEUES_PROGRAMM}, {"data/items.json", "[9]"}, {"c.bin", "neu-c"}});
-  // The third file's backup place is taken by a folder that cannot be removed.
-  test::schreiben(ablage / "alt" / "c.bin" / "belegt", "x");
-  const auto lauf = austauschen_aus(programm, {"--ablage", ablage.string()});
-  EXPECT_EQ(lauf.code, 1);
-  const Json log = Json::parse(test::lesen(ablage / "tausch.log"));
-  EXPECT_EQ(log["getauscht"], 0);
-  EXPECT_TRUE(log["grund"].get<std::string>().starts_with("zurueckgenommen: ")) << log.dump();
-  EXPECT_EQ(test::lesen(programm / "QuarnVidezar"), "#!/bin/sh\nexit 0\n");
-  EXPECT_EQ(test::lesen(programm / "data" / "items.json"), "[1]");
-  EXPECT_EQ(test::lesen(programm / "c.bin"), "alt-c");
-  EXPECT_NE(fs::status(programm / "QuarnVidezar").permissions() & fs::perms::owner_exec, fs::perms::none);
+  struct Fall {
+    std::string name, rel;
+    std::optional<std::string> vorher;  // the installed file, none when the update adds it
+    std::function<void()> stoeren;
+  };
+  // The order runs in path order: this file is the last of three.
+  const std::string lang = "z" + std::string(249, 'x');
+  const std::vector<Fall> faelle = {
+      // Its backup place is taken by a folder that cannot be removed: nothing has moved yet.
+      {"Sicherung belegt", "zz.bin", "alt-z", [&] { test::schreiben(ablage / "alt" / "zz.bin" / "belegt", "x"); }},
+      // A new file whose name leaves no room for the ending of the file written beside
+      // it: the first two are replaced already.
+      {"Name ohne Platz", lang, std::nullopt, [] {}},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    einrichten(test::neuer_ordner("installiert-" + f.name));
+    ablage = test::neuer_ordner("staging-" + f.name) / "aktualisierung";
+    if (f.vorher) test::schreiben(programm / f.rel, *f.vorher);
+    auftrag_ablegen(ablage, programm, {{"QuarnVidezar", NEUES_PROGRAMM}, {"data/items.json", "[9]"}, {f.rel, "neu"}});
+    f.stoeren();
+    const auto vorher = inhalt_von(programm);
+    const auto lauf = austauschen_aus(programm, {"--ablage", ablage.string()});
+    EXPECT_EQ(lauf.code, 1);
+    const Json log = Json::parse(test::lesen(ablage / "tausch.log"));
+    EXPECT_EQ(log["getauscht"], 0);
+    EXPECT_TRUE(log["grund"].get<std::string>().starts_with("zurueckgenommen: " + f.rel)) << log.dump();
+    // Every file back, none added, no record of the swap left.
+    auto nachher = inhalt_von(programm);
+    nachher.erase("laeufer");
+    EXPECT_EQ(nachher, vorher);
+    EXPECT_NE(fs::status(programm / "QuarnVidezar").permissions() & fs::perms::owner_exec, fs::perms::none);
+  }
 }
 
 // The swap of the main window's command line touches nothing but the program folder,
@@ -696,13 +716,18 @@ TEST_F(Update, EntwicklerbefehlUndSelbstpruefung) {
 
   // The meta's counts as the views show figures: beyond every count "–", never raw digits
   // or an exponent. No game here: the groups stored under the empty identifier are shown.
+  // A figure no count can be (-1, 2.5) and a group without a name likewise.
   seiten["/api/meta.php"] = R"({"fassungen": {"": [{"gruppe": "Feuer", "siege": 3, "durchgaenge": 5},)"
                             R"( {"gruppe": "Rand", "siege": 9223372036854775808, "durchgaenge": 1.8446744073709552e19},)"
-                            R"( {"gruppe": "Weit", "siege": 1e300, "durchgaenge": null}]}})";
+                            R"( {"gruppe": "Weit", "siege": 1e300, "durchgaenge": null},)"
+                            R"( {"gruppe": "Halb", "siege": -1, "durchgaenge": 2.5},)"
+                            R"( {"gruppe": null, "siege": 7, "durchgaenge": 3000000000}]}})";
   const auto meta = test::ausfuehren({quarn_dev, "update", "--meta"});
   EXPECT_EQ(meta.code, 0) << meta.ausgabe;
-  for (const char* zeile : {"\n   Feuer        3 von 5\n", "\n   Rand         \u2013 von \u2013\n", "\n   Weit         \u2013 von \u2013\n"})
+  for (const char* zeile : {"\n   Feuer        3 von 5\n", "\n   Rand         \u2013 von \u2013\n", "\n   Weit         \u2013 von \u2013\n",
+                            "\n   Halb         \u2013 von \u2013\n", "\n   \u2013"})
     EXPECT_NE(meta.ausgabe.find(zeile), std::string::npos) << zeile << "\n" << meta.ausgabe;
+  EXPECT_EQ(meta.ausgabe.find("None"), std::string::npos) << meta.ausgabe;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include <sys/wait.h>
@@ -43,18 +44,20 @@ void halb_geschriebene_datei_pruefen(const fs::path& ziel) {
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit grenze{1024, 1024};
   ::setrlimit(RLIMIT_FSIZE, &grenze);
-  const auto ergebnis = speicher::schreiben(ziel, std::string(100000, 'x'), speicher::GETEILTER_SPEICHER);
+  const auto ergebnis = speicher::schreiben_mit_grund(ziel, std::string(100000, 'x'), speicher::GETEILTER_SPEICHER);
   const bool alt_heil = test::lesen(ziel) == "bleibt";
   const bool allein = std::distance(fs::directory_iterator(ziel.parent_path()), fs::directory_iterator()) == 1;
-  std::_Exit(!ergebnis && alt_heil && allein ? 0 : 1);
+  std::_Exit(!ergebnis && ergebnis.error().fehlernummer == EFBIG && alt_heil && allein ? 0 : 1);
 }
 
 TEST(Speicher, FehlschlagMittendrinLaesstDieAlteDateiHeil) {
   const fs::path ziel = test::neuer_ordner("kaputt") / "daten.json";
   test::schreiben(ziel, "bleibt");
   EXPECT_EXIT(halb_geschriebene_datei_pruefen(ziel), ::testing::ExitedWithCode(0), "");
-  // A folder that doesn't exist: nothing written, error reported.
-  EXPECT_FALSE(speicher::schreiben(ziel.parent_path() / "fehlt" / "x.json", "neu"));
+  // A folder that doesn't exist: nothing written, the system's reason reported.
+  const auto ohne_ordner = speicher::schreiben_mit_grund(ziel.parent_path() / "fehlt" / "x.json", "neu");
+  ASSERT_FALSE(ohne_ordner);
+  EXPECT_EQ(ohne_ordner.error().fehlernummer, ENOENT);
   EXPECT_EQ(test::lesen(ziel), "bleibt");
 }
 

@@ -435,6 +435,19 @@ TEST(Archiv, OhneSpielstandBleibtDasArchivUnberuehrt) {
   }
 }
 
+// A save without [default] holds runs all the same: the sync archives them. Only a
+// payload with none of a save's sections is unreadable (above).
+TEST(Archiv, SpielstandOhneDefaultWirdGesichert) {
+  SynthSpielstand s = drei_laeufe();
+  s.mit_standard = false;
+  test::spielstand_ablegen(s);
+  const auto b = ha::sichere(false);
+  ASSERT_FALSE(b.fehler) << *b.fehler;
+  EXPECT_EQ(b.gelesen, 3);
+  EXPECT_EQ(b.neu, 3);
+  EXPECT_EQ(archiv_datei()["durchgaenge"].size(), 3u);
+}
+
 TEST(Archiv, Befehlszeile) {
   test::spielstand_ablegen(drei_laeufe());
   const std::string dev = test::programm("quarn-dev").string();
@@ -507,7 +520,7 @@ TEST(Archiv, BefehlszeileSichertJedenLesbarenSpielstand) {
       {"Bytes nach dem Wert", heil + "\xff\xfe[save2]\r\nstring=\"", 0, gesichert},
       {"Steams Kopie ohne Huelle, in Zeilen", verstreut + "\n", 0, gesichert},
       {"abgeschnitten", heil.substr(0, heil.size() / 2), 1, unlesbar + "abgeschnitten"},
-      {"leere Datei", "", 1, unlesbar + "leer"},
+      {"leere Datei", "", 1, "Spielstand nicht lesbar: Spielstand " + pfad.string() + " ist leer"},
       {"nichts zu dekodieren", "[save1]\r\nstring=\"!!!!\"\r\n", 1, unlesbar + "leer"},
       {"ungueltiges Base64", "[save1]\r\nstring=\"TWE\"\r\n", 1, unlesbar + "kein gültiges Base64"},
   };

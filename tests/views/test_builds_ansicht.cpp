@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 
 #include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
@@ -18,6 +19,7 @@
 #include "foundation/speicher.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/tabelle.hpp"
+#include "game/history_archive.hpp"
 #include "platform/oeffner.hpp"
 #include "views/ansicht_anzeige.hpp"
 #include "support/testumgebung.hpp"
@@ -25,6 +27,7 @@
 #include "tk/tk.hpp"
 #include "views/builds/ansicht_builds.hpp"
 #include "views/builds/selbstpruefung.hpp"
+#include "app/eigene_builds_folge.hpp"
 #include "app/ersatz_steuerung.hpp"
 
 namespace qv::view_builds {
@@ -71,6 +74,7 @@ class BuildsFenster : public ::testing::Test {
  protected:
   void SetUp() override { test::ansicht_tk_starten(); }
   void TearDown() override {
+    folge.reset();
     ansicht.reset();
     konfig.reset();
     tk::beenden();
@@ -83,6 +87,8 @@ class BuildsFenster : public ::testing::Test {
     dienste.melde = [this](const std::string& text, const std::string& art) { meldungen.emplace_back(art, text); };
     ansicht = std::make_unique<BuildsAnsicht>(".", dienste);
     tk::rufen({"pack", ansicht->rahmen(), "-fill", "both", "-expand", 1});
+    // The main window's answer to a changed own-builds store.
+    folge.emplace(pfade::daten_dir(), [this] { app::eigene_builds_weitergeben(&steuerung, {ansicht.get()}); });
   }
   bool fertig() {
     return test::tk_bis([this] { return ansicht->daten && ansicht->zustand != "laedt"; }, 30s);
@@ -104,6 +110,7 @@ class BuildsFenster : public ::testing::Test {
   app::Dienste dienste;
   std::vector<std::pair<std::string, std::string>> meldungen;
   std::unique_ptr<BuildsAnsicht> ansicht;
+  std::optional<app::EigeneBuildsFolge> folge;
 };
 
 Zeilen probezeilen(int n) {
@@ -405,8 +412,8 @@ TEST_F(BuildsFenster, UmbenennenInZweiSchritten) {
   ansicht->eigen_bestaetigen();
   EXPECT_EQ(meldungen.back(), (std::pair<std::string, std::string>{"gut", "„Probe“ heißt jetzt „bomba (2)“."}));
   // The running rating engine and the overlay's picker hear of it once; the refusals above wrote nothing.
-  EXPECT_EQ(steuerung.neu_geladen, 1);
   ASSERT_TRUE(neu_gelesen());
+  EXPECT_EQ(steuerung.neu_geladen, 1);
   EXPECT_EQ(ansicht->angesehen, slug);
   EXPECT_EQ(ansicht->daten->eigene.front().name, "bomba (2)");
 }
@@ -474,6 +481,34 @@ TEST_F(BuildsFenster, EigeneKarteOhneDeutscheBeschreibungAlsNotiz) {
   ansicht->detail_zeigen(slug_notiz);
   EXPECT_EQ(text(ansicht->beschreibung), "Nur mit Frostschild");
   EXPECT_EQ((*eigene_builds::nach_slug(slug_alt, daten))["notiz"], deutsch);
+}
+
+// An own build made from a run of elven items is counted over the group "Elfen", the
+// key its store keeps: the card names that group in the display language, in English
+// after a switch as when read in English at once, never by the German key.
+TEST_F(BuildsFenster, EigeneKarteNenntDieGruppeInDerAnzeigesprache) {
+  const fs::path daten = pfade::daten_dir();
+  const build_identity::BuildIdentity ident(daten);
+  const Json run{{"datum", "2026-07-27"}, {"ergebnis", "sieg"}, {"tag", 9},
+                 {"turm", {{{"platz", 1}, {"slug", "elven_bow"}}, {{"platz", 2}, {"slug", "elven_blade"}},
+                           {{"platz", 3}, {"slug", "elven_shield"}}}}};
+  history_archive::speichere_archiv({{"version", 1}, {"durchgaenge", Json::array({run})}, {"letzte_sicherung", nullptr}});
+  const Json gespeichert =
+      eigene_builds::anlegen(eigene_builds::aus_durchgang(history_archive::Archivlauf::aus(run), "Probe", ident), daten);
+  ASSERT_EQ(gespeichert["gruppe"], "Elfen");
+  const auto fussnote = [&] {
+    ansicht->detail_zeigen(ansicht->daten->eigene.front().slug);
+    return text(ansicht->bilanz_fuss);
+  };
+  bauen();
+  ansicht->aktivieren();
+  ASSERT_TRUE(fertig());
+  EXPECT_TRUE(fussnote().starts_with("Gezählt über die Ausrichtung „Elfen“ – 1 Durchgang im Archiv")) << fussnote();
+
+  sprache::sprache_setzen("en");
+  ansicht->texte_erneuern();
+  ASSERT_TRUE(test::tk_bis([&] { return ansicht->daten && ansicht->daten->sprache == "en"; }, 30s));
+  EXPECT_TRUE(fussnote().starts_with("Counted over the “Elven” direction – 1 run in the archive")) << fussnote();
 }
 
 // The check's "nichts abgeschnitten" verdicts (the English compendium's among them)

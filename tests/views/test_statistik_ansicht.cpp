@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
@@ -278,6 +280,43 @@ TEST_F(StatistikAnsicht, KopfzeileUeberDasGanzeArchiv) {
   }
 }
 
+// The range runs from the earliest to the latest date whatever the runs' order in the
+// archive: written by another tool, with a date in the older store's form (which the
+// archive's order by date text puts first), or with an undated run at the end. Over
+// the period's runs and, when the period holds none, over the whole archive.
+TEST_F(StatistikAnsicht, KopfzeilenspanneNachDatumNichtNachPlatz) {
+  struct Fall {
+    const char* was;
+    std::vector<std::string> daten;  // in archive order
+    const char* spanne;
+  };
+  const Fall faelle[] = {
+      {"nicht nach Datum geordnet", {"2020-07-20", "2020-07-25", "2020-07-22"}, "20.07. bis 25.07."},
+      {"ältere Schreibweise steht nach Text vorn", {"5.7.2020", "2020-07-21"}, "05.07. bis 21.07."},
+      {"ein Lauf ohne Datum steht hinten", {"2020-07-25", "2020-07-20", ""}, "20.07. bis 25.07."},
+  };
+  auto& v = bauen();
+  const auto kopf = [&](const std::string& zeitraum) {
+    v.zeitraum = zeitraum;
+    v.aktualisieren();
+    return geladen() ? rufen({v.kopf->beischrift_label(), "cget", "-text"}) : "nicht geladen";
+  };
+  for (const auto& f : faelle) {
+    Json runs = Json::array();
+    for (std::size_t i = 0; i < f.daten.size(); ++i) {
+      Json run = lauf(std::to_string(i), "sieg", ELFEN, 8, f.daten[i]);
+      if (f.daten[i].empty()) run.erase("datum");
+      runs.push_back(run);
+    }
+    archiv(runs);
+    EXPECT_EQ(kopf("alle"), std::to_string(f.daten.size()) + " Durchgänge, " + f.spanne) << f.was;
+  }
+  // All three runs lie before the last 7 days: the range is the whole archive's.
+  archiv(Json::array({lauf("a", "sieg", ELFEN, 8, "2020-07-20"), lauf("b", "sieg", ELFEN, 8, "2020-07-25"),
+                      lauf("c", "sieg", ELFEN, 8, "2020-07-22")}));
+  EXPECT_EQ(kopf("7"), "0 von 3 Durchgängen im gewählten Zeitraum, 20.07. bis 25.07.");
+}
+
 TEST_F(StatistikAnsicht, BestenlisteUeberzaehligUndAusgeglichen) {
   archiv(Json::array({lauf("a", "sieg", ELFEN), lauf("b", "niederlage", ELFEN)}));
   auto& v = bauen();
@@ -309,11 +348,57 @@ TEST_F(StatistikAnsicht, BestenlisteUeberzaehligUndAusgeglichen) {
                 (plus[i - 1].delta == plus[i].delta && plus[i - 1].vorkommen >= plus[i].vorkommen));
 }
 
+// Where a column cuts a tie at 8 rows, German and English keep the same items; the rows
+// then read in the order of the names shown. Ten items tie here, and their German
+// names sort the other way round from their English ones, so a cut by the shown name
+// would keep other items in each language.
+TEST_F(StatistikAnsicht, GleichstandBehaeltInBeidenSprachenDieselbenGegenstaende) {
+  archiv(Json::array({lauf("a", "sieg", ELFEN), lauf("b", "niederlage", ELFEN)}));
+  auto& v = bauen();
+  v.aktualisieren();
+  ASSERT_TRUE(geladen());
+  std::vector<itemliste::ItemDatensatz> items;
+  auto d = std::make_shared<vs::Auswertungsdaten>(*v.daten);
+  d->bilanz.clear();
+  for (int i = 0; i < 10; ++i) {
+    itemliste::ItemDatensatz item;
+    item.slug = "gleich_" + std::to_string(i);
+    item.name = std::string("English ") + static_cast<char>('A' + i);
+    item.name_de = std::string("Deutsch ") + static_cast<char>('J' - i);
+    items.push_back(item);
+    vs::BilanzEintrag e;
+    e.bilanz.slug = item.slug;
+    e.bilanz.name = item.name_de;
+    e.bilanz.vorkommen = 3;
+    e.delta = 2;
+    d->bilanz.push_back(e);
+  }
+  d->identitaet = std::make_shared<const build_identity::BuildIdentity>(
+      std::make_shared<const itemliste::Itemliste>(std::move(items)), std::nullopt);
+  v.daten = d;
+  const auto gezeigt = [&](const char* code) {
+    sprache::sprache_setzen(code);
+    const auto zeilen = v.bestenliste(true);
+    std::vector<std::string> namen, slugs;
+    for (const auto& z : zeilen) namen.push_back(z.name), slugs.push_back(z.slug);
+    EXPECT_TRUE(std::ranges::is_sorted(namen)) << code;
+    std::ranges::sort(slugs);
+    return std::pair{slugs, namen};
+  };
+  const auto [de, de_namen] = gezeigt("de");
+  const auto [en, en_namen] = gezeigt("en");
+  ASSERT_EQ(de.size(), 8u);
+  EXPECT_EQ(de, en);
+  EXPECT_EQ(de_namen.front(), "Deutsch C");
+  EXPECT_EQ(en_namen.front(), "English A");
+}
+
 TEST_F(StatistikAnsicht, EigenesBuildSpeichern) {
   archiv(Json::array({lauf("a", "sieg", ELFEN), lauf("b", "sieg", ELFEN, 6)}));
   auto& v = bauen();
-  int bekannt = 0;
-  v.bekanntmachen = [&] { ++bekannt; };
+  // What the main window answers: the store's notices of the save, in the writer's thread.
+  std::atomic<int> bekannt = 0;
+  const auto abmelden = eigene_builds::beim_aendern([&](const fs::path&) { ++bekannt; });
   v.segment_gewechselt("durchgaenge");
   v.aktualisieren();
   ASSERT_TRUE(geladen());
@@ -340,6 +425,7 @@ TEST_F(StatistikAnsicht, EigenesBuildSpeichern) {
   ASSERT_TRUE(test::tk_bis([&] { return !v.eigen_speichert; }, std::chrono::seconds(30)));
   EXPECT_TRUE(gemeldet("„Mein Build“ gespeichert – ab jetzt auch im Videzar wählbar."));
   EXPECT_EQ(bekannt, 1);
+  abmelden();
   const auto alle = eigene_builds::alle();
   ASSERT_EQ(alle.size(), 1u);
   // The German origin text is the description; the note is the user's and stays empty.

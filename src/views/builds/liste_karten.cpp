@@ -2,6 +2,7 @@
 // tooltip, and the active build with its four markers and the main button.
 #include <algorithm>
 
+#include "app/uebersicht_daten.hpp"
 #include "app/videzar_steuerung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
@@ -261,7 +262,12 @@ std::string BuildsAnsicht::eigen_fussnote(const BuildEintrag& build) const {
   if (!bilanz.gruppe.empty()) {
     const std::string spiele =
         bilanz.spiele == 1 ? t("eigen.spiele_eins") : t("eigen.spiele_viele", {{"anzahl", zahl(bilanz.spiele)}});
-    saetze.push_back(t("eigen.gezaehlt_ueber", {{"gruppe", bilanz.gruppe}, {"spiele", spiele}}));
+    // The tally keeps the group's German name, its key; the card names it as the
+    // statistics view names the same group.
+    const std::string gruppe = daten && daten->identitaet
+                                   ? uebersicht_daten::gruppenname_anzeigen(*daten->identitaet, bilanz.gruppe)
+                                   : bilanz.gruppe;
+    saetze.push_back(t("eigen.gezaehlt_ueber", {{"gruppe", gruppe}, {"spiele", spiele}}));
   }
   const int erwartet = bilanz.quelle_erwartet;
   const int gefunden = bilanz.quelle_gefunden;
@@ -299,12 +305,9 @@ void BuildsAnsicht::detail_bot(const bot_builds::SpieltagReferenz& spieltag) {
 // ---------------------------------------------------------------- the active build
 
 std::optional<std::string> BuildsAnsicht::aktiver_slug() const {
-  const Json automatisch = konfig ? konfig->get("builds.automatisch", true) : Json(true);
-  if (automatisch.is_null() || json_io::wahr(automatisch)) return std::nullopt;
-  const Json aktives = konfig->get("builds.aktives");
-  if (!aktives.is_string() || aktives.get<std::string>().empty()) return std::nullopt;
-  const std::string slug = aktives.get<std::string>();
-  if (daten && !build_zu(slug)) return std::nullopt;
+  if (!konfig || konfig->lesen(app_config::schluessel::BUILDS_AUTOMATISCH)) return std::nullopt;
+  const auto slug = konfig->lesen(app_config::schluessel::BUILDS_AKTIVES);
+  if (!slug || (daten && !build_zu(*slug))) return std::nullopt;
   return slug;
 }
 
@@ -354,7 +357,8 @@ void BuildsAnsicht::fusszeile_ordnen() {
 
 void BuildsAnsicht::aktivmarke_auffrischen() {
   if (ist_aktiv_angesehen() && zustand == "fertig")
-    zeigen_falls_nicht(aktivmarke->pfad(), {"-side", "right"});
+    // One gap from the last mark, as the marks keep between them, when the title gives way.
+    zeigen_falls_nicht(aktivmarke->pfad(), {"-side", "right", "-padx", Wort::liste({8, 0})});
   else
     verbergen_falls(aktivmarke->pfad());
   titel_einpassen(kartentitel);

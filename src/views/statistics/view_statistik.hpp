@@ -39,10 +39,19 @@ struct BilanzEintrag {
   long long delta = 0;
 };
 
+// The earliest and the latest date among runs. Taken by date, never from the first and
+// the last run: the archive orders by the date's text, and runs written by another tool
+// or in the older store's form ("5.7.2026") stand out of date order. Undated runs count
+// for nothing.
+struct Datumsspanne {
+  std::optional<app_theme::Datumzeit> fruehestes, spaetestes;
+  void dazu(const std::optional<app_theme::Datumzeit>& datum);
+};
+
 // What the head line tells of the whole archive, whatever the period.
 struct Archivkopf {
   std::size_t anzahl = 0;
-  std::optional<app_theme::Datumzeit> neuestes_datum, aeltestes_datum;  // of the first and the last run
+  Datumsspanne spanne;
   std::optional<double> wertung, rang;  // the first ones any run has
 };
 Archivkopf archivkopf(const history_archive::Archivstand& alle);
@@ -90,10 +99,11 @@ class Ansicht : public app::Ansicht {
   void deaktivieren() override;
   void aktualisieren() override;
   void texte_erneuern() override;
+  bool bereit() const override;
 
   // ---- services shared by the segments
   void melde(const std::string& text, const std::string& art);
-  Json konfig_lesen(const std::string& pfad, const Json& vorgabe);
+  std::string konfig_lesen(app_config::Text schluessel);
   sprite_cache::BildPtr sprite(const std::string& slug, int groesse, const std::string& hintergrund);
   Fliesstext fliesstext(const std::string& eltern, const std::string& text, int abzug);
   void breiten_anwenden();
@@ -153,7 +163,6 @@ class Ansicht : public app::Ansicht {
   void eigen_panel_schliessen();
   void eigen_speichern();
   void eigen_gespeichert(Ergebnis<Json> ergebnis);
-  void eigene_bekanntmachen();
 
   // ---- state (the UI thread owns all of it; the self-check and tests read it)
   app::Dienste app;
@@ -211,9 +220,6 @@ class Ansicht : public app::Ansicht {
   std::optional<app_theme::Zweitknopf> eigen_knopf_sieg, eigen_speichern_knopf;
   std::optional<app_theme::Textknopf> eigen_knopf_flau, eigen_knopf_gruppe;
   std::optional<Fliesstext> eigen_hinweis;
-  // Makes a stored build known to the running engine and the overlay's picker;
-  // replaceable so that checks can see the announcement.
-  std::function<void()> bekanntmachen;
 
  private:
   // The view's jobs: stopped and joined when it goes, since they read the
