@@ -308,7 +308,7 @@ TEST_F(Einstellungsansicht, FaktenTrotzScheiterndemSammlerUndNachSprachwechsel) 
 
 TEST_F(Einstellungsansicht, AktualisierungOhneWebsiteUndGleicherName) {
   std::atomic<bool> weiter{false};
-  werkzeuge.aktualisierer.pruefen = [&]() -> Json {
+  werkzeuge.aktualisierer.pruefen = [&]() -> update::Pruefbefund {
     while (!weiter) std::this_thread::sleep_for(1ms);
     throw std::runtime_error("kaputt");
   };
