@@ -862,18 +862,21 @@ std::vector<Turmplatz> Archivlauf::turmplaetze() const {
     const auto it = e.find(k);
     return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
   };
+  const auto wert = [](const Json& e, const char* k) {
+    const auto it = e.find(k);
+    return it != e.end() ? *it : Json();
+  };
   for (const auto& e : turmfelder()) {
     if (!e.is_object()) continue;
-    const auto platz = e.find("platz");
-    if (platz == e.end() || !platz->is_number_integer()) continue;
-    const auto nr = ganzzahl::aus<int>(*platz);
-    if (!nr) continue;
     Turmplatz p;
-    p.platz = *nr;
+    if (const auto platz = e.find("platz"); platz != e.end() && platz->is_number_integer())
+      p.platz = ganzzahl::aus<int>(*platz);
     p.name = text(e, "name");
     if (p.name.empty()) p.name = text(e, "objekt");
     p.slug = text(e, "slug");
-    if (const auto schaden = e.find("schaden"); schaden != e.end()) p.schaden = *schaden;
+    p.schaden = wert(e, "schaden");
+    p.abklingzeit = wert(e, "abklingzeit");
+    p.krit = wert(e, "krit");
     plaetze.push_back(std::move(p));
   }
   return plaetze;

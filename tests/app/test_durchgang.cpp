@@ -67,10 +67,12 @@ TEST(Turmfiguren, KeineFigurLiestSichAlsNull) {
       {"nichts", {{"schaden", 0}, {"krit", "15"}}, "\u2014", "\u2014"},
   };
   for (const auto& f : faelle) {
+    const auto turm = lauf({{"turm", Json::array({f.eintrag})}}).turmplaetze();
+    ASSERT_EQ(turm.size(), 1u) << f.was;
     sprache::sprache_setzen("de");
-    EXPECT_EQ(app::turmfiguren(f.eintrag), f.de) << f.was;
+    EXPECT_EQ(app::turmfiguren(turm[0]), f.de) << f.was;
     sprache::sprache_setzen("en");
-    EXPECT_EQ(app::turmfiguren(f.eintrag), f.en) << f.was;
+    EXPECT_EQ(app::turmfiguren(turm[0]), f.en) << f.was;
   }
   sprache::sprache_setzen("de");
 }

@@ -329,10 +329,12 @@ Deutungszeile gedeutet(const codex::Codex* codex_db, const Json& kennung, std::s
 
 namespace {
 
-// The tower's entries by slot number (a later entry for a number replaces an earlier one).
+// The tower's entries with a whole slot number by that number (a later entry for a number
+// replaces an earlier one).
 std::map<int, const history_archive::Turmplatz*> turm_je_platz(const std::vector<history_archive::Turmplatz>& turm) {
   std::map<int, const history_archive::Turmplatz*> je_platz;
-  for (const auto& p : turm) je_platz[p.platz] = &p;
+  for (const auto& p : turm)
+    if (p.platz) je_platz[*p.platz] = &p;
   return je_platz;
 }
 
