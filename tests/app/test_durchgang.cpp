@@ -58,8 +58,8 @@ TEST(Turmfiguren, KeineFigurLiestSichAlsNull) {
     std::string de, en;
   };
   const Fall faelle[] = {
-      {"Part-Beispiel", {{"schaden", 850}, {"abklingzeit", 1.25}, {"krit", 0}}, "850 Schaden  \u00B7  1,2 s",
-       "850 damage  \u00B7  1.2 s"},
+      {"Krit 0 fällt weg, 1,25 s rundet gerade auf 1,2 s", {{"schaden", 850}, {"abklingzeit", 1.25}, {"krit", 0}},
+       "850 Schaden  \u00B7  1,2 s", "850 damage  \u00B7  1.2 s"},
       {"kleiner Krit", {{"krit", 0.15}}, "0,15 % Krit", "0.15% crit"},
       {"ganzer Krit", {{"krit", 15}}, "15 % Krit", "15% crit"},
       {"kleiner Schaden, kurze Abklingzeit", {{"schaden", 0.4}, {"abklingzeit", 0.04}},
