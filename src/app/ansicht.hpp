@@ -59,6 +59,12 @@ class Ansicht {
   virtual void aktualisieren() {}
   // The language changed: texts again in the active language (UI thread).
   virtual void texte_erneuern() {}
+  // The own builds were stored anew (saved, renamed, deleted, kept up): a view
+  // that lists them reads them again, and only them (UI thread).
+  virtual void eigene_builds_geaendert() {}
+  // What it shows is complete: no read of its data and no relayout of its own still to
+  // come. A check looks at it only then; a busy machine only makes that later.
+  virtual bool bereit() const { return true; }
 };
 
 // Builds a view as a frame inside the parent without showing it; may throw.

@@ -10,6 +10,7 @@
 
 #include "app/anwendung_hintergrund.hpp"
 #include "app/durchgang_anzeige.hpp"
+#include "app/eigene_builds_folge.hpp"
 #include "app/konsole.hpp"
 #include "app/videzar_steuerung.hpp"
 #include "app/videzar_steuerung_echt.hpp"
@@ -19,6 +20,7 @@
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/spielfakten.hpp"
+#include "foundation/start.hpp"
 #include "foundation/textvergleich.hpp"
 #include "foundation/version.hpp"
 #include "game/game_control.hpp"
@@ -34,6 +36,7 @@ namespace {
 using app_theme::farbe;
 using sprache::t;
 using tk::rufen;
+namespace sk = app_config::schluessel;
 
 constexpr int LEISTENRAND = 20;
 constexpr int SPRITEGROESSE = 28;
@@ -150,7 +153,7 @@ Anwendung::Anwendung(Optionen o)
   fabriken_ = o.fabriken ? std::move(*o.fabriken) : eingetragene_fabriken();
   meldung_standzeit_ = o.meldung_standzeit;
   sprache::aus_konfiguration();
-  if (auto gestartet = tk::starten(); !gestartet) throw std::runtime_error(gestartet.error());
+  if (auto gestartet = tk::starten(); !gestartet) throw start::ohne_fenster(gestartet.error());
   tk::wurzelklasse_setzen(std::string(FENSTERKLASSE));
   app_theme::thema_setzen();
   app_theme::fenster_einrichten(root);
@@ -208,12 +211,18 @@ Anwendung::Anwendung(Optionen o)
     return std::nullopt;
   };
 
-  if (o.minimiert || config.get("anwendung.minimiert_starten", false) == true) rufen({"wm", "iconify", root});
+  if (o.minimiert || config.lesen(sk::ANWENDUNG_MINIMIERT_STARTEN)) rufen({"wm", "iconify", root});
   sprachrueckruf_ = sprache::beim_wechsel([this](const std::string& code) {
     if (tk::auf_ui_thread())
       sprache_gewechselt(code);
     else
       spaeter([this, code] { sprache_gewechselt(code); });
+  });
+  // Whoever stored own builds anew (a view, the upkeep), every place that shows them follows.
+  eigene_folge_ = std::make_unique<EigeneBuildsFolge>(pfade::daten_dir(), [this] {
+    std::vector<Ansicht*> gebaut;
+    for (const auto& [_, a] : ansichten_) gebaut.push_back(a.get());
+    eigene_builds_weitergeben(dienste_.videzar_steuerung, gebaut);
   });
   const auto letzte = config.get("anwendung.letzte_ansicht", "uebersicht");
   std::string erste = letzte.is_string() ? letzte.get<std::string>() : "";
@@ -238,6 +247,7 @@ Anwendung::Anwendung(Optionen o)
 
 Anwendung::~Anwendung() {
   hintergrund_->anwendung = nullptr;
+  eigene_folge_.reset();
   if (kuerzel_hoerer_weg_) kuerzel_hoerer_weg_();
   if (!beendet_) threads_anhalten();
   if (sprachrueckruf_) sprache::nicht_mehr_beim_wechsel(sprachrueckruf_);
@@ -379,6 +389,7 @@ void Anwendung::beenden() {
   schritt("Sprachhörer", [this] {
     sprache::nicht_mehr_beim_wechsel(sprachrueckruf_);
     sprachrueckruf_.reset();
+    eigene_folge_.reset();
   });
   threads_anhalten();
   // Each view ends its own threads when it goes; they read the archive, the settings and
@@ -429,12 +440,18 @@ void Anwendung::melde(const std::string& text, const std::string& art) {
   meldung_job_ = tk::nach(meldung_standzeit_, [this, lebt = std::weak_ptr<int>(lebendig_)] {
     if (lebt.expired()) return;
     meldung_job_.reset();
-    meldung_text_ = nullptr;
-    try {
-      meldung_->setzen(t("anwendung.bereit"), "info");
-    } catch (...) {
-    }
+    meldung_schliessen();
   });
+}
+
+void Anwendung::meldung_schliessen() {
+  if (meldung_job_) tk::abbrechen(*meldung_job_);
+  meldung_job_.reset();
+  meldung_text_ = nullptr;
+  try {
+    meldung_->setzen(t("anwendung.bereit"), "info");
+  } catch (...) {
+  }
 }
 
 namespace {
@@ -488,7 +505,7 @@ void Anwendung::ablagen_melden() {
 void Anwendung::videzar_wie_gespeichert() {
   auto* steuerung = dienste_.videzar_steuerung;
   if (steuerung) {
-    const bool soll = config.get("videzar.aktiv", false) == true;
+    const bool soll = config.lesen(sk::VIDEZAR_AKTIV);
     try {
       if (!soll && steuerung->ist_an()) steuerung->ausschalten();
       else if (soll && !steuerung->ist_an() && spiel_->laeuft()) videzar_still_an();
@@ -508,6 +525,11 @@ bool Anwendung::spaeter(std::function<void()> fn) {
 Ansicht* Anwendung::ansicht(const std::string& name) const {
   const auto it = ansichten_.find(name);
   return it == ansichten_.end() ? nullptr : it->second.get();
+}
+
+bool Anwendung::ansicht_bereit() const {
+  const Ansicht* gezeigt = aktuelle_ ? ansicht(*aktuelle_) : nullptr;
+  return !gezeigt || gezeigt->bereit();
 }
 
 std::string Anwendung::titel() const { return rufen({"wm", "title", root}); }
@@ -619,7 +641,7 @@ void Anwendung::fusszeile_auffrischen() {
     punkt_videzar_->setzen(t("anwendung.videzar_entsperrt"), "warn");
   else if (an)
     punkt_videzar_->setzen(t("anwendung.videzar_an"), "gut");
-  else if (config.get("videzar.aktiv", false) == true)
+  else if (config.lesen(sk::VIDEZAR_AKTIV))
     punkt_videzar_->setzen(t("anwendung.videzar_wartet"), "warn");
   else
     punkt_videzar_->setzen(t("anwendung.videzar_aus"), "aus");

@@ -37,6 +37,7 @@ class SpielstandBeobachter;
 namespace qv::app {
 
 class DurchgangFlyout;
+class EigeneBuildsFolge;
 class Rueckblick;
 
 inline constexpr std::string_view FENSTERTITEL = "Quarn Videzar";
@@ -55,17 +56,16 @@ inline constexpr std::chrono::milliseconds KUERZEL_PRUEFUNG{1500};
 // How long the end waits for each of the window's own threads (start-up steps, last look, submission).
 inline constexpr std::chrono::milliseconds FADEN_WARTEN{10000};
 
-// The main window's three hotkeys: setting, default, name (the same in both
-// languages) and action.
+// The main window's three hotkeys: setting and name (the same in both
+// languages), in the order of their actions.
 struct Kuerzelzeile {
-  std::string_view einstellung;
-  std::string_view vorgabe;
+  app_config::Text einstellung;
   std::string_view name;
 };
 inline constexpr std::array<Kuerzelzeile, 3> KUERZEL{{
-    {"kuerzel.videzar", "ctrl+alt+o", "Videzar ein/aus"},
-    {"kuerzel.hauptfenster", "ctrl+alt+h", "Hauptfenster zeigen"},
-    {"kuerzel.entsperren", "ctrl+alt+p", "Videzar entsperren"},
+    {app_config::schluessel::KUERZEL_VIDEZAR, "Videzar ein/aus"},
+    {app_config::schluessel::KUERZEL_HAUPTFENSTER, "Hauptfenster zeigen"},
+    {app_config::schluessel::KUERZEL_ENTSPERREN, "Videzar entsperren"},
 }};
 
 // Brings the running main window (of this or another process) to the front,
@@ -163,8 +163,12 @@ class Anwendung {
   const Dienste& dienste() const { return dienste_; }
   const std::optional<std::string>& aktuelle() const { return aktuelle_; }
   Ansicht* ansicht(const std::string& name) const;
+  // The shown view is complete (Ansicht::bereit): a check looks at the window only then.
+  bool ansicht_bereit() const;
   const std::map<std::string, Leisteneintrag>& eintraege() const { return eintraege_; }
   Meldungszeile& meldung() { return *meldung_; }
+  // Ends a standing footer message as its time would: the footer says it is ready again.
+  void meldung_schliessen();
   const app_theme::Statuspunkt& punkt_spiel() const { return *punkt_spiel_; }
   const app_theme::Statuspunkt& punkt_videzar() const { return *punkt_videzar_; }
   std::string titel() const;
@@ -188,7 +192,7 @@ class Anwendung {
   void fenster_zeigen();
   void entsperren_umschalten();
   // The readable form of a hotkey setting in the active language.
-  std::string kuerzel_lesbar(std::string_view pfad, std::string_view vorgabe) const;
+  std::string kuerzel_lesbar(app_config::Text einstellung) const;
 
   // Game events and the views' refresh (UI thread).
   void spiel_da(const game_control::Spielzustand& zustand);
@@ -243,7 +247,6 @@ class Anwendung {
   void kuerzel_anmelden();
   void kuerzel_pruefen();
   void kuerzel_neu_anmelden();
-  std::string kuerzel_einstellung(std::string_view pfad, std::string_view vorgabe) const;
   void threads_anhalten();
 
  public:
@@ -277,6 +280,7 @@ class Anwendung {
   std::optional<app_theme::Statuspunkt> punkt_spiel_, punkt_videzar_;
   std::vector<tk::Befehl> befehle_;
   sprache::Hoerer sprachrueckruf_;
+  std::unique_ptr<EigeneBuildsFolge> eigene_folge_;
   // Run detail panel, review card and round end.
   void durchgang_einrichten();
   std::string flyout_traeger_, rueckblick_traeger_;

@@ -23,6 +23,7 @@ namespace qv::app {
 
 using json_io::Json;
 using sprache::t;
+namespace sk = app_config::schluessel;
 
 // The round end's submission: one worker at a time; a round end while it runs
 // makes it go round once more, so that no new run waits for the next round end.
@@ -64,7 +65,7 @@ void Anwendung::spiel_da(const game_control::Spielzustand& zustand) {
   melde([pid] { return t("anwendung.m.spiel_erkannt", {{"pid", pid}}); }, "gut");
   punkt_spiel_->setzen(t("anwendung.spiel_erkannt", {{"pid", pid}}), "gut");
   auto* steuerung = dienste_.videzar_steuerung;
-  if (config.get("videzar.aktiv", false) == true && steuerung && !steuerung->ist_an()) videzar_still_an();
+  if (config.lesen(sk::VIDEZAR_AKTIV) && steuerung && !steuerung->ist_an()) videzar_still_an();
 }
 
 void Anwendung::spiel_weg(const game_control::Spielzustand&) {
@@ -84,7 +85,7 @@ void Anwendung::spiel_weg(const game_control::Spielzustand&) {
       }
     });
   }
-  if (config.get("spiel.mit_spiel_beenden", false) == true) {
+  if (config.lesen(sk::SPIEL_MIT_SPIEL_BEENDEN)) {
     tk::nach(BEENDEN_NACH_SPIELENDE, [this, lebt = std::weak_ptr<int>(lebendig_)] {
       if (!lebt.expired()) beenden();
     });

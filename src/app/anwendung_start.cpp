@@ -24,6 +24,7 @@ namespace qv::app {
 namespace {
 
 using sprache::t;
+namespace sk = app_config::schluessel;
 
 std::string fehlertext() { return helfer::ausnahme_meldung(std::current_exception()); }
 
@@ -76,7 +77,7 @@ void start_hintergrund(const std::shared_ptr<Anwendung::Hintergrund>& h, const s
   if (stopp.stop_requested()) return;
 
   try {
-    if (h->config->get("spiel.mitstarten", false) == true && !h->spiel->laeuft()) {
+    if (h->config->lesen(sk::SPIEL_MITSTARTEN) && !h->spiel->laeuft()) {
       const auto [ok, meldung] = h->spiel->vorbedingungen_pruefen();
       if (ok) {
         h->spiel->starten_und_warten([w = std::weak_ptr<Anwendung::Hintergrund>(h)](bool hoch, const std::string& text) {
@@ -94,7 +95,7 @@ void start_hintergrund(const std::shared_ptr<Anwendung::Hintergrund>& h, const s
 
   bool spiel_laeuft = false;
   try {
-    spiel_laeuft = h->config->get("videzar.aktiv", false) == true && h->spiel->laeuft();
+    spiel_laeuft = h->config->lesen(sk::VIDEZAR_AKTIV) && h->spiel->laeuft();
   } catch (...) {
   }
   if (spiel_laeuft) h->auf_ui([](Anwendung& a) { a.videzar_still_an(); });
@@ -188,7 +189,7 @@ void Anwendung::kuerzel_anmelden() {
   for (std::size_t i = 0; i < KUERZEL.size(); ++i) {
     const auto& zeile = KUERZEL[i];
     const auto aktion = aktionen[i];
-    kuerzel_->anmelden(kuerzel_einstellung(zeile.einstellung, zeile.vorgabe),
+    kuerzel_->anmelden(config.lesen(zeile.einstellung),
                        [h = hintergrund_, aktion] { h->auf_ui([aktion](Anwendung& a) { (a.*aktion)(); }); },
                        std::string(zeile.name));
   }
@@ -214,14 +215,8 @@ void Anwendung::kuerzel_neu_anmelden() {
   kuerzel_anmelden();
 }
 
-std::string Anwendung::kuerzel_einstellung(std::string_view pfad, std::string_view vorgabe) const {
-  const auto wert = config.get(pfad, std::string(vorgabe));
-  std::string text = wert.is_string() ? wert.get<std::string>() : (wert.is_null() ? "" : wert.dump());
-  return text.empty() ? std::string(vorgabe) : text;
-}
-
-std::string Anwendung::kuerzel_lesbar(std::string_view pfad, std::string_view vorgabe) const {
-  const std::string text = kuerzel_einstellung(pfad, vorgabe);
+std::string Anwendung::kuerzel_lesbar(app_config::Text einstellung) const {
+  const std::string text = config.lesen(einstellung);
   try {
     return uebersicht_daten::kuerzel_text(text);
   } catch (...) {
@@ -268,7 +263,7 @@ void Anwendung::entsperren_umschalten() {
     }
   } else {
     steuerung->entsperren();
-    melde(t("anwendung.m.entsperrt", {{"kuerzel", kuerzel_lesbar(KUERZEL[2].einstellung, KUERZEL[2].vorgabe)}}),
+    melde(t("anwendung.m.entsperrt", {{"kuerzel", kuerzel_lesbar(KUERZEL[2].einstellung)}}),
           "info");
   }
 }

@@ -142,10 +142,9 @@ void Sitzung::videzar_bedienen() {
   p.pruefe(!s().ist_entsperrt(), "nach dem Festnageln wieder gesperrt");
   s().anzeige_auffrischen();
   s().takt_setzen(0.9);
-  const Json deckkraft = a.config.get("videzar.deckkraft", 92);
-  s().deckkraft_setzen(deckkraft.is_number() ? deckkraft.get<int>() : 92);
-  const Json links = a.config.get("videzar.position.links_prozent"), oben = a.config.get("videzar.position.oben_prozent");
-  if (links.is_number() && oben.is_number()) s().position_setzen(links.get<double>(), oben.get<double>());
+  namespace sk = app_config::schluessel;
+  s().deckkraft_setzen(a.config.lesen(sk::VIDEZAR_DECKKRAFT));
+  s().position_setzen(a.config.lesen(sk::VIDEZAR_LINKS_PROZENT), a.config.lesen(sk::VIDEZAR_OBEN_PROZENT));
 }
 
 void Sitzung::groessen() {

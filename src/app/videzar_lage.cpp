@@ -13,6 +13,7 @@ namespace qv::app {
 namespace {
 
 using json_io::Json;
+namespace sk = app_config::schluessel;
 
 int ganzzahl(const std::string& text) {
   try {
@@ -114,7 +115,7 @@ std::optional<Lage> Overlaysteuerung::position_lesen() const {
 
 void Overlaysteuerung::lage_anwenden() {
   if (!ist_an()) return;
-  position_setzen(zahl("videzar.position.links_prozent", 0.0), zahl("videzar.position.oben_prozent", 0.0));
+  position_setzen(konfig().lesen(sk::VIDEZAR_LINKS_PROZENT), konfig().lesen(sk::VIDEZAR_OBEN_PROZENT));
 }
 
 // Every step of a title-bar drag: the position is stored once the drag has
@@ -175,7 +176,7 @@ void Overlaysteuerung::waechter_ergebnis(const Spielblick& blick) {
 
 void Overlaysteuerung::klickdurchlass_setzen(std::optional<bool> durchlaessig) {
   if (hwnd_ == 0) return;
-  const bool durch = durchlaessig.value_or(schalter("videzar.klickdurchlaessig", true) && !entsperrt_->load());
+  const bool durch = durchlaessig.value_or(konfig().lesen(sk::VIDEZAR_KLICKDURCHLAESSIG) && !entsperrt_->load());
   (void)platform::klickdurchlaessig_setzen(hwnd_, durch);
   // The poll compares the pointer with the mode in force: a pointer resting on
   // the overlay makes it clickable again at the next pass.
@@ -266,7 +267,7 @@ void Overlaysteuerung::vorschau_aus() {
 }
 
 void Overlaysteuerung::rundenende() {
-  if (!schalter("videzar.nach_rundenende_verbergen", true)) return;
+  if (!konfig().lesen(sk::VIDEZAR_NACH_RUNDENENDE_VERBERGEN)) return;
   rundenende_verborgen_ = true;
   sichtbarkeit_pruefen();
 }
@@ -279,7 +280,7 @@ void Overlaysteuerung::sichtbarkeit_pruefen() {
   s.entsperrt = entsperrt_->load();
   s.vorschau = vorschau_;
   s.rundenende_verborgen = rundenende_verborgen_.load();
-  s.nur_im_vordergrund = schalter("videzar.nur_im_vordergrund", false);
+  s.nur_im_vordergrund = konfig().lesen(sk::VIDEZAR_NUR_IM_VORDERGRUND);
   s.spielfenster_bekannt = spielfenster_.has_value();
   s.spiel_vorn = spiel_aktiv_;
   const bool soll = soll_sichtbar(s);

@@ -15,6 +15,7 @@ namespace {
 
 using json_io::Json;
 using sprache::t;
+namespace sk = app_config::schluessel;
 
 // The overlay window as the cycle sees it, with the display settings the
 // window has no switch for: every row list passes the row filter, and the
@@ -27,7 +28,7 @@ class Gefiltert : public videzar::Anzeige {
     innen_->show_results(ergebnisse_filtern(std::move(zeilen), zeilenfilter(config_)));
   }
   void show_rovaz(turmstreifen::Turminfo info) override {
-    if (config_.get("videzar.zeige_turm", true) != false) innen_->show_rovaz(std::move(info));
+    if (config_.lesen(sk::VIDEZAR_ZEIGE_TURM)) innen_->show_rovaz(std::move(info));
   }
   void set_status(std::string text, std::string ton) override { innen_->set_status(std::move(text), std::move(ton)); }
   std::optional<std::string> current_build() const override { return innen_->current_build(); }
@@ -71,8 +72,8 @@ std::shared_ptr<videzar::Anzeige> gefilterte_anzeige(std::shared_ptr<videzar::An
 }
 
 Zeilenfilter zeilenfilter(const app_config::Konfiguration& config) {
-  return {config.get("videzar.zeige_bestes", true) != false, config.get("videzar.zeige_begruendung", true) != false,
-          config.get("videzar.zeige_paket", true) != false};
+  return {config.lesen(sk::VIDEZAR_ZEIGE_BESTES), config.lesen(sk::VIDEZAR_ZEIGE_BEGRUENDUNG),
+          config.lesen(sk::VIDEZAR_ZEIGE_PAKET)};
 }
 
 // ---------------------------------------------------------------- making and ending
@@ -101,18 +102,6 @@ Overlaysteuerung::~Overlaysteuerung() {
     beenden();
   } catch (...) {
   }
-}
-
-bool Overlaysteuerung::schalter(const char* pfad, bool vorgabe) const {
-  const Json v = konfig().get(pfad, vorgabe);
-  return v.is_boolean() ? v.get<bool>() : vorgabe;
-}
-
-double Overlaysteuerung::zahl(const char* pfad, double vorgabe) const {
-  const Json v = konfig().get(pfad);
-  if (!v.is_number()) return vorgabe;
-  const double x = v.get<double>();
-  return x == 0 || !std::isfinite(x) ? vorgabe : x;
 }
 
 std::function<void(std::function<void()>)> Overlaysteuerung::uebergabe() const {
@@ -227,11 +216,10 @@ std::optional<std::string> Overlaysteuerung::videzar_bauen_versuchen() {
 
 void Overlaysteuerung::videzar_bauen() {
   const auto [groesse, bilder] = bauwerte();
-  const int deckkraft = std::clamp(static_cast<int>(zahl("videzar.deckkraft", DECKKRAFT_VORGABE)), DECKKRAFT_MIN,
-                                   DECKKRAFT_MAX);
+  const int deckkraft = konfig().lesen(sk::VIDEZAR_DECKKRAFT);
   // Built without taking the focus: the game keeps it, or the recognition would pause.
-  videzar_ = skaliertes_videzar(u_.root, videzar_fenster::DEFAULT_GEOMETRY, deckkraft / 100.0,
-                                std::clamp(groesse, GROESSE_MIN, GROESSE_MAX) / 100.0, bilder, u_.data_dir, false);
+  videzar_ = skaliertes_videzar(u_.root, videzar_fenster::DEFAULT_GEOMETRY, deckkraft / 100.0, groesse / 100.0, bilder,
+                                u_.data_dir, false);
   gebaut_mit_ = {groesse, bilder};
   auto* fenster = videzar_.get();
   const std::string wurzel = fenster->root();
@@ -308,7 +296,7 @@ void Overlaysteuerung::erkennung_sichern() {
   if (erkennung_laedt_) return;
   erkennung_laedt_ = true;
   erkennung_fehler_.reset();
-  const double takt = zahl("videzar.taktrate_s", TAKT_VORGABE);
+  const double takt = konfig().lesen(sk::VIDEZAR_TAKTRATE_S);
   Erkennung::Rueckrufe r;
   r.takt_gemeldet = [this](const videzar::Taktbericht& bericht) { takt_gemeldet(bericht); };
   r.build_gewaehlt = [this](const std::optional<std::string>& name) { build_aus_videzar(name); };
@@ -357,7 +345,7 @@ void Overlaysteuerung::erkennung_anhaengen() {
   build_in_videzar_setzen();
   Erkennung* e = erkennung_.get();
   videzar_->on_build_change = [e](const std::optional<std::string>& name) { e->app().on_build_change(name); };
-  erkennung_->takt_setzen(zahl("videzar.taktrate_s", TAKT_VORGABE));
+  erkennung_->takt_setzen(konfig().lesen(sk::VIDEZAR_TAKTRATE_S));
   erkennung_->neu_bewerten();
   erkennung_->starten(gefilterte_anzeige(std::make_shared<videzar::FensterAnzeige>(*videzar_), konfig()));
 }
@@ -368,10 +356,8 @@ void Overlaysteuerung::build_in_videzar_setzen() {
   if (!erkennung_ || !ist_an()) return;
   try {
     std::optional<std::string> name;
-    if (!schalter("builds.automatisch", true)) {
-      const Json slug = konfig().get("builds.aktives");
-      if (slug.is_string() && !slug.get<std::string>().empty()) name = erkennung_->build_name(slug.get<std::string>());
-    }
+    if (!konfig().lesen(sk::BUILDS_AUTOMATISCH))
+      if (const auto slug = konfig().lesen(sk::BUILDS_AKTIVES)) name = erkennung_->build_name(*slug);
     videzar_->select_build(name);
   } catch (...) {
   }
@@ -397,8 +383,9 @@ void Overlaysteuerung::build_aus_videzar(const std::optional<std::string>& name)
 
 void Overlaysteuerung::deckkraft_setzen(int prozent) {
   if (!ist_an()) return;
+  const auto& grenze = app_config::grenze(sk::VIDEZAR_DECKKRAFT);
   (void)tk::versuchen(
-      {"wm", "attributes", videzar_->root(), "-alpha", std::clamp(prozent, DECKKRAFT_MIN, DECKKRAFT_MAX) / 100.0});
+      {"wm", "attributes", videzar_->root(), "-alpha", std::clamp<double>(prozent, grenze.min, grenze.max) / 100.0});
 }
 
 void Overlaysteuerung::groesse_setzen(int) {
@@ -415,7 +402,7 @@ void Overlaysteuerung::takt_setzen(double sekunden) {
 }
 
 std::pair<int, bool> Overlaysteuerung::bauwerte() const {
-  return {static_cast<int>(zahl("videzar.groesse", GROESSE_VORGABE)), schalter("videzar.zeige_bilder", true)};
+  return {konfig().lesen(sk::VIDEZAR_GROESSE), konfig().lesen(sk::VIDEZAR_ZEIGE_BILDER)};
 }
 
 void Overlaysteuerung::anzeige_auffrischen() {
@@ -436,9 +423,9 @@ void Overlaysteuerung::anzeige_auffrischen() {
 // row (the pool's later rows copy its first), the status bar, the tower strip.
 void Overlaysteuerung::anzeige_anwenden() {
   if (!ist_an()) return;
-  const bool balken = schalter("videzar.zeige_balken", true);
-  const bool wert = schalter("videzar.zeige_zahlenwert", true);
-  const bool status = schalter("videzar.zeige_statuszeile", false);
+  const bool balken = konfig().lesen(sk::VIDEZAR_ZEIGE_BALKEN);
+  const bool wert = konfig().lesen(sk::VIDEZAR_ZEIGE_ZAHLENWERT);
+  const bool status = konfig().lesen(sk::VIDEZAR_ZEIGE_STATUSZEILE);
   auto verwaltet = [](const std::string& w) { return !tk::versuchen({"winfo", "manager", w}).value_or("").empty(); };
   try {
     for (const auto& zeile : videzar_->rows()) {
@@ -456,7 +443,7 @@ void Overlaysteuerung::anzeige_anwenden() {
       tk::rufen({"pack", leiste, "-side", "bottom", "-fill", "x", "-before", videzar_->result_area()});
     else if (!status)
       tk::rufen({"pack", "forget", leiste});
-    if (!schalter("videzar.zeige_turm", true)) videzar_->hide_rovaz();
+    if (!konfig().lesen(sk::VIDEZAR_ZEIGE_TURM)) videzar_->hide_rovaz();
     videzar_->hoehe_anpassen();
   } catch (...) {
     fehler_drucken("Anzeigeschalter");

@@ -45,9 +45,6 @@ inline constexpr std::chrono::milliseconds WAECHTER_WARTEN{1000};
 // The recognition loader reads the data folder; the end waits this long for it before going on.
 inline constexpr std::chrono::milliseconds LADER_WARTEN{30000};
 inline constexpr double ERKENNUNG_WARTEN_S = 1.5;
-inline constexpr int GROESSE_MIN = 25, GROESSE_MAX = 200, GROESSE_VORGABE = 100;
-inline constexpr int DECKKRAFT_MIN = 30, DECKKRAFT_MAX = 100, DECKKRAFT_VORGABE = 92;
-inline constexpr double TAKT_VORGABE = 0.7;
 
 // What the position watcher saw at one look.
 struct Spielblick {
@@ -251,8 +248,6 @@ class Overlaysteuerung : public VidezarSteuerung {
   void nachlaufend(std::optional<tk::ZeitgeberId>& job, std::function<void()> fn);
 
   app_config::Konfiguration& konfig() const { return *u_.config; }
-  bool schalter(const char* pfad, bool vorgabe) const;
-  double zahl(const char* pfad, double vorgabe) const;
 
   Umgebung u_;
   std::unique_ptr<videzar_fenster::VidezarWindow> videzar_;

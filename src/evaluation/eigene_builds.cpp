@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -24,6 +26,33 @@ std::optional<std::string> g_letzter_fehler;
 
 // Every writer of this process takes it for its whole read-change-write.
 std::mutex g_schreiber;
+
+// The change listeners. A call holds the listener's own lock, so that ending a
+// subscription waits for a call in flight and none starts after it.
+struct Hoerer {
+  std::mutex sperre;
+  Aenderungshoerer fn;
+};
+std::mutex g_hoerer_sperre;
+std::map<std::uint64_t, std::shared_ptr<Hoerer>> g_hoerer;
+std::uint64_t g_hoerer_zaehler = 0;
+
+void aenderung_melden(const fs::path& datenordner) {
+  std::vector<std::shared_ptr<Hoerer>> alle;
+  {
+    std::lock_guard lock(g_hoerer_sperre);
+    for (const auto& [_, h] : g_hoerer) alle.push_back(h);
+  }
+  for (const auto& h : alle) {
+    std::lock_guard lock(h->sperre);
+    if (!h->fn) continue;
+    try {
+      h->fn(datenordner);
+    } catch (const std::exception& e) {
+      std::cerr << "Eigene Builds: Hoerer scheiterte: " << e.what() << std::endl;
+    }
+  }
+}
 
 void fehler_setzen(std::optional<std::string> text) {
   std::lock_guard lock(g_fehler_mutex);
@@ -286,17 +315,46 @@ Json lade(bool streng, const std::optional<fs::path>& basis) {
 }
 
 void speichere(const Json& daten, const std::optional<fs::path>& basis) {
-  std::lock_guard lock(g_schreiber);
-  schreiben_ohne_sperre(daten, pfad(basis));
+  const fs::path ziel = pfad(basis);
+  {
+    std::lock_guard lock(g_schreiber);
+    schreiben_ohne_sperre(daten, ziel);
+  }
+  aenderung_melden(ziel.parent_path());
 }
 
 bool bearbeiten(const std::function<bool(Json&)>& aenderung, bool netz, const std::optional<fs::path>& basis) {
-  std::lock_guard lock(g_schreiber);
-  Json daten = lade(true, basis);
-  if (netz) sicherheitsnetz(daten, basis);
-  if (!aenderung(daten)) return false;
-  schreiben_ohne_sperre(daten, pfad(basis));
+  const fs::path ziel = pfad(basis);
+  {
+    std::lock_guard lock(g_schreiber);
+    Json daten = lade(true, basis);
+    if (netz) sicherheitsnetz(daten, basis);
+    if (!aenderung(daten)) return false;
+    schreiben_ohne_sperre(daten, ziel);
+  }
+  aenderung_melden(ziel.parent_path());
   return true;
+}
+
+std::function<void()> beim_aendern(Aenderungshoerer hoerer) {
+  auto h = std::make_shared<Hoerer>();
+  h->fn = std::move(hoerer);
+  std::uint64_t nummer = 0;
+  {
+    std::lock_guard lock(g_hoerer_sperre);
+    nummer = ++g_hoerer_zaehler;
+    g_hoerer.emplace(nummer, h);
+  }
+  return [nummer, schwach = std::weak_ptr<Hoerer>(h)] {
+    {
+      std::lock_guard lock(g_hoerer_sperre);
+      g_hoerer.erase(nummer);
+    }
+    if (const auto h = schwach.lock()) {
+      std::lock_guard lock(h->sperre);
+      h->fn = nullptr;
+    }
+  };
 }
 
 Bestand alle_mit_grund(const std::optional<fs::path>& basis) {

@@ -72,6 +72,14 @@ void speichere(const Json& daten, const std::optional<fs::path>& basis = std::nu
 bool bearbeiten(const std::function<bool(Json& daten)>& aenderung, bool netz = true,
                 const std::optional<fs::path>& basis = std::nullopt);
 
+// Every write of the store (speichere, bearbeiten that wrote, and so every change made
+// by the functions below) is told to each listener afterwards, outside the store's locks,
+// in the thread that wrote, with the data folder written to. Whoever shows own builds
+// re-reads them then instead of waiting for a reload of everything. The returned
+// function ends the subscription; after it returns, no call of that listener starts.
+using Aenderungshoerer = std::function<void(const fs::path& datenordner)>;
+std::function<void()> beim_aendern(Aenderungshoerer hoerer);
+
 // Own builds, newest first, completed; never fails (a failure gives an empty list and the reason).
 std::vector<Json> alle(const std::optional<fs::path>& basis = std::nullopt);
 

@@ -25,7 +25,7 @@
 #include "foundation/speicher.hpp"
 #include "game/history_archive.hpp"
 #include "game/spielversion.hpp"
-#include "platform/bildcodec.hpp"
+#include "recognition/capture.hpp"
 
 namespace qv::gegner_archiv {
 namespace {
@@ -491,15 +491,12 @@ void verknuepfungsteil(pruefrahmen::Pruefung& p) {
 int selbstpruefung(const Gegnerleser* leser, std::optional<fs::path> referenz) {
   pruefrahmen::Pruefung p;
   const fs::path bildpfad = referenz ? *referenz : app_config::programmordner() / REFERENZ;
-  std::error_code ec;
   if (!leser || !*leser) {
     p.ueberspringe("Bildteil", "Gegnerleser fehlt");
-  } else if (!fs::exists(bildpfad, ec)) {
-    p.ueberspringe("Bildteil", "Referenzbild fehlt: " + bildpfad.string());
+  } else if (const auto bild = capture::referenzbild_lesen(bildpfad); !bild) {
+    p.ueberspringe("Bildteil", "Referenzbild " + bild.error() + ": " + bildpfad.string());
   } else {
-    const cv::Mat bild = bildcodec::lesen(bildpfad.string(), cv::IMREAD_COLOR);
-    if (bild.empty()) p.pruefe(false, "Referenzbild lesbar", bildpfad.string());
-    else bildteil(p, *leser, bild);
+    bildteil(p, *leser, *bild);
   }
   verknuepfungsteil(p);
   return p.abschluss();

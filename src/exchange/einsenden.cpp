@@ -80,8 +80,7 @@ std::string ziel() { return webseite::adresse(PFAD); }
 
 bool erlaubt() {
   try {
-    const Json w = app_config::konfiguration().get(SCHALTER, false);
-    return w.is_boolean() && w.get<bool>();
+    return app_config::konfiguration().lesen(app_config::schluessel::DATEN_EINSENDEN);
   } catch (const std::exception&) {
     return false;
   }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/app_config.hpp"
 #include "foundation/json_io.hpp"
 
 namespace qv::einsenden {
@@ -12,7 +13,8 @@ namespace qv::einsenden {
 namespace fs = std::filesystem;
 using Json = json_io::Json;
 
-inline constexpr const char* SCHALTER = "daten.einsenden";
+// The user's consent: nothing is sent while it reads false.
+inline constexpr std::string_view SCHALTER = app_config::schluessel::DATEN_EINSENDEN.pfad;
 inline constexpr int JE_ANFRAGE = 25;
 inline constexpr double ZEITGRENZE_S = 8.0;
 inline constexpr const char* PFAD = "/api/einsenden.php";

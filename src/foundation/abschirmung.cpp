@@ -132,15 +132,63 @@ std::vector<std::string> altlasten_zurueckholen(const fs::path& daten) {
   return zeilen;
 }
 
+// What the copy held when it was made: every file and folder below the copy's
+// folders with its stand. A replaced file brings another inode, a file written in
+// place another time or size, a folder another time when an entry comes or goes.
+class Abschirmung::Kopiestand {
+ public:
+  explicit Kopiestand(const pfadumschrift::Ersetzungen& ersetzungen) {
+    for (const auto& [kopie, nutzer] : ersetzungen) {
+      merken(kopie);
+      std::error_code ec;
+      for (fs::recursive_directory_iterator e(kopie, ec), ende; !ec && e != ende; e.increment(ec)) merken(e->path());
+    }
+  }
+
+  // A path the copy did not hold is written when it exists now; a folder when
+  // anything below it changed, came or went.
+  bool geschrieben(const fs::path& pfad) const {
+    if (anders(pfad)) return true;
+    std::error_code ec;
+    if (!fs::is_directory(pfad, ec)) return false;
+    std::size_t jetzt = 0;
+    for (fs::recursive_directory_iterator e(pfad, ec), ende; !ec && e != ende; e.increment(ec), ++jetzt)
+      if (anders(e->path())) return true;
+    const std::string innen = pfad.string() + "/";
+    std::size_t damals = 0;
+    for (auto it = stand_.lower_bound(innen); it != stand_.end() && it->first.starts_with(innen); ++it) ++damals;
+    return ec || jetzt != damals;
+  }
+
+ private:
+  void merken(const fs::path& pfad) {
+    if (const auto s = speicher::dateistand(pfad)) stand_[pfad.string()] = *s;
+  }
+  bool anders(const fs::path& pfad) const {
+    const auto jetzt = speicher::dateistand(pfad);
+    const auto damals = stand_.find(pfad.string());
+    if (damals == stand_.end()) return jetzt.has_value();
+    return !jetzt || *jetzt != damals->second;
+  }
+
+  std::map<std::string, speicher::Dateistand> stand_;
+};
+
 Abschirmung::Abschirmung(const std::string& name, Umfang umfang) : ordner_(name) {
   echte_daten_ = pfade::daten_dir();
-  echte_bilder_ = pfade::app_bilder_dir();
+  // Inside another copy the pictures still go where that one sends them: the user's.
+  const fs::path pruefbilder = pfade::pruefbilder_dir();
   (void)altlasten_zurueckholen(echte_daten_);
   if (ordner_.fehler()) {
     fehler_ = ordner_.fehler();
+    echte_bilder_ = pfade::app_bilder_dir();
     return;
   }
   stand_.emplace();
+  auto vorgabe = pfade::vorgabe();
+  vorgabe.pruefbilder = pruefbilder;
+  pfade::vorgeben(vorgabe);
+  echte_bilder_ = pfade::app_bilder_dir();
   // What the process prints about a file of the copy names the user's file: the copy
   // is gone when the user reads it, and it holds the user's bytes.
   pfadumschrift::Ersetzungen ersetzungen;
@@ -151,7 +199,11 @@ Abschirmung::Abschirmung(const std::string& name, Umfang umfang) : ordner_(name)
     voll_ = true;
     voll_kopieren(umfang.ordner, ersetzungen);
   }
-  if (!fehler_) umschrift_.emplace(std::move(ersetzungen));
+  if (fehler_) return;
+  // What the check writes into the copy from here on is no longer the user's file.
+  kopiestand_ = std::make_shared<const Kopiestand>(ersetzungen);
+  umschrift_.emplace(std::move(ersetzungen),
+                     [stand = kopiestand_](const std::string& pfad) { return stand->geschrieben(pfad); });
 }
 
 void Abschirmung::dateien_kopieren(const std::vector<std::string>& dateien) {

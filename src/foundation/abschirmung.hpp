@@ -10,8 +10,11 @@
 // written (apart from taking back once what an earlier version set aside, see
 // altlasten_zurueckholen), so a killed run leaves the user's data as it was and
 // only the temporary folder behind, which the next start removes. What the process prints meanwhile names
-// the user's files, not the copy's (pfadumschrift).
+// the user's files, not the copy's, and a file the check wrote as the check's copy of
+// the user's (pfadumschrift); the pictures a check makes for the user to look at go
+// into the user's pictures folder (pfade::pruefbilder_dir), not into the copy.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,7 +71,7 @@ class Abschirmung {
   // Why the copy could not be made; the roots are then the user's own and the
   // caller must not go on.
   const std::optional<std::string>& fehler() const { return fehler_; }
-  // The user's data folder and its photo folder as they were before: photos of a
+  // The user's data folder as it was before, and the user's photo folder: photos of a
   // self-check belong where the user looks for them, not into the copy.
   const fs::path& echte_daten() const { return echte_daten_; }
   const fs::path& echte_bilder() const { return echte_bilder_; }
@@ -77,12 +80,14 @@ class Abschirmung {
   // Fills `ersetzungen` with the copy's folders and the user's ones they stand for.
   void voll_kopieren(const std::vector<std::string>& ordner, pfadumschrift::Ersetzungen& ersetzungen);
   void dateien_kopieren(const std::vector<std::string>& dateien);
+  class Kopiestand;
 
   tempordner::Tempordner ordner_;
   std::optional<pfade::Zwischenstand> stand_;  // puts the roots back, before the folder goes
   bool voll_ = false;
   fs::path echte_daten_, echte_bilder_;
   std::optional<std::string> fehler_;
+  std::shared_ptr<const Kopiestand> kopiestand_;
   std::optional<pfadumschrift::Pfadumschrift> umschrift_;
 };
 

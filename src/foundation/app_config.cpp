@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <stdexcept>
 
 #include <fmt/format.h>
 
@@ -188,6 +189,123 @@ Json klemmen(std::string_view pfad, const Json& wert) {
   return gehalten;
 }
 
+namespace {
+
+enum class Art { SCHALTER, ZAHL, GANZZAHL, TEXT, WAHLTEXT, FREI };
+
+// A key's type is its default's; a null default is a text or nothing only for the keys of WAHLTEXTE.
+Art art_von(std::string_view pfad) {
+  const Json* vorgabe = hole(VORGABEN(), pfad);
+  if (!vorgabe) return Art::FREI;
+  switch (vorgabe->type()) {
+    case Json::value_t::boolean: return Art::SCHALTER;
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return Art::GANZZAHL;
+    case Json::value_t::number_float: return Art::ZAHL;
+    case Json::value_t::string: return Art::TEXT;
+    case Json::value_t::null:
+      return std::ranges::any_of(WAHLTEXTE, [&](const Wahltext& w) { return w.pfad == pfad; }) ? Art::WAHLTEXT
+                                                                                               : Art::FREI;
+    default: return Art::FREI;
+  }
+}
+
+// "ist keine ganze Zahl": what a stored value is not, for the log.
+const char* nicht_art(Art art) {
+  switch (art) {
+    case Art::SCHALTER: return "kein Wahrheitswert";
+    case Art::ZAHL: return "keine Zahl";
+    case Art::GANZZAHL: return "keine ganze Zahl";
+    case Art::TEXT: return "kein Text";
+    default: return "weder Text noch null";
+  }
+}
+
+const Json& vorgabe_von(std::string_view pfad, Art art) {
+  if (art_von(pfad) != art) throw std::logic_error(fmt::format("Einstellung {} mit falschem Typ gelesen", pfad));
+  static const Json null;
+  const Json* v = hole(VORGABEN(), pfad);
+  return v ? *v : null;
+}
+
+const Grenze& grenze_von(std::string_view pfad) {
+  const auto g = std::find_if(GRENZEN.begin(), GRENZEN.end(), [&](const Grenze& x) { return x.pfad == pfad; });
+  if (g == GRENZEN.end()) throw std::logic_error(fmt::format("Einstellung {} hat keine Grenzen", pfad));
+  return *g;
+}
+
+// How the store's readers take a stored value: the value as read, or nothing when
+// it can't be read as the key's type (the default then holds).
+std::optional<Json> lesbar(std::string_view pfad, const Json& wert) {
+  switch (art_von(pfad)) {
+    case Art::SCHALTER:
+      if (wert.is_boolean()) return wert;
+      return std::nullopt;
+    case Art::ZAHL:
+    case Art::GANZZAHL: {
+      if (wert.is_boolean() || wert.is_null()) return std::nullopt;
+      Json gehalten = klemmen(pfad, wert);
+      if (gehalten.is_number()) return gehalten;
+      return std::nullopt;
+    }
+    case Art::TEXT:
+    case Art::WAHLTEXT:
+      if (wert.is_string() && !wert.get_ref<const std::string&>().empty()) return wert;
+      return std::nullopt;
+    default: return wert;
+  }
+}
+
+// Every leaf of the defaults that has a reading rule, with its dotted path.
+void blaetter(const Json& knoten, const std::string& pfad, std::vector<std::string>& aus) {
+  for (const auto& [schluessel, wert] : knoten.items()) {
+    const std::string unter = pfad.empty() ? schluessel : pfad + "." + schluessel;
+    if (wert.is_object()) blaetter(wert, unter, aus);
+    else if (art_von(unter) != Art::FREI) aus.push_back(unter);
+  }
+}
+
+// What reading makes of the stored values that a reader can't take as they stand:
+// one line per key, for the log. The file keeps them (an older or newer program
+// may read them differently); only reading replaces them.
+std::vector<std::string> unlesbare_werte(const Json& baum) {
+  static const std::vector<std::string> pfade = [] {
+    std::vector<std::string> p;
+    blaetter(VORGABEN(), "", p);
+    return p;
+  }();
+  std::vector<std::string> zeilen;
+  for (const auto& pfad : pfade) {
+    const Json* wert = hole(baum, pfad);
+    if (!wert) continue;
+    const Art art = art_von(pfad);
+    const auto gelesen = lesbar(pfad, *wert);
+    if (!gelesen) {
+      // Null or an empty text where a text may be missing is the ordinary "nothing".
+      if (art == Art::WAHLTEXT && (wert->is_null() || wert->is_string())) continue;
+      const bool leer = wert->is_string() && art == Art::TEXT;
+      zeilen.push_back(fmt::format("{} = {} ist {} - es gilt die Vorgabe {}", pfad, wert->dump(),
+                                   leer ? "leer" : nicht_art(art), hole(VORGABEN(), pfad)->dump()));
+    } else if (*gelesen != *wert) {  // 80 and 80.0 are equal
+      const Grenze& g = grenze_von(pfad);
+      zeilen.push_back(fmt::format("{} = {} gilt als {} (erlaubt {} bis {})", pfad, wert->dump(), gelesen->dump(),
+                                   g.min, g.max));
+    }
+  }
+  return zeilen;
+}
+
+}  // namespace
+
+bool vorgabe(Schalter s) { return vorgabe_von(s.pfad, Art::SCHALTER).get<bool>(); }
+double vorgabe(Zahl z) { return vorgabe_von(z.pfad, Art::ZAHL).get<double>(); }
+int vorgabe(Ganzzahl z) { return vorgabe_von(z.pfad, Art::GANZZAHL).get<int>(); }
+std::string vorgabe(Text t) { return vorgabe_von(t.pfad, Art::TEXT).get<std::string>(); }
+const Grenze& grenze(Ganzzahl z) {
+  (void)vorgabe_von(z.pfad, Art::GANZZAHL);
+  return grenze_von(z.pfad);
+}
+
 int wandern(Json& baum) {
   int zaehler = 0;
   for (const auto& [alt, neu] : ALTE_NAMEN) {
@@ -320,6 +438,10 @@ std::unique_ptr<Konfiguration> Konfiguration::laden(std::optional<fs::path> pfad
   k->gespeichert_ = k->daten_;
   if (gewandert > 0) k->meldungen_.push_back(fmt::format("{} alte Schluessel gewandert", gewandert));
   if (ergaenzt > 0) k->meldungen_.push_back(fmt::format("{} fehlende Schluessel ergaenzt", ergaenzt));
+  for (const auto& zeile : unlesbare_werte(k->daten_)) {
+    k->meldungen_.push_back(name + ": " + zeile);
+    std::cout << "WARNUNG: " << k->meldungen_.back() << std::endl;
+  }
   if (gewandert > 0 || ergaenzt > 0) k->speichern(true);
   return k;
 }
@@ -331,6 +453,38 @@ Json Konfiguration::get(std::string_view pfad, const Json& vorgabe) const {
   }
   if (const Json* v = hole(VORGABEN(), pfad)) return *v;
   return vorgabe;
+}
+
+Json Konfiguration::gelesen(std::string_view pfad) const {
+  if (auto wert = lesbar(pfad, get(pfad))) return std::move(*wert);
+  return *hole(VORGABEN(), pfad);
+}
+
+bool Konfiguration::lesen(Schalter s) const {
+  (void)vorgabe_von(s.pfad, Art::SCHALTER);
+  return gelesen(s.pfad).get<bool>();
+}
+
+double Konfiguration::lesen(Zahl z) const {
+  (void)vorgabe_von(z.pfad, Art::ZAHL);
+  return gelesen(z.pfad).get<double>();
+}
+
+int Konfiguration::lesen(Ganzzahl z) const {
+  (void)vorgabe_von(z.pfad, Art::GANZZAHL);
+  return gelesen(z.pfad).get<int>();
+}
+
+std::string Konfiguration::lesen(Text t) const {
+  (void)vorgabe_von(t.pfad, Art::TEXT);
+  return gelesen(t.pfad).get<std::string>();
+}
+
+std::optional<std::string> Konfiguration::lesen(Wahltext t) const {
+  (void)vorgabe_von(t.pfad, Art::WAHLTEXT);
+  const Json wert = gelesen(t.pfad);
+  if (!wert.is_string()) return std::nullopt;
+  return wert.get<std::string>();
 }
 
 bool Konfiguration::set(std::string_view pfad, Json wert, bool speichern) {
@@ -595,16 +749,13 @@ std::string Konfiguration::geometrie_lesen(const std::optional<Bildschirm>& bild
   Json g = get("anwendung.fenstergeometrie");
   if (!g.is_object()) g = Json::object();
   // A size of -1 or 99999 from a hand-edited file would stop every start ("bad geometry
-  // specifier"): stored values are held in the clamps of a change.
-  const auto mass = [&](const char* schluessel, long long vorgabe) {
-    const auto it = g.find(schluessel);
-    if (it == g.end()) return vorgabe;
-    const auto n = als_ganzzahl(*it);
-    if (!n || *n == 0) return vorgabe;
-    return klemmen(std::string("anwendung.fenstergeometrie.") + schluessel, *n).get<long long>();
+  // specifier"): stored sizes are read held in their clamps; 0 counts as not yet known.
+  const auto mass = [&](Ganzzahl k) {
+    const Json w = get(k.pfad);
+    return w.is_number() && w.get<double>() == 0 ? vorgabe(k) : lesen(k);
   };
-  const long long breite = mass("breite", 1180);
-  const long long hoehe = mass("hoehe", 760);
+  const long long breite = mass(schluessel::ANWENDUNG_BREITE);
+  const long long hoehe = mass(schluessel::ANWENDUNG_HOEHE);
   std::string text = fmt::format("{}x{}", breite, hoehe);
   const auto links = g.find("links");
   const auto oben = g.find("oben");

@@ -89,6 +89,84 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 29> A
 // that no static initialiser of another file meets it unbuilt).
 const Json& VORGABEN();
 
+// A key as its readers take it, named by the type of its default in VORGABEN.
+// Every reader goes through Konfiguration::lesen, so that all places that show or
+// use a setting give the same answer for whatever a file holds: a stored value of
+// another type, and an empty text, read as the key's default; a number reads as a
+// change would store it (held in its clamp of GRENZEN, a numeric text as its number).
+// Reading a key as another type than its default's is a programming error (logic_error).
+struct Schalter {  // a truth value
+  std::string_view pfad;
+};
+struct Zahl {  // a number whose default has a fraction
+  std::string_view pfad;
+};
+struct Ganzzahl {  // a whole number
+  std::string_view pfad;
+};
+struct Text {  // a text whose default is a text
+  std::string_view pfad;
+};
+struct Wahltext {  // a text, or nothing (its default is null)
+  std::string_view pfad;
+};
+
+namespace schluessel {
+inline constexpr Schalter VIDEZAR_AKTIV{"videzar.aktiv"};
+inline constexpr Zahl VIDEZAR_LINKS_PROZENT{"videzar.position.links_prozent"};
+inline constexpr Zahl VIDEZAR_OBEN_PROZENT{"videzar.position.oben_prozent"};
+inline constexpr Ganzzahl VIDEZAR_DECKKRAFT{"videzar.deckkraft"};
+inline constexpr Ganzzahl VIDEZAR_GROESSE{"videzar.groesse"};
+inline constexpr Schalter VIDEZAR_ZEIGE_TURM{"videzar.zeige_turm"};
+inline constexpr Schalter VIDEZAR_ZEIGE_BILDER{"videzar.zeige_bilder"};
+inline constexpr Schalter VIDEZAR_ZEIGE_BALKEN{"videzar.zeige_balken"};
+inline constexpr Schalter VIDEZAR_ZEIGE_ZAHLENWERT{"videzar.zeige_zahlenwert"};
+inline constexpr Schalter VIDEZAR_ZEIGE_BESTES{"videzar.zeige_bestes"};
+inline constexpr Schalter VIDEZAR_ZEIGE_BEGRUENDUNG{"videzar.zeige_begruendung"};
+inline constexpr Schalter VIDEZAR_ZEIGE_PAKET{"videzar.zeige_paket"};
+inline constexpr Schalter VIDEZAR_ZEIGE_STATUSZEILE{"videzar.zeige_statuszeile"};
+inline constexpr Schalter VIDEZAR_NUR_IM_VORDERGRUND{"videzar.nur_im_vordergrund"};
+inline constexpr Schalter VIDEZAR_NACH_RUNDENENDE_VERBERGEN{"videzar.nach_rundenende_verbergen"};
+inline constexpr Schalter VIDEZAR_KLICKDURCHLAESSIG{"videzar.klickdurchlaessig"};
+inline constexpr Zahl VIDEZAR_TAKTRATE_S{"videzar.taktrate_s"};
+inline constexpr Wahltext DATEN_LETZTER_ABGLEICH{"daten.letzter_abgleich"};
+inline constexpr Schalter DATEN_MITSCHNITT{"daten.mitschnitt"};
+inline constexpr Schalter DATEN_BILDFAKTEN{"daten.bildfakten"};
+inline constexpr Schalter DATEN_EINSENDEN{"daten.einsenden"};
+inline constexpr Wahltext SPIEL_PFAD{"spiel.pfad"};
+inline constexpr Wahltext SPIEL_SPIELSTAND_PFAD{"spiel.spielstand_pfad"};
+inline constexpr Text SPIEL_APPID{"spiel.appid"};
+inline constexpr Schalter SPIEL_MITSTARTEN{"spiel.mitstarten"};
+inline constexpr Schalter SPIEL_MIT_SPIEL_BEENDEN{"spiel.mit_spiel_beenden"};
+inline constexpr Ganzzahl SPIEL_STARTWARTEN_MS{"spiel.startwarten_ms"};
+inline constexpr Ganzzahl SPIEL_STARTWARTEN_STABIL_MS{"spiel.startwarten_stabil_ms"};
+inline constexpr Ganzzahl SPIEL_SAVEWATCH_ENTPRELLUNG_MS{"spiel.savewatch_entprellung_ms"};
+inline constexpr Ganzzahl SPIEL_SAVEWATCH_VERSUCHE{"spiel.savewatch_versuche"};
+inline constexpr Schalter ANWENDUNG_MINIMIERT_STARTEN{"anwendung.minimiert_starten"};
+inline constexpr Ganzzahl ANWENDUNG_BREITE{"anwendung.fenstergeometrie.breite"};
+inline constexpr Ganzzahl ANWENDUNG_HOEHE{"anwendung.fenstergeometrie.hoehe"};
+inline constexpr Schalter ANWENDUNG_ERWEITERTE_EINSTELLUNGEN{"anwendung.erweiterte_einstellungen"};
+inline constexpr Schalter BUILDS_AUTOMATISCH{"builds.automatisch"};
+inline constexpr Wahltext BUILDS_AKTIVES{"builds.aktives"};
+inline constexpr Text KUERZEL_VIDEZAR{"kuerzel.videzar"};
+inline constexpr Text KUERZEL_HAUPTFENSTER{"kuerzel.hauptfenster"};
+inline constexpr Text KUERZEL_ENTSPERREN{"kuerzel.entsperren"};
+inline constexpr Text STATISTIK_ZEITRAUM{"statistik.zeitraum"};
+}  // namespace schluessel
+
+// The keys whose null default stands for "no text yet"; the other null defaults
+// (the window position) are read by geometrie_lesen alone.
+inline constexpr std::array<Wahltext, 4> WAHLTEXTE{{schluessel::DATEN_LETZTER_ABGLEICH, schluessel::SPIEL_PFAD,
+                                                    schluessel::SPIEL_SPIELSTAND_PFAD, schluessel::BUILDS_AKTIVES}};
+
+// The typed default of a key, for a reader that has no store at hand.
+bool vorgabe(Schalter s);
+double vorgabe(Zahl z);
+int vorgabe(Ganzzahl z);
+std::string vorgabe(Text t);
+// The clamp of a whole-number key.
+const Grenze& grenze(Ganzzahl z);
+
 // The value to store for a change at pfad: numbers on the clamped paths held in range.
 Json klemmen(std::string_view pfad, const Json& wert);
 // Moves old flat names to their paths and lifts older format versions; returns the changes made.
@@ -140,6 +218,12 @@ class Konfiguration {
 
   // The stored value (also null), else the built-in default, else vorgabe.
   Json get(std::string_view pfad, const Json& vorgabe = nullptr) const;
+  // The value of a key as every reader takes it (see Schalter).
+  bool lesen(Schalter s) const;
+  double lesen(Zahl z) const;
+  int lesen(Ganzzahl z) const;
+  std::string lesen(Text t) const;
+  std::optional<std::string> lesen(Wahltext t) const;
   // True only when the stored value really changed; then listeners run and, with
   // speichern, the write is scheduled.
   bool set(std::string_view pfad, Json wert, bool speichern = true);
@@ -173,6 +257,9 @@ class Konfiguration {
 
  private:
   struct Hoererliste;
+
+  // The value at pfad by the reading rule of its key (see Schalter).
+  Json gelesen(std::string_view pfad) const;
 
   void hoerer_rufen(const std::string& pfad, const Json& alt, const Json& neu, bool still);
   void speichern_planen();

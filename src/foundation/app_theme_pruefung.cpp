@@ -175,13 +175,6 @@ void fenster_fuellen() {
   bausteinfenster_fuellen(".");
 }
 
-// The showcase on the screen with a size of its own (Tk gives 1 x 1 until the
-// window manager placed it): a photo now shows it.
-bool steht() {
-  return tk::rufen({"winfo", "ismapped", "."}) == "1" && std::stoi(tk::rufen({"winfo", "width", "."})) > 1 &&
-         std::stoi(tk::rufen({"winfo", "height", "."})) > 1;
-}
-
 // The photo, and every text of the window that does not get the width it needs.
 void fotografieren(Pruefer& p, fensterlauf::Fensterlauf& lauf, const std::string& name) {
   p.pruefe("Foto " + name, [&](std::string&) { return lauf.foto(name); });
@@ -222,6 +215,8 @@ void schaufenster_pruefen(Pruefer& p) {
         p.pruefe(false, std::string("Schaufenster nicht gebaut: ") + e.what());
       }
       using fensterlauf::Schritt;
+      // The showcase on the screen with a size of its own: a photo now shows it.
+      const auto steht = [] { return fensterlauf::steht("."); };
       lauf.starten({{"Schaufenster",
                      {Schritt{"Foto bausteine.png", [&] { fotografieren(p, lauf, "bausteine.png"); }, steht},
                       Schritt{"Englisch", [&p] { englisch_fuellen(p); }},

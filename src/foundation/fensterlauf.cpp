@@ -63,15 +63,13 @@ void Fensterlauf::naechster(std::size_t szenario, std::size_t schritt) {
     const auto warten_ab = Clock::now();
     bool bereit = true;
     if (s.bereit) {
-      bereit = tk::warten_bis(
-          [&s] {
-            try {
-              return s.bereit();
-            } catch (...) {
-              return false;
-            }
-          },
-          FRIST);
+      bereit = zweimal_bis([&s] {
+        try {
+          return s.bereit();
+        } catch (...) {
+          return false;
+        }
+      });
     } else {
       tk::rufen({"update", "idletasks"});
     }
@@ -87,6 +85,32 @@ void Fensterlauf::naechster(std::size_t szenario, std::size_t schritt) {
     if (!bereit) p_.info("(" + sz.name + ": " + s.name + " lief ohne seine Bedingung)");
     naechster(szenario, schritt + 1);
   });
+}
+
+bool zweimal_bis(const std::function<bool()>& bedingung) {
+  int in_folge = 0;
+  return tk::warten_bis(
+      [&] {
+        tk::abarbeiten();
+        in_folge = bedingung() ? in_folge + 1 : 0;
+        return in_folge >= 2;
+      },
+      FRIST);
+}
+
+bool steht(const std::string& fenster, std::optional<std::pair<int, int>> groesse) {
+  const auto zahl = [&](const char* was) {
+    const auto r = tk::versuchen({"winfo", was, fenster});
+    try {
+      return r ? std::stoi(*r) : -1;
+    } catch (const std::exception&) {
+      return -1;
+    }
+  };
+  if (zahl("ismapped") != 1) return false;
+  // Tk gives 1 x 1 until the window system placed the window.
+  if (!groesse) return zahl("width") > 1 && zahl("height") > 1;
+  return zahl("width") == groesse->first && zahl("height") == groesse->second;
 }
 
 void sprache_wechseln(const std::string& code) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/abschirmung.hpp"
@@ -27,7 +28,7 @@ inline constexpr std::chrono::seconds FRIST{30};
 struct Schritt {
   std::string name;
   std::function<void()> tun;
-  // Waited for with tk::warten_bis before tun; none means "pending events done".
+  // Waited for with zweimal_bis before tun; none means "pending events done".
   std::function<bool()> bereit = {};
 };
 
@@ -88,6 +89,16 @@ class Fensterlauf {
   std::function<void()> danach_;
   std::chrono::steady_clock::time_point start_{};
 };
+
+// Lets the event loop run until bedingung holds on two turns in a row, FRIST at
+// most: a worker that ended between two looks has its hand-back taken in by the
+// second turn, and that may start the next read. Whether it came.
+bool zweimal_bis(const std::function<bool()>& bedingung);
+
+// The window stands as the user sees it: mapped and, when given, at the size it was
+// asked for (the window system answers a resize a moment later, later on a busy
+// machine). Widget path of a top-level window.
+bool steht(const std::string& fenster, std::optional<std::pair<int, int>> groesse = std::nullopt);
 
 // Switches the language and lets the windows relabel before the next step.
 void sprache_wechseln(const std::string& code);

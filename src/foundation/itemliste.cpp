@@ -1,5 +1,6 @@
 #include "foundation/itemliste.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include <fstream>
@@ -114,14 +115,15 @@ const ItemDatensatz* Itemliste::nach_objektname(std::string_view objektname) con
 fs::path standardpfad() { return pfade::daten_dir() / DATEINAME; }
 
 std::expected<Itemliste, Ladefehler> aus_json_liste(const Json& liste, bool streng) {
-  if (!liste.is_array()) return std::unexpected(Ladefehler{Fehlerart::unlesbar, "items.json ist keine Liste"});
+  if (!liste.is_array()) return std::unexpected(Ladefehler{Fehlerart::keine_liste, "items.json ist keine Liste"});
   std::vector<ItemDatensatz> eintraege;
   eintraege.reserve(liste.size());
   for (std::size_t i = 0; i < liste.size(); ++i) {
     ItemDatensatz e = aus_json(liste[i]);
     if (e.slug.empty()) {
       if (streng)
-        return std::unexpected(Ladefehler{Fehlerart::ohne_slug, fmt::format("items.json: Eintrag {} ohne slug", i + 1)});
+        return std::unexpected(
+            Ladefehler{Fehlerart::ohne_slug, fmt::format("items.json: Eintrag {} ohne slug", i + 1), i + 1});
       continue;
     }
     eintraege.push_back(std::move(e));
@@ -131,19 +133,27 @@ std::expected<Itemliste, Ladefehler> aus_json_liste(const Json& liste, bool stre
 
 namespace {
 
-// Why a file did not read as JSON: "nicht lesbar" or the parser's own words
-// ("parse error at line 1, column 31: ..."), so the message says what is wrong.
-std::string grund_ungelesen(const fs::path& datei) {
+// Why a file did not read as JSON: it cannot be read, or where its text stops being
+// JSON, with the parser's own words ("parse error at line 1, column 31: ..."), so the
+// message says what is wrong.
+Ladefehler ungelesen(const fs::path& datei) {
   std::ifstream ein(datei, std::ios::binary);
-  if (!ein) return "nicht lesbar";
   std::ostringstream puffer;
-  puffer << ein.rdbuf();
+  if (!ein || !(puffer << ein.rdbuf())) return {Fehlerart::unlesbar, fmt::format("items.json nicht lesbar: {}", datei.string())};
+  const std::string text = puffer.str();
+  std::string grund = "kein JSON";
+  std::size_t zeile = 1;
   try {
-    (void)json_io::parse_begrenzt(puffer.str());
+    (void)json_io::parse_begrenzt(text);
+  } catch (const Json::parse_error& e) {
+    grund = e.what();
+    // The parser counts the bytes it read up to and with the one it stopped at.
+    const auto bis = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
+    zeile += static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(bis), '\n'));
   } catch (const std::exception& e) {
-    return e.what();
+    grund = e.what();
   }
-  return "kein JSON";
+  return {Fehlerart::kein_json, fmt::format("items.json nicht lesbar: {} ({})", datei.string(), grund), zeile};
 }
 
 }  // namespace
@@ -153,12 +163,10 @@ std::expected<Itemliste, Ladefehler> laden(const fs::path& datei, Ladeart art) {
   if (!fs::exists(datei, ec))
     return std::unexpected(Ladefehler{Fehlerart::fehlt, "items.json nicht gefunden: " + datei.string()});
   auto json = json_io::lesen(datei);
-  if (!json)
-    return std::unexpected(
-        Ladefehler{Fehlerart::unlesbar, fmt::format("items.json nicht lesbar: {} ({})", datei.string(), grund_ungelesen(datei))});
+  if (!json) return std::unexpected(ungelesen(datei));
   if (art.liste_in_objekt && json->is_object() && json->contains("items")) json = (*json)["items"];
   auto liste = aus_json_liste(*json, true);
-  if (!liste && liste.error().art == Fehlerart::unlesbar) liste.error().text += ": " + datei.string();
+  if (!liste && liste.error().art == Fehlerart::keine_liste) liste.error().text += ": " + datei.string();
   return liste;
 }
 

@@ -88,11 +88,15 @@ class Itemliste {
   std::unordered_map<std::string, std::size_t> sprites_klein_;
 };
 
-enum class Fehlerart { fehlt, unlesbar, ohne_slug };
+// Missing; there but not readable; read but no JSON; JSON but no list; an entry without slug.
+enum class Fehlerart { fehlt, unlesbar, kein_json, keine_liste, ohne_slug };
 
 struct Ladefehler {
   Fehlerart art;
   std::string text;  // "items.json nicht gefunden: <path>" and the like
+  // For a reader that words the reason in its own language: the line where the text
+  // stops being JSON (kein_json), the entry without slug counted from 1 (ohne_slug).
+  std::size_t stelle = 0;
 };
 
 struct Ladeart {

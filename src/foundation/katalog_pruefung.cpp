@@ -331,9 +331,28 @@ std::optional<Zerlegt> quelltext_zerlegen(std::string_view quelle, std::string* 
 
 std::optional<fs::path> quellbaum() {
   const fs::path wurzel = pfade::projekt_dir();
+  if (wurzel.empty()) return std::nullopt;
+  // A folder named src beside an installed program holds nothing of ours: a tree
+  // counts by the files the checker stands on, its build file and the catalog
+  // module's own source.
   std::error_code ec;
-  if (wurzel.empty() || !fs::is_directory(wurzel / "src", ec)) return std::nullopt;
+  for (const char* datei : {"CMakeLists.txt", "src/foundation/sprache.cpp"})
+    if (!fs::is_regular_file(wurzel / datei, ec)) return std::nullopt;
   return wurzel;
+}
+
+std::optional<std::vector<fs::path>> quellen_in(const fs::path& ordner, bool mit_kopfdateien) {
+  const auto wurzel = quellbaum();
+  if (!wurzel) return std::nullopt;
+  std::vector<fs::path> aus;
+  std::error_code ec;
+  for (fs::directory_iterator it(*wurzel / ordner, ec), ende; !ec && it != ende; it.increment(ec)) {
+    const auto endung = it->path().extension();
+    if (it->is_regular_file(ec) && (endung == ".cpp" || (mit_kopfdateien && endung == ".hpp"))) aus.push_back(it->path());
+  }
+  if (ec || aus.empty()) return std::nullopt;
+  std::ranges::sort(aus);
+  return aus;
 }
 
 std::vector<fs::path> quelldateien(const std::optional<std::vector<fs::path>>& dateien) {

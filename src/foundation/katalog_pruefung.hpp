@@ -74,6 +74,10 @@ struct Pruefergebnis {
 // The folder that holds the program's sources, when the program knows one:
 // the source tree it was built from; an installed program has none.
 std::optional<fs::path> quellbaum();
+// The source files (.cpp, with mit_kopfdateien also .hpp) of one folder of the
+// source tree, sorted; nothing without a source tree or when that folder holds
+// none or cannot be read.
+std::optional<std::vector<fs::path>> quellen_in(const fs::path& ordner, bool mit_kopfdateien = false);
 // The given files in their order; without a list every .cpp/.hpp below src/
 // and tools/ of the source tree, sorted by path, without NICHT_PRUEFEN.
 std::vector<fs::path> quelldateien(const std::optional<std::vector<fs::path>>& dateien = std::nullopt);

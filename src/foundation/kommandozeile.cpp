@@ -75,16 +75,23 @@ std::string fehler_text(const CLI::App& cli, const CLI::ParseError& e) {
   return t("befehlszeile.fehler.wert_ungueltig", {{"schalter", schalter}, {"wert", wert}});
 }
 
+Abschluss ablehnung(std::string_view programm, const std::string& fehler, const std::string& hinweis) {
+  return {2, fmt::format("{}: {}\n{}\n", programm, fehler, hinweis), true};
+}
+
 // The fault, then the usage line with the way to the whole help.
 Abschluss abgelehnt(const CLI::App& cli, const std::string& fehler, std::string_view programm) {
   std::string aufruf;
   if (const auto* f = dynamic_cast<const CLI::Formatter*>(cli.get_formatter().get()))
     aufruf = f->make_usage(&cli, std::string(programm));
   while (!aufruf.empty() && aufruf.back() == '\n') aufruf.pop_back();
-  return {2,
-          fmt::format("{}: {}\n{}\n", programm, fehler,
-                      t("befehlszeile.hinweis", {{"programm", programm}, {"aufruf", aufruf}})),
-          true};
+  return ablehnung(programm, fehler, t("befehlszeile.hinweis", {{"programm", programm}, {"aufruf", aufruf}}));
+}
+
+int ausgeben(const Abschluss& ende) {
+  (ende.fehlerstrom ? std::cerr : std::cout) << ende.text << std::flush;
+  aufrufer::schreiben(ende.text, ende.fehlerstrom);
+  return ende.code;
 }
 
 }  // namespace
@@ -113,9 +120,11 @@ std::optional<Abschluss> auswerten(CLI::App& cli, const std::vector<std::string>
 std::optional<int> parsen(CLI::App& cli, const std::vector<std::string>& argumente, std::string_view programm) {
   const auto ende = auswerten(cli, argumente, programm);
   if (!ende) return std::nullopt;
-  (ende->fehlerstrom ? std::cerr : std::cout) << ende->text << std::flush;
-  aufrufer::schreiben(ende->text, ende->fehlerstrom);
-  return ende->code;
+  return ausgeben(*ende);
+}
+
+int ablehnen(std::string_view programm, const std::string& fehler, const std::string& hinweis) {
+  return ausgeben(ablehnung(programm, fehler, hinweis));
 }
 
 }  // namespace qv::kommandozeile

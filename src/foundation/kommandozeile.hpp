@@ -29,4 +29,9 @@ std::optional<Abschluss> auswerten(CLI::App& cli, const std::vector<std::string>
 // were taken, else the exit code to end with.
 std::optional<int> parsen(CLI::App& cli, const std::vector<std::string>& argumente, std::string_view programm);
 
+// A command line the program refuses by itself (an unknown subcommand): the fault in
+// one line after the program's name, then the hint that points the way on, written
+// where a refused parse is written. Returns the exit code 2.
+int ablehnen(std::string_view programm, const std::string& fehler, const std::string& hinweis);
+
 }  // namespace qv::kommandozeile

@@ -153,11 +153,15 @@ fs::path daten_dir() {
 fs::path sprites_dir() { return angelegt(daten_dir() / "sprites"); }
 fs::path berichte_dir() { return angelegt(schreib_wurzel() / "reports"); }
 fs::path bilder_dir() { return angelegt(schreib_wurzel() / "shots"); }
+fs::path pruefbilder_dir() {
+  if (auto v = vorgabe().pruefbilder) return angelegt(*v);
+  return bilder_dir();
+}
 fs::path diagnose_dir() { return angelegt(bilder_dir() / "diagnose"); }
 fs::path diagnose_lauf_dir(const std::optional<std::string>& stempel) {
   return angelegt(diagnose_dir() / (stempel ? *stempel : zeit::lokal_format("%Y-%m-%d_%H%M%S")));
 }
-fs::path app_bilder_dir() { return angelegt(bilder_dir() / "app"); }
+fs::path app_bilder_dir() { return angelegt(pruefbilder_dir() / "app"); }
 fs::path mitschnitt_dir() { return angelegt(konfig_dir() / "mitschnitt"); }
 fs::path protokoll_dir() { return angelegt(konfig_dir() / "protokoll"); }
 fs::path sicherungen_dir() { return angelegt(konfig_dir() / "sicherungen"); }

@@ -52,7 +52,13 @@ fs::path daten_dir();
 fs::path daten_dir_ungesaet();
 fs::path sprites_dir();
 fs::path berichte_dir();
+// The pictures folder: what the checks read (the reference pictures) and write.
 fs::path bilder_dir();
+// Where a check leaves the pictures it makes for the user to look at (the window
+// photos in app, a check's own in a subfolder named after it, such as rovaz): the
+// pictures folder, and while a self-check works on a temporary copy of the user's
+// files (abschirmung), the user's own, so that they outlive the copy.
+fs::path pruefbilder_dir();
 fs::path diagnose_dir();
 fs::path diagnose_lauf_dir(const std::optional<std::string>& stempel = std::nullopt);
 fs::path app_bilder_dir();
@@ -91,6 +97,7 @@ struct Vorgabe {
   std::optional<fs::path> programm{};  // folder of the running executable
   std::optional<fs::path> projekt{};   // the program's own files when uninstalled
   std::optional<fs::path> entpackt{};  // unpack folder of a single-file executable
+  std::optional<fs::path> pruefbilder{};  // the check pictures' folder (pruefbilder_dir)
 };
 void vorgeben(Vorgabe vorgabe);
 Vorgabe vorgabe();

@@ -7,12 +7,34 @@
 
 namespace qv::pfadumschrift {
 
-std::string umschreiben(std::string text, Ersetzungen ersetzungen) {
+namespace {
+
+// Where a path that begins at `ab` ends; a full stop at its end closes the sentence.
+std::size_t pfad_ende(const std::string& text, std::size_t ab) {
+  std::size_t ende = std::min(text.find_first_of(" \t\r\n'\"()[],;:", ab), text.size());
+  while (ende > ab && text[ende - 1] == '.') --ende;
+  return ende;
+}
+
+bool steht_dahinter(const std::string& text, std::size_t i, std::string_view davor) {
+  return i >= davor.size() && std::string_view(text).substr(i - davor.size(), davor.size()) == davor;
+}
+
+}  // namespace
+
+std::string umschreiben(std::string text, Ersetzungen ersetzungen, const Geschrieben& geschrieben) {
   std::stable_sort(ersetzungen.begin(), ersetzungen.end(),
                    [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
   for (const auto& [von, nach] : ersetzungen) {
     if (von.empty()) continue;
-    for (auto i = text.find(von); i != std::string::npos; i = text.find(von, i + nach.size())) text.replace(i, von.size(), nach);
+    for (auto i = text.find(von); i != std::string::npos;) {
+      std::string ersatz = nach;
+      // A copy nested in another one is named once as a copy.
+      if (geschrieben && !steht_dahinter(text, i, KOPIE_VON) && geschrieben(text.substr(i, pfad_ende(text, i + von.size()) - i)))
+        ersatz.insert(0, KOPIE_VON);
+      text.replace(i, von.size(), ersatz);
+      i = text.find(von, i + ersatz.size());
+    }
   }
   return text;
 }
@@ -21,8 +43,8 @@ std::string umschreiben(std::string text, Ersetzungen ersetzungen) {
 // and at each flush.
 class Pfadumschrift::Puffer : public std::streambuf {
  public:
-  Puffer(std::ostream& strom, const Ersetzungen& ersetzungen)
-      : strom_(strom), ziel_(strom.rdbuf()), ersetzungen_(ersetzungen) {
+  Puffer(std::ostream& strom, const Ersetzungen& ersetzungen, const Geschrieben& geschrieben)
+      : strom_(strom), ziel_(strom.rdbuf()), ersetzungen_(ersetzungen), geschrieben_(geschrieben) {
     strom_.rdbuf(this);
   }
   ~Puffer() override {
@@ -58,21 +80,23 @@ class Pfadumschrift::Puffer : public std::streambuf {
  private:
   bool weitergeben(const std::string& text) {
     if (text.empty()) return true;
-    const std::string neu = umschreiben(text, ersetzungen_);
+    const std::string neu = umschreiben(text, ersetzungen_, geschrieben_);
     return ziel_->sputn(neu.data(), static_cast<std::streamsize>(neu.size())) == static_cast<std::streamsize>(neu.size());
   }
 
   std::ostream& strom_;
   std::streambuf* ziel_;
   const Ersetzungen& ersetzungen_;
+  const Geschrieben& geschrieben_;
   std::mutex sperre_;
   std::string zeile_;
 };
 
-Pfadumschrift::Pfadumschrift(Ersetzungen ersetzungen)
+Pfadumschrift::Pfadumschrift(Ersetzungen ersetzungen, Geschrieben geschrieben)
     : ersetzungen_(std::move(ersetzungen)),
-      aus_(std::make_unique<Puffer>(std::cout, ersetzungen_)),
-      fehler_(std::make_unique<Puffer>(std::cerr, ersetzungen_)) {}
+      geschrieben_(std::move(geschrieben)),
+      aus_(std::make_unique<Puffer>(std::cout, ersetzungen_, geschrieben_)),
+      fehler_(std::make_unique<Puffer>(std::cerr, ersetzungen_, geschrieben_)) {}
 
 Pfadumschrift::~Pfadumschrift() = default;
 

@@ -71,6 +71,10 @@ void Pruefung::ueberspringe(std::string_view text, std::string_view grund) {
   ++g_uebersprungen;
 }
 
+void Pruefung::ueberspringe_alle(const std::vector<std::string>& texte, std::string_view grund, std::string_view kurz) {
+  for (std::size_t i = 0; i < texte.size(); ++i) ueberspringe(texte[i], i == 0 ? grund : kurz);
+}
+
 bool Pruefung::pruefe_zeit(bool ok, std::string_view text, std::string_view detail) {
   if (zeiten_bewerten()) return pruefe(ok, text, detail);
   zeile(format_.zeit, text, fmt::format("{} (nicht bewertet)", detail));

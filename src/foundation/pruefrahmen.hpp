@@ -163,8 +163,8 @@ inline constexpr Format VIDEZAR_FENSTER{
     .gescheitert = "{bestanden}/{gesamt} Pruefungen bestanden.\nSelbstpruefung MIT FEHLERN beendet.",
 };
 // Glyph reader: "  ok      spot  values" / "  FEHLER  ...", closing "FEHLER: " and the
-// failed texts (so an unreadable picture ends on "FEHLER: {path} nicht lesbar"); a
-// wrong reading ends with 2.
+// failed texts; a wrong reading ends with 2. (A picture it cannot read is its one line
+// "FEHLER: {path} nicht lesbar" and 1, before any check.)
 inline constexpr Format GLYPHEN{
     .ok = "  ok      ", .fehler = "  FEHLER  ", .zeit = "  ZEIT    ", .detail_vor = "  ",
     .bestanden = "Alle {gesamt} Pruefungen bestanden.", .gescheitert = "FEHLER: {liste}", .fehlercode = 2,
@@ -229,6 +229,9 @@ class Pruefung {
   // A check that could not run (no archive, no picture, no game): its line with
   // the reason, counted apart, never as passed.
   void ueberspringe(std::string_view text, std::string_view grund);
+  // Checks that all need one thing that could not be had (a picture that can't be read):
+  // each skipped, the cause in full on the first line, `kurz` on the others.
+  void ueberspringe_alle(const std::vector<std::string>& texte, std::string_view grund, std::string_view kurz);
   // A time figure against its limit: judged like pruefe() when zeiten_bewerten(),
   // else printed with the ZEIT prefix and " (nicht bewertet)" and not counted.
   bool pruefe_zeit(bool ok, std::string_view text, std::string_view detail);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "foundation/speicher.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/tempordner.hpp"
+#include "platform/x_verbindung.hpp"
 #include "tk/meldung.hpp"
 #include "tk/tk.hpp"
 
@@ -53,9 +55,45 @@ std::optional<fs::path> protokoll_umleiten() {
   }
 }
 
-std::string fehlertext(const std::string& letzte_zeile, const std::optional<fs::path>& log) {
-  std::string text = "Der Start ist fehlgeschlagen.\n\n" + letzte_zeile;
-  if (log) text += "\n\nEinzelheiten stehen in\n" + log->string();
+Startfehler::Startfehler(std::string art, const std::string& technisch, std::string anzeige)
+    : std::runtime_error(technisch), art_(std::move(art)), anzeige_(std::move(anzeige)) {}
+
+Startfehler ohne_fenster(const std::string& technisch) {
+  // Told by the display as it is now, not by the words of Tk's message.
+  const char* anzeige = std::getenv("DISPLAY");
+  if (!anzeige || !*anzeige) return Startfehler("keine_anzeige", technisch);
+  const bool erreichbar = platform::XVerbindung::dieses_threads() != nullptr;
+  platform::x_verbindung_schliessen();
+  if (!erreichbar) return Startfehler("anzeige_unerreichbar", technisch, anzeige);
+  return Startfehler("tk_unbrauchbar", technisch);
+}
+
+Klartext klartext(std::exception_ptr fehler) {
+  std::string art = "unerwartet", anzeige;
+  try {
+    std::rethrow_exception(fehler);
+  } catch (const Startfehler& e) {
+    art = e.art(), anzeige = e.anzeige();
+  } catch (...) {
+  }
+  return {sprache::t("start.grund." + art, {{"anzeige", anzeige}}), sprache::t("start.abhilfe." + art)};
+}
+
+std::string aufrufertext(const Klartext& k, const std::optional<fs::path>& log) {
+  std::string text = sprache::t("start.gescheitert", {{"grund", k.grund}, {"abhilfe", k.abhilfe}});
+  if (log) text += " " + sprache::t("start.einzelheiten_stehen_in") + " " + log->string();
+  return text;
+}
+
+std::string fehlertitel() { return sprache::t("start.titel"); }
+
+std::string fehlertext(const Klartext& k, const std::optional<fs::path>& log) {
+  // In the box the reason opens a sentence of its own.
+  std::string grund = k.grund;
+  if (!grund.empty() && static_cast<unsigned char>(grund.front()) < 0x80)
+    grund.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(grund.front())));
+  std::string text = sprache::t("start.kopf") + "\n\n" + grund + ". " + k.abhilfe;
+  if (log) text += "\n\n" + sprache::t("start.einzelheiten_stehen_in") + "\n" + log->string();
   return text;
 }
 
@@ -88,12 +126,18 @@ int main(int argc, char** argv, const Einstieg& einstieg) {
     std::vector<std::string> argumente(argv + (argc > 0 ? 1 : 0), argv + argc);
     code = einstieg(argumente);
   } catch (...) {
-    const std::string zeile = helfer::ausnahme_text(std::current_exception());
-    std::cout << "Fehler beim Start (Ausnahme nicht abgefangen):\n" << zeile << std::endl;
-    if (log)
-      aufrufer::schreiben(sprache::t("befehlszeile.start_gescheitert", {{"fehler", zeile}, {"log", log->string()}}) + "\n",
-                          true);
-    melden(FEHLER_TITEL, fehlertext(zeile, log));
+    // The log keeps the failure's kind and text; the user reads what failed and what to do.
+    const Klartext k = klartext(std::current_exception());
+    const std::string fuer_aufrufer = aufrufertext(k, log) + "\n";
+    if (log) {
+      std::cout << "Fehler beim Start (Ausnahme nicht abgefangen):\n"
+                << helfer::ausnahme_text(std::current_exception()) << std::endl;
+      std::cerr << fuer_aufrufer << std::flush;
+      aufrufer::schreiben(fuer_aufrufer, true);
+    } else {
+      std::cerr << fuer_aufrufer << std::flush;  // without a log the streams are the caller's own
+    }
+    melden(fehlertitel(), fehlertext(k, log));
     code = 1;
   }
   std::cout.flush();

@@ -311,8 +311,8 @@ Codex::Codex(std::optional<fs::path> data_dir, bool bauen_wenn_fehlt)
   std::error_code ec;
   if (fs::exists(datei, ec)) {
     auto gelesen = fremde_json_datei(datei);
-    if (!gelesen) lesefehler = fmt::format("{} nicht lesbar: {}", KOMPENDIUMSDATEI, gelesen.error());
-    else if (!gelesen->is_object()) lesefehler = fmt::format("{} ist kein JSON-Objekt", KOMPENDIUMSDATEI);
+    if (!gelesen) lesefehler = fmt::format("{} nicht lesbar: {}", datei.string(), gelesen.error());
+    else if (!gelesen->is_object()) lesefehler = fmt::format("{} ist kein JSON-Objekt", datei.string());
     else db_ = std::move(*gelesen);
   }
   if (hat_eintraege(db_)) {
@@ -618,8 +618,9 @@ std::shared_ptr<const Codex> gemeinsam(std::optional<fs::path> datenverz, bool b
   std::lock_guard sperre(ablage_sperre());
   Ablage& platz = ablage()[schluessel_];
   // A damaged file (a half-copied one, a hand edit gone wrong) must not take away a
-  // compendium that worked: the earlier instance stays until a readable file comes.
-  if (!neu->lesefehler().empty() && platz.codex && platz.codex->verfuegbar()) {
+  // compendium that worked: the earlier instance, read from a sound file, stays until a
+  // readable file comes. One made from a damaged file too is no better than the new one.
+  if (!neu->lesefehler().empty() && platz.codex && platz.codex->verfuegbar() && platz.codex->lesefehler().empty()) {
     if (platz.stempel != stempel)
       std::cout << fmt::format("codex: {} - das bisher geladene Kompendium bleibt in Gebrauch.", neu->lesefehler())
                 << std::endl;

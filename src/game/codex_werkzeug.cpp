@@ -231,13 +231,18 @@ void proben_pruefen(const codex::Codex& cx, Pruefergebnis& r) {
 }
 
 // 12. The shared instance notices a new file.
-void gemeinsam_pruefen(const fs::path& verz, Pruefergebnis& r) {
+void gemeinsam_pruefen(const codex::Codex& cx, const fs::path& verz, Pruefergebnis& r) {
   Json& b = r.befunde;
   const fs::path datei = verz / codex::KOMPENDIUMSDATEI;
   std::error_code ec;
   if (!fs::exists(datei, ec)) {
     b["gemeinsam"] = "nicht geprueft: keine codex.json (im Speicher gebaut)";
     r.warnungen.push_back("gemeinsam() nicht geprueft: keine codex.json");
+  } else if (!cx.lesefehler().empty()) {
+    // A file that does not read gives no instance of its own to tell apart: the check
+    // of a new file needs a readable one. The damage itself is the error named above.
+    b["gemeinsam"] = "nicht geprueft: codex.json nicht lesbar";
+    r.uebersprungen.emplace_back("gemeinsam() merkt eine neue codex.json", "codex.json nicht lesbar");
   } else {
     const auto a1 = codex::gemeinsam(verz, true), a2 = codex::gemeinsam(verz, true);
     std::vector<std::string> meldungen;
@@ -273,6 +278,9 @@ Pruefergebnis selbstpruefung(const std::optional<fs::path>& datenverz) {
     r.fehler.push_back("Kompendium nicht ladbar (" + cx.quelle() + ")");
     return r;
   }
+  // A damaged file is an error of its own even when the reader built the compendium in
+  // memory: the program's views read the file and would find no compendium.
+  if (!cx.lesefehler().empty()) r.fehler.push_back(cx.lesefehler());
   const Json& db = cx.db();
   b["quelle"] = cx.quelle();
   b["eintraege"] = db["eintraege"].size();
@@ -315,7 +323,7 @@ Pruefergebnis selbstpruefung(const std::optional<fs::path>& datenverz) {
   // 11. Probes.
   proben_pruefen(cx, r);
   // 12. The shared instance notices a new file.
-  gemeinsam_pruefen(verz, r);
+  gemeinsam_pruefen(cx, verz, r);
   // 13.
   r.ok = r.fehler.empty();
   return r;
@@ -419,6 +427,7 @@ int bericht(const std::optional<fs::path>& datenverz) {
   }
   aus << "gemeinsam(): " << b["gemeinsam"].get<std::string>() << "\n\n";
   for (const auto& f : r.fehler) p.pruefe(false, f);
+  for (const auto& [text, grund] : r.uebersprungen) p.ueberspringe(text, grund);
   for (const auto& w : r.warnungen) p.info("Warnung: " + w);
   return p.abschluss();
 }

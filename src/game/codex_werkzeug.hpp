@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/json_io.hpp"
@@ -20,6 +21,8 @@ using Json = json_io::Json;
 struct Pruefergebnis {
   std::vector<std::string> fehler;
   std::vector<std::string> warnungen;
+  // Steps that could not run, with why (a damaged codex.json has no file time to move).
+  std::vector<std::pair<std::string, std::string>> uebersprungen;
   Json befunde = Json::object();  // the findings of the steps, by name
   bool ok = false;
 };

@@ -149,13 +149,6 @@ std::optional<speicher::Dateistand> untersuchen(const fs::path& p, int& fehler) 
   return *stand;
 }
 
-// A setting taken as a whole number; anything that is none keeps the default.
-int ganzzahl(const Json& w, int vorgabe) {
-  if (w.is_number())
-    if (const auto n = ganzzahl::aus<int>(std::clamp(w.get<double>(), -1e6, 1e6))) return *n;
-  return vorgabe;
-}
-
 }  // namespace
 
 std::optional<fs::path> spielstand_pfad() {
@@ -381,13 +374,11 @@ SpielstandBeobachter::SpielstandBeobachter(Optionen o) : kern_(std::make_shared<
   kern_->pause_ms = o.pause_ms;
   kern_->pfad = o.pfad;
   if (o.konfig) {
-    kern_->entprellung_ms =
-        ganzzahl(o.konfig->get("spiel.savewatch_entprellung_ms", o.entprellung_ms), o.entprellung_ms);
-    kern_->versuche = ganzzahl(o.konfig->get("spiel.savewatch_versuche", o.versuche), o.versuche);
-    if (!kern_->pfad) {
-      const Json p = o.konfig->get("spiel.spielstand_pfad");
-      if (p.is_string() && !p.get_ref<const std::string&>().empty()) kern_->pfad = fs::path(p.get<std::string>());
-    }
+    namespace sk = app_config::schluessel;
+    kern_->entprellung_ms = o.konfig->lesen(sk::SPIEL_SAVEWATCH_ENTPRELLUNG_MS);
+    kern_->versuche = o.konfig->lesen(sk::SPIEL_SAVEWATCH_VERSUCHE);
+    if (!kern_->pfad)
+      if (const auto p = o.konfig->lesen(sk::SPIEL_SPIELSTAND_PFAD)) kern_->pfad = fs::path(*p);
   }
   if (!kern_->pfad) kern_->pfad = spielstand_pfad();
 }

@@ -35,6 +35,8 @@ namespace {
 
 constexpr const char* DATEI_WOLKE = "zvSave";
 constexpr int LESE_VERSUCHE = 5;
+// The sections of the inner INI ([titles] included, which nothing reads).
+constexpr std::array<const char*, 6> ABSCHNITTE = {"default", "titles", "perks", "encounters", "history", "types"};
 
 const std::map<std::string, std::string, std::less<>> ALIASSE = {
     {"obj_icyAxe", "icy_axe"},
@@ -582,10 +584,11 @@ Json durchgang(const std::string& quelle, std::string_view wert, const itemliste
 
 Json read_save(const fs::path& pfad) {
   const Ini ini = _parse_ini(entpacke_ini(pfad));
-  // The lenient Base64 takes nearly any text: what decodes to no [default] section is
-  // no save of the game, and read as a save without runs it would pass for "nothing new".
-  if (ini.find("default") == ini.end())
-    throw std::runtime_error(fmt::format("Spielstand {}: kein Abschnitt [default]", pfad.string()));
+  // The lenient Base64 takes nearly any text: what decodes to none of the save's sections
+  // is no save of the game, and read as a save without runs it would pass for "nothing
+  // new". A save that lacks some of them (even [default]) is read with what it has.
+  if (std::ranges::none_of(ABSCHNITTE, [&](const char* name) { return ini.find(name) != ini.end(); }))
+    throw std::runtime_error(fmt::format("Spielstand {}: kein bekannter Abschnitt", pfad.string()));
   std::vector<std::pair<std::int64_t, std::pair<std::string, std::string>>> eintraege;
   if (const auto it = ini.find("history"); it != ini.end())
     for (const auto& [k, v] : it->second)

@@ -79,7 +79,8 @@ std::string build_signatur(const Json& turm);
 Json durchgang(const std::string& quelle, std::string_view wert);
 Json durchgang(const std::string& quelle, std::string_view wert, const itemliste::Itemliste& index);
 // The whole save (Spielstandinhalt); broken history entries become {quelle, fehler}.
-// Throws std::runtime_error when the file can't be read or its outer layers decoded.
+// Throws std::runtime_error when the file can't be read, its outer layers decoded, or
+// the payload holds none of a save's sections; a missing [default] reads as empty.
 Json read_save(const fs::path& pfad);
 
 // Developer watch: polls the files every intervall_s and calls rueckruf(path, read_save)

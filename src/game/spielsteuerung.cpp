@@ -57,16 +57,9 @@ Json optional_json(const auto& w) {
   return Json(*w);
 }
 
-// A setting taken as a whole number; the default when there is none or it can't be read.
-int einstellung(app_config::Konfiguration* konfig, const char* pfad, int vorgabe) {
-  if (!konfig) return vorgabe;
-  try {
-    const Json w = konfig->get(pfad, vorgabe);
-    if (w.is_number())
-      if (const auto n = ganzzahl::aus<int>(std::clamp(w.get<double>(), 0.0, 86'400'000.0))) return *n;
-  } catch (const std::exception&) {
-  }
-  return vorgabe;
+// A timing setting as the store reads it; its default without a store.
+int einstellung(app_config::Konfiguration* konfig, app_config::Ganzzahl schluessel) {
+  return konfig ? konfig->lesen(schluessel) : app_config::vorgabe(schluessel);
 }
 
 }  // namespace
@@ -531,9 +524,8 @@ std::optional<fs::path> Spielsteuerung::spielpfad_finden() {
   std::error_code ec;
   if (kern_->konfig) {
     try {
-      const Json p = kern_->konfig->get("spiel.pfad");
-      if (p.is_string() && !p.get_ref<const std::string&>().empty()) {
-        const auto lokal = platform::lokaler_pfad(p.get<std::string>());
+      if (const auto p = kern_->konfig->lesen(app_config::schluessel::SPIEL_PFAD)) {
+        const auto lokal = platform::lokaler_pfad(*p);
         if (lokal && fs::is_directory(*lokal, ec)) return *lokal;
       }
     } catch (const std::exception&) {
@@ -594,8 +586,8 @@ std::pair<bool, std::string> Spielsteuerung::Kern::starten() {
 
 Startvorgang Spielsteuerung::starten_und_warten(Startrueckruf rueckruf, std::optional<int> timeout_ms,
                                                 std::optional<int> stabil_ms) {
-  const int frist = timeout_ms.value_or(einstellung(kern_->konfig, "spiel.startwarten_ms", 40000));
-  const int stabil = stabil_ms.value_or(einstellung(kern_->konfig, "spiel.startwarten_stabil_ms", 3000));
+  const int frist = timeout_ms.value_or(einstellung(kern_->konfig, app_config::schluessel::SPIEL_STARTWARTEN_MS));
+  const int stabil = stabil_ms.value_or(einstellung(kern_->konfig, app_config::schluessel::SPIEL_STARTWARTEN_STABIL_MS));
   std::lock_guard l(kern_->starter_sperre);
   std::erase_if(kern_->starter, [](const auto& s) { return !s->faden.laeuft(); });
   auto vorgang = std::make_shared<Startvorgang::Kern>();

@@ -4,11 +4,13 @@
 #include <array>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include "evaluation/scoring.hpp"
+#include "foundation/bausteine.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/sprache.hpp"
 #include "overlay/videzar_fenster.hpp"
@@ -56,6 +58,9 @@ std::optional<std::string> text_wenn_da(const Json& satz, const char* name) {
   if (it == satz.end() || it->is_null()) return std::nullopt;
   return it->is_string() ? it->get<std::string>() : json_io::text(*it, -1);
 }
+
+// A whole number that Tk answers; 0 when it answers none.
+int ganz(const tk::Worte& worte) { return std::atoi(tk::versuchen(worte).value_or("0").c_str()); }
 
 std::string im_aktiven(const std::string& deutsch, const std::string& englisch) {
   const bool de = sprache::ist_sprache("de");
@@ -326,11 +331,13 @@ Buildwahl::Buildwahl(VidezarWindow& owner, const std::string& zeile) : owner_(ow
              owner.schrift(Schrift::meta), "-values", tk::Wort::liste({})});
   tk::rufen({"pack", feld_, "-side", "left", "-fill", "x", "-expand", 1});
   if (auto liste = tk::versuchen({"ttk::combobox::PopdownWindow", feld_})) {
-    (void)tk::versuchen({*liste + ".f.l", "configure", "-background", BG_FIELD, "-foreground", FG_MAIN,
-                         "-selectbackground", LIST_SELECTION, "-selectforeground", FG_MAIN, "-font",
-                         owner.schrift(Schrift::meta)});
+    liste_ = *liste + ".f.l";
+    (void)tk::versuchen({liste_, "configure", "-background", BG_FIELD, "-foreground", FG_MAIN, "-selectbackground",
+                         LIST_SELECTION, "-selectforeground", FG_MAIN, "-font", owner.schrift(Schrift::meta)});
   }
   tk::rufen({"bind", feld_, "<<ComboboxSelected>>", tk::Wort::liste({auswahl_.name()})});
+  groesse_ = tk::Befehl([this] { anzeigen(); });
+  tk::rufen({"bind", feld_, "<Configure>", tk::Wort::liste({groesse_.name()})});
 }
 
 void Buildwahl::set_builds(std::vector<std::string> names, const std::optional<std::string>& selected,
@@ -339,8 +346,7 @@ void Buildwahl::set_builds(std::vector<std::string> names, const std::optional<s
   auto_entry_ = auto_entry;
   namen_ = std::move(names);
   const Wahl w = waehlen(namen_, selected, auto_entry_, current_build_label());
-  tk::Worte werte(w.werte.begin(), w.werte.end());
-  tk::rufen({feld_, "configure", "-values", tk::Wort::liste(std::move(werte))});
+  werte_ = w.werte;
   text_setzen(w.text);
 }
 
@@ -356,11 +362,9 @@ std::optional<std::string> Buildwahl::current_build() const {
   return wert_;
 }
 
-std::string Buildwahl::current_build_label() const { return tk::rufen({feld_, "get"}); }
+std::string Buildwahl::current_build_label() const { return text_; }
 
 bool Buildwahl::is_auto_build() const { return auto_entry_ && ist_auto_label(current_build_label()); }
-
-std::vector<std::string> Buildwahl::values() const { return tk::als_liste(tk::rufen({feld_, "cget", "-values"})); }
 
 void Buildwahl::texte_erneuern() {
   tk::rufen({titel_, "configure", "-text", t("videzar.build")});
@@ -368,7 +372,8 @@ void Buildwahl::texte_erneuern() {
 }
 
 void Buildwahl::text_setzen(const std::string& text) {
-  tk::rufen({feld_, "set", text});
+  text_ = text;
+  anzeigen();
   std::optional<std::string> wert = text;
   if (auto_entry_ && ist_auto_label(text)) wert.reset();
   std::lock_guard lock(sperre_);
@@ -377,8 +382,48 @@ void Buildwahl::text_setzen(const std::string& text) {
 
 void Buildwahl::gewaehlt() {
   (void)tk::versuchen({feld_, "selection", "clear"});
-  text_setzen(current_build_label());
+  // The list shows the entries cut: which one was picked says its place.
+  const auto stelle = tk::versuchen({feld_, "current"});
+  const int i = stelle ? std::atoi(stelle->c_str()) : -1;
+  text_setzen(i >= 0 && static_cast<std::size_t>(i) < werte_.size() ? werte_[static_cast<std::size_t>(i)]
+                                                                     : tk::rufen({feld_, "get"}));
   if (owner_.on_build_change) owner_.on_build_change(current_build());
+}
+
+void Buildwahl::anzeigen() {
+  const std::string& font = owner_.schrift(Schrift::meta);
+  const int feld = textbreite();
+  // The list is as wide as the field; its entries lose its frame, their inset and,
+  // with more entries than it shows at once, its scroll bar.
+  int liste = 0;
+  if (feld > 0 && !liste_.empty()) {
+    const auto option = [&](const char* name) { return ganz({liste_, "cget", name}); };
+    const auto sichtbar = static_cast<std::size_t>(ganz({feld_, "cget", "-height"}));
+    const std::string leiste = tk::versuchen({"winfo", "parent", liste_}).value_or("") + ".sb";
+    const int rollbalken = werte_.size() > sichtbar ? ganz({"winfo", "reqwidth", leiste}) : 0;
+    liste = ganz({"winfo", "width", feld_}) - 2 * 2 - rollbalken -
+            2 * (option("-borderwidth") + option("-highlightthickness") + option("-selectborderwidth"));
+  }
+  tk::Worte werte;
+  for (const auto& w : werte_) werte.emplace_back(liste > 0 ? app_theme::eingepasst(w, font, liste) : w);
+  tk::rufen({feld_, "configure", "-values", tk::Wort::liste(std::move(werte))});
+  const std::string gezeigt = feld > 0 ? app_theme::eingepasst(text_, font, feld) : text_;
+  if (tk::rufen({feld_, "get"}) != gezeigt) tk::rufen({feld_, "set", gezeigt});
+}
+
+int Buildwahl::textbreite() const {
+  const int breite = ganz({"winfo", "width", feld_});
+  const int mitte = ganz({"winfo", "height", feld_}) / 2;
+  if (breite <= 1) return 0;
+  // Where the theme's text area begins and ends: the arrow, the border and the inner
+  // space around it differ between themes and sizes.
+  const auto text_da = [&](int x) {
+    return tk::versuchen({feld_, "identify", "element", x, mitte}).value_or("").ends_with("textarea");
+  };
+  int links = 0, rechts = breite - 1;
+  while (links < breite && !text_da(links)) ++links;
+  while (rechts > links && !text_da(rechts)) --rechts;
+  return rechts > links ? rechts - links + 1 : 0;
 }
 
 }  // namespace qv::turmstreifen

@@ -112,7 +112,9 @@ class Turmstreifen {
   tk::Befehl betreten_, verlassen_;
 };
 
-// The build picker; current_build() may be called from any thread.
+// The build picker; current_build() may be called from any thread. It keeps the
+// names and its choice whole; the field and its drop-down list show them cut with
+// "…" to the room they get, anew with every change of the field's size.
 class Buildwahl {
  public:
   Buildwahl(videzar_fenster::VidezarWindow& owner, const std::string& zeile);
@@ -124,17 +126,25 @@ class Buildwahl {
   void texte_erneuern();
   const std::string& field() const { return feld_; }
   const std::string& caption() const { return titel_; }
-  std::vector<std::string> values() const;
+  // The entries whole, in list order.
+  std::vector<std::string> values() const { return werte_; }
 
  private:
   void text_setzen(const std::string& text);
   void gewaehlt();
+  // The entries and the choice shown in the room of the field and of its list.
+  void anzeigen();
+  // The width of the field's text area; 0 before the field is laid out.
+  int textbreite() const;
 
   videzar_fenster::VidezarWindow& owner_;
-  std::string titel_, feld_;
+  std::string titel_, feld_, liste_;
   std::vector<std::string> namen_;
+  std::vector<std::string> werte_;  // the entries whole
+  std::string text_;                // the choice whole
   bool auto_entry_ = true;
   tk::Befehl auswahl_;
+  tk::Befehl groesse_;
   mutable std::mutex sperre_;
   std::optional<std::string> wert_ = std::string();
 };

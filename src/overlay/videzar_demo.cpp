@@ -218,6 +218,7 @@ struct Fensterpruefung {
   const ergebniszeilen::ResultRow& zeile(std::size_t i) const { return *w.rows()[i]; }
 
   void build_wahl();
+  void langer_name();
   void turmansicht_pruefen();
   void listen_pruefen();
   void eingefroren_pruefen();
@@ -234,6 +235,7 @@ std::vector<fensterlauf::Szenario> Fensterpruefung::szenarien() {
   return {
       {"Build-Wahl und Turm",
        {Schritt{"Build-Wahl", [this] { build_wahl(); }, bereit},
+        Schritt{"Langer Name", [this] { langer_name(); }, bereit},
         Schritt{"Turmansicht", [this] { turmansicht_pruefen(); }, bereit},
         Schritt{"Listen", [this] { listen_pruefen(); }, bereit}}},
       {"Eingefrorene Angebote",
@@ -283,6 +285,28 @@ void Fensterpruefung::build_wahl() {
   w.set_builds(builds, std::nullopt, false);
   p.pruefe(w.build_values() == builds, "ohne Automatik genau die sieben Namen",
            fmt::format("{} Eintraege", w.build_values().size()));
+  w.set_builds(builds, turmstreifen::auto_label(), true);
+}
+
+// A user's own build with a long name: the field shows it whole where it fits, else
+// cut with "…" where its room ends, and the choice stays the whole name.
+void Fensterpruefung::langer_name() {
+  const std::string lang = "Wachsamer Mondwächter mit Wintermantel – Übermacht am Tag 14";  // 60 characters
+  w.set_builds({builds.front(), lang}, lang);
+  tk::abarbeiten();
+  foto("videzar_langer_name.png");
+  p.pruefe("langer Name ganz oder mit … gekuerzt, ganz gewaehlt", [&](std::string& d) {
+    const std::string gezeigt = tk::rufen({w.picker(), "get"});
+    const auto sicht = tk::als_liste(tk::rufen({w.picker(), "xview"}));
+    const bool breiter = zahl_von({"font", "measure", tk::rufen({w.picker(), "cget", "-font"}), lang}) >
+                         zahl_von({"winfo", "width", w.picker()});
+    d = fmt::format("'{}', sichtbar {}{}", gezeigt, fmt::join(sicht, " "), breiter ? ", breiter als das Feld" : "");
+    const bool ganz_sichtbar = sicht.size() == 2 && std::stod(sicht[0]) == 0.0 && std::stod(sicht[1]) == 1.0;
+    const std::string anfang = gezeigt.ends_with("\u2026") ? gezeigt.substr(0, gezeigt.size() - 3) : "";
+    const bool gekuerzt = !anfang.empty() && lang.starts_with(anfang);
+    return ganz_sichtbar && (gekuerzt || (!breiter && gezeigt == lang)) && w.current_build_label() == lang &&
+           w.current_build() == lang;
+  });
   w.set_builds(builds, turmstreifen::auto_label(), true);
 }
 

@@ -16,14 +16,7 @@
 
 namespace qv::videzar {
 
-namespace {
-
-bool einstellung(const char* pfad, bool vorgabe) {
-  const Json wert = app_config::konfiguration().get(pfad, vorgabe);
-  return wert.is_boolean() ? wert.get<bool>() : vorgabe;
-}
-
-}  // namespace
+namespace sk = app_config::schluessel;
 
 Dienste standard_dienste() {
   Dienste d;
@@ -95,8 +88,8 @@ Dienste standard_dienste() {
   d.advisor = std::make_shared<scoring::BuildAdvisor>(pfade::daten_dir());
   d.beratung_zaehlen = [] { history_archive::beratung_zaehlen(); };
   d.mitschnitt_machen = [] { return std::make_unique<autolog::Mitschnitt>(); };
-  d.bildfakten_gewuenscht = [] { return einstellung("daten.bildfakten", true); };
-  d.mitschnitt_gewuenscht = [] { return einstellung("daten.mitschnitt", false); };
+  d.bildfakten_gewuenscht = [] { return app_config::konfiguration().lesen(sk::DATEN_BILDFAKTEN); };
+  d.mitschnitt_gewuenscht = [] { return app_config::konfiguration().lesen(sk::DATEN_MITSCHNITT); };
   return d;
 }
 

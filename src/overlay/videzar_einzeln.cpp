@@ -50,14 +50,15 @@ std::optional<int> schalter_lesen(const std::vector<std::string>& argumente, Sch
                  "Sekunden zwischen zwei Erkennungen (Standard: videzar.taktrate_s aus den Einstellungen, sonst 0.7)");
   cli.add_flag("--no-savewatch", s.no_savewatch,
                "Spielstand-Waechter nicht mitlaufen lassen (Standard: an, sichert den Verlauf ins Archiv)");
-  cli.add_flag("--no-update", s.no_update, "entfallen - es gibt keinen Datenabgleich mehr");
+  // Accepted for old calls; it changes nothing, since this entry syncs no data.
+  cli.add_flag("--no-update", s.no_update, "angenommen, ohne Wirkung - es gibt keinen Datenabgleich");
   cli.add_flag("--no-rovaz", s.no_rovaz, "eigenen Turm ignorieren, nur gegen das gewaehlte Build bewerten");
   cli.add_option("--seconds", s.seconds, "nach so vielen Sekunden selbst beenden (fuer Testlaeufe)");
   cli.add_flag("--verbose", s.verbose, "Statuszeilen zusaetzlich auf der Konsole ausgeben");
   cli.add_flag("--mitschnitt", s.mitschnitt,
                "Bilder und Erkennungsergebnisse mitschneiden (sonst entscheidet die Einstellung daten.mitschnitt; "
                "Vorgabe AUS)");
-  cli.add_flag("--bericht", s.bericht, "jeden Erkennungsbericht als JSON-Zeile auf der Konsole ausgeben (fuer Entwickler)");
+  cli.add_flag("--bericht", s.bericht, "jeden Erkennungsbericht als JSON-Zeile auf der Konsole ausgeben (für Entwickler)");
   cli.add_option("--replay", s.replay,
                  "Standbild statt Bildschirmaufnahme auswerten (z. B. shots/game.png) - Testlauf ohne Spiel")
       ->type_name("PNG");
@@ -164,12 +165,12 @@ std::expected<double, std::string> interval_pruefen(double sekunden) {
 }
 
 double gespeicherter_takt() {
+  constexpr auto takt = app_config::schluessel::VIDEZAR_TAKTRATE_S;
   try {
-    const Json wert = app_config::konfiguration().get("videzar.taktrate_s");
-    if (wert.is_number() && wert.get<double>() > 0) return wert.get<double>();
+    return app_config::konfiguration().lesen(takt);
   } catch (...) {
+    return app_config::vorgabe(takt);
   }
-  return videzar::DEFAULT_INTERVAL;
 }
 
 void rundenende(videzar::VidezarApp& app, const history_archive::Archivlauf& run) {

@@ -61,6 +61,9 @@ void png_lesen_aus(png_structp png, png_bytep ziel, png_size_t n) {
 }
 
 void png_warnung(png_structp, png_const_charp) {}
+// An error ends the read (false, empty picture) without a word on stderr: the caller
+// says what it could not read.
+[[noreturn]] void png_fehler(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 // Reads into *bild; false on any error of the file.
 bool png_lesen(png_structp png, png_infop info, png_infop ende, PngQuelle* quelle, int flags, cv::Mat* bild,
@@ -103,7 +106,7 @@ bool png_lesen(png_structp png, png_infop info, png_infop ende, PngQuelle* quell
 }
 
 cv::Mat png_dekodieren(const uchar* daten, std::size_t groesse, int flags) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, png_warnung);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fehler, png_warnung);
   if (!png) return {};
   png_infop info = png_create_info_struct(png);
   png_infop ende = png_create_info_struct(png);
@@ -176,7 +179,11 @@ struct JpegFehler {
 };
 
 void jpeg_abbruch(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegFehler*>(c->err)->sprung, 1); }
-void jpeg_still(j_common_ptr, int) {}
+// Silent, but a warning is counted as libjpeg's own handler counts it: a file cut
+// short or with damaged data decodes with warnings only.
+void jpeg_still(j_common_ptr c, int stufe) {
+  if (stufe < 0) ++c->err->num_warnings;
+}
 
 bool jpeg_lesen(jpeg_decompress_struct* info, JpegFehler* fehler, const uchar* daten, std::size_t groesse, int flags,
                 cv::Mat* bild) {
@@ -210,12 +217,14 @@ void jpeg_fehler_einrichten(jpeg_common_struct* c, JpegFehler* fehler) {
   fehler->pub.emit_message = jpeg_still;
 }
 
-cv::Mat jpeg_dekodieren(const uchar* daten, std::size_t groesse, int flags) {
+// `ganz`: a file that decoded only with warnings (libjpeg fills what is missing) gives
+// no picture either.
+cv::Mat jpeg_dekodieren(const uchar* daten, std::size_t groesse, int flags, bool ganz) {
   jpeg_decompress_struct info{};
   JpegFehler fehler{};
   jpeg_fehler_einrichten(reinterpret_cast<jpeg_common_struct*>(&info), &fehler);
   cv::Mat bild;
-  const bool ok = jpeg_lesen(&info, &fehler, daten, groesse, flags, &bild);
+  const bool ok = jpeg_lesen(&info, &fehler, daten, groesse, flags, &bild) && !(ganz && fehler.pub.num_warnings > 0);
   jpeg_destroy_decompress(&info);
   return ok ? bild : cv::Mat();
 }
@@ -273,10 +282,17 @@ bool jpeg_kodieren(const cv::Mat& roh, Bytes& aus, const std::vector<int>& param
 
 // ---- Shared ----
 
-cv::Mat puffer_dekodieren(const uchar* daten, std::size_t groesse, int flags) {
+// A PNG is always read whole: libpng stops at a missing or damaged part.
+cv::Mat puffer_dekodieren(const uchar* daten, std::size_t groesse, int flags, bool ganz = false) {
   if (ist_png(daten, groesse)) return png_dekodieren(daten, groesse, flags);
-  if (ist_jpeg(daten, groesse)) return jpeg_dekodieren(daten, groesse, flags);
+  if (ist_jpeg(daten, groesse)) return jpeg_dekodieren(daten, groesse, flags, ganz);
   return {};
+}
+
+Bytes datei_lesen(const std::string& pfad) {
+  std::ifstream ein(pfad, std::ios::binary);
+  if (!ein) return {};
+  return Bytes((std::istreambuf_iterator<char>(ein)), std::istreambuf_iterator<char>());
 }
 
 std::string endung_klein(const std::string& name) {
@@ -300,10 +316,13 @@ bool puffer_kodieren(const std::string& name, const cv::Mat& bild, Bytes& aus, c
 namespace qv::bildcodec {
 
 cv::Mat lesen(const std::string& pfad, int flags) {
-  std::ifstream ein(pfad, std::ios::binary);
-  if (!ein) return {};
-  const Bytes daten((std::istreambuf_iterator<char>(ein)), std::istreambuf_iterator<char>());
+  const Bytes daten = datei_lesen(pfad);
   return puffer_dekodieren(daten.data(), daten.size(), flags);
+}
+
+cv::Mat lesen_ganz(const std::string& pfad, int flags) {
+  const Bytes daten = datei_lesen(pfad);
+  return puffer_dekodieren(daten.data(), daten.size(), flags, true);
 }
 
 bool schreiben(const std::string& pfad, cv::InputArray bild, const std::vector<int>& params) {

@@ -13,8 +13,14 @@
 
 namespace qv::bildcodec {
 
-// A picture file; empty when it is missing, unreadable or of another format.
+// A picture file; empty when it is missing, unreadable or of another format. A JPEG
+// cut short or with damaged data gives what could be decoded, the rest filled in
+// (as OpenCV gives it).
 cv::Mat lesen(const std::string& pfad, int flags = cv::IMREAD_COLOR);
+// The same, but only a file that decodes whole: a JPEG cut short or with damaged data
+// gives no picture either. For pictures a check compares with, where half a picture
+// would pass for a wrong one.
+cv::Mat lesen_ganz(const std::string& pfad, int flags = cv::IMREAD_COLOR);
 // Writes a picture in the format its name's ending gives (.png, .jpg/.jpeg);
 // false when it could not be written. Throws for an empty picture or an unknown
 // ending.

@@ -441,80 +441,95 @@ constexpr std::array<const char*, 6> REFERENZ_OHNE = {
     "kandidat_1785669498479.jpg", "kandidat_1785669670734.jpg", "kandidat_1785669742406.jpg",
     "kampf_duos_2026-07-31.png",  "shop6_stufe3.png",           "laden_nur_traenke.png"};
 
-fs::path referenzordner() { return capture::referenz_ordner(); }
-
-cv::Mat bild_lesen(const fs::path& pfad) {
-  std::error_code ec;
-  if (!fs::is_regular_file(pfad, ec)) return {};
-  return bildcodec::lesen(pfad.string(), cv::IMREAD_COLOR);
-}
-
 double ms_seit(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 std::string oder_none(const std::optional<std::string>& s) { return s ? *s : pywerte::none(); }
 
+// The steps that need a picture that could not be read could not run.
+void ueberspringen(pruefrahmen::Pruefung& tafel, const std::vector<std::string>& schritte, const fs::path& pfad,
+                   const std::string& grund) {
+  tafel.ueberspringe_alle(schritte, pfad.string() + " " + grund, pfad.filename().string() + " " + grund);
+}
 
 }  // namespace
 
 int selbstpruefung() {
-  const fs::path pfad = referenzordner() / REFERENZ_BEGEGNUNG;
-  const cv::Mat bild = bild_lesen(pfad);
-  if (bild.empty()) {
+  const fs::path pfad = capture::referenz_ordner() / REFERENZ_BEGEGNUNG;
+  const auto bild = capture::referenzbild_lesen(pfad);
+  if (!bild && bild.error() == "fehlt") {
     std::cout << "  Referenzbild fehlt: " << pfad.string() << std::endl;
     return 1;
   }
   const auto liste = vorlagen();
-  const auto t0 = std::chrono::steady_clock::now();
-  const Begegnungsbefund b = lesen(bild);
-  const double ms = ms_seit(t0);
-
   pruefrahmen::Pruefung tafel;
   const auto pruefen = [&](bool ok, const std::string& name, const std::string& wert) { tafel.pruefe(ok, name, wert); };
-  pruefen(b.kasten.has_value(), "Kasten gefunden", kasten_text(b.kasten));
-  pruefen(b.angebote.size() == 2, "zwei Angebote", std::to_string(b.angebote.size()));
-  const auto angebot = [&](std::size_t i) { return i < b.angebote.size() ? b.angebote[i] : Angebotsfeld{}; };
-  pruefen(angebot(0).sprite == "spr_sacredGift" && angebot(0).sicher, "oben spr_sacredGift", oder_none(angebot(0).kandidat));
-  pruefen(angebot(1).sprite == "spr_holyFavor" && angebot(1).sicher, "unten spr_holyFavor", oder_none(angebot(1).kandidat));
-  const double kleinste = std::min(angebot(0).guete, angebot(1).guete);
-  pruefen(pywerte::runden(kleinste, 2) > 0.75, "kleinere Guete ueber 0.75", pywerte::repr(pywerte::runden(kleinste, 2)));
-  pruefen(b.wer == "sage", "Nichtspieler sage", oder_none(b.wer));
 
-  const cv::Mat zweites = bild_lesen(referenzordner() / REFERENZ_ZWEITE);
-  if (!zweites.empty()) {
-    const Begegnungsbefund z = lesen(zweites);
+  std::optional<Begegnungsbefund> b;
+  double ms = 0;
+  if (bild) {
+    const auto t0 = std::chrono::steady_clock::now();
+    b = lesen(*bild);
+    ms = ms_seit(t0);
+    pruefen(b->kasten.has_value(), "Kasten gefunden", kasten_text(b->kasten));
+    pruefen(b->angebote.size() == 2, "zwei Angebote", std::to_string(b->angebote.size()));
+    const auto angebot = [&](std::size_t i) { return i < b->angebote.size() ? b->angebote[i] : Angebotsfeld{}; };
+    pruefen(angebot(0).sprite == "spr_sacredGift" && angebot(0).sicher, "oben spr_sacredGift", oder_none(angebot(0).kandidat));
+    pruefen(angebot(1).sprite == "spr_holyFavor" && angebot(1).sicher, "unten spr_holyFavor", oder_none(angebot(1).kandidat));
+    const double kleinste = std::min(angebot(0).guete, angebot(1).guete);
+    pruefen(pywerte::runden(kleinste, 2) > 0.75, "kleinere Guete ueber 0.75", pywerte::repr(pywerte::runden(kleinste, 2)));
+    pruefen(b->wer == "sage", "Nichtspieler sage", oder_none(b->wer));
+  } else {
+    ueberspringen(tafel,
+                  {"Kasten gefunden", "zwei Angebote", "oben spr_sacredGift", "unten spr_holyFavor",
+                   "kleinere Guete ueber 0.75", "Nichtspieler sage"},
+                  pfad, bild.error());
+  }
+
+  const fs::path zweites_pfad = capture::referenz_ordner() / REFERENZ_ZWEITE;
+  if (const auto zweites = capture::referenzbild_lesen(zweites_pfad)) {
+    const Begegnungsbefund z = lesen(*zweites);
     std::vector<std::string> gelesen;
     for (const auto& a : z.angebote) gelesen.push_back(oder_none(a.sprite));
     const std::vector<std::string> soll{"spr_instantKnowledge", "spr_learnByDoing"};
     pruefen(gelesen == soll, "zweites Bild Angebote", fmt::format("{}", fmt::join(gelesen, ", ")));
     pruefen(z.wer == "elder", "zweites Bild Nichtspieler elder", oder_none(z.wer));
+  } else {
+    ueberspringen(tafel, {"zweites Bild Angebote", "zweites Bild Nichtspieler elder"}, zweites_pfad, zweites.error());
   }
 
   double langsamste = 0;
   for (const char* name : REFERENZ_OHNE) {
-    const cv::Mat ohne = bild_lesen(referenzordner() / name);
-    if (ohne.empty()) continue;
+    const std::string schritt = fmt::format("kein sicheres Angebot auf {}", name);
+    const fs::path ohne_pfad = capture::referenz_ordner() / name;
+    const auto ohne = capture::referenzbild_lesen(ohne_pfad);
+    if (!ohne) {
+      ueberspringen(tafel, {schritt}, ohne_pfad, ohne.error());
+      continue;
+    }
     const auto t = std::chrono::steady_clock::now();
-    const Begegnungsbefund o = lesen(ohne);
+    const Begegnungsbefund o = lesen(*ohne);
     langsamste = std::max(langsamste, ms_seit(t));
     const auto sicher = std::count_if(o.angebote.begin(), o.angebote.end(), [](const Angebotsfeld& a) { return a.sicher; });
-    pruefen(sicher == 0, fmt::format("kein sicheres Angebot auf {}", name), std::to_string(sicher));
+    pruefen(sicher == 0, schritt, std::to_string(sicher));
   }
 
   const double klein = symbol_skala(capture::content_rect_for(1600, 669));
   const double gross = symbol_skala(capture::content_rect_for(referenzlayout::REF_SIZE.first, referenzlayout::REF_SIZE.second));
   pruefen(pywerte::runden(klein, 2) == 0.44, "symbol_skala 1600x669", pywerte::repr(pywerte::runden(klein, 2)));
   pruefen(pywerte::runden(gross, 3) == 0.947, "symbol_skala 3440x1440", pywerte::repr(pywerte::runden(gross, 3)));
-  // The times are shown, not judged: a check must not depend on how busy the machine is.
-  // The goals (under 400 ms with a box, at most 60 ms without) are the benchmark's.
-  std::cout << fmt::format("  Zeit  lesen mit Begegnung: {:.1f} ms, langsamstes ohne Begegnung: {:.1f} ms", ms, langsamste)
-            << std::endl;
-
-  std::cout << "  Kasten " << kasten_text(b.kasten) << ", " << liste->size() << " Vorlagen, "
-            << fmt::format("{:.1f} ms", ms) << std::endl;
-  for (const auto& a : b.angebote)
-    std::cout << fmt::format("    {:.3f}  {}  {}", a.guete, oder_none(a.kandidat), kasten_text(a.feld)) << std::endl;
+  if (b) {
+    // The times are shown, not judged: a check must not depend on how busy the machine is.
+    // The goals (under 400 ms with a box, at most 60 ms without) are the benchmark's.
+    std::cout << fmt::format("  Zeit  lesen mit Begegnung: {:.1f} ms, langsamstes ohne Begegnung: {:.1f} ms", ms,
+                             langsamste)
+              << std::endl;
+    std::cout << "  Kasten " << kasten_text(b->kasten) << ", " << liste->size() << " Vorlagen, "
+              << fmt::format("{:.1f} ms", ms) << std::endl;
+    for (const auto& a : b->angebote)
+      std::cout << fmt::format("    {:.3f}  {}  {}", a.guete, oder_none(a.kandidat), kasten_text(a.feld)) << std::endl;
+  }
   return tafel.abschluss();
 }
 
@@ -524,12 +539,12 @@ int kommandozeile(const std::vector<std::string>& argumente) {
     if (!a.starts_with("-") && !pfad) pfad = a;
   if (!pfad) return selbstpruefung();
 
-  const cv::Mat bild = bild_lesen(*pfad);
-  if (bild.empty()) {
+  const auto bild = capture::referenzbild_lesen(*pfad);
+  if (!bild) {
     std::cerr << "Bild nicht lesbar: " << *pfad << std::endl;
     return 1;
   }
-  const Begegnungsbefund b = lesen(bild);
+  const Begegnungsbefund b = lesen(*bild);
   std::cout << "Kasten: " << kasten_text(b.kasten) << "   Nichtspieler: " << oder_none(b.wer) << std::endl;
   Json zeilen;
   try {

@@ -228,7 +228,9 @@ std::filesystem::path referenz_ordner() {
 std::expected<cv::Mat, std::string> referenzbild_lesen(const std::filesystem::path& pfad) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(pfad, ec)) return std::unexpected("fehlt");
-  cv::Mat bild = bildcodec::lesen(pfad.string(), cv::IMREAD_COLOR);
+  // Whole or not at all: half a picture, the rest filled in grey, would be read as a
+  // picture that shows something else.
+  cv::Mat bild = bildcodec::lesen_ganz(pfad.string(), cv::IMREAD_COLOR);
   if (bild.empty()) return std::unexpected("nicht lesbar");
   return bild;
 }

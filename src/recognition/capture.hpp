@@ -68,7 +68,8 @@ std::filesystem::path shots();
 // uninstalled without QUARN_DATEN).
 std::filesystem::path referenz_ordner();
 // A reference picture of a developer check in colour, or why not: "fehlt" for a
-// file that is not there, "nicht lesbar" for one that is and does not decode.
+// file that is not there, "nicht lesbar" for one that is and does not decode whole
+// (a picture cut short is no picture of what it should show).
 std::expected<cv::Mat, std::string> referenzbild_lesen(const std::filesystem::path& pfad);
 
 // ---- The played area and the reference geometry (referenzlayout.hpp) ----

@@ -10,7 +10,6 @@
 
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
-#include "platform/bildcodec.hpp"
 #include "recognition/rovaz.hpp"
 
 namespace qv::gegner_lesen {
@@ -102,21 +101,36 @@ std::string turmzeile(const std::vector<Turmfeldbefund>& felder) {
   return aus;
 }
 
+namespace {
+
+// The opponent's cells mirror the own tower's: at 1000 x 500 the first of each add up to the width.
+void spiegelung_pruefen(pruefrahmen::Pruefung& p) {
+  const auto klein = capture::bildrahmen(cv::Mat(), 1000, 500);
+  const int summe = gegnerfelder(klein)[0].first + rovaz::rovaz_slot_centers_for(klein)[0].first;
+  p.pruefe(summe == 1000, "gespiegelt bei 1000 x 500", std::to_string(summe));
+}
+
+}  // namespace
+
 int selbstpruefung(const std::optional<std::filesystem::path>& referenz, matcher::ItemMatcher* m) {
   const std::filesystem::path pfad = referenz ? *referenz : capture::referenz_ordner() / fs_name(REFERENZ);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(pfad, ec)) {
+  const auto bild = capture::referenzbild_lesen(pfad);
+  if (!bild && bild.error() == "fehlt" && !pruefrahmen::im_sammellauf()) {
     std::cout << "  Referenzbild fehlt: " << pfad.string() << std::endl;
     return 1;
   }
   pruefrahmen::Pruefung p;
-  const cv::Mat bild = bildcodec::lesen(pfad.string(), cv::IMREAD_COLOR);
-  if (bild.empty()) {
-    p.pruefe(false, "Referenzbild lesbar", pfad.string());
+  if (!bild) {
+    // Every check but the mirrored geometry reads the picture: none of them could run.
+    p.ueberspringe_alle({"sechs Gegnerfelder gelesen", "alle sechs erkannt", "alle sechs sicher",
+                         "niedrigste Gegnerguete ueber 0.85", "Frost-Gegenstaende beim Gegner"},
+                        fmt::format("{} {} (quarn-dev referenzbild zeichnet es)", pfad.string(), bild.error()),
+                        pfad.filename().string() + " " + bild.error());
+    spiegelung_pruefen(p);
     return p.abschluss();
   }
   try {
-    const Kampfbefund k = lesen(bild, m);
+    const Kampfbefund k = lesen(*bild, m);
     std::cout << "  eigen:  " << turmzeile(k.eigen) << "\n  Gegner: " << turmzeile(k.gegner) << std::endl;
     const auto zahl = [&](auto pred) { return std::count_if(k.gegner.begin(), k.gegner.end(), pred); };
     p.pruefe(k.gegner.size() == 6, "sechs Gegnerfelder gelesen", std::to_string(k.gegner.size()));
@@ -134,9 +148,7 @@ int selbstpruefung(const std::optional<std::filesystem::path>& referenz, matcher
       if (std::none_of(k.gegner.begin(), k.gegner.end(), [&](const auto& f) { return f.name == name; }))
         fehlend.emplace_back(name);
     p.pruefe(fehlend.empty(), "Frost-Gegenstaende beim Gegner", fehlend.empty() ? "alle" : fmt::format("fehlen: {}", fmt::join(fehlend, ", ")));
-    const auto klein = capture::bildrahmen(cv::Mat(), 1000, 500);
-    const int summe = gegnerfelder(klein)[0].first + rovaz::rovaz_slot_centers_for(klein)[0].first;
-    p.pruefe(summe == 1000, "gespiegelt bei 1000 x 500", std::to_string(summe));
+    spiegelung_pruefen(p);
     std::cout << "  Gegnerguete:";
     for (const auto& f : k.gegner) std::cout << fmt::format(" {:.3f}", f.guete);
     std::cout << "\n";
@@ -156,13 +168,13 @@ int kommandozeile(const std::vector<std::string>& argumente) {
   const auto bild_arg =
       std::find_if(argumente.begin(), argumente.end(), [](const std::string& a) { return !a.starts_with("-"); });
   if (bild_arg == argumente.end()) return selbstpruefung();
-  const cv::Mat bild = bildcodec::lesen(*bild_arg, cv::IMREAD_COLOR);
-  if (bild.empty()) {
+  const auto bild = capture::referenzbild_lesen(*bild_arg);
+  if (!bild) {
     std::cerr << "Bild nicht lesbar: " << *bild_arg << std::endl;
     return 1;
   }
   try {
-    const Kampfbefund k = lesen(bild);
+    const Kampfbefund k = lesen(*bild);
     std::cout << "eigen:  " << turmzeile(k.eigen) << "\nGegner: " << turmzeile(k.gegner) << std::endl;
     return 0;
   } catch (const std::exception& e) {

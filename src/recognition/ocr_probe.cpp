@@ -526,7 +526,7 @@ fs::path vorlagen_ordner() {
   return daten;
 }
 
-fs::path probe_ordner() { return pfade::bilder_dir() / "probe"; }
+fs::path probe_ordner() { return pfade::pruefbilder_dir() / "probe"; }
 
 std::string datei_fuer(char zeichen) { return zeichen == '/' ? "schraegstrich.png" : std::string(1, zeichen) + ".png"; }
 
@@ -770,14 +770,13 @@ int selbstpruefung(const fs::path& pfad) {
   pruefrahmen::Pruefung p(pruefrahmen::GLYPHEN);
   const auto gelesen = capture::referenzbild_lesen(pfad);
   if (!gelesen) {
-    // Inside quarn-dev selftest the check could not run; on its own it ends with 1:
-    // nothing was read, which is not a wrong reading (2).
+    // Inside quarn-dev selftest the check could not run; on its own it ends on its one
+    // line and 1, missing or damaged alike: nothing was read, which is not a wrong reading (2).
     if (pruefrahmen::im_sammellauf()) {
       p.ueberspringe(pfad.string(), gelesen.error() + " (quarn-dev referenzbild zeichnet es)");
       return p.abschluss();
     }
-    p.pruefe(false, pfad.string() + " " + gelesen.error());
-    p.abschluss();
+    std::cout << "FEHLER: " << pfad.string() << " nicht lesbar\n";
     return 1;
   }
   const cv::Mat& bild = *gelesen;
@@ -853,7 +852,7 @@ int anker_befehl() {
   const fs::path pfad = pfade::bilder_dir() / "game.png";
   const auto gelesen = capture::referenzbild_lesen(pfad);
   if (!gelesen) {
-    std::cout << "FEHLER: " << pfad.string() << " " << gelesen.error() << "\n";
+    std::cout << "FEHLER: " << pfad.string() << " nicht lesbar\n";
     return 1;
   }
   const cv::Mat& bild = *gelesen;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-#include <set>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -403,12 +402,12 @@ Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren, bool dop
   const double guete_min = eingefroren ? k.guete_min_eis : k.guete_min;
   const double abstand_min = eingefroren ? k.abstand_min_eis : k.abstand_min;
 
-  // A language learned from the screen beside another one whose templates are not:
-  // a learned word's pack needs the higher score.
-  std::set<std::string> gelernt, nicht_gelernt;
-  for (const auto& t : liste) (t.gelernt ? gelernt : nicht_gelernt).insert(t.sprache);
-  const bool gemischt = !gelernt.empty() && !nicht_gelernt.empty() &&
-                        (gelernt.size() > 1 || nicht_gelernt.size() > 1 || gelernt != nicht_gelernt);
+  // Templates learned from the screen beside templates from elsewhere that a label on
+  // the screen may need: a learned word's pack needs the higher score.
+  const auto fremd_und_zu_sehen = [&](const Treffer& t) {
+    return !t.gelernt && std::ranges::find(k.nie_im_mitschnitt, t.paket) == k.nie_im_mitschnitt.end();
+  };
+  const bool gemischt = std::ranges::any_of(liste, &Treffer::gelernt) && std::ranges::any_of(liste, fremd_und_zu_sehen);
   const auto mindestens = [&](const Treffer& t) {
     if (!gemischt || !t.gelernt) return guete_min;
     return eingefroren ? k.guete_min_fremd_eis : k.guete_min_fremd;

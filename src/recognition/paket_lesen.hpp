@@ -73,13 +73,21 @@ struct Einstellungen {
   // A pack is read from this correlation on, when it leads the best other pack at its
   // place by abstand_min: a wrong pack is worse for the rating than none.
   double guete_min = 0.6, abstand_min = 0.12;
-  // A template learned from the game's own screen, while another language's templates
-  // come from elsewhere (shipped): a label of that other language, drawn otherwise
-  // than its templates, scores low there, and a look-alike word of the learned
-  // language may lead it ("Witch" read as "Elfen", some 0.67, under ice 0.61). A
-  // learned word then counts only from these scores, which its own labels, drawn as
-  // it was, reach at every window size (from 0.81, under ice from 0.66).
+  // A template learned from the game's own screen, while templates from elsewhere
+  // (shipped) are loaded beside it: a label whose word has only such a template, drawn
+  // otherwise than the screen draws it, scores low there, and a look-alike learned
+  // word may lead it ("Witch" read as "Elfen", some 0.67, under ice 0.61; within one
+  // language "Witch" as "Holy", 0.62). A learned word then counts only from these
+  // scores, which its own labels, drawn as it was, reach at every window size (from
+  // 0.81, under ice from 0.66).
   double guete_min_fremd = 0.75, guete_min_fremd_eis = 0.63;
+  // Packs whose label no capture log shows ("All": one legendary item carries it), so
+  // learning leaves their template from elsewhere in place in every language. Such a
+  // template is no word the screen's labels need: it does not hold the learned words
+  // to guete_min_fremd, or learning both languages would leave them there for good,
+  // and words learned from the capture log's small pictures score some 0.65 to 0.73
+  // on labels they read right.
+  std::vector<std::string> nie_im_mitschnitt = {"All"};
   // Under ice only the word's upper share eis_oben_anteil is compared: less of the word
   // scores lower and tells packs apart less well, so a lower score and a wider lead.
   double guete_min_eis = 0.45, abstand_min_eis = 0.18;
@@ -174,9 +182,10 @@ struct Treffer {
 // The decision on a ranking (best first): the best pack when it is good enough and
 // far enough ahead of the best other pack at the same place; two packs "A and B"
 // (left first) when another pack is good enough at least k.zweiter_abstand_px columns
-// away, which a frozen field never gives. While a language learned from the screen
-// and one of templates from elsewhere are loaded together, a learned template's pack
-// needs k.guete_min_fremd (k.guete_min_fremd_eis under ice).
+// away, which a frozen field never gives. While templates learned from the screen and
+// templates from elsewhere of a pack the screen shows (k.nie_im_mitschnitt aside) are
+// ranked together, a learned template's pack needs k.guete_min_fremd
+// (k.guete_min_fremd_eis under ice).
 // doppelkasten: the strip shows a box for two labels; one pack alone is then no answer.
 Befund entscheiden(const std::vector<Treffer>& liste, bool eingefroren = false, bool doppelkasten = false,
                    const Einstellungen& k = {});

@@ -9,7 +9,6 @@
 #include <fmt/format.h>
 
 #include "foundation/pruefrahmen.hpp"
-#include "platform/bildcodec.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/paket_lernen.hpp"
 #include "recognition/paket_lesen.hpp"
@@ -63,16 +62,16 @@ constexpr pruefrahmen::Format FORMAT{
     .gescheitert = "{n} Pruefung(en) FEHLGESCHLAGEN", .fehlercode = 2,
 };
 
-// A missing picture is a check that could not run.
+// A missing or damaged picture is a check that could not run.
 std::optional<cv::Mat> bild_laden(pruefrahmen::Pruefung& p, const std::string& name) {
   // The pictures folder with referenz/ and screens/ (the drawn one, else the program's own).
   const fs::path pfad = capture::referenz_ordner().parent_path() / name;
-  const cv::Mat bild = bildcodec::lesen(pfad.string(), cv::IMREAD_COLOR);
-  if (bild.empty()) {
-    p.ueberspringe(name, "fehlt: " + pfad.string());
+  auto bild = capture::referenzbild_lesen(pfad);
+  if (!bild) {
+    p.ueberspringe(name, bild.error() + ": " + pfad.string());
     return std::nullopt;
   }
-  return bild;
+  return std::move(*bild);
 }
 
 std::string zeile(const Befund& b) {
@@ -134,13 +133,12 @@ int selbstpruefung() {
   }
 
   std::cout << "=== 5. Zeit ===\n";
-  // Only a measurement: its picture was already counted when it was missing.
-  if (const cv::Mat bild = bildcodec::lesen((capture::referenz_ordner() / "shop6_stufe3.png").string(), cv::IMREAD_COLOR);
-      !bild.empty()) {
+  // Only a measurement: its picture was already counted when it could not be read.
+  if (const auto bild = capture::referenzbild_lesen(capture::referenz_ordner() / "shop6_stufe3.png")) {
     constexpr int N = 30;
     std::size_t felder = 0;
     const auto anfang = std::chrono::steady_clock::now();
-    for (int i = 0; i < N; ++i) felder = lies_shop(capture::bildrahmen(bild), &leser).size();
+    for (int i = 0; i < N; ++i) felder = lies_shop(capture::bildrahmen(*bild), &leser).size();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - anfang).count() / N;
     p.info(fmt::format("{:.1f} ms je Bild, {:.1f} ms je Feld", ms, felder ? ms / felder : 0.0));
   }

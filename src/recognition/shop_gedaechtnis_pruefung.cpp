@@ -5,10 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
+#include "foundation/speicher.hpp"
 #include "foundation/tempordner.hpp"
-#include "platform/bildcodec.hpp"
 #include "recognition/capture.hpp"
 #include "recognition/shop_gedaechtnis.hpp"
 #include "recognition/shop_preise.hpp"
@@ -197,8 +196,7 @@ struct Gelesen {
   std::vector<bool> eis;
 };
 
-std::optional<Gelesen> lesen(const fs::path& pfad, std::string& fehler) {
-  const cv::Mat bild = bildcodec::lesen(pfad.string(), cv::IMREAD_COLOR);
+std::optional<Gelesen> lesen(const cv::Mat& bild, const fs::path& pfad, std::string& fehler) {
   const capture::Bildrahmen rahmen = capture::bildrahmen(bild);
   const auto fund = capture::detect_shop_fund(rahmen);
   if (!fund) {
@@ -215,21 +213,30 @@ std::optional<Gelesen> lesen(const fs::path& pfad, std::string& fehler) {
 
 void referenzbilder(Pruefer& p) {
   abschnitt("7. Referenzbilder");
-  const fs::path eis_bild = pfade::bilder_dir() / "referenz" / "shop_eingefroren.png";
-  const fs::path sieben_bild = pfade::bilder_dir() / "referenz" / "shop7_stufe2.png";
-  // Without the pictures nothing is compared here: a check that could not run, never a pass.
-  std::string fehlen;
-  for (const fs::path& bild : {eis_bild, sieben_bild}) {
-    std::error_code ec;
-    if (!fs::exists(bild, ec)) fehlen += (fehlen.empty() ? "" : ", ") + bild.string();
+  const fs::path eis_bild = capture::referenz_ordner() / "shop_eingefroren.png";
+  const fs::path sieben_bild = capture::referenz_ordner() / "shop7_stufe2.png";
+  // Without both pictures nothing is compared here: a check that could not run, never
+  // a pass. A damaged one is named with its reason, not read as a picture without a shop.
+  std::vector<cv::Mat> bilder;
+  std::vector<std::string> ungelesen;
+  bool nur_fehlende = true;
+  for (const fs::path& pfad : {eis_bild, sieben_bild}) {
+    auto bild = capture::referenzbild_lesen(pfad);
+    if (bild) {
+      bilder.push_back(std::move(*bild));
+      continue;
+    }
+    ungelesen.push_back(pfad.string() + " " + bild.error());
+    nur_fehlende = nur_fehlende && bild.error() == "fehlt";
   }
-  if (!fehlen.empty()) {
-    p.ueberspringe("Referenzbilder fehlen - uebersprungen", fehlen + " (quarn-dev referenzbild zeichnet sie)");
+  if (!ungelesen.empty()) {
+    p.ueberspringe(nur_fehlende ? "Referenzbilder fehlen - uebersprungen" : "Referenzbilder nicht lesbar - uebersprungen",
+                   fmt::format("{} (quarn-dev referenzbild zeichnet sie)", fmt::join(ungelesen, ", ")));
     return;
   }
   std::string fehler;
-  const auto eis = lesen(eis_bild, fehler);
-  const auto sieben = eis ? lesen(sieben_bild, fehler) : std::nullopt;
+  const auto eis = lesen(bilder[0], eis_bild, fehler);
+  const auto sieben = eis ? lesen(bilder[1], sieben_bild, fehler) : std::nullopt;
   if (!eis || !sieben) {
     p.pruefe(false, "Referenzbilder lesbar", fehler);
     return;

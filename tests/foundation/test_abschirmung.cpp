@@ -157,6 +157,53 @@ TEST_F(Abschirmung, AusgabeNenntDieDateienDesNutzers) {
             "/u/data/a, /n/b");
 }
 
+// What the check wrote into the copy is no longer the user's file: a line about it
+// names it as the check's copy, never as a write into the user's folder, while a file
+// it left alone still names the user's. Pictures the check makes for the user go into
+// the user's pictures folder, also from a copy inside the copy.
+TEST_F(Abschirmung, GeschriebenesHeisstArbeitskopieUndPruefbilderBleibenBeimNutzer) {
+  test::schreiben(daten / "eigene_builds.json", "[]");
+  test::schreiben(daten / "ziffern" / "vorlagen.json", "{}");
+  const fs::path echte_bilder = pfade::bilder_dir();
+  std::string ausgabe;
+  {
+    abschirmung::Abschirmung schirm("test", {.ordner = {"ziffern"}});
+    ASSERT_FALSE(schirm.fehler()) << *schirm.fehler();
+    const fs::path kopie = pfade::daten_dir();
+    ASSERT_NE(kopie, daten);
+    EXPECT_NE(pfade::bilder_dir(), echte_bilder);
+    EXPECT_EQ(pfade::pruefbilder_dir(), echte_bilder);
+    EXPECT_EQ(pfade::app_bilder_dir(), echte_bilder / "app");
+    EXPECT_EQ(schirm.echte_bilder(), echte_bilder / "app");
+    test::schreiben(kopie / "eigene_builds.json", "[1]");
+    test::schreiben(kopie / "ziffern" / "0.png", "neu");
+    test::schreiben(kopie / "neu.json", "{}");
+    fs::remove(kopie / "builds.json");
+    testing::internal::CaptureStdout();
+    std::cout << "gespeichert: " << (kopie / "eigene_builds.json").string() << "\n"
+              << "Ziffernsatz gespeichert  " << (kopie / "ziffern").string() << ".\n"
+              << (kopie / "items.json").string() << ": nicht lesbar\n"
+              << "neu " << (kopie / "neu.json").string() << ", weg " << (kopie / "builds.json").string() << "\n";
+    {
+      abschirmung::Abschirmung innen("innen", {.nur_dateien = std::vector<std::string>{"items.json"}});
+      ASSERT_FALSE(innen.fehler()) << *innen.fehler();
+      EXPECT_EQ(pfade::pruefbilder_dir(), echte_bilder);
+      test::schreiben(pfade::daten_dir() / "items.json", "[]");
+      std::cout << "innen: " << (pfade::daten_dir() / "items.json").string() << "\n" << std::flush;
+    }
+    ausgabe = testing::internal::GetCapturedStdout();
+  }
+  EXPECT_EQ(pfade::pruefbilder_dir(), echte_bilder);
+  const std::string kopie_von(pfadumschrift::KOPIE_VON);
+  EXPECT_EQ(ausgabe, "gespeichert: " + kopie_von + (daten / "eigene_builds.json").string() + "\n" +
+                         "Ziffernsatz gespeichert  " + kopie_von + (daten / "ziffern").string() + ".\n" +
+                         (daten / "items.json").string() + ": nicht lesbar\n" +
+                         "neu " + kopie_von + (daten / "neu.json").string() + ", weg " + kopie_von +
+                         (daten / "builds.json").string() + "\n" +
+                         "innen: " + kopie_von + (daten / "items.json").string() + "\n");
+  EXPECT_EQ(test::lesen(daten / "eigene_builds.json"), "[]");
+}
+
 // How the user's settings file changed meanwhile: which keys, and whether the checked
 // view wrote any of them.
 TEST(KonfigUnterschied, NenntDieSchluesselUndObSieVonDerAnsichtSind) {

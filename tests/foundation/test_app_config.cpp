@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -131,10 +132,98 @@ TEST(Konfiguration, LadenWandertAlteDateien) {
   const std::string text = voll.dump(2);
   test::schreiben(datei, text);
   auto k = Konfiguration::laden(datei);
-  EXPECT_TRUE(k->meldungen().empty());
+  EXPECT_EQ(k->meldungen(), std::vector<std::string>{"config.json: videzar.deckkraft = 5 gilt als 30 (erlaubt 30 bis 100)"});
   EXPECT_EQ(test::lesen(datei), text);
+  EXPECT_EQ(k->get("videzar.deckkraft"), 5);
   k->set("videzar.deckkraft", 5);
   gleich(k->get("videzar.deckkraft"), 30, "set klemmt");
+}
+
+// One stored value of a hand-edited or older file and what every reader of the key gets.
+struct Lesefall {
+  std::string pfad;
+  std::function<Json(const Konfiguration&)> lesen;
+  Json gespeichert;
+  Json gelesen;
+  bool gemeldet;  // the log names the key
+};
+
+template <class Schluessel>
+Lesefall lesefall(Schluessel s, Json gespeichert, Json gelesen, bool gemeldet) {
+  return {std::string(s.pfad),
+          [s](const Konfiguration& k) -> Json {
+            const auto w = k.lesen(s);
+            if constexpr (std::is_same_v<decltype(w), const std::optional<std::string>>) return w ? Json(*w) : Json();
+            else return Json(w);
+          },
+          std::move(gespeichert), std::move(gelesen), gemeldet};
+}
+
+// A value of another type than the key's default reads as the default, a number as
+// a change would store it; the log names each such key, and the file keeps the
+// value as it stands (an older or newer program may read it differently).
+TEST(Konfiguration, FalscherTypGiltAlsVorgabeUndWirdGemeldet) {
+  namespace sk = app_config::schluessel;
+  const Lesefall faelle[] = {
+      lesefall(sk::VIDEZAR_AKTIV, 1, true, true),
+      lesefall(sk::VIDEZAR_AKTIV, 0, true, true),
+      lesefall(sk::VIDEZAR_AKTIV, "true", true, true),
+      lesefall(sk::VIDEZAR_AKTIV, "false", true, true),
+      lesefall(sk::VIDEZAR_AKTIV, nullptr, true, true),
+      lesefall(sk::VIDEZAR_AKTIV, false, false, false),
+      lesefall(sk::VIDEZAR_ZEIGE_STATUSZEILE, 1, false, true),  // the default of the key, not "true"
+      lesefall(sk::VIDEZAR_DECKKRAFT, "viel", 92, true),
+      lesefall(sk::VIDEZAR_DECKKRAFT, true, 92, true),
+      lesefall(sk::VIDEZAR_DECKKRAFT, Json::object(), 92, true),
+      lesefall(sk::VIDEZAR_DECKKRAFT, "50", 50, true),  // a numeric text, as a change stores it
+      lesefall(sk::VIDEZAR_DECKKRAFT, 5, 30, true),     // held in the clamp
+      lesefall(sk::VIDEZAR_DECKKRAFT, 80.0, 80, false),
+      lesefall(sk::VIDEZAR_TAKTRATE_S, "schnell", 0.7, true),
+      lesefall(sk::VIDEZAR_TAKTRATE_S, 9, 5.0, true),
+      lesefall(sk::VIDEZAR_TAKTRATE_S, 1, 1.0, false),
+      lesefall(sk::KUERZEL_VIDEZAR, "", "ctrl+alt+o", true),
+      lesefall(sk::KUERZEL_VIDEZAR, 5, "ctrl+alt+o", true),
+      lesefall(sk::KUERZEL_VIDEZAR, "ctrl+shift+o", "ctrl+shift+o", false),
+      lesefall(sk::SPIEL_APPID, 480, "5172038", true),
+      lesefall(sk::BUILDS_AKTIVES, 7, nullptr, true),
+      lesefall(sk::BUILDS_AKTIVES, "", nullptr, false),
+      lesefall(sk::BUILDS_AKTIVES, nullptr, nullptr, false),
+      lesefall(sk::BUILDS_AKTIVES, "mein-build", "mein-build", false),
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.pfad + " = " + f.gespeichert.dump());
+    const fs::path datei = test::neuer_ordner("typ") / "config.json";
+    Json inhalt = app_config::VORGABEN();
+    inhalt[Json::json_pointer("/" + std::regex_replace(f.pfad, std::regex("\\."), "/"))] = f.gespeichert;
+    inhalt["zukunft"] = Json{{"a", 1}};
+    const std::string text = inhalt.dump(2);
+    test::schreiben(datei, text);
+    ::testing::internal::CaptureStdout();
+    auto k = Konfiguration::laden(datei);
+    const std::string protokoll = ::testing::internal::GetCapturedStdout();
+    gleich(f.lesen(*k), f.gelesen, "gelesen");
+    EXPECT_EQ(protokoll.find(f.pfad) != std::string::npos, f.gemeldet) << protokoll;
+    const auto meldungen = k->meldungen();
+    EXPECT_EQ(std::ranges::any_of(meldungen, [&](const std::string& m) { return m.find(f.pfad) != std::string::npos; }),
+              f.gemeldet);
+    EXPECT_EQ(test::lesen(datei), text);
+    // Another change writes the file whole: the value, the unknown key and the order stay.
+    k->set("videzar.groesse", 120);
+    ASSERT_TRUE(k->speichern());
+    Json erwartet = Json::parse(text);
+    erwartet["videzar"]["groesse"] = 120;
+    EXPECT_EQ(datei_json(datei), erwartet);  // in the same order
+  }
+}
+
+// A key read as another type than its default's is a fault of the reader, not of the file.
+TEST(Konfiguration, LesenMitFalschemTypIstEinProgrammfehler) {
+  Konfiguration k(test::neuer_ordner("falsch") / "config.json");
+  EXPECT_THROW((void)k.lesen(app_config::Schalter{"videzar.deckkraft"}), std::logic_error);
+  EXPECT_THROW((void)k.lesen(app_config::Zahl{"videzar.deckkraft"}), std::logic_error);
+  EXPECT_THROW((void)k.lesen(app_config::Text{"builds.aktives"}), std::logic_error);
+  EXPECT_THROW((void)k.lesen(app_config::Schalter{"gibt.es.nicht"}), std::logic_error);
+  EXPECT_EQ(k.lesen(app_config::Ganzzahl{"videzar.deckkraft"}), 92);
 }
 
 TEST(Konfiguration, UnbekannteSchluesselUeberlebenUndFehlendeKommenHintenDazu) {
@@ -409,7 +498,7 @@ TEST(Konfiguration, GeometrieAusDerDateiWirdGehalten) {
            Fall{{{"breite", -1}, {"hoehe", 760}}, "980x760", "980x760"},
            Fall{{{"breite", 1180}, {"hoehe", -1}}, "1180x640", "1180x640"},
            Fall{{{"breite", 99999}, {"hoehe", "700"}}, "10000x700", "10000x700"},
-           Fall{{{"breite", 1e300}, {"hoehe", "x"}}, "1180x760", "1180x760"},
+           Fall{{{"breite", 1e300}, {"hoehe", "x"}}, "10000x760", "10000x760"},
            Fall{{{"breite", 1180}, {"hoehe", 760}, {"links", 100000}, {"oben", 100000}}, "1180x760+100000+100000",
                 "1180x760+1820+980"},
            Fall{{{"breite", 1180}, {"hoehe", 760}, {"links", -31072}, {"oben", -31072}}, "1180x760+-31072+-31072",

@@ -58,22 +58,31 @@ TEST(Itemliste, FehlerStrengUndNachsichtig) {
     const char* text;  // nullptr: no file at all
     Fehlerart art;
     const char* meldung;
+    std::size_t stelle;       // the line where JSON stops, the entry without slug
     std::size_t nachsichtig;  // entries the lenient reader keeps
   };
   const Fall faelle[] = {
-      {nullptr, Fehlerart::fehlt, "items.json nicht gefunden: ", 0},
-      {"[{\"slug\": \"a\"},", Fehlerart::unlesbar, "nicht lesbar", 0},
-      {"{\"slug\": \"a\"}", Fehlerart::unlesbar, "keine Liste", 0},
-      {"[{\"slug\": \"a\"}, {\"name\": \"ohne\"}, 3, {\"slug\": \"\"}]", Fehlerart::ohne_slug, "Eintrag 2 ohne slug", 1},
+      {nullptr, Fehlerart::fehlt, "items.json nicht gefunden: ", 0, 0},
+      {"[{\"slug\": \"a\"},", Fehlerart::kein_json, "nicht lesbar", 1, 0},
+      {"[\n  {\"slug\": \"a\"},\n  {\"slug\": \"b\",\n  {\"slug\": \"c\"}\n]\n", Fehlerart::kein_json, "line 4", 4, 0},
+      {"{\"slug\": \"a\"}", Fehlerart::keine_liste, "keine Liste", 0, 0},
+      {"[{\"slug\": \"a\"}, {\"name\": \"ohne\"}, 3, {\"slug\": \"\"}]", Fehlerart::ohne_slug, "Eintrag 2 ohne slug", 2, 1},
   };
   for (const auto& f : faelle) {
     const fs::path p = f.text ? liste_schreiben(f.text) : test::neuer_ordner("leer") / "items.json";
     const auto liste = itemliste::laden(p);
     ASSERT_FALSE(liste) << (f.text ? f.text : "fehlt");
-    EXPECT_EQ(liste.error().art, f.art);
+    EXPECT_EQ(liste.error().art, f.art) << liste.error().text;
+    EXPECT_EQ(liste.error().stelle, f.stelle) << liste.error().text;
     EXPECT_NE(liste.error().text.find(f.meldung), std::string::npos) << liste.error().text;
     EXPECT_EQ(itemliste::laden_oder_leer(p).size(), f.nachsichtig);
   }
+  // A folder in the file's place is there, but no file to read.
+  const fs::path ordner = test::neuer_ordner("ordner") / "items.json";
+  fs::create_directories(ordner);
+  const auto liste = itemliste::laden(ordner);
+  ASSERT_FALSE(liste);
+  EXPECT_EQ(liste.error().art, Fehlerart::unlesbar) << liste.error().text;
 }
 
 TEST(Itemliste, ListeInObjektNurWennVerlangt) {

@@ -205,5 +205,42 @@ TEST(KatalogPruefung, OhneQuellbaumZaehltJederSchluesselAlsUnbenutzt) {
   EXPECT_NE(aus.find("Geprueft: 0 Dateien\nKeine Quelltexte: "), std::string::npos) << aus;
 }
 
+// A source tree is one that holds the sources: an empty src folder beside an
+// installed program is none, and a tree without a view's folder has no sources of it.
+TEST(KatalogPruefung, QuellbaumNurMitQuellen) {
+  const auto vorher = pfade::vorgabe();
+  struct Fall {
+    const char* name;
+    std::vector<std::string> dateien;  // "ordner/" makes a folder
+    bool baum;
+    bool statistik;  // sources of src/views/statistics found
+  };
+  const Fall faelle[] = {
+      {"leer", {}, false, false},
+      {"leeres_src", {"src/"}, false, false},
+      {"src_mit_ansicht", {"src/views/statistics/view_statistik.cpp"}, false, false},
+      {"ohne_bauplan", {"src/foundation/sprache.cpp", "src/views/statistics/view_statistik.cpp"}, false, false},
+      {"baum_ohne_ansicht", {"CMakeLists.txt", "src/foundation/sprache.cpp", "src/views/statistics/"}, true, false},
+      {"baum", {"CMakeLists.txt", "src/foundation/sprache.cpp", "src/views/statistics/view_statistik.cpp"}, true, true},
+  };
+  for (const auto& f : faelle) {
+    const fs::path wurzel = test::neuer_ordner(f.name);
+    for (const auto& d : f.dateien) {
+      if (d.ends_with('/')) fs::create_directories(wurzel / d);
+      else test::schreiben(wurzel / d, "// Quelle\n");
+    }
+    auto mit = vorher;
+    mit.projekt = wurzel;
+    pfade::vorgeben(mit);
+    const auto baum = sp::quellbaum();
+    const auto quellen = sp::quellen_in("src/views/statistics");
+    pfade::vorgeben(vorher);
+    EXPECT_EQ(baum.has_value(), f.baum) << f.name;
+    if (baum) EXPECT_EQ(*baum, wurzel) << f.name;
+    ASSERT_EQ(quellen.has_value(), f.statistik) << f.name;
+    if (quellen) EXPECT_EQ(*quellen, std::vector<fs::path>{wurzel / "src/views/statistics/view_statistik.cpp"});
+  }
+}
+
 }  // namespace
 }  // namespace qv

@@ -34,9 +34,22 @@ TEST(QuarnDev, JederBefehlZeigtHilfeUndWeistUnbekannteSchalterAb) {
     EXPECT_EQ(falsch.code, 2) << name << "\n" << falsch.ausgabe;
     EXPECT_NE(falsch.ausgabe.find("--gibtsnicht"), std::string::npos) << name << "\n" << falsch.ausgabe;
   }
-  const auto unbekannt = test::ausfuehren({test::programm("quarn-dev").string(), "gibtsnicht"});
-  EXPECT_EQ(unbekannt.code, 2);
-  EXPECT_NE(unbekannt.ausgabe.find("Unbekannter Befehl: gibtsnicht"), std::string::npos);
+}
+
+// A first word that names no module is refused as a module refuses a switch: one line
+// naming the fault and one pointing to the list, exit 2; not the list itself.
+TEST(QuarnDev, UnbekanntesModulInEinerZeileMitHinweis) {
+  const struct {
+    const char* wort;
+    const char* fehler;
+  } faelle[] = {{"nichtda", "quarn-dev: unbekanntes Modul „nichtda“\n"},
+                {"--bogus", "quarn-dev: unerwartetes Argument „--bogus“\n"}};
+  for (const auto& f : faelle) {
+    const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), f.wort});
+    EXPECT_EQ(lauf.code, 2) << f.wort;
+    EXPECT_EQ(lauf.ausgabe, std::string(f.fehler) +
+                                "Aufruf: quarn-dev <modul> [argumente] – alle Module zeigt „quarn-dev --help“\n");
+  }
 }
 
 TEST(QuarnDev, WerteUndPositionenGehenDurch) {

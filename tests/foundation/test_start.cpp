@@ -92,11 +92,14 @@ TEST_F(Launcher, FehlerImEinstiegGibtEinsUndStehtImLog) {
   EXPECT_EXIT(fehlstart(), ::testing::ExitedWithCode(1), "");
   const auto text = test::lesen(log);
   EXPECT_NE(text.find("std::runtime_error: Fenster kaputt"), std::string::npos);
-  // The box names the log where it really is.
-  EXPECT_EQ(start::fehlertext("std::runtime_error: Fenster kaputt", log),
-            "Der Start ist fehlgeschlagen.\n\nstd::runtime_error: Fenster kaputt\n\n"
-            "Einzelheiten stehen in\n" + log.string());
-  EXPECT_EQ(start::fehlertext("x", std::nullopt), "Der Start ist fehlgeschlagen.\n\nx");
+  // The box says what failed and what to do, and names the log where it really is; the
+  // failure's C++ kind and text stay in the log.
+  const auto k = start::klartext(std::make_exception_ptr(std::runtime_error("Fenster kaputt")));
+  EXPECT_EQ(start::fehlertext(k, log), "Der Start ist fehlgeschlagen.\n\nEin unerwarteter Fehler. Bitte melde ihn "
+                                       "zusammen mit dem Protokoll.\n\nEinzelheiten stehen in\n" + log.string());
+  EXPECT_EQ(start::fehlertext(k, std::nullopt),
+            "Der Start ist fehlgeschlagen.\n\nEin unerwarteter Fehler. Bitte melde ihn zusammen mit dem Protokoll.");
+  EXPECT_EQ(start::fehlertitel(), "Quarn Videzar lässt sich nicht starten");
 }
 
 void stueckweise_melden() {
@@ -178,6 +181,7 @@ TEST_F(Launcher, HilfeUndFehlerErreichenDenAufruferWohinErAuchSchreibt) {
     int code;
     std::vector<std::string> erwartet;
     std::vector<std::string> im_log = {};  // empty: what the caller got
+    std::string anzeige = "";              // DISPLAY
   };
   const Fall faelle[] = {
       {{"--help"}, "de", 0, {"Aufruf: QuarnVidezar [SCHALTER]", "--minimiert", "diese Hilfe zeigen und beenden",
@@ -185,8 +189,19 @@ TEST_F(Launcher, HilfeUndFehlerErreichenDenAufruferWohinErAuchSchreibt) {
       {{"--unbekannt"}, "de", 2, {"QuarnVidezar: unerwartetes Argument „--unbekannt“\n"}},
       {{"--sekunden", "abc"}, "de", 2, {"QuarnVidezar: --sekunden braucht eine Zahl, nicht „abc“\n"}},
       {{"--sekunden"}, "de", 2, {"QuarnVidezar: --sekunden braucht einen Wert (ZAHL)\n"}},
-      {{"--kein-mutex"}, "de", 1, {"Der Start ist fehlgeschlagen: ", "DISPLAY", "Einzelheiten in " + log.string()},
-       {"std::runtime_error: keine Anzeige: DISPLAY"}},
+      // A failed start: what failed and what to do, in the settings' language, and the log's
+      // path; the failure's C++ kind and its inner text only in the log.
+      {{"--kein-mutex"}, "de", 1,
+       {"Der Start ist fehlgeschlagen: keine Anzeige. Starte das Programm in einer Desktop-Sitzung. "
+        "Einzelheiten stehen in " + log.string() + "\n"},
+       {"Startfehler: keine Anzeige: DISPLAY ist nicht gesetzt"}},
+      {{"--kein-mutex"}, "en", 1,
+       {"The start failed: no display. Start the program inside a desktop session. Details are in " + log.string() + "\n"},
+       {"Startfehler: keine Anzeige: DISPLAY ist nicht gesetzt"}},
+      {{"--kein-mutex"}, "de", 1,
+       {"Der Start ist fehlgeschlagen: die Anzeige „:9999“ ist nicht erreichbar. Starte das Programm in einer "
+        "laufenden Desktop-Sitzung oder prüfe die Variable DISPLAY. Einzelheiten stehen in " + log.string() + "\n"},
+       {"Startfehler: Tk laesst sich nicht starten: couldn't connect to display"}, ":9999"},
       {{"--help"}, "en", 0, {"Usage: QuarnVidezar [OPTIONS]", "show this help and exit", "--sekunden NUMBER"}},
       {{"--sekunden", "abc"}, "en", 2, {"QuarnVidezar: --sekunden needs a number, not “abc”\n",
                                         "Usage: QuarnVidezar [OPTIONS] – “QuarnVidezar --help” shows every option\n"}},
@@ -200,7 +215,7 @@ TEST_F(Launcher, HilfeUndFehlerErreichenDenAufruferWohinErAuchSchreibt) {
     argv.insert(argv.end(), f.schalter.begin(), f.schalter.end());
     for (const Ziel ziel : {Ziel::terminal, Ziel::pipe, Ziel::datei}) {
       const std::string vorher = test::lesen(log);
-      auto lauf = starten_an(ziel, argv, {"LOCALAPPDATA=" + lokal.string(), "DISPLAY="});
+      auto lauf = starten_an(ziel, argv, {"LOCALAPPDATA=" + lokal.string(), "DISPLAY=" + f.anzeige});
       std::erase(lauf.ausgabe, '\r');  // the terminal's line ends
       const std::string fall = fmt::format("{} {} {}", f.schalter[0], f.sprache, static_cast<int>(ziel));
       EXPECT_EQ(lauf.code, f.code) << fall;
@@ -212,6 +227,8 @@ TEST_F(Launcher, HilfeUndFehlerErreichenDenAufruferWohinErAuchSchreibt) {
       EXPECT_FALSE(std::regex_search(lauf.ausgabe, f.sprache == std::string("de") ? englisch : deutsch))
           << fall << "\n" << lauf.ausgabe;
       EXPECT_EQ(lauf.ausgabe.find("Windows"), std::string::npos) << lauf.ausgabe;
+      for (const char* technisch : {"std::", "Startfehler", "Tk laesst", "DISPLAY ist nicht gesetzt"})
+        EXPECT_EQ(lauf.ausgabe.find(technisch), std::string::npos) << fall << "\n" << lauf.ausgabe;
       // A refused command line is no help: the fault and the usage line, nothing more.
       if (f.code == 2) {
         EXPECT_EQ(std::count(lauf.ausgabe.begin(), lauf.ausgabe.end(), '\n'), 2) << fall << "\n" << lauf.ausgabe;

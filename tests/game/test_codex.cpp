@@ -327,7 +327,8 @@ TEST(Codex, GemeinsamJeOrdnerUndAenderungszeit) {
   EXPECT_EQ(codex::gemeinsam(ordner), c);
   EXPECT_EQ(codex::gemeinsam(ordner), c);
   const std::string meldung = testing::internal::GetCapturedStdout();
-  EXPECT_NE(meldung.find("codex: codex.json nicht lesbar: "), std::string::npos) << meldung;
+  // It names the file with its folder, so the user finds the one to mend.
+  EXPECT_NE(meldung.find("codex: " + (ordner / "codex.json").string() + " nicht lesbar: "), std::string::npos) << meldung;
   EXPECT_EQ(meldung.find("bleibt in Gebrauch", meldung.find("bleibt in Gebrauch") + 1), std::string::npos);
   test::schreiben(ordner / "codex.json", json_io::text(kleines_kompendium(), 1));
   zeit_setzen(ordner / "codex.json", 1'700'000'300);
@@ -335,6 +336,25 @@ TEST(Codex, GemeinsamJeOrdnerUndAenderungszeit) {
   // Removing the file gives an unavailable instance.
   fs::remove(ordner / "codex.json");
   EXPECT_FALSE(codex::gemeinsam(ordner)->verfuegbar());
+}
+
+// An instance built in memory because the file was damaged is no compendium that
+// worked: a new time of the same damaged file gives a new instance, and nothing says
+// that an earlier compendium stays in use.
+TEST(Codex, GemeinsamBehaeltKeinenBauAusKaputterDatei) {
+  const fs::path ordner = test::neuer_ordner("kaputt");
+  test::schreiben(ordner / "codex.json", "{\"eintraege\": [");
+  zeit_setzen(ordner / "codex.json", 1'700'000'000);
+  codex::bauer_setzen([](const fs::path&) -> std::expected<Json, std::string> { return kleines_kompendium(); });
+  testing::internal::CaptureStdout();
+  const auto a = codex::gemeinsam(ordner, true);
+  zeit_setzen(ordner / "codex.json", 1'700'000'005);
+  const auto b = codex::gemeinsam(ordner, true);
+  const std::string meldung = testing::internal::GetCapturedStdout();
+  codex::bauer_setzen(nullptr);
+  EXPECT_EQ(a->quelle(), "frisch gebaut");
+  EXPECT_NE(b, a);
+  EXPECT_EQ(meldung.find("bleibt in Gebrauch"), std::string::npos) << meldung;
 }
 
 TEST(Codex, GemeinsamAusVielenFaeden) {

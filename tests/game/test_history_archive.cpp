@@ -435,6 +435,19 @@ TEST(Archiv, OhneSpielstandBleibtDasArchivUnberuehrt) {
   }
 }
 
+// A save without [default] holds runs all the same: the sync archives them. Only a
+// payload with none of a save's sections is unreadable (above).
+TEST(Archiv, SpielstandOhneDefaultWirdGesichert) {
+  SynthSpielstand s = drei_laeufe();
+  s.mit_standard = false;
+  test::spielstand_ablegen(s);
+  const auto b = ha::sichere(false);
+  ASSERT_FALSE(b.fehler) << *b.fehler;
+  EXPECT_EQ(b.gelesen, 3);
+  EXPECT_EQ(b.neu, 3);
+  EXPECT_EQ(archiv_datei()["durchgaenge"].size(), 3u);
+}
+
 TEST(Archiv, Befehlszeile) {
   test::spielstand_ablegen(drei_laeufe());
   const std::string dev = test::programm("quarn-dev").string();

@@ -95,6 +95,24 @@ TEST(Savefile, LiestDenSpielstandMitKopfwertenTurmUndLager) {
   EXPECT_EQ(r["build_signatur"], "obj_first+obj_second+obj_third");
 }
 
+// A save without [default] is still a save: its runs are read, its [default] values are
+// those of an empty section (numbers 0, the language null).
+TEST(Savefile, OhneDefaultAbschnittZaehlenDieLaeufe) {
+  SynthSpielstand s;
+  s.mit_standard = false;
+  s.lauf(SynthLauf::mit(10, 2, 12)).lauf(SynthLauf::mit(3, 0, 7));
+  const Json inhalt = savefile::read_save(test::spielstand_ablegen(s));
+  EXPECT_EQ(inhalt["wertung"], 0);
+  EXPECT_EQ(inhalt["rang"], 0);
+  EXPECT_EQ(inhalt["starts"], 0);
+  EXPECT_TRUE(inhalt["sprache"].is_null());
+  EXPECT_EQ(inhalt["einstellungen"], Json::object());
+  EXPECT_EQ(inhalt["perks"]["obj_perkLuck"], "1.000000");
+  ASSERT_EQ(inhalt["durchgaenge"].size(), 2u);
+  EXPECT_EQ(inhalt["durchgaenge"][0]["ergebnis"], "sieg");
+  EXPECT_EQ(inhalt["durchgaenge"][1]["ergebnis"], "niederlage");
+}
+
 TEST(Savefile, StaerkeDesBeispielturms) {
   const Json turm = Json::array({Json{{"schaden", 8}, {"brand", 53}, {"abklingzeit", 1.5}, {"platz", 2}}});
   const auto k = savefile::kampfkraft(turm, Json{{"slot2", "obj_slotMulticast"}});
@@ -326,14 +344,15 @@ TEST(Savefile, AeussereSchichtenMeldenFehler) {
   test::schreiben(ordner / "kaputt.ini", "[save1]\r\nstring=\"TWE\"\r\n");
   EXPECT_THROW(savefile::read_save(ordner / "kaputt.ini"), std::runtime_error);
   EXPECT_THROW(savefile::entpacke_ini(ordner / "fehlt.ini"), std::runtime_error);
-  // Text that the lenient Base64 reads but that holds no save: no [default] section.
-  const std::string muell = pruefsummen::base64_kodieren("[history]\r\nmuell=\"1\"\r\n");
-  test::schreiben(ordner / "muell.ini", "[save1]\r\nstring=\"" + muell + "\"\r\n");
-  try {
-    savefile::read_save(ordner / "muell.ini");
-    ADD_FAILURE() << "kein Fehler";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("kein Abschnitt [default]"), std::string::npos) << e.what();
+  // Text that the lenient Base64 reads but that holds no save: none of its sections.
+  for (const std::string inneres : {"Hallo, kein Spielstand", "[save2]\r\nmatch1=\"1\"\r\n"}) {
+    test::schreiben(ordner / "muell.ini", "[save1]\r\nstring=\"" + pruefsummen::base64_kodieren(inneres) + "\"\r\n");
+    try {
+      savefile::read_save(ordner / "muell.ini");
+      ADD_FAILURE() << "kein Fehler: " << inneres;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("kein bekannter Abschnitt"), std::string::npos) << e.what();
+    }
   }
   // Without the wrapper the whole text is the payload.
   test::schreiben(ordner / "nackt", "  W2RlZmF1bHRdCg==  \n");

@@ -1,15 +1,20 @@
 // The picture checks of the developer command line when a reference picture is
 // missing or damaged. Where a check's own line and code are given for a picture it
 // cannot read (the matcher and the tower reader: "FEHLER: Referenzbild nicht lesbar:
-// {shot}" and 2; the glyph reader: "FEHLER: {path} fehlt" or "... nicht lesbar" and
-// 1), that; every other check skips the picture on a line naming it in the user's
-// pictures folder and ends 0 with the skipped count in its closing line. Inside
-// quarn-dev selftest a missing picture is always a skip.
+// {shot}" and 2; the glyph reader: "FEHLER: {path} nicht lesbar" and 1; the opponent
+// and encounter readers "  Referenzbild fehlt: {path}" and 1 for a missing one), that;
+// every other check skips the steps that need the picture on lines naming it in the
+// user's pictures folder with the reason and ends 0 with the skipped count in its
+// closing line. Inside quarn-dev selftest a missing picture is always a skip.
 #include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
 
 #include "dev/referenzmatcher.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
+#include "platform/bildcodec.hpp"
+#include "recognition/capture.hpp"
 #include "recognition/ocr_probe.hpp"
 #include "support/testumgebung.hpp"
 
@@ -34,9 +39,12 @@ TEST(Bildpruefungen, OhneReferenzbildDieEigeneZeileOderEinSprung) {
       {{"rovaz"}, false, 2, {matcherzeile}},
       {{"matcher"}, true, 2, {matcherzeile}},
       {{"rovaz"}, true, 2, {matcherzeile}},
-      {{"ocr_probe"}, false, 1, {"\nFEHLER: " + game + " fehlt\n"}},
-      {{"ocr_probe"}, true, 1, {"\nFEHLER: " + game + " nicht lesbar\n"}},
-      {{"ocr_probe", "--anker"}, false, 1, {"FEHLER: " + game + " fehlt\n"}},
+      {{"ocr_probe"}, false, 1, {"FEHLER: " + game + " nicht lesbar\n"}},
+      {{"ocr_probe"}, true, 1, {"FEHLER: " + game + " nicht lesbar\n"}},
+      {{"ocr_probe", "/nope.png"}, false, 1, {"FEHLER: /nope.png nicht lesbar\n"}},
+      {{"ocr_probe", "--anker"}, false, 1, {"FEHLER: " + game + " nicht lesbar\n"}},
+      {{"gegner_lesen"}, false, 1, {"  Referenzbild fehlt: " + referenz + "/kampf_duos_2026-07-31.png\n"}},
+      {{"begegnung_lesen"}, false, 1, {"  Referenzbild fehlt: " + referenz + "/begegnung.jpg\n"}},
       {{"capture"}, false, 0, {"\n  SPRUNG  Spielflaeche im Referenzbild: " + game + " fehlt", " übersprungen)\n"}},
       {{"shop_preise"},
        false,
@@ -52,7 +60,7 @@ TEST(Bildpruefungen, OhneReferenzbildDieEigeneZeileOderEinSprung) {
       {{"shop_gedaechtnis"},
        false,
        0,
-       {"\n  SPRUNG  Referenzbilder fehlen - uebersprungen  -> " + referenz + "/shop_eingefroren.png, ",
+       {"\n  SPRUNG  Referenzbilder fehlen - uebersprungen  -> " + referenz + "/shop_eingefroren.png fehlt, ",
         " Pruefungen bestanden. (1 uebersprungen)\n"}},
   };
   for (const Fall& f : faelle) {
@@ -65,8 +73,89 @@ TEST(Bildpruefungen, OhneReferenzbildDieEigeneZeileOderEinSprung) {
     const std::string name = f.befehl.front() + (f.kaputt ? " (kaputtes game.png)" : "");
     EXPECT_EQ(lauf.code, f.code) << name << "\n" << lauf.ausgabe;
     for (const auto& text : f.texte) EXPECT_NE(lauf.ausgabe.find(text), std::string::npos) << name << ": " << text << "\n" << lauf.ausgabe;
+    // A check that ends on its own line prints that line alone.
+    if (f.code != 0) EXPECT_EQ(lauf.ausgabe, f.texte.front()) << name;
     // The pictures are named where quarn-dev referenzbild draws them, never in the program's folder.
     EXPECT_EQ(lauf.ausgabe.find((test::quellbaum() / "shots").string()), std::string::npos) << name << "\n" << lauf.ausgabe;
+  }
+}
+
+// The one reader of reference pictures takes a picture whole or not at all: a file
+// cut short is "nicht lesbar", a JPEG too, which the general reader completes in grey
+// (as OpenCV does) and which would then be read as a picture that shows something else.
+TEST(Bildpruefungen, ReferenzbildGanzOderGarNicht) {
+  const fs::path ordner = pfade::bilder_dir() / "halb";
+  cv::Mat bild(240, 320, CV_8UC3);
+  cv::randu(bild, 0, 255);
+  EXPECT_EQ(capture::referenzbild_lesen(ordner / "fehlt.png").error(), "fehlt");
+  for (const std::string endung : {".png", ".jpg"}) {
+    std::vector<uchar> bytes;
+    ASSERT_TRUE(bildcodec::kodieren(endung, bild, bytes));
+    const fs::path ganz = ordner / ("ganz" + endung), halb = ordner / ("halb" + endung);
+    test::schreiben(ganz, std::string(bytes.begin(), bytes.end()));
+    test::schreiben(halb, std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)));
+    const auto gelesen = capture::referenzbild_lesen(ganz);
+    ASSERT_TRUE(gelesen) << endung;
+    EXPECT_EQ(cv::norm(*gelesen, bildcodec::lesen(ganz.string()), cv::NORM_INF), 0.0) << endung;
+    const auto zerschnitten = capture::referenzbild_lesen(halb);
+    ASSERT_FALSE(zerschnitten) << endung;
+    EXPECT_EQ(zerschnitten.error(), "nicht lesbar") << endung;
+  }
+  EXPECT_FALSE(bildcodec::lesen((ordner / "halb.jpg").string()).empty());
+}
+
+// Every reference picture cut in half: each check names the damaged picture with its
+// reason and skips what needs it, or ends on its own line; none reads half a picture
+// as a picture without a shop, box or tower.
+TEST(Bildpruefungen, ZerschnitteneReferenzbilder) {
+  const std::string dev = test::programm("quarn-dev").string();
+  const auto gezeichnet = test::ausfuehren({dev, "referenzbild"});
+  ASSERT_EQ(gezeichnet.code, 0) << gezeichnet.ausgabe;
+  for (const auto& e : fs::recursive_directory_iterator(pfade::bilder_dir())) {
+    const auto endung = e.path().extension();
+    if (endung != ".png" && endung != ".jpg") continue;
+    fs::resize_file(e.path(), fs::file_size(e.path()) / 2);
+  }
+  const std::string game = (pfade::bilder_dir() / "game.png").string();
+  const std::string referenz = (pfade::bilder_dir() / "referenz").string();
+  struct Fall {
+    std::string befehl;
+    int code;
+    std::vector<std::string> texte;
+  };
+  const std::vector<Fall> faelle = {
+      {"matcher", 2, {"FEHLER: Referenzbild nicht lesbar: " + game + "\nErgebnis: 0 bestanden, 1 fehlgeschlagen\n"}},
+      {"ocr_probe", 1, {"FEHLER: " + game + " nicht lesbar\n"}},
+      {"capture", 0, {"\n  SPRUNG  Spielflaeche im Referenzbild: " + game + " nicht lesbar"}},
+      {"shop_gedaechtnis",
+       0,
+       {"\n  SPRUNG  Referenzbilder nicht lesbar - uebersprungen  -> " + referenz + "/shop_eingefroren.png nicht lesbar, " +
+            referenz + "/shop7_stufe2.png nicht lesbar (",
+        " Pruefungen bestanden. (1 uebersprungen)\n"}},
+      {"begegnung_lesen",
+       0,
+       {"  SPRUNG  Kasten gefunden: " + referenz + "/begegnung.jpg nicht lesbar\n",
+        "\n  SPRUNG  Nichtspieler sage: begegnung.jpg nicht lesbar\n",
+        "\n  SPRUNG  zweites Bild Angebote: " + referenz + "/kandidat_1785669523499.jpg nicht lesbar\n",
+        "\n  SPRUNG  kein sicheres Angebot auf shop6_stufe3.png: " + referenz + "/shop6_stufe3.png nicht lesbar\n",
+        "\nErgebnis: 2 bestanden, 0 fehlgeschlagen (14 übersprungen)\n"}},
+      {"gegner_lesen",
+       0,
+       {"  SPRUNG  sechs Gegnerfelder gelesen: " + referenz + "/kampf_duos_2026-07-31.png nicht lesbar (",
+        "\n  SPRUNG  alle sechs erkannt: kampf_duos_2026-07-31.png nicht lesbar\n",
+        "\nErgebnis: 1 bestanden, 0 fehlgeschlagen (5 übersprungen)\n"}},
+      {"paket_lesen", 0, {"nicht lesbar: " + referenz + "/shop6_stufe3.png\n", "\nBESTANDEN ("}},
+      {"gegner_archiv", 0, {"  SPRUNG  Bildteil: Referenzbild nicht lesbar: " + referenz + "/kampf_duos_2026-07-31.png\n"}},
+  };
+  for (const Fall& f : faelle) {
+    const auto lauf = test::ausfuehren({dev, f.befehl});
+    EXPECT_EQ(lauf.code, f.code) << f.befehl << "\n" << lauf.ausgabe;
+    for (const auto& text : f.texte)
+      EXPECT_NE(lauf.ausgabe.find(text), std::string::npos) << f.befehl << ": " << text << "\n" << lauf.ausgabe;
+    if (f.code != 0) EXPECT_EQ(lauf.ausgabe, f.texte.front()) << f.befehl;
+    // Half a picture is no picture: nothing judged on it, no value of a reading that never ran.
+    EXPECT_EQ(lauf.ausgabe.find("kein Laden"), std::string::npos) << f.befehl << "\n" << lauf.ausgabe;
+    EXPECT_EQ(lauf.ausgabe.find("None"), std::string::npos) << f.befehl << "\n" << lauf.ausgabe;
   }
 }
 

@@ -40,7 +40,9 @@ TEST(CaptureBefehl, ShopFelderAufReferenzbildern) {
   // counted, none passes.
   auto leer = test::ausfuehren({dev, "capture"});
   EXPECT_EQ(leer.code, 0) << leer.ausgabe;
-  EXPECT_NE(leer.ausgabe.find("  SPRUNG  referenz/shop6_stufe3.png: fehlt"), std::string::npos) << leer.ausgabe;
+  EXPECT_NE(leer.ausgabe.find("  SPRUNG  referenz/shop6_stufe3.png: " + (bilder / "referenz/shop6_stufe3.png").string() + " fehlt"),
+            std::string::npos)
+      << leer.ausgabe;
   EXPECT_NE(leer.ausgabe.find("  SPRUNG  Spielflaeche im Referenzbild: "), std::string::npos) << leer.ausgabe;
   EXPECT_NE(leer.ausgabe.find("Ergebnis: 7 bestanden, 0 fehlgeschlagen (6 übersprungen)"), std::string::npos)
       << leer.ausgabe;
@@ -55,7 +57,9 @@ TEST(CaptureBefehl, ShopFelderAufReferenzbildern) {
   // The seven-field picture is missing: skipped, not failed.
   auto lauf = test::ausfuehren({dev, "capture"});
   EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
-  EXPECT_NE(lauf.ausgabe.find("  SPRUNG  referenz/shop7_stufe2.png: fehlt"), std::string::npos) << lauf.ausgabe;
+  EXPECT_NE(lauf.ausgabe.find("  SPRUNG  referenz/shop7_stufe2.png: " + (bilder / "referenz/shop7_stufe2.png").string() + " fehlt"),
+            std::string::npos)
+      << lauf.ausgabe;
   EXPECT_NE(lauf.ausgabe.find("referenz/shop_eingefroren.png: 6 Felder (erwartet 6)"), std::string::npos);
   EXPECT_NE(lauf.ausgabe.find("  OK    Schwarzbild 3440x1440: 0 Felder \"kein_laden\", mit Rueckfall 6 Felder \"fest\""),
             std::string::npos);

@@ -327,7 +327,7 @@ TEST(Vorlagen, EntwicklerpruefungAufDemReferenzbild) {
 
   const auto fehlt = test::ausfuehren({dev, "ocr_probe", (wurzel / "fehlt.png").string()}, umgebung);
   EXPECT_EQ(fehlt.code, 1);
-  EXPECT_NE(fehlt.ausgabe.find("FEHLER: " + (wurzel / "fehlt.png").string() + " fehlt"), std::string::npos);
+  EXPECT_EQ(fehlt.ausgabe, "FEHLER: " + (wurzel / "fehlt.png").string() + " nicht lesbar\n");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/json_io.hpp"
@@ -183,16 +185,14 @@ TEST(PaketLernen, MedianUndGeradeAnzahl) {
   EXPECT_EQ(e.satz->size(), 0u);
 }
 
-// The program's own capture log keeps its pictures reduced to 720 rows as JPEG: a
-// 3440 x 1440 window's shop lands there at 1720 x 720. Learning finds the shop on
-// those pictures and learns every word from them.
-TEST(PaketLernen, AusDemEigenenMitschnittEinesBreitbildFensters) {
-  items_ablegen();
+// A capture log as the program records it (autolog: 720 rows, JPEG) while the game,
+// in a 3440 x 1440 window, shows the labels of these packs in one language, each
+// pack `runden` times; the entries' slugs name the fields' items. The log's folder.
+fs::path im_spiel_aufzeichnen(const std::string& sprache, const std::vector<std::string>& pakete, int runden) {
   double jetzt = 0.0;
   autolog::Mitschnitt log(std::nullopt, autolog::MAX_EINTRAEGE, [&] { return jetzt; });
   log.starten();
-  const auto& pakete = test::alle_pakete();
-  for (int r = 0; r < 3; ++r)
+  for (int r = 0; r < runden; ++r)
     for (std::size_t ab = 0; ab < pakete.size(); ab += 7) {
       std::vector<test::Etikettenfeld> felder;
       Json slugs = Json::array();
@@ -202,11 +202,20 @@ TEST(PaketLernen, AusDemEigenenMitschnittEinesBreitbildFensters) {
         slugs.push_back(slug_von(p));
       }
       jetzt += autolog::MIN_ABSTAND + 1.0;
-      ASSERT_TRUE(log.anbieten(test::etikettenshop(felder, "en", 3440, 1440).frame.bild, "laden", slugs));
+      EXPECT_TRUE(log.anbieten(test::etikettenshop(felder, sprache, 3440, 1440).frame.bild, "laden", slugs));
     }
-  ASSERT_TRUE(log.stoppen(30.0));
-  ASSERT_EQ(log.zaehler().gespeichert, 6);
-  const cv::Mat bild = qv::bildcodec::lesen((log.ordner() / "0001_laden.jpg").string());
+  EXPECT_TRUE(log.stoppen(30.0));
+  EXPECT_EQ(log.zaehler().gespeichert, runden * static_cast<int>((pakete.size() + 6) / 7));
+  return log.ordner();
+}
+
+// The program's own capture log keeps its pictures reduced to 720 rows as JPEG: a
+// 3440 x 1440 window's shop lands there at 1720 x 720. Learning finds the shop on
+// those pictures and learns every word from them.
+TEST(PaketLernen, AusDemEigenenMitschnittEinesBreitbildFensters) {
+  items_ablegen();
+  const fs::path log = im_spiel_aufzeichnen("en", test::alle_pakete(), 3);
+  const cv::Mat bild = qv::bildcodec::lesen((log / "0001_laden.jpg").string());
   ASSERT_EQ(bild.size(), cv::Size(1720, 720));
 
   const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "paket_lesen", "--lernen", "en"});
@@ -215,6 +224,93 @@ TEST(PaketLernen, AusDemEigenenMitschnittEinesBreitbildFensters) {
   const auto satz = pl::Vorlagensatz::laden("en", pl::vorlagen_ordner());
   ASSERT_TRUE(satz);
   EXPECT_EQ(satz->vorlagen()[0].herkunft["proben"], 3);
+}
+
+// Learning as the README says: English from a capture log, then German from another
+// one. No capture log shows "All", so that word keeps its shipped template in both
+// languages; that must not hold the learned words to the bar of words learned beside
+// templates from elsewhere, which the capture log's small pictures do not reach on
+// every label. Afterwards the pack check passes on the reference pictures, and every
+// label the shipped templates read is read too, none wrong.
+TEST(PaketLernen, NachDerAnleitungGelerntLiestJedesPaketWieZuvor) {
+  items_ablegen();
+  std::vector<std::string> gezeigt;
+  for (const auto& p : test::alle_pakete())
+    if (p != "All") gezeigt.push_back(p);
+  const std::string dev = test::programm("quarn-dev").string();
+  const auto referenzbilder = test::ausfuehren({dev, "referenzbild"});
+  ASSERT_EQ(referenzbilder.code, 0) << referenzbilder.ausgabe;
+  for (const std::string sprache : {"en", "de"}) {
+    // The other language's entries are no samples of this one.
+    for (const auto& sitzung : autolog::sitzungen()) autolog::loeschen(sitzung);
+    im_spiel_aufzeichnen(sprache, gezeigt, 3);
+    const auto lauf = test::ausfuehren({dev, "paket_lesen", "--lernen", sprache});
+    ASSERT_EQ(lauf.code, 0) << lauf.ausgabe;
+  }
+  for (const std::string sprache : {"de", "en"}) {
+    const auto satz = pl::Vorlagensatz::laden(sprache, pl::vorlagen_ordner());
+    ASSERT_TRUE(satz);
+    for (const auto& v : satz->vorlagen()) EXPECT_EQ(v.herkunft.contains("proben"), v.paket != "All") << sprache << " " << v.paket;
+  }
+
+  const auto pruefung = test::ausfuehren({dev, "paket_lesen"});
+  EXPECT_EQ(pruefung.code, 0) << pruefung.ausgabe;
+  EXPECT_NE(pruefung.ausgabe.find("Felder der Referenzbilder richtig: 13 von 13"), std::string::npos) << pruefung.ausgabe;
+
+  const pl::PaketLeser vorher(test::quellbaum() / "data" / pl::VORLAGEN_NAME), nachher(pl::vorlagen_ordner());
+  std::map<bool, std::pair<int, int>> gelesen;  // per frozen or not: before, after
+  const auto& pakete = test::alle_pakete();
+  for (const std::string sprache : {"de", "en"})
+    for (const bool eis : {false, true})
+      for (const auto& [w, h] : {std::pair{3440, 1440}, {1920, 1080}, {1280, 720}})
+        for (std::size_t ab = 0; ab < pakete.size(); ab += 7) {
+          std::vector<test::Etikettenfeld> felder;
+          for (std::size_t i = ab; i < ab + 7; ++i) felder.push_back({.paket = pakete[i], .eis = eis});
+          const auto shop = test::etikettenshop(felder, sprache, w, h);
+          const auto alt = vorher.lies_alle(shop.frame.bild, shop.fund, shop.ch);
+          const auto neu = nachher.lies_alle(shop.frame.bild, shop.fund, shop.ch);
+          for (std::size_t i = 0; i < felder.size(); ++i) {
+            gelesen[eis].first += alt[i].paket == felder[i].paket;
+            gelesen[eis].second += neu[i].paket == felder[i].paket;
+            EXPECT_TRUE(!neu[i].paket || neu[i].paket == felder[i].paket)
+                << fmt::format("{} {} {}{} als {}", sprache, w, felder[i].paket, eis ? " Eis" : "", *neu[i].paket);
+          }
+        }
+  std::cout << fmt::format("  gelesen ohne Eis {} -> {}, unter Eis {} -> {} von je 84\n", gelesen[false].first,
+                           gelesen[false].second, gelesen[true].first, gelesen[true].second);
+  // Under ice only the words' upper parts count, and words learned from the capture
+  // log's small pictures lead less there than the sharp shipped ones: a frozen label
+  // may stay unread (the shop memory answers for a frozen field), never wrong.
+  EXPECT_GE(gelesen[false].second, gelesen[false].first);
+}
+
+// quarn-dev selftest judges the pictures it draws itself, with label templates cut from
+// them: never with the words a user learned from a game that draws its labels
+// otherwise, which score low on our drawing. It leaves the user's templates as they are.
+TEST(PaketLernen, SelbsttestLiestSeineBilderNichtMitDenGelerntenWoertern) {
+  const fs::path vorlagen = pl::vorlagen_ordner();
+  for (const std::string sprache : {"de", "en"}) {
+    const auto breiter = test::anders_gezeichnet(test::gelernte_etiketten(sprache), 1.12);
+    std::vector<std::pair<std::string, cv::Mat>> roh;
+    std::map<std::string, Json> herkunft;
+    for (const auto& v : breiter.vorlagen()) {
+      roh.emplace_back(v.paket, v.roh);
+      herkunft[v.paket] = Json{{"proben", 3}};
+    }
+    pl::Vorlagensatz(sprache, roh, herkunft).speichern(vorlagen);
+  }
+  std::map<fs::path, std::string> vorher;
+  for (const auto& e : fs::recursive_directory_iterator(vorlagen))
+    if (e.is_regular_file()) vorher[e.path()] = test::lesen(e.path());
+
+  const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "selftest"});
+  EXPECT_NE(lauf.ausgabe.find("\n  OK    paket_lesen: "), std::string::npos) << lauf.ausgabe;
+  EXPECT_NE(lauf.ausgabe.find("\n  OK    bildfakten: "), std::string::npos) << lauf.ausgabe;
+  EXPECT_EQ(lauf.code, 0) << lauf.ausgabe.substr(lauf.ausgabe.rfind("\n  ", lauf.ausgabe.size() - 3));
+  std::map<fs::path, std::string> nachher;
+  for (const auto& e : fs::recursive_directory_iterator(vorlagen))
+    if (e.is_regular_file()) nachher[e.path()] = test::lesen(e.path());
+  EXPECT_EQ(nachher, vorher);
 }
 
 TEST(PaketLernen, BefehlszeileOhneMitschnitt) {

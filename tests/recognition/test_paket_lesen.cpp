@@ -61,8 +61,11 @@ TEST(PaketLesen, KnoepfeZaehlen) {
   milder.guete_min = 0.55;
   pl::Einstellungen enger;
   enger.zweiter_abstand_px = 200;  // a label 104 columns away now competes for the same place
+  pl::Einstellungen all_im_mitschnitt;
+  all_im_mitschnitt.nie_im_mitschnitt.clear();
   const std::vector<pl::Treffer> knapp = {{0.58, "Moon", "de", 80}, {0.3, "Dark", "de", 80}};
   const std::vector<pl::Treffer> zwei = {{0.8, "Holy", "de", 30}, {0.7, "Flame", "de", 134}};
+  const std::vector<pl::Treffer> gelernt = {{0.7, "Moon", "de", 80, true}, {0.3, "All", "de", 80}};
   struct Fall {
     const char* name;
     const std::vector<pl::Treffer>& liste;
@@ -73,7 +76,10 @@ TEST(PaketLesen, KnoepfeZaehlen) {
   for (const Fall& f : {Fall{"knapp, Vorgabe", knapp, {}, std::nullopt, "Guete 0.58 < 0.6"},
                         Fall{"knapp, milder", knapp, milder, "Moon", ""},
                         Fall{"zwei, Vorgabe", zwei, {}, "Holy and Flame", ""},
-                        Fall{"zwei, enger", zwei, enger, std::nullopt, "Abstand 0.10 < 0.12"}}) {
+                        Fall{"zwei, enger", zwei, enger, std::nullopt, "Abstand 0.10 < 0.12"},
+                        Fall{"gelernt neben All, Vorgabe", gelernt, {}, "Moon", ""},
+                        Fall{"gelernt neben All, All im Mitschnitt", gelernt, all_im_mitschnitt, std::nullopt,
+                             "Guete 0.70 < 0.75"}}) {
     const auto b = pl::entscheiden(f.liste, false, false, f.k);
     EXPECT_EQ(b.paket, f.paket) << f.name;
     EXPECT_EQ(b.grund, f.grund) << f.name;
@@ -208,8 +214,12 @@ TEST(PaketLesen, EntscheidungAnDenSchwellen) {
        "Witch", 0.61 - 0.4, "Elven", ""},
       {"beide Sprachen gelernt", {{0.61, "Elven", "de", 80, true}, {0.4, "Witch", "en", 82, true}}, false, "Elven",
        0.61 - 0.4, "Witch", ""},
-      {"eine Sprache teils gelernt", {{0.61, "Elven", "de", 80, true}, {0.4, "Witch", "de", 82}}, false, "Elven",
-       0.61 - 0.4, "Witch", ""},
+      // A word of the learned language on a template from elsewhere is drawn otherwise too.
+      {"eine Sprache teils gelernt", {{0.61, "Elven", "de", 80, true}, {0.4, "Witch", "de", 82}}, false, std::nullopt,
+       0.61 - 0.4, "Witch", "Guete 0.61 < 0.75"},
+      // "All", which no capture log shows, keeps its template from elsewhere in every language.
+      {"gelernt, nur All mitgeliefert", {{0.61, "Elven", "de", 80, true}, {0.4, "All", "de", 82}, {0.3, "All", "en", 82}},
+       false, "Elven", 0.61 - 0.4, "All", ""},
       {"Eis: gelernt neben mitgeliefert", {{0.62, "Elven", "de", 80, true}, {0.4, "Witch", "en", 82}}, true,
        std::nullopt, 0.62 - 0.4, "Witch", "Guete 0.62 < 0.63"},
       {"zweites Etikett eines gelernten Worts zu schwach",

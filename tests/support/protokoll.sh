@@ -15,8 +15,10 @@
 # figures must equal the verdict lines counted: a verdict printed past the frame,
 # or a failure counted without a line, shows here. Every step's progress line must
 # have ART's form, and the header, the builds view's messages line and the main
-# window's measured values theirs. The check's own exit code is passed on; a
-# protocol fault ends with 3.
+# window's measured values theirs. A picture check whose module's own line ends it
+# when it cannot read its reference picture may print that line instead, with the
+# module's code for it. The check's own exit code is passed on; a protocol fault ends
+# with 3.
 set -u
 art=$1
 shift
@@ -35,6 +37,26 @@ fehler() {
   exit 3
 }
 zahl() { grep -c -E "$1" "$aus" || true; }
+
+# The picture checks that end on a line of their own when their reference picture is
+# missing or cannot be read, before any check: that line (a path in it) and nothing
+# else but the lines given here, and the module's code for it. PROGRAMM's first
+# argument names the module.
+bildzeile= bildschluss= bildcode=
+case ${2:-} in
+  # The matcher and the tower reader close it with their result line.
+  matcher | rovaz) bildzeile='^FEHLER: Referenzbild nicht lesbar: [^ ]'; bildschluss='Ergebnis: 0 bestanden, 1 fehlgeschlagen'; bildcode=2 ;;
+  gegner_lesen | begegnung_lesen) bildzeile='^  Referenzbild fehlt: [^ ]'; bildcode=1 ;;
+  ocr_probe) bildzeile='^FEHLER: [^ ].* nicht lesbar$'; bildcode=1 ;;
+esac
+if [ -n "$bildzeile" ] && head -n 1 "$aus" | grep -q -E "$bildzeile"; then
+  soll=$(head -n 1 "$aus")
+  [ -z "$bildschluss" ] || soll+=$'\n'"$bildschluss"
+  [ "$(cat "$aus")" = "$soll" ] || fehler "auf die Zeile des Referenzbilds folgt nicht genau \"${bildschluss:-nichts}\""
+  [ "$code" -eq "$bildcode" ] || fehler "Ende mit $code nach der Zeile des Referenzbilds, erwartet $bildcode"
+  echo "Protokoll ($art): Referenzbild nicht lesbar, Ende $code, Schlusszeile in Form"
+  exit "$code"
+fi
 
 # Per ART: the verdict lines (ok, fehl, sprung), whether a passed check prints a
 # line, the exit code of a failure, and the lines after the closing sentence.

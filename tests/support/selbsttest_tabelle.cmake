@@ -1,9 +1,13 @@
 # Every self-check in five kinds of root (no archive, only defeats, the 14-run probe
 # archive, that root with damaged codex.json and items.json, and that root run from an
 # installed copy with no source tree beside it): never a signal, the console protocol
-# in form, the own builds and settings byte for byte as before, no backup left; on the
+# in form, the own builds and settings byte for byte as before, no backup left, no
+# write reported that did not happen, no picture named that is gone; on the
 # probe archive all pass, in the installed copy too. Each root's commands are split
-# into three tests that run side by side, each under an X server of its own.
+# into three tests that run side by side, each under an X server of its own. Two more
+# kinds, the probe root without reference pictures and with each of them cut in half,
+# run the console part (no window check reads them): all pass there as well, but the
+# checks whose own line ends them for a picture they cannot read, which print that.
 set(qv_tabelle_konsole app_config ausfuhr autolog begegnung_lesen begegnungen bericht bildfakten
   build_identity capture eigene_builds einsenden game_control game_texts gegner_archiv
   gegner_lesen matcher ocr_probe paket_lesen pfade rovaz run_schema savefile scoring seltenheit_lesen
@@ -20,8 +24,11 @@ add_test(NAME selbsttest_tabelle.installieren COMMAND bash -c
   ${CMAKE_COMMAND} ${qv_installiert} ${PROJECT_BINARY_DIR} $<TARGET_FILE:quarn-dev>)
 set_tests_properties(selbsttest_tabelle.installieren PROPERTIES LABELS "selbsttest;tabelle" TIMEOUT 300
   FIXTURES_SETUP tabelle_installiert)
-foreach(art leer niederlagen probe kaputt installiert)
+foreach(art leer niederlagen probe kaputt installiert ohne_bilder bilder_kaputt)
   foreach(teil konsole fenster ansichten)
+    if(art MATCHES "bilder" AND NOT teil STREQUAL "konsole")
+      continue()
+    endif()
     set(befehle ${qv_tabelle_${teil}})
     # The self-test of every module without a window repeats the console part: once is enough.
     if(art STREQUAL "probe" AND teil STREQUAL "konsole")

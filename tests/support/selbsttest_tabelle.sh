@@ -2,15 +2,19 @@
 # The self-checks against the data a user may have: each command runs in a fresh
 # root of one kind and must end with 0 or its failure code (never a signal or a hang;
 # see fehlschlag below), print its console protocol in form (protokoll.sh), leave the
-# own builds and the settings byte for byte as they were, and leave no backup of them
-# behind; on the probe archive, and in the installed program on it, every check must pass.
+# own builds and the settings byte for byte as they were, leave no backup of them
+# behind, report no write into the user's folders that did not happen there and name
+# no picture that is gone when it ended; on the probe archive, and in the installed
+# program on it, every check must pass.
 #
 #   selbsttest_tabelle.sh ART QUARN_DEV QUARNVIDEZAR VORLAGE BEFEHL...
 #
 # ART      leer (no archive) | niederlagen (only defeats) | probe (the 14-run probe
 #          archive) | kaputt (the probe root with codex.json and items.json damaged) |
 #          installiert (the probe root, QUARN_DEV and QUARNVIDEZAR being an installed
-#          copy with no source tree beside it); every root has the reference pictures
+#          copy with no source tree beside it) | ohne_bilder (the probe root without
+#          reference pictures) | bilder_kaputt (the probe root with every reference
+#          picture cut in half); the other roots have the reference pictures
 # VORLAGE  an archive of seven runs (daten/data/verlauf.json) the defeats are made from
 # BEFEHL   a quarn-dev module run without arguments, or "QuarnVidezar" for the main
 #          window's self-check; "name:arg" passes one argument (sprache:--pruefen)
@@ -30,9 +34,16 @@ vorbereiten() {
   mkdir -p "$w/daten/data" "$w/lokal/QuarnVidezar" "$w/heim" "$w/roaming" "$w/laufwerke"
   # Seeded first, so that what the kind changes is not replaced by the shipped data.
   "$dev" pfade > "$w/vorbereitung.log" 2>&1 || true
-  # Every root has the reference pictures the picture checks compare with: the kinds
-  # differ in the data, and a missing picture is the picture checks' own case.
-  "$dev" referenzbild >> "$w/vorbereitung.log" 2>&1 || return 1
+  # The reference pictures the picture checks compare with; two kinds lack them or have
+  # them damaged, the others differ in the data.
+  if [ "$art" != ohne_bilder ]; then
+    "$dev" referenzbild >> "$w/vorbereitung.log" 2>&1 || return 1
+  fi
+  if [ "$art" = bilder_kaputt ]; then
+    sed -n 's/^Referenzbild geschrieben: //p' "$w/vorbereitung.log" | while IFS= read -r bild; do
+      truncate -s $(($(stat -c %s "$bild") / 2)) "$bild" || exit 1
+    done || return 1
+  fi
   case $art in
     leer) rm -f "$w/daten/data/verlauf.json" ;;
     niederlagen)
@@ -40,7 +51,7 @@ vorbereiten() {
         > "$w/daten/data/verlauf.json" ;;
     # The probe root has everything a check needs short of the game. The damaged root
     # is that root with two data files broken, so every check meets them.
-    probe | installiert | kaputt)
+    probe | installiert | kaputt | ohne_bilder | bilder_kaputt)
       "$dev" view_statistik --probearchiv >> "$w/vorbereitung.log" 2>&1 || return 1
       if [ "$art" = kaputt ]; then
         printf '{ "items": [ {"slug": "eis", "name": ' > "$w/daten/data/items.json"
@@ -84,9 +95,13 @@ wurzeln_setzen() {
   export QUARN_LAUFWERKE="$1/laufwerke" QUARN_REGISTRY="$1/registry.json"
 }
 
+# Every file and folder below a path with its time, size and inode, sorted.
+stand() { find "$1" -printf '%p\t%T@\t%s\t%i\n' 2>/dev/null | sort; }
+
 # The root of this kind is prepared once; every command gets a fresh copy of it.
 muster=$(mktemp -d "${TMPDIR:-/tmp}/qv-tabelle-muster.XXXXXX")
-trap 'rm -rf "$muster"' EXIT
+vorher=$(mktemp "${TMPDIR:-/tmp}/qv-tabelle-stand.XXXXXX")
+trap 'rm -rf "$muster" "$vorher"' EXIT
 wurzeln_setzen "$muster"
 if ! vorbereiten "$muster"; then
   echo "FEHL  $art: Wurzel nicht vorbereitet"
@@ -119,6 +134,8 @@ for befehl in "$@"; do
     spiel=$!
     for _ in $(seq 100); do grep -q bereit "$wurzel/spiel.log" 2>/dev/null && break; sleep 0.1; done
   fi
+  # What the root holds before the command: a write the command claims must show against it.
+  stand "$wurzel" > "$vorher"
   start=$(date +%s)
   code=0
   (cd "$wurzel" && timeout -k 10 "$frist" "${aufruf[@]}") > "$wurzel/ausgabe.log" 2>&1 < /dev/null || code=$?
@@ -127,7 +144,8 @@ for befehl in "$@"; do
   gruende=()
   # A check's documented failures, not a crash: matcher and rovaz end with 2 when a
   # check failed; paket_lesen with 2 when a check failed and with 1 without any templates.
-  case ${befehl%%:*} in matcher | rovaz | paket_lesen) fehlschlag="1 2" ;; *) fehlschlag=1 ;; esac
+  # ocr_probe with 2 when it read a spot wrong.
+  case ${befehl%%:*} in matcher | rovaz | paket_lesen | ocr_probe) fehlschlag="1 2" ;; *) fehlschlag=1 ;; esac
   if grep -q PROTOKOLLFEHLER "$wurzel/ausgabe.log"; then
     gruende+=("Protokoll nicht in Form: $(grep -m 1 PROTOKOLLFEHLER "$wurzel/ausgabe.log")")
   elif [ $code -ne 0 ] && [[ " $fehlschlag " != *" $code "* ]]; then
@@ -142,13 +160,51 @@ for befehl in "$@"; do
   kopie=$(cat "$wurzel/ausgabe.log" "$wurzel/lokal/QuarnVidezar/protokoll/start.log" 2>/dev/null |
     grep -o -E "/[^ '\"()]*/daten/data/[^ '\"():,]*" | grep -v -F "$wurzel/" | head -n 1)
   [ -z "$kopie" ] || gruende+=("nennt die Arbeitskopie statt der Datei des Nutzers: $kopie")
+  # A write it reports into the user's folders happened there: one into its copy is
+  # named as the check's copy ("Arbeitskopie von ..."), never as the user's file.
+  ausgabe=$(cat "$wurzel/ausgabe.log" "$wurzel/lokal/QuarnVidezar/protokoll/start.log" 2>/dev/null)
+  while IFS= read -r pfad; do
+    if [ "$(stand "$pfad")" = "$(awk -F '\t' -v p="$pfad" '$1 == p || index($1, p "/") == 1' "$vorher")" ]; then
+      gruende+=("meldet eine Schreibung, die nicht stattfand: $pfad")
+      break
+    fi
+  done < <(printf '%s\n' "$ausgabe" | grep -E '(gespeichert|geschrieben|erneuert)' | grep -v -E 'nicht (gespeichert|geschrieben)' |
+    grep -o -E "(Arbeitskopie von )?$wurzel/[^ '\"():,;]*" | grep -v '^Arbeitskopie von ' | sed 's/\.*$//' | sort -u)
+  # A picture it offers the user to look at, or names in the user's folders without
+  # calling it missing, is there after it ended: never inside its temporary copy.
+  while IFS= read -r bild; do
+    if [ ! -e "$bild" ]; then
+      gruende+=("nennt ein Bild, das danach fehlt: $bild")
+      break
+    fi
+  done < <({ printf '%s\n' "$ausgabe" | grep -E '(Pruefbild|Bild|Bilder): |Fotos (nach|in) ' | grep -v 'nicht schreibbar' |
+      grep -o -E "/[^ '\"():,;]+" | sed 's/\.*$//'
+    printf '%s\n' "$ausgabe" | grep -v -E 'fehlt|nicht (lesbar|schreibbar)|Arbeitskopie von ' |
+      grep -o -E "$wurzel/[^ '\"():,;]+\.(png|jpg|jpeg)"; } | sort -u)
   # savefile needs the game's save file and update the website, which no root here
   # has: they fail by their design (the update check against a stand-in website is
   # the test Update.EntwicklerbefehlUndSelbstpruefung). The installed main window runs
   # without a game here, and "Spiel wird erkannt" fails without one.
+  # Without the reference pictures, or with them damaged, every check passes all the same
+  # (what needs a picture is skipped) but those whose own line ends them for a picture
+  # they cannot read (protokoll.sh holds them to that line and its code).
   bestehen=nein
-  case $art in probe | installiert) bestehen=ja ;; esac
+  case $art in probe | installiert | ohne_bilder | bilder_kaputt) bestehen=ja ;; esac
   case $befehl in savefile | update) bestehen=nein ;; QuarnVidezar) [ "$art" = probe ] || bestehen=nein ;; esac
+  eigene_zeile=nein
+  case $art in
+    ohne_bilder | bilder_kaputt)
+      case $befehl in
+        matcher | rovaz | ocr_probe) eigene_zeile=ja ;;
+        # Their own line is for a missing picture; a damaged one is skipped.
+        gegner_lesen | begegnung_lesen) [ "$art" = bilder_kaputt ] || eigene_zeile=ja ;;
+      esac ;;
+  esac
+  if [ $eigene_zeile = ja ]; then
+    bestehen=nein
+    grep -q -E '^Protokoll \([a-z_]+\): Referenzbild nicht lesbar' "$wurzel/ausgabe.log" ||
+      gruende+=("nicht die eigene Zeile für ein Referenzbild, das fehlt oder nicht lesbar ist")
+  fi
   if [ $bestehen = ja ] && [ $code -ne 0 ]; then
     gruende+=("auf dem Probearchiv nicht bestanden ($code)")
   fi

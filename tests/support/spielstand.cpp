@@ -55,8 +55,11 @@ std::string text_kodieren(const std::string& text) {
 std::string match_kodieren(const SJson& match) { return text_kodieren(match.dump()); }
 
 std::string SynthSpielstand::inneres_ini() const {
-  std::string s = "[default]\r\n";
-  for (const auto& [k, v] : standard.items()) s += k + "=\"" + (v.is_string() ? v.get<std::string>() : v.dump()) + "\"\r\n";
+  std::string s;
+  if (mit_standard) {
+    s += "[default]\r\n";
+    for (const auto& [k, v] : standard.items()) s += k + "=\"" + (v.is_string() ? v.get<std::string>() : v.dump()) + "\"\r\n";
+  }
   s += "[titles]\r\nt1=\"1.000000\"\r\n[perks]\r\nobj_perkLuck=\"1.000000\"\r\n";
   s += "[encounters]\r\nenc_merchant=\"1.000000\"\r\n[history]\r\n";
   for (std::size_t i = 0; i < verlauf.size(); ++i) s += "match" + std::to_string(i + 1) + "=\"" + verlauf[i] + "\"\r\n";

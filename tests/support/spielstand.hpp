@@ -31,6 +31,7 @@ std::string text_kodieren(const std::string& text);  // zlib + Base64 + reversed
 
 struct SynthSpielstand {
   SJson standard = {{"rating", "1520"}, {"rank", "Gold"}, {"firstLaunch", "3"}, {"language", "de"}};
+  bool mit_standard = true;          // false: no [default] section at all
   std::vector<std::string> verlauf;  // encoded values, match1 (newest) first
 
   SynthSpielstand& lauf(const SynthLauf& l) {

@@ -3,6 +3,7 @@
 // switching between the main window's views never reads the archive file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -146,6 +147,65 @@ TEST_F(Ansichtswechsel, ZwischenDenFuenfAnsichtenOhneDasArchivZuLesen) {
   ASSERT_TRUE(test::tk_bis([&] { return !statistik->laedt && statistik->daten && statistik->daten->runs.size() == 3; },
                            60s));
   EXPECT_GT(history_archive::lesevorgaenge(), gelesen);
+}
+
+// A build saved from a run in the statistics view shows in the builds view opened
+// before, and the overlay's picker offers it, without a language switch: the store's
+// notice reaches both through the main window, and the builds view reads its own
+// builds alone (the engine, the item rows and the compendium stay what they were).
+TEST_F(Ansichtswechsel, GespeichertesBuildErscheintInDerSchonOffenenBuildsAnsicht) {
+  // One win and one defeat: too few wins for the automatic upkeep to make a template of its own.
+  json_io::Json runs = json_io::Json::array();
+  for (int i = 0; i < 2; ++i)
+    runs.push_back({{"_id", "r" + std::to_string(i)}, {"datum", "2026-07-2" + std::to_string(i)},
+                    {"ergebnis", i == 0 ? "sieg" : "niederlage"}, {"tag", 10 + i},
+                    {"turm", json_io::Json::array({{{"platz", 1}, {"slug", "elven_bow"}}})}});
+  history_archive::speichere_archiv({{"version", 1}, {"durchgaenge", runs}, {"letzte_sicherung", nullptr}});
+  views::ansichten_eintragen();
+  anwendung = std::make_unique<app::Anwendung>(app::Anwendung::Optionen{
+      .videzar_steuerung = &steuerung, .spiel_exe = test::eigener_spielname()});
+  ASSERT_TRUE(test::tk_bis([&] { return test::ansichten_ruhig(*anwendung); }, 60s));
+  anwendung->zeige_ansicht("builds");
+  auto* builds = dynamic_cast<view_builds::BuildsAnsicht*>(anwendung->ansicht("builds"));
+  ASSERT_NE(builds, nullptr);
+  const auto ruhig = [&] {
+    return test::tk_bis([&] { return builds->daten && builds->erledigt == builds->generation; }, 60s);
+  };
+  ASSERT_TRUE(ruhig());
+  ASSERT_TRUE(builds->daten->eigene.empty());
+  ASSERT_FALSE(builds->daten->items.empty());
+  const auto vorher = builds->daten;
+
+  anwendung->zeige_ansicht("statistik");
+  auto* statistik = dynamic_cast<view_statistik::Ansicht*>(anwendung->ansicht("statistik"));
+  ASSERT_NE(statistik, nullptr);
+  statistik->segment_gewechselt("durchgaenge");
+  ASSERT_TRUE(test::tk_bis([&] { return test::ansichten_ruhig(*anwendung); }, 60s));
+  statistik->eigen_aus_durchgang();
+  ASSERT_TRUE(statistik->eigen_vorschlag);
+  tk::rufen({statistik->eigen_name, "delete", 0, "end"});
+  tk::rufen({statistik->eigen_name, "insert", 0, "Bogen bis zum Schluss"});
+  statistik->eigen_speichern();
+  ASSERT_TRUE(test::tk_bis([&] { return !statistik->eigen_speichert; }, 60s));
+
+  const auto zeigt = [&] {
+    for (const auto& b : builds->daten->eigene)
+      if (b.name == "Bogen bis zum Schluss") return true;
+    return false;
+  };
+  ASSERT_TRUE(test::tk_bis([&] { return zeigt() && builds->erledigt == builds->generation; }, 60s));
+  const auto& neu = builds->daten->eigene.front();
+  EXPECT_TRUE(std::ranges::any_of(builds->eintraege, [&](const auto& e) { return e.first == neu.slug; }));
+  const std::string kopf = tk::rufen({builds->kopf->beischrift_label(), "cget", "-text"});
+  EXPECT_TRUE(kopf.starts_with("1 eigenes Build, ")) << kopf;
+  // Only the own builds were read again.
+  EXPECT_EQ(builds->daten->berater, vorher->berater);
+  EXPECT_EQ(builds->daten->items.front(), vorher->items.front());
+  EXPECT_EQ(builds->daten->stand, vorher->stand);
+  // The running engine read the own builds once, and the picker offers the new build, keeping its choice.
+  const auto auffrischung = steuerung.auffrischung("Bogen bis zum Schluss");
+  EXPECT_EQ(steuerung.neu_geladen, 1) << auffrischung.detail;
+  EXPECT_TRUE(auffrischung.auswahl_bleibt) << auffrischung.detail;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 
 #include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
@@ -25,6 +26,7 @@
 #include "tk/tk.hpp"
 #include "views/builds/ansicht_builds.hpp"
 #include "views/builds/selbstpruefung.hpp"
+#include "app/eigene_builds_folge.hpp"
 #include "app/ersatz_steuerung.hpp"
 
 namespace qv::view_builds {
@@ -71,6 +73,7 @@ class BuildsFenster : public ::testing::Test {
  protected:
   void SetUp() override { test::ansicht_tk_starten(); }
   void TearDown() override {
+    folge.reset();
     ansicht.reset();
     konfig.reset();
     tk::beenden();
@@ -83,6 +86,8 @@ class BuildsFenster : public ::testing::Test {
     dienste.melde = [this](const std::string& text, const std::string& art) { meldungen.emplace_back(art, text); };
     ansicht = std::make_unique<BuildsAnsicht>(".", dienste);
     tk::rufen({"pack", ansicht->rahmen(), "-fill", "both", "-expand", 1});
+    // The main window's answer to a changed own-builds store.
+    folge.emplace(pfade::daten_dir(), [this] { app::eigene_builds_weitergeben(&steuerung, {ansicht.get()}); });
   }
   bool fertig() {
     return test::tk_bis([this] { return ansicht->daten && ansicht->zustand != "laedt"; }, 30s);
@@ -104,6 +109,7 @@ class BuildsFenster : public ::testing::Test {
   app::Dienste dienste;
   std::vector<std::pair<std::string, std::string>> meldungen;
   std::unique_ptr<BuildsAnsicht> ansicht;
+  std::optional<app::EigeneBuildsFolge> folge;
 };
 
 Zeilen probezeilen(int n) {
@@ -405,8 +411,8 @@ TEST_F(BuildsFenster, UmbenennenInZweiSchritten) {
   ansicht->eigen_bestaetigen();
   EXPECT_EQ(meldungen.back(), (std::pair<std::string, std::string>{"gut", "„Probe“ heißt jetzt „bomba (2)“."}));
   // The running rating engine and the overlay's picker hear of it once; the refusals above wrote nothing.
-  EXPECT_EQ(steuerung.neu_geladen, 1);
   ASSERT_TRUE(neu_gelesen());
+  EXPECT_EQ(steuerung.neu_geladen, 1);
   EXPECT_EQ(ansicht->angesehen, slug);
   EXPECT_EQ(ansicht->daten->eigene.front().name, "bomba (2)");
 }

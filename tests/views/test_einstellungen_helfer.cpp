@@ -86,16 +86,14 @@ TEST_F(Einstellungshelfer, BilanzspracheErkenntGenauEineSprache) {
 
 TEST_F(Einstellungshelfer, SteamSeiteNimmtNurZiffern) {
   struct Fall {
-    Json gespeichert;
+    std::string gespeichert;
     std::string adresse;
   };
   const std::string eigen = "https://store.steampowered.com/app/5172038/";
-  for (const Fall& f : {Fall{nullptr, eigen}, Fall{"5172038", eigen},
-                        Fall{"480", "https://store.steampowered.com/app/480/"},
-                        Fall{Json(480), "https://store.steampowered.com/app/480/"},
+  for (const Fall& f : {Fall{"5172038", eigen}, Fall{"480", "https://store.steampowered.com/app/480/"},
                         Fall{"480/../../evil?x=", eigen}, Fall{"", eigen}, Fall{" 480", eigen},
-                        Fall{"javascript:alert(1)", eigen}, Fall{Json(-5), eigen}}) {
-    EXPECT_EQ(ve::steam_seite(f.gespeichert), f.adresse) << f.gespeichert.dump();
+                        Fall{"javascript:alert(1)", eigen}, Fall{"-5", eigen}, Fall{"1234567890123", eigen}}) {
+    EXPECT_EQ(ve::steam_seite(f.gespeichert), f.adresse) << f.gespeichert;
   }
 }
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
@@ -309,11 +311,57 @@ TEST_F(StatistikAnsicht, BestenlisteUeberzaehligUndAusgeglichen) {
                 (plus[i - 1].delta == plus[i].delta && plus[i - 1].vorkommen >= plus[i].vorkommen));
 }
 
+// Where a column cuts a tie at 8 rows, German and English keep the same items; the rows
+// then read in the order of the names shown. Ten items tie here, and their German
+// names sort the other way round from their English ones, so a cut by the shown name
+// would keep other items in each language.
+TEST_F(StatistikAnsicht, GleichstandBehaeltInBeidenSprachenDieselbenGegenstaende) {
+  archiv(Json::array({lauf("a", "sieg", ELFEN), lauf("b", "niederlage", ELFEN)}));
+  auto& v = bauen();
+  v.aktualisieren();
+  ASSERT_TRUE(geladen());
+  std::vector<itemliste::ItemDatensatz> items;
+  auto d = std::make_shared<vs::Auswertungsdaten>(*v.daten);
+  d->bilanz.clear();
+  for (int i = 0; i < 10; ++i) {
+    itemliste::ItemDatensatz item;
+    item.slug = "gleich_" + std::to_string(i);
+    item.name = std::string("English ") + static_cast<char>('A' + i);
+    item.name_de = std::string("Deutsch ") + static_cast<char>('J' - i);
+    items.push_back(item);
+    vs::BilanzEintrag e;
+    e.bilanz.slug = item.slug;
+    e.bilanz.name = item.name_de;
+    e.bilanz.vorkommen = 3;
+    e.delta = 2;
+    d->bilanz.push_back(e);
+  }
+  d->identitaet = std::make_shared<const build_identity::BuildIdentity>(
+      std::make_shared<const itemliste::Itemliste>(std::move(items)), std::nullopt);
+  v.daten = d;
+  const auto gezeigt = [&](const char* code) {
+    sprache::sprache_setzen(code);
+    const auto zeilen = v.bestenliste(true);
+    std::vector<std::string> namen, slugs;
+    for (const auto& z : zeilen) namen.push_back(z.name), slugs.push_back(z.slug);
+    EXPECT_TRUE(std::ranges::is_sorted(namen)) << code;
+    std::ranges::sort(slugs);
+    return std::pair{slugs, namen};
+  };
+  const auto [de, de_namen] = gezeigt("de");
+  const auto [en, en_namen] = gezeigt("en");
+  ASSERT_EQ(de.size(), 8u);
+  EXPECT_EQ(de, en);
+  EXPECT_EQ(de_namen.front(), "Deutsch C");
+  EXPECT_EQ(en_namen.front(), "English A");
+}
+
 TEST_F(StatistikAnsicht, EigenesBuildSpeichern) {
   archiv(Json::array({lauf("a", "sieg", ELFEN), lauf("b", "sieg", ELFEN, 6)}));
   auto& v = bauen();
-  int bekannt = 0;
-  v.bekanntmachen = [&] { ++bekannt; };
+  // What the main window answers: the store's notices of the save, in the writer's thread.
+  std::atomic<int> bekannt = 0;
+  const auto abmelden = eigene_builds::beim_aendern([&](const fs::path&) { ++bekannt; });
   v.segment_gewechselt("durchgaenge");
   v.aktualisieren();
   ASSERT_TRUE(geladen());
@@ -340,6 +388,7 @@ TEST_F(StatistikAnsicht, EigenesBuildSpeichern) {
   ASSERT_TRUE(test::tk_bis([&] { return !v.eigen_speichert; }, std::chrono::seconds(30)));
   EXPECT_TRUE(gemeldet("„Mein Build“ gespeichert – ab jetzt auch im Videzar wählbar."));
   EXPECT_EQ(bekannt, 1);
+  abmelden();
   const auto alle = eigene_builds::alle();
   ASSERT_EQ(alle.size(), 1u);
   // The German origin text is the description; the note is the user's and stays empty.

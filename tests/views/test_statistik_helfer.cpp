@@ -125,6 +125,15 @@ TEST(StatistikHelfer, TexteKuerzenUndTrennen) {
   for (const auto& [ein, aus] : teilen) EXPECT_EQ(vs::ueberbreite_teilen(ein, messer, ein.starts_with("\u00C4") ? 50 : 60), aus) << ein;
   EXPECT_EQ(vs::ueberbreite_teilen("Everlasting", kaputt, 10), "Everlasting");
   EXPECT_EQ(vs::ueberbreite_teilen("Everlasting", messer, 5), "E-\nv-\ne-\nr-\nl-\na-\ns-\nt-\ni-\nn-\ng");
+  // A raw identifier gets no hyphen that would read as part of it: it breaks where its
+  // parts meet, else after the last letter that fits.
+  const std::pair<std::string, std::string> kennungen[] = {
+      {"obj_ReliquaryOfTheEast", "obj_ReliquaryOf\nTheEast"},  // 150 px: "Of|The" is the last joint that fits
+      {"spr_schatz_des_ostens", "spr_schatz_des_\nostens"},    // after an underscore
+      {"Abcdefghijklmnopq", "Abcdefghijklmno\npq"},            // no joint: the letters that fit
+      {"obj_Kurz", "obj_Kurz"},                                // what fits stays
+  };
+  for (const auto& [ein, aus] : kennungen) EXPECT_EQ(vs::ueberbreite_teilen(ein, messer, 150, true), aus) << ein;
 
   EXPECT_EQ(vs::platznummer("slot4"), 4);
   EXPECT_EQ(vs::platznummer("slot12"), 12);
@@ -298,7 +307,7 @@ TEST(StatistikSelbsttest, SichernGiltNurAlsGetanWennDasArchivAntwortet) {
       {{eigen, {"info", "Kein neuer Durchgang – 14 im Archiv."}}, 1, true, true},
       // Without a save file, "nothing saved" is the right answer; with one, it is a failure.
       {{eigen, nichts("keine Spielstanddatei gefunden")}, 1, false, true},
-      {{eigen, nichts("Spielstand nicht lesbar: kein Abschnitt [default]")}, 1, true, false},
+      {{eigen, nichts("Spielstand nicht lesbar: kein bekannter Abschnitt")}, 1, true, false},
       {{eigen, nichts("Archiv gesperrt")}, 1, true, false},
       {{eigen, {"fehler", "Sichern fehlgeschlagen: Festplatte voll"}}, 1, false, false},
   };
@@ -379,7 +388,8 @@ TEST_F(StatistikSprache, FehlendeDateiMitIhremOrdner) {
 
 TEST(StatistikSelbsttest, OhneLesbaresArchivUndOhneAnzeigeEndetMitEins) {
   // An archive that cannot be read and no display: every section fails its checks and
-  // the run goes on to its result line; the user's folder stays as it was.
+  // the run goes on to its result line; the user's folder stays as it was. Without runs
+  // the leaderboard has no side to show and the newest run's checks nothing to look at.
   fs::create_directories(history_archive::archivpfad());
   const char* anzeige = std::getenv("DISPLAY");
   const std::optional<std::string> gemerkt = anzeige ? std::optional<std::string>(anzeige) : std::nullopt;
@@ -390,7 +400,7 @@ TEST(StatistikSelbsttest, OhneLesbaresArchivUndOhneAnzeigeEndetMitEins) {
   if (gemerkt) ::setenv("DISPLAY", gemerkt->c_str(), 1);
   EXPECT_EQ(code, 1);
   EXPECT_NE(aus.find("  FEHLER  Fensterlauf  -> "), std::string::npos) << aus.substr(aus.size() > 400 ? aus.size() - 400 : 0);
-  EXPECT_NE(aus.find("\n6 FEHLER. (3 übersprungen)\n"), std::string::npos) << aus;
+  EXPECT_NE(aus.find("\n5 FEHLER. (4 übersprungen)\n"), std::string::npos) << aus;
   EXPECT_TRUE(fs::is_directory(history_archive::archivpfad()));
 }
 

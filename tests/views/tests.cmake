@@ -16,6 +16,17 @@ add_test(NAME uebersicht.ohne_archiv COMMAND ${QV_MIT_ANZEIGE} 1920x1080 ${QV_FR
   ${protokoll} $<TARGET_FILE:quarn-dev>)
 set_tests_properties(uebersicht.ohne_archiv PROPERTIES LABELS "views;selbsttest" TIMEOUT 180
   FAIL_REGULAR_EXPRESSION "lief ohne seine Bedingung|PROTOKOLLFEHLER")
+# An item list that is there but damaged: the status card names it as damaged with the
+# file (in the warning tone), in both languages, and the check looks at that line.
+add_test(NAME uebersicht.kaputte_itemliste COMMAND ${QV_MIT_ANZEIGE} 1920x1080 ${QV_FRISCHE_WURZEL}
+  $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
+  bash -c "printf '[\\n  {\"slug\": \"eis\"},\\n  {\"slug\": ' > \"$QUARN_DATEN/data/items.json\"" ";;"
+  bash -c "bash \"$0\" uebersicht \"$1\" uebersicht > \"$QUARN_DATEN/../aus.txt\"; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
+    for z in \"^ok      Datenpunkt nennt den Stand der Gegenstandsliste \\(de\\) -> Gegenstandsdaten beschädigt: $QUARN_DATEN/data/items.json \\(kein gültiges JSON ab Zeile 3\\)$\" \"^ok      Datenpunkt nennt den Stand der Gegenstandsliste \\(en\\) -> Item data damaged: $QUARN_DATEN/data/items.json \\(no valid JSON from line 3\\)$\" 'Schlusszeile in Form'
+    do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
+  ${protokoll} $<TARGET_FILE:quarn-dev>)
+set_tests_properties(uebersicht.kaputte_itemliste PROPERTIES LABELS "views;selbsttest" TIMEOUT 180
+  FAIL_REGULAR_EXPRESSION "lief ohne seine Bedingung|PROTOKOLLFEHLER")
 
 # The overlay view's self-check and the recognition check's diagnosis, each in a
 # fresh root under its own X server, while the fake game window shows the
@@ -37,27 +48,42 @@ add_test(NAME view_statistik.selbsttest COMMAND ${QV_FRISCHE_WURZEL}
   ${QV_MIT_ANZEIGE} 1920x1080 bash ${protokoll} statistik $<TARGET_FILE:quarn-dev> view_statistik)
 set_tests_properties(view_statistik.selbsttest PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
   FAIL_REGULAR_EXPRESSION "Ende mit")
-# A save file that the lenient Base64 reads but that holds no save: "save now" tells
-# the user it can't be read (not "no new run"), and the check fails on it.
+# A save file that the lenient Base64 reads but that holds none of a save's sections:
+# "save now" tells the user it can't be read (not "no new run"), and the check fails on it.
 add_test(NAME view_statistik.unlesbarer_spielstand COMMAND ${QV_FRISCHE_WURZEL}
   $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
   bash -c "mkdir -p \"$LOCALAPPDATA/ironShelf\" && printf '[save1]\\r\\nstring=\"SGFsbG8sIGtlaW4gU3BpZWxzdGFuZA==\"\\r\\n' > \"$LOCALAPPDATA/ironShelf/zvSave.ini\"" ";;"
   ${QV_MIT_ANZEIGE} 1920x1080 bash -c "bash \"$0\" statistik \"$1\" view_statistik > \"$QUARN_DATEN/../aus.txt\" 2>&1; cat \"$QUARN_DATEN/../aus.txt\"
-    for z in '^    melde\\[warn\\] Nichts gesichert: Spielstand nicht lesbar: .*zvSave\\.ini: kein Abschnitt \\[default\\]$' '^  FEHLER  Sichern gemeldet  -> Nichts gesichert: Spielstand nicht lesbar: ' '^1 FEHLER\\.$' 'Schlusszeile in Form'
+    for z in '^    melde\\[warn\\] Nichts gesichert: Spielstand nicht lesbar: .*zvSave\\.ini: kein bekannter Abschnitt$' '^  FEHLER  Sichern gemeldet  -> Nichts gesichert: Spielstand nicht lesbar: ' '^1 FEHLER\\.$' 'Schlusszeile in Form'
     do grep -q -E \"$z\" \"$QUARN_DATEN/../aus.txt\" || { echo \"fehlt: $z\"; exit 1; }; done"
   ${protokoll} $<TARGET_FILE:quarn-dev>)
 set_tests_properties(view_statistik.unlesbarer_spielstand PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
-# A damaged item list fails the build identity's checks and names the file; the checks
-# on the newest run still run on the archive's 14 runs instead of finding it empty.
+# A damaged item list is one failure, named once with the file and its reason; every
+# check that needs the list is skipped with that cause, the window steps that need the
+# view's data among them, and the checks on the newest run still run on the archive's
+# 14 runs instead of finding it empty.
 add_test(NAME view_statistik.kaputte_itemliste COMMAND ${QV_FRISCHE_WURZEL}
   $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
   bash -c "printf '{ \"items\": [' > \"$QUARN_DATEN/data/items.json\"" ";;"
-  ${QV_MIT_ANZEIGE} 1920x1080 bash -c "\"$0\" view_statistik > \"$QUARN_DATEN/../aus.txt\"; cat \"$QUARN_DATEN/../aus.txt\"
-    grep -q 'kein Durchgang im Archiv' \"$QUARN_DATEN/../aus.txt\" && { echo 'uebersprungen mit: kein Durchgang im Archiv'; exit 1; }
-    for z in '^  FEHLER  Echte Daten  -> .*items\\.json nicht lesbar: .*/daten/data/items\\.json' '^  (OK      |FEHLER  )Bilder der Begegnungen' '^  (OK      |FEHLER  )Namen wechseln'
-    do grep -q -E \"$z\" \"$QUARN_DATEN/../aus.txt\" || { echo \"fehlt: $z\"; exit 1; }; done"
-  $<TARGET_FILE:quarn-dev>)
+  ${QV_MIT_ANZEIGE} 1920x1080 bash -c "bash \"$0\" statistik \"$1\" view_statistik > \"$QUARN_DATEN/../aus.txt\"; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
+    grep -q -e 'kein Durchgang im Archiv' -e TkFehler \"$a\" && { echo 'Folgefehler oder falscher Grund'; exit 1; }
+    [ $(grep -c 'items\\.json' \"$a\") -eq 1 ] || { echo 'items.json nicht genau einmal genannt'; exit 1; }
+    for z in '^  FEHLER  Gegenstandsliste lesbar  -> .*items\\.json nicht lesbar: .*/daten/data/items\\.json' '^  (OK      |FEHLER  )Bilder der Begegnungen' '^  (OK      |FEHLER  )Namen wechseln' '^  SPRUNG  leerer Name abgelehnt  -> Gegenstandsliste nicht lesbar$' '^1 FEHLER\\. \\([0-9]+ übersprungen\\)$' 'Schlusszeile in Form'
+    do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
+  ${protokoll} $<TARGET_FILE:quarn-dev>)
 set_tests_properties(view_statistik.kaputte_itemliste PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
+# Runs that are all defeats: no group panel can open, so the checks on what it shows
+# are skipped with that reason, never passed on a panel that never came; the steps of
+# a win are left out up front, never waited for.
+add_test(NAME view_statistik.nur_niederlagen COMMAND ${QV_FRISCHE_WURZEL}
+  $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
+  bash -c "sed -i -e 's/\"ergebnis\": \"[a-z]*\"/\"ergebnis\": \"niederlage\"/' \"$QUARN_DATEN/data/verlauf.json\"" ";;"
+  ${QV_MIT_ANZEIGE} 1920x1080 bash -c "bash \"$0\" statistik \"$1\" view_statistik > \"$QUARN_DATEN/../aus.txt\"; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
+    grep -q -E -e '^  OK      (genau diese Siege|Gruppenname|Kern und Kür|Sieg: umrandeter Knopf)' -e 'lief ohne seine Bedingung' \"$a\" && { echo 'bestanden, was nie lief'; exit 1; }
+    for z in '^  SPRUNG  genau diese Siege  -> keine Gruppe mit 2 Siegen im Zeitraum$' '^  SPRUNG  Gruppenname  -> keine Gruppe mit 2 Siegen im Zeitraum$' '^  SPRUNG  Sieg: umrandeter Knopf  -> kein Sieg im Zeitraum$' '^  SPRUNG  Foto statistik-build-speichern  -> ' '^  (OK      |FEHLER  )Niederlage: Textknopf' 'Schlusszeile in Form'
+    do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
+  ${protokoll} $<TARGET_FILE:quarn-dev>)
+set_tests_properties(view_statistik.nur_niederlagen PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
 # The settings view's self-check: text functions, the data situation and the real
 # view in its own window through its steps, with photos in shots/app of a fresh root.
 add_test(NAME view_einstellungen.selbstpruefung COMMAND ${CMAKE_COMMAND}
@@ -123,6 +149,16 @@ set_tests_properties(view_builds.abgebrochen PROPERTIES LABELS "views;selbsttest
 # panel and the review card, in both languages at both sizes, on the probe archive
 # and on a longer one with long build and item names; its photos stay in the root.
 add_test(NAME textpruefung COMMAND ${QV_FRISCHE_WURZEL}
-  ${QV_MIT_ANZEIGE} 1920x1080 $<TARGET_FILE:quarn-dev> textpruefung)
+  ${QV_MIT_ANZEIGE} 1920x1080 bash ${protokoll} modul $<TARGET_FILE:quarn-dev> textpruefung)
 set_tests_properties(textpruefung PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
-  PASS_REGULAR_EXPRESSION "\n0 Texte passen nicht\n" FAIL_REGULAR_EXPRESSION "Ende mit")
+  PASS_REGULAR_EXPRESSION "\nErgebnis: [0-9]+ bestanden, 0 fehlgeschlagen\n" FAIL_REGULAR_EXPRESSION "Ende mit|PROTOKOLLFEHLER")
+# A damaged item list: the pass with long names cannot be set up, and says so, with
+# the file and its reason, as a skipped check; it is no text that does not fit.
+add_test(NAME textpruefung.kaputte_itemliste COMMAND ${QV_FRISCHE_WURZEL}
+  $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
+  bash -c "printf '{ \"items\": [' > \"$QUARN_DATEN/data/items.json\"" ";;"
+  ${QV_MIT_ANZEIGE} 1920x1080 bash -c "bash \"$0\" modul \"$1\" textpruefung > \"$QUARN_DATEN/../aus.txt\"; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
+    for z in '^  SPRUNG  Durchgang mit langen Namen: items\\.json nicht lesbar: .*/daten/data/items\\.json \\(' '^Ergebnis: [0-9]+ bestanden, 0 fehlgeschlagen \\(1 übersprungen\\)$' 'Schlusszeile in Form'
+    do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
+  ${protokoll} $<TARGET_FILE:quarn-dev>)
+set_tests_properties(textpruefung.kaputte_itemliste PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)

@@ -11,6 +11,7 @@
 #include "foundation/abschirmung.hpp"
 #include "dev/befehle.hpp"
 #include "foundation/app_theme.hpp"
+#include "foundation/fensterlauf.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
 #include "tk/tk.hpp"
@@ -19,10 +20,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void groesse(const std::string& geometrie) {
-  qv::tk::rufen({"wm", "geometry", ".", geometrie});
-  qv::tk::abarbeiten();
-  qv::tk::rufen({"update"});
+// The window at that size as the user sees it once it has settled: a photo waits for
+// the shown view's reads and relayouts, however long a busy machine takes for them.
+bool groesse(const qv::app::Anwendung& anwendung, int breite, int hoehe) {
+  qv::tk::rufen({"wm", "geometry", ".", std::to_string(breite) + "x" + std::to_string(hoehe)});
+  const bool da = qv::fensterlauf::zweimal_bis(
+      [&] { return qv::fensterlauf::steht(".", std::pair{breite, hoehe}) && anwendung.ansicht_bereit(); });
+  if (!da) std::cout << "Fenster nicht bereit nach " << qv::fensterlauf::FRIST.count() << " s\n";
+  return da;
 }
 
 int fotos(const fs::path& ordner) {
@@ -33,20 +38,20 @@ int fotos(const fs::path& ordner) {
   qv::sprache::sprache_setzen("de");
   qv::app::Anwendung anwendung({.minimiert = false, .autostart = false, .fabriken = fabriken, .meldung_standzeit = qv::app::MELDUNG_STANDZEIT});
   anwendung.zeige_ansicht("uebersicht");
-  groesse("1180x760");
-  bool gut = qv::app_theme::bildschirmfoto(".", ordner / "hauptfenster_de.png");
+  bool gut = groesse(anwendung, 1180, 760);
+  gut &= qv::app_theme::bildschirmfoto(".", ordner / "hauptfenster_de.png");
   anwendung.zeige_ansicht("statistik");
-  groesse("1180x760");
+  gut &= groesse(anwendung, 1180, 760);
   gut &= qv::app_theme::bildschirmfoto(".", ordner / "hauptfenster_fehler_de.png");
   anwendung.zeige_ansicht("uebersicht");
   qv::sprache::sprache_setzen("en");
-  groesse("1180x760");
+  gut &= groesse(anwendung, 1180, 760);
   gut &= qv::app_theme::bildschirmfoto(".", ordner / "hauptfenster_en.png");
-  groesse("980x640");
+  gut &= groesse(anwendung, 980, 640);
   gut &= qv::app_theme::bildschirmfoto(".", ordner / "hauptfenster_klein_en.png");
   qv::sprache::sprache_setzen("de");
   anwendung.zeige_ansicht("videzar");
-  groesse("980x640");
+  gut &= groesse(anwendung, 980, 640);
   gut &= qv::app_theme::bildschirmfoto(".", ordner / "hauptfenster_klein_de.png");
   // The footer after a start on a full disk and a switch taken back: the longest message
   // that stores which could not be written give together, at the least size.
@@ -56,10 +61,10 @@ int fotos(const fs::path& ordner) {
                                    {"config.json", qv::ablage::Art::ZURUECKGENOMMEN}})
     qv::ablage::melden({.datei = datei, .art = art, .kopie = {}, .fehlernummer = ENOSPC});
   anwendung.ablagen_melden();
-  groesse("980x640");
+  gut &= groesse(anwendung, 980, 640);
   gut &= qv::app_theme::bildschirmfoto(".", ordner / "hauptfenster_schreibfehler_de.png");
   qv::sprache::sprache_setzen("en");
-  groesse("980x640");
+  gut &= groesse(anwendung, 980, 640);
   gut &= qv::app_theme::bildschirmfoto(".", ordner / "hauptfenster_schreibfehler_en.png");
   for (const auto& stelle : qv::app_theme::abgeschnittene_texte(".")) {
     std::cout << "abgeschnitten: " << stelle.pfad << " \"" << stelle.text << "\" braucht " << stelle.noetig
@@ -71,7 +76,7 @@ int fotos(const fs::path& ordner) {
   return gut ? 0 : 1;
 }
 
-qv::dev::Befehl anwendung{"anwendung", "Fotos des Hauptfensters (deutsch, englisch, kleinste Groesse, Fehlerkarte, Schreibfehler)",
+qv::dev::Befehl anwendung{"anwendung", "Fotos des Hauptfensters (deutsch, englisch, kleinste Größe, Fehlerkarte, Schreibfehler)",
                           {{"ordner", "wohin die Fotos kommen (Vorgabe: shots/app)"}},
                           [](const std::vector<std::string>& argumente) {
                             const fs::path ordner =

@@ -224,7 +224,7 @@ int selbstpruefung() {
   return code;
 }
 
-qv::dev::Befehl app_config{"app_config", "Einstellungsspeicher: Selbstpruefung",
+qv::dev::Befehl app_config{"app_config", "Einstellungsspeicher: Selbstprüfung",
                            [] { return selbstpruefung(); }};
 
 }  // namespace

@@ -5,6 +5,6 @@
 #include "foundation/app_theme.hpp"
 
 namespace {
-qv::dev::Befehl app_theme{"app_theme", "Selbstpruefung der Formatierhelfer, der Palette und der Masse",
+qv::dev::Befehl app_theme{"app_theme", "Selbstprüfung der Formatierhelfer, der Palette und der Maße",
                           [] { return qv::app_theme::selbstpruefung(); }};
 }  // namespace

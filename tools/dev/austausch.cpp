@@ -11,7 +11,7 @@ namespace {
 
 std::string zeile(const char* name, const std::string& wert) { return fmt::format("{:<14}{}\n", name, wert); }
 
-qv::dev::Befehl ausfuhr{"ausfuhr", "Export der Durchgaenge: --schreiben, --zeigen, sonst Selbstpruefung",
+qv::dev::Befehl ausfuhr{"ausfuhr", "Export der Durchgänge: --schreiben, --zeigen, sonst Selbstprüfung",
                         {{"--schreiben", "ausfuhr.json schreiben"}, {"--zeigen", "den Export ausgeben"}},
                         [](const std::vector<std::string>& args) {
                           if (args.empty()) return qv::ausfuhr::selbstpruefung();
@@ -29,8 +29,8 @@ qv::dev::Befehl ausfuhr{"ausfuhr", "Export der Durchgaenge: --schreiben, --zeige
                           return 2;
                         }};
 
-qv::dev::Befehl einsenden{"einsenden", "Einsendung: --stand, --jetzt, sonst Selbstpruefung",
-                          {{"--stand", "Einwilligung, Ziel und Zaehler zeigen"}, {"--jetzt", "jetzt einsenden"}},
+qv::dev::Befehl einsenden{"einsenden", "Einsendung: --stand, --jetzt, sonst Selbstprüfung",
+                          {{"--stand", "Einwilligung, Ziel und Zähler zeigen"}, {"--jetzt", "jetzt einsenden"}},
                           [](const std::vector<std::string>& args) {
                             namespace e = qv::einsenden;
                             if (args.empty()) return e::selbstpruefung();

@@ -11,6 +11,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/tempordner.hpp"
 #include "platform/bildcodec.hpp"
+#include "recognition/capture.hpp"
 #include "recognition/autolog.hpp"
 
 namespace {
@@ -23,12 +24,9 @@ using qv::pruefrahmen::Pruefung;
 std::string ja_nein(bool b) { return b ? "ja" : "nein"; }
 
 cv::Mat testbild() {
-  // The developer's own screenshot when there is one, else a plain grey frame of a wide screen.
-  const fs::path screenshot = qv::pfade::bilder_dir() / "game.png";
-  std::error_code ec;
-  cv::Mat bild = fs::is_regular_file(screenshot, ec) ? qv::bildcodec::lesen(screenshot.string(), cv::IMREAD_COLOR) : cv::Mat();
-  if (bild.empty()) bild = cv::Mat(1440, 3440, CV_8UC3, cv::Scalar(128, 128, 128));
-  return bild;
+  // The developer's own screenshot when there is a readable one, else a plain grey frame of a wide screen.
+  auto bild = qv::capture::referenzbild_lesen(qv::pfade::bilder_dir() / "game.png");
+  return bild ? std::move(*bild) : cv::Mat(1440, 3440, CV_8UC3, cv::Scalar(128, 128, 128));
 }
 
 void im_ordner_pruefen(Pruefung& p, const fs::path& tmp) {
@@ -109,7 +107,7 @@ int selbstpruefung() {
   return p.abschluss();
 }
 
-qv::dev::Befehl autolog{"autolog", "Mitschnitt: Selbstpruefung",
+qv::dev::Befehl autolog{"autolog", "Mitschnitt: Selbstprüfung",
                         [] { return selbstpruefung(); }};
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 qv::dev::Befehl begegnungen{
     "begegnungen", "Begegnungsdaten: --bauen schreibt die Datei, --bericht zeigt die Wahlen, sonst Selbsttest",
     {{"--bauen", "die Begegnungsdatei aus den Sprachdateien des Spiels schreiben"},
-     {"--bericht", "die Wahlen der Durchgaenge zeigen"}},
+     {"--bericht", "die Wahlen der Durchgänge zeigen"}},
     [](const std::vector<std::string>& argumente) {
       namespace b = qv::begegnungen;
       const bool bauen = argumente.size() == 1 && argumente[0] == "--bauen";

@@ -152,7 +152,7 @@ int selbstpruefung() {
   return z.abschluss();
 }
 
-qv::dev::Befehl bildfakten{"bildfakten", "Bildfakten (Paket und Seltenheit aus dem Bild): Selbstpruefung",
+qv::dev::Befehl bildfakten{"bildfakten", "Bildfakten (Paket und Seltenheit aus dem Bild): Selbstprüfung",
                            [] { return selbstpruefung(); }};
 
 }  // namespace

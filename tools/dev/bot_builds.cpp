@@ -40,7 +40,7 @@ int ausfuehren(bool zeigen) {
   return 0;
 }
 
-qv::dev::Befehl bot_builds{"bot_builds", "Bot-Tuerme je Spieltag aus build_codes.json lesen (--zeigen: gespeicherte)",
+qv::dev::Befehl bot_builds{"bot_builds", "Bot-Türme je Spieltag aus build_codes.json lesen (--zeigen: gespeicherte)",
                            {{"--zeigen", "die gespeicherte bot_builds.json zeigen"}},
                            [](const std::vector<std::string>& argumente) {
                              try {

@@ -13,6 +13,7 @@
 #include "dev/befehle.hpp"
 #include "dev/capture_dynamik.hpp"
 #include "foundation/json_io.hpp"
+#include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/pywerte.hpp"
 #include "platform/bildcodec.hpp"
@@ -58,7 +59,7 @@ void pruefe_fenster(pruefrahmen::Pruefung& p) {
   for (const auto& [x, y, w, h] : capture::slot_rects_for(capture::bildrahmen(bild))) {
     cv::rectangle(pruefbild, cv::Rect(x, y, w, h), {0, 255, 0}, 2);
   }
-  const auto ziel = capture::shots() / "capture_live.png";
+  const auto ziel = qv::pfade::pruefbilder_dir() / "capture_live.png";
   std::cout << (qv::bildcodec::schreiben(ziel.string(), pruefbild) ? "  Bild: " : "  Bild nicht schreibbar: ") << ziel.string()
             << std::endl;
 }
@@ -66,17 +67,12 @@ void pruefe_fenster(pruefrahmen::Pruefung& p) {
 void pruefe_letterbox(pruefrahmen::Pruefung& p) {
   std::cout << "=== 2. Spielflaeche im Referenzbild ===" << std::endl;
   const auto pfad = capture::shots() / "game.png";
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(pfad, ec)) {
-    p.ueberspringe("Spielflaeche im Referenzbild", pfad.string() + " fehlt (quarn-dev referenzbild zeichnet es)");
+  const auto bild = capture::referenzbild_lesen(pfad);
+  if (!bild) {
+    p.ueberspringe("Spielflaeche im Referenzbild", pfad.string() + " " + bild.error() + " (quarn-dev referenzbild zeichnet es)");
     return;
   }
-  const cv::Mat bild = qv::bildcodec::lesen(pfad.string(), cv::IMREAD_COLOR);
-  if (bild.empty()) {
-    p.pruefe(false, "Spielflaeche im Referenzbild", pfad.string() + " nicht lesbar");
-    return;
-  }
-  const auto gemessen = capture::detect_content_rect(bild);
+  const auto gemessen = capture::detect_content_rect(*bild);
   const auto& soll = referenzlayout::REF_CONTENT;
   const bool ok = std::abs(gemessen.x - soll.x) <= 5 && std::abs(gemessen.y - soll.y) <= 5 &&
                   std::abs(gemessen.width - soll.width) <= 5 && std::abs(gemessen.height - soll.height) <= 5;
@@ -103,7 +99,7 @@ void pruefe_slots(pruefrahmen::Pruefung& p) {
   }
 }
 
-qv::dev::Befehl capture_befehl{"capture", "Spielfenster, Aufnahme und Spielflaeche pruefen",
+qv::dev::Befehl capture_befehl{"capture", "Spielfenster, Aufnahme und Spielfläche prüfen",
                                [] {
                                  pruefrahmen::Pruefung p;
                                  pruefe_fenster(p);

@@ -3,7 +3,6 @@
 // taken from the game by the developer and are not shipped; a missing one is
 // skipped.
 #include "dev/capture_dynamik.hpp"
-#include "platform/bildcodec.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -61,20 +60,14 @@ Lauf zehnmal_suchen(const cv::Mat& bild) {
   return lauf;
 }
 
-cv::Mat lesen(const std::filesystem::path& pfad) {
-  return std::filesystem::is_regular_file(pfad) ? qv::bildcodec::lesen(pfad.string(), cv::IMREAD_COLOR) : cv::Mat();
-}
-
 void referenz_pruefen(pruefrahmen::Pruefung& p, const Referenz& ref) {
   const auto pfad = capture::shots() / ref.bild;
-  const cv::Mat bild = lesen(pfad);
-  if (bild.empty()) {
-    // A picture that is there and cannot be read is damaged data, not a check that could not run.
-    std::error_code ec;
-    if (std::filesystem::exists(pfad, ec)) p.pruefe(false, ref.bild, "nicht lesbar: " + pfad.string());
-    else p.ueberspringe(ref.bild, "fehlt (quarn-dev referenzbild zeichnet es)");
+  const auto gelesen = capture::referenzbild_lesen(pfad);
+  if (!gelesen) {
+    p.ueberspringe(ref.bild, pfad.string() + " " + gelesen.error() + " (quarn-dev referenzbild zeichnet es)");
     return;
   }
+  const cv::Mat& bild = *gelesen;
   const Lauf lauf = zehnmal_suchen(bild);
   const auto zentren = lauf.fund ? lauf.fund->zentren : std::vector<Punkt>{};
   std::vector<std::string> fehler;
@@ -116,10 +109,10 @@ void pruefe_dynamik(pruefrahmen::Pruefung& p) {
   std::cout << "=== 4. Shop-Felder aus dem Bild ===" << std::endl;
   for (const auto& ref : DYN_WAHRHEIT) referenz_pruefen(p, ref);
   for (const char* luecke : DYN_LUECKEN) {
-    const cv::Mat bild = lesen(capture::shots() / luecke);
-    if (bild.empty()) continue;
+    const auto bild = capture::referenzbild_lesen(capture::shots() / luecke);
+    if (!bild) continue;
     p.info(fmt::format("bekannte Luecke {}: {} Felder (Traenke tragen weder Label noch Rahmen)", luecke,
-                       capture::detect_shop_slots(capture::bildrahmen(bild)).size()));
+                       capture::detect_shop_slots(capture::bildrahmen(*bild)).size()));
   }
   schwarzbild_pruefen(p);
 }

@@ -4,7 +4,7 @@
 #include "game/codex_werkzeug.hpp"
 
 namespace {
-qv::dev::Befehl codex{"codex", "Kompendium bauen (bauen) und pruefen (bericht, Vorgabe); 'hilfe' zeigt alle Befehle",
-                      {{"befehl", "bericht oder pruefen (Vorgabe), bauen oder speichern, optionen, sprites, hilfe"}},
+qv::dev::Befehl codex{"codex", "Kompendium bauen (bauen) und prüfen (bericht, Vorgabe); 'hilfe' zeigt alle Befehle",
+                      {{"befehl", "bericht oder prüfen (Vorgabe), bauen oder speichern, optionen, sprites, hilfe"}},
                       [](const std::vector<std::string>& argumente) { return qv::codex_werkzeug::main_(argumente); }};
 }  // namespace

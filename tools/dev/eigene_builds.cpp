@@ -5,7 +5,7 @@
 #include "evaluation/eigene_builds.hpp"
 
 namespace {
-qv::dev::Befehl eigene_builds{"eigene_builds", "Eigene Builds pruefen (--zeigen: mit Bilanz auflisten)",
+qv::dev::Befehl eigene_builds{"eigene_builds", "Eigene Builds prüfen (--zeigen: mit Bilanz auflisten)",
                               {{"--zeigen", "die eigenen Builds mit ihrer Bilanz auflisten"}},
                               [](const std::vector<std::string>& argumente) {
                                 return argumente.empty() ? qv::eigene_builds::selbstpruefung()

@@ -4,7 +4,7 @@
 #include "game/game_texts.hpp"
 
 namespace {
-qv::dev::Befehl game_texts{"game_texts", "Spieltexte des Spiels lesen und pruefen; 'speichern' schreibt die Konserve",
+qv::dev::Befehl game_texts{"game_texts", "Spieltexte des Spiels lesen und prüfen; 'speichern' schreibt die Konserve",
                            {{"--speichern", "die Konserve spieltexte.json schreiben"},
                             {"aufgabe", "speichern: die Konserve spieltexte.json schreiben"}},
                            [](const std::vector<std::string>& argumente) { return qv::game_texts::main_(argumente); }};

@@ -11,7 +11,7 @@
 
 namespace {
 qv::dev::Befehl gegner_archiv{
-    "gegner_archiv", "Gegnertuerme: --bericht zeigt die Auswertung, <bild> nimmt ein Kampfbild auf, ohne Argument der Selbsttest",
+    "gegner_archiv", "Gegnertürme: --bericht zeigt die Auswertung, <bild> nimmt ein Kampfbild auf, ohne Argument der Selbsttest",
     {{"--bericht", "die Auswertung zeigen"}, {"bild", "ein Kampfbild aufnehmen"}},
     [](const std::vector<std::string>& argumente) {
       namespace ga = qv::gegner_archiv;

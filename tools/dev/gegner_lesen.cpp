@@ -3,7 +3,7 @@
 #include "recognition/gegner_lesen.hpp"
 
 namespace {
-qv::dev::Befehl gegner_lesen{"gegner_lesen", "Beide Tuerme eines Kampfbilds lesen (ohne Bild: Selbstpruefung)",
+qv::dev::Befehl gegner_lesen{"gegner_lesen", "Beide Türme eines Kampfbilds lesen (ohne Bild: Selbstprüfung)",
                              {{"bild", "das zu lesende Kampfbild"}},
                              [](const std::vector<std::string>& argumente) {
                                return qv::gegner_lesen::kommandozeile(argumente);

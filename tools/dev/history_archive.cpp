@@ -8,7 +8,7 @@
 namespace {
 qv::dev::Befehl history_archive{
     "history_archive", "Spielstand ins Archiv sichern; --beobachten: Spielstand beobachten",
-    {{"--beobachten", "den Spielstand beobachten und jede Aenderung sichern"}},
+    {{"--beobachten", "den Spielstand beobachten und jede Änderung sichern"}},
     [](const std::vector<std::string>& argumente) {
       const bool beobachten = argumente.size() == 1 && argumente[0] == "--beobachten";
       if (!argumente.empty() && !beobachten) {

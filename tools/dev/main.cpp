@@ -6,6 +6,7 @@
 
 #include "dev/befehle.hpp"
 #include "foundation/kommandozeile.hpp"
+#include "foundation/sprache.hpp"
 #include "foundation/start.hpp"
 #include "foundation/tempordner.hpp"
 #include "platform/allokator.hpp"
@@ -19,10 +20,23 @@ std::map<std::string, Eintrag>& befehle() {
 
 namespace {
 
+constexpr const char* AUFRUF = "quarn-dev <modul> [argumente]";
+
 void liste_zeigen(std::ostream& aus) {
-  aus << "Aufruf: quarn-dev <modul> [argumente]   (quarn-dev <modul> --help zeigt die Argumente)\n\nModule:\n";
+  aus << "Aufruf: " << AUFRUF << "   (quarn-dev <modul> --help zeigt die Argumente)\n\nModule:\n";
   for (const auto& [n, e] : befehle())
     aus << "  " << n << std::string(n.size() < 20 ? 20 - n.size() : 1, ' ') << e.hilfe << "\n";
+}
+
+// A first word that names no module: one line that says so and the way to the list,
+// as every module's own command line refuses a word it does not know.
+int unbekannt(const std::string& name) {
+  using sprache::t;
+  const std::string fehler = name.starts_with("-") ? t("befehlszeile.fehler.unerwartet_eins", {{"argument", name}})
+                                                   : t("befehlszeile.fehler.unbekanntes_modul", {{"modul", name}});
+  const std::string aufruf = t("befehlszeile.aufruf") + ": " + AUFRUF;
+  return kommandozeile::ablehnen("quarn-dev", fehler,
+                                 t("befehlszeile.hinweis_module", {{"aufruf", aufruf}, {"programm", "quarn-dev"}}));
 }
 
 // The subcommand's switches on a CLI11 app; the values only pass the parse, the
@@ -60,11 +74,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   const auto it = alle.find(name);
-  if (it == alle.end()) {
-    std::cerr << "Unbekannter Befehl: " << name << "\n";
-    qv::dev::liste_zeigen(std::cerr);
-    return 2;
-  }
+  if (it == alle.end()) return qv::dev::unbekannt(name);
   const std::vector<std::string> argumente(argv + 2, argv + argc);
   if (const auto ende = qv::dev::pruefen(name, it->second, argumente)) return *ende;
   // What a killed check left in the temporary folders goes at the next start.

@@ -7,7 +7,7 @@
 #include "recognition/ocr_probe.hpp"
 
 namespace {
-qv::dev::Befehl ocr_probe{"ocr_probe", "Ziffernvorlagen aus einem Referenzbild schneiden und pruefen ([bild] | --anker)",
+qv::dev::Befehl ocr_probe{"ocr_probe", "Ziffernvorlagen aus einem Referenzbild schneiden und prüfen ([bild] | --anker)",
                           {{"--anker", "die Anker der oberen Leiste aus game.png schneiden"}, {"bild", "Referenzbild (Vorgabe: game.png)"}},
                           [](const std::vector<std::string>& argumente) {
                             if (argumente.size() > 1) {

@@ -12,7 +12,7 @@
 namespace {
 namespace pl = qv::paket_lesen;
 
-qv::dev::Befehl paket_lesen{"paket_lesen", "Paket-Etiketten: Selbstpruefung (--lernen: Wortvorlagen lernen)",
+qv::dev::Befehl paket_lesen{"paket_lesen", "Paket-Etiketten: Selbstprüfung (--lernen: Wortvorlagen lernen)",
                             {{"--lernen", "Vorlagen lernen: Deutsch aus den Referenzbildern, die Sprache aus dem Mitschnitt"},
                              {"sprache", "Sprache des Mitschnitts (Vorgabe en)"}},
                             [](const std::vector<std::string>& argumente) {

@@ -5,7 +5,7 @@
 #include "foundation/saat.hpp"
 
 namespace {
-qv::dev::Befehl pfade{"pfade", "Ablageorte zeigen (--zeigen) oder Ablage und Mitlieferung pruefen",
+qv::dev::Befehl pfade{"pfade", "Ablageorte zeigen (--zeigen) oder Ablage und Mitlieferung prüfen",
                       {{"--zeigen", "alle Ablageorte ausgeben"}}, [](const std::vector<std::string>& argumente) {
                         if (argumente.empty()) return qv::pfade::selbstpruefung();
                         qv::pfade::zeigen();

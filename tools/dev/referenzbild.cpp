@@ -42,7 +42,7 @@ int ausfuehren(const std::vector<std::string>& args) {
   return 0;
 }
 
-qv::dev::Befehl referenzbild{"referenzbild", "Referenzbilder der Entwicklerpruefungen zeichnen [--ziel PNG]",
+qv::dev::Befehl referenzbild{"referenzbild", "Referenzbilder der Entwicklerprüfungen zeichnen [--ziel PNG]",
                              {{"--ziel PNG", "nur game.png zeichnen, an diesen Ort"}}, ausfuehren};
 
 }  // namespace

@@ -1,5 +1,6 @@
 // quarn-dev rovaz: the own tower reader's self-check on the reference picture game.png
-// in the pictures folder (quarn-dev referenzbild draws one); writes rovaz/rovaz_check.png.
+// in the pictures folder (quarn-dev referenzbild draws one); writes rovaz/rovaz_check.png
+// into the check pictures' folder, the user's also inside quarn-dev selftest.
 #include <algorithm>
 #include <iostream>
 #include <optional>
@@ -33,8 +34,8 @@ std::string punkte(const std::vector<qv::capture::Punkt>& p) {
 }
 
 // Each cell framed green when recognised, orange otherwise, with its index, German
-// name or "leer" and its score; cut to the cells plus 60 px.
-void check_zeichnen(const cv::Mat& bild, const rz::RovazResults& zellen, const fs::path& ziel) {
+// name or "leer" and its score; cut to the cells plus 60 px. False when it could not be written.
+bool check_zeichnen(const cv::Mat& bild, const rz::RovazResults& zellen, const fs::path& ziel) {
   cv::Mat b = bild.clone();
   cv::Rect alle;
   for (const auto& z : zellen) {
@@ -48,8 +49,9 @@ void check_zeichnen(const cv::Mat& bild, const rz::RovazResults& zellen, const f
   }
   const cv::Rect ausschnitt =
       cv::Rect(alle.x - 60, alle.y - 60, alle.width + 120, alle.height + 120) & cv::Rect(0, 0, b.cols, b.rows);
-  fs::create_directories(ziel.parent_path());
-  qv::bildcodec::schreiben(ziel.string(), b(ausschnitt));
+  std::error_code ec;
+  fs::create_directories(ziel.parent_path(), ec);
+  return qv::bildcodec::schreiben(ziel.string(), b(ausschnitt));
 }
 
 int selbstpruefung() {
@@ -113,9 +115,9 @@ int selbstpruefung() {
     std::cout << fmt::format("  {}x{}: Zelle {}, Skala {}, Zentren{}\n", gw, gh, g.first, rz::rovaz_sprite_scale_for(r),
                              punkte(rz::rovaz_slot_centers_for(r)));
   }
-  const fs::path check = qv::capture::shots() / "rovaz" / "rovaz_check.png";
-  check_zeichnen(bild, zellen, check);
-  std::cout << "Pruefbild: " << check.string() << "\n";
+  const fs::path check = qv::pfade::pruefbilder_dir() / "rovaz" / "rovaz_check.png";
+  std::cout << (check_zeichnen(bild, zellen, check) ? "Pruefbild: " : "Pruefbild nicht schreibbar: ") << check.string()
+            << "\n";
   m->close();
   return p.abschluss();
 }

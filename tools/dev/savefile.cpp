@@ -139,7 +139,7 @@ int selbstpruefung() {
   return fehlercode(p);
 }
 
-qv::dev::Befehl savefile{"savefile", "Spielstand finden, dekodieren und pruefen",
+qv::dev::Befehl savefile{"savefile", "Spielstand finden, dekodieren und prüfen",
                          [] { return selbstpruefung(); }};
 
 }  // namespace

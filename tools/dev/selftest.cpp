@@ -3,10 +3,13 @@
 // window nor the game, one after the other in this process (so that ending
 // this process's group ends all of them). The last line is the verdict.
 //
-// The modules run on a temporary copy of the data folder, the user's templates
-// included: the glyph and price checks cut their templates anew from the drawn
+// The modules run on a temporary copy of the data folder, the user's glyph and
+// price templates included: those checks cut their templates anew from the drawn
 // reference picture, and a user's templates cut from the real game must not be
-// replaced by them.
+// replaced by them. The pack checks judge the pictures drawn here, so they read them
+// with label templates cut from those pictures over the shipped ones, never with
+// the words a user learned from the game's screen, which another drawing scores low.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <exception>
@@ -15,10 +18,12 @@
 #include <string_view>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "dev/befehle.hpp"
 #include "foundation/abschirmung.hpp"
 #include "foundation/pruefrahmen.hpp"
+#include "recognition/paket_lernen.hpp"
 
 namespace {
 
@@ -33,7 +38,18 @@ constexpr std::array<std::string_view, 21> MODULE = {
 
 // The data folders whose files the modules rewrite: the user's copies go into the
 // temporary folder, so the checks read the user's state, not only the shipped one.
-const std::vector<std::string> VORLAGEN = {"ziffern", "preis_ziffern", "paket_vorlagen"};
+const std::vector<std::string> VORLAGEN = {"ziffern", "preis_ziffern"};
+
+// The label words of the drawn reference pictures, learned over the copy's shipped set.
+void paketvorlagen_schneiden() {
+  const auto e = qv::paket_lesen::lernen_aus_referenz();
+  std::vector<std::string> woerter = e.neu;
+  woerter.insert(woerter.end(), e.ersetzt.begin(), e.ersetzt.end());
+  std::ranges::sort(woerter);
+  std::cout << (e.gespeichert ? fmt::format("Paketvorlagen aus den gezeichneten Bildern: {}", fmt::join(woerter, ", "))
+                              : "Paketvorlagen aus den gezeichneten Bildern: keine - " + e.grund)
+            << std::endl;
+}
 
 int selbsttest() {
   pr::Pruefung gesamt(pr::SELBSTTEST);
@@ -71,11 +87,12 @@ int selbsttest() {
     if (sprung > 0) detail += fmt::format(", {} uebersprungen", sprung);
     gesamt.pruefe(ausnahme.empty() && code == 0 && fehl == 0, modul, detail);
     gesamt.sprung_mitzaehlen(sprung);
+    if (modul == "referenzbild") paketvorlagen_schneiden();
   }
   return gesamt.abschluss();
 }
 
-qv::dev::Befehl befehl{"selftest", "Alle Selbstpruefungen ohne Fenster und ohne Spiel nacheinander (Erweitert: Ausfuehren)",
+qv::dev::Befehl befehl{"selftest", "Alle Selbstprüfungen ohne Fenster und ohne Spiel nacheinander (Erweitert: Ausführen)",
                        [] { return selbsttest(); }};
 
 }  // namespace

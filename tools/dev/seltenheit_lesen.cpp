@@ -90,7 +90,7 @@ int selbstpruefung() {
   return p.abschluss();
 }
 
-qv::dev::Befehl seltenheit_lesen{"seltenheit_lesen", "Seltenheit aus der Preisfarbe: Selbstpruefung an den Referenzbildern",
+qv::dev::Befehl seltenheit_lesen{"seltenheit_lesen", "Seltenheit aus der Preisfarbe: Selbstprüfung an den Referenzbildern",
                                  [] { return selbstpruefung(); }};
 
 }  // namespace

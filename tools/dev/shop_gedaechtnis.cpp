@@ -5,6 +5,6 @@
 #include "recognition/shop_gedaechtnis.hpp"
 
 namespace {
-qv::dev::Befehl shop_gedaechtnis{"shop_gedaechtnis", "Selbstpruefung des Gedaechtnisses fuer eingefrorene Laeden",
+qv::dev::Befehl shop_gedaechtnis{"shop_gedaechtnis", "Selbstprüfung des Gedächtnisses für eingefrorene Läden",
                                  [] { return qv::shop_gedaechtnis::selbstpruefung(); }};
 }  // namespace

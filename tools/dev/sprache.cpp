@@ -7,9 +7,9 @@
 #include "foundation/sprache.hpp"
 
 namespace {
-qv::dev::Befehl sprache{"sprache", "Selbstpruefung des Textkatalogs; --pruefen: Katalog gegen Quelltext",
-                        {{"--pruefen", "den Katalog mit den Schluesseln im Quelltext vergleichen"},
-                         {"argumente...", "weitere Argumente (ohne Wirkung; --pruefen zaehlt ueberall)"}},
+qv::dev::Befehl sprache{"sprache", "Selbstprüfung des Textkatalogs; --pruefen: Katalog gegen Quelltext",
+                        {{"--pruefen", "den Katalog mit den Schlüsseln im Quelltext vergleichen"},
+                         {"argumente...", "weitere Argumente (ohne Wirkung; --pruefen zählt überall)"}},
                         [](const std::vector<std::string>& argumente) {
                           if (std::ranges::find(argumente, "--pruefen") != argumente.end())
                             return qv::sprache::bericht() > 0 ? 1 : 0;

@@ -11,6 +11,9 @@
 // panel built in one language and shown after a switch to the other. It lists a
 // phrase of the program cut with "…" in a table, a German-only text of the program
 // shown in English, and texts of one role in a tile row shown in several sizes.
+// It measures a page only once the window says it is ready: mapped at the size
+// asked for and the shown view done with its reads and relayouts, so a busy machine
+// makes it slower, never different. A state it cannot set up is skipped with why.
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -23,7 +26,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/ansicht.hpp"
@@ -35,7 +37,10 @@
 #include "dev/befehle.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/bausteine.hpp"
+#include "foundation/fensterlauf.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/json_io.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/raum.hpp"
 #include "foundation/speicher.hpp"
@@ -53,16 +58,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using qv::tk::rufen;
-
-// Gives the views' workers time to hand their data back and the window time to settle.
-void ruhen(int ms) {
-  const auto bis = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < bis) {
-    qv::tk::abarbeiten();
-    rufen({"update"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
 
 int zahl(const qv::tk::Worte& worte) {
   auto r = qv::tk::versuchen(worte);
@@ -215,14 +210,16 @@ void verdraengte(const std::string& w, std::vector<Befund>& aus) {
   }
 }
 
-std::vector<Befund> befunde_sammeln(const std::string& wurzel) {
+std::vector<Befund> befunde_sammeln(const std::string& wurzel, std::size_t& texte) {
   std::vector<Befund> aus;
   platzhalter_messen(wurzel, aus);
   verdraengte(wurzel, aus);
   kachelreihen(wurzel, aus);
   const std::string sprache = qv::sprache::aktuelle_sprache();
   const auto deutsch = sprache == "de" ? std::vector<std::string>() : deutsche_beschreibungen();
-  for (const auto& s : qv::app_theme::texte(wurzel)) {
+  const auto alle = qv::app_theme::texte(wurzel);
+  texte = alle.size();
+  for (const auto& s : alle) {
     if (const auto fremd = qv::sprache::fremder_schluessel(s.text, sprache))
       aus.push_back({"fremdsprachig (" + *fremd + ")", s.pfad, s.text, s.noetig, s.vorhanden});
     if (std::ranges::any_of(deutsch, [&](const std::string& d) { return s.text.find(d) != std::string::npos; }))
@@ -259,51 +256,58 @@ std::vector<Befund> befunde_sammeln(const std::string& wurzel) {
 }
 
 struct Lauf {
+  qv::pruefrahmen::Pruefung& p;
   qv::app::Anwendung* a = nullptr;
   fs::path ordner;
-  int befunde = 0;
-  int fotos = 0;
-  bool fotos_gut = true;
+  std::pair<int, int> groesse{1180, 760};  // the size last asked of the window
   // The statistics view saves its run as an own build once, as a user does.
   bool aus_lauf_speichern = true;
 
-  void pruefen(const std::string& wo, const std::string& wurzel) {
-    for (const auto& b : befunde_sammeln(wurzel)) {
-      if (b.noetig > 0 || b.vorhanden > 0)
-        melden(fmt::format("{} [{}] {}: \"{}\" braucht {} px, hat {} px", b.art, wo, b.pfad, b.text, b.noetig, b.vorhanden));
-      else
-        melden(fmt::format("{} [{}] {}: \"{}\"", b.art, wo, b.pfad, b.text));
+  // The window as the user sees it once it has settled: mapped at the size asked for,
+  // the shown view done with its reads and relayouts. A window that does not settle
+  // within the limit is a finding of its own, and what it shows is not measured.
+  bool bereit(const std::string& wo) {
+    const bool da = qv::fensterlauf::zweimal_bis([&] { return qv::fensterlauf::steht(".", groesse) && a->ansicht_bereit(); });
+    if (!da)
+      p.pruefe(false, fmt::format("[{}] Fenster nicht bereit", wo),
+               fmt::format("nach {} s: {}x{} px, Ansicht {}", qv::fensterlauf::FRIST.count(), zahl({"winfo", "width", "."}),
+                           zahl({"winfo", "height", "."}), a->ansicht_bereit() ? "fertig" : "laedt noch"));
+    return da;
+  }
+  // Measures every text below wurzel and photographs the window: one failed check per
+  // finding, or one passed check for the whole page.
+  void pruefen(const std::string& wo, const std::string& wurzel, const std::string& foto = {}) {
+    if (!bereit(wo)) return;
+    std::size_t texte = 0;
+    const auto befunde = befunde_sammeln(wurzel, texte);
+    for (const auto& b : befunde) {
+      const std::string text = fmt::format("{} [{}] {}: \"{}\"", b.art, wo, b.pfad, b.text);
+      p.pruefe(false, text, b.noetig > 0 || b.vorhanden > 0 ? fmt::format("braucht {} px, hat {} px", b.noetig, b.vorhanden) : "");
     }
-  }
-  void melden(const std::string& zeile) {
-    ++befunde;
-    std::cout << "  " << zeile << "\n";
-  }
-  void foto(const std::string& name) {
-    ++fotos;
-    fotos_gut &= qv::app_theme::bildschirmfoto(".", ordner / name);
+    const bool foto_da = foto.empty() || qv::app_theme::bildschirmfoto(".", ordner / foto);
+    if (!foto_da) p.pruefe(false, "Foto " + foto, "nicht geschrieben");
+    if (befunde.empty() && foto_da) p.pruefe(true, fmt::format("[{}] alle {} Texte passen", wo, texte));
+    // A footer message stands for a while and is not re-texted after a language switch:
+    // measured on the page it came with, it rests before the next one, so what a page
+    // shows never depends on how long the pages before it took.
+    a->meldung_schliessen();
   }
 };
 
-void groesse(const std::string& geometrie) {
-  rufen({"wm", "geometry", ".", geometrie});
-  ruhen(150);
+void groesse(Lauf& lauf, int breite, int hoehe) {
+  lauf.groesse = {breite, hoehe};
+  rufen({"wm", "geometry", ".", fmt::format("{}x{}", breite, hoehe)});
 }
 
 // The brand in the sidebar keeps its own 20 px font whatever the views do to theirs.
-bool marke_gross(Lauf& lauf) {
-  const auto kinder = qv::tk::als_liste(rufen({"winfo", "children", ".leiste"}));
-  for (const auto& k : kinder)
+void marke_pruefen(Lauf& lauf, const std::string& kennung) {
+  std::optional<int> px;
+  for (const auto& k : qv::tk::als_liste(rufen({"winfo", "children", ".leiste"})))
     for (const auto& l : qv::tk::als_liste(rufen({"winfo", "children", k})))
-      if (qv::tk::versuchen({l, "cget", "-text"}).value_or("") == "QUARN") {
-        const int px = std::abs(zahl({"font", "configure", rufen({l, "cget", "-font"}), "-size"}));
-        if (px != 20) {
-          ++lauf.befunde;
-          std::cout << fmt::format("  Marke \"QUARN\" mit {} px statt 20\n", px);
-        }
-        return true;
-      }
-  return false;
+      if (!px && qv::tk::versuchen({l, "cget", "-text"}).value_or("") == "QUARN")
+        px = std::abs(zahl({"font", "configure", rufen({l, "cget", "-font"}), "-size"}));
+  lauf.p.pruefe(px == 20, fmt::format("[{}] Marke \"QUARN\" mit 20 px", kennung),
+                px ? fmt::format("{} px", *px) : "nicht gefunden");
 }
 
 // The pages a view shows only after a click: the compendium tab of the builds
@@ -312,9 +316,7 @@ void unterseiten_durchgehen(Lauf& lauf, const std::string& kennung, const std::s
   qv::app::Ansicht* ansicht = lauf.a->ansicht(key);
   const auto seite = [&](const std::string& name, const std::function<void()>& waehlen) {
     waehlen();
-    ruhen(900);
-    lauf.pruefen(kennung + " " + key + "/" + name, ".");
-    lauf.foto(fmt::format("{}_{}_{}.png", kennung, key, name));
+    lauf.pruefen(kennung + " " + key + "/" + name, ".", fmt::format("{}_{}_{}.png", kennung, key, name));
   };
   if (auto* b = dynamic_cast<qv::view_builds::BuildsAnsicht*>(ansicht); b && b->reiter) {
     seite("items", [b] { b->reiter->waehlen("items"); });
@@ -325,9 +327,9 @@ void unterseiten_durchgehen(Lauf& lauf, const std::string& kennung, const std::s
       const std::string slug = b->daten->eigene.front().slug;
       seite("eigen", [b, slug] { b->detail_zeigen(slug); });
       seite("umbenennen", [b] { b->eigen_umbenennen_start(); });
-      if (!sichtbare_breite(b->eigen_name->feld()))
-        lauf.melden(fmt::format("nicht zu sehen [{} builds/umbenennen] {}: das geoeffnete Namensfeld", kennung,
-                                b->eigen_name->feld()));
+      lauf.p.pruefe(sichtbare_breite(b->eigen_name->feld()).has_value(),
+                    fmt::format("[{} builds/umbenennen] das geoeffnete Namensfeld ist zu sehen", kennung),
+                    b->eigen_name->feld());
       b->eigen_abbrechen();
       b->detail_zeigen(std::string(qv::view_builds::AUTOMATIK));
     }
@@ -349,14 +351,15 @@ void unterseiten_durchgehen(Lauf& lauf, const std::string& kennung, const std::s
             st->durchgang_angeklickt(0);
             st->eigen_aus_durchgang();
           });
-          if (!st->eigen_name.empty() && !sichtbare_breite(st->eigen_name))
-            lauf.melden(fmt::format("nicht zu sehen [{} statistik/eigen] {}: das geoeffnete Namensfeld", kennung,
-                                    st->eigen_name));
+          lauf.p.pruefe(!st->eigen_name.empty() && sichtbare_breite(st->eigen_name).has_value(),
+                        fmt::format("[{} statistik/eigen] das geoeffnete Namensfeld ist zu sehen", kennung),
+                        st->eigen_name);
           if (lauf.aus_lauf_speichern) {
             lauf.aus_lauf_speichern = false;
             st->eigen_speichern();
-            for (int i = 0; i < 300 && st->eigen_speichert; ++i) ruhen(100);
-            if (st->eigen_speichert) lauf.melden(fmt::format("nicht gespeichert [{} statistik/eigen]", kennung));
+            // The save runs on the view's worker; the build counts once it is back.
+            const bool gespeichert = qv::fensterlauf::zweimal_bis([st] { return !st->eigen_speichert; });
+            lauf.p.pruefe(gespeichert, fmt::format("[{} statistik/eigen] eigener Build gespeichert", kennung));
           }
           st->eigen_panel_schliessen();
         }
@@ -369,89 +372,83 @@ void archiv_durchgehen(Lauf& lauf, const std::string& archivname) {
   const auto runs = qv::history_archive::archivstand()->laeufe;
   for (const std::string sprache : {"de", "en"}) {
     qv::sprache::sprache_setzen(sprache);
-    for (const std::string geometrie : {"1180x760", "980x640"}) {
-      groesse(geometrie);
-      const std::string kennung = fmt::format("{}_{}_{}", archivname, sprache, geometrie);
-      std::cout << kennung << std::endl;
+    for (const auto& [breite, hoehe] : {std::pair{1180, 760}, std::pair{980, 640}}) {
+      groesse(lauf, breite, hoehe);
+      const std::string kennung = fmt::format("{}_{}_{}x{}", archivname, sprache, breite, hoehe);
+      lauf.p.info(kennung);
       for (const auto& zeile : qv::app::ANSICHTEN) {
         const std::string key(zeile.schluessel);
         lauf.a->zeige_ansicht(key);
-        ruhen(900);
-        lauf.pruefen(kennung + " " + key, ".");
-        lauf.foto(fmt::format("{}_{}.png", kennung, key));
+        lauf.pruefen(kennung + " " + key, ".", fmt::format("{}_{}.png", kennung, key));
         unterseiten_durchgehen(lauf, kennung, key);
       }
-      if (!marke_gross(lauf)) std::cout << "  Marke \"QUARN\" nicht gefunden\n", ++lauf.befunde;
-      if (!runs.empty()) {
+      marke_pruefen(lauf, kennung);
+      if (runs.empty()) continue;
+      // The review card and the run panel, shown on the start view once it settled (the
+      // card closes on its own after a while), first in this language, then after a
+      // switch to the other one: built before, they speak the new language.
+      const auto karten = [&](const std::string& zusatz, bool mit_fotos) {
         lauf.a->zeige_ansicht("uebersicht");
+        if (!lauf.bereit(kennung + " uebersicht" + zusatz)) return;
         lauf.a->rueckblick_zeigen(*runs.front());
-        ruhen(300);
-        lauf.pruefen(kennung + " rueckblick", lauf.a->rueckblick_traeger());
-        lauf.foto(fmt::format("{}_rueckblick.png", kennung));
+        lauf.pruefen(kennung + " rueckblick" + zusatz, lauf.a->rueckblick_traeger(),
+                     mit_fotos ? fmt::format("{}_rueckblick.png", kennung) : "");
         lauf.a->rueckblick_schliessen();
         lauf.a->durchgang_zeigen(*runs.front());
-        ruhen(300);
-        lauf.pruefen(kennung + " durchgang", lauf.a->flyout_traeger());
-        lauf.foto(fmt::format("{}_durchgang.png", kennung));
+        lauf.pruefen(kennung + " durchgang" + zusatz, lauf.a->flyout_traeger(),
+                     mit_fotos ? fmt::format("{}_durchgang.png", kennung) : "");
         lauf.a->flyout_schliessen();
-        // Both were built in this language above (or in the other one before): shown
-        // after a switch, they speak the new language.
-        const std::string andere = sprache == "de" ? "en" : "de";
-        qv::sprache::sprache_setzen(andere);
-        ruhen(300);
-        lauf.a->rueckblick_zeigen(*runs.front());
-        ruhen(300);
-        lauf.pruefen(kennung + " rueckblick nach Wechsel zu " + andere, lauf.a->rueckblick_traeger());
-        lauf.a->rueckblick_schliessen();
-        lauf.a->durchgang_zeigen(*runs.front());
-        ruhen(300);
-        lauf.pruefen(kennung + " durchgang nach Wechsel zu " + andere, lauf.a->flyout_traeger());
-        lauf.a->flyout_schliessen();
-        qv::sprache::sprache_setzen(sprache);
-        ruhen(300);
-      }
+      };
+      karten("", true);
+      const std::string andere = sprache == "de" ? "en" : "de";
+      qv::sprache::sprache_setzen(andere);
+      karten(" nach Wechsel zu " + andere, false);
+      qv::sprache::sprache_setzen(sprache);
     }
   }
 }
 
 // Long build and item names in both languages, for the second pass: the working
-// copy's item list and builds get a long tail on every name.
-bool lange_namen(const fs::path& daten) {
+// copy's item list and builds get a long tail on every name. Why they could not
+// be written, naming the file.
+std::optional<std::string> lange_namen(const fs::path& daten) {
   using qv::json_io::Json;
-  bool gut = true;
-  const auto verlaengern = [&](const std::string& datei, const std::vector<std::pair<std::string, std::string>>& felder) {
+  // The item list is read as every reader of it does, so its reason is theirs.
+  if (auto liste = qv::itemliste::laden(daten / qv::itemliste::DATEINAME); !liste) return liste.error().text;
+  const auto verlaengern = [&](const std::string& datei,
+                               const std::vector<std::pair<std::string, std::string>>& felder) -> std::optional<std::string> {
     auto j = qv::json_io::lesen(daten / datei);
-    if (!j || !j->is_array()) {
-      gut = false;
-      return;
-    }
+    if (!j || !j->is_array()) return fmt::format("{} ist keine lesbare Liste: {}", datei, (daten / datei).string());
     for (auto& e : *j)
       for (const auto& [feld, anhang] : felder)
         if (e.contains(feld) && e[feld].is_string()) e[feld] = e[feld].get<std::string>() + anhang;
-    gut &= qv::speicher::json_schreiben(daten / datei, *j, 2).has_value();
+    if (auto r = qv::speicher::json_schreiben(daten / datei, *j, 2); !r)
+      return fmt::format("{} nicht geschrieben: {}", (daten / datei).string(), r.error());
+    return std::nullopt;
   };
-  verlaengern("items.json", {{"name", " of the Everlasting Dusk"}, {"name_de", " der ewigen Dämmerung"}});
-  verlaengern("builds.json", {{"name", " and the Long Winter Campaign"}});
-  return gut;
+  if (auto grund = verlaengern("items.json", {{"name", " of the Everlasting Dusk"}, {"name_de", " der ewigen Dämmerung"}}))
+    return grund;
+  return verlaengern("builds.json", {{"name", " and the Long Winter Campaign"}});
 }
 
 // The name a user gives an own build, 60 characters long, and that build active
 // in the overlay: the longest texts of the builds page.
 constexpr std::string_view LANGER_EIGENER_NAME = "Silbermond mit Frostschild und Kettenblitz, aber mit H\u00e4mmern";
 
-bool langer_eigener_build(const fs::path& daten) {
+std::optional<std::string> langer_eigener_build(const fs::path& daten) {
   const auto stand = qv::history_archive::archivstand();
-  if (stand->laeufe.empty()) return false;
+  if (stand->laeufe.empty()) return "kein Durchgang im Archiv";
   try {
     const qv::build_identity::BuildIdentity ident(daten);
     const auto build = qv::eigene_builds::anlegen(
         qv::eigene_builds::aus_durchgang(*stand->laeufe.front(), std::string(LANGER_EIGENER_NAME), ident), daten);
     qv::app_config::konfiguration().setzen_viele(
         {{"builds.automatisch", false}, {"builds.aktives", build.value("slug", std::string())}});
-    return build.value("name", std::string()) == LANGER_EIGENER_NAME;
+    if (build.value("name", std::string()) != LANGER_EIGENER_NAME)
+      return "eigener Build unter anderem Namen angelegt: " + build.value("name", std::string());
+    return std::nullopt;
   } catch (const std::exception& e) {
-    std::cout << "eigener Build nicht angelegt: " << e.what() << std::endl;
-    return false;
+    return std::string("eigener Build nicht angelegt: ") + e.what();
   }
 }
 
@@ -467,22 +464,21 @@ qv::json_io::Json probearchiv_mit_turmfiguren() {
 }
 
 int textpruefung(const fs::path& ordner) {
+  qv::pruefrahmen::Pruefung p(qv::pruefrahmen::MODUL);
   std::error_code ec;
   fs::create_directories(ordner, ec);
   const qv::abschirmung::Abschirmung schirm("textpruefung");
   if (schirm.fehler()) {
-    std::cout << "Arbeitskopie der Daten nicht angelegt: " << *schirm.fehler() << std::endl;
-    return 1;
+    p.pruefe(false, "Arbeitskopie der Daten", *schirm.fehler());
+    return p.abschluss();
   }
   qv::views::ansichten_eintragen();
-  Lauf lauf;
-  lauf.ordner = ordner;
+  Lauf lauf{.p = p, .ordner = ordner};
   qv::history_archive::speichere_archiv(probearchiv_mit_turmfiguren());
   {
     qv::sprache::sprache_setzen("de");
     qv::app::Anwendung anwendung({.minimiert = false, .autostart = false});
     lauf.a = &anwendung;
-    ruhen(500);
     archiv_durchgehen(lauf, "probe");
     anwendung.beenden();
   }
@@ -508,26 +504,26 @@ int textpruefung(const fs::path& ordner) {
   runs = std::move(bleiben);
   qv::history_archive::speichere_archiv(archiv);
   lauf.aus_lauf_speichern = false;  // the long-named build stays the first one of the builds page
-  if (!lange_namen(qv::pfade::daten_dir()) || !langer_eigener_build(qv::pfade::daten_dir())) {
-    std::cout << "lange Namen nicht geschrieben" << std::endl;
-    ++lauf.befunde;
+  auto grund = lange_namen(qv::pfade::daten_dir());
+  if (!grund) grund = langer_eigener_build(qv::pfade::daten_dir());
+  if (grund) {
+    // Without its long names the pass would measure the first pass's texts again.
+    p.ueberspringe("Durchgang mit langen Namen", *grund);
   } else {
     qv::sprache::sprache_setzen("de");
     qv::app::Anwendung anwendung({.minimiert = false, .autostart = false});
     lauf.a = &anwendung;
-    ruhen(500);
     archiv_durchgehen(lauf, "lang");
     anwendung.beenden();
   }
   qv::sprache::sprache_setzen("de");
   qv::tk::beenden();
-  std::cout << fmt::format("{} Fotos in {}{}\n", lauf.fotos, ordner.string(), lauf.fotos_gut ? "" : " (nicht alle geschrieben)");
-  std::cout << fmt::format("{} Texte passen nicht\n", lauf.befunde);
-  return lauf.befunde == 0 && lauf.fotos_gut ? 0 : 1;
+  p.info(fmt::format("Fotos in {}", ordner.string()));
+  return p.abschluss();
 }
 
 qv::dev::Befehl textpruefung_befehl{
-    "textpruefung", "misst jeden Text des Hauptfensters in beiden Sprachen und Groessen, mit Fotos",
+    "textpruefung", "misst jeden Text des Hauptfensters in beiden Sprachen und Größen, mit Fotos",
     {{"ordner", "wohin die Fotos kommen (Vorgabe: shots/app/text)"}}, [](const std::vector<std::string>& argumente) {
       return textpruefung(argumente.empty() ? qv::pfade::app_bilder_dir() / "text" : fs::path(argumente[0]));
     }};

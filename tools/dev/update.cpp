@@ -4,7 +4,7 @@
 
 namespace {
 
-qv::dev::Befehl update{"update", "Programmaktualisierung: --pruefen, --meta, sonst Selbstpruefung",
+qv::dev::Befehl update{"update", "Programmaktualisierung: --pruefen, --meta, sonst Selbstprüfung",
                        {{"--pruefen", "nach einer neuen Fassung fragen und das Ergebnis zeigen"},
                         {"--meta", "die Angaben der laufenden Fassung zeigen"}},
                        [](const std::vector<std::string>& args) { return qv::update::befehlszeile(args); }};

@@ -8,8 +8,8 @@
 
 namespace {
 qv::dev::Befehl videzar_fenster{"videzar_fenster",
-                                "Selbstpruefung des Videzar-Fensters mit Demo-Daten und Bildschirmfotos",
+                                "Selbstprüfung des Videzar-Fensters mit Demo-Daten und Bildschirmfotos",
                                 [] { return qv::videzar_demo::selbstpruefung(); }};
-qv::dev::Befehl sprite_cache{"sprite_cache", "Pruefenster des Bild-Zwischenspeichers",
+qv::dev::Befehl sprite_cache{"sprite_cache", "Prüffenster des Bild-Zwischenspeichers",
                              [] { return qv::sprite_cache::pruefenster(qv::pfade::daten_dir()); }};
 }  // namespace

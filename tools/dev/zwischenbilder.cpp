@@ -109,8 +109,8 @@ int selbstpruefung() {
 }
 
 qv::dev::Befehl zwischenbilder{
-    "zwischenbilder", "Kurzes Bildgedaechtnis: --leeren, --zeigen, sonst Selbstpruefung",
-    {{"--leeren", "alle Bilder loeschen"}, {"--zeigen", "die Bilder auflisten"}},
+    "zwischenbilder", "Kurzes Bildgedächtnis: --leeren, --zeigen, sonst Selbstprüfung",
+    {{"--leeren", "alle Bilder löschen"}, {"--zeigen", "die Bilder auflisten"}},
     [](const std::vector<std::string>& argumente) {
       for (const auto& a : argumente) {
         if (a == "--leeren") {

@@ -25,6 +25,10 @@ namespace {
 
 constexpr int FENSTERRAND = 32;
 
+// The detail card's place in the right column: one small gap from the scroll bar
+// that comes with a tall card, so that the card keeps its right edge and corners.
+tk::Worte kartenplatz() { return {"-side", "top", "-fill", "x", "-padx", Wort::liste({0, app_theme::abstand("klein")})}; }
+
 }  // namespace
 
 std::unique_ptr<app::Ansicht> ansicht_bauen(const std::string& eltern, const app::Dienste& dienste) {
@@ -120,7 +124,7 @@ void BuildsAnsicht::builds_seite_bauen() {
   // comes then must not narrow the card under the user's hands.
   app_theme::leistenplatz_halten(detailraum->pfad());
   detail.emplace(detailraum->inhalt(), std::string(app_theme::LEERWERT));
-  tk::rufen({"pack", detail->pfad(), "-side", "top", "-fill", "x"});
+  zeigen_falls_nicht(detail->pfad(), kartenplatz());
   // The card's marks follow its title instead of standing at the far right.
   still({"pack", "configure", detail->titel_label(), "-expand", 0, "-fill", "none"});
   zustandsraum = flacher_rahmen(detailraum->inhalt(), farbe("holz_tief"));
@@ -256,12 +260,25 @@ void BuildsAnsicht::aktualisieren() {
     lexikon_filtern();
     kopf->setzen(std::nullopt, t("builds.laedt"));
   }
+  leser_starten(gen, [ordner = datenordner, lesen = lesen] { return lesen(ordner); });
+}
+
+void BuildsAnsicht::eigene_builds_geaendert() {
+  if (erledigt != generation) {
+    // The read in flight may have read the file before the change.
+    eigene_veraltet = true;
+    return;
+  }
+  if (!daten) return;  // the first read, when it comes, reads them with the rest
+  leser_starten(++generation, [alt = daten, ordner = datenordner] { return eigene_nachlesen(*alt, ordner); });
+}
+
+void BuildsAnsicht::leser_starten(unsigned gen, std::function<Ansichtsdaten()> lesen) {
   std::weak_ptr<bool> lebt = lebt_;
-  const auto ordner = datenordner;
-  faeden::dazu(leser, "builds-laden-" + std::to_string(gen), [this, lebt, ordner, gen, lesen = lesen](std::stop_token) {
+  faeden::dazu(leser, "builds-laden-" + std::to_string(gen), [this, lebt, gen, lesen = std::move(lesen)](std::stop_token) {
     auto ergebnis = std::make_shared<Ansichtsdaten>();
     try {
-      *ergebnis = lesen(ordner);
+      *ergebnis = lesen();
     } catch (...) {
       ergebnis = std::make_shared<Ansichtsdaten>();
       ergebnis->fehler = fehlertext(std::current_exception());
@@ -275,6 +292,12 @@ void BuildsAnsicht::aktualisieren() {
 
 void BuildsAnsicht::daten_uebernehmen(unsigned gen, std::shared_ptr<Ansichtsdaten> ergebnis) {
   if (gen != generation || !ergebnis) return;
+  erledigt = gen;
+  if (eigene_veraltet) {
+    // Once this result is on screen, the own builds are read again over it.
+    eigene_veraltet = false;
+    spaeter([this] { eigene_builds_geaendert(); });
+  }
   if (ergebnis->fehler) {
     fehlertext_ = *ergebnis->fehler;
     if (daten) {
@@ -333,7 +356,7 @@ void BuildsAnsicht::zustand_zeigen() {
   }
   if (zustand == "fertig" && angesehen != EIGEN_LEER) {
     verbergen_falls(zustandsraum);
-    zeigen_falls_nicht(detail->pfad(), {"-side", "top", "-fill", "x"});
+    zeigen_falls_nicht(detail->pfad(), kartenplatz());
     return;
   }
   verbergen_falls(detail->pfad());
@@ -376,6 +399,14 @@ void BuildsAnsicht::melden(const std::string& text, const std::string& art) {
       std::cout << text << std::endl;
   } catch (...) {
   }
+}
+
+bool BuildsAnsicht::bereit() const {
+  // The tile grids wrap to their width a moment after it changed; a search runs a
+  // moment after the last key; a read of the own builds alone leaves the view as it is
+  // until it lands.
+  const auto ordnet = [](const std::unique_ptr<PlaettchenGitter>& g) { return g && g->auftrag(); };
+  return zustand != "laedt" && erledigt == generation && !such_auftrag && !ordnet(kern_gitter) && !ordnet(flex_gitter);
 }
 
 void BuildsAnsicht::texte_erneuern() {

@@ -36,6 +36,10 @@ class BuildsAnsicht : public app::Ansicht {
   void deaktivieren() override;
   void aktualisieren() override;
   void texte_erneuern() override;
+  // Reads the own builds again, and only them, over the data on screen; after a
+  // read in flight when that one is taken over.
+  void eigene_builds_geaendert() override;
+  bool bereit() const override;
 
   // (requested height of the detail card, visible height of the right column).
   std::pair<int, int> detail_masse();
@@ -75,7 +79,6 @@ class BuildsAnsicht : public app::Ansicht {
   void eigen_loeschen_fragen();
   void eigen_abbrechen();
   void eigen_bestaetigen();
-  void eigene_bekanntmachen();
 
   // ---- compendium page
   void reiter_gewechselt(const std::string& schluessel);
@@ -100,6 +103,8 @@ class BuildsAnsicht : public app::Ansicht {
   std::string zustand = "leer";
   std::string fehlertext_;
   unsigned generation = 0;
+  unsigned erledigt = 0;          // the newest generation whose result came back
+  bool eigene_veraltet = false;  // the own builds changed while a read was in flight
   std::string angesehen{AUTOMATIK};
   std::function<void()> abmelden;
   std::optional<tk::ZeitgeberId> such_auftrag;
@@ -175,6 +180,8 @@ class BuildsAnsicht : public app::Ansicht {
   void abschnittstitel_in_liste(const std::string& text);
   std::string abschnittstitel(const std::string& eltern, const std::string& text);
   void spaeter(std::function<void()> fn);
+  // Starts the reader of generation gen running lesen; its result is taken over on the UI thread.
+  void leser_starten(unsigned gen, std::function<Ansichtsdaten()> lesen);
 
   std::shared_ptr<bool> lebt_ = std::make_shared<bool>(true);
 };

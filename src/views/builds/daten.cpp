@@ -175,19 +175,40 @@ std::vector<BuildEintrag> eigene_lesen(const fs::path& datenverz, const scoring:
   return aus;
 }
 
+namespace {
+// The own builds of d, with their balances over the runs, read with d's engine and identity.
+void eigene_einlesen(Ansichtsdaten& d, const fs::path& datenverz, eigene_builds::Laeufe runs) {
+  d.eigene = eigene_lesen(datenverz, *d.berater, *d.identitaet, runs);
+  d.eigene_fehler = d.berater->eigene_fehler();
+  d.eigene_datei_da = fs::exists(eigene_builds::pfad(datenverz));
+}
+}  // namespace
+
+Ansichtsdaten eigene_nachlesen(const Ansichtsdaten& alt, const fs::path& datenverz) {
+  if (!alt.berater || !alt.identitaet || !alt.stand) return daten_lesen(datenverz);
+  Ansichtsdaten d = alt;
+  d.fehler.reset();
+  // The engine is the old read's own: nobody else rates with it while it learns the file anew.
+  d.berater->eigene_neu_laden();
+  eigene_einlesen(d, datenverz, neueste_zuerst(*d.stand));
+  return d;
+}
+
 Ansichtsdaten daten_lesen(const fs::path& datenverz) {
   Ansichtsdaten d;
   d.sprache = sprache::aktuelle_sprache();
   const bool deutsch = d.sprache == "de";
   const Json rohitems = pflichtdatei(datenverz / "items.json");
   pflichtdatei(datenverz / "builds.json");  // a missing or damaged file named as such
-  scoring::BuildAdvisor berater(datenverz, true);
+  d.berater = std::make_shared<scoring::BuildAdvisor>(datenverz, true);
+  const scoring::BuildAdvisor& berater = *d.berater;
   const auto uebersichten = berater.list_builds();
   std::map<std::string, const scoring::BuildUebersicht*> uebersicht;
   for (const auto& u : uebersichten) uebersicht.emplace(u.slug, &u);
-  build_identity::BuildIdentity ident(datenverz);
-  const history_archive::Stand stand = history_archive::archivstand();
-  const auto reihe = neueste_zuerst(*stand);
+  d.identitaet = std::make_shared<const build_identity::BuildIdentity>(datenverz);
+  const build_identity::BuildIdentity& ident = *d.identitaet;
+  d.stand = history_archive::archivstand();
+  const auto reihe = neueste_zuerst(*d.stand);
   d.durchgaenge = static_cast<int>(reihe.size());
 
   std::vector<EingeordneterLauf> laeufe;
@@ -208,9 +229,7 @@ Ansichtsdaten daten_lesen(const fs::path& datenverz) {
 
   d.items = itemzeilen_lesen(rohitems, vorkommen, d.durchgaenge);
   d.bots = bots_lesen();
-  d.eigene = eigene_lesen(datenverz, berater, ident, reihe);
-  d.eigene_fehler = berater.eigene_fehler();
-  d.eigene_datei_da = fs::exists(eigene_builds::pfad(datenverz));
+  eigene_einlesen(d, datenverz, reihe);
   d.kompendium = kompendium_lesen(datenverz, reihe, d.items, d.sprache);
 
   std::set<std::string> pakete;

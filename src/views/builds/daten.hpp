@@ -3,8 +3,10 @@
 // their archive balance, the own builds with their live balance, the bot
 // towers by game day, the item rows and the whole compendium, every text in
 // the language active during the read. Makes a fresh rating engine and build
-// identity per read, so overlapping reads share nothing; creates no widget.
+// identity per read, so overlapping reads share nothing; a re-read of the own
+// builds alone goes on with the engine of the read it renews. Creates no widget.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -54,10 +56,19 @@ struct Ansichtsdaten {
   std::vector<std::string> pakete;
   std::vector<std::string> seltenheiten;
   int durchgaenge = 0;
+  // What the read was made with, kept for re-reading the own builds alone: the
+  // engine (its items and meta builds stay), the build identity and the archive
+  // snapshot the balances count over.
+  std::shared_ptr<scoring::BuildAdvisor> berater;
+  std::shared_ptr<const build_identity::BuildIdentity> identitaet;
+  history_archive::Stand stand;
 };
 
 // The whole read against a data folder; throws DateiFehlt, DateiBeschaedigt or any other failure.
 Ansichtsdaten daten_lesen(const std::filesystem::path& datenverz);
+// `alt` with only its own builds read again (their file and their balances over the
+// same runs); everything else is taken over unread. Throws like daten_lesen.
+Ansichtsdaten eigene_nachlesen(const Ansichtsdaten& alt, const std::filesystem::path& datenverz);
 // The runs newest first (by date, then by the time they were archived); equal ones keep their order.
 std::vector<const history_archive::Archivlauf*> neueste_zuerst(const history_archive::Archivstand& stand);
 // The bot days; stored ones first, else extracted from the game and stored. Never throws.

@@ -1,7 +1,7 @@
 // Renaming and deleting own builds inside their card, in two steps: the
-// first opens the name field or the question, only the second writes. After
-// each write the running rating engine and the overlay's build picker are
-// brought up to date and the view reads its data again.
+// first opens the name field or the question, only the second writes. The
+// write's change notice brings the running rating engine, the overlay's build
+// picker and this view's own builds up to date (app/eigene_builds_folge).
 #include "app/videzar_steuerung.hpp"
 #include "evaluation/eigene_builds.hpp"
 #include "foundation/app_config.hpp"
@@ -118,14 +118,9 @@ void BuildsAnsicht::eigen_bestaetigen() {
     eigen_abbrechen();
     return;
   }
+  // The store tells whoever shows own builds, this view among them, that they changed.
   eigen_modus.clear();
-  eigene_bekanntmachen();
-  aktualisieren();
-}
-
-void BuildsAnsicht::eigene_bekanntmachen() {
-  // The control reloads the running rating engine and refills the overlay's picker, keeping its choice.
-  if (app.videzar_steuerung) app.videzar_steuerung->eigene_builds_neu_laden();
+  eigen_bedienung_zeigen();
 }
 
 }  // namespace qv::view_builds

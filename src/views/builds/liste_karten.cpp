@@ -299,12 +299,9 @@ void BuildsAnsicht::detail_bot(const bot_builds::SpieltagReferenz& spieltag) {
 // ---------------------------------------------------------------- the active build
 
 std::optional<std::string> BuildsAnsicht::aktiver_slug() const {
-  const Json automatisch = konfig ? konfig->get("builds.automatisch", true) : Json(true);
-  if (automatisch.is_null() || json_io::wahr(automatisch)) return std::nullopt;
-  const Json aktives = konfig->get("builds.aktives");
-  if (!aktives.is_string() || aktives.get<std::string>().empty()) return std::nullopt;
-  const std::string slug = aktives.get<std::string>();
-  if (daten && !build_zu(slug)) return std::nullopt;
+  if (!konfig || konfig->lesen(app_config::schluessel::BUILDS_AUTOMATISCH)) return std::nullopt;
+  const auto slug = konfig->lesen(app_config::schluessel::BUILDS_AKTIVES);
+  if (!slug || (daten && !build_zu(*slug))) return std::nullopt;
   return slug;
 }
 
@@ -354,7 +351,8 @@ void BuildsAnsicht::fusszeile_ordnen() {
 
 void BuildsAnsicht::aktivmarke_auffrischen() {
   if (ist_aktiv_angesehen() && zustand == "fertig")
-    zeigen_falls_nicht(aktivmarke->pfad(), {"-side", "right"});
+    // One gap from the last mark, as the marks keep between them, when the title gives way.
+    zeigen_falls_nicht(aktivmarke->pfad(), {"-side", "right", "-padx", Wort::liste({8, 0})});
   else
     verbergen_falls(aktivmarke->pfad());
   titel_einpassen(kartentitel);

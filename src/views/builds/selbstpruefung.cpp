@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "foundation/fensterlauf.hpp"
+#include "app/eigene_builds_folge.hpp"
 #include "app/videzar_steuerung.hpp"
 #include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
@@ -1009,10 +1010,12 @@ int selbstpruefung() {
     p.pruefe_zeit(bau_ms < 1200, "Ansicht in unter 1200 ms gebaut", fmt::format("{:.0f} ms", bau_ms));
     Szene sz{p, lauf, ansicht, steuerung, meldungen, daten, temp, stoff.ident ? &*stoff.ident : nullptr, stoff.siege,
              stoff.einzel};
-    // The main window forwards language changes to its views; so does this host.
+    // The main window forwards language changes and changed own builds to its views; so does this host.
     auto sprachhoerer = sprache::beim_wechsel([&sz](const std::string&) {
       if (sz.v) sz.v->texte_erneuern();
     });
+    app::EigeneBuildsFolge eigene_folge(pfade::daten_dir(),
+                                        [&sz] { app::eigene_builds_weitergeben(&sz.steuerung, {sz.v}); });
     ansicht->aktivieren();
     // Started rather than still running: a fast read may be over already.
     sz.laedt_zuerst = ansicht->zustand == "laedt" && ansicht->leser.size() == 1 &&

@@ -1,6 +1,7 @@
 #include "views/statistics/statistik_helfer.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <ctime>
 #include <map>
@@ -204,7 +205,17 @@ std::string mit_trennung(const std::string& text, const Messer& messen, int brei
   return aus;
 }
 
-std::string ueberbreite_teilen(const std::string& text, const Messer& messen, int breite) {
+namespace {
+// Whether an identifier's parts meet before byte g: a capital after a small letter or
+// digit ("Of|The"), or anything after "_", "." or "-".
+bool fuge(const std::string& wort, std::size_t g) {
+  const auto vorher = static_cast<unsigned char>(wort[g - 1]), jetzt = static_cast<unsigned char>(wort[g]);
+  if (vorher == '_' || vorher == '.' || vorher == '-') return true;
+  return std::isupper(jetzt) && (std::islower(vorher) || std::isdigit(vorher));
+}
+}  // namespace
+
+std::string ueberbreite_teilen(const std::string& text, const Messer& messen, int breite, bool kennung) {
   if (text.empty() || breite <= 0 || !messen) return text;
   const auto breite_von = [&](const std::string& w) {
     try {
@@ -223,11 +234,17 @@ std::string ueberbreite_teilen(const std::string& text, const Messer& messen, in
       std::vector<std::size_t> grenzen;  // byte offsets where each code point after the first starts
       for (std::size_t i = 1; i < wort.size(); ++i)
         if ((static_cast<unsigned char>(wort[i]) & 0xC0) != 0x80) grenzen.push_back(i);
-      // A piece that ends in a hyphen of its own needs none added.
-      const auto stueck = [&](std::size_t g) { return wort.substr(0, g) + (wort[g - 1] == '-' ? "" : "-"); };
-      std::size_t teil = 0;
-      for (const auto g : grenzen)
-        if (breite_von(stueck(g)) <= breite) teil = g;
+      // A piece that ends in a hyphen of its own needs none added; an identifier's none.
+      const auto stueck = [&](std::size_t g) {
+        return wort.substr(0, g) + (kennung || wort[g - 1] == '-' ? "" : "-");
+      };
+      std::size_t teil = 0, an_fuge = 0;
+      for (const auto g : grenzen) {
+        if (breite_von(stueck(g)) > breite) continue;
+        teil = g;
+        if (kennung && fuge(wort, g)) an_fuge = g;
+      }
+      if (an_fuge > 0) teil = an_fuge;
       if (teil == 0) teil = grenzen.empty() ? 0 : grenzen.front();  // not even one letter fits: one per line
       if (teil == 0) break;
       aus += stueck(teil) + "\n";

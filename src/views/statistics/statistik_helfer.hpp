@@ -99,8 +99,11 @@ using Messer = std::function<int(const std::string& text)>;
 // Breaks words wider than breite after their last inner hyphen.
 std::string mit_trennung(const std::string& text, const Messer& messen, int breite);
 // Breaks a word that is still wider than breite (no hyphen of its own) where a
-// hyphen still fits after it, so that no tile clips a word at its edge.
-std::string ueberbreite_teilen(const std::string& text, const Messer& messen, int breite);
+// hyphen still fits after it, so that no tile clips a word at its edge. A raw
+// identifier (kennung) gets no hyphen, which would read as part of it: it breaks
+// at the last joint of its parts that fits ("Of|The", "obj_|", "_|"), else at the
+// last letter that fits.
+std::string ueberbreite_teilen(const std::string& text, const Messer& messen, int breite, bool kennung = false);
 // Digits at the end of a slot key ("slot4" -> 4).
 std::optional<int> platznummer(const Json& schluessel);
 // An item's name in a language from the item index, else the fallback.

@@ -48,10 +48,7 @@ int selbsttest() {
   if (!fenster_lauf.abgeschirmt()) return pruefung.abschluss();
   const auto eigene_vorher = speicher::lesen(fenster_lauf.echte_daten() / "eigene_builds.json");
   sprache::sprache_setzen("de");
-  const std::string zeitraum_vorher = [] {
-    const Json w = app_config::konfiguration().get("statistik.zeitraum", "alle");
-    return w.is_string() ? w.get<std::string>() : std::string("alle");
-  }();
+  const std::string zeitraum_vorher = app_config::konfiguration().lesen(app_config::schluessel::STATISTIK_ZEITRAUM);
   sicher(pruefung, "Helfer", [&] { helfer_pruefen(pruefung); });
   Echtdaten d;
   sicher(pruefung, "Echte Daten", [&] { echte_daten_pruefen(pruefung, d); });
@@ -66,7 +63,7 @@ int selbsttest() {
     std::error_code ec;
     fs::remove(eigene_builds::pfad(), ec);
     if (auto r = tk::starten(); !r) throw std::runtime_error("keine Anzeige: " + r.error());
-    lauf = std::make_unique<Ansichtslauf>(a, fenster_lauf);
+    lauf = std::make_unique<Ansichtslauf>(a, fenster_lauf, d);
     struct Zurueck {
       std::string zeitraum;
       ~Zurueck() {
@@ -84,7 +81,7 @@ int selbsttest() {
   for (const auto& [k, _] : sprache::fehlende_schluessel()) a.fehlende_schluessel.insert(k);
   if (lauf) {
     sicher(pruefung, "Schlussprüfungen", [&] { schlusspruefungen(pruefung, a, *lauf, zeitraum_vorher); });
-    sicher(pruefung, "Schlussprüfungen der Sprachen", [&] { sprachpruefungen(pruefung, a); });
+    sicher(pruefung, "Schlussprüfungen der Sprachen", [&] { sprachpruefungen(pruefung, a, *lauf); });
   }
 
   abschnitt("Aufräumen");

@@ -159,13 +159,16 @@ void Ansichtslauf::bauen() {
   dienste_.zeige_ansicht = [](const std::string& k) { std::cout << "    zeige_ansicht " << k << std::endl; };
   v_ = std::make_unique<Ansicht>(".", dienste_);
   rufen({"pack", v_->rahmen(), "-side", "left", "-fill", "both", "-expand", 1});
+  eigene_folge_.emplace(pfade::daten_dir(), [this] { app::eigene_builds_weitergeben(&steuerung_, {v_.get()}); });
   v_->aktivieren();
 }
 
 void Ansichtslauf::laufen() {
   bauen();
-  std::vector<fensterlauf::Szenario> szenarien{zahlen_und_durchgaenge(), eigene_builds(), zeitraum_und_sprachen(),
-                                                    zustaende()};
+  std::vector<fensterlauf::Szenario> szenarien{zahlen_und_durchgaenge(), einzelkarte()};
+  for (auto& sz : eigene_builds()) szenarien.push_back(std::move(sz));
+  szenarien.push_back(zeitraum_und_sprachen());
+  szenarien.push_back(zustaende());
   // The first load runs on the view's worker: the first step waits for it.
   szenarien.front().schritte.front().bereit = [this] {
     tk::abarbeiten();
@@ -178,6 +181,7 @@ void Ansichtslauf::laufen() {
 void Ansichtslauf::schliessen() {
   sprache::nicht_mehr_beim_wechsel(hoerer_);
   if (v_) ansicht_hoerer_ = v_->sprachhoerer;
+  eigene_folge_.reset();
   v_.reset();
   (void)tk::versuchen({"destroy", "."});
 }

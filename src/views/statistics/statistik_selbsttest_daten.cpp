@@ -123,13 +123,9 @@ void helfer_pruefen(Pruefung& pruefung) {
   }
   pruefung.pruefe(luecken.empty(), fmt::format("{} statistik-Schlüssel in beiden Sprachen", schluessel),
          kurz(fmt::format("{}", fmt::join(luecken.begin(), luecken.begin() + std::min<std::size_t>(4, luecken.size()), ", ")), 200));
-  if (const auto baum = sprache::quellbaum()) {
-    std::vector<fs::path> quellen;
-    for (const auto& e : fs::directory_iterator(*baum / "src/views/statistics"))
-      if (e.path().extension() == ".cpp" && !e.path().filename().string().starts_with("statistik_selbsttest"))
-        quellen.push_back(e.path());
-    std::ranges::sort(quellen);
-    const auto befund = sprache::pruefe_uebersetzungen(quellen);
+  if (auto quellen = sprache::quellen_in("src/views/statistics")) {
+    std::erase_if(*quellen, [](const fs::path& q) { return q.filename().string().starts_with("statistik_selbsttest"); });
+    const auto befund = sprache::pruefe_uebersetzungen(*quellen);
     std::vector<std::string> ungenutzt;
     // A part of the program that fails to load at run time does not exist in this build:
     // the sentence for it stays in the catalog for the other readers of the texts.
@@ -168,7 +164,18 @@ void echte_daten_pruefen(Pruefung& pruefung, Echtdaten& d) {
   // checks on the newest run still know the archive holds some.
   d.stand = history_archive::archivstand();
   d.alle = history_archive::laeufe_von(*d.stand);
-  d.bi = std::make_shared<build_identity::BuildIdentity>();
+  try {
+    d.bi = std::make_shared<build_identity::BuildIdentity>();
+  } catch (const std::exception& e) {
+    // The one line that names the damaged list; what needs it is skipped below and later.
+    std::cout << fmt::format("  {} Durchgänge", d.alle.size()) << std::endl;
+    pruefung.pruefe(d.alle.size() >= 10, "genug Daten (mindestens 10 Durchgänge)", std::to_string(d.alle.size()));
+    pruefung.pruefe(false, "Gegenstandsliste lesbar", e.what());
+    d.ohne_items = "Gegenstandsliste nicht lesbar";
+    for (const char* text : {"Gruppen aus Durchgängen", "führende Gruppe", "Vertrauensregel", "beide Seiten der Bestenliste"})
+      pruefung.ueberspringe(text, *d.ohne_items);
+    return;
+  }
   const auto gruppierung = d.bi->gruppieren(d.alle);
   const auto& gruppen = gruppierung.gruppen;
   const auto bilanz = d.bi->item_bilanz(d.alle, MIN_VORKOMMEN);
@@ -197,7 +204,13 @@ void echte_daten_pruefen(Pruefung& pruefung, Echtdaten& d) {
     plus += b.in_siegen > b.in_niederlagen;
     minus += b.in_siegen < b.in_niederlagen;
   }
-  pruefung.pruefe(plus > 0 && minus > 0, "beide Seiten der Bestenliste", fmt::format("{} getragen, {} gebremst", plus, minus));
+  // An item can carry only where runs were won and brake only where they were lost.
+  const auto siege = std::ranges::count_if(d.alle, [](const auto* l) { return l->sieg_streng(); });
+  const auto niederlagen = std::ranges::count_if(d.alle, [](const auto* l) { return l->niederlage_streng(); });
+  if (siege == 0 || niederlagen == 0)
+    pruefung.ueberspringe("beide Seiten der Bestenliste", siege == 0 ? "kein Sieg im Archiv" : "keine Niederlage im Archiv");
+  else
+    pruefung.pruefe(plus > 0 && minus > 0, "beide Seiten der Bestenliste", fmt::format("{} getragen, {} gebremst", plus, minus));
 }
 
 void deutung_pruefen(Pruefung& pruefung, Echtdaten& d) {
@@ -208,7 +221,23 @@ void deutung_pruefen(Pruefung& pruefung, Echtdaten& d) {
   pruefung.pruefe(mit_trennung("Verbrennung-Platz", breit, 90) == "Verbrennung-\nPlatz", "Trennung am Bindestrich");
   pruefung.pruefe(mit_trennung("Gletscher", breit, 90) == "Gletscher", "keine Trennung ohne Bindestrich");
   d.codex = std::make_shared<const codex::Codex>(pfade::daten_dir(), false);
-  pruefung.pruefe(d.codex->verfuegbar(), "Kompendium lesbar", d.codex->quelle());
+  if (!d.codex->verfuegbar()) {
+    // The one line that names the file; what resolves through it is skipped below.
+    const fs::path datei = pfade::daten_dir() / codex::KOMPENDIUMSDATEI;
+    std::error_code ec;
+    pruefung.pruefe(false, "Kompendium lesbar",
+                    !d.codex->lesefehler().empty() ? d.codex->lesefehler()
+                    : fs::exists(datei, ec)        ? datei.string() + ": keine Einträge"
+                                                   : datei.string() + " fehlt");
+    d.ohne_kompendium = "Kompendium nicht lesbar";
+  } else {
+    pruefung.pruefe(true, "Kompendium lesbar", d.codex->quelle());
+  }
+  // A check that says something only with resolved names is skipped without them.
+  const auto mit_kompendium = [&](bool ok, const std::string& text, const std::string& detail = {}) {
+    if (d.ohne_kompendium) pruefung.ueberspringe(text, *d.ohne_kompendium);
+    else pruefung.pruefe(ok, text, detail);
+  };
 
   int plaetze = 0, verbessert = 0, gedeutet_ = 0, none = 0, offen = 0;
   for (const auto* run : d.alle) {
@@ -223,20 +252,22 @@ void deutung_pruefen(Pruefung& pruefung, Echtdaten& d) {
   std::cout << fmt::format("    {} Plätze, {} mit Verbesserung, {} gedeutet, {} none, {} ungedeutet", plaetze,
                            verbessert, gedeutet_, none, offen)
             << std::endl;
-  pruefung.pruefe(offen == 0, "ganzes Archiv gedeutet", std::to_string(offen));
-  pruefung.pruefe(gedeutet_ > 0 && verbessert > 0, "etwas zu zeigen");
+  mit_kompendium(offen == 0, "ganzes Archiv gedeutet", std::to_string(offen));
+  mit_kompendium(gedeutet_ > 0 && verbessert > 0, "etwas zu zeigen");
   if (d.alle.empty()) {
     pruefung.ueberspringe("Prüfungen am neuesten Durchgang", "kein Durchgang im Archiv");
     return;
   }
   const auto neu = durchgang_aufloesen(d.codex.get(), *d.alle[0], "de");
-  if (auto it = std::ranges::find(neu.begegnungen, std::string("wahl"), &Deutungszeile::bereich);
-      it != neu.begegnungen.end())
+  if (d.ohne_kompendium)
+    pruefung.ueberspringe("Option nennt ihre Begegnung", *d.ohne_kompendium);
+  else if (auto it = std::ranges::find(neu.begegnungen, std::string("wahl"), &Deutungszeile::bereich);
+           it != neu.begegnungen.end())
     pruefung.pruefe(!it->herkunft.empty(), "Option nennt ihre Begegnung", it->name + " / " + it->herkunft);
   else
     pruefung.ueberspringe("Option nennt ihre Begegnung", "keine Begegnungs-Option im neuesten Durchgang");
-  pruefung.pruefe(std::ranges::all_of(neu.begegnungen, [](const Deutungszeile& z) { return !z.gewaehlt || !z.sprite.empty(); }),
-         "Bilder der Begegnungen");
+  mit_kompendium(std::ranges::all_of(neu.begegnungen, [](const Deutungszeile& z) { return !z.gewaehlt || !z.sprite.empty(); }),
+                 "Bilder der Begegnungen");
   const auto nichts = durchgang_aufloesen(
       d.codex.get(), history_archive::Archivlauf::aus(Json{{"begegnungen", Json::array({"none"})}}), "de");
   pruefung.pruefe(nichts.begegnungen.size() == 1 && !nichts.begegnungen[0].gewaehlt &&
@@ -248,17 +279,20 @@ void deutung_pruefen(Pruefung& pruefung, Echtdaten& d) {
   int verschieden = 0;
   for (std::size_t i = 0; i < std::min(neu.begegnungen.size(), en.begegnungen.size()); ++i)
     verschieden += neu.begegnungen[i].name != en.begegnungen[i].name;
-  pruefung.pruefe(verschieden > 0, "Namen wechseln", fmt::format("{} von {}", verschieden, neu.begegnungen.size()));
+  mit_kompendium(verschieden > 0, "Namen wechseln", fmt::format("{} von {}", verschieden, neu.begegnungen.size()));
   pruefung.pruefe(neu.sprache == "de" && en.sprache == "en", "Deutung kennt ihre Sprache");
   const auto markiert = std::ranges::count_if(neu.begegnungen, [](const Deutungszeile& z) { return !z.sprachmarke.empty(); });
-  pruefung.pruefe(urteil::marken_stimmen(neu), "Marken richtig gezählt", fmt::format("{} von {}", markiert, neu.fremdsprachig));
-  pruefung.pruefe(std::ranges::none_of(en.begegnungen, [](const Deutungszeile& z) { return !z.sprachmarke.empty(); }),
-         "nichts fällt im Englischen zurück");
+  mit_kompendium(urteil::marken_stimmen(neu), "Marken richtig gezählt", fmt::format("{} von {}", markiert, neu.fremdsprachig));
+  mit_kompendium(std::ranges::none_of(en.begegnungen, [](const Deutungszeile& z) { return !z.sprachmarke.empty(); }),
+                 "nichts fällt im Englischen zurück");
   std::vector<std::string> nur_englisch;
   for (const auto& e : d.codex->alle(std::nullopt, "de"))
     if (e.sprache_texte == "en") nur_englisch.push_back(e.eintrag->slug);
-  pruefung.pruefe(nur_englisch.size() >= 30, "die Lücke des Spiels gibt es", std::to_string(nur_englisch.size()));
-  if (!nur_englisch.empty()) {
+  mit_kompendium(nur_englisch.size() >= 30, "die Lücke des Spiels gibt es", std::to_string(nur_englisch.size()));
+  if (d.ohne_kompendium) {
+    for (const char* text : {"Lücke im Deutschen markiert", "im Englischen nicht markiert"})
+      pruefung.ueberspringe(text, *d.ohne_kompendium);
+  } else if (!nur_englisch.empty()) {
     const auto de = gedeutet(d.codex.get(), nur_englisch[0], "begegnung", "de");
     pruefung.pruefe(de.gedeutet && de.sprachmarke == "EN", "Lücke im Deutschen markiert", nur_englisch[0]);
     pruefung.pruefe(gedeutet(d.codex.get(), nur_englisch[0], "begegnung", "en").sprachmarke.empty(),
@@ -270,8 +304,10 @@ void deutung_pruefen(Pruefung& pruefung, Echtdaten& d) {
   const auto eins = t("statistik.fuss_nur_englisch_eins", {{"marke", "EN"}});
   pruefung.pruefe(enthaelt(eins, "EN") && eins != t("statistik.fuss_nur_englisch", {{"anzahl", 3}, {"marke", "EN"}}),
          "Fußnote erklärt die Marke");
-  if (auto p = std::ranges::find_if(neu.plaetze, [](const Platzdeutung& p) { return !p.item_slug.empty(); });
-      p != neu.plaetze.end()) {
+  if (d.ohne_items) {
+    pruefung.ueberspringe("Gegenstandsnamen wechseln", *d.ohne_items);
+  } else if (auto p = std::ranges::find_if(neu.plaetze, [](const Platzdeutung& p) { return !p.item_slug.empty(); });
+             p != neu.plaetze.end()) {
     const auto n_de = item_name(p->item_slug, "", d.bi.get(), "de"), n_en = item_name(p->item_slug, "", d.bi.get(), "en");
     pruefung.pruefe(!n_de.empty() && !n_en.empty() && n_de != n_en, "Gegenstandsnamen wechseln", n_de + " / " + n_en);
   } else {
@@ -283,9 +319,9 @@ void deutung_pruefen(Pruefung& pruefung, Echtdaten& d) {
       history_archive::Archivlauf::aus(Json{{"begegnungen", Json::array({"spr_gibtesnichtimspiel"})},
                                             {"platz_verbesserungen", Json{{"slot1", "obj_quatsch"}}}}),
       "de");
-  pruefung.pruefe(fremd.ungedeutet == std::vector<std::string>{"spr_gibtesnichtimspiel", "obj_quatsch"},
-         "Kennungen außerhalb des Kompendiums gemeldet");
-  pruefung.pruefe(!fremd.begegnungen.empty() && fremd.begegnungen[0].name == "spr_gibtesnichtimspiel", "roh gezeigt");
+  mit_kompendium(fremd.ungedeutet == std::vector<std::string>{"spr_gibtesnichtimspiel", "obj_quatsch"},
+                 "Kennungen außerhalb des Kompendiums gemeldet");
+  mit_kompendium(!fremd.begegnungen.empty() && fremd.begegnungen[0].name == "spr_gibtesnichtimspiel", "roh gezeigt");
   const auto ohne = durchgang_aufloesen(nullptr, *d.alle[0], "de");
   pruefung.pruefe(static_cast<int>(ohne.ungedeutet.size()) ==
              static_cast<int>(std::ranges::count_if(ohne.begegnungen, [](const auto& z) { return z.gewaehlt; })) +

@@ -2,6 +2,9 @@
 // view shows into the Aufzeichnung; the closing checks judge it.
 #include <algorithm>
 #include <chrono>
+#include <map>
+
+#include <fmt/format.h>
 
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/scoring.hpp"
@@ -11,8 +14,23 @@
 
 namespace qv::view_statistik::selbsttest_teile {
 
+std::optional<std::string> Ansichtslauf::ohne_daten() const {
+  if (v_->daten && v_->zustand != "fehler") return std::nullopt;
+  // The console checks named the damaged list once; here it is only the reason.
+  return d_.ohne_items.value_or("die Ansicht zeigt ihren Lesefehler: " + v_->fehlergrund);
+}
+
+bool Ansichtslauf::urteil(Pruefung& pruefung, const char* szenario, bool ok, std::string_view text,
+                          std::string_view detail) const {
+  if (const auto it = ausgelassen().find(szenario); it != ausgelassen().end()) {
+    pruefung.ueberspringe(text, it->second);
+    return false;
+  }
+  return pruefung.pruefe(ok, text, detail);
+}
+
 fensterlauf::Szenario Ansichtslauf::zahlen_und_durchgaenge() {
-  return {"Zahlen und Durchgaenge", {
+  return {szenario::ZAHLEN, {
       {"schritt_zahlen", [&] {
         a_.segmente.push_back(v_->segmentwahl->gewaehlt());
         a_.koepfe.push_back(rufen({v_->kopf->beischrift_label(), "cget", "-text"}));
@@ -24,10 +42,14 @@ fensterlauf::Szenario Ansichtslauf::zahlen_und_durchgaenge() {
         v_->segmentwahl->waehlen("durchgaenge");
         a_.segmente.push_back(v_->segmentwahl->gewaehlt());
         foto("statistik-durchgaenge");
-       }},
+       }}
+  }};
+}
+
+fensterlauf::Szenario Ansichtslauf::einzelkarte() {
+  return {szenario::KARTE, {
       {"schritt_einzelheiten", [&] {
         a_.karte_vorher = v_->gewaehlter_durchgang;
-        if (!v_->daten || v_->daten->runs.empty()) return;
         a_.erster_run = v_->daten->runs[0].archiv->id;
         auto ziel = erster_mit([](const history_archive::Archivlauf& l) {
           if (l.platz_verbesserungen().empty()) return false;
@@ -75,11 +97,34 @@ fensterlauf::Szenario Ansichtslauf::zahlen_und_durchgaenge() {
         a_.turm_kacheln2 = da(v_->reihe_turm, "reihe_turm").spalten();
         nach_oben();
        }}
+  }, [this] {
+    // The click must switch the card from the preselected newest run to another one.
+    if (auto grund = ohne_daten()) return grund;
+    return v_->daten->runs.size() < 2 ? std::optional<std::string>("weniger als zwei Durchgänge im Zeitraum")
+                                      : std::nullopt;
   }};
 }
 
-fensterlauf::Szenario Ansichtslauf::eigene_builds() {
-  return {"Eigene Builds", {
+std::vector<fensterlauf::Szenario> Ansichtslauf::eigene_builds() {
+  // Each own-build scenario needs the runs it makes a build from: without them its
+  // steps would record nothing, and the verdicts on them would judge nothing.
+  const auto mit = [this](std::function<bool(const history_archive::Archivlauf&)> art, std::string fehlt) {
+    return [this, art, fehlt]() -> std::optional<std::string> {
+      if (auto grund = ohne_daten()) return grund;
+      if (!erster_mit(art)) return fehlt;
+      return std::nullopt;
+    };
+  };
+  const auto gruppe_mit_siegen = [this]() -> std::optional<std::string> {
+    if (auto grund = ohne_daten()) return grund;
+    std::map<std::size_t, int> siege;
+    for (std::size_t i = 0; i < v_->daten->runs.size(); ++i)
+      siege[v_->daten->gruppe_je_run[i]] += v_->daten->runs[i].archiv->sieg_nachsichtig();
+    if (std::ranges::any_of(siege, [](const auto& g) { return g.second >= eigene_builds::KERN_MIN_DURCHGAENGE; }))
+      return std::nullopt;
+    return fmt::format("keine Gruppe mit {} Siegen im Zeitraum", eigene_builds::KERN_MIN_DURCHGAENGE);
+  };
+  return {{szenario::SIEG, {
       {"schritt_eigen_sieg", [&] {
         auto i = erster_mit([](const history_archive::Archivlauf& l) { return l.sieg_streng(); });
         if (!i) return;
@@ -92,7 +137,9 @@ fensterlauf::Szenario Ansichtslauf::eigene_builds() {
         a_.gruppe_knopf = gepackt(da(v_->eigen_knopf_gruppe, "eigen_knopf_gruppe").pfad());
         a_.gruppe_knopf_text = da(v_->eigen_knopf_gruppe, "eigen_knopf_gruppe").text();
         a_.woraus = rufen({v_->eigen_woraus, "cget", "-text"});
-       }},
+       }}
+  }, mit([](const history_archive::Archivlauf& l) { return l.sieg_streng(); }, "kein Sieg im Zeitraum")},
+  {szenario::NIEDERLAGE, {
       {"schritt_eigen_niederlage", [&] {
         auto i = erster_mit([](const history_archive::Archivlauf& l) { return l.niederlage_streng(); });
         if (!i) return;
@@ -115,7 +162,9 @@ fensterlauf::Szenario Ansichtslauf::eigene_builds() {
       {"schritt_eigen_abbrechen", [&] {
         v_->eigen_panel_schliessen();
         a_.abgebrochen = !gepackt(v_->eigen_panel) && !v_->eigen_vorschlag && !fs::exists(eigene_builds::pfad());
-       }},
+       }}
+  }, mit([](const history_archive::Archivlauf& l) { return l.niederlage_streng(); }, "keine Niederlage im Zeitraum")},
+  {szenario::GRUPPE, {
       {"schritt_eigen_panel_gruppe", [&] {
         if (!v_->daten || v_->daten->gruppen.empty()) return;
         const auto& gruppen = v_->daten->gruppen;
@@ -167,7 +216,9 @@ fensterlauf::Szenario Ansichtslauf::eigene_builds() {
         for (const auto& b : engine.list_eigene()) a_.engine_eigene.push_back(b.name);
         if (!a_.engine_eigene.empty()) a_.engine_herkunft = engine.herkunft_von(a_.engine_eigene.front());
         for (const auto& b : engine.list_builds()) a_.engine_herkuenfte.push_back(b.herkunft);
-       }},
+       }}
+  }, gruppe_mit_siegen},
+  {szenario::LEERER_NAME, {
       {"schritt_eigen_leer_name", [&] {
         v_->eigen_aus_durchgang();
         ruhe();
@@ -178,11 +229,14 @@ fensterlauf::Szenario Ansichtslauf::eigene_builds() {
         a_.leer_abgelehnt = eigene_builds::alle().size() == vorher && gepackt(v_->eigen_panel) && !v_->eigen_speichert;
         v_->eigen_panel_schliessen();
        }}
-  }};
+  }, [this]() -> std::optional<std::string> {
+    if (auto grund = ohne_daten()) return grund;
+    return v_->gewaehlter_run ? std::nullopt : std::optional<std::string>("kein Durchgang gewählt");
+  }}};
 }
 
 fensterlauf::Szenario Ansichtslauf::zeitraum_und_sprachen() {
-  return {"Zeitraum und Sprachen", {
+  return {szenario::SPRACHEN, {
       {"schritt_gegenstaende", [&] {
         v_->segmentwahl->waehlen("gegenstaende");
         a_.segmente.push_back(v_->segmentwahl->gewaehlt());
@@ -264,11 +318,11 @@ fensterlauf::Szenario Ansichtslauf::zeitraum_und_sprachen() {
         }
         foto("statistik_en_gegenstaende");
        }}
-  }};
+  }, [this] { return ohne_daten(); }};
 }
 
 fensterlauf::Szenario Ansichtslauf::zustaende() {
-  return {"Schmal, Sichern und Zustaende", {
+  return {szenario::ZUSTAENDE, {
       {"schritt_deutsch_zurueck", [&] {
         sprache::sprache_setzen("de");
         v_->segmentwahl->waehlen("zahlen");

@@ -13,9 +13,11 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "app/eigene_builds_folge.hpp"
 #include "app/ersatz_steuerung.hpp"
 #include "foundation/fensterlauf.hpp"
 #include "evaluation/build_identity.hpp"
@@ -89,6 +91,9 @@ struct Echtdaten {
   std::vector<const history_archive::Archivlauf*> alle;  // into stand
   std::shared_ptr<build_identity::BuildIdentity> bi;
   std::shared_ptr<const codex::Codex> codex;
+  // Why a store that checks need cannot be used, in a few words: its one failed check
+  // names the file and the reason; every check that needs the store is skipped with these.
+  std::optional<std::string> ohne_items, ohne_kompendium;
 };
 
 // Fills `d` as far as it gets: a failure after the archive read leaves the runs in it.
@@ -170,19 +175,41 @@ struct Aufzeichnung {
 // The file whose absence the error step stages.
 constexpr const char* FEHLERDATEI = "data/verlauf.json";
 
+// The window run's scenarios: a closing check that needs what one of them recorded
+// is skipped with its reason when it was left out.
+namespace szenario {
+constexpr const char* ZAHLEN = "Zahlen und Durchgaenge";
+constexpr const char* KARTE = "Einzelkarte";
+constexpr const char* SIEG = "Eigenes Build aus einem Sieg";
+constexpr const char* NIEDERLAGE = "Eigenes Build aus einer Niederlage";
+constexpr const char* GRUPPE = "Eigenes Build aus einer Gruppe";
+constexpr const char* LEERER_NAME = "Eigenes Build mit leerem Namen";
+constexpr const char* SPRACHEN = "Zeitraum und Sprachen";
+constexpr const char* ZUSTAENDE = "Schmal, Sichern und Zustaende";
+}  // namespace szenario
+
 class Ansichtslauf {
  public:
-  Ansichtslauf(Aufzeichnung& a, fensterlauf::Fensterlauf& lauf) : a_(a), lauf_(lauf) {}
+  // d: what the console checks found of the user's stores.
+  Ansichtslauf(Aufzeichnung& a, fensterlauf::Fensterlauf& lauf, const Echtdaten& d) : a_(a), lauf_(lauf), d_(d) {}
   // Builds the window and runs the scenarios on the event loop until the last
   // step has closed the window.
   void laufen();
+  // A verdict on what a scenario recorded: skipped with the scenario's reason when it
+  // was left out, since nothing was recorded to judge.
+  bool urteil(Pruefung& pruefung, const char* szenario, bool ok, std::string_view text, std::string_view detail = {}) const;
+  const std::map<std::string, std::string>& ausgelassen() const { return lauf_.ausgelassen(); }
+  const Echtdaten& echtdaten() const { return d_; }
 
  private:
   void bauen();
   fensterlauf::Szenario zahlen_und_durchgaenge();
-  fensterlauf::Szenario eigene_builds();
+  fensterlauf::Szenario einzelkarte();
+  std::vector<fensterlauf::Szenario> eigene_builds();
   fensterlauf::Szenario zeitraum_und_sprachen();
   fensterlauf::Szenario zustaende();
+  // Why the view has nothing to look at: its read failed (a damaged item list). Nothing when it has data.
+  std::optional<std::string> ohne_daten() const;
   // The last step: the view deactivated and gone, then the window.
   void schliessen();
   void foto(const std::string& name);
@@ -205,9 +232,12 @@ class Ansichtslauf {
 
   Aufzeichnung& a_;
   fensterlauf::Fensterlauf& lauf_;
+  const Echtdaten& d_;
   app::Dienste dienste_;
   ProbeSteuerung steuerung_;
   std::unique_ptr<Ansicht> v_;
+  // As the main window follows the own-builds store, so does this host.
+  std::optional<app::EigeneBuildsFolge> eigene_folge_;
   std::vector<std::string> leiste_;
   sprache::Hoerer hoerer_;
   std::weak_ptr<const std::function<void(const std::string&)>> ansicht_hoerer_;
@@ -223,6 +253,6 @@ class Ansichtslauf {
 
 void schlusspruefungen(Pruefung& pruefung, const Aufzeichnung& a, const Ansichtslauf& lauf, const std::string& zeitraum_vorher);
 // The closing checks of both languages, the clipped texts, the states and the end.
-void sprachpruefungen(Pruefung& pruefung, const Aufzeichnung& a);
+void sprachpruefungen(Pruefung& pruefung, const Aufzeichnung& a, const Ansichtslauf& lauf);
 
 }  // namespace qv::view_statistik::selbsttest_teile

@@ -637,7 +637,7 @@ void Kachelreihe::umbruch_anwenden() {
     const int platz = std::max(1, innen - u.abzug);
     const std::string font = groessen[u.schrift][stufe[u.schrift]];
     const Messer klein = [&](const std::string& w) { return messen(font, w); };
-    const std::string text = ueberbreite_teilen(getrennt[i], klein, platz);
+    const std::string text = ueberbreite_teilen(getrennt[i], klein, platz, u.kennung);
     (void)tk::versuchen({u.label, "configure", "-wraplength", platz, "-text", text, "-font", font});
   }
 }

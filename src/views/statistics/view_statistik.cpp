@@ -40,9 +40,8 @@ std::optional<double> diagrammwert(const history_archive::Archivlauf& lauf, std:
   return std::nullopt;
 }
 
-std::string zeitraum_aus(const Json& gespeichert) {
-  const std::string k = gespeichert.is_string() ? gespeichert.get<std::string>() : "";
-  return ist_zeitraum(k) ? k : "alle";
+std::string zeitraum_aus(const std::string& gespeichert) {
+  return ist_zeitraum(gespeichert) ? gespeichert : app_config::vorgabe(app_config::schluessel::STATISTIK_ZEITRAUM);
 }
 
 // The missing file as the user finds it: below the writable root relative to it
@@ -139,13 +138,12 @@ Auswertungsdaten daten_laden(std::shared_ptr<const build_identity::BuildIdentity
 // ---------------------------------------------------------------- construction
 
 Ansicht::Ansicht(const std::string& eltern, const app::Dienste& dienste) : app(dienste) {
-  zeitraum = zeitraum_aus(konfig_lesen("statistik.zeitraum", "alle"));
+  zeitraum = zeitraum_aus(konfig_lesen(app_config::schluessel::STATISTIK_ZEITRAUM));
   rahmen_ = app_theme::neuer_pfad(eltern);
   rufen({"frame", rahmen_, "-class", "Statistik", "-background", farbe("holz_tief"), "-borderwidth", 0,
          "-highlightthickness", 0});
   kopf_bauen();
   sprache_getextet = sprache::aktuelle_sprache();
-  bekanntmachen = [this] { eigene_bekanntmachen(); };
   std::weak_ptr<bool> schwach = lebt;
   sprachhoerer = sprache::beim_wechsel([this, schwach](const std::string&) {
     if (auto l = schwach.lock(); l && *l) texte_erneuern();
@@ -217,13 +215,11 @@ void Ansicht::melde(const std::string& text, const std::string& art) {
   std::cout << "[" << art << "] " << text << std::endl;
 }
 
-Json Ansicht::konfig_lesen(const std::string& pfad, const Json& vorgabe) {
+std::string Ansicht::konfig_lesen(app_config::Text schluessel) {
   try {
-    app_config::Konfiguration* k = app.config ? app.config : &app_config::konfiguration();
-    Json w = k->get(pfad, vorgabe);
-    return w.is_null() ? vorgabe : w;
+    return (app.config ? app.config : &app_config::konfiguration())->lesen(schluessel);
   } catch (const std::exception&) {
-    return vorgabe;
+    return app_config::vorgabe(schluessel);
   }
 }
 
@@ -416,6 +412,12 @@ void Ansicht::segment_gewechselt(const std::string& schluessel) {
   segment_zeigen(schluessel);
   // Each segment opens at its top, not at the place the one before was scrolled to.
   rolle->nach_oben();
+}
+
+bool Ansicht::bereit() const {
+  // A new width reaches the flowing texts, and the chart its redraw, a moment after
+  // the last resize; a save reloads the data when it is done.
+  return !laedt && !sichern_laeuft && !eigen_speichert && !breiten_id && !(diagramm && diagramm->redraw_geplant());
 }
 
 void Ansicht::texte_erneuern() {

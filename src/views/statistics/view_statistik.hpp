@@ -90,10 +90,11 @@ class Ansicht : public app::Ansicht {
   void deaktivieren() override;
   void aktualisieren() override;
   void texte_erneuern() override;
+  bool bereit() const override;
 
   // ---- services shared by the segments
   void melde(const std::string& text, const std::string& art);
-  Json konfig_lesen(const std::string& pfad, const Json& vorgabe);
+  std::string konfig_lesen(app_config::Text schluessel);
   sprite_cache::BildPtr sprite(const std::string& slug, int groesse, const std::string& hintergrund);
   Fliesstext fliesstext(const std::string& eltern, const std::string& text, int abzug);
   void breiten_anwenden();
@@ -153,7 +154,6 @@ class Ansicht : public app::Ansicht {
   void eigen_panel_schliessen();
   void eigen_speichern();
   void eigen_gespeichert(Ergebnis<Json> ergebnis);
-  void eigene_bekanntmachen();
 
   // ---- state (the UI thread owns all of it; the self-check and tests read it)
   app::Dienste app;
@@ -211,9 +211,6 @@ class Ansicht : public app::Ansicht {
   std::optional<app_theme::Zweitknopf> eigen_knopf_sieg, eigen_speichern_knopf;
   std::optional<app_theme::Textknopf> eigen_knopf_flau, eigen_knopf_gruppe;
   std::optional<Fliesstext> eigen_hinweis;
-  // Makes a stored build known to the running engine and the overlay's picker;
-  // replaceable so that checks can see the announcement.
-  std::function<void()> bekanntmachen;
 
  private:
   // The view's jobs: stopped and joined when it goes, since they read the

@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "app/videzar_steuerung.hpp"
 #include "evaluation/eigene_builds.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/helfer.hpp"
@@ -468,13 +467,9 @@ void Ansicht::eigen_gespeichert(Ergebnis<Json> ergebnis) {
     eigen_panel_schliessen();
     rufen({eigen_woraus, "configure", "-text", text, "-foreground", farbe("sieg")});
   }
+  // The store's change notice makes the new build known to the running engine, the
+  // overlay's picker and the builds view (app/eigene_builds_folge).
   melde(text, "gut");
-  if (bekanntmachen) bekanntmachen();
-}
-
-void Ansicht::eigene_bekanntmachen() {
-  // Without an overlay control the engine reads the new build when it is built.
-  if (app.videzar_steuerung) app.videzar_steuerung->eigene_builds_neu_laden();
 }
 
 }  // namespace qv::view_statistik

@@ -2,6 +2,7 @@
 // wiki pages, archive now and the detailed report.
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "exchange/report.hpp"
 #include "foundation/app_config.hpp"
@@ -55,13 +56,17 @@ std::vector<Bestenzeile> Ansicht::bestenliste(bool positiv, std::size_t* gesamt)
     z.vorkommen = e.bilanz.vorkommen, z.delta = e.delta, z.url = e.url;
     zeilen.push_back(std::move(z));
   }
-  std::ranges::sort(zeilen, [positiv](const Bestenzeile& a, const Bestenzeile& b) {
+  const auto vor = [positiv](const Bestenzeile& a, const Bestenzeile& b) -> std::optional<bool> {
     if (a.delta != b.delta) return positiv ? a.delta > b.delta : a.delta < b.delta;
     if (a.vorkommen != b.vorkommen) return a.vorkommen > b.vorkommen;
-    return a.name < b.name;
-  });
+    return std::nullopt;
+  };
+  // Which items a column holds where it cuts a tie must not change with the language:
+  // the cut goes by the slug; the rows kept then read in the order of their shown names.
+  std::ranges::sort(zeilen, [&vor](const Bestenzeile& a, const Bestenzeile& b) { return vor(a, b).value_or(a.slug < b.slug); });
   if (gesamt) *gesamt = zeilen.size();
   if (zeilen.size() > LISTE_MAX) zeilen.resize(LISTE_MAX);
+  std::ranges::stable_sort(zeilen, [&vor](const Bestenzeile& a, const Bestenzeile& b) { return vor(a, b).value_or(a.name < b.name); });
   return zeilen;
 }
 

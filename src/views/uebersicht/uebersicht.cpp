@@ -9,7 +9,7 @@
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/helfer.hpp"
-#include "foundation/pfade.hpp"
+#include "foundation/itemliste.hpp"
 #include "tk/uebergabe.hpp"
 
 namespace qv::uebersicht {
@@ -19,6 +19,7 @@ using app_theme::farbe;
 using sprache::t;
 using tk::rufen;
 using ud = uebersicht_daten::Uebersichtsdaten;
+namespace sk = app_config::schluessel;
 
 constexpr int RAND = 32;
 
@@ -31,10 +32,15 @@ std::string kurzdatum(const std::optional<std::string>& iso) {
              : std::string(app_theme::LEERWERT);
 }
 
-// Entries of the item list in the data folder; any failure counts as 0.
-std::size_t itemzahl() {
-  const auto liste = json_io::lesen(pfade::daten_dir() / "items.json");
-  return liste && liste->is_array() ? liste->size() : 0;
+// Why the item list that is there cannot be used, in the active language.
+std::string schadensgrund(const itemliste::Ladefehler& f) {
+  using itemliste::Fehlerart;
+  switch (f.art) {
+    case Fehlerart::kein_json: return t("uebersicht.grund_kein_json", {{"zeile", f.stelle}});
+    case Fehlerart::keine_liste: return t("uebersicht.grund_keine_liste");
+    case Fehlerart::ohne_slug: return t("uebersicht.grund_ohne_slug", {{"nummer", f.stelle}});
+    default: return t("uebersicht.grund_unlesbar");
+  }
 }
 
 // Calls a service of the main window; false when it is missing or raised (printed).
@@ -185,10 +191,14 @@ void Uebersicht::bauen() {
   punkt_daten_.emplace(punkte, t("uebersicht.daten_werden_gelesen"), "aus");
   rufen({"pack", punkt_spiel_->pfad(), "-side", "top", "-fill", "x"});
   rufen({"pack", punkt_daten_->pfad(), "-side", "top", "-fill", "x", "-pady", tk::Wort::liste({4, 0})});
-  const bool an = d_.config ? d_.config->get("videzar.aktiv", true) != false : true;
+  // A damaged list is named with its folder, which may be longer than the column: the
+  // line wraps, its dot stays beside the first line.
+  app_theme::umbrechen_in(punkt_daten_->text_label(), punkt_daten_->text_label());
+  rufen({"grid", "configure", punkt_daten_->punkt(), "-sticky", "nw"});
+  const bool an = videzar_aktiv();
   schalter_.emplace(statusgitter_, t("uebersicht.videzar_schalter"), an, videzar_erklaerung(),
                     [this](bool neu) { videzar_umschalten(neu); });
-  rufen({"grid", punkte, "-row", 0, "-column", 0, "-sticky", "nw"});
+  rufen({"grid", punkte, "-row", 0, "-column", 0, "-sticky", "new"});
   rufen({"grid", schalter_->pfad(), "-row", 0, "-column", 2, "-sticky", "new"});
   rufen({"grid", "columnconfigure", statusgitter_, 0, "-weight", 1});
   rufen({"grid", "columnconfigure", statusgitter_, 1, "-minsize", 20});
@@ -479,11 +489,7 @@ void Uebersicht::zustand_darstellen() {
     punkt_spiel_->setzen(t("uebersicht.spiel_laeuft_nicht"), "aus");
   }
 
-  const std::size_t items = itemzahl();
-  if (items > 0)
-    punkt_daten_->setzen(t("uebersicht.daten_aus_spiel", {{"anzahl", app_theme::zahl(items)}}), "gut");
-  else
-    punkt_daten_->setzen(t("uebersicht.daten_fehlen"), "aus");
+  datenpunkt_zeichnen();
 
   const bool da = !rufen({"winfo", "manager", hinweis_}).empty();
   if (vollbild_hinweis_) {
@@ -598,23 +604,36 @@ void Uebersicht::melden(const std::string& text, const std::string& art) {
 }
 
 std::string Uebersicht::videzar_erklaerung() const {
-  Json takt = d_.config ? d_.config->get("videzar.taktrate_s", 0.7) : Json(0.7);
-  if (!takt.is_number()) takt = 0.7;
-  Json kuerzel = d_.config ? d_.config->get("kuerzel.videzar", "ctrl+alt+o") : Json("ctrl+alt+o");
-  if (kuerzel.is_null()) kuerzel = "ctrl+alt+o";
+  const double takt =
+      d_.config ? d_.config->lesen(sk::VIDEZAR_TAKTRATE_S) : app_config::vorgabe(sk::VIDEZAR_TAKTRATE_S);
+  const std::string kuerzel =
+      d_.config ? d_.config->lesen(sk::KUERZEL_VIDEZAR) : app_config::vorgabe(sk::KUERZEL_VIDEZAR);
   return t("uebersicht.videzar_erklaerung",
            {{"takt", app_theme::zahl(takt, 1, " s")}, {"kuerzel", uebersicht_daten::kuerzel_text(kuerzel)}});
 }
 
+bool Uebersicht::videzar_aktiv() const {
+  return d_.config ? d_.config->lesen(sk::VIDEZAR_AKTIV) : app_config::vorgabe(sk::VIDEZAR_AKTIV);
+}
+
 void Uebersicht::konfig_uebernehmen() {
-  const bool an = d_.config ? d_.config->get("videzar.aktiv", true) != false : true;
-  schalter_->setzen(an, true);
+  schalter_->setzen(videzar_aktiv(), true);
   schalter_->erklaerung_setzen(videzar_erklaerung());
-  const std::size_t items = itemzahl();
-  if (items > 0)
-    punkt_daten_->setzen(t("uebersicht.daten_aus_spiel", {{"anzahl", app_theme::zahl(items)}}), "gut");
-  else
+  datenpunkt_zeichnen();
+}
+
+void Uebersicht::datenpunkt_zeichnen() {
+  // A list that is there but cannot be used is no missing one: the user must learn
+  // which file to mend and what is wrong with it.
+  const std::filesystem::path datei = itemliste::standardpfad();
+  const auto liste = itemliste::laden(datei);
+  if (liste && !liste->empty())
+    punkt_daten_->setzen(t("uebersicht.daten_aus_spiel", {{"anzahl", app_theme::zahl(liste->size())}}), "gut");
+  else if (liste || liste.error().art == itemliste::Fehlerart::fehlt)
     punkt_daten_->setzen(t("uebersicht.daten_fehlen"), "aus");
+  else
+    punkt_daten_->setzen(t("uebersicht.daten_beschaedigt", {{"datei", datei.string()}, {"grund", schadensgrund(liste.error())}}),
+                         "warn");
 }
 
 void Uebersicht::texte_erneuern() {

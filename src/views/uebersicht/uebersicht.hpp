@@ -67,6 +67,8 @@ class Uebersicht : public app::Ansicht {
   std::size_t abmelder() const { return abmelder_.size(); }
   bool sprachhoerer() const { return static_cast<bool>(sprachrueckruf_); }
   bool laden_laeuft() const { return laden_laeuft_; }
+  // A hidden view's game-state read may be dropped with its mark set: only the shown one waits for it.
+  bool bereit() const override { return !laden_laeuft_ && !(aktiv_ && zustand_laeuft_); }
   bool zustand_laeuft() const { return zustand_laeuft_; }
   void laeufe_erzwingen() { laden_laeuft_ = zustand_laeuft_ = true; }
   int lauf() const { return lauf_; }
@@ -112,7 +114,11 @@ class Uebersicht : public app::Ansicht {
   void ansicht_wechseln(const std::string& name);
   void melden(const std::string& text, const std::string& art);
   void konfig_uebernehmen();
+  // The data dot from the item list as it is now.
+  void datenpunkt_zeichnen();
   std::string videzar_erklaerung() const;
+  // videzar.aktiv as the main window reads it: the switch and the overlay agree.
+  bool videzar_aktiv() const;
   // Runs fn on the UI thread at the loop's next turn; dropped when the view is
   // gone, or inactive unless immer.
   void nach_ui(std::function<void()> fn, bool immer = false);

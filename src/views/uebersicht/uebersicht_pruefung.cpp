@@ -21,6 +21,7 @@
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/helfer.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/katalog.hpp"
 #include "foundation/katalog_pruefung.hpp"
 #include "foundation/pfade.hpp"
@@ -152,12 +153,10 @@ void hilfen_pruefen(Pruefer& p) {
       if (!texte.contains(code) || helfer::getrimmt(texte.at(code)).empty())
         leer.push_back(std::string(eintrag.schluessel) + ":" + code);
   }
-  if (const auto baum = sprache::quellbaum()) {
+  if (auto quellen = sprache::quellen_in("src/views/uebersicht", true)) {
     // The module's own sources: the view, its self-check and the figures and display helpers.
-    std::vector<fs::path> quellen{*baum / "src/app/uebersicht_daten.cpp"};
-    for (const auto& e : fs::directory_iterator(*baum / "src/views/uebersicht"))
-      if (e.path().extension() == ".cpp" || e.path().extension() == ".hpp") quellen.push_back(e.path());
-    const auto ergebnis = sprache::pruefe_uebersetzungen(quellen);
+    quellen->push_back(*sprache::quellbaum() / "src/app/uebersicht_daten.cpp");
+    const auto ergebnis = sprache::pruefe_uebersetzungen(*quellen);
     for (const auto& s : ergebnis.ohne_nutzung)
       if (s.starts_with("uebersicht.")) ungenutzt.push_back(s);
     for (const auto& [s, orte] : ergebnis.ohne_text)
@@ -296,6 +295,7 @@ struct Fenstersitzung {
     m["alle_ansehen"] = ansicht->karte_verlauf().nebenaktion_knopf()->text();
     m["punkt_spiel"] = text(ansicht->punkt_spiel().text_label());
     m["punkt_daten"] = text(ansicht->punkt_daten().text_label());
+    m["punkt_daten_farbe"] = rufen({ansicht->punkt_daten().punkt(), "cget", "-foreground"});
     m["schalter"] = text(ansicht->schalter().text_label());
     m["erklaerung"] = text(ansicht->schalter().erklaerung_label());
     if (auto* tabelle = ansicht->tabelle()) {
@@ -359,11 +359,12 @@ struct Fenstersitzung {
       zeile = meldungen.size() > vorher;
     }
     if (ansicht->koerper() == Uebersicht::Koerper::tabelle) bedienung[KLICK] = zeile;
-    const Json vorher = config.get("videzar.aktiv", true);
+    constexpr auto aktiv = app_config::schluessel::VIDEZAR_AKTIV;
+    const bool vorher = config.lesen(aktiv);
     ansicht->schalter().umschalten();
-    bedienung["Schalter aendert videzar.aktiv"] = config.get("videzar.aktiv", true) != vorher;
+    bedienung["Schalter aendert videzar.aktiv"] = config.lesen(aktiv) != vorher;
     ansicht->schalter().umschalten();
-    bedienung["Zurueckschalten stellt den Wert her"] = config.get("videzar.aktiv", true) == vorher;
+    bedienung["Zurueckschalten stellt den Wert her"] = config.lesen(aktiv) == vorher;
   }
 
   // The main text of the error state.
@@ -381,6 +382,26 @@ struct Fenstersitzung {
     (void)tk::versuchen({"destroy", "."});
   }
 };
+
+// The data dot says what the item list of the data folder holds: its entries, none,
+// or, for a list that is there but cannot be used, that it is damaged, with its file.
+void datenpunkt_pruefen(Pruefer& p, Fenstersitzung& s) {
+  const fs::path datei = itemliste::standardpfad();
+  const auto liste = itemliste::laden(datei);
+  const bool beschaedigt = !liste && liste.error().art != itemliste::Fehlerart::fehlt;
+  for (const char* code : {"de", "en"}) {
+    Sprachwahl w(code);
+    const std::string& text = s.texte[code]["punkt_daten"];
+    const auto ton = [&](const char* art) {
+      return s.texte[code]["punkt_daten_farbe"] == app_theme::farbe(app_theme::Statuspunkt::tonfarbe(art));
+    };
+    bool ok = false;
+    if (liste && !liste->empty()) ok = text.find(app_theme::zahl(liste->size())) != std::string::npos && ton("gut");
+    else if (!beschaedigt) ok = text == t("uebersicht.daten_fehlen");
+    else ok = text.find(datei.string()) != std::string::npos && text != t("uebersicht.daten_fehlen") && ton("warn");
+    p.pruefe(ok, fmt::format("Datenpunkt nennt den Stand der Gegenstandsliste ({})", code), text);
+  }
+}
 
 void nachher_pruefen(Pruefer& p, Fenstersitzung& s, bool hoerer_weg) {
   auto& de = s.texte["de"];
@@ -424,6 +445,7 @@ void nachher_pruefen(Pruefer& p, Fenstersitzung& s, bool hoerer_weg) {
              "nur die englische Fussnote beginnt mit Showing", en["fussnote"]);
   p.pruefe(de["punkt_spiel"] != en["punkt_spiel"], "Spielpunkt unterscheidet sich zwischen den Sprachen",
            de["punkt_spiel"] + " / " + en["punkt_spiel"]);
+  datenpunkt_pruefen(p, s);
 
   for (const char* zustand : {"de", "en", "de-leer", "en-leer", "de-fehler", "en-fehler"}) {
     const auto it = s.messungen.find(zustand);

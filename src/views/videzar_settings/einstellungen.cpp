@@ -16,6 +16,7 @@ namespace qv::view_einstellungen {
 
 using sprache::t;
 using tk::rufen;
+namespace sk = app_config::schluessel;
 
 namespace {
 
@@ -155,6 +156,12 @@ void Ansicht::deaktivieren() {
   }
 }
 
+bool Ansicht::bereit() const {
+  if (!aktiv_) return true;
+  std::lock_guard l(geteilt_->m);
+  return fakten_ && geteilt_->laeuft.empty() && geteilt_->schlange.empty();
+}
+
 void Ansicht::aktualisieren() {
   schalter_auffrischen();
   fakten_holen();
@@ -239,30 +246,26 @@ void Ansicht::einstellen(const std::string& pfad, const Json& wert, bool still) 
 void Ansicht::schalter_auffrischen() {
   geteilt_->auffrisch_geplant = false;
   if (!lebt()) return;
-  const auto an = [this](const char* pfad) { return json_io::wahr(konfig_->get(pfad)); };
-  if (s_mitschnitt) s_mitschnitt->setzen(an("daten.mitschnitt"));
-  if (s_mitstarten) s_mitstarten->setzen(an("spiel.mitstarten"));
-  if (s_mitbeenden) s_mitbeenden->setzen(an("spiel.mit_spiel_beenden"));
-  if (s_minimiert) s_minimiert->setzen(an("anwendung.minimiert_starten"));
-  if (s_erweitert) s_erweitert->setzen(an("anwendung.erweiterte_einstellungen"));
-  if (w_appid) w_appid->setzen(steam_appid(konfig_->get("spiel.appid")));
+  const auto& k = *konfig_;
+  if (s_mitschnitt) s_mitschnitt->setzen(k.lesen(sk::DATEN_MITSCHNITT));
+  if (s_mitstarten) s_mitstarten->setzen(k.lesen(sk::SPIEL_MITSTARTEN));
+  if (s_mitbeenden) s_mitbeenden->setzen(k.lesen(sk::SPIEL_MIT_SPIEL_BEENDEN));
+  if (s_minimiert) s_minimiert->setzen(k.lesen(sk::ANWENDUNG_MINIMIERT_STARTEN));
+  if (s_erweitert) s_erweitert->setzen(k.lesen(sk::ANWENDUNG_ERWEITERTE_EINSTELLUNGEN));
+  if (w_appid) w_appid->setzen(steam_appid(k.lesen(sk::SPIEL_APPID)));
   // The consent switch and the sliders follow the store too: after a reset the
   // switch must never show consent that the store no longer holds.
   if (s_einsenden) {
-    const bool einsenden = an("daten.einsenden");
+    const bool einsenden = k.lesen(sk::DATEN_EINSENDEN);
     if (s_einsenden->an() != einsenden) {
       s_einsenden->setzen(einsenden);
       s_einsenden->erklaerung_setzen(einsenden_erklaerung(einsenden));
     }
   }
-  const auto zahl = [this](const char* pfad) {
-    const Json w = konfig_->get(pfad);
-    return w.is_number() ? w.get<double>() : 0.0;
-  };
-  if (r_entprellung) r_entprellung->setzen(zahl("spiel.savewatch_entprellung_ms"));
-  if (r_versuche) r_versuche->setzen(zahl("spiel.savewatch_versuche"));
-  if (r_warten) r_warten->setzen(zahl("spiel.startwarten_ms") / 1000.0);
-  if (r_stabil) r_stabil->setzen(zahl("spiel.startwarten_stabil_ms") / 1000.0);
+  if (r_entprellung) r_entprellung->setzen(k.lesen(sk::SPIEL_SAVEWATCH_ENTPRELLUNG_MS));
+  if (r_versuche) r_versuche->setzen(k.lesen(sk::SPIEL_SAVEWATCH_VERSUCHE));
+  if (r_warten) r_warten->setzen(k.lesen(sk::SPIEL_STARTWARTEN_MS) / 1000.0);
+  if (r_stabil) r_stabil->setzen(k.lesen(sk::SPIEL_STARTWARTEN_STABIL_MS) / 1000.0);
 }
 
 // --------------------------------------------------------------------- build
@@ -293,7 +296,7 @@ void Ansicht::bauen() {
   zeile_erweitert();
   karte_erweitert();
   karte_ueber();
-  erweitert_zeigen(json_io::wahr(konfig_->get("anwendung.erweiterte_einstellungen")), false);
+  erweitert_zeigen(konfig_->lesen(sk::ANWENDUNG_ERWEITERTE_EINSTELLUNGEN), false);
 }
 
 void Ansicht::breite_verteilen() {

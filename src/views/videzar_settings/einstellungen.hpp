@@ -65,6 +65,8 @@ class Ansicht : public app::Ansicht {
   void aktivieren() override;
   void deaktivieren() override;
   void aktualisieren() override;
+  // Shown, it waits for its facts and for every job's hand-back.
+  bool bereit() const override;
 
   // ---- frame
   bool arbeiten(const std::string& name, std::function<void(std::stop_token)> funktion);

@@ -40,9 +40,9 @@ void geschuetzt(Einstellungsfakten& f, const char* name, F&& fn) {
 }
 
 // A stored path (a Windows drive path mapped as the platform layer does) when it is a folder, or a file.
-std::optional<fs::path> gespeicherter_pfad(const Json& wert, bool ordner) {
-  if (!wert.is_string() || wert.get_ref<const std::string&>().empty()) return std::nullopt;
-  const auto lokal = platform::lokaler_pfad(wert.get<std::string>());
+std::optional<fs::path> gespeicherter_pfad(const std::optional<std::string>& wert, bool ordner) {
+  if (!wert) return std::nullopt;
+  const auto lokal = platform::lokaler_pfad(*wert);
   std::error_code ec;
   if (lokal && (ordner ? fs::is_directory(*lokal, ec) : fs::is_regular_file(*lokal, ec))) return *lokal;
   return std::nullopt;
@@ -107,12 +107,12 @@ Einstellungsfakten fakten_sammeln(const app_config::Konfiguration& konfig, const
   });
   f.sprachluecke = bekannte_luecke ? bekannte_luecke : sprachluecke_lesen(daten);
 
-  if (auto hand = gespeicherter_pfad(konfig.get("spiel.pfad"), true)) {
+  if (auto hand = gespeicherter_pfad(konfig.lesen(app_config::schluessel::SPIEL_PFAD), true)) {
     f.spielordner = *hand;
     f.spielordner_quelle = "hand";
   } else {
     geschuetzt(f, "manifest", [&] {
-      const auto m = q.manifest(steam_appid(konfig.get("spiel.appid")));
+      const auto m = q.manifest(steam_appid(konfig.lesen(app_config::schluessel::SPIEL_APPID)));
       std::error_code ec;
       if (m && fs::is_directory(m->ordner, ec)) {
         f.spielordner = m->ordner;
@@ -131,7 +131,7 @@ Einstellungsfakten fakten_sammeln(const app_config::Konfiguration& konfig, const
   }
 
   geschuetzt(f, "spielstand", [&] {
-    f.spielstand = gespeicherter_pfad(konfig.get("spiel.spielstand_pfad"), false);
+    f.spielstand = gespeicherter_pfad(konfig.lesen(app_config::schluessel::SPIEL_SPIELSTAND_PFAD), false);
     if (!f.spielstand) f.spielstand = q.spielstand_pfad();
     if (f.spielstand) std::tie(f.spielstand_zeit, f.spielstand_groesse) = datei_stat(*f.spielstand);
   });

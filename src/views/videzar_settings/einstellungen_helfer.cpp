@@ -139,17 +139,13 @@ std::optional<std::string> bilanz_sprache(const Json& text) {
   return treffer.front();
 }
 
-std::string steam_appid(const Json& gespeichert) {
-  if (gespeichert.is_string()) {
-    const std::string s = gespeichert.get<std::string>();
-    if (!s.empty() && s.size() <= 12 && std::ranges::all_of(s, [](char c) { return c >= '0' && c <= '9'; })) return s;
-  }
-  if (gespeichert.is_number_integer() && gespeichert.get<std::int64_t>() >= 0)
-    return std::to_string(gespeichert.get<std::int64_t>());
+std::string steam_appid(const std::string& gespeichert) {
+  const auto ziffer = [](char c) { return c >= '0' && c <= '9'; };
+  if (!gespeichert.empty() && gespeichert.size() <= 12 && std::ranges::all_of(gespeichert, ziffer)) return gespeichert;
   return spielfakten::STEAM_APPID;
 }
 
-std::string steam_seite(const Json& gespeichert) {
+std::string steam_seite(const std::string& gespeichert) {
   std::string adresse(STEAM_SEITE);
   adresse.replace(adresse.find("{appid}"), 7, steam_appid(gespeichert));
   return adresse;

@@ -37,8 +37,8 @@ std::string fremdtext(const Json& text, const Json& quelle);
 std::optional<std::string> bilanz_sprache(const Json& text);
 // The application id of the store page: the stored one when it is digits only,
 // else the game's own (a stored text must not change where the address leads).
-std::string steam_appid(const Json& gespeichert);
-std::string steam_seite(const Json& gespeichert);
+std::string steam_appid(const std::string& gespeichert);
+std::string steam_seite(const std::string& gespeichert);
 // Shows a file (its folder) or a folder in the file manager: (success, message).
 // Only absolute paths or file:// addresses are taken.
 std::pair<bool, std::string> explorer_zeigen(std::string_view pfad);

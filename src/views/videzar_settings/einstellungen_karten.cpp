@@ -15,6 +15,7 @@ namespace qv::view_einstellungen {
 
 using sprache::t;
 using tk::rufen;
+namespace sk = app_config::schluessel;
 
 // ------------------------------------------------------------------ Data card
 
@@ -45,7 +46,7 @@ void Ansicht::karte_daten() {
                          t("einstellungen.bestand_hinweis"), {}, false, false);
   w_bestand->setzen({}, {}, "matt");
   trenner(in);
-  s_mitschnitt.emplace(in, t("einstellungen.mitschnitt"), json_io::wahr(konfig_->get("daten.mitschnitt")),
+  s_mitschnitt.emplace(in, t("einstellungen.mitschnitt"), konfig_->lesen(sk::DATEN_MITSCHNITT),
                        t("einstellungen.mitschnitt_hinweis"),
                        [this](bool an) { einstellen("daten.mitschnitt", an); });
   zeile(s_mitschnitt->pfad());
@@ -53,7 +54,7 @@ void Ansicht::karte_daten() {
   rufen({"pack", mitschnitt_absatz.pfad(), "-side", "top", "-fill", "x", "-padx", tk::Wort::liste({8, 0}), "-pady",
          tk::Wort::liste({0, 8})});
   trenner(in);
-  const bool einsenden = json_io::wahr(konfig_->get("daten.einsenden"));
+  const bool einsenden = konfig_->lesen(sk::DATEN_EINSENDEN);
   s_einsenden.emplace(in, t("einstellungen.einsenden"), einsenden, einsenden_erklaerung(einsenden),
                       [this](bool an) { einsenden_umschalten(an); });
   zeile(s_einsenden->pfad());
@@ -129,13 +130,13 @@ void Ansicht::karte_spiel() {
   w_spielstand->setzen({}, {}, "matt");
   w_steam = wertzeile(in, t("einstellungen.start_steam"), t("einstellungen.immer"),
                        t("einstellungen.start_steam_hinweis"), {}, false, false);
-  w_appid = wertzeile(in, t("einstellungen.appid"), steam_appid(konfig_->get("spiel.appid")), spielfakten::NAME,
+  w_appid = wertzeile(in, t("einstellungen.appid"), steam_appid(konfig_->lesen(sk::SPIEL_APPID)), spielfakten::NAME,
                        {{t("einstellungen.steam_ansehen"), [this] { steam_seite_oeffnen(); }}}, true, false);
   trenner(in);
-  s_mitstarten.emplace(in, t("einstellungen.mitstarten"), json_io::wahr(konfig_->get("spiel.mitstarten")),
+  s_mitstarten.emplace(in, t("einstellungen.mitstarten"), konfig_->lesen(sk::SPIEL_MITSTARTEN),
                        t("einstellungen.mitstarten_hinweis"), [this](bool an) { einstellen("spiel.mitstarten", an); });
   zeile(s_mitstarten->pfad());
-  s_mitbeenden.emplace(in, t("einstellungen.mitbeenden"), json_io::wahr(konfig_->get("spiel.mit_spiel_beenden")),
+  s_mitbeenden.emplace(in, t("einstellungen.mitbeenden"), konfig_->lesen(sk::SPIEL_MIT_SPIEL_BEENDEN),
                        t("einstellungen.mitbeenden_hinweis"),
                        [this](bool an) { einstellen("spiel.mit_spiel_beenden", an); });
   zeile(s_mitbeenden->pfad());
@@ -164,7 +165,7 @@ void Ansicht::spielordner_automatik() {
   fakten_holen();
 }
 
-void Ansicht::steam_seite_oeffnen() { netz_oeffnen(steam_seite(konfig_->get("spiel.appid"))); }
+void Ansicht::steam_seite_oeffnen() { netz_oeffnen(steam_seite(konfig_->lesen(sk::SPIEL_APPID))); }
 
 // ----------------------------------------------------------- Application card
 
@@ -200,7 +201,7 @@ void Ansicht::karte_anwendung() {
   s_autostart.emplace(in, t("einstellungen.autostart"), false, t("einstellungen.wird_gelesen"),
                       [this](bool an) { autostart_gewuenscht(an); });
   zeile(s_autostart->pfad());
-  s_minimiert.emplace(in, t("einstellungen.minimiert"), json_io::wahr(konfig_->get("anwendung.minimiert_starten")),
+  s_minimiert.emplace(in, t("einstellungen.minimiert"), konfig_->lesen(sk::ANWENDUNG_MINIMIERT_STARTEN),
                       t("einstellungen.minimiert_hinweis"),
                       [this](bool an) { einstellen("anwendung.minimiert_starten", an); });
   zeile(s_minimiert->pfad());

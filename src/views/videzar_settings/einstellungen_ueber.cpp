@@ -16,12 +16,13 @@ namespace qv::view_einstellungen {
 
 using sprache::t;
 using tk::rufen;
+namespace sk = app_config::schluessel;
 
 // -------------------------------------------------------------- Advanced card
 
 void Ansicht::zeile_erweitert() {
   s_erweitert.emplace(rolle->inhalt(), t("einstellungen.erweitert_schalter"),
-                      json_io::wahr(konfig_->get("anwendung.erweiterte_einstellungen")),
+                      konfig_->lesen(sk::ANWENDUNG_ERWEITERTE_EINSTELLUNGEN),
                       t("einstellungen.erweitert_hinweis"), [this](bool an) { erweitert_zeigen(an, true); });
   rufen({"pack", s_erweitert->pfad(), "-side", "top", "-fill", "x", "-pady",
          tk::Wort::liste({0, app_theme::abstand("karten")})});
@@ -34,24 +35,21 @@ void Ansicht::karte_erweitert() {
     const std::string l = app_theme::beschriftung(in, t(schluessel), rolle_, "tinte_matt");
     rufen({"pack", l, "-side", "top", "-anchor", "w", "-pady", tk::Wort::liste({0, unten})});
   };
-  const auto wert = [this](const char* pfad) {
-    const Json w = konfig_->get(pfad);
-    return w.is_number() ? w.get<double>() : 0.0;
-  };
+  const auto wert = [this](app_config::Ganzzahl schluessel) { return konfig_->lesen(schluessel); };
   ueberschrift("einstellungen.waechter", "text", 2);
-  r_entprellung.emplace(in, t("einstellungen.entprellzeit"), wert("spiel.savewatch_entprellung_ms"), 100, 5000, " ms",
+  r_entprellung.emplace(in, t("einstellungen.entprellzeit"), wert(sk::SPIEL_SAVEWATCH_ENTPRELLUNG_MS), 100, 5000, " ms",
                         0, 49, [this](double v) { einstellen("spiel.savewatch_entprellung_ms", std::lround(v), true); });
   zeile(r_entprellung->pfad());
-  r_versuche.emplace(in, t("einstellungen.leseversuche"), wert("spiel.savewatch_versuche"), 1, 20, "", 0, 19,
+  r_versuche.emplace(in, t("einstellungen.leseversuche"), wert(sk::SPIEL_SAVEWATCH_VERSUCHE), 1, 20, "", 0, 19,
                      [this](double v) { einstellen("spiel.savewatch_versuche", std::lround(v), true); });
   zeile(r_versuche->pfad());
   ueberschrift("einstellungen.waechter_hinweis", "erklaertext", 8);
   trenner(in);
   ueberschrift("einstellungen.geduld", "text", 2);
-  r_warten.emplace(in, t("einstellungen.hoechstens_warten"), wert("spiel.startwarten_ms") / 1000.0, 5, 120, " s", 0, 23,
+  r_warten.emplace(in, t("einstellungen.hoechstens_warten"), wert(sk::SPIEL_STARTWARTEN_MS) / 1000.0, 5, 120, " s", 0, 23,
                    [this](double v) { einstellen("spiel.startwarten_ms", std::lround(v) * 1000, true); });
   zeile(r_warten->pfad());
-  r_stabil.emplace(in, t("einstellungen.fenster_stabil"), wert("spiel.startwarten_stabil_ms") / 1000.0, 0.5, 20, " s",
+  r_stabil.emplace(in, t("einstellungen.fenster_stabil"), wert(sk::SPIEL_STARTWARTEN_STABIL_MS) / 1000.0, 0.5, 20, " s",
                    1, 39, [this](double v) { einstellen("spiel.startwarten_stabil_ms", std::lround(v * 1000), true); });
   zeile(r_stabil->pfad());
   trenner(in);

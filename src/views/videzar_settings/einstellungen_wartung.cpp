@@ -12,6 +12,7 @@ namespace qv::view_einstellungen {
 
 using sprache::t;
 using tk::rufen;
+namespace sk = app_config::schluessel;
 
 namespace {
 
@@ -192,7 +193,7 @@ void Ansicht::zuruecksetzen(bool ja) {
       [this](std::string_view pfad, const Json& wert) { return konfig_->set(pfad, wert); }};
   sprache::aus_konfiguration(&ablage);
   schalter_auffrischen();
-  erweitert_zeigen(json_io::wahr(konfig_->get("anwendung.erweiterte_einstellungen")), false);
+  erweitert_zeigen(konfig_->lesen(sk::ANWENDUNG_ERWEITERTE_EINSTELLUNGEN), false);
   auto g = geteilt_;
   auto setzen = werkzeuge_.autostart_setzen;
   faden_starten("reset", [this, g, setzen](std::stop_token) {

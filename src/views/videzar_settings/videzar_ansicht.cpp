@@ -2,6 +2,7 @@
 // activation and deactivation, the 1 s preview tick and the game-state probe.
 #include "views/videzar_settings/videzar_ansicht.hpp"
 
+#include <algorithm>
 #include <iostream>
 
 #include "foundation/app_theme.hpp"
@@ -170,7 +171,7 @@ void Ansicht::schalterkarte_bauen(const std::string& ort, bool anzeige) {
   zeilen.clear();
   for (const auto& s : anzeige ? anzeige_schalter() : verhalten_schalter()) {
     const std::string pfad = s.pfad;
-    at::Schalterzeile zeile(karte->inhalt(), s.text, konfig_->get(pfad, false) == true, s.erklaerung,
+    at::Schalterzeile zeile(karte->inhalt(), s.text, konfig_->lesen(app_config::Schalter{pfad}), s.erklaerung,
                             [this, pfad, anzeige](bool an) {
                               if (anzeige)
                                 anzeige_geaendert(pfad, an);
@@ -280,6 +281,12 @@ void Ansicht::aktualisieren() {
   vollbild_geprueft_ = false;
   vorschau_zeichnen();
   probe_starten(true);
+}
+
+bool Ansicht::bereit() const {
+  if (!aktiv_) return true;
+  return gebaut_in_ == sprache::aktuelle_sprache() &&
+         std::ranges::none_of(faeden_, [](const faeden::Faden& f) { return f.laeuft(); });
 }
 
 void Ansicht::texte_erneuern() {

@@ -57,6 +57,8 @@ class Ansicht : public app::Ansicht {
   void aktualisieren() override;
   // The main window's language change: rebuilt at once while shown, at the next activation otherwise.
   void texte_erneuern() override;
+  // Shown, it waits for its rebuild in a new language and for its game probe.
+  bool bereit() const override;
   void neu_aufbauen();
 
   // Hand-back to the UI thread from any thread; dropped once the view is gone.

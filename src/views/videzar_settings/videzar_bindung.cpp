@@ -17,19 +17,13 @@ namespace qv::view_videzar {
 namespace at = app_theme;
 using json_io::Json;
 using sprache::t;
+namespace sk = app_config::schluessel;
 
 namespace {
 
 double einstellige(double wert) { return pywerte::runden(wert, 1); }
 // The nearest whole number, a half to the even neighbour.
 int ganzzahlig(double wert) { return helfer::ganz(wert); }
-
-// A stored number, or the fallback when it is missing (with null_gilt_nicht also when it is 0).
-double zahl_aus(const Json& wert, double vorgabe, bool null_gilt_nicht = false) {
-  if (!wert.is_number() || wert.is_boolean()) return vorgabe;
-  const double x = wert.get<double>();
-  return null_gilt_nicht && x == 0.0 ? vorgabe : x;
-}
 
 // The lowering half of the echo guard, also when the write throws.
 struct Schreibwache {
@@ -76,16 +70,16 @@ void Ansicht::schreiben_viele(const Json& werte) {
 void Ansicht::aus_konfiguration() {
   if (!existiert()) return;
   const auto& k = *konfig_;
-  kopfschalter->setzen(k.get("videzar.aktiv") == true);
+  kopfschalter->setzen(k.lesen(sk::VIDEZAR_AKTIV));
   if (!entsperrt_) {
-    regler_links->setzen(zahl_aus(k.get("videzar.position.links_prozent"), 0));
-    regler_oben->setzen(zahl_aus(k.get("videzar.position.oben_prozent"), 0));
+    regler_links->setzen(k.lesen(sk::VIDEZAR_LINKS_PROZENT));
+    regler_oben->setzen(k.lesen(sk::VIDEZAR_OBEN_PROZENT));
   }
-  regler_groesse->setzen(ganzzahlig(zahl_aus(k.get("videzar.groesse"), 100, true)));
-  regler_deckkraft->setzen(zahl_aus(k.get("videzar.deckkraft"), 92, true));
+  regler_groesse->setzen(k.lesen(sk::VIDEZAR_GROESSE));
+  regler_deckkraft->setzen(k.lesen(sk::VIDEZAR_DECKKRAFT));
   for (auto* zeilen : {&anzeige_zeilen, &verhalten_zeilen})
-    for (auto& [pfad, zeile] : *zeilen) zeile.setzen(k.get(pfad) == true);
-  const double s = zahl_aus(k.get("videzar.taktrate_s"), 0.7, true);
+    for (auto& [pfad, zeile] : *zeilen) zeile.setzen(k.lesen(app_config::Schalter{pfad}));
+  const double s = k.lesen(sk::VIDEZAR_TAKTRATE_S);
   zeile_takt->werte_setzen(taktwerte(s), takt_beschriftung(s));
   knopf_lage_zeichnen();
 }

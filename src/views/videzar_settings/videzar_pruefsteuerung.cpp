@@ -23,7 +23,6 @@
 
 namespace qv::view_videzar {
 
-using json_io::Json;
 using sprache::t;
 
 namespace {
@@ -48,7 +47,7 @@ void PruefSteuerung::notiere(const std::string& name, const std::string& argumen
   aufrufe.push_back(name + "(" + argumente + (argumente.empty() ? "" : ",") + ")");
 }
 
-bool PruefSteuerung::ist_an() const { return konfig_.get("videzar.aktiv") == true; }
+bool PruefSteuerung::ist_an() const { return konfig_.lesen(app_config::schluessel::VIDEZAR_AKTIV); }
 
 std::optional<videzar::Taktbericht> PruefSteuerung::letzte_erkennung() const {
   std::lock_guard lock(mutex_);
@@ -120,8 +119,7 @@ bool PruefSteuerung::abwarten(std::chrono::milliseconds bis) {
 }
 
 void PruefSteuerung::einmal_messen() {
-  const Json takt_wert = konfig_.get("videzar.taktrate_s");
-  const double takt = takt_wert.is_number() && takt_wert.get<double>() != 0 ? takt_wert.get<double>() : 0.7;
+  const double takt = konfig_.lesen(app_config::schluessel::VIDEZAR_TAKTRATE_S);
   // Every record carries the time it was made and the interval.
   const auto bericht = [&](const char* zustand) {
     return videzar::Taktbericht{.zustand = zustand, .takt_s = takt, .zeit = zeit::sekunden_seit_1970()};

@@ -34,6 +34,7 @@ namespace at = app_theme;
 using json_io::Json;
 using sprache::t;
 using tk::rufen;
+namespace sk = app_config::schluessel;
 
 namespace {
 
@@ -135,17 +136,16 @@ class Selbsttest {
 
 void Selbsttest::pruefungen() {
   auto& k = app_.config;
-  const Json links = k.get("videzar.position.links_prozent");
-  p_.pruefe(ansicht_.kopfschalter->an() == (k.get("videzar.aktiv") == true), "Kopfschalter spiegelt videzar.aktiv");
-  p_.pruefe(links.is_number() && std::abs(ansicht_.regler_links->wert() - links.get<double>()) < 0.06,
-            "Regler „Von links“ = Konfiguration");
+  const double links = k.lesen(sk::VIDEZAR_LINKS_PROZENT);
+  p_.pruefe(ansicht_.kopfschalter->an() == k.lesen(sk::VIDEZAR_AKTIV), "Kopfschalter spiegelt videzar.aktiv");
+  p_.pruefe(std::abs(ansicht_.regler_links->wert() - links) < 0.06, "Regler „Von links“ = Konfiguration");
   p_.pruefe(ansicht_.regler_links->feldtext() == at::zahl(links, 1), "Zahlenfeld zeigt denselben Wert",
             ansicht_.regler_links->feldtext());
-  p_.pruefe(static_cast<int>(ansicht_.regler_deckkraft->wert()) == static_cast<int>(k.get("videzar.deckkraft", 0).get<double>()),
+  p_.pruefe(static_cast<int>(ansicht_.regler_deckkraft->wert()) == k.lesen(sk::VIDEZAR_DECKKRAFT),
             "Deckkraft = Konfiguration");
   p_.pruefe(ansicht_.anzeige_zeilen.size() == 8, "acht Anzeigeschalter");
   p_.pruefe(ansicht_.verhalten_zeilen.size() == 3, "drei Verhaltensschalter");
-  p_.pruefe(ansicht_.zeile_takt->variable() == takt_beschriftung(k.get("videzar.taktrate_s", 0.7).get<double>()),
+  p_.pruefe(ansicht_.zeile_takt->variable() == takt_beschriftung(k.lesen(sk::VIDEZAR_TAKTRATE_S)),
             "Taktrate lesbar beschriftet", ansicht_.zeile_takt->variable());
   p_.pruefe(at::anzahl_klasse(ansicht_.rahmen(), "Hauptknopf") == 1, "genau ein Hauptknopf");
   p_.pruefe(nur_meldungen_und_anmeldungen(), "Videzar-Steuerung bekommt keine Befehle");
@@ -168,9 +168,7 @@ void Selbsttest::pruefungen() {
             "Zahlenfeld verwirft Unfug");
   oben.setzen(vorher);
   oben.eigener_befehl() = std::move(befehl);
-  const Json gespeichert = k.get("videzar.position.oben_prozent");
-  p_.pruefe(gespeichert.is_number() && std::abs(gespeichert.get<double>() - vorher) < 0.06,
-            "Konfiguration blieb unberührt");
+  p_.pruefe(std::abs(k.lesen(sk::VIDEZAR_OBEN_PROZENT) - vorher) < 0.06, "Konfiguration blieb unberührt");
 
   const auto d = diagnose_auswerten(BEISPIEL_DIAGNOSE);
   p_.pruefe(d.erkannt == 1 && d.gesamt == 6 && d.dauer_ms == 128, "diagnose-Auswertung: Bilanz");
@@ -468,14 +466,13 @@ void Selbsttest::umschalten_en() {
                 text(ansicht_.karte_verhalten->titel_label()) == englisch("videzar.ansicht.karte_verhalten"),
             "Kartenüberschriften sind englisch");
   p_.pruefe(ansicht_.anzeige_zeilen.size() == 8, "acht Anzeigeschalter auch nach dem Neuaufbau");
-  p_.pruefe(static_cast<int>(ansicht_.regler_deckkraft->wert()) ==
-                static_cast<int>(app_.config.get("videzar.deckkraft", 0).get<double>()),
+  p_.pruefe(static_cast<int>(ansicht_.regler_deckkraft->wert()) == app_.config.lesen(sk::VIDEZAR_DECKKRAFT),
             "Werte blieben erhalten (Deckkraft)");
-  p_.pruefe(ansicht_.regler_links->feldtext() == at::zahl(app_.config.get("videzar.position.links_prozent"), 1),
+  p_.pruefe(ansicht_.regler_links->feldtext() == at::zahl(app_.config.lesen(sk::VIDEZAR_LINKS_PROZENT), 1),
             "Zahlenfeld schaltet auf englische Zahlen um", ansicht_.regler_links->feldtext());
   const std::string gezeigt_takt = ansicht_.zeile_takt->variable();
   p_.pruefe(ansicht_.takt_labels_.contains(gezeigt_takt) ||
-                gezeigt_takt == takt_beschriftung(app_.config.get("videzar.taktrate_s", 0.7).get<double>()),
+                gezeigt_takt == takt_beschriftung(app_.config.lesen(sk::VIDEZAR_TAKTRATE_S)),
             "Taktrate-Tabelle kennt die neuen Beschriftungen",
             gezeigt_takt);
   std::cout << "      nachher: " << text(ansicht_.kopf->titel_label()) << " / "

@@ -17,7 +17,6 @@
 namespace qv::view_videzar {
 
 namespace at = app_theme;
-using json_io::Json;
 using sprache::t;
 using tk::rufen;
 using tk::Wort;
@@ -115,10 +114,8 @@ std::pair<std::string, std::string> Ansicht::vorschautexte(bool an, bool laeuft,
     teile.push_back(t("videzar.ansicht.meta_letzte", {{"uhr", uhrzeit(*s)}, {"wann", vor_wie_lange(*alter)}}));
   if (b.dauer_ms)
     if (const auto ms = ganzzahl::aus<long long>(std::round(*b.dauer_ms))) teile.push_back(at::zahl(*ms, 0, " ms"));
-  std::optional<double> takt = b.takt_s;
-  if (const Json gespeichert = konfig_->get("videzar.taktrate_s"); !takt && gespeichert.is_number())
-    takt = gespeichert.get<double>();
-  if (takt) teile.push_back(t("videzar.ansicht.meta_takt", {{"wert", at::zahl(*takt, 1, " s")}}));
+  const double takt = b.takt_s ? *b.takt_s : konfig_->lesen(app_config::schluessel::VIDEZAR_TAKTRATE_S);
+  teile.push_back(t("videzar.ansicht.meta_takt", {{"wert", at::zahl(takt, 1, " s")}}));
   if (b.gedrosselt == true) teile.push_back(t("videzar.ansicht.meta_gedrosselt"));
   if (zustand == "pausiert") teile.push_back(t("videzar.ansicht.meta_pausiert"));
   std::string meta;
