@@ -54,6 +54,49 @@ Tcl_Obj* als_obj(const Wort& w) {
 
 std::string ergebnis(Tcl_Interp* ip) { return Tcl_GetStringResult(ip); }
 
+// Where a failed call came from, for its message: " (bei: <command and words>)".
+std::string bei(const Worte& worte) {
+  std::string befehl;
+  for (const auto& w : worte) befehl += (befehl.empty() ? "" : " ") + (w.ist_liste() ? "{...}" : w.text());
+  return " (bei: " + befehl + ")";
+}
+
+// A result object as the value Tcl reads it as; the text it holds when it is no such value.
+template <class T>
+std::expected<T, std::string> als_wert(Tcl_Obj* o);
+
+template <>
+std::expected<int, std::string> als_wert<int>(Tcl_Obj* o) {
+  int n = 0;
+  if (Tcl_GetIntFromObj(nullptr, o, &n) != TCL_OK)
+    return std::unexpected(fmt::format("keine ganze Zahl: \"{}\"", Tcl_GetString(o)));
+  return n;
+}
+
+template <>
+std::expected<double, std::string> als_wert<double>(Tcl_Obj* o) {
+  double x = 0.0;
+  if (Tcl_GetDoubleFromObj(nullptr, o, &x) != TCL_OK)
+    return std::unexpected(fmt::format("keine Zahl: \"{}\"", Tcl_GetString(o)));
+  return x;
+}
+
+template <>
+std::expected<std::vector<double>, std::string> als_wert<std::vector<double>>(Tcl_Obj* o) {
+  int n = 0;
+  Tcl_Obj** elemente = nullptr;
+  if (Tcl_ListObjGetElements(nullptr, o, &n, &elemente) != TCL_OK)
+    return std::unexpected(fmt::format("keine Liste: \"{}\"", Tcl_GetString(o)));
+  std::vector<double> werte;
+  werte.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    auto x = als_wert<double>(elemente[i]);
+    if (!x) return std::unexpected(x.error());
+    werte.push_back(*x);
+  }
+  return werte;
+}
+
 std::function<void(const std::string&)> g_fehlerhoerer;
 
 void drucken_fehler(const std::string& wo, const std::string& text) {
@@ -224,13 +267,25 @@ std::expected<std::string, std::string> versuchen(const Worte& worte) {
 
 std::string rufen(const Worte& worte) {
   auto r = versuchen(worte);
-  if (!r) {
-    std::string befehl;
-    for (const auto& w : worte) befehl += (befehl.empty() ? "" : " ") + (w.ist_liste() ? "{...}" : w.text());
-    throw TkFehler(r.error() + " (bei: " + befehl + ")");
-  }
+  if (!r) throw TkFehler(r.error() + bei(worte));
   return *r;
 }
+
+template <Ergebnisart T>
+std::expected<T, std::string> versuchen_als(const Worte& worte) {
+  nur_ui_thread(worte.empty() ? "" : worte.front().text().c_str());
+  if (intern::ausfuehren(g.ip, worte) != TCL_OK) return std::unexpected(ergebnis(g.ip) + bei(worte));
+  // Held while it is read: reading it as a number may replace its inner form.
+  Tcl_Obj* o = Tcl_GetObjResult(g.ip);
+  Tcl_IncrRefCount(o);
+  auto wert = als_wert<T>(o);
+  Tcl_DecrRefCount(o);
+  if (!wert) return std::unexpected(wert.error() + bei(worte));
+  return wert;
+}
+template std::expected<int, std::string> versuchen_als<int>(const Worte&);
+template std::expected<double, std::string> versuchen_als<double>(const Worte&);
+template std::expected<std::vector<double>, std::string> versuchen_als<std::vector<double>>(const Worte&);
 
 std::vector<std::string> als_liste(std::string_view tcl_liste) {
   Tcl_Obj* o = Tcl_NewStringObj(tcl_liste.data(), static_cast<int>(tcl_liste.size()));

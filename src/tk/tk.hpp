@@ -75,6 +75,22 @@ std::expected<std::string, std::string> versuchen(const Worte& worte);
 // The same where an error is a fault of our own: throws TkFehler.
 std::string rufen(const Worte& worte);
 
+// One command's result as a value of the type Tk gives it (int, double, or a list of
+// doubles such as "coords" or "yview" answer), read from the result object the way Tcl
+// reads it, never from its text parsed again. A failing command, or a result that is
+// no such value (a "canvasy" answer is a double, not an int), gives the reason.
+template <class T>
+concept Ergebnisart = std::same_as<T, int> || std::same_as<T, double> || std::same_as<T, std::vector<double>>;
+template <Ergebnisart T>
+std::expected<T, std::string> versuchen_als(const Worte& worte);
+// The same where a failure is a fault of our own: throws TkFehler, as rufen does.
+template <Ergebnisart T>
+T rufen_als(const Worte& worte) {
+  auto r = versuchen_als<T>(worte);
+  if (!r) throw TkFehler(r.error());
+  return *std::move(r);
+}
+
 // A Tcl list split into its elements (the result of "winfo children", ...).
 std::vector<std::string> als_liste(std::string_view tcl_liste);
 

@@ -81,6 +81,40 @@ TEST_F(Tk, RueckrufGibtErgebnisUndFaengtAusnahmen) {
   EXPECT_THROW(tk::rufen({"gibt_es_nicht"}), tk::TkFehler);
 }
 
+// Results come back as the value Tcl reads, or as a reason: never a number made up
+// from the front of a text, and a fraction is no whole number.
+TEST_F(Tk, ErgebnisseAlsWerte) {
+  tk::rufen({"canvas", ".c", "-width", 240, "-height", 120});
+  tk::rufen({".c", "create", "rectangle", 10, 20.5, 30, 40});
+  EXPECT_EQ(tk::rufen_als<int>({".c", "cget", "-width"}), 240);
+  EXPECT_EQ(tk::rufen_als<double>({".c", "canvasy", 7}), 7.0);
+  EXPECT_EQ(tk::rufen_als<std::vector<double>>({".c", "coords", 1}), (std::vector<double>{10, 20.5, 30, 40}));
+  EXPECT_EQ(tk::rufen_als<std::vector<double>>({"list"}), std::vector<double>{});
+
+  struct Fall {
+    tk::Worte worte;
+    std::string grund;
+  };
+  const Fall faelle[] = {
+      {{".c", "canvasy", 7}, "keine ganze Zahl: \"7.0\" (bei: .c canvasy 7)"},
+      {{"set", "::x", "12abc"}, "keine ganze Zahl: \"12abc\" (bei: set ::x 12abc)"},
+      {{"set", "::x", ""}, "keine ganze Zahl: \"\" (bei: set ::x )"},
+      {{"set", "::x", "[exit 3]"}, "keine ganze Zahl: \"[exit 3]\" (bei: set ::x [exit 3])"},
+      {{".gibt_es_nicht", "cget", "-width"}, "invalid command name \".gibt_es_nicht\" (bei: .gibt_es_nicht cget -width)"},
+  };
+  for (const auto& f : faelle) {
+    const auto r = tk::versuchen_als<int>(f.worte);
+    ASSERT_FALSE(r) << f.grund;
+    EXPECT_EQ(r.error(), f.grund);
+  }
+  EXPECT_EQ(tk::versuchen_als<double>({"set", "::x", "2.5e3"}), 2500.0);
+  EXPECT_FALSE(tk::versuchen_als<double>({"set", "::x", "1,5"}));
+  EXPECT_EQ(tk::versuchen_als<std::vector<double>>({"list", 1, "zwei"}).error(),
+            "keine Zahl: \"zwei\" (bei: list 1 zwei)");
+  EXPECT_THROW(tk::rufen_als<int>({".c", "canvasy", 7}), tk::TkFehler);
+  EXPECT_TRUE(tk::aktiv());
+}
+
 TEST_F(Tk, BindungReichtNurTkFelderDurch) {
   tk::rufen({"frame", ".f", "-width", "50", "-height", "50"});
   tk::rufen({"pack", ".f"});
