@@ -144,9 +144,9 @@ TEST_F(Durchgangsfenster, DetailfeldZeigtDenDurchgang) {
   ASSERT_TRUE(anwendung->flyout_offen());
   tk::rufen({"update"});
   EXPECT_EQ(tk::rufen({"winfo", "width", anwendung->flyout_traeger()}), "460");
-  const int rechts = std::stoi(tk::rufen({"winfo", "rootx", anwendung->flyout_traeger()})) + 460;
-  EXPECT_EQ(rechts, std::stoi(tk::rufen({"winfo", "rootx", anwendung->inhalt()})) +
-                        std::stoi(tk::rufen({"winfo", "width", anwendung->inhalt()})));
+  const int rechts = tk::rufen_als<int>({"winfo", "rootx", anwendung->flyout_traeger()}) + 460;
+  EXPECT_EQ(rechts, tk::rufen_als<int>({"winfo", "rootx", anwendung->inhalt()}) +
+                        tk::rufen_als<int>({"winfo", "width", anwendung->inhalt()}));
   const auto texte = texte_unter(anwendung->flyout_traeger());
   EXPECT_TRUE(enthaelt(texte, "Durchgang vom 27.07.2026")) << testing::PrintToString(texte);
   EXPECT_TRUE(enthaelt(texte, "  \u2718 Niederlage  "));

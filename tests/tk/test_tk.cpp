@@ -89,7 +89,10 @@ TEST_F(Tk, ErgebnisseAlsWerte) {
   EXPECT_EQ(tk::rufen_als<int>({".c", "cget", "-width"}), 240);
   EXPECT_EQ(tk::rufen_als<double>({".c", "canvasy", 7}), 7.0);
   EXPECT_EQ(tk::rufen_als<std::vector<double>>({".c", "coords", 1}), (std::vector<double>{10, 20.5, 30, 40}));
+  EXPECT_EQ(tk::rufen_als<std::vector<int>>({".c", "bbox", 1}), (std::vector<int>{9, 20, 31, 41}));
   EXPECT_EQ(tk::rufen_als<std::vector<double>>({"list"}), std::vector<double>{});
+  EXPECT_EQ(tk::lesen_als<std::vector<int>>("8 0"), (std::vector<int>{8, 0}));
+  EXPECT_EQ(tk::lesen_als<int>("{8 0}").error(), "keine ganze Zahl: \"{8 0}\"");
 
   struct Fall {
     tk::Worte worte;
@@ -112,6 +115,9 @@ TEST_F(Tk, ErgebnisseAlsWerte) {
   EXPECT_EQ(tk::versuchen_als<std::vector<double>>({"list", 1, "zwei"}).error(),
             "keine Zahl: \"zwei\" (bei: list 1 zwei)");
   EXPECT_THROW(tk::rufen_als<int>({".c", "canvasy", 7}), tk::TkFehler);
+  EXPECT_EQ(tk::wert_oder({".c", "cget", "-width"}, -1), 240);
+  EXPECT_EQ(tk::wert_oder({".gibt_es_nicht", "cget", "-width"}, -1), -1);
+  EXPECT_EQ(tk::wert_oder({".c", "canvasy", 7}, -1), -1);
   EXPECT_TRUE(tk::aktiv());
 }
 
@@ -177,10 +183,10 @@ TEST_F(Tk, SchriftInPixeln) {
 TEST_F(Tk, SchriftBleibtGeladenBisDieWurzelGeht) {
   tk::schrift_anlegen("qv_probe", "Liberation Sans", 13, false);
   tk::rufen({"label", ".l", "-font", "qv_probe", "-text", "Breite"});
-  const int schmal = std::stoi(tk::rufen({"font", "measure", "qv_probe", "Breite"}));
+  const int schmal = tk::rufen_als<int>({"font", "measure", "qv_probe", "Breite"});
   tk::rufen({"destroy", ".l"});
   tk::schrift_anlegen("qv_probe", "Liberation Sans", 26, false);
-  EXPECT_GT(std::stoi(tk::rufen({"font", "measure", "qv_probe", "Breite"})), schmal);
+  EXPECT_GT(tk::rufen_als<int>({"font", "measure", "qv_probe", "Breite"}), schmal);
   tk::rufen({"destroy", "."});
 }
 
