@@ -24,7 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) 
   gegner_archiv::Gegnerarchiv archiv(datei);
   const auto gelesen = archiv.laden();
   (void)archiv.auswerten();
-  (void)archiv.siegreiche_tuerme(1);
+  try {
+    (void)archiv.siegreiche_tuerme(1);
+  } catch (const std::runtime_error&) {
+    // A damaged archive is named to the upkeep, never read as one without wins.
+  }
   (void)archiv.bericht();
   if (!fuzz::erhalten(datei, bytes)) __builtin_trap();
   const history_archive::Laufliste runs(json_io::Json::parse(R"([{"_id": "a", "ergebnis": "sieg", "tag": 14,

@@ -11,8 +11,10 @@ set(QV_FUZZ_QUELLEN
   foundation/ablage.cpp foundation/app_config.cpp foundation/app_theme.cpp foundation/bildformen.cpp foundation/faeden.cpp
   foundation/formatierung.cpp foundation/helfer.cpp foundation/itemliste.cpp foundation/json_io.cpp
   foundation/json_schnell.cpp foundation/katalog.cpp foundation/katalog_pruefung.cpp
-  foundation/kommandozeile.cpp foundation/pfade.cpp foundation/pruefrahmen.cpp foundation/pruefsummen.cpp
-  foundation/pywerte.cpp foundation/saat.cpp foundation/speicher.cpp foundation/sprache.cpp foundation/aufrufer.cpp
+  foundation/kommandozeile.cpp foundation/metabuilds.cpp foundation/pfade.cpp foundation/pruefrahmen.cpp
+  foundation/pruefsummen.cpp
+  foundation/pywerte.cpp foundation/quelldatei.cpp foundation/saat.cpp foundation/speicher.cpp foundation/sprache.cpp
+  foundation/systemgrund.cpp foundation/aufrufer.cpp
   foundation/tempordner.cpp foundation/textform.cpp foundation/version.cpp foundation/zeit.cpp
   recognition/capture.cpp recognition/shop_gedaechtnis.cpp
   game/codex.cpp game/codex_bauen.cpp game/codex_werkzeug.cpp game/game_texts.cpp game/history_archive.cpp game/run_schema.cpp

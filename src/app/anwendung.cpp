@@ -17,7 +17,7 @@
 #include "foundation/ablage.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
-#include "foundation/helfer.hpp"
+#include "foundation/systemgrund.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/spielfakten.hpp"
 #include "foundation/start.hpp"
@@ -467,7 +467,7 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
   std::vector<std::string> saetze;
   std::vector<std::pair<int, std::vector<std::string>>> nicht_geschrieben;
   for (const auto& v : vermerke) {
-    const sprache::Werte werte{{"datei", v.datei}, {"kopie", v.kopie}, {"grund", helfer::systemgrund(v.fehlernummer)}};
+    const sprache::Werte werte{{"datei", v.datei}, {"kopie", v.kopie}, {"grund", systemgrund::text(v.fehlernummer)}};
     switch (v.art) {
       case ablage::Art::BEISEITEGELEGT: saetze.push_back(t("anwendung.m.speicher_beiseitegelegt", werte)); break;
       case ablage::Art::ZURUECKGESETZT:
@@ -482,10 +482,12 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
         if (std::ranges::find(gruppe->second, v.datei) == gruppe->second.end()) gruppe->second.push_back(v.datei);
         break;
       }
+      case ablage::Art::REPARIERT: saetze.push_back(t("anwendung.m.speicher_repariert", werte)); break;
+      case ablage::Art::UNBENUTZT: saetze.push_back(t("anwendung.m.datei_unbenutzt", werte)); break;
     }
   }
   for (const auto& [nummer, dateien] : nicht_geschrieben)
-    saetze.push_back(t("anwendung.m.nicht_gespeichert", {{"grund", helfer::systemgrund(nummer)},
+    saetze.push_back(t("anwendung.m.nicht_gespeichert", {{"grund", systemgrund::text(nummer)},
                                                           {"dateien", fmt::format("{}", fmt::join(dateien, ", "))}}));
   return fmt::format("{}", fmt::join(saetze, " "));
 }

@@ -12,7 +12,9 @@
 #include "app/hauptfenster_pruefung.hpp"
 #include "app/konsole.hpp"
 #include "exchange/update.hpp"
+#include "foundation/ablage.hpp"
 #include "foundation/kommandozeile.hpp"
+#include "foundation/metabuilds.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/saat.hpp"
 #include "foundation/sprache.hpp"
@@ -40,6 +42,18 @@ void saat_melden(const pfade::Saatbilanz& b) {
   }
   for (const auto& g : b.gesichert) log("HINWEIS beim Einrichten der Daten: " + g);
   for (const auto& f : b.fehler) log("WARNUNG beim Einrichten der Daten: " + f);
+}
+
+// Runs are named after the meta builds: with a damaged file every run falls back to its
+// packs, and the user hears why in the log and the footer instead of seeing other names.
+void metabuilds_pruefen() {
+  const std::filesystem::path datei = metabuilds::standardpfad();
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(datei, ec))) return;
+  if (const auto gelesen = metabuilds::lesen(datei); !gelesen) {
+    log("WARNUNG: " + gelesen.error() + " - die Laeufe werden nur nach ihren Paketen benannt");
+    ablage::melden({.datei = metabuilds::DATEINAME, .art = ablage::Art::UNBENUTZT});
+  }
 }
 
 // Parses the switches; a refused command line gives the exit code to end with.
@@ -92,6 +106,7 @@ int main(const std::vector<std::string>& argumente) {
     log(std::string("WARNUNG beim Aufräumen der Aktualisierung: ") + e.what());
   }
   saat_melden(pfade::bereit());
+  metabuilds_pruefen();
   // The help and a refused command line speak the user's language.
   sprache::aus_konfiguration();
   Schalter s;

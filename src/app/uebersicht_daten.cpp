@@ -224,6 +224,11 @@ std::string archetyp_anzeigen(const build_identity::Einordnung& e) {
   return fremdtext(name);
 }
 
+std::string gruppenname_anzeigen(const build_identity::BuildIdentity& identitaet, std::string_view gruppe) {
+  const build_identity::Einordnung e = identitaet.gruppe_einordnen(gruppe);
+  return e.quelle.empty() ? std::string(gruppe) : archetyp_anzeigen(e);
+}
+
 std::vector<Archetypbeispiel> archetyp_beispiele() {
   auto einordnung = [](std::string name, std::string quelle, std::string de, std::string en) {
     build_identity::Einordnung e;

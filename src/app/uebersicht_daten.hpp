@@ -76,6 +76,10 @@ std::string buildname(const build_identity::BuildIdentity* identitaet, const his
 // A classification for display: pack names in the active language, meta build
 // names unchanged, the two fallback words from the catalog, anything else marked.
 std::string archetyp_anzeigen(const build_identity::Einordnung& einordnung);
+// A group's name as own builds keep it (German, the group's key) for display, as
+// archetyp_anzeigen names the group's towers; a name that no rule names (a pack
+// without a German name, an own build's own name) stays as it is.
+std::string gruppenname_anzeigen(const build_identity::BuildIdentity& identitaet, std::string_view gruppe);
 
 // The kinds of build name and how each reads in German and English: packs, a
 // meta build, the two fallback words and the empty classification.

@@ -16,6 +16,7 @@
 #include "foundation/itemliste.hpp"
 #include "foundation/json_schnell.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/quelldatei.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/spielfakten.hpp"
@@ -185,6 +186,7 @@ Json einlesen() {
 
 Json einlesen(const fs::path& quelle) {
   const auto text = speicher::lesen(quelle);
+  if (auto grund = quelldatei::unzugaenglich(quelle)) throw std::runtime_error(quelldatei::benennen(quelle, *grund));
   if (!text) throw std::runtime_error(fmt::format("{} nicht lesbar", quelle.string()));
   const auto inhalt = json_io::parsen(*text);
   if (!inhalt) throw std::runtime_error(fmt::format("{} ist kein gueltiges JSON", quelle.string()));
@@ -251,7 +253,7 @@ Json laden() {
     return j;
   };
   const auto text = speicher::lesen_mit_fehler(pfad);
-  if (!text) return unbrauchbar(fmt::format("nicht lesbar: {}", std::strerror(text.error())));
+  if (!text) return unbrauchbar(quelldatei::nicht_lesbar(text.error()));
   // A number beyond a double (a rating of 1e400) is one missing value, not a reason to lose every tower.
   auto d = json_schnell::parsen_nachsichtig(json_io::utf8_bereinigt(*text));
   if (!d) return unbrauchbar("ist kein gueltiges JSON");

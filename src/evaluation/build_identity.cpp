@@ -9,6 +9,7 @@
 
 #include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
+#include "foundation/metabuilds.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/pywerte.hpp"
@@ -188,11 +189,16 @@ BuildIdentity::BuildIdentity(std::optional<fs::path> data_dir) : BuildIdentity(s
 
 BuildIdentity::BuildIdentity(std::shared_ptr<const itemliste::Itemliste> items, std::optional<fs::path> data_dir)
     : items_(std::move(items)) {
-  const fs::path ordner = data_dir ? *data_dir : pfade::daten_dir();
-  // Without usable meta builds towers are named by their packs only.
-  const auto gelesen = json_io::lesen(ordner / "builds.json");
-  if (!gelesen || !gelesen->is_array()) return;
-  builds_ = *gelesen;
+  const fs::path datei = (data_dir ? *data_dir : pfade::daten_dir()) / metabuilds::DATEINAME;
+  // Without usable meta builds towers are named by their packs only; a file that is there
+  // and can't be used is named, never taken for one without builds.
+  auto gelesen = metabuilds::lesen(datei);
+  if (!gelesen) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(datei, ec))) builds_mangel_ = gelesen.error();
+    return;
+  }
+  builds_ = std::move(*gelesen);
   for (const auto& b : builds_) {
     if (!b.is_object()) continue;
     Meta m;
@@ -283,6 +289,24 @@ Einordnung BuildIdentity::classify(const std::vector<std::string>& slugs) const 
 
 std::string BuildIdentity::gruppe_von(const history_archive::Archivlauf& run) const {
   return classify(run.turm_slugs).name;
+}
+
+Einordnung BuildIdentity::gruppe_einordnen(std::string_view name) const {
+  Einordnung e;
+  e.name = std::string(name);
+  // classify names a tower by a meta build before its packs.
+  if (std::any_of(meta_.begin(), meta_.end(), [&](const Meta& m) { return m.name == name; })) {
+    e.quelle = "meta";
+    return e;
+  }
+  for (const auto& [en, de] : PACK_DE)
+    if (de == name && !ist_filler(en)) {
+      e.quelle = "eigen", e.archetype = e.name, e.archetype_en = std::string(en);
+      return e;
+    }
+  if (name == "Gemischt") e.quelle = "eigen", e.archetype = e.name;
+  else if (name == "Unbekannt") e.quelle = "leer", e.archetype = "Gemischt";
+  return e;
 }
 
 BuildIdentity::Gruppierung BuildIdentity::gruppieren(std::span<const history_archive::Archivlauf* const> runs) const {

@@ -123,8 +123,8 @@ void to_json(Json& j, const ItemBilanz& b);
 class BuildIdentity {
  public:
   // Reads items.json (a missing or unreadable list, or an entry without slug, throws
-  // std::runtime_error) and builds.json (any failure: no meta builds) from data_dir,
-  // else from the writable data folder.
+  // std::runtime_error) and builds.json (any failure: no meta builds, see builds_mangel)
+  // from data_dir, else from the writable data folder.
   explicit BuildIdentity(std::optional<fs::path> data_dir = std::nullopt);
   // With an item list the caller holds already, shared rather than copied (a copy of
   // every entry cost more than the tables built from it); only builds.json is read.
@@ -133,6 +133,10 @@ class BuildIdentity {
   const itemliste::Itemliste& items() const { return *items_; }
   const itemliste::ItemDatensatz* by_slug(std::string_view slug) const { return items_->nach_slug(slug); }
   const Json& builds() const { return builds_; }
+  // Why builds.json was there and could not be used (naming the file), so that no meta
+  // names are given; nothing when it was read or is missing. A writer that names runs
+  // for good (the own-builds upkeep) refuses to work without the meta builds.
+  const std::optional<std::string>& builds_mangel() const { return builds_mangel_; }
 
   // Every counted pack (filler left out) over the non-empty slugs, duplicates counted each time.
   std::vector<std::pair<std::string, int>> packs_of(const std::vector<std::string>& slugs) const;
@@ -146,6 +150,12 @@ class BuildIdentity {
   };
   Gruppierung gruppieren(std::span<const history_archive::Archivlauf* const> runs) const;
   std::string gruppe_von(const history_archive::Archivlauf& run) const;
+  // What a group name (as gruppe_von gives it and an own build stores it) stands for,
+  // told by the name alone: a meta build's name ("meta"), a pack's German name ("eigen",
+  // with that pack as archetype), "Gemischt" ("eigen") or "Unbekannt" ("leer"). Any
+  // other name has no quelle: a pack without a German name, as items.json spells it, or
+  // an own build's own name standing in for its group.
+  Einordnung gruppe_einordnen(std::string_view name) const;
   GruppenBilanz bilanz_fuer(std::span<const history_archive::Archivlauf* const> runs, std::string_view gruppe) const;
   std::vector<ItemBilanz> item_bilanz(std::span<const history_archive::Archivlauf* const> runs,
                                       int min_vorkommen = 2) const;
@@ -159,6 +169,7 @@ class BuildIdentity {
   };
   std::shared_ptr<const itemliste::Itemliste> items_;
   Json builds_ = Json::array();
+  std::optional<std::string> builds_mangel_;
   std::vector<Meta> meta_;
 };
 

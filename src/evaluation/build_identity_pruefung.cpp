@@ -7,6 +7,7 @@
 
 #include "evaluation/build_identity.hpp"
 #include "foundation/pruefrahmen.hpp"
+#include "foundation/quelldatei.hpp"
 #include "game/history_archive.hpp"
 
 namespace qv::build_identity {
@@ -77,6 +78,11 @@ int selbstpruefung() {
   }
   p.pruefe(bi.has_value(), "Item-Liste der Build-Erkennung lesbar", ohne_items);
   const std::string grund = "Build-Erkennung ohne Item-Liste";
+  // A damaged builds.json leaves every run named by its packs: a fault, not a data set without builds.
+  if (bi) p.pruefe(!bi->builds_mangel(), "Meta-Builds der Build-Erkennung lesbar", bi->builds_mangel().value_or(""));
+  if (bi)
+    p.pruefe(!bi->items().mangel(), "Item-Liste ohne beschaedigten Eintrag",
+             bi->items().mangel() ? quelldatei::benennen(itemliste::standardpfad(), *bi->items().mangel()) : "");
 
   std::cout << "Einzelne Einordnungen\n";
   if (bi) einordnungen_pruefen(p, *bi);

@@ -15,8 +15,10 @@
 #include "foundation/ablage.hpp"
 #include "foundation/textvergleich.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/quelldatei.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/zeit.hpp"
+#include "foundation/systemgrund.hpp"
 
 namespace qv::eigene_builds {
 namespace {
@@ -82,9 +84,7 @@ void pause(int versuch) {
   std::this_thread::sleep_for(std::chrono::duration<double>(LESE_PAUSE_S * versuch));
 }
 
-std::string os_fehler(int nummer, const fs::path& p) {
-  return fmt::format("[Errno {}] {}: '{}'", nummer, std::strerror(nummer), p.string());
-}
+std::string os_fehler(int nummer, const fs::path& p) { return quelldatei::benennen(p, quelldatei::nicht_lesbar(nummer)); }
 
 Json leerer_bestand() {
   Json d = Json::object();
@@ -95,27 +95,12 @@ Json leerer_bestand() {
   return d;
 }
 
-// The kind of a JSON value under the names the store's messages have always used.
-std::string typname(const Json& w) {
-  switch (w.type()) {
-    case Json::value_t::array: return "list";
-    case Json::value_t::string: return "str";
-    case Json::value_t::boolean: return "bool";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "int";
-    case Json::value_t::number_float: return "float";
-    case Json::value_t::null: return "NoneType";
-    default: return "dict";
-  }
-}
-
 void utf8_pruefen(const std::string& text) {
   const std::string sauber = json_io::utf8_bereinigt(text);
   if (sauber == text) return;
   std::size_t i = 0;
   while (i < text.size() && i < sauber.size() && text[i] == sauber[i]) ++i;
-  throw std::runtime_error(fmt::format("'utf-8' codec can't decode byte 0x{:02x} in position {}",
-                                       static_cast<unsigned char>(text[i]), i));
+  throw std::runtime_error(fmt::format("kein gueltiges UTF-8 (Byte {})", i + 1));
 }
 
 void default_setzen(Json& b, const char* feld, Json wert) {
@@ -125,8 +110,8 @@ void default_setzen(Json& b, const char* feld, Json wert) {
 std::vector<std::string> slug_liste(const Json& b, const char* feld) {
   const Json& liste = b[feld];
   if (!liste.is_array())
-    throw std::runtime_error(fmt::format("Feld '{}' von {} ist keine Liste ({})", feld,
-                                         b["slug"].get<std::string>(), typname(liste)));
+    throw std::runtime_error(fmt::format("Feld '{}' von {} ist keine Liste, sondern {}", feld,
+                                         b["slug"].get<std::string>(), quelldatei::art_von(liste)));
   std::vector<std::string> aus;
   for (const auto& s : liste)
     if (s.is_string()) aus.push_back(s.get<std::string>());
@@ -178,7 +163,7 @@ std::pair<std::string, bool> beiseitelegen(const fs::path& p, const std::string&
   std::error_code ec;
   fs::rename(p, neu, ec);
   if (ec)
-    return {fmt::format("eigene_builds.json ist unlesbar ({}) und liegt fest ({})", grund, ec.message()), false};
+    return {fmt::format("eigene_builds.json ist unlesbar ({}) und liegt fest ({})", grund, systemgrund::text(ec)), false};
   ablage::melden({.datei = "eigene_builds.json", .art = ablage::Art::BEISEITEGELEGT, .kopie = neu.filename().string()});
   return {fmt::format("eigene_builds.json war unlesbar ({}), beiseitegelegt als {}", grund,
                       neu.filename().string()),
@@ -224,7 +209,7 @@ Json lesen(bool streng, const fs::path& p, std::optional<std::string>& fehler) {
   try {
     daten = json_io::parse_begrenzt(text);
     if (!daten.is_object())
-      grund = fmt::format("oberste Ebene ist {}, kein Objekt", typname(daten));
+      grund = fmt::format("oberste Ebene ist kein Objekt, sondern {}", quelldatei::art_von(daten));
     else if (!daten.contains("builds") || !daten["builds"].is_array())
       grund = "Feld 'builds' fehlt oder ist keine Liste";
   } catch (const Json::exception& e) {

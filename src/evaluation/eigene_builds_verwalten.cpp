@@ -12,6 +12,8 @@
 #include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/gegner_archiv.hpp"
+#include "foundation/metabuilds.hpp"
+#include "foundation/quelldatei.hpp"
 #include "foundation/textform.hpp"
 #include "foundation/textvergleich.hpp"
 #include "foundation/zeit.hpp"
@@ -30,11 +32,15 @@ std::string text_von(const Json& b, const char* k) {
   return w.is_string() ? w.get<std::string>() : std::string();
 }
 
-// The trimmed, lower-cased names of builds.json beside the store.
+// The trimmed, lower-cased names of builds.json beside the store (none without the file). A
+// damaged file throws, naming it: read as empty, a name could be given twice.
 std::set<std::string> meta_namen(const std::optional<fs::path>& basis) {
   std::set<std::string> namen;
-  const auto inhalt = json_io::lesen(pfad(basis).parent_path() / "builds.json");
-  if (!inhalt || !inhalt->is_array()) return namen;
+  const fs::path datei = pfad(basis).parent_path() / metabuilds::DATEINAME;
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(datei, ec))) return namen;
+  const auto inhalt = metabuilds::lesen(datei);
+  if (!inhalt) throw std::runtime_error(inhalt.error());
   for (const auto& b : *inhalt)
     if (const Json& n = feld(b, "name"); n.is_string()) namen.insert(textvergleich::schluessel(n.get<std::string>()));
   return namen;
@@ -228,24 +234,37 @@ PflegeBericht automatisch_pflegen(std::optional<Laeufe> runs_gegeben, const buil
                                   const std::optional<fs::path>& basis, bool mit_gegnern) {
   PflegeBericht bericht;
   history_archive::Stand stand;
-  if (!runs_gegeben) stand = history_archive::archivstand();
+  if (!runs_gegeben) {
+    stand = history_archive::archivstand();
+    // A damaged archive was set aside and reads as empty: no pass over an archive that lost its runs.
+    if (!stand->beiseitegelegt.empty())
+      throw std::runtime_error(quelldatei::benennen(history_archive::archivpfad(), stand->beiseitegelegt));
+  }
   std::vector<const history_archive::Archivlauf*> runs =
       runs_gegeben ? std::vector<const history_archive::Archivlauf*>(runs_gegeben->begin(), runs_gegeben->end())
                    : history_archive::laeufe_von(*stand);
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    if (!runs[i]->satz.is_object())
+      throw std::runtime_error(quelldatei::benennen(history_archive::archivpfad(),
+                                                    fmt::format("Durchgang {} ist kein Objekt, sondern {}", i + 1,
+                                                                quelldatei::art_von(runs[i]->satz))));
   std::optional<build_identity::BuildIdentity> eigene_bi;
   if (!bi_gegeben) eigene_bi.emplace(basis);
   const build_identity::BuildIdentity& bi = bi_gegeben ? *bi_gegeben : *eigene_bi;
+  // The templates keep the groups they are made for: an item list or meta builds read in
+  // part would name the wins otherwise and refresh every template after a wrong group.
+  if (const auto& mangel = bi.items().mangel())
+    throw std::runtime_error(quelldatei::benennen(pfad(basis).parent_path() / itemliste::DATEINAME, *mangel));
+  if (const auto& mangel = bi.builds_mangel()) throw std::runtime_error(*mangel);
 
+  // A damaged opponent archive stops the pass too: without its wins a refresh would drop
+  // them from the templates they went into.
   std::optional<history_archive::Laufliste> gegner;
   if (mit_gegnern) {
-    try {
-      const fs::path archiv = basis ? *basis / gegner_archiv::archivpfad().filename() : gegner_archiv::archivpfad();
-      gegner.emplace(gegner_archiv::Gegnerarchiv(archiv).siegreiche_tuerme());
-      bericht.gegner = static_cast<int>(gegner->runs().size());
-      runs.insert(runs.end(), gegner->runs().begin(), gegner->runs().end());
-    } catch (const std::exception& e) {
-      bericht.fehler.push_back(fmt::format("Gegnertuerme: {}", e.what()));
-    }
+    const fs::path archiv = basis ? *basis / gegner_archiv::archivpfad().filename() : gegner_archiv::archivpfad();
+    gegner.emplace(gegner_archiv::Gegnerarchiv(archiv).siegreiche_tuerme());
+    bericht.gegner = static_cast<int>(gegner->runs().size());
+    runs.insert(runs.end(), gegner->runs().begin(), gegner->runs().end());
   }
 
   // Wins by group; the map keeps the groups in alphabetical order.

@@ -22,7 +22,9 @@
 #include "foundation/itemliste.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pywerte.hpp"
+#include "foundation/quelldatei.hpp"
 #include "foundation/speicher.hpp"
+#include "foundation/systemgrund.hpp"
 #include "game/history_archive.hpp"
 #include "game/spielversion.hpp"
 #include "recognition/capture.hpp"
@@ -253,14 +255,21 @@ Json Gegnerarchiv::laden() const { return lesen().archiv.value_or(leeres_archiv(
 Gegnerarchiv::Dateistand Gegnerarchiv::lesen() const {
   std::error_code ec;
   const bool da = fs::exists(datei_, ec);
-  if (ec) return {std::nullopt, fmt::format("{} nicht pruefbar ({})", datei_.string(), ec.message()), true};
+  if (ec) return {std::nullopt, fmt::format("{} nicht pruefbar ({})", datei_.string(), systemgrund::text(ec)), true};
   if (!da) return {leeres_archiv()};
   const auto text = speicher::lesen_mit_fehler(datei_);
-  if (!text) return {std::nullopt, fmt::format("{} nicht lesbar ({})", datei_.string(), std::strerror(text.error())), true};
-  const auto gelesen = json_io::parsen(*text);
-  if (!gelesen) return {std::nullopt, fmt::format("{} unbrauchbar (kein JSON)", datei_.string())};
+  if (!text) return {std::nullopt, quelldatei::benennen(datei_, quelldatei::nicht_lesbar(text.error())), true};
+  if (auto grund = quelldatei::text_mangel(*text, false)) return {std::nullopt, quelldatei::benennen(datei_, *grund)};
+  // Read with invalid bytes replaced: usable, but a write would keep only the repaired text.
+  const std::string sauber = json_io::utf8_bereinigt(*text);
+  const auto gelesen = quelldatei::json_aus_text(sauber);
+  if (!gelesen) return {std::nullopt, quelldatei::benennen(datei_, gelesen.error())};
+  if (!gelesen->is_object())
+    return {std::nullopt, quelldatei::benennen(datei_, "ist kein Objekt, sondern " + quelldatei::art_von(*gelesen))};
   if (!brauchbares_archiv(*gelesen))
-    return {std::nullopt, fmt::format("{} unbrauchbar (kein Objekt mit einer Liste beobachtungen)", datei_.string())};
+    return {std::nullopt, quelldatei::benennen(datei_, "\"beobachtungen\" fehlt oder ist keine Liste")};
+  if (sauber != *text)
+    return {*gelesen, fmt::format("{} enthielt ungueltiges UTF-8 (als Ersatzzeichen gelesen)", datei_.string()), false, true};
   return {*gelesen};
 }
 
@@ -272,6 +281,14 @@ void Gegnerarchiv::speichern(const Json& archiv) const {
 
 Json Gegnerarchiv::zum_aendern() const {
   Dateistand stand = lesen();
+  if (stand.archiv && stand.repariert) {
+    // As every store keeps a file it must repair: a copy first, never the repaired text alone.
+    const auto kopie = ablage::kopie_daneben(datei_, "kaputt");
+    if (!kopie) throw std::runtime_error(fmt::format("{} - nicht zu sichern ({}), nicht geschrieben", stand.fehler, kopie.error()));
+    std::cout << "WARNUNG: " << datei_.filename().string() << " enthielt ungueltiges UTF-8 und wird ersetzt geschrieben; "
+              << "das Original liegt als " << kopie->filename().string() << " daneben" << std::endl;
+    ablage::melden({.datei = datei_.filename().string(), .art = ablage::Art::REPARIERT, .kopie = kopie->filename().string()});
+  }
   if (stand.archiv) return std::move(*stand.archiv);
   // A file that can't be read now may hold every observation: never write over it.
   if (stand.gesperrt) throw std::runtime_error(stand.fehler + " - nicht geschrieben");
@@ -282,7 +299,7 @@ Json Gegnerarchiv::zum_aendern() const {
   fs::rename(datei_, beiseite, ec);
   if (ec)
     throw std::runtime_error(
-        fmt::format("{} unbrauchbar und nicht beiseitezulegen ({}) - nicht geschrieben", datei_.string(), ec.message()));
+        fmt::format("{} unbrauchbar und nicht beiseitezulegen ({}) - nicht geschrieben", datei_.string(), systemgrund::text(ec)));
   std::cout << "WARNUNG: " << datei_.filename().string() << " war unbrauchbar, beiseitegelegt als "
             << beiseite.filename().string() << std::endl;
   ablage::melden({.datei = datei_.filename().string(), .art = ablage::Art::BEISEITEGELEGT,
@@ -365,7 +382,12 @@ Verknuepfung Gegnerarchiv::verknuepfen(std::optional<Laeufe> runs) {
 }
 
 Json Gegnerarchiv::siegreiche_tuerme(int ab_tag) const {
-  return gegner_archiv::siegreiche_tuerme(laden()["beobachtungen"], ab_tag);
+  Dateistand stand = lesen();
+  if (!stand.archiv || stand.repariert) throw std::runtime_error(stand.fehler);
+  const Json& beobachtungen = (*stand.archiv)["beobachtungen"];
+  if (auto grund = quelldatei::liste_mangel(beobachtungen, BEOBACHTUNG, true))
+    throw std::runtime_error(quelldatei::benennen(datei_, "\"beobachtungen\": " + *grund));
+  return gegner_archiv::siegreiche_tuerme(beobachtungen, ab_tag);
 }
 
 Json Gegnerarchiv::auswerten() const { return gegner_archiv::auswerten(laden()["beobachtungen"]); }
@@ -378,6 +400,7 @@ Gegnerarchiv::Bericht Gegnerarchiv::bericht() const {
     s << stand.fehler << " - nichts ausgewertet.\n";
     return {s.str(), true};
   }
+  if (stand.repariert) s << stand.fehler << ".\n";
   const Json statistik = gegner_archiv::auswerten((*stand.archiv)["beobachtungen"]);
   if (statistik.empty()) {
     s << "noch nichts beobachtet.\n";

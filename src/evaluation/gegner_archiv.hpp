@@ -14,6 +14,7 @@
 #include <opencv2/core.hpp>
 
 #include "foundation/json_io.hpp"
+#include "foundation/quelldatei.hpp"
 #include "foundation/zeit.hpp"
 #include "game/history_archive.hpp"
 
@@ -26,6 +27,14 @@ inline constexpr int VERSION = 1;
 inline constexpr const char* DATEINAME = "gegnertuerme.json";
 // Sightings closer than this belong to one fight.
 inline constexpr double GLEICHE_SICHT = 120.0;
+// The fields of a sound observation and their kinds; an observation may hold further fields.
+inline constexpr quelldatei::Feld BEOBACHTUNG[] = {
+    {"bausteine", quelldatei::Art::texte},      {"namen", quelldatei::Art::texte},
+    {"sicher", quelldatei::Art::zahl},          {"guete_min", quelldatei::Art::zahl},
+    {"gesehen", quelldatei::Art::text},         {"gesichtet", quelldatei::Art::zahl},
+    {"ergebnis", quelldatei::Art::text_oder_null}, {"tag", quelldatei::Art::zahl_oder_null},
+};
+
 // Surely read fields a reading needs to be stored.
 inline constexpr int MINDESTENS_SICHER = 4;
 // Lowest day of a proven win that is handed out.
@@ -95,6 +104,8 @@ class Gegnerarchiv {
   bool ergebnis_setzen(long stelle, const std::optional<std::string>& ergebnis);
   // Links the file's observations to the runs (the whole run archive when none are given) and writes it back.
   Verknuepfung verknuepfen(std::optional<Laeufe> runs = std::nullopt);
+  // The proven wins of the file; throws, naming it, when it is there and damaged (down to an
+  // observation's field, or repaired from invalid UTF-8): a pass without them would drop them.
   Json siegreiche_tuerme(int ab_tag = AB_TAG) const;
   Json auswerten() const;
   // The developer report; `beschaedigt` when the file is there but can't be read or used,
@@ -109,9 +120,11 @@ class Gegnerarchiv {
   // What the file holds: the archive (the empty one without a file), or why the file that is
   // there can't be used, naming it; `gesperrt` when it could not be read at all.
   struct Dateistand {
-    std::optional<Json> archiv;
-    std::string fehler;
+    std::optional<Json> archiv{};
+    std::string fehler{};
     bool gesperrt = false;
+    // Read with invalid UTF-8 replaced (`fehler` says so): a writer keeps a copy first.
+    bool repariert = false;
   };
   Dateistand lesen() const;
   // For writers: missing is empty, unparsable is moved aside, unreadable throws.

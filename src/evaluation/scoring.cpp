@@ -15,8 +15,8 @@
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/scoring_intern.hpp"
 #include "foundation/helfer.hpp"
+#include "foundation/metabuilds.hpp"
 #include "foundation/pywerte.hpp"
-#include "foundation/speicher.hpp"
 #include "foundation/textvergleich.hpp"
 
 namespace qv::scoring {
@@ -316,20 +316,13 @@ MetaBuild build_aus(const Json& b, const std::string& slug) {
 }
 
 std::vector<MetaBuild> meta_builds_laden(const fs::path& datei) {
-  const auto text = speicher::lesen(datei);
-  if (!text) throw std::runtime_error(fmt::format("builds.json nicht lesbar: {}", datei.string()));
-  Json liste;
-  try {
-    liste = json_io::parse_begrenzt(json_io::utf8_bereinigt(*text));
-  } catch (const Json::exception& e) {
-    throw std::runtime_error(fmt::format("builds.json ist kein gueltiges JSON: {}", e.what()));
-  }
-  if (!liste.is_array()) throw std::runtime_error("builds.json ist keine Liste");
+  const auto gelesen = metabuilds::lesen(datei);
+  if (!gelesen) throw std::runtime_error(gelesen.error());
+  const Json& liste = *gelesen;
   std::vector<MetaBuild> builds;
   std::unordered_map<std::string, std::size_t> stelle;
   for (const auto& b : liste) {
-    const std::string slug = b.is_object() ? text_aus(b, "slug") : "";
-    if (slug.empty()) throw std::runtime_error("builds.json: Eintrag ohne slug");
+    const std::string slug = text_aus(b, "slug");
     // A later record with the same slug replaces the earlier one in its place.
     if (auto it = stelle.find(slug); it != stelle.end())
       builds[it->second] = build_aus(b, slug);

@@ -360,7 +360,7 @@ fs::path schreibe_bericht(const Protokoll& protokoll, const std::optional<fs::pa
   if (pfad.has_parent_path()) fs::create_directories(pfad.parent_path());
   const std::string text = erzeuge_html(protokoll, items);
   if (auto ok = speicher::schreiben(pfad, text); !ok)
-    throw std::runtime_error(fmt::format("Bericht nicht geschrieben: {}", ok.error()));
+    throw std::runtime_error(ok.error());
   return pfad;
 }
 

@@ -19,6 +19,7 @@
 #include "foundation/pruefsummen.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/version.hpp"
+#include "foundation/systemgrund.hpp"
 
 namespace qv::update {
 namespace {
@@ -323,7 +324,7 @@ Ladebefund laden(const std::optional<Json>& merkzettel, const std::optional<fs::
           anfrage.empfaenger = [&](std::string_view block) {
             summe.dazu(block);
             geschrieben = schreiben(block);
-            if (!geschrieben) grund = std::strerror(errno);
+            if (!geschrieben) grund = systemgrund::text(errno);
             return geschrieben;
           };
           const auto antwort = http::senden(anfrage);
@@ -391,7 +392,7 @@ std::expected<Tauschauftrag, std::string> auftrag_pruefen(const Json& j) {
 
 std::expected<Tauschauftrag, std::string> auftrag_lesen(const fs::path& ablage) {
   const auto text = speicher::lesen_mit_fehler(ablage / AUFTRAG);
-  if (!text) return std::unexpected(std::string(std::strerror(text.error())));
+  if (!text) return std::unexpected(systemgrund::text(text.error()));
   const auto j = json_io::parsen(*text);
   if (!j) return std::unexpected(std::string("kein JSON"));
   return auftrag_pruefen(*j);

@@ -10,6 +10,7 @@
 #include "exchange/update.hpp"
 #include "exchange/webseite.hpp"
 #include "foundation/formatierung.hpp"
+#include "foundation/ganzzahl.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/pruefsummen.hpp"
@@ -67,10 +68,14 @@ int meta_zeigen() {
   const Json gruppen = meta();
   for (std::size_t i = 0; i < gruppen.size() && i < 5; ++i) {
     const Json& g = gruppen[i];
-    // The website's counts as the views show figures: one no count can be is "–".
-    std::cout << fmt::format("   {:<12} {} von {}\n", json_io::py_text(json_io::feld(g, "gruppe")),
-                             app_theme::zahl_konsole(json_io::feld(g, "siege")),
-                             app_theme::zahl_konsole(json_io::feld(g, "durchgaenge")));
+    // The website's counts as the views show figures: one no count can be (-1, 2.5, none) is "–".
+    const auto anzahl = [&](const char* feld) {
+      const auto n = ganzzahl::anzahl<std::int64_t>(json_io::feld(g, feld));
+      return n ? std::to_string(*n) : std::string(app_theme::LEERWERT);
+    };
+    const Json& gruppe = json_io::feld(g, "gruppe");
+    std::cout << fmt::format("   {:<12} {} von {}\n", gruppe.is_string() ? gruppe.get<std::string>() : std::string(app_theme::LEERWERT),
+                             anzahl("siege"), anzahl("durchgaenge"));
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "foundation/zeit.hpp"
+#include "foundation/systemgrund.hpp"
 
 namespace qv::ablage {
 namespace {
@@ -51,7 +52,7 @@ std::expected<fs::path, std::string> kopie_daneben(const fs::path& datei, std::s
       return ziel;
     }
     if (ec != std::errc::file_exists) {
-      const std::string fehler = ec.message();
+      const std::string fehler = systemgrund::text(ec);
       fs::remove(ziel, ec);
       return std::unexpected(fehler);
     }

@@ -1,9 +1,9 @@
 #pragma once
 // Keeping the user's files when a store can't take them as they are: a dated copy
 // beside the file, and a note of what happened (a damaged store set aside, settings
-// reset to their defaults, numbers beyond every range read as missing, a store that
-// could not be written). The stores report from whatever thread read or wrote them;
-// the main window tells the user once.
+// reset to their defaults, numbers beyond every range read as missing, a damaged data
+// file left unused, a store that could not be written). The stores report from whatever
+// thread read or wrote them; the main window tells the user once.
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -19,6 +19,8 @@ enum class Art {
   ZAHLEN_FEHLEND,   // numbers beyond every range read as missing; the original kept as a copy
   NICHT_GESCHRIEBEN,  // a write failed: the file holds what it held before
   ZURUECKGENOMMEN,    // a settings change could not be written and was taken back
+  REPARIERT,        // invalid UTF-8 read as replacement characters; the original kept as a copy
+  UNBENUTZT,        // a damaged data file left as it is and not used
 };
 
 struct Vorfall {

@@ -17,6 +17,7 @@
 #include "foundation/speicher.hpp"
 #include "foundation/spielfakten.hpp"
 #include "foundation/zeit.hpp"
+#include "foundation/systemgrund.hpp"
 
 namespace qv::abschirmung {
 
@@ -101,7 +102,7 @@ std::vector<std::string> altlasten_zurueckholen(const fs::path& daten) {
       std::string zeile;
       if (!fs::exists(datei, f)) {
         fs::rename(sicherung, datei, f);
-        zeile = f ? fmt::format("{} bleibt liegen: nicht zurückzuholen ({})", sicherung.string(), f.message())
+        zeile = f ? fmt::format("{} bleibt liegen: nicht zurückzuholen ({})", sicherung.string(), systemgrund::text(f))
                   : fmt::format("{} aus der Sicherung eines abgebrochenen Selbsttests zurückgeholt", datei.string());
       } else if (speicher::lesen(datei) == speicher::lesen(sicherung)) {
         fs::remove(sicherung, f);
@@ -116,7 +117,7 @@ std::vector<std::string> altlasten_zurueckholen(const fs::path& daten) {
         } else {
           fs::rename(sicherung, beiseite, f);
         }
-        zeile = f ? fmt::format("{} bleibt liegen: nicht zurückzuholen ({})", sicherung.string(), f.message())
+        zeile = f ? fmt::format("{} bleibt liegen: nicht zurückzuholen ({})", sicherung.string(), systemgrund::text(f))
             : sicherung_neuer
                 ? fmt::format("{} aus der neueren Sicherung eines abgebrochenen Selbsttests zurückgeholt; "
                               "die ältere Fassung liegt unter {}",
@@ -236,20 +237,20 @@ void Abschirmung::voll_kopieren(const std::vector<std::string>& ordner, pfadumsc
   };
   for (const auto& e : fs::directory_iterator(echte_daten_, ec))
     if (e.is_regular_file(ec)) kopieren(e.path(), pfade::daten_dir() / e.path().filename());
-  if (ec && !fehler_) fehler_ = fmt::format("{} nicht lesbar: {}", echte_daten_.string(), ec.message());
+  if (ec && !fehler_) fehler_ = fmt::format("{} nicht lesbar: {}", echte_daten_.string(), systemgrund::text(ec));
   // The user's own templates over the shipped ones, so the checks read what the user has.
   for (const auto& name : ordner) {
     if (fehler_ || !fs::is_directory(echte_daten_ / name, ec)) continue;
     fs::remove_all(pfade::daten_dir() / name, ec);
     fs::copy(echte_daten_ / name, pfade::daten_dir() / name, fs::copy_options::recursive, ec);
-    if (ec) fehler_ = fmt::format("{} nicht kopiert: {}", (echte_daten_ / name).string(), ec.message());
+    if (ec) fehler_ = fmt::format("{} nicht kopiert: {}", (echte_daten_ / name).string(), systemgrund::text(ec));
   }
   if (fs::exists(echte_konfig / "config.json", ec)) kopieren(echte_konfig / "config.json", pfade::konfig_dir() / "config.json");
   // The save file stays readable where the game writes it.
   if (spielstand && fs::exists(*spielstand, ec)) {
     fs::create_directories(kopie / "lokal", ec);
     fs::copy(*spielstand, kopie / "lokal" / spielfakten::SPIELSTAND_ORDNER, fs::copy_options::recursive, ec);
-    if (ec && !fehler_) fehler_ = fmt::format("{} nicht kopiert: {}", spielstand->string(), ec.message());
+    if (ec && !fehler_) fehler_ = fmt::format("{} nicht kopiert: {}", spielstand->string(), systemgrund::text(ec));
   }
   app_config::konfiguration(true);
   ersetzungen = {{pfade::daten_dir().string(), echte_daten_.string()}, {pfade::konfig_dir().string(), echte_konfig.string()}};

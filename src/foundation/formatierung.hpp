@@ -69,6 +69,7 @@ bool ist_zu_wenig(const Wert& text);
 struct Datumzeit {
   int jahr = 0, monat = 0, tag = 0;
   int stunde = 0, minute = 0, sekunde = 0;
+  auto operator<=>(const Datumzeit&) const = default;  // earlier is less
 };
 // Reads a text (the store's forms, "5.7.2026", or any ISO 8601 date or date
 // and time, basic form and week dates included; an offset is kept as written,

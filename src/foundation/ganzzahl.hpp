@@ -58,6 +58,21 @@ T oder(const BasicJson& w, T ersatz) {
   return aus<T>(w).value_or(ersatz);
 }
 
+// A count from outside as T: a whole number from 0 on (2.0 counts, 2.5 and -1 don't),
+// within T's range; any other value is missing, to be shown as no figure rather than
+// cut to one that was never counted.
+template <std::integral T, class BasicJson>
+  requires requires(const BasicJson& w) { w.is_number_unsigned(); }
+std::optional<T> anzahl(const BasicJson& w) {
+  if (w.is_number_float()) {
+    const double x = w.template get<double>();
+    if (!std::isfinite(x) || x != std::trunc(x)) return std::nullopt;
+  }
+  const auto n = aus<T>(w);
+  if (!n || *n < 0) return std::nullopt;
+  return n;
+}
+
 // Sums and products of numbers from outside: an overflow is undefined behaviour (or a
 // wrapped figure for unsigned types), so a result T can't hold is missing.
 template <std::integral T>

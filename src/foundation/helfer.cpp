@@ -1,15 +1,11 @@
 #include "foundation/helfer.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <utility>
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include "foundation/pywerte.hpp"
-#include "foundation/sprache.hpp"
 
 namespace qv::helfer {
 
@@ -87,37 +83,6 @@ std::string ausnahme_meldung(std::exception_ptr ausnahme) {
   } catch (...) {
     return "unbekannter Fehler";
   }
-}
-
-namespace {
-
-// The errors a write or read of a user's file meets; any other number is named by its number.
-constexpr std::array<std::pair<int, const char*>, 16> SYSTEMGRUENDE{{
-    {ENOSPC, "system.grund.voll"},
-    {EDQUOT, "system.grund.kontingent"},
-    {EFBIG, "system.grund.zu_gross"},
-    {EROFS, "system.grund.nur_lesbar"},
-    {EACCES, "system.grund.keine_berechtigung"},
-    {EPERM, "system.grund.keine_berechtigung"},
-    {EISDIR, "system.grund.ordner"},
-    {ENOTDIR, "system.grund.kein_ordner"},
-    {ENOENT, "system.grund.fehlt"},
-    {EIO, "system.grund.ein_ausgabe"},
-    {EBUSY, "system.grund.belegt"},
-    {ETXTBSY, "system.grund.belegt"},
-    {ENAMETOOLONG, "system.grund.name_zu_lang"},
-    {EMFILE, "system.grund.zu_viele_offen"},
-    {ENFILE, "system.grund.zu_viele_offen"},
-    {ENOMEM, "system.grund.kein_speicher"},
-}};
-
-}  // namespace
-
-std::string systemgrund(int fehlernummer) {
-  if (fehlernummer == 0) return sprache::t("system.grund.unbekannt");
-  for (const auto& [nummer, schluessel] : SYSTEMGRUENDE)
-    if (nummer == fehlernummer) return sprache::t(schluessel);
-  return sprache::t("system.grund.nummer", {{"nummer", fehlernummer}});
 }
 
 }  // namespace qv::helfer

@@ -50,8 +50,4 @@ using tk::ausnahme_text;
 // Only the message of an exception ("unbekannter Fehler" for one without), for texts users see.
 std::string ausnahme_meldung(std::exception_ptr ausnahme);
 
-// A system error number as a short reason in the active language ("Datenträger voll",
-// "disk full"), for texts users see instead of the system's English words.
-std::string systemgrund(int fehlernummer);
-
 }  // namespace qv::helfer

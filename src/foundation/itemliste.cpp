@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <limits>
 
-#include <fstream>
-#include <sstream>
-
 #include <fmt/format.h>
 
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/quelldatei.hpp"
+#include "foundation/speicher.hpp"
 
 namespace qv::itemliste {
 namespace {
@@ -87,7 +86,8 @@ ItemDatensatz aus_json(const Json& o) {
   return e;
 }
 
-Itemliste::Itemliste(std::vector<ItemDatensatz> eintraege) : eintraege_(std::move(eintraege)) {
+Itemliste::Itemliste(std::vector<ItemDatensatz> eintraege, std::optional<std::string> mangel)
+    : eintraege_(std::move(eintraege)), mangel_(std::move(mangel)) {
   for (std::size_t i = 0; i < eintraege_.size(); ++i) {
     const auto& e = eintraege_[i];
     if (!e.slug.empty()) slugs_[e.slug] = i;
@@ -114,6 +114,15 @@ const ItemDatensatz* Itemliste::nach_objektname(std::string_view objektname) con
 
 fs::path standardpfad() { return pfade::daten_dir() / DATEINAME; }
 
+std::optional<std::string> mangel(const Json& liste) { return quelldatei::liste_mangel(liste, FELDER); }
+
+std::expected<Json, std::string> fuer_schreiber(const fs::path& datei) {
+  auto liste = quelldatei::json_lesen(datei);
+  if (!liste) return std::unexpected(quelldatei::benennen(datei, liste.error()));
+  if (auto grund = mangel(*liste)) return std::unexpected(quelldatei::benennen(datei, *grund));
+  return liste;
+}
+
 std::expected<Itemliste, Ladefehler> aus_json_liste(const Json& liste, bool streng) {
   if (!liste.is_array()) return std::unexpected(Ladefehler{Fehlerart::keine_liste, "items.json ist keine Liste"});
   std::vector<ItemDatensatz> eintraege;
@@ -122,51 +131,52 @@ std::expected<Itemliste, Ladefehler> aus_json_liste(const Json& liste, bool stre
     ItemDatensatz e = aus_json(liste[i]);
     if (e.slug.empty()) {
       if (streng)
-        return std::unexpected(
-            Ladefehler{Fehlerart::ohne_slug, fmt::format("items.json: Eintrag {} ohne slug", i + 1), i + 1});
+        return std::unexpected(Ladefehler{
+            Fehlerart::ohne_slug,
+            fmt::format("items.json: Eintrag {}: {}", i + 1,
+                        quelldatei::eintrag_mangel(liste[i], std::span(FELDER, 1)).value_or("ohne slug")),
+            i + 1});
       continue;
     }
     eintraege.push_back(std::move(e));
   }
-  return Itemliste(std::move(eintraege));
+  return Itemliste(std::move(eintraege), mangel(liste));
 }
 
 namespace {
 
-// Why a file did not read as JSON: it cannot be read, or where its text stops being
-// JSON, with the parser's own words ("parse error at line 1, column 31: ..."), so the
-// message says what is wrong.
-Ladefehler ungelesen(const fs::path& datei) {
-  std::ifstream ein(datei, std::ios::binary);
-  std::ostringstream puffer;
-  if (!ein || !(puffer << ein.rdbuf())) return {Fehlerart::unlesbar, fmt::format("items.json nicht lesbar: {}", datei.string())};
-  const std::string text = puffer.str();
-  std::string grund = "kein JSON";
-  std::size_t zeile = 1;
+// Why a file did not read as a list: there but not to be read (a folder, no right, NUL
+// bytes, invalid UTF-8), or a text that stops being JSON, with the line where it does,
+// so that a reader in the user's language can point there.
+Ladefehler ungelesen(const fs::path& datei, std::string_view grund) {
+  Ladefehler f{Fehlerart::unlesbar, "items.json nicht lesbar: " + quelldatei::benennen(datei, grund)};
+  if (quelldatei::unzugaenglich(datei)) return f;
+  const auto bytes = speicher::lesen(datei);
+  if (!bytes || quelldatei::text_mangel(*bytes)) return f;
+  f.art = Fehlerart::kein_json;
+  f.stelle = 1;
   try {
-    (void)json_io::parse_begrenzt(text);
+    (void)json_io::parse_begrenzt(*bytes);
   } catch (const Json::parse_error& e) {
-    grund = e.what();
     // The parser counts the bytes it read up to and with the one it stopped at.
-    const auto bis = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
-    zeile += static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(bis), '\n'));
-  } catch (const std::exception& e) {
-    grund = e.what();
+    const auto bis = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, bytes->size());
+    f.stelle += static_cast<std::size_t>(std::count(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(bis), '\n'));
+  } catch (const std::exception&) {
   }
-  return {Fehlerart::kein_json, fmt::format("items.json nicht lesbar: {} ({})", datei.string(), grund), zeile};
+  return f;
 }
 
 }  // namespace
 
 std::expected<Itemliste, Ladefehler> laden(const fs::path& datei, Ladeart art) {
   std::error_code ec;
-  if (!fs::exists(datei, ec))
+  if (!fs::exists(fs::symlink_status(datei, ec)))
     return std::unexpected(Ladefehler{Fehlerart::fehlt, "items.json nicht gefunden: " + datei.string()});
-  auto json = json_io::lesen(datei);
-  if (!json) return std::unexpected(ungelesen(datei));
+  auto json = quelldatei::json_lesen(datei);
+  if (!json) return std::unexpected(ungelesen(datei, json.error()));
   if (art.liste_in_objekt && json->is_object() && json->contains("items")) json = (*json)["items"];
   auto liste = aus_json_liste(*json, true);
-  if (!liste && liste.error().art == Fehlerart::keine_liste) liste.error().text += ": " + datei.string();
+  if (!liste) liste.error().text += ": " + datei.string();
   return liste;
 }
 

@@ -11,6 +11,10 @@
 //                    entry without a slug (rating engine, build identity, views);
 //   laden_oder_leer() gives an empty list for a missing or unreadable file and
 //                    skips entries without a slug (save decoder, caches, report).
+// Both keep the list's first fault in `mangel()`; a writer that builds a store from
+// the list (the compendium builder, the archive sync, the own-builds upkeep, label
+// learning, the seeding merge) refuses a list with one: read as empty or half, its
+// data would be written into the store as gone. `fuer_schreiber` reads the file for them.
 //
 // Look-ups: nach_slug and nach_sprite keep the last entry of a repeated key;
 // nach_objektname maps the game's object name ("obj_iceSpear") to an entry.
@@ -24,6 +28,7 @@
 #include <vector>
 
 #include "foundation/json_io.hpp"
+#include "foundation/quelldatei.hpp"
 
 namespace qv::itemliste {
 
@@ -39,6 +44,27 @@ inline constexpr const char* PACKS[] = {"Arcane", "Crystal", "Dark",   "Dragon",
 // The two endings of the data-sheet introduction that stands before the ability
 // text in `description` when `ability` is empty.
 inline constexpr const char* DATENBLATT_ENDEN[] = {" It deals melee damage.", " It deals ranged damage."};
+
+// The fields of a sound entry and their kinds; an entry may hold further fields. A text
+// field may be null, which the readers and the seeding merge take as empty.
+inline constexpr quelldatei::Feld FELDER[] = {
+    {"slug", quelldatei::Art::text, true},
+    {"name", quelldatei::Art::text_oder_null},
+    {"name_de", quelldatei::Art::text_oder_null},
+    {"pack", quelldatei::Art::text_oder_null},
+    {"rarity", quelldatei::Art::text_oder_null},
+    {"sprite", quelldatei::Art::text_oder_null},
+    {"ability", quelldatei::Art::text_oder_null},
+    {"description", quelldatei::Art::text_oder_null},
+    {"url", quelldatei::Art::text_oder_null},
+    {"damage_type", quelldatei::Art::text_oder_null},
+    {"texte_de", quelldatei::Art::texte},
+    {"texte_en", quelldatei::Art::texte},
+    {"ability_de", quelldatei::Art::text_oder_null},
+    {"ability_en_spiel", quelldatei::Art::text_oder_null},
+    {"ability_stufen", quelldatei::Art::ganzzahlen},
+    {"ability_quelle", quelldatei::Art::text_oder_null},
+};
 
 struct ItemDatensatz {
   std::string slug;
@@ -68,11 +94,13 @@ ItemDatensatz aus_json(const json_io::Json& objekt);
 class Itemliste {
  public:
   Itemliste() = default;
-  explicit Itemliste(std::vector<ItemDatensatz> eintraege);
+  explicit Itemliste(std::vector<ItemDatensatz> eintraege, std::optional<std::string> mangel = std::nullopt);
 
   const std::vector<ItemDatensatz>& eintraege() const { return eintraege_; }
   std::size_t size() const { return eintraege_.size(); }
   bool empty() const { return eintraege_.empty(); }
+  // The list's first fault down to its entries' fields, without the file's name (see mangel()).
+  const std::optional<std::string>& mangel() const { return mangel_; }
 
   // Last entry of a repeated slug / sprite wins; nullptr when unknown or empty.
   const ItemDatensatz* nach_slug(std::string_view slug) const;
@@ -83,6 +111,7 @@ class Itemliste {
 
  private:
   std::vector<ItemDatensatz> eintraege_;
+  std::optional<std::string> mangel_;
   std::unordered_map<std::string, std::size_t> slugs_;
   std::unordered_map<std::string, std::size_t> sprites_;
   std::unordered_map<std::string, std::size_t> sprites_klein_;
@@ -111,6 +140,14 @@ std::expected<Itemliste, Ladefehler> laden(const fs::path& datei = standardpfad(
 Itemliste laden_oder_leer(const fs::path& datei = standardpfad(), Ladeart art = {});
 // The same rules on JSON already in memory.
 std::expected<Itemliste, Ladefehler> aus_json_liste(const json_io::Json& liste, bool streng = true);
+
+// What is wrong with an item list as JSON, down to every entry's fields, an empty list
+// included ("Eintrag 3 (ice_spear): \"pack\" ist kein Text, sondern eine Zahl"); nothing when sound.
+std::optional<std::string> mangel(const json_io::Json& liste);
+// The file for a writer that builds a store from it: read whole and checked (missing, a
+// folder, unreadable, no JSON, empty, any entry or field of the wrong kind); the message
+// names the file and what is wrong.
+std::expected<json_io::Json, std::string> fuer_schreiber(const fs::path& datei = standardpfad());
 
 // Display name in a language ("de" or "en"): German name_de else name, English
 // name else name_de; the slug when both are empty.

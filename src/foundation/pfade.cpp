@@ -233,7 +233,7 @@ void zeigen() {
     std::string wert;
     if (v.is_string()) wert = v.get<std::string>();
     else if (v.is_boolean()) wert = v.get<bool>() ? "True" : "False";
-    else wert = "None";
+    else wert = "–";  // a place this installation does not have
     std::cout << "  " << k << std::string(breite - k.size(), ' ') << "  " << wert << "\n";
   }
   std::cout << "\n";

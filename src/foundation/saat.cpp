@@ -15,10 +15,12 @@
 
 #include "foundation/ablage.hpp"
 #include "foundation/helfer.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/zeit.hpp"
+#include "foundation/systemgrund.hpp"
 
 namespace qv::pfade {
 namespace {
@@ -41,14 +43,6 @@ std::optional<std::string> aufgezeichnet(const Json& saat, const char* name) {
   const auto it = saat.find(name);
   if (it == saat.end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
-}
-
-// A list that is not valid UTF-8 counts as unreadable: repairing it would write
-// replacement characters into the user's copy.
-std::optional<Json> utf8_json_lesen(const fs::path& datei) {
-  const auto bytes = speicher::lesen(datei);
-  if (!bytes || json_io::utf8_bereinigt(*bytes) != *bytes) return std::nullopt;
-  return json_io::parsen(*bytes);
 }
 
 std::string text_feld(const Json& eintrag, const char* feld) {
@@ -114,7 +108,7 @@ void ordner_saeen(const fs::path& quelle, const fs::path& ziel, const std::strin
   std::error_code ec;
   fs::create_directories(ziel, ec);
   if (ec || !fs::is_directory(ziel)) {
-    b.fehler.push_back(ordner + ": " + (ec ? ec.message() : "kein Ordner: " + ziel.string()));
+    b.fehler.push_back(ordner + ": " + (ec ? systemgrund::text(ec) : "kein Ordner: " + ziel.string()));
     return;
   }
   fs::recursive_directory_iterator it(quelle, ec), ende;
@@ -128,7 +122,7 @@ void ordner_saeen(const fs::path& quelle, const fs::path& ziel, const std::strin
     else
       ++b.sprites;
   }
-  if (ec) b.fehler.push_back(ordner + ": " + ec.message());
+  if (ec) b.fehler.push_back(ordner + ": " + systemgrund::text(ec));
 }
 
 // Names for one console line: the first ten, then how many more.
@@ -162,6 +156,8 @@ void datei_saeen(const fs::path& quelle, const fs::path& ziel, const char* name,
   } else if (std::string_view(name) == "items.json") {
     const auto v = items_verschmelzen(quelle, ziel);
     if (!v) return fehler(v.error());
+    if (v->unbrauchbar) b.fehler.push_back(fmt::format("{}: nicht zusammengefuehrt, die bisherige Liste bleibt - {}", name,
+                                                       *v->unbrauchbar));
     if (v->kopie) {
       const std::size_t n = v->nicht_uebernommen.size();
       b.gesichert.push_back(fmt::format("{}: {} {} der bisherigen Liste {} so nicht in der neuen ({}) - die bisherige "
@@ -261,9 +257,12 @@ Saatbilanz erstbefuellen(bool verbose) {
 
 std::expected<Verschmelzung, std::string> items_verschmelzen(const fs::path& mitlieferung,
                                                              const fs::path& beim_nutzer) {
-  auto neu = utf8_json_lesen(mitlieferung);
-  const auto alt = utf8_json_lesen(beim_nutzer);
-  if (!neu || !alt || !neu->is_array() || !alt->is_array() || neu->empty()) return Verschmelzung{};
+  // Both lists whole and sound down to every field: a learned field of the wrong kind would be
+  // carried into the new list, and invalid UTF-8 repaired into replacement characters.
+  auto neu = itemliste::fuer_schreiber(mitlieferung);
+  if (!neu) return Verschmelzung{.unbrauchbar = neu.error()};
+  const auto alt = itemliste::fuer_schreiber(beim_nutzer);
+  if (!alt) return Verschmelzung{.unbrauchbar = alt.error()};
   const Json geliefert = *neu;
 
   // The slug of an item can change between game versions while its image name stays.

@@ -47,8 +47,10 @@ struct Verschmelzung {
   bool geschrieben = false;  // the user's copy was rewritten
   // The user's entries that the merged list does not hold as they were (by slug, else
   // "Eintrag <place>"), and the copy of the old list that keeps them.
-  std::vector<std::string> nicht_uebernommen;
-  std::optional<std::filesystem::path> kopie;
+  std::vector<std::string> nicht_uebernommen{};
+  std::optional<std::filesystem::path> kopie{};
+  // Why nothing was merged: a list that is damaged down to an entry's field, named with its path.
+  std::optional<std::string> unbrauchbar{};
 };
 
 // Merges a new shipped item list into the user's copy: the shipped list is the base,
@@ -58,8 +60,9 @@ struct Verschmelzung {
 // read from the game, a renamed or extended entry, an entry matched only by its
 // sprite) would be gone: the old copy is kept beside it first
 // ("items.vor-abgleich-<time>.json"). Not written when either list can't be read,
-// isn't a list, or the shipped list is empty (the copy stays as it is); an error text
-// when keeping the old copy or writing the merged one failed.
+// isn't a list, is empty or holds an entry or field of the wrong kind (the copy stays as
+// it is, `unbrauchbar` says why); an error text when keeping the old copy or writing
+// the merged one failed.
 std::expected<Verschmelzung, std::string> items_verschmelzen(const std::filesystem::path& mitlieferung,
                                                              const std::filesystem::path& beim_nutzer);
 

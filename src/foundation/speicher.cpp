@@ -20,6 +20,7 @@
 
 #include "foundation/faeden.hpp"
 #include "foundation/pruefsummen.hpp"
+#include "foundation/systemgrund.hpp"
 
 namespace qv::speicher {
 namespace fs = std::filesystem;
@@ -56,8 +57,10 @@ void grosse_seiten(char* anfang, std::size_t laenge) {
   if (e > a) ::madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
 }
 
-std::string fehlertext(const std::string& was, const fs::path& p, int fehler) {
-  return fmt::format("{} {}: {}", was, p.string(), std::strerror(fehler));
+// The store's own path and a reason the user can act on: the temporary file beside it is
+// ours, and its name would tell the user nothing.
+std::string fehlertext(const fs::path& ziel, int fehler) {
+  return fmt::format("{} nicht geschrieben: {}", ziel.string(), systemgrund::text(fehler));
 }
 
 fs::path temporaerer_name(const fs::path& ziel) {
@@ -81,16 +84,15 @@ bool ziffern(std::string_view s, bool hex) {
   return true;
 }
 
-Schreibfehler fehler_von(const std::string& was, const fs::path& p, int nummer) {
-  return {nummer, fehlertext(was, p, nummer)};
-}
+Schreibfehler fehler_von(const fs::path& ziel, int nummer) { return {nummer, fehlertext(ziel, nummer)}; }
 
 // Writes the pieces into a new file; the first failure ends the writing and is kept.
 class Datei {
  public:
-  explicit Datei(const fs::path& pfad) : pfad_(pfad) {
+  // Writes pfad; failures name ziel, the store the file is to replace.
+  Datei(const fs::path& pfad, const fs::path& ziel) : ziel_(ziel) {
     fd_ = ::open(pfad.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) fehler_ = fehler_von("Kann nicht anlegen", pfad, errno);
+    if (fd_ < 0) fehler_ = fehler_von(ziel_, errno);
   }
   ~Datei() {
     if (fd_ >= 0) ::close(fd_);
@@ -100,20 +102,20 @@ class Datei {
     while (!fehler_ && geschrieben < inhalt.size()) {
       const ssize_t n = ::write(fd_, inhalt.data() + geschrieben, inhalt.size() - geschrieben);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) fehler_ = fehler_von("Schreibfehler", pfad_, errno);
+      if (n < 0) fehler_ = fehler_von(ziel_, errno);
       else geschrieben += static_cast<std::size_t>(n);
     }
   }
   std::expected<void, Schreibfehler> schliessen(bool sync) {
-    if (!fehler_ && sync && ::fsync(fd_) != 0) fehler_ = fehler_von("fsync fehlgeschlagen", pfad_, errno);
-    if (fd_ >= 0 && ::close(fd_) != 0 && !fehler_) fehler_ = fehler_von("Schliessen fehlgeschlagen", pfad_, errno);
+    if (!fehler_ && sync && ::fsync(fd_) != 0) fehler_ = fehler_von(ziel_, errno);
+    if (fd_ >= 0 && ::close(fd_) != 0 && !fehler_) fehler_ = fehler_von(ziel_, errno);
     fd_ = -1;
     if (fehler_) return std::unexpected(*fehler_);
     return {};
   }
 
  private:
-  fs::path pfad_;
+  fs::path ziel_;
   int fd_ = -1;
   std::optional<Schreibfehler> fehler_;
 };
@@ -157,7 +159,7 @@ std::expected<void, Schreibfehler> schreiben_stueckweise_mit_grund(const fs::pat
   };
   std::expected<void, Schreibfehler> geschrieben;
   {
-    Datei datei(tmp);
+    Datei datei(tmp, ziel);
     try {
       erzeugen([&](std::string_view stueck) { datei.anhaengen(stueck); });
     } catch (...) {
@@ -179,7 +181,7 @@ std::expected<void, Schreibfehler> schreiben_stueckweise_mit_grund(const fs::pat
   });
   if (!ersetzt) {
     entfernen();
-    return std::unexpected(fehler_von("Kann nicht ersetzen", ziel, letzter_fehler));
+    return std::unexpected(fehler_von(ziel, letzter_fehler));
   }
   if (art.sync) {
     ordner_synchronisieren(ziel.parent_path());

@@ -32,7 +32,7 @@ std::expected<void, std::string> schreiben(const std::filesystem::path& ziel, st
                                            Schreibart art = {});
 
 // Why a write failed: the system's error number, for a reason the window words in the
-// user's language, and the log's line (which may name the temporary file).
+// user's language, and the line that names the store and that reason.
 struct Schreibfehler {
   int fehlernummer = 0;
   std::string text;

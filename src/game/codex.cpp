@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 
 #include "foundation/pfade.hpp"
+#include "foundation/quelldatei.hpp"
+#include "foundation/systemgrund.hpp"
 #include "foundation/textform.hpp"
 #include "foundation/textvergleich.hpp"
 #include "game/savefile.hpp"
@@ -284,12 +286,10 @@ std::string kamelform(std::string_view text) {
 std::expected<Json, std::string> fremde_json_datei(const fs::path& datei) {
   // Parsed straight from a buffered stream: the whole text never sits in memory beside
   // the document. The parser skips a byte-order mark and rejects invalid UTF-8.
+  // A folder opens as a stream and fails only at its first read, inside the parser.
+  if (auto grund = quelldatei::unzugaenglich(datei)) return std::unexpected(std::move(*grund));
   std::ifstream ein(datei, std::ios::binary);
-  if (!ein) {
-    std::error_code ec;
-    if (fs::is_directory(datei, ec)) return std::unexpected(std::string("ist ein Ordner"));
-    return std::unexpected(std::error_code(errno, std::generic_category()).message());
-  }
+  if (!ein) return std::unexpected(systemgrund::text(errno));
   try {
     return Json::parse(ein, [](int tiefe, Json::parse_event_t ereignis, Json&) {
       if (tiefe > MAX_TIEFE && (ereignis == Json::parse_event_t::object_start ||
@@ -301,6 +301,8 @@ std::expected<Json, std::string> fremde_json_datei(const fs::path& datei) {
     return std::unexpected(std::string(e.what()));
   } catch (const std::length_error& e) {
     return std::unexpected(std::string(e.what()));
+  } catch (const std::ios_base::failure& e) {
+    return std::unexpected(systemgrund::text(e.code()));
   }
 }
 

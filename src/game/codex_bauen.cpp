@@ -6,6 +6,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <span>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -13,7 +14,9 @@
 #include <fmt/format.h>
 
 #include "foundation/helfer.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/quelldatei.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/textform.hpp"
 #include "foundation/textvergleich.hpp"
@@ -101,44 +104,65 @@ constexpr const char* RAT_ERNTE =
 constexpr const char* RAT_SPIELTEXTE =
     "quarn-dev game_texts speichern schreibt sie aus dem installierten Spiel neu (Spielordner: QUARN_SPIEL_PFAD)";
 
-// The build's message for a source that is there and can't be used.
-std::string unbrauchbar(std::string_view name, std::string_view grund, std::string_view rat) {
-  return fmt::format("data/{} {} - nichts geschrieben; {}.", name, grund, rat);
+// The build's message for a source that can't be used: the file and what is wrong with it.
+std::string unbrauchbar(const fs::path& datei, std::string_view grund, std::string_view rat) {
+  return fmt::format("{} - nichts geschrieben; {}.", quelldatei::benennen(datei, grund), rat);
 }
 
-// A source file's JSON; the reason ("unlesbar: ...") when it can't be parsed.
-std::expected<Json, std::string> quelle_lesen(const fs::path& datei) {
-  auto gelesen = codex::fremde_json_datei(datei);
-  if (!gelesen) return std::unexpected("unlesbar: " + gelesen.error());
-  return gelesen;
+// A source file's JSON, or the build's message naming it.
+Json quelle_lesen(const fs::path& datei, std::string_view rat) {
+  auto gelesen = quelldatei::json_lesen(datei);
+  if (!gelesen) throw Baufehler(unbrauchbar(datei, gelesen.error(), rat));
+  return std::move(*gelesen);
 }
 
-// What is wrong with a list of page or option records, nothing when every element is an object.
-std::optional<std::string> keine_objektliste(const Json& liste, const std::string& wo) {
-  if (!liste.is_array()) return fmt::format("{} ist keine Liste", wo);
-  for (std::size_t i = 0; i < liste.size(); ++i)
-    if (!liste[i].is_object()) return fmt::format("{}[{}] ist kein Objekt", wo, i);
-  return std::nullopt;
+using quelldatei::Art;
+using quelldatei::Feld;
+
+// The page fields the builder reads, per wiki category (every category: slug and the texts).
+constexpr Feld SEITE[] = {{"slug", Art::text, true},        {"name", Art::text_oder_null},
+                          {"sprite", Art::text_oder_null},  {"url", Art::text_oder_null},
+                          {"effekt", Art::text_oder_null},  {"beschreibung", Art::text_oder_null}};
+constexpr Feld VERBRAUCH[] = {{"typ", Art::text_oder_null}, {"pack", Art::text_oder_null},
+                              {"kosten_gold", Art::zahl_oder_null}};
+constexpr Feld SUESSIGKEIT[] = {{"verstaerkt", Art::text_oder_null}, {"bonus", Art::zahl_oder_null},
+                                {"kosten_gold", Art::zahl_oder_null}};
+constexpr Feld BEGEGNUNG[] = {{"erster_tag", Art::zahl_oder_null}};
+constexpr Feld PAKET[] = {{"anzahl_items", Art::zahl_oder_null}, {"items", Art::texte},
+                          {"items_vollstaendig", Art::wahrheit}, {"paket_tag", Art::text_oder_null}};
+constexpr Feld STATUS[] = {{"typ", Art::text_oder_null}};
+constexpr Feld OPTION[] = {{"name", Art::text, true}, {"sprite", Art::text_oder_null}};
+
+std::span<const Feld> kategorie_felder(std::string_view kategorie) {
+  if (kategorie == "consumable") return VERBRAUCH;
+  if (kategorie == "candy") return SUESSIGKEIT;
+  if (kategorie == "encounter") return BEGEGNUNG;
+  if (kategorie == "pack") return PAKET;
+  if (kategorie == "status") return STATUS;
+  return {};
 }
 
-// What is wrong with the wiki's pages (an object of categories, each a list of pages).
+// What is wrong with the wiki's pages (an object of categories, each a list of pages), down to their fields.
 std::optional<std::string> roh_defekt(const Json& roh) {
-  if (!roh.is_object()) return "oberste Ebene ist kein Objekt";
-  if (roh.empty()) return "enthaelt keine Eintraege";
-  for (const auto& [kategorie, seiten] : roh.items())
-    if (auto grund = keine_objektliste(seiten, "\"" + kategorie + "\"")) return grund;
+  if (!roh.is_object()) return "ist kein Objekt, sondern " + quelldatei::art_von(roh);
+  if (roh.empty()) return std::string("enthaelt keine Eintraege");
+  for (const auto& [kategorie, seiten] : roh.items()) {
+    if (auto grund = quelldatei::liste_mangel(seiten, SEITE, true)) return fmt::format("\"{}\": {}", kategorie, *grund);
+    if (auto grund = quelldatei::liste_mangel(seiten, kategorie_felder(kategorie), true))
+      return fmt::format("\"{}\": {}", kategorie, *grund);
+  }
   return std::nullopt;
 }
 
 // What is wrong with the option map: "begegnungen" maps each encounter to {"optionen": [...]}.
 std::optional<std::string> optionen_defekt(const Json& doc) {
-  if (!doc.is_object()) return "oberste Ebene ist kein Objekt";
+  if (!doc.is_object()) return "ist kein Objekt, sondern " + quelldatei::art_von(doc);
   const Json& karte = feld(doc, "begegnungen");
-  if (!karte.is_object()) return "\"begegnungen\" fehlt oder ist kein Objekt";
+  if (!karte.is_object()) return std::string("\"begegnungen\" fehlt oder ist kein Objekt");
   for (const auto& [slug, eintrag] : karte.items()) {
     if (!eintrag.is_object()) return fmt::format("\"begegnungen\"/\"{}\" ist kein Objekt", slug);
-    if (auto grund = keine_objektliste(feld(eintrag, "optionen"), fmt::format("\"begegnungen\"/\"{}\"/\"optionen\"", slug)))
-      return grund;
+    if (auto grund = quelldatei::liste_mangel(feld(eintrag, "optionen"), OPTION, true))
+      return fmt::format("\"begegnungen\"/\"{}\"/\"optionen\": {}", slug, *grund);
   }
   return std::nullopt;
 }
@@ -153,14 +177,13 @@ struct Spieltexte {
 
 Spieltexte spieltexte_lesen(const fs::path& datenverz, bool nur_konserve) {
   Spieltexte st;
-  std::error_code ec;
-  const bool eigener_ordner = fs::equivalent(datenverz, game_texts::datenverzeichnis(), ec);
-  if (!nur_konserve && (game_texts::spiel_verfuegbar() || eigener_ordner)) {
+  // The installed game first; what its module read from a cache instead is checked below like any cache.
+  if (!nur_konserve && game_texts::spiel_verfuegbar()) {
     try {
       Json alle = game_texts::alle();
-      if (alle.is_array() && !alle.empty()) {
+      if (alle.is_array() && !alle.empty() && json_io::feld(game_texts::laden(), "quelle") == "spiel") {
         st.eintraege = std::move(alle);
-        st.quelle = game_texts::quelle().value_or("spieldateien");
+        st.quelle = "spiel";
         return st;
       }
     } catch (const std::exception&) {
@@ -168,22 +191,17 @@ Spieltexte spieltexte_lesen(const fs::path& datenverz, bool nur_konserve) {
     }
   }
   const fs::path konserve = datenverz / game_texts::KONSERVE;
-  if (fs::exists(konserve, ec)) {
-    auto doc = quelle_lesen(konserve);
-    if (!doc) throw Baufehler(unbrauchbar(game_texts::KONSERVE, doc.error(), RAT_SPIELTEXTE));
-    const Json& e = feld(*doc, "eintraege");
-    const char* grund = !doc->is_object() ? "oberste Ebene ist kein Objekt"
-                        : !e.is_array()   ? "\"eintraege\" ist keine Liste"
-                        : e.empty()       ? "enthaelt keine Eintraege"
-                                          : nullptr;
-    if (grund) throw Baufehler(unbrauchbar(game_texts::KONSERVE, grund, RAT_SPIELTEXTE));
-    st.eintraege = std::move((*doc)["eintraege"]);
+  std::error_code ec;
+  if (fs::exists(konserve, ec) || fs::is_symlink(konserve, ec)) {
+    Json doc = quelle_lesen(konserve, RAT_SPIELTEXTE);
+    if (auto grund = game_texts::konserve_mangel(doc)) throw Baufehler(unbrauchbar(konserve, *grund, RAT_SPIELTEXTE));
+    st.eintraege = std::move(doc["eintraege"]);
     st.quelle = "zwischenspeicher";
     return st;
   }
   if (!nur_konserve && game_texts::spiel_verfuegbar())
-    throw Baufehler(fmt::format("Keine Spieltexte - die Sprachdateien in {} geben nichts her und data/{} fehlt.",
-                                game_texts::sprachverzeichnis().value_or(fs::path()).string(), game_texts::KONSERVE));
+    throw Baufehler(fmt::format("Keine Spieltexte - die Sprachdateien in {} geben nichts her und {} fehlt.",
+                                game_texts::sprachverzeichnis().value_or(fs::path()).string(), konserve.string()));
   throw Baufehler("Keine Spieltexte - weder Spiel noch data/spieltexte.json.");
 }
 
@@ -728,7 +746,7 @@ void schreiben(const fs::path& ziel, const Json& wert) {
   std::error_code ec;
   fs::create_directories(ziel.parent_path(), ec);
   const auto ok = speicher::json_schreiben(ziel, wert, 1);
-  if (!ok) throw Baufehler(ziel.string() + " nicht geschrieben: " + ok.error());
+  if (!ok) throw Baufehler(ok.error());
 }
 
 }  // namespace
@@ -749,39 +767,32 @@ std::vector<std::string> bereinigt(const Json& wert) {
 }
 
 Json items_lesen(const fs::path& verz) {
-  const fs::path datei = verz / ITEMDATEI;
-  std::error_code ec;
-  if (!fs::exists(datei, ec) && !ec) return Json::array();
-  // Users keep their own harvested data here: read as empty, the build would
-  // write it back as [] and the data would be gone.
-  auto items = quelle_lesen(datei);
-  if (!items) throw Baufehler(unbrauchbar(ITEMDATEI, items.error(), RAT_ERNTE));
-  if (!items->is_array()) throw Baufehler(unbrauchbar(ITEMDATEI, "oberste Ebene ist keine Liste", RAT_ERNTE));
+  // The items are the compendium's core: without them, or with an entry half read, the
+  // build would write codex.json without their data and items.json back without them.
+  auto items = itemliste::fuer_schreiber(verz / ITEMDATEI);
+  if (!items) throw Baufehler(fmt::format("{} - nichts geschrieben; {}.", items.error(), RAT_ERNTE));
   return std::move(*items);
 }
 
 Json bauen(const std::optional<fs::path>& datenverz, const Bauoptionen& optionen) {
   const fs::path verz = ordner(datenverz);
   std::error_code ec;
-  if (!fs::exists(verz / ROHDATEI, ec) && !ec)
-    throw Baufehler(fmt::format("data/{} fehlt - nichts geschrieben; bitte die eigene Wiki-Ernte dorthin legen "
+  if (!fs::exists(verz / ROHDATEI, ec) && !fs::is_symlink(verz / ROHDATEI, ec))
+    throw Baufehler(fmt::format("{} fehlt - nichts geschrieben; bitte die eigene Wiki-Ernte dorthin legen "
                                 "(quarn-dev datensatz --ziel ORDNER schreibt einen Probesatz).",
-                                ROHDATEI));
-  const auto roh = quelle_lesen(verz / ROHDATEI);
-  if (!roh) throw Baufehler(unbrauchbar(ROHDATEI, roh.error(), RAT_ERNTE));
-  if (const auto grund = roh_defekt(*roh)) throw Baufehler(unbrauchbar(ROHDATEI, *grund, RAT_ERNTE));
+                                (verz / ROHDATEI).string()));
+  const Json roh = quelle_lesen(verz / ROHDATEI, RAT_ERNTE);
+  if (const auto grund = roh_defekt(roh)) throw Baufehler(unbrauchbar(verz / ROHDATEI, *grund, RAT_ERNTE));
   Json items = items_lesen(verz);
   Json opts = Json{{"begegnungen", Json::object()}};
-  if (fs::exists(verz / OPTIONEN_DATEI, ec)) {
-    auto gelesen = quelle_lesen(verz / OPTIONEN_DATEI);
-    if (!gelesen) throw Baufehler(unbrauchbar(OPTIONEN_DATEI, gelesen.error(), RAT_ERNTE));
-    if (const auto grund = optionen_defekt(*gelesen)) throw Baufehler(unbrauchbar(OPTIONEN_DATEI, *grund, RAT_ERNTE));
-    opts = std::move(*gelesen);
+  if (fs::exists(verz / OPTIONEN_DATEI, ec) || fs::is_symlink(verz / OPTIONEN_DATEI, ec)) {
+    opts = quelle_lesen(verz / OPTIONEN_DATEI, RAT_ERNTE);
+    if (const auto grund = optionen_defekt(opts)) throw Baufehler(unbrauchbar(verz / OPTIONEN_DATEI, *grund, RAT_ERNTE));
   }
   const Spieltexte st = spieltexte_lesen(verz, optionen.nur_konserve);
   const Spielindex index(st.eintraege);
 
-  Bau bau(*roh, items, opts, index);
+  Bau bau(roh, items, opts, index);
   bau.gegenstaende();
   bau.mit_quarn("verbrauch", "consumable", index.bereich("verbrauch"), {}, [](const Json& s, const Json*) {
     return Json{{"typ", wert_oder_null(s, "typ")},
@@ -812,7 +823,7 @@ Json bauen(const std::optional<fs::path>& datenverz, const Bauoptionen& optionen
   });
 
   Json kategorien = Json::object();
-  for (const auto& [k, v] : roh->items()) kategorien[k] = v.is_array() ? v.size() : 0;
+  for (const auto& [k, v] : roh.items()) kategorien[k] = v.is_array() ? v.size() : 0;
   Json doc = Json::object();
   doc["erzeugt"] = optionen.erzeugt ? *optionen.erzeugt : zeit::iso_lokal();
   doc["quellen"] = Json{{"extern",

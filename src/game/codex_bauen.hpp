@@ -35,13 +35,15 @@ struct Bauoptionen {
   bool nur_konserve = false;
 };
 
-// The folder's items.json as a list: empty when the file is absent; Baufehler when it
-// is there but unreadable or not a list (never taken for an empty one).
+// The folder's items.json as a list, checked down to every entry's fields; Baufehler
+// naming the file when it is missing, empty or damaged in any part (never taken for an
+// empty or shorter list: the build would write the compendium without its items).
 Json items_lesen(const fs::path& verz);
 // The whole compendium document in memory; datenverz defaults to the writable data
 // folder. Throws Baufehler on missing inputs and on any source that is there but
-// damaged (items.json, codex_roh.json, begegnung_optionen.json, the game-text cache):
-// read as empty, it would be written into a compendium without its data.
+// damaged down to an entry's field (items.json, codex_roh.json, begegnung_optionen.json,
+// the game-text cache): read as empty or half, it would be written into a compendium
+// without its data. The message names the file and what is wrong.
 Json bauen(const std::optional<fs::path>& datenverz = std::nullopt, const Bauoptionen& optionen = {});
 // bauen, then codex.json written into the folder (an existing one stays as it was when
 // anything fails); the path written.

@@ -661,6 +661,17 @@ std::shared_ptr<const std::map<std::string, Json>> slug_index(const std::string&
 
 }  // namespace
 
+std::optional<std::string> konserve_mangel(const Json& db) {
+  if (auto grund = konserve_defekt(db)) return grund;
+  const Json& eintraege = db["eintraege"];
+  if (auto grund = quelldatei::liste_mangel(eintraege, EINTRAG_FELDER)) return "\"eintraege\": " + *grund;
+  for (std::size_t i = 0; i < eintraege.size(); ++i)
+    if (const auto it = eintraege[i].find("extra"); it != eintraege[i].end())
+      if (auto grund = quelldatei::eintrag_mangel(*it, MARKEN_FELDER))
+        return fmt::format("\"eintraege\": Eintrag {} ({}): \"extra\": {}", i + 1, feld_text(eintraege[i], "schluessel"), *grund);
+  return std::nullopt;
+}
+
 std::vector<std::string> platzhalter_in(std::string_view text) {
   std::vector<std::string> aus;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -1049,20 +1060,20 @@ void abschnitt_proben() {
   kopf(6, "Proben");
   for (const char* s : {"a_thousand_cuts", "obj_iceSpear", "whetstone", "candy_caramel"}) {
     const auto e = nach_slug(s);
-    std::cout << kurz(fmt::format("nach_slug({}) -> {}", s, e ? anzeige(*e) : "None")) << "\n";
+    std::cout << kurz(fmt::format("nach_slug({}) -> {}", s, e ? anzeige(*e) : "nicht gefunden")) << "\n";
   }
   const std::pair<const char*, const char*> proben[] = {
       {"perk", "perk3"}, {"platz", "multicast"}, {"begegnung", "midasBlessing2"}, {"duos", "visions_1"},
       {"gibtsnicht", "x"}};
   for (const auto& [b, k] : proben) {
     const auto e = text(b, k);
-    std::cout << kurz(fmt::format("text({}, {}) -> {}", b, k, e ? anzeige(*e) : "None")) << "\n";
+    std::cout << kurz(fmt::format("text({}, {}) -> {}", b, k, e ? anzeige(*e) : "nicht gefunden")) << "\n";
   }
   std::cout << "alle('perk'): " << alle("perk").size() << " Eintraege\n";
   const Json en = laden("en");
   std::cout << "laden('en'): " << en["bereiche"].size() << " Bereiche\n";
   const auto e = text("perk", "perk3", "en");
-  std::cout << kurz(fmt::format("text(perk, perk3, en) -> {}", e ? anzeige(*e, "en") : "None")) << "\n";
+  std::cout << kurz(fmt::format("text(perk, perk3, en) -> {}", e ? anzeige(*e, "en") : "nicht gefunden")) << "\n";
 }
 
 }  // namespace
@@ -1072,12 +1083,12 @@ Json selbstpruefung(int beispiele) {
   const auto sprachen = sprachverzeichnis();
   std::error_code ec;
   std::cout << "Spieltexte - Selbstpruefung\n";
-  std::cout << "Spielordner:   " << (spiel ? spiel->string() : "None") << "\n";
-  std::cout << "Sprachordner:  " << (sprachen ? sprachen->string() : "None") << "\n";
+  std::cout << "Spielordner:   " << (spiel ? spiel->string() : "nicht gefunden") << "\n";
+  std::cout << "Sprachordner:  " << (sprachen ? sprachen->string() : "nicht gefunden") << "\n";
   std::cout << "Konserve:      " << konservendatei().string() << " ("
             << (fs::is_regular_file(konservendatei(), ec) ? "vorhanden" : "fehlt") << ")\n";
   std::cout << "verfuegbar():  " << ja_nein(verfuegbar()) << "\n";
-  std::cout << "quelle():      " << quelle().value_or("None") << std::endl;
+  std::cout << "quelle():      " << quelle().value_or("keine") << std::endl;
   const auto db = datenbank();
   if (!db) {
     std::cout << "Keine Textquelle - Modul meldet sauber 'nicht verfuegbar'." << std::endl;

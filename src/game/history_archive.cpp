@@ -21,12 +21,15 @@
 #include "foundation/formatierung.hpp"
 #include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/json_schnell.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/pywerte.hpp"
+#include "foundation/quelldatei.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/zeit.hpp"
+#include "foundation/systemgrund.hpp"
 #include "game/savefile.hpp"
 #include "game/spielversion.hpp"
 
@@ -407,7 +410,7 @@ std::optional<std::string> text_streng_lesen() {
       break;
     }
     if (ergebnis.fehler == ENOENT && !fs::exists(p, ec)) return std::nullopt;
-    letzter_fehler = std::strerror(ergebnis.fehler);
+    letzter_fehler = systemgrund::text(ergebnis.fehler);
     if (versuch < LESE_VERSUCHE)
       std::this_thread::sleep_for(std::chrono::duration<double>(LESE_PAUSE_S * versuch));
   }
@@ -578,6 +581,14 @@ std::string fingerabdruck(const Json& lauf) {
 }
 
 namespace {
+// Why a text is no archive, in the words every source reader uses (empty, NUL bytes, cut
+// after so many bytes); the parser's own words where those find nothing.
+std::string grund_ohne_json(const std::string& text, const std::string& parser) {
+  if (auto grund = quelldatei::text_mangel(text)) return *grund;
+  if (auto j = quelldatei::json_aus_text(text); !j) return j.error();
+  return parser;
+}
+
 // The strict read; `beiseite` gets the warning when it set a damaged file aside.
 Json archiv_lesen(std::string& beiseite) {
   auto text = text_streng_lesen();
@@ -593,11 +604,11 @@ Json archiv_lesen(std::string& beiseite) {
       if (auto nochmal = json_schnell::parsen(*ersetzt)) gelesen = std::move(nochmal);
     }
   }
-  std::string().swap(*text);
   if (!gelesen) {
-    beiseite = beiseitelegen(p, gelesen.error());
+    beiseite = beiseitelegen(p, grund_ohne_json(*text, gelesen.error()));
     return leeres_archiv();
   }
+  std::string().swap(*text);
   Json archiv = std::move(*gelesen);
   if (!archiv.is_object()) {
     beiseite = beiseitelegen(p, "oberste Ebene ist kein Objekt");
@@ -636,7 +647,13 @@ Sicherungsbilanz sichere(bool verbose) {
   };
 
   const auto dateien = savefile::find_save_files();
-  if (dateien.empty()) return melden("keine Spielstanddatei gefunden");
+  if (dateien.empty()) return melden(savefile::spielstand_unbrauchbar().value_or("keine Spielstanddatei gefunden"));
+  // The runs' towers are named through the item list: a damaged one would archive them
+  // without their items, and the archive keeps what it takes for good. (Without any list
+  // the towers keep the game's object names, as the decoder has it.)
+  std::error_code ec_items;
+  if (fs::exists(fs::symlink_status(itemliste::standardpfad(), ec_items)))
+    if (const auto items = itemliste::fuer_schreiber(); !items) return melden("Spielstand nicht gesichert: " + items.error());
   Json inhalt;
   try {
     inhalt = savefile::read_save(dateien.front());
@@ -793,7 +810,7 @@ Sicherungsbilanz sichere(bool verbose) {
     // The runs that only the save still holds are not safe: whoever syncs, the user learns it.
     ablage::melden(
         {.datei = DATEINAME, .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {}, .fehlernummer = ok.error().fehlernummer});
-    return melden(std::string("Archiv nicht geschrieben: ") + ok.error().text);
+    return melden(ok.error().text);
   }
   b.gesamt = anzahl;
   stand_ersetzen(vorher && vorher->laeufe.size() == g.laeufe.size() ? vorher.get() : nullptr, reihe, neue,
@@ -967,7 +984,7 @@ void beratung_zuruecksetzen() { g_beratung = 0; }
 void beobachten(double intervall_s) {
   const auto dateien = savefile::find_save_files();
   if (dateien.empty()) {
-    std::cout << "keine Spielstanddatei gefunden" << std::endl;
+    std::cout << savefile::spielstand_unbrauchbar().value_or("keine Spielstanddatei gefunden") << std::endl;
     return;
   }
   const fs::path datei = dateien.front();

@@ -417,7 +417,7 @@ fs::path speichern(Protokoll& protokoll, const fs::path& pfad) {
   }
   zurueck();
   if (auto ok = speicher::schreiben(pfad, text); !ok)
-    throw std::runtime_error(fmt::format("{} nicht geschrieben: {}", pfad.string(), ok.error()));
+    throw std::runtime_error(ok.error());
   return pfad;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/itemliste.hpp"
+#include "foundation/quelldatei.hpp"
 #include "foundation/json_schnell.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
@@ -234,19 +236,17 @@ Json json_oder_fehler(std::string_view text, const char* was) {
   return std::move(gelesen->wert);
 }
 
+// The file's bytes as they are; the game may hold it a moment while it writes, so a failed
+// read is tried again. The message names the file and why.
 std::string datei_lesen_mit_wiederholung(const fs::path& pfad) {
   std::string letzter_fehler;
   for (int versuch = 1; versuch <= LESE_VERSUCHE; ++versuch) {
-    std::error_code ec;
-    if (fs::is_regular_file(pfad, ec)) {
-      if (auto inhalt = speicher::lesen(pfad)) return json_io::utf8_bereinigt(*inhalt);
-      letzter_fehler = "nicht lesbar";
-    } else {
-      letzter_fehler = ec ? ec.message() : fs::exists(pfad, ec) ? "keine Datei" : "nicht gefunden";
-    }
+    auto inhalt = speicher::lesen_mit_fehler(pfad);
+    if (inhalt) return std::move(*inhalt);
+    letzter_fehler = inhalt.error() == ENOENT ? "fehlt" : quelldatei::nicht_lesbar(inhalt.error());
     if (versuch < LESE_VERSUCHE) std::this_thread::sleep_for(std::chrono::milliseconds(150 * versuch));
   }
-  throw std::runtime_error(fmt::format("Spielstand {} nicht lesbar: {}", pfad.string(), letzter_fehler));
+  throw std::runtime_error("Spielstand " + quelldatei::benennen(pfad, letzter_fehler));
 }
 
 std::int64_t mtime_ns(const fs::path& p, std::error_code& ec) {
@@ -328,12 +328,32 @@ std::optional<std::string> _steam_pfad() {
   return std::nullopt;
 }
 
-std::vector<std::string> find_save_files() {
-  std::vector<std::string> kandidaten;
+namespace {
+
+// LOCALAPPDATA's and APPDATA's save path, whatever lies there.
+std::vector<fs::path> lokale_orte() {
+  std::vector<fs::path> orte;
   for (const char* variable : {"LOCALAPPDATA", "APPDATA"}) {
     const char* wert = std::getenv(variable);
-    if (!wert || !*wert) continue;
-    const fs::path p = fs::path(wert) / spielfakten::SPIELSTAND_ORDNER / spielfakten::SPIELSTAND_DATEI;
+    if (wert && *wert) orte.push_back(fs::path(wert) / spielfakten::SPIELSTAND_ORDNER / spielfakten::SPIELSTAND_DATEI);
+  }
+  return orte;
+}
+
+}  // namespace
+
+std::optional<std::string> spielstand_unbrauchbar() {
+  for (const fs::path& p : lokale_orte()) {
+    std::error_code ec;
+    if (!fs::exists(p, ec) || fs::is_regular_file(p, ec)) continue;
+    return quelldatei::benennen(p, quelldatei::unzugaenglich(p).value_or("ist keine Datei")) + " - kein Spielstand gelesen";
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> find_save_files() {
+  std::vector<std::string> kandidaten;
+  for (const fs::path& p : lokale_orte()) {
     std::error_code ec;
     if (fs::is_regular_file(p, ec)) kandidaten.push_back(p.string());
   }
@@ -396,6 +416,10 @@ std::optional<std::string> base64_nachsichtig(std::string_view text) {
 
 std::string entpacke_ini(const fs::path& pfad) {
   const std::string text = datei_lesen_mit_wiederholung(pfad);
+  // Empty (the game empties the file before it writes it anew) or NUL bytes are no save; bytes
+  // of any kind after the wrapper's value are the game's and stay unread.
+  if (auto grund = quelldatei::text_mangel(text, false))
+    throw std::runtime_error("Spielstand " + quelldatei::benennen(pfad, *grund));
   std::string_view nutzlast = text;
   if (const auto anfang = text.find("string=\""); anfang != std::string::npos) {
     const auto ende = text.find('"', anfang + 8);
@@ -410,6 +434,7 @@ std::string entpacke_ini(const fs::path& pfad) {
   if (!bytes) throw std::runtime_error(fmt::format("Spielstand {}: kein gültiges Base64", pfad.string()));
   // Nothing to decode is no save either: the game empties the file before it writes it anew.
   if (bytes->empty()) throw std::runtime_error(fmt::format("Spielstand {}: leer", pfad.string()));
+  // What the value decodes to is the game's text, read with invalid bytes replaced.
   return json_io::utf8_bereinigt(*bytes);
 }
 
@@ -625,7 +650,7 @@ Json read_save(const fs::path& pfad) {
 void watch_save(const Beobachter& rueckruf, std::optional<std::vector<std::string>> dateien, double intervall_s,
                 std::optional<double> dauer_s, std::stop_token halt) {
   const std::vector<std::string> liste = dateien ? *dateien : find_save_files();
-  if (liste.empty()) throw std::runtime_error("Keine Spielstanddatei gefunden.");
+  if (liste.empty()) throw std::runtime_error(spielstand_unbrauchbar().value_or("Keine Spielstanddatei gefunden."));
   const auto stand = [](const std::string& p) -> std::optional<std::pair<std::int64_t, std::uintmax_t>> {
     std::error_code ec;
     const auto t = mtime_ns(p, ec);

@@ -171,7 +171,7 @@ int selbstpruefung() {
     else
       liste.ueberspringe(name, "kein Spielordner gefunden");
   };
-  mit_spiel(ordner.has_value(), "Spielordner gefunden", ordner ? ordner->string() : "None");
+  mit_spiel(ordner.has_value(), "Spielordner gefunden", ordner ? ordner->string() : "nicht gefunden");
   Json v1, v2;
   try {
     v1 = version();
@@ -184,7 +184,7 @@ int selbstpruefung() {
   mit_spiel(!k1.empty() && v1["kennung"] == v2["kennung"], "zwei Aufrufe gleiche kennung",
          text(v1["kennung"]) + " / " + text(v2["kennung"]));
   const bool gross = v1.contains("groesse") && v1["groesse"].get<std::int64_t>() > 1'000'000;
-  mit_spiel(gross, "groesse ueber 1.000.000 Bytes", v1.contains("groesse") ? text(v1["groesse"]) : "None");
+  mit_spiel(gross, "groesse ueber 1.000.000 Bytes", v1.contains("groesse") ? text(v1["groesse"]) : "fehlt");
   Json s1, s2;
   try {
     s1 = stempel();

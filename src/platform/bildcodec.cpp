@@ -12,6 +12,8 @@
 //
 // Both libraries report errors by a long jump: every function that sets the jump
 // target keeps its C++ objects in its caller's frame, so none is left half changed.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <csetjmp>
@@ -290,6 +292,9 @@ cv::Mat puffer_dekodieren(const uchar* daten, std::size_t groesse, int flags, bo
 }
 
 Bytes datei_lesen(const std::string& pfad) {
+  // A folder opens as a stream and fails only at its first read, by throwing: no picture.
+  struct stat st {};
+  if (::stat(pfad.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   std::ifstream ein(pfad, std::ios::binary);
   if (!ein) return {};
   return Bytes((std::istreambuf_iterator<char>(ein)), std::istreambuf_iterator<char>());

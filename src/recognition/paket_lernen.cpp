@@ -10,7 +10,9 @@
 
 #include "foundation/helfer.hpp"
 #include "foundation/json_io.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/quelldatei.hpp"
 #include "platform/bildcodec.hpp"
 #include "recognition/referenzlayout.hpp"
 
@@ -53,17 +55,6 @@ std::string proben_text(const std::map<std::string, std::size_t>& je_paket) {
   std::vector<std::string> teile;
   for (const auto& [paket, n] : je_paket) teile.push_back(fmt::format("{} {}", paket, n));
   return fmt::format("{}", fmt::join(teile, ", "));
-}
-
-// The skipped entries for the console: how many, and the first few by path.
-std::string unlesbar_text(const std::vector<fs::path>& dateien) {
-  constexpr std::size_t GENANNT = 5;
-  std::vector<std::string> namen;
-  for (std::size_t i = 0; i < dateien.size() && i < GENANNT; ++i) namen.push_back(dateien[i].string());
-  std::string text = fmt::format("{} {} unlesbar uebersprungen: {}", dateien.size(),
-                                 dateien.size() == 1 ? "Eintrag" : "Eintraege", fmt::join(namen, ", "));
-  if (dateien.size() > GENANNT) text += fmt::format(" und {} weitere", dateien.size() - GENANNT);
-  return text;
 }
 
 }  // namespace
@@ -183,38 +174,69 @@ Lernergebnis lernen_aus_referenz(const fs::path& ordner, const std::optional<fs:
   return behutsam_speichern(lernen("de", proben, 1), ordner);
 }
 
-Lernergebnis lernen_aus_mitschnitt(const fs::path& mitschnitt, const std::string& sprache, const fs::path& ordner,
-                                   std::size_t hoechstens) {
-  std::map<std::string, std::string> paket_von;
-  if (const auto items = json_io::lesen(pfade::datei("items.json")); items && items->is_array())
-    for (const auto& it : *items)
-      if (it.is_object() && it.contains("slug") && it["slug"].is_string())
-        paket_von[it["slug"].get<std::string>()] = it.contains("pack") && it["pack"].is_string() ? it["pack"].get<std::string>() : "";
+namespace {
 
-  std::vector<fs::path> eintraege;
+// A shop entry of the capture log names its picture beside it and the item of each field.
+constexpr quelldatei::Feld LADENEINTRAG[] = {{"bild", quelldatei::Art::text, true}, {"slugs", quelldatei::Art::liste, true}};
+
+// What is wrong with one shop entry, down to its fields and its picture; nothing when sound.
+std::optional<std::string> ladeneintrag_mangel(const fs::path& datei, const Json& eintrag) {
+  if (auto grund = quelldatei::eintrag_mangel(eintrag, LADENEINTRAG)) return grund;
+  for (std::size_t i = 0; i < eintrag["slugs"].size(); ++i)
+    if (const Json& s = eintrag["slugs"][i]; !s.is_string() && !s.is_null())
+      return fmt::format("\"slugs\"[{}] ist weder Text noch null, sondern {}", i, quelldatei::art_von(s));
+  const std::string name = eintrag["bild"].get<std::string>();
+  if (fs::path(name).filename().string() != name || name == "." || name == "..")
+    return fmt::format("\"bild\" ist kein Dateiname im Ordner des Eintrags: {}", name);
+  const fs::path bild = datei.parent_path() / name;
+  if (auto grund = quelldatei::unzugaenglich(bild)) return "Bild " + quelldatei::benennen(bild, *grund);
+  std::error_code ec;
+  if (fs::file_size(bild, ec) == 0) return "Bild " + quelldatei::benennen(bild, "ist leer");
+  return std::nullopt;
+}
+
+}  // namespace
+
+Mitschnittproben mitschnitt_proben(const fs::path& mitschnitt, std::size_t hoechstens) {
+  // The packs come from the item list: a damaged one would learn words from fewer samples.
+  const auto items = itemliste::fuer_schreiber();
+  if (!items) throw Eingabefehler(items.error());
+  std::map<std::string, std::string> paket_von;
+  for (const auto& it : *items) {
+    const Json& pack = json_io::feld(it, "pack");
+    paket_von[it["slug"].get<std::string>()] = pack.is_string() ? pack.get<std::string>() : "";
+  }
+
+  std::vector<fs::path> dateien;
   std::error_code ec;
   for (fs::directory_iterator tag(mitschnitt, ec), ende; !ec && tag != ende; tag.increment(ec)) {
     std::error_code ec2;
     if (!tag->is_directory(ec2)) continue;
     for (fs::directory_iterator e(tag->path(), ec2), ende2; !ec2 && e != ende2; e.increment(ec2))
-      if (e->path().filename().string().ends_with("_laden.json")) eintraege.push_back(e->path());
+      if (e->path().filename().string().ends_with("_laden.json")) dateien.push_back(e->path());
   }
-  std::sort(eintraege.begin(), eintraege.end());
+  if (ec) throw Eingabefehler(quelldatei::benennen(mitschnitt, quelldatei::nicht_lesbar(ec.value())));
+  std::sort(dateien.begin(), dateien.end());
 
-  Proben proben;
-  std::vector<fs::path> unlesbar;
-  for (const fs::path& datei : eintraege) {
-    // An entry whose record can't be read or names no picture beside it is skipped and
-    // named, so that a damaged log never reads as one that showed nothing.
-    const Json eintrag = json_io::lesen(datei).value_or(Json());
-    const Json& bildname = json_io::feld(eintrag, "bild");
-    const Json& slugs = json_io::feld(eintrag, "slugs");
-    const std::string name = bildname.is_string() ? bildname.get<std::string>() : "";
-    if (!slugs.is_array() || name.empty() || fs::path(name).filename().string() != name || name == "..") {
-      unlesbar.push_back(datei);
-      continue;
-    }
-    const auto streifen = streifen_des_bildes(bildcodec::lesen((datei.parent_path() / name).string(), cv::IMREAD_COLOR), slugs.size());
+  // Every entry is checked before one is learned from: a damaged entry stops the learning,
+  // never thins out its samples unseen.
+  std::vector<Json> eintraege;
+  for (const fs::path& datei : dateien) {
+    auto eintrag = quelldatei::json_lesen(datei);
+    if (!eintrag) throw Eingabefehler(quelldatei::benennen(datei, eintrag.error()));
+    if (auto grund = ladeneintrag_mangel(datei, *eintrag)) throw Eingabefehler(quelldatei::benennen(datei, *grund));
+    eintraege.push_back(std::move(*eintrag));
+  }
+
+  Mitschnittproben m;
+  m.eintraege = dateien.size();
+  for (std::size_t k = 0; k < dateien.size(); ++k) {
+    const Json& slugs = eintraege[k]["slugs"];
+    const fs::path bild = dateien[k].parent_path() / eintraege[k]["bild"].get<std::string>();
+    const cv::Mat pixel = bildcodec::lesen_ganz(bild.string(), cv::IMREAD_COLOR);
+    if (pixel.empty())
+      throw Eingabefehler(quelldatei::benennen(bild, "ist kein ganzes Bild (abgeschnitten oder beschaedigt)"));
+    const auto streifen = streifen_des_bildes(pixel, slugs.size());
     if (!streifen || streifen->size() != slugs.size()) continue;
     for (std::size_t i = 0; i < slugs.size(); ++i) {
       if (!slugs[i].is_string()) continue;
@@ -222,22 +244,30 @@ Lernergebnis lernen_aus_mitschnitt(const fs::path& mitschnitt, const std::string
       if (it == paket_von.end() || it->second.empty() || it->second.find(" and ") != std::string::npos) continue;
       const Streifen& s = (*streifen)[i];
       if (s.bild.empty() || s.eis) continue;
-      auto& liste = proben[it->second];
+      auto& liste = m.proben[it->second];
       if (liste.size() < hoechstens) liste.push_back(s.bild);
     }
   }
-  Lernergebnis e = behutsam_speichern(lernen(sprache, proben, MITSCHNITT_MINDESTENS), ordner);
-  e.unlesbar = std::move(unlesbar);
-  for (const auto& [paket, liste] : proben)
+  return m;
+}
+
+Lernergebnis aus_mitschnitt_speichern(const Mitschnittproben& m, const std::string& sprache, const fs::path& ordner) {
+  Lernergebnis e = behutsam_speichern(lernen(sprache, m.proben, MITSCHNITT_MINDESTENS), ordner);
+  for (const auto& [paket, liste] : m.proben)
     if (liste.size() < MITSCHNITT_MINDESTENS) e.zu_wenige[paket] = liste.size();
   if (!e.gespeichert) {
     const std::string warum =
         !e.zu_wenige.empty()
             ? fmt::format("kein Wort hat {} Proben ({})", MITSCHNITT_MINDESTENS, proben_text(e.zu_wenige))
-            : fmt::format("keine Probe aus {} Ladeneintraegen", eintraege.size());
+            : fmt::format("keine Probe aus {} Ladeneintraegen", m.eintraege);
     e.grund = warum + " - der gespeicherte Satz bleibt";
   }
   return e;
+}
+
+Lernergebnis lernen_aus_mitschnitt(const fs::path& mitschnitt, const std::string& sprache, const fs::path& ordner,
+                                   std::size_t hoechstens) {
+  return aus_mitschnitt_speichern(mitschnitt_proben(mitschnitt, hoechstens), sprache, ordner);
 }
 
 int lernen_kommandozeile(const std::vector<std::string>& argumente) {
@@ -252,7 +282,6 @@ int lernen_kommandozeile(const std::vector<std::string>& argumente) {
         if (!e.zu_wenige.empty())
           std::cout << fmt::format("  zu wenige Proben (ein Wort braucht {}): {}\n", MITSCHNITT_MINDESTENS,
                                    proben_text(e.zu_wenige));
-        if (!e.unlesbar.empty()) std::cout << "  " << unlesbar_text(e.unlesbar) << "\n";
       };
       if (!e.gespeichert) {
         std::cout << e.satz->sprache() << ": " << e.satz->size() << " Woerter aus " << quelle << " - "
@@ -269,15 +298,22 @@ int lernen_kommandozeile(const std::vector<std::string>& argumente) {
                 << "\n  behalten: " << woerter(e.behalten) << "\n";
       uebersprungen();
     };
-    melden(lernen_aus_referenz(), "den Referenzbildern");
+    // The capture log and the item list are checked and read before the German set is
+    // written: a damaged input stops the whole learning with nothing stored.
     const fs::path mitschnitt = pfade::mitschnitt_dir();
     std::error_code ec;
-    if (fs::is_directory(mitschnitt, ec) && !fs::is_empty(mitschnitt, ec)) {
-      melden(lernen_aus_mitschnitt(mitschnitt, sprache), "dem Mitschnitt");
+    std::optional<Mitschnittproben> aus_mitschnitt;
+    if (fs::is_directory(mitschnitt, ec) && !fs::is_empty(mitschnitt, ec)) aus_mitschnitt = mitschnitt_proben(mitschnitt);
+    melden(lernen_aus_referenz(), "den Referenzbildern");
+    if (aus_mitschnitt) {
+      melden(aus_mitschnitt_speichern(*aus_mitschnitt, sprache, vorlagen_ordner()), "dem Mitschnitt");
     } else {
       std::cout << "kein Mitschnitt in " << mitschnitt.string() << " - nur der deutsche Satz gebaut\n";
     }
     return 0;
+  } catch (const Eingabefehler& f) {
+    std::cerr << "Nichts gelernt, nichts gespeichert: " << f.what() << "\n";
+    return 1;
   } catch (const std::exception& f) {
     std::cerr << "Lernen fehlgeschlagen: " << f.what() << "\n";
     return 1;

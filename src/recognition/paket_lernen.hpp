@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,9 +51,7 @@ struct Lernergebnis {
   bool gespeichert = false;
   std::string grund;  // why it was not stored
   std::vector<std::string> ersetzt, neu, behalten;  // sorted
-  // From the capture log: the entries whose record could not be read (skipped, in path
-  // order), and the packs left out for fewer samples than a word needs, with their count.
-  std::vector<fs::path> unlesbar;
+  // From the capture log: the packs left out for fewer samples than a word needs, with their count.
   std::map<std::string, std::size_t> zu_wenige;
 };
 Lernergebnis behutsam_speichern(Vorlagensatz satz, const fs::path& ordner);
@@ -61,9 +60,25 @@ Lernergebnis behutsam_speichern(Vorlagensatz satz, const fs::path& ordner);
 Lernergebnis lernen_aus_referenz(const fs::path& ordner = vorlagen_ordner(),
                                  const std::optional<fs::path>& referenz_ordner = std::nullopt);
 inline constexpr std::size_t MITSCHNITT_MINDESTENS = 3;
-// A set of the given language from the capture log's shop entries (one folder per day
-// below mitschnitt); at least MITSCHNITT_MINDESTENS samples per pack, the first hoechstens
-// in path order.
+// A capture log's shop entry or the item list that can't be learned from: the message
+// names the file and what is wrong.
+struct Eingabefehler : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The label strips per pack of the capture log's shop entries (one folder per day below
+// mitschnitt), the first hoechstens per pack in path order. Every entry, its picture and
+// the item list are checked before anything is taken: the first damaged one throws
+// Eingabefehler, so that a learning never rests unseen on fewer samples.
+struct Mitschnittproben {
+  Proben proben;
+  std::size_t eintraege = 0;
+};
+Mitschnittproben mitschnitt_proben(const fs::path& mitschnitt, std::size_t hoechstens = HOECHSTENS_JE_PAKET);
+// Those samples learned (at least MITSCHNITT_MINDESTENS per pack) and stored as the set of the language.
+Lernergebnis aus_mitschnitt_speichern(const Mitschnittproben& m, const std::string& sprache,
+                                      const fs::path& ordner = vorlagen_ordner());
+// Both in one: a set of the given language from the capture log; throws Eingabefehler.
 Lernergebnis lernen_aus_mitschnitt(const fs::path& mitschnitt, const std::string& sprache,
                                    const fs::path& ordner = vorlagen_ordner(),
                                    std::size_t hoechstens = HOECHSTENS_JE_PAKET);

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/ablage.hpp"
 #include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
@@ -152,10 +153,11 @@ std::optional<Eintrag> Ladengedaechtnis::eintrag() {
 
 void Ladengedaechtnis::vergessen() {
   std::lock_guard sperre(sperre_);
+  einlesen();  // whether the file there is a damaged one to keep
   laden_.reset();
   gelesen_ = true;  // a later operation must not bring the old file back
   zuletzt_geschrieben_ = 0.0;
-  if (pfad_) {
+  if (pfad_ && beschaedigte_sichern()) {
     std::error_code ec;
     fs::remove(*pfad_, ec);
   }
@@ -256,15 +258,33 @@ void Ladengedaechtnis::einlesen() {
   gelesen_ = true;
   if (!pfad_) return;
   std::error_code ec;
-  if (!fs::exists(*pfad_, ec)) return;
-  const auto j = json_io::lesen(*pfad_);
+  if (!fs::exists(fs::symlink_status(*pfad_, ec))) return;
+  // Read as no memory, as the stores do with an unusable file; kept before it is written over.
+  beschaedigt_ = true;
+  const auto bytes = speicher::lesen(*pfad_);
+  if (!bytes || json_io::utf8_bereinigt(*bytes) != *bytes) return;
+  const auto j = json_io::parsen(*bytes);
   if (!j || !j->is_object()) return;
   const auto version = j->find("version");
   if (version == j->end() || !version->is_number() || version->get<double>() != VERSION) return;
   if (auto laden = pruefen(*j)) {
     laden_ = std::move(laden);
     zuletzt_geschrieben_ = laden_->zeit;
+    beschaedigt_ = false;
   }
+}
+
+bool Ladengedaechtnis::beschaedigte_sichern() {
+  if (!beschaedigt_ || !pfad_) return true;
+  std::error_code ec;
+  // Only a file can be copied; a folder in its place stays, and no memory is written there.
+  if (!fs::is_regular_file(*pfad_, ec)) return false;
+  const auto kopie = ablage::kopie_daneben(*pfad_, "kaputt");
+  if (!kopie) return false;
+  ablage::melden({.datei = pfad_->filename().string(), .art = ablage::Art::BEISEITEGELEGT,
+                  .kopie = kopie->filename().string()});
+  beschaedigt_ = false;
+  return true;
 }
 
 std::optional<Ladengedaechtnis::Laden> Ladengedaechtnis::pruefen(const Json& j) {
@@ -336,6 +356,7 @@ void Ladengedaechtnis::schreiben(bool erzwungen) {
   if (!pfad_ || !laden_) return;
   const double jetzt_s = jetzt();
   if (!erzwungen && jetzt_s - zuletzt_geschrieben_ < SCHREIB_ABSTAND_S) return;
+  if (!beschaedigte_sichern()) return;
   try {
     std::error_code ec;
     fs::create_directories(pfad_->parent_path(), ec);

@@ -99,6 +99,9 @@ class Ladengedaechtnis {
   double jetzt() const;
   void einlesen();
   void schreiben(bool erzwungen);
+  // A file that was there and unusable is kept as a copy before the memory writes over or
+  // removes it (the main window tells of it); false when that copy could not be made.
+  bool beschaedigte_sichern();
   bool abgelaufen(double alter) const;
   static Vergleich vergleichen(const Laden& gemerkt, const Laden& neu);
   static json_io::Json als_json(const Laden& l);
@@ -110,6 +113,7 @@ class Ladengedaechtnis {
   std::optional<Laden> laden_;
   double zuletzt_geschrieben_ = 0.0;
   bool gelesen_ = false;
+  bool beschaedigt_ = false;
   std::recursive_mutex sperre_;
 };
 

@@ -439,6 +439,13 @@ void abarbeiten() {
   }
 }
 
+bool abarbeiten(std::chrono::steady_clock::time_point bis) {
+  nur_ui_thread("abarbeiten");
+  while (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT))
+    if (std::chrono::steady_clock::now() > bis) return false;
+  return true;
+}
+
 void hauptschleife() {
   nur_ui_thread("hauptschleife");
   Tk_MainLoop();

@@ -204,6 +204,9 @@ std::vector<std::string> schriftfamilien();
 
 // Runs pending events and idle work without waiting ("update").
 void abarbeiten();
+// The same, but only until the time point: false when work was still coming then
+// (a window that never settles), so that a caller waiting on it can give up.
+bool abarbeiten(std::chrono::steady_clock::time_point bis);
 // Runs the event loop until the root window is destroyed.
 void hauptschleife();
 // Shutdown of the UI: hand-offs are dropped from now on, the root window is

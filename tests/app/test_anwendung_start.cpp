@@ -15,7 +15,7 @@
 #include "foundation/ablage.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/faeden.hpp"
-#include "foundation/helfer.hpp"
+#include "foundation/systemgrund.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
 #include "game/game_control.hpp"
@@ -219,11 +219,11 @@ TEST_P(UnbeschreibbarerStart, FusszeileNenntWasNichtGespeichertWurde) {
 
   ordner.sperren();
   bauen_mit({{"uebersicht", uebersicht::fabrik}});
-  const std::string grund = helfer::systemgrund(ordner.fehlernummer());
+  const std::string grund = systemgrund::text(ordner.fehlernummer());
   ASSERT_TRUE(zeigt("Nicht gespeichert (" + grund + "): verlauf.json, eigene_builds.json.")) << fusszeile();
   EXPECT_EQ(anwendung->meldung().ton(), "fehler");
   sprache::sprache_setzen("en");
-  EXPECT_EQ(fusszeile(), "Not saved (" + helfer::systemgrund(ordner.fehlernummer()) + "): verlauf.json, eigene_builds.json.");
+  EXPECT_EQ(fusszeile(), "Not saved (" + systemgrund::text(ordner.fehlernummer()) + "): verlauf.json, eigene_builds.json.");
   sprache::sprache_setzen("de");
 
   // Switched on, and taken back once the write failed: the switch and the overlay show what is stored.
@@ -237,7 +237,7 @@ TEST_P(UnbeschreibbarerStart, FusszeileNenntWasNichtGespeichertWurde) {
   EXPECT_EQ(konfig.get("videzar.aktiv"), false);
   EXPECT_EQ(tk::rufen({anwendung->punkt_videzar().text_label(), "cget", "-text"}), "Videzar: aus");
   sprache::sprache_setzen("en");
-  EXPECT_EQ(fusszeile(), "Change not saved (" + helfer::systemgrund(ordner.fehlernummer()) + ") and undone: config.json.");
+  EXPECT_EQ(fusszeile(), "Change not saved (" + systemgrund::text(ordner.fehlernummer()) + ") and undone: config.json.");
 
   EXPECT_EQ(test::lesen(history_archive::archivpfad()), verlauf);
   EXPECT_EQ(test::lesen(konfig.pfad()), einstellungen);

@@ -42,9 +42,6 @@ struct Speicher {
   const char* programm = "quarn-dev";
   // The staging folder is emptied at every start, whatever it holds: the order goes with it.
   bool beim_start_geraeumt = false;
-  // The compendium builder reads it: every damaged form stops the build with exit 1 and a
-  // message naming the file, and the compendium stays byte for byte.
-  const char* baut_nicht_und_nennt = nullptr;
 };
 
 // An installed program folder with one file, and its update to a new content staged:
@@ -64,13 +61,9 @@ std::vector<Speicher> alle_speicher() {
       {"Spieltexte", [] { return pfade::daten_dir() / "spieltexte.json"; }, {"game_texts"}},
       {"Gegnerarchiv", [] { return pfade::daten_dir() / "gegnertuerme.json"; }, {"gegner_archiv", "--bericht"}},
       {"Bot-Tuerme", [] { return pfade::daten_dir() / "bot_builds.json"; }, {"bot_builds", "--zeigen"}},
-      {"Itemliste", [] { return pfade::daten_dir() / "items.json"; }, {"codex", "bauen"}},
-      {"Wiki-Seiten", [] { return pfade::daten_dir() / "codex_roh.json"; }, {"codex", "bauen"}, "quarn-dev", false,
-       "data/codex_roh.json "},
-      {"Begegnungsoptionen", [] { return pfade::daten_dir() / "begegnung_optionen.json"; }, {"codex", "bauen"},
-       "quarn-dev", false, "data/begegnung_optionen.json "},
-      {"Spieltexte im Kompendium", [] { return pfade::daten_dir() / "spieltexte.json"; }, {"codex", "bauen"},
-       "quarn-dev", false, "data/spieltexte.json "},
+      {"Itemliste", [] { return pfade::daten_dir() / "items.json"; }, {"codex", "bericht"}},
+      {"Wiki-Seiten", [] { return pfade::daten_dir() / "codex_roh.json"; }, {"codex", "bericht"}},
+      {"Begegnungsoptionen", [] { return pfade::daten_dir() / "begegnung_optionen.json"; }, {"codex", "bericht"}},
       {"Aktualisierungsauftrag", [] { return update::ablage_standard() / update::AUFTRAG; },
        {"--austauschen", "--pid", "0", "--ablage", update::ablage_standard().string()}, "QuarnVidezar", true},
       {"Merkzettel", merkzettel_datei, {"update", "--pruefen"}},
@@ -238,16 +231,8 @@ TEST_P(BeschaedigterSpeicher, JedeArtDurchDenBefehlDesSpeichers) {
     ablegen(sp.pfad(), art, gesund_.at(sp.name));
     const auto lauf = ausfuehren(sp);
     EXPECT_LT(lauf.code, 128) << lauf.ausgabe.substr(0, 4000);
-    // A list of three numbers is the item list's own form: written back with every entry.
-    const bool eigene_form = art == "liste" && std::string(sp.name) == "Itemliste" && umfang(sp.pfad()) == 3;
-    EXPECT_TRUE(erhalten(sp.pfad(), art, gesund_.at(sp.name)) || eigene_form) << lauf.ausgabe.substr(0, 4000);
+    EXPECT_TRUE(erhalten(sp.pfad(), art, gesund_.at(sp.name))) << lauf.ausgabe.substr(0, 4000);
     andere_pruefen(sp, fall);
-    if (sp.baut_nicht_und_nennt) {
-      EXPECT_EQ(lauf.code, 1) << lauf.ausgabe.substr(0, 4000);
-      EXPECT_NE(lauf.ausgabe.find(std::string("Kompendium nicht gebaut: ") + sp.baut_nicht_und_nennt), std::string::npos)
-          << lauf.ausgabe.substr(0, 4000);
-      EXPECT_TRUE(test::lesen(pfade::daten_dir() / "codex.json") == gesund_.at("Kompendium")) << "codex.json geschrieben";
-    }
     programm_ganz();
     // The archive keeps the save's three runs: in the sound archive, or synced anew.
     if (std::string(sp.name) != "Archiv") { EXPECT_EQ(umfang(pfade::daten_dir() / "verlauf.json"), 3u); }
@@ -463,21 +448,6 @@ TEST_F(BeschaedigteSpeicher, GrenzfaelleBeimStartUndImBefehl) {
         << lauf.ausgabe;
     EXPECT_EQ(test::lesen(daten / "verlauf.json"), gesund_.at("Archiv"));
   }
-
-  // Damaged wiki sources that are there are named as damaged, not as missing.
-  {
-    SCOPED_TRACE("codex_roh.json kaputt");
-    gesund_machen();
-    const std::string roh = test::lesen(daten / "codex_roh.json");
-    test::schreiben(daten / "codex_roh.json", roh.substr(0, roh.size() / 2));
-    const auto lauf = dev({"codex", "bauen"});
-    EXPECT_EQ(lauf.code, 1);
-    EXPECT_NE(lauf.ausgabe.find("Kompendium nicht gebaut: data/codex_roh.json unlesbar: "), std::string::npos)
-        << lauf.ausgabe;
-    EXPECT_EQ(lauf.ausgabe.find("fehlt"), std::string::npos) << lauf.ausgabe;
-    EXPECT_EQ(test::lesen(daten / "codex.json"), gesund_.at("Kompendium"));
-    test::schreiben(daten / "codex_roh.json", roh);
-  }
 }
 
 // A damaged file is named by the command that reads it, never taken for one that holds
@@ -495,7 +465,7 @@ TEST_F(BeschaedigteSpeicher, BeschaedigteDateiWirdBeimNamenGenannt) {
   const std::vector<Fall> faelle = {
       {"gegnertuerme.json", [] { return pfade::daten_dir() / "gegnertuerme.json"; }, R"({"version": 1, "beobachtungen": [)",
        {"gegner_archiv", "--bericht"}, 1,
-       [](const fs::path& d) { return std::vector<std::string>{d.string() + " unbrauchbar (kein JSON) - nichts ausgewertet."}; },
+       [](const fs::path& d) { return std::vector<std::string>{d.string() + " bricht nach 33 Bytes ab - nichts ausgewertet."}; },
        "noch nichts beobachtet"},
       {"registry.json", [] { return fs::path(std::getenv("QUARN_REGISTRY")); }, "[1, 2, 3]", {"game_control"}, 1,
        [](const fs::path& d) {
@@ -503,14 +473,6 @@ TEST_F(BeschaedigteSpeicher, BeschaedigteDateiWirdBeimNamenGenannt) {
                                          " ist beschaedigt (kein JSON-Objekt) - Steam an seinen Linux-Orten gesucht",
                                          "Steam wurde auf diesem Rechner nicht gefunden. Installiere Steam oder starte "
                                          "Quarn Zezez von Hand. " + d.string() + " ist beschaedigt (kein JSON-Objekt) und blieb ungelesen."};
-       },
-       ""},
-      {"Mitschnitt-Eintrag", [] { return pfade::mitschnitt_dir() / "2026-07-01" / "0001_laden.json"; },
-       R"({"nr": 1, "art": "laden", "slugs": ["chopper", nu)", {"paket_lesen", "--lernen"}, 0,
-       [](const fs::path& d) {
-         return std::vector<std::string>{"en: 0 Woerter aus dem Mitschnitt",
-                                         "nicht gespeichert: keine Probe aus 1 Ladeneintraegen - der gespeicherte Satz bleibt",
-                                         "1 Eintrag unlesbar uebersprungen: " + d.string()};
        },
        ""},
   };

@@ -243,5 +243,37 @@ TEST(Buildname, GeteilteErkennungUeberDieTurmfelder) {
   ud::identitaet_vergessen();
 }
 
+// An own build keeps its group's name, never its towers: named from that name alone, a
+// group reads in both languages as its towers do, whatever kind of name it has. A name
+// that is no group's (an own build's own name stands in when it kept none) stays as it is.
+TEST(Buildname, GruppeAusDemNamenWieIhreTuerme) {
+  const fs::path daten = pfade::daten_dir();
+  const auto gegenstand = [](const char* slug, const char* pack) { return Json{{"slug", slug}, {"name", slug}, {"pack", pack}}; };
+  test::schreiben(daten / "items.json",
+                  json_io::text(Json::array({gegenstand("e1", "Elven"), gegenstand("e2", "Elven"), gegenstand("m1", "Moon"),
+                                             gegenstand("m2", "Moon"), gegenstand("n1", "Neutral"), gegenstand("n2", "Neutral"),
+                                             gegenstand("a1", "All"), gegenstand("z1", "Zauber"), gegenstand("z2", "Zauber")})));
+  // The second meta build bears a pack's German name: it stays a meta build's name.
+  test::schreiben(daten / "builds.json",
+                  json_io::text(Json::array({{{"slug", "wacht"}, {"name", "Goldene Wacht"}, {"items", {"m1", "m2"}}},
+                                             {{"slug", "heilig"}, {"name", "Heilig"}, {"items", {"n1", "n2"}}}})));
+  const build_identity::BuildIdentity identitaet(daten);
+  const std::vector<std::vector<std::string>> tuerme{{"e1", "e2"}, {"m1", "m2"}, {"n1", "n2"}, {"a1", "a1"},
+                                                     {"z1", "z2"}, {"e1", "z1"}, {}};
+  std::vector<std::string> namen;
+  for (const auto& turm : tuerme) namen.push_back(identitaet.classify(turm).name);
+  ASSERT_EQ(namen, (std::vector<std::string>{"Elfen", "Goldene Wacht", "Heilig", "All", "Zauber", "Gemischt", "Unbekannt"}));
+  for (const char* code : {"de", "en"}) {
+    Sprachwahl wahl(code);
+    for (const auto& turm : tuerme) {
+      const auto e = identitaet.classify(turm);
+      EXPECT_EQ(ud::gruppenname_anzeigen(identitaet, e.name), ud::archetyp_anzeigen(e)) << code << ": " << e.name;
+    }
+    EXPECT_EQ(ud::gruppenname_anzeigen(identitaet, "Mein Turm"), "Mein Turm") << code;
+  }
+  Sprachwahl englisch("en");
+  EXPECT_EQ(ud::gruppenname_anzeigen(identitaet, "Elfen"), "Elven");
+}
+
 }  // namespace
 }  // namespace qv

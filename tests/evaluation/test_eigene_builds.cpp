@@ -97,7 +97,7 @@ TEST(EigeneBuilds, FalscheFormenWerdenBeiseitegelegt) {
     const char* grund;
   };
   const std::string tief = R"({"builds": [)" + std::string(100000, '[') + std::string(100000, ']') + "]}";
-  for (const Fall& f : {Fall{"[1, 2]", "(oberste Ebene ist list, kein Objekt)"},
+  for (const Fall& f : {Fall{"[1, 2]", "(oberste Ebene ist kein Objekt, sondern eine Liste)"},
                         Fall{R"({"builds": 3})", "(Feld 'builds' fehlt oder ist keine Liste)"},
                         Fall{tief.c_str(), "Verschachtelung tiefer als 100 Ebenen)"},
                         Fall{R"({"builds": [], "x": 1e400})", "number overflow"}}) {

@@ -273,12 +273,12 @@ TEST(Gegnerarchiv, AuswertungUndBericht) {
   EXPECT_EQ(archiv.bericht().text, kopf + "noch nichts beobachtet.\n");
   EXPECT_FALSE(archiv.bericht().beschaedigt);
   // A damaged file is named as such, never taken for one that holds nothing, and stays.
-  for (const auto& [inhalt, grund] : {std::pair{"{\"beobachtungen\": [", "kein JSON"},
-                                      {"[1, 2]", "kein Objekt mit einer Liste beobachtungen"}}) {
+  for (const auto& [inhalt, grund] : {std::pair{"{\"beobachtungen\": [", "bricht nach 19 Bytes ab"},
+                                      {"[1, 2]", "ist kein Objekt, sondern eine Liste"}}) {
     test::schreiben(ga::archivpfad(), inhalt);
     const auto b = archiv.bericht();
     EXPECT_TRUE(b.beschaedigt);
-    EXPECT_EQ(b.text, kopf + ga::archivpfad().string() + " unbrauchbar (" + grund + ") - nichts ausgewertet.\n");
+    EXPECT_EQ(b.text, kopf + ga::archivpfad().string() + " " + grund + " - nichts ausgewertet.\n");
     EXPECT_EQ(test::lesen(ga::archivpfad()), inhalt);
   }
 

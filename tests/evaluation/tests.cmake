@@ -16,11 +16,11 @@ file(WRITE ${kaputt}/daten/data/items.json "{ \"items\": [ {\"slug\": \"eis\", \
 add_test(NAME ausfuhr.kaputte_itemliste
   COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${kaputt} $<TARGET_FILE:quarn-dev> ausfuhr)
 set_tests_properties(ausfuhr.kaputte_itemliste PROPERTIES LABELS "exchange;selbsttest"
-  PASS_REGULAR_EXPRESSION "\n  FEHL  gruppe = Archetyp der Build-Erkennung: Build-Erkennung fehlt: items\\.json nicht lesbar: [^\n]*/daten/data/items\\.json \\(\\[json\\.exception\\.parse_error[^\n]*\\)\n")
+  PASS_REGULAR_EXPRESSION "\n  FEHL  gruppe = Archetyp der Build-Erkennung: Build-Erkennung fehlt: items\\.json nicht lesbar: [^\n]*/daten/data/items\\.json bricht nach [0-9]+ Bytes ab\n")
 add_test(NAME gegner_archiv.kaputte_itemliste
   COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${kaputt} $<TARGET_FILE:quarn-dev> gegner_archiv)
 set_tests_properties(gegner_archiv.kaputte_itemliste PROPERTIES LABELS "evaluation;selbsttest"
-  PASS_REGULAR_EXPRESSION "\n  FEHL  ab Tag 10 nur der Sieg von Tag 14: items\\.json nicht lesbar: [^\n]*/daten/data/items\\.json \\(\\[json\\.exception\\.parse_error[^\n]*\\)\n")
+  PASS_REGULAR_EXPRESSION "\n  FEHL  ab Tag 10 nur der Sieg von Tag 14: items\\.json nicht lesbar: [^\n]*/daten/data/items\\.json bricht nach [0-9]+ Bytes ab\n")
 # The build identity's check names it too: what needs the list is skipped, the tower
 # slugs still run, and the closing line counts both.
 add_test(NAME build_identity.kaputte_itemliste COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${kaputt}

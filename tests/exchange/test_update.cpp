@@ -721,13 +721,18 @@ TEST_F(Update, EntwicklerbefehlUndSelbstpruefung) {
 
   // The meta's counts as the views show figures: beyond every count "–", never raw digits
   // or an exponent. No game here: the groups stored under the empty identifier are shown.
+  // A figure no count can be (-1, 2.5) and a group without a name likewise.
   seiten["/api/meta.php"] = R"({"fassungen": {"": [{"gruppe": "Feuer", "siege": 3, "durchgaenge": 5},)"
                             R"( {"gruppe": "Rand", "siege": 9223372036854775808, "durchgaenge": 1.8446744073709552e19},)"
-                            R"( {"gruppe": "Weit", "siege": 1e300, "durchgaenge": null}]}})";
+                            R"( {"gruppe": "Weit", "siege": 1e300, "durchgaenge": null},)"
+                            R"( {"gruppe": "Halb", "siege": -1, "durchgaenge": 2.5},)"
+                            R"( {"gruppe": null, "siege": 7, "durchgaenge": 3000000000}]}})";
   const auto meta = test::ausfuehren({quarn_dev, "update", "--meta"});
   EXPECT_EQ(meta.code, 0) << meta.ausgabe;
-  for (const char* zeile : {"\n   Feuer        3 von 5\n", "\n   Rand         \u2013 von \u2013\n", "\n   Weit         \u2013 von \u2013\n"})
+  for (const char* zeile : {"\n   Feuer        3 von 5\n", "\n   Rand         \u2013 von \u2013\n", "\n   Weit         \u2013 von \u2013\n",
+                            "\n   Halb         \u2013 von \u2013\n", "\n   \u2013"})
     EXPECT_NE(meta.ausgabe.find(zeile), std::string::npos) << zeile << "\n" << meta.ausgabe;
+  EXPECT_EQ(meta.ausgabe.find("None"), std::string::npos) << meta.ausgabe;
 }
 
 }  // namespace

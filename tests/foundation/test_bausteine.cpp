@@ -573,5 +573,32 @@ TEST_F(Bausteine, PanelUnterDerSichtWirdGezeigtUndDieBreiteBleibt) {
   EXPECT_EQ(tk::rufen({tk::rufen({"winfo", "parent", bereich.inhalt()}), "yview"}), lage);
 }
 
+// A view built and hidden again before its first layout: its scroll area's canvas is
+// never laid out. The content still takes the area's width, never the width it asks
+// for: content that asks for the width it was given (a table) would otherwise feed its
+// own size back into itself, and with a lag that never settles. Shown, it fills the area.
+TEST_F(Bausteine, RollinhaltNimmtDieBreiteDesBereichsAuchVorDemErstenAuslegen) {
+  const std::string ansicht = at::neuer_pfad(".");
+  tk::rufen({"frame", ansicht});
+  at::Rollbereich bereich(ansicht);
+  tk::rufen({"pack", bereich.pfad(), "-fill", "both", "-expand", 1});
+  at::Karte karte(bereich.inhalt(), std::string("Verlauf"));
+  tk::rufen({"pack", karte.pfad(), "-fill", "x", "-padx", 32});
+  std::vector<at::Tabellenzeile> zeilen;
+  for (int i = 0; i < 2; ++i) zeilen.push_back({at::Zelle::text_zelle("20.07."), at::Zelle::zahl(10 + i)});
+  at::Tabelle tabelle(karte.inhalt(), {at::Spalte("Datum"), at::Spalte("Tag")}, zeilen);
+  tk::rufen({"pack", tabelle.pfad(), "-fill", "x"});
+  const std::string leinwand = tk::rufen({"winfo", "parent", bereich.inhalt()});
+  const auto zur_ruhe = [] { return tk::abarbeiten(std::chrono::steady_clock::now() + std::chrono::seconds(20)); };
+
+  ASSERT_TRUE(zur_ruhe()) << "the hidden view keeps laying itself out";
+  EXPECT_EQ(zahl({"winfo", "width", bereich.inhalt()}), zahl({"winfo", "width", leinwand}));
+
+  tk::rufen({"pack", ansicht, "-fill", "both", "-expand", 1});
+  ASSERT_TRUE(zur_ruhe()) << "the shown view keeps laying itself out";
+  EXPECT_EQ(zahl({"winfo", "width", bereich.inhalt()}), zahl({"winfo", "width", leinwand}));
+  EXPECT_GT(zahl({"winfo", "width", leinwand}), 800);
+}
+
 }  // namespace
 }  // namespace qv

@@ -83,6 +83,21 @@ TEST(Ganzzahl, JsonZahlenAusDateien) {
   EXPECT_EQ(ganzzahl::oder<int>(Json(INF), 7), 7);
 }
 
+// A count is a whole number from 0: 2.5 runs or -1 wins is no count and reads as none,
+// never as the whole number it was cut to.
+TEST(Ganzzahl, AnzahlenAusDateien) {
+  using Json = json_io::Json;
+  const std::pair<const char*, std::optional<int>> faelle[] = {
+      {"2", 2},           {"2.0", 2},          {"0", 0},          {"2.5", std::nullopt}, {"-1", std::nullopt},
+      {"-0.5", std::nullopt}, {"3000000000", std::nullopt}, {"1e400", std::nullopt}, {"\"2\"", std::nullopt},
+      {"null", std::nullopt}, {"true", std::nullopt},
+  };
+  for (const auto& [text, erwartet] : faelle) {
+    const auto w = json_io::parsen(text);
+    EXPECT_EQ(w ? ganzzahl::anzahl<int>(*w) : std::nullopt, erwartet) << text;
+  }
+}
+
 TEST(Ganzzahl, SummeUndProduktAmRand) {
   constexpr std::int64_t MAX = INT64_MAX, MIN = INT64_MIN;
   EXPECT_EQ(ganzzahl::summe(MAX - 1, std::int64_t{1}), MAX);

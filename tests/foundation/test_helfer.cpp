@@ -2,11 +2,9 @@
 // whitespace set, rounding halves to even, optional values and exceptions.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <stdexcept>
 
 #include "foundation/helfer.hpp"
-#include "foundation/sprache.hpp"
 
 namespace qv {
 namespace {
@@ -68,26 +66,6 @@ TEST(Helfer, OptionalAlsJsonUndAusnahmeAlsText) {
   } catch (...) {
     EXPECT_EQ(helfer::ausnahme_meldung(std::current_exception()), "unbekannter Fehler");
   }
-}
-
-TEST(Helfer, SystemfehlerAlsKurzerGrundInDerSprache) {
-  struct Fall {
-    int nummer;
-    const char* de;
-    const char* en;
-  };
-  for (const Fall& f : {Fall{ENOSPC, "Datenträger voll", "disk full"},
-                        Fall{EACCES, "keine Berechtigung", "permission denied"},
-                        Fall{EROFS, "Dateisystem schreibgeschützt", "read-only file system"},
-                        Fall{EISDIR, "ist ein Ordner", "is a folder"},
-                        Fall{0, "Grund unbekannt", "reason unknown"},
-                        Fall{ENOTRECOVERABLE, "Systemfehler 131", "system error 131"}}) {
-    sprache::sprache_setzen("de");
-    EXPECT_EQ(helfer::systemgrund(f.nummer), f.de) << f.nummer;
-    sprache::sprache_setzen("en");
-    EXPECT_EQ(helfer::systemgrund(f.nummer), f.en) << f.nummer;
-  }
-  sprache::sprache_setzen("de");
 }
 
 }  // namespace

@@ -63,10 +63,12 @@ TEST(Itemliste, FehlerStrengUndNachsichtig) {
   };
   const Fall faelle[] = {
       {nullptr, Fehlerart::fehlt, "items.json nicht gefunden: ", 0, 0},
-      {"[{\"slug\": \"a\"},", Fehlerart::kein_json, "nicht lesbar", 1, 0},
-      {"[\n  {\"slug\": \"a\"},\n  {\"slug\": \"b\",\n  {\"slug\": \"c\"}\n]\n", Fehlerart::kein_json, "line 4", 4, 0},
+      {"[{\"slug\": \"a\"},", Fehlerart::kein_json, "bricht nach", 1, 0},
+      {"[\n  {\"slug\": \"a\"},\n  {\"slug\": \"b\",\n  {\"slug\": \"c\"}\n]\n", Fehlerart::kein_json, "kein gueltiges JSON", 4, 0},
+      {"[{\"slug\": \"a\"}, \"\xff\"]", Fehlerart::unlesbar, "kein gueltiges UTF-8", 0, 1},
       {"{\"slug\": \"a\"}", Fehlerart::keine_liste, "keine Liste", 0, 0},
-      {"[{\"slug\": \"a\"}, {\"name\": \"ohne\"}, 3, {\"slug\": \"\"}]", Fehlerart::ohne_slug, "Eintrag 2 ohne slug", 2, 1},
+      {"[{\"slug\": \"a\"}, {\"name\": \"ohne\"}, 3, {\"slug\": \"\"}]", Fehlerart::ohne_slug, "Eintrag 2: \"slug\" fehlt", 2, 1},
+      {"[{\"slug\": 5}]", Fehlerart::ohne_slug, "Eintrag 1: \"slug\" ist kein Text, sondern eine Zahl", 1, 0},
   };
   for (const auto& f : faelle) {
     const fs::path p = f.text ? liste_schreiben(f.text) : test::neuer_ordner("leer") / "items.json";

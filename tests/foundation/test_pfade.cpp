@@ -149,7 +149,7 @@ TEST(PfadeProgramm, ZeigenListetAlleOrte) {
                                      {"QUARN_DATEN=" + (w / "d").string(), "LOCALAPPDATA=" + (w / "l").string()});
   EXPECT_EQ(lauf.code, 0);
   const std::string erwartet_anfang = "\nBetrieb: Entwicklung\nSchalter QUARN_DATEN=" + (w / "d").string() +
-                                      "\n  gefroren            False\n  entpackt            None\n";
+                                      "\n  gefroren            False\n  entpackt            –\n";
   EXPECT_EQ(lauf.ausgabe.substr(0, erwartet_anfang.size()), erwartet_anfang) << lauf.ausgabe;
   EXPECT_NE(lauf.ausgabe.find("\n  daten               " + (w / "d" / "data").string() + "\n"), std::string::npos);
   EXPECT_NE(lauf.ausgabe.find("\n  sicherungen         " + (w / "l" / "QuarnVidezar" / "sicherungen").string() + "\n\n"),

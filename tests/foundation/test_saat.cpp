@@ -117,8 +117,7 @@ TEST_F(Saat, ItemlisteWirdFeldweiseZusammengefuehrt) {
  {"slug": "alt_name", "sprite": "spr_lanze", "pack": "Moon", "rarity": "epic"},
  {"slug": "zweit", "sprite": "spr_lanze", "pack": "Dark"},
  {"slug": "nur_beim_nutzer", "pack": "Frost"},
- {"slug": "voll", "pack": "Storm", "rarity": "common", "damage_type": "ranged"},
- "kein Objekt"
+ {"slug": "voll", "pack": "Storm", "rarity": "common", "damage_type": "ranged"}
 ])");
   const fs::path alte_kopie = verknuepfen("items.json");
   liefern("items.json", R"([
@@ -150,6 +149,8 @@ TEST_F(Saat, UnlesbareItemlisteLaesstDieKopieWieSieIst) {
       {"Kopie kein JSON", "[{\"slug\": ", "[{\"slug\": \"a\"}]"},
       {"Kopie kein UTF-8", "[{\"slug\": \"caf\xE9\", \"pack\": \"Holy\"}]", "[{\"slug\": \"a\"}]"},
       {"Kopie keine Liste", "{\"slug\": \"a\"}", "[{\"slug\": \"a\"}]"},
+      {"Kopie mit Eintrag falscher Art", "[{\"slug\": \"a\", \"pack\": \"Holy\"}, 7]", "[{\"slug\": \"a\"}]"},
+      {"Kopie mit Feld falscher Art", "[{\"slug\": \"a\", \"pack\": 5}]", "[{\"slug\": \"a\"}]"},
       {"Lieferung leer", "[{\"slug\": \"a\", \"pack\": \"Holy\"}]", "[]"},
       {"Lieferung kein JSON", "[{\"slug\": \"a\", \"pack\": \"Holy\"}]", "[{"},
   };
@@ -165,6 +166,11 @@ TEST_F(Saat, UnlesbareItemlisteLaesstDieKopieWieSieIst) {
     EXPECT_FALSE(b.verschmolzen) << f.name;
     EXPECT_EQ(kopie("items.json"), f.nutzer) << f.name;
     EXPECT_EQ(buch()["saat"]["items.json"], summe(f.geliefert)) << f.name;
+    // Said, naming the list that could not be merged.
+    ASSERT_EQ(b.fehler.size(), 1u) << f.name;
+    EXPECT_TRUE(b.fehler[0].starts_with("items.json: nicht zusammengefuehrt, die bisherige Liste bleibt - ")) << b.fehler[0];
+    const std::string genannt = (f.name[0] == 'K' ? daten : mit).string() + "/items.json";
+    EXPECT_NE(b.fehler[0].find(genannt), std::string::npos) << b.fehler[0];
   }
 }
 
@@ -206,8 +212,8 @@ TEST_F(Saat, OhneVerlaesslichesSaatbuchBleibtNichtsVerloren) {
                              R"([{"slug": "a_alt", "sprite": "spr_a", "pack": "Holy"}, {"slug": "eigen", "sprite": "spr_b"}])",
                              "2 Eintraege der bisherigen Liste stehen so nicht in der neuen (a_alt, eigen)"},
                         Fall{"gelieferter Eintrag bearbeitet", "kaputt",
-                             R"([{"slug": "a", "sprite": "spr_a", "pack": "Holy", "name": "Mein A"}, {"slug": "b", "sprite": "spr_b", "notiz": "gut"}, 7])",
-                             "3 Eintraege der bisherigen Liste stehen so nicht in der neuen (a, b, Eintrag 3)"},
+                             R"([{"slug": "a", "sprite": "spr_a", "pack": "Holy", "name": "Mein A"}, {"slug": "b", "sprite": "spr_b", "notiz": "gut"}])",
+                             "2 Eintraege der bisherigen Liste stehen so nicht in der neuen (a, b)"},
                         Fall{"nichts nur beim Nutzer", "kaputt", R"([{"slug": "a", "pack": "Holy"}, {"slug": "b", "pack": ""}])", ""},
                         Fall{"Lernfeld, das die Lieferung kennt", std::nullopt, R"([{"slug": "a", "pack": "Holy"}, {"slug": "b", "sprite": "spr_b", "pack": "Alt"}])", ""}}) {
     SCOPED_TRACE(f.name);

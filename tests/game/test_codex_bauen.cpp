@@ -171,12 +171,10 @@ TEST(CodexBauen, FehlendeQuellenUndHalberBauLassenDieAlteDateiStehen) {
   const std::string alt = test::lesen(ziel);
   ASSERT_FALSE(alt.empty());
 
-  // A damaged source that is there is named as damaged, with the reason, never as missing
-  // and never read as empty: the build stops and the old compendium stays.
+  // A missing source stops the build and the old compendium stays (every damaged form of
+  // each source, through the command line, is the table of test_beschaedigte_quellen).
   const std::string ernte = " - nichts geschrieben; bitte die Datei pruefen oder durch die eigene Wiki-Ernte ersetzen "
                             "(quarn-dev datensatz --ziel ORDNER schreibt einen Probesatz).";
-  const std::string spiel = " - nichts geschrieben; quarn-dev game_texts speichern schreibt sie aus dem installierten "
-                            "Spiel neu (Spielordner: QUARN_SPIEL_PFAD).";
   struct Fall {
     const char* datei;
     std::optional<std::string> inhalt;  // nothing: the file is missing
@@ -185,28 +183,13 @@ TEST(CodexBauen, FehlendeQuellenUndHalberBauLassenDieAlteDateiStehen) {
   };
   const Fall faelle[] = {
       {"spieltexte.json", std::nullopt, "Keine Spieltexte - weder Spiel noch data/spieltexte.json.", ""},
-      {"spieltexte.json", "{\"eintraege\": [{", "data/spieltexte.json unlesbar: [json.exception.parse_error.101]", spiel},
-      {"spieltexte.json", "[1, 2, 3]", "data/spieltexte.json oberste Ebene ist kein Objekt", spiel},
-      {"spieltexte.json", "{\"eintraege\": 5}", "data/spieltexte.json \"eintraege\" ist keine Liste", spiel},
-      {"spieltexte.json", "{\"eintraege\": []}", "data/spieltexte.json enthaelt keine Eintraege", spiel},
       {"codex_roh.json", std::nullopt,
-       "data/codex_roh.json fehlt - nichts geschrieben; bitte die eigene Wiki-Ernte dorthin legen (quarn-dev datensatz "
-       "--ziel ORDNER schreibt einen Probesatz).", ""},
-      {"codex_roh.json", "{}", "data/codex_roh.json enthaelt keine Eintraege", ernte},
-      {"codex_roh.json", "[1]", "data/codex_roh.json oberste Ebene ist kein Objekt", ernte},
-      {"codex_roh.json", "{\"weapon\": [{\"slug\": ", "data/codex_roh.json unlesbar: [json.exception.parse_error.101]", ernte},
-      {"codex_roh.json", "{\"present\": 5, \"eintraege\": 7}", "data/codex_roh.json \"present\" ist keine Liste", ernte},
-      {"codex_roh.json", "{\"status\": [{\"slug\": \"bleed\"}, 3]}", "data/codex_roh.json \"status\"[1] ist kein Objekt", ernte},
-      {"begegnung_optionen.json", "", "data/begegnung_optionen.json unlesbar: ", ernte},
-      {"begegnung_optionen.json", std::string(64, '\0'), "data/begegnung_optionen.json unlesbar: ", ernte},
-      {"begegnung_optionen.json", "[1, 2, 3]", "data/begegnung_optionen.json oberste Ebene ist kein Objekt", ernte},
-      {"begegnung_optionen.json", "{\"version\": 2}", "data/begegnung_optionen.json \"begegnungen\" fehlt oder ist kein Objekt",
-       ernte},
-      {"begegnung_optionen.json", "{\"begegnungen\": {\"hermit\": [1]}}",
-       "data/begegnung_optionen.json \"begegnungen\"/\"hermit\" ist kein Objekt", ernte},
-      {"begegnung_optionen.json", "{\"begegnungen\": {\"hermit\": {\"optionen\": [\"Wisdom\"]}}}",
-       "data/begegnung_optionen.json \"begegnungen\"/\"hermit\"/\"optionen\"[0] ist kein Objekt", ernte},
-      {"items.json", "{\"slug\": \"a\"}", "data/items.json oberste Ebene ist keine Liste", ernte},
+       (d / "codex_roh.json").string() + " fehlt - nichts geschrieben; bitte die eigene Wiki-Ernte dorthin legen "
+                                         "(quarn-dev datensatz --ziel ORDNER schreibt einen Probesatz).",
+       ""},
+      // Without items there is nothing to build the items' entries from.
+      {"items.json", std::nullopt, (d / "items.json").string() + " fehlt", ernte},
+      {"items.json", "[]", (d / "items.json").string() + " enthaelt keine Eintraege", ernte},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(std::string(f.datei) + ": " + f.inhalt.value_or("(fehlt)"));
@@ -247,7 +230,7 @@ TEST(CodexBauen, UnlesbareSprachdateienOhneKonserve) {
     ADD_FAILURE() << "gebaut";
   } catch (const codex_bauen::Baufehler& e) {
     EXPECT_EQ(std::string(e.what()), "Keine Spieltexte - die Sprachdateien in " + (spiel / "locales").string() +
-                                         " geben nichts her und data/spieltexte.json fehlt.");
+                                         " geben nichts her und " + (d / "spieltexte.json").string() + " fehlt.");
   }
   EXPECT_NE(testing::internal::GetCapturedStdout().find("game_texts: Sprachdateien nicht lesbar - en.json: "),
             std::string::npos);
@@ -268,7 +251,7 @@ TEST(CodexWerkzeug, UnlesbareItemlisteStopptDenBau) {
     EXPECT_EQ(codex_werkzeug::main_({"bauen"}, d), 1);
     (void)testing::internal::GetCapturedStdout();
     const std::string fehler = testing::internal::GetCapturedStderr();
-    EXPECT_NE(fehler.find("Kompendium nicht gebaut: data/items.json "), std::string::npos) << fehler;
+    EXPECT_NE(fehler.find("Kompendium nicht gebaut: " + (d / "items.json").string()), std::string::npos) << fehler;
     EXPECT_NE(fehler.find(" - nichts geschrieben; "), std::string::npos) << fehler;
     EXPECT_EQ(test::lesen(d / "items.json"), inhalt);
     EXPECT_EQ(fs::exists(d / "codex.json") ? test::lesen(d / "codex.json") : "", codex_vorher);

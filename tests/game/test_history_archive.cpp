@@ -520,7 +520,7 @@ TEST(Archiv, BefehlszeileSichertJedenLesbarenSpielstand) {
       {"Bytes nach dem Wert", heil + "\xff\xfe[save2]\r\nstring=\"", 0, gesichert},
       {"Steams Kopie ohne Huelle, in Zeilen", verstreut + "\n", 0, gesichert},
       {"abgeschnitten", heil.substr(0, heil.size() / 2), 1, unlesbar + "abgeschnitten"},
-      {"leere Datei", "", 1, unlesbar + "leer"},
+      {"leere Datei", "", 1, "Spielstand nicht lesbar: Spielstand " + pfad.string() + " ist leer"},
       {"nichts zu dekodieren", "[save1]\r\nstring=\"!!!!\"\r\n", 1, unlesbar + "leer"},
       {"ungueltiges Base64", "[save1]\r\nstring=\"TWE\"\r\n", 1, unlesbar + "kein gültiges Base64"},
   };

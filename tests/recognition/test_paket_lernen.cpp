@@ -32,28 +32,10 @@ void items_ablegen() {
   test::schreiben(pfade::datei("items.json"), json_io::text(items, 1));
 }
 
-// A capture log of shop entries with seven fields each, every pack in turn, so
-// that each pack is seen `runden` times; the packs' slugs name the fields.
+// The capture log of support/etiketten in a fresh folder.
 fs::path mitschnitt_bauen(const std::string& sprache, int runden) {
   const fs::path ordner = test::neuer_ordner("mitschnitt-" + sprache);
-  const auto& pakete = test::alle_pakete();
-  int nr = 0;
-  for (int r = 0; r < runden; ++r)
-    for (std::size_t ab = 0; ab < pakete.size(); ab += 7) {
-      std::vector<test::Etikettenfeld> felder;
-      Json slugs = Json::array();
-      for (std::size_t i = 0; i < 7; ++i) {
-        const std::string& p = pakete[(ab + i + r) % pakete.size()];
-        felder.push_back({.paket = p});
-        slugs.push_back(slug_von(p));
-      }
-      const auto shop = test::etikettenshop(felder, sprache, r % 2 ? 1920 : 3440, r % 2 ? 1080 : 1440);
-      const fs::path tag = ordner / (r < 2 ? "2026-07-01" : "2026-07-02");
-      const std::string stamm = fmt::format("{:04d}_laden", ++nr);
-      fs::create_directories(tag);
-      qv::bildcodec::schreiben((tag / (stamm + ".jpg")).string(), shop.frame.bild, {cv::IMWRITE_JPEG_QUALITY, 90});
-      test::schreiben(tag / (stamm + ".json"), json_io::text(Json{{"bild", stamm + ".jpg"}, {"slugs", slugs}}, 1));
-    }
+  test::mitschnitt_schreiben(ordner, sprache, runden);
   return ordner;
 }
 
@@ -95,20 +77,15 @@ TEST(PaketLernen, MindestzahlHoechstzahlUndDoppelpakete) {
   EXPECT_EQ(wenig.zu_wenige.size(), 14u);
   EXPECT_EQ(wenig.zu_wenige.at("Moon"), 2u);
   EXPECT_TRUE(wenig.grund.starts_with("kein Wort hat 3 Proben (All 2, ")) << wenig.grund;
-  EXPECT_TRUE(wenig.unlesbar.empty());
 
   // A cap of two: every pack learned from its first two samples only... below the minimum.
   const fs::path drei = mitschnitt_bauen("en", 3);
   EXPECT_EQ(pl::lernen_aus_mitschnitt(drei, "en", vorlagen, 2).satz->size(), 0u);
-  // Double packs, packless items, unknown slugs and broken entries add nothing.
+  // Double packs, packless items and unknown slugs add nothing.
   const fs::path tag = drei / "2026-07-02";
-  test::schreiben(tag / "9998_laden.json", "{kaputt");
-  test::schreiben(tag / "9999_laden.json", R"({"bild": "../0001_laden.jpg", "slugs": []})");
   const auto gut = pl::lernen_aus_mitschnitt(drei, "en", vorlagen);
   ASSERT_TRUE(gut.gespeichert) << gut.grund;
   EXPECT_EQ(gut.satz->size(), 14u);
-  // The broken entries are named; the others are no damage.
-  EXPECT_EQ(gut.unlesbar, (std::vector<fs::path>{tag / "9998_laden.json", tag / "9999_laden.json"}));
   EXPECT_TRUE(gut.zu_wenige.empty());
 
   // A learning without words stores nothing.

@@ -5,6 +5,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <fmt/format.h>
+
+#include "foundation/json_io.hpp"
+#include "platform/bildcodec.hpp"
 #include "recognition/paket_lernen.hpp"
 #include "support/probebilder.hpp"
 #include "support/testumgebung.hpp"
@@ -26,6 +30,28 @@ constexpr std::array<Wort, 14> WOERTER{{
 }};
 
 }  // namespace
+
+void mitschnitt_schreiben(const std::filesystem::path& ordner, const std::string& sprache, int runden) {
+  using Json = json_io::Json;
+  const auto& pakete = alle_pakete();
+  int nr = 0;
+  for (int r = 0; r < runden; ++r)
+    for (std::size_t ab = 0; ab < pakete.size(); ab += 7) {
+      std::vector<Etikettenfeld> felder;
+      Json slugs = Json::array();
+      for (std::size_t i = 0; i < 7; ++i) {
+        const std::string& p = pakete[(ab + i + r) % pakete.size()];
+        felder.push_back({.paket = p});
+        slugs.push_back("p_" + p);
+      }
+      const auto shop = etikettenshop(felder, sprache, r % 2 ? 1920 : 3440, r % 2 ? 1080 : 1440);
+      const std::filesystem::path tag = ordner / (r < 2 ? "2026-07-01" : "2026-07-02");
+      const std::string stamm = fmt::format("{:04d}_laden", ++nr);
+      std::filesystem::create_directories(tag);
+      bildcodec::schreiben((tag / (stamm + ".jpg")).string(), shop.frame.bild, {cv::IMWRITE_JPEG_QUALITY, 90});
+      schreiben(tag / (stamm + ".json"), json_io::text(Json{{"bild", stamm + ".jpg"}, {"slugs", slugs}}, 1));
+    }
+}
 
 const std::vector<std::string>& alle_pakete() {
   static const std::vector<std::string> p = [] {

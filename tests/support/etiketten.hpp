@@ -2,6 +2,7 @@
 // Rendered shops whose labels and price colours are known: the label words of every
 // pack in German and English as the game writes them, and a shop of up to nine
 // fields with the ground truth turned into the readers' view of a found shop.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ struct Etikettenshop {
 // Up to nine fields (five above four), labels in the given language.
 Etikettenshop etikettenshop(const std::vector<Etikettenfeld>& felder, const std::string& sprache, int breite = 3440,
                             int hoehe = 1440);
+
+// A capture log below `ordner` as the capture log writes it: shop entries of seven fields
+// each, every pack in turn so that each is seen `runden` times, the fields naming the items
+// "p_<pack>"; the first two rounds in the day folder 2026-07-01, the rest in 2026-07-02,
+// drawn at 3440 x 1440 and 1920 x 1080 in turn.
+void mitschnitt_schreiben(const std::filesystem::path& ordner, const std::string& sprache, int runden);
 
 // A language's label templates as a player learns them from the screen: every pack
 // three times, from shops without ice at 3440 x 1440, 2560 x 1440 and 1920 x 1080.

@@ -3,8 +3,10 @@
 // the test it is shut down and Tk ends, so the next test starts afresh.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 
 #include "app/anwendung.hpp"
@@ -31,6 +33,12 @@ class Hauptfensterprobe : public ::testing::Test {
     std::filesystem::remove(history_archive::archivpfad(), fehler);
   }
   void TearDown() override {
+    // A window that never runs out of work would hang its own shutdown. The test has
+    // failed on that already: the process ends here rather than at CTest's limit.
+    if (anwendung && HasFailure() && !tk::abarbeiten(std::chrono::steady_clock::now() + std::chrono::seconds(10))) {
+      std::cerr << "Das Fenster kommt nicht zur Ruhe: der Test endet ohne Herunterfahren." << std::endl;
+      std::_Exit(1);
+    }
     sprache::sprache_setzen("de");
     if (anwendung) anwendung->beenden();
     anwendung.reset();

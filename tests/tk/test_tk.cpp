@@ -146,6 +146,18 @@ TEST_F(Tk, ZeitgeberLaufenEinmalUndLassenSichAbbrechen) {
   EXPECT_EQ(abgebrochen, 0);
 }
 
+// Work that makes more work (a layout feeding itself) never runs dry: the bounded run
+// gives up at its time and says so; the ordinary one would never return.
+TEST_F(Tk, BegrenztesAbarbeitenEndetAuchWennDieArbeitNieAusgeht) {
+  tk::abarbeiten();  // the root window mapped: Tk waits for that in a loop of its own
+  tk::rufen({"proc", "immer_weiter", "", "after idle immer_weiter"});
+  tk::rufen({"after", "idle", "immer_weiter"});
+  EXPECT_FALSE(tk::abarbeiten(std::chrono::steady_clock::now() + 200ms));
+  EXPECT_FALSE(test::tk_bis([] { return false; }, 200ms));
+  tk::rufen({"proc", "immer_weiter", "", ""});
+  EXPECT_TRUE(tk::abarbeiten(std::chrono::steady_clock::now() + 20s));
+}
+
 TEST_F(Tk, FotoAusOpenCvBild) {
   cv::Mat bgr(2, 3, CV_8UC3, cv::Scalar(10, 20, 30));
   bgr.at<cv::Vec3b>(1, 2) = {255, 0, 1};

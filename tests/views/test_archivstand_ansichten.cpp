@@ -23,6 +23,7 @@
 #include "views/ansichten.hpp"
 #include "views/builds/ansicht_builds.hpp"
 #include "views/statistics/view_statistik.hpp"
+#include "views/uebersicht/uebersicht.hpp"
 
 namespace qv {
 namespace {
@@ -147,6 +148,37 @@ TEST_F(Ansichtswechsel, ZwischenDenFuenfAnsichtenOhneDasArchivZuLesen) {
   ASSERT_TRUE(test::tk_bis([&] { return !statistik->laedt && statistik->daten && statistik->daten->runs.size() == 3; },
                            60s));
   EXPECT_GT(history_archive::lesevorgaenge(), gelesen);
+}
+
+// Two wins of one group: the start-up upkeep makes an own build of them while the
+// start view, hidden at once for another view before its first layout, fills its
+// table and tiles. The hidden view must come to rest (the event loop runs dry) and,
+// shown again, settle at the window's width.
+TEST_F(Ansichtswechsel, VorDemErstenAuslegenVerborgeneStartansichtKommtZurRuhe) {
+  json_io::Json runs = json_io::Json::array();
+  for (int i = 0; i < 2; ++i)
+    runs.push_back({{"_id", "r" + std::to_string(i)}, {"datum", "2026-07-2" + std::to_string(i)},
+                    {"ergebnis", "sieg"}, {"tag", 10 + i},
+                    {"turm", json_io::Json::array({{{"platz", 1}, {"slug", "elven_bow"}}})}});
+  history_archive::speichere_archiv({{"version", 1}, {"durchgaenge", runs}, {"letzte_sicherung", nullptr}});
+  views::ansichten_eintragen();
+  anwendung = std::make_unique<app::Anwendung>(app::Anwendung::Optionen{
+      .videzar_steuerung = &steuerung, .spiel_exe = test::eigener_spielname()});
+  anwendung->zeige_ansicht("builds");
+  auto* builds = dynamic_cast<view_builds::BuildsAnsicht*>(anwendung->ansicht("builds"));
+  ASSERT_NE(builds, nullptr);
+  // tk_bis fails, rather than hangs, when the event loop never runs dry.
+  ASSERT_TRUE(test::tk_bis([&] { return test::ansichten_ruhig(*anwendung) && builds->daten && !builds->daten->eigene.empty(); },
+                           60s));
+
+  anwendung->zeige_ansicht("uebersicht");
+  auto* start = dynamic_cast<uebersicht::Uebersicht*>(anwendung->ansicht("uebersicht"));
+  ASSERT_NE(start, nullptr);
+  ASSERT_TRUE(test::tk_bis([&] { return test::ansichten_ruhig(*anwendung); }, 60s));
+  ASSERT_TRUE(tk::abarbeiten(std::chrono::steady_clock::now() + 60s));
+  // The scrolled content, and the canvas that shows it, around the recent-runs card.
+  const std::string inhalt = tk::rufen({"winfo", "parent", start->karte_verlauf().pfad()});
+  EXPECT_EQ(tk::rufen({"winfo", "width", inhalt}), tk::rufen({"winfo", "width", tk::rufen({"winfo", "parent", inhalt})}));
 }
 
 // A build saved from a run in the statistics view shows in the builds view opened

@@ -19,6 +19,7 @@
 #include "foundation/speicher.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/tabelle.hpp"
+#include "game/history_archive.hpp"
 #include "platform/oeffner.hpp"
 #include "views/ansicht_anzeige.hpp"
 #include "support/testumgebung.hpp"
@@ -480,6 +481,34 @@ TEST_F(BuildsFenster, EigeneKarteOhneDeutscheBeschreibungAlsNotiz) {
   ansicht->detail_zeigen(slug_notiz);
   EXPECT_EQ(text(ansicht->beschreibung), "Nur mit Frostschild");
   EXPECT_EQ((*eigene_builds::nach_slug(slug_alt, daten))["notiz"], deutsch);
+}
+
+// An own build made from a run of elven items is counted over the group "Elfen", the
+// key its store keeps: the card names that group in the display language, in English
+// after a switch as when read in English at once, never by the German key.
+TEST_F(BuildsFenster, EigeneKarteNenntDieGruppeInDerAnzeigesprache) {
+  const fs::path daten = pfade::daten_dir();
+  const build_identity::BuildIdentity ident(daten);
+  const Json run{{"datum", "2026-07-27"}, {"ergebnis", "sieg"}, {"tag", 9},
+                 {"turm", {{{"platz", 1}, {"slug", "elven_bow"}}, {{"platz", 2}, {"slug", "elven_blade"}},
+                           {{"platz", 3}, {"slug", "elven_shield"}}}}};
+  history_archive::speichere_archiv({{"version", 1}, {"durchgaenge", Json::array({run})}, {"letzte_sicherung", nullptr}});
+  const Json gespeichert =
+      eigene_builds::anlegen(eigene_builds::aus_durchgang(history_archive::Archivlauf::aus(run), "Probe", ident), daten);
+  ASSERT_EQ(gespeichert["gruppe"], "Elfen");
+  const auto fussnote = [&] {
+    ansicht->detail_zeigen(ansicht->daten->eigene.front().slug);
+    return text(ansicht->bilanz_fuss);
+  };
+  bauen();
+  ansicht->aktivieren();
+  ASSERT_TRUE(fertig());
+  EXPECT_TRUE(fussnote().starts_with("Gezählt über die Ausrichtung „Elfen“ – 1 Durchgang im Archiv")) << fussnote();
+
+  sprache::sprache_setzen("en");
+  ansicht->texte_erneuern();
+  ASSERT_TRUE(test::tk_bis([&] { return ansicht->daten && ansicht->daten->sprache == "en"; }, 30s));
+  EXPECT_TRUE(fussnote().starts_with("Counted over the “Elven” direction – 1 run in the archive")) << fussnote();
 }
 
 // The check's "nichts abgeschnitten" verdicts (the English compendium's among them)

@@ -87,6 +87,9 @@ TEST_F(BuildsTexte, HerkunftUndKernregel) {
   EXPECT_EQ(woraus_text({.quelle_anzahl = 1, .quelle_siege = 1}), "aus 1 Sieg");
   EXPECT_EQ(woraus_text({.quelle_anzahl = 2, .quelle_siege = 0}), "aus 2 Durchgängen ohne Sieg");
   EXPECT_EQ(woraus_text({.quelle_anzahl = 4, .quelle_siege = 1}), "aus 4 Durchgängen (1 Siege)");
+  // A stored figure no count can be (2.5 runs, -1) is shown as none, never cut to a count.
+  EXPECT_EQ(woraus_text({.quelle_anzahl = std::nullopt, .quelle_siege = 2}), "aus \u2013 Durchgängen (2 Siege)");
+  EXPECT_EQ(wachstum_text({.quelle_gegner = std::nullopt}), "davon \u2013 von gegnerischen Türmen");
   EXPECT_EQ(entstanden_text({}), "");
   // A missing date drops its part instead of leaving a placeholder.
   EXPECT_EQ(entstanden_text({.quelle_anzahl = 1, .quelle_siege = 0}), "aus 1 Durchgang");

@@ -280,6 +280,43 @@ TEST_F(StatistikAnsicht, KopfzeileUeberDasGanzeArchiv) {
   }
 }
 
+// The range runs from the earliest to the latest date whatever the runs' order in the
+// archive: written by another tool, with a date in the older store's form (which the
+// archive's order by date text puts first), or with an undated run at the end. Over
+// the period's runs and, when the period holds none, over the whole archive.
+TEST_F(StatistikAnsicht, KopfzeilenspanneNachDatumNichtNachPlatz) {
+  struct Fall {
+    const char* was;
+    std::vector<std::string> daten;  // in archive order
+    const char* spanne;
+  };
+  const Fall faelle[] = {
+      {"nicht nach Datum geordnet", {"2020-07-20", "2020-07-25", "2020-07-22"}, "20.07. bis 25.07."},
+      {"ältere Schreibweise steht nach Text vorn", {"5.7.2020", "2020-07-21"}, "05.07. bis 21.07."},
+      {"ein Lauf ohne Datum steht hinten", {"2020-07-25", "2020-07-20", ""}, "20.07. bis 25.07."},
+  };
+  auto& v = bauen();
+  const auto kopf = [&](const std::string& zeitraum) {
+    v.zeitraum = zeitraum;
+    v.aktualisieren();
+    return geladen() ? rufen({v.kopf->beischrift_label(), "cget", "-text"}) : "nicht geladen";
+  };
+  for (const auto& f : faelle) {
+    Json runs = Json::array();
+    for (std::size_t i = 0; i < f.daten.size(); ++i) {
+      Json run = lauf(std::to_string(i), "sieg", ELFEN, 8, f.daten[i]);
+      if (f.daten[i].empty()) run.erase("datum");
+      runs.push_back(run);
+    }
+    archiv(runs);
+    EXPECT_EQ(kopf("alle"), std::to_string(f.daten.size()) + " Durchgänge, " + f.spanne) << f.was;
+  }
+  // All three runs lie before the last 7 days: the range is the whole archive's.
+  archiv(Json::array({lauf("a", "sieg", ELFEN, 8, "2020-07-20"), lauf("b", "sieg", ELFEN, 8, "2020-07-25"),
+                      lauf("c", "sieg", ELFEN, 8, "2020-07-22")}));
+  EXPECT_EQ(kopf("7"), "0 von 3 Durchgängen im gewählten Zeitraum, 20.07. bis 25.07.");
+}
+
 TEST_F(StatistikAnsicht, BestenlisteUeberzaehligUndAusgeglichen) {
   archiv(Json::array({lauf("a", "sieg", ELFEN), lauf("b", "niederlage", ELFEN)}));
   auto& v = bauen();

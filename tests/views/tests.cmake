@@ -158,7 +158,7 @@ add_test(NAME textpruefung.kaputte_itemliste COMMAND ${QV_FRISCHE_WURZEL}
   $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
   bash -c "printf '{ \"items\": [' > \"$QUARN_DATEN/data/items.json\"" ";;"
   ${QV_MIT_ANZEIGE} 1920x1080 bash -c "bash \"$0\" modul \"$1\" textpruefung > \"$QUARN_DATEN/../aus.txt\"; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
-    for z in '^  SPRUNG  Durchgang mit langen Namen: items\\.json nicht lesbar: .*/daten/data/items\\.json \\(' '^Ergebnis: [0-9]+ bestanden, 0 fehlgeschlagen \\(1 übersprungen\\)$' 'Schlusszeile in Form'
+    for z in '^  SPRUNG  Durchgang mit langen Namen: items\\.json nicht lesbar: .*/daten/data/items\\.json bricht nach [0-9]+ Bytes ab$' '^Ergebnis: [0-9]+ bestanden, 0 fehlgeschlagen \\(1 übersprungen\\)$' 'Schlusszeile in Form'
     do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
   ${protokoll} $<TARGET_FILE:quarn-dev>)
 set_tests_properties(textpruefung.kaputte_itemliste PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)

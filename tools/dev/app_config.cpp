@@ -1,7 +1,9 @@
 // Developer command line of the settings store: its self-check, run in a temporary
 // folder, followed by a look at the real store that changes nothing.
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include <fmt/format.h>
@@ -20,7 +22,7 @@ using qv::app_config::Json;
 using qv::app_config::Konfiguration;
 
 std::string darstellen(const Json& w) {
-  if (w.is_null()) return "None";
+  if (w.is_null()) return "null";
   if (w.is_boolean()) return qv::pywerte::repr(w.get<bool>());
   if (w.is_number_float()) return qv::pywerte::repr(w.get<double>());
   if (w.is_string()) return "'" + w.get<std::string>() + "'";
@@ -46,6 +48,20 @@ int kaputt_kopien(const fs::path& ordner) {
   for (const auto& e : fs::directory_iterator(ordner))
     if (e.path().filename().string().starts_with("config.kaputt-")) ++n;
   return n;
+}
+
+// What a step prints to the console, kept from it.
+std::string still(const std::function<void()>& schritt) {
+  std::ostringstream gefangen;
+  std::streambuf* vorher = std::cout.rdbuf(gefangen.rdbuf());
+  try {
+    schritt();
+  } catch (...) {
+    std::cout.rdbuf(vorher);
+    throw;
+  }
+  std::cout.rdbuf(vorher);
+  return gefangen.str();
 }
 
 void im_temporaeren_ordner_pruefen(Pruefung& p, const fs::path& ordner) {
@@ -145,9 +161,11 @@ void im_temporaeren_ordner_pruefen(Pruefung& p, const fs::path& ordner) {
   p.pruefen("alter Name videzar_an weg", gewandert.contains("videzar_an"), false);
   k.reset();
 
-  // A broken file.
+  // A broken file. The store's warning is about the check's own planted file, not the
+  // user's settings: it is taken and checked here instead of printed.
   schreiben(datei, R"({"videzar": {"aktiv": false)");
-  k = Konfiguration::laden(datei);
+  const std::string warnung = still([&] { k = Konfiguration::laden(datei); });
+  p.pruefen("Warnung nennt die unlesbare Datei", warnung.starts_with("WARNUNG: config.json war unlesbar"), true);
   p.pruefen("kaputte Datei beiseitegelegt", kaputt_kopien(ordner), 1);
   p.pruefen("Vorgabewerte aktiv", k->get("videzar.aktiv"), true);
   const auto repariert = qv::json_io::lesen(datei);

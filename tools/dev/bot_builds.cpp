@@ -14,7 +14,8 @@ int ausfuehren(bool zeigen) {
   namespace bb = qv::bot_builds;
   std::error_code ec;
   bb::Json daten;
-  if (zeigen && std::filesystem::is_regular_file(bb::ziel(), ec)) {
+  // Whatever stands at the stored file's place is shown or named: a folder there is no file to read anew.
+  if (zeigen && std::filesystem::exists(std::filesystem::symlink_status(bb::ziel(), ec))) {
     daten = bb::laden();
     // A stored file that cannot be shown is a failure, not an empty table.
     if (!qv::json_io::wahr(qv::json_io::feld(daten, "ok"))) {

@@ -84,7 +84,7 @@ int selbstpruefung() {
                            leer_max < rz::ROVAZ_MATCH_THRESHOLD && rz::ROVAZ_MATCH_THRESHOLD <= belegt_min ? "ja" : "nein");
   std::cout << fmt::format("Laufzeit {:.1f} ms\n", zellen.duration_ms());
   std::cout << "read_rovaz:";
-  for (const auto& s : rz::read_rovaz(*m, rahmen)) std::cout << " " << s.value_or("None");
+  for (const auto& s : rz::read_rovaz(*m, rahmen)) std::cout << " " << s.value_or("–");
   std::cout << "\n";
 
   qv::matcher::Aufruf ohne_spiegel;

@@ -50,7 +50,7 @@ int selbstpruefung() {
   std::cout << "1) Spielstanddateien" << std::endl;
   const auto dateien = qv::savefile::find_save_files();
   if (dateien.empty()) {
-    p.pruefe(false, "nichts gefunden");
+    p.pruefe(false, qv::savefile::spielstand_unbrauchbar().value_or("nichts gefunden"));
     return p.abschluss();
   }
   for (const auto& d : dateien) {

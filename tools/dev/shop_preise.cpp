@@ -29,7 +29,7 @@ const std::vector<Wahrheit>& preis_wahrheit() {
   return tabelle;
 }
 
-std::string als_text(const std::optional<int>& p) { return p ? std::to_string(*p) : "None"; }
+std::string als_text(const std::optional<int>& p) { return p ? std::to_string(*p) : "–"; }
 
 // Verdict lines "  OK      ..." / "  FEHLER  ...", closing with the right and the
 // total prices ({zusatz}) and "OK" or "FEHLER".

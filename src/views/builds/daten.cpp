@@ -62,8 +62,12 @@ std::vector<std::string> slugs_von(const Json& liste) {
   return aus;
 }
 
-// A count as stored; 0 where there is none.
-int anzahl_von(const Json& satz, std::string_view feld) { return ganzzahl::oder<int>(json_io::feld(satz, feld), 0); }
+// A count as stored; 0 where there is none, nothing for a value no count can be (-1, 2.5, a text).
+std::optional<int> anzahl_von(const Json& satz, std::string_view feld) {
+  const Json& w = json_io::feld(satz, feld);
+  if (w.is_null()) return 0;
+  return ganzzahl::anzahl<int>(w);
+}
 
 BuildEintrag meta_eintrag(const scoring::MetaBuild& b,
                           const std::map<std::string, const scoring::BuildUebersicht*>& uebersicht,

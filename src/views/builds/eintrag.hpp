@@ -45,7 +45,8 @@ struct BuildEintrag {
   std::string dateislug{};
   bool kern_belegt = false;
   double kern_schwelle = 0;  // 0 where none is stored
-  int quelle_anzahl = 0, quelle_siege = 0, quelle_gegner = 0;
+  // The template's source counts; nothing where the file holds no count (shown as no figure).
+  std::optional<int> quelle_anzahl = 0, quelle_siege = 0, quelle_gegner = 0;
   std::optional<app_theme::Datumzeit> quelle_datum_von{}, quelle_datum_bis{}, erstellt{};
   bool automatisch = false;  // made by the automatic upkeep
   std::string notiz{};       // the user's note, empty when none

@@ -2,6 +2,7 @@
 // tooltip, and the active build with its four markers and the main button.
 #include <algorithm>
 
+#include "app/uebersicht_daten.hpp"
 #include "app/videzar_steuerung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
@@ -261,7 +262,12 @@ std::string BuildsAnsicht::eigen_fussnote(const BuildEintrag& build) const {
   if (!bilanz.gruppe.empty()) {
     const std::string spiele =
         bilanz.spiele == 1 ? t("eigen.spiele_eins") : t("eigen.spiele_viele", {{"anzahl", zahl(bilanz.spiele)}});
-    saetze.push_back(t("eigen.gezaehlt_ueber", {{"gruppe", bilanz.gruppe}, {"spiele", spiele}}));
+    // The tally keeps the group's German name, its key; the card names it as the
+    // statistics view names the same group.
+    const std::string gruppe = daten && daten->identitaet
+                                   ? uebersicht_daten::gruppenname_anzeigen(*daten->identitaet, bilanz.gruppe)
+                                   : bilanz.gruppe;
+    saetze.push_back(t("eigen.gezaehlt_ueber", {{"gruppe", gruppe}, {"spiele", spiele}}));
   }
   const int erwartet = bilanz.quelle_erwartet;
   const int gefunden = bilanz.quelle_gefunden;

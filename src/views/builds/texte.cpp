@@ -226,9 +226,16 @@ std::string bilanz_zeile(const eigene_builds::EigenBilanz& bilanz) {
   return text;
 }
 
+namespace {
+std::string anzahl_text(const std::optional<int>& n) { return n ? zahl(*n) : std::string(app_theme::LEERWERT); }
+}  // namespace
+
 std::string woraus_text(const BuildEintrag& build) {
-  const int anzahl = build.quelle_anzahl;
-  const int siege = build.quelle_siege;
+  // A stored figure no count can be is shown as none, never cut to one.
+  if (!build.quelle_anzahl || !build.quelle_siege)
+    return t("eigen.aus_durchgaengen", {{"anzahl", anzahl_text(build.quelle_anzahl)}, {"siege", anzahl_text(build.quelle_siege)}});
+  const int anzahl = *build.quelle_anzahl;
+  const int siege = *build.quelle_siege;
   if (anzahl <= 0) return "";
   if (anzahl == 1) return siege >= 1 ? t("eigen.aus_einem_sieg") : t("eigen.aus_einem");
   if (siege >= anzahl) return t("eigen.aus_siegen", {{"anzahl", zahl(anzahl)}});
@@ -239,7 +246,8 @@ std::string woraus_text(const BuildEintrag& build) {
 std::string wachstum_text(const BuildEintrag& build) {
   std::vector<std::string> teile;
   if (build.automatisch) teile.push_back(t("eigen.waechst_mit"));
-  if (build.quelle_gegner != 0) teile.push_back(t("eigen.davon_gegner", {{"anzahl", zahl(build.quelle_gegner)}}));
+  if (build.quelle_gegner != 0)
+    teile.push_back(t("eigen.davon_gegner", {{"anzahl", anzahl_text(build.quelle_gegner)}}));
   return verbunden(teile, " \u00B7 ");
 }
 

@@ -86,16 +86,19 @@ app_theme::Spalte spalte(const char* titel, const char* typ, int gewicht, int mi
   return s;
 }
 
+void Datumsspanne::dazu(const std::optional<app_theme::Datumzeit>& datum) {
+  if (!datum) return;
+  if (!fruehestes || *datum < *fruehestes) fruehestes = datum;
+  if (!spaetestes || *datum > *spaetestes) spaetestes = datum;
+}
+
 Archivkopf archivkopf(const history_archive::Archivstand& alle) {
   Archivkopf k;
-  if (alle.laeufe.empty()) return k;
   k.anzahl = alle.laeufe.size();
-  k.neuestes_datum = alle.laeufe.front()->zeitpunkt;
-  k.aeltestes_datum = alle.laeufe.back()->zeitpunkt;
   for (const auto& l : alle.laeufe) {
+    k.spanne.dazu(l->zeitpunkt);
     if (!k.wertung) k.wertung = l->wertung;
     if (!k.rang) k.rang = l->rang;
-    if (k.wertung && k.rang) break;
   }
   return k;
 }
@@ -335,9 +338,13 @@ std::string Ansicht::beischrift_text() const {
   if (!daten || daten->archiv.anzahl == 0) return t("statistik.kopf_leer");
   const Archivkopf& archiv = daten->archiv;
   const std::size_t n = daten->runs.size(), gesamt = archiv.anzahl;
-  const auto& neu = n ? daten->runs.front().archiv->zeitpunkt : archiv.neuestes_datum;
-  const auto& alt = n ? daten->runs.back().archiv->zeitpunkt : archiv.aeltestes_datum;
-  const std::string von = app_theme::datum(alt, false, true), bis = app_theme::datum(neu, false, true);
+  Datumsspanne spanne = archiv.spanne;
+  if (n) {
+    spanne = {};
+    for (const auto& r : daten->runs) spanne.dazu(r.archiv->zeitpunkt);
+  }
+  const std::string von = app_theme::datum(spanne.fruehestes, false, true),
+                    bis = app_theme::datum(spanne.spaetestes, false, true);
   std::string text;
   if (n == gesamt)
     text = n == 1 ? t("statistik.kopf_alle_eins", {{"von", von}, {"bis", bis}})

@@ -39,10 +39,19 @@ struct BilanzEintrag {
   long long delta = 0;
 };
 
+// The earliest and the latest date among runs. Taken by date, never from the first and
+// the last run: the archive orders by the date's text, and runs written by another tool
+// or in the older store's form ("5.7.2026") stand out of date order. Undated runs count
+// for nothing.
+struct Datumsspanne {
+  std::optional<app_theme::Datumzeit> fruehestes, spaetestes;
+  void dazu(const std::optional<app_theme::Datumzeit>& datum);
+};
+
 // What the head line tells of the whole archive, whatever the period.
 struct Archivkopf {
   std::size_t anzahl = 0;
-  std::optional<app_theme::Datumzeit> neuestes_datum, aeltestes_datum;  // of the first and the last run
+  Datumsspanne spanne;
   std::optional<double> wertung, rang;  // the first ones any run has
 };
 Archivkopf archivkopf(const history_archive::Archivstand& alle);

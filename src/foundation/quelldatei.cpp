@@ -1,0 +1,181 @@
+#include "foundation/quelldatei.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <fmt/format.h>
+
+#include "foundation/speicher.hpp"
+#include "foundation/systemgrund.hpp"
+
+namespace qv::quelldatei {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+
+bool passt(const Json& w, Art art) {
+  switch (art) {
+    case Art::text: return w.is_string();
+    case Art::text_oder_null: return w.is_string() || w.is_null();
+    case Art::zahl: return w.is_number();
+    case Art::zahl_oder_null: return w.is_number() || w.is_null();
+    case Art::ganzzahl: return w.is_number_integer();
+    case Art::wahrheit: return w.is_boolean();
+    case Art::objekt: return w.is_object();
+    case Art::liste: return w.is_array();
+    case Art::texte_oder_text:
+      if (w.is_string() || w.is_null()) return true;
+      if (!w.is_array()) return false;
+      for (const auto& t : w)
+        if (!t.is_string() && !t.is_null()) return false;
+      return true;
+    case Art::texte:
+      if (!w.is_array()) return false;
+      for (const auto& t : w)
+        if (!t.is_string()) return false;
+      return true;
+    case Art::ganzzahlen:
+      if (!w.is_array()) return false;
+      for (const auto& z : w)
+        if (!z.is_number_integer()) return false;
+      return true;
+  }
+  return false;
+}
+
+std::string_view erwartet(Art art) {
+  switch (art) {
+    case Art::text: return "kein Text";
+    case Art::text_oder_null: return "weder Text noch null";
+    case Art::zahl: return "keine Zahl";
+    case Art::zahl_oder_null: return "weder Zahl noch null";
+    case Art::ganzzahl: return "keine ganze Zahl";
+    case Art::wahrheit: return "kein Wahrheitswert";
+    case Art::objekt: return "kein Objekt";
+    case Art::liste: return "keine Liste";
+    case Art::texte:
+    case Art::texte_oder_text: return "keine Liste von Texten";
+    case Art::ganzzahlen: return "keine Liste ganzer Zahlen";
+  }
+  return "";
+}
+
+// The first byte of an invalid UTF-8 sequence, by the one decoder's rules; nothing when all is valid.
+std::optional<std::size_t> utf8_fehler(std::string_view s) {
+  const std::string sauber = json_io::utf8_bereinigt(s);
+  if (sauber == s) return std::nullopt;
+  std::size_t i = 0;
+  while (i < s.size() && i < sauber.size() && s[i] == sauber[i]) ++i;
+  return i;
+}
+
+}  // namespace
+
+std::string nicht_lesbar(int fehler) {
+  const std::string grund = systemgrund::text(fehler);
+  return fehler == EISDIR ? grund : "nicht lesbar (" + grund + ")";
+}
+
+
+std::optional<std::string> unzugaenglich(const fs::path& datei) {
+  struct stat st {};
+  if (::stat(datei.c_str(), &st) != 0) {
+    if (errno != ENOENT) return nicht_lesbar(errno);
+    return ::lstat(datei.c_str(), &st) == 0 ? std::string("ist eine Verknuepfung ins Leere") : std::string("fehlt");
+  }
+  if (S_ISDIR(st.st_mode)) return nicht_lesbar(EISDIR);
+  const int fd = ::open(datei.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nicht_lesbar(errno);
+  ::close(fd);
+  return std::nullopt;
+}
+
+std::optional<std::string> text_mangel(std::string_view text, bool utf8) {
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return "ist leer";
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+    return fmt::format("enthaelt NUL-Bytes (ab Byte {})", nul + 1);
+  if (const auto stelle = utf8 ? utf8_fehler(text) : std::nullopt)
+    return fmt::format("ist kein gueltiges UTF-8 (Byte {})", *stelle + 1);
+  return std::nullopt;
+}
+
+std::expected<Json, std::string> json_lesen(const fs::path& datei) {
+  if (auto grund = unzugaenglich(datei)) return std::unexpected(std::move(*grund));
+  auto bytes = speicher::lesen_mit_fehler(datei);
+  if (!bytes) return std::unexpected(nicht_lesbar(bytes.error()));
+  std::string_view text = *bytes;
+  if (text.starts_with(BOM)) text.remove_prefix(BOM.size());
+  if (auto grund = text_mangel(text)) return std::unexpected(std::move(*grund));
+  return json_aus_text(text);
+}
+
+std::expected<Json, std::string> json_aus_text(std::string_view text) {
+  if (json_io::zu_tief(text))
+    return std::unexpected(fmt::format("ist mehr als {} Ebenen tief verschachtelt", json_io::MAX_TIEFE));
+  try {
+    return Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    if (e.byte >= text.size()) return std::unexpected(fmt::format("bricht nach {} Bytes ab", text.size()));
+    return std::unexpected(fmt::format("ist kein gueltiges JSON (Byte {})", e.byte));
+  } catch (const Json::exception& e) {
+    return std::unexpected(fmt::format("ist kein gueltiges JSON ({})", e.what()));
+  }
+}
+
+std::string benennen(const fs::path& datei, std::string_view grund) {
+  // A reason about the whole file reads on from its name; one about a part follows a colon.
+  const bool satz = grund.starts_with("ist ") || grund.starts_with("is ") || grund.starts_with("fehlt") || grund.starts_with("enthaelt ") ||
+                    grund.starts_with("bricht ") || grund.starts_with("nicht ");
+  return fmt::format("{}{}{}", datei.string(), satz ? " " : ": ", grund);
+}
+
+std::string art_von(const Json& w) {
+  switch (w.type()) {
+    case Json::value_t::string: return "ein Text";
+    case Json::value_t::boolean: return "ein Wahrheitswert";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float: return "eine Zahl";
+    case Json::value_t::array: return "eine Liste";
+    case Json::value_t::object: return "ein Objekt";
+    case Json::value_t::null: return "null";
+    default: return "unbekannt";
+  }
+}
+
+std::optional<std::string> eintrag_mangel(const Json& e, std::span<const Feld> felder) {
+  if (!e.is_object()) return fmt::format("ist kein Objekt, sondern {}", art_von(e));
+  for (const Feld& f : felder) {
+    const auto it = e.find(f.name);
+    if (it == e.end()) {
+      if (f.pflicht) return fmt::format("\"{}\" fehlt", f.name);
+      continue;
+    }
+    if (!passt(*it, f.art)) return fmt::format("\"{}\" ist {}, sondern {}", f.name, erwartet(f.art), art_von(*it));
+    if (f.pflicht && it->is_string() && it->get_ref<const std::string&>().empty())
+      return fmt::format("\"{}\" ist leer", f.name);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> liste_mangel(const Json& liste, std::span<const Feld> felder, bool leer_erlaubt) {
+  if (!liste.is_array()) return fmt::format("ist keine Liste, sondern {}", art_von(liste));
+  if (liste.empty() && !leer_erlaubt) return "enthaelt keine Eintraege";
+  for (std::size_t i = 0; i < liste.size(); ++i) {
+    const auto grund = eintrag_mangel(liste[i], felder);
+    if (!grund) continue;
+    std::string name;
+    for (const char* k : {"slug", "schluessel", "name"})
+      if (const Json& w = json_io::feld(liste[i], k); name.empty() && w.is_string() && !w.get_ref<const std::string&>().empty())
+        name = " (" + w.get<std::string>() + ")";
+    return fmt::format("Eintrag {}{}: {}", i + 1, name, *grund);
+  }
+  return std::nullopt;
+}
+
+}  // namespace qv::quelldatei

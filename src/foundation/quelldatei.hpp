@@ -1,0 +1,71 @@
+#pragma once
+// The JSON files a writer builds a store from (the item list, the wiki harvest, the
+// game-text cache, the meta builds, the capture log's entries), read whole and checked
+// down to every entry's fields before anything is written. A source read as empty or
+// half would be written into the store without its data and the old store would be
+// gone; so each fault is a reason the writer stops with, never a gap it fills.
+//
+// Reasons are short German words for the developer console and the log ("ist ein
+// Ordner", "keine Berechtigung", "bricht nach 812 Bytes ab", "Eintrag 3 (ice_spear):
+// \"pack\" ist kein Text, sondern eine Zahl"); the caller names the file.
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "foundation/json_io.hpp"
+
+namespace qv::quelldatei {
+
+using json_io::Json;
+
+// A failed open or read as a reason that reads on from the file's name: "ist ein Ordner",
+// else "nicht lesbar (keine Berechtigung)" and the like.
+std::string nicht_lesbar(int fehler);
+
+// Why a file can't be read at all (a folder, no right to read it, missing), checked
+// without reading it; nothing when it is a readable file.
+std::optional<std::string> unzugaenglich(const std::filesystem::path& datei);
+
+// What is wrong with a file's text before anything reads it: "ist leer" (blanks only), NUL
+// bytes, and with `utf8` invalid UTF-8 (with the byte where it starts); nothing when it is a text.
+std::optional<std::string> text_mangel(std::string_view text, bool utf8 = true);
+
+// The file's JSON (UTF-8, a leading byte-order mark skipped), or why it is unusable: not
+// there, a folder, unreadable, empty, NUL bytes, invalid UTF-8, cut off, no JSON, nested
+// deeper than json_io::MAX_TIEFE.
+std::expected<Json, std::string> json_lesen(const std::filesystem::path& datei);
+
+// JSON text as the file reader parses it (nesting bounded), or why it is none ("bricht
+// nach 812 Bytes ab", "ist kein gueltiges JSON (Byte 40)"); for readers with their own
+// rules on the bytes before it.
+std::expected<Json, std::string> json_aus_text(std::string_view text);
+
+// The kind a field must have. `texte`: a list of texts; `texte_oder_text`: a list of texts
+// and nulls, a single text or null (the forms the game-text readers clean themselves).
+enum class Art { text, text_oder_null, zahl, zahl_oder_null, ganzzahl, wahrheit, objekt, liste, texte, texte_oder_text, ganzzahlen };
+
+struct Feld {
+  std::string_view name;
+  Art art;
+  bool pflicht = false;  // must be there (a required text must not be empty)
+};
+
+// What is wrong with one record ("\"pack\" ist kein Text, sondern eine Zahl"); nothing
+// when it is an object whose listed fields have their kinds. Fields not listed are free.
+std::optional<std::string> eintrag_mangel(const Json& eintrag, std::span<const Feld> felder);
+
+// The same for every element of a list, named by its place and slug or name
+// ("Eintrag 3 (ice_spear): ..."); `leer_erlaubt` off: an empty list is a fault too.
+std::optional<std::string> liste_mangel(const Json& liste, std::span<const Feld> felder, bool leer_erlaubt = false);
+
+// The file and what is wrong with it, as one text: "<path> ist ein Ordner",
+// "<path>: Eintrag 3 (ice_spear): ...".
+std::string benennen(const std::filesystem::path& datei, std::string_view grund);
+
+// "eine Zahl", "ein Text", "eine Liste", "ein Objekt", "null", "ein Wahrheitswert".
+std::string art_von(const Json& wert);
+
+}  // namespace qv::quelldatei
