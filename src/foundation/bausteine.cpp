@@ -885,14 +885,14 @@ Rollbereich::Rollbereich(const std::string& eltern, Optionen optionen) {
   // that asks for the width it was given (a table, wrapped text) would otherwise resize
   // itself in a loop until the canvas is first laid out, and a view hidden before its
   // first layout never is. A width of 0 would hand the content its own request again.
-  const auto breite = [](const std::string& w) { return std::max(1, std::stoi(w)); };
+  const auto breite = [](int w) { return std::max(1, w); };
   const std::string fenster = rufen({leinwand, "create", "window", 0, 0, "-anchor", "nw", "-window", inhalt_, "-width",
-                                     breite(rufen({"winfo", "width", leinwand}))});
+                                     breite(tk::rufen_als<int>({"winfo", "width", leinwand}))});
   tk::widget_binden(inhalt_, "<Configure>", [leinwand] {
     tk::rufen({leinwand, "configure", "-scrollregion", tk::rufen({leinwand, "bbox", "all"})});
   });
   tk::widget_binden(leinwand, "<Configure>", [leinwand, fenster, breite](const tk::Argumente& a) {
-    tk::rufen({leinwand, "itemconfigure", fenster, "-width", breite(a.at(0))});
+    tk::rufen({leinwand, "itemconfigure", fenster, "-width", breite(tk::lesen_als<int>(a.at(0)).value_or(0))});
   }, {"%w"});
   rad_anmelden(leinwand, [leinwand](int schritt) {
     const auto sicht = tk::rufen_als<std::vector<double>>({leinwand, "yview"});
