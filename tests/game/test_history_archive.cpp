@@ -424,7 +424,7 @@ TEST(Archiv, OhneSpielstandBleibtDasArchivUnberuehrt) {
   EXPECT_EQ(ha::sichere(false).fehler, "keine Spielstanddatei gefunden");
   EXPECT_FALSE(fs::exists(ha::archivpfad()));
   // A payload that is no Base64, and one that is but holds no save: neither is "nothing new".
-  for (const std::string inhalt : {std::string("A"), pruefsummen::base64_kodieren("kein Spielstand\r\n")}) {
+  for (const std::string& inhalt : {std::string("A"), pruefsummen::base64_kodieren("kein Spielstand\r\n")}) {
     test::schreiben(fs::path(std::getenv("LOCALAPPDATA")) / "ironShelf" / "zvSave.ini",
                     "[save1]\r\nstring=\"" + inhalt + "\"");
     const auto b = ha::sichere(false);
