@@ -623,7 +623,7 @@ std::optional<std::uint64_t> Anwendung::eigenes_fenster() const {
 }
 
 app_config::Bildschirm Anwendung::bildschirm() const {
-  return {std::stoi(rufen({"winfo", "screenwidth", root})), std::stoi(rufen({"winfo", "screenheight", root}))};
+  return {tk::rufen_als<int>({"winfo", "screenwidth", root}), tk::rufen_als<int>({"winfo", "screenheight", root})};
 }
 
 void Anwendung::spielpunkt_neu_texten() {

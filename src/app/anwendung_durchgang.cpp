@@ -108,7 +108,7 @@ void Anwendung::rueckblick_fuellen(const history_archive::Archivlauf& run) {
   }
   rueckblick_->fuellen(run, alle.get(), name, best);
   rufen({"update", "idletasks"});
-  const int hoehe = std::stoi(rufen({"winfo", "reqheight", rueckblick_->pfad()}));
+  const int hoehe = tk::rufen_als<int>({"winfo", "reqheight", rueckblick_->pfad()});
   rufen({"place", rueckblick_traeger_, "-in", inhalt_, "-relx", 0.5, "-rely", 0.1, "-anchor", "n", "-width",
          app_theme::mass("rueckblick_breite"), "-height", hoehe});
 }

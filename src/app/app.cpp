@@ -52,7 +52,7 @@ void metabuilds_pruefen() {
   if (!std::filesystem::exists(std::filesystem::symlink_status(datei, ec))) return;
   if (const auto gelesen = metabuilds::lesen(datei); !gelesen) {
     log("WARNUNG: " + gelesen.error() + " - die Laeufe werden nur nach ihren Paketen benannt");
-    ablage::melden({.datei = metabuilds::DATEINAME, .art = ablage::Art::UNBENUTZT});
+    ablage::melden({.datei = metabuilds::DATEINAME, .art = ablage::Art::UNBENUTZT, .kopie = {}});
   }
 }
 

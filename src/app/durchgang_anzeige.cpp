@@ -87,32 +87,23 @@ std::optional<std::string> buildname_anzeigen(const build_identity::BuildIdentit
   return std::nullopt;
 }
 
-std::string turmfiguren(const Json& eintrag) {
+std::string turmfiguren(const history_archive::Turmplatz& eintrag) {
   std::vector<std::string> teile;
-  if (const Json& w = json_io::feld(eintrag, "schaden"); ist_figur(w))
-    teile.push_back(t("anwendung.d.schaden", {{"wert", app_theme::zahl_nie_null(w)}}));
-  if (const Json& w = json_io::feld(eintrag, "abklingzeit"); ist_figur(w))
-    teile.push_back(app_theme::zahl_nie_null(w, 1, " s"));
+  if (ist_figur(eintrag.schaden))
+    teile.push_back(t("anwendung.d.schaden", {{"wert", app_theme::zahl_nie_null(eintrag.schaden)}}));
+  if (ist_figur(eintrag.abklingzeit)) teile.push_back(app_theme::zahl_nie_null(eintrag.abklingzeit, 1, " s"));
   // The save holds the crit chance in percent points, as the game's texts and its
   // opponent towers (whole numbers) do: 15 is 15 %, and 0.15 stays 0.15 %.
-  if (const Json& w = json_io::feld(eintrag, "krit"); ist_figur(w))
-    teile.push_back(t("anwendung.d.krit", {{"wert", app_theme::zahl_nie_null(w)}}));
+  if (ist_figur(eintrag.krit))
+    teile.push_back(t("anwendung.d.krit", {{"wert", app_theme::zahl_nie_null(eintrag.krit)}}));
   if (teile.empty()) return std::string(OHNE_WERT);
   return fmt::format("{}", fmt::join(teile, TRENNER));
 }
 
-std::string turmname(const build_identity::BuildIdentity* identitaet, const Json& eintrag) {
-  std::string gespeichert(app_theme::LEERWERT);
-  for (const char* feld : {"name", "objekt"}) {
-    if (const Json& w = json_io::feld(eintrag, feld); json_io::wahr(w)) {
-      gespeichert = wert_text(w);
-      break;
-    }
-  }
-  if (sprache::aktuelle_sprache() == "de" || !identitaet) return gespeichert;
-  const Json& slug = json_io::feld(eintrag, "slug");
-  if (!slug.is_string()) return gespeichert;
-  const auto* item = identitaet->by_slug(slug.get<std::string>());
+std::string turmname(const build_identity::BuildIdentity* identitaet, const history_archive::Turmplatz& eintrag) {
+  const std::string gespeichert = !eintrag.name.empty() ? eintrag.name : std::string(app_theme::LEERWERT);
+  if (sprache::aktuelle_sprache() == "de" || !identitaet || eintrag.slug.empty()) return gespeichert;
+  const auto* item = identitaet->by_slug(eintrag.slug);
   return item && !item->name.empty() ? item->name : gespeichert;
 }
 
@@ -192,19 +183,16 @@ void DurchgangFlyout::zeigen(const history_archive::Archivlauf& lauf, const buil
     if (wert) zeilen.emplace_back(t(schluessel), app_theme::zahl_nie_null(*wert));
   block(t("anwendung.d.kennwerte"), zeilen);
 
-  std::vector<const Json*> turm;
-  for (const auto& e : lauf.turmfelder())
-    if (e.is_object()) turm.push_back(&e);
-  if (!turm.empty()) {
+  if (const auto turm = lauf.turmplaetze(); !turm.empty()) {
     app_theme::Karte karte(innen, t("anwendung.d.turm", {{"anzahl", static_cast<long long>(turm.size())}}));
     rufen({"pack", karte.pfad(), "-side", "top", "-fill", "x", "-padx", INNENRAND, "-pady", tk::Wort::liste({KARTENABSTAND, 0})});
     const std::string grund = farbe("holz_karte");
-    for (const Json* eintrag : turm) {
+    for (const auto& eintrag : turm) {
       const std::string zeile = flach(karte.inhalt(), grund);
       rufen({"pack", zeile, "-side", "top", "-fill", "x", "-pady", tk::Wort::liste({0, ZEILENABSTAND})});
-      const std::string name = app_theme::beschriftung(zeile, turmname(identitaet, *eintrag), "text", "tinte_zweit",
+      const std::string name = app_theme::beschriftung(zeile, turmname(identitaet, eintrag), "text", "tinte_zweit",
                                                        {"-wraplength", TURMNAME_UMBRUCH});
-      const std::string figuren = app_theme::beschriftung(zeile, turmfiguren(*eintrag), "erklaertext", "tinte_matt",
+      const std::string figuren = app_theme::beschriftung(zeile, turmfiguren(eintrag), "erklaertext", "tinte_matt",
                                                           {"-anchor", "e", "-justify", "right"});
       rufen({"pack", name, "-side", "left", "-anchor", "nw"});
       rufen({"pack", figuren, "-side", "right", "-anchor", "ne"});

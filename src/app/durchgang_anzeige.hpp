@@ -10,7 +10,6 @@
 #include <string>
 
 #include "foundation/bausteine.hpp"
-#include "foundation/json_io.hpp"
 #include "game/history_archive.hpp"
 
 namespace qv::build_identity {
@@ -29,9 +28,9 @@ std::optional<std::string> buildname_anzeigen(const build_identity::BuildIdentit
                                               const history_archive::Archivlauf& run);
 // A tower entry's figures that are present and not 0 ("850 Schaden  ·  1,2 s"), or
 // OHNE_WERT; a figure that is not 0 never reads as 0.
-std::string turmfiguren(const json_io::Json& eintrag);
+std::string turmfiguren(const history_archive::Turmplatz& eintrag);
 // A tower entry's item name in the active language (the stored one in German).
-std::string turmname(const build_identity::BuildIdentity* identitaet, const json_io::Json& eintrag);
+std::string turmname(const build_identity::BuildIdentity* identitaet, const history_archive::Turmplatz& eintrag);
 // The highest trophies of all runs (missing as 0); null without runs.
 std::optional<double> bestwert(const history_archive::Archivstand& alle);
 // "Platz 3 von 5 …" by day reached; empty when the run's day is not among them.

@@ -58,8 +58,8 @@ double prozessorzeit() {
   return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
-int breite(const std::string& w) { return std::stoi(rufen({"winfo", "width", w})); }
-int hoehe(const std::string& w) { return std::stoi(rufen({"winfo", "height", w})); }
+int breite(const std::string& w) { return tk::rufen_als<int>({"winfo", "width", w}); }
+int hoehe(const std::string& w) { return tk::rufen_als<int>({"winfo", "height", w}); }
 
 std::string rueckruf_fehler(Anwendung& a) { return fmt::format("{}", fmt::join(a.fehler_in_rueckrufen(), " | ")); }
 

@@ -15,14 +15,6 @@ namespace {
 using json_io::Json;
 namespace sk = app_config::schluessel;
 
-int ganzzahl(const std::string& text) {
-  try {
-    return static_cast<int>(std::lround(std::stod(text)));
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
-
 // The pointer lies on the window: only calls to the window system, never to Tk,
 // so the poll's thread may ask.
 bool zeiger_auf(platform::FensterId fenster) {
@@ -75,8 +67,8 @@ bool soll_sichtbar(const Sichtlage& s) {
 
 Bezug Overlaysteuerung::bezugsrechteck() const {
   if (spielfenster_) return {spielfenster_->left, spielfenster_->top, spielfenster_->width, spielfenster_->height};
-  return {0, 0, ganzzahl(tk::rufen({"winfo", "screenwidth", u_.root})),
-          ganzzahl(tk::rufen({"winfo", "screenheight", u_.root}))};
+  return {0, 0, tk::rufen_als<int>({"winfo", "screenwidth", u_.root}),
+          tk::rufen_als<int>({"winfo", "screenheight", u_.root})};
 }
 
 // The corner the percentages give is the window's anchor: the window stands there,

@@ -193,23 +193,32 @@ Stand stand_holen() {
 
 std::optional<Json> stand() { return stand_holen().merkzettel; }
 
-bool ist_ungueltig(const Json& befund) {
-  const Json& grund = json_io::feld(befund, "grund");
-  return grund.is_string() && grund.get_ref<const std::string&>().starts_with(UNGUELTIG);
+bool ist_ungueltig(std::string_view grund) { return grund.starts_with(UNGUELTIG); }
+
+void to_json(Json& j, const Pruefbefund& b) {
+  if (!b.erreichbar) {
+    j = {{"erreichbar", false}, {"neuer", false}, {"hier", b.hier}};
+    if (!b.grund.empty()) j["grund"] = b.grund;
+    return;
+  }
+  j = {{"erreichbar", true}, {"neuer", b.neuer}, {"hier", b.hier}, {"dort", b.dort},
+       {"setup", b.setup},   {"dateien", b.dateien}};
 }
 
-Json pruefen() {
-  const std::string hier(version::VERSION);
+Pruefbefund pruefen() {
+  Pruefbefund b;
+  b.hier = std::string(version::VERSION);
   const auto [m, abgewiesen] = stand_holen();
   if (!m) {
-    Json befund = {{"erreichbar", false}, {"neuer", false}, {"hier", hier}};
-    if (abgewiesen) befund["grund"] = *abgewiesen;
-    return befund;
+    b.grund = abgewiesen.value_or("");
+    return b;
   }
-  const std::string dort = (*m)["fassung"].get<std::string>();
-  const Json& setup = json_io::feld(*m, "setup");
-  return {{"erreichbar", true}, {"neuer", neuer(dort, hier)}, {"hier", hier}, {"dort", dort},
-          {"setup", setup},     {"dateien", dateien_von(*m).size()}};
+  b.erreichbar = true;
+  b.dort = (*m)["fassung"].get<std::string>();
+  b.neuer = neuer(b.dort, b.hier);
+  b.setup = json_io::feld(*m, "setup");
+  b.dateien = dateien_von(*m).size();
+  return b;
 }
 
 fs::path programmordner() {
@@ -219,71 +228,82 @@ fs::path programmordner() {
 
 fs::path ablage_standard() { return pfade::schreib_wurzel() / ABLAGE_NAME; }
 
-Json unterschied(const std::optional<Json>& merkzettel, const std::optional<fs::path>& ordner) {
+Unterschiedsbefund unterschied(const std::optional<Json>& merkzettel, const std::optional<fs::path>& ordner) {
   const Stand geholt = merkzettel ? Stand{merkzettel, std::nullopt} : stand_holen();
   const auto& m = geholt.merkzettel;
-  if (geholt.ungueltig) return {{"erreichbar", true}, {"dateien", Json::array()}, {"bytes", 0}, {"grund", *geholt.ungueltig}};
-  if (!m) return {{"erreichbar", false}, {"dateien", Json::array()}, {"bytes", 0}};
-  if (auto fehler = merkzettel_fehler(*m))
-    return {{"erreichbar", true}, {"dateien", Json::array()}, {"bytes", 0}, {"grund", ungueltig(*fehler)}};
+  // Reached, but nothing to compare, and why.
+  const auto nichts = [](std::string grund) {
+    Unterschiedsbefund u;
+    u.erreichbar = true;
+    u.grund = std::move(grund);
+    return u;
+  };
+  if (geholt.ungueltig) return nichts(*geholt.ungueltig);
+  if (!m) return {};
+  if (auto fehler = merkzettel_fehler(*m)) return nichts(ungueltig(*fehler));
   const fs::path wo = ordner ? *ordner : programmordner();
   const Json& dateien = dateien_von(*m);
   std::error_code ec;
   const auto programm = fs::is_directory(wo, ec) ? ordner::oeffnen(wo, false, false)
                                                  : std::expected<ordner::Deskriptor, std::string>(std::unexpected(""));
-  if (dateien.empty() || !programm)
-    return {{"erreichbar", true}, {"dateien", Json::array()}, {"bytes", 0}, {"grund", KEIN_ORDNER}};
+  if (dateien.empty() || !programm) return nichts(KEIN_ORDNER);
   // A path through a link in the program folder would be read and written outside it:
   // such a manifest is refused whole.
   for (const auto& [rel, eintrag] : dateien.items())
-    if (auto fehler = ordner::pfad_fehler(programm->fd(), rel))
-      return {{"erreichbar", true}, {"dateien", Json::array()}, {"bytes", 0}, {"grund", ungueltig(*fehler)}};
-  Json anders = Json::array(), nur_setup = Json::array();
-  long long bytes = 0, gesamt = 0;
+    if (auto fehler = ordner::pfad_fehler(programm->fd(), rel)) return nichts(ungueltig(*fehler));
+  Unterschiedsbefund u;
+  u.erreichbar = true;
   for (const auto& [rel, eintrag] : dateien.items()) {
-    gesamt += groesse_von(eintrag);
+    u.gesamt_bytes += groesse_von(eintrag);
     if (gleich_installiert(programm->fd(), rel, eintrag)) continue;
-    anders.push_back(rel);
-    bytes += groesse_von(eintrag);
-    if (!json_io::wahr(json_io::feld(eintrag, "hinterlegt"))) nur_setup.push_back(rel);
+    u.dateien.push_back(rel);
+    u.bytes += groesse_von(eintrag);
+    if (!json_io::wahr(json_io::feld(eintrag, "hinterlegt"))) u.nur_setup.push_back(rel);
   }
-  return {{"erreichbar", true}, {"dateien", anders},      {"bytes", bytes},
-          {"nur_setup", nur_setup}, {"gesamt_bytes", gesamt}};
+  return u;
 }
 
-Json laden(const std::optional<Json>& merkzettel, const std::optional<fs::path>& ordner,
-           const std::optional<fs::path>& ablage, bool fassung_egal) {
+Ladebefund laden(const std::optional<Json>& merkzettel, const std::optional<fs::path>& ordner,
+                 const std::optional<fs::path>& ablage, bool fassung_egal) {
+  const auto abbruch = [](std::string grund) {
+    Ladebefund b;
+    b.grund = std::move(grund);
+    return b;
+  };
   const Stand geholt = merkzettel ? Stand{merkzettel, std::nullopt} : stand_holen();
   const auto& m = geholt.merkzettel;
-  if (geholt.ungueltig) return {{"geladen", 0}, {"grund", *geholt.ungueltig}};
-  if (!m) return {{"geladen", 0}, {"grund", NICHT_ERREICHBAR}};
-  if (auto fehler = merkzettel_fehler(*m)) return {{"geladen", 0}, {"grund", ungueltig(*fehler)}};
+  if (geholt.ungueltig) return abbruch(*geholt.ungueltig);
+  if (!m) return abbruch(NICHT_ERREICHBAR);
+  if (auto fehler = merkzettel_fehler(*m)) return abbruch(ungueltig(*fehler));
   const std::string hier(version::VERSION);
   const std::string dort = (*m)["fassung"].get<std::string>();
   const bool egal = fassung_egal && json_io::wahr(json_io::feld(*m, "_egal_welche_fassung"));
-  if (!egal && !neuer(dort, hier)) return {{"geladen", 0}, {"grund", KEINE_NEUERE}, {"hier", hier}, {"dort", dort}};
+  if (!egal && !neuer(dort, hier)) {
+    Ladebefund b = abbruch(KEINE_NEUERE);
+    b.hier = hier;
+    b.dort = dort;
+    return b;
+  }
 
   const fs::path wo = ordner ? *ordner : programmordner();
-  const Json u = unterschied(m, wo);
-  if (u.contains("grund") && u["grund"] != KEIN_ORDNER) return {{"geladen", 0}, {"grund", u["grund"]}};
-  if (u["dateien"].empty()) return {{"geladen", 0}, {"grund", NICHTS_ZU_TUN}};
-  if (!u["nur_setup"].empty()) {
-    Json fehlend = Json::array();
-    for (const auto& rel : u["nur_setup"])
-      if (fehlend.size() < 5) fehlend.push_back(rel);
-    return {{"geladen", 0}, {"grund", VOLLES_SETUP}, {"fehlend", fehlend}};
+  const Unterschiedsbefund u = unterschied(m, wo);
+  if (!u.grund.empty() && u.grund != KEIN_ORDNER) return abbruch(u.grund);
+  if (u.dateien.empty()) return abbruch(NICHTS_ZU_TUN);
+  if (!u.nur_setup.empty()) {
+    Ladebefund b = abbruch(VOLLES_SETUP);
+    b.fehlend.assign(u.nur_setup.begin(), u.nur_setup.begin() + std::min<std::size_t>(u.nur_setup.size(), 5));
+    return b;
   }
 
   const fs::path ziel_ablage = ablage ? *ablage : ablage_standard();
   const auto ablage_fd = ordner::oeffnen(ziel_ablage, true);
-  if (!ablage_fd) return {{"geladen", 0}, {"grund", "Ablage unbrauchbar: " + ablage_fd.error()}};
+  if (!ablage_fd) return abbruch("Ablage unbrauchbar: " + ablage_fd.error());
   const std::string basis = webseite::basis();
   const Json& dateien = dateien_von(*m);
-  Json fehler = Json::array();
+  std::vector<std::string> fehler;
   Json auftrag_dateien = Json::object();
   int geladen = 0;
-  for (const auto& r : u["dateien"]) {
-    const std::string rel = r.get<std::string>();
+  for (const std::string& rel : u.dateien) {
     const Json& eintrag = dateien[rel];
     auto ort = ordner::ort(ablage_fd->fd(), rel, true);
     if (!ort) {
@@ -326,8 +346,14 @@ Json laden(const std::optional<Json>& merkzettel, const std::optional<fs::path>&
     if (auto ok = speicher::schreiben(ziel_ablage / AUFTRAG, json_io::text(auftrag, -1)); !ok)
       fehler.push_back(std::string(AUFTRAG) + ": " + ok.error());
   }
-  return {{"geladen", geladen},       {"fehler", fehler},         {"ablage", ziel_ablage.string()},
-          {"bytes", u["bytes"]},      {"vollstaendig", fehler.empty()}, {"fassung", dort}};
+  Ladebefund b;
+  b.geladen = geladen;
+  b.vollstaendig = fehler.empty();
+  b.fehler = std::move(fehler);
+  b.ablage = ziel_ablage.string();
+  b.bytes = u.bytes;
+  b.fassung = dort;
+  return b;
 }
 
 bool ist_pruefsumme(const Json& w) {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/json_io.hpp"
@@ -103,22 +104,59 @@ struct Stand {
 Stand stand_holen();
 // The manifest alone; nothing when unreachable, not JSON or of the wrong form.
 std::optional<Json> stand();
-// Whether a result's `grund` says that the website's manifest was refused for its form.
-bool ist_ungueltig(const Json& befund);
-// Check result: erreichbar, neuer, hier, dort, setup, dateien; when the manifest can't
-// be had erreichbar false, and with a refused manifest its reason as `grund`.
-Json pruefen();
+// Whether a result's reason says that the website's manifest was refused for its form.
+bool ist_ungueltig(std::string_view grund);
+
+// The check. Without a manifest only erreichbar false, neuer false and hier, and with a
+// refused manifest its reason as grund.
+struct Pruefbefund {
+  bool erreichbar = false;
+  bool neuer = false;
+  std::string hier{};  // the running version
+  std::string dort{};  // the manifest's version
+  Json setup{};        // the manifest's value, passed on unchanged (null without one)
+  std::size_t dateien = 0;
+  std::string grund{};
+};
+// For the console, with the keys the short form has.
+void to_json(Json& j, const Pruefbefund& b);
+Pruefbefund pruefen();
 // In the installed program the executable's folder; else the build output below the project.
 fs::path programmordner();
 // The staging folder `aktualisierung` under the writable root.
 fs::path ablage_standard();
-// Differences: erreichbar, dateien, bytes, nur_setup, gesamt_bytes (or the short forms with grund).
-Json unterschied(const std::optional<Json>& merkzettel = std::nullopt, const std::optional<fs::path>& ordner = std::nullopt);
+
+// The differences between the manifest and the program folder; when they cannot be had,
+// no paths, 0 bytes and (but for an unreachable website) the reason as grund.
+struct Unterschiedsbefund {
+  bool erreichbar = false;
+  std::vector<std::string> dateien{};    // the differing paths in manifest order
+  long long bytes = 0;                   // their manifest sizes added up
+  std::vector<std::string> nur_setup{};  // those of them the website does not hold
+  long long gesamt_bytes = 0;            // the sizes of all manifest entries added up
+  std::string grund{};
+};
+Unterschiedsbefund unterschied(const std::optional<Json>& merkzettel = std::nullopt,
+                               const std::optional<fs::path>& ordner = std::nullopt);
+
+// The download. Ended early: geladen 0 with grund, and by case hier and dort
+// (KEINE_NEUERE) or fehlend (VOLLES_SETUP, the first five paths).
+struct Ladebefund {
+  int geladen = 0;
+  std::vector<std::string> fehler{};
+  std::string ablage{};  // the staging folder
+  long long bytes = 0;
+  bool vollstaendig = false;
+  std::string fassung{};  // the manifest's version
+  std::string grund{};
+  std::string hier{}, dort{};
+  std::vector<std::string> fehlend{};
+};
 // Download of the differing files into the staging folder. fassung_egal lets the manifest's
 // `_egal_welche_fassung` skip the version comparison: only developer tools pass true, so a
 // website can never force an older version on a user.
-Json laden(const std::optional<Json>& merkzettel = std::nullopt, const std::optional<fs::path>& ordner = std::nullopt,
-           const std::optional<fs::path>& ablage = std::nullopt, bool fassung_egal = false);
+Ladebefund laden(const std::optional<Json>& merkzettel = std::nullopt, const std::optional<fs::path>& ordner = std::nullopt,
+                 const std::optional<fs::path>& ablage = std::nullopt, bool fassung_egal = false);
 
 // Whether a value is a SHA-256 as 64 lower-case hexadecimal digits.
 bool ist_pruefsumme(const Json& wert);
@@ -140,9 +178,16 @@ std::expected<Tauschauftrag, std::string> auftrag_pruefen(const Json& auftrag);
 
 // Name of the program's executable in the program folder.
 std::string programmname();
-// Start of the swap by script: gestartet, tauscher, dateien; or gestartet false and grund.
-// pid is the process the script waits for (this process unless a test names another).
-Json anwenden(const std::optional<fs::path>& ablage = std::nullopt, std::optional<long> pid = std::nullopt);
+// The start of the swap: the script and the number of its files, or why it did not start.
+struct Tauschstart {
+  bool gestartet = false;
+  std::string tauscher{};
+  std::size_t dateien = 0;
+  std::string grund{};
+};
+// Start of the swap by script. pid is the process the script waits for (this process
+// unless a test names another).
+Tauschstart anwenden(const std::optional<fs::path>& ablage = std::nullopt, std::optional<long> pid = std::nullopt);
 // The swap script's lines, from checked paths only (each quoted for the shell).
 std::vector<std::string> tauschskript(const fs::path& ziel, const std::vector<std::string>& dateien,
                                       const fs::path& ablage, const fs::path& protokoll, long pid,
@@ -165,8 +210,19 @@ int aufraeumen(const std::optional<fs::path>& ablage = std::nullopt,
 // ---- website meta ----
 
 fs::path metapfad();
-// geholt, grund, pfad, gruppen, stand, bytes.
-Json meta_holen(bool erzwingen = false);
+// The fetch of the website's meta: not fetched with grund, or fetched with the number of
+// group records over all game builds, the website's time of the data and the answer's size.
+struct Metabefund {
+  bool geholt = false;
+  std::string grund{};
+  std::string pfad{};  // the copy's path
+  std::size_t gruppen = 0;
+  Json stand{};  // passed on unchanged
+  std::size_t bytes = 0;
+};
+// For the console, with the keys each case has.
+void to_json(Json& j, const Metabefund& b);
+Metabefund meta_holen(bool erzwingen = false);
 // The group records for a game build (the installed game's when none is given).
 Json meta(const std::optional<std::string>& spielfassung = std::nullopt);
 

@@ -51,17 +51,15 @@ Json verzeichnis(const fs::path& ordner) {
 std::string mb(long long bytes, int stellen) { return fmt::format("{:.{}f}", bytes / 1048576.0, stellen); }
 
 int pruefen_zeigen() {
-  const Json befund = pruefen();
+  const Pruefbefund befund = pruefen();
   std::cout << als_text(befund) << "\n";
-  if (befund["erreichbar"] != true) return 0;
-  const Json u = unterschied();
-  const auto& dateien = u["dateien"];
+  if (!befund.erreichbar) return 0;
+  const Unterschiedsbefund u = unterschied();
   std::cout << "\n"
-            << fmt::format("zu laden: {} Dateien, {} MB (Programm gesamt {} MB)", dateien.size(),
-                           mb(u["bytes"].get<long long>(), 1),
-                           mb(json_io::feld(u, "gesamt_bytes").is_number() ? u["gesamt_bytes"].get<long long>() : 0, 0))
+            << fmt::format("zu laden: {} Dateien, {} MB (Programm gesamt {} MB)", u.dateien.size(), mb(u.bytes, 1),
+                           mb(u.gesamt_bytes, 0))
             << "\n";
-  for (std::size_t i = 0; i < dateien.size() && i < 10; ++i) std::cout << "   " << dateien[i].get<std::string>() << "\n";
+  for (std::size_t i = 0; i < u.dateien.size() && i < 10; ++i) std::cout << "   " << u.dateien[i] << "\n";
   return 0;
 }
 
@@ -86,30 +84,40 @@ int meta_zeigen() {
 
 fs::path metapfad() { return pfade::daten_dir() / META_DATEI; }
 
-Json meta_holen(bool erzwingen) {
+void to_json(Json& j, const Metabefund& b) {
+  if (!b.geholt) {
+    j = {{"geholt", false}, {"grund", b.grund}, {"pfad", b.pfad}};
+    return;
+  }
+  j = {{"geholt", true}, {"pfad", b.pfad}, {"gruppen", b.gruppen}, {"stand", b.stand}, {"bytes", b.bytes}};
+}
+
+Metabefund meta_holen(bool erzwingen) {
+  Metabefund b;
   const fs::path pfad = metapfad();
-  const Json p = pfad.string();
+  b.pfad = pfad.string();
+  const auto nicht = [&](std::string grund) {
+    b.grund = std::move(grund);
+    return b;
+  };
   std::error_code ec;
   if (!erzwingen && fs::exists(pfad, ec)) {
     const double alter = alter_s(pfad, ec);
-    if (!ec && alter < META_HALTBAR_S) return {{"geholt", false}, {"grund", "noch frisch"}, {"pfad", p}};
+    if (!ec && alter < META_HALTBAR_S) return nicht("noch frisch");
   }
   const auto koerper = holen(webseite::adresse(META_PFAD), ZEITGRENZE_S, META_MAX);
-  if (!koerper || koerper->empty()) return {{"geholt", false}, {"grund", "nicht erreichbar"}, {"pfad", p}};
+  if (!koerper || koerper->empty()) return nicht("nicht erreichbar");
   const auto j = json_io::parsen(*koerper);
-  if (!j) return {{"geholt", false}, {"grund", "kein JSON"}, {"pfad", p}};
-  if (!j->is_object() || !j->contains("fassungen"))
-    return {{"geholt", false}, {"grund", "unerwartete Form"}, {"pfad", p}};
-  if (auto ok = speicher::json_schreiben(pfad, *j, -1); !ok) return {{"geholt", false}, {"grund", ok.error()}, {"pfad", p}};
-  std::size_t gruppen = 0;
+  if (!j) return nicht("kein JSON");
+  if (!j->is_object() || !j->contains("fassungen")) return nicht("unerwartete Form");
+  if (auto ok = speicher::json_schreiben(pfad, *j, -1); !ok) return nicht(ok.error());
   if ((*j)["fassungen"].is_object())
     for (const auto& [kennung, liste] : (*j)["fassungen"].items())
-      if (liste.is_array()) gruppen += liste.size();
-  return {{"geholt", true},
-          {"pfad", p},
-          {"gruppen", gruppen},
-          {"stand", json_io::feld(*j, "stand")},
-          {"bytes", koerper->size()}};
+      if (liste.is_array()) b.gruppen += liste.size();
+  b.geholt = true;
+  b.stand = json_io::feld(*j, "stand");
+  b.bytes = koerper->size();
+  return b;
 }
 
 Json meta(const std::optional<std::string>& spielfassung) {
@@ -157,14 +165,14 @@ int selbstpruefung() {
   const fs::path ordner = fs::is_directory(programmordner(), ec) ? programmordner() : pfade::res_daten_dir();
   const Json liste = fs::is_directory(ordner, ec) ? verzeichnis(ordner) : Json::object();
   const Json eigener = {{"fassung", std::string(version::VERSION)}, {"dateien", liste}};
-  const Json u = unterschied(eigener, ordner);
-  p.pruefe(!liste.empty() && u["dateien"].empty(), "Programmordner gegen die eigene Dateiliste",
-           fmt::format("{} zu laden", u["dateien"].size()));
+  const Unterschiedsbefund u = unterschied(eigener, ordner);
+  p.pruefe(!liste.empty() && u.dateien.empty(), "Programmordner gegen die eigene Dateiliste",
+           fmt::format("{} zu laden", u.dateien.size()));
   Json verstellt = eigener;
   if (!liste.empty()) verstellt["dateien"].begin().value()["pruefsumme"] = std::string(64, '0');
-  const Json v = unterschied(verstellt, ordner);
-  p.pruefe(!liste.empty() && v["dateien"].size() == 1, "dieselbe Liste mit 64 Nullen beim ersten Pfad",
-           fmt::format("{} zu laden", v["dateien"].size()));
+  const Unterschiedsbefund v = unterschied(verstellt, ordner);
+  p.pruefe(!liste.empty() && v.dateien.size() == 1, "dieselbe Liste mit 64 Nullen beim ersten Pfad",
+           fmt::format("{} zu laden", v.dateien.size()));
 
   const std::string adresse = merkzettel_adresse();
   // Plain http is allowed only to the loopback address (a local test website).
@@ -177,10 +185,10 @@ int selbstpruefung() {
            "Beschreibung des Meta-Abrufs", META_BESCHREIBUNG);
 
   const fs::path probe = pfade::schreib_wurzel() / "aktualisierung-selbsttest";
-  const Json gleich = laden(Json{{"fassung", std::string(version::VERSION)}, {"dateien", Json::object()}}, ordner, probe);
-  p.pruefe(gleich["geladen"] == 0, "laden mit der eigenen Fassung ohne Dateien", fmt::format("{} geladen", gleich["geladen"].dump()));
-  const Json alt = laden(Json{{"fassung", "0.0.1"}, {"dateien", Json::object()}}, ordner, probe);
-  p.pruefe(alt["grund"] == KEINE_NEUERE, "laden mit Fassung 0.0.1", json_io::py_text(json_io::feld(alt, "grund")));
+  const Ladebefund gleich = laden(Json{{"fassung", std::string(version::VERSION)}, {"dateien", Json::object()}}, ordner, probe);
+  p.pruefe(gleich.geladen == 0, "laden mit der eigenen Fassung ohne Dateien", fmt::format("{} geladen", gleich.geladen));
+  const Ladebefund alt = laden(Json{{"fassung", "0.0.1"}, {"dateien", Json::object()}}, ordner, probe);
+  p.pruefe(alt.grund == KEINE_NEUERE, "laden mit Fassung 0.0.1", alt.grund);
   fs::remove_all(probe, ec);
 
   const auto skript = tauschskript("/opt/Programm", {programmname()}, "/opt/Ablage", "/opt/Ablage/tausch.log", 4242,

@@ -22,7 +22,11 @@
 namespace qv::update {
 namespace {
 
-Json nicht_gestartet(const std::string& grund) { return {{"gestartet", false}, {"grund", grund}}; }
+Tauschstart nicht_gestartet(const std::string& grund) {
+  Tauschstart t;
+  t.grund = grund;
+  return t;
+}
 Json nicht_getauscht(const std::string& grund) { return {{"getauscht", 0}, {"grund", grund}}; }
 
 // One word for the shell: in single quotes, each quote inside closed, escaped and reopened.
@@ -70,7 +74,7 @@ std::expected<vorgang::Ordner, std::string> oeffnen_und_pruefen(const fs::path& 
 
 std::string programmname() { return std::string(version::KURZNAME); }
 
-Json anwenden(const std::optional<fs::path>& ablage, std::optional<long> pid) {
+Tauschstart anwenden(const std::optional<fs::path>& ablage, std::optional<long> pid) {
   const fs::path a = fs::absolute(ablage ? *ablage : ablage_standard());
   const auto gelesen = json_io::lesen(a / AUFTRAG);
   if (!gelesen || !gelesen->is_object()) return nicht_gestartet(NICHTS_VORBEREITET);
@@ -119,7 +123,11 @@ Json anwenden(const std::optional<fs::path>& ablage, std::optional<long> pid) {
   if (auto ok = speicher::schreiben(skript, text); !ok) return zurueckziehen(ok.error());
   const auto gestartet = platform::loslassen({"/bin/sh", skript.string()}, std::chrono::milliseconds(500), a);
   if (!gestartet) return zurueckziehen(gestartet.error());
-  return {{"gestartet", true}, {"tauscher", skript.string()}, {"dateien", rels.size()}};
+  Tauschstart t;
+  t.gestartet = true;
+  t.tauscher = skript.string();
+  t.dateien = rels.size();
+  return t;
 }
 
 std::vector<std::string> tauschskript(const fs::path& ziel, const std::vector<std::string>& dateien,

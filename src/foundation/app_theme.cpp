@@ -174,8 +174,8 @@ bool bildschirmfoto(const std::string& fenster, const std::filesystem::path& zie
   const std::string oben = tk::rufen({"winfo", "toplevel", fenster});
   int breite = 0, hoehe = 0;
   if (tk::rufen({"winfo", "ismapped", oben}) == "1") {
-    breite = std::stoi(tk::rufen({"winfo", "width", oben}));
-    hoehe = std::stoi(tk::rufen({"winfo", "height", oben}));
+    breite = tk::rufen_als<int>({"winfo", "width", oben});
+    hoehe = tk::rufen_als<int>({"winfo", "height", oben});
   }
   if (breite <= 0 || hoehe <= 0) {
     std::cout << "Unbrauchbare Fenstergroesse: " << breite << "x" << hoehe << std::endl;

@@ -88,8 +88,8 @@ struct Rundgrund {
   std::string kante;  // the light top edge of a card, or empty
 
   void zeichnen() const {
-    const int w = std::stoi(tk::rufen({"winfo", "width", leinwand}));
-    const int h = std::stoi(tk::rufen({"winfo", "height", leinwand}));
+    const int w = tk::rufen_als<int>({"winfo", "width", leinwand});
+    const int h = tk::rufen_als<int>({"winfo", "height", leinwand});
     tk::rufen({leinwand, "delete", "all"});
     if (w < 2 || h < 2) return;
     const double d = randbreite / 2.0;
@@ -149,13 +149,9 @@ std::string beschriftung(const std::string& eltern, const std::string& text, std
 }
 
 void fokusring(const std::string& widget) {
-  auto breite = tk::versuchen({widget, "cget", "-highlightthickness"});
+  const auto breite = tk::versuchen_als<int>({widget, "cget", "-highlightthickness"});
   if (!breite) return;
-  int vorher = 1;
-  try {
-    vorher = std::stoi(*breite);
-  } catch (const std::exception&) {
-  }
+  const int vorher = *breite;
   tk::widget_binden(widget, "<FocusIn>", [widget] {
     tk::rufen({widget, "configure", "-highlightthickness", mass("fokusring"), "-highlightcolor", farbe("kerze")});
   });
@@ -330,12 +326,8 @@ Textknopf::Textknopf(const std::string& eltern, const std::string& text, Aktion 
 
 void Textknopf::breite_anpassen(std::optional<std::string> text) {
   const std::string t = text ? *text : Knopf::text();
-  auto breite = tk::versuchen({"font", "measure", schrift("knopf").name, t});
-  if (!breite) return;
-  try {
-    rufen({"grid", "columnconfigure", z_->rahmen, 0, "-minsize", std::stoi(*breite) + 16});
-  } catch (const std::exception&) {
-  }
+  const auto breite = tk::versuchen_als<int>({"font", "measure", schrift("knopf").name, t});
+  if (breite) rufen({"grid", "columnconfigure", z_->rahmen, 0, "-minsize", *breite + 16});
 }
 
 void Textknopf::beschriften(const std::string& text) {
@@ -439,8 +431,8 @@ void Kennzahl::wert_einpassen() {
   if (platz_ <= 0) return;
   const std::string wert = rufen({wert_, "cget", "-text"});
   std::string font = wertschrift(wert);
-  const auto breite = [&](const std::string& f) { return std::stoi(rufen({"font", "measure", f, wert})); };
-  int px = std::abs(std::stoi(rufen({"font", "configure", font, "-size"})));
+  const auto breite = [&](const std::string& f) { return tk::rufen_als<int>({"font", "measure", f, wert}); };
+  int px = std::abs(tk::rufen_als<int>({"font", "configure", font, "-size"}));
   while (breite(font) > platz_ && px > schrift("tabellenkopf").pixel) {
     --px;
     font = eigene_schrift("qv_kachelzahl_" + std::to_string(px), FAMILIE_ZIFFERN, px, true);
@@ -709,7 +701,7 @@ struct Reglerzeile::Zustand {
   bool griff_drueber = false;
 
   static constexpr int RAND = 5;
-  int breite() const { return std::stoi(tk::rufen({"winfo", "width", leinwand})); }
+  int breite() const { return tk::rufen_als<int>({"winfo", "width", leinwand}); }
   double anteil() const { return bis == von ? 0.0 : (wert - von) / (bis - von); }
 
   void zeichnen() const {
@@ -893,18 +885,18 @@ Rollbereich::Rollbereich(const std::string& eltern, Optionen optionen) {
   // that asks for the width it was given (a table, wrapped text) would otherwise resize
   // itself in a loop until the canvas is first laid out, and a view hidden before its
   // first layout never is. A width of 0 would hand the content its own request again.
-  const auto breite = [](const std::string& w) { return std::max(1, std::stoi(w)); };
+  const auto breite = [](int w) { return std::max(1, w); };
   const std::string fenster = rufen({leinwand, "create", "window", 0, 0, "-anchor", "nw", "-window", inhalt_, "-width",
-                                     breite(rufen({"winfo", "width", leinwand}))});
+                                     breite(tk::rufen_als<int>({"winfo", "width", leinwand}))});
   tk::widget_binden(inhalt_, "<Configure>", [leinwand] {
     tk::rufen({leinwand, "configure", "-scrollregion", tk::rufen({leinwand, "bbox", "all"})});
   });
   tk::widget_binden(leinwand, "<Configure>", [leinwand, fenster, breite](const tk::Argumente& a) {
-    tk::rufen({leinwand, "itemconfigure", fenster, "-width", breite(a.at(0))});
+    tk::rufen({leinwand, "itemconfigure", fenster, "-width", breite(tk::lesen_als<int>(a.at(0)).value_or(0))});
   }, {"%w"});
   rad_anmelden(leinwand, [leinwand](int schritt) {
-    const auto sicht = tk::als_liste(tk::rufen({leinwand, "yview"}));
-    if (sicht.size() != 2 || (std::stod(sicht[0]) <= 0.0 && std::stod(sicht[1]) >= 1.0)) return false;
+    const auto sicht = tk::rufen_als<std::vector<double>>({leinwand, "yview"});
+    if (sicht.size() != 2 || (sicht[0] <= 0.0 && sicht[1] >= 1.0)) return false;
     tk::rufen({leinwand, "yview", "scroll", -3 * schritt / 120, "units"});
     return true;
   });
@@ -964,50 +956,41 @@ void rad_anmelden(const std::string& widget, std::function<bool(int schritt)> ro
 
 namespace {
 
-int zahl_oder_0(const Worte& worte) {
-  auto r = tk::versuchen(worte);
-  if (!r) return 0;
-  try {
-    return std::stoi(*r);
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
-
 void sammeln(const std::string& w, std::vector<Textstelle>& aus) {
-  if (zahl_oder_0({"winfo", "ismapped", w}) != 1) return;
+  if (tk::wert_oder({"winfo", "ismapped", w}, 0) != 1) return;
   const std::string klasse = rufen({"winfo", "class", w});
   if (klasse == "Canvas") {
-    const int sichtbar = zahl_oder_0({"winfo", "width", w});
+    const int sichtbar = tk::wert_oder({"winfo", "width", w}, 0);
     for (const auto& id : tk::als_liste(rufen({w, "find", "all"}))) {
       if (rufen({w, "type", id}) != "text") continue;
       const std::string text = rufen({w, "itemcget", id, "-text"});
       if (text.empty() || rufen({w, "itemcget", id, "-state"}) == "hidden") continue;
-      const auto box = tk::als_liste(rufen({w, "bbox", id}));
+      const auto box = tk::rufen_als<std::vector<int>>({w, "bbox", id});
       if (box.size() != 4) continue;
-      const int x0 = std::stoi(box[0]), x1 = std::stoi(box[2]);
+      const int x0 = box[0], x1 = box[2];
       aus.push_back({w + "#" + id, text, x1 - x0, std::max(0, std::min(x1, sichtbar) - std::max(x0, 0))});
     }
   } else if (auto text = tk::versuchen({w, "cget", "-text"}); text && !text->empty()) {
-    int noetig = zahl_oder_0({"winfo", "reqwidth", w});
+    int noetig = tk::wert_oder({"winfo", "reqwidth", w}, 0);
     // A label given a width of its own asks for that width whatever its text: the
     // text's own lines say what it needs.
-    if (zahl_oder_0({w, "cget", "-width"}) > 0 && zahl_oder_0({w, "cget", "-wraplength"}) == 0 &&
+    if (tk::wert_oder({w, "cget", "-width"}, 0) > 0 && tk::wert_oder({w, "cget", "-wraplength"}, 0) == 0 &&
         tk::versuchen({w, "cget", "-image"}).value_or("").empty()) {
       const std::string font = rufen({w, "cget", "-font"});
       int zeile = 0;
       for (const auto& teil : std::views::split(*text, '\n'))
-        zeile = std::max(zeile, zahl_oder_0({"font", "measure", font, std::string(teil.begin(), teil.end())}));
-      noetig = zeile + 2 * (zahl_oder_0({w, "cget", "-padx"}) + zahl_oder_0({w, "cget", "-borderwidth"}) +
-                            zahl_oder_0({w, "cget", "-highlightthickness"}));
+        zeile = std::max(zeile, tk::wert_oder({"font", "measure", font, std::string(teil.begin(), teil.end())}, 0));
+      noetig = zeile + 2 * (tk::wert_oder({w, "cget", "-padx"}, 0) + tk::wert_oder({w, "cget", "-borderwidth"}, 0) +
+                            tk::wert_oder({w, "cget", "-highlightthickness"}, 0));
     }
-    int vorhanden = zahl_oder_0({"winfo", "width", w});
+    int vorhanden = tk::wert_oder({"winfo", "width", w}, 0);
     // A widget that reaches past its parent's edge is cut there.
     if (const std::string eltern = rufen({"winfo", "parent", w}); !eltern.empty()) {
-      const int x = zahl_oder_0({"winfo", "x", w});
-      vorhanden = std::min(vorhanden, zahl_oder_0({"winfo", "width", eltern}) - x);
+      const int x = tk::wert_oder({"winfo", "x", w}, 0);
+      vorhanden = std::min(vorhanden, tk::wert_oder({"winfo", "width", eltern}, 0) - x);
     }
-    if (zahl_oder_0({"winfo", "reqheight", w}) > zahl_oder_0({"winfo", "height", w})) vorhanden = std::min(vorhanden, noetig - 1);
+    if (tk::wert_oder({"winfo", "reqheight", w}, 0) > tk::wert_oder({"winfo", "height", w}, 0))
+      vorhanden = std::min(vorhanden, noetig - 1);
     aus.push_back({w, *text, noetig, vorhanden});
   }
   for (const auto& kind : tk::als_liste(rufen({"winfo", "children", w}))) sammeln(kind, aus);
@@ -1047,7 +1030,7 @@ void leistenplatz_halten(const std::string& rollbereich) {
   // the canvas takes its room as a pad of its own while it is away.
   const auto halten = [leinwand, leiste] {
     const bool da = tk::versuchen({"winfo", "manager", leiste}).value_or("") == "pack";
-    const int rand = da ? 0 : zahl_oder_0({leiste, "cget", "-width"});
+    const int rand = da ? 0 : tk::wert_oder({leiste, "cget", "-width"}, 0);
     (void)tk::versuchen({"pack", "configure", leinwand, "-padx", Wort::liste({0, rand})});
   };
   tk::widget_binden(leiste, "<Map>", halten);
@@ -1061,15 +1044,15 @@ void in_sicht_bringen(const std::string& widget) {
   std::string inhalt = widget;
   for (; rufen({"winfo", "class", inhalt}) != "Rollinhalt"; inhalt = rufen({"winfo", "parent", inhalt})) {
     if (inhalt.empty() || inhalt == ".") return;  // in no scrolling area
-    oben += zahl_oder_0({"winfo", "y", inhalt});
+    oben += tk::wert_oder({"winfo", "y", inhalt}, 0);
   }
   const std::string leinwand = rufen({"winfo", "parent", inhalt});
-  const int hoehe = zahl_oder_0({"winfo", "height", widget});
-  const int gesamt = zahl_oder_0({"winfo", "height", inhalt});
-  const int sicht = zahl_oder_0({"winfo", "height", leinwand});
-  const auto lage = tk::als_liste(rufen({leinwand, "yview"}));
+  const int hoehe = tk::wert_oder({"winfo", "height", widget}, 0);
+  const int gesamt = tk::wert_oder({"winfo", "height", inhalt}, 0);
+  const int sicht = tk::wert_oder({"winfo", "height", leinwand}, 0);
+  const auto lage = tk::rufen_als<std::vector<double>>({leinwand, "yview"});
   if (gesamt <= 0 || sicht <= 1 || lage.size() != 2) return;
-  const int von = static_cast<int>(std::lround(std::stod(lage[0]) * gesamt));
+  const int von = static_cast<int>(std::lround(lage[0] * gesamt));
   int ziel = von;
   if (oben + hoehe > von + sicht) ziel = oben + hoehe - sicht;
   if (oben < ziel) ziel = oben;
@@ -1082,7 +1065,8 @@ void hoehe_nach_inhalt(const std::string& rollbereich) {
   rufen({"update", "idletasks"});
   // The canvas holds one window: the content's frame.
   const auto inhalt = tk::als_liste(rufen({"winfo", "children", leinwand}));
-  if (!inhalt.empty()) rufen({leinwand, "configure", "-height", zahl_oder_0({"winfo", "reqheight", inhalt.front()})});
+  if (!inhalt.empty())
+    rufen({leinwand, "configure", "-height", tk::wert_oder({"winfo", "reqheight", inhalt.front()}, 0)});
 }
 
 void leiste_faerben(const std::string& rollbereich, std::string_view balken, std::string_view aktiv) {
@@ -1100,7 +1084,7 @@ void aufklapp_pfeil(const std::string& rahmen, const std::string& knopf, const s
   tk::widget_binden(pfeil, "<ButtonRelease-1>", [knopf, menue] {
     if (rufen({knopf, "cget", "-state"}) == "disabled") return;
     (void)tk::versuchen({menue, "post", rufen({"winfo", "rootx", knopf}),
-                         zahl_oder_0({"winfo", "rooty", knopf}) + zahl_oder_0({"winfo", "height", knopf})});
+                         tk::wert_oder({"winfo", "rooty", knopf}, 0) + tk::wert_oder({"winfo", "height", knopf}, 0)});
   });
   tk::widget_binden(pfeil, "<Enter>", [pfeil, knopf] {
     const std::string hell = rufen({knopf, "cget", "-activebackground"});
@@ -1121,7 +1105,7 @@ void aufklapp_pfeil(const std::string& rahmen, const std::string& knopf, const s
 // ---------------------------------------------------------------- texts fitted to their room
 
 std::string eingepasst(const std::string& text, const std::string& font, int platz) {
-  const auto breite = [&](const std::string& t) { return std::stoi(rufen({"font", "measure", font, t})); };
+  const auto breite = [&](const std::string& t) { return tk::rufen_als<int>({"font", "measure", font, t}); };
   if (text.empty() || breite(text) <= platz) return text;
   std::vector<std::size_t> grenzen;  // byte offsets where each code point starts
   for (std::size_t i = 0; i < text.size(); ++i)
@@ -1140,30 +1124,28 @@ std::string eingepasst(const std::string& text, const std::string& font, int pla
   return kurz + "\u2026";
 }
 
-namespace {
-
-// The two pad values of a pack option ("8" or "8 0").
-int polster(const std::string& wert) {
-  const auto teile = tk::als_liste(wert);
-  if (teile.empty()) return 0;
+int polster(std::string_view wert) {
+  const auto teile = tk::lesen_als<std::vector<int>>(wert).value_or(std::vector<int>{});
   int summe = 0;
-  for (const auto& t : teile) summe += std::stoi(t);
+  for (const int t : teile) summe += t;
   return teile.size() == 1 ? 2 * summe : summe;
 }
+
+namespace {
 
 // The width a label packed left or right in its row may take: the row's width
 // less what its neighbours beside it ask for, pads included. 0 before the layout.
 int raum_in_zeile(const std::string& label) {
   const std::string zeile = rufen({"winfo", "parent", label});
-  int frei = zahl_oder_0({"winfo", "width", zeile});
+  int frei = tk::wert_oder({"winfo", "width", zeile}, 0);
   if (frei <= 1) return 0;
   for (const auto& w : tk::als_liste(rufen({"pack", "slaves", zeile}))) {
     const auto info = tk::als_liste(rufen({"pack", "info", w}));
     std::map<std::string, std::string> werte;
     for (std::size_t i = 0; i + 1 < info.size(); i += 2) werte[info[i]] = info[i + 1];
     if (werte["-side"] == "top" || werte["-side"] == "bottom") continue;
-    frei -= polster(werte["-padx"]) + 2 * (werte["-ipadx"].empty() ? 0 : std::stoi(werte["-ipadx"]));
-    if (w != label) frei -= zahl_oder_0({"winfo", "reqwidth", w});
+    frei -= polster(werte["-padx"]) + 2 * tk::lesen_als<int>(werte["-ipadx"]).value_or(0);
+    if (w != label) frei -= tk::wert_oder({"winfo", "reqwidth", w}, 0);
   }
   return std::max(1, frei);
 }
@@ -1175,10 +1157,11 @@ void einpassen_mit(const std::string& label, const std::string& volltext, bool n
   std::shared_ptr<std::string> text;
   if (const auto it = volltexte.find(label); it != volltexte.end()) text = it->second.lock();
   const auto passen = [label, neben](const std::string& ganz) {
-    const int breite = neben ? raum_in_zeile(label) : zahl_oder_0({"winfo", "width", label});
+    const int breite = neben ? raum_in_zeile(label) : tk::wert_oder({"winfo", "width", label}, 0);
     if (breite <= 1) return;  // not laid out yet
     const std::string font = rufen({label, "cget", "-font"});
-    const int rand = 2 * (zahl_oder_0({label, "cget", "-padx"}) + zahl_oder_0({label, "cget", "-borderwidth"}));
+    const int rand =
+        2 * (tk::wert_oder({label, "cget", "-padx"}, 0) + tk::wert_oder({label, "cget", "-borderwidth"}, 0));
     // The same text set again would ask the geometry manager anew for nothing.
     const std::string text = eingepasst(ganz, font, std::max(0, breite - rand));
     if (tk::versuchen({label, "cget", "-text"}).value_or("") != text) {
@@ -1225,16 +1208,16 @@ int breitestes_wort(const std::string& font, const std::string& text) {
   int breit = 0;
   for (const auto& wort : std::views::split(text, ' '))
     for (const auto& teil : std::views::split(std::string_view(wort.begin(), wort.end()), '\n'))
-      breit = std::max(breit, zahl_oder_0({"font", "measure", font, std::string(teil.begin(), teil.end())}));
+      breit = std::max(breit, tk::wert_oder({"font", "measure", font, std::string(teil.begin(), teil.end())}, 0));
   return breit;
 }
 
 // Lines a wrapping label shows its text in.
 int zeilen_von(const std::string& label) {
-  const int rand = 2 * (zahl_oder_0({label, "cget", "-pady"}) + zahl_oder_0({label, "cget", "-borderwidth"}) +
-                        zahl_oder_0({label, "cget", "-highlightthickness"}));
-  const int zeile = std::max(1, zahl_oder_0({"font", "metrics", rufen({label, "cget", "-font"}), "-linespace"}));
-  return (zahl_oder_0({"winfo", "reqheight", label}) - rand + zeile - 1) / zeile;
+  const int rand = 2 * (tk::wert_oder({label, "cget", "-pady"}, 0) + tk::wert_oder({label, "cget", "-borderwidth"}, 0) +
+                        tk::wert_oder({label, "cget", "-highlightthickness"}, 0));
+  const int zeile = std::max(1, tk::wert_oder({"font", "metrics", rufen({label, "cget", "-font"}), "-linespace"}, 0));
+  return (tk::wert_oder({"winfo", "reqheight", label}, 0) - rand + zeile - 1) / zeile;
 }
 
 }  // namespace
@@ -1243,7 +1226,7 @@ std::vector<std::string> schriftgroessen(const std::string& grund, int kleinste)
   const std::string familie = rufen({"font", "configure", grund, "-family"});
   const bool fett = rufen({"font", "configure", grund, "-weight"}) == "bold";
   std::vector<std::string> aus{grund};
-  for (int px = std::abs(zahl_oder_0({"font", "configure", grund, "-size"})) - 1; px >= kleinste; --px)
+  for (int px = std::abs(tk::wert_oder({"font", "configure", grund, "-size"}, 0)) - 1; px >= kleinste; --px)
     aus.push_back(eigene_schrift(fmt::format("{}_{}", grund, px), familie, px, fett));
   return aus;
 }
@@ -1264,7 +1247,7 @@ std::size_t stufe_fuer_worte(const std::vector<std::string>& schriften, const st
 
 void in_zeilen_einpassen(const std::string& label, const std::string& text, const std::string& font, int zeilen,
                          int kleinste) {
-  const int platz = zahl_oder_0({label, "cget", "-wraplength"});
+  const int platz = tk::wert_oder({label, "cget", "-wraplength"}, 0);
   const auto schriften = schriftgroessen(font, kleinste);
   for (const auto& f : schriften) {
     rufen({label, "configure", "-font", f, "-text", text});

@@ -99,14 +99,7 @@ bool zweimal_bis(const std::function<bool()>& bedingung) {
 }
 
 bool steht(const std::string& fenster, std::optional<std::pair<int, int>> groesse) {
-  const auto zahl = [&](const char* was) {
-    const auto r = tk::versuchen({"winfo", was, fenster});
-    try {
-      return r ? std::stoi(*r) : -1;
-    } catch (const std::exception&) {
-      return -1;
-    }
-  };
+  const auto zahl = [&](const char* was) { return tk::wert_oder({"winfo", was, fenster}, -1); };
   if (zahl("ismapped") != 1) return false;
   // Tk gives 1 x 1 until the window system placed the window.
   if (!groesse) return zahl("width") > 1 && zahl("height") > 1;

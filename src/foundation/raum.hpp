@@ -39,6 +39,10 @@ void in_zeilen_einpassen(const std::string& label, const std::string& text, cons
 // a panel that opens below the visible part is shown, not left to be found.
 void in_sicht_bringen(const std::string& widget);
 
+// Both pads of a pack option's value together: "8" on each side, or "8 0" before
+// and after; 0 for none.
+int polster(std::string_view wert);
+
 // A scrolling area (its path) keeps its scroll bar's room free while there is
 // nothing to scroll, so that its content keeps its width when the bar comes and goes.
 void leistenplatz_halten(const std::string& rollbereich);

@@ -217,7 +217,7 @@ struct Tabelle::Zustand {
       const auto& font = spalten[i].ist_zahl() ? zahlfont : textfont;
       for (const auto& text : laengste)
         if (!text.empty())
-          bedarf[i] = std::max(bedarf[i], std::stoi(rufen({"font", "measure", font, text})) + rand(i));
+          bedarf[i] = std::max(bedarf[i], tk::rufen_als<int>({"font", "measure", font, text}) + rand(i));
     }
   }
 
@@ -230,7 +230,7 @@ struct Tabelle::Zustand {
     if (sortspalte && *sortspalte < boden.size()) boden[*sortspalte] += markenbreite;
     for (std::size_t i = 0; i < spalten.size(); ++i)
       if (spalten[i].ganz) boden[i] = std::max(boden[i], bedarf[i]);
-    const int leiste_breite = leiste_sichtbar() ? std::stoi(rufen({"winfo", "reqwidth", leiste})) : 0;
+    const int leiste_breite = leiste_sichtbar() ? tk::rufen_als<int>({"winfo", "reqwidth", leiste}) : 0;
     auto neu_breiten = platz > 0 ? spaltenbreiten(boden, bedarf, gewichte, platz - leiste_breite) : boden;
     if (neu_breiten == breiten) return;
     breiten = std::move(neu_breiten);
@@ -259,7 +259,7 @@ struct Tabelle::Zustand {
     const std::size_t n = reihenfolge.size();
     if (n == 0) return;
     const auto raender = spaltenraender();
-    const int breite = std::stoi(rufen({"winfo", "width", leinwand}));
+    const int breite = tk::rufen_als<int>({"winfo", "width", leinwand});
     const std::string zahlfont = schrift("tabellenzahl").name, textfont = schrift("tabellenzelle").name;
     const std::size_t ende = std::min(n, erste + sichtbar());
     for (std::size_t k = erste; k < ende; ++k) {
@@ -337,7 +337,9 @@ Tabelle::Tabelle(const std::string& eltern, std::vector<Spalte> spalten, std::ve
 
   const int innen = z.innen = abstand("zelle_waagerecht");
   const std::string kopfschrift = schrift("tabellenkopf").name;
-  const auto kopfbreite = [&](const std::string& text) { return std::stoi(rufen({"font", "measure", kopfschrift, text})); };
+  const auto kopfbreite = [&](const std::string& text) {
+    return tk::rufen_als<int>({"font", "measure", kopfschrift, text});
+  };
   z.markenbreite = std::max(kopfbreite(" \u25BC"), kopfbreite(" \u25B2"));
   for (std::size_t i = 0; i < z.spalten.size(); ++i) {
     const auto& s = z.spalten[i];

@@ -80,12 +80,71 @@ const Json& extra_von(const Json& eintrag) {
   return it != eintrag.end() && it->is_object() ? *it : leer_objekt();
 }
 
-std::vector<std::string> texte_feld(const Json& eintrag, std::string_view feld) {
+// A list field as texts; an element that is no text is an empty one, so the count stays.
+std::vector<std::string> texte_feld(const Json& objekt, std::string_view feld) {
   std::vector<std::string> aus;
-  const auto it = eintrag.find(feld);
-  if (it == eintrag.end() || !it->is_array()) return aus;
+  const auto it = objekt.find(feld);
+  if (it == objekt.end() || !it->is_array()) return aus;
   for (const auto& t : *it) aus.push_back(t.is_string() ? t.get<std::string>() : "");
   return aus;
+}
+
+// A mark shown as it stands: a text, or a number in Python's form; empty otherwise.
+std::string anzeige_feld(const Json& objekt, std::string_view feld) {
+  const auto it = objekt.find(feld);
+  if (it == objekt.end()) return "";
+  if (it->is_string()) return it->get<std::string>();
+  return it->is_number() ? json_io::py_text(*it) : "";
+}
+
+std::optional<double> zahl_feld(const Json& objekt, std::string_view feld) {
+  const auto it = objekt.find(feld);
+  return it != objekt.end() && it->is_number() ? std::optional(it->get<double>()) : std::nullopt;
+}
+
+Marken marken_lesen(const Json& extra) {
+  Marken m;
+  m.sprite_vermutet = text_feld(extra, "sprite_vermutet");
+  m.objekt = text_feld(extra, "objekt");
+  m.objekt_vermutet = text_feld(extra, "objekt_vermutet");
+  m.spiel_schluessel = text_feld(extra, "spiel_schluessel");
+  m.sprachen = texte_feld(extra, "sprachen");
+  m.platzhalter = json_io::wahr(json_io::feld(extra, "platzhalter"));
+  if (const auto it = extra.find("in_items_json"); it != extra.end() && it->is_boolean())
+    m.in_items_json = it->get<bool>();
+  if (const auto it = extra.find("sternstufen"); it != extra.end() && it->is_array())
+    for (const auto& s : *it) m.sternstufen.push_back(s.is_number_integer() ? s.get<int>() : 0);
+  m.begegnung = text_feld(extra, "begegnung");
+  m.optionen = texte_feld(extra, "optionen");
+  m.optionen_namen = texte_feld(extra, "optionen_namen");
+  m.erster_tag = zahl_feld(extra, "erster_tag");
+  m.kosten_gold = zahl_feld(extra, "kosten_gold");
+  m.anzahl_items = zahl_feld(extra, "anzahl_items");
+  m.items = texte_feld(extra, "items");
+  m.typ = anzeige_feld(extra, "typ");
+  m.verstaerkt = anzeige_feld(extra, "verstaerkt");
+  m.paket = anzeige_feld(extra, "paket");
+  m.bonus = anzeige_feld(extra, "bonus");
+  m.freischaltung_de = anzeige_feld(extra, "freischaltung_de");
+  m.freischaltung_en = anzeige_feld(extra, "freischaltung_en");
+  m.tipp_de = anzeige_feld(extra, "tipp_de");
+  m.tipp_en = anzeige_feld(extra, "tipp_en");
+  return m;
+}
+
+Eintrag eintrag_lesen(const Json& e) {
+  Eintrag x;
+  x.slug = text_feld(e, "slug");
+  x.bereich = text_feld(e, "bereich");
+  x.name = text_feld(e, "name");
+  x.name_de = text_feld(e, "name_de");
+  x.sprite = text_feld(e, "sprite");
+  x.texte = texte_feld(e, "texte");
+  x.texte_de = texte_feld(e, "texte_de");
+  if (const auto it = e.find("url"); it != e.end() && it->is_string()) x.url = it->get<std::string>();
+  x.extra = marken_lesen(extra_von(e));
+  x.roh = &e;
+  return x;
 }
 
 std::string ohne_praefix(std::string_view name) {
@@ -110,10 +169,8 @@ std::string verbunden(const std::vector<std::string>& teile) {
 // What the constructor derives from the entries once, so that every lookup is a few
 // map accesses and the search compares prepared lower-case texts.
 struct Codex::Daten {
-  struct Eintrag {
-    const Json* json;
-    std::string bereich;
-    std::string slug;
+  struct Posten {
+    Eintrag eintrag;
     std::string slug_klein;
     std::string name_klein;
     std::string name_de_klein;
@@ -122,7 +179,7 @@ struct Codex::Daten {
     bool eigenes_bild = false;    // the image name has the slug's flat form
     int rang = 99;                // SLUG_RANG of the area
   };
-  std::vector<Eintrag> eintraege;
+  std::vector<Posten> eintraege;
   std::map<std::pair<std::string, std::string>, std::size_t> nach_bereich;
   std::unordered_map<std::string, std::vector<Kandidat>> index;
 
@@ -292,23 +349,18 @@ Codex::Codex(std::optional<fs::path> data_dir, bool bauen_wenn_fehlt)
 
   for (const auto& e : db_["eintraege"]) {
     if (!e.is_object()) continue;  // a damaged entry is left out, the rest stays usable
-    Daten::Eintrag x;
-    x.json = &e;
-    x.bereich = text_feld(e, "bereich");
-    x.slug = text_feld(e, "slug");
-    x.slug_klein = klein(x.slug);
-    const std::string name = text_feld(e, "name");
-    const std::string name_de = text_feld(e, "name_de");
-    x.name_klein = klein(name);
-    x.name_de_klein = klein(name_de);
-    x.heuhaufen = klein(verbunden({x.slug, name, name_de, verbunden(texte_feld(e, "texte")),
-                                   verbunden(texte_feld(e, "texte_de"))}));
+    Daten::Posten x;
+    x.eintrag = eintrag_lesen(e);
+    const Eintrag& t = x.eintrag;
+    x.slug_klein = klein(t.slug);
+    x.name_klein = klein(t.name);
+    x.name_de_klein = klein(t.name_de);
+    x.heuhaufen = klein(verbunden({t.slug, t.name, t.name_de, verbunden(t.texte), verbunden(t.texte_de)}));
     x.heuhaufen_flach = textform::flach(x.heuhaufen);
-    x.rang = slug_rang(x.bereich);
-    std::string bild = text_feld(e, "sprite");
-    if (bild.empty()) bild = text_feld(extra_von(e), "sprite_vermutet");
-    x.eigenes_bild = !bild.empty() && textform::flach(ohne_praefix(bild)) == textform::flach(x.slug);
-    d_->nach_bereich[{x.bereich, x.slug}] = d_->eintraege.size();
+    x.rang = slug_rang(t.bereich);
+    const std::string& bild = !t.sprite.empty() ? t.sprite : t.extra.sprite_vermutet;
+    x.eigenes_bild = !bild.empty() && textform::flach(ohne_praefix(bild)) == textform::flach(t.slug);
+    d_->nach_bereich[{t.bereich, t.slug}] = d_->eintraege.size();
     d_->eintraege.push_back(std::move(x));
   }
   for (std::size_t i = 0; i < d_->eintraege.size(); ++i) d_->indizieren(i);
@@ -317,28 +369,23 @@ Codex::Codex(std::optional<fs::path> data_dir, bool bauen_wenn_fehlt)
 Codex::~Codex() = default;
 
 void Codex::Daten::indizieren(std::size_t i) {
-  const Eintrag& x = eintraege[i];
-  const Json& e = *x.json;
-  const Json& extra = extra_von(e);
+  const Eintrag& x = eintraege[i].eintrag;
   aufnehmen(x.slug, i, Art::slug);
   aufnehmen(x.bereich + ":" + x.slug, i, Art::bereich_slug);
-  const std::string eigenes = text_feld(e, "sprite");
-  for (const auto& [bild, art] : {std::pair{eigenes, Art::sprite},
-                                  std::pair{text_feld(extra, "sprite_vermutet"), Art::sprite_vermutet}}) {
+  for (const auto& [bild, art] :
+       {std::pair{x.sprite, Art::sprite}, std::pair{x.extra.sprite_vermutet, Art::sprite_vermutet}}) {
     if (bild.empty()) continue;
     aufnehmen(bild, i, art);
     aufnehmen("obj_" + ohne_praefix(bild), i, art);
     aufnehmen(schlangenform(ohne_praefix(bild)), i, art);
   }
-  for (const char* mark : {"objekt", "objekt_vermutet"}) {
-    const std::string objekt = text_feld(extra, mark);
+  for (const std::string& objekt : {x.extra.objekt, x.extra.objekt_vermutet}) {
     if (objekt.empty()) continue;
     aufnehmen(objekt, i, Art::objekt);
     aufnehmen("spr_" + ohne_praefix(objekt), i, Art::objekt);
   }
   if (x.bereich == "platz") {
-    std::string spiel = text_feld(extra, "spiel_schluessel");
-    if (spiel.empty()) spiel = x.slug;
+    const std::string& spiel = !x.extra.spiel_schluessel.empty() ? x.extra.spiel_schluessel : x.slug;
     for (const std::string& wort : {x.slug, spiel}) {
       std::string kern = wort;
       if (kern.size() >= 4 && klein(kern.substr(kern.size() - 4)) == "slot") kern.resize(kern.size() - 4);
@@ -349,17 +396,15 @@ void Codex::Daten::indizieren(std::size_t i) {
     }
   }
   aufnehmen("obj_" + kamelform(x.slug), i, Art::objekt_abgeleitet);
-  for (const char* feld : {"name", "name_de"}) {
-    const std::string name = text_feld(e, feld);
+  for (const std::string& name : {x.name, x.name_de})
     if (!name.empty()) aufnehmen(textform::flach(name), i, Art::name);
-  }
 }
 
 const Kandidat* Codex::Daten::beste(const std::vector<Kandidat>& kandidaten) const {
   const Kandidat* bester = nullptr;
   std::tuple<int, int, int> bester_rang{};
   for (const auto& k : kandidaten) {
-    const Eintrag& x = eintraege[k.eintrag];
+    const Posten& x = eintraege[k.eintrag];
     const bool bildart = k.art == Art::sprite || k.art == Art::sprite_vermutet;
     const std::tuple<int, int, int> rang{art_rang(k.art), bildart && x.eigenes_bild ? 0 : 1, x.rang};
     if (!bester || rang < bester_rang) {
@@ -376,7 +421,7 @@ std::vector<Bereichsangabe> Codex::bereiche() const {
   std::vector<std::string> reihe;
   std::map<std::string, std::size_t> anzahl;
   for (const auto& x : d_->eintraege)
-    if (anzahl[x.bereich]++ == 0) reihe.push_back(x.bereich);
+    if (anzahl[x.eintrag.bereich]++ == 0) reihe.push_back(x.eintrag.bereich);
   std::stable_sort(reihe.begin(), reihe.end(),
                    [](const std::string& a, const std::string& b) { return reihenfolge(a) < reihenfolge(b); });
   std::vector<Bereichsangabe> aus;
@@ -384,38 +429,38 @@ std::vector<Bereichsangabe> Codex::bereiche() const {
   return aus;
 }
 
-std::vector<Json> Codex::alle(std::optional<std::string_view> bereich, std::string_view sprache) const {
-  std::vector<Json> aus;
+std::vector<AufgeloesterEintrag> Codex::alle(std::optional<std::string_view> bereich, std::string_view sprache) const {
+  std::vector<AufgeloesterEintrag> aus;
   for (const auto& x : d_->eintraege)
-    if (!bereich || x.bereich == *bereich) aus.push_back(aufgeloest(*x.json, sprache));
+    if (!bereich || x.eintrag.bereich == *bereich) aus.push_back(aufgeloest(x.eintrag, sprache));
   return aus;
 }
 
-const Json* Codex::finde(std::string_view slug, std::optional<std::string_view> bereich) const {
+const Eintrag* Codex::finde(std::string_view slug, std::optional<std::string_view> bereich) const {
   if (bereich) {
     const auto it = d_->nach_bereich.find({std::string(*bereich), std::string(slug)});
-    return it == d_->nach_bereich.end() ? nullptr : d_->eintraege[it->second].json;
+    return it == d_->nach_bereich.end() ? nullptr : &d_->eintraege[it->second].eintrag;
   }
   const std::string k = schluessel(slug);
   if (k.empty()) return nullptr;
   const auto it = d_->index.find(k);
   if (it == d_->index.end()) return nullptr;
   const Kandidat* beste = d_->beste(it->second);
-  return beste ? d_->eintraege[beste->eintrag].json : nullptr;
+  return beste ? &d_->eintraege[beste->eintrag].eintrag : nullptr;
 }
 
-std::vector<Json> Codex::suche(std::string_view text, std::optional<std::string_view> bereich,
-                               std::string_view sprache) const {
+std::vector<AufgeloesterEintrag> Codex::suche(std::string_view text, std::optional<std::string_view> bereich,
+                                              std::string_view sprache) const {
   const std::string nadel = schluessel(text);
   if (nadel.empty()) return {};
   const std::string nadel_flach = textform::flach(nadel);
   struct Treffer {
     int rang;
-    const Daten::Eintrag* eintrag;
+    const Daten::Posten* posten;
   };
   std::vector<Treffer> treffer;
   for (const auto& x : d_->eintraege) {
-    if (bereich && x.bereich != *bereich) continue;
+    if (bereich && x.eintrag.bereich != *bereich) continue;
     int rang;
     if (x.heuhaufen.find(nadel) != std::string::npos)
       rang = x.name_klein.find(nadel) != std::string::npos || x.name_de_klein.find(nadel) != std::string::npos ? 0 : 2;
@@ -427,15 +472,16 @@ std::vector<Json> Codex::suche(std::string_view text, std::optional<std::string_
     treffer.push_back({rang, &x});
   }
   std::stable_sort(treffer.begin(), treffer.end(), [](const Treffer& a, const Treffer& b) {
-    return std::tie(a.rang, a.eintrag->rang, a.eintrag->slug) < std::tie(b.rang, b.eintrag->rang, b.eintrag->slug);
+    return std::tie(a.rang, a.posten->rang, a.posten->eintrag.slug) <
+           std::tie(b.rang, b.posten->rang, b.posten->eintrag.slug);
   });
-  std::vector<Json> aus;
+  std::vector<AufgeloesterEintrag> aus;
   aus.reserve(treffer.size());
-  for (const auto& t : treffer) aus.push_back(aufgeloest(*t.eintrag->json, sprache));
+  for (const auto& t : treffer) aus.push_back(aufgeloest(t.posten->eintrag, sprache));
   return aus;
 }
 
-std::optional<Json> Codex::aufloesen(std::string_view kennung_roh, std::string_view sprache) const {
+std::optional<AufgeloesterEintrag> Codex::aufloesen(std::string_view kennung_roh, std::string_view sprache) const {
   const std::string kennung = textvergleich::getrimmt(kennung_roh);
   const std::string kennung_klein = klein(kennung);
   // In the save file "none" means that nothing was chosen.
@@ -467,14 +513,14 @@ std::optional<Json> Codex::aufloesen(std::string_view kennung_roh, std::string_v
     }
     if (kandidaten.empty()) continue;
     const Kandidat* beste = d_->beste(kandidaten);
-    Json aus = aufgeloest(*d_->eintraege[beste->eintrag].json, sprache);
-    Json mehrdeutig = Json::array();
+    AufgeloesterEintrag aus = aufgeloest(d_->eintraege[beste->eintrag].eintrag, sprache);
     for (const auto& k : kandidaten)
-      if (&k != beste)
-        mehrdeutig.push_back(d_->eintraege[k.eintrag].bereich + "/" + d_->eintraege[k.eintrag].slug);
-    aus["_kennung"] = kennung;
-    aus["_treffer_ueber"] = art_name(beste->art);
-    aus["_mehrdeutig"] = std::move(mehrdeutig);
+      if (&k != beste) {
+        const Eintrag& andere = d_->eintraege[k.eintrag].eintrag;
+        aus.mehrdeutig.push_back(andere.bereich + "/" + andere.slug);
+      }
+    aus.kennung = kennung;
+    aus.treffer_ueber = art_name(beste->art);
     return aus;
   }
 
@@ -485,51 +531,47 @@ std::optional<Json> Codex::aufloesen(std::string_view kennung_roh, std::string_v
     slug.reset();
   }
   if (slug && !slug->empty()) {
-    const Json* e = finde(*slug, "gegenstand");
+    const Eintrag* e = finde(*slug, "gegenstand");
     if (!e) e = finde(*slug);
     if (e) {
-      Json aus = aufgeloest(*e, sprache);
-      aus["_kennung"] = kennung;
-      aus["_treffer_ueber"] = "savefile.item_slug";
-      aus["_mehrdeutig"] = Json::array();
+      AufgeloesterEintrag aus = aufgeloest(*e, sprache);
+      aus.kennung = kennung;
+      aus.treffer_ueber = "savefile.item_slug";
       return aus;
     }
   }
   return std::nullopt;
 }
 
-Json Codex::aufgeloest(const Json& eintrag, std::string_view sprache) {
+AufgeloesterEintrag Codex::aufgeloest(const Eintrag& eintrag, std::string_view sprache) {
   const bool englisch = sprache == "en";
   const std::string gewuenscht = englisch ? "en" : "de";
   const std::string andere = englisch ? "de" : "en";
   auto name_in = [&](const std::string& s) {
-    return textvergleich::getrimmt(text_feld(eintrag, s == "en" ? "name" : "name_de"));
+    return textvergleich::getrimmt(s == "en" ? eintrag.name : eintrag.name_de);
   };
-  auto texte_in = [&](const std::string& s) { return texte_feld(eintrag, s == "en" ? "texte" : "texte_de"); };
+  auto texte_in = [&](const std::string& s) -> const std::vector<std::string>& {
+    return s == "en" ? eintrag.texte : eintrag.texte_de;
+  };
 
-  std::string name = name_in(gewuenscht);
-  std::string sprache_name = gewuenscht;
-  if (name.empty()) {
-    name = name_in(andere);
-    sprache_name = name.empty() ? "" : andere;
+  AufgeloesterEintrag aus;
+  aus.eintrag = &eintrag;
+  aus.anzeige_name = name_in(gewuenscht);
+  aus.sprache_name = gewuenscht;
+  if (aus.anzeige_name.empty()) {
+    aus.anzeige_name = name_in(andere);
+    aus.sprache_name = aus.anzeige_name.empty() ? "" : andere;
   }
-  if (name.empty()) name = text_feld(eintrag, "slug");
+  if (aus.anzeige_name.empty()) aus.anzeige_name = eintrag.slug;
 
-  std::vector<std::string> texte = texte_in(gewuenscht);
-  std::string sprache_texte = gewuenscht;
-  if (!hat_inhalt(texte)) {
-    texte = texte_in(andere);
-    sprache_texte = hat_inhalt(texte) ? andere : "";
+  aus.anzeige_texte = texte_in(gewuenscht);
+  aus.sprache_texte = gewuenscht;
+  if (!hat_inhalt(texte_in(gewuenscht))) {
+    aus.anzeige_texte = texte_in(andere);
+    aus.sprache_texte = hat_inhalt(texte_in(andere)) ? andere : "";
   }
-
-  Json aus = eintrag.is_object() ? eintrag : Json::object();
-  const std::string bereich = text_feld(eintrag, "bereich");
-  aus["anzeige_name"] = name;
-  aus["anzeige_texte"] = texte;
-  aus["sprache_name"] = sprache_name;
-  aus["sprache_texte"] = sprache_texte;
-  aus["rueckfall"] = sprache_name == andere || sprache_texte == andere;
-  aus["titel"] = titel(bereich);
+  aus.rueckfall = aus.sprache_name == andere || aus.sprache_texte == andere;
+  aus.titel = titel(eintrag.bereich);
   return aus;
 }
 

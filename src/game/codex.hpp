@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -80,6 +81,54 @@ struct Bereichsangabe {
   bool inhalt = false;
 };
 
+// The marks of an entry's "extra" that the program reads; the others stay in the stored
+// record. Texts are empty and numbers nothing when a mark is missing or of another type;
+// a list's element that is no text is an empty text, so that counts stay the file's.
+struct Marken {
+  // Identifiers the index keys by (a guessed image, the save file's object names, the
+  // game's key where it differs from the slug).
+  std::string sprite_vermutet, objekt, objekt_vermutet, spiel_schluessel;
+  std::vector<std::string> sprachen;  // the languages with text
+  bool platzhalter = false;           // the texts hold placeholders the game fills at run time
+  std::optional<bool> in_items_json;  // items and presents: whether the item list has it
+  std::vector<int> sternstufen;       // star levels with text (an element that is no whole number is 0)
+  std::string begegnung;              // a choice's encounter (slug)
+  std::vector<std::string> optionen, optionen_namen;  // an encounter's choices (slugs) and option names
+  std::optional<double> erster_tag, kosten_gold, anzahl_items;
+  std::vector<std::string> items;  // a pack's items
+  // Shown as they stand (a number in Python's form).
+  std::string typ, verstaerkt, paket, bonus, freischaltung_de, freischaltung_en, tipp_de, tipp_en;
+};
+
+// One stored entry, both languages, as the program reads it. roh is the record as the
+// file holds it, for writing it out whole; the fields above are what to read.
+struct Eintrag {
+  std::string slug, bereich;
+  std::string name;     // English, never empty in a built file
+  std::string name_de;  // empty when none
+  std::string sprite;   // image name; empty when none
+  std::vector<std::string> texte, texte_de;  // per star level; an element that is no text is empty
+  std::optional<std::string> url;
+  Marken extra;
+  const Json* roh = nullptr;
+};
+
+// An entry resolved into a language. It points into the instance it came from (as the
+// instance never changes, into its own lists) and is valid as long as that instance.
+struct AufgeloesterEintrag {
+  const Eintrag* eintrag = nullptr;
+  std::string anzeige_name;  // the wanted language's name, else the other's, else the slug
+  // The wanted language's texts when any is not empty, else the other language's.
+  std::span<const std::string> anzeige_texte;
+  std::string sprache_name, sprache_texte;  // the languages used; empty when neither had one
+  bool rueckfall = false;                   // either is the other language
+  std::string titel;                        // the area's title
+  // Set by aufloesen: the identifier asked for, the kind of key that found it ("sprite",
+  // "objekt", ..., "savefile.item_slug") and the other candidates as "area/slug".
+  std::string kennung, treffer_ueber;
+  std::vector<std::string> mehrdeutig;
+};
+
 // Builds a compendium in memory from a data folder without writing anything; the
 // developer builder registers itself here. An error text when the build fails.
 using Bauer = std::function<std::expected<Json, std::string>(const fs::path& datenverz)>;
@@ -106,18 +155,19 @@ class Codex {
   // Every area with entries: the known ones in table order, then others as they first appear.
   std::vector<Bereichsangabe> bereiche() const;
   // All entries (or one area's) in file order, resolved into the language.
-  std::vector<Json> alle(std::optional<std::string_view> bereich = std::nullopt, std::string_view sprache = "de") const;
+  std::vector<AufgeloesterEintrag> alle(std::optional<std::string_view> bereich = std::nullopt,
+                                        std::string_view sprache = "de") const;
   // The stored entry (both languages): with an area exactly that one, without it the
   // best candidate of the slug's index key. Null when there is none.
-  const Json* finde(std::string_view slug, std::optional<std::string_view> bereich = std::nullopt) const;
+  const Eintrag* finde(std::string_view slug, std::optional<std::string_view> bereich = std::nullopt) const;
   // Full-text search over slugs, names and texts of both languages, best hits first.
-  std::vector<Json> suche(std::string_view text, std::optional<std::string_view> bereich = std::nullopt,
-                          std::string_view sprache = "de") const;
+  std::vector<AufgeloesterEintrag> suche(std::string_view text, std::optional<std::string_view> bereich = std::nullopt,
+                                         std::string_view sprache = "de") const;
   // A save-file identifier, slug or display name to its resolved entry, or nothing.
-  std::optional<Json> aufloesen(std::string_view kennung, std::string_view sprache = "de") const;
+  std::optional<AufgeloesterEintrag> aufloesen(std::string_view kennung, std::string_view sprache = "de") const;
 
-  // One stored entry resolved into a language (anzeige_name, anzeige_texte, ...).
-  static Json aufgeloest(const Json& eintrag, std::string_view sprache);
+  // One entry resolved into a language ("de" for any code but "en").
+  static AufgeloesterEintrag aufgeloest(const Eintrag& eintrag, std::string_view sprache);
 
   struct Daten;
 

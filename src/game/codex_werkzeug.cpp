@@ -116,9 +116,9 @@ Json _pruefe_verlauf(const codex::Codex& codex, const fs::path& ordner) {
         continue;
       }
       aufgeloest_alle.insert(k);
-      const std::string b = text(*e, "bereich");
+      const std::string& b = e->eintrag->bereich;
       if (std::find(erwartet.begin(), erwartet.end(), b) == erwartet.end())
-        falsch.insert(k + " -> " + b + "/" + text(*e, "slug"));
+        falsch.insert(k + " -> " + b + "/" + e->eintrag->slug);
       else
         gut.insert(k);
     }
@@ -220,11 +220,11 @@ void proben_pruefen(const codex::Codex& cx, Pruefergebnis& r) {
       continue;
     }
     proben.push_back(Json{{"kennung", p},
-                          {"bereich", text(*e, "bereich")},
-                          {"slug", text(*e, "slug")},
-                          {"name", text(*e, "anzeige_name")},
-                          {"treffer", text(*e, "_treffer_ueber")},
-                          {"sprache", text(*e, "sprache_texte")}});
+                          {"bereich", e->eintrag->bereich},
+                          {"slug", e->eintrag->slug},
+                          {"name", e->anzeige_name},
+                          {"treffer", e->treffer_ueber},
+                          {"sprache", e->sprache_texte}});
     if (std::string_view(p) == "none") r.fehler.push_back("\"none\" wird zu einem Eintrag aufgeloest");
   }
   r.befunde["proben"] = proben;
@@ -254,7 +254,7 @@ void gemeinsam_pruefen(const codex::Codex& cx, const fs::path& verz, Pruefergebn
       meldungen.push_back("gemeinsam() merkt eine neue codex.json nicht");
     } else {
       const auto v = a2->aufloesen("spr_perk3"), n = a3->aufloesen("spr_perk3");
-      if (!v || !n || text(*v, "slug") != text(*n, "slug"))
+      if (!v || !n || v->eintrag->slug != n->eintrag->slug)
         meldungen.push_back("gemeinsam() antwortet nach dem Neulesen anders");
     }
     fs::last_write_time(datei, zeit, ec);

@@ -874,23 +874,34 @@ Archivlauf Archivlauf::aus(Json satz) {
 }
 
 std::vector<Turmplatz> Archivlauf::turmplaetze() const {
+  const Json& felder = turmfelder();
   std::vector<Turmplatz> plaetze;
-  const auto text = [](const Json& e, const char* k) {
-    const auto it = e.find(k);
-    return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
-  };
-  for (const auto& e : turmfelder()) {
+  plaetze.reserve(felder.size());
+  const auto text = [](const Json& w) { return w.is_string() ? w.get<std::string>() : std::string(); };
+  // One pass over each record's fields: the statistics resolve the towers of every run,
+  // and a lookup per field walks the record anew.
+  for (const auto& e : felder) {
     if (!e.is_object()) continue;
-    const auto platz = e.find("platz");
-    if (platz == e.end() || !platz->is_number_integer()) continue;
-    const auto nr = ganzzahl::aus<int>(*platz);
-    if (!nr) continue;
     Turmplatz p;
-    p.platz = *nr;
-    p.name = text(e, "name");
-    if (p.name.empty()) p.name = text(e, "objekt");
-    p.slug = text(e, "slug");
-    if (const auto schaden = e.find("schaden"); schaden != e.end()) p.schaden = *schaden;
+    std::string objekt;
+    for (const auto& [k, w] : e.items()) {
+      if (k == "platz") {
+        if (w.is_number_integer()) p.platz = ganzzahl::aus<int>(w);
+      } else if (k == "name") {
+        p.name = text(w);
+      } else if (k == "objekt") {
+        objekt = text(w);
+      } else if (k == "slug") {
+        p.slug = text(w);
+      } else if (k == "schaden") {
+        p.schaden = w;
+      } else if (k == "abklingzeit") {
+        p.abklingzeit = w;
+      } else if (k == "krit") {
+        p.krit = w;
+      }
+    }
+    if (p.name.empty()) p.name = std::move(objekt);
     plaetze.push_back(std::move(p));
   }
   return plaetze;

@@ -60,12 +60,12 @@ Sicherungsbilanz sichere(bool verbose = true);
 // "<gelesen> im Spielstand, <neu> neu gesichert, ..." (with the skipped note when any).
 std::string zusammenfassung(const Sicherungsbilanz& b);
 
-// One entry of a run's tower with a whole slot number.
+// One entry (a record) of a run's tower.
 struct Turmplatz {
-  int platz = 0;
-  std::string name;    // "name", else "objekt"; empty when neither is a text
-  std::string slug;    // empty when it is no text
-  Json schaden;        // as stored; null when absent
+  std::optional<int> platz;  // the slot number; nothing when it is no whole number
+  std::string name;          // "name", else "objekt"; empty when neither is a text
+  std::string slug;          // empty when it is no text
+  Json schaden, abklingzeit, krit;  // as stored; null when absent
 };
 
 // One archived run: the fields the program reads and shows, typed once when the archive is
@@ -119,7 +119,7 @@ struct Archivlauf {
   const Json& platz_verbesserungen() const;
   // The encounters as stored, for the views that show them whole (an empty list when none).
   const Json& begegnungsliste() const;
-  // The tower's entries with a whole slot number, in stored order; read from the record on each
+  // The tower's entries that are records, in stored order; read from the record on each
   // call, since only the one run shown needs them (ten thousand typed towers would double the
   // memory the archive takes).
   std::vector<Turmplatz> turmplaetze() const;

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include <fmt/format.h>
@@ -43,8 +42,8 @@ std::string_view nachschlagen(std::span<const Eintrag> tabelle, std::string_view
 // Sets a label's line length to the width it was given (1 while it is not laid
 // out yet); true when that changed it.
 bool umbrechen_bei(const std::string& label, const std::string& breite) {
-  const int pixel = std::atoi(breite.c_str());
-  if (pixel <= 1 || tk::rufen({label, "cget", "-wraplength"}) == breite) return false;
+  const int pixel = tk::lesen_als<int>(breite).value_or(0);
+  if (pixel <= 1 || tk::rufen_als<int>({label, "cget", "-wraplength"}) == pixel) return false;
   return tk::versuchen({label, "configure", "-wraplength", pixel}).has_value();
 }
 
@@ -231,8 +230,8 @@ ResultRow::ResultRow(const std::string& parent, VidezarWindow& owner, std::size_
   tk::rufen({"label", nummer_, "-background", row_bg, "-foreground", FG_DIM, "-font", w.schrift(Schrift::slot),
              "-borderwidth", 0, "-padx", 0, "-pady", 0});
   // Centred on the name's first line, also when a long name wraps onto a second.
-  const int zeilenabstand = (std::atoi(tk::rufen({"font", "metrics", w.schrift(Schrift::name), "-linespace"}).c_str()) -
-                             std::atoi(tk::rufen({"font", "metrics", w.schrift(Schrift::slot), "-linespace"}).c_str())) /
+  const int zeilenabstand = (tk::rufen_als<int>({"font", "metrics", w.schrift(Schrift::name), "-linespace"}) -
+                             tk::rufen_als<int>({"font", "metrics", w.schrift(Schrift::slot), "-linespace"})) /
                             2;
   tk::rufen({"pack", nummer_, "-side", "left", "-anchor", "n", "-padx", tk::Wort::liste({0, w.px(6)}), "-pady",
              tk::Wort::liste({std::max(0, zeilenabstand), 0})});

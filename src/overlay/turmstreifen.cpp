@@ -4,7 +4,6 @@
 #include <array>
 #include <cctype>
 #include <chrono>
-#include <cstdlib>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -58,9 +57,6 @@ std::optional<std::string> text_wenn_da(const Json& satz, const char* name) {
   if (it == satz.end() || it->is_null()) return std::nullopt;
   return it->is_string() ? it->get<std::string>() : json_io::text(*it, -1);
 }
-
-// A whole number that Tk answers; 0 when it answers none.
-int ganz(const tk::Worte& worte) { return std::atoi(tk::versuchen(worte).value_or("0").c_str()); }
 
 std::string im_aktiven(const std::string& deutsch, const std::string& englisch) {
   const bool de = sprache::ist_sprache("de");
@@ -383,8 +379,7 @@ void Buildwahl::text_setzen(const std::string& text) {
 void Buildwahl::gewaehlt() {
   (void)tk::versuchen({feld_, "selection", "clear"});
   // The list shows the entries cut: which one was picked says its place.
-  const auto stelle = tk::versuchen({feld_, "current"});
-  const int i = stelle ? std::atoi(stelle->c_str()) : -1;
+  const int i = tk::wert_oder({feld_, "current"}, -1);
   text_setzen(i >= 0 && static_cast<std::size_t>(i) < werte_.size() ? werte_[static_cast<std::size_t>(i)]
                                                                      : tk::rufen({feld_, "get"}));
   if (owner_.on_build_change) owner_.on_build_change(current_build());
@@ -397,11 +392,11 @@ void Buildwahl::anzeigen() {
   // with more entries than it shows at once, its scroll bar.
   int liste = 0;
   if (feld > 0 && !liste_.empty()) {
-    const auto option = [&](const char* name) { return ganz({liste_, "cget", name}); };
-    const auto sichtbar = static_cast<std::size_t>(ganz({feld_, "cget", "-height"}));
+    const auto option = [&](const char* name) { return tk::wert_oder({liste_, "cget", name}, 0); };
+    const auto sichtbar = static_cast<std::size_t>(tk::wert_oder({feld_, "cget", "-height"}, 0));
     const std::string leiste = tk::versuchen({"winfo", "parent", liste_}).value_or("") + ".sb";
-    const int rollbalken = werte_.size() > sichtbar ? ganz({"winfo", "reqwidth", leiste}) : 0;
-    liste = ganz({"winfo", "width", feld_}) - 2 * 2 - rollbalken -
+    const int rollbalken = werte_.size() > sichtbar ? tk::wert_oder({"winfo", "reqwidth", leiste}, 0) : 0;
+    liste = tk::wert_oder({"winfo", "width", feld_}, 0) - 2 * 2 - rollbalken -
             2 * (option("-borderwidth") + option("-highlightthickness") + option("-selectborderwidth"));
   }
   tk::Worte werte;
@@ -412,8 +407,8 @@ void Buildwahl::anzeigen() {
 }
 
 int Buildwahl::textbreite() const {
-  const int breite = ganz({"winfo", "width", feld_});
-  const int mitte = ganz({"winfo", "height", feld_}) / 2;
+  const int breite = tk::wert_oder({"winfo", "width", feld_}, 0);
+  const int mitte = tk::wert_oder({"winfo", "height", feld_}, 0) / 2;
   if (breite <= 1) return 0;
   // Where the theme's text area begins and ends: the arrow, the border and the inner
   // space around it differ between themes and sizes.

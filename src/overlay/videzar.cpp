@@ -37,11 +37,6 @@ Json slugs_json(const Slugs& slugs) {
   return j;
 }
 
-std::string text_oder_leer(const Json& j, const char* schluessel) {
-  const auto it = j.find(schluessel);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 }  // namespace
 
 void FensterAnzeige::show_results(std::vector<Ergebniszeile> zeilen) {
@@ -467,15 +462,14 @@ std::vector<Ergebniszeile> VidezarApp::begegnung_zeilen(const capture::Bildrahme
   std::vector<std::string> sichere;
   for (const auto& s : sprites)
     if (!s.empty()) sichere.push_back(s);
-  Json bilanz;
+  std::vector<begegnungen::AngebotsZeile> bilanz;
   try {
     bilanz = dienste_.begegnung_bewerten(sichere, sprache);
   } catch (...) {
     return {};
   }
-  std::map<std::string, Json> je_sprite;
-  if (bilanz.is_array())
-    for (const auto& eintrag : bilanz) je_sprite.emplace(text_oder_leer(eintrag, "sprite"), eintrag);
+  std::map<std::string_view, const begegnungen::AngebotsZeile*> je_sprite;
+  for (const auto& eintrag : bilanz) je_sprite.emplace(eintrag.sprite, &eintrag);
 
   std::vector<Ergebniszeile> zeilen;
   for (std::size_t i = 0; i < befund.angebote.size(); ++i) {
@@ -490,19 +484,19 @@ std::vector<Ergebniszeile> VidezarApp::begegnung_zeilen(const capture::Bildrahme
       z.meta_text = "";
       z.verdict_text = "";
     } else {
-      const Json& e = it->second;
-      z.sprite = text_oder_leer(e, "sprite");
-      z.name = z.name_de = text_oder_leer(e, "name");
+      const begegnungen::AngebotsZeile& e = *it->second;
+      z.sprite = e.sprite;
+      z.name = z.name_de = e.name;
       std::string meta;
-      for (const auto& teil : {text_oder_leer(e, "wer_name"), text_oder_leer(e, "tipp")}) {
+      for (const auto& teil : {e.wer_name, e.tipp.value_or("")}) {
         if (teil.empty()) continue;
         meta += meta.empty() ? teil : " · " + teil;
       }
       z.meta_text = meta;
-      const int runs = e.value("durchgaenge", 0);
-      z.verdict_text = runs >= 1 ? t("videzar.begegnung_bilanz", {{"siege", e.value("siege", 0)}, {"gesamt", runs}})
-                                 : t("videzar.begegnung_nie");
-      z.reason = text_oder_leer(e, "text");
+      z.verdict_text = e.durchgaenge >= 1
+                           ? t("videzar.begegnung_bilanz", {{"siege", e.siege}, {"gesamt", e.durchgaenge}})
+                           : t("videzar.begegnung_nie");
+      z.reason = e.text.value_or("");
     }
     zeilen.push_back(std::move(z));
   }

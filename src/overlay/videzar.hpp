@@ -22,6 +22,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "evaluation/begegnungen.hpp"
 #include "evaluation/scoring.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/json_io.hpp"
@@ -87,8 +88,9 @@ struct Dienste {
   // Builds the image-facts reader once; throws when it cannot.
   std::function<Faktenleser()> faktenleser;
   std::function<begegnung_lesen::Begegnungsbefund(const capture::Bildrahmen&)> begegnung_lesen;
-  // Encounter tallies per sprite in a language, as JSON rows (sprite, name, wer_name, tipp, text, siege, durchgaenge).
-  std::function<Json(const std::vector<std::string>&, const std::string&)> begegnung_bewerten;
+  // The encounter data's rows for the sure offers in a language: names, tips, texts and tallies.
+  std::function<std::vector<begegnungen::AngebotsZeile>(const std::vector<std::string>&, const std::string&)>
+      begegnung_bewerten;
   std::function<std::string(const std::string&, const std::string&)> wer_name;
   std::function<std::vector<capture::Kasten>(const capture::Bildrahmen&)> turm_rechtecke;
   std::function<std::vector<Turmzelle>(const capture::Bildrahmen&)> turm_lesen;

@@ -20,7 +20,6 @@ namespace qv::videzar_demo {
 namespace {
 
 std::string text_von(const std::string& widget) { return tk::rufen({widget, "cget", "-text"}); }
-int zahl_von(const tk::Worte& worte) { return std::stoi(tk::rufen(worte)); }
 
 using ergebniszeilen::Ergebniszeile;
 using sprache::t;
@@ -186,8 +185,8 @@ std::string langer_status() {
 // A label that shows less than its text asks for (a line cut off at the side or the bottom).
 bool abgeschnitten(const std::string& label) {
   if (tk::rufen({"winfo", "manager", label}).empty()) return false;
-  return zahl_von({"winfo", "reqwidth", label}) > zahl_von({"winfo", "width", label}) ||
-         zahl_von({"winfo", "reqheight", label}) > zahl_von({"winfo", "height", label});
+  return tk::rufen_als<int>({"winfo", "reqwidth", label}) > tk::rufen_als<int>({"winfo", "width", label}) ||
+         tk::rufen_als<int>({"winfo", "reqheight", label}) > tk::rufen_als<int>({"winfo", "height", label});
 }
 
 // The window on the screen: the run waits for it with the event loop running, so
@@ -297,11 +296,11 @@ void Fensterpruefung::langer_name() {
   foto("videzar_langer_name.png");
   p.pruefe("langer Name ganz oder mit … gekuerzt, ganz gewaehlt", [&](std::string& d) {
     const std::string gezeigt = tk::rufen({w.picker(), "get"});
-    const auto sicht = tk::als_liste(tk::rufen({w.picker(), "xview"}));
-    const bool breiter = zahl_von({"font", "measure", tk::rufen({w.picker(), "cget", "-font"}), lang}) >
-                         zahl_von({"winfo", "width", w.picker()});
+    const auto sicht = tk::rufen_als<std::vector<double>>({w.picker(), "xview"});
+    const bool breiter = tk::rufen_als<int>({"font", "measure", tk::rufen({w.picker(), "cget", "-font"}), lang}) >
+                         tk::rufen_als<int>({"winfo", "width", w.picker()});
     d = fmt::format("'{}', sichtbar {}{}", gezeigt, fmt::join(sicht, " "), breiter ? ", breiter als das Feld" : "");
-    const bool ganz_sichtbar = sicht.size() == 2 && std::stod(sicht[0]) == 0.0 && std::stod(sicht[1]) == 1.0;
+    const bool ganz_sichtbar = sicht.size() == 2 && sicht[0] == 0.0 && sicht[1] == 1.0;
     const std::string anfang = gezeigt.ends_with("\u2026") ? gezeigt.substr(0, gezeigt.size() - 3) : "";
     const bool gekuerzt = !anfang.empty() && lang.starts_with(anfang);
     return ganz_sichtbar && (gekuerzt || (!breiter && gezeigt == lang)) && w.current_build_label() == lang &&
@@ -314,13 +313,13 @@ void Fensterpruefung::turmansicht_pruefen() {
   turmansicht(w);
   tk::abarbeiten();
   p.pruefe("Turmstreifen hoechstens 70 px hoch", [&](std::string& d) {
-    const double hoehe = zahl_von({"winfo", "height", w.strip().frame()}) / w.scale();
+    const double hoehe = tk::rufen_als<int>({"winfo", "height", w.strip().frame()}) / w.scale();
     d = fmt::format("{:.1f} px", hoehe);
     return hoehe > 1 && hoehe <= 70;
   });
   p.pruefe("Turmstreifen liegt ueber der Build-Wahl", [&](std::string& d) {
-    const int streifen = zahl_von({"winfo", "y", w.strip().frame()});
-    const int wahl = zahl_von({"winfo", "y", w.picker_row()});
+    const int streifen = tk::rufen_als<int>({"winfo", "y", w.strip().frame()});
+    const int wahl = tk::rufen_als<int>({"winfo", "y", w.picker_row()});
     d = fmt::format("y {} < {}", streifen, wahl);
     return w.rovaz_visible() && streifen < wahl;
   });
@@ -340,13 +339,13 @@ void Fensterpruefung::turmansicht_pruefen() {
 
 // Growing and shrinking lists.
 void Fensterpruefung::listen_pruefen() {
-  const int y = zahl_von({"winfo", "rooty", w.root()});
-  const int unten = zahl_von({"winfo", "screenheight", w.root()}) - w.px(videzar_fenster::BODENABSTAND);
+  const int y = tk::rufen_als<int>({"winfo", "rooty", w.root()});
+  const int unten = tk::rufen_als<int>({"winfo", "screenheight", w.root()}) - w.px(videzar_fenster::BODENABSTAND);
   for (std::size_t n : {6u, 7u, 8u, 10u}) {
     w.show_results(demo_reihe(n));
     tk::abarbeiten();
-    const int angefordert = zahl_von({"winfo", "reqheight", w.root()});
-    const int hoehe = zahl_von({"winfo", "height", w.root()});
+    const int angefordert = tk::rufen_als<int>({"winfo", "reqheight", w.root()});
+    const int hoehe = tk::rufen_als<int>({"winfo", "height", w.root()});
     std::cout << fmt::format("  {} Zeilen: angefordert {} px, gesetzt {} px, Platz {} px\n", n, angefordert, hoehe,
                              unten - y);
     p.pruefe(fmt::format("{} Zeilen gezeigt, letzte mit Nummer {}", n, n), [&](std::string& d) {
@@ -406,8 +405,10 @@ void Fensterpruefung::eis_ansicht(const std::string& name) {
           labels.push_back(l);
     for (const auto& l : labels)
       if (abgeschnitten(l)) d += (d.empty() ? "" : "; ") + text_von(l);
-    const int unten = zahl_von({"winfo", "rooty", w.status_label()}) + zahl_von({"winfo", "height", w.status_label()});
-    const int fenster = zahl_von({"winfo", "rooty", w.root()}) + zahl_von({"winfo", "height", w.root()});
+    const int unten = tk::rufen_als<int>({"winfo", "rooty", w.status_label()}) +
+                      tk::rufen_als<int>({"winfo", "height", w.status_label()});
+    const int fenster =
+        tk::rufen_als<int>({"winfo", "rooty", w.root()}) + tk::rufen_als<int>({"winfo", "height", w.root()});
     if (unten > fenster) d += fmt::format("Statuszeile endet bei {} unter dem Fenster ({})", unten, fenster);
     return d.empty();
   });
@@ -478,10 +479,12 @@ void Fensterpruefung::englisch_foto() {
   foto("videzar_en.png");
   p.pruefe("Grund der zweiten Zeile passt in ihre Breite", [&](std::string& d) {
     const auto& z = zeile(1);
-    const int grund = zahl_von({"winfo", "reqwidth", z.reason_label()});
+    const int grund = tk::rufen_als<int>({"winfo", "reqwidth", z.reason_label()});
     d = fmt::format("Grund {}/{} px, Name {}/{} px, Zeile 2 {}/{} px", grund, w.reason_wrap(),
-                    zahl_von({"winfo", "reqwidth", z.name_label()}), zahl_von({"winfo", "width", z.name_label()}),
-                    zahl_von({"winfo", "reqwidth", z.meta_label()}), zahl_von({"winfo", "width", z.meta_label()}));
+                    tk::rufen_als<int>({"winfo", "reqwidth", z.name_label()}),
+                    tk::rufen_als<int>({"winfo", "width", z.name_label()}),
+                    tk::rufen_als<int>({"winfo", "reqwidth", z.meta_label()}),
+                    tk::rufen_als<int>({"winfo", "width", z.meta_label()}));
     return grund <= w.reason_wrap() + w.px(4);
   });
 }

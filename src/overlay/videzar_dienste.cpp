@@ -81,7 +81,7 @@ Dienste standard_dienste() {
   begegnungen::an_erkennung_anbinden();
   d.begegnung_lesen = [](const capture::Bildrahmen& rahmen) { return begegnung_lesen::lesen(rahmen); };
   d.begegnung_bewerten = [](const std::vector<std::string>& sprites, const std::string& sprache) {
-    return Json(begegnungen::bewerten(sprites, sprache));
+    return begegnungen::bewerten(sprites, sprache);
   };
   d.wer_name = [](const std::string& wer, const std::string& sprache) { return begegnungen::wer_name(wer, sprache); };
 

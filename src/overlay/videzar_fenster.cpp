@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cmath>
 #include <iostream>
 
 #include <fmt/format.h>
@@ -42,13 +41,8 @@ std::size_t fensterzaehler = 0;
 
 std::string lage_text(int breite, int hoehe, int x, int y) { return fmt::format("{}x{}+{}+{}", breite, hoehe, x, y); }
 
-int ganz(const std::string& text) {
-  try {
-    return static_cast<int>(std::lround(std::stod(text)));
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
+// A pointer's place as a binding hands it over ("%X"); 0 where the event has none ("??").
+int ganz(const std::string& text) { return tk::lesen_als<int>(text).value_or(0); }
 
 }  // namespace
 
@@ -87,7 +81,7 @@ VidezarWindow::VidezarWindow(Optionen o) : eigene_wurzel_(o.master.empty()) {
   if (!eigene_wurzel_) tk::rufen({"toplevel", root_});
   tk::rufen({"wm", "withdraw", root_});
 
-  scale_ = skala_aus_dpi(std::stod(tk::rufen({"winfo", "fpixels", root_, "1i"})));
+  scale_ = skala_aus_dpi(tk::rufen_als<double>({"winfo", "fpixels", root_, "1i"}));
   faktor_ = scale_ * (o.groesse > 0 ? o.groesse : 1.0);
   on_build_change = std::move(o.on_build_change);
 
@@ -245,8 +239,8 @@ void VidezarWindow::griff_bauen() {
 }
 
 void VidezarWindow::greifen(int x, int y) {
-  greif_dx_ = x - ganz(tk::rufen({"winfo", "rootx", root_}));
-  greif_dy_ = y - ganz(tk::rufen({"winfo", "rooty", root_}));
+  greif_dx_ = x - tk::rufen_als<int>({"winfo", "rootx", root_});
+  greif_dy_ = y - tk::rufen_als<int>({"winfo", "rooty", root_});
 }
 
 void VidezarWindow::ziehen(int x, int y) {
@@ -285,8 +279,8 @@ std::optional<Stand> VidezarWindow::einpassen_jetzt() {
   try {
     app_theme::hoehe_nach_inhalt(liste_);
     tk::rufen({"update", "idletasks"});
-    const int angefordert = ganz(tk::rufen({"winfo", "reqheight", root_}));
-    const int bildschirm = ganz(tk::rufen({"winfo", "screenheight", root_}));
+    const int angefordert = tk::rufen_als<int>({"winfo", "reqheight", root_});
+    const int bildschirm = tk::rufen_als<int>({"winfo", "screenheight", root_});
     const Stand s = einpassen(anker_.first, anker_.second, breite_, angefordert, bereich_, bildschirm,
                               px(BODENABSTAND), min_hoehe_);
     tk::rufen({"wm", "geometry", root_, lage_text(breite_, s.hoehe, s.x, s.y)});

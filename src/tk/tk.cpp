@@ -54,6 +54,53 @@ Tcl_Obj* als_obj(const Wort& w) {
 
 std::string ergebnis(Tcl_Interp* ip) { return Tcl_GetStringResult(ip); }
 
+// Where a failed call came from, for its message: " (bei: <command and words>)".
+std::string bei(const Worte& worte) {
+  std::string befehl;
+  for (const auto& w : worte) befehl += (befehl.empty() ? "" : " ") + (w.ist_liste() ? "{...}" : w.text());
+  return " (bei: " + befehl + ")";
+}
+
+// A Tcl value as the number Tcl reads it as; the text it holds when it is no such value.
+std::expected<int, std::string> als_wert(Tcl_Obj* o, int*) {
+  int n = 0;
+  if (Tcl_GetIntFromObj(nullptr, o, &n) != TCL_OK)
+    return std::unexpected(fmt::format("keine ganze Zahl: \"{}\"", Tcl_GetString(o)));
+  return n;
+}
+
+std::expected<double, std::string> als_wert(Tcl_Obj* o, double*) {
+  double x = 0.0;
+  if (Tcl_GetDoubleFromObj(nullptr, o, &x) != TCL_OK)
+    return std::unexpected(fmt::format("keine Zahl: \"{}\"", Tcl_GetString(o)));
+  return x;
+}
+
+template <class Zahl>
+std::expected<std::vector<Zahl>, std::string> als_wert(Tcl_Obj* o, std::vector<Zahl>*) {
+  int n = 0;
+  Tcl_Obj** elemente = nullptr;
+  if (Tcl_ListObjGetElements(nullptr, o, &n, &elemente) != TCL_OK)
+    return std::unexpected(fmt::format("keine Liste: \"{}\"", Tcl_GetString(o)));
+  std::vector<Zahl> werte;
+  werte.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    auto x = als_wert(elemente[i], static_cast<Zahl*>(nullptr));
+    if (!x) return std::unexpected(x.error());
+    werte.push_back(*x);
+  }
+  return werte;
+}
+
+// Held while it is read: reading it as a number may replace its inner form.
+template <class T>
+std::expected<T, std::string> gelesen(Tcl_Obj* o) {
+  Tcl_IncrRefCount(o);
+  auto wert = als_wert(o, static_cast<T*>(nullptr));
+  Tcl_DecrRefCount(o);
+  return wert;
+}
+
 std::function<void(const std::string&)> g_fehlerhoerer;
 
 void drucken_fehler(const std::string& wo, const std::string& text) {
@@ -224,13 +271,32 @@ std::expected<std::string, std::string> versuchen(const Worte& worte) {
 
 std::string rufen(const Worte& worte) {
   auto r = versuchen(worte);
-  if (!r) {
-    std::string befehl;
-    for (const auto& w : worte) befehl += (befehl.empty() ? "" : " ") + (w.ist_liste() ? "{...}" : w.text());
-    throw TkFehler(r.error() + " (bei: " + befehl + ")");
-  }
+  if (!r) throw TkFehler(r.error() + bei(worte));
   return *r;
 }
+
+template <Ergebnisart T>
+std::expected<T, std::string> versuchen_als(const Worte& worte) {
+  nur_ui_thread(worte.empty() ? "" : worte.front().text().c_str());
+  if (intern::ausfuehren(g.ip, worte) != TCL_OK) return std::unexpected(ergebnis(g.ip) + bei(worte));
+  auto wert = gelesen<T>(Tcl_GetObjResult(g.ip));
+  if (!wert) return std::unexpected(wert.error() + bei(worte));
+  return wert;
+}
+
+template <Ergebnisart T>
+std::expected<T, std::string> lesen_als(std::string_view text) {
+  return gelesen<T>(Tcl_NewStringObj(text.data(), static_cast<int>(text.size())));
+}
+
+template std::expected<int, std::string> versuchen_als<int>(const Worte&);
+template std::expected<double, std::string> versuchen_als<double>(const Worte&);
+template std::expected<std::vector<int>, std::string> versuchen_als<std::vector<int>>(const Worte&);
+template std::expected<std::vector<double>, std::string> versuchen_als<std::vector<double>>(const Worte&);
+template std::expected<int, std::string> lesen_als<int>(std::string_view);
+template std::expected<double, std::string> lesen_als<double>(std::string_view);
+template std::expected<std::vector<int>, std::string> lesen_als<std::vector<int>>(std::string_view);
+template std::expected<std::vector<double>, std::string> lesen_als<std::vector<double>>(std::string_view);
 
 std::vector<std::string> als_liste(std::string_view tcl_liste) {
   Tcl_Obj* o = Tcl_NewStringObj(tcl_liste.data(), static_cast<int>(tcl_liste.size()));

@@ -75,6 +75,35 @@ std::expected<std::string, std::string> versuchen(const Worte& worte);
 // The same where an error is a fault of our own: throws TkFehler.
 std::string rufen(const Worte& worte);
 
+// One command's result as a value of the type Tk gives it (a whole number such as
+// "winfo width", a number such as "canvasy", or a list of either such as "bbox",
+// "coords" or "yview" answer), read from the result object the way Tcl reads it. A
+// failing command, or a result that is no such value ("7.0" is no whole number, "12abc"
+// no number at all), gives a reason naming the command and the text it answered.
+template <class T>
+concept Ergebnisart = std::same_as<T, int> || std::same_as<T, double> || std::same_as<T, std::vector<int>> ||
+                      std::same_as<T, std::vector<double>>;
+template <Ergebnisart T>
+std::expected<T, std::string> versuchen_als(const Worte& worte);
+// The same where a failure is a fault of our own: throws TkFehler, as rufen does.
+template <Ergebnisart T>
+T rufen_als(const Worte& worte) {
+  auto r = versuchen_als<T>(worte);
+  if (!r) throw TkFehler(r.error());
+  return *std::move(r);
+}
+// The same where no answer has a meaning of its own (a widget that is gone, or not laid
+// out yet, is 0 wide): the value, else `sonst`.
+template <Ergebnisart T>
+T wert_oder(const Worte& worte, T sonst) {
+  auto r = versuchen_als<T>(worte);
+  return r ? *std::move(r) : std::move(sonst);
+}
+// A text Tk handed out already (an element of "pack info", an option's value) read by
+// the same rule.
+template <Ergebnisart T>
+std::expected<T, std::string> lesen_als(std::string_view text);
+
 // A Tcl list split into its elements (the result of "winfo children", ...).
 std::vector<std::string> als_liste(std::string_view tcl_liste);
 

@@ -752,7 +752,7 @@ class Fusszeile : public test::Hauptfensterprobe {};
 TEST_F(Fusszeile, BeschaedigteDatenNenntSieMitNamen) {
   // Noted before the window stands, as the start's readers do: told after the start's own message.
   (void)ablage::abholen();
-  ablage::melden({.datei = "builds.json", .art = ablage::Art::UNBENUTZT});
+  ablage::melden({.datei = "builds.json", .art = ablage::Art::UNBENUTZT, .kopie = {}});
   ablage::melden({.datei = "gegnertuerme.json", .art = ablage::Art::REPARIERT, .kopie = "gegnertuerme.kaputt-20260801-101500.json"});
   std::map<std::string, app::Fabrik> fabriken;
   fabriken["uebersicht"] = [](const std::string& eltern, const app::Dienste&) { return std::make_unique<LeereAnsicht>(eltern); };

@@ -58,8 +58,8 @@ TEST(Turmfiguren, KeineFigurLiestSichAlsNull) {
     std::string de, en;
   };
   const Fall faelle[] = {
-      {"Part-Beispiel", {{"schaden", 850}, {"abklingzeit", 1.25}, {"krit", 0}}, "850 Schaden  \u00B7  1,2 s",
-       "850 damage  \u00B7  1.2 s"},
+      {"Krit 0 fällt weg, 1,25 s rundet gerade auf 1,2 s", {{"schaden", 850}, {"abklingzeit", 1.25}, {"krit", 0}},
+       "850 Schaden  \u00B7  1,2 s", "850 damage  \u00B7  1.2 s"},
       {"kleiner Krit", {{"krit", 0.15}}, "0,15 % Krit", "0.15% crit"},
       {"ganzer Krit", {{"krit", 15}}, "15 % Krit", "15% crit"},
       {"kleiner Schaden, kurze Abklingzeit", {{"schaden", 0.4}, {"abklingzeit", 0.04}},
@@ -67,10 +67,12 @@ TEST(Turmfiguren, KeineFigurLiestSichAlsNull) {
       {"nichts", {{"schaden", 0}, {"krit", "15"}}, "\u2014", "\u2014"},
   };
   for (const auto& f : faelle) {
+    const auto turm = lauf({{"turm", Json::array({f.eintrag})}}).turmplaetze();
+    ASSERT_EQ(turm.size(), 1u) << f.was;
     sprache::sprache_setzen("de");
-    EXPECT_EQ(app::turmfiguren(f.eintrag), f.de) << f.was;
+    EXPECT_EQ(app::turmfiguren(turm[0]), f.de) << f.was;
     sprache::sprache_setzen("en");
-    EXPECT_EQ(app::turmfiguren(f.eintrag), f.en) << f.was;
+    EXPECT_EQ(app::turmfiguren(turm[0]), f.en) << f.was;
   }
   sprache::sprache_setzen("de");
 }
@@ -142,9 +144,9 @@ TEST_F(Durchgangsfenster, DetailfeldZeigtDenDurchgang) {
   ASSERT_TRUE(anwendung->flyout_offen());
   tk::rufen({"update"});
   EXPECT_EQ(tk::rufen({"winfo", "width", anwendung->flyout_traeger()}), "460");
-  const int rechts = std::stoi(tk::rufen({"winfo", "rootx", anwendung->flyout_traeger()})) + 460;
-  EXPECT_EQ(rechts, std::stoi(tk::rufen({"winfo", "rootx", anwendung->inhalt()})) +
-                        std::stoi(tk::rufen({"winfo", "width", anwendung->inhalt()})));
+  const int rechts = tk::rufen_als<int>({"winfo", "rootx", anwendung->flyout_traeger()}) + 460;
+  EXPECT_EQ(rechts, tk::rufen_als<int>({"winfo", "rootx", anwendung->inhalt()}) +
+                        tk::rufen_als<int>({"winfo", "width", anwendung->inhalt()}));
   const auto texte = texte_unter(anwendung->flyout_traeger());
   EXPECT_TRUE(enthaelt(texte, "Durchgang vom 27.07.2026")) << testing::PrintToString(texte);
   EXPECT_TRUE(enthaelt(texte, "  \u2718 Niederlage  "));

@@ -211,10 +211,10 @@ class Steuerung : public ::testing::Test {
   }
   std::pair<int, int> ecke() {
     const std::string w = steuerung->videzar()->root();
-    return {std::stoi(tk::rufen({"winfo", "rootx", w})), std::stoi(tk::rufen({"winfo", "rooty", w}))};
+    return {tk::rufen_als<int>({"winfo", "rootx", w}), tk::rufen_als<int>({"winfo", "rooty", w})};
   }
-  int breite() { return std::stoi(tk::rufen({"winfo", "width", steuerung->videzar()->root()})); }
-  int hoehe() { return std::stoi(tk::rufen({"winfo", "height", steuerung->videzar()->root()})); }
+  int breite() { return tk::rufen_als<int>({"winfo", "width", steuerung->videzar()->root()}); }
+  int hoehe() { return tk::rufen_als<int>({"winfo", "height", steuerung->videzar()->root()}); }
   std::vector<std::string> overlays() {
     std::vector<std::string> aus;
     for (const auto& k : tk::als_liste(tk::rufen({"winfo", "children", "."})))
@@ -255,9 +255,9 @@ TEST_F(Steuerung, OhneSpielNachProzentDesBildschirms) {
   EXPECT_NEAR(gelesen->oben, 30.0, 2.0);
 
   steuerung->deckkraft_setzen(10);
-  EXPECT_DOUBLE_EQ(std::stod(tk::rufen({"wm", "attributes", steuerung->videzar()->root(), "-alpha"})), 0.3);
+  EXPECT_DOUBLE_EQ(tk::rufen_als<double>({"wm", "attributes", steuerung->videzar()->root(), "-alpha"}), 0.3);
   steuerung->deckkraft_setzen(250);
-  EXPECT_DOUBLE_EQ(std::stod(tk::rufen({"wm", "attributes", steuerung->videzar()->root(), "-alpha"})), 1.0);
+  EXPECT_DOUBLE_EQ(tk::rufen_als<double>({"wm", "attributes", steuerung->videzar()->root(), "-alpha"}), 1.0);
 
   // Hidden, the window still reports where it was shown; the last target counts.
   steuerung->rundenende();
@@ -287,19 +287,19 @@ TEST_F(Steuerung, BleibtImSpielfensterUndRolltWoEsNichtPasst) {
     return x >= gx && y >= gy && x + breite() <= gx + gb && y + hoehe() <= gy + gh;
   };
   const std::string leinwand = tk::rufen({"winfo", "parent", tk::rufen({"winfo", "parent", w->rows()[0]->frame()})});
-  const auto sicht = [&] { return tk::als_liste(tk::rufen({leinwand, "yview"})); };
-  const int verlangt = std::stoi(tk::rufen({"winfo", "reqheight", w->root()}));
+  const auto sicht = [&] { return tk::rufen_als<std::vector<double>>({leinwand, "yview"}); };
+  const int verlangt = tk::rufen_als<int>({"winfo", "reqheight", w->root()});
   ASSERT_GT(verlangt, 720);  // the case of the fault: the content is higher than the game
   EXPECT_TRUE(innen(100, 100, 1720, 720)) << ecke().first << "," << ecke().second << " " << breite() << "x" << hoehe();
   EXPECT_EQ(ecke().second, 100 + 720 - hoehe());
   EXPECT_EQ(hoehe(), 720);
   // The rows scroll: the view shows a part, and the wheel moves it.
   ASSERT_EQ(sicht().size(), 2u);
-  EXPECT_EQ(std::stod(sicht()[0]), 0.0);
-  EXPECT_LT(std::stod(sicht()[1]), 1.0);
+  EXPECT_EQ(sicht()[0], 0.0);
+  EXPECT_LT(sicht()[1], 1.0);
   tk::rufen({"event", "generate", w->rows()[3]->frame(), "<Button-5>"});
   tk::abarbeiten();
-  EXPECT_GT(std::stod(sicht()[0]), 0.0);
+  EXPECT_GT(sicht()[0], 0.0);
 
   const auto lage = steuerung->position_lesen();
   ASSERT_TRUE(lage);

@@ -124,24 +124,24 @@ struct Update : ::testing::Test {
 
 TEST_F(Update, ZweiNeueDateienWerdenAngebotenGeladenUndPerAustauschenEingesetzt) {
   merkzettel_mit_zwei_neuen();
-  const Json befund = update::pruefen();
-  EXPECT_EQ(befund["erreichbar"], true);
-  EXPECT_EQ(befund["neuer"], true);
-  EXPECT_EQ(befund["dort"], "0.99.0");
-  EXPECT_EQ(befund["hier"], std::string(version::VERSION));
-  EXPECT_EQ(befund["setup"], "setup-0.99.0.exe");
-  EXPECT_EQ(befund["dateien"], 3);
+  const update::Pruefbefund befund = update::pruefen();
+  EXPECT_TRUE(befund.erreichbar);
+  EXPECT_TRUE(befund.neuer);
+  EXPECT_EQ(befund.dort, "0.99.0");
+  EXPECT_EQ(befund.hier, std::string(version::VERSION));
+  EXPECT_EQ(befund.setup, "setup-0.99.0.exe");
+  EXPECT_EQ(befund.dateien, 3u);
 
-  const Json u = update::unterschied();
-  EXPECT_EQ(u["dateien"], Json::array({"QuarnVidezar", "data/items.json"}));
-  EXPECT_EQ(u["bytes"], NEUES_PROGRAMM.size() + 6);
-  EXPECT_EQ(u["nur_setup"], Json::array());
-  EXPECT_EQ(u["gesamt_bytes"], NEUES_PROGRAMM.size() + 6 + 6);
+  const update::Unterschiedsbefund u = update::unterschied();
+  EXPECT_EQ(u.dateien, (std::vector<std::string>{"QuarnVidezar", "data/items.json"}));
+  EXPECT_EQ(u.bytes, static_cast<long long>(NEUES_PROGRAMM.size() + 6));
+  EXPECT_TRUE(u.nur_setup.empty());
+  EXPECT_EQ(u.gesamt_bytes, static_cast<long long>(NEUES_PROGRAMM.size() + 6 + 6));
 
-  const Json l = update::laden(std::nullopt, std::nullopt, ablage);
-  ASSERT_EQ(l["vollstaendig"], true) << l.dump();
-  EXPECT_EQ(l["geladen"], 2);
-  EXPECT_EQ(l["fassung"], "0.99.0");
+  const update::Ladebefund l = update::laden(std::nullopt, std::nullopt, ablage);
+  ASSERT_TRUE(l.vollstaendig) << l.grund;
+  EXPECT_EQ(l.geladen, 2);
+  EXPECT_EQ(l.fassung, "0.99.0");
   for (const auto& a : server.anfragen()) EXPECT_EQ(a.kopf.at("user-agent"), "QuarnVidezar/" + std::string(version::VERSION));
   const std::string auftrag = test::lesen(ablage / "auftrag.json");
   EXPECT_EQ(auftrag.find('\n'), std::string::npos);
@@ -174,15 +174,15 @@ TEST_F(Update, ZweiNeueDateienWerdenAngebotenGeladenUndPerAustauschenEingesetzt)
 TEST_F(Update, FalschePruefsummeOderUebergrosseAntwortLegtNichtsAbUndKeinenAuftrag) {
   const Json m = merkzettel_mit_zwei_neuen();
   dienen(m, "data/items.json", "[6, 6]");  // same size, other bytes
-  Json l = update::laden(std::nullopt, std::nullopt, ablage);
-  EXPECT_EQ(l["vollstaendig"], false);
-  EXPECT_EQ(l["fehler"], Json::array({"data/items.json: Pruefsumme passt nicht"}));
+  update::Ladebefund l = update::laden(std::nullopt, std::nullopt, ablage);
+  EXPECT_FALSE(l.vollstaendig);
+  EXPECT_EQ(l.fehler, std::vector<std::string>{"data/items.json: Pruefsumme passt nicht"});
   EXPECT_FALSE(fs::exists(ablage / "data" / "items.json"));
   EXPECT_FALSE(fs::exists(ablage / "auftrag.json"));
 
   dienen(m, "data/items.json", "[1, 2]" + std::string(1000, ' '));  // more than the manifest's size
   l = update::laden(std::nullopt, std::nullopt, ablage);
-  EXPECT_EQ(l["fehler"], Json::array({"data/items.json: nicht geladen"}));
+  EXPECT_EQ(l.fehler, std::vector<std::string>{"data/items.json: nicht geladen"});
   EXPECT_FALSE(fs::exists(ablage / "auftrag.json"));
   // Neither file left anything of its bytes behind under the staged name or beside it.
   for (const auto& [rel, inhalt] : inhalt_von(ablage)) EXPECT_EQ(rel, "QuarnVidezar");
@@ -220,18 +220,18 @@ TEST_F(Update, AbgewiesenerMerkzettelIstUngueltigNichtUnerreichbar) {
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.name);
     seiten["/stand.json"] = f.text;
-    const Json p = update::pruefen();
-    EXPECT_EQ(p["erreichbar"], false);
-    EXPECT_TRUE(update::ist_ungueltig(p)) << p.dump();
-    EXPECT_TRUE(update::ist_ungueltig(update::unterschied(std::nullopt, programm)));
-    const Json l = update::laden(std::nullopt, programm, ablage);
-    EXPECT_EQ(l["geladen"], 0);
-    EXPECT_TRUE(update::ist_ungueltig(l)) << l.dump();
+    const update::Pruefbefund p = update::pruefen();
+    EXPECT_FALSE(p.erreichbar);
+    EXPECT_TRUE(update::ist_ungueltig(p.grund)) << p.grund;
+    EXPECT_TRUE(update::ist_ungueltig(update::unterschied(std::nullopt, programm).grund));
+    const update::Ladebefund l = update::laden(std::nullopt, programm, ablage);
+    EXPECT_EQ(l.geladen, 0);
+    EXPECT_TRUE(update::ist_ungueltig(l.grund)) << l.grund;
   }
   EXPECT_EQ(pfade_angefragt(), std::vector<std::string>(3 * faelle.size(), "/stand.json")) << "no file fetched";
   EXPECT_FALSE(fs::exists(ablage));
   seiten["/stand.json"] = std::find_if(faelle.begin(), faelle.end(), [](const Fall& f) { return f.name == "groesse 1e400"; })->text;
-  EXPECT_EQ(update::pruefen()["grund"], "Merkzettel ungueltig: a: groesse ist keine ganze Zahl ab 0");
+  EXPECT_EQ(update::pruefen().grund, "Merkzettel ungueltig: a: groesse ist keine ganze Zahl ab 0");
 
   // The sizes may add up to 1 TiB and not a byte more: no download here holds more.
   const auto mit_groessen = [&](std::initializer_list<long long> groessen) {
@@ -249,10 +249,10 @@ TEST_F(Update, AbgewiesenerMerkzettelIstUngueltigNichtUnerreichbar) {
   for (const std::string& antwort : {std::string(), std::string("<html>Portal</html>")}) {
     if (antwort.empty()) seiten.erase("/stand.json");
     else seiten["/stand.json"] = antwort;
-    const Json p = update::pruefen();
-    EXPECT_EQ(p["erreichbar"], false);
-    EXPECT_FALSE(p.contains("grund")) << p.dump();
-    EXPECT_EQ(update::laden(std::nullopt, programm, ablage)["grund"], update::NICHT_ERREICHBAR);
+    const update::Pruefbefund p = update::pruefen();
+    EXPECT_FALSE(p.erreichbar);
+    EXPECT_EQ(p.grund, "");
+    EXPECT_EQ(update::laden(std::nullopt, programm, ablage).grund, update::NICHT_ERREICHBAR);
   }
 }
 
@@ -288,10 +288,11 @@ TEST_F(Update, GrosseDateiWirdBeimEmpfangGeschriebenNichtImSpeicherGehalten) {
       std::fclose(f);
     }
     const long vorher_kb = resident * (::sysconf(_SC_PAGESIZE) / 1024);
-    const Json l = update::laden(m, programm, ablage);
+    const update::Ladebefund l = update::laden(m, programm, ablage);
     rusage r{};
     ::getrusage(RUSAGE_SELF, &r);
-    const std::string bericht = json_io::text({{"laden", l}, {"zuwachs_kb", r.ru_maxrss - vorher_kb}}, -1);
+    const std::string bericht = json_io::text(
+        {{"vollstaendig", l.vollstaendig}, {"fehler", l.fehler}, {"zuwachs_kb", r.ru_maxrss - vorher_kb}}, -1);
     [[maybe_unused]] const auto n = ::write(rohr[1], bericht.data(), bericht.size());
     ::_exit(0);
   }
@@ -304,7 +305,7 @@ TEST_F(Update, GrosseDateiWirdBeimEmpfangGeschriebenNichtImSpeicherGehalten) {
   ::waitpid(kind, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << bericht;
   const Json b = Json::parse(bericht);
-  EXPECT_EQ(b["laden"]["vollstaendig"], true) << bericht;
+  EXPECT_EQ(b["vollstaendig"], true) << bericht;
   EXPECT_LT(b["zuwachs_kb"].get<long>(), GRENZE_KB) << bericht;
   EXPECT_EQ(fs::file_size(ablage / "gross.bin"), GROESSE);
   EXPECT_EQ(pruefsummen::sha256_datei(ablage / "gross.bin"), pruefsumme);
@@ -322,11 +323,11 @@ TEST_F(Update, UnzulaessigePfadeWerdenAbgewiesenBevorEtwasGeschiehtUndAdressenKo
   m["dateien"]["../evil"] = eintrag("boese");
   seiten["/stand.json"] = json_io::text(m, -1);
   dienen(m, "../evil", "boese");
-  EXPECT_EQ(update::laden(std::nullopt, std::nullopt, ablage)["grund"], "Merkzettel ungueltig: Pfad \"../evil\"");
-  EXPECT_EQ(update::pruefen()["erreichbar"], false);
-  const Json l = update::laden(m, std::nullopt, ablage);
-  EXPECT_EQ(l["geladen"], 0);
-  EXPECT_EQ(l["grund"], "Merkzettel ungueltig: Pfad \"../evil\"");
+  EXPECT_EQ(update::laden(std::nullopt, std::nullopt, ablage).grund, "Merkzettel ungueltig: Pfad \"../evil\"");
+  EXPECT_FALSE(update::pruefen().erreichbar);
+  const update::Ladebefund l = update::laden(m, std::nullopt, ablage);
+  EXPECT_EQ(l.geladen, 0);
+  EXPECT_EQ(l.grund, "Merkzettel ungueltig: Pfad \"../evil\"");
   EXPECT_EQ(pfade_angefragt(), (std::vector<std::string>{"/stand.json", "/stand.json"})) << "no file fetched";
   EXPECT_FALSE(fs::exists(ablage));
   EXPECT_FALSE(fs::exists(programm.parent_path() / "evil"));
@@ -357,15 +358,15 @@ TEST_F(Update, FassungenWerdenZahlenweiseVerglichenUndNichtZurueckGezwungen) {
   Json m = merkzettel_mit_zwei_neuen();
   for (const char* fassung : {"0.0.1", version::VERSION.data()}) {
     m["fassung"] = fassung;
-    const Json l = update::laden(m, std::nullopt, ablage);
-    EXPECT_EQ(l["grund"], update::KEINE_NEUERE);
-    EXPECT_EQ(l["dort"], fassung);
-    EXPECT_EQ(update::pruefen()["erreichbar"], true);
+    const update::Ladebefund l = update::laden(m, std::nullopt, ablage);
+    EXPECT_EQ(l.grund, update::KEINE_NEUERE);
+    EXPECT_EQ(l.dort, fassung);
+    EXPECT_TRUE(update::pruefen().erreichbar);
   }
   // The website cannot force an older version on a user; only a developer tool may.
   m["_egal_welche_fassung"] = true;
-  EXPECT_EQ(update::laden(m, std::nullopt, ablage)["grund"], update::KEINE_NEUERE);
-  EXPECT_EQ(update::laden(m, std::nullopt, ablage, true)["geladen"], 2);
+  EXPECT_EQ(update::laden(m, std::nullopt, ablage).grund, update::KEINE_NEUERE);
+  EXPECT_EQ(update::laden(m, std::nullopt, ablage, true).geladen, 2);
   EXPECT_FALSE(fs::exists(programm / "neu_gestartet"));
 }
 
@@ -374,19 +375,19 @@ TEST_F(Update, UnterschiedeNachGroesseUndPruefsumme) {
   m["dateien"]["lib/bleibt.so"]["pruefsumme"] = std::string(64, '0');
   m["dateien"]["data/items.json"]["hinterlegt"] = false;
   m["dateien"]["QuarnVidezar"] = eintrag("#!/bin/sh\nexit 0\n");
-  EXPECT_EQ(update::unterschied(m)["dateien"], Json::array({"data/items.json", "lib/bleibt.so"}));
-  const Json l = update::laden(m, std::nullopt, ablage);
-  EXPECT_EQ(l["grund"], update::VOLLES_SETUP);
-  EXPECT_EQ(l["fehlend"], Json::array({"data/items.json"}));
+  EXPECT_EQ(update::unterschied(m).dateien, (std::vector<std::string>{"data/items.json", "lib/bleibt.so"}));
+  const update::Ladebefund l = update::laden(m, std::nullopt, ablage);
+  EXPECT_EQ(l.grund, update::VOLLES_SETUP);
+  EXPECT_EQ(l.fehlend, std::vector<std::string>{"data/items.json"});
   EXPECT_FALSE(fs::exists(ablage));
-  EXPECT_EQ(update::unterschied(m, programm / "fehlt")["grund"], update::KEIN_ORDNER);
+  EXPECT_EQ(update::unterschied(m, programm / "fehlt").grund, update::KEIN_ORDNER);
   m["dateien"] = Json::object();
-  EXPECT_EQ(update::laden(m, std::nullopt, ablage)["grund"], update::NICHTS_ZU_TUN);
+  EXPECT_EQ(update::laden(m, std::nullopt, ablage).grund, update::NICHTS_ZU_TUN);
   seiten.erase("/stand.json");
-  EXPECT_EQ(update::unterschied()["erreichbar"], false);
+  EXPECT_FALSE(update::unterschied().erreichbar);
   for (const std::string antwort : {"[1, 2]", "{\"setup\": 1}", "kein json"}) {
     seiten["/stand.json"] = antwort;
-    EXPECT_EQ(update::pruefen()["erreichbar"], false) << antwort;
+    EXPECT_FALSE(update::pruefen().erreichbar) << antwort;
   }
 }
 
@@ -485,11 +486,11 @@ TEST_F(Update, AuftragWirdBeimLesenGeprueft) {
     EXPECT_EQ(update::austauschen(0, ablage, false)["grund"], f.grund);
   }
   fs::remove(ablage / "auftrag.json");
-  EXPECT_EQ(update::anwenden(ablage)["grund"], update::NICHTS_VORBEREITET);
+  EXPECT_EQ(update::anwenden(ablage).grund, update::NICHTS_VORBEREITET);
   EXPECT_TRUE(update::austauschen(0, ablage, false)["grund"].get<std::string>().starts_with("kein Auftrag: "));
   auftrag_ablegen(ablage, programm, {{"data/items.json", "[9]"}});
   pfade::vorgeben({.gefroren = false, .programm = programm});
-  EXPECT_EQ(update::anwenden(ablage)["grund"], update::NUR_INSTALLIERT);
+  EXPECT_EQ(update::anwenden(ablage).grund, update::NUR_INSTALLIERT);
   EXPECT_FALSE(fs::exists(ablage / "alt"));
   EXPECT_FALSE(fs::exists(ablage / "tausch.sh"));
 }
@@ -574,11 +575,11 @@ TEST_F(Update, VerweiseImProgrammOderAblageordnerWerdenAbgewiesen) {
     dienen(m, f.rel, "boese");
     const auto draussen_vorher = inhalt_von(draussen);
     const auto programm_vorher = inhalt_von(programm);
-    const Json l = update::laden(m, std::nullopt, ablage);
+    const update::Ladebefund l = update::laden(m, std::nullopt, ablage);
     if (f.grund_laden.empty()) {
-      EXPECT_EQ(l["vollstaendig"], true) << l.dump();
+      EXPECT_TRUE(l.vollstaendig) << l.grund;
     } else {
-      EXPECT_EQ(l["grund"], mit_ablage(f.grund_laden)) << l.dump();
+      EXPECT_EQ(l.grund, mit_ablage(f.grund_laden));
       EXPECT_FALSE(fs::exists(fs::symlink_status(ablage / "auftrag.json")));
     }
     EXPECT_EQ(inhalt_von(draussen), draussen_vorher);
@@ -589,9 +590,9 @@ TEST_F(Update, VerweiseImProgrammOderAblageordnerWerdenAbgewiesen) {
     const Json tausch = update::austauschen(0, ablage, false);
     EXPECT_EQ(tausch["getauscht"], 0);
     EXPECT_EQ(tausch["grund"], "Auftrag abgewiesen: " + mit_ablage(f.grund_tausch));
-    const Json start = update::anwenden(ablage, 0);
-    EXPECT_EQ(start["gestartet"], false);
-    EXPECT_EQ(start["grund"], "Auftrag abgewiesen: " + mit_ablage(f.grund_tausch));
+    const update::Tauschstart start = update::anwenden(ablage, 0);
+    EXPECT_FALSE(start.gestartet);
+    EXPECT_EQ(start.grund, "Auftrag abgewiesen: " + mit_ablage(f.grund_tausch));
     EXPECT_FALSE(fs::exists(ablage / "tausch.sh"));
     EXPECT_EQ(inhalt_von(draussen), draussen_mit_auftrag);
     EXPECT_EQ(inhalt_von(programm), programm_vorher);
@@ -609,9 +610,9 @@ TEST_F(Update, TauschskriptWartetKopiertStartetNeuUndLoeschtSich) {
   ablage = boese.parent_path() / "ab'lage; touch GEKAPERT" / "aktualisierung";
   auftrag_ablegen(ablage, boese, {{"QuarnVidezar", NEUES_PROGRAMM}, {"neu/ordner/datei.txt", "neu"}});
   const auto programm_laeuft = test::starten({"/bin/sleep", "600"});
-  const Json start = update::anwenden(ablage, programm_laeuft.pid);
-  ASSERT_EQ(start["gestartet"], true) << start.dump();
-  EXPECT_EQ(start["dateien"], 2);
+  const update::Tauschstart start = update::anwenden(ablage, programm_laeuft.pid);
+  ASSERT_TRUE(start.gestartet) << start.grund;
+  EXPECT_EQ(start.dateien, 2u);
   EXPECT_EQ(test::lesen(ablage / "alt" / "QuarnVidezar"), "#!/bin/sh\nexit 0\n");
   ASSERT_TRUE(bis([&] { return test::lesen(ablage / "tausch.log").starts_with("Tausch begonnen"); }));
   EXPECT_EQ(test::lesen(boese / "QuarnVidezar"), "#!/bin/sh\nexit 0\n") << "nothing replaced while the program runs";
@@ -665,10 +666,10 @@ TEST_F(Update, HauptfensterRaeumtBeimStartAllesAusserAltWeg) {
 
 TEST_F(Update, MetaWirdNachSechsStundenNeuGeholtUndNurInErwarteterFormGespeichert) {
   seiten["/api/meta.php"] = R"({"fassungen": {"feedfacecafebeef": [{"gruppe": "Feuer", "siege": 3, "durchgaenge": 5}]}, "stand": "2026-07-01T10:00:00"})";
-  Json m = update::meta_holen();
-  ASSERT_EQ(m["geholt"], true) << m.dump();
-  EXPECT_EQ(m["gruppen"], 1);
-  EXPECT_EQ(m["stand"], "2026-07-01T10:00:00");
+  const update::Metabefund m = update::meta_holen();
+  ASSERT_TRUE(m.geholt) << m.grund;
+  EXPECT_EQ(m.gruppen, 1u);
+  EXPECT_EQ(m.stand, "2026-07-01T10:00:00");
   EXPECT_EQ(test::lesen(update::metapfad()).find('\n'), std::string::npos);
   EXPECT_EQ(update::meta("feedfacecafebeef").size(), 1u);
   EXPECT_EQ(update::meta("0000000000000000"), Json::array());
@@ -678,17 +679,17 @@ TEST_F(Update, MetaWirdNachSechsStundenNeuGeholtUndNurInErwarteterFormGespeicher
     return fs::file_time_type::clock::now() - std::chrono::seconds(static_cast<long long>(stunden * 3600));
   };
   fs::last_write_time(update::metapfad(), vor(5));
-  EXPECT_EQ(update::meta_holen()["grund"], "noch frisch");
+  EXPECT_EQ(update::meta_holen().grund, "noch frisch");
   fs::last_write_time(update::metapfad(), vor(7));
-  EXPECT_EQ(update::meta_holen()["geholt"], true);
+  EXPECT_TRUE(update::meta_holen().geholt);
 
   seiten["/api/meta.php"] = R"({"stand": "neu"})";
-  EXPECT_EQ(update::meta_holen(true)["grund"], "unerwartete Form");
+  EXPECT_EQ(update::meta_holen(true).grund, "unerwartete Form");
   EXPECT_EQ(update::meta("feedfacecafebeef").size(), 1u) << "the copy stays";
   seiten["/api/meta.php"] = "<html>";
-  EXPECT_EQ(update::meta_holen(true)["grund"], "kein JSON");
+  EXPECT_EQ(update::meta_holen(true).grund, "kein JSON");
   seiten.erase("/api/meta.php");
-  EXPECT_EQ(update::meta_holen(true)["grund"], "nicht erreichbar");
+  EXPECT_EQ(update::meta_holen(true).grund, "nicht erreichbar");
   test::schreiben(update::metapfad(), "kaputt");
   EXPECT_EQ(update::meta("feedfacecafebeef"), Json::array());
 }
@@ -712,6 +713,10 @@ TEST_F(Update, EntwicklerbefehlUndSelbstpruefung) {
   const auto ohne = test::ausfuehren({quarn_dev, "update"});
   EXPECT_EQ(ohne.code, 1);
   EXPECT_NE(ohne.ausgabe.find("Webseite: nicht erreichbar"), std::string::npos) << ohne.ausgabe;
+  // Without a manifest the check's short form alone, and no differences after it.
+  const auto pruefen_ohne = test::ausfuehren({quarn_dev, "update", "--pruefen"});
+  EXPECT_EQ(pruefen_ohne.ausgabe,
+            "{\n \"erreichbar\": false,\n \"neuer\": false,\n \"hier\": \"" + std::string(version::VERSION) + "\"\n}\n");
   EXPECT_EQ(test::ausfuehren({quarn_dev, "update", "--unbekannt"}).code, 2);
 
   // The meta's counts as the views show figures: beyond every count "–", never raw digits

@@ -292,7 +292,7 @@ TEST_F(Abbruch, OffenerTauschWirdVollendetSobaldDieDateienWiederDaSind) {
   const Json tausch = update::austauschen(0, ablage, false);
   EXPECT_EQ(tausch["getauscht"], 0);
   EXPECT_TRUE(tausch["grund"].get<std::string>().starts_with(update::UNTERBROCHEN)) << tausch.dump();
-  EXPECT_TRUE(update::anwenden(ablage, 0)["grund"].get<std::string>().starts_with(update::UNTERBROCHEN));
+  EXPECT_TRUE(update::anwenden(ablage, 0).grund.starts_with(update::UNTERBROCHEN));
 
   verknuepfen(neue_fassung, ablage / "neu-exe");
   fs::rename(ablage / "neu-exe", ablage / update::programmname());

@@ -260,18 +260,18 @@ TEST_F(Bausteine, TabelleGibtDenPlatzDenZellenDieIhnBrauchen) {
   EXPECT_TRUE(at::verdeckte_texte(rahmen).empty()) << at::verdeckte_texte(rahmen)[0].text;
   const std::string gitter = tk::rufen({"winfo", "parent", tabelle.koerper()});
   int summe = 0;
-  for (int i = 0; i < 3; ++i) summe += std::stoi(tk::als_liste(tk::rufen({"grid", "bbox", gitter, i, 0}))[2]);
-  EXPECT_EQ(summe, std::stoi(tk::rufen({"winfo", "width", gitter})));
+  for (int i = 0; i < 3; ++i) summe += tk::rufen_als<std::vector<int>>({"grid", "bbox", gitter, i, 0}).at(2);
+  EXPECT_EQ(summe, tk::rufen_als<int>({"winfo", "width", gitter}));
   // The right-aligned number ends one margin inside its column's right edge.
-  const auto box = tk::als_liste(tk::rufen({"grid", "bbox", gitter, 1, 0}));
+  const auto box = tk::rufen_als<std::vector<int>>({"grid", "bbox", gitter, 1, 0});
   const auto posten = tk::als_liste(tk::rufen({tabelle.koerper(), "find", "withtag", "z0"}));
   bool gefunden = false;
   for (const auto& p : posten) {
     if (tk::rufen({tabelle.koerper(), "type", p}) != "text" || tk::rufen({tabelle.koerper(), "itemcget", p, "-text"}) != "12")
       continue;
     gefunden = true;
-    const int x = static_cast<int>(std::stod(tk::als_liste(tk::rufen({tabelle.koerper(), "coords", p}))[0]));
-    EXPECT_EQ(x, std::stoi(box[0]) + std::stoi(box[2]) - at::abstand("zelle_waagerecht"));
+    const int x = static_cast<int>(tk::rufen_als<std::vector<double>>({tabelle.koerper(), "coords", p}).at(0));
+    EXPECT_EQ(x, box.at(0) + box.at(2) - at::abstand("zelle_waagerecht"));
   }
   EXPECT_TRUE(gefunden);
 }
@@ -301,8 +301,8 @@ TEST_F(Bausteine, TabelleGanzeSpalteUndEinRandZwischenSpalten) {
   EXPECT_EQ(gezeigt[2], "12");
   const std::string gitter = tk::rufen({"winfo", "parent", tabelle.koerper()});
   const int innen = at::abstand("zelle_waagerecht");
-  const int breite = std::stoi(tk::als_liste(tk::rufen({"grid", "bbox", gitter, 1, 0}))[2]);
-  const int text = std::stoi(tk::rufen({"font", "measure", at::schrift("tabellenzelle").name, wenig}));
+  const int breite = tk::rufen_als<std::vector<int>>({"grid", "bbox", gitter, 1, 0}).at(2);
+  const int text = tk::rufen_als<int>({"font", "measure", at::schrift("tabellenzelle").name, wenig});
   EXPECT_EQ(breite, std::max(100, text + innen));
 }
 
@@ -378,7 +378,7 @@ TEST_F(Bausteine, KopfLeerzustandUndTextknopf) {
   tk::rufen({"update"});
   // The appended widget keeps its width; the caption wraps to what is left.
   EXPECT_EQ(tk::rufen({"winfo", "width", rechts.pfad()}), tk::rufen({"winfo", "reqwidth", rechts.pfad()}));
-  EXPECT_GT(std::stoi(tk::rufen({kopf.beischrift_label(), "cget", "-wraplength"})), 40);
+  EXPECT_GT(tk::rufen_als<int>({kopf.beischrift_label(), "cget", "-wraplength"}), 40);
   EXPECT_TRUE(at::abgeschnittene_texte(kopf.pfad()).empty());
   tk::rufen({"destroy", kopf.pfad()});
 
@@ -400,8 +400,8 @@ TEST_F(Bausteine, KopfLeerzustandUndTextknopf) {
 
   at::Textknopf text(".", "Alle ansehen", [] {});
   zeigen(text);
-  const int gemessen = std::stoi(tk::rufen({"font", "measure", at::schrift("knopf").name, "Alle ansehen"}));
-  EXPECT_EQ(std::stoi(tk::rufen({"winfo", "reqwidth", text.pfad()})), gemessen + 16);
+  const int gemessen = tk::rufen_als<int>({"font", "measure", at::schrift("knopf").name, "Alle ansehen"});
+  EXPECT_EQ(tk::rufen_als<int>({"winfo", "reqwidth", text.pfad()}), gemessen + 16);
   tk::rufen({"event", "generate", text.label(), "<Enter>"});
   EXPECT_EQ(tk::rufen({"font", "configure", tk::rufen({text.label(), "cget", "-font"}), "-underline"}), "1");
   tk::rufen({"event", "generate", text.label(), "<Leave>"});
@@ -455,7 +455,7 @@ TEST_F(Bausteine, FotoEinesVerdecktenFenstersUndEinesOhneGroesse) {
 // ---- room on screen: a title beside its tags, a long word in a narrow tile, a panel
 // below the visible part of a scrolling area, a scroll bar that comes and goes
 
-int zahl(const tk::Worte& w) { return std::stoi(tk::rufen(w)); }
+int zahl(const tk::Worte& w) { return tk::rufen_als<int>(w); }
 
 // Whether the widget is on show with its whole width inside its parent (the packer
 // unmaps a slave it has no room for).

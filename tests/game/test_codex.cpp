@@ -93,10 +93,10 @@ TEST(Codex, AufloesenFindetSpielkennungen) {
     SCOPED_TRACE(f.kennung);
     const auto r = c.aufloesen(f.kennung);
     ASSERT_TRUE(r.has_value());
-    EXPECT_EQ((*r)["bereich"], f.bereich);
-    EXPECT_EQ((*r)["slug"], f.slug);
-    EXPECT_EQ((*r)["_treffer_ueber"], f.ueber);
-    EXPECT_EQ((*r)["_kennung"], textvergleich::getrimmt(f.kennung));
+    EXPECT_EQ(r->eintrag->bereich, f.bereich);
+    EXPECT_EQ(r->eintrag->slug, f.slug);
+    EXPECT_EQ(r->treffer_ueber, f.ueber);
+    EXPECT_EQ(r->kennung, textvergleich::getrimmt(f.kennung));
   }
   for (const char* nichts : {"none", "NONE", "None", "-", "0", "null", "", "   ", "obj_gibtsNicht"})
     EXPECT_EQ(c.aufloesen(nichts), std::nullopt) << nichts;
@@ -107,62 +107,95 @@ TEST(Codex, MehrdeutigeKennungNenntDieAnderen) {
   const Codex c(ordner_mit(kleines_kompendium()), false);
   const auto r = c.aufloesen("spr_perk19");
   ASSERT_TRUE(r);
-  EXPECT_EQ((*r)["_mehrdeutig"], (Json{"platz/artillery"}));
+  EXPECT_EQ(r->mehrdeutig, (std::vector<std::string>{"platz/artillery"}));
   // A form identifier reaches the slug even where the bare word would mean a name.
-  EXPECT_EQ((*c.aufloesen("spr_frost"))["slug"], "frost");
+  EXPECT_EQ(c.aufloesen("spr_frost")->eintrag->slug, "frost");
 }
 
 TEST(Codex, AufgeloestFaelltAufDieAndereSpracheZurueck) {
   const Codex c(ordner_mit(kleines_kompendium()), false);
-  const Json visions = *c.aufloesen("visions_1", "de");
-  EXPECT_EQ(visions["anzeige_name"], "Visions");
-  EXPECT_EQ(visions["sprache_name"], "en");
-  EXPECT_EQ(visions["anzeige_texte"], (Json{"You see things"}));
-  EXPECT_EQ(visions["sprache_texte"], "en");
-  EXPECT_EQ(visions["rueckfall"], true);
-  EXPECT_EQ(visions["titel"], "Duos (nur Englisch)");
+  const auto visions = *c.aufloesen("visions_1", "de");
+  EXPECT_EQ(visions.anzeige_name, "Visions");
+  EXPECT_EQ(visions.sprache_name, "en");
+  EXPECT_EQ(std::vector<std::string>(visions.anzeige_texte.begin(), visions.anzeige_texte.end()),
+            (std::vector<std::string>{"You see things"}));
+  EXPECT_EQ(visions.sprache_texte, "en");
+  EXPECT_TRUE(visions.rueckfall);
+  EXPECT_EQ(visions.titel, "Duos (nur Englisch)");
 
   // German name, English texts only: the name is German, the fall-back stays marked.
-  const Json schwert = *c.finde("fire_sword", "gegenstand");
-  const Json de = Codex::aufgeloest(schwert, "de");
-  EXPECT_EQ(de["anzeige_name"], "Feuerschwert");
-  EXPECT_EQ(de["sprache_name"], "de");
-  EXPECT_EQ(de["sprache_texte"], "en");
-  EXPECT_EQ(de["rueckfall"], true);
-  const Json en = Codex::aufgeloest(schwert, "en");
-  EXPECT_EQ(en["anzeige_name"], "Fire-Sword");
-  EXPECT_EQ(en["rueckfall"], false);
+  const codex::Eintrag& schwert = *c.finde("fire_sword", "gegenstand");
+  const auto de = Codex::aufgeloest(schwert, "de");
+  EXPECT_EQ(de.anzeige_name, "Feuerschwert");
+  EXPECT_EQ(de.sprache_name, "de");
+  EXPECT_EQ(de.sprache_texte, "en");
+  EXPECT_TRUE(de.rueckfall);
+  const auto en = Codex::aufgeloest(schwert, "en");
+  EXPECT_EQ(en.anzeige_name, "Fire-Sword");
+  EXPECT_FALSE(en.rueckfall);
 
   // Neither language has anything: the slug, no language, no fall-back.
-  const Json leer = Codex::aufgeloest(eintrag("typ", "nackt", ""), "en");
-  EXPECT_EQ(leer["anzeige_name"], "nackt");
-  EXPECT_EQ(leer["sprache_name"], "");
-  EXPECT_EQ(leer["sprache_texte"], "");
-  EXPECT_EQ(leer["rueckfall"], false);
+  codex::Eintrag nackt;
+  nackt.slug = "nackt";
+  nackt.bereich = "typ";
+  const auto leer = Codex::aufgeloest(nackt, "en");
+  EXPECT_EQ(leer.anzeige_name, "nackt");
+  EXPECT_EQ(leer.sprache_name, "");
+  EXPECT_EQ(leer.sprache_texte, "");
+  EXPECT_FALSE(leer.rueckfall);
 
   // An unknown language code reads German.
-  for (const auto& e : c.alle("gegenstand", "fr")) EXPECT_EQ(e["sprache_name"], "de");
+  for (const auto& e : c.alle("gegenstand", "fr")) EXPECT_EQ(e.sprache_name, "de");
   EXPECT_EQ(c.alle().size(), kleines_kompendium()["eintraege"].size());
 }
 
 TEST(Codex, FindeMitUndOhneBereich) {
   const Codex c(ordner_mit(kleines_kompendium()), false);
   ASSERT_NE(c.finde("bleed", "effekt"), nullptr);
-  EXPECT_EQ((*c.finde("bleed", "effekt"))["bereich"], "effekt");
+  EXPECT_EQ(c.finde("bleed", "effekt")->bereich, "effekt");
   // Without an area the best candidate: the slot upgrade ranks before the status effect.
-  EXPECT_EQ((*c.finde(" Bleed "))["bereich"], "platz");
+  EXPECT_EQ(c.finde(" Bleed ")->bereich, "platz");
   EXPECT_EQ(c.finde("bleed", "perk"), nullptr);
   EXPECT_EQ(c.finde(""), nullptr);
-  // The stored entry carries no resolved keys.
-  EXPECT_FALSE(c.finde("bleed")->contains("anzeige_name"));
+  // The stored record beside the entry is the file's, without resolved keys.
+  EXPECT_EQ(*c.finde("bleed")->roh, kleines_kompendium()["eintraege"][7]);
+}
+
+// The marks as the views read them: a count stays the file's when an element has another
+// type, a shown mark keeps a number in Python's form, and a mark of the wrong type reads as
+// missing instead of as a made-up value.
+TEST(Codex, MarkenGetypt) {
+  Json doc = kleines_kompendium();
+  doc["eintraege"].push_back(eintrag("verbrauch", "trank", "Potion", "Trank", nullptr,
+                                     {{"typ", "Heilung"}, {"kosten_gold", 12}, {"bonus", 2.5}, {"paket", 3},
+                                      {"sternstufen", {1, "zwei", 3}}, {"optionen", {"a", 5}},
+                                      {"in_items_json", "false"}, {"platzhalter", {"{stat}"}},
+                                      {"erster_tag", "4"}, {"begegnung", 7}, {"tipp_de", "Tipp"}}));
+  const Codex c(ordner_mit(doc, "marken"), false);
+  const codex::Eintrag* e = c.finde("trank", "verbrauch");
+  ASSERT_NE(e, nullptr);
+  const codex::Marken& m = e->extra;
+  EXPECT_EQ(m.typ, "Heilung");
+  EXPECT_EQ(m.kosten_gold, 12.0);
+  EXPECT_EQ(m.bonus, "2.5");
+  EXPECT_EQ(m.paket, "3");
+  EXPECT_EQ(m.sternstufen, (std::vector<int>{1, 0, 3}));
+  EXPECT_EQ(m.optionen, (std::vector<std::string>{"a", ""}));
+  EXPECT_EQ(m.in_items_json, std::nullopt);
+  EXPECT_TRUE(m.platzhalter);
+  EXPECT_EQ(m.erster_tag, std::nullopt);
+  EXPECT_EQ(m.begegnung, "");
+  EXPECT_EQ(m.tipp_de, "Tipp");
+  EXPECT_EQ(m.tipp_en, "");
+  EXPECT_EQ(e->sprite, "");
+  EXPECT_EQ(e->url, std::nullopt);
 }
 
 TEST(Codex, SucheRangfolge) {
   const Codex c(ordner_mit(kleines_kompendium()), false);
   auto slugs = [&](std::string_view text, std::optional<std::string_view> bereich = std::nullopt) {
     std::vector<std::string> aus;
-    for (const auto& e : c.suche(text, bereich)) aus.push_back(e["bereich"].get<std::string>() + "/" +
-                                                               e["slug"].get<std::string>());
+    for (const auto& e : c.suche(text, bereich)) aus.push_back(e.eintrag->bereich + "/" + e.eintrag->slug);
     return aus;
   };
   struct Fall {
@@ -182,7 +215,7 @@ TEST(Codex, SucheRangfolge) {
   };
   for (const auto& f : faelle) EXPECT_EQ(slugs(f.nadel), f.erwartet) << f.nadel;
   EXPECT_EQ(slugs("bleed", "platz"), (std::vector<std::string>{"platz/bleed"}));
-  EXPECT_EQ(c.suche("Eisspeer", std::nullopt, "en").at(0)["anzeige_name"], "Ice Spear");
+  EXPECT_EQ(c.suche("Eisspeer", std::nullopt, "en").at(0).anzeige_name, "Ice Spear");
 }
 
 TEST(Codex, BereicheInFesterReihenfolge) {
@@ -243,7 +276,7 @@ TEST(Codex, KaputteDateiMachtNichtVerfuegbar) {
   doc["eintraege"].push_back(Json{{"slug", 7}, {"bereich", Json::array()}, {"texte", "kein Text"}});
   const Codex c(ordner_mit(doc, "gemischt"), false);
   EXPECT_TRUE(c.verfuegbar());
-  EXPECT_EQ((*c.aufloesen("obj_slotDmg"))["slug"], "damage");
+  EXPECT_EQ(c.aufloesen("obj_slotDmg")->eintrag->slug, "damage");
   EXPECT_EQ(Codex(test::neuer_ordner("ohne"), false).quelle(), "nicht verfuegbar");
   // A byte-order mark in front is no damage.
   const fs::path mit_bom = test::neuer_ordner("bom");
@@ -338,7 +371,7 @@ TEST(Codex, GemeinsamAusVielenFaeden) {
         if (t == 0 && i % 20 == 0) zeit_setzen(ordner / "codex.json", 1'700'000'000 + i);
         const auto c = codex::gemeinsam(t % 2 ? ordner : anderer);
         const auto r = c->aufloesen("obj_slotDamage", t % 3 ? "de" : "en");
-        if (!c->verfuegbar() || !r || (*r)["slug"] != "damage") ++fehler;
+        if (!c->verfuegbar() || !r || r->eintrag->slug != "damage") ++fehler;
       }
     });
   los = true;

@@ -424,7 +424,7 @@ TEST(Archiv, OhneSpielstandBleibtDasArchivUnberuehrt) {
   EXPECT_EQ(ha::sichere(false).fehler, "keine Spielstanddatei gefunden");
   EXPECT_FALSE(fs::exists(ha::archivpfad()));
   // A payload that is no Base64, and one that is but holds no save: neither is "nothing new".
-  for (const std::string inhalt : {std::string("A"), pruefsummen::base64_kodieren("kein Spielstand\r\n")}) {
+  for (const std::string& inhalt : {std::string("A"), pruefsummen::base64_kodieren("kein Spielstand\r\n")}) {
     test::schreiben(fs::path(std::getenv("LOCALAPPDATA")) / "ironShelf" / "zvSave.ini",
                     "[save1]\r\nstring=\"" + inhalt + "\"");
     const auto b = ha::sichere(false);
@@ -615,6 +615,33 @@ TEST(Archivlauf, JedeRegelEinmal) {
   EXPECT_EQ(l.datum, "2026-07-27");
   EXPECT_EQ(l.turm_slugs, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(l.satz["unbekannt"], 1) << "keys the record doesn't read stay in it";
+}
+
+// A tower entry reads the same in any order of its fields: the name falls back to the
+// object's, a slot that is no whole number is none, and what is no record is no entry.
+TEST(Archivlauf, TurmeintraegeInJederFeldfolge) {
+  const auto turm = ha::Archivlauf::aus(Json{{"turm", Json::array({
+                                                          Json{{"krit", 15}, {"objekt", "obj_a"}, {"platz", 2},
+                                                               {"slug", "a"}, {"schaden", 850}},
+                                                          Json{{"name", "Eisspeer"}, {"objekt", "obj_b"},
+                                                               {"platz", 1.5}, {"abklingzeit", 1.25}},
+                                                          "kein Eintrag",
+                                                          Json{{"name", 7}, {"platz", "3"}, {"slug", 4}},
+                                                      })}})
+                        .turmplaetze();
+  ASSERT_EQ(turm.size(), 3u);
+  EXPECT_EQ(turm[0].platz, 2);
+  EXPECT_EQ(turm[0].name, "obj_a");
+  EXPECT_EQ(turm[0].slug, "a");
+  EXPECT_EQ(turm[0].schaden, 850);
+  EXPECT_EQ(turm[0].krit, 15);
+  EXPECT_TRUE(turm[0].abklingzeit.is_null());
+  EXPECT_EQ(turm[1].platz, std::nullopt);
+  EXPECT_EQ(turm[1].name, "Eisspeer");
+  EXPECT_EQ(turm[1].abklingzeit, 1.25);
+  EXPECT_EQ(turm[2].platz, std::nullopt);
+  EXPECT_EQ(turm[2].name, "");
+  EXPECT_EQ(turm[2].slug, "");
 }
 
 }  // namespace qv

@@ -421,6 +421,54 @@ TEST(Erkennungstakt, OhneLadenLeertDieZeilenEinmal) {
   EXPECT_TRUE(a.anzeige->letzter_status().starts_with("Kein Laden offen · Felder "));
 }
 
+// The overlay shows the encounter data's rows in the box's order (the data sorts
+// them by tally), with the character and tip beside the name and the rule text as
+// the reason; an offer the reader is not sure of stays a row of its own.
+TEST(Erkennungstakt, BegegnungZeigtDieZeilenDerDatenInDerOrdnungDesKastens) {
+  sprache::sprache_setzen("de");
+  Drehbuch db;
+  Dienste d = db.dienste();
+  d.begegnung_lesen = [](const capture::Bildrahmen&) {
+    begegnung_lesen::Begegnungsbefund b;
+    b.begegnung = true;
+    b.angebote.resize(3);
+    b.angebote[0].sprite = "spr_holyFavor";
+    b.angebote[1].kandidat = "spr_vielleicht";
+    b.angebote[2].sprite = "spr_sacredGift";
+    b.wer = "sage";
+    return b;
+  };
+  std::vector<std::string> gefragt;
+  d.begegnung_bewerten = [&](const std::vector<std::string>& sprites, const std::string&) {
+    gefragt = sprites;
+    begegnungen::AngebotsZeile gift{.sprite = "spr_sacredGift", .bekannt = true, .wer = "sage", .wer_name = "Weiser",
+                                    .name = "Heilige Gabe", .text = "Regeltext", .tipp = "Tipp",
+                                    .durchgaenge = 3, .siege = 2};
+    begegnungen::AngebotsZeile gunst{.sprite = "spr_holyFavor", .bekannt = true, .wer = "sage", .wer_name = "Weiser",
+                                     .name = "Heilige Gunst", .text = std::nullopt, .tipp = std::nullopt};
+    return std::vector{gift, gunst};
+  };
+  d.wer_name = [](const std::string&, const std::string&) { return std::string("Weiser"); };
+  auto anzeige = std::make_shared<Protokollanzeige>();
+  Protokollzyklus app(std::move(d));
+  app.anzeige_setzen(anzeige);
+  app.ui_bereit();
+  app.tick();
+
+  EXPECT_EQ(gefragt, (std::vector<std::string>{"spr_holyFavor", "spr_sacredGift"}));
+  ASSERT_EQ(anzeige->posts.size(), 1u);
+  const auto& z = anzeige->posts[0];
+  ASSERT_EQ(z.size(), 3u);
+  EXPECT_EQ(std::tie(z[0].sprite, z[0].name, z[0].meta_text, z[0].verdict_text, z[0].reason),
+            std::tie("spr_holyFavor", "Heilige Gunst", "Weiser", "noch nie", ""));
+  EXPECT_EQ(std::tie(z[1].sprite, z[1].name, z[1].meta_text, z[1].verdict_text),
+            std::tie("spr_vielleicht", "Angebot nicht zugeordnet", "", ""));
+  EXPECT_EQ(std::tie(z[2].sprite, z[2].name, z[2].meta_text, z[2].verdict_text, z[2].reason),
+            std::tie("spr_sacredGift", "Heilige Gabe", "Weiser · Tipp", "2 von 3", "Regeltext"));
+  EXPECT_EQ(app.berichte.at(0).zustand, "begegnung");
+  EXPECT_TRUE(anzeige->letzter_status().starts_with("Begegnung: Weiser")) << anzeige->letzter_status();
+}
+
 TEST(Erkennungstakt, LeererLadenPostetLeereListe) {
   Aufbau a;
   a.db.fund = laden(6);

@@ -239,14 +239,14 @@ TEST_F(Fenster, NamenKommenAlsDatenAn) {
 
 TEST_F(Fenster, HoeheFolgtDemInhaltUndMindesthoehe) {
   tk::abarbeiten();
-  const auto hoehe = [&] { return std::stoi(tk::rufen({"winfo", "height", w->root()})); };
+  const auto hoehe = [&] { return tk::rufen_als<int>({"winfo", "height", w->root()}); };
   w->show_results(videzar_demo::demo_reihe(8));
   tk::abarbeiten();
   const int acht = hoehe();
   w->show_results(videzar_demo::demo_reihe(2));
   tk::abarbeiten();
   EXPECT_LT(hoehe(), acht);
-  const int bildschirm = std::stoi(tk::rufen({"winfo", "screenheight", w->root()}));
+  const int bildschirm = tk::rufen_als<int>({"winfo", "screenheight", w->root()});
   w->move_to(40, bildschirm - w->px(60));
   w->show_results(videzar_demo::demo_reihe(8));
   tk::abarbeiten();
@@ -257,10 +257,10 @@ TEST_F(Fenster, HoeheFolgtDemInhaltUndMindesthoehe) {
 // of an unidentified frozen offer are whole, and the window grows with them.
 TEST_F(Fenster, LangeTexteUmbrechenStattAbzuschneiden) {
   const auto passt = [](const std::string& label) {
-    return std::stoi(tk::rufen({"winfo", "reqwidth", label})) <= std::stoi(tk::rufen({"winfo", "width", label})) &&
-           std::stoi(tk::rufen({"winfo", "reqheight", label})) <= std::stoi(tk::rufen({"winfo", "height", label}));
+    return tk::rufen_als<int>({"winfo", "reqwidth", label}) <= tk::rufen_als<int>({"winfo", "width", label}) &&
+           tk::rufen_als<int>({"winfo", "reqheight", label}) <= tk::rufen_als<int>({"winfo", "height", label});
   };
-  const auto hoehe = [&] { return std::stoi(tk::rufen({"winfo", "height", w->root()})); };
+  const auto hoehe = [&] { return tk::rufen_als<int>({"winfo", "height", w->root()}); };
   w->show_results(videzar_demo::demo_shop_eingefroren());
   w->set_status("kurz");
   tk::abarbeiten();
@@ -328,8 +328,8 @@ TEST_F(Fenster, GriffUndTitelleiste) {
   std::vector<std::pair<int, int>> lagen;
   w->on_verschoben = [&](int x, int y) { lagen.emplace_back(x, y); };
   const std::string leiste = w->kind("titel");
-  const int x0 = std::stoi(tk::rufen({"winfo", "rootx", w->root()}));
-  const int y0 = std::stoi(tk::rufen({"winfo", "rooty", w->root()}));
+  const int x0 = tk::rufen_als<int>({"winfo", "rootx", w->root()});
+  const int y0 = tk::rufen_als<int>({"winfo", "rooty", w->root()});
   tk::rufen({"event", "generate", leiste, "<ButtonPress-1>", "-rootx", x0 + 50, "-rooty", y0 + 10});
   ziehen(leiste, x0 + 150, y0 + 70);
   ASSERT_EQ(lagen.size(), 1u);

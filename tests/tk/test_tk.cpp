@@ -81,6 +81,46 @@ TEST_F(Tk, RueckrufGibtErgebnisUndFaengtAusnahmen) {
   EXPECT_THROW(tk::rufen({"gibt_es_nicht"}), tk::TkFehler);
 }
 
+// Results come back as the value Tcl reads, or as a reason: never a number made up
+// from the front of a text, and a fraction is no whole number.
+TEST_F(Tk, ErgebnisseAlsWerte) {
+  tk::rufen({"canvas", ".c", "-width", 240, "-height", 120});
+  tk::rufen({".c", "create", "rectangle", 10, 20.5, 30, 40});
+  EXPECT_EQ(tk::rufen_als<int>({".c", "cget", "-width"}), 240);
+  EXPECT_EQ(tk::rufen_als<double>({".c", "canvasy", 7}), 7.0);
+  EXPECT_EQ(tk::rufen_als<std::vector<double>>({".c", "coords", 1}), (std::vector<double>{10, 20.5, 30, 40}));
+  EXPECT_EQ(tk::rufen_als<std::vector<int>>({".c", "bbox", 1}), (std::vector<int>{9, 20, 31, 41}));
+  EXPECT_EQ(tk::rufen_als<std::vector<double>>({"list"}), std::vector<double>{});
+  EXPECT_EQ(tk::lesen_als<std::vector<int>>("8 0"), (std::vector<int>{8, 0}));
+  EXPECT_EQ(tk::lesen_als<int>("{8 0}").error(), "keine ganze Zahl: \"{8 0}\"");
+
+  struct Fall {
+    tk::Worte worte;
+    std::string grund;
+  };
+  const Fall faelle[] = {
+      {{".c", "canvasy", 7}, "keine ganze Zahl: \"7.0\" (bei: .c canvasy 7)"},
+      {{"set", "::x", "12abc"}, "keine ganze Zahl: \"12abc\" (bei: set ::x 12abc)"},
+      {{"set", "::x", ""}, "keine ganze Zahl: \"\" (bei: set ::x )"},
+      {{"set", "::x", "[exit 3]"}, "keine ganze Zahl: \"[exit 3]\" (bei: set ::x [exit 3])"},
+      {{".gibt_es_nicht", "cget", "-width"}, "invalid command name \".gibt_es_nicht\" (bei: .gibt_es_nicht cget -width)"},
+  };
+  for (const auto& f : faelle) {
+    const auto r = tk::versuchen_als<int>(f.worte);
+    ASSERT_FALSE(r) << f.grund;
+    EXPECT_EQ(r.error(), f.grund);
+  }
+  EXPECT_EQ(tk::versuchen_als<double>({"set", "::x", "2.5e3"}), 2500.0);
+  EXPECT_FALSE(tk::versuchen_als<double>({"set", "::x", "1,5"}));
+  EXPECT_EQ(tk::versuchen_als<std::vector<double>>({"list", 1, "zwei"}).error(),
+            "keine Zahl: \"zwei\" (bei: list 1 zwei)");
+  EXPECT_THROW(tk::rufen_als<int>({".c", "canvasy", 7}), tk::TkFehler);
+  EXPECT_EQ(tk::wert_oder({".c", "cget", "-width"}, -1), 240);
+  EXPECT_EQ(tk::wert_oder({".gibt_es_nicht", "cget", "-width"}, -1), -1);
+  EXPECT_EQ(tk::wert_oder({".c", "canvasy", 7}, -1), -1);
+  EXPECT_TRUE(tk::aktiv());
+}
+
 TEST_F(Tk, BindungReichtNurTkFelderDurch) {
   tk::rufen({"frame", ".f", "-width", "50", "-height", "50"});
   tk::rufen({"pack", ".f"});
@@ -155,10 +195,10 @@ TEST_F(Tk, SchriftInPixeln) {
 TEST_F(Tk, SchriftBleibtGeladenBisDieWurzelGeht) {
   tk::schrift_anlegen("qv_probe", "Liberation Sans", 13, false);
   tk::rufen({"label", ".l", "-font", "qv_probe", "-text", "Breite"});
-  const int schmal = std::stoi(tk::rufen({"font", "measure", "qv_probe", "Breite"}));
+  const int schmal = tk::rufen_als<int>({"font", "measure", "qv_probe", "Breite"});
   tk::rufen({"destroy", ".l"});
   tk::schrift_anlegen("qv_probe", "Liberation Sans", 26, false);
-  EXPECT_GT(std::stoi(tk::rufen({"font", "measure", "qv_probe", "Breite"})), schmal);
+  EXPECT_GT(tk::rufen_als<int>({"font", "measure", "qv_probe", "Breite"}), schmal);
   tk::rufen({"destroy", "."});
 }
 

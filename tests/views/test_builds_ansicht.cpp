@@ -136,7 +136,7 @@ TEST_F(BuildsFenster, LexikonHaeltGleichVieleZeilenWidgetsUndRolltJeKerbe48px) {
   lexikon.setzen(probezeilen(450));
   tk::rufen({"update"});
   const auto bei_450 = lexikon.zeilen().size();
-  const int hoehe = std::stoi(tk::rufen({"winfo", "height", lexikon.flaeche()}));
+  const int hoehe = tk::rufen_als<int>({"winfo", "height", lexikon.flaeche()});
   EXPECT_EQ(bei_450, static_cast<std::size_t>(hoehe / LEXIKON_ZEILE + 2));
   EXPECT_LT(bei_450, 30u);
   // Three rows need three widgets only; the pool only grows and 450 rows reuse it.

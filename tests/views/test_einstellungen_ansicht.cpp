@@ -308,7 +308,7 @@ TEST_F(Einstellungsansicht, FaktenTrotzScheiterndemSammlerUndNachSprachwechsel) 
 
 TEST_F(Einstellungsansicht, AktualisierungOhneWebsiteUndGleicherName) {
   std::atomic<bool> weiter{false};
-  werkzeuge.aktualisierer.pruefen = [&]() -> Json {
+  werkzeuge.aktualisierer.pruefen = [&]() -> update::Pruefbefund {
     while (!weiter) std::this_thread::sleep_for(1ms);
     throw std::runtime_error("kaputt");
   };
@@ -325,7 +325,7 @@ TEST_F(Einstellungsansicht, AktualisierungOhneWebsiteUndGleicherName) {
 TEST_F(Einstellungsansicht, ZeilenNehmenIhreBreiteVonAussen) {
   tk::rufen({"frame", ".f", "-background", "#241a13"});
   tk::rufen({"pack", ".f", "-fill", "both", "-expand", 1});
-  const auto umbruch = [](const std::string& w) { return std::stoi(tk::rufen({w, "cget", "-wraplength"})); };
+  const auto umbruch = [](const std::string& w) { return tk::rufen_als<int>({w, "cget", "-wraplength"}); };
 
   ve::Fliesstext absatz(".f", "Ein Absatz");
   absatz.umbrechen(620 + 15);  // less than 16 px: stays
@@ -346,7 +346,7 @@ TEST_F(Einstellungsansicht, ZeilenNehmenIhreBreiteVonAussen) {
   const std::string gezeigt = zeile.wert_text();
   EXPECT_LT(gezeigt.size(), lang.size());
   EXPECT_TRUE(gezeigt.ends_with("/zvSave.ini")) << gezeigt;
-  EXPECT_LE(std::stoi(tk::rufen({"font", "measure", app_theme::schrift("text").name, gezeigt})), 160);
+  EXPECT_LE(tk::rufen_als<int>({"font", "measure", app_theme::schrift("text").name, gezeigt}), 160);
   EXPECT_EQ(zeile.voll(), lang);  // a click copies the whole path
 }
 

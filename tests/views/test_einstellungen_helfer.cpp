@@ -327,38 +327,36 @@ TEST_F(Einstellungshelfer, SendeschleifeSchicktHoechstensAchtMalFuenfundzwanzig)
 // -------------------------------------------------------------------- update
 
 TEST_F(Einstellungshelfer, AktualisierungPruefen) {
-  const Json erreichbar_neuer = {{"erreichbar", true}, {"neuer", true}, {"hier", "0.9.0"}, {"dort", "0.13.0"}};
+  using update::Unterschiedsbefund;
+  const update::Pruefbefund erreichbar_neuer{.erreichbar = true, .neuer = true, .hier = "0.9.0", .dort = "0.13.0"};
   struct Fall {
     std::string name;
-    Json pruefen;
-    std::function<Json()> unterschied;
+    update::Pruefbefund pruefen;
+    std::function<Unterschiedsbefund()> unterschied;
     std::string text;
     bool laden;
   };
   const std::vector<Fall> faelle = {
-      {"offline", {{"erreichbar", false}}, nullptr, "Website nicht erreichbar", false},
-      {"abgewiesen", {{"erreichbar", false}, {"neuer", false}, {"grund", "Merkzettel ungueltig: Pfad \"../x\""}}, nullptr,
-       "Aktualisierung der Website ungültig", false},
+      {"offline", {}, nullptr, "Website nicht erreichbar", false},
+      {"abgewiesen", {.grund = "Merkzettel ungueltig: Pfad \"../x\""}, nullptr, "Aktualisierung der Website ungültig",
+       false},
       {"beim vergleich abgewiesen", erreichbar_neuer,
-       [] { return Json{{"erreichbar", true}, {"dateien", Json::array()}, {"bytes", 0}, {"grund", "Merkzettel ungueltig: x"}}; },
+       [] { return Unterschiedsbefund{.erreichbar = true, .grund = "Merkzettel ungueltig: x"}; },
        "Aktualisierung der Website ungültig", false},
-      {"aktuell", {{"erreichbar", true}, {"neuer", false}, {"hier", "0.14.8"}}, nullptr,
-       "0.14.8 ist die aktuelle Fassung", false},
-      {"vergleich weg", erreichbar_neuer, [] { return Json{{"erreichbar", false}, {"dateien", Json::array()}, {"bytes", 0}}; },
-       "Website nicht erreichbar", false},
+      {"aktuell", {.erreichbar = true, .hier = "0.14.8"}, nullptr, "0.14.8 ist die aktuelle Fassung", false},
+      {"vergleich weg", erreichbar_neuer, [] { return Unterschiedsbefund{}; }, "Website nicht erreichbar", false},
       {"kein ordner", erreichbar_neuer,
-       [] { return Json{{"erreichbar", true}, {"dateien", Json::array()}, {"bytes", 0}, {"grund", "kein Verzeichnis"}}; },
+       [] { return Unterschiedsbefund{.erreichbar = true, .grund = "kein Verzeichnis"}; },
        "Nicht aktualisiert: kein Verzeichnis", false},
-      {"nichts anders", erreichbar_neuer,
-       [] { return Json{{"erreichbar", true}, {"dateien", Json::array()}, {"bytes", 0}, {"nur_setup", Json::array()}}; },
+      {"nichts anders", erreichbar_neuer, [] { return Unterschiedsbefund{.erreichbar = true}; },
        "Nicht aktualisiert: nichts zu tun", false},
       {"nur setup", erreichbar_neuer,
-       [] { return Json{{"erreichbar", true}, {"dateien", {"a"}}, {"bytes", 10}, {"nur_setup", {"a"}}}; },
+       [] { return Unterschiedsbefund{.erreichbar = true, .dateien = {"a"}, .bytes = 10, .nur_setup = {"a"}}; },
        "0.13.0 braucht das vollständige Setup von der Website", false},
       {"bereit", erreichbar_neuer,
-       [] { return Json{{"erreichbar", true}, {"dateien", {"a"}}, {"bytes", 8388608}, {"nur_setup", Json::array()}}; },
+       [] { return Unterschiedsbefund{.erreichbar = true, .dateien = {"a"}, .bytes = 8388608}; },
        "0.13.0 liegt bereit \u2014 8,0 MB zu laden", true},
-      {"wirft", erreichbar_neuer, [] () -> Json { throw std::runtime_error("kaputt"); },
+      {"wirft", erreichbar_neuer, []() -> Unterschiedsbefund { throw std::runtime_error("kaputt"); },
        "Nicht aktualisiert: runtime_error: kaputt", false},
   };
   for (const auto& f : faelle) {
@@ -373,18 +371,19 @@ TEST_F(Einstellungshelfer, AktualisierungPruefen) {
 
 TEST_F(Einstellungshelfer, AktualisierungHolen) {
   struct Fall {
-    Json laden, anwenden;
+    update::Ladebefund laden;
+    update::Tauschstart anwenden;
     std::string text;
     bool ok;
   };
   for (const Fall& f : {
-           Fall{{{"vollstaendig", false}, {"fehler", {"a.so: Pruefsumme passt nicht", "b"}}}, nullptr,
-                "Nicht aktualisiert: a.so: Pruefsumme passt nicht", false},
-           Fall{{{"geladen", 0}, {"grund", "nichts zu tun"}}, nullptr, "Nicht aktualisiert: nichts zu tun", false},
-           Fall{{{"vollstaendig", false}}, nullptr, "Nicht aktualisiert: ?", false},
-           Fall{{{"vollstaendig", true}}, {{"gestartet", false}, {"grund", "nur in der installierten Fassung"}},
+           Fall{{.fehler = {"a.so: Pruefsumme passt nicht", "b"}}, {}, "Nicht aktualisiert: a.so: Pruefsumme passt nicht",
+                false},
+           Fall{{.grund = "nichts zu tun"}, {}, "Nicht aktualisiert: nichts zu tun", false},
+           Fall{{}, {}, "Nicht aktualisiert: ?", false},
+           Fall{{.vollstaendig = true}, {.grund = "nur in der installierten Fassung"},
                 "Nicht aktualisiert: nur in der installierten Fassung", false},
-           Fall{{{"vollstaendig", true}}, {{"gestartet", true}},
+           Fall{{.vollstaendig = true}, {.gestartet = true},
                 "Geladen und geprüft \u2014 das Fenster schließt sich und öffnet sich aktualisiert wieder.", true}}) {
     ve::Aktualisierer a;
     a.laden = [&] { return f.laden; };

@@ -507,13 +507,15 @@ TEST_F(StatistikAnsicht, KartenHaltenAbstandZurLeiste) {
   ASSERT_FALSE(leiste.empty());
   ASSERT_EQ(rufen({"winfo", "ismapped", leiste}), "1");
   const std::string segment = v.segmentrahmen.at("zahlen");
-  const auto rechts = [&] { return std::stoi(rufen({"winfo", "rootx", segment})) + std::stoi(rufen({"winfo", "width", segment})); };
-  EXPECT_LE(rechts() + vs::Ansicht::LEISTENABSTAND, std::stoi(rufen({"winfo", "rootx", leiste})));
-  const int breite = std::stoi(rufen({"winfo", "width", segment}));
+  const auto rechts = [&] {
+    return tk::rufen_als<int>({"winfo", "rootx", segment}) + tk::rufen_als<int>({"winfo", "width", segment});
+  };
+  EXPECT_LE(rechts() + vs::Ansicht::LEISTENABSTAND, tk::rufen_als<int>({"winfo", "rootx", leiste}));
+  const int breite = tk::rufen_als<int>({"winfo", "width", segment});
   rufen({"wm", "geometry", ".", "972x2400"});
   ASSERT_TRUE(test::tk_bis([&] { return rufen({"winfo", "ismapped", leiste}) == "0"; }));
   rufen({"update"});
-  EXPECT_EQ(std::stoi(rufen({"winfo", "width", segment})), breite);
+  EXPECT_EQ(tk::rufen_als<int>({"winfo", "width", segment}), breite);
 }
 
 // A segment opens at its top, whatever the one before was scrolled to.
@@ -529,7 +531,7 @@ TEST_F(StatistikAnsicht, SegmentOeffnetOben) {
   for (const auto& kind : tk::als_liste(rufen({"winfo", "children", v.rolle->pfad()})))
     if (rufen({"winfo", "class", kind}) == "Canvas") leinwand = kind;
   ASSERT_FALSE(leinwand.empty());
-  auto oben = [&] { return std::stod(tk::als_liste(rufen({leinwand, "yview"})).at(0)); };
+  auto oben = [&] { return tk::rufen_als<std::vector<double>>({leinwand, "yview"}).at(0); };
   for (const char* segment : {"durchgaenge", "zahlen", "durchgaenge"}) {
     rufen({"update"});
     rufen({leinwand, "yview", "moveto", 1});

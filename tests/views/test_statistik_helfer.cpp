@@ -314,7 +314,9 @@ TEST(StatistikSelbsttest, SichernGiltNurAlsGetanWennDasArchivAntwortet) {
   for (const auto& f : faelle) {
     const auto u = vs::urteil::sichern_gemeldet(f.meldungen, f.ab, f.spielstand_da);
     EXPECT_EQ(u.ok, f.ok) << f.meldungen.size() << " ab " << f.ab << ": " << u.detail;
-    if (f.ab < f.meldungen.size()) EXPECT_EQ(u.detail, f.meldungen[f.ab].second);
+    if (f.ab < f.meldungen.size()) {
+      EXPECT_EQ(u.detail, f.meldungen[f.ab].second);
+    }
   }
 }
 

@@ -39,7 +39,7 @@ class StatistikWidgets : public ::testing::Test {
     rufen({"pack", f, "-side", "top", "-anchor", "w"});
     return f;
   }
-  static int breite(const std::string& w) { return std::stoi(rufen({"winfo", "width", w})); }
+  static int breite(const std::string& w) { return tk::rufen_als<int>({"winfo", "width", w}); }
 };
 
 std::vector<std::string> achsenbeschriftungen(const std::string& leinwand) {
@@ -105,14 +105,14 @@ TEST_F(StatistikWidgets, KachelnGleichBreitUndAmBindestrichGetrennt) {
   ASSERT_TRUE(test::tk_bis([&] { return reihe.innenbreite() == 300 / 6 - 8 - 16; }));
   const std::string name = reihe.name_label(1), font = rufen({name, "cget", "-font"});
   for (const auto& zeile : tk::als_liste(rufen({"split", rufen({name, "cget", "-text"}), "\n"})))
-    EXPECT_LE(std::stoi(rufen({"font", "measure", font, zeile})), reihe.innenbreite()) << zeile;
+    EXPECT_LE(tk::rufen_als<int>({"font", "measure", font, zeile}), reihe.innenbreite()) << zeile;
 
   // A word a little too wide for the tile keeps whole in a smaller font instead of
   // being split inside ("ENCOUNT-ER").
   for (auto& k : kacheln) k.name = "Begegnungsoption";
   reihe.setzen(kacheln);
   const std::string grund = app_theme::schrift("marke").name;
-  const int wort = std::stoi(rufen({"font", "measure", grund, "Begegnungsoption"}));
+  const int wort = tk::rufen_als<int>({"font", "measure", grund, "Begegnungsoption"});
   // The inner width is a sixth less gap and padding, and 6 px of air above 90 px.
   const int ziel = wort - 4;
   rufen({rahmen, "configure", "-width", 6 * (ziel + 8 + 16 + (ziel > 90 ? 6 : 0))});
@@ -120,7 +120,7 @@ TEST_F(StatistikWidgets, KachelnGleichBreitUndAmBindestrichGetrennt) {
   const std::string kleiner = rufen({reihe.name_label(1), "cget", "-font"});
   EXPECT_EQ(rufen({reihe.name_label(1), "cget", "-text"}), "Begegnungsoption");
   EXPECT_NE(kleiner, grund);
-  EXPECT_LE(std::stoi(rufen({"font", "measure", kleiner, "Begegnungsoption"})), reihe.innenbreite());
+  EXPECT_LE(tk::rufen_als<int>({"font", "measure", kleiner, "Begegnungsoption"}), reihe.innenbreite());
 
   // An empty list leaves no weighted or grouped column behind.
   reihe.setzen({}, "leer");
@@ -154,7 +154,7 @@ std::map<std::string, std::set<std::string>> schriften_je_rolle(const std::strin
 TEST_F(StatistikWidgets, KachelreiheEineGroesseJeRolle) {
   const std::string kopf = app_theme::schrift("tabellenkopf").name, marke = app_theme::schrift("marke").name;
   const auto breit = [](const std::string& font, const std::string& text) {
-    return std::stoi(rufen({"font", "measure", font, text}));
+    return tk::rufen_als<int>({"font", "measure", font, text});
   };
   // The row's inner width two pixels short of the wide caption, wide enough for the short one.
   const int ziel = breit(kopf, app_theme::versalien("Alchemist")) - 2;
@@ -215,7 +215,7 @@ TEST_F(StatistikWidgets, SegmentwahlRuftNurBeiWechsel) {
   s.beschriftungen_setzen(vs::segmente());
   EXPECT_EQ(s.gewaehlt(), "gegenstaende");
   for (const auto& [k, knopf] : s.knoepfe())
-    EXPECT_EQ(std::stoi(rufen({knopf, "cget", "-width"})), vs::text_breite(s.knopf_text(k), "knopf") + 28) << k;
+    EXPECT_EQ(tk::rufen_als<int>({knopf, "cget", "-width"}), vs::text_breite(s.knopf_text(k), "knopf") + 28) << k;
   EXPECT_EQ(s.knopf_text("gegenstaende"), "Items");
 }
 

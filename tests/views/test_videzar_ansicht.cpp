@@ -159,7 +159,7 @@ TEST_F(VidezarAnsicht, ZahlfeldNimmtKlemmtUndVerwirft) {
   // Dragging: the command on every move, the field following each one.
   tk::rufen({"update"});
   const std::string leinwand = tk::als_liste(tk::rufen({"winfo", "children", groesse.regler()})).at(0);
-  const int breite = std::stoi(tk::rufen({"winfo", "width", leinwand}));
+  const int breite = tk::rufen_als<int>({"winfo", "width", leinwand});
   tk::rufen({"event", "generate", leinwand, "<ButtonPress-1>", "-x", breite / 4, "-y", 5});
   const std::string erstes = groesse.feldtext();
   tk::rufen({"event", "generate", leinwand, "<B1-Motion>", "-x", breite * 3 / 4, "-y", 5});
@@ -391,7 +391,7 @@ TEST_F(VidezarAnsicht, VorschaulisteUndBegegnung) {
   ansicht->vorschau_zeichnen();
   tk::abarbeiten();
   EXPECT_TRUE(ansicht->zeilen_.empty());
-  EXPECT_LE(std::stoi(tk::rufen({"winfo", "height", ansicht->liste})), 4);
+  EXPECT_LE(tk::rufen_als<int>({"winfo", "height", ansicht->liste}), 4);
 }
 
 // The two lines of the preview from each field of a report: its age, state,

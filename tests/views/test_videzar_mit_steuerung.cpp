@@ -63,7 +63,7 @@ TEST(VidezarMitSteuerung, ReglerBewegenDasVidezar) {
   const auto ecke = [&] {
     const std::string w = steuerung->videzar()->root();
     tk::rufen({"update", "idletasks"});
-    return std::pair(std::stoi(tk::rufen({"winfo", "rootx", w})), std::stoi(tk::rufen({"winfo", "rooty", w})));
+    return std::pair(tk::rufen_als<int>({"winfo", "rootx", w}), tk::rufen_als<int>({"winfo", "rooty", w}));
   };
   ansicht->regler_links->setzen(20, false);
   ansicht->regler_oben->setzen(30, false);

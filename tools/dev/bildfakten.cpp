@@ -27,9 +27,9 @@ std::string liste(const qv::json_io::Json& j) {
 
 // "  ok      text" / "  FEHLER  text", closing "BESTANDEN" or "{n} FEHLGESCHLAGEN".
 constexpr qv::pruefrahmen::Format FORMAT{
-    "  ok      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", ": ", "", false, 2,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "BESTANDEN", "{n} FEHLGESCHLAGEN", "; ", " ({k} uebersprungen)"};
+    .ok = "  ok      ", .fehler = "  FEHLER  ", .zeit = "  ZEIT    ", .bestanden = "BESTANDEN",
+    .gescheitert = "{n} FEHLGESCHLAGEN",
+};
 using Zaehler = qv::pruefrahmen::Pruefung;
 
 void vorlagen(const bf::Bildfakten& fakten, Zaehler& z) {

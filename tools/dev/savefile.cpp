@@ -23,9 +23,9 @@ using qv::json_io::Json;
 // A sound run is a row of the table, a damaged one "FEHLER: " and its row with
 // "DEFEKT"; the last line "OK" or the number of faults.
 constexpr qv::pruefrahmen::Format FORMAT{
-    "   ", "FEHLER: ", "SPRUNG: ", "ZEIT: ", ": ", "", false, 3,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", true,
-    "OK", "{n} Fehler", "; ", " ({k} uebersprungen)"};
+    .ok = "   ", .fehler = "FEHLER: ", .sprung = "SPRUNG: ", .zeit = "ZEIT: ", .einzug = 3,
+    .leerzeile_vor_schluss = true, .bestanden = "OK", .gescheitert = "{n} Fehler",
+};
 
 // The exit code is the number of failed entries, held at 255: an exit code keeps
 // only its lowest 8 bits, and 256 failures must never read as success.

@@ -20,9 +20,9 @@ namespace sl = qv::seltenheit_lesen;
 
 // "  ok      Feld ..." / "  FEHLER  Feld ...", closing with the number of errors.
 constexpr qv::pruefrahmen::Format FORMAT{
-    "  ok      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", " - ", "", false, 2,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "0 Fehler", "{n} Fehler", "; ", " ({k} uebersprungen)"};
+    .ok = "  ok      ", .fehler = "  FEHLER  ", .zeit = "  ZEIT    ", .detail_vor = " - ",
+    .bestanden = "0 Fehler", .gescheitert = "{n} Fehler",
+};
 
 int selbstpruefung() {
   std::cout << "seltenheit_lesen - Selbstpruefung\n";

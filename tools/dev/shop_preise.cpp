@@ -34,9 +34,9 @@ std::string als_text(const std::optional<int>& p) { return p ? std::to_string(*p
 // Verdict lines "  OK      ..." / "  FEHLER  ...", closing with the right and the
 // total prices ({zusatz}) and "OK" or "FEHLER".
 constexpr qv::pruefrahmen::Format FORMAT{
-    "  OK      ", "  FEHLER  ", "  SPRUNG  ", "  ZEIT    ", ": ", "", false, 2,
-    "{ein}{name} ({dauer:.0f} ms{warten})", " +{ms:.0f} ms", false,
-    "{zusatz} OK", "{zusatz} FEHLER", "; ", " ({k} uebersprungen)"};
+    .ok = "  OK      ", .fehler = "  FEHLER  ", .zeit = "  ZEIT    ", .bestanden = "{zusatz} OK",
+    .gescheitert = "{zusatz} FEHLER",
+};
 
 // Reads every reference picture there is, one check per picture; counts right and
 // total prices.

@@ -58,16 +58,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using qv::tk::rufen;
+using qv::tk::wert_oder;
 
-int zahl(const qv::tk::Worte& worte) {
-  auto r = qv::tk::versuchen(worte);
-  if (!r) return 0;
-  try {
-    return std::stoi(*r);
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
 
 // Fonts of texts that are one line by their nature: values, buttons, headings, table cells.
 // Not `marke`: its tags get no wrap length, and the statistics tile row names its
@@ -96,8 +88,8 @@ struct Befund {
 // area's border, a neighbour on top).
 // Nothing when its left edge is not on show (scrolled away, covered).
 std::optional<int> sichtbare_breite(const std::string& w) {
-  const int links = zahl({"winfo", "rootx", w}), breite = zahl({"winfo", "width", w});
-  const int y = zahl({"winfo", "rooty", w}) + zahl({"winfo", "height", w}) / 2;
+  const int links = wert_oder({"winfo", "rootx", w}, 0), breite = wert_oder({"winfo", "width", w}, 0);
+  const int y = wert_oder({"winfo", "rooty", w}, 0) + wert_oder({"winfo", "height", w}, 0) / 2;
   // Another window on top (the Videzar beside the main window on the same screen)
   // takes none of the widget's room.
   const std::string fenster = qv::tk::versuchen({"winfo", "toplevel", w}).value_or(".");
@@ -121,7 +113,7 @@ std::optional<int> sichtbare_breite(const std::string& w) {
 // is split inside ("Verbesserun-g"): a raw identifier may be, a phrase of the program
 // must not.
 void kachelreihen(const std::string& w, std::vector<Befund>& aus) {
-  if (zahl({"winfo", "ismapped", w}) != 1) return;
+  if (wert_oder({"winfo", "ismapped", w}, 0) != 1) return;
   if (qv::tk::versuchen({"winfo", "class", w}).value_or("") != "Kachelreihe") {
     for (const auto& kind : qv::tk::als_liste(rufen({"winfo", "children", w}))) kachelreihen(kind, aus);
     return;
@@ -163,7 +155,7 @@ std::vector<std::string> deutsche_beschreibungen() {
 
 // Entry fields below a widget that are on screen.
 void eingabefelder(const std::string& w, std::vector<std::string>& aus) {
-  if (zahl({"winfo", "ismapped", w}) != 1) return;
+  if (wert_oder({"winfo", "ismapped", w}, 0) != 1) return;
   if (qv::tk::versuchen({"winfo", "class", w}).value_or("") == "Entry") aus.push_back(w);
   for (const auto& kind : qv::tk::als_liste(rufen({"winfo", "children", w}))) eingabefelder(kind, aus);
 }
@@ -183,16 +175,17 @@ void platzhalter_messen(const std::string& wurzel, std::vector<Befund>& aus) {
     }
     if (!qv::sprache::ist_katalogtext(inhalt, sprache)) continue;
     // Tk's entry draws its text inside its border, its focus ring and one pixel more.
-    const int rand = zahl({feld, "cget", "-borderwidth"}) + zahl({feld, "cget", "-highlightthickness"}) + 1;
-    const int noetig = zahl({"font", "measure", rufen({feld, "cget", "-font"}), inhalt}) + 2 * rand;
-    const int vorhanden = sichtbare_breite(feld).value_or(zahl({"winfo", "width", feld}));
+    const int rand =
+        wert_oder({feld, "cget", "-borderwidth"}, 0) + wert_oder({feld, "cget", "-highlightthickness"}, 0) + 1;
+    const int noetig = wert_oder({"font", "measure", rufen({feld, "cget", "-font"}), inhalt}, 0) + 2 * rand;
+    const int vorhanden = sichtbare_breite(feld).value_or(wert_oder({"winfo", "width", feld}, 0));
     if (vorhanden < noetig) aus.push_back({"Platzhalter abgeschnitten", feld, inhalt, noetig, vorhanden});
   }
 }
 
 void texte_darunter(const std::string& w, std::vector<Befund>& aus) {
   if (const auto text = qv::tk::versuchen({w, "cget", "-text"}); text && !text->empty())
-    aus.push_back({"verdraengt", w, *text, zahl({"winfo", "reqwidth", w}), 0});
+    aus.push_back({"verdraengt", w, *text, wert_oder({"winfo", "reqwidth", w}, 0), 0});
   for (const auto& kind : qv::tk::als_liste(rufen({"winfo", "children", w}))) texte_darunter(kind, aus);
 }
 
@@ -200,9 +193,10 @@ void texte_darunter(const std::string& w, std::vector<Befund>& aus) {
 // packer unmapped, so its texts are not on screen at all (a button pushed out of
 // its row). A widget the code hides is no slave any more and is not counted.
 void verdraengte(const std::string& w, std::vector<Befund>& aus) {
-  if (zahl({"winfo", "ismapped", w}) != 1) return;
+  if (wert_oder({"winfo", "ismapped", w}, 0) != 1) return;
   for (const auto& kind : qv::tk::als_liste(rufen({"winfo", "children", w}))) {
-    if (qv::tk::versuchen({"winfo", "manager", kind}).value_or("") == "pack" && zahl({"winfo", "ismapped", kind}) != 1) {
+    if (qv::tk::versuchen({"winfo", "manager", kind}).value_or("") == "pack" &&
+        wert_oder({"winfo", "ismapped", kind}, 0) != 1) {
       texte_darunter(kind, aus);
       continue;
     }
@@ -243,13 +237,14 @@ std::vector<Befund> befunde_sammeln(const std::string& wurzel, std::size_t& text
     // A label breaks its text only at its wrap length; its height says nothing, as a
     // column head may keep two lines' room for a one-line text.
     if (einzeilige_schrift(schrift) && s.text.find('\n') == std::string::npos) {
-      const int umbruch = zahl({s.pfad, "cget", "-wraplength"});
-      if (umbruch > 0 && zahl({"font", "measure", schrift, s.text}) > umbruch)
+      const int umbruch = wert_oder({s.pfad, "cget", "-wraplength"}, 0);
+      if (umbruch > 0 && wert_oder({"font", "measure", schrift, s.text}, 0) > umbruch)
         aus.push_back({"umgebrochen", s.pfad, s.text, s.noetig, vorhanden});
     }
     // A shortened label whose full text would fit: its room left over is larger than
     // a word's worth, so the code cut it by count and not by the room.
-    if (endet_mit_auslassung(s.text) && vorhanden - s.noetig > zahl({"font", "measure", schrift, "abcdefghijklmn"}))
+    if (endet_mit_auslassung(s.text) &&
+        vorhanden - s.noetig > wert_oder({"font", "measure", schrift, "abcdefghijklmn"}, 0))
       aus.push_back({"gekuerzt", s.pfad, s.text, s.noetig, vorhanden});
   }
   return aus;
@@ -270,8 +265,9 @@ struct Lauf {
     const bool da = qv::fensterlauf::zweimal_bis([&] { return qv::fensterlauf::steht(".", groesse) && a->ansicht_bereit(); });
     if (!da)
       p.pruefe(false, fmt::format("[{}] Fenster nicht bereit", wo),
-               fmt::format("nach {} s: {}x{} px, Ansicht {}", qv::fensterlauf::FRIST.count(), zahl({"winfo", "width", "."}),
-                           zahl({"winfo", "height", "."}), a->ansicht_bereit() ? "fertig" : "laedt noch"));
+               fmt::format("nach {} s: {}x{} px, Ansicht {}", qv::fensterlauf::FRIST.count(),
+                           wert_oder({"winfo", "width", "."}, 0), wert_oder({"winfo", "height", "."}, 0),
+                           a->ansicht_bereit() ? "fertig" : "laedt noch"));
     return da;
   }
   // Measures every text below wurzel and photographs the window: one failed check per
@@ -305,7 +301,7 @@ void marke_pruefen(Lauf& lauf, const std::string& kennung) {
   for (const auto& k : qv::tk::als_liste(rufen({"winfo", "children", ".leiste"})))
     for (const auto& l : qv::tk::als_liste(rufen({"winfo", "children", k})))
       if (!px && qv::tk::versuchen({l, "cget", "-text"}).value_or("") == "QUARN")
-        px = std::abs(zahl({"font", "configure", rufen({l, "cget", "-font"}), "-size"}));
+        px = std::abs(wert_oder({"font", "configure", rufen({l, "cget", "-font"}), "-size"}, 0));
   lauf.p.pruefe(px == 20, fmt::format("[{}] Marke \"QUARN\" mit 20 px", kennung),
                 px ? fmt::format("{} px", *px) : "nicht gefunden");
 }

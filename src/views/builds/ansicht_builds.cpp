@@ -101,7 +101,7 @@ void BuildsAnsicht::umbruch_binden(const std::string& behaelter, const std::vect
   tk::widget_binden(behaelter, "<Configure>", [labels](const tk::Argumente& a) {
     const int breite = std::max(200, std::stoi(a.at(0)));
     for (const auto& l : labels)
-      if (ganzzahl_von({l, "cget", "-wraplength"}) != breite) still({l, "configure", "-wraplength", breite});
+      if (tk::wert_oder({l, "cget", "-wraplength"}, 0) != breite) still({l, "configure", "-wraplength", breite});
   }, {"%w"});
 }
 
@@ -172,10 +172,11 @@ void BuildsAnsicht::builds_seite_bauen() {
   tk::widget_binden(eigen_name->feld(), "<Return>", [this] { eigen_bestaetigen(); });
   // In the narrow card the name field gives up width to its two buttons.
   dazubinden(eigen_zeile, "<Configure>", [this](const tk::Argumente& a) {
-    const int knoepfe = ganzzahl_von({"winfo", "reqwidth", eigen_ok->pfad()}) +
-                        ganzzahl_von({"winfo", "reqwidth", eigen_nein->pfad()}) + 2 * 8;
+    const int knoepfe = tk::wert_oder({"winfo", "reqwidth", eigen_ok->pfad()}, 0) +
+                        tk::wert_oder({"winfo", "reqwidth", eigen_nein->pfad()}, 0) + 2 * 8;
     const int breite = std::clamp(std::stoi(a.at(0)) - knoepfe, 120, NAMENSFELD_BREITE);
-    if (ganzzahl_von({eigen_name->pfad(), "cget", "-width"}) != breite) still({eigen_name->pfad(), "configure", "-width", breite});
+    if (tk::wert_oder({eigen_name->pfad(), "cget", "-width"}, 0) != breite)
+      still({eigen_name->pfad(), "configure", "-width", breite});
   }, {"%w"});
 
   fusszeile = flacher_rahmen(inhalt, farbe("holz_karte"));
@@ -430,8 +431,8 @@ void BuildsAnsicht::texte_erneuern() {
 
 std::pair<int, int> BuildsAnsicht::detail_masse() {
   still({"update", "idletasks"});
-  const int noetig = ganzzahl_von({"winfo", "reqheight", detail->pfad()});
-  int sichtbar = ganzzahl_von({"winfo", "height", detailraum->pfad()});
+  const int noetig = tk::wert_oder({"winfo", "reqheight", detail->pfad()}, 0);
+  int sichtbar = tk::wert_oder({"winfo", "height", detailraum->pfad()}, 0);
   return {noetig, sichtbar};
 }
 

@@ -59,11 +59,16 @@ std::vector<std::string> nicht_leer(const Json& liste) {
   return aus;
 }
 
-// A number field of a record; nothing when it is missing, not a number or 0.
-std::optional<double> zahl_ungleich_null(const Json& satz, std::string_view feld) {
-  const Json& w = json_io::feld(satz, feld);
-  if (!w.is_number() || w.get<double>() == 0) return std::nullopt;
-  return w.get<double>();
+std::vector<std::string> nicht_leer(const std::vector<std::string>& liste) {
+  std::vector<std::string> aus;
+  for (const auto& w : liste)
+    if (!helfer::getrimmt(w).empty()) aus.push_back(w);
+  return aus;
+}
+
+// A mark's number; nothing when it is missing or 0.
+std::optional<double> ungleich_null(std::optional<double> wert) {
+  return wert && *wert != 0 ? wert : std::nullopt;
 }
 
 std::string nutzungswert(const Zaehlung& zaehlung, const std::string& schluessel, int runs) {
@@ -85,41 +90,38 @@ void nach_name_sortieren(Zeilen& zeilen, bool dann_bereich = false) {
   for (auto& [_, z] : paare) zeilen.push_back(std::move(z));
 }
 
-void zellen_setzen(Anzeigezeile& z, std::string_view bereich, const Json& eintrag, const std::string& begegnung_name,
-                   const Zaehlung& zaehlung, int runs) {
-  const Json& extra = json_io::feld(eintrag, "extra");
+void zellen_setzen(Anzeigezeile& z, std::string_view bereich, const codex::Marken& extra,
+                   const std::string& begegnung_name, const Zaehlung& zaehlung, int runs) {
   const std::string schluessel = std::string(bereich) + "/" + z.slug;
   const std::string nutzung = nutzungswert(zaehlung, schluessel, runs);
   auto gold = [&] {
-    const auto kosten = zahl_ungleich_null(extra, "kosten_gold");
+    const auto kosten = ungleich_null(extra.kosten_gold);
     return kosten ? t("builds.zelle.gold", {{"wert", zahl(*kosten)}}) : std::string();
   };
   if (bereich == "perk") {
     z.spalte4 = nutzung;
   } else if (bereich == "begegnung") {
-    if (const auto tag = zahl_ungleich_null(extra, "erster_tag")) z.spalte2 = t("builds.zelle.ab_tag", {{"tag", zahl(*tag)}});
-    const Json& optionen = json_io::feld(extra, "optionen");
-    if (optionen.is_array() && !optionen.empty()) z.spalte3 = zahl(static_cast<double>(optionen.size()));
+    if (const auto tag = ungleich_null(extra.erster_tag)) z.spalte2 = t("builds.zelle.ab_tag", {{"tag", zahl(*tag)}});
+    if (!extra.optionen.empty()) z.spalte3 = zahl(static_cast<double>(extra.optionen.size()));
     z.spalte4 = nutzung;
   } else if (bereich == "wahl") {
     z.spalte2 = gekuerzt(begegnung_name, SPALTE2_ZEICHEN);
     z.spalte4 = nutzung;
   } else if (bereich == "platz") {
-    z.spalte2 = feldtext(extra, "objekt");
+    z.spalte2 = extra.objekt;
     z.spalte4 = nutzung;
   } else if (bereich == "verbrauch") {
-    z.spalte2 = gekuerzt(feldtext(extra, "typ"), SPALTE2_ZEICHEN);
+    z.spalte2 = gekuerzt(extra.typ, SPALTE2_ZEICHEN);
     z.spalte3 = gold();
   } else if (bereich == "suessigkeit") {
-    z.spalte2 = gekuerzt(feldtext(extra, "verstaerkt"), SPALTE2_ZEICHEN);
+    z.spalte2 = gekuerzt(extra.verstaerkt, SPALTE2_ZEICHEN);
     z.spalte3 = gold();
   } else if (bereich == "paket") {
-    if (const auto n = zahl_ungleich_null(extra, "anzahl_items")) z.spalte2 = t("builds.zelle.gegenstaende", {{"anzahl", zahl(*n)}});
+    if (const auto n = ungleich_null(extra.anzahl_items)) z.spalte2 = t("builds.zelle.gegenstaende", {{"anzahl", zahl(*n)}});
   } else if (bereich == "effekt") {
-    z.spalte2 = gekuerzt(feldtext(extra, "typ"), SPALTE2_ZEICHEN);
+    z.spalte2 = gekuerzt(extra.typ, SPALTE2_ZEICHEN);
   } else if (bereich == "geschenk") {
-    const Json& sterne = json_io::feld(extra, "sternstufen");
-    if (sterne.is_array() && !sterne.empty()) z.spalte2 = zahl(static_cast<double>(sterne.size()));
+    if (!extra.sternstufen.empty()) z.spalte2 = zahl(static_cast<double>(extra.sternstufen.size()));
   } else if (bereich == SPIELITEM) {
     const bool de = std::find(z.sprachen.begin(), z.sprachen.end(), "de") != z.sprachen.end();
     const bool en = std::find(z.sprachen.begin(), z.sprachen.end(), "en") != z.sprachen.end();
@@ -130,71 +132,60 @@ void zellen_setzen(Anzeigezeile& z, std::string_view bereich, const Json& eintra
   z.spalte4_betont = it != zaehlung.end() && it->second > 0;
 }
 
-std::string zusatz_text(std::string_view bereich, const Json& extra, bool deutsch) {
-  auto in_sprache = [&](std::string_view de_feld, std::string_view en_feld) {
-    std::string erst = getrimmt(feldtext(extra, deutsch ? de_feld : en_feld));
-    return erst.empty() ? getrimmt(feldtext(extra, deutsch ? en_feld : de_feld)) : erst;
+std::string zusatz_text(std::string_view bereich, const codex::Marken& extra, bool deutsch) {
+  auto in_sprache = [&](const std::string& de_text, const std::string& en_text) {
+    std::string erst = getrimmt(deutsch ? de_text : en_text);
+    return erst.empty() ? getrimmt(deutsch ? en_text : de_text) : erst;
   };
   if (bereich == "perk") {
-    const auto text = in_sprache("freischaltung_de", "freischaltung_en");
+    const auto text = in_sprache(extra.freischaltung_de, extra.freischaltung_en);
     return text.empty() ? "" : t("builds.zusatz.freischaltung", {{"text", text}});
   }
   if (bereich == "wahl") {
-    const auto text = in_sprache("tipp_de", "tipp_en");
+    const auto text = in_sprache(extra.tipp_de, extra.tipp_en);
     return text.empty() ? "" : t("builds.zusatz.im_spiel", {{"text", text}});
   }
-  if (bereich == "platz") {
-    const auto objekt = feldtext(extra, "objekt");
-    return objekt.empty() ? "" : t("builds.zusatz.im_spielstand", {{"objekt", objekt}});
-  }
+  if (bereich == "platz") return extra.objekt.empty() ? "" : t("builds.zusatz.im_spielstand", {{"objekt", extra.objekt}});
   if (bereich == "begegnung") {
-    const auto namen = verbunden(nicht_leer(json_io::feld(extra, "optionen_namen")), ", ");
+    const auto namen = verbunden(nicht_leer(extra.optionen_namen), ", ");
     return namen.empty() ? "" : t("builds.zusatz.angebote", {{"namen", namen}});
   }
   if (bereich == "paket") {
-    const Json& items = json_io::feld(extra, "items");
-    if (!items.is_array() || items.empty()) return "";
-    return t("builds.zusatz.paket_items", {{"anzahl", zahl(static_cast<double>(items.size()))}});
+    if (extra.items.empty()) return "";
+    return t("builds.zusatz.paket_items", {{"anzahl", zahl(static_cast<double>(extra.items.size()))}});
   }
-  if (bereich == "verbrauch") {
-    const auto paket = feldtext(extra, "paket");
-    return paket.empty() ? "" : t("builds.zusatz.aus_paket", {{"paket", paket}});
-  }
-  if (bereich == "suessigkeit") {
-    const auto bonus = feldtext(extra, "bonus");
-    return bonus.empty() ? "" : t("builds.zusatz.bonus", {{"bonus", bonus}});
-  }
+  if (bereich == "verbrauch") return extra.paket.empty() ? "" : t("builds.zusatz.aus_paket", {{"paket", extra.paket}});
+  if (bereich == "suessigkeit") return extra.bonus.empty() ? "" : t("builds.zusatz.bonus", {{"bonus", extra.bonus}});
   return "";
 }
 
-Zeile kompendiumzeile(std::string_view bereich, const Json& eintrag, const std::string& begegnung_name,
-                      const Zaehlung& zaehlung, int runs) {
+Zeile kompendiumzeile(std::string_view bereich, const codex::AufgeloesterEintrag& aufgeloest,
+                      const std::string& begegnung_name, const Zaehlung& zaehlung, int runs) {
   const bool deutsch = sprache::aktuelle_sprache() == "de";
-  const Json& extra = json_io::feld(eintrag, "extra");
+  const codex::Eintrag& eintrag = *aufgeloest.eintrag;
   auto z = std::make_shared<Anzeigezeile>();
-  z->slug = feldtext(eintrag, "slug");
+  z->slug = eintrag.slug;
   z->bereich = std::string(bereich);
   z->schluessel = z->bereich + "/" + z->slug;
   z->bereich_titel = bereich_titel(bereich);
-  z->texte_de = nicht_leer(json_io::feld(eintrag, "texte_de"));
-  z->texte_en = nicht_leer(json_io::feld(eintrag, "texte"));
-  z->stufen = stufen(json_io::feld(eintrag, "anzeige_texte"));
+  z->texte_de = nicht_leer(eintrag.texte_de);
+  z->texte_en = nicht_leer(eintrag.texte);
+  z->stufen = stufen(aufgeloest.anzeige_texte);
   z->text_kurz = gekuerzt(stufen_text(z->stufen));
   z->text_leer = t("builds.kein_spieltext");
-  const std::string sprache_texte = feldtext(eintrag, "sprache_texte");
+  const std::string& sprache_texte = aufgeloest.sprache_texte;
   if (!sprache_texte.empty() && sprache_texte != sprache::aktuelle_sprache()) z->fremdsprache = sprache_texte;
-  z->name = getrimmt(feldtext(eintrag, "anzeige_name"));
+  z->name = getrimmt(aufgeloest.anzeige_name);
   if (z->name.empty()) z->name = z->slug;
-  z->name_en = feldtext(eintrag, "name");
-  z->name_de = feldtext(eintrag, "name_de");
+  z->name_en = eintrag.name;
+  z->name_de = eintrag.name_de;
   z->name_andere = deutsch ? z->name_en : z->name_de;
-  z->bild = feldtext(eintrag, "sprite");
-  const Json& url = json_io::feld(eintrag, "url");
-  if (url.is_string()) z->url = url.get<std::string>();
-  z->sprachen = nicht_leer(json_io::feld(extra, "sprachen"));
-  z->platzhalter = json_io::wahr(json_io::feld(extra, "platzhalter"));
-  z->zusatz = zusatz_text(bereich, extra, deutsch);
-  zellen_setzen(*z, bereich, eintrag, begegnung_name, zaehlung, runs);
+  z->bild = eintrag.sprite;
+  z->url = eintrag.url;
+  z->sprachen = nicht_leer(eintrag.extra.sprachen);
+  z->platzhalter = eintrag.extra.platzhalter;
+  z->zusatz = zusatz_text(bereich, eintrag.extra, deutsch);
+  zellen_setzen(*z, bereich, eintrag.extra, begegnung_name, zaehlung, runs);
   std::vector<std::string> such{z->slug, z->name, z->name_en, z->name_de, z->bereich_titel, z->spalte2, z->spalte3};
   such.insert(such.end(), z->texte_de.begin(), z->texte_de.end());
   such.insert(such.end(), z->texte_en.begin(), z->texte_en.end());
@@ -315,10 +306,9 @@ Zaehlung nutzung_zaehlen(const codex::Codex& kompendium, std::span<const history
     if (!kennung.is_string()) return;
     const auto eintrag = kompendium.aufloesen(kennung.get<std::string>());
     if (!eintrag) return;
-    const std::string bereich = feldtext(*eintrag, "bereich");
-    ++zaehlung[bereich + "/" + feldtext(*eintrag, "slug")];
-    const std::string eltern = feldtext(json_io::feld(*eintrag, "extra"), "begegnung");
-    if (bereich == "wahl" && !eltern.empty()) ++zaehlung["begegnung/" + eltern];
+    const codex::Eintrag& e = *eintrag->eintrag;
+    ++zaehlung[e.bereich + "/" + e.slug];
+    if (e.bereich == "wahl" && !e.extra.begegnung.empty()) ++zaehlung["begegnung/" + e.extra.begegnung];
   };
   for (const auto* lauf : runs) {
     for (const auto& k : lauf->begegnungsliste()) zaehlen(k);
@@ -353,8 +343,8 @@ Nachschlagewerk kompendium_lesen(const std::filesystem::path& datenverz,
   const Zaehlung zaehlung = nutzung_zaehlen(*kompendium, runs);
   std::map<std::string, std::string, std::less<>> begegnungsnamen;
   for (const auto& e : kompendium->alle("begegnung", sprache_)) {
-    std::string name = getrimmt(feldtext(e, "anzeige_name"));
-    begegnungsnamen[feldtext(e, "slug")] = name.empty() ? feldtext(e, "slug") : name;
+    std::string name = getrimmt(e.anzeige_name);
+    begegnungsnamen[e.eintrag->slug] = name.empty() ? e.eintrag->slug : name;
   }
 
   Zeilen alle;
@@ -362,12 +352,12 @@ Nachschlagewerk kompendium_lesen(const std::filesystem::path& datenverz,
     if (bz.bereich == ALLE_BEREICHE || bz.bereich == "gegenstand") continue;
     const bool spielitem = bz.bereich == SPIELITEM;
     Zeilen zeilen;
-    // alle() hands out resolved copies; the shared compendium stays as it is.
     for (const auto& e : kompendium->alle(spielitem ? "gegenstand" : bz.bereich, sprache_)) {
-      if (spielitem && json_io::feld(json_io::feld(e, "extra"), "in_items_json") != Json(false)) continue;
+      // Items only the game files name: those the item list is known not to have.
+      if (spielitem && e.eintrag->extra.in_items_json != false) continue;
       std::string begegnung_name;
       if (bz.bereich == "wahl") {
-        const std::string eltern = feldtext(json_io::feld(e, "extra"), "begegnung");
+        const std::string& eltern = e.eintrag->extra.begegnung;
         const auto it = begegnungsnamen.find(eltern);
         begegnung_name = it == begegnungsnamen.end() ? eltern : it->second;
       }

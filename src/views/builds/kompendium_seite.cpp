@@ -76,7 +76,7 @@ void BuildsAnsicht::items_seite_bauen() {
 // least) and ends in "…"; the whole footnote shows on hover.
 void BuildsAnsicht::fussnote_einpassen() {
   const app_theme::Schrift& schrift = app_theme::schrift("erklaertext");
-  const int seite = ganzzahl_von({"winfo", "height", seite_items});
+  const int seite = tk::wert_oder({"winfo", "height", seite_items}, 0);
   if (seite <= 1 || fussnote_voll.empty()) {
     still({lex_fussnote, "configure", "-text", fussnote_voll});
     return;
@@ -87,13 +87,10 @@ void BuildsAnsicht::fussnote_einpassen() {
   for (const auto& w : tk::als_liste(tk::versuchen({"pack", "slaves", seite_items}).value_or(""))) {
     const auto info = tk::als_liste(tk::rufen({"pack", "info", w}));
     for (std::size_t i = 0; i + 1 < info.size(); i += 2)
-      if (info[i] == "-pady") {
-        const auto polster = tk::als_liste(info[i + 1]);  // "8" above and below, or "8 0"
-        for (const auto& p : polster) fest += std::stoi(p) * (polster.size() == 1 ? 2 : 1);
-      }
-    if (w != lexikon->pfad() && w != lex_fussnote) fest += ganzzahl_von({"winfo", "reqheight", w});
+      if (info[i] == "-pady") fest += app_theme::polster(info[i + 1]);
+    if (w != lexikon->pfad() && w != lex_fussnote) fest += tk::wert_oder({"winfo", "reqheight", w}, 0);
   }
-  const int zeile = std::max(1, ganzzahl_von({"font", "metrics", schrift.name, "-linespace"}));
+  const int zeile = std::max(1, tk::wert_oder({"font", "metrics", schrift.name, "-linespace"}, 0));
   const int zeilen = std::max(1, (seite - fest - (LEXIKON_MIN_ZEILEN + 1) * LEXIKON_ZEILE) / zeile);
   app_theme::in_zeilen_einpassen(lex_fussnote, fussnote_voll, schrift.name, zeilen, schrift.pixel);
 }

@@ -103,12 +103,13 @@ void LexikonZeile::fuellen(const Anzeigezeile& e, BildPtr bild, BildPtr hell, co
 // The name ends in "…" where the language and source mark would be pushed out of
 // the row: the mark right after it keeps its whole width.
 void LexikonZeile::name_einpassen() {
-  const int breite = ganzzahl_von({"winfo", "width", namenszeile_});
+  const int breite = tk::wert_oder({"winfo", "width", namenszeile_}, 0);
   std::string text = name_voll_;
   if (breite > 1) {
     const bool mit_marke = !tk::rufen({sprachmarke_, "cget", "-text"}).empty();
-    const int marke = mit_marke ? ganzzahl_von({"winfo", "reqwidth", sprachmarke_}) + 6 : 0;
-    const int rand = 2 * (ganzzahl_von({name_, "cget", "-padx"}) + ganzzahl_von({name_, "cget", "-borderwidth"}));
+    const int marke = mit_marke ? tk::wert_oder({"winfo", "reqwidth", sprachmarke_}, 0) + 6 : 0;
+    const int rand =
+        2 * (tk::wert_oder({name_, "cget", "-padx"}, 0) + tk::wert_oder({name_, "cget", "-borderwidth"}, 0));
     text = app_theme::eingepasst(name_voll_, tk::rufen({name_, "cget", "-font"}), std::max(0, breite - marke - rand));
   }
   if (tk::rufen({name_, "cget", "-text"}) != text) still({name_, "configure", "-text", text});
@@ -167,7 +168,8 @@ Lexikon::Lexikon(const std::string& eltern, BildFn bild, Hinweis& hinweis, Hinwe
   const std::string melden = tk::widget_befehl(flaeche_, [this](const tk::Argumente& a) {
     if (a.size() >= 2) {
       const double oben = std::stod(a[0]), unten = std::stod(a[1]), sicht = unten - oben;
-      const int bahn = ganzzahl_von({"winfo", "height", leiste_}) - 2 * ganzzahl_von({leiste_, "cget", "-width"});
+      const int bahn =
+          tk::wert_oder({"winfo", "height", leiste_}, 0) - 2 * tk::wert_oder({leiste_, "cget", "-width"}, 0);
       const double daumen = bahn > 0 ? std::min(1.0, static_cast<double>(LEISTE_DAUMEN) / bahn) : 0.0;
       if (sicht < daumen && sicht < 1.0) {
         daumen_faktor_ = (1.0 - sicht) / (1.0 - daumen);
@@ -238,7 +240,9 @@ void Lexikon::setzen(Zeilen zeilen, const std::string& leer_text, const std::str
   zeichnen();
 }
 
-int Lexikon::oben() const { return std::max(0, ganzzahl_von({flaeche_, "canvasy", 0})); }
+int Lexikon::oben() const {
+  return std::max(0, static_cast<int>(std::floor(tk::wert_oder({flaeche_, "canvasy", 0}, 0.0))));
+}
 
 void Lexikon::zeichnen() {
   if (zeichnet_ || daten_.empty() || tk::versuchen({"winfo", "exists", flaeche_}).value_or("0") != "1") return;
@@ -247,8 +251,8 @@ void Lexikon::zeichnen() {
     bool& f;
     ~Ende() { f = false; }
   } ende{zeichnet_};
-  const int breite = std::max(1, ganzzahl_von({"winfo", "width", flaeche_}));
-  const int hoehe = ganzzahl_von({"winfo", "height", flaeche_});
+  const int breite = std::max(1, tk::wert_oder({"winfo", "width", flaeche_}, 0));
+  const int hoehe = tk::wert_oder({"winfo", "height", flaeche_}, 0);
   const int erste = std::max(0, oben() / LEXIKON_ZEILE);
   const int rest = static_cast<int>(daten_.size()) - erste;
   const int noetig = std::min(std::max(1, hoehe / LEXIKON_ZEILE + 2), std::max(rest, 0));
@@ -295,7 +299,7 @@ void Lexikon::zeichnen() {
 int Lexikon::textbreite(const std::string& schrift, const std::string& text) {
   const auto schluessel = std::make_pair(schrift, text);
   if (const auto it = gemessen_.find(schluessel); it != gemessen_.end()) return it->second;
-  const int breite = ganzzahl_von({"font", "measure", schrift, text});
+  const int breite = tk::wert_oder({"font", "measure", schrift, text}, 0);
   gemessen_.emplace(schluessel, breite);
   return breite;
 }

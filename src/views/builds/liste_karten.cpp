@@ -345,11 +345,11 @@ void BuildsAnsicht::knopf_auffrischen() {
 // narrow window, German), the text buttons go to a row of their own under it
 // instead of being cut at the card's edge.
 void BuildsAnsicht::fusszeile_ordnen() {
-  const int breite = ganzzahl_von({"winfo", "width", fusszeile});
+  const int breite = tk::wert_oder({"winfo", "width", fusszeile}, 0);
   if (breite <= 1) return;
-  int noetig = ganzzahl_von({"winfo", "reqwidth", knopf_aktiv->pfad()});
+  int noetig = tk::wert_oder({"winfo", "reqwidth", knopf_aktiv->pfad()}, 0);
   for (const auto* k : {&*knopf_umbenennen, &*knopf_loeschen})
-    if (gepackt(k->pfad())) noetig += ganzzahl_von({"winfo", "reqwidth", k->pfad()}) + 8;
+    if (gepackt(k->pfad())) noetig += tk::wert_oder({"winfo", "reqwidth", k->pfad()}, 0) + 8;
   const bool zwei_zeilen = noetig > breite;
   still({"pack", "configure", knopf_aktiv->pfad(), "-side", zwei_zeilen ? "top" : "left", "-anchor", "w", "-pady",
          Wort::liste({0, zwei_zeilen ? 8 : 0})});

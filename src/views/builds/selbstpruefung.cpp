@@ -442,7 +442,9 @@ fl::Szenario Szene::kompendium() {
          int unten = -1;
          for (std::size_t i = 0; i < v->lexikon->zeilen().size(); ++i) {
            if (tk::rufen({v->lexikon->flaeche(), "itemcget", v->lexikon->ids()[i], "-state"}) == "hidden") continue;
-           const int y = static_cast<int>(std::stod(tk::als_liste(tk::rufen({v->lexikon->flaeche(), "coords", v->lexikon->ids()[i]}))[1]));
+           const auto ecken =
+               tk::rufen_als<std::vector<double>>({v->lexikon->flaeche(), "coords", v->lexikon->ids()[i]});
+           const int y = static_cast<int>(ecken.at(1));
            if (y > unten) unten = y, letzte = v->lexikon->zeilen()[i]->slug();
          }
          merke("rollen", !v->treffer().empty() && letzte == v->treffer().back()->slug, letzte);

@@ -421,7 +421,7 @@ void kachelnamen_pruefen(Protokoll& p) {
   const std::string schrift = app_theme::schrift("marke").name;
   auto breite = [&](const std::string& text) {
     try {
-      return std::stoi(tk::rufen({"font", "measure", schrift, text}));
+      return tk::rufen_als<int>({"font", "measure", schrift, text});
     } catch (...) {
       return 0;
     }

@@ -99,16 +99,22 @@ std::string paket_anzeige(const Json& item) {
   return verbunden(namen, " + ");
 }
 
-Stufen stufen(const Json& texte) {
+Stufen stufen(std::span<const std::string> texte) {
   Stufen paare;
-  if (!texte.is_array()) return paare;
   int stufe = 0;
   for (const auto& text : texte) {
     ++stufe;
-    const std::string s = text.is_string() ? getrimmt(text.get<std::string>()) : "";
-    if (!s.empty()) paare.emplace_back(stufe, s);
+    std::string s = getrimmt(text);
+    if (!s.empty()) paare.emplace_back(stufe, std::move(s));
   }
   return paare;
+}
+
+Stufen stufen(const Json& texte) {
+  std::vector<std::string> liste;
+  if (texte.is_array())
+    for (const auto& text : texte) liste.push_back(text.is_string() ? text.get<std::string>() : "");
+  return stufen(std::span<const std::string>(liste));
 }
 
 std::string stufen_text(const Stufen& paare) {

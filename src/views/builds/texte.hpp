@@ -6,6 +6,7 @@
 // touches a widget: every function reads the active language at its call, so
 // the worker that reads the view's data and the UI thread use the same ones.
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -109,7 +110,10 @@ bool nur_spieldatei(const Json& item);
 inline bool paket_unbekannt(const Json& item) { return nur_spieldatei(item); }
 std::string paket_anzeige(const Json& item);
 
+// The star levels (from 1) whose text is not blank, with the trimmed text.
 using Stufen = std::vector<std::pair<int, std::string>>;
+Stufen stufen(std::span<const std::string> texte);
+// The same of a stored list, where an element that is no text counts as blank.
 Stufen stufen(const Json& texte);
 std::string stufen_text(const Stufen& paare);
 std::string stufen_block(const Stufen& paare);

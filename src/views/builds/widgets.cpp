@@ -1,7 +1,6 @@
 #include "views/builds/widgets.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <iostream>
 
 #include "foundation/app_theme.hpp"
@@ -35,16 +34,6 @@ std::string flacher_rahmen(const std::string& eltern, const std::string& grund, 
 }
 
 void still(const tk::Worte& worte) { (void)tk::versuchen(worte); }
-
-int ganzzahl_von(const tk::Worte& worte) {
-  auto r = tk::versuchen(worte);
-  if (!r) return 0;
-  try {
-    return static_cast<int>(std::floor(std::stod(*r)));
-  } catch (...) {
-    return 0;
-  }
-}
 
 bool gepackt(const std::string& widget) {
   auto r = tk::versuchen({"winfo", "manager", widget});
@@ -186,10 +175,10 @@ void Hinweis::zeigen(const HinweisInhalt& inhalt, int x, int y) {
            Wort::liste({abstand[i].first, abstand[i].second})});
   }
   still({"update", "idletasks"});
-  const int w = ganzzahl_von({"winfo", "reqwidth", fenster_});
-  const int h = ganzzahl_von({"winfo", "reqheight", fenster_});
-  const int sw = ganzzahl_von({"winfo", "screenwidth", fenster_});
-  const int sh = ganzzahl_von({"winfo", "screenheight", fenster_});
+  const int w = tk::wert_oder({"winfo", "reqwidth", fenster_}, 0);
+  const int h = tk::wert_oder({"winfo", "reqheight", fenster_}, 0);
+  const int sw = tk::wert_oder({"winfo", "screenwidth", fenster_}, 0);
+  const int sh = tk::wert_oder({"winfo", "screenheight", fenster_}, 0);
   const auto [links, oben] = hinweis_lage(x, y, w, h, sw, sh);
   still({"wm", "geometry", fenster_, "+" + std::to_string(links) + "+" + std::to_string(oben)});
   still({"wm", "deiconify", fenster_});
@@ -463,7 +452,7 @@ void PlaettchenGitter::stoppen() {
 void PlaettchenGitter::ordnen() {
   auftrag_.reset();
   if (tk::versuchen({"winfo", "exists", pfad_}).value_or("0") != "1" || anzahl_ == 0) return;
-  const int breite = ganzzahl_von({"winfo", "width", pfad_});
+  const int breite = tk::wert_oder({"winfo", "width", pfad_}, 0);
   if (breite <= 1) {
     if (++versuche_ <= UMBRUCH_VERSUCHE) planen();
     return;
@@ -553,7 +542,7 @@ Suchfeld::Suchfeld(const std::string& eltern, const std::string& platzhalter, in
 // The field is at least as wide as its placeholder (in either language), so that
 // the hint reads whole up to its "…".
 void Suchfeld::breite_anpassen() {
-  const int text = ganzzahl_von({"font", "measure", tk::rufen({feld_, "cget", "-font"}), platzhalter_});
+  const int text = tk::wert_oder({"font", "measure", tk::rufen({feld_, "cget", "-font"}), platzhalter_}, 0);
   // Tk's entry keeps one pixel beside its text; the frame has its padding and ring.
   const int noetig = text + 2 * (1 + FELD_RAND + 1);
   still({pfad_, "configure", "-width", std::max(breite_, noetig)});

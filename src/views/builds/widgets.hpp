@@ -25,8 +25,6 @@ using sprite_cache::BildPtr;
 std::string flacher_rahmen(const std::string& eltern, const std::string& grund, tk::Worte mehr = {});
 // A Tk call whose failure does not matter (the widget may be gone).
 void still(const tk::Worte& worte);
-// The whole-number result of a Tk query (rounded down), 0 when it fails.
-int ganzzahl_von(const tk::Worte& worte);
 
 // Whether a geometry manager holds the widget (false when asking fails).
 bool gepackt(const std::string& widget);

@@ -38,12 +38,6 @@ std::string als_text(const Json& wert) {
   return wert.dump();
 }
 
-std::string text_feld(const Json& objekt, const char* feld) {
-  if (!objekt.is_object()) return "";
-  auto it = objekt.find(feld);
-  return it == objekt.end() || !it->is_string() ? "" : it->get<std::string>();
-}
-
 
 std::vector<std::string> worte_an_blanks(const std::string& text) {
   std::vector<std::string> worte;
@@ -315,44 +309,36 @@ Deutungszeile gedeutet(const codex::Codex* codex_db, const Json& kennung, std::s
   if (!codex_db) return z;
   const auto eintrag = codex_db->aufloesen(z.kennung, sprache_);
   if (!eintrag) return z;
-  const Json& e = *eintrag;
-  if (e.contains("anzeige_texte") && e["anzeige_texte"].is_array())
-    for (const auto& x : e["anzeige_texte"])
-      if (x.is_string() && !helfer::getrimmt(x.get<std::string>()).empty()) {
-        z.volltext = x.get<std::string>();
-        z.text = z.volltext;
-        break;
-      }
-  for (const char* feld : {"sprache_texte", "sprache_name"}) {
-    const std::string s = text_feld(e, feld);
+  const codex::Eintrag& e = *eintrag->eintrag;
+  for (const auto& text : eintrag->anzeige_texte)
+    if (!helfer::getrimmt(text).empty()) {
+      z.volltext = text;
+      z.text = z.volltext;
+      break;
+    }
+  for (const std::string& s : {eintrag->sprache_texte, eintrag->sprache_name}) {
     if (!s.empty() && s != sprache_) {
       z.sprachmarke = sprachmarke(s);
       break;
     }
   }
-  const std::string name = text_feld(e, "anzeige_name");
-  z.name = name.empty() ? z.kennung : name;
-  z.bereich = text_feld(e, "bereich");
+  z.name = eintrag->anzeige_name.empty() ? z.kennung : eintrag->anzeige_name;
+  z.bereich = e.bereich;
   z.bereich_titel = sprache_ == sprache::aktuelle_sprache() ? bereich_einzahl(z.bereich) : "";
   if (z.bereich_titel.empty() && !z.bereich.empty()) {
     const auto texte = sprache::texte("statistik.bereich." + z.bereich);
     if (auto it = texte.find(sprache_); it != texte.end()) z.bereich_titel = it->second;
   }
-  if (z.bereich_titel.empty()) z.bereich_titel = text_feld(e, "titel");
-  z.sprite = text_feld(e, "sprite");
-  const std::string url = text_feld(e, "url");
-  if (!url.empty()) z.url = url;
+  if (z.bereich_titel.empty()) z.bereich_titel = eintrag->titel;
+  z.sprite = e.sprite;
+  if (e.url && !e.url->empty()) z.url = e.url;
   z.gedeutet = true;
-  if (z.bereich == "wahl" && e.contains("extra") && e["extra"].is_object()) {
-    const std::string eltern = text_feld(e["extra"], "begegnung");
-    if (!eltern.empty()) {
-      z.herkunft = eltern;
-      if (const Json* b = codex_db->finde(eltern, "begegnung")) {
-        const bool de = sprache_ == "de";
-        std::string n = text_feld(*b, de ? "name_de" : "name");
-        if (n.empty()) n = text_feld(*b, de ? "name" : "name_de");
-        if (!n.empty()) z.herkunft = n;
-      }
+  if (z.bereich == "wahl" && !e.extra.begegnung.empty()) {
+    z.herkunft = e.extra.begegnung;
+    if (const codex::Eintrag* b = codex_db->finde(e.extra.begegnung, "begegnung")) {
+      const std::string& erst = sprache_ == "de" ? b->name_de : b->name;
+      const std::string& dann = sprache_ == "de" ? b->name : b->name_de;
+      if (!erst.empty() || !dann.empty()) z.herkunft = !erst.empty() ? erst : dann;
     }
   }
   return z;
@@ -360,10 +346,12 @@ Deutungszeile gedeutet(const codex::Codex* codex_db, const Json& kennung, std::s
 
 namespace {
 
-// The tower's entries by slot number (a later entry for a number replaces an earlier one).
+// The tower's entries with a whole slot number by that number (a later entry for a number
+// replaces an earlier one).
 std::map<int, const history_archive::Turmplatz*> turm_je_platz(const std::vector<history_archive::Turmplatz>& turm) {
   std::map<int, const history_archive::Turmplatz*> je_platz;
-  for (const auto& p : turm) je_platz[p.platz] = &p;
+  for (const auto& p : turm)
+    if (p.platz) je_platz[*p.platz] = &p;
   return je_platz;
 }
 

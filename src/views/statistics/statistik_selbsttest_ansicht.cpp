@@ -23,8 +23,8 @@ Umbrueche umbrueche(const std::string& wurzel) {
     const auto umbruch = tk::versuchen({s.pfad, "cget", "-wraplength"});
     const auto schrift = tk::versuchen({s.pfad, "cget", "-font"});
     if (!umbruch || !schrift || umbruch->empty() || *umbruch == "0") continue;
-    const int zeile = std::stoi(rufen({"font", "metrics", *schrift, "-linespace"}));
-    u.weich += zeile > 0 && std::stoi(rufen({"winfo", "reqheight", s.pfad})) >= 2 * zeile;
+    const int zeile = tk::rufen_als<int>({"font", "metrics", *schrift, "-linespace"});
+    u.weich += zeile > 0 && tk::rufen_als<int>({"winfo", "reqheight", s.pfad}) >= 2 * zeile;
   }
   return u;
 }
@@ -64,9 +64,9 @@ void Ansichtslauf::zur_karte() {
   if (!v_->einzelkarte) return;
   ruhe();
   const std::string c = leinwand();
-  const int oben = std::stoi(rufen({"winfo", "rooty", v_->einzelkarte->pfad()})) -
-                   std::stoi(rufen({"winfo", "rooty", c})) + std::stoi(rufen({c, "canvasy", 0}));
-  const int hoehe = std::stoi(rufen({"winfo", "height", v_->inhalt}));
+  const double oben = tk::rufen_als<int>({"winfo", "rooty", v_->einzelkarte->pfad()}) -
+                      tk::rufen_als<int>({"winfo", "rooty", c}) + tk::rufen_als<double>({c, "canvasy", 0});
+  const int hoehe = tk::rufen_als<int>({"winfo", "height", v_->inhalt});
   rufen({c, "yview", "moveto", std::max(0.0, (oben - 6.0) / std::max(1, hoehe))});
   ruhe();
 }
@@ -79,11 +79,11 @@ std::vector<std::string> Ansichtslauf::texte_unter(const std::string& w) {
 
 int Ansichtslauf::sichtbare_label() {
   const std::string c = leinwand();
-  const int oben = std::stoi(rufen({"winfo", "rooty", c})), unten = oben + std::stoi(rufen({"winfo", "height", c}));
+  const int oben = tk::rufen_als<int>({"winfo", "rooty", c}), unten = oben + tk::rufen_als<int>({"winfo", "height", c});
   int n = 0;
   for (const auto& s : app_theme::texte(v_->inhalt)) {
     if (helfer::getrimmt(s.text).empty() || s.pfad.find('#') != std::string::npos) continue;
-    const int y = std::stoi(rufen({"winfo", "rooty", s.pfad}));
+    const int y = tk::rufen_als<int>({"winfo", "rooty", s.pfad});
     n += y >= oben && y <= unten;
   }
   return n;

@@ -287,7 +287,7 @@ void deutung_pruefen(Pruefung& pruefung, Echtdaten& d) {
                  "nichts fällt im Englischen zurück");
   std::vector<std::string> nur_englisch;
   for (const auto& e : d.codex->alle(std::nullopt, "de"))
-    if (e.value("sprache_texte", "") == "en") nur_englisch.push_back(e.value("slug", ""));
+    if (e.sprache_texte == "en") nur_englisch.push_back(e.eintrag->slug);
   mit_kompendium(nur_englisch.size() >= 30, "die Lücke des Spiels gibt es", std::to_string(nur_englisch.size()));
   if (d.ohne_kompendium) {
     for (const char* text : {"Lücke im Deutschen markiert", "im Englischen nicht markiert"})

@@ -85,8 +85,8 @@ fensterlauf::Szenario Ansichtslauf::einzelkarte() {
        }},
       {"schritt_einzelheiten_foto", [&] {
         zur_karte();
-        const int titel = std::stoi(rufen({"winfo", "rooty", v_->einzel_titel}));
-        a_.karte_sichtbar = titel >= std::stoi(rufen({"winfo", "rooty", leinwand()}));
+        const int titel = tk::rufen_als<int>({"winfo", "rooty", v_->einzel_titel});
+        a_.karte_sichtbar = titel >= tk::rufen_als<int>({"winfo", "rooty", leinwand()});
         foto("durchgang-detail");
        }},
       {"schritt_erster_durchgang", [&] {
@@ -193,10 +193,10 @@ std::vector<fensterlauf::Szenario> Ansichtslauf::eigene_builds() {
       {"schritt_eigen_foto", [&] {
         rufen({leinwand(), "yview", "moveto", 1.0});
         ruhe();
-        const int c_oben = std::stoi(rufen({"winfo", "rooty", leinwand()}));
-        const int c_unten = c_oben + std::stoi(rufen({"winfo", "height", leinwand()}));
-        const int e_oben = std::stoi(rufen({"winfo", "rooty", v_->eigen_name}));
-        const int e_unten = e_oben + std::stoi(rufen({"winfo", "height", v_->eigen_name}));
+        const int c_oben = tk::rufen_als<int>({"winfo", "rooty", leinwand()});
+        const int c_unten = c_oben + tk::rufen_als<int>({"winfo", "height", leinwand()});
+        const int e_oben = tk::rufen_als<int>({"winfo", "rooty", v_->eigen_name});
+        const int e_unten = e_oben + tk::rufen_als<int>({"winfo", "height", v_->eigen_name});
         a_.eingabe_sichtbar = e_oben >= c_oben && e_unten <= c_unten;
         foto("statistik-build-speichern");
        }},
@@ -341,8 +341,8 @@ fensterlauf::Szenario Ansichtslauf::zustaende() {
           if (!tabelle) return;
           const auto kinder = tk::als_liste(rufen({"winfo", "children", tabelle->pfad()}));
           if (kinder.empty()) return;
-          const int braucht = std::stoi(rufen({"winfo", "reqwidth", kinder.front()}));
-          const int hat = std::stoi(rufen({"winfo", "width", tabelle->pfad()}));
+          const int braucht = tk::rufen_als<int>({"winfo", "reqwidth", kinder.front()});
+          const int hat = tk::rufen_als<int>({"winfo", "width", tabelle->pfad()});
           if (braucht > hat) a_.schmal_beschnitten.push_back({tabelle->pfad(), "Tabelle", braucht, hat});
         };
         v_->segmentwahl->waehlen("durchgaenge");

@@ -64,7 +64,7 @@ std::string messschrift(std::string_view familie) {
 }
 
 int messen(const std::string& schriftname, const std::string& text) {
-  return std::stoi(rufen({"font", "measure", schriftname, text}));
+  return tk::rufen_als<int>({"font", "measure", schriftname, text});
 }
 
 bool existiert(const std::string& w) { return rufen({"winfo", "exists", w}) == "1"; }
@@ -327,7 +327,7 @@ void Verlaufsdiagramm::zeichnen() {
   z_->geplant.reset();
   const std::string& c = z_->leinwand;
   if (!existiert(c)) return;
-  const int w = std::stoi(rufen({"winfo", "width", c})), h = std::stoi(rufen({"winfo", "height", c}));
+  const int w = tk::rufen_als<int>({"winfo", "width", c}), h = tk::rufen_als<int>({"winfo", "height", c});
   rufen({c, "delete", "all"});
   if (w <= 1 || h <= 1) return;
   const std::string ziffern = messschrift(app_theme::FAMILIE_ZIFFERN), text = messschrift(app_theme::FAMILIE);
@@ -605,7 +605,7 @@ void Kachelreihe::setzen(const std::vector<Kachel>& kacheln, const std::string& 
 
 void Kachelreihe::umbruch_anwenden() {
   if (z_->spalten == 0 || z_->umbrueche.empty() || !existiert(pfad_)) return;
-  const int breite = std::stoi(rufen({"winfo", "width", pfad_}));
+  const int breite = tk::rufen_als<int>({"winfo", "width", pfad_});
   if (breite <= 1) return;
   const int klein = app_theme::abstand("klein");
   // The least wrap width gives way to the room a tile really has (six tiles in the

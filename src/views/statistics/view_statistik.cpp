@@ -245,7 +245,7 @@ Fliesstext Ansicht::fliesstext(const std::string& eltern, const std::string& tex
 
 void Ansicht::breiten_anwenden() {
   std::erase_if(fliesstexte, [](const auto& p) { return rufen({"winfo", "exists", p.first.pfad()}) != "1"; });
-  const int basis = std::stoi(rufen({"winfo", "width", rahmen_})) - 32 - 16 - ROLLBALKEN;
+  const int basis = tk::rufen_als<int>({"winfo", "width", rahmen_}) - 32 - 16 - ROLLBALKEN;
   if (basis < 200) return;
   for (auto& [f, abzug] : fliesstexte) f.breite_setzen(basis - abzug);
 }

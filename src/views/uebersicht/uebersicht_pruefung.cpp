@@ -251,7 +251,7 @@ Messung messen(const std::string& wurzel) {
     if (helfer::getrimmt(s.text).empty()) continue;
     int umbruch = 0;
     if (s.pfad.find('#') == std::string::npos)
-      if (auto w = tk::versuchen({s.pfad, "cget", "-wraplength"}); w && !w->empty()) umbruch = std::atoi(w->c_str());
+      umbruch = tk::wert_oder({s.pfad, "cget", "-wraplength"}, 0);
     if (umbruch > 0) {
       ++m.umbrechend;
       if (s.noetig > umbruch + 2) m.ueberlauf.push_back(s.text);

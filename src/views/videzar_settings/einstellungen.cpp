@@ -345,10 +345,8 @@ void Ansicht::neu_aufbauen() {
   };
   double oben = 0.0;
   if (const std::string l = leinwand(); !l.empty())
-    if (const auto sicht = tk::als_liste(tk::versuchen({l, "yview"}).value_or("")); !sicht.empty()) try {
-        oben = std::stod(sicht.front());
-      } catch (const std::exception&) {
-      }
+    if (const auto sicht = tk::versuchen_als<std::vector<double>>({l, "yview"}); sicht && !sicht->empty())
+      oben = sicht->front();
   deaktivieren();
   for (const auto& kind : tk::als_liste(rufen({"winfo", "children", rahmen_})))
     (void)tk::versuchen({"destroy", kind});

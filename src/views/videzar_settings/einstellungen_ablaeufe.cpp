@@ -18,17 +18,6 @@ namespace qv::view_einstellungen {
 
 using sprache::t;
 
-namespace {
-
-std::string text_von(const Json& j, std::string_view schluessel) {
-  const Json& w = json_io::feld(j, schluessel);
-  if (w.is_string()) return w.get<std::string>();
-  if (w.is_null()) return {};
-  return w.dump();
-}
-
-}  // namespace
-
 Sendeergebnis senden_schleife(const std::function<einsenden::Einsendebilanz()>& senden) {
   Sendeergebnis e;
   for (int runde = 0; runde < SENDE_RUNDEN; ++runde) {
@@ -50,28 +39,22 @@ Aktualisierer Aktualisierer::standard() {
 
 Pruefergebnis aktualisierung_pruefen(const Aktualisierer& a) {
   try {
-    const Json befund = a.pruefen();
+    const update::Pruefbefund befund = a.pruefen();
     // The website answered, but with a manifest that was refused: saying it was not
     // reachable would send the user looking at the network (the reason is in the log).
-    if (update::ist_ungueltig(befund)) return {t("einstellungen.aktualisierung_ungueltig")};
-    if (!json_io::wahr(json_io::feld(befund, "erreichbar"))) return {t("einstellungen.aktualisierung_offline")};
-    if (!json_io::wahr(json_io::feld(befund, "neuer")))
-      return {t("einstellungen.aktualisierung_aktuell", {{"fassung", text_von(befund, "hier")}})};
-    const std::string dort = text_von(befund, "dort");
-    const Json u = a.unterschied();
+    if (update::ist_ungueltig(befund.grund)) return {t("einstellungen.aktualisierung_ungueltig")};
+    if (!befund.erreichbar) return {t("einstellungen.aktualisierung_offline")};
+    if (!befund.neuer) return {t("einstellungen.aktualisierung_aktuell", {{"fassung", befund.hier}})};
+    const update::Unterschiedsbefund u = a.unterschied();
     // A comparison that failed after all offers nothing (a download of "0 MB" would
     // be a lie), and says why: the site gone the second time, or the update module's reason.
-    if (update::ist_ungueltig(u)) return {t("einstellungen.aktualisierung_ungueltig")};
-    if (!json_io::wahr(json_io::feld(u, "erreichbar"))) return {t("einstellungen.aktualisierung_offline")};
-    if (u.contains("grund")) return {t("einstellungen.aktualisierung_fehler", {{"grund", text_von(u, "grund")}})};
-    const Json& dateien = json_io::feld(u, "dateien");
-    if (!dateien.is_array() || dateien.empty())
-      return {t("einstellungen.aktualisierung_fehler", {{"grund", update::NICHTS_ZU_TUN}})};
-    if (json_io::wahr(json_io::feld(u, "nur_setup")))
-      return {t("einstellungen.aktualisierung_nur_setup", {{"fassung", dort}})};
-    const Json& bytes = json_io::feld(u, "bytes");
-    const double mb = (bytes.is_number() ? bytes.get<double>() : 0.0) / 1048576.0;
-    return {t("einstellungen.aktualisierung_bereit", {{"fassung", dort}, {"mb", app_theme::zahl(mb, 1)}}), true};
+    if (update::ist_ungueltig(u.grund)) return {t("einstellungen.aktualisierung_ungueltig")};
+    if (!u.erreichbar) return {t("einstellungen.aktualisierung_offline")};
+    if (!u.grund.empty()) return {t("einstellungen.aktualisierung_fehler", {{"grund", u.grund}})};
+    if (u.dateien.empty()) return {t("einstellungen.aktualisierung_fehler", {{"grund", update::NICHTS_ZU_TUN}})};
+    if (!u.nur_setup.empty()) return {t("einstellungen.aktualisierung_nur_setup", {{"fassung", befund.dort}})};
+    const double mb = static_cast<double>(u.bytes) / 1048576.0;
+    return {t("einstellungen.aktualisierung_bereit", {{"fassung", befund.dort}, {"mb", app_theme::zahl(mb, 1)}}), true};
   } catch (...) {
     return {t("einstellungen.aktualisierung_fehler", {{"grund", fehlertext()}})};
   }
@@ -82,14 +65,10 @@ Ladeergebnis aktualisierung_holen(const Aktualisierer& a) {
     return Ladeergebnis{t("einstellungen.aktualisierung_fehler", {{"grund", grund.empty() ? "?" : grund}}), false};
   };
   try {
-    const Json geladen = a.laden();
-    if (!json_io::wahr(json_io::feld(geladen, "vollstaendig"))) {
-      const Json& liste = json_io::feld(geladen, "fehler");
-      if (liste.is_array() && !liste.empty()) return fehler(liste.front().is_string() ? liste.front().get<std::string>() : liste.front().dump());
-      return fehler(text_von(geladen, "grund"));
-    }
-    const Json gestartet = a.anwenden();
-    if (!json_io::wahr(json_io::feld(gestartet, "gestartet"))) return fehler(text_von(gestartet, "grund"));
+    const update::Ladebefund geladen = a.laden();
+    if (!geladen.vollstaendig) return fehler(!geladen.fehler.empty() ? geladen.fehler.front() : geladen.grund);
+    const update::Tauschstart gestartet = a.anwenden();
+    if (!gestartet.gestartet) return fehler(gestartet.grund);
     return {t("einstellungen.aktualisierung_neustart"), true};
   } catch (...) {
     return fehler(fehlertext());

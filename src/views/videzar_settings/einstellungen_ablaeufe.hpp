@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "exchange/einsenden.hpp"
+#include "exchange/update.hpp"
 #include "foundation/json_io.hpp"
 
 namespace qv::view_einstellungen {
@@ -32,7 +33,10 @@ Sendeergebnis senden_schleife(const std::function<einsenden::Einsendebilanz()>& 
 
 // The update module's steps, replaceable in tests.
 struct Aktualisierer {
-  std::function<Json()> pruefen, unterschied, laden, anwenden;
+  std::function<update::Pruefbefund()> pruefen;
+  std::function<update::Unterschiedsbefund()> unterschied;
+  std::function<update::Ladebefund()> laden;
+  std::function<update::Tauschstart()> anwenden;
   static Aktualisierer standard();
 };
 struct Pruefergebnis {

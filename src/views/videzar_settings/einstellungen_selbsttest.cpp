@@ -298,7 +298,7 @@ std::vector<fl::Szenario> Sitzung::szenarien() {
         // The window system answers the resize a moment later (the screen may hold less
         // than 1360 px): the step waits until the window grew.
         {"foto_mitte", [&] { rollen(p, a, 0.3); foto("einstellungen-mitte.png"); },
-         [] { return fl::steht(".") && std::stoi(rufen({"winfo", "height", "."})) > 760; }},
+         [] { return fl::steht(".") && tk::rufen_als<int>({"winfo", "height", "."}) > 760; }},
         {"foto_unten", [&] { rollen(p, a, 1.0); foto("einstellungen-unten.png"); }},
         {"deutsch_oben", [&] { rollen(p, a, 0.0); }},
         {"foto_deutsch", [&] { foto("einstellungen_de.png"); schnitt_pruefen(p, "de"); }}}},

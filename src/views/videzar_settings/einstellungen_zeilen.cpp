@@ -23,24 +23,6 @@ std::string rahmen(const std::string& eltern, const std::string& grund) {
   return p;
 }
 
-int zahl_von(const std::string& text) {
-  try {
-    return std::stoi(text);
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
-
-int textbreite(const std::string& font, const std::string& text) {
-  auto r = tk::versuchen({"font", "measure", font, text});
-  if (!r) throw tk::TkFehler(r.error());
-  return zahl_von(*r);
-}
-
-}  // namespace
-
-namespace {
-
 // The tones of the two rows: the value row's value colour and the action row's
 // explanation colour; any other tone counts as normal.
 struct Ton {
@@ -81,7 +63,7 @@ struct Wertzeile::Zustand {
       while (n > 14) {
         zeigen = pfad_kurz(voll, n);
         try {
-          if (textbreite(schrift("text").name, zeigen) <= frei) break;
+          if (tk::rufen_als<int>({"font", "measure", schrift("text").name, zeigen}) <= frei) break;
         } catch (const std::exception&) {
           break;
         }
@@ -148,7 +130,7 @@ std::vector<std::string> Wertzeile::knopfpfade() const { return z_->knoepfe; }
 
 void Wertzeile::breite_setzen(int gesamt) {
   auto& z = *z_;
-  const int knoepfe = z.hat_knoepfe ? zahl_von(rufen({"winfo", "reqwidth", z.leiste})) : 0;
+  const int knoepfe = z.hat_knoepfe ? tk::rufen_als<int>({"winfo", "reqwidth", z.leiste}) : 0;
   const int frei = std::max(160, gesamt - BESCHRIFTUNG_BREITE - 20 - knoepfe - 20);
   if (std::abs(frei - z.frei) < 12) return;
   z.frei = frei;

@@ -184,8 +184,8 @@ Auswahlzeile::Auswahlzeile(const std::string& eltern, const std::string& text, s
     tk::widget_binden(links, "<Configure>", [p = pfad_, links, e](const tk::Argumente& a) {
       (void)tk::versuchen({e, "configure", "-wraplength", std::max(1, std::stoi(a.at(0))), "-justify", "left"});
       tk::nach(std::chrono::milliseconds(0), [p, links] {
-        const auto noetig = tk::versuchen({"winfo", "reqheight", links});
-        if (noetig) (void)tk::versuchen({p, "configure", "-height", std::max(mass("schalterzeile"), std::stoi(*noetig))});
+        const auto noetig = tk::versuchen_als<int>({"winfo", "reqheight", links});
+        if (noetig) (void)tk::versuchen({p, "configure", "-height", std::max(mass("schalterzeile"), *noetig)});
       });
     }, {"%w"});
   }
@@ -208,8 +208,8 @@ Auswahlzeile::Auswahlzeile(const std::string& eltern, const std::string& text, s
   rufen({"pack", z.auswahl, "-side", "left", "-fill", "both", "-expand", 1});
   rufen({"pack", kasten, "-side", "right", "-padx", Wort::liste({0, 8})});
   tk::widget_binden(pfeil, "<ButtonPress-1>", [auswahl = z.auswahl, menue = z.menue] {
-    const int x = std::stoi(rufen({"winfo", "rootx", auswahl}));
-    const int y = std::stoi(rufen({"winfo", "rooty", auswahl})) + std::stoi(rufen({"winfo", "height", auswahl}));
+    const int x = tk::rufen_als<int>({"winfo", "rootx", auswahl});
+    const int y = tk::rufen_als<int>({"winfo", "rooty", auswahl}) + tk::rufen_als<int>({"winfo", "height", auswahl});
     rufen({menue, "post", x, y});
   });
   for (const auto& [ereignis, grundfarbe] : {std::pair{"<Enter>", "linie"}, std::pair{"<Leave>", "achse"}})

@@ -69,9 +69,9 @@ std::vector<std::string> sichtbare_texte(const std::string& w) {
     if (const auto text = tk::versuchen({kind, "cget", "-text"}); text && !helfer::getrimmt(*text).empty())
       aus.push_back(*text);
     if (tk::versuchen({"winfo", "class", kind}).value_or("") == "Menu") {
-      const auto letzter = tk::versuchen({kind, "index", "end"}).value_or("none");
-      if (letzter == "none") continue;
-      for (int i = 0; i <= std::stoi(letzter); ++i)
+      // "none" for a menu without entries.
+      const int letzter = tk::wert_oder({kind, "index", "end"}, -1);
+      for (int i = 0; i <= letzter; ++i)
         if (const auto l = tk::versuchen({kind, "entrycget", i, "-label"}); l && !l->empty()) aus.push_back(*l);
     }
   }
@@ -79,7 +79,7 @@ std::vector<std::string> sichtbare_texte(const std::string& w) {
 }
 
 std::pair<bool, int> breite_passt(const std::string& text, std::string_view rolle, int breite) {
-  const int px = std::stoi(rufen({"font", "measure", at::schrift(rolle).name, text}));
+  const int px = tk::rufen_als<int>({"font", "measure", at::schrift(rolle).name, text});
   return {px <= breite, px};
 }
 
@@ -101,8 +101,8 @@ class Selbsttest {
   }
 
  private:
-  int breite(const std::string& w) const { return std::stoi(rufen({"winfo", "width", w})); }
-  int hoehe(const std::string& w) const { return std::stoi(rufen({"winfo", "height", w})); }
+  int breite(const std::string& w) const { return tk::rufen_als<int>({"winfo", "width", w}); }
+  int hoehe(const std::string& w) const { return tk::rufen_als<int>({"winfo", "height", w}); }
   bool gezeigt(const std::string& w) const { return rufen({"winfo", "manager", w}) == "pack"; }
   std::string text(const std::string& w) const { return rufen({w, "cget", "-text"}); }
   bool nur_meldungen_und_anmeldungen() const {
@@ -325,8 +325,8 @@ void Selbsttest::zustandsproben() {
   ansicht_.hinweis_zeichnen();
   rufen({"update"});
   const bool ueber = gezeigt(ansicht_.hinweis->pfad()) &&
-                     std::stoi(rufen({"winfo", "y", ansicht_.hinweis->pfad()})) <
-                         std::stoi(rufen({"winfo", "y", ansicht_.karte_vorschau->pfad()}));
+                     tk::rufen_als<int>({"winfo", "y", ansicht_.hinweis->pfad()}) <
+                         tk::rufen_als<int>({"winfo", "y", ansicht_.karte_vorschau->pfad()});
   p_.pruefe(ueber, "Vollbildhinweis erscheint über der ersten Karte");
   p_.pruefe(hoehe(ansicht_.hinweis->pfad()) < 100, "Vollbildhinweis bleibt schmal",
             std::to_string(hoehe(ansicht_.hinweis->pfad())) + " px");
