@@ -39,9 +39,10 @@ set_tests_properties(bildfakten.protokoll PROPERTIES LABELS "recognition;selbstt
 target_include_directories(test_recognition PRIVATE ${PROJECT_SOURCE_DIR}/tools)
 
 # The long sweeps of the readers over the renderer (every price, every item, every
-# face Debian ships) in a program of their own: each case takes 10 to 30 s of one
-# core, and their COST starts them first on a tree without run times, beside the
-# short tests instead of alone at the end.
+# face Debian ships) in a program of their own: each case takes 3 to 20 s of one
+# core (the 84 cases of the faces together about 11 minutes), and their COST starts
+# them first on a tree without run times, beside the short tests instead of alone at
+# the end.
 file(GLOB durchlauf_srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/recognition/durchlauf/*.cpp")
 add_executable(test_durchlauf ${durchlauf_srcs} ${CMAKE_CURRENT_SOURCE_DIR}/test_main.cpp)
 target_link_libraries(test_durchlauf PRIVATE qv_testsupport)
