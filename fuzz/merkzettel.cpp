@@ -35,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) 
   if (!m) return 0;
   const bool gueltig = !update::merkzettel_fehler(*m);
   const auto u = update::unterschied(*m, programm);
-  if (!gueltig && !u.contains("grund")) std::abort();
+  if (!gueltig && u.grund.empty()) std::abort();
   // Only a handful of files: each failed connection costs a little time.
-  if (u["dateien"].size() <= 4) (void)update::laden(*m, programm, ablage);
+  if (u.dateien.size() <= 4) (void)update::laden(*m, programm, ablage);
 
   const auto nachher = fuzz::inhalt(fuzz::wurzel());
   const auto in_ablage = [&](const std::string& pfad) {
