@@ -100,9 +100,8 @@ void nur_ascii(std::string_view text) {
 }
 
 // Scales a master line (ink in rows [oben_m, unten_m) = one digit or capital height)
-// to hoehe_px, cutting it to the ink first.
-Schriftzug skalieren(const cv::Mat& zeile, int oben_m, int unten_m, int hoehe_px) {
-  const Meister& m = meister();
+// to hoehe_px and its width by streckung more, cutting it to the ink first.
+Schriftzug skalieren(const cv::Mat& zeile, int oben_m, int unten_m, int hoehe_px, double streckung) {
   auto [zeile_an, zeile_aus] = tinten_bereich(zeile, false);
   if (zeile_an == zeile_aus) zeile_an = zeile_aus = oben_m;
   const int von = std::min(zeile_an, oben_m);
@@ -115,7 +114,7 @@ Schriftzug skalieren(const cv::Mat& zeile, int oben_m, int unten_m, int hoehe_px
   const cv::Mat ausschnitt = zeile(cv::Range(von, bis), cv::Range(spalte_an, spalte_aus));
 
   const double sy = static_cast<double>(hoehe_px) / (unten_m - oben_m);
-  const double sx = sy * m.streckung;
+  const double sx = sy * streckung;
   const int breite = std::max(1, static_cast<int>(std::lround(ausschnitt.cols * sx)));
   const int hoehe = std::max(1, static_cast<int>(std::lround(ausschnitt.rows * sy)));
   Schriftzug zug;
@@ -232,9 +231,10 @@ Schriftzug ziffern_zug(std::string_view text, int hoehe_px, const Schriftbild& s
   if (schrift.dicke < 1) throw std::invalid_argument("Spielschrift: Strichstaerke unter 1");
   nur_ascii(text);
   const Meister& m = meister();
+  const double streckung = schrift.eigene_breite && !schrift.schriftdatei.empty() ? 1.0 : m.streckung;
   const int ziffer_hoehe = m.ziffer_unten - m.ziffer_oben;
-  const int abstand = static_cast<int>(std::lround(ZIFFERN_ABSTAND * ziffer_hoehe / m.streckung));
-  const int leer = static_cast<int>(std::lround(LEERZEICHEN * ziffer_hoehe / m.streckung));
+  const int abstand = static_cast<int>(std::lround(ZIFFERN_ABSTAND * ziffer_hoehe / streckung));
+  const int leer = static_cast<int>(std::lround(LEERZEICHEN * ziffer_hoehe / streckung));
 
   std::vector<cv::Mat> glyphen;
   int breite = 0;
@@ -259,14 +259,14 @@ Schriftzug ziffern_zug(std::string_view text, int hoehe_px, const Schriftbild& s
     g.copyTo(zeile(cv::Rect(x, 0, g.cols, g.rows)));
     x += g.cols + abstand;
   }
-  return verziehen(skalieren(zeile, m.ziffer_oben, m.ziffer_unten, hoehe_px), schrift);
+  return verziehen(skalieren(zeile, m.ziffer_oben, m.ziffer_unten, hoehe_px, streckung), schrift);
 }
 
 Schriftzug wort_zug(std::string_view text, int hoehe_px) {
   pruefe_hoehe(hoehe_px);
   nur_ascii(text);
   const Meister& m = meister();
-  return skalieren(auf_leinwand(text, m), m.versal_oben, m.versal_unten, hoehe_px);
+  return skalieren(auf_leinwand(text, m), m.versal_oben, m.versal_unten, hoehe_px, m.streckung);
 }
 
 void zug_auftragen(cv::Mat& bild, const Schriftzug& zug, cv::Point links_oben, const cv::Scalar& farbe,

@@ -41,6 +41,9 @@ struct Schriftbild {
   // font: another family's shapes, where a 9 is no turned 6. Its strokes are its own
   // (dicke does not apply); empty: the stroke font.
   std::string schriftdatei{};
+  // The outline face at its own width; otherwise widened or narrowed as the stroke
+  // font is, to the game's numerals (a "6" 0.686 times as wide as high).
+  bool eigene_breite = false;
 };
 
 // A number as the game prints it: digits "0".."9", "/", "x" and blanks, each glyph

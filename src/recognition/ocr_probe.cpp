@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cfloat>
 #include <cmath>
 #include <iostream>
 
@@ -102,33 +103,150 @@ std::optional<Json> manifest_lesen(const fs::path& ordner, std::string* fehler) 
 // ---------------------------------------------------------------------------
 // Glyphs
 
+namespace {
+
+std::array<int, 256> histogramm(const cv::Mat& grau) {
+  std::array<int, 256> h{};
+  for (int y = 0; y < grau.rows; ++y) {
+    const uchar* z = grau.ptr<uchar>(y);
+    for (int x = 0; x < grau.cols; ++x) ++h[z[x]];
+  }
+  return h;
+}
+
+}  // namespace
+
+double otsu(const cv::Mat& grau) { return otsu(histogramm(grau), grau.total()); }
+
+double otsu(const std::array<int, 256>& h, std::size_t pixel) {
+  // The class split with the largest variance between the two classes, the first of
+  // equal ones; the same double operations in the same order as the library's.
+  const double anteil = 1.0 / static_cast<double>(pixel);
+  double mittel = 0.0;
+  for (int i = 0; i < 256; ++i) mittel += i * static_cast<double>(h[static_cast<std::size_t>(i)]);
+  mittel *= anteil;
+  double mittel1 = 0.0, q1 = 0.0, beste = 0.0, wert = 0.0;
+  for (int i = 0; i < 256; ++i) {
+    const double p = h[static_cast<std::size_t>(i)] * anteil;
+    mittel1 *= q1;
+    q1 += p;
+    const double q2 = 1.0 - q1;
+    if (std::min(q1, q2) < FLT_EPSILON || std::max(q1, q2) > 1.0 - FLT_EPSILON) continue;
+    mittel1 = (mittel1 + i * p) / q1;
+    const double mittel2 = (mittel - q1 * mittel1) / q2;
+    const double streuung = q1 * q2 * (mittel1 - mittel2) * (mittel1 - mittel2);
+    if (streuung > beste) {
+      beste = streuung;
+      wert = i;
+    }
+  }
+  return wert;
+}
+
 int schwelle_bestimmen(const cv::Mat& grau) {
   if (grau.empty()) return 0;
-  const cv::Mat g = grau.isContinuous() ? grau : grau.clone();
-  cv::Mat weg;
-  const double otsu = cv::threshold(g, weg, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-  double hell = 0;
-  cv::minMaxLoc(g, nullptr, &hell);
-  return static_cast<int>(std::min(std::max(otsu, SCHWELLE_UNTEN * hell), SCHWELLE_OBEN * hell));
+  // One histogram gives Otsu's threshold and the brightest grey value: the library's
+  // threshold call writes a thresholded picture besides, which nobody looks at.
+  const auto h = histogramm(grau);
+  int hell = 255;
+  while (hell > 0 && h[static_cast<std::size_t>(hell)] == 0) --hell;
+  const double t = otsu(h, grau.total());
+  return static_cast<int>(std::min(std::max(t, SCHWELLE_UNTEN * hell), SCHWELLE_OBEN * hell));
 }
+
+namespace {
+
+// A run of foreground in one row: columns [x0, x1).
+struct Lauf {
+  int y, x0, x1;
+};
+
+// One 8-connected part of the foreground, with its box, pixel count and runs.
+struct Bestandteil {
+  int x = 0, y = 0, w = 0, h = 0, flaeche = 0;
+  std::vector<Lauf> laeufe;
+};
+
+// The 8-connected parts of the foreground (grey values above t) in the order a
+// row-by-row scan meets them, as the library labels them; found by joining the runs
+// of neighbouring rows that share or touch a column, so that a region of a hundred by
+// forty pixels costs a walk over its runs instead of a label for every pixel.
+std::vector<Bestandteil> bestandteile(const cv::Mat& grau, int t) {
+  std::vector<Lauf> laeufe;
+  std::vector<int> zeile_ab(static_cast<std::size_t>(grau.rows) + 1, 0);
+  for (int y = 0; y < grau.rows; ++y) {
+    zeile_ab[static_cast<std::size_t>(y)] = static_cast<int>(laeufe.size());
+    const uchar* z = grau.ptr<uchar>(y);
+    for (int x = 0; x < grau.cols;) {
+      if (z[x] <= t) {
+        ++x;
+        continue;
+      }
+      const int x0 = x;
+      while (x < grau.cols && z[x] > t) ++x;
+      laeufe.push_back({y, x0, x});
+    }
+  }
+  zeile_ab[static_cast<std::size_t>(grau.rows)] = static_cast<int>(laeufe.size());
+  // Every part's root is its first run in the scan, so the parts come in scan order.
+  std::vector<int> eltern(laeufe.size());
+  for (std::size_t i = 0; i < eltern.size(); ++i) eltern[i] = static_cast<int>(i);
+  const auto wurzel = [&](int i) {
+    while (eltern[static_cast<std::size_t>(i)] != i) {
+      eltern[static_cast<std::size_t>(i)] = eltern[static_cast<std::size_t>(eltern[static_cast<std::size_t>(i)])];
+      i = eltern[static_cast<std::size_t>(i)];
+    }
+    return i;
+  };
+  for (int y = 1; y < grau.rows; ++y) {
+    int i = zeile_ab[static_cast<std::size_t>(y) - 1], j = zeile_ab[static_cast<std::size_t>(y)];
+    const int i_bis = j, j_bis = zeile_ab[static_cast<std::size_t>(y) + 1];
+    while (i < i_bis && j < j_bis) {
+      const Lauf& a = laeufe[static_cast<std::size_t>(i)];
+      const Lauf& b = laeufe[static_cast<std::size_t>(j)];
+      if (a.x0 <= b.x1 && b.x0 <= a.x1) {
+        const int ra = wurzel(i), rb = wurzel(j);
+        if (ra != rb) eltern[static_cast<std::size_t>(std::max(ra, rb))] = std::min(ra, rb);
+      }
+      if (a.x1 < b.x1) ++i;
+      else ++j;
+    }
+  }
+  std::vector<Bestandteil> teile;
+  std::vector<int> nummer(laeufe.size(), -1);
+  for (std::size_t i = 0; i < laeufe.size(); ++i) {
+    const int r = wurzel(static_cast<int>(i));
+    if (nummer[static_cast<std::size_t>(r)] < 0) {
+      nummer[static_cast<std::size_t>(r)] = static_cast<int>(teile.size());
+      teile.push_back({laeufe[i].x0, laeufe[i].y, 0, 0, 0, {}});
+    }
+    Bestandteil& t2 = teile[static_cast<std::size_t>(nummer[static_cast<std::size_t>(r)])];
+    const Lauf& l = laeufe[i];
+    const int rechts = std::max(t2.x + t2.w, l.x1);
+    t2.x = std::min(t2.x, l.x0);
+    t2.w = rechts - t2.x;
+    t2.h = l.y - t2.y + 1;
+    t2.flaeche += l.x1 - l.x0;
+    t2.laeufe.push_back(l);
+  }
+  return teile;
+}
+
+}  // namespace
 
 std::vector<Glyphe> glyphen_finden(const cv::Mat& grau, std::optional<int> schwelle, int min_flaeche, int min_hoehe) {
   std::vector<Glyphe> glyphen;
   if (grau.empty()) return glyphen;
   const int t = schwelle.value_or(schwelle_bestimmen(grau));
-  const cv::Mat vorder = grau > t;
-  cv::Mat labels, stats, mitten;
-  const int n = cv::connectedComponentsWithStats(vorder, labels, stats, mitten, 8, CV_32S, cv::CCL_WU);
-
   struct Teil {
     int x, y, w, h;
-    std::vector<int> labels;
+    std::vector<const Bestandteil*> teile;
   };
+  const std::vector<Bestandteil> alle = bestandteile(grau, t);
   std::vector<Teil> teile;
-  for (int i = 1; i < n; ++i) {
-    const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
-    if (stats.at<int>(i, cv::CC_STAT_AREA) < min_flaeche || h < min_hoehe) continue;
-    teile.push_back({stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP), w, h, {i}});
+  for (const Bestandteil& b : alle) {
+    if (b.flaeche < min_flaeche || b.h < min_hoehe) continue;
+    teile.push_back({b.x, b.y, b.w, b.h, {&b}});
   }
   std::stable_sort(teile.begin(), teile.end(), [](const Teil& a, const Teil& b) { return a.x < b.x; });
 
@@ -142,11 +260,11 @@ std::vector<Glyphe> glyphen_finden(const cv::Mat& grau, std::optional<int> schwe
       if (ueberlapp > VERSCHMELZ_ANTEIL * std::min(letzter.w, t2.w)) {
         const int x1 = std::min(letzter.x, t2.x), y1 = std::min(letzter.y, t2.y);
         const int x2 = std::max(letzter.x + letzter.w, t2.x + t2.w), y2 = std::max(letzter.y + letzter.h, t2.y + t2.h);
-        letzter = {x1, y1, x2 - x1, y2 - y1, [&] {
-                     auto l = letzter.labels;
-                     l.insert(l.end(), t2.labels.begin(), t2.labels.end());
-                     return l;
-                   }()};
+        letzter.teile.insert(letzter.teile.end(), t2.teile.begin(), t2.teile.end());
+        letzter.x = x1;
+        letzter.y = y1;
+        letzter.w = x2 - x1;
+        letzter.h = y2 - y1;
         continue;
       }
     }
@@ -156,13 +274,8 @@ std::vector<Glyphe> glyphen_finden(const cv::Mat& grau, std::optional<int> schwe
   for (const Teil& t2 : zusammen) {
     const cv::Rect box(t2.x, t2.y, t2.w, t2.h);
     Glyphe g{t2.x, t2.y, t2.w, t2.h, cv::Mat::zeros(t2.h, t2.w, CV_8UC1), {}};
-    const cv::Mat lab = labels(box);
-    for (int y = 0; y < t2.h; ++y) {
-      const int* zeile = lab.ptr<int>(y);
-      uchar* m = g.maske.ptr<uchar>(y);
-      for (int x = 0; x < t2.w; ++x) {
-        if (zeile[x] != 0 && std::find(t2.labels.begin(), t2.labels.end(), zeile[x]) != t2.labels.end()) m[x] = 255;
-      }
+    for (const Bestandteil* b : t2.teile) {
+      for (const Lauf& l : b->laeufe) std::fill_n(g.maske.ptr<uchar>(l.y - t2.y) + (l.x0 - t2.x), l.x1 - l.x0, uchar{255});
     }
     grau(box).convertTo(g.patch, CV_32F);
     glyphen.push_back(std::move(g));
@@ -205,142 +318,6 @@ cv::Mat als_bild(const cv::Mat& vorlage) {
     for (int x = 0; x < vorlage.cols; ++x) a[x] = static_cast<uchar>((ein[x] - lo) / (hi - lo) * 255.0);
   }
   return aus;
-}
-
-std::vector<Loch> loecher(const cv::Mat& maske) {
-  std::vector<Loch> aus;
-  if (maske.empty()) return aus;
-  // One ground pixel of margin joins all open ground into one region, filled first;
-  // the ground is 4-connected, since the glyph is 8-connected and a diagonal step
-  // closes a stroke. The glyph is small: a plain fill, no labelling machinery.
-  const int b = maske.cols + 2, h = maske.rows + 2;
-  std::vector<uchar> frei(static_cast<std::size_t>(b * h), 1);
-  for (int y = 0; y < maske.rows; ++y) {
-    const uchar* m = maske.ptr<uchar>(y);
-    for (int x = 0; x < maske.cols; ++x) frei[static_cast<std::size_t>((y + 1) * b + x + 1)] = m[x] == 0;
-  }
-  std::vector<int> stapel;
-  for (int start = 0; start < b * h; ++start) {
-    if (!frei[static_cast<std::size_t>(start)]) continue;
-    int flaeche = 0, oben = h, unten = -1;
-    double summe_y = 0, summe_x = 0;
-    frei[static_cast<std::size_t>(start)] = 0;
-    stapel.assign(1, start);
-    while (!stapel.empty()) {
-      const int i = stapel.back();
-      stapel.pop_back();
-      const int y = i / b, x = i % b;
-      ++flaeche;
-      summe_y += y;
-      summe_x += x;
-      oben = std::min(oben, y);
-      unten = std::max(unten, y);
-      for (const int n : {i - 1, i + 1, i - b, i + b}) {
-        if (n >= 0 && n < b * h && frei[static_cast<std::size_t>(n)]) {
-          frei[static_cast<std::size_t>(n)] = 0;
-          stapel.push_back(n);
-        }
-      }
-    }
-    if (start == 0) continue;  // the open ground round the glyph
-    aus.push_back({flaeche, (summe_y / flaeche - 1 + 0.5) / maske.rows, static_cast<double>(unten - oben + 1) / maske.rows,
-                   (summe_x / flaeche - 1 + 0.5) / maske.cols});
-  }
-  std::sort(aus.begin(), aus.end(), [](const Loch& a, const Loch& b2) { return a.mitte < b2.mitte; });
-  return aus;
-}
-
-std::optional<Lochbild> lochbild(const cv::Mat& maske) {
-  const double flaeche = static_cast<double>(maske.rows) * maske.rows;
-  std::vector<Loch> echt;
-  for (const Loch& l : loecher(maske)) {
-    if (l.flaeche < LOCH_STAUB * flaeche) continue;
-    if (l.flaeche < LOCH_SICHER * flaeche) return std::nullopt;
-    echt.push_back(l);
-  }
-  if (echt.empty()) return Lochbild::keins;
-  if (echt.size() == 2) {
-    const Loch& o = echt[0];
-    const Loch& u = echt[1];
-    if (o.mitte <= 0.4 && o.hoehe <= 0.45 && u.mitte >= 0.6 && u.hoehe <= 0.62) return Lochbild::zwei;
-    return std::nullopt;
-  }
-  if (echt.size() > 2) return std::nullopt;
-  const Loch& l = echt[0];
-  if (l.hoehe >= 0.6 && l.mitte >= 0.4 && l.mitte <= 0.6) return Lochbild::hoch;
-  if (l.hoehe <= 0.62 && l.mitte >= 0.58) return Lochbild::unten;
-  if (l.hoehe <= 0.62 && l.mitte <= 0.42) return Lochbild::oben;
-  return std::nullopt;
-}
-
-namespace {
-
-// The digit a hole picture shows, and the digits it is proved against.
-struct Lochbeweis {
-  Lochbild bild;
-  char ziffer;
-  std::string_view gegen;
-};
-// No hole proves nothing: an 8 drawn thin enough loses both of its holes.
-constexpr std::array<Lochbeweis, 4> LOCHBEWEISE = {{{Lochbild::zwei, '8', "03569"},
-                                                    {Lochbild::unten, '6', "0359"},
-                                                    {Lochbild::oben, '9', "0356"},
-                                                    {Lochbild::hoch, '0', "35689"}}};
-
-}  // namespace
-
-char durch_loecher(const cv::Mat& maske, std::string_view kandidaten) {
-  return durch_loecher(lochbild(maske), kandidaten);
-}
-
-char durch_loecher(std::optional<Lochbild> bild, std::string_view kandidaten) {
-  if (!bild) return '?';
-  char gefunden = '?';
-  for (const Lochbeweis& b : LOCHBEWEISE) {
-    if (b.bild != *bild || kandidaten.find(b.ziffer) == std::string_view::npos) continue;
-    const bool alle = std::all_of(kandidaten.begin(), kandidaten.end(),
-                                  [&](char c) { return c == b.ziffer || b.gegen.find(c) != std::string_view::npos; });
-    if (!alle) continue;
-    if (gefunden != '?') return '?';
-    gefunden = b.ziffer;
-  }
-  return gefunden;
-}
-
-bool links_offen(const cv::Mat& maske) {
-  if (maske.empty()) return false;
-  const int y0 = static_cast<int>(std::ceil(LINKS_OFFEN_BAND[0] * maske.rows));
-  const int y1 = static_cast<int>(LINKS_OFFEN_BAND[1] * maske.rows);
-  int offen = 0;
-  for (int y = y0; y < y1 && y < maske.rows; ++y) {
-    const uchar* m = maske.ptr<uchar>(y);
-    int x = 0;
-    while (x < maske.cols && m[x] == 0) ++x;
-    offen += x < maske.cols && x >= LINKS_OFFEN_AB * maske.cols;
-  }
-  return offen >= LINKS_OFFEN_ZEILEN * maske.rows;
-}
-
-bool rechts_oben_offen(const cv::Mat& maske, double zeilen_anteil) {
-  if (maske.empty()) return false;
-  const int y0 = static_cast<int>(std::ceil(RECHTS_OFFEN_BAND[0] * maske.rows));
-  const int y1 = static_cast<int>(RECHTS_OFFEN_BAND[1] * maske.rows);
-  const int noetig = std::max(1, static_cast<int>(std::ceil(zeilen_anteil * maske.rows)));
-  int offen = 0;
-  for (int y = y0; y < y1 && y < maske.rows; ++y) {
-    const uchar* m = maske.ptr<uchar>(y);
-    int x = maske.cols - 1;
-    while (x >= 0 && m[x] == 0) --x;
-    offen += x >= 0 && maske.cols - 1 - x >= RECHTS_OFFEN_TIEFE * maske.cols;
-  }
-  return offen >= noetig;
-}
-
-bool links_unten_offen(const cv::Mat& maske, double zeilen_anteil) {
-  if (maske.empty()) return false;
-  cv::Mat gedreht;
-  cv::rotate(maske, gedreht, cv::ROTATE_180);
-  return rechts_oben_offen(gedreht, zeilen_anteil);
 }
 
 // ---------------------------------------------------------------------------

@@ -60,6 +60,10 @@ struct Glyphe {
 
 // Otsu's threshold held between 0.55 and 0.85 of the brightest grey value, fraction dropped.
 int schwelle_bestimmen(const cv::Mat& grau);
+// Otsu's threshold of an 8-bit grey picture, or of its histogram over that many
+// pixels: cv::threshold's with THRESH_OTSU, bit for bit, without the picture it writes.
+double otsu(const cv::Mat& grau);
+double otsu(const std::array<int, 256>& histogramm, std::size_t pixel);
 
 // The glyphs of an 8-bit grey region, left to right. Foreground is strictly above
 // the threshold (automatic when none is given).
@@ -86,71 +90,6 @@ struct Klasse {
 // most: 1 is exactly a's pixels there, 0 exactly b's, 0.5 halfway (also when the two
 // do not differ). A glyph brighter or darker as a whole moves nowhere.
 double zwischen(const cv::Mat& kasten, const cv::Mat& a, const cv::Mat& b);
-
-// An enclosed background region of a glyph: where its stroke closes round the
-// ground. Its place and height are shares of the glyph's height, so they stay
-// where they are however thick or thin, blurred or sharp the strokes are drawn.
-struct Loch {
-  int flaeche = 0;     // pixels
-  double mitte = 0.0;  // centre's height, 0 at the glyph's top, 1 at its foot
-  double hoehe = 0.0;  // top to bottom
-  double quer = 0.0;   // centre's place across, 0 at the glyph's left, 1 at its right
-};
-// The holes of a glyph's mask (255 on the glyph), top to bottom; ground that reaches
-// the mask's border is open, not a hole.
-std::vector<Loch> loecher(const cv::Mat& maske);
-
-// The holes of the typeface's digits: an 8 has two (the upper one small), a 6 one
-// low, a 9 one high, a 0 one tall; 3 and 5 have none.
-enum class Lochbild { keins, oben, unten, hoch, zwei };
-// Holes under this share of the glyph's height squared are specks of noise and count
-// for nothing (a speck is at most 0.003) ...
-inline constexpr double LOCH_STAUB = 0.01;
-// ... and from there up to this share they make the picture unclear: where a heavy
-// 6's upper curl touches its body it encloses up to 0.045, an 8's upper hole is 0.05
-// and more in the drawings that need the holes.
-inline constexpr double LOCH_SICHER = 0.055;
-// The glyph's holes as one of the pictures, each with room to spare on both sides
-// (a 6's hole has its centre at 0.63 to 0.71 of the height, a 9's at 0.30 to 0.36,
-// a 0's is 0.64 to 0.91 high, the others at most 0.56); nothing when they fit none.
-std::optional<Lochbild> lochbild(const cv::Mat& maske);
-// The one digit of the candidates that the glyph's holes prove against every other
-// candidate; '?' when they prove none or the picture is unclear. A stroke blurred
-// shut or broken open loses a hole but hardly ever gains one, so a picture proves a
-// digit only against digits that could not have lost their way to it: one low hole
-// is a 6 against a 0, 3, 5 or 9, never against an 8 whose small upper hole closed,
-// and no hole at all proves nothing.
-char durch_loecher(const cv::Mat& maske, std::string_view kandidaten);
-// The same for a hole picture already taken (nothing: unclear).
-char durch_loecher(std::optional<Lochbild> bild, std::string_view kandidaten);
-
-// A 3 is an 8 without its left strokes: between its bowls it starts right of the
-// glyph's left part over many rows, where an 8's left strokes and waist stand. A
-// stroke broken open (an 8 that lost a hole) misses a row or two there, not a
-// quarter of the glyph's height.
-inline constexpr std::array<double, 2> LINKS_OFFEN_BAND = {0.25, 0.8};
-inline constexpr double LINKS_OFFEN_AB = 0.4;
-inline constexpr double LINKS_OFFEN_ZEILEN = 0.25;
-// Whether the glyph's mask is open on the left as a 3 is and an 8 never is.
-bool links_offen(const cv::Mat& maske);
-
-// A 6 is an 8 whose upper bowl is open on the right: between its arm and its bowl
-// the ground reaches in from the right past the glyph's middle, where an 8's upper
-// bowl and waist stand at most 0.4 of its width in from the right (in every drawing
-// of both typefaces the 6's gap reaches 0.6 and more). With the 6's one low hole
-// it tells a 6 from an 8 whose upper hole closed.
-inline constexpr std::array<double, 2> RECHTS_OFFEN_BAND = {0.15, 0.5};
-inline constexpr double RECHTS_OFFEN_TIEFE = 0.55;
-// A 6's gap between arm and bowl spans rows (0.11 and more of its height in every
-// drawing of the three faces); an 8 whose stroke blur or JPEG broke lets the ground
-// in through a row or two. Open over this share of the height, the glyph proves a 6;
-// over a single row, it only doubts an 8.
-inline constexpr double OFFEN_ZEILEN_BEWEIS = 0.1;
-// Whether the glyph's mask is open on the right above its middle as a 6 is and an 8
-// never is: in at least one row, or in the given share of its rows.
-bool rechts_oben_offen(const cv::Mat& maske, double zeilen_anteil = 0.0);
-// The same turned half round: open on the left below its middle as a 9 is.
-bool links_unten_offen(const cv::Mat& maske, double zeilen_anteil = 0.0);
 
 // A template set: per character a normalised 24 x 32 float template and the aspect
 // (width / height) of the glyph it was cut from. Never changed once built, so

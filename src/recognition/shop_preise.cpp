@@ -64,13 +64,12 @@ std::pair<char, double> zweiter_blick(const cv::Mat& gedreht, const ocr_probe::K
 }
 
 // How one glyph shows itself to the reader: fitted into the box, its aspect, its
-// holes and the turned glyph's quality against the "6".
+// shape and the turned glyph's quality against the "6".
 struct Ansicht {
   cv::Mat kasten;
   double ar = 0.0;
-  std::optional<ocr_probe::Lochbild> bild;
+  const Form& form;
   std::optional<double> neun;
-  const cv::Mat& maske;
   const Ziffernsatz& satz;
 };
 
@@ -82,105 +81,69 @@ double guete_fuer(char ziffer, const Ansicht& a, double beste) {
   return ocr_probe::guete(a.kasten, a.ar, a.satz.vorlagen().at(ziffer), a.satz.ar().at(ziffer));
 }
 
-// What holds in every typeface: one low hole with the ground reaching in on the
-// right above the middle over several rows is a 6, one high hole with the ground
-// reaching in on the left below the middle a 9. No other digit shows either, and an
-// 8 a broken stroke opened lets the ground in through a row or two only.
-char durch_die_form(const Ansicht& a) {
-  using ocr_probe::Lochbild, ocr_probe::OFFEN_ZEILEN_BEWEIS;
-  if (a.bild == Lochbild::unten && ocr_probe::rechts_oben_offen(a.maske, OFFEN_ZEILEN_BEWEIS)) return '6';
-  if (a.bild == Lochbild::oben && ocr_probe::links_unten_offen(a.maske, OFFEN_ZEILEN_BEWEIS)) return '9';
-  return '?';
+// The digit the shape proves among the candidates the templates left; a 9 the set has
+// no template of may hide behind any round digit (its turned "6" scores close only in
+// a face whose 9 is one), so where they are all round, the 9 is a candidate too: the
+// shape must prove a digit against it as well, or prove the 9.
+char aus_der_form(const Ansicht& a, std::string kandidaten) {
+  const bool rund = kandidaten.find_first_not_of("035689") == std::string::npos;
+  if (rund && !a.satz.vorlagen().contains('9') && kandidaten.find('9') == std::string::npos) kandidaten += '9';
+  return beweist(a.form, kandidaten);
 }
 
-// Open on the right above the middle or on the left below it, in a single row
-// already: as a 6 or a 9 is, and an 8 never is.
-bool offen_wie_6_oder_9(const cv::Mat& maske) {
-  return ocr_probe::rechts_oben_offen(maske) || ocr_probe::links_unten_offen(maske);
-}
-
-// A digit read by the templates, checked against the glyph's holes, which hold in
-// every typeface: where the holes prove another digit against it (a "0" with one
-// high hole, a "3" with two), the templates were wrong and the digit is open. Only
-// a 9 the set holds no template of is taken from its holes: a 9 of a face that is
-// no turned 6 gives the templates nothing to read it by.
-std::pair<char, double> gegen_loecher(std::pair<char, double> gelesen, const Ansicht& a) {
-  // An 8 is never open on the right above its middle nor on the left below it: a
-  // 6 or 9 the templates took for one, which its shape proves, or else leaves open
-  // (a small 6 whose arm touches its bowl shows two holes like an 8).
-  if (gelesen.first == '8' && offen_wie_6_oder_9(a.maske)) {
-    const char form = durch_die_form(a);
-    if (form == '?') return {'?', gelesen.second};
-    return {form, guete_fuer(form, a, gelesen.second)};
-  }
-  if (!a.bild || gelesen.first == '?') return gelesen;
-  for (const char andere : std::string_view("0689")) {
-    if (andere == gelesen.first) continue;
-    const char paar[] = {gelesen.first, andere};
-    if (ocr_probe::durch_loecher(a.bild, std::string_view(paar, 2)) != andere) continue;
-    if (andere == '9' && !a.satz.vorlagen().contains('9')) return {'9', guete_fuer('9', a, gelesen.second)};
-    return {'?', gelesen.second};
-  }
-  return gelesen;
-}
-
-// One digit of a price; '?' when it cannot be told for sure. Where both looks leave
-// it open, its holes decide between the digits that lay close, a 9 among them: they
-// do not depend on how thick, thin or blurred this drawing's strokes are, as both
-// looks do (a light 6 led by a 0, a heavy 8 by a 6). A 3 and an 8 without holes are
-// told by the 3's open left side; a 6 by its upper right side and a 9 by its lower
-// left, open as an 8's never are. Open still when neither proves one of them.
-// Whatever is read must not contradict the holes.
-std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Ziffernsatz& satz) {
+// One digit of a price; '?' when it cannot be told for sure. The templates read it
+// (both looks, and the turned "6" for a 9); the shape has the last word: where it
+// doubts what the templates read, or they leave it open, only a digit the templates
+// left close and the shape proves against every other one is read. The shape does not
+// depend on how thick, thin or blurred this drawing's strokes are, as the templates do
+// (a light 6 led by a 0, a heavy 8 by a 6, a 9 whose tail closed a second hole by a 0);
+// where the two contradict each other, the digit stays open.
+std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Ziffernsatz& satz, const Formregeln& regeln) {
+  const Form form(g.maske, regeln);
   // The glyph is fitted into the box once for every comparison.
   Ansicht a{.kasten = ocr_probe::in_kasten(g.patch),
             .ar = static_cast<double>(g.w) / g.h,
-            .bild = ocr_probe::lochbild(g.maske),
+            .form = form,
             .neun = std::nullopt,
-            .maske = g.maske,
             .satz = satz};
   const ocr_probe::Klasse k = satz.klassifiziere_sicher(a.kasten, a.ar, ocr_probe::ALPHABET_ZAHL);
   cv::Mat gedreht;
   cv::rotate(a.kasten, gedreht, cv::ROTATE_180);
   a.neun = neun_guete(gedreht, a.ar, satz);
   const auto gelesen = zweiter_blick(gedreht, k, a.neun, satz);
-  if (gelesen.first != '?') return gegen_loecher(gelesen, a);
+  if (gelesen.first != '?' && !bezweifelt(form, gelesen.first)) return gelesen;
   auto nahe = k.nahe;
   if (a.neun && std::abs(*a.neun - k.guete) < ocr_probe::ABSTAND_SICHER) nahe.emplace_back('9', *a.neun);
-  if (nahe.size() < 2) return gelesen;
   std::string kandidaten;
   for (const auto& [c, guete] : nahe) kandidaten += c;
-  char ziffer = ocr_probe::durch_loecher(a.bild, kandidaten);
-  if (ziffer == '8' && offen_wie_6_oder_9(g.maske)) ziffer = '?';
-  if (ziffer == '?' && (kandidaten == "38" || kandidaten == "83") && ocr_probe::links_offen(g.maske)) ziffer = '3';
-  const bool rund = kandidaten.find_first_not_of("035689") == std::string::npos;
-  if (ziffer == '?' && rund) ziffer = durch_die_form(a);
-  // A small 6 whose arm touches its bowl encloses a second hole above, but stays open on the right.
-  if (ziffer == '?' && rund && kandidaten.find('6') != std::string::npos &&
-      (a.bild == ocr_probe::Lochbild::unten || a.bild == ocr_probe::Lochbild::zwei) && ocr_probe::rechts_oben_offen(g.maske)) {
-    ziffer = '6';
-  }
-  // A 9 the set has no template of, or one the turned "6" scores close: one high
-  // hole proves it against a 0, 3, 5 or 6, and the tail open on the left against an
-  // 8 whose lower hole closed.
-  if (ziffer == '?' && rund && (kandidaten.find('9') != std::string::npos || !satz.vorlagen().contains('9')) &&
-      a.bild == ocr_probe::Lochbild::oben && ocr_probe::links_unten_offen(g.maske)) {
-    ziffer = '9';
-  }
-  if (ziffer == '?') return gelesen;
-  if (ziffer == '9' && !satz.vorlagen().contains('9')) return {'9', guete_fuer('9', a, gelesen.second)};
+  if (gelesen.first != '?' && kandidaten.find(gelesen.first) == std::string::npos) kandidaten += gelesen.first;
+  // Nothing the templates left to choose from.
+  if (gelesen.first == '?' && kandidaten.size() < 2) return gelesen;
+  const char ziffer = aus_der_form(a, kandidaten);
+  if (ziffer == '?') return {'?', gelesen.second};
   const auto n = std::find_if(nahe.begin(), nahe.end(), [&](const auto& c) { return c.first == ziffer; });
-  return n != nahe.end() ? *n : std::pair{ziffer, guete_fuer(ziffer, a, gelesen.second)};
+  if (n == nahe.end() || !satz.vorlagen().contains(ziffer)) return {ziffer, guete_fuer(ziffer, a, gelesen.second)};
+  return *n;
+}
+
+// A 1 drawn as a bare bar, narrower than any other digit: read where the templates
+// read it as a sure 1 and its shape doubts it not; nothing otherwise.
+std::optional<std::pair<char, double>> balken_eins(const ocr_probe::Glyphe& g, const Ziffernsatz& satz,
+                                                   const Formregeln& regeln) {
+  const cv::Mat kasten = ocr_probe::in_kasten(g.patch);
+  const ocr_probe::Klasse k = satz.klassifiziere_sicher(kasten, static_cast<double>(g.w) / g.h, ocr_probe::ALPHABET_ZAHL);
+  if (k.zeichen != '1' || bezweifelt(Form(g.maske, regeln), '1')) return std::nullopt;
+  return std::pair{'1', k.guete};
 }
 
 // The columns that hold nothing but a run from the box's top (or foot): how deep the
 // shelf reaches into each. None when too few columns hold the shelf alone.
 struct Regalspalten {
   std::vector<int> laeufe;
-  // Rows from the edge that REGAL_ANTEIL of the columns hold.
-  int tiefe() const {
+  // Rows from the edge that the share anteil of the columns hold.
+  int tiefe(double anteil) const {
     int t = 0;
-    while (!laeufe.empty() && reichen_ueber(t) >= REGAL_ANTEIL * static_cast<double>(laeufe.size())) ++t;
+    while (!laeufe.empty() && reichen_ueber(t) >= anteil * static_cast<double>(laeufe.size())) ++t;
     return t;
   }
   // Whether the shelf reaches into the given row in any of the columns; unknown, so
@@ -193,9 +156,9 @@ struct Regalspalten {
   }
 };
 
-Regalspalten regalspalten(const cv::Mat& box, int schwelle, bool von_unten) {
+Regalspalten regalspalten(const cv::Mat& box, int schwelle, bool von_unten, const Einstellungen& e) {
   const auto vorder = [&](int i, int x) { return box.at<uchar>(von_unten ? box.rows - 1 - i : i, x) > schwelle; };
-  const int hoechstens = static_cast<int>(REGAL_TIEFE * box.rows);
+  const int hoechstens = static_cast<int>(e.regal_tiefe * box.rows);
   Regalspalten r;
   for (int x = 0; x < box.cols; ++x) {
     int lauf = 0;
@@ -205,7 +168,7 @@ Regalspalten regalspalten(const cv::Mat& box, int schwelle, bool von_unten) {
     for (int i = lauf + 1; i < box.rows && allein; ++i) allein = !vorder(i, x);
     if (allein) r.laeufe.push_back(lauf);
   }
-  if (r.laeufe.size() < REGAL_SPALTEN * box.cols) r.laeufe.clear();
+  if (r.laeufe.size() < e.regal_spalten * box.cols) r.laeufe.clear();
   return r;
 }
 
@@ -222,7 +185,7 @@ Regalspalten regalspalten(const cv::Mat& box, int schwelle, bool von_unten) {
 // lies on the dark ground between the digits. Where the rims reach into a shelf two
 // rows deep, neither row lies over enough dark ground: the columns that hold the
 // shelf alone tell how deep it is then.
-cv::Mat regal_abschneiden(const cv::Mat& box, int schwelle) {
+cv::Mat regal_abschneiden(const cv::Mat& box, int schwelle, const Einstellungen& e) {
   const auto vorder = [&](int y, int x) { return x >= 0 && x < box.cols && box.at<uchar>(y, x) > schwelle; };
   const auto durchgehend = [&](int y, int innen) {
     int eigen = 0, unterbrochen = 0, frei = 0;
@@ -235,15 +198,15 @@ cv::Mat regal_abschneiden(const cv::Mat& box, int schwelle) {
         ++unterbrochen;
       }
     }
-    if (eigen >= REGAL_ANTEIL * box.cols) return true;
-    return eigen + unterbrochen >= REGAL_ANTEIL * box.cols && frei >= REGAL_FREI * box.cols;
+    if (eigen >= e.regal_anteil * box.cols) return true;
+    return eigen + unterbrochen >= e.regal_anteil * box.cols && frei >= e.regal_frei * box.cols;
   };
   int oben = 0, unten = box.rows;
   while (oben < box.rows && durchgehend(oben, oben + 1)) ++oben;
   while (unten > oben && durchgehend(unten - 1, unten - 2)) --unten;
-  const Regalspalten von_oben = regalspalten(box, schwelle, false), von_unten = regalspalten(box, schwelle, true);
-  oben = std::max(oben, von_oben.tiefe());
-  unten = std::max(oben, std::min(unten, box.rows - von_unten.tiefe()));
+  const Regalspalten von_oben = regalspalten(box, schwelle, false, e), von_unten = regalspalten(box, schwelle, true, e);
+  oben = std::max(oben, von_oben.tiefe(e.regal_anteil));
+  unten = std::max(oben, std::min(unten, box.rows - von_unten.tiefe(e.regal_anteil)));
   if (oben == 0 && unten == box.rows) return box;
   cv::Mat geputzt = box.clone();
   geputzt.rowRange(0, oben).setTo(0);
@@ -287,8 +250,8 @@ std::optional<int> als_preis(const std::string& text, double guete) {
 // Whether a glyph is a frame's edge: a straight upright line between the box's outer
 // rows whose column is foreground from the reading box's top to its foot (in the box
 // before the shelf is cleared).
-bool rahmenlinie(const cv::Mat& box, const ocr_probe::Glyphe& g, int schwelle) {
-  const int rand = static_cast<int>(std::ceil(LINIE_RAND * box.rows));
+bool rahmenlinie(const cv::Mat& box, const ocr_probe::Glyphe& g, int schwelle, const Einstellungen& e) {
+  const int rand = static_cast<int>(std::ceil(e.linie_rand * box.rows));
   int links0 = -1, rechts0 = -1;
   for (int y = std::max(0, rand - g.y); y < g.maske.rows && g.y + y < box.rows - rand; ++y) {
     const uchar* m = g.maske.ptr<uchar>(y);
@@ -303,7 +266,7 @@ bool rahmenlinie(const cv::Mat& box, const ocr_probe::Glyphe& g, int schwelle) {
       links0 = links;
       rechts0 = rechts;
     }
-    if (std::abs(links - links0) > LINIE_WANDERN || std::abs(rechts - rechts0) > LINIE_WANDERN) return false;
+    if (std::abs(links - links0) > e.linie_wandern || std::abs(rechts - rechts0) > e.linie_wandern) return false;
   }
   if (links0 < 0) return false;
   const int x = g.x + (links0 + rechts0 - 1) / 2;
@@ -352,7 +315,8 @@ std::optional<cv::Rect> preis_kasten(capture::Punkt muenze, double ch, cv::Size 
 
 }  // namespace
 
-Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, const Ziffernsatz* satz) {
+Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, const Ziffernsatz* satz,
+                        const Einstellungen& e) {
   Satz gehalten;
   if (!satz) {
     const auto r = ziffernsatz();
@@ -367,26 +331,47 @@ Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, c
 
   Preislesung lesung;
   std::optional<double> schwaechste;
+  const auto lesen = [&](std::pair<char, double> z) {
+    lesung.text += z.first;
+    schwaechste = std::min(schwaechste.value_or(z.second), z.second);
+  };
   const cv::Mat box = grau(*kasten);
   const int schwelle = ocr_probe::schwelle_bestimmen(box);
-  for (const auto& g : ocr_probe::glyphen_finden(regal_abschneiden(box, schwelle), schwelle)) {
+  const cv::Mat geputzt = regal_abschneiden(box, schwelle, e);
+  const auto glyphen = ocr_probe::glyphen_finden(geputzt, schwelle);
+  // Foreground no glyph holds between the box's outer rows (where the shelf's and an
+  // ice block's ends may lie): specks, or the pieces of a thin digit the threshold
+  // broke up, each too small for the glyph finder. Enough of it, and a digit is missing.
+  const int rand = static_cast<int>(std::ceil(e.linie_rand * box.rows));
+  int krumen = rand < geputzt.rows - rand ? cv::countNonZero(geputzt.rowRange(rand, geputzt.rows - rand) > schwelle) : 0;
+  for (const auto& g : glyphen) {
+    const int y0 = std::max(0, rand - g.y), y1 = std::min(g.h, geputzt.rows - rand - g.y);
+    if (y1 > y0) krumen -= cv::countNonZero(g.maske.rowRange(y0, y1));
+  }
+  if (krumen >= e.krumen * std::pow(e.ziffer_hoehe * ch, 2)) lesung.text += '?';
+  for (const auto& g : glyphen) {
     // A straight line through the whole box is the edge of something else.
-    if (rahmenlinie(box, g, schwelle)) continue;
+    if (rahmenlinie(box, g, schwelle, e)) continue;
     // Too small for a digit: a speck, or what the threshold left of a light digit.
-    // Left out, such a remnant would let the price lose a digit (614 read as 14).
-    if (g.h < ZIFFER_H[0] * ch || g.w < ZIFFER_B[0] * ch) {
-      if (g.h >= REST_ANTEIL * ZIFFER_H[0] * ch) lesung.text += '?';
+    // Left out, such a remnant would let the price lose a digit (614 read as 14). A bar
+    // as high as a digit is a 1 where the templates read it as one.
+    if (g.h < e.ziffer_h[0] * ch || g.w < e.ziffer_b[0] * ch) {
+      if (g.h >= e.eins_hoehe * ch && g.h <= e.ziffer_h[1] * ch) {
+        if (const auto eins = balken_eins(g, *satz, e.form)) {
+          lesen(*eins);
+          continue;
+        }
+      }
+      if (g.h >= e.rest_anteil * e.ziffer_h[0] * ch) lesung.text += '?';
       continue;
     }
     // Too wide or too high for one digit: digits run together. Left out, the price
     // would lose a digit and come out as another number.
-    if (g.h > ZIFFER_H[1] * ch || g.w > ZIFFER_B[1] * ch) {
+    if (g.h > e.ziffer_h[1] * ch || g.w > e.ziffer_b[1] * ch) {
       lesung.text += '?';
       continue;
     }
-    const auto [zeichen, guete] = ziffer_lesen(g, *satz);
-    lesung.text += zeichen;
-    schwaechste = std::min(schwaechste.value_or(guete), guete);
+    lesen(ziffer_lesen(g, *satz, e.form));
   }
   lesung.guete = schwaechste ? pywerte::runden(*schwaechste, 3) : 0.0;
   lesung.preis = als_preis(lesung.text, lesung.guete);
@@ -395,7 +380,7 @@ Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, c
 
 std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
     const capture::Bildrahmen& rahmen, std::size_t felder, const std::vector<std::optional<capture::Punkt>>& muenz_pos,
-    const Ziffernsatz* satz) {
+    const Ziffernsatz* satz, const Einstellungen& e) {
   const cv::Mat& bild = rahmen.bild;
   const capture::ContentRect& c = rahmen.bereich;
   std::vector<std::optional<int>> preise;
@@ -409,19 +394,21 @@ std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
   }
   preise.assign(felder, std::nullopt);
   if (!satz) return preise;
-  // The prices of the last boxes read, while the digit set and the played height
-  // stay: in a shop where one offer changed, the other boxes show the same pixels
-  // and keep their price. Only with the shared digit set, which the memory holds
-  // on to (a caller's own set may be gone by the next call).
+  // The prices of the last boxes read, while the digit set, the played height and the
+  // knobs stay: in a shop where one offer changed, the other boxes show the same
+  // pixels and keep their price. Only with the shared digit set, which the memory
+  // holds on to (a caller's own set may be gone by the next call).
   struct Gemerkt {
     Satz satz;
     double ch = 0.0;
+    Einstellungen e;
     matcher::Teilgedaechtnis<std::optional<int>> preise{24};
   };
   thread_local Gemerkt gemerkt;
-  if (gehalten && (gemerkt.satz != gehalten || gemerkt.ch != c.height)) {
+  if (gehalten && (gemerkt.satz != gehalten || gemerkt.ch != c.height || !(gemerkt.e == e))) {
     gemerkt.satz = gehalten;
     gemerkt.ch = c.height;
+    gemerkt.e = e;
     gemerkt.preise.vergessen();
   }
   const int zu_grau = bild.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY;
@@ -434,7 +421,7 @@ std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
       grau.create(bild.size(), CV_8UC1);
       if (box.channels() == 1) box.copyTo(grau(*k));
       else cv::cvtColor(box, grau(*k), zu_grau);
-      return preis_lesen(grau, *muenz_pos[i], c.height, satz).preis;
+      return preis_lesen(grau, *muenz_pos[i], c.height, satz, e).preis;
     };
     preise[i] = gehalten ? gemerkt.preise.fragen(*k, bild(*k), lesen) : lesen(bild(*k));
   }
@@ -442,8 +429,8 @@ std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
 }
 
 std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
-    const capture::Bildrahmen& rahmen, const capture::ShopFund& fund, const Ziffernsatz* satz) {
-  return preise_zum_fund(rahmen, fund.zentren.size(), fund.muenz_pos, satz);
+    const capture::Bildrahmen& rahmen, const capture::ShopFund& fund, const Ziffernsatz* satz, const Einstellungen& e) {
+  return preise_zum_fund(rahmen, fund.zentren.size(), fund.muenz_pos, satz, e);
 }
 
 std::vector<std::string> vorlagen_erneuern(const fs::path& ordner, const fs::path& programm) {

@@ -3,6 +3,14 @@
 // what stays readable when the player froze the shop, so the frozen-shop memory
 // recognises a shop by it. A price is 1..999 or nothing: whatever is in doubt is
 // nothing, never a guess, since a wrong price would confirm or reject a shop falsely.
+//
+// In the box right of the coin the shelf's edge and a neighbour's frame line are
+// cleared, the glyphs found and each read twice: by the digit templates (cut from one
+// drawing of the lettering, so they read another drawing only as well as the two look
+// alike) and by its shape (shop_preise_form.hpp: holes and open sides, which hold in
+// every drawing). A digit is read where the templates read it and the shape does not
+// doubt it, or where the templates leave digits close and the shape proves one of
+// them; anything else leaves the price unread. The knobs are one struct, Einstellungen.
 #include <array>
 #include <expected>
 #include <filesystem>
@@ -15,6 +23,7 @@
 
 #include "recognition/capture.hpp"
 #include "recognition/ocr_probe.hpp"
+#include "recognition/shop_preise_form.hpp"
 
 namespace qv::shop_preise {
 
@@ -26,29 +35,55 @@ inline constexpr std::array<double, 2> ZIFFER_B = {0.008, 0.026};
 inline constexpr int MAX_ZIFFERN = 3;
 inline constexpr std::array<int, 2> PREIS_BEREICH = {1, 999};
 inline constexpr int MIN_KASTEN = 10;
-// Share of the box width that a row's foreground must cover to be the shelf edge.
-inline constexpr double REGAL_ANTEIL = 0.8;
-// Where the digits' tops break the shelf edge: the least share of the box width on
-// which the edge row lies over the dark ground.
-inline constexpr double REGAL_FREI = 0.5;
-// Columns that hold nothing but a run from the box's top (or foot) show the shelf
-// alone: where the digits' rims reach into a shelf two rows deep, no row of it lies
-// over enough dark ground, but these columns still show how deep it is. They count
-// when at least this share of the box width holds only the shelf, its run at most
-// this share of the box height deep; a row is shelf where REGAL_ANTEIL of them hold it.
-inline constexpr double REGAL_SPALTEN = 0.1;
-inline constexpr double REGAL_TIEFE = 1.0 / 3;
-// A part too small for a digit but at least this share of a digit's least height may
-// be the remnant of a light digit: the price stays unread.
-inline constexpr double REST_ANTEIL = 0.5;
-// A part that is a straight line (one run per row, its edges wandering at most
-// LINIE_WANDERN pixels) running through the whole reading box is a frame's edge (a
-// neighbour's tooltip), no digit nor remnant of one: a digit and every piece of one is
-// lower than the box. The box's outer LINIE_RAND on top and at its foot, which no digit
-// reaches (the box is 1.14 digit heights high), is not judged: there the shelf or a
-// frame's corner may join the line.
-inline constexpr int LINIE_WANDERN = 1;
-inline constexpr double LINIE_RAND = 0.06;
+
+// The reader's knobs, each with what it was measured on; heights and widths are shares
+// of the played height, the shelf's and the frame line's shares of the reading box.
+struct Einstellungen {
+  // The glyph sizes a digit may have: the digits are ziffer_hoehe high. Narrower parts
+  // are specks or remnants, wider or higher ones digits run together.
+  double ziffer_hoehe = 0.0243;
+  std::array<double, 2> ziffer_h = ZIFFER_H;
+  std::array<double, 2> ziffer_b = ZIFFER_B;
+  // Foreground that no glyph holds, at least this share of a digit's height squared,
+  // leaves the price unread: a thin face's digit that the threshold broke into pieces
+  // too small for the glyph finder left 0.085 to 0.2 (72 read as 7), the specks beside
+  // prices read right at most 0.075, nearly all none.
+  double krumen = 0.05;
+  // A part too small for a digit but at least this share of a digit's least height may
+  // be the remnant of a light digit: the price stays unread.
+  double rest_anteil = 0.5;
+  // A part narrower than a digit but as high as one (blur and the threshold take a
+  // pixel or so of the 0.0243) is a 1 where the templates read it as one for sure:
+  // in sans faces the 1 is a bare bar 0.2 to 0.3 as wide as high, narrower than
+  // ziffer_b's least width at small windows.
+  double eins_hoehe = 0.021;
+
+  // Share of the box width that a row's foreground must cover to be the shelf edge.
+  double regal_anteil = 0.8;
+  // Where the digits' tops break the shelf edge: the least share of the box width on
+  // which the edge row lies over the dark ground.
+  double regal_frei = 0.5;
+  // Columns that hold nothing but a run from the box's top (or foot) show the shelf
+  // alone: where the digits' rims reach into a shelf two rows deep, no row of it lies
+  // over enough dark ground, but these columns still show how deep it is. They count
+  // when at least this share of the box width holds only the shelf, its run at most
+  // this share of the box height deep; a row is shelf where regal_anteil of them hold it.
+  double regal_spalten = 0.1;
+  double regal_tiefe = 1.0 / 3;
+
+  // A part that is a straight line (one run per row, its edges wandering at most
+  // linie_wandern pixels) running through the whole reading box is a frame's edge (a
+  // neighbour's tooltip), no digit nor remnant of one: a digit and every piece of one is
+  // lower than the box. The box's outer linie_rand on top and at its foot, which no
+  // digit reaches (the box is 1.14 digit heights high), is not judged: there the shelf
+  // or a frame's corner may join the line.
+  int linie_wandern = 1;
+  double linie_rand = 0.06;
+
+  // What a digit's shape proves and doubts (shop_preise_form.hpp).
+  Formregeln form;
+  bool operator==(const Einstellungen&) const = default;
+};
 
 // The shared set's "6" is cut from a fragment; the own "6" comes from the day
 // counter of a frozen-shop screenshot, drawn in exactly the price digits' size.
@@ -82,21 +117,23 @@ std::expected<Satz, std::string> ziffernsatz(bool neu = false);
 
 // The grey reading box with the rows of the shelf edge that reach into its top or
 // foot cleared; foreground is brighter than schwelle.
-cv::Mat regal_abschneiden(const cv::Mat& box, int schwelle);
+cv::Mat regal_abschneiden(const cv::Mat& box, int schwelle, const Einstellungen& e = {});
 
 // The price right of the coin centre; ch is the played area's height.
-Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, const ocr_probe::Ziffernsatz* satz = nullptr);
+Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, const ocr_probe::Ziffernsatz* satz = nullptr,
+                        const Einstellungen& e = {});
 
 // One price or nothing per field: felder fields, coin positions in field order
 // (padded with nothing up to felder). Picture BGR or grey; satz defaults to the
 // price set. Errors: the shared manifest is not JSON.
 std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
     const capture::Bildrahmen& rahmen, std::size_t felder, const std::vector<std::optional<capture::Punkt>>& muenz_pos,
-    const ocr_probe::Ziffernsatz* satz = nullptr);
+    const ocr_probe::Ziffernsatz* satz = nullptr, const Einstellungen& e = {});
 
 // The same for the fields of a found shop, in its field order.
 std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
-    const capture::Bildrahmen& rahmen, const capture::ShopFund& fund, const ocr_probe::Ziffernsatz* satz = nullptr);
+    const capture::Bildrahmen& rahmen, const capture::ShopFund& fund, const ocr_probe::Ziffernsatz* satz = nullptr,
+    const Einstellungen& e = {});
 
 // Cuts the own templates anew from the reference pictures below programm (the
 // program's own folder when empty) into ordner; one message per row of NEUE_ZIFFERN. Accepted

@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/json_io.hpp"
@@ -28,16 +26,6 @@ Ziffernsatz geliefert() {
   return **satz;
 }
 
-// White lettering on a dark grey picture, 8 pixels of margin.
-cv::Mat grau_mit(std::string_view text, int hoehe, const synth::Schriftbild& schrift = {}) {
-  const auto zug = synth::ziffern_zug(text, hoehe, schrift);
-  cv::Mat bild(zug.maske.rows + 16, zug.maske.cols + 16, CV_8UC3, cv::Scalar(40, 40, 40));
-  synth::zug_auftragen(bild, zug, {8, 8 + zug.oben}, cv::Scalar(255, 255, 255));
-  cv::Mat grau;
-  cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
-  return grau;
-}
-
 TEST(Glyphen, SchwarzIstLeerUndGeteilteZiffernWachsenZusammen) {
   const cv::Mat schwarz = cv::Mat::zeros(40, 80, CV_8UC1);
   EXPECT_EQ(schwelle_bestimmen(schwarz), 0);
@@ -48,7 +36,7 @@ TEST(Glyphen, SchwarzIstLeerUndGeteilteZiffernWachsenZusammen) {
 
   // An "8" cut through its waist by a dark line is two parts stacked on each other:
   // they overlap fully and come back as one glyph, and so does the "1" beside it.
-  cv::Mat acht = grau_mit("81", 35);
+  cv::Mat acht = test::ziffern_grau("81", 35);
   const auto ganz = glyphen_finden(acht);
   ASSERT_EQ(ganz.size(), 2u);
   const Glyphe vorher = ganz[0];
@@ -97,7 +85,7 @@ TEST(Glyphen, LiestZahlenBruecheUndMehrfach) {
   for (const Fall& f : {Fall{"1832/1832", 35, ALPHABET_BRUCH}, Fall{"7/10", 35, ALPHABET_BRUCH},
                         Fall{"x2", 22, ALPHABET_MEHRFACH}, Fall{"2468", 18, ALPHABET_ZAHL},
                         Fall{"305", 60, ALPHABET_ZAHL}}) {
-    const cv::Mat g = grau_mit(f.text, f.hoehe);
+    const cv::Mat g = test::ziffern_grau(f.text, f.hoehe);
     const Textlesung l = lies_text(g, {0, 0, g.cols, g.rows}, satz, std::nullopt, f.alphabet);
     EXPECT_EQ(l.text, f.text);
     EXPECT_GE(l.guete, GUETE_SCHWELLE) << f.text;
@@ -105,14 +93,14 @@ TEST(Glyphen, LiestZahlenBruecheUndMehrfach) {
     EXPECT_EQ(l.zeichen[0].groesse, std::to_string(glyphen_finden(g)[0].w) + "x" + std::to_string(glyphen_finden(g)[0].h));
   }
   // A box beside the picture reads nothing.
-  const cv::Mat g = grau_mit("7", 35);
+  const cv::Mat g = test::ziffern_grau("7", 35);
   EXPECT_EQ(lies_text(g, {g.cols + 5, 0, g.cols + 50, 20}, satz).text, "");
 }
 
 TEST(Glyphen, KlassifizierungStrafeUndVorsprung) {
   const Ziffernsatz satz = geliefert();
   EXPECT_EQ(satz.fehlende(), "9");
-  const cv::Mat g = grau_mit("6", 35);
+  const cv::Mat g = test::ziffern_grau("6", 35);
   const Glyphe sechs = glyphen_finden(g).at(0);
   // A single allowed template: the lead is that template's quality.
   const Klasse allein = satz.klassifiziere(sechs, "6");
@@ -128,125 +116,99 @@ TEST(Glyphen, KlassifizierungStrafeUndVorsprung) {
   EXPECT_EQ(keine.guete, 0.0);
 }
 
-// The holes tell the digits apart in every drawing and size; what a blurred or broken
-// stroke does to them (a hole lost, a speck of noise) never proves another digit.
-TEST(Glyphen, LoecherUnterscheidenZiffernUndBeweisenNurWasSieZeigen) {
-  using enum Lochbild;
-  const std::map<char, Lochbild> erwartet = {{'0', hoch}, {'3', keins}, {'5', keins}, {'6', unten}, {'8', zwei}};
-  for (const int hoehe : {18, 26, 35}) {
-    for (const int dicke : {6, 8}) {
-      const auto glyphen = glyphen_finden(grau_mit("03568", hoehe, {.dicke = dicke}));
-      ASSERT_EQ(glyphen.size(), 5u);
-      for (const auto& g : glyphen) {
-        const char z = "03568"[&g - glyphen.data()];
-        EXPECT_EQ(lochbild(g.maske), erwartet.at(z)) << z << " bei " << hoehe << " px, Dicke " << dicke;
-
+// The glyphs as the library's labelling finds them: its 8-connected parts with their
+// statistics, merged and cut out the same way.
+std::vector<Glyphe> glyphen_der_bibliothek(const cv::Mat& grau, int t) {
+  cv::Mat labels, stats, mitten;
+  const int n = cv::connectedComponentsWithStats(grau > t, labels, stats, mitten, 8, CV_32S, cv::CCL_WU);
+  struct Teil {
+    cv::Rect box;
+    std::vector<int> labels;
+  };
+  std::vector<Teil> teile;
+  for (int i = 1; i < n; ++i) {
+    if (stats.at<int>(i, cv::CC_STAT_AREA) < MIN_FLAECHE || stats.at<int>(i, cv::CC_STAT_HEIGHT) < MIN_HOEHE) continue;
+    teile.push_back({{stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                      stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT)},
+                     {i}});
+  }
+  std::stable_sort(teile.begin(), teile.end(), [](const Teil& a, const Teil& b) { return a.box.x < b.box.x; });
+  std::vector<Teil> zusammen;
+  for (Teil& t2 : teile) {
+    if (!zusammen.empty()) {
+      Teil& l = zusammen.back();
+      const int ueberlapp = std::min(l.box.br().x, t2.box.br().x) - std::max(l.box.x, t2.box.x);
+      if (ueberlapp > VERSCHMELZ_ANTEIL * std::min(l.box.width, t2.box.width)) {
+        l.box |= t2.box;
+        l.labels.insert(l.labels.end(), t2.labels.begin(), t2.labels.end());
+        continue;
       }
     }
+    zusammen.push_back(t2);
   }
-  // The "9" is the "6" turned half round, and so are its holes.
-  cv::Mat neun;
-  cv::rotate(glyphen_finden(grau_mit("6", 26)).at(0).maske, neun, cv::ROTATE_180);
-  EXPECT_EQ(lochbild(neun), oben);
+  std::vector<Glyphe> aus;
+  for (const Teil& t2 : zusammen) {
+    Glyphe g{t2.box.x, t2.box.y, t2.box.width, t2.box.height, cv::Mat::zeros(t2.box.size(), CV_8UC1), {}};
+    for (const int l : t2.labels) g.maske.setTo(255, labels(t2.box) == l);
+    grau(t2.box).convertTo(g.patch, CV_32F);
+    aus.push_back(std::move(g));
+  }
+  return aus;
+}
 
-  const auto maske = [](char z) { return glyphen_finden(grau_mit(std::string(1, z), 26)).at(0).maske.clone(); };
-  // An 8 whose small upper hole is blurred shut shows one low hole, as a 6 does:
-  // that proves a 6 against a 0, never against an 8.
-  cv::Mat acht = maske('8');
-  const auto oben_loch = loecher(acht).at(0);
-  cv::Mat fuellung = acht.clone();
-  cv::floodFill(fuellung, cv::Point(acht.cols / 2, static_cast<int>(oben_loch.mitte * acht.rows)), 255);
-  ASSERT_EQ(loecher(fuellung).size(), 1u);
-  EXPECT_EQ(lochbild(fuellung), unten);
-  // A heavy 6 whose upper curl touches its body encloses a small hole where an 8 has
-  // its upper one: the picture is unclear, never an 8's.
-  const cv::Mat schwere_sechs = glyphen_finden(grau_mit("6", 18, {.dicke = 10})).at(0).maske;
-  ASSERT_EQ(loecher(schwere_sechs).size(), 2u);
-  EXPECT_EQ(lochbild(schwere_sechs), std::nullopt);
-  EXPECT_EQ(durch_loecher(schwere_sechs, "86"), '?');
-  // A 0 broken open has no hole, as a 3, and no hole proves nothing.
-  cv::Mat null = maske('0');
-  null.rowRange(0, null.rows / 4).colRange(null.cols / 2 - 1, null.cols / 2 + 2).setTo(0);
-  EXPECT_EQ(lochbild(null), keins);
-  // Beside a 6, a speck of ground enclosed by noise counts for nothing; a bigger one
-  // makes the picture unclear.
-  const cv::Mat sechs = maske('6');
-  const auto daneben = [&](int loch) {
-    cv::Mat breiter = cv::Mat::zeros(sechs.rows, sechs.cols + loch + 6, CV_8UC1);
-    sechs.copyTo(breiter(cv::Rect(0, 0, sechs.cols, sechs.rows)));
-    breiter(cv::Rect(sechs.cols + 2, 2, loch + 2, loch + 2)).setTo(255);
-    breiter(cv::Rect(sechs.cols + 3, 3, loch, loch)).setTo(0);
-    return breiter;
-  };
-  const cv::Mat fleck = daneben(1), unklar = daneben(4);
-  EXPECT_EQ(lochbild(fleck), unten);
-  EXPECT_EQ(lochbild(unklar), std::nullopt);
-  struct Fall {
-    const cv::Mat* maske;
-    std::string_view kandidaten;
-    char ziffer;
-  };
-  const cv::Mat drei = maske('3');
-  for (const Fall& f : {Fall{&acht, "86", '8'}, Fall{&acht, "83", '8'}, Fall{&acht, "8609", '8'}, Fall{&sechs, "60", '6'},
-                        Fall{&sechs, "6059", '6'}, Fall{&sechs, "68", '?'}, Fall{&sechs, "64", '?'}, Fall{&fuellung, "68", '?'},
-                        Fall{&fuellung, "60", '6'}, Fall{&null, "03", '?'}, Fall{&drei, "38", '?'}, Fall{&fleck, "60", '6'},
-                        Fall{&unklar, "60", '?'}}) {
-    EXPECT_EQ(durch_loecher(*f.maske, f.kandidaten), f.ziffer) << f.kandidaten;
+// Glyphs found by joining runs row to row are the library's labelling's, part for
+// part and pixel for pixel: on noise of every density, stripes and diagonals that
+// touch only at corners, and prices of several drawings and sizes.
+TEST(Glyphen, FindenWieDieBeschriftungDerBibliothek) {
+  cv::RNG zufall(97);
+  std::vector<cv::Mat> proben = {test::ziffern_grau("1832/1832", 35), test::ziffern_grau("0123456789", 18, {.dicke = 10}),
+                                 test::ziffern_grau("x2 7/10", 26, {.dicke = 4}), cv::Mat::zeros(1, 1, CV_8UC1)};
+  for (int i = 0; i < 300; ++i) {
+    cv::Mat m(zufall.uniform(1, 50), zufall.uniform(1, 110), CV_8UC1);
+    zufall.fill(m, cv::RNG::UNIFORM, 0, 256);
+    if (i % 2) cv::GaussianBlur(m, m, cv::Size(3, 3), 0.8 + i % 5 * 0.3);
+    proben.push_back(m);
+  }
+  cv::Mat diagonal = cv::Mat::zeros(20, 20, CV_8UC1);
+  for (int i = 0; i < 20; ++i) diagonal.at<uchar>(i, i) = diagonal.at<uchar>(19 - i, i) = 255;
+  proben.push_back(diagonal);
+  for (const cv::Mat& m : proben) {
+    const int t = schwelle_bestimmen(m);
+    const auto alt = glyphen_der_bibliothek(m, t);
+    const auto eigen = glyphen_finden(m, t);
+    ASSERT_EQ(eigen.size(), alt.size()) << m.size();
+    for (std::size_t i = 0; i < alt.size(); ++i) {
+      EXPECT_EQ(cv::Rect(eigen[i].x, eigen[i].y, eigen[i].w, eigen[i].h), cv::Rect(alt[i].x, alt[i].y, alt[i].w, alt[i].h));
+      EXPECT_EQ(cv::countNonZero(eigen[i].maske != alt[i].maske), 0);
+      EXPECT_EQ(cv::countNonZero(eigen[i].patch != alt[i].patch), 0);
+    }
   }
 }
 
-// A 3 of light or middle strokes is open on the left between its bowls (a heavy one
-// may close up there and then proves nothing); an 8 never is, not even one whose
-// strokes broke open on the left and lost both holes.
-TEST(Glyphen, LinksOffenIstEineDreiNieEineAcht) {
-  for (const int hoehe : {18, 26, 35}) {
-    for (const int dicke : {4, 6, 8, 10}) {
-      const auto glyphen = glyphen_finden(grau_mit("38", hoehe, {.dicke = dicke}));
-      ASSERT_EQ(glyphen.size(), 2u);
-      const std::string wo = fmt::format(" bei {} px, Dicke {}", hoehe, dicke);
-      if (dicke <= 6) {
-        EXPECT_TRUE(links_offen(glyphen[0].maske)) << "3" << wo;
-      }
-      EXPECT_FALSE(links_offen(glyphen[1].maske)) << "8" << wo;
-      cv::Mat gebrochen = glyphen[1].maske.clone();
-      for (const auto& l : loecher(gebrochen)) {
-        const int y = static_cast<int>(l.mitte * gebrochen.rows);
-        gebrochen.rowRange(std::max(0, y - 1), y + 1).colRange(0, gebrochen.cols / 2).setTo(0);
-      }
-      EXPECT_TRUE(loecher(gebrochen).empty()) << wo;
-      EXPECT_FALSE(links_offen(gebrochen)) << "8 ohne Loecher" << wo;
+// Otsu's threshold from one histogram is the library's, bit for bit: on noise, on
+// pictures of two and three grey levels, on a single grey and on the glyph reader's
+// own boxes, of every size from a pixel up.
+TEST(Glyphen, OtsuWieDieBibliothek) {
+  cv::RNG zufall(97);
+  std::vector<cv::Mat> proben = {cv::Mat(1, 1, CV_8UC1, cv::Scalar(7)), cv::Mat(5, 9, CV_8UC1, cv::Scalar(200)),
+                                 test::ziffern_grau("8093", 35), test::ziffern_grau("17", 18, {.dicke = 10})};
+  for (int i = 0; i < 300; ++i) {
+    cv::Mat m(zufall.uniform(1, 60), zufall.uniform(1, 120), CV_8UC1);
+    if (i % 3 == 0) {
+      zufall.fill(m, cv::RNG::UNIFORM, 0, 256);
+    } else {
+      // Two or three grey levels with some noise, as a box of bright digits on dark ground.
+      const int stufen = 2 + i % 2;
+      for (int y = 0; y < m.rows; ++y)
+        for (int x = 0; x < m.cols; ++x)
+          m.at<uchar>(y, x) = cv::saturate_cast<uchar>(zufall.uniform(0, stufen) * 100 + zufall.gaussian(i % 7 * 3.0));
     }
+    proben.push_back(m);
   }
-  EXPECT_FALSE(links_offen(cv::Mat()));
-}
-
-// The 6's arm ends short of its bowl and the 9's tail short of its bowl, in the
-// stroke font and in the serif face: the ground reaches in past the middle on the
-// 6's upper right and the 9's lower left, and an 8's never does, at any weight.
-TEST(Glyphen, OffenWieSechsUndNeunIstNieEineAcht) {
-  const std::string serif = test::SERIF_SCHRIFTDATEI;
-  for (const int hoehe : {18, 26, 35}) {
-    for (const synth::Schriftbild& schrift : {synth::Schriftbild{.dicke = 6}, synth::Schriftbild{.dicke = 7},
-                                              synth::Schriftbild{.dicke = 8}, synth::Schriftbild{.schriftdatei = serif}}) {
-      const auto glyphen = glyphen_finden(grau_mit("689", hoehe, schrift));
-      ASSERT_EQ(glyphen.size(), 3u);
-      const std::string wo = fmt::format(" bei {} px, {}", hoehe, schrift.schriftdatei.empty() ? std::to_string(schrift.dicke) : "Serif");
-      // A heavy small 6 or 9 closes its arm onto its bowl and then proves nothing.
-      const bool zu = hoehe < 26 && schrift.schriftdatei.empty() && schrift.dicke > 6;
-      if (!zu) {
-        EXPECT_TRUE(rechts_oben_offen(glyphen[0].maske)) << "6" << wo;
-      }
-      EXPECT_FALSE(links_unten_offen(glyphen[0].maske)) << "6" << wo;
-      EXPECT_FALSE(rechts_oben_offen(glyphen[1].maske)) << "8" << wo;
-      EXPECT_FALSE(links_unten_offen(glyphen[1].maske)) << "8" << wo;
-      EXPECT_FALSE(rechts_oben_offen(glyphen[2].maske)) << "9" << wo;
-      if (!zu) {
-        EXPECT_TRUE(links_unten_offen(glyphen[2].maske)) << "9" << wo;
-      }
-    }
+  for (const cv::Mat& m : proben) {
+    cv::Mat weg;
+    EXPECT_EQ(otsu(m), cv::threshold(m, weg, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU)) << m.size();
   }
-  EXPECT_FALSE(rechts_oben_offen(cv::Mat()));
-  EXPECT_FALSE(links_unten_offen(cv::Mat()));
 }
 
 TEST(Glyphen, AlsBruch) {

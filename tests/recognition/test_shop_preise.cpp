@@ -2,6 +2,7 @@
 // nothing (never a wrong number) wherever the reading is in doubt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -13,8 +14,10 @@
 #include "recognition/capture.hpp"
 #include "recognition/ocr_probe.hpp"
 #include "recognition/referenzlayout.hpp"
+#include "recognition/shop_gedaechtnis.hpp"
 #include "recognition/shop_preise.hpp"
 #include "support/probebilder.hpp"
+#include "support/shopkorpus.hpp"
 #include "support/testumgebung.hpp"
 #include "support/zeichnungen.hpp"
 #include "synth/renderer.hpp"
@@ -57,6 +60,30 @@ Muenzausschnitt ausschnitt(int breite, int hoehe) {
   const int h = static_cast<int>(capture::ref_laenge(c, 45));
   const cv::Rect box(mx - l, my - h, l + r, 2 * h);
   return {f.bild(box).clone(), {l, h}, c};
+}
+
+// The sub-pixel shifts and small blurs of the sweep, for the table tests of single
+// shapes: each drawing of a price lands otherwise on the pixel grid.
+struct Verzug {
+  cv::Point2d versatz;
+  double unschaerfe;
+};
+const std::array<Verzug, 8> VERZUEGE = {{{{0.0, 0.0}, 0.0},
+                                             {{-0.5, -0.25}, 0.0},
+                                             {{0.25, 0.5}, 0.0},
+                                             {{0.5, -0.5}, 0.0},
+                                             {{0.0, 0.0}, 0.25},
+                                             {{-0.25, 0.5}, 0.25},
+                                             {{0.5, 0.25}, 0.4},
+                                             {{-0.5, -0.5}, 0.4}}};
+
+// A price drawn right of the coin of a, as grey.
+cv::Mat preis_grau(const Muenzausschnitt& a, int preis, const synth::Schriftbild& schrift, double umriss = 2.0) {
+  cv::Mat bild = a.bild.clone();
+  synth::preis_zeichnen(bild, a.content, a.muenze, preis, "common", schrift, umriss);
+  cv::Mat grau;
+  cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
+  return grau;
 }
 
 // Every price from 1 to 999, a 9 included (read as the "6" turned half round).
@@ -271,6 +298,60 @@ TEST(Preise, GanzeShopsAuchEingefrorenUndInAllenSeltenheiten) {
   EXPECT_NO_THROW(r.zeichnen(test::probe_szene(320, 240)));
 }
 
+// The frozen-shop memory holds only prices the reader is sure of. Shops drawn in a
+// serif face whose thin strokes the threshold breaks at small windows, with templates
+// cut from its own screen, at the sweep's shifts and blurs and through JPEG: before,
+// its 3s read as 1s and its 5s as 3s, and the memory stored the wrong numbers. Every
+// remembered price is the drawn one or none; the frozen shop resolves against its own
+// memory where enough prices were read, and a shop whose prices differ only as such
+// misreadings did is never taken for it.
+TEST(Preise, GedaechtnisNurMitSicherenPreisen) {
+  const synth::Renderer r(test::quellbaum() / "data" / "sprites");
+  const synth::Renderer laeden(test::probe_sprites());
+  const auto namen = test::probe_sprite_namen();
+  const test::Zeichnung z = test::debian_zeichnung("FreeSerifBold");
+  const auto satz = test::preissatz_aus(r, z, test::neuer_ordner(z.name));
+  const auto laden = [&](const std::array<int, 6>& preise, bool eis, const Verzug& v) {
+    synth::Szene s;
+    s.breite = 1280;
+    s.hoehe = 720;
+    s.schrift = z.schrift;
+    s.schrift.versatz = v.versatz;
+    s.schrift.unschaerfe = v.unschaerfe;
+    s.preis_umriss = z.preis_umriss;
+    s.shop = {{}, {}};
+    for (std::size_t i = 0; i < 6; ++i) {
+      s.shop[i / 3].push_back({.sprite = namen[i % namen.size()], .preis = preise[i], .eis = eis});
+    }
+    auto f = laeden.zeichnen(s);
+    test::stoeren(f.bild, 1, 0.0, 85);
+    const auto& shop = f.wahrheit["shop"];
+    std::vector<shop_gedaechtnis::Punkt> zentren;
+    for (const auto& c : shop["zentren"]) zentren.emplace_back(c[0], c[1]);
+    const auto gelesen = shop_preise::preise_zum_fund(capture::bildrahmen(f.bild), 6, muenzen(shop), &satz);
+    EXPECT_TRUE(gelesen.has_value());
+    return std::pair{zentren, gelesen.value_or(shop_gedaechtnis::Preise(6))};
+  };
+  const std::array<int, 6> gezeichnet = {323, 913, 839, 376, 743, 155};
+  int aufgeloest = 0;
+  for (const Verzug& v : VERZUEGE) {
+    SCOPED_TRACE(fmt::format("Versatz {}/{}, Unschaerfe {}", v.versatz.x, v.versatz.y, v.unschaerfe));
+    shop_gedaechtnis::Ladengedaechtnis g(shop_gedaechtnis::NurImSpeicher{});
+    const auto [zentren, klar] = laden(gezeichnet, false, v);
+    g.merken(zentren, {"a", "b", "c", "d", "e", "f"}, klar, {3, 3});
+    const auto gemerkt = g.eintrag();
+    ASSERT_TRUE(gemerkt);
+    for (std::size_t i = 0; i < gezeichnet.size(); ++i) {
+      EXPECT_TRUE(!gemerkt->preise[i] || *gemerkt->preise[i] == gezeichnet[i]) << i << ": " << *gemerkt->preise[i];
+    }
+    const auto [eis_zentren, eis_preise] = laden(gezeichnet, true, v);
+    aufgeloest += g.aufloesen(eis_zentren, eis_preise, {3, 3}).slugs.has_value();
+    const auto [anders_zentren, anders] = laden({123, 911, 819, 176, 741, 135}, true, v);
+    EXPECT_FALSE(g.aufloesen(anders_zentren, anders, {3, 3}).slugs.has_value());
+  }
+  EXPECT_GT(aufgeloest, 0);
+}
+
 // Read again and again with one price changing in turn, at the same places: each
 // box gives its own price every time, none is kept past a change of its pixels.
 TEST(Preise, WiederholtGelesenFolgtJederPreisSeinemKasten) {
@@ -353,15 +434,18 @@ TEST(Preise, NaheZiffernpaareEntscheidetDerZweiteBlick) {
     EXPECT_TRUE(nah) << "kein Glyph mit einem Vorsprung unter " << ocr_probe::ABSTAND_SICHER;
   }
 
-  // Prices of another drawing whose 6 and 8 lie that close: read, and read right.
+  // Prices of another drawing whose 6 and 8 lie that close: read, and read right; or
+  // unread where the shape doubts what the second look read (a heavy 6 whose arm
+  // closed onto its bowl shows two holes, as an 8 does).
   struct Fall {
     int breite, hoehe, preis;
     std::size_t stelle;
     synth::Schriftbild schrift;
     double umriss;
+    bool gelesen = true;
   };
   for (const Fall& f : {Fall{1920, 1080, 8, 0, {.dicke = 10, .versatz = {0.0, -0.3}, .unschaerfe = 0.7}, 1.0},
-                        Fall{1366, 768, 68, 0, {.dicke = 10, .versatz = {0.0, 0.4}, .unschaerfe = 0.7}, 2.0}}) {
+                        Fall{1366, 768, 68, 0, {.dicke = 10, .versatz = {0.0, 0.4}, .unschaerfe = 0.7}, 2.0, false}}) {
     SCOPED_TRACE(fmt::format("{} bei {}x{}", f.preis, f.breite, f.hoehe));
     const auto a = ausschnitt(f.breite, f.hoehe);
     cv::Mat bild = a.bild.clone();
@@ -371,10 +455,15 @@ TEST(Preise, NaheZiffernpaareEntscheidetDerZweiteBlick) {
     const auto glyphen = preisglyphen(grau, a.muenze, a.content.height);
     ASSERT_GT(glyphen.size(), f.stelle);
     const auto& g = glyphen[f.stelle];
-    const ErsterBlick e = erster_blick(*satz, ocr_probe::in_kasten(g.patch), static_cast<double>(g.w) / g.h);
-    EXPECT_EQ(e.beste, std::to_string(f.preis)[f.stelle]);
+    const cv::Mat kasten = ocr_probe::in_kasten(g.patch);
+    const double ar = static_cast<double>(g.w) / g.h;
+    const ErsterBlick e = erster_blick(*satz, kasten, ar);
+    const char ziffer = std::to_string(f.preis)[f.stelle];
+    EXPECT_EQ(e.beste, ziffer);
     EXPECT_LT(e.abstand, ocr_probe::ABSTAND_SICHER);
-    EXPECT_EQ(shop_preise::preis_lesen(grau, a.muenze, a.content.height, satz.get()).preis, f.preis);
+    EXPECT_EQ(satz->klassifiziere_sicher(kasten, ar, ocr_probe::ALPHABET_ZAHL).zeichen, ziffer);
+    EXPECT_EQ(shop_preise::preis_lesen(grau, a.muenze, a.content.height, satz.get()).preis,
+              f.gelesen ? std::optional(f.preis) : std::nullopt);
   }
 }
 
@@ -537,8 +626,9 @@ TEST(Preise, RahmenlinieNebenDemPreisIstKeinZiffernrest) {
 // one high hole and its tail open on the left. And the round digits of the serif
 // face that both looks leave close or read wrong, at the shifts and blurs the sweep
 // met: the holes and the open sides decide them (a 9 led by a 0 and an 8; a 6 led
-// by an 8; a small 6 whose arm touches its bowl and shows two holes like an 8; a 6
-// the templates take for a sure 8; a 9 whose best quality lies under the bar).
+// by an 8; a 9 whose best quality lies under the bar). A 6 the templates take for a
+// sure 8, with no 6 close, stays unread: the templates and the shape contradict
+// each other, and neither is taken on its own.
 TEST(Preise, RundeZiffernJederZeichnungEntscheidenIhreLoecher) {
   const synth::Renderer r(test::quellbaum() / "data" / "sprites");
   for (const test::Zeichnung& z : {test::spiel_zeichnung(), test::leichte_zeichnung(), test::schwere_zeichnung(),
@@ -564,13 +654,14 @@ TEST(Preise, RundeZiffernJederZeichnungEntscheidenIhreLoecher) {
     int breite, hoehe, preis;
     cv::Point2d versatz;
     double unschaerfe;
+    bool gelesen = true;
   };
   for (const Fall& f : {Fall{1280, 720, 9, {0.3147, -0.4003}, 0.0071},
                         Fall{1280, 720, 66, {0.2486, 0.1935}, 0.3661},
                         Fall{1280, 720, 36, {0.2686, 0.0038}, 0.3845},
-                        Fall{1280, 720, 706, {-0.4757, 0.3315}, 0.1850},
+                        Fall{1280, 720, 706, {-0.4757, 0.3315}, 0.1850, false},
                         Fall{1600, 900, 79, {-0.2178, 0.3421}, 0.0128},
-                        Fall{1280, 1024, 216, {-0.4865, 0.2578}, 0.0697}}) {
+                        Fall{1280, 1024, 216, {-0.4865, 0.2578}, 0.0697, false}}) {
     SCOPED_TRACE(fmt::format("{} bei {}x{}", f.preis, f.breite, f.hoehe));
     const auto a = ausschnitt(f.breite, f.hoehe);
     cv::Mat bild = a.bild.clone();
@@ -581,40 +672,186 @@ TEST(Preise, RundeZiffernJederZeichnungEntscheidenIhreLoecher) {
     cv::Mat grau;
     cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
     const auto l = shop_preise::preis_lesen(grau, a.muenze, a.content.height, &satz);
-    EXPECT_EQ(l.preis, f.preis) << l.text;
+    EXPECT_EQ(l.preis, f.gelesen ? std::optional(f.preis) : std::nullopt) << l.text;
   }
 }
 
-// An 8 whose upper right stroke one dark row breaks open shows a 6's low hole and
-// the ground reaching in on the right, but through a row only, where a 6's gap spans
-// several: it is never read as a 6.
-TEST(Preise, AchtMitAufgebrochenemStrichWirdKeineSechs) {
+// An 8 broken open by one dark row, through its upper hole to its right (as a 6's gap
+// between arm and bowl) or through its lower hole to its left (as a 9's tail), at the
+// sweep's shifts and blurs: one open row proves nothing, the 8 is never read as a 6
+// or a 9 (it may stay unread: its shape then doubts the 8).
+TEST(Preise, AchtMitEinerOffenenZeileWirdKeineSechsUndKeineNeun) {
   const auto satz = preissatz();
-  for (const auto& [w, h] : {std::pair{1280, 720}, {1920, 1080}, {3440, 1440}}) {
-    SCOPED_TRACE(fmt::format("{}x{}", w, h));
+  const shop_preise::Einstellungen e;
+  // The same reader where one open row proves a 6 or a 9: it reads some of them wrong.
+  shop_preise::Einstellungen eine_zeile;
+  eine_zeile.form.offen_zeilen_beweis = 0.0;
+  eine_zeile.form.offen_zeilen_mindestens = 1;
+  int gebrochen = 0, faelle = 0, falsch_mit_einer_zeile = 0;
+  for (const auto& [w, h] : {std::pair{1280, 720}, {1920, 1080}, {2560, 1440}}) {
     const auto a = ausschnitt(w, h);
-    cv::Mat bild = a.bild.clone();
-    synth::preis_zeichnen(bild, a.content, a.muenze, 8);
-    cv::Mat grau;
-    cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
     const double ch = a.content.height;
-    const cv::Rect box = preiskasten(grau, a.muenze, ch);
-    const auto glyphen = preisglyphen(grau, a.muenze, ch);
-    ASSERT_EQ(glyphen.size(), 1u);
-    const auto& g = glyphen[0];
-    const auto loecher = ocr_probe::loecher(g.maske);
-    ASSERT_EQ(loecher.size(), 2u);
-    // The upper hole's middle row, from the hole to the glyph's right, in the ground's grey.
-    const int y = box.y + g.y + static_cast<int>(loecher[0].mitte * g.h);
-    const int x = box.x + g.x + static_cast<int>(loecher[0].quer * g.w);
-    grau(cv::Rect(x, y, box.x + g.x + g.w - x + 1, 1)).setTo(grau.at<uchar>(y, x));
-    const auto offen = preisglyphen(grau, a.muenze, ch);
-    ASSERT_EQ(offen.size(), 1u);
-    ASSERT_EQ(ocr_probe::lochbild(offen[0].maske), ocr_probe::Lochbild::unten);
-    ASSERT_TRUE(ocr_probe::rechts_oben_offen(offen[0].maske));
-    const auto l = shop_preise::preis_lesen(grau, a.muenze, ch, satz.get());
-    EXPECT_NE(l.preis, 6) << l.text;
+    for (const Verzug& v : VERZUEGE) {
+      for (const bool oben : {true, false}) {
+        SCOPED_TRACE(fmt::format("{}x{}, Versatz {}/{}, Unschaerfe {}, {}", w, h, v.versatz.x, v.versatz.y, v.unschaerfe,
+                                 oben ? "oben rechts" : "unten links"));
+        ++faelle;
+        cv::Mat grau = preis_grau(a, 8, {.versatz = v.versatz, .unschaerfe = v.unschaerfe});
+        const cv::Rect box = preiskasten(grau, a.muenze, ch);
+        const auto glyphen = preisglyphen(grau, a.muenze, ch);
+        ASSERT_EQ(glyphen.size(), 1u);
+        const auto& g = glyphen[0];
+        const auto loecher = shop_preise::loecher(g.maske);
+        ASSERT_EQ(loecher.size(), 2u);
+        // The hole's middle row, from the hole to the glyph's side, in the ground's grey.
+        const auto& loch = loecher[oben ? 0 : 1];
+        const int y = box.y + g.y + static_cast<int>(loch.mitte * g.h);
+        const int x = box.x + g.x + static_cast<int>(loch.quer * g.w);
+        const int x0 = oben ? x : box.x + g.x - 1, x1 = oben ? box.x + g.x + g.w + 1 : x + 1;
+        grau(cv::Rect(x0, y, x1 - x0, 1)).setTo(grau.at<uchar>(y, x));
+        const auto offen = preisglyphen(grau, a.muenze, ch);
+        ASSERT_EQ(offen.size(), 1u);
+        const shop_preise::Formregeln regeln;
+        const shop_preise::Form form(offen[0].maske, regeln);
+        // Only where the row opened the hole as meant: a blurred stroke may hold.
+        if (form.loecher().size() != 1 || !(oben ? form.offen(shop_preise::Seite::rechts_oben, 0.0) : form.offen(shop_preise::Seite::links_unten, 0.0))) continue;
+        ++gebrochen;
+        const auto l = shop_preise::preis_lesen(grau, a.muenze, ch, satz.get(), e);
+        EXPECT_TRUE(!l.preis || *l.preis == 8) << l.text;
+        const auto ohne = shop_preise::preis_lesen(grau, a.muenze, ch, satz.get(), eine_zeile).preis;
+        falsch_mit_einer_zeile += ohne && *ohne != 8;
+      }
+    }
   }
+  EXPECT_GE(gebrochen, faelle * 3 / 4);
+  EXPECT_GT(falsch_mit_einer_zeile, 0);
+}
+
+// A 9 whose tail closes onto its bowl, as in faces whose tail meets the stem: a small
+// second hole below the bowl. The serif faces' 9s are no turned 6; the templates, cut
+// from a screen without a 9, take it for another round digit, and where the turned
+// "6" does not come close either (a set without its 6 stands for a face whose 9 is
+// nothing like a turned 6), for a sure 0. A 0 has no second hole: the price is never
+// read as another number.
+TEST(Preise, NeunMitGeschlossenemSchwanzWirdKeineNull) {
+  const synth::Renderer r(test::quellbaum() / "data" / "sprites");
+  const shop_preise::Einstellungen e;
+  const shop_preise::Formregeln& regeln = e.form;
+  // The same reader where a hole the digit has not doubts nothing: it reads some as 0.
+  shop_preise::Einstellungen ohne_zweifel;
+  ohne_zweifel.form.loecher_zweifeln = false;
+  int geschlossen = 0, faelle = 0, als_null = 0, falsch_ohne_zweifel = 0;
+  for (const test::Zeichnung& z : {test::serif_zeichnung(), test::debian_zeichnung("DejaVuSerif")}) {
+    const auto voll = test::preissatz_aus(r, z, test::neuer_ordner(z.name));
+    auto vorlagen = voll.vorlagen();
+    auto ar = voll.ar();
+    vorlagen.erase('6');
+    ar.erase('6');
+    for (const ocr_probe::Ziffernsatz& satz : {voll, ocr_probe::Ziffernsatz(vorlagen, ar)}) {
+      for (const auto& [w, h] : {std::pair{1280, 720}, {1920, 1080}, {2560, 1440}}) {
+        const auto a = ausschnitt(w, h);
+        const double ch = a.content.height;
+        for (const Verzug& v : VERZUEGE) {
+          for (const int preis : {19, 59, 199, 494}) {
+            SCOPED_TRACE(fmt::format("{} in {} ({}) bei {}x{}, Versatz {}/{}, Unschaerfe {}", preis, z.name,
+                                     satz.vorlagen().contains('6') ? "mit 6" : "ohne 6", w, h, v.versatz.x, v.versatz.y,
+                                     v.unschaerfe));
+            ++faelle;
+            synth::Schriftbild schrift = z.schrift;
+            schrift.versatz = v.versatz;
+            schrift.unschaerfe = v.unschaerfe;
+            cv::Mat grau = preis_grau(a, preis, schrift, z.preis_umriss);
+            const cv::Rect box = preiskasten(grau, a.muenze, ch);
+            // Each 9: an upright stroke in its grey from its bowl down to its tail,
+            // across the gap where the ground reaches in from the left, at the first
+            // column (from the stem outwards) where that closes a small second hole.
+            for (const auto& g : preisglyphen(grau, a.muenze, ch)) {
+              const auto eigene = shop_preise::loecher(g.maske);
+              if (eigene.size() != 1 || eigene[0].mitte > regeln.oben_bis) continue;
+              const double q = static_cast<double>(g.h) * g.h;
+              for (int x = g.w / 2; x > 0; --x) {
+                // The gap's rows at this column, between ink above and ink below.
+                int oben = g.h / 2;
+                while (oben < g.h && g.maske.at<uchar>(oben, x) == 0) ++oben;
+                while (oben < g.h && g.maske.at<uchar>(oben, x) != 0) ++oben;
+                int unten = oben;
+                while (unten < g.h && g.maske.at<uchar>(unten, x) == 0) ++unten;
+                if (oben >= g.h || unten >= g.h) continue;
+                cv::Mat zu = g.maske.clone();
+                zu(cv::Rect(x, oben, 1, unten - oben)).setTo(255);
+                const auto l = shop_preise::loecher(zu);
+                if (l.size() != 2 || l[1].mitte <= 0.6 || l[1].flaeche < regeln.loch_staub * q ||
+                    l[1].flaeche >= regeln.loch_sicher * q) {
+                  continue;
+                }
+                double hell = 0;
+                cv::minMaxLoc(grau(box)(cv::Rect(g.x, g.y, g.w, g.h)), nullptr, &hell);
+                grau(cv::Rect(box.x + g.x + x, box.y + g.y + oben, 1, unten - oben)).setTo(hell);
+                break;
+              }
+            }
+            // Only where that closed a small second hole below the bowl.
+            const auto glyphen = preisglyphen(grau, a.muenze, ch);
+            const bool zu = std::any_of(glyphen.begin(), glyphen.end(), [&](const auto& g) {
+              const shop_preise::Form f(g.maske, regeln);
+              const double q = static_cast<double>(g.h) * g.h;
+              return f.loecher().size() == 2 && f.loecher()[1].flaeche < regeln.loch_sicher * q &&
+                     f.loecher()[1].mitte > 0.6;
+            });
+            if (!zu) continue;
+            ++geschlossen;
+            for (const auto& g : glyphen) {
+              const auto k = satz.klassifiziere_sicher(ocr_probe::in_kasten(g.patch), static_cast<double>(g.w) / g.h,
+                                                       ocr_probe::ALPHABET_ZAHL);
+              als_null += k.zeichen == '0';
+            }
+            const auto l = shop_preise::preis_lesen(grau, a.muenze, ch, &satz, e);
+            EXPECT_TRUE(!l.preis || *l.preis == preis) << l.text;
+            const auto ohne = shop_preise::preis_lesen(grau, a.muenze, ch, &satz, ohne_zweifel).preis;
+            falsch_ohne_zweifel += ohne && *ohne != preis;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GE(geschlossen, faelle / 2);
+  // The templates took some of them for a sure 0: the cases the holes must decide.
+  EXPECT_GT(als_null, 0);
+  EXPECT_GT(falsch_ohne_zweifel, 0);
+}
+
+// A 1 drawn as a bare bar (a sans face's, a third as wide as high, with a small flag)
+// is narrower than the least width of a digit at small windows; where the templates
+// read it as a 1 and it is a straight stem as high as the digits, it is read.
+TEST(Preise, EinsAlsSchmalerBalkenWirdGelesen) {
+  const synth::Renderer r(test::quellbaum() / "data" / "sprites");
+  const test::Zeichnung sans = test::debian_zeichnung("FreeSans");
+  const auto satz = test::preissatz_aus(r, sans, test::neuer_ordner("sans"));
+  const shop_preise::Einstellungen e;
+  // The same reader where only a part as wide as a digit is one: it leaves some unread.
+  shop_preise::Einstellungen ohne_balken;
+  ohne_balken.eins_hoehe = ohne_balken.ziffer_h[1];
+  int schmal = 0, ungelesen_ohne_balken = 0;
+  for (const auto& [w, h] : {std::pair{1024, 768}, {1280, 720}, {1366, 768}}) {
+    const auto a = ausschnitt(w, h);
+    const double ch = a.content.height;
+    for (const Verzug& v : VERZUEGE) {
+      for (const int preis : {1, 11, 17, 71, 101, 111, 141}) {
+        SCOPED_TRACE(fmt::format("{} bei {}x{}, Versatz {}/{}, Unschaerfe {}", preis, w, h, v.versatz.x, v.versatz.y,
+                                 v.unschaerfe));
+        synth::Schriftbild schrift = sans.schrift;
+        schrift.versatz = v.versatz;
+        schrift.unschaerfe = v.unschaerfe;
+        const cv::Mat grau = preis_grau(a, preis, schrift, sans.preis_umriss);
+        for (const auto& g : preisglyphen(grau, a.muenze, ch)) schmal += g.w < e.ziffer_b[0] * ch;
+        EXPECT_EQ(shop_preise::preis_lesen(grau, a.muenze, ch, &satz, e).preis, preis);
+        ungelesen_ohne_balken += !shop_preise::preis_lesen(grau, a.muenze, ch, &satz, ohne_balken).preis;
+      }
+    }
+  }
+  // Many of them narrower than a digit may be: the cases the bar rule must read.
+  EXPECT_GT(schmal, 50);
+  EXPECT_GT(ungelesen_ohne_balken, 0);
 }
 
 // A set of the serif face without a 6 as well (the frozen shop's day counter not cut):

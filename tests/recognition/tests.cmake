@@ -37,3 +37,14 @@ set_tests_properties(bildfakten.protokoll PROPERTIES LABELS "recognition;selbstt
 
 # The reference-picture helper the matcher's and the tower reader's command lines share.
 target_include_directories(test_recognition PRIVATE ${PROJECT_SOURCE_DIR}/tools)
+
+# The long sweeps of the readers over the renderer (every price, every item, every
+# face Debian ships) in a program of their own: each case takes 3 to 20 s of one
+# core (the 84 cases of the faces together about 11 minutes), and their COST starts
+# them first on a tree without run times, beside the short tests instead of alone at
+# the end.
+file(GLOB durchlauf_srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/recognition/durchlauf/*.cpp")
+add_executable(test_durchlauf ${durchlauf_srcs} ${CMAKE_CURRENT_SOURCE_DIR}/test_main.cpp)
+target_link_libraries(test_durchlauf PRIVATE qv_testsupport)
+gtest_discover_tests(test_durchlauf DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  PROPERTIES TIMEOUT 300 LABELS recognition COST 30)

@@ -184,13 +184,16 @@ KorpusBild korpus_bild(const synth::Renderer& renderer, const KorpusFall& fall) 
 }
 
 void stoeren(cv::Mat& bild, unsigned saat, double sigma, int jpeg_qualitaet) {
-  cv::RNG zufall(saat);
-  cv::Mat rauschen(bild.size(), CV_16SC3);
-  zufall.fill(rauschen, cv::RNG::NORMAL, 0.0, sigma);
-  cv::Mat summe;
-  bild.convertTo(summe, CV_16SC3);
-  summe += rauschen;
-  summe.convertTo(bild, CV_8UC3);
+  // Noise of no spread adds nothing: drawing it would take most of a sweep's time.
+  if (sigma > 0.0) {
+    cv::RNG zufall(saat);
+    cv::Mat rauschen(bild.size(), CV_16SC3);
+    zufall.fill(rauschen, cv::RNG::NORMAL, 0.0, sigma);
+    cv::Mat summe;
+    bild.convertTo(summe, CV_16SC3);
+    summe += rauschen;
+    summe.convertTo(bild, CV_8UC3);
+  }
   std::vector<uchar> jpeg;
   qv::bildcodec::kodieren(".jpg", bild, jpeg, {cv::IMWRITE_JPEG_QUALITY, jpeg_qualitaet});
   bild = qv::bildcodec::dekodieren(jpeg, cv::IMREAD_COLOR);

@@ -1,7 +1,7 @@
 #include "support/zeichnungen.hpp"
 
+#include <array>
 #include <stdexcept>
-
 
 #include <opencv2/imgproc.hpp>
 
@@ -20,6 +20,39 @@ Zeichnung schwere_zeichnung() { return {"schwer", {.dicke = 8}, 3.0}; }
 Zeichnung leichte_zeichnung() { return {"leicht", {.dicke = 6}, 1.0}; }
 Zeichnung serif_zeichnung() {
   return {"Serif", {.schriftdatei = SERIF_SCHRIFTDATEI}, 2.0};
+}
+
+cv::Mat ziffern_grau(std::string_view text, int hoehe, const synth::Schriftbild& schrift) {
+  const auto zug = synth::ziffern_zug(text, hoehe, schrift);
+  cv::Mat bild(zug.maske.rows + 16, zug.maske.cols + 16, CV_8UC3, cv::Scalar(40, 40, 40));
+  synth::zug_auftragen(bild, zug, {8, 8 + zug.oben}, cv::Scalar(255, 255, 255));
+  cv::Mat grau;
+  cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
+  return grau;
+}
+
+std::vector<Zeichnung> debian_zeichnungen() {
+  static constexpr std::array<const char*, 20> DATEIEN = {
+      "dejavu/DejaVuSans.ttf",           "dejavu/DejaVuSans-Bold.ttf",        "dejavu/DejaVuSerif.ttf",
+      "dejavu/DejaVuSerif-Bold.ttf",     "dejavu/DejaVuSansMono.ttf",         "dejavu/DejaVuSansMono-Bold.ttf",
+      "liberation2/LiberationSans-Regular.ttf",  "liberation2/LiberationSans-Bold.ttf",
+      "liberation2/LiberationSerif-Regular.ttf", "liberation2/LiberationSerif-Bold.ttf",
+      "liberation2/LiberationMono-Regular.ttf",  "liberation2/LiberationMono-Bold.ttf",
+      "freefont/FreeSans.ttf",           "freefont/FreeSansBold.ttf",         "freefont/FreeSerif.ttf",
+      "freefont/FreeSerifBold.ttf",      "freefont/FreeMono.ttf",             "freefont/FreeMonoBold.ttf",
+      "liberation/LiberationSansNarrow-Regular.ttf", "liberation/LiberationSansNarrow-Bold.ttf"};
+  std::vector<Zeichnung> aus;
+  for (const char* datei : DATEIEN) {
+    const fs::path pfad = fs::path("/usr/share/fonts/truetype") / datei;
+    aus.push_back({pfad.stem().string(), {.schriftdatei = pfad.string(), .eigene_breite = true}, 2.0});
+  }
+  return aus;
+}
+
+Zeichnung debian_zeichnung(const std::string& name) {
+  for (Zeichnung& z : debian_zeichnungen())
+    if (z.name == name) return z;
+  throw std::invalid_argument("keine Schrift " + name);
 }
 
 void hinweis_linie(cv::Mat& bild, capture::Punkt muenze, double ch, bool mit_ecke) {

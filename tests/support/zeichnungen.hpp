@@ -7,9 +7,12 @@
 // meets that.
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "recognition/ocr_probe.hpp"
 #include "synth/renderer.hpp"
+#include "synth/spielschrift.hpp"
 
 namespace qv::test {
 
@@ -29,6 +32,18 @@ inline constexpr const char* SERIF_SCHRIFTDATEI = "/usr/share/fonts/truetype/lib
 // A drawing in a serif face of another family (Liberation Serif Bold): a 9 that is
 // no turned 6, an 8 with small holes, a 0 whose hole is lower than the stroke font's.
 Zeichnung serif_zeichnung();
+
+// Digits (or the lettering's other glyphs) white on a dark grey picture, grey, with
+// 8 pixels of margin: glyphs as the glyph finder meets them, without a scene around.
+cv::Mat ziffern_grau(std::string_view text, int hoehe, const synth::Schriftbild& schrift = {});
+
+// The upright regular and bold faces Debian ships in fonts-dejavu-core,
+// fonts-liberation2 and fonts-freefont-ttf, and the narrow faces of fonts-liberation,
+// each at its own width: faces we did not choose, with 9s that are no turned 6, 1s
+// that are a bare bar, 8s and 9s with small or slit-like holes. Named after the file.
+std::vector<Zeichnung> debian_zeichnungen();
+// One of them by name; throws when there is none of that name.
+Zeichnung debian_zeichnung(const std::string& name);
 
 // The light frame line of a neighbour's tooltip, upright through the reading box of
 // the price right of the coin, at its right end beside the digits: 3 pixels wide at
