@@ -1150,6 +1150,15 @@ int raum_in_zeile(const std::string& label) {
   return std::max(1, frei);
 }
 
+// The width a fitted label gives its text: its own width, or what its row leaves it,
+// less its pads and border. Nothing before the layout.
+std::optional<int> textplatz(const std::string& label, bool neben) {
+  const int breite = neben ? raum_in_zeile(label) : tk::wert_oder({"winfo", "width", label}, 0);
+  if (breite <= 1) return std::nullopt;
+  const int rand = 2 * (tk::wert_oder({label, "cget", "-padx"}, 0) + tk::wert_oder({label, "cget", "-borderwidth"}, 0));
+  return std::max(0, breite - rand);
+}
+
 void einpassen_mit(const std::string& label, const std::string& volltext, bool neben) {
   // A label refilled again and again (a pooled list row) keeps one binding and
   // one stored full text instead of gaining another with every fill.
@@ -1157,13 +1166,11 @@ void einpassen_mit(const std::string& label, const std::string& volltext, bool n
   std::shared_ptr<std::string> text;
   if (const auto it = volltexte.find(label); it != volltexte.end()) text = it->second.lock();
   const auto passen = [label, neben](const std::string& ganz) {
-    const int breite = neben ? raum_in_zeile(label) : tk::wert_oder({"winfo", "width", label}, 0);
-    if (breite <= 1) return;  // not laid out yet
+    const auto platz = textplatz(label, neben);
+    if (!platz) return;  // not laid out yet
     const std::string font = rufen({label, "cget", "-font"});
-    const int rand =
-        2 * (tk::wert_oder({label, "cget", "-padx"}, 0) + tk::wert_oder({label, "cget", "-borderwidth"}, 0));
     // The same text set again would ask the geometry manager anew for nothing.
-    const std::string text = eingepasst(ganz, font, std::max(0, breite - rand));
+    const std::string text = eingepasst(ganz, font, *platz);
     if (tk::versuchen({label, "cget", "-text"}).value_or("") != text) {
       (void)tk::versuchen({label, "configure", "-text", text});
     }
@@ -1201,6 +1208,20 @@ void einpassen_mit(const std::string& label, const std::string& volltext, bool n
 void einpassen(const std::string& label, const std::string& volltext) { einpassen_mit(label, volltext, false); }
 
 void einpassen_neben(const std::string& label, const std::string& volltext) { einpassen_mit(label, volltext, true); }
+
+Einpassung einpassung(const std::string& label, const std::string& volltext) {
+  rufen({"update", "idletasks"});
+  Einpassung e;
+  e.gezeigt = rufen({label, "cget", "-text"});
+  const std::string font = rufen({label, "cget", "-font"});
+  e.noetig = tk::wert_oder({"font", "measure", font, volltext}, 0);
+  const auto platz = textplatz(label, false);
+  e.platz = platz.value_or(0);
+  // Before its layout the label holds the whole text.
+  e.richtig = e.gezeigt == (platz ? eingepasst(volltext, font, *platz) : volltext);
+  e.gekuerzt = e.gezeigt != volltext;
+  return e;
+}
 
 namespace {
 

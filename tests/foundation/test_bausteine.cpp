@@ -498,6 +498,38 @@ TEST_F(Bausteine, TitelWeichtSeinenMarkenMitAuslassung) {
   }
 }
 
+// What a check reads off a fitted line: right is the whole text where it has room and the
+// text cut to the room where it has not; a line cut with room to spare, or left whole
+// without room, is wrong.
+TEST_F(Bausteine, EinpassungUrteiltNachDemPlatzDerZeile) {
+  const std::string zeile = "67 % (29 von 43) gewonnen, bester Tag 17";
+  struct Fall {
+    int breite;
+    std::optional<std::string> gesetzt;  // a text put over the fitted one afterwards
+    bool richtig, gekuerzt;
+  };
+  const Fall faelle[] = {{600, std::nullopt, true, false},
+                         {120, std::nullopt, true, true},
+                         {600, "67 % (29 von 43) gewonnen, bester\u2026", false, true},
+                         {120, zeile, false, false}};
+  for (const auto& f : faelle) {
+    const std::string rahmen = at::neuer_pfad(".");
+    tk::rufen({"frame", rahmen, "-width", f.breite, "-height", 30});
+    tk::rufen({"pack", "propagate", rahmen, 0});
+    tk::rufen({"pack", rahmen, "-anchor", "w"});
+    const std::string label = at::beschriftung(rahmen, "", "erklaertext", "tinte_matt", {"-anchor", "w"});
+    tk::rufen({"pack", label, "-fill", "x"});
+    at::einpassen(label, zeile);
+    tk::rufen({"update"});
+    if (f.gesetzt) tk::rufen({label, "configure", "-text", *f.gesetzt});
+    const auto e = at::einpassung(label, zeile);
+    EXPECT_EQ(e.richtig, f.richtig) << f.breite << ": " << e.gezeigt;
+    EXPECT_EQ(e.gekuerzt, f.gekuerzt) << f.breite << ": " << e.gezeigt;
+    EXPECT_EQ(e.noetig > e.platz, f.breite == 120) << e.noetig << " / " << e.platz;
+    tk::rufen({"destroy", rahmen});
+  }
+}
+
 TEST_F(Bausteine, LangesWortVerkleinertDieSchriftStattZuTrennen) {
   const std::string grund = at::schrift("marke").name;
   const auto breitestes = [](const std::string& font, const std::string& wort) { return zahl({"font", "measure", font, wort}); };

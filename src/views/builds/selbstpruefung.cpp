@@ -536,8 +536,15 @@ fl::Szenario Szene::eigene() {
                              teile == std::pair<int, int>{2 + (bots > 0), 1 + (bots > 0)} &&
                              text_von(v->kopf->beischrift_label()).find("eigene Builds") != std::string::npos,
                fmt::format("{} eigene, {} Eintraege", e.size(), v->eintraege.size()));
-         merke("eigene_zeilen", erster && !erster->zweit().empty() && text_von(erster->zweit()) == bilanz_zeile(bilanz) && meta &&
-                                    meta->zweit().empty());
+         // The row shows the balance line as its room allows: whole, or cut with "…" where it has no room.
+         const auto zeile = erster && !erster->zweit().empty()
+                                ? std::optional(app_theme::einpassung(erster->zweit(), bilanz_zeile(bilanz)))
+                                : std::nullopt;
+         merke("eigene_zeilen", zeile && zeile->richtig && meta && meta->zweit().empty(),
+               !zeile ? "keine zweite Zeile"
+               : zeile->gekuerzt ? fmt::format("gekuerzt auf \"{}\": \"{}\" braucht {} px, die Zeile hat {} px",
+                                               zeile->gezeigt, bilanz_zeile(bilanz), zeile->noetig, zeile->platz)
+                                 : zeile->gezeigt);
          merke("eigene_bilanz", !bilanz.gruppe.empty() && bilanz.spiele > 0 && bilanz.gewertet >= 2 && bilanz.siege >= 2,
                Json(bilanz).dump());
        }, [&] { return neu_gelesen() && v->daten->eigene.size() == 2; }},
@@ -821,7 +828,7 @@ void Szene::fenster_urteile() {
       {"Fenstergroesse und Fehler", "reihenfolge", "Karte von cleave: Kern, Kern-Gitter, Flex, Flex-Gitter, Trenner in dieser Reihenfolge"},
       {"Erstes Lesen", "ohne_eigene", "ohne eigene Builds: kein eigener Abschnitt, keine Leerzeile, Kopf ohne eigene"},
       {"Eigene Builds", "eigene", "zwei eigene Builds: 10 Eintraege plus Spieltage, eigener Abschnitt, Kopf nennt eigene Builds"},
-      {"Eigene Builds", "eigene_zeilen", "eigener Eintrag zweizeilig mit seiner Bilanzzeile, Meta-Eintrag einzeilig"},
+      {"Eigene Builds", "eigene_zeilen", "eigener Eintrag zweizeilig mit seiner Bilanzzeile (ganz oder auf ihren Platz gekuerzt), Meta-Eintrag einzeilig"},
       {"Eigene Builds", "eigene_bilanz", "Bilanz aus echten Durchgaengen: Gruppe, Spiele, mindestens zwei Siege"},
       {"Eigene Builds", "eigen_karte", "eigene Karte: Einstellungen unberuehrt, Marke EIGEN, Bilanz, gespeichert am, Ausrichtung"},
       {"Eigene Builds", "eigen_knoepfe", "eigene Karte: Umbenennen und Loeschen, Kacheln, passt ohne Rollen"},
