@@ -22,7 +22,7 @@ namespace qv::fensterlauf {
 namespace fs = std::filesystem;
 
 // How long a step waits for its ready condition: generous, since a busy machine
-// only makes a worker slower; a condition that never holds shows in the verdicts.
+// only makes a worker slower; a condition that never holds fails the step.
 inline constexpr std::chrono::seconds FRIST{30};
 
 struct Schritt {
@@ -30,6 +30,11 @@ struct Schritt {
   std::function<void()> tun;
   // Waited for with zweimal_bis before tun; none means "pending events done".
   std::function<bool()> bereit = {};
+  // What bereit waits for, in words: the failed step names it.
+  std::string worauf = {};
+  // The step puts things back (the language, the window) rather than looking at the
+  // screen: it runs even after a step before it in its scenario missed its condition.
+  bool immer = false;
 };
 
 // A named part of a check's run: its steps run one after the other.
@@ -68,32 +73,42 @@ class Fensterlauf {
   fs::path fotopfad(const std::string& name) const { return fotoordner() / name; }
 
   // Schedules the scenarios' steps on the event loop, one after the other: each
-  // waits for its ready condition (FRIST at most, then it runs anyway and what it
-  // records shows the unready state), runs, and prints its progress line through
-  // the frame. A step that throws is the failed check "Schritt <name>", and the
-  // run goes on. A scenario whose hindernis gives a reason is left out with an
-  // information line. `danach` runs after the last step (it usually ends the loop).
+  // waits for its ready condition, runs, and prints its progress line through the
+  // frame. A step whose condition did not come within the limit does not run: it is
+  // the failed check "Schritt <name>: <worauf>", and the rest of its scenario, which
+  // would look at the screen it did not reach, does not run either (but for its
+  // `immer` steps); the next scenario goes on. A step that throws is the failed check
+  // "Schritt <name>", and the run goes on. A scenario whose hindernis gives a reason
+  // is left out with an information line. `danach` runs after the last step (it
+  // usually ends the loop).
   void starten(std::vector<Szenario> szenarien, std::function<void()> danach = {});
   // The scenarios left out, by name, with their reason: their verdicts could not be
   // judged and count as skipped.
   const std::map<std::string, std::string>& ausgelassen() const { return ausgelassen_; }
+  // The scenarios a step of which missed its condition, by name, with that step:
+  // what their steps would have recorded was never seen.
+  const std::map<std::string, std::string>& abgebrochen() const { return abgebrochen_; }
+  // How long a step waits for its condition (FRIST unless a test makes it shorter).
+  void frist_setzen(std::chrono::milliseconds frist) { frist_ = frist; }
 
  private:
   void naechster(std::size_t szenario, std::size_t schritt);
+  void verpasst(const Szenario& sz, std::size_t schritt);
 
   pruefrahmen::Pruefung& p_;
   abschirmung::Abschirmung schirm_;
   std::vector<std::string> fotos_;
   std::vector<Szenario> szenarien_;
-  std::map<std::string, std::string> ausgelassen_;
+  std::map<std::string, std::string> ausgelassen_, abgebrochen_;
   std::function<void()> danach_;
   std::chrono::steady_clock::time_point start_{};
+  std::chrono::milliseconds frist_ = FRIST;
 };
 
-// Lets the event loop run until bedingung holds on two turns in a row, FRIST at
+// Lets the event loop run until bedingung holds on two turns in a row, frist at
 // most: a worker that ended between two looks has its hand-back taken in by the
 // second turn, and that may start the next read. Whether it came.
-bool zweimal_bis(const std::function<bool()>& bedingung);
+bool zweimal_bis(const std::function<bool()>& bedingung, std::chrono::milliseconds frist = FRIST);
 
 // The window stands as the user sees it: mapped and, when given, at the size it was
 // asked for (the window system answers a resize a moment later, later on a busy

@@ -1,4 +1,4 @@
-// The window checks' look for threads left behind: a registered thread is listed
+// The window checks' steps and their ready conditions, and their look for threads left behind: a registered thread is listed
 // while it runs and no longer once it ended; the process's own list names every
 // other thread as the kernel keeps it.
 #include <gtest/gtest.h>
@@ -7,11 +7,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <sstream>
 #include <thread>
 
 #include "foundation/fensterlauf.hpp"
 #include "foundation/faeden.hpp"
+#include "support/anzeige.hpp"
 #include "support/testumgebung.hpp"
+#include "tk/tk.hpp"
 
 namespace fl = qv::fensterlauf;
 using namespace std::chrono_literals;
@@ -52,4 +56,31 @@ TEST(Fensterlauf, UebrigeFaedenUndProzessfaeden) {
   fremd.join();
   const auto danach = fl::prozessfaeden_namen();
   EXPECT_EQ(std::ranges::find(danach, "probe-fremd"), danach.end());
+}
+
+// A step whose ready condition never comes fails, naming what it waited for; neither it
+// nor the rest of its scenario looks at the screen it did not reach, but the step that
+// puts things back runs, and so does the next scenario.
+TEST(Fensterlauf, SchrittOhneSeineBedingungScheitertUndLaesstSeinSzenarioAus) {
+  qv::test::prozessanzeige(800, 600);
+  ASSERT_TRUE(qv::tk::starten());
+  std::ostringstream protokoll;
+  qv::pruefrahmen::Pruefung p(qv::pruefrahmen::MODUL, protokoll);
+  fl::Fensterlauf lauf(p, "fensterlauf-test", {.nur_dateien = std::vector<std::string>{}});
+  ASSERT_TRUE(lauf.abgeschirmt());
+  lauf.frist_setzen(50ms);
+  std::vector<std::string> gelaufen;
+  const auto schritt = [&](const char* name) { return [&gelaufen, name] { gelaufen.push_back(name); }; };
+  lauf.starten({{"Leer", {{"vorher", schritt("vorher")},
+                          {"Foto leer", schritt("Foto leer"), [] { return false; }, "der Leerzustand"},
+                          {"messen", schritt("messen")},
+                          {.name = "zurueck", .tun = schritt("zurueck"), .immer = true}}},
+                {"Danach", {{"weiter", schritt("weiter"), [] { return true; }}}}},
+               [] { qv::tk::rufen({"destroy", "."}); });
+  qv::tk::hauptschleife();
+  qv::tk::beenden();
+  EXPECT_EQ(gelaufen, (std::vector<std::string>{"vorher", "zurueck", "weiter"}));
+  EXPECT_EQ(p.fehler(), std::vector<std::string>{"Schritt Foto leer: der Leerzustand"});
+  EXPECT_NE(protokoll.str().find("nicht gelaufen: Foto leer, messen"), std::string::npos) << protokoll.str();
+  EXPECT_EQ(lauf.abgebrochen(), (std::map<std::string, std::string>{{"Leer", "Foto leer"}}));
 }

@@ -153,7 +153,7 @@ for befehl in "$@"; do
   fi
   # A step whose ready condition cannot come in this root is left out up front, never
   # waited out.
-  if cat "$wurzel/ausgabe.log" "$wurzel/lokal/QuarnVidezar/protokoll/start.log" 2>/dev/null | grep -q 'lief ohne seine Bedingung'; then
+  if cat "$wurzel/ausgabe.log" "$wurzel/lokal/QuarnVidezar/protokoll/start.log" 2>/dev/null | grep -q 's nicht erreicht; nicht gelaufen'; then
     gruende+=("ein Schritt wartete seine Bedingung vergeblich ab")
   fi
   # A check that works on a temporary copy names the user's files, never the copy's.

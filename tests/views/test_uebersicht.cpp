@@ -4,8 +4,10 @@
 // is hidden), the overlay switch and the row click.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,7 +189,32 @@ TEST_F(Startansicht, LeerFehlerUndZurueck) {
   EXPECT_EQ(tk::rufen({ansicht->kopf().beischrift_label(), "cget", "-text"}), "1 Durchgang, 27.07. bis 27.07.");
 }
 
-TEST_F(Startansicht, EineAnfrageWaehrendEinLadenLaeuftWirdIgnoriert) {
+// A refresh asked while a read runs (runs archived meanwhile, a language switch) is
+// not lost: it runs once that read is over, and what shows is what it read.
+TEST_F(Startansicht, EineAnfrageWaehrendEinLadenLaeuftFolgtIhmNach) {
+  bauen(laeufe(2));
+  std::promise<void> weiter;
+  const std::shared_future<void> freigabe = weiter.get_future().share();
+  std::atomic<int> gelesen{0};
+  ansicht->archiv_lesen_setzen([&gelesen, freigabe] {
+    if (++gelesen == 1) {
+      freigabe.wait();
+      return test::archivstand(laeufe(2));
+    }
+    return test::archivstand(Json::array());
+  });
+  ansicht->aktualisieren();
+  ASSERT_TRUE(ansicht->laden_laeuft());
+  const int vorher = ansicht->lauf();
+  ansicht->aktualisieren();
+  EXPECT_EQ(ansicht->lauf(), vorher);  // one read at a time
+  weiter.set_value();
+  ASSERT_TRUE(test::tk_bis([&] { return !ansicht->laden_laeuft() && gelesen == 2; }, 30s));
+  tk::rufen({"update"});
+  EXPECT_EQ(ansicht->koerper(), uebersicht::Uebersicht::Koerper::leer);
+}
+
+TEST_F(Startansicht, HoechstensEinLadenZugleichUndAktivierenLoestHaengendeMarken) {
   bauen(laeufe(2));
   const int vorher = ansicht->lauf();
   ansicht->laeufe_erzwingen();

@@ -15,7 +15,7 @@ add_test(NAME uebersicht.ohne_archiv COMMAND ${QV_MIT_ANZEIGE} 1920x1080 ${QV_FR
     do grep -qF \"SPRUNG  $z\" \"$QUARN_DATEN/../aus.txt\" || { echo \"fehlt: SPRUNG  $z\"; exit 1; }; done"
   ${protokoll} $<TARGET_FILE:quarn-dev>)
 set_tests_properties(uebersicht.ohne_archiv PROPERTIES LABELS "views;selbsttest" TIMEOUT 180
-  FAIL_REGULAR_EXPRESSION "lief ohne seine Bedingung|PROTOKOLLFEHLER")
+  FAIL_REGULAR_EXPRESSION "s nicht erreicht; nicht gelaufen|PROTOKOLLFEHLER")
 # An item list that is there but damaged: the status card names it as damaged with the
 # file (in the warning tone), in both languages, and the check looks at that line.
 add_test(NAME uebersicht.kaputte_itemliste COMMAND ${QV_MIT_ANZEIGE} 1920x1080 ${QV_FRISCHE_WURZEL}
@@ -26,7 +26,7 @@ add_test(NAME uebersicht.kaputte_itemliste COMMAND ${QV_MIT_ANZEIGE} 1920x1080 $
     do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
   ${protokoll} $<TARGET_FILE:quarn-dev>)
 set_tests_properties(uebersicht.kaputte_itemliste PROPERTIES LABELS "views;selbsttest" TIMEOUT 180
-  FAIL_REGULAR_EXPRESSION "lief ohne seine Bedingung|PROTOKOLLFEHLER")
+  FAIL_REGULAR_EXPRESSION "s nicht erreicht; nicht gelaufen|PROTOKOLLFEHLER")
 
 # The overlay view's self-check and the recognition check's diagnosis, each in a
 # fresh root under its own X server, while the fake game window shows the
@@ -79,7 +79,7 @@ add_test(NAME view_statistik.nur_niederlagen COMMAND ${QV_FRISCHE_WURZEL}
   $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
   bash -c "sed -i -e 's/\"ergebnis\": \"[a-z]*\"/\"ergebnis\": \"niederlage\"/' \"$QUARN_DATEN/data/verlauf.json\"" ";;"
   ${QV_MIT_ANZEIGE} 1920x1080 bash -c "bash \"$0\" statistik \"$1\" view_statistik > \"$QUARN_DATEN/../aus.txt\"; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
-    grep -q -E -e '^  OK      (genau diese Siege|Gruppenname|Kern und Kür|Sieg: umrandeter Knopf)' -e 'lief ohne seine Bedingung' \"$a\" && { echo 'bestanden, was nie lief'; exit 1; }
+    grep -q -E -e '^  OK      (genau diese Siege|Gruppenname|Kern und Kür|Sieg: umrandeter Knopf)' -e 's nicht erreicht; nicht gelaufen' \"$a\" && { echo 'bestanden, was nie lief'; exit 1; }
     for z in '^  SPRUNG  genau diese Siege  -> keine Gruppe mit 2 Siegen im Zeitraum$' '^  SPRUNG  Gruppenname  -> keine Gruppe mit 2 Siegen im Zeitraum$' '^  SPRUNG  Sieg: umrandeter Knopf  -> kein Sieg im Zeitraum$' '^  SPRUNG  Foto statistik-build-speichern  -> ' '^  (OK      |FEHLER  )Niederlage: Textknopf' 'Schlusszeile in Form'
     do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
   ${protokoll} $<TARGET_FILE:quarn-dev>)

@@ -233,7 +233,7 @@ fl::Szenario Szene::erstes_lesen() {
          merke("ohne_eigene", !eintrag_zu(std::string(EIGEN_LEER)) && teile == std::pair<int, int>{1 + (bots > 0), bots > 0} &&
                                   text_von(v->kopf->beischrift_label()).find("eigene") == std::string::npos,
                fmt::format("{} Trenner, {} Titel", teile.first, teile.second));
-       }, [this] { return v->zustand != "laedt"; }}
+       }, [this] { return v->zustand != "laedt"; }, "das erste Lesen ist vorbei"}
   }};
 }
 
@@ -470,7 +470,7 @@ fl::Szenario Szene::fenster_und_fehler() {
       {"klein_pruefen", [&] {
          gitter_jetzt();
          spalten_klein = v->flex_gitter->spalten();
-       }, [&] { return tk::rufen({"winfo", "width", "."}) == "980"; }},
+       }, [&] { return tk::rufen({"winfo", "width", "."}) == "980"; }, "das Fenster ist 980 px breit"},
       {"foto_klein", [&] { foto("builds-mindestmass.png"); }},
       {"gross_machen", [&] { tk::rufen({"wm", "geometry", ".", "1180x760+80+40"}); }},
       {"aus_und_ein", [&] {
@@ -480,7 +480,7 @@ fl::Szenario Szene::fenster_und_fehler() {
          v->aktivieren();
          merke("fenstergroesse", spalten_klein > 0 && spalten_gross > spalten_klein && v->abmelden,
                fmt::format("{} Spalten bei 980 px, {} bei 1180 px", spalten_klein, spalten_gross));
-       }, [&] { return tk::rufen({"winfo", "width", "."}) == "1180"; }},
+       }, [&] { return tk::rufen({"winfo", "width", "."}) == "1180"; }, "das Fenster ist 1180 px breit"},
       {"warm_fehler", [&] {
          eintraege_vorher = v->eintraege.size();
          v->datenordner = temp / "gibtesnicht";
@@ -490,7 +490,7 @@ fl::Szenario Szene::fenster_und_fehler() {
          merke("warm", v->zustand == "fertig" && v->eintraege.size() == eintraege_vorher &&
                            text_von(v->kopf->beischrift_label()).find("zuletzt gelesene Stand") != std::string::npos,
                text_von(v->kopf->beischrift_label()));
-       }, [&] { return v->fehlertext_.find("items.json") != std::string::npos; }},
+       }, [&] { return v->fehlertext_.find("items.json") != std::string::npos; }, "das Neulesen ohne Datenordner nennt items.json"},
       {"fehler_ausloesen", [&] {
          v->daten = nullptr;
          v->aktualisieren();
@@ -499,7 +499,7 @@ fl::Szenario Szene::fenster_und_fehler() {
          merke("fehler", v->zustand == "fehler" && !gepackt(v->detail->pfad()) &&
                              v->fehlertext_ == "Die Datei items.json fehlt im Ordner data.",
                v->fehlertext_);
-       }, [&] { return v->zustand == "fehler"; }},
+       }, [&] { return v->zustand == "fehler"; }, "der Zustand fehler"},
       {"foto_fehler", [&] { foto("builds-fehler.png"); }},
       {"fehler_beheben", [&] {
          v->datenordner = daten;
@@ -514,7 +514,7 @@ fl::Szenario Szene::fenster_und_fehler() {
          merke("erholt", v->zustand == "fertig" && neu_gelesen() && v->treffer().size() == 185, v->zustand);
          merke("reihenfolge", std::is_sorted(s.begin(), s.end()) && std::adjacent_find(s.begin(), s.end()) == s.end() &&
                                   s.back() < static_cast<long>(reihe.size()));
-       }, [&] { return v->zustand == "fertig"; }}
+       }, [&] { return v->zustand == "fertig"; }, "der Zustand fertig nach dem Beheben"}
   }, [this] { return ohne_daten(); }};
 }
 
@@ -547,7 +547,7 @@ fl::Szenario Szene::eigene() {
                                  : zeile->gezeigt);
          merke("eigene_bilanz", !bilanz.gruppe.empty() && bilanz.spiele > 0 && bilanz.gewertet >= 2 && bilanz.siege >= 2,
                Json(bilanz).dump());
-       }, [&] { return neu_gelesen() && v->daten->eigene.size() == 2; }},
+       }, [&] { return neu_gelesen() && v->daten->eigene.size() == 2; }, "neu gelesene Daten mit zwei eigenen Builds"},
       {"eigen_ansehen", [&] {
          const auto vor = paar();
          v->detail_zeigen(erstes(v->daten->eigene, "eigene Builds").slug);
@@ -608,7 +608,7 @@ fl::Szenario Szene::eigene() {
          for (const auto& b : v->daten->eigene)
            if (b.name == "Mein Siegbuild") return true;
          return false;
-       }},
+       }, "ein eigenes Build namens Mein Siegbuild"},
       {"eigen_loeschen_fragen", [&] {
          const auto& e = v->daten->eigene;
          const std::string zweiter = (e.size() > 1 ? e[1] : erstes(e, "eigene Builds")).slug;
@@ -636,7 +636,7 @@ fl::Szenario Szene::eigene() {
          const bool gemeldet = std::any_of(meldungen.begin(), meldungen.end(),
                                            [](const auto& m) { return m.second.find("gelöscht") != std::string::npos; });
          merke("geloescht", erstes(v->daten->eigene, "eigene Builds").name != geloescht_name && gemeldet, geloescht_name);
-       }, [&] { return v->daten->eigene.size() == 1; }},
+       }, [&] { return v->daten->eigene.size() == 1; }, "genau ein eigenes Build"},
       {"letzten_loeschen", [&] {
          v->detail_zeigen(erstes(v->daten->eigene, "eigene Builds").slug);
          v->eigen_loeschen_fragen();
@@ -650,7 +650,7 @@ fl::Szenario Szene::eigene() {
                                   texte.find("Statistik") != std::string::npos && texte.find("Zur Statistik") != std::string::npos,
                texte);
          merke("aktiv_geloescht", ist_vorgabe() && !steuerung.rufe.empty() && !steuerung.rufe.back().has_value());
-       }, [&] { return v->daten->eigene.empty() && v->angesehen == EIGEN_LEER; }},
+       }, [&] { return v->daten->eigene.empty() && v->angesehen == EIGEN_LEER; }, "kein eigenes Build, die Leerzeile angesehen"},
       {"foto_eigene_leer", [&] { foto("builds-eigene-leer.png"); }},
       {"leerzustand_verlassen", [&] {
          for (const auto& kind : tk::als_liste(tk::rufen({"winfo", "children", v->zustandsinhalt})))
@@ -687,7 +687,7 @@ fl::Szenario Szene::sprachen() {
          gitter_jetzt();
          stand["en"] = sprachstand(*v);
          merke("englisch_treffer", v->daten->items.size() == 185);
-       }, [&] { return v->daten->sprache == "en" && v->zustand == "fertig"; }},
+       }, [&] { return v->daten->sprache == "en" && v->zustand == "fertig"; }, "englisch gelesene Daten, Zustand fertig"},
       {"foto_englisch", [&] { foto("builds_en.png"); }},
       {"englisches_kompendium", [&] {
          v->reiter->waehlen("items");
@@ -731,13 +731,13 @@ fl::Szenario Szene::sprachen() {
                fmt::format("Gift {} Treffer, erste Zeile {} ({}, Marke '{}'), Hinweis {}", gift, erste->name, erste->seltenheit,
                            erste->fremdsprache, hinweis ? (*hinweis)[0] + " / " + (*hinweis)[1] + " / " + (*hinweis)[3] : "-"));
          v->reiter->waehlen("builds");
-         sprache::sprache_setzen("de");
        }},
+      {.name = "auf_deutsch_zurueck", .tun = [] { sprache::sprache_setzen("de"); }, .immer = true},
       {"deutsch_wieder_da", [&] {
          v->detail_zeigen("silver-moon");
          gitter_jetzt();
          stand["de2"] = sprachstand(*v);
-       }, [&] { return v->daten->sprache == "de" && v->zustand == "fertig"; }}
+       }, [&] { return v->daten->sprache == "de" && v->zustand == "fertig"; }, "deutsch gelesene Daten, Zustand fertig"}
   }, [this] { return ohne_daten(); }};
 }
 
@@ -765,9 +765,9 @@ fl::Szenario Szene::lesefehler_ansehen() {
            if (gezeigt != englisch) anders.push_back(fmt::format("{} '{}' statt '{}'", wo, gezeigt, englisch));
          merke("lesefehler_englisch", anders.empty() && v->fehlertext_ != fehler_de,
                anders.empty() ? v->fehlertext_ : verbunden(anders, "; "));
-         fl::sprache_wechseln("de");
-       }, [&] { return v->zustand == "fehler" && v->fehlertext_ != fehler_de; }},
-      {"fehler_wieder_deutsch", [] {}, [&] { return v->zustand == "fehler" && v->fehlertext_ == fehler_de; }}
+       }, [&] { return v->zustand == "fehler" && v->fehlertext_ != fehler_de; }, "der Fehlertext auf Englisch"},
+      {.name = "wieder_deutsch", .tun = [] { fl::sprache_wechseln("de"); }, .immer = true},
+      {"fehler_wieder_deutsch", [] {}, [&] { return v->zustand == "fehler" && v->fehlertext_ == fehler_de; }, "der Fehlertext wieder auf Deutsch"}
   }, {}, [this] { return lesefehler; }};
 }
 

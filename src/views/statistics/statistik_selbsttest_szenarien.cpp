@@ -205,7 +205,6 @@ std::vector<fensterlauf::Szenario> Ansichtslauf::eigene_builds() {
         rufen({v_->eigen_name, "insert", 0, "Frost, wie ich ihn spiele"});
         v_->eigen_speichern();
         v_->eigen_speichern();  // a double click stores one build
-        warten([&] { return !v_->eigen_speichert; });
        }},
       {"schritt_eigen_geprueft", [&] {
         a_.gespeichert = eigene_builds::alle();
@@ -216,7 +215,7 @@ std::vector<fensterlauf::Szenario> Ansichtslauf::eigene_builds() {
         for (const auto& b : engine.list_eigene()) a_.engine_eigene.push_back(b.name);
         if (!a_.engine_eigene.empty()) a_.engine_herkunft = engine.herkunft_von(a_.engine_eigene.front());
         for (const auto& b : engine.list_builds()) a_.engine_herkuenfte.push_back(b.herkunft);
-       }}
+       }, [&] { return !v_->eigen_speichert; }, "das Speichern des eigenen Builds ist vorbei"}
   }, gruppe_mit_siegen},
   {szenario::LEERER_NAME, {
       {"schritt_eigen_leer_name", [&] {
@@ -247,19 +246,18 @@ fensterlauf::Szenario Ansichtslauf::zeitraum_und_sprachen() {
       {"schritt_zeitraum", [&] {
         v_->segmentwahl->waehlen("zahlen");
         v_->zeitraum_setzen("7");
-        geladen();
+       }},
+      {"schritt_zeitraum_foto", [&] {
         a_.runs_7 = v_->daten ? std::optional<std::size_t>(v_->daten->runs.size()) : std::nullopt;
         a_.koepfe.push_back(rufen({v_->kopf->beischrift_label(), "cget", "-text"}));
         nach_oben();
         ruhe();
         a_.sichtbar_zeitraum = sichtbare_label();
         foto("statistik-zeitraum");
-       }},
-      {"schritt_diagrammfeld", [&] {
-        v_->zeitraum_setzen("alle");
-        geladen();
-        v_->diagrammfeld_gewechselt("max_lp");
-       }},
+       }, geladen_fuer("7"), "die Daten der letzten 7 Tage sind gelesen"},
+      {"schritt_alle", [&] { v_->zeitraum_setzen("alle"); }},
+      {"schritt_diagrammfeld", [&] { v_->diagrammfeld_gewechselt("max_lp"); }, geladen_fuer("alle"),
+       "die Daten aller Durchgaenge sind gelesen"},
       {"schritt_gegenprobe", [&] {
         const std::string titel = rufen({v_->kopf->titel_label(), "cget", "-text"});
         v_->kopf->setzen(std::string(200, 'W'));
@@ -333,8 +331,9 @@ fensterlauf::Szenario Ansichtslauf::zustaende() {
        }},
       {"schritt_schmal", [&] {
         rufen({"wm", "geometry", ".", "980x640"});
-        // The view re-wraps its flowing texts a moment after the last resize.
-        warten([&] { return rufen({"winfo", "width", "."}) == "980" && !v_->breiten_id; });
+       }},
+      // The view re-wraps its flowing texts a moment after the last resize.
+      {"schritt_schmal_messen", [&] {
         ruhe();
         // A table wider than its card is cut by the card: its grid must fit its frame.
         auto tabelle_messen = [&](const std::optional<app_theme::Tabelle>& tabelle) {
@@ -355,16 +354,13 @@ fensterlauf::Szenario Ansichtslauf::zustaende() {
         for (auto& t : app_theme::verdeckte_texte(".")) a_.schmal_beschnitten.push_back(t);
         tabelle_messen(v_->gruppentabelle);
         foto("statistik-schmal");
-        rufen({"wm", "geometry", ".", "1180x760"});
-        warten([&] { return rufen({"winfo", "width", "."}) == "1180" && !v_->breiten_id; });
-       }},
+       }, breite(980), "das Fenster ist 980 px breit, die Texte sind neu umbrochen"},
+      {.name = "schritt_breit", .tun = [&] { rufen({"wm", "geometry", ".", "1180x760"}); }, .immer = true},
       {"schritt_sichern", [&] {
         a_.meldungen_vor_sichern = meldungen_.size();
         a_.spielstand_da = !savefile::find_save_files().empty();
         v_->verlauf_sichern();
-        warten([&] { return !v_->sichern_laeuft; });
-        geladen();
-       }},
+       }, breite(1180), "das Fenster ist wieder 1180 px breit, die Texte sind neu umbrochen"},
       {"schritt_leer", [&] {
         auto leer = std::make_shared<Auswertungsdaten>();
         leer->zeitraum = "alle";
@@ -372,7 +368,7 @@ fensterlauf::Szenario Ansichtslauf::zustaende() {
         v_->zeichnen();
         nach_oben();
         foto("statistik-leer");
-       }},
+       }, [&] { return !v_->sichern_laeuft && !v_->laedt; }, "das Sichern und das Neuladen danach sind vorbei"},
       {"schritt_fehler", [&] {
         v_->fehler = std::make_exception_ptr(fs::filesystem_error(
             "Datei nicht gefunden", fs::path(FEHLERDATEI), std::make_error_code(std::errc::no_such_file_or_directory)));
@@ -393,7 +389,7 @@ fensterlauf::Szenario Ansichtslauf::zustaende() {
         v_->ladezustand_zeigen();
         foto("statistik-laden");
        }},
-      {"schritt_schluss", [&] { v_->deaktivieren(); }}
+      {.name = "schritt_schluss", .tun = [&] { v_->deaktivieren(); }, .immer = true}
   }};
 }
 

@@ -217,8 +217,13 @@ class Ansichtslauf {
   // workers and the layout.
   void ruhe();
   bool warten(const std::function<bool()>& bedingung);
-  bool geladen() {
-    return warten([&] { return !v_->laedt; });
+  // Step conditions: the view's data of the period read and drawn; the window at this
+  // width with its texts wrapped anew.
+  std::function<bool()> geladen_fuer(std::string zeitraum) {
+    return [this, zeitraum] { return !v_->laedt && v_->daten && v_->daten->zeitraum == zeitraum; };
+  }
+  std::function<bool()> breite(int px) {
+    return [this, px] { return tk::rufen_als<int>({"winfo", "width", "."}) == px && !v_->breiten_id; };
   }
   std::string leinwand() { return rufen({"winfo", "parent", v_->inhalt}); }
   void nach_oben();

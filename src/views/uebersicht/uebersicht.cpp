@@ -307,7 +307,13 @@ void Uebersicht::nach_ui(std::weak_ptr<int> lebt, Uebersicht* self, std::functio
 // ---------------------------------------------------------------- data
 
 void Uebersicht::daten_anfordern() {
-  if (laden_laeuft_) return;
+  // A refresh asked while a read runs may come from a change that read missed: it
+  // runs once that read is over.
+  if (laden_laeuft_) {
+    nachfordern_ = true;
+    return;
+  }
+  nachfordern_ = false;
   laden_laeuft_ = true;
   const int nummer = ++lauf_;
   // A summary on screen is only made again when its inputs changed.
@@ -330,6 +336,11 @@ void Uebersicht::daten_anfordern() {
 
 void Uebersicht::daten_anzeigen(int nummer, ud d) {
   laden_laeuft_ = false;
+  if (nachfordern_) {
+    // What this read found is already out of date: the next one shows what is asked for now.
+    daten_anfordern();
+    return;
+  }
   if (nummer != lauf_) return;
   // Only the summary on screen is ever handed in as the inputs it was made from.
   if (d.wie_bisher) return;

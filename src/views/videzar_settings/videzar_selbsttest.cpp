@@ -520,9 +520,11 @@ void Selbsttest::schluss() {
 
 std::vector<fensterlauf::Szenario> Selbsttest::szenarien() {
   using S = fensterlauf::Schritt;
-  const auto schritt = [this](const char* name, void (Selbsttest::*fn)(), std::function<bool()> bereit = {}) {
-    return S{name, [this, fn] { (this->*fn)(); }, std::move(bereit)};
+  const auto schritt = [this](const char* name, void (Selbsttest::*fn)(), std::function<bool()> bereit = {},
+                              std::string worauf = {}) {
+    return S{name, [this, fn] { (this->*fn)(); }, std::move(bereit), std::move(worauf)};
   };
+  const std::string messung_fertig = "die Messung ist fertig und ihr Satz angekommen";
   // The photos show the record of the measuring pass: they wait for the pass to end.
   const auto gemessen = [this] {
     return app_.videzar_steuerung->abwarten(std::chrono::milliseconds(0)) && ansicht_.letzte_.has_value();
@@ -533,12 +535,12 @@ std::vector<fensterlauf::Szenario> Selbsttest::szenarien() {
         schritt("helfer_beidsprachig", &Selbsttest::helfer_beidsprachig), schritt("datenluecke", &Selbsttest::datenluecke),
         schritt("katalog", &Selbsttest::katalog), schritt("zustandsproben", &Selbsttest::zustandsproben),
         schritt("masse", &Selbsttest::masse), schritt("platz", &Selbsttest::platz),
-        schritt("kein_fremder_text", &Selbsttest::kein_fremder_text), schritt("foto", &Selbsttest::foto, gemessen),
+        schritt("kein_fremder_text", &Selbsttest::kein_fremder_text), schritt("foto", &Selbsttest::foto, gemessen, messung_fertig),
         schritt("foto_rest", &Selbsttest::foto_rest)}},
       {"Englisch",
        {schritt("umschalten_en", &Selbsttest::umschalten_en), schritt("nachmessen", &Selbsttest::messung),
         schritt("platz", &Selbsttest::platz), schritt("kein_fremder_text", &Selbsttest::kein_fremder_text),
-        schritt("foto", &Selbsttest::foto, gemessen), schritt("foto_rest", &Selbsttest::foto_rest)}},
+        schritt("foto", &Selbsttest::foto, gemessen, messung_fertig), schritt("foto_rest", &Selbsttest::foto_rest)}},
       {"Zurueck und Schluss",
        {schritt("zurueck_de", &Selbsttest::zurueck_de), schritt("schluss", &Selbsttest::schluss)}},
   };
