@@ -1038,6 +1038,49 @@ void leistenplatz_halten(const std::string& rollbereich) {
   halten();
 }
 
+namespace {
+
+struct Streifen {
+  int links = 0, rechts = 0, oben = 0, unten = 0;  // root coordinates, right and bottom exclusive
+};
+
+Streifen streifen_von(const std::string& w) {
+  const int x = tk::wert_oder({"winfo", "rootx", w}, 0), y = tk::wert_oder({"winfo", "rooty", w}, 0);
+  return {x, x + tk::wert_oder({"winfo", "width", w}, 0), y, y + tk::wert_oder({"winfo", "height", w}, 0)};
+}
+
+bool ist_fenster(const std::string& w) { return tk::versuchen({"winfo", "toplevel", w}).value_or("") == w; }
+
+}  // namespace
+
+std::optional<int> sichtbare_breite(const std::string& widget) {
+  if (tk::wert_oder({"winfo", "ismapped", widget}, 0) != 1) return std::nullopt;
+  const Streifen selbst = streifen_von(widget);
+  if (selbst.rechts <= selbst.links) return std::nullopt;
+  // Along the widget's middle line, as X draws it: each window is cut by its parent's
+  // edges, and a sibling stacked above it (later in `winfo children`) hides what it covers.
+  const int y = (selbst.oben + selbst.unten) / 2;
+  const int links = selbst.links;
+  int rechts = selbst.rechts;
+  for (std::string w = widget; !ist_fenster(w);) {
+    const std::string eltern = rufen({"winfo", "parent", w});
+    if (eltern.empty()) break;
+    const Streifen e = streifen_von(eltern);
+    if (links < e.links || links >= e.rechts || y < e.oben || y >= e.unten) return std::nullopt;
+    rechts = std::min(rechts, e.rechts);
+    const auto geschwister = tk::als_liste(rufen({"winfo", "children", eltern}));
+    for (auto it = std::find(geschwister.begin(), geschwister.end(), w); it != geschwister.end(); ++it) {
+      if (*it == w || ist_fenster(*it) || tk::wert_oder({"winfo", "ismapped", *it}, 0) != 1) continue;
+      const Streifen g = streifen_von(*it);
+      if (y < g.oben || y >= g.unten || g.rechts <= links || g.links >= rechts) continue;
+      if (g.links <= links) return std::nullopt;
+      rechts = g.links;
+    }
+    w = eltern;
+  }
+  return rechts - links;
+}
+
 void in_sicht_bringen(const std::string& widget) {
   rufen({"update", "idletasks"});
   int oben = 0;

@@ -530,6 +530,38 @@ TEST_F(Bausteine, EinpassungUrteiltNachDemPlatzDerZeile) {
   }
 }
 
+// The room a widget shows is read off the window itself: cut by its parent's edge, by a
+// sibling stacked over it, gone when its left edge is outside; another program's window
+// over the whole window takes nothing of it.
+TEST_F(Bausteine, SichtbareBreiteAusDerGeometrieDesFensters) {
+  const std::string rahmen = at::neuer_pfad(".");
+  tk::rufen({"frame", rahmen, "-width", 400, "-height", 100});
+  tk::rufen({"place", rahmen, "-x", 10, "-y", 10});
+  const auto label = [&](int x, int y, int breite) {
+    const std::string l = at::neuer_pfad(rahmen);
+    tk::rufen({"label", l, "-text", "Ein Text"});
+    tk::rufen({"place", l, "-x", x, "-y", y, "-width", breite, "-height", 20});
+    return l;
+  };
+  const std::string ganz = label(20, 5, 200), am_rand = label(300, 5, 200), links_draussen = label(-10, 75, 100);
+  const std::string unterm_nachbarn = label(20, 40, 200);
+  const std::string nachbar = at::neuer_pfad(rahmen);  // created later: stacked above
+  tk::rufen({"frame", nachbar, "-width", 50, "-height", 20});
+  tk::rufen({"place", nachbar, "-x", 150, "-y", 40});
+  tk::rufen({"update"});
+  const auto messen = [&] {
+    return std::vector<std::optional<int>>{at::sichtbare_breite(ganz), at::sichtbare_breite(am_rand),
+                                           at::sichtbare_breite(links_draussen), at::sichtbare_breite(unterm_nachbarn)};
+  };
+  const std::vector<std::optional<int>> soll{200, 100, std::nullopt, 130};
+  EXPECT_EQ(messen(), soll);
+
+  test::FakeSpielfenster fremd({.bild = test::quellbaum() / "data/paket_vorlagen/de/Witch.png", .breite = 900,
+                                .hoehe = 700});
+  tk::rufen({"update"});
+  EXPECT_EQ(messen(), soll);
+}
+
 TEST_F(Bausteine, LangesWortVerkleinertDieSchriftStattZuTrennen) {
   const std::string grund = at::schrift("marke").name;
   const auto breitestes = [](const std::string& font, const std::string& wort) { return zahl({"font", "measure", font, wort}); };
