@@ -108,6 +108,9 @@ void BuildsAnsicht::umbruch_binden(const std::string& behaelter, const std::vect
 void BuildsAnsicht::builds_seite_bauen() {
   aktivleiste = std::make_unique<Aktivleiste>(seite_builds, [this] { auf_automatik(); });
   tk::rufen({"pack", aktivleiste->pfad(), "-side", "top", "-fill", "x", "-pady", Wort::liste({0, 16})});
+  aktiv_luecke = app_theme::beschriftung(seite_builds, "", "erklaertext", "situativ",
+                                         {"-anchor", "w", "-justify", "left", "-background", farbe("holz_tief")});
+  umbruch_binden(seite_builds, {aktiv_luecke});
   const std::string spalten = flacher_rahmen(seite_builds, farbe("holz_tief"));
   tk::rufen({"pack", spalten, "-side", "top", "-fill", "both", "-expand", 1});
   listenkarte = flacher_rahmen(spalten, farbe("holz_karte"),

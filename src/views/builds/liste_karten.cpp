@@ -324,8 +324,22 @@ void BuildsAnsicht::markierungen_auffrischen() {
     aktivleiste->setzen(buildname(*aktiv), false);
   else
     aktivleiste->setzen(automatik_voll(), true);
+  luecke_auffrischen(aktiv);
   knopf_auffrischen();
   aktivmarke_auffrischen();
+}
+
+// An active build whose items the item list no longer holds is rated against in vain:
+// the bar says so below itself.
+void BuildsAnsicht::luecke_auffrischen(const std::optional<std::string>& aktiv) {
+  std::optional<scoring::Itemluecke> luecke;
+  if (aktiv && daten && daten->berater) luecke = daten->berater->itemluecke(*aktiv);
+  if (!luecke || luecke->fehlen.empty()) {
+    verbergen_falls(aktiv_luecke);
+    return;
+  }
+  still({aktiv_luecke, "configure", "-text", itemluecke_text(*luecke)});
+  zeigen_falls_nicht(aktiv_luecke, {"-side", "top", "-fill", "x", "-pady", Wort::liste({0, 16}), "-after", aktivleiste->pfad()});
 }
 
 void BuildsAnsicht::knopf_auffrischen() {

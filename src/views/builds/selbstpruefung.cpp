@@ -136,6 +136,7 @@ struct Szene {
   std::vector<std::pair<std::string, double>> wechsel{};
   int spalten_klein = 0, spalten_gross = 0;
   std::string eigen_slug{}, geloescht_name{}, knopf_sofort{};
+  std::string luecke_datei{};  // the stored slug of the build whose items are gone
   std::map<std::string, Sprachstand> stand{};
 
   void merke(const std::string& name, bool wert, const std::string& d = "") {
@@ -204,11 +205,12 @@ struct Szene {
   fl::Szenario kompendium();
   fl::Szenario fenster_und_fehler();
   fl::Szenario eigene();
+  fl::Szenario itemluecke();
   fl::Szenario sprachen();
   fl::Szenario lesefehler_ansehen();
   fl::Szenario schluss();
   std::vector<fl::Szenario> szenarien() {
-    return {erstes_lesen(), builds_seite(), kompendium(), fenster_und_fehler(), eigene(), sprachen(),
+    return {erstes_lesen(), builds_seite(), kompendium(), fenster_und_fehler(), eigene(), itemluecke(), sprachen(),
             lesefehler_ansehen(), schluss()};
   }
   void fenster_urteile();
@@ -670,6 +672,41 @@ fl::Szenario Szene::eigene() {
   }, [this] { return ohne_zwei_eigene(); }};
 }
 
+// An own build whose items the item list no longer holds (an item list replaced since
+// it was saved), made active: the bar says that the overlay rates against it in vain.
+fl::Szenario Szene::itemluecke() {
+  static constexpr const char* NAME = "Verschwundene Gegenstaende";
+  const auto gelesen = [this]() -> const BuildEintrag* {
+    for (const auto& b : v->daten->eigene)
+      if (b.name == NAME) return &b;
+    return nullptr;
+  };
+  return {"Aktives Build ohne Gegenstaende", {
+      {"luecke_anlegen", [&] {
+         const Json build{{"name", NAME}, {"items", Json::array()},
+                          {"core", {"selbstpruefung-weg-a", "selbstpruefung-weg-b"}}, {"flex", Json::array()}};
+         luecke_datei = eigene_builds::anlegen(build, daten).value("slug", "");
+       }},
+      {"luecke_aktiv", [this, gelesen] {
+         v->detail_zeigen(gelesen()->slug);
+         v->aktiv_schalten();
+         const std::string text = text_von(v->aktiv_luecke);
+         merke("luecke", gepackt(v->aktiv_luecke) && text.find("Keiner der 2 Gegenstände") != std::string::npos &&
+                             text.find(NAME) != std::string::npos,
+               text);
+       }, [this, gelesen] { return gelesen() != nullptr; }, "das eigene Build ohne bekannte Gegenstaende ist gelesen"},
+      {"foto_luecke", [&] { foto("builds-itemluecke.png"); }},
+      {"luecke_automatik", [&] {
+         v->auf_automatik();
+         merke("luecke_weg", !gepackt(v->aktiv_luecke) && ist_vorgabe());
+       }},
+      {.name = "luecke_loeschen", .tun = [&] { if (!luecke_datei.empty()) eigene_builds::loeschen(luecke_datei, daten); },
+       .immer = true},
+      {"luecke_geloescht", [] {}, [this, gelesen] { return !gelesen() && v->erledigt == v->generation; },
+       "das Build ohne bekannte Gegenstaende ist wieder fort"}
+  }, [this] { return ohne_daten(); }};
+}
+
 fl::Szenario Szene::sprachen() {
   return {"Sprachen", {
       {"deutscher_stand", [&] {
@@ -844,6 +881,8 @@ void Szene::fenster_urteile() {
       {"Eigene Builds", "eigene_leer", "letztes geloescht: Leerzeile angesehen, Karte weicht dem Leerzustand mit Zur Statistik"},
       {"Eigene Builds", "aktiv_geloescht", "das aktive wurde geloescht: Automatik und build_setzen(nichts)"},
       {"Eigene Builds", "zur_statistik", "Zur Statistik fuehrt genau einmal zur Statistik; Karte kommt zurueck"},
+      {"Aktives Build ohne Gegenstaende", "luecke", "aktives eigenes Build ohne Gegenstaende der Liste: Hinweis unter der Leiste nennt es"},
+      {"Aktives Build ohne Gegenstaende", "luecke_weg", "zurueck auf Automatik: kein Hinweis mehr"},
       {"Sprachen", "englisch_treffer", "englisch: alle 185 Gegenstaende"},
       {"Sprachen", "englisch_wahl", "englisches Kompendium: Spaltenkoepfe, Zaehler, Fussnote, Bereichsbeschriftungen"},
       {"Sprachen", "abgeschnitten_kompendium", "englisches Kompendium: nichts abgeschnitten"},

@@ -146,6 +146,13 @@ std::string automatik_text() { return t("builds.automatik"); }
 std::string automatik_zusatz() { return t("builds.automatik_zusatz"); }
 std::string automatik_voll() { return automatik_text() + " " + automatik_zusatz(); }
 
+std::string itemluecke_text(const scoring::Itemluecke& luecke) {
+  const bool alle = luecke.fehlen.size() >= luecke.gesamt;
+  return t(alle ? "builds.aktiv_fehlen_alle" : "builds.aktiv_fehlen",
+           {{"name", luecke.name}, {"fehlen", app_theme::zahl(static_cast<long long>(luecke.fehlen.size()))},
+            {"gesamt", app_theme::zahl(static_cast<long long>(luecke.gesamt))}});
+}
+
 std::string bot_schluessel(const Json& tag) {
   return std::string(BOT_PRAEFIX) + (tag.is_string() ? tag.get<std::string>() : json_io::py_text(tag));
 }

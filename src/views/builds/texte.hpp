@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "evaluation/bot_builds.hpp"
+#include "evaluation/scoring.hpp"
 #include "foundation/json_io.hpp"
 #include "views/builds/eintrag.hpp"
 
@@ -125,6 +126,10 @@ std::string kachelname(const std::string& name);
 std::string automatik_text();
 std::string automatik_zusatz();
 std::string automatik_voll();
+
+// What it means for the overlay that the item list lacks items of the active build
+// (none of them there, or some); the Videzar view says it as well.
+std::string itemluecke_text(const scoring::Itemluecke& luecke);
 
 std::string bot_schluessel(const Json& tag);
 bool ist_bot(std::string_view schluessel);
