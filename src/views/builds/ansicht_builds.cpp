@@ -365,6 +365,8 @@ void BuildsAnsicht::zustand_zeigen() {
   }
   verbergen_falls(detail->pfad());
   zeigen_falls_nicht(zustandsraum, {"-side", "top", "-fill", "both", "-expand", 1});
+  // The state stands at the top of the area, which a long card left scrolled down.
+  detailraum->nach_oben();
   std::string zeichen, text, hinweis_text, knopf;
   std::function<void()> befehl;
   if (zustand == "fertig") {

@@ -152,6 +152,8 @@ void BuildsAnsicht::bot_abschnitt_bauen() {
 
 void BuildsAnsicht::detail_zeigen(const std::string& schluessel) {
   eigen_modus.clear();
+  // Another entry shows from its top, not at the place the last one was scrolled to.
+  if (schluessel != angesehen) detailraum->nach_oben();
   angesehen = schluessel;
   if (schluessel == EIGEN_LEER) {
     zustand_zeigen();
@@ -239,10 +241,21 @@ void BuildsAnsicht::detail_automatik() {
   still({bilanz_fuss, "configure", "-text", t("builds.automatik_fuss")});
 }
 
+namespace {
+
+// An own build of many wins holds items of nearly every pack: the header row shows its
+// most frequent packs whole rather than all of them cut at its edge.
+void pack_marken_anhaengen(std::vector<std::string>& texte, const BuildEintrag& b) {
+  texte.insert(texte.end(), b.packs_anzeige.begin(),
+               b.packs_anzeige.begin() + static_cast<std::ptrdiff_t>(std::min(PACK_MARKEN, b.packs_anzeige.size())));
+}
+
+}  // namespace
+
 void BuildsAnsicht::detail_build(const BuildEintrag& b) {
   std::vector<std::string> texte;
   if (!b.tier.empty()) texte.push_back(t("builds.tier", {{"tier", b.tier}}));
-  texte.insert(texte.end(), b.packs_anzeige.begin(), b.packs_anzeige.end());
+  pack_marken_anhaengen(texte, b);
   if (texte.empty()) texte.push_back(t("builds.neutral"));
   std::string text = beschreibung_text(b.beschreibung);
   if (text.empty()) text = t("builds.keine_beschreibung");
@@ -279,7 +292,7 @@ std::string BuildsAnsicht::eigen_fussnote(const BuildEintrag& build) const {
 
 void BuildsAnsicht::detail_eigen(const BuildEintrag& b) {
   std::vector<std::string> texte{t("eigen.marke")};
-  texte.insert(texte.end(), b.packs_anzeige.begin(), b.packs_anzeige.end());
+  pack_marken_anhaengen(texte, b);
   karte_fuellen(b.name, texte, "tinte_zweit", b.notiz.empty() ? kern_text(b) : b.notiz);
   abschnitt_fuellen(kern_titel, *kern_gitter, t("builds.kern"), b.kern);
   abschnitt_fuellen(flex_titel, *flex_gitter, t("builds.kuer"), b.flex);

@@ -21,6 +21,7 @@
 #include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
+#include "foundation/raum.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
@@ -562,9 +563,21 @@ fl::Szenario Szene::eigene() {
                                   text_von(v->bilanz_neben).find("gespeichert am") != std::string::npos &&
                                   text_von(v->bilanz_fuss).find("Ausrichtung") != std::string::npos,
                text_von(v->bilanz_neben));
+         // A build of many wins has more tiles than the card's room holds: then the card
+         // without its tiles fits, and scrolling brings its buttons into view.
+         bool passt = noetig > 0 && noetig <= sichtbar;
+         if (noetig > sichtbar) {
+           const int kacheln_hoch = tk::wert_oder({"winfo", "height", v->kern_gitter->pfad()}, 0) +
+                                    tk::wert_oder({"winfo", "height", v->flex_gitter->pfad()}, 0);
+           app_theme::in_sicht_bringen(v->knopf_loeschen->pfad());
+           tk::rufen({"update", "idletasks"});
+           passt = noetig - kacheln_hoch <= sichtbar && app_theme::sichtbare_breite(v->knopf_loeschen->pfad()).has_value();
+           v->detailraum->nach_oben();
+         }
          merke("eigen_knoepfe", gepackt(v->knopf_umbenennen->pfad()) && gepackt(v->knopf_loeschen->pfad()) &&
-                                    kacheln(*v->kern_gitter) > 0 && noetig > 0 && noetig <= sichtbar,
-               fmt::format("{} Kern, {} Flex, {} von {} px", kacheln(*v->kern_gitter), kacheln(*v->flex_gitter), noetig, sichtbar));
+                                    kacheln(*v->kern_gitter) > 0 && passt,
+               fmt::format("{} Kern, {} Flex, {} von {} px{}", kacheln(*v->kern_gitter), kacheln(*v->flex_gitter), noetig,
+                           sichtbar, noetig > sichtbar ? "; mehr Kacheln als Platz: gerollt sind die Knoepfe zu sehen" : ""));
        }},
       {"eigen_aktiv", [&] {
          eigen_slug = v->angesehen;
@@ -868,7 +881,7 @@ void Szene::fenster_urteile() {
       {"Eigene Builds", "eigene_zeilen", "eigener Eintrag zweizeilig mit seiner Bilanzzeile (ganz oder auf ihren Platz gekuerzt), Meta-Eintrag einzeilig"},
       {"Eigene Builds", "eigene_bilanz", "Bilanz aus echten Durchgaengen: Gruppe, Spiele, mindestens zwei Siege"},
       {"Eigene Builds", "eigen_karte", "eigene Karte: Einstellungen unberuehrt, Marke EIGEN, Bilanz, gespeichert am, Ausrichtung"},
-      {"Eigene Builds", "eigen_knoepfe", "eigene Karte: Umbenennen und Loeschen, Kacheln, passt ohne Rollen"},
+      {"Eigene Builds", "eigen_knoepfe", "eigene Karte: Umbenennen und Loeschen, Kacheln, passt ohne Rollen (mehr Kacheln als Platz: rollt bis zu den Knoepfen)"},
       {"Eigene Builds", "eigen_aktiv", "eigenes Build aktivierbar mit allen vier Markierungen"},
       {"Eigene Builds", "abgeschnitten_eigen", "mit aktivem eigenem Build nichts abgeschnitten"},
       {"Eigene Builds", "eigen_nur_eigen", "bomba und Automatik ohne Umbenennen und Loeschen; eigenes bleibt aktiv"},

@@ -166,7 +166,7 @@ std::string bot_zweitzeile(const bot_builds::SpieltagReferenz& spieltag) {
 std::vector<std::string> bot_marken(const bot_builds::SpieltagReferenz& spieltag) {
   std::vector<std::string> marken;
   for (const auto& paar : spieltag.pakete) {
-    if (marken.size() == 3) break;
+    if (marken.size() == PACK_MARKEN) break;
     const std::string& name = paar.first;
     if (name.empty()) continue;
     marken.push_back(deutsch() ? scoring::pack_label(name) : name);

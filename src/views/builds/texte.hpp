@@ -23,6 +23,8 @@ using Json = json_io::Json;
 
 // Layout (px) and times (ms).
 inline constexpr int LISTENBREITE = 240;
+// Pack marks on a card: the most frequent packs, as many as a card's header row holds.
+inline constexpr std::size_t PACK_MARKEN = 3;
 inline constexpr int NAMENSFELD_BREITE = 280;  // the rename field where the card has the room
 inline constexpr int EINTRAG_HOEHE = 42;
 inline constexpr int EINTRAG_HOEHE_AUTO = 56;

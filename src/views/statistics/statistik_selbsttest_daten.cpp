@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <map>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -204,13 +205,23 @@ void echte_daten_pruefen(Pruefung& pruefung, Echtdaten& d) {
     plus += b.in_siegen > b.in_niederlagen;
     minus += b.in_siegen < b.in_niederlagen;
   }
-  // An item can carry only where runs were won and brake only where they were lost.
-  const auto siege = std::ranges::count_if(d.alle, [](const auto* l) { return l->sieg_streng(); });
-  const auto niederlagen = std::ranges::count_if(d.alle, [](const auto* l) { return l->niederlage_streng(); });
-  if (siege == 0 || niederlagen == 0)
-    pruefung.ueberspringe("beide Seiten der Bestenliste", siege == 0 ? "kein Sieg im Archiv" : "keine Niederlage im Archiv");
+  // Each side as the runs fill it, counted here apart: an item carries where it was in
+  // more wins than defeats. One build played all along, won more often than not, leaves
+  // the braking side empty.
+  std::map<std::string, std::pair<int, int>> je_item;  // wins, defeats
+  for (const auto* l : d.alle)
+    if (l->sieg_streng() || l->niederlage_streng())
+      for (const auto& slug : build_identity::eindeutige_slugs(l->turm_slugs))
+        ++(l->sieg_streng() ? je_item[slug].first : je_item[slug].second);
+  int plus_soll = 0, minus_soll = 0;
+  for (const auto& [slug, zahl] : je_item)
+    if (zahl.first + zahl.second >= MIN_VORKOMMEN) plus_soll += zahl.first > zahl.second, minus_soll += zahl.first < zahl.second;
+  if (plus_soll == 0 || minus_soll == 0)
+    pruefung.ueberspringe("beide Seiten der Bestenliste", plus_soll == 0 ? "kein Gegenstand mit mehr Siegen als Niederlagen im Archiv"
+                                                                          : "kein Gegenstand mit mehr Niederlagen als Siegen im Archiv");
   else
-    pruefung.pruefe(plus > 0 && minus > 0, "beide Seiten der Bestenliste", fmt::format("{} getragen, {} gebremst", plus, minus));
+    pruefung.pruefe(plus == plus_soll && minus == minus_soll, "beide Seiten der Bestenliste",
+                    fmt::format("{} getragen, {} gebremst (im Archiv {} und {})", plus, minus, plus_soll, minus_soll));
 }
 
 void deutung_pruefen(Pruefung& pruefung, Echtdaten& d) {
@@ -266,8 +277,13 @@ void deutung_pruefen(Pruefung& pruefung, Echtdaten& d) {
     pruefung.pruefe(!it->herkunft.empty(), "Option nennt ihre Begegnung", it->name + " / " + it->herkunft);
   else
     pruefung.ueberspringe("Option nennt ihre Begegnung", "keine Begegnungs-Option im neuesten Durchgang");
-  mit_kompendium(std::ranges::all_of(neu.begegnungen, [](const Deutungszeile& z) { return !z.gewaehlt || !z.sprite.empty(); }),
-                 "Bilder der Begegnungen");
+  // A chosen option shows the picture its compendium entry has; some entries have none.
+  const auto bild_wie_im_kompendium = [&](const Deutungszeile& z) {
+    if (!z.gewaehlt || !z.sprite.empty()) return true;
+    const auto eintrag = d.codex ? d.codex->aufloesen(z.kennung) : std::nullopt;
+    return z.gedeutet && eintrag && eintrag->eintrag && eintrag->eintrag->sprite.empty();
+  };
+  mit_kompendium(std::ranges::all_of(neu.begegnungen, bild_wie_im_kompendium), "Bilder der Begegnungen");
   const auto nichts = durchgang_aufloesen(
       d.codex.get(), history_archive::Archivlauf::aus(Json{{"begegnungen", Json::array({"none"})}}), "de");
   pruefung.pruefe(nichts.begegnungen.size() == 1 && !nichts.begegnungen[0].gewaehlt &&

@@ -60,7 +60,9 @@ void schlusspruefungen(Pruefung& pruefung, const Aufzeichnung& a, const Ansichts
   bewerte(sz::KARTE, a.turm_kacheln == a.plaetze && a.plaetze == 6, "sechs Plätze", std::to_string(a.turm_kacheln));
   bewerte(sz::KARTE, a.begegnung_kacheln == a.begegnungen && a.begegnungen >= 1, "jede Begegnung");
   bewerte(sz::KARTE, a.bilder >= 6, "echte Bilder", std::to_string(a.bilder));
-  bewerte(sz::KARTE, enthaelt(a.fussnote, "none"), "Fußnote erklärt none", kurz(a.fussnote, 80));
+  // The footnote speaks of "none" where the run shown has a skipped encounter, and only there.
+  bewerte(sz::KARTE, enthaelt(a.fussnote, "none") == a.ziel_ausgelassen, "Fußnote erklärt none",
+          fmt::format("{}ausgelassene Begegnung: {}", a.ziel_ausgelassen ? "" : "keine ", kurz(a.fussnote, 80)));
   if (lauf.echtdaten().ohne_kompendium)
     pruefung.ueberspringe("alles gedeutet", *lauf.echtdaten().ohne_kompendium);
   else
@@ -78,8 +80,12 @@ void schlusspruefungen(Pruefung& pruefung, const Aufzeichnung& a, const Ansichts
   }
 
   abschnitt("Zeitraum, Kopfzeile, Meldungen, Einstellungen");
-  bewerte(sz::SPRACHEN, a.runs_7 && *a.runs_7 < a.runs_alle, "Filter lädt neu",
-         fmt::format("{} von {}", a.runs_7.value_or(0), a.runs_alle));
+  // An archive of one week shows all of it in the 7-day period: there a reload shows nothing new.
+  if (!lauf.ausgelassen().contains(sz::SPRACHEN) && a.runs_alle > 0 && a.runs_7_im_archiv == a.runs_alle)
+    pruefung.ueberspringe("Filter lädt neu", fmt::format("alle {} Durchgänge liegen in den letzten 7 Tagen", a.runs_alle));
+  else
+    bewerte(sz::SPRACHEN, a.runs_7 && *a.runs_7 < a.runs_alle && *a.runs_7 == a.runs_7_im_archiv, "Filter lädt neu",
+            fmt::format("{} von {}, im Archiv {}", a.runs_7.value_or(0), a.runs_alle, a.runs_7_im_archiv));
   bewerte(sz::SPRACHEN, std::ranges::any_of(a.koepfe, [](const std::string& k) { return enthaelt(k, "Kontowertung"); }),
          "Wertung im Kopf");
   const auto& meldungen = lauf.meldungen();

@@ -9,7 +9,9 @@
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/scoring.hpp"
 #include "foundation/pfade.hpp"
+#include "game/history_archive.hpp"
 #include "game/savefile.hpp"
+#include "views/statistics/statistik_helfer.hpp"
 #include "views/statistics/statistik_selbsttest_teile.hpp"
 
 namespace qv::view_statistik::selbsttest_teile {
@@ -81,6 +83,7 @@ fensterlauf::Szenario Ansichtslauf::einzelkarte() {
         a_.begegnungen = static_cast<int>(d->begegnungen.size());
         a_.bilder = static_cast<int>(da(v_->reihe_turm, "reihe_turm").bilder() + da(v_->reihe_begegnungen, "reihe_begegnungen").bilder());
         a_.fussnote = rufen({da(v_->einzel_fussnote, "einzel_fussnote").pfad(), "cget", "-text"});
+        a_.ziel_ausgelassen = d->ausgelassen > 0;
         a_.ungedeutet = v_->daten->kompendium.ungedeutet.size();
        }},
       {"schritt_einzelheiten_foto", [&] {
@@ -249,6 +252,7 @@ fensterlauf::Szenario Ansichtslauf::zeitraum_und_sprachen() {
        }},
       {"schritt_zeitraum_foto", [&] {
         a_.runs_7 = v_->daten ? std::optional<std::size_t>(v_->daten->runs.size()) : std::nullopt;
+        a_.runs_7_im_archiv = zeitraum_filtern(*history_archive::archivstand(), "7").size();
         a_.koepfe.push_back(rufen({v_->kopf->beischrift_label(), "cget", "-text"}));
         nach_oben();
         ruhe();

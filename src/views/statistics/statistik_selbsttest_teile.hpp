@@ -153,8 +153,10 @@ struct Aufzeichnung {
   std::vector<std::string> engine_herkuenfte;
   bool leer_abgelehnt = false;
   // period
+  bool ziel_ausgelassen = false;  // the clicked run has an encounter stored as "none"
   std::optional<std::size_t> runs_7;
   std::size_t runs_alle = 0;
+  std::size_t runs_7_im_archiv = 0;  // the archive's runs of the last 7 days, counted apart
   int sichtbar_gegenstaende = -1, sichtbar_zeitraum = -1;
   std::vector<app_theme::Textstelle> gegenprobe;
   std::map<std::string, Zustandsbild> bilder_;
