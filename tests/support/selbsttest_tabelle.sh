@@ -10,7 +10,9 @@
 #   selbsttest_tabelle.sh ART QUARN_DEV QUARNVIDEZAR VORLAGE BEFEHL...
 #
 # ART      leer (no archive) | niederlagen (only defeats) | probe (the 14-run probe
-#          archive) | kaputt (the probe root with codex.json and items.json damaged) |
+#          archive) | form-N (an archive of N runs written by $QV_ARCHIV_ERZEUGEN, three
+#          of its groups named after meta builds, the first past 20 decided runs) |
+#          kaputt (the probe root with codex.json and items.json damaged) |
 #          installiert (the probe root, QUARN_DEV and QUARNVIDEZAR being an installed
 #          copy with no source tree beside it) | ohne_bilder (the probe root without
 #          reference pictures) | bilder_kaputt (the probe root with every reference
@@ -57,6 +59,9 @@ vorbereiten() {
         printf '{ "items": [ {"slug": "eis", "name": ' > "$w/daten/data/items.json"
         printf '{"version": 3, "eintraege": {"eis": [1, 2' > "$w/daten/data/codex.json"
       fi ;;
+    form-*)
+      "${QV_ARCHIV_ERZEUGEN:?der Archiverzeuger fehlt}" --laeufe "${art#form-}" --meta-gruppen 3 --gruppen 5 \
+        >> "$w/vorbereitung.log" 2>&1 || return 1 ;;
     *) echo "unbekannte Art: $art" >&2; return 1 ;;
   esac
   printf '%s\n' "$eigene" > "$w/daten/data/eigene_builds.json"
@@ -189,7 +194,7 @@ for befehl in "$@"; do
   # (what needs a picture is skipped) but those whose own line ends them for a picture
   # they cannot read (protokoll.sh holds them to that line and its code).
   bestehen=nein
-  case $art in probe | installiert | ohne_bilder | bilder_kaputt) bestehen=ja ;; esac
+  case $art in probe | installiert | ohne_bilder | bilder_kaputt | form-*) bestehen=ja ;; esac
   case $befehl in savefile | update) bestehen=nein ;; QuarnVidezar) [ "$art" = probe ] || bestehen=nein ;; esac
   eigene_zeile=nein
   case $art in

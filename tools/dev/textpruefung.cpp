@@ -38,12 +38,10 @@
 #include "foundation/app_theme.hpp"
 #include "foundation/bausteine.hpp"
 #include "foundation/fensterlauf.hpp"
-#include "foundation/itemliste.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/raum.hpp"
-#include "foundation/speicher.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/sprachmischung.hpp"
 #include "game/history_archive.hpp"
@@ -54,6 +52,7 @@
 #include "views/statistics/view_statistik.hpp"
 #include "views/statistics/statistik_helfer.hpp"
 #include "views/statistics/statistik_selbsttest.hpp"
+#include "synth/archiv.hpp"
 
 namespace {
 
@@ -404,29 +403,6 @@ void archiv_durchgehen(Lauf& lauf, const std::string& archivname) {
   }
 }
 
-// Long build and item names in both languages, for the second pass: the working
-// copy's item list and builds get a long tail on every name. Why they could not
-// be written, naming the file.
-std::optional<std::string> lange_namen(const fs::path& daten) {
-  using qv::json_io::Json;
-  // The item list is read as every reader of it does, so its reason is theirs.
-  if (auto liste = qv::itemliste::laden(daten / qv::itemliste::DATEINAME); !liste) return liste.error().text;
-  const auto verlaengern = [&](const std::string& datei,
-                               const std::vector<std::pair<std::string, std::string>>& felder) -> std::optional<std::string> {
-    auto j = qv::json_io::lesen(daten / datei);
-    if (!j || !j->is_array()) return fmt::format("{} ist keine lesbare Liste: {}", datei, (daten / datei).string());
-    for (auto& e : *j)
-      for (const auto& [feld, anhang] : felder)
-        if (e.contains(feld) && e[feld].is_string()) e[feld] = e[feld].get<std::string>() + anhang;
-    if (auto r = qv::speicher::json_schreiben(daten / datei, *j, 2); !r)
-      return fmt::format("{} nicht geschrieben: {}", (daten / datei).string(), r.error());
-    return std::nullopt;
-  };
-  if (auto grund = verlaengern("items.json", {{"name", " of the Everlasting Dusk"}, {"name_de", " der ewigen Dämmerung"}}))
-    return grund;
-  return verlaengern("builds.json", {{"name", " and the Long Winter Campaign"}});
-}
-
 // The name a user gives an own build, 60 characters long, and that build active
 // in the overlay: the longest texts of the builds page.
 constexpr std::string_view LANGER_EIGENER_NAME = "Silbermond mit Frostschild und Kettenblitz, aber mit H\u00e4mmern";
@@ -500,7 +476,8 @@ int textpruefung(const fs::path& ordner) {
   runs = std::move(bleiben);
   qv::history_archive::speichere_archiv(archiv);
   lauf.aus_lauf_speichern = false;  // the long-named build stays the first one of the builds page
-  auto grund = lange_namen(qv::pfade::daten_dir());
+  // Long build and item names in both languages, for the second pass.
+  auto grund = qv::synth::lange_namen(qv::pfade::daten_dir());
   if (!grund) grund = langer_eigener_build(qv::pfade::daten_dir());
   if (grund) {
     // Without its long names the pass would measure the first pass's texts again.
