@@ -123,6 +123,16 @@ std::expected<Json, std::string> fuer_schreiber(const fs::path& datei) {
   return liste;
 }
 
+std::optional<std::string> genannte_fehlen(const fs::path& datei, const Json& liste, const std::set<std::string>& genannt,
+                                           std::string_view wer) {
+  std::set<std::string> slugs;
+  for (const auto& e : liste) slugs.insert(text_oder_leer(e, "slug"));
+  std::size_t gehalten = 0;
+  for (const auto& slug : genannt) gehalten += slugs.count(slug);
+  if (!quelldatei::zu_wenige(gehalten, genannt.size())) return std::nullopt;
+  return quelldatei::benennen(datei, fmt::format("enthaelt nur {} der {} Items, die {} nennen", gehalten, genannt.size(), wer));
+}
+
 std::expected<Itemliste, Ladefehler> aus_json_liste(const Json& liste, bool streng) {
   if (!liste.is_array()) return std::unexpected(Ladefehler{Fehlerart::keine_liste, "items.json ist keine Liste"});
   std::vector<ItemDatensatz> eintraege;

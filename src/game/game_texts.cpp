@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "foundation/app_config.hpp"
+#include "foundation/datenformen.hpp"
 #include "foundation/ganzzahl.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
@@ -541,17 +542,6 @@ std::optional<Json> eintrag_geprueft(const Json& e) {
   return aus;
 }
 
-// Why a cache can't serve as a whole (its entries are checked one by one later);
-// nothing when its shape is sound.
-std::optional<std::string> konserve_defekt(const Json& db) {
-  if (!db.is_object()) return "oberste Ebene ist kein Objekt";
-  if (!db.contains("eintraege") || !db["eintraege"].is_array()) return "\"eintraege\" ist keine Liste";
-  if (db.contains("statistik") && !db["statistik"].is_object()) return "\"statistik\" ist kein Objekt";
-  for (const char* k : {"erzeugt", "quelle", "spielpfad"})
-    if (db.contains(k) && !db[k].is_string()) return fmt::format("\"{}\" ist kein Text", k);
-  return std::nullopt;
-}
-
 // A damaged cache is reported and a copy kept beside it, as with the other stores;
 // the next "speichern" writes a sound one in its place.
 void konserve_beiseite(const fs::path& datei, const std::string& grund) {
@@ -571,7 +561,7 @@ std::optional<Json> aus_konserve() {
     konserve_beiseite(datei, gelesen.error());
     return std::nullopt;
   }
-  if (const auto grund = konserve_defekt(*gelesen)) {
+  if (const auto grund = datenformen::spieltexte_form(*gelesen)) {
     konserve_beiseite(datei, *grund);
     return std::nullopt;
   }
@@ -660,17 +650,6 @@ std::shared_ptr<const std::map<std::string, Json>> slug_index(const std::string&
 }
 
 }  // namespace
-
-std::optional<std::string> konserve_mangel(const Json& db) {
-  if (auto grund = konserve_defekt(db)) return grund;
-  const Json& eintraege = db["eintraege"];
-  if (auto grund = quelldatei::liste_mangel(eintraege, EINTRAG_FELDER)) return "\"eintraege\": " + *grund;
-  for (std::size_t i = 0; i < eintraege.size(); ++i)
-    if (const auto it = eintraege[i].find("extra"); it != eintraege[i].end())
-      if (auto grund = quelldatei::eintrag_mangel(*it, MARKEN_FELDER))
-        return fmt::format("\"eintraege\": Eintrag {} ({}): \"extra\": {}", i + 1, feld_text(eintraege[i], "schluessel"), *grund);
-  return std::nullopt;
-}
 
 std::vector<std::string> platzhalter_in(std::string_view text) {
   std::vector<std::string> aus;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "evaluation/eigene_builds.hpp"
+#include "foundation/ablage.hpp"
 #include "foundation/json_io.hpp"
 #include "support/testumgebung.hpp"
 
@@ -99,8 +100,8 @@ TEST(EigeneBuilds, FalscheFormenWerdenBeiseitegelegt) {
   const std::string tief = R"({"builds": [)" + std::string(100000, '[') + std::string(100000, ']') + "]}";
   for (const Fall& f : {Fall{"[1, 2]", "(oberste Ebene ist kein Objekt, sondern eine Liste)"},
                         Fall{R"({"builds": 3})", "(Feld 'builds' fehlt oder ist keine Liste)"},
-                        Fall{tief.c_str(), "Verschachtelung tiefer als 100 Ebenen)"},
-                        Fall{R"({"builds": [], "x": 1e400})", "number overflow"}}) {
+                        Fall{tief.c_str(), "(ist mehr als 100 Ebenen tief verschachtelt)"},
+                        Fall{R"({"builds": [{"slug": "eigen-a", "items": []})", "(bricht nach 44 Bytes ab)"}}) {
     const fs::path ordner = test::neuer_ordner("form");
     test::schreiben(eb::pfad(ordner), f.text);
     EXPECT_TRUE(eb::lade(true, ordner)["builds"].empty());
@@ -108,6 +109,41 @@ TEST(EigeneBuilds, FalscheFormenWerdenBeiseitegelegt) {
         << *eb::letzter_fehler();
     EXPECT_FALSE(fs::exists(eb::pfad(ordner)));
   }
+}
+
+// One number beyond every range costs that one value: every build stays, the bad field
+// reads as the build's default, the reason names the build and the field, and a write
+// keeps the file as it was beside it before the number is gone from it.
+TEST(EigeneBuilds, EineZahlAusserhalbKostetNurIhrenWert) {
+  const fs::path ordner = test::neuer_ordner("zahl");
+  const std::string text = R"({"version": 1, "builds": [
+    {"slug": "eigen-a", "name": "A", "items": ["x"], "kern_schwelle": 1e400, "quelle_anzahl": 3},
+    {"slug": "eigen-b", "name": "B", "items": ["y"], "core": ["y", -1e999], "kern_schwelle": 0.8, "notiz": "von Hand"}]})";
+  test::schreiben(eb::pfad(ordner), text);
+  (void)ablage::abholen();
+  const auto alle = eb::alle(ordner);
+  ASSERT_EQ(alle.size(), 2u);
+  EXPECT_EQ(alle[0]["kern_schwelle"], eb::KERN_SCHWELLE);
+  EXPECT_EQ(alle[0]["quelle_anzahl"], 3);
+  EXPECT_EQ(alle[1]["kern_schwelle"], 0.8);
+  EXPECT_EQ(alle[1]["items"], Json({"y"}));
+  EXPECT_EQ(eb::letzter_fehler(), "eigene_builds.json haelt Zahlen ausserhalb jedes Bereichs (Build eigen-a: "
+                                  "kern_schwelle, Build eigen-b: core.1) - sie gelten als fehlend, jeder Build hat dort "
+                                  "seine Vorgabe");
+  EXPECT_EQ(test::lesen(eb::pfad(ordner)), text);  // reading writes nothing
+  EXPECT_EQ(dateien(ordner).size(), 1u);
+
+  EXPECT_TRUE(eb::bearbeiten([](Json& d) { return (d["builds"][1]["notiz"] = "neu", true); }, true, ordner));
+  const Json neu = *json_io::lesen(eb::pfad(ordner));
+  ASSERT_EQ(neu["builds"].size(), 2u);
+  EXPECT_EQ(neu["builds"][0]["kern_schwelle"], eb::KERN_SCHWELLE);
+  EXPECT_EQ(neu["builds"][1]["notiz"], "neu");
+  const auto vorfaelle = ablage::abholen();
+  ASSERT_EQ(vorfaelle.size(), 1u);
+  EXPECT_EQ(vorfaelle[0].art, ablage::Art::ZAHLEN_FEHLEND);
+  EXPECT_EQ(vorfaelle[0].datei, "eigene_builds.json");
+  EXPECT_TRUE(vorfaelle[0].kopie.starts_with("eigene_builds.kaputt-")) << vorfaelle[0].kopie;
+  EXPECT_EQ(test::lesen(ordner / vorfaelle[0].kopie), text);
 }
 
 TEST(EigeneBuilds, UnbrauchbareEintraegeUebersprungenUndGuteVervollstaendigt) {

@@ -77,7 +77,7 @@ TEST_F(Saat, ErsterStartKopiertAllesZweiterNichts) {
 }
 
 TEST_F(Saat, NeueMitlieferungErneuertUnberuehrteUndBehaeltGeaenderte) {
-  liefern("builds.json", "[1]");
+  liefern("builds.json", R"([{"slug": "b1"}])");
   liefern("codex.json", "{}");
   liefern("sprites/spr_a.png", "a");
   pfade::erstbefuellen();
@@ -88,7 +88,7 @@ TEST_F(Saat, NeueMitlieferungErneuertUnberuehrteUndBehaeltGeaenderte) {
   EXPECT_EQ(kopie("codex.json"), "{\"meins\": 1}");
 
   const fs::path alte_kopie = verknuepfen("builds.json");
-  liefern("builds.json", "[2]");
+  liefern("builds.json", R"([{"slug": "b2"}])");
   liefern("codex.json", "{\"neu\": 1}");
   aendern("sprites/spr_a.png", "meins");
   liefern("sprites/spr_c.png", "c");
@@ -96,8 +96,8 @@ TEST_F(Saat, NeueMitlieferungErneuertUnberuehrteUndBehaeltGeaenderte) {
   EXPECT_EQ(b.erneuert, Namen{"builds.json"});
   EXPECT_EQ(b.behalten, Namen{"codex.json"});
   EXPECT_EQ(b.sprites, 1);
-  EXPECT_EQ(kopie("builds.json"), "[2]");
-  EXPECT_EQ(test::lesen(alte_kopie), "[1]");  // replaced, never rewritten in place
+  EXPECT_EQ(kopie("builds.json"), R"([{"slug": "b2"}])");
+  EXPECT_EQ(test::lesen(alte_kopie), R"([{"slug": "b1"}])");  // replaced, never rewritten in place
   EXPECT_EQ(kopie("codex.json"), "{\"meins\": 1}");
   EXPECT_EQ(kopie("sprites/spr_a.png"), "meins");
   EXPECT_EQ(kopie("sprites/spr_c.png"), "c");
@@ -172,6 +172,69 @@ TEST_F(Saat, UnlesbareItemlisteLaesstDieKopieWieSieIst) {
     const std::string genannt = (f.name[0] == 'K' ? daten : mit).string() + "/items.json";
     EXPECT_NE(b.fehler[0].find(genannt), std::string::npos) << b.fehler[0];
   }
+}
+
+// A shipped file is judged as its readers judge the user's: a damaged one, or one far
+// smaller than the untouched copy it would renew, leaves that copy as it is and names
+// the shipped file. Its sum is not recorded, so a sound file of a later update renews
+// the copy after all.
+TEST_F(Saat, BeschaedigteMitlieferungErneuertNichts) {
+  const auto liste = [](const std::string& vorn, int n, const std::string& hinten) {
+    std::string t = "[";
+    for (int i = 1; i <= n; ++i) t += (i > 1 ? ", " : "") + vorn + std::to_string(i) + hinten;
+    return t + "]";
+  };
+  const std::string texte = "{\"eintraege\": " + liste("{\"bereich\": \"gegenstand\", \"schluessel\": \"k", 10, "\"}") + "}";
+  const std::string kompendium = "{\"eintraege\": " + liste("{\"bereich\": \"gegenstand\", \"slug\": \"s", 3, "\"}") + "}";
+  struct Fall {
+    const char* datei;
+    std::string gesund, kaputt, spaeter;  // the first shipped file, the damaged one, a sound later one
+    std::string grund;                    // what the message says of the damaged one
+  };
+  const Fall faelle[] = {
+      {"codex.json", kompendium, kompendium.substr(0, 40), kompendium + " ", "bricht nach 40 Bytes ab"},
+      {"builds.json", R"([{"slug": "b1"}])", R"({"a": 1})", R"([{"slug": "b2"}])", "ist keine Liste, sondern ein Objekt"},
+      {"spieltexte.json", texte, "{\"eintraege\": [{\"bereich\": \"gegenstand\", \"schluessel\": \"k1\"}]}", texte + " ",
+       "enthaelt nur 1 Eintrag, die bisherige Datei 10 Eintraege"},
+      {"items.json", liste("{\"slug\": \"i", 10, "\"}"), R"([{"slug": "i1"}])", liste("{\"slug\": \"j", 10, "\"}"),
+       "enthaelt nur 1 Eintrag, die bisherige Datei 10 Eintraege"},
+      {"codex_roh.json", R"({"present": [{"slug": "p"}]})", R"({"present": [{"slug": 5}]})", R"({"present": [{"slug": "q"}]})",
+       "\"present\": Eintrag 1: \"slug\" ist kein Text, sondern eine Zahl"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.datei);
+    fs::remove_all(daten);
+    pfade::angelegte_vergessen();
+    liefern(f.datei, f.gesund);
+    pfade::erstbefuellen();
+    liefern(f.datei, f.kaputt);
+    const auto b = pfade::erstbefuellen();
+    EXPECT_EQ(kopie(f.datei), f.gesund);
+    EXPECT_EQ(b.behalten, Namen{f.datei});
+    EXPECT_TRUE(b.erneuert.empty());
+    ASSERT_EQ(b.fehler.size(), 1u);
+    EXPECT_EQ(b.fehler[0], std::string(f.datei) + ": nicht erneuert, die bisherige Datei bleibt - die mitgelieferte " +
+                               (mit / f.datei).string() + (f.grund.starts_with("\"") ? ": " : " ") + f.grund);
+    EXPECT_EQ(buch()["saat"][f.datei], summe(f.gesund));
+    liefern(f.datei, f.spaeter);
+    const auto danach = pfade::erstbefuellen();
+    EXPECT_EQ(danach.erneuert, Namen{f.datei});
+    EXPECT_EQ(kopie(f.datei), f.spaeter);
+  }
+  // A changed item list is merged: a shipped list that lost most entries is no base for it.
+  fs::remove_all(daten);
+  pfade::angelegte_vergessen();
+  liefern("items.json", liste("{\"slug\": \"i", 10, "\"}"));
+  pfade::erstbefuellen();
+  const std::string eigene = liste("{\"slug\": \"i", 10, "\", \"pack\": \"Holy\"}");
+  aendern("items.json", eigene);
+  liefern("items.json", R"([{"slug": "i1"}])");
+  const auto b = pfade::erstbefuellen();
+  EXPECT_EQ(kopie("items.json"), eigene);
+  EXPECT_FALSE(b.verschmolzen);
+  ASSERT_EQ(b.fehler.size(), 1u);
+  EXPECT_EQ(b.fehler[0], "items.json: nicht zusammengefuehrt, die bisherige Liste bleibt - " + (mit / "items.json").string() +
+                             " enthaelt nur 1 Eintrag, die bisherige Liste 10 Eintraege");
 }
 
 TEST_F(Saat, OhneSaatbuchGiltJedeKopieAlsGeaendert) {

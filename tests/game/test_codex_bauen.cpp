@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <sstream>
 
 #include "foundation/json_io.hpp"
@@ -275,21 +276,31 @@ TEST(CodexBauen, ItemsErgaenzenIstWiederholbarUndBewachtDieFelder) {
   EXPECT_TRUE(items[1]["ability_de"].is_null());
   EXPECT_EQ(items[1]["ability_stufen"], Json({1}));
 
-  // A new item without game record lacks the fields the others carry: nothing written.
-  Json mehr = items;
-  mehr.push_back(Json{{"slug", "neu"}, {"name", "Neu"}, {"name_de", ""}, {"sprite", ""}, {"ability", ""},
-                      {"url", ""}, {"rarity", ""}, {"pack", ""}});
-  test::schreiben(d / "items.json", json_io::text(mehr, 1));
-  const std::string vorher = test::lesen(d / "items.json");
-  try {
-    codex_bauen::items_ergaenzen(d);
-    ADD_FAILURE() << "Feldwache hat nicht angeschlagen";
-  } catch (const codex_bauen::Baufehler& e) {
-    EXPECT_TRUE(std::string(e.what()).starts_with("Feld verloren bei neu: ")) << e.what();
-    EXPECT_NE(std::string(e.what()).find("texte_de"), std::string::npos);
+  // Items differ in their fields: one new without game record, one without the optional
+  // url, one with a field of a harvest's own. Each is kept with every field it had; only
+  // the six text fields of an item the game knows are renewed.
+  struct Fall {
+    const char* name;
+    std::function<void(Json&)> aendern;
+  };
+  const Fall faelle[] = {
+      {"neues Item ohne Spieleintrag",
+       [](Json& l) { l.push_back(Json{{"slug", "neu"}, {"name", "Neu"}, {"sprite", ""}, {"url", ""}}); }},
+      {"ohne url", [](Json& l) { l[0].erase("url"); }},
+      {"eigenes Feld", [](Json& l) { l[1]["notiz_der_ernte"] = Json{{"seite", 3}}; }},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    Json eingabe = items;
+    f.aendern(eingabe);
+    test::schreiben(d / "items.json", json_io::text(eingabe, 1));
+    const Json b = codex_bauen::items_ergaenzen(d);
+    const Json aus = *json_io::lesen(d / "items.json");
+    ASSERT_EQ(aus.size(), eingabe.size());
+    for (std::size_t i = 0; i < aus.size(); ++i)
+      for (const auto& [k, w] : eingabe[i].items()) EXPECT_EQ(aus[i][k], w) << eingabe[i]["slug"] << "/" << k;
+    EXPECT_EQ(b["ohne_spieleintrag"], eingabe.size() > 3 ? Json({"neu"}) : Json::array());
   }
-  EXPECT_EQ(test::lesen(d / "items.json"), vorher);
-  EXPECT_THROW(codex_bauen::items_ergaenzen(d, false), codex_bauen::Baufehler);
 }
 
 // The shipped data in a fresh folder, optionally changed before checking.
@@ -302,12 +313,15 @@ fs::path mitgeliefert(const std::string& name) {
 struct Ausgabe {
   int code;
   std::string text;
+  std::string fehler;  // stderr
 };
 
 Ausgabe werkzeug(const std::vector<std::string>& args, const fs::path& d) {
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   const int code = codex_werkzeug::main_(args, d);
-  return {code, testing::internal::GetCapturedStdout()};
+  std::string text = testing::internal::GetCapturedStdout();
+  return {code, std::move(text), testing::internal::GetCapturedStderr()};
 }
 
 TEST(CodexWerkzeug, BefehleUndSollzahlen) {
@@ -339,11 +353,17 @@ TEST(CodexWerkzeug, BefehleUndSollzahlen) {
     if (!(e["bereich"] == "verbrauch" && e["schluessel"] == weg)) rest.push_back(e);
   texte["eintraege"] = rest;
   test::schreiben(d / "spieltexte.json", json_io::text(texte, 1));
+  // The report's checks judge the new files before they are written: a failed one writes nothing.
+  const std::string codex_vorher = test::lesen(d / "codex.json"), items_vorher = test::lesen(d / "items.json");
   const Ausgabe weniger = werkzeug({"bauen"}, d);
   EXPECT_EQ(weniger.code, 1);
   EXPECT_NE(weniger.text.find("verbrauch: 66 statt 67"), std::string::npos) << weniger.text;
-  EXPECT_NE(weniger.text.find("geschrieben: "), std::string::npos);
+  EXPECT_EQ(weniger.text.find("geschrieben: "), std::string::npos);
   EXPECT_TRUE(weniger.text.ends_with("Selbstpruefung FEHLGESCHLAGEN.\n"));
+  EXPECT_EQ(weniger.fehler, "Kompendium nicht gebaut: die Selbstpruefung schlaegt fehl (verbrauch: 66 statt 67) - nichts "
+                            "geschrieben; codex.json und items.json bleiben, wie sie waren.\n");
+  EXPECT_EQ(test::lesen(d / "codex.json"), codex_vorher);
+  EXPECT_EQ(test::lesen(d / "items.json"), items_vorher);
 }
 
 // The report's table adds the compendium's stored counts: a number beyond any count, a
