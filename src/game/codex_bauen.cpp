@@ -784,10 +784,13 @@ void nicht_zu_wenige(const fs::path& verz, const Quellen& q) {
   };
   const std::string was = fmt::format("der letzte Bau in {} nahm", KOMPENDIUM);
   nicht_weniger(verz / ITEMDATEI, q.items.size(), zahl(feld(feld(quellen, "extern"), "items")), was, RAT_ERNTE);
-  std::size_t seiten = 0, seiten_vorher = 0;
-  for (const auto& [kategorie, liste] : q.roh.items()) seiten += liste.size();
-  for (const auto& [kategorie, n] : feld(feld(quellen, "extern"), "codex_roh").items()) seiten_vorher += zahl(n);
-  nicht_weniger(verz / ROHDATEI, seiten, seiten_vorher, was, RAT_ERNTE);
+  // Each wiki category on its own: one that lost its pages leaves their entries without the wiki's structure.
+  for (const auto& [kategorie, n] : feld(feld(quellen, "extern"), "codex_roh").items())
+    if (const std::size_t jetzt = feld(q.roh, kategorie).size(); quelldatei::zu_wenige(jetzt, zahl(n)))
+      throw Baufehler(unbrauchbar(verz / ROHDATEI,
+                                  fmt::format("\"{}\" enthaelt nur {} - {} {}", kategorie, quelldatei::eintraege(jetzt), was,
+                                              zahl(n)),
+                                  RAT_ERNTE));
   nicht_weniger(verz / OPTIONEN_DATEI, q.optionen["begegnungen"].size(),
                 zahl(feld(feld(quellen, "extern"), "begegnung_optionen")), was, RAT_ERNTE);
   nicht_weniger(q.spieltexte.datei, q.spieltexte.eintraege.size(),

@@ -366,6 +366,64 @@ TEST(CodexWerkzeug, BefehleUndSollzahlen) {
   EXPECT_EQ(test::lesen(d / "items.json"), items_vorher);
 }
 
+// The build judges every input before it writes: a source that lost most of its entries
+// (against the pages that name them or the previous build), a slug or an option twice,
+// stops it with the file and what is wrong, and both stores stay byte for byte. A sound
+// item list whose entries carry different fields builds, and keeps them all.
+TEST(CodexWerkzeug, JedeEingabeVorDemSchreibenGeprueft) {
+  struct Fall {
+    const char* name;
+    const char* datei;
+    std::function<void(Json&)> aendern;
+    std::vector<std::string> sagt;  // what the message holds after the file's path; empty: it builds
+  };
+  const auto erster_eintrag = [](Json& l) { l = Json::array({l.at(0)}); };
+  const Fall faelle[] = {
+      {"Spieltexte mit einem Eintrag", "spieltexte.json", [](Json& d) { d["eintraege"] = Json::array({d["eintraege"][0]}); },
+       {": kennt nur 1 der 185 Items, die items.json mit Spieltexten fuehrt"}},
+      {"Itemliste mit einem Eintrag", "items.json", erster_eintrag,
+       {" enthaelt nur ", " der 158 Items, die die Paketseiten in codex_roh.json nennen"}},
+      {"Slug doppelt", "items.json", [](Json& l) { l.push_back(l[0]); },
+       {": Eintrag 186 (" , ") doppelt, wie Eintrag 1"}},
+      {"Option doppelt", "begegnung_optionen.json",
+       [](Json& d) {
+         auto& o = d["begegnungen"].begin().value()["optionen"];
+         o.push_back(o[0]);
+       },
+       {": \"begegnungen\"/\"", "\"/\"optionen\": Eintrag ", " doppelt, wie Eintrag 1"}},
+      {"Optionen einer Begegnung", "begegnung_optionen.json",
+       [](Json& d) { d["begegnungen"] = Json{{d["begegnungen"].begin().key(), d["begegnungen"].begin().value()}}; },
+       {" enthaelt nur 1 Eintrag - der letzte Bau in codex.json nahm 27"}},
+      {"eine Verbrauchsseite", "codex_roh.json", [](Json& d) { d["consumable"] = Json::array({d["consumable"][0]}); },
+       {": \"consumable\" enthaelt nur 1 Eintrag - der letzte Bau in codex.json nahm 67"}},
+      {"Item ohne url", "items.json", [](Json& l) { l[0].erase("url"); }, {}},
+      {"Item mit eigenem Feld", "items.json", [](Json& l) { l[3]["ernte_notiz"] = "von Hand"; }, {}},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const fs::path d = mitgeliefert("daten");
+    Json doc = *json_io::lesen(d / f.datei);
+    f.aendern(doc);
+    test::schreiben(d / f.datei, json_io::text(doc, 1));
+    const std::string codex_vorher = test::lesen(d / "codex.json"), items_vorher = test::lesen(d / "items.json");
+    const Ausgabe a = werkzeug({"bauen"}, d);
+    if (f.sagt.empty()) {
+      EXPECT_EQ(a.code, 0) << a.fehler << a.text.substr(0, 2000);
+      const Json items = *json_io::lesen(d / "items.json");
+      for (std::size_t i = 0; i < doc.size(); ++i)
+        for (const auto& [k, w] : doc[i].items()) EXPECT_TRUE(items[i].contains(k)) << doc[i]["slug"] << "/" << k;
+      EXPECT_EQ(items[0].contains("url"), doc[0].contains("url"));
+      continue;
+    }
+    EXPECT_EQ(a.code, 1);
+    EXPECT_TRUE(a.fehler.starts_with("Kompendium nicht gebaut: " + (d / f.datei).string())) << a.fehler;
+    for (const auto& teil : f.sagt) EXPECT_NE(a.fehler.find(teil), std::string::npos) << teil << "\n" << a.fehler;
+    EXPECT_EQ(a.text.find("geschrieben"), std::string::npos);
+    EXPECT_EQ(test::lesen(d / "codex.json"), codex_vorher);
+    EXPECT_EQ(test::lesen(d / "items.json"), items_vorher);
+  }
+}
+
 // The report's table adds the compendium's stored counts: a number beyond any count, a
 // sum past the range and a text where a count belongs give "–" or 0, never a wrapped
 // figure, a glued column or an abort.
