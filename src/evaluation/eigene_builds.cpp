@@ -98,12 +98,17 @@ Json leerer_bestand() {
   return d;
 }
 
+// A file every read leaves as it is (it is not damaged beyond reading, nor can it be
+// completed): the reason with the store's name, which the strict writers pass on.
+constexpr std::string_view NICHT_LESBAR = "eigene_builds.json nicht lesbar: ";
+[[noreturn]] void nicht_lesbar(const std::string& grund) { throw std::runtime_error(std::string(NICHT_LESBAR) + grund); }
+
 void utf8_pruefen(const std::string& text) {
   const std::string sauber = json_io::utf8_bereinigt(text);
   if (sauber == text) return;
   std::size_t i = 0;
   while (i < text.size() && i < sauber.size() && text[i] == sauber[i]) ++i;
-  throw std::runtime_error(fmt::format("kein gueltiges UTF-8 (Byte {})", i + 1));
+  nicht_lesbar(fmt::format("kein gueltiges UTF-8 (Byte {})", i + 1));
 }
 
 void default_setzen(Json& b, const char* feld, Json wert) {
@@ -113,8 +118,8 @@ void default_setzen(Json& b, const char* feld, Json wert) {
 std::vector<std::string> slug_liste(const Json& b, const char* feld) {
   const Json& liste = b[feld];
   if (!liste.is_array())
-    throw std::runtime_error(fmt::format("Feld '{}' von {} ist keine Liste, sondern {}", feld,
-                                         b["slug"].get<std::string>(), quelldatei::art_von(liste)));
+    nicht_lesbar(fmt::format("Feld '{}' von {} ist keine Liste, sondern {}", feld, b["slug"].get<std::string>(),
+                             quelldatei::art_von(liste)));
   std::vector<std::string> aus;
   for (const auto& s : liste)
     if (s.is_string()) aus.push_back(s.get<std::string>());
@@ -430,7 +435,8 @@ Bestand alle_mit_grund(const std::optional<fs::path>& basis) {
     for (auto& e : daten["builds"]) b.builds.push_back(std::move(e));
   } catch (const std::exception& e) {
     b.builds.clear();
-    b.fehler = fmt::format("eigene_builds.json nicht lesbar: {}", e.what());
+    const std::string_view was = e.what();
+    b.fehler = was.starts_with(NICHT_LESBAR) ? std::string(was) : fmt::format("{}{}", NICHT_LESBAR, was);
     einmal_warnen(*b.fehler);
   }
   fehler_setzen(b.fehler);

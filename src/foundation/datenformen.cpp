@@ -1,5 +1,6 @@
 #include "foundation/datenformen.hpp"
 
+#include <functional>
 #include <map>
 #include <span>
 
@@ -44,13 +45,15 @@ std::string text(const Json& j, std::string_view k) {
   return w.is_string() ? w.get<std::string>() : "";
 }
 
-// The first option of a list whose name another one before it has (in flat form); nothing when none repeats.
-std::optional<std::string> doppelte_option(const Json& optionen) {
+// The first entry of a list whose key (`schluessel` of it) an entry before it has; nothing
+// when none repeats. Two entries under one key would give the compendium two entries
+// under one slug.
+std::optional<std::string> doppelt(const Json& liste, const std::function<std::string(const Json&)>& schluessel,
+                                   std::string_view name_feld) {
   std::map<std::string, std::size_t> erste;
-  for (std::size_t i = 0; i < optionen.size(); ++i) {
-    const std::string name = text(optionen[i], "name");
-    const auto [it, neu] = erste.try_emplace(textform::flach(name), i);
-    if (!neu) return fmt::format("Eintrag {} ({}) doppelt, wie Eintrag {}", i + 1, name, it->second + 1);
+  for (std::size_t i = 0; i < liste.size(); ++i) {
+    const auto [it, neu] = erste.try_emplace(schluessel(liste[i]), i);
+    if (!neu) return fmt::format("Eintrag {} ({}) doppelt, wie Eintrag {}", i + 1, text(liste[i], name_feld), it->second + 1);
   }
   return std::nullopt;
 }
@@ -69,7 +72,10 @@ std::optional<std::string> spieltexte_form(const Json& db) {
 std::optional<std::string> spieltexte_mangel(const Json& db) {
   if (auto grund = spieltexte_form(db)) return grund;
   const Json& eintraege = db["eintraege"];
-  if (auto grund = quelldatei::liste_mangel(eintraege, SPIELTEXT_FELDER)) return "\"eintraege\": " + *grund;
+  auto grund = quelldatei::liste_mangel(eintraege, SPIELTEXT_FELDER);
+  if (!grund)
+    grund = doppelt(eintraege, [](const Json& e) { return text(e, "bereich") + "/" + text(e, "schluessel"); }, "schluessel");
+  if (grund) return "\"eintraege\": " + *grund;
   for (std::size_t i = 0; i < eintraege.size(); ++i)
     if (const auto it = eintraege[i].find("extra"); it != eintraege[i].end())
       if (auto grund = quelldatei::eintrag_mangel(*it, SPIELTEXT_MARKEN))
@@ -84,6 +90,8 @@ std::optional<std::string> wikiseiten_mangel(const Json& roh) {
     if (auto grund = quelldatei::liste_mangel(seiten, SEITE, true)) return fmt::format("\"{}\": {}", kategorie, *grund);
     if (auto grund = quelldatei::liste_mangel(seiten, kategorie_felder(kategorie), true))
       return fmt::format("\"{}\": {}", kategorie, *grund);
+    if (auto grund = doppelt(seiten, [](const Json& s) { return text(s, "slug"); }, "slug"))
+      return fmt::format("\"{}\": {}", kategorie, *grund);
   }
   return std::nullopt;
 }
@@ -96,8 +104,8 @@ std::optional<std::string> optionen_mangel(const Json& doc) {
     if (!eintrag.is_object()) return fmt::format("\"begegnungen\"/\"{}\" ist kein Objekt", slug);
     const Json& optionen = json_io::feld(eintrag, "optionen");
     auto grund = quelldatei::liste_mangel(optionen, OPTION, true);
-    // One option twice would give its choice two entries under one slug.
-    if (!grund) grund = doppelte_option(optionen);
+    // Options are matched to choices by their names in flat form.
+    if (!grund) grund = doppelt(optionen, [](const Json& o) { return textform::flach(text(o, "name")); }, "name");
     if (grund) return fmt::format("\"begegnungen\"/\"{}\"/\"optionen\": {}", slug, *grund);
   }
   return std::nullopt;

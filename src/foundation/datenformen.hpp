@@ -43,11 +43,11 @@ inline constexpr quelldatei::Feld SPIELTEXT_MARKEN[] = {
 // fields of their kinds; the entries themselves are not looked at (the game-text reader
 // skips an unusable one).
 std::optional<std::string> spieltexte_form(const Json& doc);
-// The same down to every entry's fields and marks, an empty list of entries included
-// (for a writer that must not build from a cache that lost entries).
+// The same down to every entry's fields and marks, an empty list of entries included and
+// no entry twice (area and key), for a writer that must not build from a damaged cache.
 std::optional<std::string> spieltexte_mangel(const Json& doc);
 // codex_roh.json: an object of wiki categories, none of them empty as a whole, each a list
-// of pages with the fields the compendium builder reads.
+// of pages with the fields the compendium builder reads, no slug twice in one category.
 std::optional<std::string> wikiseiten_mangel(const Json& roh);
 // begegnung_optionen.json: "begegnungen" maps each encounter to {"optionen": [...]}, every
 // option with a name, none twice in one encounter (its name compared in flat form).

@@ -18,6 +18,7 @@
 #include "foundation/ganzzahl.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/quelldatei.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/textvergleich.hpp"
 #include "foundation/zeit.hpp"
@@ -854,6 +855,15 @@ std::optional<fs::path> speichern(std::optional<fs::path> pfad) {
   }
   Json inhalt = *db;
   inhalt["quelle"] = "spiel";
+  // A game whose locale files gave far fewer texts than the cache holds (a cut or half
+  // installed file) must not write over it: the compendium is built from the cache.
+  if (const auto bisher = quelldatei::json_lesen(ziel)) {
+    const auto alt = datenformen::umfang(KONSERVE, *bisher);
+    if (alt && quelldatei::zu_wenige(inhalt["eintraege"].size(), *alt))
+      throw std::runtime_error(fmt::format("{} nicht ersetzt - die Sprachdateien in {} geben nur {}, die Konserve haelt {}",
+                                           ziel.string(), sprachverzeichnis().value_or(fs::path()).string(),
+                                           quelldatei::eintraege(inhalt["eintraege"].size()), quelldatei::eintraege(*alt)));
+  }
   const std::string text_ = json_io::text(inhalt, 1);
   if (auto r = speicher::schreiben(ziel, text_); !r) throw std::runtime_error(r.error());
   std::cout << fmt::format("game_texts: {} geschrieben ({} kB, {} Eintraege).", ziel.string(),

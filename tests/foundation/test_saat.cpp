@@ -6,11 +6,15 @@
 #include <csignal>
 #include <map>
 #include <gtest/gtest.h>
+#include <rapidcheck.h>
 
+#include "foundation/datenformen.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pruefsummen.hpp"
+#include "foundation/quelldatei.hpp"
 #include "foundation/saat.hpp"
 #include "support/testumgebung.hpp"
+#include "support/veraenderung.hpp"
 
 namespace qv {
 namespace {
@@ -235,6 +239,103 @@ TEST_F(Saat, BeschaedigteMitlieferungErneuertNichts) {
   ASSERT_EQ(b.fehler.size(), 1u);
   EXPECT_EQ(b.fehler[0], "items.json: nicht zusammengefuehrt, die bisherige Liste bleibt - " + (mit / "items.json").string() +
                              " enthaelt nur 1 Eintrag, die bisherige Liste 10 Eintraege");
+}
+
+// A shipped file changed as files change in the wild renews an untouched copy only when
+// its readers take it: the copy stays byte for byte and the shipped file is named, or the
+// copy is the shipped file and reads as sound. The same data in another form renews it;
+// what is no JSON, and a file that lost more than half its entries, never do.
+TEST_F(Saat, EigenschaftMitlieferungErneuertNurGesundes) {
+  struct Datei {
+    std::string name, liste;
+    bool umfang;  // the list is what its size is judged by
+  };
+  const std::vector<Datei> dateien = {{"items.json", "", true},          {"builds.json", "", false},
+                                      {"codex.json", "/eintraege", true}, {"spieltexte.json", "/eintraege", true},
+                                      {"codex_roh.json", "/consumable", false},
+                                      {"begegnung_optionen.json", "/begegnungen", true}};
+  test::eigenschaft(150, [&] {
+    const Datei f = dateien[*rc::gen::resize(100, rc::gen::inRange<std::size_t>(0, dateien.size()))];
+    const std::string gesund = test::lesen(test::quellbaum() / "data" / f.name);
+    const auto v = test::ziehen(gesund, f.liste);
+    fs::remove_all(daten);
+    pfade::angelegte_vergessen();
+    liefern(f.name, gesund);
+    pfade::erstbefuellen();
+    liefern(f.name, v.text);
+    const auto b = pfade::erstbefuellen();
+    const std::string jetzt = kopie(f.name);
+    const bool erneuert = jetzt != gesund || v.text == gesund;
+    RC_TAG(test::name(v.art), erneuert ? "erneuert" : "behalten");
+    if (!erneuert) {
+      RC_ASSERT(b.fehler.size() == 1u);
+      RC_ASSERT(b.fehler[0].find((mit / f.name).string()) != std::string::npos);
+      RC_ASSERT(!v.nur_form);
+      return;
+    }
+    RC_ASSERT(jetzt == v.text);
+    RC_ASSERT(!v.kaputt);
+    RC_ASSERT(!v.ausser_bereich);
+    RC_ASSERT(!f.umfang || v.eintraege * 2 >= v.eintraege_vorher);
+    const auto gelesen = quelldatei::json_lesen(daten / f.name);
+    RC_ASSERT(gelesen.has_value());
+    RC_ASSERT(!datenformen::mangel(f.name, *gelesen));
+  });
+}
+
+// The merge of a new shipped item list, either list changed as files change: it leaves the
+// user's list byte for byte and names the list it could not use, or it writes what the same
+// data written plainly gives; whatever of the user's list it does not carry on is kept in a
+// copy beside it, byte for byte.
+TEST_F(Saat, EigenschaftAbgleichDerItemliste) {
+  Json neu_json = json_io::parsen(test::lesen(test::quellbaum() / "data" / "items.json")).value();
+  Json nutzer_json = neu_json;
+  // Learned fields the new list leaves empty, and an item only the user has.
+  for (std::size_t i = 0; i < 5; ++i) neu_json[i]["pack"] = "";
+  nutzer_json.push_back(Json{{"slug", "nur_beim_nutzer"}, {"pack", "Moon"}});
+  const std::string neu = json_io::text(neu_json, 1), nutzer = json_io::text(nutzer_json, 1);
+  const auto abgleich = [](const std::string& mitgeliefert, const std::string& beim_nutzer) {
+    const fs::path o = test::neuer_ordner("abgleich");
+    test::schreiben(o / "mit.json", mitgeliefert);
+    test::schreiben(o / "items.json", beim_nutzer);
+    const auto v = pfade::items_verschmelzen(o / "mit.json", o / "items.json");
+    return std::pair{o, v};
+  };
+  const auto [gesund_ordner, gesund] = abgleich(neu, nutzer);
+  ASSERT_TRUE(gesund && gesund->geschrieben);
+  const std::string gesund_ergebnis = test::lesen(gesund_ordner / "items.json");
+
+  test::eigenschaft(150, [&] {
+    const bool nutzerseite = *rc::gen::arbitrary<bool>();
+    const auto v = test::ziehen(nutzerseite ? nutzer : neu, "");
+    const auto [o, r] = abgleich(nutzerseite ? neu : v.text, nutzerseite ? v.text : nutzer);
+    const std::string vorher = nutzerseite ? v.text : nutzer;
+    RC_ASSERT(r.has_value());
+    RC_TAG(test::name(v.art), nutzerseite ? "Nutzerliste" : "Lieferung", r->geschrieben ? "zusammengefuehrt" : "behalten");
+    if (r->unbrauchbar) {
+      RC_ASSERT(test::lesen(o / "items.json") == vorher);
+      RC_ASSERT(r->unbrauchbar->starts_with((o / (nutzerseite ? "items.json" : "mit.json")).string()));
+      RC_ASSERT(!r->geschrieben);
+      RC_ASSERT(!v.nur_form);
+      return;
+    }
+    RC_ASSERT(r->geschrieben);
+    RC_ASSERT(!v.kaputt);
+    RC_ASSERT(!v.ausser_bereich);
+    RC_ASSERT(nutzerseite || v.eintraege * 2 >= v.eintraege_vorher);
+    if (!r->nicht_uebernommen.empty()) {
+      RC_ASSERT(r->kopie.has_value());
+      RC_ASSERT(test::lesen(*r->kopie) == vorher);
+    }
+    const std::string ergebnis = test::lesen(o / "items.json");
+    if (v.nur_form) {
+      RC_ASSERT(ergebnis == gesund_ergebnis);
+    } else if (const auto schlicht = test::schlicht(v.text); schlicht && *schlicht != v.text) {
+      const auto [o2, r2] = abgleich(nutzerseite ? neu : *schlicht, nutzerseite ? *schlicht : nutzer);
+      RC_ASSERT(r2 && r2->geschrieben);
+      RC_ASSERT(test::lesen(o2 / "items.json") == ergebnis);
+    }
+  });
 }
 
 TEST_F(Saat, OhneSaatbuchGiltJedeKopieAlsGeaendert) {

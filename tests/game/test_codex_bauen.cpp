@@ -1,6 +1,7 @@
 // The compendium builder and its developer tool: joining game texts with the wiki
 // structure, the item-list extension with its field guard, and the self-check.
 #include <gtest/gtest.h>
+#include <rapidcheck.h>
 
 #include <algorithm>
 #include <climits>
@@ -12,6 +13,7 @@
 #include "game/codex_werkzeug.hpp"
 #include "game/game_texts.hpp"
 #include "support/testumgebung.hpp"
+#include "support/veraenderung.hpp"
 
 namespace qv {
 namespace {
@@ -422,6 +424,70 @@ TEST(CodexWerkzeug, JedeEingabeVorDemSchreibenGeprueft) {
     EXPECT_EQ(test::lesen(d / "codex.json"), codex_vorher);
     EXPECT_EQ(test::lesen(d / "items.json"), items_vorher);
   }
+}
+
+// The build over its inputs changed as files change in the wild: it stops with both
+// stores byte for byte and says which file (or which of the report's checks) failed, or
+// it ends as the build from the same data written plainly ends. The same data in another
+// form builds as the sound files do; what is no JSON never builds, nor a source that lost
+// more than half its entries.
+TEST(CodexWerkzeug, EigenschaftJedeVeraenderteEingabe) {
+  struct Quelle {
+    std::string datei, liste;
+  };
+  const std::vector<Quelle> quellen = {{"items.json", ""},
+                                       {"spieltexte.json", "/eintraege"},
+                                       {"begegnung_optionen.json", "/begegnungen"},
+                                       {"codex_roh.json", "/consumable"}};
+  const fs::path geliefert = test::quellbaum() / "data";
+  // The shipped sources and compendium (the previous build); the images are only counted by the report.
+  const auto ordner = [&] {
+    const fs::path d = test::neuer_ordner("lauf");
+    for (const char* n : {"items.json", "codex.json", "codex_roh.json", "begegnung_optionen.json", "spieltexte.json"})
+      fs::copy_file(geliefert / n, d / n);
+    return d;
+  };
+  // Both stores as they came out, without the build's time.
+  const auto ergebnis = [](const fs::path& d) {
+    std::string kompendium = test::lesen(d / "codex.json");
+    if (const auto zeit = kompendium.find("\"erzeugt\": \""); zeit != std::string::npos) kompendium.erase(zeit, 32);
+    return kompendium + test::lesen(d / "items.json");
+  };
+  const auto roh = [](const fs::path& d) { return test::lesen(d / "codex.json") + test::lesen(d / "items.json"); };
+  const fs::path gesund_ordner = ordner();
+  ASSERT_EQ(werkzeug({"bauen"}, gesund_ordner).code, 0);
+  const std::string gesund = ergebnis(gesund_ordner);
+
+  test::eigenschaft(40, [&] {
+    const Quelle q = quellen[*rc::gen::resize(100, rc::gen::inRange<std::size_t>(0, quellen.size()))];
+    const auto v = test::ziehen(test::lesen(geliefert / q.datei), q.liste);
+    const fs::path d = ordner();
+    test::schreiben(d / q.datei, v.text);
+    const std::string vorher = roh(d);
+    const Ausgabe a = werkzeug({"bauen"}, d);
+    RC_LOG() << q.datei << ": " << a.fehler << "\n";
+    RC_TAG(test::name(v.art), a.code == 0 ? "gebaut" : "gestoppt");
+    if (a.code != 0) {
+      RC_ASSERT(roh(d) == vorher);
+      RC_ASSERT(a.fehler.starts_with("Kompendium nicht gebaut: " + (d / q.datei).string()) ||
+                a.fehler.starts_with("Kompendium nicht gebaut: die Selbstpruefung schlaegt fehl ("));
+      RC_ASSERT(!v.nur_form);
+    } else {
+      RC_ASSERT(!v.kaputt);
+      RC_ASSERT(v.eintraege * 2 >= v.eintraege_vorher);
+      if (v.nur_form) RC_ASSERT(ergebnis(d) == gesund);
+    }
+    // Neither the verdict nor the result depends on the form the data came in.
+    if (const auto schlicht = test::schlicht(v.text); schlicht && !v.nur_form && *schlicht != v.text) {
+      const fs::path d2 = ordner();
+      test::schreiben(d2 / q.datei, *schlicht);
+      const Ausgabe b = werkzeug({"bauen"}, d2);
+      RC_ASSERT(b.code == a.code);
+      if (a.code == 0) RC_ASSERT(ergebnis(d2) == ergebnis(d));
+      fs::remove_all(d2);
+    }
+    fs::remove_all(d);
+  });
 }
 
 // The report's table adds the compendium's stored counts: a number beyond any count, a
