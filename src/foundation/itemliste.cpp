@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "foundation/helfer.hpp"
+#include "foundation/json_schnell.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/quelldatei.hpp"
 #include "foundation/speicher.hpp"
@@ -171,6 +172,11 @@ Ladefehler ungelesen(const fs::path& datei, std::string_view grund) {
     // The parser counts the bytes it read up to and with the one it stopped at.
     const auto bis = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, bytes->size());
     f.stelle += static_cast<std::size_t>(std::count(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(bis), '\n'));
+  } catch (const Json::out_of_range&) {
+    // A number beyond any range: the line it stands on.
+    if (const auto zahl = json_schnell::erster_ueberlauf(*bytes))
+      f.stelle += static_cast<std::size_t>(
+          std::count(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(zahl->byte), '\n'));
   } catch (const std::exception&) {
   }
   return f;

@@ -217,7 +217,9 @@ std::expected<void, std::string> zusammen_schreiben(const std::vector<Auftrag>& 
   for (std::size_t i = 0; i < auftraege.size(); ++i) {
     const fs::path& ziel = auftraege[i].ziel;
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(ziel, ec))) continue;
+    // Nothing to keep where no file stands (a folder in its place fails its move below).
+    const auto art = fs::symlink_status(ziel, ec).type();
+    if (art == fs::file_type::not_found || art == fs::file_type::directory) continue;
     const fs::path alt = temporaerer_name(ziel);
     fs::create_hard_link(ziel, alt, ec);
     if (ec) fs::copy_file(ziel, alt, ec);

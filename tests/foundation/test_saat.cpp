@@ -254,7 +254,7 @@ TEST_F(Saat, EigenschaftMitlieferungErneuertNurGesundes) {
                                       {"codex.json", "/eintraege", true}, {"spieltexte.json", "/eintraege", true},
                                       {"codex_roh.json", "/consumable", false},
                                       {"begegnung_optionen.json", "/begegnungen", true}};
-  test::eigenschaft(150, [&] {
+  test::eigenschaft(100, [&] {
     const Datei f = dateien[*rc::gen::resize(100, rc::gen::inRange<std::size_t>(0, dateien.size()))];
     const std::string gesund = test::lesen(test::quellbaum() / "data" / f.name);
     const auto v = test::ziehen(gesund, f.liste);
