@@ -273,7 +273,8 @@ TEST_F(Saat, EigenschaftMitlieferungErneuertNurGesundes) {
       RC_ASSERT(!v.nur_form);
       return;
     }
-    RC_ASSERT(jetzt == v.text);
+    const bool wie_geliefert = jetzt == v.text;  // (flags: the files are too large to print)
+    RC_ASSERT(wie_geliefert);
     RC_ASSERT(!v.kaputt);
     RC_ASSERT(!v.ausser_bereich);
     RC_ASSERT(!f.umfang || v.eintraege * 2 >= v.eintraege_vorher);
@@ -313,7 +314,8 @@ TEST_F(Saat, EigenschaftAbgleichDerItemliste) {
     RC_ASSERT(r.has_value());
     RC_TAG(test::name(v.art), nutzerseite ? "Nutzerliste" : "Lieferung", r->geschrieben ? "zusammengefuehrt" : "behalten");
     if (r->unbrauchbar) {
-      RC_ASSERT(test::lesen(o / "items.json") == vorher);
+      const bool unberuehrt = test::lesen(o / "items.json") == vorher;
+      RC_ASSERT(unberuehrt);
       RC_ASSERT(r->unbrauchbar->starts_with((o / (nutzerseite ? "items.json" : "mit.json")).string()));
       RC_ASSERT(!r->geschrieben);
       RC_ASSERT(!v.nur_form);
@@ -325,15 +327,18 @@ TEST_F(Saat, EigenschaftAbgleichDerItemliste) {
     RC_ASSERT(nutzerseite || v.eintraege * 2 >= v.eintraege_vorher);
     if (!r->nicht_uebernommen.empty()) {
       RC_ASSERT(r->kopie.has_value());
-      RC_ASSERT(test::lesen(*r->kopie) == vorher);
+      const bool kopie_ganz = test::lesen(*r->kopie) == vorher;
+      RC_ASSERT(kopie_ganz);
     }
     const std::string ergebnis = test::lesen(o / "items.json");
     if (v.nur_form) {
-      RC_ASSERT(ergebnis == gesund_ergebnis);
+      const bool wie_gesund = ergebnis == gesund_ergebnis;
+      RC_ASSERT(wie_gesund);
     } else if (const auto schlicht = test::schlicht(v.text); schlicht && *schlicht != v.text) {
       const auto [o2, r2] = abgleich(nutzerseite ? neu : *schlicht, nutzerseite ? *schlicht : nutzer);
       RC_ASSERT(r2 && r2->geschrieben);
-      RC_ASSERT(test::lesen(o2 / "items.json") == ergebnis);
+      const bool gleich = test::lesen(o2 / "items.json") == ergebnis;
+      RC_ASSERT(gleich);
     }
   });
 }

@@ -468,14 +468,18 @@ TEST(CodexWerkzeug, EigenschaftJedeVeraenderteEingabe) {
     RC_LOG() << q.datei << ": " << a.fehler << "\n";
     RC_TAG(test::name(v.art), a.code == 0 ? "gebaut" : "gestoppt");
     if (a.code != 0) {
-      RC_ASSERT(roh(d) == vorher);
+      const bool unberuehrt = roh(d) == vorher;  // (a flag: the stores are too large to print)
+      RC_ASSERT(unberuehrt);
       RC_ASSERT(a.fehler.starts_with("Kompendium nicht gebaut: " + (d / q.datei).string()) ||
                 a.fehler.starts_with("Kompendium nicht gebaut: die Selbstpruefung schlaegt fehl ("));
       RC_ASSERT(!v.nur_form);
     } else {
       RC_ASSERT(!v.kaputt);
       RC_ASSERT(v.eintraege * 2 >= v.eintraege_vorher);
-      if (v.nur_form) RC_ASSERT(ergebnis(d) == gesund);
+      if (v.nur_form) {
+        const bool wie_gesund = ergebnis(d) == gesund;
+        RC_ASSERT(wie_gesund);
+      }
     }
     // Neither the verdict nor the result depends on the form the data came in.
     if (const auto schlicht = test::schlicht(v.text); schlicht && !v.nur_form && *schlicht != v.text) {
@@ -483,7 +487,8 @@ TEST(CodexWerkzeug, EigenschaftJedeVeraenderteEingabe) {
       test::schreiben(d2 / q.datei, *schlicht);
       const Ausgabe b = werkzeug({"bauen"}, d2);
       RC_ASSERT(b.code == a.code);
-      if (a.code == 0) RC_ASSERT(ergebnis(d2) == ergebnis(d));
+      const bool gleich = a.code != 0 || ergebnis(d2) == ergebnis(d);
+      RC_ASSERT(gleich);
       fs::remove_all(d2);
     }
     fs::remove_all(d);
