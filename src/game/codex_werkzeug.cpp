@@ -494,7 +494,8 @@ constexpr const char* HILFE =
     "im beschreibbaren Datenordner; ohne Netz.\n"
     "Befehle:\n"
     "  bericht, pruefen     Selbstpruefung mit Bericht (Vorgabe); Ende 0 bestanden, 1 sonst\n"
-    "  bauen, speichern     codex.json schreiben, items.json um die Spieltexte ergaenzen, dann Bericht\n"
+    "  bauen, speichern     codex.json bauen, items.json um die Spieltexte ergaenzen und beides mit dem\n"
+    "                       Bericht pruefen; nur was jede Pruefung besteht, wird zusammen geschrieben\n"
     "  optionen             Optionen der Begegnungen ernten (geschieht ausserhalb dieses Programms)\n"
     "  sprites              benannte Sprites pruefen (fehlende werden ausserhalb geholt)\n"
     "  hilfe, -h, --help    dieser Text\n";
