@@ -2,6 +2,7 @@
 // the real run archive against its tallies, the tower slugs and the item tally.
 #include <iostream>
 #include <optional>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -28,11 +29,16 @@ void gruppen_pruefen(pruefrahmen::Pruefung& p, const BuildIdentity& bi,
   for (const auto& g : gruppen)
     std::cout << fmt::format("    {:<30} {:>4} Laeufe {:>4} Siege {:>6} Tag {:>5.1f}  {}\n", g.name, g.anzahl, g.siege,
                              g.siegquote ? fmt::format("{:.0f} %", *g.siegquote * 100) : "-", g.tag_schnitt, g.quelle);
-  // One run is one group: fewer groups than runs needs two runs to mean anything.
-  if (runs.size() >= 2)
-    p.pruefe(gruppen.size() < runs.size(), "weniger Gruppen als Laeufe", std::to_string(gruppen.size()));
-  else
+  // Fewer groups than runs needs two runs of one build name; runs that each name a build
+  // of their own (a short archive of several directions) are one group each.
+  std::set<std::string> namen;
+  for (const auto* r : runs) namen.insert(bi.gruppe_von(*r));
+  if (runs.size() < 2)
     p.ueberspringe("weniger Gruppen als Laeufe", "nur 1 Lauf im Archiv");
+  else if (namen.size() == runs.size())
+    p.ueberspringe("weniger Gruppen als Laeufe", fmt::format("jeder der {} Laeufe traegt einen eigenen Buildnamen", runs.size()));
+  else
+    p.pruefe(gruppen.size() < runs.size(), "weniger Gruppen als Laeufe", std::to_string(gruppen.size()));
   for (const auto& g : gruppen) {
     const auto b = bi.bilanz_fuer(runs, g.name);
     p.pruefe(b.anzahl == g.anzahl && b.siege == g.siege && b.niederlagen == g.niederlagen && b.siegquote == g.siegquote &&

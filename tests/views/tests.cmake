@@ -163,13 +163,5 @@ add_test(NAME textpruefung.kaputte_itemliste COMMAND ${QV_FRISCHE_WURZEL}
   ${protokoll} $<TARGET_FILE:quarn-dev>)
 set_tests_properties(textpruefung.kaputte_itemliste PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
 
-# The view checks over generated run archives (rapidcheck picks the form): a program of
-# its own, since each case runs a check as a user does and costs seconds, so that its
-# properties try a few forms each instead of rapidcheck's hundred; RC_PARAMS set by
-# hand (a seed to reproduce) takes the place of this one.
-add_executable(test_archivformen ${CMAKE_CURRENT_SOURCE_DIR}/views/archivformen/test_archivformen.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/test_main.cpp)
-target_link_libraries(test_archivformen PRIVATE qv_testsupport)
-add_dependencies(test_archivformen quarn-dev archiv_erzeugen)
-gtest_discover_tests(test_archivformen DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-  PROPERTIES TIMEOUT 600 LABELS "views;selbsttest" ENVIRONMENT "RC_PARAMS=max_success=6")
+# The view checks over generated run archives (test_archivformen.cpp) write them with the helper.
+add_dependencies(test_views archiv_erzeugen)

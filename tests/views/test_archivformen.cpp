@@ -8,7 +8,7 @@
 // only from the screen its step reached. Sizes that cost minutes run once each in the
 // self-check table (form_2000, form_10000).
 #include <gtest/gtest.h>
-#include <rapidcheck/gtest.h>
+#include <rapidcheck.h>
 
 #include <map>
 #include <regex>
@@ -24,6 +24,7 @@
 #include "game/history_archive.hpp"
 #include "support/anzeige.hpp"
 #include "support/testumgebung.hpp"
+#include "support/veraenderung.hpp"
 
 namespace qv {
 namespace {
@@ -114,10 +115,16 @@ void jeder_schritt_erreicht(const Befund& b) {
   RC_ASSERT(b.lauf.ausgabe.find("s nicht erreicht; nicht gelaufen") == std::string::npos);
 }
 
+// The end of a check's output, for a counterexample.
+std::string ende(const std::string& ausgabe) { return ausgabe.substr(ausgabe.size() > 4000 ? ausgabe.size() - 4000 : 0); }
+
 void besteht(const Befund& b) {
   jeder_schritt_erreicht(b);
-  if (b.lauf.code != 0) RC_FAIL(b.lauf.ausgabe.substr(b.lauf.ausgabe.size() > 4000 ? b.lauf.ausgabe.size() - 4000 : 0));
+  if (b.lauf.code != 0) RC_FAIL(ende(b.lauf.ausgabe));
 }
+
+// Each case runs a check as a user does and costs seconds: a few forms per property.
+constexpr int FORMEN = 6;
 
 class Archivformen : public ::testing::Test {
  protected:
@@ -125,35 +132,43 @@ class Archivformen : public ::testing::Test {
   void SetUp() override { test::prozessanzeige(1920, 1080); }
 };
 
-RC_GTEST_FIXTURE_PROP(Archivformen, EigeneBuildsUndBuildErkennungBestehen, ()) {
-  const Form f = *formen(0, true);
-  for (const char* befehl : {"eigene_builds", "build_identity"}) besteht(pruefen(f, befehl));
+TEST_F(Archivformen, EigeneBuildsUndBuildErkennungBestehen) {
+  test::eigenschaft(2 * FORMEN, [] {
+    const Form f = *formen(0, true);
+    for (const char* befehl : {"eigene_builds", "build_identity"}) besteht(pruefen(f, befehl));
+  });
 }
 
-RC_GTEST_FIXTURE_PROP(Archivformen, StartansichtBesteht, ()) { besteht(pruefen(*formen(0, true), "uebersicht")); }
+TEST_F(Archivformen, StartansichtBesteht) {
+  test::eigenschaft(FORMEN, [] { besteht(pruefen(*formen(0, true), "uebersicht")); });
+}
 
-RC_GTEST_FIXTURE_PROP(Archivformen, VidezaransichtBesteht, ()) { besteht(pruefen(*formen(0, true), "view_videzar")); }
+TEST_F(Archivformen, VidezaransichtBesteht) {
+  test::eigenschaft(FORMEN / 2, [] { besteht(pruefen(*formen(0, true), "view_videzar")); });
+}
 
 // The statistics check wants 10 runs at least ("genug Daten"): with fewer it fails by its description.
-RC_GTEST_FIXTURE_PROP(Archivformen, StatistikBestehtAbZehnDurchgaengen, ()) {
-  besteht(pruefen(*formen(10, false), "view_statistik"));
+TEST_F(Archivformen, StatistikBestehtAbZehnDurchgaengen) {
+  test::eigenschaft(FORMEN, [] { besteht(pruefen(*formen(10, false), "view_statistik")); });
 }
 
 // The builds check fails, by its description, where the archive has no group of two
 // wins (its own-build scenario has nothing to make a build of) and where no run ever
 // chose a slot upgrade or a perk; every other line passes.
-RC_GTEST_FIXTURE_PROP(Archivformen, BuildsansichtBestehtBisAufWasDasArchivNichtHat, ()) {
-  const auto b = pruefen(*formen(0, false), "view_builds");
-  jeder_schritt_erreicht(b);
-  std::set<std::string> erlaubt;
-  if (b.meiste_siege < 2)
-    erlaubt.insert({"die Gruppe mit den meisten Siegen hat mindestens zwei",
-                    "Bilanz aus echten Durchgaengen: Gruppe, Spiele, mindestens zwei Siege"});
-  if (!b.verbesserung) erlaubt.insert("mindestens ein platz in eigenen Durchgaengen gewaehlt");
-  if (!b.perk) erlaubt.insert("mindestens ein perk in eigenen Durchgaengen gewaehlt");
-  for (const auto& text : fehlschlaege(b.lauf.ausgabe))
-    if (!erlaubt.contains(text)) RC_FAIL("FEHLER " + text + "\n" + b.lauf.ausgabe.substr(b.lauf.ausgabe.size() > 4000 ? b.lauf.ausgabe.size() - 4000 : 0));
-  RC_ASSERT(b.lauf.code == 0 || b.lauf.code == 1);
+TEST_F(Archivformen, BuildsansichtBestehtBisAufWasDasArchivNichtHat) {
+  test::eigenschaft(FORMEN, [] {
+    const auto b = pruefen(*formen(0, false), "view_builds");
+    jeder_schritt_erreicht(b);
+    std::set<std::string> erlaubt;
+    if (b.meiste_siege < 2)
+      erlaubt.insert({"die Gruppe mit den meisten Siegen hat mindestens zwei",
+                      "Bilanz aus echten Durchgaengen: Gruppe, Spiele, mindestens zwei Siege"});
+    if (!b.verbesserung) erlaubt.insert("mindestens ein platz in eigenen Durchgaengen gewaehlt");
+    if (!b.perk) erlaubt.insert("mindestens ein perk in eigenen Durchgaengen gewaehlt");
+    for (const auto& text : fehlschlaege(b.lauf.ausgabe))
+      if (!erlaubt.contains(text)) RC_FAIL("FEHLER " + text + "\n" + ende(b.lauf.ausgabe));
+    RC_ASSERT(b.lauf.code == 0 || b.lauf.code == 1);
+  });
 }
 
 }  // namespace
