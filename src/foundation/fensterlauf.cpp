@@ -29,6 +29,7 @@ bool Fensterlauf::foto(const std::string& name, const std::string& fenster) {
 void Fensterlauf::starten(std::vector<Szenario> szenarien, std::function<void()> danach) {
   szenarien_ = std::move(szenarien);
   ausgelassen_.clear();
+  ungesehen_.clear();
   danach_ = std::move(danach);
   start_ = Clock::now();
   naechster(0, 0);
@@ -50,6 +51,8 @@ void Fensterlauf::naechster(std::size_t szenario, std::size_t schritt) {
     if (schritt == 0 && sz.hindernis) {
       if (const auto grund = sz.hindernis()) {
         ausgelassen_[sz.name] = *grund;
+        nicht_gesehen(sz.name, *grund);
+        for (const auto& s : sz.schritte) nicht_gesehen(s.name, *grund);
         p_.info("(" + sz.name + " ausgelassen: " + *grund + ")");
         naechster(szenario + 1, 0);
         return;
@@ -60,6 +63,14 @@ void Fensterlauf::naechster(std::size_t szenario, std::size_t schritt) {
       return;
     }
     const Schritt& s = sz.schritte[schritt];
+    if (s.hindernis) {
+      if (const auto grund = s.hindernis()) {
+        nicht_gesehen(s.name, *grund);
+        p_.info("(" + s.name + " ausgelassen: " + *grund + ")");
+        naechster(szenario, schritt + 1);
+        return;
+      }
+    }
     const auto warten_ab = Clock::now();
     bool bereit = true;
     if (s.bereit) {
@@ -77,7 +88,10 @@ void Fensterlauf::naechster(std::size_t szenario, std::size_t schritt) {
     try {
       s.tun();
     } catch (...) {
+      // The failed check names the cause once; what the step recorded is judged by no one.
       p_.pruefe(false, "Schritt " + s.name, tk::ausnahme_text(std::current_exception()));
+      nicht_gesehen(s.name, "Schritt " + s.name + " gescheitert");
+      nicht_gesehen(sz.name, "Schritt " + s.name + " gescheitert");
     }
     const auto ende = Clock::now();
     const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
@@ -85,6 +99,17 @@ void Fensterlauf::naechster(std::size_t szenario, std::size_t schritt) {
     if (!bereit) p_.info("(" + sz.name + ": " + s.name + " lief ohne seine Bedingung)");
     naechster(szenario, schritt + 1);
   });
+}
+
+std::optional<std::string> Fensterlauf::ungesehen(std::initializer_list<std::string_view> namen) const {
+  for (const auto name : namen)
+    if (const auto it = ungesehen_.find(name); it != ungesehen_.end()) return it->second;
+  return std::nullopt;
+}
+
+bool Fensterlauf::urteil(std::initializer_list<std::string_view> namen, bool ok, std::string_view text,
+                         std::string_view detail) {
+  return p_.pruefe_ohne(ungesehen(namen), ok, text, detail);
 }
 
 bool zweimal_bis(const std::function<bool()>& bedingung) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ struct Schritt {
   std::function<void()> tun;
   // Waited for with zweimal_bis before tun; none means "pending events done".
   std::function<bool()> bereit = {};
+  // Asked when the step's turn comes: why it can't do what it is for (no run to click);
+  // a step with a reason ends without recording, with an information line.
+  std::function<std::optional<std::string>()> hindernis = {};
 };
 
 // A named part of a check's run: its steps run one after the other.
@@ -77,15 +81,26 @@ class Fensterlauf {
   // The scenarios left out, by name, with their reason: their verdicts could not be
   // judged and count as skipped.
   const std::map<std::string, std::string>& ausgelassen() const { return ausgelassen_; }
+  // Why what the named steps or scenarios recorded can't be judged: left out with a
+  // reason, or a step threw (its failed check named the cause, a scenario counts with
+  // each of its steps). Nothing when every one of them ran through.
+  std::optional<std::string> ungesehen(std::initializer_list<std::string_view> namen) const;
+  // A verdict on what the named steps or scenarios recorded: skipped with ungesehen's
+  // reason when there is one, never taken from a screen no step reached.
+  bool urteil(std::initializer_list<std::string_view> namen, bool ok, std::string_view text,
+              std::string_view detail = {});
 
  private:
   void naechster(std::size_t szenario, std::size_t schritt);
+  // Keeps why `name` recorded nothing to judge (the first reason stays).
+  void nicht_gesehen(const std::string& name, const std::string& grund) { ungesehen_.try_emplace(name, grund); }
 
   pruefrahmen::Pruefung& p_;
   abschirmung::Abschirmung schirm_;
   std::vector<std::string> fotos_;
   std::vector<Szenario> szenarien_;
   std::map<std::string, std::string> ausgelassen_;
+  std::map<std::string, std::string, std::less<>> ungesehen_;
   std::function<void()> danach_;
   std::chrono::steady_clock::time_point start_{};
 };

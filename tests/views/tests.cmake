@@ -84,6 +84,31 @@ add_test(NAME view_statistik.nur_niederlagen COMMAND ${QV_FRISCHE_WURZEL}
     do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
   ${protokoll} $<TARGET_FILE:quarn-dev>)
 set_tests_properties(view_statistik.nur_niederlagen PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
+# Judged means seen, in the roots a user has. Without an archive only the two checks that
+# say so fail; everything over runs is skipped with that reason, never passed over nothing,
+# and no step meets a view without runs. Runs that are all wins: the one-run panel opens
+# on a win. One run: the card checks run on it, only the two that need a second run skip.
+add_test(NAME view_statistik.ohne_archiv COMMAND ${QV_FRISCHE_WURZEL}
+  ${QV_MIT_ANZEIGE} 1920x1080 bash -c "bash \"$0\" statistik \"$1\" view_statistik > \"$QUARN_DATEN/../aus.txt\"; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
+    [ \"$(grep -E '^  FEHLER  ' \"$a\" | sed 's/  -> .*//')\" = \"$(printf '  FEHLER  genug Daten (mindestens 10 Durchgänge)\\n  FEHLER  Archiv vorhanden')\" ] || { echo 'andere FEHLER als die zwei ohne Archiv'; exit 1; }
+    for z in '^  SPRUNG  Vertrauensregel  -> kein Durchgang im Archiv$' '^  SPRUNG  ganzes Archiv gedeutet  -> kein Durchgang im Archiv$' '^  SPRUNG  englisch, Durchgänge  -> kein Durchgang im Zeitraum$' '^  SPRUNG  kein deutscher Kopf  -> kein Durchgang im Zeitraum$' 'Schlusszeile in Form'
+    do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
+  ${protokoll} $<TARGET_FILE:quarn-dev>)
+add_test(NAME view_statistik.nur_siege COMMAND ${QV_FRISCHE_WURZEL}
+  $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
+  bash -c "sed -i -e 's/\"ergebnis\": \"[a-z]*\"/\"ergebnis\": \"sieg\"/' \"$QUARN_DATEN/data/verlauf.json\"" ";;"
+  ${QV_MIT_ANZEIGE} 1920x1080 bash -c "bash \"$0\" statistik \"$1\" view_statistik > \"$QUARN_DATEN/../aus.txt\"; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
+    for z in '^  OK      ein Durchgang: Name  -> ' '^  OK      ein Durchgang: kein Kernanspruch$' '^  OK      ein Durchgang: Hinweis$' '^  OK      Abbrechen schreibt nichts$' '^  SPRUNG  Niederlage: Textknopf  -> keine Niederlage im Zeitraum$' '^Alle Prüfungen bestanden\\. \\(2 übersprungen\\)$'
+    do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
+  ${protokoll} $<TARGET_FILE:quarn-dev>)
+add_test(NAME view_statistik.ein_durchgang COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_ein_durchgang
+  ${QV_MIT_ANZEIGE} 1920x1080 bash -c "bash \"$0\" statistik \"$1\" view_statistik > \"$QUARN_DATEN/../aus.txt\"; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
+    [ $(sed -n '/^Einzelkarte$/,/^Zeitraum/p' \"$a\" | grep -c -E '^  (OK      |ZEIT    )') -eq 10 ] || { echo 'nicht zehn Kartenpruefungen beurteilt'; exit 1; }
+    for z in '^  SPRUNG  Klick wechselt die Karte  -> nur ein Durchgang im Zeitraum$' '^  SPRUNG  zweiter Klick  -> nur ein Durchgang im Zeitraum$' '^1 FEHLER\\. \\([0-9]+ übersprungen\\)$' 'Schlusszeile in Form'
+    do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
+  ${protokoll} $<TARGET_FILE:quarn-dev>)
+set_tests_properties(view_statistik.ohne_archiv view_statistik.nur_siege view_statistik.ein_durchgang PROPERTIES
+  LABELS "views;selbsttest" TIMEOUT 300 FAIL_REGULAR_EXPRESSION "lief ohne seine Bedingung|PROTOKOLLFEHLER|gescheitert")
 # The settings view's self-check: text functions, the data situation and the real
 # view in its own window through its steps, with photos in shots/app of a fresh root.
 add_test(NAME view_einstellungen.selbstpruefung COMMAND ${CMAKE_COMMAND}
