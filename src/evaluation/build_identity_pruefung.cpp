@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "evaluation/build_identity.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/quelldatei.hpp"
 #include "game/history_archive.hpp"
@@ -67,17 +68,22 @@ void item_bilanz_pruefen(pruefrahmen::Pruefung& p, const BuildIdentity& bi,
 
 int selbstpruefung() {
   pruefrahmen::Pruefung p(pruefrahmen::BUILD_IDENTITAET);
-  // Everything but the tower slugs reads the item list: a damaged one is the
-  // failure to name, and the checks that need it could not run.
+  // Everything but the tower slugs reads the item list: a damaged or empty one is the
+  // cause to name once, and the checks that need it could not run.
+  constexpr const char* LESBAR = "Item-Liste der Build-Erkennung lesbar";
   std::optional<BuildIdentity> bi;
-  std::string ohne_items;
-  try {
-    bi.emplace();
-  } catch (const std::exception& e) {
-    ohne_items = e.what();
+  std::string grund = "Build-Erkennung ohne Item-Liste";
+  if (const auto u = itemliste::ursache()) {
+    p.nenne(LESBAR, *u);
+    grund = u->kurz;
+  } else {
+    try {
+      bi.emplace();
+      p.pruefe(true, LESBAR);
+    } catch (const std::exception& e) {
+      p.pruefe(false, LESBAR, e.what());
+    }
   }
-  p.pruefe(bi.has_value(), "Item-Liste der Build-Erkennung lesbar", ohne_items);
-  const std::string grund = "Build-Erkennung ohne Item-Liste";
   // A damaged builds.json leaves every run named by its packs: a fault, not a data set without builds.
   if (bi) p.pruefe(!bi->builds_mangel(), "Meta-Builds der Build-Erkennung lesbar", bi->builds_mangel().value_or(""));
   if (bi)
@@ -95,7 +101,7 @@ int selbstpruefung() {
   try {
     stand = history_archive::archivstand();
   } catch (const std::exception& e) {
-    p.ueberspringe("Gruppen des Verlaufs", fmt::format("Archiv nicht lesbar ({})", e.what()));
+    p.ueberspringe_mit_zeile("Gruppen des Verlaufs", fmt::format("  Archiv nicht lesbar ({}) - uebersprungen", e.what()));
   }
   const auto runs = stand ? history_archive::laeufe_von(*stand) : std::vector<const history_archive::Archivlauf*>{};
   if (stand && runs.empty()) p.ueberspringe("Gruppen des Verlaufs", "Archiv leer");

@@ -82,6 +82,12 @@ void Pruefung::ueberspringe(std::string_view text, std::string_view grund) {
   ++g_uebersprungen;
 }
 
+void Pruefung::ueberspringe_mit_zeile(std::string_view text, std::string_view zeile) {
+  *aus_ << zeile << std::endl;
+  sprung_.emplace_back(text);
+  ++g_uebersprungen;
+}
+
 void Pruefung::ueberspringe_alle(const std::vector<std::string>& texte, std::string_view grund, std::string_view kurz) {
   for (std::size_t i = 0; i < texte.size(); ++i) ueberspringe(texte[i], i == 0 ? grund : kurz);
 }

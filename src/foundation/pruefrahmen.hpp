@@ -241,6 +241,9 @@ class Pruefung {
   // A check that could not run (no archive, no picture, no game): its line with
   // the reason, counted apart, never as passed.
   void ueberspringe(std::string_view text, std::string_view grund);
+  // A check that could not run whose protocol gives a line of its own for it ("  echtes
+  // Archiv nicht lesbar (<error>) - uebersprungen"): that line as it stands, counted as skipped.
+  void ueberspringe_mit_zeile(std::string_view text, std::string_view zeile);
   // Checks that all need one thing that could not be had (a picture that can't be read):
   // each skipped, the cause in full on the first line, `kurz` on the others.
   void ueberspringe_alle(const std::vector<std::string>& texte, std::string_view grund, std::string_view kurz);

@@ -34,7 +34,7 @@ TEST(Fensterlauf, UrteileNurUeberGesehenes) {
     int gesehen = 0;
     lauf.starten({{"Sprachen",
                    {{"schritt_wirft", [] { throw std::runtime_error("invalid command name \"\""); }},
-                    {"schritt_ohne", [&] { ++gesehen; }, {}, [] { return std::optional<std::string>("kein Durchgang"); }},
+                    {.name = "schritt_ohne", .tun = [&] { ++gesehen; }, .hindernis = [] { return std::optional<std::string>("kein Durchgang"); }},
                     {"schritt_gut", [&] { ++gesehen; }}}},
                   {"Leer", {{"schritt_nie", [&] { ++gesehen; }}}, [] { return std::optional<std::string>("keine Daten"); }}},
                  [] { qv::tk::rufen({"destroy", "."}); });

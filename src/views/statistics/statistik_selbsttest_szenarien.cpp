@@ -134,17 +134,17 @@ std::vector<fensterlauf::Szenario> Ansichtslauf::eigene_builds() {
     return erster_mit(sieg) ? std::nullopt : std::optional<std::string>("kein Sieg im Zeitraum");
   }},
   {szenario::EINER, {
-      {schritt::EIGEN_NIEDERLAGE, [&] {
+      {.name = schritt::EIGEN_NIEDERLAGE, .tun = [&] {
         klick(*erster_mit(niederlage));
         ruhe();
         a_.niederlage_sieg_knopf = gepackt(da(v_->eigen_knopf_sieg, "eigen_knopf_sieg").pfad());
         a_.niederlage_flau_knopf = gepackt(da(v_->eigen_knopf_flau, "eigen_knopf_flau").pfad());
-       }, {}, [this] {
+       }, .hindernis = [this] {
         return erster_mit(niederlage) ? std::nullopt : std::optional<std::string>("keine Niederlage im Zeitraum");
        }},
       // The proposal from one run is made from the selected run: the defeat, else the
       // win of the step before, which serves as well.
-      {schritt::EIGEN_PANEL_EINER, [&] {
+      {.name = schritt::EIGEN_PANEL_EINER, .tun = [&] {
         v_->eigen_aus_durchgang();
         ruhe();
         a_.panel_einer = gepackt(v_->eigen_panel);
@@ -154,7 +154,7 @@ std::vector<fensterlauf::Szenario> Ansichtslauf::eigene_builds() {
           a_.einer_kern_belegt = v_->eigen_vorschlag->value("kern_belegt", true);
           a_.einer_flex = v_->eigen_vorschlag->value("flex", Json::array()).size();
         }
-       }, {}, [this] {
+       }, .hindernis = [this] {
         return v_->gewaehlter_run ? std::nullopt : std::optional<std::string>("kein Durchgang gewählt");
        }},
       {schritt::EIGEN_ABBRECHEN, [&] {
