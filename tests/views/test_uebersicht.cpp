@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "app/ersatz_steuerung.hpp"
+#include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/spielfakten.hpp"
 #include "foundation/sprache.hpp"
 #include "game/history_archive.hpp"
@@ -185,6 +187,19 @@ TEST_F(Startansicht, LeerFehlerUndZurueck) {
   EXPECT_TRUE(sichtbar(ansicht->kachelzeile()));
   EXPECT_EQ(tk::rufen({ansicht->kacheln()[0].wert_label(), "cget", "-text"}), app_theme::text_zu_wenig());
   EXPECT_EQ(tk::rufen({ansicht->kopf().beischrift_label(), "cget", "-text"}), "1 Durchgang, 27.07. bis 27.07.");
+}
+
+// An item list that holds no entry is damaged, not missing; and while a self-check works
+// on its copy the data dot names the user's file, which its photo keeps, never the copy's.
+TEST_F(Startansicht, DatenpunktNenntDieLeereListeDesNutzers) {
+  const fs::path nutzer = itemliste::standardpfad();
+  test::schreiben(nutzer, "[]");
+  const abschirmung::Abschirmung kopie("startansicht-probe");
+  ASSERT_FALSE(kopie.fehler()) << *kopie.fehler();
+  ASSERT_NE(itemliste::standardpfad(), nutzer);
+  bauen(laeufe(1));
+  EXPECT_EQ(tk::rufen({ansicht->punkt_daten().text_label(), "cget", "-text"}),
+            "Gegenstandsdaten beschädigt: " + nutzer.string() + " (keine Einträge)");
 }
 
 TEST_F(Startansicht, EineAnfrageWaehrendEinLadenLaeuftWirdIgnoriert) {

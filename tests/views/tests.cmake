@@ -27,6 +27,16 @@ add_test(NAME uebersicht.kaputte_itemliste COMMAND ${QV_MIT_ANZEIGE} 1920x1080 $
   ${protokoll} $<TARGET_FILE:quarn-dev>)
 set_tests_properties(uebersicht.kaputte_itemliste PROPERTIES LABELS "views;selbsttest" TIMEOUT 180
   FAIL_REGULAR_EXPRESSION "lief ohne seine Bedingung|PROTOKOLLFEHLER")
+# A list without entries is damaged too, never "no item data found".
+add_test(NAME uebersicht.leere_itemliste COMMAND ${QV_MIT_ANZEIGE} 1920x1080 ${QV_FRISCHE_WURZEL}
+  $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
+  bash -c "printf '[]' > \"$QUARN_DATEN/data/items.json\"" ";;"
+  bash -c "bash \"$0\" uebersicht \"$1\" uebersicht > \"$QUARN_DATEN/../aus.txt\"; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
+    for z in \"^ok      Datenpunkt nennt den Stand der Gegenstandsliste \\(de\\) -> Gegenstandsdaten beschädigt: $QUARN_DATEN/data/items.json \\(keine Einträge\\)$\" \"^ok      Datenpunkt nennt den Stand der Gegenstandsliste \\(en\\) -> Item data damaged: $QUARN_DATEN/data/items.json \\(no entries\\)$\" 'Schlusszeile in Form'
+    do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
+  ${protokoll} $<TARGET_FILE:quarn-dev>)
+set_tests_properties(uebersicht.leere_itemliste PROPERTIES LABELS "views;selbsttest" TIMEOUT 180
+  FAIL_REGULAR_EXPRESSION "lief ohne seine Bedingung|PROTOKOLLFEHLER")
 
 # The overlay view's self-check and the recognition check's diagnosis, each in a
 # fresh root under its own X server, while the fake game window shows the
