@@ -2,6 +2,7 @@
 // the real run archive against its tallies, the tower slugs and the item tally.
 #include <iostream>
 #include <optional>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -29,11 +30,15 @@ void gruppen_pruefen(pruefrahmen::Pruefung& p, const BuildIdentity& bi,
   for (const auto& g : gruppen)
     std::cout << fmt::format("    {:<30} {:>4} Laeufe {:>4} Siege {:>6} Tag {:>5.1f}  {}\n", g.name, g.anzahl, g.siege,
                              g.siegquote ? fmt::format("{:.0f} %", *g.siegquote * 100) : "-", g.tag_schnitt, g.quelle);
-  // One run is one group: fewer groups than runs needs two runs to mean anything.
-  if (runs.size() >= 2)
+  // Grouping merges the runs of one build: fewer groups than runs once two runs share
+  // one; an archive whose every run is a build of its own has nothing to merge.
+  std::set<std::string> namen;
+  for (const auto* r : runs) namen.insert(bi.gruppe_von(*r));
+  if (namen.size() < runs.size())
     p.pruefe(gruppen.size() < runs.size(), "weniger Gruppen als Laeufe", std::to_string(gruppen.size()));
   else
-    p.ueberspringe("weniger Gruppen als Laeufe", "nur 1 Lauf im Archiv");
+    p.ueberspringe("weniger Gruppen als Laeufe",
+                   runs.size() < 2 ? "nur 1 Lauf im Archiv" : "jeder Lauf ist ein Build fuer sich");
   for (const auto& g : gruppen) {
     const auto b = bi.bilanz_fuer(runs, g.name);
     p.pruefe(b.anzahl == g.anzahl && b.siege == g.siege && b.niederlagen == g.niederlagen && b.siegquote == g.siegquote &&

@@ -130,7 +130,9 @@ int selbstpruefung() {
     }
     std::cout << fmt::format("  echtes Archiv: {} Durchgaenge, {} Gegnertuerme, {} beraten\n",
                              echt["durchgaenge"].size(), echt["gegnertuerme"].size(), beraten);
-    p.pruefe(nur_erlaubte, "echter Export nur mit erlaubten Feldern", nur_erlaubte ? "ja" : "nein");
+    // An export without records shows no field at all: nothing to judge.
+    p.pruefe_ueber(echt["durchgaenge"].size() + echt["gegnertuerme"].size(), "nichts im echten Export", nur_erlaubte,
+                   "echter Export nur mit erlaubten Feldern", nur_erlaubte ? "ja" : "nein");
   } catch (const std::exception& e) {
     p.ueberspringe_mit_zeile("echter Export nur mit erlaubten Feldern",
                              fmt::format("  echtes Archiv nicht lesbar ({}) - uebersprungen", e.what()));
