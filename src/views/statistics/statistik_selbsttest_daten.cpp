@@ -9,6 +9,7 @@
 
 #include "exchange/report.hpp"
 #include "foundation/katalog_pruefung.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/tempordner.hpp"
 #include "game/history_archive.hpp"
@@ -164,14 +165,22 @@ void echte_daten_pruefen(Pruefung& pruefung, Echtdaten& d) {
   // checks on the newest run still know the archive holds some.
   d.stand = history_archive::archivstand();
   d.alle = history_archive::laeufe_von(*d.stand);
-  try {
-    d.bi = std::make_shared<build_identity::BuildIdentity>();
-  } catch (const std::exception& e) {
-    // The one line that names the damaged list; what needs it is skipped below and later.
+  std::optional<std::string> fehler;
+  const auto ursache = itemliste::ursache();
+  if (!ursache) {
+    try {
+      d.bi = std::make_shared<build_identity::BuildIdentity>();
+    } catch (const std::exception& e) {
+      fehler = e.what();
+    }
+  }
+  if (!d.bi) {
+    // The one line that names the damaged or empty list; what needs it is skipped below and later.
     std::cout << fmt::format("  {} Durchgänge", d.alle.size()) << std::endl;
     pruefung.pruefe(d.alle.size() >= 10, "genug Daten (mindestens 10 Durchgänge)", std::to_string(d.alle.size()));
-    pruefung.pruefe(false, "Gegenstandsliste lesbar", e.what());
-    d.ohne_items = "Gegenstandsliste nicht lesbar";
+    if (ursache) pruefung.nenne(itemliste::LESBAR, *ursache);
+    else pruefung.pruefe(false, itemliste::LESBAR, *fehler);
+    d.ohne_items = ursache ? ursache->kurz : "Gegenstandsliste nicht lesbar";
     for (const char* text : {"Gruppen aus Durchgängen", "führende Gruppe", "Vertrauensregel", "beide Seiten der Bestenliste"})
       pruefung.ueberspringe(text, *d.ohne_items);
     return;

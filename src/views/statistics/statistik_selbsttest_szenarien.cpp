@@ -21,9 +21,10 @@ bool niederlage(const history_archive::Archivlauf& l) { return l.niederlage_stre
 }  // namespace
 
 std::optional<std::string> Ansichtslauf::ohne_daten() const {
+  // The console checks named the damaged or empty list once; here it is only the reason.
+  if (d_.ohne_items) return d_.ohne_items;
   if (v_->daten && v_->zustand != "fehler") return std::nullopt;
-  // The console checks named the damaged list once; here it is only the reason.
-  return d_.ohne_items.value_or("die Ansicht zeigt ihren Lesefehler: " + v_->fehlergrund);
+  return "die Ansicht zeigt ihren Lesefehler: " + v_->fehlergrund;
 }
 
 std::optional<std::string> Ansichtslauf::ohne_durchgang() const {

@@ -251,7 +251,8 @@ class Ansichtslauf {
   std::vector<fensterlauf::Szenario> eigene_builds();
   fensterlauf::Szenario zeitraum_und_sprachen();
   fensterlauf::Szenario zustaende();
-  // Why the view has nothing to look at: its read failed (a damaged item list). Nothing when it has data.
+  // Why the view has nothing to look at: the item list is damaged or empty, or its read
+  // failed. Nothing when it has data.
   std::optional<std::string> ohne_daten() const;
   // ... or no run in the period to click.
   std::optional<std::string> ohne_durchgang() const;
