@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/archivformen.hpp"
-#include "support/eigenschaft.hpp"
+#include "support/veraenderung.hpp"
 #include "support/testumgebung.hpp"
 
 namespace qv {
