@@ -20,6 +20,7 @@
 #include "foundation/abschirmung.hpp"
 #include "foundation/formatierung.hpp"
 #include "foundation/metabuilds.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/speicher.hpp"
@@ -484,7 +485,11 @@ int selbstpruefung() {
     std::cout << "  Archiv nicht lesbar (" << e.what() << ")\n";
   }
   const auto runs = stand ? history_archive::laeufe_von(*stand) : std::vector<const Archivlauf*>{};
-  {
+  // Every section derives builds over the item list: a damaged one is named once, as the
+  // user's file, before the copy.
+  if (const auto u = itemliste::ursache()) {
+    p.ueberspringe("Abschnitte 1 bis 8b: eigene Builds aus dem Archiv", *u, itemliste::LESBAR);
+  } else {
     const abschirmung::Abschirmung probe("eigene_builds", {.nur_dateien = std::vector<std::string>{"items.json", "builds.json"}});
     if (probe.fehler()) {
       p.pruefe(false, "kein temporaerer Ordner: " + *probe.fehler());

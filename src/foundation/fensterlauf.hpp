@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ struct Schritt {
   // The step puts things back (the language, the window) rather than looking at the
   // screen: it runs even after a step before it in its scenario missed its condition.
   bool immer = false;
+  // Asked when the step's turn comes: why it can't do what it is for (no run to click);
+  // a step with a reason ends without recording, with an information line.
+  std::function<std::optional<std::string>()> hindernis = {};
 };
 
 // A named part of a check's run: its steps run one after the other.
@@ -90,16 +94,27 @@ class Fensterlauf {
   const std::map<std::string, std::string>& abgebrochen() const { return abgebrochen_; }
   // How long a step waits for its condition (FRIST unless a test makes it shorter).
   void frist_setzen(std::chrono::milliseconds frist) { frist_ = frist; }
+  // Why what the named steps or scenarios recorded can't be judged: left out with a
+  // reason, or a step threw (its failed check named the cause, a scenario counts with
+  // each of its steps). Nothing when every one of them ran through.
+  std::optional<std::string> ungesehen(std::initializer_list<std::string_view> namen) const;
+  // A verdict on what the named steps or scenarios recorded: skipped with ungesehen's
+  // reason when there is one, never taken from a screen no step reached.
+  bool urteil(std::initializer_list<std::string_view> namen, bool ok, std::string_view text,
+              std::string_view detail = {});
 
  private:
   void naechster(std::size_t szenario, std::size_t schritt);
   void verpasst(const Szenario& sz, std::size_t schritt);
+  // Keeps why `name` recorded nothing to judge (the first reason stays).
+  void nicht_gesehen(const std::string& name, const std::string& grund) { ungesehen_.try_emplace(name, grund); }
 
   pruefrahmen::Pruefung& p_;
   abschirmung::Abschirmung schirm_;
   std::vector<std::string> fotos_;
   std::vector<Szenario> szenarien_;
   std::map<std::string, std::string> ausgelassen_, abgebrochen_;
+  std::map<std::string, std::string, std::less<>> ungesehen_;
   std::function<void()> danach_;
   std::chrono::steady_clock::time_point start_{};
   std::chrono::milliseconds frist_ = FRIST;

@@ -161,9 +161,10 @@ for befehl in "$@"; do
   if cat "$wurzel/ausgabe.log" "$wurzel/lokal/QuarnVidezar/protokoll/start.log" 2>/dev/null | grep -q 's nicht erreicht; nicht gelaufen'; then
     gruende+=("ein Schritt wartete seine Bedingung vergeblich ab")
   fi
-  # A check that works on a temporary copy names the user's files, never the copy's.
+  # A check that works on a temporary copy names the user's files and pictures, never the
+  # copy's, which are gone when it ended.
   kopie=$(cat "$wurzel/ausgabe.log" "$wurzel/lokal/QuarnVidezar/protokoll/start.log" 2>/dev/null |
-    grep -o -E "/[^ '\"()]*/daten/data/[^ '\"():,]*" | grep -v -F "$wurzel/" | head -n 1)
+    grep -o -E "/[^ '\"()]*/daten/(data|shots)/[^ '\"():,]*" | grep -v -F "$wurzel/" | head -n 1)
   [ -z "$kopie" ] || gruende+=("nennt die Arbeitskopie statt der Datei des Nutzers: $kopie")
   # A write it reports into the user's folders happened there: one into its copy is
   # named as the check's copy ("Arbeitskopie von ..."), never as the user's file.
@@ -200,9 +201,8 @@ for befehl in "$@"; do
   case $art in
     ohne_bilder | bilder_kaputt)
       case $befehl in
-        matcher | rovaz | ocr_probe) eigene_zeile=ja ;;
-        # Their own line is for a missing picture; a damaged one is skipped.
-        gegner_lesen | begegnung_lesen) [ "$art" = bilder_kaputt ] || eigene_zeile=ja ;;
+        # A damaged picture ends them as a missing one does: nothing was read either way.
+        matcher | rovaz | ocr_probe | gegner_lesen | begegnung_lesen) eigene_zeile=ja ;;
       esac ;;
   esac
   if [ $eigene_zeile = ja ]; then

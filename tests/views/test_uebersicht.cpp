@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "app/ersatz_steuerung.hpp"
+#include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/spielfakten.hpp"
 #include "foundation/sprache.hpp"
 #include "game/history_archive.hpp"
@@ -212,6 +214,19 @@ TEST_F(Startansicht, EineAnfrageWaehrendEinLadenLaeuftFolgtIhmNach) {
   ASSERT_TRUE(test::tk_bis([&] { return !ansicht->laden_laeuft() && gelesen == 2; }, 30s));
   tk::rufen({"update"});
   EXPECT_EQ(ansicht->koerper(), uebersicht::Uebersicht::Koerper::leer);
+}
+
+// An item list that holds no entry is damaged, not missing; and while a self-check works
+// on its copy the data dot names the user's file, which its photo keeps, never the copy's.
+TEST_F(Startansicht, DatenpunktNenntDieLeereListeDesNutzers) {
+  const fs::path nutzer = itemliste::standardpfad();
+  test::schreiben(nutzer, "[]");
+  const abschirmung::Abschirmung kopie("startansicht-probe");
+  ASSERT_FALSE(kopie.fehler()) << *kopie.fehler();
+  ASSERT_NE(itemliste::standardpfad(), nutzer);
+  bauen(laeufe(1));
+  EXPECT_EQ(tk::rufen({ansicht->punkt_daten().text_label(), "cget", "-text"}),
+            "Gegenstandsdaten beschädigt: " + nutzer.string() + " (keine Einträge)");
 }
 
 TEST_F(Startansicht, HoechstensEinLadenZugleichUndAktivierenLoestHaengendeMarken) {

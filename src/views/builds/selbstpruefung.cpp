@@ -909,9 +909,10 @@ void Szene::fenster_urteile() {
                    {{"Lesefehler", "lesefehler", "erstes Lesen gescheitert: Zustand fehler, Karte verborgen, Datei genannt"},
                     {"Lesefehler", "lesefehler_englisch", "Lesefehler auf Englisch: Reiter, Kopf, Menues und Fehlertext"}});
   }
+  // A scenario left out, or one a step of which threw, recorded nothing to judge.
   for (const auto& [szenario, name, text] : urteile) {
-    if (const auto aus = lauf.ausgelassen().find(szenario); aus != lauf.ausgelassen().end()) {
-      p.ueberspringe(text, aus->second);
+    if (const auto grund = lauf.ungesehen({szenario})) {
+      p.ueberspringe(text, *grund);
       continue;
     }
     if (const auto grund = sprung.find(name); grund != sprung.end()) {
@@ -922,20 +923,18 @@ void Szene::fenster_urteile() {
     if (name == "bereich_zeit" || name == "suche_zeit") p.pruefe_zeit(ok.count(name) && ok[name], text, detail[name]);
     else p.pruefe(ok.count(name) && ok[name], text, detail[name]);
   }
-  if (const auto aus = lauf.ausgelassen().find("Kompendium"); aus != lauf.ausgelassen().end())
-    p.ueberspringe("weniger als 30 Zeilen-Widgets im Kompendium", aus->second);
+  if (const auto grund = lauf.ungesehen({"Kompendium"}))
+    p.ueberspringe("weniger als 30 Zeilen-Widgets im Kompendium", *grund);
   else
     p.pruefe(max_zeilen > 0 && max_zeilen < 30, "weniger als 30 Zeilen-Widgets im Kompendium", std::to_string(max_zeilen));
 }
 
 void Szene::sprach_urteile() {
   p.kopf("Deutsch und Englisch");
-  // Without data the language scenario was left out: its verdicts are skipped with its reason.
-  const auto aus = lauf.ausgelassen().find("Sprachen");
-  const auto urteil = [&](bool wert, std::string_view text, std::string_view d = {}) {
-    if (aus != lauf.ausgelassen().end()) p.ueberspringe(text, aus->second);
-    else p.pruefe(wert, text, d);
-  };
+  // Without data the language scenario was left out, or a step of it threw: its verdicts
+  // are skipped with that reason.
+  const auto aus = lauf.ungesehen({"Sprachen"});
+  const auto urteil = [&](bool wert, std::string_view text, std::string_view d = {}) { p.pruefe_ohne(aus, wert, text, d); };
   const auto& de = stand["de"];
   const auto& en = stand["en"];
   const auto& de2 = stand["de2"];
@@ -960,7 +959,7 @@ void Szene::sprach_urteile() {
   urteil(knopf_sofort == "Use for rating", "Hauptknopf gleich nach dem Wechsel englisch", knopf_sofort);
   urteil(de.abgeschnitten.empty() && en.abgeschnitten.empty(), "nichts abgeschnitten (deutsch und englisch)",
          de.abgeschnitten + en.abgeschnitten);
-  if (aus == lauf.ausgelassen().end())
+  if (!aus)
     p.info(fmt::format("Kartenhoehe Silver Moon: de {} px, en {} px (sichtbar {} px)", de.noetig, en.noetig, de.sichtbar));
   urteil(de.noetig > 0 && en.noetig > 0 && en.noetig <= de.noetig, "englische Karte nicht hoeher als die deutsche");
   p.pruefe(sprache::fehlende_schluessel().empty() && sprache::zurueckfaelle().empty(),

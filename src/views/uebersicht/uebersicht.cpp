@@ -10,6 +10,7 @@
 #include "foundation/faeden.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/itemliste.hpp"
+#include "foundation/pfadumschrift.hpp"
 #include "tk/uebergabe.hpp"
 
 namespace qv::uebersicht {
@@ -634,16 +635,18 @@ void Uebersicht::konfig_uebernehmen() {
 }
 
 void Uebersicht::datenpunkt_zeichnen() {
-  // A list that is there but cannot be used is no missing one: the user must learn
-  // which file to mend and what is wrong with it.
+  // A list that is there but cannot be used, or holds no entry, is no missing one: the
+  // user must learn which file to mend and what is wrong with it.
   const std::filesystem::path datei = itemliste::standardpfad();
   const auto liste = itemliste::laden(datei);
   if (liste && !liste->empty())
     punkt_daten_->setzen(t("uebersicht.daten_aus_spiel", {{"anzahl", app_theme::zahl(liste->size())}}), "gut");
-  else if (liste || liste.error().art == itemliste::Fehlerart::fehlt)
+  else if (!liste && liste.error().art == itemliste::Fehlerart::fehlt)
     punkt_daten_->setzen(t("uebersicht.daten_fehlen"), "aus");
   else
-    punkt_daten_->setzen(t("uebersicht.daten_beschaedigt", {{"datei", datei.string()}, {"grund", schadensgrund(liste.error())}}),
+    punkt_daten_->setzen(t("uebersicht.daten_beschaedigt",
+                           {{"datei", pfadumschrift::fuer_nutzer(datei.string())},
+                            {"grund", liste ? t("uebersicht.grund_leer") : schadensgrund(liste.error())}}),
                          "warn");
 }
 

@@ -22,6 +22,7 @@
 #include "foundation/faeden.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/itemliste.hpp"
+#include "foundation/pfadumschrift.hpp"
 #include "foundation/katalog.hpp"
 #include "foundation/katalog_pruefung.hpp"
 #include "foundation/pfade.hpp"
@@ -384,11 +385,12 @@ struct Fenstersitzung {
 };
 
 // The data dot says what the item list of the data folder holds: its entries, none,
-// or, for a list that is there but cannot be used, that it is damaged, with its file.
+// or, for a list that is there but cannot be used or holds no entry, that it is
+// damaged, with the user's file (the photo keeps it).
 void datenpunkt_pruefen(Pruefer& p, Fenstersitzung& s) {
-  const fs::path datei = itemliste::standardpfad();
-  const auto liste = itemliste::laden(datei);
-  const bool beschaedigt = !liste && liste.error().art != itemliste::Fehlerart::fehlt;
+  const std::string datei = pfadumschrift::fuer_nutzer(itemliste::standardpfad().string());
+  const auto liste = itemliste::laden(itemliste::standardpfad());
+  const bool beschaedigt = liste ? liste->empty() : liste.error().art != itemliste::Fehlerart::fehlt;
   for (const char* code : {"de", "en"}) {
     Sprachwahl w(code);
     const std::string& text = s.texte[code]["punkt_daten"];
@@ -398,7 +400,7 @@ void datenpunkt_pruefen(Pruefer& p, Fenstersitzung& s) {
     bool ok = false;
     if (liste && !liste->empty()) ok = text.find(app_theme::zahl(liste->size())) != std::string::npos && ton("gut");
     else if (!beschaedigt) ok = text == t("uebersicht.daten_fehlen");
-    else ok = text.find(datei.string()) != std::string::npos && text != t("uebersicht.daten_fehlen") && ton("warn");
+    else ok = text.find(datei) != std::string::npos && text != t("uebersicht.daten_fehlen") && ton("warn");
     p.pruefe(ok, fmt::format("Datenpunkt nennt den Stand der Gegenstandsliste ({})", code), text);
   }
 }
