@@ -297,7 +297,8 @@ std::expected<Dateistand, int> dateistand(const fs::path& datei) {
   struct stat st {};
   if (::stat(datei.c_str(), &st) != 0) return std::unexpected(errno);
   return Dateistand{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), st.st_size,
-                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                    static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
 }
 
 std::optional<std::string> lesen(const fs::path& datei) {

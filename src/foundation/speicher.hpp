@@ -98,6 +98,9 @@ struct Dateistand {
   std::uint64_t inode = 0;
   std::int64_t groesse = 0;
   std::int64_t geaendert_ns = 0;
+  // The inode's change time: a user may set the modification time back (touch -r), never
+  // this one, and a change of the file's permissions moves it too.
+  std::int64_t status_ns = 0;
   bool operator==(const Dateistand&) const = default;
 };
 std::expected<Dateistand, int> dateistand(const std::filesystem::path& datei);
