@@ -48,3 +48,10 @@ add_executable(test_durchlauf ${durchlauf_srcs} ${CMAKE_CURRENT_SOURCE_DIR}/test
 target_link_libraries(test_durchlauf PRIVATE qv_testsupport)
 gtest_discover_tests(test_durchlauf DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 300 LABELS recognition COST 30)
+
+# The price sweep over many faces by hand (support/preisdurchlauf.hpp): too long for
+# the suite, built with it so that it keeps compiling. Run without arguments it sweeps
+# the faces the reader's rules were measured on, with --zurueckgehalten the faces of
+# the lot they were never measured on (support/zeichnungen.hpp); see --help.
+add_executable(preislauf ${CMAKE_CURRENT_SOURCE_DIR}/recognition/handlauf/preislauf.cpp)
+target_link_libraries(preislauf PRIVATE qv_testsupport)

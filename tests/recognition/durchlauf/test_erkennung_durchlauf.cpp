@@ -144,7 +144,7 @@ TEST_P(Durchlauf, KeinLadenVerlorenUndNieEtwasFalschGelesen) {
   const auto geteilt = ocr_probe::Ziffernsatz::laden(daten() / "ziffern");
   const auto eigene = ocr_probe::Ziffernsatz::laden(daten() / "preis_ziffern");
   ASSERT_TRUE(geteilt && *geteilt && eigene && *eigene);
-  const ocr_probe::Ziffernsatz preissatz = (*geteilt)->ueberlagert(**eigene);
+  const shop_preise::Preissatz preissatz((*geteilt)->ueberlagert(**eigene));
   const paket_lesen::PaketLeser pakete(daten() / "paket_vorlagen");
   // A player who learned the German labels from the screen and reads the English ones
   // with shipped templates of another drawing, 12 % wider or narrower than the game's.
@@ -298,7 +298,7 @@ TEST_P(Preisdurchlauf, VorlagenAusEinerZeichnungLesenDiePreiseEinerAnderen) {
   ASSERT_FALSE(items.empty());
   const auto alle_paare = paare();
   const Paar& paar = alle_paare.at(GetParam().nummer);
-  const ocr_probe::Ziffernsatz satz = test::preissatz_aus(r, paar.vorlagen, test::neuer_ordner(paar.vorlagen.name));
+  const shop_preise::Preissatz satz = test::preissatz_aus(r, paar.vorlagen, test::neuer_ordner(paar.vorlagen.name));
 
   // The pairs draw their shops one after the other from one sequence of shifts and
   // blurs: an earlier pair's shops are laid out but not drawn, so that this pair's

@@ -103,7 +103,7 @@ TEST_P(Schriftdurchlauf, JedeSchriftLiestIhrePreiseNieFalsch) {
   const synth::Renderer r(daten() / "sprites");
   const auto items = synth::item_sprites(daten());
   ASSERT_FALSE(items.empty());
-  const ocr_probe::Ziffernsatz satz = test::preissatz_aus(r, z, test::neuer_ordner(z.name));
+  const shop_preise::Preissatz satz = test::preissatz_aus(r, z, test::neuer_ordner(z.name));
   ASSERT_FALSE(satz.vorlagen().contains('9'));
   test::Preisdurchlauf durchlauf(r, items, fenster.breite, fenster.hoehe);
   cv::RNG zufall = test::Preisdurchlauf::zufall_fuer(fenster.breite, fenster.hoehe);
