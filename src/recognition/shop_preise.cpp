@@ -100,6 +100,24 @@ bool vorlagen_widersprechen(char z, char beste, const Ansicht& a, const ocr_prob
   return false;
 }
 
+// A set holds no 9: its reading of a 9 that is no turned 6 of the face's own is sure
+// only against the digits it has templates of (a serif face's 9 passes as a sure 0).
+// Where the shape doubts that digit and the glyph has the 9's shape (the face's 6
+// turned round) and no other one, the templates have the last word once more: on the
+// cells where that digit's template and the turned 6 differ, the glyph must stand
+// clearly on the 9's side. A broken 8 that shows a 9's holes stands on the 8's.
+bool neun_beim_zweiten_blick(const Ansicht& a, char gelesen, const Einstellungen& e) {
+  if (gelesen == '9' || a.satz.vorlagen().contains('9') || !a.satz.vorlagen().contains('6') ||
+      !a.satz.vorlagen().contains(gelesen)) {
+    return false;
+  }
+  const auto neun = a.formen.find('9');
+  const auto eigene = a.formen.find(gelesen);
+  if (neun == a.formen.end() || eigene == a.formen.end()) return false;
+  if (beweist(a.form, {{'9', &neun->second}, {gelesen, &eigene->second}}) != '9') return false;
+  return zwischen_neun(a.gedreht, gelesen, a.satz) >= 0.5 + e.sicherheit.entscheid;
+}
+
 // The digit the shape decides among the candidates the templates left close: the one
 // whose template shape the glyph has and no other's, where the templates' second look
 // does not speak against it. A 9 the set has no template of may hide behind digits
@@ -146,9 +164,11 @@ std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Preissatz
   const auto gelesen = zweiter_blick(a.gedreht, k, a.neun, satz, e.sicherheit);
   if (gelesen.first != '?') {
     const auto eigene = a.formen.find(gelesen.first);
-    // Templates and shape contradict each other: neither is taken on its own.
-    if (eigene != a.formen.end() && bezweifelt(form, eigene->second)) return {'?', gelesen.second};
-    return gelesen;
+    if (eigene == a.formen.end() || !bezweifelt(form, eigene->second)) return gelesen;
+    // Templates and shape contradict each other: neither is taken on its own, unless
+    // the glyph is a 9 the templates had nothing to compare with.
+    if (neun_beim_zweiten_blick(a, gelesen.first, e)) return {'9', guete_fuer('9', a, gelesen.second)};
+    return {'?', gelesen.second};
   }
   auto nahe = k.nahe;
   if (a.neun && std::abs(*a.neun - k.guete) < e.sicherheit.abstand) nahe.emplace_back('9', *a.neun);
