@@ -376,6 +376,9 @@ std::map<char, Gestalt> formen_messen(const ocr_probe::Ziffernsatz& satz, const 
   if (!satz.vorlagen().contains('9') && satz.vorlagen().contains('6')) {
     if (auto f = vorlagenform(satz.vorlagen().at('6'), regeln, true)) formen.emplace('9', std::move(*f));
   }
+  std::vector<Gestalt*> alle;
+  for (auto& [c, f] : formen) alle.push_back(&f);
+  kennzeichen_setzen(alle, regeln);
   return formen;
 }
 
@@ -464,6 +467,10 @@ Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, c
     if (y1 > y0) krumen -= cv::countNonZero(g.maske.rowRange(y0, y1));
   }
   if (krumen >= e.krumen * std::pow(e.ziffer_hoehe * ch, 2)) lesung.text += '?';
+  // The highest glyph of a digit's size: every digit of the price is about as high.
+  int hoechste = 0;
+  for (const auto& g : glyphen)
+    if (g.h <= e.ziffer_h[1] * ch && !rahmenlinie(box, g, schwelle, e)) hoechste = std::max(hoechste, g.h);
   for (const auto& g : glyphen) {
     // A straight line through the whole box is the edge of something else.
     if (rahmenlinie(box, g, schwelle, e)) continue;
@@ -482,8 +489,9 @@ Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, c
       continue;
     }
     // Too wide or too high for one digit: digits run together. Left out, the price
-    // would lose a digit and come out as another number.
-    if (g.h > e.ziffer_h[1] * ch || g.w > e.ziffer_b[1] * ch) {
+    // would lose a digit and come out as another number. Lower than the others: a
+    // remnant of a light digit.
+    if (g.h > e.ziffer_h[1] * ch || g.w > e.ziffer_b[1] * ch || g.h < e.gleich_hoch * hoechste) {
       lesung.text += '?';
       continue;
     }

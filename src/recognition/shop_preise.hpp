@@ -65,6 +65,11 @@ struct Einstellungen {
   // in sans faces the 1 is a bare bar 0.2 to 0.3 as wide as high, narrower than
   // ziffer_b's least width at small windows.
   double eins_hoehe = 0.021;
+  // The digits of a price are all as high as each other: a glyph lower than this share
+  // of the price's highest one is what the threshold left of a light digit (the foot of
+  // a 1 read as a 7, an 8 without its top as a 6), a remnant no whole digit; blur and
+  // the threshold take a pixel or two (0.9 and more of the highest in the sweeps).
+  double gleich_hoch = 0.88;
 
   // Share of the box width that a row's foreground must cover to be the shelf edge.
   double regal_anteil = 0.8;

@@ -203,7 +203,7 @@ bool Form::links_offen() const {
     offen += hier;
     oben += hier && y < r_.links_offen_oben * maske_.rows;
   }
-  return oben >= ueber_zeilen() && offen >= r_.links_offen_zeilen * maske_.rows;
+  return oben >= std::max(ueber_zeilen(), r_.beweis_zeilen) && offen >= r_.links_offen_zeilen * maske_.rows;
 }
 
 bool Form::stamm(double von, double bis) const {
@@ -331,6 +331,11 @@ bool bezweifelt(const Form& form, const Gestalt& v) {
       if (v.nah[nummer(s)] == 0 && form.offen(s)) return true;
     }
   }
+  if (r.kennzeichen_zweifeln) {
+    for (const Seite s : SEITEN) {
+      if (v.kennzeichen[nummer(s)] && form.offene_zeilen(s) == 0) return true;
+    }
+  }
   if (r.stamm_zweifeln && v.stamm && !form.stamm(v.stamm->first + r.stamm_rand, v.stamm->second - r.stamm_rand)) {
     return true;
   }
@@ -378,22 +383,37 @@ bool teil_der_loecher(const Formregeln& r, const Gestalt& a, const Gestalt& b) {
   });
 }
 
-// Whether a glyph of template a's shape tells a from template b: only holes do for sure
-// (the outlines of a 2 and a 7 differ from drawing to drawing by more than between
-// them). Where a's holes are some of b's, a b whose hole was blurred shut shows them
-// too: then a must stand open where b is closed (a 6's gap beside its arm, where an 8
-// closes its upper bowl; a 3's left between its bowls).
-bool unterschieden(const Formregeln& r, const Gestalt& a, const Gestalt& b) {
+// Whether the glyph, of template a's shape, tells a from template b: only holes do
+// for sure (the outlines of a 2 and a 7 differ from drawing to drawing by more than
+// between them). Where a's holes are some of b's, a b whose hole was blurred shut or
+// broken open shows them too: then the glyph must stand open where b is closed, over
+// more rows than a broken stroke opens (a 6's gap beside its arm, where an 8 closes
+// its upper bowl), or open on the left between its bowls as a 3.
+bool unterschieden(const Form& form, const Gestalt& a, const Gestalt& b) {
+  const Formregeln& r = form.regeln();
   if (gleiche_loecher(r, a, b)) return false;
   if (!teil_der_loecher(r, a, b)) return true;
   const int ueber = ueber_zeilen_bei(a.hoehe, r);
+  const int beweis = std::max(form.ueber_zeilen(), r.beweis_zeilen);
   for (const Seite s : SEITEN) {
-    if (a.offen[nummer(s)] >= ueber && b.nah[nummer(s)] == 0) return true;
+    if (a.offen[nummer(s)] >= ueber && b.nah[nummer(s)] == 0 && form.offene_zeilen(s) >= beweis) return true;
   }
   return a.links_offen && !b.links_offen;
 }
 
 }  // namespace
+
+void kennzeichen_setzen(std::vector<Gestalt*> formen, const Formregeln& regeln) {
+  for (Gestalt* a : formen) {
+    const int ueber = ueber_zeilen_bei(a->hoehe, regeln);
+    for (const Gestalt* b : formen) {
+      if (a == b || gleiche_loecher(regeln, *a, *b) || !teil_der_loecher(regeln, *a, *b)) continue;
+      for (const Seite s : SEITEN) {
+        if (a->offen[nummer(s)] >= ueber && b->nah[nummer(s)] == 0) a->kennzeichen[nummer(s)] = true;
+      }
+    }
+  }
+}
 
 char beweist(const Form& form, const std::vector<std::pair<char, const Gestalt*>>& kandidaten) {
   if (!form.regeln().beweisen) return '?';
@@ -405,7 +425,7 @@ char beweist(const Form& form, const std::vector<std::pair<char, const Gestalt*>
   }
   if (!gefunden || bezweifelt(form, *gefunden->second)) return '?';
   for (const auto& k : kandidaten) {
-    if (k.first != gefunden->first && (!k.second || !unterschieden(form.regeln(), *gefunden->second, *k.second))) {
+    if (k.first != gefunden->first && (!k.second || !unterschieden(form, *gefunden->second, *k.second))) {
       return '?';
     }
   }

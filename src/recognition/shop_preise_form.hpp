@@ -50,9 +50,12 @@ struct Formregeln {
   double zu_tiefe = 0.4;
   double offen_zeilen_beweis = 0.08;
   int offen_zeilen_mindestens = 2;
+  // An opening that tells a digit from one whose holes it shares (a 6 from an 8, a 5
+  // from a 6) spans at least beweis_zeilen rows: up to three broken rows open any side.
+  int beweis_zeilen = 4;
   // A 3 is an 8 without its left strokes: between its bowls it starts right of
   // links_offen_ab of the width over links_offen_zeilen of the height, and reaches
-  // above links_offen_oben over rows.
+  // above links_offen_oben over more rows than a broken stroke opens (beweis_zeilen).
   std::array<double, 2> links_offen_band = {0.25, 0.8};
   double links_offen_ab = 0.4;
   double links_offen_zeilen = 0.25;
@@ -76,6 +79,7 @@ struct Formregeln {
   // Each rule can be switched off, to show in a test what it keeps from being read wrong.
   bool loecher_zweifeln = true;  // a hole the template has not doubts the digit
   bool seiten_zweifeln = true;   // ground reaching in where the template is closed doubts it
+  bool kennzeichen_zweifeln = true;  // the opening that tells it from a digit of its holes shut doubts it
   bool stamm_zweifeln = true;    // no stem where the template is one doubts it
   bool beweisen = true;          // the shape decides between digits the templates leave close
   bool operator==(const Formregeln&) const = default;
@@ -110,6 +114,10 @@ struct Gestalt {
   // The rows (shares of the height, from and to) of a straight upright stem, when it
   // has one at least stamm_laenge long, as a 1 has between its flag and its foot.
   std::optional<std::pair<double, double>> stamm;
+  // Of a template: the sides on which it stands open where another template of its
+  // set whose holes it shares is closed (a 6's gap beside its arm, where the 8 closes
+  // its upper bowl; a 3's left below, where the 8 has its lower bowl).
+  std::array<bool, 4> kennzeichen{};
   double flaeche(const Loch& l) const { return static_cast<double>(l.flaeche) / (static_cast<double>(hoehe) * hoehe); }
 };
 
@@ -154,12 +162,16 @@ class Form {
 // finds it in the box, measured as a glyph is. Nothing when the box holds no glyph.
 // gedreht: the template turned half round first (the 9 of a face is its 6 turned).
 std::optional<Gestalt> vorlagenform(const cv::Mat& vorlage, const Formregeln& regeln, bool gedreht = false);
+// Marks in each template of a set the openings that tell it from the others whose
+// holes it shares (kennzeichen).
+void kennzeichen_setzen(std::vector<Gestalt*> formen, const Formregeln& regeln);
 
 // Whether the glyph's shape differs from the template shape of the digit it is read as
 // in a way no drawing of that digit shows: a hole the template has not (a 9 whose tail
 // closed is no 0; a heavy 6 whose template closes its curl keeps both holes), the
-// ground reaching in over rows where the template is closed in every row, or no stem
-// where the template is one. A hole the
+// ground reaching in over rows where the template is closed in every row, an opening
+// that tells the digit from one whose holes it shares shut (a 6 closed where the 8 is:
+// an 8 that lost its top), or no stem where the template is one. A hole the
 // glyph lost, a side blurred shut, doubt nothing: a broken or blurred stroke does that.
 bool bezweifelt(const Form& form, const Gestalt& vorlage);
 

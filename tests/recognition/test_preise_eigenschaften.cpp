@@ -5,11 +5,13 @@
 // digit faded to any part of its height, the reading box covering only part of a
 // digit), a price is read right or not at all: never
 // another number. Undamaged prices of the game's own drawing are read. Each
-// property runs rapidcheck's 100 cases (RC_PARAMS="max_success=N" for more); a
-// failure prints its seed and the shrunk case.
+// property runs rapidcheck's 100 cases from one fixed seed, so that every run of the
+// suite meets the same cases; RC_PARAMS="seed=S max_success=N" draws others and more.
+// A failure prints its seed and the shrunk case.
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include <cstdlib>
 #include <map>
 
 #include <fmt/format.h>
@@ -17,6 +19,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "foundation/helfer.hpp"
 #include "platform/bildcodec.hpp"
 #include "recognition/ocr_probe.hpp"
 #include "recognition/referenzlayout.hpp"
@@ -31,6 +34,9 @@ namespace qv {
 namespace {
 
 using capture::Punkt;
+
+// The suite's seed, unless the caller chose one (read when rapidcheck first runs).
+const bool SAAT = [] { return ::setenv("RC_PARAMS", "seed=104", 0) == 0; }();
 
 // Every face the set-up installs and our own drawings, by name.
 const std::vector<test::Zeichnung>& alle_zeichnungen() {
@@ -81,15 +87,13 @@ const Grund& grund_fuer(test::Groesse g) {
   return it->second;
 }
 
-// The reading box right of the coin, as the reader takes it.
+// The reading box right of the coin, as the reader takes it (halves rounded to even).
 cv::Rect lesekasten(const Grund& g) {
   using referenzlayout::anteil;
   const double dx0 = anteil(referenzlayout::PREIS_DX0_PX), dx1 = anteil(referenzlayout::PREIS_DX1_PX),
                dy = anteil(referenzlayout::PREIS_DY_PX);
-  const int x1 = static_cast<int>(std::lround(g.muenze.first + dx0 * g.ch));
-  const int y1 = static_cast<int>(std::lround(g.muenze.second - dy * g.ch));
-  return cv::Rect(x1, y1, static_cast<int>(std::lround(g.muenze.first + dx1 * g.ch)) - x1,
-                  static_cast<int>(std::lround(g.muenze.second + dy * g.ch)) - y1);
+  const int x1 = helfer::ganz(g.muenze.first + dx0 * g.ch), y1 = helfer::ganz(g.muenze.second - dy * g.ch);
+  return cv::Rect(x1, y1, helfer::ganz(g.muenze.first + dx1 * g.ch) - x1, helfer::ganz(g.muenze.second + dy * g.ch) - y1);
 }
 
 // A generated drawing of a price: face, window, price, shift, blur and colour.
@@ -134,25 +138,27 @@ Bild malen(const Zeichnen& z, cv::Point2d verschoben = {}) {
   return b;
 }
 
-// What the reader makes of the picture, lossless or through JPEG at that quality.
-std::optional<int> lesen(const Zeichnen& z, const Bild& b, int jpeg) {
-  cv::Mat farbe = b.farbe;
-  if (jpeg) {
-    std::vector<uchar> bytes;
-    bildcodec::kodieren(".jpg", farbe, bytes, {cv::IMWRITE_JPEG_QUALITY, jpeg});
-    farbe = bildcodec::dekodieren(bytes, cv::IMREAD_COLOR);
-  }
-  cv::Mat grau;
-  cv::cvtColor(farbe, grau, cv::COLOR_BGR2GRAY);
-  const Grund& g = grund_fuer(z.fenster);
-  return shop_preise::preis_lesen(grau, g.muenze, g.ch, &satz_fuer(*z.zeichnung)).preis;
-}
-
 int jpeg_erzeugen() { return *rc::gen::weightedElement<int>({{1, 0}, {1, *rc::gen::inRange(70, 96)}}); }
 
-// The colour around a digit: its rim's and the ground's, left of it.
-cv::Vec3b grund_neben(const Bild& b, const cv::Rect& r) {
-  return b.farbe.at<cv::Vec3b>(r.y + r.height / 2, std::max(0, r.x - 2));
+// The colour of the ground the digits stand on: the middle colour (per channel) of the
+// reading box's pixels the threshold leaves dark.
+cv::Vec3b grund_von(const Zeichnen& z, const Bild& b) {
+  const cv::Mat box = b.farbe(lesekasten(grund_fuer(z.fenster)));
+  cv::Mat grau;
+  cv::cvtColor(box, grau, cv::COLOR_BGR2GRAY);
+  const int schwelle = ocr_probe::schwelle_bestimmen(grau);
+  std::array<std::vector<uchar>, 3> kanaele;
+  for (int y = 0; y < box.rows; ++y)
+    for (int x = 0; x < box.cols; ++x)
+      if (grau.at<uchar>(y, x) <= schwelle)
+        for (int k = 0; k < 3; ++k) kanaele[static_cast<std::size_t>(k)].push_back(box.at<cv::Vec3b>(y, x)[k]);
+  cv::Vec3b farbe;
+  for (int k = 0; k < 3; ++k) {
+    auto& v = kanaele[static_cast<std::size_t>(k)];
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    farbe[k] = v.empty() ? 0 : v[v.size() / 2];
+  }
+  return farbe;
 }
 
 // One digit of the price to damage; nothing when the threshold joined or split them.
@@ -161,9 +167,28 @@ std::optional<cv::Rect> ziffer_waehlen(const Zeichnen& z, const Bild& b) {
   return b.ziffern[*rc::gen::inRange<std::size_t>(0, b.ziffern.size())];
 }
 
-void pruefen(const Zeichnen& z, const Bild& b, const std::string& schaden) {
+// The glyphs the reader finds in the box of a grey picture, after it cleared the shelf.
+std::vector<ocr_probe::Glyphe> leseglyphen(const Zeichnen& z, const cv::Mat& grau) {
+  const cv::Mat box = grau(lesekasten(grund_fuer(z.fenster)));
+  const int schwelle = ocr_probe::schwelle_bestimmen(box);
+  return ocr_probe::glyphen_finden(shop_preise::regal_abschneiden(box, schwelle), schwelle);
+}
+
+// Read right or not at all. With mit_resten, a case in which the glyph finder (after
+// JPEG) finds no glyph of a faded digit is no faded digit but a gone one: left out.
+void pruefen(const Zeichnen& z, const Bild& b, const std::string& schaden, bool mit_resten = false) {
   const int jpeg = jpeg_erzeugen();
-  const auto gelesen = lesen(z, b, jpeg);
+  cv::Mat farbe = b.farbe;
+  if (jpeg) {
+    std::vector<uchar> bytes;
+    bildcodec::kodieren(".jpg", farbe, bytes, {cv::IMWRITE_JPEG_QUALITY, jpeg});
+    farbe = bildcodec::dekodieren(bytes, cv::IMREAD_COLOR);
+  }
+  cv::Mat grau;
+  cv::cvtColor(farbe, grau, cv::COLOR_BGR2GRAY);
+  if (mit_resten) RC_PRE(leseglyphen(z, grau).size() == std::to_string(z.preis).size());
+  const Grund& g = grund_fuer(z.fenster);
+  const auto gelesen = shop_preise::preis_lesen(grau, g.muenze, g.ch, &satz_fuer(*z.zeichnung)).preis;
   RC_LOG() << fmt::format("{} in {} bei {}x{}, Versatz {:.2f}/{:.2f}, Unschaerfe {:.2f}, {}, {}: {} gelesen als {}\n",
                           z.preis, z.zeichnung->name, z.fenster.breite, z.fenster.hoehe, z.schrift.versatz.x,
                           z.schrift.versatz.y, z.schrift.unschaerfe, jpeg ? fmt::format("JPEG {}", jpeg) : "verlustfrei",
@@ -178,7 +203,7 @@ RC_GTEST_PROP(Preiseigenschaft, GebrocheneZeilenGebenNieEineAndereZahl, ()) {
   if (const auto r = ziffer_waehlen(z, b)) {
     // 1 to 3 rows (or columns) cut from the digit's middle out through its side.
     const int seite = *rc::gen::inRange(0, 4), n = *rc::gen::inRange(1, 4), wo = *rc::gen::inRange(0, 101);
-    const cv::Vec3b grund = grund_neben(b, *r);
+    const cv::Vec3b grund = grund_von(z, b);
     const bool quer = seite < 2;
     const int lage = quer ? r->y + wo * (r->height - n) / 100 : r->x + wo * (r->width - n) / 100;
     const int mitte = quer ? r->x + r->width / 2 : r->y + r->height / 2;
@@ -199,7 +224,7 @@ RC_GTEST_PROP(Preiseigenschaft, GeschlosseneSchwaenzeGebenNieEineAndereZahl, ())
   std::string schaden = "unversehrt";
   if (const auto r = ziffer_waehlen(z, b)) {
     // An upright stroke at one column across the ground between the digit's ink above
-    // and below (a 9's tail onto its bowl, a 6's curl onto its body, a 3's or 5's
+    // and below (a 9's tail onto its bowl, a 6's curl onto its body, a 2's, 3's or 5's
     // opening), closing a hole as large as that column makes it.
     const int spalte = r->x + *rc::gen::inRange(0, 101) * (r->width - 1) / 100;
     const int zeile = r->y + *rc::gen::inRange(0, 101) * (r->height - 1) / 100;
@@ -211,7 +236,9 @@ RC_GTEST_PROP(Preiseigenschaft, GeschlosseneSchwaenzeGebenNieEineAndereZahl, ())
       int oben = zeile, unten = zeile;
       while (oben >= r->y && !tinte(oben)) --oben;
       while (unten < r->y + r->height && !tinte(unten)) ++unten;
-      if (oben >= r->y && unten < r->y + r->height) {
+      // A bridge as long as a tail's or a curl's gap, at most a third of the digit: a
+      // longer one draws a stem the digit has not (a 3 with a left stem is an 8).
+      if (oben >= r->y && unten < r->y + r->height && 3 * (unten - oben - 1) <= r->height) {
         double hell = 0;
         cv::Point wo;
         cv::minMaxLoc(grau(*r), nullptr, &hell, nullptr, &wo);
@@ -236,17 +263,11 @@ RC_GTEST_PROP(Preiseigenschaft, VerblassteZiffernGebenNieEineAndereZahl, ()) {
     const bool oben_bleibt = *rc::gen::arbitrary<bool>();
     const cv::Rect weg = oben_bleibt ? cv::Rect(r->x - 1, r->y + rest, r->width + 2, r->height - rest + 1)
                                      : cv::Rect(r->x - 1, r->y - 1, r->width + 2, r->height - rest + 1);
-    b.farbe(weg & cv::Rect(0, 0, b.farbe.cols, b.farbe.rows)).setTo(grund_neben(b, *r));
-    // A remnant the glyph finder drops is a speck: the digit is gone, not faded.
-    cv::Mat grau;
-    cv::cvtColor(b.farbe, grau, cv::COLOR_BGR2GRAY);
-    const cv::Rect spalten = cv::Rect(r->x, lesekasten(grund_fuer(z.fenster)).y, r->width,
-                                      lesekasten(grund_fuer(z.fenster)).height);
-    RC_PRE(!ocr_probe::glyphen_finden(grau(spalten), ocr_probe::schwelle_bestimmen(grau(lesekasten(grund_fuer(z.fenster))))).empty());
+    b.farbe(weg & cv::Rect(0, 0, b.farbe.cols, b.farbe.rows)).setTo(grund_von(z, b));
     schaden = fmt::format("Ziffer bei x {}: {} {} von {} Zeilen bleiben", r->x, oben_bleibt ? "oben" : "unten", rest,
                           r->height);
   }
-  pruefen(z, b, schaden);
+  pruefen(z, b, schaden, true);
 }
 
 // The reading box covering only part of a digit: a price pushed left, right, up or
@@ -279,7 +300,10 @@ RC_GTEST_PROP(Preiseigenschaft, UnbeschaedigteWerdenGelesen, ()) {
   z.schrift = spiel.schrift;
   z.schrift.versatz = {*rc::gen::inRange(-50, 51) / 100.0, *rc::gen::inRange(-50, 51) / 100.0};
   z.schrift.unschaerfe = *rc::gen::inRange(0, 51) / 100.0;
-  const auto gelesen = lesen(z, malen(z), 0);
+  cv::Mat grau;
+  cv::cvtColor(malen(z).farbe, grau, cv::COLOR_BGR2GRAY);
+  const Grund& g = grund_fuer(z.fenster);
+  const auto gelesen = shop_preise::preis_lesen(grau, g.muenze, g.ch, &satz_fuer(*z.zeichnung)).preis;
   RC_LOG() << fmt::format("{} bei {}x{}, Versatz {:.2f}/{:.2f}, Unschaerfe {:.2f}, {}: gelesen als {}\n", z.preis,
                           z.fenster.breite, z.fenster.hoehe, z.schrift.versatz.x, z.schrift.versatz.y,
                           z.schrift.unschaerfe, z.seltenheit, gelesen ? std::to_string(*gelesen) : "nichts");
