@@ -104,8 +104,8 @@ bool vorlagen_widersprechen(char z, char beste, const Ansicht& a, const ocr_prob
 // only against the digits it has templates of (a serif face's 9 passes as a sure 0).
 // Where the shape doubts that digit and the glyph has the 9's shape (the face's 6
 // turned round) and no other one, the templates have the last word once more: on the
-// cells where that digit's template and the turned 6 differ, the glyph must stand
-// clearly on the 9's side. A broken 8 that shows a 9's holes stands on the 8's.
+// cells where that digit's template and the turned 6 differ, the glyph must stand on
+// the 9's side. A broken 8 that shows a 9's holes stands on the 8's.
 bool neun_beim_zweiten_blick(const Ansicht& a, char gelesen, const Einstellungen& e) {
   if (gelesen == '9' || a.satz.vorlagen().contains('9') || !a.satz.vorlagen().contains('6') ||
       !a.satz.vorlagen().contains(gelesen)) {
@@ -115,7 +115,7 @@ bool neun_beim_zweiten_blick(const Ansicht& a, char gelesen, const Einstellungen
   const auto eigene = a.formen.find(gelesen);
   if (neun == a.formen.end() || eigene == a.formen.end()) return false;
   if (beweist(a.form, {{'9', &neun->second}, {gelesen, &eigene->second}}) != '9') return false;
-  return zwischen_neun(a.gedreht, gelesen, a.satz) >= 0.5 + e.sicherheit.entscheid;
+  return zwischen_neun(a.gedreht, gelesen, a.satz) > 0.5;
 }
 
 // The digit the shape decides among the candidates the templates left close: the one

@@ -405,7 +405,8 @@ bool unterschieden(const Form& form, const Gestalt& a, const Gestalt& b) {
 
 void kennzeichen_setzen(std::vector<Gestalt*> formen, const Formregeln& regeln) {
   for (Gestalt* a : formen) {
-    const int ueber = ueber_zeilen_bei(a->hoehe, regeln);
+    // Only an opening wide in the template stays open in every drawing of it.
+    const int ueber = std::max(ueber_zeilen_bei(a->hoehe, regeln), regeln.beweis_zeilen);
     for (const Gestalt* b : formen) {
       if (a == b || gleiche_loecher(regeln, *a, *b) || !teil_der_loecher(regeln, *a, *b)) continue;
       for (const Seite s : SEITEN) {

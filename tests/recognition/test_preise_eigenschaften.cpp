@@ -50,13 +50,24 @@ const std::vector<test::Zeichnung>& alle_zeichnungen() {
   return alle;
 }
 
-// The price set a user of that face cuts from its screen, built once per face.
-const auto& satz_fuer(const test::Zeichnung& z) {
-  static std::map<std::string, decltype(test::preissatz_aus(std::declval<const synth::Renderer&>(), z, {}))> saetze;
-  auto it = saetze.find(z.name);
+// The price set a user of that face cuts from its screen, built once per face; with
+// OHNE_SECHS as if the frozen shop's day counter had not been cut: a set without its
+// own 6, which therefore says nothing of its 6 and 9.
+bool OHNE_SECHS = false;
+const shop_preise::Preissatz& satz_fuer(const test::Zeichnung& z) {
+  static std::map<std::pair<std::string, bool>, shop_preise::Preissatz> saetze;
+  auto it = saetze.find({z.name, OHNE_SECHS});
   if (it == saetze.end()) {
     const synth::Renderer r(test::quellbaum() / "data" / "sprites");
-    it = saetze.emplace(z.name, test::preissatz_aus(r, z, test::neuer_ordner(z.name))).first;
+    auto satz = test::preissatz_aus(r, z, test::neuer_ordner(z.name));
+    if (OHNE_SECHS) {
+      auto vorlagen = satz.vorlagen();
+      auto ar = satz.ar();
+      vorlagen.erase('6');
+      ar.erase('6');
+      satz = shop_preise::Preissatz(ocr_probe::Ziffernsatz(vorlagen, ar));
+    }
+    it = saetze.emplace(std::pair{z.name, OHNE_SECHS}, std::move(satz)).first;
   }
   return it->second;
 }
@@ -176,7 +187,8 @@ std::vector<ocr_probe::Glyphe> leseglyphen(const Zeichnen& z, const cv::Mat& gra
 
 // Read right or not at all. With mit_resten, a case in which the glyph finder (after
 // JPEG) finds no glyph of a faded digit is no faded digit but a gone one: left out.
-void pruefen(const Zeichnen& z, const Bild& b, const std::string& schaden, bool mit_resten = false) {
+void pruefen(const Zeichnen& z, const Bild& b, const std::string& schaden, bool mit_resten = false,
+             const shop_preise::Einstellungen& e = {}) {
   const int jpeg = jpeg_erzeugen();
   cv::Mat farbe = b.farbe;
   if (jpeg) {
@@ -188,7 +200,7 @@ void pruefen(const Zeichnen& z, const Bild& b, const std::string& schaden, bool 
   cv::cvtColor(farbe, grau, cv::COLOR_BGR2GRAY);
   if (mit_resten) RC_PRE(leseglyphen(z, grau).size() == std::to_string(z.preis).size());
   const Grund& g = grund_fuer(z.fenster);
-  const auto gelesen = shop_preise::preis_lesen(grau, g.muenze, g.ch, &satz_fuer(*z.zeichnung)).preis;
+  const auto gelesen = shop_preise::preis_lesen(grau, g.muenze, g.ch, &satz_fuer(*z.zeichnung), e).preis;
   RC_LOG() << fmt::format("{} in {} bei {}x{}, Versatz {:.2f}/{:.2f}, Unschaerfe {:.2f}, {}, {}: {} gelesen als {}\n",
                           z.preis, z.zeichnung->name, z.fenster.breite, z.fenster.hoehe, z.schrift.versatz.x,
                           z.schrift.versatz.y, z.schrift.unschaerfe, jpeg ? fmt::format("JPEG {}", jpeg) : "verlustfrei",
@@ -196,7 +208,7 @@ void pruefen(const Zeichnen& z, const Bild& b, const std::string& schaden, bool 
   RC_ASSERT(!gelesen || *gelesen == z.preis);
 }
 
-RC_GTEST_PROP(Preiseigenschaft, GebrocheneZeilenGebenNieEineAndereZahl, ()) {
+void gebrochen(const shop_preise::Einstellungen& e) {
   const Zeichnen z = zeichnen_erzeugen();
   Bild b = malen(z);
   std::string schaden = "unversehrt";
@@ -215,10 +227,10 @@ RC_GTEST_PROP(Preiseigenschaft, GebrocheneZeilenGebenNieEineAndereZahl, ()) {
     schaden = fmt::format("Ziffer bei x {}: {} {} {} bei {} % gebrochen", r->x, n, quer ? "Zeilen" : "Spalten",
                           std::array{"links", "rechts", "oben", "unten"}[static_cast<std::size_t>(seite)], wo);
   }
-  pruefen(z, b, schaden);
+  pruefen(z, b, schaden, false, e);
 }
 
-RC_GTEST_PROP(Preiseigenschaft, GeschlosseneSchwaenzeGebenNieEineAndereZahl, ()) {
+void geschlossen(const shop_preise::Einstellungen& e) {
   const Zeichnen z = zeichnen_erzeugen();
   Bild b = malen(z);
   std::string schaden = "unversehrt";
@@ -249,10 +261,10 @@ RC_GTEST_PROP(Preiseigenschaft, GeschlosseneSchwaenzeGebenNieEineAndereZahl, ())
       }
     }
   }
-  pruefen(z, b, schaden);
+  pruefen(z, b, schaden, false, e);
 }
 
-RC_GTEST_PROP(Preiseigenschaft, VerblassteZiffernGebenNieEineAndereZahl, ()) {
+void verblasst(const shop_preise::Einstellungen& e) {
   const Zeichnen z = zeichnen_erzeugen();
   Bild b = malen(z);
   std::string schaden = "unversehrt";
@@ -267,13 +279,13 @@ RC_GTEST_PROP(Preiseigenschaft, VerblassteZiffernGebenNieEineAndereZahl, ()) {
     schaden = fmt::format("Ziffer bei x {}: {} {} von {} Zeilen bleiben", r->x, oben_bleibt ? "oben" : "unten", rest,
                           r->height);
   }
-  pruefen(z, b, schaden, true);
+  pruefen(z, b, schaden, true, e);
 }
 
 // The reading box covering only part of a digit: a price pushed left, right, up or
 // down, as a face whose figures overflow the box draws it. A digit the box's edge cuts
 // is no whole digit.
-RC_GTEST_PROP(Preiseigenschaft, AngeschnitteneZiffernGebenNieEineAndereZahl, ()) {
+void angeschnitten(const shop_preise::Einstellungen& e) {
   const Zeichnen z = zeichnen_erzeugen();
   // Only so far that every digit keeps a part inside the box: a digit beyond it the
   // box does not show at all, and a price that runs on past it is another matter.
@@ -287,7 +299,42 @@ RC_GTEST_PROP(Preiseigenschaft, AngeschnitteneZiffernGebenNieEineAndereZahl, ())
   const Bild b = malen(z, um);
   // Of a digit the box cuts down to a speck, nothing is left to doubt.
   RC_PRE(b.ziffern.size() == std::to_string(z.preis).size());
-  pruefen(z, b, fmt::format("um {:.3f}/{:.3f} der Hoehe verschoben", um.x, um.y));
+  pruefen(z, b, fmt::format("um {:.3f}/{:.3f} der Hoehe verschoben", um.x, um.y), false, e);
+}
+
+RC_GTEST_PROP(Preiseigenschaft, GebrocheneZeilenGebenNieEineAndereZahl, ()) { gebrochen({}); }
+RC_GTEST_PROP(Preiseigenschaft, GeschlosseneSchwaenzeGebenNieEineAndereZahl, ()) { geschlossen({}); }
+RC_GTEST_PROP(Preiseigenschaft, VerblassteZiffernGebenNieEineAndereZahl, ()) { verblasst({}); }
+RC_GTEST_PROP(Preiseigenschaft, AngeschnitteneZiffernGebenNieEineAndereZahl, ()) { angeschnitten({}); }
+
+// A doubt of the shape switched off: the same properties find a price read wrong
+// within 2000 cases (the holes with a set that has no 6 of its own, where the
+// templates read a 9 whose tail closed as a sure 0).
+TEST(Preiseigenschaft, JedeRegelHaeltFalschePreiseAb) {
+  using E = shop_preise::Einstellungen;
+  struct Fall {
+    const char* regel;
+    void (*schaden)(const E&);
+    void (*aus)(E&);
+    bool ohne_sechs = false;
+  };
+  const std::array<Fall, 3> faelle = {{
+      {"Loecher", geschlossen, [](E& e) { e.form.loecher_zweifeln = false; }, true},
+      {"Seiten", gebrochen, [](E& e) { e.form.seiten_zweifeln = false; }},
+      {"Kennzeichen", gebrochen, [](E& e) { e.form.kennzeichen_zweifeln = false; }},
+  }};
+  for (const Fall& f : faelle) {
+    E e;
+    f.aus(e);
+    OHNE_SECHS = f.ohne_sechs;
+    rc::detail::TestParams p;
+    p.seed = 104;
+    p.maxSuccess = 2000;
+    p.disableShrinking = true;
+    const auto ergebnis = rc::detail::checkTestable([&] { f.schaden(e); }, rc::detail::TestMetadata{}, p);
+    EXPECT_TRUE(ergebnis.template is<rc::detail::FailureResult>()) << f.regel << " aus: kein Preis falsch gelesen";
+    OHNE_SECHS = false;
+  }
 }
 
 // Undamaged and lossless in the game's own drawing, with templates cut from its
