@@ -405,6 +405,10 @@ bool unterschieden(const Form& form, const Gestalt& a, const Gestalt& b) {
 
 void kennzeichen_setzen(std::vector<Gestalt*> formen, const Formregeln& regeln) {
   for (Gestalt* a : formen) {
+    // A digit without a counter is told from the others by their holes; its outline
+    // differs from drawing to drawing too much to doubt it by an opening shut (a 3's
+    // upper left, a 1 drawn as a bare bar).
+    if (a->loecher.empty()) continue;
     // Only an opening wide in the template stays open in every drawing of it.
     const int ueber = std::max(ueber_zeilen_bei(a->hoehe, regeln), regeln.beweis_zeilen);
     for (const Gestalt* b : formen) {

@@ -51,8 +51,11 @@ struct Formregeln {
   double offen_zeilen_beweis = 0.08;
   int offen_zeilen_mindestens = 2;
   // An opening that tells a digit from one whose holes it shares (a 6 from an 8, a 5
-  // from a 6) spans at least beweis_zeilen rows: up to three broken rows open any side.
-  int beweis_zeilen = 4;
+  // from a 6) spans at least beweis_zeilen rows. Two or three broken rows open a side
+  // as far: there the templates' second look must stand against the shape's digit.
+  // Four rows left a heavy face's 9 (its tail's gap) and a light face's 3 unread in
+  // one price of eight and caught no broken digit the templates did not catch too.
+  int beweis_zeilen = 2;
   // A 3 is an 8 without its left strokes: between its bowls it starts right of
   // links_offen_ab of the width over links_offen_zeilen of the height, and reaches
   // above links_offen_oben over more rows than a broken stroke opens (beweis_zeilen).
@@ -114,9 +117,9 @@ struct Gestalt {
   // The rows (shares of the height, from and to) of a straight upright stem, when it
   // has one at least stamm_laenge long, as a 1 has between its flag and its foot.
   std::optional<std::pair<double, double>> stamm;
-  // Of a template: the sides on which it stands open where another template of its
-  // set whose holes it shares is closed (a 6's gap beside its arm, where the 8 closes
-  // its upper bowl; a 3's left below, where the 8 has its lower bowl).
+  // Of a template with a counter: the sides on which it stands open where another
+  // template of its set whose holes it shares is closed (a 6's gap beside its arm,
+  // where the 8 closes its upper bowl).
   std::array<bool, 4> kennzeichen{};
   double flaeche(const Loch& l) const { return static_cast<double>(l.flaeche) / (static_cast<double>(hoehe) * hoehe); }
 };
