@@ -329,6 +329,13 @@ bool bezweifelt(const Form& form, const Gestalt& v) {
     // beside its foot, or near the middle, as a 7's stem) another drawing may open wider.
     for (const Seite s : SEITEN) {
       if (v.nah[nummer(s)] == 0 && form.offen(s)) return true;
+      // A digit without a counter or stem is its outline: where its template is closed
+      // the ground reaches past zu_tiefe in no drawing of it over rows (beside a thin
+      // 7's stem it does, where a 3's lower bowl stands).
+      if (v.loecher.empty() && !v.stamm && v.nah[nummer(s)] == 0 &&
+          form.offene_zeilen(s, r.zu_tiefe) >= form.ueber_zeilen()) {
+        return true;
+      }
     }
   }
   if (r.kennzeichen_zweifeln) {
