@@ -190,8 +190,8 @@ int Form::offene_zeilen(Seite seite, double tiefe) const {
 
 int Form::ueber_zeilen() const { return ueber_zeilen_bei(maske_.rows, r_); }
 
-bool Form::links_offen() const {
-  if (maske_.empty()) return false;
+std::pair<int, int> Form::links_zeilen() const {
+  if (maske_.empty()) return {0, 0};
   const int y0 = static_cast<int>(std::ceil(r_.links_offen_band[0] * maske_.rows));
   const int y1 = std::min(maske_.rows, static_cast<int>(r_.links_offen_band[1] * maske_.rows));
   int offen = 0, oben = 0;
@@ -203,6 +203,11 @@ bool Form::links_offen() const {
     offen += hier;
     oben += hier && y < r_.links_offen_oben * maske_.rows;
   }
+  return {offen, oben};
+}
+
+bool Form::links_offen() const {
+  const auto [offen, oben] = links_zeilen();
   return oben >= std::max(ueber_zeilen(), r_.beweis_zeilen) && offen >= r_.links_offen_zeilen * maske_.rows;
 }
 
@@ -336,6 +341,13 @@ bool bezweifelt(const Form& form, const Gestalt& v) {
           form.offene_zeilen(s, r.zu_tiefe) >= form.ueber_zeilen()) {
         return true;
       }
+    }
+    // Open on the left between its bowls in the template (a 3), and in the glyph in no
+    // row above the middle (an 8 or 9 broken from its top) or over less than half the
+    // rows a 3 is open over (a 4 whose bar a broken stroke opened to its counter).
+    if (v.links_offen && !v.stamm) {
+      const auto [zeilen, oben] = form.links_zeilen();
+      if (oben == 0 || zeilen < r.links_offen_zeilen * form.maske().rows / 2) return true;
     }
   }
   if (r.kennzeichen_zweifeln) {

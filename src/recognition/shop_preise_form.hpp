@@ -59,6 +59,9 @@ struct Formregeln {
   // A 3 is an 8 without its left strokes: between its bowls it starts right of
   // links_offen_ab of the width over links_offen_zeilen of the height, and reaches
   // above links_offen_oben over more rows than a broken stroke opens (beweis_zeilen).
+  // A glyph read as a 3 that is open there over less than half of links_offen_zeilen,
+  // or in no row above links_offen_oben, is another digit broken open (a 4 whose bar
+  // opened to its counter, an 8 broken from its top).
   std::array<double, 2> links_offen_band = {0.25, 0.8};
   double links_offen_ab = 0.4;
   double links_offen_zeilen = 0.25;
@@ -142,6 +145,9 @@ class Form {
   // Open on the left between the bowls, up above the middle, as a 3 is and a 0, 5, 6,
   // 8 or 9 never is.
   bool links_offen() const;
+  // The rows of links_offen_band in which the ground reaches in from the left past
+  // links_offen_ab, and of those the ones above links_offen_oben.
+  std::pair<int, int> links_zeilen() const;
   // A straight upright stem over the rows from..to (shares of the height), the flag
   // above leaning out to the left only and the foot below spreading to both sides.
   bool stamm(double von, double bis) const;
@@ -172,10 +178,11 @@ void kennzeichen_setzen(std::vector<Gestalt*> formen, const Formregeln& regeln);
 // Whether the glyph's shape differs from the template shape of the digit it is read as
 // in a way no drawing of that digit shows: a hole the template has not (a 9 whose tail
 // closed is no 0; a heavy 6 whose template closes its curl keeps both holes), the
-// ground reaching in over rows where the template is closed in every row, an opening
-// that tells the digit from one whose holes it shares shut (a 6 closed where the 8 is:
-// an 8 that lost its top), or no stem where the template is one. A hole the
-// glyph lost, a side blurred shut, doubt nothing: a broken or blurred stroke does that.
+// ground reaching in over rows where the template is closed in every row or shut where
+// the template of a 3 stands open between its bowls, an opening that tells the digit
+// from one whose holes it shares shut (a 6 closed where the 8 is: an 8 that lost its
+// top), or no stem where the template is one. A hole the glyph lost, a side blurred
+// shut, doubt nothing: a broken or blurred stroke does that.
 bool bezweifelt(const Form& form, const Gestalt& vorlage);
 
 // Whether the glyph has the template's shape: its holes, no other holes, open where the

@@ -216,6 +216,34 @@ TEST(Ziffernform, LinksOffenIstEineDreiNieEineAcht) {
   EXPECT_FALSE(Form(cv::Mat(), REGELN).links_offen());
 }
 
+// A 4 whose bar a broken stroke opened to its counter has lost its hole and stands
+// open below, but on the left between the middle rows it is closed by its slant: it is
+// doubted as a 3, whose template is open there, in the stroke font at any weight and
+// in a serif face (a 4 of JPEG 85 read as a 3: 384 as 383).
+TEST(Ziffernform, EineVierMitOffenemBalkenIstKeineDrei) {
+  const std::string serif = test::SERIF_SCHRIFTDATEI;
+  for (const synth::Schriftbild& schrift : {synth::Schriftbild{.dicke = 4}, synth::Schriftbild{.dicke = 6},
+                                            synth::Schriftbild{.dicke = 8}, synth::Schriftbild{.schriftdatei = serif}}) {
+    const auto formen = vorlagen_formen(schrift);
+    ASSERT_TRUE(formen.at('3').links_offen);
+    for (const int hoehe : {18, 26, 35}) {
+      const auto glyphen = masken("4", hoehe, schrift);
+      ASSERT_EQ(glyphen.size(), 1u);
+      const std::string wo = fmt::format(" bei {} px, {}", hoehe, schrift.schriftdatei.empty() ? std::to_string(schrift.dicke) : "Serif");
+      cv::Mat gebrochen = glyphen[0].clone();
+      const auto l = loecher(gebrochen);
+      ASSERT_EQ(l.size(), 1u) << wo;
+      // Down from the counter's left through the bar, one column wide.
+      const int x = std::max(0, static_cast<int>(l[0].quer * gebrochen.cols) - 1);
+      int y = static_cast<int>(l[0].mitte * gebrochen.rows);
+      while (y < gebrochen.rows && gebrochen.at<uchar>(y, x) == 0) ++y;
+      while (y < gebrochen.rows && gebrochen.at<uchar>(y, x) != 0) gebrochen.at<uchar>(y++, x) = 0;
+      ASSERT_TRUE(loecher(gebrochen).empty()) << wo;
+      EXPECT_TRUE(bezweifelt(Form(gebrochen, REGELN), formen.at('3'))) << "4 als 3" << wo;
+    }
+  }
+}
+
 // The 6's arm ends short of its bowl and the 9's tail short of its bowl, in the
 // stroke font and in the serif face: the ground reaches in past the middle on the
 // 6's upper right and the 9's lower left, and an 8's never does, at any weight.
