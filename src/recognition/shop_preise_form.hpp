@@ -182,7 +182,9 @@ void kennzeichen_setzen(std::vector<Gestalt*> formen, const Formregeln& regeln);
 // the template of a 3 stands open between its bowls, an opening that tells the digit
 // from one whose holes it shares shut (a 6 closed where the 8 is: an 8 that lost its
 // top), or no stem where the template is one. A hole the glyph lost, a side blurred
-// shut, doubt nothing: a broken or blurred stroke does that.
+// shut, doubt nothing: a broken or blurred stroke does that; but a lost hole beside a
+// row of ground reaching in where the template closes that half does (a 6 whose curl
+// stands ajar, read as an 8 without its upper hole).
 bool bezweifelt(const Form& form, const Gestalt& vorlage);
 
 // Whether the glyph has the template's shape: its holes, no other holes, open where the
@@ -193,7 +195,9 @@ bool gleicht(const Form& form, const Gestalt& vorlage);
 // The one candidate (digit and template shape) whose shape the glyph has and does not
 // doubt, where it has no other candidate's shape and every other candidate's template
 // has other holes (holes alone tell digits apart in every face: the outlines of a 2
-// and a 7 differ from drawing to drawing by more than between them); '?' otherwise.
+// and a 7 differ from drawing to drawing by more than between them), and none that
+// other template's opening may have closed (an 8's upper hole beside a 6 whose curl
+// stands ajar); '?' otherwise.
 char beweist(const Form& form, const std::vector<std::pair<char, const Gestalt*>>& kandidaten);
 
 }  // namespace qv::shop_preise

@@ -6,6 +6,8 @@
 // a choice it sweeps the faces the reader's rules may be measured on (the sweep's,
 // our drawings and the lot's first half); --zurueckgehalten the lot's second half,
 // which the rules were never measured on; -v shows the first unread prices of each.
+// --schrift takes the faces' names, Spiel, schwer, leicht, Serif, and StrichN for the
+// game's stroke font at thickness N (Strich11 closes the 6's curl).
 // Exit 1 when any price was read wrong.
 #include <algorithm>
 #include <atomic>
@@ -76,6 +78,7 @@ int ausfuehren(int argc, char** argv) {
       else if (n == "schwer") zeichnungen.push_back(test::schwere_zeichnung());
       else if (n == "leicht") zeichnungen.push_back(test::leichte_zeichnung());
       else if (n == "Serif") zeichnungen.push_back(test::serif_zeichnung());
+      else if (n.starts_with("Strich")) zeichnungen.push_back({n, {.dicke = std::stoi(n.substr(6))}});
       else zeichnungen.push_back(test::debian_zeichnung(n));
     }
   } else if (zurueck) {
