@@ -419,30 +419,16 @@ bool teil_der_loecher(const Formregeln& r, const Gestalt& a, const Gestalt& b) {
   });
 }
 
-// Whether hole l of template a may be b's opening closed: b's holes are all a's, and
-// b stands ajar on a side of the half l lies in. A 6 whose curl is only ajar in its
-// template closes it at smaller sizes and then shows an 8's upper hole.
-bool geschlossen_denkbar(const Formregeln& r, const Loch& l, const Gestalt& a, const Gestalt& b) {
-  if (b.loecher.empty() || !teil_der_loecher(r, b, a)) return false;
-  return std::any_of(SEITEN.begin(), SEITEN.end(),
-                     [&](Seite s) { return in_der_haelfte(s, l.mitte) && b.nah[nummer(s)] > 0; });
-}
-
 // Whether the glyph, of template a's shape, tells a from template b: only holes do
 // for sure (the outlines of a 2 and a 7 differ from drawing to drawing by more than
-// between them), and only a hole b's opening cannot have closed. Where a's holes are
-// some of b's, a b whose hole was blurred shut or broken open shows them too: then the
-// glyph must stand open where b is closed, over more rows than a broken stroke opens
-// (a 6's gap beside its arm, where an 8 closes its upper bowl), or open on the left
-// between its bowls as a 3.
+// between them). Where a's holes are some of b's, a b whose hole was blurred shut or
+// broken open shows them too: then the glyph must stand open where b is closed, over
+// more rows than a broken stroke opens (a 6's gap beside its arm, where an 8 closes
+// its upper bowl), or open on the left between its bowls as a 3.
 bool unterschieden(const Form& form, const Gestalt& a, const Gestalt& b) {
   const Formregeln& r = form.regeln();
   if (gleiche_loecher(r, a, b)) return false;
-  for (const Loch& l : a.loecher) {
-    const bool bei_b = std::any_of(b.loecher.begin(), b.loecher.end(),
-                                   [&](const Loch& m) { return dasselbe_loch(r, a.flaeche(l), l, b.flaeche(m), m); });
-    if (!bei_b && !geschlossen_denkbar(r, l, a, b)) return true;
-  }
+  if (!teil_der_loecher(r, a, b)) return true;
   const int ueber = ueber_zeilen_bei(a.hoehe, r);
   const int beweis = std::max(form.ueber_zeilen(), r.beweis_zeilen);
   for (const Seite s : SEITEN) {

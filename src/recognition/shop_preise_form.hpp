@@ -195,9 +195,7 @@ bool gleicht(const Form& form, const Gestalt& vorlage);
 // The one candidate (digit and template shape) whose shape the glyph has and does not
 // doubt, where it has no other candidate's shape and every other candidate's template
 // has other holes (holes alone tell digits apart in every face: the outlines of a 2
-// and a 7 differ from drawing to drawing by more than between them), and none that
-// other template's opening may have closed (an 8's upper hole beside a 6 whose curl
-// stands ajar); '?' otherwise.
+// and a 7 differ from drawing to drawing by more than between them); '?' otherwise.
 char beweist(const Form& form, const std::vector<std::pair<char, const Gestalt*>>& kandidaten);
 
 }  // namespace qv::shop_preise

@@ -244,6 +244,25 @@ TEST(Ziffernform, EineVierMitOffenemBalkenIstKeineDrei) {
   }
 }
 
+// An 8 whose stroke broke open beside its upper hole, where the ground reaches in by
+// a row, is doubted as an 8: a 6 whose curl stands ajar looks so (a heavy 6 of JPEG 85
+// read as an 8: 468 as 488).
+TEST(Ziffernform, EineAchtOffenNebenIhremVerlorenenLochIstZweifelhaft) {
+  const synth::Schriftbild schrift{.dicke = 10};
+  const auto formen = vorlagen_formen(schrift);
+  for (const int hoehe : {18, 26}) {
+    cv::Mat acht = masken("8", hoehe, schrift).at(0);
+    const Loch oben = loecher(acht).at(0);
+    const int y = static_cast<int>(oben.mitte * acht.rows);
+    // The right stroke beside the upper hole, cut through in one row.
+    int x = acht.cols - 1;
+    while (x >= 0 && acht.at<uchar>(y, x) == 0) --x;
+    while (x >= 0 && acht.at<uchar>(y, x) != 0) acht.at<uchar>(y, x--) = 0;
+    ASSERT_EQ(loecher(acht).size(), 1u) << hoehe << " px";
+    EXPECT_TRUE(bezweifelt(Form(acht, REGELN), formen.at('8'))) << hoehe << " px";
+  }
+}
+
 // The 6's arm ends short of its bowl and the 9's tail short of its bowl, in the
 // stroke font and in the serif face: the ground reaches in past the middle on the
 // 6's upper right and the 9's lower left, and an 8's never does, at any weight.
