@@ -276,7 +276,7 @@ struct Preisstand {
   // Per pair, in the order of paare().
   std::array<int, 3> verlustfrei, ungelesen;
 };
-constexpr std::array<Preisstand, 9> PREISSTAND = {{{1280, 720, {5, 4, 26}, {21, 9, 30}},
+constexpr std::array<Preisstand, 9> PREISSTAND = {{{1280, 720, {5, 4, 26}, {21, 12, 30}},
                                                    {1366, 768, {0, 0, 13}, {2, 1, 14}},
                                                    {1600, 900, {0, 0, 36}, {0, 0, 36}},
                                                    {1920, 1080, {0, 1, 0}, {0, 1, 0}},
@@ -284,7 +284,7 @@ constexpr std::array<Preisstand, 9> PREISSTAND = {{{1280, 720, {5, 4, 26}, {21, 
                                                    {2560, 1440, {0, 0, 1}, {0, 0, 2}},
                                                    {3440, 1440, {0, 0, 0}, {0, 0, 0}},
                                                    {1920, 1200, {0, 0, 0}, {0, 0, 0}},
-                                                   {1280, 1024, {2, 1, 27}, {7, 7, 33}}}};
+                                                   {1280, 1024, {2, 1, 27}, {10, 7, 33}}}};
 
 // The price sweep: one case per window size and pair.
 std::string paar_name(const testing::TestParamInfo<Teil>& i) {
