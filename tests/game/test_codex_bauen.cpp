@@ -302,12 +302,15 @@ fs::path mitgeliefert(const std::string& name) {
 struct Ausgabe {
   int code;
   std::string text;
+  std::string fehler;  // the error stream
 };
 
 Ausgabe werkzeug(const std::vector<std::string>& args, const fs::path& d) {
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   const int code = codex_werkzeug::main_(args, d);
-  return {code, testing::internal::GetCapturedStdout()};
+  std::string text = testing::internal::GetCapturedStdout();
+  return {code, std::move(text), testing::internal::GetCapturedStderr()};
 }
 
 TEST(CodexWerkzeug, BefehleUndSollzahlen) {
@@ -319,7 +322,8 @@ TEST(CodexWerkzeug, BefehleUndSollzahlen) {
   EXPECT_EQ(werkzeug({"hilfe"}, d).code, 0);
   const Ausgabe unbekannt = werkzeug({"backen"}, d);
   EXPECT_EQ(unbekannt.code, 2);
-  EXPECT_EQ(unbekannt.text, "Unbekannter Befehl: backen\nBekannt: bericht, bauen, optionen, sprites\n");
+  EXPECT_EQ(unbekannt.text, "");
+  EXPECT_EQ(unbekannt.fehler, "Unbekannter Befehl: backen\nBekannt: bericht, bauen, optionen, sprites\n");
   EXPECT_TRUE(werkzeug({"sprites"}, d).text.starts_with("0 Sprites geladen, "));
   // Without sources nothing can be built: one line and 1.
   const Ausgabe leer = werkzeug({"bericht"}, test::neuer_ordner("leer"));

@@ -1,9 +1,11 @@
 #include "support/testumgebung.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -153,6 +155,51 @@ Lauf ausfuehren(const std::vector<std::string>& argumente, const std::vector<std
   ssize_t n;
   while ((n = ::read(ausgabe, puffer, sizeof puffer)) > 0) lauf.ausgabe.append(puffer, static_cast<std::size_t>(n));
   ::close(ausgabe);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  lauf.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return lauf;
+}
+
+GetrennterLauf getrennt_ausfuehren(const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung) {
+  int aus[2], fehler[2];
+  if (::pipe2(aus, O_CLOEXEC) != 0 || ::pipe2(fehler, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    ::dup2(aus[1], 1);
+    ::dup2(fehler[1], 2);
+    for (const auto& u : umgebung) ::putenv(const_cast<char*>(u.c_str()));
+    std::vector<char*> argv;
+    for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(aus[1]);
+  ::close(fehler[1]);
+  GetrennterLauf lauf;
+  // Both pipes are read as they fill: a child blocked on a full one would never end.
+  pollfd offen[2] = {{aus[0], POLLIN, 0}, {fehler[0], POLLIN, 0}};
+  std::string* ziel[2] = {&lauf.aus, &lauf.fehler};
+  for (int noch = 2; noch > 0;) {
+    if (::poll(offen, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (offen[i].fd < 0 || offen[i].revents == 0) continue;
+      char puffer[4096];
+      const ssize_t n = ::read(offen[i].fd, puffer, sizeof puffer);
+      if (n > 0) {
+        ziel[i]->append(puffer, static_cast<std::size_t>(n));
+      } else {
+        ::close(offen[i].fd);
+        offen[i].fd = -1;
+        --noch;
+      }
+    }
+  }
   int status = 0;
   ::waitpid(pid, &status, 0);
   lauf.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
