@@ -380,6 +380,9 @@ void Anwendung::beenden() {
   } catch (...) {
     std::cerr << "Fensterlage nicht gespeichert: " << tk::ausnahme_text(std::current_exception()) << std::endl;
   }
+  // The window leaves the screen now, its place stored: the threads it still waits for
+  // below are no reason to keep the user looking at it.
+  if (tk::versuchen({"wm", "withdraw", root})) (void)tk::versuchen({"update", "idletasks"});
   if (aktuelle_) {
     try {
       ansichten_.at(*aktuelle_)->deaktivieren();

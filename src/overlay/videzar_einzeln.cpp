@@ -11,6 +11,7 @@
 #include "evaluation/eigene_builds.hpp"
 #include "exchange/ausfuhr.hpp"
 #include "exchange/einsenden.hpp"
+#include "exchange/http.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/formatierung.hpp"
@@ -166,6 +167,7 @@ void rundenende(videzar::VidezarApp& app, const history_archive::Archivlauf& run
   try {
     const auto bilanz = einsenden::senden();
     if (bilanz.angenommen > 0) app.say(t("lauf.eingesendet", {{"anzahl", bilanz.angenommen}}), "ok");
+    if (bilanz.grund == http::ABGEBROCHEN) std::cout << einsenden::ABGEBROCHEN_HINWEIS << std::endl;
   } catch (...) {
   }
   try {
@@ -180,6 +182,7 @@ void nachsenden(videzar::VidezarApp& app, const std::stop_token& halt) {
     for (int i = 0; i < NACHSENDEN_HOECHSTENS; ++i) {
       if (halt.stop_requested()) return;
       const auto bilanz = einsenden::senden();
+      if (bilanz.grund == http::ABGEBROCHEN) std::cout << einsenden::ABGEBROCHEN_HINWEIS << std::endl;
       if (bilanz.gesendet == 0 || !bilanz.grund.empty()) return;
       if (bilanz.angenommen > 0 || bilanz.bekannt.value_or(0) > 0)
         app.say(t("lauf.eingesendet", {{"anzahl", bilanz.angenommen}}), "ok");

@@ -379,6 +379,51 @@ TEST_F(Durchgangsfenster, RundenendeSendetAufEinemArbeitsfaden) {
   cv.notify_all();
 }
 
+// The website takes the round end's submission and never answers: closing the window
+// does not wait for it. The request is cut off, no thread of the window is left
+// waiting, the run stays pending for the next time and the log says so.
+TEST_F(Durchgangsfenster, SchliessenWartetNichtAufDieWebseite) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool angekommen = false, frei = false;
+  test::Testserver server([&](const test::Empfangen&) {
+    std::unique_lock l(m);
+    angekommen = true;
+    cv.notify_all();
+    cv.wait(l, [&] { return frei; });
+    return test::Antwortvorgabe{200, R"({"angenommen": 1, "bekannt": 0})"};
+  });
+  const auto freigeben = [&] {
+    std::lock_guard l(m);
+    frei = true;
+    cv.notify_all();
+  };
+  ::setenv("QUARN_WEBSEITE", server.adresse().c_str(), 1);
+  app_config::konfiguration().set(einsenden::SCHALTER, true, false);
+  const Json run = {{"_id", "lauf-1"}, {"ergebnis", "sieg"}, {"tag", 9}, {"datum", "2026-07-27"}, {"_wertung", 1834},
+                    {"turm", Json::array({{{"slug", "silver_lance"}}})},
+                    {"_spiel", {{"spiel", {{"kennung", "feedfacecafebeef"}}}}}};
+  ASSERT_TRUE(speicher::json_schreiben(pfade::daten_dir() / "verlauf.json",
+                                       {{"version", 1}, {"durchgaenge", Json::array({run})}}, 2));
+  bauen();
+  anwendung->neuer_durchgang(run);
+  {
+    std::unique_lock l(m);
+    ASSERT_TRUE(cv.wait_for(l, 30s, [&] { return angekommen; }));
+  }
+  testing::internal::CaptureStdout();
+  const auto start = std::chrono::steady_clock::now();
+  anwendung->beenden();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  const std::string log = testing::internal::GetCapturedStdout();
+  // For the record only, never judged: the time depends on the machine.
+  std::cout << "Schließen während der Einsendung: " << ms.count() << " ms" << std::endl;
+  EXPECT_FALSE(faeden::lebt("quarn-einsenden"));
+  EXPECT_NE(log.find(einsenden::ABGEBROCHEN_HINWEIS), std::string::npos) << log;
+  EXPECT_EQ(einsenden::offene().size(), 1u);
+  freigeben();
+}
+
 TEST_F(Durchgangsfenster, MitDemSpielBeenden) {
   bauen();
   // The start-up's own messages (here: no save file) come before the game's, not
