@@ -1,8 +1,6 @@
 // The website client against a recording server on the loopback address.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -76,31 +74,14 @@ TEST(Http, ZeitgrenzeUndKeineVerbindung) {
 // and for a download alike; a thread stopped before it asks sends nothing at all.
 TEST(Http, AnhaltenBeendetDieAnfrageSofort) {
   const auto fall = [](http::Anfrage anfrage) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool angekommen = false, frei = false;
-    test::Testserver server([&](const test::Empfangen&) {
-      std::unique_lock l(m);
-      angekommen = true;
-      cv.notify_all();
-      cv.wait(l, [&] { return frei; });
-      return test::Antwortvorgabe{};
-    });
+    test::StockenderServer server;
     anfrage.url = server.adresse() + anfrage.url;
     std::optional<std::expected<http::Antwort, std::string>> ergebnis;
     faeden::Faden faden("quarn-test-http", [&](std::stop_token) { ergebnis = http::senden(anfrage); });
-    {
-      std::unique_lock l(m);
-      EXPECT_TRUE(cv.wait_for(l, std::chrono::seconds(30), [&] { return angekommen; }));
-    }
+    EXPECT_TRUE(server.angekommen(std::chrono::seconds(30)));
     faden.anhalten();
     // The bound stands only for a hang: the stop ends the request, not a time-out.
     EXPECT_TRUE(faden.beitreten(std::chrono::seconds(60))) << anfrage.url;
-    {
-      std::lock_guard l(m);
-      frei = true;
-    }
-    cv.notify_all();
     return ergebnis && !*ergebnis ? ergebnis->error() : std::string("beantwortet");
   };
   EXPECT_EQ(fall({.url = "/senden", .methode = "POST", .koerper = "{}", .zeitgrenze_s = 600}), http::ABGEBROCHEN);

@@ -129,14 +129,16 @@ fs::path quellbaum() { return QV_QUELLBAUM; }
 fs::path baubaum() { return QV_BAUBAUM; }
 fs::path programm(const std::string& name) { return baubaum() / "tools" / name; }
 
-Gestartet starten(const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung) {
-  int rohr[2];
-  if (::pipe2(rohr, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+namespace {
+
+// Starts the command with its standard output and error stream on the given ends.
+pid_t kind_starten(const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung, int aus,
+                   int fehler) {
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
-    ::dup2(rohr[1], 1);
-    ::dup2(rohr[1], 2);
+    ::dup2(aus, 1);
+    ::dup2(fehler, 2);
     for (const auto& u : umgebung) ::putenv(const_cast<char*>(u.c_str()));
     std::vector<char*> argv;
     for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
@@ -144,6 +146,15 @@ Gestartet starten(const std::vector<std::string>& argumente, const std::vector<s
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
+  return pid;
+}
+
+}  // namespace
+
+Gestartet starten(const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung) {
+  int rohr[2];
+  if (::pipe2(rohr, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = kind_starten(argumente, umgebung, rohr[1], rohr[1]);
   ::close(rohr[1]);
   return {pid, rohr[0]};
 }
@@ -164,18 +175,7 @@ Lauf ausfuehren(const std::vector<std::string>& argumente, const std::vector<std
 GetrennterLauf getrennt_ausfuehren(const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung) {
   int aus[2], fehler[2];
   if (::pipe2(aus, O_CLOEXEC) != 0 || ::pipe2(fehler, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    ::dup2(aus[1], 1);
-    ::dup2(fehler[1], 2);
-    for (const auto& u : umgebung) ::putenv(const_cast<char*>(u.c_str()));
-    std::vector<char*> argv;
-    for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+  const pid_t pid = kind_starten(argumente, umgebung, aus[1], fehler[1]);
   ::close(aus[1]);
   ::close(fehler[1]);
   GetrennterLauf lauf;

@@ -5,9 +5,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <iostream>
-#include <mutex>
 #include <memory>
 #include <thread>
 #include <stdexcept>
@@ -334,23 +332,11 @@ TEST_F(Einstellungsansicht, AktualisierungOhneWebsiteUndGleicherName) {
 // with the closing main window cuts the download off instead of waiting for it, and
 // the log says that the program stays as it was.
 TEST_F(Einstellungsansicht, SchliessenBrichtEineHaengendeAktualisierungAb) {
-  std::mutex m;
-  std::condition_variable cv;
-  bool angekommen = false, frei = false;
-  test::Testserver server([&](const test::Empfangen&) {
-    std::unique_lock l(m);
-    angekommen = true;
-    cv.notify_all();
-    cv.wait(l, [&] { return frei; });
-    return test::Antwortvorgabe{};
-  });
+  test::StockenderServer server;
   ::setenv("QUARN_WEBSEITE", server.adresse().c_str(), 1);
   auto& a = bauen();
   a.aktualisierung_holen();
-  {
-    std::unique_lock l(m);
-    ASSERT_TRUE(cv.wait_for(l, 30s, [&] { return angekommen; }));
-  }
+  ASSERT_TRUE(server.angekommen(30s));
   testing::internal::CaptureStdout();
   const auto start = std::chrono::steady_clock::now();
   ansicht.reset();
@@ -360,11 +346,6 @@ TEST_F(Einstellungsansicht, SchliessenBrichtEineHaengendeAktualisierungAb) {
   std::cout << "Schließen während der Aktualisierung: " << ms.count() << " ms" << std::endl;
   EXPECT_FALSE(faeden::lebt("quarn-einst-"));
   EXPECT_NE(log.find(update::ABGEBROCHEN_HINWEIS), std::string::npos) << log;
-  {
-    std::lock_guard l(m);
-    frei = true;
-  }
-  cv.notify_all();
 }
 
 // The update row's last word stands beside the download button that the check put
