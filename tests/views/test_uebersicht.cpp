@@ -4,15 +4,19 @@
 // is hidden), the overlay switch and the row click.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/ersatz_steuerung.hpp"
+#include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/spielfakten.hpp"
 #include "foundation/sprache.hpp"
 #include "game/history_archive.hpp"
@@ -187,7 +191,45 @@ TEST_F(Startansicht, LeerFehlerUndZurueck) {
   EXPECT_EQ(tk::rufen({ansicht->kopf().beischrift_label(), "cget", "-text"}), "1 Durchgang, 27.07. bis 27.07.");
 }
 
-TEST_F(Startansicht, EineAnfrageWaehrendEinLadenLaeuftWirdIgnoriert) {
+// A refresh asked while a read runs (runs archived meanwhile, a language switch) is
+// not lost: it runs once that read is over, and what shows is what it read.
+TEST_F(Startansicht, EineAnfrageWaehrendEinLadenLaeuftFolgtIhmNach) {
+  bauen(laeufe(2));
+  std::promise<void> weiter;
+  const std::shared_future<void> freigabe = weiter.get_future().share();
+  std::atomic<int> gelesen{0};
+  ansicht->archiv_lesen_setzen([&gelesen, freigabe] {
+    if (++gelesen == 1) {
+      freigabe.wait();
+      return test::archivstand(laeufe(2));
+    }
+    return test::archivstand(Json::array());
+  });
+  ansicht->aktualisieren();
+  ASSERT_TRUE(ansicht->laden_laeuft());
+  const int vorher = ansicht->lauf();
+  ansicht->aktualisieren();
+  EXPECT_EQ(ansicht->lauf(), vorher);  // one read at a time
+  weiter.set_value();
+  ASSERT_TRUE(test::tk_bis([&] { return !ansicht->laden_laeuft() && gelesen == 2; }, 30s));
+  tk::rufen({"update"});
+  EXPECT_EQ(ansicht->koerper(), uebersicht::Uebersicht::Koerper::leer);
+}
+
+// An item list that holds no entry is damaged, not missing; and while a self-check works
+// on its copy the data dot names the user's file, which its photo keeps, never the copy's.
+TEST_F(Startansicht, DatenpunktNenntDieLeereListeDesNutzers) {
+  const fs::path nutzer = itemliste::standardpfad();
+  test::schreiben(nutzer, "[]");
+  const abschirmung::Abschirmung kopie("startansicht-probe");
+  ASSERT_FALSE(kopie.fehler()) << *kopie.fehler();
+  ASSERT_NE(itemliste::standardpfad(), nutzer);
+  bauen(laeufe(1));
+  EXPECT_EQ(tk::rufen({ansicht->punkt_daten().text_label(), "cget", "-text"}),
+            "Gegenstandsdaten beschädigt: " + nutzer.string() + " (keine Einträge)");
+}
+
+TEST_F(Startansicht, HoechstensEinLadenZugleichUndAktivierenLoestHaengendeMarken) {
   bauen(laeufe(2));
   const int vorher = ansicht->lauf();
   ansicht->laeufe_erzwingen();

@@ -144,6 +144,7 @@ class Uebersicht : public app::Ansicht {
   std::optional<uebersicht_daten::Uebersichtsdaten> daten_;
   int lauf_ = 0;
   bool laden_laeuft_ = false;
+  bool nachfordern_ = false;  // a refresh asked while a read ran
   bool zustand_laeuft_ = false;
   bool startet_gerade_ = false;
   std::optional<long> vollbild_geprueft_fuer_;
