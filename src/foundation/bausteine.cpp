@@ -634,8 +634,12 @@ void Schalterzeile::umschalten() {
 }
 
 void Schalterzeile::setzen(bool an, bool still) {
-  z_->an = an;
-  z_->zeichnen();
+  // Views set their switches at every visit: one that shows the value already is not
+  // drawn again, which would lay out and redraw its six widgets.
+  if (z_->an != an) {
+    z_->an = an;
+    z_->zeichnen();
+  }
   if (!still && z_->befehl) z_->befehl(an);
 }
 

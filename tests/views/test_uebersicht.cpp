@@ -17,6 +17,7 @@
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/itemliste.hpp"
+#include "foundation/pfadumschrift.hpp"
 #include "foundation/spielfakten.hpp"
 #include "foundation/sprache.hpp"
 #include "game/history_archive.hpp"
@@ -289,6 +290,39 @@ TEST_F(Startansicht, StartergebnisImVerborgenenGibtDenKnopfFrei) {
   ASSERT_EQ(meldungen.size(), 2u);
   EXPECT_EQ(meldungen[0], "info Quarn Zezez wird über Steam gestartet …");
   EXPECT_EQ(meldungen[1], "fehler Quarn Zezez wurde nicht gestartet.");
+}
+
+// The data dot shows the item list as it is at each visit, however the file changed in
+// between: replaced, rewritten in place with as many bytes, emptied, removed, brought back.
+TEST_F(Startansicht, DatenpunktFolgtDerItemlisteBeiJedemBesuch) {
+  const fs::path datei = itemliste::standardpfad();
+  const std::string zwei = R"([{"slug": "a"}, {"slug": "b"}])";
+  struct Fall {
+    const char* was;
+    std::function<void()> aendern;
+    std::string erwartet;
+  };
+  const Fall faelle[] = {
+      {"zwei Einträge", [&] { test::schreiben(datei, zwei); },
+       sprache::t("uebersicht.daten_aus_spiel", {{"anzahl", "2"}})},
+      {"gleich lang, aber kaputt", [&] { test::schreiben(datei, std::string(zwei.size() - 1, ' ') + "{"); },
+       sprache::t("uebersicht.daten_beschaedigt",
+                  {{"datei", pfadumschrift::fuer_nutzer(datei.string())},
+                   {"grund", sprache::t("uebersicht.grund_kein_json", {{"zeile", 1}})}})},
+      {"leer", [&] { test::schreiben(datei, "[]"); },
+       sprache::t("uebersicht.daten_beschaedigt",
+                  {{"datei", pfadumschrift::fuer_nutzer(datei.string())}, {"grund", sprache::t("uebersicht.grund_leer")}})},
+      {"entfernt", [&] { fs::remove(datei); }, sprache::t("uebersicht.daten_fehlen")},
+      {"drei Einträge", [&] { test::schreiben(datei, R"([{"slug": "a"}, {"slug": "b"}, {"slug": "c"}])"); },
+       sprache::t("uebersicht.daten_aus_spiel", {{"anzahl", "3"}})},
+  };
+  bauen(laeufe(1));
+  for (const auto& f : faelle) {
+    ansicht->deaktivieren();
+    f.aendern();
+    ansicht->aktivieren();
+    EXPECT_EQ(tk::rufen({ansicht->punkt_daten().text_label(), "cget", "-text"}), f.erwartet) << f.was;
+  }
 }
 
 TEST_F(Startansicht, VidezarSchalterSchreibtUndSchaltet) {

@@ -638,9 +638,16 @@ void Uebersicht::datenpunkt_zeichnen() {
   // A list that is there but cannot be used, or holds no entry, is no missing one: the
   // user must learn which file to mend and what is wrong with it.
   const std::filesystem::path datei = itemliste::standardpfad();
-  const auto liste = itemliste::laden(datei);
-  if (liste && !liste->empty())
-    punkt_daten_->setzen(t("uebersicht.daten_aus_spiel", {{"anzahl", app_theme::zahl(liste->size())}}), "gut");
+  const auto stand = speicher::dateistand(datei);
+  if (!stand || !listenstand_ || listenstand_->datei != datei || listenstand_->stand != *stand) {
+    auto gelesen = itemliste::laden(datei);
+    listenstand_ = Listenstand{datei, stand.value_or(speicher::Dateistand{}),
+                               gelesen ? std::expected<std::size_t, itemliste::Ladefehler>(gelesen->size())
+                                       : std::unexpected(std::move(gelesen.error()))};
+  }
+  const auto& liste = listenstand_->eintraege;
+  if (liste && *liste > 0)
+    punkt_daten_->setzen(t("uebersicht.daten_aus_spiel", {{"anzahl", app_theme::zahl(*liste)}}), "gut");
   else if (!liste && liste.error().art == itemliste::Fehlerart::fehlt)
     punkt_daten_->setzen(t("uebersicht.daten_fehlen"), "aus");
   else

@@ -18,6 +18,7 @@
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/helfer.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/katalog.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
@@ -42,6 +43,7 @@ namespace sk = app_config::schluessel;
 namespace {
 
 const char* const PRAEFIX = "videzar.ansicht.";
+const char* const LUECKE_PRUEFUNG = "aktives Build ohne Gegenstände der Liste: der Hinweis über der ersten Karte nennt es";
 
 const std::string BEISPIEL_DIAGNOSE =
     "--- Feld 1  Mitte (100,200) ---\n"
@@ -504,7 +506,7 @@ void Selbsttest::build_luecke_pruefen() {
                      tk::rufen_als<int>({"winfo", "y", ansicht_.karte_vorschau->pfad()});
   const scoring::Itemluecke luecke{"Verschwundene Gegenstaende", 2, {"selbstpruefung-weg-a", "selbstpruefung-weg-b"}};
   p_.pruefe(ueber && hinweis == view_builds::itemluecke_text(luecke),
-            "aktives Build ohne Gegenstände der Liste: der Hinweis über der ersten Karte nennt es", hinweis);
+            LUECKE_PRUEFUNG, hinweis);
   (void)lauf_.foto("videzar_build_luecke.png");
 }
 
@@ -585,7 +587,15 @@ std::vector<fensterlauf::Szenario> Selbsttest::szenarien() {
         S{.name = "build_luecke_aufheben", .tun = [this] { build_luecke_aufheben(); }, .immer = true},
         schritt("build_luecke_fort", &Selbsttest::build_luecke_fort,
                 [this] { return !gezeigt(ansicht_.build_hinweis->pfad()) && ansicht_.bereit(); },
-                "der Hinweis zum aktiven Build ist fort")}},
+                "der Hinweis zum aktiven Build ist fort")},
+       // Without a readable item list there is nothing to find missing: the check that
+       // needs it is skipped with the list's cause, named once.
+       [this]() -> std::optional<std::string> {
+         const auto ursache = itemliste::ursache();
+         if (!ursache) return std::nullopt;
+         p_.ueberspringe(LUECKE_PRUEFUNG, *ursache, itemliste::LESBAR);
+         return ursache->kurz;
+       }},
       {"Zurueck und Schluss",
        {schritt("zurueck_de", &Selbsttest::zurueck_de), schritt("schluss", &Selbsttest::schluss)}},
   };
