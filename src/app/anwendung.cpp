@@ -1,6 +1,7 @@
 #include "app/anwendung.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
@@ -382,6 +383,9 @@ void Anwendung::beenden() {
   } catch (...) {
     std::cerr << "Fensterlage nicht gespeichert: " << tk::ausnahme_text(std::current_exception()) << std::endl;
   }
+  // The window leaves the screen now, its place stored: the threads it still waits for
+  // below are no reason to keep the user looking at it.
+  if (tk::versuchen({"wm", "withdraw", root})) (void)tk::versuchen({"update", "idletasks"});
   if (aktuelle_) {
     try {
       ansichten_.at(*aktuelle_)->deaktivieren();
@@ -462,12 +466,31 @@ bool schreibfehler(const ablage::Vorfall& v) {
   return v.art == ablage::Art::NICHT_GESCHRIEBEN || v.art == ablage::Art::ZURUECKGENOMMEN;
 }
 
+// What the user can do about a folder the program could not write into: its rights, or its disk's room.
+std::string abhilfe(const ablage::Vorfall& v) {
+  const sprache::Werte werte{{"ordner", v.ordner}};
+  switch (v.fehlernummer) {
+    case EACCES:
+    case EPERM:
+    case EROFS: return t("anwendung.m.abhilfe_rechte", werte);
+    case ENOSPC:
+    case EDQUOT: return t("anwendung.m.abhilfe_platz", werte);
+    default: return t("anwendung.m.abhilfe_ordner", werte);
+  }
+}
+
 // The footer's sentence on the stores set aside, reset, read with numbers missing or not
-// written. Files that failed for the same reason share one sentence: a full disk stops
-// every store at once.
+// written. Files that failed for the same reason in the same folder share one sentence: a
+// full disk stops every store at once. What to do about a folder comes last, once, however
+// many files and the single-instance lock it failed.
 std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
-  std::vector<std::string> saetze;
-  std::vector<std::pair<int, std::vector<std::string>>> nicht_geschrieben;
+  std::vector<std::string> saetze, abhilfen;
+  struct Gruppe {
+    int nummer;
+    std::string ordner;
+    std::vector<std::string> dateien;
+  };
+  std::vector<Gruppe> nicht_geschrieben;
   for (const auto& v : vermerke) {
     const sprache::Werte werte{{"datei", v.datei}, {"kopie", v.kopie}, {"grund", systemgrund::text(v.fehlernummer)}};
     switch (v.art) {
@@ -479,18 +502,25 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
       case ablage::Art::ZAHLEN_FEHLEND: saetze.push_back(t("anwendung.m.speicher_zahlen", werte)); break;
       case ablage::Art::ZURUECKGENOMMEN: saetze.push_back(t("anwendung.m.aenderung_zurueck", werte)); break;
       case ablage::Art::NICHT_GESCHRIEBEN: {
-        auto gruppe = std::ranges::find(nicht_geschrieben, v.fehlernummer, &decltype(nicht_geschrieben)::value_type::first);
-        if (gruppe == nicht_geschrieben.end()) gruppe = nicht_geschrieben.insert(gruppe, {v.fehlernummer, {}});
-        if (std::ranges::find(gruppe->second, v.datei) == gruppe->second.end()) gruppe->second.push_back(v.datei);
+        auto gruppe = std::ranges::find_if(nicht_geschrieben, [&v](const Gruppe& g) {
+          return g.nummer == v.fehlernummer && g.ordner == v.ordner;
+        });
+        if (gruppe == nicht_geschrieben.end()) gruppe = nicht_geschrieben.insert(gruppe, {v.fehlernummer, v.ordner, {}});
+        if (std::ranges::find(gruppe->dateien, v.datei) == gruppe->dateien.end()) gruppe->dateien.push_back(v.datei);
         break;
       }
       case ablage::Art::REPARIERT: saetze.push_back(t("anwendung.m.speicher_repariert", werte)); break;
       case ablage::Art::UNBENUTZT: saetze.push_back(t("anwendung.m.datei_unbenutzt", werte)); break;
+      case ablage::Art::OHNE_EINZELINSTANZ: saetze.push_back(t("anwendung.m.ohne_einzelinstanz", werte)); break;
     }
+    const bool ordnerfehler = schreibfehler(v) || v.art == ablage::Art::OHNE_EINZELINSTANZ;
+    if (ordnerfehler && !v.ordner.empty() && std::ranges::find(abhilfen, abhilfe(v)) == abhilfen.end())
+      abhilfen.push_back(abhilfe(v));
   }
-  for (const auto& [nummer, dateien] : nicht_geschrieben)
-    saetze.push_back(t("anwendung.m.nicht_gespeichert", {{"grund", systemgrund::text(nummer)},
-                                                          {"dateien", fmt::format("{}", fmt::join(dateien, ", "))}}));
+  for (const auto& g : nicht_geschrieben)
+    saetze.push_back(t("anwendung.m.nicht_gespeichert", {{"grund", systemgrund::text(g.nummer)},
+                                                          {"dateien", fmt::format("{}", fmt::join(g.dateien, ", "))}}));
+  saetze.insert(saetze.end(), abhilfen.begin(), abhilfen.end());
   return fmt::format("{}", fmt::join(saetze, " "));
 }
 

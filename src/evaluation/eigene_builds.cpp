@@ -321,7 +321,7 @@ void schreiben_ohne_sperre(const Json& daten, const fs::path& ziel) {
   if (!ok) {
     // The automatic upkeep's callers print its failures only: the store itself tells the user.
     ablage::melden({.datei = ziel.filename().string(), .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {},
-                    .fehlernummer = ok.error().fehlernummer});
+                    .fehlernummer = ok.error().fehlernummer, .ordner = ziel.parent_path().string()});
     throw std::runtime_error(ok.error().text);
   }
 }

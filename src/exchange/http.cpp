@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/faeden.hpp"
 #include "foundation/version.hpp"
 
 namespace qv::http {
@@ -81,6 +82,33 @@ std::optional<UrlTeile> zerlegen(const std::string& url) {
   return t;
 }
 
+// Runs the transfer until it ends, or until abbruch asks to stop: the stop wakes the
+// wait at once instead of at the next piece of data or time-out.
+CURLcode uebertragen(CURL* h, const std::stop_token& abbruch, bool& abgebrochen) {
+  std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> m(curl_multi_init(), &curl_multi_cleanup);
+  if (!m || curl_multi_add_handle(m.get(), h) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  CURLcode ergebnis = CURLE_OK;
+  {
+    std::stop_callback wecken(abbruch, [mh = m.get()] { curl_multi_wakeup(mh); });
+    for (int laufend = 1; laufend > 0;) {
+      if (abbruch.stop_requested()) {
+        abgebrochen = true;
+        break;
+      }
+      if (curl_multi_perform(m.get(), &laufend) != CURLM_OK ||
+          (laufend > 0 && curl_multi_poll(m.get(), nullptr, 0, 1000, nullptr) != CURLM_OK)) {
+        ergebnis = CURLE_RECV_ERROR;
+        break;
+      }
+    }
+  }
+  int rest = 0;
+  while (const CURLMsg* nachricht = curl_multi_info_read(m.get(), &rest))
+    if (nachricht->msg == CURLMSG_DONE) ergebnis = nachricht->data.result;
+  curl_multi_remove_handle(m.get(), h);
+  return ergebnis;
+}
+
 }  // namespace
 
 std::string curl_fassung() {
@@ -148,7 +176,10 @@ std::expected<Antwort, std::string> senden(const Anfrage& anfrage) {
   }
   if (kopf) curl_easy_setopt(h, CURLOPT_HTTPHEADER, kopf.get());
 
-  const CURLcode rc = curl_easy_perform(h);
+  bool abgebrochen = false;
+  const CURLcode rc =
+      uebertragen(h, anfrage.abbruch.stop_possible() ? anfrage.abbruch : faeden::eigener_halt(), abgebrochen);
+  if (abgebrochen) return std::unexpected(std::string(ABGEBROCHEN));
   if (empfang.zu_gross || rc == CURLE_FILESIZE_EXCEEDED)
     return std::unexpected(fmt::format("{} {} Bytes", ZU_GROSS, anfrage.hoechstens));
   if (empfang.abgelehnt) return std::unexpected(std::string("Empfang abgebrochen"));

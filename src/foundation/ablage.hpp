@@ -2,7 +2,8 @@
 // Keeping the user's files when a store can't take them as they are: a dated copy
 // beside the file, and a note of what happened (a damaged store set aside, settings
 // reset to their defaults, numbers beyond every range read as missing, a damaged data
-// file left unused, a store that could not be written). The stores report from whatever
+// file left unused, a store that could not be written, the lock against a second start
+// that could not be made in the per-user folder). The stores report from whatever
 // thread read or wrote them; the main window tells the user once.
 #include <expected>
 #include <filesystem>
@@ -21,6 +22,7 @@ enum class Art {
   ZURUECKGENOMMEN,    // a settings change could not be written and was taken back
   REPARIERT,        // invalid UTF-8 read as replacement characters; the original kept as a copy
   UNBENUTZT,        // a damaged data file left as it is and not used
+  OHNE_EINZELINSTANZ,  // the lock against a second main window could not be made: a second start opens one
 };
 
 struct Vorfall {
@@ -28,6 +30,7 @@ struct Vorfall {
   Art art = Art::BEISEITEGELEGT;
   std::string kopie;  // the name the original is kept under; empty when it could not be kept
   int fehlernummer = 0;  // the system's error number of a failed write
+  std::string ordner;    // where a write failed: the folder the user has to look at
   bool operator==(const Vorfall&) const = default;
 };
 

@@ -653,7 +653,8 @@ void Konfiguration::zuruecknehmen(int fehlernummer) {
   ablage::melden({.datei = pfad_.filename().string(),
                   .art = zurueck.empty() ? ablage::Art::NICHT_GESCHRIEBEN : ablage::Art::ZURUECKGENOMMEN,
                   .kopie = {},
-                  .fehlernummer = fehlernummer});
+                  .fehlernummer = fehlernummer,
+                  .ordner = pfad_.parent_path().string()});
 }
 
 // Called under mutex_: an unreadable file that is still only on disk must be copied aside first.

@@ -57,10 +57,10 @@ void grosse_seiten(char* anfang, std::size_t laenge) {
   if (e > a) ::madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
 }
 
-// The store's own path and a reason the user can act on: the temporary file beside it is
-// ours, and its name would tell the user nothing.
+// The store's own path and a reason the user can act on, in the log's German like the rest
+// of the line: the temporary file beside it is ours, and its name would tell the user nothing.
 std::string fehlertext(const fs::path& ziel, int fehler) {
-  return fmt::format("{} nicht geschrieben: {}", ziel.string(), systemgrund::text(fehler));
+  return fmt::format("{} nicht geschrieben: {}", ziel.string(), systemgrund::protokolltext(fehler));
 }
 
 fs::path temporaerer_name(const fs::path& ziel) {

@@ -832,8 +832,11 @@ Sicherungsbilanz sichere(bool verbose) {
     b.gesamt = anzahl - b.neu;
     b.neu = 0;
     // The runs that only the save still holds are not safe: whoever syncs, the user learns it.
-    ablage::melden(
-        {.datei = DATEINAME, .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {}, .fehlernummer = ok.error().fehlernummer});
+    ablage::melden({.datei = DATEINAME,
+                    .art = ablage::Art::NICHT_GESCHRIEBEN,
+                    .kopie = {},
+                    .fehlernummer = ok.error().fehlernummer,
+                    .ordner = p.parent_path().string()});
     return melden(ok.error().text);
   }
   b.gesamt = anzahl;

@@ -219,11 +219,25 @@ TEST_P(UnbeschreibbarerStart, FusszeileNenntWasNichtGespeichertWurde) {
 
   ordner.sperren();
   bauen_mit({{"uebersicht", uebersicht::fabrik}});
+  // What failed, what it means, and what to do about which folder, in the user's language.
+  const auto abhilfe = [&](const fs::path& wo, bool englisch) {
+    const std::string o = wo.string();
+    if (ordner.fehlernummer() == EACCES)
+      return englisch ? "Check the write permission of the folder " + o + "." : "Prüfe die Schreibrechte des Ordners " + o + ".";
+    if (ordner.fehlernummer() == ENOSPC)
+      return englisch ? "Free up space on the disk of the folder " + o + "."
+                      : "Schaffe Platz auf dem Datenträger des Ordners " + o + ".";
+    return englisch ? "Check the folder " + o + "." : "Prüfe den Ordner " + o + ".";
+  };
   const std::string grund = systemgrund::text(ordner.fehlernummer());
-  ASSERT_TRUE(zeigt("Nicht gespeichert (" + grund + "): verlauf.json, eigene_builds.json.")) << fusszeile();
+  ASSERT_TRUE(zeigt("Nicht gespeichert (" + grund + "): verlauf.json, eigene_builds.json. Änderungen gelten nur bis zum Beenden. " +
+                    abhilfe(pfade::daten_dir(), false)))
+      << fusszeile();
   EXPECT_EQ(anwendung->meldung().ton(), "fehler");
   sprache::sprache_setzen("en");
-  EXPECT_EQ(fusszeile(), "Not saved (" + systemgrund::text(ordner.fehlernummer()) + "): verlauf.json, eigene_builds.json.");
+  EXPECT_EQ(fusszeile(), "Not saved (" + systemgrund::text(ordner.fehlernummer()) +
+                             "): verlauf.json, eigene_builds.json. Changes last only until the program ends. " +
+                             abhilfe(pfade::daten_dir(), true));
   sprache::sprache_setzen("de");
 
   // Switched on, and taken back once the write failed: the switch and the overlay show what is stored.
@@ -231,19 +245,52 @@ TEST_P(UnbeschreibbarerStart, FusszeileNenntWasNichtGespeichertWurde) {
   ASSERT_FALSE(schalter.an());
   schalter.umschalten();
   ASSERT_TRUE(steuerung.an);
-  ASSERT_TRUE(zeigt("Änderung nicht gespeichert (" + grund + ") und zurückgenommen: config.json.")) << fusszeile();
+  ASSERT_TRUE(zeigt("Änderung nicht gespeichert (" + grund + ") und zurückgenommen: config.json. " +
+                    abhilfe(konfig.pfad().parent_path(), false)))
+      << fusszeile();
   EXPECT_TRUE(test::tk_bis([&] { return !schalter.an(); }, 30s));
   EXPECT_FALSE(steuerung.an);
   EXPECT_EQ(konfig.get("videzar.aktiv"), false);
   EXPECT_EQ(tk::rufen({anwendung->punkt_videzar().text_label(), "cget", "-text"}), "Videzar: aus");
   sprache::sprache_setzen("en");
-  EXPECT_EQ(fusszeile(), "Change not saved (" + systemgrund::text(ordner.fehlernummer()) + ") and undone: config.json.");
+  EXPECT_EQ(fusszeile(), "Change not saved (" + systemgrund::text(ordner.fehlernummer()) + ") and undone: config.json. " +
+                             abhilfe(konfig.pfad().parent_path(), true));
 
   EXPECT_EQ(test::lesen(history_archive::archivpfad()), verlauf);
   EXPECT_EQ(test::lesen(konfig.pfad()), einstellungen);
   EXPECT_FALSE(fs::exists(pfade::daten_dir() / "eigene_builds.json"));
   EXPECT_EQ(test::temporaere_dateien(pfade::daten_dir()), 0);
   EXPECT_EQ(test::temporaere_dateien(konfig.pfad().parent_path()), 0);
+  anwendung->beenden();
+}
+
+// A per-user folder the user may not write into: the start goes on without the lock that
+// keeps a second start out, and the footer says what that means, why, and what to do about
+// which folder, in the user's language; the console line stays German whatever the window speaks.
+TEST_F(Hauptfensterstart, UnbeschreibbarerEigenerOrdnerSagtWasZuTunIst) {
+  (void)ablage::abholen();
+  auto& konfig = app_config::konfiguration();
+  const fs::path ordner = konfig.pfad().parent_path();
+  konfig.set("videzar.aktiv", false);
+  ASSERT_TRUE(konfig.speichern(true));
+  test::Unbeschreibbar gesperrt(test::Unbeschreibbar::Art::schreibgeschuetzt, {ordner});
+  gesperrt.sperren();
+  sprache::sprache_setzen("en");
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(game_control::einzelinstanz_sichern(game_control::MUTEX_NAME, ordner));
+  const std::string konsole = testing::internal::GetCapturedStdout();
+  EXPECT_NE(konsole.find("nicht nutzbar (keine Berechtigung)"), std::string::npos) << konsole;
+  EXPECT_FALSE(fs::exists(game_control::einzelinstanz_datei(game_control::MUTEX_NAME, ordner)));
+  sprache::sprache_setzen("de");
+  bauen_mit({});
+  ASSERT_TRUE(zeigt("Kein Schutz vor einem zweiten Start (keine Berechtigung): ein zweiter Start öffnet ein "
+                    "zweites Fenster. Prüfe die Schreibrechte des Ordners " + ordner.string() + "."))
+      << fusszeile();
+  EXPECT_EQ(anwendung->meldung().ton(), "warn");
+  sprache::sprache_setzen("en");
+  EXPECT_EQ(fusszeile(), "No guard against a second start (no permission): starting again opens a second window. "
+                         "Check the write permission of the folder " + ordner.string() + ".");
+  sprache::sprache_setzen("de");
   anwendung->beenden();
 }
 

@@ -1,7 +1,11 @@
 // The website client against a recording server on the loopback address.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <thread>
+
 #include "exchange/http.hpp"
+#include "foundation/faeden.hpp"
 #include "support/testserver.hpp"
 
 namespace qv {
@@ -63,6 +67,34 @@ TEST(Http, ZeitgrenzeUndKeineVerbindung) {
   EXPECT_FALSE(http::senden({.url = server.adresse() + "/langsam", .zeitgrenze_s = 0.2}));
   // Port 1 on the loopback address has no listener.
   EXPECT_FALSE(http::senden({.url = "http://127.0.0.1:1/x", .zeitgrenze_s = 2}));
+}
+
+// A website that takes a request and never answers: the request made on a thread
+// ends as soon as the thread is asked to stop, long before any time-out, for a POST
+// and for a download alike; a thread stopped before it asks sends nothing at all.
+TEST(Http, AnhaltenBeendetDieAnfrageSofort) {
+  const auto fall = [](http::Anfrage anfrage) {
+    test::StockenderServer server;
+    anfrage.url = server.adresse() + anfrage.url;
+    std::optional<std::expected<http::Antwort, std::string>> ergebnis;
+    faeden::Faden faden("quarn-test-http", [&](std::stop_token) { ergebnis = http::senden(anfrage); });
+    EXPECT_TRUE(server.angekommen(std::chrono::seconds(30)));
+    faden.anhalten();
+    // The bound stands only for a hang: the stop ends the request, not a time-out.
+    EXPECT_TRUE(faden.beitreten(std::chrono::seconds(60))) << anfrage.url;
+    return ergebnis && !*ergebnis ? ergebnis->error() : std::string("beantwortet");
+  };
+  EXPECT_EQ(fall({.url = "/senden", .methode = "POST", .koerper = "{}", .zeitgrenze_s = 600}), http::ABGEBROCHEN);
+  EXPECT_EQ(fall({.url = "/laden", .zeitgrenze_s = 600, .je_warten = true, .empfaenger = [](std::string_view) { return true; }}),
+            http::ABGEBROCHEN);
+
+  test::Testserver server;
+  std::stop_source schon;
+  schon.request_stop();
+  const auto nie = http::senden({.url = server.adresse() + "/nie", .abbruch = schon.get_token()});
+  ASSERT_FALSE(nie);
+  EXPECT_EQ(nie.error(), http::ABGEBROCHEN);
+  EXPECT_TRUE(server.anfragen().empty());
 }
 
 }  // namespace

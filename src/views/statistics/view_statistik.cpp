@@ -365,6 +365,9 @@ std::string Ansicht::beischrift_text() const {
 }
 
 void Ansicht::zeichnen() {
+  // A redraw (a run ended, a sync, the language) rebuilds the cards; a new build's name
+  // the user is typing for the same run stays as it was.
+  const auto offen = eigen_panel_merken();
   kopf->setzen(std::nullopt, beischrift_text());
   inhalt_leeren();
   zustand = "inhalt";
@@ -386,6 +389,7 @@ void Ansicht::zeichnen() {
     return;
   }
   segment_zeigen(segment);
+  if (offen) eigen_panel_wieder(*offen);
 }
 
 void Ansicht::segment_zeigen(const std::string& schluessel) {
