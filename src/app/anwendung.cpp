@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -130,8 +131,9 @@ Meldungszeile::Meldungszeile(const std::string& eltern, int breite) {
   punkt_ = app_theme::beschriftung(pfad_, "\u25CF", "erklaertext", "tinte_matt");
   tk::schrift_anlegen("qv_meldungspunkt", app_theme::schrift("erklaertext").familie, 12, false);
   rufen({punkt_, "configure", "-font", "qv_meldungspunkt", "-anchor", "nw"});
+  zeilenbreite_ = std::max(60, breite - 22);
   text_ = app_theme::beschriftung(pfad_, "", "erklaertext", "tinte_matt",
-                                  {"-justify", "left", "-anchor", "nw", "-wraplength", std::max(60, breite - 22)});
+                                  {"-justify", "left", "-anchor", "nw", "-wraplength", zeilenbreite_});
   rufen({"grid", punkt_, "-row", 0, "-column", 0, "-sticky", "nw"});
   rufen({"grid", text_, "-row", 0, "-column", 1, "-sticky", "nw"});
   rufen({"grid", "columnconfigure", pfad_, 0, "-minsize", 14});
@@ -139,12 +141,61 @@ Meldungszeile::Meldungszeile(const std::string& eltern, int breite) {
 }
 
 void Meldungszeile::setzen(const std::string& text, const std::string& ton) {
-  rufen({text_, "configure", "-text", text});
+  rufen({text_, "configure", "-text", umbrochen(text)});
+  gegeben_ = text;
   ton_ = ton;
   rufen({punkt_, "configure", "-foreground", farbe(app_theme::Statuspunkt::tonfarbe(ton))});
 }
 
-std::string Meldungszeile::gelesen() const { return rufen({text_, "cget", "-text"}); }
+std::string Meldungszeile::umbrochen(const std::string& text) const {
+  const std::string schrift = rufen({text_, "cget", "-font"});
+  const auto breite = [&](const std::string& s) { return tk::wert_oder({"font", "measure", schrift, s}, 0); };
+  // The word's pieces after each separator (the separator stays at the piece's end), and
+  // a piece wider than the line by its characters.
+  const auto stuecke = [&](const std::string& wort) {
+    std::vector<std::string> aus;
+    for (std::size_t von = 0; von < wort.size();) {
+      std::size_t bis = wort.find_first_of("/\\", von);
+      bis = bis == std::string::npos ? wort.size() : bis + 1;
+      std::string stueck = wort.substr(von, bis - von);
+      von = bis;
+      while (breite(stueck) > zeilenbreite_) {
+        std::size_t k = 0, passt = 0;
+        while (k < stueck.size()) {
+          std::size_t n = k + 1;
+          while (n < stueck.size() && (static_cast<unsigned char>(stueck[n]) & 0xC0) == 0x80) ++n;
+          if (passt > 0 && breite(stueck.substr(0, n)) > zeilenbreite_) break;
+          passt = k = n;
+        }
+        aus.push_back(stueck.substr(0, passt));
+        stueck.erase(0, passt);
+      }
+      aus.push_back(std::move(stueck));
+    }
+    return aus;
+  };
+  std::string aus;
+  for (std::size_t i = 0; i <= text.size();) {
+    const std::size_t ende = std::min(text.find_first_of(" \n", i), text.size());
+    const std::string wort = text.substr(i, ende - i);
+    if (breite(wort) <= zeilenbreite_) {
+      aus += wort;
+    } else {
+      std::string zeile;
+      for (auto& stueck : stuecke(wort)) {
+        if (!zeile.empty() && breite(zeile + stueck) > zeilenbreite_) {
+          aus += zeile + "\n";
+          zeile.clear();
+        }
+        zeile += stueck;
+      }
+      aus += zeile;
+    }
+    if (ende < text.size()) aus += text[ende];
+    i = ende + 1;
+  }
+  return aus;
+}
 
 // ---------------------------------------------------------------- main window
 
@@ -435,7 +486,7 @@ void Anwendung::melde(std::function<std::string()> text, const std::string& art)
 void Anwendung::melde(const std::string& text, const std::string& art) {
   meldung_art_ = art.empty() ? "info" : art;
   meldung_text_ = nullptr;
-  meldung_->setzen(text, meldung_art_);
+  zeile_setzen(text, meldung_art_);
   if (meldung_job_) tk::abbrechen(*meldung_job_);
   meldung_job_ = tk::nach(meldung_standzeit_, [this, lebt = std::weak_ptr<int>(lebendig_)] {
     if (lebt.expired()) return;
@@ -448,10 +499,35 @@ void Anwendung::meldung_schliessen() {
   if (meldung_job_) tk::abbrechen(*meldung_job_);
   meldung_job_.reset();
   meldung_text_ = nullptr;
+  meldung_art_ = "info";
   try {
-    meldung_->setzen(t("anwendung.bereit"), "info");
+    zeile_setzen(t("anwendung.bereit"), "info");
   } catch (...) {
   }
+}
+
+namespace {
+
+bool ist_bereit_text(const std::string& text) {
+  const std::string gezeigt = textvergleich::getrimmt(text);
+  for (const auto& [code, bereit] : sprache::texte("anwendung.bereit"))
+    if (gezeigt == bereit) return true;
+  return false;
+}
+
+std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke);
+
+}  // namespace
+
+// The open failed writes stand first, in the error tone, in place of the ready text.
+void Anwendung::zeile_setzen(const std::string& text, const std::string& ton) {
+  meldung_gegeben_ = text;
+  if (schreibfehler_.empty()) {
+    meldung_->setzen(text, ton);
+    return;
+  }
+  const std::string fehler = ablagen_text(schreibfehler_);
+  meldung_->setzen(ist_bereit_text(text) ? fehler : fehler + "\n" + text, "fehler");
 }
 
 namespace {
@@ -465,7 +541,8 @@ bool schreibfehler(const ablage::Vorfall& v) {
 // every store at once.
 std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
   std::vector<std::string> saetze;
-  std::vector<std::pair<int, std::vector<std::string>>> nicht_geschrieben;
+  // Per reason the files not written, and where their sentence stands (the first one's place).
+  std::vector<std::tuple<int, std::vector<std::string>, std::size_t>> nicht_geschrieben;
   for (const auto& v : vermerke) {
     const sprache::Werte werte{{"datei", v.datei}, {"kopie", v.kopie}, {"grund", systemgrund::text(v.fehlernummer)}};
     switch (v.art) {
@@ -477,18 +554,22 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
       case ablage::Art::ZAHLEN_FEHLEND: saetze.push_back(t("anwendung.m.speicher_zahlen", werte)); break;
       case ablage::Art::ZURUECKGENOMMEN: saetze.push_back(t("anwendung.m.aenderung_zurueck", werte)); break;
       case ablage::Art::NICHT_GESCHRIEBEN: {
-        auto gruppe = std::ranges::find(nicht_geschrieben, v.fehlernummer, &decltype(nicht_geschrieben)::value_type::first);
-        if (gruppe == nicht_geschrieben.end()) gruppe = nicht_geschrieben.insert(gruppe, {v.fehlernummer, {}});
-        if (std::ranges::find(gruppe->second, v.datei) == gruppe->second.end()) gruppe->second.push_back(v.datei);
+        auto gruppe = std::ranges::find(nicht_geschrieben, v.fehlernummer, [](const auto& g) { return std::get<0>(g); });
+        if (gruppe == nicht_geschrieben.end()) {
+          gruppe = nicht_geschrieben.insert(gruppe, {v.fehlernummer, {}, saetze.size()});
+          saetze.emplace_back();
+        }
+        auto& dateien = std::get<1>(*gruppe);
+        if (std::ranges::find(dateien, v.datei) == dateien.end()) dateien.push_back(v.datei);
         break;
       }
       case ablage::Art::REPARIERT: saetze.push_back(t("anwendung.m.speicher_repariert", werte)); break;
       case ablage::Art::UNBENUTZT: saetze.push_back(t("anwendung.m.datei_unbenutzt", werte)); break;
     }
   }
-  for (const auto& [nummer, dateien] : nicht_geschrieben)
-    saetze.push_back(t("anwendung.m.nicht_gespeichert", {{"grund", systemgrund::text(nummer)},
-                                                          {"dateien", fmt::format("{}", fmt::join(dateien, ", "))}}));
+  for (const auto& [nummer, dateien, stelle] : nicht_geschrieben)
+    saetze[stelle] = t("anwendung.m.nicht_gespeichert",
+                       {{"grund", systemgrund::text(nummer)}, {"dateien", fmt::format("{}", fmt::join(dateien, ", "))}});
   return fmt::format("{}", fmt::join(saetze, " "));
 }
 
@@ -496,8 +577,15 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
 
 void Anwendung::ablagen_melden() {
   const auto vermerke = ablage::abholen();
-  if (vermerke.empty()) return;
-  melde([vermerke] { return ablagen_text(vermerke); }, std::ranges::any_of(vermerke, schreibfehler) ? "fehler" : "warn");
+  auto offen = ablage::offene_schreibfehler();
+  const bool anders = offen != schreibfehler_;
+  schreibfehler_ = std::move(offen);
+  // A failed write stands in the line until it is mended; the other events are told once.
+  std::vector<ablage::Vorfall> einmal;
+  for (const auto& v : vermerke)
+    if (!schreibfehler(v) || v.pfad.empty()) einmal.push_back(v);
+  if (!einmal.empty()) melde([einmal] { return ablagen_text(einmal); }, std::ranges::any_of(einmal, schreibfehler) ? "fehler" : "warn");
+  else if (anders) zeile_setzen(meldung_text_ ? meldung_text_() : meldung_gegeben_, meldung_art_);
   if (std::ranges::any_of(vermerke, [](const auto& v) { return v.art == ablage::Art::ZURUECKGENOMMEN; }))
     videzar_wie_gespeichert();
 }
@@ -595,14 +683,9 @@ void Anwendung::sprache_gewechselt(const std::string&) {
     if (aktuelle_) rufen({"wm", "title", root, fmt::format("{} \u2013 {}", FENSTERTITEL, beschriftung(*aktuelle_))});
     fusszeile_auffrischen();
     spielpunkt_neu_texten();
-    const std::string gezeigt = textvergleich::getrimmt(meldung_->gelesen());
-    if (meldung_text_) meldung_->setzen(meldung_text_(), meldung_art_);
-    for (const auto& [code, bereit] : sprache::texte("anwendung.bereit")) {
-      if (gezeigt == bereit) {
-        meldung_->setzen(t("anwendung.bereit"), "info");
-        break;
-      }
-    }
+    if (meldung_text_) zeile_setzen(meldung_text_(), meldung_art_);
+    else if (ist_bereit_text(meldung_gegeben_)) zeile_setzen(t("anwendung.bereit"), "info");
+    else zeile_setzen(meldung_gegeben_, meldung_art_);
     for (auto& [schluessel, ansicht] : ansichten_) ansicht->texte_erneuern();
     durchgang_neu_texten();
   } catch (...) {

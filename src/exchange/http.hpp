@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 namespace qv::http {
 
 struct Anfrage {
@@ -36,6 +38,14 @@ std::string user_agent();
 
 // Whether a request may go to this address: https, or plain http to a loopback host.
 bool adresse_erlaubt(const std::string& url);
+
+// The website an address names, as messages name it (its host; the address itself when it has none).
+std::string ort(const std::string& url);
+
+// Why an answer's body is no JSON object, in the user's words and naming the website (it is
+// decoded as the stores are: invalid UTF-8 is a failure, never replacement characters); the
+// object otherwise.
+std::expected<nlohmann::ordered_json, std::string> json_objekt(std::string_view koerper, const std::string& url);
 
 // The start of the error text of an answer over the cap.
 inline constexpr const char* ZU_GROSS = "Antwort größer als";

@@ -24,6 +24,7 @@ std::string text(int fehler) {
     case ENAMETOOLONG: return t("grund.name_zu_lang");
     case EBUSY:
     case ETXTBSY: return t("grund.belegt");
+    case EWOULDBLOCK: return t("grund.gesperrt");
     case EMFILE:
     case ENFILE: return t("grund.zu_viele_offen");
     case EXDEV: return t("grund.anderes_laufwerk");

@@ -7,6 +7,7 @@
 
 #include "evaluation/eigene_builds.hpp"
 #include "foundation/json_io.hpp"
+#include "foundation/speicher.hpp"
 #include "support/testumgebung.hpp"
 
 namespace qv {
@@ -15,9 +16,11 @@ namespace fs = std::filesystem;
 namespace eb = eigene_builds;
 using Json = json_io::Json;
 
+// The folder's files but the stores' locks.
 std::vector<fs::path> dateien(const fs::path& ordner) {
   std::vector<fs::path> aus;
-  for (const auto& e : fs::directory_iterator(ordner)) aus.push_back(e.path());
+  for (const auto& e : fs::directory_iterator(ordner))
+    if (!speicher::ist_sperrdatei(e.path().filename().string())) aus.push_back(e.path());
   return aus;
 }
 

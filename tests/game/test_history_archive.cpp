@@ -11,6 +11,7 @@
 #include "foundation/ablage.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pruefsummen.hpp"
+#include "foundation/speicher.hpp"
 #include "game/history_archive.hpp"
 #include "game/savefile.hpp"
 #include "support/spielstand.hpp"
@@ -35,10 +36,11 @@ SynthSpielstand drei_laeufe() {
 
 Json archiv_datei() { return *json_io::lesen(ha::archivpfad()); }
 
+// Every file but the stores' locks.
 std::vector<std::string> dateien_im_datenordner() {
   std::vector<std::string> namen;
   for (const auto& e : fs::directory_iterator(ha::archivpfad().parent_path()))
-    namen.push_back(e.path().filename().string());
+    if (!speicher::ist_sperrdatei(e.path().filename().string())) namen.push_back(e.path().filename().string());
   std::sort(namen.begin(), namen.end());
   return namen;
 }
@@ -176,18 +178,18 @@ TEST(Archiv, StrengesLesenInStueckenWieGanz) {
   EXPECT_EQ(json_io::text(archiv, 2), json_io::text(*json_io::parsen(text), 2));
   EXPECT_EQ(archiv["durchgaenge"].size(), 1500u);
 
-  // Nesting at the cap: a run or a top-level value one level short of it is read, one level
-  // deeper the file is moved aside, as the whole parse judges it.
+  // Nesting at the cap: a file 100 levels deep is read, one level deeper is moved aside, as
+  // every reader of the JSON layer judges it.
   const auto tief = [](int n) { return std::string(n, '[') + "1" + std::string(n, ']'); };
   struct Fall {
     std::string inhalt;
     bool gelesen;
   };
   const std::vector<Fall> faelle = {
-      {R"({"durchgaenge": [{"x": )" + tief(96) + "}]}", true},
-      {R"({"durchgaenge": [{"x": )" + tief(97) + "}]}", false},
-      {R"({"tief": )" + tief(98) + R"(, "durchgaenge": [{"a": 1}]})", true},
-      {R"({"tief": )" + tief(99) + R"(, "durchgaenge": [{"a": 1}]})", false},
+      {R"({"durchgaenge": [{"x": )" + tief(97) + "}]}", true},
+      {R"({"durchgaenge": [{"x": )" + tief(98) + "}]}", false},
+      {R"({"tief": )" + tief(99) + R"(, "durchgaenge": [{"a": 1}]})", true},
+      {R"({"tief": )" + tief(100) + R"(, "durchgaenge": [{"a": 1}]})", false},
       // The list a repeated key hides still has to be sound JSON.
       {R"({"durchgaenge": [{"a": 1,}], "durchgaenge": [{"a": 2}]})", false},
       {R"({"durchgaenge": [{"a": 1}], "durchgaenge": [{"a": 2}]})", true},
@@ -257,7 +259,7 @@ TEST(Archiv, ZuTiefVerschachtelterEintragWirdUebersprungen) {
   test::spielstand_ablegen(s);
   const Json inhalt = savefile::read_save(savefile::find_save_files().front());
   EXPECT_EQ(inhalt["durchgaenge"][1]["quelle"], "match2");
-  EXPECT_TRUE(inhalt["durchgaenge"][1]["fehler"].get<std::string>().find("Verschachtelung") != std::string::npos)
+  EXPECT_TRUE(inhalt["durchgaenge"][1]["fehler"].get<std::string>().find("100 Ebenen tief verschachtelt") != std::string::npos)
       << inhalt["durchgaenge"][1]["fehler"];
   const auto b = ha::sichere(false);
   EXPECT_EQ(b.fehler, std::nullopt);
