@@ -243,7 +243,6 @@ void Stueckleser::text_anhaengen(std::string& aus, int einzug, int tiefe) const 
   else element_text(aus, innen_->wurzel, einzug, tiefe);
 }
 
-bool Stueckleser::allgemein_gelesen() const { return innen_->baum.has_value(); }
 
 namespace {
 

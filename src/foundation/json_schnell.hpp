@@ -79,8 +79,6 @@ class Stueckleser {
   json_io::Json wert() const;
   // The document as json_io::text writes it, `tiefe` levels deep, appended to aus.
   void text_anhaengen(std::string& aus, int einzug, int tiefe) const;
-  // Whether the last document needed the general parser (the fast one refused it).
-  bool allgemein_gelesen() const;
 
  private:
   struct Innen;

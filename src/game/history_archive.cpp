@@ -226,8 +226,6 @@ struct Gerippe {
   // The runs' values, when the reader asked for them.
   std::vector<Json> werte;
   bool liste = false;  // "durchgaenge" was a list
-  bool allgemein = false;  // a top-level key or value needed the general parser
-  bool wiederholt = false;  // a top-level key stood more than once
   bool ueberlauf = false;  // numbers beyond a double were read as null: the file's text differs
 };
 
@@ -355,7 +353,6 @@ void gliedern(Gerippe& g) {
   json_schnell::Stueckleser leser;
   const auto parsen = [&](std::size_t von, std::size_t bis) {
     if (auto ok = leser.lesen(std::string_view(t).substr(von, bis - von)); !ok) throw Formfehler(ok.error());
-    g.allgemein = g.allgemein || leser.allgemein_gelesen();
   };
   std::size_t i = leerraum(t, 0);
   erwarten(t, i, '{');
@@ -370,7 +367,6 @@ void gliedern(Gerippe& g) {
     erwarten(t, i, ':');
     i = leerraum(t, i + 1);
     const auto platz = std::find_if(g.felder.begin(), g.felder.end(), [&](const auto& f) { return f.first == name; });
-    g.wiederholt = g.wiederholt || platz != g.felder.end();
     Json& ziel = platz != g.felder.end() ? platz->second : g.felder.emplace_back(name, nullptr).second;
     if (name == "durchgaenge" && i < t.size() && t[i] == '[') {
       // A repeated key keeps its first place and its last value.
