@@ -1,8 +1,10 @@
 #include "app/anwendung.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <tuple>
@@ -147,32 +149,50 @@ void Meldungszeile::setzen(const std::string& text, const std::string& ton) {
   rufen({punkt_, "configure", "-foreground", farbe(app_theme::Statuspunkt::tonfarbe(ton))});
 }
 
+namespace {
+
+// The separators a word wider than the line breaks after, each level only inside a piece the
+// level before left too wide: the folders of a path first, then the parts of a name.
+constexpr std::array<std::string_view, 2> TRENNER{"/\\", "-_."};
+
+// The pieces of `wort` that each fit `zeile` (the separator stays at its piece's end); a piece
+// without a separator left to break at goes by its characters.
+void teilen(const std::string& wort, std::size_t stufe, int zeile, const std::function<int(const std::string&)>& breite,
+            std::vector<std::string>& aus) {
+  if (breite(wort) <= zeile) {
+    aus.push_back(wort);
+    return;
+  }
+  if (stufe < TRENNER.size()) {
+    for (std::size_t von = 0; von < wort.size();) {
+      std::size_t bis = wort.find_first_of(TRENNER[stufe], von);
+      bis = bis == std::string::npos ? wort.size() : bis + 1;
+      teilen(wort.substr(von, bis - von), stufe + 1, zeile, breite, aus);
+      von = bis;
+    }
+    return;
+  }
+  std::string rest = wort;
+  while (breite(rest) > zeile) {
+    std::size_t k = 0, passt = 0;
+    while (k < rest.size()) {
+      std::size_t n = k + 1;
+      while (n < rest.size() && (static_cast<unsigned char>(rest[n]) & 0xC0) == 0x80) ++n;
+      if (passt > 0 && breite(rest.substr(0, n)) > zeile) break;
+      passt = k = n;
+    }
+    aus.push_back(rest.substr(0, passt));
+    rest.erase(0, passt);
+  }
+  aus.push_back(std::move(rest));
+}
+
+}  // namespace
+
 std::string Meldungszeile::umbrochen(const std::string& text) const {
   const std::string schrift = rufen({text_, "cget", "-font"});
-  const auto breite = [&](const std::string& s) { return tk::wert_oder({"font", "measure", schrift, s}, 0); };
-  // The word's pieces after each separator (the separator stays at the piece's end), and
-  // a piece wider than the line by its characters.
-  const auto stuecke = [&](const std::string& wort) {
-    std::vector<std::string> aus;
-    for (std::size_t von = 0; von < wort.size();) {
-      std::size_t bis = wort.find_first_of("/\\", von);
-      bis = bis == std::string::npos ? wort.size() : bis + 1;
-      std::string stueck = wort.substr(von, bis - von);
-      von = bis;
-      while (breite(stueck) > zeilenbreite_) {
-        std::size_t k = 0, passt = 0;
-        while (k < stueck.size()) {
-          std::size_t n = k + 1;
-          while (n < stueck.size() && (static_cast<unsigned char>(stueck[n]) & 0xC0) == 0x80) ++n;
-          if (passt > 0 && breite(stueck.substr(0, n)) > zeilenbreite_) break;
-          passt = k = n;
-        }
-        aus.push_back(stueck.substr(0, passt));
-        stueck.erase(0, passt);
-      }
-      aus.push_back(std::move(stueck));
-    }
-    return aus;
+  const std::function<int(const std::string&)> breite = [&](const std::string& s) {
+    return tk::wert_oder({"font", "measure", schrift, s}, 0);
   };
   std::string aus;
   for (std::size_t i = 0; i <= text.size();) {
@@ -181,8 +201,10 @@ std::string Meldungszeile::umbrochen(const std::string& text) const {
     if (breite(wort) <= zeilenbreite_) {
       aus += wort;
     } else {
+      std::vector<std::string> stuecke;
+      teilen(wort, 0, zeilenbreite_, breite, stuecke);
       std::string zeile;
-      for (auto& stueck : stuecke(wort)) {
+      for (auto& stueck : stuecke) {
         if (!zeile.empty() && breite(zeile + stueck) > zeilenbreite_) {
           aus += zeile + "\n";
           zeile.clear();

@@ -94,8 +94,8 @@ class Leisteneintrag {
 class Meldungszeile {
  public:
   Meldungszeile(const std::string& eltern, int breite);
-  // A word wider than the line (a path) is broken after its separators ("/"), never inside a
-  // name: Tk itself would cut it anywhere.
+  // A word wider than the line (a path) is broken after its separators ("/", then "-", "_"
+  // or "." inside a name wider still), never anywhere in a name: Tk itself would cut it anywhere.
   void setzen(const std::string& text, const std::string& ton = "info");
   // The text as given.
   std::string gelesen() const { return gegeben_; }

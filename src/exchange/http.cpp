@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "foundation/json_io.hpp"
+#include "foundation/json_schnell.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/version.hpp"
 
@@ -124,7 +125,7 @@ std::expected<nlohmann::ordered_json, std::string> json_objekt(std::string_view 
   const sprache::Werte wo{{"ort", ort(url)}};
   if (const auto stelle = json_io::utf8_fehler(json_io::ohne_bom(koerper)))
     return std::unexpected(sprache::t("netz.antwort_utf8", {{"ort", ort(url)}, {"byte", *stelle + 1}}));
-  auto gelesen = json_io::streng_parsen(koerper);
+  auto gelesen = json_schnell::streng_parsen(koerper);
   if (!gelesen) return std::unexpected(sprache::t("netz.antwort_kein_json", wo));
   if (!gelesen->is_object()) return std::unexpected(sprache::t("netz.antwort_form", wo));
   return std::move(*gelesen);

@@ -189,7 +189,7 @@ Stand stand_holen() {
   // Decoded as the stores are: invalid UTF-8 is the website's broken answer, never read
   // with replacement characters.
   if (auto mangel = json_io::utf8_mangel(text)) return abgewiesen(*mangel);
-  auto m = json_io::streng_parsen(text);
+  auto m = json_schnell::streng_parsen(text);
   if (!m) return {};
   if (auto fehler = merkzettel_fehler(*m)) return abgewiesen(*fehler);
   return {std::move(*m), std::nullopt};

@@ -11,6 +11,7 @@
 #include "exchange/webseite.hpp"
 #include "foundation/formatierung.hpp"
 #include "foundation/ganzzahl.hpp"
+#include "foundation/json_schnell.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/pruefsummen.hpp"
@@ -109,7 +110,7 @@ Metabefund meta_holen(bool erzwingen) {
   if (!koerper || koerper->empty()) return nicht("nicht erreichbar");
   // Decoded as the stores are: invalid UTF-8 is a failure with its reason, never U+FFFD in the copy.
   if (auto mangel = json_io::utf8_mangel(*koerper)) return nicht(std::move(*mangel));
-  const auto j = json_io::streng_parsen(*koerper);
+  const auto j = json_schnell::streng_parsen(*koerper);
   if (!j) return nicht("kein JSON");
   if (!j->is_object() || !j->contains("fassungen")) return nicht("unerwartete Form");
   if (auto ok = speicher::json_schreiben(pfad, *j, -1); !ok) return nicht(ok.error());

@@ -275,26 +275,6 @@ std::optional<std::string> text_mangel(std::string_view text, bool utf8) {
   return std::nullopt;
 }
 
-std::expected<Json, std::string> json_aus_text(std::string_view text) {
-  if (zu_tief(text)) return std::unexpected(fmt::format("ist mehr als {} Ebenen tief verschachtelt", MAX_TIEFE));
-  try {
-    return parse_begrenzt(text);
-  } catch (const Json::parse_error& e) {
-    if (e.byte >= text.size()) return std::unexpected(fmt::format("bricht nach {} Bytes ab", text.size()));
-    return std::unexpected(fmt::format("ist kein gueltiges JSON (Byte {})", e.byte));
-  } catch (const Json::out_of_range&) {
-    return std::unexpected(std::string("haelt eine Zahl ausserhalb jedes Bereichs"));
-  } catch (const Json::exception&) {
-    return std::unexpected(std::string("ist kein gueltiges JSON"));
-  }
-}
-
-std::expected<Json, std::string> streng_parsen(std::string_view text) {
-  text = ohne_bom(text);
-  if (auto grund = text_mangel(text)) return std::unexpected(std::move(*grund));
-  return json_aus_text(text);
-}
-
 std::optional<Json> lesen(const std::filesystem::path& datei) {
   std::ifstream ein(datei, std::ios::binary);
   if (!ein) return std::nullopt;

@@ -1,7 +1,6 @@
 #pragma once
 // JSON text as the stores write it: UTF-8 without ASCII escaping, Python's forms
 // of numbers (whole floats keep ".0"), never NaN or Infinity.
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -65,14 +64,5 @@ std::optional<std::string> utf8_mangel(std::string_view text);
 // when it is a text. Reasons read on from the file's or website's name.
 std::optional<std::string> text_mangel(std::string_view text, bool utf8 = true);
 
-// JSON text parsed with the nesting cap, or why it is none in words ("bricht nach 812 Bytes
-// ab", "ist kein gueltiges JSON (Byte 40)", "haelt eine Zahl ausserhalb jedes Bereichs"),
-// never the parser's own text; for readers with their own rules on the bytes before it.
-std::expected<Json, std::string> json_aus_text(std::string_view text);
-
-// The strict read of a document from outside (a store, a data file, the website's answers):
-// without a byte-order mark, then text_mangel, then json_aus_text. Invalid UTF-8 is a
-// failure with its reason, never replacement characters.
-std::expected<Json, std::string> streng_parsen(std::string_view text);
 
 }  // namespace qv::json_io

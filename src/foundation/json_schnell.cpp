@@ -255,10 +255,9 @@ bool zahl_laeuft_ueber(std::string_view zahl) {
   return e == std::string_view::npos || e + 1 >= zahl.size() || zahl[e + 1] != '-';
 }
 
-// Every number too large for a double replaced by `ersatz`; nothing when there is none.
-std::optional<std::string> ueberlauf_ersetzt(std::string_view text, std::string_view ersatz) {
-  std::optional<std::string> aus;
-  std::size_t kopiert = 0;  // text before this is in aus already
+// Calls `je_zahl(von, bis)` for every number too large for a double, in text order, until it returns false.
+template <class F>
+void ueberlaufzahlen(std::string_view text, F je_zahl) {
   bool in_text = false;
   for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];
@@ -268,18 +267,26 @@ std::optional<std::string> ueberlauf_ersetzt(std::string_view text, std::string_
     } else if (c == '-' || (c >= '0' && c <= '9')) {
       std::size_t j = i + 1;
       while (j < text.size() && std::string_view("0123456789+-.eE").find(text[j]) != std::string_view::npos) ++j;
-      if (zahl_laeuft_ueber(text.substr(i, j - i))) {
-        if (!aus) aus.emplace().reserve(text.size());
-        aus->append(text.substr(kopiert, i - kopiert));
-        *aus += ersatz;
-        kopiert = j;
-      }
+      if (zahl_laeuft_ueber(text.substr(i, j - i)) && !je_zahl(i, j)) return;
       i = j;
     } else {
       in_text = c == '"';
       ++i;
     }
   }
+}
+
+// Every number too large for a double replaced by `ersatz`; nothing when there is none.
+std::optional<std::string> ueberlauf_ersetzt(std::string_view text, std::string_view ersatz) {
+  std::optional<std::string> aus;
+  std::size_t kopiert = 0;  // text before this is in aus already
+  ueberlaufzahlen(text, [&](std::size_t von, std::size_t bis) {
+    if (!aus) aus.emplace().reserve(text.size());
+    aus->append(text.substr(kopiert, von - kopiert));
+    *aus += ersatz;
+    kopiert = bis;
+    return true;
+  });
   if (aus) aus->append(text.substr(kopiert));
   return aus;
 }
@@ -301,10 +308,53 @@ void ersetzte_stellen(const Json& als_null, const Json& als_null_zahl, const Jso
 
 std::optional<std::string> ueberlauf_als_null(std::string_view text) { return ueberlauf_ersetzt(text, "null"); }
 
+std::optional<Zahlstelle> erster_ueberlauf(std::string_view text) {
+  std::optional<Zahlstelle> erste;
+  ueberlaufzahlen(text, [&](std::size_t von, std::size_t bis) {
+    erste = Zahlstelle{von, std::string(text.substr(von, bis - von))};
+    return false;
+  });
+  return erste;
+}
+
+namespace {
+
+// A number as the file writes it, cut for a message ("1234567890123456789012…").
+std::string kurz(const std::string& zahl) {
+  constexpr std::size_t HOECHSTENS = 24;
+  return zahl.size() <= HOECHSTENS ? zahl : zahl.substr(0, HOECHSTENS) + "…";
+}
+
+}  // namespace
+
+std::expected<Json, std::string> json_aus_text(std::string_view text) {
+  if (json_io::zu_tief(text))
+    return std::unexpected(fmt::format("ist mehr als {} Ebenen tief verschachtelt", json_io::MAX_TIEFE));
+  try {
+    return json_io::parse_begrenzt(text);
+  } catch (const Json::parse_error& e) {
+    if (e.byte >= text.size()) return std::unexpected(fmt::format("bricht nach {} Bytes ab", text.size()));
+    return std::unexpected(fmt::format("ist kein gueltiges JSON (Byte {})", e.byte));
+  } catch (const Json::out_of_range&) {
+    if (const auto stelle = erster_ueberlauf(text))
+      return std::unexpected(fmt::format("enthaelt eine Zahl ausserhalb jedes Bereichs ({} ab Byte {})",
+                                         kurz(stelle->zahl), stelle->byte + 1));
+    return std::unexpected(std::string("enthaelt eine Zahl ausserhalb jedes Bereichs"));
+  } catch (const Json::exception&) {
+    return std::unexpected(std::string("ist kein gueltiges JSON"));
+  }
+}
+
+std::expected<Json, std::string> streng_parsen(std::string_view text) {
+  text = json_io::ohne_bom(text);
+  if (auto grund = json_io::text_mangel(text)) return std::unexpected(std::move(*grund));
+  return json_aus_text(text);
+}
+
 std::expected<Nachsichtig, std::string> parsen_nachsichtig(std::string_view text) {
   // The parser's verdict in the JSON layer's words, never its own text.
   const auto in_worten = [](std::string_view t) {
-    const auto j = json_io::json_aus_text(t);
+    const auto j = json_aus_text(t);
     return j ? std::string("ist kein gueltiges JSON") : j.error();
   };
   try {

@@ -18,16 +18,33 @@ namespace qv::json_schnell {
 // refuse such a number, and one odd value must count as missing instead of costing the
 // whole document: readers try this where a parse failed, or before parsing small texts.
 std::optional<std::string> ueberlauf_als_null(std::string_view text);
+// The first such number: where it starts (counted from 0) and how it is written.
+struct Zahlstelle {
+  std::size_t byte = 0;
+  std::string zahl;
+};
+std::optional<Zahlstelle> erster_ueberlauf(std::string_view text);
 
 // A small document parsed as json_io::parse_begrenzt does, except that a number too large
 // for a double reads as null (ueberlauf_als_null); `fehlend` says where such numbers stood,
 // for a store that reads them as absent keys and keeps the original before it writes. A
-// failure is worded as json_io::json_aus_text words it ("ist kein gueltiges JSON (Byte 5)").
+// failure is worded as json_aus_text words it ("ist kein gueltiges JSON (Byte 5)").
 struct Nachsichtig {
   json_io::Json wert;
   std::vector<json_io::Json::json_pointer> fehlend;
 };
 std::expected<Nachsichtig, std::string> parsen_nachsichtig(std::string_view text);
+
+// JSON text parsed as json_io::parse_begrenzt does, or why it is none in words ("bricht nach
+// 812 Bytes ab", "ist kein gueltiges JSON (Byte 40)", "enthaelt eine Zahl ausserhalb jedes
+// Bereichs (1e400 ab Byte 7)"), never the parser's own text; for readers with their own
+// rules on the bytes before it.
+std::expected<json_io::Json, std::string> json_aus_text(std::string_view text);
+
+// The one strict read of a document from outside (a store, a data file, the website's
+// answers): without a byte-order mark, then json_io::text_mangel, then json_aus_text.
+// Invalid UTF-8 is a failure with its reason, never replacement characters.
+std::expected<json_io::Json, std::string> streng_parsen(std::string_view text);
 
 // Spare capacity after a text that lets the parser work on it in place.
 inline constexpr std::size_t SPIELRAUM = 64;

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/json_schnell.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/systemgrund.hpp"
 
@@ -88,7 +89,7 @@ std::expected<Json, std::string> json_lesen(const fs::path& datei) {
   if (auto grund = unzugaenglich(datei)) return std::unexpected(std::move(*grund));
   auto bytes = speicher::lesen_mit_fehler(datei);
   if (!bytes) return std::unexpected(nicht_lesbar(bytes.error()));
-  return json_io::streng_parsen(*bytes);
+  return json_schnell::streng_parsen(*bytes);
 }
 
 std::string benennen(const fs::path& datei, std::string_view grund) {
@@ -97,6 +98,10 @@ std::string benennen(const fs::path& datei, std::string_view grund) {
                     grund.starts_with("bricht ") || grund.starts_with("nicht ");
   return fmt::format("{}{}{}", datei.string(), satz ? " " : ": ", grund);
 }
+
+bool zu_wenige(std::size_t ist, std::size_t bezug) { return ist * 2 < bezug; }
+
+std::string eintraege(std::size_t n) { return fmt::format("{} {}", n, n == 1 ? "Eintrag" : "Eintraege"); }
 
 std::string art_von(const Json& w) {
   switch (w.type()) {

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_set>
 
@@ -32,6 +33,7 @@
 #include "foundation/speicher.hpp"
 #include "foundation/zeit.hpp"
 #include "foundation/systemgrund.hpp"
+#include "game/codex.hpp"
 #include "game/savefile.hpp"
 #include "game/spielversion.hpp"
 
@@ -488,7 +490,7 @@ std::optional<std::string> text_streng_lesen() {
 // after so many bytes, no object); the reader's own words where those find nothing.
 std::string grund_ohne_archiv(const std::string& text, const std::string& leser) {
   if (auto grund = json_io::text_mangel(text)) return *grund;
-  const auto j = json_io::json_aus_text(text);
+  const auto j = json_schnell::json_aus_text(text);
   if (!j) return j.error();
   if (!j->is_object()) return "oberste Ebene ist kein Objekt";
   return leser;
@@ -741,6 +743,33 @@ std::string zusammenfassung(const Sicherungsbilanz& b) {
   return s;
 }
 
+namespace {
+// The runs' towers are named through the item list, and the archive keeps what it takes
+// for good: a damaged list, or one that lost most of the items the compendium's pack pages
+// name, would archive them under the game's object names in place of their slugs, in the
+// towers and in the build signature. A run with an item a sound list lacks (a game newer
+// than the list) is archived as it is. Without a compendium naming items, a missing list
+// leaves the towers the game's object names, as the decoder has it.
+std::optional<std::string> itemliste_unbrauchbar() {
+  const fs::path datei = itemliste::standardpfad();
+  std::error_code ec;
+  const bool da = fs::exists(fs::symlink_status(datei, ec));
+  Json items = Json::array();
+  if (da) {
+    auto gelesen = itemliste::fuer_schreiber(datei);
+    if (!gelesen) return gelesen.error();
+    items = std::move(*gelesen);
+  }
+  std::set<std::string> genannt;
+  for (const auto& paket : codex::gemeinsam()->alle("paket"))
+    genannt.insert(paket.eintrag->extra.items.begin(), paket.eintrag->extra.items.end());
+  genannt.erase("");
+  if (!da && !genannt.empty()) return quelldatei::benennen(datei, "fehlt");
+  return itemliste::genannte_fehlen(datei, items, genannt,
+                                    fmt::format("die Paketseiten des Kompendiums {}", codex::KOMPENDIUMSDATEI));
+}
+}  // namespace
+
 Sicherungsbilanz sichere(bool verbose) {
   std::lock_guard sperre(g_sync);
   Sicherungsbilanz b;
@@ -752,12 +781,7 @@ Sicherungsbilanz sichere(bool verbose) {
 
   const auto dateien = savefile::find_save_files();
   if (dateien.empty()) return melden(savefile::spielstand_unbrauchbar().value_or("keine Spielstanddatei gefunden"));
-  // The runs' towers are named through the item list: a damaged one would archive them
-  // without their items, and the archive keeps what it takes for good. (Without any list
-  // the towers keep the game's object names, as the decoder has it.)
-  std::error_code ec_items;
-  if (fs::exists(fs::symlink_status(itemliste::standardpfad(), ec_items)))
-    if (const auto items = itemliste::fuer_schreiber(); !items) return melden("Spielstand nicht gesichert: " + items.error());
+  if (const auto grund = itemliste_unbrauchbar()) return melden("Spielstand nicht gesichert: " + *grund);
   Json inhalt;
   try {
     inhalt = savefile::read_save(dateien.front());

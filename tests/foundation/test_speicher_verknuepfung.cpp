@@ -116,7 +116,7 @@ TEST(JsonLeser, JederLeserNimmtUndVerweigertDasselbe) {
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(testing::PrintToString(f.text.substr(0, 40)));
-    const auto streng = json_io::streng_parsen(f.text);
+    const auto streng = json_schnell::streng_parsen(f.text);
     const auto schnell = json_schnell::parsen(f.text);
     const auto nachsichtig = json_io::parsen(f.text);
     ASSERT_EQ(streng.has_value(), f.wert.has_value()) << (streng ? "" : streng.error());
@@ -128,9 +128,9 @@ TEST(JsonLeser, JederLeserNimmtUndVerweigertDasselbe) {
     EXPECT_EQ(*nachsichtig, *f.wert);
   }
   // The strict read words what it refuses; invalid UTF-8 is a failure, never U+FFFD.
-  EXPECT_EQ(json_io::streng_parsen("{\"a\": \"\xff\"}").error(), "ist kein gueltiges UTF-8 (Byte 8)");
-  EXPECT_EQ(json_io::streng_parsen(R"({"a": 1e400})").error(), "haelt eine Zahl ausserhalb jedes Bereichs");
-  EXPECT_EQ(json_io::streng_parsen(R"({"a": NaN})").error(), "ist kein gueltiges JSON (Byte 7)");
+  EXPECT_EQ(json_schnell::streng_parsen("{\"a\": \"\xff\"}").error(), "ist kein gueltiges UTF-8 (Byte 8)");
+  EXPECT_EQ(json_schnell::streng_parsen(R"({"a": 1e400})").error(), "enthaelt eine Zahl ausserhalb jedes Bereichs (1e400 ab Byte 7)");
+  EXPECT_EQ(json_schnell::streng_parsen(R"({"a": NaN})").error(), "ist kein gueltiges JSON (Byte 7)");
 }
 
 }  // namespace

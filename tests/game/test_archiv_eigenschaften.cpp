@@ -21,9 +21,9 @@
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
 #include "game/history_archive.hpp"
-#include "support/eigenschaft.hpp"
 #include "support/spielstand.hpp"
 #include "support/testumgebung.hpp"
+#include "support/veraenderung.hpp"
 
 namespace qv {
 namespace {
@@ -78,110 +78,6 @@ Json archiv_erzeugen() {
   return {{"version", 1}, {"durchgaenge", std::move(laeufe)},
           {"erste_sicherung", leer ? Json() : Json("2026-07-01T09:00:00")},
           {"letzte_sicherung", leer ? Json() : Json("2026-07-30T10:00:00")}};
-}
-
-// A value of another kind than the one given.
-Json andere_art(const Json& w) {
-  std::vector<Json> arten = {Json(nullptr), Json(7), Json(-2.5), Json("text"), Json(true), Json::array({1, "x"}),
-                             Json::object({{"a", 1}})};
-  std::erase_if(arten, [&](const Json& a) { return a.type() == w.type(); });
-  return *rc::gen::elementOf(arten);
-}
-
-// One change of the document's values, as a person or a program would make it.
-std::string wert_aendern(Json& archiv) {
-  Json& laeufe = archiv["durchgaenge"];
-  const int art = *rc::gen::inRange(0, 10);
-  if (art >= 8 || laeufe.empty()) {
-    // The top level: its run list gone or of another kind, a key added, the version retyped.
-    switch (*rc::gen::inRange(0, 4)) {
-      case 0: archiv.erase("durchgaenge"); return "Liste entfernt";
-      case 1: archiv["durchgaenge"] = andere_art(laeufe); return "Liste umgetypt";
-      case 2: archiv["fremd"] = {{"von", "anderem Programm"}}; return "oben Feld dazu";
-      default: archiv["version"] = andere_art(archiv["version"]); return "Version umgetypt";
-    }
-  }
-  const auto i = static_cast<std::size_t>(*rc::gen::inRange<int>(0, static_cast<int>(laeufe.size())));
-  Json& lauf = laeufe[i];
-  std::vector<std::string> schluessel;
-  for (const auto& [k, v] : lauf.items()) schluessel.push_back(k);
-  const std::string k = *rc::gen::elementOf(schluessel);
-  switch (art) {
-    case 0: laeufe.erase(i); return "Eintrag entfernt";
-    case 1: laeufe.insert(laeufe.begin() + static_cast<long>(i), lauf); return "Eintrag doppelt";
-    case 2: {
-      const auto folge = *rc::gen::container<std::vector<int>>(laeufe.size(), rc::gen::arbitrary<int>());
-      std::vector<std::pair<int, Json>> paare;
-      for (std::size_t n = 0; n < laeufe.size(); ++n) paare.emplace_back(folge[n], laeufe[n]);
-      std::stable_sort(paare.begin(), paare.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-      laeufe = Json::array();
-      for (auto& [schl, l] : paare) laeufe.push_back(std::move(l));
-      return "Eintraege umgestellt";
-    }
-    case 3: lauf.erase(k); return "Feld entfernt: " + k;
-    case 4: lauf["neu_von_hand"] = andere_art(Json()); return "Feld dazu";
-    case 5: lauf[k] = andere_art(lauf[k]); return "Feld umgetypt: " + k;
-    case 6: {
-      Json wert = lauf[k];
-      lauf.erase(k);
-      lauf[k + "_alt"] = std::move(wert);
-      return "Feld umbenannt: " + k;
-    }
-    default: laeufe[i] = andere_art(lauf); return "Eintrag ist kein Objekt";
-  }
-}
-
-// A number of the text written at an edge: -0, beyond every double, past 64 bits, tiny.
-std::string zahl_am_rand(std::string text) {
-  std::vector<std::size_t> stellen;
-  for (std::size_t i = 1; i < text.size(); ++i)
-    if (text[i - 1] == ' ' && text[i - 2] == ':' && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '-'))
-      stellen.push_back(i);
-  if (stellen.empty()) return text;
-  const std::size_t von = *rc::gen::elementOf(stellen);
-  std::size_t bis = von + 1;
-  while (bis < text.size() && std::string_view("0123456789.eE+-").find(text[bis]) != std::string_view::npos) ++bis;
-  const std::string rand = *rc::gen::element<std::string>("-0", "-0.0", "1e400", "-1e400", "1e-400", "18446744073709551615",
-                                                          "123456789012345678901234567890", "9223372036854775807",
-                                                          "-9223372036854775809", "1.7976931348623157e308", "0.1", "1E2");
-  return text.replace(von, bis - von, rand);
-}
-
-struct Bytes {
-  std::string text;
-  std::string art;
-  std::optional<std::size_t> schaden;  // where the bytes stop being sound text
-};
-
-// The text's bytes changed as editors, transfers and disks change them.
-Bytes bytes_aendern(const std::string& text) {
-  const auto stelle = [&] { return static_cast<std::size_t>(*rc::gen::inRange<std::size_t>(0, text.size() + 1)); };
-  switch (*rc::gen::inRange(0, 8)) {
-    case 0: return {std::string(json_io::BOM) + text, "BOM", std::nullopt};
-    case 1: {
-      std::string crlf;
-      for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-      return {crlf, "CRLF", std::nullopt};
-    }
-    case 2: {
-      const std::size_t k = stelle();
-      return {std::string(text).insert(k, 1, '\0'), "NUL", k};
-    }
-    case 3: {
-      const std::size_t k = stelle();
-      const std::string kaputt = *rc::gen::element<std::string>("\xff", "\xc3(", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82");
-      return {std::string(text).insert(k, kaputt), "ungueltiges UTF-8", k};
-    }
-    case 4: {
-      const std::size_t k = stelle();
-      return {text.substr(0, k), "abgeschnitten", k};
-    }
-    case 5: {
-      const auto wert = json_io::parsen(text);
-      return {wert ? json_io::text(*wert, *rc::gen::element(-1, 0, 4)) : text, "andere Einrueckung", std::nullopt};
-    }
-    default: return {text, "unveraendert", std::nullopt};
-  }
 }
 
 // Every file of the data folder but the locks and the copies the sync keeps (verlauf.kaputt-).
@@ -267,31 +163,30 @@ TEST(ArchivEigenschaften, SyncStehtStillOderGleichtDerSyncDerGesundenDaten) {
   const std::set<std::string> aus_dem_spielstand = kennungen(test::lesen(ha::archivpfad()));
   ASSERT_EQ(aus_dem_spielstand.size(), 3u);
 
-  test::eigenschaft_pruefen(150, [&] {
-    Json archiv = archiv_erzeugen();
-    std::string wie = "gesund";
-    if (*rc::gen::inRange(0, 3) > 0) wie = wert_aendern(archiv);
-    std::string text = json_io::text(archiv, 2);
-    if (*rc::gen::inRange(0, 5) == 0) {
-      text = zahl_am_rand(text);
-      wie += ", Zahl am Rand";
-    }
-    const Bytes b = bytes_aendern(text);
-    RC_TAG(b.art);
-    RC_LOG() << wie << " / " << b.art << "\n" << b.text.substr(0, 2000) << "\n";
-
+  test::eigenschaft(150, [&] {
+    const std::string gesund = json_io::text(archiv_erzeugen(), 2);
+    // Inside the run list (runs dropped, repeated, reordered, their fields and numbers), or
+    // over the whole document (the run list itself gone or of another kind).
+    const bool oben = *rc::gen::inRange(0, 4) == 0;
+    const test::Veraenderung v = test::ziehen(gesund, oben ? "" : "/durchgaenge");
+    RC_TAG(test::name(v.art));
+    // Where the bytes stop being sound text, for a change that leaves no JSON.
+    std::optional<std::size_t> schaden;
+    if (v.kaputt)
+      schaden = static_cast<std::size_t>(std::mismatch(gesund.begin(), gesund.end(), v.text.begin(), v.text.end()).first -
+                                         gesund.begin());
     // How the JSON layer judges the file: readable (object, run list absent or a list), a list of
     // another kind or bytes that are no UTF-8 (refused, the file untouched), or unreadable.
-    const std::string ohne = std::string(json_io::ohne_bom(b.text));
+    const std::string ohne = std::string(json_io::ohne_bom(v.text));
     const auto ersetzt = json_schnell::ueberlauf_als_null(ohne);
     const bool utf8 = !json_io::utf8_fehler(ohne);
-    const auto gelesen = utf8 ? json_io::json_aus_text(ersetzt.value_or(ohne)) : std::unexpected(std::string("utf8"));
+    const auto gelesen = utf8 ? json_schnell::json_aus_text(ersetzt.value_or(ohne)) : std::unexpected(std::string("utf8"));
     const bool objekt = gelesen && gelesen->is_object();
     const bool liste = objekt && (!gelesen->contains("durchgaenge") || (*gelesen)["durchgaenge"].is_array());
 
     // The readers first: the snapshot takes and refuses what the sync does.
     ordner_leeren();
-    test::schreiben(ha::archivpfad(), b.text);
+    test::schreiben(ha::archivpfad(), v.text);
     std::optional<Json> snapshot;
     bool snapshot_verweigert = false;
     try {
@@ -301,14 +196,14 @@ TEST(ArchivEigenschaften, SyncStehtStillOderGleichtDerSyncDerGesundenDaten) {
     }
     const bool snapshot_legte_beiseite = !fs::exists(ha::archivpfad());
 
-    const Sync s = synchronisieren(b.text);
+    const Sync s = synchronisieren(v.text);
     const std::string name = ha::archivpfad().string();
     if (!utf8 || (objekt && !liste)) {
       RC_TAG("verweigert");
       // Stopped: the archive named, every file as it was.
       RC_ASSERT(snapshot_verweigert);
       RC_ASSERT(s.ausnahme.find(name) != std::string::npos);
-      RC_ASSERT(s.danach == (std::map<std::string, std::string>{{"verlauf.json", b.text}}));
+      RC_ASSERT(s.danach == (std::map<std::string, std::string>{{"verlauf.json", v.text}}));
       return;
     }
     RC_ASSERT(s.ausnahme.empty());
@@ -326,13 +221,13 @@ TEST(ArchivEigenschaften, SyncStehtStillOderGleichtDerSyncDerGesundenDaten) {
       if (s.bilanz->fehler) {
         RC_TAG("gebremst");
         RC_ASSERT(s.bilanz->fehler->find("verlauf.json") != std::string::npos);
-        RC_ASSERT(s.danach.at("verlauf.json") == b.text);
+        RC_ASSERT(s.danach.at("verlauf.json") == v.text);
         return;
       }
-      const Sync gesund = synchronisieren(json_io::text(*gelesen, 2));
-      if (gesund.bilanz->fehler) return;
-      RC_ASSERT(s.bilanz->gesamt == gesund.bilanz->gesamt);
-      RC_ASSERT(ohne_zeit(s.danach.at("verlauf.json")) == ohne_zeit(gesund.danach.at("verlauf.json")));
+      const Sync schlicht = synchronisieren(json_io::text(*gelesen, 2));
+      if (schlicht.bilanz->fehler) return;
+      RC_ASSERT(s.bilanz->gesamt == schlicht.bilanz->gesamt);
+      RC_ASSERT(ohne_zeit(s.danach.at("verlauf.json")) == ohne_zeit(schlicht.danach.at("verlauf.json")));
       return;
     }
     // Unreadable: set aside byte for byte, a new archive with the save's runs and every run
@@ -343,15 +238,15 @@ TEST(ArchivEigenschaften, SyncStehtStillOderGleichtDerSyncDerGesundenDaten) {
     std::vector<std::string> kopien;
     for (const auto& [datei, inhalt] : s.danach)
       if (datei.starts_with("verlauf.defekt-")) kopien.push_back(inhalt);
-    RC_ASSERT(kopien == std::vector<std::string>{b.text});
+    RC_ASSERT(kopien == std::vector<std::string>{v.text});
     RC_ASSERT(!s.bilanz->fehler);
     const auto ids = kennungen(s.danach.at("verlauf.json"));
     const auto alle = json_io::parsen(s.danach.at("verlauf.json"))->at("durchgaenge");
     RC_ASSERT(ids.size() == alle.size());
     for (const auto& id : aus_dem_spielstand) RC_ASSERT(ids.contains(id));
-    if (b.schaden)
-      for (const auto& [ende, lauf] : laeufe_mit_ende(text))
-        if (ende <= *b.schaden) RC_ASSERT(ids.contains(kennung(lauf)));
+    if (schaden)
+      for (const auto& [ende, lauf] : laeufe_mit_ende(gesund))
+        if (ende <= *schaden) RC_ASSERT(ids.contains(kennung(lauf)));
   });
 }
 
