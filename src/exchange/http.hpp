@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 namespace qv::http {
 
 struct Anfrage {
@@ -48,6 +50,14 @@ bool adresse_erlaubt(const std::string& url);
 // which says nothing about the program's own address. Nothing for any other address:
 // that one is judged, and only https passes.
 std::optional<std::string> https_nicht_pruefbar(const std::string& url);
+
+// The website an address names, as messages name it (its host; the address itself when it has none).
+std::string ort(const std::string& url);
+
+// Why an answer's body is no JSON object, in the user's words and naming the website (it is
+// decoded as the stores are: invalid UTF-8 is a failure, never replacement characters); the
+// object otherwise.
+std::expected<nlohmann::ordered_json, std::string> json_objekt(std::string_view koerper, const std::string& url);
 
 // The start of the error text of an answer over the cap.
 inline constexpr const char* ZU_GROSS = "Antwort größer als";

@@ -25,6 +25,7 @@ std::string_view schluessel(int fehler) {
     case ENAMETOOLONG: return "grund.name_zu_lang";
     case EBUSY:
     case ETXTBSY: return "grund.belegt";
+    case EWOULDBLOCK: return "grund.gesperrt";
     case EMFILE:
     case ENFILE: return "grund.zu_viele_offen";
     case EXDEV: return "grund.anderes_laufwerk";

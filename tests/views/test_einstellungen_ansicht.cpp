@@ -137,7 +137,7 @@ TEST_F(Einstellungsansicht, EinScheiternderSenderHinterlaesstKeinSende) {
   a.s_einsenden->umschalten();
   ASSERT_TRUE(test::tk_bis([&] { return !a.laeuft("einsenden") && a.w_eingesendet->wert_text() != "Sende …"; }, 30s));
   EXPECT_EQ(a.w_eingesendet->wert_text(), "Noch nichts gesendet");
-  EXPECT_TRUE(gemeldet("Nicht gesendet: runtime_error: Netz weg", "warn"));
+  EXPECT_TRUE(gemeldet("Nicht gesendet: Netz weg", "warn"));
 }
 
 TEST_F(Einstellungsansicht, SpielordnerNurMitDerSpieldatei) {
@@ -350,7 +350,7 @@ TEST_F(Einstellungsansicht, AktualisierungOhneWebsiteUndGleicherName) {
   EXPECT_FALSE(a.arbeiten("aktualisierung", [](std::stop_token) {}));
   weiter = true;
   ASSERT_TRUE(test::tk_bis([&] { return a.w_aktualisierung->wert_text() != "Sehe nach …"; }, 30s));
-  EXPECT_EQ(a.w_aktualisierung->wert_text(), "Nicht aktualisiert: runtime_error: kaputt");
+  EXPECT_EQ(a.w_aktualisierung->wert_text(), "Nicht aktualisiert: kaputt");
 }
 
 // The website takes the update's first request and never answers: the view that goes
