@@ -85,7 +85,7 @@ void schlusspruefungen(Pruefung& pruefung, const Aufzeichnung& a, const Ansichts
   const auto& meldungen = lauf.meldungen();
   const auto sichern = urteil::sichern_gemeldet(meldungen, a.meldungen_vor_sichern, a.spielstand_da);
   bewerte(sz::ZUSTAENDE, sichern.ok, "Sichern gemeldet", kurz(sichern.detail, 160));
-  pruefung.pruefe(app_config::konfiguration().get("statistik.zeitraum", "alle") == zeitraum_vorher, "Einstellung zurück");
+  pruefung.pruefe(app_config::konfiguration().lesen(app_config::schluessel::STATISTIK_ZEITRAUM) == zeitraum_vorher, "Einstellung zurück");
 
   abschnitt("Eigenes Build aus Durchgängen");
   bewerte(sz::SIEG, a.sieg_knopf && !a.flau_knopf, "Sieg: umrandeter Knopf");

@@ -186,11 +186,11 @@ void Ansicht::zuruecksetzen(bool ja) {
     melde(t("einstellungen.nichts_geaendert"), "info");
     return;
   }
+  // Everything that shows or uses a setting hears the reset from the store (the overlay, the
+  // footer, every view); the language is this view's own to switch.
   konfig_->zuruecksetzen();
   konfig_->speichern(true);
-  const sprache::Ablage ablage{
-      [this](std::string_view pfad, const Json& rueckfall) { return konfig_->get(pfad, rueckfall); },
-      [this](std::string_view pfad, const Json& wert) { return konfig_->set(pfad, wert); }};
+  const sprache::Ablage ablage = sprache::ablage_in(*konfig_);
   sprache::aus_konfiguration(&ablage);
   schalter_auffrischen();
   erweitert_zeigen(konfig_->lesen(sk::ANWENDUNG_ERWEITERTE_EINSTELLUNGEN), false);

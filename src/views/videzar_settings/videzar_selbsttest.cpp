@@ -369,7 +369,7 @@ void Selbsttest::platz() {
   messen("Knopf", t("videzar.ansicht.knopf_vorgabe"), "knopf", 190 - 16);
   messen("Knopf", t("videzar.ansicht.knopf_pruefen"), "knopf", breite(ansicht_.knopf_pruefen->pfad()) - 16);
   for (const auto& eintrag : ansicht_.zeile_takt->eintraege()) messen("Taktrate", eintrag, "text", 156);
-  const auto& erste = ansicht_.anzeige_zeilen.at(std::string(ANZEIGE_SCHLUESSEL[0].pfad));
+  const auto& erste = ansicht_.anzeige_zeilen.at(std::string(ANZEIGE_SCHLUESSEL[0].schluessel.pfad));
   const int budget = std::max(320, breite(erste.pfad()) - at::mass("schalter_breite") - 24);
   int breiteste = 0;
   bool hoch = true;
@@ -546,9 +546,9 @@ std::vector<fensterlauf::Szenario> Selbsttest::szenarien() {
 
 int Selbsttest::laufen() {
   auto& k = app_.config;
-  std::cout << "videzar.aktiv=" << k.get("videzar.aktiv").dump() << "  videzar.deckkraft="
-            << k.get("videzar.deckkraft").dump() << "  videzar.taktrate_s=" << k.get("videzar.taktrate_s").dump()
-            << "\nSprache aktiv=" << sprache::aktuelle_sprache() << "  Vorgabe=" << sprache::VORGABE << std::endl;
+  std::cout << sk::VIDEZAR_AKTIV.pfad << "=" << Json(k.lesen(sk::VIDEZAR_AKTIV)).dump() << "  "
+            << sk::VIDEZAR_DECKKRAFT.pfad << "=" << k.lesen(sk::VIDEZAR_DECKKRAFT) << "  " << sk::VIDEZAR_TAKTRATE_S.pfad
+            << "=" << Json(k.lesen(sk::VIDEZAR_TAKTRATE_S)).dump() << "\nSprache aktiv=" << sprache::aktuelle_sprache() << "  Vorgabe=" << sprache::VORGABE << std::endl;
   const int rand = at::abstand("fensterrand");
   rufen({"pack", ansicht_.rahmen(), "-fill", "both", "-expand", 1, "-padx", rand, "-pady", rand});
   ansicht_.aktivieren();
