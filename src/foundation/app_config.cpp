@@ -17,6 +17,7 @@
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/spielfakten.hpp"
+#include "foundation/systemgrund.hpp"
 
 namespace qv::app_config {
 namespace {
@@ -658,7 +659,9 @@ bool Konfiguration::speichern(bool sofort) {
       std::lock_guard lock(mutex_);
       gespeichert_ = std::move(stand);
     } else {
-      std::cerr << "Einstellungen konnten nicht geschrieben werden: " << ok.error().text << std::endl;
+      // The log is German; the reason the window gives is in the user's language.
+      std::cerr << "Einstellungen konnten nicht geschrieben werden: " << pfad_.string() << ": "
+                << systemgrund::protokolltext(ok.error().fehlernummer) << std::endl;
       fehlernummer = ok.error().fehlernummer;
     }
   }
