@@ -35,8 +35,6 @@ inline constexpr int KERN_MIN_DURCHGAENGE = 2;
 inline constexpr int AUTOMATIK_AB_SIEGEN = 2;
 inline constexpr const char* AUTOMATISCH = "automatisch";
 inline constexpr const char* VERZICHT = "automatik_verzicht";
-inline constexpr int QUOTE_AB_BEOBACHTUNGEN = 3;
-inline constexpr int PROZENT_AB_BEOBACHTUNGEN = 20;
 inline constexpr int LESE_VERSUCHE = 6;
 inline constexpr double LESE_PAUSE_S = 0.04;
 // A file larger than this that yields no build is taken for a misread, not for an empty store.

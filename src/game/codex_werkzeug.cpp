@@ -12,6 +12,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/textvergleich.hpp"
+#include "foundation/pywerte.hpp"
 #include "game/codex.hpp"
 #include "game/codex_bauen.hpp"
 
@@ -138,7 +139,7 @@ Json _pruefe_verlauf(const codex::Codex& codex, const fs::path& ordner) {
   return Json{{"laeufe", laeufe.size()},
               {"kennungen", alle.size()},
               {"aufgeloest", aufgeloest_alle.size()},
-              {"anteil", std::round(anteil * 10.0) / 10.0},
+              {"anteil", pywerte::runden(anteil, 1)},
               {"vermutete_sprites", sortiert(vermutet)},
               {"je_art", je_art}};
 }
