@@ -261,6 +261,22 @@ Json laden() {
   return std::move(d->wert);
 }
 
+std::vector<SpieltagReferenz> spieltage() {
+  try {
+    Json daten = laden();
+    const Json& tage = feld(daten, "tage");
+    if (!tage.is_array() || tage.empty()) {
+      Json neu = einlesen();
+      if (!json_io::wahr(feld(neu, "ok"))) return {};
+      speichern(neu);
+      daten = std::move(neu);
+    }
+    return referenzen(daten);
+  } catch (...) {
+    return {};
+  }
+}
+
 std::vector<SpieltagReferenz> referenzen(const std::optional<Json>& daten) {
   const Json d = daten ? *daten : laden();
   std::map<std::string, std::string> packs;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/formatierung.hpp"
 #include "foundation/json_io.hpp"
 #include "game/history_archive.hpp"
 
@@ -121,6 +122,24 @@ class Warnungsfang {
 std::optional<std::string> letzter_fehler();
 // For the tally, which reads the archive and reports its failure the same way.
 void letzten_fehler_setzen(std::optional<std::string> text);
+
+// ---------------------------------------------------------------- the record as its readers take it
+
+// One own build as the views read it: every field by one rule, whatever the file holds.
+struct EigenerBuild {
+  std::string slug, name;
+  std::vector<std::string> items, kern, flex;  // the non-empty slugs of items, core and flex
+  bool kern_belegt = false;
+  double kern_schwelle = 0;  // 0 where none is stored
+  // The template's source counts: 0 where none is stored, nothing for a value no count can be
+  // (-1, 2.5, a text).
+  std::optional<int> quelle_anzahl = 0, quelle_siege = 0, quelle_gegner = 0;
+  std::optional<app_theme::Datumzeit> quelle_datum_von, quelle_datum_bis, erstellt;
+  bool automatisch = false;  // made by the automatic upkeep
+  std::string notiz;         // the user's note (notiz_des_nutzers)
+  Json roh;                  // the record as read
+};
+EigenerBuild eigener_build(const Json& satz);
 
 // ---------------------------------------------------------------- deriving
 

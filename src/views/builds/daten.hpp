@@ -71,8 +71,6 @@ Ansichtsdaten daten_lesen(const std::filesystem::path& datenverz);
 Ansichtsdaten eigene_nachlesen(const Ansichtsdaten& alt, const std::filesystem::path& datenverz);
 // The runs newest first (by date, then by the time they were archived); equal ones keep their order.
 std::vector<const history_archive::Archivlauf*> neueste_zuerst(const history_archive::Archivstand& stand);
-// The bot days; stored ones first, else extracted from the game and stored. Never throws.
-std::vector<bot_builds::SpieltagReferenz> bots_lesen();
 // The own builds, newest first, each with its balance over the runs of the same read.
 std::vector<BuildEintrag> eigene_lesen(const std::filesystem::path& datenverz, const scoring::BuildAdvisor& berater,
                                        const build_identity::BuildIdentity& ident, eigene_builds::Laeufe runs);

@@ -90,7 +90,7 @@ void BuildsAnsicht::eigen_bestaetigen() {
     }
     try {
       const Json gespeichert = eigene_builds::umbenennen(dateislug, neu, datenordner);
-      melden(t("eigen.umbenannt", {{"alt", alt}, {"neu", feldtext(gespeichert, "name")}}), "gut");
+      melden(t("eigen.umbenannt", {{"alt", alt}, {"neu", json_io::feldtext(gespeichert, "name")}}), "gut");
     } catch (...) {
       melden(t("eigen.anlegen_fehler", {{"grund", helfer::ausnahme_meldung(std::current_exception())}}), "fehler");
       return;
