@@ -1,5 +1,6 @@
 #include "evaluation/eigene_builds.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -11,8 +12,10 @@
 #include <thread>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "foundation/ablage.hpp"
+#include "foundation/json_schnell.hpp"
 #include "foundation/textvergleich.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/quelldatei.hpp"
@@ -95,12 +98,17 @@ Json leerer_bestand() {
   return d;
 }
 
+// A file every read leaves as it is (it is not damaged beyond reading, nor can it be
+// completed): the reason with the store's name, which the strict writers pass on.
+constexpr std::string_view NICHT_LESBAR = "eigene_builds.json nicht lesbar: ";
+[[noreturn]] void nicht_lesbar(const std::string& grund) { throw std::runtime_error(std::string(NICHT_LESBAR) + grund); }
+
 void utf8_pruefen(const std::string& text) {
   const std::string sauber = json_io::utf8_bereinigt(text);
   if (sauber == text) return;
   std::size_t i = 0;
   while (i < text.size() && i < sauber.size() && text[i] == sauber[i]) ++i;
-  throw std::runtime_error(fmt::format("kein gueltiges UTF-8 (Byte {})", i + 1));
+  nicht_lesbar(fmt::format("kein gueltiges UTF-8 (Byte {})", i + 1));
 }
 
 void default_setzen(Json& b, const char* feld, Json wert) {
@@ -110,8 +118,8 @@ void default_setzen(Json& b, const char* feld, Json wert) {
 std::vector<std::string> slug_liste(const Json& b, const char* feld) {
   const Json& liste = b[feld];
   if (!liste.is_array())
-    throw std::runtime_error(fmt::format("Feld '{}' von {} ist keine Liste, sondern {}", feld,
-                                         b["slug"].get<std::string>(), quelldatei::art_von(liste)));
+    nicht_lesbar(fmt::format("Feld '{}' von {} ist keine Liste, sondern {}", feld, b["slug"].get<std::string>(),
+                             quelldatei::art_von(liste)));
   std::vector<std::string> aus;
   for (const auto& s : liste)
     if (s.is_string()) aus.push_back(s.get<std::string>());
@@ -170,9 +178,52 @@ std::pair<std::string, bool> beiseitelegen(const fs::path& p, const std::string&
           true};
 }
 
-// One read; `fehler` receives this read's problem. Raises as lade() documents.
-Json lesen(bool streng, const fs::path& p, std::optional<std::string>& fehler) {
-  fehler.reset();
+// What one read met: its problem for letzter_fehler, and the places of numbers beyond
+// every range that it read as missing (each build has its default there).
+struct Befund {
+  std::optional<std::string> fehler;
+  std::vector<std::string> ausser_bereich;
+};
+
+// "Build eigen-flamme: kern_schwelle" for a place in the store ("/builds/0/kern_schwelle").
+std::string stelle_benannt(const Json& daten, const Json::json_pointer& stelle) {
+  const std::string pfad = stelle.to_string();
+  std::vector<std::string> teile;
+  for (std::size_t von = 1; von <= pfad.size();) {
+    const std::size_t bis = std::min(pfad.find('/', von), pfad.size());
+    teile.push_back(pfad.substr(von, bis - von));
+    von = bis + 1;
+  }
+  const auto ab = [&](std::size_t erster) {
+    std::string aus;
+    for (std::size_t i = erster; i < teile.size(); ++i) aus += (aus.empty() ? "" : ".") + teile[i];
+    return aus;
+  };
+  if (teile.size() < 3 || teile[0] != "builds" || teile[1].empty() ||
+      !std::all_of(teile[1].begin(), teile[1].end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return ab(0);
+  const std::size_t nummer = std::stoul(teile[1]);
+  const Json& slug = json_io::feld(daten.at("builds").at(nummer), "slug");
+  const std::string name = slug.is_string() && !slug.get_ref<const std::string&>().empty() ? slug.get<std::string>()
+                                                                                           : fmt::format("Nr. {}", nummer + 1);
+  return fmt::format("Build {}: {}", name, ab(2));
+}
+
+// Numbers beyond every range cost only their own value: each reads as absent, so that the
+// completion gives the build its default there (a list keeps the place as null, which no
+// reader takes for a slug). The rest of the store is read as it is.
+std::vector<std::string> zahlen_entfernen(Json& daten, const std::vector<Json::json_pointer>& fehlend) {
+  std::vector<std::string> benannt;
+  for (const auto& stelle : fehlend) benannt.push_back(stelle_benannt(daten, stelle));
+  for (const auto& stelle : fehlend)
+    if (Json& oben = daten.at(stelle.parent_pointer()); oben.is_object()) oben.erase(stelle.back());
+  return benannt;
+}
+
+// One read; `befund` receives what this read met. Raises as lade() documents.
+Json lesen(bool streng, const fs::path& p, Befund& befund) {
+  std::optional<std::string>& fehler = befund.fehler;
+  befund = {};
   std::error_code ec;
   if (!fs::exists(p, ec) && !ec) return leerer_bestand();
 
@@ -206,14 +257,18 @@ Json lesen(bool streng, const fs::path& p, std::optional<std::string>& fehler) {
   utf8_pruefen(text);
   std::string grund;
   Json daten;
-  try {
-    daten = json_io::parse_begrenzt(text);
+  std::vector<Json::json_pointer> fehlend;
+  if (auto gelesen = json_schnell::parsen_nachsichtig(text)) {
+    daten = std::move(gelesen->wert);
+    fehlend = std::move(gelesen->fehlend);
     if (!daten.is_object())
       grund = fmt::format("oberste Ebene ist kein Objekt, sondern {}", quelldatei::art_von(daten));
     else if (!daten.contains("builds") || !daten["builds"].is_array())
       grund = "Feld 'builds' fehlt oder ist keine Liste";
-  } catch (const Json::exception& e) {
-    grund = e.what();
+  } else {
+    // The words every source reader uses ("bricht nach 812 Bytes ab"), never the parser's.
+    const auto worte = quelldatei::json_aus_text(text);
+    grund = worte ? "ist kein gueltiges JSON" : worte.error();
   }
   if (!grund.empty()) {
     auto [text_fehler, verschoben] = beiseitelegen(p, grund);
@@ -226,6 +281,7 @@ Json lesen(bool streng, const fs::path& p, std::optional<std::string>& fehler) {
     return leerer_bestand();
   }
 
+  befund.ausser_bereich = zahlen_entfernen(daten, fehlend);
   Json gute = Json::array();
   int verworfen = 0;
   for (const auto& e : daten["builds"]) {
@@ -235,9 +291,16 @@ Json lesen(bool streng, const fs::path& p, std::optional<std::string>& fehler) {
       ++verworfen;
   }
   daten["builds"] = std::move(gute);
+  if (!befund.ausser_bereich.empty()) {
+    fehler = fmt::format("eigene_builds.json haelt Zahlen ausserhalb jedes Bereichs ({}) - sie gelten als fehlend, "
+                         "jeder Build hat dort seine Vorgabe",
+                         fmt::join(befund.ausser_bereich, ", "));
+    einmal_warnen(*fehler);
+  }
   if (verworfen > 0) {
-    fehler = fmt::format("{} unbrauchbare(r) Eintrag in eigene_builds.json uebersprungen", verworfen);
-    warnen(*fehler);
+    const std::string text_verworfen = fmt::format("{} unbrauchbare(r) Eintrag in eigene_builds.json uebersprungen", verworfen);
+    fehler = fehler ? *fehler + "; " + text_verworfen : text_verworfen;
+    warnen(text_verworfen);
   }
   if (!daten.contains("version")) daten["version"] = VERSION;
   return daten;
@@ -260,6 +323,33 @@ void schreiben_ohne_sperre(const Json& daten, const fs::path& ziel) {
     ablage::melden({.datei = ziel.filename().string(), .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {},
                     .fehlernummer = ok.error().fehlernummer});
     throw std::runtime_error(ok.error().text);
+  }
+}
+
+// Before a write drops the numbers beyond every range that the read took as missing, the
+// file as it was is kept beside it; without that copy nothing is written.
+void original_sichern(const fs::path& ziel, const Befund& befund) {
+  if (befund.ausser_bereich.empty()) return;
+  const auto kopie = ablage::kopie_daneben(ziel, "kaputt");
+  if (!kopie)
+    throw DateiGesperrt(fmt::format("eigene_builds.json haelt Zahlen ausserhalb jedes Bereichs und liess sich nicht "
+                                    "sichern ({}) - es wird NICHT geschrieben.",
+                                    kopie.error()));
+  warnen(fmt::format("eigene_builds.json hielt Zahlen ausserhalb jedes Bereichs ({}) - sie gelten als fehlend, das "
+                     "Original liegt als {} daneben",
+                     fmt::join(befund.ausser_bereich, ", "), kopie->filename().string()));
+  ablage::melden({.datei = DATEINAME, .art = ablage::Art::ZAHLEN_FEHLEND, .kopie = kopie->filename().string()});
+}
+
+Json lade_mit_befund(bool streng, const std::optional<fs::path>& basis, Befund& befund) {
+  fehler_setzen(std::nullopt);
+  try {
+    Json daten = lesen(streng, pfad(basis), befund);
+    fehler_setzen(befund.fehler);
+    return daten;
+  } catch (...) {
+    fehler_setzen(befund.fehler);
+    throw;
   }
 }
 
@@ -287,16 +377,8 @@ DateiGesperrt::DateiGesperrt(std::string text)
 fs::path pfad(const std::optional<fs::path>& basis) { return (basis ? *basis : pfade::daten_dir()) / DATEINAME; }
 
 Json lade(bool streng, const std::optional<fs::path>& basis) {
-  fehler_setzen(std::nullopt);
-  std::optional<std::string> fehler;
-  try {
-    Json daten = lesen(streng, pfad(basis), fehler);
-    fehler_setzen(fehler);
-    return daten;
-  } catch (...) {
-    fehler_setzen(fehler);
-    throw;
-  }
+  Befund befund;
+  return lade_mit_befund(streng, basis, befund);
 }
 
 void speichere(const Json& daten, const std::optional<fs::path>& basis) {
@@ -312,9 +394,11 @@ bool bearbeiten(const std::function<bool(Json&)>& aenderung, bool netz, const st
   const fs::path ziel = pfad(basis);
   {
     std::lock_guard lock(g_schreiber);
-    Json daten = lade(true, basis);
+    Befund befund;
+    Json daten = lade_mit_befund(true, basis, befund);
     if (netz) sicherheitsnetz(daten, basis);
     if (!aenderung(daten)) return false;
+    original_sichern(ziel, befund);
     schreiben_ohne_sperre(daten, ziel);
   }
   aenderung_melden(ziel.parent_path());
@@ -345,11 +429,14 @@ std::function<void()> beim_aendern(Aenderungshoerer hoerer) {
 Bestand alle_mit_grund(const std::optional<fs::path>& basis) {
   Bestand b;
   try {
-    Json daten = lesen(false, pfad(basis), b.fehler);
+    Befund befund;
+    Json daten = lesen(false, pfad(basis), befund);
+    b.fehler = befund.fehler;
     for (auto& e : daten["builds"]) b.builds.push_back(std::move(e));
   } catch (const std::exception& e) {
     b.builds.clear();
-    b.fehler = fmt::format("eigene_builds.json nicht lesbar: {}", e.what());
+    const std::string_view was = e.what();
+    b.fehler = was.starts_with(NICHT_LESBAR) ? std::string(was) : fmt::format("{}{}", NICHT_LESBAR, was);
     einmal_warnen(*b.fehler);
   }
   fehler_setzen(b.fehler);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "foundation/helfer.hpp"
+#include "foundation/json_schnell.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/quelldatei.hpp"
 #include "foundation/speicher.hpp"
@@ -118,6 +119,16 @@ std::expected<Json, std::string> fuer_schreiber(const fs::path& datei) {
   return liste;
 }
 
+std::optional<std::string> genannte_fehlen(const fs::path& datei, const Json& liste, const std::set<std::string>& genannt,
+                                           std::string_view wer) {
+  std::set<std::string> slugs;
+  for (const auto& e : liste) slugs.insert(json_io::feldtext(e, "slug"));
+  std::size_t gehalten = 0;
+  for (const auto& slug : genannt) gehalten += slugs.count(slug);
+  if (!quelldatei::zu_wenige(gehalten, genannt.size())) return std::nullopt;
+  return quelldatei::benennen(datei, fmt::format("enthaelt nur {} der {} Items, die {} nennen", gehalten, genannt.size(), wer));
+}
+
 std::expected<Itemliste, Ladefehler> aus_json_liste(const Json& liste, bool streng) {
   if (!liste.is_array()) return std::unexpected(Ladefehler{Fehlerart::keine_liste, "items.json ist keine Liste"});
   std::vector<ItemDatensatz> eintraege;
@@ -156,6 +167,11 @@ Ladefehler ungelesen(const fs::path& datei, std::string_view grund) {
     // The parser counts the bytes it read up to and with the one it stopped at.
     const auto bis = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, bytes->size());
     f.stelle += static_cast<std::size_t>(std::count(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(bis), '\n'));
+  } catch (const Json::out_of_range&) {
+    // A number beyond any range: the line it stands on.
+    if (const auto zahl = json_schnell::erster_ueberlauf(*bytes))
+      f.stelle += static_cast<std::size_t>(
+          std::count(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(zahl->byte), '\n'));
   } catch (const std::exception&) {
   }
   return f;

@@ -22,6 +22,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -148,6 +149,13 @@ std::optional<std::string> mangel(const json_io::Json& liste);
 // folder, unreadable, no JSON, empty, any entry or field of the wrong kind); the message
 // names the file and what is wrong.
 std::expected<json_io::Json, std::string> fuer_schreiber(const fs::path& datei = standardpfad());
+
+// Whether a list lost items a reference names (the compendium's pack pages): the reason,
+// naming the file, when it holds far fewer of them than named (quelldatei::zu_wenige);
+// `wer` says who names them ("die Paketseiten in codex_roh.json"). Nothing when it holds
+// enough of them, or nothing is named.
+std::optional<std::string> genannte_fehlen(const fs::path& datei, const json_io::Json& liste,
+                                           const std::set<std::string>& genannt, std::string_view wer);
 
 // Display name in a language ("de" or "en"): German name_de else name, English
 // name else name_de; the slug when both are empty.

@@ -251,10 +251,9 @@ bool zahl_laeuft_ueber(std::string_view zahl) {
   return e == std::string_view::npos || e + 1 >= zahl.size() || zahl[e + 1] != '-';
 }
 
-// Every number too large for a double replaced by `ersatz`; nothing when there is none.
-std::optional<std::string> ueberlauf_ersetzt(std::string_view text, std::string_view ersatz) {
-  std::optional<std::string> aus;
-  std::size_t kopiert = 0;  // text before this is in aus already
+// Calls `je_zahl(von, bis)` for every number too large for a double, in text order, until it returns false.
+template <class F>
+void ueberlaufzahlen(std::string_view text, F je_zahl) {
   bool in_text = false;
   for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];
@@ -264,18 +263,26 @@ std::optional<std::string> ueberlauf_ersetzt(std::string_view text, std::string_
     } else if (c == '-' || (c >= '0' && c <= '9')) {
       std::size_t j = i + 1;
       while (j < text.size() && std::string_view("0123456789+-.eE").find(text[j]) != std::string_view::npos) ++j;
-      if (zahl_laeuft_ueber(text.substr(i, j - i))) {
-        if (!aus) aus.emplace().reserve(text.size());
-        aus->append(text.substr(kopiert, i - kopiert));
-        *aus += ersatz;
-        kopiert = j;
-      }
+      if (zahl_laeuft_ueber(text.substr(i, j - i)) && !je_zahl(i, j)) return;
       i = j;
     } else {
       in_text = c == '"';
       ++i;
     }
   }
+}
+
+// Every number too large for a double replaced by `ersatz`; nothing when there is none.
+std::optional<std::string> ueberlauf_ersetzt(std::string_view text, std::string_view ersatz) {
+  std::optional<std::string> aus;
+  std::size_t kopiert = 0;  // text before this is in aus already
+  ueberlaufzahlen(text, [&](std::size_t von, std::size_t bis) {
+    if (!aus) aus.emplace().reserve(text.size());
+    aus->append(text.substr(kopiert, von - kopiert));
+    *aus += ersatz;
+    kopiert = bis;
+    return true;
+  });
   if (aus) aus->append(text.substr(kopiert));
   return aus;
 }
@@ -296,6 +303,15 @@ void ersetzte_stellen(const Json& als_null, const Json& als_null_zahl, const Jso
 }  // namespace
 
 std::optional<std::string> ueberlauf_als_null(std::string_view text) { return ueberlauf_ersetzt(text, "null"); }
+
+std::optional<Zahlstelle> erster_ueberlauf(std::string_view text) {
+  std::optional<Zahlstelle> erste;
+  ueberlaufzahlen(text, [&](std::size_t von, std::size_t bis) {
+    erste = Zahlstelle{von, std::string(text.substr(von, bis - von))};
+    return false;
+  });
+  return erste;
+}
 
 std::expected<Nachsichtig, std::string> parsen_nachsichtig(std::string_view text) {
   std::string fehler;

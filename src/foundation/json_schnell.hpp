@@ -18,6 +18,12 @@ namespace qv::json_schnell {
 // refuse such a number, and one odd value must count as missing instead of costing the
 // whole document: readers try this where a parse failed, or before parsing small texts.
 std::optional<std::string> ueberlauf_als_null(std::string_view text);
+// The first such number: where it starts (counted from 0) and how it is written.
+struct Zahlstelle {
+  std::size_t byte = 0;
+  std::string zahl;
+};
+std::optional<Zahlstelle> erster_ueberlauf(std::string_view text);
 
 // A small document parsed as json_io::parse_begrenzt does, except that a number too large
 // for a double reads as null (ueberlauf_als_null); `fehlend` says where such numbers stood,

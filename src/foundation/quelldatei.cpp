@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/json_schnell.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/systemgrund.hpp"
 
@@ -74,6 +75,12 @@ std::optional<std::size_t> utf8_fehler(std::string_view s) {
   return i;
 }
 
+// A number as the file writes it, cut for a message ("1234567890123456789012…").
+std::string kurz(const std::string& zahl) {
+  constexpr std::size_t HOECHSTENS = 24;
+  return zahl.size() <= HOECHSTENS ? zahl : zahl.substr(0, HOECHSTENS) + "…";
+}
+
 }  // namespace
 
 std::string nicht_lesbar(int fehler) {
@@ -122,8 +129,13 @@ std::expected<Json, std::string> json_aus_text(std::string_view text) {
   } catch (const Json::parse_error& e) {
     if (e.byte >= text.size()) return std::unexpected(fmt::format("bricht nach {} Bytes ab", text.size()));
     return std::unexpected(fmt::format("ist kein gueltiges JSON (Byte {})", e.byte));
-  } catch (const Json::exception& e) {
-    return std::unexpected(fmt::format("ist kein gueltiges JSON ({})", e.what()));
+  } catch (const Json::out_of_range&) {
+    if (const auto stelle = json_schnell::erster_ueberlauf(text))
+      return std::unexpected(fmt::format("enthaelt eine Zahl ausserhalb jedes Bereichs ({} ab Byte {})",
+                                         kurz(stelle->zahl), stelle->byte + 1));
+    return std::unexpected(std::string("enthaelt eine Zahl ausserhalb jedes Bereichs"));
+  } catch (const Json::exception&) {
+    return std::unexpected(std::string("ist kein gueltiges JSON"));
   }
 }
 
@@ -133,6 +145,10 @@ std::string benennen(const fs::path& datei, std::string_view grund) {
                     grund.starts_with("bricht ") || grund.starts_with("nicht ");
   return fmt::format("{}{}{}", datei.string(), satz ? " " : ": ", grund);
 }
+
+bool zu_wenige(std::size_t ist, std::size_t bezug) { return ist * 2 < bezug; }
+
+std::string eintraege(std::size_t n) { return fmt::format("{} {}", n, n == 1 ? "Eintrag" : "Eintraege"); }
 
 std::string art_von(const Json& w) {
   switch (w.type()) {

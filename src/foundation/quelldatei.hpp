@@ -8,6 +8,7 @@
 // Reasons are short German words for the developer console and the log ("ist ein
 // Ordner", "keine Berechtigung", "bricht nach 812 Bytes ab", "Eintrag 3 (ice_spear):
 // \"pack\" ist kein Text, sondern eine Zahl"); the caller names the file.
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -64,6 +65,16 @@ std::optional<std::string> liste_mangel(const Json& liste, std::span<const Feld>
 // The file and what is wrong with it, as one text: "<path> ist ein Ordner",
 // "<path>: Eintrag 3 (ice_spear): ...".
 std::string benennen(const std::filesystem::path& datei, std::string_view grund);
+
+// Whether a data set holds far fewer entries than the figure it is judged by (a previous
+// build of it, the pages that name its entries, the copy it would replace): less than
+// half of it. A list that shrank that much lost its entries on the way (a cut file, a
+// broken harvest, a cache written from a game that gave nothing) and not with a game
+// update, which drops a few; a writer that takes it would write the loss into its store.
+// A figure of 0 judges nothing.
+bool zu_wenige(std::size_t ist, std::size_t bezug);
+// "1 Eintrag", "3 Eintraege".
+std::string eintraege(std::size_t n);
 
 // "eine Zahl", "ein Text", "eine Liste", "ein Objekt", "null", "ein Wahrheitswert".
 std::string art_von(const Json& wert);

@@ -14,10 +14,12 @@
 #include <fmt/format.h>
 
 #include "foundation/ablage.hpp"
+#include "foundation/datenformen.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/itemliste.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pruefsummen.hpp"
+#include "foundation/quelldatei.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/zeit.hpp"
 #include "foundation/systemgrund.hpp"
@@ -129,6 +131,22 @@ std::string aufzaehlung(const std::vector<std::string>& namen) {
   return aus;
 }
 
+// Why a shipped file must not take the place of the user's copy, naming it: it fails a
+// check its readers apply, or it holds far fewer entries than the copy it would replace
+// (a cut or emptied file in the program folder).
+std::optional<std::string> mitlieferung_mangel(const fs::path& quelle, const fs::path& ziel, const char* name) {
+  const auto geliefert = quelldatei::json_lesen(quelle);
+  if (!geliefert) return quelldatei::benennen(quelle, geliefert.error());
+  if (auto grund = datenformen::mangel(name, *geliefert)) return quelldatei::benennen(quelle, *grund);
+  const auto neu = datenformen::umfang(name, *geliefert);
+  const auto bisher = quelldatei::json_lesen(ziel);
+  const auto alt = bisher ? datenformen::umfang(name, *bisher) : std::nullopt;
+  if (neu && alt && quelldatei::zu_wenige(*neu, *alt))
+    return quelldatei::benennen(quelle, fmt::format("enthaelt nur {}, die bisherige Datei {}", quelldatei::eintraege(*neu),
+                                                    quelldatei::eintraege(*alt)));
+  return std::nullopt;
+}
+
 // One seed file; the recorded sums change only when the file was handled without error.
 void datei_saeen(const fs::path& quelle, const fs::path& ziel, const char* name, Json& saat, Saatbilanz& b) {
   std::error_code ec;
@@ -146,6 +164,13 @@ void datei_saeen(const fs::path& quelle, const fs::path& ziel, const char* name,
   const auto alt = aufgezeichnet(saat, name);
   if (alt == neu) return;
   if (alt && summe(ziel) == alt) {
+    // A damaged shipped file renews nothing, and its sum is not recorded: the untouched
+    // copy stays untouched, and a sound file of a later update renews it.
+    if (auto grund = mitlieferung_mangel(quelle, ziel, name)) {
+      fehler("nicht erneuert, die bisherige Datei bleibt - die mitgelieferte " + *grund);
+      b.behalten.emplace_back(name);
+      return;
+    }
     if (auto ok = datei_kopieren(quelle, ziel); !ok) return fehler(ok.error());
     b.erneuert.emplace_back(name);
   } else if (std::string_view(name) == "items.json") {
@@ -258,6 +283,11 @@ std::expected<Verschmelzung, std::string> items_verschmelzen(const fs::path& mit
   if (!neu) return Verschmelzung{.unbrauchbar = neu.error()};
   const auto alt = itemliste::fuer_schreiber(beim_nutzer);
   if (!alt) return Verschmelzung{.unbrauchbar = alt.error()};
+  // A shipped list that lost most of its entries would become the user's with them gone.
+  if (quelldatei::zu_wenige(neu->size(), alt->size()))
+    return Verschmelzung{.unbrauchbar = quelldatei::benennen(
+                             mitlieferung, fmt::format("enthaelt nur {}, die bisherige Liste {}",
+                                                       quelldatei::eintraege(neu->size()), quelldatei::eintraege(alt->size())))};
   const Json geliefert = *neu;
 
   // The slug of an item can change between game versions while its image name stays.

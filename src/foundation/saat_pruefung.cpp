@@ -88,9 +88,9 @@ void installiert_pruefen(Pruefung& p, const fs::path& tmp) {
     return lesen(daten / "items.json") == eigene && b.behalten.empty() && !b.verschmolzen;
   });
   p.pruefe("Unberuehrte Kopie, neue Mitlieferung: erneuert", [&](std::string&) {
-    schreiben(mit / "builds.json", "[1]");
+    schreiben(mit / "builds.json", R"([{"slug": "b1"}])");
     const auto b = erstbefuellen();
-    return b.erneuert == std::vector<std::string>{"builds.json"} && lesen(daten / "builds.json") == "[1]";
+    return b.erneuert == std::vector<std::string>{"builds.json"} && lesen(daten / "builds.json") == R"([{"slug": "b1"}])";
   });
   p.pruefe("Geaenderte Kopie, neue Mitlieferung: behalten, neue Summe notiert", [&](std::string&) {
     schreiben(daten / "builds.json", "[\"meins\"]");

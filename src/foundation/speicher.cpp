@@ -191,6 +191,67 @@ std::expected<void, Schreibfehler> schreiben_stueckweise_mit_grund(const fs::pat
   return {};
 }
 
+std::expected<void, std::string> zusammen_schreiben(const std::vector<Auftrag>& auftraege) {
+  struct Stand {
+    fs::path tmp;                   // the new text, until it is moved
+    std::optional<fs::path> alt;    // a link to the store's earlier file
+    bool ersetzt = false;
+  };
+  std::vector<Stand> staende(auftraege.size());
+  const auto aufraeumen = [&] {
+    std::error_code ec;
+    for (const auto& s : staende) {
+      if (!s.tmp.empty() && !s.ersetzt) fs::remove(s.tmp, ec);
+      if (s.alt) fs::remove(*s.alt, ec);
+    }
+  };
+  for (std::size_t i = 0; i < auftraege.size(); ++i) {
+    staende[i].tmp = temporaerer_name(auftraege[i].ziel);
+    Datei datei(staende[i].tmp, auftraege[i].ziel);
+    datei.anhaengen(auftraege[i].inhalt);
+    if (auto ok = datei.schliessen(true); !ok) {
+      aufraeumen();
+      return std::unexpected(ok.error().text);
+    }
+  }
+  for (std::size_t i = 0; i < auftraege.size(); ++i) {
+    const fs::path& ziel = auftraege[i].ziel;
+    std::error_code ec;
+    // Nothing to keep where no file stands (a folder in its place fails its move below).
+    const auto art = fs::symlink_status(ziel, ec).type();
+    if (art == fs::file_type::not_found || art == fs::file_type::directory) continue;
+    const fs::path alt = temporaerer_name(ziel);
+    fs::create_hard_link(ziel, alt, ec);
+    if (ec) fs::copy_file(ziel, alt, ec);
+    if (ec) {
+      aufraeumen();
+      return std::unexpected(fehlertext(ziel, ec.value()));
+    }
+    staende[i].alt = alt;
+  }
+  for (std::size_t i = 0; i < auftraege.size(); ++i) {
+    if (::rename(staende[i].tmp.c_str(), auftraege[i].ziel.c_str()) == 0) {
+      staende[i].ersetzt = true;
+      continue;
+    }
+    const int fehler = errno;
+    for (std::size_t j = 0; j < i; ++j) {
+      std::error_code ec;
+      if (staende[j].alt) fs::rename(*staende[j].alt, auftraege[j].ziel, ec);
+      else fs::remove(auftraege[j].ziel, ec);
+      if (!ec) staende[j].alt.reset();
+    }
+    aufraeumen();
+    return std::unexpected(fehlertext(auftraege[i].ziel, fehler));
+  }
+  aufraeumen();
+  for (const auto& a : auftraege) {
+    ordner_synchronisieren(a.ziel.parent_path());
+    verwaiste_entfernen(a.ziel.parent_path(), a.ziel.filename().string());
+  }
+  return {};
+}
+
 bool ist_temporaer(std::string_view name, std::string_view ziel) {
   // The fixed "<name>.tmp" of earlier versions counts as ours too. Without a target
   // (the start-up sweep) any "<stem>.<ext>.tmp" is such a leftover: our folders hold

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/json_io.hpp"
 
@@ -49,6 +50,18 @@ std::expected<void, std::string> schreiben_stueckweise(const std::filesystem::pa
                                                        Schreibart art = {});
 std::expected<void, Schreibfehler> schreiben_stueckweise_mit_grund(
     const std::filesystem::path& ziel, const std::function<void(const Stueck&)>& erzeugen, Schreibart art = {});
+
+// Several stores that belong together (the files one command writes), written as one:
+// every text into a temporary file beside its store, flushed and synced, and only when
+// all of them are written, each moved over its store. A failure before the first move
+// leaves every store as it was; a failed move puts back the stores moved before it (a
+// link to each earlier file is kept until the last move; a store that had no file is
+// removed again). The error names the store and the reason.
+struct Auftrag {
+  std::filesystem::path ziel;
+  std::string inhalt;
+};
+std::expected<void, std::string> zusammen_schreiben(const std::vector<Auftrag>& auftraege);
 
 // JSON through json_io::text, then schreiben.
 std::expected<void, std::string> json_schreiben(const std::filesystem::path& ziel, const json_io::Json& wert,

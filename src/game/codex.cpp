@@ -291,8 +291,10 @@ std::expected<Json, std::string> fremde_json_datei(const fs::path& datei) {
         throw std::length_error(fmt::format("mehr als {} Ebenen verschachtelt", MAX_TIEFE));
       return true;
     });
-  } catch (const Json::exception& e) {
-    return std::unexpected(std::string(e.what()));
+  } catch (const Json::exception&) {
+    // The words every source reader uses ("bricht nach 812 Bytes ab"), never the parser's.
+    const auto worte = quelldatei::json_lesen(datei);
+    return std::unexpected(worte ? std::string("ist kein gueltiges JSON") : worte.error());
   } catch (const std::length_error& e) {
     return std::unexpected(std::string(e.what()));
   } catch (const std::ios_base::failure& e) {

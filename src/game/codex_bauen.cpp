@@ -6,13 +6,14 @@
 #include <functional>
 #include <iostream>
 #include <map>
-#include <span>
 #include <set>
 #include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include "foundation/datenformen.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/itemliste.hpp"
 #include "foundation/pfade.hpp"
@@ -111,63 +112,13 @@ Json quelle_lesen(const fs::path& datei, std::string_view rat) {
   return std::move(*gelesen);
 }
 
-using quelldatei::Art;
-using quelldatei::Feld;
-
-// The page fields the builder reads, per wiki category (every category: slug and the texts).
-constexpr Feld SEITE[] = {{"slug", Art::text, true},        {"name", Art::text_oder_null},
-                          {"sprite", Art::text_oder_null},  {"url", Art::text_oder_null},
-                          {"effekt", Art::text_oder_null},  {"beschreibung", Art::text_oder_null}};
-constexpr Feld VERBRAUCH[] = {{"typ", Art::text_oder_null}, {"pack", Art::text_oder_null},
-                              {"kosten_gold", Art::zahl_oder_null}};
-constexpr Feld SUESSIGKEIT[] = {{"verstaerkt", Art::text_oder_null}, {"bonus", Art::zahl_oder_null},
-                                {"kosten_gold", Art::zahl_oder_null}};
-constexpr Feld BEGEGNUNG[] = {{"erster_tag", Art::zahl_oder_null}};
-constexpr Feld PAKET[] = {{"anzahl_items", Art::zahl_oder_null}, {"items", Art::texte},
-                          {"items_vollstaendig", Art::wahrheit}, {"paket_tag", Art::text_oder_null}};
-constexpr Feld STATUS[] = {{"typ", Art::text_oder_null}};
-constexpr Feld OPTION[] = {{"name", Art::text, true}, {"sprite", Art::text_oder_null}};
-
-std::span<const Feld> kategorie_felder(std::string_view kategorie) {
-  if (kategorie == "consumable") return VERBRAUCH;
-  if (kategorie == "candy") return SUESSIGKEIT;
-  if (kategorie == "encounter") return BEGEGNUNG;
-  if (kategorie == "pack") return PAKET;
-  if (kategorie == "status") return STATUS;
-  return {};
-}
-
-// What is wrong with the wiki's pages (an object of categories, each a list of pages), down to their fields.
-std::optional<std::string> roh_defekt(const Json& roh) {
-  if (!roh.is_object()) return "ist kein Objekt, sondern " + quelldatei::art_von(roh);
-  if (roh.empty()) return std::string("enthaelt keine Eintraege");
-  for (const auto& [kategorie, seiten] : roh.items()) {
-    if (auto grund = quelldatei::liste_mangel(seiten, SEITE, true)) return fmt::format("\"{}\": {}", kategorie, *grund);
-    if (auto grund = quelldatei::liste_mangel(seiten, kategorie_felder(kategorie), true))
-      return fmt::format("\"{}\": {}", kategorie, *grund);
-  }
-  return std::nullopt;
-}
-
-// What is wrong with the option map: "begegnungen" maps each encounter to {"optionen": [...]}.
-std::optional<std::string> optionen_defekt(const Json& doc) {
-  if (!doc.is_object()) return "ist kein Objekt, sondern " + quelldatei::art_von(doc);
-  const Json& karte = feld(doc, "begegnungen");
-  if (!karte.is_object()) return std::string("\"begegnungen\" fehlt oder ist kein Objekt");
-  for (const auto& [slug, eintrag] : karte.items()) {
-    if (!eintrag.is_object()) return fmt::format("\"begegnungen\"/\"{}\" ist kein Objekt", slug);
-    if (auto grund = quelldatei::liste_mangel(feld(eintrag, "optionen"), OPTION, true))
-      return fmt::format("\"begegnungen\"/\"{}\"/\"optionen\": {}", slug, *grund);
-  }
-  return std::nullopt;
-}
-
 // ---------------------------------------------------------------------------
 // Game texts.
 
 struct Spieltexte {
   Json eintraege = Json::array();
   std::string quelle;
+  fs::path datei;  // the cache, or the game's locale folder
 };
 
 Spieltexte spieltexte_lesen(const fs::path& datenverz, bool nur_konserve) {
@@ -179,6 +130,7 @@ Spieltexte spieltexte_lesen(const fs::path& datenverz, bool nur_konserve) {
       if (alle.is_array() && !alle.empty() && json_io::feld(game_texts::laden(), "quelle") == "spiel") {
         st.eintraege = std::move(alle);
         st.quelle = "spiel";
+        st.datei = game_texts::sprachverzeichnis().value_or(fs::path());
         return st;
       }
     } catch (const std::exception&) {
@@ -189,9 +141,10 @@ Spieltexte spieltexte_lesen(const fs::path& datenverz, bool nur_konserve) {
   std::error_code ec;
   if (fs::exists(konserve, ec) || fs::is_symlink(konserve, ec)) {
     Json doc = quelle_lesen(konserve, RAT_SPIELTEXTE);
-    if (auto grund = game_texts::konserve_mangel(doc)) throw Baufehler(unbrauchbar(konserve, *grund, RAT_SPIELTEXTE));
+    if (auto grund = datenformen::spieltexte_mangel(doc)) throw Baufehler(unbrauchbar(konserve, *grund, RAT_SPIELTEXTE));
     st.eintraege = std::move(doc["eintraege"]);
     st.quelle = "zwischenspeicher";
+    st.datei = konserve;
     return st;
   }
   if (!nur_konserve && game_texts::spiel_verfuegbar())
@@ -737,57 +690,115 @@ Json statistik(const std::vector<Json>& eintraege) {
 
 fs::path ordner(const std::optional<fs::path>& datenverz) { return datenverz ? *datenverz : pfade::daten_dir(); }
 
-void schreiben(const fs::path& ziel, const Json& wert) {
+void datei_schreiben(const fs::path& ziel, const Json& wert) {
   std::error_code ec;
   fs::create_directories(ziel.parent_path(), ec);
   const auto ok = speicher::json_schreiben(ziel, wert, 1);
   if (!ok) throw Baufehler(ok.error());
 }
 
-}  // namespace
+// Every source of one build, read once and judged for its form.
+struct Quellen {
+  Json roh;
+  Json items;
+  Json optionen = Json{{"begegnungen", Json::object()}};
+  Spieltexte spieltexte;
+};
 
-std::vector<std::string> bereinigt(const Json& wert) {
-  std::vector<std::string> aus;
-  auto eins = [](const Json& w) {
-    if (w.is_null()) return std::string();
-    return getrimmt(w.is_string() ? w.get<std::string>() : json_io::py_text(w));
-  };
-  if (wert.is_array()) {
-    for (const auto& w : wert) aus.push_back(eins(w));
-  } else if (!wert.is_null()) {
-    aus.push_back(eins(wert));
-  }
-  while (!aus.empty() && aus.back().empty()) aus.pop_back();
-  return aus;
-}
-
-Json items_lesen(const fs::path& verz) {
-  // The items are the compendium's core: without them, or with an entry half read, the
-  // build would write codex.json without their data and items.json back without them.
-  auto items = itemliste::fuer_schreiber(verz / ITEMDATEI);
-  if (!items) throw Baufehler(fmt::format("{} - nichts geschrieben; {}.", items.error(), RAT_ERNTE));
-  return std::move(*items);
-}
-
-Json bauen(const std::optional<fs::path>& datenverz, const Bauoptionen& optionen) {
-  const fs::path verz = ordner(datenverz);
+Quellen quellen_lesen(const fs::path& verz, bool nur_konserve) {
+  Quellen q;
   std::error_code ec;
   if (!fs::exists(verz / ROHDATEI, ec) && !fs::is_symlink(verz / ROHDATEI, ec))
     throw Baufehler(fmt::format("{} fehlt - nichts geschrieben; bitte die eigene Wiki-Ernte dorthin legen "
                                 "(quarn-dev datensatz --ziel ORDNER schreibt einen Probesatz).",
                                 (verz / ROHDATEI).string()));
-  const Json roh = quelle_lesen(verz / ROHDATEI, RAT_ERNTE);
-  if (const auto grund = roh_defekt(roh)) throw Baufehler(unbrauchbar(verz / ROHDATEI, *grund, RAT_ERNTE));
-  Json items = items_lesen(verz);
-  Json opts = Json{{"begegnungen", Json::object()}};
+  q.roh = quelle_lesen(verz / ROHDATEI, RAT_ERNTE);
+  if (const auto grund = datenformen::wikiseiten_mangel(q.roh)) throw Baufehler(unbrauchbar(verz / ROHDATEI, *grund, RAT_ERNTE));
+  q.items = items_lesen(verz);
   if (fs::exists(verz / OPTIONEN_DATEI, ec) || fs::is_symlink(verz / OPTIONEN_DATEI, ec)) {
-    opts = quelle_lesen(verz / OPTIONEN_DATEI, RAT_ERNTE);
-    if (const auto grund = optionen_defekt(opts)) throw Baufehler(unbrauchbar(verz / OPTIONEN_DATEI, *grund, RAT_ERNTE));
+    q.optionen = quelle_lesen(verz / OPTIONEN_DATEI, RAT_ERNTE);
+    if (const auto grund = datenformen::optionen_mangel(q.optionen))
+      throw Baufehler(unbrauchbar(verz / OPTIONEN_DATEI, *grund, RAT_ERNTE));
   }
-  const Spieltexte st = spieltexte_lesen(verz, optionen.nur_konserve);
+  q.spieltexte = spieltexte_lesen(verz, nur_konserve);
+  return q;
+}
+
+// Two entries under one slug would give the item two entries in the compendium.
+void keine_doppelten_slugs(const fs::path& datei, const Json& items) {
+  std::map<std::string, std::size_t> erste;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string slug = json_io::feldtext(items[i], "slug");
+    if (const auto [it, neu] = erste.try_emplace(slug, i); !neu)
+      throw Baufehler(unbrauchbar(datei, fmt::format("Eintrag {} ({}) doppelt, wie Eintrag {}", i + 1, slug, it->second + 1),
+                                  RAT_ERNTE));
+  }
+}
+
+// A source holding far fewer entries than the figure it is judged by: the file, both
+// figures and what the second one is.
+void nicht_weniger(const fs::path& datei, std::size_t ist, std::size_t bezug, std::string_view was,
+                   std::string_view rat) {
+  if (quelldatei::zu_wenige(ist, bezug))
+    throw Baufehler(unbrauchbar(datei, fmt::format("enthaelt nur {} - {} {}", quelldatei::eintraege(ist), was, bezug), rat));
+}
+
+// The game texts must still know the items that carry their texts from an earlier
+// extension: a cache that lost them would strip the compendium of its German texts.
+void spieltexte_genug(const Spieltexte& st, const Json& items, const Spielindex& index) {
+  std::size_t gefuehrt = 0, bekannt = 0;
+  for (const auto& it : items) {
+    if (json_io::feldtext(it, "ability_quelle") != "spiel") continue;
+    ++gefuehrt;
+    bekannt += index.finde("gegenstand", json_io::feldtext(it, "slug")) ? 1 : 0;
+  }
+  if (quelldatei::zu_wenige(bekannt, gefuehrt))
+    throw Baufehler(unbrauchbar(st.datei,
+                                fmt::format("kennt nur {} der {} Items, die {} mit Spieltexten fuehrt", bekannt,
+                                            gefuehrt, ITEMDATEI),
+                                RAT_SPIELTEXTE));
+}
+
+// Less is suspicious: no source may hold far fewer entries than the wiki's pack pages name
+// or than the previous build in codex.json took from it.
+void nicht_zu_wenige(const fs::path& verz, const Quellen& q) {
+  std::set<std::string> genannt;
+  for (const auto& seite : feld(q.roh, "pack"))
+    for (const auto& slug : feld(seite, "items")) genannt.insert(slug.get<std::string>());
+  if (auto grund = itemliste::genannte_fehlen(verz / ITEMDATEI, q.items, genannt,
+                                              fmt::format("die Paketseiten in {}", ROHDATEI)))
+    throw Baufehler(fmt::format("{} - nichts geschrieben; {}.", *grund, RAT_ERNTE));
+  spieltexte_genug(q.spieltexte, q.items, Spielindex(q.spieltexte.eintraege));
+
+  // The previous build's figures of its sources; a compendium that does not read judges nothing.
+  const auto vorher = codex::fremde_json_datei(verz / KOMPENDIUM);
+  if (!vorher || !vorher->is_object()) return;
+  const Json& quellen = feld(*vorher, "quellen");
+  const auto zahl = [](const Json& w) -> std::size_t {
+    return w.is_number_unsigned() || (w.is_number_integer() && w.get<long long>() > 0) ? w.get<std::size_t>() : 0;
+  };
+  const std::string was = fmt::format("der letzte Bau in {} nahm", KOMPENDIUM);
+  nicht_weniger(verz / ITEMDATEI, q.items.size(), zahl(feld(feld(quellen, "extern"), "items")), was, RAT_ERNTE);
+  // Each wiki category on its own: one that lost its pages leaves their entries without the wiki's structure.
+  for (const auto& [kategorie, n] : feld(feld(quellen, "extern"), "codex_roh").items())
+    if (const std::size_t jetzt = feld(q.roh, kategorie).size(); quelldatei::zu_wenige(jetzt, zahl(n)))
+      throw Baufehler(unbrauchbar(verz / ROHDATEI,
+                                  fmt::format("\"{}\" enthaelt nur {} - {} {}", kategorie, quelldatei::eintraege(jetzt), was,
+                                              zahl(n)),
+                                  RAT_ERNTE));
+  nicht_weniger(verz / OPTIONEN_DATEI, q.optionen["begegnungen"].size(),
+                zahl(feld(feld(quellen, "extern"), "begegnung_optionen")), was, RAT_ERNTE);
+  nicht_weniger(q.spieltexte.datei, q.spieltexte.eintraege.size(),
+                zahl(feld(feld(quellen, "spieldateien"), "eintraege")), was, RAT_SPIELTEXTE);
+}
+
+Json kompendium(const Quellen& q, const Bauoptionen& optionen) {
+  const Json& roh = q.roh;
+  const Json& opts = q.optionen;
+  const Spieltexte& st = q.spieltexte;
   const Spielindex index(st.eintraege);
 
-  Bau bau(roh, items, opts, index);
+  Bau bau(roh, q.items, opts, index);
   bau.gegenstaende();
   bau.mit_quarn("verbrauch", "consumable", index.bereich("verbrauch"), {}, [](const Json& s, const Json*) {
     return Json{{"typ", wert_oder_null(s, "typ")},
@@ -822,7 +833,7 @@ Json bauen(const std::optional<fs::path>& datenverz, const Bauoptionen& optionen
   Json doc = Json::object();
   doc["erzeugt"] = optionen.erzeugt ? *optionen.erzeugt : zeit::iso_lokal();
   doc["quellen"] = Json{{"extern",
-                         {{"items", items.size()},
+                         {{"items", q.items.size()},
                           {"codex_roh", kategorien},
                           {"begegnung_optionen", opts["begegnungen"].size()}}},
                         {"spieldateien", {{"eintraege", st.eintraege.size()}, {"quelle", st.quelle}}}};
@@ -840,33 +851,23 @@ Json bauen(const std::optional<fs::path>& datenverz, const Bauoptionen& optionen
   return doc;
 }
 
-fs::path speichern(const std::optional<fs::path>& datenverz, const Bauoptionen& optionen) {
-  const fs::path ziel = ordner(datenverz) / KOMPENDIUM;
-  schreiben(ziel, bauen(datenverz, optionen));
-  return ziel;
-}
+// The item list extended with the game's texts, and the report of the extension.
+struct Ergaenzung {
+  Json items;
+  Json bericht;
+};
 
-Json items_ergaenzen(const std::optional<fs::path>& datenverz, bool schreiben_an) {
-  const fs::path verz = ordner(datenverz);
-  Json items = items_lesen(verz);
-  const Spieltexte st = spieltexte_lesen(verz, false);
-  const Spielindex index(st.eintraege);
-
-  std::set<std::string> felder_vorher;
-  for (const auto& it : items)
-    if (it.is_object())
-      for (const auto& [k, v] : it.items()) felder_vorher.insert(k);
-
+Ergaenzung ergaenzt(Json items, const Spielindex& index) {
   int mit_deutsch = 0, mit_englisch = 0, neu_gefuellt = 0, textluecken = 0;
   Json ohne = Json::array(), abweichend = Json::array();
   for (auto& it : items) {
-    if (!it.is_object()) continue;
     const std::string slug = json_io::feldtext(it, "slug");
     const Json* r = index.finde("gegenstand", slug);
     if (!r) {
       ohne.push_back(slug);
       continue;
     }
+    const Json vorher = it;
     const auto de = bereinigt(feld(*r, "texte_de")), en = bereinigt(feld(*r, "texte_en"));
     const auto& gewaehlt = !de.empty() ? de : en;
     Json stufen = Json::array();
@@ -880,23 +881,19 @@ Json items_ergaenzen(const std::optional<fs::path>& datenverz, bool schreiben_an
     it["ability_en_spiel"] = aen.empty() ? Json() : Json(aen);
     it["ability_stufen"] = stufen;
     it["ability_quelle"] = "spiel";
+    // Guard: the extension adds and renews its six fields and keeps every other one of
+    // this item. Items differ in their fields (an optional one missing, one of a
+    // harvest's own): each is held only to what it carried itself.
+    std::vector<std::string> fehlt;
+    for (const auto& [k, w] : vorher.items())
+      if (!it.contains(k)) fehlt.push_back(k);
+    if (!fehlt.empty()) throw Baufehler(fmt::format("Feld verloren bei {}: {}", slug, fmt::join(fehlt, ", ")));
     const std::string ability = getrimmt(json_io::feldtext(it, "ability"));
     mit_deutsch += hat_inhalt(de) ? 1 : 0;
     mit_englisch += hat_inhalt(en) ? 1 : 0;
     neu_gefuellt += ability.empty() && !ade.empty() ? 1 : 0;
     textluecken += luecke ? 1 : 0;
     if (!ability.empty() && !aen.empty() && ability != getrimmt(aen)) abweichend.push_back(slug);
-  }
-  for (const auto& it : items) {
-    if (!it.is_object()) continue;
-    std::vector<std::string> fehlt;
-    for (const auto& f : felder_vorher)
-      if (f != "ability_de" && !it.contains(f)) fehlt.push_back(f);
-    if (!fehlt.empty()) {
-      std::string liste;
-      for (const auto& f : fehlt) liste += (liste.empty() ? "" : ", ") + f;
-      throw Baufehler("Feld verloren bei " + json_io::feldtext(it, "slug") + ": " + liste);
-    }
   }
   Json bericht = Json::object();
   bericht["items"] = items.size();
@@ -906,11 +903,74 @@ Json items_ergaenzen(const std::optional<fs::path>& datenverz, bool schreiben_an
   bericht["textluecken"] = textluecken;
   bericht["ability_abweichend"] = abweichend;
   bericht["ohne_spieleintrag"] = ohne;
-  if (schreiben_an) {
-    schreiben(verz / ITEMDATEI, items);
-    bericht["neue_felder"] = Json(std::vector<std::string>(NEUE_ITEMFELDER.begin(), NEUE_ITEMFELDER.end()));
+  return {std::move(items), std::move(bericht)};
+}
+
+}  // namespace
+
+std::vector<std::string> bereinigt(const Json& wert) {
+  std::vector<std::string> aus;
+  auto eins = [](const Json& w) {
+    if (w.is_null()) return std::string();
+    return getrimmt(w.is_string() ? w.get<std::string>() : json_io::py_text(w));
+  };
+  if (wert.is_array()) {
+    for (const auto& w : wert) aus.push_back(eins(w));
+  } else if (!wert.is_null()) {
+    aus.push_back(eins(wert));
   }
-  return bericht;
+  while (!aus.empty() && aus.back().empty()) aus.pop_back();
+  return aus;
+}
+
+Json items_lesen(const fs::path& verz) {
+  // The items are the compendium's core: without them, or with an entry half read, the
+  // build would write codex.json without their data and items.json back without them.
+  auto items = itemliste::fuer_schreiber(verz / ITEMDATEI);
+  if (!items) throw Baufehler(fmt::format("{} - nichts geschrieben; {}.", items.error(), RAT_ERNTE));
+  return std::move(*items);
+}
+
+Json bauen(const std::optional<fs::path>& datenverz, const Bauoptionen& optionen) {
+  return kompendium(quellen_lesen(ordner(datenverz), optionen.nur_konserve), optionen);
+}
+
+Bauergebnis vorbereiten(const std::optional<fs::path>& datenverz, const Bauoptionen& optionen) {
+  const fs::path verz = ordner(datenverz);
+  const Quellen q = quellen_lesen(verz, optionen.nur_konserve);
+  keine_doppelten_slugs(verz / ITEMDATEI, q.items);
+  nicht_zu_wenige(verz, q);
+  Json doc = kompendium(q, optionen);
+  Ergaenzung e = ergaenzt(q.items, Spielindex(q.spieltexte.eintraege));
+  return {std::move(doc), std::move(e.items), std::move(e.bericht)};
+}
+
+void schreiben(const fs::path& verz, const Bauergebnis& ergebnis) {
+  std::error_code ec;
+  fs::create_directories(verz, ec);
+  const auto ok = speicher::zusammen_schreiben({{verz / KOMPENDIUM, json_io::text(ergebnis.kompendium, 1)},
+                                                {verz / ITEMDATEI, json_io::text(ergebnis.items, 1)}});
+  if (!ok) throw Baufehler(ok.error() + " - codex.json und items.json bleiben, wie sie waren.");
+}
+
+fs::path speichern(const std::optional<fs::path>& datenverz, const Bauoptionen& optionen) {
+  const fs::path ziel = ordner(datenverz) / KOMPENDIUM;
+  datei_schreiben(ziel, vorbereiten(datenverz, optionen).kompendium);
+  return ziel;
+}
+
+Json items_ergaenzen(const std::optional<fs::path>& datenverz, bool schreiben_an) {
+  const fs::path verz = ordner(datenverz);
+  const Json items = items_lesen(verz);
+  const Spieltexte st = spieltexte_lesen(verz, false);
+  const Spielindex index(st.eintraege);
+  spieltexte_genug(st, items, index);
+  Ergaenzung e = ergaenzt(items, index);
+  if (schreiben_an) {
+    datei_schreiben(verz / ITEMDATEI, e.items);
+    e.bericht["neue_felder"] = Json(std::vector<std::string>(NEUE_ITEMFELDER.begin(), NEUE_ITEMFELDER.end()));
+  }
+  return e.bericht;
 }
 
 void anmelden() {

@@ -45,11 +45,29 @@ Json items_lesen(const fs::path& verz);
 // the game-text cache): read as empty or half, it would be written into a compendium
 // without its data. The message names the file and what is wrong.
 Json bauen(const std::optional<fs::path>& datenverz = std::nullopt, const Bauoptionen& optionen = {});
-// bauen, then codex.json written into the folder (an existing one stays as it was when
-// anything fails); the path written.
+
+// One build with the item list's extension, judged whole before anything is written.
+struct Bauergebnis {
+  Json kompendium;  // codex.json
+  Json items;       // items.json extended with the game's texts
+  Json ergaenzung;  // the extension's report (as items_ergaenzen gives it, without neue_felder)
+};
+// bauen and the extension from one read of every source, with every judgement of the
+// inputs: their forms, no slug twice in the item list, and no source far smaller than
+// what it feeds (the items the wiki's pack pages name, the items that carry game texts,
+// the previous build's figures in codex.json). Baufehler naming the file and both figures
+// otherwise. Nothing is written.
+Bauergebnis vorbereiten(const std::optional<fs::path>& datenverz = std::nullopt, const Bauoptionen& optionen = {});
+// Writes codex.json and items.json of a result together: both beside their targets
+// first, then both moved over them; when anything fails, both stay as they were
+// (Baufehler naming the file).
+void schreiben(const fs::path& verz, const Bauergebnis& ergebnis);
+
+// vorbereiten, then codex.json alone written into the folder (an existing one stays as it
+// was when anything fails); the path written.
 fs::path speichern(const std::optional<fs::path>& datenverz = std::nullopt, const Bauoptionen& optionen = {});
-// Extends items.json with the six game-text fields; the report. Nothing is written
-// with schreiben off or when the field guard fails (Baufehler "Feld verloren bei ...").
+// Extends items.json with the six game-text fields; the report. Nothing is written with
+// schreiben off or when the game texts no longer know most items that carry their texts.
 Json items_ergaenzen(const std::optional<fs::path>& datenverz = std::nullopt, bool schreiben = true);
 
 // Registers bauen (quiet) with the compendium reader, for building a missing

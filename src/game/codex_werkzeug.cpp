@@ -11,6 +11,8 @@
 #include "foundation/ganzzahl.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
+#include "foundation/speicher.hpp"
+#include "foundation/tempordner.hpp"
 #include "foundation/textvergleich.hpp"
 #include "foundation/pywerte.hpp"
 #include "game/codex.hpp"
@@ -263,12 +265,14 @@ void gemeinsam_pruefen(const codex::Codex& cx, const fs::path& verz, Pruefergebn
 
 }  // namespace
 
-Pruefergebnis selbstpruefung(const std::optional<fs::path>& datenverz) {
+Pruefergebnis selbstpruefung(const std::optional<fs::path>& datenverz, const std::optional<fs::path>& entwurf) {
   codex_bauen::anmelden();
   const fs::path verz = datenverz ? *datenverz : pfade::daten_dir();
+  // Where the compendium and the item list under judgement lie.
+  const fs::path neu = entwurf.value_or(verz);
   Pruefergebnis r;
   Json& b = r.befunde;
-  codex::Codex cx(verz, true);
+  codex::Codex cx(neu, true);
   // 1-2. Loaded at all, and what.
   if (!cx.verfuegbar()) {
     r.fehler.push_back("Kompendium nicht ladbar (" + cx.quelle() + ")");
@@ -315,18 +319,20 @@ Pruefergebnis selbstpruefung(const std::optional<fs::path>& datenverz) {
   if (!falsch.empty())
     r.fehler.push_back(fmt::format("{} Kennungen im falschen Bereich: {}", falsch.size(), verbunden(falsch, ", ", 5)));
   // 8. The item list's German texts. 9. Game-only items. 10. Duos.
-  texte_pruefen(db, verz, r);
+  texte_pruefen(db, neu, r);
   // 11. Probes.
   proben_pruefen(cx, r);
   // 12. The shared instance notices a new file.
-  gemeinsam_pruefen(cx, verz, r);
+  gemeinsam_pruefen(cx, neu, r);
   // 13.
   r.ok = r.fehler.empty();
   return r;
 }
 
-int bericht(const std::optional<fs::path>& datenverz) {
-  const Pruefergebnis r = selbstpruefung(datenverz);
+namespace {
+
+// The report of a self-check's result; its exit code.
+int drucken(const Pruefergebnis& r) {
   const Json& b = r.befunde;
   auto& aus = std::cout;
   // Without a compendium the report is its one line "Kompendium nicht verfuegbar: ...":
@@ -428,6 +434,53 @@ int bericht(const std::optional<fs::path>& datenverz) {
   return p.abschluss();
 }
 
+// Builds, judges and writes: every source is judged, the new compendium and item list are
+// checked by the report's own checks in a folder of their own, and only when all of it
+// passes do both replace the data folder's files, together. Otherwise nothing is written
+// and the message says which check failed.
+int bauen(const fs::path& verz) {
+  const auto nicht_gebaut = [](const std::string& grund) {
+    std::cout.flush();
+    std::cerr << "Kompendium nicht gebaut: " << grund << std::endl;
+    return 1;
+  };
+  codex_bauen::Bauergebnis e;
+  try {
+    e = codex_bauen::vorbereiten(verz);
+  } catch (const codex_bauen::Baufehler& f) {
+    return nicht_gebaut(f.what());
+  }
+  const tempordner::Tempordner entwurf("codex-bau");
+  if (entwurf.fehler()) return nicht_gebaut("kein Ordner zum Pruefen (" + *entwurf.fehler() + ") - nichts geschrieben.");
+  for (const auto& [name, inhalt] : {std::pair{codex_bauen::KOMPENDIUM, &e.kompendium}, std::pair{codex_bauen::ITEMDATEI, &e.items}})
+    if (const auto ok = speicher::json_schreiben(entwurf.pfad() / name, *inhalt, 1, {.versuche = 1, .sync = false}); !ok)
+      return nicht_gebaut(ok.error() + " - nichts geschrieben.");
+  const Pruefergebnis r = selbstpruefung(verz, entwurf.pfad());
+  if (!r.ok) {
+    nicht_gebaut(fmt::format("die Selbstpruefung schlaegt fehl ({}) - nichts geschrieben; {} und {} bleiben, wie sie waren.",
+                             verbunden(Json(r.fehler), "; ", 5), codex_bauen::KOMPENDIUM, codex_bauen::ITEMDATEI));
+    drucken(r);
+    return 1;
+  }
+  try {
+    codex_bauen::schreiben(verz, e);
+  } catch (const codex_bauen::Baufehler& f) {
+    return nicht_gebaut(f.what());
+  }
+  std::cout << "geschrieben: " << (verz / codex_bauen::KOMPENDIUM).string() << std::endl;
+  const Json& b = e.ergaenzung;
+  std::cout << fmt::format("items.json ergaenzt: {}/{} mit deutschem Text, {} Faehigkeiten neu gefuellt\n",
+                           b["mit_deutsch"].get<int>(), b["items"].get<std::size_t>(), b["neu_gefuellt"].get<int>());
+  if (!b["ohne_spieleintrag"].empty()) std::cout << "  ohne Spieleintrag: " << b["ohne_spieleintrag"].dump() << "\n";
+  if (!b["ability_abweichend"].empty())
+    std::cout << "  Fremdtext weicht ab bei: " << verbunden(b["ability_abweichend"], ", ") << "\n";
+  return drucken(r);
+}
+
+}  // namespace
+
+int bericht(const std::optional<fs::path>& datenverz) { return drucken(selbstpruefung(datenverz)); }
+
 namespace {
 
 constexpr const char* HILFE =
@@ -437,7 +490,8 @@ constexpr const char* HILFE =
     "im beschreibbaren Datenordner; ohne Netz.\n"
     "Befehle:\n"
     "  bericht, pruefen     Selbstpruefung mit Bericht (Vorgabe); Ende 0 bestanden, 1 sonst\n"
-    "  bauen, speichern     codex.json schreiben, items.json um die Spieltexte ergaenzen, dann Bericht\n"
+    "  bauen, speichern     codex.json bauen, items.json um die Spieltexte ergaenzen und beides mit dem\n"
+    "                       Bericht pruefen; nur was jede Pruefung besteht, wird zusammen geschrieben\n"
     "  optionen             Optionen der Begegnungen ernten (geschieht ausserhalb dieses Programms)\n"
     "  sprites              benannte Sprites pruefen (fehlende werden ausserhalb geholt)\n"
     "  hilfe, -h, --help    dieser Text\n";
@@ -452,23 +506,7 @@ int main_(const std::vector<std::string>& argumente, const std::optional<fs::pat
     std::cout << HILFE;
     return 0;
   }
-  if (befehl == "bauen" || befehl == "speichern") {
-    Json e;
-    try {
-      const fs::path pfad = codex_bauen::speichern(verz);
-      std::cout << "geschrieben: " << pfad.string() << std::endl;
-      e = codex_bauen::items_ergaenzen(verz);
-    } catch (const codex_bauen::Baufehler& f) {
-      std::cerr << "Kompendium nicht gebaut: " << f.what() << std::endl;
-      return 1;
-    }
-    std::cout << fmt::format("items.json ergaenzt: {}/{} mit deutschem Text, {} Faehigkeiten neu gefuellt\n",
-                             e["mit_deutsch"].get<int>(), e["items"].get<std::size_t>(), e["neu_gefuellt"].get<int>());
-    if (!e["ohne_spieleintrag"].empty()) std::cout << "  ohne Spieleintrag: " << e["ohne_spieleintrag"].dump() << "\n";
-    if (!e["ability_abweichend"].empty())
-      std::cout << "  Fremdtext weicht ab bei: " << verbunden(e["ability_abweichend"], ", ") << "\n";
-    return bericht(verz);
-  }
+  if (befehl == "bauen" || befehl == "speichern") return bauen(verz);
   if (befehl == "optionen") {
     // The wiki harvest runs outside this program (no network here): the stand-in
     // only says what the shipped option map holds.

@@ -27,7 +27,11 @@ struct Pruefergebnis {
   bool ok = false;
 };
 
-Pruefergebnis selbstpruefung(const std::optional<fs::path>& datenverz = std::nullopt);
+// The self-check on a data folder. `entwurf`: a folder holding a new codex.json and
+// items.json that are not written yet (the build judges them there before they replace
+// the folder's); the run archive and the images are still the data folder's.
+Pruefergebnis selbstpruefung(const std::optional<fs::path>& datenverz = std::nullopt,
+                             const std::optional<fs::path>& entwurf = std::nullopt);
 // Runs the self-check and prints it; 0 when it passed, else 1.
 int bericht(const std::optional<fs::path>& datenverz = std::nullopt);
 // The tally of the run archive's identifiers of verlauf.json in the folder.

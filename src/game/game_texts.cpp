@@ -14,9 +14,11 @@
 #include <fmt/format.h>
 
 #include "foundation/app_config.hpp"
+#include "foundation/datenformen.hpp"
 #include "foundation/ganzzahl.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/quelldatei.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/textvergleich.hpp"
 #include "foundation/zeit.hpp"
@@ -535,17 +537,6 @@ std::optional<Json> eintrag_geprueft(const Json& e) {
   return aus;
 }
 
-// Why a cache can't serve as a whole (its entries are checked one by one later);
-// nothing when its shape is sound.
-std::optional<std::string> konserve_defekt(const Json& db) {
-  if (!db.is_object()) return "oberste Ebene ist kein Objekt";
-  if (!db.contains("eintraege") || !db["eintraege"].is_array()) return "\"eintraege\" ist keine Liste";
-  if (db.contains("statistik") && !db["statistik"].is_object()) return "\"statistik\" ist kein Objekt";
-  for (const char* k : {"erzeugt", "quelle", "spielpfad"})
-    if (db.contains(k) && !db[k].is_string()) return fmt::format("\"{}\" ist kein Text", k);
-  return std::nullopt;
-}
-
 // A damaged cache is reported and a copy kept beside it, as with the other stores;
 // the next "speichern" writes a sound one in its place.
 void konserve_beiseite(const fs::path& datei, const std::string& grund) {
@@ -565,7 +556,7 @@ std::optional<Json> aus_konserve() {
     konserve_beiseite(datei, gelesen.error());
     return std::nullopt;
   }
-  if (const auto grund = konserve_defekt(*gelesen)) {
+  if (const auto grund = datenformen::spieltexte_form(*gelesen)) {
     konserve_beiseite(datei, *grund);
     return std::nullopt;
   }
@@ -654,17 +645,6 @@ std::shared_ptr<const std::map<std::string, Json>> slug_index(const std::string&
 }
 
 }  // namespace
-
-std::optional<std::string> konserve_mangel(const Json& db) {
-  if (auto grund = konserve_defekt(db)) return grund;
-  const Json& eintraege = db["eintraege"];
-  if (auto grund = quelldatei::liste_mangel(eintraege, EINTRAG_FELDER)) return "\"eintraege\": " + *grund;
-  for (std::size_t i = 0; i < eintraege.size(); ++i)
-    if (const auto it = eintraege[i].find("extra"); it != eintraege[i].end())
-      if (auto grund = quelldatei::eintrag_mangel(*it, MARKEN_FELDER))
-        return fmt::format("\"eintraege\": Eintrag {} ({}): \"extra\": {}", i + 1, json_io::feldtext(eintraege[i], "schluessel"), *grund);
-  return std::nullopt;
-}
 
 std::vector<std::string> platzhalter_in(std::string_view text) {
   std::vector<std::string> aus;
@@ -869,6 +849,15 @@ std::optional<fs::path> speichern(std::optional<fs::path> pfad) {
   }
   Json inhalt = *db;
   inhalt["quelle"] = "spiel";
+  // A game whose locale files gave far fewer texts than the cache holds (a cut or half
+  // installed file) must not write over it: the compendium is built from the cache.
+  if (const auto bisher = quelldatei::json_lesen(ziel)) {
+    const auto alt = datenformen::umfang(KONSERVE, *bisher);
+    if (alt && quelldatei::zu_wenige(inhalt["eintraege"].size(), *alt))
+      throw std::runtime_error(fmt::format("{} nicht ersetzt - die Sprachdateien in {} geben nur {}, die Konserve haelt {}",
+                                           ziel.string(), sprachverzeichnis().value_or(fs::path()).string(),
+                                           quelldatei::eintraege(inhalt["eintraege"].size()), quelldatei::eintraege(*alt)));
+  }
   const std::string text_ = json_io::text(inhalt, 1);
   if (auto r = speicher::schreiben(ziel, text_); !r) throw std::runtime_error(r.error());
   std::cout << fmt::format("game_texts: {} geschrieben ({} kB, {} Eintraege).", ziel.string(),

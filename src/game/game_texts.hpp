@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "foundation/json_io.hpp"
-#include "foundation/quelldatei.hpp"
 
 namespace qv::game_texts {
 
@@ -49,31 +48,6 @@ inline constexpr std::array<std::pair<const char*, const char*>, 18> BEREICH_TIT
     {"beutel", "Beutel-Sortierung"},
     {"vorabzugang", "Vorabzugang"},
 }};
-
-// The fields of a sound cache entry (Spieltexteintrag) and of its marks, with their kinds.
-inline constexpr quelldatei::Feld EINTRAG_FELDER[] = {
-    {"bereich", quelldatei::Art::text, true},   {"schluessel", quelldatei::Art::text, true},
-    {"name_de", quelldatei::Art::text},          {"name_en", quelldatei::Art::text},
-    {"texte_de", quelldatei::Art::texte_oder_text}, {"texte_en", quelldatei::Art::texte_oder_text},
-    {"extra", quelldatei::Art::objekt},
-};
-inline constexpr quelldatei::Feld MARKEN_FELDER[] = {
-    {"sprite", quelldatei::Art::text_oder_null},   {"sprite_vermutet", quelldatei::Art::text_oder_null},
-    {"art", quelldatei::Art::text},                {"gruppe", quelldatei::Art::text},
-    {"stufe", quelldatei::Art::zahl},              {"tipp_de", quelldatei::Art::text},
-    {"tipp_en", quelldatei::Art::text},            {"nummer", quelldatei::Art::zahl},
-    {"sonder", quelldatei::Art::wahrheit},         {"freischaltung_de", quelldatei::Art::text_oder_null},
-    {"freischaltung_en", quelldatei::Art::text_oder_null}, {"objekt_vermutet", quelldatei::Art::text},
-    {"untergruppe", quelldatei::Art::text},        {"quell_abschnitt", quelldatei::Art::text},
-    {"quell_schluessel", quelldatei::Art::texte},  {"platzhalter", quelldatei::Art::texte},
-    {"unuebersetzt", quelldatei::Art::wahrheit},   {"textart", quelldatei::Art::text},
-    {"sternstufen", quelldatei::Art::ganzzahlen},  {"textluecken", quelldatei::Art::wahrheit},
-};
-
-// What is wrong with a cache document, down to every entry's fields and marks (an empty
-// list of entries included); nothing when it is sound. For the compendium builder, which
-// must not build from a cache that lost entries.
-std::optional<std::string> konserve_mangel(const Json& db);
 
 fs::path datenverzeichnis();
 // The game's install folder: searched once per process (also when nothing is found).

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_set>
 
@@ -30,6 +31,7 @@
 #include "foundation/speicher.hpp"
 #include "foundation/zeit.hpp"
 #include "foundation/systemgrund.hpp"
+#include "game/codex.hpp"
 #include "game/savefile.hpp"
 #include "game/spielversion.hpp"
 
@@ -637,6 +639,33 @@ std::string zusammenfassung(const Sicherungsbilanz& b) {
   return s;
 }
 
+namespace {
+// The runs' towers are named through the item list, and the archive keeps what it takes
+// for good: a damaged list, or one that lost most of the items the compendium's pack pages
+// name, would archive them under the game's object names in place of their slugs, in the
+// towers and in the build signature. A run with an item a sound list lacks (a game newer
+// than the list) is archived as it is. Without a compendium naming items, a missing list
+// leaves the towers the game's object names, as the decoder has it.
+std::optional<std::string> itemliste_unbrauchbar() {
+  const fs::path datei = itemliste::standardpfad();
+  std::error_code ec;
+  const bool da = fs::exists(fs::symlink_status(datei, ec));
+  Json items = Json::array();
+  if (da) {
+    auto gelesen = itemliste::fuer_schreiber(datei);
+    if (!gelesen) return gelesen.error();
+    items = std::move(*gelesen);
+  }
+  std::set<std::string> genannt;
+  for (const auto& paket : codex::gemeinsam()->alle("paket"))
+    genannt.insert(paket.eintrag->extra.items.begin(), paket.eintrag->extra.items.end());
+  genannt.erase("");
+  if (!da && !genannt.empty()) return quelldatei::benennen(datei, "fehlt");
+  return itemliste::genannte_fehlen(datei, items, genannt,
+                                    fmt::format("die Paketseiten des Kompendiums {}", codex::KOMPENDIUMSDATEI));
+}
+}  // namespace
+
 Sicherungsbilanz sichere(bool verbose) {
   std::lock_guard sperre(g_sync);
   Sicherungsbilanz b;
@@ -648,12 +677,7 @@ Sicherungsbilanz sichere(bool verbose) {
 
   const auto dateien = savefile::find_save_files();
   if (dateien.empty()) return melden(savefile::spielstand_unbrauchbar().value_or("keine Spielstanddatei gefunden"));
-  // The runs' towers are named through the item list: a damaged one would archive them
-  // without their items, and the archive keeps what it takes for good. (Without any list
-  // the towers keep the game's object names, as the decoder has it.)
-  std::error_code ec_items;
-  if (fs::exists(fs::symlink_status(itemliste::standardpfad(), ec_items)))
-    if (const auto items = itemliste::fuer_schreiber(); !items) return melden("Spielstand nicht gesichert: " + items.error());
+  if (const auto grund = itemliste_unbrauchbar()) return melden("Spielstand nicht gesichert: " + *grund);
   Json inhalt;
   try {
     inhalt = savefile::read_save(dateien.front());

@@ -46,7 +46,7 @@ using json_io::Json;
 
 // ------------------------------------------------------------------ the damage
 
-enum class Form { abgeschnitten, nul, oberste_ebene, eintraege, feld, leer, leere_liste, ordner, leserecht, utf8 };
+enum class Form { abgeschnitten, nul, oberste_ebene, eintraege, feld, leer, leere_liste, ein_eintrag, ordner, leserecht, utf8 };
 
 struct Schaden {
   Form form;
@@ -62,6 +62,7 @@ std::string name_von(const Schaden& s) {
     case Form::feld: return "Feld " + s.feld;
     case Form::leer: return "leere Datei";
     case Form::leere_liste: return "leere Liste";
+    case Form::ein_eintrag: return "nur ein Eintrag";
     case Form::ordner: return "Ordner";
     case Form::leserecht: return "ohne Leserecht";
     case Form::utf8: return "ungueltiges UTF-8";
@@ -89,6 +90,8 @@ std::vector<std::string> worte_fuer(const Schaden& s) {
     }
     case Form::leer: return {"ist leer"};
     case Form::leere_liste: return {"keine Eintraege"};
+    // Judged against what names its entries, or against the report's target figures.
+    case Form::ein_eintrag: return {"enthaelt nur ", "kennt nur ", " statt "};
     case Form::ordner: return {"ist ein Ordner"};
     case Form::leserecht: return {"keine Berechtigung"};
     case Form::utf8: return {"UTF-8"};
@@ -137,7 +140,16 @@ struct Eingabe {
   // leaves nothing to build from, while a wiki category, an option map, the meta builds,
   // an opponent or run archive without entries is a sound data set without them.
   bool leer_ist_schaden = true;
+  // Whether a list cut down to its first entry is damage: a writer that builds from it must
+  // not take an item list, a text cache or an option map that lost nearly all its entries
+  // (against the pages that name them, or the previous build) for a sound smaller one.
+  bool wenige_ist_schaden = false;
 };
+
+Eingabe wenige_sind_schaden(Eingabe e) {
+  e.wenige_ist_schaden = true;
+  return e;
+}
 
 bool ist_json(const Eingabe& e) { return e.eintraege || !e.felder.empty(); }
 
@@ -147,6 +159,7 @@ std::vector<Schaden> schaeden_von(const Eingabe& e) {
   if (ist_json(e)) s.push_back({Form::oberste_ebene});
   if (e.eintraege) s.push_back({Form::eintraege});
   if (e.eintraege && e.leer_ist_schaden) s.push_back({Form::leere_liste});
+  if (e.eintraege && e.wenige_ist_schaden) s.push_back({Form::ein_eintrag});
   for (const auto& feld : e.felder) s.push_back({Form::feld, feld});
   return s;
 }
@@ -170,13 +183,16 @@ std::optional<std::string> beschaedigt(const Eingabe& e, const Schaden& s, const
   Json* liste = e.eintraege ? stelle(doc, *e.eintraege) : nullptr;
   if (s.form == Form::oberste_ebene) {
     doc = doc.is_array() ? Json{{"a", 1}} : Json::array({1, 2, 3});
-  } else if (!liste && (s.form == Form::eintraege || s.form == Form::leere_liste)) {
+  } else if (!liste && (s.form == Form::eintraege || s.form == Form::leere_liste || s.form == Form::ein_eintrag)) {
     ADD_FAILURE() << e.name << ": keine Eintraege unter " << e.eintraege.value_or("");
   } else if (s.form == Form::eintraege) {
     int n = 0;
     for (auto& w : *liste) w = ++n;
   } else if (s.form == Form::leere_liste) {
     *liste = liste->is_array() ? Json::array() : Json::object();
+  } else if (s.form == Form::ein_eintrag) {
+    Json erster = liste->is_array() ? Json::array({liste->front()}) : Json{{liste->begin().key(), liste->begin().value()}};
+    *liste = std::move(erster);
   } else if (s.form == Form::feld) {
     Json* w = stelle(doc, s.feld);
     EXPECT_TRUE(w) << e.name << ": kein Feld " << s.feld;
@@ -381,22 +397,22 @@ Befehl kompendium() {
           },
           [](bool ohne) { return dev({"codex", "bauen"}, ohne); },
           [] { return std::vector<fs::path>{daten("codex.json"), daten("items.json")}; },
-          {itemliste_eingabe(),
-           {"codex_roh.json", [] { return daten("codex_roh.json"); }, "consumable",
+          {wenige_sind_schaden(itemliste_eingabe()),
+           wenige_sind_schaden({"codex_roh.json", [] { return daten("codex_roh.json"); }, "consumable",
             {"present/*/slug", "present/*/name", "present/*/sprite", "present/*/url", "present/*/effekt",
              "present/*/beschreibung", "consumable/*/typ", "consumable/*/pack", "consumable/*/kosten_gold",
              "candy/*/verstaerkt", "candy/*/bonus", "encounter/*/erster_tag", "pack/*/anzahl_items", "pack/*/items",
              "pack/*/items_vollstaendig", "pack/*/paket_tag", "status/*/typ"},
-            true, false},
-           {"begegnung_optionen.json", [] { return daten("begegnung_optionen.json"); }, "begegnungen",
-            {"begegnungen/*/optionen", "begegnungen/*/optionen/*/name", "begegnungen/*/optionen/*/sprite"}, true, false},
-           {"spieltexte.json", [] { return daten("spieltexte.json"); }, "eintraege",
+            true, false}),
+           wenige_sind_schaden({"begegnung_optionen.json", [] { return daten("begegnung_optionen.json"); }, "begegnungen",
+            {"begegnungen/*/optionen", "begegnungen/*/optionen/*/name", "begegnungen/*/optionen/*/sprite"}, true, false}),
+           wenige_sind_schaden({"spieltexte.json", [] { return daten("spieltexte.json"); }, "eintraege",
             je_eintrag("eintraege/*/", {"bereich", "schluessel", "name_de", "name_en", "texte_de", "texte_en", "extra",
                                         "extra/sprite", "extra/art", "extra/gruppe", "extra/stufe", "extra/tipp_de",
                                         "extra/tipp_en", "extra/nummer", "extra/sonder", "extra/freischaltung_de",
                                         "extra/freischaltung_en", "extra/objekt_vermutet", "extra/untergruppe",
                                         "extra/quell_abschnitt", "extra/quell_schluessel", "extra/platzhalter",
-                                        "extra/unuebersetzt", "extra/textart", "extra/sternstufen", "extra/textluecken"})}},
+                                        "extra/unuebersetzt", "extra/textart", "extra/sternstufen", "extra/textluecken"})})},
           false};
 }
 
@@ -420,7 +436,7 @@ Befehl archivabgleich() {
           [](bool ohne) { return dev({"history_archive"}, ohne); },
           [] { return std::vector<fs::path>{daten("verlauf.json")}; },
           // The save is the game's file in the game's form: its bytes beyond the value are the game's.
-          {itemliste_eingabe(), {"zvSave.ini", spielstand_pfad, std::nullopt, {}, false}}};
+          {wenige_sind_schaden(itemliste_eingabe()), {"zvSave.ini", spielstand_pfad, std::nullopt, {}, false}}};
 }
 
 // A capture log whose shop entries name one item of each pack in turn, every pack three
@@ -537,7 +553,8 @@ Befehl abgleich_der_itemliste() {
                 ohne);
           },
           [] { return std::vector<fs::path>{daten("items.json")}; },
-          {{"mitgelieferte items.json", mitgeliefert, "", je_eintrag("*/", ITEMFELDER)}, itemliste_eingabe()}};
+          {wenige_sind_schaden({"mitgelieferte items.json", mitgeliefert, "", je_eintrag("*/", ITEMFELDER)}),
+           itemliste_eingabe()}};
 }
 
 std::vector<Befehl> alle_befehle() {

@@ -1,13 +1,18 @@
 // The own-builds store: tolerant and strict reads, the brake, atomic writes.
 #include <gtest/gtest.h>
+#include <rapidcheck.h>
 
 #include <atomic>
 #include <filesystem>
+#include <regex>
 #include <thread>
 
 #include "evaluation/eigene_builds.hpp"
+#include "foundation/ablage.hpp"
 #include "foundation/json_io.hpp"
+#include "foundation/json_schnell.hpp"
 #include "support/testumgebung.hpp"
+#include "support/veraenderung.hpp"
 
 namespace qv {
 namespace {
@@ -99,8 +104,8 @@ TEST(EigeneBuilds, FalscheFormenWerdenBeiseitegelegt) {
   const std::string tief = R"({"builds": [)" + std::string(100000, '[') + std::string(100000, ']') + "]}";
   for (const Fall& f : {Fall{"[1, 2]", "(oberste Ebene ist kein Objekt, sondern eine Liste)"},
                         Fall{R"({"builds": 3})", "(Feld 'builds' fehlt oder ist keine Liste)"},
-                        Fall{tief.c_str(), "Verschachtelung tiefer als 100 Ebenen)"},
-                        Fall{R"({"builds": [], "x": 1e400})", "number overflow"}}) {
+                        Fall{tief.c_str(), "(ist mehr als 100 Ebenen tief verschachtelt)"},
+                        Fall{R"({"builds": [{"slug": "eigen-a", "items": []})", "(bricht nach 44 Bytes ab)"}}) {
     const fs::path ordner = test::neuer_ordner("form");
     test::schreiben(eb::pfad(ordner), f.text);
     EXPECT_TRUE(eb::lade(true, ordner)["builds"].empty());
@@ -108,6 +113,131 @@ TEST(EigeneBuilds, FalscheFormenWerdenBeiseitegelegt) {
         << *eb::letzter_fehler();
     EXPECT_FALSE(fs::exists(eb::pfad(ordner)));
   }
+}
+
+// One number beyond every range costs that one value: every build stays, the bad field
+// reads as the build's default, the reason names the build and the field, and a write
+// keeps the file as it was beside it before the number is gone from it.
+TEST(EigeneBuilds, EineZahlAusserhalbKostetNurIhrenWert) {
+  const fs::path ordner = test::neuer_ordner("zahl");
+  const std::string text = R"({"version": 1, "builds": [
+    {"slug": "eigen-a", "name": "A", "items": ["x"], "kern_schwelle": 1e400, "quelle_anzahl": 3},
+    {"slug": "eigen-b", "name": "B", "items": ["y"], "core": ["y", -1e999], "kern_schwelle": 0.8, "notiz": "von Hand"}]})";
+  test::schreiben(eb::pfad(ordner), text);
+  (void)ablage::abholen();
+  const auto alle = eb::alle(ordner);
+  ASSERT_EQ(alle.size(), 2u);
+  EXPECT_EQ(alle[0]["kern_schwelle"], eb::KERN_SCHWELLE);
+  EXPECT_EQ(alle[0]["quelle_anzahl"], 3);
+  EXPECT_EQ(alle[1]["kern_schwelle"], 0.8);
+  EXPECT_EQ(alle[1]["items"], Json({"y"}));
+  EXPECT_EQ(eb::letzter_fehler(), "eigene_builds.json haelt Zahlen ausserhalb jedes Bereichs (Build eigen-a: "
+                                  "kern_schwelle, Build eigen-b: core.1) - sie gelten als fehlend, jeder Build hat dort "
+                                  "seine Vorgabe");
+  EXPECT_EQ(test::lesen(eb::pfad(ordner)), text);  // reading writes nothing
+  EXPECT_EQ(dateien(ordner).size(), 1u);
+
+  EXPECT_TRUE(eb::bearbeiten([](Json& d) { return (d["builds"][1]["notiz"] = "neu", true); }, true, ordner));
+  const Json neu = *json_io::lesen(eb::pfad(ordner));
+  ASSERT_EQ(neu["builds"].size(), 2u);
+  EXPECT_EQ(neu["builds"][0]["kern_schwelle"], eb::KERN_SCHWELLE);
+  EXPECT_EQ(neu["builds"][1]["notiz"], "neu");
+  const auto vorfaelle = ablage::abholen();
+  ASSERT_EQ(vorfaelle.size(), 1u);
+  EXPECT_EQ(vorfaelle[0].art, ablage::Art::ZAHLEN_FEHLEND);
+  EXPECT_EQ(vorfaelle[0].datei, "eigene_builds.json");
+  EXPECT_TRUE(vorfaelle[0].kopie.starts_with("eigene_builds.kaputt-")) << vorfaelle[0].kopie;
+  EXPECT_EQ(test::lesen(ordner / vorfaelle[0].kopie), text);
+}
+
+// The store over its file changed as files change in the wild, at a user's change (a
+// new build): the change stops with the file byte for byte and named; or the store is
+// written and holds every build of the file a reader can use, a number beyond any range
+// costing only its own value with the original kept beside; or the file was no store
+// and lies set aside, byte for byte, beside a fresh one. The same data in another form
+// gives what the sound file gives.
+TEST(EigeneBuilds, EigenschaftJedeVeraenderteDatei) {
+  Json builds = Json::array();
+  for (int i = 0; i < 4; ++i)
+    builds.push_back(Json{{"slug", "eigen-" + std::to_string(i)}, {"name", "Build " + std::to_string(i)}, {"tier", nullptr},
+                          {"description", "Aus 2 Siegen."}, {"items", {"x", "y", "z"}}, {"core", {"x"}}, {"flex", {"y", "z"}},
+                          {"url", nullptr}, {"herkunft", "eigen"}, {"quelle_ids", {"a1", "b2"}}, {"quelle_anzahl", 2},
+                          {"quelle_siege", 2}, {"quelle_gegner", i % 2}, {"quelle_tag_bestes", 12 + i},
+                          {"quelle_datum_von", "2026-07-01"}, {"quelle_datum_bis", nullptr}, {"gruppe", "Flamme"},
+                          {"archetyp", "Feuer"}, {"kern_schwelle", 0.6}, {"kern_belegt", true},
+                          {"kern_details", Json::array({Json{{"slug", "x"}, {"vorkommen", 2}, {"von", 2}, {"anteil", 1.0}, {"kern", true}}})},
+                          {"erstellt", "2026-07-01T10:00:00"}, {"geaendert", "2026-07-02T10:00:00"}, {"notiz", "von Hand"}});
+  builds[3]["automatisch"] = true;
+  const std::string gesund = json_io::text(Json{{"version", 1}, {"builds", builds}, {"erstellt", "2026-07-01T10:00:00"},
+                                                {"geaendert", "2026-07-02T10:00:00"}, {"automatik_verzicht", {"Frost"}}},
+                                          2);
+  struct Lauf {
+    fs::path ordner;
+    std::string fehler;  // empty: written
+  };
+  const auto aendern = [](const std::string& text) {
+    Lauf l{test::neuer_ordner("speicher"), ""};
+    test::schreiben(eb::pfad(l.ordner), text);
+    eb::Warnungsfang still;
+    try {
+      eb::bearbeiten([](Json& d) { return neues_build_vorne(d, build("eigen-neu", "Neu")); }, true, l.ordner);
+    } catch (const std::exception& e) {
+      l.fehler = e.what();
+    }
+    return l;
+  };
+  const auto ohne_zeiten = [](const std::string& text) {
+    static const std::regex zeit(R"("geaendert": "[^"]*")");
+    return std::regex_replace(text, zeit, "");
+  };
+  // The copies beside the store whose names begin with `wort`, by their content.
+  const auto daneben = [](const fs::path& ordner, const std::string& wort) {
+    std::vector<std::string> aus;
+    for (const auto& e : fs::directory_iterator(ordner))
+      if (e.path().filename().string().starts_with("eigene_builds." + wort)) aus.push_back(test::lesen(e.path()));
+    return aus;
+  };
+  const auto slugs = [](const Json& liste) {
+    std::vector<std::string> aus;
+    for (const auto& b : liste)
+      if (b.is_object() && b.contains("slug") && b["slug"].is_string() && !b["slug"].get<std::string>().empty() &&
+          b.contains("items") && b["items"].is_array())
+        aus.push_back(b["slug"].get<std::string>());
+    return aus;
+  };
+  const std::string gesund_ergebnis = ohne_zeiten(test::lesen(eb::pfad(aendern(gesund).ordner)));
+
+  test::eigenschaft(200, [&] {
+    const auto v = test::ziehen(gesund, "/builds");
+    const Lauf l = aendern(v.text);
+    const std::string datei = test::lesen(eb::pfad(l.ordner));
+    const auto beiseite = daneben(l.ordner, "defekt-");
+    RC_TAG(test::name(v.art), !l.fehler.empty() ? "gestoppt" : !beiseite.empty() ? "beiseitegelegt" : "geschrieben");
+    if (!l.fehler.empty()) {
+      RC_LOG() << l.fehler << "\n";
+      RC_ASSERT(datei == v.text);
+      RC_ASSERT(l.fehler.find("eigene_builds.json") != std::string::npos);
+      RC_ASSERT(!v.nur_form);
+      return;
+    }
+    const Json aus = json_io::parsen(datei).value();
+    if (!beiseite.empty()) {
+      RC_ASSERT(beiseite == std::vector<std::string>{v.text});
+      RC_ASSERT(!v.nur_form);
+      RC_ASSERT(slugs(aus["builds"]) == std::vector<std::string>{"eigen-neu"});
+      return;
+    }
+    RC_ASSERT(!v.kaputt);
+    std::vector<std::string> erwartet{"eigen-neu"};
+    for (const auto& s : slugs(json_schnell::parsen_nachsichtig(v.text)->wert["builds"])) erwartet.push_back(s);
+    RC_ASSERT(slugs(aus["builds"]) == erwartet);
+    if (v.ausser_bereich) RC_ASSERT(daneben(l.ordner, "kaputt-") == std::vector<std::string>{v.text});
+    if (v.nur_form) {
+      RC_ASSERT(ohne_zeiten(datei) == gesund_ergebnis);
+    } else if (const auto schlicht = test::schlicht(v.text); schlicht && *schlicht != v.text) {
+      RC_ASSERT(ohne_zeiten(test::lesen(eb::pfad(aendern(*schlicht).ordner))) == ohne_zeiten(datei));
+    }
+  });
 }
 
 TEST(EigeneBuilds, UnbrauchbareEintraegeUebersprungenUndGuteVervollstaendigt) {

@@ -66,6 +66,9 @@ TEST(Itemliste, FehlerStrengUndNachsichtig) {
       {"[{\"slug\": \"a\"},", Fehlerart::kein_json, "bricht nach", 1, 0},
       {"[\n  {\"slug\": \"a\"},\n  {\"slug\": \"b\",\n  {\"slug\": \"c\"}\n]\n", Fehlerart::kein_json, "kein gueltiges JSON", 4, 0},
       {"[{\"slug\": \"a\"}, \"\xff\"]", Fehlerart::unlesbar, "kein gueltiges UTF-8", 0, 1},
+      // A number beyond any range: said in the file's own writing, on its line.
+      {"[\n {\"slug\": \"a\"},\n {\"slug\": \"b\", \"ability_stufen\": [1e400]}\n]", Fehlerart::kein_json,
+       "items.json enthaelt eine Zahl ausserhalb jedes Bereichs (1e400 ab Byte 53)", 3, 0},
       {"{\"slug\": \"a\"}", Fehlerart::keine_liste, "keine Liste", 0, 0},
       {"[{\"slug\": \"a\"}, {\"name\": \"ohne\"}, 3, {\"slug\": \"\"}]", Fehlerart::ohne_slug, "Eintrag 2: \"slug\" fehlt", 2, 1},
       {"[{\"slug\": 5}]", Fehlerart::ohne_slug, "Eintrag 1: \"slug\" ist kein Text, sondern eine Zahl", 1, 0},

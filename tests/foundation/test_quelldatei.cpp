@@ -37,6 +37,11 @@ TEST(Quelldatei, JedeFormDerDateiMitIhremGrund) {
       {"abgeschnitten", text("[1, 2"), "bricht nach 5 Bytes ab"},
       {"kein JSON", text("[1,, 2]"), "ist kein gueltiges JSON (Byte 4)"},
       {"zu tief", text(std::string(200, '[')), "ist mehr als 100 Ebenen tief verschachtelt"},
+      // A number beyond a double, in the file's own writing, never the parser's words.
+      {"Zahl ausserhalb", text("[{\"slug\": \"a\", \"stufe\": 1e400}]"),
+       "enthaelt eine Zahl ausserhalb jedes Bereichs (1e400 ab Byte 25)"},
+      {"lange Zahl", text("[" + std::string(400, '9') + "]"),
+       "enthaelt eine Zahl ausserhalb jedes Bereichs (999999999999999999999999… ab Byte 2)"},
       {"mit Byte-Order-Mark", text("\xEF\xBB\xBF[1]"), std::nullopt},
   };
   for (const auto& f : faelle) {

@@ -6,11 +6,15 @@
 #include <csignal>
 #include <map>
 #include <gtest/gtest.h>
+#include <rapidcheck.h>
 
+#include "foundation/datenformen.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pruefsummen.hpp"
+#include "foundation/quelldatei.hpp"
 #include "foundation/saat.hpp"
 #include "support/testumgebung.hpp"
+#include "support/veraenderung.hpp"
 
 namespace qv {
 namespace {
@@ -77,7 +81,7 @@ TEST_F(Saat, ErsterStartKopiertAllesZweiterNichts) {
 }
 
 TEST_F(Saat, NeueMitlieferungErneuertUnberuehrteUndBehaeltGeaenderte) {
-  liefern("builds.json", "[1]");
+  liefern("builds.json", R"([{"slug": "b1"}])");
   liefern("codex.json", "{}");
   liefern("sprites/spr_a.png", "a");
   pfade::erstbefuellen();
@@ -88,7 +92,7 @@ TEST_F(Saat, NeueMitlieferungErneuertUnberuehrteUndBehaeltGeaenderte) {
   EXPECT_EQ(kopie("codex.json"), "{\"meins\": 1}");
 
   const fs::path alte_kopie = verknuepfen("builds.json");
-  liefern("builds.json", "[2]");
+  liefern("builds.json", R"([{"slug": "b2"}])");
   liefern("codex.json", "{\"neu\": 1}");
   aendern("sprites/spr_a.png", "meins");
   liefern("sprites/spr_c.png", "c");
@@ -96,8 +100,8 @@ TEST_F(Saat, NeueMitlieferungErneuertUnberuehrteUndBehaeltGeaenderte) {
   EXPECT_EQ(b.erneuert, Namen{"builds.json"});
   EXPECT_EQ(b.behalten, Namen{"codex.json"});
   EXPECT_EQ(b.sprites, 1);
-  EXPECT_EQ(kopie("builds.json"), "[2]");
-  EXPECT_EQ(test::lesen(alte_kopie), "[1]");  // replaced, never rewritten in place
+  EXPECT_EQ(kopie("builds.json"), R"([{"slug": "b2"}])");
+  EXPECT_EQ(test::lesen(alte_kopie), R"([{"slug": "b1"}])");  // replaced, never rewritten in place
   EXPECT_EQ(kopie("codex.json"), "{\"meins\": 1}");
   EXPECT_EQ(kopie("sprites/spr_a.png"), "meins");
   EXPECT_EQ(kopie("sprites/spr_c.png"), "c");
@@ -172,6 +176,171 @@ TEST_F(Saat, UnlesbareItemlisteLaesstDieKopieWieSieIst) {
     const std::string genannt = (f.name[0] == 'K' ? daten : mit).string() + "/items.json";
     EXPECT_NE(b.fehler[0].find(genannt), std::string::npos) << b.fehler[0];
   }
+}
+
+// A shipped file is judged as its readers judge the user's: a damaged one, or one far
+// smaller than the untouched copy it would renew, leaves that copy as it is and names
+// the shipped file. Its sum is not recorded, so a sound file of a later update renews
+// the copy after all.
+TEST_F(Saat, BeschaedigteMitlieferungErneuertNichts) {
+  const auto liste = [](const std::string& vorn, int n, const std::string& hinten) {
+    std::string t = "[";
+    for (int i = 1; i <= n; ++i) t += (i > 1 ? ", " : "") + vorn + std::to_string(i) + hinten;
+    return t + "]";
+  };
+  const std::string texte = "{\"eintraege\": " + liste("{\"bereich\": \"gegenstand\", \"schluessel\": \"k", 10, "\"}") + "}";
+  const std::string kompendium = "{\"eintraege\": " + liste("{\"bereich\": \"gegenstand\", \"slug\": \"s", 3, "\"}") + "}";
+  struct Fall {
+    const char* datei;
+    std::string gesund, kaputt, spaeter;  // the first shipped file, the damaged one, a sound later one
+    std::string grund;                    // what the message says of the damaged one
+  };
+  const Fall faelle[] = {
+      {"codex.json", kompendium, kompendium.substr(0, 40), kompendium + " ", "bricht nach 40 Bytes ab"},
+      {"builds.json", R"([{"slug": "b1"}])", R"({"a": 1})", R"([{"slug": "b2"}])", "ist keine Liste, sondern ein Objekt"},
+      {"spieltexte.json", texte, "{\"eintraege\": [{\"bereich\": \"gegenstand\", \"schluessel\": \"k1\"}]}", texte + " ",
+       "enthaelt nur 1 Eintrag, die bisherige Datei 10 Eintraege"},
+      {"items.json", liste("{\"slug\": \"i", 10, "\"}"), R"([{"slug": "i1"}])", liste("{\"slug\": \"j", 10, "\"}"),
+       "enthaelt nur 1 Eintrag, die bisherige Datei 10 Eintraege"},
+      {"codex_roh.json", R"({"present": [{"slug": "p"}]})", R"({"present": [{"slug": 5}]})", R"({"present": [{"slug": "q"}]})",
+       "\"present\": Eintrag 1: \"slug\" ist kein Text, sondern eine Zahl"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.datei);
+    fs::remove_all(daten);
+    pfade::angelegte_vergessen();
+    liefern(f.datei, f.gesund);
+    pfade::erstbefuellen();
+    liefern(f.datei, f.kaputt);
+    const auto b = pfade::erstbefuellen();
+    EXPECT_EQ(kopie(f.datei), f.gesund);
+    EXPECT_EQ(b.behalten, Namen{f.datei});
+    EXPECT_TRUE(b.erneuert.empty());
+    ASSERT_EQ(b.fehler.size(), 1u);
+    EXPECT_EQ(b.fehler[0], std::string(f.datei) + ": nicht erneuert, die bisherige Datei bleibt - die mitgelieferte " +
+                               (mit / f.datei).string() + (f.grund.starts_with("\"") ? ": " : " ") + f.grund);
+    EXPECT_EQ(buch()["saat"][f.datei], summe(f.gesund));
+    liefern(f.datei, f.spaeter);
+    const auto danach = pfade::erstbefuellen();
+    EXPECT_EQ(danach.erneuert, Namen{f.datei});
+    EXPECT_EQ(kopie(f.datei), f.spaeter);
+  }
+  // A changed item list is merged: a shipped list that lost most entries is no base for it.
+  fs::remove_all(daten);
+  pfade::angelegte_vergessen();
+  liefern("items.json", liste("{\"slug\": \"i", 10, "\"}"));
+  pfade::erstbefuellen();
+  const std::string eigene = liste("{\"slug\": \"i", 10, "\", \"pack\": \"Holy\"}");
+  aendern("items.json", eigene);
+  liefern("items.json", R"([{"slug": "i1"}])");
+  const auto b = pfade::erstbefuellen();
+  EXPECT_EQ(kopie("items.json"), eigene);
+  EXPECT_FALSE(b.verschmolzen);
+  ASSERT_EQ(b.fehler.size(), 1u);
+  EXPECT_EQ(b.fehler[0], "items.json: nicht zusammengefuehrt, die bisherige Liste bleibt - " + (mit / "items.json").string() +
+                             " enthaelt nur 1 Eintrag, die bisherige Liste 10 Eintraege");
+}
+
+// A shipped file changed as files change in the wild renews an untouched copy only when
+// its readers take it: the copy stays byte for byte and the shipped file is named, or the
+// copy is the shipped file and reads as sound. The same data in another form renews it;
+// what is no JSON, and a file that lost more than half its entries, never do.
+TEST_F(Saat, EigenschaftMitlieferungErneuertNurGesundes) {
+  struct Datei {
+    std::string name, liste;
+    bool umfang;  // the list is what its size is judged by
+  };
+  const std::vector<Datei> dateien = {{"items.json", "", true},          {"builds.json", "", false},
+                                      {"codex.json", "/eintraege", true}, {"spieltexte.json", "/eintraege", true},
+                                      {"codex_roh.json", "/consumable", false},
+                                      {"begegnung_optionen.json", "/begegnungen", true}};
+  test::eigenschaft(100, [&] {
+    const Datei f = dateien[*rc::gen::resize(100, rc::gen::inRange<std::size_t>(0, dateien.size()))];
+    const std::string gesund = test::lesen(test::quellbaum() / "data" / f.name);
+    const auto v = test::ziehen(gesund, f.liste);
+    fs::remove_all(daten);
+    pfade::angelegte_vergessen();
+    liefern(f.name, gesund);
+    pfade::erstbefuellen();
+    liefern(f.name, v.text);
+    const auto b = pfade::erstbefuellen();
+    const std::string jetzt = kopie(f.name);
+    const bool erneuert = jetzt != gesund || v.text == gesund;
+    RC_TAG(test::name(v.art), erneuert ? "erneuert" : "behalten");
+    if (!erneuert) {
+      RC_ASSERT(b.fehler.size() == 1u);
+      RC_ASSERT(b.fehler[0].find((mit / f.name).string()) != std::string::npos);
+      RC_ASSERT(!v.nur_form);
+      return;
+    }
+    const bool wie_geliefert = jetzt == v.text;  // (flags: the files are too large to print)
+    RC_ASSERT(wie_geliefert);
+    RC_ASSERT(!v.kaputt);
+    RC_ASSERT(!v.ausser_bereich);
+    RC_ASSERT(!f.umfang || v.eintraege * 2 >= v.eintraege_vorher);
+    const auto gelesen = quelldatei::json_lesen(daten / f.name);
+    RC_ASSERT(gelesen.has_value());
+    RC_ASSERT(!datenformen::mangel(f.name, *gelesen));
+  });
+}
+
+// The merge of a new shipped item list, either list changed as files change: it leaves the
+// user's list byte for byte and names the list it could not use, or it writes what the same
+// data written plainly gives; whatever of the user's list it does not carry on is kept in a
+// copy beside it, byte for byte.
+TEST_F(Saat, EigenschaftAbgleichDerItemliste) {
+  Json neu_json = json_io::parsen(test::lesen(test::quellbaum() / "data" / "items.json")).value();
+  Json nutzer_json = neu_json;
+  // Learned fields the new list leaves empty, and an item only the user has.
+  for (std::size_t i = 0; i < 5; ++i) neu_json[i]["pack"] = "";
+  nutzer_json.push_back(Json{{"slug", "nur_beim_nutzer"}, {"pack", "Moon"}});
+  const std::string neu = json_io::text(neu_json, 1), nutzer = json_io::text(nutzer_json, 1);
+  const auto abgleich = [](const std::string& mitgeliefert, const std::string& beim_nutzer) {
+    const fs::path o = test::neuer_ordner("abgleich");
+    test::schreiben(o / "mit.json", mitgeliefert);
+    test::schreiben(o / "items.json", beim_nutzer);
+    const auto v = pfade::items_verschmelzen(o / "mit.json", o / "items.json");
+    return std::pair{o, v};
+  };
+  const auto [gesund_ordner, gesund] = abgleich(neu, nutzer);
+  ASSERT_TRUE(gesund && gesund->geschrieben);
+  const std::string gesund_ergebnis = test::lesen(gesund_ordner / "items.json");
+
+  test::eigenschaft(150, [&] {
+    const bool nutzerseite = *rc::gen::arbitrary<bool>();
+    const auto v = test::ziehen(nutzerseite ? nutzer : neu, "");
+    const auto [o, r] = abgleich(nutzerseite ? neu : v.text, nutzerseite ? v.text : nutzer);
+    const std::string vorher = nutzerseite ? v.text : nutzer;
+    RC_ASSERT(r.has_value());
+    RC_TAG(test::name(v.art), nutzerseite ? "Nutzerliste" : "Lieferung", r->geschrieben ? "zusammengefuehrt" : "behalten");
+    if (r->unbrauchbar) {
+      const bool unberuehrt = test::lesen(o / "items.json") == vorher;
+      RC_ASSERT(unberuehrt);
+      RC_ASSERT(r->unbrauchbar->starts_with((o / (nutzerseite ? "items.json" : "mit.json")).string()));
+      RC_ASSERT(!r->geschrieben);
+      RC_ASSERT(!v.nur_form);
+      return;
+    }
+    RC_ASSERT(r->geschrieben);
+    RC_ASSERT(!v.kaputt);
+    RC_ASSERT(!v.ausser_bereich);
+    RC_ASSERT(nutzerseite || v.eintraege * 2 >= v.eintraege_vorher);
+    if (!r->nicht_uebernommen.empty()) {
+      RC_ASSERT(r->kopie.has_value());
+      const bool kopie_ganz = test::lesen(*r->kopie) == vorher;
+      RC_ASSERT(kopie_ganz);
+    }
+    const std::string ergebnis = test::lesen(o / "items.json");
+    if (v.nur_form) {
+      const bool wie_gesund = ergebnis == gesund_ergebnis;
+      RC_ASSERT(wie_gesund);
+    } else if (const auto schlicht = test::schlicht(v.text); schlicht && *schlicht != v.text) {
+      const auto [o2, r2] = abgleich(nutzerseite ? neu : *schlicht, nutzerseite ? *schlicht : nutzer);
+      RC_ASSERT(r2 && r2->geschrieben);
+      const bool gleich = test::lesen(o2 / "items.json") == ergebnis;
+      RC_ASSERT(gleich);
+    }
+  });
 }
 
 TEST_F(Saat, OhneSaatbuchGiltJedeKopieAlsGeaendert) {

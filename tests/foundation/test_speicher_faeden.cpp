@@ -11,8 +11,10 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -59,6 +61,47 @@ TEST(Speicher, FehlschlagMittendrinLaesstDieAlteDateiHeil) {
   ASSERT_FALSE(ohne_ordner);
   EXPECT_EQ(ohne_ordner.error().fehlernummer, ENOENT);
   EXPECT_EQ(test::lesen(ziel), "bleibt");
+}
+
+// The files one command writes together: all of them replaced, or none. A store that
+// cannot be written before the first move, and one whose move fails after another's,
+// leave every store as it was (a store that had no file has none again), and no
+// temporary file or kept link is left.
+TEST(Speicher, ZusammenGeschriebenOderKeiner) {
+  const fs::path o = test::neuer_ordner("zusammen");
+  const fs::path a = o / "codex.json", b = o / "items.json", neu = o / "neu.json";
+  test::schreiben(a, "alt a");
+  test::schreiben(b, "alt b");
+  const auto stand = [&] { return std::tuple{test::lesen(a), test::lesen(b), fs::exists(neu)}; };
+
+  ASSERT_TRUE(speicher::zusammen_schreiben({{a, "neu a"}, {b, "neu b"}}));
+  EXPECT_EQ(stand(), std::tuple(std::string("neu a"), std::string("neu b"), false));
+
+  struct Fall {
+    const char* name;
+    std::vector<speicher::Auftrag> auftraege;
+    std::function<void()> vorher, nachher;
+    std::string nennt;
+  };
+  const Fall faelle[] = {
+      {"Ordner fehlt", {{a, "x"}, {o / "fehlt" / "y.json", "y"}}, [] {}, [] {}, (o / "fehlt" / "y.json").string()},
+      // A folder in the second store's place: its move fails after the first one's.
+      {"zweiter Umzug scheitert", {{a, "x"}, {neu, "n"}, {o / "ordner", "y"}},
+       [&] { test::schreiben(o / "ordner" / "inhalt", "z"); }, [&] { fs::remove_all(o / "ordner"); },
+       (o / "ordner").string()},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    f.vorher();
+    const auto vorher = stand();
+    const auto r = speicher::zusammen_schreiben(f.auftraege);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with(f.nennt + " nicht geschrieben: ")) << r.error();
+    EXPECT_EQ(stand(), vorher);
+    f.nachher();
+    EXPECT_EQ(test::temporaere_dateien(o), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(o), fs::directory_iterator()), 2);
+  }
 }
 
 // Two processes writing one store at once (the main window and the overlay entry each

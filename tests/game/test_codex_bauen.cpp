@@ -1,9 +1,11 @@
 // The compendium builder and its developer tool: joining game texts with the wiki
 // structure, the item-list extension with its field guard, and the self-check.
 #include <gtest/gtest.h>
+#include <rapidcheck.h>
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <sstream>
 
 #include "foundation/json_io.hpp"
@@ -12,6 +14,7 @@
 #include "game/codex_werkzeug.hpp"
 #include "game/game_texts.hpp"
 #include "support/testumgebung.hpp"
+#include "support/veraenderung.hpp"
 
 namespace qv {
 namespace {
@@ -276,21 +279,31 @@ TEST(CodexBauen, ItemsErgaenzenIstWiederholbarUndBewachtDieFelder) {
   EXPECT_TRUE(items[1]["ability_de"].is_null());
   EXPECT_EQ(items[1]["ability_stufen"], Json({1}));
 
-  // A new item without game record lacks the fields the others carry: nothing written.
-  Json mehr = items;
-  mehr.push_back(Json{{"slug", "neu"}, {"name", "Neu"}, {"name_de", ""}, {"sprite", ""}, {"ability", ""},
-                      {"url", ""}, {"rarity", ""}, {"pack", ""}});
-  test::schreiben(d / "items.json", json_io::text(mehr, 1));
-  const std::string vorher = test::lesen(d / "items.json");
-  try {
-    codex_bauen::items_ergaenzen(d);
-    ADD_FAILURE() << "Feldwache hat nicht angeschlagen";
-  } catch (const codex_bauen::Baufehler& e) {
-    EXPECT_TRUE(std::string(e.what()).starts_with("Feld verloren bei neu: ")) << e.what();
-    EXPECT_NE(std::string(e.what()).find("texte_de"), std::string::npos);
+  // Items differ in their fields: one new without game record, one without the optional
+  // url, one with a field of a harvest's own. Each is kept with every field it had; only
+  // the six text fields of an item the game knows are renewed.
+  struct Fall {
+    const char* name;
+    std::function<void(Json&)> aendern;
+  };
+  const Fall faelle[] = {
+      {"neues Item ohne Spieleintrag",
+       [](Json& l) { l.push_back(Json{{"slug", "neu"}, {"name", "Neu"}, {"sprite", ""}, {"url", ""}}); }},
+      {"ohne url", [](Json& l) { l[0].erase("url"); }},
+      {"eigenes Feld", [](Json& l) { l[1]["notiz_der_ernte"] = Json{{"seite", 3}}; }},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    Json eingabe = items;
+    f.aendern(eingabe);
+    test::schreiben(d / "items.json", json_io::text(eingabe, 1));
+    const Json b = codex_bauen::items_ergaenzen(d);
+    const Json aus = *json_io::lesen(d / "items.json");
+    ASSERT_EQ(aus.size(), eingabe.size());
+    for (std::size_t i = 0; i < aus.size(); ++i)
+      for (const auto& [k, w] : eingabe[i].items()) EXPECT_EQ(aus[i][k], w) << eingabe[i]["slug"] << "/" << k;
+    EXPECT_EQ(b["ohne_spieleintrag"], eingabe.size() > 3 ? Json({"neu"}) : Json::array());
   }
-  EXPECT_EQ(test::lesen(d / "items.json"), vorher);
-  EXPECT_THROW(codex_bauen::items_ergaenzen(d, false), codex_bauen::Baufehler);
 }
 
 // The shipped data in a fresh folder, optionally changed before checking.
@@ -303,12 +316,15 @@ fs::path mitgeliefert(const std::string& name) {
 struct Ausgabe {
   int code;
   std::string text;
+  std::string fehler;  // stderr
 };
 
 Ausgabe werkzeug(const std::vector<std::string>& args, const fs::path& d) {
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   const int code = codex_werkzeug::main_(args, d);
-  return {code, testing::internal::GetCapturedStdout()};
+  std::string text = testing::internal::GetCapturedStdout();
+  return {code, std::move(text), testing::internal::GetCapturedStderr()};
 }
 
 TEST(CodexWerkzeug, BefehleUndSollzahlen) {
@@ -340,11 +356,144 @@ TEST(CodexWerkzeug, BefehleUndSollzahlen) {
     if (!(e["bereich"] == "verbrauch" && e["schluessel"] == weg)) rest.push_back(e);
   texte["eintraege"] = rest;
   test::schreiben(d / "spieltexte.json", json_io::text(texte, 1));
+  // The report's checks judge the new files before they are written: a failed one writes nothing.
+  const std::string codex_vorher = test::lesen(d / "codex.json"), items_vorher = test::lesen(d / "items.json");
   const Ausgabe weniger = werkzeug({"bauen"}, d);
   EXPECT_EQ(weniger.code, 1);
   EXPECT_NE(weniger.text.find("verbrauch: 66 statt 67"), std::string::npos) << weniger.text;
-  EXPECT_NE(weniger.text.find("geschrieben: "), std::string::npos);
+  EXPECT_EQ(weniger.text.find("geschrieben: "), std::string::npos);
   EXPECT_TRUE(weniger.text.ends_with("Selbstpruefung FEHLGESCHLAGEN.\n"));
+  EXPECT_EQ(weniger.fehler, "Kompendium nicht gebaut: die Selbstpruefung schlaegt fehl (verbrauch: 66 statt 67) - nichts "
+                            "geschrieben; codex.json und items.json bleiben, wie sie waren.\n");
+  EXPECT_EQ(test::lesen(d / "codex.json"), codex_vorher);
+  EXPECT_EQ(test::lesen(d / "items.json"), items_vorher);
+}
+
+// The build judges every input before it writes: a source that lost most of its entries
+// (against the pages that name them or the previous build), a slug or an option twice,
+// stops it with the file and what is wrong, and both stores stay byte for byte. A sound
+// item list whose entries carry different fields builds, and keeps them all.
+TEST(CodexWerkzeug, JedeEingabeVorDemSchreibenGeprueft) {
+  struct Fall {
+    const char* name;
+    const char* datei;
+    std::function<void(Json&)> aendern;
+    std::vector<std::string> sagt;  // what the message holds after the file's path; empty: it builds
+  };
+  const auto erster_eintrag = [](Json& l) { l = Json::array({l.at(0)}); };
+  const Fall faelle[] = {
+      {"Spieltexte mit einem Eintrag", "spieltexte.json", [](Json& d) { d["eintraege"] = Json::array({d["eintraege"][0]}); },
+       {": kennt nur 1 der 185 Items, die items.json mit Spieltexten fuehrt"}},
+      {"Itemliste mit einem Eintrag", "items.json", erster_eintrag,
+       {" enthaelt nur ", " der 158 Items, die die Paketseiten in codex_roh.json nennen"}},
+      {"Slug doppelt", "items.json", [](Json& l) { l.push_back(l[0]); },
+       {": Eintrag 186 (" , ") doppelt, wie Eintrag 1"}},
+      {"Option doppelt", "begegnung_optionen.json",
+       [](Json& d) {
+         auto& o = d["begegnungen"].begin().value()["optionen"];
+         o.push_back(o[0]);
+       },
+       {": \"begegnungen\"/\"", "\"/\"optionen\": Eintrag ", " doppelt, wie Eintrag 1"}},
+      {"Optionen einer Begegnung", "begegnung_optionen.json",
+       [](Json& d) { d["begegnungen"] = Json{{d["begegnungen"].begin().key(), d["begegnungen"].begin().value()}}; },
+       {" enthaelt nur 1 Eintrag - der letzte Bau in codex.json nahm 27"}},
+      {"eine Verbrauchsseite", "codex_roh.json", [](Json& d) { d["consumable"] = Json::array({d["consumable"][0]}); },
+       {": \"consumable\" enthaelt nur 1 Eintrag - der letzte Bau in codex.json nahm 67"}},
+      {"Item ohne url", "items.json", [](Json& l) { l[0].erase("url"); }, {}},
+      {"Item mit eigenem Feld", "items.json", [](Json& l) { l[3]["ernte_notiz"] = "von Hand"; }, {}},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const fs::path d = mitgeliefert("daten");
+    Json doc = *json_io::lesen(d / f.datei);
+    f.aendern(doc);
+    test::schreiben(d / f.datei, json_io::text(doc, 1));
+    const std::string codex_vorher = test::lesen(d / "codex.json"), items_vorher = test::lesen(d / "items.json");
+    const Ausgabe a = werkzeug({"bauen"}, d);
+    if (f.sagt.empty()) {
+      EXPECT_EQ(a.code, 0) << a.fehler << a.text.substr(0, 2000);
+      const Json items = *json_io::lesen(d / "items.json");
+      for (std::size_t i = 0; i < doc.size(); ++i)
+        for (const auto& [k, w] : doc[i].items()) EXPECT_TRUE(items[i].contains(k)) << doc[i]["slug"] << "/" << k;
+      EXPECT_EQ(items[0].contains("url"), doc[0].contains("url"));
+      continue;
+    }
+    EXPECT_EQ(a.code, 1);
+    EXPECT_TRUE(a.fehler.starts_with("Kompendium nicht gebaut: " + (d / f.datei).string())) << a.fehler;
+    for (const auto& teil : f.sagt) EXPECT_NE(a.fehler.find(teil), std::string::npos) << teil << "\n" << a.fehler;
+    EXPECT_EQ(a.text.find("geschrieben"), std::string::npos);
+    EXPECT_EQ(test::lesen(d / "codex.json"), codex_vorher);
+    EXPECT_EQ(test::lesen(d / "items.json"), items_vorher);
+  }
+}
+
+// The build over its inputs changed as files change in the wild: it stops with both
+// stores byte for byte and says which file (or which of the report's checks) failed, or
+// it ends as the build from the same data written plainly ends. The same data in another
+// form builds as the sound files do; what is no JSON never builds, nor a source that lost
+// more than half its entries.
+TEST(CodexWerkzeug, EigenschaftJedeVeraenderteEingabe) {
+  struct Quelle {
+    std::string datei, liste;
+  };
+  const std::vector<Quelle> quellen = {{"items.json", ""},
+                                       {"spieltexte.json", "/eintraege"},
+                                       {"begegnung_optionen.json", "/begegnungen"},
+                                       {"codex_roh.json", "/consumable"}};
+  const fs::path geliefert = test::quellbaum() / "data";
+  // The shipped sources and compendium (the previous build); the images are only counted by the report.
+  const auto ordner = [&] {
+    const fs::path d = test::neuer_ordner("lauf");
+    for (const char* n : {"items.json", "codex.json", "codex_roh.json", "begegnung_optionen.json", "spieltexte.json"})
+      fs::copy_file(geliefert / n, d / n);
+    return d;
+  };
+  // Both stores as they came out, without the build's time.
+  const auto ergebnis = [](const fs::path& d) {
+    std::string kompendium = test::lesen(d / "codex.json");
+    if (const auto zeit = kompendium.find("\"erzeugt\": \""); zeit != std::string::npos) kompendium.erase(zeit, 32);
+    return kompendium + test::lesen(d / "items.json");
+  };
+  const auto roh = [](const fs::path& d) { return test::lesen(d / "codex.json") + test::lesen(d / "items.json"); };
+  const fs::path gesund_ordner = ordner();
+  ASSERT_EQ(werkzeug({"bauen"}, gesund_ordner).code, 0);
+  const std::string gesund = ergebnis(gesund_ordner);
+
+  test::eigenschaft(40, [&] {
+    const Quelle q = quellen[*rc::gen::resize(100, rc::gen::inRange<std::size_t>(0, quellen.size()))];
+    const auto v = test::ziehen(test::lesen(geliefert / q.datei), q.liste);
+    const fs::path d = ordner();
+    test::schreiben(d / q.datei, v.text);
+    const std::string vorher = roh(d);
+    const Ausgabe a = werkzeug({"bauen"}, d);
+    RC_LOG() << q.datei << ": " << a.fehler << "\n";
+    RC_TAG(test::name(v.art), a.code == 0 ? "gebaut" : "gestoppt");
+    if (a.code != 0) {
+      const bool unberuehrt = roh(d) == vorher;  // (a flag: the stores are too large to print)
+      RC_ASSERT(unberuehrt);
+      RC_ASSERT(a.fehler.starts_with("Kompendium nicht gebaut: " + (d / q.datei).string()) ||
+                a.fehler.starts_with("Kompendium nicht gebaut: die Selbstpruefung schlaegt fehl ("));
+      RC_ASSERT(!v.nur_form);
+    } else {
+      RC_ASSERT(!v.kaputt);
+      RC_ASSERT(v.eintraege * 2 >= v.eintraege_vorher);
+      if (v.nur_form) {
+        const bool wie_gesund = ergebnis(d) == gesund;
+        RC_ASSERT(wie_gesund);
+      }
+    }
+    // Neither the verdict nor the result depends on the form the data came in.
+    if (const auto schlicht = test::schlicht(v.text); schlicht && !v.nur_form && *schlicht != v.text) {
+      const fs::path d2 = ordner();
+      test::schreiben(d2 / q.datei, *schlicht);
+      const Ausgabe b = werkzeug({"bauen"}, d2);
+      RC_ASSERT(b.code == a.code);
+      const bool gleich = a.code != 0 || ergebnis(d2) == ergebnis(d);
+      RC_ASSERT(gleich);
+      fs::remove_all(d2);
+    }
+    fs::remove_all(d);
+  });
 }
 
 // The report's table adds the compendium's stored counts: a number beyond any count, a

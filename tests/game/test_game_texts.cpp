@@ -319,6 +319,17 @@ TEST(GameTexts, KommandozeileSpeichertDieKonserve) {
   const fs::path spiel = spiel_anlegen(test::neuer_ordner("spiel"));
   auto mit = umgebung;
   mit.push_back(std::string(gt::UMGEBUNGSVARIABLE) + "=" + spiel.string());
+  // The seeded cache holds far more texts than this game gives: it stays, and the command says why.
+  const fs::path konserve_datei = daten / "data" / "spieltexte.json";
+  const auto weniger = test::ausfuehren({test::programm("quarn-dev").string(), "game_texts", "speichern"}, mit);
+  EXPECT_EQ(weniger.code, 1) << weniger.ausgabe;
+  EXPECT_EQ(test::lesen(konserve_datei), test::lesen(test::quellbaum() / "data" / "spieltexte.json"));
+  EXPECT_NE(weniger.ausgabe.find("game_texts: Schreiben fehlgeschlagen - " + konserve_datei.string() +
+                                 " nicht ersetzt - die Sprachdateien in " + (spiel / "locales").string() + " geben nur "),
+            std::string::npos)
+      << weniger.ausgabe;
+  // A cache of this game's own size is replaced.
+  test::schreiben(konserve_datei, R"({"eintraege": []})");
   const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "game_texts", "speichern"}, mit);
   EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
   EXPECT_NE(lauf.ausgabe.find("Eintraege)."), std::string::npos) << lauf.ausgabe;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "foundation/ablage.hpp"
 #include "foundation/json_io.hpp"
+#include "foundation/pfade.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "game/history_archive.hpp"
 #include "game/savefile.hpp"
@@ -106,6 +108,52 @@ TEST(Archiv, ErsteUndZweiteSicherung) {
   EXPECT_EQ(danach["erste_sicherung"], archiv.at("erste_sicherung"));
   EXPECT_EQ(danach["eigenes"], archiv.at("eigenes"));
   EXPECT_EQ(danach["durchgaenge"], archiv.at("durchgaenge"));
+}
+
+// The towers are named through the item list. A sound list that lacks a run's item (a
+// newer game) archives the run as it is, that item under the game's object name; a list
+// that lost most of the items the compendium's pack pages name stops the sync before
+// anything is written, so no run is archived under object names in place of its slugs.
+TEST(Archiv, GeschrumpfteItemlisteSichertNichts) {
+  const fs::path items_datei = pfade::daten_dir() / "items.json";
+  for (const char* n : {"items.json", "codex.json"})
+    fs::copy_file(test::quellbaum() / "data" / n, pfade::daten_dir() / n, fs::copy_options::overwrite_existing);
+  const Json items = *json_io::lesen(items_datei);
+  std::set<std::string> genannt;
+  const Json kompendium = *json_io::lesen(pfade::daten_dir() / "codex.json");
+  for (const auto& e : kompendium.at("eintraege"))
+    if (e["bereich"] == "paket")
+      for (const auto& slug : e["extra"]["items"]) genannt.insert(slug.get<std::string>());
+  ASSERT_GT(genannt.size(), 2u);
+  std::vector<Json> zwei;
+  for (const auto& it : items)
+    if (zwei.size() < 2 && genannt.contains(it["slug"].get<std::string>())) zwei.push_back(it);
+  const auto objekt = [](const Json& it) { return "obj_" + it["sprite"].get<std::string>().substr(4); };
+  SynthSpielstand s;
+  s.lauf(SynthLauf::mit(10, 2, 12, "2026-07-27").item(1, objekt(zwei[0])).item(2, objekt(zwei[1])));
+  test::spielstand_ablegen(s);
+
+  Json ohne_zweites = Json::array();
+  for (const auto& it : items)
+    if (it["slug"] != zwei[1]["slug"]) ohne_zweites.push_back(it);
+  test::schreiben(items_datei, json_io::text(ohne_zweites, 1));
+  ASSERT_EQ(ha::sichere(false).neu, 1);
+  const Json lauf = archiv_datei()["durchgaenge"][0];
+  EXPECT_EQ(lauf["turm"][0]["slug"], zwei[0]["slug"]);
+  EXPECT_TRUE(lauf["turm"][1]["slug"].is_null());
+  EXPECT_EQ(lauf["turm"][1]["objekt"], objekt(zwei[1]));
+
+  fs::remove(ha::archivpfad());
+  test::schreiben(items_datei, json_io::text(Json::array({zwei[0]}), 1));
+  EXPECT_EQ(ha::sichere(false).fehler,
+            fmt::format("Spielstand nicht gesichert: {} enthaelt nur 1 der {} Items, die die Paketseiten des "
+                        "Kompendiums codex.json nennen",
+                        items_datei.string(), genannt.size()));
+  EXPECT_FALSE(fs::exists(ha::archivpfad()));
+  // Missing while the compendium names items: the same.
+  fs::remove(items_datei);
+  EXPECT_EQ(ha::sichere(false).fehler, "Spielstand nicht gesichert: " + items_datei.string() + " fehlt");
+  EXPECT_FALSE(fs::exists(ha::archivpfad()));
 }
 
 // The sync writes the archive run by run from the file's pieces: the text must come out
