@@ -349,8 +349,7 @@ void auswertung(const Json& daten) {
       rang.dazu(feld(t, "rang"));
       std::vector<std::string> slugs;
       for (const auto& p : feld(t, "turm")) {
-        const Json& slug = feld(p, "slug");
-        const std::string s = slug.is_string() ? slug.get<std::string>() : "";
+        const std::string s = json_io::feldtext(p, "slug");
         slugs.push_back(s);
         const std::string schluessel = s.empty() ? json_io::py_text(feld(p, "objekt")) : s;
         auto [it, neu] = vorkommen.try_emplace(schluessel, 0, tag_text);

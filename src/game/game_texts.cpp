@@ -320,7 +320,7 @@ void gruppen_abschnitt(const std::string& abschnitt, const Json& en, const Json&
 void flacher_abschnitt(const std::string& abschnitt, const Json& en, const Json& de, Json& aus) {
   const bool textartig = enthaelt(TEXTARTIG, abschnitt);
   for (const auto& k : schluessel_folge(en, de)) {
-    const std::string we = en.contains(k) ? text_von(en[k]) : "", wd = de.contains(k) ? text_von(de[k]) : "";
+    const std::string we = json_io::feldtext(en, k), wd = json_io::feldtext(de, k);
     Json extra{{"flach", true}, {"quell_schluessel", {k}}, {"textart", textartig ? "text" : "name"}};
     if (abschnitt == "duos_info") extra["untergruppe"] = "info";
     if (abschnitt == "duos_seer") extra["untergruppe"] = "seher";
@@ -339,8 +339,8 @@ int haenge_tipps_ein(const Json& en, const Json& de, Json& eintraege) {
   for (const auto& k : schluessel_folge(en, de)) {
     const auto r = rolle_von(k);
     const std::string basis = r && r->rolle == "Tip" ? r->basis : k;
-    const std::string te = getrimmt(en.contains(k) ? text_von(en[k]) : ""),
-                      td = getrimmt(de.contains(k) ? text_von(de[k]) : "");
+    const std::string te = getrimmt(json_io::feldtext(en, k)),
+                      td = getrimmt(json_io::feldtext(de, k));
     Json* ziel = nullptr;
     for (auto& e : eintraege)
       if (e["bereich"] == "begegnung" && e["schluessel"] == basis) {
@@ -386,7 +386,7 @@ Verknuepfung verknuepfen(Json& eintraege) {
   std::set<std::string> spiel_items;
   for (auto& e : eintraege) {
     Json& x = e["extra"];
-    if (x.value("quell_abschnitt", "") == "item") {
+    if (json_io::feldtext(x, "quell_abschnitt") == "item") {
       const std::string k = e["schluessel"];
       spiel_items.insert(k);
       x["in_items_json"] = slug_menge.contains(k);
@@ -755,7 +755,7 @@ Json laden(std::string_view sprache_) {
     for (const auto& b : reihe) bereiche[b] = std::move(nach[b]);
     ansicht = Json{{"verfuegbar", true},
                    {"sprache", s},
-                   {"quelle", db->value("quelle", "")},
+                   {"quelle", json_io::feldtext(*db, "quelle")},
                    {"erzeugt", db->contains("erzeugt") ? (*db)["erzeugt"] : Json(nullptr)},
                    {"spielpfad", db->contains("spielpfad") ? (*db)["spielpfad"] : Json("")},
                    {"statistik", (*db)["statistik"]},
@@ -838,7 +838,7 @@ std::optional<fs::path> speichern(std::optional<fs::path> pfad) {
     std::cout << "game_texts: nichts zu speichern (weder Spiel noch Konserve gefunden)." << std::endl;
     return std::nullopt;
   }
-  if (db->value("quelle", "") == "zwischenspeicher") {
+  if (json_io::feldtext(*db, "quelle") == "zwischenspeicher") {
     std::cout << "game_texts: Daten stammen bereits aus der Konserve - nicht neu geschrieben." << std::endl;
     return konservendatei();
   }
@@ -1078,7 +1078,7 @@ Json selbstpruefung(int beispiele) {
     return Json::object();
   }
   const Json& stat = (*db)["statistik"];
-  std::cout << "Geladen aus:   " << db->value("quelle", "") << ", erzeugt " << json_io::feldtext(*db, "erzeugt") << "\n";
+  std::cout << "Geladen aus:   " << json_io::feldtext(*db, "quelle") << ", erzeugt " << json_io::feldtext(*db, "erzeugt") << "\n";
   abschnitt_bereiche(stat, *db);
   abschnitt_items(stat);
   kopf(3, "Platzhalter");

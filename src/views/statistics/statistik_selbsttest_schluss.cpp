@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "evaluation/eigene_builds.hpp"
 #include "foundation/app_config.hpp"
 #include "views/statistics/statistik_selbsttest_teile.hpp"
 
@@ -104,9 +105,10 @@ void schlusspruefungen(Pruefung& pruefung, const Aufzeichnung& a, const Ansichts
   bewerte(sz::GRUPPE, enthaelt(a.gruppe_hinweis, "%"), "Schwelle genannt");
   bewerte(sz::GRUPPE, !a.gruppe_name.empty(), "Gruppenname", a.gruppe_name);
   bewerte(sz::GRUPPE, a.eingabe_sichtbar, "Eingabe im Foto");
-  bewerte(sz::GRUPPE, a.gespeichert.size() == 1 && a.gespeichert[0].value("name", "") == "Frost, wie ich ihn spiele",
+  const auto gespeichert = a.gespeichert.empty() ? eigene_builds::EigenerBuild{} : eigene_builds::eigener_build(a.gespeichert[0]);
+  bewerte(sz::GRUPPE, a.gespeichert.size() == 1 && gespeichert.name == "Frost, wie ich ihn spiele",
          "getippter Name gespeichert (ein Build)", std::to_string(a.gespeichert.size()));
-  bewerte(sz::GRUPPE, !a.gespeichert.empty() && !a.gespeichert[0].value("core", Json::array()).empty(), "Kern gespeichert");
+  bewerte(sz::GRUPPE, !gespeichert.kern.empty(), "Kern gespeichert");
   bewerte(sz::GRUPPE, a.panel_zu, "Eingabe geschlossen");
   bewerte(sz::GRUPPE, enthaelt(a.woraus_danach, "gespeichert"), "Rückmeldung bleibt", a.woraus_danach);
   bewerte(sz::GRUPPE, a.auffrischung.neu_geladen, "Bewertung neu geladen", a.auffrischung.detail);
