@@ -16,6 +16,7 @@
 #include "foundation/app_config.hpp"
 #include "foundation/datenformen.hpp"
 #include "foundation/ganzzahl.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/quelldatei.hpp"
@@ -368,20 +369,18 @@ struct Verknuepfung {
 
 Verknuepfung verknuepfen(Json& eintraege) {
   Verknuepfung v;
-  const auto items = json_io::lesen(datenverzeichnis() / "items.json");
+  const auto items = itemliste::laden_oder_leer(datenverzeichnis() / itemliste::DATEINAME);
   std::map<std::string, std::string> sprite_von;
   std::vector<std::string> slugs;
   std::set<std::string> pakete;
-  if (items && items->is_array())
-    for (const auto& it : *items) {
-      const std::string slug = json_io::feldtext(it, "slug");
-      if (slug.empty()) continue;
-      slugs.push_back(slug);
-      sprite_von[slug] = json_io::feldtext(it, "sprite");
-      std::string pack = klein(getrimmt(json_io::feldtext(it, "pack")));
-      std::replace(pack.begin(), pack.end(), ' ', '_');
-      if (!pack.empty()) pakete.insert(pack);
-    }
+  for (const auto& it : items.eintraege()) {
+    if (it.slug.empty()) continue;
+    slugs.push_back(it.slug);
+    sprite_von[it.slug] = it.sprite;
+    std::string pack = klein(getrimmt(it.pack));
+    std::replace(pack.begin(), pack.end(), ' ', '_');
+    if (!pack.empty()) pakete.insert(pack);
+  }
   const std::set<std::string> slug_menge(slugs.begin(), slugs.end());
   std::set<std::string> spiel_items;
   for (auto& e : eintraege) {
