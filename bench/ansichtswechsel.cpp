@@ -39,12 +39,16 @@ void BM_AnsichtWechseln10000(benchmark::State& state) {
   const auto ruhig = [&] {
     return qv::test::tk_bis([&] { return qv::test::ansichten_ruhig(*anwendung); }, std::chrono::seconds(120));
   };
+  // Each view shown and drawn once, as a user sees it before coming back: a view whose
+  // loading is over at once would otherwise be hidden again before its first layout, and
+  // its first display would count as a switch back to it.
   for (const auto& z : qv::app::ANSICHTEN) {
     anwendung->zeige_ansicht(std::string(z.schluessel));
     if (!ruhig()) {
       state.SkipWithError("eine Ansicht lud nicht zu Ende");
       break;
     }
+    qv::tk::rufen({"update"});
   }
   qv::tk::rufen({"update"});
   const auto gelesen = qv::history_archive::lesevorgaenge();

@@ -11,11 +11,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "bench_anzeige.hpp"
+#include "bench/schriftsatz.hpp"
 #include "platform/x_verbindung.hpp"
 #include "support/testumgebung.hpp"
 
@@ -48,14 +51,15 @@ bool hat_hauptfenster(Display* d, Window w) {
   return treffer;
 }
 
-// Seconds until the window is shown; negative when it never was.
-double ein_start(Display* d) {
+// Seconds until the window is shown; negative when it never was. umgebung: the
+// program's environment.
+double ein_start(Display* d, char* const umgebung[]) {
   const std::string programm = qv::test::programm("QuarnVidezar").string();
   char* argv[] = {const_cast<char*>(programm.c_str()), const_cast<char*>("--kein-mutex"),
                   const_cast<char*>("--sekunden"), const_cast<char*>("0.3"), nullptr};
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (posix_spawn(&pid, programm.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+  if (posix_spawn(&pid, programm.c_str(), nullptr, nullptr, argv, umgebung) != 0) return -1;
   double sekunden = -1;
   while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
     if (hat_hauptfenster(d, DefaultRootWindow(d))) {
@@ -69,7 +73,9 @@ double ein_start(Display* d) {
   return sekunden;
 }
 
-void BM_HauptfensterSichtbar(benchmark::State& state) {
+// With the machine's fonts and with a few (FONTCONFIG_FILE): the start must not grow
+// with the number of installed faces.
+void BM_HauptfensterSichtbar(benchmark::State& state, bool wenige_schriften) {
   // The thread's registered connection: an X error (a window gone between the search and a
   // property read) becomes a failed read instead of ending the whole run.
   qv::bench::anzeige();
@@ -79,10 +85,22 @@ void BM_HauptfensterSichtbar(benchmark::State& state) {
     state.SkipWithError("keine Anzeige");
     return;
   }
-  ein_start(d);  // seeds the data folder
+  std::vector<std::string> eintraege;
+  for (char** e = environ; *e; ++e)
+    if (!wenige_schriften || !std::string_view(*e).starts_with("FONTCONFIG_FILE=")) eintraege.emplace_back(*e);
+  if (wenige_schriften) eintraege.push_back("FONTCONFIG_FILE=" + qv::bench::wenige_schriften().string());
+  {
+    std::optional<qv::bench::NurWenigeSchriften> wie_das_programm;  // the faces the program sees
+    if (wenige_schriften) wie_das_programm.emplace();
+    state.counters["schriftschnitte"] = qv::bench::schriftschnitte();
+  }
+  std::vector<char*> umgebung;
+  for (auto& e : eintraege) umgebung.push_back(e.data());
+  umgebung.push_back(nullptr);
+  ein_start(d, umgebung.data());  // seeds the data folder
   std::vector<double> zeiten;
   for (auto _ : state) {
-    const double s = ein_start(d);
+    const double s = ein_start(d, umgebung.data());
     if (s < 0) {
       state.SkipWithError("das Hauptfenster erschien nicht");
       break;
@@ -95,9 +113,7 @@ void BM_HauptfensterSichtbar(benchmark::State& state) {
     state.counters["median_ms"] = zeiten[zeiten.size() / 2] * 1000.0;
   }
 }
-BENCHMARK(BM_HauptfensterSichtbar)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(9);
+BENCHMARK_CAPTURE(BM_HauptfensterSichtbar, alle_schriften, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_HauptfensterSichtbar, wenige_schriften, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace

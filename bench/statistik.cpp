@@ -1,14 +1,17 @@
 // The statistics view over an archive of 10,000 runs: loading and drawing the
-// view under 1 s, switching segments under 100 ms, a click on a run rebuilds
-// the details card under 250 ms, the texts of its tiles take under 5 ms.
+// view under 1 s (with hundreds of fonts installed as with a few), switching
+// segments under 100 ms, a click on a run rebuilds the details card under 250 ms,
+// the texts of its tiles take under 5 ms.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/bench_anzeige.hpp"
 #include "bench/grosses_archiv.hpp"
+#include "bench/schriftsatz.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
@@ -44,7 +47,12 @@ std::unique_ptr<vs::Ansicht> geladen(const std::string& segment = "zahlen") {
   return v;
 }
 
-void BM_Statistik10000LadenUndZeichnen(benchmark::State& state) {
+// With the machine's fonts and with a few: the load's figure must not grow with the
+// number of installed faces.
+void BM_Statistik10000LadenUndZeichnen(benchmark::State& state, bool wenige_schriften) {
+  std::optional<qv::bench::NurWenigeSchriften> schriften;
+  if (wenige_schriften) schriften.emplace();
+  state.counters["schriftschnitte"] = qv::bench::schriftschnitte();
   if (!bereit(state)) return;
   for (auto _ : state) {
     auto v = geladen("durchgaenge");
@@ -55,8 +63,10 @@ void BM_Statistik10000LadenUndZeichnen(benchmark::State& state) {
   }
   qv::tk::beenden();
 }
-BENCHMARK(BM_Statistik10000LadenUndZeichnen)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_Statistik10000LadenUndZeichnen, alle_schriften, false)
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_Statistik10000LadenUndZeichnen, wenige_schriften, true)
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // The worker's share of a load: archive, grouping, item tally, every run resolved.
 void BM_Statistik10000Datenjob(benchmark::State& state) {

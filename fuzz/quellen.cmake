@@ -8,7 +8,7 @@ set(QV_FUZZ_QUELLEN
   platform/laufwerke.cpp platform/oeffner.cpp platform/prozesse.cpp platform/registry.cpp
   platform/x11_fehler.cpp platform/x_verbindung.cpp
   tk/fensterfoto.cpp tk/tk.cpp tk/uebergabe.cpp
-  foundation/ablage.cpp foundation/app_config.cpp foundation/app_theme.cpp foundation/bildformen.cpp foundation/faeden.cpp
+  foundation/ablage.cpp foundation/app_config.cpp foundation/app_theme.cpp foundation/bildformen.cpp foundation/datenformen.cpp foundation/faeden.cpp
   foundation/formatierung.cpp foundation/helfer.cpp foundation/itemliste.cpp foundation/json_io.cpp
   foundation/json_schnell.cpp foundation/katalog.cpp foundation/katalog_pruefung.cpp
   foundation/kommandozeile.cpp foundation/metabuilds.cpp foundation/pfade.cpp foundation/pruefrahmen.cpp

@@ -114,6 +114,8 @@ void Leisteneintrag::hintergrund(const std::string& f) {
 }
 
 void Leisteneintrag::setzen(bool aktiv) {
+  // Every switch sets all entries; only the two that change are drawn anew.
+  if (aktiv == aktiv_) return;
   aktiv_ = aktiv;
   hintergrund(farbe(aktiv ? "holz_erhoben" : "holz_tief"));
   rufen({balken_, "configure", "-background", farbe(aktiv ? "kerze" : "holz_tief")});

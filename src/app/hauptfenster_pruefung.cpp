@@ -272,7 +272,8 @@ std::vector<fl::Szenario> Sitzung::szenarien() {
            speicher_an = speicher_mb();
            p.pruefe(bericht.has_value(), "Erkennungstakt meldet einen Satz",
                     bericht ? "" : "Erkennung ließ sich nicht bauen: " + s().erkennung_fehler().value_or("?"));
-         }, [this] { return s().letzte_erkennung().has_value() || s().erkennung_fehler().has_value(); }}}},
+         }, [this] { return s().letzte_erkennung().has_value() || s().erkennung_fehler().has_value(); },
+         "der erste Erkennungstakt oder der Grund, warum die Erkennung nicht entstand"}}},
       {"Fenstergroessen", {{"groessen", [this] { groessen(); }}}},
       {"Durchgang und Rundenende",
        {{"durchgang", [this] { durchgang(); }}, {"rundenende", [this] { rundenende(); }}}},
@@ -283,7 +284,8 @@ std::vector<fl::Szenario> Sitzung::szenarien() {
            uhr0 = Clock::now();
          }},
         // The load is a figure over time: the step waits until the span has passed.
-        {"leerlauf_messen", [this] { last_messen(); }, [this] { return Clock::now() - uhr0 >= LEERLAUF; }}}},
+        {"leerlauf_messen", [this] { last_messen(); }, [this] { return Clock::now() - uhr0 >= LEERLAUF; },
+         "die Leerlaufspanne ist um"}}},
       {"Kuerzel und Ende", {{"kuerzel", [this] { kuerzel(); }}, {"schluss", [this] { schluss(); }}}},
   };
 }

@@ -2,10 +2,12 @@
 // the real run archive against its tallies, the tower slugs and the item tally.
 #include <iostream>
 #include <optional>
+#include <set>
 
 #include <fmt/format.h>
 
 #include "evaluation/build_identity.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/quelldatei.hpp"
 #include "game/history_archive.hpp"
@@ -28,11 +30,15 @@ void gruppen_pruefen(pruefrahmen::Pruefung& p, const BuildIdentity& bi,
   for (const auto& g : gruppen)
     std::cout << fmt::format("    {:<30} {:>4} Laeufe {:>4} Siege {:>6} Tag {:>5.1f}  {}\n", g.name, g.anzahl, g.siege,
                              g.siegquote ? fmt::format("{:.0f} %", *g.siegquote * 100) : "-", g.tag_schnitt, g.quelle);
-  // One run is one group: fewer groups than runs needs two runs to mean anything.
-  if (runs.size() >= 2)
+  // Grouping merges the runs of one build: fewer groups than runs once two runs share
+  // one; an archive whose every run is a build of its own has nothing to merge.
+  std::set<std::string> namen;
+  for (const auto* r : runs) namen.insert(bi.gruppe_von(*r));
+  if (namen.size() < runs.size())
     p.pruefe(gruppen.size() < runs.size(), "weniger Gruppen als Laeufe", std::to_string(gruppen.size()));
   else
-    p.ueberspringe("weniger Gruppen als Laeufe", "nur 1 Lauf im Archiv");
+    p.ueberspringe("weniger Gruppen als Laeufe",
+                   runs.size() < 2 ? "nur 1 Lauf im Archiv" : "jeder Lauf ist ein Build fuer sich");
   for (const auto& g : gruppen) {
     const auto b = bi.bilanz_fuer(runs, g.name);
     p.pruefe(b.anzahl == g.anzahl && b.siege == g.siege && b.niederlagen == g.niederlagen && b.siegquote == g.siegquote &&
@@ -67,17 +73,22 @@ void item_bilanz_pruefen(pruefrahmen::Pruefung& p, const BuildIdentity& bi,
 
 int selbstpruefung() {
   pruefrahmen::Pruefung p(pruefrahmen::BUILD_IDENTITAET);
-  // Everything but the tower slugs reads the item list: a damaged one is the
-  // failure to name, and the checks that need it could not run.
+  // Everything but the tower slugs reads the item list: a damaged or empty one is the
+  // cause to name once, and the checks that need it could not run.
+  constexpr const char* LESBAR = "Item-Liste der Build-Erkennung lesbar";
   std::optional<BuildIdentity> bi;
-  std::string ohne_items;
-  try {
-    bi.emplace();
-  } catch (const std::exception& e) {
-    ohne_items = e.what();
+  std::string grund = "Build-Erkennung ohne Item-Liste";
+  if (const auto u = itemliste::ursache()) {
+    p.nenne(LESBAR, *u);
+    grund = u->kurz;
+  } else {
+    try {
+      bi.emplace();
+      p.pruefe(true, LESBAR);
+    } catch (const std::exception& e) {
+      p.pruefe(false, LESBAR, e.what());
+    }
   }
-  p.pruefe(bi.has_value(), "Item-Liste der Build-Erkennung lesbar", ohne_items);
-  const std::string grund = "Build-Erkennung ohne Item-Liste";
   // A damaged builds.json leaves every run named by its packs: a fault, not a data set without builds.
   if (bi) p.pruefe(!bi->builds_mangel(), "Meta-Builds der Build-Erkennung lesbar", bi->builds_mangel().value_or(""));
   if (bi)
@@ -95,7 +106,7 @@ int selbstpruefung() {
   try {
     stand = history_archive::archivstand();
   } catch (const std::exception& e) {
-    p.ueberspringe("Gruppen des Verlaufs", fmt::format("Archiv nicht lesbar ({})", e.what()));
+    p.ueberspringe_mit_zeile("Gruppen des Verlaufs", fmt::format("  Archiv nicht lesbar ({}) - uebersprungen", e.what()));
   }
   const auto runs = stand ? history_archive::laeufe_von(*stand) : std::vector<const history_archive::Archivlauf*>{};
   if (stand && runs.empty()) p.ueberspringe("Gruppen des Verlaufs", "Archiv leer");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -234,6 +235,10 @@ int selbstpruefung();
 // name and `notiz` stayed.
 bool erneuern_behaelt(const PflegeBericht& bericht, const Json& vorher, const std::optional<Json>& nachher,
                       std::string_view neue_id, std::string_view name, std::string_view notiz);
+// The self-check's verdict on an automatic template's name: its group's name, or, when
+// that name was taken (a meta build's or another own build's, `vergeben` holding their
+// lookup forms), the group's name numbered " (2)", " (3)", ... as creating makes it unique.
+bool nach_gruppe_benannt(std::string_view name, std::string_view gruppe, const std::set<std::string>& vergeben);
 int zeigen();
 
 }  // namespace qv::eigene_builds

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -18,9 +19,12 @@
 #include "evaluation/scoring.hpp"
 #include "foundation/abschirmung.hpp"
 #include "foundation/formatierung.hpp"
+#include "foundation/metabuilds.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/speicher.hpp"
+#include "foundation/textvergleich.hpp"
 #include "game/history_archive.hpp"
 
 namespace qv::eigene_builds {
@@ -334,16 +338,23 @@ void automatische_pflege(Stand& s) {
   std::cout << "8b. Automatische Pflege\n";
   for (const auto& b : alle()) loeschen(json_io::feldtext(b, "slug"));
   const auto erste = automatisch_pflegen(runs, &bi, std::nullopt, false);
+  // A group named after a meta build finds its name taken and is numbered.
+  std::set<std::string> vergeben;
+  if (const auto metas = metabuilds::lesen(); metas && metas->is_array())
+    for (const auto& m : *metas) vergeben.insert(textvergleich::schluessel(json_io::feldtext(m, "name")));
+  const auto vorlagen = alle();
+  for (const auto& b : vorlagen) vergeben.insert(textvergleich::schluessel(json_io::feldtext(b, "name")));
   bool form = true;
   std::string namen;
-  for (const auto& b : alle()) namen += (namen.empty() ? "" : ", ") + json_io::feldtext(b, "name");
-  for (const auto& b : alle()) {
-    const std::string name = json_io::feldtext(b, "name");
+  for (const auto& b : vorlagen) {
+    const std::string name = json_io::feldtext(b, "name"), gruppe = json_io::feldtext(b, "gruppe");
+    auto andere = vergeben;
+    andere.erase(textvergleich::schluessel(name));
+    namen += (namen.empty() ? "" : ", ") + (name == gruppe ? name : name + " [" + gruppe + "]");
     form = form && json_io::wahr(feld(b, AUTOMATISCH)) &&
-           json_io::feldtext(b, "description").find("Sieg") != std::string::npos &&
-           std::none_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+           json_io::feldtext(b, "description").find("Sieg") != std::string::npos && nach_gruppe_benannt(name, gruppe, andere);
   }
-  p.pruefe(form, "Vorlagen automatisch, ohne Ziffern, mit Sieg", namen);
+  p.pruefe(form, "Vorlagen automatisch, nach ihrer Gruppe benannt, mit Sieg", namen);
   const auto zweite = automatisch_pflegen(runs, &bi, std::nullopt, false);
   p.pruefe(zweite.angelegt.empty() && zweite.erneuert.empty(), "zweiter Durchgang aendert nichts");
   if (alle().empty()) {
@@ -469,7 +480,11 @@ int selbstpruefung() {
     std::cout << "  Archiv nicht lesbar (" << e.what() << ")\n";
   }
   const auto runs = stand ? history_archive::laeufe_von(*stand) : std::vector<const Archivlauf*>{};
-  {
+  // Every section derives builds over the item list: a damaged one is named once, as the
+  // user's file, before the copy.
+  if (const auto u = itemliste::ursache()) {
+    p.ueberspringe("Abschnitte 1 bis 8b: eigene Builds aus dem Archiv", *u, itemliste::LESBAR);
+  } else {
     const abschirmung::Abschirmung probe("eigene_builds", {.nur_dateien = std::vector<std::string>{"items.json", "builds.json"}});
     if (probe.fehler()) {
       p.pruefe(false, "kein temporaerer Ordner: " + *probe.fehler());
@@ -500,6 +515,18 @@ bool erneuern_behaelt(const PflegeBericht& bericht, const Json& vorher, const st
   const auto ids = liste(feld(*nachher, "quelle_ids"));
   return std::ranges::find(ids, neue_id) != ids.end() && zahl(nachher, "quelle_anzahl") == zahl(vorher, "quelle_anzahl") + 1 &&
          json_io::feldtext(*nachher, "name") == name && json_io::feldtext(*nachher, "notiz") == notiz;
+}
+
+bool nach_gruppe_benannt(std::string_view name, std::string_view gruppe, const std::set<std::string>& vergeben) {
+  if (gruppe.empty()) return false;
+  if (name == gruppe) return true;
+  const std::string vorne = fmt::format("{} (", gruppe);
+  if (!name.starts_with(vorne) || !name.ends_with(")") || !vergeben.contains(textvergleich::schluessel(gruppe)))
+    return false;
+  const std::string_view zahl = name.substr(vorne.size(), name.size() - vorne.size() - 1);
+  int n = 0;
+  const auto [ende, fehler] = std::from_chars(zahl.data(), zahl.data() + zahl.size(), n);
+  return fehler == std::errc{} && ende == zahl.data() + zahl.size() && n >= 2 && zahl.front() != '0';
 }
 
 int zeigen() {

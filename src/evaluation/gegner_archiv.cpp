@@ -492,9 +492,9 @@ void verknuepfungsteil(pruefrahmen::Pruefung& p) {
   p.pruefe(liste[3]["ergebnis"] == "niederlage", "11:30 geschlagen", json_io::text(liste[3]["ergebnis"], -1));
   p.pruefe(!liste[0].contains("tag"), "Geschlagene tragen keinen Tag", json_io::text(liste[0], -1));
   // The winners' towers are named through the item list: when it can't be read, that
-  // is the failure to name, not an empty list of winners.
-  if (const auto items = itemliste::laden(); !items) {
-    p.pruefe(false, "ab Tag 10 nur der Sieg von Tag 14", items.error().text);
+  // is the cause to name, not an empty list of winners.
+  if (const auto u = itemliste::ursache()) {
+    p.ueberspringe("ab Tag 10 nur der Sieg von Tag 14", *u, itemliste::LESBAR);
     return;
   }
   const Json siege = siegreiche_tuerme(liste);
@@ -510,6 +510,9 @@ int selbstpruefung(const Gegnerleser* leser, std::optional<fs::path> referenz) {
   const fs::path bildpfad = referenz ? *referenz : app_config::programmordner() / REFERENZ;
   if (!leser || !*leser) {
     p.ueberspringe("Bildteil", "Gegnerleser fehlt");
+  } else if (const auto u = itemliste::ursache()) {
+    // The reader matches the picture against the list's sprites.
+    p.ueberspringe("Bildteil", *u, itemliste::LESBAR);
   } else if (const auto bild = capture::referenzbild_lesen(bildpfad); !bild) {
     p.ueberspringe("Bildteil", "Referenzbild " + bild.error() + ": " + bildpfad.string());
   } else {

@@ -514,4 +514,18 @@ Zaehlung BuildAdvisor::build_packs(std::string_view build_slug) const {
   return *t->verlange(build_slug).packs;
 }
 
+std::optional<Itemluecke> BuildAdvisor::itemluecke(std::string_view name_or_slug) const {
+  const auto t = stand();
+  const auto* e = t->finde(name_or_slug);
+  if (!e) return std::nullopt;
+  Itemluecke l{e->build->anzeigename()};
+  std::set<std::string> gesehen;
+  for (const auto& slug : e->build->items) {
+    if (slug.empty() || !gesehen.insert(slug).second) continue;
+    ++l.gesamt;
+    if (!t->daten->items->nach_slug(slug)) l.fehlen.push_back(slug);
+  }
+  return l;
+}
+
 }  // namespace qv::scoring

@@ -252,6 +252,14 @@ struct MetaBuild {
   const std::string& anzeigename() const { return name.empty() ? slug : name; }
 };
 
+// What of a build's items the item list lacks: its display name, its distinct items
+// and those of them that no item of the list carries (they can never be offered).
+struct Itemluecke {
+  std::string name;
+  std::size_t gesamt = 0;
+  std::vector<std::string> fehlen;
+};
+
 // A build argument that resolves to no build.
 class UnbekannterBuild : public std::invalid_argument {
  public:
@@ -293,6 +301,8 @@ class BuildAdvisor {
   std::optional<std::string> herkunft_von(std::string_view name_or_slug) const;
   std::optional<std::string> build_slug_for(std::string_view name_or_slug) const;
   Zaehlung build_packs(std::string_view build_slug) const;
+  // The items of the build (by slug or name) that the item list lacks; nothing for an unknown build.
+  std::optional<Itemluecke> itemluecke(std::string_view name_or_slug) const;
 
   // Build mode.
   ItemBewertung rate(const Feld& item_slug, std::string_view build_slug,

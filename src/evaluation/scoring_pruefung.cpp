@@ -18,6 +18,7 @@
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/scoring.hpp"
 #include "foundation/abschirmung.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/speicher.hpp"
@@ -605,6 +606,11 @@ int bilanz(const Pruefung& p, const Grenze& bestehend) {
 
 int selbstpruefung() {
   Pruefung p(FORMAT);
+  // Every rating runs over the list's items: a damaged list is named once.
+  if (const auto u = itemliste::ursache()) {
+    p.ueberspringe("Bewertung moeglich", *u, itemliste::LESBAR);
+    return p.abschluss();
+  }
   const std::optional<BuildAdvisor> engine = [&p]() -> std::optional<BuildAdvisor> {
     try {
       return std::optional<BuildAdvisor>(std::in_place, pfade::daten_dir(), true);

@@ -9,6 +9,7 @@
 
 #include "evaluation/build_identity.hpp"
 #include "exchange/ausfuhr.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "game/history_archive.hpp"
 
@@ -91,15 +92,19 @@ int selbstpruefung() {
            "nur der gestempelte Lauf, der ungestempelte gezählt",
            fmt::format("{} Sätze, ohne_spielfassung {}", saetze.size(), text_von(datei["ohne_spielfassung"])));
   p.pruefe(s["spielfassung"] == "feedfacecafebeef", "spielfassung aus dem eigenen Stempel", text_von(s["spielfassung"]));
-  std::string erwartet = "?", grund;
-  try {
-    erwartet = build_identity::BuildIdentity().classify({"moon_knife", "silver_lance"}).archetype;
-  } catch (const std::exception& e) {
-    // Names the file and what is wrong with it (a damaged items.json).
-    grund = std::string("Build-Erkennung fehlt: ") + e.what();
+  // The archetype comes from the item list: a damaged one is named once, with its file.
+  if (const auto u = itemliste::ursache()) {
+    p.ueberspringe("gruppe = Archetyp der Build-Erkennung", *u, itemliste::LESBAR);
+  } else {
+    std::string erwartet = "?", grund;
+    try {
+      erwartet = build_identity::BuildIdentity().classify({"moon_knife", "silver_lance"}).archetype;
+    } catch (const std::exception& e) {
+      grund = std::string("Build-Erkennung fehlt: ") + e.what();
+    }
+    p.pruefe(grund.empty() && s["gruppe"].is_string() && s["gruppe"] == erwartet, "gruppe = Archetyp der Build-Erkennung",
+             grund.empty() ? text_von(s["gruppe"]) : grund);
   }
-  p.pruefe(grund.empty() && s["gruppe"].is_string() && s["gruppe"] == erwartet, "gruppe = Archetyp der Build-Erkennung",
-           grund.empty() ? text_von(s["gruppe"]) : grund);
   p.pruefe(s["beraten"].is_null(), "beraten ohne Angabe ist null", text_von(s["beraten"]));
   bool ausgelassen = true;
   for (const auto& x : saetze) ausgelassen = ausgelassen && x["id"] != "ohne-turm" && x["id"] != "unklar";
@@ -125,9 +130,12 @@ int selbstpruefung() {
     }
     std::cout << fmt::format("  echtes Archiv: {} Durchgaenge, {} Gegnertuerme, {} beraten\n",
                              echt["durchgaenge"].size(), echt["gegnertuerme"].size(), beraten);
-    p.pruefe(nur_erlaubte, "echter Export nur mit erlaubten Feldern", nur_erlaubte ? "ja" : "nein");
+    // An export without records shows no field at all: nothing to judge.
+    p.pruefe_ueber(echt["durchgaenge"].size() + echt["gegnertuerme"].size(), "nichts im echten Export", nur_erlaubte,
+                   "echter Export nur mit erlaubten Feldern", nur_erlaubte ? "ja" : "nein");
   } catch (const std::exception& e) {
-    p.ueberspringe("echter Export nur mit erlaubten Feldern", fmt::format("echtes Archiv nicht lesbar ({})", e.what()));
+    p.ueberspringe_mit_zeile("echter Export nur mit erlaubten Feldern",
+                             fmt::format("  echtes Archiv nicht lesbar ({}) - uebersprungen", e.what()));
   }
   return p.abschluss();
 }

@@ -8,6 +8,7 @@
 #include "exchange/ausfuhr.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "exchange/einsenden.hpp"
+#include "exchange/http.hpp"
 #include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/pfade.hpp"
@@ -59,7 +60,8 @@ void pruefen(pruefrahmen::Pruefung& p) {
 int selbstpruefung() {
   pruefrahmen::Pruefung p;
   std::cout << "Einsendung - Selbstpruefung\n  Ziel: " << ziel() << "\n  Schalter daten.einsenden (Vorgabe AUS)\n";
-  p.pruefe(ziel().rfind("https://", 0) == 0, "Einsendeadresse nutzt HTTPS", ziel());
+  // Judged as the update's check judges the manifest address.
+  p.pruefe_ohne(http::https_nicht_pruefbar(ziel()), ziel().starts_with("https://"), "Einsendeadresse nutzt HTTPS", ziel());
   p.pruefe(JE_ANFRAGE <= 25, "höchstens 25 Durchgänge je Anfrage", std::to_string(JE_ANFRAGE));
 
   // The consent switch is set and put back: on a copy of the settings, never the user's file.

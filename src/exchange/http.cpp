@@ -97,6 +97,12 @@ bool adresse_erlaubt(const std::string& url) {
   return teile->schema == "http" && ist_loopback(teile->host);
 }
 
+std::optional<std::string> https_nicht_pruefbar(const std::string& url) {
+  const auto teile = zerlegen(url);
+  if (!teile || teile->schema != "http" || !ist_loopback(teile->host)) return std::nullopt;
+  return "Testseite auf diesem Rechner ueber http (nur dorthin erlaubt)";
+}
+
 std::expected<Antwort, std::string> senden(const Anfrage& anfrage) {
   if (!adresse_erlaubt(anfrage.url))
     return std::unexpected("Adresse nicht erlaubt (nur https): " + anfrage.url);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,11 @@ std::string user_agent();
 
 // Whether a request may go to this address: https, or plain http to a loopback host.
 bool adresse_erlaubt(const std::string& url);
+// Why a self-check can't judge whether an address of the website uses HTTPS: plain http
+// to a loopback host is a test website on this machine (the one plain address allowed),
+// which says nothing about the program's own address. Nothing for any other address:
+// that one is judged, and only https passes.
+std::optional<std::string> https_nicht_pruefbar(const std::string& url);
 
 // The start of the error text of an answer over the cap.
 inline constexpr const char* ZU_GROSS = "Antwort größer als";

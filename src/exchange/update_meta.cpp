@@ -175,9 +175,8 @@ int selbstpruefung() {
            fmt::format("{} zu laden", v.dateien.size()));
 
   const std::string adresse = merkzettel_adresse();
-  // Plain http is allowed only to the loopback address (a local test website).
-  p.pruefe(http::adresse_erlaubt(adresse) && std::string_view(webseite::VORGABE).starts_with("https://"),
-           "Merkzettel-Adresse mit HTTPS", adresse);
+  // Judged as the submission's check judges its address.
+  p.pruefe_ohne(http::https_nicht_pruefbar(adresse), adresse.starts_with("https://"), "Merkzettel-Adresse mit HTTPS", adresse);
   const auto live = stand();
   const Json endung = live ? json_io::feld(*live, "dateien_endung") : Json();
   p.pruefe(endung == ".bin", "dateien_endung des Merkzettels der Webseite", live ? json_io::py_text(endung) : "nicht erreichbar");

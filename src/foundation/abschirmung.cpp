@@ -177,6 +177,7 @@ class Abschirmung::Kopiestand {
 
 Abschirmung::Abschirmung(const std::string& name, Umfang umfang) : ordner_(name) {
   echte_daten_ = pfade::daten_dir();
+  const fs::path echte_shots = pfade::bilder_dir();
   // Inside another copy the pictures still go where that one sends them: the user's.
   const fs::path pruefbilder = pfade::pruefbilder_dir();
   (void)altlasten_zurueckholen(echte_daten_);
@@ -201,6 +202,9 @@ Abschirmung::Abschirmung(const std::string& name, Umfang umfang) : ordner_(name)
     voll_kopieren(umfang.ordner, ersetzungen);
   }
   if (fehler_) return;
+  // A picture a check draws into the copy (a reference picture) is named as the check's
+  // copy in the user's pictures folder, never in a folder that is gone when it ends.
+  if (pfade::bilder_dir() != echte_shots) ersetzungen.emplace_back(pfade::bilder_dir().string(), echte_shots.string());
   // What the check writes into the copy from here on is no longer the user's file.
   kopiestand_ = std::make_shared<const Kopiestand>(ersetzungen);
   umschrift_.emplace(std::move(ersetzungen),

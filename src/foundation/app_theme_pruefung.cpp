@@ -217,10 +217,11 @@ void schaufenster_pruefen(Pruefer& p) {
       using fensterlauf::Schritt;
       // The showcase on the screen with a size of its own: a photo now shows it.
       const auto steht = [] { return fensterlauf::steht("."); };
+      constexpr const char* STEHT = "das Schaufenster ist abgebildet und hat seine Groesse";
       lauf.starten({{"Schaufenster",
-                     {Schritt{"Foto bausteine.png", [&] { fotografieren(p, lauf, "bausteine.png"); }, steht},
+                     {Schritt{"Foto bausteine.png", [&] { fotografieren(p, lauf, "bausteine.png"); }, steht, STEHT},
                       Schritt{"Englisch", [&p] { englisch_fuellen(p); }},
-                      Schritt{"Foto bausteine_en.png", [&] { fotografieren(p, lauf, "bausteine_en.png"); }, steht}}}},
+                      Schritt{"Foto bausteine_en.png", [&] { fotografieren(p, lauf, "bausteine_en.png"); }, steht, STEHT}}}},
                    [] { tk::rufen({"destroy", "."}); });
       tk::hauptschleife();
     }

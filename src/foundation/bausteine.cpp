@@ -634,8 +634,12 @@ void Schalterzeile::umschalten() {
 }
 
 void Schalterzeile::setzen(bool an, bool still) {
-  z_->an = an;
-  z_->zeichnen();
+  // Views set their switches at every visit: one that shows the value already is not
+  // drawn again, which would lay out and redraw its six widgets.
+  if (z_->an != an) {
+    z_->an = an;
+    z_->zeichnen();
+  }
   if (!still && z_->befehl) z_->befehl(an);
 }
 
@@ -1038,6 +1042,49 @@ void leistenplatz_halten(const std::string& rollbereich) {
   halten();
 }
 
+namespace {
+
+struct Streifen {
+  int links = 0, rechts = 0, oben = 0, unten = 0;  // root coordinates, right and bottom exclusive
+};
+
+Streifen streifen_von(const std::string& w) {
+  const int x = tk::wert_oder({"winfo", "rootx", w}, 0), y = tk::wert_oder({"winfo", "rooty", w}, 0);
+  return {x, x + tk::wert_oder({"winfo", "width", w}, 0), y, y + tk::wert_oder({"winfo", "height", w}, 0)};
+}
+
+bool ist_fenster(const std::string& w) { return tk::versuchen({"winfo", "toplevel", w}).value_or("") == w; }
+
+}  // namespace
+
+std::optional<int> sichtbare_breite(const std::string& widget) {
+  if (tk::wert_oder({"winfo", "ismapped", widget}, 0) != 1) return std::nullopt;
+  const Streifen selbst = streifen_von(widget);
+  if (selbst.rechts <= selbst.links) return std::nullopt;
+  // Along the widget's middle line, as X draws it: each window is cut by its parent's
+  // edges, and a sibling stacked above it (later in `winfo children`) hides what it covers.
+  const int y = (selbst.oben + selbst.unten) / 2;
+  const int links = selbst.links;
+  int rechts = selbst.rechts;
+  for (std::string w = widget; !ist_fenster(w);) {
+    const std::string eltern = rufen({"winfo", "parent", w});
+    if (eltern.empty()) break;
+    const Streifen e = streifen_von(eltern);
+    if (links < e.links || links >= e.rechts || y < e.oben || y >= e.unten) return std::nullopt;
+    rechts = std::min(rechts, e.rechts);
+    const auto geschwister = tk::als_liste(rufen({"winfo", "children", eltern}));
+    for (auto it = std::find(geschwister.begin(), geschwister.end(), w); it != geschwister.end(); ++it) {
+      if (*it == w || ist_fenster(*it) || tk::wert_oder({"winfo", "ismapped", *it}, 0) != 1) continue;
+      const Streifen g = streifen_von(*it);
+      if (y < g.oben || y >= g.unten || g.rechts <= links || g.links >= rechts) continue;
+      if (g.links <= links) return std::nullopt;
+      rechts = g.links;
+    }
+    w = eltern;
+  }
+  return rechts - links;
+}
+
 void in_sicht_bringen(const std::string& widget) {
   rufen({"update", "idletasks"});
   int oben = 0;
@@ -1150,6 +1197,15 @@ int raum_in_zeile(const std::string& label) {
   return std::max(1, frei);
 }
 
+// The width a fitted label gives its text: its own width, or what its row leaves it,
+// less its pads and border. Nothing before the layout.
+std::optional<int> textplatz(const std::string& label, bool neben) {
+  const int breite = neben ? raum_in_zeile(label) : tk::wert_oder({"winfo", "width", label}, 0);
+  if (breite <= 1) return std::nullopt;
+  const int rand = 2 * (tk::wert_oder({label, "cget", "-padx"}, 0) + tk::wert_oder({label, "cget", "-borderwidth"}, 0));
+  return std::max(0, breite - rand);
+}
+
 void einpassen_mit(const std::string& label, const std::string& volltext, bool neben) {
   // A label refilled again and again (a pooled list row) keeps one binding and
   // one stored full text instead of gaining another with every fill.
@@ -1157,13 +1213,11 @@ void einpassen_mit(const std::string& label, const std::string& volltext, bool n
   std::shared_ptr<std::string> text;
   if (const auto it = volltexte.find(label); it != volltexte.end()) text = it->second.lock();
   const auto passen = [label, neben](const std::string& ganz) {
-    const int breite = neben ? raum_in_zeile(label) : tk::wert_oder({"winfo", "width", label}, 0);
-    if (breite <= 1) return;  // not laid out yet
+    const auto platz = textplatz(label, neben);
+    if (!platz) return;  // not laid out yet
     const std::string font = rufen({label, "cget", "-font"});
-    const int rand =
-        2 * (tk::wert_oder({label, "cget", "-padx"}, 0) + tk::wert_oder({label, "cget", "-borderwidth"}, 0));
     // The same text set again would ask the geometry manager anew for nothing.
-    const std::string text = eingepasst(ganz, font, std::max(0, breite - rand));
+    const std::string text = eingepasst(ganz, font, *platz);
     if (tk::versuchen({label, "cget", "-text"}).value_or("") != text) {
       (void)tk::versuchen({label, "configure", "-text", text});
     }
@@ -1201,6 +1255,20 @@ void einpassen_mit(const std::string& label, const std::string& volltext, bool n
 void einpassen(const std::string& label, const std::string& volltext) { einpassen_mit(label, volltext, false); }
 
 void einpassen_neben(const std::string& label, const std::string& volltext) { einpassen_mit(label, volltext, true); }
+
+Einpassung einpassung(const std::string& label, const std::string& volltext) {
+  rufen({"update", "idletasks"});
+  Einpassung e;
+  e.gezeigt = rufen({label, "cget", "-text"});
+  const std::string font = rufen({label, "cget", "-font"});
+  e.noetig = tk::wert_oder({"font", "measure", font, volltext}, 0);
+  const auto platz = textplatz(label, false);
+  e.platz = platz.value_or(0);
+  // Before its layout the label holds the whole text.
+  e.richtig = e.gezeigt == (platz ? eingepasst(volltext, font, *platz) : volltext);
+  e.gekuerzt = e.gezeigt != volltext;
+  return e;
+}
 
 namespace {
 

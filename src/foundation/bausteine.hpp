@@ -274,6 +274,17 @@ std::string eingepasst(const std::string& text, const std::string& font, int pla
 // A one-line label shows the text whole, or cut with "…" to the width it gets, anew
 // with every change of its size.
 void einpassen(const std::string& label, const std::string& volltext);
+// For the self-checks, what a label fitted by einpassen shows of its full text at its
+// present width: `richtig` when it is the whole text where that has room and the text
+// cut to the room where it has not; the widths say why a text was cut.
+struct Einpassung {
+  std::string gezeigt;
+  bool richtig = false;
+  bool gekuerzt = false;
+  int noetig = 0;  // width of the whole text
+  int platz = 0;   // width the label gives its text
+};
+Einpassung einpassung(const std::string& label, const std::string& volltext);
 
 // A label of running text wraps at the width that `rahmen` (its parent) gets, anew
 // with every change of that width, instead of being cut at the edge.

@@ -5,6 +5,9 @@
 
 #include <fstream>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/sprache.hpp"
@@ -29,6 +32,8 @@ bool Fensterlauf::foto(const std::string& name, const std::string& fenster) {
 void Fensterlauf::starten(std::vector<Szenario> szenarien, std::function<void()> danach) {
   szenarien_ = std::move(szenarien);
   ausgelassen_.clear();
+  abgebrochen_.clear();
+  ungesehen_.clear();
   danach_ = std::move(danach);
   start_ = Clock::now();
   naechster(0, 0);
@@ -50,6 +55,8 @@ void Fensterlauf::naechster(std::size_t szenario, std::size_t schritt) {
     if (schritt == 0 && sz.hindernis) {
       if (const auto grund = sz.hindernis()) {
         ausgelassen_[sz.name] = *grund;
+        nicht_gesehen(sz.name, *grund);
+        for (const auto& s : sz.schritte) nicht_gesehen(s.name, *grund);
         p_.info("(" + sz.name + " ausgelassen: " + *grund + ")");
         naechster(szenario + 1, 0);
         return;
@@ -60,16 +67,35 @@ void Fensterlauf::naechster(std::size_t szenario, std::size_t schritt) {
       return;
     }
     const Schritt& s = sz.schritte[schritt];
+    // After a missed condition only the steps that put things back.
+    if (abgebrochen_.contains(sz.name) && !s.immer) {
+      naechster(szenario, schritt + 1);
+      return;
+    }
+    if (s.hindernis) {
+      if (const auto grund = s.hindernis()) {
+        nicht_gesehen(s.name, *grund);
+        p_.info("(" + s.name + " ausgelassen: " + *grund + ")");
+        naechster(szenario, schritt + 1);
+        return;
+      }
+    }
     const auto warten_ab = Clock::now();
-    bool bereit = true;
     if (s.bereit) {
-      bereit = zweimal_bis([&s] {
-        try {
-          return s.bereit();
-        } catch (...) {
-          return false;
-        }
-      });
+      const bool bereit = zweimal_bis(
+          [&s] {
+            try {
+              return s.bereit();
+            } catch (...) {
+              return false;
+            }
+          },
+          frist_);
+      if (!bereit) {
+        verpasst(sz, schritt);
+        naechster(szenario, schritt + 1);
+        return;
+      }
     } else {
       tk::rufen({"update", "idletasks"});
     }
@@ -77,17 +103,45 @@ void Fensterlauf::naechster(std::size_t szenario, std::size_t schritt) {
     try {
       s.tun();
     } catch (...) {
+      // The failed check names the cause once; what the step recorded is judged by no one.
       p_.pruefe(false, "Schritt " + s.name, tk::ausnahme_text(std::current_exception()));
+      nicht_gesehen(s.name, "Schritt " + s.name + " gescheitert");
+      nicht_gesehen(sz.name, "Schritt " + s.name + " gescheitert");
     }
     const auto ende = Clock::now();
     const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
     p_.fortschritt(s.name, ms(ende - start_), ms(ende - beginn), s.bereit ? ms(beginn - warten_ab) : 0);
-    if (!bereit) p_.info("(" + sz.name + ": " + s.name + " lief ohne seine Bedingung)");
     naechster(szenario, schritt + 1);
   });
 }
 
-bool zweimal_bis(const std::function<bool()>& bedingung) {
+void Fensterlauf::verpasst(const Szenario& sz, std::size_t schritt) {
+  const Schritt& s = sz.schritte[schritt];
+  std::vector<std::string> nicht_gelaufen{s.name};
+  for (std::size_t i = schritt + 1; i < sz.schritte.size(); ++i)
+    if (!sz.schritte[i].immer) nicht_gelaufen.push_back(sz.schritte[i].name);
+  abgebrochen_[sz.name] = s.name;
+  // What the missed step and those it stops would have recorded was never seen.
+  const std::string grund = "Schritt " + s.name + " nicht erreicht";
+  nicht_gesehen(sz.name, grund);
+  for (const auto& name : nicht_gelaufen) nicht_gesehen(name, grund);
+  const double sekunden = std::chrono::duration<double>(frist_).count();
+  p_.pruefe(false, fmt::format("Schritt {}: {}", s.name, s.worauf.empty() ? "seine Bedingung" : s.worauf),
+            fmt::format("nach {:g} s nicht erreicht; nicht gelaufen: {}", sekunden, fmt::join(nicht_gelaufen, ", ")));
+}
+
+std::optional<std::string> Fensterlauf::ungesehen(std::initializer_list<std::string_view> namen) const {
+  for (const auto name : namen)
+    if (const auto it = ungesehen_.find(name); it != ungesehen_.end()) return it->second;
+  return std::nullopt;
+}
+
+bool Fensterlauf::urteil(std::initializer_list<std::string_view> namen, bool ok, std::string_view text,
+                         std::string_view detail) {
+  return p_.pruefe_ohne(ungesehen(namen), ok, text, detail);
+}
+
+bool zweimal_bis(const std::function<bool()>& bedingung, std::chrono::milliseconds frist) {
   int in_folge = 0;
   return tk::warten_bis(
       [&] {
@@ -95,7 +149,7 @@ bool zweimal_bis(const std::function<bool()>& bedingung) {
         in_folge = bedingung() ? in_folge + 1 : 0;
         return in_folge >= 2;
       },
-      FRIST);
+      frist);
 }
 
 bool steht(const std::string& fenster, std::optional<std::pair<int, int>> groesse) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,7 +23,7 @@ namespace qv::fensterlauf {
 namespace fs = std::filesystem;
 
 // How long a step waits for its ready condition: generous, since a busy machine
-// only makes a worker slower; a condition that never holds shows in the verdicts.
+// only makes a worker slower; a condition that never holds fails the step.
 inline constexpr std::chrono::seconds FRIST{30};
 
 struct Schritt {
@@ -30,6 +31,14 @@ struct Schritt {
   std::function<void()> tun;
   // Waited for with zweimal_bis before tun; none means "pending events done".
   std::function<bool()> bereit = {};
+  // What bereit waits for, in words: the failed step names it.
+  std::string worauf = {};
+  // The step puts things back (the language, the window) rather than looking at the
+  // screen: it runs even after a step before it in its scenario missed its condition.
+  bool immer = false;
+  // Asked when the step's turn comes: why it can't do what it is for (no run to click);
+  // a step with a reason ends without recording, with an information line.
+  std::function<std::optional<std::string>()> hindernis = {};
 };
 
 // A named part of a check's run: its steps run one after the other.
@@ -68,32 +77,53 @@ class Fensterlauf {
   fs::path fotopfad(const std::string& name) const { return fotoordner() / name; }
 
   // Schedules the scenarios' steps on the event loop, one after the other: each
-  // waits for its ready condition (FRIST at most, then it runs anyway and what it
-  // records shows the unready state), runs, and prints its progress line through
-  // the frame. A step that throws is the failed check "Schritt <name>", and the
-  // run goes on. A scenario whose hindernis gives a reason is left out with an
-  // information line. `danach` runs after the last step (it usually ends the loop).
+  // waits for its ready condition, runs, and prints its progress line through the
+  // frame. A step whose condition did not come within the limit does not run: it is
+  // the failed check "Schritt <name>: <worauf>", and the rest of its scenario, which
+  // would look at the screen it did not reach, does not run either (but for its
+  // `immer` steps); the next scenario goes on. A step that throws is the failed check
+  // "Schritt <name>", and the run goes on. A scenario whose hindernis gives a reason
+  // is left out with an information line. `danach` runs after the last step (it
+  // usually ends the loop).
   void starten(std::vector<Szenario> szenarien, std::function<void()> danach = {});
   // The scenarios left out, by name, with their reason: their verdicts could not be
   // judged and count as skipped.
   const std::map<std::string, std::string>& ausgelassen() const { return ausgelassen_; }
+  // The scenarios a step of which missed its condition, by name, with that step:
+  // what their steps would have recorded was never seen.
+  const std::map<std::string, std::string>& abgebrochen() const { return abgebrochen_; }
+  // How long a step waits for its condition (FRIST unless a test makes it shorter).
+  void frist_setzen(std::chrono::milliseconds frist) { frist_ = frist; }
+  // Why what the named steps or scenarios recorded can't be judged: left out with a
+  // reason, or a step threw (its failed check named the cause, a scenario counts with
+  // each of its steps). Nothing when every one of them ran through.
+  std::optional<std::string> ungesehen(std::initializer_list<std::string_view> namen) const;
+  // A verdict on what the named steps or scenarios recorded: skipped with ungesehen's
+  // reason when there is one, never taken from a screen no step reached.
+  bool urteil(std::initializer_list<std::string_view> namen, bool ok, std::string_view text,
+              std::string_view detail = {});
 
  private:
   void naechster(std::size_t szenario, std::size_t schritt);
+  void verpasst(const Szenario& sz, std::size_t schritt);
+  // Keeps why `name` recorded nothing to judge (the first reason stays).
+  void nicht_gesehen(const std::string& name, const std::string& grund) { ungesehen_.try_emplace(name, grund); }
 
   pruefrahmen::Pruefung& p_;
   abschirmung::Abschirmung schirm_;
   std::vector<std::string> fotos_;
   std::vector<Szenario> szenarien_;
-  std::map<std::string, std::string> ausgelassen_;
+  std::map<std::string, std::string> ausgelassen_, abgebrochen_;
+  std::map<std::string, std::string, std::less<>> ungesehen_;
   std::function<void()> danach_;
   std::chrono::steady_clock::time_point start_{};
+  std::chrono::milliseconds frist_ = FRIST;
 };
 
-// Lets the event loop run until bedingung holds on two turns in a row, FRIST at
+// Lets the event loop run until bedingung holds on two turns in a row, frist at
 // most: a worker that ended between two looks has its hand-back taken in by the
 // second turn, and that may start the next read. Whether it came.
-bool zweimal_bis(const std::function<bool()>& bedingung);
+bool zweimal_bis(const std::function<bool()>& bedingung, std::chrono::milliseconds frist = FRIST);
 
 // The window stands as the user sees it: mapped and, when given, at the size it was
 // asked for (the window system answers a resize a moment later, later on a busy

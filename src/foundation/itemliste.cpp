@@ -191,6 +191,16 @@ std::expected<Itemliste, Ladefehler> laden(const fs::path& datei, Ladeart art) {
   return liste;
 }
 
+std::optional<pruefrahmen::Ursache> ursache(const fs::path& datei) {
+  const auto liste = laden(datei);
+  if (liste && !liste->empty()) return std::nullopt;
+  if (liste) return pruefrahmen::Ursache{datei.string(), "items.json enthaelt keine Eintraege: " + datei.string(),
+                                         "Gegenstandsliste ohne Eintraege"};
+  const bool fehlt = liste.error().art == Fehlerart::fehlt;
+  return pruefrahmen::Ursache{datei.string(), liste.error().text,
+                              fehlt ? "Gegenstandsliste fehlt" : "Gegenstandsliste nicht lesbar"};
+}
+
 Itemliste laden_oder_leer(const fs::path& datei, Ladeart art) {
   auto json = json_io::lesen(datei);
   if (!json) return {};

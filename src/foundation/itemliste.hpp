@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "foundation/json_io.hpp"
+#include "foundation/pruefrahmen.hpp"
 #include "foundation/quelldatei.hpp"
 
 namespace qv::itemliste {
@@ -141,6 +142,12 @@ std::expected<Itemliste, Ladefehler> laden(const fs::path& datei = standardpfad(
 Itemliste laden_oder_leer(const fs::path& datei = standardpfad(), Ladeart art = {});
 // The same rules on JSON already in memory.
 std::expected<Itemliste, Ladefehler> aus_json_liste(const json_io::Json& liste, bool streng = true);
+
+// The item list as the cause of checks that can't run (pruefrahmen::Ursache): missing,
+// damaged or without entries, named with the file and the reason; nothing when the list
+// has entries. LESBAR is the text of the one failed check that names it.
+inline constexpr const char* LESBAR = "Gegenstandsliste lesbar";
+std::optional<pruefrahmen::Ursache> ursache(const fs::path& datei = standardpfad());
 
 // What is wrong with an item list as JSON, down to every entry's fields, an empty list
 // included ("Eintrag 3 (ice_spear): \"pack\" ist kein Text, sondern eine Zahl"); nothing when sound.

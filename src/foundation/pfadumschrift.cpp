@@ -4,10 +4,15 @@
 #include <iostream>
 #include <mutex>
 #include <streambuf>
+#include <vector>
 
 namespace qv::pfadumschrift {
 
 namespace {
+
+// The replacements of the living rewrites, the innermost last.
+std::mutex g_lebende_sperre;
+std::vector<const Ersetzungen*> g_lebende;
 
 // Where a path that begins at `ab` ends; a full stop at its end closes the sentence.
 std::size_t pfad_ende(const std::string& text, std::size_t ab) {
@@ -92,12 +97,24 @@ class Pfadumschrift::Puffer : public std::streambuf {
   std::string zeile_;
 };
 
+std::string fuer_nutzer(std::string pfad) {
+  const std::lock_guard sperre(g_lebende_sperre);
+  for (auto it = g_lebende.rbegin(); it != g_lebende.rend(); ++it) pfad = umschreiben(std::move(pfad), **it);
+  return pfad;
+}
+
 Pfadumschrift::Pfadumschrift(Ersetzungen ersetzungen, Geschrieben geschrieben)
     : ersetzungen_(std::move(ersetzungen)),
       geschrieben_(std::move(geschrieben)),
       aus_(std::make_unique<Puffer>(std::cout, ersetzungen_, geschrieben_)),
-      fehler_(std::make_unique<Puffer>(std::cerr, ersetzungen_, geschrieben_)) {}
+      fehler_(std::make_unique<Puffer>(std::cerr, ersetzungen_, geschrieben_)) {
+  const std::lock_guard sperre(g_lebende_sperre);
+  g_lebende.push_back(&ersetzungen_);
+}
 
-Pfadumschrift::~Pfadumschrift() = default;
+Pfadumschrift::~Pfadumschrift() {
+  const std::lock_guard sperre(g_lebende_sperre);
+  std::erase(g_lebende, &ersetzungen_);
+}
 
 }  // namespace qv::pfadumschrift

@@ -33,6 +33,11 @@ inline constexpr std::string_view KOPIE_VON = "Arbeitskopie von ";
 // a quote, a bracket, a comma, a semicolon or a colon.
 std::string umschreiben(std::string text, Ersetzungen ersetzungen, const Geschrieben& geschrieben = {});
 
+// A path as the user knows it, for a text a window shows (a photo keeps it): the copy's
+// folders of every living Pfadumschrift replaced by the user's, innermost copy first.
+// Without one, the path as it is.
+std::string fuer_nutzer(std::string pfad);
+
 class Pfadumschrift {
  public:
   explicit Pfadumschrift(Ersetzungen ersetzungen, Geschrieben geschrieben = {});

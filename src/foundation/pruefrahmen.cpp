@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
+#include <set>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -14,6 +16,10 @@ namespace {
 std::atomic<int> g_bestanden{0}, g_fehlgeschlagen{0}, g_uebersprungen{0};
 std::atomic<int> g_sammellaeufe{0};
 
+// The causes named so far in a run of several self-checks, by file.
+std::mutex g_ursachen_sperre;
+std::set<std::string, std::less<>> g_ursachen;
+
 }  // namespace
 
 bool zeiten_bewerten() {
@@ -24,7 +30,12 @@ bool zeiten_bewerten() {
 Stand gesamtstand() { return {g_bestanden.load(), g_fehlgeschlagen.load(), g_uebersprungen.load()}; }
 
 Sammellauf::Sammellauf() { ++g_sammellaeufe; }
-Sammellauf::~Sammellauf() { --g_sammellaeufe; }
+Sammellauf::~Sammellauf() {
+  if (--g_sammellaeufe == 0) {
+    const std::lock_guard sperre(g_ursachen_sperre);
+    g_ursachen.clear();
+  }
+}
 bool im_sammellauf() { return g_sammellaeufe.load() > 0; }
 
 void Pruefung::zeile(std::string_view vor, std::string_view text, std::string_view detail) {
@@ -71,8 +82,41 @@ void Pruefung::ueberspringe(std::string_view text, std::string_view grund) {
   ++g_uebersprungen;
 }
 
+void Pruefung::ueberspringe_mit_zeile(std::string_view text, std::string_view zeile) {
+  *aus_ << zeile << std::endl;
+  sprung_.emplace_back(text);
+  ++g_uebersprungen;
+}
+
 void Pruefung::ueberspringe_alle(const std::vector<std::string>& texte, std::string_view grund, std::string_view kurz) {
   for (std::size_t i = 0; i < texte.size(); ++i) ueberspringe(texte[i], i == 0 ? grund : kurz);
+}
+
+bool Pruefung::pruefe_ueber(std::size_t anzahl, std::string_view leer, bool ok, std::string_view text,
+                            std::string_view detail) {
+  return pruefe_ohne(anzahl == 0 ? std::optional<std::string>(leer) : std::nullopt, ok, text, detail);
+}
+
+bool Pruefung::pruefe_ohne(const std::optional<std::string>& hindernis, bool ok, std::string_view text,
+                           std::string_view detail) {
+  if (!hindernis) return pruefe(ok, text, detail);
+  ueberspringe(text, *hindernis);
+  return false;
+}
+
+bool Pruefung::nenne(std::string_view text, const Ursache& ursache) {
+  if (!genannt_.emplace(ursache.datei).second) return false;
+  if (im_sammellauf()) {
+    const std::lock_guard sperre(g_ursachen_sperre);
+    if (!g_ursachen.emplace(ursache.datei).second) return false;
+  }
+  pruefe(false, text, ursache.grund);
+  return true;
+}
+
+void Pruefung::ueberspringe(std::string_view text, const Ursache& ursache, std::string_view nenne_als) {
+  nenne(nenne_als, ursache);
+  ueberspringe(text, ursache.kurz);
 }
 
 bool Pruefung::pruefe_zeit(bool ok, std::string_view text, std::string_view detail) {

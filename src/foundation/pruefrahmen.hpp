@@ -10,7 +10,10 @@
 // success. Every verdict also goes into a process-wide tally (gesamtstand), so a
 // run of several self-checks in one process can say how many were skipped.
 #include <functional>
+#include <cstddef>
 #include <iostream>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -194,6 +197,14 @@ inline constexpr Format EINSTELLUNGSSPEICHER{
     .bestanden = "Selbstpruefung BESTANDEN", .gescheitert = "Selbstpruefung mit {n} Fehlern",
 };
 
+// A store or picture that many checks need and that can't be used (an item list that
+// is damaged or empty, a reference picture that can't be read).
+struct Ursache {
+  std::string datei;  // names it: its line is printed once per process
+  std::string grund;  // the whole reason, naming the file ("items.json nicht lesbar: <path> ...")
+  std::string kurz;   // a few words for the checks that need it ("Gegenstandsliste nicht lesbar")
+};
+
 // The verdicts of all frames of this process since it started.
 struct Stand {
   int bestanden = 0;
@@ -204,7 +215,8 @@ Stand gesamtstand();
 
 // While one lives, the self-checks run as parts of one run of several in this
 // process (quarn-dev selftest): a check that misses a picture it cannot do without
-// could not run and skips, where run on its own it ends with its own line and code.
+// could not run and skips, where run on its own it ends with its own line and code; a
+// cause (Ursache) is named once in the whole run.
 class Sammellauf {
  public:
   Sammellauf();
@@ -229,9 +241,27 @@ class Pruefung {
   // A check that could not run (no archive, no picture, no game): its line with
   // the reason, counted apart, never as passed.
   void ueberspringe(std::string_view text, std::string_view grund);
+  // A check that could not run whose protocol gives a line of its own for it ("  echtes
+  // Archiv nicht lesbar (<error>) - uebersprungen"): that line as it stands, counted as skipped.
+  void ueberspringe_mit_zeile(std::string_view text, std::string_view zeile);
   // Checks that all need one thing that could not be had (a picture that can't be read):
   // each skipped, the cause in full on the first line, `kurz` on the others.
   void ueberspringe_alle(const std::vector<std::string>& texte, std::string_view grund, std::string_view kurz);
+  // A check over a set (the archive's runs, the collected heads): over an empty one it saw
+  // nothing and is skipped with `leer`, why there was nothing, never passed.
+  bool pruefe_ueber(std::size_t anzahl, std::string_view leer, bool ok, std::string_view text,
+                    std::string_view detail = {});
+  // A check that can only be judged without `hindernis` (a step left out, a store that
+  // can't be read): skipped with it when there is one, else judged.
+  bool pruefe_ohne(const std::optional<std::string>& hindernis, bool ok, std::string_view text,
+                   std::string_view detail = {});
+  // One cause, one line: the failed check `text` with the cause's whole reason, the first
+  // time this frame meets it, and in a run of several self-checks the first time the run
+  // does; later, nothing. True when it printed.
+  bool nenne(std::string_view text, const Ursache& ursache);
+  // A check that needs what `ursache` names: skipped with its short reason, after the
+  // cause was named (by `nenne_als`, when it was not yet).
+  void ueberspringe(std::string_view text, const Ursache& ursache, std::string_view nenne_als);
   // A time figure against its limit: judged like pruefe() when zeiten_bewerten(),
   // else printed with the ZEIT prefix and " (nicht bewertet)" and not counted.
   bool pruefe_zeit(bool ok, std::string_view text, std::string_view detail);
@@ -268,6 +298,7 @@ class Pruefung {
   int bestanden_ = 0;
   int sprung_teile_ = 0;
   std::vector<std::string> fehler_, sprung_;
+  std::set<std::string, std::less<>> genannt_;
 };
 
 }  // namespace qv::pruefrahmen

@@ -5,6 +5,7 @@
 // area that asks for the height of all it holds.
 // UI thread only.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,13 @@ void in_zeilen_einpassen(const std::string& label, const std::string& text, cons
 // it takes to bring the widget into view, its top when it is higher than the view:
 // a panel that opens below the visible part is shown, not left to be found.
 void in_sicht_bringen(const std::string& widget);
+
+// For the self-checks: the width a widget shows of itself, from its left edge up to the
+// first place where its window shows something else there (an ancestor's edge, the
+// edge of a scrolling area, a neighbour stacked over it); nothing when its left edge is
+// not on show (scrolled away, covered). Taken from the window's own geometry, so other
+// programs' windows over it, or a window of this process over it, change nothing.
+std::optional<int> sichtbare_breite(const std::string& widget);
 
 // Both pads of a pack option's value together: "8" on each side, or "8 0" before
 // and after; 0 for none.

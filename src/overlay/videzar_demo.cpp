@@ -231,15 +231,16 @@ struct Fensterpruefung {
 std::vector<fensterlauf::Szenario> Fensterpruefung::szenarien() {
   using fensterlauf::Schritt;
   const auto bereit = [this] { return steht(w); };
+  const std::string STEHT = "das Videzar-Fenster ist abgebildet und hat seine Groesse";
   return {
       {"Build-Wahl und Turm",
-       {Schritt{"Build-Wahl", [this] { build_wahl(); }, bereit},
-        Schritt{"Langer Name", [this] { langer_name(); }, bereit},
-        Schritt{"Turmansicht", [this] { turmansicht_pruefen(); }, bereit},
-        Schritt{"Listen", [this] { listen_pruefen(); }, bereit}}},
+       {Schritt{"Build-Wahl", [this] { build_wahl(); }, bereit, STEHT},
+        Schritt{"Langer Name", [this] { langer_name(); }, bereit, STEHT},
+        Schritt{"Turmansicht", [this] { turmansicht_pruefen(); }, bereit, STEHT},
+        Schritt{"Listen", [this] { listen_pruefen(); }, bereit, STEHT}}},
       {"Eingefrorene Angebote",
-       {Schritt{"Eingefroren", [this] { eingefroren_pruefen(); }, bereit},
-        Schritt{"Eis deutsch", [this] { eis_ansicht("videzar_eis_de.png"); }, bereit},
+       {Schritt{"Eingefroren", [this] { eingefroren_pruefen(); }, bereit, STEHT},
+        Schritt{"Eis deutsch", [this] { eis_ansicht("videzar_eis_de.png"); }, bereit, STEHT},
         Schritt{"Frostreste", [this] { ohne_frostreste(); }}}},
       {"Sprachen",
        {Schritt{"Foto videzar_de.png",
@@ -247,10 +248,10 @@ std::vector<fensterlauf::Szenario> Fensterpruefung::szenarien() {
                   turmansicht(w);
                   foto("videzar_de.png");
                 },
-                bereit},
+                bereit, STEHT},
         Schritt{"Englisch", [this] { englisch_pruefen(); }},
-        Schritt{"Foto videzar_en.png", [this] { englisch_foto(); }, bereit},
-        Schritt{"Eis englisch", [this] { eis_ansicht("videzar_eis_en.png"); }, bereit},
+        Schritt{"Foto videzar_en.png", [this] { englisch_foto(); }, bereit, STEHT},
+        Schritt{"Eis englisch", [this] { eis_ansicht("videzar_eis_en.png"); }, bereit, STEHT},
         Schritt{"Deutsch",
                 [this] {
                   sprache::sprache_setzen("de");
@@ -263,7 +264,7 @@ std::vector<fensterlauf::Szenario> Fensterpruefung::szenarien() {
                   turmansicht(w);
                   w.set_status(t("videzar.demo.status_auto"), "ok");
                 },
-                bereit}}},
+                bereit, STEHT}}},
   };
 }
 

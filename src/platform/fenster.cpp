@@ -430,4 +430,19 @@ std::optional<std::pair<int, int>> bildschirmgroesse() {
   return std::pair{DisplayWidth(s.d(), schirm), DisplayHeight(s.d(), schirm)};
 }
 
+std::optional<Rechteck> arbeitsbereich() {
+  Sitzung s;
+  if (!s || !fenstermanager_da(s)) return std::nullopt;
+  const auto e = eigenschaft(s, s.root(), s.atom("_NET_WORKAREA"), XA_CARDINAL);
+  if (!e || e->format != 32 || e->anzahl < 4) return std::nullopt;
+  // Four values per desktop: x, y, width, height.
+  unsigned long desktop = 0;
+  if (const auto d = eigenschaft(s, s.root(), s.atom("_NET_CURRENT_DESKTOP"), XA_CARDINAL);
+      d && d->format == 32 && d->anzahl >= 1)
+    desktop = *reinterpret_cast<const unsigned long*>(d->daten.get());
+  if ((desktop + 1) * 4 > e->anzahl) desktop = 0;
+  const auto* w = reinterpret_cast<const unsigned long*>(e->daten.get()) + 4 * desktop;
+  return Rechteck{static_cast<int>(w[0]), static_cast<int>(w[1]), static_cast<int>(w[2]), static_cast<int>(w[3])};
+}
+
 }  // namespace qv::platform

@@ -76,5 +76,8 @@ bool hat_eingabefokus(FensterId f);
 // eingabefokus_geben does; false when the window is gone or did not come back.
 bool nach_vorn_bringen(FensterId f);
 std::optional<std::pair<int, int>> bildschirmgroesse();
+// The area a window manager lets windows take on the current desktop (_NET_WORKAREA,
+// the screen less its panels); nothing when no window manager runs or it does not say.
+std::optional<Rechteck> arbeitsbereich();
 
 }  // namespace qv::platform

@@ -218,7 +218,7 @@ std::optional<Vorlage> vorlage_laden(const std::string& sprite, const fs::path& 
 }
 
 std::string kasten_text(const std::optional<Kasten>& k) {
-  return k ? fmt::format("({}, {}, {}, {})", (*k)[0], (*k)[1], (*k)[2], (*k)[3]) : pywerte::none();
+  return k ? fmt::format("({}, {}, {}, {})", (*k)[0], (*k)[1], (*k)[2], (*k)[3]) : "-";
 }
 
 }  // namespace
@@ -445,7 +445,8 @@ double ms_seit(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-std::string oder_none(const std::optional<std::string>& s) { return s ? *s : pywerte::none(); }
+// What was not read shows as "-", as in the other readers' lines.
+std::string oder_strich(const std::optional<std::string>& s) { return s ? *s : "-"; }
 
 // The steps that need a picture that could not be read could not run.
 void ueberspringen(pruefrahmen::Pruefung& tafel, const std::vector<std::string>& schritte, const fs::path& pfad,
@@ -458,8 +459,10 @@ void ueberspringen(pruefrahmen::Pruefung& tafel, const std::vector<std::string>&
 int selbstpruefung() {
   const fs::path pfad = capture::referenz_ordner() / REFERENZ_BEGEGNUNG;
   const auto bild = capture::referenzbild_lesen(pfad);
-  if (!bild && bild.error() == "fehlt") {
-    std::cout << "  Referenzbild fehlt: " << pfad.string() << std::endl;
+  // A picture that can't be read ends the check as a missing one does: nothing was read.
+  // In a run of several self-checks the checks on it skip instead.
+  if (!bild && !pruefrahmen::im_sammellauf()) {
+    std::cout << "  Referenzbild " << bild.error() << ": " << pfad.string() << std::endl;
     return 1;
   }
   const auto liste = vorlagen();
@@ -475,11 +478,11 @@ int selbstpruefung() {
     pruefen(b->kasten.has_value(), "Kasten gefunden", kasten_text(b->kasten));
     pruefen(b->angebote.size() == 2, "zwei Angebote", std::to_string(b->angebote.size()));
     const auto angebot = [&](std::size_t i) { return i < b->angebote.size() ? b->angebote[i] : Angebotsfeld{}; };
-    pruefen(angebot(0).sprite == "spr_sacredGift" && angebot(0).sicher, "oben spr_sacredGift", oder_none(angebot(0).kandidat));
-    pruefen(angebot(1).sprite == "spr_holyFavor" && angebot(1).sicher, "unten spr_holyFavor", oder_none(angebot(1).kandidat));
+    pruefen(angebot(0).sprite == "spr_sacredGift" && angebot(0).sicher, "oben spr_sacredGift", oder_strich(angebot(0).kandidat));
+    pruefen(angebot(1).sprite == "spr_holyFavor" && angebot(1).sicher, "unten spr_holyFavor", oder_strich(angebot(1).kandidat));
     const double kleinste = std::min(angebot(0).guete, angebot(1).guete);
     pruefen(pywerte::runden(kleinste, 2) > 0.75, "kleinere Guete ueber 0.75", pywerte::repr(pywerte::runden(kleinste, 2)));
-    pruefen(b->wer == "sage", "Nichtspieler sage", oder_none(b->wer));
+    pruefen(b->wer == "sage", "Nichtspieler sage", oder_strich(b->wer));
   } else {
     ueberspringen(tafel,
                   {"Kasten gefunden", "zwei Angebote", "oben spr_sacredGift", "unten spr_holyFavor",
@@ -491,10 +494,10 @@ int selbstpruefung() {
   if (const auto zweites = capture::referenzbild_lesen(zweites_pfad)) {
     const Begegnungsbefund z = lesen(*zweites);
     std::vector<std::string> gelesen;
-    for (const auto& a : z.angebote) gelesen.push_back(oder_none(a.sprite));
+    for (const auto& a : z.angebote) gelesen.push_back(oder_strich(a.sprite));
     const std::vector<std::string> soll{"spr_instantKnowledge", "spr_learnByDoing"};
     pruefen(gelesen == soll, "zweites Bild Angebote", fmt::format("{}", fmt::join(gelesen, ", ")));
-    pruefen(z.wer == "elder", "zweites Bild Nichtspieler elder", oder_none(z.wer));
+    pruefen(z.wer == "elder", "zweites Bild Nichtspieler elder", oder_strich(z.wer));
   } else {
     ueberspringen(tafel, {"zweites Bild Angebote", "zweites Bild Nichtspieler elder"}, zweites_pfad, zweites.error());
   }
@@ -528,7 +531,7 @@ int selbstpruefung() {
     std::cout << "  Kasten " << kasten_text(b->kasten) << ", " << liste->size() << " Vorlagen, "
               << fmt::format("{:.1f} ms", ms) << std::endl;
     for (const auto& a : b->angebote)
-      std::cout << fmt::format("    {:.3f}  {}  {}", a.guete, oder_none(a.kandidat), kasten_text(a.feld)) << std::endl;
+      std::cout << fmt::format("    {:.3f}  {}  {}", a.guete, oder_strich(a.kandidat), kasten_text(a.feld)) << std::endl;
   }
   return tafel.abschluss();
 }
@@ -545,7 +548,7 @@ int kommandozeile(const std::vector<std::string>& argumente) {
     return 1;
   }
   const Begegnungsbefund b = lesen(*bild);
-  std::cout << "Kasten: " << kasten_text(b.kasten) << "   Nichtspieler: " << oder_none(b.wer) << std::endl;
+  std::cout << "Kasten: " << kasten_text(b.kasten) << "   Nichtspieler: " << oder_strich(b.wer) << std::endl;
   Json zeilen;
   try {
     zeilen = zeilen_fuer(b, "de");

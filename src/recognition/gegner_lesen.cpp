@@ -9,6 +9,7 @@
 #include <fmt/ranges.h>
 
 #include "foundation/pfade.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/pywerte.hpp"
 #include "recognition/rovaz.hpp"
@@ -116,17 +117,23 @@ void spiegelung_pruefen(pruefrahmen::Pruefung& p) {
 int selbstpruefung(const std::optional<std::filesystem::path>& referenz, matcher::ItemMatcher* m) {
   const std::filesystem::path pfad = referenz ? *referenz : capture::referenz_ordner() / fs_name(REFERENZ);
   const auto bild = capture::referenzbild_lesen(pfad);
-  if (!bild && bild.error() == "fehlt" && !pruefrahmen::im_sammellauf()) {
-    std::cout << "  Referenzbild fehlt: " << pfad.string() << std::endl;
+  // A picture that can't be read ends the check as a missing one does: nothing was read.
+  if (!bild && !pruefrahmen::im_sammellauf()) {
+    std::cout << "  Referenzbild " << bild.error() << ": " << pfad.string() << std::endl;
     return 1;
   }
   pruefrahmen::Pruefung p;
+  // Every check but the mirrored geometry reads the picture with the list's sprites.
+  const std::vector<std::string> bildpruefungen{"sechs Gegnerfelder gelesen", "alle sechs erkannt", "alle sechs sicher",
+                                                "niedrigste Gegnerguete ueber 0.85", "Frost-Gegenstaende beim Gegner"};
   if (!bild) {
-    // Every check but the mirrored geometry reads the picture: none of them could run.
-    p.ueberspringe_alle({"sechs Gegnerfelder gelesen", "alle sechs erkannt", "alle sechs sicher",
-                         "niedrigste Gegnerguete ueber 0.85", "Frost-Gegenstaende beim Gegner"},
-                        fmt::format("{} {} (quarn-dev referenzbild zeichnet es)", pfad.string(), bild.error()),
+    p.ueberspringe_alle(bildpruefungen, fmt::format("{} {} (quarn-dev referenzbild zeichnet es)", pfad.string(), bild.error()),
                         pfad.filename().string() + " " + bild.error());
+    spiegelung_pruefen(p);
+    return p.abschluss();
+  }
+  if (const auto u = m ? std::nullopt : itemliste::ursache()) {
+    for (const auto& text : bildpruefungen) p.ueberspringe(text, *u, itemliste::LESBAR);
     spiegelung_pruefen(p);
     return p.abschluss();
   }

@@ -14,6 +14,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "foundation/pruefrahmen.hpp"
 #include "recognition/paket_lesen.hpp"
 
 namespace qv::paket_lesen {
@@ -87,7 +88,11 @@ Lernergebnis lernen_aus_mitschnitt(const fs::path& mitschnitt, const std::string
 int lernen_kommandozeile(const std::vector<std::string>& argumente);
 
 // The reader's self-check (templates, reference pictures, frozen picture, pictures
-// without a shop, time): 0 passed, 1 without templates, 2 when a check failed.
+// without a shop, time): 0 passed, 1 without templates or with damaged ones, 2 when a
+// check failed.
 int selbstpruefung();
+// The stored templates that can't be used (PaketLeser::schaeden) as the one cause a
+// self-check names: their folder, the files and why; nothing when all were read.
+std::optional<pruefrahmen::Ursache> vorlagenschaden(const PaketLeser& leser);
 
 }  // namespace qv::paket_lesen

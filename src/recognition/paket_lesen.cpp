@@ -161,12 +161,20 @@ void Vorlagensatz::speichern(const fs::path& ordner) const {
   if (auto r = speicher::json_schreiben(dir / MANIFEST, manifest, 2); !r) throw std::runtime_error(r.error());
 }
 
-std::optional<Vorlagensatz> Vorlagensatz::laden(const std::string& sprache, const fs::path& ordner) {
+std::optional<Vorlagensatz> Vorlagensatz::laden(const std::string& sprache, const fs::path& ordner,
+                                                std::vector<std::string>* schaeden) {
   if (!schlichter_name(sprache)) return std::nullopt;
   const fs::path dir = ordner / sprache;
+  const auto schaden = [&](const fs::path& datei, std::string_view grund) {
+    if (schaeden) schaeden->push_back(datei.string() + " " + std::string(grund));
+  };
+  std::error_code ec;
   const auto manifest = json_io::lesen(dir / MANIFEST);
-  if (!manifest || !manifest->is_object() || !manifest->contains("pakete") || !(*manifest)["pakete"].is_object())
+  if (!manifest || !manifest->is_object() || !manifest->contains("pakete") || !(*manifest)["pakete"].is_object()) {
+    // A folder without a manifest holds no set; one with a manifest that can't be read, a damaged one.
+    if (fs::exists(dir / MANIFEST, ec)) schaden(dir / MANIFEST, "nicht lesbar");
     return std::nullopt;
+  }
   std::vector<std::pair<std::string, cv::Mat>> roh;
   std::map<std::string, Json> herkunft;
   for (const auto& [paket, eintrag] : (*manifest)["pakete"].items()) {
@@ -174,10 +182,20 @@ std::optional<Vorlagensatz> Vorlagensatz::laden(const std::string& sprache, cons
     const std::string datei = eintrag["datei"].get<std::string>();
     // Only files of the language's own folder; a name that would leave it is skipped like an unreadable picture.
     if (!schlichter_name(datei) || !schlichter_name(datei_fuer(paket))) continue;
-    std::error_code ec;
-    if (!fs::is_regular_file(dir / datei, ec)) continue;
-    cv::Mat bild = bildcodec::lesen((dir / datei).string(), cv::IMREAD_GRAYSCALE);
-    if (bild.empty() || bild.rows != VORLAGE_H || bild.cols != VORLAGE_B) continue;
+    if (!fs::is_regular_file(dir / datei, ec)) {
+      schaden(dir / datei, "fehlt");
+      continue;
+    }
+    // Whole or not at all: a cut picture, completed in grey, would be another word.
+    cv::Mat bild = bildcodec::lesen_ganz((dir / datei).string(), cv::IMREAD_GRAYSCALE);
+    if (bild.empty()) {
+      schaden(dir / datei, "nicht lesbar");
+      continue;
+    }
+    if (bild.rows != VORLAGE_H || bild.cols != VORLAGE_B) {
+      schaden(dir / datei, fmt::format("ist {}x{} statt {}x{}", bild.cols, bild.rows, VORLAGE_B, VORLAGE_H));
+      continue;
+    }
     Json rest = Json::object();
     for (const auto& [schluessel, wert] : eintrag.items())
       if (schluessel != "datei") rest[schluessel] = wert;
@@ -219,7 +237,7 @@ PaketLeser::PaketLeser(fs::path ordner, const std::optional<std::vector<std::str
     std::sort(codes.begin(), codes.end());
   }
   for (const auto& code : codes)
-    if (auto satz = Vorlagensatz::laden(code, ordner_)) saetze_.push_back(std::move(*satz));
+    if (auto satz = Vorlagensatz::laden(code, ordner_, &schaeden_)) saetze_.push_back(std::move(*satz));
 }
 
 PaketLeser::PaketLeser(fs::path ordner, std::vector<Vorlagensatz> saetze, Einstellungen k)

@@ -153,8 +153,11 @@ class Vorlagensatz {
   void speichern(const fs::path& ordner) const;
   void speichern() const { speichern(vorlagen_ordner()); }
   // The set stored in <ordner>/<sprache>, or nothing when its manifest is missing,
-  // unreadable or not JSON, or no picture of it can be read.
-  static std::optional<Vorlagensatz> laden(const std::string& sprache, const fs::path& ordner);
+  // unreadable or not JSON, or no picture of it can be read. What the manifest lists but
+  // can't be used (a damaged manifest, a picture missing, cut or of another size) is
+  // added to `schaeden`, each with its path and why, when given.
+  static std::optional<Vorlagensatz> laden(const std::string& sprache, const fs::path& ordner,
+                                           std::vector<std::string>* schaeden = nullptr);
   static std::optional<Vorlagensatz> laden(const std::string& sprache) { return laden(sprache, vorlagen_ordner()); }
 
  private:
@@ -205,6 +208,8 @@ class PaketLeser {
   const fs::path& ordner() const { return ordner_; }
   const Einstellungen& einstellungen() const { return k_; }
   const std::vector<Vorlagensatz>& saetze() const { return saetze_; }
+  // What of the stored sets could not be used, each with its path and why (Vorlagensatz::laden).
+  const std::vector<std::string>& schaeden() const { return schaeden_; }
   std::vector<std::string> sprachen() const;
   std::size_t size() const;  // word templates over all languages
 
@@ -244,6 +249,7 @@ class PaketLeser {
   std::vector<Treffer> je_vorlage(const Suchfenster& f, double massstab, double groesse) const;
   fs::path ordner_;
   std::vector<Vorlagensatz> saetze_;
+  std::vector<std::string> schaeden_;
   Einstellungen k_;
   std::shared_ptr<Massstaebe> massstaebe_;
 };

@@ -78,19 +78,8 @@ std::string zeile(const Befund& b) {
   return fmt::format("Guete {:.3f}  Abstand {:.3f}  {}", b.guete, b.abstand, b.sprache.value_or("-"));
 }
 
-}  // namespace
-
-int selbstpruefung() {
-  const PaketLeser leser;
-  pruefrahmen::Pruefung p(FORMAT);
-  std::cout << "=== 1. Wortvorlagen ===\n";
-  // Without templates there is nothing to check yet: the learning must run first. That
-  // ends with 1, apart from the 2 of a reader that read wrong.
-  if (!p.pruefe(vorlagen_zeigen(leser), "Wortvorlagen geladen", leser.ordner().string())) {
-    p.abschluss();
-    return 1;
-  }
-
+// Sections 2 to 4: the readings of the reference pictures.
+void lesungen_pruefen(pruefrahmen::Pruefung& p, const PaketLeser& leser) {
   std::cout << "=== 2. Referenzbilder (Deutsch, von Hand gelesen) ===\n";
   int richtig = 0, gelesen = 0, erwartet = 0;
   for (const auto& [name, pakete] : GOLD_DE) {
@@ -131,7 +120,9 @@ int selbstpruefung() {
     for (const auto& b : lies_shop(capture::bildrahmen(*bild), &leser)) behauptet += b.paket.has_value();
     p.pruefe(behauptet == 0, fmt::format("{}: kein Paket behauptet", name), fmt::format("{} Paket(e)", behauptet));
   }
+}
 
+void zeit_messen(const PaketLeser& leser) {
   std::cout << "=== 5. Zeit ===\n";
   // Only a measurement: its picture was already counted when it could not be read.
   if (const auto bild = capture::referenzbild_lesen(capture::referenz_ordner() / "shop6_stufe3.png")) {
@@ -140,9 +131,49 @@ int selbstpruefung() {
     const auto anfang = std::chrono::steady_clock::now();
     for (int i = 0; i < N; ++i) felder = lies_shop(capture::bildrahmen(*bild), &leser).size();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - anfang).count() / N;
-    p.info(fmt::format("{:.1f} ms je Bild, {:.1f} ms je Feld", ms, felder ? ms / felder : 0.0));
+    std::cout << fmt::format("  {:.1f} ms je Bild, {:.1f} ms je Feld", ms, felder ? ms / felder : 0.0) << std::endl;
   }
-  return p.abschluss();
+}
+
+}  // namespace
+
+std::optional<pruefrahmen::Ursache> vorlagenschaden(const PaketLeser& leser) {
+  const auto& s = leser.schaeden();
+  if (s.empty()) return std::nullopt;
+  std::string liste;
+  for (std::size_t i = 0; i < std::min<std::size_t>(s.size(), 4); ++i) liste += (i ? ", " : "") + s[i];
+  if (s.size() > 4) liste += fmt::format(" und {} weitere", s.size() - 4);
+  return pruefrahmen::Ursache{leser.ordner().string(), fmt::format("{} Wortvorlagen nicht brauchbar: {}", s.size(), liste),
+                              "Wortvorlagen beschaedigt"};
+}
+
+int selbstpruefung() {
+  const PaketLeser leser;
+  pruefrahmen::Pruefung p(FORMAT);
+  std::cout << "=== 1. Wortvorlagen ===\n";
+  // Damaged templates are named once, with their files: a reader short of their words
+  // can't be judged by its readings, which are skipped. Like a reader without templates
+  // that ends with 1, apart from the 2 of a reader that read wrong.
+  const auto schaden = vorlagenschaden(leser);
+  if (schaden && leser.saetze().empty()) {
+    p.ueberspringe("Wortvorlagen geladen", *schaden, "Wortvorlagen lesbar");
+    p.abschluss();
+    return 1;
+  }
+  // Without templates there is nothing to check yet: the learning must run first.
+  if (!p.pruefe(vorlagen_zeigen(leser), "Wortvorlagen geladen", leser.ordner().string())) {
+    p.abschluss();
+    return 1;
+  }
+  if (schaden) {
+    for (const char* text : {"Felder der Referenzbilder richtig", "kein falsches Paket unter Eis", "Bilder ohne Laden"})
+      p.ueberspringe(text, *schaden, "Wortvorlagen lesbar");
+  } else {
+    lesungen_pruefen(p, leser);
+  }
+  zeit_messen(leser);
+  const int code = p.abschluss();
+  return schaden ? 1 : code;
 }
 
 }  // namespace qv::paket_lesen

@@ -152,6 +152,18 @@ int hintergrundfehler(ClientData, Tcl_Interp* ip, int objc, Tcl_Obj* const objv[
   return TCL_OK;
 }
 
+// Tk frees a font with its last user and loads it anew for the next one: each time a
+// fontconfig match and a sort of every installed face for the fallbacks (0.8 ms with
+// 740 faces, 0.2 ms with 30), and `font measure` before any widget uses the font pays
+// it on every call. Held once, a configure still reaches the loaded font.
+void schrift_halten(const std::string& name) {
+  if (g.schriften.contains(name) || !Tk_MainWindow(g.ip)) return;
+  Tcl_Obj* obj = Tcl_NewStringObj(name.data(), static_cast<int>(name.size()));
+  Tcl_IncrRefCount(obj);
+  if (Tk_Font f = Tk_AllocFontFromObj(g.ip, Tk_MainWindow(g.ip), obj)) g.schriften.emplace(name, f);
+  Tcl_DecrRefCount(obj);
+}
+
 // Before the root's font tables go: a font freed after them would free freed memory.
 void schriften_freigeben() {
   for (const auto& [name, f] : g.schriften) Tk_FreeFont(f);
@@ -174,6 +186,35 @@ void widget_weg(ClientData daten, XEvent* e) {
   g.gehalten.erase(it);
   Tk_DeleteEventHandler(w, StructureNotifyMask, widget_weg, daten);
   weg.clear();
+}
+
+// Input methods (compose and dead keys, the input of other scripts) serve where text is
+// typed. While they are on, Tk gives every window an input context at its first event,
+// and libX11 asks the X server for the window's attributes to make it: a round trip per
+// window, 0.1 to 0.3 ms, so a view shown for the first time or a card rebuilt with a few
+// hundred widgets waited tens of milliseconds on the server. They are on while a text
+// field has the focus: this sees the field's FocusIn before Tk does, so the field gets
+// its context and the context the focus, as with input methods always on.
+bool ist_textfeld(Tk_Window w) {
+  static constexpr std::string_view KLASSEN[] = {"Entry", "Spinbox", "Text", "TEntry", "TCombobox", "TSpinbox"};
+  const char* klasse = Tk_Class(w);
+  return klasse && std::ranges::find(KLASSEN, std::string_view(klasse)) != std::end(KLASSEN);
+}
+
+int eingabemethode_folgen(ClientData, XEvent* e) {
+  if ((e->type != FocusIn && e->type != FocusOut) || !g.ip || Tcl_InterpDeleted(g.ip)) return 0;
+  // Only the window that gains or loses the focus itself; its ancestors hear of it as
+  // "virtual", and the pointer's window as "pointer".
+  const int art = e->xfocus.detail;
+  if (art != NotifyAncestor && art != NotifyInferior && art != NotifyNonlinear) return 0;
+  Tk_Window w = Tk_IdToWindow(e->xany.display, e->xany.window);
+  if (!w || !Tk_PathName(w)) return 0;
+  const bool textfeld = ist_textfeld(w);
+  if (e->type == FocusOut && !textfeld) return 0;
+  Tcl_InterpState zustand = Tcl_SaveInterpState(g.ip, TCL_OK);
+  intern::ausfuehren(g.ip, Worte{"tk", "useinputmethods", "-displayof", Tk_PathName(w), e->type == FocusIn && textfeld});
+  Tcl_RestoreInterpState(g.ip, zustand);
+  return 0;
 }
 
 void erste_runde(ClientData) { intern::uebergabe_bereit(); }
@@ -247,6 +288,16 @@ std::expected<void, std::string> starten() {
   Tcl_CreateObjCommand(ip, "qv_hintergrundfehler", hintergrundfehler, nullptr, nullptr);
   intern::ausfuehren(ip, Worte{"interp", "bgerror", "", "qv_hintergrundfehler"});
   Tk_CreateEventHandler(Tk_MainWindow(ip), StructureNotifyMask, wurzel_ereignis, nullptr);
+  // A new widget loads its default font before its own -font replaces it; held by no
+  // widget (each one gets a font of the theme), the default was loaded and freed again
+  // for every label, button and entry made. Entries and menus start with fonts of their
+  // own that look as TkDefaultFont does on X11 (TkTextFont, TkMenuFont): every class
+  // takes TkDefaultFont itself from the option database (a text widget, which the kit
+  // does not use, too), so one held font serves all.
+  schrift_halten("TkDefaultFont");
+  intern::ausfuehren(ip, Worte{"option", "add", "*font", "TkDefaultFont", "widgetDefault"});
+  intern::ausfuehren(ip, Worte{"tk", "useinputmethods", "0"});
+  Tk_CreateGenericHandler(eingabemethode_folgen, nullptr);
   intern::uebergabe_oeffnen(Tcl_GetCurrentThread());
   Tcl_DoWhenIdle(erste_runde, nullptr);
   return {};
@@ -421,14 +472,7 @@ void schrift_anlegen(const std::string& name, const std::string& familie, int pi
   const bool da = std::ranges::find(vorhanden, name) != vorhanden.end();
   rufen({"font", da ? "configure" : "create", name, "-family", familie, "-size", -std::abs(pixel), "-weight",
          fett ? "bold" : "normal"});
-  // Tk frees a font with its last widget and loads it anew for the next one: each time a
-  // fontconfig match and fallback sort, and `font measure` before any widget uses the font
-  // pays it on every call. Held once, a configure still reaches the loaded font.
-  if (g.schriften.contains(name) || !Tk_MainWindow(g.ip)) return;
-  Tcl_Obj* obj = Tcl_NewStringObj(name.data(), static_cast<int>(name.size()));
-  Tcl_IncrRefCount(obj);
-  if (Tk_Font f = Tk_AllocFontFromObj(g.ip, Tk_MainWindow(g.ip), obj)) g.schriften.emplace(name, f);
-  Tcl_DecrRefCount(obj);
+  schrift_halten(name);
 }
 
 std::vector<std::string> schriftfamilien() { return als_liste(rufen({"font", "families"})); }
@@ -463,6 +507,7 @@ void beenden() {
   };
   zeitgeber_weg();
   g.endet = true;
+  Tk_DeleteGenericHandler(eingabemethode_folgen, nullptr);
   schriften_freigeben();
   if (Tk_MainWindow(g.ip)) {
     // Tk's own idle work (theme set-up) would fail once the root is gone.

@@ -200,6 +200,28 @@ TEST(EigeneBuildsInDerEngine, SchluesselNamenUndListe) {
   EXPECT_EQ(engine.build_packs("Dunkel"), (Zaehlung{{"Dark", 3}}));
 }
 
+// Items a build names that the item list no longer holds can never be offered: the
+// engine says which, counting each item of the build once.
+TEST(EigeneBuildsInDerEngine, ItemlueckeNenntDieFehlendenGegenstaende) {
+  const BuildAdvisor engine(test::bewertungsdaten(R"({"version": 1, "builds": [
+    {"slug": "eigen-weg", "name": "Verschwunden", "items": [], "core": ["alt_a", "alt_b"], "flex": ["alt_a"]},
+    {"slug": "eigen-halb", "name": "Halb", "items": [], "core": ["dark_rare", "alt_c"]}]})"));
+  struct Fall {
+    const char* build;
+    std::optional<std::pair<std::size_t, V>> soll;  // distinct items, missing ones
+  };
+  for (const Fall& f : {Fall{"eigen-weg", std::pair{std::size_t{2}, V{"alt_a", "alt_b"}}},
+                        Fall{"Halb", std::pair{std::size_t{2}, V{"alt_c"}}},
+                        Fall{"frost_fortress", std::pair{std::size_t{6}, V{}}}, Fall{"fehlt", std::nullopt}}) {
+    const auto l = engine.itemluecke(f.build);
+    ASSERT_EQ(l.has_value(), f.soll.has_value()) << f.build;
+    if (!l) continue;
+    EXPECT_EQ(l->gesamt, f.soll->first) << f.build;
+    EXPECT_EQ(l->fehlen, f.soll->second) << f.build;
+  }
+  EXPECT_EQ(engine.itemluecke("eigen-weg")->name, "Verschwunden");
+}
+
 TEST(EigeneBuildsInDerEngine, GleichberechtigtBewertetOhneMetaZuAendern) {
   const auto ordner = test::bewertungsdaten(EIGENE);
   const BuildAdvisor mit(ordner), ohne(ordner, false);

@@ -69,6 +69,32 @@ TEST(EigeneBuildsSelbstpruefung, ErneuernFehltOhneEchteErneuerung) {
     EXPECT_EQ(eb::erneuern_behaelt(f.bericht, vorher, f.nachher, "neu", "Mein Name", "Notiz"), f.ok) << f.name;
 }
 
+// An automatic template carries its group's name; a group named after a meta build finds
+// that name taken and gets a number, as creating gives it. No other name passes.
+TEST(EigeneBuildsSelbstpruefung, VorlagenNameIstDieGruppeOderIhreNummer) {
+  const std::set<std::string> metas{"soulspiker", "silver moon"};
+  struct Fall {
+    const char* name;
+    const char* gruppe;
+    bool ok;
+  };
+  const Fall faelle[] = {
+      {"Heilig", "Heilig", true},
+      {"SoulSpiker (2)", "SoulSpiker", true},
+      {"Silver Moon (3)", "Silver Moon", true},
+      {"Heilig (2)", "Heilig", false},        // nothing took "Heilig"
+      {"SoulSpiker", "Heilig", false},
+      {"SoulSpiker (1)", "SoulSpiker", false},
+      {"SoulSpiker (02)", "SoulSpiker", false},
+      {"SoulSpiker (2a)", "SoulSpiker", false},
+      {"SoulSpiker ()", "SoulSpiker", false},
+      {"SoulSpiker 2", "SoulSpiker", false},
+      {"Mein Name", "SoulSpiker", false},
+      {"Heilig", "", false},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(eb::nach_gruppe_benannt(f.name, f.gruppe, metas), f.ok) << f.name << " / " << f.gruppe;
+}
+
 TEST(EigeneBuilds, OhneDateiLeerUndNichtsAngelegt) {
   const fs::path ordner = test::neuer_ordner("leer");
   EXPECT_TRUE(eb::alle(ordner).empty());

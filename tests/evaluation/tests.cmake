@@ -10,17 +10,17 @@ add_test(NAME gegner_archiv.selbsttest
 set_tests_properties(gegner_archiv.selbsttest PROPERTIES LABELS evaluation
   PASS_REGULAR_EXPRESSION "\nErgebnis: 7 bestanden, 0 fehlgeschlagen \\(1 übersprungen\\)\n"
   FAIL_REGULAR_EXPRESSION "FEHL|PROTOKOLLFEHLER")
-# A damaged items.json: the checks that need it fail and name the file and the reason.
+# A damaged items.json: named once with the file and the reason, the checks that need it skip.
 set(kaputt ${CMAKE_CURRENT_BINARY_DIR}/kaputte-itemliste)
 file(WRITE ${kaputt}/daten/data/items.json "{ \"items\": [ {\"slug\": \"eis\", \"name\": ")
 add_test(NAME ausfuhr.kaputte_itemliste
   COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${kaputt} $<TARGET_FILE:quarn-dev> ausfuhr)
 set_tests_properties(ausfuhr.kaputte_itemliste PROPERTIES LABELS "exchange;selbsttest"
-  PASS_REGULAR_EXPRESSION "\n  FEHL  gruppe = Archetyp der Build-Erkennung: Build-Erkennung fehlt: items\\.json nicht lesbar: [^\n]*/daten/data/items\\.json bricht nach [0-9]+ Bytes ab\n")
+  PASS_REGULAR_EXPRESSION "(^|\n)  FEHL  Gegenstandsliste lesbar: items\\.json nicht lesbar: [^\n]*/daten/data/items\\.json bricht nach [0-9]+ Bytes ab\n(.|\n)*  SPRUNG  gruppe = Archetyp der Build-Erkennung: Gegenstandsliste nicht lesbar\n")
 add_test(NAME gegner_archiv.kaputte_itemliste
   COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${kaputt} $<TARGET_FILE:quarn-dev> gegner_archiv)
 set_tests_properties(gegner_archiv.kaputte_itemliste PROPERTIES LABELS "evaluation;selbsttest"
-  PASS_REGULAR_EXPRESSION "\n  FEHL  ab Tag 10 nur der Sieg von Tag 14: items\\.json nicht lesbar: [^\n]*/daten/data/items\\.json bricht nach [0-9]+ Bytes ab\n")
+  PASS_REGULAR_EXPRESSION "(^|\n)  FEHL  Gegenstandsliste lesbar: items\\.json nicht lesbar: [^\n]*/daten/data/items\\.json bricht nach [0-9]+ Bytes ab\n(.|\n)*  SPRUNG  ab Tag 10 nur der Sieg von Tag 14: Gegenstandsliste nicht lesbar\n")
 # The build identity's check names it too: what needs the list is skipped, the tower
 # slugs still run, and the closing line counts both.
 add_test(NAME build_identity.kaputte_itemliste COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${kaputt}

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 
 #include <fmt/format.h>
@@ -170,6 +171,15 @@ TEST(Ausfuhr, SelbstpruefungenUndZeigen) {
     EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
     EXPECT_NE(lauf.ausgabe.find(" 0 fehlgeschlagen"), std::string::npos) << lauf.ausgabe;
   }
+  // An archive that can't be read skips the export of the real archive with the line
+  // the check gives for it, counted as skipped.
+  fs::create_directories(history_archive::archivpfad());
+  const auto ohne = test::ausfuehren({dev, "ausfuhr"});
+  EXPECT_EQ(ohne.code, 0) << ohne.ausgabe;
+  EXPECT_TRUE(std::regex_search(ohne.ausgabe, std::regex("\n  echtes Archiv nicht lesbar \\(.+\\) - uebersprungen\n")))
+      << ohne.ausgabe;
+  EXPECT_NE(ohne.ausgabe.find(" 0 fehlgeschlagen (1 übersprungen)\n"), std::string::npos) << ohne.ausgabe;
+  fs::remove(history_archive::archivpfad());
   archiv_anlegen(2);
   const auto zeigen = test::ausfuehren({dev, "ausfuhr", "--zeigen"});
   ASSERT_EQ(zeigen.code, 0) << zeigen.ausgabe;

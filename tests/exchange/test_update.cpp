@@ -701,7 +701,14 @@ TEST_F(Update, EntwicklerbefehlUndSelbstpruefung) {
   const std::string quarn_dev = test::programm("quarn-dev").string();
   const auto selbst = test::ausfuehren({quarn_dev, "update"});
   EXPECT_EQ(selbst.code, 0) << selbst.ausgabe;
-  EXPECT_NE(selbst.ausgabe.find("Ergebnis: 13 bestanden, 0 fehlgeschlagen"), std::string::npos) << selbst.ausgabe;
+  // The stand-in website on this machine says nothing about whether the program's own
+  // address uses HTTPS: that check is skipped with the reason, here as in the
+  // submission's check for the same site, never passed.
+  const std::string https = ": Testseite auf diesem Rechner ueber http (nur dorthin erlaubt)\n";
+  EXPECT_NE(selbst.ausgabe.find("\n  SPRUNG  Merkzettel-Adresse mit HTTPS" + https), std::string::npos) << selbst.ausgabe;
+  EXPECT_NE(selbst.ausgabe.find("Ergebnis: 12 bestanden, 0 fehlgeschlagen (1 übersprungen)"), std::string::npos) << selbst.ausgabe;
+  const auto senden = test::ausfuehren({quarn_dev, "einsenden"});
+  EXPECT_NE(senden.ausgabe.find("\n  SPRUNG  Einsendeadresse nutzt HTTPS" + https), std::string::npos) << senden.ausgabe;
   EXPECT_NE(selbst.ausgabe.find("Webseite: erreichbar, dort 0.99.0"), std::string::npos) << selbst.ausgabe;
 
   const auto pruefen = test::ausfuehren({quarn_dev, "update", "--pruefen"});

@@ -498,6 +498,70 @@ TEST_F(Bausteine, TitelWeichtSeinenMarkenMitAuslassung) {
   }
 }
 
+// What a check reads off a fitted line: right is the whole text where it has room and the
+// text cut to the room where it has not; a line cut with room to spare, or left whole
+// without room, is wrong.
+TEST_F(Bausteine, EinpassungUrteiltNachDemPlatzDerZeile) {
+  const std::string zeile = "67 % (29 von 43) gewonnen, bester Tag 17";
+  struct Fall {
+    int breite;
+    std::optional<std::string> gesetzt;  // a text put over the fitted one afterwards
+    bool richtig, gekuerzt;
+  };
+  const Fall faelle[] = {{600, std::nullopt, true, false},
+                         {120, std::nullopt, true, true},
+                         {600, "67 % (29 von 43) gewonnen, bester\u2026", false, true},
+                         {120, zeile, false, false}};
+  for (const auto& f : faelle) {
+    const std::string rahmen = at::neuer_pfad(".");
+    tk::rufen({"frame", rahmen, "-width", f.breite, "-height", 30});
+    tk::rufen({"pack", "propagate", rahmen, 0});
+    tk::rufen({"pack", rahmen, "-anchor", "w"});
+    const std::string label = at::beschriftung(rahmen, "", "erklaertext", "tinte_matt", {"-anchor", "w"});
+    tk::rufen({"pack", label, "-fill", "x"});
+    at::einpassen(label, zeile);
+    tk::rufen({"update"});
+    if (f.gesetzt) tk::rufen({label, "configure", "-text", *f.gesetzt});
+    const auto e = at::einpassung(label, zeile);
+    EXPECT_EQ(e.richtig, f.richtig) << f.breite << ": " << e.gezeigt;
+    EXPECT_EQ(e.gekuerzt, f.gekuerzt) << f.breite << ": " << e.gezeigt;
+    EXPECT_EQ(e.noetig > e.platz, f.breite == 120) << e.noetig << " / " << e.platz;
+    tk::rufen({"destroy", rahmen});
+  }
+}
+
+// The room a widget shows is read off the window itself: cut by its parent's edge, by a
+// sibling stacked over it, gone when its left edge is outside; another program's window
+// over the whole window takes nothing of it.
+TEST_F(Bausteine, SichtbareBreiteAusDerGeometrieDesFensters) {
+  const std::string rahmen = at::neuer_pfad(".");
+  tk::rufen({"frame", rahmen, "-width", 400, "-height", 100});
+  tk::rufen({"place", rahmen, "-x", 10, "-y", 10});
+  const auto label = [&](int x, int y, int breite) {
+    const std::string l = at::neuer_pfad(rahmen);
+    tk::rufen({"label", l, "-text", "Ein Text"});
+    tk::rufen({"place", l, "-x", x, "-y", y, "-width", breite, "-height", 20});
+    return l;
+  };
+  const std::string ganz = label(20, 5, 200), am_rand = label(300, 5, 200), links_draussen = label(-10, 75, 100);
+  const std::string unterm_nachbarn = label(20, 40, 200);
+  const std::string nachbar = at::neuer_pfad(rahmen);  // created later: stacked above
+  tk::rufen({"frame", nachbar, "-width", 50, "-height", 20});
+  tk::rufen({"place", nachbar, "-x", 150, "-y", 40});
+  tk::rufen({"update"});
+  const auto messen = [&] {
+    return std::vector<std::optional<int>>{at::sichtbare_breite(ganz), at::sichtbare_breite(am_rand),
+                                           at::sichtbare_breite(links_draussen), at::sichtbare_breite(unterm_nachbarn)};
+  };
+  const std::vector<std::optional<int>> soll{200, 100, std::nullopt, 130};
+  EXPECT_EQ(messen(), soll);
+
+  test::FakeSpielfenster fremd({.bild = test::quellbaum() / "data/paket_vorlagen/de/Witch.png", .breite = 900,
+                                .hoehe = 700});
+  tk::rufen({"update"});
+  EXPECT_EQ(messen(), soll);
+}
+
 TEST_F(Bausteine, LangesWortVerkleinertDieSchriftStattZuTrennen) {
   const std::string grund = at::schrift("marke").name;
   const auto breitestes = [](const std::string& font, const std::string& wort) { return zahl({"font", "measure", font, wort}); };

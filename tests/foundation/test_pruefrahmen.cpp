@@ -190,5 +190,56 @@ TEST(Pruefrahmen, DerGesamtstandZaehltJedenRahmenDesProzesses) {
   EXPECT_EQ(nachher.uebersprungen - vorher.uebersprungen, 1);
 }
 
+// Judged means seen: a check over nothing, or without what it needs, is never passed,
+// whatever its condition says over the empty set.
+TEST(Pruefrahmen, UeberNichtsWirdNichtsBestanden) {
+  std::ostringstream aus;
+  Pruefung p(MODUL, aus);
+  EXPECT_FALSE(p.pruefe_ueber(0, "kein Durchgang im Archiv", true, "Vertrauensregel", "0"));
+  EXPECT_TRUE(p.pruefe_ueber(3, "kein Durchgang im Archiv", true, "Vertrauensregel", "0"));
+  EXPECT_FALSE(p.pruefe_ohne(std::string("Schritt x gescheitert"), true, "Titel"));
+  EXPECT_FALSE(p.pruefe_ohne(std::nullopt, false, "Titel"));
+  EXPECT_EQ(aus.str(),
+            "  SPRUNG  Vertrauensregel: kein Durchgang im Archiv\n  OK    Vertrauensregel: 0\n"
+            "  SPRUNG  Titel: Schritt x gescheitert\n  FEHL  Titel\n");
+  EXPECT_EQ(p.bestanden(), 1);
+  EXPECT_EQ(p.uebersprungen(), 2);
+}
+
+// One cause, one line: a damaged store is named once, with its file and reason, by the
+// first check that meets it; the checks that need it skip. In a run of several
+// self-checks it is named once for all of them; run on its own each names it itself.
+TEST(Pruefrahmen, EineUrsacheEineZeile) {
+  const Ursache liste{"/d/items.json", "items.json nicht lesbar: /d/items.json (kein JSON)", "Gegenstandsliste nicht lesbar"};
+  std::ostringstream aus;
+  {
+    Pruefung p(MODUL, aus);
+    for (const char* feld : {"Feld 1", "Feld 2", "Feld 3"}) p.ueberspringe(feld, liste, "Gegenstandsliste lesbar");
+    EXPECT_EQ(p.fehlgeschlagen(), 1);
+    EXPECT_EQ(p.uebersprungen(), 3);
+  }
+  EXPECT_EQ(aus.str(),
+            "  FEHL  Gegenstandsliste lesbar: items.json nicht lesbar: /d/items.json (kein JSON)\n"
+            "  SPRUNG  Feld 1: Gegenstandsliste nicht lesbar\n  SPRUNG  Feld 2: Gegenstandsliste nicht lesbar\n"
+            "  SPRUNG  Feld 3: Gegenstandsliste nicht lesbar\n");
+  const auto nennt = [&](auto&& lauf) {
+    std::ostringstream a;
+    Pruefung gesamt(SELBSTTEST, a), modul(MODUL, a);
+    lauf(gesamt, modul);
+    return std::pair{gesamt.fehlgeschlagen() + modul.fehlgeschlagen(), a.str()};
+  };
+  {
+    const Sammellauf sammellauf;
+    const auto [fehler, text] = nennt([&](Pruefung& gesamt, Pruefung& modul) {
+      EXPECT_TRUE(gesamt.nenne("Gegenstandsliste lesbar", liste));
+      modul.ueberspringe("Feld 1", liste, "Gegenstandsliste lesbar");
+    });
+    EXPECT_EQ(fehler, 1) << text;
+  }
+  // After the run the next one names it again.
+  const auto [fehler, text] = nennt([&](Pruefung&, Pruefung& modul) { modul.ueberspringe("Feld 1", liste, "Gegenstandsliste lesbar"); });
+  EXPECT_EQ(fehler, 1) << text;
+}
+
 }  // namespace
 }  // namespace qv

@@ -320,6 +320,12 @@ TEST(BegegnungKommandozeile, BildLesenUndUnlesbaresBild) {
               std::string::npos)
         << lauf.ausgabe;
   }
+  // A picture without a box: what was not read shows as "-", never as a value of another language.
+  synth::Szene leer;
+  qv::bildcodec::schreiben(png.string(), renderer.zeichnen(leer).bild);
+  const auto ohne = test::ausfuehren({dev.string(), "begegnung_lesen", png.string()});
+  EXPECT_EQ(ohne.code, 0) << ohne.ausgabe;
+  EXPECT_EQ(ohne.ausgabe, "Kasten: -   Nichtspieler: -\n");
 }
 
 }  // namespace

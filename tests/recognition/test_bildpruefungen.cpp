@@ -2,7 +2,8 @@
 // missing or damaged. Where a check's own line and code are given for a picture it
 // cannot read (the matcher and the tower reader: "FEHLER: Referenzbild nicht lesbar:
 // {shot}" and 2; the glyph reader: "FEHLER: {path} nicht lesbar" and 1; the opponent
-// and encounter readers "  Referenzbild fehlt: {path}" and 1 for a missing one), that;
+// and encounter readers "  Referenzbild fehlt: {path}" and 1, and for a damaged one
+// "  Referenzbild nicht lesbar: {path}" and 1, as nothing was read either way), that;
 // every other check skips the steps that need the picture on lines naming it in the
 // user's pictures folder with the reason and ends 0 with the skipped count in its
 // closing line. Inside quarn-dev selftest a missing picture is always a skip.
@@ -132,18 +133,8 @@ TEST(Bildpruefungen, ZerschnitteneReferenzbilder) {
        {"\n  SPRUNG  Referenzbilder nicht lesbar - uebersprungen  -> " + referenz + "/shop_eingefroren.png nicht lesbar, " +
             referenz + "/shop7_stufe2.png nicht lesbar (",
         " Pruefungen bestanden. (1 uebersprungen)\n"}},
-      {"begegnung_lesen",
-       0,
-       {"  SPRUNG  Kasten gefunden: " + referenz + "/begegnung.jpg nicht lesbar\n",
-        "\n  SPRUNG  Nichtspieler sage: begegnung.jpg nicht lesbar\n",
-        "\n  SPRUNG  zweites Bild Angebote: " + referenz + "/kandidat_1785669523499.jpg nicht lesbar\n",
-        "\n  SPRUNG  kein sicheres Angebot auf shop6_stufe3.png: " + referenz + "/shop6_stufe3.png nicht lesbar\n",
-        "\nErgebnis: 2 bestanden, 0 fehlgeschlagen (14 übersprungen)\n"}},
-      {"gegner_lesen",
-       0,
-       {"  SPRUNG  sechs Gegnerfelder gelesen: " + referenz + "/kampf_duos_2026-07-31.png nicht lesbar (",
-        "\n  SPRUNG  alle sechs erkannt: kampf_duos_2026-07-31.png nicht lesbar\n",
-        "\nErgebnis: 1 bestanden, 0 fehlgeschlagen (5 übersprungen)\n"}},
+      {"begegnung_lesen", 1, {"  Referenzbild nicht lesbar: " + referenz + "/begegnung.jpg\n"}},
+      {"gegner_lesen", 1, {"  Referenzbild nicht lesbar: " + referenz + "/kampf_duos_2026-07-31.png\n"}},
       {"paket_lesen", 0, {"nicht lesbar: " + referenz + "/shop6_stufe3.png\n", "\nBESTANDEN ("}},
       {"gegner_archiv", 0, {"  SPRUNG  Bildteil: Referenzbild nicht lesbar: " + referenz + "/kampf_duos_2026-07-31.png\n"}},
   };
@@ -157,6 +148,21 @@ TEST(Bildpruefungen, ZerschnitteneReferenzbilder) {
     EXPECT_EQ(lauf.ausgabe.find("kein Laden"), std::string::npos) << f.befehl << "\n" << lauf.ausgabe;
     EXPECT_EQ(lauf.ausgabe.find("None"), std::string::npos) << f.befehl << "\n" << lauf.ausgabe;
   }
+  // With its own picture whole, the encounter reader skips the steps on the others.
+  const fs::path begegnung = pfade::bilder_dir() / "referenz" / "begegnung.jpg";
+  ASSERT_EQ(test::ausfuehren({dev, "referenzbild"}).code, 0);
+  for (const auto& e : fs::recursive_directory_iterator(pfade::bilder_dir()))
+    if ((e.path().extension() == ".png" || e.path().extension() == ".jpg") && e.path() != begegnung)
+      fs::resize_file(e.path(), fs::file_size(e.path()) / 2);
+  const auto lauf = test::ausfuehren({dev, "begegnung_lesen"});
+  EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
+  for (const std::string& text :
+       {"\n  SPRUNG  zweites Bild Angebote: " + referenz + "/kandidat_1785669523499.jpg nicht lesbar\n",
+        std::string("\n  SPRUNG  zweites Bild Nichtspieler elder: kandidat_1785669523499.jpg nicht lesbar\n"),
+        "\n  SPRUNG  kein sicheres Angebot auf shop6_stufe3.png: " + referenz + "/shop6_stufe3.png nicht lesbar\n",
+        std::string(" fehlgeschlagen (8 übersprungen)\n")})
+    EXPECT_NE(lauf.ausgabe.find(text), std::string::npos) << text << "\n" << lauf.ausgabe;
+  EXPECT_EQ(lauf.ausgabe.find("None"), std::string::npos) << lauf.ausgabe;
 }
 
 // Inside a run of several checks a missing or damaged reference picture means the

@@ -335,6 +335,16 @@ TEST(Fensterdienste, EinGegangenerFenstermanagerHinterlaesstNurAlteListen) {
   XCloseDisplay(d);
 }
 
+// The area a window manager gives windows: none without one, the screen with one that
+// has no panel.
+TEST(Fensterdienste, ArbeitsbereichDesFenstermanagers) {
+  if (!test::Fenstermanager::vorhanden()) GTEST_SKIP() << "openbox fehlt";
+  test::EigeneAnzeige anzeige(1366, 768);
+  EXPECT_FALSE(platform::arbeitsbereich());
+  test::Fenstermanager fenstermanager;
+  EXPECT_EQ(platform::arbeitsbereich(), (platform::Rechteck{0, 0, 1366, 768}));
+}
+
 TEST(Fensterdienste, OhneAnzeige) {
   ::unsetenv("DISPLAY");
   EXPECT_FALSE(platform::anzeige_vorhanden());

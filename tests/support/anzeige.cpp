@@ -160,6 +160,7 @@ FakeSpielfenster::FakeSpielfenster(const Spielfensteroptionen& o) {
   if (o.hoehe > 0) a.insert(a.end(), {"--hoehe", std::to_string(o.hoehe)});
   if (o.pid) a.insert(a.end(), {"--pid", std::to_string(*o.pid)});
   if (o.fokus) a.push_back("--fokus");
+  if (o.oben) a.push_back("--oben");
   int rohr[2];
   if (::pipe(rohr) != 0) throw std::runtime_error("pipe");
   pid_ = starten(a, rohr[1], 1);

@@ -86,6 +86,7 @@ struct Spielfensteroptionen {
   int y = 0;
   std::optional<long> pid{};  // value of _NET_WM_PID; empty: the helper's own; 0: none
   bool fokus = false;
+  bool oben = false;  // stays over every other window, raising itself again
   // Another copy of the helper (for example one named like the game's executable).
   std::optional<std::filesystem::path> programm{};
 };

@@ -46,7 +46,7 @@ bildzeile= bildschluss= bildcode=
 case ${2:-} in
   # The matcher and the tower reader close it with their result line.
   matcher | rovaz) bildzeile='^FEHLER: Referenzbild nicht lesbar: [^ ]'; bildschluss='Ergebnis: 0 bestanden, 1 fehlgeschlagen'; bildcode=2 ;;
-  gegner_lesen | begegnung_lesen) bildzeile='^  Referenzbild fehlt: [^ ]'; bildcode=1 ;;
+  gegner_lesen | begegnung_lesen) bildzeile='^  Referenzbild (fehlt|nicht lesbar): [^ ]'; bildcode=1 ;;
   ocr_probe) bildzeile='^FEHLER: [^ ].* nicht lesbar$'; bildcode=1 ;;
 esac
 if [ -n "$bildzeile" ] && head -n 1 "$aus" | grep -q -E "$bildzeile"; then
@@ -89,14 +89,18 @@ case $art in
   einstellungsspeicher) ok='^  ok   [^ ]'; fehl='^  FEHLER  [^ ]'; sprung='^  SPRUNG  [^ ]'; nachlauf=1 ;;
   mitschnitt) ok='^  OK      [^ ]'; fehl='^  FEHLER  [^ ]'; sprung='^  SPRUNG  [^ ]' ;;
   # The self-test's own verdicts are one line per module, "name: seconds s" and what the
-  # module found; the modules' protocols run between them and are no verdicts of it. The
-  # checks the modules skipped are counted in those lines, never as SPRUNG lines of its own.
-  selftest) ok='^  OK    [a-z_]+: [0-9]+\.[0-9] s'; fehl='^  FEHL  [a-z_]+: [0-9]+\.[0-9] s'; sprung='^SPRUNG-ZEILEN-GIBT-ES-NICHT$' ;;
+  # module found (SPRUNG for a module that could judge nothing), and before them the one
+  # line of a damaged item list; the modules' protocols run between them and are no
+  # verdicts of it. The checks the modules skipped are counted in those lines.
+  selftest) ok='^  OK    [a-z_]+: [0-9]+\.[0-9] s'; fehl='^  FEHL  ([a-z_]+: [0-9]+\.[0-9] s|Gegenstandsliste lesbar: )'
+    sprung='^  SPRUNG  [a-z_]+: [0-9]+\.[0-9] s' ;;
   *) fehler "unbekannte Art" ;;
 esac
+# A check whose protocol gives its own line for an archive it cannot read counts it as skipped.
+case $art in modul | build_identity) sprung="$sprung|^  (echtes )?Archiv nicht lesbar \(.*\) - uebersprungen\$" ;; esac
 case $art in glyphen | paket_lesen) fehlercode=2 ;; esac
-# The pack reader's check without any templates ends with 1: the learning must run first.
-[ "$art" = paket_lesen ] && grep -q -E '^  FEHLER  Wortvorlagen geladen' "$aus" && fehlercode=1
+# The pack reader's check without any templates, or with damaged ones, ends with 1.
+[ "$art" = paket_lesen ] && grep -q -E '^  FEHLER  Wortvorlagen (geladen|lesbar)' "$aus" && fehlercode=1
 n_ok=$(zahl "$ok")
 n_fehl=$(zahl "$fehl")
 n_sprung=$(zahl "$sprung")
@@ -164,7 +168,7 @@ esac
 # The closing sentence ends the protocol (before the ART's trailing lines), with
 # the skipped count when any was skipped.
 if [ "$art" = selftest ]; then
-  n_sprung=$(grep -E "$ok|$fehl" "$aus" | grep -o -E ', [0-9]+ uebersprungen' | grep -o -E '[0-9]+' | awk '{ s += $1 } END { print s + 0 }')
+  n_sprung=$(grep -E "$ok|$fehl|$sprung" "$aus" | grep -o -E ', [0-9]+ uebersprungen' | grep -o -E '[0-9]+' | awk '{ s += $1 } END { print s + 0 }')
   if [ "$n_sprung" -gt 0 ]; then zusatz=" ($n_sprung Pruefungen uebersprungen)"; else zusatz=""; fi
 elif [ "$n_sprung" -gt 0 ]; then
   case $art in

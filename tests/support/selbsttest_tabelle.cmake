@@ -67,3 +67,16 @@ add_test(NAME view_statistik.installiert COMMAND ${QV_FRISCHE_WURZEL}
   ${qv_installiert}/lib/quarn-videzar/quarn-dev)
 set_tests_properties(view_statistik.installiert PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
   FIXTURES_REQUIRED tabelle_installiert)
+
+# Archives a user has after weeks and years: 100, 2,000 and 10,000 runs with groups
+# named after meta builds (whose own builds are numbered "(2)") and a group past 20
+# decided runs. The self-test of every module and every view's check pass on each, in
+# a root of their own; the largest costs minutes and runs once here.
+foreach(laeufe 100 2000 10000)
+  add_test(NAME selbsttest_tabelle.form_${laeufe}
+    COMMAND ${QV_MIT_ANZEIGE} 1920x1080 bash ${CMAKE_CURRENT_SOURCE_DIR}/support/selbsttest_tabelle.sh
+    form-${laeufe} $<TARGET_FILE:quarn-dev> $<TARGET_FILE:QuarnVidezar> ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_uebersicht
+    selftest uebersicht view_builds view_statistik view_videzar)
+  set_tests_properties(selbsttest_tabelle.form_${laeufe} PROPERTIES LABELS "selbsttest;tabelle" TIMEOUT 900 COST 80
+    ENVIRONMENT "QV_ARCHIV_ERZEUGEN=$<TARGET_FILE:archiv_erzeugen>")
+endforeach()

@@ -10,7 +10,9 @@
 #   selbsttest_tabelle.sh ART QUARN_DEV QUARNVIDEZAR VORLAGE BEFEHL...
 #
 # ART      leer (no archive) | niederlagen (only defeats) | probe (the 14-run probe
-#          archive) | kaputt (the probe root with codex.json and items.json damaged) |
+#          archive) | form-N (an archive of N runs written by $QV_ARCHIV_ERZEUGEN, three
+#          of its groups named after meta builds, the first past 20 decided runs) |
+#          kaputt (the probe root with codex.json and items.json damaged) |
 #          installiert (the probe root, QUARN_DEV and QUARNVIDEZAR being an installed
 #          copy with no source tree beside it) | ohne_bilder (the probe root without
 #          reference pictures) | bilder_kaputt (the probe root with every reference
@@ -57,6 +59,9 @@ vorbereiten() {
         printf '{ "items": [ {"slug": "eis", "name": ' > "$w/daten/data/items.json"
         printf '{"version": 3, "eintraege": {"eis": [1, 2' > "$w/daten/data/codex.json"
       fi ;;
+    form-*)
+      "${QV_ARCHIV_ERZEUGEN:?der Archiverzeuger fehlt}" --laeufe "${art#form-}" --meta-gruppen 3 --gruppen 5 \
+        >> "$w/vorbereitung.log" 2>&1 || return 1 ;;
     *) echo "unbekannte Art: $art" >&2; return 1 ;;
   esac
   printf '%s\n' "$eigene" > "$w/daten/data/eigene_builds.json"
@@ -153,12 +158,13 @@ for befehl in "$@"; do
   fi
   # A step whose ready condition cannot come in this root is left out up front, never
   # waited out.
-  if cat "$wurzel/ausgabe.log" "$wurzel/lokal/QuarnVidezar/protokoll/start.log" 2>/dev/null | grep -q 'lief ohne seine Bedingung'; then
+  if cat "$wurzel/ausgabe.log" "$wurzel/lokal/QuarnVidezar/protokoll/start.log" 2>/dev/null | grep -q 's nicht erreicht; nicht gelaufen'; then
     gruende+=("ein Schritt wartete seine Bedingung vergeblich ab")
   fi
-  # A check that works on a temporary copy names the user's files, never the copy's.
+  # A check that works on a temporary copy names the user's files and pictures, never the
+  # copy's, which are gone when it ended.
   kopie=$(cat "$wurzel/ausgabe.log" "$wurzel/lokal/QuarnVidezar/protokoll/start.log" 2>/dev/null |
-    grep -o -E "/[^ '\"()]*/daten/data/[^ '\"():,]*" | grep -v -F "$wurzel/" | head -n 1)
+    grep -o -E "/[^ '\"()]*/daten/(data|shots)/[^ '\"():,]*" | grep -v -F "$wurzel/" | head -n 1)
   [ -z "$kopie" ] || gruende+=("nennt die Arbeitskopie statt der Datei des Nutzers: $kopie")
   # A write it reports into the user's folders happened there: one into its copy is
   # named as the check's copy ("Arbeitskopie von ..."), never as the user's file.
@@ -189,15 +195,14 @@ for befehl in "$@"; do
   # (what needs a picture is skipped) but those whose own line ends them for a picture
   # they cannot read (protokoll.sh holds them to that line and its code).
   bestehen=nein
-  case $art in probe | installiert | ohne_bilder | bilder_kaputt) bestehen=ja ;; esac
+  case $art in probe | installiert | ohne_bilder | bilder_kaputt | form-*) bestehen=ja ;; esac
   case $befehl in savefile | update) bestehen=nein ;; QuarnVidezar) [ "$art" = probe ] || bestehen=nein ;; esac
   eigene_zeile=nein
   case $art in
     ohne_bilder | bilder_kaputt)
       case $befehl in
-        matcher | rovaz | ocr_probe) eigene_zeile=ja ;;
-        # Their own line is for a missing picture; a damaged one is skipped.
-        gegner_lesen | begegnung_lesen) [ "$art" = bilder_kaputt ] || eigene_zeile=ja ;;
+        # A damaged picture ends them as a missing one does: nothing was read either way.
+        matcher | rovaz | ocr_probe | gegner_lesen | begegnung_lesen) eigene_zeile=ja ;;
       esac ;;
   esac
   if [ $eigene_zeile = ja ]; then

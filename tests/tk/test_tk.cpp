@@ -10,9 +10,11 @@
 #include <vector>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <opencv2/core.hpp>
 
 #include "platform/x11_fehler.hpp"
+#include "support/anzeige.hpp"
 #include "support/tk_warten.hpp"
 #include "tk/tk.hpp"
 #include "tk/uebergabe.hpp"
@@ -300,6 +302,49 @@ TEST_F(Tk, XFehlerNebenTkBeendenDenProzessNicht) {
   XCloseDisplay(eigene);
   XCloseDisplay(fremde);
   EXPECT_TRUE(tk::aktiv());
+}
+
+// A key whose character only an input method gives: no key of the server's map makes the
+// euro sign, and without a method Tk reads Latin-1 alone. A free key code gets it.
+void euro_auf_freie_taste() {
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_TRUE(d);
+  int erster = 0, letzter = 0, je_taste = 0;
+  XDisplayKeycodes(d, &erster, &letzter);
+  KeySym* belegung = XGetKeyboardMapping(d, static_cast<KeyCode>(erster), letzter - erster + 1, &je_taste);
+  int frei = letzter;
+  while (frei > erster && belegung[(frei - erster) * je_taste] != NoSymbol) --frei;
+  XFree(belegung);
+  KeySym euro = XK_EuroSign;
+  XChangeKeyboardMapping(d, frei, 1, &euro, 1);
+  XCloseDisplay(d);
+}
+
+// Text fields take what an input method gives (the euro sign here; compose and dead keys
+// and other scripts alike), in every interpreter the process starts; while no text field
+// has the focus the method is off, so that other windows are made without an input
+// context of their own.
+TEST(TkEingabe, TextfeldHatDieEingabemethode) {
+  test::prozessanzeige(640, 480);
+  euro_auf_freie_taste();
+  for (int start = 0; start < 2; ++start) {
+    ASSERT_TRUE(tk::starten());
+    tk::rufen({"entry", ".feld"});
+    tk::rufen({"button", ".knopf", "-text", "Knopf"});
+    tk::rufen({"pack", ".feld", ".knopf"});
+    tk::rufen({"update"});
+    EXPECT_EQ(tk::rufen({"tk", "useinputmethods"}), "0");
+    const auto methode_bis = [](const char* an) {
+      return test::tk_bis([an] { return tk::rufen({"tk", "useinputmethods"}) == an; });
+    };
+    tk::rufen({"focus", "-force", ".feld"});
+    EXPECT_TRUE(methode_bis("1"));
+    test::xdotool({"key", "a", "EuroSign"});
+    EXPECT_TRUE(test::tk_bis([] { return tk::rufen({".feld", "get"}) == "a\u20ac"; })) << tk::rufen({".feld", "get"});
+    tk::rufen({"focus", "-force", ".knopf"});
+    EXPECT_TRUE(methode_bis("0"));
+    tk::beenden();
+  }
 }
 
 TEST(TkOhneSchleife, ArbeiterWartetBegrenztAufDieSchleife) {

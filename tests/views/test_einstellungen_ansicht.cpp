@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <thread>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "foundation/app_config_roh.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
+#include "foundation/pfade.hpp"
 #include "foundation/spielfakten.hpp"
 #include "foundation/sprache.hpp"
 #include "game/game_control.hpp"
@@ -305,6 +307,29 @@ TEST_F(Einstellungsansicht, FaktenTrotzScheiterndemSammlerUndNachSprachwechsel) 
   EXPECT_EQ(a.w_bestand->wert_text(), "not readable");
   EXPECT_FALSE(a.laeuft("fakten"));  // hidden: no new gathering
   EXPECT_FALSE(a.timer_.has_value());
+}
+
+// A refresh asked while the facts are gathered (an archive taken over meanwhile) is not
+// lost: once the first gathering is shown, the next one is already on its way.
+TEST_F(Einstellungsansicht, FaktenAnfrageWaehrendDesSammelnsFolgtIhmNach) {
+  std::promise<void> erste, zweite;
+  const std::shared_future<void> frei1 = erste.get_future().share(), frei2 = zweite.get_future().share();
+  std::atomic<int> gesammelt{0};
+  werkzeuge.quellen = ve::Faktenquellen::standard(nullptr);
+  werkzeuge.quellen->daten_dir = [&gesammelt, frei1, frei2]() -> fs::path {
+    (++gesammelt == 1 ? frei1 : frei2).wait();
+    return pfade::daten_dir();
+  };
+  auto& a = bauen();
+  a.aktivieren();
+  ASSERT_TRUE(test::warten_bis([&] { return gesammelt == 1; }));
+  a.aktualisieren();
+  erste.set_value();
+  ASSERT_TRUE(test::tk_bis([&] { return a.fakten_.has_value(); }, 30s));
+  EXPECT_FALSE(a.bereit()) << "nach den ersten Fakten kein zweites Sammeln unterwegs";
+  ASSERT_TRUE(test::tk_bis([&] { return gesammelt == 2; }, 30s));
+  zweite.set_value();
+  EXPECT_TRUE(test::tk_bis([&] { return a.bereit(); }, 30s));
 }
 
 TEST_F(Einstellungsansicht, AktualisierungOhneWebsiteUndGleicherName) {

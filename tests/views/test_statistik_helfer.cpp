@@ -391,7 +391,8 @@ TEST_F(StatistikSprache, FehlendeDateiMitIhremOrdner) {
 TEST(StatistikSelbsttest, OhneLesbaresArchivUndOhneAnzeigeEndetMitEins) {
   // An archive that cannot be read and no display: every section fails its checks and
   // the run goes on to its result line; the user's folder stays as it was. Without runs
-  // the leaderboard has no side to show and the newest run's checks nothing to look at.
+  // the groups, the leaderboard and the newest run's checks have nothing to judge: they
+  // are skipped, the check of enough runs fails for all of them.
   fs::create_directories(history_archive::archivpfad());
   const char* anzeige = std::getenv("DISPLAY");
   const std::optional<std::string> gemerkt = anzeige ? std::optional<std::string>(anzeige) : std::nullopt;
@@ -402,7 +403,7 @@ TEST(StatistikSelbsttest, OhneLesbaresArchivUndOhneAnzeigeEndetMitEins) {
   if (gemerkt) ::setenv("DISPLAY", gemerkt->c_str(), 1);
   EXPECT_EQ(code, 1);
   EXPECT_NE(aus.find("  FEHLER  Fensterlauf  -> "), std::string::npos) << aus.substr(aus.size() > 400 ? aus.size() - 400 : 0);
-  EXPECT_NE(aus.find("\n5 FEHLER. (4 übersprungen)\n"), std::string::npos) << aus;
+  EXPECT_NE(aus.find("\n3 FEHLER. (9 übersprungen)\n"), std::string::npos) << aus;
   EXPECT_TRUE(fs::is_directory(history_archive::archivpfad()));
 }
 

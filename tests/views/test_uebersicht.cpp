@@ -4,16 +4,21 @@
 // is hidden), the overlay switch and the row click.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/ersatz_steuerung.hpp"
+#include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_config_roh.hpp"
 #include "foundation/app_theme.hpp"
+#include "foundation/itemliste.hpp"
+#include "foundation/pfadumschrift.hpp"
 #include "foundation/spielfakten.hpp"
 #include "foundation/sprache.hpp"
 #include "game/history_archive.hpp"
@@ -188,7 +193,45 @@ TEST_F(Startansicht, LeerFehlerUndZurueck) {
   EXPECT_EQ(tk::rufen({ansicht->kopf().beischrift_label(), "cget", "-text"}), "1 Durchgang, 27.07. bis 27.07.");
 }
 
-TEST_F(Startansicht, EineAnfrageWaehrendEinLadenLaeuftWirdIgnoriert) {
+// A refresh asked while a read runs (runs archived meanwhile, a language switch) is
+// not lost: it runs once that read is over, and what shows is what it read.
+TEST_F(Startansicht, EineAnfrageWaehrendEinLadenLaeuftFolgtIhmNach) {
+  bauen(laeufe(2));
+  std::promise<void> weiter;
+  const std::shared_future<void> freigabe = weiter.get_future().share();
+  std::atomic<int> gelesen{0};
+  ansicht->archiv_lesen_setzen([&gelesen, freigabe] {
+    if (++gelesen == 1) {
+      freigabe.wait();
+      return test::archivstand(laeufe(2));
+    }
+    return test::archivstand(Json::array());
+  });
+  ansicht->aktualisieren();
+  ASSERT_TRUE(ansicht->laden_laeuft());
+  const int vorher = ansicht->lauf();
+  ansicht->aktualisieren();
+  EXPECT_EQ(ansicht->lauf(), vorher);  // one read at a time
+  weiter.set_value();
+  ASSERT_TRUE(test::tk_bis([&] { return !ansicht->laden_laeuft() && gelesen == 2; }, 30s));
+  tk::rufen({"update"});
+  EXPECT_EQ(ansicht->koerper(), uebersicht::Uebersicht::Koerper::leer);
+}
+
+// An item list that holds no entry is damaged, not missing; and while a self-check works
+// on its copy the data dot names the user's file, which its photo keeps, never the copy's.
+TEST_F(Startansicht, DatenpunktNenntDieLeereListeDesNutzers) {
+  const fs::path nutzer = itemliste::standardpfad();
+  test::schreiben(nutzer, "[]");
+  const abschirmung::Abschirmung kopie("startansicht-probe");
+  ASSERT_FALSE(kopie.fehler()) << *kopie.fehler();
+  ASSERT_NE(itemliste::standardpfad(), nutzer);
+  bauen(laeufe(1));
+  EXPECT_EQ(tk::rufen({ansicht->punkt_daten().text_label(), "cget", "-text"}),
+            "Gegenstandsdaten beschädigt: " + nutzer.string() + " (keine Einträge)");
+}
+
+TEST_F(Startansicht, HoechstensEinLadenZugleichUndAktivierenLoestHaengendeMarken) {
   bauen(laeufe(2));
   const int vorher = ansicht->lauf();
   ansicht->laeufe_erzwingen();
@@ -248,6 +291,39 @@ TEST_F(Startansicht, StartergebnisImVerborgenenGibtDenKnopfFrei) {
   ASSERT_EQ(meldungen.size(), 2u);
   EXPECT_EQ(meldungen[0], "info Quarn Zezez wird über Steam gestartet …");
   EXPECT_EQ(meldungen[1], "fehler Quarn Zezez wurde nicht gestartet.");
+}
+
+// The data dot shows the item list as it is at each visit, however the file changed in
+// between: replaced, rewritten in place with as many bytes, emptied, removed, brought back.
+TEST_F(Startansicht, DatenpunktFolgtDerItemlisteBeiJedemBesuch) {
+  const fs::path datei = itemliste::standardpfad();
+  const std::string zwei = R"([{"slug": "a"}, {"slug": "b"}])";
+  struct Fall {
+    const char* was;
+    std::function<void()> aendern;
+    std::string erwartet;
+  };
+  const Fall faelle[] = {
+      {"zwei Einträge", [&] { test::schreiben(datei, zwei); },
+       sprache::t("uebersicht.daten_aus_spiel", {{"anzahl", "2"}})},
+      {"gleich lang, aber kaputt", [&] { test::schreiben(datei, std::string(zwei.size() - 1, ' ') + "{"); },
+       sprache::t("uebersicht.daten_beschaedigt",
+                  {{"datei", pfadumschrift::fuer_nutzer(datei.string())},
+                   {"grund", sprache::t("uebersicht.grund_kein_json", {{"zeile", 1}})}})},
+      {"leer", [&] { test::schreiben(datei, "[]"); },
+       sprache::t("uebersicht.daten_beschaedigt",
+                  {{"datei", pfadumschrift::fuer_nutzer(datei.string())}, {"grund", sprache::t("uebersicht.grund_leer")}})},
+      {"entfernt", [&] { fs::remove(datei); }, sprache::t("uebersicht.daten_fehlen")},
+      {"drei Einträge", [&] { test::schreiben(datei, R"([{"slug": "a"}, {"slug": "b"}, {"slug": "c"}])"); },
+       sprache::t("uebersicht.daten_aus_spiel", {{"anzahl", "3"}})},
+  };
+  bauen(laeufe(1));
+  for (const auto& f : faelle) {
+    ansicht->deaktivieren();
+    f.aendern();
+    ansicht->aktivieren();
+    EXPECT_EQ(tk::rufen({ansicht->punkt_daten().text_label(), "cget", "-text"}), f.erwartet) << f.was;
+  }
 }
 
 TEST_F(Startansicht, VidezarSchalterSchreibtUndSchaltet) {

@@ -15,7 +15,7 @@ add_test(NAME uebersicht.ohne_archiv COMMAND ${QV_MIT_ANZEIGE} 1920x1080 ${QV_FR
     do grep -qF \"SPRUNG  $z\" \"$QUARN_DATEN/../aus.txt\" || { echo \"fehlt: SPRUNG  $z\"; exit 1; }; done"
   ${protokoll} $<TARGET_FILE:quarn-dev>)
 set_tests_properties(uebersicht.ohne_archiv PROPERTIES LABELS "views;selbsttest" TIMEOUT 180
-  FAIL_REGULAR_EXPRESSION "lief ohne seine Bedingung|PROTOKOLLFEHLER")
+  FAIL_REGULAR_EXPRESSION "s nicht erreicht; nicht gelaufen|PROTOKOLLFEHLER")
 # An item list that is there but damaged: the status card names it as damaged with the
 # file (in the warning tone), in both languages, and the check looks at that line.
 add_test(NAME uebersicht.kaputte_itemliste COMMAND ${QV_MIT_ANZEIGE} 1920x1080 ${QV_FRISCHE_WURZEL}
@@ -26,7 +26,17 @@ add_test(NAME uebersicht.kaputte_itemliste COMMAND ${QV_MIT_ANZEIGE} 1920x1080 $
     do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
   ${protokoll} $<TARGET_FILE:quarn-dev>)
 set_tests_properties(uebersicht.kaputte_itemliste PROPERTIES LABELS "views;selbsttest" TIMEOUT 180
-  FAIL_REGULAR_EXPRESSION "lief ohne seine Bedingung|PROTOKOLLFEHLER")
+  FAIL_REGULAR_EXPRESSION "s nicht erreicht; nicht gelaufen|PROTOKOLLFEHLER")
+# A list without entries is damaged too, never "no item data found".
+add_test(NAME uebersicht.leere_itemliste COMMAND ${QV_MIT_ANZEIGE} 1920x1080 ${QV_FRISCHE_WURZEL}
+  $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
+  bash -c "printf '[]' > \"$QUARN_DATEN/data/items.json\"" ";;"
+  bash -c "bash \"$0\" uebersicht \"$1\" uebersicht > \"$QUARN_DATEN/../aus.txt\"; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
+    for z in \"^ok      Datenpunkt nennt den Stand der Gegenstandsliste \\(de\\) -> Gegenstandsdaten beschädigt: $QUARN_DATEN/data/items.json \\(keine Einträge\\)$\" \"^ok      Datenpunkt nennt den Stand der Gegenstandsliste \\(en\\) -> Item data damaged: $QUARN_DATEN/data/items.json \\(no entries\\)$\" 'Schlusszeile in Form'
+    do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
+  ${protokoll} $<TARGET_FILE:quarn-dev>)
+set_tests_properties(uebersicht.leere_itemliste PROPERTIES LABELS "views;selbsttest" TIMEOUT 180
+  FAIL_REGULAR_EXPRESSION "s nicht erreicht; nicht gelaufen|PROTOKOLLFEHLER")
 
 # The overlay view's self-check and the recognition check's diagnosis, each in a
 # fresh root under its own X server, while the fake game window shows the
@@ -79,11 +89,36 @@ add_test(NAME view_statistik.nur_niederlagen COMMAND ${QV_FRISCHE_WURZEL}
   $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
   bash -c "sed -i -e 's/\"ergebnis\": \"[a-z]*\"/\"ergebnis\": \"niederlage\"/' \"$QUARN_DATEN/data/verlauf.json\"" ";;"
   ${QV_MIT_ANZEIGE} 1920x1080 bash -c "bash \"$0\" statistik \"$1\" view_statistik > \"$QUARN_DATEN/../aus.txt\"; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
-    grep -q -E -e '^  OK      (genau diese Siege|Gruppenname|Kern und Kür|Sieg: umrandeter Knopf)' -e 'lief ohne seine Bedingung' \"$a\" && { echo 'bestanden, was nie lief'; exit 1; }
+    grep -q -E -e '^  OK      (genau diese Siege|Gruppenname|Kern und Kür|Sieg: umrandeter Knopf)' -e 's nicht erreicht; nicht gelaufen' \"$a\" && { echo 'bestanden, was nie lief'; exit 1; }
     for z in '^  SPRUNG  genau diese Siege  -> keine Gruppe mit 2 Siegen im Zeitraum$' '^  SPRUNG  Gruppenname  -> keine Gruppe mit 2 Siegen im Zeitraum$' '^  SPRUNG  Sieg: umrandeter Knopf  -> kein Sieg im Zeitraum$' '^  SPRUNG  Foto statistik-build-speichern  -> ' '^  (OK      |FEHLER  )Niederlage: Textknopf' 'Schlusszeile in Form'
     do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
   ${protokoll} $<TARGET_FILE:quarn-dev>)
 set_tests_properties(view_statistik.nur_niederlagen PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
+# Judged means seen, in the roots a user has. Without an archive only the two checks that
+# say so fail; everything over runs is skipped with that reason, never passed over nothing,
+# and no step meets a view without runs. Runs that are all wins: the one-run panel opens
+# on a win. One run: the card checks run on it, only the two that need a second run skip.
+add_test(NAME view_statistik.ohne_archiv COMMAND ${QV_FRISCHE_WURZEL}
+  ${QV_MIT_ANZEIGE} 1920x1080 bash -c "bash \"$0\" statistik \"$1\" view_statistik > \"$QUARN_DATEN/../aus.txt\"; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
+    [ \"$(grep -E '^  FEHLER  ' \"$a\" | sed 's/  -> .*//')\" = \"$(printf '  FEHLER  genug Daten (mindestens 10 Durchgänge)\\n  FEHLER  Archiv vorhanden')\" ] || { echo 'andere FEHLER als die zwei ohne Archiv'; exit 1; }
+    for z in '^  SPRUNG  Vertrauensregel  -> kein Durchgang im Archiv$' '^  SPRUNG  ganzes Archiv gedeutet  -> kein Durchgang im Archiv$' '^  SPRUNG  englisch, Durchgänge  -> kein Durchgang im Zeitraum$' '^  SPRUNG  kein deutscher Kopf  -> kein Durchgang im Zeitraum$' 'Schlusszeile in Form'
+    do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
+  ${protokoll} $<TARGET_FILE:quarn-dev>)
+add_test(NAME view_statistik.nur_siege COMMAND ${QV_FRISCHE_WURZEL}
+  $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
+  bash -c "sed -i -e 's/\"ergebnis\": \"[a-z]*\"/\"ergebnis\": \"sieg\"/' \"$QUARN_DATEN/data/verlauf.json\"" ";;"
+  ${QV_MIT_ANZEIGE} 1920x1080 bash -c "bash \"$0\" statistik \"$1\" view_statistik > \"$QUARN_DATEN/../aus.txt\"; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
+    for z in '^  OK      ein Durchgang: Name  -> ' '^  OK      ein Durchgang: kein Kernanspruch$' '^  OK      ein Durchgang: Hinweis$' '^  OK      Abbrechen schreibt nichts$' '^  SPRUNG  Niederlage: Textknopf  -> keine Niederlage im Zeitraum$' '^Alle Prüfungen bestanden\\. \\(2 übersprungen\\)$'
+    do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
+  ${protokoll} $<TARGET_FILE:quarn-dev>)
+add_test(NAME view_statistik.ein_durchgang COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_ein_durchgang
+  ${QV_MIT_ANZEIGE} 1920x1080 bash -c "bash \"$0\" statistik \"$1\" view_statistik > \"$QUARN_DATEN/../aus.txt\"; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
+    [ $(sed -n '/^Einzelkarte$/,/^Zeitraum/p' \"$a\" | grep -c -E '^  (OK      |ZEIT    )') -eq 10 ] || { echo 'nicht zehn Kartenpruefungen beurteilt'; exit 1; }
+    for z in '^  SPRUNG  Klick wechselt die Karte  -> nur ein Durchgang im Zeitraum$' '^  SPRUNG  zweiter Klick  -> nur ein Durchgang im Zeitraum$' '^1 FEHLER\\. \\([0-9]+ übersprungen\\)$' 'Schlusszeile in Form'
+    do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
+  ${protokoll} $<TARGET_FILE:quarn-dev>)
+set_tests_properties(view_statistik.ohne_archiv view_statistik.nur_siege view_statistik.ein_durchgang PROPERTIES
+  LABELS "views;selbsttest" TIMEOUT 300 FAIL_REGULAR_EXPRESSION "s nicht erreicht; nicht gelaufen|PROTOKOLLFEHLER|gescheitert")
 # The settings view's self-check: text functions, the data situation and the real
 # view in its own window through its steps, with photos in shots/app of a fresh root.
 add_test(NAME view_einstellungen.selbstpruefung COMMAND ${CMAKE_COMMAND}
@@ -162,3 +197,6 @@ add_test(NAME textpruefung.kaputte_itemliste COMMAND ${QV_FRISCHE_WURZEL}
     do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
   ${protokoll} $<TARGET_FILE:quarn-dev>)
 set_tests_properties(textpruefung.kaputte_itemliste PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
+
+# The view checks over generated run archives (test_archivformen.cpp) write them with the helper.
+add_dependencies(test_views archiv_erzeugen)

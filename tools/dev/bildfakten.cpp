@@ -14,6 +14,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "recognition/bildfakten.hpp"
+#include "recognition/paket_lernen.hpp"
 
 namespace {
 namespace bf = qv::bildfakten;
@@ -40,13 +41,25 @@ void vorlagen(const bf::Bildfakten& fakten, Zaehler& z) {
   std::cout << "  ohne Vorlage: " << liste(b["ohne_vorlage"]) << "\n"
             << "  Seltenheiten: " << liste(b["seltenheiten"]) << "\n"
             << "  unbelegte Tafelzeilen: " << liste(b["tafelzeilen_unbelegt"]) << "\n";
-  if (!fakten.paket_verfuegbar()) std::cout << "  Keine Wortvorlagen - die Vorlagen muessen zuerst gelernt werden.\n";
-  z.pruefe(fakten.paket_verfuegbar(), "Wortvorlagen geladen");
+  // Damaged templates are named once with their files, never taken for unlearned ones.
+  const auto schaden = fakten.leser() ? qv::paket_lesen::vorlagenschaden(*fakten.leser()) : std::nullopt;
+  if (schaden) z.nenne("Wortvorlagen lesbar", *schaden);
+  else if (!fakten.paket_verfuegbar()) std::cout << "  Keine Wortvorlagen - die Vorlagen muessen zuerst gelernt werden.\n";
+  if (!schaden || fakten.paket_verfuegbar()) z.pruefe(fakten.paket_verfuegbar(), "Wortvorlagen geladen");
+  else z.ueberspringe("Wortvorlagen geladen", schaden->kurz);
 }
 
 void referenzen(bf::Bildfakten& fakten, Zaehler& z) {
+  const auto schaden = fakten.leser() ? qv::paket_lesen::vorlagenschaden(*fakten.leser()) : std::nullopt;
   std::cout << "2. Referenzbilder gegen items.json\n";
-  const auto items = qv::itemliste::laden_oder_leer(qv::pfade::datei(qv::itemliste::DATEINAME));
+  const auto datei = qv::pfade::datei(qv::itemliste::DATEINAME);
+  // Without the list's packs and rarities there is nothing to compare with: named once.
+  if (const auto u = qv::itemliste::ursache(datei)) {
+    for (const char* text : {"Pakete gelesen und verglichen", "Seltenheiten gelesen und verglichen"})
+      z.ueberspringe(text, *u, qv::itemliste::LESBAR);
+    return;
+  }
+  const auto items = qv::itemliste::laden_oder_leer(datei);
   // Only what was read is compared: a reader that stays silent agrees with nothing.
   int bilder = 0, pakete = 0, seltenheiten = 0;
   for (const auto& ref : qv::dev::REFERENZ_SHOPS) {
@@ -59,7 +72,8 @@ void referenzen(bf::Bildfakten& fakten, Zaehler& z) {
     const auto f = fakten.zum_fund(qv::capture::bildrahmen(shop->bild), shop->fund);
     for (std::size_t i = 0; i < f.size() && i < ref.slugs.size(); ++i) {
       const auto* item = items.nach_slug(ref.slugs[i]);
-      const bool paket = item && f[i].pack && !item->pack.empty();
+      // Packs read with damaged templates were named as that cause, not compared.
+      const bool paket = item && f[i].pack && !item->pack.empty() && !schaden;
       const bool seltenheit = item && f[i].rarity && !item->rarity.empty();
       const std::string text = fmt::format("{} Feld {} {}: Paket {}, Seltenheit {}", ref.name, i + 1, ref.slugs[i],
                                            f[i].pack.value_or("-"), f[i].rarity.value_or("-"));
@@ -78,7 +92,8 @@ void referenzen(bf::Bildfakten& fakten, Zaehler& z) {
     z.ueberspringe("Referenzfelder verglichen", "keine Referenzbilder (quarn-dev referenzbild zeichnet sie)");
     return;
   }
-  z.pruefe(pakete > 0, "Pakete gelesen und verglichen", std::to_string(pakete));
+  if (schaden) z.ueberspringe("Pakete gelesen und verglichen", schaden->kurz);
+  else z.pruefe(pakete > 0, "Pakete gelesen und verglichen", std::to_string(pakete));
   z.pruefe(seltenheiten > 0, "Seltenheiten gelesen und verglichen", std::to_string(seltenheiten));
 }
 

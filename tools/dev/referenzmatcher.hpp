@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/itemliste.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "recognition/capture.hpp"
@@ -31,7 +32,8 @@ inline constexpr pruefrahmen::Format OHNE_REFERENZBILD = [] {
 // The reference picture and a matcher; otherwise the exit code after the closing
 // line. A picture that is missing or cannot be read ends the check with its own
 // line and 2; inside quarn-dev selftest the check could not run and skips. A
-// matcher that cannot be built fails with 1.
+// damaged item list is named once and the check skips; a matcher that cannot be
+// built fails with 1.
 inline std::optional<int> referenz_laden(Referenz& r, pruefrahmen::Pruefung& p) {
   const auto shot = capture::shots() / "game.png";
   auto bild = capture::referenzbild_lesen(shot);
@@ -45,6 +47,11 @@ inline std::optional<int> referenz_laden(Referenz& r, pruefrahmen::Pruefung& p) 
     return ohne.abschluss();
   }
   r.bild = std::move(*bild);
+  // The matcher's templates are the list's pictures: a damaged list is named once.
+  if (const auto u = itemliste::ursache()) {
+    p.ueberspringe("Matcher aus dem Datenordner", *u, itemliste::LESBAR);
+    return p.abschluss();
+  }
   try {
     r.matcher.emplace(pfade::daten_dir());
   } catch (const matcher::MatcherFehler& e) {

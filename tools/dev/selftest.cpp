@@ -22,6 +22,7 @@
 
 #include "dev/befehle.hpp"
 #include "foundation/abschirmung.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "recognition/paket_lernen.hpp"
 
@@ -59,6 +60,9 @@ int selbsttest() {
     gesamt.pruefe(false, "Arbeitskopie der Daten", *schirm.fehler());
     return gesamt.abschluss();
   }
+  // A damaged item list is one cause for many modules: named here once, with the file
+  // and the reason; the modules skip what needs it without naming it again.
+  if (const auto u = qv::itemliste::ursache()) gesamt.nenne(qv::itemliste::LESBAR, *u);
   for (const auto modul : MODULE) {
     const auto eintrag = qv::dev::befehle().find(std::string(modul));
     if (eintrag == qv::dev::befehle().end()) continue;
@@ -77,6 +81,7 @@ int selbsttest() {
     const pr::Stand nachher = pr::gesamtstand();
     const int fehl = nachher.fehlgeschlagen - vorher.fehlgeschlagen;
     const int sprung = nachher.uebersprungen - vorher.uebersprungen;
+    const int bestanden = nachher.bestanden - vorher.bestanden;
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // A module that ends 0 after failed checks (the rating engine's demonstration
     // does) has not passed either.
@@ -85,8 +90,15 @@ int selbsttest() {
     if (code != 0) detail += fmt::format(", Ende {}", code);
     if (fehl > 0) detail += fmt::format(", {} FEHLER", fehl);
     if (sprung > 0) detail += fmt::format(", {} uebersprungen", sprung);
-    gesamt.pruefe(ausnahme.empty() && code == 0 && fehl == 0, modul, detail);
-    gesamt.sprung_mitzaehlen(sprung);
+    // A module that judged nothing (everything it checks needs what could not be had)
+    // has not passed: it could not run.
+    if (ausnahme.empty() && code == 0 && fehl == 0 && bestanden == 0 && sprung > 0) {
+      gesamt.ueberspringe(modul, detail);
+      gesamt.sprung_mitzaehlen(sprung - 1);
+    } else {
+      gesamt.pruefe(ausnahme.empty() && code == 0 && fehl == 0, modul, detail);
+      gesamt.sprung_mitzaehlen(sprung);
+    }
     if (modul == "referenzbild") paketvorlagen_schneiden();
   }
   return gesamt.abschluss();

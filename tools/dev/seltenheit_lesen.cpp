@@ -27,7 +27,10 @@ constexpr qv::pruefrahmen::Format FORMAT{
 int selbstpruefung() {
   std::cout << "seltenheit_lesen - Selbstpruefung\n";
   qv::pruefrahmen::Pruefung p(FORMAT);
-  const auto items = qv::itemliste::laden_oder_leer(qv::pfade::datei(qv::itemliste::DATEINAME));
+  // The fields are compared with the list's rarities: a damaged list is named once.
+  const auto liste = qv::pfade::datei(qv::itemliste::DATEINAME);
+  const auto ursache = qv::itemliste::ursache(liste);
+  const auto items = qv::itemliste::laden_oder_leer(liste);
   int verglichen = 0, bilder = 0;
   std::map<std::string, int> verteilung;
   std::set<std::string> zeilen;  // the table rows the compared fields met
@@ -54,8 +57,10 @@ int selbstpruefung() {
         continue;
       }
       zaehlen(m);
-      p.pruefe(*m.seltenheit == soll, fmt::format("Feld {} {}: {} (Liste {}), Abstand {:.1f}", i + 1, ref.slugs[i],
-                                                  *m.seltenheit, soll.empty() ? "-" : soll, m.abstand));
+      const std::string text = fmt::format("Feld {} {}: {} (Liste {}), Abstand {:.1f}", i + 1, ref.slugs[i],
+                                           *m.seltenheit, soll.empty() ? "-" : soll, m.abstand);
+      if (ursache) p.ueberspringe(text, *ursache, qv::itemliste::LESBAR);
+      else p.pruefe(*m.seltenheit == soll, text);
     }
   }
   for (const char* name : {"shop_eingefroren", "shop_eingefroren_2"}) {

@@ -38,21 +38,21 @@
 #include "foundation/app_theme.hpp"
 #include "foundation/bausteine.hpp"
 #include "foundation/fensterlauf.hpp"
-#include "foundation/itemliste.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/raum.hpp"
-#include "foundation/speicher.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/sprachmischung.hpp"
 #include "game/history_archive.hpp"
+#include "platform/fenster.hpp"
 #include "tk/tk.hpp"
 #include "views/ansichten.hpp"
 #include "views/builds/ansicht_builds.hpp"
 #include "views/statistics/view_statistik.hpp"
 #include "views/statistics/statistik_helfer.hpp"
 #include "views/statistics/statistik_selbsttest.hpp"
+#include "synth/archiv.hpp"
 
 namespace {
 
@@ -82,31 +82,6 @@ struct Befund {
   std::string art, pfad, text;
   int noetig = 0, vorhanden = 0;
 };
-
-// The room a widget really shows on screen: up to the first point from its left
-// edge where the window shows something else (an ancestor's edge, a scrolled
-// area's border, a neighbour on top).
-// Nothing when its left edge is not on show (scrolled away, covered).
-std::optional<int> sichtbare_breite(const std::string& w) {
-  const int links = wert_oder({"winfo", "rootx", w}, 0), breite = wert_oder({"winfo", "width", w}, 0);
-  const int y = wert_oder({"winfo", "rooty", w}, 0) + wert_oder({"winfo", "height", w}, 0) / 2;
-  // Another window on top (the Videzar beside the main window on the same screen)
-  // takes none of the widget's room.
-  const std::string fenster = qv::tk::versuchen({"winfo", "toplevel", w}).value_or(".");
-  const auto zeigt = [&](int x) {
-    const auto da = qv::tk::versuchen({"winfo", "containing", x, y});
-    if (da && !da->empty() && qv::tk::versuchen({"winfo", "toplevel", *da}).value_or(fenster) != fenster) return true;
-    return da && (*da == w || da->starts_with(w + "."));
-  };
-  if (breite <= 0 || !zeigt(links)) return std::nullopt;
-  if (zeigt(links + breite - 1)) return breite;
-  int lo = 0, hi = breite - 1;  // lo shows, hi does not
-  while (hi - lo > 1) {
-    const int mitte = (lo + hi) / 2;
-    (zeigt(links + mitte) ? lo : hi) = mitte;
-  }
-  return lo + 1;
-}
 
 // A tile row shows the texts of one role in one size: a tile whose caption or name
 // shrinks to fit takes its neighbours' along. A word too wide even in the least size
@@ -178,7 +153,7 @@ void platzhalter_messen(const std::string& wurzel, std::vector<Befund>& aus) {
     const int rand =
         wert_oder({feld, "cget", "-borderwidth"}, 0) + wert_oder({feld, "cget", "-highlightthickness"}, 0) + 1;
     const int noetig = wert_oder({"font", "measure", rufen({feld, "cget", "-font"}), inhalt}, 0) + 2 * rand;
-    const int vorhanden = sichtbare_breite(feld).value_or(wert_oder({"winfo", "width", feld}, 0));
+    const int vorhanden = qv::app_theme::sichtbare_breite(feld).value_or(wert_oder({"winfo", "width", feld}, 0));
     if (vorhanden < noetig) aus.push_back({"Platzhalter abgeschnitten", feld, inhalt, noetig, vorhanden});
   }
 }
@@ -220,7 +195,7 @@ std::vector<Befund> befunde_sammeln(const std::string& wurzel, std::size_t& text
       aus.push_back({"fremdsprachig (Beschreibung eines eigenen Builds)", s.pfad, s.text, s.noetig, s.vorhanden});
     const bool leinwand = s.pfad.find('#') != std::string::npos;
     int vorhanden = s.vorhanden;
-    if (!leinwand) vorhanden = std::min(vorhanden, sichtbare_breite(s.pfad).value_or(vorhanden));
+    if (!leinwand) vorhanden = std::min(vorhanden, qv::app_theme::sichtbare_breite(s.pfad).value_or(vorhanden));
     if (vorhanden < s.noetig) {
       aus.push_back({"abgeschnitten", s.pfad, s.text, s.noetig, vorhanden});
       continue;
@@ -290,9 +265,28 @@ struct Lauf {
   }
 };
 
-void groesse(Lauf& lauf, int breite, int hoehe) {
+// Asks the window for a size; why the window system will not give it, or nothing. A
+// window manager fits its windows into its work area with their frames: a size that
+// cannot fit is known at once; any other refusal shows once the window has settled.
+std::optional<std::string> groesse(Lauf& lauf, int breite, int hoehe) {
   lauf.groesse = {breite, hoehe};
   rufen({"wm", "geometry", ".", fmt::format("{}x{}", breite, hoehe)});
+  if (const auto bereich = qv::platform::arbeitsbereich()) {
+    int rand_b = 0, rand_h = 0;  // the frame the window manager draws around the window
+    rufen({"update", "idletasks"});
+    const auto innen = static_cast<qv::platform::FensterId>(std::stoull(rufen({"winfo", "id", "."}), nullptr, 0));
+    if (const auto fenster = qv::platform::anwendungsfenster_von(innen)) {
+      const auto aussen = qv::platform::aussen_rechteck(*fenster), client = qv::platform::client_rechteck(*fenster);
+      if (aussen && client) rand_b = aussen->breite - client->breite, rand_h = aussen->hoehe - client->hoehe;
+    }
+    if (breite + rand_b > bereich->breite || hoehe + rand_h > bereich->hoehe)
+      return fmt::format("das Fenster passt mit {}x{} px nicht in den Arbeitsbereich des Fenstermanagers ({}x{} px, "
+                         "Rahmen {}x{} px)",
+                         breite, hoehe, bereich->breite, bereich->hoehe, rand_b, rand_h);
+  }
+  if (qv::fensterlauf::zweimal_bis([&] { return qv::fensterlauf::steht(".", lauf.groesse); })) return std::nullopt;
+  return fmt::format("der Fenstermanager gibt dem Fenster {}x{} px statt {}x{}", wert_oder({"winfo", "width", "."}, 0),
+                     wert_oder({"winfo", "height", "."}, 0), breite, hoehe);
 }
 
 // The brand in the sidebar keeps its own 20 px font whatever the views do to theirs.
@@ -323,7 +317,7 @@ void unterseiten_durchgehen(Lauf& lauf, const std::string& kennung, const std::s
       const std::string slug = b->daten->eigene.front().slug;
       seite("eigen", [b, slug] { b->detail_zeigen(slug); });
       seite("umbenennen", [b] { b->eigen_umbenennen_start(); });
-      lauf.p.pruefe(sichtbare_breite(b->eigen_name->feld()).has_value(),
+      lauf.p.pruefe(qv::app_theme::sichtbare_breite(b->eigen_name->feld()).has_value(),
                     fmt::format("[{} builds/umbenennen] das geoeffnete Namensfeld ist zu sehen", kennung),
                     b->eigen_name->feld());
       b->eigen_abbrechen();
@@ -347,7 +341,7 @@ void unterseiten_durchgehen(Lauf& lauf, const std::string& kennung, const std::s
             st->durchgang_angeklickt(0);
             st->eigen_aus_durchgang();
           });
-          lauf.p.pruefe(!st->eigen_name.empty() && sichtbare_breite(st->eigen_name).has_value(),
+          lauf.p.pruefe(!st->eigen_name.empty() && qv::app_theme::sichtbare_breite(st->eigen_name).has_value(),
                         fmt::format("[{} statistik/eigen] das geoeffnete Namensfeld ist zu sehen", kennung),
                         st->eigen_name);
           if (lauf.aus_lauf_speichern) {
@@ -369,9 +363,14 @@ void archiv_durchgehen(Lauf& lauf, const std::string& archivname) {
   for (const std::string sprache : {"de", "en"}) {
     qv::sprache::sprache_setzen(sprache);
     for (const auto& [breite, hoehe] : {std::pair{1180, 760}, std::pair{980, 640}}) {
-      groesse(lauf, breite, hoehe);
+      const auto verweigert = groesse(lauf, breite, hoehe);
       const std::string kennung = fmt::format("{}_{}_{}x{}", archivname, sprache, breite, hoehe);
       lauf.p.info(kennung);
+      // Measured at another size the pages would say nothing about this one.
+      if (verweigert) {
+        lauf.p.ueberspringe(fmt::format("[{}] alle Seiten", kennung), *verweigert);
+        continue;
+      }
       for (const auto& zeile : qv::app::ANSICHTEN) {
         const std::string key(zeile.schluessel);
         lauf.a->zeige_ansicht(key);
@@ -402,29 +401,6 @@ void archiv_durchgehen(Lauf& lauf, const std::string& archivname) {
       qv::sprache::sprache_setzen(sprache);
     }
   }
-}
-
-// Long build and item names in both languages, for the second pass: the working
-// copy's item list and builds get a long tail on every name. Why they could not
-// be written, naming the file.
-std::optional<std::string> lange_namen(const fs::path& daten) {
-  using qv::json_io::Json;
-  // The item list is read as every reader of it does, so its reason is theirs.
-  if (auto liste = qv::itemliste::laden(daten / qv::itemliste::DATEINAME); !liste) return liste.error().text;
-  const auto verlaengern = [&](const std::string& datei,
-                               const std::vector<std::pair<std::string, std::string>>& felder) -> std::optional<std::string> {
-    auto j = qv::json_io::lesen(daten / datei);
-    if (!j || !j->is_array()) return fmt::format("{} ist keine lesbare Liste: {}", datei, (daten / datei).string());
-    for (auto& e : *j)
-      for (const auto& [feld, anhang] : felder)
-        if (e.contains(feld) && e[feld].is_string()) e[feld] = e[feld].get<std::string>() + anhang;
-    if (auto r = qv::speicher::json_schreiben(daten / datei, *j, 2); !r)
-      return fmt::format("{} nicht geschrieben: {}", (daten / datei).string(), r.error());
-    return std::nullopt;
-  };
-  if (auto grund = verlaengern("items.json", {{"name", " of the Everlasting Dusk"}, {"name_de", " der ewigen Dämmerung"}}))
-    return grund;
-  return verlaengern("builds.json", {{"name", " and the Long Winter Campaign"}});
 }
 
 // The name a user gives an own build, 60 characters long, and that build active
@@ -499,7 +475,8 @@ int textpruefung(const fs::path& ordner) {
   runs = std::move(bleiben);
   qv::history_archive::speichere_archiv(archiv);
   lauf.aus_lauf_speichern = false;  // the long-named build stays the first one of the builds page
-  auto grund = lange_namen(qv::pfade::daten_dir());
+  // Long build and item names in both languages, for the second pass.
+  auto grund = qv::synth::lange_namen(qv::pfade::daten_dir());
   if (!grund) grund = langer_eigener_build(qv::pfade::daten_dir());
   if (grund) {
     // Without its long names the pass would measure the first pass's texts again.

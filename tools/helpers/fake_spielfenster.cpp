@@ -2,14 +2,16 @@
 // chosen title, class, size and process id property that shows a PNG.
 //
 //   fake_spielfenster --bild frame.png [--titel "Quarn Zezez"] [--klasse YYGameMakerYY]
-//                     [--breite W --hoehe H] [--x X --y Y] [--pid N] [--fokus]
+//                     [--breite W --hoehe H] [--x X --y Y] [--pid N] [--fokus] [--oben]
 //
 // The picture is scaled to the window when the sizes differ. Once the window is
 // mapped and drawn the program prints "bereit 0x<window id>" on its own line.
 // Signals: SIGUSR1 reads the PNG path again (write a new picture there first) and
 // prints "neu" when it shows; SIGUSR2 takes the input focus (there is no window
 // manager under Xvfb, so "in front" means holding the focus) and prints "fokus".
-// SIGTERM or SIGINT close the window.
+// SIGTERM or SIGINT close the window. With --oben the window stays over every other
+// one: it raises itself again whenever another window covers part of it (another
+// program's window over the one a test looks at).
 #include <poll.h>
 #include <unistd.h>
 
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
   std::string pfad, titel = qv::spielfakten::NAME, klasse = qv::spielfakten::FENSTERKLASSE;
   int breite = 0, hoehe = 0, x = 0, y = 0;
   long pid = static_cast<long>(::getpid());
-  bool fokus = false;
+  bool fokus = false, oben = false;
   app.add_option("--bild", pfad, "PNG shown in the window")->required();
   app.add_option("--titel", titel, "window title");
   app.add_option("--klasse", klasse, "window class (WM_CLASS)");
@@ -77,6 +79,7 @@ int main(int argc, char** argv) {
   app.add_option("--y", y, "screen y");
   app.add_option("--pid", pid, "value of _NET_WM_PID (0: leave it out)");
   app.add_flag("--fokus", fokus, "take the input focus once shown");
+  app.add_flag("--oben", oben, "stay over every other window");
   CLI11_PARSE(app, argc, argv);
 
   const cv::Mat erstes = qv::bildcodec::lesen(pfad, cv::IMREAD_COLOR);
@@ -116,7 +119,7 @@ int main(int argc, char** argv) {
   groesse.width = breite;
   groesse.height = hoehe;
   XSetWMNormalHints(d, w, &groesse);
-  XSelectInput(d, w, ExposureMask | StructureNotifyMask);
+  XSelectInput(d, w, ExposureMask | StructureNotifyMask | (oben ? VisibilityChangeMask : 0));
   XMapWindow(d, w);
   const GC gc = XCreateGC(d, w, 0, nullptr);
 
@@ -138,6 +141,9 @@ int main(int argc, char** argv) {
         std::cout << "bereit 0x" << std::hex << w << std::dec << std::endl;
       } else if (e.type == Expose && abgebildet && e.xexpose.count == 0) {
         zeigen(d, w, gc, bgrx);
+      } else if (e.type == VisibilityNotify && oben && e.xvisibility.state != VisibilityUnobscured) {
+        XRaiseWindow(d, w);
+        XFlush(d);
       }
     }
     pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {g_rohr[0], POLLIN, 0}};

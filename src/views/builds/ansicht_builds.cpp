@@ -108,6 +108,9 @@ void BuildsAnsicht::umbruch_binden(const std::string& behaelter, const std::vect
 void BuildsAnsicht::builds_seite_bauen() {
   aktivleiste = std::make_unique<Aktivleiste>(seite_builds, [this] { auf_automatik(); });
   tk::rufen({"pack", aktivleiste->pfad(), "-side", "top", "-fill", "x", "-pady", Wort::liste({0, 16})});
+  aktiv_luecke = app_theme::beschriftung(seite_builds, "", "erklaertext", "situativ",
+                                         {"-anchor", "w", "-justify", "left", "-background", farbe("holz_tief")});
+  umbruch_binden(seite_builds, {aktiv_luecke});
   const std::string spalten = flacher_rahmen(seite_builds, farbe("holz_tief"));
   tk::rufen({"pack", spalten, "-side", "top", "-fill", "both", "-expand", 1});
   listenkarte = flacher_rahmen(spalten, farbe("holz_karte"),
@@ -363,6 +366,8 @@ void BuildsAnsicht::zustand_zeigen() {
   }
   verbergen_falls(detail->pfad());
   zeigen_falls_nicht(zustandsraum, {"-side", "top", "-fill", "both", "-expand", 1});
+  // The state stands at the top of the area, which a long card left scrolled down.
+  detailraum->nach_oben();
   std::string zeichen, text, hinweis_text, knopf;
   std::function<void()> befehl;
   if (zustand == "fertig") {

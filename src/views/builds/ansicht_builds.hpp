@@ -128,6 +128,8 @@ class BuildsAnsicht : public app::Ansicht {
   std::unique_ptr<Reiterleiste> reiter;
   std::string buehne, seite_builds, seite_items;
   std::unique_ptr<Aktivleiste> aktivleiste;
+  // Below the bar, only while the active build names items the item list lacks.
+  std::string aktiv_luecke;
   std::string listenkarte;
   std::optional<app_theme::Rollbereich> liste_bereich, detailraum;
   std::string liste;  // the list's container (inside the scroll area)
@@ -171,6 +173,7 @@ class BuildsAnsicht : public app::Ansicht {
   void fusszeile_ordnen();
   void fussnote_einpassen();
   void aktivmarke_auffrischen();
+  void luecke_auffrischen(const std::optional<std::string>& aktiv);
   void titel_einpassen(const std::string& titel);
   bool ist_aktiv_angesehen() const;
   void konfig_geaendert(const std::string& pfad);

@@ -152,6 +152,8 @@ void BuildsAnsicht::bot_abschnitt_bauen() {
 
 void BuildsAnsicht::detail_zeigen(const std::string& schluessel) {
   eigen_modus.clear();
+  // Another entry shows from its top, not at the place the last one was scrolled to.
+  if (schluessel != angesehen) detailraum->nach_oben();
   angesehen = schluessel;
   if (schluessel == EIGEN_LEER) {
     zustand_zeigen();
@@ -239,10 +241,21 @@ void BuildsAnsicht::detail_automatik() {
   still({bilanz_fuss, "configure", "-text", t("builds.automatik_fuss")});
 }
 
+namespace {
+
+// An own build of many wins holds items of nearly every pack: the header row shows its
+// most frequent packs whole rather than all of them cut at its edge.
+void pack_marken_anhaengen(std::vector<std::string>& texte, const BuildEintrag& b) {
+  texte.insert(texte.end(), b.packs_anzeige.begin(),
+               b.packs_anzeige.begin() + static_cast<std::ptrdiff_t>(std::min(PACK_MARKEN, b.packs_anzeige.size())));
+}
+
+}  // namespace
+
 void BuildsAnsicht::detail_build(const BuildEintrag& b) {
   std::vector<std::string> texte;
   if (!b.tier.empty()) texte.push_back(t("builds.tier", {{"tier", b.tier}}));
-  texte.insert(texte.end(), b.packs_anzeige.begin(), b.packs_anzeige.end());
+  pack_marken_anhaengen(texte, b);
   if (texte.empty()) texte.push_back(t("builds.neutral"));
   std::string text = beschreibung_text(b.beschreibung);
   if (text.empty()) text = t("builds.keine_beschreibung");
@@ -279,7 +292,7 @@ std::string BuildsAnsicht::eigen_fussnote(const BuildEintrag& build) const {
 
 void BuildsAnsicht::detail_eigen(const BuildEintrag& b) {
   std::vector<std::string> texte{t("eigen.marke")};
-  texte.insert(texte.end(), b.packs_anzeige.begin(), b.packs_anzeige.end());
+  pack_marken_anhaengen(texte, b);
   karte_fuellen(b.name, texte, "tinte_zweit", b.notiz.empty() ? kern_text(b) : b.notiz);
   abschnitt_fuellen(kern_titel, *kern_gitter, t("builds.kern"), b.kern);
   abschnitt_fuellen(flex_titel, *flex_gitter, t("builds.kuer"), b.flex);
@@ -324,8 +337,22 @@ void BuildsAnsicht::markierungen_auffrischen() {
     aktivleiste->setzen(buildname(*aktiv), false);
   else
     aktivleiste->setzen(automatik_voll(), true);
+  luecke_auffrischen(aktiv);
   knopf_auffrischen();
   aktivmarke_auffrischen();
+}
+
+// An active build whose items the item list no longer holds is rated against in vain:
+// the bar says so below itself.
+void BuildsAnsicht::luecke_auffrischen(const std::optional<std::string>& aktiv) {
+  std::optional<scoring::Itemluecke> luecke;
+  if (aktiv && daten && daten->berater) luecke = daten->berater->itemluecke(*aktiv);
+  if (!luecke || luecke->fehlen.empty()) {
+    verbergen_falls(aktiv_luecke);
+    return;
+  }
+  still({aktiv_luecke, "configure", "-text", itemluecke_text(*luecke)});
+  zeigen_falls_nicht(aktiv_luecke, {"-side", "top", "-fill", "x", "-pady", Wort::liste({0, 16}), "-after", aktivleiste->pfad()});
 }
 
 void BuildsAnsicht::knopf_auffrischen() {

@@ -21,6 +21,7 @@
 #include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
+#include "foundation/raum.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
@@ -136,6 +137,7 @@ struct Szene {
   std::vector<std::pair<std::string, double>> wechsel{};
   int spalten_klein = 0, spalten_gross = 0;
   std::string eigen_slug{}, geloescht_name{}, knopf_sofort{};
+  std::string luecke_datei{};  // the stored slug of the build whose items are gone
   std::map<std::string, Sprachstand> stand{};
 
   void merke(const std::string& name, bool wert, const std::string& d = "") {
@@ -208,11 +210,12 @@ struct Szene {
   fl::Szenario kompendium();
   fl::Szenario fenster_und_fehler();
   fl::Szenario eigene();
+  fl::Szenario itemluecke();
   fl::Szenario sprachen();
   fl::Szenario lesefehler_ansehen();
   fl::Szenario schluss();
   std::vector<fl::Szenario> szenarien() {
-    return {erstes_lesen(), builds_seite(), kompendium(), fenster_und_fehler(), eigene(), sprachen(),
+    return {erstes_lesen(), builds_seite(), kompendium(), fenster_und_fehler(), eigene(), itemluecke(), sprachen(),
             lesefehler_ansehen(), schluss()};
   }
   void fenster_urteile();
@@ -237,7 +240,7 @@ fl::Szenario Szene::erstes_lesen() {
          merke("ohne_eigene", !eintrag_zu(std::string(EIGEN_LEER)) && teile == std::pair<int, int>{1 + (bots > 0), bots > 0} &&
                                   text_von(v->kopf->beischrift_label()).find("eigene") == std::string::npos,
                fmt::format("{} Trenner, {} Titel", teile.first, teile.second));
-       }, [this] { return v->zustand != "laedt"; }}
+       }, [this] { return v->zustand != "laedt"; }, "das erste Lesen ist vorbei"}
   }};
 }
 
@@ -472,7 +475,7 @@ fl::Szenario Szene::fenster_und_fehler() {
       {"klein_pruefen", [&] {
          gitter_jetzt();
          spalten_klein = v->flex_gitter->spalten();
-       }, [&] { return tk::rufen({"winfo", "width", "."}) == "980"; }},
+       }, [&] { return tk::rufen({"winfo", "width", "."}) == "980"; }, "das Fenster ist 980 px breit"},
       {"foto_klein", [&] { foto("builds-mindestmass.png"); }},
       {"gross_machen", [&] { tk::rufen({"wm", "geometry", ".", "1180x760+80+40"}); }},
       {"aus_und_ein", [&] {
@@ -482,7 +485,7 @@ fl::Szenario Szene::fenster_und_fehler() {
          v->aktivieren();
          merke("fenstergroesse", spalten_klein > 0 && spalten_gross > spalten_klein && v->abmelden,
                fmt::format("{} Spalten bei 980 px, {} bei 1180 px", spalten_klein, spalten_gross));
-       }, [&] { return tk::rufen({"winfo", "width", "."}) == "1180"; }},
+       }, [&] { return tk::rufen({"winfo", "width", "."}) == "1180"; }, "das Fenster ist 1180 px breit"},
       {"warm_fehler", [&] {
          eintraege_vorher = v->eintraege.size();
          v->datenordner = temp / "gibtesnicht";
@@ -492,7 +495,7 @@ fl::Szenario Szene::fenster_und_fehler() {
          merke("warm", v->zustand == "fertig" && v->eintraege.size() == eintraege_vorher &&
                            text_von(v->kopf->beischrift_label()).find("zuletzt gelesene Stand") != std::string::npos,
                text_von(v->kopf->beischrift_label()));
-       }, [&] { return v->fehlertext_.find("items.json") != std::string::npos; }},
+       }, [&] { return v->fehlertext_.find("items.json") != std::string::npos; }, "das Neulesen ohne Datenordner nennt items.json"},
       {"fehler_ausloesen", [&] {
          v->daten = nullptr;
          v->aktualisieren();
@@ -501,7 +504,7 @@ fl::Szenario Szene::fenster_und_fehler() {
          merke("fehler", v->zustand == "fehler" && !gepackt(v->detail->pfad()) &&
                              v->fehlertext_ == "Die Datei items.json fehlt im Ordner data.",
                v->fehlertext_);
-       }, [&] { return v->zustand == "fehler"; }},
+       }, [&] { return v->zustand == "fehler"; }, "der Zustand fehler"},
       {"foto_fehler", [&] { foto("builds-fehler.png"); }},
       {"fehler_beheben", [&] {
          v->datenordner = daten;
@@ -516,7 +519,7 @@ fl::Szenario Szene::fenster_und_fehler() {
          merke("erholt", v->zustand == "fertig" && neu_gelesen() && v->treffer().size() == 185, v->zustand);
          merke("reihenfolge", std::is_sorted(s.begin(), s.end()) && std::adjacent_find(s.begin(), s.end()) == s.end() &&
                                   s.back() < static_cast<long>(reihe.size()));
-       }, [&] { return v->zustand == "fertig"; }}
+       }, [&] { return v->zustand == "fertig"; }, "der Zustand fertig nach dem Beheben"}
   }, [this] { return ohne_daten(); }};
 }
 
@@ -538,11 +541,18 @@ fl::Szenario Szene::eigene() {
                              teile == std::pair<int, int>{2 + (bots > 0), 1 + (bots > 0)} &&
                              text_von(v->kopf->beischrift_label()).find("eigene Builds") != std::string::npos,
                fmt::format("{} eigene, {} Eintraege", e.size(), v->eintraege.size()));
-         merke("eigene_zeilen", erster && !erster->zweit().empty() && text_von(erster->zweit()) == bilanz_zeile(bilanz) && meta &&
-                                    meta->zweit().empty());
+         // The row shows the balance line as its room allows: whole, or cut with "…" where it has no room.
+         const auto zeile = erster && !erster->zweit().empty()
+                                ? std::optional(app_theme::einpassung(erster->zweit(), bilanz_zeile(bilanz)))
+                                : std::nullopt;
+         merke("eigene_zeilen", zeile && zeile->richtig && meta && meta->zweit().empty(),
+               !zeile ? "keine zweite Zeile"
+               : zeile->gekuerzt ? fmt::format("gekuerzt auf \"{}\": \"{}\" braucht {} px, die Zeile hat {} px",
+                                               zeile->gezeigt, bilanz_zeile(bilanz), zeile->noetig, zeile->platz)
+                                 : zeile->gezeigt);
          merke("eigene_bilanz", !bilanz.gruppe.empty() && bilanz.spiele > 0 && bilanz.gewertet >= 2 && bilanz.siege >= 2,
                Json(bilanz).dump());
-       }, [&] { return neu_gelesen() && v->daten->eigene.size() == 2; }},
+       }, [&] { return neu_gelesen() && v->daten->eigene.size() == 2; }, "neu gelesene Daten mit zwei eigenen Builds"},
       {"eigen_ansehen", [&] {
          const auto vor = paar();
          v->detail_zeigen(erstes(v->daten->eigene, "eigene Builds").slug);
@@ -555,9 +565,21 @@ fl::Szenario Szene::eigene() {
                                   text_von(v->bilanz_neben).find("gespeichert am") != std::string::npos &&
                                   text_von(v->bilanz_fuss).find("Ausrichtung") != std::string::npos,
                text_von(v->bilanz_neben));
+         // A build of many wins has more tiles than the card's room holds: then the card
+         // without its tiles fits, and scrolling brings its buttons into view.
+         bool passt = noetig > 0 && noetig <= sichtbar;
+         if (noetig > sichtbar) {
+           const int kacheln_hoch = tk::wert_oder({"winfo", "height", v->kern_gitter->pfad()}, 0) +
+                                    tk::wert_oder({"winfo", "height", v->flex_gitter->pfad()}, 0);
+           app_theme::in_sicht_bringen(v->knopf_loeschen->pfad());
+           tk::rufen({"update", "idletasks"});
+           passt = noetig - kacheln_hoch <= sichtbar && app_theme::sichtbare_breite(v->knopf_loeschen->pfad()).has_value();
+           v->detailraum->nach_oben();
+         }
          merke("eigen_knoepfe", gepackt(v->knopf_umbenennen->pfad()) && gepackt(v->knopf_loeschen->pfad()) &&
-                                    kacheln(*v->kern_gitter) > 0 && noetig > 0 && noetig <= sichtbar,
-               fmt::format("{} Kern, {} Flex, {} von {} px", kacheln(*v->kern_gitter), kacheln(*v->flex_gitter), noetig, sichtbar));
+                                    kacheln(*v->kern_gitter) > 0 && passt,
+               fmt::format("{} Kern, {} Flex, {} von {} px{}", kacheln(*v->kern_gitter), kacheln(*v->flex_gitter), noetig,
+                           sichtbar, noetig > sichtbar ? "; mehr Kacheln als Platz: gerollt sind die Knoepfe zu sehen" : ""));
        }},
       {"eigen_aktiv", [&] {
          eigen_slug = v->angesehen;
@@ -603,7 +625,7 @@ fl::Szenario Szene::eigene() {
          for (const auto& b : v->daten->eigene)
            if (b.name == "Mein Siegbuild") return true;
          return false;
-       }},
+       }, "ein eigenes Build namens Mein Siegbuild"},
       {"eigen_loeschen_fragen", [&] {
          const auto& e = v->daten->eigene;
          const std::string zweiter = (e.size() > 1 ? e[1] : erstes(e, "eigene Builds")).slug;
@@ -631,7 +653,7 @@ fl::Szenario Szene::eigene() {
          const bool gemeldet = std::any_of(meldungen.begin(), meldungen.end(),
                                            [](const auto& m) { return m.second.find("gelöscht") != std::string::npos; });
          merke("geloescht", erstes(v->daten->eigene, "eigene Builds").name != geloescht_name && gemeldet, geloescht_name);
-       }, [&] { return v->daten->eigene.size() == 1; }},
+       }, [&] { return v->daten->eigene.size() == 1; }, "genau ein eigenes Build"},
       {"letzten_loeschen", [&] {
          v->detail_zeigen(erstes(v->daten->eigene, "eigene Builds").slug);
          v->eigen_loeschen_fragen();
@@ -645,7 +667,7 @@ fl::Szenario Szene::eigene() {
                                   texte.find("Statistik") != std::string::npos && texte.find("Zur Statistik") != std::string::npos,
                texte);
          merke("aktiv_geloescht", ist_vorgabe());
-       }, [&] { return v->daten->eigene.empty() && v->angesehen == EIGEN_LEER; }},
+       }, [&] { return v->daten->eigene.empty() && v->angesehen == EIGEN_LEER; }, "kein eigenes Build, die Leerzeile angesehen"},
       {"foto_eigene_leer", [&] { foto("builds-eigene-leer.png"); }},
       {"leerzustand_verlassen", [&] {
          for (const auto& kind : tk::als_liste(tk::rufen({"winfo", "children", v->zustandsinhalt})))
@@ -665,6 +687,41 @@ fl::Szenario Szene::eigene() {
   }, [this] { return ohne_zwei_eigene(); }};
 }
 
+// An own build whose items the item list no longer holds (an item list replaced since
+// it was saved), made active: the bar says that the overlay rates against it in vain.
+fl::Szenario Szene::itemluecke() {
+  static constexpr const char* NAME = "Verschwundene Gegenstaende";
+  const auto gelesen = [this]() -> const BuildEintrag* {
+    for (const auto& b : v->daten->eigene)
+      if (b.name == NAME) return &b;
+    return nullptr;
+  };
+  return {"Aktives Build ohne Gegenstaende", {
+      {"luecke_anlegen", [&] {
+         const Json build{{"name", NAME}, {"items", Json::array()},
+                          {"core", {"selbstpruefung-weg-a", "selbstpruefung-weg-b"}}, {"flex", Json::array()}};
+         luecke_datei = eigene_builds::anlegen(build, daten).value("slug", "");
+       }},
+      {"luecke_aktiv", [this, gelesen] {
+         v->detail_zeigen(gelesen()->slug);
+         v->aktiv_schalten();
+         const std::string text = text_von(v->aktiv_luecke);
+         merke("luecke", gepackt(v->aktiv_luecke) && text.find("Keiner der 2 Gegenstände") != std::string::npos &&
+                             text.find(NAME) != std::string::npos,
+               text);
+       }, [this, gelesen] { return gelesen() != nullptr; }, "das eigene Build ohne bekannte Gegenstaende ist gelesen"},
+      {"foto_luecke", [&] { foto("builds-itemluecke.png"); }},
+      {"luecke_automatik", [&] {
+         v->auf_automatik();
+         merke("luecke_weg", !gepackt(v->aktiv_luecke) && ist_vorgabe());
+       }},
+      {.name = "luecke_loeschen", .tun = [&] { if (!luecke_datei.empty()) eigene_builds::loeschen(luecke_datei, daten); },
+       .immer = true},
+      {"luecke_geloescht", [] {}, [this, gelesen] { return !gelesen() && v->erledigt == v->generation; },
+       "das Build ohne bekannte Gegenstaende ist wieder fort"}
+  }, [this] { return ohne_daten(); }};
+}
+
 fl::Szenario Szene::sprachen() {
   return {"Sprachen", {
       {"deutscher_stand", [&] {
@@ -682,7 +739,7 @@ fl::Szenario Szene::sprachen() {
          gitter_jetzt();
          stand["en"] = sprachstand(*v);
          merke("englisch_treffer", v->daten->items.size() == 185);
-       }, [&] { return v->daten->sprache == "en" && v->zustand == "fertig"; }},
+       }, [&] { return v->daten->sprache == "en" && v->zustand == "fertig"; }, "englisch gelesene Daten, Zustand fertig"},
       {"foto_englisch", [&] { foto("builds_en.png"); }},
       {"englisches_kompendium", [&] {
          v->reiter->waehlen("items");
@@ -726,13 +783,13 @@ fl::Szenario Szene::sprachen() {
                fmt::format("Gift {} Treffer, erste Zeile {} ({}, Marke '{}'), Hinweis {}", gift, erste->name, erste->seltenheit,
                            erste->fremdsprache, hinweis ? (*hinweis)[0] + " / " + (*hinweis)[1] + " / " + (*hinweis)[3] : "-"));
          v->reiter->waehlen("builds");
-         sprache::sprache_setzen("de");
        }},
+      {.name = "auf_deutsch_zurueck", .tun = [] { sprache::sprache_setzen("de"); }, .immer = true},
       {"deutsch_wieder_da", [&] {
          v->detail_zeigen("silver-moon");
          gitter_jetzt();
          stand["de2"] = sprachstand(*v);
-       }, [&] { return v->daten->sprache == "de" && v->zustand == "fertig"; }}
+       }, [&] { return v->daten->sprache == "de" && v->zustand == "fertig"; }, "deutsch gelesene Daten, Zustand fertig"}
   }, [this] { return ohne_daten(); }};
 }
 
@@ -760,9 +817,9 @@ fl::Szenario Szene::lesefehler_ansehen() {
            if (gezeigt != englisch) anders.push_back(fmt::format("{} '{}' statt '{}'", wo, gezeigt, englisch));
          merke("lesefehler_englisch", anders.empty() && v->fehlertext_ != fehler_de,
                anders.empty() ? v->fehlertext_ : verbunden(anders, "; "));
-         fl::sprache_wechseln("de");
-       }, [&] { return v->zustand == "fehler" && v->fehlertext_ != fehler_de; }},
-      {"fehler_wieder_deutsch", [] {}, [&] { return v->zustand == "fehler" && v->fehlertext_ == fehler_de; }}
+       }, [&] { return v->zustand == "fehler" && v->fehlertext_ != fehler_de; }, "der Fehlertext auf Englisch"},
+      {.name = "wieder_deutsch", .tun = [] { fl::sprache_wechseln("de"); }, .immer = true},
+      {"fehler_wieder_deutsch", [] {}, [&] { return v->zustand == "fehler" && v->fehlertext_ == fehler_de; }, "der Fehlertext wieder auf Deutsch"}
   }, {}, [this] { return lesefehler; }};
 }
 
@@ -823,10 +880,10 @@ void Szene::fenster_urteile() {
       {"Fenstergroesse und Fehler", "reihenfolge", "Karte von cleave: Kern, Kern-Gitter, Flex, Flex-Gitter, Trenner in dieser Reihenfolge"},
       {"Erstes Lesen", "ohne_eigene", "ohne eigene Builds: kein eigener Abschnitt, keine Leerzeile, Kopf ohne eigene"},
       {"Eigene Builds", "eigene", "zwei eigene Builds: 10 Eintraege plus Spieltage, eigener Abschnitt, Kopf nennt eigene Builds"},
-      {"Eigene Builds", "eigene_zeilen", "eigener Eintrag zweizeilig mit seiner Bilanzzeile, Meta-Eintrag einzeilig"},
+      {"Eigene Builds", "eigene_zeilen", "eigener Eintrag zweizeilig mit seiner Bilanzzeile (ganz oder auf ihren Platz gekuerzt), Meta-Eintrag einzeilig"},
       {"Eigene Builds", "eigene_bilanz", "Bilanz aus echten Durchgaengen: Gruppe, Spiele, mindestens zwei Siege"},
       {"Eigene Builds", "eigen_karte", "eigene Karte: Einstellungen unberuehrt, Marke EIGEN, Bilanz, gespeichert am, Ausrichtung"},
-      {"Eigene Builds", "eigen_knoepfe", "eigene Karte: Umbenennen und Loeschen, Kacheln, passt ohne Rollen"},
+      {"Eigene Builds", "eigen_knoepfe", "eigene Karte: Umbenennen und Loeschen, Kacheln, passt ohne Rollen (mehr Kacheln als Platz: rollt bis zu den Knoepfen)"},
       {"Eigene Builds", "eigen_aktiv", "eigenes Build aktivierbar mit allen vier Markierungen"},
       {"Eigene Builds", "abgeschnitten_eigen", "mit aktivem eigenem Build nichts abgeschnitten"},
       {"Eigene Builds", "eigen_nur_eigen", "bomba und Automatik ohne Umbenennen und Loeschen; eigenes bleibt aktiv"},
@@ -839,6 +896,8 @@ void Szene::fenster_urteile() {
       {"Eigene Builds", "eigene_leer", "letztes geloescht: Leerzeile angesehen, Karte weicht dem Leerzustand mit Zur Statistik"},
       {"Eigene Builds", "aktiv_geloescht", "das aktive wurde geloescht: Automatik"},
       {"Eigene Builds", "zur_statistik", "Zur Statistik fuehrt genau einmal zur Statistik; Karte kommt zurueck"},
+      {"Aktives Build ohne Gegenstaende", "luecke", "aktives eigenes Build ohne Gegenstaende der Liste: Hinweis unter der Leiste nennt es"},
+      {"Aktives Build ohne Gegenstaende", "luecke_weg", "zurueck auf Automatik: kein Hinweis mehr"},
       {"Sprachen", "englisch_treffer", "englisch: alle 185 Gegenstaende"},
       {"Sprachen", "englisch_wahl", "englisches Kompendium: Spaltenkoepfe, Zaehler, Fussnote, Bereichsbeschriftungen"},
       {"Sprachen", "abgeschnitten_kompendium", "englisches Kompendium: nichts abgeschnitten"},
@@ -852,9 +911,10 @@ void Szene::fenster_urteile() {
                    {{"Lesefehler", "lesefehler", "erstes Lesen gescheitert: Zustand fehler, Karte verborgen, Datei genannt"},
                     {"Lesefehler", "lesefehler_englisch", "Lesefehler auf Englisch: Reiter, Kopf, Menues und Fehlertext"}});
   }
+  // A scenario left out, or one a step of which threw, recorded nothing to judge.
   for (const auto& [szenario, name, text] : urteile) {
-    if (const auto aus = lauf.ausgelassen().find(szenario); aus != lauf.ausgelassen().end()) {
-      p.ueberspringe(text, aus->second);
+    if (const auto grund = lauf.ungesehen({szenario})) {
+      p.ueberspringe(text, *grund);
       continue;
     }
     if (const auto grund = sprung.find(name); grund != sprung.end()) {
@@ -865,20 +925,18 @@ void Szene::fenster_urteile() {
     if (name == "bereich_zeit" || name == "suche_zeit") p.pruefe_zeit(ok.count(name) && ok[name], text, detail[name]);
     else p.pruefe(ok.count(name) && ok[name], text, detail[name]);
   }
-  if (const auto aus = lauf.ausgelassen().find("Kompendium"); aus != lauf.ausgelassen().end())
-    p.ueberspringe("weniger als 30 Zeilen-Widgets im Kompendium", aus->second);
+  if (const auto grund = lauf.ungesehen({"Kompendium"}))
+    p.ueberspringe("weniger als 30 Zeilen-Widgets im Kompendium", *grund);
   else
     p.pruefe(max_zeilen > 0 && max_zeilen < 30, "weniger als 30 Zeilen-Widgets im Kompendium", std::to_string(max_zeilen));
 }
 
 void Szene::sprach_urteile() {
   p.kopf("Deutsch und Englisch");
-  // Without data the language scenario was left out: its verdicts are skipped with its reason.
-  const auto aus = lauf.ausgelassen().find("Sprachen");
-  const auto urteil = [&](bool wert, std::string_view text, std::string_view d = {}) {
-    if (aus != lauf.ausgelassen().end()) p.ueberspringe(text, aus->second);
-    else p.pruefe(wert, text, d);
-  };
+  // Without data the language scenario was left out, or a step of it threw: its verdicts
+  // are skipped with that reason.
+  const auto aus = lauf.ungesehen({"Sprachen"});
+  const auto urteil = [&](bool wert, std::string_view text, std::string_view d = {}) { p.pruefe_ohne(aus, wert, text, d); };
   const auto& de = stand["de"];
   const auto& en = stand["en"];
   const auto& de2 = stand["de2"];
@@ -903,7 +961,7 @@ void Szene::sprach_urteile() {
   urteil(knopf_sofort == "Use for rating", "Hauptknopf gleich nach dem Wechsel englisch", knopf_sofort);
   urteil(de.abgeschnitten.empty() && en.abgeschnitten.empty(), "nichts abgeschnitten (deutsch und englisch)",
          de.abgeschnitten + en.abgeschnitten);
-  if (aus == lauf.ausgelassen().end())
+  if (!aus)
     p.info(fmt::format("Kartenhoehe Silver Moon: de {} px, en {} px (sichtbar {} px)", de.noetig, en.noetig, de.sichtbar));
   urteil(de.noetig > 0 && en.noetig > 0 && en.noetig <= de.noetig, "englische Karte nicht hoeher als die deutsche");
   p.pruefe(sprache::fehlende_schluessel().empty() && sprache::zurueckfaelle().empty(),

@@ -122,6 +122,13 @@ std::string automatik_text() { return t("builds.automatik"); }
 std::string automatik_zusatz() { return t("builds.automatik_zusatz"); }
 std::string automatik_voll() { return automatik_text() + " " + automatik_zusatz(); }
 
+std::string itemluecke_text(const scoring::Itemluecke& luecke) {
+  const bool alle = luecke.fehlen.size() >= luecke.gesamt;
+  return t(alle ? "builds.aktiv_fehlen_alle" : "builds.aktiv_fehlen",
+           {{"name", luecke.name}, {"fehlen", app_theme::zahl(static_cast<long long>(luecke.fehlen.size()))},
+            {"gesamt", app_theme::zahl(static_cast<long long>(luecke.gesamt))}});
+}
+
 std::string bot_schluessel(const Json& tag) {
   return std::string(BOT_PRAEFIX) + (tag.is_string() ? tag.get<std::string>() : json_io::py_text(tag));
 }
@@ -135,7 +142,7 @@ std::string bot_zweitzeile(const bot_builds::SpieltagReferenz& spieltag) {
 std::vector<std::string> bot_marken(const bot_builds::SpieltagReferenz& spieltag) {
   std::vector<std::string> marken;
   for (const auto& paar : spieltag.pakete) {
-    if (marken.size() == 3) break;
+    if (marken.size() == PACK_MARKEN) break;
     const std::string& name = paar.first;
     if (name.empty()) continue;
     marken.push_back(deutsch() ? scoring::pack_label(name) : name);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "evaluation/bot_builds.hpp"
+#include "evaluation/scoring.hpp"
 #include "foundation/itemliste.hpp"
 #include "foundation/json_io.hpp"
 #include "views/builds/eintrag.hpp"
@@ -23,6 +24,8 @@ using Json = json_io::Json;
 
 // Layout (px) and times (ms).
 inline constexpr int LISTENBREITE = 240;
+// Pack marks on a card: the most frequent packs, as many as a card's header row holds.
+inline constexpr std::size_t PACK_MARKEN = 3;
 inline constexpr int NAMENSFELD_BREITE = 280;  // the rename field where the card has the room
 inline constexpr int EINTRAG_HOEHE = 42;
 inline constexpr int EINTRAG_HOEHE_AUTO = 56;
@@ -119,6 +122,10 @@ std::string kachelname(const std::string& name);
 std::string automatik_text();
 std::string automatik_zusatz();
 std::string automatik_voll();
+
+// What it means for the overlay that the item list lacks items of the active build
+// (none of them there, or some); the Videzar view says it as well.
+std::string itemluecke_text(const scoring::Itemluecke& luecke);
 
 std::string bot_schluessel(const Json& tag);
 bool ist_bot(std::string_view schluessel);

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <map>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include "exchange/report.hpp"
 #include "foundation/katalog_pruefung.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/tempordner.hpp"
 #include "game/history_archive.hpp"
@@ -164,14 +166,22 @@ void echte_daten_pruefen(Pruefung& pruefung, Echtdaten& d) {
   // checks on the newest run still know the archive holds some.
   d.stand = history_archive::archivstand();
   d.alle = history_archive::laeufe_von(*d.stand);
-  try {
-    d.bi = std::make_shared<build_identity::BuildIdentity>();
-  } catch (const std::exception& e) {
-    // The one line that names the damaged list; what needs it is skipped below and later.
+  std::optional<std::string> fehler;
+  const auto ursache = itemliste::ursache();
+  if (!ursache) {
+    try {
+      d.bi = std::make_shared<build_identity::BuildIdentity>();
+    } catch (const std::exception& e) {
+      fehler = e.what();
+    }
+  }
+  if (!d.bi) {
+    // The one line that names the damaged or empty list; what needs it is skipped below and later.
     std::cout << fmt::format("  {} Durchgänge", d.alle.size()) << std::endl;
     pruefung.pruefe(d.alle.size() >= 10, "genug Daten (mindestens 10 Durchgänge)", std::to_string(d.alle.size()));
-    pruefung.pruefe(false, "Gegenstandsliste lesbar", e.what());
-    d.ohne_items = "Gegenstandsliste nicht lesbar";
+    if (ursache) pruefung.nenne(itemliste::LESBAR, *ursache);
+    else pruefung.pruefe(false, itemliste::LESBAR, *fehler);
+    d.ohne_items = ursache ? ursache->kurz : "Gegenstandsliste nicht lesbar";
     for (const char* text : {"Gruppen aus Durchgängen", "führende Gruppe", "Vertrauensregel", "beide Seiten der Bestenliste"})
       pruefung.ueberspringe(text, *d.ohne_items);
     return;
@@ -183,8 +193,14 @@ void echte_daten_pruefen(Pruefung& pruefung, Echtdaten& d) {
                            bilanz.size())
             << std::endl;
   pruefung.pruefe(d.alle.size() >= 10, "genug Daten (mindestens 10 Durchgänge)", std::to_string(d.alle.size()));
-  pruefung.pruefe(!gruppen.empty() && gruppen.size() <= d.alle.size(), "Gruppen aus Durchgängen");
-  if (!gruppen.empty()) {
+  // Groups, their balances and both sides of the leaderboard come from runs: without any
+  // there is nothing to judge (the check before failed on it).
+  const std::string_view ohne_runs = "kein Durchgang im Archiv";
+  pruefung.pruefe_ueber(d.alle.size(), ohne_runs, !gruppen.empty() && gruppen.size() <= d.alle.size(),
+                        "Gruppen aus Durchgängen");
+  if (gruppen.empty()) {
+    pruefung.ueberspringe("führende Gruppe", d.alle.empty() ? ohne_runs : "keine Gruppe");
+  } else {
     const auto beste = std::ranges::max_element(gruppen, {}, &build_identity::BuildGruppe::siege);
     pruefung.pruefe(urteil::fuehrende_gruppe_stimmt(gruppierung, d.alle), "führende Gruppe",
            fmt::format("{}: {} Siege in {} Spielen", beste->name, beste->siege, beste->anzahl));
@@ -198,19 +214,30 @@ void echte_daten_pruefen(Pruefung& pruefung, Echtdaten& d) {
         (gewertet < app_theme::PROZENT_AB_BEOBACHTUNGEN && enthaelt(text, "%")))
       ++verstoesse;
   }
-  pruefung.pruefe(verstoesse == 0, "Vertrauensregel", std::to_string(verstoesse));
+  pruefung.pruefe_ueber(gruppen.size(), d.alle.empty() ? ohne_runs : "keine Gruppe", verstoesse == 0, "Vertrauensregel",
+                        std::to_string(verstoesse));
   int plus = 0, minus = 0;
   for (const auto& b : bilanz) {
     plus += b.in_siegen > b.in_niederlagen;
     minus += b.in_siegen < b.in_niederlagen;
   }
-  // An item can carry only where runs were won and brake only where they were lost.
-  const auto siege = std::ranges::count_if(d.alle, [](const auto* l) { return l->sieg_streng(); });
-  const auto niederlagen = std::ranges::count_if(d.alle, [](const auto* l) { return l->niederlage_streng(); });
-  if (siege == 0 || niederlagen == 0)
-    pruefung.ueberspringe("beide Seiten der Bestenliste", siege == 0 ? "kein Sieg im Archiv" : "keine Niederlage im Archiv");
+  // Each side as the runs fill it, counted here apart: an item carries where it was in
+  // more wins than defeats. One build played all along, won more often than not, leaves
+  // the braking side empty.
+  std::map<std::string, std::pair<int, int>> je_item;  // wins, defeats
+  for (const auto* l : d.alle)
+    if (l->sieg_streng() || l->niederlage_streng())
+      for (const auto& slug : build_identity::eindeutige_slugs(l->turm_slugs))
+        ++(l->sieg_streng() ? je_item[slug].first : je_item[slug].second);
+  int plus_soll = 0, minus_soll = 0;
+  for (const auto& [slug, zahl] : je_item)
+    if (zahl.first + zahl.second >= MIN_VORKOMMEN) plus_soll += zahl.first > zahl.second, minus_soll += zahl.first < zahl.second;
+  if (plus_soll == 0 || minus_soll == 0)
+    pruefung.ueberspringe("beide Seiten der Bestenliste", plus_soll == 0 ? "kein Gegenstand mit mehr Siegen als Niederlagen im Archiv"
+                                                                          : "kein Gegenstand mit mehr Niederlagen als Siegen im Archiv");
   else
-    pruefung.pruefe(plus > 0 && minus > 0, "beide Seiten der Bestenliste", fmt::format("{} getragen, {} gebremst", plus, minus));
+    pruefung.pruefe(plus == plus_soll && minus == minus_soll, "beide Seiten der Bestenliste",
+                    fmt::format("{} getragen, {} gebremst (im Archiv {} und {})", plus, minus, plus_soll, minus_soll));
 }
 
 void deutung_pruefen(Pruefung& pruefung, Echtdaten& d) {
@@ -235,8 +262,13 @@ void deutung_pruefen(Pruefung& pruefung, Echtdaten& d) {
   }
   // A check that says something only with resolved names is skipped without them.
   const auto mit_kompendium = [&](bool ok, const std::string& text, const std::string& detail = {}) {
-    if (d.ohne_kompendium) pruefung.ueberspringe(text, *d.ohne_kompendium);
-    else pruefung.pruefe(ok, text, detail);
+    pruefung.pruefe_ohne(d.ohne_kompendium, ok, text, detail);
+  };
+  // ... and one over the archive's runs only with runs.
+  const auto ueber_runs = [&](bool ok, const std::string& text, const std::string& detail = {}) {
+    pruefung.pruefe_ohne(d.ohne_kompendium.or_else([&] {
+      return d.alle.empty() ? std::optional<std::string>("kein Durchgang im Archiv") : std::nullopt;
+    }), ok, text, detail);
   };
 
   int plaetze = 0, verbessert = 0, gedeutet_ = 0, none = 0, offen = 0;
@@ -252,8 +284,8 @@ void deutung_pruefen(Pruefung& pruefung, Echtdaten& d) {
   std::cout << fmt::format("    {} Plätze, {} mit Verbesserung, {} gedeutet, {} none, {} ungedeutet", plaetze,
                            verbessert, gedeutet_, none, offen)
             << std::endl;
-  mit_kompendium(offen == 0, "ganzes Archiv gedeutet", std::to_string(offen));
-  mit_kompendium(gedeutet_ > 0 && verbessert > 0, "etwas zu zeigen");
+  ueber_runs(offen == 0, "ganzes Archiv gedeutet", std::to_string(offen));
+  ueber_runs(gedeutet_ > 0 && verbessert > 0, "etwas zu zeigen");
   if (d.alle.empty()) {
     pruefung.ueberspringe("Prüfungen am neuesten Durchgang", "kein Durchgang im Archiv");
     return;
@@ -266,8 +298,13 @@ void deutung_pruefen(Pruefung& pruefung, Echtdaten& d) {
     pruefung.pruefe(!it->herkunft.empty(), "Option nennt ihre Begegnung", it->name + " / " + it->herkunft);
   else
     pruefung.ueberspringe("Option nennt ihre Begegnung", "keine Begegnungs-Option im neuesten Durchgang");
-  mit_kompendium(std::ranges::all_of(neu.begegnungen, [](const Deutungszeile& z) { return !z.gewaehlt || !z.sprite.empty(); }),
-                 "Bilder der Begegnungen");
+  // A chosen option shows the picture its compendium entry has; some entries have none.
+  const auto bild_wie_im_kompendium = [&](const Deutungszeile& z) {
+    if (!z.gewaehlt || !z.sprite.empty()) return true;
+    const auto eintrag = d.codex ? d.codex->aufloesen(z.kennung) : std::nullopt;
+    return z.gedeutet && eintrag && eintrag->eintrag && eintrag->eintrag->sprite.empty();
+  };
+  mit_kompendium(std::ranges::all_of(neu.begegnungen, bild_wie_im_kompendium), "Bilder der Begegnungen");
   const auto nichts = durchgang_aufloesen(
       d.codex.get(), history_archive::Archivlauf::aus(Json{{"begegnungen", Json::array({"none"})}}), "de");
   pruefung.pruefe(nichts.begegnungen.size() == 1 && !nichts.begegnungen[0].gewaehlt &&

@@ -9,36 +9,42 @@
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/scoring.hpp"
 #include "foundation/pfade.hpp"
+#include "game/history_archive.hpp"
 #include "game/savefile.hpp"
+#include "views/statistics/statistik_helfer.hpp"
 #include "views/statistics/statistik_selbsttest_teile.hpp"
 
 namespace qv::view_statistik::selbsttest_teile {
+namespace {
+
+bool sieg(const history_archive::Archivlauf& l) { return l.sieg_streng(); }
+bool niederlage(const history_archive::Archivlauf& l) { return l.niederlage_streng(); }
+
+}  // namespace
 
 std::optional<std::string> Ansichtslauf::ohne_daten() const {
+  // The console checks named the damaged or empty list once; here it is only the reason.
+  if (d_.ohne_items) return d_.ohne_items;
   if (v_->daten && v_->zustand != "fehler") return std::nullopt;
-  // The console checks named the damaged list once; here it is only the reason.
-  return d_.ohne_items.value_or("die Ansicht zeigt ihren Lesefehler: " + v_->fehlergrund);
+  return "die Ansicht zeigt ihren Lesefehler: " + v_->fehlergrund;
 }
 
-bool Ansichtslauf::urteil(Pruefung& pruefung, const char* szenario, bool ok, std::string_view text,
-                          std::string_view detail) const {
-  if (const auto it = ausgelassen().find(szenario); it != ausgelassen().end()) {
-    pruefung.ueberspringe(text, it->second);
-    return false;
-  }
-  return pruefung.pruefe(ok, text, detail);
+std::optional<std::string> Ansichtslauf::ohne_durchgang() const {
+  if (auto grund = ohne_daten()) return grund;
+  if (v_->daten->runs.empty()) return "kein Durchgang im Zeitraum";
+  return std::nullopt;
 }
 
 fensterlauf::Szenario Ansichtslauf::zahlen_und_durchgaenge() {
   return {szenario::ZAHLEN, {
-      {"schritt_zahlen", [&] {
+      {schritt::ZAHLEN, [&] {
         a_.segmente.push_back(v_->segmentwahl->gewaehlt());
         a_.koepfe.push_back(rufen({v_->kopf->beischrift_label(), "cget", "-text"}));
         a_.runs_alle = v_->daten ? v_->daten->archiv.anzahl : 0;
         ruhe();
         foto("statistik");
        }},
-      {"schritt_durchgaenge", [&] {
+      {schritt::DURCHGAENGE, [&] {
         v_->segmentwahl->waehlen("durchgaenge");
         a_.segmente.push_back(v_->segmentwahl->gewaehlt());
         foto("statistik-durchgaenge");
@@ -48,7 +54,7 @@ fensterlauf::Szenario Ansichtslauf::zahlen_und_durchgaenge() {
 
 fensterlauf::Szenario Ansichtslauf::einzelkarte() {
   return {szenario::KARTE, {
-      {"schritt_einzelheiten", [&] {
+      {schritt::EINZELHEITEN, [&] {
         a_.karte_vorher = v_->gewaehlter_durchgang;
         a_.erster_run = v_->daten->runs[0].archiv->id;
         auto ziel = erster_mit([](const history_archive::Archivlauf& l) {
@@ -57,10 +63,10 @@ fensterlauf::Szenario Ansichtslauf::einzelkarte() {
             if (nicht_gewaehlt(b.is_string() ? b.get<std::string>() : "")) return true;
           return false;
         });
-        // The newest one is preselected; the click must switch to another.
-        if (!ziel || *ziel == 0) ziel = v_->daten->runs.size() > 1 ? std::optional<std::size_t>(1) : ziel;
-        if (!ziel) return;
+        // The newest one is preselected; the click must switch to another, when there is one.
+        if (!ziel || *ziel == 0) ziel = v_->daten->runs.size() > 1 ? 1 : 0;
         auto& lauf = v_->daten->runs[*ziel];
+        a_.ziel_ist_erster = *ziel == 0;
         const auto t0 = std::chrono::steady_clock::now();
         const auto d = aufgeloest_holen(lauf);
         std::vector<Kachel> kacheln;
@@ -81,40 +87,28 @@ fensterlauf::Szenario Ansichtslauf::einzelkarte() {
         a_.begegnungen = static_cast<int>(d->begegnungen.size());
         a_.bilder = static_cast<int>(da(v_->reihe_turm, "reihe_turm").bilder() + da(v_->reihe_begegnungen, "reihe_begegnungen").bilder());
         a_.fussnote = rufen({da(v_->einzel_fussnote, "einzel_fussnote").pfad(), "cget", "-text"});
+        a_.ziel_ausgelassen = d->ausgelassen > 0;
         a_.ungedeutet = v_->daten->kompendium.ungedeutet.size();
        }},
-      {"schritt_einzelheiten_foto", [&] {
+      {schritt::EINZELHEITEN_FOTO, [&] {
         zur_karte();
         const int titel = tk::rufen_als<int>({"winfo", "rooty", v_->einzel_titel});
         a_.karte_sichtbar = titel >= tk::rufen_als<int>({"winfo", "rooty", leinwand()});
         foto("durchgang-detail");
        }},
-      {"schritt_erster_durchgang", [&] {
-        if (!v_->daten || v_->daten->runs.empty()) return;
+      {schritt::ERSTER_DURCHGANG, [&] {
         klick(0);
         ruhe();
         a_.karte_titel2 = rufen({v_->einzel_titel, "cget", "-text"});
         a_.turm_kacheln2 = da(v_->reihe_turm, "reihe_turm").spalten();
         nach_oben();
        }}
-  }, [this] {
-    // The click must switch the card from the preselected newest run to another one.
-    if (auto grund = ohne_daten()) return grund;
-    return v_->daten->runs.size() < 2 ? std::optional<std::string>("weniger als zwei Durchgänge im Zeitraum")
-                                      : std::nullopt;
-  }};
+  }, [this] { return ohne_durchgang(); }};
 }
 
 std::vector<fensterlauf::Szenario> Ansichtslauf::eigene_builds() {
   // Each own-build scenario needs the runs it makes a build from: without them its
   // steps would record nothing, and the verdicts on them would judge nothing.
-  const auto mit = [this](std::function<bool(const history_archive::Archivlauf&)> art, std::string fehlt) {
-    return [this, art, fehlt]() -> std::optional<std::string> {
-      if (auto grund = ohne_daten()) return grund;
-      if (!erster_mit(art)) return fehlt;
-      return std::nullopt;
-    };
-  };
   const auto gruppe_mit_siegen = [this]() -> std::optional<std::string> {
     if (auto grund = ohne_daten()) return grund;
     std::map<std::size_t, int> siege;
@@ -125,10 +119,8 @@ std::vector<fensterlauf::Szenario> Ansichtslauf::eigene_builds() {
     return fmt::format("keine Gruppe mit {} Siegen im Zeitraum", eigene_builds::KERN_MIN_DURCHGAENGE);
   };
   return {{szenario::SIEG, {
-      {"schritt_eigen_sieg", [&] {
-        auto i = erster_mit([](const history_archive::Archivlauf& l) { return l.sieg_streng(); });
-        if (!i) return;
-        klick(*i);
+      {schritt::EIGEN_SIEG, [&] {
+        klick(*erster_mit(sieg));
         ruhe();
         a_.sieg_knopf = gepackt(da(v_->eigen_knopf_sieg, "eigen_knopf_sieg").pfad());
         a_.flau_knopf = gepackt(da(v_->eigen_knopf_flau, "eigen_knopf_flau").pfad());
@@ -138,17 +130,22 @@ std::vector<fensterlauf::Szenario> Ansichtslauf::eigene_builds() {
         a_.gruppe_knopf_text = da(v_->eigen_knopf_gruppe, "eigen_knopf_gruppe").text();
         a_.woraus = rufen({v_->eigen_woraus, "cget", "-text"});
        }}
-  }, mit([](const history_archive::Archivlauf& l) { return l.sieg_streng(); }, "kein Sieg im Zeitraum")},
-  {szenario::NIEDERLAGE, {
-      {"schritt_eigen_niederlage", [&] {
-        auto i = erster_mit([](const history_archive::Archivlauf& l) { return l.niederlage_streng(); });
-        if (!i) return;
-        klick(*i);
+  }, [this]() -> std::optional<std::string> {
+    if (auto grund = ohne_daten()) return grund;
+    return erster_mit(sieg) ? std::nullopt : std::optional<std::string>("kein Sieg im Zeitraum");
+  }},
+  {szenario::EINER, {
+      {.name = schritt::EIGEN_NIEDERLAGE, .tun = [&] {
+        klick(*erster_mit(niederlage));
         ruhe();
         a_.niederlage_sieg_knopf = gepackt(da(v_->eigen_knopf_sieg, "eigen_knopf_sieg").pfad());
         a_.niederlage_flau_knopf = gepackt(da(v_->eigen_knopf_flau, "eigen_knopf_flau").pfad());
+       }, .hindernis = [this] {
+        return erster_mit(niederlage) ? std::nullopt : std::optional<std::string>("keine Niederlage im Zeitraum");
        }},
-      {"schritt_eigen_panel_einer", [&] {
+      // The proposal from one run is made from the selected run: the defeat, else the
+      // win of the step before, which serves as well.
+      {.name = schritt::EIGEN_PANEL_EINER, .tun = [&] {
         v_->eigen_aus_durchgang();
         ruhe();
         a_.panel_einer = gepackt(v_->eigen_panel);
@@ -159,14 +156,16 @@ std::vector<fensterlauf::Szenario> Ansichtslauf::eigene_builds() {
           a_.einer_kern_belegt = vorschlag.kern_belegt;
           a_.einer_flex = vorschlag.flex.size();
         }
+       }, .hindernis = [this] {
+        return v_->gewaehlter_run ? std::nullopt : std::optional<std::string>("kein Durchgang gewählt");
        }},
-      {"schritt_eigen_abbrechen", [&] {
+      {schritt::EIGEN_ABBRECHEN, [&] {
         v_->eigen_panel_schliessen();
         a_.abgebrochen = !gepackt(v_->eigen_panel) && !v_->eigen_vorschlag && !fs::exists(eigene_builds::pfad());
        }}
-  }, mit([](const history_archive::Archivlauf& l) { return l.niederlage_streng(); }, "keine Niederlage im Zeitraum")},
+  }, [this] { return ohne_durchgang(); }},
   {szenario::GRUPPE, {
-      {"schritt_eigen_panel_gruppe", [&] {
+      {schritt::EIGEN_PANEL_GRUPPE, [&] {
         if (!v_->daten || v_->daten->gruppen.empty()) return;
         const auto& gruppen = v_->daten->gruppen;
         const auto g = static_cast<std::size_t>(std::ranges::max_element(gruppen, {}, &build_identity::BuildGruppe::siege) -
@@ -192,7 +191,7 @@ std::vector<fensterlauf::Szenario> Ansichtslauf::eigene_builds() {
           a_.gruppe_quellen = v_->eigen_vorschlag->value("quelle_ids", Json::array()).size();
         }
        }},
-      {"schritt_eigen_foto", [&] {
+      {schritt::EIGEN_FOTO, [&] {
         rufen({leinwand(), "yview", "moveto", 1.0});
         ruhe();
         const int c_oben = tk::rufen_als<int>({"winfo", "rooty", leinwand()});
@@ -202,14 +201,13 @@ std::vector<fensterlauf::Szenario> Ansichtslauf::eigene_builds() {
         a_.eingabe_sichtbar = e_oben >= c_oben && e_unten <= c_unten;
         foto("statistik-build-speichern");
        }},
-      {"schritt_eigen_speichern", [&] {
+      {schritt::EIGEN_SPEICHERN, [&] {
         rufen({v_->eigen_name, "delete", 0, "end"});
         rufen({v_->eigen_name, "insert", 0, "Frost, wie ich ihn spiele"});
         v_->eigen_speichern();
         v_->eigen_speichern();  // a double click stores one build
-        warten([&] { return !v_->eigen_speichert; });
        }},
-      {"schritt_eigen_geprueft", [&] {
+      {schritt::EIGEN_GEPRUEFT, [&] {
         a_.gespeichert = eigene_builds::alle();
         a_.panel_zu = !gepackt(v_->eigen_panel);
         a_.woraus_danach = rufen({v_->eigen_woraus, "cget", "-text"});
@@ -218,10 +216,10 @@ std::vector<fensterlauf::Szenario> Ansichtslauf::eigene_builds() {
         for (const auto& b : engine.list_eigene()) a_.engine_eigene.push_back(b.name);
         if (!a_.engine_eigene.empty()) a_.engine_herkunft = engine.herkunft_von(a_.engine_eigene.front());
         for (const auto& b : engine.list_builds()) a_.engine_herkuenfte.push_back(b.herkunft);
-       }}
+       }, [&] { return !v_->eigen_speichert; }, "das Speichern des eigenen Builds ist vorbei"}
   }, gruppe_mit_siegen},
   {szenario::LEERER_NAME, {
-      {"schritt_eigen_leer_name", [&] {
+      {schritt::EIGEN_LEER_NAME, [&] {
         v_->eigen_aus_durchgang();
         ruhe();
         rufen({v_->eigen_name, "delete", 0, "end"});
@@ -239,37 +237,38 @@ std::vector<fensterlauf::Szenario> Ansichtslauf::eigene_builds() {
 
 fensterlauf::Szenario Ansichtslauf::zeitraum_und_sprachen() {
   return {szenario::SPRACHEN, {
-      {"schritt_gegenstaende", [&] {
+      {schritt::GEGENSTAENDE, [&] {
         v_->segmentwahl->waehlen("gegenstaende");
         a_.segmente.push_back(v_->segmentwahl->gewaehlt());
+        a_.bestenzeilen = std::ranges::count_if(v_->daten->bilanz, [](const BilanzEintrag& e) { return e.delta != 0; });
         nach_oben();
         a_.sichtbar_gegenstaende = sichtbare_label();
         foto("statistik-gegenstaende");
        }},
-      {"schritt_zeitraum", [&] {
+      {schritt::ZEITRAUM, [&] {
         v_->segmentwahl->waehlen("zahlen");
         v_->zeitraum_setzen("7");
-        geladen();
+       }},
+      {schritt::ZEITRAUM_FOTO, [&] {
         a_.runs_7 = v_->daten ? std::optional<std::size_t>(v_->daten->runs.size()) : std::nullopt;
+        a_.runs_7_im_archiv = zeitraum_filtern(*history_archive::archivstand(), "7").size();
         a_.koepfe.push_back(rufen({v_->kopf->beischrift_label(), "cget", "-text"}));
         nach_oben();
         ruhe();
         a_.sichtbar_zeitraum = sichtbare_label();
         foto("statistik-zeitraum");
-       }},
-      {"schritt_diagrammfeld", [&] {
-        v_->zeitraum_setzen("alle");
-        geladen();
-        v_->diagrammfeld_gewechselt("max_lp");
-       }},
-      {"schritt_gegenprobe", [&] {
+       }, geladen_fuer("7"), "die Daten der letzten 7 Tage sind gelesen"},
+      {schritt::ALLE, [&] { v_->zeitraum_setzen("alle"); }},
+      {schritt::DIAGRAMMFELD, [&] { v_->diagrammfeld_gewechselt("max_lp"); }, geladen_fuer("alle"),
+       "die Daten aller Durchgaenge sind gelesen"},
+      {schritt::GEGENPROBE, [&] {
         const std::string titel = rufen({v_->kopf->titel_label(), "cget", "-text"});
         v_->kopf->setzen(std::string(200, 'W'));
         ruhe();
         a_.gegenprobe = app_theme::abgeschnittene_texte(".");
         v_->kopf->setzen(titel);
        }},
-      {"schritt_deutsch_foto", [&] {
+      {schritt::DEUTSCH_FOTO, [&] {
         v_->segmentwahl->waehlen("zahlen");
         da(v_->auswahl_feld, "auswahl_feld").schluessel_setzen("tag");
         v_->diagrammfeld_gewechselt("tag");
@@ -278,14 +277,14 @@ fensterlauf::Szenario Ansichtslauf::zeitraum_und_sprachen() {
         a_.bilder_["de"] = zustandsbild();
         foto("statistik_de");
        }},
-      {"schritt_englisch", [&] {
+      {schritt::ENGLISCH, [&] {
         sprache::sprache_setzen("en");
         nach_oben();
         ruhe();
         a_.bilder_["en"] = zustandsbild();
         foto("statistik_en");
        }},
-      {"schritt_englisch_durchgaenge", [&] {
+      {schritt::ENGLISCH_DURCHGAENGE, [&] {
         v_->segmentwahl->waehlen("durchgaenge");
         ruhe();
         klick(0);
@@ -301,7 +300,7 @@ fensterlauf::Szenario Ansichtslauf::zeitraum_und_sprachen() {
         zur_karte();
         foto("statistik_en_durchgaenge");
        }},
-      {"schritt_englisch_gegenstaende", [&] {
+      {schritt::ENGLISCH_GEGENSTAENDE, [&] {
         v_->segmentwahl->waehlen("gegenstaende");
         nach_oben();
         a_.en_beschnitten_items = app_theme::verdeckte_texte(".");
@@ -320,12 +319,12 @@ fensterlauf::Szenario Ansichtslauf::zeitraum_und_sprachen() {
         }
         foto("statistik_en_gegenstaende");
        }}
-  }, [this] { return ohne_daten(); }};
+  }, [this] { return ohne_durchgang(); }};
 }
 
 fensterlauf::Szenario Ansichtslauf::zustaende() {
   return {szenario::ZUSTAENDE, {
-      {"schritt_deutsch_zurueck", [&] {
+      {schritt::DEUTSCH_ZURUECK, [&] {
         sprache::sprache_setzen("de");
         v_->segmentwahl->waehlen("zahlen");
         ruhe();
@@ -333,10 +332,11 @@ fensterlauf::Szenario Ansichtslauf::zustaende() {
         for (const auto& k : SEGMENT_SCHLUESSEL) a_.zurueck_segmente.push_back(v_->segmentwahl->knopf_text(std::string(k)));
         a_.zurueck_zeitraum = v_->zeitraum_auswahl->angezeigt();
        }},
-      {"schritt_schmal", [&] {
+      {schritt::SCHMAL, [&] {
         rufen({"wm", "geometry", ".", "980x640"});
-        // The view re-wraps its flowing texts a moment after the last resize.
-        warten([&] { return rufen({"winfo", "width", "."}) == "980" && !v_->breiten_id; });
+       }},
+      // The view re-wraps its flowing texts a moment after the last resize.
+      {schritt::SCHMAL_MESSEN, [&] {
         ruhe();
         // A table wider than its card is cut by the card: its grid must fit its frame.
         auto tabelle_messen = [&](const std::optional<app_theme::Tabelle>& tabelle) {
@@ -357,32 +357,29 @@ fensterlauf::Szenario Ansichtslauf::zustaende() {
         for (auto& t : app_theme::verdeckte_texte(".")) a_.schmal_beschnitten.push_back(t);
         tabelle_messen(v_->gruppentabelle);
         foto("statistik-schmal");
-        rufen({"wm", "geometry", ".", "1180x760"});
-        warten([&] { return rufen({"winfo", "width", "."}) == "1180" && !v_->breiten_id; });
-       }},
-      {"schritt_sichern", [&] {
+       }, breite(980), "das Fenster ist 980 px breit, die Texte sind neu umbrochen"},
+      {.name = schritt::BREIT, .tun = [&] { rufen({"wm", "geometry", ".", "1180x760"}); }, .immer = true},
+      {schritt::SICHERN, [&] {
         a_.meldungen_vor_sichern = meldungen_.size();
         a_.spielstand_da = !savefile::find_save_files().empty();
         v_->verlauf_sichern();
-        warten([&] { return !v_->sichern_laeuft; });
-        geladen();
-       }},
-      {"schritt_leer", [&] {
+       }, breite(1180), "das Fenster ist wieder 1180 px breit, die Texte sind neu umbrochen"},
+      {schritt::LEER, [&] {
         auto leer = std::make_shared<Auswertungsdaten>();
         leer->zeitraum = "alle";
         v_->daten = leer;
         v_->zeichnen();
         nach_oben();
         foto("statistik-leer");
-       }},
-      {"schritt_fehler", [&] {
+       }, [&] { return !v_->sichern_laeuft && !v_->laedt; }, "das Sichern und das Neuladen danach sind vorbei"},
+      {schritt::FEHLER, [&] {
         v_->fehler = std::make_exception_ptr(fs::filesystem_error(
             "Datei nicht gefunden", fs::path(FEHLERDATEI), std::make_error_code(std::errc::no_such_file_or_directory)));
         v_->fehlerzustand_zeigen(klartext(v_->fehler));
         a_.fehler_de = v_->fehlergrund;
         foto("statistik-fehler");
        }},
-      {"schritt_fehler_englisch", [&] {
+      {schritt::FEHLER_ENGLISCH, [&] {
         sprache::sprache_setzen("en");
         ruhe();
         a_.fehler_en = v_->fehlergrund;
@@ -391,11 +388,11 @@ fensterlauf::Szenario Ansichtslauf::zustaende() {
         ruhe();
         a_.fehler_de2 = v_->fehlergrund;
        }},
-      {"schritt_laden", [&] {
+      {schritt::LADEN, [&] {
         v_->ladezustand_zeigen();
         foto("statistik-laden");
        }},
-      {"schritt_schluss", [&] { v_->deaktivieren(); }}
+      {.name = schritt::SCHLUSS, .tun = [&] { v_->deaktivieren(); }, .immer = true}
   }};
 }
 

@@ -129,6 +129,8 @@ struct Aufzeichnung {
   std::string karte_titel, karte_titel2, fussnote;
   int turm_kacheln = -1, begegnung_kacheln = -1, plaetze = -1, begegnungen = -1, bilder = -1, turm_kacheln2 = -1;
   std::size_t ungedeutet = 99;
+  // The card could only show the preselected run again; the target has a skipped encounter.
+  bool ziel_ist_erster = false;
   double textzeit_ms = 1e9, klickzeit_ms = 1e9;
   bool karte_sichtbar = false;
   // own builds
@@ -153,9 +155,13 @@ struct Aufzeichnung {
   std::vector<std::string> engine_herkuenfte;
   bool leer_abgelehnt = false;
   // period
+  bool ziel_ausgelassen = false;  // the clicked run has an encounter stored as "none"
   std::optional<std::size_t> runs_7;
   std::size_t runs_alle = 0;
+  std::size_t runs_7_im_archiv = 0;  // the archive's runs of the last 7 days, counted apart
   int sichtbar_gegenstaende = -1, sichtbar_zeitraum = -1;
+  // Rows of the item leaderboard over all runs (items that carried or braked).
+  std::size_t bestenzeilen = 0;
   std::vector<app_theme::Textstelle> gegenprobe;
   std::map<std::string, Zustandsbild> bilder_;
   // English
@@ -181,12 +187,50 @@ namespace szenario {
 constexpr const char* ZAHLEN = "Zahlen und Durchgaenge";
 constexpr const char* KARTE = "Einzelkarte";
 constexpr const char* SIEG = "Eigenes Build aus einem Sieg";
-constexpr const char* NIEDERLAGE = "Eigenes Build aus einer Niederlage";
+constexpr const char* EINER = "Eigenes Build aus einem Durchgang";
 constexpr const char* GRUPPE = "Eigenes Build aus einer Gruppe";
 constexpr const char* LEERER_NAME = "Eigenes Build mit leerem Namen";
 constexpr const char* SPRACHEN = "Zeitraum und Sprachen";
 constexpr const char* ZUSTAENDE = "Schmal, Sichern und Zustaende";
 }  // namespace szenario
+
+// The steps, by the names their progress lines and the closing checks give them.
+namespace schritt {
+constexpr const char* ZAHLEN = "schritt_zahlen";
+constexpr const char* DURCHGAENGE = "schritt_durchgaenge";
+constexpr const char* EINZELHEITEN = "schritt_einzelheiten";
+constexpr const char* EINZELHEITEN_FOTO = "schritt_einzelheiten_foto";
+constexpr const char* ERSTER_DURCHGANG = "schritt_erster_durchgang";
+constexpr const char* EIGEN_SIEG = "schritt_eigen_sieg";
+constexpr const char* EIGEN_NIEDERLAGE = "schritt_eigen_niederlage";
+constexpr const char* EIGEN_PANEL_EINER = "schritt_eigen_panel_einer";
+constexpr const char* EIGEN_ABBRECHEN = "schritt_eigen_abbrechen";
+constexpr const char* EIGEN_PANEL_GRUPPE = "schritt_eigen_panel_gruppe";
+constexpr const char* EIGEN_FOTO = "schritt_eigen_foto";
+constexpr const char* EIGEN_SPEICHERN = "schritt_eigen_speichern";
+constexpr const char* EIGEN_GEPRUEFT = "schritt_eigen_geprueft";
+constexpr const char* EIGEN_LEER_NAME = "schritt_eigen_leer_name";
+constexpr const char* GEGENSTAENDE = "schritt_gegenstaende";
+constexpr const char* ZEITRAUM = "schritt_zeitraum";
+constexpr const char* ZEITRAUM_FOTO = "schritt_zeitraum_foto";
+constexpr const char* ALLE = "schritt_alle";
+constexpr const char* DIAGRAMMFELD = "schritt_diagrammfeld";
+constexpr const char* GEGENPROBE = "schritt_gegenprobe";
+constexpr const char* DEUTSCH_FOTO = "schritt_deutsch_foto";
+constexpr const char* ENGLISCH = "schritt_englisch";
+constexpr const char* ENGLISCH_DURCHGAENGE = "schritt_englisch_durchgaenge";
+constexpr const char* ENGLISCH_GEGENSTAENDE = "schritt_englisch_gegenstaende";
+constexpr const char* DEUTSCH_ZURUECK = "schritt_deutsch_zurueck";
+constexpr const char* SCHMAL = "schritt_schmal";
+constexpr const char* SCHMAL_MESSEN = "schritt_schmal_messen";
+constexpr const char* BREIT = "schritt_breit";
+constexpr const char* SICHERN = "schritt_sichern";
+constexpr const char* LEER = "schritt_leer";
+constexpr const char* FEHLER = "schritt_fehler";
+constexpr const char* FEHLER_ENGLISCH = "schritt_fehler_englisch";
+constexpr const char* LADEN = "schritt_laden";
+constexpr const char* SCHLUSS = "schritt_schluss";
+}  // namespace schritt
 
 class Ansichtslauf {
  public:
@@ -195,10 +239,15 @@ class Ansichtslauf {
   // Builds the window and runs the scenarios on the event loop until the last
   // step has closed the window.
   void laufen();
-  // A verdict on what a scenario recorded: skipped with the scenario's reason when it
-  // was left out, since nothing was recorded to judge.
-  bool urteil(Pruefung& pruefung, const char* szenario, bool ok, std::string_view text, std::string_view detail = {}) const;
-  const std::map<std::string, std::string>& ausgelassen() const { return lauf_.ausgelassen(); }
+  // A verdict on what the named steps recorded: skipped with the reason when one was left
+  // out or threw, since nothing was recorded to judge.
+  bool urteil(std::initializer_list<std::string_view> schritte, bool ok, std::string_view text,
+              std::string_view detail = {}) const {
+    return lauf_.urteil(schritte, ok, text, detail);
+  }
+  std::optional<std::string> ungesehen(std::initializer_list<std::string_view> schritte) const {
+    return lauf_.ungesehen(schritte);
+  }
   const Echtdaten& echtdaten() const { return d_; }
 
  private:
@@ -208,8 +257,11 @@ class Ansichtslauf {
   std::vector<fensterlauf::Szenario> eigene_builds();
   fensterlauf::Szenario zeitraum_und_sprachen();
   fensterlauf::Szenario zustaende();
-  // Why the view has nothing to look at: its read failed (a damaged item list). Nothing when it has data.
+  // Why the view has nothing to look at: the item list is damaged or empty, or its read
+  // failed. Nothing when it has data.
   std::optional<std::string> ohne_daten() const;
+  // ... or no run in the period to click.
+  std::optional<std::string> ohne_durchgang() const;
   // The last step: the view deactivated and gone, then the window.
   void schliessen();
   void foto(const std::string& name);
@@ -217,8 +269,13 @@ class Ansichtslauf {
   // workers and the layout.
   void ruhe();
   bool warten(const std::function<bool()>& bedingung);
-  bool geladen() {
-    return warten([&] { return !v_->laedt; });
+  // Step conditions: the view's data of the period read and drawn; the window at this
+  // width with its texts wrapped anew.
+  std::function<bool()> geladen_fuer(std::string zeitraum) {
+    return [this, zeitraum] { return !v_->laedt && v_->daten && v_->daten->zeitraum == zeitraum; };
+  }
+  std::function<bool()> breite(int px) {
+    return [this, px] { return tk::rufen_als<int>({"winfo", "width", "."}) == px && !v_->breiten_id; };
   }
   std::string leinwand() { return rufen({"winfo", "parent", v_->inhalt}); }
   void nach_oben();

@@ -10,6 +10,7 @@
 #include "foundation/faeden.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/itemliste.hpp"
+#include "foundation/pfadumschrift.hpp"
 #include "tk/uebergabe.hpp"
 
 namespace qv::uebersicht {
@@ -307,7 +308,13 @@ void Uebersicht::nach_ui(std::weak_ptr<int> lebt, Uebersicht* self, std::functio
 // ---------------------------------------------------------------- data
 
 void Uebersicht::daten_anfordern() {
-  if (laden_laeuft_) return;
+  // A refresh asked while a read runs may come from a change that read missed: it
+  // runs once that read is over.
+  if (laden_laeuft_) {
+    nachfordern_ = true;
+    return;
+  }
+  nachfordern_ = false;
   laden_laeuft_ = true;
   const int nummer = ++lauf_;
   // A summary on screen is only made again when its inputs changed.
@@ -330,6 +337,11 @@ void Uebersicht::daten_anfordern() {
 
 void Uebersicht::daten_anzeigen(int nummer, ud d) {
   laden_laeuft_ = false;
+  if (nachfordern_) {
+    // What this read found is already out of date: the next one shows what is asked for now.
+    daten_anfordern();
+    return;
+  }
   if (nummer != lauf_) return;
   // Only the summary on screen is ever handed in as the inputs it was made from.
   if (d.wie_bisher) return;
@@ -623,16 +635,25 @@ void Uebersicht::konfig_uebernehmen() {
 }
 
 void Uebersicht::datenpunkt_zeichnen() {
-  // A list that is there but cannot be used is no missing one: the user must learn
-  // which file to mend and what is wrong with it.
+  // A list that is there but cannot be used, or holds no entry, is no missing one: the
+  // user must learn which file to mend and what is wrong with it.
   const std::filesystem::path datei = itemliste::standardpfad();
-  const auto liste = itemliste::laden(datei);
-  if (liste && !liste->empty())
-    punkt_daten_->setzen(t("uebersicht.daten_aus_spiel", {{"anzahl", app_theme::zahl(liste->size())}}), "gut");
-  else if (liste || liste.error().art == itemliste::Fehlerart::fehlt)
+  const auto stand = speicher::dateistand(datei);
+  if (!stand || !listenstand_ || listenstand_->datei != datei || listenstand_->stand != *stand) {
+    auto gelesen = itemliste::laden(datei);
+    listenstand_ = Listenstand{datei, stand.value_or(speicher::Dateistand{}),
+                               gelesen ? std::expected<std::size_t, itemliste::Ladefehler>(gelesen->size())
+                                       : std::unexpected(std::move(gelesen.error()))};
+  }
+  const auto& liste = listenstand_->eintraege;
+  if (liste && *liste > 0)
+    punkt_daten_->setzen(t("uebersicht.daten_aus_spiel", {{"anzahl", app_theme::zahl(*liste)}}), "gut");
+  else if (!liste && liste.error().art == itemliste::Fehlerart::fehlt)
     punkt_daten_->setzen(t("uebersicht.daten_fehlen"), "aus");
   else
-    punkt_daten_->setzen(t("uebersicht.daten_beschaedigt", {{"datei", datei.string()}, {"grund", schadensgrund(liste.error())}}),
+    punkt_daten_->setzen(t("uebersicht.daten_beschaedigt",
+                           {{"datei", pfadumschrift::fuer_nutzer(datei.string())},
+                            {"grund", liste ? t("uebersicht.grund_leer") : schadensgrund(liste.error())}}),
                          "warn");
 }
 

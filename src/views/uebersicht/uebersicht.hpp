@@ -15,6 +15,8 @@
 #include "app/uebersicht_daten.hpp"
 #include "foundation/bausteine.hpp"
 #include "foundation/faeden.hpp"
+#include "foundation/itemliste.hpp"
+#include "foundation/speicher.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/tabelle.hpp"
 #include "game/spielsteuerung.hpp"
@@ -144,12 +146,22 @@ class Uebersicht : public app::Ansicht {
   std::optional<uebersicht_daten::Uebersichtsdaten> daten_;
   int lauf_ = 0;
   bool laden_laeuft_ = false;
+  bool nachfordern_ = false;  // a refresh asked while a read ran
   bool zustand_laeuft_ = false;
   bool startet_gerade_ = false;
   std::optional<long> vollbild_geprueft_fuer_;
   std::optional<std::string> vollbild_hinweis_;
   game_control::Spielzustand letzter_zustand_;
   std::optional<std::string> zustandsfehler_;
+  // The item list as the data dot read it last, and the file's stand then: the dot is
+  // drawn at every activation and state refresh, and reading and checking the list took
+  // milliseconds of every switch to this view.
+  struct Listenstand {
+    std::filesystem::path datei;
+    speicher::Dateistand stand;
+    std::expected<std::size_t, itemliste::Ladefehler> eintraege;
+  };
+  std::optional<Listenstand> listenstand_;
   std::function<history_archive::Stand()> lesen_;
   sprache::Hoerer sprachrueckruf_;
   tk::Befehl zerstoerung_;

@@ -22,6 +22,7 @@
 #include "foundation/faeden.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/itemliste.hpp"
+#include "foundation/pfadumschrift.hpp"
 #include "foundation/katalog.hpp"
 #include "foundation/katalog_pruefung.hpp"
 #include "foundation/pfade.hpp"
@@ -384,11 +385,12 @@ struct Fenstersitzung {
 };
 
 // The data dot says what the item list of the data folder holds: its entries, none,
-// or, for a list that is there but cannot be used, that it is damaged, with its file.
+// or, for a list that is there but cannot be used or holds no entry, that it is
+// damaged, with the user's file (the photo keeps it).
 void datenpunkt_pruefen(Pruefer& p, Fenstersitzung& s) {
-  const fs::path datei = itemliste::standardpfad();
-  const auto liste = itemliste::laden(datei);
-  const bool beschaedigt = !liste && liste.error().art != itemliste::Fehlerart::fehlt;
+  const std::string datei = pfadumschrift::fuer_nutzer(itemliste::standardpfad().string());
+  const auto liste = itemliste::laden(itemliste::standardpfad());
+  const bool beschaedigt = liste ? liste->empty() : liste.error().art != itemliste::Fehlerart::fehlt;
   for (const char* code : {"de", "en"}) {
     Sprachwahl w(code);
     const std::string& text = s.texte[code]["punkt_daten"];
@@ -398,7 +400,7 @@ void datenpunkt_pruefen(Pruefer& p, Fenstersitzung& s) {
     bool ok = false;
     if (liste && !liste->empty()) ok = text.find(app_theme::zahl(liste->size())) != std::string::npos && ton("gut");
     else if (!beschaedigt) ok = text == t("uebersicht.daten_fehlen");
-    else ok = text.find(datei.string()) != std::string::npos && text != t("uebersicht.daten_fehlen") && ton("warn");
+    else ok = text.find(datei) != std::string::npos && text != t("uebersicht.daten_fehlen") && ton("warn");
     p.pruefe(ok, fmt::format("Datenpunkt nennt den Stand der Gegenstandsliste ({})", code), text);
   }
 }
@@ -481,7 +483,9 @@ void nachher_pruefen(Pruefer& p, Fenstersitzung& s, bool hoerer_weg) {
   p.pruefe(luecken.empty(), "kein fehlender Schluessel, kein Rueckfall auf Deutsch", fmt::format("{}", fmt::join(luecken, ", ")));
   for (const char* name : {"uebersicht_de.png", "uebersicht.png", "uebersicht_en.png", "uebersicht-laden.png", "uebersicht-leer.png",
                            "uebersicht_en-leer.png", "uebersicht_en-fehler.png", "uebersicht-fehler.png"})
-    p.pruefe(fs::exists(s.lauf.fotopfad(name)), std::string("Foto ") + name);
+    // Taken in this run: a photo of an earlier run may lie there still.
+    p.pruefe(std::ranges::find(s.lauf.fotos(), name) != s.lauf.fotos().end() && fs::exists(s.lauf.fotopfad(name)),
+             std::string("Foto ") + name);
 }
 
 void fenster_pruefen(Pruefer& p, fensterlauf::Fensterlauf& lauf) {
@@ -513,38 +517,44 @@ void fenster_pruefen(Pruefer& p, fensterlauf::Fensterlauf& lauf) {
   };
   auto sprache_auf = [](const char* code) { return [code] { fensterlauf::sprache_wechseln(code); }; };
   using Schritt = fensterlauf::Schritt;
+  const std::string gelesen = "das Archiv ist gelesen (Tabelle oder Leerzustand), kein Lesen laeuft";
+  const std::string leer = "der Leerzustand nach dem Lesen eines Archivs ohne Durchgaenge, kein Lesen laeuft";
+  const std::string fehler = "der Fehlerzustand nach dem Lesen eines Archivs, das wirft, kein Lesen laeuft";
+  // Each scenario sets its language first: one cut short leaves the next one's as it was.
   lauf.starten({
       {"Deutsch und Englisch",
-       {Schritt{"Texte lesen (de)", [&s] { s.texte_lesen(); }, s.gelesen()},
+       {Schritt{"Texte lesen (de)", [&s] { s.texte_lesen(); }, s.gelesen(), gelesen},
         {"messen de", [&s] { s.messen_als("de"); }},
         {"Gegenprobe", [&s] { s.gegenprobe_machen(); }},
         {"Foto uebersicht_de.png", [&s] { s.foto("uebersicht_de.png"); }},
         {"Foto uebersicht.png", [&s] { s.foto("uebersicht.png"); }},
         {"Englisch", sprache_auf("en")},
-        {"Texte lesen (en)", [&s] { s.texte_lesen(); }, s.gelesen()},
+        {"Texte lesen (en)", [&s] { s.texte_lesen(); }, s.gelesen(), gelesen},
         {"messen en", [&s] { s.messen_als("en"); }},
-        {"Foto uebersicht_en.png", [&s] { s.foto("uebersicht_en.png"); }},
-        {"Deutsch", sprache_auf("de")}}},
+        {"Foto uebersicht_en.png", [&s] { s.foto("uebersicht_en.png"); }}}},
       {"Laden und leer",
-       {{"Ladezustand", [&s] { s.ansicht->laden_zeigen(); }},
+       {{"Deutsch", sprache_auf("de")},
+        {"Ladezustand", [&s] { s.ansicht->laden_zeigen(); }},
         {"Foto uebersicht-laden.png", [&s] { s.foto("uebersicht-laden.png"); }},
         {"Archiv ohne Durchgaenge", [&s, ohne] { s.ansicht->archiv_lesen_setzen(ohne); s.neu_laden(); }},
-        {"Foto uebersicht-leer.png", [&s] { s.foto("uebersicht-leer.png"); }, s.zeigt(Uebersicht::Koerper::leer)},
+        {"Foto uebersicht-leer.png", [&s] { s.foto("uebersicht-leer.png"); }, s.zeigt(Uebersicht::Koerper::leer), leer},
         {"messen de-leer", [&s] { s.messen_als("de-leer"); }},
         {"Englisch", sprache_auf("en")},
-        {"messen en-leer", [&s] { s.messen_als("en-leer"); }, s.zeigt(Uebersicht::Koerper::leer)},
+        {"messen en-leer", [&s] { s.messen_als("en-leer"); }, s.zeigt(Uebersicht::Koerper::leer), leer},
         {"Foto uebersicht_en-leer.png", [&s] { s.foto("uebersicht_en-leer.png"); }}}},
       {"Fehler",
-       {{"Archiv wirft", [&s, kaputt] { s.ansicht->archiv_lesen_setzen(kaputt); s.neu_laden(); }},
-        {"messen en-fehler", [&s] { s.messen_als("en-fehler"); }, s.zeigt(Uebersicht::Koerper::fehler)},
+       {{"Englisch", sprache_auf("en")},
+        {"Archiv wirft", [&s, kaputt] { s.ansicht->archiv_lesen_setzen(kaputt); s.neu_laden(); }},
+        {"messen en-fehler", [&s] { s.messen_als("en-fehler"); }, s.zeigt(Uebersicht::Koerper::fehler), fehler},
         {"Foto uebersicht_en-fehler.png", [&s] { s.foto("uebersicht_en-fehler.png"); s.texte["en"]["fehlersatz"] = s.fehlersatz(); }},
         {"Deutsch", sprache_auf("de")},
-        {"messen de-fehler", [&s] { s.messen_als("de-fehler"); }, s.zeigt(Uebersicht::Koerper::fehler)},
+        {"messen de-fehler", [&s] { s.messen_als("de-fehler"); }, s.zeigt(Uebersicht::Koerper::fehler), fehler},
         {"Foto uebersicht-fehler.png", [&s] { s.foto("uebersicht-fehler.png"); s.texte["de"]["fehlersatz"] = s.fehlersatz(); }}}},
       {"Lebenslauf und Bedienung",
-       {{"Lebenszyklus", [&s] { s.lebenszyklus(); }},
-        {"Bedienen", [&s] { s.bedienen(); }, s.gelesen()},
-        {"Schliessen", [&s] { s.schliessen(); }}}},
+       {{"Deutsch", sprache_auf("de")},
+        {"Lebenszyklus", [&s] { s.lebenszyklus(); }},
+        {"Bedienen", [&s] { s.bedienen(); }, s.gelesen(), gelesen},
+        {.name = "Schliessen", .tun = [&s] { s.schliessen(); }, .immer = true}}},
   });
   tk::hauptschleife();
 

@@ -173,10 +173,14 @@ void Ansicht::faden_starten(const std::string& name, std::function<void(std::sto
   faeden::dazu(faeden_, "quarn-einst-" + name, std::move(funktion));
 }
 
-bool Ansicht::arbeiten(const std::string& name, std::function<void(std::stop_token)> funktion) {
+bool Ansicht::arbeiten(const std::string& name, std::function<void(std::stop_token)> funktion,
+                       std::function<void()> nochmal) {
   {
     std::lock_guard l(geteilt_->m);
-    if (!geteilt_->laeuft.insert(name).second) return false;
+    if (!geteilt_->laeuft.insert(name).second) {
+      if (nochmal) geteilt_->nochmal[name] = std::move(nochmal);
+      return false;
+    }
   }
   auto g = geteilt_;
   faden_starten(name, [g, name, funktion = std::move(funktion)](std::stop_token stopp) {
@@ -188,6 +192,11 @@ bool Ansicht::arbeiten(const std::string& name, std::function<void(std::stop_tok
     }
     std::lock_guard l(g->m);
     g->laeuft.erase(name);
+    // Handed back in the same breath, so the view never looks idle in between.
+    if (const auto it = g->nochmal.find(name); it != g->nochmal.end()) {
+      g->schlange.push_back(std::move(it->second));
+      g->nochmal.erase(it);
+    }
   });
   return true;
 }

@@ -69,7 +69,11 @@ class Ansicht : public app::Ansicht {
   bool bereit() const override;
 
   // ---- frame
-  bool arbeiten(const std::string& name, std::function<void(std::stop_token)> funktion);
+  // Runs a named job on a worker unless one of that name runs; false then. `nochmal`,
+  // given, runs on the UI thread once the running job ended: a refresh asked meanwhile
+  // is not lost.
+  bool arbeiten(const std::string& name, std::function<void(std::stop_token)> funktion,
+                std::function<void()> nochmal = {});
   void spaeter(std::function<void()> funktion);
   // Stores a key; a change is confirmed in the footer unless still.
   template <class Schluessel, class Wert>
@@ -139,6 +143,7 @@ class Ansicht : public app::Ansicht {
     std::mutex m;
     std::deque<std::function<void()>> schlange;
     std::set<std::string> laeuft;  // names of running jobs
+    std::map<std::string, std::function<void()>> nochmal;  // asked again while running
     std::atomic<bool> lebt{true};
     std::atomic<bool> auffrisch_geplant{false};
   };

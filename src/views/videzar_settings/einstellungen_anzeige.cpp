@@ -23,7 +23,7 @@ void Ansicht::fakten_holen() {
       f.fehler["fakten"] = fehlertext();
     }
     zurueck(g, [this, f] { fakten_zeigen(f); });
-  });
+  }, [this] { fakten_holen(); });
 }
 
 void Ansicht::sprachluecke_zeigen() {

@@ -284,7 +284,7 @@ std::vector<fl::Szenario> Sitzung::szenarien() {
            const auto x = speicher::lesen(lauf.fotopfad("einstellungen-laden.png"));
            const auto y = speicher::lesen(lauf.fotopfad("einstellungen.png"));
            p.pruefe(!(x && y && *x == *y), "Ladebild und Normalbild unterscheiden sich");
-         }, [this] { return fakten_da(); }},
+         }, [this] { return fakten_da(); }, "die Fakten der Einstellungen sind angekommen"},
         {"fakten_pruefen", [&] {
            p.pruefe(fakten_da(), "Fakten angekommen",
                     fmt::format("fakten={}, wecker={}, Bestand={}", a.fakten_.has_value(), a.timer_.has_value(),

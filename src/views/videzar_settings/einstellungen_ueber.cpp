@@ -7,6 +7,7 @@
 #include "exchange/http.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/pfadumschrift.hpp"
 #include "foundation/version.hpp"
 #include "tk/tk.hpp"
 #include "views/videzar_settings/einstellungen.hpp"
@@ -56,7 +57,7 @@ void Ansicht::karte_erweitert() {
   const fs::path protokoll = app_config::protokollordner();
   w_protokoll = wertzeile(in, t("einstellungen.protokollordner"), "", t("einstellungen.wird_gelesen"),
                            {{t("einstellungen.ordner_oeffnen"), [this, protokoll] { oeffnen(protokoll); }}}, true, true);
-  w_protokoll->setzen({}, {}, {}, protokoll.string());
+  w_protokoll->setzen({}, {}, {}, pfadumschrift::fuer_nutzer(protokoll.string()));
   z_selbsttest.emplace(in, t("einstellungen.selbsttest"), t("einstellungen.selbsttest_hinweis"),
                        t("einstellungen.ausfuehren"), [this] { selbsttest_starten(); });
   zeile(z_selbsttest->pfad());

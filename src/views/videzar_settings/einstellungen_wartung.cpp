@@ -2,6 +2,7 @@
 #include "foundation/app_config.hpp"
 #include "foundation/ganzzahl.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/pfadumschrift.hpp"
 #include "game/game_control.hpp"
 #include "overlay/sprite_cache.hpp"
 #include "tk/tk.hpp"
@@ -35,12 +36,12 @@ void Ansicht::karte_ablage() {
   const fs::path berichte = ort("berichte").empty() ? pfade::berichte_dir() : fs::path(ort("berichte"));
   w_ort_daten = wertzeile(in, t("einstellungen.ort_daten"), "", t("einstellungen.ort_daten_hinweis"),
                            {{t("einstellungen.ordner_oeffnen"), [this, daten] { oeffnen(daten); }}}, true, true);
-  w_ort_daten->setzen({}, {}, {}, daten.string());
+  w_ort_daten->setzen({}, {}, {}, pfadumschrift::fuer_nutzer(daten.string()));
   w_ort_berichte = wertzeile(in, t("einstellungen.ort_berichte"), "", t("einstellungen.wird_gelesen"),
                               {{t("einstellungen.bericht_oeffnen"), [this] { bericht_oeffnen(); }},
                                {t("einstellungen.ordner_oeffnen"), [this, berichte] { oeffnen(berichte); }}},
                               true, true);
-  w_ort_berichte->setzen({}, {}, {}, berichte.string());
+  w_ort_berichte->setzen({}, {}, {}, pfadumschrift::fuer_nutzer(berichte.string()));
   w_ort_spielstand = wertzeile(in, t("einstellungen.spielstand"), t("einstellungen.wird_gesucht"),
                                 t("einstellungen.ort_spielstand_hinweis"),
                                 {{t("einstellungen.ordner_oeffnen"),
@@ -51,7 +52,7 @@ void Ansicht::karte_ablage() {
   w_ort_konfig = wertzeile(in, t("einstellungen.ort_konfig"), "", t("einstellungen.wird_gelesen"),
                             {{t("einstellungen.ordner_oeffnen"), [this, konfigdatei] { oeffnen(konfigdatei); }}},
                             true, true);
-  w_ort_konfig->setzen({}, {}, {}, konfigdatei.string());
+  w_ort_konfig->setzen({}, {}, {}, pfadumschrift::fuer_nutzer(konfigdatei.string()));
   const std::string hinweis = app_theme::beschriftung(in, t("einstellungen.pfad_klick"), "erklaertext", "tinte_matt");
   rufen({"pack", hinweis, "-side", "top", "-anchor", "w", "-pady", tk::Wort::liste({app_theme::abstand("klein"), 0})});
 }

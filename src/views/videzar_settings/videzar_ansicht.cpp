@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <iostream>
 
+#include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
+#include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
 #include "game/spielsteuerung.hpp"
 #include "tk/uebergabe.hpp"
+#include "views/builds/texte.hpp"
 #include "views/videzar_settings/videzar_texte.hpp"
 
 namespace qv::view_videzar {
@@ -91,6 +94,7 @@ void Ansicht::bauen() {
   rufen({"pack", rolle->pfad(), "-fill", "both", "-expand", 1});
   const std::string& ort = rolle->inhalt();
   hinweis.emplace(ort, "", std::nullopt, "situativ");
+  build_hinweis.emplace(ort, "", t("videzar.ansicht.hinweis_build"), "situativ");
   vorschau_bauen(ort);
   lage_bauen(ort);
   schalterkarte_bauen(ort, true);
@@ -204,6 +208,7 @@ void Ansicht::aktivieren() {
             aus_konfiguration();
             vorschau_zeichnen();
           });
+        if (pfad.empty() || pfad.starts_with("builds.")) zurueck([this] { build_pruefen(); });
       }));
   if (auto weg = ruf<app::Entferner>(
           "beim_erkennen",
@@ -243,6 +248,7 @@ void Ansicht::aktivieren() {
   }
   vorschau_zeichnen();
   probe_starten(true);
+  build_pruefen();
   tick();
 }
 
@@ -304,6 +310,7 @@ void Ansicht::neu_aufbauen() {
   aus_konfiguration();
   vorschau_zeichnen();
   hinweis_zeichnen();
+  build_hinweis_zeichnen();
   if (diagnoseordner_) rufen({"pack", knopf_bilder->pfad(), "-side", "left", "-padx", Wort::liste({8, 0})});
   if (entsperrt_) zieh_verfolgen();
   if (aktiv_ && !tick_job_) tick();
@@ -400,6 +407,48 @@ void Ansicht::probe_fertig(long long lauf, const Probeergebnis& e) {
 bool Ansicht::spiel_laeuft() const {
   const auto it = spielzustand_.find("laeuft");
   return it != spielzustand_.end() && *it == true;
+}
+
+void Ansicht::eigene_builds_geaendert() {
+  if (aktiv_) build_pruefen();
+}
+
+void Ansicht::build_pruefen() {
+  std::optional<std::string> aktiv;
+  if (!konfig_->lesen(app_config::schluessel::BUILDS_AUTOMATISCH)) aktiv = konfig_->lesen(app_config::schluessel::BUILDS_AKTIVES);
+  const long long lauf = ++build_lauf_;
+  if (!aktiv || aktiv->empty()) {
+    build_luecke_.reset();
+    build_hinweis_zeichnen();
+    return;
+  }
+  faden_starten("quarn-overlayansicht-build", [slug = *aktiv, daten = pfade::daten_dir(), lauf, zurueck = rueckgabe(), this] {
+    std::optional<scoring::Itemluecke> luecke;
+    try {
+      luecke = scoring::BuildAdvisor(daten).itemluecke(slug);
+    } catch (...) {
+      // Without a readable item list or build list there is nothing to compare: the
+      // views that read them say why.
+    }
+    zurueck([this, lauf, luecke] {
+      if (lauf != build_lauf_ || !existiert()) return;
+      build_luecke_ = luecke;
+      build_hinweis_zeichnen();
+    });
+  });
+}
+
+void Ansicht::build_hinweis_zeichnen() {
+  if (!build_hinweis || !existiert()) return;
+  const bool gezeigt = rufen({"winfo", "manager", build_hinweis->pfad()}) == "pack";
+  if (build_luecke_ && !build_luecke_->fehlen.empty()) {
+    build_hinweis->setzen(view_builds::itemluecke_text(*build_luecke_), t("videzar.ansicht.hinweis_build"));
+    if (!gezeigt)
+      rufen({"pack", build_hinweis->pfad(), "-fill", "x", "-pady", Wort::liste({0, at::abstand("karten")}), "-before",
+             karte_vorschau->pfad()});
+  } else if (gezeigt) {
+    rufen({"pack", "forget", build_hinweis->pfad()});
+  }
 }
 
 void Ansicht::hinweis_zeichnen() {

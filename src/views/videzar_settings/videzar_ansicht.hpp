@@ -27,6 +27,7 @@
 #include "foundation/bausteine.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/json_io.hpp"
+#include "evaluation/scoring.hpp"
 #include "foundation/tabelle.hpp"
 #include "foundation/sprache.hpp"
 #include "tk/tk.hpp"
@@ -72,6 +73,11 @@ class Ansicht : public app::Ansicht {
   std::optional<app_theme::Ansichtskopf> kopf;
   std::optional<app_theme::Rollbereich> rolle;
   std::optional<Hinweisstreifen> hinweis;
+  // Shown while the active build names items the item list lacks (the overlay rates
+  // against what it can never see).
+  std::optional<Hinweisstreifen> build_hinweis;
+  std::optional<scoring::Itemluecke> build_luecke_;
+  long long build_lauf_ = 0;  // the newest look at the active build; older ones are dropped
   std::optional<app_theme::Karte> karte_vorschau, karte_lage, karte_anzeige, karte_verhalten;
   std::optional<app_theme::Marke> marke_zustand;
   std::string zeile_gross, zeile_meta, liste, fussnote_luecke, pruef_meldung, diagnose_bereich, lage_hinweis,
@@ -109,6 +115,11 @@ class Ansicht : public app::Ansicht {
   void liste_zeichnen(const std::vector<ergebniszeilen::Ergebniszeile>& zeilen);
   void fussnote_zeichnen(bool noetig);
   void hinweis_zeichnen();
+  // Looks on a worker whether the active build's items are in the item list.
+  void build_pruefen();
+  void build_hinweis_zeichnen();
+  // A changed own-builds store may have changed the active build.
+  void eigene_builds_geaendert() override;
   void tick();
   // Cancels a pending timer of the view (one of the *_job_ members) and forgets it.
   void job_loesen(std::optional<tk::ZeitgeberId>& job);

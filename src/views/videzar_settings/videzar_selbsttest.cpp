@@ -13,9 +13,12 @@
 
 #include <fmt/format.h>
 
+#include "evaluation/eigene_builds.hpp"
+#include "evaluation/scoring.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/helfer.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/katalog.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
@@ -24,6 +27,7 @@
 #include "foundation/fensterlauf.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "tk/tk.hpp"
+#include "views/builds/texte.hpp"
 #include "views/videzar_settings/videzar_ansicht.hpp"
 #include "views/videzar_settings/videzar_diagnose.hpp"
 #include "views/videzar_settings/videzar_texte.hpp"
@@ -39,6 +43,7 @@ namespace sk = app_config::schluessel;
 namespace {
 
 const char* const PRAEFIX = "videzar.ansicht.";
+const char* const LUECKE_PRUEFUNG = "aktives Build ohne Gegenstände der Liste: der Hinweis über der ersten Karte nennt es";
 
 const std::string BEISPIEL_DIAGNOSE =
     "--- Feld 1  Mitte (100,200) ---\n"
@@ -118,6 +123,11 @@ class Selbsttest {
   void datenluecke();
   void katalog();
   void zustandsproben();
+  void build_luecke_setzen();
+  void build_luecke_pruefen();
+  void build_luecke_aufheben();
+  void build_luecke_fort();
+  std::string luecke_slug_;
   void masse();
   void platz();
   void kein_fremder_text();
@@ -480,6 +490,35 @@ void Selbsttest::umschalten_en() {
   p_.pruefe(nur_meldungen_und_anmeldungen(), "Sprachwechsel befiehlt der Videzar-Steuerung nichts");
 }
 
+// An own build whose items the item list no longer holds (an item list replaced since it
+// was saved), made active as the builds view makes a build active.
+void Selbsttest::build_luecke_setzen() {
+  const Json build{{"name", "Verschwundene Gegenstaende"}, {"items", Json::array()},
+                   {"core", {"selbstpruefung-weg-a", "selbstpruefung-weg-b"}}, {"flex", Json::array()}};
+  luecke_slug_ = json_io::feldtext(eigene_builds::anlegen(build), "slug");
+  app_.config.aktives_build_setzen(luecke_slug_);
+}
+
+void Selbsttest::build_luecke_pruefen() {
+  rufen({"update"});
+  const std::string hinweis = text(ansicht_.build_hinweis->text_label());
+  const bool ueber = tk::rufen_als<int>({"winfo", "y", ansicht_.build_hinweis->pfad()}) <
+                     tk::rufen_als<int>({"winfo", "y", ansicht_.karte_vorschau->pfad()});
+  const scoring::Itemluecke luecke{"Verschwundene Gegenstaende", 2, {"selbstpruefung-weg-a", "selbstpruefung-weg-b"}};
+  p_.pruefe(ueber && hinweis == view_builds::itemluecke_text(luecke),
+            LUECKE_PRUEFUNG, hinweis);
+  (void)lauf_.foto("videzar_build_luecke.png");
+}
+
+void Selbsttest::build_luecke_aufheben() {
+  app_.config.aktives_build_setzen(std::nullopt);
+  if (!luecke_slug_.empty()) eigene_builds::loeschen(luecke_slug_);
+}
+
+void Selbsttest::build_luecke_fort() {
+  p_.pruefe(!gezeigt(ansicht_.build_hinweis->pfad()), "zurück auf Automatik verschwindet der Hinweis zum Build");
+}
+
 void Selbsttest::zurueck_de() {
   sprache::sprache_setzen("de");
   rufen({"update"});
@@ -520,9 +559,11 @@ void Selbsttest::schluss() {
 
 std::vector<fensterlauf::Szenario> Selbsttest::szenarien() {
   using S = fensterlauf::Schritt;
-  const auto schritt = [this](const char* name, void (Selbsttest::*fn)(), std::function<bool()> bereit = {}) {
-    return S{name, [this, fn] { (this->*fn)(); }, std::move(bereit)};
+  const auto schritt = [this](const char* name, void (Selbsttest::*fn)(), std::function<bool()> bereit = {},
+                              std::string worauf = {}) {
+    return S{name, [this, fn] { (this->*fn)(); }, std::move(bereit), std::move(worauf)};
   };
+  const std::string messung_fertig = "die Messung ist fertig und ihr Satz angekommen";
   // The photos show the record of the measuring pass: they wait for the pass to end.
   const auto gemessen = [this] {
     return app_.videzar_steuerung->abwarten(std::chrono::milliseconds(0)) && ansicht_.letzte_.has_value();
@@ -533,12 +574,28 @@ std::vector<fensterlauf::Szenario> Selbsttest::szenarien() {
         schritt("helfer_beidsprachig", &Selbsttest::helfer_beidsprachig), schritt("datenluecke", &Selbsttest::datenluecke),
         schritt("katalog", &Selbsttest::katalog), schritt("zustandsproben", &Selbsttest::zustandsproben),
         schritt("masse", &Selbsttest::masse), schritt("platz", &Selbsttest::platz),
-        schritt("kein_fremder_text", &Selbsttest::kein_fremder_text), schritt("foto", &Selbsttest::foto, gemessen),
+        schritt("kein_fremder_text", &Selbsttest::kein_fremder_text), schritt("foto", &Selbsttest::foto, gemessen, messung_fertig),
         schritt("foto_rest", &Selbsttest::foto_rest)}},
       {"Englisch",
        {schritt("umschalten_en", &Selbsttest::umschalten_en), schritt("nachmessen", &Selbsttest::messung),
         schritt("platz", &Selbsttest::platz), schritt("kein_fremder_text", &Selbsttest::kein_fremder_text),
-        schritt("foto", &Selbsttest::foto, gemessen), schritt("foto_rest", &Selbsttest::foto_rest)}},
+        schritt("foto", &Selbsttest::foto, gemessen, messung_fertig), schritt("foto_rest", &Selbsttest::foto_rest)}},
+      {"Aktives Build ohne Gegenstaende",
+       {schritt("build_luecke_setzen", &Selbsttest::build_luecke_setzen),
+        schritt("build_luecke_pruefen", &Selbsttest::build_luecke_pruefen,
+                [this] { return gezeigt(ansicht_.build_hinweis->pfad()); }, "der Hinweis zum aktiven Build steht"),
+        S{.name = "build_luecke_aufheben", .tun = [this] { build_luecke_aufheben(); }, .immer = true},
+        schritt("build_luecke_fort", &Selbsttest::build_luecke_fort,
+                [this] { return !gezeigt(ansicht_.build_hinweis->pfad()) && ansicht_.bereit(); },
+                "der Hinweis zum aktiven Build ist fort")},
+       // Without a readable item list there is nothing to find missing: the check that
+       // needs it is skipped with the list's cause, named once.
+       [this]() -> std::optional<std::string> {
+         const auto ursache = itemliste::ursache();
+         if (!ursache) return std::nullopt;
+         p_.ueberspringe(LUECKE_PRUEFUNG, *ursache, itemliste::LESBAR);
+         return ursache->kurz;
+       }},
       {"Zurueck und Schluss",
        {schritt("zurueck_de", &Selbsttest::zurueck_de), schritt("schluss", &Selbsttest::schluss)}},
   };
