@@ -1,7 +1,6 @@
 #include "app/anwendung.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
@@ -467,34 +466,14 @@ bool schreibfehler(const ablage::Vorfall& v) {
   return v.art == ablage::Art::NICHT_GESCHRIEBEN || v.art == ablage::Art::ZURUECKGENOMMEN;
 }
 
-// What the user can do about a per-user folder that took no write, by the reason; the
-// settings view's locations card shows the folder and opens it.
-std::string abhilfe(int fehlernummer) {
-  const sprache::Werte ort{{"ort", t("anwendung.nav.einstellungen") + " \u2192 " + t("einstellungen.karte_ablage")}};
-  switch (fehlernummer) {
-    case EACCES:
-    case EPERM:
-    case EROFS: return t("anwendung.m.abhilfe_rechte", ort);
-    case ENOSPC:
-    case EDQUOT: return t("anwendung.m.abhilfe_platz", ort);
-    default: return t("anwendung.m.abhilfe_ordner", ort);
-  }
-}
-
 // The footer's sentence on the stores set aside, reset, read with numbers missing or not
-// written, and on a start without the single-instance lock. Files that failed for the
-// same reason share one sentence: a full disk stops every store at once. When the
-// per-user folder (the settings, the lock) took no write, the sentence ends with what
-// the user can do about it.
-std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke, const std::string& einstellungsdatei) {
+// written. Files that failed for the same reason share one sentence: a full disk stops
+// every store at once.
+std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
   std::vector<std::string> saetze;
   std::vector<std::pair<int, std::vector<std::string>>> nicht_geschrieben;
-  std::optional<int> eigener_ordner;  // why the per-user folder took no write, the first time
   for (const auto& v : vermerke) {
     const sprache::Werte werte{{"datei", v.datei}, {"kopie", v.kopie}, {"grund", systemgrund::text(v.fehlernummer)}};
-    const bool einstellungen = v.datei == einstellungsdatei;
-    if (v.art == ablage::Art::OHNE_SPERRE || (einstellungen && schreibfehler(v)))
-      eigener_ordner = eigener_ordner.value_or(v.fehlernummer);
     switch (v.art) {
       case ablage::Art::BEISEITEGELEGT: saetze.push_back(t("anwendung.m.speicher_beiseitegelegt", werte)); break;
       case ablage::Art::ZURUECKGESETZT:
@@ -504,10 +483,6 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke, const std
       case ablage::Art::ZAHLEN_FEHLEND: saetze.push_back(t("anwendung.m.speicher_zahlen", werte)); break;
       case ablage::Art::ZURUECKGENOMMEN: saetze.push_back(t("anwendung.m.aenderung_zurueck", werte)); break;
       case ablage::Art::NICHT_GESCHRIEBEN: {
-        if (einstellungen) {
-          saetze.push_back(t("anwendung.m.einstellungen_nicht_gespeichert", werte));
-          break;
-        }
         auto gruppe = std::ranges::find(nicht_geschrieben, v.fehlernummer, &decltype(nicht_geschrieben)::value_type::first);
         if (gruppe == nicht_geschrieben.end()) gruppe = nicht_geschrieben.insert(gruppe, {v.fehlernummer, {}});
         if (std::ranges::find(gruppe->second, v.datei) == gruppe->second.end()) gruppe->second.push_back(v.datei);
@@ -515,15 +490,11 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke, const std
       }
       case ablage::Art::REPARIERT: saetze.push_back(t("anwendung.m.speicher_repariert", werte)); break;
       case ablage::Art::UNBENUTZT: saetze.push_back(t("anwendung.m.datei_unbenutzt", werte)); break;
-      case ablage::Art::OHNE_SPERRE:
-        saetze.push_back(v.fehlernummer ? t("anwendung.m.ohne_sperre", werte) : t("anwendung.m.ohne_sperre_ordner"));
-        break;
     }
   }
   for (const auto& [nummer, dateien] : nicht_geschrieben)
     saetze.push_back(t("anwendung.m.nicht_gespeichert", {{"grund", systemgrund::text(nummer)},
                                                           {"dateien", fmt::format("{}", fmt::join(dateien, ", "))}}));
-  if (eigener_ordner) saetze.push_back(abhilfe(*eigener_ordner));
   return fmt::format("{}", fmt::join(saetze, " "));
 }
 
@@ -532,8 +503,7 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke, const std
 void Anwendung::ablagen_melden() {
   const auto vermerke = ablage::abholen();
   if (vermerke.empty()) return;
-  melde([vermerke, datei = config.pfad().filename().string()] { return ablagen_text(vermerke, datei); },
-        std::ranges::any_of(vermerke, schreibfehler) ? "fehler" : "warn");
+  melde([vermerke] { return ablagen_text(vermerke); }, std::ranges::any_of(vermerke, schreibfehler) ? "fehler" : "warn");
 }
 
 // videzar.aktiv changed (a switch, a reset, a switch taken back): the overlay itself

@@ -21,8 +21,6 @@ enum class Art {
   ZURUECKGENOMMEN,    // a settings change could not be written and was taken back
   REPARIERT,        // invalid UTF-8 read as replacement characters; the original kept as a copy
   UNBENUTZT,        // a damaged data file left as it is and not used
-  OHNE_SPERRE,      // the single-instance lock file could not be made (fehlernummer; 0: the folder is
-                    // not the user's own): the program runs unguarded against a second start
 };
 
 struct Vorfall {

@@ -17,7 +17,6 @@
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/spielfakten.hpp"
-#include "foundation/systemgrund.hpp"
 
 namespace qv::app_config {
 namespace {
@@ -659,9 +658,7 @@ bool Konfiguration::speichern(bool sofort) {
       std::lock_guard lock(mutex_);
       gespeichert_ = std::move(stand);
     } else {
-      // The log is German; the reason the window gives is in the user's language.
-      std::cerr << "Einstellungen konnten nicht geschrieben werden: " << pfad_.string() << ": "
-                << systemgrund::protokolltext(ok.error().fehlernummer) << std::endl;
+      std::cerr << "Einstellungen konnten nicht geschrieben werden: " << ok.error().text << std::endl;
       fehlernummer = ok.error().fehlernummer;
     }
   }

@@ -12,8 +12,5 @@ namespace qv::systemgrund {
 // named by its number ("Systemfehler 131"), never by the system's English words.
 std::string text(int fehler);
 std::string text(const std::error_code& fehler);
-// The same reason in German whatever the active language, for the log: its lines are
-// German, and a reason in another language would mix two in one line.
-std::string protokolltext(int fehler);
 
 }  // namespace qv::systemgrund

@@ -8,10 +8,8 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "foundation/ablage.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
-#include "foundation/systemgrund.hpp"
 #include "platform/autostart.hpp"
 #include "platform/dateisperre.hpp"
 #include "platform/kindprozess.hpp"
@@ -58,20 +56,16 @@ bool einzelinstanz_sichern(std::string_view name, const std::optional<fs::path>&
   std::lock_guard l(g_instanz);
   if (g_sperre.gehalten()) return true;
   const fs::path wo = ordner ? *ordner : pfade::konfig_dir();
-  const fs::path datei = einzelinstanz_datei(name, wo);
-  // Unguarded, a second start would run beside this one: the log and the main window say so.
   if (!eigener_ordner(wo)) {
     std::cout << "Einzelinstanz-Sicherung entfällt: " << wo.string() << " ist kein eigener, geschützter Ordner"
               << std::endl;
-    ablage::melden({.datei = datei.filename().string(), .art = ablage::Art::OHNE_SPERRE, .kopie = {}});
     return true;
   }
+  const fs::path datei = einzelinstanz_datei(name, wo);
   const auto ergebnis = platform::Dateisperre::nehmen(datei, g_sperre);
   if (!ergebnis) {
-    std::cout << "Einzelinstanz-Sicherung entfällt: " << datei.string() << " nicht nutzbar ("
-              << systemgrund::protokolltext(ergebnis.error()) << ")" << std::endl;
-    ablage::melden({.datei = datei.filename().string(), .art = ablage::Art::OHNE_SPERRE, .kopie = {},
-                    .fehlernummer = ergebnis.error()});
+    std::cout << "Einzelinstanz-Sicherung entfällt: " << datei.string() << " nicht nutzbar (Errno "
+              << ergebnis.error() << ")" << std::endl;
     return true;
   }
   return *ergebnis == platform::Dateisperre::Ergebnis::genommen;

@@ -5,7 +5,6 @@
 
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -233,24 +232,13 @@ TEST_P(UnbeschreibbarerStart, FusszeileNenntWasNichtGespeichertWurde) {
   ASSERT_FALSE(schalter.an());
   schalter.umschalten();
   ASSERT_TRUE(steuerung.an);
-  // What to do follows what it means: the folder's rights, or room on its drive.
-  const std::map<int, std::pair<std::string, std::string>> abhilfen = {
-      {EACCES, {"Abhilfe: Schreibrecht für den Einstellungsordner geben (Einstellungen → Ablageorte).",
-                "To fix: allow writing to the settings folder (Settings → Locations)."}},
-      {ENOSPC, {"Abhilfe: Platz auf dem Laufwerk des Einstellungsordners schaffen (Einstellungen → Ablageorte).",
-                "To fix: free space on the drive of the settings folder (Settings → Locations)."}},
-      {EFBIG, {"Abhilfe: den Einstellungsordner prüfen (Einstellungen → Ablageorte).",
-               "To fix: check the settings folder (Settings → Locations)."}}};
-  const auto& [abhilfe_de, abhilfe_en] = abhilfen.at(ordner.fehlernummer());
-  ASSERT_TRUE(zeigt("Änderung nicht gespeichert (" + grund + ") und zurückgenommen: config.json. " + abhilfe_de))
-      << fusszeile();
+  ASSERT_TRUE(zeigt("Änderung nicht gespeichert (" + grund + ") und zurückgenommen: config.json.")) << fusszeile();
   EXPECT_TRUE(test::tk_bis([&] { return !schalter.an(); }, 30s));
   EXPECT_FALSE(steuerung.an);
   EXPECT_EQ(app_config::roh::get(konfig, "videzar.aktiv"), false);
   EXPECT_EQ(tk::rufen({anwendung->punkt_videzar().text_label(), "cget", "-text"}), "Videzar: aus");
   sprache::sprache_setzen("en");
-  EXPECT_EQ(fusszeile(),
-            "Change not saved (" + systemgrund::text(ordner.fehlernummer()) + ") and undone: config.json. " + abhilfe_en);
+  EXPECT_EQ(fusszeile(), "Change not saved (" + systemgrund::text(ordner.fehlernummer()) + ") and undone: config.json.");
 
   EXPECT_EQ(test::lesen(history_archive::archivpfad()), verlauf);
   EXPECT_EQ(test::lesen(konfig.pfad()), einstellungen);
@@ -316,27 +304,6 @@ TEST_F(Hauptfensterstart, LaeuftDasSpielSchonSchaltetDerStartDasVidezarEin) {
         return tk::rufen({anwendung->punkt_spiel().text_label(), "cget", "-text"}).starts_with("Spiel erkannt – PID ");
       },
       30s));
-}
-
-// A per-user folder that takes no write: the footer says what failed, what it means and
-// what to do, in the user's language; a start without the single-instance lock is said
-// there too, not only in the log.
-TEST_F(Hauptfensterstart, UnbeschreibbarerEinstellungsordnerSagtWasZuTunIst) {
-  (void)ablage::abholen();
-  ablage::melden({.datei = "config.json", .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {}, .fehlernummer = EACCES});
-  ablage::melden({.datei = "Fhhex_NkhnpHbyfrzc_48h0f8o8.lock", .art = ablage::Art::OHNE_SPERRE, .kopie = {},
-                  .fehlernummer = EACCES});
-  bauen();
-  ASSERT_TRUE(zeigt("Einstellungen lassen sich nicht speichern (keine Berechtigung): Änderungen bleiben nicht erhalten. "
-                    "Ein zweiter Programmstart bleibt unbemerkt: die Sperrdatei ließ sich nicht anlegen (keine "
-                    "Berechtigung). Abhilfe: Schreibrecht für den Einstellungsordner geben (Einstellungen → Ablageorte)."))
-      << fusszeile();
-  EXPECT_EQ(anwendung->meldung().ton(), "fehler");
-  sprache::sprache_setzen("en");
-  EXPECT_EQ(fusszeile(), "Settings cannot be saved (no permission): changes will not be kept. A second start of the "
-                         "program goes unnoticed: the lock file could not be made (no permission). To fix: allow "
-                         "writing to the settings folder (Settings → Locations).");
-  sprache::sprache_setzen("de");
 }
 
 // A reset of every setting turns videzar.aktiv back on: the footer and the overlay follow

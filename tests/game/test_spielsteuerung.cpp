@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -21,11 +20,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/ablage.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/spielfakten.hpp"
-#include "foundation/sprache.hpp"
 #include "game/game_control.hpp"
 #include "platform/autostart.hpp"
 #include "platform/bildcodec.hpp"
@@ -494,29 +491,6 @@ TEST(Einzelinstanz, ImSelbenProzessBleibtEsWahr) {
   EXPECT_TRUE(gc::einzelinstanz_sichern("probe", offen));
   EXPECT_FALSE(fs::exists(gc::einzelinstanz_datei("probe", offen)));
   gc::einzelinstanz_freigeben();
-}
-
-// Unguarded starts are told: the main window hears of it through the stores' notes (the
-// lock file's name and the reason), the log in its own German, whatever language the
-// window speaks.
-TEST(Einzelinstanz, OhneSperreWirdGemeldet) {
-  (void)ablage::abholen();
-  sprache::sprache_setzen("en");
-  const fs::path ordner = test::neuer_ordner("instanz");
-  fs::permissions(ordner, fs::perms::owner_all);
-  fs::create_directory(gc::einzelinstanz_datei("probe", ordner));  // the lock file can't be made
-  ::testing::internal::CaptureStdout();
-  EXPECT_TRUE(gc::einzelinstanz_sichern("probe", ordner));
-  const std::string protokoll = ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(protokoll.find("probe.lock nicht nutzbar (ist ein Ordner)"), std::string::npos) << protokoll;
-  const fs::path offen = test::neuer_ordner("offen");
-  fs::permissions(offen, fs::perms::all);
-  EXPECT_TRUE(gc::einzelinstanz_sichern("probe", offen));
-  sprache::sprache_setzen("de");
-  EXPECT_EQ(ablage::abholen(),
-            (std::vector<ablage::Vorfall>{
-                {.datei = "probe.lock", .art = ablage::Art::OHNE_SPERRE, .kopie = {}, .fehlernummer = EISDIR},
-                {.datei = "probe.lock", .art = ablage::Art::OHNE_SPERRE, .kopie = {}, .fehlernummer = 0}}));
 }
 
 // Every file below the test's root with its size and change time.
