@@ -10,7 +10,7 @@
 #include "bench_anzeige.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
-#include "foundation/json_io.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/pfade.hpp"
 #include "support/testumgebung.hpp"
 #include "support/tk_warten.hpp"
@@ -24,7 +24,7 @@ using Uhr = std::chrono::steady_clock;
 
 void BM_KompendiumLesen(benchmark::State& state) {
   const auto daten = qv::pfade::daten_dir();
-  const auto items = qv::json_io::lesen(daten / "items.json").value_or(vb::Json::array());
+  const auto items = qv::itemliste::laden_oder_leer(daten / qv::itemliste::DATEINAME);
   for (auto _ : state) {
     const auto zeilen = vb::itemzeilen_lesen(items, {}, 0);
     auto werk = vb::kompendium_lesen(daten, {}, zeilen);

@@ -194,7 +194,7 @@ class Anwendung {
 
   // Switches the overlay on at start or game start; only a failure is shown.
   void videzar_still_an();
-  // The overlay on or off as the stored videzar.aktiv and the game say (after a switch taken back).
+  // The overlay on or off as the stored videzar.aktiv and the game say; the footer follows.
   void videzar_wie_gespeichert();
   // Hotkey actions (UI thread).
   void videzar_umschalten();
@@ -266,7 +266,7 @@ class Anwendung {
   faeden::Faden start_faden_;
   std::shared_ptr<game_control::Spielsteuerung> spiel_;
   std::unique_ptr<Tastenkuerzel> kuerzel_;
-  std::function<void()> kuerzel_hoerer_weg_;
+  std::function<void()> einstellungs_hoerer_weg_;
   bool kuerzel_neu_geplant_ = false;
   std::optional<tk::ZeitgeberId> spielpunkt_job_;
 

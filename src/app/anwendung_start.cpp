@@ -229,11 +229,11 @@ void Anwendung::videzar_umschalten() {
   if (!steuerung) return;
   if (steuerung->ist_an()) {
     steuerung->ausschalten();
-    config.set("videzar.aktiv", false);
+    config.schreiben(sk::VIDEZAR_AKTIV, false);
     melde(t("anwendung.m.videzar_aus"), "info");
   } else {
     const auto [ok, text] = steuerung->einschalten();
-    config.set("videzar.aktiv", ok);
+    config.schreiben(sk::VIDEZAR_AKTIV, ok);
     melde(text.empty() ? t("anwendung.m.videzar_an") : text, ok ? "gut" : "fehler");
   }
   fusszeile_auffrischen();
@@ -253,8 +253,7 @@ void Anwendung::entsperren_umschalten() {
   }
   if (steuerung->ist_entsperrt()) {
     if (const auto lage = steuerung->festnageln()) {
-      config.setzen_viele({{"videzar.position.links_prozent", lage->links},
-                           {"videzar.position.oben_prozent", lage->oben}});
+      config.videzar_lage_setzen(lage->links, lage->oben);
       melde(t("anwendung.m.lage_gespeichert",
               {{"links", app_theme::zahl(lage->links, 1)}, {"oben", app_theme::zahl(lage->oben, 1)}}),
             "gut");

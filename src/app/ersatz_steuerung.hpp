@@ -1,7 +1,6 @@
 #pragma once
 // A stand-in for the main window's overlay control, for the views' self-checks
-// and tests: the overlay is never on; every build_setzen call and every reload
-// of the own builds is recorded. The recognition object and the overlay window
+// and tests: the overlay is never on; every reload of the own builds is recorded. The recognition object and the overlay window
 // are concrete classes of the program, so the stand-in offers neither; a reload
 // of the own builds runs the program's own refresh on a counting engine and a
 // recording picker whose names come from a fresh rating engine.
@@ -21,8 +20,7 @@ namespace qv::app {
 
 class ErsatzSteuerung : public VidezarSteuerung {
  public:
-  std::vector<std::optional<std::string>> rufe;  // build_setzen, in order
-  int neu_geladen = 0;                           // the engine read the own builds again
+  int neu_geladen = 0;  // the engine read the own builds again
   std::string auswahl = sprache::t("videzar.automatik");  // the picker's current entry
   // Every refill of the picker: the names and the entry it was told to keep.
   std::vector<std::pair<std::vector<std::string>, std::string>> fuellungen;
@@ -49,15 +47,9 @@ class ErsatzSteuerung : public VidezarSteuerung {
   void zeigen() override {}
   void verbergen() override {}
   void beenden() override {}
-  void deckkraft_setzen(int) override {}
-  void groesse_setzen(int) override {}
-  void takt_setzen(double) override {}
-  void anzeige_auffrischen() override {}
-  void build_setzen(const std::optional<std::string>& slug) override { rufe.push_back(slug); }
   std::optional<videzar::Taktbericht> letzte_erkennung() const override { return std::nullopt; }
   Entferner beim_erkennen(std::function<void(const videzar::Taktbericht&)>) override { return [] {}; }
   Entferner beim_zustandswechsel(std::function<void()>) override { return [] {}; }
-  void position_setzen(double, double) override {}
   std::optional<Lage> position_lesen() const override { return std::nullopt; }
   bool entsperren() override { return false; }
   std::optional<Lage> festnageln() override { return std::nullopt; }

@@ -130,21 +130,24 @@ void Sitzung::videzar_umschalten() {
 void Sitzung::videzar_bedienen() {
   const auto [ok, text] = s().einschalten();
   p.pruefe(ok && s().ist_an() && s().videzar(), "Videzar an, Fenster da", text);
-  s().deckkraft_setzen(60);
-  s().position_setzen(40, 30);
+  // The overlay follows what is stored; the self-check's copy of the settings gets its values back.
+  namespace sk = app_config::schluessel;
+  const int deckkraft = a.config.lesen(sk::VIDEZAR_DECKKRAFT);
+  const double links = a.config.lesen(sk::VIDEZAR_LINKS_PROZENT), oben = a.config.lesen(sk::VIDEZAR_OBEN_PROZENT);
+  const double takt = a.config.lesen(sk::VIDEZAR_TAKTRATE_S);
+  a.config.schreiben(sk::VIDEZAR_DECKKRAFT, 60);
+  a.config.videzar_lage_setzen(40, 30);
   const auto lage = s().position_lesen();
   p.pruefe(lage && std::abs(lage->links - 40) <= 2.0 && std::abs(lage->oben - 30) <= 2.0, "Lage in Prozent lesbar",
            lage ? fmt::format("{:.1f} % / {:.1f} %", lage->links, lage->oben) : "keine");
   p.pruefe(s().entsperren(), "entsperren/festnageln");
-  s().anzeige_auffrischen();
   const auto fest = s().festnageln();
   p.pruefe(fest.has_value(), "festnageln liefert Lage");
   p.pruefe(!s().ist_entsperrt(), "nach dem Festnageln wieder gesperrt");
-  s().anzeige_auffrischen();
-  s().takt_setzen(0.9);
-  namespace sk = app_config::schluessel;
-  s().deckkraft_setzen(a.config.lesen(sk::VIDEZAR_DECKKRAFT));
-  s().position_setzen(a.config.lesen(sk::VIDEZAR_LINKS_PROZENT), a.config.lesen(sk::VIDEZAR_OBEN_PROZENT));
+  a.config.schreiben(sk::VIDEZAR_TAKTRATE_S, 0.9);
+  a.config.schreiben(sk::VIDEZAR_DECKKRAFT, deckkraft);
+  a.config.videzar_lage_setzen(links, oben);
+  a.config.schreiben(sk::VIDEZAR_TAKTRATE_S, takt);
 }
 
 void Sitzung::groessen() {
@@ -196,7 +199,7 @@ void Sitzung::durchgang() {
 void Sitzung::rundenende() {
   const auto fehler = a.fehler_in_rueckrufen().size();
   if (!runs.empty()) {
-    a.config.set("videzar.nach_rundenende_verbergen", true);
+    a.config.schreiben(app_config::schluessel::VIDEZAR_NACH_RUNDENENDE_VERBERGEN, true);
     a.neuer_durchgang(runs[0]->satz);
     rufen({"update"});
   }

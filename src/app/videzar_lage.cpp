@@ -12,7 +12,6 @@
 namespace qv::app {
 namespace {
 
-using json_io::Json;
 namespace sk = app_config::schluessel;
 
 // The pointer lies on the window: only calls to the window system, never to Tk,
@@ -110,6 +109,13 @@ void Overlaysteuerung::lage_anwenden() {
   position_setzen(konfig().lesen(sk::VIDEZAR_LINKS_PROZENT), konfig().lesen(sk::VIDEZAR_OBEN_PROZENT));
 }
 
+void Overlaysteuerung::lage_folgen() {
+  const auto steht = position_lesen();
+  if (!steht) return;
+  const Lage soll = lage_gerundet({konfig().lesen(sk::VIDEZAR_LINKS_PROZENT), konfig().lesen(sk::VIDEZAR_OBEN_PROZENT)});
+  if (soll.links != steht->links || soll.oben != steht->oben) lage_anwenden();
+}
+
 // Every step of a title-bar drag: the position is stored once the drag has
 // been quiet for a moment, so a drag writes the settings once.
 void Overlaysteuerung::lage_gemerkt() {
@@ -120,8 +126,7 @@ void Overlaysteuerung::lage_sichern() {
   const auto lage = position_lesen();
   if (!lage) return;
   try {
-    konfig().setzen_viele(
-        Json{{"videzar.position.links_prozent", lage->links}, {"videzar.position.oben_prozent", lage->oben}});
+    konfig().videzar_lage_setzen(lage->links, lage->oben);
   } catch (const std::exception& e) {
     std::cerr << "Videzar-Lage nicht gespeichert: " << e.what() << std::endl;
   }

@@ -95,6 +95,14 @@ Overlaysteuerung::Overlaysteuerung(Umgebung u) : u_(std::move(u)) {
   if (!u_.planen)
     u_.planen = [](std::chrono::milliseconds ms, std::function<void()> fn) { return tk::nach(ms, std::move(fn)); };
   if (!u_.absagen) u_.absagen = [](tk::ZeitgeberId id) { tk::abbrechen(id); };
+  einstellungen_weg_ = konfig().beim_aendern(
+      [this, lebt = std::weak_ptr<int>(lebendig_)](const std::string& pfad, const Json&, const Json&) {
+        if (lebt.expired()) return;
+        if (tk::aktiv() && tk::auf_ui_thread())
+          einstellung_geaendert(pfad);
+        else
+          spaeter_hier([this, pfad] { einstellung_geaendert(pfad); });
+      });
 }
 
 Overlaysteuerung::~Overlaysteuerung() {
@@ -154,6 +162,7 @@ void Overlaysteuerung::ausschalten() {
 void Overlaysteuerung::beenden() {
   if (beendet_) return;
   beendet_ = true;
+  if (einstellungen_weg_) einstellungen_weg_();
   waechter_stoppen();
   anfasser_stoppen();
   if (erkennung_) {
@@ -268,7 +277,7 @@ void Overlaysteuerung::selbst_zu(const videzar_fenster::VidezarWindow* fenster) 
     tk::nach(std::chrono::milliseconds(0),
              [alt = std::make_shared<std::vector<tk::Befehl>>(std::move(fensterbefehle_))] {});
   fensterbefehle_.clear();
-  konfig().set("videzar.aktiv", false);
+  konfig().schreiben(sk::VIDEZAR_AKTIV, false);
   zustand_gewechselt();
 }
 
@@ -363,7 +372,7 @@ void Overlaysteuerung::build_in_videzar_setzen() {
   }
 }
 
-void Overlaysteuerung::build_setzen(const std::optional<std::string>&) {
+void Overlaysteuerung::build_setzen() {
   build_in_videzar_setzen();
   if (erkennung_) erkennung_->neu_bewerten();
 }
@@ -372,14 +381,40 @@ void Overlaysteuerung::build_aus_videzar(const std::optional<std::string>& name)
   if (!erkennung_) return;
   const std::optional<std::string> slug = name ? erkennung_->build_slug(*name) : std::nullopt;
   try {
-    konfig().setzen_viele(Json{{"builds.automatisch", !slug.has_value()},
-                               {"builds.aktives", slug ? Json(*slug) : Json(nullptr)}});
+    konfig().aktives_build_setzen(slug);
   } catch (...) {
     fehler_drucken("Build-Wahl nicht gespeichert");
   }
 }
 
 // ---------------------------------------------------------------- settings
+
+void Overlaysteuerung::einstellung_geaendert(const std::string& pfad) {
+  if (beendet_) return;
+  const bool alles = pfad.empty();
+  const auto ist = [&](const auto& schluessel) { return alles || pfad == schluessel.pfad; };
+  if (alles) {
+    // A reset may change everything at once: one rebuild when the size or the images
+    // switch changed, then what the window does not fix when it is built.
+    anzeige_auffrischen();
+    deckkraft_setzen(konfig().lesen(sk::VIDEZAR_DECKKRAFT));
+    takt_setzen(konfig().lesen(sk::VIDEZAR_TAKTRATE_S));
+    lage_folgen();
+    build_setzen();
+    sichtbarkeit_pruefen();
+    return;
+  }
+  if (ist(sk::BUILDS_AUTOMATISCH) || ist(sk::BUILDS_AKTIVES)) build_setzen();
+  else if (ist(sk::VIDEZAR_DECKKRAFT)) deckkraft_setzen(konfig().lesen(sk::VIDEZAR_DECKKRAFT));
+  else if (ist(sk::VIDEZAR_GROESSE)) groesse_setzen();
+  else if (ist(sk::VIDEZAR_TAKTRATE_S)) takt_setzen(konfig().lesen(sk::VIDEZAR_TAKTRATE_S));
+  else if (ist(sk::VIDEZAR_LINKS_PROZENT) || ist(sk::VIDEZAR_OBEN_PROZENT)) lage_folgen();
+  else if (ist(sk::VIDEZAR_NUR_IM_VORDERGRUND)) sichtbarkeit_pruefen();
+  else if (ist(sk::VIDEZAR_ZEIGE_TURM) || ist(sk::VIDEZAR_ZEIGE_BILDER) || ist(sk::VIDEZAR_ZEIGE_BALKEN) ||
+           ist(sk::VIDEZAR_ZEIGE_ZAHLENWERT) || ist(sk::VIDEZAR_ZEIGE_BESTES) || ist(sk::VIDEZAR_ZEIGE_BEGRUENDUNG) ||
+           ist(sk::VIDEZAR_ZEIGE_PAKET) || ist(sk::VIDEZAR_ZEIGE_STATUSZEILE) || ist(sk::VIDEZAR_KLICKDURCHLAESSIG))
+    anzeige_auffrischen();
+}
 
 void Overlaysteuerung::deckkraft_setzen(int prozent) {
   if (!ist_an()) return;
@@ -388,7 +423,7 @@ void Overlaysteuerung::deckkraft_setzen(int prozent) {
       {"wm", "attributes", videzar_->root(), "-alpha", std::clamp<double>(prozent, grenze.min, grenze.max) / 100.0});
 }
 
-void Overlaysteuerung::groesse_setzen(int) {
+void Overlaysteuerung::groesse_setzen() {
   if (!ist_an()) return;
   nachlaufend(groesse_job_, [this] { groesse_anwenden(); });
 }

@@ -5,6 +5,10 @@
 // Dienste::videzar_steuerung. Views and self-checks see only this interface, so
 // a self-check can put a substitute in its place. Every operation runs on the
 // UI thread and returns quickly, unless it says otherwise.
+//
+// The overlay follows the settings by itself: whoever stores a size, an opacity, a
+// position, a display switch, the tick interval or the active build (a view, the
+// overlay's own picker, a reset of everything), the control hears it from the store.
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,14 +51,6 @@ class VidezarSteuerung {
   // Stops and closes everything; once, at the main window's shutdown.
   virtual void beenden() = 0;
 
-  virtual void deckkraft_setzen(int prozent) = 0;
-  // The argument is not read: the stored size is checked 400 ms after the last call.
-  virtual void groesse_setzen(int prozent) = 0;
-  virtual void takt_setzen(double sekunden) = 0;
-  virtual void anzeige_auffrischen() = 0;
-  // The argument is not read: callers store builds.automatisch and builds.aktives first.
-  virtual void build_setzen(const std::optional<std::string>& slug) = 0;
-
   // The last tick report, or nothing before the first one.
   virtual std::optional<videzar::Taktbericht> letzte_erkennung() const = 0;
   // Why the recognition object could not be built at the last try (a damaged item
@@ -66,8 +62,7 @@ class VidezarSteuerung {
   // Called after every switch-on, switch-off, self-close, unlock and pin, in the thread of that call.
   virtual Entferner beim_zustandswechsel(std::function<void()> horcher) = 0;
 
-  // Placement in percent (0..100 each) of the reference; nothing while off.
-  virtual void position_setzen(double links, double oben) = 0;
+  // Where the overlay stands, in percent (0..100 each) of its reference; nothing while off.
   virtual std::optional<Lage> position_lesen() const = 0;
   virtual bool entsperren() = 0;
   virtual std::optional<Lage> festnageln() = 0;

@@ -159,17 +159,10 @@ class Overlaysteuerung : public VidezarSteuerung {
   void verbergen() override { ausschalten(); }
   void beenden() override;
 
-  void deckkraft_setzen(int prozent) override;
-  void groesse_setzen(int prozent) override;
-  void takt_setzen(double sekunden) override;
-  void anzeige_auffrischen() override;
-  void build_setzen(const std::optional<std::string>& slug) override;
-
   std::optional<videzar::Taktbericht> letzte_erkennung() const override;
   Entferner beim_erkennen(std::function<void(const videzar::Taktbericht& bericht)> horcher) override;
   Entferner beim_zustandswechsel(std::function<void()> horcher) override;
 
-  void position_setzen(double links, double oben) override;
   std::optional<Lage> position_lesen() const override;
   bool entsperren() override;
   std::optional<Lage> festnageln() override;
@@ -207,6 +200,17 @@ class Overlaysteuerung : public VidezarSteuerung {
     std::atomic<bool> drauf = false;  // the pointer was on it at the last change
   };
 
+  // A stored setting changed (the empty path: any of them); UI thread.
+  void einstellung_geaendert(const std::string& pfad);
+  void deckkraft_setzen(int prozent);
+  // The stored size is checked NACHLAUF after the last call: a slider drag rebuilds once.
+  void groesse_setzen();
+  void takt_setzen(double sekunden);
+  // Re-applies the display switches; rebuilds when the size or the images switch changed.
+  void anzeige_auffrischen();
+  // Selects the stored build in the picker and rates again.
+  void build_setzen();
+
   // Switching, loading, rebuilding (videzar_steuerung.cpp).
   void videzar_bauen();
   std::optional<std::string> videzar_bauen_versuchen();
@@ -226,7 +230,11 @@ class Overlaysteuerung : public VidezarSteuerung {
 
   // Placement, watchers, click-through and visibility (videzar_lage.cpp).
   Bezug bezugsrechteck() const;
+  // Placement in percent (0..100 each) of the reference; nothing while off.
+  void position_setzen(double links, double oben);
   void lage_anwenden();
+  // The stored position, unless the window already stands there (a drag just stored it).
+  void lage_folgen();
   void lage_gemerkt();
   void lage_sichern();
   void waechter_starten();
@@ -293,6 +301,8 @@ class Overlaysteuerung : public VidezarSteuerung {
 
   // Hand-offs and timers check it: one may arrive after the control is gone.
   std::shared_ptr<int> lebendig_ = std::make_shared<int>(0);
+  // Removes the control's settings listener.
+  std::function<void()> einstellungen_weg_;
 };
 
 class Anwendung;

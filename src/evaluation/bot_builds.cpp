@@ -261,6 +261,22 @@ Json laden() {
   return std::move(d->wert);
 }
 
+std::vector<SpieltagReferenz> spieltage() {
+  try {
+    Json daten = laden();
+    const Json& tage = feld(daten, "tage");
+    if (!tage.is_array() || tage.empty()) {
+      Json neu = einlesen();
+      if (!json_io::wahr(feld(neu, "ok"))) return {};
+      speichern(neu);
+      daten = std::move(neu);
+    }
+    return referenzen(daten);
+  } catch (...) {
+    return {};
+  }
+}
+
 std::vector<SpieltagReferenz> referenzen(const std::optional<Json>& daten) {
   const Json d = daten ? *daten : laden();
   std::map<std::string, std::string> packs;
@@ -333,8 +349,7 @@ void auswertung(const Json& daten) {
       rang.dazu(feld(t, "rang"));
       std::vector<std::string> slugs;
       for (const auto& p : feld(t, "turm")) {
-        const Json& slug = feld(p, "slug");
-        const std::string s = slug.is_string() ? slug.get<std::string>() : "";
+        const std::string s = json_io::feldtext(p, "slug");
         slugs.push_back(s);
         const std::string schluessel = s.empty() ? json_io::py_text(feld(p, "objekt")) : s;
         auto [it, neu] = vorkommen.try_emplace(schluessel, 0, tag_text);

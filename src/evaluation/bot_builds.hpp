@@ -52,6 +52,9 @@ fs::path speichern(const Json& daten);
 Json laden();
 // One summary per day with towers, in day order; from laden() when no data is given.
 std::vector<SpieltagReferenz> referenzen(const std::optional<Json>& daten = std::nullopt);
+// The summaries the views show: the stored data; a store without a day is filled from the
+// game file once. None when neither has a day; never throws.
+std::vector<SpieltagReferenz> spieltage();
 // The developer table.
 void auswertung(const Json& daten);
 

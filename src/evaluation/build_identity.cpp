@@ -202,10 +202,10 @@ BuildIdentity::BuildIdentity(std::shared_ptr<const itemliste::Itemliste> items, 
   for (const auto& b : builds_) {
     if (!b.is_object()) continue;
     Meta m;
-    if (const auto s = b.find("slug"); s != b.end() && s->is_string()) m.slug = s->get<std::string>();
-    if (const auto n = b.find("name"); n != b.end() && n->is_string()) m.name = n->get<std::string>();
-    m.items = eindeutig_in_ordnung(texte(b.value("items", Json::array())));
-    m.core = eindeutig_in_ordnung(texte(b.value("core", Json::array())));
+    m.slug = json_io::feldtext(b, "slug");
+    m.name = json_io::feldtext(b, "name");
+    m.items = eindeutig_in_ordnung(texte(json_io::feld(b, "items")));
+    m.core = eindeutig_in_ordnung(texte(json_io::feld(b, "core")));
     if (!m.items.empty()) meta_.push_back(std::move(m));
   }
 }

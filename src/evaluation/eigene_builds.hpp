@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/formatierung.hpp"
 #include "foundation/json_io.hpp"
 #include "game/history_archive.hpp"
 
@@ -36,8 +37,6 @@ inline constexpr int KERN_MIN_DURCHGAENGE = 2;
 inline constexpr int AUTOMATIK_AB_SIEGEN = 2;
 inline constexpr const char* AUTOMATISCH = "automatisch";
 inline constexpr const char* VERZICHT = "automatik_verzicht";
-inline constexpr int QUOTE_AB_BEOBACHTUNGEN = 3;
-inline constexpr int PROZENT_AB_BEOBACHTUNGEN = 20;
 inline constexpr int LESE_VERSUCHE = 6;
 inline constexpr double LESE_PAUSE_S = 0.04;
 // A file larger than this that yields no build is taken for a misread, not for an empty store.
@@ -124,6 +123,24 @@ class Warnungsfang {
 std::optional<std::string> letzter_fehler();
 // For the tally, which reads the archive and reports its failure the same way.
 void letzten_fehler_setzen(std::optional<std::string> text);
+
+// ---------------------------------------------------------------- the record as its readers take it
+
+// One own build as the views read it: every field by one rule, whatever the file holds.
+struct EigenerBuild {
+  std::string slug, name;
+  std::vector<std::string> items, kern, flex;  // the non-empty slugs of items, core and flex
+  bool kern_belegt = false;
+  double kern_schwelle = 0;  // 0 where none is stored
+  // The template's source counts: 0 where none is stored, nothing for a value no count can be
+  // (-1, 2.5, a text).
+  std::optional<int> quelle_anzahl = 0, quelle_siege = 0, quelle_gegner = 0;
+  std::optional<app_theme::Datumzeit> quelle_datum_von, quelle_datum_bis, erstellt;
+  bool automatisch = false;  // made by the automatic upkeep
+  std::string notiz;         // the user's note (notiz_des_nutzers)
+  Json roh;                  // the record as read
+};
+EigenerBuild eigener_build(const Json& satz);
 
 // ---------------------------------------------------------------- deriving
 

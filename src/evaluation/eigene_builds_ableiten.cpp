@@ -25,11 +25,6 @@ constexpr const char* OHNE_SIEG = "Unter den gewaehlten Durchgaengen ist kein Si
 
 using history_archive::Archivlauf;
 
-std::string text_von(const Json& o, const char* k) {
-  const Json& w = feld(o, k);
-  return w.is_string() ? w.get<std::string>() : std::string();
-}
-
 // The whole days reached; a missing day counts as 0.
 std::int64_t tag_von(const Archivlauf& run) { return ganzzahl::aus<std::int64_t>(run.ganzer_tag().value_or(0)).value_or(0); }
 
@@ -42,7 +37,7 @@ std::vector<const Archivlauf*> saetze(Laeufe runs) {
 }
 
 // Only an opponent's proven win carries where it came from.
-bool vom_gegner(const Archivlauf& run) { return text_von(run.satz, "quelle") == "gegner"; }
+bool vom_gegner(const Archivlauf& run) { return json_io::feldtext(run.satz, "quelle") == "gegner"; }
 
 // The most frequent text; on a tie the alphabetically first.
 std::string haeufigster(const std::vector<std::string>& werte) {
@@ -190,8 +185,8 @@ std::string beschreibung(const Json& build) {
   const std::int64_t siege = zahl("quelle_siege");
   const std::int64_t fremd = zahl("quelle_gegner");
   // The tally under the description counts over the group: both name the same runs.
-  std::string richtung = text_von(build, "gruppe");
-  if (richtung.empty()) richtung = text_von(build, "archetyp");
+  std::string richtung = json_io::feldtext(build, "gruppe");
+  if (richtung.empty()) richtung = json_io::feldtext(build, "archetyp");
   if (richtung.empty()) richtung = "Gemischt";
 
   std::string woraus;

@@ -8,6 +8,7 @@
 
 #include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
+#include "foundation/formatierung.hpp"
 #include "foundation/ganzzahl.hpp"
 #include "foundation/pywerte.hpp"
 #include "game/history_archive.hpp"
@@ -65,7 +66,7 @@ std::string quote_text(const Json& treffer_w, const Json& gesamt_w) {
   if (*gesamt <= 0) return "noch kein gewerteter Durchgang";
   const std::int64_t t = std::clamp<std::int64_t>(*treffer, 0, *gesamt);
   if (*gesamt == 1) return t ? "1 Sieg" : "1 Niederlage";
-  if (*gesamt < PROZENT_AB_BEOBACHTUNGEN) return fmt::format("{} von {} gewonnen", t, *gesamt);
+  if (*gesamt < app_theme::PROZENT_AB_BEOBACHTUNGEN) return fmt::format("{} von {} gewonnen", t, *gesamt);
   const auto prozent = static_cast<std::int64_t>(pywerte::runden_ganz(static_cast<double>(t) * 100.0 / static_cast<double>(*gesamt)));
   return fmt::format("{} % ({} von {})", prozent, t, *gesamt);
 }

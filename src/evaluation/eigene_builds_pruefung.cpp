@@ -36,11 +36,6 @@ using Bilanz = pruefrahmen::Pruefung;
 
 constexpr const char* OHNE_SIEG = "ohne Sieg im Archiv";
 
-std::string text_von(const Json& b, const char* k) {
-  const Json& w = feld(b, k);
-  return w.is_string() ? w.get<std::string>() : std::string();
-}
-
 std::vector<std::string> liste(const Json& l) {
   std::vector<std::string> aus;
   if (l.is_array())
@@ -140,23 +135,23 @@ void aus_einem_sieg(Stand& s) {
   } else {
     s.einer = aus_durchgang(*s.neuester, std::nullopt, bi);
     const std::string archetyp = bi.classify(s.neuester->turm_slugs).archetype;
-    p.pruefe(text_von(*s.einer, "name").starts_with(archetyp.empty() ? "Gemischt" : archetyp), "Name beginnt mit dem Archetyp",
-             text_von(*s.einer, "name"));
+    p.pruefe(json_io::feldtext(*s.einer, "name").starts_with(archetyp.empty() ? "Gemischt" : archetyp), "Name beginnt mit dem Archetyp",
+             json_io::feldtext(*s.einer, "name"));
     p.pruefe(!json_io::wahr((*s.einer)["kern_belegt"]) && (*s.einer)["flex"].empty(), "ein Lauf: alles Kern, nicht belegt");
     const std::set<std::string> eindeutig(s.neuester->turm_slugs.begin(), s.neuester->turm_slugs.end());
     const auto kern = liste((*s.einer)["core"]);
     p.pruefe(eindeutig == std::set<std::string>(kern.begin(), kern.end()), "Kern sind genau die Items des Laufs");
-    p.pruefe(text_von(*s.einer, "description").find("1 Sieg") != std::string::npos &&
-                 text_von(*s.einer, "description").find('%') == std::string::npos,
+    p.pruefe(json_io::feldtext(*s.einer, "description").find("1 Sieg") != std::string::npos &&
+                 json_io::feldtext(*s.einer, "description").find('%') == std::string::npos,
              "Beschreibung nennt 1 Sieg ohne Prozent");
     for (const char* k : {"slug", "name", "tier", "items", "core", "flex", "url"})
       p.pruefe(s.einer->contains(k), std::string("Feld ") + k);
     Json benannt = *s.einer;
     benannt["name"] = "Mein Testbuild";
     s.test = anlegen(benannt);
-    p.pruefe(text_von(*s.test, "slug").starts_with("eigen-") && alle().size() == 1 && nach_slug(text_von(*s.test, "slug")) &&
+    p.pruefe(json_io::feldtext(*s.test, "slug").starts_with("eigen-") && alle().size() == 1 && nach_slug(json_io::feldtext(*s.test, "slug")) &&
                  nach_slug("Mein Testbuild"),
-             "angelegt und wiedergefunden", text_von(*s.test, "slug"));
+             "angelegt und wiedergefunden", json_io::feldtext(*s.test, "slug"));
   }
 
 }
@@ -186,7 +181,7 @@ void aus_drei_siegen(Stand& s) {
       vorher = a;
     }
     p.pruefe(anteile, "Kernanteile ab 0.6, Kuer darunter, nie steigend");
-    p.pruefe(text_von(b, "description").find("60 %") != std::string::npos, "Beschreibung nennt 60 %");
+    p.pruefe(json_io::feldtext(b, "description").find("60 %") != std::string::npos, "Beschreibung nennt 60 %");
     anlegen(b);
     p.pruefe(alle().size() == 2, "zwei Builds gespeichert");
   }
@@ -222,20 +217,20 @@ void umbenennen_und_loeschen(Stand& s) {
   if (!s.test) {
     p.ueberspringe("Abschnitt 5: Umbenennen und Loeschen", OHNE_SIEG);
   } else {
-    const std::string slug = text_von(*s.test, "slug");
-    p.pruefe(text_von(umbenennen(slug, "Umbenannt"), "slug") == slug && text_von(*nach_slug(slug), "name") == "Umbenannt",
+    const std::string slug = json_io::feldtext(*s.test, "slug");
+    p.pruefe(json_io::feldtext(umbenennen(slug, "Umbenannt"), "slug") == slug && json_io::feldtext(*nach_slug(slug), "name") == "Umbenannt",
              "Umbenennen behaelt den Slug");
     const Json meta = json_io::lesen(pfade::datei("builds.json")).value_or(Json::array());
     if (meta.is_array() && !meta.empty() && feld(meta[0], "name").is_string())
-      p.pruefe(text_von(umbenennen(slug, meta[0]["name"].get<std::string>()), "name") != meta[0]["name"].get<std::string>(),
+      p.pruefe(json_io::feldtext(umbenennen(slug, meta[0]["name"].get<std::string>()), "name") != meta[0]["name"].get<std::string>(),
                "Meta-Name wird nummeriert");
     else
       p.ueberspringe("Meta-Name wird nummeriert", "builds.json fehlt oder nennt keinen Build");
     Json doppelt = *s.einer;
-    doppelt["name"] = text_von(*nach_slug(slug), "name");
+    doppelt["name"] = json_io::feldtext(*nach_slug(slug), "name");
     const Json zweitname = anlegen(doppelt);
-    p.pruefe(text_von(zweitname, "name") != text_von(doppelt, "name") && text_von(zweitname, "slug") != slug,
-             "vergebener Name wird nummeriert", text_von(zweitname, "name"));
+    p.pruefe(json_io::feldtext(zweitname, "name") != json_io::feldtext(doppelt, "name") && json_io::feldtext(zweitname, "slug") != slug,
+             "vergebener Name wird nummeriert", json_io::feldtext(zweitname, "name"));
     const bool leer_abgelehnt = [&] {
       try {
         umbenennen(slug, "  ");
@@ -254,7 +249,7 @@ void umbenennen_und_loeschen(Stand& s) {
       return false;
     }();
     p.pruefe(unbekannt, "unbekannter Slug gemeldet");
-    const std::string dritter = text_von(alle().front(), "slug");
+    const std::string dritter = json_io::feldtext(alle().front(), "slug");
     const auto vorher = alle().size();
     p.pruefe(loeschen(dritter) && !loeschen(dritter) && alle().size() == vorher - 1, "Loeschen, dann nichts mehr");
   }
@@ -309,11 +304,11 @@ void bewertung_mit_eigenen(Stand& s) {
     for (const auto& e : liste_) herkunft = herkunft && (e.herkunft == "meta" || e.herkunft == "eigen");
     for (const auto& eigen : alle())
       enthalten = enthalten && std::any_of(liste_.begin(), liste_.end(), [&](const auto& e) {
-                    return e.herkunft == "eigen" && e.name == text_von(eigen, "name");
+                    return e.herkunft == "eigen" && e.name == json_io::feldtext(eigen, "name");
                   });
     p.pruefe(enthalten && herkunft, "list_builds fuehrt jedes eigene Build, Herkunft meta oder eigen");
-    const auto slug_aus_slug = berater.build_slug_for(text_von(b, "slug"));
-    const auto slug_aus_name = berater.build_slug_for(text_von(b, "name"));
+    const auto slug_aus_slug = berater.build_slug_for(json_io::feldtext(b, "slug"));
+    const auto slug_aus_name = berater.build_slug_for(json_io::feldtext(b, "name"));
     p.pruefe(slug_aus_slug && slug_aus_slug == slug_aus_name, "build_slug_for aus Slug und Name", slug_aus_slug.value_or("-"));
     const auto kern = liste(b["core"]);
     if (kern.size() >= 3 && slug_aus_slug) {
@@ -326,9 +321,9 @@ void bewertung_mit_eigenen(Stand& s) {
       const auto bewertet = berater.rate_shop(laden, *slug_aus_slug);
       bool drei_kern = bewertet.size() == laden.size();
       for (std::size_t i = 0; drei_kern && i < 3; ++i)
-        drei_kern = bewertet[i].verdict == "core" && bewertet[i].build == text_von(b, "name");
+        drei_kern = bewertet[i].verdict == "core" && bewertet[i].build == json_io::feldtext(b, "name");
       p.pruefe(drei_kern, "die ersten drei Kern-Items sind core");
-      const auto turm = berater.rate_shop_adaptive(laden, {kern[0]}, text_von(b, "name"));
+      const auto turm = berater.rate_shop_adaptive(laden, {kern[0]}, json_io::feldtext(b, "name"));
       p.pruefe(std::all_of(turm.begin(), turm.end(), [](const auto& e) { return e.rank.has_value(); }), "jedes Angebot hat einen Rang");
       p.pruefe(berater.best_pick(laden, *slug_aus_slug).has_value(), "best_pick findet eine Wahl");
     }
@@ -341,23 +336,23 @@ void automatische_pflege(Stand& s) {
   const Laeufe runs = s.runs;
   const auto& bi = s.bi;
   std::cout << "8b. Automatische Pflege\n";
-  for (const auto& b : alle()) loeschen(text_von(b, "slug"));
+  for (const auto& b : alle()) loeschen(json_io::feldtext(b, "slug"));
   const auto erste = automatisch_pflegen(runs, &bi, std::nullopt, false);
   // A group named after a meta build finds its name taken and is numbered.
   std::set<std::string> vergeben;
   if (const auto metas = metabuilds::lesen(); metas && metas->is_array())
-    for (const auto& m : *metas) vergeben.insert(textvergleich::schluessel(text_von(m, "name")));
+    for (const auto& m : *metas) vergeben.insert(textvergleich::schluessel(json_io::feldtext(m, "name")));
   const auto vorlagen = alle();
-  for (const auto& b : vorlagen) vergeben.insert(textvergleich::schluessel(text_von(b, "name")));
+  for (const auto& b : vorlagen) vergeben.insert(textvergleich::schluessel(json_io::feldtext(b, "name")));
   bool form = true;
   std::string namen;
   for (const auto& b : vorlagen) {
-    const std::string name = text_von(b, "name"), gruppe = text_von(b, "gruppe");
+    const std::string name = json_io::feldtext(b, "name"), gruppe = json_io::feldtext(b, "gruppe");
     auto andere = vergeben;
     andere.erase(textvergleich::schluessel(name));
     namen += (namen.empty() ? "" : ", ") + (name == gruppe ? name : name + " [" + gruppe + "]");
     form = form && json_io::wahr(feld(b, AUTOMATISCH)) &&
-           text_von(b, "description").find("Sieg") != std::string::npos && nach_gruppe_benannt(name, gruppe, andere);
+           json_io::feldtext(b, "description").find("Sieg") != std::string::npos && nach_gruppe_benannt(name, gruppe, andere);
   }
   p.pruefe(form, "Vorlagen automatisch, nach ihrer Gruppe benannt, mit Sieg", namen);
   const auto zweite = automatisch_pflegen(runs, &bi, std::nullopt, false);
@@ -367,7 +362,7 @@ void automatische_pflege(Stand& s) {
     return;
   }
   const Json vorlage = alle().front();
-  const std::string vslug = text_von(vorlage, "slug"), vgruppe = text_von(vorlage, "gruppe");
+  const std::string vslug = json_io::feldtext(vorlage, "slug"), vgruppe = json_io::feldtext(vorlage, "gruppe");
   umbenennen(vslug, "Mein eigener Name");
   notiz_setzen(vslug, "Notiz des Nutzers");
   const Archivlauf* sieg_der_gruppe = nullptr;
@@ -397,12 +392,12 @@ void automatische_pflege(Stand& s) {
   // A hand-made build is never the upkeep's business.
   const Json hand = anlegen(aus_durchgang(*s.neuester, "Handgemacht", bi));
   automatisch_pflegen(mehr, &bi, std::nullopt, false);
-  const auto hand_nachher = nach_slug(text_von(hand, "slug"));
+  const auto hand_nachher = nach_slug(json_io::feldtext(hand, "slug"));
   p.pruefe(hand_nachher && *hand_nachher == vervollstaendigt(hand) && !hand_nachher->contains(AUTOMATISCH),
            "Handgemachter Build bleibt unberuehrt");
 
   const auto hat_vorlage = [&] {
-    return std::ranges::any_of(alle(), [&](const Json& b) { return json_io::wahr(feld(b, AUTOMATISCH)) && text_von(b, "gruppe") == vgruppe; });
+    return std::ranges::any_of(alle(), [&](const Json& b) { return json_io::wahr(feld(b, AUTOMATISCH)) && json_io::feldtext(b, "gruppe") == vgruppe; });
   };
   loeschen(vslug);
   const auto verzichtet = verzicht();
@@ -417,7 +412,7 @@ void automatische_pflege(Stand& s) {
   // Two proven opponent wins of the same tower join the group's sources.
   const auto vorlage_jetzt = [&]() -> std::optional<Json> {
     for (const auto& b : alle())
-      if (json_io::wahr(feld(b, AUTOMATISCH)) && text_von(b, "gruppe") == vgruppe) return b;
+      if (json_io::wahr(feld(b, AUTOMATISCH)) && json_io::feldtext(b, "gruppe") == vgruppe) return b;
     return std::nullopt;
   };
   const auto ohne_gegner = vorlage_jetzt();
@@ -439,7 +434,7 @@ void automatische_pflege(Stand& s) {
   automatisch_pflegen(mit_gegnern, &bi, std::nullopt, false);
   const auto mit = vorlage_jetzt();
   p.pruefe(zahl(mit, "quelle_anzahl") == zahl(ohne_gegner, "quelle_anzahl") + 2 && zahl(mit, "quelle_gegner") == 2 &&
-               mit && text_von(*mit, "description").find("gegnerischen") != std::string::npos,
+               mit && json_io::feldtext(*mit, "description").find("gegnerischen") != std::string::npos,
            "zwei Gegnersiege zaehlen mit",
            fmt::format("quelle_anzahl {} gegen {}, quelle_gegner {}", zahl(mit, "quelle_anzahl"),
                        zahl(ohne_gegner, "quelle_anzahl"), zahl(mit, "quelle_gegner")));
@@ -519,7 +514,7 @@ bool erneuern_behaelt(const PflegeBericht& bericht, const Json& vorher, const st
   if (!nachher || std::ranges::find(bericht.erneuert, name) == bericht.erneuert.end()) return false;
   const auto ids = liste(feld(*nachher, "quelle_ids"));
   return std::ranges::find(ids, neue_id) != ids.end() && zahl(nachher, "quelle_anzahl") == zahl(vorher, "quelle_anzahl") + 1 &&
-         text_von(*nachher, "name") == name && text_von(*nachher, "notiz") == notiz;
+         json_io::feldtext(*nachher, "name") == name && json_io::feldtext(*nachher, "notiz") == notiz;
 }
 
 bool nach_gruppe_benannt(std::string_view name, std::string_view gruppe, const std::set<std::string>& vergeben) {
@@ -543,13 +538,13 @@ int zeigen() {
   }
   std::cout << liste_.size() << " eigene Builds:\n";
   for (const auto& [b, e] : liste_) {
-    std::cout << text_von(b, "name") << " [" << text_von(b, "slug") << "]\n";
+    std::cout << json_io::feldtext(b, "name") << " [" << json_io::feldtext(b, "slug") << "]\n";
     std::cout << "  " << e.bilanz_text << " (Gruppe " << e.gruppe << ", " << e.spiele << " Laeufe)\n";
     const auto kern = liste(b["core"]);
     const auto kuer = liste(b["flex"]);
     std::cout << "  Kern " << kern.size() << ": " << fmt::format("{}", fmt::join(kern, ", ")) << "\n";
     if (!kuer.empty()) std::cout << "  Kuer " << kuer.size() << ": " << fmt::format("{}", fmt::join(kuer, ", ")) << "\n";
-    std::cout << "  " << text_von(b, "description") << "\n";
+    std::cout << "  " << json_io::feldtext(b, "description") << "\n";
   }
   return 0;
 }

@@ -27,11 +27,6 @@ using json_io::feld;
 
 constexpr std::size_t SLUG_LAENGE = 40;
 
-std::string text_von(const Json& b, const char* k) {
-  const Json& w = feld(b, k);
-  return w.is_string() ? w.get<std::string>() : std::string();
-}
-
 // The trimmed, lower-cased names of builds.json beside the store (none without the file). A
 // damaged file throws, naming it: read as empty, a name could be given twice.
 std::set<std::string> meta_namen(const std::optional<fs::path>& basis) {
@@ -70,7 +65,7 @@ Json& builds_von(Json& daten) {
 
 Json* finden(Json& daten, const std::string& slug) {
   for (auto& b : builds_von(daten))
-    if (text_von(b, "slug") == slug) return &b;
+    if (json_io::feldtext(b, "slug") == slug) return &b;
   return nullptr;
 }
 
@@ -79,15 +74,15 @@ Json anlegen_in(Json& daten, const Json& build, const std::set<std::string>& met
   Json b = vervollstaendigt(build.is_object() ? build : Json::object());
   std::set<std::string> namen = metas, slugs;
   for (const auto& alt : builds_von(daten)) {
-    namen.insert(textvergleich::schluessel(text_von(alt, "name")));
-    slugs.insert(text_von(alt, "slug"));
+    namen.insert(textvergleich::schluessel(json_io::feldtext(alt, "name")));
+    slugs.insert(json_io::feldtext(alt, "slug"));
   }
-  b["name"] = eindeutiger_name(text_von(b, "name"), namen);
+  b["name"] = eindeutiger_name(json_io::feldtext(b, "name"), namen);
   b["slug"] = eindeutiger_slug(b["name"].get<std::string>(), slugs);
   const std::string jetzt = zeit::iso_lokal();
   if (!json_io::wahr(feld(b, "erstellt"))) b["erstellt"] = jetzt;
   b["geaendert"] = jetzt;
-  if (text_von(b, "description").empty()) b["description"] = beschreibung(b);
+  if (json_io::feldtext(b, "description").empty()) b["description"] = beschreibung(b);
   auto& liste = builds_von(daten);
   liste.insert(liste.begin(), b);
   return b;
@@ -106,7 +101,7 @@ std::vector<std::string> ids_sortiert(const Json& b) {
 // The stored automatic template of a group: the first (newest) one.
 Json* vorlage_von(Json& daten, const std::string& gruppe) {
   for (auto& b : builds_von(daten))
-      if (automatisch(b) && text_von(b, "gruppe") == gruppe) return &b;
+      if (automatisch(b) && json_io::feldtext(b, "gruppe") == gruppe) return &b;
   return nullptr;
 }
 
@@ -151,7 +146,7 @@ Json umbenennen(const std::string& slug, const std::string& neuer_name, const st
         if (!b) nicht_vorhanden(slug);
         std::set<std::string> namen = metas;
         for (const auto& alt : builds_von(daten))
-          if (&alt != b) namen.insert(textvergleich::schluessel(text_von(alt, "name")));
+          if (&alt != b) namen.insert(textvergleich::schluessel(json_io::feldtext(alt, "name")));
         (*b)["name"] = eindeutiger_name(neuer_name, namen);
         (*b)["geaendert"] = zeit::iso_lokal();
         geaendert = vervollstaendigt(*b);
@@ -168,14 +163,14 @@ bool loeschen(const std::string& slug, const std::optional<fs::path>& basis) {
         Json* b = finden(daten, slug);
         if (!b) return false;
         gefunden = true;
-        const std::string gruppe = text_von(*b, "gruppe");
+        const std::string gruppe = json_io::feldtext(*b, "gruppe");
         if (json_io::wahr(feld(*b, AUTOMATISCH)) && feld(*b, AUTOMATISCH).is_boolean() && !gruppe.empty()) {
           if (!daten[VERZICHT].is_array()) daten[VERZICHT] = Json::array();
           if (std::find(daten[VERZICHT].begin(), daten[VERZICHT].end(), Json(gruppe)) == daten[VERZICHT].end())
             daten[VERZICHT].push_back(gruppe);
         }
         auto& liste = builds_von(daten);
-        liste.erase(std::remove_if(liste.begin(), liste.end(), [&](const Json& e) { return text_von(e, "slug") == slug; }),
+        liste.erase(std::remove_if(liste.begin(), liste.end(), [&](const Json& e) { return json_io::feldtext(e, "slug") == slug; }),
                     liste.end());
         return true;
       },
@@ -311,11 +306,11 @@ PflegeBericht automatisch_pflegen(std::optional<Laeufe> runs_gegeben, const buil
           if (neu == abgeleitet.end()) continue;
           Json* alt = vorlage_von(daten, gruppe);
           if (!alt) {
-            bericht.angelegt.push_back(text_von(anlegen_in(daten, neu->second, metas), "name"));
+            bericht.angelegt.push_back(json_io::feldtext(anlegen_in(daten, neu->second, metas), "name"));
             geaendert = true;
             continue;
           }
-          const std::string name = text_von(*alt, "name").empty() ? gruppe : text_von(*alt, "name");
+          const std::string name = json_io::feldtext(*alt, "name").empty() ? gruppe : json_io::feldtext(*alt, "name");
           if (ids_sortiert(*alt) == ids_sortiert(neu->second)) {
             bericht.unveraendert.push_back(name);
             continue;

@@ -43,12 +43,6 @@ bool brauchbares_archiv(const Json& j) {
   return j.is_object() && j.contains("beobachtungen") && j["beobachtungen"].is_array();
 }
 
-std::string text_von(const Json& o, const char* k) {
-  if (!o.is_object()) return "";
-  const auto it = o.find(k);
-  return it != o.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
 double zahl_von(const Json& o, const char* k, double vorgabe) {
   if (!o.is_object()) return vorgabe;
   const auto it = o.find(k);
@@ -144,7 +138,7 @@ Verknuepfung verknuepfen(Laeufe runs, Json& beobachtungen) {
   std::vector<std::size_t> folge(beobachtungen.size());
   for (std::size_t i = 0; i < folge.size(); ++i) folge[i] = i;
   std::stable_sort(folge.begin(), folge.end(), [&](std::size_t a, std::size_t b) {
-    return text_von(beobachtungen[a], "gesehen") < text_von(beobachtungen[b], "gesehen");
+    return json_io::feldtext(beobachtungen[a], "gesehen") < json_io::feldtext(beobachtungen[b], "gesehen");
   });
   // Only runs that tell when they were archived bound the observations before them.
   std::vector<const history_archive::Archivlauf*> laeufe;
@@ -160,7 +154,7 @@ Verknuepfung verknuepfen(Laeufe runs, Json& beobachtungen) {
     std::optional<std::size_t> letzte;
     for (const std::size_t i : folge) {
       if (platziert[i]) continue;
-      const std::string gesehen = text_von(beobachtungen[i], "gesehen");
+      const std::string gesehen = json_io::feldtext(beobachtungen[i], "gesehen");
       if (!(gesehen > vorher && gesehen <= bis)) continue;
       Json& b = beobachtungen[i];
       b["_durchgang"] = lauf->id.empty() ? Json(nullptr) : Json(lauf->id);
@@ -187,7 +181,7 @@ Json siegreiche_tuerme(const Json& beobachtungen, int ab_tag) {
   if (!beobachtungen.is_array()) return aus;
   const auto items = itemliste_lesen();
   for (const auto& b : beobachtungen) {
-    if (text_von(b, "ergebnis") != "sieg" || zahl_von(b, "tag", 0) < ab_tag) continue;
+    if (json_io::feldtext(b, "ergebnis") != "sieg" || zahl_von(b, "tag", 0) < ab_tag) continue;
     auto teile = bausteine_von(b);
     Json turm = Json::array();
     for (const auto& sprite : teile)
@@ -197,7 +191,7 @@ Json siegreiche_tuerme(const Json& beobachtungen, int ab_tag) {
     std::sort(teile.begin(), teile.end());
     std::string sprites;
     for (std::size_t i = 0; i < teile.size(); ++i) sprites += (i ? "+" : "") + teile[i];
-    const std::string gesehen = text_von(b, "gesehen");
+    const std::string gesehen = json_io::feldtext(b, "gesehen");
     Json sieg = Json::object();
     sieg["turm"] = turm;
     sieg["ergebnis"] = "sieg";
@@ -356,7 +350,7 @@ Merkergebnis Gegnerarchiv::merken(const cv::Mat& bild, const Gegnerleser& leser,
   Json& liste = archiv["beobachtungen"];
   if (!liste.empty() && bausteine_von(liste.back()) == m.bausteine) {
     Json& letzte = liste.back();
-    const auto gesehen = zeit::iso_parsen(text_von(letzte, "gesehen"));
+    const auto gesehen = zeit::iso_parsen(json_io::feldtext(letzte, "gesehen"));
     if (gesehen && zeitpunkt - gesehen->zeitpunkt < std::chrono::duration<double>(GLEICHE_SICHT)) {
       // The count as the file holds it: no whole count reads as the first sighting, and one
       // at the end of the range stays there.

@@ -252,7 +252,7 @@ Sicht sicht_von(const ItemDatensatz& d) {
     s.genannt = packs_named_in(*d.ability);
     s.ability_klein = helfer::klein_unicode(*d.ability);
   }
-  s.rarity_klein = helfer::klein_unicode(d.rarity);
+  s.rarity_klein = itemliste::rarity_klein(d);
   return s;
 }
 
@@ -298,16 +298,11 @@ std::vector<std::string> slugs_aus(const Json& b, const char* feld) {
   return aus;
 }
 
-std::string text_aus(const Json& b, const char* feld) {
-  const auto it = b.find(feld);
-  return it != b.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 MetaBuild build_aus(const Json& b, const std::string& slug) {
   MetaBuild m;
   m.slug = slug;
-  m.name = text_aus(b, "name");
-  m.description = text_aus(b, "description");
+  m.name = json_io::feldtext(b, "name");
+  m.description = json_io::feldtext(b, "description");
   m.items = slugs_aus(b, "items");
   m.core = slugs_aus(b, "core");
   m.flex = slugs_aus(b, "flex");
@@ -322,7 +317,7 @@ std::vector<MetaBuild> meta_builds_laden(const fs::path& datei) {
   std::vector<MetaBuild> builds;
   std::unordered_map<std::string, std::size_t> stelle;
   for (const auto& b : liste) {
-    const std::string slug = text_aus(b, "slug");
+    const std::string slug = json_io::feldtext(b, "slug");
     // A later record with the same slug replaces the earlier one in its place.
     if (auto it = stelle.find(slug); it != stelle.end())
       builds[it->second] = build_aus(b, slug);
@@ -383,7 +378,7 @@ std::shared_ptr<const BuildAdvisor::Tabellen> tabellen_bauen(std::shared_ptr<con
     std::unordered_set<std::string> vergeben;
     for (const auto& b : daten->builds) vergeben.insert(b.slug);
     for (auto& b : roh) {
-      const std::string slug = text_aus(b, "slug");
+      const std::string slug = json_io::feldtext(b, "slug");
       if (slug.empty()) continue;
       std::string key = slug;
       for (int n = 2; vergeben.contains(key); ++n) key = fmt::format("{}-{}", slug, n);

@@ -13,8 +13,7 @@ namespace qv::einsenden {
 namespace fs = std::filesystem;
 using Json = json_io::Json;
 
-// The user's consent: nothing is sent while it reads false.
-inline constexpr std::string_view SCHALTER = app_config::schluessel::DATEN_EINSENDEN.pfad;
+// Nothing is sent while the user's consent (app_config::schluessel::DATEN_EINSENDEN) reads false.
 inline constexpr int JE_ANFRAGE = 25;
 inline constexpr double ZEITGRENZE_S = 8.0;
 inline constexpr const char* PFAD = "/api/einsenden.php";

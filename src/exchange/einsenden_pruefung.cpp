@@ -29,7 +29,7 @@ Json lauf_mit_verbotenem() {
 // consent held in memory; both are restored afterwards, whatever happens.
 void pruefen(pruefrahmen::Pruefung& p) {
   auto& konfig = app_config::konfiguration();
-  konfig.set(SCHALTER, false, false);
+  konfig.schreiben(app_config::schluessel::DATEN_EINSENDEN, false);
   const auto ohne = senden(Json::array({ausfuhr::satz(history_archive::Archivlauf::aus(lauf_mit_verbotenem()))}));
   p.pruefe(ohne.gesendet == 0 && ohne.grund == KEINE_EINWILLIGUNG, "ohne Einwilligung nichts gesendet", ohne.grund);
   p.pruefe(!fs::exists(protokollpfad()) && !fs::exists(kennungspfad()), "ohne Einwilligung kein Protokoll, keine Kennung",
@@ -40,7 +40,7 @@ void pruefen(pruefrahmen::Pruefung& p) {
   p.pruefe(k1.size() == 32 && k1.find_first_not_of("0123456789abcdef") == std::string::npos && k1 == k2,
            "Installationskennung: 32 Hexzeichen, beständig", k1);
 
-  konfig.set(SCHALTER, true, false);
+  konfig.schreiben(app_config::schluessel::DATEN_EINSENDEN, true);
   const Json satz = ausfuhr::satz(history_archive::Archivlauf::aus(lauf_mit_verbotenem()));
   const auto fehl = senden(Json::array({satz}), UNERREICHBAR);
   const Json log = protokoll();
@@ -70,7 +70,7 @@ int selbstpruefung() {
     p.pruefe(false, "Arbeitskopie der Einstellungen", *schirm.fehler());
     return p.abschluss();
   }
-  const Json vorher = app_config::konfiguration().get(SCHALTER, false);
+  const bool vorher = app_config::konfiguration().lesen(app_config::schluessel::DATEN_EINSENDEN);
   {
     // The submission's ledger starts empty: a data folder with nothing in it.
     const abschirmung::Abschirmung leer("einsenden_daten", {.nur_dateien = std::vector<std::string>{}});
@@ -83,7 +83,7 @@ int selbstpruefung() {
         p.pruefe(false, "Ablauf", e.what());
       }
     }
-    app_config::konfiguration().set(SCHALTER, vorher, false);
+    app_config::konfiguration().schreiben(app_config::schluessel::DATEN_EINSENDEN, vorher);
   }
   return p.abschluss();
 }

@@ -11,8 +11,7 @@ std::string basis() {
   if (const char* w = std::getenv(SCHALTER); w && *w) {
     b = w;
   } else {
-    const auto wert = app_config::konfiguration().get(EINSTELLUNG, VORGABE);
-    b = wert.is_string() && !wert.get_ref<const std::string&>().empty() ? wert.get<std::string>() : VORGABE;
+    b = app_config::konfiguration().lesen(app_config::schluessel::AUSTAUSCH_WEBSEITE).value_or(VORGABE);
   }
   while (!b.empty() && b.back() == '/') b.pop_back();
   return b;

@@ -7,7 +7,6 @@ namespace qv::webseite {
 
 inline constexpr const char* VORGABE = "https://quarn-videzar.example";
 inline constexpr const char* SCHALTER = "QUARN_WEBSEITE";
-inline constexpr const char* EINSTELLUNG = "austausch.webseite";
 
 // The base address without a trailing slash.
 std::string basis();

@@ -197,16 +197,15 @@ enum class Art { SCHALTER, ZAHL, GANZZAHL, TEXT, WAHLTEXT, FREI };
 // A key's type is its default's; a null default is a text or nothing only for the keys of WAHLTEXTE.
 Art art_von(std::string_view pfad) {
   const Json* vorgabe = hole(VORGABEN(), pfad);
-  if (!vorgabe) return Art::FREI;
+  const bool wahltext = std::ranges::any_of(WAHLTEXTE, [&](const Wahltext& w) { return w.pfad == pfad; });
+  if (!vorgabe) return wahltext ? Art::WAHLTEXT : Art::FREI;
   switch (vorgabe->type()) {
     case Json::value_t::boolean: return Art::SCHALTER;
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned: return Art::GANZZAHL;
     case Json::value_t::number_float: return Art::ZAHL;
     case Json::value_t::string: return Art::TEXT;
-    case Json::value_t::null:
-      return std::ranges::any_of(WAHLTEXTE, [&](const Wahltext& w) { return w.pfad == pfad; }) ? Art::WAHLTEXT
-                                                                                               : Art::FREI;
+    case Json::value_t::null: return wahltext ? Art::WAHLTEXT : Art::FREI;
     default: return Art::FREI;
   }
 }
@@ -266,6 +265,12 @@ void blaetter(const Json& knoten, const std::string& pfad, std::vector<std::stri
   }
 }
 
+// The default as the log names it; a key outside the defaults has none ("null": not set).
+std::string vorgabe_text(std::string_view pfad) {
+  const Json* v = hole(VORGABEN(), pfad);
+  return v ? v->dump() : "null";
+}
+
 // What reading makes of the stored values that a reader can't take as they stand:
 // one line per key, for the log. The file keeps them (an older or newer program
 // may read them differently); only reading replaces them.
@@ -273,6 +278,8 @@ std::vector<std::string> unlesbare_werte(const Json& baum) {
   static const std::vector<std::string> pfade = [] {
     std::vector<std::string> p;
     blaetter(VORGABEN(), "", p);
+    for (const Wahltext& w : WAHLTEXTE)
+      if (!hole(VORGABEN(), w.pfad)) p.emplace_back(w.pfad);
     return p;
   }();
   std::vector<std::string> zeilen;
@@ -286,7 +293,7 @@ std::vector<std::string> unlesbare_werte(const Json& baum) {
       if (art == Art::WAHLTEXT && (wert->is_null() || wert->is_string())) continue;
       const bool leer = wert->is_string() && art == Art::TEXT;
       zeilen.push_back(fmt::format("{} = {} ist {} - es gilt die Vorgabe {}", pfad, wert->dump(),
-                                   leer ? "leer" : nicht_art(art), hole(VORGABEN(), pfad)->dump()));
+                                   leer ? "leer" : nicht_art(art), vorgabe_text(pfad)));
     } else if (*gelesen != *wert) {  // 80 and 80.0 are equal
       const Grenze& g = grenze_von(pfad);
       zeilen.push_back(fmt::format("{} = {} gilt als {} (erlaubt {} bis {})", pfad, wert->dump(), gelesen->dump(),
@@ -458,7 +465,8 @@ Json Konfiguration::get(std::string_view pfad, const Json& vorgabe) const {
 
 Json Konfiguration::gelesen(std::string_view pfad) const {
   if (auto wert = lesbar(pfad, get(pfad))) return std::move(*wert);
-  return *hole(VORGABEN(), pfad);
+  const Json* vorgabe = hole(VORGABEN(), pfad);
+  return vorgabe ? *vorgabe : Json(nullptr);
 }
 
 bool Konfiguration::lesen(Schalter s) const {
@@ -488,49 +496,106 @@ std::optional<std::string> Konfiguration::lesen(Wahltext t) const {
   return wert.get<std::string>();
 }
 
+bool Konfiguration::schreiben(Schalter s, bool wert) {
+  (void)vorgabe_von(s.pfad, Art::SCHALTER);
+  return set(s.pfad, wert);
+}
+
+bool Konfiguration::schreiben(Zahl z, double wert) {
+  (void)vorgabe_von(z.pfad, Art::ZAHL);
+  return set(z.pfad, wert);
+}
+
+bool Konfiguration::schreiben(Ganzzahl z, long long wert) {
+  (void)vorgabe_von(z.pfad, Art::GANZZAHL);
+  return set(z.pfad, wert);
+}
+
+bool Konfiguration::schreiben(Text t, const std::string& wert) {
+  (void)vorgabe_von(t.pfad, Art::TEXT);
+  return set(t.pfad, wert);
+}
+
+bool Konfiguration::schreiben(Wahltext t, const std::optional<std::string>& wert) {
+  (void)vorgabe_von(t.pfad, Art::WAHLTEXT);
+  return set(t.pfad, wert ? Json(*wert) : Json(nullptr));
+}
+
+bool Konfiguration::aktives_build_setzen(const std::optional<std::string>& slug) {
+  return aendern({{std::string(schluessel::BUILDS_AUTOMATISCH.pfad), !slug.has_value()},
+                  {std::string(schluessel::BUILDS_AKTIVES.pfad), slug ? Json(*slug) : Json(nullptr)}},
+                 true) > 0;
+}
+
+bool Konfiguration::videzar_lage_setzen(double links, double oben) {
+  return aendern({{std::string(schluessel::VIDEZAR_LINKS_PROZENT.pfad), links},
+                  {std::string(schluessel::VIDEZAR_OBEN_PROZENT.pfad), oben}},
+                 true) > 0;
+}
+
 bool Konfiguration::set(std::string_view pfad, Json wert, bool speichern) {
-  Json neu = klemmen(pfad, wert);
-  Json alt = nullptr;
-  {
-    std::lock_guard lock(mutex_);
-    if (const Json* vorhanden = hole(daten_, pfad)) {
-      if (*vorhanden == neu) return false;
-      alt = *vorhanden;
-    }
-    setze(daten_, pfad, neu);
-    schmutzig_ = true;
-  }
-  hoerer_rufen(std::string(pfad), alt, neu, false);
-  if (speichern) speichern_planen();
-  return true;
+  return aendern({{std::string(pfad), std::move(wert)}}, speichern) > 0;
 }
 
 int Konfiguration::setzen_viele(const Json& werte) {
-  int geaendert = 0;
-  for (const auto& [pfad, wert] : werte.items())
-    if (set(pfad, wert, false)) ++geaendert;
-  if (geaendert > 0) speichern_planen();
-  return geaendert;
+  std::vector<std::pair<std::string, Json>> liste;
+  for (const auto& [pfad, wert] : werte.items()) liste.emplace_back(pfad, wert);
+  return aendern(liste, true);
 }
 
-void Konfiguration::zuruecksetzen(std::optional<std::string_view> pfad) {
-  if (!pfad) {
-    {
-      std::lock_guard lock(mutex_);
-      daten_ = VORGABEN();
-      schmutzig_ = true;
+int Konfiguration::aendern(const std::vector<std::pair<std::string, Json>>& werte, bool speichern) {
+  struct Aenderung {
+    std::string pfad;
+    Json alt, neu;
+  };
+  std::vector<Aenderung> geaendert;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [pfad, wert] : werte) {
+      Json neu = klemmen(pfad, wert);
+      Json alt = nullptr;
+      if (const Json* vorhanden = hole(daten_, pfad)) {
+        if (*vorhanden == neu) continue;
+        alt = *vorhanden;
+      }
+      setze(daten_, pfad, neu);
+      geaendert.push_back({pfad, std::move(alt), std::move(neu)});
     }
-    hoerer_rufen("", nullptr, nullptr, true);
-    speichern(true);
-    return;
+    if (!geaendert.empty()) schmutzig_ = true;
   }
-  const Json* vorgabe = hole(VORGABEN(), *pfad);
+  for (const auto& a : geaendert) hoerer_rufen(a.pfad, a.alt, a.neu, false);
+  if (speichern && !geaendert.empty()) speichern_planen();
+  return static_cast<int>(geaendert.size());
+}
+
+void Konfiguration::zuruecksetzen(Zahl z) {
+  (void)vorgabe_von(z.pfad, Art::ZAHL);
+  pfad_zuruecksetzen(z.pfad);
+}
+
+void Konfiguration::zuruecksetzen(Ganzzahl z) {
+  (void)vorgabe_von(z.pfad, Art::GANZZAHL);
+  pfad_zuruecksetzen(z.pfad);
+}
+
+void Konfiguration::zuruecksetzen() {
+  {
+    std::lock_guard lock(mutex_);
+    daten_ = VORGABEN();
+    schmutzig_ = true;
+  }
+  hoerer_rufen("", nullptr, nullptr, true);
+  speichern(true);
+}
+
+void Konfiguration::pfad_zuruecksetzen(std::string_view pfad) {
+  const Json* vorgabe = hole(VORGABEN(), pfad);
   if (!vorgabe) return;
   if (vorgabe->is_object()) {
-    for (const auto& [schluessel, unter] : vorgabe->items()) zuruecksetzen(std::string(*pfad) + "." + schluessel);
+    for (const auto& [schluessel, unter] : vorgabe->items()) pfad_zuruecksetzen(std::string(pfad) + "." + schluessel);
     return;
   }
-  set(*pfad, *vorgabe);
+  set(pfad, *vorgabe);
 }
 
 Json Konfiguration::alle() const {

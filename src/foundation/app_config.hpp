@@ -143,9 +143,11 @@ inline constexpr Ganzzahl SPIEL_STARTWARTEN_MS{"spiel.startwarten_ms"};
 inline constexpr Ganzzahl SPIEL_STARTWARTEN_STABIL_MS{"spiel.startwarten_stabil_ms"};
 inline constexpr Ganzzahl SPIEL_SAVEWATCH_ENTPRELLUNG_MS{"spiel.savewatch_entprellung_ms"};
 inline constexpr Ganzzahl SPIEL_SAVEWATCH_VERSUCHE{"spiel.savewatch_versuche"};
+inline constexpr Schalter ANWENDUNG_AUTOSTART{"anwendung.autostart"};
 inline constexpr Schalter ANWENDUNG_MINIMIERT_STARTEN{"anwendung.minimiert_starten"};
 inline constexpr Ganzzahl ANWENDUNG_BREITE{"anwendung.fenstergeometrie.breite"};
 inline constexpr Ganzzahl ANWENDUNG_HOEHE{"anwendung.fenstergeometrie.hoehe"};
+inline constexpr Text ANWENDUNG_LETZTE_ANSICHT{"anwendung.letzte_ansicht"};
 inline constexpr Schalter ANWENDUNG_ERWEITERTE_EINSTELLUNGEN{"anwendung.erweiterte_einstellungen"};
 inline constexpr Schalter BUILDS_AUTOMATISCH{"builds.automatisch"};
 inline constexpr Wahltext BUILDS_AKTIVES{"builds.aktives"};
@@ -153,12 +155,16 @@ inline constexpr Text KUERZEL_VIDEZAR{"kuerzel.videzar"};
 inline constexpr Text KUERZEL_HAUPTFENSTER{"kuerzel.hauptfenster"};
 inline constexpr Text KUERZEL_ENTSPERREN{"kuerzel.entsperren"};
 inline constexpr Text STATISTIK_ZEITRAUM{"statistik.zeitraum"};
+// Outside the defaults: never filled in, gone after a full reset.
+inline constexpr Wahltext ANWENDUNG_SPRACHE{"anwendung.sprache"};  // "de" or "en"; nothing means German
+inline constexpr Wahltext AUSTAUSCH_WEBSEITE{"austausch.webseite"};  // the website's address
 }  // namespace schluessel
 
-// The keys whose null default stands for "no text yet"; the other null defaults
-// (the window position) are read by geometrie_lesen alone.
-inline constexpr std::array<Wahltext, 4> WAHLTEXTE{{schluessel::DATEN_LETZTER_ABGLEICH, schluessel::SPIEL_PFAD,
-                                                    schluessel::SPIEL_SPIELSTAND_PFAD, schluessel::BUILDS_AKTIVES}};
+// The keys whose null default stands for "no text yet", and the texts the defaults
+// don't hold; the other null defaults (the window position) are read by geometrie_lesen alone.
+inline constexpr std::array<Wahltext, 6> WAHLTEXTE{{schluessel::DATEN_LETZTER_ABGLEICH, schluessel::SPIEL_PFAD,
+                                                    schluessel::SPIEL_SPIELSTAND_PFAD, schluessel::BUILDS_AKTIVES,
+                                                    schluessel::ANWENDUNG_SPRACHE, schluessel::AUSTAUSCH_WEBSEITE}};
 
 // The typed default of a key, for a reader that has no store at hand.
 bool vorgabe(Schalter s);
@@ -198,7 +204,8 @@ inline constexpr int SICHTBAR_MINDESTENS = 100;
 std::pair<long long, long long> lage_auf_bildschirm(long long links, long long oben, long long breite,
                                                     const Bildschirm& bildschirm);
 
-// A listener gets (path, old value, new value); the empty path after a full reset.
+// A listener gets (path, old value, new value) for every key that changed, also one that a
+// failed write took back; the empty path after a full reset (everything may have changed).
 using Hoerer = std::function<void(const std::string& pfad, const Json& alt, const Json& neu)>;
 
 class Konfiguration {
@@ -217,21 +224,31 @@ class Konfiguration {
   // written at once when the file was missing, unreadable or changed by loading.
   static std::unique_ptr<Konfiguration> laden(std::optional<fs::path> pfad = std::nullopt, Uhr uhr = {});
 
-  // The stored value (also null), else the built-in default, else vorgabe.
-  Json get(std::string_view pfad, const Json& vorgabe = nullptr) const;
   // The value of a key as every reader takes it (see Schalter).
   bool lesen(Schalter s) const;
   double lesen(Zahl z) const;
   int lesen(Ganzzahl z) const;
   std::string lesen(Text t) const;
   std::optional<std::string> lesen(Wahltext t) const;
-  // True only when the stored value really changed; then listeners run and, with
-  // speichern, the write is scheduled.
-  bool set(std::string_view pfad, Json wert, bool speichern = true);
-  // Sets each path in order, schedules one write; returns how many changed.
-  int setzen_viele(const Json& werte);
-  // Restores the defaults of one subtree or leaf, or of everything.
-  void zuruecksetzen(std::optional<std::string_view> pfad = std::nullopt);
+  // Stores a key's new value, held in its clamp. True only when the stored value really
+  // changed; then the listeners are told and the write is scheduled. Every write of the
+  // program goes through these, so that each change is announced the same way.
+  bool schreiben(Schalter s, bool wert);
+  bool schreiben(Zahl z, double wert);
+  bool schreiben(Ganzzahl z, long long wert);
+  bool schreiben(Text t, const std::string& wert);
+  bool schreiben(Wahltext t, const std::optional<std::string>& wert);
+  // The build the overlay rates against: a build's slug, or nothing for the automatic
+  // entry. builds.automatisch and builds.aktives change together: a listener of either
+  // already reads both new values.
+  bool aktives_build_setzen(const std::optional<std::string>& slug);
+  // The overlay's corner in percent of its reference, both values in one change.
+  bool videzar_lage_setzen(double links, double oben);
+  // One key back to its default, as a change.
+  void zuruecksetzen(Zahl z);
+  void zuruecksetzen(Ganzzahl z);
+  // Everything back to the defaults; listeners hear the empty path, the file is written at once.
+  void zuruecksetzen();
   Json alle() const;
   // Registers a listener; the returned function removes this registration again.
   std::function<void()> beim_aendern(Hoerer rueckruf);
@@ -258,7 +275,21 @@ class Konfiguration {
 
  private:
   struct Hoererliste;
+  // Reads and writes by raw path, for the store's own self-check and tests (app_config_roh.hpp).
+  friend struct Rohzugang;
 
+  // The stored value (also null), else the built-in default, else vorgabe.
+  Json get(std::string_view pfad, const Json& vorgabe = nullptr) const;
+  // True only when the stored value really changed; then listeners run and, with
+  // speichern, the write is scheduled.
+  bool set(std::string_view pfad, Json wert, bool speichern = true);
+  // Sets each path of the object, schedules one write; returns how many changed.
+  int setzen_viele(const Json& werte);
+  // Stores every change first, then tells the listeners of each, in order: none of them
+  // sees half of a group. Returns how many changed.
+  int aendern(const std::vector<std::pair<std::string, Json>>& werte, bool speichern);
+  // The defaults of one subtree or leaf.
+  void pfad_zuruecksetzen(std::string_view pfad);
   // The value at pfad by the reading rule of its key (see Schalter).
   Json gelesen(std::string_view pfad) const;
 

@@ -13,6 +13,7 @@
 namespace qv::datenformen {
 namespace {
 
+using json_io::feldtext;
 using quelldatei::Art;
 using quelldatei::Feld;
 
@@ -40,11 +41,6 @@ std::span<const Feld> kategorie_felder(std::string_view kategorie) {
   return {};
 }
 
-std::string text(const Json& j, std::string_view k) {
-  const Json& w = json_io::feld(j, k);
-  return w.is_string() ? w.get<std::string>() : "";
-}
-
 // The first entry of a list whose key (`schluessel` of it) an entry before it has; nothing
 // when none repeats. Two entries under one key would give the compendium two entries
 // under one slug.
@@ -53,7 +49,7 @@ std::optional<std::string> doppelt(const Json& liste, const std::function<std::s
   std::map<std::string, std::size_t> erste;
   for (std::size_t i = 0; i < liste.size(); ++i) {
     const auto [it, neu] = erste.try_emplace(schluessel(liste[i]), i);
-    if (!neu) return fmt::format("Eintrag {} ({}) doppelt, wie Eintrag {}", i + 1, text(liste[i], name_feld), it->second + 1);
+    if (!neu) return fmt::format("Eintrag {} ({}) doppelt, wie Eintrag {}", i + 1, feldtext(liste[i], name_feld), it->second + 1);
   }
   return std::nullopt;
 }
@@ -74,12 +70,12 @@ std::optional<std::string> spieltexte_mangel(const Json& db) {
   const Json& eintraege = db["eintraege"];
   auto grund = quelldatei::liste_mangel(eintraege, SPIELTEXT_FELDER);
   if (!grund)
-    grund = doppelt(eintraege, [](const Json& e) { return text(e, "bereich") + "/" + text(e, "schluessel"); }, "schluessel");
+    grund = doppelt(eintraege, [](const Json& e) { return feldtext(e, "bereich") + "/" + feldtext(e, "schluessel"); }, "schluessel");
   if (grund) return "\"eintraege\": " + *grund;
   for (std::size_t i = 0; i < eintraege.size(); ++i)
     if (const auto it = eintraege[i].find("extra"); it != eintraege[i].end())
       if (auto grund = quelldatei::eintrag_mangel(*it, SPIELTEXT_MARKEN))
-        return fmt::format("\"eintraege\": Eintrag {} ({}): \"extra\": {}", i + 1, text(eintraege[i], "schluessel"), *grund);
+        return fmt::format("\"eintraege\": Eintrag {} ({}): \"extra\": {}", i + 1, feldtext(eintraege[i], "schluessel"), *grund);
   return std::nullopt;
 }
 
@@ -90,7 +86,7 @@ std::optional<std::string> wikiseiten_mangel(const Json& roh) {
     if (auto grund = quelldatei::liste_mangel(seiten, SEITE, true)) return fmt::format("\"{}\": {}", kategorie, *grund);
     if (auto grund = quelldatei::liste_mangel(seiten, kategorie_felder(kategorie), true))
       return fmt::format("\"{}\": {}", kategorie, *grund);
-    if (auto grund = doppelt(seiten, [](const Json& s) { return text(s, "slug"); }, "slug"))
+    if (auto grund = doppelt(seiten, [](const Json& s) { return feldtext(s, "slug"); }, "slug"))
       return fmt::format("\"{}\": {}", kategorie, *grund);
   }
   return std::nullopt;
@@ -105,7 +101,7 @@ std::optional<std::string> optionen_mangel(const Json& doc) {
     const Json& optionen = json_io::feld(eintrag, "optionen");
     auto grund = quelldatei::liste_mangel(optionen, OPTION, true);
     // Options are matched to choices by their names in flat form.
-    if (!grund) grund = doppelt(optionen, [](const Json& o) { return textform::flach(text(o, "name")); }, "name");
+    if (!grund) grund = doppelt(optionen, [](const Json& o) { return textform::flach(feldtext(o, "name")); }, "name");
     if (grund) return fmt::format("\"begegnungen\"/\"{}\"/\"optionen\": {}", slug, *grund);
   }
   return std::nullopt;

@@ -16,11 +16,6 @@ namespace {
 
 using json_io::Json;
 
-std::string text_oder_leer(const Json& o, const char* feld) {
-  const auto it = o.find(feld);
-  return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 std::optional<std::string> text_oder_nichts(const Json& o, const char* feld) {
   const auto it = o.find(feld);
   if (it == o.end() || !it->is_string()) return std::nullopt;
@@ -68,16 +63,16 @@ ItemDatensatz aus_json(const Json& o) {
   ItemDatensatz e;
   e.roh = o;
   if (!o.is_object()) return e;
-  e.slug = text_oder_leer(o, "slug");
-  e.name = text_oder_leer(o, "name");
-  e.name_de = text_oder_leer(o, "name_de");
-  e.pack = text_oder_leer(o, "pack");
-  e.rarity = text_oder_leer(o, "rarity");
-  e.sprite = text_oder_leer(o, "sprite");
+  e.slug = json_io::feldtext(o, "slug");
+  e.name = json_io::feldtext(o, "name");
+  e.name_de = json_io::feldtext(o, "name_de");
+  e.pack = json_io::feldtext(o, "pack");
+  e.rarity = json_io::feldtext(o, "rarity");
+  e.sprite = json_io::feldtext(o, "sprite");
   e.ability = text_oder_nichts(o, "ability");
   e.description = text_oder_nichts(o, "description");
   e.url = text_oder_nichts(o, "url");
-  e.damage_type = text_oder_leer(o, "damage_type");
+  e.damage_type = json_io::feldtext(o, "damage_type");
   e.texte_de = texte_oder_nichts(o, "texte_de");
   e.texte_en = texte_oder_nichts(o, "texte_en");
   e.ability_de = text_oder_nichts(o, "ability_de");
@@ -127,7 +122,7 @@ std::expected<Json, std::string> fuer_schreiber(const fs::path& datei) {
 std::optional<std::string> genannte_fehlen(const fs::path& datei, const Json& liste, const std::set<std::string>& genannt,
                                            std::string_view wer) {
   std::set<std::string> slugs;
-  for (const auto& e : liste) slugs.insert(text_oder_leer(e, "slug"));
+  for (const auto& e : liste) slugs.insert(json_io::feldtext(e, "slug"));
   std::size_t gehalten = 0;
   for (const auto& slug : genannt) gehalten += slugs.count(slug);
   if (!quelldatei::zu_wenige(gehalten, genannt.size())) return std::nullopt;
@@ -246,7 +241,8 @@ std::vector<std::string> packs_teilen(std::string_view pack) {
 }
 
 std::optional<std::string> ability_englisch(const ItemDatensatz& e) {
-  if (e.ability && !e.ability->empty()) return e.ability;
+  if (e.ability)
+    if (const auto eigen = getrimmt(*e.ability); !eigen.empty()) return std::string(eigen);
   if (!e.description) return std::nullopt;
   for (const char* ende : DATENBLATT_ENDEN) {
     const auto pos = e.description->find(ende);
@@ -280,6 +276,8 @@ std::string slug_aus_name(std::string_view name) {
   return slug;
 }
 
-std::string rarity_klein(const ItemDatensatz& e) { return helfer::klein_ascii(e.rarity); }
+std::string rarity_schluessel(std::string_view rarity) { return helfer::klein_unicode(getrimmt(rarity)); }
+
+std::string rarity_klein(const ItemDatensatz& e) { return rarity_schluessel(e.rarity); }
 
 }  // namespace qv::itemliste

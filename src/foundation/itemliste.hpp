@@ -174,8 +174,8 @@ std::optional<std::string> name_in_sprache(const ItemDatensatz& eintrag, std::st
 // sides, parts trimmed, empty parts dropped.
 std::vector<std::string> packs_teilen(std::string_view pack);
 
-// English ability text for display: `ability` when not empty, else the text after
-// the data-sheet introduction in `description`, trimmed; nothing otherwise.
+// English ability text for display: `ability` trimmed when that leaves text, else the
+// text after the data-sheet introduction in `description`, trimmed; nothing otherwise.
 std::optional<std::string> ability_englisch(const ItemDatensatz& eintrag);
 
 struct Stufentext {
@@ -190,7 +190,9 @@ std::vector<Stufentext> stufentexte(const std::vector<std::string>& texte);
 // letter or digit, then everything lowered.
 std::string slug_aus_name(std::string_view name);
 
-// The rarity lowered, as the readers compare it.
+// A rarity as every reader compares it ("rare", "legendary"): trimmed and lowered.
+std::string rarity_schluessel(std::string_view rarity);
+// The entry's rarity by that rule.
 std::string rarity_klein(const ItemDatensatz& eintrag);
 
 }  // namespace qv::itemliste

@@ -212,6 +212,11 @@ const Json& feld(const Json& objekt, std::string_view k) {
   return it == objekt.end() ? nichts : *it;
 }
 
+std::string feldtext(const Json& objekt, std::string_view k) {
+  const Json& w = feld(objekt, k);
+  return w.is_string() ? w.get<std::string>() : std::string();
+}
+
 bool wahr(const Json& w) {
   switch (w.type()) {
     case Json::value_t::null: return false;

@@ -47,11 +47,6 @@ std::optional<std::string> aufgezeichnet(const Json& saat, const char* name) {
   return it->get<std::string>();
 }
 
-std::string text_feld(const Json& eintrag, const char* feld) {
-  const auto it = eintrag.find(feld);
-  return it != eintrag.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 bool ist_leer(const Json& eintrag, const char* feld) {
   const auto it = eintrag.find(feld);
   return it == eintrag.end() || it->is_null() || (it->is_string() && it->get_ref<const std::string&>().empty());
@@ -79,19 +74,19 @@ bool traegt_weiter(const Json& nutzer, const Json& geliefert, const Json& zusamm
 std::vector<std::string> nicht_uebernommen(const Json& alt, const Json& geliefert, const Json& zusammen) {
   std::unordered_multimap<std::string, std::size_t> je_slug;
   for (std::size_t i = 0; i < zusammen.size(); ++i)
-    if (zusammen[i].is_object()) je_slug.emplace(text_feld(zusammen[i], "slug"), i);
+    if (zusammen[i].is_object()) je_slug.emplace(json_io::feldtext(zusammen[i], "slug"), i);
   std::vector<std::string> fehlend;
   for (std::size_t k = 0; k < alt.size(); ++k) {
     const Json& e = alt[k];
     bool weiter = false;
     if (e.is_object()) {
-      const auto [von, bis] = je_slug.equal_range(text_feld(e, "slug"));
+      const auto [von, bis] = je_slug.equal_range(json_io::feldtext(e, "slug"));
       weiter = std::any_of(von, bis, [&](const auto& t) { return traegt_weiter(e, geliefert[t.second], zusammen[t.second]); });
     } else {
       weiter = std::find(zusammen.begin(), zusammen.end(), e) != zusammen.end();
     }
     if (weiter) continue;
-    const std::string slug = e.is_object() ? text_feld(e, "slug") : "";
+    const std::string slug = e.is_object() ? json_io::feldtext(e, "slug") : "";
     fehlend.push_back(slug.empty() ? fmt::format("Eintrag {}", k + 1) : slug);
   }
   return fehlend;
@@ -299,14 +294,14 @@ std::expected<Verschmelzung, std::string> items_verschmelzen(const fs::path& mit
   std::unordered_map<std::string, const Json*> nach_slug, nach_sprite;
   for (const auto& e : *alt) {
     if (!e.is_object()) continue;
-    if (auto slug = text_feld(e, "slug"); !slug.empty()) nach_slug[slug] = &e;
-    if (auto sprite = text_feld(e, "sprite"); !sprite.empty()) nach_sprite.try_emplace(sprite, &e);
+    if (auto slug = json_io::feldtext(e, "slug"); !slug.empty()) nach_slug[slug] = &e;
+    if (auto sprite = json_io::feldtext(e, "sprite"); !sprite.empty()) nach_sprite.try_emplace(sprite, &e);
   }
   for (auto& e : *neu) {
     if (!e.is_object()) continue;
     const Json* nutzer = nullptr;
-    if (auto it = nach_slug.find(text_feld(e, "slug")); it != nach_slug.end()) nutzer = it->second;
-    else if (auto it2 = nach_sprite.find(text_feld(e, "sprite")); it2 != nach_sprite.end()) nutzer = it2->second;
+    if (auto it = nach_slug.find(json_io::feldtext(e, "slug")); it != nach_slug.end()) nutzer = it->second;
+    else if (auto it2 = nach_sprite.find(json_io::feldtext(e, "sprite")); it2 != nach_sprite.end()) nutzer = it2->second;
     if (!nutzer) continue;
     for (const char* feld : GELERNTE_FELDER)
       if (ist_leer(e, feld) && !ist_leer(*nutzer, feld)) e[feld] = (*nutzer)[feld];

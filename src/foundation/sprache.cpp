@@ -177,21 +177,7 @@ std::string fehlertext(std::exception_ptr fehler) {
 }
 
 // The settings store of the process, unless another store was handed in.
-Ablage konfig_ablage() {
-  return Ablage{[](std::string_view pfad, const nlohmann::ordered_json& rueckfall) {
-                  return app_config::konfiguration().get(pfad, rueckfall);
-                },
-                [](std::string_view pfad, const nlohmann::ordered_json& wert) {
-                  return app_config::konfiguration().set(pfad, wert);
-                }};
-}
-
-// A stored setting of any type as the text a switch understands.
-std::string als_text(const nlohmann::ordered_json& wert) {
-  if (wert.is_string()) return wert.get<std::string>();
-  if (wert.is_null()) return {};
-  return wert.dump();
-}
+Ablage konfig_ablage() { return ablage_in(app_config::konfiguration()); }
 
 Ablage gewaehlte_ablage(const Ablage* ablage) {
   if (ablage) return *ablage;
@@ -292,6 +278,13 @@ void nicht_mehr_beim_wechsel(const Hoerer& hoerer) {
   std::erase(zustand().hoerer, hoerer);
 }
 
+Ablage ablage_in(app_config::Konfiguration& konfig) {
+  return Ablage{[&konfig] { return konfig.lesen(app_config::schluessel::ANWENDUNG_SPRACHE); },
+                [&konfig](const std::string& code) {
+                  return konfig.schreiben(app_config::schluessel::ANWENDUNG_SPRACHE, code);
+                }};
+}
+
 void ablage_setzen(Ablage ablage) {
   std::lock_guard lock(zustand().sperre);
   if (ablage.lesen || ablage.schreiben) zustand().ablage = std::move(ablage);
@@ -302,7 +295,7 @@ std::string aus_konfiguration(const Ablage* ablage) {
   try {
     const Ablage gewaehlt = gewaehlte_ablage(ablage);
     if (!gewaehlt.lesen) return aktuelle_sprache();
-    return sprache_setzen(als_text(gewaehlt.lesen(KONFIG_PFAD, nlohmann::ordered_json(VORGABE))));
+    return sprache_setzen(gewaehlt.lesen().value_or(std::string(VORGABE)));
   } catch (...) {
     return aktuelle_sprache();
   }
@@ -313,7 +306,7 @@ bool in_konfiguration_schreiben(std::optional<std::string_view> code, const Abla
     const Ablage gewaehlt = gewaehlte_ablage(ablage);
     if (!gewaehlt.schreiben) return false;
     const std::string wert = code ? std::string(*code) : aktuelle_sprache();
-    return gewaehlt.schreiben(KONFIG_PFAD, nlohmann::ordered_json(wert));
+    return gewaehlt.schreiben(wert);
   } catch (...) {
     return false;
   }

@@ -16,13 +16,15 @@
 
 #include <nlohmann/json.hpp>
 
+namespace qv::app_config {
+class Konfiguration;
+}
+
 namespace qv::sprache {
 
 // The language at process start, the fallback of `t` and the language taken
 // for every code that is not offered.
 inline constexpr std::string_view VORGABE = "de";
-// Where the chosen language is stored in the settings.
-inline constexpr std::string_view KONFIG_PFAD = "anwendung.sprache";
 
 struct Sprache {
   std::string_view code;
@@ -109,14 +111,16 @@ Hoerer beim_wechsel(std::function<void(const std::string& code)> rueckruf);
 // Removes a listener; an unknown or null handle changes nothing.
 void nicht_mehr_beim_wechsel(const Hoerer& hoerer);
 
-// Where the language is stored: reading and writing the settings path
-// `anwendung.sprache`, by default in the process's settings store.
+// Where the language is stored: the setting anwendung.sprache, by default in the
+// process's settings store.
 struct Ablage {
-  // Value at a path, or the fallback when absent; may throw.
-  std::function<nlohmann::ordered_json(std::string_view pfad, const nlohmann::ordered_json& rueckfall)> lesen;
-  // Stores a value; true when the stored value changed; may throw.
-  std::function<bool(std::string_view pfad, const nlohmann::ordered_json& wert)> schreiben;
+  // The stored code, nothing when none is (or none readable); may throw.
+  std::function<std::optional<std::string>()> lesen;
+  // Stores a code; true when the stored value changed; may throw.
+  std::function<bool(const std::string& code)> schreiben;
 };
+// The language setting of a settings store.
+Ablage ablage_in(app_config::Konfiguration& konfig);
 // Makes another store the one that calls without a store use (tests, self-checks);
 // an empty one hands back the process's settings store.
 void ablage_setzen(Ablage ablage);

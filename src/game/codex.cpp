@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/ganzzahl.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/quelldatei.hpp"
 #include "foundation/systemgrund.hpp"
@@ -63,13 +64,6 @@ struct Kandidat {
   Art art;
 };
 
-// A text field of an object, empty when missing or not text.
-std::string text_feld(const Json& j, std::string_view schluessel_) {
-  if (!j.is_object()) return "";
-  const auto it = j.find(schluessel_);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
 const Json& leer_objekt() {
   static const Json leer = Json::object();
   return leer;
@@ -104,17 +98,17 @@ std::optional<double> zahl_feld(const Json& objekt, std::string_view feld) {
 
 Marken marken_lesen(const Json& extra) {
   Marken m;
-  m.sprite_vermutet = text_feld(extra, "sprite_vermutet");
-  m.objekt = text_feld(extra, "objekt");
-  m.objekt_vermutet = text_feld(extra, "objekt_vermutet");
-  m.spiel_schluessel = text_feld(extra, "spiel_schluessel");
+  m.sprite_vermutet = json_io::feldtext(extra, "sprite_vermutet");
+  m.objekt = json_io::feldtext(extra, "objekt");
+  m.objekt_vermutet = json_io::feldtext(extra, "objekt_vermutet");
+  m.spiel_schluessel = json_io::feldtext(extra, "spiel_schluessel");
   m.sprachen = texte_feld(extra, "sprachen");
   m.platzhalter = json_io::wahr(json_io::feld(extra, "platzhalter"));
   if (const auto it = extra.find("in_items_json"); it != extra.end() && it->is_boolean())
     m.in_items_json = it->get<bool>();
   if (const auto it = extra.find("sternstufen"); it != extra.end() && it->is_array())
     for (const auto& s : *it) m.sternstufen.push_back(s.is_number_integer() ? s.get<int>() : 0);
-  m.begegnung = text_feld(extra, "begegnung");
+  m.begegnung = json_io::feldtext(extra, "begegnung");
   m.optionen = texte_feld(extra, "optionen");
   m.optionen_namen = texte_feld(extra, "optionen_namen");
   m.erster_tag = zahl_feld(extra, "erster_tag");
@@ -134,11 +128,11 @@ Marken marken_lesen(const Json& extra) {
 
 Eintrag eintrag_lesen(const Json& e) {
   Eintrag x;
-  x.slug = text_feld(e, "slug");
-  x.bereich = text_feld(e, "bereich");
-  x.name = text_feld(e, "name");
-  x.name_de = text_feld(e, "name_de");
-  x.sprite = text_feld(e, "sprite");
+  x.slug = json_io::feldtext(e, "slug");
+  x.bereich = json_io::feldtext(e, "bereich");
+  x.name = json_io::feldtext(e, "name");
+  x.name_de = json_io::feldtext(e, "name_de");
+  x.sprite = json_io::feldtext(e, "sprite");
   x.texte = texte_feld(e, "texte");
   x.texte_de = texte_feld(e, "texte_de");
   if (const auto it = e.find("url"); it != e.end() && it->is_string()) x.url = it->get<std::string>();
@@ -633,6 +627,17 @@ std::shared_ptr<const Codex> gemeinsam(std::optional<fs::path> datenverz, bool b
   }
   platz = Ablage{stempel, neu};
   return neu;
+}
+
+std::optional<Sprachstand> sprachstand_lesen(const fs::path& daten_dir) {
+  const auto doc = json_io::lesen(daten_dir / KOMPENDIUMSDATEI);
+  if (!doc) return std::nullopt;
+  const Json& st = json_io::feld(*doc, "statistik");
+  const auto zahl = [](const Json& w) { return ganzzahl::oder<long long>(w, 0); };
+  return Sprachstand{.eintraege = zahl(json_io::feld(st, "eintraege")),
+                     .nur_englisch = zahl(json_io::feld(st, "nur_englisch")),
+                     .duos_nur_englisch = zahl(json_io::feld(
+                         json_io::feld(json_io::feld(st, "je_bereich"), "duos"), "nur_englisch"))};
 }
 
 }  // namespace qv::codex

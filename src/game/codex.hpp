@@ -63,6 +63,16 @@ inline constexpr std::array<std::pair<const char*, int>, 21> SLUG_RANG = {{
 
 // The title of an area; the key itself for an area without one.
 std::string titel(std::string_view bereich);
+
+// The languages of the entries as codex.json tallies them when it is built.
+struct Sprachstand {
+  long long eintraege = 0;
+  long long nur_englisch = 0;        // entries with English text only
+  long long duos_nur_englisch = 0;   // of those, entries of the duos mode
+};
+// The tally of codex.json in the folder (a count it lacks as 0); nothing for a missing or
+// unreadable file.
+std::optional<Sprachstand> sprachstand_lesen(const fs::path& daten_dir);
 // Position in BEREICH_REIHENFOLGE, 99 for an unknown area.
 int reihenfolge(std::string_view bereich);
 // Position in SLUG_RANG, 99 for an unknown area.

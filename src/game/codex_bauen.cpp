@@ -58,12 +58,7 @@ bool ist_ui_schluessel(std::string_view k) {
 
 const Json& feld(const Json& j, std::string_view k) { return json_io::feld(j, k); }
 
-std::string text(const Json& j, std::string_view k) {
-  const Json& w = feld(j, k);
-  return w.is_string() ? w.get<std::string>() : "";
-}
-
-std::string getrimmt_feld(const Json* j, std::string_view k) { return j ? getrimmt(text(*j, k)) : ""; }
+std::string getrimmt_feld(const Json* j, std::string_view k) { return j ? getrimmt(json_io::feldtext(*j, k)) : ""; }
 
 const Json& extra(const Json* j) {
   static const Json leer = Json::object();
@@ -168,7 +163,7 @@ struct Spielindex {
     for (const auto& e : eintraege) {
       if (!e.is_object()) continue;
       reihe.push_back(&e);
-      const std::string b = text(e, "bereich"), k = text(e, "schluessel");
+      const std::string b = json_io::feldtext(e, "bereich"), k = json_io::feldtext(e, "schluessel");
       nach_bereich[b].push_back(&e);
       nach_schluessel.emplace(std::make_pair(b, k), &e);
     }
@@ -220,16 +215,16 @@ Json baue_eintrag(const Eingabe& ein) {
 
   Json url;
   if (ein.url && !ein.url->empty()) url = *ein.url;
-  else if (!getrimmt_feld(seite, "url").empty()) url = text(*seite, "url");
-  const bool seite_hat_url = seite && !text(*seite, "url").empty();
+  else if (!getrimmt_feld(seite, "url").empty()) url = json_io::feldtext(*seite, "url");
+  const bool seite_hat_url = seite && !json_io::feldtext(*seite, "url").empty();
 
   Json sprite, sprite_herkunft;
-  const std::string spiel_bild = text(extra(spiel), "sprite");
+  const std::string spiel_bild = json_io::feldtext(extra(spiel), "sprite");
   if (ein.bild && !ein.bild->empty()) {
     sprite = *ein.bild;
     sprite_herkunft = "abgeleitet";
-  } else if (seite && !text(*seite, "sprite").empty()) {
-    sprite = text(*seite, "sprite");
+  } else if (seite && !json_io::feldtext(*seite, "sprite").empty()) {
+    sprite = json_io::feldtext(*seite, "sprite");
     sprite_herkunft = "extern";
   } else if (ein.bild_raten && !(ein.url && !ein.url->empty()) && !seite_hat_url && !spiel_bild.empty()) {
     sprite = spiel_bild;
@@ -308,24 +303,24 @@ struct Bau {
 
   void gegenstaende() {
     std::set<std::string> geschenke;
-    for (const auto& s : seiten("present")) geschenke.insert(text(s, "slug"));
+    for (const auto& s : seiten("present")) geschenke.insert(json_io::feldtext(s, "slug"));
     for (const Json* r : spiel.bereich("gegenstand"))
       for (const auto& t : bereinigt(feld(*r, "texte_en")))
-        if (klein(t).find(GESCHENK_MARKER) != std::string::npos) geschenke.insert(text(*r, "schluessel"));
+        if (klein(t).find(GESCHENK_MARKER) != std::string::npos) geschenke.insert(json_io::feldtext(*r, "schluessel"));
     std::map<std::string, const Json*> geschenkseiten;
-    for (const auto& s : seiten("present")) geschenkseiten.emplace(text(s, "slug"), &s);
+    for (const auto& s : seiten("present")) geschenkseiten.emplace(json_io::feldtext(s, "slug"), &s);
 
     std::set<std::string> in_liste;
     std::vector<Json> liste;
     std::vector<Json> seitenkopien;
     seitenkopien.reserve(items.is_array() ? items.size() : 0);
     for (const auto& it : items.is_array() ? items : Json::array()) {
-      const std::string slug = text(it, "slug");
+      const std::string slug = json_io::feldtext(it, "slug");
       if (slug.empty()) continue;
       in_liste.insert(slug);
       Eingabe ein(geschenke.count(slug) ? "geschenk" : "gegenstand", slug);
       ein.spiel = spiel.finde("gegenstand", slug);
-      const bool hat_seite = !text(it, "url").empty();
+      const bool hat_seite = !json_io::feldtext(it, "url").empty();
       if (hat_seite) {
         seitenkopien.push_back(Json{{"name", wert_oder_null(it, "name")},
                                     {"sprite", wert_oder_null(it, "sprite")},
@@ -334,8 +329,8 @@ struct Bau {
                                     {"beschreibung", wert_oder_null(it, "description")}});
         ein.seite = &seitenkopien.back();
       }
-      const std::string bild = text(it, "sprite");
-      ein.name_de_sonst = getrimmt(text(it, "name_de"));
+      const std::string bild = json_io::feldtext(it, "sprite");
+      ein.name_de_sonst = getrimmt(json_io::feldtext(it, "name_de"));
       if (!hat_seite && !bild.empty()) ein.bild = bild;
       ein.bild_raten = false;
       ein.marken["seltenheit"] = wert_oder_null(it, "rarity");
@@ -359,7 +354,7 @@ struct Bau {
       ein.seite = nullptr;
     }
     for (const Json* r : spiel.bereich("gegenstand")) {
-      const std::string slug = text(*r, "schluessel");
+      const std::string slug = json_io::feldtext(*r, "schluessel");
       if (in_liste.count(slug)) continue;
       Eingabe ein(geschenke.count(slug) ? "geschenk" : "gegenstand", slug, r);
       const auto s = geschenkseiten.find(slug);
@@ -377,10 +372,10 @@ struct Bau {
   void mit_quarn(const std::string& bereich, const std::string& kategorie, const std::vector<const Json*>& spielreihe,
                  const std::map<std::string, std::string>& zuordnung, const Markenbauer& marken) {
     std::map<std::string, const Json*> nach_schluessel;
-    for (const Json* r : spielreihe) nach_schluessel.emplace(text(*r, "schluessel"), r);
+    for (const Json* r : spielreihe) nach_schluessel.emplace(json_io::feldtext(*r, "schluessel"), r);
     std::set<std::string> genommen;
     for (const auto& s : seiten(kategorie)) {
-      const std::string slug = text(s, "slug");
+      const std::string slug = json_io::feldtext(s, "slug");
       if (slug.empty()) continue;
       const auto z = zuordnung.find(slug);
       const std::string schluessel = z != zuordnung.end() ? z->second : slug;
@@ -393,7 +388,7 @@ struct Bau {
       eintraege.push_back(baue_eintrag(ein));
     }
     for (const Json* r : spielreihe) {
-      const std::string k = text(*r, "schluessel");
+      const std::string k = json_io::feldtext(*r, "schluessel");
       if (genommen.count(k)) continue;
       Eingabe ein(bereich, k, r);
       ein.marken["nur_im_spiel"] = true;
@@ -407,11 +402,11 @@ struct Bau {
     std::map<std::string, std::vector<const Json*>> gruppen;
     std::map<std::string, const Json*> gruppensaetze;  // flat key -> group record
     for (const Json* r : spiel.bereich("begegnung")) {
-      const std::string k = text(*r, "schluessel");
+      const std::string k = json_io::feldtext(*r, "schluessel");
       if (ist_ui_schluessel(k)) continue;
-      const std::string art = text(extra(r), "art");
+      const std::string art = json_io::feldtext(extra(r), "art");
       if (art == "stufe") {
-        std::string g = text(extra(r), "gruppe");
+        std::string g = json_io::feldtext(extra(r), "gruppe");
         if (g.empty()) {  // a choice without group: its key without the stage number
           g = k;
           while (!g.empty() && g.back() >= '0' && g.back() <= '9') g.pop_back();
@@ -431,9 +426,9 @@ struct Bau {
 
     auto wahl = [&](const Json* r, const Json* seite, const std::string& begegnung, Json position,
                     const std::string& bild) {
-      Eingabe ein("wahl", text(*r, "schluessel"), r);
+      Eingabe ein("wahl", json_io::feldtext(*r, "schluessel"), r);
       if (!bild.empty()) ein.bild = bild;
-      if (seite && !text(*seite, "url").empty()) ein.url = text(*seite, "url");
+      if (seite && !json_io::feldtext(*seite, "url").empty()) ein.url = json_io::feldtext(*seite, "url");
       ein.bild_raten = false;
       ein.marken["begegnung"] = begegnung;
       ein.marken["stufe"] = wert_oder_null(extra(r), "stufe");
@@ -467,7 +462,7 @@ struct Bau {
     Json offen = Json::array();
     std::set<std::string> erledigt;
     for (const auto& seite : seiten("encounter")) {
-      const std::string slug = text(seite, "slug");
+      const std::string slug = json_io::feldtext(seite, "slug");
       if (slug.empty()) continue;
       const std::string f = flach(slug);
       const auto gs = gruppensaetze.find(f);
@@ -488,7 +483,7 @@ struct Bau {
       int nummer = 0;
       for (const auto& o : opts.is_array() ? opts : Json::array()) {
         ++nummer;
-        const std::string oname = text(o, "name");
+        const std::string oname = json_io::feldtext(o, "name");
         optionsnamen.push_back(oname);
         const auto t = nach_name.find(flach(oname));
         if (t == nach_name.end() || flach(oname).empty()) {
@@ -497,7 +492,7 @@ struct Bau {
         }
         ++zugeordnet;
         genommen.insert(t->second);
-        optionsslugs.push_back(wahl(t->second, &seite, slug, nummer, text(o, "sprite")));
+        optionsslugs.push_back(wahl(t->second, &seite, slug, nummer, json_io::feldtext(o, "sprite")));
       }
       if (wahlen)
         for (const Json* r : *wahlen)
@@ -506,7 +501,7 @@ struct Bau {
       ein.marken["erster_tag"] = wert_oder_null(seite, "erster_tag");
       ein.marken["optionen"] = optionsslugs;
       ein.marken["optionen_namen"] = optionsnamen;
-      ein.marken["spiel_gruppe"] = gruppensatz ? Json(text(*gruppensatz, "schluessel")) : Json();
+      ein.marken["spiel_gruppe"] = gruppensatz ? Json(json_io::feldtext(*gruppensatz, "schluessel")) : Json();
       eintraege.push_back(baue_eintrag(ein));
     }
     std::vector<std::string> rest;
@@ -523,7 +518,7 @@ struct Bau {
       Eingabe ein("begegnung", g, gruppensatz);
       ein.marken["optionen"] = optionsslugs;
       ein.marken["nur_im_spiel"] = true;
-      ein.marken["spiel_gruppe"] = gruppensatz ? Json(text(*gruppensatz, "schluessel")) : Json();
+      ein.marken["spiel_gruppe"] = gruppensatz ? Json(json_io::feldtext(*gruppensatz, "schluessel")) : Json();
       ein.marken["sprite_vermutet"] = "spr_" + codex::kamelform(g);
       eintraege.push_back(baue_eintrag(ein));
     }
@@ -539,9 +534,9 @@ struct Bau {
       const std::string s = slug;
       for (const std::string& kandidat : {s, s + "slot", s == "damage" ? std::string("dmg") : s}) {
         const auto t = std::find_if(rec.begin(), rec.end(),
-                                    [&](const Json* r) { return flach(text(*r, "schluessel")) == flach(kandidat); });
+                                    [&](const Json* r) { return flach(json_io::feldtext(*r, "schluessel")) == flach(kandidat); });
         if (t != rec.end()) {
-          zuordnung[s] = text(**t, "schluessel");
+          zuordnung[s] = json_io::feldtext(**t, "schluessel");
           break;
         }
       }
@@ -553,9 +548,9 @@ struct Bau {
 
   void pakete_und_typen() {
     std::set<std::string> paketslugs;
-    for (const auto& s : seiten("pack")) paketslugs.insert(text(s, "slug"));
+    for (const auto& s : seiten("pack")) paketslugs.insert(json_io::feldtext(s, "slug"));
     std::vector<const Json*> pakete, typen;
-    for (const Json* r : spiel.bereich("typ")) (paketslugs.count(text(*r, "schluessel")) ? pakete : typen).push_back(r);
+    for (const Json* r : spiel.bereich("typ")) (paketslugs.count(json_io::feldtext(*r, "schluessel")) ? pakete : typen).push_back(r);
     mit_quarn("paket", "pack", pakete, {}, [](const Json& s, const Json*) {
       return Json{{"anzahl_items", wert_oder_null(s, "anzahl_items")},
                   {"items", wert_oder_null(s, "items")},
@@ -563,7 +558,7 @@ struct Bau {
                   {"paket_tag", wert_oder_null(s, "paket_tag")}};
     });
     for (const Json* r : typen) {
-      Eingabe ein("typ", text(*r, "schluessel"), r);
+      Eingabe ein("typ", json_io::feldtext(*r, "schluessel"), r);
       ein.marken["ist_paket"] = false;
       eintraege.push_back(baue_eintrag(ein));
     }
@@ -578,7 +573,7 @@ struct Bau {
 
   // An effect's text starts with the term itself ("Bleed: ..."): its German name.
   static void effektname(Json& e) {
-    if (!text(e, "name_de").empty()) return;
+    if (!json_io::feldtext(e, "name_de").empty()) return;
     std::vector<std::string> de, en;
     for (const auto& t : e["texte_de"]) de.push_back(t.get<std::string>());
     for (const auto& t : e["texte"]) en.push_back(t.get<std::string>());
@@ -587,8 +582,8 @@ struct Bau {
     if (pde == std::string::npos || pen == std::string::npos) return;
     const std::string vde = getrimmt(tde.substr(0, pde)), ven = getrimmt(ten.substr(0, pen));
     if (vde.empty() || ven.empty() || helfer::zeichenzahl(ven) > 24) return;
-    const std::string name = text(e, "name");
-    if (flach(ven) != flach(!name.empty() ? name : text(e, "slug"))) return;
+    const std::string name = json_io::feldtext(e, "name");
+    if (flach(ven) != flach(!name.empty() ? name : json_io::feldtext(e, "slug"))) return;
     e["name_de"] = vde;
     e["name"] = ven;
     e["extra"]["herkunft"]["name_de"] = "abgeleitet:textpraefix";
@@ -599,13 +594,13 @@ struct Bau {
   static Json verschmelzen(const Json& a, const Json& b) {
     Json r = a;
     for (const char* k : {"name_de", "name_en"})
-      if (text(r, k).empty() && !text(b, k).empty()) r[k] = b[k];
+      if (json_io::feldtext(r, k).empty() && !json_io::feldtext(b, k).empty()) r[k] = b[k];
     for (const char* k : {"texte_de", "texte_en"})
       if (!hat_inhalt(bereinigt(feld(r, k))) && gesetzt(feld(b, k))) r[k] = b[k];
     if (!r["extra"].is_object()) r["extra"] = Json::object();
     std::set<std::string> abschnitte;
     for (const Json* j : {&a, &b}) {
-      const std::string s = text(extra(j), "quell_abschnitt");
+      const std::string s = json_io::feldtext(extra(j), "quell_abschnitt");
       if (!s.empty()) abschnitte.insert(s);
     }
     std::string verbunden;
@@ -625,9 +620,9 @@ struct Bau {
     std::vector<Json> gemischt;
     gemischt.reserve(UI_IN_BEGEGNUNG.size());
     for (const Json* r : spiel.reihe) {
-      const std::string b = text(*r, "bereich");
+      const std::string b = json_io::feldtext(*r, "bereich");
       if (std::find(NUR_SPIEL_BEREICHE.begin(), NUR_SPIEL_BEREICHE.end(), b) == NUR_SPIEL_BEREICHE.end()) continue;
-      const std::string k = text(*r, "schluessel");
+      const std::string k = json_io::feldtext(*r, "schluessel");
       Eingabe ein(b, k, r);
       if (b == "oberflaeche" && ist_ui_schluessel(k)) {
         if (const Json* zwilling = spiel.finde("begegnung", k)) {
@@ -657,7 +652,7 @@ Json statistik(const std::vector<Json>& eintraege) {
   Json je_bereich = Json::object(), je_quelle = Json::object();
   std::map<std::string, int> summe;
   for (const auto& e : eintraege) {
-    const std::string b = text(e, "bereich");
+    const std::string b = json_io::feldtext(e, "bereich");
     if (!je_bereich.contains(b)) {
       Json z = Json::object();
       for (const char* k : {"gesamt", "deutsch", "nur_englisch", "ohne_text", "nur_name", "name_deutsch", "mit_sprite",
@@ -671,8 +666,8 @@ Json statistik(const std::vector<Json>& eintraege) {
     for (const auto& t : e["texte"]) en.push_back(t.get<std::string>());
     std::vector<std::string> merkmale{"gesamt"};
     merkmale.push_back(hat_inhalt(de) ? "deutsch" : hat_inhalt(en) ? "nur_englisch" : "ohne_text");
-    if (text(e["extra"], "textart") == "name") merkmale.push_back("nur_name");
-    if (!text(e, "name_de").empty()) merkmale.push_back("name_deutsch");
+    if (json_io::feldtext(e["extra"], "textart") == "name") merkmale.push_back("nur_name");
+    if (!json_io::feldtext(e, "name_de").empty()) merkmale.push_back("name_deutsch");
     if (!e["sprite"].is_null()) merkmale.push_back("mit_sprite");
     if (!e["url"].is_null()) merkmale.push_back("mit_url");
     for (const auto& m : merkmale) {
@@ -680,7 +675,7 @@ Json statistik(const std::vector<Json>& eintraege) {
       ++summe[m];
     }
     if (json_io::wahr(feld(e["extra"], "text_rueckfall"))) ++summe["rueckfall_englisch"];
-    const std::string q = text(e, "quelle_text");
+    const std::string q = json_io::feldtext(e, "quelle_text");
     je_quelle[q] = je_quelle.contains(q) ? je_quelle[q].get<int>() + 1 : 1;
   }
   Json s = Json::object();
@@ -733,7 +728,7 @@ Quellen quellen_lesen(const fs::path& verz, bool nur_konserve) {
 void keine_doppelten_slugs(const fs::path& datei, const Json& items) {
   std::map<std::string, std::size_t> erste;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const std::string slug = text(items[i], "slug");
+    const std::string slug = json_io::feldtext(items[i], "slug");
     if (const auto [it, neu] = erste.try_emplace(slug, i); !neu)
       throw Baufehler(unbrauchbar(datei, fmt::format("Eintrag {} ({}) doppelt, wie Eintrag {}", i + 1, slug, it->second + 1),
                                   RAT_ERNTE));
@@ -753,9 +748,9 @@ void nicht_weniger(const fs::path& datei, std::size_t ist, std::size_t bezug, st
 void spieltexte_genug(const Spieltexte& st, const Json& items, const Spielindex& index) {
   std::size_t gefuehrt = 0, bekannt = 0;
   for (const auto& it : items) {
-    if (text(it, "ability_quelle") != "spiel") continue;
+    if (json_io::feldtext(it, "ability_quelle") != "spiel") continue;
     ++gefuehrt;
-    bekannt += index.finde("gegenstand", text(it, "slug")) ? 1 : 0;
+    bekannt += index.finde("gegenstand", json_io::feldtext(it, "slug")) ? 1 : 0;
   }
   if (quelldatei::zu_wenige(bekannt, gefuehrt))
     throw Baufehler(unbrauchbar(st.datei,
@@ -829,8 +824,8 @@ Json kompendium(const Quellen& q, const Bauoptionen& optionen) {
 
   std::vector<Json>& e = bau.eintraege;
   std::stable_sort(e.begin(), e.end(), [](const Json& a, const Json& b) {
-    const int ra = codex::reihenfolge(text(a, "bereich")), rb = codex::reihenfolge(text(b, "bereich"));
-    return ra != rb ? ra < rb : text(a, "slug") < text(b, "slug");
+    const int ra = codex::reihenfolge(json_io::feldtext(a, "bereich")), rb = codex::reihenfolge(json_io::feldtext(b, "bereich"));
+    return ra != rb ? ra < rb : json_io::feldtext(a, "slug") < json_io::feldtext(b, "slug");
   });
 
   Json kategorien = Json::object();
@@ -844,7 +839,7 @@ Json kompendium(const Quellen& q, const Bauoptionen& optionen) {
                         {"spieldateien", {{"eintraege", st.eintraege.size()}, {"quelle", st.quelle}}}};
   Json bereiche = Json::object();
   for (const auto& x : e) {
-    const std::string b = text(x, "bereich");
+    const std::string b = json_io::feldtext(x, "bereich");
     bereiche[b] = bereiche.contains(b) ? bereiche[b].get<int>() + 1 : 1;
   }
   doc["bereiche"] = bereiche;
@@ -866,7 +861,7 @@ Ergaenzung ergaenzt(Json items, const Spielindex& index) {
   int mit_deutsch = 0, mit_englisch = 0, neu_gefuellt = 0, textluecken = 0;
   Json ohne = Json::array(), abweichend = Json::array();
   for (auto& it : items) {
-    const std::string slug = text(it, "slug");
+    const std::string slug = json_io::feldtext(it, "slug");
     const Json* r = index.finde("gegenstand", slug);
     if (!r) {
       ohne.push_back(slug);
@@ -893,7 +888,7 @@ Ergaenzung ergaenzt(Json items, const Spielindex& index) {
     for (const auto& [k, w] : vorher.items())
       if (!it.contains(k)) fehlt.push_back(k);
     if (!fehlt.empty()) throw Baufehler(fmt::format("Feld verloren bei {}: {}", slug, fmt::join(fehlt, ", ")));
-    const std::string ability = getrimmt(text(it, "ability"));
+    const std::string ability = getrimmt(json_io::feldtext(it, "ability"));
     mit_deutsch += hat_inhalt(de) ? 1 : 0;
     mit_englisch += hat_inhalt(en) ? 1 : 0;
     neu_gefuellt += ability.empty() && !ade.empty() ? 1 : 0;

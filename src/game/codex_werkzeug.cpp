@@ -14,6 +14,7 @@
 #include "foundation/speicher.hpp"
 #include "foundation/tempordner.hpp"
 #include "foundation/textvergleich.hpp"
+#include "foundation/pywerte.hpp"
 #include "game/codex.hpp"
 #include "game/codex_bauen.hpp"
 
@@ -41,11 +42,6 @@ constexpr std::array<const char*, 9> PROBEN = {"spr_midasBlessing2", "obj_slotMu
 // is a number no whole count holds (the report shows "–" and adds nothing up with it).
 std::optional<long long> anzahl(const Json& w) { return w.is_number() ? ganzzahl::aus<long long>(w) : 0; }
 std::string zahl(const std::optional<long long>& n) { return n ? std::to_string(*n) : "–"; }
-
-std::string text(const Json& j, std::string_view k) {
-  const Json& w = feld(j, k);
-  return w.is_string() ? w.get<std::string>() : "";
-}
 
 bool hat_text(const Json& liste) {
   if (!liste.is_array()) return false;
@@ -133,14 +129,14 @@ Json _pruefe_verlauf(const codex::Codex& codex, const fs::path& ordner) {
   }
   std::set<std::string> vermutet;
   for (const auto& e : codex.db()["eintraege"]) {
-    const std::string v = text(feld(e, "extra"), "sprite_vermutet");
+    const std::string v = json_io::feldtext(feld(e, "extra"), "sprite_vermutet");
     if (!v.empty() && feld(e, "sprite").is_null() && begegnungskennungen.count(v)) vermutet.insert(v);
   }
   const double anteil = alle.empty() ? 0.0 : 100.0 * static_cast<double>(aufgeloest_alle.size()) / alle.size();
   return Json{{"laeufe", laeufe.size()},
               {"kennungen", alle.size()},
               {"aufgeloest", aufgeloest_alle.size()},
-              {"anteil", std::round(anteil * 10.0) / 10.0},
+              {"anteil", pywerte::runden(anteil, 1)},
               {"vermutete_sprites", sortiert(vermutet)},
               {"je_art", je_art}};
 }
@@ -154,10 +150,10 @@ void bilder_pruefen(const Json& db, const fs::path& verz, Json& b) {
   std::set<std::string> benannt, fehlend;
   for (const auto& e : db["eintraege"]) {
     const Json& s = feld(e, "sprite");
-    if (text(e, "bereich") == "wahl") {
+    if (json_io::feldtext(e, "bereich") == "wahl") {
       ++wahl_ges;
       if (s.is_string()) ++wahl_bild;
-      else ohne_bild.push_back(text(e, "slug"));
+      else ohne_bild.push_back(json_io::feldtext(e, "slug"));
     }
     if (s.is_string() && !s.get<std::string>().empty()) {
       benannt.insert(s.get<std::string>());
@@ -178,10 +174,10 @@ void texte_pruefen(const Json& db, const fs::path& verz, Pruefergebnis& r) {
   int mit_ability_de = 0, mit_texte_de = 0, mit_ability = 0;
   bool alle_texte_de = items.is_array();
   for (const auto& it : items.is_array() ? items : Json::array()) {
-    in_liste.insert(text(it, "slug"));
-    mit_ability_de += text(it, "ability_de").empty() ? 0 : 1;
+    in_liste.insert(json_io::feldtext(it, "slug"));
+    mit_ability_de += json_io::feldtext(it, "ability_de").empty() ? 0 : 1;
     mit_texte_de += hat_text(feld(it, "texte_de")) ? 1 : 0;
-    mit_ability += textvergleich::getrimmt(text(it, "ability")).empty() ? 0 : 1;
+    mit_ability += textvergleich::getrimmt(json_io::feldtext(it, "ability")).empty() ? 0 : 1;
     alle_texte_de = alle_texte_de && it.is_object() && it.contains("texte_de");
   }
   b["items"] = Json{{"anzahl", items.is_array() ? items.size() : 0}, {"ability_de", mit_ability_de},
@@ -191,11 +187,11 @@ void texte_pruefen(const Json& db, const fs::path& verz, Pruefergebnis& r) {
   int nur_spiel = 0, mit_seite = 0, ohne_name_de = 0, nur_en = 0, ohne_text = 0;
   int duos = 0, duos_de = 0, duos_platzhalter = 0;
   for (const auto& e : db["eintraege"]) {
-    const std::string ber = text(e, "bereich");
-    if ((ber == "gegenstand" || ber == "geschenk") && !in_liste.count(text(e, "slug"))) {
+    const std::string ber = json_io::feldtext(e, "bereich");
+    if ((ber == "gegenstand" || ber == "geschenk") && !in_liste.count(json_io::feldtext(e, "slug"))) {
       ++nur_spiel;
       mit_seite += feld(e, "url").is_null() ? 0 : 1;
-      ohne_name_de += text(e, "name_de").empty() ? 1 : 0;
+      ohne_name_de += json_io::feldtext(e, "name_de").empty() ? 1 : 0;
       const bool de = hat_text(feld(e, "texte_de")), en = hat_text(feld(e, "texte"));
       nur_en += en && !de ? 1 : 0;
       ohne_text += !en && !de ? 1 : 0;
@@ -308,8 +304,8 @@ Pruefergebnis selbstpruefung(const std::optional<fs::path>& datenverz, const std
   std::set<std::pair<std::string, std::string>> gesehen;
   Json doppelt = Json::array();
   for (const auto& e : db["eintraege"])
-    if (!gesehen.insert({text(e, "bereich"), text(e, "slug")}).second)
-      doppelt.push_back(text(e, "bereich") + "/" + text(e, "slug"));
+    if (!gesehen.insert({json_io::feldtext(e, "bereich"), json_io::feldtext(e, "slug")}).second)
+      doppelt.push_back(json_io::feldtext(e, "bereich") + "/" + json_io::feldtext(e, "slug"));
   b["doppelt"] = doppelt;
   if (!doppelt.empty()) r.fehler.push_back(fmt::format("{} doppelte Slugs", doppelt.size()));
   // 5. Choices with images. 6. Encounter report, images present.

@@ -16,6 +16,7 @@
 #include "foundation/app_config.hpp"
 #include "foundation/datenformen.hpp"
 #include "foundation/ganzzahl.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/quelldatei.hpp"
@@ -70,12 +71,6 @@ int anzeige_rang(std::string_view bereich) {
 }
 
 std::string text_von(const Json& j) { return j.is_string() ? j.get<std::string>() : ""; }
-
-std::string feld_text(const Json& j, std::string_view k) {
-  if (!j.is_object()) return "";
-  const auto it = j.find(k);
-  return it == j.end() ? "" : text_von(*it);
-}
 
 const Json& leer() {
   static const Json l = Json::object();
@@ -234,7 +229,7 @@ void objekt_abschnitt(const std::string& abschnitt, const Json& en, const Json& 
     if (ve.contains("rarity")) extra["seltenheit_en"] = ve["rarity"];
     if (vd.contains("rarity")) extra["seltenheit_de"] = vd["rarity"];
     extra["textart"] = abschnitt == "item" ? "sternstufen" : "wirkung";
-    Json e = eintrag(bereich, k, abschnitt, feld_text(vd, "name"), feld_text(ve, "name"),
+    Json e = eintrag(bereich, k, abschnitt, json_io::feldtext(vd, "name"), json_io::feldtext(ve, "name"),
                      texte_bereinigt(vd.contains("texts") ? vd["texts"] : Json()),
                      texte_bereinigt(ve.contains("texts") ? ve["texts"] : Json()), std::move(extra));
     if (abschnitt == "item") {
@@ -326,7 +321,7 @@ void gruppen_abschnitt(const std::string& abschnitt, const Json& en, const Json&
 void flacher_abschnitt(const std::string& abschnitt, const Json& en, const Json& de, Json& aus) {
   const bool textartig = enthaelt(TEXTARTIG, abschnitt);
   for (const auto& k : schluessel_folge(en, de)) {
-    const std::string we = en.contains(k) ? text_von(en[k]) : "", wd = de.contains(k) ? text_von(de[k]) : "";
+    const std::string we = json_io::feldtext(en, k), wd = json_io::feldtext(de, k);
     Json extra{{"flach", true}, {"quell_schluessel", {k}}, {"textart", textartig ? "text" : "name"}};
     if (abschnitt == "duos_info") extra["untergruppe"] = "info";
     if (abschnitt == "duos_seer") extra["untergruppe"] = "seher";
@@ -345,8 +340,8 @@ int haenge_tipps_ein(const Json& en, const Json& de, Json& eintraege) {
   for (const auto& k : schluessel_folge(en, de)) {
     const auto r = rolle_von(k);
     const std::string basis = r && r->rolle == "Tip" ? r->basis : k;
-    const std::string te = getrimmt(en.contains(k) ? text_von(en[k]) : ""),
-                      td = getrimmt(de.contains(k) ? text_von(de[k]) : "");
+    const std::string te = getrimmt(json_io::feldtext(en, k)),
+                      td = getrimmt(json_io::feldtext(de, k));
     Json* ziel = nullptr;
     for (auto& e : eintraege)
       if (e["bereich"] == "begegnung" && e["schluessel"] == basis) {
@@ -374,25 +369,23 @@ struct Verknuepfung {
 
 Verknuepfung verknuepfen(Json& eintraege) {
   Verknuepfung v;
-  const auto items = json_io::lesen(datenverzeichnis() / "items.json");
+  const auto items = itemliste::laden_oder_leer(datenverzeichnis() / itemliste::DATEINAME);
   std::map<std::string, std::string> sprite_von;
   std::vector<std::string> slugs;
   std::set<std::string> pakete;
-  if (items && items->is_array())
-    for (const auto& it : *items) {
-      const std::string slug = feld_text(it, "slug");
-      if (slug.empty()) continue;
-      slugs.push_back(slug);
-      sprite_von[slug] = feld_text(it, "sprite");
-      std::string pack = klein(getrimmt(feld_text(it, "pack")));
-      std::replace(pack.begin(), pack.end(), ' ', '_');
-      if (!pack.empty()) pakete.insert(pack);
-    }
+  for (const auto& it : items.eintraege()) {
+    if (it.slug.empty()) continue;
+    slugs.push_back(it.slug);
+    sprite_von[it.slug] = it.sprite;
+    std::string pack = klein(getrimmt(it.pack));
+    std::replace(pack.begin(), pack.end(), ' ', '_');
+    if (!pack.empty()) pakete.insert(pack);
+  }
   const std::set<std::string> slug_menge(slugs.begin(), slugs.end());
   std::set<std::string> spiel_items;
   for (auto& e : eintraege) {
     Json& x = e["extra"];
-    if (x.value("quell_abschnitt", "") == "item") {
+    if (json_io::feldtext(x, "quell_abschnitt") == "item") {
       const std::string k = e["schluessel"];
       spiel_items.insert(k);
       x["in_items_json"] = slug_menge.contains(k);
@@ -430,7 +423,7 @@ Verknuepfung verknuepfen(Json& eintraege) {
       continue;
     }
     if (!enthaelt(BEREICHE_MIT_BILD, e["bereich"].get<std::string>())) continue;
-    for (const std::string& name : {feld_text(x, "sprite_vermutet"), "spr_" + e["schluessel"].get<std::string>()}) {
+    for (const std::string& name : {json_io::feldtext(x, "sprite_vermutet"), "spr_" + e["schluessel"].get<std::string>()}) {
       if (name.empty()) continue;
       if (const auto b = bilder.find(klein(name)); b != bilder.end()) {
         x["sprite"] = b->second;
@@ -537,7 +530,7 @@ std::optional<Json> eintrag_geprueft(const Json& e) {
       !e["schluessel"].is_string())
     return std::nullopt;
   Json aus = e;
-  for (const char* k : {"bereich", "schluessel", "name_de", "name_en"}) aus[k] = feld_text(e, k);
+  for (const char* k : {"bereich", "schluessel", "name_de", "name_en"}) aus[k] = json_io::feldtext(e, k);
   for (const char* k : {"texte_de", "texte_en"}) aus[k] = texte_bereinigt(e.contains(k) ? e[k] : Json());
   if (!aus["extra"].is_object()) aus["extra"] = Json::object();
   return aus;
@@ -614,9 +607,9 @@ std::string sprache_normal(std::string_view sprache) { return sprache == "en" ? 
 Json aufgeloest(const Json& roh, std::string_view sprache_) {
   const std::string s = sprache_normal(sprache_), andere = s == "en" ? "de" : "en";
   Json aus = roh;
-  std::string name = feld_text(roh, "name_" + s), sprache_name = s;
+  std::string name = json_io::feldtext(roh, "name_" + s), sprache_name = s;
   if (name.empty()) {
-    name = feld_text(roh, "name_" + andere);
+    name = json_io::feldtext(roh, "name_" + andere);
     sprache_name = name.empty() ? "" : andere;
   }
   const Json& eigene = roh.contains("texte_" + s) ? roh["texte_" + s] : leer();
@@ -642,7 +635,7 @@ std::shared_ptr<const std::map<std::string, Json>> slug_index(const std::string&
     if (!ansicht["bereiche"].contains(b)) continue;
     for (const auto& e : ansicht["bereiche"][b]) {
       index->try_emplace(klein(e["schluessel"].get<std::string>()), e);
-      const std::string sprite = feld_text(e["extra"], "sprite");
+      const std::string sprite = json_io::feldtext(e["extra"], "sprite");
       if (!sprite.empty()) index->try_emplace(klein(sprite), e);
     }
   }
@@ -761,7 +754,7 @@ Json laden(std::string_view sprache_) {
     for (const auto& b : reihe) bereiche[b] = std::move(nach[b]);
     ansicht = Json{{"verfuegbar", true},
                    {"sprache", s},
-                   {"quelle", db->value("quelle", "")},
+                   {"quelle", json_io::feldtext(*db, "quelle")},
                    {"erzeugt", db->contains("erzeugt") ? (*db)["erzeugt"] : Json(nullptr)},
                    {"spielpfad", db->contains("spielpfad") ? (*db)["spielpfad"] : Json("")},
                    {"statistik", (*db)["statistik"]},
@@ -831,7 +824,7 @@ std::optional<Json> nach_slug(std::string_view slug, std::string_view sprache) {
 std::string anzeige(const Json& eintrag, std::string_view sprache) {
   if (!eintrag.is_object()) return "";
   const Json e = eintrag.contains("name") && eintrag.contains("texte") ? eintrag : aufgeloest(eintrag, sprache);
-  if (const std::string n = feld_text(e, "name"); !n.empty()) return n;
+  if (const std::string n = json_io::feldtext(e, "name"); !n.empty()) return n;
   if (e["texte"].is_array())
     for (const auto& t : e["texte"])
       if (t.is_string() && !t.get_ref<const std::string&>().empty()) return t.get<std::string>();
@@ -844,7 +837,7 @@ std::optional<fs::path> speichern(std::optional<fs::path> pfad) {
     std::cout << "game_texts: nichts zu speichern (weder Spiel noch Konserve gefunden)." << std::endl;
     return std::nullopt;
   }
-  if (db->value("quelle", "") == "zwischenspeicher") {
+  if (json_io::feldtext(*db, "quelle") == "zwischenspeicher") {
     std::cout << "game_texts: Daten stammen bereits aus der Konserve - nicht neu geschrieben." << std::endl;
     return konservendatei();
   }
@@ -938,7 +931,7 @@ void abschnitt_bereiche(const Json& stat, const Json& db) {
   std::cout << fmt::format("{:<22} {:>6} {:>6} {:>8} {:>6} {:>6}  {}\n", "Bereich", "alle", "de", "nur_en", "gleich",
                            "{..}", "Abschnitte");
   std::map<std::string, std::set<std::string>> abschnitte;
-  for (const auto& e : db["eintraege"]) abschnitte[e["bereich"]].insert(feld_text(e["extra"], "quell_abschnitt"));
+  for (const auto& e : db["eintraege"]) abschnitte[e["bereich"]].insert(json_io::feldtext(e["extra"], "quell_abschnitt"));
   // Counts as the cache stores them: a sum past the range is no figure, never a wrapped one.
   std::optional<long long> summe = 0, deutsch = 0;
   const auto dazu = [](std::optional<long long>& zaehler, long long n) {
@@ -1000,7 +993,7 @@ void abschnitt_sonderfaelle(const Json& stat) {
   std::map<std::string, int> arten;
   int mit_tipp = 0;
   for (const auto& e : alle("begegnung")) {
-    ++arten[feld_text(e["extra"], "art")];
+    ++arten[json_io::feldtext(e["extra"], "art")];
     mit_tipp += e["extra"].contains("tipp_en") || e["extra"].contains("tipp_de");
   }
   std::string arten_text;
@@ -1024,7 +1017,7 @@ void abschnitt_beispiele(int beispiele) {
   for (const auto& [b, liste_] : ansicht["bereiche"].items()) {
     std::vector<const Json*> reihe;
     for (const auto& e : liste_) reihe.push_back(&e);
-    auto rang = [](const Json* e) { return hat_text((*e)["texte_en"]) ? 0 : !feld_text(*e, "name_en").empty() ? 1 : 2; };
+    auto rang = [](const Json* e) { return hat_text((*e)["texte_en"]) ? 0 : !json_io::feldtext(*e, "name_en").empty() ? 1 : 2; };
     std::stable_sort(reihe.begin(), reihe.end(), [&](const Json* a, const Json* c) {
       return std::pair(rang(a), (*a)["schluessel"].get<std::string>()) <
              std::pair(rang(c), (*c)["schluessel"].get<std::string>());
@@ -1034,13 +1027,13 @@ void abschnitt_beispiele(int beispiele) {
       const Json& e = *reihe[i];
       const Json& x = e["extra"];
       std::cout << "  " << kurz(fmt::format("{}: {} / {}", e["schluessel"].get<std::string>(),
-                                            feld_text(e, "name_de"), feld_text(e, "name_en")))
+                                            json_io::feldtext(e, "name_de"), json_io::feldtext(e, "name_en")))
                 << "\n";
       for (const char* s : {"texte_de", "texte_en"})
         for (std::size_t t = 0; t < e[s].size() && t < 2; ++t)
           std::cout << "    " << kurz(fmt::format("{} {}: {}", s, t + 1, e[s][t].get<std::string>())) << "\n";
       for (const char* m : {"freischaltung_de", "freischaltung_en", "tipp_de", "tipp_en"})
-        if (x.contains(m)) std::cout << "    " << kurz(fmt::format("{}: {}", m, feld_text(x, m))) << "\n";
+        if (x.contains(m)) std::cout << "    " << kurz(fmt::format("{}: {}", m, json_io::feldtext(x, m))) << "\n";
     }
   }
 }
@@ -1084,7 +1077,7 @@ Json selbstpruefung(int beispiele) {
     return Json::object();
   }
   const Json& stat = (*db)["statistik"];
-  std::cout << "Geladen aus:   " << db->value("quelle", "") << ", erzeugt " << feld_text(*db, "erzeugt") << "\n";
+  std::cout << "Geladen aus:   " << json_io::feldtext(*db, "quelle") << ", erzeugt " << json_io::feldtext(*db, "erzeugt") << "\n";
   abschnitt_bereiche(stat, *db);
   abschnitt_items(stat);
   kopf(3, "Platzhalter");

@@ -74,11 +74,7 @@ Json zahl_oder_text(std::string text) {
 }
 
 std::string kennung_von(const Json& stamp) {
-  if (!stamp.is_object()) return "";
-  const auto spiel = stamp.find("spiel");
-  if (spiel == stamp.end() || !spiel->is_object()) return "";
-  const auto k = spiel->find("kennung");
-  return k != spiel->end() && k->is_string() ? k->get<std::string>() : "";
+  return json_io::feldtext(json_io::feld(stamp, "spiel"), "kennung");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/spielfakten.hpp"
+#include "foundation/pywerte.hpp"
 #include "platform/bildcodec.hpp"
 #include "platform/laufwerke.hpp"
 
@@ -230,7 +231,7 @@ std::optional<cv::Mat> rgba_laden(const fs::path& datei) {
   return als_rgba(bild);
 }
 
-double vier_stellen(double x) { return std::round(x * 10000.0) / 10000.0; }
+double vier_stellen(double x) { return pywerte::runden(x, 4); }
 
 }  // namespace
 

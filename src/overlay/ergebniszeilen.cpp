@@ -12,6 +12,7 @@
 
 #include "evaluation/scoring.hpp"
 #include "foundation/helfer.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/sprache.hpp"
 #include "overlay/videzar_fenster.hpp"
 
@@ -88,7 +89,7 @@ std::string verdict_wort(std::string_view verdict) {
 }
 
 std::string rarity_wort(std::string_view rarity) {
-  const std::string k = klein(rarity);
+  const std::string k = itemliste::rarity_schluessel(rarity);
   if (k.empty()) return {};
   if (std::ranges::find(RARITAETEN, k) != RARITAETEN.end()) return t("videzar.seltenheit." + k);
   return std::string(rarity);

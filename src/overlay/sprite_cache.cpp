@@ -12,7 +12,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/bildformen.hpp"
-#include "foundation/json_io.hpp"
+#include "foundation/itemliste.hpp"
 #include "platform/bildcodec.hpp"
 #include "tk/tk.hpp"
 
@@ -133,16 +133,11 @@ SpriteCache::SpriteCache(fs::path data_dir, int size, std::string_view backgroun
 
 void SpriteCache::index_lesen() {
   index_.clear();
-  if (auto items = json_io::lesen(data_dir_ / "items.json"); items && items->is_array()) {
-    for (const auto& eintrag : *items) {
-      if (!eintrag.is_object()) continue;
-      const auto sprite = eintrag.value("sprite", json_io::Json());
-      const auto slug = eintrag.value("slug", json_io::Json());
-      if (!sprite.is_string() || sprite.get_ref<const std::string&>().empty()) continue;
-      const auto& s = sprite.get_ref<const std::string&>();
-      if (slug.is_string()) index_.insert_or_assign(slug.get<std::string>(), s);
-      index_.insert_or_assign(s, s);
-    }
+  const auto items = itemliste::laden_oder_leer(data_dir_ / itemliste::DATEINAME);
+  for (const auto& eintrag : items.eintraege()) {
+    if (eintrag.sprite.empty()) continue;
+    index_.insert_or_assign(eintrag.slug, eintrag.sprite);
+    index_.insert_or_assign(eintrag.sprite, eintrag.sprite);
   }
   std::error_code fehler;
   for (fs::directory_iterator it(data_dir_ / "sprites", fehler), ende; !fehler && it != ende; it.increment(fehler)) {
@@ -206,19 +201,10 @@ int pruefenster(const fs::path& data_dir) {
     std::string name;
   };
   std::vector<Eintrag> eintraege;
-  if (auto items = json_io::lesen(data_dir / "items.json"); items && items->is_array()) {
-    for (const auto& item : *items) {
-      if (eintraege.size() == 11) break;
-      if (!item.is_object() || !item.value("slug", json_io::Json()).is_string()) continue;
-      const auto text = [&](const char* feld) {
-        const auto w = item.value(feld, json_io::Json());
-        return w.is_string() ? w.get<std::string>() : std::string();
-      };
-      Eintrag e{text("slug"), text("name_de")};
-      if (e.name.empty()) e.name = text("name");
-      if (e.name.empty()) e.name = e.key;
-      eintraege.push_back(std::move(e));
-    }
+  const auto items = itemliste::laden_oder_leer(data_dir / itemliste::DATEINAME);
+  for (const auto& item : items.eintraege()) {
+    if (eintraege.size() == 11) break;
+    eintraege.push_back({item.slug, itemliste::anzeigename(item, "de")});
   }
   eintraege.push_back({"arson_bomb", "arson_bomb"});
   eintraege.push_back({"gibt_es_nicht", "gibt_es_nicht"});

@@ -559,7 +559,7 @@ int kommandozeile(const std::vector<std::string>& argumente) {
   }
   for (const auto& z : zeilen) {
     const std::string tipp = z.contains("tipp") && z["tipp"].is_string() ? z["tipp"].get<std::string>() : "";
-    std::cout << fmt::format("   {:<32} {:>12}   {}", z.value("name", ""), z.value("bilanz", ""), tipp) << std::endl;
+    std::cout << fmt::format("   {:<32} {:>12}   {}", json_io::feldtext(z, "name"), json_io::feldtext(z, "bilanz"), tipp) << std::endl;
   }
   return 0;
 }

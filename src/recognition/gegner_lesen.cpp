@@ -11,6 +11,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/itemliste.hpp"
 #include "foundation/pruefrahmen.hpp"
+#include "foundation/pywerte.hpp"
 #include "recognition/rovaz.hpp"
 
 namespace qv::gegner_lesen {
@@ -20,7 +21,7 @@ namespace {
 // The picture's file name of a path below the program's files.
 std::filesystem::path fs_name(const char* pfad) { return std::filesystem::path(pfad).filename(); }
 
-double drei_stellen(double x) { return std::round(x * 1000.0) / 1000.0; }
+double drei_stellen(double x) { return pywerte::runden(x, 3); }
 
 std::vector<Turmfeldbefund> befunde(const matcher::SlotResults& ergebnisse, const Einstellungen& e) {
   std::vector<Turmfeldbefund> aus;
@@ -148,7 +149,7 @@ int selbstpruefung(const std::optional<std::filesystem::path>& referenz, matcher
     double tiefste = 1.0;
     for (const auto& f : k.gegner) tiefste = std::min(tiefste, f.guete);
     if (k.gegner.empty()) tiefste = 0.0;
-    const double gerundet = std::round(tiefste * 100.0) / 100.0;
+    const double gerundet = pywerte::runden(tiefste, 2);
     p.pruefe(gerundet > 0.85, "niedrigste Gegnerguete ueber 0.85", fmt::format("{:.2f}", gerundet));
     std::vector<std::string> fehlend;
     for (const char* name : {"Eisige Axt", "Eisspeer", "Frostschuss", "Schneeflocken"})

@@ -202,10 +202,7 @@ Mitschnittproben mitschnitt_proben(const fs::path& mitschnitt, std::size_t hoech
   const auto items = itemliste::fuer_schreiber();
   if (!items) throw Eingabefehler(items.error());
   std::map<std::string, std::string> paket_von;
-  for (const auto& it : *items) {
-    const Json& pack = json_io::feld(it, "pack");
-    paket_von[it["slug"].get<std::string>()] = pack.is_string() ? pack.get<std::string>() : "";
-  }
+  for (const auto& it : *items) paket_von[it["slug"].get<std::string>()] = json_io::feldtext(it, "pack");
 
   std::vector<fs::path> dateien;
   std::error_code ec;

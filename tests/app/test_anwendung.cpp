@@ -15,6 +15,7 @@
 #include "app/erkennung.hpp"
 #include "app/hauptfenster_pruefung.hpp"
 #include "foundation/app_config.hpp"
+#include "foundation/app_config_roh.hpp"
 #include "foundation/bausteine.hpp"
 #include "foundation/sprache.hpp"
 #include "support/anzeige.hpp"
@@ -108,7 +109,7 @@ TEST_F(Anwendungsobjekt, DieGezeigteAnsichtNochmalRuftNichts) {
   EXPECT_EQ(uebersicht.gebaut, 1);
   EXPECT_EQ(uebersicht.aktiviert, 2);
   EXPECT_EQ(uebersicht.deaktiviert, 1);
-  EXPECT_EQ(app_config::konfiguration().get("anwendung.letzte_ansicht"), "uebersicht");
+  EXPECT_EQ(app_config::roh::get(app_config::konfiguration(), "anwendung.letzte_ansicht"), "uebersicht");
 }
 
 TEST_F(Anwendungsobjekt, UnbekannteAnsichtMeldetUndBleibt) {
@@ -125,7 +126,7 @@ TEST_F(Anwendungsobjekt, LetzteAnsichtAusDenEinstellungen) {
     const char* erwartet;
   };
   for (const auto& f : {Fall{"statistik", "statistik"}, Fall{"", "uebersicht"}, Fall{"gibtsnicht", "uebersicht"}}) {
-    app_config::konfiguration().set("anwendung.letzte_ansicht", f.gespeichert);
+    app_config::roh::set(app_config::konfiguration(), "anwendung.letzte_ansicht", f.gespeichert);
     bauen();
     EXPECT_EQ(anwendung->aktuelle(), f.erwartet) << f.gespeichert;
     anwendung->beenden();
@@ -142,7 +143,7 @@ TEST_F(Anwendungsobjekt, BeendenMerktFensterlageUndLetzteAnsicht) {
   anwendung->beenden();
   EXPECT_TRUE(anwendung->beendet());
   EXPECT_EQ(app_config::konfiguration().geometrie_lesen(), "1000x700+10+20");
-  EXPECT_EQ(app_config::konfiguration().get("anwendung.letzte_ansicht"), "builds");
+  EXPECT_EQ(app_config::roh::get(app_config::konfiguration(), "anwendung.letzte_ansicht"), "builds");
   EXPECT_FALSE(tk::aktiv());
 }
 

@@ -17,6 +17,7 @@
 #include "foundation/ablage.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
+#include "foundation/app_config_roh.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/systemgrund.hpp"
 #include "foundation/pfade.hpp"
@@ -85,7 +86,7 @@ class Hauptfensterstart : public test::Hauptfensterprobe {
   // The overlay is off at start: whether a game seems to run depends on the
   // machine's processes, and with videzar.aktiv the start would switch it on.
   void bauen(bool videzar_aktiv = false) {
-    app_config::konfiguration().set("videzar.aktiv", videzar_aktiv);
+    app_config::roh::set(app_config::konfiguration(), "videzar.aktiv", videzar_aktiv);
     std::map<std::string, app::Fabrik> fabriken;
     fabriken["uebersicht"] = [this](const std::string& eltern, const app::Dienste&) {
       return std::make_unique<Leseansicht>(eltern, gelesen);
@@ -133,7 +134,7 @@ TEST_F(Hauptfensterstart, OhneSpielstandWarntDieFusszeileUndKeinWaechterLaeuft) 
       << fusszeile();
   EXPECT_EQ(anwendung->beobachter(), nullptr);
   // A setting changed just before closing is in the file afterwards.
-  app_config::konfiguration().set("videzar.deckkraft", 61);
+  app_config::roh::set(app_config::konfiguration(), "videzar.deckkraft", 61);
   anwendung->beenden();
   EXPECT_NE(test::lesen(app_config::konfiguration().pfad()).find("\"deckkraft\": 61"), std::string::npos);
   EXPECT_TRUE(test::warten_bis([] { return !faeden::lebt("quarn-"); }));
@@ -215,7 +216,7 @@ TEST_P(UnbeschreibbarerStart, FusszeileNenntWasNichtGespeichertWurde) {
                                .lauf(test::SynthLauf::mit(3, 0, 7))
                                .lauf(test::SynthLauf::mit(4, 1, 9))
                                .lauf(test::SynthLauf::mit(5, 2, 11)));
-  konfig.set("videzar.aktiv", false);
+  app_config::roh::set(konfig, "videzar.aktiv", false);
   ASSERT_TRUE(konfig.speichern(true));
   const std::string verlauf = test::lesen(history_archive::archivpfad());
   const std::string einstellungen = test::lesen(konfig.pfad());
@@ -260,7 +261,7 @@ TEST_P(UnbeschreibbarerStart, FusszeileNenntWasNichtGespeichertWurde) {
       << fusszeile();
   EXPECT_TRUE(test::tk_bis([&] { return !schalter.an(); }, 30s));
   EXPECT_FALSE(steuerung.an);
-  EXPECT_EQ(konfig.get("videzar.aktiv"), false);
+  EXPECT_EQ(app_config::roh::get(konfig, "videzar.aktiv"), false);
   EXPECT_EQ(tk::rufen({anwendung->punkt_videzar().text_label(), "cget", "-text"}), "Videzar: aus");
   sprache::sprache_setzen("en");
   EXPECT_TRUE(fusszeile().starts_with("Not saved (" + systemgrund::text(ordner.fehlernummer()) + "): verlauf.json, "
@@ -351,7 +352,7 @@ TEST_F(Hauptfensterstart, FensterlageAuchLinksUeberDenRandHinaus) {
   ASSERT_TRUE(test::tk_bis([] { return tk::rufen({"wm", "geometry", "."}) == "1000x700+-20+30"; }, 10s));
   anwendung->beenden();
   EXPECT_EQ(app_config::konfiguration().geometrie_lesen(), "1000x700+-20+30");
-  EXPECT_EQ(app_config::konfiguration().get("anwendung.fenstergeometrie.links"), -20);
+  EXPECT_EQ(app_config::roh::get(app_config::konfiguration(), "anwendung.fenstergeometrie.links"), -20);
 }
 
 // Under a window manager that placed the window: Tk reads +0+0 for a window
@@ -380,8 +381,8 @@ TEST_F(Hauptfensterstart, UnverschobenesFensterKommtDortWiederWoEsWar) {
   anwendung->beenden();
   anwendung.reset();
   tk::beenden();
-  EXPECT_EQ(app_config::konfiguration().get("anwendung.fenstergeometrie.links"), erst->aussen.x);
-  EXPECT_EQ(app_config::konfiguration().get("anwendung.fenstergeometrie.oben"), erst->aussen.y);
+  EXPECT_EQ(app_config::roh::get(app_config::konfiguration(), "anwendung.fenstergeometrie.links"), erst->aussen.x);
+  EXPECT_EQ(app_config::roh::get(app_config::konfiguration(), "anwendung.fenstergeometrie.oben"), erst->aussen.y);
 
   std::optional<Lage> dann;
   bauen();
@@ -401,6 +402,26 @@ TEST_F(Hauptfensterstart, LaeuftDasSpielSchonSchaltetDerStartDasVidezarEin) {
         return tk::rufen({anwendung->punkt_spiel().text_label(), "cget", "-text"}).starts_with("Spiel erkannt – PID ");
       },
       30s));
+}
+
+// A reset of every setting turns videzar.aktiv back on: the footer and the overlay follow
+// what is stored, by the rule of the start (on over a running game, else waiting for it).
+TEST_F(Hauptfensterstart, ZuruecksetzenSchaltetDasVidezarWieGespeichert) {
+  bauen(false);
+  const auto punkt = [&] { return tk::rufen({anwendung->punkt_videzar().text_label(), "cget", "-text"}); };
+  ASSERT_TRUE(test::tk_bis([&] { return punkt() == "Videzar: aus"; }, 30s)) << punkt();
+  app_config::konfiguration().zuruecksetzen();
+  EXPECT_TRUE(test::tk_bis([&] { return punkt() == "Videzar: wartet aufs Spiel"; }, 30s)) << punkt();
+  EXPECT_FALSE(steuerung.an);
+
+  test::Hintergrundprozess spiel(test::programmkopie("/bin/sleep", test::eigener_spielname()));
+  ASSERT_TRUE(test::tk_bis([&] { return anwendung->spiel().laeuft(); }, 30s));
+  app_config::konfiguration().schreiben(app_config::schluessel::VIDEZAR_AKTIV, false);
+  app_config::konfiguration().zuruecksetzen();
+  EXPECT_TRUE(test::tk_bis([&] { return steuerung.an && punkt() == "Videzar: an"; }, 30s)) << punkt();
+  // Switched off elsewhere (the overlay's own close button): off here too.
+  app_config::konfiguration().schreiben(app_config::schluessel::VIDEZAR_AKTIV, false);
+  EXPECT_TRUE(test::tk_bis([&] { return !steuerung.an && punkt() == "Videzar: aus"; }, 30s)) << punkt();
 }
 
 // The language change re-texts the game dot at once from the game's process,
@@ -430,13 +451,13 @@ TEST_F(Hauptfensterstart, VidezarKuerzelSchaltetAuchMitNumLockUndBelegteWerdenGe
   taste({"ctrl+alt+o"});
   ASSERT_TRUE(test::tk_bis([&] { return steuerung.an; }, 30s));
   EXPECT_EQ(fusszeile(), "Videzar eingeschaltet.");
-  EXPECT_EQ(app_config::konfiguration().get("videzar.aktiv"), true);
+  EXPECT_EQ(app_config::roh::get(app_config::konfiguration(), "videzar.aktiv"), true);
   EXPECT_EQ(tk::rufen({anwendung->punkt_videzar().text_label(), "cget", "-text"}), "Videzar: an");
 
   taste({"Num_Lock", "ctrl+alt+o", "Num_Lock"});
   ASSERT_TRUE(test::tk_bis([&] { return !steuerung.an; }, 30s));
   EXPECT_EQ(fusszeile(), "Videzar ausgeschaltet.");
-  EXPECT_EQ(app_config::konfiguration().get("videzar.aktiv"), false);
+  EXPECT_EQ(app_config::roh::get(app_config::konfiguration(), "videzar.aktiv"), false);
 }
 
 TEST_F(Hauptfensterstart, EntsperrenNurBeiLaufendemVidezarUndZweimalSpeichertDieLage) {
@@ -453,8 +474,8 @@ TEST_F(Hauptfensterstart, EntsperrenNurBeiLaufendemVidezarUndZweimalSpeichertDie
   anwendung->entsperren_umschalten();
   EXPECT_FALSE(steuerung.entsperrt);
   EXPECT_EQ(fusszeile(), "Lage gespeichert: 12,5 % von links, 40,0 % von oben.");
-  EXPECT_EQ(app_config::konfiguration().get("videzar.position.links_prozent"), 12.5);
-  EXPECT_EQ(app_config::konfiguration().get("videzar.position.oben_prozent"), 40.0);
+  EXPECT_EQ(app_config::roh::get(app_config::konfiguration(), "videzar.position.links_prozent"), 12.5);
+  EXPECT_EQ(app_config::roh::get(app_config::konfiguration(), "videzar.position.oben_prozent"), 40.0);
 
   steuerung.lage.reset();
   anwendung->entsperren_umschalten();
@@ -481,7 +502,7 @@ TEST_F(Hauptfensterstart, GeaendertesKuerzelWirdNeuGegriffen) {
   bauen();
   ASSERT_TRUE(test::tk_bis([&] { return anwendung->kuerzel().angemeldet(); }, 30s));
   const auto* vorher = &anwendung->kuerzel();
-  app_config::konfiguration().set("kuerzel.videzar", "ctrl+alt+k");
+  app_config::roh::set(app_config::konfiguration(), "kuerzel.videzar", "ctrl+alt+k");
   ASSERT_TRUE(test::tk_bis([&] { return &anwendung->kuerzel() != vorher && anwendung->kuerzel().angemeldet(); },
                            30s));
   EXPECT_TRUE(anwendung->kuerzel().vergeben().empty());

@@ -14,6 +14,7 @@
 #include "app/anwendung.hpp"
 #include "app/durchgang_anzeige.hpp"
 #include "foundation/app_config.hpp"
+#include "foundation/app_config_roh.hpp"
 #include "foundation/bausteine.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/helfer.hpp"
@@ -347,7 +348,7 @@ TEST_F(Durchgangsfenster, RundenendeImHintergrundWartetAufDasFenster) {
 // in the archive.
 Json einsendbarer_lauf(const std::string& adresse) {
   ::setenv("QUARN_WEBSEITE", adresse.c_str(), 1);
-  app_config::konfiguration().set(einsenden::SCHALTER, true, false);
+  app_config::roh::set(app_config::konfiguration(), app_config::schluessel::DATEN_EINSENDEN.pfad, true, false);
   const Json run = {{"_id", "lauf-1"}, {"ergebnis", "sieg"}, {"tag", 9}, {"datum", "2026-07-27"}, {"_wertung", 1834},
                     {"turm", Json::array({{{"slug", "silver_lance"}}})},
                     {"_spiel", {{"spiel", {{"kennung", "feedfacecafebeef"}}}}}};
@@ -399,7 +400,7 @@ TEST_F(Durchgangsfenster, MitDemSpielBeenden) {
   ASSERT_TRUE(test::tk_bis([] { return !faeden::lebt("quarn-start"); }, 30s));
   tk::rufen({"update"});
   const std::string exe = test::eigener_spielname();
-  app_config::konfiguration().set("spiel.mit_spiel_beenden", true);
+  app_config::roh::set(app_config::konfiguration(), "spiel.mit_spiel_beenden", true);
   game_control::Spielsteuerung steuerung(spielfakten::STEAM_APPID, exe);
   auto* a = anwendung.get();
   steuerung.beim_start([a](const game_control::Spielzustand& z) { a->spaeter([a, z] { a->spiel_da(z); }); });

@@ -18,6 +18,7 @@
 
 #include "app/videzar_steuerung_echt.hpp"
 #include "foundation/app_config.hpp"
+#include "foundation/app_config_roh.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/sprache.hpp"
 #include "overlay/videzar_demo.hpp"
@@ -207,7 +208,7 @@ class Steuerung : public ::testing::Test {
     ASSERT_TRUE(steuerung->einschalten().first);
     ASSERT_TRUE(test::tk_bis([&] { return steuerung->erkennung() && buehne.suchen > 0; }, 20s));
     ASSERT_TRUE(test::tk_bis(
-        [&] { return steuerung->sichtbar() || konfig->get("videzar.nur_im_vordergrund") == true; }));
+        [&] { return steuerung->sichtbar() || app_config::roh::get(*konfig, "videzar.nur_im_vordergrund") == true; }));
   }
   std::pair<int, int> ecke() {
     const std::string w = steuerung->videzar()->root();
@@ -234,7 +235,7 @@ class Steuerung : public ::testing::Test {
 };
 
 TEST_F(Steuerung, OhneSpielNachProzentDesBildschirms) {
-  konfig->setzen_viele(Json{{"videzar.position.links_prozent", 50.0}, {"videzar.position.oben_prozent", 50.0}});
+  app_config::roh::setzen_viele(*konfig, Json{{"videzar.position.links_prozent", 50.0}, {"videzar.position.oben_prozent", 50.0}});
   bauen();
   const auto [ok, text] = steuerung->einschalten();
   EXPECT_TRUE(ok);
@@ -245,36 +246,36 @@ TEST_F(Steuerung, OhneSpielNachProzentDesBildschirms) {
   an();
   EXPECT_EQ(ecke(), std::pair(960, 540));
 
-  // The corner at the screen's right edge: the window shifted in to stand inside.
-  steuerung->position_setzen(150, -5);
+  // The overlay follows the stored position and opacity, whoever stores them. The
+  // corner at the screen's right edge: the window shifted in to stand inside.
+  konfig->videzar_lage_setzen(150, -5);
   EXPECT_EQ(ecke(), std::pair(1920 - breite(), 0));
-  steuerung->position_setzen(40, 30);
+  konfig->videzar_lage_setzen(40, 30);
   const auto gelesen = steuerung->position_lesen();
   ASSERT_TRUE(gelesen);
   EXPECT_NEAR(gelesen->links, 40.0, 2.0);
   EXPECT_NEAR(gelesen->oben, 30.0, 2.0);
 
-  steuerung->deckkraft_setzen(10);
+  konfig->schreiben(app_config::schluessel::VIDEZAR_DECKKRAFT, 10);
   EXPECT_DOUBLE_EQ(tk::rufen_als<double>({"wm", "attributes", steuerung->videzar()->root(), "-alpha"}), 0.3);
-  steuerung->deckkraft_setzen(250);
+  konfig->schreiben(app_config::schluessel::VIDEZAR_DECKKRAFT, 250);
   EXPECT_DOUBLE_EQ(tk::rufen_als<double>({"wm", "attributes", steuerung->videzar()->root(), "-alpha"}), 1.0);
 
   // Hidden, the window still reports where it was shown; the last target counts.
   steuerung->rundenende();
   ASSERT_FALSE(steuerung->sichtbar());
-  steuerung->position_setzen(10, 20);
+  konfig->videzar_lage_setzen(10, 20);
   const auto verborgen = steuerung->position_lesen();
   ASSERT_TRUE(verborgen);
   EXPECT_DOUBLE_EQ(verborgen->links, 10.0);
   EXPECT_DOUBLE_EQ(verborgen->oben, 20.0);
-  EXPECT_EQ(konfig->get("videzar.position.links_prozent"), 50.0);  // placing stores nothing
 }
 
 // Over a game window lower than the overlay's content, the overlay stays inside
 // the game's client area: shifted in, its rows scrolling; the stored percentages
 // stay as the user chose them, also through an unlock and a pin.
 TEST_F(Steuerung, BleibtImSpielfensterUndRolltWoEsNichtPasst) {
-  konfig->setzen_viele(Json{{"videzar.position.links_prozent", 72.5}, {"videzar.position.oben_prozent", 18.0}});
+  app_config::roh::setzen_viele(*konfig, Json{{"videzar.position.links_prozent", 72.5}, {"videzar.position.oben_prozent", 18.0}});
   buehne.setzen(spielfenster(100, 100, 1720, 720), true);
   bauen();
   an();
@@ -320,10 +321,9 @@ TEST_F(Steuerung, BleibtImSpielfensterUndRolltWoEsNichtPasst) {
   // A game window high enough: the overlay stands where the percentages put it, whole.
   buehne.setzen(spielfenster(0, 0, 1900, 1060), true);
   ASSERT_TRUE(test::tk_bis([&] { return steuerung->spielfenster()->width == 1900; }));
-  steuerung->position_setzen(50, 5);
+  konfig->videzar_lage_setzen(50, 5);
   EXPECT_EQ(ecke(), std::pair(950, 53));
   EXPECT_EQ(hoehe(), verlangt);
-  EXPECT_EQ(konfig->get("videzar.position.links_prozent"), 72.5);  // placing and pinning store nothing
 
   // A drag past the game's edge leaves the overlay at that edge, and that is what is stored.
   const std::string leiste = w->kind("titel");
@@ -332,8 +332,9 @@ TEST_F(Steuerung, BleibtImSpielfensterUndRolltWoEsNichtPasst) {
   tk::rufen({"event", "generate", leiste, "<B1-Motion>", "-rootx", x0 + 5000, "-rooty", y0 + 10, "-warp", 0});
   tk::abarbeiten();
   EXPECT_EQ(ecke().first, 1900 - breite());
-  ASSERT_TRUE(test::tk_bis([&] { return konfig->get("videzar.position.oben_prozent") == 5.0; }));
-  EXPECT_EQ(konfig->get("videzar.position.links_prozent"), app::lage_in_prozent({0, 0, 1900, 1060}, 1900 - breite(), 53)->links);
+  ASSERT_TRUE(test::tk_bis([&] { return app_config::roh::get(*konfig, "videzar.position.links_prozent") != 50.0; }));
+  EXPECT_EQ(app_config::roh::get(*konfig, "videzar.position.oben_prozent"), 5.0);
+  EXPECT_EQ(app_config::roh::get(*konfig, "videzar.position.links_prozent"), app::lage_in_prozent({0, 0, 1900, 1060}, 1900 - breite(), 53)->links);
 }
 
 TEST_F(Steuerung, AusUndAnLaesstNichtsZurueck) {
@@ -394,12 +395,8 @@ TEST_F(Steuerung, GroessenaenderungenBauenEinmalNeu) {
   const std::string erstes = steuerung->videzar()->root();
   const auto namen = steuerung->erkennung()->build_namen();
   ASSERT_GE(namen.size(), 2u);
-  konfig->setzen_viele(
-      Json{{"builds.automatisch", false}, {"builds.aktives", *steuerung->erkennung()->build_slug(namen[1])}});
-  for (int i = 0; i < 30; ++i) {
-    konfig->set("videzar.groesse", 100 + i + 1);
-    steuerung->groesse_setzen(100 + i + 1);
-  }
+  konfig->aktives_build_setzen(*steuerung->erkennung()->build_slug(namen[1]));
+  for (int i = 0; i < 30; ++i) konfig->schreiben(app_config::schluessel::VIDEZAR_GROESSE, 100 + i + 1);
   ASSERT_EQ(uhr.jobs.size(), 1u);
   EXPECT_EQ(uhr.jobs.begin()->second.first, app::NACHLAUF);
   EXPECT_EQ(steuerung->videzar()->root(), erstes);  // nothing before the quiet time
@@ -414,13 +411,14 @@ TEST_F(Steuerung, GroessenaenderungenBauenEinmalNeu) {
   EXPECT_EQ(steuerung->videzar()->build_values().size(), namen.size() + 1);
   EXPECT_EQ(steuerung->videzar()->current_build(), namen[1]);
 
-  // Unchanged settings: the check rebuilds nothing.
-  steuerung->groesse_setzen(130);
+  // A size stored and taken back within the quiet time: the check rebuilds nothing.
+  konfig->schreiben(app_config::schluessel::VIDEZAR_GROESSE, 131);
+  konfig->schreiben(app_config::schluessel::VIDEZAR_GROESSE, 130);
   uhr.alle_laufen();
   EXPECT_EQ(steuerung->videzar()->root(), zweites);
   // Off, a size change is not even scheduled.
   steuerung->ausschalten();
-  steuerung->groesse_setzen(50);
+  konfig->schreiben(app_config::schluessel::VIDEZAR_GROESSE, 50);
   EXPECT_TRUE(uhr.jobs.empty());
 }
 
@@ -444,19 +442,19 @@ TEST_F(Steuerung, ZiehenSpeichertDieLageEinmal) {
   EXPECT_EQ(geschrieben, 0);
   uhr.alle_laufen();
   EXPECT_EQ(geschrieben, 2);  // both percentages, once
-  EXPECT_EQ(konfig->get("videzar.position.links_prozent"), 50.0);
-  EXPECT_EQ(konfig->get("videzar.position.oben_prozent"), 25.0);
+  EXPECT_EQ(app_config::roh::get(*konfig, "videzar.position.links_prozent"), 50.0);
+  EXPECT_EQ(app_config::roh::get(*konfig, "videzar.position.oben_prozent"), 25.0);
 
   // Switched off before the quiet time ended: the drag is stored all the same.
   ziehen(480);
   steuerung->ausschalten();
-  EXPECT_EQ(konfig->get("videzar.position.links_prozent"), 25.0);
+  EXPECT_EQ(app_config::roh::get(*konfig, "videzar.position.links_prozent"), 25.0);
   EXPECT_TRUE(uhr.jobs.empty());
   weg();
 }
 
 TEST_F(Steuerung, SpielfensterUndSichtbarkeit) {
-  konfig->setzen_viele(Json{{"videzar.position.links_prozent", 50.0}, {"videzar.position.oben_prozent", 25.0},
+  app_config::roh::setzen_viele(*konfig, Json{{"videzar.position.links_prozent", 50.0}, {"videzar.position.oben_prozent", 25.0},
                             {"videzar.nur_im_vordergrund", true}});
   buehne.setzen(spielfenster(100, 200, 800, 600), true);
   bauen();
@@ -504,7 +502,7 @@ TEST_F(Steuerung, SpielfensterUndSichtbarkeit) {
   EXPECT_FALSE(steuerung->spielfenster_bekannt());
 
   // A round end while off keeps the next window hidden.
-  konfig->set("videzar.nur_im_vordergrund", false);
+  app_config::roh::set(*konfig, "videzar.nur_im_vordergrund", false);
   steuerung->ausschalten();
   steuerung->rundenende();
   buehne.setzen(spielfenster(50, 60, 800, 600), true);
@@ -514,7 +512,7 @@ TEST_F(Steuerung, SpielfensterUndSichtbarkeit) {
 }
 
 TEST_F(Steuerung, KlickdurchlassAusserUnterDemZeiger) {
-  konfig->setzen_viele(Json{{"videzar.position.links_prozent", 25.0}, {"videzar.position.oben_prozent", 25.0}});
+  app_config::roh::setzen_viele(*konfig, Json{{"videzar.position.links_prozent", 25.0}, {"videzar.position.oben_prozent", 25.0}});
   bauen();
   an();
   const auto fenster = steuerung->fensterkennung();
@@ -554,8 +552,7 @@ TEST_F(Steuerung, KlickdurchlassAusserUnterDemZeiger) {
   EXPECT_TRUE(durchlaessig());
 
   // After a rebuild the new window is click-through, and clickable under the pointer.
-  konfig->set("videzar.zeige_bilder", false);
-  steuerung->anzeige_auffrischen();
+  konfig->schreiben(app_config::schluessel::VIDEZAR_ZEIGE_BILDER, false);
   const auto neu = steuerung->fensterkennung();
   ASSERT_NE(neu, fenster);
   EXPECT_TRUE(platform::eingaberechtecke(neu)->empty());
@@ -567,7 +564,7 @@ TEST_F(Steuerung, KlickdurchlassAusserUnterDemZeiger) {
 
 // The real window search with the stand-in of the game's window.
 TEST_F(Steuerung, FolgtDemSpielfensterUndVerbirgtSichHinterIhm) {
-  konfig->setzen_viele(Json{{"videzar.position.links_prozent", 72.5}, {"videzar.position.oben_prozent", 18.0},
+  app_config::roh::setzen_viele(*konfig, Json{{"videzar.position.links_prozent", 72.5}, {"videzar.position.oben_prozent", 18.0},
                             {"videzar.nur_im_vordergrund", true}});
   const auto bild = test::neuer_ordner("spiel") / "spiel.png";
   qv::bildcodec::schreiben(bild.string(), cv::Mat(720, 1280, CV_8UC3, cv::Scalar(40, 90, 30)));
@@ -605,18 +602,16 @@ TEST_F(Steuerung, BuildwahlUndBerichte) {
   // A pick in the overlay's picker goes through the cycle and is stored; the
   // automatic entry stores no build.
   steuerung->videzar()->on_build_change(namen[1]);
-  EXPECT_EQ(konfig->get("builds.automatisch"), false);
-  EXPECT_EQ(konfig->get("builds.aktives"), slug);
+  EXPECT_EQ(app_config::roh::get(*konfig, "builds.automatisch"), false);
+  EXPECT_EQ(app_config::roh::get(*konfig, "builds.aktives"), slug);
   steuerung->videzar()->on_build_change(std::nullopt);
-  EXPECT_EQ(konfig->get("builds.automatisch"), true);
-  EXPECT_TRUE(konfig->get("builds.aktives").is_null());
+  EXPECT_EQ(app_config::roh::get(*konfig, "builds.automatisch"), true);
+  EXPECT_TRUE(app_config::roh::get(*konfig, "builds.aktives").is_null());
 
-  // build_setzen applies what is stored, whatever it is given.
-  konfig->setzen_viele(Json{{"builds.automatisch", false}, {"builds.aktives", slug}});
-  steuerung->build_setzen("etwas-anderes");
+  // The picker follows the stored build, whoever stored it; an unknown one is the automatic entry.
+  konfig->aktives_build_setzen(slug);
   EXPECT_EQ(steuerung->videzar()->current_build(), namen[1]);
-  konfig->setzen_viele(Json{{"builds.aktives", "gibt-es-nicht"}});
-  steuerung->build_setzen(std::nullopt);
+  konfig->aktives_build_setzen("gibt-es-nicht");
   EXPECT_EQ(steuerung->videzar()->current_build(), std::nullopt);
 
   // The relay, with the worker's own reports out of the way: stamped, kept, rows
@@ -661,8 +656,48 @@ struct Aufzeichnung : videzar::Anzeige {
   bool closed() const override { return false; }
 };
 
+// A reset of every setting (the settings view's "Zurücksetzen") reaches the running
+// overlay at once: the picker back on the automatic entry, the window rebuilt at the
+// default size, the status line gone, the default opacity and position.
+TEST_F(Steuerung, ZuruecksetzenErreichtDasLaufendeVidezarSofort) {
+  namespace sk = app_config::schluessel;
+  konfig->schreiben(sk::VIDEZAR_GROESSE, 80);
+  konfig->schreiben(sk::VIDEZAR_ZEIGE_STATUSZEILE, true);
+  konfig->schreiben(sk::VIDEZAR_DECKKRAFT, 60);
+  konfig->videzar_lage_setzen(10, 10);
+  bauen();
+  an();
+  const auto namen = steuerung->erkennung()->build_namen();
+  ASSERT_GE(namen.size(), 2u);
+  konfig->aktives_build_setzen(*steuerung->erkennung()->build_slug(namen[1]));
+  auto verwaltet = [](const std::string& w) { return !tk::rufen({"winfo", "manager", w}).empty(); };
+  const auto breite_gebaut = [&] {
+    tk::rufen({"update", "idletasks"});
+    return breite();
+  };
+  ASSERT_EQ(steuerung->videzar()->current_build(), namen[1]);
+  ASSERT_EQ(steuerung->gebaut_mit(), std::pair(80, true));
+  ASSERT_TRUE(verwaltet(steuerung->videzar()->status_bar()));
+  const std::string vorher = steuerung->videzar()->root();
+  const int breite_80 = breite_gebaut();
+
+  konfig->zuruecksetzen();
+  ASSERT_TRUE(steuerung->ist_an());
+  EXPECT_NE(steuerung->videzar()->root(), vorher);
+  EXPECT_EQ(overlays().size(), 1u);
+  EXPECT_EQ(steuerung->gebaut_mit(), std::pair(100, true));
+  EXPECT_NEAR(breite_gebaut() * 80.0 / 100.0, breite_80, 3.0);
+  EXPECT_FALSE(verwaltet(steuerung->videzar()->status_bar()));
+  EXPECT_EQ(steuerung->videzar()->current_build(), std::nullopt);
+  EXPECT_DOUBLE_EQ(tk::rufen_als<double>({"wm", "attributes", steuerung->videzar()->root(), "-alpha"}), 0.92);
+  const auto lage = steuerung->position_lesen();
+  ASSERT_TRUE(lage);
+  EXPECT_DOUBLE_EQ(lage->links, 72.5);
+  EXPECT_DOUBLE_EQ(lage->oben, 18.0);
+}
+
 TEST_F(Steuerung, AnzeigeschalterGeltenFuerAllesGezeigte) {
-  konfig->setzen_viele(Json{{"videzar.zeige_balken", false}, {"videzar.zeige_zahlenwert", false},
+  app_config::roh::setzen_viele(*konfig, Json{{"videzar.zeige_balken", false}, {"videzar.zeige_zahlenwert", false},
                             {"videzar.zeige_statuszeile", true}, {"videzar.zeige_turm", false},
                             {"videzar.zeige_begruendung", false}});
   bauen();
@@ -686,10 +721,9 @@ TEST_F(Steuerung, AnzeigeschalterGeltenFuerAllesGezeigte) {
   EXPECT_EQ(aufzeichnung->streifen, 0);
 
   // Switched back: the window shows bars, scores and strips again, and drops its status bar.
-  konfig->setzen_viele(Json{{"videzar.zeige_balken", true}, {"videzar.zeige_zahlenwert", true},
+  app_config::roh::setzen_viele(*konfig, Json{{"videzar.zeige_balken", true}, {"videzar.zeige_zahlenwert", true},
                             {"videzar.zeige_statuszeile", false}, {"videzar.zeige_turm", true},
                             {"videzar.zeige_begruendung", true}});
-  steuerung->anzeige_auffrischen();
   for (const auto& r : f->rows()) {
     EXPECT_TRUE(verwaltet(r->bar()));
     EXPECT_TRUE(verwaltet(r->score_label()));
@@ -703,19 +737,19 @@ TEST_F(Steuerung, AnzeigeschalterGeltenFuerAllesGezeigte) {
 
 TEST_F(Steuerung, EscapeSchaltetAusDasKreuzSchliesstFuerImmer) {
   bauen();
-  konfig->set("videzar.aktiv", true);
+  app_config::roh::set(*konfig, "videzar.aktiv", true);
   an();
   // Only an unlocked overlay takes the keyboard focus, so only there can Escape arrive.
   ASSERT_TRUE(steuerung->entsperren());
   tk::rufen({"event", "generate", steuerung->videzar()->root(), "<Escape>"});
   ASSERT_TRUE(test::tk_bis([&] { return !steuerung->ist_an(); }));
-  EXPECT_EQ(konfig->get("videzar.aktiv"), true);
+  EXPECT_EQ(app_config::roh::get(*konfig, "videzar.aktiv"), true);
   EXPECT_FALSE(faeden::lebt("quarn-lage"));
 
   an();
   steuerung->videzar()->close();  // the close glyph
   ASSERT_TRUE(test::tk_bis([&] { return steuerung->videzar() == nullptr; }));
-  EXPECT_EQ(konfig->get("videzar.aktiv"), false);
+  EXPECT_EQ(app_config::roh::get(*konfig, "videzar.aktiv"), false);
   EXPECT_FALSE(faeden::lebt("quarn-anfasser"));
   EXPECT_TRUE(faeden::lebt("quarn-lage"));  // the watcher goes on until switched off
   EXPECT_TRUE(overlays().empty());
@@ -734,7 +768,7 @@ TEST_F(Steuerung, EntsperrtBekommtEsDieTastaturUndEscapeSchaltetAus) {
   test::FakeSpielfenster spiel({.bild = bild, .x = 200, .y = 100, .fokus = true});
   ASSERT_TRUE(test::warten_bis([&] { return platform::vordergrund_fenster() == spiel.id(); }));
   bauen();
-  konfig->set("videzar.aktiv", true);
+  app_config::roh::set(*konfig, "videzar.aktiv", true);
   an();
   const auto overlay = steuerung->fensterkennung();
   ASSERT_NE(overlay, 0u);
@@ -751,7 +785,7 @@ TEST_F(Steuerung, EntsperrtBekommtEsDieTastaturUndEscapeSchaltetAus) {
   ASSERT_TRUE(platform::hat_eingabefokus(overlay));
   test::xdotool({"key", "Escape"});
   ASSERT_TRUE(test::tk_bis([&] { return !steuerung->ist_an(); }, 30s));
-  EXPECT_EQ(konfig->get("videzar.aktiv"), true);
+  EXPECT_EQ(app_config::roh::get(*konfig, "videzar.aktiv"), true);
   EXPECT_TRUE(platform::hat_eingabefokus(spiel.id()));
 }
 

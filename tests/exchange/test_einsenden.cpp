@@ -13,6 +13,7 @@
 #include "exchange/ausfuhr.hpp"
 #include "exchange/einsenden.hpp"
 #include "foundation/app_config.hpp"
+#include "foundation/app_config_roh.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
 #include "game/history_archive.hpp"
@@ -46,7 +47,7 @@ struct Einsenden : ::testing::Test {
   };
   void SetUp() override {
     ::setenv("QUARN_WEBSEITE", server.adresse().c_str(), 1);
-    app_config::konfiguration().set(einsenden::SCHALTER, true, false);
+    app_config::roh::set(app_config::konfiguration(), app_config::schluessel::DATEN_EINSENDEN.pfad, true, false);
   }
 };
 
@@ -85,7 +86,7 @@ TEST_F(Einsenden, SechzigOffeneGehenInFuenfundzwanzigerPaketen) {
 
 TEST_F(Einsenden, OhneEinwilligungWirdNichtsGelesenOderAngelegt) {
   archiv_anlegen(3);
-  app_config::konfiguration().set(einsenden::SCHALTER, false, false);
+  app_config::roh::set(app_config::konfiguration(), app_config::schluessel::DATEN_EINSENDEN.pfad, false, false);
   const auto b = einsenden::senden();
   EXPECT_EQ(b.grund, einsenden::KEINE_EINWILLIGUNG);
   const auto s = einsenden::stand();

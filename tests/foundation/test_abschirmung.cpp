@@ -13,6 +13,7 @@
 
 #include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
+#include "foundation/app_config_roh.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pfadumschrift.hpp"
 #include "foundation/zeit.hpp"
@@ -48,12 +49,12 @@ TEST_F(Abschirmung, ArbeitetAufEinerKopieUndLaesstDieDateienDesNutzersStehen) {
     kopie = pfade::daten_dir();
     EXPECT_NE(kopie, daten);
     EXPECT_EQ(test::lesen(kopie / "eigene_builds.json"), "[{\"slug\": \"mein\"}]");
-    EXPECT_EQ(app_config::konfiguration().get("sprache"), "en");
+    EXPECT_EQ(app_config::roh::get(app_config::konfiguration(), "sprache"), "en");
     const fs::path kopie_spielstand = fs::path(std::getenv("LOCALAPPDATA")) / "ironShelf" / "zvSave.ini";
     EXPECT_NE(kopie_spielstand, spielstand);
     EXPECT_EQ(test::lesen(kopie_spielstand), "[save1]");
     test::schreiben(kopie / "eigene_builds.json", "[]");
-    app_config::konfiguration().set("sprache", "de");
+    app_config::roh::set(app_config::konfiguration(), "sprache", "de");
   }
   EXPECT_EQ(test::lesen(daten / "eigene_builds.json"), "[{\"slug\": \"mein\"}]");
   EXPECT_EQ(test::lesen(konfig), "{\"sprache\": \"en\"}");

@@ -19,6 +19,7 @@
 
 #include "foundation/ablage.hpp"
 #include "foundation/app_config.hpp"
+#include "foundation/app_config_roh.hpp"
 #include "foundation/faeden.hpp"
 #include "support/testumgebung.hpp"
 
@@ -79,11 +80,11 @@ TEST(Konfiguration, FehlendeDateiGibtVorgabenUndWirdAngelegt) {
   ASSERT_TRUE(fs::exists(datei));
   EXPECT_EQ(datei_json(datei), app_config::VORGABEN());
   EXPECT_EQ(k->meldungen(), std::vector<std::string>{"config.json war nicht vorhanden - mit Vorgabewerten angelegt"});
-  gleich(k->get("videzar.position.links_prozent"), 72.5, "links");
-  gleich(k->get("daten.letzter_abgleich", "x"), nullptr, "gespeichertes null");
-  gleich(k->get("gibt.es.nicht", 7), 7, "Aufruferwert");
+  gleich(app_config::roh::get(*k, "videzar.position.links_prozent"), 72.5, "links");
+  gleich(app_config::roh::get(*k, "daten.letzter_abgleich", "x"), nullptr, "gespeichertes null");
+  gleich(app_config::roh::get(*k, "gibt.es.nicht", 7), 7, "Aufruferwert");
   // A path through a leaf is absent.
-  gleich(k->get("videzar.aktiv.tiefer", "x"), "x", "durch ein Blatt");
+  gleich(app_config::roh::get(*k, "videzar.aktiv.tiefer", "x"), "x", "durch ein Blatt");
 }
 
 // What loading makes of a file, and whether it wrote the file at once.
@@ -118,7 +119,7 @@ TEST(Konfiguration, LadenWandertAlteDateien) {
     const fs::path datei = test::neuer_ordner("wandern") / "config.json";
     test::schreiben(datei, f.inhalt);
     auto k = Konfiguration::laden(datei);
-    for (const auto& [pfad, wert] : f.erwartet) gleich(k->get(pfad), wert, std::string(f.name) + ": " + pfad);
+    for (const auto& [pfad, wert] : f.erwartet) gleich(app_config::roh::get(*k, pfad), wert, std::string(f.name) + ": " + pfad);
     const Json platte = datei_json(datei);
     EXPECT_EQ(platte.at("version"), 2) << f.name;
     EXPECT_EQ(platte, k->alle()) << f.name;
@@ -134,9 +135,9 @@ TEST(Konfiguration, LadenWandertAlteDateien) {
   auto k = Konfiguration::laden(datei);
   EXPECT_EQ(k->meldungen(), std::vector<std::string>{"config.json: videzar.deckkraft = 5 gilt als 30 (erlaubt 30 bis 100)"});
   EXPECT_EQ(test::lesen(datei), text);
-  EXPECT_EQ(k->get("videzar.deckkraft"), 5);
-  k->set("videzar.deckkraft", 5);
-  gleich(k->get("videzar.deckkraft"), 30, "set klemmt");
+  EXPECT_EQ(app_config::roh::get(*k, "videzar.deckkraft"), 5);
+  app_config::roh::set(*k, "videzar.deckkraft", 5);
+  gleich(app_config::roh::get(*k, "videzar.deckkraft"), 30, "set klemmt");
 }
 
 // One stored value of a hand-edited or older file and what every reader of the key gets.
@@ -189,6 +190,10 @@ TEST(Konfiguration, FalscherTypGiltAlsVorgabeUndWirdGemeldet) {
       lesefall(sk::BUILDS_AKTIVES, "", nullptr, false),
       lesefall(sk::BUILDS_AKTIVES, nullptr, nullptr, false),
       lesefall(sk::BUILDS_AKTIVES, "mein-build", "mein-build", false),
+      // Outside the defaults: a language of another type reads as none (German) and is logged like the rest.
+      lesefall(sk::ANWENDUNG_SPRACHE, 5, nullptr, true),
+      lesefall(sk::ANWENDUNG_SPRACHE, true, nullptr, true),
+      lesefall(sk::ANWENDUNG_SPRACHE, "en", "en", false),
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.pfad + " = " + f.gespeichert.dump());
@@ -208,7 +213,7 @@ TEST(Konfiguration, FalscherTypGiltAlsVorgabeUndWirdGemeldet) {
               f.gemeldet);
     EXPECT_EQ(test::lesen(datei), text);
     // Another change writes the file whole: the value, the unknown key and the order stay.
-    k->set("videzar.groesse", 120);
+    app_config::roh::set(*k, "videzar.groesse", 120);
     ASSERT_TRUE(k->speichern());
     Json erwartet = Json::parse(text);
     erwartet["videzar"]["groesse"] = 120;
@@ -230,7 +235,7 @@ TEST(Konfiguration, UnbekannteSchluesselUeberlebenUndFehlendeKommenHintenDazu) {
   const fs::path datei = test::neuer_ordner("unbekannt") / "config.json";
   test::schreiben(datei, R"({"zukunft": {"a": [1, 2.0]}, "version": 2, "videzar": {"neu": "x", "aktiv": false}})");
   auto k = Konfiguration::laden(datei);
-  k->set("videzar.deckkraft", 40);
+  app_config::roh::set(*k, "videzar.deckkraft", 40);
   ASSERT_TRUE(k->speichern());
   const Json platte = datei_json(datei);
   EXPECT_EQ(platte.at("zukunft"), (Json{{"a", Json::array({1, 2.0})}}));
@@ -241,7 +246,7 @@ TEST(Konfiguration, UnbekannteSchluesselUeberlebenUndFehlendeKommenHintenDazu) {
   EXPECT_EQ(std::vector<std::string>(videzar.begin(), videzar.begin() + 3), (std::vector<std::string>{"neu", "aktiv", "position"}));
   EXPECT_EQ(platte.at("videzar").at("deckkraft"), 40);
   // A full reset drops them, the language included.
-  k->set("anwendung.sprache", "en");
+  app_config::roh::set(*k, "anwendung.sprache", "en");
   k->zuruecksetzen();
   EXPECT_EQ(datei_json(datei), app_config::VORGABEN());
 }
@@ -253,13 +258,13 @@ TEST(Konfiguration, ZuhoererHoerenJedeEchteAenderungEinmal) {
   // A listener that fails does not stop the next one; one that sets again does not deadlock.
   k.beim_aendern([](const std::string&, const Json&, const Json&) { throw std::runtime_error("kaputt"); });
   k.beim_aendern([&](const std::string& p, const Json&, const Json& n) {
-    if (p == "videzar.groesse" && n == 50) k.set("videzar.aktiv", false, false);
+    if (p == "videzar.groesse" && n == 50) app_config::roh::set(k, "videzar.aktiv", false, false);
   });
 
-  EXPECT_TRUE(k.set("videzar.deckkraft", 80));
-  EXPECT_FALSE(k.set("videzar.deckkraft", 80.0));  // same number
-  EXPECT_TRUE(k.set("neu.zweig", 1));                // absent before: old value null
-  EXPECT_EQ(k.setzen_viele({{"videzar.deckkraft", 80}, {"videzar.groesse", 50}, {"spiel.mitstarten", true}}), 2);
+  EXPECT_TRUE(app_config::roh::set(k, "videzar.deckkraft", 80));
+  EXPECT_FALSE(app_config::roh::set(k, "videzar.deckkraft", 80.0));  // same number
+  EXPECT_TRUE(app_config::roh::set(k, "neu.zweig", 1));                // absent before: old value null
+  EXPECT_EQ(app_config::roh::setzen_viele(k, {{"videzar.deckkraft", 80}, {"videzar.groesse", 50}, {"spiel.mitstarten", true}}), 2);
   ASSERT_EQ(gehoert.size(), 5u);
   EXPECT_EQ(gehoert[0], std::make_tuple(std::string("videzar.deckkraft"), Json(92), Json(80)));
   EXPECT_EQ(gehoert[1], std::make_tuple(std::string("neu.zweig"), Json(nullptr), Json(1)));
@@ -269,25 +274,58 @@ TEST(Konfiguration, ZuhoererHoerenJedeEchteAenderungEinmal) {
   ab();
   ab();  // a second call does nothing
   gehoert.clear();
-  k.set("videzar.deckkraft", 70);
+  app_config::roh::set(k, "videzar.deckkraft", 70);
   EXPECT_TRUE(gehoert.empty());
 
   // Resetting a subtree calls once per changed leaf; unknown keys under it stay.
   auto ab2 = k.beim_aendern([&](const std::string& p, const Json& a, const Json& n) { gehoert.emplace_back(p, a, n); });
-  k.set("videzar.eigener", 1);
+  app_config::roh::set(k, "videzar.eigener", 1);
   gehoert.clear();
-  k.zuruecksetzen("videzar");
+  app_config::roh::zuruecksetzen(k, "videzar");
   std::vector<std::string> pfade;
   for (const auto& g : gehoert) pfade.push_back(std::get<0>(g));
   EXPECT_EQ(pfade, (std::vector<std::string>{"videzar.aktiv", "videzar.deckkraft", "videzar.groesse"}));
-  EXPECT_EQ(k.get("videzar.eigener"), 1);
+  EXPECT_EQ(app_config::roh::get(k, "videzar.eigener"), 1);
   gehoert.clear();
-  k.zuruecksetzen("gibt.es.nicht");
+  app_config::roh::zuruecksetzen(k, "gibt.es.nicht");
   EXPECT_TRUE(gehoert.empty());
   k.zuruecksetzen();
   ASSERT_EQ(gehoert.size(), 1u);
   EXPECT_EQ(gehoert[0], std::make_tuple(std::string(""), Json(nullptr), Json(nullptr)));
-  EXPECT_EQ(k.get("neu.zweig", "weg"), "weg");
+  EXPECT_EQ(app_config::roh::get(k, "neu.zweig", "weg"), "weg");
+}
+
+// The typed doors: a key group is stored whole before anyone hears of it, a write is
+// clamped like every change, and a key written as another type than its default's is a
+// fault of the writer.
+TEST(Konfiguration, TypisierteSchreiberUndGruppen) {
+  namespace sk = app_config::schluessel;
+  Konfiguration k(test::neuer_ordner("gruppen") / "config.json");
+  std::vector<std::string> gehoert;
+  auto ab = k.beim_aendern([&](const std::string& p, const Json&, const Json&) {
+    gehoert.push_back(p + "=" + Json(k.lesen(sk::BUILDS_AUTOMATISCH)).dump() + "/" +
+                      k.lesen(sk::BUILDS_AKTIVES).value_or("-"));
+  });
+  EXPECT_TRUE(k.aktives_build_setzen("mein-build"));
+  EXPECT_FALSE(k.aktives_build_setzen("mein-build"));
+  EXPECT_EQ(gehoert, (std::vector<std::string>{"builds.automatisch=false/mein-build", "builds.aktives=false/mein-build"}));
+  gehoert.clear();
+  EXPECT_TRUE(k.aktives_build_setzen(std::nullopt));
+  EXPECT_EQ(gehoert, (std::vector<std::string>{"builds.automatisch=true/-", "builds.aktives=true/-"}));
+  ab();
+
+  EXPECT_TRUE(k.videzar_lage_setzen(150, 20));
+  EXPECT_EQ(k.lesen(sk::VIDEZAR_LINKS_PROZENT), 100.0);
+  EXPECT_EQ(k.lesen(sk::VIDEZAR_OBEN_PROZENT), 20.0);
+  EXPECT_TRUE(k.schreiben(sk::VIDEZAR_GROESSE, 500));
+  EXPECT_EQ(k.lesen(sk::VIDEZAR_GROESSE), 200);
+  k.zuruecksetzen(sk::VIDEZAR_GROESSE);
+  EXPECT_EQ(k.lesen(sk::VIDEZAR_GROESSE), 100);
+  EXPECT_TRUE(k.schreiben(sk::ANWENDUNG_SPRACHE, "en"));
+  EXPECT_EQ(k.lesen(sk::ANWENDUNG_SPRACHE), "en");
+  EXPECT_THROW(k.schreiben(app_config::Schalter{sk::VIDEZAR_DECKKRAFT.pfad}, true), std::logic_error);
+  EXPECT_THROW(k.schreiben(app_config::Text{"gibt.es.nicht"}, "x"), std::logic_error);
+  EXPECT_EQ(k.lesen(sk::VIDEZAR_DECKKRAFT), 92);
 }
 
 // Counts the replacements of config.json in its folder while warte runs.
@@ -316,7 +354,7 @@ TEST(Konfiguration, EineSerieVonAenderungenSchreibtEinmal) {
   auto k = Konfiguration::laden(datei, [&] { return start + std::chrono::milliseconds(ms.load()); });
   const int n = ersetzungen_zaehlen(datei, [&] {
     for (int i = 30; i <= 100; ++i) {
-      k->set("videzar.deckkraft", i);
+      app_config::roh::set(*k, "videzar.deckkraft", i);
       ms += 900;  // each change comes before the last one's deadline and moves it
     }
     EXPECT_EQ(datei_json(datei)["videzar"]["deckkraft"], 92);  // not yet: a second has not passed since the last change
@@ -333,7 +371,7 @@ TEST(Konfiguration, EineSerieVonAenderungenSchreibtEinmal) {
 TEST(Konfiguration, SchliessenSchreibtSofortUndDerTimerSchweigtDanach) {
   const fs::path datei = test::neuer_ordner("schliessen") / "config.json";
   auto k = Konfiguration::laden(datei);
-  k->set("videzar.groesse", 150);
+  app_config::roh::set(*k, "videzar.groesse", 150);
   k->schliessen();
   EXPECT_EQ(datei_json(datei)["videzar"]["groesse"], 150);
   test::schreiben(datei, "{\"von\": \"aussen\"}");
@@ -359,12 +397,12 @@ TEST(Konfiguration, SchreibfehlerNimmtDieAenderungZurueck) {
   fs::remove_all(ordner);
   test::schreiben(ordner, "kein Ordner");
 
-  k->set("videzar.deckkraft", 50, false);
-  k->set("neu.schalter", true, false);
+  app_config::roh::set(*k, "videzar.deckkraft", 50, false);
+  app_config::roh::set(*k, "neu.schalter", true, false);
   gehoert.clear();
   EXPECT_FALSE(k->speichern());
-  gleich(k->get("videzar.deckkraft"), 70, "zurueckgenommen");
-  EXPECT_EQ(k->get("neu.schalter", "fehlt"), "fehlt");
+  gleich(app_config::roh::get(*k, "videzar.deckkraft"), 70, "zurueckgenommen");
+  EXPECT_EQ(app_config::roh::get(*k, "neu.schalter", "fehlt"), "fehlt");
   EXPECT_EQ(gehoert, (std::vector<std::tuple<std::string, Json, Json>>{{"videzar.deckkraft", 50, 70},
                                                                       {"neu.schalter", true, nullptr}}));
   EXPECT_EQ(ablage::abholen(),
@@ -378,7 +416,7 @@ TEST(Konfiguration, SchreibfehlerNimmtDieAenderungZurueck) {
   // Once the folder is back, the next change is written with what was stored before.
   fs::remove(ordner);
   fs::create_directories(ordner);
-  k->set("videzar.groesse", 120, false);
+  app_config::roh::set(*k, "videzar.groesse", 120, false);
   EXPECT_TRUE(k->speichern());
   const Json datei = datei_json(ordner / "config.json");
   EXPECT_EQ(datei["videzar"]["deckkraft"], 70);
@@ -399,7 +437,7 @@ TEST(Konfiguration, KaputteDateiWirdBeiseitegelegtJedeMitEigenemNamen) {
     auto k = Konfiguration::laden(datei);
     const std::string log = ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(log.starts_with("WARNUNG: config.json war unlesbar (")) << log;  // said in the log, not only kept aside
-    EXPECT_EQ(k->get("videzar.aktiv"), true) << inhalt;
+    EXPECT_EQ(app_config::roh::get(*k, "videzar.aktiv"), true) << inhalt;
     EXPECT_EQ(datei_json(datei).at("version"), 2) << inhalt;
     ASSERT_EQ(k->meldungen().size(), 1u);
     EXPECT_TRUE(k->meldungen()[0].starts_with("config.json war unlesbar (")) << k->meldungen()[0];
@@ -435,13 +473,13 @@ TEST(Konfiguration, ZahlAusserhalbJedesBereichsKostetNurIhrenSchluessel) {
   ::testing::internal::CaptureStdout();
   auto k = Konfiguration::laden(datei);
   const std::string log = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(k->get("videzar.deckkraft"), 50);
-  EXPECT_EQ(k->get("videzar.groesse"), 100);
-  EXPECT_EQ(k->get("videzar.liste"), Json::parse("[1, null]"));
-  EXPECT_EQ(k->get("anwendung.fenstergeometrie.breite"), 1180);
-  EXPECT_EQ(k->get("anwendung.fenstergeometrie.hoehe"), 700);
-  EXPECT_TRUE(k->get("anwendung.fenstergeometrie.links", "fehlt").is_null());
-  EXPECT_EQ(k->get("eigenes.n", "fehlt"), "fehlt");
+  EXPECT_EQ(app_config::roh::get(*k, "videzar.deckkraft"), 50);
+  EXPECT_EQ(app_config::roh::get(*k, "videzar.groesse"), 100);
+  EXPECT_EQ(app_config::roh::get(*k, "videzar.liste"), Json::parse("[1, null]"));
+  EXPECT_EQ(app_config::roh::get(*k, "anwendung.fenstergeometrie.breite"), 1180);
+  EXPECT_EQ(app_config::roh::get(*k, "anwendung.fenstergeometrie.hoehe"), 700);
+  EXPECT_TRUE(app_config::roh::get(*k, "anwendung.fenstergeometrie.links", "fehlt").is_null());
+  EXPECT_EQ(app_config::roh::get(*k, "eigenes.n", "fehlt"), "fehlt");
   EXPECT_EQ(k->geometrie_lesen(), "1180x700");
   // Written with the defaults in those places; the original beside it, byte for byte.
   EXPECT_EQ(datei_json(datei)["videzar"]["deckkraft"], 50);
@@ -464,10 +502,10 @@ void ohne_kopie_pruefen(const fs::path& datei, const std::string& inhalt) {
   rlimit grenze{16, 16};
   ::setrlimit(RLIMIT_FSIZE, &grenze);
   auto k = Konfiguration::laden(datei);
-  k->set("videzar.deckkraft", 50, false);
+  app_config::roh::set(*k, "videzar.deckkraft", 50, false);
   const bool gespeichert = k->speichern();
   const bool unberuehrt = test::lesen(datei) == inhalt && kaputt_kopien(datei.parent_path()) == 0;
-  std::_Exit(!gespeichert && unberuehrt && k->get("videzar.deckkraft") == 50 ? 0 : 1);
+  std::_Exit(!gespeichert && unberuehrt && app_config::roh::get(*k, "videzar.deckkraft") == 50 ? 0 : 1);
 }
 
 TEST(Konfiguration, KaputteDateiBleibtWennSieSichNichtKopierenLaesst) {
@@ -490,7 +528,7 @@ TEST(Konfiguration, GeometrieText) {
   EXPECT_EQ(k.geometrie_lesen(), "1400x900+-5+20");
   k.geometrie_merken(app_config::Fensterlage{500, 300, 0, 0});  // held at the clamp
   EXPECT_EQ(k.geometrie_lesen(), "980x640+0+0");
-  k.set("anwendung.fenstergeometrie", Json{{"breite", 0}, {"hoehe", nullptr}, {"links", 3}});
+  app_config::roh::set(k, "anwendung.fenstergeometrie", Json{{"breite", 0}, {"hoehe", nullptr}, {"links", 3}});
   EXPECT_EQ(k.geometrie_lesen(), "1180x760");
 }
 
@@ -515,15 +553,15 @@ TEST(Konfiguration, GeometrieAusDerDateiWirdGehalten) {
        }) {
     SCOPED_TRACE(f.geometrie.dump());
     Konfiguration k(test::neuer_ordner("geometrie") / "config.json");
-    k.set("anwendung.fenstergeometrie", f.geometrie);
+    app_config::roh::set(k, "anwendung.fenstergeometrie", f.geometrie);
     EXPECT_EQ(k.geometrie_lesen(), f.ohne_schirm);
     EXPECT_EQ(k.geometrie_lesen(schirm), f.mit_schirm);
   }
   // What X reports for a window it placed far off is held on the screen before it is stored.
   Konfiguration k(test::neuer_ordner("geometrie") / "config.json");
   k.geometrie_merken(app_config::Fensterlage{1180, 760, -31072, -31072}, schirm);
-  EXPECT_EQ(k.get("anwendung.fenstergeometrie.links"), -1080);
-  EXPECT_EQ(k.get("anwendung.fenstergeometrie.oben"), 0);
+  EXPECT_EQ(app_config::roh::get(k, "anwendung.fenstergeometrie.links"), -1080);
+  EXPECT_EQ(app_config::roh::get(k, "anwendung.fenstergeometrie.oben"), 0);
   k.geometrie_merken(app_config::Fensterlage{1180, 760, 5000, 3000}, schirm);
   EXPECT_EQ(k.geometrie_lesen(), "1180x760+1820+980");
 }

@@ -248,33 +248,32 @@ TEST_F(Sprache, NachschlagenWaehrendDesWechselsGibtEineDerSprachen) {
 }
 
 TEST_F(Sprache, AblageLesenUndSchreiben) {
-  nlohmann::ordered_json gespeichert;
+  std::optional<std::string> gespeichert;
   bool lesen_scheitert = false;
-  const sp::Ablage ablage{[&](std::string_view pfad, const nlohmann::ordered_json& rueckfall) {
-                            EXPECT_EQ(pfad, "anwendung.sprache");
+  const sp::Ablage ablage{[&] {
                             if (lesen_scheitert) throw std::runtime_error("kaputt");
-                            return gespeichert.is_null() ? rueckfall : gespeichert;
+                            return gespeichert;
                           },
-                          [&](std::string_view, const nlohmann::ordered_json& wert) {
-                            if (wert == "wirft") throw std::runtime_error("voll");
-                            const bool anders = wert != gespeichert;
-                            gespeichert = wert;
+                          [&](const std::string& code) {
+                            if (code == "wirft") throw std::runtime_error("voll");
+                            const bool anders = code != gespeichert;
+                            gespeichert = code;
                             return anders;
                           }};
   struct Fall {
-    nlohmann::ordered_json wert;
+    std::optional<std::string> wert;
     const char* erwartet;
   };
-  const Fall faelle[] = {{nullptr, "de"}, {42, "de"}, {"fr", "de"}, {"en", "en"}, {true, "de"}, {"EN_gb", "en"}};
+  const Fall faelle[] = {{std::nullopt, "de"}, {"fr", "de"}, {"en", "en"}, {"EN_gb", "en"}};
   for (const auto& f : faelle) {
     sp::sprache_setzen("en");
     gespeichert = f.wert;
-    EXPECT_EQ(sp::aus_konfiguration(&ablage), f.erwartet) << f.wert.dump();
+    EXPECT_EQ(sp::aus_konfiguration(&ablage), f.erwartet) << f.wert.value_or("nichts");
   }
   lesen_scheitert = true;
   EXPECT_EQ(sp::aus_konfiguration(&ablage), "en");
 
-  gespeichert = nullptr;
+  gespeichert.reset();
   EXPECT_TRUE(sp::in_konfiguration_schreiben(std::nullopt, &ablage));
   EXPECT_EQ(gespeichert, "en");
   EXPECT_FALSE(sp::in_konfiguration_schreiben("en", &ablage));
@@ -291,18 +290,16 @@ TEST_F(Sprache, ProzessweiteAblageStandardImSpeicherDannEingesetzt) {
   EXPECT_FALSE(sp::in_konfiguration_schreiben("en"));
   EXPECT_EQ(sp::aus_konfiguration(), "en");
 
-  nlohmann::ordered_json konfig = {{"anwendung.sprache", "de"}};
-  sp::ablage_setzen({[&](std::string_view pfad, const nlohmann::ordered_json& rueckfall) {
-                       return konfig.value(std::string(pfad), rueckfall);
-                     },
-                     [&](std::string_view pfad, const nlohmann::ordered_json& wert) {
-                       konfig[std::string(pfad)] = wert;
+  std::optional<std::string> eingesetzt = "de";
+  sp::ablage_setzen({[&] { return eingesetzt; },
+                     [&](const std::string& code) {
+                       eingesetzt = code;
                        return true;
                      }});
   EXPECT_EQ(sp::aus_konfiguration(), "de");
   sp::sprache_setzen("en");
   EXPECT_TRUE(sp::in_konfiguration_schreiben());
-  EXPECT_EQ(konfig["anwendung.sprache"], "en");
+  EXPECT_EQ(eingesetzt, "en");
 }
 
 TEST_F(Sprache, SelbstpruefungBesteht) {

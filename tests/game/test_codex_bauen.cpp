@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "foundation/json_io.hpp"
+#include "game/codex.hpp"
 #include "game/codex_bauen.hpp"
 #include "game/codex_werkzeug.hpp"
 #include "game/game_texts.hpp"
@@ -554,6 +555,20 @@ TEST(CodexWerkzeug, DoppelteSlugsUndVerlaufskennungen) {
   EXPECT_EQ(b["offen"], Json({"spr_unbekannt"}));
   EXPECT_EQ(b["verschieden"], 2);
   EXPECT_EQ(r.befunde["verlauf"]["je_art"]["turm"]["aufgeloest"], Json({"obj_iceSpear"}));
+}
+
+// The share of resolved identifiers rounds like every figure the program writes: an
+// exact half to the even digit (1 of 16 is 6.25 %, written 6.2).
+TEST(CodexWerkzeug, AnteilRundetHalbeZurGeradenZiffer) {
+  const fs::path d = mitgeliefert("daten");
+  Json turm = Json::array({Json{{"objekt", "obj_iceSpear"}}});
+  for (int i = 0; i < 15; ++i) turm.push_back(Json{{"objekt", "obj_unbekannt" + std::to_string(i)}});
+  test::schreiben(d / "verlauf.json", json_io::text(Json{{"durchgaenge", {Json{{"turm", turm}}}}}, 1));
+  const codex::Codex codex(d, false);
+  const Json verlauf = codex_werkzeug::_pruefe_verlauf(codex, d);
+  EXPECT_EQ(verlauf["kennungen"], 16);
+  EXPECT_EQ(verlauf["aufgeloest"], 1);
+  EXPECT_EQ(verlauf["anteil"], 6.2);
 }
 
 }  // namespace

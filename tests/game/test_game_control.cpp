@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/app_config.hpp"
+#include "foundation/app_config_roh.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pruefsummen.hpp"
@@ -139,8 +140,8 @@ TEST(Spielstandwache, EinSchubVonSchreibvorgaengenGibtEinenRueckruf) {
   const fs::path p = test::spielstand_ablegen(alt);
   auto& konfig = app_config::konfiguration();
   // A quiet time far longer than the burst below, so that a busy machine can't split it.
-  konfig.set("spiel.savewatch_entprellung_ms", 2500);
-  konfig.set("spiel.savewatch_versuche", 4);
+  app_config::roh::set(konfig, "spiel.savewatch_entprellung_ms", 2500);
+  app_config::roh::set(konfig, "spiel.savewatch_versuche", 4);
 
   gc::SpielstandBeobachter wache({.konfig = &konfig});
   EXPECT_EQ(wache.pfad(), p);

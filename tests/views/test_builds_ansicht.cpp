@@ -13,6 +13,7 @@
 #include "evaluation/build_identity.hpp"
 #include "evaluation/eigene_builds.hpp"
 #include "foundation/app_config.hpp"
+#include "foundation/app_config_roh.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
@@ -299,16 +300,13 @@ TEST_F(BuildsFenster, AnsehenSchreibtNichtsVerwendenSchreibtUndRuftEinmal) {
     if (gepackt(m.pfad())) marken.push_back(text(m.label()));
   EXPECT_EQ(marken, (std::vector<std::string>{"  Neutral  "}));
   EXPECT_FALSE(gepackt(ansicht->flex_titel));
-  EXPECT_TRUE(konfig->get("builds.automatisch") == Json(true));
-  EXPECT_TRUE(steuerung.rufe.empty());
+  EXPECT_TRUE(app_config::roh::get(*konfig, "builds.automatisch") == Json(true));
   EXPECT_FALSE(ansicht->knopf_aktiv->gesperrt());
   EXPECT_EQ(ansicht->knopf_aktiv->text(), "Für Bewertung verwenden");
 
   ansicht->aktiv_schalten();
-  EXPECT_EQ(konfig->get("builds.automatisch"), Json(false));
-  EXPECT_EQ(konfig->get("builds.aktives"), Json("schlicht"));
-  ASSERT_EQ(steuerung.rufe.size(), 1u);
-  EXPECT_EQ(steuerung.rufe[0], std::optional<std::string>("schlicht"));
+  EXPECT_EQ(app_config::roh::get(*konfig, "builds.automatisch"), Json(false));
+  EXPECT_EQ(app_config::roh::get(*konfig, "builds.aktives"), Json("schlicht"));
   EXPECT_TRUE(ansicht->knopf_aktiv->gesperrt());
   EXPECT_TRUE(gepackt(ansicht->aktivmarke->pfad()));
   EXPECT_EQ(meldungen.back().second, "Videzar bewertet jetzt gegen „Schlicht“.");
@@ -355,16 +353,13 @@ TEST_F(BuildsFenster, AktivesEigenesBuildLoeschenSchaltetAufAutomatik) {
   const std::string slug = ansicht->daten->eigene.front().slug;
   ansicht->detail_zeigen(slug);
   ansicht->aktiv_schalten();
-  steuerung.rufe.clear();
   ansicht->eigen_loeschen_fragen();
   EXPECT_TRUE(gepackt(ansicht->eigen_aktion));
   EXPECT_EQ(text(ansicht->eigen_frage), "„Probe“ wirklich löschen?");
   ansicht->eigen_bestaetigen();
-  EXPECT_EQ(konfig->get("builds.automatisch"), Json(true));
-  EXPECT_TRUE(konfig->get("builds.aktives").is_null());
-  // A running overlay stops rating against the deleted build.
-  ASSERT_EQ(steuerung.rufe.size(), 1u);
-  EXPECT_FALSE(steuerung.rufe[0].has_value());
+  // Stored as the automatic entry: a running overlay hears it and stops rating against the deleted build.
+  EXPECT_EQ(app_config::roh::get(*konfig, "builds.automatisch"), Json(true));
+  EXPECT_TRUE(app_config::roh::get(*konfig, "builds.aktives").is_null());
   ASSERT_TRUE(neu_gelesen());
   EXPECT_EQ(ansicht->angesehen, EIGEN_LEER);
   EXPECT_TRUE(zeigt(ansicht->zustandsinhalt, "Noch kein eigenes Build gespeichert."));

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "evaluation/bot_builds.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
@@ -26,6 +27,10 @@ Json lesen(const fs::path& p) {
   std::ifstream ein(p);
   return Json::parse(ein);
 }
+
+// An item list as the program reads it.
+itemliste::Itemliste liste(const Json& eintraege) { return *itemliste::aus_json_liste(eintraege, true); }
+itemliste::Itemliste liste(const fs::path& datei) { return *itemliste::laden(datei); }
 
 void schreiben(const fs::path& p, const Json& j) { ASSERT_TRUE(speicher::json_schreiben(p, j, 1)); }
 
@@ -50,7 +55,7 @@ TEST_F(BuildsDaten, ItemzeilenSprachmarkeSortierungUndSpieldatei) {
       {{"slug", "stufe3"}, {"name", "Late"}, {"name_de", "Spät"}, {"pack", "All"}, {"rarity", "rare"},
        {"texte_de", {"", "", "Drei {stat}", "Vier"}}},
   });
-  const auto zeilen = itemzeilen_lesen(items, {{"zebra", 2}}, 5);
+  const auto zeilen = itemzeilen_lesen(liste(items), {{"zebra", 2}}, 5);
   ASSERT_EQ(zeilen.size(), 3u);
   // Code point order: names beginning with an umlaut come after z.
   EXPECT_EQ(zeilen[0]->slug, "stufe3");
@@ -73,14 +78,37 @@ TEST_F(BuildsDaten, ItemzeilenSprachmarkeSortierungUndSpieldatei) {
   EXPECT_EQ(aepfel.text_leer, "kein Text in den Spieldateien");
   // English mode marks nothing where English texts exist.
   sprache::sprache_setzen("en");
-  const auto en = itemzeilen_lesen(items, {}, 0);
+  const auto en = itemzeilen_lesen(liste(items), {}, 0);
   EXPECT_EQ((*finde(en, "zebra"))->fremdsprache, "");
   EXPECT_EQ((*finde(en, "zebra"))->meine_text, "\u2013");
 }
 
+// The item rows read every field by the item list's one rule: the rarity trimmed and
+// lowered as the rating compares it, the ability after the data sheet's introduction,
+// the name in the other language before the slug.
+TEST_F(BuildsDaten, ItemzeilenLesenJedesFeldNachDerEinenRegel) {
+  const Json items = Json::array({
+      {{"slug", "glanz"}, {"name", "Shine"}, {"name_de", ""}, {"pack", "Holy"}, {"rarity", " Legendary "},
+       {"ability", "  "}, {"description", "A holy item in Quarn Zezez. It deals melee damage. Heal 5."}},
+      {{"slug", "nur_slug"}, {"name", ""}, {"name_de", ""}, {"pack", "Holy"}, {"rarity", "EPIC"},
+       {"description", "Nothing else. It deals ranged damage.  "}},
+  });
+  const auto zeilen = itemzeilen_lesen(liste(items), {}, 0);
+  const auto& glanz = **finde(zeilen, "glanz");
+  EXPECT_EQ(glanz.seltenheit_key, "legendary");
+  EXPECT_EQ(glanz.seltenheit, "Legendär");
+  EXPECT_TRUE(glanz.hervorgehoben);
+  EXPECT_EQ(glanz.faehigkeit, "Heal 5.");
+  EXPECT_EQ(glanz.name, "Shine");  // no German name: the English one
+  const auto& nur = **finde(zeilen, "nur_slug");
+  EXPECT_EQ(nur.seltenheit_key, "epic");
+  EXPECT_EQ(nur.faehigkeit, "");
+  EXPECT_EQ(nur.name, "nur_slug");
+}
+
 TEST_F(BuildsDaten, OhneCodexNurDieGegenstaende) {
   const fs::path leer = test::neuer_ordner("ohne-codex");
-  const Zeilen items = itemzeilen_lesen(lesen(daten / "items.json"), {}, 0);
+  const Zeilen items = itemzeilen_lesen(liste(daten / "items.json"), {}, 0);
   const auto werk = kompendium_lesen(leer, {}, items);
   ASSERT_TRUE(werk.fehler);
   EXPECT_EQ(*werk.fehler, sprache::t("builds.codex_fehlt"));
@@ -98,7 +126,7 @@ TEST_F(BuildsDaten, KompendiumSucheNutzungUndUnveraenderterCodex) {
   for (int i = 0; i < 10; ++i)
     runs.push_back({{"begegnungen", i < 3 ? Json{"alchemist1", "none"} : Json{"none"}},
                     {"platz_verbesserungen", {{"slot1", i == 0 ? "obj_slotBleed" : "none"}}}});
-  const Zeilen items = itemzeilen_lesen(lesen(daten / "items.json"), {}, 10);
+  const Zeilen items = itemzeilen_lesen(liste(daten / "items.json"), {}, 10);
   const auto stand = test::archivstand(runs);
   const auto werk = kompendium_lesen(daten, neueste_zuerst(*stand), items);
   ASSERT_FALSE(werk.fehler);

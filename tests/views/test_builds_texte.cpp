@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "evaluation/eigene_builds.hpp"
 #include "foundation/sprache.hpp"
@@ -102,14 +103,15 @@ TEST_F(BuildsTexte, HerkunftUndKernregel) {
 }
 
 TEST_F(BuildsTexte, SternstufenBehaltenIhreNummer) {
-  const auto paare = stufen(Json{"", " ", "Drei", "Vier"});
+  const std::vector<std::string> texte{"", " ", "Drei", "Vier"};
+  const auto paare = stufen(texte);
   ASSERT_EQ(paare.size(), 2u);
   EXPECT_EQ(paare[0].first, 3);
   EXPECT_EQ(paare[1].first, 4);
   EXPECT_EQ(stufen_text(paare), "ab 3\u2605  Drei");
   EXPECT_EQ(stufen_block(paare), "3\u2605  Drei\n4\u2605  Vier");
-  EXPECT_EQ(stufen_block(stufen(Json{"Eins"})), "Eins");
-  EXPECT_TRUE(stufen(nullptr).empty());
+  EXPECT_EQ(stufen_block(stufen(std::vector<std::string>{"Eins"})), "Eins");
+  EXPECT_TRUE(stufen(std::vector<std::string>{}).empty());
   EXPECT_EQ(stufen_text({}), "");
 }
 
@@ -125,29 +127,37 @@ TEST_F(BuildsTexte, GekuerztAufEineZeile) {
 
 TEST_F(BuildsTexte, SeltenheitUndPakete) {
   EXPECT_EQ(seltenheit_wort(""), "\u2013");
-  EXPECT_EQ(seltenheit_wort(nullptr), "\u2013");
-  EXPECT_EQ(seltenheit_wort("LEGENDARY"), "Legendär");
+  EXPECT_EQ(seltenheit_wort(" "), "\u2013");
+  EXPECT_EQ(seltenheit_wort(" LEGENDARY "), "Legendär");
   EXPECT_EQ(seltenheit_wort("mythic"), "mythic");
-  const Json doppel{{"pack", "Frost and Dragon"}};
+  const auto mit_paket = [](const char* pack) { return itemliste::aus_json(Json{{"slug", "x"}, {"pack", pack}}); };
+  const auto doppel = mit_paket("Frost and Dragon");
   EXPECT_EQ(paket_anzeige(doppel), "Drache + Frost");
   EXPECT_EQ(paket_namen(doppel), (std::vector<std::string>{"Drache", "Frost"}));
-  EXPECT_EQ(paket_anzeige({{"pack", " "}}), "\u2013");
-  EXPECT_TRUE(nur_spieldatei({{"pack", ""}}));
-  EXPECT_FALSE(nur_spieldatei({{"pack", "Neutral"}}));
-  EXPECT_EQ(paket_anzeige({{"pack", "Neutral"}}), "Neutral");
-  EXPECT_EQ(paket_anzeige({{"pack", "All"}}), "Alle Pakete");
-  EXPECT_TRUE(paket_namen({{"pack", "All"}}).empty());
+  EXPECT_EQ(paket_anzeige(mit_paket(" ")), "\u2013");
+  EXPECT_TRUE(nur_spieldatei(mit_paket("")));
+  EXPECT_TRUE(nur_spieldatei(itemliste::aus_json(Json{{"slug", "x"}, {"pack", 5}})));  // a number is no pack
+  EXPECT_FALSE(nur_spieldatei(mit_paket("Neutral")));
+  EXPECT_EQ(paket_anzeige(mit_paket("Neutral")), "Neutral");
+  EXPECT_EQ(paket_anzeige(mit_paket("All")), "Alle Pakete");
+  EXPECT_TRUE(paket_namen(mit_paket("All")).empty());
   sprache::sprache_setzen("en");
   EXPECT_EQ(seltenheit_wort("legendary"), "Legendary");
   EXPECT_EQ(paket_namen(doppel), (std::vector<std::string>{"Dragon", "Frost"}));
-  EXPECT_EQ(paket_anzeige({{"pack", "All"}}), "All packs");
+  EXPECT_EQ(paket_anzeige(mit_paket("All")), "All packs");
 }
 
 TEST_F(BuildsTexte, FaehigkeitUndBeschreibung) {
-  EXPECT_EQ(faehigkeitstext({{"ability", ""}, {"description", "A bow. It deals ranged damage. On hit: burn."}}),
+  const auto item = [](Json felder) {
+    felder["slug"] = "x";
+    return itemliste::aus_json(felder);
+  };
+  EXPECT_EQ(faehigkeitstext(item({{"ability", ""}, {"description", "A bow. It deals ranged damage. On hit: burn."}})),
             "On hit: burn.");
-  EXPECT_EQ(faehigkeitstext({{"description", "Nothing to see."}}), "");
-  EXPECT_EQ(faehigkeitstext({{"ability", " Gain 3. "}}), "Gain 3.");
+  EXPECT_EQ(faehigkeitstext(item({{"ability", "  "}, {"description", "A bow. It deals ranged damage. On hit: burn."}})),
+            "On hit: burn.");
+  EXPECT_EQ(faehigkeitstext(item({{"description", "Nothing to see."}})), "");
+  EXPECT_EQ(faehigkeitstext(item({{"ability", " Gain 3. "}})), "Gain 3.");
   const std::string fremd = "Not in the table.";
   EXPECT_EQ(beschreibung_text(fremd), fremd);
   EXPECT_EQ(beschreibung_text(" Hammers and maces that grow stronger with every hit. "),

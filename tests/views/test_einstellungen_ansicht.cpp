@@ -16,6 +16,7 @@
 
 #include "exchange/update.hpp"
 #include "foundation/app_config.hpp"
+#include "foundation/app_config_roh.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/raum.hpp"
@@ -119,7 +120,7 @@ TEST_F(Einstellungsansicht, EinwilligungSendetDieOffenenDurchgaenge) {
   auto& a = bauen();
   a.s_einsenden->umschalten();
   EXPECT_EQ(a.w_eingesendet->wert_text(), "Sende …");
-  EXPECT_EQ(konfig->get("daten.einsenden"), true);
+  EXPECT_EQ(app_config::roh::get(*konfig, "daten.einsenden"), true);
   ASSERT_TRUE(test::tk_bis([&] { return gemeldet("30 Durchgänge sind angekommen.", "gut"); }, 30s));
   EXPECT_EQ(sendeaufrufe, 3);
   EXPECT_EQ(a.w_eingesendet->wert_text(), "Noch nichts gesendet");
@@ -155,15 +156,15 @@ TEST_F(Einstellungsansicht, SpielordnerNurMitDerSpieldatei) {
   EXPECT_EQ(gefragter_titel, "Spielordner von Quarn Zezez");
   EXPECT_TRUE(gemeldet("In diesem Ordner liegt keine quarnRovaz.exe.", "warn"));
   EXPECT_NE(a.w_spielordner->zusatz_text().find("dort liegt keine quarnRovaz.exe. Nicht übernommen."), std::string::npos);
-  EXPECT_TRUE(konfig->get("spiel.pfad").is_null());
+  EXPECT_TRUE(app_config::roh::get(*konfig, "spiel.pfad").is_null());
 
   antwort.reset();  // cancelled: nothing happens
   a.spielordner_waehlen();
-  EXPECT_TRUE(konfig->get("spiel.pfad").is_null());
+  EXPECT_TRUE(app_config::roh::get(*konfig, "spiel.pfad").is_null());
 
   antwort = spiel_ordner;
   a.spielordner_waehlen();
-  EXPECT_EQ(konfig->get("spiel.pfad"), spiel_ordner.string());
+  EXPECT_EQ(app_config::roh::get(*konfig, "spiel.pfad"), spiel_ordner.string());
   ASSERT_TRUE(fakten_da());
   EXPECT_EQ(a.w_spielordner->voll(), spiel_ordner.string());
   EXPECT_EQ(a.w_spielordner->zusatz_text(), "Von Hand gewählt.");
@@ -184,13 +185,13 @@ TEST_F(Einstellungsansicht, RueckfrageEscapeBrichtAb) {
   EXPECT_FALSE(karte.offen());
   EXPECT_TRUE(gemeldet("Nichts geändert.", "info"));
   EXPECT_EQ(tk::rufen({"bind", ".", "<Escape>"}), "");  // the window's binding is its own again
-  EXPECT_EQ(konfig->get("spiel.startwarten_ms"), 40000);
+  EXPECT_EQ(app_config::roh::get(*konfig, "spiel.startwarten_ms"), 40000);
 }
 
 TEST_F(Einstellungsansicht, ZuruecksetzenZeigtDieGespeichertenWerte) {
-  konfig->set("daten.einsenden", true);
-  konfig->set("spiel.startwarten_ms", 90000);
-  konfig->set("anwendung.erweiterte_einstellungen", true);
+  app_config::roh::set(*konfig, "daten.einsenden", true);
+  app_config::roh::set(*konfig, "spiel.startwarten_ms", 90000);
+  app_config::roh::set(*konfig, "anwendung.erweiterte_einstellungen", true);
   auto& a = bauen();
   a.aktivieren();
   ASSERT_TRUE(fakten_da());
@@ -206,7 +207,7 @@ TEST_F(Einstellungsansicht, ZuruecksetzenZeigtDieGespeichertenWerte) {
   ASSERT_TRUE(test::tk_bis([&] { return !autostart_wuensche.empty() && !a.laeuft("fakten"); }));
   tk::abarbeiten();
   EXPECT_EQ(sprache::aktuelle_sprache(), "de");
-  EXPECT_EQ(konfig->get("daten.einsenden"), false);
+  EXPECT_EQ(app_config::roh::get(*konfig, "daten.einsenden"), false);
   EXPECT_FALSE(a.s_einsenden->an());
   EXPECT_DOUBLE_EQ(a.r_warten->wert(), 40);
   EXPECT_EQ(tk::rufen({"winfo", "manager", a.k_erweitert->pfad()}), "");
@@ -215,8 +216,8 @@ TEST_F(Einstellungsansicht, ZuruecksetzenZeigtDieGespeichertenWerte) {
 }
 
 TEST_F(Einstellungsansicht, ZuruecksetzenOhneSprachwechselRichtetSchalterUndRegler) {
-  konfig->set("daten.einsenden", true);
-  konfig->set("spiel.startwarten_stabil_ms", 9000);
+  app_config::roh::set(*konfig, "daten.einsenden", true);
+  app_config::roh::set(*konfig, "spiel.startwarten_stabil_ms", 9000);
   auto& a = bauen();
   a.aktivieren();
   a.zuruecksetzen(true);
@@ -231,11 +232,11 @@ TEST_F(Einstellungsansicht, ReglerSpeichernStillInMillisekunden) {
   a.r_warten->setzen(40, false);
   a.r_stabil->setzen(2.5, false);
   a.r_entprellung->setzen(700, false);
-  EXPECT_EQ(konfig->get("spiel.startwarten_ms"), 40000);
-  EXPECT_EQ(konfig->get("spiel.startwarten_stabil_ms"), 2500);
-  EXPECT_EQ(konfig->get("spiel.savewatch_entprellung_ms"), 700);
+  EXPECT_EQ(app_config::roh::get(*konfig, "spiel.startwarten_ms"), 40000);
+  EXPECT_EQ(app_config::roh::get(*konfig, "spiel.startwarten_stabil_ms"), 2500);
+  EXPECT_EQ(app_config::roh::get(*konfig, "spiel.savewatch_entprellung_ms"), 700);
   a.r_warten->setzen(75, false);
-  EXPECT_EQ(konfig->get("spiel.startwarten_ms"), 75000);
+  EXPECT_EQ(app_config::roh::get(*konfig, "spiel.startwarten_ms"), 75000);
   EXPECT_TRUE(meldungen.empty());
 }
 

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/app_config.hpp"
+#include "foundation/app_config_roh.hpp"
 #include "foundation/sprache.hpp"
 #include "game/history_archive.hpp"
 #include "platform/oeffner.hpp"
@@ -249,7 +250,7 @@ TEST_F(Einstellungshelfer, SpielordnerAusDemSteamManifest) {
 
   // A folder chosen by hand wins, without a build id.
   const fs::path hand = test::neuer_ordner("hand");
-  konfig.set("spiel.pfad", hand.string());
+  app_config::roh::set(konfig, "spiel.pfad", hand.string());
   const auto g = ve::fakten_sammeln(konfig, d.quellen, std::nullopt);
   EXPECT_EQ(g.spielordner, hand);
   EXPECT_EQ(g.spielordner_quelle, "hand");

@@ -16,6 +16,7 @@
 #include "app/ersatz_steuerung.hpp"
 #include "foundation/abschirmung.hpp"
 #include "foundation/app_config.hpp"
+#include "foundation/app_config_roh.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/itemliste.hpp"
 #include "foundation/pfadumschrift.hpp"
@@ -339,18 +340,18 @@ TEST_F(Startansicht, DatenpunktFolgtDerItemlisteBeiJedemBesuch) {
 }
 
 TEST_F(Startansicht, VidezarSchalterSchreibtUndSchaltet) {
-  app_config::konfiguration().set("videzar.aktiv", false);
+  app_config::roh::set(app_config::konfiguration(), "videzar.aktiv", false);
   bauen(laeufe(2));
   EXPECT_FALSE(ansicht->schalter().an());
   ansicht->schalter().umschalten();
-  EXPECT_EQ(app_config::konfiguration().get("videzar.aktiv"), true);
+  EXPECT_EQ(app_config::roh::get(app_config::konfiguration(), "videzar.aktiv"), true);
   ansicht->schalter().umschalten();
-  EXPECT_EQ(app_config::konfiguration().get("videzar.aktiv"), false);
+  EXPECT_EQ(app_config::roh::get(app_config::konfiguration(), "videzar.aktiv"), false);
   EXPECT_EQ(steuerung.schaltungen, (std::vector<std::string>{"zeigen", "verbergen"}));
   EXPECT_EQ(meldungen, (std::vector<std::string>{"gut Videzar eingeschaltet.", "info Videzar ausgeschaltet."}));
 
   // Changed elsewhere (the hotkey) while shown: the switch follows without calling back.
-  app_config::konfiguration().set("videzar.aktiv", true);
+  app_config::roh::set(app_config::konfiguration(), "videzar.aktiv", true);
   ASSERT_TRUE(test::tk_bis([&] { return ansicht->schalter().an(); }));
   EXPECT_EQ(steuerung.schaltungen.size(), 2u);
 

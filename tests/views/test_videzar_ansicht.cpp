@@ -8,6 +8,7 @@
 
 #include "app/videzar_steuerung.hpp"
 #include "foundation/app_config.hpp"
+#include "foundation/app_config_roh.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/zeit.hpp"
@@ -44,18 +45,12 @@ class Probesteuerung : public app::VidezarSteuerung {
   void zeigen() override { ruf("zeigen"); }
   void verbergen() override { ruf("verbergen"); }
   void beenden() override { ruf("beenden"); }
-  void deckkraft_setzen(int) override { ruf("deckkraft_setzen"); }
-  void groesse_setzen(int) override { ruf("groesse_setzen"); }
-  void takt_setzen(double s) override { ruf("takt_setzen"); takt = s; }
-  void anzeige_auffrischen() override { ruf("anzeige_auffrischen"); }
-  void build_setzen(const std::optional<std::string>&) override { ruf("build_setzen"); }
   std::optional<videzar::Taktbericht> letzte_erkennung() const override { return letzte; }
   app::Entferner beim_erkennen(std::function<void(const videzar::Taktbericht&)> h) override {
     horcher = std::move(h);
     return [this] { horcher = nullptr; };
   }
   app::Entferner beim_zustandswechsel(std::function<void()>) override { return [] {}; }
-  void position_setzen(double l, double o) override { ruf("position_setzen"); gesetzt = app::Lage{l, o}; }
   std::optional<app::Lage> position_lesen() const override { return lage; }
   bool entsperren() override {
     ruf("entsperren");
@@ -72,8 +67,6 @@ class Probesteuerung : public app::VidezarSteuerung {
 
   std::optional<videzar::Taktbericht> letzte;
   std::function<void(const videzar::Taktbericht&)> horcher;
-  std::optional<app::Lage> gesetzt;
-  double takt = 0;
 };
 
 class VidezarAnsicht : public ::testing::Test {
@@ -169,74 +162,72 @@ TEST_F(VidezarAnsicht, ZahlfeldNimmtKlemmtUndVerwirft) {
   EXPECT_EQ(groesse.feldtext(), app_theme::zahl(gerufen[3]));
 }
 
-TEST_F(VidezarAnsicht, ZahlfeldSchreibtUndBewegtDasVidezar) {
+TEST_F(VidezarAnsicht, ZahlfeldSchreibtDieLage) {
   auto& links = *ansicht->regler_links;
   tk::rufen({links.feld(), "delete", 0, "end"});
   tk::rufen({links.feld(), "insert", 0, "72,5"});
   links.feld_uebernehmen();
   EXPECT_EQ(links.feldtext(), "72,5");
-  EXPECT_EQ(konfig->get("videzar.position.links_prozent"), 72.5);
-  ASSERT_TRUE(steuerung.gesetzt);
-  EXPECT_DOUBLE_EQ(steuerung.gesetzt->links, 72.5);
+  EXPECT_EQ(app_config::roh::get(*konfig, "videzar.position.links_prozent"), 72.5);
   tk::rufen({links.feld(), "delete", 0, "end"});
   tk::rufen({links.feld(), "insert", 0, "120"});
   links.feld_uebernehmen();
-  EXPECT_EQ(konfig->get("videzar.position.links_prozent"), 100.0);
+  EXPECT_EQ(app_config::roh::get(*konfig, "videzar.position.links_prozent"), 100.0);
 }
 
-TEST_F(VidezarAnsicht, DreiAnzeigeschalterEinAuffrischen) {
+// The controls only store: the overlay hears every change from the store, so the
+// view gives the control no command of its own for a setting.
+TEST_F(VidezarAnsicht, SchalterUndReglerSchreibenNurDenSpeicher) {
   for (const char* pfad : {"videzar.zeige_balken", "videzar.zeige_turm", "videzar.zeige_bilder"})
     ansicht->anzeige_zeilen.at(pfad).umschalten();
-  EXPECT_EQ(konfig->get("videzar.zeige_balken"), false);
-  EXPECT_EQ(steuerung.anzahl["anzeige_auffrischen"], 0);
-  ASSERT_TRUE(test::tk_bis([&] { return steuerung.anzahl["anzeige_auffrischen"] > 0; }));
-  EXPECT_EQ(steuerung.anzahl["anzeige_auffrischen"], 1);
-  EXPECT_FALSE(ansicht->anzeige_job_);
-
-  // A change still waiting when the view is left is applied at once, not dropped.
-  ansicht->aktivieren();
   ansicht->verhalten_zeilen.at("videzar.klickdurchlaessig").umschalten();
+  ansicht->regler_deckkraft->setzen(50, false);
+  ansicht->regler_groesse->setzen(120, false);
+  tk::abarbeiten();
+  for (const char* pfad : {"videzar.zeige_balken", "videzar.zeige_turm", "videzar.zeige_bilder",
+                           "videzar.klickdurchlaessig"})
+    EXPECT_EQ(app_config::roh::get(*konfig, pfad), false) << pfad;
+  EXPECT_EQ(app_config::roh::get(*konfig, "videzar.deckkraft"), 50);
+  EXPECT_EQ(app_config::roh::get(*konfig, "videzar.groesse"), 120);
   EXPECT_TRUE(gemeldet(sprache::t("videzar.ansicht.klicks_warnung")));
-  ansicht->deaktivieren();
-  EXPECT_EQ(steuerung.anzahl["anzeige_auffrischen"], 2);
-  EXPECT_FALSE(ansicht->anzeige_job_);
+  EXPECT_TRUE(steuerung.aufrufe.empty()) << ::testing::PrintToString(steuerung.aufrufe);
 }
 
 TEST_F(VidezarAnsicht, SteuerungsfehlerWirdGemeldetUndDieAnsichtMachtWeiter) {
-  steuerung.wirft = "deckkraft_setzen";
-  ansicht->regler_deckkraft->setzen(50, false);
-  EXPECT_EQ(konfig->get("videzar.deckkraft"), 50);
-  EXPECT_TRUE(gemeldet("Videzar-Steuerung: deckkraft_setzen scheiterte (kaputt)."));
+  steuerung.wirft = "ausschalten";
+  ansicht->kopfschalter->umschalten();
+  EXPECT_EQ(app_config::roh::get(*konfig, "videzar.aktiv"), false);
+  EXPECT_TRUE(gemeldet("Videzar-Steuerung: ausschalten scheiterte (kaputt)."));
 }
 
 TEST_F(VidezarAnsicht, EinschaltenScheitertSchalterGehtZurueck) {
-  konfig->set("videzar.aktiv", false);
+  app_config::roh::set(*konfig, "videzar.aktiv", false);
   ansicht->aus_konfiguration();
   steuerung.einschalten_antwort = {false, ""};
   ansicht->kopfschalter->umschalten();
   tk::abarbeiten();
   EXPECT_FALSE(ansicht->kopfschalter->an());
-  EXPECT_EQ(konfig->get("videzar.aktiv"), false);
+  EXPECT_EQ(app_config::roh::get(*konfig, "videzar.aktiv"), false);
   EXPECT_TRUE(gemeldet("Das Videzar ließ sich nicht einschalten."));
 
   steuerung.einschalten_antwort = {true, "Wartet auf das Spiel."};
   ansicht->kopfschalter->umschalten();
   tk::abarbeiten();
   EXPECT_TRUE(ansicht->kopfschalter->an());
-  EXPECT_EQ(konfig->get("videzar.aktiv"), true);
+  EXPECT_EQ(app_config::roh::get(*konfig, "videzar.aktiv"), true);
   EXPECT_EQ(meldungen.back(), (std::pair<std::string, std::string>{"gut", "Wartet auf das Spiel."}));
 }
 
 TEST_F(VidezarAnsicht, EntsperrenZiehenFestnageln) {
-  konfig->set("videzar.aktiv", true);
+  app_config::roh::set(*konfig, "videzar.aktiv", true);
   ansicht->aus_konfiguration();
   ansicht->position_festlegen();
   EXPECT_TRUE(ansicht->entsperrt_);
   EXPECT_NEAR(ansicht->regler_links->wert(), 72.5, 0.06);  // follows the overlay
   ansicht->position_festlegen();
   EXPECT_FALSE(ansicht->entsperrt_);
-  EXPECT_EQ(konfig->get("videzar.position.links_prozent"), 72.5);
-  EXPECT_EQ(konfig->get("videzar.position.oben_prozent"), 18.0);
+  EXPECT_EQ(app_config::roh::get(*konfig, "videzar.position.links_prozent"), 72.5);
+  EXPECT_EQ(app_config::roh::get(*konfig, "videzar.position.oben_prozent"), 18.0);
   EXPECT_TRUE(gemeldet("Lage gespeichert: 72,5 % von links, 18,0 % von oben."));
 
   // Overlay not on: stays locked with hint and warning.
@@ -288,22 +279,21 @@ TEST_F(VidezarAnsicht, SpaeteErgebnisseEinesFruherenLaufsVerfallen) {
 }
 
 TEST_F(VidezarAnsicht, TaktVorgabenUndFremdeSchreiber) {
-  konfig->set("videzar.taktrate_s", 1.0);
+  app_config::roh::set(*konfig, "videzar.taktrate_s", 1.0);
   ansicht->aktivieren();
   auto& takt = *ansicht->zeile_takt;
   ASSERT_EQ(takt.eintraege().size(), 5u);
   EXPECT_EQ(takt.eintraege()[0], "Eigener Wert (1,0 s)");
   takt.waehlen(0);  // the custom entry: nothing written
-  EXPECT_EQ(konfig->get("videzar.taktrate_s"), 1.0);
+  EXPECT_EQ(app_config::roh::get(*konfig, "videzar.taktrate_s"), 1.0);
   takt.waehlen(3);  // "Sparsam (1,5 s)"
-  EXPECT_EQ(konfig->get("videzar.taktrate_s"), 1.5);
-  EXPECT_EQ(steuerung.takt, 1.5);
+  EXPECT_EQ(app_config::roh::get(*konfig, "videzar.taktrate_s"), 1.5);
   tk::abarbeiten();
   // The view's own write is no echo: the custom entry stays until the next fill.
   EXPECT_EQ(takt.eintraege()[0], "Eigener Wert (1,0 s)");
 
   // Another writer (the overlay hotkey) moves the header switch.
-  konfig->set("videzar.aktiv", false);
+  app_config::roh::set(*konfig, "videzar.aktiv", false);
   ASSERT_TRUE(test::tk_bis([&] { return !ansicht->kopfschalter->an(); }));
   EXPECT_EQ(takt.eintraege().size(), 4u);
 
@@ -315,8 +305,7 @@ TEST_F(VidezarAnsicht, TaktVorgabenUndFremdeSchreiber) {
   EXPECT_DOUBLE_EQ(ansicht->regler_oben->wert(), 18.0);
   EXPECT_DOUBLE_EQ(ansicht->regler_groesse->wert(), 100);
   EXPECT_DOUBLE_EQ(ansicht->regler_deckkraft->wert(), 92);
-  ASSERT_TRUE(steuerung.gesetzt);
-  EXPECT_DOUBLE_EQ(steuerung.gesetzt->links, 72.5);
+  EXPECT_EQ(app_config::roh::get(*konfig, "videzar.position.links_prozent"), 72.5);
   EXPECT_TRUE(gemeldet("Lage und Größe zurückgesetzt."));
   ansicht->deaktivieren();
 }
@@ -345,7 +334,7 @@ TEST_F(VidezarAnsicht, VollbildhinweisFolgtDenProben) {
 }
 
 TEST_F(VidezarAnsicht, VorschaulisteUndBegegnung) {
-  konfig->set("videzar.aktiv", true);
+  app_config::roh::set(*konfig, "videzar.aktiv", true);
   ansicht->aus_konfiguration();
   ansicht->spielzustand_ = Json{{"laeuft", true}};
   const double jetzt = zeit::sekunden_seit_1970();
@@ -397,7 +386,7 @@ TEST_F(VidezarAnsicht, VorschaulisteUndBegegnung) {
 // The two lines of the preview from each field of a report: its age, state,
 // counts, message, duration, interval (the stored one when it has none) and throttle.
 TEST_F(VidezarAnsicht, VorschautexteAusDemBericht) {
-  konfig->set("videzar.taktrate_s", 1.0);
+  app_config::roh::set(*konfig, "videzar.taktrate_s", 1.0);
   const double jetzt = zeit::sekunden_seit_1970();
   struct Fall {
     std::optional<videzar::Taktbericht> bericht;
@@ -430,7 +419,7 @@ TEST_F(VidezarAnsicht, VorschautexteAusDemBericht) {
 
 // A report heard from the overlay control reaches the list with its rows.
 TEST_F(VidezarAnsicht, GehoerterBerichtZeigtSeineZeilen) {
-  konfig->set("videzar.aktiv", true);
+  app_config::roh::set(*konfig, "videzar.aktiv", true);
   ansicht->aktivieren();
   ASSERT_TRUE(steuerung.horcher);
   ergebniszeilen::Ergebniszeile axt;

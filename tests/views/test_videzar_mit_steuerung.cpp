@@ -6,6 +6,7 @@
 #include "app/videzar_steuerung_echt.hpp"
 #include "evaluation/scoring.hpp"
 #include "foundation/app_config.hpp"
+#include "foundation/app_config_roh.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/sprache.hpp"
 #include "overlay/videzar_fenster.hpp"
@@ -33,7 +34,7 @@ TEST(VidezarMitSteuerung, ReglerBewegenDasVidezar) {
   app_theme::thema_setzen();
   sprache::sprache_setzen("de");
   app_config::Konfiguration konfig(test::neuer_ordner("konfig") / "config.json");
-  konfig.set("videzar.aktiv", false);
+  app_config::roh::set(konfig, "videzar.aktiv", false);
 
   app::Overlaysteuerung::Umgebung u;
   u.config = &konfig;
@@ -68,7 +69,7 @@ TEST(VidezarMitSteuerung, ReglerBewegenDasVidezar) {
   ansicht->regler_links->setzen(20, false);
   ansicht->regler_oben->setzen(30, false);
   EXPECT_EQ(ecke(), std::pair(100 + 160, 60 + 135));
-  EXPECT_EQ(konfig.get("videzar.position.links_prozent"), 20.0);
+  EXPECT_EQ(app_config::roh::get(konfig, "videzar.position.links_prozent"), 20.0);
   ansicht->regler_links->setzen(50, false);
   EXPECT_EQ(ecke(), std::pair(100 + 400, 60 + 135));
 

@@ -17,11 +17,10 @@ TEST(PruefSteuerung, ZeichnetAufUndMisstOhneSpiel) {
   test::EigeneAnzeige anzeige(640, 480);  // a screen without any game window
   app_config::Konfiguration konfig(test::neuer_ordner("konfig") / "config.json");
   view_videzar::PruefSteuerung s(konfig);
-  s.takt_setzen(0.7);
-  s.position_setzen(72.5, 18.0);
-  s.anzeige_auffrischen();
-  EXPECT_EQ(s.aufrufe, (std::vector<std::string>{"takt_setzen(0.7,)", "position_setzen(72.5, 18.0,)",
-                                                 "anzeige_auffrischen()"}));
+  s.vorschau_an();
+  (void)s.einschalten();
+  s.ausschalten();
+  EXPECT_EQ(s.aufrufe, (std::vector<std::string>{"vorschau_an()", "einschalten()", "ausschalten()"}));
   EXPECT_FALSE(s.position_lesen());
   EXPECT_FALSE(s.letzte_erkennung());
 

@@ -10,6 +10,7 @@
 
 #include "dev/befehle.hpp"
 #include "foundation/app_config.hpp"
+#include "foundation/app_config_roh.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
@@ -20,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using qv::app_config::Json;
 using qv::app_config::Konfiguration;
+namespace roh = qv::app_config::roh;
 
 std::string darstellen(const Json& w) {
   if (w.is_null()) return "null";
@@ -86,18 +88,18 @@ void im_temporaeren_ordner_pruefen(Pruefung& p, const fs::path& ordner) {
       {"anwendung.fenstergeometrie.breite", 1180},
       {"kuerzel.videzar", "ctrl+alt+o"},
   };
-  for (const auto& [pfad, wert] : vorgaben) p.pruefen(std::string("Vorgabe ") + pfad, k->get(pfad), wert);
-  p.pruefen("unbekannter Pfad gibt den Aufruferwert", k->get("gibt.es.nicht", "x"), "x");
+  for (const auto& [pfad, wert] : vorgaben) p.pruefen(std::string("Vorgabe ") + pfad, roh::get(*k, pfad), wert);
+  p.pruefen("unbekannter Pfad gibt den Aufruferwert", roh::get(*k, "gibt.es.nicht", "x"), "x");
 
   // Setting, listeners and clamps.
   Json aufrufe = Json::array();
   auto abmelden = k->beim_aendern([&](const std::string& pfad, const Json& alt, const Json& neu) {
     aufrufe.push_back(Json::array({pfad, alt, neu}));
   });
-  p.pruefen("set 92 -> 80 meldet Aenderung", k->set("videzar.deckkraft", 80), true);
+  p.pruefen("set 92 -> 80 meldet Aenderung", roh::set(*k, "videzar.deckkraft", 80), true);
   p.pruefen("Zuhoerer einmal mit (Pfad, alt, neu)", aufrufe,
             Json::array({Json::array({"videzar.deckkraft", 92, 80})}));
-  p.pruefen("set 80 erneut meldet nichts", k->set("videzar.deckkraft", 80), false);
+  p.pruefen("set 80 erneut meldet nichts", roh::set(*k, "videzar.deckkraft", 80), false);
   p.pruefen("Zuhoerer bei gleichem Wert still", aufrufe.size(), 1);
   const std::tuple<const char*, Json, Json> klemmen[] = {
       {"videzar.deckkraft", 5, 30},
@@ -108,21 +110,21 @@ void im_temporaeren_ordner_pruefen(Pruefung& p, const fs::path& ordner) {
       {"spiel.savewatch_versuche", 6.5, 6},
   };
   for (const auto& [pfad, wert, erwartet] : klemmen) {
-    k->set(pfad, wert);
-    p.pruefen(fmt::format("Klemme {} = {}", pfad, darstellen(wert)), k->get(pfad), erwartet);
+    roh::set(*k, pfad, wert);
+    p.pruefen(fmt::format("Klemme {} = {}", pfad, darstellen(wert)), roh::get(*k, pfad), erwartet);
   }
 
   // Unsubscribing.
   abmelden();
   const auto vorher = aufrufe.size();
-  k->set("videzar.deckkraft", 77);
+  roh::set(*k, "videzar.deckkraft", 77);
   p.pruefen("abgemeldeter Zuhoerer wird nicht gerufen", aufrufe.size(), vorher);
 
   p.pruefen("setzen_viele zaehlt nur Aenderungen",
-            k->setzen_viele({{"videzar.deckkraft", 77}, {"videzar.groesse", 120}, {"spiel.mitstarten", true}}), 2);
+            roh::setzen_viele(*k, {{"videzar.deckkraft", 77}, {"videzar.groesse", 120}, {"spiel.mitstarten", true}}), 2);
 
   // Forced save and reload.
-  k->set("videzar.zeige_turm", false, false);
+  roh::set(*k, "videzar.zeige_turm", false, false);
   p.pruefen("erzwungenes Speichern", k->speichern(true), true);
   const auto temporaere = [&] {
     bool da = false;
@@ -132,8 +134,8 @@ void im_temporaeren_ordner_pruefen(Pruefung& p, const fs::path& ordner) {
   p.pruefen("keine temporaere Datei uebrig", temporaere(), false);
   k.reset();
   k = Konfiguration::laden(datei);
-  p.pruefen("neu geladen: videzar.groesse", k->get("videzar.groesse"), 120);
-  p.pruefen("neu geladen: videzar.zeige_turm", k->get("videzar.zeige_turm"), false);
+  p.pruefen("neu geladen: videzar.groesse", roh::get(*k, "videzar.groesse"), 120);
+  p.pruefen("neu geladen: videzar.zeige_turm", roh::get(*k, "videzar.zeige_turm"), false);
   k.reset();
 
   // Unknown keys survive, missing ones are filled.
@@ -142,20 +144,20 @@ void im_temporaeren_ordner_pruefen(Pruefung& p, const fs::path& ordner) {
   k->speichern(true);
   const auto gespeichert = qv::json_io::lesen(datei).value_or(Json::object());
   p.pruefen("unbekannter Zweig bleibt", gespeichert.value("zukunft", Json()), Json{{"a", 1}});
-  p.pruefen("unbekannter Schalter bleibt", k->get("videzar.neu_schalter"), true);
+  p.pruefen("unbekannter Schalter bleibt", roh::get(*k, "videzar.neu_schalter"), true);
   p.pruefen("fehlender Schluessel ergaenzt", gespeichert["videzar"].value("deckkraft", Json()), 92);
-  p.pruefen("gespeicherter Wert bleibt", k->get("videzar.aktiv"), false);
+  p.pruefen("gespeicherter Wert bleibt", roh::get(*k, "videzar.aktiv"), false);
   k.reset();
 
   // A version-0 file with old names.
   schreiben(datei, R"({"version": 0, "videzar_an": false, "videzar_deckkraft": 55, "videzar_skalierung": 150,)"
                    R"( "kuerzel_videzar": "ctrl+shift+o", "mit_windows_starten": true})");
   k = Konfiguration::laden(datei);
-  p.pruefen("gewandert: videzar.aktiv", k->get("videzar.aktiv"), false);
-  p.pruefen("gewandert: videzar.deckkraft", k->get("videzar.deckkraft"), 55);
-  p.pruefen("gewandert: videzar.groesse", k->get("videzar.groesse"), 150);
-  p.pruefen("gewandert: kuerzel.videzar", k->get("kuerzel.videzar"), "ctrl+shift+o");
-  p.pruefen("gewandert: anwendung.autostart", k->get("anwendung.autostart"), true);
+  p.pruefen("gewandert: videzar.aktiv", roh::get(*k, "videzar.aktiv"), false);
+  p.pruefen("gewandert: videzar.deckkraft", roh::get(*k, "videzar.deckkraft"), 55);
+  p.pruefen("gewandert: videzar.groesse", roh::get(*k, "videzar.groesse"), 150);
+  p.pruefen("gewandert: kuerzel.videzar", roh::get(*k, "kuerzel.videzar"), "ctrl+shift+o");
+  p.pruefen("gewandert: anwendung.autostart", roh::get(*k, "anwendung.autostart"), true);
   const auto gewandert = qv::json_io::lesen(datei).value_or(Json::object());
   p.pruefen("version 2 auf der Platte", gewandert.value("version", Json()), 2);
   p.pruefen("alter Name videzar_an weg", gewandert.contains("videzar_an"), false);
@@ -167,32 +169,32 @@ void im_temporaeren_ordner_pruefen(Pruefung& p, const fs::path& ordner) {
   const std::string warnung = still([&] { k = Konfiguration::laden(datei); });
   p.pruefen("Warnung nennt die unlesbare Datei", warnung.starts_with("WARNUNG: config.json war unlesbar"), true);
   p.pruefen("kaputte Datei beiseitegelegt", kaputt_kopien(ordner), 1);
-  p.pruefen("Vorgabewerte aktiv", k->get("videzar.aktiv"), true);
+  p.pruefen("Vorgabewerte aktiv", roh::get(*k, "videzar.aktiv"), true);
   const auto repariert = qv::json_io::lesen(datei);
   p.pruefen("Datei wieder gueltig mit version 2", repariert ? repariert->value("version", Json()) : Json(), 2);
   k.reset();
 
   // Resetting a subtree and everything.
   k = Konfiguration::laden(datei);
-  k->set("videzar.deckkraft", 50);
-  k->set("videzar.zeige_turm", false);
-  k->set("builds.aktives", "mein-build");
-  k->zuruecksetzen("videzar");
-  p.pruefen("Teilbaum zurueck: videzar.deckkraft", k->get("videzar.deckkraft"), 92);
-  p.pruefen("Teilbaum zurueck: videzar.zeige_turm", k->get("videzar.zeige_turm"), true);
-  p.pruefen("Teilbaum laesst builds.aktives", k->get("builds.aktives"), "mein-build");
+  roh::set(*k, "videzar.deckkraft", 50);
+  roh::set(*k, "videzar.zeige_turm", false);
+  roh::set(*k, "builds.aktives", "mein-build");
+  roh::zuruecksetzen(*k, "videzar");
+  p.pruefen("Teilbaum zurueck: videzar.deckkraft", roh::get(*k, "videzar.deckkraft"), 92);
+  p.pruefen("Teilbaum zurueck: videzar.zeige_turm", roh::get(*k, "videzar.zeige_turm"), true);
+  p.pruefen("Teilbaum laesst builds.aktives", roh::get(*k, "builds.aktives"), "mein-build");
   Json leerer_pfad = false;
   auto ab = k->beim_aendern([&](const std::string& pfad, const Json&, const Json&) {
     if (pfad.empty()) leerer_pfad = true;
   });
   k->zuruecksetzen();
   ab();
-  p.pruefen("alles zurueck: builds.aktives", k->get("builds.aktives"), nullptr);
+  p.pruefen("alles zurueck: builds.aktives", roh::get(*k, "builds.aktives"), nullptr);
   p.pruefen("alles zurueck: Zuhoerer mit leerem Pfad", leerer_pfad, true);
 
   // The geometry texts.
   p.pruefen("Geometrie ohne Lage", k->geometrie_lesen(), "1180x760");
-  k->setzen_viele({{"anwendung.fenstergeometrie.links", 200}, {"anwendung.fenstergeometrie.oben", 100}});
+  roh::setzen_viele(*k, {{"anwendung.fenstergeometrie.links", 200}, {"anwendung.fenstergeometrie.oben", 100}});
   p.pruefen("Geometrie mit Lage", k->geometrie_lesen(), "1180x760+200+100");
   k->schliessen();
 }
@@ -213,7 +215,7 @@ void echten_speicher_zeigen(const fs::path& ordner) {
   }
   std::cout << "\nEchter Speicher: " << echt.string() << "\n";
   for (const char* pfad : {"videzar.aktiv", "videzar.deckkraft", "videzar.position", "anwendung.letzte_ansicht"})
-    std::cout << "  " << fmt::format("{:<30}", pfad) << darstellen(k->get(pfad)) << "\n";
+    std::cout << "  " << fmt::format("{:<30}", pfad) << darstellen(roh::get(*k, pfad)) << "\n";
   std::cout << "  Lade-Meldungen:\n";
   for (const auto& m : k->meldungen()) std::cout << "    " << m << "\n";
   std::cout << "  Protokollordner: " << qv::app_config::protokollordner().string() << "\n";

@@ -414,8 +414,7 @@ std::optional<std::string> langer_eigener_build(const fs::path& daten) {
     const qv::build_identity::BuildIdentity ident(daten);
     const auto build = qv::eigene_builds::anlegen(
         qv::eigene_builds::aus_durchgang(*stand->laeufe.front(), std::string(LANGER_EIGENER_NAME), ident), daten);
-    qv::app_config::konfiguration().setzen_viele(
-        {{"builds.automatisch", false}, {"builds.aktives", build.value("slug", std::string())}});
+    qv::app_config::konfiguration().aktives_build_setzen(build.value("slug", std::string()));
     if (build.value("name", std::string()) != LANGER_EIGENER_NAME)
       return "eigener Build unter anderem Namen angelegt: " + build.value("name", std::string());
     return std::nullopt;

@@ -223,7 +223,8 @@ void BuildsAnsicht::aktivieren() {
   if (!abmelden && konfig) {
     std::weak_ptr<bool> lebt = lebt_;
     abmelden = konfig->beim_aendern([this, lebt](const std::string& pfad, const Json&, const Json&) {
-      if (pfad.empty() || pfad.starts_with("builds.")) {
+      if (pfad.empty() || pfad == app_config::schluessel::BUILDS_AUTOMATISCH.pfad ||
+          pfad == app_config::schluessel::BUILDS_AKTIVES.pfad) {
         // Any thread may change a setting; the markers are redrawn on the UI thread.
         tk::uebergeben([this, lebt] {
           if (!lebt.expired()) konfig_geaendert("builds.");

@@ -90,7 +90,7 @@ void BuildsAnsicht::eigen_bestaetigen() {
     }
     try {
       const Json gespeichert = eigene_builds::umbenennen(dateislug, neu, datenordner);
-      melden(t("eigen.umbenannt", {{"alt", alt}, {"neu", feldtext(gespeichert, "name")}}), "gut");
+      melden(t("eigen.umbenannt", {{"alt", alt}, {"neu", json_io::feldtext(gespeichert, "name")}}), "gut");
     } catch (...) {
       melden(t("eigen.anlegen_fehler", {{"grund", helfer::ausnahme_meldung(std::current_exception())}}), "fehler");
       return;
@@ -103,16 +103,8 @@ void BuildsAnsicht::eigen_bestaetigen() {
       melden(t("eigen.anlegen_fehler", {{"grund", helfer::ausnahme_meldung(std::current_exception())}}), "fehler");
       return;
     }
-    if (war_aktiv) {
-      if (konfig) konfig->setzen_viele({{"builds.automatisch", true}, {"builds.aktives", nullptr}});
-      // A running overlay must stop rating against a build that no longer exists.
-      if (app.videzar_steuerung) {
-        try {
-          app.videzar_steuerung->build_setzen(std::nullopt);
-        } catch (...) {
-        }
-      }
-    }
+    // A running overlay hears of it and stops rating against a build that no longer exists.
+    if (war_aktiv && konfig) konfig->aktives_build_setzen(std::nullopt);
     angesehen = std::string(EIGEN_LEER);
   } else {
     eigen_abbrechen();

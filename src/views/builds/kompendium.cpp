@@ -51,14 +51,6 @@ const Bereichszeile* zeile_zu(std::string_view bereich) {
 
 std::string getrimmt(std::string_view text) { return std::string(helfer::getrimmt(text)); }
 
-std::vector<std::string> nicht_leer(const Json& liste) {
-  std::vector<std::string> aus;
-  if (!liste.is_array()) return aus;
-  for (const auto& w : liste)
-    if (w.is_string() && !helfer::getrimmt(w.get<std::string>()).empty()) aus.push_back(w.get<std::string>());
-  return aus;
-}
-
 std::vector<std::string> nicht_leer(const std::vector<std::string>& liste) {
   std::vector<std::string> aus;
   for (const auto& w : liste)
@@ -193,33 +185,37 @@ Zeile kompendiumzeile(std::string_view bereich, const codex::AufgeloesterEintrag
   return z;
 }
 
-Zeile itemzeile(const Json& item, const Zaehlung& vorkommen, int gesamt) {
-  const bool deutsch = sprache::aktuelle_sprache() == "de";
+// The row of one entry of the item list: texts in the active language, the other's
+// where it has none (marked), its pack, rarity and how often it stood in the towers.
+Zeile itemzeile(const itemliste::ItemDatensatz& item, const Zaehlung& vorkommen, int gesamt) {
+  const std::string sprache_ = sprache::aktuelle_sprache();
+  const bool deutsch = sprache_ == "de";
   auto z = std::make_shared<Anzeigezeile>();
   const std::string flach_de = faehigkeitstext_de(item);
   const std::string flach_en = faehigkeitstext(item);
   const std::string& eigen_flach = deutsch ? flach_de : flach_en;
   const std::string& ander_flach = deutsch ? flach_en : flach_de;
-  const Stufen eigen = stufen(json_io::feld(item, deutsch ? "texte_de" : "texte_en"));
-  const Stufen ander = stufen(json_io::feld(item, deutsch ? "texte_en" : "texte_de"));
+  static const std::vector<std::string> keine;
+  const auto& texte_de = item.texte_de ? *item.texte_de : keine;
+  const auto& texte_en = item.texte_en ? *item.texte_en : keine;
+  const Stufen eigen = stufen(deutsch ? texte_de : texte_en);
+  const Stufen ander = stufen(deutsch ? texte_en : texte_de);
   z->stufen = eigen.empty() ? ander : eigen;
   std::string text = stufen_text(z->stufen);
   if (text.empty()) text = eigen_flach;
   if (text.empty()) text = ander_flach;
   if (!text.empty() && eigen.empty() && (!ander.empty() || eigen_flach.empty())) z->fremdsprache = deutsch ? "en" : "de";
-  z->slug = feldtext(item, "slug");
-  z->name_en = feldtext(item, "name");
-  z->name_de = feldtext(item, "name_de");
-  z->name = deutsch ? z->name_de : z->name_en;
-  if (z->name.empty()) z->name = !z->name_en.empty() ? z->name_en : !z->name_de.empty() ? z->name_de : z->slug;
+  z->slug = item.slug;
+  z->name_en = item.name;
+  z->name_de = item.name_de;
+  z->name = itemliste::anzeigename(item, sprache_);
   z->name_andere = deutsch ? z->name_en : z->name_de;
   z->paket = paket_anzeige(item);
   z->pakete = paket_namen(item);
   z->paket_unbekannt = paket_unbekannt(item);
   z->nur_spieldatei = nur_spieldatei(item);
-  const Json& rarity = json_io::feld(item, "rarity");
-  z->seltenheit = seltenheit_wort(rarity);
-  z->seltenheit_key = rarity.is_string() ? helfer::klein_unicode(getrimmt(rarity.get<std::string>())) : "";
+  z->seltenheit = seltenheit_wort(item.rarity);
+  z->seltenheit_key = itemliste::rarity_klein(item);
   z->hervorgehoben = std::find(SELTENHEIT_HERVORGEHOBEN.begin(), SELTENHEIT_HERVORGEHOBEN.end(), z->seltenheit_key) !=
                      SELTENHEIT_HERVORGEHOBEN.end();
   const auto it = vorkommen.find(z->slug);
@@ -228,10 +224,9 @@ Zeile itemzeile(const Json& item, const Zaehlung& vorkommen, int gesamt) {
   z->platzhalter = text.find('{') != std::string::npos;
   z->faehigkeit = text;
   z->faehigkeit_kurz = gekuerzt(text);
-  const Json& url = json_io::feld(item, "url");
-  if (url.is_string()) z->url = url.get<std::string>();
-  z->texte_de = nicht_leer(json_io::feld(item, "texte_de"));
-  z->texte_en = nicht_leer(json_io::feld(item, "texte_en"));
+  z->url = item.url;
+  z->texte_de = nicht_leer(texte_de);
+  z->texte_en = nicht_leer(texte_en);
   z->suchtext = helfer::klein_unicode(
       verbunden({z->name_de, z->name_en, z->slug, z->paket, z->seltenheit, flach_de, flach_en}, " "));
   // The parts every item row shares with the compendium's rows.
@@ -290,12 +285,10 @@ std::string bereich_fussnote(std::string_view bereich, int durchgaenge) {
   return t(z->fussnote, {{"anzahl", zahl(durchgaenge)}});
 }
 
-Zeilen itemzeilen_lesen(const Json& rohitems, const Zaehlung& vorkommen, int gesamt) {
+Zeilen itemzeilen_lesen(const itemliste::Itemliste& items, const Zaehlung& vorkommen, int gesamt) {
   Zeilen zeilen;
-  if (!rohitems.is_array()) return zeilen;
-  zeilen.reserve(rohitems.size());
-  for (const auto& item : rohitems)
-    if (item.is_object()) zeilen.push_back(itemzeile(item, vorkommen, gesamt));
+  zeilen.reserve(items.size());
+  for (const auto& item : items.eintraege()) zeilen.push_back(itemzeile(item, vorkommen, gesamt));
   nach_name_sortieren(zeilen);
   return zeilen;
 }

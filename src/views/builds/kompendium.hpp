@@ -89,7 +89,8 @@ std::array<std::string, 4> bereich_spalten(std::string_view bereich);
 std::string bereich_fussnote(std::string_view bereich, int durchgaenge = 0);
 
 // The item rows, complete and sorted by display name (code point order; equal names keep the list's order).
-Zeilen itemzeilen_lesen(const Json& rohitems, const std::map<std::string, int, std::less<>>& vorkommen, int gesamt);
+Zeilen itemzeilen_lesen(const itemliste::Itemliste& items, const std::map<std::string, int, std::less<>>& vorkommen,
+                        int gesamt);
 // Usage counts keyed by "area/slug" over the runs' encounter choices and slot upgrades.
 std::map<std::string, int, std::less<>> nutzung_zaehlen(const codex::Codex& kompendium,
                                                         std::span<const history_archive::Archivlauf* const> runs);

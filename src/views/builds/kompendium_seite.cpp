@@ -115,7 +115,7 @@ void BuildsAnsicht::filterwerte_setzen() {
   std::vector<std::string> seltenheiten{t("builds.alle_seltenheiten")};
   if (daten) {
     pakete.insert(pakete.end(), daten->pakete.begin(), daten->pakete.end());
-    for (const auto& key : daten->seltenheiten) seltenheiten.push_back(seltenheit_wort(Json(key)));
+    for (const auto& key : daten->seltenheiten) seltenheiten.push_back(seltenheit_wort(key));
   }
   paketwahl->werte_setzen(pakete);
   seltenheitswahl->werte_setzen(seltenheiten);

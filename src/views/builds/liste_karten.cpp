@@ -405,14 +405,8 @@ void BuildsAnsicht::aktiv_schalten() {
 void BuildsAnsicht::auf_automatik() { aktiv_setzen(std::nullopt); }
 
 void BuildsAnsicht::aktiv_setzen(const std::optional<std::string>& slug) {
-  if (konfig)
-    konfig->setzen_viele({{"builds.automatisch", !slug.has_value()}, {"builds.aktives", slug ? Json(*slug) : Json(nullptr)}});
-  if (app.videzar_steuerung) {
-    try {
-      app.videzar_steuerung->build_setzen(slug);
-    } catch (...) {
-    }
-  }
+  // The overlay and every view that marks the active build follow the store.
+  if (konfig) konfig->aktives_build_setzen(slug);
   markierungen_auffrischen();
   if (slug)
     melden(t("builds.gemeldet_build", {{"name", buildname(*slug)}}), "gut");

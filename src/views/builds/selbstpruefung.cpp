@@ -166,8 +166,12 @@ struct Szene {
   void zeilen_merken() { max_zeilen = std::max(max_zeilen, zeilenwidgets(*v)); }
   bool geladen() const { return v->zustand != "laedt" && v->daten; }
   bool neu_gelesen() const { return v->daten && v->daten.get() != vorher; }
-  std::pair<Json, Json> paar() const { return {v->konfig->get("builds.automatisch"), v->konfig->get("builds.aktives")}; }
-  bool ist_vorgabe() const { return paar() == std::pair{Json(true), Json(nullptr)}; }
+  using Paar = std::pair<bool, std::optional<std::string>>;
+  Paar paar() const {
+    return {v->konfig->lesen(app_config::schluessel::BUILDS_AUTOMATISCH),
+            v->konfig->lesen(app_config::schluessel::BUILDS_AKTIVES)};
+  }
+  bool ist_vorgabe() const { return paar() == Paar{true, std::nullopt}; }
   Listeneintrag* eintrag_zu(const std::string& s) {
     for (auto& [k, e] : v->eintraege)
       if (k == s) return e.get();
@@ -250,9 +254,7 @@ fl::Szenario Szene::builds_seite() {
        }},
       {"scharfstellen", [&] {
          v->aktiv_schalten();
-         merke("verwenden", paar() == std::pair{Json(false), Json("silver-moon")} && steuerung.rufe.size() == 1 &&
-                                steuerung.rufe[0] == std::optional<std::string>("silver-moon"),
-               fmt::format("{} Aufrufe", steuerung.rufe.size()));
+         merke("verwenden", paar() == Paar{false, "silver-moon"});
          merke("marker", v->knopf_aktiv->text() == t("builds.knopf_aktiv") && v->knopf_aktiv->gesperrt() &&
                              gepackt(v->aktivmarke->pfad()) && a_gezeigt("silver-moon") && balkenfarbe("silver-moon") == KERZE);
        }},
@@ -582,7 +584,7 @@ fl::Szenario Szene::eigene() {
       {"eigen_aktiv", [&] {
          eigen_slug = v->angesehen;
          v->aktiv_schalten();
-         merke("eigen_aktiv", paar() == std::pair{Json(false), Json(eigen_slug)} && gepackt(v->aktivmarke->pfad()) &&
+         merke("eigen_aktiv", paar() == Paar{false, eigen_slug} && gepackt(v->aktivmarke->pfad()) &&
                                   a_gezeigt(eigen_slug) && balkenfarbe(eigen_slug) == KERZE &&
                                   v->knopf_aktiv->text() == t("builds.knopf_aktiv") &&
                                   text_von(v->aktivleiste->wert()) == v->buildname(eigen_slug));
@@ -614,7 +616,7 @@ fl::Szenario Szene::eigene() {
          v->eigen_bestaetigen();
        }},
       {"umbenennen_geprueft", [&] {
-         merke("umbenannt", v->konfig->get("builds.aktives") == Json(eigen_slug) && v->build_zu(eigen_slug) &&
+         merke("umbenannt", paar().second == eigen_slug && v->build_zu(eigen_slug) &&
                                 v->buildname(eigen_slug) == "Mein Siegbuild" && !gepackt(v->eigen_aktion));
          const auto auffrischung = steuerung.auffrischung("Mein Siegbuild");
          merke("neu_geladen", auffrischung.neu_geladen, auffrischung.detail);
@@ -664,7 +666,7 @@ fl::Szenario Szene::eigene() {
                                   gepackt(v->zustandsraum) && v->zustand == "fertig" &&
                                   texte.find("Statistik") != std::string::npos && texte.find("Zur Statistik") != std::string::npos,
                texte);
-         merke("aktiv_geloescht", ist_vorgabe() && !steuerung.rufe.empty() && !steuerung.rufe.back().has_value());
+         merke("aktiv_geloescht", ist_vorgabe());
        }, [&] { return v->daten->eigene.empty() && v->angesehen == EIGEN_LEER; }, "kein eigenes Build, die Leerzeile angesehen"},
       {"foto_eigene_leer", [&] { foto("builds-eigene-leer.png"); }},
       {"leerzustand_verlassen", [&] {
@@ -847,7 +849,7 @@ void Szene::fenster_urteile() {
       {"Builds-Seite", "gegner", "Spieltag: GEGNER-Karte ohne Siegquote, Knopf gesperrt, Einstellungen unberuehrt"},
       {"Builds-Seite", "gegner_karte", "Spieltag: Titel, Marke GEGNER, Fussnote ohne Siegquote, Kacheln"},
       {"Builds-Seite", "nur_ansehen", "Ansehen von silver-moon laesst die Einstellungen; Knopf frei, kein AKTIV, Balken hell"},
-      {"Builds-Seite", "verwenden", "Verwenden schreibt (false, silver-moon) und ruft build_setzen genau einmal"},
+      {"Builds-Seite", "verwenden", "Verwenden schreibt (false, silver-moon)"},
       {"Builds-Seite", "marker", "nach dem Verwenden: Knopf gesperrt, AKTIV, A-Marke und Akzentbalken"},
       {"Builds-Seite", "anderes", "bomba ansehen laesst Silver Moon aktiv"},
       {"Builds-Seite", "bomba_passt", "Karte von bomba passt ohne Rollen"},
@@ -892,7 +894,7 @@ void Szene::fenster_urteile() {
       {"Eigene Builds", "loeschen_fragen", "Loeschen fragt erst, Abbrechen loescht nichts, offene Frage wandert nicht mit"},
       {"Eigene Builds", "geloescht", "nach dem Loeschen bleibt eines, Meldung geloescht"},
       {"Eigene Builds", "eigene_leer", "letztes geloescht: Leerzeile angesehen, Karte weicht dem Leerzustand mit Zur Statistik"},
-      {"Eigene Builds", "aktiv_geloescht", "das aktive wurde geloescht: Automatik und build_setzen(nichts)"},
+      {"Eigene Builds", "aktiv_geloescht", "das aktive wurde geloescht: Automatik"},
       {"Eigene Builds", "zur_statistik", "Zur Statistik fuehrt genau einmal zur Statistik; Karte kommt zurueck"},
       {"Aktives Build ohne Gegenstaende", "luecke", "aktives eigenes Build ohne Gegenstaende der Liste: Hinweis unter der Leiste nennt es"},
       {"Aktives Build ohne Gegenstaende", "luecke_weg", "zurueck auf Automatik: kein Hinweis mehr"},

@@ -41,9 +41,15 @@ Json datei(const fs::path& pfad) {
   }
 }
 
-const Json& item_zu(const Json& items, const std::string& slug) {
-  for (const auto& i : items)
-    if (feldtext(i, "slug") == slug) return i;
+// The item list as the program reads it; the check reads the shipped data, which must be sound.
+itemliste::Itemliste itemliste_lesen(const fs::path& pfad) {
+  auto liste = itemliste::laden(pfad);
+  if (!liste) throw std::runtime_error(liste.error().text);
+  return std::move(*liste);
+}
+
+const itemliste::ItemDatensatz& item_zu(const itemliste::Itemliste& items, const std::string& slug) {
+  if (const auto* i = items.nach_slug(slug)) return *i;
   throw std::runtime_error("Gegenstand " + slug + " fehlt in items.json");
 }
 
@@ -66,7 +72,8 @@ std::size_t anzahl_in(const Nachschlagewerk& w, std::string_view bereich) {
 // What every section reads: the data folder's files and the run archive.
 struct Rohdaten {
   fs::path ordner;
-  Json items, builds;
+  itemliste::Itemliste items;
+  Json builds;
   history_archive::Stand stand;
   std::vector<const history_archive::Archivlauf*> runs;  // newest first, from the snapshot
   std::map<std::string, int, std::less<>> zaehlung;
@@ -76,20 +83,20 @@ struct Rohdaten {
 void rohdaten(Protokoll& p, const Rohdaten& d) {
   [[maybe_unused]] const auto& [ordner, items, builds, stand, runs, zaehlung, n_runs] = d;
   p.kopf("Ableitungen aus den Rohdaten");
-  std::vector<const Json*> mit_paket, ohne_paket;
-  for (const auto& i : items) (nur_spieldatei(i) ? ohne_paket : mit_paket).push_back(&i);
+  std::vector<const itemliste::ItemDatensatz*> mit_paket, ohne_paket;
+  for (const auto& i : items.eintraege()) (nur_spieldatei(i) ? ohne_paket : mit_paket).push_back(&i);
   p.pruefe(items.size() == 185 && mit_paket.size() == 160 && ohne_paket.size() == 25,
            "items.json: 185 Eintraege, 160 mit Paket, 25 ohne",
            fmt::format("{} / {} / {}", items.size(), mit_paket.size(), ohne_paket.size()));
   p.pruefe(std::all_of(ohne_paket.begin(), ohne_paket.end(),
-                       [](const Json* i) { return paket_unbekannt(*i) && feldtext(*i, "rarity").empty(); }),
+                       [](const auto* i) { return paket_unbekannt(*i) && i->rarity.empty(); }),
            "kein Gegenstand ohne Paket hat erfundenes Paket oder Seltenheit");
-  const auto mit_bild = std::count_if(ohne_paket.begin(), ohne_paket.end(), [](const Json* i) { return !feldtext(*i, "sprite").empty(); });
+  const auto mit_bild = std::count_if(ohne_paket.begin(), ohne_paket.end(), [](const auto* i) { return !i->sprite.empty(); });
   p.pruefe(mit_bild == 14, "14 der 25 haben ein Bild", std::to_string(mit_bild));
   p.pruefe(builds.size() == 7, "builds.json: 7 Builds", std::to_string(builds.size()));
   int mit_faehigkeit = 0;
   bool einleitung = false;
-  for (const auto& i : items) {
+  for (const auto& i : items.eintraege()) {
     const auto f = faehigkeitstext(i);
     if (!f.empty()) ++mit_faehigkeit;
     if (f.find("item in Quarn Zezez") != std::string::npos) einleitung = true;
@@ -100,8 +107,8 @@ void rohdaten(Protokoll& p, const Rohdaten& d) {
            faehigkeitstext(item_zu(items, "decay")));
   p.pruefe(faehigkeitstext(item_zu(items, "arcane_bow")).empty(), "arcane_bow ohne Faehigkeit gibt leeren Text");
   bool alle_bekannt = true;
-  for (const auto& i : items) {
-    const std::string r = helfer::klein_unicode(feldtext(i, "rarity"));
+  for (const auto& i : items.eintraege()) {
+    const std::string r = itemliste::rarity_klein(i);
     if (!r.empty() && std::none_of(SELTENHEIT_SCHLUESSEL.begin(), SELTENHEIT_SCHLUESSEL.end(), [&](const auto& e) { return e.first == r; }))
       alle_bekannt = false;
   }
@@ -113,7 +120,7 @@ void rohdaten(Protokoll& p, const Rohdaten& d) {
            "turnbound_ring: keine Paketnamen, Anzeige Alle Pakete");
   bool uebersetzt = true;
   for (const auto& b : builds) {
-    const std::string roh(helfer::getrimmt(feldtext(b, "description")));
+    const std::string roh(helfer::getrimmt(json_io::feldtext(b, "description")));
     if (std::none_of(BESCHREIBUNG_DE.begin(), BESCHREIBUNG_DE.end(), [&](const auto& e) { return e.first == roh; })) uebersetzt = false;
   }
   p.pruefe(uebersetzt, "jede Build-Beschreibung hat eine deutsche Fassung");
@@ -126,8 +133,8 @@ void rohdaten(Protokoll& p, const Rohdaten& d) {
   p.pruefe(paket_namen(item_zu(items, "sapphire_amulet")) == std::vector<std::string>{"Dragon", "Frost"} &&
                paket_anzeige(item_zu(items, "turnbound_ring")) == "All packs",
            "Paketnamen englisch: Dragon, Frost; All packs");
-  for (const auto& i : items)
-    if (feldtext(i, "pack") == "Neutral") {
+  for (const auto& i : items.eintraege())
+    if (i.pack == "Neutral") {
       p.pruefe(paket_anzeige(i) == "Neutral", "Paket Neutral heisst Neutral");
       break;
     }
@@ -135,7 +142,7 @@ void rohdaten(Protokoll& p, const Rohdaten& d) {
     p.pruefe(paket_anzeige(*ohne_paket.front()) == app_theme::LEERWERT && paket_namen(*ohne_paket.front()).empty(),
              "ohne Paket: –, keine Paketnamen (nicht Neutral)");
   const std::string referenz = builds.empty() ? "A plain English description."
-                                              : std::string(helfer::getrimmt(feldtext(builds[0], "description")));
+                                              : std::string(helfer::getrimmt(json_io::feldtext(builds[0], "description")));
   p.pruefe(beschreibung_text(referenz) == referenz && andere_sprache() == "DE", "englisch: Beschreibung unveraendert, andere Sprache DE");
   sprache::sprache_setzen("de");
   p.pruefe(beschreibung_text(referenz) != referenz && andere_sprache() == "EN", "deutsch: Beschreibung uebersetzt, andere Sprache EN");
@@ -148,15 +155,16 @@ void rohdaten(Protokoll& p, const Rohdaten& d) {
     if (faehigkeitstext_de(*i).empty()) ++ohne_de_spiel;
   p.pruefe(ohne_de_paket == 0, "alle 160 mit Paket haben einen deutschen Text", std::to_string(ohne_de_paket));
   p.info(fmt::format("{} der 25 nur aus den Spieldateien ohne deutschen Text", ohne_de_spiel));
-  const auto bogen = stufen(json_io::feld(item_zu(items, "arcane_bow"), "texte_de"));
+  const auto bogen = stufen(item_zu(items, "arcane_bow").texte_de.value_or(std::vector<std::string>{}));
   p.pruefe(!bogen.empty() && bogen.front().first == 3 && stufen_text(bogen).starts_with("ab 3\u2605"), "arcane_bow: Stufen ab 3");
-  const auto schnitte = stufen(json_io::feld(item_zu(items, "a_thousand_cuts"), "texte_de"));
+  const auto schnitte = stufen(item_zu(items, "a_thousand_cuts").texte_de.value_or(std::vector<std::string>{}));
   const auto block = stufen_block(schnitte);
   p.pruefe(schnitte.size() == 4 && schnitte.front().first == 1 && !stufen_text(schnitte).starts_with("ab ") &&
                std::count(block.begin(), block.end(), '\n') == 3,
            "a_thousand_cuts: vier Stufen ab 1, Block mit drei Zeilenumbruechen");
   sprache::sprache_setzen("en");
-  p.pruefe(stufen_text(stufen(json_io::feld(item_zu(items, "arcane_bow"), "texte_en"))).starts_with("from 3\u2605"),
+  p.pruefe(stufen_text(stufen(item_zu(items, "arcane_bow").texte_en.value_or(std::vector<std::string>{})))
+               .starts_with("from 3\u2605"),
            "arcane_bow englisch: from 3★");
   sprache::sprache_setzen("de");
   const std::string lang = gekuerzt(std::string(200, 'a'));
@@ -241,17 +249,12 @@ Kompendiumsstand kompendium(Protokoll& p, const Rohdaten& d) {
   p.pruefe(nur_en && items_mit_paket_ohne, "jede Marke ist en; kein Gegenstand mit Paket traegt eine");
   {
     // A game-file item falls back to English exactly when the game has an English text but no German one.
-    auto hat_text = [](const Json& j) {
-      if (j.is_string()) return !helfer::getrimmt(j.get<std::string>()).empty();
-      if (j.is_array() || j.is_object())
-        for (const auto& w : j)
-          if (w.is_string() && !helfer::getrimmt(w.get<std::string>()).empty()) return true;
-      return false;
+    auto hat_text = [](const std::optional<std::vector<std::string>>& texte) {
+      return texte && std::ranges::any_of(*texte, [](const std::string& w) { return !helfer::getrimmt(w).empty(); });
     };
     std::set<std::string> erwartet_markiert, markiert_gezeigt;
-    for (const auto& i : items)
-      if (nur_spieldatei(i) && hat_text(json_io::feld(i, "texte_en")) && !hat_text(json_io::feld(i, "texte_de")))
-        erwartet_markiert.insert(feldtext(i, "slug"));
+    for (const auto& i : items.eintraege())
+      if (nur_spieldatei(i) && hat_text(i.texte_en) && !hat_text(i.texte_de)) erwartet_markiert.insert(i.slug);
     for (const auto& z : werk.eintraege.at("gegenstand"))
       if (z->nur_spieldatei && !z->fremdsprache.empty()) markiert_gezeigt.insert(z->slug);
     std::vector<std::string> anders;
@@ -402,7 +405,7 @@ void daten_pruefen(Protokoll& p) {
   Rohdaten d;
   d.ordner = pfade::daten_dir();
   sprache::sprache_setzen("de");
-  d.items = datei(d.ordner / "items.json");
+  d.items = itemliste_lesen(d.ordner / itemliste::DATEINAME);
   d.builds = datei(d.ordner / "builds.json");
   d.stand = history_archive::archivstand();
   d.runs = neueste_zuerst(*d.stand);
@@ -417,7 +420,7 @@ void daten_pruefen(Protokoll& p) {
 
 void kachelnamen_pruefen(Protokoll& p) {
   p.kopf("Namen auf den Kacheln");
-  const Json items = datei(pfade::daten_dir() / "items.json");
+  const itemliste::Itemliste items = itemliste_lesen(pfade::daten_dir() / itemliste::DATEINAME);
   const std::string schrift = app_theme::schrift("marke").name;
   auto breite = [&](const std::string& text) {
     try {
@@ -426,23 +429,24 @@ void kachelnamen_pruefen(Protokoll& p) {
       return 0;
     }
   };
-  for (const char* feld : {"name_de", "name"}) {
+  for (const bool deutsch : {true, false}) {
     std::set<std::string> zu_breit;
-    for (const auto& i : items) {
-      std::string name = kachelname(feldtext(i, feld));
+    for (const auto& i : items.eintraege()) {
+      std::string name = kachelname(deutsch ? i.name_de : i.name);
       for (auto& c : name)
         if (c == '\n') c = ' ';
       std::istringstream ein(name);
       for (std::string wort; ein >> wort;)
         if (breite(wort) > PLAETTCHEN_UMBRUCH) zu_breit.insert(wort);
     }
-    p.pruefe(zu_breit.empty(), fmt::format("jedes Wort der Namen ({}) passt in {} px", feld, PLAETTCHEN_UMBRUCH),
+    p.pruefe(zu_breit.empty(),
+             fmt::format("jedes Wort der Namen ({}) passt in {} px", deutsch ? "name_de" : "name", PLAETTCHEN_UMBRUCH),
              verbunden({zu_breit.begin(), zu_breit.end()}, ", "));
   }
   std::string laengstes;
   int weiteste = 0;
-  for (const auto& i : items) {
-    std::istringstream ein(feldtext(i, "name"));
+  for (const auto& i : items.eintraege()) {
+    std::istringstream ein(i.name);
     std::string bestes;
     for (std::string w; ein >> w;)
       if (w.size() > bestes.size()) bestes = w;

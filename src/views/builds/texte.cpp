@@ -34,18 +34,10 @@ std::string verbunden(const std::vector<std::string>& teile, std::string_view tr
   return aus;
 }
 
-std::string feldtext(const Json& satz, std::string_view feld) {
-  const Json& w = json_io::feld(satz, feld);
-  if (w.is_string()) return w.get<std::string>();
-  if (w.is_number_integer()) return std::to_string(w.get<long long>());
-  if (w.is_number()) return json_io::py_text(w);
-  return "";
-}
-
-std::string seltenheit_wort(const Json& rarity) {
-  const std::string roh = rarity.is_string() ? getrimmt(rarity.get<std::string>()) : "";
+std::string seltenheit_wort(std::string_view rarity) {
+  const std::string roh = getrimmt(rarity);
   if (roh.empty()) return std::string(app_theme::LEERWERT);
-  const std::string schluessel = helfer::klein_unicode(roh);
+  const std::string schluessel = itemliste::rarity_schluessel(roh);
   for (const auto& [wort, katalog] : SELTENHEIT_SCHLUESSEL)
     if (wort == schluessel) return t(katalog);
   return roh;
@@ -61,21 +53,12 @@ std::string beschreibung_text(std::string_view roh) {
 
 std::string andere_sprache() { return deutsch() ? "EN" : "DE"; }
 
-std::string faehigkeitstext(const Json& item) {
-  const std::string faehigkeit = getrimmt(feldtext(item, "ability"));
-  if (!faehigkeit.empty()) return faehigkeit;
-  const std::string beschreibung = feldtext(item, "description");
-  for (const auto ende : RUMPFENDE) {
-    const auto pos = beschreibung.find(ende);
-    if (pos != std::string::npos) return getrimmt(std::string_view(beschreibung).substr(pos + ende.size()));
-  }
-  return "";
-}
+std::string faehigkeitstext(const itemliste::ItemDatensatz& item) { return itemliste::ability_englisch(item).value_or(""); }
 
-std::string faehigkeitstext_de(const Json& item) { return getrimmt(feldtext(item, "ability_de")); }
+std::string faehigkeitstext_de(const itemliste::ItemDatensatz& item) { return getrimmt(item.ability_de.value_or("")); }
 
-std::vector<std::string> paket_namen(const Json& item) {
-  const std::string roh = getrimmt(feldtext(item, "pack"));
+std::vector<std::string> paket_namen(const itemliste::ItemDatensatz& item) {
+  const std::string roh = getrimmt(item.pack);
   if (roh.empty() || roh == "All") return {};
   std::vector<std::string> namen;
   for (const auto& teil : build_identity::split_packs(roh)) {
@@ -89,11 +72,11 @@ std::vector<std::string> paket_namen(const Json& item) {
   return namen;
 }
 
-bool nur_spieldatei(const Json& item) { return getrimmt(feldtext(item, "pack")).empty(); }
+bool nur_spieldatei(const itemliste::ItemDatensatz& item) { return getrimmt(item.pack).empty(); }
 
-std::string paket_anzeige(const Json& item) {
+std::string paket_anzeige(const itemliste::ItemDatensatz& item) {
   if (paket_unbekannt(item)) return std::string(app_theme::LEERWERT);
-  if (getrimmt(feldtext(item, "pack")) == "All") return t("builds.alle_pakete");
+  if (getrimmt(item.pack) == "All") return t("builds.alle_pakete");
   const auto namen = paket_namen(item);
   if (namen.empty()) return t("builds.neutral");
   return verbunden(namen, " + ");
@@ -108,13 +91,6 @@ Stufen stufen(std::span<const std::string> texte) {
     if (!s.empty()) paare.emplace_back(stufe, std::move(s));
   }
   return paare;
-}
-
-Stufen stufen(const Json& texte) {
-  std::vector<std::string> liste;
-  if (texte.is_array())
-    for (const auto& text : texte) liste.push_back(text.is_string() ? text.get<std::string>() : "");
-  return stufen(std::span<const std::string>(liste));
 }
 
 std::string stufen_text(const Stufen& paare) {

@@ -14,6 +14,7 @@
 
 #include "evaluation/bot_builds.hpp"
 #include "evaluation/scoring.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/json_io.hpp"
 #include "views/builds/eintrag.hpp"
 
@@ -88,10 +89,6 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 2> NA
     {"Streitkolbenabhandlung", "Streitkolben-\nabhandlung"},
 }};
 
-// The endings of the fixed introduction of an item's English description; the
-// rule text follows the first of them.
-inline constexpr std::array<std::string_view, 2> RUMPFENDE{" It deals melee damage.", " It deals ranged damage."};
-
 // Internal list keys that no build slug can equal (never stored).
 inline constexpr std::string_view AUTOMATIK = "\x01automatik";
 inline constexpr std::string_view EIGEN_LEER = "\x01eigen-leer";
@@ -99,25 +96,22 @@ inline constexpr std::string_view BOT_PRAEFIX = "\x01bot:";
 
 // The non-empty parts joined by the separator.
 std::string verbunden(const std::vector<std::string>& teile, std::string_view trenner);
-// A field as text: empty for a missing, null or non-text value (numbers as digits).
-std::string feldtext(const Json& satz, std::string_view feld);
-
-std::string seltenheit_wort(const Json& rarity);
-inline std::string seltenheit_de(const Json& rarity) { return seltenheit_wort(rarity); }
+// An item's rarity as the active language names it; LEERWERT for none.
+std::string seltenheit_wort(std::string_view rarity);
 std::string beschreibung_text(std::string_view roh);
 std::string andere_sprache();
-std::string faehigkeitstext(const Json& item);
-std::string faehigkeitstext_de(const Json& item);
-std::vector<std::string> paket_namen(const Json& item);
-bool nur_spieldatei(const Json& item);
-inline bool paket_unbekannt(const Json& item) { return nur_spieldatei(item); }
-std::string paket_anzeige(const Json& item);
+// An item's ability in English (the item list's rule) and in German, trimmed; empty for none.
+std::string faehigkeitstext(const itemliste::ItemDatensatz& item);
+std::string faehigkeitstext_de(const itemliste::ItemDatensatz& item);
+std::vector<std::string> paket_namen(const itemliste::ItemDatensatz& item);
+// Items the game files alone name have no pack: it is unknown, which is not "Neutral".
+bool nur_spieldatei(const itemliste::ItemDatensatz& item);
+inline bool paket_unbekannt(const itemliste::ItemDatensatz& item) { return nur_spieldatei(item); }
+std::string paket_anzeige(const itemliste::ItemDatensatz& item);
 
 // The star levels (from 1) whose text is not blank, with the trimmed text.
 using Stufen = std::vector<std::pair<int, std::string>>;
 Stufen stufen(std::span<const std::string> texte);
-// The same of a stored list, where an element that is no text counts as blank.
-Stufen stufen(const Json& texte);
 std::string stufen_text(const Stufen& paare);
 std::string stufen_block(const Stufen& paare);
 // The text on one line, at most zeichen characters ("…" at a cut).

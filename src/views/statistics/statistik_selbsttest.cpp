@@ -68,7 +68,7 @@ int selbsttest() {
       std::string zeitraum;
       ~Zurueck() {
         sprache::sprache_setzen("de");
-        app_config::konfiguration().set("statistik.zeitraum", zeitraum);
+        app_config::konfiguration().schreiben(app_config::schluessel::STATISTIK_ZEITRAUM, zeitraum);
         app_config::konfiguration().speichern(true);
       }
     } zurueck{zeitraum_vorher};

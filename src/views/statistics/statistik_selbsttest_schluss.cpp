@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "evaluation/eigene_builds.hpp"
 #include "foundation/app_config.hpp"
 #include "views/statistics/statistik_selbsttest_teile.hpp"
 
@@ -115,7 +116,7 @@ void schlusspruefungen(Pruefung& pruefung, const Aufzeichnung& a, const Ansichts
   const auto& meldungen = lauf.meldungen();
   const auto sichern = urteil::sichern_gemeldet(meldungen, a.meldungen_vor_sichern, a.spielstand_da);
   bewerte({st::SICHERN}, sichern.ok, "Sichern gemeldet", kurz(sichern.detail, 160));
-  pruefung.pruefe(app_config::konfiguration().get("statistik.zeitraum", "alle") == zeitraum_vorher, "Einstellung zurück");
+  pruefung.pruefe(app_config::konfiguration().lesen(app_config::schluessel::STATISTIK_ZEITRAUM) == zeitraum_vorher, "Einstellung zurück");
 
   abschnitt("Eigenes Build aus Durchgängen");
   bewerte({st::EIGEN_SIEG}, a.sieg_knopf && !a.flau_knopf, "Sieg: umrandeter Knopf");
@@ -136,9 +137,10 @@ void schlusspruefungen(Pruefung& pruefung, const Aufzeichnung& a, const Ansichts
   bewerte({st::EIGEN_PANEL_GRUPPE}, !a.gruppe_name.empty(), "Gruppenname", a.gruppe_name);
   bewerte({st::EIGEN_FOTO}, a.eingabe_sichtbar, "Eingabe im Foto");
   const std::initializer_list<std::string_view> gespeichert{st::EIGEN_PANEL_GRUPPE, st::EIGEN_SPEICHERN, st::EIGEN_GEPRUEFT};
-  bewerte(gespeichert, a.gespeichert.size() == 1 && a.gespeichert[0].value("name", "") == "Frost, wie ich ihn spiele",
+  const auto satz = a.gespeichert.empty() ? eigene_builds::EigenerBuild{} : eigene_builds::eigener_build(a.gespeichert[0]);
+  bewerte(gespeichert, a.gespeichert.size() == 1 && satz.name == "Frost, wie ich ihn spiele",
           "getippter Name gespeichert (ein Build)", std::to_string(a.gespeichert.size()));
-  bewerte(gespeichert, !a.gespeichert.empty() && !a.gespeichert[0].value("core", Json::array()).empty(), "Kern gespeichert");
+  bewerte(gespeichert, !satz.kern.empty(), "Kern gespeichert");
   bewerte(gespeichert, a.panel_zu, "Eingabe geschlossen");
   bewerte(gespeichert, enthaelt(a.woraus_danach, "gespeichert"), "Rückmeldung bleibt", a.woraus_danach);
   bewerte(gespeichert, a.auffrischung.neu_geladen, "Bewertung neu geladen", a.auffrischung.detail);

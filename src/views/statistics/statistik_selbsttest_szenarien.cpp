@@ -152,8 +152,9 @@ std::vector<fensterlauf::Szenario> Ansichtslauf::eigene_builds() {
         a_.einer_name = rufen({v_->eigen_name, "get"});
         a_.einer_hinweis = rufen({da(v_->eigen_hinweis, "eigen_hinweis").pfad(), "cget", "-text"});
         if (v_->eigen_vorschlag) {
-          a_.einer_kern_belegt = v_->eigen_vorschlag->value("kern_belegt", true);
-          a_.einer_flex = v_->eigen_vorschlag->value("flex", Json::array()).size();
+          const auto vorschlag = eigene_builds::eigener_build(*v_->eigen_vorschlag);
+          a_.einer_kern_belegt = vorschlag.kern_belegt;
+          a_.einer_flex = vorschlag.flex.size();
         }
        }, .hindernis = [this] {
         return v_->gewaehlter_run ? std::nullopt : std::optional<std::string>("kein Durchgang gewählt");
@@ -184,8 +185,9 @@ std::vector<fensterlauf::Szenario> Ansichtslauf::eigene_builds() {
         a_.gruppe_name = rufen({v_->eigen_name, "get"});
         a_.gruppe_hinweis = rufen({da(v_->eigen_hinweis, "eigen_hinweis").pfad(), "cget", "-text"});
         if (v_->eigen_vorschlag) {
-          a_.gruppe_kern_belegt = v_->eigen_vorschlag->value("kern_belegt", false);
-          a_.gruppe_kern = v_->eigen_vorschlag->value("core", Json::array()).size();
+          const auto vorschlag = eigene_builds::eigener_build(*v_->eigen_vorschlag);
+          a_.gruppe_kern_belegt = vorschlag.kern_belegt;
+          a_.gruppe_kern = vorschlag.kern.size();
           a_.gruppe_quellen = v_->eigen_vorschlag->value("quelle_ids", Json::array()).size();
         }
        }},

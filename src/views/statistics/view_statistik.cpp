@@ -147,6 +147,13 @@ Ansicht::Ansicht(const std::string& eltern, const app::Dienste& dienste) : app(d
   sprachhoerer = sprache::beim_wechsel([this, schwach](const std::string&) {
     if (auto l = schwach.lock(); l && *l) texte_erneuern();
   });
+  einstellungen_weg = konfig().beim_aendern([this, schwach](const std::string& pfad, const json_io::Json&,
+                                                            const json_io::Json&) {
+    if (!pfad.empty() && pfad != app_config::schluessel::STATISTIK_ZEITRAUM.pfad) return;
+    tk::uebergeben([this, schwach] {
+      if (auto l = schwach.lock(); l && *l) zeitraum_folgen();
+    });
+  });
   tk::widget_binden(rahmen_, "<Configure>", [this, schwach] {
     auto l = schwach.lock();
     if (!l || !*l) return;
@@ -165,6 +172,7 @@ Ansicht::~Ansicht() {
   *lebt = false;
   faeden::alle_beenden(lader, faeden::ENDFRIST);
   sprache::nicht_mehr_beim_wechsel(sprachhoerer);
+  if (einstellungen_weg) einstellungen_weg();
   if (breiten_id) tk::abbrechen(*breiten_id);
   if (diagramm) diagramm->aufraeumen();
   if (tk::aktiv()) (void)tk::versuchen({"destroy", rahmen_});
@@ -214,9 +222,19 @@ void Ansicht::melde(const std::string& text, const std::string& art) {
   std::cout << "[" << art << "] " << text << std::endl;
 }
 
+void Ansicht::zeitraum_folgen() {
+  const std::string gespeichert = zeitraum_aus(konfig_lesen(app_config::schluessel::STATISTIK_ZEITRAUM));
+  if (gespeichert == zeitraum) return;
+  zeitraum = gespeichert;
+  if (zeitraum_auswahl) zeitraum_auswahl->schluessel_setzen(gespeichert);
+  aktualisieren();
+}
+
+app_config::Konfiguration& Ansicht::konfig() const { return app.config ? *app.config : app_config::konfiguration(); }
+
 std::string Ansicht::konfig_lesen(app_config::Text schluessel) {
   try {
-    return (app.config ? app.config : &app_config::konfiguration())->lesen(schluessel);
+    return konfig().lesen(schluessel);
   } catch (const std::exception&) {
     return app_config::vorgabe(schluessel);
   }

@@ -103,6 +103,7 @@ class Ansicht : public app::Ansicht {
 
   // ---- services shared by the segments
   void melde(const std::string& text, const std::string& art);
+  app_config::Konfiguration& konfig() const;
   std::string konfig_lesen(app_config::Text schluessel);
   sprite_cache::BildPtr sprite(const std::string& slug, int groesse, const std::string& hintergrund);
   Fliesstext fliesstext(const std::string& eltern, const std::string& text, int abzug);
@@ -146,6 +147,8 @@ class Ansicht : public app::Ansicht {
   std::string gegenstaende_notiz() const;
   void zeitraum_gewechselt(const std::string& schluessel);
   void zeitraum_setzen(const std::string& schluessel);
+  // The stored period, whoever stored it (a reset of everything): picker and figures follow.
+  void zeitraum_folgen();
   void wiki_oeffnen(const std::string& url);
   void verlauf_sichern();
   void sichern_fertig(Ergebnis<history_archive::Sicherungsbilanz> ergebnis);
@@ -208,6 +211,7 @@ class Ansicht : public app::Ansicht {
   std::string zeitraum_titel;
   std::optional<app_theme::Zweitknopf> sichern_knopf;
   sprache::Hoerer sprachhoerer;
+  std::function<void()> einstellungen_weg;
 
   // widgets of the current drawing
   std::map<std::string, std::string> segmentrahmen;

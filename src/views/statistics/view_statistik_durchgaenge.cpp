@@ -390,15 +390,11 @@ void Ansicht::eigen_aus_gruppe() {
     melde(t("eigen.anlegen_fehler", {{"grund", std::string(e.what())}}), "fehler");
     return;
   }
-  const double schwelle = vorschlag.contains("kern_schwelle") && vorschlag["kern_schwelle"].is_number()
-                              ? vorschlag["kern_schwelle"].get<double>()
-                              : eigene_builds::KERN_SCHWELLE;
-  const auto anzahl = [&](const char* f) {
-    return vorschlag.contains(f) && vorschlag[f].is_array() ? vorschlag[f].size() : std::size_t{0};
-  };
+  const auto satz = eigene_builds::eigener_build(vorschlag);
+  const double schwelle = satz.kern_schwelle > 0 ? satz.kern_schwelle : eigene_builds::KERN_SCHWELLE;
   const std::string hinweis = t("eigen.kern_regel", {{"anteil", helfer::ganz(schwelle * 100)},
-                                                     {"kern", anzahl("core")},
-                                                     {"gesamt", anzahl("items")},
+                                                     {"kern", satz.kern.size()},
+                                                     {"gesamt", satz.items.size()},
                                                      {"sp", std::string(app_theme::SCHMALES_LEERZEICHEN)}});
   eigen_panel_zeigen(std::move(vorschlag),
                      t("eigen.gruppe_titel", {{"anzahl", eigen_siege.size()}, {"gruppe", gruppe}}), hinweis);
@@ -406,9 +402,7 @@ void Ansicht::eigen_aus_gruppe() {
 
 void Ansicht::eigen_panel_zeigen(Json vorschlag, const std::string& titel, const std::string& hinweis,
                                  bool fuer_eingabe) {
-  const std::string name = vorschlag.contains("name") && vorschlag["name"].is_string()
-                               ? vorschlag["name"].get<std::string>()
-                               : std::string();
+  const std::string name = eigene_builds::eigener_build(vorschlag).name;
   eigen_vorschlag = std::move(vorschlag);
   rufen({eigen_titel, "configure", "-text", titel});
   rufen({eigen_hinweis->pfad(), "configure", "-text", hinweis});
@@ -485,10 +479,7 @@ void Ansicht::eigen_gespeichert(Ergebnis<Json> ergebnis) {
     melde(t("eigen.anlegen_fehler", {{"grund", klartext(ergebnis.error())}}), "fehler");
     return;
   }
-  const std::string name = ergebnis->contains("name") && (*ergebnis)["name"].is_string()
-                               ? (*ergebnis)["name"].get<std::string>()
-                               : std::string();
-  const std::string text = t("eigen.gespeichert", {{"name", name}});
+  const std::string text = t("eigen.gespeichert", {{"name", eigene_builds::eigener_build(*ergebnis).name}});
   if (!eigen_panel.empty() && rufen({"winfo", "exists", eigen_panel}) == "1") {
     eigen_panel_schliessen();
     rufen({eigen_woraus, "configure", "-text", text, "-foreground", farbe("sieg")});

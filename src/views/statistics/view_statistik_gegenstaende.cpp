@@ -126,8 +126,7 @@ std::string Ansicht::segment_gegenstaende() {
 void Ansicht::zeitraum_gewechselt(const std::string& schluessel) {
   zeitraum = schluessel;
   try {
-    app_config::Konfiguration* k = app.config ? app.config : &app_config::konfiguration();
-    k->set("statistik.zeitraum", schluessel);
+    konfig().schreiben(app_config::schluessel::STATISTIK_ZEITRAUM, schluessel);
   } catch (const std::exception&) {
   }
   aktualisieren();

@@ -583,7 +583,7 @@ void Uebersicht::start_ergebnis(bool ok, const std::string& meldung) {
 
 void Uebersicht::videzar_umschalten(bool an) {
   try {
-    if (d_.config) d_.config->set("videzar.aktiv", an);
+    if (d_.config) d_.config->schreiben(sk::VIDEZAR_AKTIV, an);
   } catch (...) {
   }
   try {

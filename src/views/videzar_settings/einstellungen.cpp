@@ -252,8 +252,8 @@ void Ansicht::melde(const std::string& text, const std::string& art) {
   std::cout << "[" << art << "] " << text << std::endl;
 }
 
-void Ansicht::einstellen(const std::string& pfad, const Json& wert, bool still) {
-  if (konfig_->set(pfad, wert) && !still) melde(t("einstellungen.gespeichert"), "gut");
+void Ansicht::eingestellt(bool geaendert, bool still) {
+  if (geaendert && !still) melde(t("einstellungen.gespeichert"), "gut");
 }
 
 void Ansicht::schalter_auffrischen() {

@@ -75,7 +75,12 @@ class Ansicht : public app::Ansicht {
   bool arbeiten(const std::string& name, std::function<void(std::stop_token)> funktion,
                 std::function<void()> nochmal = {});
   void spaeter(std::function<void()> funktion);
-  void einstellen(const std::string& pfad, const Json& wert, bool still = false);
+  // Stores a key; a change is confirmed in the footer unless still.
+  template <class Schluessel, class Wert>
+  void einstellen(Schluessel schluessel, const Wert& wert, bool still = false) {
+    eingestellt(konfig_->schreiben(schluessel, wert), still);
+  }
+  void eingestellt(bool geaendert, bool still);
   void melde(const std::string& text, const std::string& art = "info");
   void breite_verteilen();
   void schalter_auffrischen();

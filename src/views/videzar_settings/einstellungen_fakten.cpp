@@ -11,6 +11,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/sprache.hpp"
+#include "game/codex.hpp"
 #include "platform/laufwerke.hpp"
 #include "tk/tk.hpp"
 #include "views/videzar_settings/einstellungen_helfer.hpp"
@@ -71,19 +72,9 @@ Faktenquellen Faktenquellen::standard(std::shared_ptr<game_control::Spielsteueru
 }
 
 std::optional<Sprachluecke> sprachluecke_lesen(const fs::path& daten_dir) {
-  try {
-    const Json codex = json_datei(daten_dir / "codex.json");
-    const Json& st = json_io::feld(codex, "statistik");
-    Sprachluecke l;
-    l.gesamt = ganzzahl::oder<long long>(json_io::feld(st, "eintraege"), 0);
-    l.nur = ganzzahl::oder<long long>(json_io::feld(st, "nur_englisch"), 0);
-    const Json& duos = json_io::feld(json_io::feld(json_io::feld(st, "je_bereich"), "duos"), "nur_englisch");
-    l.duos = ganzzahl::oder<long long>(duos, 0);
-    if (l.gesamt <= 0 || l.nur <= 0) return std::nullopt;
-    return l;
-  } catch (...) {
-    return std::nullopt;
-  }
+  const auto stand = codex::sprachstand_lesen(daten_dir);
+  if (!stand || stand->eintraege <= 0 || stand->nur_englisch <= 0) return std::nullopt;
+  return Sprachluecke{.gesamt = stand->eintraege, .nur = stand->nur_englisch, .duos = stand->duos_nur_englisch};
 }
 
 Einstellungsfakten fakten_sammeln(const app_config::Konfiguration& konfig, const Faktenquellen& q,

@@ -48,7 +48,7 @@ void Ansicht::karte_daten() {
   trenner(in);
   s_mitschnitt.emplace(in, t("einstellungen.mitschnitt"), konfig_->lesen(sk::DATEN_MITSCHNITT),
                        t("einstellungen.mitschnitt_hinweis"),
-                       [this](bool an) { einstellen("daten.mitschnitt", an); });
+                       [this](bool an) { einstellen(sk::DATEN_MITSCHNITT, an); });
   zeile(s_mitschnitt->pfad());
   auto mitschnitt_absatz = absatz(in, t("einstellungen.mitschnitt_absatz"), "text", "tinte_matt", 8);
   rufen({"pack", mitschnitt_absatz.pfad(), "-side", "top", "-fill", "x", "-padx", tk::Wort::liste({8, 0}), "-pady",
@@ -68,7 +68,7 @@ void Ansicht::karte_daten() {
 }
 
 void Ansicht::einsenden_umschalten(bool an) {
-  einstellen("daten.einsenden", an);
+  einstellen(sk::DATEN_EINSENDEN, an);
   try {
     if (s_einsenden) s_einsenden->erklaerung_setzen(einsenden_erklaerung(an));
     if (w_eingesendet) w_eingesendet->setzen(eingesendet_text(), {}, "matt");
@@ -134,11 +134,11 @@ void Ansicht::karte_spiel() {
                        {{t("einstellungen.steam_ansehen"), [this] { steam_seite_oeffnen(); }}}, true, false);
   trenner(in);
   s_mitstarten.emplace(in, t("einstellungen.mitstarten"), konfig_->lesen(sk::SPIEL_MITSTARTEN),
-                       t("einstellungen.mitstarten_hinweis"), [this](bool an) { einstellen("spiel.mitstarten", an); });
+                       t("einstellungen.mitstarten_hinweis"), [this](bool an) { einstellen(sk::SPIEL_MITSTARTEN, an); });
   zeile(s_mitstarten->pfad());
   s_mitbeenden.emplace(in, t("einstellungen.mitbeenden"), konfig_->lesen(sk::SPIEL_MIT_SPIEL_BEENDEN),
                        t("einstellungen.mitbeenden_hinweis"),
-                       [this](bool an) { einstellen("spiel.mit_spiel_beenden", an); });
+                       [this](bool an) { einstellen(sk::SPIEL_MIT_SPIEL_BEENDEN, an); });
   zeile(s_mitbeenden->pfad());
 }
 
@@ -155,12 +155,12 @@ void Ansicht::spielordner_waehlen() {
                                   {{"ordner", pfad_kurz(gewaehlt->string(), 40)}, {"exe", game_control::EXE_NAME}}));
     return;
   }
-  einstellen("spiel.pfad", gewaehlt->string());
+  einstellen(sk::SPIEL_PFAD, gewaehlt->string());
   fakten_holen();
 }
 
 void Ansicht::spielordner_automatik() {
-  einstellen("spiel.pfad", nullptr, true);
+  einstellen(sk::SPIEL_PFAD, std::optional<std::string>(), true);
   melde(t("einstellungen.ordner_automatik"), "gut");
   fakten_holen();
 }
@@ -203,14 +203,14 @@ void Ansicht::karte_anwendung() {
   zeile(s_autostart->pfad());
   s_minimiert.emplace(in, t("einstellungen.minimiert"), konfig_->lesen(sk::ANWENDUNG_MINIMIERT_STARTEN),
                       t("einstellungen.minimiert_hinweis"),
-                      [this](bool an) { einstellen("anwendung.minimiert_starten", an); });
+                      [this](bool an) { einstellen(sk::ANWENDUNG_MINIMIERT_STARTEN, an); });
   zeile(s_minimiert->pfad());
 }
 
 void Ansicht::sprache_umschalten(const std::string& code, bool speichern) {
   if (code == sprache::aktuelle_sprache()) return;
   const std::string neu = sprache::sprache_setzen(code);
-  if (speichern) konfig_->set(sprache::KONFIG_PFAD, neu);
+  if (speichern) konfig_->schreiben(sk::ANWENDUNG_SPRACHE, neu);
   std::string name = neu;
   for (const auto& s : sprache::verfuegbare_sprachen())
     if (s.code == neu) name = std::string(s.name);
@@ -280,7 +280,7 @@ void Ansicht::autostart_fertig(const game_control::Autostartzustand& zustand, bo
   if (s_autostart) s_autostart->schalter_sperren(false);
   autostart_zeigen(zustand);
   if (fakten_) fakten_->autostart = zustand;
-  konfig_->set("anwendung.autostart", zustand.wirklich_aktiv);
+  konfig_->schreiben(sk::ANWENDUNG_AUTOSTART, zustand.wirklich_aktiv);
   if (!meldung.empty())
     melde(meldung, "fehler");
   else if (zustand.wirklich_aktiv == gewuenscht)

@@ -39,19 +39,19 @@ void Ansicht::karte_erweitert() {
   const auto wert = [this](app_config::Ganzzahl schluessel) { return konfig_->lesen(schluessel); };
   ueberschrift("einstellungen.waechter", "text", 2);
   r_entprellung.emplace(in, t("einstellungen.entprellzeit"), wert(sk::SPIEL_SAVEWATCH_ENTPRELLUNG_MS), 100, 5000, " ms",
-                        0, 49, [this](double v) { einstellen("spiel.savewatch_entprellung_ms", std::lround(v), true); });
+                        0, 49, [this](double v) { einstellen(sk::SPIEL_SAVEWATCH_ENTPRELLUNG_MS, std::lround(v), true); });
   zeile(r_entprellung->pfad());
   r_versuche.emplace(in, t("einstellungen.leseversuche"), wert(sk::SPIEL_SAVEWATCH_VERSUCHE), 1, 20, "", 0, 19,
-                     [this](double v) { einstellen("spiel.savewatch_versuche", std::lround(v), true); });
+                     [this](double v) { einstellen(sk::SPIEL_SAVEWATCH_VERSUCHE, std::lround(v), true); });
   zeile(r_versuche->pfad());
   ueberschrift("einstellungen.waechter_hinweis", "erklaertext", 8);
   trenner(in);
   ueberschrift("einstellungen.geduld", "text", 2);
   r_warten.emplace(in, t("einstellungen.hoechstens_warten"), wert(sk::SPIEL_STARTWARTEN_MS) / 1000.0, 5, 120, " s", 0, 23,
-                   [this](double v) { einstellen("spiel.startwarten_ms", std::lround(v) * 1000, true); });
+                   [this](double v) { einstellen(sk::SPIEL_STARTWARTEN_MS, std::lround(v) * 1000, true); });
   zeile(r_warten->pfad());
   r_stabil.emplace(in, t("einstellungen.fenster_stabil"), wert(sk::SPIEL_STARTWARTEN_STABIL_MS) / 1000.0, 0.5, 20, " s",
-                   1, 39, [this](double v) { einstellen("spiel.startwarten_stabil_ms", std::lround(v * 1000), true); });
+                   1, 39, [this](double v) { einstellen(sk::SPIEL_STARTWARTEN_STABIL_MS, std::lround(v * 1000), true); });
   zeile(r_stabil->pfad());
   trenner(in);
   const fs::path protokoll = app_config::protokollordner();
@@ -77,7 +77,7 @@ void Ansicht::erweitert_zeigen(bool an, bool speichern) {
       rufen({"pack", "forget", k_erweitert->pfad()});
     }
   }
-  if (speichern) einstellen("anwendung.erweiterte_einstellungen", an);
+  if (speichern) einstellen(sk::ANWENDUNG_ERWEITERTE_EINSTELLUNGEN, an);
 }
 
 void Ansicht::selbsttest_starten() {

@@ -17,11 +17,6 @@ namespace sk = app_config::schluessel;
 
 namespace {
 
-std::string text_von(const Json& j, std::string_view schluessel) {
-  const Json& w = json_io::feld(j, schluessel);
-  return w.is_string() ? w.get<std::string>() : std::string();
-}
-
 long long zahl_von(const Json& j, std::string_view schluessel) {
   const Json& w = json_io::feld(j, schluessel);
   return ganzzahl::oder<long long>(w, 0);
@@ -118,7 +113,7 @@ void Ansicht::zeilenauftrag(std::optional<Aktionszeile> Ansicht::*zeile, const s
 void Ansicht::verlauf_sichern() {
   zeilenauftrag(&Ansicht::z_verlauf, "verlauf", "einstellungen.sichert", "einstellungen.liest_spielstand",
                  "einstellungen.jetzt_sichern", werkzeuge_.verlauf_sichern, [this](const Json& bilanz) {
-                   const std::string fehler = text_von(bilanz, "fehler");
+                   const std::string fehler = json_io::feldtext(bilanz, "fehler");
                    if (!fehler.empty()) {
                      z_verlauf->melden(t("einstellungen.verlauf_fehler", {{"grund", fehler}}), "fehler");
                      melde(t("einstellungen.verlauf_nicht"), "fehler");
@@ -138,7 +133,7 @@ void Ansicht::verlauf_sichern() {
 void Ansicht::bericht_erzeugen() {
   zeilenauftrag(&Ansicht::z_bericht, "bericht", "einstellungen.erzeugt", "einstellungen.bericht_laeuft",
                  "einstellungen.neu_erzeugen", werkzeuge_.bericht_erzeugen, [this](const Json& ergebnis) {
-                   const std::string fehler = text_von(ergebnis, "fehler");
+                   const std::string fehler = json_io::feldtext(ergebnis, "fehler");
                    if (!fehler.empty()) {
                      z_bericht->melden(t("einstellungen.bericht_fehler", {{"grund", fehler}}), "fehler");
                      melde(t("einstellungen.bericht_nicht"), "fehler");
@@ -187,11 +182,11 @@ void Ansicht::zuruecksetzen(bool ja) {
     melde(t("einstellungen.nichts_geaendert"), "info");
     return;
   }
+  // Everything that shows or uses a setting hears the reset from the store (the overlay, the
+  // footer, every view); the language is this view's own to switch.
   konfig_->zuruecksetzen();
   konfig_->speichern(true);
-  const sprache::Ablage ablage{
-      [this](std::string_view pfad, const Json& rueckfall) { return konfig_->get(pfad, rueckfall); },
-      [this](std::string_view pfad, const Json& wert) { return konfig_->set(pfad, wert); }};
+  const sprache::Ablage ablage = sprache::ablage_in(*konfig_);
   sprache::aus_konfiguration(&ablage);
   schalter_auffrischen();
   erweitert_zeigen(konfig_->lesen(sk::ANWENDUNG_ERWEITERTE_EINSTELLUNGEN), false);

@@ -174,16 +174,11 @@ void Ansicht::schalterkarte_bauen(const std::string& ort, bool anzeige) {
   auto& zeilen = anzeige ? anzeige_zeilen : verhalten_zeilen;
   zeilen.clear();
   for (const auto& s : anzeige ? anzeige_schalter() : verhalten_schalter()) {
-    const std::string pfad = s.pfad;
-    at::Schalterzeile zeile(karte->inhalt(), s.text, konfig_->lesen(app_config::Schalter{pfad}), s.erklaerung,
-                            [this, pfad, anzeige](bool an) {
-                              if (anzeige)
-                                anzeige_geaendert(pfad, an);
-                              else
-                                verhalten_geaendert(pfad, an);
-                            });
+    const app_config::Schalter schluessel = s.schluessel;
+    at::Schalterzeile zeile(karte->inhalt(), s.text, konfig_->lesen(schluessel), s.erklaerung,
+                            [this, schluessel](bool an) { schalter_geaendert(schluessel, an); });
     rufen({"pack", zeile.pfad(), "-fill", "x", "-pady", at::abstand("schalterzeilen") / 2});
-    zeilen.emplace(pfad, std::move(zeile));
+    zeilen.emplace(std::string(schluessel.pfad), std::move(zeile));
   }
   if (anzeige) return;
   const double s = 0.7;
@@ -269,7 +264,6 @@ void Ansicht::deaktivieren() {
   if (entsperrt_) festnageln(true);
   job_loesen(tick_job_);
   job_loesen(zieh_job_);
-  anzeige_nachholen();
   auto weg = std::move(entferner_);
   entferner_.clear();
   for (auto& e : weg) {
@@ -306,7 +300,6 @@ void Ansicht::neu_aufbauen() {
   if (!existiert()) return;
   job_loesen(tick_job_);
   job_loesen(zieh_job_);
-  anzeige_nachholen();
   for (const auto& kind : tk::als_liste(rufen({"winfo", "children", rahmen_}))) (void)tk::versuchen({"destroy", kind});
   listenstand_.reset();
   zeilen_.clear();

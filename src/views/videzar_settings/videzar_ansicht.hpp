@@ -45,7 +45,6 @@ class Ansicht : public app::Ansicht {
   static constexpr std::chrono::milliseconds TICK_MS{1000};
   static constexpr std::chrono::milliseconds PROBE_MS{3000};
   static constexpr std::chrono::milliseconds ZIEH_MS{250};
-  static constexpr std::chrono::milliseconds ANZEIGE_MS{200};
 
   Ansicht(const std::string& eltern, const app::Dienste& app);
   ~Ansicht() override;
@@ -100,7 +99,7 @@ class Ansicht : public app::Ansicht {
   bool vollbild_geprueft_ = false;                        // the test ran for this game start
   // The language and the rows the list was drawn from: the same again draws nothing.
   std::optional<std::pair<std::string, std::vector<ergebniszeilen::Ergebniszeile>>> listenstand_;
-  std::optional<tk::ZeitgeberId> tick_job_, zieh_job_, anzeige_job_;
+  std::optional<tk::ZeitgeberId> tick_job_, zieh_job_;
   bool aktiv() const { return aktiv_; }
   bool entsperrt_ = false;
   bool pruefung_laeuft() const { return pruefung_laeuft_; }
@@ -136,17 +135,21 @@ class Ansicht : public app::Ansicht {
   };
   void probe_fertig(long long lauf, const Probeergebnis& ergebnis);
 
-  // ---- settings and control calls
+  // ---- settings and control calls (the overlay follows the stored settings by itself)
   void melde(const std::string& text, const std::string& art = "info") const;
-  void schreiben(const std::string& pfad, const json_io::Json& wert);
-  void schreiben_viele(const json_io::Json& werte);
+  // Stores a key; a failure is shown in the footer. The view's own listener skips the echo.
+  template <class Schluessel, class Wert>
+  void schreiben(Schluessel schluessel, const Wert& wert) {
+    schreiben_mit(schluessel.pfad, [&] { konfig_->schreiben(schluessel, wert); });
+  }
+  // Several keys in one go (pfad nothing) or one key.
+  void schreiben_mit(std::optional<std::string_view> pfad, const std::function<void()>& schreiben);
   void aus_konfiguration();
   void videzar_umschalten(bool an);
   void lage_geaendert(const std::string& welche, double wert);
   void groesse_geaendert(double wert);
   void deckkraft_geaendert(double wert);
-  void anzeige_geaendert(const std::string& pfad, bool an);
-  void verhalten_geaendert(const std::string& pfad, bool an);
+  void schalter_geaendert(app_config::Schalter schluessel, bool an);
   void takt_geaendert(const std::string& label);
   void position_festlegen();
   void vorgabe();
@@ -189,10 +192,6 @@ class Ansicht : public app::Ansicht {
   void lage_bauen(const std::string& ort);
   void schalterkarte_bauen(const std::string& ort, bool anzeige);
   void steuerung_fehler(const char* name, std::exception_ptr fehler) const;
-  // A display change still waiting for its delayed apply is applied now.
-  void anzeige_nachholen();
-  void anzeige_anwenden();
-  void anzeige_planen();
   bool existiert() const;
   bool spiel_laeuft() const;
   double jetzt_s() const;

@@ -1,6 +1,6 @@
-// The overlay view's controls bound to the settings and to the overlay
-// control: each control writes its key at once (the echo guard keeps the view's
-// own listener from refilling it) and then asks the control to apply it.
+// The overlay view's controls bound to the settings: each control writes its key
+// at once (the echo guard keeps the view's own listener from refilling it); the
+// overlay control hears the change from the store and applies it.
 #include <cmath>
 #include <iostream>
 
@@ -49,21 +49,15 @@ void Ansicht::melde(const std::string& text, const std::string& art) const {
   std::cout << "[" << art << "] " << text << std::endl;
 }
 
-void Ansicht::schreiben(const std::string& pfad, const Json& wert) {
+void Ansicht::schreiben_mit(std::optional<std::string_view> pfad, const std::function<void()>& schreiben) {
   const Schreibwache wache(*schreibt_);
   try {
-    konfig_->set(pfad, wert);
+    schreiben();
   } catch (const std::exception& e) {
-    melde(t("videzar.ansicht.speichern_fehler", {{"pfad", pfad}, {"grund", e.what()}}), "fehler");
-  }
-}
-
-void Ansicht::schreiben_viele(const Json& werte) {
-  const Schreibwache wache(*schreibt_);
-  try {
-    konfig_->setzen_viele(werte);
-  } catch (const std::exception& e) {
-    melde(t("videzar.ansicht.speichern_fehler_viele", {{"grund", e.what()}}), "fehler");
+    if (pfad)
+      melde(t("videzar.ansicht.speichern_fehler", {{"pfad", *pfad}, {"grund", e.what()}}), "fehler");
+    else
+      melde(t("videzar.ansicht.speichern_fehler_viele", {{"grund", e.what()}}), "fehler");
   }
 }
 
@@ -78,7 +72,9 @@ void Ansicht::aus_konfiguration() {
   regler_groesse->setzen(k.lesen(sk::VIDEZAR_GROESSE));
   regler_deckkraft->setzen(k.lesen(sk::VIDEZAR_DECKKRAFT));
   for (auto* zeilen : {&anzeige_zeilen, &verhalten_zeilen})
-    for (auto& [pfad, zeile] : *zeilen) zeile.setzen(k.lesen(app_config::Schalter{pfad}));
+    for (const auto& s : zeilen == &anzeige_zeilen ? anzeige_schalter() : verhalten_schalter())
+      if (const auto z = zeilen->find(std::string(s.schluessel.pfad)); z != zeilen->end())
+        z->second.setzen(k.lesen(s.schluessel));
   const double s = k.lesen(sk::VIDEZAR_TAKTRATE_S);
   zeile_takt->werte_setzen(taktwerte(s), takt_beschriftung(s));
   knopf_lage_zeichnen();
@@ -86,14 +82,14 @@ void Ansicht::aus_konfiguration() {
 
 void Ansicht::videzar_umschalten(bool an) {
   if (!an && entsperrt_) festnageln(true);
-  schreiben("videzar.aktiv", an);
+  schreiben(sk::VIDEZAR_AKTIV, an);
   if (an) {
     using Antwort = std::optional<std::pair<bool, std::string>>;
     const Antwort antwort =
         ruf<Antwort>("einschalten", [](app::VidezarSteuerung& s) { return Antwort(s.einschalten()); }, {});
     if (antwort && !antwort->first) {
       kopfschalter->setzen(false);
-      schreiben("videzar.aktiv", false);
+      schreiben(sk::VIDEZAR_AKTIV, false);
       melde(antwort->second.empty() ? t("videzar.ansicht.einschalten_fehler") : antwort->second, "fehler");
     } else if (antwort && !antwort->second.empty()) {
       melde(antwort->second, "gut");
@@ -106,52 +102,16 @@ void Ansicht::videzar_umschalten(bool an) {
 }
 
 void Ansicht::lage_geaendert(const std::string& welche, double wert) {
-  schreiben(welche == "links" ? "videzar.position.links_prozent" : "videzar.position.oben_prozent",
-             einstellige(wert));
-  const double links = einstellige(regler_links->wert()), oben = einstellige(regler_oben->wert());
-  ruf("position_setzen", [&](app::VidezarSteuerung& s) { s.position_setzen(links, oben); });
+  schreiben(welche == "links" ? sk::VIDEZAR_LINKS_PROZENT : sk::VIDEZAR_OBEN_PROZENT, einstellige(wert));
 }
 
-void Ansicht::groesse_geaendert(double wert) {
-  const int w = ganzzahlig(wert);
-  schreiben("videzar.groesse", w);
-  ruf("groesse_setzen", [&](app::VidezarSteuerung& s) { s.groesse_setzen(w); });
-}
+void Ansicht::groesse_geaendert(double wert) { schreiben(sk::VIDEZAR_GROESSE, ganzzahlig(wert)); }
 
-void Ansicht::deckkraft_geaendert(double wert) {
-  const int w = ganzzahlig(wert);
-  schreiben("videzar.deckkraft", w);
-  ruf("deckkraft_setzen", [&](app::VidezarSteuerung& s) { s.deckkraft_setzen(w); });
-}
+void Ansicht::deckkraft_geaendert(double wert) { schreiben(sk::VIDEZAR_DECKKRAFT, ganzzahlig(wert)); }
 
-void Ansicht::anzeige_geaendert(const std::string& pfad, bool an) {
-  schreiben(pfad, an);
-  anzeige_planen();
-}
-
-void Ansicht::verhalten_geaendert(const std::string& pfad, bool an) {
-  schreiben(pfad, an);
-  if (pfad == "videzar.klickdurchlaessig" && !an) melde(t("videzar.ansicht.klicks_warnung"), "warn");
-  anzeige_planen();
-}
-
-// Several switches changed in quick succession lead to one apply.
-void Ansicht::anzeige_planen() {
-  job_loesen(anzeige_job_);
-  anzeige_job_ = tk::nach(ANZEIGE_MS, [this, lebt = std::weak_ptr<int>(lebendig_)] {
-    if (lebt.lock()) anzeige_anwenden();
-  });
-}
-
-void Ansicht::anzeige_anwenden() {
-  anzeige_job_.reset();
-  ruf("anzeige_auffrischen", [](app::VidezarSteuerung& s) { s.anzeige_auffrischen(); });
-}
-
-void Ansicht::anzeige_nachholen() {
-  if (!anzeige_job_) return;
-  job_loesen(anzeige_job_);
-  anzeige_anwenden();
+void Ansicht::schalter_geaendert(app_config::Schalter schluessel, bool an) {
+  schreiben(schluessel, an);
+  if (schluessel.pfad == sk::VIDEZAR_KLICKDURCHLAESSIG.pfad && !an) melde(t("videzar.ansicht.klicks_warnung"), "warn");
 }
 
 std::vector<std::string> Ansicht::taktwerte(double sekunden) {
@@ -169,9 +129,7 @@ std::vector<std::string> Ansicht::taktwerte(double sekunden) {
 void Ansicht::takt_geaendert(const std::string& label) {
   const auto it = takt_labels_.find(label);
   if (it == takt_labels_.end()) return;
-  const double s = it->second;
-  schreiben("videzar.taktrate_s", s);
-  ruf("takt_setzen", [&](app::VidezarSteuerung& st) { st.takt_setzen(s); });
+  schreiben(sk::VIDEZAR_TAKTRATE_S, it->second);
 }
 
 void Ansicht::position_festlegen() {
@@ -236,7 +194,7 @@ void Ansicht::festnageln(bool still) {
       regler_links->setzen(links);
       regler_oben->setzen(oben);
     }
-    schreiben_viele(Json{{"videzar.position.links_prozent", links}, {"videzar.position.oben_prozent", oben}});
+    schreiben_mit(std::nullopt, [&] { konfig_->videzar_lage_setzen(links, oben); });
     text = t("videzar.ansicht.lage_gespeichert", {{"links", at::zahl(links, 1)}, {"oben", at::zahl(oben, 1)}});
   } else {
     text = t("videzar.ansicht.lage_festgenagelt");
@@ -259,18 +217,13 @@ void Ansicht::knopf_lage_zeichnen() {
 
 void Ansicht::vorgabe() {
   if (entsperrt_) festnageln(true);
-  {
-    const Schreibwache wache(*schreibt_);
-    for (const char* pfad : {"videzar.position.links_prozent", "videzar.position.oben_prozent", "videzar.groesse",
-                             "videzar.deckkraft"})
-      konfig_->zuruecksetzen(pfad);
-  }
+  schreiben_mit(std::nullopt, [&] {
+    konfig_->zuruecksetzen(sk::VIDEZAR_LINKS_PROZENT);
+    konfig_->zuruecksetzen(sk::VIDEZAR_OBEN_PROZENT);
+    konfig_->zuruecksetzen(sk::VIDEZAR_GROESSE);
+    konfig_->zuruecksetzen(sk::VIDEZAR_DECKKRAFT);
+  });
   aus_konfiguration();
-  const double links = regler_links->wert(), oben = regler_oben->wert();
-  const int groesse = ganzzahlig(regler_groesse->wert()), deckkraft = ganzzahlig(regler_deckkraft->wert());
-  ruf("position_setzen", [&](app::VidezarSteuerung& s) { s.position_setzen(links, oben); });
-  ruf("groesse_setzen", [&](app::VidezarSteuerung& s) { s.groesse_setzen(groesse); });
-  ruf("deckkraft_setzen", [&](app::VidezarSteuerung& s) { s.deckkraft_setzen(deckkraft); });
   tk::rufen({lage_hinweis, "configure", "-text", t("videzar.ansicht.vorgabe_hinweis"), "-foreground",
              at::farbe("tinte_matt")});
   melde(t("videzar.ansicht.vorgabe_meldung"), "gut");

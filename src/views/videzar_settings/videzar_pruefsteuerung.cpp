@@ -11,7 +11,6 @@
 #include "evaluation/scoring.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
-#include "foundation/pywerte.hpp"
 #include "foundation/spielfakten.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/zeit.hpp"
@@ -74,12 +73,6 @@ app::Entferner PruefSteuerung::beim_zustandswechsel(std::function<void()>) {
 std::pair<bool, std::string> PruefSteuerung::einschalten() {
   notiere("einschalten");
   return {true, ""};
-}
-
-void PruefSteuerung::takt_setzen(double s) { notiere("takt_setzen", pywerte::repr(s)); }
-
-void PruefSteuerung::position_setzen(double links, double oben) {
-  notiere("position_setzen", pywerte::repr(links) + ", " + pywerte::repr(oben));
 }
 
 bool PruefSteuerung::entsperren() {

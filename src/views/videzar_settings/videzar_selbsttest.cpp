@@ -379,7 +379,7 @@ void Selbsttest::platz() {
   messen("Knopf", t("videzar.ansicht.knopf_vorgabe"), "knopf", 190 - 16);
   messen("Knopf", t("videzar.ansicht.knopf_pruefen"), "knopf", breite(ansicht_.knopf_pruefen->pfad()) - 16);
   for (const auto& eintrag : ansicht_.zeile_takt->eintraege()) messen("Taktrate", eintrag, "text", 156);
-  const auto& erste = ansicht_.anzeige_zeilen.at(std::string(ANZEIGE_SCHLUESSEL[0].pfad));
+  const auto& erste = ansicht_.anzeige_zeilen.at(std::string(ANZEIGE_SCHLUESSEL[0].schluessel.pfad));
   const int budget = std::max(320, breite(erste.pfad()) - at::mass("schalter_breite") - 24);
   int breiteste = 0;
   bool hoch = true;
@@ -495,8 +495,8 @@ void Selbsttest::umschalten_en() {
 void Selbsttest::build_luecke_setzen() {
   const Json build{{"name", "Verschwundene Gegenstaende"}, {"items", Json::array()},
                    {"core", {"selbstpruefung-weg-a", "selbstpruefung-weg-b"}}, {"flex", Json::array()}};
-  luecke_slug_ = eigene_builds::anlegen(build).value("slug", "");
-  app_.config.setzen_viele({{"builds.automatisch", false}, {"builds.aktives", luecke_slug_}});
+  luecke_slug_ = json_io::feldtext(eigene_builds::anlegen(build), "slug");
+  app_.config.aktives_build_setzen(luecke_slug_);
 }
 
 void Selbsttest::build_luecke_pruefen() {
@@ -511,7 +511,7 @@ void Selbsttest::build_luecke_pruefen() {
 }
 
 void Selbsttest::build_luecke_aufheben() {
-  app_.config.setzen_viele({{"builds.automatisch", true}, {"builds.aktives", nullptr}});
+  app_.config.aktives_build_setzen(std::nullopt);
   if (!luecke_slug_.empty()) eigene_builds::loeschen(luecke_slug_);
 }
 
@@ -603,9 +603,9 @@ std::vector<fensterlauf::Szenario> Selbsttest::szenarien() {
 
 int Selbsttest::laufen() {
   auto& k = app_.config;
-  std::cout << "videzar.aktiv=" << k.get("videzar.aktiv").dump() << "  videzar.deckkraft="
-            << k.get("videzar.deckkraft").dump() << "  videzar.taktrate_s=" << k.get("videzar.taktrate_s").dump()
-            << "\nSprache aktiv=" << sprache::aktuelle_sprache() << "  Vorgabe=" << sprache::VORGABE << std::endl;
+  std::cout << sk::VIDEZAR_AKTIV.pfad << "=" << Json(k.lesen(sk::VIDEZAR_AKTIV)).dump() << "  "
+            << sk::VIDEZAR_DECKKRAFT.pfad << "=" << k.lesen(sk::VIDEZAR_DECKKRAFT) << "  " << sk::VIDEZAR_TAKTRATE_S.pfad
+            << "=" << Json(k.lesen(sk::VIDEZAR_TAKTRATE_S)).dump() << "\nSprache aktiv=" << sprache::aktuelle_sprache() << "  Vorgabe=" << sprache::VORGABE << std::endl;
   const int rand = at::abstand("fensterrand");
   rufen({"pack", ansicht_.rahmen(), "-fill", "both", "-expand", 1, "-padx", rand, "-pady", rand});
   ansicht_.aktivieren();

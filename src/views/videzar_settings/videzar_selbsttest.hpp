@@ -50,13 +50,7 @@ class PruefSteuerung : public app::VidezarSteuerung {
   void zeigen() override { notiere("zeigen"); }
   void verbergen() override { notiere("verbergen"); }
   void beenden() override { notiere("beenden"); }
-  void deckkraft_setzen(int p) override { notiere("deckkraft_setzen", std::to_string(p)); }
-  void groesse_setzen(int p) override { notiere("groesse_setzen", std::to_string(p)); }
-  void takt_setzen(double s) override;
-  void anzeige_auffrischen() override { notiere("anzeige_auffrischen"); }
-  void build_setzen(const std::optional<std::string>& slug) override { notiere("build_setzen", slug.value_or("None")); }
   app::Entferner beim_zustandswechsel(std::function<void()>) override;
-  void position_setzen(double links, double oben) override;
   bool entsperren() override;
   std::optional<app::Lage> festnageln() override;
   bool ist_entsperrt() const override { return false; }

@@ -22,7 +22,7 @@ std::vector<Schalter> schalter_aus(const std::array<Schalterschluessel, N>& tabe
   for (const auto& s : tabelle) {
     std::optional<std::string> erklaerung;
     if (!s.erklaerung.empty()) erklaerung = t(s.erklaerung);
-    aus.push_back({std::string(s.pfad), t(s.text), std::move(erklaerung)});
+    aus.push_back({s.schluessel, t(s.text), std::move(erklaerung)});
   }
   return aus;
 }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/app_config.hpp"
 #include "foundation/json_io.hpp"
 #include "overlay/ergebniszeilen.hpp"
 
@@ -18,32 +19,35 @@ namespace qv::view_videzar {
 
 using Json = json_io::Json;
 
+namespace sk = app_config::schluessel;
+
 struct Schalterschluessel {
-  std::string_view pfad;
+  app_config::Schalter schluessel;
   std::string_view text;
   std::string_view erklaerung;  // empty: none
 };
 
 // The display switches of the card "What is shown", in row order.
 inline constexpr std::array<Schalterschluessel, 8> ANZEIGE_SCHLUESSEL{{
-    {"videzar.zeige_balken", "videzar.ansicht.schalter_balken", "videzar.ansicht.schalter_balken_hinweis"},
-    {"videzar.zeige_zahlenwert", "videzar.ansicht.schalter_zahlenwert", "videzar.ansicht.schalter_zahlenwert_hinweis"},
-    {"videzar.zeige_bestes", "videzar.ansicht.schalter_bestes", "videzar.ansicht.schalter_bestes_hinweis"},
-    {"videzar.zeige_begruendung", "videzar.ansicht.schalter_begruendung",
+    {sk::VIDEZAR_ZEIGE_BALKEN, "videzar.ansicht.schalter_balken", "videzar.ansicht.schalter_balken_hinweis"},
+    {sk::VIDEZAR_ZEIGE_ZAHLENWERT, "videzar.ansicht.schalter_zahlenwert",
+     "videzar.ansicht.schalter_zahlenwert_hinweis"},
+    {sk::VIDEZAR_ZEIGE_BESTES, "videzar.ansicht.schalter_bestes", "videzar.ansicht.schalter_bestes_hinweis"},
+    {sk::VIDEZAR_ZEIGE_BEGRUENDUNG, "videzar.ansicht.schalter_begruendung",
      "videzar.ansicht.schalter_begruendung_hinweis"},
-    {"videzar.zeige_paket", "videzar.ansicht.schalter_paket", ""},
-    {"videzar.zeige_bilder", "videzar.ansicht.schalter_bilder", "videzar.ansicht.schalter_bilder_hinweis"},
-    {"videzar.zeige_turm", "videzar.ansicht.schalter_turm", "videzar.ansicht.schalter_turm_hinweis"},
-    {"videzar.zeige_statuszeile", "videzar.ansicht.schalter_statuszeile",
+    {sk::VIDEZAR_ZEIGE_PAKET, "videzar.ansicht.schalter_paket", ""},
+    {sk::VIDEZAR_ZEIGE_BILDER, "videzar.ansicht.schalter_bilder", "videzar.ansicht.schalter_bilder_hinweis"},
+    {sk::VIDEZAR_ZEIGE_TURM, "videzar.ansicht.schalter_turm", "videzar.ansicht.schalter_turm_hinweis"},
+    {sk::VIDEZAR_ZEIGE_STATUSZEILE, "videzar.ansicht.schalter_statuszeile",
      "videzar.ansicht.schalter_statuszeile_hinweis"},
 }};
 
 // The behaviour switches of the card "Behaviour", in row order.
 inline constexpr std::array<Schalterschluessel, 3> VERHALTEN_SCHLUESSEL{{
-    {"videzar.nur_im_vordergrund", "videzar.ansicht.schalter_vordergrund",
+    {sk::VIDEZAR_NUR_IM_VORDERGRUND, "videzar.ansicht.schalter_vordergrund",
      "videzar.ansicht.schalter_vordergrund_hinweis"},
-    {"videzar.nach_rundenende_verbergen", "videzar.ansicht.schalter_rundenende", ""},
-    {"videzar.klickdurchlaessig", "videzar.ansicht.schalter_klicks", "videzar.ansicht.schalter_klicks_hinweis"},
+    {sk::VIDEZAR_NACH_RUNDENENDE_VERBERGEN, "videzar.ansicht.schalter_rundenende", ""},
+    {sk::VIDEZAR_KLICKDURCHLAESSIG, "videzar.ansicht.schalter_klicks", "videzar.ansicht.schalter_klicks_hinweis"},
 }};
 
 struct Taktschluessel {
@@ -66,9 +70,9 @@ inline constexpr int TURMFAECHER = 6;
 inline constexpr std::string_view STERN = "\u2605";
 inline constexpr std::string_view TRENNZEICHEN = " \u00B7 ";
 
-// One switch row: settings path, label and explanation in the active language.
+// One switch row: settings key, label and explanation in the active language.
 struct Schalter {
-  std::string pfad;
+  app_config::Schalter schluessel;
   std::string text;
   std::optional<std::string> erklaerung;
 };
