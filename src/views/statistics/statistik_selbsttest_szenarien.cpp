@@ -8,6 +8,7 @@
 
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/scoring.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/pfade.hpp"
 #include "game/history_archive.hpp"
 #include "game/savefile.hpp"
@@ -16,6 +17,21 @@
 
 namespace qv::view_statistik::selbsttest_teile {
 namespace {
+
+// The name a list label stands for: its text when whole; when cut with "…", the name of
+// the item list (English first) of which the text is the right fitting to the label's
+// room; the text itself when it is no name's.
+std::string voller_name(const std::string& label, const std::string& text, const itemliste::Itemliste& liste) {
+  constexpr std::string_view ELLIPSE = "\u2026";
+  if (!text.ends_with(ELLIPSE)) return text;
+  std::vector<std::string> namen;
+  for (const auto& e : liste.eintraege()) namen.push_back(e.name);
+  for (const auto& e : liste.eintraege()) namen.push_back(e.name_de);
+  const std::string_view anfang = std::string_view(text).substr(0, text.size() - ELLIPSE.size());
+  for (const auto& n : namen)
+    if (n != text && n.starts_with(anfang) && app_theme::einpassung(label, n).richtig) return n;
+  return text;
+}
 
 bool sieg(const history_archive::Archivlauf& l) { return l.sieg_streng(); }
 bool niederlage(const history_archive::Archivlauf& l) { return l.niederlage_streng(); }
@@ -302,6 +318,7 @@ fensterlauf::Szenario Ansichtslauf::zeitraum_und_sprachen() {
         v_->segmentwahl->waehlen("gegenstaende");
         nach_oben();
         a_.en_beschnitten_items = app_theme::verdeckte_texte(".");
+        const auto items = itemliste::laden_oder_leer();
         for (const auto* liste : {&v_->liste_getragen, &v_->liste_gebremst}) {
           if (!*liste) continue;
           for (const auto& k : tk::als_liste(rufen({"winfo", "children", (*liste)->pfad()}))) {
@@ -311,7 +328,7 @@ fensterlauf::Szenario Ansichtslauf::zeitraum_und_sprachen() {
             for (std::size_t i = 0; i + 1 < info.size(); i += 2) {
               if (info[i] == "-row" && info[i + 1] == "0") a_.en_koepfe.push_back(*text);
               if (info[i] == "-column" && info[i + 1] == "1" && rufen({"grid", "info", k}).find("-row 0") == std::string::npos)
-                a_.en_namen.push_back(*text);
+                a_.en_namen.push_back(voller_name(k, *text, items));
             }
           }
         }
