@@ -201,8 +201,9 @@ for befehl in "$@"; do
   bestehen=nein
   case $art in probe | installiert | ohne_bilder | bilder_kaputt | form-* | lang-*) bestehen=ja ;; esac
   # A new user's archive (none, or only defeats) lacks what some lines need: those are
-  # skipped, and the views' checks pass.
-  case $art/$befehl in leer/view_builds | leer/view_statistik | niederlagen/view_builds | niederlagen/view_statistik) bestehen=ja ;; esac
+  # skipped, and the checks pass. (The defeats here are the template's bare records,
+  # without towers, which the statistics check's screens need.)
+  case $art/$befehl in leer/view_builds | leer/view_statistik | niederlagen/view_builds) bestehen=ja ;; esac
   case $befehl in savefile | update) bestehen=nein ;; QuarnVidezar) [ "$art" = probe ] || bestehen=nein ;; esac
   eigene_zeile=nein
   case $art in

@@ -21,6 +21,7 @@
 
 #include "evaluation/build_identity.hpp"
 #include "foundation/json_io.hpp"
+#include "foundation/speicher.hpp"
 #include "game/history_archive.hpp"
 #include "support/anzeige.hpp"
 #include "support/testumgebung.hpp"
@@ -38,18 +39,21 @@ struct Form {
   int haupt_prozent = 40;
   bool lange_namen = false;
   bool verlauf_kaputt = false;  // the archive file cut off in the middle
+  bool aktives_ohne_items = false;  // the user's active build is one none of whose items the list holds
   unsigned saat = 1;
 };
 
 void showValue(const Form& f, std::ostream& os) {
-  os << fmt::format("{} Durchgaenge, {}, {} Gruppen ({} nach Meta-Builds), erste {} %, {}{}Saat {}", f.laeufe, f.ergebnisse,
+  os << fmt::format("{} Durchgaenge, {}, {} Gruppen ({} nach Meta-Builds), erste {} %, {}{}{}Saat {}", f.laeufe, f.ergebnisse,
                     f.gruppen, f.meta_gruppen, f.haupt_prozent, f.lange_namen ? "lange Namen, " : "",
-                    f.verlauf_kaputt ? "verlauf.json beschaedigt, " : "", f.saat);
+                    f.verlauf_kaputt ? "verlauf.json beschaedigt, " : "",
+                    f.aktives_ohne_items ? "aktives Build ohne Gegenstaende, " : "", f.saat);
 }
 
 // Forms from `mindestens` runs up; long names only where the check names no item or
 // build of the shipped data set; a damaged archive file where asked.
-rc::Gen<Form> formen(int mindestens, bool mit_langen_namen, bool mit_kaputtem_verlauf = false) {
+rc::Gen<Form> formen(int mindestens, bool mit_langen_namen, bool mit_kaputtem_verlauf = false,
+                     bool mit_aktivem_ohne_items = false) {
   const auto laeufe = rc::gen::oneOf(rc::gen::inRange(mindestens, mindestens + 3), rc::gen::inRange(mindestens, 60),
                                      rc::gen::inRange(60, 400));
   return rc::gen::build<Form>(
@@ -60,6 +64,7 @@ rc::Gen<Form> formen(int mindestens, bool mit_langen_namen, bool mit_kaputtem_ve
       rc::gen::set(&Form::lange_namen, mit_langen_namen ? rc::gen::arbitrary<bool>() : rc::gen::just(false)),
       rc::gen::set(&Form::verlauf_kaputt,
                    mit_kaputtem_verlauf ? rc::gen::element(false, false, false, true) : rc::gen::just(false)),
+      rc::gen::set(&Form::aktives_ohne_items, mit_aktivem_ohne_items ? rc::gen::arbitrary<bool>() : rc::gen::just(false)),
       rc::gen::set(&Form::saat, rc::gen::inRange(1u, 100000u)));
 }
 
@@ -98,6 +103,24 @@ Befund pruefen(const Form& f, const std::string& befehl) {
   if (f.verlauf_kaputt) {
     const auto groesse = fs::file_size(daten / "verlauf.json");
     fs::resize_file(daten / "verlauf.json", groesse / 2);
+  }
+  // The item list replaced by one without the items of the build the user chose.
+  if (f.aktives_ohne_items) {
+    auto builds = json_io::lesen(daten / "builds.json");
+    auto items = json_io::lesen(daten / "items.json");
+    RC_ASSERT(builds.has_value() && items.has_value());
+    std::set<std::string> weg;
+    for (const auto& b : *builds)
+      if (b.value("slug", "") == "silver-moon") weg = b["items"].get<std::set<std::string>>();
+    RC_ASSERT(!weg.empty());
+    json_io::Json rest = json_io::Json::array();
+    for (const auto& e : *items)
+      if (!weg.contains(e.value("slug", ""))) rest.push_back(e);
+    RC_ASSERT(speicher::json_schreiben(daten / "items.json", rest, 2).has_value());
+    fs::create_directories(wurzel / "lokal" / "QuarnVidezar");
+    RC_ASSERT(speicher::json_schreiben(wurzel / "lokal" / "QuarnVidezar" / "config.json",
+                                       {{"builds", {{"automatisch", false}, {"aktives", "silver-moon"}}}}, 2)
+                  .has_value());
   }
   for (const auto& satz : f.verlauf_kaputt ? json_io::Json::array() : (*archiv)["durchgaenge"]) {
     ++b.laeufe;
@@ -154,8 +177,10 @@ TEST_F(Archivformen, StartansichtBesteht) {
   test::eigenschaft(FORMEN, [] { besteht(pruefen(*formen(0, true), "uebersicht")); });
 }
 
+// Also where the user's own active build lost its items: the view warns of that, and its
+// check judges the warning of the build it sets itself.
 TEST_F(Archivformen, VidezaransichtBesteht) {
-  test::eigenschaft(FORMEN / 2, [] { besteht(pruefen(*formen(0, true), "view_videzar")); });
+  test::eigenschaft(FORMEN / 2, [] { besteht(pruefen(*formen(0, true, false, true), "view_videzar")); });
 }
 
 // A line over what the archive may lack is skipped exactly where it lacks it: judged
