@@ -64,7 +64,7 @@ rc::Gen<Form> formen(int mindestens, bool mit_langen_namen, bool mit_kaputtem_ve
       rc::gen::set(&Form::lange_namen, mit_langen_namen ? rc::gen::arbitrary<bool>() : rc::gen::just(false)),
       rc::gen::set(&Form::verlauf_kaputt,
                    mit_kaputtem_verlauf ? rc::gen::element(false, false, false, true) : rc::gen::just(false)),
-      rc::gen::set(&Form::aktives_ohne_items, mit_aktivem_ohne_items ? rc::gen::arbitrary<bool>() : rc::gen::just(false)),
+      rc::gen::set(&Form::aktives_ohne_items, mit_aktivem_ohne_items ? rc::gen::element(false, true, true) : rc::gen::just(false)),
       rc::gen::set(&Form::saat, rc::gen::inRange(1u, 100000u)));
 }
 
