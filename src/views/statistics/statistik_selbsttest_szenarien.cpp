@@ -1,6 +1,7 @@
 // The window run's scenarios: each a list of named steps that record what the
 // view shows into the Aufzeichnung; the closing checks judge it.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <map>
 
@@ -31,6 +32,31 @@ std::string voller_name(const std::string& label, const std::string& text, const
   for (const auto& n : namen)
     if (n != text && n.starts_with(anfang) && app_theme::einpassung(label, n).richtig) return n;
   return text;
+}
+
+// A table cell cut with "…" is right where the whole text of a cell of its column that
+// it shortens has no room between the text's start and the column's end.
+bool richtig_gekuerzt(const app_theme::Tabelle& tabelle, const app_theme::Textstelle& t) {
+  constexpr std::string_view ELLIPSE = "\u2026";
+  const std::string& leinwand = tabelle.koerper();
+  if (!t.pfad.starts_with(leinwand + "#") || !t.text.ends_with(ELLIPSE)) return false;
+  const std::string id = t.pfad.substr(leinwand.size() + 1);
+  const auto box = tk::rufen_als<std::vector<int>>({leinwand, "bbox", id});
+  if (box.size() != 4) return false;
+  const std::string gitter = rufen({"winfo", "parent", leinwand});
+  const int versatz = tk::rufen_als<int>({"winfo", "x", leinwand});
+  const std::string font = rufen({leinwand, "itemcget", id, "-font"});
+  const std::string_view anfang = std::string_view(t.text).substr(0, t.text.size() - ELLIPSE.size());
+  for (std::size_t i = 0; i < tabelle.spalten().size(); ++i) {
+    const auto zelle = tk::rufen_als<std::vector<int>>({"grid", "bbox", gitter, static_cast<int>(i), 0});
+    if (zelle.size() != 4 || box[0] < zelle[0] - versatz || box[0] >= zelle[0] + zelle[2] - versatz) continue;
+    const int platz = zelle[0] + zelle[2] - versatz - box[0];
+    for (const auto& zeile : tabelle.zeilen())
+      if (i < zeile.size() && zeile[i].text != t.text && zeile[i].text.starts_with(anfang) &&
+          tk::wert_oder({"font", "measure", font, zeile[i].text}, 0) > platz)
+        return true;
+  }
+  return false;
 }
 
 bool sieg(const history_archive::Archivlauf& l) { return l.sieg_streng(); }
@@ -365,11 +391,17 @@ fensterlauf::Szenario Ansichtslauf::zustaende() {
         v_->segmentwahl->waehlen("durchgaenge");
         ruhe();
         a_.schmal_beschnitten = app_theme::verdeckte_texte(".");
+        const auto richtig_in_tabelle = [&](const app_theme::Textstelle& t) {
+          return std::ranges::any_of(std::array{&v_->gruppentabelle, &v_->durchgangstabelle},
+                                     [&](const auto* tab) { return *tab && richtig_gekuerzt(**tab, t); });
+        };
+        std::erase_if(a_.schmal_beschnitten, richtig_in_tabelle);
         tabelle_messen(v_->durchgangstabelle);
         v_->segmentwahl->waehlen("zahlen");
         nach_oben();
         ruhe();
-        for (auto& t : app_theme::verdeckte_texte(".")) a_.schmal_beschnitten.push_back(t);
+        for (auto& t : app_theme::verdeckte_texte("."))
+          if (!richtig_in_tabelle(t)) a_.schmal_beschnitten.push_back(t);
         tabelle_messen(v_->gruppentabelle);
         foto("statistik-schmal");
        }, breite(980), "das Fenster ist 980 px breit, die Texte sind neu umbrochen"},
