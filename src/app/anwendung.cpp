@@ -300,31 +300,35 @@ Anwendung::Anwendung(Optionen o)
     for (const auto& [_, a] : ansichten_) gebaut.push_back(a.get());
     eigene_builds_weitergeben(dienste_.videzar_steuerung, gebaut);
   });
-  const auto letzte = config.get("anwendung.letzte_ansicht", "uebersicht");
-  std::string erste = letzte.is_string() ? letzte.get<std::string>() : "";
+  std::string erste = config.lesen(sk::ANWENDUNG_LETZTE_ANSICHT);
   if (!ansichtszeile(erste)) erste = "uebersicht";
   zeige_ansicht(erste);
   tk::nach(NACHSTART, [this, lebt = std::weak_ptr<int>(lebendig_)] {
     if (!lebt.expired()) nachstart();
   });
-  // A changed hotkey setting is grabbed anew, once for a burst of changes.
-  kuerzel_hoerer_weg_ = config.beim_aendern([h = std::weak_ptr<Hintergrund>(hintergrund_)](
-                                                const std::string& pfad, const json_io::Json&, const json_io::Json&) {
-    if (!pfad.starts_with("kuerzel.") && !pfad.empty()) return;
-    if (auto stark = h.lock()) stark->auf_ui([](Anwendung& a) {
-        if (a.kuerzel_neu_geplant_) return;
-        a.kuerzel_neu_geplant_ = true;
-        tk::nach(std::chrono::milliseconds(0), [&a, lebt = std::weak_ptr<int>(a.lebendig_)] {
-          if (!lebt.expired()) a.kuerzel_neu_anmelden();
-        });
+  // The window follows every change of the settings it uses, whoever made it (a view, a
+  // reset, a write taken back): a changed hotkey is grabbed anew, once for a burst of
+  // changes; the overlay and the footer follow videzar.aktiv.
+  einstellungs_hoerer_weg_ = config.beim_aendern([h = std::weak_ptr<Hintergrund>(hintergrund_)](
+                                                     const std::string& pfad, const json_io::Json&, const json_io::Json&) {
+    auto stark = h.lock();
+    if (!stark) return;
+    if (pfad.empty() || pfad == sk::VIDEZAR_AKTIV.pfad) stark->auf_ui([](Anwendung& a) { a.videzar_wie_gespeichert(); });
+    if (!pfad.empty() && !pfad.starts_with("kuerzel.")) return;
+    stark->auf_ui([](Anwendung& a) {
+      if (a.kuerzel_neu_geplant_) return;
+      a.kuerzel_neu_geplant_ = true;
+      tk::nach(std::chrono::milliseconds(0), [&a, lebt = std::weak_ptr<int>(a.lebendig_)] {
+        if (!lebt.expired()) a.kuerzel_neu_anmelden();
       });
+    });
   });
 }
 
 Anwendung::~Anwendung() {
   hintergrund_->anwendung = nullptr;
   eigene_folge_.reset();
-  if (kuerzel_hoerer_weg_) kuerzel_hoerer_weg_();
+  if (einstellungs_hoerer_weg_) einstellungs_hoerer_weg_();
   if (!beendet_) threads_anhalten();
   if (sprachrueckruf_) sprache::nicht_mehr_beim_wechsel(sprachrueckruf_);
   tk::rueckruf_fehler_melden({});
@@ -452,7 +456,7 @@ void Anwendung::beenden() {
       }
       config.geometrie_merken(lage, bildschirm());
     }
-    if (aktuelle_) config.set("anwendung.letzte_ansicht", *aktuelle_);
+    if (aktuelle_) config.schreiben(sk::ANWENDUNG_LETZTE_ANSICHT, *aktuelle_);
   } catch (...) {
     std::cerr << "Fensterlage nicht gespeichert: " << tk::ausnahme_text(std::current_exception()) << std::endl;
   }
@@ -644,8 +648,9 @@ void Anwendung::ablagen_melden() {
     videzar_wie_gespeichert();
 }
 
-// A switch of the overlay that could not be stored was taken back: the overlay itself
-// follows, by the rule of the start, so that the switch does not show what it is not.
+// videzar.aktiv changed (a switch, a reset, a switch taken back): the overlay itself
+// follows by the rule of the start, so that no switch shows what it is not, and the
+// footer says what is stored.
 void Anwendung::videzar_wie_gespeichert() {
   auto* steuerung = dienste_.videzar_steuerung;
   if (steuerung) {
@@ -708,7 +713,7 @@ void Anwendung::zeige_ansicht(const std::string& name) {
   aktuelle_ = name;
   for (auto& [schluessel, eintrag] : eintraege_) eintrag.setzen(schluessel == name);
   rufen({"wm", "title", root, fmt::format("{} \u2013 {}", FENSTERTITEL, beschriftung(name))});
-  config.set("anwendung.letzte_ansicht", name);
+  config.schreiben(sk::ANWENDUNG_LETZTE_ANSICHT, name);
 }
 
 Ansicht* Anwendung::ansicht_holen(const std::string& name) {

@@ -11,8 +11,8 @@
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/scoring.hpp"
 #include "foundation/formatierung.hpp"
-#include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/sprache.hpp"
 #include "game/history_archive.hpp"
 
@@ -35,6 +35,18 @@ Json pflichtdatei(const fs::path& datei) {
   }
 }
 
+// The item list through its typed reader, entry by entry as every module reads it; a list
+// that is no list or has an entry without slug is named as damaged.
+itemliste::Itemliste itemliste_lesen(const fs::path& datei) {
+  auto liste = itemliste::aus_json_liste(pflichtdatei(datei), true);
+  if (liste) return std::move(*liste);
+  // The reader's text begins with the file's name, which the message puts first itself.
+  std::string_view grund = liste.error().text;
+  if (grund.starts_with(itemliste::DATEINAME)) grund.remove_prefix(std::string_view(itemliste::DATEINAME).size());
+  if (grund.starts_with(":")) grund.remove_prefix(1);
+  throw DateiBeschaedigt(datei.filename().string(), std::string(helfer::getrimmt(grund)));
+}
+
 std::vector<std::string> ohne_leere(const std::vector<std::string>& liste) {
   std::vector<std::string> aus;
   for (const auto& s : liste)
@@ -53,22 +65,6 @@ std::vector<std::string> packs_von(const scoring::BuildUebersicht& u, bool deuts
   return deutsch ? u.packs_de : u.packs;
 }
 
-// The texts of a stored slug list, without empty ones; nothing for anything but a list.
-std::vector<std::string> slugs_von(const Json& liste) {
-  std::vector<std::string> aus;
-  if (!liste.is_array()) return aus;
-  for (const auto& w : liste)
-    if (w.is_string() && !w.get_ref<const std::string&>().empty()) aus.push_back(w.get<std::string>());
-  return aus;
-}
-
-// A count as stored; 0 where there is none, nothing for a value no count can be (-1, 2.5, a text).
-std::optional<int> anzahl_von(const Json& satz, std::string_view feld) {
-  const Json& w = json_io::feld(satz, feld);
-  if (w.is_null()) return 0;
-  return ganzzahl::anzahl<int>(w);
-}
-
 BuildEintrag meta_eintrag(const scoring::MetaBuild& b,
                           const std::map<std::string, const scoring::BuildUebersicht*>& uebersicht,
                           const std::vector<EingeordneterLauf>& laeufe, int durchgaenge, bool deutsch) {
@@ -76,7 +72,7 @@ BuildEintrag meta_eintrag(const scoring::MetaBuild& b,
   e.slug = b.slug;
   e.name = b.anzeigename();
   e.beschreibung = std::string(helfer::getrimmt(b.description));
-  e.tier = feldtext(b.roh, "tier");
+  e.tier = json_io::feldtext(b.roh, "tier");
   e.items = ohne_leere(b.items);
   e.kern = ohne_leere(b.core);
   e.flex = ohne_leere(b.flex);
@@ -105,30 +101,28 @@ BuildEintrag meta_eintrag(const scoring::MetaBuild& b,
   return e;
 }
 
-BuildEintrag eigener_eintrag(const Json& b, const scoring::BuildAdvisor& berater,
+BuildEintrag eigener_eintrag(const eigene_builds::EigenerBuild& b, const scoring::BuildAdvisor& berater,
                              const std::map<std::string, std::vector<std::string>>& packs,
                              eigene_builds::EigenBilanz bilanz) {
   BuildEintrag e;
-  e.dateislug = feldtext(b, "slug");
-  e.name = feldtext(b, "name");
-  if (e.name.empty()) e.name = e.dateislug;
+  e.dateislug = b.slug;
+  e.name = b.name.empty() ? b.slug : b.name;
   e.slug = berater.build_slug_for(e.name).value_or(e.dateislug);
-  e.items = slugs_von(json_io::feld(b, "items"));
-  e.kern = slugs_von(json_io::feld(b, "core"));
-  e.flex = slugs_von(json_io::feld(b, "flex"));
+  e.items = b.items;
+  e.kern = b.kern;
+  e.flex = b.flex;
   if (const auto it = packs.find(e.slug); it != packs.end()) e.packs_anzeige = it->second;
   e.herkunft = eigene_builds::HERKUNFT;
-  e.kern_belegt = json_io::wahr(json_io::feld(b, "kern_belegt"));
-  const Json& schwelle = json_io::feld(b, "kern_schwelle");
-  e.kern_schwelle = schwelle.is_number() ? schwelle.get<double>() : 0.0;
-  e.quelle_anzahl = anzahl_von(b, "quelle_anzahl");
-  e.quelle_siege = anzahl_von(b, "quelle_siege");
-  e.quelle_gegner = anzahl_von(b, "quelle_gegner");
-  e.quelle_datum_von = app_theme::datum_lesen(json_io::feld(b, "quelle_datum_von"));
-  e.quelle_datum_bis = app_theme::datum_lesen(json_io::feld(b, "quelle_datum_bis"));
-  e.erstellt = app_theme::datum_lesen(json_io::feld(b, "erstellt"));
-  e.automatisch = json_io::wahr(json_io::feld(b, eigene_builds::AUTOMATISCH));
-  e.notiz = eigene_builds::notiz_des_nutzers(b);
+  e.kern_belegt = b.kern_belegt;
+  e.kern_schwelle = b.kern_schwelle;
+  e.quelle_anzahl = b.quelle_anzahl;
+  e.quelle_siege = b.quelle_siege;
+  e.quelle_gegner = b.quelle_gegner;
+  e.quelle_datum_von = b.quelle_datum_von;
+  e.quelle_datum_bis = b.quelle_datum_bis;
+  e.erstellt = b.erstellt;
+  e.automatisch = b.automatisch;
+  e.notiz = b.notiz;
   e.eigene_bilanz = std::move(bilanz);
   return e;
 }
@@ -160,7 +154,7 @@ std::vector<BuildEintrag> eigene_lesen(const fs::path& datenverz, const scoring:
   for (const auto& u : berater.list_eigene()) packs[u.slug] = packs_von(u, deutsch);
   std::vector<BuildEintrag> aus;
   for (const auto& b : bestand.builds)
-    aus.push_back(eigener_eintrag(b, berater, packs, eigene_builds::bilanz(b, runs, ident)));
+    aus.push_back(eigener_eintrag(eigene_builds::eigener_build(b), berater, packs, eigene_builds::bilanz(b, runs, ident)));
   return aus;
 }
 
@@ -187,7 +181,7 @@ Ansichtsdaten daten_lesen(const fs::path& datenverz) {
   Ansichtsdaten d;
   d.sprache = sprache::aktuelle_sprache();
   const bool deutsch = d.sprache == "de";
-  const Json rohitems = pflichtdatei(datenverz / "items.json");
+  const itemliste::Itemliste items = itemliste_lesen(datenverz / itemliste::DATEINAME);
   pflichtdatei(datenverz / "builds.json");  // a missing or damaged file named as such
   d.berater = std::make_shared<scoring::BuildAdvisor>(datenverz, true);
   const scoring::BuildAdvisor& berater = *d.berater;
@@ -216,8 +210,8 @@ Ansichtsdaten daten_lesen(const fs::path& datenverz) {
     return helfer::klein_unicode(a.name) < helfer::klein_unicode(b.name);
   });
 
-  d.items = itemzeilen_lesen(rohitems, vorkommen, d.durchgaenge);
-  d.bots = bots_lesen();
+  d.items = itemzeilen_lesen(items, vorkommen, d.durchgaenge);
+  d.bots = bot_builds::spieltage();
   eigene_einlesen(d, datenverz, reihe);
   d.kompendium = kompendium_lesen(datenverz, reihe, d.items, d.sprache);
 
