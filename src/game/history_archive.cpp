@@ -25,6 +25,7 @@
 #include "foundation/itemliste.hpp"
 #include "foundation/json_schnell.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/pfadumschrift.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/quelldatei.hpp"
@@ -130,6 +131,17 @@ Leseergebnis einmal_lesen(const fs::path& p) {
 
 // The warning it printed; empty when the file could not be moved.
 std::string beiseitelegen(const fs::path& p, const std::string& grund) {
+  // A self-check's copy of the user's archive keeps its damage: each check reads the file
+  // as the user's is, and no line names a file that goes with the copy. Said once per file.
+  if (const std::string nutzer = pfadumschrift::fuer_nutzer(p.string()); nutzer != p.string()) {
+    const std::string warnung =
+        fmt::format("Archiv {} ist unlesbar ({}) - als leer gelesen, die Datei bleibt unveraendert", nutzer, grund);
+    static std::mutex sperre;
+    static std::set<std::string> gesagt;
+    std::lock_guard l(sperre);
+    if (gesagt.insert(warnung).second) std::cout << "WARNUNG: " << warnung << std::endl;
+    return warnung;
+  }
   const std::string name = fmt::format("verlauf.defekt-{}-{}.json",
                                        static_cast<std::int64_t>(zeit::sekunden_seit_1970()), ::getpid());
   if (::rename(p.c_str(), (p.parent_path() / name).c_str()) != 0) return {};
@@ -591,8 +603,14 @@ std::string grund_ohne_json(const std::string& text, const std::string& parser) 
   return parser;
 }
 
-// The strict read; `beiseite` gets the warning when it set a damaged file aside.
-Json archiv_lesen(std::string& beiseite) {
+// The strict read; `beiseite` takes the warning of a file set aside. Without it a damaged
+// file stays where it is and the read throws std::runtime_error with the reason.
+Json archiv_lesen(std::string* beiseite) {
+  const auto aufgeben = [&](const std::string& grund) {
+    if (!beiseite) throw std::runtime_error(grund);
+    *beiseite = beiseitelegen(archivpfad(), grund);
+    return leeres_archiv();
+  };
   auto text = text_streng_lesen();
   if (!text) return leeres_archiv();
   if (auto baum = aus_stuecken(*text)) return std::move(*baum);
@@ -606,16 +624,10 @@ Json archiv_lesen(std::string& beiseite) {
       if (auto nochmal = json_schnell::parsen(*ersetzt)) gelesen = std::move(nochmal);
     }
   }
-  if (!gelesen) {
-    beiseite = beiseitelegen(p, grund_ohne_json(*text, gelesen.error()));
-    return leeres_archiv();
-  }
+  if (!gelesen) return aufgeben(grund_ohne_json(*text, gelesen.error()));
   std::string().swap(*text);
   Json archiv = std::move(*gelesen);
-  if (!archiv.is_object()) {
-    beiseite = beiseitelegen(p, "oberste Ebene ist kein Objekt");
-    return leeres_archiv();
-  }
+  if (!archiv.is_object()) return aufgeben("oberste Ebene ist kein Objekt");
   if (!archiv.contains("durchgaenge")) archiv["durchgaenge"] = Json::array();
   // A run list of another kind is no empty archive: writing over it would lose it.
   if (!archiv["durchgaenge"].is_array())
@@ -626,8 +638,9 @@ Json archiv_lesen(std::string& beiseite) {
 
 Json lade_archiv() {
   std::string beiseite;
-  return archiv_lesen(beiseite);
+  return archiv_lesen(&beiseite);
 }
+
 
 void speichere_archiv(const Json& archiv) { text_schreiben(archivtext(archiv)); }
 
@@ -993,11 +1006,13 @@ Stand archivstand() {
   const Dateimarke marke = marke_von(p);
   if (g_stand && g_stand_marke == marke) return g_stand;
   std::string beiseite;
-  Json archiv = archiv_lesen(beiseite);
+  Json archiv = archiv_lesen(&beiseite);
   g_stand = stand_aus(std::move(archiv), std::move(beiseite));
   g_stand_marke = marke;
   return g_stand;
 }
+
+Stand archivstand_unveraendert() { return stand_aus(archiv_lesen(nullptr), {}); }
 
 Json als_liste(const Archivstand& stand) {
   Json liste = Json::array();
