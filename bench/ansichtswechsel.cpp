@@ -1,7 +1,9 @@
 // Switching between the main window's five views over an archive of 10,000 runs,
 // each view built and loaded once before: every switch (the view shown and drawn)
 // under 50 ms. The switches read no file; the views' test asserts that, here the
-// reads are only counted (dateilesungen).
+// reads are only counted (dateilesungen). Next to each view's longest switch stands
+// the UI thread's own time for its costliest switch (max_cpu_ms_): on a busy machine
+// the first grows with the wait for a core, the second only with the program's work.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <ctime>
 
 #include "app/ansicht.hpp"
 #include "app/anwendung.hpp"
@@ -26,6 +29,12 @@
 
 namespace {
 
+double ui_faden_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void BM_AnsichtWechseln10000(benchmark::State& state) {
   qv::bench::anzeige();
   (void)qv::pfade::daten_dir();
@@ -41,10 +50,15 @@ void BM_AnsichtWechseln10000(benchmark::State& state) {
   };
   // Each view shown and drawn once, as a user sees it before coming back: a view whose
   // loading is over at once would otherwise be hidden again before its first layout, and
-  // its first display would count as a switch back to it.
+  // its first display would count as a switch back to it. A view is left only once it
+  // says it is complete: the settings' facts and the overlay view's probe would
+  // otherwise hand back their first results during the timed switches.
   for (const auto& z : qv::app::ANSICHTEN) {
-    anwendung->zeige_ansicht(std::string(z.schluessel));
-    if (!ruhig()) {
+    const std::string name(z.schluessel);
+    anwendung->zeige_ansicht(name);
+    const auto* gezeigt = anwendung->ansicht(name);
+    if (!ruhig() ||
+        !qv::test::tk_bis([&] { return !gezeigt || gezeigt->bereit(); }, std::chrono::seconds(120))) {
       state.SkipWithError("eine Ansicht lud nicht zu Ende");
       break;
     }
@@ -54,16 +68,20 @@ void BM_AnsichtWechseln10000(benchmark::State& state) {
   const auto gelesen = qv::history_archive::lesevorgaenge();
   // The longest switch to each view.
   std::map<std::string, double> laengster;
+  std::map<std::string, double> rechenzeit;
   std::size_t i = 0;
   for (auto _ : state) {
     const std::string ziel(qv::app::ANSICHTEN[++i % qv::app::ANSICHTEN.size()].schluessel);
     const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = ui_faden_ms();
     anwendung->zeige_ansicht(ziel);
     qv::tk::rufen({"update"});
+    rechenzeit[ziel] = std::max(rechenzeit[ziel], ui_faden_ms() - cpu_start);
     laengster[ziel] = std::max(laengster[ziel],
                                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   for (const auto& [ziel, ms] : laengster) state.counters["max_ms_" + ziel] = ms;
+  for (const auto& [ziel, ms] : rechenzeit) state.counters["max_cpu_ms_" + ziel] = ms;
   state.counters["dateilesungen"] = static_cast<double>(qv::history_archive::lesevorgaenge() - gelesen);
   anwendung->beenden();
   anwendung.reset();

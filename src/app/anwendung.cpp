@@ -1,10 +1,14 @@
 #include "app/anwendung.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -132,8 +136,9 @@ Meldungszeile::Meldungszeile(const std::string& eltern, int breite) {
   punkt_ = app_theme::beschriftung(pfad_, "\u25CF", "erklaertext", "tinte_matt");
   tk::schrift_anlegen("qv_meldungspunkt", app_theme::schrift("erklaertext").familie, 12, false);
   rufen({punkt_, "configure", "-font", "qv_meldungspunkt", "-anchor", "nw"});
+  zeilenbreite_ = std::max(60, breite - 22);
   text_ = app_theme::beschriftung(pfad_, "", "erklaertext", "tinte_matt",
-                                  {"-justify", "left", "-anchor", "nw", "-wraplength", std::max(60, breite - 22)});
+                                  {"-justify", "left", "-anchor", "nw", "-wraplength", zeilenbreite_});
   rufen({"grid", punkt_, "-row", 0, "-column", 0, "-sticky", "nw"});
   rufen({"grid", text_, "-row", 0, "-column", 1, "-sticky", "nw"});
   rufen({"grid", "columnconfigure", pfad_, 0, "-minsize", 14});
@@ -141,12 +146,81 @@ Meldungszeile::Meldungszeile(const std::string& eltern, int breite) {
 }
 
 void Meldungszeile::setzen(const std::string& text, const std::string& ton) {
-  rufen({text_, "configure", "-text", text});
+  rufen({text_, "configure", "-text", umbrochen(text)});
+  gegeben_ = text;
   ton_ = ton;
   rufen({punkt_, "configure", "-foreground", farbe(app_theme::Statuspunkt::tonfarbe(ton))});
 }
 
-std::string Meldungszeile::gelesen() const { return rufen({text_, "cget", "-text"}); }
+namespace {
+
+// The separators a word wider than the line breaks after, each level only inside a piece the
+// level before left too wide: the folders of a path first, then the parts of a name.
+constexpr std::array<std::string_view, 2> TRENNER{"/\\", "-_."};
+
+// The pieces of `wort` that each fit `zeile` (the separator stays at its piece's end); a piece
+// without a separator left to break at goes by its characters.
+void teilen(const std::string& wort, std::size_t stufe, int zeile, const std::function<int(const std::string&)>& breite,
+            std::vector<std::string>& aus) {
+  if (breite(wort) <= zeile) {
+    aus.push_back(wort);
+    return;
+  }
+  if (stufe < TRENNER.size()) {
+    for (std::size_t von = 0; von < wort.size();) {
+      std::size_t bis = wort.find_first_of(TRENNER[stufe], von);
+      bis = bis == std::string::npos ? wort.size() : bis + 1;
+      teilen(wort.substr(von, bis - von), stufe + 1, zeile, breite, aus);
+      von = bis;
+    }
+    return;
+  }
+  std::string rest = wort;
+  while (breite(rest) > zeile) {
+    std::size_t k = 0, passt = 0;
+    while (k < rest.size()) {
+      std::size_t n = k + 1;
+      while (n < rest.size() && (static_cast<unsigned char>(rest[n]) & 0xC0) == 0x80) ++n;
+      if (passt > 0 && breite(rest.substr(0, n)) > zeile) break;
+      passt = k = n;
+    }
+    aus.push_back(rest.substr(0, passt));
+    rest.erase(0, passt);
+  }
+  aus.push_back(std::move(rest));
+}
+
+}  // namespace
+
+std::string Meldungszeile::umbrochen(const std::string& text) const {
+  const std::string schrift = rufen({text_, "cget", "-font"});
+  const std::function<int(const std::string&)> breite = [&](const std::string& s) {
+    return tk::wert_oder({"font", "measure", schrift, s}, 0);
+  };
+  std::string aus;
+  for (std::size_t i = 0; i <= text.size();) {
+    const std::size_t ende = std::min(text.find_first_of(" \n", i), text.size());
+    const std::string wort = text.substr(i, ende - i);
+    if (breite(wort) <= zeilenbreite_) {
+      aus += wort;
+    } else {
+      std::vector<std::string> stuecke;
+      teilen(wort, 0, zeilenbreite_, breite, stuecke);
+      std::string zeile;
+      for (auto& stueck : stuecke) {
+        if (!zeile.empty() && breite(zeile + stueck) > zeilenbreite_) {
+          aus += zeile + "\n";
+          zeile.clear();
+        }
+        zeile += stueck;
+      }
+      aus += zeile;
+    }
+    if (ende < text.size()) aus += text[ende];
+    i = ende + 1;
+  }
+  return aus;
+}
 
 // ---------------------------------------------------------------- main window
 
@@ -382,6 +456,9 @@ void Anwendung::beenden() {
   } catch (...) {
     std::cerr << "Fensterlage nicht gespeichert: " << tk::ausnahme_text(std::current_exception()) << std::endl;
   }
+  // The window leaves the screen now, its place stored: the threads it still waits for
+  // below are no reason to keep the user looking at it.
+  if (tk::versuchen({"wm", "withdraw", root})) (void)tk::versuchen({"update", "idletasks"});
   if (aktuelle_) {
     try {
       ansichten_.at(*aktuelle_)->deaktivieren();
@@ -437,7 +514,7 @@ void Anwendung::melde(std::function<std::string()> text, const std::string& art)
 void Anwendung::melde(const std::string& text, const std::string& art) {
   meldung_art_ = art.empty() ? "info" : art;
   meldung_text_ = nullptr;
-  meldung_->setzen(text, meldung_art_);
+  zeile_setzen(text, meldung_art_);
   if (meldung_job_) tk::abbrechen(*meldung_job_);
   meldung_job_ = tk::nach(meldung_standzeit_, [this, lebt = std::weak_ptr<int>(lebendig_)] {
     if (lebt.expired()) return;
@@ -450,10 +527,35 @@ void Anwendung::meldung_schliessen() {
   if (meldung_job_) tk::abbrechen(*meldung_job_);
   meldung_job_.reset();
   meldung_text_ = nullptr;
+  meldung_art_ = "info";
   try {
-    meldung_->setzen(t("anwendung.bereit"), "info");
+    zeile_setzen(t("anwendung.bereit"), "info");
   } catch (...) {
   }
+}
+
+namespace {
+
+bool ist_bereit_text(const std::string& text) {
+  const std::string gezeigt = textvergleich::getrimmt(text);
+  for (const auto& [code, bereit] : sprache::texte("anwendung.bereit"))
+    if (gezeigt == bereit) return true;
+  return false;
+}
+
+std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke);
+
+}  // namespace
+
+// The open failed writes stand first, in the error tone, in place of the ready text.
+void Anwendung::zeile_setzen(const std::string& text, const std::string& ton) {
+  meldung_gegeben_ = text;
+  if (schreibfehler_.empty()) {
+    meldung_->setzen(text, ton);
+    return;
+  }
+  const std::string fehler = ablagen_text(schreibfehler_);
+  meldung_->setzen(ist_bereit_text(text) ? fehler : fehler + "\n" + text, "fehler");
 }
 
 namespace {
@@ -462,12 +564,33 @@ bool schreibfehler(const ablage::Vorfall& v) {
   return v.art == ablage::Art::NICHT_GESCHRIEBEN || v.art == ablage::Art::ZURUECKGENOMMEN;
 }
 
+// What the user can do about a folder the program could not write into: its rights, or its disk's room.
+std::string abhilfe(const ablage::Vorfall& v) {
+  const sprache::Werte werte{{"ordner", v.ordner}};
+  switch (v.fehlernummer) {
+    case EACCES:
+    case EPERM:
+    case EROFS: return t("anwendung.m.abhilfe_rechte", werte);
+    case ENOSPC:
+    case EDQUOT: return t("anwendung.m.abhilfe_platz", werte);
+    default: return t("anwendung.m.abhilfe_ordner", werte);
+  }
+}
+
 // The footer's sentence on the stores set aside, reset, read with numbers missing or not
-// written. Files that failed for the same reason share one sentence: a full disk stops
-// every store at once.
+// written. Files that failed for the same reason in the same folder share one sentence: a
+// full disk stops every store at once. What to do about a folder comes last, once, however
+// many files and the single-instance lock it failed.
 std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
-  std::vector<std::string> saetze;
-  std::vector<std::pair<int, std::vector<std::string>>> nicht_geschrieben;
+  std::vector<std::string> saetze, abhilfen;
+  // Per reason and folder the files not written, and where their sentence stands (the first one's place).
+  struct Gruppe {
+    int nummer;
+    std::string ordner;
+    std::vector<std::string> dateien;
+    std::size_t stelle;
+  };
+  std::vector<Gruppe> nicht_geschrieben;
   for (const auto& v : vermerke) {
     const sprache::Werte werte{{"datei", v.datei}, {"kopie", v.kopie}, {"grund", systemgrund::text(v.fehlernummer)}};
     switch (v.art) {
@@ -479,18 +602,28 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
       case ablage::Art::ZAHLEN_FEHLEND: saetze.push_back(t("anwendung.m.speicher_zahlen", werte)); break;
       case ablage::Art::ZURUECKGENOMMEN: saetze.push_back(t("anwendung.m.aenderung_zurueck", werte)); break;
       case ablage::Art::NICHT_GESCHRIEBEN: {
-        auto gruppe = std::ranges::find(nicht_geschrieben, v.fehlernummer, &decltype(nicht_geschrieben)::value_type::first);
-        if (gruppe == nicht_geschrieben.end()) gruppe = nicht_geschrieben.insert(gruppe, {v.fehlernummer, {}});
-        if (std::ranges::find(gruppe->second, v.datei) == gruppe->second.end()) gruppe->second.push_back(v.datei);
+        auto gruppe = std::ranges::find_if(nicht_geschrieben, [&v](const Gruppe& g) {
+          return g.nummer == v.fehlernummer && g.ordner == v.ordner;
+        });
+        if (gruppe == nicht_geschrieben.end()) {
+          gruppe = nicht_geschrieben.insert(gruppe, {v.fehlernummer, v.ordner, {}, saetze.size()});
+          saetze.emplace_back();
+        }
+        if (std::ranges::find(gruppe->dateien, v.datei) == gruppe->dateien.end()) gruppe->dateien.push_back(v.datei);
         break;
       }
       case ablage::Art::REPARIERT: saetze.push_back(t("anwendung.m.speicher_repariert", werte)); break;
       case ablage::Art::UNBENUTZT: saetze.push_back(t("anwendung.m.datei_unbenutzt", werte)); break;
+      case ablage::Art::OHNE_EINZELINSTANZ: saetze.push_back(t("anwendung.m.ohne_einzelinstanz", werte)); break;
     }
+    const bool ordnerfehler = schreibfehler(v) || v.art == ablage::Art::OHNE_EINZELINSTANZ;
+    if (ordnerfehler && !v.ordner.empty() && std::ranges::find(abhilfen, abhilfe(v)) == abhilfen.end())
+      abhilfen.push_back(abhilfe(v));
   }
-  for (const auto& [nummer, dateien] : nicht_geschrieben)
-    saetze.push_back(t("anwendung.m.nicht_gespeichert", {{"grund", systemgrund::text(nummer)},
-                                                          {"dateien", fmt::format("{}", fmt::join(dateien, ", "))}}));
+  for (const auto& g : nicht_geschrieben)
+    saetze[g.stelle] = t("anwendung.m.nicht_gespeichert", {{"grund", systemgrund::text(g.nummer)},
+                                                           {"dateien", fmt::format("{}", fmt::join(g.dateien, ", "))}});
+  saetze.insert(saetze.end(), abhilfen.begin(), abhilfen.end());
   return fmt::format("{}", fmt::join(saetze, " "));
 }
 
@@ -498,8 +631,15 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
 
 void Anwendung::ablagen_melden() {
   const auto vermerke = ablage::abholen();
-  if (vermerke.empty()) return;
-  melde([vermerke] { return ablagen_text(vermerke); }, std::ranges::any_of(vermerke, schreibfehler) ? "fehler" : "warn");
+  auto offen = ablage::offene_schreibfehler();
+  const bool anders = offen != schreibfehler_;
+  schreibfehler_ = std::move(offen);
+  // A failed write stands in the line until it is mended; the other events are told once.
+  std::vector<ablage::Vorfall> einmal;
+  for (const auto& v : vermerke)
+    if (!schreibfehler(v) || v.pfad.empty()) einmal.push_back(v);
+  if (!einmal.empty()) melde([einmal] { return ablagen_text(einmal); }, std::ranges::any_of(einmal, schreibfehler) ? "fehler" : "warn");
+  else if (anders) zeile_setzen(meldung_text_ ? meldung_text_() : meldung_gegeben_, meldung_art_);
   if (std::ranges::any_of(vermerke, [](const auto& v) { return v.art == ablage::Art::ZURUECKGENOMMEN; }))
     videzar_wie_gespeichert();
 }
@@ -597,14 +737,9 @@ void Anwendung::sprache_gewechselt(const std::string&) {
     if (aktuelle_) rufen({"wm", "title", root, fmt::format("{} \u2013 {}", FENSTERTITEL, beschriftung(*aktuelle_))});
     fusszeile_auffrischen();
     spielpunkt_neu_texten();
-    const std::string gezeigt = textvergleich::getrimmt(meldung_->gelesen());
-    if (meldung_text_) meldung_->setzen(meldung_text_(), meldung_art_);
-    for (const auto& [code, bereit] : sprache::texte("anwendung.bereit")) {
-      if (gezeigt == bereit) {
-        meldung_->setzen(t("anwendung.bereit"), "info");
-        break;
-      }
-    }
+    if (meldung_text_) zeile_setzen(meldung_text_(), meldung_art_);
+    else if (ist_bereit_text(meldung_gegeben_)) zeile_setzen(t("anwendung.bereit"), "info");
+    else zeile_setzen(meldung_gegeben_, meldung_art_);
     for (auto& [schluessel, ansicht] : ansichten_) ansicht->texte_erneuern();
     durchgang_neu_texten();
   } catch (...) {

@@ -19,6 +19,7 @@
 #include "app/ansicht.hpp"
 #include "app/kuerzel.hpp"
 #include "app/videzar_steuerung.hpp"
+#include "foundation/ablage.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/bausteine.hpp"
 #include "foundation/faeden.hpp"
@@ -93,13 +94,19 @@ class Leisteneintrag {
 class Meldungszeile {
  public:
   Meldungszeile(const std::string& eltern, int breite);
+  // A word wider than the line (a path) is broken after its separators ("/", then "-", "_"
+  // or "." inside a name wider still), never anywhere in a name: Tk itself would cut it anywhere.
   void setzen(const std::string& text, const std::string& ton = "info");
-  std::string gelesen() const;
+  // The text as given.
+  std::string gelesen() const { return gegeben_; }
   const std::string& ton() const { return ton_; }
   const std::string& pfad() const { return pfad_; }
 
  private:
+  std::string umbrochen(const std::string& text) const;
   std::string pfad_, punkt_, text_;
+  std::string gegeben_;
+  int zeilenbreite_ = 0;
   std::string ton_ = "info";
 };
 
@@ -136,13 +143,15 @@ class Anwendung {
   void beenden();
   bool beendet() const { return beendet_; }
 
-  // Footer message; tone info when none is given. Stands 12 s, then "Bereit.".
+  // Footer message; tone info when none is given. Stands 12 s, then "Bereit.". A failed
+  // write of a store stands before it, in the error tone, until a write of that store succeeds.
   void melde(const std::string& text, const std::string& art = "info");
   // The same for a message of the main window's own: its text is made anew in the
   // new language when the language is switched while it stands.
   void melde(std::function<std::string()> text, const std::string& art = "info");
   // The stores set aside, reset or not written since the last call, told once in the
-  // footer by file name; a settings change taken back brings the overlay in line.
+  // footer by file name (a failed write stays until mended); a settings change taken back
+  // brings the overlay in line.
   void ablagen_melden();
   // Any thread: hands fn to the UI thread. Dropped after shutdown began, when
   // the root is gone, or when the event loop has not turned within 5 s. On
@@ -273,6 +282,11 @@ class Anwendung {
   // How the standing message is made in the current language; empty when it can't be.
   std::function<std::string()> meldung_text_;
   std::string meldung_art_;
+  // The message as given (shown after the open failed writes, if any).
+  std::string meldung_gegeben_;
+  // The failed writes not mended yet, as the footer shows them.
+  std::vector<ablage::Vorfall> schreibfehler_;
+  void zeile_setzen(const std::string& text, const std::string& ton);
   std::vector<std::string> fehler_in_rueckrufen_;
   std::string leiste_, inhalt_, untertitel_, fassung_;
   std::map<std::string, Leisteneintrag> eintraege_;

@@ -12,6 +12,7 @@
 #include "evaluation/gegner_archiv.hpp"
 #include "exchange/ausfuhr.hpp"
 #include "exchange/einsenden.hpp"
+#include "exchange/http.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/helfer.hpp"
 #include "game/game_control.hpp"
@@ -144,7 +145,10 @@ void Anwendung::einsenden_lassen() {
   // thread never ends up destroying (and joining) itself.
   einsende_faden_ = faeden::Faden("quarn-einsenden", [e](std::stop_token halt) {
     for (;;) {
-      if (!halt.stop_requested()) still("Einsenden", [] { einsenden::senden(); });
+      if (!halt.stop_requested()) still("Einsenden", [] {
+          // A closing window cuts a submission off that still waits for the website.
+          if (einsenden::senden().grund == http::ABGEBROCHEN) log(einsenden::ABGEBROCHEN_HINWEIS);
+        });
       std::lock_guard sperre(e->sperre);
       if (!e->nochmal || halt.stop_requested()) {
         e->laeuft = false;

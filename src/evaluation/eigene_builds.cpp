@@ -311,6 +311,14 @@ Json lesen(bool streng, const fs::path& p, Befund& befund) {
   return daten;
 }
 
+// A write that failed: the store tells the user (the automatic upkeep's callers print its
+// failures only), the caller hears it as an exception.
+[[noreturn]] void melden_und_werfen(const fs::path& ziel, const speicher::Schreibfehler& fehler) {
+  ablage::melden({.datei = ziel.filename().string(), .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {},
+                  .fehlernummer = fehler.fehlernummer, .ordner = ziel.parent_path().string(), .pfad = ziel});
+  throw std::runtime_error(fehler.text);
+}
+
 void schreiben_ohne_sperre(const Json& daten, const fs::path& ziel) {
   std::error_code ec;
   fs::create_directories(ziel.parent_path(), ec);
@@ -323,12 +331,15 @@ void schreiben_ohne_sperre(const Json& daten, const fs::path& ziel) {
   if (!hat_erstellt) kopie["erstellt"] = jetzt;
   kopie["geaendert"] = jetzt;
   const auto ok = speicher::schreiben_mit_grund(ziel, json_io::text(kopie, 2), speicher::GETEILTER_SPEICHER);
-  if (!ok) {
-    // The automatic upkeep's callers print its failures only: the store itself tells the user.
-    ablage::melden({.datei = ziel.filename().string(), .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {},
-                    .fehlernummer = ok.error().fehlernummer});
-    throw std::runtime_error(ok.error().text);
-  }
+  if (!ok) melden_und_werfen(ziel, ok.error());
+}
+
+// The store's lock across processes, held while it is read, changed and written: the
+// program and a tool saving builds at once must not lose each other's.
+platform::Dateisperre sperren(const fs::path& ziel) {
+  auto sperre = speicher::sperren(ziel);
+  if (!sperre) melden_und_werfen(ziel, sperre.error());
+  return std::move(*sperre);
 }
 
 // Before a write drops the numbers beyond every range that the read took as missing, the
@@ -390,6 +401,7 @@ void speichere(const Json& daten, const std::optional<fs::path>& basis) {
   const fs::path ziel = pfad(basis);
   {
     std::lock_guard lock(g_schreiber);
+    const auto sperre = sperren(ziel);
     schreiben_ohne_sperre(daten, ziel);
   }
   aenderung_melden(ziel.parent_path());
@@ -399,6 +411,7 @@ bool bearbeiten(const std::function<bool(Json&)>& aenderung, bool netz, const st
   const fs::path ziel = pfad(basis);
   {
     std::lock_guard lock(g_schreiber);
+    const auto sperre = sperren(ziel);
     Befund befund;
     Json daten = lade_mit_befund(true, basis, befund);
     if (netz) sicherheitsnetz(daten, basis);

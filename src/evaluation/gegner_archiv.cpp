@@ -95,6 +95,23 @@ std::string anzeigename(const itemliste::Itemliste& items, const std::string& sp
   return sprite;
 }
 
+// The window tells the user of a file it reads as JSON but leaves unused and unwritten.
+void unbenutzt_melden(const fs::path& datei) {
+  ablage::melden({.datei = datei.filename().string(), .art = ablage::Art::UNBENUTZT, .kopie = {}});
+}
+
+// The store's lock across processes for one read, change and write (speicher::sperren); a
+// failure to take it is a failed write the window shows.
+platform::Dateisperre sperren(const fs::path& datei) {
+  auto sperre = speicher::sperren(datei);
+  if (!sperre) {
+    ablage::melden({.datei = datei.filename().string(), .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {},
+                    .fehlernummer = sperre.error().fehlernummer, .ordner = datei.parent_path().string(), .pfad = datei});
+    throw std::runtime_error(sperre.error().text);
+  }
+  return std::move(*sperre);
+}
+
 }  // namespace
 
 fs::path archivpfad() { return pfade::daten_dir() / DATEINAME; }
@@ -268,6 +285,10 @@ Gegnerarchiv::Dateistand Gegnerarchiv::lesen() const {
     return {std::nullopt, quelldatei::benennen(datei_, "ist kein Objekt, sondern " + quelldatei::art_von(*gelesen))};
   if (!brauchbares_archiv(*gelesen))
     return {std::nullopt, quelldatei::benennen(datei_, "\"beobachtungen\" fehlt oder ist keine Liste")};
+  // A field of the wrong kind: every reader and writer takes the file as damaged, and none
+  // sets aside what it can read.
+  if (auto grund = quelldatei::liste_mangel((*gelesen)["beobachtungen"], BEOBACHTUNG, true))
+    return {std::nullopt, quelldatei::benennen(datei_, "\"beobachtungen\": " + *grund), false, false, true};
   if (sauber != *text)
     return {*gelesen, fmt::format("{} enthielt ungueltiges UTF-8 (als Ersatzzeichen gelesen)", datei_.string()), false, true};
   return {*gelesen};
@@ -276,7 +297,12 @@ Gegnerarchiv::Dateistand Gegnerarchiv::lesen() const {
 void Gegnerarchiv::speichern(const Json& archiv) const {
   std::error_code ec;
   fs::create_directories(datei_.parent_path(), ec);
-  if (auto ok = speicher::json_schreiben(datei_, archiv, 1); !ok) throw std::runtime_error(ok.error());
+  if (auto ok = speicher::schreiben_mit_grund(datei_, json_io::text(archiv, 1)); !ok) {
+    // As every store's: the window shows it until a later write of the file succeeds.
+    ablage::melden({.datei = datei_.filename().string(), .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {},
+                    .fehlernummer = ok.error().fehlernummer, .ordner = datei_.parent_path().string(), .pfad = datei_});
+    throw std::runtime_error(ok.error().text);
+  }
 }
 
 Json Gegnerarchiv::zum_aendern() const {
@@ -290,8 +316,10 @@ Json Gegnerarchiv::zum_aendern() const {
     ablage::melden({.datei = datei_.filename().string(), .art = ablage::Art::REPARIERT, .kopie = kopie->filename().string()});
   }
   if (stand.archiv) return std::move(*stand.archiv);
-  // A file that can't be read now may hold every observation: never write over it.
-  if (stand.gesperrt) throw std::runtime_error(stand.fehler + " - nicht geschrieben");
+  // A file that can't be read now may hold every observation: never write over it; nor over
+  // one that reads but holds a value of the wrong kind.
+  if (stand.lesbar) unbenutzt_melden(datei_);
+  if (stand.gesperrt || stand.lesbar) throw std::runtime_error(stand.fehler + " - nicht geschrieben");
   std::error_code ec;
   const fs::path beiseite =
       datei_.parent_path() / fmt::format("{}.defekt-{}-{}.json", datei_.stem().string(),
@@ -323,6 +351,7 @@ Merkergebnis Gegnerarchiv::merken(const cv::Mat& bild, const Gegnerleser& leser,
   const std::string jetzt_text = zeit::iso_lokal(zeitpunkt);
 
   std::lock_guard sperre(g_schreiben);
+  const auto dateisperre = sperren(datei_);
   Json archiv = zum_aendern();
   Json& liste = archiv["beobachtungen"];
   if (!liste.empty() && bausteine_von(liste.back()) == m.bausteine) {
@@ -359,6 +388,7 @@ bool Gegnerarchiv::ergebnis_setzen(long stelle, const std::optional<std::string>
   if (ergebnis && *ergebnis != "sieg" && *ergebnis != "niederlage")
     throw std::invalid_argument("Ausgang muss sieg, niederlage oder leer sein: " + *ergebnis);
   std::lock_guard sperre(g_schreiben);
+  const auto dateisperre = sperren(datei_);
   Json archiv = zum_aendern();
   Json& liste = archiv["beobachtungen"];
   const long n = static_cast<long>(liste.size());
@@ -373,6 +403,7 @@ Verknuepfung Gegnerarchiv::verknuepfen(std::optional<Laeufe> runs) {
   const history_archive::Laufwahl wahl(runs);
   const Laeufe laeufe = wahl.runs();
   std::lock_guard sperre(g_schreiben);
+  const auto dateisperre = sperren(datei_);
   Json archiv = zum_aendern();
   Json& liste = archiv["beobachtungen"];
   const bool etwas_zu_tun = !liste.empty() && !laeufe.empty();
@@ -383,10 +414,9 @@ Verknuepfung Gegnerarchiv::verknuepfen(std::optional<Laeufe> runs) {
 
 Json Gegnerarchiv::siegreiche_tuerme(int ab_tag) const {
   Dateistand stand = lesen();
+  if (stand.lesbar) unbenutzt_melden(datei_);
   if (!stand.archiv || stand.repariert) throw std::runtime_error(stand.fehler);
   const Json& beobachtungen = (*stand.archiv)["beobachtungen"];
-  if (auto grund = quelldatei::liste_mangel(beobachtungen, BEOBACHTUNG, true))
-    throw std::runtime_error(quelldatei::benennen(datei_, "\"beobachtungen\": " + *grund));
   return gegner_archiv::siegreiche_tuerme(beobachtungen, ab_tag);
 }
 

@@ -106,6 +106,7 @@ class Gegnerarchiv {
   Verknuepfung verknuepfen(std::optional<Laeufe> runs = std::nullopt);
   // The proven wins of the file; throws, naming it, when it is there and damaged (down to an
   // observation's field, or repaired from invalid UTF-8): a pass without them would drop them.
+  // The window names such a file.
   Json siegreiche_tuerme(int ab_tag = AB_TAG) const;
   Json auswerten() const;
   // The developer report; `beschaedigt` when the file is there but can't be read or used,
@@ -125,9 +126,12 @@ class Gegnerarchiv {
     bool gesperrt = false;
     // Read with invalid UTF-8 replaced (`fehler` says so): a writer keeps a copy first.
     bool repariert = false;
+    // JSON the file holds, with a value of the wrong kind in an observation: no reader uses
+    // it, no writer writes over it or sets it aside.
+    bool lesbar = false;
   };
   Dateistand lesen() const;
-  // For writers: missing is empty, unparsable is moved aside, unreadable throws.
+  // For writers: missing is empty, unparsable is moved aside, unreadable or of the wrong kind throws.
   Json zum_aendern() const;
   fs::path datei_;
 };

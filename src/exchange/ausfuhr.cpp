@@ -131,7 +131,9 @@ Json ausfuhr(history_archive::Stand stand, const std::optional<Json>& gegner) {
   if (!stand) stand = history_archive::archivstand();
   Json saetze = Json::array();
   int ohne_fassung = 0;
-  for (const auto& run : stand->laeufe) {
+  // Newest first as every reader orders the runs, whatever order the file keeps: the
+  // submission sends the first ones of the list.
+  for (const auto* run : history_archive::neueste_zuerst(*stand)) {
     if (!run->satz.is_object()) continue;
     // Only runs with a tower and a stored win or defeat go out.
     if (run->turm_slugs.empty() || !(run->sieg_streng() || run->niederlage_streng())) continue;

@@ -13,7 +13,6 @@
 #include "exchange/webseite.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/helfer.hpp"
-#include "foundation/json_schnell.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/speicher.hpp"
@@ -144,15 +143,18 @@ Einsendebilanz senden(const std::optional<Json>& saetze, const std::optional<std
   const std::string zeit = zeit::iso_lokal();
   const int anzahl = static_cast<int>(liste.size());
 
-  auto antwort = http::senden({.url = adresse ? *adresse : ziel(), .methode = "POST",
+  const std::string url = adresse ? *adresse : ziel();
+  auto antwort = http::senden({.url = url, .methode = "POST",
                                .koerper = json_io::text(koerper, -1), .inhaltstyp = "application/json",
                                .zeitgrenze_s = ZEITGRENZE_S, .hoechstens = 1 << 20});
   std::optional<Json> gelesen;
   std::string fehler;
   if (!antwort) {
     fehler = antwort.error();
-  } else if (!json_schnell::ist_utf8(antwort->koerper) || !(gelesen = json_io::parsen(antwort->koerper))) {
-    fehler = "Antwort ist kein JSON";
+  } else if (auto objekt = http::json_objekt(antwort->koerper, url); !objekt) {
+    fehler = objekt.error();
+  } else {
+    gelesen = std::move(*objekt);
   }
   if (!gelesen) {
     fehler = helfer::vorne(fehler, FEHLER_MAX);
@@ -165,7 +167,6 @@ Einsendebilanz senden(const std::optional<Json>& saetze, const std::optional<std
   }
 
   const Json& a = *gelesen;
-  if (!a.is_object()) throw std::runtime_error("Antwort ist kein Objekt");
   const int angenommen = zahl_aus(a, "angenommen");
   const int bekannt = zahl_aus(a, "bekannt");
   const auto verworfen = verworfene_ids(a);

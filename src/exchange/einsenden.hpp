@@ -20,6 +20,9 @@ inline constexpr double ZEITGRENZE_S = 8.0;
 inline constexpr const char* PFAD = "/api/einsenden.php";
 inline constexpr const char* KEINE_EINWILLIGUNG = "keine Einwilligung";
 inline constexpr const char* NICHTS_OFFEN = "nichts offen";
+// A submission that a closing window cut off: its runs stay pending and go next time.
+inline constexpr const char* ABGEBROCHEN_HINWEIS =
+    "Einsendung beim Schließen abgebrochen – die Durchgänge bleiben offen und gehen beim nächsten Mal mit.";
 
 // The submission address on the website.
 std::string ziel();

@@ -11,6 +11,10 @@
 
 #include <fmt/format.h>
 
+#include "foundation/faeden.hpp"
+#include "foundation/json_io.hpp"
+#include "foundation/json_schnell.hpp"
+#include "foundation/sprache.hpp"
 #include "foundation/version.hpp"
 
 namespace qv::http {
@@ -81,11 +85,78 @@ std::optional<UrlTeile> zerlegen(const std::string& url) {
   return t;
 }
 
+// Runs the transfer until it ends, or until abbruch asks to stop: the stop wakes the
+// wait at once instead of at the next piece of data or time-out.
+CURLcode uebertragen(CURL* h, const std::stop_token& abbruch, bool& abgebrochen) {
+  std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> m(curl_multi_init(), &curl_multi_cleanup);
+  if (!m || curl_multi_add_handle(m.get(), h) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  CURLcode ergebnis = CURLE_OK;
+  {
+    std::stop_callback wecken(abbruch, [mh = m.get()] { curl_multi_wakeup(mh); });
+    for (int laufend = 1; laufend > 0;) {
+      if (abbruch.stop_requested()) {
+        abgebrochen = true;
+        break;
+      }
+      if (curl_multi_perform(m.get(), &laufend) != CURLM_OK ||
+          (laufend > 0 && curl_multi_poll(m.get(), nullptr, 0, 1000, nullptr) != CURLM_OK)) {
+        ergebnis = CURLE_RECV_ERROR;
+        break;
+      }
+    }
+  }
+  int rest = 0;
+  while (const CURLMsg* nachricht = curl_multi_info_read(m.get(), &rest))
+    if (nachricht->msg == CURLMSG_DONE) ergebnis = nachricht->data.result;
+  curl_multi_remove_handle(m.get(), h);
+  return ergebnis;
+}
+
+// Why a transfer failed, in the user's words and naming the website: never libcurl's English.
+std::string netzgrund(CURLcode rc, const Anfrage& anfrage) {
+  const sprache::Werte werte{{"ort", ort(anfrage.url)},
+                             {"sekunden", fmt::format("{:g}", anfrage.zeitgrenze_s)},
+                             {"nummer", static_cast<int>(rc)}};
+  switch (rc) {
+    case CURLE_OPERATION_TIMEDOUT: return sprache::t("netz.zeit", werte);
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return sprache::t("netz.zertifikat", werte);
+    case CURLE_SSL_CONNECT_ERROR: return sprache::t("netz.sicher", werte);
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return sprache::t("netz.name", werte);
+    case CURLE_COULDNT_CONNECT: return sprache::t("netz.verbindung", werte);
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE: return sprache::t("netz.abgebrochen", werte);
+    case CURLE_TOO_MANY_REDIRECTS: return sprache::t("netz.weiterleitungen", werte);
+    default: return sprache::t("netz.fehler", werte);
+  }
+}
+
 }  // namespace
 
 std::string curl_fassung() {
   const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
   return info && info->version ? info->version : "";
+}
+
+std::string ort(const std::string& url) {
+  const auto teile = zerlegen(url);
+  return teile && !teile->host.empty() ? teile->host : url;
+}
+
+std::expected<nlohmann::ordered_json, std::string> json_objekt(std::string_view koerper, const std::string& url) {
+  const sprache::Werte wo{{"ort", ort(url)}};
+  if (const auto stelle = json_io::utf8_fehler(json_io::ohne_bom(koerper)))
+    return std::unexpected(sprache::t("netz.antwort_utf8", {{"ort", ort(url)}, {"byte", *stelle + 1}}));
+  auto gelesen = json_schnell::streng_parsen(koerper);
+  if (!gelesen) return std::unexpected(sprache::t("netz.antwort_kein_json", wo));
+  if (!gelesen->is_object()) return std::unexpected(sprache::t("netz.antwort_form", wo));
+  return std::move(*gelesen);
 }
 
 std::string user_agent() { return fmt::format("QuarnVidezar/{}", version::VERSION); }
@@ -148,12 +219,14 @@ std::expected<Antwort, std::string> senden(const Anfrage& anfrage) {
   }
   if (kopf) curl_easy_setopt(h, CURLOPT_HTTPHEADER, kopf.get());
 
-  const CURLcode rc = curl_easy_perform(h);
+  bool abgebrochen = false;
+  const CURLcode rc =
+      uebertragen(h, anfrage.abbruch.stop_possible() ? anfrage.abbruch : faeden::eigener_halt(), abgebrochen);
+  if (abgebrochen) return std::unexpected(std::string(ABGEBROCHEN));
   if (empfang.zu_gross || rc == CURLE_FILESIZE_EXCEEDED)
     return std::unexpected(fmt::format("{} {} Bytes", ZU_GROSS, anfrage.hoechstens));
   if (empfang.abgelehnt) return std::unexpected(std::string("Empfang abgebrochen"));
-  if (rc != CURLE_OK)
-    return std::unexpected(fehlerpuffer[0] ? std::string(fehlerpuffer) : std::string(curl_easy_strerror(rc)));
+  if (rc != CURLE_OK) return std::unexpected(netzgrund(rc, anfrage));
   Antwort antwort;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &antwort.status);
   if (antwort.status < 200 || antwort.status > 299)

@@ -185,10 +185,14 @@ Stand stand_holen() {
   // a missing value, so that the check names the field it spoils.
   const auto ersetzt = json_schnell::ueberlauf_als_null(antwort->koerper);
   const std::string_view text = ersetzt ? *ersetzt : antwort->koerper;
-  auto m = text.empty() ? std::nullopt : json_io::parsen(text);
+  if (text.empty()) return {};
+  // Decoded as the stores are: invalid UTF-8 is the website's broken answer, never read
+  // with replacement characters.
+  if (auto mangel = json_io::utf8_mangel(text)) return abgewiesen(*mangel);
+  auto m = json_schnell::streng_parsen(text);
   if (!m) return {};
   if (auto fehler = merkzettel_fehler(*m)) return abgewiesen(*fehler);
-  return {std::move(m), std::nullopt};
+  return {std::move(*m), std::nullopt};
 }
 
 std::optional<Json> stand() { return stand_holen().merkzettel; }

@@ -47,6 +47,10 @@ inline constexpr const char* VORGANG = "quarn-tausch.json";
 // after its N-th step that changes a file, naming the step on standard error (in the
 // script's log).
 inline constexpr const char* TESTHALT = "QV_TEST_TAUSCH_HALT";
+// A check or download that a closing window cut off: nothing of the program changed,
+// and what was staged goes at the next start.
+inline constexpr const char* ABGEBROCHEN_HINWEIS =
+    "Aktualisierung beim Schließen abgebrochen – das Programm bleibt, wie es war; Geladenes räumt der nächste Start weg.";
 inline constexpr const char* META_PFAD = "/api/meta.php";
 inline constexpr const char* META_DATEI = "meta_website.json";
 inline constexpr double META_HALTBAR_S = 21600.0;

@@ -11,6 +11,7 @@
 #include "exchange/webseite.hpp"
 #include "foundation/formatierung.hpp"
 #include "foundation/ganzzahl.hpp"
+#include "foundation/json_schnell.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/pruefsummen.hpp"
@@ -107,7 +108,9 @@ Metabefund meta_holen(bool erzwingen) {
   }
   const auto koerper = holen(webseite::adresse(META_PFAD), ZEITGRENZE_S, META_MAX);
   if (!koerper || koerper->empty()) return nicht("nicht erreichbar");
-  const auto j = json_io::parsen(*koerper);
+  // Decoded as the stores are: invalid UTF-8 is a failure with its reason, never U+FFFD in the copy.
+  if (auto mangel = json_io::utf8_mangel(*koerper)) return nicht(std::move(*mangel));
+  const auto j = json_schnell::streng_parsen(*koerper);
   if (!j) return nicht("kein JSON");
   if (!j->is_object() || !j->contains("fassungen")) return nicht("unerwartete Form");
   if (auto ok = speicher::json_schreiben(pfad, *j, -1); !ok) return nicht(ok.error());

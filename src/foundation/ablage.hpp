@@ -2,8 +2,10 @@
 // Keeping the user's files when a store can't take them as they are: a dated copy
 // beside the file, and a note of what happened (a damaged store set aside, settings
 // reset to their defaults, numbers beyond every range read as missing, a damaged data
-// file left unused, a store that could not be written). The stores report from whatever
-// thread read or wrote them; the main window tells the user once.
+// file left unused, a store that could not be written, the lock against a second start
+// that could not be made in the per-user folder). The stores report from whatever
+// thread read or wrote them; the main window tells the user once. A failed write stays
+// open until a later write of that store succeeds: the window keeps it in view so long.
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -21,6 +23,7 @@ enum class Art {
   ZURUECKGENOMMEN,    // a settings change could not be written and was taken back
   REPARIERT,        // invalid UTF-8 read as replacement characters; the original kept as a copy
   UNBENUTZT,        // a damaged data file left as it is and not used
+  OHNE_EINZELINSTANZ,  // the lock against a second main window could not be made: a second start opens one
 };
 
 struct Vorfall {
@@ -28,6 +31,9 @@ struct Vorfall {
   Art art = Art::BEISEITEGELEGT;
   std::string kopie;  // the name the original is kept under; empty when it could not be kept
   int fehlernummer = 0;  // the system's error number of a failed write
+  std::string ordner;    // where a write failed: the folder the user has to look at
+  // The store's path, for a failed write: the write of this path that succeeds closes it.
+  std::filesystem::path pfad{};
   bool operator==(const Vorfall&) const = default;
 };
 
@@ -44,8 +50,14 @@ void melden(Vorfall vorfall);
 // Every event noted and not yet taken, oldest first; each is handed out once.
 std::vector<Vorfall> abholen();
 
-// The one listener, called after each event is noted, and at once when events are
-// waiting already; an empty function removes it.
+// The failed writes (NICHT_GESCHRIEBEN, ZURUECKGENOMMEN) no later write of their store has
+// mended, one per store (its latest), oldest first.
+std::vector<Vorfall> offene_schreibfehler();
+// A write of `pfad` succeeded: its open failure is mended, and the listener hears of it.
+void geschrieben(const std::filesystem::path& pfad);
+
+// The one listener, called after each event is noted and each failure mended, and at once
+// when events are waiting already; an empty function removes it.
 void beim_melden(std::function<void()> hoerer);
 
 }  // namespace qv::ablage

@@ -145,9 +145,10 @@ std::optional<long long> als_ganzzahl(const Json& wert) {
 std::expected<json_schnell::Nachsichtig, std::string> datei_lesen(const fs::path& pfad) {
   const auto roh = speicher::lesen(pfad);
   if (!roh) return std::unexpected("Datei nicht lesbar");
-  if (json_io::utf8_bereinigt(*roh) != *roh) return std::unexpected("kein gueltiges UTF-8");
+  if (auto mangel = json_io::utf8_mangel(*roh)) return std::unexpected(std::move(*mangel));
   auto gelesen = json_schnell::parsen_nachsichtig(*roh);
-  if (!gelesen) return gelesen;
+  // The reason in words, as it stands in brackets after the file's name.
+  if (!gelesen) return std::unexpected(gelesen.error().starts_with("ist ") ? gelesen.error().substr(4) : gelesen.error());
   if (!gelesen->wert.is_object()) return std::unexpected("oberste Ebene ist kein Objekt");
   for (const auto& stelle : gelesen->fehlend)
     if (Json& oben = gelesen->wert.at(stelle.parent_pointer()); oben.is_object()) oben.erase(stelle.back());
@@ -569,40 +570,6 @@ void Konfiguration::hoerer_rufen(const std::string& pfad, const Json& alt, const
   }
 }
 
-bool Konfiguration::speichern(bool sofort) {
-  std::optional<int> fehlernummer;
-  {
-    std::lock_guard schreibsperre(schreib_mutex_);
-    timer_absagen();
-    std::string text;
-    Json stand;
-    {
-      std::lock_guard lock(mutex_);
-      if (!schmutzig_ && !sofort) return true;
-      if (!beiseitelegen_falls_noetig()) {
-        schmutzig_ = true;
-        return false;
-      }
-      stand = daten_;
-      text = json_io::text(daten_, 2);
-      schmutzig_ = false;
-    }
-    std::error_code ec;
-    fs::create_directories(pfad_.parent_path(), ec);
-    if (auto ok = speicher::schreiben_mit_grund(pfad_, text); ok) {
-      std::lock_guard lock(mutex_);
-      gespeichert_ = std::move(stand);
-    } else {
-      std::cerr << "Einstellungen konnten nicht geschrieben werden: " << ok.error().text << std::endl;
-      fehlernummer = ok.error().fehlernummer;
-    }
-  }
-  // Outside the write lock: a listener may save again.
-  if (!fehlernummer) return true;
-  zuruecknehmen(*fehlernummer);
-  return false;
-}
-
 namespace {
 
 struct Rueckkehr {
@@ -638,6 +605,49 @@ void unterschiede(const Json* jetzt, const Json* gespeichert, const std::string&
 
 }  // namespace
 
+bool Konfiguration::speichern(bool sofort) {
+  std::optional<int> fehlernummer;
+  std::vector<std::tuple<std::string, Json, Json>> von_anderen;
+  {
+    std::lock_guard schreibsperre(schreib_mutex_);
+    timer_absagen();
+    // One writer at a time across processes (a tool setting a key while the program runs):
+    // the file as the other left it, with this process's changes on top.
+    std::error_code ec;
+    fs::create_directories(pfad_.parent_path(), ec);
+    const auto dateisperre = speicher::sperren(pfad_);
+    std::string text;
+    Json stand;
+    {
+      std::lock_guard lock(mutex_);
+      if (!schmutzig_ && !sofort) return true;
+      if (!beiseitelegen_falls_noetig()) {
+        schmutzig_ = true;
+        return false;
+      }
+      if (dateisperre) von_anderen = uebernehmen();
+      stand = daten_;
+      text = json_io::text(daten_, 2);
+      schmutzig_ = false;
+    }
+    const auto ok = dateisperre ? speicher::schreiben_mit_grund(pfad_, text)
+                                : std::expected<void, speicher::Schreibfehler>(std::unexpected(dateisperre.error()));
+    if (ok) {
+      std::lock_guard lock(mutex_);
+      gespeichert_ = std::move(stand);
+    } else {
+      std::cerr << "Einstellungen konnten nicht geschrieben werden: " << ok.error().text << std::endl;
+      fehlernummer = ok.error().fehlernummer;
+    }
+  }
+  // Outside the write lock: a listener may save again.
+  for (const auto& [pfad, neu, alt] : von_anderen) hoerer_rufen(pfad, alt, neu, false);
+  if (!fehlernummer) return true;
+  zuruecknehmen(*fehlernummer);
+  return false;
+}
+
+
 // A change the file could not take would show a state that the next start does not
 // have: the tree returns to what the file holds, and the window says why. A write
 // that only had to create or renew the file takes nothing back and is tried again.
@@ -653,7 +663,30 @@ void Konfiguration::zuruecknehmen(int fehlernummer) {
   ablage::melden({.datei = pfad_.filename().string(),
                   .art = zurueck.empty() ? ablage::Art::NICHT_GESCHRIEBEN : ablage::Art::ZURUECKGENOMMEN,
                   .kopie = {},
-                  .fehlernummer = fehlernummer});
+                  .fehlernummer = fehlernummer,
+                  .ordner = pfad_.parent_path().string(),
+                  .pfad = pfad_});
+}
+
+std::vector<std::tuple<std::string, Json, Json>> Konfiguration::uebernehmen() {
+  if (unlesbar_grund_) return {};
+  auto datei = datei_lesen(pfad_);
+  // Only a file every value of which reads as written: anything else is this process's to renew.
+  if (!datei || !datei->fehlend.empty() || datei->wert == gespeichert_) return {};
+  std::vector<Rueckkehr> eigene;
+  unterschiede(&daten_, &gespeichert_, "", eigene);
+  Json neu = datei->wert;
+  wandern(neu);
+  ergaenze(neu, VORGABEN());
+  neu["version"] = VERSION;
+  for (const auto& e : eigene)
+    if (!e.pfad.empty()) setze(neu, e.pfad, e.jetzt);
+  std::vector<Rueckkehr> anders;
+  unterschiede(&neu, &daten_, "", anders);
+  daten_ = std::move(neu);
+  std::vector<std::tuple<std::string, Json, Json>> aus;
+  for (auto& r : anders) aus.emplace_back(std::move(r.pfad), std::move(r.jetzt), std::move(r.gespeichert));
+  return aus;
 }
 
 // Called under mutex_: an unreadable file that is still only on disk must be copied aside first.

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <tuple>
 #include <vector>
 
 #include "foundation/faeden.hpp"
@@ -267,6 +268,10 @@ class Konfiguration {
   void timer_absagen();
   bool beiseitelegen_falls_noetig();
   void zuruecknehmen(int fehlernummer);
+  // Under mutex_ and the file's lock: what another process wrote since this one last read or
+  // wrote the file is taken into the tree, this one's changes on top; the leaves that changed
+  // here, as {path, new, old}, for the listeners.
+  std::vector<std::tuple<std::string, Json, Json>> uebernehmen();
 
   fs::path pfad_;
   mutable std::recursive_mutex mutex_;  // tree, dirty flag, notes, unreadable-file marker

@@ -898,6 +898,16 @@ Rollbereich::Rollbereich(const std::string& eltern, Optionen optionen) {
   tk::widget_binden(leinwand, "<Configure>", [leinwand, fenster, breite](const tk::Argumente& a) {
     tk::rufen({leinwand, "itemconfigure", fenster, "-width", breite(tk::lesen_als<int>(a.at(0)).value_or(0))});
   }, {"%w"});
+  // A canvas that its content covers whole gets no Expose and redraws nothing when it
+  // is shown again: content narrowed or widened while a parent was hidden (the bar came
+  // or went with new rows) would keep its old width until a click redrew it. Shown
+  // again, the content takes the canvas's width at once.
+  tk::widget_binden(leinwand, "<Visibility>", [leinwand, fenster, inhalt = inhalt_] {
+    const int breite = tk::wert_oder({"winfo", "width", leinwand}, 0);
+    if (breite <= 1 || tk::wert_oder({"winfo", "width", inhalt}, 0) == breite) return;
+    tk::rufen({leinwand, "itemconfigure", fenster, "-width", breite - 1});
+    tk::rufen({leinwand, "itemconfigure", fenster, "-width", breite});
+  });
   rad_anmelden(leinwand, [leinwand](int schritt) {
     const auto sicht = tk::rufen_als<std::vector<double>>({leinwand, "yview"});
     if (sicht.size() != 2 || (sicht[0] <= 0.0 && sicht[1] >= 1.0)) return false;

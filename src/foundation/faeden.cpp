@@ -37,9 +37,11 @@ Register& register_() {
 }
 
 thread_local std::string t_name;
+thread_local std::stop_token t_halt;
 
 void lauf(std::shared_ptr<Faden::Zustand> z, std::function<void(std::stop_token)> fn) {
   t_name = z->name;
+  t_halt = z->stopp.get_token();
   pthread_setname_np(pthread_self(), z->name.substr(0, 15).c_str());
   try {
     fn(z->stopp.get_token());
@@ -205,5 +207,7 @@ bool lebt(const std::string& praefix) {
 }
 
 std::string eigener_name() { return t_name; }
+
+std::stop_token eigener_halt() { return t_halt; }
 
 }  // namespace qv::faeden

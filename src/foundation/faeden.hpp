@@ -73,5 +73,8 @@ bool lebt(const std::string& praefix);
 
 // Name of the calling thread as registered ("" for threads not started here).
 std::string eigener_name();
+// The stop token of the calling registered thread; one that never stops on other
+// threads. Work deep inside a thread (a network request) ends early with it.
+std::stop_token eigener_halt();
 
 }  // namespace qv::faeden

@@ -1,11 +1,16 @@
 #include "foundation/helfer.hpp"
 
 #include <algorithm>
+#include <filesystem>
+#include <new>
+#include <system_error>
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include "foundation/pywerte.hpp"
+#include "foundation/sprache.hpp"
+#include "foundation/systemgrund.hpp"
 
 namespace qv::helfer {
 
@@ -76,12 +81,26 @@ std::string einzeilig_gekuerzt(std::string_view text, std::size_t n) {
 int ganz(double x) { return static_cast<int>(pywerte::runden_ganz(x)); }
 
 std::string ausnahme_meldung(std::exception_ptr ausnahme) {
+  // The user's words: a system's failure by its file and reason, the JSON library's by what
+  // it means, never its own English text or a C++ type.
   try {
     std::rethrow_exception(ausnahme);
+  } catch (const std::filesystem::filesystem_error& e) {
+    const std::string grund = systemgrund::text(e.code());
+    return e.path1().empty() ? grund : e.path1().string() + ": " + grund;
+  } catch (const std::system_error& e) {
+    return systemgrund::text(e.code());
+  } catch (const std::bad_alloc&) {
+    return sprache::t("grund.kein_speicher");
+  } catch (const json_io::Json::parse_error&) {
+    return sprache::t("grund.kein_json");
+  } catch (const json_io::Json::exception&) {
+    return sprache::t("grund.falsche_form");
   } catch (const std::exception& e) {
-    return e.what();
+    const std::string text(getrimmt(e.what()));
+    return text.empty() ? sprache::t("grund.unbekannt") : text;
   } catch (...) {
-    return "unbekannter Fehler";
+    return sprache::t("grund.unbekannt");
   }
 }
 

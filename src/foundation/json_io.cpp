@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "foundation/faeden.hpp"
 #include "foundation/json_schreibteile.hpp"
 #include "foundation/pywerte.hpp"
@@ -196,6 +198,10 @@ Json parse_begrenzt(std::string_view text) {
   if (const auto stelle = zu_tief(text))
     throw Json::parse_error::create(101, *stelle + 1,
                                     "Verschachtelung tiefer als " + std::to_string(MAX_TIEFE) + " Ebenen", nullptr);
+  // The general parser takes a NUL byte for the end of the text (and "9<NUL>1" for 9); JSON
+  // has no place for one, and the fast parser refuses it: every reader refuses it alike.
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+    throw Json::parse_error::create(101, nul + 1, "NUL-Byte", nullptr);
   return Json::parse(text);
 }
 
@@ -239,6 +245,34 @@ std::optional<Json> parsen(std::string_view text) {
   } catch (const Json::exception&) {
     return std::nullopt;
   }
+}
+
+std::string_view ohne_bom(std::string_view text) {
+  if (text.starts_with(BOM)) text.remove_prefix(BOM.size());
+  return text;
+}
+
+std::optional<std::size_t> utf8_fehler(std::string_view s) {
+  // The one decoder's rules: where its cleaned text first differs.
+  const std::string sauber = utf8_bereinigt(s);
+  if (sauber == s) return std::nullopt;
+  std::size_t i = 0;
+  while (i < s.size() && i < sauber.size() && s[i] == sauber[i]) ++i;
+  return i;
+}
+
+std::optional<std::string> utf8_mangel(std::string_view text) {
+  const auto stelle = utf8_fehler(ohne_bom(text));
+  if (!stelle) return std::nullopt;
+  return fmt::format("kein gueltiges UTF-8 (Byte {})", *stelle + 1);
+}
+
+std::optional<std::string> text_mangel(std::string_view text, bool utf8) {
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return "ist leer";
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+    return fmt::format("enthaelt NUL-Bytes (ab Byte {})", nul + 1);
+  if (auto mangel = utf8 ? utf8_mangel(text) : std::nullopt) return "ist " + *mangel;
+  return std::nullopt;
 }
 
 std::optional<Json> lesen(const std::filesystem::path& datei) {

@@ -24,7 +24,8 @@ inline constexpr int MAX_TIEFE = 100;
 // opening bracket that goes too deep); nothing when it stays within. Strings are skipped.
 std::optional<std::size_t> zu_tief(std::string_view text);
 
-// Json::parse with the nesting cap: a deeper text throws Json::parse_error like a syntax error.
+// Json::parse with the nesting cap: a deeper text throws Json::parse_error like a syntax
+// error, and so does a NUL byte (which the parser alone would take for the text's end).
 Json parse_begrenzt(std::string_view text);
 
 // Parses JSON text; invalid UTF-8 inside strings is replaced by U+FFFD. Nothing for
@@ -45,5 +46,23 @@ std::string py_text(const Json& wert);
 
 // Text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string utf8_bereinigt(std::string_view text);
+
+// What every reader of a file or an answer from outside takes as the same document, so that
+// no reader takes a file another one refuses: a leading UTF-8 byte-order mark (some editors
+// write one) is no part of the text, CR LF line ends are blanks like any other, a number is
+// what the parsers read (-0 is 0, 1e-400 is 0.0).
+inline constexpr std::string_view BOM = "\xEF\xBB\xBF";
+std::string_view ohne_bom(std::string_view text);
+
+// The first byte of an invalid UTF-8 sequence; nothing when the text is valid UTF-8.
+std::optional<std::size_t> utf8_fehler(std::string_view text);
+// The same as words: "kein gueltiges UTF-8 (Byte 12)" (counted from 1, after a byte-order mark).
+std::optional<std::string> utf8_mangel(std::string_view text);
+
+// What is wrong with a document's bytes before any parser looks at them: "ist leer" (blanks
+// only), NUL bytes, and with `utf8` invalid UTF-8 (with the byte where it starts); nothing
+// when it is a text. Reasons read on from the file's or website's name.
+std::optional<std::string> text_mangel(std::string_view text, bool utf8 = true);
+
 
 }  // namespace qv::json_io

@@ -23,6 +23,11 @@ namespace {
 
 using json_io::Json;
 using Eintraege = std::vector<std::pair<const std::string, Json>>;
+// The fast parser counts a value inside the innermost list as a level of its own and refuses
+// a document as deep as its cap: two levels of room, so that it never refuses what the
+// bracket count (json_io::zu_tief, klammer_ende) lets through. That count decides, for every
+// reader alike.
+constexpr std::size_t simd_tiefe(int max_tiefe) { return static_cast<std::size_t>(max_tiefe) + 2; }
 // Elements of one list from which two threads convert it.
 constexpr std::size_t ZWEI_FAEDEN_AB = 4096;
 // Slices of one text from which two threads parse them: fewer are done before a second
@@ -195,7 +200,7 @@ struct Stueckleser::Innen {
 
 Stueckleser::Stueckleser() : innen_(std::make_unique<Innen>()) {
   // A failure here only means the first parse allocates; the depth cap then is the parser's own.
-  if (innen_->parser.allocate(1 << 16, json_io::MAX_TIEFE) != simdjson::SUCCESS) innen_->baum.reset();
+  if (innen_->parser.allocate(1 << 16, simd_tiefe(json_io::MAX_TIEFE)) != simdjson::SUCCESS) innen_->baum.reset();
 }
 Stueckleser::~Stueckleser() = default;
 
@@ -238,7 +243,6 @@ void Stueckleser::text_anhaengen(std::string& aus, int einzug, int tiefe) const 
   else element_text(aus, innen_->wurzel, einzug, tiefe);
 }
 
-bool Stueckleser::allgemein_gelesen() const { return innen_->baum.has_value(); }
 
 namespace {
 
@@ -313,33 +317,71 @@ std::optional<Zahlstelle> erster_ueberlauf(std::string_view text) {
   return erste;
 }
 
+namespace {
+
+// A number as the file writes it, cut for a message ("1234567890123456789012…").
+std::string kurz(const std::string& zahl) {
+  constexpr std::size_t HOECHSTENS = 24;
+  return zahl.size() <= HOECHSTENS ? zahl : zahl.substr(0, HOECHSTENS) + "…";
+}
+
+}  // namespace
+
+std::expected<Json, std::string> json_aus_text(std::string_view text) {
+  if (json_io::zu_tief(text))
+    return std::unexpected(fmt::format("ist mehr als {} Ebenen tief verschachtelt", json_io::MAX_TIEFE));
+  try {
+    return json_io::parse_begrenzt(text);
+  } catch (const Json::parse_error& e) {
+    if (e.byte >= text.size()) return std::unexpected(fmt::format("bricht nach {} Bytes ab", text.size()));
+    return std::unexpected(fmt::format("ist kein gueltiges JSON (Byte {})", e.byte));
+  } catch (const Json::out_of_range&) {
+    if (const auto stelle = erster_ueberlauf(text))
+      return std::unexpected(fmt::format("enthaelt eine Zahl ausserhalb jedes Bereichs ({} ab Byte {})",
+                                         kurz(stelle->zahl), stelle->byte + 1));
+    return std::unexpected(std::string("enthaelt eine Zahl ausserhalb jedes Bereichs"));
+  } catch (const Json::exception&) {
+    return std::unexpected(std::string("ist kein gueltiges JSON"));
+  }
+}
+
+std::expected<Json, std::string> streng_parsen(std::string_view text) {
+  text = json_io::ohne_bom(text);
+  if (auto grund = json_io::text_mangel(text)) return std::unexpected(std::move(*grund));
+  return json_aus_text(text);
+}
+
 std::expected<Nachsichtig, std::string> parsen_nachsichtig(std::string_view text) {
-  std::string fehler;
+  // The parser's verdict in the JSON layer's words, never its own text.
+  const auto in_worten = [](std::string_view t) {
+    const auto j = json_aus_text(t);
+    return j ? std::string("ist kein gueltiges JSON") : j.error();
+  };
   try {
     return Nachsichtig{json_io::parse_begrenzt(text), {}};
-  } catch (const Json::exception& e) {
-    fehler = e.what();
+  } catch (const Json::exception&) {
   }
   const auto als_null = ueberlauf_als_null(text);
-  if (!als_null) return std::unexpected(fehler);
+  if (!als_null) return std::unexpected(in_worten(text));
   try {
     Nachsichtig n{json_io::parse_begrenzt(*als_null), {}};
     // The same text with 0 in those places tells them apart from the nulls the text holds itself.
     const Json als_null_zahl = json_io::parse_begrenzt(*ueberlauf_ersetzt(text, "0"));
     ersetzte_stellen(n.wert, als_null_zahl, Json::json_pointer(), n.fehlend);
     return n;
-  } catch (const Json::exception& e) {
-    return std::unexpected(std::string(e.what()));
+  } catch (const Json::exception&) {
+    return std::unexpected(in_worten(*als_null));
   }
 }
 
 bool ist_utf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
 
 std::expected<Json, std::string> parsen(const std::string& text) {
+  if (text.starts_with(json_io::BOM)) return parsen(std::string(json_io::ohne_bom(text)));
+  if (json_io::zu_tief(text)) return std::unexpected(fmt::format("Verschachtelung tiefer als {} Ebenen", json_io::MAX_TIEFE));
   simdjson::dom::parser parser;
   simdjson::dom::element wurzel;
-  // The parser itself refuses a nest deeper than the cap (no pass of its own over the text).
-  auto fehler = parser.allocate(text.size() + 1, json_io::MAX_TIEFE);
+  auto fehler = parser.allocate(text.size() + 1, simd_tiefe(json_io::MAX_TIEFE));
   if (!fehler) fehler = parser.parse(text).get(wurzel);
   if (fehler == simdjson::SUCCESS) return umwandeln(wurzel);
   if (fehler == simdjson::DEPTH_ERROR)
@@ -464,7 +506,7 @@ std::optional<std::vector<Json>> stuecke_werte(const std::string& text, const st
   Leser leser[2];
   const std::size_t platz = std::max<std::size_t>(groesste, 64);
   for (auto& l : leser)
-    if (l.parser.allocate(platz, static_cast<std::size_t>(max_tiefe)) != simdjson::SUCCESS ||
+    if (l.parser.allocate(platz, simd_tiefe(max_tiefe)) != simdjson::SUCCESS ||
         l.dokument.allocate(platz) != simdjson::SUCCESS)
       return std::nullopt;
   std::atomic<bool> abgelehnt{false};

@@ -27,12 +27,24 @@ std::optional<Zahlstelle> erster_ueberlauf(std::string_view text);
 
 // A small document parsed as json_io::parse_begrenzt does, except that a number too large
 // for a double reads as null (ueberlauf_als_null); `fehlend` says where such numbers stood,
-// for a store that reads them as absent keys and keeps the original before it writes.
+// for a store that reads them as absent keys and keeps the original before it writes. A
+// failure is worded as json_aus_text words it ("ist kein gueltiges JSON (Byte 5)").
 struct Nachsichtig {
   json_io::Json wert;
   std::vector<json_io::Json::json_pointer> fehlend;
 };
 std::expected<Nachsichtig, std::string> parsen_nachsichtig(std::string_view text);
+
+// JSON text parsed as json_io::parse_begrenzt does, or why it is none in words ("bricht nach
+// 812 Bytes ab", "ist kein gueltiges JSON (Byte 40)", "enthaelt eine Zahl ausserhalb jedes
+// Bereichs (1e400 ab Byte 7)"), never the parser's own text; for readers with their own
+// rules on the bytes before it.
+std::expected<json_io::Json, std::string> json_aus_text(std::string_view text);
+
+// The one strict read of a document from outside (a store, a data file, the website's
+// answers): without a byte-order mark, then json_io::text_mangel, then json_aus_text.
+// Invalid UTF-8 is a failure with its reason, never replacement characters.
+std::expected<json_io::Json, std::string> streng_parsen(std::string_view text);
 
 // Spare capacity after a text that lets the parser work on it in place.
 inline constexpr std::size_t SPIELRAUM = 64;
@@ -40,7 +52,8 @@ inline constexpr std::size_t SPIELRAUM = 64;
 // Whether the bytes are valid UTF-8.
 bool ist_utf8(std::string_view text);
 
-// Parses JSON text (valid UTF-8 expected); the error text of the parser otherwise.
+// Parses JSON text (valid UTF-8 expected; a leading byte-order mark is skipped, as every
+// reader does); the error text of the parser otherwise.
 // A repeated key keeps its first place and its last value. A text with SPIELRAUM bytes
 // of spare capacity is parsed in place, any other one is copied first.
 std::expected<json_io::Json, std::string> parsen(const std::string& text);
@@ -58,7 +71,8 @@ std::optional<std::size_t> klammer_ende(std::string_view text, std::size_t von, 
 // The values of many slices of one text (the runs of the archive), each slice a document of
 // its own, parsed by one reused parser per thread while its bytes are still in the cache; two
 // threads share a long list. Slices are parsed in place where the text's spare capacity allows.
-// Nothing when the fast parser refuses a slice or it nests max_tiefe levels or deeper: the
+// Nothing when the fast parser refuses a slice, or one nests far deeper than max_tiefe levels
+// (the caller bounds the nesting exactly, by counting brackets as klammer_ende does): the
 // caller then reads the text another way.
 using Stueck = std::pair<std::size_t, std::size_t>;  // [von, bis) in the text
 std::optional<std::vector<json_io::Json>> stuecke_werte(const std::string& text, const std::vector<Stueck>& stuecke,
@@ -66,7 +80,7 @@ std::optional<std::vector<json_io::Json>> stuecke_werte(const std::string& text,
 
 // Reads many small documents one after the other (the runs of the archive, each a slice
 // of the file) with one reused parser, without building a tree of values unless asked.
-// Nesting deeper than json_io::MAX_TIEFE counts as invalid.
+// The caller bounds the nesting exactly (klammer_ende); far deeper nesting counts as invalid.
 class Stueckleser {
  public:
   Stueckleser();
@@ -82,8 +96,6 @@ class Stueckleser {
   json_io::Json wert() const;
   // The document as json_io::text writes it, `tiefe` levels deep, appended to aus.
   void text_anhaengen(std::string& aus, int einzug, int tiefe) const;
-  // Whether the last document needed the general parser (the fast one refused it).
-  bool allgemein_gelesen() const;
 
  private:
   struct Innen;

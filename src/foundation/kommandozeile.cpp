@@ -1,6 +1,9 @@
 #include "foundation/kommandozeile.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -13,6 +16,8 @@ namespace {
 using sprache::t;
 
 constexpr std::string_view CLI_GRUPPE = "Options";
+// The name of this module's own checks: their message is the fault's whole line.
+constexpr const char* REGEL = "qv-regel";
 
 // CLI11's own words of its help, each in the active language.
 void texte_einsetzen(CLI::App& cli) {
@@ -23,20 +28,29 @@ void texte_einsetzen(CLI::App& cli) {
   f.label("REQUIRED", t("befehlszeile.pflicht"));
   for (const char* zahl : {"FLOAT", "INT", "UINT"}) f.label(zahl, t("befehlszeile.art.zahl"));
   f.label("TEXT", t("befehlszeile.art.text"));
+  f.label("Excludes", t("befehlszeile.schliesst_aus"));
+  f.label("Needs", t("befehlszeile.braucht"));
   if (auto* hilfe = cli.get_help_ptr()) hilfe->description(t("befehlszeile.hilfe"));
   const std::string gruppe = t("befehlszeile.schalter_gruppe");
   for (CLI::Option* o : cli.get_options())
     if (o->get_group() == CLI_GRUPPE) o->group(gruppe);
 }
 
+// A switch given twice says nothing a single one does not, or contradicts itself
+// ("--zahl 1 --zahl 2"): every one may stand once.
+void einmal_je_schalter(CLI::App& cli) {
+  for (CLI::Option* o : cli.get_options())
+    if (o != cli.get_help_ptr() && o->get_expected_max() <= 1) o->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+}
+
 // The option a fault of CLI11 is about. Its report names that option before any
 // value ("--zahl: 1 required ...", "Could not convert: --zahl = --schalter"): the
 // command line's own option name that stands first, the longest of those there.
-const CLI::Option* betroffen(const CLI::App& cli, const CLI::ParseError& e) {
+CLI::Option* betroffen(CLI::App& cli, const CLI::ParseError& e) {
   const std::string_view bericht = e.what();
-  const CLI::Option* treffer = nullptr;
+  CLI::Option* treffer = nullptr;
   std::size_t stelle = std::string_view::npos;
-  for (const CLI::Option* o : cli.get_options()) {
+  for (CLI::Option* o : cli.get_options()) {
     const std::string name = o->get_name();
     const std::size_t hier = name.empty() ? std::string_view::npos : bericht.find(name);
     if (hier == std::string_view::npos) continue;
@@ -45,9 +59,9 @@ const CLI::Option* betroffen(const CLI::App& cli, const CLI::ParseError& e) {
   return treffer;
 }
 
-std::string verbunden(const std::vector<std::string>& teile) {
+std::string verbunden(const std::vector<std::string>& teile, std::string_view zwischen = " ") {
   std::string aus;
-  for (const auto& teil : teile) aus += (aus.empty() ? "" : " ") + teil;
+  for (const auto& teil : teile) aus += (aus.empty() ? "" : std::string(zwischen)) + teil;
   return aus;
 }
 
@@ -56,21 +70,60 @@ bool ist_zahl(const CLI::Option& o) {
   return art == "FLOAT" || art == "INT" || art == "UINT";
 }
 
+// How a fault names an option: a switch by its name, a positional by the word given for it.
+std::string genannt(const CLI::Option& o) {
+  if (o.nonpositional()) return o.get_name();
+  return t("befehlszeile.zitat", {{"text", verbunden(o.results())}});
+}
+
+// The given option that o excludes, or the one it needs that is missing.
+const CLI::Option* gegenueber(const std::set<CLI::Option*>& andere, bool gegeben) {
+  for (const CLI::Option* a : andere)
+    if ((a->count() > 0) == gegeben) return a;
+  return nullptr;
+}
+
+// A number as the active language writes it, as short as it is exact ("0,05", "60").
+std::string zahltext(double x) {
+  std::string text = fmt::format("{}", x);
+  if (sprache::aktuelle_sprache() == "de") std::ranges::replace(text, '.', ',');
+  return text;
+}
+
+bool eigene_regel(CLI::Option& o) {
+  try {
+    return o.get_validator(REGEL) != nullptr;
+  } catch (const CLI::OptionNotFound&) {
+    return false;
+  }
+}
+
 // The fault in one line of the active language.
-std::string fehler_text(const CLI::App& cli, const CLI::ParseError& e) {
-  const CLI::Option* o = betroffen(cli, e);
+std::string fehler_text(CLI::App& cli, const CLI::ParseError& e) {
+  CLI::Option* o = betroffen(cli, e);
   if (!o) return t("befehlszeile.fehler.unverstanden");
   const std::string schalter = o->get_name();
   const std::string wert = verbunden(o->results());
   const std::string art = e.get_name();
   if (art == "ArgumentMismatch") {
+    if (o->count() > 1) return t("befehlszeile.fehler.einmal", {{"schalter", schalter}});
     if (o->results().empty())
       return t("befehlszeile.fehler.wert_fehlt",
                {{"schalter", schalter}, {"art", cli.get_formatter()->get_label(o->get_type_name())}});
-    if (o->count() > 1) return t("befehlszeile.fehler.einmal", {{"schalter", schalter}});
   } else if (art == "ConversionError") {
     if (o->get_expected_max() == 0) return t("befehlszeile.fehler.kein_wert_erlaubt", {{"schalter", schalter}, {"wert", wert}});
     if (ist_zahl(*o)) return t("befehlszeile.fehler.keine_zahl", {{"schalter", schalter}, {"wert", wert}});
+  } else if (art == "ExcludesError") {
+    if (const auto* anderer = gegenueber(o->get_excludes(), true))
+      return t("befehlszeile.fehler.schliessen_aus", {{"schalter", genannt(*o)}, {"anderer", genannt(*anderer)}});
+  } else if (art == "RequiresError") {
+    if (const auto* noetig = gegenueber(o->get_needs(), false))
+      return t("befehlszeile.fehler.nur_mit", {{"schalter", genannt(*o)}, {"noetig", noetig->get_name()}});
+  } else if (art == "ValidationError") {
+    // The rules of this module word their fault themselves, after the option's name.
+    const std::string_view bericht = e.what();
+    const std::string vorne = schalter + ": ";
+    if (eigene_regel(*o) && bericht.starts_with(vorne)) return std::string(bericht.substr(vorne.size()));
   }
   return t("befehlszeile.fehler.wert_ungueltig", {{"schalter", schalter}, {"wert", wert}});
 }
@@ -98,6 +151,7 @@ int ausgeben(const Abschluss& ende) {
 
 std::optional<Abschluss> auswerten(CLI::App& cli, const std::vector<std::string>& argumente, std::string_view programm) {
   texte_einsetzen(cli);
+  einmal_je_schalter(cli);
   // Surplus arguments are named by the catalog's line, not by CLI11's.
   cli.allow_extras();
   std::vector<std::string> umgekehrt(argumente.rbegin(), argumente.rend());
@@ -125,6 +179,34 @@ std::optional<int> parsen(CLI::App& cli, const std::vector<std::string>& argumen
 
 int ablehnen(std::string_view programm, const std::string& fehler, const std::string& hinweis) {
   return ausgeben(ablehnung(programm, fehler, hinweis));
+}
+
+CLI::Option* nur_woerter(CLI::Option* option, std::vector<std::string> woerter) {
+  const std::string beschreibung = "{" + verbunden(woerter, ",") + "}";
+  return option->check(CLI::Validator(
+      [woerter](std::string& wert) {
+        if (std::ranges::find(woerter, wert) != woerter.end()) return std::string();
+        return t("befehlszeile.fehler.wort", {{"wert", wert}, {"woerter", verbunden(woerter, ", ")}});
+      },
+      beschreibung, REGEL));
+}
+
+CLI::Option* zahlenbereich(CLI::Option* option, double von, double bis) {
+  const std::string schalter = option->get_name();
+  // No description: the help names the option's kind in the user's language, as any other.
+  return option->check(CLI::Validator(
+      [schalter, von, bis](std::string& wert) {
+        double x = 0;
+        try {
+          x = std::stod(wert);
+        } catch (const std::exception&) {
+          return std::string();  // no number: the conversion names that
+        }
+        if (std::isfinite(x) && x >= von && x <= bis) return std::string();
+        const sprache::Werte werte{{"schalter", schalter}, {"von", zahltext(von)}, {"bis", zahltext(bis)}, {"wert", wert}};
+        return t(std::isinf(bis) ? "befehlszeile.fehler.ab" : "befehlszeile.fehler.bereich", werte);
+      },
+      "", REGEL));
 }
 
 }  // namespace qv::kommandozeile

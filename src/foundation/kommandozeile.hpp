@@ -34,4 +34,12 @@ std::optional<int> parsen(CLI::App& cli, const std::vector<std::string>& argumen
 // where a refused parse is written. Returns the exit code 2.
 int ablehnen(std::string_view programm, const std::string& fehler, const std::string& hinweis);
 
+// Rules a parse refuses in the same words everywhere; each is checked by CLI11 and its
+// fault named by the catalog. Every switch may stand once, and switches set to exclude
+// each other (CLI11's excludes) or to need another (needs) are named with the other one.
+// Only these words are taken as the option's value.
+CLI::Option* nur_woerter(CLI::Option* option, std::vector<std::string> woerter);
+// Only numbers from von to bis (bis infinite: from von on) are taken as the option's value.
+CLI::Option* zahlenbereich(CLI::Option* option, double von, double bis);
+
 }  // namespace qv::kommandozeile

@@ -17,8 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view BOM = "\xEF\xBB\xBF";
-
 bool passt(const Json& w, Art art) {
   switch (art) {
     case Art::text: return w.is_string();
@@ -66,21 +64,6 @@ std::string_view erwartet(Art art) {
   return "";
 }
 
-// The first byte of an invalid UTF-8 sequence, by the one decoder's rules; nothing when all is valid.
-std::optional<std::size_t> utf8_fehler(std::string_view s) {
-  const std::string sauber = json_io::utf8_bereinigt(s);
-  if (sauber == s) return std::nullopt;
-  std::size_t i = 0;
-  while (i < s.size() && i < sauber.size() && s[i] == sauber[i]) ++i;
-  return i;
-}
-
-// A number as the file writes it, cut for a message ("1234567890123456789012…").
-std::string kurz(const std::string& zahl) {
-  constexpr std::size_t HOECHSTENS = 24;
-  return zahl.size() <= HOECHSTENS ? zahl : zahl.substr(0, HOECHSTENS) + "…";
-}
-
 }  // namespace
 
 std::string nicht_lesbar(int fehler) {
@@ -102,41 +85,11 @@ std::optional<std::string> unzugaenglich(const fs::path& datei) {
   return std::nullopt;
 }
 
-std::optional<std::string> text_mangel(std::string_view text, bool utf8) {
-  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return "ist leer";
-  if (const auto nul = text.find('\0'); nul != std::string_view::npos)
-    return fmt::format("enthaelt NUL-Bytes (ab Byte {})", nul + 1);
-  if (const auto stelle = utf8 ? utf8_fehler(text) : std::nullopt)
-    return fmt::format("ist kein gueltiges UTF-8 (Byte {})", *stelle + 1);
-  return std::nullopt;
-}
-
 std::expected<Json, std::string> json_lesen(const fs::path& datei) {
   if (auto grund = unzugaenglich(datei)) return std::unexpected(std::move(*grund));
   auto bytes = speicher::lesen_mit_fehler(datei);
   if (!bytes) return std::unexpected(nicht_lesbar(bytes.error()));
-  std::string_view text = *bytes;
-  if (text.starts_with(BOM)) text.remove_prefix(BOM.size());
-  if (auto grund = text_mangel(text)) return std::unexpected(std::move(*grund));
-  return json_aus_text(text);
-}
-
-std::expected<Json, std::string> json_aus_text(std::string_view text) {
-  if (json_io::zu_tief(text))
-    return std::unexpected(fmt::format("ist mehr als {} Ebenen tief verschachtelt", json_io::MAX_TIEFE));
-  try {
-    return Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    if (e.byte >= text.size()) return std::unexpected(fmt::format("bricht nach {} Bytes ab", text.size()));
-    return std::unexpected(fmt::format("ist kein gueltiges JSON (Byte {})", e.byte));
-  } catch (const Json::out_of_range&) {
-    if (const auto stelle = json_schnell::erster_ueberlauf(text))
-      return std::unexpected(fmt::format("enthaelt eine Zahl ausserhalb jedes Bereichs ({} ab Byte {})",
-                                         kurz(stelle->zahl), stelle->byte + 1));
-    return std::unexpected(std::string("enthaelt eine Zahl ausserhalb jedes Bereichs"));
-  } catch (const Json::exception&) {
-    return std::unexpected(std::string("ist kein gueltiges JSON"));
-  }
+  return json_schnell::streng_parsen(*bytes);
 }
 
 std::string benennen(const fs::path& datei, std::string_view grund) {

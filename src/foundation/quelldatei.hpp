@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "foundation/json_io.hpp"
+#include "foundation/json_schnell.hpp"
 
 namespace qv::quelldatei {
 
@@ -30,19 +31,14 @@ std::string nicht_lesbar(int fehler);
 // without reading it; nothing when it is a readable file.
 std::optional<std::string> unzugaenglich(const std::filesystem::path& datei);
 
-// What is wrong with a file's text before anything reads it: "ist leer" (blanks only), NUL
-// bytes, and with `utf8` invalid UTF-8 (with the byte where it starts); nothing when it is a text.
-std::optional<std::string> text_mangel(std::string_view text, bool utf8 = true);
+// The JSON layer's rules on a document's bytes, for the readers that name this module.
+using json_schnell::json_aus_text;
+using json_io::text_mangel;
 
 // The file's JSON (UTF-8, a leading byte-order mark skipped), or why it is unusable: not
 // there, a folder, unreadable, empty, NUL bytes, invalid UTF-8, cut off, no JSON, nested
 // deeper than json_io::MAX_TIEFE.
 std::expected<Json, std::string> json_lesen(const std::filesystem::path& datei);
-
-// JSON text as the file reader parses it (nesting bounded), or why it is none ("bricht
-// nach 812 Bytes ab", "ist kein gueltiges JSON (Byte 40)"); for readers with their own
-// rules on the bytes before it.
-std::expected<Json, std::string> json_aus_text(std::string_view text);
 
 // The kind a field must have. `texte`: a list of texts; `texte_oder_text`: a list of texts
 // and nulls, a single text or null (the forms the game-text readers clean themselves).

@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/ablage.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/systemgrund.hpp"
@@ -57,10 +58,10 @@ void grosse_seiten(char* anfang, std::size_t laenge) {
   if (e > a) ::madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
 }
 
-// The store's own path and a reason the user can act on: the temporary file beside it is
-// ours, and its name would tell the user nothing.
+// The store's own path and a reason the user can act on, in the log's German like the rest
+// of the line: the temporary file beside it is ours, and its name would tell the user nothing.
 std::string fehlertext(const fs::path& ziel, int fehler) {
-  return fmt::format("{} nicht geschrieben: {}", ziel.string(), systemgrund::text(fehler));
+  return fmt::format("{} nicht geschrieben: {}", ziel.string(), systemgrund::protokolltext(fehler));
 }
 
 fs::path temporaerer_name(const fs::path& ziel) {
@@ -149,9 +150,43 @@ std::expected<void, Schreibfehler> schreiben_mit_grund(const fs::path& ziel, std
   return schreiben_stueckweise_mit_grund(ziel, [&](const Stueck& stueck) { stueck(inhalt); }, art);
 }
 
-std::expected<void, Schreibfehler> schreiben_stueckweise_mit_grund(const fs::path& ziel,
+std::expected<fs::path, int> schreibziel(const fs::path& ziel) {
+  fs::path p = ziel;
+  // The system's own bound on links in one path.
+  for (int schritt = 0; schritt < 40; ++schritt) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::error_code ec;
+    const fs::path weiter = fs::read_symlink(p, ec);
+    if (ec) return std::unexpected(ec.value());
+    p = weiter.is_absolute() ? weiter : p.parent_path() / weiter;
+  }
+  return std::unexpected(ELOOP);
+}
+
+bool ist_sperrdatei(std::string_view name) { return name.starts_with('.') && name.ends_with(".sperre"); }
+
+std::expected<platform::Dateisperre, Schreibfehler> sperren(const fs::path& ziel, std::chrono::milliseconds frist) {
+  const auto echt = schreibziel(ziel);
+  platform::Dateisperre halter;
+  // A folder that takes no lock file (read-only, full, a link in a circle) takes no write
+  // either: nobody can write the store there, and a writer that tries meets the reason itself.
+  if (!echt) return halter;
+  std::error_code ec;
+  fs::create_directories(echt->parent_path(), ec);
+  const auto ergebnis =
+      platform::Dateisperre::warten(echt->parent_path() / fmt::format(".{}.sperre", echt->filename().string()), halter, frist);
+  if (ergebnis && *ergebnis == platform::Dateisperre::Ergebnis::besetzt) return std::unexpected(fehler_von(ziel, EWOULDBLOCK));
+  return halter;
+}
+
+std::expected<void, Schreibfehler> schreiben_stueckweise_mit_grund(const fs::path& ziel_gegeben,
                                                                   const std::function<void(const Stueck&)>& erzeugen,
                                                                   Schreibart art) {
+  // Through a link: the target is replaced, the link stays. Failures name the store as given.
+  const auto echt = schreibziel(ziel_gegeben);
+  if (!echt) return std::unexpected(fehler_von(ziel_gegeben, echt.error()));
+  const fs::path& ziel = *echt;
   const fs::path tmp = temporaerer_name(ziel);
   const auto entfernen = [&] {
     std::error_code ec;
@@ -159,7 +194,7 @@ std::expected<void, Schreibfehler> schreiben_stueckweise_mit_grund(const fs::pat
   };
   std::expected<void, Schreibfehler> geschrieben;
   {
-    Datei datei(tmp, ziel);
+    Datei datei(tmp, ziel_gegeben);
     try {
       erzeugen([&](std::string_view stueck) { datei.anhaengen(stueck); });
     } catch (...) {
@@ -181,13 +216,15 @@ std::expected<void, Schreibfehler> schreiben_stueckweise_mit_grund(const fs::pat
   });
   if (!ersetzt) {
     entfernen();
-    return std::unexpected(fehler_von(ziel, letzter_fehler));
+    return std::unexpected(fehler_von(ziel_gegeben, letzter_fehler));
   }
   if (art.sync) {
     ordner_synchronisieren(ziel.parent_path());
     // Stores are written seconds apart; the bulk writes without sync (images, logs) don't list their folders.
     verwaiste_entfernen(ziel.parent_path(), ziel.filename().string());
   }
+  // A store whose earlier write failed is written now: the window stops showing the failure.
+  ablage::geschrieben(ziel_gegeben);
   return {};
 }
 
@@ -198,6 +235,13 @@ std::expected<void, std::string> zusammen_schreiben(const std::vector<Auftrag>& 
     bool ersetzt = false;
   };
   std::vector<Stand> staende(auftraege.size());
+  // Stores behind links are written through them, as schreiben does.
+  std::vector<fs::path> ziele;
+  for (const auto& a : auftraege) {
+    const auto echt = schreibziel(a.ziel);
+    if (!echt) return std::unexpected(fehlertext(a.ziel, echt.error()));
+    ziele.push_back(*echt);
+  }
   const auto aufraeumen = [&] {
     std::error_code ec;
     for (const auto& s : staende) {
@@ -206,7 +250,7 @@ std::expected<void, std::string> zusammen_schreiben(const std::vector<Auftrag>& 
     }
   };
   for (std::size_t i = 0; i < auftraege.size(); ++i) {
-    staende[i].tmp = temporaerer_name(auftraege[i].ziel);
+    staende[i].tmp = temporaerer_name(ziele[i]);
     Datei datei(staende[i].tmp, auftraege[i].ziel);
     datei.anhaengen(auftraege[i].inhalt);
     if (auto ok = datei.schliessen(true); !ok) {
@@ -215,7 +259,7 @@ std::expected<void, std::string> zusammen_schreiben(const std::vector<Auftrag>& 
     }
   }
   for (std::size_t i = 0; i < auftraege.size(); ++i) {
-    const fs::path& ziel = auftraege[i].ziel;
+    const fs::path& ziel = ziele[i];
     std::error_code ec;
     // Nothing to keep where no file stands (a folder in its place fails its move below).
     const auto art = fs::symlink_status(ziel, ec).type();
@@ -225,29 +269,30 @@ std::expected<void, std::string> zusammen_schreiben(const std::vector<Auftrag>& 
     if (ec) fs::copy_file(ziel, alt, ec);
     if (ec) {
       aufraeumen();
-      return std::unexpected(fehlertext(ziel, ec.value()));
+      return std::unexpected(fehlertext(auftraege[i].ziel, ec.value()));
     }
     staende[i].alt = alt;
   }
   for (std::size_t i = 0; i < auftraege.size(); ++i) {
-    if (::rename(staende[i].tmp.c_str(), auftraege[i].ziel.c_str()) == 0) {
+    if (::rename(staende[i].tmp.c_str(), ziele[i].c_str()) == 0) {
       staende[i].ersetzt = true;
       continue;
     }
     const int fehler = errno;
     for (std::size_t j = 0; j < i; ++j) {
       std::error_code ec;
-      if (staende[j].alt) fs::rename(*staende[j].alt, auftraege[j].ziel, ec);
-      else fs::remove(auftraege[j].ziel, ec);
+      if (staende[j].alt) fs::rename(*staende[j].alt, ziele[j], ec);
+      else fs::remove(ziele[j], ec);
       if (!ec) staende[j].alt.reset();
     }
     aufraeumen();
     return std::unexpected(fehlertext(auftraege[i].ziel, fehler));
   }
   aufraeumen();
-  for (const auto& a : auftraege) {
-    ordner_synchronisieren(a.ziel.parent_path());
-    verwaiste_entfernen(a.ziel.parent_path(), a.ziel.filename().string());
+  for (std::size_t i = 0; i < auftraege.size(); ++i) {
+    ordner_synchronisieren(ziele[i].parent_path());
+    verwaiste_entfernen(ziele[i].parent_path(), ziele[i].filename().string());
+    ablage::geschrieben(auftraege[i].ziel);
   }
   return {};
 }
@@ -297,7 +342,8 @@ std::expected<Dateistand, int> dateistand(const fs::path& datei) {
   struct stat st {};
   if (::stat(datei.c_str(), &st) != 0) return std::unexpected(errno);
   return Dateistand{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), st.st_size,
-                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                    static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
 }
 
 std::optional<std::string> lesen(const fs::path& datei) {

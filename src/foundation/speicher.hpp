@@ -1,9 +1,12 @@
 #pragma once
 // The one writer of whole stores: a temporary file in the target folder, flushed
-// and synced, moved over the target in one step, then the folder synced. Every
+// and synced, moved over the target in one step, then the folder synced. A store that
+// is a symbolic link (an archive kept in a synced folder) is written through it: the
+// temporary file lies beside the link's final target and replaces that. Every
 // temporary file has a name no other writer uses (".<name>.<pid>.<n>.<random>.tmp"),
 // so two processes writing one store never share one; the temporary files that
 // killed writers left behind are removed once they are a minute old.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "foundation/json_io.hpp"
+#include "platform/dateisperre.hpp"
 
 namespace qv::speicher {
 
@@ -50,6 +54,23 @@ std::expected<void, std::string> schreiben_stueckweise(const std::filesystem::pa
                                                        Schreibart art = {});
 std::expected<void, Schreibfehler> schreiben_stueckweise_mit_grund(
     const std::filesystem::path& ziel, const std::function<void(const Stueck&)>& erzeugen, Schreibart art = {});
+
+// The file a write of `ziel` replaces: ziel itself, or the final target of the symbolic
+// link(s) it is; the system error number when the links go round in a circle (ELOOP).
+std::expected<std::filesystem::path, int> schreibziel(const std::filesystem::path& ziel);
+
+// One writer at a time for one store, across processes: a lock on the hidden file
+// ".<name>.sperre" beside the store's final target, held while the store is read, changed
+// and written (a read-merge-write of two processes must not lose what the other wrote).
+// Threads of one process exclude each other too. Waits up to `frist` for another holder;
+// then the failure names the store and the reason (EWOULDBLOCK: another one writes it). A
+// folder that takes no lock file takes no write either: the lock is then not held, and a
+// writer meets the folder's reason when it writes. Never taken twice by one thread at a time.
+inline constexpr std::chrono::milliseconds SPERRE_FRIST{20000};
+std::expected<platform::Dateisperre, Schreibfehler> sperren(const std::filesystem::path& ziel,
+                                                            std::chrono::milliseconds frist = SPERRE_FRIST);
+// Whether a file name is such a lock's.
+bool ist_sperrdatei(std::string_view dateiname);
 
 // Several stores that belong together (the files one command writes), written as one:
 // every text into a temporary file beside its store, flushed and synced, and only when
@@ -98,6 +119,9 @@ struct Dateistand {
   std::uint64_t inode = 0;
   std::int64_t groesse = 0;
   std::int64_t geaendert_ns = 0;
+  // The inode's change time: a user may set the modification time back (touch -r), never
+  // this one, and a change of the file's permissions moves it too.
+  std::int64_t status_ns = 0;
   bool operator==(const Dateistand&) const = default;
 };
 std::expected<Dateistand, int> dateistand(const std::filesystem::path& datei);

@@ -13,4 +13,8 @@ namespace qv::systemgrund {
 std::string text(int fehler);
 std::string text(const std::error_code& fehler);
 
+// The same reason in the console's language, German, whatever the window speaks: a
+// console line is one language from its first word to its last.
+std::string protokolltext(int fehler);
+
 }  // namespace qv::systemgrund

@@ -538,7 +538,7 @@ int main_(const std::vector<std::string>& argumente, const std::optional<fs::pat
               << std::endl;
     return 0;
   }
-  std::cout << "Unbekannter Befehl: " << argumente.front() << "\nBekannt: bericht, bauen, optionen, sprites" << std::endl;
+  std::cerr << "Unbekannter Befehl: " << argumente.front() << "\nBekannt: bericht, bauen, optionen, sprites" << std::endl;
   return 2;
 }
 

@@ -1,5 +1,7 @@
 #include "game/history_archive.hpp"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -28,7 +31,6 @@
 #include "foundation/pfadumschrift.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/pywerte.hpp"
-#include "foundation/quelldatei.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/zeit.hpp"
 #include "foundation/systemgrund.hpp"
@@ -40,6 +42,8 @@ namespace qv::history_archive {
 namespace {
 
 constexpr const char* DATEINAME = "verlauf.json";
+// The name of every copy of an unreadable archive set aside: "verlauf.defekt-<seconds>-<pid>.json".
+constexpr std::string_view BEISEITE_VORSILBE = "verlauf.defekt-";
 
 std::atomic<std::int64_t> g_beratung{0};
 std::atomic<std::int64_t> g_lesevorgaenge{0};
@@ -142,9 +146,17 @@ std::string beiseitelegen(const fs::path& p, const std::string& grund) {
     if (gesagt.insert(warnung).second) std::cout << "WARNUNG: " << warnung << std::endl;
     return warnung;
   }
-  const std::string name = fmt::format("verlauf.defekt-{}-{}.json",
-                                       static_cast<std::int64_t>(zeit::sekunden_seit_1970()), ::getpid());
-  if (::rename(p.c_str(), (p.parent_path() / name).c_str()) != 0) return {};
+  const std::string stamm =
+      fmt::format("{}{}-{}", BEISEITE_VORSILBE, static_cast<std::int64_t>(zeit::sekunden_seit_1970()), ::getpid());
+  // Never over an earlier copy of the same second: it may hold runs no other file has.
+  std::string name;
+  for (int n = 1; name.empty() && n <= 100; ++n) {
+    const std::string versuch = n == 1 ? stamm + ".json" : fmt::format("{}-{}.json", stamm, n);
+    if (::renameat2(AT_FDCWD, p.c_str(), AT_FDCWD, (p.parent_path() / versuch).c_str(), RENAME_NOREPLACE) == 0)
+      name = versuch;
+    else if (errno != EEXIST) return {};
+  }
+  if (name.empty()) return {};
   const std::string warnung = fmt::format("Archiv war unlesbar ({}), beiseitegelegt als {}", grund, name);
   std::cout << "WARNUNG: " << warnung << std::endl;
   ablage::melden({.datei = DATEINAME, .art = ablage::Art::BEISEITEGELEGT, .kopie = name});
@@ -212,6 +224,8 @@ void text_schreiben(const std::string& text) {
 struct Lauf {
   std::size_t von = 0, bis = 0;  // the run's bytes in the text
   std::optional<std::string> id;
+  // The fingerprint of a run without a text "_id": what a copy of it set aside is known by.
+  std::optional<std::string> abdruck;
   std::pair<std::string, std::string> schluessel;  // (datum, _gesichert) as the sort compares them
   bool sieg = false;
 };
@@ -221,9 +235,11 @@ struct Gerippe {
   // The top-level fields in their order; the run list's place holds null.
   std::vector<std::pair<std::string, Json>> felder;
   std::vector<Lauf> laeufe;
+  // The runs of a list a repeated "durchgaenge" hides: checked like the others, never kept.
+  std::vector<Lauf> verdeckt;
+  // The runs' values, when the reader asked for them.
+  std::vector<Json> werte;
   bool liste = false;  // "durchgaenge" was a list
-  bool allgemein = false;  // a top-level key or value needed the general parser
-  bool wiederholt = false;  // a top-level key stood more than once
   bool ueberlauf = false;  // numbers beyond a double were read as null: the file's text differs
 };
 
@@ -281,6 +297,13 @@ std::size_t wert_ende(const std::string& t, std::size_t i, int tiefe) {
 
 std::string schluesseltext(const std::optional<Json>& w) { return !w || w->is_null() ? std::string() : py_text(*w); }
 
+// The runs a repeated "durchgaenge" hides, checked as the whole parse checks them.
+void verdeckte_pruefen(const Gerippe& g) {
+  json_schnell::Stueckleser leser;
+  for (const Lauf& l : g.verdeckt)
+    if (auto ok = leser.lesen(std::string_view(g.text).substr(l.von, l.bis - l.von)); !ok) throw Formfehler(ok.error());
+}
+
 // Every run parsed (which checks it) and its few fields taken, in two halves on two
 // threads. The first broken run decides the error.
 void laeufe_lesen(Gerippe& g) {
@@ -291,6 +314,7 @@ void laeufe_lesen(Gerippe& g) {
       Lauf& l = g.laeufe[i];
       if (auto ok = leser.lesen(std::string_view(g.text).substr(l.von, l.bis - l.von)); !ok) return ok.error();
       if (const auto id = leser.feld("_id"); id && id->is_string()) l.id = id->get<std::string>();
+      else l.abdruck = fingerabdruck(leser.wert());
       l.schluessel = {schluesseltext(leser.feld("datum")), schluesseltext(leser.feld("_gesichert"))};
       const auto ergebnis = leser.feld("ergebnis");
       l.sieg = ergebnis && *ergebnis == "sieg";
@@ -305,6 +329,35 @@ void laeufe_lesen(Gerippe& g) {
     fehler_erste = haelfte(0, n);
   if (fehler_erste) throw Formfehler(*fehler_erste);
   if (fehler_zweite) throw Formfehler(*fehler_zweite);
+  verdeckte_pruefen(g);
+}
+
+// Every run's value: each parsed on its own while its bytes are in the cache, two threads
+// sharing the list, instead of one parse of the whole file whose buffers are several times
+// its size. A run the fast parser refuses goes through the general one, as laeufe_lesen does.
+void laeufe_werte(Gerippe& g) {
+  std::vector<json_schnell::Stueck> stuecke;
+  stuecke.reserve(g.laeufe.size());
+  for (const auto& l : g.laeufe) stuecke.emplace_back(l.von, l.bis);
+  // Runs stand two levels deep in the file (the cap counts the same way for a slice as for the file).
+  if (auto werte = json_schnell::stuecke_werte(g.text, stuecke, json_io::MAX_TIEFE - 2)) {
+    g.werte = std::move(*werte);
+  } else {
+    g.werte.clear();
+    g.werte.reserve(g.laeufe.size());
+    json_schnell::Stueckleser leser;
+    for (const auto& [von, bis] : stuecke) {
+      if (auto ok = leser.lesen(std::string_view(g.text).substr(von, bis - von)); !ok) throw Formfehler(ok.error());
+      g.werte.push_back(leser.wert());
+    }
+  }
+  verdeckte_pruefen(g);
+}
+
+// Moves the runs of a list a repeated key replaces to those only checked.
+void verdecken(Gerippe& g) {
+  g.verdeckt.insert(g.verdeckt.end(), g.laeufe.begin(), g.laeufe.end());
+  g.laeufe.clear();
 }
 
 // The top level and the run list's bounds by hand, every value but the runs through the
@@ -314,7 +367,6 @@ void gliedern(Gerippe& g) {
   json_schnell::Stueckleser leser;
   const auto parsen = [&](std::size_t von, std::size_t bis) {
     if (auto ok = leser.lesen(std::string_view(t).substr(von, bis - von)); !ok) throw Formfehler(ok.error());
-    g.allgemein = g.allgemein || leser.allgemein_gelesen();
   };
   std::size_t i = leerraum(t, 0);
   erwarten(t, i, '{');
@@ -329,12 +381,11 @@ void gliedern(Gerippe& g) {
     erwarten(t, i, ':');
     i = leerraum(t, i + 1);
     const auto platz = std::find_if(g.felder.begin(), g.felder.end(), [&](const auto& f) { return f.first == name; });
-    g.wiederholt = g.wiederholt || platz != g.felder.end();
     Json& ziel = platz != g.felder.end() ? platz->second : g.felder.emplace_back(name, nullptr).second;
     if (name == "durchgaenge" && i < t.size() && t[i] == '[') {
       // A repeated key keeps its first place and its last value.
       ziel = nullptr;
-      g.laeufe.clear();
+      verdecken(g);
       g.liste = true;
       i = leerraum(t, i + 1);
       bool erster_lauf = true;
@@ -358,7 +409,7 @@ void gliedern(Gerippe& g) {
       parsen(i, ende);
       ziel = leser.wert();
       if (name == "durchgaenge") {
-        g.laeufe.clear();
+        verdecken(g);
         g.liste = false;
       }
       i = leerraum(t, ende);
@@ -375,25 +426,33 @@ void gliedern(Gerippe& g) {
 }
 
 // The top level and the run list by hand, every value through the parser: the same
-// verdict on the file as parsing it whole, without its tree.
-Gerippe gerippe_lesen(std::string text) {
-  Gerippe g;
-  g.text = std::move(text);
-  try {
+// verdict on the file as parsing it whole, without its tree. `werte`: the runs' values too.
+// g.text holds the text; after a Formfehler it holds it as it came.
+void gerippe_lesen(Gerippe& g, bool werte) {
+  const auto lesen = [&] {
     gliedern(g);
-    laeufe_lesen(g);
+    if (werte) laeufe_werte(g);
+    else laeufe_lesen(g);
+  };
+  try {
+    lesen();
   } catch (const Formfehler&) {
     // One number beyond a double (a "tag" of 1e400) is one missing value, not a damaged
     // archive: read as null, the run and every other one stay.
     auto ersetzt = json_schnell::ueberlauf_als_null(g.text);
     if (!ersetzt) throw;
+    std::string original = std::move(g.text);
     g = Gerippe{};
     g.text = std::move(*ersetzt);
     g.ueberlauf = true;
-    gliedern(g);
-    laeufe_lesen(g);
+    try {
+      lesen();
+    } catch (const Formfehler&) {
+      g = Gerippe{};
+      g.text = std::move(original);
+      throw;
+    }
   }
-  return g;
 }
 
 std::vector<std::pair<std::string, Json>>::iterator oben(Gerippe& g, const char* name) {
@@ -431,27 +490,40 @@ std::optional<std::string> text_streng_lesen() {
   if (!text)
     throw ArchivGesperrt(fmt::format("Archiv {} liess sich nach {} Anlaeufen nicht lesen ({}). Es wurde NICHT angetastet.",
                                      p.string(), LESE_VERSUCHE, letzter_fehler));
+  // As every reader of the file takes it: an editor's byte-order mark is no part of it.
+  if (text->starts_with(json_io::BOM)) text->erase(0, json_io::BOM.size());
   if (!json_schnell::ist_utf8(*text))
-    throw std::runtime_error(fmt::format("Archiv {} ist kein gültiges UTF-8", p.string()));
+    throw std::runtime_error(fmt::format("Archiv {} ist kein gueltiges UTF-8 (Byte {}) - nicht angetastet", p.string(),
+                                         json_io::utf8_fehler(*text).value_or(0) + 1));
   return text;
 }
 
-// The strict read in pieces: nothing for a missing file, or one moved aside as unreadable.
-std::optional<Gerippe> streng_lesen() {
+// Why a text is no archive, in the words every source reader uses (empty, NUL bytes, cut
+// after so many bytes, no object); the reader's own words where those find nothing.
+std::string grund_ohne_archiv(const std::string& text, const std::string& leser) {
+  if (auto grund = json_io::text_mangel(text)) return *grund;
+  const auto j = json_schnell::json_aus_text(text);
+  if (!j) return j.error();
+  if (!j->is_object()) return "oberste Ebene ist kein Objekt";
+  return leser;
+}
+
+// The strict read in pieces, the one verdict for every reader: nothing for a missing file, or
+// one moved aside as unreadable (`beiseite` gets the warning then). `werte`: the runs' values too.
+// `liegen_lassen`: an unreadable file stays where it is, and the read throws std::runtime_error
+// with the reason.
+std::optional<Gerippe> streng_lesen(bool werte = false, std::string* beiseite = nullptr, bool liegen_lassen = false) {
   const fs::path p = archivpfad();
   auto text = text_streng_lesen();
   if (!text) return std::nullopt;
-  const std::size_t anfang = leerraum(*text, 0);
-  if (anfang >= text->size() || (*text)[anfang] != '{') {
-    const auto ganz = json_schnell::parsen(*text);
-    beiseitelegen(p, ganz ? "oberste Ebene ist kein Objekt" : ganz.error());
-    return std::nullopt;
-  }
   Gerippe g;
+  g.text = std::move(*text);
   try {
-    g = gerippe_lesen(std::move(*text));
+    gerippe_lesen(g, werte);
   } catch (const Formfehler& e) {
-    beiseitelegen(p, e.what());
+    if (liegen_lassen) throw std::runtime_error(grund_ohne_archiv(g.text, e.what()));
+    const std::string warnung = beiseitelegen(p, grund_ohne_archiv(g.text, e.what()));
+    if (beiseite) *beiseite = warnung;
     return std::nullopt;
   }
   if (oben(g, "durchgaenge") == g.felder.end()) {
@@ -463,61 +535,52 @@ std::optional<Gerippe> streng_lesen() {
   return g;
 }
 
-// How many lists and objects deep a value goes.
-int verschachtelung(const Json& w) {
-  int tiefste = 0;
-  if (w.is_structured())
-    for (const auto& kind : w) tiefste = std::max(tiefste, verschachtelung(kind));
-  return w.is_structured() ? tiefste + 1 : 0;
-}
-
-// The whole archive as values from its pieces: each run parsed on its own while its bytes are
-// in the cache, two threads sharing the list, instead of one parse of the whole file whose
-// buffers are several times its size. Nothing for any file the whole parse would judge
-// otherwise or word an error for (the caller then parses it whole); the text is given back
-// as it came.
-std::optional<Json> aus_stuecken(std::string& text) {
-  const std::size_t anfang = leerraum(text, 0);
-  if (anfang >= text.size() || text[anfang] != '{') return std::nullopt;
-  Gerippe g;
-  g.text = std::move(text);
-  const auto zurueck = [&] {
-    text = std::move(g.text);
-    return std::nullopt;
+// The runs of a text that can still be read one by one, for a copy set aside as unreadable:
+// the run list is walked as far as its brackets hold (a file cut short keeps every run before
+// the cut), and every run that parses as an object is taken, whatever else is broken.
+std::vector<Json> bergen(const std::string& roh) {
+  const std::string t(json_io::ohne_bom(roh));
+  std::vector<Json> laeufe;
+  json_schnell::Stueckleser leser;
+  const auto lauf_nehmen = [&](std::size_t von, std::size_t bis) {
+    const std::string_view stueck = std::string_view(t).substr(von, bis - von);
+    bool gut = leser.lesen(stueck).has_value();
+    if (!gut)
+      if (const auto ersetzt = json_schnell::ueberlauf_als_null(stueck)) gut = leser.lesen(*ersetzt).has_value();
+    if (!gut) return;
+    if (Json w = leser.wert(); w.is_object()) laeufe.push_back(std::move(w));
   };
   try {
-    gliedern(g);
-  } catch (const Formfehler&) {
-    return zurueck();
-  }
-  // A value only the general parser took: the whole file then goes through it too. A repeated
-  // key: the pieces would not have checked the values it hides. A top-level value nested near
-  // the cap: parsed alone it counts one level less than inside the file.
-  if (g.allgemein || g.wiederholt || !g.liste || oben(g, "durchgaenge") == g.felder.end()) return zurueck();
-  for (const auto& [name, wert] : g.felder)
-    if (verschachtelung(wert) >= json_io::MAX_TIEFE - 2) return zurueck();
-  std::vector<json_schnell::Stueck> stuecke;
-  stuecke.reserve(g.laeufe.size());
-  for (const auto& l : g.laeufe) stuecke.emplace_back(l.von, l.bis);
-  std::vector<Lauf>().swap(g.laeufe);
-  // Runs stand two levels deep in the file (the cap counts the same way for a slice as for the file).
-  auto laeufe = json_schnell::stuecke_werte(g.text, stuecke, json_io::MAX_TIEFE - 2);
-  if (!laeufe) return zurueck();
-  std::string().swap(g.text);
-  // Room for every field up front: a growing ordered map copies its values, the run list with them.
-  Json archiv = Json::object();
-  auto& felder = archiv.get_ref<Json::object_t&>();
-  felder.reserve(g.felder.size());
-  for (auto& [name, wert] : g.felder) {
-    if (name != "durchgaenge") {
-      felder.emplace(name, std::move(wert));
-      continue;
+    std::size_t i = leerraum(t, 0);
+    erwarten(t, i, '{');
+    i = leerraum(t, i + 1);
+    while (i < t.size() && t[i] == '"') {
+      const std::size_t schluessel_ende = wert_ende(t, i, 1);
+      if (!leser.lesen(std::string_view(t).substr(i, schluessel_ende - i))) break;
+      const bool runs = leser.wert() == "durchgaenge";
+      i = leerraum(t, schluessel_ende);
+      erwarten(t, i, ':');
+      i = leerraum(t, i + 1);
+      if (runs && i < t.size() && t[i] == '[') {
+        for (i = leerraum(t, i + 1); i < t.size() && t[i] != ']';) {
+          const std::size_t ende = wert_ende(t, i, 2);
+          lauf_nehmen(i, ende);
+          i = leerraum(t, ende);
+          if (i >= t.size() || t[i] != ',') break;
+          i = leerraum(t, i + 1);
+        }
+        erwarten(t, i, ']');
+        i = leerraum(t, i + 1);
+      } else {
+        i = leerraum(t, wert_ende(t, i, 1));
+      }
+      if (i >= t.size() || t[i] != ',') break;
+      i = leerraum(t, i + 1);
     }
-    Json liste = Json::array();
-    liste.get_ref<Json::array_t&>() = std::move(*laeufe);
-    felder.emplace(name, std::move(liste));
+  } catch (const Formfehler&) {
+    // Where the brackets end, the walk ends: what it found stays.
   }
-  return archiv;
+  return laeufe;
 }
 
 // A run's place in the synced archive: the index among the archived runs or the new ones.
@@ -559,6 +622,63 @@ void stand_ersetzen(const Archivstand* vorher, const std::vector<Platz>& reihe, 
   g_stand_marke = g_stand ? marke : Dateimarke{};
 }
 
+// Copies set aside whose every run the archive held after a sync: their stand then and what
+// their runs are known by (guarded by g_sync). Read again only once they change or the
+// archive lacks one of those runs.
+struct Eingeholt {
+  speicher::Dateistand stand;
+  std::vector<std::string> kennungen;
+};
+std::map<std::string, Eingeholt> g_eingeholt;
+
+// What a copy set aside is known by: its "_id", else its fingerprint.
+std::string kennung(const Json& lauf) {
+  const Json& id = json_io::feld(lauf, "_id");
+  return id.is_string() ? id.get<std::string>() : fingerabdruck(lauf);
+}
+
+struct Zurueckgeholt {
+  std::vector<Json> laeufe;  // in the copies' order, each once
+  std::vector<std::pair<std::string, Eingeholt>> kopien;  // every copy read
+};
+
+// The runs of every copy set aside in the archive's folder that `bekannt` lacks (their ids join
+// it): a copy an earlier version set aside although it reads now, or the runs before the
+// damage of one that doesn't.
+Zurueckgeholt zurueckholen(std::unordered_set<std::string>& bekannt, bool verbose) {
+  Zurueckgeholt z;
+  std::vector<fs::path> kopien;
+  std::error_code ec;
+  for (fs::directory_iterator it(archivpfad().parent_path(), ec), ende; !ec && it != ende; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(BEISEITE_VORSILBE) && name.ends_with(".json")) kopien.push_back(it->path());
+  }
+  std::sort(kopien.begin(), kopien.end());
+  for (const auto& kopie : kopien) {
+    const std::string name = kopie.filename().string();
+    const auto stand = speicher::dateistand(kopie);
+    if (!stand) continue;
+    if (const auto it = g_eingeholt.find(name);
+        it != g_eingeholt.end() && it->second.stand == *stand &&
+        std::ranges::all_of(it->second.kennungen, [&](const std::string& k) { return bekannt.contains(k); }))
+      continue;
+    const auto text = speicher::lesen(kopie);
+    if (!text) continue;
+    Eingeholt eingeholt{*stand, {}};
+    int n = 0;
+    for (auto& lauf : bergen(*text)) {
+      eingeholt.kennungen.push_back(kennung(lauf));
+      if (bekannt.insert(eingeholt.kennungen.back()).second) {
+        z.laeufe.push_back(std::move(lauf));
+        ++n;
+      }
+    }
+    if (n > 0 && verbose) std::cout << fmt::format("HINWEIS: {} Durchgaenge aus {} zurueck ins Archiv geholt", n, name) << std::endl;
+    z.kopien.emplace_back(name, std::move(eingeholt));
+  }
+  return z;
+}
+
 volatile std::sig_atomic_t g_abbruch = 0;
 extern "C" void bei_strg_c(int) { g_abbruch = 1; }
 
@@ -572,6 +692,7 @@ void to_json(Json& j, const Sicherungsbilanz& b) {
   j["gesamt"] = b.gesamt;
   j["fehler"] = helfer::als_json(b.fehler);
   if (b.uebersprungen > 0) j["uebersprungen"] = b.uebersprungen;
+  if (b.zurueckgeholt > 0) j["zurueckgeholt"] = b.zurueckgeholt;
 }
 
 fs::path archivpfad() { return pfade::daten_dir() / DATEINAME; }
@@ -595,43 +716,26 @@ std::string fingerabdruck(const Json& lauf) {
 }
 
 namespace {
-// Why a text is no archive, in the words every source reader uses (empty, NUL bytes, cut
-// after so many bytes); the parser's own words where those find nothing.
-std::string grund_ohne_json(const std::string& text, const std::string& parser) {
-  if (auto grund = quelldatei::text_mangel(text)) return *grund;
-  if (auto j = quelldatei::json_aus_text(text); !j) return j.error();
-  return parser;
-}
-
-// The strict read; `beiseite` takes the warning of a file set aside. Without it a damaged
-// file stays where it is and the read throws std::runtime_error with the reason.
+// The strict read as values; `beiseite` gets the warning when it set a damaged file aside.
+// Without it a damaged file stays where it is and the read throws std::runtime_error with
+// the reason.
 Json archiv_lesen(std::string* beiseite) {
-  const auto aufgeben = [&](const std::string& grund) {
-    if (!beiseite) throw std::runtime_error(grund);
-    *beiseite = beiseitelegen(archivpfad(), grund);
-    return leeres_archiv();
-  };
-  auto text = text_streng_lesen();
-  if (!text) return leeres_archiv();
-  if (auto baum = aus_stuecken(*text)) return std::move(*baum);
-  // Whatever the pieces can't take (damage above all) is judged on the whole file, which
-  // also words the error.
-  const fs::path p = archivpfad();
-  auto gelesen = json_schnell::parsen(*text);
-  if (!gelesen) {
-    // As the strict read does: a number beyond a double is one missing value.
-    if (const auto ersetzt = json_schnell::ueberlauf_als_null(*text)) {
-      if (auto nochmal = json_schnell::parsen(*ersetzt)) gelesen = std::move(nochmal);
+  auto g = streng_lesen(true, beiseite, !beiseite);
+  if (!g) return leeres_archiv();
+  std::string().swap(g->text);
+  // Room for every field up front: a growing ordered map copies its values, the run list with them.
+  Json archiv = Json::object();
+  auto& felder = archiv.get_ref<Json::object_t&>();
+  felder.reserve(g->felder.size());
+  for (auto& [name, wert] : g->felder) {
+    if (name != "durchgaenge") {
+      felder.emplace(name, std::move(wert));
+      continue;
     }
+    Json liste = Json::array();
+    liste.get_ref<Json::array_t&>() = std::move(g->werte);
+    felder.emplace(name, std::move(liste));
   }
-  if (!gelesen) return aufgeben(grund_ohne_json(*text, gelesen.error()));
-  std::string().swap(*text);
-  Json archiv = std::move(*gelesen);
-  if (!archiv.is_object()) return aufgeben("oberste Ebene ist kein Objekt");
-  if (!archiv.contains("durchgaenge")) archiv["durchgaenge"] = Json::array();
-  // A run list of another kind is no empty archive: writing over it would lose it.
-  if (!archiv["durchgaenge"].is_array())
-    throw std::runtime_error(fmt::format("Archiv {}: durchgaenge ist keine Liste", p.string()));
   return archiv;
 }
 }  // namespace
@@ -641,14 +745,18 @@ Json lade_archiv() {
   return archiv_lesen(&beiseite);
 }
 
-
-void speichere_archiv(const Json& archiv) { text_schreiben(archivtext(archiv)); }
+void speichere_archiv(const Json& archiv) {
+  auto sperre = speicher::sperren(archivpfad());
+  if (!sperre) throw std::runtime_error(sperre.error().text);
+  text_schreiben(archivtext(archiv));
+}
 
 std::string zusammenfassung(const Sicherungsbilanz& b) {
   std::string s = fmt::format("{} im Spielstand, {} neu gesichert, {} schon bekannt -> {} im Archiv", b.gelesen, b.neu,
                               b.bekannt, b.gesamt);
   if (b.uebersprungen > 0)
     s += fmt::format(", {} DEFEKT UEBERSPRUNGEN (Spielstand prufen - Kodierung geaendert?)", b.uebersprungen);
+  if (b.zurueckgeholt > 0) s += fmt::format(", {} aus beiseitegelegten Kopien zurueckgeholt", b.zurueckgeholt);
   return s;
 }
 
@@ -697,10 +805,18 @@ Sicherungsbilanz sichere(bool verbose) {
   } catch (const std::exception& e) {
     return melden(std::string("Spielstand nicht lesbar: ") + e.what());
   }
+  // One writer at a time, across processes: no other sync writes between this read and this write.
+  const fs::path p = archivpfad();
+  const auto archivsperre = speicher::sperren(p);
+  if (!archivsperre) {
+    ablage::melden({.datei = DATEINAME, .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {},
+                    .fehlernummer = archivsperre.error().fehlernummer, .ordner = p.parent_path().string(), .pfad = p});
+    return melden(archivsperre.error().text);
+  }
   // The snapshot of the very file about to be read takes the new runs without a read of its own.
   Stand vorher;
   {
-    const Dateimarke jetzt_da = marke_von(archivpfad());
+    const Dateimarke jetzt_da = marke_von(p);
     std::lock_guard s(g_stand_sperre);
     if (g_stand && g_stand_marke == jetzt_da) vorher = g_stand;
   }
@@ -713,7 +829,6 @@ Sicherungsbilanz sichere(bool verbose) {
   Gerippe g = gelesen ? std::move(*gelesen) : leeres_gerippe();
 
   if (g.laeufe.empty()) {
-    const fs::path p = archivpfad();
     std::error_code ec;
     const auto groesse = fs::file_size(p, ec);
     if (!ec && groesse > BREMSE_BYTES)
@@ -726,9 +841,18 @@ Sicherungsbilanz sichere(bool verbose) {
   std::unordered_set<std::string> bekannt;
   for (const auto& l : g.laeufe)
     if (l.id) bekannt.insert(*l.id);
+  // What copies set aside are known by covers the runs without an id too; a save's run is
+  // still matched by its stored id only.
+  std::unordered_set<std::string> bekannt_mit_abdruck = bekannt;
+  for (const auto& l : g.laeufe)
+    if (l.abdruck) bekannt_mit_abdruck.insert(*l.abdruck);
+  Zurueckgeholt zurueck = zurueckholen(bekannt_mit_abdruck, verbose);
+  for (const auto& lauf : zurueck.laeufe) bekannt.insert(kennung(lauf));
+  b.zurueckgeholt = static_cast<int>(zurueck.laeufe.size());
   const std::string jetzt = zeit::iso_lokal();
   std::optional<Json> stempel;
-  std::vector<Json> neue;
+  // The runs taken back, then the save's new ones.
+  std::vector<Json> neue = std::move(zurueck.laeufe);
 
   for (const auto& lauf : inhalt["durchgaenge"]) {
     ++b.gelesen;
@@ -762,9 +886,11 @@ Sicherungsbilanz sichere(bool verbose) {
   }
 
   // Newest first by (datum, _gesichert); equal pairs keep their order (archived ones
-  // first, then the new ones in save order); runs without a date last.
+  // first, then those taken back, then the new ones in save order); runs without a date last.
   std::vector<std::pair<std::string, std::string>> neue_schluessel;
-  for (const auto& satz : neue) neue_schluessel.push_back({schluesseltext(feld(satz, "datum")), jetzt});
+  for (std::size_t i = 0; i < neue.size(); ++i)
+    neue_schluessel.push_back({schluesseltext(feld(neue[i], "datum")),
+                               i < static_cast<std::size_t>(b.zurueckgeholt) ? schluesseltext(feld(neue[i], "_gesichert")) : jetzt});
   std::vector<Platz> reihe;
   reihe.reserve(g.laeufe.size() + neue.size());
   for (std::size_t i = 0; i < g.laeufe.size(); ++i) reihe.push_back({&g.laeufe[i].schluessel, i, false});
@@ -782,7 +908,6 @@ Sicherungsbilanz sichere(bool verbose) {
   setzen("version", VERSION);
 
   // Written as it is made, run by run: the text of the whole archive is never held.
-  const fs::path p = archivpfad();
   std::error_code ec;
   // The numbers read as null would be gone from the file: a copy keeps it as it was.
   if (g.ueberlauf) {
@@ -842,14 +967,16 @@ Sicherungsbilanz sichere(bool verbose) {
       },
       speicher::GETEILTER_SPEICHER);
   if (!ok) {
-    b.gesamt = anzahl - b.neu;
+    b.gesamt = anzahl - b.neu - b.zurueckgeholt;
     b.neu = 0;
+    b.zurueckgeholt = 0;
     // The runs that only the save still holds are not safe: whoever syncs, the user learns it.
-    ablage::melden(
-        {.datei = DATEINAME, .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {}, .fehlernummer = ok.error().fehlernummer});
+    ablage::melden({.datei = DATEINAME, .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {},
+                    .fehlernummer = ok.error().fehlernummer, .ordner = p.parent_path().string(), .pfad = p});
     return melden(ok.error().text);
   }
   b.gesamt = anzahl;
+  for (auto& [name, eingeholt] : zurueck.kopien) g_eingeholt[name] = std::move(eingeholt);
   stand_ersetzen(vorher && vorher->laeufe.size() == g.laeufe.size() ? vorher.get() : nullptr, reihe, neue,
                  oben(g, "erste_sicherung")->second, oben(g, "letzte_sicherung")->second);
   if (verbose) std::cout << zusammenfassung(b) << std::endl;
@@ -1013,6 +1140,17 @@ Stand archivstand() {
 }
 
 Stand archivstand_unveraendert() { return stand_aus(archiv_lesen(nullptr), {}); }
+
+bool neuer(const Archivlauf& a, const Archivlauf& b) {
+  if (a.datum != b.datum) return a.datum > b.datum;
+  return a.gesichert > b.gesichert;
+}
+
+std::vector<const Archivlauf*> neueste_zuerst(const Archivstand& stand) {
+  std::vector<const Archivlauf*> aus = laeufe_von(stand);
+  std::stable_sort(aus.begin(), aus.end(), [](const auto* a, const auto* b) { return neuer(*a, *b); });
+  return aus;
+}
 
 Json als_liste(const Archivstand& stand) {
   Json liste = Json::array();

@@ -41,6 +41,8 @@ struct Sicherungsbilanz {
   int gesamt = 0;
   std::optional<std::string> fehler;
   int uebersprungen = 0;  // in JSON only when above 0
+  // Runs taken back from copies set aside earlier that the archive lacked; in JSON only when above 0.
+  int zurueckgeholt = 0;
 };
 void to_json(Json& j, const Sicherungsbilanz& b);
 
@@ -48,14 +50,20 @@ fs::path archivpfad();
 // 16 hex digits over the run's values that no longer change once it is over.
 std::string fingerabdruck(const Json& lauf);
 
-// Strict read. Missing file: the empty archive. Unparsable: moved aside, empty archive.
-// Throws ArchivGesperrt when every read attempt failed, std::runtime_error for bytes that
-// are no UTF-8 or a run list that is no list (the file is left as it is in both cases).
+// Strict read, the one verdict on the file for every reader (the sync, the snapshot, the
+// summary): a leading byte-order mark is skipped. Missing file: the empty archive.
+// Unparsable: moved aside, empty archive. Throws ArchivGesperrt when every read attempt
+// failed, std::runtime_error for bytes that are no UTF-8 or a run list that is no list (the
+// file is left as it is in both cases).
 Json lade_archiv();
-// Atomic replace with a uniquely named temporary file; throws std::runtime_error.
+// Atomic replace with a uniquely named temporary file, under the archive's lock; throws
+// std::runtime_error.
 void speichere_archiv(const Json& archiv);
 
-// Merges the first save file's runs into the archive. Syncs in one process run one at a time.
+// Merges the first save file's runs into the archive, and the runs of every copy set aside
+// earlier ("verlauf.defekt-*.json") that the archive lacks, by fingerprint: no run ever lives
+// only in a side file. Syncs run one at a time, across processes too (the archive's lock);
+// one that can't take it within speicher::SPERRE_FRIST says so in `fehler` and writes nothing.
 Sicherungsbilanz sichere(bool verbose = true);
 // "<gelesen> im Spielstand, <neu> neu gesichert, ..." (with the skipped note when any).
 std::string zusammenfassung(const Sicherungsbilanz& b);
@@ -160,6 +168,11 @@ inline std::vector<const Archivlauf*> laeufe_von(const Archivstand& stand) {
   for (const auto& l : stand.laeufe) aus.push_back(l.get());
   return aus;
 }
+
+// The order every reader shows runs in, newest first: by date, then by archiving time, both as
+// text and descending (the sync's own order); equal runs keep their order.
+bool neuer(const Archivlauf& a, const Archivlauf& b);
+std::vector<const Archivlauf*> neueste_zuerst(const Archivstand& stand);
 
 // Runs that are no archived records (an opponent's proven win, a made-up run) read
 // through the archive's record, so that its rules apply to them too.

@@ -8,8 +8,10 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "foundation/ablage.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
+#include "foundation/systemgrund.hpp"
 #include "platform/autostart.hpp"
 #include "platform/dateisperre.hpp"
 #include "platform/kindprozess.hpp"
@@ -64,8 +66,14 @@ bool einzelinstanz_sichern(std::string_view name, const std::optional<fs::path>&
   const fs::path datei = einzelinstanz_datei(name, wo);
   const auto ergebnis = platform::Dateisperre::nehmen(datei, g_sperre);
   if (!ergebnis) {
-    std::cout << "Einzelinstanz-Sicherung entfällt: " << datei.string() << " nicht nutzbar (Errno "
-              << ergebnis.error() << ")" << std::endl;
+    std::cout << "Einzelinstanz-Sicherung entfällt: " << datei.string() << " nicht nutzbar ("
+              << systemgrund::protokolltext(ergebnis.error()) << ")" << std::endl;
+    // The start goes on; the user learns in the window why a second start opens a second one.
+    ablage::melden({.datei = datei.filename().string(),
+                    .art = ablage::Art::OHNE_EINZELINSTANZ,
+                    .kopie = {},
+                    .fehlernummer = ergebnis.error(),
+                    .ordner = wo.string()});
     return true;
   }
   return *ergebnis == platform::Dateisperre::Ergebnis::genommen;

@@ -344,8 +344,9 @@ std::vector<fs::path> lokale_orte() {
 
 std::optional<std::string> spielstand_unbrauchbar() {
   for (const fs::path& p : lokale_orte()) {
+    // A link is something the user put there, also one that leads nowhere or round in a circle.
     std::error_code ec;
-    if (!fs::exists(p, ec) || fs::is_regular_file(p, ec)) continue;
+    if (!fs::exists(fs::symlink_status(p, ec)) || fs::is_regular_file(p, ec)) continue;
     return quelldatei::benennen(p, quelldatei::unzugaenglich(p).value_or("ist keine Datei")) + " - kein Spielstand gelesen";
   }
   return std::nullopt;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <memory>
 
 #include <fmt/format.h>
@@ -10,6 +11,7 @@
 #include "evaluation/eigene_builds.hpp"
 #include "exchange/ausfuhr.hpp"
 #include "exchange/einsenden.hpp"
+#include "exchange/http.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/formatierung.hpp"
@@ -46,34 +48,19 @@ struct Schalter {
 
 std::optional<int> schalter_lesen(const std::vector<std::string>& argumente, Schalter& s) {
   CLI::App cli{std::string(version::PRODUKT), "videzar"};
-  cli.add_option("--interval", s.interval,
-                 "Sekunden zwischen zwei Erkennungen (Standard: videzar.taktrate_s aus den Einstellungen, sonst 0.7)");
-  cli.add_flag("--no-savewatch", s.no_savewatch,
-               "Spielstand-Waechter nicht mitlaufen lassen (Standard: an, sichert den Verlauf ins Archiv)");
+  kommandozeile::zahlenbereich(cli.add_option("--interval", s.interval, t("befehlszeile.videzar.interval")),
+                               INTERVAL_MIN, INTERVAL_MAX);
+  cli.add_flag("--no-savewatch", s.no_savewatch, t("befehlszeile.videzar.no_savewatch"));
   // Accepted for old calls; it changes nothing, since this entry syncs no data.
-  cli.add_flag("--no-update", s.no_update, "angenommen, ohne Wirkung - es gibt keinen Datenabgleich");
-  cli.add_flag("--no-rovaz", s.no_rovaz, "eigenen Turm ignorieren, nur gegen das gewaehlte Build bewerten");
-  cli.add_option("--seconds", s.seconds, "nach so vielen Sekunden selbst beenden (fuer Testlaeufe)");
-  cli.add_flag("--verbose", s.verbose, "Statuszeilen zusaetzlich auf der Konsole ausgeben");
-  cli.add_flag("--mitschnitt", s.mitschnitt,
-               "Bilder und Erkennungsergebnisse mitschneiden (sonst entscheidet die Einstellung daten.mitschnitt; "
-               "Vorgabe AUS)");
-  cli.add_flag("--bericht", s.bericht, "jeden Erkennungsbericht als JSON-Zeile auf der Konsole ausgeben (für Entwickler)");
-  cli.add_option("--replay", s.replay,
-                 "Standbild statt Bildschirmaufnahme auswerten (z. B. shots/game.png) - Testlauf ohne Spiel")
-      ->type_name("PNG");
-  if (auto code = kommandozeile::parsen(cli, argumente, "videzar")) return *code;
-  if (s.interval) {
-    if (const auto ok = interval_pruefen(*s.interval); !ok) {
-      std::cerr << "videzar: " << ok.error() << std::endl;
-      return 2;
-    }
-  }
-  if (!std::isfinite(s.seconds) || s.seconds < 0) {
-    std::cerr << "videzar: --seconds braucht eine Zahl ab 0, nicht " << s.seconds << std::endl;
-    return 2;
-  }
-  return std::nullopt;
+  cli.add_flag("--no-update", s.no_update, t("befehlszeile.videzar.no_update"));
+  cli.add_flag("--no-rovaz", s.no_rovaz, t("befehlszeile.videzar.no_rovaz"));
+  kommandozeile::zahlenbereich(cli.add_option("--seconds", s.seconds, t("befehlszeile.videzar.seconds")), 0.0,
+                               std::numeric_limits<double>::infinity());
+  cli.add_flag("--verbose", s.verbose, t("befehlszeile.videzar.verbose"));
+  cli.add_flag("--mitschnitt", s.mitschnitt, t("befehlszeile.videzar.mitschnitt"));
+  cli.add_flag("--bericht", s.bericht, t("befehlszeile.videzar.bericht"));
+  cli.add_option("--replay", s.replay, t("befehlszeile.videzar.replay"))->type_name("PNG");
+  return kommandozeile::parsen(cli, argumente, "videzar");
 }
 
 void saat_melden() {
@@ -157,13 +144,6 @@ void waechter_warnen(Statushalter& anzeige, const std::string& text) {
   if (!anzeige.closed()) anzeige.warnen(text);
 }
 
-std::expected<double, std::string> interval_pruefen(double sekunden) {
-  if (!std::isfinite(sekunden) || sekunden < INTERVAL_MIN || sekunden > INTERVAL_MAX)
-    return std::unexpected(fmt::format("--interval muss zwischen {} und {} Sekunden liegen, nicht {}", INTERVAL_MIN,
-                                       INTERVAL_MAX, sekunden));
-  return sekunden;
-}
-
 double gespeicherter_takt() {
   constexpr auto takt = app_config::schluessel::VIDEZAR_TAKTRATE_S;
   try {
@@ -187,6 +167,7 @@ void rundenende(videzar::VidezarApp& app, const history_archive::Archivlauf& run
   try {
     const auto bilanz = einsenden::senden();
     if (bilanz.angenommen > 0) app.say(t("lauf.eingesendet", {{"anzahl", bilanz.angenommen}}), "ok");
+    if (bilanz.grund == http::ABGEBROCHEN) std::cout << einsenden::ABGEBROCHEN_HINWEIS << std::endl;
   } catch (...) {
   }
   try {
@@ -201,6 +182,7 @@ void nachsenden(videzar::VidezarApp& app, const std::stop_token& halt) {
     for (int i = 0; i < NACHSENDEN_HOECHSTENS; ++i) {
       if (halt.stop_requested()) return;
       const auto bilanz = einsenden::senden();
+      if (bilanz.grund == http::ABGEBROCHEN) std::cout << einsenden::ABGEBROCHEN_HINWEIS << std::endl;
       if (bilanz.gesendet == 0 || !bilanz.grund.empty()) return;
       if (bilanz.angenommen > 0 || bilanz.bekannt.value_or(0) > 0)
         app.say(t("lauf.eingesendet", {{"anzahl", bilanz.angenommen}}), "ok");
@@ -210,6 +192,8 @@ void nachsenden(videzar::VidezarApp& app, const std::stop_token& halt) {
 }
 
 int main(const std::vector<std::string>& argumente) {
+  // The help and a refused command line speak the user's language.
+  sprache::aus_konfiguration();
   Schalter s;
   if (const auto ende = schalter_lesen(argumente, s)) return *ende;
   // From here on Ctrl+C ends the entry in order instead of killing it.
@@ -220,7 +204,6 @@ int main(const std::vector<std::string>& argumente) {
     return true;
   };
 
-  sprache::aus_konfiguration();
   saat_melden();
   const double interval = s.interval ? *s.interval : gespeicherter_takt();
 
@@ -228,7 +211,7 @@ int main(const std::vector<std::string>& argumente) {
   if (s.replay) {
     cv::Mat bild = bildcodec::lesen(*s.replay, cv::IMREAD_COLOR);
     if (bild.empty()) {
-      std::cout << "Standbild nicht lesbar: " << *s.replay << std::endl;
+      std::cerr << "Standbild nicht lesbar: " << *s.replay << std::endl;
       return 2;
     }
     replay = std::move(bild);

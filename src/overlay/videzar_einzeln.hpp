@@ -4,7 +4,6 @@
 // end, forgets the shop memory, writes the export and submits with consent; and
 // one catch-up submission at start. No main window, no data update.
 #include <chrono>
-#include <expected>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -55,8 +54,6 @@ inline constexpr double INTERVAL_MIN = 0.05;
 inline constexpr double INTERVAL_MAX = 60.0;
 inline constexpr int NACHSENDEN_HOECHSTENS = 8;
 
-// The interval itself, or why it is refused.
-std::expected<double, std::string> interval_pruefen(double sekunden);
 // The stored videzar.taktrate_s; 0.7 when it is 0, unset or unreadable.
 double gespeicherter_takt();
 

@@ -271,8 +271,9 @@ Lernergebnis lernen_aus_mitschnitt(const fs::path& mitschnitt, const std::string
 }
 
 int lernen_kommandozeile(const std::vector<std::string>& argumente) {
-  const auto schalter = std::find(argumente.begin(), argumente.end(), "--lernen");
-  const std::string sprache = schalter != argumente.end() && schalter + 1 != argumente.end() ? *(schalter + 1) : "en";
+  // The word beside --lernen, wherever it stands, names the language.
+  const auto wort = std::ranges::find_if(argumente, [](const std::string& a) { return a != "--lernen"; });
+  const std::string sprache = wort != argumente.end() ? *wort : "en";
   try {
     const auto melden = [](const Lernergebnis& e, const std::string& quelle) {
       const auto woerter = [](const std::vector<std::string>& w) {

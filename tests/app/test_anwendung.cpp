@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "app/anwendung.hpp"
@@ -184,6 +185,40 @@ TEST_F(Anwendungsobjekt, MeldungStehtUndDerBereitTextKommtInDerNeuenSprache) {
   EXPECT_EQ(anwendung->meldung().gelesen(), "Zwei");
   ASSERT_TRUE(test::tk_bis([&] { return anwendung->meldung().gelesen() == "Ready."; }, 10s));
   EXPECT_EQ(anwendung->meldung().ton(), "info");
+}
+
+// A path wider than the footer (a copy of the archive named in the sync's note) breaks after
+// its separators, never inside a name: after "/", and inside a name wider than the line after
+// "-", "_" or "."; every piece fits the line, and the text stays the message's.
+TEST_F(Anwendungsobjekt, LangerPfadBrichtNurNachTrennzeichen) {
+  bauen();
+  const std::string pfad =
+      "/home/nutzerin/.local/share/QuarnVidezar/Sicherungen/Spielstaende/data/verlauf.defekt-1700000000-4242.json";
+  const std::string text = "10 Durchgänge aus " + pfad + " zurück ins Archiv geholt.";
+  anwendung->melde(text);
+  EXPECT_EQ(anwendung->meldung().gelesen(), text);
+  const std::string kinder = tk::rufen({"winfo", "children", anwendung->meldung().pfad()});
+  const std::string label = kinder.substr(kinder.rfind(' ') + 1);
+  const std::string gezeigt = tk::rufen({label, "cget", "-text"});
+  const int zeile = std::stoi(tk::rufen({label, "cget", "-wraplength"}));
+  const std::string schrift = tk::rufen({label, "cget", "-font"});
+  ASSERT_GT(std::stoi(tk::rufen({"font", "measure", schrift, pfad})), zeile);
+  std::string ohne_umbruch;
+  for (std::size_t i = 0; i < gezeigt.size(); ++i) {
+    if (gezeigt[i] != '\n') {
+      ohne_umbruch += gezeigt[i];
+      continue;
+    }
+    ASSERT_GT(i, 0u);
+    EXPECT_NE(std::string_view("/-_.").find(gezeigt[i - 1]), std::string_view::npos) << gezeigt;
+  }
+  EXPECT_EQ(ohne_umbruch, text);
+  for (std::size_t von = 0; von < gezeigt.size();) {
+    const std::size_t bis = std::min(gezeigt.find_first_of(" \n", von), gezeigt.size());
+    const std::string stueck = gezeigt.substr(von, bis - von);
+    EXPECT_LE(std::stoi(tk::rufen({"font", "measure", schrift, stueck})), zeile) << stueck;
+    von = bis + 1;
+  }
 }
 
 TEST_F(Anwendungsobjekt, MeldungMitUnbekanntemTonHatDenMattenPunkt) {

@@ -10,10 +10,13 @@
 #include <memory>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "app/anwendung.hpp"
 #include "app/ersatz_steuerung.hpp"
 #include "foundation/ablage.hpp"
 #include "foundation/app_config.hpp"
+#include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/systemgrund.hpp"
 #include "foundation/pfade.hpp"
@@ -219,31 +222,126 @@ TEST_P(UnbeschreibbarerStart, FusszeileNenntWasNichtGespeichertWurde) {
 
   ordner.sperren();
   bauen_mit({{"uebersicht", uebersicht::fabrik}});
+  // What failed, what it means, and what to do about which folder, in the user's language.
+  const auto abhilfe = [&](const fs::path& wo, bool englisch) {
+    const std::string o = wo.string();
+    if (ordner.fehlernummer() == EACCES)
+      return englisch ? "Check the write permission of the folder " + o + "." : "Prüfe die Schreibrechte des Ordners " + o + ".";
+    if (ordner.fehlernummer() == ENOSPC)
+      return englisch ? "Free up space on the disk of the folder " + o + "."
+                      : "Schaffe Platz auf dem Datenträger des Ordners " + o + ".";
+    return englisch ? "Check the folder " + o + "." : "Prüfe den Ordner " + o + ".";
+  };
   const std::string grund = systemgrund::text(ordner.fehlernummer());
-  ASSERT_TRUE(zeigt("Nicht gespeichert (" + grund + "): verlauf.json, eigene_builds.json.")) << fusszeile();
+  ASSERT_TRUE(zeigt("Nicht gespeichert (" + grund + "): verlauf.json, eigene_builds.json. Änderungen gelten nur bis zum Beenden. " +
+                    abhilfe(pfade::daten_dir(), false)))
+      << fusszeile();
   EXPECT_EQ(anwendung->meldung().ton(), "fehler");
   sprache::sprache_setzen("en");
-  EXPECT_EQ(fusszeile(), "Not saved (" + systemgrund::text(ordner.fehlernummer()) + "): verlauf.json, eigene_builds.json.");
+  EXPECT_EQ(fusszeile(), "Not saved (" + systemgrund::text(ordner.fehlernummer()) +
+                             "): verlauf.json, eigene_builds.json. Changes last only until the program ends. " +
+                             abhilfe(pfade::daten_dir(), true));
   sprache::sprache_setzen("de");
 
-  // Switched on, and taken back once the write failed: the switch and the overlay show what is stored.
+  // Switched on, and taken back once the write failed: the switch and the overlay show what
+  // is stored. The failed writes before it stay in view: none of those stores was written since.
   auto& schalter = dynamic_cast<uebersicht::Uebersicht&>(*anwendung->ansicht("uebersicht")).schalter();
   ASSERT_FALSE(schalter.an());
   schalter.umschalten();
   ASSERT_TRUE(steuerung.an);
-  ASSERT_TRUE(zeigt("Änderung nicht gespeichert (" + grund + ") und zurückgenommen: config.json.")) << fusszeile();
+  const std::string beide = "Nicht gespeichert (" + grund + "): verlauf.json, eigene_builds.json. Änderungen gelten nur "
+                            "bis zum Beenden. Änderung nicht gespeichert (" + grund + ") und zurückgenommen: config.json.";
+  ASSERT_TRUE(test::tk_bis(
+      [&] {
+        return fusszeile().starts_with(beide) &&
+               fusszeile().find(abhilfe(konfig.pfad().parent_path(), false)) != std::string::npos;
+      },
+      30s))
+      << fusszeile();
   EXPECT_TRUE(test::tk_bis([&] { return !schalter.an(); }, 30s));
   EXPECT_FALSE(steuerung.an);
   EXPECT_EQ(konfig.get("videzar.aktiv"), false);
   EXPECT_EQ(tk::rufen({anwendung->punkt_videzar().text_label(), "cget", "-text"}), "Videzar: aus");
   sprache::sprache_setzen("en");
-  EXPECT_EQ(fusszeile(), "Change not saved (" + systemgrund::text(ordner.fehlernummer()) + ") and undone: config.json.");
+  EXPECT_TRUE(fusszeile().starts_with("Not saved (" + systemgrund::text(ordner.fehlernummer()) + "): verlauf.json, "
+                                      "eigene_builds.json. Changes last only until the program ends. Change not saved (" +
+                                      systemgrund::text(ordner.fehlernummer()) + ") and undone: config.json."))
+      << fusszeile();
+  EXPECT_NE(fusszeile().find(abhilfe(konfig.pfad().parent_path(), true)), std::string::npos) << fusszeile();
 
   EXPECT_EQ(test::lesen(history_archive::archivpfad()), verlauf);
   EXPECT_EQ(test::lesen(konfig.pfad()), einstellungen);
   EXPECT_FALSE(fs::exists(pfade::daten_dir() / "eigene_builds.json"));
   EXPECT_EQ(test::temporaere_dateien(pfade::daten_dir()), 0);
   EXPECT_EQ(test::temporaere_dateien(konfig.pfad().parent_path()), 0);
+  anwendung->beenden();
+}
+
+// A per-user folder the user may not write into: the start goes on without the lock that
+// keeps a second start out, and the footer says what that means, why, and what to do about
+// which folder, in the user's language; the console line stays German whatever the window speaks.
+TEST_F(Hauptfensterstart, UnbeschreibbarerEigenerOrdnerSagtWasZuTunIst) {
+  (void)ablage::abholen();
+  auto& konfig = app_config::konfiguration();
+  const fs::path ordner = konfig.pfad().parent_path();
+  konfig.set("videzar.aktiv", false);
+  ASSERT_TRUE(konfig.speichern(true));
+  test::Unbeschreibbar gesperrt(test::Unbeschreibbar::Art::schreibgeschuetzt, {ordner});
+  gesperrt.sperren();
+  sprache::sprache_setzen("en");
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(game_control::einzelinstanz_sichern(game_control::MUTEX_NAME, ordner));
+  const std::string konsole = testing::internal::GetCapturedStdout();
+  EXPECT_NE(konsole.find("nicht nutzbar (keine Berechtigung)"), std::string::npos) << konsole;
+  EXPECT_FALSE(fs::exists(game_control::einzelinstanz_datei(game_control::MUTEX_NAME, ordner)));
+  sprache::sprache_setzen("de");
+  bauen_mit({});
+  ASSERT_TRUE(zeigt("Kein Schutz vor einem zweiten Start (keine Berechtigung): ein zweiter Start öffnet ein "
+                    "zweites Fenster. Prüfe die Schreibrechte des Ordners " + ordner.string() + "."))
+      << fusszeile();
+  EXPECT_EQ(anwendung->meldung().ton(), "warn");
+  sprache::sprache_setzen("en");
+  EXPECT_EQ(fusszeile(), "No guard against a second start (no permission): starting again opens a second window. "
+                         "Check the write permission of the folder " + ordner.string() + ".");
+  sprache::sprache_setzen("de");
+  anwendung->beenden();
+}
+
+// A failed write of the archive on a read-only data folder stays in the footer, in the error
+// tone, over every later message and its end (five stand times: a minute), until the archive
+// is written; then the ready text returns. Time is the footer's own: 100 ms stand for 12 s.
+TEST_F(Hauptfensterstart, FehlgeschlagenesSchreibenBleibtBisEsGelingt) {
+  (void)ablage::abholen();
+  fs::create_directories(app_config::konfiguration().pfad().parent_path());
+  test::spielstand_ablegen(test::SynthSpielstand{}.lauf(test::SynthLauf::mit(3, 0, 7)).lauf(test::SynthLauf::mit(4, 1, 9)));
+  std::string fehler;
+  {
+    test::Unbeschreibbar ordner(test::Unbeschreibbar::Art::schreibgeschuetzt, {pfade::daten_dir()});
+    ordner.sperren();
+    fehler = sprache::t("anwendung.m.nicht_gespeichert",
+                        {{"grund", systemgrund::text(ordner.fehlernummer())}, {"dateien", "verlauf.json"}}) +
+             " " + sprache::t("anwendung.m.abhilfe_rechte", {{"ordner", pfade::daten_dir().string()}});
+    anwendung = std::make_unique<app::Anwendung>(app::Anwendung::Optionen{
+        .fabriken = std::map<std::string, app::Fabrik>{}, .meldung_standzeit = 100ms, .videzar_steuerung = &steuerung,
+        .spiel_exe = test::eigener_spielname()});
+    ASSERT_TRUE(zeigt(fehler)) << fusszeile();
+    for (int minute = 0; minute < 5; ++minute) {
+      anwendung->melde(fmt::format("Nachricht {}", minute), "gut");
+      EXPECT_EQ(fusszeile(), fehler + "\n" + fmt::format("Nachricht {}", minute));
+      EXPECT_EQ(anwendung->meldung().ton(), "fehler");
+      ASSERT_TRUE(zeigt(fehler)) << fusszeile();
+    }
+    EXPECT_EQ(anwendung->meldung().ton(), "fehler");
+    sprache::sprache_setzen("en");
+    EXPECT_TRUE(fusszeile().starts_with("Not saved (" + systemgrund::text(ordner.fehlernummer()) + "): verlauf.json."))
+        << fusszeile();
+    sprache::sprache_setzen("de");
+    EXPECT_TRUE(app_theme::bildschirmfoto(anwendung->root, pfade::app_bilder_dir() / "fusszeile_schreibfehler.png"));
+  }
+  // Writable again: the next sync writes the archive, and the footer lets go of the failure.
+  EXPECT_EQ(history_archive::sichere(false).fehler, std::nullopt);
+  ASSERT_TRUE(zeigt("Bereit.")) << fusszeile();
+  EXPECT_EQ(anwendung->meldung().ton(), "info");
   anwendung->beenden();
 }
 

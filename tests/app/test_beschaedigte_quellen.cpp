@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <optional>
@@ -29,6 +30,7 @@
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/saat.hpp"
+#include "foundation/systemgrund.hpp"
 #include "recognition/shop_gedaechtnis.hpp"
 #include "support/anzeige.hpp"
 #include "support/etiketten.hpp"
@@ -712,11 +714,14 @@ TEST(BeschaedigteDatei, WorteFuerDenNutzer) {
     std::vector<std::string> befehl;
     std::string sagt;  // after the file's path (its name for the bots' towers, as the views show it)
     std::string nie;
+    bool kreis = false;  // a link to itself in the file's place
   };
   geliefert("builds.json");
   const std::vector<Fall> faelle = {
       {"zvSave.ini als Ordner", spielstand_pfad(), "", {"history_archive"}, " ist ein Ordner - kein Spielstand gelesen",
        "keine Spielstanddatei gefunden"},
+      {"zvSave.ini als Verknuepfung im Kreis", spielstand_pfad(), "", {"history_archive"},
+       " nicht lesbar (" + systemgrund::text(ELOOP) + ") - kein Spielstand gelesen", "keine Spielstanddatei gefunden", true},
       {"bot_builds.json als Ordner", daten("bot_builds.json"), "", {"bot_builds", "--zeigen"}, "bot_builds.json ist ein Ordner",
        "build_codes.json nicht gefunden"},
       {"builds.json als Ordner", daten("builds.json"), "", {"build_identity"}, " ist ein Ordner", "Alle Pruefungen bestanden"},
@@ -726,8 +731,14 @@ TEST(BeschaedigteDatei, WorteFuerDenNutzer) {
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.name);
     weg(f.datei);
-    if (f.inhalt.empty()) fs::create_directories(f.datei);
-    else test::schreiben(f.datei, f.inhalt);
+    if (f.kreis) {
+      fs::create_directories(f.datei.parent_path());
+      fs::create_symlink(f.datei.filename(), f.datei);
+    } else if (f.inhalt.empty()) {
+      fs::create_directories(f.datei);
+    } else {
+      test::schreiben(f.datei, f.inhalt);
+    }
     const Lauf l = dev(f.befehl, false);
     EXPECT_TRUE(l.gestoppt) << l.ausgabe;
     const std::string erwartet = f.sagt.starts_with(" ") ? f.datei.string() + f.sagt : f.sagt;

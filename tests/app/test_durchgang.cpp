@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <map>
 #include <memory>
 #include <string>
@@ -345,38 +343,50 @@ TEST_F(Durchgangsfenster, RundenendeImHintergrundWartetAufDasFenster) {
   EXPECT_FALSE(anwendung->rueckblick_offen());
 }
 
-// The website holds the submission's request until the test lets it go: a
-// round end that sent on the UI thread could not return before that.
-TEST_F(Durchgangsfenster, RundenendeSendetAufEinemArbeitsfaden) {
-  std::mutex m;
-  std::condition_variable cv;
-  bool angekommen = false, frei = false, beantwortet = false;
-  test::Testserver server([&](const test::Empfangen&) {
-    std::unique_lock l(m);
-    angekommen = true;
-    cv.notify_all();
-    cv.wait_for(l, 60s, [&] { return frei; });
-    beantwortet = true;
-    return test::Antwortvorgabe{200, R"({"angenommen": 1, "bekannt": 0})"};
-  });
-  ::setenv("QUARN_WEBSEITE", server.adresse().c_str(), 1);
+// A run the website may receive: consent given, the website at the address, the run
+// in the archive.
+Json einsendbarer_lauf(const std::string& adresse) {
+  ::setenv("QUARN_WEBSEITE", adresse.c_str(), 1);
   app_config::konfiguration().set(einsenden::SCHALTER, true, false);
   const Json run = {{"_id", "lauf-1"}, {"ergebnis", "sieg"}, {"tag", 9}, {"datum", "2026-07-27"}, {"_wertung", 1834},
                     {"turm", Json::array({{{"slug", "silver_lance"}}})},
                     {"_spiel", {{"spiel", {{"kennung", "feedfacecafebeef"}}}}}};
-  ASSERT_TRUE(speicher::json_schreiben(pfade::daten_dir() / "verlauf.json",
+  EXPECT_TRUE(speicher::json_schreiben(pfade::daten_dir() / "verlauf.json",
                                        {{"version", 1}, {"durchgaenge", Json::array({run})}}, 2));
+  return run;
+}
+
+// The website holds the submission's request until the test lets it go: a
+// round end that sent on the UI thread could not return before that.
+TEST_F(Durchgangsfenster, RundenendeSendetAufEinemArbeitsfaden) {
+  test::StockenderServer server(test::Antwortvorgabe{200, R"({"angenommen": 1, "bekannt": 0})"});
+  const Json run = einsendbarer_lauf(server.adresse());
   bauen();
   anwendung->neuer_durchgang(run);
-  {
-    std::lock_guard l(m);
-    EXPECT_FALSE(beantwortet);
-  }
+  EXPECT_FALSE(server.beantwortet());
   EXPECT_TRUE(anwendung->rueckblick_offen());  // the steps after the submission ran at once
-  std::unique_lock l(m);
-  ASSERT_TRUE(cv.wait_for(l, 30s, [&] { return angekommen; }));
-  frei = true;
-  cv.notify_all();
+  ASSERT_TRUE(server.angekommen(30s));
+}
+
+// The website takes the round end's submission and never answers: closing the window
+// does not wait for it. The request is cut off, no thread of the window is left
+// waiting, the run stays pending for the next time and the log says so.
+TEST_F(Durchgangsfenster, SchliessenWartetNichtAufDieWebseite) {
+  test::StockenderServer server;
+  const Json run = einsendbarer_lauf(server.adresse());
+  bauen();
+  anwendung->neuer_durchgang(run);
+  ASSERT_TRUE(server.angekommen(30s));
+  testing::internal::CaptureStdout();
+  const auto start = std::chrono::steady_clock::now();
+  anwendung->beenden();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  const std::string log = testing::internal::GetCapturedStdout();
+  // For the record only, never judged: the time depends on the machine.
+  std::cout << "Schließen während der Einsendung: " << ms.count() << " ms" << std::endl;
+  EXPECT_FALSE(faeden::lebt("quarn-einsenden"));
+  EXPECT_NE(log.find(einsenden::ABGEBROCHEN_HINWEIS), std::string::npos) << log;
+  EXPECT_EQ(einsenden::offene().size(), 1u);
 }
 
 TEST_F(Durchgangsfenster, MitDemSpielBeenden) {

@@ -11,6 +11,7 @@
 #include "foundation/ablage.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/json_schnell.hpp"
+#include "foundation/speicher.hpp"
 #include "support/testumgebung.hpp"
 #include "support/veraenderung.hpp"
 
@@ -20,9 +21,11 @@ namespace fs = std::filesystem;
 namespace eb = eigene_builds;
 using Json = json_io::Json;
 
+// The folder's files but the stores' locks.
 std::vector<fs::path> dateien(const fs::path& ordner) {
   std::vector<fs::path> aus;
-  for (const auto& e : fs::directory_iterator(ordner)) aus.push_back(e.path());
+  for (const auto& e : fs::directory_iterator(ordner))
+    if (!speicher::ist_sperrdatei(e.path().filename().string())) aus.push_back(e.path());
   return aus;
 }
 

@@ -2,6 +2,7 @@
 
 
 #include "evaluation/gegner_archiv.hpp"
+#include "foundation/ablage.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
 #include "platform/bildcodec.hpp"
@@ -245,6 +246,52 @@ TEST(Gegnerarchiv, KaputteOderUnlesbareDateiWirdNieLeerUeberschrieben) {
   const auto kaputt = [](const cv::Mat&) -> std::vector<ga::Turmfeld> { throw std::runtime_error("Matcher kaputt"); };
   EXPECT_THROW(archiv.merken(bild, kaputt), std::runtime_error);
   EXPECT_EQ(archiv.laden()["beobachtungen"].size(), 1u);
+}
+
+// A field of the wrong kind: the file reads, so nobody sets it aside; every reader and writer
+// takes it as damaged alike (the proven wins, the report, each writer), nothing is written,
+// the file is named and the window told.
+TEST(Gegnerarchiv, FeldDerFalschenArtSehenLeserUndSchreiberGleich) {
+  (void)ablage::abholen();
+  Json beobachtung = beob("10:00:00", {"spr_a"});
+  beobachtung["sicher"] = "6";
+  const std::string falsch = json_io::text(Json{{"version", 1}, {"beobachtungen", Json::array({beobachtung})}}, 1);
+  test::schreiben(ga::archivpfad(), falsch);
+  ga::Gegnerarchiv archiv;
+  const std::string grund = ga::archivpfad().string() + ": \"beobachtungen\": Eintrag 1: \"sicher\" ist keine Zahl, sondern ein Text";
+  try {
+    (void)archiv.siegreiche_tuerme();
+    ADD_FAILURE() << "nicht verweigert";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(e.what(), grund);
+  }
+  const cv::Mat bild(10, 10, CV_8UC3);
+  EXPECT_THROW(archiv.merken(bild, leser_mit(TURM), um("12:00:00")), std::runtime_error);
+  EXPECT_THROW(archiv.ergebnis_setzen(0, "sieg"), std::runtime_error);
+  EXPECT_TRUE(archiv.bericht().beschaedigt);
+  EXPECT_EQ(test::lesen(ga::archivpfad()), falsch);
+  for (const auto& e : fs::directory_iterator(ga::archivpfad().parent_path()))
+    EXPECT_FALSE(e.path().filename().string().starts_with("gegnertuerme.") && e.path() != ga::archivpfad()) << e.path();
+  const auto gemeldet = ablage::abholen();
+  ASSERT_FALSE(gemeldet.empty());
+  EXPECT_EQ(gemeldet[0], (ablage::Vorfall{.datei = "gegnertuerme.json", .art = ablage::Art::UNBENUTZT, .kopie = {}}));
+}
+
+// A failed write of the opponent archive reaches the window like every store's.
+TEST(Gegnerarchiv, FehlgeschlagenesSchreibenWirdGemeldet) {
+  (void)ablage::abholen();
+  const fs::path ordner = test::neuer_ordner("voll");
+  test::schreiben(ordner / "gegnertuerme.json" / "x", "ein Ordner statt der Datei");
+  ga::Gegnerarchiv archiv(ordner / "gegnertuerme.json");
+  EXPECT_THROW(archiv.speichern(Json{{"version", 1}, {"beobachtungen", Json::array()}}), std::runtime_error);
+  const auto offen = ablage::offene_schreibfehler();
+  ASSERT_EQ(offen.size(), 1u);
+  EXPECT_EQ(offen[0].datei, "gegnertuerme.json");
+  EXPECT_EQ(offen[0].art, ablage::Art::NICHT_GESCHRIEBEN);
+  fs::remove_all(ordner / "gegnertuerme.json");
+  archiv.speichern(Json{{"version", 1}, {"beobachtungen", Json::array()}});
+  EXPECT_TRUE(ablage::offene_schreibfehler().empty());
+  (void)ablage::abholen();
 }
 
 TEST(Gegnerarchiv, VerknuepfenAufDerDatei) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -106,9 +107,15 @@ TEST_F(Einsenden, FehlerUndVerworfeneBleibenOffen) {
   EXPECT_EQ(log["verlauf"][0]["fehler"], "HTTP 500");
   EXPECT_EQ(log["verlauf"][0]["angenommen"], 0);
 
-  antwort = [](const test::Empfangen&) { return test::Antwortvorgabe{200, "<html>kein json</html>"}; };
-  EXPECT_EQ(einsenden::senden().grund, "Antwort ist kein JSON");
-  EXPECT_TRUE(einsenden::protokoll()["kennungen"].empty());
+  // A broken answer is a failure in words that name the website, also one of the wrong form.
+  for (const auto& [koerper, grund] : {std::pair<std::string, std::string>{"<html>kein json</html>", "ist kein gültiges JSON"},
+                                       {"[1, 2, 3]", "hat nicht die erwartete Form"},
+                                       {"{\"angenommen\": \"f\xfc\"}", "ist kein gültiges UTF-8 (Byte 18)"}}) {
+    SCOPED_TRACE(koerper);
+    antwort = [&](const test::Empfangen&) { return test::Antwortvorgabe{200, koerper}; };
+    EXPECT_EQ(einsenden::senden().grund, "die Antwort der Webseite 127.0.0.1 " + grund);
+    EXPECT_TRUE(einsenden::protokoll()["kennungen"].empty());
+  }
 
   antwort = [](const test::Empfangen&) {
     return test::Antwortvorgabe{200, R"({"angenommen": 2, "verworfen": [{"id": "lauf-001"}]})"};
@@ -118,7 +125,7 @@ TEST_F(Einsenden, FehlerUndVerworfeneBleibenOffen) {
   EXPECT_EQ(b.verworfen, 1);
   log = einsenden::protokoll();
   EXPECT_EQ(log["kennungen"], Json::array({"lauf-000", "lauf-002"}));
-  EXPECT_EQ(log["verlauf"].size(), 3u);
+  EXPECT_EQ(log["verlauf"].size(), 5u);
   EXPECT_EQ(log["verlauf"][0]["felder"], Json::array({"beraten", "ergebnis", "gewaehlt", "gruppe", "id",
                                                       "spielfassung", "tag", "turm"}));
   const Json offen = einsenden::offene();
@@ -228,6 +235,23 @@ TEST(Ausfuhr, NurGespeicherteSiegeUndNiederlagenMitTurm) {
     EXPECT_EQ(hinaus[f.id]["turm"], Json::array({"moon_knife", "silver_lance"})) << f.id;
   }
   EXPECT_EQ(datei["ohne_spielfassung"], 0);
+}
+
+// The export goes newest first as every reader orders the runs, whatever order the file keeps.
+TEST(Ausfuhr, NeuesteZuerstWieJederLeser) {
+  const Json stempel = {{"spiel", {{"kennung", "feedfacecafebeef"}}}};
+  auto stand = std::make_shared<history_archive::Archivstand>();
+  for (const auto& [id, datum, gesichert] : {std::tuple{"mitte", "2026-07-10", "2026-07-10T10:00:00"},
+                                             {"neu", "2026-07-20", "2026-07-20T09:00:00"},
+                                             {"alt", "2026-07-01", "2026-07-01T10:00:00"},
+                                             {"neu-spaeter", "2026-07-20", "2026-07-20T11:00:00"}})
+    stand->laeufe.push_back(std::make_shared<const history_archive::Archivlauf>(history_archive::Archivlauf::aus(
+        {{"_id", id}, {"datum", datum}, {"_gesichert", gesichert}, {"ergebnis", "sieg"}, {"tag", 12},
+         {"turm", Json::array({Json{{"slug", "moon_knife"}}})}, {"_spiel", stempel}})));
+  const Json datei = ausfuhr::ausfuhr(stand, Json::array());
+  std::vector<std::string> reihe;
+  for (const auto& s : datei["durchgaenge"]) reihe.push_back(s["id"].get<std::string>());
+  EXPECT_EQ(reihe, (std::vector<std::string>{"neu-spaeter", "neu", "mitte", "alt"}));
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // The website client against a recording server on the loopback address.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <thread>
+
 #include "exchange/http.hpp"
+#include "foundation/faeden.hpp"
+#include "foundation/sprache.hpp"
 #include "support/testserver.hpp"
 
 namespace qv {
@@ -55,14 +60,78 @@ TEST(Http, FehlerstatusUmleitungUndGroesse) {
   for (const auto& a : server.anfragen()) EXPECT_NE(a.pfad, "/ziel");
 }
 
-TEST(Http, ZeitgrenzeUndKeineVerbindung) {
+// A failed transfer is told in the user's language, naming the website: never libcurl's English.
+TEST(Http, ZeitgrenzeUndKeineVerbindungInWortenDesNutzers) {
   test::Testserver server([](const test::Empfangen&) {
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     return test::Antwortvorgabe{};
   });
-  EXPECT_FALSE(http::senden({.url = server.adresse() + "/langsam", .zeitgrenze_s = 0.2}));
+  const auto langsam = http::senden({.url = server.adresse() + "/langsam", .zeitgrenze_s = 0.2});
+  ASSERT_FALSE(langsam);
+  EXPECT_EQ(langsam.error(), "die Webseite 127.0.0.1 hat nicht innerhalb von 0.2 s geantwortet");
   // Port 1 on the loopback address has no listener.
-  EXPECT_FALSE(http::senden({.url = "http://127.0.0.1:1/x", .zeitgrenze_s = 2}));
+  const auto zu = http::senden({.url = "http://127.0.0.1:1/x", .zeitgrenze_s = 2});
+  ASSERT_FALSE(zu);
+  EXPECT_EQ(zu.error(), "die Webseite 127.0.0.1 nimmt keine Verbindung an");
+  sprache::sprache_setzen("en");
+  EXPECT_EQ(http::senden({.url = "http://127.0.0.1:1/x", .zeitgrenze_s = 2}).error(),
+            "the website 127.0.0.1 does not accept a connection");
+  sprache::sprache_setzen("de");
+}
+
+// An answer is read as the stores are read: invalid UTF-8, no JSON and the wrong form are
+// failures in words that name the website, never a thrown type or replacement characters.
+TEST(Http, AntwortWieEinSpeicherGelesen) {
+  struct Fall {
+    std::string koerper;
+    std::string grund;  // empty: the object
+  };
+  const Fall faelle[] = {
+      {"{\"a\": \"f\xfcr\"}", "die Antwort der Webseite web.example ist kein gültiges UTF-8 (Byte 9)"},
+      {"<html>Portal</html>", "die Antwort der Webseite web.example ist kein gültiges JSON"},
+      {"[1, 2]", "die Antwort der Webseite web.example hat nicht die erwartete Form"},
+      {"{\"a\": 1,", "die Antwort der Webseite web.example ist kein gültiges JSON"},
+      {"\xEF\xBB\xBF{\"a\": \"f\xc3\xbcr\"}\r\n", ""},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.koerper);
+    const auto j = http::json_objekt(f.koerper, "https://web.example/api/einsenden.php");
+    if (f.grund.empty()) {
+      ASSERT_TRUE(j) << j.error();
+      EXPECT_EQ((*j)["a"], "f\u00fcr");
+    } else {
+      ASSERT_FALSE(j);
+      EXPECT_EQ(j.error(), f.grund);
+    }
+  }
+}
+
+// A website that takes a request and never answers: the request made on a thread
+// ends as soon as the thread is asked to stop, long before any time-out, for a POST
+// and for a download alike; a thread stopped before it asks sends nothing at all.
+TEST(Http, AnhaltenBeendetDieAnfrageSofort) {
+  const auto fall = [](http::Anfrage anfrage) {
+    test::StockenderServer server;
+    anfrage.url = server.adresse() + anfrage.url;
+    std::optional<std::expected<http::Antwort, std::string>> ergebnis;
+    faeden::Faden faden("quarn-test-http", [&](std::stop_token) { ergebnis = http::senden(anfrage); });
+    EXPECT_TRUE(server.angekommen(std::chrono::seconds(30)));
+    faden.anhalten();
+    // The bound stands only for a hang: the stop ends the request, not a time-out.
+    EXPECT_TRUE(faden.beitreten(std::chrono::seconds(60))) << anfrage.url;
+    return ergebnis && !*ergebnis ? ergebnis->error() : std::string("beantwortet");
+  };
+  EXPECT_EQ(fall({.url = "/senden", .methode = "POST", .koerper = "{}", .zeitgrenze_s = 600}), http::ABGEBROCHEN);
+  EXPECT_EQ(fall({.url = "/laden", .zeitgrenze_s = 600, .je_warten = true, .empfaenger = [](std::string_view) { return true; }}),
+            http::ABGEBROCHEN);
+
+  test::Testserver server;
+  std::stop_source schon;
+  schon.request_stop();
+  const auto nie = http::senden({.url = server.adresse() + "/nie", .abbruch = schon.get_token()});
+  ASSERT_FALSE(nie);
+  EXPECT_EQ(nie.error(), http::ABGEBROCHEN);
+  EXPECT_TRUE(server.anfragen().empty());
 }
 
 }  // namespace

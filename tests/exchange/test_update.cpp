@@ -216,6 +216,8 @@ TEST_F(Update, AbgewiesenerMerkzettelIstUngueltigNichtUnerreichbar) {
       // JSON from the website all the same: refused for the field, never taken for a portal's page.
       {"groesse 1e400", R"({"fassung": "0.99.0", "dateien": {"a": {"groesse": 1e400, "pruefsumme": ")" + summe + R"("}}})"},
       {"ueber 4 MiB", R"({"fassung": "0.99.0", "x": ")" + std::string(4u << 20, 'x') + R"("})"},
+      // Decoded as the stores are: bytes that are no UTF-8 never become replacement characters.
+      {"kein UTF-8", "{\"fassung\": \"0.99.0\", \"setup\": \"Setup f\xfcr 99\", \"dateien\": {}}"},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.name);
@@ -232,6 +234,8 @@ TEST_F(Update, AbgewiesenerMerkzettelIstUngueltigNichtUnerreichbar) {
   EXPECT_FALSE(fs::exists(ablage));
   seiten["/stand.json"] = std::find_if(faelle.begin(), faelle.end(), [](const Fall& f) { return f.name == "groesse 1e400"; })->text;
   EXPECT_EQ(update::pruefen().grund, "Merkzettel ungueltig: a: groesse ist keine ganze Zahl ab 0");
+  seiten["/stand.json"] = std::find_if(faelle.begin(), faelle.end(), [](const Fall& f) { return f.name == "kein UTF-8"; })->text;
+  EXPECT_EQ(update::pruefen().grund, "Merkzettel ungueltig: kein gueltiges UTF-8 (Byte 40)");
 
   // The sizes may add up to 1 TiB and not a byte more: no download here holds more.
   const auto mit_groessen = [&](std::initializer_list<long long> groessen) {
@@ -688,6 +692,10 @@ TEST_F(Update, MetaWirdNachSechsStundenNeuGeholtUndNurInErwarteterFormGespeicher
   EXPECT_EQ(update::meta("feedfacecafebeef").size(), 1u) << "the copy stays";
   seiten["/api/meta.php"] = "<html>";
   EXPECT_EQ(update::meta_holen(true).grund, "kein JSON");
+  // Bytes that are no UTF-8: a failure with its reason, and the copy stays as it was.
+  seiten["/api/meta.php"] = "{\"fassungen\": {\"feedfacecafebeef\": [{\"gruppe\": \"F\xfcr\"}]}}";
+  EXPECT_EQ(update::meta_holen(true).grund, "kein gueltiges UTF-8 (Byte 50)");
+  EXPECT_EQ(update::meta("feedfacecafebeef").size(), 1u);
   seiten.erase("/api/meta.php");
   EXPECT_EQ(update::meta_holen(true).grund, "nicht erreichbar");
   test::schreiben(update::metapfad(), "kaputt");

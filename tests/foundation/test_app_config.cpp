@@ -368,12 +368,12 @@ TEST(Konfiguration, SchreibfehlerNimmtDieAenderungZurueck) {
   EXPECT_EQ(gehoert, (std::vector<std::tuple<std::string, Json, Json>>{{"videzar.deckkraft", 50, 70},
                                                                       {"neu.schalter", true, nullptr}}));
   EXPECT_EQ(ablage::abholen(),
-            (std::vector<ablage::Vorfall>{{"config.json", ablage::Art::ZURUECKGENOMMEN, "", ENOTDIR}}));
+            (std::vector<ablage::Vorfall>{{"config.json", ablage::Art::ZURUECKGENOMMEN, "", ENOTDIR, ordner.string(), ordner / "config.json"}}));
   // Nothing is outstanding any more; a forced write that fails takes nothing back and stays due.
   EXPECT_TRUE(k->speichern());
   EXPECT_FALSE(k->speichern(true));
   EXPECT_EQ(ablage::abholen(),
-            (std::vector<ablage::Vorfall>{{"config.json", ablage::Art::NICHT_GESCHRIEBEN, "", ENOTDIR}}));
+            (std::vector<ablage::Vorfall>{{"config.json", ablage::Art::NICHT_GESCHRIEBEN, "", ENOTDIR, ordner.string(), ordner / "config.json"}}));
 
   // Once the folder is back, the next change is written with what was stored before.
   fs::remove(ordner);
@@ -413,6 +413,14 @@ TEST(Konfiguration, KaputteDateiWirdBeiseitegelegtJedeMitEigenemNamen) {
   const auto zeile = std::string("oberste Ebene ist kein Objekt");
   test::schreiben(datei, "3");
   EXPECT_NE(Konfiguration::laden(datei)->meldungen()[0].find(zeile), std::string::npos);
+  // The reason in words, where it lies, never the parser's own text.
+  for (const auto& [inhalt, grund] : {std::pair<std::string, std::string>{R"({"videzar": {"deckkraft": NaN}})", "(kein gueltiges JSON (Byte 27))"},
+                                      {"{\"a\": \"\xff\"}", "(kein gueltiges UTF-8 (Byte 8))"}}) {
+    test::schreiben(datei, inhalt);
+    const std::string meldung = Konfiguration::laden(datei)->meldungen()[0];
+    EXPECT_NE(meldung.find("config.json war unlesbar " + grund), std::string::npos) << meldung;
+    EXPECT_EQ(meldung.find("json.exception"), std::string::npos) << meldung;
+  }
 }
 
 // A number beyond a double costs its own key, not the file: that key reads as absent (its

@@ -2,12 +2,18 @@
 // whitespace set, rounding halves to even, optional values and exceptions.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <new>
 #include <stdexcept>
+#include <system_error>
 
 #include "foundation/helfer.hpp"
+#include "foundation/sprache.hpp"
 
 namespace qv {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(Helfer, KleinAsciiUndUnicode) {
   struct Fall {
@@ -61,10 +67,44 @@ TEST(Helfer, OptionalAlsJsonUndAusnahmeAlsText) {
     EXPECT_EQ(helfer::ausnahme_text(std::current_exception()), "std::invalid_argument: kaputt");
     EXPECT_EQ(helfer::ausnahme_meldung(std::current_exception()), "kaputt");
   }
-  try {
-    throw 7;
-  } catch (...) {
-    EXPECT_EQ(helfer::ausnahme_meldung(std::current_exception()), "unbekannter Fehler");
+}
+
+// What a user reads of a failure: the file and the reason in the user's words, never a C++
+// type, the library's English or its JSON library's text.
+TEST(Helfer, AusnahmeInWortenDesNutzers) {
+  const fs::path datei = "/daten/verlauf.json";
+  struct Fall {
+    std::exception_ptr ausnahme;
+    std::string de, en;
+  };
+  const auto als = [](auto&& f) {
+    try {
+      f();
+    } catch (...) {
+      return std::current_exception();
+    }
+    return std::exception_ptr();
+  };
+  const Fall faelle[] = {
+      {std::make_exception_ptr(std::runtime_error("Antwort: angenommen ist keine Zahl")),
+       "Antwort: angenommen ist keine Zahl", "Antwort: angenommen ist keine Zahl"},
+      {std::make_exception_ptr(fs::filesystem_error("status", datei, std::make_error_code(std::errc::permission_denied))),
+       "/daten/verlauf.json: keine Berechtigung", "/daten/verlauf.json: no permission"},
+      {std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::no_space_on_device))), "Datenträger voll",
+       "disk full"},
+      {als([] { (void)json_io::Json::parse("{\"a\": "); }), "keine gültigen JSON-Daten", "no valid JSON data"},
+      {als([] { (void)json_io::Json::parse("[1]").at("a"); }), "Daten nicht in der erwarteten Form",
+       "data not in the expected form"},
+      {std::make_exception_ptr(std::bad_alloc()), "zu wenig Arbeitsspeicher", "out of memory"},
+      {std::make_exception_ptr(std::runtime_error("  ")), "Grund unbekannt", "reason unknown"},
+      {std::make_exception_ptr(7), "Grund unbekannt", "reason unknown"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.de);
+    EXPECT_EQ(helfer::ausnahme_meldung(f.ausnahme), f.de);
+    sprache::sprache_setzen("en");
+    EXPECT_EQ(helfer::ausnahme_meldung(f.ausnahme), f.en);
+    sprache::sprache_setzen("de");
   }
 }
 

@@ -148,12 +148,12 @@ TEST(JsonSchnell, StueckeWieDerAllgemeineParser) {
     for (std::size_t i = 0; i < anzahl; ++i) ASSERT_EQ((*werte)[i], ganz[i]) << i;
     EXPECT_EQ(json_io::text((*werte)[0], -1), R"({"a": 2, "b": [true, null, -0.5, 100000.0], "t": "ä\n\"x"})");
 
-    // The last slice broken, then nested one level too deep for the cap.
+    // The last slice broken, then nested deeper than the cap with the parser's room allows.
     auto kaputt = stuecke;
     kaputt.back().second -= 1;
     EXPECT_FALSE(json_schnell::stuecke_werte(text, kaputt, 10));
-    EXPECT_FALSE(json_schnell::stuecke_werte(text, stuecke, 2));
-    EXPECT_TRUE(json_schnell::stuecke_werte(text, stuecke, 3));
+    EXPECT_FALSE(json_schnell::stuecke_werte(text, stuecke, 0));
+    EXPECT_TRUE(json_schnell::stuecke_werte(text, stuecke, 2));
   }
 }
 

@@ -32,7 +32,7 @@ std::vector<std::string> woerter(std::string_view s) {
 
 TEST(Katalog, UmfangUndFamilien) {
   const auto katalog = sp::katalog();
-  EXPECT_EQ(katalog.size(), 1039u);
+  EXPECT_EQ(katalog.size(), 1060u);
   std::map<std::string, int> familien;
   int zweiteilig = 0, eins = 0, mit_platzhaltern = 0, gleich = 0;
   std::set<std::string, std::less<>> namen, schluessel;
@@ -55,10 +55,10 @@ TEST(Katalog, UmfangUndFamilien) {
     namen.merge(n);
     gleich += e.fassungen[0].text == e.fassungen[1].text;
   }
-  EXPECT_EQ(zweiteilig, 686);
+  EXPECT_EQ(zweiteilig, 689);
   EXPECT_EQ(eins, 24);
-  EXPECT_EQ(mit_platzhaltern, 302);
-  EXPECT_EQ(namen.size(), 122u);
+  EXPECT_EQ(mit_platzhaltern, 312);
+  EXPECT_EQ(namen.size(), 124u);
   EXPECT_EQ(gleich, 48);
   for (const char* viele : {"eigen.kopf_viele", "eigen.spiele_viele", "builds.bilanz_gespielt_viele",
                             "builds.fussnote_fremd_viele", "builds.fussnote_nur_spieldatei_viele"}) {
@@ -70,7 +70,7 @@ TEST(Katalog, UmfangUndFamilien) {
       {"datum.", 4},             {"tabelle.", 3},           {"videzar.", 17},        {"videzar.seltenheit.", 7},
       {"videzar.demo.", 19},     {"videzar.ansicht.", 120}, {"bausteine.", 43},      {"bots.", 14},
       {"eigen.", 54},            {"statistik.", 144},       {"uebersicht.", 66},     {"builds.", 159},
-      {"einstellungen.", 197},   {"lauf.", 44},             {"anwendung.", 76},      {"befehlszeile.", 25},
+      {"einstellungen.", 197},   {"lauf.", 44},             {"anwendung.", 80},      {"befehlszeile.", 42},
       {"start.", 12},            {"grund.", 18}};
   EXPECT_EQ(familien, erwartet);
 }

@@ -2,6 +2,7 @@
 // finds, in both languages, with no word of CLI11's own English left.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <regex>
 
 #include "foundation/kommandozeile.hpp"
@@ -74,6 +75,65 @@ TEST(Kommandozeile, HilfeUndJederFehlerInBeidenSprachen) {
   EXPECT_TRUE(b.schalter);
   EXPECT_EQ(b.datei, "eine.txt");
   EXPECT_EQ(b.ziel, "x");
+}
+
+// The rules a command line declares are refused in the same form as any fault: a
+// switch given twice, two that exclude each other, one without the switch it needs, a
+// word outside its list and a number outside its range, each named in one line.
+TEST(Kommandozeile, ErklaerteRegelnInEinerZeile) {
+  struct Regeln {
+    CLI::App cli{"Beschreibung", "prog"};
+    std::string wort, sprache;
+    double takt = 1, sekunden = 0;
+    Regeln() {
+      auto* leeren = cli.add_flag("--leeren")->description("leeren");
+      auto* zeigen = cli.add_flag("--zeigen")->description("zeigen");
+      leeren->excludes(zeigen);
+      zeigen->excludes(leeren);
+      kommandozeile::nur_woerter(cli.add_option("wort", wort, "ein Wort"), {"speichern", "save"});
+      cli.add_option("--sprache", sprache, "eine Sprache")->needs(leeren);
+      kommandozeile::zahlenbereich(cli.add_option("--takt", takt, "Sekunden"), 0.05, 60);
+      kommandozeile::zahlenbereich(cli.add_option("--sekunden", sekunden, "Sekunden"), 0,
+                                   std::numeric_limits<double>::infinity());
+    }
+  };
+  struct Fall {
+    std::vector<std::string> argumente;
+    std::string de, en;
+  };
+  const Fall faelle[] = {
+      {{"--zeigen", "--zeigen"}, "--zeigen darf nur einmal stehen", "--zeigen may be given only once"},
+      {{"--leeren", "--zeigen"}, "--leeren und --zeigen schließen einander aus", "--leeren and --zeigen exclude each other"},
+      {{"--zeigen", "--leeren"}, "--leeren und --zeigen schließen einander aus", "--leeren and --zeigen exclude each other"},
+      {{"--sprache", "fr"}, "--sprache gilt nur zusammen mit --leeren", "--sprache only goes together with --leeren"},
+      {{"nope"}, "unbekanntes Wort „nope“ – möglich: speichern, save", "unknown word “nope” – possible: speichern, save"},
+      {{"--takt", "0"}, "--takt braucht eine Zahl von 0,05 bis 60, nicht „0“", "--takt needs a number from 0.05 to 60, not “0”"},
+      {{"--takt", "61"}, "--takt braucht eine Zahl von 0,05 bis 60, nicht „61“", "--takt needs a number from 0.05 to 60, not “61”"},
+      {{"--takt", "nan"}, "--takt braucht eine Zahl von 0,05 bis 60, nicht „nan“", "--takt needs a number from 0.05 to 60, not “nan”"},
+      {{"--takt", "inf"}, "--takt braucht eine Zahl von 0,05 bis 60, nicht „inf“", "--takt needs a number from 0.05 to 60, not “inf”"},
+      {{"--takt", "schnell"}, "--takt braucht eine Zahl, nicht „schnell“", "--takt needs a number, not “schnell”"},
+      {{"--sekunden", "-1"}, "--sekunden braucht eine Zahl ab 0, nicht „-1“", "--sekunden needs a number of 0 or more, not “-1”"},
+  };
+  for (const char* code : {"de", "en"}) {
+    sprache::sprache_setzen(code);
+    for (const auto& f : faelle) {
+      Regeln r;
+      const auto ende = kommandozeile::auswerten(r.cli, f.argumente, "prog");
+      const std::string fall = code + (" " + f.argumente[0] + " " + f.argumente.back());
+      ASSERT_TRUE(ende) << fall;
+      EXPECT_EQ(ende->code, 2) << fall;
+      EXPECT_TRUE(ende->fehlerstrom) << fall;
+      EXPECT_EQ(ende->text.substr(0, ende->text.find('\n')), "prog: " + (code == std::string("de") ? f.de : f.en))
+          << fall;
+    }
+  }
+  sprache::sprache_setzen("de");
+  // What the rules allow is taken as given; the bounds belong to the range.
+  for (const std::vector<std::string>& gut : std::vector<std::vector<std::string>>{
+           {}, {"save"}, {"--leeren", "--sprache", "fr"}, {"--takt", "0.05"}, {"--takt", "60"}, {"--sekunden", "0"}}) {
+    Regeln r;
+    EXPECT_FALSE(kommandozeile::auswerten(r.cli, gut, "prog")) << (gut.empty() ? "" : gut.front());
+  }
 }
 
 }  // namespace

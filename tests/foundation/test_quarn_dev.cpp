@@ -2,14 +2,22 @@
 // shows its usage and ends 0 without running anything, an unknown switch ends 2.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <sstream>
+#include <tuple>
 #include <string>
 #include <vector>
 
+#include "foundation/app_config.hpp"
+#include "foundation/saat.hpp"
+#include "recognition/zwischenbilder.hpp"
 #include "support/testumgebung.hpp"
 
 namespace qv {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::vector<std::string> module() {
   const auto liste = test::ausfuehren({test::programm("quarn-dev").string(), "--help"});
@@ -61,6 +69,105 @@ TEST(QuarnDev, WerteUndPositionenGehenDurch) {
   const auto zeigen = test::ausfuehren({test::programm("quarn-dev").string(), "pfade", "--zeigen"});
   EXPECT_EQ(zeigen.code, 0) << zeigen.ausgabe;
   EXPECT_NE(zeigen.ausgabe.find("schreib_wurzel"), std::string::npos) << zeigen.ausgabe;
+}
+
+// Every command line of the product answers a mistake alike: an unknown word and
+// switches that contradict each other (or one given twice) are named in one line on
+// the error stream, in the settings' language, the usage line after it; exit 2, and
+// nothing runs, so nothing is written or deleted. The table holds every module.
+TEST(Befehlszeilen, UnbekanntesWortUndWiderspruchInEinerZeileAufDemFehlerstrom) {
+  struct Fall {
+    std::string programm;  // a module of quarn-dev, or the entry videzar / QuarnVidezar
+    std::vector<std::string> argumente;
+    std::string de, en;  // the fault's line after "<program>: "
+  };
+  const std::string wort_de = "unerwartetes Argument „nope“", wort_en = "unexpected argument “nope”";
+  std::vector<Fall> faelle;
+  // Modules without arguments, and those whose one switch may only stand once.
+  for (const char* m : {"app_config", "app_theme", "autolog", "bildfakten", "build_identity", "capture", "diagnose",
+                        "game_control", "matcher", "rovaz", "run_schema", "savefile", "scoring", "selftest",
+                        "seltenheit_lesen", "shop_gedaechtnis", "shop_preise", "spielversion", "sprite_cache",
+                        "uebersicht", "version", "videzar_fenster", "view_builds", "view_einstellungen", "view_videzar"})
+    faelle.push_back({m, {"nope"}, wort_de, wort_en});
+  for (const auto& [m, schalter] : std::vector<std::pair<std::string, std::string>>{
+           {"bot_builds", "--zeigen"}, {"eigene_builds", "--zeigen"}, {"history_archive", "--beobachten"},
+           {"pfade", "--zeigen"}, {"sprache", "--pruefen"}, {"sprites_aus_spiel", "--pruefen"},
+           {"view_statistik", "--probearchiv"}, {"bericht", "--kein-spiegel"}}) {
+    faelle.push_back({m, {"nope"}, wort_de, wort_en});
+    faelle.push_back({m, {schalter, schalter}, schalter + " darf nur einmal stehen", schalter + " may be given only once"});
+  }
+  for (const auto& [m, wert] : std::vector<std::pair<std::string, std::string>>{{"datensatz", "--seed"}, {"referenzbild", "--ziel"}}) {
+    faelle.push_back({m, {"nope"}, wort_de, wort_en});
+    faelle.push_back({m, {wert, "1", wert, "2"}, wert + " darf nur einmal stehen", wert + " may be given only once"});
+  }
+  // Modules with actions of which one may stand.
+  for (const auto& [m, a, b] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"ausfuhr", "--schreiben", "--zeigen"}, {"einsenden", "--stand", "--jetzt"},
+           {"begegnungen", "--bauen", "--bericht"}, {"update", "--pruefen", "--meta"},
+           {"zwischenbilder", "--leeren", "--zeigen"}}) {
+    faelle.push_back({m, {"nope"}, wort_de, wort_en});
+    faelle.push_back({m, {a, b}, a + " und " + b + " schließen einander aus", a + " and " + b + " exclude each other"});
+    faelle.push_back({m, {a, a}, a + " darf nur einmal stehen", a + " may be given only once"});
+  }
+  // Modules that take a path: a second word is the unknown one.
+  for (const char* m : {"anwendung", "begegnung_lesen", "gegner_lesen", "textpruefung"})
+    faelle.push_back({m, {"pfad", "nope"}, wort_de, wort_en});
+  for (const auto& [m, schalter] : std::vector<std::pair<std::string, std::string>>{{"gegner_archiv", "--bericht"},
+                                                                                   {"ocr_probe", "--anker"}}) {
+    faelle.push_back({m, {"bild.png", "nope"}, wort_de, wort_en});
+    faelle.push_back({m, {schalter, "bild.png"}, schalter + " und „bild.png“ schließen einander aus",
+                      schalter + " and “bild.png” exclude each other"});
+  }
+  faelle.push_back({"paket_lesen", {"--lernen", "en", "nope"}, wort_de, wort_en});
+  faelle.push_back({"paket_lesen", {"fr"}, "„fr“ gilt nur zusammen mit --lernen", "“fr” only goes together with --lernen"});
+  faelle.push_back({"game_texts", {"nope"}, "unbekanntes Wort „nope“ – möglich: speichern, save",
+                    "unknown word “nope” – possible: speichern, save"});
+  faelle.push_back({"codex", {"bericht", "nope"}, wort_de, wort_en});
+  // The two entries beside the developer tool.
+  for (const auto& [p, zahl] : std::vector<std::pair<std::string, std::string>>{{"videzar", "--seconds"},
+                                                                               {"QuarnVidezar", "--sekunden"}}) {
+    faelle.push_back({p, {"nope"}, wort_de, wort_en});
+    faelle.push_back({p, {zahl, "1", zahl, "2"}, zahl + " darf nur einmal stehen", zahl + " may be given only once"});
+  }
+
+  std::set<std::string> abgedeckt;
+  for (const auto& f : faelle) abgedeckt.insert(f.programm);
+  for (const auto& m : module()) EXPECT_TRUE(abgedeckt.contains(m)) << m << " fehlt in der Tabelle";
+
+  // The main window's entry seeds the data before it reads its switches; seeded
+  // already, it says nothing on its standard stream.
+  (void)pfade::bereit();
+  // Something the refused contradiction must not delete.
+  const fs::path bild = zwischenbilder::ordner() / "bleibt.png";
+  test::schreiben(bild, "png");
+  for (const std::string sprache : {"de", "en"}) {
+    test::schreiben(app_config::konfigpfad(), "{\"anwendung\": {\"sprache\": \"" + sprache + "\"}}");
+    for (const auto& f : faelle) {
+      const bool entry = f.programm == "videzar" || f.programm == "QuarnVidezar";
+      std::vector<std::string> aufruf{test::programm(entry ? f.programm : "quarn-dev").string()};
+      if (!entry) aufruf.push_back(f.programm);
+      aufruf.insert(aufruf.end(), f.argumente.begin(), f.argumente.end());
+      const auto lauf = test::getrennt_ausfuehren(aufruf);
+      const std::string name = (entry ? "" : "quarn-dev ") + f.programm;
+      const std::string fall = sprache + " " + name + " " + f.argumente.front() + " " + f.argumente.back();
+      EXPECT_EQ(lauf.code, 2) << fall;
+      EXPECT_EQ(lauf.aus, "") << fall;
+      const auto zeile = lauf.fehler.find('\n');
+      EXPECT_EQ(lauf.fehler.substr(0, zeile), name + ": " + (sprache == "de" ? f.de : f.en)) << fall;
+      EXPECT_TRUE(lauf.fehler.substr(zeile + 1).starts_with(sprache == "de" ? "Aufruf: " : "Usage: ")) << fall << "\n"
+                                                                                                       << lauf.fehler;
+    }
+  }
+  EXPECT_TRUE(fs::exists(bild));
+}
+
+// The compendium tool answers an unknown command word with its own two lines, on the
+// error stream like every refusal.
+TEST(Befehlszeilen, KompendiumNenntSeineBefehle) {
+  const auto lauf = test::getrennt_ausfuehren({test::programm("quarn-dev").string(), "codex", "nope"});
+  EXPECT_EQ(lauf.code, 2);
+  EXPECT_EQ(lauf.aus, "");
+  EXPECT_EQ(lauf.fehler, "Unbekannter Befehl: nope\nBekannt: bericht, bauen, optionen, sprites\n");
 }
 
 }  // namespace

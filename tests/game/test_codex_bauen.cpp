@@ -335,7 +335,8 @@ TEST(CodexWerkzeug, BefehleUndSollzahlen) {
   EXPECT_EQ(werkzeug({"hilfe"}, d).code, 0);
   const Ausgabe unbekannt = werkzeug({"backen"}, d);
   EXPECT_EQ(unbekannt.code, 2);
-  EXPECT_EQ(unbekannt.text, "Unbekannter Befehl: backen\nBekannt: bericht, bauen, optionen, sprites\n");
+  EXPECT_EQ(unbekannt.text, "");
+  EXPECT_EQ(unbekannt.fehler, "Unbekannter Befehl: backen\nBekannt: bericht, bauen, optionen, sprites\n");
   EXPECT_TRUE(werkzeug({"sprites"}, d).text.starts_with("0 Sprites geladen, "));
   // Without sources nothing can be built: one line and 1.
   const Ausgabe leer = werkzeug({"bericht"}, test::neuer_ordner("leer"));

@@ -13,6 +13,7 @@
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefsummen.hpp"
+#include "foundation/speicher.hpp"
 #include "game/history_archive.hpp"
 #include "game/savefile.hpp"
 #include "support/spielstand.hpp"
@@ -37,10 +38,11 @@ SynthSpielstand drei_laeufe() {
 
 Json archiv_datei() { return *json_io::lesen(ha::archivpfad()); }
 
+// Every file but the stores' locks.
 std::vector<std::string> dateien_im_datenordner() {
   std::vector<std::string> namen;
   for (const auto& e : fs::directory_iterator(ha::archivpfad().parent_path()))
-    namen.push_back(e.path().filename().string());
+    if (!speicher::ist_sperrdatei(e.path().filename().string())) namen.push_back(e.path().filename().string());
   std::sort(namen.begin(), namen.end());
   return namen;
 }
@@ -224,18 +226,18 @@ TEST(Archiv, StrengesLesenInStueckenWieGanz) {
   EXPECT_EQ(json_io::text(archiv, 2), json_io::text(*json_io::parsen(text), 2));
   EXPECT_EQ(archiv["durchgaenge"].size(), 1500u);
 
-  // Nesting at the cap: a run or a top-level value one level short of it is read, one level
-  // deeper the file is moved aside, as the whole parse judges it.
+  // Nesting at the cap: a file 100 levels deep is read, one level deeper is moved aside, as
+  // every reader of the JSON layer judges it.
   const auto tief = [](int n) { return std::string(n, '[') + "1" + std::string(n, ']'); };
   struct Fall {
     std::string inhalt;
     bool gelesen;
   };
   const std::vector<Fall> faelle = {
-      {R"({"durchgaenge": [{"x": )" + tief(96) + "}]}", true},
-      {R"({"durchgaenge": [{"x": )" + tief(97) + "}]}", false},
-      {R"({"tief": )" + tief(98) + R"(, "durchgaenge": [{"a": 1}]})", true},
-      {R"({"tief": )" + tief(99) + R"(, "durchgaenge": [{"a": 1}]})", false},
+      {R"({"durchgaenge": [{"x": )" + tief(97) + "}]}", true},
+      {R"({"durchgaenge": [{"x": )" + tief(98) + "}]}", false},
+      {R"({"tief": )" + tief(99) + R"(, "durchgaenge": [{"a": 1}]})", true},
+      {R"({"tief": )" + tief(100) + R"(, "durchgaenge": [{"a": 1}]})", false},
       // The list a repeated key hides still has to be sound JSON.
       {R"({"durchgaenge": [{"a": 1,}], "durchgaenge": [{"a": 2}]})", false},
       {R"({"durchgaenge": [{"a": 1}], "durchgaenge": [{"a": 2}]})", true},
@@ -305,7 +307,7 @@ TEST(Archiv, ZuTiefVerschachtelterEintragWirdUebersprungen) {
   test::spielstand_ablegen(s);
   const Json inhalt = savefile::read_save(savefile::find_save_files().front());
   EXPECT_EQ(inhalt["durchgaenge"][1]["quelle"], "match2");
-  EXPECT_TRUE(inhalt["durchgaenge"][1]["fehler"].get<std::string>().find("Verschachtelung") != std::string::npos)
+  EXPECT_TRUE(inhalt["durchgaenge"][1]["fehler"].get<std::string>().find("100 Ebenen tief verschachtelt") != std::string::npos)
       << inhalt["durchgaenge"][1]["fehler"];
   const auto b = ha::sichere(false);
   EXPECT_EQ(b.fehler, std::nullopt);
@@ -336,10 +338,20 @@ TEST(Archiv, BremseUndBeiseitelegen) {
     std::string inhalt;
     bool geschrieben;
     bool beiseite;
+    int gesamt = 3;
   };
   const std::string kurz = R"({"version": 1, "durchgaenge": []})" + std::string(117, ' ');
   const std::string lang = R"({"version": 1, "durchgaenge": [], "x": ")" + std::string(208, 'x') + "\"}";
+  // Ten runs of other days as an editor may save them: every reader reads them, so the sync does.
+  Json zehn = {{"version", 1}, {"durchgaenge", Json::array()}};
+  for (int i = 1; i <= 10; ++i)
+    zehn["durchgaenge"].push_back({{"datum", fmt::format("2026-06-{:02}", i)}, {"ergebnis", "sieg"}, {"tag", i},
+                                   {"_id", fmt::format("{:016x}", i)}, {"_gesichert", "2026-06-20T10:00:00"}});
+  std::string mit_crlf;
+  for (const char c : json_io::text(zehn, 2)) mit_crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   const std::vector<Fall> faelle = {
+      {"Byte-Order-Mark vor zehn Laeufen", std::string(json_io::BOM) + json_io::text(zehn, 2), true, false, 13},
+      {"CR LF", mit_crlf, true, false, 13},
       {"150 Bytes ohne Lauf", kurz, true, false},
       {"250 Bytes ohne Lauf", lang, false, false},
       {"eine Liste", "[1, 2, 3]", true, true},
@@ -356,7 +368,8 @@ TEST(Archiv, BremseUndBeiseitelegen) {
     const auto b = ha::sichere(false);
     if (f.geschrieben) {
       EXPECT_EQ(b.fehler, std::nullopt);
-      EXPECT_EQ(b.gesamt, 3);
+      EXPECT_EQ(b.gesamt, f.gesamt);
+      EXPECT_EQ(archiv_datei()["durchgaenge"].size(), static_cast<std::size_t>(f.gesamt));
     } else {
       EXPECT_EQ(b.fehler, "Archiv verlauf.json ist 250 Bytes gross, liefert aber keinen Durchgang - nicht "
                           "ueberschrieben. Bitte die Datei ansehen.");

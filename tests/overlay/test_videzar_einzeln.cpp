@@ -36,12 +36,6 @@ struct Statusanzeige : videzar::Anzeige {
   bool closed() const override { return false; }
 };
 
-TEST(VidezarEinzeln, IntervalNurInVernuenftigenGrenzen) {
-  for (double gut : {0.05, 0.2, 0.7, 5.0, 60.0}) EXPECT_TRUE(videzar_einzeln::interval_pruefen(gut)) << gut;
-  for (double schlecht : {0.0, -1.0, 0.01, 61.0, 1e9, std::nan(""), std::numeric_limits<double>::infinity()})
-    EXPECT_FALSE(videzar_einzeln::interval_pruefen(schlecht)) << schlecht;
-}
-
 TEST(VidezarEinzeln, RundenendeVergisstZaehltZurueckUndMeldetErgebnisUndTag) {
   sprache::sprache_setzen("de");
   videzar::Dienste d;
@@ -111,12 +105,17 @@ TEST(VidezarEinzeln, NachsendenOhneEinwilligungSendetNichts) {
 }
 
 TEST(VidezarEinzeln, UnlesbaresStandbildEndetMitZwei) {
-  const auto lauf = test::ausfuehren({test::programm("videzar").string(), "--replay", "/gibt/es/nicht.png"});
+  const auto lauf = test::getrennt_ausfuehren({test::programm("videzar").string(), "--replay", "/gibt/es/nicht.png"});
   EXPECT_EQ(lauf.code, 2);
-  EXPECT_NE(lauf.ausgabe.find("Standbild nicht lesbar: /gibt/es/nicht.png"), std::string::npos) << lauf.ausgabe;
-  const auto interval = test::ausfuehren({test::programm("videzar").string(), "--interval", "0"});
-  EXPECT_EQ(interval.code, 2);
-  EXPECT_NE(interval.ausgabe.find("--interval muss zwischen"), std::string::npos) << interval.ausgabe;
+  EXPECT_EQ(lauf.fehler, "Standbild nicht lesbar: /gibt/es/nicht.png\n");
+  EXPECT_EQ(lauf.aus.find("nicht lesbar"), std::string::npos) << lauf.aus;
+  // The interval holds to what a cycle can do: faster would spin, slower would look dead.
+  for (const char* schlecht : {"0", "0.01", "61", "1e9", "nan", "inf", "-1"}) {
+    const auto interval = test::getrennt_ausfuehren({test::programm("videzar").string(), "--interval", schlecht});
+    EXPECT_EQ(interval.code, 2) << schlecht;
+    EXPECT_TRUE(interval.fehler.starts_with("videzar: --interval braucht eine Zahl von 0,05 bis 60, nicht „"))
+        << interval.fehler;
+  }
 }
 
 // A whole run without a game: the save file gains a run while the overlay runs,

@@ -121,4 +121,34 @@ void Testserver::bedienen(int v) {
   }
 }
 
+StockenderServer::StockenderServer(Antwortvorgabe antwort)
+    : server_([z = z_, antwort](const Empfangen&) {
+        std::unique_lock l(z->mutex);
+        z->angekommen = true;
+        z->cv.notify_all();
+        z->cv.wait(l, [&] { return z->frei; });
+        z->beantwortet = true;
+        return antwort;
+      }) {}
+
+StockenderServer::~StockenderServer() { freigeben(); }
+
+bool StockenderServer::angekommen(std::chrono::milliseconds frist) {
+  std::unique_lock l(z_->mutex);
+  return z_->cv.wait_for(l, frist, [&] { return z_->angekommen; });
+}
+
+bool StockenderServer::beantwortet() const {
+  std::lock_guard l(z_->mutex);
+  return z_->beantwortet;
+}
+
+void StockenderServer::freigeben() {
+  {
+    std::lock_guard l(z_->mutex);
+    z_->frei = true;
+  }
+  z_->cv.notify_all();
+}
+
 }  // namespace qv::test

@@ -1,9 +1,11 @@
 #include "support/testumgebung.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -127,14 +129,16 @@ fs::path quellbaum() { return QV_QUELLBAUM; }
 fs::path baubaum() { return QV_BAUBAUM; }
 fs::path programm(const std::string& name) { return baubaum() / "tools" / name; }
 
-Gestartet starten(const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung) {
-  int rohr[2];
-  if (::pipe2(rohr, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+namespace {
+
+// Starts the command with its standard output and error stream on the given ends.
+pid_t kind_starten(const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung, int aus,
+                   int fehler) {
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
-    ::dup2(rohr[1], 1);
-    ::dup2(rohr[1], 2);
+    ::dup2(aus, 1);
+    ::dup2(fehler, 2);
     for (const auto& u : umgebung) ::putenv(const_cast<char*>(u.c_str()));
     std::vector<char*> argv;
     for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
@@ -142,6 +146,15 @@ Gestartet starten(const std::vector<std::string>& argumente, const std::vector<s
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
+  return pid;
+}
+
+}  // namespace
+
+Gestartet starten(const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung) {
+  int rohr[2];
+  if (::pipe2(rohr, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = kind_starten(argumente, umgebung, rohr[1], rohr[1]);
   ::close(rohr[1]);
   return {pid, rohr[0]};
 }
@@ -153,6 +166,40 @@ Lauf ausfuehren(const std::vector<std::string>& argumente, const std::vector<std
   ssize_t n;
   while ((n = ::read(ausgabe, puffer, sizeof puffer)) > 0) lauf.ausgabe.append(puffer, static_cast<std::size_t>(n));
   ::close(ausgabe);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  lauf.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return lauf;
+}
+
+GetrennterLauf getrennt_ausfuehren(const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung) {
+  int aus[2], fehler[2];
+  if (::pipe2(aus, O_CLOEXEC) != 0 || ::pipe2(fehler, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = kind_starten(argumente, umgebung, aus[1], fehler[1]);
+  ::close(aus[1]);
+  ::close(fehler[1]);
+  GetrennterLauf lauf;
+  // Both pipes are read as they fill: a child blocked on a full one would never end.
+  pollfd offen[2] = {{aus[0], POLLIN, 0}, {fehler[0], POLLIN, 0}};
+  std::string* ziel[2] = {&lauf.aus, &lauf.fehler};
+  for (int noch = 2; noch > 0;) {
+    if (::poll(offen, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (offen[i].fd < 0 || offen[i].revents == 0) continue;
+      char puffer[4096];
+      const ssize_t n = ::read(offen[i].fd, puffer, sizeof puffer);
+      if (n > 0) {
+        ziel[i]->append(puffer, static_cast<std::size_t>(n));
+      } else {
+        ::close(offen[i].fd);
+        offen[i].fd = -1;
+        --noch;
+      }
+    }
+  }
   int status = 0;
   ::waitpid(pid, &status, 0);
   lauf.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -38,6 +38,13 @@ struct Lauf {
   std::string ausgabe;
 };
 Lauf ausfuehren(const std::vector<std::string>& argumente, const std::vector<std::string>& umgebung = {});
+// The same with the two streams apart.
+struct GetrennterLauf {
+  int code = -1;
+  std::string aus, fehler;
+};
+GetrennterLauf getrennt_ausfuehren(const std::vector<std::string>& argumente,
+                                   const std::vector<std::string>& umgebung = {});
 // Starts a command (argument vector, no shell) with both streams into one pipe and
 // the extra NAME=value entries in its environment; its process id and the pipe's read end.
 struct Gestartet {

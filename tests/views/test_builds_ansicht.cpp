@@ -418,6 +418,40 @@ TEST_F(BuildsFenster, UmbenennenInZweiSchritten) {
   EXPECT_EQ(ansicht->daten->eigene.front().name, "bomba (2)");
 }
 
+// A run ends while the user renames an own build: the view reads everything anew (also
+// when no own build changed) and redraws the card, and the open name field keeps what
+// was typed, where the cursor stood, and the keyboard. The delete question stays too.
+TEST_F(BuildsFenster, AuffrischenLaesstDasOffeneNamensfeldStehen) {
+  probebuild_anlegen();
+  bauen();
+  ansicht->aktivieren();
+  ASSERT_TRUE(fertig());
+  const std::string slug = ansicht->daten->eigene.front().slug;
+  ansicht->detail_zeigen(slug);
+  ansicht->eigen_umbenennen_start();
+  const std::string feld = ansicht->eigen_name->feld();
+  ansicht->eigen_name->text_setzen("Halb getipp");
+  tk::rufen({feld, "icursor", 4});
+  tk::rufen({"focus", "-force", feld});
+  tk::rufen({"update"});
+  ansicht->aktualisieren();  // what the main window does at every round end
+  ASSERT_TRUE(neu_gelesen());
+  tk::rufen({"update"});
+  EXPECT_EQ(ansicht->eigen_modus, "umbenennen");
+  EXPECT_TRUE(gepackt(ansicht->eigen_aktion));
+  EXPECT_TRUE(gepackt(ansicht->eigen_name->pfad()));
+  EXPECT_EQ(ansicht->eigen_name->text(), "Halb getipp");
+  EXPECT_EQ(tk::rufen({feld, "index", "insert"}), "4");
+  EXPECT_EQ(tk::rufen({"focus"}), feld);
+
+  ansicht->eigen_loeschen_fragen();
+  ansicht->aktualisieren();
+  ASSERT_TRUE(neu_gelesen());
+  EXPECT_EQ(ansicht->eigen_modus, "loeschen");
+  EXPECT_TRUE(gepackt(ansicht->eigen_aktion));
+  EXPECT_EQ(text(ansicht->eigen_frage), "„Probe“ wirklich löschen?");
+}
+
 // A user's long name on the active own build, in both languages at the view's width in
 // the least window: the bar and the card title end in "…", while the card's tags and
 // every button show whole.
@@ -622,6 +656,92 @@ TEST(BuildsHinweis, LageAmBildschirmrand) {
     EXPECT_EQ(hinweis_lage(f.x, f.y, 300, 100, 1920, 1080), f.lage) << f.x << "," << f.y;
   // A tooltip taller than the room above stays 8 px from the top.
   EXPECT_EQ(hinweis_lage(10, 1000, 300, 1200, 1920, 1080).second, 8);
+}
+
+// A sync adds own builds until the list needs its scroll bar: the rows are laid anew
+// into the narrower room at once, so that the active row's mark stands whole beside
+// the bar and no name is cut, in both languages, without a click.
+TEST_F(BuildsFenster, ListeMachtDerLeisteSofortPlatz) {
+  const fs::path daten = pfade::daten_dir();
+  const build_identity::BuildIdentity ident(daten);
+  const std::vector<std::string> items{"chopper", "elven_shield", "silver_lance", "moon_knife", "icy_axe", "ice_spear",
+                                       "spyglass", "moonstone", "amber", "kingslayer", "wildfire", "multitool"};
+  int angelegt = 0;
+  const auto anlegen = [&] {
+    const int i = angelegt++;
+    const Json run{{"datum", "2026-07-27"}, {"ergebnis", "sieg"}, {"tag", 9},
+                   {"turm", {{{"platz", 1}, {"slug", items[i % items.size()]}},
+                             {{"platz", 2}, {"slug", items[(i / items.size() + i + 1) % items.size()]}}}}};
+    eigene_builds::anlegen(eigene_builds::aus_durchgang(history_archive::Archivlauf::aus(run),
+                                                        "Eigener Turm Nummer " + std::to_string(i), ident),
+                           daten);
+  };
+  anlegen();
+  tk::rufen({"wm", "geometry", ".", "772x640"});  // 980 less the sidebar
+  bauen();
+  ansicht->aktivieren();
+  ASSERT_TRUE(fertig());
+  ansicht->detail_zeigen(ansicht->daten->eigene.front().slug);
+  ansicht->aktiv_schalten();
+  std::string leiste, leinwand;
+  for (const auto& kind : tk::als_liste(tk::rufen({"winfo", "children", ansicht->liste_bereich->pfad()})))
+    (tk::rufen({"winfo", "class", kind}) == "Scrollbar" ? leiste : leinwand) = kind;
+  const auto rechts = [](const std::string& w) {
+    return tk::rufen_als<int>({"winfo", "rootx", w}) + tk::rufen_als<int>({"winfo", "width", w});
+  };
+  const auto pruefen = [&](const std::string& fall) {
+    tk::rufen({"update"});
+    const int rand = rechts(leinwand);
+    for (const auto& [schluessel, e] : ansicht->eintraege) {
+      EXPECT_LE(rechts(e->pfad()), rand) << fall << " " << schluessel;
+      if (e->aktiv()) EXPECT_LE(rechts(e->marke().pfad()), rand) << fall << " " << schluessel;
+    }
+    std::string abgeschnitten;
+    for (const auto& t : app_theme::abgeschnittene_texte(ansicht->liste)) abgeschnitten += " \"" + t.text + "\"";
+    EXPECT_EQ(abgeschnitten, "") << fall;
+  };
+  // The window as tall as the list needs, and less than a row more: one more build brings the bar.
+  const auto platz_lassen = [&] {
+    tk::rufen({"update"});
+    const int fehlt = tk::rufen_als<int>({"winfo", "reqheight", ansicht->liste}) -
+                      tk::rufen_als<int>({"winfo", "height", leinwand});
+    const int hoehe = tk::rufen_als<int>({"winfo", "height", "."}) + fehlt + 20;
+    tk::rufen({"wm", "geometry", ".", "772x" + std::to_string(hoehe)});
+    tk::rufen({"update"});
+  };
+  platz_lassen();
+  ASSERT_FALSE(gepackt(leiste));
+  // The sync comes while another view is shown, and while this one is.
+  for (const bool verborgen : {true, false}) {
+    while (!gepackt(leiste)) {
+      ASSERT_LT(angelegt, 40) << "die Liste braucht nie ihre Leiste";
+      if (verborgen) {
+        ansicht->deaktivieren();
+        tk::rufen({"pack", "forget", ansicht->rahmen()});
+        tk::rufen({"update"});
+      }
+      anlegen();
+      ASSERT_TRUE(neu_gelesen());
+      if (verborgen) {
+        tk::rufen({"pack", ansicht->rahmen(), "-fill", "both", "-expand", 1});
+        ansicht->aktivieren();
+      }
+      pruefen("nach " + std::to_string(angelegt) + (verborgen ? " verborgen" : ""));
+    }
+    if (verborgen) {
+      // Back to a list without the bar for the second round.
+      for (const auto& b : ansicht->daten->eigene)
+        if (b.slug != ansicht->daten->eigene.front().slug)
+          eigene_builds::loeschen(b.dateislug.empty() ? b.slug : b.dateislug, daten);
+      ASSERT_TRUE(test::tk_bis([&] { return ansicht->daten->eigene.size() == 1; }, 30s));
+      platz_lassen();
+      ASSERT_FALSE(gepackt(leiste));
+    }
+  }
+  sprache::sprache_setzen("en");
+  ansicht->texte_erneuern();
+  ASSERT_TRUE(neu_gelesen());
+  pruefen("en");
 }
 
 TEST_F(BuildsFenster, ReiterAktivleisteUndListeneintrag) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <iostream>
 #include <future>
 #include <memory>
 #include <thread>
@@ -12,14 +14,17 @@
 #include <utility>
 #include <vector>
 
+#include "exchange/update.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
+#include "foundation/raum.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/spielfakten.hpp"
 #include "foundation/sprache.hpp"
 #include "game/game_control.hpp"
 #include "support/anzeige.hpp"
+#include "support/testserver.hpp"
 #include "support/testumgebung.hpp"
 #include "support/tk_warten.hpp"
 #include "tk/tk.hpp"
@@ -32,6 +37,7 @@ namespace fs = std::filesystem;
 namespace ve = view_einstellungen;
 using json_io::Json;
 using namespace std::chrono_literals;
+using sprache::t;
 
 std::string rufen_text(const std::string& label) { return tk::rufen({label, "cget", "-text"}); }
 
@@ -131,7 +137,7 @@ TEST_F(Einstellungsansicht, EinScheiternderSenderHinterlaesstKeinSende) {
   a.s_einsenden->umschalten();
   ASSERT_TRUE(test::tk_bis([&] { return !a.laeuft("einsenden") && a.w_eingesendet->wert_text() != "Sende …"; }, 30s));
   EXPECT_EQ(a.w_eingesendet->wert_text(), "Noch nichts gesendet");
-  EXPECT_TRUE(gemeldet("Nicht gesendet: runtime_error: Netz weg", "warn"));
+  EXPECT_TRUE(gemeldet("Nicht gesendet: Netz weg", "warn"));
 }
 
 TEST_F(Einstellungsansicht, SpielordnerNurMitDerSpieldatei) {
@@ -344,7 +350,63 @@ TEST_F(Einstellungsansicht, AktualisierungOhneWebsiteUndGleicherName) {
   EXPECT_FALSE(a.arbeiten("aktualisierung", [](std::stop_token) {}));
   weiter = true;
   ASSERT_TRUE(test::tk_bis([&] { return a.w_aktualisierung->wert_text() != "Sehe nach …"; }, 30s));
-  EXPECT_EQ(a.w_aktualisierung->wert_text(), "Nicht aktualisiert: runtime_error: kaputt");
+  EXPECT_EQ(a.w_aktualisierung->wert_text(), "Nicht aktualisiert: kaputt");
+}
+
+// The website takes the update's first request and never answers: the view that goes
+// with the closing main window cuts the download off instead of waiting for it, and
+// the log says that the program stays as it was.
+TEST_F(Einstellungsansicht, SchliessenBrichtEineHaengendeAktualisierungAb) {
+  test::StockenderServer server;
+  ::setenv("QUARN_WEBSEITE", server.adresse().c_str(), 1);
+  auto& a = bauen();
+  a.aktualisierung_holen();
+  ASSERT_TRUE(server.angekommen(30s));
+  testing::internal::CaptureStdout();
+  const auto start = std::chrono::steady_clock::now();
+  ansicht.reset();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  const std::string log = testing::internal::GetCapturedStdout();
+  // For the record only, never judged: the time depends on the machine.
+  std::cout << "Schließen während der Aktualisierung: " << ms.count() << " ms" << std::endl;
+  EXPECT_FALSE(faeden::lebt("quarn-einst-"));
+  EXPECT_NE(log.find(update::ABGEBROCHEN_HINWEIS), std::string::npos) << log;
+}
+
+// The update row's last word stands beside the download button that the check put
+// there: in the narrowest window and in both languages it wraps in the room the
+// button leaves, whole, and never runs under the button.
+TEST_F(Einstellungsansicht, TextNebenDemKnopfBrichtUmStattDarunterZuLaufen) {
+  werkzeuge.aktualisierer.pruefen = [] {
+    return update::Pruefbefund{.erreichbar = true, .neuer = true, .hier = "9.9.9", .dort = "10.0.0"};
+  };
+  werkzeuge.aktualisierer.unterschied = [] {
+    return update::Unterschiedsbefund{.erreichbar = true, .dateien = {"QuarnVidezar"}, .bytes = 8 << 20};
+  };
+  werkzeuge.aktualisierer.laden = [] { return update::Ladebefund{.geladen = 1, .vollstaendig = true}; };
+  werkzeuge.aktualisierer.anwenden = [] { return update::Tauschstart{.gestartet = true}; };
+  for (const char* code : {"de", "en"}) {
+    sprache::sprache_setzen(code);
+    auto& a = bauen();
+    tk::rufen({"wm", "geometry", ".", "772x640"});  // the view in the least window, beside the sidebar
+    auto& zeile = *a.w_aktualisierung;
+    const std::string vorher = zeile.wert_text();
+    a.aktualisierung_pruefen();
+    ASSERT_TRUE(test::tk_bis([&] { return zeile.knopfpfade().size() == 1 && !a.laeuft("aktualisierung") &&
+                                          zeile.wert_text() != vorher && zeile.wert_text() != t("einstellungen.aktualisierung_laeuft"); }, 30s));
+    a.aktualisierung_holen();
+    ASSERT_TRUE(test::tk_bis([&] { return zeile.wert_text() == t("einstellungen.aktualisierung_neustart"); }, 30s));
+    app_theme::in_sicht_bringen(zeile.pfad());
+    tk::rufen({"update"});
+    const auto x = [](const std::string& w) { return tk::rufen_als<int>({"winfo", "rootx", w}); };
+    const std::string wert = zeile.wert_label(), knopf = zeile.knopfpfade().front();
+    EXPECT_LE(x(wert) + tk::rufen_als<int>({"winfo", "reqwidth", wert}), x(knopf)) << code;
+    EXPECT_LE(tk::rufen_als<int>({"winfo", "reqwidth", wert}), tk::rufen_als<int>({"winfo", "width", wert})) << code;
+    std::string abgeschnitten;
+    for (const auto& s : app_theme::abgeschnittene_texte(zeile.pfad())) abgeschnitten += " \"" + s.text + "\"";
+    EXPECT_EQ(abgeschnitten, "") << code;
+    ansicht.reset();
+  }
 }
 
 TEST_F(Einstellungsansicht, ZeilenNehmenIhreBreiteVonAussen) {

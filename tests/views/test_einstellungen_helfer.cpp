@@ -196,7 +196,8 @@ TEST_F(Einstellungshelfer, EinUnlesbaresDetailFaelltAlleinAus) {
   const auto f = ve::fakten_sammeln(konfig, d.quellen, std::nullopt);
   EXPECT_FALSE(f.items);
   ASSERT_TRUE(f.fehler.contains("items"));
-  EXPECT_NE(f.fehler.at("items").find("parse_error"), std::string::npos) << f.fehler.at("items");
+  // In the user's words, never the JSON library's text.
+  EXPECT_EQ(f.fehler.at("items"), "keine gültigen JSON-Daten");
   EXPECT_EQ(f.builds, 2);
   EXPECT_EQ(f.verlauf_anzahl, 2);
   EXPECT_EQ(f.verlauf_gesichert, "2026-07-27T02:17:00");
@@ -357,7 +358,7 @@ TEST_F(Einstellungshelfer, AktualisierungPruefen) {
        [] { return Unterschiedsbefund{.erreichbar = true, .dateien = {"a"}, .bytes = 8388608}; },
        "0.13.0 liegt bereit \u2014 8,0 MB zu laden", true},
       {"wirft", erreichbar_neuer, []() -> Unterschiedsbefund { throw std::runtime_error("kaputt"); },
-       "Nicht aktualisiert: runtime_error: kaputt", false},
+       "Nicht aktualisiert: kaputt", false},
   };
   for (const auto& f : faelle) {
     ve::Aktualisierer a;

@@ -258,6 +258,35 @@ TEST_F(StatistikAnsicht, EinzelkarteUndFussnote) {
   EXPECT_NE(meldungen.back().first.find("Defeat on day 3, 100 trophies."), std::string::npos);
 }
 
+// An object the item list does not know stands in its tile as the save file names it,
+// dimmed, and breaks where its parts meet but never with an inserted hyphen, in both
+// languages and in the least window.
+TEST_F(StatistikAnsicht, UnbekanntesObjektImTurmOhneEingefuegtenStrich) {
+  const std::string kennung = "obj_ReliquaryOfTheEastAndWestAndTheSeasBetweenThem";
+  ASSERT_EQ(kennung.size(), 50u);
+  Json run = lauf("a", "sieg", {"elven_shield", "elven_blade", "elven_bow", "elven_staff", "elven_orb"});
+  run["turm"].push_back(Json{{"platz", 6}, {"objekt", kennung}, {"name", kennung}, {"slug", nullptr}});
+  archiv(Json::array({run}));
+  rufen({"wm", "geometry", ".", "772x640"});  // 980 less the sidebar
+  auto& v = bauen();
+  v.segment_gewechselt("durchgaenge");
+  v.aktualisieren();
+  ASSERT_TRUE(geladen());
+  for (const char* code : {"de", "en"}) {
+    sprache::sprache_setzen(code);
+    v.texte_erneuern();
+    ASSERT_TRUE(geladen());
+    rufen({"update"});
+    ASSERT_EQ(v.reihe_turm->spalten(), 6) << code;
+    const std::string name = v.reihe_turm->name_label(5);
+    std::string text = rufen({name, "cget", "-text"});
+    EXPECT_NE(text.find('\n'), std::string::npos) << code << " " << text;  // it does break
+    std::erase(text, '\n');
+    EXPECT_EQ(text, kennung) << code;
+    EXPECT_EQ(rufen({name, "cget", "-foreground"}), app_theme::farbe("tinte_matt")) << code;
+  }
+}
+
 // The head line speaks of the whole archive in every period: its count, its first and
 // last day, and the account rating and rank of whichever runs carry them.
 TEST_F(StatistikAnsicht, KopfzeileUeberDasGanzeArchiv) {
@@ -352,7 +381,7 @@ TEST_F(StatistikAnsicht, BestenlisteUeberzaehligUndAusgeglichen) {
 // then read in the order of the names shown. Ten items tie here, and their German
 // names sort the other way round from their English ones, so a cut by the shown name
 // would keep other items in each language.
-TEST_F(StatistikAnsicht, GleichstandBehaeltInBeidenSprachenDieselbenGegenstaende) {
+TEST_F(StatistikAnsicht, GleichstandBehaeltInBeidenSprachenDieselbenGegenstaendeInDerselbenFolge) {
   archiv(Json::array({lauf("a", "sieg", ELFEN), lauf("b", "niederlage", ELFEN)}));
   auto& v = bauen();
   v.aktualisieren();
@@ -378,19 +407,48 @@ TEST_F(StatistikAnsicht, GleichstandBehaeltInBeidenSprachenDieselbenGegenstaende
   v.daten = d;
   const auto gezeigt = [&](const char* code) {
     sprache::sprache_setzen(code);
-    const auto zeilen = v.bestenliste(true);
-    std::vector<std::string> namen, slugs;
-    for (const auto& z : zeilen) namen.push_back(z.name), slugs.push_back(z.slug);
-    EXPECT_TRUE(std::ranges::is_sorted(namen)) << code;
-    std::ranges::sort(slugs);
-    return std::pair{slugs, namen};
+    std::vector<std::string> slugs;
+    for (const auto& z : v.bestenliste(true)) slugs.push_back(z.slug);
+    return slugs;
   };
-  const auto [de, de_namen] = gezeigt("de");
-  const auto [en, en_namen] = gezeigt("en");
+  // The same items in the same order, whichever language names them.
+  const auto de = gezeigt("de");
+  const auto en = gezeigt("en");
   ASSERT_EQ(de.size(), 8u);
   EXPECT_EQ(de, en);
-  EXPECT_EQ(de_namen.front(), "Deutsch C");
-  EXPECT_EQ(en_namen.front(), "English A");
+}
+
+// A run ends while the user types the name of a new own build from the chosen run: the
+// view redraws, and the panel stays open for the same run with the name as typed, the
+// cursor where it stood and the keyboard in the field.
+TEST_F(StatistikAnsicht, NeuzeichnenLaesstDenGetipptenNamenStehen) {
+  archiv(Json::array({lauf("a", "sieg", ELFEN), lauf("b", "sieg", HEILIG, 6)}));
+  auto& v = bauen();
+  v.segment_gewechselt("durchgaenge");
+  v.aktualisieren();
+  ASSERT_TRUE(geladen());
+  v.durchgang_angeklickt(1);
+  const auto gewaehlt = v.gewaehlter_durchgang;
+  v.eigen_aus_durchgang();
+  ASSERT_TRUE(v.eigen_vorschlag);
+  rufen({v.eigen_name, "delete", 0, "end"});
+  rufen({v.eigen_name, "insert", 0, "Mein Heiligtu"});
+  rufen({v.eigen_name, "icursor", 3});
+  rufen({"focus", "-force", v.eigen_name});
+  rufen({"update"});
+  archiv(Json::array({lauf("a", "sieg", ELFEN), lauf("b", "sieg", HEILIG, 6), lauf("c", "niederlage", ELFEN, 4)}));
+  v.aktualisieren();  // what the main window does at every round end
+  ASSERT_TRUE(geladen());
+  rufen({"update"});
+  EXPECT_EQ(v.gewaehlter_durchgang, gewaehlt);
+  EXPECT_EQ(rufen({"winfo", "manager", v.eigen_panel}), "pack");
+  EXPECT_TRUE(v.eigen_vorschlag);
+  EXPECT_EQ(rufen({v.eigen_name, "get"}), "Mein Heiligtu");
+  EXPECT_EQ(rufen({v.eigen_name, "index", "insert"}), "3");
+  EXPECT_EQ(rufen({"focus"}), v.eigen_name);
+  // Another run chosen closes it, as before.
+  v.durchgang_angeklickt(0);
+  EXPECT_EQ(rufen({"winfo", "manager", v.eigen_panel}), "");
 }
 
 TEST_F(StatistikAnsicht, EigenesBuildSpeichern) {

@@ -2,13 +2,16 @@
 // the compendium (no display needed).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
 #include <set>
 
 #include "evaluation/build_identity.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
+#include "foundation/systemgrund.hpp"
 #include "game/codex.hpp"
 #include "support/archivstand.hpp"
 #include "support/testumgebung.hpp"
@@ -386,6 +389,22 @@ TEST_F(StatistikSprache, FehlendeDateiMitIhremOrdner) {
   EXPECT_EQ(grund("data/verlauf.json"), "A required file is missing: data/verlauf.json");
   EXPECT_EQ(grund(pfade::schreib_wurzel() / "data" / "verlauf.json"), "A required file is missing: data/verlauf.json");
   EXPECT_EQ(grund("/anderswo/verlauf.json"), "A required file is missing: /anderswo/verlauf.json");
+}
+
+// A file the analysis may not read (a read-only or foreign folder), or a system error without
+// a file: the file by its path and the reason in the user's words, never a sentence that names
+// nothing, the library's English or a type name.
+TEST_F(StatistikSprache, VerweigerteDateiMitIhremGrund) {
+  const fs::path archiv = pfade::schreib_wurzel() / "data" / "verlauf.json";
+  const auto verweigert = std::make_exception_ptr(
+      fs::filesystem_error("status", archiv, std::make_error_code(std::errc::permission_denied)));
+  const auto ohne_datei = std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::no_space_on_device)));
+  for (const char* sprache : {"de", "en"}) {
+    SCOPED_TRACE(sprache);
+    sprache::sprache_setzen(sprache);
+    EXPECT_EQ(vs::klartext(verweigert), "data/verlauf.json: " + systemgrund::text(EACCES) + ".");
+    EXPECT_EQ(vs::klartext(ohne_datei), systemgrund::text(ENOSPC));
+  }
 }
 
 TEST(StatistikSelbsttest, OhneLesbaresArchivUndOhneAnzeigeEndetMitEins) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -293,7 +294,8 @@ TEST_F(Startansicht, StartergebnisImVerborgenenGibtDenKnopfFrei) {
 }
 
 // The data dot shows the item list as it is at each visit, however the file changed in
-// between: replaced, rewritten in place with as many bytes, emptied, removed, brought back.
+// between: replaced, rewritten in place with as many bytes (its time set back too), emptied,
+// removed, brought back.
 TEST_F(Startansicht, DatenpunktFolgtDerItemlisteBeiJedemBesuch) {
   const fs::path datei = itemliste::standardpfad();
   const std::string zwei = R"([{"slug": "a"}, {"slug": "b"}])";
@@ -305,6 +307,17 @@ TEST_F(Startansicht, DatenpunktFolgtDerItemlisteBeiJedemBesuch) {
   const Fall faelle[] = {
       {"zwei Einträge", [&] { test::schreiben(datei, zwei); },
        sprache::t("uebersicht.daten_aus_spiel", {{"anzahl", "2"}})},
+      // In place, as many bytes, its modification time set back: only the inode's change
+      // time tells.
+      {"gleich lang an Ort und Stelle, Zeit zurückgestellt",
+       [&] {
+         const auto zeit = fs::last_write_time(datei);
+         std::string eins = R"([{"slug": "a"}])";
+         eins.resize(zwei.size(), ' ');
+         std::ofstream(datei, std::ios::binary | std::ios::trunc) << eins;
+         fs::last_write_time(datei, zeit);
+       },
+       sprache::t("uebersicht.daten_aus_spiel", {{"anzahl", "1"}})},
       {"gleich lang, aber kaputt", [&] { test::schreiben(datei, std::string(zwei.size() - 1, ' ') + "{"); },
        sprache::t("uebersicht.daten_beschaedigt",
                   {{"datei", pfadumschrift::fuer_nutzer(datei.string())},

@@ -12,29 +12,25 @@ namespace {
 std::string zeile(const char* name, const std::string& wert) { return fmt::format("{:<14}{}\n", name, wert); }
 
 qv::dev::Befehl ausfuhr{"ausfuhr", "Export der Durchgänge: --schreiben, --zeigen, sonst Selbstprüfung",
-                        {{"--schreiben", "ausfuhr.json schreiben"}, {"--zeigen", "den Export ausgeben"}},
+                        {{"--schreiben", "ausfuhr.json schreiben", true}, {"--zeigen", "den Export ausgeben", true}},
                         [](const std::vector<std::string>& args) {
                           if (args.empty()) return qv::ausfuhr::selbstpruefung();
-                          if (args.size() == 1 && args[0] == "--schreiben") {
+                          if (args[0] == "--schreiben") {
                             const auto pfad = qv::ausfuhr::schreiben();
                             std::cout << "geschrieben: " << pfad.string() << "  ("
                                       << std::filesystem::file_size(pfad) / 1024 << " kB)\n";
                             return 0;
                           }
-                          if (args.size() == 1 && args[0] == "--zeigen") {
-                            std::cout << qv::json_io::text(qv::ausfuhr::ausfuhr(), 1) << "\n";
-                            return 0;
-                          }
-                          std::cerr << "Aufruf: quarn-dev ausfuhr [--schreiben | --zeigen]\n";
-                          return 2;
+                          std::cout << qv::json_io::text(qv::ausfuhr::ausfuhr(), 1) << "\n";
+                          return 0;
                         }};
 
 qv::dev::Befehl einsenden{"einsenden", "Einsendung: --stand, --jetzt, sonst Selbstprüfung",
-                          {{"--stand", "Einwilligung, Ziel und Zähler zeigen"}, {"--jetzt", "jetzt einsenden"}},
+                          {{"--stand", "Einwilligung, Ziel und Zähler zeigen", true}, {"--jetzt", "jetzt einsenden", true}},
                           [](const std::vector<std::string>& args) {
                             namespace e = qv::einsenden;
                             if (args.empty()) return e::selbstpruefung();
-                            if (args.size() == 1 && args[0] == "--stand") {
+                            if (args[0] == "--stand") {
                               const auto s = e::stand();
                               std::cout << zeile("Einwilligung:", s["erlaubt"] == true ? "JA" : "NEIN (Vorgabe)")
                                         << zeile("Ziel:", s["ziel"].get<std::string>())
@@ -44,12 +40,8 @@ qv::dev::Befehl einsenden{"einsenden", "Einsendung: --stand, --jetzt, sonst Selb
                                 std::cout << zeile("zuletzt:", qv::json_io::text(s["zuletzt"], -1));
                               return 0;
                             }
-                            if (args.size() == 1 && args[0] == "--jetzt") {
-                              std::cout << qv::json_io::text(qv::einsenden::Json(e::senden()), -1) << "\n";
-                              return 0;
-                            }
-                            std::cerr << "Aufruf: quarn-dev einsenden [--stand | --jetzt]\n";
-                            return 2;
+                            std::cout << qv::json_io::text(qv::einsenden::Json(e::senden()), -1) << "\n";
+                            return 0;
                           }};
 
 }  // namespace

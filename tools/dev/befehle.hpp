@@ -2,7 +2,9 @@
 // Registry of the developer command lines: each file in this folder adds its
 // module's subcommand with a static Befehl object. Every subcommand's command line
 // goes through the shared parse (CLI11) before it runs: "--help" shows the usage
-// and ends 0, an unknown switch or a missing value ends 2.
+// and ends 0; an unknown switch or word, a missing value, a switch given twice and
+// switches that contradict each other are named in one line and end 2, so a module
+// only ever runs on a command line it understood.
 #include <functional>
 #include <map>
 #include <string>
@@ -20,6 +22,12 @@ using Aufruf = std::function<int(const std::vector<std::string>& argumente)>;
 struct Schalter {
   std::string name;
   std::string hilfe;
+  // One of the module's actions: two actions on one command line contradict each other.
+  bool handlung = false;
+  // A positional value: only these words are taken (empty: any word, a path).
+  std::vector<std::string> woerter = {};
+  // Stands only together with this switch.
+  std::string nur_mit = {};
 };
 
 struct Eintrag {

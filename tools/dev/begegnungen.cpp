@@ -9,16 +9,12 @@
 namespace {
 qv::dev::Befehl begegnungen{
     "begegnungen", "Begegnungsdaten: --bauen schreibt die Datei, --bericht zeigt die Wahlen, sonst Selbsttest",
-    {{"--bauen", "die Begegnungsdatei aus den Sprachdateien des Spiels schreiben"},
-     {"--bericht", "die Wahlen der Durchgänge zeigen"}},
+    {{"--bauen", "die Begegnungsdatei aus den Sprachdateien des Spiels schreiben", true},
+     {"--bericht", "die Wahlen der Durchgänge zeigen", true}},
     [](const std::vector<std::string>& argumente) {
       namespace b = qv::begegnungen;
       const bool bauen = argumente.size() == 1 && argumente[0] == "--bauen";
       const bool bericht = argumente.size() == 1 && argumente[0] == "--bericht";
-      if (!argumente.empty() && !bauen && !bericht) {
-        std::cerr << "Aufruf: quarn-dev begegnungen [--bauen | --bericht]" << std::endl;
-        return 2;
-      }
       try {
         if (bericht) {
           std::cout << b::bericht();

@@ -12,21 +12,17 @@
 namespace {
 qv::dev::Befehl gegner_archiv{
     "gegner_archiv", "Gegnertürme: --bericht zeigt die Auswertung, <bild> nimmt ein Kampfbild auf, ohne Argument der Selbsttest",
-    {{"--bericht", "die Auswertung zeigen"}, {"bild", "ein Kampfbild aufnehmen"}},
+    {{"--bericht", "die Auswertung zeigen", true}, {"bild", "ein Kampfbild aufnehmen", true}},
     [](const std::vector<std::string>& argumente) {
       namespace ga = qv::gegner_archiv;
       const ga::Gegnerleser leser = ga::bildleser();
       // The reference picture where quarn-dev referenzbild draws it, else among the program's files.
       if (argumente.empty())
         return ga::selbstpruefung(&leser, qv::capture::referenz_ordner() / std::filesystem::path(ga::REFERENZ).filename());
-      if (argumente.size() == 1 && argumente[0] == "--bericht") {
+      if (argumente[0] == "--bericht") {
         const auto bericht = ga::Gegnerarchiv().bericht();
         std::cout << bericht.text;
         return bericht.beschaedigt ? 1 : 0;
-      }
-      if (argumente.size() != 1 || argumente[0].starts_with("-")) {
-        std::cerr << "Aufruf: quarn-dev gegner_archiv [--bericht | <bild>]" << std::endl;
-        return 2;
       }
       const cv::Mat bild = qv::bildcodec::lesen(argumente[0], cv::IMREAD_COLOR);
       if (bild.empty()) {

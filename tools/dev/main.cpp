@@ -5,6 +5,8 @@
 #include <CLI/CLI.hpp>
 
 #include "dev/befehle.hpp"
+#include "foundation/app_config.hpp"
+#include "foundation/json_io.hpp"
 #include "foundation/kommandozeile.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/start.hpp"
@@ -28,6 +30,18 @@ void liste_zeigen(std::ostream& aus) {
     aus << "  " << n << std::string(n.size() < 20 ? 20 - n.size() : 1, ' ') << e.hilfe << "\n";
 }
 
+// The language of the user's settings, read past the settings store: a developer
+// command line never writes the user's settings, and the store completes and writes
+// a file it reads.
+void sprache_der_einstellungen() {
+  const auto baum = json_io::lesen(app_config::konfigpfad());
+  if (!baum) return;
+  const std::string_view pfad = sprache::KONFIG_PFAD;
+  const auto punkt = pfad.find('.');
+  const auto& wert = json_io::feld(json_io::feld(*baum, pfad.substr(0, punkt)), pfad.substr(punkt + 1));
+  if (wert.is_string()) sprache::sprache_setzen(wert.get<std::string>());
+}
+
 // A first word that names no module: one line that says so and the way to the list,
 // as every module's own command line refuses a word it does not know.
 int unbekannt(const std::string& name) {
@@ -39,25 +53,34 @@ int unbekannt(const std::string& name) {
                                  t("befehlszeile.hinweis_module", {{"aufruf", aufruf}, {"programm", "quarn-dev"}}));
 }
 
-// The subcommand's switches on a CLI11 app; the values only pass the parse, the
-// subcommand reads them from its arguments.
+// The subcommand's switches on a CLI11 app, with the rules they declare; the values
+// only pass the parse, the subcommand reads them from its arguments.
 std::optional<int> pruefen(const std::string& name, const Eintrag& e, const std::vector<std::string>& argumente) {
   CLI::App cli{e.hilfe, "quarn-dev " + name};
   std::vector<std::unique_ptr<std::string>> werte;
   std::vector<std::unique_ptr<std::vector<std::string>>> listen;
+  std::vector<std::pair<const Schalter*, CLI::Option*>> angelegt;
   for (const auto& s : e.schalter) {
     const auto leer = s.name.find(' ');
+    CLI::Option* o = nullptr;
     if (s.name.ends_with("...")) {
-      cli.add_option(s.name.substr(0, s.name.size() - 3), *listen.emplace_back(std::make_unique<std::vector<std::string>>()),
-                     s.hilfe);
+      o = cli.add_option(s.name.substr(0, s.name.size() - 3),
+                         *listen.emplace_back(std::make_unique<std::vector<std::string>>()), s.hilfe);
     } else if (!s.name.starts_with("-")) {
-      cli.add_option(s.name, *werte.emplace_back(std::make_unique<std::string>()), s.hilfe);
+      o = cli.add_option(s.name, *werte.emplace_back(std::make_unique<std::string>()), s.hilfe);
     } else if (leer == std::string::npos) {
-      cli.add_flag(s.name, s.hilfe);
+      o = cli.add_flag(s.name, s.hilfe);
     } else {
-      cli.add_option(s.name.substr(0, leer), *werte.emplace_back(std::make_unique<std::string>()), s.hilfe)
-          ->type_name(s.name.substr(leer + 1));
+      o = cli.add_option(s.name.substr(0, leer), *werte.emplace_back(std::make_unique<std::string>()), s.hilfe)
+              ->type_name(s.name.substr(leer + 1));
     }
+    if (!s.woerter.empty()) kommandozeile::nur_woerter(o, s.woerter);
+    angelegt.emplace_back(&s, o);
+  }
+  for (const auto& [s, o] : angelegt) {
+    for (const auto& [anderer, ao] : angelegt)
+      if (ao != o && s->handlung && anderer->handlung) o->excludes(ao);
+    if (!s->nur_mit.empty()) o->needs(s->nur_mit);
   }
   return kommandozeile::parsen(cli, argumente, "quarn-dev " + name);
 }
@@ -73,10 +96,15 @@ int main(int argc, char** argv) {
     qv::dev::liste_zeigen(std::cout);
     return 0;
   }
+  // The command line speaks the user's language; the module itself runs as before.
+  const std::string sprache = qv::sprache::aktuelle_sprache();
+  qv::dev::sprache_der_einstellungen();
   const auto it = alle.find(name);
   if (it == alle.end()) return qv::dev::unbekannt(name);
   const std::vector<std::string> argumente(argv + 2, argv + argc);
-  if (const auto ende = qv::dev::pruefen(name, it->second, argumente)) return *ende;
+  const auto ende = qv::dev::pruefen(name, it->second, argumente);
+  qv::sprache::sprache_setzen(sprache);
+  if (ende) return *ende;
   // What a killed check left in the temporary folders goes at the next start.
   (void)qv::tempordner::reste_entfernen();
   int code = 1;

@@ -8,12 +8,9 @@
 
 namespace {
 qv::dev::Befehl ocr_probe{"ocr_probe", "Ziffernvorlagen aus einem Referenzbild schneiden und prüfen ([bild] | --anker)",
-                          {{"--anker", "die Anker der oberen Leiste aus game.png schneiden"}, {"bild", "Referenzbild (Vorgabe: game.png)"}},
+                          {{"--anker", "die Anker der oberen Leiste aus game.png schneiden", true},
+                           {"bild", "Referenzbild (Vorgabe: game.png)", true}},
                           [](const std::vector<std::string>& argumente) {
-                            if (argumente.size() > 1) {
-                              std::cerr << "Aufruf: quarn-dev ocr_probe [bild.png | --anker]\n";
-                              return 2;
-                            }
                             if (!argumente.empty() && argumente[0] == "--anker") return qv::ocr_probe::anker_befehl();
                             return qv::ocr_probe::selbstpruefung(argumente.empty() ? qv::pfade::bilder_dir() / "game.png"
                                                                                : std::filesystem::path(argumente[0]));

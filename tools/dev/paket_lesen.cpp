@@ -14,14 +14,9 @@ namespace pl = qv::paket_lesen;
 
 qv::dev::Befehl paket_lesen{"paket_lesen", "Paket-Etiketten: Selbstprüfung (--lernen: Wortvorlagen lernen)",
                             {{"--lernen", "Vorlagen lernen: Deutsch aus den Referenzbildern, die Sprache aus dem Mitschnitt"},
-                             {"sprache", "Sprache des Mitschnitts (Vorgabe en)"}},
+                             {"sprache", "Sprache des Mitschnitts (Vorgabe en)", false, {}, "--lernen"}},
                             [](const std::vector<std::string>& argumente) {
-                              if (std::find(argumente.begin(), argumente.end(), "--lernen") != argumente.end())
-                                return pl::lernen_kommandozeile(argumente);
-                              if (!argumente.empty()) {
-                                std::cerr << "Aufruf: quarn-dev paket_lesen [--lernen [sprache]]\n";
-                                return 2;
-                              }
+                              if (!argumente.empty()) return pl::lernen_kommandozeile(argumente);
                               return pl::selbstpruefung();
                             }};
 

@@ -8,11 +8,9 @@
 
 namespace {
 qv::dev::Befehl sprache{"sprache", "Selbstprüfung des Textkatalogs; --pruefen: Katalog gegen Quelltext",
-                        {{"--pruefen", "den Katalog mit den Schlüsseln im Quelltext vergleichen"},
-                         {"argumente...", "weitere Argumente (ohne Wirkung; --pruefen zählt überall)"}},
+                        {{"--pruefen", "den Katalog mit den Schlüsseln im Quelltext vergleichen"}},
                         [](const std::vector<std::string>& argumente) {
-                          if (std::ranges::find(argumente, "--pruefen") != argumente.end())
-                            return qv::sprache::bericht() > 0 ? 1 : 0;
+                          if (!argumente.empty()) return qv::sprache::bericht() > 0 ? 1 : 0;
                           return qv::sprache::selbstpruefung();
                         }};
 }  // namespace

@@ -110,19 +110,13 @@ int selbstpruefung() {
 
 qv::dev::Befehl zwischenbilder{
     "zwischenbilder", "Kurzes Bildgedächtnis: --leeren, --zeigen, sonst Selbstprüfung",
-    {{"--leeren", "alle Bilder löschen"}, {"--zeigen", "die Bilder auflisten"}},
+    {{"--leeren", "alle Bilder löschen", true}, {"--zeigen", "die Bilder auflisten", true}},
     [](const std::vector<std::string>& argumente) {
-      for (const auto& a : argumente) {
-        if (a == "--leeren") {
-          const int n = zb::leeren();
-          std::cout << n << " Bilder geloescht aus " << zb::ordner().string() << "\n";
-          return 0;
-        }
-        if (a == "--zeigen") return zeigen();
-        std::cerr << "Unbekannter Schalter: " << a << "\nAufruf: quarn-dev zwischenbilder [--leeren | --zeigen]\n";
-        return 2;
-      }
-      return selbstpruefung();
+      if (argumente.empty()) return selbstpruefung();
+      if (argumente[0] == "--zeigen") return zeigen();
+      const int n = zb::leeren();
+      std::cout << n << " Bilder geloescht aus " << zb::ordner().string() << "\n";
+      return 0;
     }};
 
 }  // namespace

@@ -327,11 +327,22 @@ void BuildsAnsicht::daten_uebernehmen(unsigned gen, std::shared_ptr<Ansichtsdate
     auto hat = [this](const std::string& s) {
       return std::any_of(eintraege.begin(), eintraege.end(), [&](const auto& e) { return e.first == s; });
     };
+    const std::string vorher = angesehen;
     if (!hat(angesehen)) {
       const auto aktiv = aktiver_slug();
       angesehen = aktiv && hat(*aktiv) ? *aktiv : std::string(AUTOMATIK);
     }
+    // A refresh (a run ended, a sync) redraws the card the user looks at; a step the
+    // user has open in it (a name half typed, the delete question) stays open, and the
+    // name field keeps its text and the keyboard.
+    const std::string offen = angesehen == vorher ? eigen_modus : std::string();
+    const bool im_feld = tk::versuchen({"focus"}).value_or("") == eigen_name->feld();
     detail_zeigen(angesehen);
+    if (!offen.empty() && ist_eigen(angesehen)) {
+      eigen_modus = offen;
+      eigen_bedienung_zeigen();
+      if (im_feld) still({"focus", eigen_name->feld()});
+    }
   }
   markierungen_auffrischen();
   lexikon_filtern();

@@ -135,21 +135,6 @@ BuildEintrag eigener_eintrag(const Json& b, const scoring::BuildAdvisor& berater
 
 }  // namespace
 
-namespace {
-bool neuer(const history_archive::Archivlauf& a, const history_archive::Archivlauf& b) {
-  if (a.datum != b.datum) return a.datum > b.datum;
-  return a.gesichert > b.gesichert;
-}
-}  // namespace
-
-std::vector<const history_archive::Archivlauf*> neueste_zuerst(const history_archive::Archivstand& stand) {
-  std::vector<const history_archive::Archivlauf*> aus;
-  aus.reserve(stand.laeufe.size());
-  for (const auto& l : stand.laeufe) aus.push_back(l.get());
-  std::stable_sort(aus.begin(), aus.end(), [](const auto* a, const auto* b) { return neuer(*a, *b); });
-  return aus;
-}
-
 std::vector<bot_builds::SpieltagReferenz> bots_lesen() {
   try {
     Json daten = bot_builds::laden();

@@ -69,8 +69,8 @@ Ansichtsdaten daten_lesen(const std::filesystem::path& datenverz);
 // `alt` with only its own builds read again (their file and their balances over the
 // same runs); everything else is taken over unread. Throws like daten_lesen.
 Ansichtsdaten eigene_nachlesen(const Ansichtsdaten& alt, const std::filesystem::path& datenverz);
-// The runs newest first (by date, then by the time they were archived); equal ones keep their order.
-std::vector<const history_archive::Archivlauf*> neueste_zuerst(const history_archive::Archivstand& stand);
+// The runs newest first, as every reader orders them.
+using history_archive::neueste_zuerst;
 // The bot days; stored ones first, else extracted from the game and stored. Never throws.
 std::vector<bot_builds::SpieltagReferenz> bots_lesen();
 // The own builds, newest first, each with its balance over the runs of the same read.

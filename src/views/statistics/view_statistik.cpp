@@ -5,7 +5,6 @@
 #include <iostream>
 #include <map>
 #include <system_error>
-#include <typeinfo>
 
 #include "app/videzar_steuerung.hpp"
 #include "evaluation/eigene_builds.hpp"
@@ -14,6 +13,7 @@
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/raum.hpp"
+#include "foundation/systemgrund.hpp"
 #include "overlay/sprite_cache.hpp"
 #include "tk/tk.hpp"
 
@@ -58,25 +58,21 @@ std::string datei_im_grund(const fs::path& pfad) {
 
 std::string klartext(const std::exception_ptr& fehler) {
   if (!fehler) return "";
+  // The file and the reason in the user's words: never the library's English or a type name.
   try {
     std::rethrow_exception(fehler);
   } catch (const fs::filesystem_error& e) {
-    if (e.code() == std::errc::no_such_file_or_directory) {
-      const std::string datei = e.path1().empty() ? std::string(e.what()) : datei_im_grund(e.path1());
-      return t("statistik.fehler_datei", {{"datei", datei}});
-    }
-    if (e.code() == std::errc::permission_denied) return t("statistik.fehler_rechte");
-    const std::string text(helfer::getrimmt(e.what()));
-    return text.empty() ? typeid(e).name() : text;
+    if (e.path1().empty()) return systemgrund::text(e.code());
+    const std::string datei = datei_im_grund(e.path1());
+    if (e.code() == std::errc::no_such_file_or_directory) return t("statistik.fehler_datei", {{"datei", datei}});
+    return t("statistik.fehler_rechte", {{"datei", datei}, {"grund", systemgrund::text(e.code())}});
   } catch (const std::system_error& e) {
-    if (e.code() == std::errc::permission_denied) return t("statistik.fehler_rechte");
-    const std::string text(helfer::getrimmt(e.what()));
-    return text.empty() ? typeid(e).name() : text;
+    return systemgrund::text(e.code());
   } catch (const std::exception& e) {
     const std::string text(helfer::getrimmt(e.what()));
-    return text.empty() ? typeid(e).name() : text;
+    return text.empty() ? t("grund.unbekannt") : text;
   } catch (...) {
-    return "unbekannter Fehler";
+    return t("grund.unbekannt");
   }
 }
 
@@ -365,6 +361,9 @@ std::string Ansicht::beischrift_text() const {
 }
 
 void Ansicht::zeichnen() {
+  // A redraw (a run ended, a sync, the language) rebuilds the cards; a new build's name
+  // the user is typing for the same run stays as it was.
+  const auto offen = eigen_panel_merken();
   kopf->setzen(std::nullopt, beischrift_text());
   inhalt_leeren();
   zustand = "inhalt";
@@ -386,6 +385,7 @@ void Ansicht::zeichnen() {
     return;
   }
   segment_zeigen(segment);
+  if (offen) eigen_panel_wieder(*offen);
 }
 
 void Ansicht::segment_zeigen(const std::string& schluessel) {

@@ -159,8 +159,19 @@ class Ansicht : public app::Ansicht {
   void eigen_aus_gruppe();
   // The chosen run's group as the tables name it (its stored name when not among them).
   std::string eigen_gruppe_anzeigen() const;
-  void eigen_panel_zeigen(Json vorschlag, const std::string& titel, const std::string& hinweis);
+  // fuer_eingabe: the name is selected and takes the keyboard (the user opened the panel).
+  void eigen_panel_zeigen(Json vorschlag, const std::string& titel, const std::string& hinweis,
+                          bool fuer_eingabe = true);
   void eigen_panel_schliessen();
+  // The open panel as the user left it, to open again after a redraw of the same run.
+  struct OffenesPanel {
+    std::optional<std::string> durchgang;
+    Json vorschlag;
+    std::string titel, hinweis, name, cursor;
+    bool fokus = false;
+  };
+  std::optional<OffenesPanel> eigen_panel_merken() const;
+  void eigen_panel_wieder(const OffenesPanel& offen);
   void eigen_speichern();
   void eigen_gespeichert(Ergebnis<Json> ergebnis);
 

@@ -174,7 +174,9 @@ Kachel Ansicht::kachel_platz(const Platzdeutung& p) const {
   k.sprite = p.item_slug;
   k.name = item_name(p.item_slug, p.item_name, daten ? daten->identitaet.get() : nullptr);
   if (k.name.empty()) k.name = t("statistik.platz_leer");
-  k.gedeutet = !p.item_name.empty();
+  // An object the item list does not know comes from the save file with its raw
+  // identifier as name and no slug: that is no name, and it breaks without a hyphen.
+  k.gedeutet = !p.item_name.empty() && !p.item_slug.empty();
   if (p.schaden.is_number() && p.schaden.get<double>() != 0)
     k.beischrift = t("statistik.schaden", {{"wert", app_theme::zahl(p.schaden)}});
   if (!p.verbesserung)
@@ -402,7 +404,8 @@ void Ansicht::eigen_aus_gruppe() {
                      t("eigen.gruppe_titel", {{"anzahl", eigen_siege.size()}, {"gruppe", gruppe}}), hinweis);
 }
 
-void Ansicht::eigen_panel_zeigen(Json vorschlag, const std::string& titel, const std::string& hinweis) {
+void Ansicht::eigen_panel_zeigen(Json vorschlag, const std::string& titel, const std::string& hinweis,
+                                 bool fuer_eingabe) {
   const std::string name = vorschlag.contains("name") && vorschlag["name"].is_string()
                                ? vorschlag["name"].get<std::string>()
                                : std::string();
@@ -416,6 +419,7 @@ void Ansicht::eigen_panel_zeigen(Json vorschlag, const std::string& titel, const
   breiten_anwenden();
   // The panel opens below the runs table, mostly out of view: the page follows it.
   app_theme::in_sicht_bringen(eigen_panel);
+  if (!fuer_eingabe) return;
   (void)tk::versuchen({"focus", eigen_name});
   (void)tk::versuchen({eigen_name, "selection", "range", 0, "end"});
 }
@@ -423,6 +427,28 @@ void Ansicht::eigen_panel_zeigen(Json vorschlag, const std::string& titel, const
 void Ansicht::eigen_panel_schliessen() {
   if (sichtbar(eigen_panel)) rufen({"pack", "forget", eigen_panel});
   eigen_vorschlag.reset();
+}
+
+std::optional<Ansicht::OffenesPanel> Ansicht::eigen_panel_merken() const {
+  if (eigen_panel.empty() || !eigen_vorschlag || tk::versuchen({"winfo", "exists", eigen_panel}).value_or("0") != "1" ||
+      !sichtbar(eigen_panel))
+    return std::nullopt;
+  return OffenesPanel{gewaehlter_durchgang,
+                      *eigen_vorschlag,
+                      rufen({eigen_titel, "cget", "-text"}),
+                      rufen({eigen_hinweis->pfad(), "cget", "-text"}),
+                      rufen({eigen_name, "get"}),
+                      rufen({eigen_name, "index", "insert"}),
+                      tk::versuchen({"focus"}).value_or("") == eigen_name};
+}
+
+void Ansicht::eigen_panel_wieder(const OffenesPanel& offen) {
+  if (eigen_panel.empty() || offen.durchgang != gewaehlter_durchgang) return;
+  eigen_panel_zeigen(offen.vorschlag, offen.titel, offen.hinweis, false);
+  rufen({eigen_name, "delete", 0, "end"});
+  rufen({eigen_name, "insert", 0, offen.name});
+  rufen({eigen_name, "icursor", offen.cursor});
+  if (offen.fokus) (void)tk::versuchen({"focus", eigen_name});
 }
 
 void Ansicht::eigen_speichern() {

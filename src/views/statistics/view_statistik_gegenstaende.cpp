@@ -61,12 +61,11 @@ std::vector<Bestenzeile> Ansicht::bestenliste(bool positiv, std::size_t* gesamt)
     if (a.vorkommen != b.vorkommen) return a.vorkommen > b.vorkommen;
     return std::nullopt;
   };
-  // Which items a column holds where it cuts a tie must not change with the language:
-  // the cut goes by the slug; the rows kept then read in the order of their shown names.
+  // Which items a column holds where it cuts a tie, and in which order a tie reads, must
+  // not change with the language: a tie goes by the slug, which both languages share.
   std::ranges::sort(zeilen, [&vor](const Bestenzeile& a, const Bestenzeile& b) { return vor(a, b).value_or(a.slug < b.slug); });
   if (gesamt) *gesamt = zeilen.size();
   if (zeilen.size() > LISTE_MAX) zeilen.resize(LISTE_MAX);
-  std::ranges::stable_sort(zeilen, [&vor](const Bestenzeile& a, const Bestenzeile& b) { return vor(a, b).value_or(a.name < b.name); });
   return zeilen;
 }
 

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "exchange/einsenden.hpp"
+#include "exchange/update.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/spielfakten.hpp"
@@ -118,6 +119,9 @@ void Ansicht::sterben() {
     geteilt_->schlange.clear();
   }
   sprache::nicht_mehr_beim_wechsel(sprachhoerer_);
+  // Work with the website is cut off; the log says that nothing was lost by it.
+  if (laeuft("aktualisierung")) std::cout << update::ABGEBROCHEN_HINWEIS << std::endl;
+  if (laeuft("einsenden")) std::cout << einsenden::ABGEBROCHEN_HINWEIS << std::endl;
   // A running self-test's process group goes with the view.
   for (auto& faden : faeden_) faden.anhalten();
 }

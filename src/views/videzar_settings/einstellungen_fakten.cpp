@@ -7,6 +7,7 @@
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/ganzzahl.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/sprache.hpp"
@@ -50,14 +51,7 @@ std::optional<fs::path> gespeicherter_pfad(const std::optional<std::string>& wer
 
 }  // namespace
 
-std::string fehlertext() {
-  std::string text = tk::ausnahme_text(std::current_exception());
-  // "nlohmann::...::detail::parse_error: ..." -> "parse_error: ..."
-  const auto trenner = text.find(": ");
-  const auto kopf = text.substr(0, trenner);
-  if (const auto ns = kopf.rfind("::"); ns != std::string::npos) text = text.substr(ns + 2);
-  return text;
-}
+std::string fehlertext() { return helfer::ausnahme_meldung(std::current_exception()); }
 
 Faktenquellen Faktenquellen::standard(std::shared_ptr<game_control::Spielsteuerung> spiel) {
   Faktenquellen q;

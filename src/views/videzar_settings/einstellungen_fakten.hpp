@@ -80,7 +80,7 @@ Einstellungsfakten fakten_sammeln(const app_config::Konfiguration& konfig, const
 // "160 Gegenstände · 7 Builds · 362 Bilder" in the active language.
 std::string bilanz_text(const Einstellungsfakten& f);
 
-// "Type: message" of the exception being handled.
+// The exception being handled in the user's words (helfer::ausnahme_meldung).
 std::string fehlertext();
 
 }  // namespace qv::view_einstellungen

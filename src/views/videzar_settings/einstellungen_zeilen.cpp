@@ -49,7 +49,8 @@ struct Wertzeile::Zustand {
   std::string zeile, beschriftung, mitte, wert, zusatz, leiste;
   std::string voll;
   int frei = 360;
-  bool istpfad = false, kopierbar = true, hat_knoepfe = false;
+  int gesamt = 0;  // the width the row was last given; 0 before the first
+  bool istpfad = false, kopierbar = true;
   Melden melden;
   std::string tonfarbe;
   std::vector<std::string> knoepfe;
@@ -74,6 +75,19 @@ struct Wertzeile::Zustand {
     // in its room instead of losing its last words at the edge.
     if (!istpfad) rufen({wert, "configure", "-wraplength", frei, "-justify", "left"});
     rufen({wert, "configure", "-text", zeigen});
+  }
+
+  // The value column's room: the row less the label column and the button bar with
+  // their spaces.
+  int frei_bei(int breite) const {
+    const int knopfbreite = knoepfe.empty() ? 0 : tk::rufen_als<int>({"winfo", "reqwidth", leiste});
+    return std::max(160, breite - BESCHRIFTUNG_BREITE - 20 - knopfbreite - 20);
+  }
+
+  void frei_setzen(int neu) {
+    frei = neu;
+    rufen({zusatz, "configure", "-wraplength", frei});
+    zeichnen();
   }
 };
 
@@ -103,6 +117,13 @@ Wertzeile::Wertzeile(const std::string& eltern, const std::string& beschriftung,
   rufen({"grid", z.leiste, "-row", 0, "-column", 2, "-sticky", "ne", "-padx", tk::Wort::liste({12, 8}), "-pady",
          tk::Wort::liste({2, 0})});
   tk::am_widget_halten(z.zeile, z_);
+  // Other buttons leave the value another room (the bar learns their size a moment
+  // after they came): a text beside them wraps in it instead of running under them.
+  tk::widget_binden(z.leiste, "<Configure>", [schwach = std::weak_ptr<Zustand>(z_)] {
+    const auto s = schwach.lock();
+    if (!s || s->gesamt <= 0) return;
+    if (const int frei = s->frei_bei(s->gesamt); frei != s->frei) s->frei_setzen(frei);
+  });
   if (kopierbar) {
     std::weak_ptr<Zustand> schwach = z_;
     rufen({z.wert, "configure", "-cursor", "hand2"});
@@ -130,12 +151,10 @@ std::vector<std::string> Wertzeile::knopfpfade() const { return z_->knoepfe; }
 
 void Wertzeile::breite_setzen(int gesamt) {
   auto& z = *z_;
-  const int knoepfe = z.hat_knoepfe ? tk::rufen_als<int>({"winfo", "reqwidth", z.leiste}) : 0;
-  const int frei = std::max(160, gesamt - BESCHRIFTUNG_BREITE - 20 - knoepfe - 20);
+  z.gesamt = gesamt;
+  const int frei = z.frei_bei(gesamt);
   if (std::abs(frei - z.frei) < 12) return;
-  z.frei = frei;
-  rufen({z.zusatz, "configure", "-wraplength", frei});
-  z.zeichnen();
+  z.frei_setzen(frei);
 }
 
 void Wertzeile::setzen(std::optional<std::string> wert, std::optional<std::string> zusatz,
@@ -159,12 +178,13 @@ void Wertzeile::knoepfe_setzen(Knoepfe knoepfe) {
   auto& z = *z_;
   for (const auto& k : z.knoepfe) (void)tk::versuchen({"destroy", k});
   z.knoepfe.clear();
-  z.hat_knoepfe = !knoepfe.empty();
   for (auto& [text, befehl] : knoepfe) {
     app_theme::Zweitknopf k(z.leiste, text, std::move(befehl), true);
     rufen({"pack", k.pfad(), "-side", "left", "-padx", tk::Wort::liste({z.knoepfe.empty() ? 0 : 8, 0})});
     z.knoepfe.push_back(k.pfad());
   }
+  // An emptied bar keeps its last size and tells nothing: the value has the room at once.
+  if (z.knoepfe.empty() && z.gesamt > 0) z.frei_setzen(z.frei_bei(z.gesamt));
 }
 
 void Wertzeile::kopieren() { kopieren_von(*z_); }
