@@ -13,6 +13,7 @@
 #include "app/konsole.hpp"
 #include "exchange/update.hpp"
 #include "foundation/ablage.hpp"
+#include "foundation/app_config.hpp"
 #include "foundation/kommandozeile.hpp"
 #include "foundation/metabuilds.hpp"
 #include "foundation/pfade.hpp"
@@ -107,8 +108,14 @@ int main(const std::vector<std::string>& argumente) {
   }
   saat_melden(pfade::bereit());
   metabuilds_pruefen();
-  // The help and a refused command line speak the user's language.
-  sprache::aus_konfiguration();
+  // The help and a refused command line speak the user's language, read from the
+  // settings file as it stands: the window loads the settings itself, the self-check
+  // only from its copy, and neither the help nor a self-check writes the user's file.
+  const sprache::Ablage nur_lesen{[](std::string_view pfad, const nlohmann::ordered_json& rueckfall) {
+                                    return app_config::wert_aus_datei(pfad, rueckfall);
+                                  },
+                                  {}};
+  sprache::aus_konfiguration(&nur_lesen);
   Schalter s;
   if (auto code = schalter_lesen(argumente, s)) return *code;
   if (s.selbsttest) return hauptfenster_selbsttest();

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <mutex>
+#include <streambuf>
 #include <thread>
 
 #include <fmt/format.h>
@@ -18,6 +20,7 @@
 #include "app/videzar_steuerung.hpp"
 #include "app/videzar_steuerung_echt.hpp"
 #include "foundation/app_theme.hpp"
+#include "foundation/aufrufer.hpp"
 #include "foundation/faeden.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/pywerte.hpp"
@@ -40,6 +43,52 @@ namespace fl = fensterlauf;
 constexpr std::string_view LINIE = "------------------------------------------------------------";
 // The idle span over which the processor load is taken.
 constexpr std::chrono::seconds LEERLAUF{5};
+
+// While it lives, what the process prints goes to the log as before and, a whole line
+// at a time, to whoever started the check as well: the log took the console over, and
+// the check's lines are the caller's. Installed before the check's copy of the user's
+// files, so that the lines come here with the user's paths.
+class Konsolenkopie : public std::streambuf {
+ public:
+  Konsolenkopie() : log_(std::cout.rdbuf(this)) {}
+  ~Konsolenkopie() override {
+    sync();
+    if (std::cout.rdbuf() == this) std::cout.rdbuf(log_);
+  }
+  Konsolenkopie(const Konsolenkopie&) = delete;
+  Konsolenkopie& operator=(const Konsolenkopie&) = delete;
+
+ protected:
+  int_type overflow(int_type z) override {
+    if (traits_type::eq_int_type(z, traits_type::eof())) return traits_type::not_eof(z);
+    std::lock_guard l(sperre_);
+    zeile_.push_back(traits_type::to_char_type(z));
+    if (traits_type::to_char_type(z) == '\n') weitergeben();
+    return z;
+  }
+  std::streamsize xsputn(const char* text, std::streamsize n) override {
+    std::lock_guard l(sperre_);
+    zeile_.append(text, static_cast<std::size_t>(n));
+    if (zeile_.ends_with('\n')) weitergeben();
+    return n;
+  }
+  int sync() override {
+    std::lock_guard l(sperre_);
+    weitergeben();
+    return log_->pubsync();
+  }
+
+ private:
+  void weitergeben() {
+    if (zeile_.empty()) return;
+    log_->sputn(zeile_.data(), static_cast<std::streamsize>(zeile_.size()));
+    aufrufer::schreiben(zeile_, false);
+    zeile_.clear();
+  }
+  std::streambuf* log_;
+  std::mutex sperre_;
+  std::string zeile_;
+};
 
 double sekunden_seit(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -248,12 +297,17 @@ void Sitzung::kuerzel() {
 }
 
 void Sitzung::schluss() {
-  bool laeuft = false;
-  try {
-    laeuft = a.spiel().zustand(false).laeuft;
-  } catch (...) {
+  // Without a game process there is nothing to recognise: the check could not run.
+  if (game_control::prozesse_finden().empty()) {
+    p.ueberspringe("Spiel wird erkannt", fmt::format("kein Spiel läuft (kein Prozess {})", game_control::EXE_NAME));
+  } else {
+    bool laeuft = false;
+    try {
+      laeuft = a.spiel().zustand(false).laeuft;
+    } catch (...) {
+    }
+    p.pruefe(laeuft, "Spiel wird erkannt");
   }
-  p.pruefe(laeuft, "Spiel wird erkannt");
   p.pruefe(a.fehler_in_rueckrufen().empty(), "keine Ausnahme in einem Tk-Rückruf", rueckruf_fehler(a));
   beenden_ab = Clock::now();
   a.beenden();
@@ -331,6 +385,7 @@ std::string erkennungsbericht_zeile(const videzar::Taktbericht* bericht) {
 }
 
 int hauptfenster_selbsttest() {
+  const Konsolenkopie konsole;
   std::cout << "Selbsttest des Hauptfensters" << std::endl << LINIE << std::endl;
   Pruefung p(pruefrahmen::HAUPTFENSTER);
   // The window's steps switch the overlay, pin it, change settings and run a round

@@ -104,7 +104,8 @@ int selbstpruefung() {
   std::cout << "Gruppen des Verlaufs\n";
   history_archive::Stand stand;
   try {
-    stand = history_archive::archivstand();
+    // Read as it stands: a damaged archive is the user's to keep, not the check's to set aside.
+    stand = history_archive::archivstand_unveraendert();
   } catch (const std::exception& e) {
     p.ueberspringe_mit_zeile("Gruppen des Verlaufs", fmt::format("  Archiv nicht lesbar ({}) - uebersprungen", e.what()));
   }

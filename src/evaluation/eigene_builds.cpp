@@ -18,6 +18,7 @@
 #include "foundation/json_schnell.hpp"
 #include "foundation/textvergleich.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/pfadumschrift.hpp"
 #include "foundation/quelldatei.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/zeit.hpp"
@@ -172,6 +173,10 @@ std::pair<std::string, bool> beiseitelegen(const fs::path& p, const std::string&
   fs::rename(p, neu, ec);
   if (ec)
     return {fmt::format("eigene_builds.json ist unlesbar ({}) und liegt fest ({})", grund, systemgrund::text(ec)), false};
+  // In a self-check's copy of the user's files the copy is set aside, not the user's file,
+  // and what is set aside goes with the copy: the warning names the user's file as it stays.
+  if (const std::string nutzer = pfadumschrift::fuer_nutzer(p.string()); nutzer != p.string())
+    return {fmt::format("{} ist unlesbar ({}) - als leer gelesen, die Datei bleibt unveraendert", nutzer, grund), true};
   ablage::melden({.datei = "eigene_builds.json", .art = ablage::Art::BEISEITEGELEGT, .kopie = neu.filename().string()});
   return {fmt::format("eigene_builds.json war unlesbar ({}), beiseitegelegt als {}", grund,
                       neu.filename().string()),

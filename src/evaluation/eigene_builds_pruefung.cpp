@@ -9,6 +9,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <iterator>
 #include <set>
 
 #include <fmt/format.h>
@@ -22,6 +23,7 @@
 #include "foundation/metabuilds.hpp"
 #include "foundation/itemliste.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/pfadumschrift.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/speicher.hpp"
 #include "foundation/textvergleich.hpp"
@@ -260,6 +262,8 @@ void umbenennen_und_loeschen(Stand& s) {
 void kaputte_datei(Stand& s) {
   auto& p = s.p;
   std::cout << "6. Kaputte Datei\n";
+  // The damage is the check's own, in its copy: its warning names a file gone with the copy.
+  const Warnungsfang fang;
   const Json probe = s.einer.value_or(Json{{"name", "Selbstpruefung"}, {"items", Json::array({"eis"})},
                                            {"core", Json::array({"eis"})}, {"flex", Json::array()}});
   const Json gesichert = lade(true);
@@ -472,10 +476,22 @@ void pruefen_im_temp(Bilanz& p, Laeufe runs, const build_identity::BuildIdentity
 
 int selbstpruefung() {
   Bilanz p(pruefrahmen::EIGENE_BUILDS);
-  const fs::path echte_daten = pfade::daten_dir();
+  const fs::path daten = pfade::daten_dir();
+  // The user's own folder, also when this check runs among others on a copy of it.
+  const fs::path echte_daten = pfadumschrift::fuer_nutzer(daten.string());
+  // What lay set aside there before the check is the program's doing, not the check's.
+  const auto beiseitegelegte = [&] {
+    std::set<std::string> namen;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(echte_daten, ec))
+      if (const std::string name = e.path().filename().string(); name.starts_with("eigene_builds.defekt-"))
+        namen.insert(name);
+    return namen;
+  };
+  const auto schon_da = beiseitegelegte();
   history_archive::Stand stand;
   try {
-    stand = history_archive::archivstand();
+    stand = history_archive::archivstand_unveraendert();
   } catch (const std::exception& e) {
     std::cout << "  Archiv nicht lesbar (" << e.what() << ")\n";
   }
@@ -500,12 +516,12 @@ int selbstpruefung() {
   std::error_code ec;
 
   std::cout << "9. Datenordner\n";
-  p.pruefe(pfade::daten_dir() == echte_daten, "Datenordner wieder der echte");
-  bool defekt = false;
-  for (const auto& e : fs::directory_iterator(echte_daten, ec))
-    defekt = defekt || e.path().filename().string().find("eigene_builds.defekt-") != std::string::npos;
-  p.pruefe(!defekt, "keine beiseitegelegte Datei im echten Ordner");
-  std::cout << "  eigene_builds.json: " << (fs::exists(pfad(), ec) ? "vorhanden" : "noch nicht angelegt") << "\n";
+  p.pruefe(pfade::daten_dir() == daten, "Datenordner wieder der echte");
+  std::vector<std::string> neu;
+  std::ranges::set_difference(beiseitegelegte(), schon_da, std::back_inserter(neu));
+  p.pruefe(neu.empty(), "keine beiseitegelegte Datei im echten Ordner", fmt::format("{}", fmt::join(neu, ", ")));
+  const fs::path echte_datei = echte_daten / pfad().filename();
+  std::cout << "  eigene_builds.json: " << (fs::exists(echte_datei, ec) ? "vorhanden" : "noch nicht angelegt") << "\n";
   return p.abschluss();
 }
 

@@ -438,7 +438,8 @@ json_io::Json eigener_build(const std::string& slug, const std::string& name, co
 std::vector<std::vector<std::string>> siege_des_archivs() {
   std::vector<std::vector<std::string>> siege;
   try {
-    for (const auto& lauf : history_archive::archivstand()->laeufe)
+    const auto stand = history_archive::archivstand_unveraendert();
+    for (const auto& lauf : stand->laeufe)
       if (lauf->sieg_streng()) siege.push_back(build_identity::eindeutige_slugs(lauf->turm_slugs));
   } catch (...) {
     siege.clear();

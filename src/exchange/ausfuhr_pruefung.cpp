@@ -116,7 +116,8 @@ int selbstpruefung() {
            fmt::format("{} / {}", text_von(datei["form"]), text_von(datei["erzeugt"])));
 
   try {
-    const Json echt = ausfuhr();
+    // Read as it stands: a damaged archive is the user's to keep, not the check's to set aside.
+    const Json echt = ausfuhr(history_archive::archivstand_unveraendert());
     int beraten = 0;
     bool nur_erlaubte = true;
     for (const auto& x : echt["durchgaenge"]) {

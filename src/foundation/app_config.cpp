@@ -909,6 +909,14 @@ Konfiguration& konfiguration(bool neu_laden) {
   return *g_instanz;
 }
 
+Json wert_aus_datei(std::string_view pfad, const Json& rueckfall) {
+  auto gelesen = datei_lesen(konfigpfad());
+  if (!gelesen) return rueckfall;
+  (void)wandern(gelesen->wert);
+  const Konfiguration nur_gelesen(konfigpfad(), std::move(gelesen->wert));
+  return nur_gelesen.get(pfad, rueckfall);
+}
+
 fs::path datenordner() { return pfade::konfig_dir(); }
 fs::path konfigpfad() { return datenordner() / "config.json"; }
 fs::path protokollordner() { return pfade::protokoll_dir(); }

@@ -28,6 +28,7 @@
 #include "foundation/itemliste.hpp"
 #include "foundation/json_schnell.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/pfadumschrift.hpp"
 #include "foundation/pruefsummen.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
@@ -134,6 +135,17 @@ Leseergebnis einmal_lesen(const fs::path& p) {
 
 // The warning it printed; empty when the file could not be moved.
 std::string beiseitelegen(const fs::path& p, const std::string& grund) {
+  // A self-check's copy of the user's archive keeps its damage: each check reads the file
+  // as the user's is, and no line names a file that goes with the copy. Said once per file.
+  if (const std::string nutzer = pfadumschrift::fuer_nutzer(p.string()); nutzer != p.string()) {
+    const std::string warnung =
+        fmt::format("Archiv {} ist unlesbar ({}) - als leer gelesen, die Datei bleibt unveraendert", nutzer, grund);
+    static std::mutex sperre;
+    static std::set<std::string> gesagt;
+    std::lock_guard l(sperre);
+    if (gesagt.insert(warnung).second) std::cout << "WARNUNG: " << warnung << std::endl;
+    return warnung;
+  }
   const std::string stamm =
       fmt::format("{}{}-{}", BEISEITE_VORSILBE, static_cast<std::int64_t>(zeit::sekunden_seit_1970()), ::getpid());
   // Never over an earlier copy of the same second: it may hold runs no other file has.
@@ -498,7 +510,9 @@ std::string grund_ohne_archiv(const std::string& text, const std::string& leser)
 
 // The strict read in pieces, the one verdict for every reader: nothing for a missing file, or
 // one moved aside as unreadable (`beiseite` gets the warning then). `werte`: the runs' values too.
-std::optional<Gerippe> streng_lesen(bool werte = false, std::string* beiseite = nullptr) {
+// `liegen_lassen`: an unreadable file stays where it is, and the read throws std::runtime_error
+// with the reason.
+std::optional<Gerippe> streng_lesen(bool werte = false, std::string* beiseite = nullptr, bool liegen_lassen = false) {
   const fs::path p = archivpfad();
   auto text = text_streng_lesen();
   if (!text) return std::nullopt;
@@ -507,6 +521,7 @@ std::optional<Gerippe> streng_lesen(bool werte = false, std::string* beiseite = 
   try {
     gerippe_lesen(g, werte);
   } catch (const Formfehler& e) {
+    if (liegen_lassen) throw std::runtime_error(grund_ohne_archiv(g.text, e.what()));
     const std::string warnung = beiseitelegen(p, grund_ohne_archiv(g.text, e.what()));
     if (beiseite) *beiseite = warnung;
     return std::nullopt;
@@ -702,8 +717,10 @@ std::string fingerabdruck(const Json& lauf) {
 
 namespace {
 // The strict read as values; `beiseite` gets the warning when it set a damaged file aside.
-Json archiv_lesen(std::string& beiseite) {
-  auto g = streng_lesen(true, &beiseite);
+// Without it a damaged file stays where it is and the read throws std::runtime_error with
+// the reason.
+Json archiv_lesen(std::string* beiseite) {
+  auto g = streng_lesen(true, beiseite, !beiseite);
   if (!g) return leeres_archiv();
   std::string().swap(g->text);
   // Room for every field up front: a growing ordered map copies its values, the run list with them.
@@ -725,7 +742,7 @@ Json archiv_lesen(std::string& beiseite) {
 
 Json lade_archiv() {
   std::string beiseite;
-  return archiv_lesen(beiseite);
+  return archiv_lesen(&beiseite);
 }
 
 void speichere_archiv(const Json& archiv) {
@@ -1116,11 +1133,13 @@ Stand archivstand() {
   const Dateimarke marke = marke_von(p);
   if (g_stand && g_stand_marke == marke) return g_stand;
   std::string beiseite;
-  Json archiv = archiv_lesen(beiseite);
+  Json archiv = archiv_lesen(&beiseite);
   g_stand = stand_aus(std::move(archiv), std::move(beiseite));
   g_stand_marke = marke;
   return g_stand;
 }
+
+Stand archivstand_unveraendert() { return stand_aus(archiv_lesen(nullptr), {}); }
 
 bool neuer(const Archivlauf& a, const Archivlauf& b) {
   if (a.datum != b.datum) return a.datum > b.datum;

@@ -156,7 +156,8 @@ struct Archivstand {
   Json erste_sicherung;  // the archive's first sync as its file holds it; null when none
   Json letzte_sicherung;  // its last sync, likewise
   // The warning when the read that made this snapshot found the file damaged and set it
-  // aside (the snapshot is then empty); empty otherwise. The next read finds no file.
+  // aside (the snapshot is then empty); empty otherwise. The next read finds no file, but
+  // in a self-check's copy, where the damaged file stays as the user's stays.
   std::string beiseitegelegt;
 };
 using Stand = std::shared_ptr<const Archivstand>;
@@ -198,6 +199,9 @@ class Laufliste {
 // was replaced by anyone but this process's sync (a stat, no read, tells); safe from any
 // thread. Throws ArchivGesperrt and std::runtime_error as lade_archiv does.
 Stand archivstand();
+// A snapshot read afresh as the file stands, for a self-check: where archivstand() would
+// set a damaged file aside, this one leaves it and throws std::runtime_error with the reason.
+Stand archivstand_unveraendert();
 // How often this process has read the archive file, counting every attempt: switching views
 // must leave it as it is.
 std::int64_t lesevorgaenge();

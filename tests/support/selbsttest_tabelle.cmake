@@ -68,6 +68,20 @@ add_test(NAME view_statistik.installiert COMMAND ${QV_FRISCHE_WURZEL}
 set_tests_properties(view_statistik.installiert PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
   FIXTURES_REQUIRED tabelle_installiert)
 
+# The user's own files as a user has them: a damaged archive and own builds store with
+# a settings file of a few keys, and no settings file at all. Every check leaves them
+# byte for byte as they were (or absent), names the archive unreadable where it skips
+# for it, never as empty, and names no file that only its copy had.
+foreach(art_befehle "nutzerdateien_kaputt;ausfuhr;build_identity;eigene_builds;selftest;QuarnVidezar"
+    "ohne_konfig;app_config;selftest;view_statistik;QuarnVidezar")
+  list(POP_FRONT art_befehle art)
+  add_test(NAME selbsttest_tabelle.${art}
+    COMMAND ${QV_MIT_ANZEIGE} 1920x1080 bash ${CMAKE_CURRENT_SOURCE_DIR}/support/selbsttest_tabelle.sh
+    ${art} $<TARGET_FILE:quarn-dev> $<TARGET_FILE:QuarnVidezar> ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_uebersicht
+    ${art_befehle})
+  set_tests_properties(selbsttest_tabelle.${art} PROPERTIES LABELS "selbsttest;tabelle" TIMEOUT 900 COST 60)
+endforeach()
+
 # Archives a user has after weeks and years: 100, 2,000 and 10,000 runs with groups
 # named after meta builds (whose own builds are numbered "(2)") and a group past 20
 # decided runs. The self-test of every module and every view's check pass on each, in

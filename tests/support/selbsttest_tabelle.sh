@@ -16,7 +16,10 @@
 #          installiert (the probe root, QUARN_DEV and QUARNVIDEZAR being an installed
 #          copy with no source tree beside it) | ohne_bilder (the probe root without
 #          reference pictures) | bilder_kaputt (the probe root with every reference
-#          picture cut in half); the other roots have the reference pictures
+#          picture cut in half) | nutzerdateien_kaputt (the probe root with verlauf.json cut
+#          to 5,000 bytes, eigene_builds.json no JSON and config.json a few keys, as the
+#          user wrote them) | ohne_konfig (the probe root without config.json); the other
+#          roots have the reference pictures
 # VORLAGE  an archive of seven runs (daten/data/verlauf.json) the defeats are made from
 # BEFEHL   a quarn-dev module run without arguments, or "QuarnVidezar" for the main
 #          window's self-check; "name:arg" passes one argument (sprache:--pruefen)
@@ -53,7 +56,7 @@ vorbereiten() {
         > "$w/daten/data/verlauf.json" ;;
     # The probe root has everything a check needs short of the game. The damaged root
     # is that root with two data files broken, so every check meets them.
-    probe | installiert | kaputt | ohne_bilder | bilder_kaputt)
+    probe | installiert | kaputt | ohne_bilder | bilder_kaputt | nutzerdateien_kaputt | ohne_konfig)
       "$dev" view_statistik --probearchiv >> "$w/vorbereitung.log" 2>&1 || return 1
       if [ "$art" = kaputt ]; then
         printf '{ "items": [ {"slug": "eis", "name": ' > "$w/daten/data/items.json"
@@ -71,10 +74,20 @@ vorbereiten() {
   printf '%s\n' "$eigene" > "$w/daten/data/eigene_builds.json"
   printf '%s\n' "$konfig" > "$w/lokal/QuarnVidezar/config.json"
   # The settings store completes a file of a few keys with its defaults when it
-  # loads it, whoever loads it; what must stay is the user's complete file.
+  # loads it, whoever loads it; what must stay is the user's complete file. A
+  # self-check loads no file of the user's: there it stays as the user wrote it.
   "$dev" einsenden --stand >> "$w/vorbereitung.log" 2>&1 || return 1
-  cp "$w/daten/data/eigene_builds.json" "$w/eigene_builds.vorher"
-  cp "$w/lokal/QuarnVidezar/config.json" "$w/config.vorher"
+  case $art in
+    nutzerdateien_kaputt)
+      printf '%s\n' "$konfig" > "$w/lokal/QuarnVidezar/config.json"
+      truncate -s 5000 "$w/daten/data/verlauf.json"
+      printf '{"version": 1, "builds": [{"slug": "eigen-' > "$w/daten/data/eigene_builds.json" ;;
+    ohne_konfig) rm -f "$w/lokal/QuarnVidezar/config.json" ;;
+  esac
+  # The user's files as they are before any check: each stays byte for byte, or absent.
+  for datei in daten/data/eigene_builds.json daten/data/verlauf.json lokal/QuarnVidezar/config.json; do
+    if [ -e "$w/$datei" ]; then sha256sum < "$w/$datei"; else echo fehlt; fi > "$w/$(basename "$datei").vorher"
+  done
 }
 
 # The console protocol each command prints (protokoll.sh); "-" for the commands
@@ -199,7 +212,7 @@ for befehl in "$@"; do
   # (what needs a picture is skipped) but those whose own line ends them for a picture
   # they cannot read (protokoll.sh holds them to that line and its code).
   bestehen=nein
-  case $art in probe | installiert | ohne_bilder | bilder_kaputt | form-* | lang-*) bestehen=ja ;; esac
+  case $art in probe | installiert | ohne_bilder | bilder_kaputt | ohne_konfig | form-* | lang-*) bestehen=ja ;; esac
   # A new user's archive (none, or only defeats) lacks what some lines need: those are
   # skipped, and the checks pass. (The defeats here are the template's bare records,
   # without towers, which the statistics check's screens need.)
@@ -221,8 +234,39 @@ for befehl in "$@"; do
   if [ $bestehen = ja ] && [ $code -ne 0 ]; then
     gruende+=("auf dem Probearchiv nicht bestanden ($code)")
   fi
-  cmp -s "$wurzel/eigene_builds.vorher" "$wurzel/daten/data/eigene_builds.json" || gruende+=("eigene_builds.json verändert")
-  cmp -s "$wurzel/config.vorher" "$wurzel/lokal/QuarnVidezar/config.json" || gruende+=("config.json verändert")
+  for datei in daten/data/eigene_builds.json daten/data/verlauf.json lokal/QuarnVidezar/config.json; do
+    jetzt=$(if [ -e "$wurzel/$datei" ]; then sha256sum < "$wurzel/$datei"; else echo fehlt; fi)
+    [ "$jetzt" = "$(cat "$wurzel/$(basename "$datei").vorher")" ] || gruende+=("$(basename "$datei") verändert oder angelegt")
+  done
+  # A file set aside that a line names lies in the user's folder when the check ended.
+  while IFS= read -r name; do
+    [ -e "$wurzel/daten/data/$name" ] || { gruende+=("nennt eine beiseitegelegte Datei, die es nicht gibt: $name"); break; }
+  done < <(printf '%s\n' "$ausgabe" | grep -o -E '[a-z_]+\.defekt-[0-9]+-[0-9]+\.json' | sort -u)
+  # An address it names stays, or the line says it is a temporary report.
+  while IFS= read -r adresse; do
+    [ -e "${adresse#file://}" ] || { gruende+=("nennt eine Adresse, die danach fehlt: $adresse"); break; }
+  done < <(printf '%s\n' "$ausgabe" | grep -v 'Probebericht' | grep -o -E "file://[^ '\"()]+" | sort -u)
+  # The main window's check speaks to whoever started it too, not only into its log.
+  if [ "$befehl" = QuarnVidezar ] && ! grep -q -E 'Prüfungen bestanden\.' "$wurzel/ausgabe.log"; then
+    gruende+=("Hauptfenster: kein Schlusssatz auf der Konsole")
+  fi
+  # Without a game the main window's game check could not run: skipped, never failed.
+  if [ "$befehl" = QuarnVidezar ] && [ -z "$spiel" ] &&
+    ! grep -q -x '  SPRUNG  Spiel wird erkannt  – kein Spiel läuft (kein Prozess quarnRovaz.exe)' "$wurzel/ausgabe.log"; then
+    gruende+=("Hauptfenster ohne Spiel: \"Spiel wird erkannt\" nicht übersprungen")
+  fi
+  # The lines the kind of root must bring out: the check's own line for an unreadable
+  # archive, its reason where a check skips, the user's settings file as it is.
+  muss=() darf_nicht=()
+  case $art/$befehl in
+    nutzerdateien_kaputt/ausfuhr) muss=('^  echtes Archiv nicht lesbar \(.+\) - uebersprungen$') ;;
+    nutzerdateien_kaputt/build_identity | nutzerdateien_kaputt/selftest)
+      muss=('^  Archiv nicht lesbar \(.+\) - uebersprungen$'); darf_nicht=('Archiv leer') ;;
+    nutzerdateien_kaputt/eigene_builds) muss=('^  eigene_builds.json: vorhanden$') ;;
+    ohne_konfig/app_config | ohne_konfig/selftest) muss=('^  Datei:  .*/config.json \(noch nicht da\)$') ;;
+  esac
+  for z in "${muss[@]}"; do grep -q -E "$z" "$wurzel/ausgabe.log" || gruende+=("keine Zeile $z"); done
+  for z in "${darf_nicht[@]}"; do ! grep -q -E "$z" "$wurzel/ausgabe.log" || gruende+=("Zeile mit $z"); done
   reste=$(find "$wurzel" \( -name '*.vor-selbsttest' -o -name '*.selbstpruefung' \) -printf '%P ' 2>/dev/null)
   [ -z "$reste" ] || gruende+=("Sicherungen übrig: $reste")
   if [ ${#gruende[@]} -eq 0 ]; then

@@ -11,6 +11,7 @@
 #include "dev/befehle.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_config_roh.hpp"
+#include "foundation/pfadumschrift.hpp"
 #include "foundation/pruefrahmen.hpp"
 #include "foundation/pywerte.hpp"
 #include "foundation/speicher.hpp"
@@ -225,7 +226,9 @@ void echten_speicher_zeigen(const fs::path& ordner) {
 int selbstpruefung() {
   const std::string balken(72, '=');
   const fs::path ordner = qv::app_config::datenordner();
-  const fs::path datei = qv::app_config::konfigpfad();
+  // The user's file, also when the check runs among others on a copy (which holds a
+  // settings file of its own from the start).
+  const fs::path datei = qv::pfadumschrift::fuer_nutzer(qv::app_config::konfigpfad().string());
   std::cout << balken << "\napp_config - Selbstpruefung\n"
             << "  Ordner: " << ordner.string() << "\n"
             << "  Datei:  " << datei.string() << " (" << (fs::exists(datei) ? "vorhanden" : "noch nicht da") << ")\n"

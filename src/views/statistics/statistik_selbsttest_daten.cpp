@@ -395,7 +395,9 @@ void bericht_pruefen(Pruefung& pruefung) {
   pruefung.pruefe(groesse > 10000, "Bericht geschrieben", fmt::format("{:.1f} KiB", groesse / 1024.0));
   // The address the view opens must lead back to the written file.
   const std::string adresse = datei_uri(ziel);
-  pruefung.pruefe(urteil::adresse_fuehrt_zu(adresse, ziel), "Adresse", adresse);
+  // The report is a sample in a temporary folder that goes when the check ends: named as such.
+  pruefung.pruefe(urteil::adresse_fuehrt_zu(adresse, ziel), "Adresse",
+                  fmt::format("{} (Probebericht, wird am Ende der Prüfung entfernt)", adresse));
 }
 
 }  // namespace qv::view_statistik::selbsttest_teile
