@@ -111,10 +111,7 @@ int main(const std::vector<std::string>& argumente) {
   // The help and a refused command line speak the user's language, read from the
   // settings file as it stands: the window loads the settings itself, the self-check
   // only from its copy, and neither the help nor a self-check writes the user's file.
-  const sprache::Ablage nur_lesen{[](std::string_view pfad, const nlohmann::ordered_json& rueckfall) {
-                                    return app_config::wert_aus_datei(pfad, rueckfall);
-                                  },
-                                  {}};
+  const sprache::Ablage nur_lesen{[] { return app_config::sprache_aus_datei(); }, {}};
   sprache::aus_konfiguration(&nur_lesen);
   Schalter s;
   if (auto code = schalter_lesen(argumente, s)) return *code;

@@ -909,12 +909,12 @@ Konfiguration& konfiguration(bool neu_laden) {
   return *g_instanz;
 }
 
-Json wert_aus_datei(std::string_view pfad, const Json& rueckfall) {
+std::optional<std::string> sprache_aus_datei() {
   auto gelesen = datei_lesen(konfigpfad());
-  if (!gelesen) return rueckfall;
+  if (!gelesen) return std::nullopt;
   (void)wandern(gelesen->wert);
   const Konfiguration nur_gelesen(konfigpfad(), std::move(gelesen->wert));
-  return nur_gelesen.get(pfad, rueckfall);
+  return nur_gelesen.lesen(schluessel::ANWENDUNG_SPRACHE);
 }
 
 fs::path datenordner() { return pfade::konfig_dir(); }

@@ -330,11 +330,11 @@ class Konfiguration {
 // again with neu_laden; the earlier instance is closed and stays valid).
 Konfiguration& konfiguration(bool neu_laden = false);
 
-// A value of the settings file as it stands (old keys under their new names), read
-// without loading the store, which fills in and writes the defaults: the fallback when
-// the file, its text or the key is missing. For what runs before it is decided whether
-// the user's settings may be written at all (a self-check must not).
-Json wert_aus_datei(std::string_view pfad, const Json& rueckfall);
+// The language of the settings file as it stands (old keys under their new names), read
+// without loading the store, which fills in and writes the defaults: nothing when the
+// file, its text or the key is missing. For what runs before it is decided whether the
+// user's settings may be written at all (a self-check must not).
+std::optional<std::string> sprache_aus_datei();
 
 // Folders of the store and its neighbours.
 fs::path datenordner();

@@ -285,7 +285,7 @@ TEST_F(Hauptfensterstart, UnbeschreibbarerEigenerOrdnerSagtWasZuTunIst) {
   (void)ablage::abholen();
   auto& konfig = app_config::konfiguration();
   const fs::path ordner = konfig.pfad().parent_path();
-  konfig.set("videzar.aktiv", false);
+  app_config::roh::set(konfig, "videzar.aktiv", false);
   ASSERT_TRUE(konfig.speichern(true));
   test::Unbeschreibbar gesperrt(test::Unbeschreibbar::Art::schreibgeschuetzt, {ordner});
   gesperrt.sperren();

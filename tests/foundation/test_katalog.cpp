@@ -32,7 +32,7 @@ std::vector<std::string> woerter(std::string_view s) {
 
 TEST(Katalog, UmfangUndFamilien) {
   const auto katalog = sp::katalog();
-  EXPECT_EQ(katalog.size(), 1060u);
+  EXPECT_EQ(katalog.size(), 1074u);
   std::map<std::string, int> familien;
   int zweiteilig = 0, eins = 0, mit_platzhaltern = 0, gleich = 0;
   std::set<std::string, std::less<>> namen, schluessel;
@@ -55,11 +55,11 @@ TEST(Katalog, UmfangUndFamilien) {
     namen.merge(n);
     gleich += e.fassungen[0].text == e.fassungen[1].text;
   }
-  EXPECT_EQ(zweiteilig, 689);
+  EXPECT_EQ(zweiteilig, 703);
   EXPECT_EQ(eins, 24);
-  EXPECT_EQ(mit_platzhaltern, 312);
-  EXPECT_EQ(namen.size(), 124u);
-  EXPECT_EQ(gleich, 48);
+  EXPECT_EQ(mit_platzhaltern, 324);
+  EXPECT_EQ(namen.size(), 126u);
+  EXPECT_EQ(gleich, 49);
   for (const char* viele : {"eigen.kopf_viele", "eigen.spiele_viele", "builds.bilanz_gespielt_viele",
                             "builds.fussnote_fremd_viele", "builds.fussnote_nur_spieldatei_viele"}) {
     const std::string k = viele;
@@ -71,7 +71,7 @@ TEST(Katalog, UmfangUndFamilien) {
       {"videzar.demo.", 19},     {"videzar.ansicht.", 120}, {"bausteine.", 43},      {"bots.", 14},
       {"eigen.", 54},            {"statistik.", 144},       {"uebersicht.", 66},     {"builds.", 159},
       {"einstellungen.", 197},   {"lauf.", 44},             {"anwendung.", 80},      {"befehlszeile.", 42},
-      {"start.", 12},            {"grund.", 18}};
+      {"start.", 12},            {"grund.", 21},            {"netz.", 11}};
   EXPECT_EQ(familien, erwartet);
 }
 
@@ -81,7 +81,7 @@ TEST(Katalog, GleicheFassungenNurWoErlaubt) {
       "datum.mit_zeit", "videzar.build", "videzar.bestes_mit", "bausteine.leiste.untertitel",
       "bausteine.leiste.builds", "bausteine.leiste.videzar", "bausteine.status.version", "bausteine.tabelle.build",
       "eigen.name_label", "statistik.bereich.perk", "statistik.gruppe_gewaehlt", "statistik.hp_tag_zusatz",
-      "statistik.sp_build", "statistik.sp_delta", "uebersicht.videzar_schalter", "uebersicht.pid",
+      "statistik.fehler_rechte", "statistik.sp_build", "statistik.sp_delta", "uebersicht.videzar_schalter", "uebersicht.pid",
       "uebersicht.spalte_build", "uebersicht.tag_zusatz", "uebersicht.tag_zusatz_ohne", "videzar.ansicht.titel",
       "videzar.ansicht.takt_normal", "builds.titel", "builds.reiter_builds", "builds.abschnitt_zahl", "builds.tier",
       "builds.neutral", "builds.kuerzel_aktiv", "builds.bereich_zahl", "builds.bereich.perk", "builds.spalte.perk",

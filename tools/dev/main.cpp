@@ -6,7 +6,6 @@
 
 #include "dev/befehle.hpp"
 #include "foundation/app_config.hpp"
-#include "foundation/json_io.hpp"
 #include "foundation/kommandozeile.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/start.hpp"
@@ -34,12 +33,7 @@ void liste_zeigen(std::ostream& aus) {
 // command line never writes the user's settings, and the store completes and writes
 // a file it reads.
 void sprache_der_einstellungen() {
-  const auto baum = json_io::lesen(app_config::konfigpfad());
-  if (!baum) return;
-  const std::string_view pfad = sprache::KONFIG_PFAD;
-  const auto punkt = pfad.find('.');
-  const auto& wert = json_io::feld(json_io::feld(*baum, pfad.substr(0, punkt)), pfad.substr(punkt + 1));
-  if (wert.is_string()) sprache::sprache_setzen(wert.get<std::string>());
+  if (const auto code = app_config::sprache_aus_datei()) sprache::sprache_setzen(*code);
 }
 
 // A first word that names no module: one line that says so and the way to the list,
