@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t n) 
   fuzz::leeren(ordner);
   fuzz::ablegen(ordner / "config.json", fuzz::als_text(daten, n));
   auto k = app_config::Konfiguration::laden(ordner / "config.json");
-  (void)k->get("videzar.deckkraft");
+  (void)k->lesen(app_config::schluessel::VIDEZAR_DECKKRAFT);
   (void)k->geometrie_lesen();
   k->speichern(true);
   return 0;

@@ -4,14 +4,14 @@
 # A target that fails to link with an undefined reference needs one more file here;
 # a file that no longer exists stops the configuration.
 set(QV_FUZZ_QUELLEN
-  platform/bildcodec.cpp platform/bildschirm.cpp platform/fenster.cpp platform/kindprozess.cpp
+  platform/bildcodec.cpp platform/bildschirm.cpp platform/dateisperre.cpp platform/fenster.cpp platform/kindprozess.cpp
   platform/laufwerke.cpp platform/oeffner.cpp platform/prozesse.cpp platform/registry.cpp
   platform/x11_fehler.cpp platform/x_verbindung.cpp
   tk/fensterfoto.cpp tk/tk.cpp tk/uebergabe.cpp
   foundation/ablage.cpp foundation/app_config.cpp foundation/app_theme.cpp foundation/bildformen.cpp foundation/datenformen.cpp foundation/faeden.cpp
   foundation/formatierung.cpp foundation/helfer.cpp foundation/itemliste.cpp foundation/json_io.cpp
   foundation/json_schnell.cpp foundation/katalog.cpp foundation/katalog_pruefung.cpp
-  foundation/kommandozeile.cpp foundation/metabuilds.cpp foundation/pfade.cpp foundation/pruefrahmen.cpp
+  foundation/kommandozeile.cpp foundation/metabuilds.cpp foundation/pfade.cpp foundation/pfadumschrift.cpp foundation/pruefrahmen.cpp
   foundation/pruefsummen.cpp
   foundation/pywerte.cpp foundation/quelldatei.cpp foundation/saat.cpp foundation/speicher.cpp foundation/sprache.cpp
   foundation/systemgrund.cpp foundation/aufrufer.cpp
