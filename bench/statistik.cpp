@@ -30,6 +30,11 @@ bool bereit(benchmark::State& state) {
     return false;
   }
   qv::app_theme::thema_setzen();
+  // The program's sidebar and start view have loaded the theme's role fonts before a
+  // user opens the statistics: loaded here before the timing, as there (their cost is
+  // the start's, in BM_HauptfensterSichtbar), so that a load counts what the view
+  // itself loads.
+  for (const auto& rolle : qv::app_theme::SCHRIFTEN) (void)qv::app_theme::schrift(rolle.rolle);
   qv::sprache::sprache_setzen("de");
   qv::tk::rufen({"wm", "geometry", ".", "1180x760+0+0"});
   (void)qv::pfade::daten_dir();

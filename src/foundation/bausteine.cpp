@@ -70,8 +70,7 @@ std::string eigene_schrift(const std::string& name, std::string_view familie, in
       installiert = std::string(e.ersatz);
       halbfett = e.fett;
     }
-  tk::schrift_anlegen(name, installiert, pixel, fett || halbfett);
-  if (unterstrichen) rufen({"font", "configure", name, "-underline", 1});
+  tk::schrift_anlegen(name, installiert, pixel, fett || halbfett, unterstrichen);
   angelegt.push_back(name);
   return name;
 }
@@ -1300,14 +1299,20 @@ int zeilen_von(const std::string& label) {
 
 }  // namespace
 
-std::vector<std::string> schriftgroessen(const std::string& grund, int kleinste) {
-  const std::string familie = rufen({"font", "configure", grund, "-family"});
-  const bool fett = rufen({"font", "configure", grund, "-weight"}) == "bold";
-  std::vector<std::string> aus{grund};
-  for (int px = std::abs(tk::wert_oder({"font", "configure", grund, "-size"}, 0)) - 1; px >= kleinste; --px)
-    aus.push_back(eigene_schrift(fmt::format("{}_{}", grund, px), familie, px, fett));
-  return aus;
+Schriftgroessen::Schriftgroessen(const std::string& grund, int kleinste)
+    : namen_{grund},
+      familie_(rufen({"font", "configure", grund, "-family"})),
+      pixel_(std::abs(tk::wert_oder({"font", "configure", grund, "-size"}, 0))),
+      fett_(rufen({"font", "configure", grund, "-weight"}) == "bold") {
+  for (int px = pixel_ - 1; px >= kleinste; --px) namen_.push_back(fmt::format("{}_{}", grund, px));
 }
+
+const std::string& Schriftgroessen::operator[](std::size_t i) const {
+  if (i > 0) (void)eigene_schrift(namen_.at(i), familie_, pixel_ - static_cast<int>(i), fett_);
+  return namen_.at(i);
+}
+
+Schriftgroessen schriftgroessen(const std::string& grund, int kleinste) { return Schriftgroessen(grund, kleinste); }
 
 std::string grundschrift(const std::string& font) {
   const auto strich = font.find_last_of('_');
@@ -1317,17 +1322,18 @@ std::string grundschrift(const std::string& font) {
   return font.substr(0, strich);
 }
 
-std::size_t stufe_fuer_worte(const std::vector<std::string>& schriften, const std::string& text, int platz) {
+std::size_t stufe_fuer_worte(const Schriftgroessen& schriften, const std::string& text, int platz) {
   for (std::size_t i = 0; i < schriften.size(); ++i)
     if (breitestes_wort(schriften[i], text) <= platz) return i;
-  return schriften.empty() ? 0 : schriften.size() - 1;
+  return schriften.size() - 1;
 }
 
 void in_zeilen_einpassen(const std::string& label, const std::string& text, const std::string& font, int zeilen,
                          int kleinste) {
   const int platz = tk::wert_oder({label, "cget", "-wraplength"}, 0);
   const auto schriften = schriftgroessen(font, kleinste);
-  for (const auto& f : schriften) {
+  for (std::size_t i = 0; i < schriften.size(); ++i) {
+    const std::string& f = schriften[i];
     rufen({label, "configure", "-font", f, "-text", text});
     if ((platz <= 0 || breitestes_wort(f, text) <= platz) && zeilen_von(label) <= zeilen) return;
   }

@@ -19,15 +19,31 @@ namespace qv::app_theme {
 void einpassen_neben(const std::string& label, const std::string& volltext);
 
 // The font and the same font smaller, a pixel a step, down to `kleinste` pixels;
-// largest first.
-std::vector<std::string> schriftgroessen(const std::string& font, int kleinste);
+// largest first. A smaller size is loaded when it is first asked for: every font
+// loaded sorts all installed faces, and a text that fits needs none of them.
+class Schriftgroessen {
+ public:
+  Schriftgroessen(const std::string& font, int kleinste);
+  std::size_t size() const { return namen_.size(); }
+  // Step i's font (0: the font itself), loaded if it is not yet.
+  const std::string& operator[](std::size_t i) const;
+  const std::string& front() const { return namen_.front(); }
+  const std::string& back() const { return (*this)[size() - 1]; }
+
+ private:
+  std::vector<std::string> namen_;
+  std::string familie_;
+  int pixel_ = 0;
+  bool fett_ = false;
+};
+Schriftgroessen schriftgroessen(const std::string& font, int kleinste);
 // The font a size of schriftgroessen was made from ("qv_marke" for "qv_marke_9");
 // any other font itself.
 std::string grundschrift(const std::string& font);
 // The first step of `schriften` (largest first) in which every word of the text
 // (words end at blanks and line breaks) fits the width, the last when none does:
-// a narrow tile shrinks a long word rather than splitting it.
-std::size_t stufe_fuer_worte(const std::vector<std::string>& schriften, const std::string& text, int platz);
+// a narrow tile shrinks a long word rather than splitting it. Loads the steps it tries.
+std::size_t stufe_fuer_worte(const Schriftgroessen& schriften, const std::string& text, int platz);
 
 // A label that wraps at its wrap length shows the text in at most `zeilen` lines
 // with every word whole: in the font given, else in a smaller size of it down to

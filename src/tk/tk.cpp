@@ -467,11 +467,25 @@ std::expected<std::string, std::string> foto(const cv::Mat& bild, const std::str
   return ziel;
 }
 
-void schrift_anlegen(const std::string& name, const std::string& familie, int pixel, bool fett) {
+void schrift_anlegen(const std::string& name, const std::string& familie, int pixel, bool fett, bool unterstrichen) {
   const auto vorhanden = als_liste(rufen({"font", "names"}));
   const bool da = std::ranges::find(vorhanden, name) != vorhanden.end();
-  rufen({"font", da ? "configure" : "create", name, "-family", familie, "-size", -std::abs(pixel), "-weight",
-         fett ? "bold" : "normal"});
+  const Worte einstellungen{"-family", familie, "-size", -std::abs(pixel), "-weight", fett ? "bold" : "normal",
+                            "-underline", unterstrichen ? 1 : 0};
+  // Any configure loads the font anew (a sort of every installed face) and makes Tk lay
+  // out every widget again: a view built a second time asks for what is already there.
+  if (da) {
+    const auto jetzt = als_liste(rufen({"font", "configure", name}));
+    bool gleich = true;
+    for (std::size_t i = 0; i + 1 < einstellungen.size(); i += 2) {
+      const auto it = std::ranges::find(jetzt, einstellungen[i].text());
+      gleich = gleich && it != jetzt.end() && std::next(it) != jetzt.end() && *std::next(it) == einstellungen[i + 1].text();
+    }
+    if (gleich) return schrift_halten(name);
+  }
+  Worte befehl{"font", da ? "configure" : "create", name};
+  befehl.insert(befehl.end(), einstellungen.begin(), einstellungen.end());
+  rufen(befehl);
   schrift_halten(name);
 }
 

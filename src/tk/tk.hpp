@@ -197,8 +197,10 @@ void abbrechen(ZeitgeberId id);
 std::expected<std::string, std::string> foto(const cv::Mat& bild, const std::string& name = "");
 
 // A named font sized in pixels (a negative Tk size: points would follow the
-// display's resolution). Replaces the settings of an existing font of that name.
-void schrift_anlegen(const std::string& name, const std::string& familie, int pixel, bool fett);
+// display's resolution). Replaces the settings of an existing font of that name;
+// one that has them already is left as it is.
+void schrift_anlegen(const std::string& name, const std::string& familie, int pixel, bool fett,
+                     bool unterstrichen = false);
 // The families the window system offers.
 std::vector<std::string> schriftfamilien();
 

@@ -581,6 +581,34 @@ TEST_F(Bausteine, LangesWortVerkleinertDieSchriftStattZuTrennen) {
   EXPECT_EQ(at::stufe_fuer_worte(schriften, "Platz-\n" + wort, 10), schriften.size() - 1);
 }
 
+// Every font loaded sorts all installed faces: a text that fits in a size loads none
+// below it, and a word too wide loads the sizes down to the first that holds it.
+TEST_F(Bausteine, KleinereSchriftNurWennDerTextSieBraucht) {
+  tk::schrift_anlegen("qv_leiterprobe", "Liberation Sans", 14, true);
+  const auto geladen = [] {
+    std::vector<std::string> aus;
+    for (const auto& n : tk::als_liste(tk::rufen({"font", "names"})))
+      if (n.starts_with("qv_leiterprobe_")) aus.push_back(n);
+    std::ranges::sort(aus);
+    return aus;
+  };
+  const auto schriften = at::schriftgroessen("qv_leiterprobe", 9);
+  ASSERT_EQ(schriften.size(), 6u);
+  EXPECT_EQ(at::stufe_fuer_worte(schriften, "Eis Dorn", 200), 0u);
+  at::in_zeilen_einpassen(at::beschriftung(".", "Eis Dorn", "text", "tinte"), "Eis Dorn", "qv_leiterprobe", 2, 9);
+  EXPECT_EQ(geladen(), std::vector<std::string>{});
+  const std::string wort = "ENCOUNTERMASTER";
+  const int platz = zahl({"font", "measure", "qv_leiterprobe", wort}) - 4;
+  const std::size_t stufe = at::stufe_fuer_worte(schriften, wort, platz);
+  ASSERT_GT(stufe, 0u);
+  ASSERT_LT(stufe, schriften.size() - 1);
+  EXPECT_LE(zahl({"font", "measure", schriften[stufe], wort}), platz);
+  std::vector<std::string> bis_dahin;
+  for (std::size_t i = 1; i <= stufe; ++i) bis_dahin.push_back(schriften[i]);
+  std::ranges::sort(bis_dahin);
+  EXPECT_EQ(geladen(), bis_dahin);
+}
+
 TEST_F(Bausteine, KachelnameInZweiZeilenKleinerOderGekuerzt) {
   struct Fall {
     std::string name;

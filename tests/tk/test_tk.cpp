@@ -192,6 +192,23 @@ TEST_F(Tk, SchriftInPixeln) {
   EXPECT_EQ(tk::rufen({"font", "configure", "qv_probe", "-size"}), "-20");
 }
 
+// Asked again for what it already is (a view built a second time), a font is left as it
+// is: a change loads it anew and makes Tk lay out every widget again (<<TkWorldChanged>>).
+TEST_F(Tk, SchriftUnveraendertWirdNichtNeuGeladen) {
+  tk::schrift_anlegen("qv_probe", "Liberation Sans", 13, true);
+  tk::rufen({"label", ".l", "-font", "qv_probe", "-text", "Breite"});
+  tk::rufen({"set", "::welt", 0});
+  tk::rufen({"bind", ".", "<<TkWorldChanged>>", "incr ::welt"});
+  tk::rufen({"update"});
+  tk::schrift_anlegen("qv_probe", "Liberation Sans", 13, true);
+  tk::rufen({"update"});
+  EXPECT_EQ(tk::rufen({"set", "::welt"}), "0");
+  tk::schrift_anlegen("qv_probe", "Liberation Sans", 14, true);  // a real change still reaches it
+  tk::rufen({"update"});
+  EXPECT_EQ(tk::rufen({"set", "::welt"}), "1");
+  EXPECT_EQ(tk::rufen({"font", "configure", "qv_probe", "-size"}), "-14");
+}
+
 // Fonts stay loaded past their last widget; a later change still reaches them, and the
 // root going first (the window closed) releases them before its font tables go.
 TEST_F(Tk, SchriftBleibtGeladenBisDieWurzelGeht) {

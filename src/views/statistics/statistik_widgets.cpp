@@ -619,7 +619,7 @@ void Kachelreihe::umbruch_anwenden() {
   // A word still wider than its tile shrinks the font first; only a word that the least
   // size cannot hold is split. The texts of one role share one size across the row,
   // the smallest any of them needs, so that neighbouring tiles read alike.
-  std::map<std::string, std::vector<std::string>> groessen;
+  std::map<std::string, app_theme::Schriftgroessen> groessen;
   std::map<std::string, std::size_t> stufe;
   std::vector<std::string> getrennt;
   for (const auto& u : z_->umbrueche) {
@@ -627,15 +627,14 @@ void Kachelreihe::umbruch_anwenden() {
     const std::string& grund = u.schrift;
     const Messer mass = [&](const std::string& w) { return messen(grund, w); };
     getrennt.push_back(mit_trennung(u.text, mass, platz));
-    auto& schriften = groessen[grund];
-    if (schriften.empty()) schriften = app_theme::schriftgroessen(grund, SCHRIFT_MIN);
+    const auto& schriften = groessen.try_emplace(grund, grund, SCHRIFT_MIN).first->second;
     auto& s = stufe[grund];
     if (!u.kennung) s = std::max(s, app_theme::stufe_fuer_worte(schriften, getrennt.back(), platz));
   }
   for (std::size_t i = 0; i < z_->umbrueche.size(); ++i) {
     const auto& u = z_->umbrueche[i];
     const int platz = std::max(1, innen - u.abzug);
-    const std::string font = groessen[u.schrift][stufe[u.schrift]];
+    const std::string font = groessen.at(u.schrift)[stufe[u.schrift]];
     const Messer klein = [&](const std::string& w) { return messen(font, w); };
     const std::string text = ueberbreite_teilen(getrennt[i], klein, platz, u.kennung);
     (void)tk::versuchen({u.label, "configure", "-wraplength", platz, "-text", text, "-font", font});
