@@ -42,7 +42,7 @@ bool gueltige_kennung(const std::string& s) {
 void nicht_geschrieben(const speicher::Schreibfehler& fehler) {
   const fs::path pfad = protokollpfad();
   ablage::melden({.datei = pfad.filename().string(), .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {},
-                  .fehlernummer = fehler.fehlernummer, .ordner = pfad.parent_path().string(), .pfad = pfad});
+                  .fehlernummer = fehler.fehlernummer, .pfad = pfad});
   std::cerr << fehler.text << std::endl;
 }
 
