@@ -105,6 +105,16 @@ class Hauptfensterstart : public test::Hauptfensterprobe {
   bool zeigt(const std::string& text) {
     return test::tk_bis([&] { return fusszeile() == text; }, 30s);
   }
+  // A failed write in the footer stands over each of n later messages, in the error tone,
+  // and alone again once each message's time is up.
+  void bleibt_ueber_meldungen(const std::string& fehler, int n) {
+    for (int i = 0; i < n; ++i) {
+      anwendung->melde(fmt::format("Nachricht {}", i), "gut");
+      EXPECT_EQ(fusszeile(), fehler + "\n" + fmt::format("Nachricht {}", i));
+      EXPECT_EQ(anwendung->meldung().ton(), "fehler");
+      EXPECT_TRUE(zeigt(fehler)) << fusszeile();
+    }
+  }
   void taste(const std::vector<std::string>& tasten) {
     std::vector<std::string> a{"key"};
     a.insert(a.end(), tasten.begin(), tasten.end());
@@ -329,12 +339,7 @@ TEST_P(UnbeschreibbarerStart, NichtGeschriebenesEinsendeprotokollBleibtBisEsGesc
              abhilfe(ordner.fehlernummer(), pfade::daten_dir(), false);
     ASSERT_TRUE(zeigt(fehler)) << fusszeile();
     EXPECT_EQ(anwendung->meldung().ton(), "fehler");
-    for (int i = 0; i < 3; ++i) {
-      anwendung->melde(fmt::format("Nachricht {}", i), "gut");
-      EXPECT_EQ(fusszeile(), fehler + "\n" + fmt::format("Nachricht {}", i));
-      ASSERT_TRUE(zeigt(fehler)) << fusszeile();
-      EXPECT_EQ(anwendung->meldung().ton(), "fehler");
-    }
+    bleibt_ueber_meldungen(fehler, 3);
     sprache::sprache_setzen("en");
     EXPECT_TRUE(fusszeile().starts_with("Not saved (" + systemgrund::text(ordner.fehlernummer()) + "): eingesendet.json."))
         << fusszeile();
@@ -400,12 +405,7 @@ TEST_F(Hauptfensterstart, FehlgeschlagenesSchreibenBleibtBisEsGelingt) {
         .fabriken = std::map<std::string, app::Fabrik>{}, .meldung_standzeit = 100ms, .videzar_steuerung = &steuerung,
         .spiel_exe = test::eigener_spielname()});
     ASSERT_TRUE(zeigt(fehler)) << fusszeile();
-    for (int minute = 0; minute < 5; ++minute) {
-      anwendung->melde(fmt::format("Nachricht {}", minute), "gut");
-      EXPECT_EQ(fusszeile(), fehler + "\n" + fmt::format("Nachricht {}", minute));
-      EXPECT_EQ(anwendung->meldung().ton(), "fehler");
-      ASSERT_TRUE(zeigt(fehler)) << fusszeile();
-    }
+    bleibt_ueber_meldungen(fehler, 5);
     EXPECT_EQ(anwendung->meldung().ton(), "fehler");
     sprache::sprache_setzen("en");
     EXPECT_TRUE(fusszeile().starts_with("Not saved (" + systemgrund::text(ordner.fehlernummer()) + "): verlauf.json."))
