@@ -339,8 +339,9 @@ TEST_F(Einsenden, BeschaedigtesProtokollBleibtGanzOderWirdGesichertUndGenannt) {
   });
 }
 
-// A damaged log that can't be copied (the folder takes no file): nothing goes out that
-// could not be recorded, the log stays as it is, and the footer names it.
+// A damaged log that can't be copied (the folder takes no file), or a log that can't be read:
+// nothing goes out that could not be recorded, the log stays as it is, and the footer names
+// the damaged one.
 TEST_F(Einsenden, BeschaedigtesProtokollOhneKopieSendetNichts) {
   const std::string kaputt = "{\"kennungen\": [\"lauf-000\", ";
   test::schreiben(einsenden::protokollpfad(), kaputt);
@@ -364,6 +365,16 @@ TEST_F(Einsenden, BeschaedigtesProtokollOhneKopieSendetNichts) {
   ASSERT_EQ(vorfaelle.size(), 1u);
   EXPECT_EQ(vorfaelle[0].art, ablage::Art::BEISEITEGELEGT);
   EXPECT_EQ(test::lesen(pfade::daten_dir() / vorfaelle[0].kopie), kaputt);
+
+  // A log that can't be read at all (a folder in its place) may hold every id: nothing goes out.
+  fs::remove(einsenden::protokollpfad());
+  fs::create_directories(einsenden::protokollpfad() / "drin");
+  const auto nicht = einsenden::senden(Json::array({{{"id", "lauf-002"}}}));
+  EXPECT_EQ(nicht.gesendet, 0);
+  EXPECT_EQ(nicht.grund, einsenden::protokollpfad().string() + " ist ein Ordner - nichts gesendet");
+  EXPECT_TRUE(fs::exists(einsenden::protokollpfad() / "drin"));
+  EXPECT_EQ(server.anfragen().size(), 1u);
+  fs::remove_all(einsenden::protokollpfad());
 }
 
 // The installation id is a store as every other one: a write that fails stays in the footer
