@@ -415,6 +415,9 @@ BuildAdvisor::BuildAdvisor(fs::path data_dir, bool mit_eigenen)
   reload();
 }
 
+BuildAdvisor::BuildAdvisor(fs::path data_dir, bool mit_eigenen, std::shared_ptr<const Tabellen> stand)
+    : data_dir_(std::move(data_dir)), mit_eigenen_(mit_eigenen), stand_(std::move(stand)) {}
+
 BuildAdvisor::~BuildAdvisor() = default;
 
 void BuildAdvisor::reload() {
@@ -429,6 +432,11 @@ int BuildAdvisor::eigene_neu_laden() {
   const int anzahl = static_cast<int>(neu->eigene.size());
   veroeffentlichen(std::move(neu));
   return anzahl;
+}
+
+std::shared_ptr<const BuildAdvisor> BuildAdvisor::mit_neuen_eigenen() const {
+  auto tabellen = tabellen_bauen(stand()->daten, mit_eigenen_, data_dir_);
+  return std::shared_ptr<const BuildAdvisor>(new BuildAdvisor(data_dir_, mit_eigenen_, std::move(tabellen)));
 }
 
 std::shared_ptr<const BuildAdvisor::Tabellen> BuildAdvisor::stand() const {

@@ -285,6 +285,9 @@ class BuildAdvisor {
   void reload();
   // Re-reads only the own builds; returns how many the engine now has.
   int eigene_neu_laden();
+  // A new engine over this one's items and meta builds with the own builds read anew;
+  // this engine stays as it is, so that whoever rates with it meanwhile sees no change.
+  std::shared_ptr<const BuildAdvisor> mit_neuen_eigenen() const;
 
   const fs::path& data_dir() const { return data_dir_; }
   bool mit_eigenen() const { return mit_eigenen_; }
@@ -333,6 +336,7 @@ class BuildAdvisor {
                                                   const Beobachtungen& beobachtet = {}) const;
 
  private:
+  BuildAdvisor(fs::path data_dir, bool mit_eigenen, std::shared_ptr<const Tabellen> stand);
   std::shared_ptr<const Tabellen> stand() const;
   void veroeffentlichen(std::shared_ptr<const Tabellen> neu);
 

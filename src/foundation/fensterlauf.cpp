@@ -126,8 +126,16 @@ void Fensterlauf::verpasst(const Szenario& sz, std::size_t schritt) {
   nicht_gesehen(sz.name, grund);
   for (const auto& name : nicht_gelaufen) nicht_gesehen(name, grund);
   const double sekunden = std::chrono::duration<double>(frist_).count();
-  p_.pruefe(false, fmt::format("Schritt {}: {}", s.name, s.worauf.empty() ? "seine Bedingung" : s.worauf),
-            fmt::format("nach {:g} s nicht erreicht; nicht gelaufen: {}", sekunden, fmt::join(nicht_gelaufen, ", ")));
+  std::string detail =
+      fmt::format("nach {:g} s nicht erreicht; nicht gelaufen: {}", sekunden, fmt::join(nicht_gelaufen, ", "));
+  if (s.gesehen) {
+    try {
+      detail += "; zuletzt gesehen: " + s.gesehen();
+    } catch (...) {
+      detail += "; zuletzt gesehen: nicht lesbar (" + tk::ausnahme_text(std::current_exception()) + ")";
+    }
+  }
+  p_.pruefe(false, fmt::format("Schritt {}: {}", s.name, s.worauf.empty() ? "seine Bedingung" : s.worauf), detail);
 }
 
 std::optional<std::string> Fensterlauf::ungesehen(std::initializer_list<std::string_view> namen) const {

@@ -39,6 +39,8 @@ struct Schritt {
   // Asked when the step's turn comes: why it can't do what it is for (no run to click);
   // a step with a reason ends without recording, with an information line.
   std::function<std::optional<std::string>()> hindernis = {};
+  // What bereit saw, in words, asked when it missed: the failed step's line says it.
+  std::function<std::string()> gesehen = {};
 };
 
 // A named part of a check's run: its steps run one after the other.

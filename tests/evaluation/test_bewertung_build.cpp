@@ -299,6 +299,24 @@ TEST(EigeneBuildsInDerEngine, NeuLadenBehaeltDenTurmIndexNeuesLadenNicht) {
   EXPECT_NE(engine.adaptive_index(), index);
 }
 
+// A re-read for a second user of the same engine: the new engine has the file's own builds
+// over the same item tables, while the old one keeps rating with the builds it had.
+TEST(EigeneBuildsInDerEngine, MitNeuenEigenenLaesstDieAlteEngineWieSieWar) {
+  const auto ordner = test::bewertungsdaten(EIGENE);
+  const BuildAdvisor alt(ordner);
+  const auto vorher = alt.list_eigene().size();
+  ASSERT_GT(vorher, 0u);
+  test::schreiben(ordner / "eigene_builds.json", R"({"builds": [{"slug": "eigen-x", "items": ["frost_a"]}]})");
+  const auto neu = alt.mit_neuen_eigenen();
+  EXPECT_EQ(neu->list_eigene().size(), 1u);
+  EXPECT_EQ(neu->build_slug_for("eigen-x"), "eigen-x");
+  EXPECT_EQ(neu->builds(), alt.builds());
+  EXPECT_EQ(neu->items(), alt.items());
+  EXPECT_EQ(neu->adaptive_index(), alt.adaptive_index());
+  EXPECT_EQ(alt.list_eigene().size(), vorher);
+  EXPECT_FALSE(alt.build_slug_for("eigen-x"));
+}
+
 TEST(EigeneBuildsInDerEngine, KaputteOderFehlendeDatei) {
   const BuildAdvisor kaputt(test::bewertungsdaten("kaputt"));
   EXPECT_TRUE(kaputt.eigene()->empty());

@@ -97,9 +97,9 @@ TEST(Fensterlauf, UebrigeFaedenUndProzessfaeden) {
   EXPECT_EQ(std::ranges::find(danach, "probe-fremd"), danach.end());
 }
 
-// A step whose ready condition never comes fails, naming what it waited for; neither it
-// nor the rest of its scenario looks at the screen it did not reach, but the step that
-// puts things back runs, and so does the next scenario.
+// A step whose ready condition never comes fails, naming what it waited for and what it
+// saw; neither it nor the rest of its scenario looks at the screen it did not reach, but
+// the step that puts things back runs, and so does the next scenario.
 TEST(Fensterlauf, SchrittOhneSeineBedingungScheitertUndLaesstSeinSzenarioAus) {
   qv::test::prozessanzeige(800, 600);
   ASSERT_TRUE(qv::tk::starten());
@@ -111,7 +111,11 @@ TEST(Fensterlauf, SchrittOhneSeineBedingungScheitertUndLaesstSeinSzenarioAus) {
   std::vector<std::string> gelaufen;
   const auto schritt = [&](const char* name) { return [&gelaufen, name] { gelaufen.push_back(name); }; };
   lauf.starten({{"Leer", {{"vorher", schritt("vorher")},
-                          {"Foto leer", schritt("Foto leer"), [] { return false; }, "der Leerzustand"},
+                          {.name = "Foto leer",
+                           .tun = schritt("Foto leer"),
+                           .bereit = [] { return false; },
+                           .worauf = "der Leerzustand",
+                           .gesehen = [] { return std::string("Zustand laedt, 0 Eintraege"); }},
                           {"messen", schritt("messen")},
                           {.name = "zurueck", .tun = schritt("zurueck"), .immer = true}}},
                 {"Danach", {{"weiter", schritt("weiter"), [] { return true; }}}}},
@@ -120,6 +124,9 @@ TEST(Fensterlauf, SchrittOhneSeineBedingungScheitertUndLaesstSeinSzenarioAus) {
   qv::tk::beenden();
   EXPECT_EQ(gelaufen, (std::vector<std::string>{"vorher", "zurueck", "weiter"}));
   EXPECT_EQ(p.fehler(), std::vector<std::string>{"Schritt Foto leer: der Leerzustand"});
-  EXPECT_NE(protokoll.str().find("nicht gelaufen: Foto leer, messen"), std::string::npos) << protokoll.str();
+  // The line says what the condition saw last, so that a failure far away explains itself.
+  EXPECT_NE(protokoll.str().find("nicht gelaufen: Foto leer, messen; zuletzt gesehen: Zustand laedt, 0 Eintraege"),
+            std::string::npos)
+      << protokoll.str();
   EXPECT_EQ(lauf.abgebrochen(), (std::map<std::string, std::string>{{"Leer", "Foto leer"}}));
 }

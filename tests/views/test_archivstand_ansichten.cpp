@@ -230,8 +230,12 @@ TEST_F(Ansichtswechsel, GespeichertesBuildErscheintInDerSchonOffenenBuildsAnsich
   EXPECT_TRUE(std::ranges::any_of(builds->eintraege, [&](const auto& e) { return e.first == neu.slug; }));
   const std::string kopf = tk::rufen({builds->kopf->beischrift_label(), "cget", "-text"});
   EXPECT_TRUE(kopf.starts_with("1 eigenes Build, ")) << kopf;
-  // Only the own builds were read again.
-  EXPECT_EQ(builds->daten->berater, vorher->berater);
+  // Only the own builds were read again, into an engine of their own over the same item
+  // tables: the data read before keeps rating with the builds it lists.
+  EXPECT_NE(builds->daten->berater.get(), vorher->berater.get());
+  EXPECT_EQ(builds->daten->berater->builds(), vorher->berater->builds());
+  EXPECT_TRUE(vorher->berater->eigene()->empty());
+  EXPECT_EQ(builds->daten->berater->eigene()->size(), 1u);
   EXPECT_EQ(builds->daten->items.front(), vorher->items.front());
   EXPECT_EQ(builds->daten->stand, vorher->stand);
   // The running engine read the own builds once, and the picker offers the new build, keeping its choice.

@@ -94,10 +94,11 @@ class BuildsFenster : public ::testing::Test {
   bool fertig() {
     return test::tk_bis([this] { return ansicht->daten && ansicht->zustand != "laedt"; }, 30s);
   }
-  // Waits for the take-over of a read started after the current data.
+  // Waits for the take-over of a read started after the current data (held, so that
+  // a later read can't come back at its address).
   bool neu_gelesen() {
-    const auto* vorher = ansicht->daten.get();
-    return test::tk_bis([&] { return ansicht->daten.get() != vorher; }, 30s);
+    const auto vorher = ansicht->daten;
+    return test::tk_bis([&] { return ansicht->daten != vorher; }, 30s);
   }
   bool zeigt(const std::string& wurzel, const std::string& text) {
     for (const auto& s : app_theme::texte(wurzel))

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "evaluation/bot_builds.hpp"
+#include "evaluation/scoring.hpp"
 #include "foundation/itemliste.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/pfade.hpp"
@@ -250,6 +251,33 @@ TEST_F(BuildsLesen, LeeresArchivUndFilterwerte) {
   EXPECT_EQ(d.seltenheiten.front(), "common");
   EXPECT_FALSE(d.eigene_datei_da);
   EXPECT_EQ(d.sprache, "de");
+}
+
+// Re-reading the own builds gives new data with an engine of its own: the data on
+// screen, and any read still going on it, keep their builds and their engine's.
+TEST_F(BuildsLesen, NachlesenDerEigenenLaesstDenAltenStandWieErWar) {
+  fs::copy_file(daten / "builds.json", ordner / "builds.json");
+  const Json items = lesen(ordner / "items.json");
+  const auto eigene = [&](int n) {
+    Json builds = Json::array();
+    for (int i = 0; i < n; ++i)
+      builds.push_back({{"slug", "eigen-" + std::to_string(i)}, {"name", "Eigen " + std::to_string(i)},
+                        {"items", {items[i]["slug"]}}, {"core", {items[i]["slug"]}}});
+    schreiben(ordner / "eigene_builds.json", {{"version", 1}, {"builds", builds}});
+  };
+  eigene(1);
+  const auto alt = daten_lesen(ordner);
+  ASSERT_EQ(alt.eigene.size(), 1u);
+  eigene(2);
+  const auto neu = eigene_nachlesen(alt, ordner);
+  EXPECT_EQ(neu.eigene.size(), 2u);
+  EXPECT_EQ(neu.berater->eigene()->size(), 2u);
+  EXPECT_EQ(neu.berater->build_slug_for("Eigen 1"), "eigen-1");
+  EXPECT_EQ(neu.berater->builds(), alt.berater->builds());
+  EXPECT_EQ(neu.items, alt.items);
+  EXPECT_EQ(alt.eigene.size(), 1u);
+  EXPECT_EQ(alt.berater->eigene()->size(), 1u);
+  EXPECT_FALSE(alt.berater->build_slug_for("Eigen 1"));
 }
 
 // Two readers may both store the bot towers; the file is never torn and no temporary file stays.

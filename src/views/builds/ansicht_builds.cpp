@@ -317,6 +317,7 @@ void BuildsAnsicht::daten_uebernehmen(unsigned gen, std::shared_ptr<Ansichtsdate
     return;
   }
   daten = std::move(ergebnis);
+  fehlertext_.clear();
   zustand = !daten->builds.empty() || !daten->eigene.empty() ? "fertig" : "leer";
   if (!daten->eigene.empty() || daten->eigene_datei_da) eigen_bekannt = true;
   if (daten->eigene_fehler) melden(t("eigen.nicht_lesbar", {{"grund", *daten->eigene_fehler}}), "warn");

@@ -101,7 +101,7 @@ class BuildsAnsicht : public app::Ansicht {
   std::filesystem::path datenordner;
   std::shared_ptr<const Ansichtsdaten> daten;
   std::string zustand = "leer";
-  std::string fehlertext_;
+  std::string fehlertext_;  // why the newest read failed; empty once one succeeded
   unsigned generation = 0;
   unsigned erledigt = 0;          // the newest generation whose result came back
   bool eigene_veraltet = false;  // the own builds changed while a read was in flight

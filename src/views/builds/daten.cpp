@@ -164,8 +164,8 @@ Ansichtsdaten eigene_nachlesen(const Ansichtsdaten& alt, const fs::path& datenve
   if (!alt.berater || !alt.identitaet || !alt.stand) return daten_lesen(datenverz);
   Ansichtsdaten d = alt;
   d.fehler.reset();
-  // The engine is the old read's own: nobody else rates with it while it learns the file anew.
-  d.berater->eigene_neu_laden();
+  // The old read's engine stays as it is: the data on screen and other reads still use it.
+  d.berater = alt.berater->mit_neuen_eigenen();
   eigene_einlesen(d, datenverz, neueste_zuerst(*d.stand));
   return d;
 }
@@ -176,7 +176,7 @@ Ansichtsdaten daten_lesen(const fs::path& datenverz) {
   const bool deutsch = d.sprache == "de";
   const itemliste::Itemliste items = itemliste_lesen(datenverz / itemliste::DATEINAME);
   pflichtdatei(datenverz / "builds.json");  // a missing or damaged file named as such
-  d.berater = std::make_shared<scoring::BuildAdvisor>(datenverz, true);
+  d.berater = std::make_shared<const scoring::BuildAdvisor>(datenverz, true);
   const scoring::BuildAdvisor& berater = *d.berater;
   const auto uebersichten = berater.list_builds();
   std::map<std::string, const scoring::BuildUebersicht*> uebersicht;

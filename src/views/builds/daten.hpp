@@ -2,9 +2,10 @@
 // One data read of the builds view, on its worker thread: the meta builds with
 // their archive balance, the own builds with their live balance, the bot
 // towers by game day, the item rows and the whole compendium, every text in
-// the language active during the read. Makes a fresh rating engine and build
-// identity per read, so overlapping reads share nothing; a re-read of the own
-// builds alone goes on with the engine of the read it renews. Creates no widget.
+// the language active during the read. Each read has a rating engine of its own
+// that nobody changes once the read is done, so overlapping reads and the data on
+// screen share nothing mutable; a re-read of the own builds alone makes its engine
+// from the items and meta builds of the read it renews. Creates no widget.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -59,7 +60,7 @@ struct Ansichtsdaten {
   // What the read was made with, kept for re-reading the own builds alone: the
   // engine (its items and meta builds stay), the build identity and the archive
   // snapshot the balances count over.
-  std::shared_ptr<scoring::BuildAdvisor> berater;
+  std::shared_ptr<const scoring::BuildAdvisor> berater;
   std::shared_ptr<const build_identity::BuildIdentity> identitaet;
   history_archive::Stand stand;
 };

@@ -131,7 +131,9 @@ struct Szene {
   bool lesefehler = false;
   std::string fehler_de{};
   std::size_t max_zeilen = 0;
-  const Ansichtsdaten* vorher = nullptr;
+  // The data on screen before a step that reads anew, held so that its address can't
+  // come back with a later read.
+  std::shared_ptr<const Ansichtsdaten> vorher{};
   const std::string KERZE = app_theme::farbe("kerze"), ERHOBEN = app_theme::farbe("holz_erhoben");
   std::size_t bots = 0, eintraege_vorher = 0;
   std::vector<std::pair<std::string, double>> wechsel{};
@@ -165,7 +167,23 @@ struct Szene {
   bool foto(const std::string& name) { return lauf.foto(name); }
   void zeilen_merken() { max_zeilen = std::max(max_zeilen, zeilenwidgets(*v)); }
   bool geladen() const { return v->zustand != "laedt" && v->daten; }
-  bool neu_gelesen() const { return v->daten && v->daten.get() != vorher; }
+  bool neu_gelesen() const { return v->daten && v->daten != vorher; }
+  // What the view shows, in words: a step that waited for it in vain says it.
+  std::string lage() const {
+    const auto& d = v->daten;
+    std::string text = fmt::format("Zustand {}, Lesen {} von {} zurueck{}", v->zustand, v->erledigt, v->generation,
+                                   v->eigene_veraltet ? ", eigene Builds veraltet" : "");
+    if (!d) return text + ", keine Daten" + (v->fehlertext_.empty() ? "" : ", Lesefehler: " + v->fehlertext_);
+    text += fmt::format(", {} Daten ({}), {} eigene Builds", d == vorher ? "dieselben" : "neue", d->sprache, d->eigene.size());
+    if (d->eigene_fehler) text += ", eigene nicht lesbar: " + *d->eigene_fehler;
+    if (!v->fehlertext_.empty()) text += ", Lesefehler: " + v->fehlertext_;
+    return text;
+  }
+  // A step that waits for the view: missed, its line says what the view showed.
+  fl::Schritt an_der_ansicht(fl::Schritt s) const {
+    s.gesehen = [this] { return lage(); };
+    return s;
+  }
   using Paar = std::pair<bool, std::optional<std::string>>;
   Paar paar() const {
     return {v->konfig->lesen(app_config::schluessel::BUILDS_AUTOMATISCH),
@@ -225,7 +243,7 @@ struct Szene {
 // The first read ends either way: with data, or in the error state that names why.
 fl::Szenario Szene::erstes_lesen() {
   return {"Erstes Lesen", {
-      {"daten_da", [&] {
+      an_der_ansicht({"daten_da", [&] {
          if (!v->daten) {
            lesefehler = v->zustand == "fehler";
            merke("laden", false, v->zustand + ": " + v->fehlertext_);
@@ -240,7 +258,7 @@ fl::Szenario Szene::erstes_lesen() {
          merke("ohne_eigene", !eintrag_zu(std::string(EIGEN_LEER)) && teile == std::pair<int, int>{1 + (bots > 0), bots > 0} &&
                                   text_von(v->kopf->beischrift_label()).find("eigene") == std::string::npos,
                fmt::format("{} Trenner, {} Titel", teile.first, teile.second));
-       }, [this] { return v->zustand != "laedt"; }, "das erste Lesen ist vorbei"}
+       }, [this] { return v->zustand != "laedt"; }, "das erste Lesen ist vorbei"})
   }};
 }
 
@@ -491,26 +509,26 @@ fl::Szenario Szene::fenster_und_fehler() {
          v->datenordner = temp / "gibtesnicht";
          v->aktualisieren();
        }},
-      {"warm_pruefen", [&] {
+      an_der_ansicht({"warm_pruefen", [&] {
          merke("warm", v->zustand == "fertig" && v->eintraege.size() == eintraege_vorher &&
                            text_von(v->kopf->beischrift_label()).find("zuletzt gelesene Stand") != std::string::npos,
                text_von(v->kopf->beischrift_label()));
-       }, [&] { return v->fehlertext_.find("items.json") != std::string::npos; }, "das Neulesen ohne Datenordner nennt items.json"},
+       }, [&] { return v->fehlertext_.find("items.json") != std::string::npos; }, "das Neulesen ohne Datenordner nennt items.json"}),
       {"fehler_ausloesen", [&] {
          v->daten = nullptr;
          v->aktualisieren();
        }},
-      {"fehler_pruefen", [&] {
+      an_der_ansicht({"fehler_pruefen", [&] {
          merke("fehler", v->zustand == "fehler" && !gepackt(v->detail->pfad()) &&
                              v->fehlertext_ == "Die Datei items.json fehlt im Ordner data.",
                v->fehlertext_);
-       }, [&] { return v->zustand == "fehler"; }, "der Zustand fehler"},
+       }, [&] { return v->zustand == "fehler"; }, "der Zustand fehler"}),
       {"foto_fehler", [&] { foto("builds-fehler.png"); }},
       {"fehler_beheben", [&] {
          v->datenordner = daten;
          v->aktualisieren();
        }},
-      {"erholt", [&] {
+      an_der_ansicht({"erholt", [&] {
          v->detail_zeigen("cleave");
          const auto reihe = tk::als_liste(tk::rufen({"pack", "slaves", v->detail->inhalt()}));
          auto stelle = [&](const std::string& w) { return std::find(reihe.begin(), reihe.end(), w) - reihe.begin(); };
@@ -519,7 +537,7 @@ fl::Szenario Szene::fenster_und_fehler() {
          merke("erholt", v->zustand == "fertig" && neu_gelesen() && v->treffer().size() == 185, v->zustand);
          merke("reihenfolge", std::is_sorted(s.begin(), s.end()) && std::adjacent_find(s.begin(), s.end()) == s.end() &&
                                   s.back() < static_cast<long>(reihe.size()));
-       }, [&] { return v->zustand == "fertig"; }, "der Zustand fertig nach dem Beheben"}
+       }, [&] { return v->zustand == "fertig"; }, "der Zustand fertig nach dem Beheben"})
   }, [this] { return ohne_daten(); }};
 }
 
@@ -528,10 +546,10 @@ fl::Szenario Szene::eigene() {
       {"eigene_schreiben", [&] {
          eigene_builds::anlegen(eigene_builds::aus_durchgang(*einzel, std::nullopt, *ident), daten);
          eigene_builds::anlegen(eigene_builds::aus_durchgaengen(siege, std::nullopt, *ident, true), daten);
-         vorher = v->daten.get();
+         vorher = v->daten;
          v->aktualisieren();
        }},
-      {"eigene_da", [&] {
+      an_der_ansicht({"eigene_da", [&] {
          const auto& e = v->daten->eigene;
          const auto teile = listenteile(*v);
          auto* erster = eintrag_zu(erstes(e, "eigene Builds").slug);
@@ -552,7 +570,7 @@ fl::Szenario Szene::eigene() {
                                  : zeile->gezeigt);
          merke("eigene_bilanz", !bilanz.gruppe.empty() && bilanz.spiele > 0 && bilanz.gewertet >= 2 && bilanz.siege >= 2,
                Json(bilanz).dump());
-       }, [&] { return neu_gelesen() && v->daten->eigene.size() == 2; }, "neu gelesene Daten mit zwei eigenen Builds"},
+       }, [&] { return neu_gelesen() && v->daten->eigene.size() == 2; }, "neu gelesene Daten mit zwei eigenen Builds"}),
       {"eigen_ansehen", [&] {
          const auto vor = paar();
          v->detail_zeigen(erstes(v->daten->eigene, "eigene Builds").slug);
@@ -649,17 +667,17 @@ fl::Szenario Szene::eigene() {
          v->eigen_loeschen_fragen();
          v->eigen_bestaetigen();
        }},
-      {"loeschen_geprueft", [&] {
+      an_der_ansicht({"loeschen_geprueft", [&] {
          const bool gemeldet = std::any_of(meldungen.begin(), meldungen.end(),
                                            [](const auto& m) { return m.second.find("gelöscht") != std::string::npos; });
          merke("geloescht", erstes(v->daten->eigene, "eigene Builds").name != geloescht_name && gemeldet, geloescht_name);
-       }, [&] { return v->daten->eigene.size() == 1; }, "genau ein eigenes Build"},
+       }, [&] { return v->daten->eigene.size() == 1; }, "genau ein eigenes Build"}),
       {"letzten_loeschen", [&] {
          v->detail_zeigen(erstes(v->daten->eigene, "eigene Builds").slug);
          v->eigen_loeschen_fragen();
          v->eigen_bestaetigen();
        }},
-      {"leerzustand_geprueft", [&] {
+      an_der_ansicht({"leerzustand_geprueft", [&] {
          std::string texte;
          for (const auto& s : app_theme::texte(v->zustandsinhalt)) texte += s.text + " | ";
          merke("eigene_leer", v->angesehen == EIGEN_LEER && eintrag_zu(std::string(EIGEN_LEER)) && !gepackt(v->detail->pfad()) &&
@@ -667,7 +685,7 @@ fl::Szenario Szene::eigene() {
                                   texte.find("Statistik") != std::string::npos && texte.find("Zur Statistik") != std::string::npos,
                texte);
          merke("aktiv_geloescht", ist_vorgabe());
-       }, [&] { return v->daten->eigene.empty() && v->angesehen == EIGEN_LEER; }, "kein eigenes Build, die Leerzeile angesehen"},
+       }, [&] { return v->daten->eigene.empty() && v->angesehen == EIGEN_LEER; }, "kein eigenes Build, die Leerzeile angesehen"}),
       {"foto_eigene_leer", [&] { foto("builds-eigene-leer.png"); }},
       {"leerzustand_verlassen", [&] {
          for (const auto& kind : tk::als_liste(tk::rufen({"winfo", "children", v->zustandsinhalt})))
@@ -717,8 +735,8 @@ fl::Szenario Szene::itemluecke() {
        }},
       {.name = "luecke_loeschen", .tun = [&] { if (!luecke_datei.empty()) eigene_builds::loeschen(luecke_datei, daten); },
        .immer = true},
-      {"luecke_geloescht", [] {}, [this, gelesen] { return !gelesen() && v->erledigt == v->generation; },
-       "das Build ohne bekannte Gegenstaende ist wieder fort"}
+      an_der_ansicht({"luecke_geloescht", [] {}, [this, gelesen] { return !gelesen() && v->erledigt == v->generation; },
+       "das Build ohne bekannte Gegenstaende ist wieder fort"})
   }, [this] { return ohne_daten(); }};
 }
 
@@ -735,11 +753,11 @@ fl::Szenario Szene::sprachen() {
          sprache::sprache_setzen("en");
          knopf_sofort = v->knopf_aktiv->text();
        }},
-      {"englischer_stand", [&] {
+      an_der_ansicht({"englischer_stand", [&] {
          gitter_jetzt();
          stand["en"] = sprachstand(*v);
          merke("englisch_treffer", v->daten->items.size() == 185);
-       }, [&] { return v->daten->sprache == "en" && v->zustand == "fertig"; }, "englisch gelesene Daten, Zustand fertig"},
+       }, [&] { return v->daten->sprache == "en" && v->zustand == "fertig"; }, "englisch gelesene Daten, Zustand fertig"}),
       {"foto_englisch", [&] { foto("builds_en.png"); }},
       {"englisches_kompendium", [&] {
          v->reiter->waehlen("items");
@@ -785,11 +803,11 @@ fl::Szenario Szene::sprachen() {
          v->reiter->waehlen("builds");
        }},
       {.name = "auf_deutsch_zurueck", .tun = [] { sprache::sprache_setzen("de"); }, .immer = true},
-      {"deutsch_wieder_da", [&] {
+      an_der_ansicht({"deutsch_wieder_da", [&] {
          v->detail_zeigen("silver-moon");
          gitter_jetzt();
          stand["de2"] = sprachstand(*v);
-       }, [&] { return v->daten->sprache == "de" && v->zustand == "fertig"; }, "deutsch gelesene Daten, Zustand fertig"}
+       }, [&] { return v->daten->sprache == "de" && v->zustand == "fertig"; }, "deutsch gelesene Daten, Zustand fertig"})
   }, [this] { return ohne_daten(); }};
 }
 
@@ -805,7 +823,7 @@ fl::Szenario Szene::lesefehler_ansehen() {
          foto("builds-fehler.png");
          fl::sprache_wechseln("en");
        }},
-      {"fehler_englisch", [&] {
+      an_der_ansicht({"fehler_englisch", [&] {
          const std::vector<std::tuple<std::string, std::string, std::string>> teile{
              {"Reiter", text_von(v->reiter->knoepfe()[1].second.label), t("builds.reiter_kompendium")},
              {"Kopf", text_von(v->kopf->beischrift_label()), t("builds.fehler_kopf")},
@@ -817,9 +835,9 @@ fl::Szenario Szene::lesefehler_ansehen() {
            if (gezeigt != englisch) anders.push_back(fmt::format("{} '{}' statt '{}'", wo, gezeigt, englisch));
          merke("lesefehler_englisch", anders.empty() && v->fehlertext_ != fehler_de,
                anders.empty() ? v->fehlertext_ : verbunden(anders, "; "));
-       }, [&] { return v->zustand == "fehler" && v->fehlertext_ != fehler_de; }, "der Fehlertext auf Englisch"},
+       }, [&] { return v->zustand == "fehler" && v->fehlertext_ != fehler_de; }, "der Fehlertext auf Englisch"}),
       {.name = "wieder_deutsch", .tun = [] { fl::sprache_wechseln("de"); }, .immer = true},
-      {"fehler_wieder_deutsch", [] {}, [&] { return v->zustand == "fehler" && v->fehlertext_ == fehler_de; }, "der Fehlertext wieder auf Deutsch"}
+      an_der_ansicht({"fehler_wieder_deutsch", [] {}, [&] { return v->zustand == "fehler" && v->fehlertext_ == fehler_de; }, "der Fehlertext wieder auf Deutsch"})
   }, {}, [this] { return lesefehler; }};
 }
 
