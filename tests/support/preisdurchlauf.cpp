@@ -47,7 +47,7 @@ cv::RNG Preisdurchlauf::zufall_fuer(int breite, int hoehe) {
   return cv::RNG(static_cast<std::uint64_t>(breite) * 7919u + static_cast<std::uint64_t>(hoehe));
 }
 
-Preiszaehlung Preisdurchlauf::lesen(const Zeichnung& zeichnung, const ocr_probe::Ziffernsatz& satz, cv::RNG& zufall,
+Preiszaehlung Preisdurchlauf::lesen(const Zeichnung& zeichnung, const shop_preise::Preissatz& satz, cv::RNG& zufall,
                                     bool zeichnen) {
   constexpr std::array<const char*, 4> SELTENHEITEN = {"common", "rare", "epic", "legendary"};
   const std::vector<int> aufteilung = {5, 4, 5};

@@ -11,7 +11,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "recognition/ocr_probe.hpp"
+#include "recognition/shop_preise.hpp"
 #include "support/zeichnungen.hpp"
 #include "synth/renderer.hpp"
 
@@ -59,7 +59,7 @@ class Preisdurchlauf {
   Preisdurchlauf(const synth::Renderer& renderer, std::vector<std::string> items, int breite, int hoehe);
   // zufall seeded for the window size, as every sweep over it starts.
   static cv::RNG zufall_fuer(int breite, int hoehe);
-  Preiszaehlung lesen(const Zeichnung& zeichnung, const ocr_probe::Ziffernsatz& satz, cv::RNG& zufall,
+  Preiszaehlung lesen(const Zeichnung& zeichnung, const shop_preise::Preissatz& satz, cv::RNG& zufall,
                       bool zeichnen = true);
   // The counts per quality as lines, the wrong and the first unread prices beneath.
   static std::string tabelle(const std::string& titel, const Preiszaehlung& z);
