@@ -79,6 +79,8 @@ struct Ansicht {
   std::optional<double> neun;
   const Ziffernsatz& satz;
   const std::map<char, Gestalt>& formen;
+  // The templates' shapes at heights around the glyph's.
+  const Formen_um& um_die_hoehe;
 };
 
 // The quality of a digit its shape decided: its template's; for a digit the set holds
@@ -114,7 +116,7 @@ bool neun_beim_zweiten_blick(const Ansicht& a, char gelesen, const Einstellungen
   const auto neun = a.formen.find('9');
   const auto eigene = a.formen.find(gelesen);
   if (neun == a.formen.end() || eigene == a.formen.end()) return false;
-  if (beweist(a.form, {{'9', &neun->second}, {gelesen, &eigene->second}}) != '9') return false;
+  if (beweist(a.form, {{'9', &neun->second}, {gelesen, &eigene->second}}, &a.um_die_hoehe) != '9') return false;
   return zwischen_neun(a.gedreht, gelesen, a.satz) > 0.5;
 }
 
@@ -137,7 +139,7 @@ char aus_der_form(const Ansicht& a, const std::vector<std::pair<char, double>>& 
   if (gelocht && !mit_neun && !a.satz.vorlagen().contains('9') && neun != a.formen.end()) {
     kandidaten.emplace_back('9', &neun->second);
   }
-  const char z = beweist(a.form, kandidaten);
+  const char z = beweist(a.form, kandidaten, &a.um_die_hoehe);
   if (z == '?' || vorlagen_widersprechen(z, nahe.front().first, a, e.sicherheit)) return '?';
   return z;
 }
@@ -157,7 +159,8 @@ std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Preissatz
             .form = form,
             .neun = std::nullopt,
             .satz = satz,
-            .formen = satz.formen(e.form)};
+            .formen = satz.formen(e.form),
+            .um_die_hoehe = satz.formen_um(e.form, g.h)};
   const ocr_probe::Klasse k = satz.klassifiziere_sicher(a.kasten, a.ar, ocr_probe::ALPHABET_ZAHL, e.sicherheit);
   cv::rotate(a.kasten, a.gedreht, cv::ROTATE_180);
   a.neun = neun_guete(a.gedreht, a.ar, satz);
@@ -366,15 +369,15 @@ Preissatz::Preissatz(ocr_probe::Ziffernsatz satz, const Formregeln& regeln)
   kennung_ = ++zaehler;
 }
 
-std::map<char, Gestalt> formen_messen(const ocr_probe::Ziffernsatz& satz, const Formregeln& regeln) {
+std::map<char, Gestalt> formen_messen(const ocr_probe::Ziffernsatz& satz, const Formregeln& regeln, int hoehe) {
   std::map<char, Gestalt> formen;
   for (const char c : ocr_probe::ALPHABET_ZAHL) {
     if (const auto v = satz.vorlagen().find(c); v != satz.vorlagen().end()) {
-      if (auto f = vorlagenform(v->second, regeln)) formen.emplace(c, std::move(*f));
+      if (auto f = vorlagenform(v->second, regeln, false, hoehe)) formen.emplace(c, std::move(*f));
     }
   }
   if (!satz.vorlagen().contains('9') && satz.vorlagen().contains('6')) {
-    if (auto f = vorlagenform(satz.vorlagen().at('6'), regeln, true)) formen.emplace('9', std::move(*f));
+    if (auto f = vorlagenform(satz.vorlagen().at('6'), regeln, true, hoehe)) formen.emplace('9', std::move(*f));
   }
   std::vector<Gestalt*> alle;
   for (auto& [c, f] : formen) alle.push_back(&f);
@@ -393,6 +396,28 @@ const std::map<char, Gestalt>& Preissatz::formen(const Formregeln& regeln) const
   thread_local Gemessen gemessen;
   if (gemessen.satz != kennung_ || !(gemessen.regeln == regeln)) gemessen = {kennung_, regeln, formen_messen(*this, regeln)};
   return gemessen.formen;
+}
+
+const Formen_um& Preissatz::formen_um(const Formregeln& regeln, int hoehe) const {
+  // A few glyph heights per window size: measured once per height, set, rules and thread.
+  struct Gemessen {
+    std::uint64_t satz = 0;
+    Formregeln regeln;
+    std::map<int, std::map<char, Gestalt>> je_hoehe;
+    std::map<int, Formen_um> um;
+  };
+  thread_local Gemessen gemessen;
+  if (gemessen.satz != kennung_ || !(gemessen.regeln == regeln)) gemessen = {kennung_, regeln, {}, {}};
+  if (const auto fertig = gemessen.um.find(hoehe); fertig != gemessen.um.end()) return fertig->second;
+  Formen_um um;
+  for (const int h : hoehen_um(hoehe, regeln)) {
+    auto it = gemessen.je_hoehe.find(h);
+    if (it == gemessen.je_hoehe.end()) {
+      it = gemessen.je_hoehe.emplace(h, h == 0 ? formen(regeln) : formen_messen(*this, regeln, h)).first;
+    }
+    for (const auto& [c, f] : it->second) um[c].push_back(f);
+  }
+  return gemessen.um.emplace(hoehe, std::move(um)).first->second;
 }
 
 // Looked up at every call: a self-check moves the data folder to its copy while it runs.
@@ -536,18 +561,22 @@ std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
     gemerkt.preise.vergessen();
   }
   const int zu_grau = bild.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY;
-  cv::Mat grau;  // of the frame's size, grey only in the boxes read
+  // Of the frame's size, grey only where the reading looks: each box and the ring of
+  // pixels around it, where a glyph at the box's edge shows whether the box cut it.
+  // Whatever else the buffer holds is never read.
+  cv::Mat grau;
   for (std::size_t i = 0; i < felder && i < muenz_pos.size(); ++i) {
     if (!muenz_pos[i]) continue;
     const auto k = preis_kasten(*muenz_pos[i], c.height, bild.size());
     if (!k) continue;
-    const auto lesen = [&](const cv::Mat& box) {
+    const cv::Rect gesehen = cv::Rect(k->x - 1, k->y - 1, k->width + 2, k->height + 2) & cv::Rect({}, bild.size());
+    const auto lesen = [&](const cv::Mat& teil) {
       grau.create(bild.size(), CV_8UC1);
-      if (box.channels() == 1) box.copyTo(grau(*k));
-      else cv::cvtColor(box, grau(*k), zu_grau);
+      if (teil.channels() == 1) teil.copyTo(grau(gesehen));
+      else cv::cvtColor(teil, grau(gesehen), zu_grau);
       return preis_lesen(grau, *muenz_pos[i], c.height, satz, e).preis;
     };
-    preise[i] = gehalten ? gemerkt.preise.fragen(*k, bild(*k), lesen) : lesen(bild(*k));
+    preise[i] = gehalten ? gemerkt.preise.fragen(gesehen, bild(gesehen), lesen) : lesen(bild(gesehen));
   }
   return preise;
 }

@@ -131,13 +131,16 @@ class Preissatz : public ocr_probe::Ziffernsatz {
   // The shapes measured with these rules (those of the set's building, or measured
   // anew for other ones); a digit without a template has none, the 9 but from a 6.
   const std::map<char, Gestalt>& formen(const Formregeln& regeln) const;
+  // Per digit its template's shapes shrunk to the heights around a glyph's (hoehen_um),
+  // as the face draws its digits that small.
+  const Formen_um& formen_um(const Formregeln& regeln, int hoehe) const;
 
  private:
   Formregeln regeln_;
   std::map<char, Gestalt> formen_;
   std::uint64_t kennung_ = 0;  // tells the sets apart for shapes measured with other rules
 };
-std::map<char, Gestalt> formen_messen(const ocr_probe::Ziffernsatz& satz, const Formregeln& regeln);
+std::map<char, Gestalt> formen_messen(const ocr_probe::Ziffernsatz& satz, const Formregeln& regeln, int hoehe = 0);
 
 using Satz = std::shared_ptr<const Preissatz>;
 
@@ -153,7 +156,9 @@ std::expected<Satz, std::string> ziffernsatz(bool neu = false);
 // foot cleared; foreground is brighter than schwelle.
 cv::Mat regal_abschneiden(const cv::Mat& box, int schwelle, const Einstellungen& e = {});
 
-// The price right of the coin centre; ch is the played area's height.
+// The price right of the coin centre; ch is the played area's height. Reads the box
+// and the ring of pixels around it (where a glyph at the box's edge shows whether the
+// box cut it): grau must hold the picture there.
 Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, const Preissatz* satz = nullptr,
                         const Einstellungen& e = {});
 

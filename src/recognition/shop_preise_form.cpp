@@ -284,10 +284,14 @@ Gestalt Form::gestalt() const {
   return g;
 }
 
-std::optional<Gestalt> vorlagenform(const cv::Mat& vorlage, const Formregeln& regeln, bool gedreht) {
+std::optional<Gestalt> vorlagenform(const cv::Mat& vorlage, const Formregeln& regeln, bool gedreht, int hoehe) {
   if (vorlage.empty()) return std::nullopt;
   cv::Mat bild = ocr_probe::als_bild(vorlage);
   if (gedreht) cv::rotate(bild, bild, cv::ROTATE_180);
+  if (hoehe > 0 && hoehe < bild.rows) {
+    const int breite = std::max(1, static_cast<int>(std::lround(static_cast<double>(bild.cols) * hoehe / bild.rows)));
+    cv::resize(bild, bild, cv::Size(breite, hoehe), 0, 0, cv::INTER_AREA);
+  }
   const auto glyphen = ocr_probe::glyphen_finden(bild);
   if (glyphen.empty()) return std::nullopt;
   // The box holds the one glyph it was cut from; what the threshold split off its edge
@@ -296,6 +300,16 @@ std::optional<Gestalt> vorlagenform(const cv::Mat& vorlage, const Formregeln& re
     return a.w * a.h < b.w * b.h;
   });
   return Form(groesste->maske, regeln).gestalt();
+}
+
+std::vector<int> hoehen_um(int hoehe, const Formregeln& regeln) {
+  const int spanne = std::max(1, static_cast<int>(std::lround(regeln.klein_spanne * hoehe)));
+  std::vector<int> aus;
+  for (int h = std::max(1, hoehe - spanne); h <= hoehe + spanne; ++h) {
+    if (h < ocr_probe::KASTEN_H) aus.push_back(h);
+    else if (aus.empty() || aus.back() != 0) aus.push_back(0);
+  }
+  return aus;
 }
 
 namespace {
@@ -315,6 +329,16 @@ double anteil(const Form& f, const Loch& l) {
 // Whether the side lies in the half (above or below the middle) a hole at mitte lies in.
 bool in_der_haelfte(Seite s, double mitte) {
   return (s == Seite::rechts_oben || s == Seite::links_oben) == (mitte < 0.5);
+}
+
+// Whether the glyph has the template's holes, hole for hole.
+bool hat_die_loecher(const Form& form, const Gestalt& v) {
+  const auto& l = form.loecher();
+  if (l.size() != v.loecher.size()) return false;
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    if (!dasselbe_loch(form.regeln(), anteil(form, l[i]), l[i], v.flaeche(v.loecher[i]), v.loecher[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -380,11 +404,7 @@ bool bezweifelt(const Form& form, const Gestalt& v) {
 
 bool gleicht(const Form& form, const Gestalt& v) {
   const Formregeln& r = form.regeln();
-  const auto& l = form.loecher();
-  if (l.size() != v.loecher.size()) return false;
-  for (std::size_t i = 0; i < l.size(); ++i) {
-    if (!dasselbe_loch(r, anteil(form, l[i]), l[i], v.flaeche(v.loecher[i]), v.loecher[i])) return false;
-  }
+  if (!hat_die_loecher(form, v)) return false;
   // Open over rows where the template is, closed where it is closed (ajar: either). A
   // 3's left, open between its bowls, is judged as a whole below.
   const int vorlage_ueber = ueber_zeilen_bei(v.hoehe, r);
@@ -456,7 +476,8 @@ void kennzeichen_setzen(std::vector<Gestalt*> formen, const Formregeln& regeln) 
   }
 }
 
-char beweist(const Form& form, const std::vector<std::pair<char, const Gestalt*>>& kandidaten) {
+char beweist(const Form& form, const std::vector<std::pair<char, const Gestalt*>>& kandidaten,
+             const Formen_um* um_die_hoehe) {
   if (!form.regeln().beweisen) return '?';
   const std::pair<char, const Gestalt*>* gefunden = nullptr;
   for (const auto& k : kandidaten) {
@@ -467,6 +488,12 @@ char beweist(const Form& form, const std::vector<std::pair<char, const Gestalt*>
   if (!gefunden || bezweifelt(form, *gefunden->second)) return '?';
   for (const auto& k : kandidaten) {
     if (k.first != gefunden->first && (!k.second || !unterschieden(form, *gefunden->second, *k.second))) {
+      return '?';
+    }
+    if (k.first == gefunden->first || !um_die_hoehe || !form.regeln().klein_zweifeln) continue;
+    const auto klein = um_die_hoehe->find(k.first);
+    if (klein != um_die_hoehe->end() &&
+        std::any_of(klein->second.begin(), klein->second.end(), [&](const Gestalt& v) { return hat_die_loecher(form, v); })) {
       return '?';
     }
   }

@@ -13,6 +13,7 @@
 // measured on our own drawings decides: a 6 that closes its curl, a 1 whose flag
 // reaches far down, an 8 with slit-like holes are what their face's templates show.
 #include <array>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -82,12 +83,22 @@ struct Formregeln {
   std::array<double, 2> taille_band = {0.35, 0.65};
   double taille_anteil = 0.15;
 
+  // A narrow opening closes when the face draws its digit small: the template shrunk to
+  // a glyph's height shows where (vorlagenform). The pixel grid places the opening's
+  // edges anew at every height, so that it closes at some heights and not at the next:
+  // the game's 6 closes its curl at 10, 12 and 15 pixels and not at 11, 13 or 14, its
+  // template shrunk at 12 and below; at thickness 10 the 6 closes at 23 pixels, its
+  // template at 22. The templates are measured at every height within klein_spanne of
+  // the glyph's either way.
+  double klein_spanne = 0.2;
+
   // Each rule can be switched off, to show in a test what it keeps from being read wrong.
   bool loecher_zweifeln = true;  // a hole the template has not doubts the digit
   bool seiten_zweifeln = true;   // ground reaching in where the template is closed doubts it
   bool kennzeichen_zweifeln = true;  // the opening that tells it from a digit of its holes shut doubts it
   bool stamm_zweifeln = true;    // no stem where the template is one doubts it
   bool beweisen = true;          // the shape decides between digits the templates leave close
+  bool klein_zweifeln = true;    // a rival whose template has the glyph's holes near its height is not told apart
   bool operator==(const Formregeln&) const = default;
 };
 
@@ -170,7 +181,16 @@ class Form {
 // The shape of a template (a normalised 24 x 32 box): its glyph as the glyph finder
 // finds it in the box, measured as a glyph is. Nothing when the box holds no glyph.
 // gedreht: the template turned half round first (the 9 of a face is its 6 turned).
-std::optional<Gestalt> vorlagenform(const cv::Mat& vorlage, const Formregeln& regeln, bool gedreht = false);
+// hoehe: the box shrunk first to a glyph's height (below the box's own), as the face
+// draws the digit that small: a narrow opening there may close (a heavy 6's curl).
+std::optional<Gestalt> vorlagenform(const cv::Mat& vorlage, const Formregeln& regeln, bool gedreht = false,
+                                    int hoehe = 0);
+// The heights at which the templates are measured for a glyph of the given height:
+// within klein_spanne of it either way (at least a pixel), 0 for the templates' own
+// height and above.
+std::vector<int> hoehen_um(int hoehe, const Formregeln& regeln);
+// Per digit, its template's shapes at those heights.
+using Formen_um = std::map<char, std::vector<Gestalt>>;
 // Marks in each template of a set the openings that tell it from the others whose
 // holes it shares (kennzeichen).
 void kennzeichen_setzen(std::vector<Gestalt*> formen, const Formregeln& regeln);
@@ -196,6 +216,11 @@ bool gleicht(const Form& form, const Gestalt& vorlage);
 // doubt, where it has no other candidate's shape and every other candidate's template
 // has other holes (holes alone tell digits apart in every face: the outlines of a 2
 // and a 7 differ from drawing to drawing by more than between them); '?' otherwise.
-char beweist(const Form& form, const std::vector<std::pair<char, const Gestalt*>>& kandidaten);
+// um_die_hoehe: the templates' shapes at heights around the glyph's (hoehen_um), where
+// known. A rival whose template shows the glyph's holes at one of them is not told
+// apart by them: a 6 whose curl stands ajar in its template and closes that small has
+// an 8's holes.
+char beweist(const Form& form, const std::vector<std::pair<char, const Gestalt*>>& kandidaten,
+             const Formen_um* um_die_hoehe = nullptr);
 
 }  // namespace qv::shop_preise

@@ -5,6 +5,7 @@
 // speck of noise, one row broken open) proves nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include <fmt/format.h>
@@ -28,21 +29,42 @@ std::vector<cv::Mat> masken(std::string_view text, int hoehe, const synth::Schri
 
 const Formregeln REGELN{};
 
-// The template shapes of a face as a user's set holds them: each digit cut from a
-// drawing at the day counter's size (35 pixels), fitted into the comparison box; the
-// 9 from the 6 turned half round, as the reader measures it.
-std::map<char, Gestalt> vorlagen_formen(const synth::Schriftbild& schrift, bool echte_neun = false) {
+// The templates of a face as a user's set holds them: each digit cut from a drawing
+// at the day counter's size (35 pixels), fitted into the comparison box.
+std::vector<cv::Mat> vorlagen(const synth::Schriftbild& schrift) {
+  std::vector<cv::Mat> aus;
+  for (const auto& g : ocr_probe::glyphen_finden(test::ziffern_grau("0123456789", 35, schrift))) {
+    if (aus.size() < 10) aus.push_back(ocr_probe::in_kasten(g.patch));
+  }
+  return aus;
+}
+
+// Their shapes; the 9 from the 6 turned half round, as the reader measures it. hoehe:
+// each template shrunk to a glyph's height first, as the reader measures the rivals of
+// a digit the shape decides.
+std::map<char, Gestalt> formen_der(const std::vector<cv::Mat>& v, bool echte_neun = false, int hoehe = 0) {
   std::map<char, Gestalt> formen;
-  const auto glyphen = ocr_probe::glyphen_finden(test::ziffern_grau("0123456789", 35, schrift));
-  for (std::size_t i = 0; i < glyphen.size() && i < 10; ++i) {
+  for (std::size_t i = 0; i < v.size(); ++i) {
     const char z = static_cast<char>('0' + i);
     if (z == '9' && !echte_neun) continue;
-    if (auto f = vorlagenform(ocr_probe::in_kasten(glyphen[i].patch), REGELN)) formen.emplace(z, *f);
+    if (auto f = vorlagenform(v[i], REGELN, false, hoehe)) formen.emplace(z, *f);
   }
-  if (!echte_neun && glyphen.size() > 6) {
-    if (auto f = vorlagenform(ocr_probe::in_kasten(glyphen[6].patch), REGELN, true)) formen.emplace('9', *f);
+  if (!echte_neun && v.size() > 6) {
+    if (auto f = vorlagenform(v[6], REGELN, true, hoehe)) formen.emplace('9', *f);
   }
   return formen;
+}
+
+std::map<char, Gestalt> vorlagen_formen(const synth::Schriftbild& schrift, bool echte_neun = false) {
+  return formen_der(vorlagen(schrift), echte_neun);
+}
+
+// The template shapes around a glyph's height, as the reader measures them for it.
+Formen_um formen_um(const std::vector<cv::Mat>& v, int hoehe) {
+  Formen_um aus;
+  for (const int h : hoehen_um(hoehe, REGELN))
+    for (const auto& [z, f] : formen_der(v, false, h)) aus[z].push_back(f);
+  return aus;
 }
 
 std::vector<std::pair<char, const Gestalt*>> kandidaten(const std::map<char, Gestalt>& formen, std::string_view ziffern) {
@@ -310,6 +332,46 @@ TEST(Ziffernform, DieEinsIstEinStammWoIhreVorlageEinerIst) {
       for (std::size_t i = 1; i < ziffern.size(); ++i)
         EXPECT_TRUE(bezweifelt(Form(ziffern[i], REGELN), formen.at('1'))) << z.name << " " << hoehe << " " << i;
     }
+  }
+}
+
+// A 6 whose curl stands ajar in its face's template closes it when drawn small and then
+// has an 8's holes: the face's own 6, shrunk to heights around the glyph's, shows them
+// too, so the holes prove no 8 against that 6 (the stroke face at thickness 10 read 106
+// as 108 at 1280 x 720). Where the face's 6 stays open near that height (the game's own
+// drawing at the sweep's sizes), its 8s are proved as before. Over thicknesses and
+// heights: no 6 is proved an 8, and no 8 a 6.
+TEST(Ziffernform, EineSechsDieKleinIhrenBogenSchliesstIstKeineAcht) {
+  int geschlossen = 0;
+  std::vector<int> achten_bewiesen;
+  for (const int dicke : {6, 7, 8, 9, 10, 11}) {
+    const synth::Schriftbild schrift{.dicke = dicke};
+    const auto v = vorlagen(schrift);
+    const auto formen = formen_der(v);
+    for (int hoehe = 12; hoehe <= 26; ++hoehe) {
+      const std::string wo = fmt::format("Dicke {}, {} px", dicke, hoehe);
+      const auto ziffern = masken("0123456789", hoehe, schrift);
+      ASSERT_EQ(ziffern.size(), 10u) << wo;
+      const Form sechs(ziffern[6], REGELN), acht(ziffern[8], REGELN);
+      const auto um_sechs = formen_um(v, sechs.maske().rows), um_acht = formen_um(v, acht.maske().rows);
+      EXPECT_NE(beweist(sechs, kandidaten(formen, "86"), &um_sechs), '8') << wo;
+      EXPECT_NE(beweist(sechs, kandidaten(formen, "68"), &um_sechs), '8') << wo;
+      const char a = beweist(acht, kandidaten(formen, "86"), &um_acht);
+      EXPECT_NE(a, '6') << wo;
+      if (sechs.loecher().size() == 2) ++geschlossen;
+      if (dicke == synth::SPIEL_DICKE && a == '8') achten_bewiesen.push_back(hoehe);
+      // Without the rule the 6 that closed at thickness 10 is proved an 8.
+      if (dicke == 10 && hoehe == 18) {
+        Formregeln ohne = REGELN;
+        ohne.klein_zweifeln = false;
+        EXPECT_EQ(beweist(Form(ziffern[6], ohne), kandidaten(formen, "86"), &um_sechs), '8') << wo;
+      }
+    }
+  }
+  EXPECT_GT(geschlossen, 0);
+  // The game's own 8s stay proved from the height of the smallest window's digits up.
+  for (int hoehe = 17; hoehe <= 26; ++hoehe) {
+    EXPECT_NE(std::find(achten_bewiesen.begin(), achten_bewiesen.end(), hoehe), achten_bewiesen.end()) << hoehe;
   }
 }
 

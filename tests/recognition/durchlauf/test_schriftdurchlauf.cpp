@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include <fmt/format.h>
+#include <opencv2/core/utility.hpp>
 
 #include "support/preisdurchlauf.hpp"
 #include "support/testumgebung.hpp"
@@ -121,6 +122,33 @@ TEST_P(Schriftdurchlauf, JedeSchriftLiestIhrePreiseNieFalsch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Schriften, Schriftdurchlauf, testing::ValuesIn(faelle()), fall_name);
+
+// The same picture gives the same prices every time: whatever the process's freed
+// memory holds and however many threads the image library runs, each price of a shop
+// is read as its box is in the whole grey picture. A face and size whose glyphs touch
+// their boxes' edges often, where the reader looks one pixel beyond the box.
+TEST(Preislesen, GleichesBildGleichePreiseBeiJedemSpeicherUndJederFadenzahl) {
+  const test::Zeichnung z = test::debian_zeichnung("LiberationSans-Regular");
+  const synth::Renderer r(daten() / "sprites");
+  const auto items = synth::item_sprites(daten());
+  ASSERT_FALSE(items.empty());
+  const shop_preise::Preissatz satz = test::preissatz_aus(r, z, test::neuer_ordner(z.name));
+  const int faeden = cv::getNumThreads();
+  std::vector<test::Preiszaehlung> laeufe;
+  for (const int n : {1, std::max(4, faeden)}) {
+    cv::setNumThreads(n);
+    test::Preisdurchlauf durchlauf(r, items, 1280, 720);
+    durchlauf.vergleichen(true);
+    cv::RNG zufall = test::Preisdurchlauf::zufall_fuer(1280, 720);
+    laeufe.push_back(durchlauf.lesen(z, satz, zufall));
+    const auto& l = laeufe.back();
+    EXPECT_EQ(l.abweichend, 0) << n << " Faeden: " << (l.abweichungen.empty() ? "" : l.abweichungen.front());
+    for (const auto& a : l.abweichungen) std::cout << "      abweichend: " << a << "\n";
+  }
+  cv::setNumThreads(faeden);
+  ASSERT_EQ(laeufe[0].lesungen.size(), test::BILDGUETEN.size());
+  EXPECT_TRUE(laeufe[0].lesungen == laeufe[1].lesungen);
+}
 
 }  // namespace
 }  // namespace qv
