@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 PAKETE=(g++ cmake ninja-build pkg-config
   libopencv-dev libpng-dev libjpeg-dev tcl8.6-dev tk8.6-dev zlib1g-dev libbz2-dev nlohmann-json3-dev libsimdjson-dev libcurl4-openssl-dev
   libssl-dev libicu-dev libfmt-dev libcli11-dev libx11-dev libxext-dev libxfixes-dev libxdamage-dev libxcomposite-dev
-  fonts-liberation2 fonts-dejavu-core fonts-freefont-ttf fonts-liberation tidy chromium desktop-file-utils libgtest-dev libgmock-dev librapidcheck-dev libbenchmark-dev xvfb xauth x11-utils xdotool xdg-utils openbox
+  fonts-liberation2 fonts-dejavu-core fonts-freefont-ttf fonts-liberation
+  fonts-urw-base35 fonts-open-sans fonts-comfortaa fonts-oldstandard fonts-sil-gentium fonts-play fonts-lato fonts-crosextra-caladea tidy chromium desktop-file-utils libgtest-dev libgmock-dev librapidcheck-dev libbenchmark-dev xvfb xauth x11-utils xdotool xdg-utils openbox
   clang-16 libclang-rt-16-dev)
 
 fehlende=()

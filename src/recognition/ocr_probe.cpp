@@ -475,20 +475,21 @@ double zwischen(const cv::Mat& kasten, const cv::Mat& a, const cv::Mat& b) {
   return (kasten.dot(achse) - b.dot(achse)) / laenge;
 }
 
-Klasse Ziffernsatz::klassifiziere_sicher(const cv::Mat& box, double a, std::string_view erlaubt) const {
+Klasse Ziffernsatz::klassifiziere_sicher(const cv::Mat& box, double a, std::string_view erlaubt,
+                                         const Sicherheit& s) const {
   const auto kandidaten = rangfolge(box, a, erlaubt);
   if (kandidaten.empty()) return {};
   const auto [beste, zeichen] = kandidaten[0];
   const double abstand = beste - (kandidaten.size() > 1 ? kandidaten[1].first : 0.0);
   Klasse k{zeichen, beste, abstand, {{zeichen, beste}}};
-  for (std::size_t i = 1; i < kandidaten.size() && beste - kandidaten[i].first < ABSTAND_SICHER; ++i) {
+  for (std::size_t i = 1; i < kandidaten.size() && beste - kandidaten[i].first < s.abstand; ++i) {
     k.nahe.emplace_back(kandidaten[i].second, kandidaten[i].first);
   }
   // The second look only confirms the first look's best: it never turns a reading
   // round, so it can only give back what the lead rule alone would have dropped.
   const cv::Mat& vorlage = vorlagen_.at(zeichen);
   for (std::size_t i = 1; i < k.nahe.size() && k.zeichen != '?'; ++i) {
-    if (zwischen(box, vorlage, vorlagen_.at(k.nahe[i].first)) < 0.5 + ENTSCHEID_SICHER) k.zeichen = '?';
+    if (zwischen(box, vorlage, vorlagen_.at(k.nahe[i].first)) < 0.5 + s.entscheid) k.zeichen = '?';
   }
   return k;
 }

@@ -45,6 +45,12 @@ inline constexpr double ZELLEN_ANTEIL = 0.5;
 // between the two templates there, towards the best (0.5 is halfway, 1.0 the template).
 // An 8 of another drawing that passed as a 6 stood at most 0.07 past the middle.
 inline constexpr double ENTSCHEID_SICHER = 0.08;
+// The two margins of a reading that never guesses, as one value a reader can move.
+struct Sicherheit {
+  double abstand = ABSTAND_SICHER;
+  double entscheid = ENTSCHEID_SICHER;
+  bool operator==(const Sicherheit&) const = default;
+};
 inline constexpr int MIN_FLAECHE = 12;
 inline constexpr int MIN_HOEHE = 5;
 inline constexpr double VERSCHMELZ_ANTEIL = 0.6;
@@ -82,7 +88,7 @@ struct Klasse {
   double guete = 0.0;
   double abstand = 0.0;  // lead over the second-best character
   // Of a reading that never guesses: the best character and every other one within
-  // ABSTAND_SICHER of it, best first, with their qualities.
+  // its margin (Sicherheit::abstand) of it, best first, with their qualities.
   std::vector<std::pair<char, double>> nahe;
 };
 
@@ -124,12 +130,12 @@ class Ziffernsatz {
   // The same for a glyph already fitted into the box (in_kasten), with its aspect.
   Klasse klassifiziere_kasten(const cv::Mat& kasten, double seitenverhaeltnis,
                               std::string_view erlaubt = ALLE_ZEICHEN) const;
-  // A reading that never guesses: where other characters lie within ABSTAND_SICHER
-  // of the best, the best is taken only when it wins the second look (zwischen)
-  // against each of them by ENTSCHEID_SICHER; '?' (at the best quality) otherwise,
+  // A reading that never guesses: where other characters lie within s.abstand of
+  // the best, the best is taken only when it wins the second look (zwischen)
+  // against each of them by s.entscheid; '?' (at the best quality) otherwise,
   // with those characters in nahe for a further look.
   Klasse klassifiziere_sicher(const cv::Mat& kasten, double seitenverhaeltnis,
-                              std::string_view erlaubt = ALLE_ZEICHEN) const;
+                              std::string_view erlaubt = ALLE_ZEICHEN, const Sicherheit& s = {}) const;
 
   const std::map<char, cv::Mat>& vorlagen() const { return vorlagen_; }
   const std::map<char, double>& ar() const { return ar_; }

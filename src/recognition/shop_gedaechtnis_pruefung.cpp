@@ -248,8 +248,11 @@ void referenzbilder(Pruefer& p) {
   };
   p.pruefe(eis->zentren.size() == 6 && std::all_of(eis->eis.begin(), eis->eis.end(), [](bool b) { return b; }),
            "eingefrorener Laden hat 6 Eisfelder", std::to_string(eis->zentren.size()) + " Felder");
+  // The prices read are shown beside the verdict: readable is not yet right.
+  std::string gelesen;
+  for (const auto& x : eis->preise) gelesen += (gelesen.empty() ? "" : " ") + (x ? std::to_string(*x) : std::string("-"));
   p.pruefe(std::all_of(eis->preise.begin(), eis->preise.end(), [](const auto& x) { return x.has_value(); }),
-           "alle sechs Eispreise lesbar");
+           "alle sechs Eispreise lesbar", gelesen);
   Ladengedaechtnis g(NurImSpeicher{});
   g.merken(eis->zentren, namen(eis->zentren.size()), eis->preise, eis->reihen);
   const Aufloesung selbst = g.aufloesen(eis->zentren, eis->preise, eis->reihen);

@@ -1,6 +1,7 @@
 #include "recognition/shop_preise.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -45,6 +46,14 @@ std::optional<double> neun_guete(const cv::Mat& gedreht, double ar, const Ziffer
   return ocr_probe::guete(gedreht, ar, satz.vorlagen().at('6'), satz.ar().at('6'));
 }
 
+// Where the glyph stands between the best digit b and the 9 (the "6" turned), on the
+// cells where the two templates differ, both turned: 1 is the 9, 0 the best digit.
+double zwischen_neun(const cv::Mat& gedreht, char b, const Ziffernsatz& satz) {
+  cv::Mat andere;
+  cv::rotate(satz.vorlagen().at(b), andere, cv::ROTATE_180);
+  return ocr_probe::zwischen(gedreht, satz.vorlagen().at('6'), andere);
+}
+
 // A digit as the two looks at the templates read it; '?' when they cannot tell it
 // for sure. Where the best two digits lie close, the cells where their templates
 // differ must confirm the best (a blurred middle 0 once passed as a 6 at the first
@@ -52,25 +61,26 @@ std::optional<double> neun_guete(const cv::Mat& gedreht, double ar, const Ziffer
 // digit, the same second look between the "6" and that digit's template, both
 // turned, must confirm the better.
 std::pair<char, double> zweiter_blick(const cv::Mat& gedreht, const ocr_probe::Klasse& k, std::optional<double> neun,
-                                      const Ziffernsatz& satz) {
-  if (!neun || *neun <= k.guete - ocr_probe::ABSTAND_SICHER) return {k.zeichen, k.guete};
-  if (*neun >= k.guete + ocr_probe::ABSTAND_SICHER) return {'9', *neun};
+                                      const Ziffernsatz& satz, const ocr_probe::Sicherheit& s) {
+  if (!neun || *neun <= k.guete - s.abstand) return {k.zeichen, k.guete};
+  if (*neun >= k.guete + s.abstand) return {'9', *neun};
   if (k.zeichen == '?') return {'?', std::max(*neun, k.guete)};
-  cv::Mat andere;
-  cv::rotate(satz.vorlagen().at(k.zeichen), andere, cv::ROTATE_180);
-  const double u = ocr_probe::zwischen(gedreht, satz.vorlagen().at('6'), andere);
-  if (*neun > k.guete) return {u >= 0.5 + ocr_probe::ENTSCHEID_SICHER ? '9' : '?', *neun};
-  return {u <= 0.5 - ocr_probe::ENTSCHEID_SICHER ? k.zeichen : '?', k.guete};
+  const double u = zwischen_neun(gedreht, k.zeichen, satz);
+  if (*neun > k.guete) return {u >= 0.5 + s.entscheid ? '9' : '?', *neun};
+  return {u <= 0.5 - s.entscheid ? k.zeichen : '?', k.guete};
 }
 
-// How one glyph shows itself to the reader: fitted into the box, its aspect, its
-// shape and the turned glyph's quality against the "6".
+// How one glyph shows itself to the reader: fitted into the box (and turned), its
+// aspect, its shape and the turned glyph's quality against the "6".
 struct Ansicht {
-  cv::Mat kasten;
+  cv::Mat kasten, gedreht;
   double ar = 0.0;
   const Form& form;
   std::optional<double> neun;
   const Ziffernsatz& satz;
+  const std::map<char, Gestalt>& formen;
+  // The templates' shapes at heights around the glyph's.
+  const Formen_um& um_die_hoehe;
 };
 
 // The quality of a digit its shape decided: its template's; for a digit the set holds
@@ -81,45 +91,94 @@ double guete_fuer(char ziffer, const Ansicht& a, double beste) {
   return ocr_probe::guete(a.kasten, a.ar, a.satz.vorlagen().at(ziffer), a.satz.ar().at(ziffer));
 }
 
-// The digit the shape proves among the candidates the templates left; a 9 the set has
-// no template of may hide behind any round digit (its turned "6" scores close only in
-// a face whose 9 is one), so where they are all round, the 9 is a candidate too: the
-// shape must prove a digit against it as well, or prove the 9.
-char aus_der_form(const Ansicht& a, std::string kandidaten) {
-  const bool rund = kandidaten.find_first_not_of("035689") == std::string::npos;
-  if (rund && !a.satz.vorlagen().contains('9') && kandidaten.find('9') == std::string::npos) kandidaten += '9';
-  return beweist(a.form, kandidaten);
+// Whether the templates' second look confirms their best digit against z (the cells
+// where the two templates differ show the best): then the shape's z contradicts them.
+bool vorlagen_widersprechen(char z, char beste, const Ansicht& a, const ocr_probe::Sicherheit& s) {
+  if (z == beste) return false;
+  const auto& v = a.satz.vorlagen();
+  if (v.contains(z) && v.contains(beste)) return ocr_probe::zwischen(a.kasten, v.at(beste), v.at(z)) >= 0.5 + s.entscheid;
+  if (z == '9' && v.contains(beste) && v.contains('6')) return zwischen_neun(a.gedreht, beste, a.satz) <= 0.5 - s.entscheid;
+  if (beste == '9' && v.contains(z) && v.contains('6')) return zwischen_neun(a.gedreht, z, a.satz) >= 0.5 + s.entscheid;
+  return false;
+}
+
+// A set holds no 9: its reading of a 9 that is no turned 6 of the face's own is sure
+// only against the digits it has templates of (a serif face's 9 passes as a sure 0).
+// Where the shape doubts that digit and the glyph has the 9's shape (the face's 6
+// turned round) and no other one, the templates have the last word once more: on the
+// cells where that digit's template and the turned 6 differ, the glyph must stand on
+// the 9's side. A broken 8 that shows a 9's holes stands on the 8's.
+bool neun_beim_zweiten_blick(const Ansicht& a, char gelesen, const Einstellungen& e) {
+  if (gelesen == '9' || a.satz.vorlagen().contains('9') || !a.satz.vorlagen().contains('6') ||
+      !a.satz.vorlagen().contains(gelesen)) {
+    return false;
+  }
+  const auto neun = a.formen.find('9');
+  const auto eigene = a.formen.find(gelesen);
+  if (neun == a.formen.end() || eigene == a.formen.end()) return false;
+  if (beweist(a.form, {{'9', &neun->second}, {gelesen, &eigene->second}}, &a.um_die_hoehe) != '9') return false;
+  return zwischen_neun(a.gedreht, gelesen, a.satz) > 0.5;
+}
+
+// The digit the shape decides among the candidates the templates left close: the one
+// whose template shape the glyph has and no other's, where the templates' second look
+// does not speak against it. A 9 the set has no template of may hide behind digits
+// with counters (its turned "6" scores close only in a face whose 9 is one), so where
+// every candidate's template has a hole, the 9 is a candidate too; it never joins a
+// reading the templates are sure of.
+char aus_der_form(const Ansicht& a, const std::vector<std::pair<char, double>>& nahe, const Einstellungen& e) {
+  std::vector<std::pair<char, const Gestalt*>> kandidaten;
+  bool gelocht = true;
+  for (const auto& [c, guete] : nahe) {
+    const auto f = a.formen.find(c);
+    kandidaten.emplace_back(c, f != a.formen.end() ? &f->second : nullptr);
+    gelocht = gelocht && f != a.formen.end() && !f->second.loecher.empty();
+  }
+  const auto neun = a.formen.find('9');
+  const bool mit_neun = std::any_of(nahe.begin(), nahe.end(), [](const auto& c) { return c.first == '9'; });
+  if (gelocht && !mit_neun && !a.satz.vorlagen().contains('9') && neun != a.formen.end()) {
+    kandidaten.emplace_back('9', &neun->second);
+  }
+  const char z = beweist(a.form, kandidaten, &a.um_die_hoehe);
+  if (z == '?' || vorlagen_widersprechen(z, nahe.front().first, a, e.sicherheit)) return '?';
+  return z;
 }
 
 // One digit of a price; '?' when it cannot be told for sure. The templates read it
-// (both looks, and the turned "6" for a 9); the shape has the last word: where it
-// doubts what the templates read, or they leave it open, only a digit the templates
-// left close and the shape proves against every other one is read. The shape does not
-// depend on how thick, thin or blurred this drawing's strokes are, as the templates do
-// (a light 6 led by a 0, a heavy 8 by a 6, a 9 whose tail closed a second hole by a 0);
-// where the two contradict each other, the digit stays open.
-std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Ziffernsatz& satz, const Formregeln& regeln) {
-  const Form form(g.maske, regeln);
-  // The glyph is fitted into the box once for every comparison.
+// (both looks, and the turned "6" for a 9); the shape has the last word: a sure
+// reading whose shape differs from its template's stays open, and where the templates
+// leave digits close, only the one whose template shape the glyph has is read. The
+// shape does not depend on how thick, thin or blurred this drawing's strokes are, as
+// the templates do (a light 6 led by a 0, a heavy 8 by a 6); but it is measured on
+// the face's own templates, so what a digit looks like is what the face says.
+std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Preissatz& satz, const Einstellungen& e) {
+  const Form form(g.maske, e.form);
   Ansicht a{.kasten = ocr_probe::in_kasten(g.patch),
+            .gedreht = {},
             .ar = static_cast<double>(g.w) / g.h,
             .form = form,
             .neun = std::nullopt,
-            .satz = satz};
-  const ocr_probe::Klasse k = satz.klassifiziere_sicher(a.kasten, a.ar, ocr_probe::ALPHABET_ZAHL);
-  cv::Mat gedreht;
-  cv::rotate(a.kasten, gedreht, cv::ROTATE_180);
-  a.neun = neun_guete(gedreht, a.ar, satz);
-  const auto gelesen = zweiter_blick(gedreht, k, a.neun, satz);
-  if (gelesen.first != '?' && !bezweifelt(form, gelesen.first)) return gelesen;
+            .satz = satz,
+            .formen = satz.formen(e.form),
+            .um_die_hoehe = satz.formen_um(e.form, g.h)};
+  const ocr_probe::Klasse k = satz.klassifiziere_sicher(a.kasten, a.ar, ocr_probe::ALPHABET_ZAHL, e.sicherheit);
+  cv::rotate(a.kasten, a.gedreht, cv::ROTATE_180);
+  a.neun = neun_guete(a.gedreht, a.ar, satz);
+  const auto gelesen = zweiter_blick(a.gedreht, k, a.neun, satz, e.sicherheit);
+  if (gelesen.first != '?') {
+    const auto eigene = a.formen.find(gelesen.first);
+    if (eigene == a.formen.end() || !bezweifelt(form, eigene->second)) return gelesen;
+    // Templates and shape contradict each other: neither is taken on its own, unless
+    // the glyph is a 9 the templates had nothing to compare with.
+    if (neun_beim_zweiten_blick(a, gelesen.first, e)) return {'9', guete_fuer('9', a, gelesen.second)};
+    return {'?', gelesen.second};
+  }
   auto nahe = k.nahe;
-  if (a.neun && std::abs(*a.neun - k.guete) < ocr_probe::ABSTAND_SICHER) nahe.emplace_back('9', *a.neun);
-  std::string kandidaten;
-  for (const auto& [c, guete] : nahe) kandidaten += c;
-  if (gelesen.first != '?' && kandidaten.find(gelesen.first) == std::string::npos) kandidaten += gelesen.first;
+  if (a.neun && std::abs(*a.neun - k.guete) < e.sicherheit.abstand) nahe.emplace_back('9', *a.neun);
+  std::stable_sort(nahe.begin(), nahe.end(), [](const auto& x, const auto& y) { return x.second > y.second; });
   // Nothing the templates left to choose from.
-  if (gelesen.first == '?' && kandidaten.size() < 2) return gelesen;
-  const char ziffer = aus_der_form(a, kandidaten);
+  if (nahe.size() < 2) return gelesen;
+  const char ziffer = aus_der_form(a, nahe, e);
   if (ziffer == '?') return {'?', gelesen.second};
   const auto n = std::find_if(nahe.begin(), nahe.end(), [&](const auto& c) { return c.first == ziffer; });
   if (n == nahe.end() || !satz.vorlagen().contains(ziffer)) return {ziffer, guete_fuer(ziffer, a, gelesen.second)};
@@ -127,12 +186,15 @@ std::pair<char, double> ziffer_lesen(const ocr_probe::Glyphe& g, const Ziffernsa
 }
 
 // A 1 drawn as a bare bar, narrower than any other digit: read where the templates
-// read it as a sure 1 and its shape doubts it not; nothing otherwise.
-std::optional<std::pair<char, double>> balken_eins(const ocr_probe::Glyphe& g, const Ziffernsatz& satz,
-                                                   const Formregeln& regeln) {
+// read it as a sure 1 and its shape is the face's 1; nothing otherwise.
+std::optional<std::pair<char, double>> balken_eins(const ocr_probe::Glyphe& g, const Preissatz& satz,
+                                                   const Einstellungen& e) {
   const cv::Mat kasten = ocr_probe::in_kasten(g.patch);
-  const ocr_probe::Klasse k = satz.klassifiziere_sicher(kasten, static_cast<double>(g.w) / g.h, ocr_probe::ALPHABET_ZAHL);
-  if (k.zeichen != '1' || bezweifelt(Form(g.maske, regeln), '1')) return std::nullopt;
+  const ocr_probe::Klasse k =
+      satz.klassifiziere_sicher(kasten, static_cast<double>(g.w) / g.h, ocr_probe::ALPHABET_ZAHL, e.sicherheit);
+  const auto& formen = satz.formen(e.form);
+  const auto eins = formen.find('1');
+  if (k.zeichen != '1' || eins == formen.end() || bezweifelt(Form(g.maske, e.form), eins->second)) return std::nullopt;
   return std::pair{'1', k.guete};
 }
 
@@ -235,10 +297,10 @@ cv::Mat regal_abschneiden(const cv::Mat& box, int schwelle, const Einstellungen&
 
 namespace {
 
-std::optional<int> als_preis(const std::string& text, double guete) {
+std::optional<int> als_preis(const std::string& text, double guete, double schwelle) {
   if (text.empty() || static_cast<int>(text.size()) > MAX_ZIFFERN) return std::nullopt;
   if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  if (guete < ocr_probe::GUETE_SCHWELLE) return std::nullopt;
+  if (guete < schwelle) return std::nullopt;
   // No price is written with a leading zero: a "0" first is a misread digit (a 9 of
   // "93" taken for a 0 would give 3).
   if (text.size() > 1 && text.front() == '0') return std::nullopt;
@@ -275,7 +337,88 @@ bool rahmenlinie(const cv::Mat& box, const ocr_probe::Glyphe& g, int schwelle, c
   return true;
 }
 
+// Whether a glyph found in the box (at kasten in the picture) touches the box's edge
+// where the foreground goes on beyond it: the box cut a digit. Outside the picture
+// nothing can tell, so a glyph at the picture's edge counts as cut. A digit that only
+// touches the edge (blur at a small window) ends there on its dark rim.
+bool angeschnitten(const cv::Mat& grau, const cv::Rect& kasten, const ocr_probe::Glyphe& g, int schwelle) {
+  const auto jenseits = [&](int x, int y) {
+    const int px = kasten.x + x, py = kasten.y + y;
+    if (px < 0 || py < 0 || px >= grau.cols || py >= grau.rows) return true;
+    return grau.at<uchar>(py, px) > schwelle;
+  };
+  const auto maske = [&](int x, int y) { return g.maske.at<uchar>(y - g.y, x - g.x) != 0; };
+  if (g.x == 0 || g.x + g.w == kasten.width) {
+    const int x = g.x == 0 ? g.x : g.x + g.w - 1, aussen = g.x == 0 ? -1 : kasten.width;
+    for (int y = g.y; y < g.y + g.h; ++y)
+      if (maske(x, y) && jenseits(aussen, y)) return true;
+  }
+  if (g.y == 0 || g.y + g.h == kasten.height) {
+    const int y = g.y == 0 ? g.y : g.y + g.h - 1, aussen = g.y == 0 ? -1 : kasten.height;
+    for (int x = g.x; x < g.x + g.w; ++x)
+      if (maske(x, y) && jenseits(x, aussen)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+Preissatz::Preissatz(ocr_probe::Ziffernsatz satz, const Formregeln& regeln)
+    : Ziffernsatz(std::move(satz)), regeln_(regeln), formen_(formen_messen(*this, regeln)) {
+  static std::atomic<std::uint64_t> zaehler{0};
+  kennung_ = ++zaehler;
+}
+
+std::map<char, Gestalt> formen_messen(const ocr_probe::Ziffernsatz& satz, const Formregeln& regeln, int hoehe) {
+  std::map<char, Gestalt> formen;
+  for (const char c : ocr_probe::ALPHABET_ZAHL) {
+    if (const auto v = satz.vorlagen().find(c); v != satz.vorlagen().end()) {
+      if (auto f = vorlagenform(v->second, regeln, false, hoehe)) formen.emplace(c, std::move(*f));
+    }
+  }
+  if (!satz.vorlagen().contains('9') && satz.vorlagen().contains('6')) {
+    if (auto f = vorlagenform(satz.vorlagen().at('6'), regeln, true, hoehe)) formen.emplace('9', std::move(*f));
+  }
+  std::vector<Gestalt*> alle;
+  for (auto& [c, f] : formen) alle.push_back(&f);
+  kennzeichen_setzen(alle, regeln);
+  return formen;
+}
+
+const std::map<char, Gestalt>& Preissatz::formen(const Formregeln& regeln) const {
+  if (regeln == regeln_) return formen_;
+  // Other rules (a test moving a knob) measure the templates anew, once per thread.
+  struct Gemessen {
+    std::uint64_t satz = 0;
+    Formregeln regeln;
+    std::map<char, Gestalt> formen;
+  };
+  thread_local Gemessen gemessen;
+  if (gemessen.satz != kennung_ || !(gemessen.regeln == regeln)) gemessen = {kennung_, regeln, formen_messen(*this, regeln)};
+  return gemessen.formen;
+}
+
+const Formen_um& Preissatz::formen_um(const Formregeln& regeln, int hoehe) const {
+  // A few glyph heights per window size: measured once per height, set, rules and thread.
+  struct Gemessen {
+    std::uint64_t satz = 0;
+    Formregeln regeln;
+    std::map<int, std::map<char, Gestalt>> je_hoehe;
+    std::map<int, Formen_um> um;
+  };
+  thread_local Gemessen gemessen;
+  if (gemessen.satz != kennung_ || !(gemessen.regeln == regeln)) gemessen = {kennung_, regeln, {}, {}};
+  if (const auto fertig = gemessen.um.find(hoehe); fertig != gemessen.um.end()) return fertig->second;
+  Formen_um um;
+  for (const int h : hoehen_um(hoehe, regeln)) {
+    auto it = gemessen.je_hoehe.find(h);
+    if (it == gemessen.je_hoehe.end()) {
+      it = gemessen.je_hoehe.emplace(h, h == 0 ? formen(regeln) : formen_messen(*this, regeln, h)).first;
+    }
+    for (const auto& [c, f] : it->second) um[c].push_back(f);
+  }
+  return gemessen.um.emplace(hoehe, std::move(um)).first->second;
+}
 
 // Looked up at every call: a self-check moves the data folder to its copy while it runs.
 fs::path preis_ordner() { return pfade::daten_dir() / "preis_ziffern"; }
@@ -295,7 +438,7 @@ std::expected<Satz, std::string> ziffernsatz(bool neu) {
     (void)vorlagen_erneuern();
     eigene = eigene_laden();
   }
-  gehaltener_satz = std::make_shared<const Ziffernsatz>(eigene ? (*geteilt)->ueberlagert(*eigene) : **geteilt);
+  gehaltener_satz = std::make_shared<const Preissatz>(eigene ? (*geteilt)->ueberlagert(*eigene) : **geteilt);
   satz_ordner = std::move(ordner);
   return gehaltener_satz;
 }
@@ -315,7 +458,7 @@ std::optional<cv::Rect> preis_kasten(capture::Punkt muenze, double ch, cv::Size 
 
 }  // namespace
 
-Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, const Ziffernsatz* satz,
+Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, const Preissatz* satz,
                         const Einstellungen& e) {
   Satz gehalten;
   if (!satz) {
@@ -349,38 +492,44 @@ Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, c
     if (y1 > y0) krumen -= cv::countNonZero(g.maske.rowRange(y0, y1));
   }
   if (krumen >= e.krumen * std::pow(e.ziffer_hoehe * ch, 2)) lesung.text += '?';
+  // The highest glyph of a digit's size: every digit of the price is about as high.
+  int hoechste = 0;
+  for (const auto& g : glyphen)
+    if (g.h <= e.ziffer_h[1] * ch && !rahmenlinie(box, g, schwelle, e)) hoechste = std::max(hoechste, g.h);
   for (const auto& g : glyphen) {
     // A straight line through the whole box is the edge of something else.
     if (rahmenlinie(box, g, schwelle, e)) continue;
+    // Cut by the box's edge: a part of a digit, which read would be another one.
+    if (e.angeschnitten_zweifelt && angeschnitten(grau, *kasten, g, schwelle)) {
+      lesung.text += '?';
+      continue;
+    }
     // Too small for a digit: a speck, or what the threshold left of a light digit.
     // Left out, such a remnant would let the price lose a digit (614 read as 14). A bar
     // as high as a digit is a 1 where the templates read it as one.
     if (g.h < e.ziffer_h[0] * ch || g.w < e.ziffer_b[0] * ch) {
-      if (g.h >= e.eins_hoehe * ch && g.h <= e.ziffer_h[1] * ch) {
-        if (const auto eins = balken_eins(g, *satz, e.form)) {
-          lesen(*eins);
-          continue;
-        }
-      }
-      if (g.h >= e.rest_anteil * e.ziffer_h[0] * ch) lesung.text += '?';
+      const auto eins = g.h >= e.eins_hoehe * ch && g.h <= e.ziffer_h[1] * ch ? balken_eins(g, *satz, e) : std::nullopt;
+      if (eins) lesen(*eins);
+      else lesung.text += '?';
       continue;
     }
     // Too wide or too high for one digit: digits run together. Left out, the price
-    // would lose a digit and come out as another number.
-    if (g.h > e.ziffer_h[1] * ch || g.w > e.ziffer_b[1] * ch) {
+    // would lose a digit and come out as another number. Lower than the others: a
+    // remnant of a light digit.
+    if (g.h > e.ziffer_h[1] * ch || g.w > e.ziffer_b[1] * ch || g.h < e.gleich_hoch * hoechste) {
       lesung.text += '?';
       continue;
     }
-    lesen(ziffer_lesen(g, *satz, e.form));
+    lesen(ziffer_lesen(g, *satz, e));
   }
   lesung.guete = schwaechste ? pywerte::runden(*schwaechste, 3) : 0.0;
-  lesung.preis = als_preis(lesung.text, lesung.guete);
+  lesung.preis = als_preis(lesung.text, lesung.guete, e.guete_schwelle);
   return lesung;
 }
 
 std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
     const capture::Bildrahmen& rahmen, std::size_t felder, const std::vector<std::optional<capture::Punkt>>& muenz_pos,
-    const Ziffernsatz* satz, const Einstellungen& e) {
+    const Preissatz* satz, const Einstellungen& e) {
   const cv::Mat& bild = rahmen.bild;
   const capture::ContentRect& c = rahmen.bereich;
   std::vector<std::optional<int>> preise;
@@ -412,24 +561,28 @@ std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
     gemerkt.preise.vergessen();
   }
   const int zu_grau = bild.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY;
-  cv::Mat grau;  // of the frame's size, grey only in the boxes read
+  // Of the frame's size, grey only where the reading looks: each box and the ring of
+  // pixels around it, where a glyph at the box's edge shows whether the box cut it.
+  // Whatever else the buffer holds is never read.
+  cv::Mat grau;
   for (std::size_t i = 0; i < felder && i < muenz_pos.size(); ++i) {
     if (!muenz_pos[i]) continue;
     const auto k = preis_kasten(*muenz_pos[i], c.height, bild.size());
     if (!k) continue;
-    const auto lesen = [&](const cv::Mat& box) {
+    const cv::Rect gesehen = cv::Rect(k->x - 1, k->y - 1, k->width + 2, k->height + 2) & cv::Rect({}, bild.size());
+    const auto lesen = [&](const cv::Mat& teil) {
       grau.create(bild.size(), CV_8UC1);
-      if (box.channels() == 1) box.copyTo(grau(*k));
-      else cv::cvtColor(box, grau(*k), zu_grau);
+      if (teil.channels() == 1) teil.copyTo(grau(gesehen));
+      else cv::cvtColor(teil, grau(gesehen), zu_grau);
       return preis_lesen(grau, *muenz_pos[i], c.height, satz, e).preis;
     };
-    preise[i] = gehalten ? gemerkt.preise.fragen(*k, bild(*k), lesen) : lesen(bild(*k));
+    preise[i] = gehalten ? gemerkt.preise.fragen(gesehen, bild(gesehen), lesen) : lesen(bild(gesehen));
   }
   return preise;
 }
 
 std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
-    const capture::Bildrahmen& rahmen, const capture::ShopFund& fund, const Ziffernsatz* satz, const Einstellungen& e) {
+    const capture::Bildrahmen& rahmen, const capture::ShopFund& fund, const Preissatz* satz, const Einstellungen& e) {
   return preise_zum_fund(rahmen, fund.zentren.size(), fund.muenz_pos, satz, e);
 }
 

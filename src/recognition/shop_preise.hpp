@@ -7,13 +7,18 @@
 // In the box right of the coin the shelf's edge and a neighbour's frame line are
 // cleared, the glyphs found and each read twice: by the digit templates (cut from one
 // drawing of the lettering, so they read another drawing only as well as the two look
-// alike) and by its shape (shop_preise_form.hpp: holes and open sides, which hold in
-// every drawing). A digit is read where the templates read it and the shape does not
-// doubt it, or where the templates leave digits close and the shape proves one of
-// them; anything else leaves the price unread. The knobs are one struct, Einstellungen.
+// alike) and by its shape (shop_preise_form.hpp: holes and open sides, measured on the
+// glyph and on each template of the set alike). A digit is read where the templates
+// read it for sure and its shape does not differ from its template's, or where the
+// templates leave digits close and the glyph has the template shape of one of them
+// alone; where the two contradict each other, and for every glyph not read as a digit
+// (also one cut by the box's edge), the price stays unread. The knobs are one struct,
+// Einstellungen, the template side's margins and the shape's rules included.
 #include <array>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,19 +49,27 @@ struct Einstellungen {
   double ziffer_hoehe = 0.0243;
   std::array<double, 2> ziffer_h = ZIFFER_H;
   std::array<double, 2> ziffer_b = ZIFFER_B;
+  // The template side of the decision: a digit is sure where it leads every other by
+  // sicherheit.abstand or wins the second look by sicherheit.entscheid (ocr_probe.hpp),
+  // and a price is read where its weakest digit reaches guete_schwelle.
+  ocr_probe::Sicherheit sicherheit{};
+  double guete_schwelle = ocr_probe::GUETE_SCHWELLE;
+
   // Foreground that no glyph holds, at least this share of a digit's height squared,
   // leaves the price unread: a thin face's digit that the threshold broke into pieces
   // too small for the glyph finder left 0.085 to 0.2 (72 read as 7), the specks beside
   // prices read right at most 0.075, nearly all none.
   double krumen = 0.05;
-  // A part too small for a digit but at least this share of a digit's least height may
-  // be the remnant of a light digit: the price stays unread.
-  double rest_anteil = 0.5;
   // A part narrower than a digit but as high as one (blur and the threshold take a
   // pixel or so of the 0.0243) is a 1 where the templates read it as one for sure:
   // in sans faces the 1 is a bare bar 0.2 to 0.3 as wide as high, narrower than
   // ziffer_b's least width at small windows.
   double eins_hoehe = 0.021;
+  // The digits of a price are all as high as each other: a glyph lower than this share
+  // of the price's highest one is what the threshold left of a light digit (the foot of
+  // a 1 read as a 7, an 8 without its top as a 6), a remnant no whole digit; blur and
+  // the threshold take a pixel or two (0.9 and more of the highest in the sweeps).
+  double gleich_hoch = 0.88;
 
   // Share of the box width that a row's foreground must cover to be the shelf edge.
   double regal_anteil = 0.8;
@@ -80,7 +93,12 @@ struct Einstellungen {
   int linie_wandern = 1;
   double linie_rand = 0.06;
 
-  // What a digit's shape proves and doubts (shop_preise_form.hpp).
+  // A glyph that touches the reading box's edge and goes on beyond it is cut (a face
+  // whose figures overflow the box): read, it would be another digit (409 as 405).
+  // Off only to show in a test what the rule keeps from being read wrong.
+  bool angeschnitten_zweifelt = true;
+
+  // What a digit's shape is and doubts (shop_preise_form.hpp).
   Formregeln form;
   bool operator==(const Einstellungen&) const = default;
 };
@@ -105,7 +123,26 @@ struct Preislesung {
   double guete = 0.0;
 };
 
-using Satz = std::shared_ptr<const ocr_probe::Ziffernsatz>;
+// The price set: a digit set with each template's shape measured once, as the reader
+// measures a glyph's, and the 9's (which no set holds) from its 6 turned half round.
+class Preissatz : public ocr_probe::Ziffernsatz {
+ public:
+  explicit Preissatz(ocr_probe::Ziffernsatz satz, const Formregeln& regeln = {});
+  // The shapes measured with these rules (those of the set's building, or measured
+  // anew for other ones); a digit without a template has none, the 9 but from a 6.
+  const std::map<char, Gestalt>& formen(const Formregeln& regeln) const;
+  // Per digit its template's shapes shrunk to the heights around a glyph's (hoehen_um),
+  // as the face draws its digits that small.
+  const Formen_um& formen_um(const Formregeln& regeln, int hoehe) const;
+
+ private:
+  Formregeln regeln_;
+  std::map<char, Gestalt> formen_;
+  std::uint64_t kennung_ = 0;  // tells the sets apart for shapes measured with other rules
+};
+std::map<char, Gestalt> formen_messen(const ocr_probe::Ziffernsatz& satz, const Formregeln& regeln, int hoehe = 0);
+
+using Satz = std::shared_ptr<const Preissatz>;
 
 // The own digit folder, fixed on first use.
 fs::path preis_ordner();
@@ -119,8 +156,10 @@ std::expected<Satz, std::string> ziffernsatz(bool neu = false);
 // foot cleared; foreground is brighter than schwelle.
 cv::Mat regal_abschneiden(const cv::Mat& box, int schwelle, const Einstellungen& e = {});
 
-// The price right of the coin centre; ch is the played area's height.
-Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, const ocr_probe::Ziffernsatz* satz = nullptr,
+// The price right of the coin centre; ch is the played area's height. Reads the box
+// and the ring of pixels around it (where a glyph at the box's edge shows whether the
+// box cut it): grau must hold the picture there.
+Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, const Preissatz* satz = nullptr,
                         const Einstellungen& e = {});
 
 // One price or nothing per field: felder fields, coin positions in field order
@@ -128,11 +167,11 @@ Preislesung preis_lesen(const cv::Mat& grau, capture::Punkt muenze, double ch, c
 // price set. Errors: the shared manifest is not JSON.
 std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
     const capture::Bildrahmen& rahmen, std::size_t felder, const std::vector<std::optional<capture::Punkt>>& muenz_pos,
-    const ocr_probe::Ziffernsatz* satz = nullptr, const Einstellungen& e = {});
+    const Preissatz* satz = nullptr, const Einstellungen& e = {});
 
 // The same for the fields of a found shop, in its field order.
 std::expected<std::vector<std::optional<int>>, std::string> preise_zum_fund(
-    const capture::Bildrahmen& rahmen, const capture::ShopFund& fund, const ocr_probe::Ziffernsatz* satz = nullptr,
+    const capture::Bildrahmen& rahmen, const capture::ShopFund& fund, const Preissatz* satz = nullptr,
     const Einstellungen& e = {});
 
 // Cuts the own templates anew from the reference pictures below programm (the

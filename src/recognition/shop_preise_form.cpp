@@ -4,6 +4,10 @@
 #include <cmath>
 #include <numeric>
 
+#include <opencv2/imgproc.hpp>
+
+#include "recognition/ocr_probe.hpp"
+
 namespace qv::shop_preise {
 
 std::vector<Loch> loecher(const cv::Mat& maske) {
@@ -127,20 +131,67 @@ int offene_zeilen(const cv::Mat& maske, std::array<double, 2> band, double tiefe
   return offen;
 }
 
-int noetige_zeilen(const cv::Mat& maske, double anteil, int mindestens) {
-  return std::max(mindestens, static_cast<int>(std::ceil(anteil * maske.rows)));
+// The rows a shape of that height must be open in to count as open over rows.
+int ueber_zeilen_bei(int hoehe, const Formregeln& r) {
+  return std::max(r.offen_zeilen_mindestens, static_cast<int>(std::ceil(r.offen_zeilen_beweis * hoehe)));
+}
+
+// The ink's first and last column of a row ({cols, -1} without ink).
+std::pair<int, int> tinte(const cv::Mat& maske, int y) {
+  const uchar* m = maske.ptr<uchar>(y);
+  int links = 0, rechts = maske.cols - 1;
+  while (links < maske.cols && m[links] == 0) ++links;
+  while (rechts >= 0 && m[rechts] == 0) --rechts;
+  return {links, rechts};
+}
+
+// Whether the row's ink is one run.
+bool ein_lauf(const cv::Mat& maske, int y) {
+  const auto [links, rechts] = tinte(maske, y);
+  if (links > rechts) return false;
+  const uchar* m = maske.ptr<uchar>(y);
+  for (int x = links; x <= rechts; ++x)
+    if (m[x] == 0) return false;
+  return true;
+}
+
+int wandern(const cv::Mat& maske, const Formregeln& r) {
+  return std::max(1, static_cast<int>(r.stamm_wandern * maske.rows));
+}
+
+// Rows y0..y1 as one straight stem: one run each, its edges wandering at most w.
+bool gerade(const cv::Mat& maske, int y0, int y1, int w, std::array<int, 4>* kanten = nullptr) {
+  int links_min = maske.cols, links_max = -1, rechts_min = maske.cols, rechts_max = -1;
+  for (int y = y0; y < y1; ++y) {
+    if (!ein_lauf(maske, y)) return false;
+    const auto [links, rechts] = tinte(maske, y);
+    links_min = std::min(links_min, links);
+    links_max = std::max(links_max, links);
+    rechts_min = std::min(rechts_min, rechts);
+    rechts_max = std::max(rechts_max, rechts);
+    if (links_max - links_min > w || rechts_max - rechts_min > w) return false;
+  }
+  if (kanten) *kanten = {links_min, links_max, rechts_min, rechts_max};
+  return true;
 }
 
 }  // namespace
 
-bool Form::offen(Seite seite, double zeilen_anteil, double tiefe) const {
-  if (maske_.empty()) return false;
-  return offene_zeilen(maske_, r_.offen_band, tiefe * r_.offen_tiefe, seite) >=
-         noetige_zeilen(maske_, zeilen_anteil, zeilen_anteil > 0.0 ? r_.offen_zeilen_mindestens : 1);
+int Form::offene_zeilen(Seite seite) const {
+  if (maske_.empty()) return 0;
+  int& n = offen_[static_cast<std::size_t>(seite)];
+  if (n < 0) n = shop_preise::offene_zeilen(maske_, r_.offen_band, r_.offen_tiefe, seite);
+  return n;
 }
 
-bool Form::links_offen() const {
-  if (maske_.empty()) return false;
+int Form::offene_zeilen(Seite seite, double tiefe) const {
+  return maske_.empty() ? 0 : shop_preise::offene_zeilen(maske_, r_.offen_band, tiefe, seite);
+}
+
+int Form::ueber_zeilen() const { return ueber_zeilen_bei(maske_.rows, r_); }
+
+std::pair<int, int> Form::links_zeilen() const {
+  if (maske_.empty()) return {0, 0};
   const int y0 = static_cast<int>(std::ceil(r_.links_offen_band[0] * maske_.rows));
   const int y1 = std::min(maske_.rows, static_cast<int>(r_.links_offen_band[1] * maske_.rows));
   int offen = 0, oben = 0;
@@ -152,52 +203,56 @@ bool Form::links_offen() const {
     offen += hier;
     oben += hier && y < r_.links_offen_oben * maske_.rows;
   }
-  return oben >= noetige_zeilen(maske_, r_.offen_zeilen_beweis, r_.offen_zeilen_mindestens) &&
-         offen >= r_.links_offen_zeilen * maske_.rows;
+  return {offen, oben};
 }
 
-bool Form::stamm() const {
+bool Form::links_offen() const {
+  const auto [offen, oben] = links_zeilen();
+  return oben >= std::max(ueber_zeilen(), r_.beweis_zeilen) && offen >= r_.links_offen_zeilen * maske_.rows;
+}
+
+bool Form::stamm(double von, double bis) const {
   if (maske_.empty()) return false;
   const int h = maske_.rows;
-  const int y0 = static_cast<int>(std::ceil(r_.eins_band[0] * h));
-  const int y1 = std::min(h, static_cast<int>(r_.eins_band[1] * h));
-  const int wandern = std::max(1, static_cast<int>(r_.eins_wandern * h));
-  // The ink's first and last column of a row ({cols, -1} without ink).
-  const auto lauf = [&](int y) {
-    const uchar* m = maske_.ptr<uchar>(y);
-    int links = 0, rechts = maske_.cols - 1;
-    while (links < maske_.cols && m[links] == 0) ++links;
-    while (rechts >= 0 && m[rechts] == 0) --rechts;
-    return std::pair{links, rechts};
-  };
-  int links_min = maske_.cols, links_max = -1, rechts_min = maske_.cols, rechts_max = -1;
-  for (int y = y0; y < y1; ++y) {
-    const auto [links, rechts] = lauf(y);
-    if (links > rechts) return false;
-    for (int x = links; x <= rechts; ++x)
-      if (maske_.at<uchar>(y, x) == 0) return false;
-    links_min = std::min(links_min, links);
-    links_max = std::max(links_max, links);
-    rechts_min = std::min(rechts_min, rechts);
-    rechts_max = std::max(rechts_max, rechts);
-  }
-  if (links_max - links_min > wandern || rechts_max - rechts_min > wandern) return false;
+  const int y0 = std::clamp(static_cast<int>(std::ceil(von * h)), 0, h);
+  const int y1 = std::clamp(static_cast<int>(bis * h), y0, h);
+  if (y1 <= y0) return false;
+  const int w = wandern(maske_, r_);
+  std::array<int, 4> k{};
+  if (!gerade(maske_, y0, y1, w, &k)) return false;
+  const auto [links_min, links_max, rechts_min, rechts_max] = k;
   // Above, the flag leans out to the left only; below, the foot (if any) spreads to
   // both sides. The halves of a 0 curve to one side at both ends. The foot is judged
   // as a whole: JPEG eats a corner of one of its rows or adds a speck beside it.
   for (int y = 0; y < y0; ++y)
-    if (lauf(y).second > rechts_max + wandern) return false;
+    if (tinte(maske_, y).second > rechts_max + w) return false;
   int fuss_links = maske_.cols, fuss_rechts = -1;
   for (int y = y1; y < h; ++y) {
-    const auto [links, rechts] = lauf(y);
+    const auto [links, rechts] = tinte(maske_, y);
     fuss_links = std::min(fuss_links, links);
     fuss_rechts = std::max(fuss_rechts, rechts);
   }
   if (fuss_rechts < 0) return true;
   // Out to one side by more than the edge may wander, and not out at all on the other.
-  if (fuss_links < links_min - wandern && fuss_rechts <= rechts_max) return false;
-  if (fuss_rechts > rechts_max + wandern && fuss_links >= links_min) return false;
+  if (fuss_links < links_min - w && fuss_rechts <= rechts_max) return false;
+  if (fuss_rechts > rechts_max + w && fuss_links >= links_min) return false;
   return true;
+}
+
+std::optional<std::pair<double, double>> Form::laengster_stamm() const {
+  if (maske_.empty()) return std::nullopt;
+  const int h = maske_.rows, w = wandern(maske_, r_);
+  int beste_von = 0, beste_bis = 0;
+  for (int von = 0; von < h; ++von) {
+    int bis = von;
+    while (bis < h && gerade(maske_, von, bis + 1, w)) ++bis;
+    if (bis - von > beste_bis - beste_von) {
+      beste_von = von;
+      beste_bis = bis;
+    }
+  }
+  if (beste_bis - beste_von < r_.stamm_laenge * h) return std::nullopt;
+  return std::pair{static_cast<double>(beste_von) / h, static_cast<double>(beste_bis) / h};
 }
 
 bool Form::taille() const {
@@ -207,10 +262,7 @@ bool Form::taille() const {
   const int y1 = std::min(h, static_cast<int>(r_.taille_band[1] * h));
   int mitte = maske_.cols, aussen = 0;
   for (int y = 0; y < h; ++y) {
-    const uchar* m = maske_.ptr<uchar>(y);
-    int links = 0, rechts = maske_.cols - 1;
-    while (links < maske_.cols && m[links] == 0) ++links;
-    while (rechts >= links && m[rechts] == 0) --rechts;
+    const auto [links, rechts] = tinte(maske_, y);
     const int breite = rechts - links + 1;
     if (y >= y0 && y < y1) mitte = std::min(mitte, breite);
     else aussen = std::max(aussen, breite);
@@ -218,125 +270,234 @@ bool Form::taille() const {
   return mitte <= aussen - std::max(2, static_cast<int>(std::ceil(r_.taille_anteil * maske_.cols)));
 }
 
-namespace {
-
-// Where a hole lies, as a bowl of a digit: above the middle (a 9's), below it (a 6's),
-// tall through it (a 0's).
-bool oben(const Formregeln& r, const Loch& l) { return l.mitte <= r.oben_bis && l.hoehe <= r.schale_hoehe; }
-bool unten(const Formregeln& r, const Loch& l) { return l.mitte >= r.unten_ab && l.hoehe <= r.schale_hoehe; }
-bool hoch(const Formregeln& r, const Loch& l) {
-  return l.hoehe >= r.hoch_ab && l.mitte >= r.hoch_mitte[0] && l.mitte <= r.hoch_mitte[1];
-}
-bool acht_oben(const Formregeln& r, const Loch& l) { return l.mitte <= r.acht_oben_bis && l.hoehe <= r.acht_oben_hoehe; }
-bool acht_unten(const Formregeln& r, const Loch& l) { return l.mitte >= r.acht_unten_ab && l.hoehe <= r.schale_hoehe; }
-
-// Whether every hole is a digit's own counter, not a curl or tail that closed.
-bool alle_sicher(const Form& f) {
-  const double flaeche = static_cast<double>(f.maske().rows) * f.maske().rows;
-  return std::all_of(f.loecher().begin(), f.loecher().end(),
-                     [&](const Loch& l) { return l.flaeche >= f.regeln().loch_sicher * flaeche; });
+Gestalt Form::gestalt() const {
+  Gestalt g;
+  g.hoehe = maske_.rows;
+  g.loecher = loecher();
+  for (const Seite s : SEITEN) {
+    g.offen[static_cast<std::size_t>(s)] = offene_zeilen(s);
+    g.nah[static_cast<std::size_t>(s)] = offene_zeilen(s, r_.zu_tiefe);
+  }
+  g.links_offen = links_offen();
+  g.taille = taille();
+  g.stamm = laengster_stamm();
+  return g;
 }
 
-// What the shape proves, and against which digits. Read top-down: the first that holds.
-char bewiesen(const Form& f, std::string_view& gegen) {
-  const Formregeln& r = f.regeln();
-  const auto& l = f.loecher();
-  const bool sicher = alle_sicher(f);
-  if (l.size() == 2 && sicher && acht_oben(r, l[0]) && acht_unten(r, l[1])) {
-    gegen = "03569";
-    return '8';
+std::optional<Gestalt> vorlagenform(const cv::Mat& vorlage, const Formregeln& regeln, bool gedreht, int hoehe) {
+  if (vorlage.empty()) return std::nullopt;
+  cv::Mat bild = ocr_probe::als_bild(vorlage);
+  if (gedreht) cv::rotate(bild, bild, cv::ROTATE_180);
+  if (hoehe > 0 && hoehe < bild.rows) {
+    const int breite = std::max(1, static_cast<int>(std::lround(static_cast<double>(bild.cols) * hoehe / bild.rows)));
+    cv::resize(bild, bild, cv::Size(breite, hoehe), 0, 0, cv::INTER_AREA);
   }
-  if (l.size() == 1 && sicher && hoch(r, l[0])) {
-    gegen = f.taille() ? "3569" : "35689";
-    return '0';
-  }
-  // One low hole: no 0, 3 or 9 loses its way to it, an 8 whose upper hole closed
-  // does, unless the ground reaches in on the right above it over rows, as between a
-  // 6's arm and bowl. A 5 whose bowl closed shows both.
-  if (l.size() == 1 && sicher && unten(r, l[0])) {
-    gegen = f.offen(Seite::rechts_oben, r.offen_zeilen_beweis) ? "0389" : "039";
-    return '6';
-  }
-  // The same turned half round: a 9 whose tail stands apart from its bowl.
-  if (l.size() == 1 && sicher && oben(r, l[0])) {
-    gegen = f.offen(Seite::links_unten, r.offen_zeilen_beweis) ? "03568" : "0356";
-    return '9';
-  }
-  // No hole and open on the left between the bowls over a quarter of the height: no
-  // 0, 6, 8 or 9 breaks open that far on a side every face closes.
-  if (l.empty() && f.links_offen()) {
-    gegen = "0689";
-    return '3';
-  }
-  return '?';
+  const auto glyphen = ocr_probe::glyphen_finden(bild);
+  if (glyphen.empty()) return std::nullopt;
+  // The box holds the one glyph it was cut from; what the threshold split off its edge
+  // is smaller.
+  const auto groesste = std::max_element(glyphen.begin(), glyphen.end(), [](const auto& a, const auto& b) {
+    return a.w * a.h < b.w * b.h;
+  });
+  return Form(groesste->maske, regeln).gestalt();
 }
 
-}  // namespace
-
-char beweist(const Form& form, std::string_view kandidaten) {
-  std::string_view gegen;
-  const char z = bewiesen(form, gegen);
-  // What the shape doubts, it does not prove (a 5 that lost its bar, open on the left
-  // below its stem as a 3 between its bowls, is open on the right above as a 3 never is).
-  if (z == '?' || bezweifelt(form, z) || kandidaten.find(z) == std::string_view::npos) return '?';
-  const bool alle = std::all_of(kandidaten.begin(), kandidaten.end(),
-                                [&](char c) { return c == z || gegen.find(c) != std::string_view::npos; });
-  return alle ? z : '?';
+std::vector<int> hoehen_um(int hoehe, const Formregeln& regeln) {
+  const int spanne = std::max(1, static_cast<int>(std::lround(regeln.klein_spanne * hoehe)));
+  std::vector<int> aus;
+  for (int h = std::max(1, hoehe - spanne); h <= hoehe + spanne; ++h) {
+    if (h < ocr_probe::KASTEN_H) aus.push_back(h);
+    else if (aus.empty() || aus.back() != 0) aus.push_back(0);
+  }
+  return aus;
 }
 
 namespace {
 
-// The sides a digit is closed on in every face (in the order of Seite: right above,
-// right below, left above, left below), whether a single open row doubts it, and how
-// deep the ground must reach in (1: offen_tiefe; less: a bowl's side that stands at
-// the glyph's edge, as a 3's lower bowl does on the right, where a 7's stem stands in
-// the middle).
-struct Geschlossen {
-  char ziffer;
-  std::array<bool, 4> seiten;
-  bool einzeln;
-  double tiefe = 1.0;
-};
-constexpr std::array<Geschlossen, 7> GESCHLOSSEN = {{{'0', {true, true, true, true}, true},
-                                                     {'8', {true, true, true, true}, true},
-                                                     {'6', {false, true, true, true}, true},
-                                                     {'9', {true, true, true, false}, true},
-                                                     {'3', {true, true, false, false}, false},
-                                                     {'3', {false, true, false, false}, false, 0.6},
-                                                     {'5', {false, true, true, false}, false}}};
+std::size_t nummer(Seite s) { return static_cast<std::size_t>(s); }
+
+// Whether the glyph's hole is the template's: centres close, areas alike.
+bool dasselbe_loch(const Formregeln& r, double flaeche, const Loch& l, double v_flaeche, const Loch& v) {
+  return std::abs(l.mitte - v.mitte) <= r.loch_mitte && std::abs(l.quer - v.quer) <= r.loch_quer &&
+         flaeche <= r.loch_faktor * v_flaeche && v_flaeche <= r.loch_faktor * flaeche;
+}
+
+double anteil(const Form& f, const Loch& l) {
+  return static_cast<double>(l.flaeche) / (static_cast<double>(f.maske().rows) * f.maske().rows);
+}
+
+// Whether the side lies in the half (above or below the middle) a hole at mitte lies in.
+bool in_der_haelfte(Seite s, double mitte) {
+  return (s == Seite::rechts_oben || s == Seite::links_oben) == (mitte < 0.5);
+}
+
+// Whether the glyph has the template's holes, hole for hole.
+bool hat_die_loecher(const Form& form, const Gestalt& v) {
+  const auto& l = form.loecher();
+  if (l.size() != v.loecher.size()) return false;
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    if (!dasselbe_loch(form.regeln(), anteil(form, l[i]), l[i], v.flaeche(v.loecher[i]), v.loecher[i])) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
-bool bezweifelt(const Form& form, char ziffer) {
+bool bezweifelt(const Form& form, const Gestalt& v) {
   const Formregeln& r = form.regeln();
-  // Where the ground reaches in from a side (between a 6's arm and bowl, a 9's tail and
-  // bowl, a 5's bar and bowl, beside a 7's stem) past the middle of a digit closed there
-  // in every face, the digit is doubted: a round one in a single row already (a 9 whose
-  // bowl's hairline broke at the top is no 0), a 3 or 5 over rows.
-  for (const Geschlossen& g : GESCHLOSSEN) {
-    if (g.ziffer != ziffer) continue;
-    for (std::size_t i = 0; i < g.seiten.size(); ++i) {
-      if (g.seiten[i] && form.offen(static_cast<Seite>(i), g.einzeln ? 0.0 : r.offen_zeilen_beweis, g.tiefe)) return true;
+  if (form.maske().empty()) return true;
+  if (r.loecher_zweifeln) {
+    for (const Loch& l : form.loecher()) {
+      const double a = anteil(form, l);
+      // The template's hole there, or one the glyph's is a part of (blur shrinks a counter).
+      const bool erklaert = std::any_of(v.loecher.begin(), v.loecher.end(), [&](const Loch& vl) {
+        const double va = v.flaeche(vl);
+        return std::abs(l.mitte - vl.mitte) <= r.loch_mitte && std::abs(l.quer - vl.quer) <= r.loch_quer &&
+               a <= r.loch_faktor * va;
+      });
+      if (!erklaert) return true;
+    }
+    // A hole of the template the glyph has not, where the ground reaches in over a row
+    // on a side of that half the template closes: the stroke that closes it is open (a
+    // 6 whose curl stands ajar, read as an 8 that lost its upper hole).
+    for (const Loch& vl : v.loecher) {
+      const bool da = std::any_of(form.loecher().begin(), form.loecher().end(), [&](const Loch& l) {
+        return dasselbe_loch(r, anteil(form, l), l, v.flaeche(vl), vl);
+      });
+      if (da) continue;
+      for (const Seite s : SEITEN) {
+        if (in_der_haelfte(s, vl.mitte) && v.nah[nummer(s)] == 0 && form.offene_zeilen(s) > 0) return true;
+      }
     }
   }
-  if (ziffer == '1' && !form.stamm()) return true;
-  if (!r.loecher_zweifeln) return false;
-  const auto& l = form.loecher();
-  switch (ziffer) {
-    case '0':
-      return l.size() > 1 || (l.size() == 1 && (l[0].mitte < r.hoch_mitte[0] || l[0].mitte > r.hoch_mitte[1]));
-    case '4':
-      return l.size() > 1 || (l.size() == 1 && l[0].mitte > r.vier_bis);
-    case '6':
-      return l.size() > 1 || (l.size() == 1 && !unten(r, l[0]));
-    case '9':
-      return l.size() > 1 || (l.size() == 1 && !oben(r, l[0]));
-    case '8':
-      if (l.size() == 2) return !(acht_oben(r, l[0]) && acht_unten(r, l[1]));
-      return l.size() > 2 || (l.size() == 1 && !acht_oben(r, l[0]) && !acht_unten(r, l[0]));
-    default:
-      return !l.empty();
+  if (r.seiten_zweifeln) {
+    // Only where the template is closed: a side it stands ajar on (a row or two, as a 2
+    // beside its foot, or near the middle, as a 7's stem) another drawing may open wider.
+    for (const Seite s : SEITEN) {
+      if (v.nah[nummer(s)] == 0 && form.offen(s)) return true;
+      // A digit without a counter or stem is its outline: where its template is closed
+      // the ground reaches past zu_tiefe in no drawing of it over rows (beside a thin
+      // 7's stem it does, where a 3's lower bowl stands).
+      if (v.loecher.empty() && !v.stamm && v.nah[nummer(s)] == 0 &&
+          form.offene_zeilen(s, r.zu_tiefe) >= form.ueber_zeilen()) {
+        return true;
+      }
+    }
+    // Open on the left between its bowls in the template (a 3), and in the glyph in no
+    // row above the middle (an 8 or 9 broken from its top) or over less than half the
+    // rows a 3 is open over (a 4 whose bar a broken stroke opened to its counter).
+    if (v.links_offen && !v.stamm) {
+      const auto [zeilen, oben] = form.links_zeilen();
+      if (oben == 0 || zeilen < r.links_offen_zeilen * form.maske().rows / 2) return true;
+    }
   }
+  if (r.kennzeichen_zweifeln) {
+    for (const Seite s : SEITEN) {
+      if (v.kennzeichen[nummer(s)] && form.offene_zeilen(s) == 0) return true;
+    }
+  }
+  if (r.stamm_zweifeln && v.stamm && !form.stamm(v.stamm->first + r.stamm_rand, v.stamm->second - r.stamm_rand)) {
+    return true;
+  }
+  return false;
+}
+
+bool gleicht(const Form& form, const Gestalt& v) {
+  const Formregeln& r = form.regeln();
+  if (!hat_die_loecher(form, v)) return false;
+  // Open over rows where the template is, closed where it is closed (ajar: either). A
+  // 3's left, open between its bowls, is judged as a whole below.
+  const int vorlage_ueber = ueber_zeilen_bei(v.hoehe, r);
+  for (const Seite s : SEITEN) {
+    const int t = v.offen[nummer(s)];
+    if (v.links_offen && (s == Seite::links_oben || s == Seite::links_unten)) continue;
+    if (t >= vorlage_ueber && !form.offen(s)) return false;
+    if (v.nah[nummer(s)] == 0 && form.offen(s)) return false;
+  }
+  if (v.links_offen != form.links_offen()) return false;
+  if (!v.taille && form.taille()) return false;
+  if (v.stamm && !form.stamm(v.stamm->first + r.stamm_rand, v.stamm->second - r.stamm_rand)) return false;
+  return true;
+}
+
+namespace {
+
+// Whether two templates have the same holes: as many, each at the other's place and of its size.
+bool gleiche_loecher(const Formregeln& r, const Gestalt& a, const Gestalt& b) {
+  if (a.loecher.size() != b.loecher.size()) return false;
+  for (std::size_t i = 0; i < a.loecher.size(); ++i) {
+    if (!dasselbe_loch(r, a.flaeche(a.loecher[i]), a.loecher[i], b.flaeche(b.loecher[i]), b.loecher[i])) return false;
+  }
+  return true;
+}
+
+// Whether the holes of a are some of b's: what b shows when a stroke blurred a hole shut.
+bool teil_der_loecher(const Formregeln& r, const Gestalt& a, const Gestalt& b) {
+  return std::all_of(a.loecher.begin(), a.loecher.end(), [&](const Loch& l) {
+    return std::any_of(b.loecher.begin(), b.loecher.end(),
+                       [&](const Loch& m) { return dasselbe_loch(r, a.flaeche(l), l, b.flaeche(m), m); });
+  });
+}
+
+// Whether the glyph, of template a's shape, tells a from template b: only holes do
+// for sure (the outlines of a 2 and a 7 differ from drawing to drawing by more than
+// between them). Where a's holes are some of b's, a b whose hole was blurred shut or
+// broken open shows them too: then the glyph must stand open where b is closed, over
+// more rows than a broken stroke opens (a 6's gap beside its arm, where an 8 closes
+// its upper bowl), or open on the left between its bowls as a 3.
+bool unterschieden(const Form& form, const Gestalt& a, const Gestalt& b) {
+  const Formregeln& r = form.regeln();
+  if (gleiche_loecher(r, a, b)) return false;
+  if (!teil_der_loecher(r, a, b)) return true;
+  const int ueber = ueber_zeilen_bei(a.hoehe, r);
+  const int beweis = std::max(form.ueber_zeilen(), r.beweis_zeilen);
+  for (const Seite s : SEITEN) {
+    if (a.offen[nummer(s)] >= ueber && b.nah[nummer(s)] == 0 && form.offene_zeilen(s) >= beweis) return true;
+  }
+  return a.links_offen && !b.links_offen;
+}
+
+}  // namespace
+
+void kennzeichen_setzen(std::vector<Gestalt*> formen, const Formregeln& regeln) {
+  for (Gestalt* a : formen) {
+    // A digit without a counter is told from the others by their holes; its outline
+    // differs from drawing to drawing too much to doubt it by an opening shut (a 3's
+    // upper left, a 1 drawn as a bare bar).
+    if (a->loecher.empty()) continue;
+    // Only an opening wide in the template stays open in every drawing of it.
+    const int ueber = std::max(ueber_zeilen_bei(a->hoehe, regeln), regeln.beweis_zeilen);
+    for (const Gestalt* b : formen) {
+      if (a == b || gleiche_loecher(regeln, *a, *b) || !teil_der_loecher(regeln, *a, *b)) continue;
+      for (const Seite s : SEITEN) {
+        if (a->offen[nummer(s)] >= ueber && b->nah[nummer(s)] == 0) a->kennzeichen[nummer(s)] = true;
+      }
+    }
+  }
+}
+
+char beweist(const Form& form, const std::vector<std::pair<char, const Gestalt*>>& kandidaten,
+             const Formen_um* um_die_hoehe) {
+  if (!form.regeln().beweisen) return '?';
+  const std::pair<char, const Gestalt*>* gefunden = nullptr;
+  for (const auto& k : kandidaten) {
+    if (!k.second || !gleicht(form, *k.second)) continue;
+    if (gefunden) return '?';
+    gefunden = &k;
+  }
+  if (!gefunden || bezweifelt(form, *gefunden->second)) return '?';
+  for (const auto& k : kandidaten) {
+    if (k.first != gefunden->first && (!k.second || !unterschieden(form, *gefunden->second, *k.second))) {
+      return '?';
+    }
+    if (k.first == gefunden->first || !um_die_hoehe || !form.regeln().klein_zweifeln) continue;
+    const auto klein = um_die_hoehe->find(k.first);
+    if (klein != um_die_hoehe->end() &&
+        std::any_of(klein->second.begin(), klein->second.end(), [&](const Gestalt& v) { return hat_die_loecher(form, v); })) {
+      return '?';
+    }
+  }
+  return gefunden->first;
 }
 
 }  // namespace qv::shop_preise

@@ -1,19 +1,21 @@
 #pragma once
-// The price reader's second opinion: what a digit's shape proves and what it doubts.
-// The templates are cut from one drawing of the game's lettering and read another
-// drawing's strokes (heavier, lighter, blurred, another face) only as well as the two
-// look alike. The shape holds in every drawing: where a digit's stroke closes round
-// the ground (its holes) and where the ground reaches in from a side. Its places are
-// shares of the glyph's height and width, so they stay where they are however thick
-// or thin, blurred or sharp the strokes are drawn.
+// The price reader's second opinion: what a digit's shape is. The templates are cut
+// from one drawing of the game's lettering and read another drawing's strokes
+// (heavier, lighter, blurred) only as well as the two look alike. The shape is where
+// the stroke closes round the ground (its holes) and where the ground reaches in from
+// a side; its places are shares of the glyph's height and width, so they stay where
+// they are however thick or thin, blurred or sharp the strokes are drawn.
 //
-// A stroke blurred shut or broken open loses a hole but hardly ever gains one: a
-// hole a digit does not have doubts its reading, and a hole picture proves a digit
-// only against digits that could not have lost their way to it. Whatever the shape
-// neither proves nor leaves undoubted stays unread.
+// What a digit's shape is, its face says: each template's shape is measured with
+// the same functions as a glyph's (Vorlagenform), and a glyph is doubted where its
+// shape differs from the template of the digit it is read as, and proves a digit where
+// it has that digit's template shape and no other candidate's. No idea of a digit
+// measured on our own drawings decides: a 6 that closes its curl, a 1 whose flag
+// reaches far down, an 8 with slit-like holes are what their face's templates show.
 #include <array>
+#include <map>
 #include <optional>
-#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -25,67 +27,78 @@ namespace qv::shop_preise {
 // squared.
 struct Formregeln {
   // Holes under this area are specks of noise and count for nothing (a speck is at
-  // most 0.003).
+  // most 0.003; the smallest counter of a digit, a closed curl of a heavy 6, 0.02).
   double loch_staub = 0.01;
-  // Holes from this area on are a digit's own counters: a heavy 6's upper curl
-  // touching its body encloses up to 0.045, a 9's tail closing onto its stem 0.02 to
-  // 0.03, an 8's upper hole is 0.05 and more in the drawings whose 8s need the holes
-  // to tell them. Only holes this large prove a digit; smaller ones still doubt one.
-  double loch_sicher = 0.055;
-  // One hole of a bowl: a 9's centre lies at 0.30 to 0.36, a 6's at 0.63 to 0.71,
-  // each with room to spare; a bowl is at most schale_hoehe high, a 0's counter 0.64
-  // to 0.91 and centred (hoch).
-  double oben_bis = 0.42, unten_ab = 0.58, schale_hoehe = 0.62;
-  double hoch_ab = 0.6;
-  std::array<double, 2> hoch_mitte = {0.4, 0.6};
-  // An 8's two holes: the upper centred above acht_oben_bis and at most
-  // acht_oben_hoehe high, the lower centred below acht_unten_ab.
-  double acht_oben_bis = 0.4, acht_oben_hoehe = 0.45, acht_unten_ab = 0.6;
-  // A 4's counter stands above its crossbar: its centre above this.
-  double vier_bis = 0.58;
-  // An 8's outline narrows at its waist (taille_band), where a 0's is widest: narrower
-  // than its widest row above or below by taille_anteil of the width (at least two
-  // pixels, as noise may nibble one). An 8 whose waist broke shows a 0's tall hole.
-  std::array<double, 2> taille_band = {0.35, 0.65};
-  double taille_anteil = 0.15;
+  // A hole of the glyph is the template's hole when their centres lie at most this
+  // far apart in height and across, ...
+  double loch_mitte = 0.12, loch_quer = 0.25;
+  // ... and their areas differ at most by this factor either way (the threshold and
+  // blur shrink or swell a small window's counters by up to a third; a heavy 6's
+  // closed curl, 0.033, is no 8's upper hole, 0.062).
+  double loch_faktor = 1.6;
 
-  // A 6 is an 8 whose upper bowl is open on the right: between its arm and its bowl
-  // the ground reaches in from the right past the glyph's middle, where an 8's upper
-  // bowl and waist stand at most 0.4 of its width in from the right (in every drawing
-  // the 6's gap reaches 0.6 and more). A 9 is the same turned half round. The other
-  // sides are measured alike: the rows of offen_band above the middle, mirrored below.
+  // Rows of offen_band above the middle (mirrored below it for the lower sides) in
+  // which the ground reaches in from a side past offen_tiefe of the width: a 6's gap
+  // between arm and bowl on its right above, a 9's tail on its left below, a 3's left
+  // between its bowls. A side is open over rows from offen_zeilen_beweis of the height
+  // and at least offen_zeilen_mindestens rows (a stroke that blur or JPEG broke lets
+  // the ground in through a row, two at small sizes).
   std::array<double, 2> offen_band = {0.15, 0.5};
   double offen_tiefe = 0.55;
-  // A 6's gap between arm and bowl spans rows, a 9's between tail and bowl as well
-  // (0.086 and more of the height in the faces whose 6 and 9 stand open; the stroke
-  // font closes its gap to a row or two); an 8 whose stroke blur or JPEG broke lets the
-  // ground in through a row, two at small sizes. Open over this share of the height,
-  // and at least offen_zeilen_mindestens rows, the glyph proves a 6 or 9; open in a
-  // single row, it only doubts a digit closed there.
+  // A template is closed on a side where the ground reaches past zu_tiefe of the width
+  // in none of those rows: a stroke at the side's edge (a 0's, an 8's), not one near
+  // the middle that another drawing stands a little further in (a 7's stem).
+  double zu_tiefe = 0.4;
   double offen_zeilen_beweis = 0.08;
   int offen_zeilen_mindestens = 2;
+  // An opening that tells a digit from one whose holes it shares (a 6 from an 8, a 5
+  // from a 6) spans at least beweis_zeilen rows. Two or three broken rows open a side
+  // as far: there the templates' second look must stand against the shape's digit.
+  // Four rows left a heavy face's 9 (its tail's gap) and a light face's 3 unread in
+  // one price of eight and caught no broken digit the templates did not catch too.
+  int beweis_zeilen = 2;
   // A 3 is an 8 without its left strokes: between its bowls it starts right of
-  // links_offen_ab of the width over links_offen_zeilen of the height, where an 8's
-  // left strokes and waist stand. An 8 broken open misses a row or two there. Its
-  // opening reaches above links_offen_oben over rows (as many as prove an opening,
-  // below), where a 9 or 5 whose bowl or bar broke open is closed on the left by the
-  // bowl or the stem and only open below.
+  // links_offen_ab of the width over links_offen_zeilen of the height, and reaches
+  // above links_offen_oben over more rows than a broken stroke opens (beweis_zeilen).
+  // A glyph read as a 3 that is open there over less than half of links_offen_zeilen,
+  // or in no row above links_offen_oben, is another digit broken open (a 4 whose bar
+  // opened to its counter, an 8 broken from its top).
   std::array<double, 2> links_offen_band = {0.25, 0.8};
   double links_offen_ab = 0.4;
   double links_offen_zeilen = 0.25;
   double links_offen_oben = 0.5;
 
-  // A 1 is an upright stem: in the rows between its flag and its foot every row holds
-  // one run, its edges wandering at most eins_wandern of the height (at least a pixel:
-  // blur and a sub-pixel shift move an edge by one). A 3 that lost its lower curl, the
-  // halves of a 0 whose hairlines fell under the threshold are curved.
-  std::array<double, 2> eins_band = {0.35, 0.8};
-  double eins_wandern = 0.06;
+  // A stem: rows of one run each, its edges wandering at most stamm_wandern of the
+  // height (at least a pixel: blur and a sub-pixel shift move an edge by one), over at
+  // least stamm_laenge of the height. Where the template is one, the glyph must be one
+  // too over the template's stem, less stamm_rand at either end (a smaller drawing
+  // rounds the flag's and the foot's rows).
+  double stamm_wandern = 0.06;
+  double stamm_laenge = 0.35;
+  double stamm_rand = 0.06;
 
-  // Holes where the read digit has none doubt the reading (a 9 whose tail closed a
-  // second hole is no 0, an 8 with slit-like holes no 3). Off only to show in a test
-  // what the rule keeps from being read wrong.
-  bool loecher_zweifeln = true;
+  // An outline narrowing at its waist (taille_band), where a 0's is widest: narrower
+  // than its widest row above or below by taille_anteil of the width (at least two
+  // pixels, as noise may nibble one).
+  std::array<double, 2> taille_band = {0.35, 0.65};
+  double taille_anteil = 0.15;
+
+  // A narrow opening closes when the face draws its digit small: the template shrunk to
+  // a glyph's height shows where (vorlagenform). The pixel grid places the opening's
+  // edges anew at every height, so that it closes at some heights and not at the next:
+  // the game's 6 closes its curl at 10, 12 and 15 pixels and not at 11, 13 or 14, its
+  // template shrunk at 12 and below; at thickness 10 the 6 closes at 23 pixels, its
+  // template at 22. The templates are measured at every height within klein_spanne of
+  // the glyph's either way.
+  double klein_spanne = 0.2;
+
+  // Each rule can be switched off, to show in a test what it keeps from being read wrong.
+  bool loecher_zweifeln = true;  // a hole the template has not doubts the digit
+  bool seiten_zweifeln = true;   // ground reaching in where the template is closed doubts it
+  bool kennzeichen_zweifeln = true;  // the opening that tells it from a digit of its holes shut doubts it
+  bool stamm_zweifeln = true;    // no stem where the template is one doubts it
+  bool beweisen = true;          // the shape decides between digits the templates leave close
+  bool klein_zweifeln = true;    // a rival whose template has the glyph's holes near its height is not told apart
   bool operator==(const Formregeln&) const = default;
 };
 
@@ -104,8 +117,28 @@ std::vector<Loch> loecher(const cv::Mat& maske);
 
 // A quarter of a glyph's outline: a side above or below its middle.
 enum class Seite { rechts_oben, rechts_unten, links_oben, links_unten };
+inline constexpr std::array<Seite, 4> SEITEN = {Seite::rechts_oben, Seite::rechts_unten, Seite::links_oben,
+                                                Seite::links_unten};
 
-// The shape of one glyph, each fact taken once when first asked.
+// What a shape shows, measured alike on a glyph and on a template.
+struct Gestalt {
+  int hoehe = 0;
+  std::vector<Loch> loecher;    // larger than a speck, top to bottom
+  std::array<int, 4> offen{};   // per side (in the order of Seite): the rows open there
+  std::array<int, 4> nah{};     // the same past zu_tiefe: 0 where the side is closed
+  bool links_offen = false;     // open on the left between the bowls, as a 3
+  bool taille = false;          // narrowing at the middle, as an 8's outline
+  // The rows (shares of the height, from and to) of a straight upright stem, when it
+  // has one at least stamm_laenge long, as a 1 has between its flag and its foot.
+  std::optional<std::pair<double, double>> stamm;
+  // Of a template with a counter: the sides on which it stands open where another
+  // template of its set whose holes it shares is closed (a 6's gap beside its arm,
+  // where the 8 closes its upper bowl).
+  std::array<bool, 4> kennzeichen{};
+  double flaeche(const Loch& l) const { return static_cast<double>(l.flaeche) / (static_cast<double>(hoehe) * hoehe); }
+};
+
+// The shape of one glyph's mask, each fact taken once when first asked.
 class Form {
  public:
   // Holds both by reference: they must outlive the form.
@@ -113,18 +146,28 @@ class Form {
   Form(const cv::Mat& maske, Formregeln&& regeln) = delete;
   // The holes larger than a speck, top to bottom.
   const std::vector<Loch>& loecher() const;
-  // Whether the ground reaches in from that side past the middle (as on the right
-  // above a 6's middle and never an 8's), in at least one row (zeilen_anteil 0) or in
-  // that share of the rows (and at least offen_zeilen_mindestens); tiefe scales how
-  // deep it must reach.
-  bool offen(Seite seite, double zeilen_anteil, double tiefe = 1.0) const;
+  // The rows in which the ground reaches in from that side past the middle (past
+  // tiefe of the width; offen_tiefe when none is given).
+  int offene_zeilen(Seite seite) const;
+  int offene_zeilen(Seite seite, double tiefe) const;
+  // Open there over rows (offen_zeilen_beweis, at least offen_zeilen_mindestens).
+  bool offen(Seite seite) const { return offene_zeilen(seite) >= ueber_zeilen(); }
+  int ueber_zeilen() const;
   // Open on the left between the bowls, up above the middle, as a 3 is and a 0, 5, 6,
   // 8 or 9 never is.
   bool links_offen() const;
-  // A straight upright stem between the flag and the foot, as a 1 is.
-  bool stamm() const;
+  // The rows of links_offen_band in which the ground reaches in from the left past
+  // links_offen_ab, and of those the ones above links_offen_oben.
+  std::pair<int, int> links_zeilen() const;
+  // A straight upright stem over the rows from..to (shares of the height), the flag
+  // above leaning out to the left only and the foot below spreading to both sides.
+  bool stamm(double von, double bis) const;
+  // The longest straight stem, when it is at least stamm_laenge long.
+  std::optional<std::pair<double, double>> laengster_stamm() const;
   // An outline narrowing at the middle, as an 8's waist does and a 0's never.
   bool taille() const;
+  // Every fact at once, as a template's shape is kept.
+  Gestalt gestalt() const;
   const Formregeln& regeln() const { return r_; }
   const cv::Mat& maske() const { return maske_; }
 
@@ -132,24 +175,52 @@ class Form {
   const cv::Mat& maske_;
   const Formregeln& r_;
   mutable std::optional<std::vector<Loch>> loecher_;
+  mutable std::array<int, 4> offen_ = {-1, -1, -1, -1};
 };
 
-// The one digit of the candidates (the digits the templates left close) that the
-// shape proves against every other one and does not doubt; '?' when it proves none.
-// Proofs: two large holes, the upper above the middle, are an 8; one large tall hole
-// a 0, against an 8 (whose broken waist shows one too) only where the outline does
-// not narrow at the middle; one large low hole a 6 against a 0, 3 or 9, and
-// against an 8 only where the ground reaches in on the right above it over rows; one
-// large high hole a 9 against a 0, 3, 5 or 6, against an 8 only where it reaches in on
-// the left below it; no hole and the left side open between the bowls a 3 against a
-// 0, 6, 8 or 9. A 6 is never proved against a 5 (a 5 whose bowl closed shows both).
-char beweist(const Form& form, std::string_view kandidaten);
+// The shape of a template (a normalised 24 x 32 box): its glyph as the glyph finder
+// finds it in the box, measured as a glyph is. Nothing when the box holds no glyph.
+// gedreht: the template turned half round first (the 9 of a face is its 6 turned).
+// hoehe: the box shrunk first to a glyph's height (below the box's own), as the face
+// draws the digit that small: a narrow opening there may close (a heavy 6's curl).
+std::optional<Gestalt> vorlagenform(const cv::Mat& vorlage, const Formregeln& regeln, bool gedreht = false,
+                                    int hoehe = 0);
+// The heights at which the templates are measured for a glyph of the given height:
+// within klein_spanne of it either way (at least a pixel), 0 for the templates' own
+// height and above.
+std::vector<int> hoehen_um(int hoehe, const Formregeln& regeln);
+// Per digit, its template's shapes at those heights.
+using Formen_um = std::map<char, std::vector<Gestalt>>;
+// Marks in each template of a set the openings that tell it from the others whose
+// holes it shares (kennzeichen).
+void kennzeichen_setzen(std::vector<Gestalt*> formen, const Formregeln& regeln);
 
-// Whether the shape doubts a digit the templates read: it shows a hole the digit does
-// not have there, the ground reaching in where the digit is closed in every face (a 0
-// and an 8 on all four sides, a 6 but on the right above, a 9 but on the left below,
-// in a single row; a 3 on the right, a 5 on the left above and the right below, over
-// rows), or (a 1) no straight stem.
-bool bezweifelt(const Form& form, char ziffer);
+// Whether the glyph's shape differs from the template shape of the digit it is read as
+// in a way no drawing of that digit shows: a hole the template has not (a 9 whose tail
+// closed is no 0; a heavy 6 whose template closes its curl keeps both holes), the
+// ground reaching in over rows where the template is closed in every row or shut where
+// the template of a 3 stands open between its bowls, an opening that tells the digit
+// from one whose holes it shares shut (a 6 closed where the 8 is: an 8 that lost its
+// top), or no stem where the template is one. A hole the glyph lost, a side blurred
+// shut, doubt nothing: a broken or blurred stroke does that; but a lost hole beside a
+// row of ground reaching in where the template closes that half does (a 6 whose curl
+// stands ajar, read as an 8 without its upper hole).
+bool bezweifelt(const Form& form, const Gestalt& vorlage);
+
+// Whether the glyph has the template's shape: its holes, no other holes, open where the
+// template is open over rows and closed where it is closed, the stem, the left opening
+// and the waist as the template has them.
+bool gleicht(const Form& form, const Gestalt& vorlage);
+
+// The one candidate (digit and template shape) whose shape the glyph has and does not
+// doubt, where it has no other candidate's shape and every other candidate's template
+// has other holes (holes alone tell digits apart in every face: the outlines of a 2
+// and a 7 differ from drawing to drawing by more than between them); '?' otherwise.
+// um_die_hoehe: the templates' shapes at heights around the glyph's (hoehen_um), where
+// known. A rival whose template shows the glyph's holes at one of them is not told
+// apart by them: a 6 whose curl stands ajar in its template and closes that small has
+// an 8's holes.
+char beweist(const Form& form, const std::vector<std::pair<char, const Gestalt*>>& kandidaten,
+             const Formen_um* um_die_hoehe = nullptr);
 
 }  // namespace qv::shop_preise

@@ -11,6 +11,16 @@ foreach(modul matcher rovaz capture)
   set_tests_properties(${modul}.selbsttest PROPERTIES LABELS "recognition;selbsttest" FAIL_REGULAR_EXPRESSION "FEHL")
 endforeach()
 
+# The price checks on reference pictures drawn with strokes so heavy that the 6 closes
+# its upper curl: the 6 cut from the frozen shop's day counter says what 6s and 9s
+# look like, so every price is read and every ice price of the frozen shop too.
+add_test(NAME shop_preise.geschlossene_sechs COMMAND ${QV_FRISCHE_WURZEL}
+  $<TARGET_FILE:quarn-dev> referenzbild --dicke 11 ";;" $<TARGET_FILE:quarn-dev> shop_preise ";;"
+  $<TARGET_FILE:quarn-dev> shop_gedaechtnis)
+set_tests_properties(shop_preise.geschlossene_sechs PROPERTIES LABELS "recognition;selbsttest"
+  PASS_REGULAR_EXPRESSION "\n19/19 Preise richtig OK\n.*alle sechs Eispreise lesbar  -> 30 60 35 15 35 15\n"
+  FAIL_REGULAR_EXPRESSION "FEHLER|Ende mit")
+
 # Without reference pictures the picture checks could not run: each says so on a
 # SPRUNG line and counts it in its closing line, never a bare "passed".
 add_test(NAME bildfakten.ohne_referenzbilder COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_FILE:quarn-dev> bildfakten)
@@ -48,3 +58,10 @@ add_executable(test_durchlauf ${durchlauf_srcs} ${CMAKE_CURRENT_SOURCE_DIR}/test
 target_link_libraries(test_durchlauf PRIVATE qv_testsupport)
 gtest_discover_tests(test_durchlauf DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 300 LABELS recognition COST 30)
+
+# The price sweep over many faces by hand (support/preisdurchlauf.hpp): too long for
+# the suite, built with it so that it keeps compiling. Run without arguments it sweeps
+# the faces the reader's rules were measured on, with --zurueckgehalten the faces of
+# the lot they were never measured on (support/zeichnungen.hpp); see --help.
+add_executable(preislauf ${CMAKE_CURRENT_SOURCE_DIR}/recognition/handlauf/preislauf.cpp)
+target_link_libraries(preislauf PRIVATE qv_testsupport)

@@ -40,6 +40,17 @@ Zaehler Preiszaehlung::summe(bool verlustfrei) const {
   return s;
 }
 
+namespace {
+
+// Leaves freed heap memory of that many bytes white. glibc serves a block this large
+// from a fresh, zeroed mapping until one such block was freed; from then on from the
+// heap, where a freed block keeps what it held for the next one of its size.
+void weisser_speicher(std::size_t bytes) {
+  for (int i = 0; i < 2; ++i) cv::Mat(1, static_cast<int>(bytes), CV_8UC1, cv::Scalar(255)).release();
+}
+
+}  // namespace
+
 Preisdurchlauf::Preisdurchlauf(const synth::Renderer& renderer, std::vector<std::string> items, int breite, int hoehe)
     : renderer_(renderer), items_(std::move(items)), breite_(breite), hoehe_(hoehe) {}
 
@@ -47,7 +58,7 @@ cv::RNG Preisdurchlauf::zufall_fuer(int breite, int hoehe) {
   return cv::RNG(static_cast<std::uint64_t>(breite) * 7919u + static_cast<std::uint64_t>(hoehe));
 }
 
-Preiszaehlung Preisdurchlauf::lesen(const Zeichnung& zeichnung, const ocr_probe::Ziffernsatz& satz, cv::RNG& zufall,
+Preiszaehlung Preisdurchlauf::lesen(const Zeichnung& zeichnung, const shop_preise::Preissatz& satz, cv::RNG& zufall,
                                     bool zeichnen) {
   constexpr std::array<const char*, 4> SELTENHEITEN = {"common", "rare", "epic", "legendary"};
   const std::vector<int> aufteilung = {5, 4, 5};
@@ -99,8 +110,23 @@ Preiszaehlung Preisdurchlauf::lesen(const Zeichnung& zeichnung, const ocr_probe:
       cv::Mat teil = unberuehrt.clone();
       if (g.jpeg) stoeren(teil, s.saat, g.rauschen, g.jpeg);
       teil.copyTo(bild(preisflaeche));
+      if (vergleichen_) weisser_speicher(bild.total());
       const auto preise = shop_preise::preise_zum_fund(capture::bildrahmen(bild), muenzen.size(), muenzen, &satz);
       if (!preise) throw std::runtime_error(preise.error());
+      if (vergleichen_) {
+        cv::Mat grau;
+        cv::cvtColor(bild, grau, cv::COLOR_BGR2GRAY);
+        for (std::size_t i = 0; i < muenzen.size(); ++i) {
+          const auto ganz = shop_preise::preis_lesen(grau, *muenzen[i], c.height, &satz).preis;
+          z.lesungen[g.name].push_back((*preise)[i]);
+          if (ganz == (*preise)[i]) continue;
+          ++z.abweichend;
+          if (z.abweichungen.size() < 8) {
+            z.abweichungen.push_back(fmt::format("{}: {} im Laden {}, im ganzen Bild {}", g.name, w["preise"][i].get<int>(),
+                                                 (*preise)[i].value_or(0), ganz.value_or(0)));
+          }
+        }
+      }
       for (std::size_t i = 0; i < muenzen.size(); ++i) {
         const int preis = w["preise"][i];
         const auto& gelesen = (*preise)[i];

@@ -6,12 +6,13 @@
 // unread and wrong is counted per picture quality.
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
-#include "recognition/ocr_probe.hpp"
+#include "recognition/shop_preise.hpp"
 #include "support/zeichnungen.hpp"
 #include "synth/renderer.hpp"
 
@@ -46,6 +47,12 @@ inline constexpr std::array<Bildguete, 5> BILDGUETEN = {{{"verlustfrei", 0, 0.0}
 struct Preiszaehlung {
   std::map<std::string, Zaehler> je_guete;  // by BILDGUETEN's names
   std::vector<std::string> ungelesen;       // the first unread prices, with what was read
+  // Every price as read, per quality, in the order of the prices (with vergleichen).
+  std::map<std::string, std::vector<std::optional<int>>> lesungen;
+  // The prices whose reading of the shop differed from the reading of its box in the
+  // whole grey picture (with vergleichen), with the first ones as examples.
+  int abweichend = 0;
+  std::vector<std::string> abweichungen;
   // The counts of one quality; of every lossy one together with "verlustbehaftet".
   Zaehler summe(bool verlustfrei) const;
 };
@@ -59,8 +66,13 @@ class Preisdurchlauf {
   Preisdurchlauf(const synth::Renderer& renderer, std::vector<std::string> items, int breite, int hoehe);
   // zufall seeded for the window size, as every sweep over it starts.
   static cv::RNG zufall_fuer(int breite, int hoehe);
-  Preiszaehlung lesen(const Zeichnung& zeichnung, const ocr_probe::Ziffernsatz& satz, cv::RNG& zufall,
+  Preiszaehlung lesen(const Zeichnung& zeichnung, const shop_preise::Preissatz& satz, cv::RNG& zufall,
                       bool zeichnen = true);
+  // With vergleichen, each shop is read right after freed memory of the grey frame's
+  // size was filled with white (what a busy process's heap may hold), every reading is
+  // kept, and each price is read once more from its box in the whole grey picture: a
+  // reader that looks at memory it never filled reads the two apart.
+  void vergleichen(bool ja) { vergleichen_ = ja; }
   // The counts per quality as lines, the wrong and the first unread prices beneath.
   static std::string tabelle(const std::string& titel, const Preiszaehlung& z);
 
@@ -69,6 +81,7 @@ class Preisdurchlauf {
   std::vector<std::string> items_;
   int breite_, hoehe_;
   int shopnummer_ = 0;
+  bool vergleichen_ = false;
 };
 
 }  // namespace qv::test

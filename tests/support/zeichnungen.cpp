@@ -31,6 +31,15 @@ cv::Mat ziffern_grau(std::string_view text, int hoehe, const synth::Schriftbild&
   return grau;
 }
 
+namespace {
+
+// A face Debian ships, at its own width, named after its file.
+Zeichnung zeichnung_aus(const fs::path& pfad) {
+  return {pfad.stem().string(), {.schriftdatei = pfad.string(), .eigene_breite = true}, 2.0};
+}
+
+}  // namespace
+
 std::vector<Zeichnung> debian_zeichnungen() {
   static constexpr std::array<const char*, 20> DATEIEN = {
       "dejavu/DejaVuSans.ttf",           "dejavu/DejaVuSans-Bold.ttf",        "dejavu/DejaVuSerif.ttf",
@@ -42,16 +51,34 @@ std::vector<Zeichnung> debian_zeichnungen() {
       "freefont/FreeSerifBold.ttf",      "freefont/FreeMono.ttf",             "freefont/FreeMonoBold.ttf",
       "liberation/LiberationSansNarrow-Regular.ttf", "liberation/LiberationSansNarrow-Bold.ttf"};
   std::vector<Zeichnung> aus;
-  for (const char* datei : DATEIEN) {
-    const fs::path pfad = fs::path("/usr/share/fonts/truetype") / datei;
-    aus.push_back({pfad.stem().string(), {.schriftdatei = pfad.string(), .eigene_breite = true}, 2.0});
+  for (const char* datei : DATEIEN) aus.push_back(zeichnung_aus(fs::path("/usr/share/fonts/truetype") / datei));
+  return aus;
+}
+
+std::vector<Zeichnung> los_zeichnungen(bool abgestimmt) {
+  // Drawn from lists of the upright faces of each kind whose figures are lining (all
+  // as high as the 0: old-style figures are no price digits) and whose own 6 the
+  // reader accepts, with Python's random.Random(104): two per kind, two more from
+  // what was left, then per kind and of the two more one to each half.
+  static constexpr std::array<const char*, 6> ABGESTIMMT = {
+      "opentype/urw-base35/C059-Roman.otf",       "truetype/open-sans/OpenSans-CondBold.ttf",
+      "opentype/urw-base35/URWGothic-Book.otf",   "truetype/comfortaa/Comfortaa-Bold.ttf",
+      "truetype/open-sans/OpenSans-ExtraBold.ttf", "truetype/fonts-oldstandard/OldStandard-Regular.ttf"};
+  static constexpr std::array<const char*, 6> ZURUECKGEHALTEN = {
+      "truetype/gentium/Gentium-R.ttf",            "opentype/urw-base35/NimbusSansNarrow-Bold.otf",
+      "opentype/play/Play-Bold.otf",               "truetype/comfortaa/Comfortaa-Regular.ttf",
+      "truetype/lato/Lato-Black.ttf",              "truetype/crosextra/Caladea-Regular.ttf"};
+  std::vector<Zeichnung> aus;
+  for (const char* datei : abgestimmt ? ABGESTIMMT : ZURUECKGEHALTEN) {
+    aus.push_back(zeichnung_aus(fs::path("/usr/share/fonts") / datei));
   }
   return aus;
 }
 
 Zeichnung debian_zeichnung(const std::string& name) {
-  for (Zeichnung& z : debian_zeichnungen())
-    if (z.name == name) return z;
+  for (const auto& liste : {debian_zeichnungen(), los_zeichnungen(true), los_zeichnungen(false)})
+    for (const Zeichnung& z : liste)
+      if (z.name == name) return z;
   throw std::invalid_argument("keine Schrift " + name);
 }
 
@@ -68,7 +95,7 @@ void hinweis_linie(cv::Mat& bild, capture::Punkt muenze, double ch, bool mit_eck
   cv::rectangle(bild, cv::Rect(x - 2 * breite, oben, 2 * breite, 1), hell, cv::FILLED);
 }
 
-ocr_probe::Ziffernsatz preissatz_aus(const synth::Renderer& renderer, const Zeichnung& zeichnung,
+shop_preise::Preissatz preissatz_aus(const synth::Renderer& renderer, const Zeichnung& zeichnung,
                                      const fs::path& ordner) {
   const auto zeichnen = [&](synth::Szene s) {
     s.schrift = zeichnung.schrift;
@@ -89,7 +116,7 @@ ocr_probe::Ziffernsatz preissatz_aus(const synth::Renderer& renderer, const Zeic
   (void)shop_preise::vorlagen_erneuern(ordner / "preis_ziffern", ordner);
   const auto eigene = ocr_probe::Ziffernsatz::laden(ordner / "preis_ziffern");
   if (!eigene || !*eigene) throw std::runtime_error("keine eigene 6 aus der Zeichnung " + zeichnung.name);
-  return geteilt->ueberlagert(**eigene);
+  return shop_preise::Preissatz(geteilt->ueberlagert(**eigene));
 }
 
 }  // namespace qv::test

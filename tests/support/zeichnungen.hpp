@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "recognition/ocr_probe.hpp"
+#include "recognition/shop_preise.hpp"
 #include "synth/renderer.hpp"
 #include "synth/spielschrift.hpp"
 
@@ -42,7 +43,13 @@ cv::Mat ziffern_grau(std::string_view text, int hoehe, const synth::Schriftbild&
 // each at its own width: faces we did not choose, with 9s that are no turned 6, 1s
 // that are a bare bar, 8s and 9s with small or slit-like holes. Named after the file.
 std::vector<Zeichnung> debian_zeichnungen();
-// One of them by name; throws when there is none of that name.
+// Twelve more faces of Debian's font packages, drawn by lot from five kinds (serif,
+// condensed, display, rounded, heavy: two of each and two more from all), each at
+// its own width, and split by lot into halves: the reader's rules may be measured on
+// the first half (abgestimmt true) and never on the second, whose sweep shows whether
+// they hold on faces nobody looked at.
+std::vector<Zeichnung> los_zeichnungen(bool abgestimmt);
+// One of them (of the sweep's or of the lot's) by name; throws when there is none of that name.
 Zeichnung debian_zeichnung(const std::string& name);
 
 // The light frame line of a neighbour's tooltip, upright through the reading box of
@@ -55,7 +62,7 @@ void hinweis_linie(cv::Mat& bild, capture::Punkt muenze, double ch, bool mit_eck
 // set cut from the reference screenshot by its recipe and the own "6" cut from the
 // frozen shop's day counter, both drawn at 3440 x 1440 in the drawing, the own
 // templates laid over the shared ones. ordner takes the pictures and templates.
-ocr_probe::Ziffernsatz preissatz_aus(const synth::Renderer& renderer, const Zeichnung& zeichnung,
+shop_preise::Preissatz preissatz_aus(const synth::Renderer& renderer, const Zeichnung& zeichnung,
                                      const std::filesystem::path& ordner);
 
 }  // namespace qv::test

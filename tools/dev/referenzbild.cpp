@@ -1,7 +1,12 @@
-// quarn-dev referenzbild [--ziel PNG]: draws every reference picture the developer
-// checks read into the pictures folder (game.png, referenz/*, screens/*), each with
-// its ground truth beside it; with --ziel only game.png, to that path.
+// quarn-dev referenzbild [--ziel PNG] [--schrift DATEI] [--dicke N]: draws every
+// reference picture the developer checks read into the pictures folder (game.png,
+// referenz/*, screens/*), each with its ground truth beside it; with --ziel only
+// game.png, to that path. --schrift letters every number in that outline face (a
+// TrueType or OpenType file) at its own width, --dicke draws the game's stroke font
+// with that stroke thickness: the checks then read a game drawn in another face, with
+// templates cut from those pictures as a user cuts them from the screen.
 #include <iostream>
+#include <stdexcept>
 
 #include "dev/befehle.hpp"
 #include "foundation/pfade.hpp"
@@ -13,18 +18,32 @@ namespace fs = std::filesystem;
 
 int ausfuehren(const std::vector<std::string>& args) {
   std::optional<fs::path> ziel;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--ziel" && i + 1 < args.size()) {
-      ziel = args[++i];
-    } else {
-      std::cerr << "Aufruf: quarn-dev referenzbild [--ziel PNG]\n";
-      return 2;
+  qv::synth::Schriftbild schrift;
+  try {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      if (args[i] == "--ziel" && i + 1 < args.size()) {
+        ziel = args[++i];
+      } else if (args[i] == "--schrift" && i + 1 < args.size()) {
+        schrift.schriftdatei = args[++i];
+        schrift.eigene_breite = true;
+      } else if (args[i] == "--dicke" && i + 1 < args.size()) {
+        schrift.dicke = std::stoi(args[++i]);
+      } else {
+        throw std::invalid_argument(args[i]);
+      }
     }
+  } catch (const std::exception&) {
+    std::cerr << "Aufruf: quarn-dev referenzbild [--ziel PNG] [--schrift DATEI] [--dicke N]\n";
+    return 2;
   }
+  const auto in_schrift = [&](qv::synth::Szene s) {
+    s.schrift = schrift;
+    return s;
+  };
   try {
     const qv::synth::Renderer r(qv::pfade::sprites_dir());
     if (ziel) {
-      qv::synth::Renderer::speichern(r.zeichnen(qv::synth::referenz_szene()), *ziel);
+      qv::synth::Renderer::speichern(r.zeichnen(in_schrift(qv::synth::referenz_szene())), *ziel);
       std::cout << "Referenzbild geschrieben: " << ziel->string() << "\n";
       return 0;
     }
@@ -32,7 +51,7 @@ int ausfuehren(const std::vector<std::string>& args) {
     for (const auto& [pfad, szene] : qv::synth::referenz_szenen()) {
       const fs::path datei = ordner / pfad;
       fs::create_directories(datei.parent_path());
-      qv::synth::Renderer::speichern(r.zeichnen(szene), datei);
+      qv::synth::Renderer::speichern(r.zeichnen(in_schrift(szene)), datei);
       std::cout << "Referenzbild geschrieben: " << datei.string() << "\n";
     }
   } catch (const std::exception& e) {
@@ -43,6 +62,9 @@ int ausfuehren(const std::vector<std::string>& args) {
 }
 
 qv::dev::Befehl referenzbild{"referenzbild", "Referenzbilder der Entwicklerprüfungen zeichnen [--ziel PNG]",
-                             {{"--ziel PNG", "nur game.png zeichnen, an diesen Ort"}}, ausfuehren};
+                             {{"--ziel PNG", "nur game.png zeichnen, an diesen Ort"},
+                              {"--schrift DATEI", "alle Zahlen in dieser Schrift (TrueType/OpenType) zeichnen"},
+                              {"--dicke N", "die Spielschrift mit dieser Strichstaerke zeichnen"}},
+                             ausfuehren};
 
 }  // namespace

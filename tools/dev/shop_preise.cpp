@@ -40,7 +40,7 @@ constexpr qv::pruefrahmen::Format FORMAT{
 
 // Reads every reference picture there is, one check per picture; counts right and
 // total prices.
-std::pair<int, int> referenzbilder(qv::pruefrahmen::Pruefung& p, const qv::ocr_probe::Ziffernsatz& satz) {
+std::pair<int, int> referenzbilder(qv::pruefrahmen::Pruefung& p, const sp::Preissatz& satz) {
   int richtig = 0, gesamt = 0;
   for (const Wahrheit& w : preis_wahrheit()) {
     const auto pfad = qv::pfade::bilder_dir() / w.bild;

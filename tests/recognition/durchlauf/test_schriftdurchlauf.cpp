@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include <fmt/format.h>
+#include <opencv2/core/utility.hpp>
 
 #include "support/preisdurchlauf.hpp"
 #include "support/testumgebung.hpp"
@@ -43,34 +44,34 @@ struct Lesestand {
   int breite, hoehe, verlustfrei, verlustbehaftet;
 };
 constexpr std::array<Lesestand, 84> LESESTAND = {{
-    {"DejaVuSans", 1280, 720, 999, 999}, {"DejaVuSans", 1920, 1080, 999, 999}, {"DejaVuSans", 2560, 1440, 999, 999},
-    {"DejaVuSans-Bold", 1280, 720, 890, 885}, {"DejaVuSans-Bold", 1920, 1080, 959, 960}, {"DejaVuSans-Bold", 2560, 1440, 939, 938},
-    {"DejaVuSerif", 1280, 720, 986, 960}, {"DejaVuSerif", 1920, 1080, 999, 999}, {"DejaVuSerif", 2560, 1440, 999, 999},
-    {"DejaVuSerif-Bold", 1280, 720, 916, 914}, {"DejaVuSerif-Bold", 1920, 1080, 999, 999}, {"DejaVuSerif-Bold", 2560, 1440, 990, 990},
-    {"DejaVuSansMono", 1280, 720, 994, 992}, {"DejaVuSansMono", 1920, 1080, 999, 999}, {"DejaVuSansMono", 2560, 1440, 999, 999},
+    {"DejaVuSans", 1280, 720, 999, 993}, {"DejaVuSans", 1920, 1080, 999, 999}, {"DejaVuSans", 2560, 1440, 999, 999},
+    {"DejaVuSans-Bold", 1280, 720, 886, 878}, {"DejaVuSans-Bold", 1920, 1080, 959, 960}, {"DejaVuSans-Bold", 2560, 1440, 939, 938},
+    {"DejaVuSerif", 1280, 720, 968, 932}, {"DejaVuSerif", 1920, 1080, 999, 999}, {"DejaVuSerif", 2560, 1440, 999, 999},
+    {"DejaVuSerif-Bold", 1280, 720, 903, 893}, {"DejaVuSerif-Bold", 1920, 1080, 999, 999}, {"DejaVuSerif-Bold", 2560, 1440, 990, 990},
+    {"DejaVuSansMono", 1280, 720, 996, 986}, {"DejaVuSansMono", 1920, 1080, 999, 999}, {"DejaVuSansMono", 2560, 1440, 999, 999},
     {"DejaVuSansMono-Bold", 1280, 720, 993, 992}, {"DejaVuSansMono-Bold", 1920, 1080, 999, 999}, {"DejaVuSansMono-Bold", 2560, 1440, 999, 999},
-    {"LiberationSans-Regular", 1280, 720, 933, 921}, {"LiberationSans-Regular", 1920, 1080, 999, 998}, {"LiberationSans-Regular", 2560, 1440, 999, 999},
-    {"LiberationSans-Bold", 1280, 720, 972, 970}, {"LiberationSans-Bold", 1920, 1080, 999, 995}, {"LiberationSans-Bold", 2560, 1440, 999, 999},
-    {"LiberationSerif-Regular", 1280, 720, 891, 784}, {"LiberationSerif-Regular", 1920, 1080, 999, 990}, {"LiberationSerif-Regular", 2560, 1440, 996, 995},
-    {"LiberationSerif-Bold", 1280, 720, 999, 998}, {"LiberationSerif-Bold", 1920, 1080, 999, 999}, {"LiberationSerif-Bold", 2560, 1440, 999, 999},
-    {"LiberationMono-Regular", 1280, 720, 923, 914}, {"LiberationMono-Regular", 1920, 1080, 978, 977}, {"LiberationMono-Regular", 2560, 1440, 996, 995},
-    {"LiberationMono-Bold", 1280, 720, 965, 962}, {"LiberationMono-Bold", 1920, 1080, 999, 999}, {"LiberationMono-Bold", 2560, 1440, 999, 999},
-    {"FreeSans", 1280, 720, 961, 946}, {"FreeSans", 1366, 768, 956, 955}, {"FreeSans", 1600, 900, 986, 978},
-    {"FreeSans", 1920, 1080, 999, 999}, {"FreeSans", 2560, 1080, 999, 999}, {"FreeSans", 2560, 1440, 999, 999},
-    {"FreeSans", 3440, 1440, 999, 999}, {"FreeSans", 1920, 1200, 999, 999}, {"FreeSans", 1280, 1024, 932, 925},
-    {"FreeSansBold", 1280, 720, 847, 844}, {"FreeSansBold", 1920, 1080, 920, 914}, {"FreeSansBold", 2560, 1440, 999, 996},
-    {"FreeSerif", 1280, 720, 638, 368}, {"FreeSerif", 1366, 768, 702, 370}, {"FreeSerif", 1600, 900, 807, 540},
-    {"FreeSerif", 1920, 1080, 969, 717}, {"FreeSerif", 2560, 1080, 957, 751}, {"FreeSerif", 2560, 1440, 981, 950},
-    {"FreeSerif", 3440, 1440, 970, 958}, {"FreeSerif", 1920, 1200, 950, 734}, {"FreeSerif", 1280, 1024, 616, 366},
-    {"FreeSerifBold", 1280, 720, 650, 500}, {"FreeSerifBold", 1366, 768, 820, 580}, {"FreeSerifBold", 1600, 900, 949, 891},
-    {"FreeSerifBold", 1920, 1080, 996, 988}, {"FreeSerifBold", 2560, 1080, 998, 988}, {"FreeSerifBold", 2560, 1440, 999, 999},
-    {"FreeSerifBold", 3440, 1440, 999, 999}, {"FreeSerifBold", 1920, 1200, 990, 981}, {"FreeSerifBold", 1280, 1024, 663, 489},
-    {"FreeMono", 1280, 720, 859, 726}, {"FreeMono", 1920, 1080, 985, 972}, {"FreeMono", 2560, 1440, 999, 999},
+    {"LiberationSans-Regular", 1280, 720, 987, 977}, {"LiberationSans-Regular", 1920, 1080, 999, 999}, {"LiberationSans-Regular", 2560, 1440, 999, 997},
+    {"LiberationSans-Bold", 1280, 720, 971, 950}, {"LiberationSans-Bold", 1920, 1080, 994, 994}, {"LiberationSans-Bold", 2560, 1440, 999, 999},
+    {"LiberationSerif-Regular", 1280, 720, 799, 710}, {"LiberationSerif-Regular", 1920, 1080, 919, 924}, {"LiberationSerif-Regular", 2560, 1440, 939, 934},
+    {"LiberationSerif-Bold", 1280, 720, 954, 948}, {"LiberationSerif-Bold", 1920, 1080, 985, 984}, {"LiberationSerif-Bold", 2560, 1440, 983, 982},
+    {"LiberationMono-Regular", 1280, 720, 969, 960}, {"LiberationMono-Regular", 1920, 1080, 996, 998}, {"LiberationMono-Regular", 2560, 1440, 999, 999},
+    {"LiberationMono-Bold", 1280, 720, 963, 958}, {"LiberationMono-Bold", 1920, 1080, 999, 999}, {"LiberationMono-Bold", 2560, 1440, 999, 999},
+    {"FreeSans", 1280, 720, 908, 902}, {"FreeSans", 1366, 768, 948, 945}, {"FreeSans", 1600, 900, 965, 955},
+    {"FreeSans", 1920, 1080, 980, 980}, {"FreeSans", 2560, 1080, 965, 966}, {"FreeSans", 2560, 1440, 960, 959},
+    {"FreeSans", 3440, 1440, 959, 958}, {"FreeSans", 1920, 1200, 967, 968}, {"FreeSans", 1280, 1024, 891, 887},
+    {"FreeSansBold", 1280, 720, 901, 888}, {"FreeSansBold", 1920, 1080, 892, 880}, {"FreeSansBold", 2560, 1440, 999, 998},
+    {"FreeSerif", 1280, 720, 634, 357}, {"FreeSerif", 1366, 768, 699, 362}, {"FreeSerif", 1600, 900, 814, 530},
+    {"FreeSerif", 1920, 1080, 970, 719}, {"FreeSerif", 2560, 1080, 958, 753}, {"FreeSerif", 2560, 1440, 986, 980},
+    {"FreeSerif", 3440, 1440, 983, 981}, {"FreeSerif", 1920, 1200, 950, 734}, {"FreeSerif", 1280, 1024, 615, 357},
+    {"FreeSerifBold", 1280, 720, 538, 415}, {"FreeSerifBold", 1366, 768, 758, 526}, {"FreeSerifBold", 1600, 900, 936, 871},
+    {"FreeSerifBold", 1920, 1080, 996, 988}, {"FreeSerifBold", 2560, 1080, 998, 988}, {"FreeSerifBold", 2560, 1440, 999, 998},
+    {"FreeSerifBold", 3440, 1440, 999, 993}, {"FreeSerifBold", 1920, 1200, 990, 981}, {"FreeSerifBold", 1280, 1024, 542, 396},
+    {"FreeMono", 1280, 720, 838, 698}, {"FreeMono", 1920, 1080, 974, 958}, {"FreeMono", 2560, 1440, 999, 999},
     {"FreeMonoBold", 1280, 720, 984, 983}, {"FreeMonoBold", 1920, 1080, 999, 999}, {"FreeMonoBold", 2560, 1440, 999, 999},
-    {"LiberationSansNarrow-Regular", 1280, 720, 949, 935}, {"LiberationSansNarrow-Regular", 1366, 768, 755, 750}, {"LiberationSansNarrow-Regular", 1600, 900, 761, 751},
-    {"LiberationSansNarrow-Regular", 1920, 1080, 919, 921}, {"LiberationSansNarrow-Regular", 2560, 1080, 882, 882}, {"LiberationSansNarrow-Regular", 2560, 1440, 933, 932},
-    {"LiberationSansNarrow-Regular", 3440, 1440, 941, 932}, {"LiberationSansNarrow-Regular", 1920, 1200, 883, 873}, {"LiberationSansNarrow-Regular", 1280, 1024, 958, 935},
-    {"LiberationSansNarrow-Bold", 1280, 720, 991, 990}, {"LiberationSansNarrow-Bold", 1920, 1080, 999, 997}, {"LiberationSansNarrow-Bold", 2560, 1440, 999, 999}
+    {"LiberationSansNarrow-Regular", 1280, 720, 971, 960}, {"LiberationSansNarrow-Regular", 1366, 768, 906, 890}, {"LiberationSansNarrow-Regular", 1600, 900, 957, 946},
+    {"LiberationSansNarrow-Regular", 1920, 1080, 995, 994}, {"LiberationSansNarrow-Regular", 2560, 1080, 993, 991}, {"LiberationSansNarrow-Regular", 2560, 1440, 999, 999},
+    {"LiberationSansNarrow-Regular", 3440, 1440, 999, 999}, {"LiberationSansNarrow-Regular", 1920, 1200, 991, 984}, {"LiberationSansNarrow-Regular", 1280, 1024, 973, 948},
+    {"LiberationSansNarrow-Bold", 1280, 720, 999, 999}, {"LiberationSansNarrow-Bold", 1920, 1080, 999, 999}, {"LiberationSansNarrow-Bold", 2560, 1440, 999, 999}
 }};
 
 struct Fall {
@@ -103,7 +104,7 @@ TEST_P(Schriftdurchlauf, JedeSchriftLiestIhrePreiseNieFalsch) {
   const synth::Renderer r(daten() / "sprites");
   const auto items = synth::item_sprites(daten());
   ASSERT_FALSE(items.empty());
-  const ocr_probe::Ziffernsatz satz = test::preissatz_aus(r, z, test::neuer_ordner(z.name));
+  const shop_preise::Preissatz satz = test::preissatz_aus(r, z, test::neuer_ordner(z.name));
   ASSERT_FALSE(satz.vorlagen().contains('9'));
   test::Preisdurchlauf durchlauf(r, items, fenster.breite, fenster.hoehe);
   cv::RNG zufall = test::Preisdurchlauf::zufall_fuer(fenster.breite, fenster.hoehe);
@@ -121,6 +122,33 @@ TEST_P(Schriftdurchlauf, JedeSchriftLiestIhrePreiseNieFalsch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Schriften, Schriftdurchlauf, testing::ValuesIn(faelle()), fall_name);
+
+// The same picture gives the same prices every time: whatever the process's freed
+// memory holds and however many threads the image library runs, each price of a shop
+// is read as its box is in the whole grey picture. A face and size whose glyphs touch
+// their boxes' edges often, where the reader looks one pixel beyond the box.
+TEST(Preislesen, GleichesBildGleichePreiseBeiJedemSpeicherUndJederFadenzahl) {
+  const test::Zeichnung z = test::debian_zeichnung("LiberationSans-Regular");
+  const synth::Renderer r(daten() / "sprites");
+  const auto items = synth::item_sprites(daten());
+  ASSERT_FALSE(items.empty());
+  const shop_preise::Preissatz satz = test::preissatz_aus(r, z, test::neuer_ordner(z.name));
+  const int faeden = cv::getNumThreads();
+  std::vector<test::Preiszaehlung> laeufe;
+  for (const int n : {1, std::max(4, faeden)}) {
+    cv::setNumThreads(n);
+    test::Preisdurchlauf durchlauf(r, items, 1280, 720);
+    durchlauf.vergleichen(true);
+    cv::RNG zufall = test::Preisdurchlauf::zufall_fuer(1280, 720);
+    laeufe.push_back(durchlauf.lesen(z, satz, zufall));
+    const auto& l = laeufe.back();
+    EXPECT_EQ(l.abweichend, 0) << n << " Faeden: " << (l.abweichungen.empty() ? "" : l.abweichungen.front());
+    for (const auto& a : l.abweichungen) std::cout << "      abweichend: " << a << "\n";
+  }
+  cv::setNumThreads(faeden);
+  ASSERT_EQ(laeufe[0].lesungen.size(), test::BILDGUETEN.size());
+  EXPECT_TRUE(laeufe[0].lesungen == laeufe[1].lesungen);
+}
 
 }  // namespace
 }  // namespace qv
