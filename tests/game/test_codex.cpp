@@ -72,13 +72,16 @@ TEST(Codex, AufloesenFindetSpielkennungen) {
   const Fall faelle[] = {
       // The artillery page shows the perk's image; the perk it is named after wins.
       {"spr_perk19", "perk", "perk19", "sprite"},
+      // Its bare slug too: the perk stands on that key by its slug and by its own image.
+      {"perk19", "perk", "perk19", "sprite"},
       {"obj_slotDamage", "platz", "damage", "objekt"},
       {"obj_slotDmg", "platz", "damage", "objekt"},
       {"obj_slotMulticast", "platz", "multicast", "objekt"},
       {"obj_iceSpear", "gegenstand", "ice_spear", "sprite"},
       {"spr_midasBlessing2", "wahl", "midas_blessing_2", "sprite"},
       {"spr_perk3", "perk", "perk3", "sprite_vermutet"},
-      {"  ice_spear ", "gegenstand", "ice_spear", "slug"},
+      // The slug is also its image's snake form: found by the better kind.
+      {"  ice_spear ", "gegenstand", "ice_spear", "sprite"},
       {"Eisspeer", "gegenstand", "ice_spear", "name"},
       // A bare word that is one entry's slug and another's name means the named one.
       {"frost", "effekt", "chill", "name"},
@@ -108,6 +111,8 @@ TEST(Codex, MehrdeutigeKennungNenntDieAnderen) {
   const auto r = c.aufloesen("spr_perk19");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->mehrdeutig, (std::vector<std::string>{"platz/artillery"}));
+  // An entry on the key by two kinds is one candidate, never its own alternative.
+  EXPECT_EQ(c.aufloesen("perk19")->mehrdeutig, (std::vector<std::string>{"platz/artillery"}));
   // A form identifier reaches the slug even where the bare word would mean a name.
   EXPECT_EQ(c.aufloesen("spr_frost")->eintrag->slug, "frost");
 }
