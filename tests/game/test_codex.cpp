@@ -117,6 +117,26 @@ TEST(Codex, MehrdeutigeKennungNenntDieAnderen) {
   EXPECT_EQ(c.aufloesen("spr_frost")->eintrag->slug, "frost");
 }
 
+// The shipped compendium: every choice and perk by its slug, and every slot upgrade by
+// its object name, resolves into its own area, as a run archive names them (a perk
+// whose image a slot upgrade shows among them).
+TEST(Codex, GelieferteKennungenImEigenenBereich) {
+  const Codex c(test::quellbaum() / "data", false);
+  ASSERT_TRUE(c.verfuegbar());
+  std::size_t geprueft = 0;
+  for (const auto& e : c.db()["eintraege"]) {
+    const std::string bereich = e.value("bereich", "");
+    std::string kennung = bereich == "wahl" || bereich == "perk" ? e.value("slug", "") : "";
+    if (bereich == "platz" && e.contains("extra") && e["extra"].is_object()) kennung = e["extra"].value("objekt", "");
+    if (kennung.empty()) continue;
+    ++geprueft;
+    const auto r = c.aufloesen(kennung);
+    ASSERT_TRUE(r.has_value()) << kennung;
+    EXPECT_EQ(r->eintrag->bereich, bereich) << kennung << " -> " << r->eintrag->bereich << "/" << r->eintrag->slug;
+  }
+  EXPECT_GT(geprueft, 20u);
+}
+
 TEST(Codex, AufgeloestFaelltAufDieAndereSpracheZurueck) {
   const Codex c(ordner_mit(kleines_kompendium()), false);
   const auto visions = *c.aufloesen("visions_1", "de");
