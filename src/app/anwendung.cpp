@@ -21,6 +21,7 @@
 #include "foundation/ablage.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/systemgrund.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/spielfakten.hpp"
@@ -570,7 +571,7 @@ bool schreibfehler(const ablage::Vorfall& v) {
 
 // What the user can do about a folder the program could not write into: its rights, or its disk's room.
 std::string abhilfe(const ablage::Vorfall& v) {
-  const sprache::Werte werte{{"ordner", v.ordner}};
+  const sprache::Werte werte{{"ordner", v.ordner()}};
   switch (v.fehlernummer) {
     case EACCES:
     case EPERM:
@@ -607,10 +608,10 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
       case ablage::Art::ZURUECKGENOMMEN: saetze.push_back(t("anwendung.m.aenderung_zurueck", werte)); break;
       case ablage::Art::NICHT_GESCHRIEBEN: {
         auto gruppe = std::ranges::find_if(nicht_geschrieben, [&v](const Gruppe& g) {
-          return g.nummer == v.fehlernummer && g.ordner == v.ordner;
+          return g.nummer == v.fehlernummer && g.ordner == v.ordner();
         });
         if (gruppe == nicht_geschrieben.end()) {
-          gruppe = nicht_geschrieben.insert(gruppe, {v.fehlernummer, v.ordner, {}, saetze.size()});
+          gruppe = nicht_geschrieben.insert(gruppe, {v.fehlernummer, v.ordner(), {}, saetze.size()});
           saetze.emplace_back();
         }
         if (std::ranges::find(gruppe->dateien, v.datei) == gruppe->dateien.end()) gruppe->dateien.push_back(v.datei);
@@ -621,7 +622,7 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
       case ablage::Art::OHNE_EINZELINSTANZ: saetze.push_back(t("anwendung.m.ohne_einzelinstanz", werte)); break;
     }
     const bool ordnerfehler = schreibfehler(v) || v.art == ablage::Art::OHNE_EINZELINSTANZ;
-    if (ordnerfehler && !v.ordner.empty() && std::ranges::find(abhilfen, abhilfe(v)) == abhilfen.end())
+    if (ordnerfehler && !v.ordner().empty() && std::ranges::find(abhilfen, abhilfe(v)) == abhilfen.end())
       abhilfen.push_back(abhilfe(v));
   }
   for (const auto& g : nicht_geschrieben)
@@ -726,9 +727,10 @@ Ansicht* Anwendung::ansicht_holen(const std::string& name) {
                                                          : platzhalter(inhalt_, name);
     if (!gebaut) throw std::runtime_error("die Fabrik lieferte keine Ansicht");
   } catch (...) {
-    const std::string fehler = tk::ausnahme_text(std::current_exception());
-    std::cerr << "Ansicht " << name << " ließ sich nicht bauen: " << fehler << std::endl;
-    gebaut = fehleransicht(inhalt_, name, fehler);
+    // The console names the exception's type for the developer; the card says what went wrong in the user's words.
+    std::cerr << "Ansicht " << name << " ließ sich nicht bauen: " << tk::ausnahme_text(std::current_exception())
+              << std::endl;
+    gebaut = fehleransicht(inhalt_, name, helfer::ausnahme_meldung(std::current_exception()));
   }
   log(fmt::format("Ansicht {} gebaut in {} ms", name, ms_seit(start)));
   return (ansichten_[name] = std::move(gebaut)).get();

@@ -11,6 +11,7 @@
 #include "exchange/ausfuhr.hpp"
 #include "exchange/http.hpp"
 #include "exchange/webseite.hpp"
+#include "foundation/ablage.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
@@ -25,8 +26,9 @@ namespace {
 constexpr std::size_t VERLAUF_MAX = 50;
 constexpr std::size_t FEHLER_MAX = 200;
 
-// Two sends of one process never overlap: neither sends the same records twice
-// nor loses the other's ids from the log.
+// Two sends never overlap, in one process or two (the main window and the overlay): neither
+// sends the same records twice nor loses the other's ids or attempts from the log. The threads
+// of one process wait here; the processes wait at the log's lock (speicher::sperren).
 std::mutex g_senden;
 
 bool gueltige_kennung(const std::string& s) {
@@ -36,9 +38,18 @@ bool gueltige_kennung(const std::string& s) {
 }
 
 
+// A log that was not written: the window shows it until a later write of the log succeeds.
+void nicht_geschrieben(const speicher::Schreibfehler& fehler) {
+  const fs::path pfad = protokollpfad();
+  ablage::melden({.datei = pfad.filename().string(), .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {},
+                  .fehlernummer = fehler.fehlernummer, .pfad = pfad});
+  std::cerr << fehler.text << std::endl;
+}
+
+// A log that can't be written leaves the attempt out; the records stay pending.
 void protokoll_schreiben(const Json& log) {
-  // A log that can't be written leaves the attempt out; the records stay pending.
-  (void)speicher::json_schreiben(protokollpfad(), log, 1);
+  if (auto ok = speicher::schreiben_mit_grund(protokollpfad(), json_io::text(log, 1), speicher::GETEILTER_SPEICHER); !ok)
+    nicht_geschrieben(ok.error());
 }
 
 int zahl_aus(const Json& antwort, const char* feld) {
@@ -127,6 +138,12 @@ Json offene(const std::optional<Json>& alles) {
 Einsendebilanz senden(const std::optional<Json>& saetze, const std::optional<std::string>& adresse) {
   std::lock_guard lock(g_senden);
   if (!erlaubt()) return {.grund = KEINE_EINWILLIGUNG};
+  // Held from the read of what is pending to the write of what was sent.
+  const auto sperre = speicher::sperren(protokollpfad());
+  if (!sperre) {
+    nicht_geschrieben(sperre.error());
+    return {.grund = sperre.error().text};
+  }
   Json liste = saetze ? *saetze : offene();
   if (!liste.is_array()) throw std::invalid_argument("Einsendung: Sätze sind keine Liste");
   if (liste.size() > JE_ANFRAGE) liste.erase(liste.begin() + JE_ANFRAGE, liste.end());

@@ -1,5 +1,8 @@
 // Export and submission against the recording server on the loopback address.
 #include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <map>
@@ -18,6 +21,7 @@
 #include "foundation/speicher.hpp"
 #include "game/history_archive.hpp"
 #include "support/testserver.hpp"
+#include "support/veraenderung.hpp"
 #include "support/testumgebung.hpp"
 
 namespace qv {
@@ -157,6 +161,59 @@ TEST_F(Einsenden, UnmoeglicheZahlenUndTiefeAntwortenGeltenAlsKaputt) {
         if (eintrag.contains(feld)) { EXPECT_GE(eintrag[feld].get<double>(), 0) << eintrag; }
   }
   EXPECT_EQ(einsenden::offene().size(), 2u);
+}
+
+// Two processes submit into one data folder at once (the main window and the overlay at a
+// run's end), each its own records in several requests: the log ends with every record either
+// sent and every attempt, and no temporary file.
+TEST_F(Einsenden, ZweiProzesseVerlierenKeinenEintrag) {
+  (void)einsenden::installationskennung();
+  test::eigenschaft(12, [] {
+    // Per process, the sizes of its requests.
+    const auto plaene = *rc::gen::container<std::vector<std::vector<int>>>(
+        2, rc::gen::resize(4, rc::gen::nonEmpty(rc::gen::container<std::vector<int>>(rc::gen::inRange(1, einsenden::JE_ANFRAGE + 1)))));
+    fs::remove(einsenden::protokollpfad());
+    std::set<std::string> alle;
+    std::size_t anfragen = 0;
+    int start[2];
+    RC_ASSERT(::pipe(start) == 0);
+    std::vector<pid_t> kinder;
+    for (std::size_t p = 0; p < plaene.size(); ++p) {
+      std::vector<Json> saetze;
+      for (std::size_t a = 0; a < plaene[p].size(); ++a) {
+        saetze.push_back(Json::array());
+        for (int i = 0; i < plaene[p][a]; ++i) {
+          const std::string id = fmt::format("p{}-a{}-{}", p, a, i);
+          saetze.back().push_back({{"id", id}, {"tag", i}});
+          alle.insert(id);
+        }
+      }
+      anfragen += saetze.size();
+      const pid_t kind = ::fork();
+      RC_ASSERT(kind >= 0);
+      if (kind == 0) {
+        // Both start when the parent closes the pipe.
+        ::close(start[1]);
+        char c;
+        while (::read(start[0], &c, 1) > 0) {}
+        for (const auto& s : saetze)
+          if (einsenden::senden(s).angenommen != static_cast<int>(s.size())) std::_Exit(1);
+        std::_Exit(0);
+      }
+      kinder.push_back(kind);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (const pid_t kind : kinder) {
+      int status = 0;
+      ::waitpid(kind, &status, 0);
+      RC_ASSERT(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const Json log = einsenden::protokoll();
+    RC_ASSERT(log["kennungen"].get<std::set<std::string>>() == alle);
+    RC_ASSERT(log["verlauf"].size() == anfragen);
+    RC_ASSERT(test::temporaere_dateien(pfade::daten_dir()) == 0);
+  });
 }
 
 TEST_F(Einsenden, KennungWirdErneuertWennSieNichtPasst) {
