@@ -27,6 +27,7 @@
 
 #include <fmt/format.h>
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 #include "platform/bildcodec.hpp"
@@ -187,6 +188,7 @@ struct JpegFehler {
   jpeg_error_mgr pub;
   std::jmp_buf sprung;
   char text[JMSG_LENGTH_MAX] = {};  // the error's message, else the first warning's
+  int erste_warnung = -1;           // the first warning's code
 };
 
 void jpeg_abbruch(j_common_ptr c) {
@@ -198,7 +200,10 @@ void jpeg_abbruch(j_common_ptr c) {
 // short or with damaged data decodes with warnings only.
 void jpeg_still(j_common_ptr c, int stufe) {
   if (stufe >= 0) return;
-  if (c->err->num_warnings++ == 0) c->err->format_message(c, reinterpret_cast<JpegFehler*>(c->err)->text);
+  if (c->err->num_warnings++ > 0) return;
+  auto* f = reinterpret_cast<JpegFehler*>(c->err);
+  f->erste_warnung = c->err->msg_code;
+  c->err->format_message(c, f->text);
 }
 
 bool jpeg_lesen(jpeg_decompress_struct* info, JpegFehler* fehler, const uchar* daten, std::size_t groesse, int flags,
@@ -242,7 +247,11 @@ cv::Mat jpeg_dekodieren(const uchar* daten, std::size_t groesse, int flags, bool
   cv::Mat bild;
   const bool gelesen = jpeg_lesen(&info, &fehler, daten, groesse, flags, &bild);
   const bool ok = gelesen && !(ganz && fehler.pub.num_warnings > 0);
-  if (!ok && grund) *grund = gelesen ? fmt::format("unvollstaendig: {}", fehler.text) : fehler.text;
+  if (!ok && grund)
+    *grund = !gelesen && fehler.text[0] == '\0' ? std::string("in CMYK, das nicht gelesen wird")
+             : !gelesen                               ? fmt::format("beschaedigt: {}", fehler.text)
+             : fehler.erste_warnung == JWRN_JPEG_EOF  ? fmt::format("bricht nach {} Bytes ab", groesse)
+                                                      : fmt::format("unvollstaendig: {}", fehler.text);
   jpeg_destroy_decompress(&info);
   return ok ? bild : cv::Mat();
 }

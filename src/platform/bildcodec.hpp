@@ -20,7 +20,7 @@ namespace qv::bildcodec {
 cv::Mat lesen(const std::string& pfad, int flags = cv::IMREAD_COLOR);
 // The same, but only a file that decodes whole: a JPEG cut short or with damaged data
 // gives no picture either, and the error says why ("PNG bricht nach 100 Bytes ab",
-// "JPEG unvollstaendig: ...", "weder PNG noch JPEG (9 Bytes)", "keine Datei"). For
+// "JPEG beschaedigt: ...", "weder PNG noch JPEG (9 Bytes)", "keine Datei"). For
 // pictures a check compares with, where half a picture would pass for a wrong one.
 std::expected<cv::Mat, std::string> lesen_ganz(const std::string& pfad, int flags = cv::IMREAD_COLOR);
 // Writes a picture in the format its name's ending gives (.png, .jpg/.jpeg);

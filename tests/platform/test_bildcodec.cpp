@@ -53,7 +53,7 @@ TEST(Bildcodec, GrundEinesUnlesbarenBildes) {
       {"kurz.png", std::string(png.begin(), png.begin() + 100), "PNG bricht nach 100 Bytes ab"},
       {"kaputt.png", png_kaputt, "PNG beschaedigt: "},
       {"kurz.jpg", std::string(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2)),
-       "JPEG unvollstaendig: "},
+       "JPEG bricht nach " + std::to_string(jpeg.size() / 2) + " Bytes ab"},
   };
   for (const Fall& f : faelle) {
     test::schreiben(ordner / f.name, f.inhalt);
