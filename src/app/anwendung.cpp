@@ -618,6 +618,7 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
         break;
       }
       case ablage::Art::REPARIERT: saetze.push_back(t("anwendung.m.speicher_repariert", werte)); break;
+      case ablage::Art::TEILE_AUSGELASSEN: saetze.push_back(t("anwendung.m.speicher_teile", werte)); break;
       case ablage::Art::UNBENUTZT: saetze.push_back(t("anwendung.m.datei_unbenutzt", werte)); break;
       case ablage::Art::OHNE_EINZELINSTANZ: saetze.push_back(t("anwendung.m.ohne_einzelinstanz", werte)); break;
     }
