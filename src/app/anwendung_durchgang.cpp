@@ -4,6 +4,7 @@
 
 #include "app/anwendung.hpp"
 #include "app/durchgang_anzeige.hpp"
+#include "app/uebersicht_daten.hpp"
 #include "evaluation/build_identity.hpp"
 #include "foundation/app_theme.hpp"
 #include "game/history_archive.hpp"
@@ -29,13 +30,14 @@ std::string traeger_bauen(const std::string& inhalt, const std::string& grund) {
   return p;
 }
 
-// Made on first use; while making it fails it stays null and the next use tries again.
+// Made on first use; while making it fails it stays null and the next use tries again
+// (the log names a reason once).
 void identitaet_machen(std::shared_ptr<build_identity::BuildIdentity>& identitaet) {
   if (identitaet) return;
   try {
     identitaet = std::make_shared<build_identity::BuildIdentity>();
   } catch (const std::exception& e) {
-    std::cerr << "Build-Erkennung nicht verfügbar: " << e.what() << std::endl;
+    uebersicht_daten::identitaet_fehlt(e.what());
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -50,6 +51,10 @@ constexpr std::array<Alias, 8> TASTEN_ALIAS{{
 std::mutex identitaet_sperre;
 std::shared_ptr<const build_identity::BuildIdentity> identitaet;
 bool identitaet_versucht = false;
+// The reasons already in the log: its own lock, as a caller may report while the
+// shared identity is being made.
+std::mutex identitaet_gemeldet_sperre;
+std::set<std::string, std::less<>> identitaet_gemeldet;
 
 // A figure for the summary: a whole number stays whole.
 Json als_figur(double w) {
@@ -193,16 +198,25 @@ std::shared_ptr<const build_identity::BuildIdentity> gemeinsame_identitaet() {
     try {
       identitaet = std::make_shared<const build_identity::BuildIdentity>();
     } catch (const std::exception& e) {
-      std::cerr << "Build-Erkennung nicht verfügbar: " << e.what() << std::endl;
+      identitaet_fehlt(e.what());
     }
   }
   return identitaet;
 }
 
+void identitaet_fehlt(std::string_view grund) {
+  std::lock_guard sperre(identitaet_gemeldet_sperre);
+  if (identitaet_gemeldet.emplace(grund).second) std::cerr << "Build-Erkennung nicht verfügbar: " << grund << std::endl;
+}
+
 void identitaet_vergessen() {
-  std::lock_guard sperre(identitaet_sperre);
-  identitaet.reset();
-  identitaet_versucht = false;
+  {
+    std::lock_guard sperre(identitaet_sperre);
+    identitaet.reset();
+    identitaet_versucht = false;
+  }
+  std::lock_guard sperre(identitaet_gemeldet_sperre);
+  identitaet_gemeldet.clear();
 }
 
 std::string buildname(const build_identity::BuildIdentity* identitaet, const history_archive::Archivlauf& run) {

@@ -68,7 +68,11 @@ Uebersichtsdaten daten_sammeln(const std::function<history_archive::Stand()>& le
 // The process-wide build identity over the data folder, made on first need; when
 // that fails it is never tried again (null from then on).
 std::shared_ptr<const build_identity::BuildIdentity> gemeinsame_identitaet();
-// Forgets the shared identity and the failed attempt (tests with a new data folder).
+// Logs why a build identity could not be made: each reason once in the process, so a
+// damaged item list is one line however often a view or panel asks again.
+void identitaet_fehlt(std::string_view grund);
+// Forgets the shared identity, the failed attempt and the reasons logged (tests with a
+// new data folder).
 void identitaet_vergessen();
 
 // A run's build name for display; "–" without identity or when naming fails.

@@ -1,5 +1,6 @@
 // Developer self-check of build identity: single classifications, the grouping of
 // the real run archive against its tallies, the tower slugs and the item tally.
+#include <algorithm>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -56,12 +57,17 @@ void gruppen_pruefen(pruefrahmen::Pruefung& p, const BuildIdentity& bi,
 
 void item_bilanz_pruefen(pruefrahmen::Pruefung& p, const BuildIdentity& bi,
                          const std::vector<const history_archive::Archivlauf*>& runs) {
-  const auto items = bi.item_bilanz(runs);
+  // Every item of a decided run, also one seen once: the views' two sightings would
+  // leave the items of a single run unlooked at.
+  const auto items = bi.item_bilanz(runs, 1);
   for (std::size_t i = 0; i < std::min<std::size_t>(12, items.size()); ++i)
     std::cout << fmt::format("    {:<24} {:>4}x  {:.0f} %\n", items[i].slug, items[i].vorkommen, items[i].siegquote * 100);
   // Without an item every quote would be in range without one being looked at.
   if (items.empty()) {
-    p.ueberspringe("jede Siegquote zwischen 0 und 1", runs.empty() ? "Archiv leer" : "kein Item im Archiv");
+    const bool entschieden = std::ranges::any_of(runs, [](const auto* r) { return r->sieg_streng() || r->niederlage_streng(); });
+    p.ueberspringe("jede Siegquote zwischen 0 und 1", runs.empty()    ? "Archiv leer"
+                                                      : !entschieden ? "kein entschiedener Lauf im Archiv"
+                                                                     : "kein Item in den entschiedenen Laeufen");
     return;
   }
   bool im_bereich = true;

@@ -175,9 +175,10 @@ Stand stand_holen() {
     return Stand{std::nullopt, ungueltig(fehler)};
   };
   const auto antwort = http::senden(anfrage_fuer(merkzettel_adresse(), ZEITGRENZE_S, MERKZETTEL_MAX));
+  const auto unerreichbar = [](std::string grund) { return Stand{std::nullopt, std::nullopt, std::move(grund)}; };
   if (!antwort) {
     if (antwort.error().starts_with(http::ZU_GROSS)) return abgewiesen(antwort.error());
-    return {};
+    return unerreichbar(antwort.error());
   }
   // An answer that is no JSON at all comes from something in the way (a portal, a
   // proxy's page) rather than from the website: that counts as not reachable. A number
@@ -185,12 +186,12 @@ Stand stand_holen() {
   // a missing value, so that the check names the field it spoils.
   const auto ersetzt = json_schnell::ueberlauf_als_null(antwort->koerper);
   const std::string_view text = ersetzt ? *ersetzt : antwort->koerper;
-  if (text.empty()) return {};
+  if (text.empty()) return unerreichbar("leere Antwort");
   // Decoded as the stores are: invalid UTF-8 is the website's broken answer, never read
   // with replacement characters.
   if (auto mangel = json_io::utf8_mangel(text)) return abgewiesen(*mangel);
   auto m = json_schnell::streng_parsen(text);
-  if (!m) return {};
+  if (!m) return unerreichbar("Antwort ist kein JSON");
   if (auto fehler = merkzettel_fehler(*m)) return abgewiesen(*fehler);
   return {std::move(*m), std::nullopt};
 }
@@ -212,9 +213,10 @@ void to_json(Json& j, const Pruefbefund& b) {
 Pruefbefund pruefen() {
   Pruefbefund b;
   b.hier = std::string(version::VERSION);
-  const auto [m, abgewiesen] = stand_holen();
+  const Stand geholt = stand_holen();
+  const auto& m = geholt.merkzettel;
   if (!m) {
-    b.grund = abgewiesen.value_or("");
+    b.grund = geholt.ungueltig.value_or("");
     return b;
   }
   b.erreichbar = true;

@@ -100,10 +100,12 @@ std::string datei_adresse(const Json& merkzettel, const std::string& rel, const 
 
 // The manifest from the website, or why there is none: `ungueltig` names the fault
 // when the website answered with a manifest that was refused for its form (the reason
-// is also written to standard error, the program's log); with neither, it was not reachable.
+// is also written to standard error, the program's log); with neither, it was not
+// reachable, and `unerreichbar` says why (no connection, an error status, no JSON).
 struct Stand {
   std::optional<Json> merkzettel;
   std::optional<std::string> ungueltig;
+  std::string unerreichbar{};
 };
 Stand stand_holen();
 // The manifest alone; nothing when unreachable, not JSON or of the wrong form.

@@ -180,9 +180,15 @@ int selbstpruefung() {
   const std::string adresse = merkzettel_adresse();
   // Judged as the submission's check judges its address.
   p.pruefe_ohne(http::https_nicht_pruefbar(adresse), adresse.starts_with("https://"), "Merkzettel-Adresse mit HTTPS", adresse);
-  const auto live = stand();
+  // Without a network the website's manifest can't be judged: skipped with why. A
+  // manifest the website gave and that was refused for its form is judged, and fails.
+  const Stand geholt = stand_holen();
+  const auto& live = geholt.merkzettel;
   const Json endung = live ? json_io::feld(*live, "dateien_endung") : Json();
-  p.pruefe(endung == ".bin", "dateien_endung des Merkzettels der Webseite", live ? json_io::py_text(endung) : "nicht erreichbar");
+  std::optional<std::string> ohne_netz;
+  if (!live && !geholt.ungueltig) ohne_netz = fmt::format("Webseite nicht erreichbar ({}: {})", adresse, geholt.unerreichbar);
+  p.pruefe_ohne(ohne_netz, endung == ".bin", "dateien_endung des Merkzettels der Webseite",
+                live ? json_io::py_text(endung) : geholt.ungueltig.value_or(""));
   p.pruefe(std::string_view(META_BESCHREIBUNG).find("keine Einwilligung") != std::string_view::npos,
            "Beschreibung des Meta-Abrufs", META_BESCHREIBUNG);
 

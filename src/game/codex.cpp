@@ -180,9 +180,15 @@ struct Codex::Daten {
   void aufnehmen(const std::string& schluessel_roh, std::size_t eintrag, Art art) {
     const std::string k = schluessel(schluessel_roh);
     if (k.empty()) return;
+    // An entry stands on a key once, by its best kind: a perk reached by its slug
+    // "perk19" and by its own image "spr_perk19" ranks as that image, so that an entry
+    // that only borrows the image never wins over the one it is named after.
     auto& liste = index[k];
-    for (const auto& kandidat : liste)
-      if (kandidat.eintrag == eintrag) return;
+    for (auto& kandidat : liste)
+      if (kandidat.eintrag == eintrag) {
+        if (art_rang(art) < art_rang(kandidat.art)) kandidat.art = art;
+        return;
+      }
     liste.push_back({eintrag, art});
   }
 

@@ -340,6 +340,12 @@ std::vector<fs::path> lokale_orte() {
   return orte;
 }
 
+// Steam's folder on this machine, when its path is known.
+std::optional<fs::path> steam_ordner() {
+  const auto steam = _steam_pfad();
+  return steam ? platform::lokaler_pfad(*steam) : std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> spielstand_unbrauchbar() {
@@ -352,24 +358,30 @@ std::optional<std::string> spielstand_unbrauchbar() {
   return std::nullopt;
 }
 
+std::vector<std::string> suchorte() {
+  std::vector<std::string> orte;
+  for (const fs::path& p : lokale_orte()) orte.push_back(p.string());
+  if (const auto ordner = steam_ordner())
+    orte.push_back((*ordner / "userdata" / "*" / spielfakten::STEAM_APPID / "remote" / DATEI_WOLKE).string());
+  return orte;
+}
+
 std::vector<std::string> find_save_files() {
   std::vector<std::string> kandidaten;
   for (const fs::path& p : lokale_orte()) {
     std::error_code ec;
     if (fs::is_regular_file(p, ec)) kandidaten.push_back(p.string());
   }
-  if (const auto steam = _steam_pfad()) {
-    if (const auto ordner = platform::lokaler_pfad(*steam)) {
-      std::vector<std::string> wolke;
-      std::error_code ec;
-      for (fs::directory_iterator it(*ordner / "userdata", ec), ende; !ec && it != ende; it.increment(ec)) {
-        const fs::path p = it->path() / spielfakten::STEAM_APPID / "remote" / DATEI_WOLKE;
-        std::error_code ec2;
-        if (fs::is_regular_file(p, ec2)) wolke.push_back(p.string());
-      }
-      std::sort(wolke.begin(), wolke.end());
-      kandidaten.insert(kandidaten.end(), wolke.begin(), wolke.end());
+  if (const auto ordner = steam_ordner()) {
+    std::vector<std::string> wolke;
+    std::error_code ec;
+    for (fs::directory_iterator it(*ordner / "userdata", ec), ende; !ec && it != ende; it.increment(ec)) {
+      const fs::path p = it->path() / spielfakten::STEAM_APPID / "remote" / DATEI_WOLKE;
+      std::error_code ec2;
+      if (fs::is_regular_file(p, ec2)) wolke.push_back(p.string());
     }
+    std::sort(wolke.begin(), wolke.end());
+    kandidaten.insert(kandidaten.end(), wolke.begin(), wolke.end());
   }
   std::vector<std::string> aus;
   std::vector<std::string> gesehen;

@@ -46,6 +46,9 @@ void to_json(Json& j, const Kampfkraftwerte& k);
 
 // Save files, most likely first: LOCALAPPDATA's, APPDATA's, then Steam's cloud copies.
 std::vector<std::string> find_save_files();
+// Where find_save_files looks, in its order: the two paths, and Steam's cloud copies as a
+// pattern with "*" for the Steam user (only when Steam's folder is known).
+std::vector<std::string> suchorte();
 // When find_save_files finds none: what stands where the save belongs and is no readable
 // file ("<path> ist ein Ordner - kein Spielstand gelesen"); nothing when nothing stands there.
 std::optional<std::string> spielstand_unbrauchbar();

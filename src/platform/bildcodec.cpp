@@ -19,12 +19,15 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <expected>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 #include "platform/bildcodec.hpp"
@@ -55,17 +58,23 @@ struct PngQuelle {
   std::size_t pos = 0;
 };
 
+// The message of a read that ran past the file's end.
+constexpr const char* PNG_ZU_KURZ = "zu kurz";
+
 void png_lesen_aus(png_structp png, png_bytep ziel, png_size_t n) {
   auto* q = static_cast<PngQuelle*>(png_get_io_ptr(png));
-  if (q->pos + n > q->groesse) png_error(png, "PNG unvollstaendig");
+  if (q->pos + n > q->groesse) png_error(png, PNG_ZU_KURZ);
   std::memcpy(ziel, q->daten + q->pos, n);
   q->pos += n;
 }
 
 void png_warnung(png_structp, png_const_charp) {}
 // An error ends the read (false, empty picture) without a word on stderr: the caller
-// says what it could not read.
-[[noreturn]] void png_fehler(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+// says what it could not read, with libpng's message when it keeps one.
+[[noreturn]] void png_fehler(png_structp png, png_const_charp text) {
+  if (auto* grund = static_cast<std::string*>(png_get_error_ptr(png)); grund && text) *grund = text;
+  png_longjmp(png, 1);
+}
 
 // Reads into *bild; false on any error of the file.
 bool png_lesen(png_structp png, png_infop info, png_infop ende, PngQuelle* quelle, int flags, cv::Mat* bild,
@@ -107,8 +116,8 @@ bool png_lesen(png_structp png, png_infop info, png_infop ende, PngQuelle* quell
   return true;
 }
 
-cv::Mat png_dekodieren(const uchar* daten, std::size_t groesse, int flags) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fehler, png_warnung);
+cv::Mat png_dekodieren(const uchar* daten, std::size_t groesse, int flags, std::string* grund = nullptr) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, grund, png_fehler, png_warnung);
   if (!png) return {};
   png_infop info = png_create_info_struct(png);
   png_infop ende = png_create_info_struct(png);
@@ -178,13 +187,23 @@ bool png_kodieren(const cv::Mat& bild, Bytes& aus, const std::vector<int>& param
 struct JpegFehler {
   jpeg_error_mgr pub;
   std::jmp_buf sprung;
+  char text[JMSG_LENGTH_MAX] = {};  // the error's message, else the first warning's
+  int erste_warnung = -1;           // the first warning's code
 };
 
-void jpeg_abbruch(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegFehler*>(c->err)->sprung, 1); }
+void jpeg_abbruch(j_common_ptr c) {
+  auto* f = reinterpret_cast<JpegFehler*>(c->err);
+  c->err->format_message(c, f->text);
+  std::longjmp(f->sprung, 1);
+}
 // Silent, but a warning is counted as libjpeg's own handler counts it: a file cut
 // short or with damaged data decodes with warnings only.
 void jpeg_still(j_common_ptr c, int stufe) {
-  if (stufe < 0) ++c->err->num_warnings;
+  if (stufe >= 0) return;
+  if (c->err->num_warnings++ > 0) return;
+  auto* f = reinterpret_cast<JpegFehler*>(c->err);
+  f->erste_warnung = c->err->msg_code;
+  c->err->format_message(c, f->text);
 }
 
 bool jpeg_lesen(jpeg_decompress_struct* info, JpegFehler* fehler, const uchar* daten, std::size_t groesse, int flags,
@@ -221,12 +240,18 @@ void jpeg_fehler_einrichten(jpeg_common_struct* c, JpegFehler* fehler) {
 
 // `ganz`: a file that decoded only with warnings (libjpeg fills what is missing) gives
 // no picture either.
-cv::Mat jpeg_dekodieren(const uchar* daten, std::size_t groesse, int flags, bool ganz) {
+cv::Mat jpeg_dekodieren(const uchar* daten, std::size_t groesse, int flags, bool ganz, std::string* grund = nullptr) {
   jpeg_decompress_struct info{};
   JpegFehler fehler{};
   jpeg_fehler_einrichten(reinterpret_cast<jpeg_common_struct*>(&info), &fehler);
   cv::Mat bild;
-  const bool ok = jpeg_lesen(&info, &fehler, daten, groesse, flags, &bild) && !(ganz && fehler.pub.num_warnings > 0);
+  const bool gelesen = jpeg_lesen(&info, &fehler, daten, groesse, flags, &bild);
+  const bool ok = gelesen && !(ganz && fehler.pub.num_warnings > 0);
+  if (!ok && grund)
+    *grund = !gelesen && fehler.text[0] == '\0' ? std::string("in CMYK, das nicht gelesen wird")
+             : !gelesen                               ? fmt::format("beschaedigt: {}", fehler.text)
+             : fehler.erste_warnung == JWRN_JPEG_EOF  ? fmt::format("bricht nach {} Bytes ab", groesse)
+                                                      : fmt::format("unvollstaendig: {}", fehler.text);
   jpeg_destroy_decompress(&info);
   return ok ? bild : cv::Mat();
 }
@@ -325,9 +350,25 @@ cv::Mat lesen(const std::string& pfad, int flags) {
   return puffer_dekodieren(daten.data(), daten.size(), flags);
 }
 
-cv::Mat lesen_ganz(const std::string& pfad, int flags) {
+std::expected<cv::Mat, std::string> lesen_ganz(const std::string& pfad, int flags) {
+  struct stat st {};
+  if (::stat(pfad.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::unexpected("keine Datei");
   const Bytes daten = datei_lesen(pfad);
-  return puffer_dekodieren(daten.data(), daten.size(), flags, true);
+  if (daten.empty()) return std::unexpected(st.st_size == 0 ? "leer (0 Bytes)" : "nicht zu oeffnen");
+  std::string grund;
+  cv::Mat bild;
+  if (ist_png(daten.data(), daten.size())) {
+    bild = png_dekodieren(daten.data(), daten.size(), flags, &grund);
+    if (bild.empty())
+      grund = grund == PNG_ZU_KURZ ? fmt::format("PNG bricht nach {} Bytes ab", daten.size()) : "PNG beschaedigt: " + grund;
+  } else if (ist_jpeg(daten.data(), daten.size())) {
+    bild = jpeg_dekodieren(daten.data(), daten.size(), flags, true, &grund);
+    if (bild.empty()) grund = "JPEG " + grund;
+  } else {
+    return std::unexpected(fmt::format("weder PNG noch JPEG ({} Bytes)", daten.size()));
+  }
+  if (bild.empty()) return std::unexpected(grund);
+  return bild;
 }
 
 bool schreiben(const std::string& pfad, cv::InputArray bild, const std::vector<int>& params) {

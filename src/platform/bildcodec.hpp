@@ -5,6 +5,7 @@
 // they mean there, so a file decodes to the same pixels and a picture encodes to the
 // same bytes. Only the flag constants are taken from OpenCV's header; its functions
 // are neither called nor linked.
+#include <expected>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,10 @@ namespace qv::bildcodec {
 // (as OpenCV gives it).
 cv::Mat lesen(const std::string& pfad, int flags = cv::IMREAD_COLOR);
 // The same, but only a file that decodes whole: a JPEG cut short or with damaged data
-// gives no picture either. For pictures a check compares with, where half a picture
-// would pass for a wrong one.
-cv::Mat lesen_ganz(const std::string& pfad, int flags = cv::IMREAD_COLOR);
+// gives no picture either, and the error says why ("PNG bricht nach 100 Bytes ab",
+// "JPEG beschaedigt: ...", "weder PNG noch JPEG (9 Bytes)", "keine Datei"). For
+// pictures a check compares with, where half a picture would pass for a wrong one.
+std::expected<cv::Mat, std::string> lesen_ganz(const std::string& pfad, int flags = cv::IMREAD_COLOR);
 // Writes a picture in the format its name's ending gives (.png, .jpg/.jpeg);
 // false when it could not be written. Throws for an empty picture or an unknown
 // ending.

@@ -226,13 +226,19 @@ std::filesystem::path referenz_ordner() {
 }
 
 std::expected<cv::Mat, std::string> referenzbild_lesen(const std::filesystem::path& pfad) {
+  auto bild = referenzbild_mit_grund(pfad);
+  if (!bild && bild.error() != "fehlt") return std::unexpected("nicht lesbar");
+  return bild;
+}
+
+std::expected<cv::Mat, std::string> referenzbild_mit_grund(const std::filesystem::path& pfad) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(pfad, ec)) return std::unexpected("fehlt");
   // Whole or not at all: half a picture, the rest filled in grey, would be read as a
   // picture that shows something else.
-  cv::Mat bild = bildcodec::lesen_ganz(pfad.string(), cv::IMREAD_COLOR);
-  if (bild.empty()) return std::unexpected("nicht lesbar");
-  return bild;
+  auto bild = bildcodec::lesen_ganz(pfad.string(), cv::IMREAD_COLOR);
+  if (!bild) return std::unexpected("nicht lesbar (" + bild.error() + ")");
+  return std::move(*bild);
 }
 
 // ---- Played area and reference geometry ----

@@ -71,6 +71,9 @@ std::filesystem::path referenz_ordner();
 // file that is not there, "nicht lesbar" for one that is and does not decode whole
 // (a picture cut short is no picture of what it should show).
 std::expected<cv::Mat, std::string> referenzbild_lesen(const std::filesystem::path& pfad);
+// The same, with why a file that is there does not decode: "nicht lesbar (PNG bricht
+// nach 5000 Bytes ab)".
+std::expected<cv::Mat, std::string> referenzbild_mit_grund(const std::filesystem::path& pfad);
 
 // ---- The played area and the reference geometry (referenzlayout.hpp) ----
 

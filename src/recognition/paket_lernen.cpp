@@ -230,10 +230,9 @@ Mitschnittproben mitschnitt_proben(const fs::path& mitschnitt, std::size_t hoech
   for (std::size_t k = 0; k < dateien.size(); ++k) {
     const Json& slugs = eintraege[k]["slugs"];
     const fs::path bild = dateien[k].parent_path() / eintraege[k]["bild"].get<std::string>();
-    const cv::Mat pixel = bildcodec::lesen_ganz(bild.string(), cv::IMREAD_COLOR);
-    if (pixel.empty())
-      throw Eingabefehler(quelldatei::benennen(bild, "ist kein ganzes Bild (abgeschnitten oder beschaedigt)"));
-    const auto streifen = streifen_des_bildes(pixel, slugs.size());
+    const auto pixel = bildcodec::lesen_ganz(bild.string(), cv::IMREAD_COLOR);
+    if (!pixel) throw Eingabefehler(quelldatei::benennen(bild, "ist kein ganzes Bild: " + pixel.error()));
+    const auto streifen = streifen_des_bildes(*pixel, slugs.size());
     if (!streifen || streifen->size() != slugs.size()) continue;
     for (std::size_t i = 0; i < slugs.size(); ++i) {
       if (!slugs[i].is_string()) continue;

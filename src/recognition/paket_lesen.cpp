@@ -187,11 +187,12 @@ std::optional<Vorlagensatz> Vorlagensatz::laden(const std::string& sprache, cons
       continue;
     }
     // Whole or not at all: a cut picture, completed in grey, would be another word.
-    cv::Mat bild = bildcodec::lesen_ganz((dir / datei).string(), cv::IMREAD_GRAYSCALE);
-    if (bild.empty()) {
-      schaden(dir / datei, "nicht lesbar");
+    auto gelesen = bildcodec::lesen_ganz((dir / datei).string(), cv::IMREAD_GRAYSCALE);
+    if (!gelesen) {
+      schaden(dir / datei, "nicht lesbar (" + gelesen.error() + ")");
       continue;
     }
+    cv::Mat bild = std::move(*gelesen);
     if (bild.rows != VORLAGE_H || bild.cols != VORLAGE_B) {
       schaden(dir / datei, fmt::format("ist {}x{} statt {}x{}", bild.cols, bild.rows, VORLAGE_B, VORLAGE_H));
       continue;

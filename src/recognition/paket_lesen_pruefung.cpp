@@ -62,13 +62,14 @@ constexpr pruefrahmen::Format FORMAT{
     .gescheitert = "{n} Pruefung(en) FEHLGESCHLAGEN", .fehlercode = 2,
 };
 
-// A missing or damaged picture is a check that could not run.
+// A missing or damaged picture is a check that could not run, named with its path and
+// why it can't be read.
 std::optional<cv::Mat> bild_laden(pruefrahmen::Pruefung& p, const std::string& name) {
   // The pictures folder with referenz/ and screens/ (the drawn one, else the program's own).
   const fs::path pfad = capture::referenz_ordner().parent_path() / name;
-  auto bild = capture::referenzbild_lesen(pfad);
+  auto bild = capture::referenzbild_mit_grund(pfad);
   if (!bild) {
-    p.ueberspringe(name, bild.error() + ": " + pfad.string());
+    p.ueberspringe(name, pfad.string() + " " + bild.error());
     return std::nullopt;
   }
   return std::move(*bild);
@@ -83,9 +84,10 @@ void lesungen_pruefen(pruefrahmen::Pruefung& p, const PaketLeser& leser) {
   std::cout << "=== 2. Referenzbilder (Deutsch, von Hand gelesen) ===\n";
   int richtig = 0, gelesen = 0, erwartet = 0;
   for (const auto& [name, pakete] : GOLD_DE) {
-    erwartet += static_cast<int>(pakete.size());
+    // A skipped picture's fields are no fields read wrong: only those of a read picture count.
     const auto bild = bild_laden(p, "referenz/" + name);
     if (!bild) continue;
+    erwartet += static_cast<int>(pakete.size());
     const auto befunde = lies_shop(capture::bildrahmen(*bild), &leser);
     for (std::size_t i = 0; i < pakete.size(); ++i) {
       ++gelesen;
@@ -151,12 +153,15 @@ int selbstpruefung() {
   const PaketLeser leser;
   pruefrahmen::Pruefung p(FORMAT);
   std::cout << "=== 1. Wortvorlagen ===\n";
-  // Damaged templates are named once, with their files: a reader short of their words
-  // can't be judged by its readings, which are skipped. Like a reader without templates
-  // that ends with 1, apart from the 2 of a reader that read wrong.
-  const auto schaden = vorlagenschaden(leser);
-  if (schaden && leser.saetze().empty()) {
-    p.ueberspringe("Wortvorlagen geladen", *schaden, "Wortvorlagen lesbar");
+  // Damaged templates are named once, with their files, as the one verdict on the
+  // templates: a reader short of their words can't be judged by its readings, which are
+  // skipped. Like a reader without templates that ends with 1, apart from the 2 of a
+  // reader that read wrong. The words still there are listed.
+  if (const auto schaden = vorlagenschaden(leser)) {
+    if (!leser.saetze().empty()) vorlagen_zeigen(leser);
+    for (const char* text : {"Felder der Referenzbilder richtig", "kein falsches Paket unter Eis", "Bilder ohne Laden"})
+      p.ueberspringe(text, *schaden, "Wortvorlagen lesbar");
+    if (!leser.saetze().empty()) zeit_messen(leser);
     p.abschluss();
     return 1;
   }
@@ -165,15 +170,9 @@ int selbstpruefung() {
     p.abschluss();
     return 1;
   }
-  if (schaden) {
-    for (const char* text : {"Felder der Referenzbilder richtig", "kein falsches Paket unter Eis", "Bilder ohne Laden"})
-      p.ueberspringe(text, *schaden, "Wortvorlagen lesbar");
-  } else {
-    lesungen_pruefen(p, leser);
-  }
+  lesungen_pruefen(p, leser);
   zeit_messen(leser);
-  const int code = p.abschluss();
-  return schaden ? 1 : code;
+  return p.abschluss();
 }
 
 }  // namespace qv::paket_lesen

@@ -69,6 +69,13 @@ add_test(NAME build_identity.ohne_archiv COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_F
 set_tests_properties(build_identity.ohne_archiv PROPERTIES LABELS "evaluation;selbsttest"
   PASS_REGULAR_EXPRESSION "\n  SPRUNG jede Siegquote zwischen 0 und 1  -> Archiv leer\nAlle Pruefungen bestanden\\. \\(2 uebersprungen\\)\n"
   FAIL_REGULAR_EXPRESSION "FEHLER|Ende mit")
+# One run: its items are judged, not skipped as if the archive had none; only what
+# needs a second run is skipped.
+add_test(NAME build_identity.ein_lauf COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_FILE:archiv_erzeugen> --laeufe 1 ";;"
+  $<TARGET_FILE:quarn-dev> build_identity)
+set_tests_properties(build_identity.ein_lauf PROPERTIES LABELS "evaluation;selbsttest"
+  PASS_REGULAR_EXPRESSION "\n  SPRUNG weniger Gruppen als Laeufe  -> nur 1 Lauf im Archiv\n(.|\n)*\n  OK    jede Siegquote zwischen 0 und 1\nAlle Pruefungen bestanden\\. \\(1 uebersprungen\\)\n"
+  FAIL_REGULAR_EXPRESSION "FEHLER|Ende mit")
 # Without a won run the own builds' check skips what derives from a win and still
 # runs the text helpers, the damaged file and the look beside the module; the
 # closing line counts the skipped sections instead of claiming that all passed.

@@ -724,9 +724,24 @@ TEST_F(Update, EntwicklerbefehlUndSelbstpruefung) {
   EXPECT_NE(pruefen.ausgabe.find("\"neuer\": true"), std::string::npos) << pruefen.ausgabe;
   EXPECT_NE(pruefen.ausgabe.find("zu laden: "), std::string::npos) << pruefen.ausgabe;
 
+  // A manifest the website gives and that is refused for its form is judged: it fails.
+  seiten["/stand.json"] = R"({"dateien_endung": ".bin"})";
+  const auto abgewiesen = test::ausfuehren({quarn_dev, "update"});
+  EXPECT_EQ(abgewiesen.code, 1) << abgewiesen.ausgabe;
+  EXPECT_NE(abgewiesen.ausgabe.find("\n  FEHL  dateien_endung des Merkzettels der Webseite: "), std::string::npos)
+      << abgewiesen.ausgabe;
+
+  // A website out of reach can't be judged: that check is skipped with the address and
+  // why, counted as such, and the others decide the exit code.
   seiten.erase("/stand.json");
   const auto ohne = test::ausfuehren({quarn_dev, "update"});
-  EXPECT_EQ(ohne.code, 1);
+  EXPECT_EQ(ohne.code, 0) << ohne.ausgabe;
+  EXPECT_NE(ohne.ausgabe.find("\n  SPRUNG  dateien_endung des Merkzettels der Webseite: Webseite nicht erreichbar (" +
+                              update::merkzettel_adresse() + ": HTTP 404)\n"),
+            std::string::npos)
+      << ohne.ausgabe;
+  EXPECT_NE(ohne.ausgabe.find("\nErgebnis: 11 bestanden, 0 fehlgeschlagen (2 übersprungen)\n"), std::string::npos)
+      << ohne.ausgabe;
   EXPECT_NE(ohne.ausgabe.find("Webseite: nicht erreichbar"), std::string::npos) << ohne.ausgabe;
   // Without a manifest the check's short form alone, and no differences after it.
   const auto pruefen_ohne = test::ausfuehren({quarn_dev, "update", "--pruefen"});

@@ -72,13 +72,16 @@ TEST(Codex, AufloesenFindetSpielkennungen) {
   const Fall faelle[] = {
       // The artillery page shows the perk's image; the perk it is named after wins.
       {"spr_perk19", "perk", "perk19", "sprite"},
+      // Its bare slug too: the perk stands on that key by its slug and by its own image.
+      {"perk19", "perk", "perk19", "sprite"},
       {"obj_slotDamage", "platz", "damage", "objekt"},
       {"obj_slotDmg", "platz", "damage", "objekt"},
       {"obj_slotMulticast", "platz", "multicast", "objekt"},
       {"obj_iceSpear", "gegenstand", "ice_spear", "sprite"},
       {"spr_midasBlessing2", "wahl", "midas_blessing_2", "sprite"},
       {"spr_perk3", "perk", "perk3", "sprite_vermutet"},
-      {"  ice_spear ", "gegenstand", "ice_spear", "slug"},
+      // The slug is also its image's snake form: found by the better kind.
+      {"  ice_spear ", "gegenstand", "ice_spear", "sprite"},
       {"Eisspeer", "gegenstand", "ice_spear", "name"},
       // A bare word that is one entry's slug and another's name means the named one.
       {"frost", "effekt", "chill", "name"},
@@ -108,8 +111,30 @@ TEST(Codex, MehrdeutigeKennungNenntDieAnderen) {
   const auto r = c.aufloesen("spr_perk19");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->mehrdeutig, (std::vector<std::string>{"platz/artillery"}));
+  // An entry on the key by two kinds is one candidate, never its own alternative.
+  EXPECT_EQ(c.aufloesen("perk19")->mehrdeutig, (std::vector<std::string>{"platz/artillery"}));
   // A form identifier reaches the slug even where the bare word would mean a name.
   EXPECT_EQ(c.aufloesen("spr_frost")->eintrag->slug, "frost");
+}
+
+// The shipped compendium: every choice and perk by its slug, and every slot upgrade by
+// its object name, resolves into its own area, as a run archive names them (a perk
+// whose image a slot upgrade shows among them).
+TEST(Codex, GelieferteKennungenImEigenenBereich) {
+  const Codex c(test::quellbaum() / "data", false);
+  ASSERT_TRUE(c.verfuegbar());
+  std::size_t geprueft = 0;
+  for (const auto& e : c.db()["eintraege"]) {
+    const std::string bereich = e.value("bereich", "");
+    std::string kennung = bereich == "wahl" || bereich == "perk" ? e.value("slug", "") : "";
+    if (bereich == "platz" && e.contains("extra") && e["extra"].is_object()) kennung = e["extra"].value("objekt", "");
+    if (kennung.empty()) continue;
+    ++geprueft;
+    const auto r = c.aufloesen(kennung);
+    ASSERT_TRUE(r.has_value()) << kennung;
+    EXPECT_EQ(r->eintrag->bereich, bereich) << kennung << " -> " << r->eintrag->bereich << "/" << r->eintrag->slug;
+  }
+  EXPECT_GT(geprueft, 20u);
 }
 
 TEST(Codex, AufgeloestFaelltAufDieAndereSpracheZurueck) {

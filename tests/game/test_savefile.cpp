@@ -10,6 +10,7 @@
 #include "foundation/faeden.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/pruefsummen.hpp"
+#include "foundation/spielfakten.hpp"
 #include "game/savefile.hpp"
 #include "support/spielstand.hpp"
 #include "support/testumgebung.hpp"
@@ -407,7 +408,14 @@ TEST(Savefile, SelbstpruefungEndetMitDerZahlDerDefektenEintraege) {
     return s;
   };
   const std::vector<Fall> faelle = {
-      {"ohne Spielstand", std::nullopt, 1, {"FEHLER: nichts gefunden"}},
+      {"ohne Spielstand",
+       std::nullopt,
+       1,
+       {"1) Spielstanddateien\n   gesucht: " + (fs::path(std::getenv("LOCALAPPDATA")) / spielfakten::SPIELSTAND_ORDNER /
+                                                  spielfakten::SPIELSTAND_DATEI)
+                                                     .string() +
+            "\n",
+        "FEHLER: nichts gefunden"}},
       {"ohne Durchgang", SynthSpielstand{}, 1, {"FEHLER: kein Verlauf"}},
       {"heil", mit_defekten(0), 0, {"2 Durchgaenge", "icy_axe", "Build-Signatur: icy_axe", "1S 0N  icy_axe",
                                     "0 Aenderung(en) gesehen", "\nOK\n"}},

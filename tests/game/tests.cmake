@@ -10,6 +10,12 @@ add_test(NAME codex.bauen COMMAND ${CMAKE_COMMAND} -DWURZEL=${CMAKE_CURRENT_BINA
 set_tests_properties(codex.bauen PROPERTIES LABELS "game;selbsttest"
   PASS_REGULAR_EXPRESSION "geschrieben: .*items.json ergaenzt: .*Selbstpruefung bestanden\\."
   FAIL_REGULAR_EXPRESSION "FEHLER:|Ende mit")
+# A generated archive of 100 runs whose encounters name perks by their slugs, among them
+# the perk whose image the artillery upgrade shows: each identifier in its own area.
+add_test(NAME codex.erzeugtes_archiv COMMAND ${QV_FRISCHE_WURZEL} $<TARGET_FILE:archiv_erzeugen> --saat 7 ";;"
+  bash ${CMAKE_CURRENT_SOURCE_DIR}/support/protokoll.sh codex $<TARGET_FILE:quarn-dev> codex pruefen)
+set_tests_properties(codex.erzeugtes_archiv PROPERTIES LABELS "game;selbsttest" TIMEOUT 300
+  PASS_REGULAR_EXPRESSION "Selbstpruefung bestanden\\." FAIL_REGULAR_EXPRESSION "FEHLER:|Ende mit|PROTOKOLLFEHLER")
 add_test(NAME codex.unbekannt COMMAND ${CMAKE_COMMAND} -DWURZEL=${CMAKE_CURRENT_BINARY_DIR}/codex-unbekannt
   -DDATEN=${PROJECT_SOURCE_DIR}/data -DPROGRAMM=$<TARGET_FILE:quarn-dev> -DARGS=backen -DCODE=2
   -P ${CMAKE_CURRENT_SOURCE_DIR}/game/codex_pruefen.cmake)

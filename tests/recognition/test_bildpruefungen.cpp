@@ -57,7 +57,7 @@ TEST(Bildpruefungen, OhneReferenzbildDieEigeneZeileOderEinSprung) {
        0,
        {"\n  SPRUNG  shop6_stufe3 - " + referenz + "/shop6_stufe3.png fehlt\n", "\n0 Fehler (4 uebersprungen)\n"}},
       {{"bildfakten"}, false, 0, {referenz + "/shop6_stufe3.png fehlt\n", "\nBESTANDEN (3 uebersprungen)\n"}},
-      {{"paket_lesen"}, false, 0, {"fehlt: " + referenz + "/shop6_stufe3.png\n", "\nBESTANDEN (5 uebersprungen)\n"}},
+      {{"paket_lesen"}, false, 0, {"  SPRUNG  referenz/shop6_stufe3.png: " + referenz + "/shop6_stufe3.png fehlt\n", "\nBESTANDEN (5 uebersprungen)\n"}},
       {{"shop_gedaechtnis"},
        false,
        0,
@@ -135,7 +135,7 @@ TEST(Bildpruefungen, ZerschnitteneReferenzbilder) {
         " Pruefungen bestanden. (1 uebersprungen)\n"}},
       {"begegnung_lesen", 1, {"  Referenzbild nicht lesbar: " + referenz + "/begegnung.jpg\n"}},
       {"gegner_lesen", 1, {"  Referenzbild nicht lesbar: " + referenz + "/kampf_duos_2026-07-31.png\n"}},
-      {"paket_lesen", 0, {"nicht lesbar: " + referenz + "/shop6_stufe3.png\n", "\nBESTANDEN ("}},
+      {"paket_lesen", 0, {"  SPRUNG  referenz/shop6_stufe3.png: " + referenz + "/shop6_stufe3.png nicht lesbar (PNG bricht nach ", "\nBESTANDEN ("}},
       {"gegner_archiv", 0, {"  SPRUNG  Bildteil: Referenzbild nicht lesbar: " + referenz + "/kampf_duos_2026-07-31.png\n"}},
   };
   for (const Fall& f : faelle) {
@@ -163,6 +163,21 @@ TEST(Bildpruefungen, ZerschnitteneReferenzbilder) {
         std::string(" fehlgeschlagen (8 übersprungen)\n")})
     EXPECT_NE(lauf.ausgabe.find(text), std::string::npos) << text << "\n" << lauf.ausgabe;
   EXPECT_EQ(lauf.ausgabe.find("None"), std::string::npos) << lauf.ausgabe;
+}
+
+// One of the pack reader's two hand-read pictures cut: skipped, named with why, and its
+// fields are not counted among those to be read, so the other picture's decide.
+TEST(Bildpruefungen, PaketleserZaehltNurGeleseneBilder) {
+  const std::string dev = test::programm("quarn-dev").string();
+  ASSERT_EQ(test::ausfuehren({dev, "referenzbild"}).code, 0);
+  const fs::path shop7 = pfade::bilder_dir() / "referenz" / "shop7_stufe2.png";
+  fs::resize_file(shop7, 5000);
+  const auto lauf = test::ausfuehren({dev, "paket_lesen"});
+  EXPECT_EQ(lauf.code, 0) << lauf.ausgabe;
+  for (const std::string& zeile :
+       {"\n  SPRUNG  referenz/shop7_stufe2.png: " + shop7.string() + " nicht lesbar (PNG bricht nach 5000 Bytes ab)\n",
+        std::string("\n  OK      Felder der Referenzbilder richtig: 6 von 6\n"), std::string("\nBESTANDEN (1 uebersprungen)\n")})
+    EXPECT_NE(lauf.ausgabe.find(zeile), std::string::npos) << zeile << "\n" << lauf.ausgabe;
 }
 
 // Inside a run of several checks a missing or damaged reference picture means the

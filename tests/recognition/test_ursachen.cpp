@@ -70,9 +70,12 @@ TEST(Ursachen, BeschaedigteWortvorlagenEinmalGenannt) {
   fs::resize_file(all, 100);
   auto lauf = test::ausfuehren({dev, "paket_lesen"});
   EXPECT_EQ(lauf.code, 1) << lauf.ausgabe;
-  EXPECT_NE(lauf.ausgabe.find("\n  FEHLER  Wortvorlagen lesbar: 1 Wortvorlagen nicht brauchbar: " + all.string() + " nicht lesbar\n"),
+  EXPECT_NE(lauf.ausgabe.find("\n  FEHLER  Wortvorlagen lesbar: 1 Wortvorlagen nicht brauchbar: " + all.string() +
+                              " nicht lesbar (PNG bricht nach 100 Bytes ab)\n"),
             std::string::npos)
       << lauf.ausgabe;
+  // The one verdict on the templates is that failure: no "loaded" beside it.
+  EXPECT_EQ(lauf.ausgabe.find("Wortvorlagen geladen"), std::string::npos) << lauf.ausgabe;
   EXPECT_NE(lauf.ausgabe.find("\n  SPRUNG  Felder der Referenzbilder richtig: Wortvorlagen beschaedigt\n"), std::string::npos)
       << lauf.ausgabe;
   EXPECT_EQ(fehlzeilen(lauf.ausgabe), 1u) << lauf.ausgabe;

@@ -21,6 +21,7 @@ set(qv_protokolle
   "begegnung_lesen modul referenzbild ja"
   "ausfuhr modul probearchiv ja"
   "einsenden modul - ja"
+  "update modul - ja"
   "spielversion modul - form"
   "begegnungen modul - form"
   "sprites_aus_spiel:--pruefen modul - form"

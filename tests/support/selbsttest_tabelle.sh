@@ -200,16 +200,17 @@ for befehl in "$@"; do
       grep -o -E "/[^ '\"():,;]+" | sed 's/\.*$//'
     printf '%s\n' "$ausgabe" | grep -v -E 'fehlt|nicht (lesbar|schreibbar)|Arbeitskopie von ' |
       grep -o -E "$wurzel/[^ '\"():,;]+\.(png|jpg|jpeg)"; } | sort -u)
-  # savefile needs the game's save file and update the website, which no root here
-  # has: they fail by their design (the update check against a stand-in website is
-  # the test Update.EntwicklerbefehlUndSelbstpruefung). The installed main window runs
-  # without a game here, and "Spiel wird erkannt" fails without one.
+  # savefile needs the game's save file, which no root here has: it fails by its design.
+  # The update check can't reach the website from here and skips what needs it (its
+  # check against a stand-in website is the test Update.EntwicklerbefehlUndSelbstpruefung).
+  # The installed main window runs without a game here, and "Spiel wird erkannt" fails
+  # without one.
   # Without the reference pictures, or with them damaged, every check passes all the same
   # (what needs a picture is skipped) but those whose own line ends them for a picture
   # they cannot read (protokoll.sh holds them to that line and its code).
   bestehen=nein
   case $art in probe | installiert | ohne_bilder | bilder_kaputt | ohne_konfig | form-*) bestehen=ja ;; esac
-  case $befehl in savefile | update) bestehen=nein ;; QuarnVidezar) [ "$art" = probe ] || bestehen=nein ;; esac
+  case $befehl in savefile) bestehen=nein ;; QuarnVidezar) [ "$art" = probe ] || bestehen=nein ;; esac
   eigene_zeile=nein
   case $art in
     ohne_bilder | bilder_kaputt)

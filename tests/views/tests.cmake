@@ -188,13 +188,18 @@ add_test(NAME textpruefung COMMAND ${QV_FRISCHE_WURZEL}
 set_tests_properties(textpruefung PROPERTIES LABELS "views;selbsttest" TIMEOUT 300
   PASS_REGULAR_EXPRESSION "\nErgebnis: [0-9]+ bestanden, 0 fehlgeschlagen\n" FAIL_REGULAR_EXPRESSION "Ende mit|PROTOKOLLFEHLER")
 # A damaged item list: the pass with long names cannot be set up, and says so, with
-# the file and its reason, as a skipped check; it is no text that does not fit.
+# the file and its reason, as a skipped check; it is no text that does not fit. The
+# pages the views cannot offer without it (a run's tiles, an own build's card) are
+# skipped with why, in each language and size; the log names the cause once.
 add_test(NAME textpruefung.kaputte_itemliste COMMAND ${QV_FRISCHE_WURZEL}
   $<TARGET_FILE:quarn-dev> view_statistik --probearchiv ";;"
   bash -c "printf '{ \"items\": [' > \"$QUARN_DATEN/data/items.json\"" ";;"
-  ${QV_MIT_ANZEIGE} 1920x1080 bash -c "bash \"$0\" modul \"$1\" textpruefung > \"$QUARN_DATEN/../aus.txt\"; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
-    for z in '^  SPRUNG  Durchgang mit langen Namen: items\\.json nicht lesbar: .*/daten/data/items\\.json bricht nach [0-9]+ Bytes ab$' '^Ergebnis: [0-9]+ bestanden, 0 fehlgeschlagen \\(1 übersprungen\\)$' 'Schlusszeile in Form'
-    do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
+  ${QV_MIT_ANZEIGE} 1920x1080 bash -c "bash \"$0\" modul \"$1\" textpruefung > \"$QUARN_DATEN/../aus.txt\" 2>&1; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
+    for z in '^  SPRUNG  Durchgang mit langen Namen: items\\.json nicht lesbar: .*/daten/data/items\\.json bricht nach [0-9]+ Bytes ab$' '^Ergebnis: [0-9]+ bestanden, 0 fehlgeschlagen \\([0-9]+ übersprungen\\)$' 'Schlusszeile in Form'
+    do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done
+    for z in 'statistik/kacheln\\] Seite nicht zu erreichen: ' 'builds/eigen\\] Seite nicht zu erreichen: '
+    do [ $(grep -c -E \"^  SPRUNG  \\[probe_(de|en)_[0-9x]+ $z\" \"$a\") -eq 4 ] || { echo \"nicht in jeder Sprache und Groesse: $z\"; exit 1; }; done
+    [ $(grep -c 'Build-Erkennung nicht verfügbar' \"$a\") -eq 1 ] || { echo 'Ursache nicht genau einmal genannt'; exit 1; }"
   ${protokoll} $<TARGET_FILE:quarn-dev>)
 set_tests_properties(textpruefung.kaputte_itemliste PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
 

@@ -50,6 +50,8 @@ int selbstpruefung() {
   std::cout << "1) Spielstanddateien" << std::endl;
   const auto dateien = qv::savefile::find_save_files();
   if (dateien.empty()) {
+    // Where it looked, as this user's folders spell it, so "nothing found" says where.
+    for (const auto& ort : qv::savefile::suchorte()) p.info("gesucht: " + ort);
     p.pruefe(false, qv::savefile::spielstand_unbrauchbar().value_or("nichts gefunden"));
     return p.abschluss();
   }

@@ -245,6 +245,11 @@ struct Lauf {
                            a->ansicht_bereit() ? "fertig" : "laedt noch"));
     return da;
   }
+  // A page this state does not offer (no run for the review card, no own build for its
+  // card): not measured, so counted as skipped with why, never left out unsaid.
+  void auslassen(const std::string& wo, std::string_view grund) {
+    p.ueberspringe(fmt::format("[{}] Seite nicht zu erreichen", wo), grund);
+  }
   // Measures every text below wurzel and photographs the window: one failed check per
   // finding, or one passed check for the whole page.
   void pruefen(const std::string& wo, const std::string& wurzel, const std::string& foto = {}) {
@@ -311,7 +316,10 @@ void unterseiten_durchgehen(Lauf& lauf, const std::string& kennung, const std::s
   if (auto* b = dynamic_cast<qv::view_builds::BuildsAnsicht*>(ansicht); b && b->reiter) {
     seite("items", [b] { b->reiter->waehlen("items"); });
     b->reiter->waehlen("builds");
-    if (b->daten && !b->daten->eigene.empty()) {
+    if (!b->daten || b->daten->eigene.empty()) {
+      for (const char* name : {"eigen", "umbenennen"})
+        lauf.auslassen(kennung + " builds/" + name, b->daten ? "kein eigener Build" : "die Ansicht hat keine Daten gelesen");
+    } else {
       // The own build's card with its buttons, then its rename field, which opens
       // where the user sees it.
       const std::string slug = b->daten->eigene.front().slug;
@@ -324,19 +332,29 @@ void unterseiten_durchgehen(Lauf& lauf, const std::string& kennung, const std::s
       b->detail_zeigen(std::string(qv::view_builds::AUTOMATIK));
     }
   } else if (auto* st = dynamic_cast<qv::view_statistik::Ansicht*>(ansicht); st && st->segmentwahl) {
+    // Why the view has no run to open: its error page, or an archive without runs.
+    const std::optional<std::string> ohne_lauf =
+        st->zustand == "fehler"                 ? std::optional<std::string>("die Ansicht zeigt ihren Fehler")
+        : !st->daten || st->daten->runs.empty() ? std::optional<std::string>("kein Durchgang in der Ansicht")
+                                                : std::nullopt;
     // The group table below the first cards, where a group too small for a record stands.
-    if (st->gruppentabelle) seite("gruppen", [st] { qv::app_theme::in_sicht_bringen(st->gruppentabelle->pfad()); });
+    if (st->gruppentabelle)
+      seite("gruppen", [st] { qv::app_theme::in_sicht_bringen(st->gruppentabelle->pfad()); });
+    else
+      lauf.auslassen(kennung + " statistik/gruppen", ohne_lauf.value_or("keine Gruppentabelle"));
     for (const auto segment : qv::view_statistik::SEGMENT_SCHLUESSEL)
       if (segment != qv::view_statistik::SEGMENT_SCHLUESSEL.front()) {
         seite(std::string(segment), [st, segment] { st->segmentwahl->waehlen(std::string(segment)); });
+        if (segment == "durchgaenge" && ohne_lauf)
+          for (const char* name : {"kacheln", "eigen"}) lauf.auslassen(kennung + " statistik/" + name, *ohne_lauf);
         // The run card's two tile rows: the tower places and the encounter choices.
-        if (segment == "durchgaenge" && st->daten && !st->daten->runs.empty())
+        if (segment == "durchgaenge" && !ohne_lauf)
           seite("kacheln", [st] {
             st->durchgang_angeklickt(0);
             if (st->reihe_turm) qv::app_theme::in_sicht_bringen(st->reihe_turm->pfad());
           });
         // The own-build panel of a run opens below the runs table, where the user sees it.
-        if (segment == "durchgaenge" && st->daten && !st->daten->runs.empty()) {
+        if (segment == "durchgaenge" && !ohne_lauf) {
           seite("eigen", [st] {
             st->durchgang_angeklickt(0);
             st->eigen_aus_durchgang();
@@ -378,13 +396,20 @@ void archiv_durchgehen(Lauf& lauf, const std::string& archivname) {
         unterseiten_durchgehen(lauf, kennung, key);
       }
       marke_pruefen(lauf, kennung);
-      if (runs.empty()) continue;
+      if (runs.empty()) {
+        for (const char* name : {"rueckblick", "durchgang"}) lauf.auslassen(kennung + " " + name, "kein Durchgang im Archiv");
+        continue;
+      }
       // The review card and the run panel, shown on the start view once it settled (the
       // card closes on its own after a while), first in this language, then after a
       // switch to the other one: built before, they speak the new language.
       const auto karten = [&](const std::string& zusatz, bool mit_fotos) {
         lauf.a->zeige_ansicht("uebersicht");
-        if (!lauf.bereit(kennung + " uebersicht" + zusatz)) return;
+        if (!lauf.bereit(kennung + " uebersicht" + zusatz)) {
+          for (const char* name : {" rueckblick", " durchgang"})
+            lauf.auslassen(kennung + name + zusatz, "die Startansicht wurde nicht bereit");
+          return;
+        }
         lauf.a->rueckblick_zeigen(*runs.front());
         lauf.pruefen(kennung + " rueckblick" + zusatz, lauf.a->rueckblick_traeger(),
                      mit_fotos ? fmt::format("{}_rueckblick.png", kennung) : "");
