@@ -299,7 +299,14 @@ void kompendium_einzeln(Protokoll& p, const Rohdaten& d, const Kompendiumsstand&
     const auto& zeilen = werk.eintraege.at(bereich);
     const auto betont = std::count_if(zeilen.begin(), zeilen.end(), [](const Zeile& z) { return z->spalte4_betont; });
     p.info(fmt::format("{}: {} von {} in eigenen Durchgaengen gewaehlt", bereich, betont, zeilen.size()));
-    p.pruefe(betont > 0, fmt::format("mindestens ein {} in eigenen Durchgaengen gewaehlt", bereich));
+    // Only what the runs chose can be marked: an archive none of whose runs chose one has nothing to show.
+    const bool gewaehlt = std::any_of(runs.begin(), runs.end(), [&](const history_archive::Archivlauf* r) {
+      if (std::string_view(bereich) == "platz") return !r->platz_verbesserungen().empty();
+      return std::any_of(r->begegnungen.begin(), r->begegnungen.end(), [](const std::string& w) { return w.starts_with("perk"); });
+    });
+    p.pruefe_ohne(gewaehlt ? std::nullopt
+                           : std::optional(fmt::format("kein {} in den {} Durchgaengen des Archivs gewaehlt", bereich, runs.size())),
+                  betont > 0, fmt::format("mindestens ein {} in eigenen Durchgaengen gewaehlt", bereich));
   }
   std::set<std::string> slugs;
   for (const auto& z : probe) slugs.insert(z->slug);

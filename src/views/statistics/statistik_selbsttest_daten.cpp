@@ -160,6 +160,14 @@ void helfer_pruefen(Pruefung& pruefung) {
   pruefung.pruefe(n_alle == 4 && n_30 == 3 && n_7 == 2, "Zeitraumfilter", fmt::format("{} / {} / {}", n_alle, n_30, n_7));
 }
 
+// Ten runs make the figures worth reading; a new user's archive is smaller and the
+// program is right all the same: the line is skipped with the count, never failed.
+void genug_daten(Pruefung& pruefung, std::size_t laeufe) {
+  pruefung.pruefe_ohne(laeufe >= 10 ? std::nullopt
+                                    : std::optional(fmt::format("erst {} Durchgänge im Archiv", laeufe)),
+                       true, "genug Daten (mindestens 10 Durchgänge)", std::to_string(laeufe));
+}
+
 void echte_daten_pruefen(Pruefung& pruefung, Echtdaten& d) {
   abschnitt("Echte Daten");
   // The runs first: when the build identity can't be made (a damaged item list), the
@@ -178,7 +186,7 @@ void echte_daten_pruefen(Pruefung& pruefung, Echtdaten& d) {
   if (!d.bi) {
     // The one line that names the damaged or empty list; what needs it is skipped below and later.
     std::cout << fmt::format("  {} Durchgänge", d.alle.size()) << std::endl;
-    pruefung.pruefe(d.alle.size() >= 10, "genug Daten (mindestens 10 Durchgänge)", std::to_string(d.alle.size()));
+    genug_daten(pruefung, d.alle.size());
     if (ursache) pruefung.nenne(itemliste::LESBAR, *ursache);
     else pruefung.pruefe(false, itemliste::LESBAR, *fehler);
     d.ohne_items = ursache ? ursache->kurz : "Gegenstandsliste nicht lesbar";
@@ -192,9 +200,9 @@ void echte_daten_pruefen(Pruefung& pruefung, Echtdaten& d) {
   std::cout << fmt::format("  {} Durchgänge, {} Gruppen, {} Einträge in der Bilanz", d.alle.size(), gruppen.size(),
                            bilanz.size())
             << std::endl;
-  pruefung.pruefe(d.alle.size() >= 10, "genug Daten (mindestens 10 Durchgänge)", std::to_string(d.alle.size()));
+  genug_daten(pruefung, d.alle.size());
   // Groups, their balances and both sides of the leaderboard come from runs: without any
-  // there is nothing to judge (the check before failed on it).
+  // there is nothing to judge.
   const std::string_view ohne_runs = "kein Durchgang im Archiv";
   pruefung.pruefe_ueber(d.alle.size(), ohne_runs, !gruppen.empty() && gruppen.size() <= d.alle.size(),
                         "Gruppen aus Durchgängen");
@@ -370,8 +378,12 @@ void deutung_pruefen(Pruefung& pruefung, Echtdaten& d) {
 void bericht_pruefen(Pruefung& pruefung) {
   abschnitt("Ausführlicher Bericht");
   const fs::path quelle = report::quelle_verlauf();
-  pruefung.pruefe(fs::exists(quelle), "Archiv vorhanden", quelle.string());
-  if (!fs::exists(quelle)) {
+  // A new user has no archive yet, and a damaged one was set aside by its read: the
+  // report has nothing to be written from, which is no fault of the program.
+  const bool da = fs::exists(quelle);
+  pruefung.pruefe_ohne(da ? std::nullopt : std::optional(fmt::format("kein Archiv: {}", quelle.string())), true,
+                       "Archiv vorhanden", quelle.string());
+  if (!da) {
     for (const char* text : {"Bericht geschrieben", "Adresse"}) pruefung.ueberspringe(text, "kein Archiv");
     return;
   }
