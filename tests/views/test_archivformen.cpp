@@ -157,6 +157,17 @@ void besteht(const Befund& b) {
   if (b.lauf.code != 0) RC_FAIL(ende(b.lauf.ausgabe));
 }
 
+// An archive file that can't be read is a fault in the user's data, not a small archive:
+// the check fails on exactly that, in one line naming the file, and no other.
+void scheitert_nur_am_archiv(const Befund& b) {
+  jeder_schritt_erreicht(b);
+  const auto fehler = zeilen_mit(b.lauf.ausgabe, "FEHLER");
+  const auto zeile = b.lauf.ausgabe.find("  FEHLER  Archiv lesbar  -> verlauf.json nicht lesbar: ");
+  if (b.lauf.code != 1 || fehler != std::set<std::string>{"Archiv lesbar"} || zeile == std::string::npos ||
+      b.lauf.ausgabe.find("  FEHLER  Archiv lesbar", zeile + 1) != std::string::npos)
+    RC_FAIL(ende(b.lauf.ausgabe));
+}
+
 // Each case runs a check as a user does and costs seconds: a few forms per property.
 constexpr int FORMEN = 6;
 
@@ -191,11 +202,13 @@ void sprung_genau_wenn(const Befund& b, const std::string& text, bool fehlt) {
 }
 
 // The statistics check wants 10 runs for its figures: a new user's smaller archive
-// skips that line and passes.
+// skips that line and passes; a damaged one fails on it alone.
 TEST_F(Archivformen, StatistikBesteht) {
   test::eigenschaft(FORMEN, [] {
-    const auto b = pruefen(*formen(0, false, true), "view_statistik");
-    besteht(b);
+    const Form f = *formen(0, false, true);
+    const auto b = pruefen(f, "view_statistik");
+    if (f.verlauf_kaputt) scheitert_nur_am_archiv(b);
+    else besteht(b);
     sprung_genau_wenn(b, "genug Daten (mindestens 10 Durchgänge)", b.laeufe < 10);
   });
 }

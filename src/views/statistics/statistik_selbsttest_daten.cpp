@@ -4,6 +4,7 @@
 #include <cctype>
 #include <exception>
 #include <map>
+#include <span>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -12,6 +13,7 @@
 #include "foundation/katalog_pruefung.hpp"
 #include "foundation/itemliste.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/systemgrund.hpp"
 #include "foundation/tempordner.hpp"
 #include "game/history_archive.hpp"
 #include "game/run_schema.hpp"
@@ -164,12 +166,49 @@ void helfer_pruefen(Pruefung& pruefung) {
 // program is right all the same: the line is skipped with the count, never failed.
 void genug_daten(Pruefung& pruefung, std::size_t laeufe) {
   pruefung.pruefe_ohne(laeufe >= 10 ? std::nullopt
-                                    : std::optional(fmt::format("erst {} Durchgänge im Archiv", laeufe)),
+                       : std::optional(laeufe == 1 ? "erst 1 Durchgang im Archiv"
+                                                   : fmt::format("erst {} Durchgänge im Archiv", laeufe)),
                        true, "genug Daten (mindestens 10 Durchgänge)", std::to_string(laeufe));
+}
+
+// The user's archive as the cause of every check over runs: a file in its place that
+// can't be read (a folder, a damaged file) is a fault; none at all is a new user's
+// archive, without runs. The copy holds only what is a file, so the user's own path
+// is looked at first, then the copy's file is read as it stands (never set aside).
+std::optional<pruefrahmen::Ursache> archiv_ursache(const fs::path& echt) {
+  const std::string name = echt.filename().string();
+  std::error_code ec;
+  const auto art = fs::status(echt, ec).type();
+  if (art == fs::file_type::not_found) return std::nullopt;
+  std::string grund;
+  if (ec) {
+    grund = systemgrund::protokolltext(ec.value());
+  } else if (art != fs::file_type::regular) {
+    grund = art == fs::file_type::directory ? "ein Ordner, keine Datei" : "keine Datei";
+  } else {
+    try {
+      (void)history_archive::archivstand_unveraendert();
+      return std::nullopt;
+    } catch (const std::exception& e) {
+      grund = e.what();
+    }
+  }
+  return pruefrahmen::Ursache{echt.string(), fmt::format("{} nicht lesbar: {}: {}", name, echt.string(), grund),
+                              "Archiv nicht lesbar"};
 }
 
 void echte_daten_pruefen(Pruefung& pruefung, Echtdaten& d) {
   abschnitt("Echte Daten");
+  static constexpr const char* UEBER_RUNS[] = {"genug Daten (mindestens 10 Durchgänge)", "Gruppen aus Durchgängen",
+                                               "führende Gruppe", "Vertrauensregel", "beide Seiten der Bestenliste"};
+  // An archive that can't be read fails once, with its reason; what is judged over its
+  // runs could not be, and is skipped with that.
+  if (const auto ursache = archiv_ursache(d.echtes_archiv)) {
+    d.stand = std::make_shared<const history_archive::Archivstand>();
+    d.ohne_archiv = ursache->kurz;
+    for (const char* text : UEBER_RUNS) pruefung.ueberspringe(text, *ursache, "Archiv lesbar");
+    return;
+  }
   // The runs first: when the build identity can't be made (a damaged item list), the
   // checks on the newest run still know the archive holds some.
   d.stand = history_archive::archivstand();
@@ -190,8 +229,7 @@ void echte_daten_pruefen(Pruefung& pruefung, Echtdaten& d) {
     if (ursache) pruefung.nenne(itemliste::LESBAR, *ursache);
     else pruefung.pruefe(false, itemliste::LESBAR, *fehler);
     d.ohne_items = ursache ? ursache->kurz : "Gegenstandsliste nicht lesbar";
-    for (const char* text : {"Gruppen aus Durchgängen", "führende Gruppe", "Vertrauensregel", "beide Seiten der Bestenliste"})
-      pruefung.ueberspringe(text, *d.ohne_items);
+    for (const char* text : std::span(UEBER_RUNS).subspan(1)) pruefung.ueberspringe(text, *d.ohne_items);
     return;
   }
   const auto gruppierung = d.bi->gruppieren(d.alle);
@@ -273,10 +311,11 @@ void deutung_pruefen(Pruefung& pruefung, Echtdaten& d) {
     pruefung.pruefe_ohne(d.ohne_kompendium, ok, text, detail);
   };
   // ... and one over the archive's runs only with runs.
+  const auto ohne_runs = d.ohne_archiv.or_else([&] {
+    return d.alle.empty() ? std::optional<std::string>("kein Durchgang im Archiv") : std::nullopt;
+  });
   const auto ueber_runs = [&](bool ok, const std::string& text, const std::string& detail = {}) {
-    pruefung.pruefe_ohne(d.ohne_kompendium.or_else([&] {
-      return d.alle.empty() ? std::optional<std::string>("kein Durchgang im Archiv") : std::nullopt;
-    }), ok, text, detail);
+    pruefung.pruefe_ohne(d.ohne_kompendium.or_else([&] { return ohne_runs; }), ok, text, detail);
   };
 
   int plaetze = 0, verbessert = 0, gedeutet_ = 0, none = 0, offen = 0;
@@ -294,8 +333,8 @@ void deutung_pruefen(Pruefung& pruefung, Echtdaten& d) {
             << std::endl;
   ueber_runs(offen == 0, "ganzes Archiv gedeutet", std::to_string(offen));
   ueber_runs(gedeutet_ > 0 && verbessert > 0, "etwas zu zeigen");
-  if (d.alle.empty()) {
-    pruefung.ueberspringe("Prüfungen am neuesten Durchgang", "kein Durchgang im Archiv");
+  if (ohne_runs) {
+    pruefung.ueberspringe("Prüfungen am neuesten Durchgang", *ohne_runs);
     return;
   }
   const auto neu = durchgang_aufloesen(d.codex.get(), *d.alle[0], "de");
@@ -375,11 +414,16 @@ void deutung_pruefen(Pruefung& pruefung, Echtdaten& d) {
   pruefung.pruefe(!ohne.plaetze.empty() && !ohne.plaetze[0].item_slug.empty(), "Turm auch ohne Kompendium");
 }
 
-void bericht_pruefen(Pruefung& pruefung) {
+void bericht_pruefen(Pruefung& pruefung, const Echtdaten& d) {
   abschnitt("Ausführlicher Bericht");
+  // The report is written from the archive: one that can't be read was named above.
+  if (d.ohne_archiv) {
+    for (const char* text : {"Archiv vorhanden", "Bericht geschrieben", "Adresse"}) pruefung.ueberspringe(text, *d.ohne_archiv);
+    return;
+  }
   const fs::path quelle = report::quelle_verlauf();
-  // A new user has no archive yet, and a damaged one was set aside by its read: the
-  // report has nothing to be written from, which is no fault of the program.
+  // A new user has no archive yet: the report has nothing to be written from, which is
+  // no fault of the program.
   const bool da = fs::exists(quelle);
   pruefung.pruefe_ohne(da ? std::nullopt : std::optional(fmt::format("kein Archiv: {}", quelle.string())), true,
                        "Archiv vorhanden", quelle.string());
