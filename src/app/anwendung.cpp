@@ -570,7 +570,7 @@ bool schreibfehler(const ablage::Vorfall& v) {
 
 // What the user can do about a folder the program could not write into: its rights, or its disk's room.
 std::string abhilfe(const ablage::Vorfall& v) {
-  const sprache::Werte werte{{"ordner", v.ordner}};
+  const sprache::Werte werte{{"ordner", v.ordner()}};
   switch (v.fehlernummer) {
     case EACCES:
     case EPERM:
@@ -607,10 +607,10 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
       case ablage::Art::ZURUECKGENOMMEN: saetze.push_back(t("anwendung.m.aenderung_zurueck", werte)); break;
       case ablage::Art::NICHT_GESCHRIEBEN: {
         auto gruppe = std::ranges::find_if(nicht_geschrieben, [&v](const Gruppe& g) {
-          return g.nummer == v.fehlernummer && g.ordner == v.ordner;
+          return g.nummer == v.fehlernummer && g.ordner == v.ordner();
         });
         if (gruppe == nicht_geschrieben.end()) {
-          gruppe = nicht_geschrieben.insert(gruppe, {v.fehlernummer, v.ordner, {}, saetze.size()});
+          gruppe = nicht_geschrieben.insert(gruppe, {v.fehlernummer, v.ordner(), {}, saetze.size()});
           saetze.emplace_back();
         }
         if (std::ranges::find(gruppe->dateien, v.datei) == gruppe->dateien.end()) gruppe->dateien.push_back(v.datei);
@@ -621,7 +621,7 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
       case ablage::Art::OHNE_EINZELINSTANZ: saetze.push_back(t("anwendung.m.ohne_einzelinstanz", werte)); break;
     }
     const bool ordnerfehler = schreibfehler(v) || v.art == ablage::Art::OHNE_EINZELINSTANZ;
-    if (ordnerfehler && !v.ordner.empty() && std::ranges::find(abhilfen, abhilfe(v)) == abhilfen.end())
+    if (ordnerfehler && !v.ordner().empty() && std::ranges::find(abhilfen, abhilfe(v)) == abhilfen.end())
       abhilfen.push_back(abhilfe(v));
   }
   for (const auto& g : nicht_geschrieben)

@@ -315,7 +315,7 @@ Json lesen(bool streng, const fs::path& p, Befund& befund) {
 // failures only), the caller hears it as an exception.
 [[noreturn]] void melden_und_werfen(const fs::path& ziel, const speicher::Schreibfehler& fehler) {
   ablage::melden({.datei = ziel.filename().string(), .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {},
-                  .fehlernummer = fehler.fehlernummer, .ordner = ziel.parent_path().string(), .pfad = ziel});
+                  .fehlernummer = fehler.fehlernummer, .pfad = ziel});
   throw std::runtime_error(fehler.text);
 }
 

@@ -100,7 +100,7 @@ platform::Dateisperre sperren(const fs::path& datei) {
   auto sperre = speicher::sperren(datei);
   if (!sperre) {
     ablage::melden({.datei = datei.filename().string(), .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {},
-                    .fehlernummer = sperre.error().fehlernummer, .ordner = datei.parent_path().string(), .pfad = datei});
+                    .fehlernummer = sperre.error().fehlernummer, .pfad = datei});
     throw std::runtime_error(sperre.error().text);
   }
   return std::move(*sperre);
@@ -294,7 +294,7 @@ void Gegnerarchiv::speichern(const Json& archiv) const {
   if (auto ok = speicher::schreiben_mit_grund(datei_, json_io::text(archiv, 1)); !ok) {
     // As every store's: the window shows it until a later write of the file succeeds.
     ablage::melden({.datei = datei_.filename().string(), .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {},
-                    .fehlernummer = ok.error().fehlernummer, .ordner = datei_.parent_path().string(), .pfad = datei_});
+                    .fehlernummer = ok.error().fehlernummer, .pfad = datei_});
     throw std::runtime_error(ok.error().text);
   }
 }

@@ -31,10 +31,12 @@ struct Vorfall {
   Art art = Art::BEISEITEGELEGT;
   std::string kopie;  // the name the original is kept under; empty when it could not be kept
   int fehlernummer = 0;  // the system's error number of a failed write
-  std::string ordner;    // where a write failed: the folder the user has to look at
-  // The store's path, for a failed write: the write of this path that succeeds closes it.
+  // The file a failed write or the single-instance lock is about; for a failed write the
+  // write of this path that succeeds closes it.
   std::filesystem::path pfad{};
   bool operator==(const Vorfall&) const = default;
+  // The folder the user has to look at; empty when the event names no file.
+  std::string ordner() const { return pfad.parent_path().string(); }
 };
 
 // A copy of a file beside it, "<stem>.<wort>-YYYYmmdd-HHMMSS<ext>" in local time, with

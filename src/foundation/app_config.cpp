@@ -729,7 +729,6 @@ void Konfiguration::zuruecknehmen(int fehlernummer) {
                   .art = zurueck.empty() ? ablage::Art::NICHT_GESCHRIEBEN : ablage::Art::ZURUECKGENOMMEN,
                   .kopie = {},
                   .fehlernummer = fehlernummer,
-                  .ordner = pfad_.parent_path().string(),
                   .pfad = pfad_});
 }
 

@@ -810,7 +810,7 @@ Sicherungsbilanz sichere(bool verbose) {
   const auto archivsperre = speicher::sperren(p);
   if (!archivsperre) {
     ablage::melden({.datei = DATEINAME, .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {},
-                    .fehlernummer = archivsperre.error().fehlernummer, .ordner = p.parent_path().string(), .pfad = p});
+                    .fehlernummer = archivsperre.error().fehlernummer, .pfad = p});
     return melden(archivsperre.error().text);
   }
   // The snapshot of the very file about to be read takes the new runs without a read of its own.
@@ -972,7 +972,7 @@ Sicherungsbilanz sichere(bool verbose) {
     b.zurueckgeholt = 0;
     // The runs that only the save still holds are not safe: whoever syncs, the user learns it.
     ablage::melden({.datei = DATEINAME, .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {},
-                    .fehlernummer = ok.error().fehlernummer, .ordner = p.parent_path().string(), .pfad = p});
+                    .fehlernummer = ok.error().fehlernummer, .pfad = p});
     return melden(ok.error().text);
   }
   b.gesamt = anzahl;

@@ -73,7 +73,7 @@ bool einzelinstanz_sichern(std::string_view name, const std::optional<fs::path>&
                     .art = ablage::Art::OHNE_EINZELINSTANZ,
                     .kopie = {},
                     .fehlernummer = ergebnis.error(),
-                    .ordner = wo.string()});
+                    .pfad = datei});
     return true;
   }
   return *ergebnis == platform::Dateisperre::Ergebnis::genommen;

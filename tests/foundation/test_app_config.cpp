@@ -406,12 +406,12 @@ TEST(Konfiguration, SchreibfehlerNimmtDieAenderungZurueck) {
   EXPECT_EQ(gehoert, (std::vector<std::tuple<std::string, Json, Json>>{{"videzar.deckkraft", 50, 70},
                                                                       {"neu.schalter", true, nullptr}}));
   EXPECT_EQ(ablage::abholen(),
-            (std::vector<ablage::Vorfall>{{"config.json", ablage::Art::ZURUECKGENOMMEN, "", ENOTDIR, ordner.string(), ordner / "config.json"}}));
+            (std::vector<ablage::Vorfall>{{"config.json", ablage::Art::ZURUECKGENOMMEN, "", ENOTDIR, ordner / "config.json"}}));
   // Nothing is outstanding any more; a forced write that fails takes nothing back and stays due.
   EXPECT_TRUE(k->speichern());
   EXPECT_FALSE(k->speichern(true));
   EXPECT_EQ(ablage::abholen(),
-            (std::vector<ablage::Vorfall>{{"config.json", ablage::Art::NICHT_GESCHRIEBEN, "", ENOTDIR, ordner.string(), ordner / "config.json"}}));
+            (std::vector<ablage::Vorfall>{{"config.json", ablage::Art::NICHT_GESCHRIEBEN, "", ENOTDIR, ordner / "config.json"}}));
 
   // Once the folder is back, the next change is written with what was stored before.
   fs::remove(ordner);
