@@ -2,9 +2,10 @@
 // form (from none to a few hundred runs, only wins, only defeats, meta-named groups,
 // a leading group past 20 decided runs, long names, an archive file damaged), the
 // archive is written into a fresh root over the shipped data set, and the check runs
-// there as a user runs it. Every check passes; a line whose precondition the archive
-// lacks (too few runs, no group of two wins, no slot upgrade or perk ever chosen) is
-// skipped, and only then. No step may miss its condition: a verdict is taken only from
+// there as a user runs it. Every check passes on a sound archive; a line whose
+// precondition the archive lacks (too few runs, no group of two wins, no slot upgrade or
+// perk ever chosen) is skipped, and only then. A damaged archive file is a fault of the
+// user's data: the checks that read it fail on it, in one line, and on nothing else. No step may miss its condition: a verdict is taken only from
 // the screen its step reached. Sizes that cost minutes run once each in the self-check
 // table (form_2000, form_10000).
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "evaluation/build_identity.hpp"
 #include "foundation/json_io.hpp"
 #include "foundation/speicher.hpp"
+#include "game/codex.hpp"
 #include "game/history_archive.hpp"
 #include "support/anzeige.hpp"
 #include "support/testumgebung.hpp"
@@ -122,12 +124,22 @@ Befund pruefen(const Form& f, const std::string& befehl) {
                                        {{"builds", {{"automatisch", false}, {"aktives", "silver-moon"}}}}, 2)
                   .has_value());
   }
+  // What a run chose is what the compendium reads its identifiers as (a perk's
+  // identifier may be a slot's picture).
+  const codex::Codex kompendium(daten, false);
+  const auto bereich_von = [&](const json_io::Json& kennung) {
+    const auto e = kennung.is_string() ? kompendium.aufloesen(kennung.get<std::string>()) : std::nullopt;
+    return e ? e->eintrag->bereich : std::string();
+  };
   for (const auto& satz : f.verlauf_kaputt ? json_io::Json::array() : (*archiv)["durchgaenge"]) {
     ++b.laeufe;
     const auto run = history_archive::Archivlauf::aus(satz);
     if (run.sieg_streng()) b.meiste_siege = std::max(b.meiste_siege, ++siege[ident.gruppe_von(run)]);
-    b.verbesserung = b.verbesserung || !satz["platz_verbesserungen"].empty();
-    for (const auto& w : satz["begegnungen"]) b.perk = b.perk || w.get<std::string>().starts_with("perk");
+    for (const auto& kennungen : {satz["begegnungen"], satz["platz_verbesserungen"]})
+      for (const auto& k : kennungen) {
+        b.verbesserung = b.verbesserung || bereich_von(k) == "platz";
+        b.perk = b.perk || bereich_von(k) == "perk";
+      }
   }
   b.lauf = test::ausfuehren({test::programm("quarn-dev").string(), befehl}, umgebung);
   fs::remove_all(wurzel);
@@ -161,10 +173,11 @@ void besteht(const Befund& b) {
 // the check fails on exactly that, in one line naming the file, and no other.
 void scheitert_nur_am_archiv(const Befund& b) {
   jeder_schritt_erreicht(b);
-  const auto fehler = zeilen_mit(b.lauf.ausgabe, "FEHLER");
-  const auto zeile = b.lauf.ausgabe.find("  FEHLER  Archiv lesbar  -> verlauf.json nicht lesbar: ");
-  if (b.lauf.code != 1 || fehler != std::set<std::string>{"Archiv lesbar"} || zeile == std::string::npos ||
-      b.lauf.ausgabe.find("  FEHLER  Archiv lesbar", zeile + 1) != std::string::npos)
+  static const std::regex ursache(R"(^  FEHLER  Archiv lesbar +-> verlauf\.json nicht lesbar: .*/verlauf\.json: .+$)");
+  int zeilen = 0;
+  std::istringstream aus(b.lauf.ausgabe);
+  for (std::string z; std::getline(aus, z);) zeilen += std::regex_match(z, ursache);
+  if (b.lauf.code != 1 || zeilen_mit(b.lauf.ausgabe, "FEHLER") != std::set<std::string>{"Archiv lesbar"} || zeilen != 1)
     RC_FAIL(ende(b.lauf.ausgabe));
 }
 
@@ -213,13 +226,15 @@ TEST_F(Archivformen, StatistikBesteht) {
   });
 }
 
-// The builds check passes on every archive: where there is no group of two wins (its
-// own-build balance has nothing to be judged on) or no run ever chose a slot upgrade
-// or a perk, those lines are skipped.
+// The builds check passes on every sound archive: where there is no group of two wins
+// (its own-build balance has nothing to be judged on) or no run ever chose a slot
+// upgrade or a perk, those lines are skipped; a damaged one fails on it alone.
 TEST_F(Archivformen, BuildsansichtBesteht) {
   test::eigenschaft(FORMEN, [] {
-    const auto b = pruefen(*formen(0, false, true), "view_builds");
-    besteht(b);
+    const Form f = *formen(0, false, true);
+    const auto b = pruefen(f, "view_builds");
+    if (f.verlauf_kaputt) scheitert_nur_am_archiv(b);
+    else besteht(b);
     sprung_genau_wenn(b, "die Gruppe mit den meisten Siegen hat mindestens zwei", b.meiste_siege < 2);
     sprung_genau_wenn(b, "Bilanz aus echten Durchgaengen: Gruppe, Spiele, mindestens zwei Siege", b.meiste_siege < 2);
     sprung_genau_wenn(b, "mindestens ein platz in eigenen Durchgaengen gewaehlt", !b.verbesserung);

@@ -27,6 +27,7 @@
 #include "foundation/speicher.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/tempordner.hpp"
+#include "game/archiv_ursache.hpp"
 #include "game/history_archive.hpp"
 #include "tk/tk.hpp"
 #include "views/builds/ansicht_builds.hpp"
@@ -1021,8 +1022,13 @@ int selbstpruefung() {
   if (!lauf.abgeschirmt()) return p.abschluss();
   const fs::path echte_eigene = lauf.echte_daten() / "eigene_builds.json";
   const auto eigene_vorher = speicher::lesen(echte_eigene);
+  // An archive that can't be read is named once; what is judged over its runs is
+  // skipped with that, as over an archive without runs.
+  const auto archiv = history_archive::ursache(lauf.echte_daten() / history_archive::archivpfad().filename());
+  if (archiv) p.nenne(history_archive::LESBAR, *archiv);
+  const std::optional<std::string> ohne_archiv = archiv ? std::optional(archiv->kurz) : std::nullopt;
   try {
-    pruefung::daten_pruefen(p);
+    pruefung::daten_pruefen(p, ohne_archiv);
   } catch (const std::exception& e) {
     p.pruefe(false, "Pruefungen ohne Ansicht", e.what());
   }
@@ -1047,6 +1053,7 @@ int selbstpruefung() {
     // without them (none yet, only defeats, a set-aside file) is a user's archive too.
     const std::optional<std::string> ohne_zwei_siege =
         !stoff.ident || stoff.siege.size() >= 2 ? std::nullopt
+        : ohne_archiv                           ? ohne_archiv
                                                 : std::optional(fmt::format("keine Gruppe mit zwei Siegen im Archiv ({})",
                                                                             stoff.gruppe));
     if (!stoff.ident)

@@ -13,8 +13,8 @@
 #include "foundation/katalog_pruefung.hpp"
 #include "foundation/itemliste.hpp"
 #include "foundation/pfade.hpp"
-#include "foundation/systemgrund.hpp"
 #include "foundation/tempordner.hpp"
+#include "game/archiv_ursache.hpp"
 #include "game/history_archive.hpp"
 #include "game/run_schema.hpp"
 #include "views/statistics/statistik_selbsttest_teile.hpp"
@@ -171,42 +171,16 @@ void genug_daten(Pruefung& pruefung, std::size_t laeufe) {
                        true, "genug Daten (mindestens 10 Durchgänge)", std::to_string(laeufe));
 }
 
-// The user's archive as the cause of every check over runs: a file in its place that
-// can't be read (a folder, a damaged file) is a fault; none at all is a new user's
-// archive, without runs. The copy holds only what is a file, so the user's own path
-// is looked at first, then the copy's file is read as it stands (never set aside).
-std::optional<pruefrahmen::Ursache> archiv_ursache(const fs::path& echt) {
-  const std::string name = echt.filename().string();
-  std::error_code ec;
-  const auto art = fs::status(echt, ec).type();
-  if (art == fs::file_type::not_found) return std::nullopt;
-  std::string grund;
-  if (ec) {
-    grund = systemgrund::protokolltext(ec.value());
-  } else if (art != fs::file_type::regular) {
-    grund = art == fs::file_type::directory ? "ein Ordner, keine Datei" : "keine Datei";
-  } else {
-    try {
-      (void)history_archive::archivstand_unveraendert();
-      return std::nullopt;
-    } catch (const std::exception& e) {
-      grund = e.what();
-    }
-  }
-  return pruefrahmen::Ursache{echt.string(), fmt::format("{} nicht lesbar: {}: {}", name, echt.string(), grund),
-                              "Archiv nicht lesbar"};
-}
-
 void echte_daten_pruefen(Pruefung& pruefung, Echtdaten& d) {
   abschnitt("Echte Daten");
   static constexpr const char* UEBER_RUNS[] = {"genug Daten (mindestens 10 Durchgänge)", "Gruppen aus Durchgängen",
                                                "führende Gruppe", "Vertrauensregel", "beide Seiten der Bestenliste"};
   // An archive that can't be read fails once, with its reason; what is judged over its
   // runs could not be, and is skipped with that.
-  if (const auto ursache = archiv_ursache(d.echtes_archiv)) {
+  if (const auto ursache = history_archive::ursache(d.echtes_archiv)) {
     d.stand = std::make_shared<const history_archive::Archivstand>();
     d.ohne_archiv = ursache->kurz;
-    for (const char* text : UEBER_RUNS) pruefung.ueberspringe(text, *ursache, "Archiv lesbar");
+    for (const char* text : UEBER_RUNS) pruefung.ueberspringe(text, *ursache, history_archive::LESBAR);
     return;
   }
   // The runs first: when the build identity can't be made (a damaged item list), the
