@@ -21,6 +21,7 @@
 #include "foundation/ablage.hpp"
 #include "foundation/app_theme.hpp"
 #include "foundation/faeden.hpp"
+#include "foundation/helfer.hpp"
 #include "foundation/systemgrund.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/spielfakten.hpp"
@@ -617,6 +618,7 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
         break;
       }
       case ablage::Art::REPARIERT: saetze.push_back(t("anwendung.m.speicher_repariert", werte)); break;
+      case ablage::Art::TEILE_AUSGELASSEN: saetze.push_back(t("anwendung.m.speicher_teile", werte)); break;
       case ablage::Art::UNBENUTZT: saetze.push_back(t("anwendung.m.datei_unbenutzt", werte)); break;
       case ablage::Art::OHNE_EINZELINSTANZ: saetze.push_back(t("anwendung.m.ohne_einzelinstanz", werte)); break;
     }
@@ -726,9 +728,10 @@ Ansicht* Anwendung::ansicht_holen(const std::string& name) {
                                                          : platzhalter(inhalt_, name);
     if (!gebaut) throw std::runtime_error("die Fabrik lieferte keine Ansicht");
   } catch (...) {
-    const std::string fehler = tk::ausnahme_text(std::current_exception());
-    std::cerr << "Ansicht " << name << " ließ sich nicht bauen: " << fehler << std::endl;
-    gebaut = fehleransicht(inhalt_, name, fehler);
+    // The console names the exception's type for the developer; the card says what went wrong in the user's words.
+    std::cerr << "Ansicht " << name << " ließ sich nicht bauen: " << tk::ausnahme_text(std::current_exception())
+              << std::endl;
+    gebaut = fehleransicht(inhalt_, name, helfer::ausnahme_meldung(std::current_exception()));
   }
   log(fmt::format("Ansicht {} gebaut in {} ms", name, ms_seit(start)));
   return (ansichten_[name] = std::move(gebaut)).get();

@@ -27,14 +27,6 @@ std::optional<std::string_view> deutsch(std::string_view englisch) {
 
 bool ist_filler(std::string_view pack) { return std::find(FILLER.begin(), FILLER.end(), pack) != FILLER.end(); }
 
-std::vector<std::string> texte(const Json& liste) {
-  std::vector<std::string> aus;
-  if (!liste.is_array()) return aus;
-  for (const auto& w : liste)
-    if (w.is_string() && !w.get_ref<const std::string&>().empty()) aus.push_back(w.get<std::string>());
-  return aus;
-}
-
 std::vector<std::string> eindeutig_in_ordnung(const std::vector<std::string>& liste) {
   std::vector<std::string> aus;
   std::unordered_set<std::string> gesehen;
@@ -204,8 +196,8 @@ BuildIdentity::BuildIdentity(std::shared_ptr<const itemliste::Itemliste> items, 
     Meta m;
     m.slug = json_io::feldtext(b, "slug");
     m.name = json_io::feldtext(b, "name");
-    m.items = eindeutig_in_ordnung(texte(json_io::feld(b, "items")));
-    m.core = eindeutig_in_ordnung(texte(json_io::feld(b, "core")));
+    m.items = eindeutig_in_ordnung(metabuilds::slugs(b, "items"));
+    m.core = eindeutig_in_ordnung(metabuilds::slugs(b, "core"));
     if (!m.items.empty()) meta_.push_back(std::move(m));
   }
 }

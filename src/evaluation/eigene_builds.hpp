@@ -129,7 +129,7 @@ void letzten_fehler_setzen(std::optional<std::string> text);
 // One own build as the views read it: every field by one rule, whatever the file holds.
 struct EigenerBuild {
   std::string slug, name;
-  std::vector<std::string> items, kern, flex;  // the non-empty slugs of items, core and flex
+  std::vector<std::string> items, kern, flex;  // the slugs of items, core and flex (metabuilds::slugs)
   bool kern_belegt = false;
   double kern_schwelle = 0;  // 0 where none is stored
   // The template's source counts: 0 where none is stored, nothing for a value no count can be

@@ -1,18 +1,10 @@
 // The own-build record as its readers take it.
 #include "evaluation/eigene_builds.hpp"
 #include "foundation/ganzzahl.hpp"
+#include "foundation/metabuilds.hpp"
 
 namespace qv::eigene_builds {
 namespace {
-
-// The texts of a stored slug list, without empty ones; nothing for anything but a list.
-std::vector<std::string> slugs_von(const Json& liste) {
-  std::vector<std::string> aus;
-  if (!liste.is_array()) return aus;
-  for (const auto& w : liste)
-    if (w.is_string() && !w.get_ref<const std::string&>().empty()) aus.push_back(w.get<std::string>());
-  return aus;
-}
 
 std::optional<int> anzahl_von(const Json& satz, std::string_view feld) {
   const Json& w = json_io::feld(satz, feld);
@@ -26,9 +18,9 @@ EigenerBuild eigener_build(const Json& satz) {
   EigenerBuild b;
   b.slug = json_io::feldtext(satz, "slug");
   b.name = json_io::feldtext(satz, "name");
-  b.items = slugs_von(json_io::feld(satz, "items"));
-  b.kern = slugs_von(json_io::feld(satz, "core"));
-  b.flex = slugs_von(json_io::feld(satz, "flex"));
+  b.items = metabuilds::slugs(satz, "items");
+  b.kern = metabuilds::slugs(satz, "core");
+  b.flex = metabuilds::slugs(satz, "flex");
   b.kern_belegt = json_io::wahr(json_io::feld(satz, "kern_belegt"));
   const Json& schwelle = json_io::feld(satz, "kern_schwelle");
   b.kern_schwelle = schwelle.is_number() ? schwelle.get<double>() : 0.0;

@@ -289,24 +289,28 @@ Zaehlung pack_counts_von(const BuildAdvisor::Daten& daten, const MetaBuild& b) {
   return z;
 }
 
-std::vector<std::string> slugs_aus(const Json& b, const char* feld) {
-  std::vector<std::string> aus;
-  const auto it = b.find(feld);
-  if (it == b.end() || !it->is_array()) return aus;
-  for (const auto& s : *it)
-    if (s.is_string()) aus.push_back(s.get<std::string>());
-  return aus;
-}
-
 MetaBuild build_aus(const Json& b, const std::string& slug) {
   MetaBuild m;
   m.slug = slug;
   m.name = json_io::feldtext(b, "name");
   m.description = json_io::feldtext(b, "description");
-  m.items = slugs_aus(b, "items");
-  m.core = slugs_aus(b, "core");
-  m.flex = slugs_aus(b, "flex");
+  m.items = metabuilds::slugs(b, "items");
+  m.core = metabuilds::slugs(b, "core");
+  m.flex = metabuilds::slugs(b, "flex");
   m.roh = b;
+  return m;
+}
+
+// An own build as its typed record reads it, under its key in the list.
+MetaBuild build_aus(eigene_builds::EigenerBuild b, const std::string& key) {
+  MetaBuild m;
+  m.slug = key;
+  m.name = std::move(b.name);
+  m.description = json_io::feldtext(b.roh, "description");
+  m.items = std::move(b.items);
+  m.core = std::move(b.kern);
+  m.flex = std::move(b.flex);
+  m.roh = std::move(b.roh);
   return m;
 }
 
@@ -377,15 +381,15 @@ std::shared_ptr<const BuildAdvisor::Tabellen> tabellen_bauen(std::shared_ptr<con
     }
     std::unordered_set<std::string> vergeben;
     for (const auto& b : daten->builds) vergeben.insert(b.slug);
-    for (auto& b : roh) {
-      const std::string slug = json_io::feldtext(b, "slug");
-      if (slug.empty()) continue;
-      std::string key = slug;
-      for (int n = 2; vergeben.contains(key); ++n) key = fmt::format("{}-{}", slug, n);
+    for (const auto& satz : roh) {
+      auto b = eigene_builds::eigener_build(satz);
+      if (b.slug.empty()) continue;
+      std::string key = b.slug;
+      for (int n = 2; vergeben.contains(key); ++n) key = fmt::format("{}-{}", b.slug, n);
       vergeben.insert(key);
-      b["slug"] = key;
-      b["herkunft"] = HERKUNFT_EIGEN;
-      t->eigene.push_back(build_aus(b, key));
+      b.roh["slug"] = key;
+      b.roh["herkunft"] = HERKUNFT_EIGEN;
+      t->eigene.push_back(build_aus(std::move(b), key));
     }
     for (const auto& b : t->eigene) t->eigene_packs.push_back(pack_counts_von(*daten, b));
   }

@@ -245,6 +245,7 @@ struct MetaBuild {
   std::string slug;  // the list key (own builds: with -2, -3 ... where it collided)
   std::string name;  // as stored; may be empty
   std::string description;
+  // The slugs each list names (metabuilds::slugs: blank texts and other values left out).
   std::vector<std::string> items;
   std::vector<std::string> core;
   std::vector<std::string> flex;

@@ -42,7 +42,9 @@ fs::path protokollpfad();
 Json protokoll();
 // The export records not yet sent, newest first (of the given export, else one built now).
 Json offene(const std::optional<Json>& alles = std::nullopt);
-// Sends the given records, or the pending ones. Calls in one process run one after the other.
+// Sends the given records, or the pending ones. Calls run one after the other, across processes
+// too (the log's lock, held from reading what is pending to writing what was sent). A log that
+// could not be written is reported to the window (ablage) and shown there until it is written.
 Einsendebilanz senden(const std::optional<Json>& saetze = std::nullopt, const std::optional<std::string>& ziel = std::nullopt);
 Json stand();
 

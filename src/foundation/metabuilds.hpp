@@ -5,6 +5,8 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "foundation/json_io.hpp"
 #include "foundation/quelldatei.hpp"
@@ -28,5 +30,10 @@ std::filesystem::path standardpfad();
 // the file can't be used, naming it: missing, a folder, unreadable, no JSON, any build or
 // field of the wrong kind.
 std::expected<json_io::Json, std::string> lesen(const std::filesystem::path& datei = standardpfad());
+
+// The slugs a build's list field names ("items", "core", "flex"; own builds keep the same
+// shape), in their order: the texts that are not blank. A blank text or another value names
+// no item; a missing field or one that is no list names none.
+std::vector<std::string> slugs(const json_io::Json& build, std::string_view feld);
 
 }  // namespace qv::metabuilds

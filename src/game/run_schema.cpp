@@ -485,17 +485,17 @@ double aehnlichkeit(const std::vector<std::string>& a, const std::vector<std::st
   return jaccard_sauber(saubere_menge(a), saubere_menge(b));
 }
 
-Raritaeten raritaeten_aus_items(const Json& items_json) {
+Raritaeten raritaeten_aus_items(const itemliste::Itemliste& items) {
   Raritaeten aus;
-  if (!items_json.is_array()) return aus;
-  for (const auto& e : items_json) {
-    if (!e.is_object()) continue;
-    const Json& slug = feld(e, "slug");
-    if (slug.is_null()) continue;
-    std::string s = textvergleich::schluessel(json_io::py_text(slug));
+  // The item a tower's slug names where the list has it as written; another spelling of the
+  // same key only where none does.
+  std::set<std::string, std::less<>> wie_geschrieben;
+  for (const auto& e : items.eintraege()) {
+    std::string s = textvergleich::schluessel(e.slug);
     if (s.empty()) continue;
-    const Json& r = feld(e, "rarity");
-    aus[s] = wahr(r) ? textvergleich::schluessel(json_io::py_text(r)) : std::string();
+    if (s == e.slug) wie_geschrieben.insert(s);
+    else if (wie_geschrieben.contains(s)) continue;
+    aus[std::move(s)] = itemliste::rarity_klein(e);
   }
   return aus;
 }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/itemliste.hpp"
 #include "foundation/json_io.hpp"
 
 namespace qv::run_schema {
@@ -176,8 +177,9 @@ std::string signatur(const std::vector<std::string>& items, const Raritaeten* ra
                      int groesse = SIGNATUR_GROESSE);
 // Jaccard similarity of the cleaned sets; 1.0 when both are empty.
 double aehnlichkeit(const std::vector<std::string>& a, const std::vector<std::string>& b);
-// Rarities from the content of items.json (a list of item records).
-Raritaeten raritaeten_aus_items(const Json& items_json);
+// Rarities of the item list, keyed as the tower's items are compared (the slug trimmed and
+// lower-cased); a slug that is already in that form holds its key against another spelling.
+Raritaeten raritaeten_aus_items(const itemliste::Itemliste& items);
 
 struct ErkennungsOptionen {
   double schwelle = META_SCHWELLE;

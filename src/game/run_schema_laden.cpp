@@ -367,7 +367,8 @@ Protokoll lade_verlauf(const fs::path& pfad, const std::optional<Json>& builds,
     archiv = datei_parsen(pfad);
   }
   const Json vorlagen = builds ? *builds : seitenliste(pfad.parent_path() / "builds.json");
-  const Raritaeten rar = raritaeten ? *raritaeten : raritaeten_aus_items(seitenliste(pfad.parent_path() / "items.json"));
+  const Raritaeten rar = raritaeten ? *raritaeten
+                                    : raritaeten_aus_items(itemliste::laden_oder_leer(pfad.parent_path() / itemliste::DATEINAME));
   return stand ? ableiten_stand(*stand, vorlagen, &rar) : ableiten_alle(std::move(archiv), vorlagen, &rar);
 }
 

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "app/anwendung.hpp"
 #include "app/erkennung.hpp"
@@ -17,6 +20,7 @@
 #include "foundation/app_config.hpp"
 #include "foundation/app_config_roh.hpp"
 #include "foundation/bausteine.hpp"
+#include "foundation/json_io.hpp"
 #include "foundation/sprache.hpp"
 #include "support/anzeige.hpp"
 #include "support/hauptfensterprobe.hpp"
@@ -27,6 +31,7 @@
 namespace qv {
 namespace {
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 // A view that counts the calls of the protocol.
 struct Zaehler {
@@ -84,7 +89,7 @@ TEST_F(Anwendungsobjekt, FehlschlagendeAnsichtWirdFehlerkarteUndNurEinmalVersuch
   EXPECT_EQ(anwendung->titel(), "Quarn Videzar \u2013 Statistik");
   auto* fehler = anwendung->ansicht("statistik");
   ASSERT_NE(fehler, nullptr);
-  EXPECT_TRUE(zeigt_text(fehler->rahmen(), "std::runtime_error: kaputt gebaut"));
+  EXPECT_TRUE(zeigt_text(fehler->rahmen(), "kaputt gebaut"));
   EXPECT_TRUE(zeigt_text(fehler->rahmen(), sprache::t("anwendung.fehler_kopf")));
   EXPECT_TRUE(zeigt_text(fehler->rahmen(), sprache::t("anwendung.fehler_karte")));
 
@@ -95,6 +100,49 @@ TEST_F(Anwendungsobjekt, FehlschlagendeAnsichtWirdFehlerkarteUndNurEinmalVersuch
   EXPECT_EQ(anwendung->ansicht("statistik"), fehler);
   EXPECT_EQ(statistik_versuche, 1);
   for (const auto& [schluessel, eintrag] : anwendung->eintraege()) EXPECT_EQ(eintrag.aktiv(), schluessel == "statistik");
+}
+
+// Whatever a view throws while it is built, its card says what went wrong in the user's words
+// and language: the file and the reason of a system's failure, what a JSON failure means, our
+// own message; never the exception's C++ type or a library's text.
+TEST_F(Anwendungsobjekt, FehlerkarteSprichtDieWorteDerNutzerin) {
+  struct Fall {
+    const char* ansicht;
+    const char* sprache;
+    std::function<void()> werfen;
+    std::string karte;
+  };
+  const fs::path items = "/daten/items.json";
+  const std::vector<Fall> faelle{
+      {"statistik", "de", [] { throw std::runtime_error("kaputt gebaut"); }, "kaputt gebaut"},
+      {"builds", "de", [] { (void)json_io::Json::parse("[1]").at("x"); }, "Daten nicht in der erwarteten Form"},
+      {"videzar", "en",
+       [&] { throw fs::filesystem_error("open", items, std::make_error_code(std::errc::permission_denied)); },
+       "/daten/items.json: no permission"},
+      {"einstellungen", "de", [] { (void)json_io::Json::parse("{\"a\": "); }, "keine gültigen JSON-Daten"},
+  };
+  std::map<std::string, app::Fabrik> fabriken;
+  for (const auto& f : faelle)
+    fabriken[f.ansicht] = [&f](const std::string&, const app::Dienste&) -> std::unique_ptr<app::Ansicht> {
+      f.werfen();
+      return nullptr;
+    };
+  anwendung = std::make_unique<app::Anwendung>(app::Anwendung::Optionen{
+      .minimiert = false, .autostart = false, .fabriken = fabriken, .meldung_standzeit = app::MELDUNG_STANDZEIT,
+      .spiel_exe = test::eigener_spielname()});
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.ansicht);
+    sprache::sprache_setzen(f.sprache);
+    anwendung->zeige_ansicht(f.ansicht);
+    const auto* karte = anwendung->ansicht(f.ansicht);
+    ASSERT_NE(karte, nullptr);
+    std::vector<std::string> gezeigt;
+    for (const auto& s : app_theme::texte(karte->rahmen())) gezeigt.push_back(s.text);
+    EXPECT_EQ(gezeigt, (std::vector<std::string>{app::beschriftung(f.ansicht), sprache::t("anwendung.fehler_kopf"),
+                                                 sprache::t("anwendung.fehler_karte"), f.karte,
+                                                 sprache::t("anwendung.fehler_fuss")}));
+  }
+  sprache::sprache_setzen("de");
 }
 
 TEST_F(Anwendungsobjekt, DieGezeigteAnsichtNochmalRuftNichts) {

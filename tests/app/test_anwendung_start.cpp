@@ -9,11 +9,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "app/anwendung.hpp"
 #include "app/ersatz_steuerung.hpp"
+#include "exchange/einsenden.hpp"
 #include "foundation/ablage.hpp"
 #include "foundation/app_config.hpp"
 #include "foundation/app_theme.hpp"
@@ -29,6 +31,7 @@
 #include "support/hauptfensterprobe.hpp"
 #include "support/hintergrund.hpp"
 #include "support/spielstand.hpp"
+#include "support/testserver.hpp"
 #include "support/testumgebung.hpp"
 #include "support/tk_warten.hpp"
 #include "support/unbeschreibbar.hpp"
@@ -101,6 +104,16 @@ class Hauptfensterstart : public test::Hauptfensterprobe {
   std::string fusszeile() { return anwendung->meldung().gelesen(); }
   bool zeigt(const std::string& text) {
     return test::tk_bis([&] { return fusszeile() == text; }, 30s);
+  }
+  // A failed write in the footer stands over each of n later messages, in the error tone,
+  // and alone again once each message's time is up.
+  void bleibt_ueber_meldungen(const std::string& fehler, int n) {
+    for (int i = 0; i < n; ++i) {
+      anwendung->melde(fmt::format("Nachricht {}", i), "gut");
+      EXPECT_EQ(fusszeile(), fehler + "\n" + fmt::format("Nachricht {}", i));
+      EXPECT_EQ(anwendung->meldung().ton(), "fehler");
+      EXPECT_TRUE(zeigt(fehler)) << fusszeile();
+    }
   }
   void taste(const std::vector<std::string>& tasten) {
     std::vector<std::string> a{"key"};
@@ -184,7 +197,19 @@ namespace qv {
 namespace {
 
 class UnbeschreibbarerStart : public Hauptfensterstart,
-                              public ::testing::WithParamInterface<test::Unbeschreibbar::Art> {};
+                              public ::testing::WithParamInterface<test::Unbeschreibbar::Art> {
+ protected:
+  // What the footer tells the user to do about a folder a write failed in for that reason.
+  static std::string abhilfe(int fehlernummer, const fs::path& wo, bool englisch) {
+    const std::string o = wo.string();
+    if (fehlernummer == EACCES)
+      return englisch ? "Check the write permission of the folder " + o + "." : "Prüfe die Schreibrechte des Ordners " + o + ".";
+    if (fehlernummer == ENOSPC)
+      return englisch ? "Free up space on the disk of the folder " + o + "."
+                      : "Schaffe Platz auf dem Datenträger des Ordners " + o + ".";
+    return englisch ? "Check the folder " + o + "." : "Prüfe den Ordner " + o + ".";
+  }
+};
 
 INSTANTIATE_TEST_SUITE_P(Ordner, UnbeschreibbarerStart,
                          ::testing::Values(test::Unbeschreibbar::Art::voll, test::Unbeschreibbar::Art::schreibgeschuetzt),
@@ -225,13 +250,7 @@ TEST_P(UnbeschreibbarerStart, FusszeileNenntWasNichtGespeichertWurde) {
   bauen_mit({{"uebersicht", uebersicht::fabrik}});
   // What failed, what it means, and what to do about which folder, in the user's language.
   const auto abhilfe = [&](const fs::path& wo, bool englisch) {
-    const std::string o = wo.string();
-    if (ordner.fehlernummer() == EACCES)
-      return englisch ? "Check the write permission of the folder " + o + "." : "Prüfe die Schreibrechte des Ordners " + o + ".";
-    if (ordner.fehlernummer() == ENOSPC)
-      return englisch ? "Free up space on the disk of the folder " + o + "."
-                      : "Schaffe Platz auf dem Datenträger des Ordners " + o + ".";
-    return englisch ? "Check the folder " + o + "." : "Prüfe den Ordner " + o + ".";
+    return UnbeschreibbarerStart::abhilfe(ordner.fehlernummer(), wo, englisch);
   };
   const std::string grund = systemgrund::text(ordner.fehlernummer());
   ASSERT_TRUE(zeigt("Nicht gespeichert (" + grund + "): verlauf.json, eigene_builds.json. Änderungen gelten nur bis zum Beenden. " +
@@ -275,6 +294,66 @@ TEST_P(UnbeschreibbarerStart, FusszeileNenntWasNichtGespeichertWurde) {
   EXPECT_FALSE(fs::exists(pfade::daten_dir() / "eigene_builds.json"));
   EXPECT_EQ(test::temporaere_dateien(pfade::daten_dir()), 0);
   EXPECT_EQ(test::temporaere_dateien(konfig.pfad().parent_path()), 0);
+  anwendung->beenden();
+}
+
+// The submission log on a full disk or in a folder without write permission: the runs reach
+// the website, the log that records them is not written, and the footer says so in the error
+// tone, over every later message and its end, until a later submission writes the log.
+TEST_P(UnbeschreibbarerStart, NichtGeschriebenesEinsendeprotokollBleibtBisEsGeschriebenIst) {
+  (void)ablage::abholen();
+  test::Testserver server([](const test::Empfangen& e) {
+    return test::Antwortvorgabe{
+        200, json_io::text({{"angenommen", json_io::Json::parse(e.koerper)["durchgaenge"].size()}, {"bekannt", 0}}, -1)};
+  });
+  ::setenv("QUARN_WEBSEITE", server.adresse().c_str(), 1);
+  auto& konfig = app_config::konfiguration();
+  app_config::roh::set(konfig, app_config::schluessel::DATEN_EINSENDEN.pfad, true);
+  app_config::roh::set(konfig, "videzar.aktiv", false);
+  // Three lost runs with a tower and the game's stamp in the archive, none sent yet; the installation known.
+  json_io::Json laeufe = json_io::Json::array();
+  for (int i = 0; i < 3; ++i)
+    laeufe.push_back({{"_id", fmt::format("lauf-{}", i)}, {"ergebnis", "niederlage"}, {"tag", 5 + i},
+                      {"datum", "2026-07-27"}, {"turm", json_io::Json::array({{{"slug", "silver_lance"}}})},
+                      {"_spiel", {{"spiel", {{"kennung", "feedfacecafebeef"}}}}}});
+  test::schreiben(history_archive::archivpfad(),
+                  json_io::text(json_io::Json{{"version", 1}, {"durchgaenge", laeufe}}, 2));
+  (void)einsenden::installationskennung();
+  const auto senden = [] {
+    einsenden::Einsendebilanz b;
+    std::thread([&b] { b = einsenden::senden(); }).join();  // as the window's submission thread
+    return b;
+  };
+  std::string fehler;
+  {
+    test::Unbeschreibbar ordner(GetParam(), {pfade::daten_dir()});
+    ordner.sperren();
+    anwendung = std::make_unique<app::Anwendung>(app::Anwendung::Optionen{
+        .fabriken = std::map<std::string, app::Fabrik>{}, .meldung_standzeit = 100ms, .videzar_steuerung = &steuerung,
+        .spiel_exe = test::eigener_spielname()});
+    ASSERT_TRUE(zeigt("Bereit.")) << fusszeile();
+    const auto bilanz = senden();
+    EXPECT_EQ(bilanz.angenommen, 3) << bilanz.grund;
+    fehler = "Nicht gespeichert (" + systemgrund::text(ordner.fehlernummer()) +
+             "): eingesendet.json. Änderungen gelten nur bis zum Beenden. " +
+             abhilfe(ordner.fehlernummer(), pfade::daten_dir(), false);
+    ASSERT_TRUE(zeigt(fehler)) << fusszeile();
+    EXPECT_EQ(anwendung->meldung().ton(), "fehler");
+    bleibt_ueber_meldungen(fehler, 3);
+    sprache::sprache_setzen("en");
+    EXPECT_TRUE(fusszeile().starts_with("Not saved (" + systemgrund::text(ordner.fehlernummer()) + "): eingesendet.json."))
+        << fusszeile();
+    sprache::sprache_setzen("de");
+    EXPECT_FALSE(fs::exists(einsenden::protokollpfad()));
+    EXPECT_EQ(test::temporaere_dateien(pfade::daten_dir()), 0);
+  }
+  // Writable again: the runs are still pending, the next submission sends and records them,
+  // and the footer lets go of the failure.
+  EXPECT_EQ(fusszeile(), fehler);
+  EXPECT_EQ(senden().gesendet, 3);
+  EXPECT_EQ(einsenden::protokoll()["kennungen"], json_io::Json::array({"lauf-0", "lauf-1", "lauf-2"}));
+  ASSERT_TRUE(zeigt("Bereit.")) << fusszeile();
+  EXPECT_EQ(anwendung->meldung().ton(), "info");
   anwendung->beenden();
 }
 
@@ -326,12 +405,7 @@ TEST_F(Hauptfensterstart, FehlgeschlagenesSchreibenBleibtBisEsGelingt) {
         .fabriken = std::map<std::string, app::Fabrik>{}, .meldung_standzeit = 100ms, .videzar_steuerung = &steuerung,
         .spiel_exe = test::eigener_spielname()});
     ASSERT_TRUE(zeigt(fehler)) << fusszeile();
-    for (int minute = 0; minute < 5; ++minute) {
-      anwendung->melde(fmt::format("Nachricht {}", minute), "gut");
-      EXPECT_EQ(fusszeile(), fehler + "\n" + fmt::format("Nachricht {}", minute));
-      EXPECT_EQ(anwendung->meldung().ton(), "fehler");
-      ASSERT_TRUE(zeigt(fehler)) << fusszeile();
-    }
+    bleibt_ueber_meldungen(fehler, 5);
     EXPECT_EQ(anwendung->meldung().ton(), "fehler");
     sprache::sprache_setzen("en");
     EXPECT_TRUE(fusszeile().starts_with("Not saved (" + systemgrund::text(ordner.fehlernummer()) + "): verlauf.json."))

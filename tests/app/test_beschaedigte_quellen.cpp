@@ -773,7 +773,17 @@ class LeereAnsicht : public app::Ansicht {
   std::string rahmen_;
 };
 
-class Fusszeile : public test::Hauptfensterprobe {};
+class Fusszeile : public test::Hauptfensterprobe {
+ protected:
+  // The main window with an empty view.
+  void bauen() {
+    std::map<std::string, app::Fabrik> fabriken;
+    fabriken["uebersicht"] = [](const std::string& eltern, const app::Dienste&) { return std::make_unique<LeereAnsicht>(eltern); };
+    anwendung = std::make_unique<app::Anwendung>(app::Anwendung::Optionen{
+        .minimiert = false, .autostart = false, .fabriken = fabriken, .meldung_standzeit = app::MELDUNG_STANDZEIT});
+    anwendung->zeige_ansicht("uebersicht");
+  }
+};
 
 // The notes of a damaged data file left unused and of a store repaired with its original
 // kept reach the footer with the files' names, in both languages, whole at every size.
@@ -782,11 +792,7 @@ TEST_F(Fusszeile, BeschaedigteDatenNenntSieMitNamen) {
   (void)ablage::abholen();
   ablage::melden({.datei = "builds.json", .art = ablage::Art::UNBENUTZT, .kopie = {}});
   ablage::melden({.datei = "gegnertuerme.json", .art = ablage::Art::REPARIERT, .kopie = "gegnertuerme.kaputt-20260801-101500.json"});
-  std::map<std::string, app::Fabrik> fabriken;
-  fabriken["uebersicht"] = [](const std::string& eltern, const app::Dienste&) { return std::make_unique<LeereAnsicht>(eltern); };
-  anwendung = std::make_unique<app::Anwendung>(app::Anwendung::Optionen{
-      .minimiert = false, .autostart = false, .fabriken = fabriken, .meldung_standzeit = app::MELDUNG_STANDZEIT});
-  anwendung->zeige_ansicht("uebersicht");
+  bauen();
   const std::map<std::string, std::string> erwartet = {
       {"de", "builds.json ist beschädigt und wird nicht benutzt; die Datei bleibt unverändert. gegnertuerme.json "
              "enthielt ungültige Zeichen, die ersetzt werden; das Original liegt als "
@@ -810,6 +816,30 @@ TEST_F(Fusszeile, BeschaedigteDatenNenntSieMitNamen) {
     EXPECT_EQ(anwendung->meldung().gelesen(), erwartet.at(f.sprache));
     EXPECT_TRUE(app_theme::abgeschnittene_texte(".").empty());
     EXPECT_TRUE(app_theme::bildschirmfoto(".", pfade::app_bilder_dir() / f.datei));
+  }
+}
+
+// A store whose unusable entries are left out (the submission log): the footer names it and
+// the copy that keeps them, in both languages, whole at the small size.
+TEST_F(Fusszeile, AusgelasseneEintraegeNenntSieMitKopie) {
+  (void)ablage::abholen();
+  ablage::melden({.datei = "eingesendet.json", .art = ablage::Art::TEILE_AUSGELASSEN,
+                  .kopie = "eingesendet.kaputt-20260801-101500.json"});
+  bauen();
+  const std::map<std::string, std::string> erwartet = {
+      {"de", "eingesendet.json: unbrauchbare Einträge werden ausgelassen; das Original liegt als "
+             "eingesendet.kaputt-20260801-101500.json daneben."},
+      {"en", "eingesendet.json: unusable entries are left out; the original is kept as "
+             "eingesendet.kaputt-20260801-101500.json."}};
+  ASSERT_TRUE(test::tk_bis([&] { return anwendung->meldung().gelesen() == erwartet.at("de"); }, std::chrono::seconds(30)))
+      << anwendung->meldung().gelesen();
+  tk::rufen({"wm", "geometry", ".", "980x640"});
+  for (const char* sprache : {"de", "en"}) {
+    sprache::sprache_setzen(sprache);
+    tk::abarbeiten();
+    tk::rufen({"update"});
+    EXPECT_EQ(anwendung->meldung().gelesen(), erwartet.at(sprache));
+    EXPECT_TRUE(app_theme::abgeschnittene_texte(".").empty()) << sprache;
   }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "bewertungsdaten.hpp"
+#include "evaluation/eigene_builds.hpp"
 #include "evaluation/scoring.hpp"
 
 namespace qv::scoring {
@@ -220,6 +221,32 @@ TEST(EigeneBuildsInDerEngine, ItemlueckeNenntDieFehlendenGegenstaende) {
     EXPECT_EQ(l->fehlen, f.soll->second) << f.build;
   }
   EXPECT_EQ(engine.itemluecke("eigen-weg")->name, "Verschwunden");
+}
+
+// An own build's lists mean to the engine what its record means to the views: blank texts
+// and other values name no item (and so are no items the list lacks).
+TEST(EigeneBuildsInDerEngine, ListenWieDerEigeneDatensatz) {
+  const std::string satz = R"({"slug": "eigen-odd", "name": "Odd", "items": ["dark_a", "", "  ", 5, null, "dark_b"],
+                               "core": ["", "dark_a", " "], "flex": [null, "  ", "dark_c"]})";
+  const auto ordner = test::bewertungsdaten(R"({"version": 1, "builds": [)" + satz + "]}");
+  const BuildAdvisor engine(ordner);
+  ASSERT_EQ(engine.eigene()->size(), 1u);
+  const MetaBuild& gelesen = engine.eigene()->at(0);
+  // The record as the builds view reads it from the store.
+  const auto bestand = eigene_builds::alle_mit_grund(ordner);
+  ASSERT_EQ(bestand.builds.size(), 1u);
+  const auto datensatz = eigene_builds::eigener_build(bestand.builds[0]);
+  EXPECT_EQ(gelesen.items, datensatz.items);
+  EXPECT_EQ(gelesen.core, datensatz.kern);
+  EXPECT_EQ(gelesen.flex, datensatz.flex);
+  EXPECT_EQ(gelesen.items, (V{"dark_a", "dark_b", "dark_c"}));
+  EXPECT_EQ(gelesen.core, (V{"dark_a"}));
+  EXPECT_EQ(gelesen.flex, (V{"dark_c"}));
+  const auto luecke = engine.itemluecke("Odd");
+  ASSERT_TRUE(luecke);
+  EXPECT_EQ(luecke->gesamt, 3u);
+  EXPECT_EQ(luecke->fehlen, V{});
+  EXPECT_EQ(engine.rate("dark_a", "Odd").reason, "Kernitem 1/1 von Odd");
 }
 
 TEST(EigeneBuildsInDerEngine, GleichberechtigtBewertetOhneMetaZuAendern) {

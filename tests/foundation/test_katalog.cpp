@@ -32,7 +32,7 @@ std::vector<std::string> woerter(std::string_view s) {
 
 TEST(Katalog, UmfangUndFamilien) {
   const auto katalog = sp::katalog();
-  EXPECT_EQ(katalog.size(), 1074u);
+  EXPECT_EQ(katalog.size(), 1075u);
   std::map<std::string, int> familien;
   int zweiteilig = 0, eins = 0, mit_platzhaltern = 0, gleich = 0;
   std::set<std::string, std::less<>> namen, schluessel;
@@ -57,7 +57,7 @@ TEST(Katalog, UmfangUndFamilien) {
   }
   EXPECT_EQ(zweiteilig, 703);
   EXPECT_EQ(eins, 24);
-  EXPECT_EQ(mit_platzhaltern, 324);
+  EXPECT_EQ(mit_platzhaltern, 325);
   EXPECT_EQ(namen.size(), 126u);
   EXPECT_EQ(gleich, 49);
   for (const char* viele : {"eigen.kopf_viele", "eigen.spiele_viele", "builds.bilanz_gespielt_viele",
@@ -70,7 +70,7 @@ TEST(Katalog, UmfangUndFamilien) {
       {"datum.", 4},             {"tabelle.", 3},           {"videzar.", 17},        {"videzar.seltenheit.", 7},
       {"videzar.demo.", 19},     {"videzar.ansicht.", 120}, {"bausteine.", 43},      {"bots.", 14},
       {"eigen.", 54},            {"statistik.", 144},       {"uebersicht.", 66},     {"builds.", 159},
-      {"einstellungen.", 197},   {"lauf.", 44},             {"anwendung.", 80},      {"befehlszeile.", 42},
+      {"einstellungen.", 197},   {"lauf.", 44},             {"anwendung.", 81},      {"befehlszeile.", 42},
       {"start.", 12},            {"grund.", 21},            {"netz.", 11}};
   EXPECT_EQ(familien, erwartet);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "foundation/itemliste.hpp"
 #include "foundation/json_io.hpp"
+#include "foundation/textvergleich.hpp"
 #include "game/run_schema.hpp"
 #include "support/testumgebung.hpp"
 
@@ -133,6 +135,38 @@ TEST(RunSchema, Bezeichner) {
   EXPECT_EQ(rs::aehnlichkeit({"a", "b"}, {"c"}), 0.0);
   EXPECT_EQ(rs::aehnlichkeit({}, {}), 1.0);
   EXPECT_EQ(rs::aehnlichkeit({}, {"a"}), 0.0);
+}
+
+// The derivation ranks a tower's items by the rarity the one item reader gives them (the
+// rating engine's and the views' reading), whatever odd shape an entry has.
+TEST(RunSchema, SeltenheitenWieDerItemleser) {
+  struct Fall {
+    const char* liste;
+    std::vector<std::string> turm;
+  };
+  const Fall faelle[] = {
+      // A slug that is no text names no item: no rank for the tower's "7".
+      {R"([{"slug": 7, "rarity": "legendary"}, {"slug": "stab", "rarity": "rare"}])", {"7", "stab"}},
+      // Another spelling of a slug does not take the rarity of the item the tower names.
+      {R"([{"slug": "krone", "rarity": "legendary"}, {"slug": " Krone", "rarity": "common"}])", {"krone"}},
+      {R"([{"slug": " Krone", "rarity": "common"}, {"slug": "krone", "rarity": "legendary"}])", {"krone"}},
+      // Case, blanks, a missing, null or ill-typed rarity.
+      {R"([{"slug": "kelch", "rarity": " EPIC "}, {"slug": "ring", "rarity": null}, {"slug": "stab"},
+           {"slug": "zepter", "rarity": true}, {"slug": "helm", "rarity": 6}, "kein eintrag"])",
+       {"kelch", "ring", "stab", "zepter", "helm"}},
+  };
+  for (const Fall& f : faelle) {
+    const auto liste = itemliste::aus_json_liste(j(f.liste), false);
+    ASSERT_TRUE(liste) << f.liste;
+    const rs::Raritaeten rar = rs::raritaeten_aus_items(*liste);
+    for (const auto& slug : f.turm) {
+      const auto it = rar.find(textvergleich::schluessel(slug));
+      const int abgeleitet = it == rar.end() ? 0 : rs::raritaet_rang(it->second);
+      const auto* eintrag = liste->nach_slug(slug);
+      const int gelesen = eintrag ? rs::raritaet_rang(itemliste::rarity_klein(*eintrag)) : 0;
+      EXPECT_EQ(abgeleitet, gelesen) << f.liste << " / " << slug;
+    }
+  }
 }
 
 TEST(RunSchema, ErkenneBuild) {

@@ -47,13 +47,6 @@ itemliste::Itemliste itemliste_lesen(const fs::path& datei) {
   throw DateiBeschaedigt(datei.filename().string(), std::string(helfer::getrimmt(grund)));
 }
 
-std::vector<std::string> ohne_leere(const std::vector<std::string>& liste) {
-  std::vector<std::string> aus;
-  for (const auto& s : liste)
-    if (!helfer::getrimmt(s).empty()) aus.push_back(s);
-  return aus;
-}
-
 // A run with its tower classified, as the meta builds' balances need it.
 struct EingeordneterLauf {
   const history_archive::Archivlauf* archiv = nullptr;
@@ -73,9 +66,9 @@ BuildEintrag meta_eintrag(const scoring::MetaBuild& b,
   e.name = b.anzeigename();
   e.beschreibung = std::string(helfer::getrimmt(b.description));
   e.tier = json_io::feldtext(b.roh, "tier");
-  e.items = ohne_leere(b.items);
-  e.kern = ohne_leere(b.core);
-  e.flex = ohne_leere(b.flex);
+  e.items = b.items;
+  e.kern = b.core;
+  e.flex = b.flex;
   if (const auto it = uebersicht.find(b.slug); it != uebersicht.end())
     e.packs_anzeige = packs_von(*it->second, deutsch);
   e.herkunft = "meta";
