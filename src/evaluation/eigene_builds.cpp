@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -155,12 +156,43 @@ Json vervollstaendigt_intern(const Json& original) {
   return b;
 }
 
-bool brauchbar(const Json& e) {
-  if (!e.is_object()) return false;
-  const auto slug = e.find("slug");
-  const auto items = e.find("items");
-  return slug != e.end() && slug->is_string() && !slug->get_ref<const std::string&>().empty() &&
-         items != e.end() && items->is_array();
+bool hat_text(const Json& b, const char* feld) {
+  const Json& w = json_io::feld(b, feld);
+  return w.is_string() && !w.get_ref<const std::string&>().empty();
+}
+
+// A slug missing or of the wrong kind, or a list of items of the wrong kind, costs only that
+// field: the slug is made from the build's name as a new build's is (none of the store's
+// slugs), the list of items is empty (as a missing one is, silently). Every other field
+// stays. The places, by the builds' names, for the warning.
+std::vector<std::string> felder_ersetzen(Json& builds) {
+  std::set<std::string> vergeben;
+  for (const auto& b : builds)
+    if (b.is_object() && hat_text(b, "slug")) vergeben.insert(b["slug"].get<std::string>());
+  std::vector<std::string> ersetzt;
+  for (std::size_t i = 0; i < builds.size(); ++i) {
+    Json& b = builds[i];
+    if (!b.is_object()) continue;
+    const std::string name = hat_text(b, "name")   ? b["name"].get<std::string>()
+                             : hat_text(b, "slug") ? b["slug"].get<std::string>()
+                                                   : fmt::format("Nr. {}", i + 1);
+    const auto ersetzen = [&](const char* feld, const std::string& wie, Json vorgabe) {
+      ersetzt.push_back(fmt::format("Build {}: {} {}", name, feld, wie));
+      b[feld] = std::move(vorgabe);
+    };
+    const auto falsch = [&](const char* feld, std::string_view soll) {
+      const auto it = b.find(feld);
+      if (it == b.end()) return std::string("fehlt");
+      return fmt::format("ist {}, sondern {}", soll, quelldatei::art_von(*it));
+    };
+    if (!hat_text(b, "slug")) {
+      const std::string slug = eindeutiger_slug(hat_text(b, "name") ? name : "", vergeben);
+      vergeben.insert(slug);
+      ersetzen("slug", json_io::feld(b, "slug").is_string() ? "ist leer" : falsch("slug", "kein Text"), slug);
+    }
+    if (b.contains("items") && !b["items"].is_array()) ersetzen("items", falsch("items", "keine Liste"), Json::array());
+  }
+  return ersetzt;
 }
 
 // Moves a damaged store aside; the reason for letzter_fehler, and whether the move worked.
@@ -188,6 +220,8 @@ std::pair<std::string, bool> beiseitelegen(const fs::path& p, const std::string&
 struct Befund {
   std::optional<std::string> fehler;
   std::vector<std::string> ausser_bereich;
+  // Fields of the wrong kind that read as the build's default ("Build Chopper: items ist keine Liste, sondern ein Text").
+  std::vector<std::string> ersetzt;
 };
 
 // "Build eigen-flamme: kern_schwelle" for a place in the store ("/builds/0/kern_schwelle").
@@ -287,24 +321,33 @@ Json lesen(bool streng, const fs::path& p, Befund& befund) {
   }
 
   befund.ausser_bereich = zahlen_entfernen(daten, fehlend);
+  befund.ersetzt = felder_ersetzen(daten["builds"]);
   Json gute = Json::array();
   int verworfen = 0;
   for (const auto& e : daten["builds"]) {
-    if (brauchbar(e))
+    if (e.is_object())
       gute.push_back(vervollstaendigt_intern(e));
     else
       ++verworfen;
   }
   daten["builds"] = std::move(gute);
+  const auto dazu = [&](const std::string& text) { fehler = fehler ? *fehler + "; " + text : text; };
   if (!befund.ausser_bereich.empty()) {
-    fehler = fmt::format("eigene_builds.json haelt Zahlen ausserhalb jedes Bereichs ({}) - sie gelten als fehlend, "
-                         "jeder Build hat dort seine Vorgabe",
-                         fmt::join(befund.ausser_bereich, ", "));
+    dazu(fmt::format("eigene_builds.json haelt Zahlen ausserhalb jedes Bereichs ({}) - sie gelten als fehlend, "
+                     "jeder Build hat dort seine Vorgabe",
+                     fmt::join(befund.ausser_bereich, ", ")));
     einmal_warnen(*fehler);
+  }
+  if (!befund.ersetzt.empty()) {
+    const std::string text = fmt::format("eigene_builds.json haelt Felder falscher Art ({}) - jeder dieser Builds hat dort "
+                                         "seine Vorgabe",
+                                         fmt::join(befund.ersetzt, "; "));
+    dazu(text);
+    einmal_warnen(text);
   }
   if (verworfen > 0) {
     const std::string text_verworfen = fmt::format("{} unbrauchbare(r) Eintrag in eigene_builds.json uebersprungen", verworfen);
-    fehler = fehler ? *fehler + "; " + text_verworfen : text_verworfen;
+    dazu(text_verworfen);
     warnen(text_verworfen);
   }
   if (!daten.contains("version")) daten["version"] = VERSION;
@@ -345,16 +388,23 @@ platform::Dateisperre sperren(const fs::path& ziel) {
 // Before a write drops the numbers beyond every range that the read took as missing, the
 // file as it was is kept beside it; without that copy nothing is written.
 void original_sichern(const fs::path& ziel, const Befund& befund) {
-  if (befund.ausser_bereich.empty()) return;
+  if (befund.ausser_bereich.empty() && befund.ersetzt.empty()) return;
   const auto kopie = ablage::kopie_daneben(ziel, "kaputt");
   if (!kopie)
-    throw DateiGesperrt(fmt::format("eigene_builds.json haelt Zahlen ausserhalb jedes Bereichs und liess sich nicht "
-                                    "sichern ({}) - es wird NICHT geschrieben.",
+    throw DateiGesperrt(fmt::format("eigene_builds.json haelt {} und liess sich nicht sichern ({}) - es wird NICHT "
+                                    "geschrieben.",
+                                    befund.ausser_bereich.empty() ? "Felder falscher Art" : "Zahlen ausserhalb jedes Bereichs",
                                     kopie.error()));
-  warnen(fmt::format("eigene_builds.json hielt Zahlen ausserhalb jedes Bereichs ({}) - sie gelten als fehlend, das "
-                     "Original liegt als {} daneben",
-                     fmt::join(befund.ausser_bereich, ", "), kopie->filename().string()));
-  ablage::melden({.datei = DATEINAME, .art = ablage::Art::ZAHLEN_FEHLEND, .kopie = kopie->filename().string()});
+  if (!befund.ausser_bereich.empty()) {
+    warnen(fmt::format("eigene_builds.json hielt Zahlen ausserhalb jedes Bereichs ({}) - sie gelten als fehlend, das "
+                       "Original liegt als {} daneben",
+                       fmt::join(befund.ausser_bereich, ", "), kopie->filename().string()));
+    ablage::melden({.datei = DATEINAME, .art = ablage::Art::ZAHLEN_FEHLEND, .kopie = kopie->filename().string()});
+  }
+  if (!befund.ersetzt.empty())
+    warnen(fmt::format("eigene_builds.json hielt Felder falscher Art ({}) - dort gilt die Vorgabe, das Original liegt "
+                       "als {} daneben",
+                       fmt::join(befund.ersetzt, "; "), kopie->filename().string()));
 }
 
 Json lade_mit_befund(bool streng, const std::optional<fs::path>& basis, Befund& befund) {

@@ -181,6 +181,9 @@ Json notiz_setzen(const std::string& slug, const std::optional<std::string>& not
                   const std::optional<fs::path>& basis = std::nullopt);
 // "eigen-" and the slug base of a name (NFKD without marks, "ss" for "ß", a-z 0-9 runs, "build" when empty).
 std::string slug_basis(std::string_view name);
+// The slug a build of this name gets: "eigen-" and its slug base, cut to 40 characters, with
+// "-2", "-3", ... until it is none of `vergeben`.
+std::string eindeutiger_slug(const std::string& name, const std::set<std::string>& vergeben);
 
 // ---------------------------------------------------------------- automatic upkeep
 

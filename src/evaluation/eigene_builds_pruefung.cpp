@@ -281,7 +281,12 @@ void kaputte_datei(Stand& s) {
   Json ohne_slug = gesichert;
   ohne_slug["builds"].push_back(Json{{"name", "Ohne Slug"}, {"items", Json::array()}});
   speichere(ohne_slug);
-  p.pruefe(alle().size() == gesichert_anzahl, "Eintrag ohne Slug zaehlt nicht", std::to_string(alle().size()));
+  const auto mit_neuem_slug = alle();
+  const bool bleibt = std::any_of(mit_neuem_slug.begin(), mit_neuem_slug.end(), [](const Json& b) {
+    return json_io::feldtext(b, "name") == "Ohne Slug" && json_io::feldtext(b, "slug").starts_with("eigen-ohne-slug");
+  });
+  p.pruefe(mit_neuem_slug.size() == gesichert_anzahl + 1 && bleibt, "Eintrag ohne Slug bleibt, mit Slug aus dem Namen",
+           std::to_string(mit_neuem_slug.size()));
   speicher::schreiben(pfad(), json_io::text(Json{{"version", VERSION}, {"builds", Json::array()},
                                                  {"fueller", std::string(300, 'x')}}, -1));
   bool gesperrt = false;

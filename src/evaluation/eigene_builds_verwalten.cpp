@@ -51,13 +51,6 @@ std::string eindeutiger_name(std::string name, const std::set<std::string>& verg
   }
 }
 
-std::string eindeutiger_slug(const std::string& name, const std::set<std::string>& vergeben) {
-  const std::string basis = SLUG_VORSILBE + textvergleich::vorne(slug_basis(name), SLUG_LAENGE);
-  if (!vergeben.contains(basis)) return basis;
-  for (int i = 2;; ++i)
-    if (std::string kandidat = fmt::format("{}-{}", basis, i); !vergeben.contains(kandidat)) return kandidat;
-}
-
 Json& builds_von(Json& daten) {
   if (!daten["builds"].is_array()) daten["builds"] = Json::array();
   return daten["builds"];
@@ -122,6 +115,13 @@ std::string slug_basis(std::string_view name) {
   }
   while (!aus.empty() && aus.back() == '-') aus.pop_back();
   return aus.empty() ? "build" : aus;
+}
+
+std::string eindeutiger_slug(const std::string& name, const std::set<std::string>& vergeben) {
+  const std::string basis = SLUG_VORSILBE + textvergleich::vorne(slug_basis(name), SLUG_LAENGE);
+  if (!vergeben.contains(basis)) return basis;
+  for (int i = 2;; ++i)
+    if (std::string kandidat = fmt::format("{}-{}", basis, i); !vergeben.contains(kandidat)) return kandidat;
 }
 
 Json anlegen(const Json& build, const std::optional<fs::path>& basis) {

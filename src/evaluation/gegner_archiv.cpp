@@ -482,8 +482,14 @@ void bildteil(pruefrahmen::Pruefung& p, const Gegnerleser& leser, const cv::Mat&
     const Json liste = archiv.laden()["beobachtungen"];
     p.pruefe(liste.size() == 2 && liste[0].value("gesichtet", 0) == 2 && liste[0]["ergebnis"].is_null(),
               "zwei Beobachtungen, die erste zweimal gesichtet und offen", json_io::text(liste.size(), -1));
-    const bool frost = std::find(erste.namen.begin(), erste.namen.end(), "Schneeflocken") != erste.namen.end();
-    p.pruefe(frost, "Frost-Gegenstand unter den Namen", frost ? "Schneeflocken" : "fehlt");
+    // The picture's snowflakes by what they are, the sprite the archive keeps: the names
+    // are the item list's and may be any.
+    const auto items = itemliste::laden_oder_leer();
+    const auto* flocken = items.nach_slug("snowflakes");
+    const std::string sprite = flocken && !flocken->sprite.empty() ? flocken->sprite : "spr_snowflakes";
+    const std::string frostname = flocken ? itemliste::anzeigename(*flocken, "de") : "snowflakes";
+    const bool frost = std::ranges::find(erste.bausteine, sprite) != erste.bausteine.end();
+    p.pruefe(frost, "Frost-Gegenstand unter den Namen", frost ? frostname : frostname + " fehlt");
     const Json statistik = archiv.auswerten();
     const Json* gruppe = statistik.empty() ? nullptr : &statistik.begin().value();
     const bool zahlen = gruppe && (*gruppe)["beobachtungen"] == 2 && !(*gruppe)["haeufigste"].empty() &&

@@ -114,9 +114,19 @@ std::optional<std::string> kompendium_mangel(const Json& doc) {
   return std::nullopt;
 }
 
+std::optional<std::string> slug_doppelt(const Json& liste) {
+  return doppelt(liste, [](const Json& e) { return feldtext(e, "slug"); }, "slug");
+}
+
 std::optional<std::string> mangel(std::string_view name, const Json& inhalt) {
-  if (name == itemliste::DATEINAME) return itemliste::mangel(inhalt);
-  if (name == metabuilds::DATEINAME) return quelldatei::liste_mangel(inhalt, metabuilds::FELDER, true);
+  if (name == itemliste::DATEINAME) {
+    if (auto grund = itemliste::mangel(inhalt)) return grund;
+    return slug_doppelt(inhalt);
+  }
+  if (name == metabuilds::DATEINAME) {
+    if (auto grund = quelldatei::liste_mangel(inhalt, metabuilds::FELDER, true)) return grund;
+    return slug_doppelt(inhalt);
+  }
   if (name == "codex.json") return kompendium_mangel(inhalt);
   if (name == "codex_roh.json") return wikiseiten_mangel(inhalt);
   if (name == "spieltexte.json") return spieltexte_mangel(inhalt);

@@ -55,6 +55,11 @@ std::optional<std::string> optionen_mangel(const Json& doc);
 // codex.json: an object whose "eintraege" is a non-empty list of entries, each with an area and a slug.
 std::optional<std::string> kompendium_mangel(const Json& doc);
 
+// The first entry of a list whose slug an entry before it has ("Eintrag 186 (holy_sigil)
+// doppelt, wie Eintrag 6"); nothing when no slug repeats. Two entries under one slug would
+// give one item or build two entries wherever it is shown.
+std::optional<std::string> slug_doppelt(const Json& liste);
+
 // What is wrong with a shipped data file's content, by the file's name (items.json,
 // builds.json, codex.json, codex_roh.json, spieltexte.json, begegnung_optionen.json,
 // begegnungen.json); nothing when it is sound or its name is none of them.

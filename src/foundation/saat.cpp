@@ -281,6 +281,8 @@ std::expected<Verschmelzung, std::string> items_verschmelzen(const fs::path& mit
   // carried into the new list, and invalid UTF-8 repaired into replacement characters.
   auto neu = itemliste::fuer_schreiber(mitlieferung);
   if (!neu) return Verschmelzung{.unbrauchbar = neu.error()};
+  if (auto grund = datenformen::slug_doppelt(*neu))
+    return Verschmelzung{.unbrauchbar = quelldatei::benennen(mitlieferung, *grund)};
   const auto alt = itemliste::fuer_schreiber(beim_nutzer);
   if (!alt) return Verschmelzung{.unbrauchbar = alt.error()};
   // A shipped list that lost most of its entries would become the user's with them gone.

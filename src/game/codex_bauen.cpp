@@ -726,13 +726,7 @@ Quellen quellen_lesen(const fs::path& verz, bool nur_konserve) {
 
 // Two entries under one slug would give the item two entries in the compendium.
 void keine_doppelten_slugs(const fs::path& datei, const Json& items) {
-  std::map<std::string, std::size_t> erste;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const std::string slug = json_io::feldtext(items[i], "slug");
-    if (const auto [it, neu] = erste.try_emplace(slug, i); !neu)
-      throw Baufehler(unbrauchbar(datei, fmt::format("Eintrag {} ({}) doppelt, wie Eintrag {}", i + 1, slug, it->second + 1),
-                                  RAT_ERNTE));
-  }
+  if (const auto grund = datenformen::slug_doppelt(items)) throw Baufehler(unbrauchbar(datei, *grund, RAT_ERNTE));
 }
 
 // A source holding far fewer entries than the figure it is judged by: the file, both

@@ -1,5 +1,7 @@
 #include "game/history_archive.hpp"
 
+#include "game/archiv_ursache.hpp"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -1203,6 +1205,28 @@ Stand archivstand() {
 }
 
 Stand archivstand_unveraendert() { return stand_aus(archiv_lesen(nullptr), {}); }
+
+std::optional<pruefrahmen::Ursache> ursache(const fs::path& echt) {
+  std::error_code ec;
+  const auto art = fs::status(echt, ec).type();
+  if (art == fs::file_type::not_found) return std::nullopt;
+  std::string grund;
+  if (ec) {
+    grund = systemgrund::protokolltext(ec.value());
+  } else if (art != fs::file_type::regular) {
+    grund = art == fs::file_type::directory ? "ein Ordner, keine Datei" : "keine Datei";
+  } else {
+    try {
+      (void)archivstand_unveraendert();
+      return std::nullopt;
+    } catch (const std::exception& e) {
+      grund = e.what();
+    }
+  }
+  return pruefrahmen::Ursache{echt.string(),
+                              fmt::format("{} nicht lesbar: {}: {}", echt.filename().string(), echt.string(), grund),
+                              "Archiv nicht lesbar"};
+}
 
 bool neuer(const Archivlauf& a, const Archivlauf& b) {
   if (a.datum != b.datum) return a.datum > b.datum;

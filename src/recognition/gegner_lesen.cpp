@@ -32,6 +32,7 @@ std::vector<Turmfeldbefund> befunde(const matcher::SlotResults& ergebnisse, cons
     f.erkannt = r.matched;
     f.sprite = r.matched ? r.sprite : std::nullopt;
     f.name = matcher::ItemMatcher::label(r);
+    if (r.item) f.slug = r.item->slug;
     f.guete = drei_stellen(r.score);
     f.sicher = r.score >= e.sicher;
     aus.push_back(std::move(f));
@@ -152,9 +153,10 @@ int selbstpruefung(const std::optional<std::filesystem::path>& referenz, matcher
     const double gerundet = pywerte::runden(tiefste, 2);
     p.pruefe(gerundet > 0.85, "niedrigste Gegnerguete ueber 0.85", fmt::format("{:.2f}", gerundet));
     std::vector<std::string> fehlend;
-    for (const char* name : {"Eisige Axt", "Eisspeer", "Frostschuss", "Schneeflocken"})
-      if (std::none_of(k.gegner.begin(), k.gegner.end(), [&](const auto& f) { return f.name == name; }))
-        fehlend.emplace_back(name);
+    // By identity: the names are the item list's and may be any.
+    for (const char* slug : {"icy_axe", "ice_spear", "coldshot", "snowflakes"})
+      if (std::none_of(k.gegner.begin(), k.gegner.end(), [&](const auto& f) { return f.slug == slug; }))
+        fehlend.emplace_back(slug);
     p.pruefe(fehlend.empty(), "Frost-Gegenstaende beim Gegner", fehlend.empty() ? "alle" : fmt::format("fehlen: {}", fmt::join(fehlend, ", ")));
     spiegelung_pruefen(p);
     std::cout << "  Gegnerguete:";

@@ -32,6 +32,7 @@ struct Turmfeldbefund {
   std::optional<std::string> sprite;  // the recognised sprite
   bool erkannt = false;
   std::string name;                   // the matcher's label; "-" for an unrecognised cell
+  std::optional<std::string> slug;    // the recognised item's
   double guete = 0;                   // 3 decimals
   bool sicher = false;
 };

@@ -322,7 +322,7 @@ TEST(EigeneBuildsInDerEngine, KaputteOderFehlendeDatei) {
   EXPECT_TRUE(kaputt.eigene()->empty());
   EXPECT_EQ(kaputt.list_builds().size(), 3u);
   EXPECT_TRUE(kaputt.eigene_fehler().value_or("").starts_with("eigene_builds.json war unlesbar"));
-  const BuildAdvisor teils(test::bewertungsdaten(R"({"builds": [{"slug": "eigen-a", "items": []}, {"items": []}]})"));
+  const BuildAdvisor teils(test::bewertungsdaten(R"({"builds": [{"slug": "eigen-a", "items": []}, 7]})"));
   EXPECT_EQ(teils.eigene()->size(), 1u);
   EXPECT_EQ(teils.eigene_fehler(), "1 unbrauchbare(r) Eintrag in eigene_builds.json uebersprungen");
   const BuildAdvisor fehlt(test::bewertungsdaten());

@@ -179,6 +179,58 @@ TEST(EigeneBuilds, EineZahlAusserhalbKostetNurIhrenWert) {
   EXPECT_EQ(test::lesen(ordner / vorfaelle[0].kopie), text);
 }
 
+// A field of the wrong kind costs that field alone: every build stays with its other fields,
+// the bad field reads as the build's default (a slug made from its name, unique in the store;
+// an empty list of items), the warning names the build and the field, and the first write
+// keeps the file as it was beside it.
+TEST(EigeneBuilds, EinFeldFalscherArtKostetNurDiesesFeld) {
+  struct Fall {
+    const char* build;     // the hand-saved build, beside a sound one
+    const char* slug;      // what it reads with
+    const char* items;     // its items as read
+    const char* warnung;   // the place named
+  };
+  const Fall faelle[] = {
+      {R"({"slug": "eigen-chopper", "name": "Chopper", "items": "chopper", "notiz": "von Hand"})", "eigen-chopper", "[]",
+       "Build Chopper: items ist keine Liste, sondern ein Text"},
+      {R"({"slug": 5, "name": "Chopper", "items": ["axe"], "notiz": "von Hand"})", "eigen-chopper", R"(["axe"])",
+       "Build Chopper: slug ist kein Text, sondern eine Zahl"},
+      {R"({"slug": "", "name": "Chopper", "items": ["axe"], "notiz": "von Hand"})", "eigen-chopper", R"(["axe"])",
+       "Build Chopper: slug ist leer"},
+      {R"({"name": "Sound", "items": ["axe"], "notiz": "von Hand"})", "eigen-sound-2", R"(["axe"])",
+       "Build Sound: slug fehlt"},
+      {R"({"slug": null, "items": {"a": 1}, "notiz": "von Hand"})", "eigen-build", "[]",
+       "Build Nr. 1: slug ist kein Text, sondern null; Build Nr. 1: items ist keine Liste, sondern ein Objekt"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.build);
+    const fs::path ordner = test::neuer_ordner("feldart");
+    const std::string text = std::string(R"({"version": 1, "builds": [)") + f.build +
+                             R"(, {"slug": "eigen-sound", "name": "Sound", "items": ["x"]}]})";
+    test::schreiben(eb::pfad(ordner), text);
+    const auto alle = eb::alle(ordner);
+    ASSERT_EQ(alle.size(), 2u);
+    EXPECT_EQ(alle[0]["slug"], f.slug);
+    EXPECT_EQ(alle[0]["items"], Json::parse(f.items));
+    EXPECT_EQ(alle[0]["notiz"], "von Hand");
+    EXPECT_EQ(alle[1]["slug"], "eigen-sound");
+    EXPECT_EQ(eb::letzter_fehler(), std::string("eigene_builds.json haelt Felder falscher Art (") + f.warnung +
+                                        ") - jeder dieser Builds hat dort seine Vorgabe");
+    EXPECT_EQ(test::lesen(eb::pfad(ordner)), text);  // reading writes nothing
+
+    EXPECT_TRUE(eb::bearbeiten([](Json& d) { return neues_build_vorne(d, build("eigen-neu", "Neu")); }, true, ordner));
+    const Json neu = *json_io::lesen(eb::pfad(ordner));
+    ASSERT_EQ(neu["builds"].size(), 3u);
+    EXPECT_EQ(neu["builds"][1]["slug"], f.slug);
+    EXPECT_EQ(neu["builds"][1]["notiz"], "von Hand");
+    const auto kopien = dateien(ordner);
+    ASSERT_EQ(kopien.size(), 2u);
+    const fs::path kopie = kopien[0].filename() == eb::DATEINAME ? kopien[1] : kopien[0];
+    EXPECT_TRUE(kopie.filename().string().starts_with("eigene_builds.kaputt-")) << kopie;
+    EXPECT_EQ(test::lesen(kopie), text);
+  }
+}
+
 // The store over its file changed as files change in the wild, at a user's change (a
 // new build): the change stops with the file byte for byte and named; or the store is
 // written and holds every build of the file a reader can use, a number beyond any range
@@ -226,13 +278,25 @@ TEST(EigeneBuilds, EigenschaftJedeVeraenderteDatei) {
       if (e.path().filename().string().starts_with("eigene_builds." + wort)) aus.push_back(test::lesen(e.path()));
     return aus;
   };
+  // The slug of every build, "" where it is missing or no text.
   const auto slugs = [](const Json& liste) {
     std::vector<std::string> aus;
     for (const auto& b : liste)
-      if (b.is_object() && b.contains("slug") && b["slug"].is_string() && !b["slug"].get<std::string>().empty() &&
-          b.contains("items") && b["items"].is_array())
-        aus.push_back(b["slug"].get<std::string>());
+      if (b.is_object()) aus.push_back(b.contains("slug") && b["slug"].is_string() ? b["slug"].get<std::string>() : "");
     return aus;
+  };
+  // Every build of the file stays in its place: with its own slug, or with one made for it
+  // where its slug is missing, empty or no text (none of the others'); its items a list.
+  const auto alle_da = [&](const Json& aus, const std::vector<std::string>& erwartet) {
+    const auto ist = slugs(aus);
+    if (ist.size() != erwartet.size()) return false;
+    for (std::size_t i = 0; i < ist.size(); ++i) {
+      if (!aus[i]["items"].is_array()) return false;
+      if (!erwartet[i].empty() ? ist[i] != erwartet[i]
+                               : !ist[i].starts_with("eigen-") || std::count(ist.begin(), ist.end(), ist[i]) != 1)
+        return false;
+    }
+    return true;
   };
   const std::string gesund_ergebnis = ohne_zeiten(test::lesen(eb::pfad(aendern(gesund).ordner)));
 
@@ -259,7 +323,7 @@ TEST(EigeneBuilds, EigenschaftJedeVeraenderteDatei) {
     RC_ASSERT(!v.kaputt);
     std::vector<std::string> erwartet{"eigen-neu"};
     for (const auto& s : slugs(json_schnell::parsen_nachsichtig(v.text)->wert["builds"])) erwartet.push_back(s);
-    RC_ASSERT(slugs(aus["builds"]) == erwartet);
+    RC_ASSERT(alle_da(aus["builds"], erwartet));
     if (v.ausser_bereich) RC_ASSERT(daneben(l.ordner, "kaputt-") == std::vector<std::string>{v.text});
     if (v.nur_form) {
       RC_ASSERT(ohne_zeiten(datei) == gesund_ergebnis);
@@ -273,7 +337,7 @@ TEST(EigeneBuilds, UnbrauchbareEintraegeUebersprungenUndGuteVervollstaendigt) {
   const fs::path ordner = test::neuer_ordner("eintraege");
   test::schreiben(eb::pfad(ordner), R"({"version": 1, "builds": [
     {"slug": "eigen-a", "items": ["x"], "core": ["x", "y"], "flex": ["z"], "quelle_ids": ["1", "2"]},
-    {"name": "ohne slug", "items": []},
+    "kein Build",
     {"slug": "eigen-b", "items": [], "tier": "S", "notiz": null}], "extra": {"k": 1}})");
   const Json d = eb::lade(false, ordner);
   EXPECT_EQ(eb::letzter_fehler(), "1 unbrauchbare(r) Eintrag in eigene_builds.json uebersprungen");

@@ -157,6 +157,7 @@ TEST_F(Saat, UnlesbareItemlisteLaesstDieKopieWieSieIst) {
       {"Kopie mit Feld falscher Art", "[{\"slug\": \"a\", \"pack\": 5}]", "[{\"slug\": \"a\"}]"},
       {"Lieferung leer", "[{\"slug\": \"a\", \"pack\": \"Holy\"}]", "[]"},
       {"Lieferung kein JSON", "[{\"slug\": \"a\", \"pack\": \"Holy\"}]", "[{"},
+      {"Lieferung mit doppeltem Slug", "[{\"slug\": \"a\", \"pack\": \"Holy\"}]", "[{\"slug\": \"a\"}, {\"slug\": \"a\"}]"},
   };
   for (const auto& f : faelle) {
     fs::remove_all(daten);
@@ -204,6 +205,11 @@ TEST_F(Saat, BeschaedigteMitlieferungErneuertNichts) {
        "enthaelt nur 1 Eintrag, die bisherige Datei 10 Eintraege"},
       {"codex_roh.json", R"({"present": [{"slug": "p"}]})", R"({"present": [{"slug": 5}]})", R"({"present": [{"slug": "q"}]})",
        "\"present\": Eintrag 1: \"slug\" ist kein Text, sondern eine Zahl"},
+      // Judged by the check the compendium builder makes: no slug twice.
+      {"items.json", liste("{\"slug\": \"i", 10, "\"}"), liste("{\"slug\": \"i", 10, "\"}").insert(1, R"({"slug": "i4"}, )"),
+       liste("{\"slug\": \"i", 10, "\"}") + " ", "Eintrag 5 (i4) doppelt, wie Eintrag 1"},
+      {"builds.json", R"([{"slug": "b1"}, {"slug": "b2"}])", R"([{"slug": "b1"}, {"slug": "b2"}, {"slug": "b1"}])",
+       R"([{"slug": "b2"}, {"slug": "b1"}])", "Eintrag 3 (b1) doppelt, wie Eintrag 1"},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.datei);
@@ -218,7 +224,7 @@ TEST_F(Saat, BeschaedigteMitlieferungErneuertNichts) {
     EXPECT_TRUE(b.erneuert.empty());
     ASSERT_EQ(b.fehler.size(), 1u);
     EXPECT_EQ(b.fehler[0], std::string(f.datei) + ": nicht erneuert, die bisherige Datei bleibt - die mitgelieferte " +
-                               (mit / f.datei).string() + (f.grund.starts_with("\"") ? ": " : " ") + f.grund);
+                               (mit / f.datei).string() + (f.grund.starts_with("\"") || f.grund.starts_with("Eintrag") ? ": " : " ") + f.grund);
     EXPECT_EQ(buch()["saat"][f.datei], summe(f.gesund));
     liefern(f.datei, f.spaeter);
     const auto danach = pfade::erstbefuellen();

@@ -91,8 +91,8 @@ TEST(GegnerLesen, KnoepfeZaehlen) {
 }
 
 TEST(GegnerLesen, BefundAlsJsonUndTurmzeile) {
-  const gl::Turmfeldbefund knapp{1, "spr_a", true, "A", 0.74, false};
-  const gl::Turmfeldbefund leer{2, std::nullopt, false, "", 0.123, false};
+  const gl::Turmfeldbefund knapp{1, "spr_a", true, "A", "a", 0.74, false};
+  const gl::Turmfeldbefund leer{2, std::nullopt, false, "", std::nullopt, 0.123, false};
   gl::Kampfbefund k{10, 20, {knapp}, {leer}};
   const json_io::Json j = k;
   EXPECT_EQ(json_io::text(j, -1),

@@ -65,6 +65,10 @@ vorbereiten() {
     form-*)
       "${QV_ARCHIV_ERZEUGEN:?der Archiverzeuger fehlt}" --laeufe "${art#form-}" --meta-gruppen 3 --gruppen 5 \
         >> "$w/vorbereitung.log" 2>&1 || return 1 ;;
+    # Long item and build names in the data set, as a user's list may give them.
+    lang-*)
+      "${QV_ARCHIV_ERZEUGEN:?der Archiverzeuger fehlt}" --laeufe "${art#lang-}" --meta-gruppen 3 --lange-namen --saat 9 \
+        >> "$w/vorbereitung.log" 2>&1 || return 1 ;;
     *) echo "unbekannte Art: $art" >&2; return 1 ;;
   esac
   printf '%s\n' "$eigene" > "$w/daten/data/eigene_builds.json"
@@ -209,7 +213,11 @@ for befehl in "$@"; do
   # (what needs a picture is skipped) but those whose own line ends them for a picture
   # they cannot read (protokoll.sh holds them to that line and its code).
   bestehen=nein
-  case $art in probe | installiert | ohne_bilder | bilder_kaputt | ohne_konfig | form-*) bestehen=ja ;; esac
+  case $art in probe | installiert | ohne_bilder | bilder_kaputt | ohne_konfig | form-* | lang-*) bestehen=ja ;; esac
+  # A new user's archive (none, or only defeats) lacks what some lines need: those are
+  # skipped, and the checks pass. (The defeats here are the template's bare records,
+  # without towers, which the statistics check's screens need.)
+  case $art/$befehl in leer/view_builds | leer/view_statistik | niederlagen/view_builds) bestehen=ja ;; esac
   case $befehl in savefile) bestehen=nein ;; QuarnVidezar) [ "$art" = probe ] || bestehen=nein ;; esac
   eigene_zeile=nein
   case $art in

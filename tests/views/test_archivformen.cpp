@@ -1,12 +1,13 @@
 // The view checks over run archives a user may have: rapidcheck picks the archive's
 // form (from none to a few hundred runs, only wins, only defeats, meta-named groups,
-// a leading group past 20 decided runs, long names), the archive is written into a
-// fresh root over the shipped data set, and the check runs there as a user runs it.
-// Every check passes; where its own description says a check fails on such an archive
-// (too few runs, no group of two wins, no slot upgrade or perk ever chosen), exactly
-// those lines fail and no other. No step may miss its condition: a verdict is taken
-// only from the screen its step reached. Sizes that cost minutes run once each in the
-// self-check table (form_2000, form_10000).
+// a leading group past 20 decided runs, long names, an archive file damaged), the
+// archive is written into a fresh root over the shipped data set, and the check runs
+// there as a user runs it. Every check passes on a sound archive; a line whose
+// precondition the archive lacks (too few runs, no group of two wins, no slot upgrade or
+// perk ever chosen) is skipped, and only then. A damaged archive file is a fault of the
+// user's data: the checks that read it fail on it, in one line, and on nothing else. No step may miss its condition: a verdict is taken only from
+// the screen its step reached. Sizes that cost minutes run once each in the self-check
+// table (form_2000, form_10000).
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 
@@ -21,6 +22,8 @@
 
 #include "evaluation/build_identity.hpp"
 #include "foundation/json_io.hpp"
+#include "foundation/speicher.hpp"
+#include "game/codex.hpp"
 #include "game/history_archive.hpp"
 #include "support/anzeige.hpp"
 #include "support/testumgebung.hpp"
@@ -37,17 +40,22 @@ struct Form {
   int gruppen = 1, meta_gruppen = 0;
   int haupt_prozent = 40;
   bool lange_namen = false;
+  bool verlauf_kaputt = false;  // the archive file cut off in the middle
+  bool aktives_ohne_items = false;  // the user's active build is one none of whose items the list holds
   unsigned saat = 1;
 };
 
 void showValue(const Form& f, std::ostream& os) {
-  os << fmt::format("{} Durchgaenge, {}, {} Gruppen ({} nach Meta-Builds), erste {} %, {}Saat {}", f.laeufe, f.ergebnisse,
-                    f.gruppen, f.meta_gruppen, f.haupt_prozent, f.lange_namen ? "lange Namen, " : "", f.saat);
+  os << fmt::format("{} Durchgaenge, {}, {} Gruppen ({} nach Meta-Builds), erste {} %, {}{}{}Saat {}", f.laeufe, f.ergebnisse,
+                    f.gruppen, f.meta_gruppen, f.haupt_prozent, f.lange_namen ? "lange Namen, " : "",
+                    f.verlauf_kaputt ? "verlauf.json beschaedigt, " : "",
+                    f.aktives_ohne_items ? "aktives Build ohne Gegenstaende, " : "", f.saat);
 }
 
 // Forms from `mindestens` runs up; long names only where the check names no item or
-// build of the shipped data set.
-rc::Gen<Form> formen(int mindestens, bool mit_langen_namen) {
+// build of the shipped data set; a damaged archive file where asked.
+rc::Gen<Form> formen(int mindestens, bool mit_langen_namen, bool mit_kaputtem_verlauf = false,
+                     bool mit_aktivem_ohne_items = false) {
   const auto laeufe = rc::gen::oneOf(rc::gen::inRange(mindestens, mindestens + 3), rc::gen::inRange(mindestens, 60),
                                      rc::gen::inRange(60, 400));
   return rc::gen::build<Form>(
@@ -56,6 +64,9 @@ rc::Gen<Form> formen(int mindestens, bool mit_langen_namen) {
       rc::gen::set(&Form::gruppen, rc::gen::inRange(1, 7)), rc::gen::set(&Form::meta_gruppen, rc::gen::inRange(0, 4)),
       rc::gen::set(&Form::haupt_prozent, rc::gen::element(0, 40, 80)),
       rc::gen::set(&Form::lange_namen, mit_langen_namen ? rc::gen::arbitrary<bool>() : rc::gen::just(false)),
+      rc::gen::set(&Form::verlauf_kaputt,
+                   mit_kaputtem_verlauf ? rc::gen::element(false, false, false, true) : rc::gen::just(false)),
+      rc::gen::set(&Form::aktives_ohne_items, mit_aktivem_ohne_items ? rc::gen::element(false, true, true) : rc::gen::just(false)),
       rc::gen::set(&Form::saat, rc::gen::inRange(1u, 100000u)));
 }
 
@@ -65,6 +76,7 @@ struct Befund {
   test::Lauf lauf;
   int meiste_siege = 0;  // wins of the group with the most wins
   bool verbesserung = false, perk = false;
+  int laeufe = 0;  // runs a reader finds
 };
 
 Befund pruefen(const Form& f, const std::string& befehl) {
@@ -89,21 +101,55 @@ Befund pruefen(const Form& f, const std::string& befehl) {
   RC_ASSERT(archiv.has_value());
   const build_identity::BuildIdentity ident(daten);
   std::map<std::string, int> siege;
-  for (const auto& satz : (*archiv)["durchgaenge"]) {
+  // A damaged file holds no run a reader could use: the facts stay those of an empty archive.
+  if (f.verlauf_kaputt) {
+    const auto groesse = fs::file_size(daten / "verlauf.json");
+    fs::resize_file(daten / "verlauf.json", groesse / 2);
+  }
+  // The item list replaced by one without the items of the build the user chose.
+  if (f.aktives_ohne_items) {
+    auto builds = json_io::lesen(daten / "builds.json");
+    auto items = json_io::lesen(daten / "items.json");
+    RC_ASSERT(builds.has_value() && items.has_value());
+    std::set<std::string> weg;
+    for (const auto& b : *builds)
+      if (b.value("slug", "") == "silver-moon") weg = b["items"].get<std::set<std::string>>();
+    RC_ASSERT(!weg.empty());
+    json_io::Json rest = json_io::Json::array();
+    for (const auto& e : *items)
+      if (!weg.contains(e.value("slug", ""))) rest.push_back(e);
+    RC_ASSERT(speicher::json_schreiben(daten / "items.json", rest, 2).has_value());
+    fs::create_directories(wurzel / "lokal" / "QuarnVidezar");
+    RC_ASSERT(speicher::json_schreiben(wurzel / "lokal" / "QuarnVidezar" / "config.json",
+                                       {{"builds", {{"automatisch", false}, {"aktives", "silver-moon"}}}}, 2)
+                  .has_value());
+  }
+  // What a run chose is what the compendium reads its identifiers as (a perk's
+  // identifier may be a slot's picture).
+  const codex::Codex kompendium(daten, false);
+  const auto bereich_von = [&](const json_io::Json& kennung) {
+    const auto e = kennung.is_string() ? kompendium.aufloesen(kennung.get<std::string>()) : std::nullopt;
+    return e ? e->eintrag->bereich : std::string();
+  };
+  for (const auto& satz : f.verlauf_kaputt ? json_io::Json::array() : (*archiv)["durchgaenge"]) {
+    ++b.laeufe;
     const auto run = history_archive::Archivlauf::aus(satz);
     if (run.sieg_streng()) b.meiste_siege = std::max(b.meiste_siege, ++siege[ident.gruppe_von(run)]);
-    b.verbesserung = b.verbesserung || !satz["platz_verbesserungen"].empty();
-    for (const auto& w : satz["begegnungen"]) b.perk = b.perk || w.get<std::string>().starts_with("perk");
+    for (const auto& kennungen : {satz["begegnungen"], satz["platz_verbesserungen"]})
+      for (const auto& k : kennungen) {
+        b.verbesserung = b.verbesserung || bereich_von(k) == "platz";
+        b.perk = b.perk || bereich_von(k) == "perk";
+      }
   }
   b.lauf = test::ausfuehren({test::programm("quarn-dev").string(), befehl}, umgebung);
   fs::remove_all(wurzel);
   return b;
 }
 
-// The texts of the failed lines ("  FEHLER  text  -> detail").
-std::set<std::string> fehlschlaege(const std::string& ausgabe) {
+// The texts of the lines with one verdict ("  FEHLER  text  -> detail", "  SPRUNG  text  -> reason").
+std::set<std::string> zeilen_mit(const std::string& ausgabe, const std::string& urteil) {
   std::set<std::string> aus;
-  static const std::regex zeile(R"(^\s*FEHLER\s+(.*?)(?:\s+-> .*)?$)");
+  const std::regex zeile("^\\s*" + urteil + R"(\s+(.*?)(?:\s+-> .*)?$)");
   std::istringstream zeilen(ausgabe);
   for (std::string z; std::getline(zeilen, z);)
     if (std::smatch m; std::regex_match(z, m, zeile)) aus.insert(m[1]);
@@ -121,6 +167,18 @@ std::string ende(const std::string& ausgabe) { return ausgabe.substr(ausgabe.siz
 void besteht(const Befund& b) {
   jeder_schritt_erreicht(b);
   if (b.lauf.code != 0) RC_FAIL(ende(b.lauf.ausgabe));
+}
+
+// An archive file that can't be read is a fault in the user's data, not a small archive:
+// the check fails on exactly that, in one line naming the file, and no other.
+void scheitert_nur_am_archiv(const Befund& b) {
+  jeder_schritt_erreicht(b);
+  static const std::regex ursache(R"(^  FEHLER  Archiv lesbar +-> verlauf\.json nicht lesbar: .*/verlauf\.json: .+$)");
+  int zeilen = 0;
+  std::istringstream aus(b.lauf.ausgabe);
+  for (std::string z; std::getline(aus, z);) zeilen += std::regex_match(z, ursache);
+  if (b.lauf.code != 1 || zeilen_mit(b.lauf.ausgabe, "FEHLER") != std::set<std::string>{"Archiv lesbar"} || zeilen != 1)
+    RC_FAIL(ende(b.lauf.ausgabe));
 }
 
 // Each case runs a check as a user does and costs seconds: a few forms per property.
@@ -143,31 +201,44 @@ TEST_F(Archivformen, StartansichtBesteht) {
   test::eigenschaft(FORMEN, [] { besteht(pruefen(*formen(0, true), "uebersicht")); });
 }
 
+// Also where the user's own active build lost its items: the view warns of that, and its
+// check judges the warning of the build it sets itself.
 TEST_F(Archivformen, VidezaransichtBesteht) {
-  test::eigenschaft(FORMEN / 2, [] { besteht(pruefen(*formen(0, true), "view_videzar")); });
+  test::eigenschaft(FORMEN / 2, [] { besteht(pruefen(*formen(0, true, false, true), "view_videzar")); });
 }
 
-// The statistics check wants 10 runs at least ("genug Daten"): with fewer it fails by its description.
-TEST_F(Archivformen, StatistikBestehtAbZehnDurchgaengen) {
-  test::eigenschaft(FORMEN, [] { besteht(pruefen(*formen(10, false), "view_statistik")); });
+// A line over what the archive may lack is skipped exactly where it lacks it: judged
+// (and passed, besteht() holds) where it has it.
+void sprung_genau_wenn(const Befund& b, const std::string& text, bool fehlt) {
+  if (zeilen_mit(b.lauf.ausgabe, "SPRUNG").contains(text) != fehlt)
+    RC_FAIL(fmt::format("\"{}\" {}uebersprungen\n{}", text, fehlt ? "nicht " : "", ende(b.lauf.ausgabe)));
 }
 
-// The builds check fails, by its description, where the archive has no group of two
-// wins (its own-build scenario has nothing to make a build of) and where no run ever
-// chose a slot upgrade or a perk; every other line passes.
-TEST_F(Archivformen, BuildsansichtBestehtBisAufWasDasArchivNichtHat) {
+// The statistics check wants 10 runs for its figures: a new user's smaller archive
+// skips that line and passes; a damaged one fails on it alone.
+TEST_F(Archivformen, StatistikBesteht) {
   test::eigenschaft(FORMEN, [] {
-    const auto b = pruefen(*formen(0, false), "view_builds");
-    jeder_schritt_erreicht(b);
-    std::set<std::string> erlaubt;
-    if (b.meiste_siege < 2)
-      erlaubt.insert({"die Gruppe mit den meisten Siegen hat mindestens zwei",
-                      "Bilanz aus echten Durchgaengen: Gruppe, Spiele, mindestens zwei Siege"});
-    if (!b.verbesserung) erlaubt.insert("mindestens ein platz in eigenen Durchgaengen gewaehlt");
-    if (!b.perk) erlaubt.insert("mindestens ein perk in eigenen Durchgaengen gewaehlt");
-    for (const auto& text : fehlschlaege(b.lauf.ausgabe))
-      if (!erlaubt.contains(text)) RC_FAIL("FEHLER " + text + "\n" + ende(b.lauf.ausgabe));
-    RC_ASSERT(b.lauf.code == 0 || b.lauf.code == 1);
+    const Form f = *formen(0, false, true);
+    const auto b = pruefen(f, "view_statistik");
+    if (f.verlauf_kaputt) scheitert_nur_am_archiv(b);
+    else besteht(b);
+    sprung_genau_wenn(b, "genug Daten (mindestens 10 Durchgänge)", b.laeufe < 10);
+  });
+}
+
+// The builds check passes on every sound archive: where there is no group of two wins
+// (its own-build balance has nothing to be judged on) or no run ever chose a slot
+// upgrade or a perk, those lines are skipped; a damaged one fails on it alone.
+TEST_F(Archivformen, BuildsansichtBesteht) {
+  test::eigenschaft(FORMEN, [] {
+    const Form f = *formen(0, false, true);
+    const auto b = pruefen(f, "view_builds");
+    if (f.verlauf_kaputt) scheitert_nur_am_archiv(b);
+    else besteht(b);
+    sprung_genau_wenn(b, "die Gruppe mit den meisten Siegen hat mindestens zwei", b.meiste_siege < 2);
+    sprung_genau_wenn(b, "Bilanz aus echten Durchgaengen: Gruppe, Spiele, mindestens zwei Siege", b.meiste_siege < 2);
+    sprung_genau_wenn(b, "mindestens ein platz in eigenen Durchgaengen gewaehlt", !b.verbesserung);
+    sprung_genau_wenn(b, "mindestens ein perk in eigenen Durchgaengen gewaehlt", !b.perk);
   });
 }
 

@@ -1,6 +1,7 @@
 // The statistics view's pure helpers and the resolution of run details through
 // the compendium (no display needed).
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -408,10 +409,11 @@ TEST_F(StatistikSprache, VerweigerteDateiMitIhremGrund) {
 }
 
 TEST(StatistikSelbsttest, OhneLesbaresArchivUndOhneAnzeigeEndetMitEins) {
-  // An archive that cannot be read and no display: every section fails its checks and
-  // the run goes on to its result line; the user's folder stays as it was. Without runs
-  // the groups, the leaderboard and the newest run's checks have nothing to judge: they
-  // are skipped, the check of enough runs fails for all of them.
+  // An archive that cannot be read (a folder in its place) and no display: the archive
+  // fails once, naming the file and the reason, every check over its runs and the report
+  // is skipped with that cause (never passed, never a second failure), the window run
+  // fails for the display, and the run goes on to its result line; the user's folder
+  // stays as it was.
   fs::create_directories(history_archive::archivpfad());
   const char* anzeige = std::getenv("DISPLAY");
   const std::optional<std::string> gemerkt = anzeige ? std::optional<std::string>(anzeige) : std::nullopt;
@@ -422,7 +424,15 @@ TEST(StatistikSelbsttest, OhneLesbaresArchivUndOhneAnzeigeEndetMitEins) {
   if (gemerkt) ::setenv("DISPLAY", gemerkt->c_str(), 1);
   EXPECT_EQ(code, 1);
   EXPECT_NE(aus.find("  FEHLER  Fensterlauf  -> "), std::string::npos) << aus.substr(aus.size() > 400 ? aus.size() - 400 : 0);
-  EXPECT_NE(aus.find("\n3 FEHLER. (9 übersprungen)\n"), std::string::npos) << aus;
+  const std::string ursache = "  FEHLER  Archiv lesbar  -> verlauf.json nicht lesbar: " +
+                              history_archive::archivpfad().string() + ": ein Ordner, keine Datei\n";
+  EXPECT_NE(aus.find(ursache), std::string::npos) << aus;
+  EXPECT_EQ(aus.find("verlauf.json", aus.find(ursache) + ursache.size()), std::string::npos) << aus;
+  for (const char* text : {"genug Daten (mindestens 10 Durchgänge)", "Gruppen aus Durchgängen", "führende Gruppe",
+                           "Vertrauensregel", "beide Seiten der Bestenliste", "ganzes Archiv gedeutet", "etwas zu zeigen",
+                           "Prüfungen am neuesten Durchgang", "Archiv vorhanden", "Bericht geschrieben", "Adresse"})
+    EXPECT_NE(aus.find(fmt::format("  SPRUNG  {}  -> Archiv nicht lesbar\n", text)), std::string::npos) << text << "\n" << aus;
+  EXPECT_NE(aus.find("\n2 FEHLER. (11 übersprungen)\n"), std::string::npos) << aus;
   EXPECT_TRUE(fs::is_directory(history_archive::archivpfad()));
 }
 

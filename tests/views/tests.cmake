@@ -94,14 +94,15 @@ add_test(NAME view_statistik.nur_niederlagen COMMAND ${QV_FRISCHE_WURZEL}
     do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
   ${protokoll} $<TARGET_FILE:quarn-dev>)
 set_tests_properties(view_statistik.nur_niederlagen PROPERTIES LABELS "views;selbsttest" TIMEOUT 300)
-# Judged means seen, in the roots a user has. Without an archive only the two checks that
-# say so fail; everything over runs is skipped with that reason, never passed over nothing,
-# and no step meets a view without runs. Runs that are all wins: the one-run panel opens
-# on a win. One run: the card checks run on it, only the two that need a second run skip.
+# Judged means seen, in the roots a user has. Without an archive (a new user's) nothing
+# fails: the figures of ten runs and the report are skipped with that reason, everything
+# over runs too, never passed over nothing, and no step meets a view without runs. Runs
+# that are all wins: the one-run panel opens on a win. One run: the card checks run on
+# it, only the two that need a second run skip, and so do the figures of ten runs.
 add_test(NAME view_statistik.ohne_archiv COMMAND ${QV_FRISCHE_WURZEL}
   ${QV_MIT_ANZEIGE} 1920x1080 bash -c "bash \"$0\" statistik \"$1\" view_statistik > \"$QUARN_DATEN/../aus.txt\"; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
-    [ \"$(grep -E '^  FEHLER  ' \"$a\" | sed 's/  -> .*//')\" = \"$(printf '  FEHLER  genug Daten (mindestens 10 Durchgänge)\\n  FEHLER  Archiv vorhanden')\" ] || { echo 'andere FEHLER als die zwei ohne Archiv'; exit 1; }
-    for z in '^  SPRUNG  Vertrauensregel  -> kein Durchgang im Archiv$' '^  SPRUNG  ganzes Archiv gedeutet  -> kein Durchgang im Archiv$' '^  SPRUNG  englisch, Durchgänge  -> kein Durchgang im Zeitraum$' '^  SPRUNG  kein deutscher Kopf  -> kein Durchgang im Zeitraum$' 'Schlusszeile in Form'
+    grep -E '^  FEHLER  ' \"$a\" && { echo 'FEHLER ohne Archiv'; exit 1; }
+    for z in '^  SPRUNG  genug Daten \\(mindestens 10 Durchgänge\\)  -> erst 0 Durchgänge im Archiv$' '^  SPRUNG  Archiv vorhanden  -> kein Archiv: .*/data/verlauf\\.json$' '^  SPRUNG  Bericht geschrieben  -> kein Archiv$' '^Alle Prüfungen bestanden\\. \\([0-9]+ übersprungen\\)$' '^  SPRUNG  Vertrauensregel  -> kein Durchgang im Archiv$' '^  SPRUNG  ganzes Archiv gedeutet  -> kein Durchgang im Archiv$' '^  SPRUNG  englisch, Durchgänge  -> kein Durchgang im Zeitraum$' '^  SPRUNG  kein deutscher Kopf  -> kein Durchgang im Zeitraum$' 'Schlusszeile in Form'
     do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
   ${protokoll} $<TARGET_FILE:quarn-dev>)
 add_test(NAME view_statistik.nur_siege COMMAND ${QV_FRISCHE_WURZEL}
@@ -114,7 +115,7 @@ add_test(NAME view_statistik.nur_siege COMMAND ${QV_FRISCHE_WURZEL}
 add_test(NAME view_statistik.ein_durchgang COMMAND ${QV_FRISCHE_WURZEL} --vorlage ${CMAKE_CURRENT_SOURCE_DIR}/views/vorlage_ein_durchgang
   ${QV_MIT_ANZEIGE} 1920x1080 bash -c "bash \"$0\" statistik \"$1\" view_statistik > \"$QUARN_DATEN/../aus.txt\"; a=\"$QUARN_DATEN/../aus.txt\"; cat \"$a\"
     [ $(sed -n '/^Einzelkarte$/,/^Zeitraum/p' \"$a\" | grep -c -E '^  (OK      |ZEIT    )') -eq 10 ] || { echo 'nicht zehn Kartenpruefungen beurteilt'; exit 1; }
-    for z in '^  SPRUNG  Klick wechselt die Karte  -> nur ein Durchgang im Zeitraum$' '^  SPRUNG  zweiter Klick  -> nur ein Durchgang im Zeitraum$' '^1 FEHLER\\. \\([0-9]+ übersprungen\\)$' 'Schlusszeile in Form'
+    for z in '^  SPRUNG  Klick wechselt die Karte  -> nur ein Durchgang im Zeitraum$' '^  SPRUNG  zweiter Klick  -> nur ein Durchgang im Zeitraum$' '^  SPRUNG  genug Daten \\(mindestens 10 Durchgänge\\)  -> erst 1 Durchgang im Archiv$' '^Alle Prüfungen bestanden\\. \\([0-9]+ übersprungen\\)$' 'Schlusszeile in Form'
     do grep -q -E \"$z\" \"$a\" || { echo \"fehlt: $z\"; exit 1; }; done"
   ${protokoll} $<TARGET_FILE:quarn-dev>)
 set_tests_properties(view_statistik.ohne_archiv view_statistik.nur_siege view_statistik.ein_durchgang PROPERTIES

@@ -17,10 +17,6 @@ namespace {
 
 using qv::matcher::ItemMatcher;
 
-// The names on the reference picture's six calibrated fields; the fourth is not judged.
-const std::array<std::optional<std::string>, 6> EXPECTED = {"Hackbeil",    "Elfenschild",     "Hackbeil", std::nullopt,
-                                                            "Silberlanze", "Zwielichtsklinge"};
-
 int selbstpruefung() {
   qv::pruefrahmen::Pruefung p;
   qv::dev::Referenz referenz;
@@ -49,7 +45,8 @@ int selbstpruefung() {
     const double abstand = r.candidates.size() > 1 ? r.candidates[0].first - r.candidates[1].first : 0.0;
     const std::string text = fmt::format("Feld {}", i + 1);
     const std::string detail = fmt::format("{:<20} Score {:.4f}  Abstand zum Zweiten {:.4f}", name, r.score, abstand);
-    if (EXPECTED[i]) p.pruefe(name == *EXPECTED[i], text, detail + " (erwartet " + *EXPECTED[i] + ")");
+    const auto& soll = qv::dev::LADEN_SLUGS[i];
+    if (soll) p.pruefe(qv::dev::erkannter_slug(r) == soll, text, detail + " (erwartet " + *soll + ")");
     else p.info(text + ": " + detail + " (nicht bewertet)");
   }
 

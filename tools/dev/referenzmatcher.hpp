@@ -1,6 +1,7 @@
 #pragma once
 // What the matcher's and the tower reader's self-checks start from: the reference
 // picture game.png in the pictures folder and a matcher over the data folder.
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,6 +15,16 @@
 #include "recognition/matcher.hpp"
 
 namespace qv::dev {
+
+// The items on the reference picture's six shop fields, by slug (their names are the
+// item list's and may be any); the fourth is not judged.
+inline const std::array<std::optional<std::string>, 6> LADEN_SLUGS = {
+    "chopper", "elven_shield", "chopper", std::nullopt, "silver_lance", "twilight_s_edge"};
+
+// The slug a field was recognised as; nothing for an unrecognised one.
+inline std::optional<std::string> erkannter_slug(const matcher::SlotResult& r) {
+  return r.item ? std::optional(r.item->slug) : std::nullopt;
+}
 
 struct Referenz {
   cv::Mat bild;

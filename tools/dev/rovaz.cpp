@@ -24,8 +24,6 @@ namespace rz = qv::rovaz;
 
 const std::array<std::optional<std::string>, 6> EXPECTED = {std::nullopt, "icy_axe",  "ice_spear",
                                                             "spyglass",   "spyglass", "silver_lance"};
-const std::array<const char*, 6> SHOP_EXPECTED = {"Hackbeil", "Elfenschild", "Hackbeil", "", "Silberlanze",
-                                                  "Zwielichtsklinge"};
 
 std::string punkte(const std::vector<qv::capture::Punkt>& p) {
   std::string s;
@@ -106,7 +104,7 @@ int selbstpruefung() {
   const auto laden = m->match_slots(bild);
   bool laden_gleich = true;
   for (std::size_t i = 0; i < laden.size(); ++i)
-    if (*SHOP_EXPECTED[i] && ItemMatcher::label(laden[i]) != SHOP_EXPECTED[i]) laden_gleich = false;
+    if (qv::dev::LADEN_SLUGS[i] && qv::dev::erkannter_slug(laden[i]) != qv::dev::LADEN_SLUGS[i]) laden_gleich = false;
   p.pruefe(laden_gleich, "Shop-Felder nach dem Turm unveraendert");
 
   for (const auto& [gw, gh] : {std::pair{3440, 1440}, {2560, 1440}, {1920, 1080}, {3840, 2160}, {1600, 900}}) {

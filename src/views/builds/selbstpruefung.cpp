@@ -27,6 +27,7 @@
 #include "foundation/speicher.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/tempordner.hpp"
+#include "game/archiv_ursache.hpp"
 #include "game/history_archive.hpp"
 #include "tk/tk.hpp"
 #include "views/builds/ansicht_builds.hpp"
@@ -1039,8 +1040,13 @@ int selbstpruefung() {
   if (!lauf.abgeschirmt()) return p.abschluss();
   const fs::path echte_eigene = lauf.echte_daten() / "eigene_builds.json";
   const auto eigene_vorher = speicher::lesen(echte_eigene);
+  // An archive that can't be read is named once; what is judged over its runs is
+  // skipped with that, as over an archive without runs.
+  const auto archiv = history_archive::ursache(lauf.echte_daten() / history_archive::archivpfad().filename());
+  if (archiv) p.nenne(history_archive::LESBAR, *archiv);
+  const std::optional<std::string> ohne_archiv = archiv ? std::optional(archiv->kurz) : std::nullopt;
   try {
-    pruefung::daten_pruefen(p);
+    pruefung::daten_pruefen(p, ohne_archiv);
   } catch (const std::exception& e) {
     p.pruefe(false, "Pruefungen ohne Ansicht", e.what());
   }
@@ -1061,8 +1067,17 @@ int selbstpruefung() {
   std::vector<std::pair<std::string, std::string>> meldungen_gesamt;
   try {
     const Baustoff stoff = baustoff_lesen(daten);
-    p.pruefe(stoff.ident && stoff.siege.size() >= 2, "die Gruppe mit den meisten Siegen hat mindestens zwei",
-             stoff.ident ? stoff.gruppe : "keine Build-Erkennung: " + stoff.ohne_ident);
+    // Two wins in one group are what the own-build balance is judged on: an archive
+    // without them (none yet, only defeats, a set-aside file) is a user's archive too.
+    const std::optional<std::string> ohne_zwei_siege =
+        !stoff.ident || stoff.siege.size() >= 2 ? std::nullopt
+        : ohne_archiv                           ? ohne_archiv
+                                                : std::optional(fmt::format("keine Gruppe mit zwei Siegen im Archiv ({})",
+                                                                            stoff.gruppe));
+    if (!stoff.ident)
+      p.pruefe(false, "die Gruppe mit den meisten Siegen hat mindestens zwei", "keine Build-Erkennung: " + stoff.ohne_ident);
+    else
+      p.pruefe_ohne(ohne_zwei_siege, true, "die Gruppe mit den meisten Siegen hat mindestens zwei", stoff.gruppe);
 
     if (auto r = tk::starten(); !r) throw std::runtime_error("Tk: " + r.error());
     app_theme::thema_setzen();
@@ -1090,6 +1105,7 @@ int selbstpruefung() {
     p.pruefe_zeit(bau_ms < 1200, "Ansicht in unter 1200 ms gebaut", fmt::format("{:.0f} ms", bau_ms));
     Szene sz{p, lauf, ansicht, steuerung, meldungen, daten, temp, stoff.ident ? &*stoff.ident : nullptr, stoff.siege,
              stoff.einzel};
+    if (ohne_zwei_siege) sz.auslassen({"eigene_bilanz"}, *ohne_zwei_siege);
     // The main window forwards language changes and changed own builds to its views; so does this host.
     auto sprachhoerer = sprache::beim_wechsel([&sz](const std::string&) {
       if (sz.v) sz.v->texte_erneuern();

@@ -7,6 +7,7 @@
 // and returns 0 when every check passed, 1 otherwise. It works on a temporary
 // copy of the user's stores and settings (abschirmung): the user's files are
 // never moved or written.
+#include <optional>
 #include <string>
 
 #include "foundation/pruefrahmen.hpp"
@@ -32,7 +33,8 @@ class Protokoll : public pruefrahmen::Pruefung {
 // abgeschnitten" read it.
 std::string verdeckt(const std::string& wurzel);
 
-void daten_pruefen(Protokoll& p);
+// `ohne_archiv`: why the archive's runs can't be had (its failed check named it).
+void daten_pruefen(Protokoll& p, const std::optional<std::string>& ohne_archiv);
 // Needs the root window (measures fonts).
 void kachelnamen_pruefen(Protokoll& p);
 

@@ -19,6 +19,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/sprache.hpp"
 #include "foundation/tempordner.hpp"
+#include "game/codex.hpp"
 #include "game/history_archive.hpp"
 #include "views/builds/selbstpruefung.hpp"
 
@@ -291,15 +292,30 @@ void kompendium_englisch(Protokoll& p, const Rohdaten& d, const Kompendiumsstand
   sprache::sprache_setzen("de");
 }
 
-void kompendium_einzeln(Protokoll& p, const Rohdaten& d, const Kompendiumsstand& k) {
+void kompendium_einzeln(Protokoll& p, const Rohdaten& d, const Kompendiumsstand& k, const std::optional<std::string>& ohne_archiv) {
   [[maybe_unused]] const auto& [ordner, items, builds, stand, runs, zaehlung, n_runs] = d;
   [[maybe_unused]] const auto& [probe, werk] = k;
   p.kopf("Kompendium im Einzelnen");
+  const codex::Codex kompendium(ordner, false);
   for (const char* bereich : {"platz", "perk"}) {
     const auto& zeilen = werk.eintraege.at(bereich);
     const auto betont = std::count_if(zeilen.begin(), zeilen.end(), [](const Zeile& z) { return z->spalte4_betont; });
     p.info(fmt::format("{}: {} von {} in eigenen Durchgaengen gewaehlt", bereich, betont, zeilen.size()));
-    p.pruefe(betont > 0, fmt::format("mindestens ein {} in eigenen Durchgaengen gewaehlt", bereich));
+    // Only what the runs chose can be marked: an archive none of whose runs chose one has
+    // nothing to show. What a run's identifier stands for is the compendium's to say (a
+    // perk's identifier may be a slot's picture).
+    const auto in_bereich = [&](const Json& kennung) {
+      const auto e = kennung.is_string() ? kompendium.aufloesen(kennung.get<std::string>()) : std::nullopt;
+      return e && e->eintrag->bereich == bereich;
+    };
+    const bool gewaehlt = std::any_of(runs.begin(), runs.end(), [&](const history_archive::Archivlauf* r) {
+      return std::ranges::any_of(r->begegnungsliste(), in_bereich) ||
+             std::ranges::any_of(r->platz_verbesserungen().items(), [&](const auto& k) { return in_bereich(k.value()); });
+    });
+    p.pruefe_ohne(gewaehlt ? std::nullopt
+                  : ohne_archiv ? ohne_archiv
+                           : std::optional(fmt::format("kein {} in den {} Durchgaengen des Archivs gewaehlt", bereich, runs.size())),
+                  betont > 0, fmt::format("mindestens ein {} in eigenen Durchgaengen gewaehlt", bereich));
   }
   std::set<std::string> slugs;
   for (const auto& z : probe) slugs.insert(z->slug);
@@ -401,7 +417,7 @@ void vertrauensregel(Protokoll& p, const Rohdaten& d) {
 
 }  // namespace
 
-void daten_pruefen(Protokoll& p) {
+void daten_pruefen(Protokoll& p, const std::optional<std::string>& ohne_archiv) {
   Rohdaten d;
   d.ordner = pfade::daten_dir();
   sprache::sprache_setzen("de");
@@ -414,7 +430,7 @@ void daten_pruefen(Protokoll& p) {
   rohdaten(p, d);
   const auto k = kompendium(p, d);
   kompendium_englisch(p, d, k);
-  kompendium_einzeln(p, d, k);
+  kompendium_einzeln(p, d, k, ohne_archiv);
   vertrauensregel(p, d);
 }
 

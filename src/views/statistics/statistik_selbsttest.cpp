@@ -50,10 +50,10 @@ int selbsttest() {
   sprache::sprache_setzen("de");
   const std::string zeitraum_vorher = app_config::konfiguration().lesen(app_config::schluessel::STATISTIK_ZEITRAUM);
   sicher(pruefung, "Helfer", [&] { helfer_pruefen(pruefung); });
-  Echtdaten d;
+  Echtdaten d{.echtes_archiv = fenster_lauf.echte_daten() / history_archive::archivpfad().filename()};
   sicher(pruefung, "Echte Daten", [&] { echte_daten_pruefen(pruefung, d); });
   sicher(pruefung, "Deutung", [&] { deutung_pruefen(pruefung, d); });
-  sicher(pruefung, "Bericht", [&] { bericht_pruefen(pruefung); });
+  sicher(pruefung, "Bericht", [&] { bericht_pruefen(pruefung, d); });
 
   abschnitt("Fensterlauf");
   Aufzeichnung a;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <exception>
 #include <map>
+#include <span>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -13,6 +14,7 @@
 #include "foundation/itemliste.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/tempordner.hpp"
+#include "game/archiv_ursache.hpp"
 #include "game/history_archive.hpp"
 #include "game/run_schema.hpp"
 #include "views/statistics/statistik_selbsttest_teile.hpp"
@@ -160,8 +162,27 @@ void helfer_pruefen(Pruefung& pruefung) {
   pruefung.pruefe(n_alle == 4 && n_30 == 3 && n_7 == 2, "Zeitraumfilter", fmt::format("{} / {} / {}", n_alle, n_30, n_7));
 }
 
+// Ten runs make the figures worth reading; a new user's archive is smaller and the
+// program is right all the same: the line is skipped with the count, never failed.
+void genug_daten(Pruefung& pruefung, std::size_t laeufe) {
+  pruefung.pruefe_ohne(laeufe >= 10 ? std::nullopt
+                       : std::optional(laeufe == 1 ? "erst 1 Durchgang im Archiv"
+                                                   : fmt::format("erst {} Durchgänge im Archiv", laeufe)),
+                       true, "genug Daten (mindestens 10 Durchgänge)", std::to_string(laeufe));
+}
+
 void echte_daten_pruefen(Pruefung& pruefung, Echtdaten& d) {
   abschnitt("Echte Daten");
+  static constexpr const char* UEBER_RUNS[] = {"genug Daten (mindestens 10 Durchgänge)", "Gruppen aus Durchgängen",
+                                               "führende Gruppe", "Vertrauensregel", "beide Seiten der Bestenliste"};
+  // An archive that can't be read fails once, with its reason; what is judged over its
+  // runs could not be, and is skipped with that.
+  if (const auto ursache = history_archive::ursache(d.echtes_archiv)) {
+    d.stand = std::make_shared<const history_archive::Archivstand>();
+    d.ohne_archiv = ursache->kurz;
+    for (const char* text : UEBER_RUNS) pruefung.ueberspringe(text, *ursache, history_archive::LESBAR);
+    return;
+  }
   // The runs first: when the build identity can't be made (a damaged item list), the
   // checks on the newest run still know the archive holds some.
   d.stand = history_archive::archivstand();
@@ -178,12 +199,11 @@ void echte_daten_pruefen(Pruefung& pruefung, Echtdaten& d) {
   if (!d.bi) {
     // The one line that names the damaged or empty list; what needs it is skipped below and later.
     std::cout << fmt::format("  {} Durchgänge", d.alle.size()) << std::endl;
-    pruefung.pruefe(d.alle.size() >= 10, "genug Daten (mindestens 10 Durchgänge)", std::to_string(d.alle.size()));
+    genug_daten(pruefung, d.alle.size());
     if (ursache) pruefung.nenne(itemliste::LESBAR, *ursache);
     else pruefung.pruefe(false, itemliste::LESBAR, *fehler);
     d.ohne_items = ursache ? ursache->kurz : "Gegenstandsliste nicht lesbar";
-    for (const char* text : {"Gruppen aus Durchgängen", "führende Gruppe", "Vertrauensregel", "beide Seiten der Bestenliste"})
-      pruefung.ueberspringe(text, *d.ohne_items);
+    for (const char* text : std::span(UEBER_RUNS).subspan(1)) pruefung.ueberspringe(text, *d.ohne_items);
     return;
   }
   const auto gruppierung = d.bi->gruppieren(d.alle);
@@ -192,9 +212,9 @@ void echte_daten_pruefen(Pruefung& pruefung, Echtdaten& d) {
   std::cout << fmt::format("  {} Durchgänge, {} Gruppen, {} Einträge in der Bilanz", d.alle.size(), gruppen.size(),
                            bilanz.size())
             << std::endl;
-  pruefung.pruefe(d.alle.size() >= 10, "genug Daten (mindestens 10 Durchgänge)", std::to_string(d.alle.size()));
+  genug_daten(pruefung, d.alle.size());
   // Groups, their balances and both sides of the leaderboard come from runs: without any
-  // there is nothing to judge (the check before failed on it).
+  // there is nothing to judge.
   const std::string_view ohne_runs = "kein Durchgang im Archiv";
   pruefung.pruefe_ueber(d.alle.size(), ohne_runs, !gruppen.empty() && gruppen.size() <= d.alle.size(),
                         "Gruppen aus Durchgängen");
@@ -265,10 +285,11 @@ void deutung_pruefen(Pruefung& pruefung, Echtdaten& d) {
     pruefung.pruefe_ohne(d.ohne_kompendium, ok, text, detail);
   };
   // ... and one over the archive's runs only with runs.
+  const auto ohne_runs = d.ohne_archiv.or_else([&] {
+    return d.alle.empty() ? std::optional<std::string>("kein Durchgang im Archiv") : std::nullopt;
+  });
   const auto ueber_runs = [&](bool ok, const std::string& text, const std::string& detail = {}) {
-    pruefung.pruefe_ohne(d.ohne_kompendium.or_else([&] {
-      return d.alle.empty() ? std::optional<std::string>("kein Durchgang im Archiv") : std::nullopt;
-    }), ok, text, detail);
+    pruefung.pruefe_ohne(d.ohne_kompendium.or_else([&] { return ohne_runs; }), ok, text, detail);
   };
 
   int plaetze = 0, verbessert = 0, gedeutet_ = 0, none = 0, offen = 0;
@@ -286,8 +307,8 @@ void deutung_pruefen(Pruefung& pruefung, Echtdaten& d) {
             << std::endl;
   ueber_runs(offen == 0, "ganzes Archiv gedeutet", std::to_string(offen));
   ueber_runs(gedeutet_ > 0 && verbessert > 0, "etwas zu zeigen");
-  if (d.alle.empty()) {
-    pruefung.ueberspringe("Prüfungen am neuesten Durchgang", "kein Durchgang im Archiv");
+  if (ohne_runs) {
+    pruefung.ueberspringe("Prüfungen am neuesten Durchgang", *ohne_runs);
     return;
   }
   const auto neu = durchgang_aufloesen(d.codex.get(), *d.alle[0], "de");
@@ -367,11 +388,20 @@ void deutung_pruefen(Pruefung& pruefung, Echtdaten& d) {
   pruefung.pruefe(!ohne.plaetze.empty() && !ohne.plaetze[0].item_slug.empty(), "Turm auch ohne Kompendium");
 }
 
-void bericht_pruefen(Pruefung& pruefung) {
+void bericht_pruefen(Pruefung& pruefung, const Echtdaten& d) {
   abschnitt("Ausführlicher Bericht");
+  // The report is written from the archive: one that can't be read was named above.
+  if (d.ohne_archiv) {
+    for (const char* text : {"Archiv vorhanden", "Bericht geschrieben", "Adresse"}) pruefung.ueberspringe(text, *d.ohne_archiv);
+    return;
+  }
   const fs::path quelle = report::quelle_verlauf();
-  pruefung.pruefe(fs::exists(quelle), "Archiv vorhanden", quelle.string());
-  if (!fs::exists(quelle)) {
+  // A new user has no archive yet: the report has nothing to be written from, which is
+  // no fault of the program.
+  const bool da = fs::exists(quelle);
+  pruefung.pruefe_ohne(da ? std::nullopt : std::optional(fmt::format("kein Archiv: {}", quelle.string())), true,
+                       "Archiv vorhanden", quelle.string());
+  if (!da) {
     for (const char* text : {"Bericht geschrieben", "Adresse"}) pruefung.ueberspringe(text, "kein Archiv");
     return;
   }

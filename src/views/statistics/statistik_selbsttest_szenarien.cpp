@@ -1,6 +1,7 @@
 // The window run's scenarios: each a list of named steps that record what the
 // view shows into the Aufzeichnung; the closing checks judge it.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <map>
 
@@ -8,6 +9,7 @@
 
 #include "evaluation/eigene_builds.hpp"
 #include "evaluation/scoring.hpp"
+#include "foundation/itemliste.hpp"
 #include "foundation/pfade.hpp"
 #include "game/history_archive.hpp"
 #include "game/savefile.hpp"
@@ -16,6 +18,46 @@
 
 namespace qv::view_statistik::selbsttest_teile {
 namespace {
+
+// The name a list label stands for: its text when whole; when cut with "…", the name of
+// the item list (English first) of which the text is the right fitting to the label's
+// room; the text itself when it is no name's.
+std::string voller_name(const std::string& label, const std::string& text, const itemliste::Itemliste& liste) {
+  constexpr std::string_view ELLIPSE = "\u2026";
+  if (!text.ends_with(ELLIPSE)) return text;
+  std::vector<std::string> namen;
+  for (const auto& e : liste.eintraege()) namen.push_back(e.name);
+  for (const auto& e : liste.eintraege()) namen.push_back(e.name_de);
+  const std::string_view anfang = std::string_view(text).substr(0, text.size() - ELLIPSE.size());
+  for (const auto& n : namen)
+    if (n != text && n.starts_with(anfang) && app_theme::einpassung(label, n).richtig) return n;
+  return text;
+}
+
+// A table cell cut with "…" is right where the whole text of a cell of its column that
+// it shortens has no room between the text's start and the column's end.
+bool richtig_gekuerzt(const app_theme::Tabelle& tabelle, const app_theme::Textstelle& t) {
+  constexpr std::string_view ELLIPSE = "\u2026";
+  const std::string& leinwand = tabelle.koerper();
+  if (!t.pfad.starts_with(leinwand + "#") || !t.text.ends_with(ELLIPSE)) return false;
+  const std::string id = t.pfad.substr(leinwand.size() + 1);
+  const auto box = tk::rufen_als<std::vector<int>>({leinwand, "bbox", id});
+  if (box.size() != 4) return false;
+  const std::string gitter = rufen({"winfo", "parent", leinwand});
+  const int versatz = tk::rufen_als<int>({"winfo", "x", leinwand});
+  const std::string font = rufen({leinwand, "itemcget", id, "-font"});
+  const std::string_view anfang = std::string_view(t.text).substr(0, t.text.size() - ELLIPSE.size());
+  for (std::size_t i = 0; i < tabelle.spalten().size(); ++i) {
+    const auto zelle = tk::rufen_als<std::vector<int>>({"grid", "bbox", gitter, static_cast<int>(i), 0});
+    if (zelle.size() != 4 || box[0] < zelle[0] - versatz || box[0] >= zelle[0] + zelle[2] - versatz) continue;
+    const int platz = zelle[0] + zelle[2] - versatz - box[0];
+    for (const auto& zeile : tabelle.zeilen())
+      if (i < zeile.size() && zeile[i].text != t.text && zeile[i].text.starts_with(anfang) &&
+          tk::wert_oder({"font", "measure", font, zeile[i].text}, 0) > platz)
+        return true;
+  }
+  return false;
+}
 
 bool sieg(const history_archive::Archivlauf& l) { return l.sieg_streng(); }
 bool niederlage(const history_archive::Archivlauf& l) { return l.niederlage_streng(); }
@@ -304,6 +346,7 @@ fensterlauf::Szenario Ansichtslauf::zeitraum_und_sprachen() {
         v_->segmentwahl->waehlen("gegenstaende");
         nach_oben();
         a_.en_beschnitten_items = app_theme::verdeckte_texte(".");
+        const auto items = itemliste::laden_oder_leer();
         for (const auto* liste : {&v_->liste_getragen, &v_->liste_gebremst}) {
           if (!*liste) continue;
           for (const auto& k : tk::als_liste(rufen({"winfo", "children", (*liste)->pfad()}))) {
@@ -313,7 +356,7 @@ fensterlauf::Szenario Ansichtslauf::zeitraum_und_sprachen() {
             for (std::size_t i = 0; i + 1 < info.size(); i += 2) {
               if (info[i] == "-row" && info[i + 1] == "0") a_.en_koepfe.push_back(*text);
               if (info[i] == "-column" && info[i + 1] == "1" && rufen({"grid", "info", k}).find("-row 0") == std::string::npos)
-                a_.en_namen.push_back(*text);
+                a_.en_namen.push_back(voller_name(k, *text, items));
             }
           }
         }
@@ -350,11 +393,17 @@ fensterlauf::Szenario Ansichtslauf::zustaende() {
         v_->segmentwahl->waehlen("durchgaenge");
         ruhe();
         a_.schmal_beschnitten = app_theme::verdeckte_texte(".");
+        const auto richtig_in_tabelle = [&](const app_theme::Textstelle& t) {
+          return std::ranges::any_of(std::array{&v_->gruppentabelle, &v_->durchgangstabelle},
+                                     [&](const auto* tab) { return *tab && richtig_gekuerzt(**tab, t); });
+        };
+        std::erase_if(a_.schmal_beschnitten, richtig_in_tabelle);
         tabelle_messen(v_->durchgangstabelle);
         v_->segmentwahl->waehlen("zahlen");
         nach_oben();
         ruhe();
-        for (auto& t : app_theme::verdeckte_texte(".")) a_.schmal_beschnitten.push_back(t);
+        for (auto& t : app_theme::verdeckte_texte("."))
+          if (!richtig_in_tabelle(t)) a_.schmal_beschnitten.push_back(t);
         tabelle_messen(v_->gruppentabelle);
         foto("statistik-schmal");
        }, breite(980), "das Fenster ist 980 px breit, die Texte sind neu umbrochen"},

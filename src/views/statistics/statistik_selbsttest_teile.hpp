@@ -87,19 +87,20 @@ inline bool enthaelt(const std::string& heu, const std::string& nadel) { return 
 void helfer_pruefen(Pruefung& pruefung);
 
 struct Echtdaten {
+  fs::path echtes_archiv;  // the user's run archive, which the copy stands for
   history_archive::Stand stand;
   std::vector<const history_archive::Archivlauf*> alle;  // into stand
   std::shared_ptr<build_identity::BuildIdentity> bi;
   std::shared_ptr<const codex::Codex> codex;
   // Why a store that checks need cannot be used, in a few words: its one failed check
   // names the file and the reason; every check that needs the store is skipped with these.
-  std::optional<std::string> ohne_items, ohne_kompendium;
+  std::optional<std::string> ohne_archiv, ohne_items, ohne_kompendium;
 };
 
 // Fills `d` as far as it gets: a failure after the archive read leaves the runs in it.
 void echte_daten_pruefen(Pruefung& pruefung, Echtdaten& d);
 void deutung_pruefen(Pruefung& pruefung, Echtdaten& d);
-void bericht_pruefen(Pruefung& pruefung);
+void bericht_pruefen(Pruefung& pruefung, const Echtdaten& d);
 
 // ---------------------------------------------------------------- substitutes of the main window
 

@@ -125,6 +125,7 @@ class Selbsttest {
   void zustandsproben();
   void build_luecke_setzen();
   void build_luecke_pruefen();
+  std::string luecke_erwartet();
   void build_luecke_aufheben();
   void build_luecke_fort();
   std::string luecke_slug_;
@@ -499,14 +500,18 @@ void Selbsttest::build_luecke_setzen() {
   app_.config.aktives_build_setzen(luecke_slug_);
 }
 
+// The hint the view owes the check's own build: none of its two items is in the list.
+std::string Selbsttest::luecke_erwartet() {
+  return view_builds::itemluecke_text(
+      scoring::Itemluecke{"Verschwundene Gegenstaende", 2, {"selbstpruefung-weg-a", "selbstpruefung-weg-b"}});
+}
+
 void Selbsttest::build_luecke_pruefen() {
   rufen({"update"});
   const std::string hinweis = text(ansicht_.build_hinweis->text_label());
   const bool ueber = tk::rufen_als<int>({"winfo", "y", ansicht_.build_hinweis->pfad()}) <
                      tk::rufen_als<int>({"winfo", "y", ansicht_.karte_vorschau->pfad()});
-  const scoring::Itemluecke luecke{"Verschwundene Gegenstaende", 2, {"selbstpruefung-weg-a", "selbstpruefung-weg-b"}};
-  p_.pruefe(ueber && hinweis == view_builds::itemluecke_text(luecke),
-            LUECKE_PRUEFUNG, hinweis);
+  p_.pruefe(ueber && hinweis == luecke_erwartet(), LUECKE_PRUEFUNG, hinweis);
   (void)lauf_.foto("videzar_build_luecke.png");
 }
 
@@ -550,6 +555,10 @@ void Selbsttest::schluss() {
   p_.pruefe(!ansicht_.tick_job_ && !ansicht_.zieh_job_, "deaktivieren() löst alle Zeitgeber");
   const auto [abgemeldet, verlauf] = sprachrueckruf_abgemeldet(ansicht_);
   p_.pruefe(abgemeldet, "Sprachrückruf ist abgemeldet", verlauf);
+  // The settings the run changed last (back to automatic) are written now and their
+  // pending write's thread ended: the threads left are the view's.
+  (void)app_.config.speichern();
+  app_.config.faden_beenden();
   std::cout << "  Lebende Fäden:";
   for (const auto& name : faeden::lebende())
     if (name.starts_with("quarn-")) std::cout << " " << name;
@@ -583,7 +592,13 @@ std::vector<fensterlauf::Szenario> Selbsttest::szenarien() {
       {"Aktives Build ohne Gegenstaende",
        {schritt("build_luecke_setzen", &Selbsttest::build_luecke_setzen),
         schritt("build_luecke_pruefen", &Selbsttest::build_luecke_pruefen,
-                [this] { return gezeigt(ansicht_.build_hinweis->pfad()); }, "der Hinweis zum aktiven Build steht"),
+                // The user's own active build may show a hint of its own until the view has
+                // checked the build set here.
+                [this] {
+                  return gezeigt(ansicht_.build_hinweis->pfad()) &&
+                         text(ansicht_.build_hinweis->text_label()) == luecke_erwartet();
+                },
+                "der Hinweis zum Build der Pruefung steht"),
         S{.name = "build_luecke_aufheben", .tun = [this] { build_luecke_aufheben(); }, .immer = true},
         schritt("build_luecke_fort", &Selbsttest::build_luecke_fort,
                 [this] { return !gezeigt(ansicht_.build_hinweis->pfad()) && ansicht_.bereit(); },
