@@ -24,6 +24,7 @@
 #include "foundation/speicher.hpp"
 #include "foundation/zeit.hpp"
 #include "foundation/systemgrund.hpp"
+#include "foundation/textform.hpp"
 
 namespace qv::eigene_builds {
 namespace {
@@ -541,6 +542,28 @@ void sicherheitsnetz(const Json& daten, const std::optional<fs::path>& basis) {
 std::optional<std::string> letzter_fehler() {
   std::lock_guard lock(g_fehler_mutex);
   return g_letzter_fehler;
+}
+
+constexpr std::size_t SLUG_LAENGE = 40;
+
+std::string slug_basis(std::string_view name) {
+  std::string zerlegt = textvergleich::klein(textform::ohne_zeichen(name));
+  for (std::size_t i; (i = zerlegt.find("ß")) != std::string::npos;) zerlegt.replace(i, std::string("ß").size(), "ss");
+  std::string aus;
+  for (char c : zerlegt) {
+    const bool gut = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (gut) aus += c;
+    else if (!aus.empty() && aus.back() != '-') aus += '-';
+  }
+  while (!aus.empty() && aus.back() == '-') aus.pop_back();
+  return aus.empty() ? "build" : aus;
+}
+
+std::string eindeutiger_slug(const std::string& name, const std::set<std::string>& vergeben) {
+  const std::string basis = SLUG_VORSILBE + textvergleich::vorne(slug_basis(name), SLUG_LAENGE);
+  if (!vergeben.contains(basis)) return basis;
+  for (int i = 2;; ++i)
+    if (std::string kandidat = fmt::format("{}-{}", basis, i); !vergeben.contains(kandidat)) return kandidat;
 }
 
 }  // namespace qv::eigene_builds

@@ -14,7 +14,6 @@
 #include "evaluation/gegner_archiv.hpp"
 #include "foundation/metabuilds.hpp"
 #include "foundation/quelldatei.hpp"
-#include "foundation/textform.hpp"
 #include "foundation/textvergleich.hpp"
 #include "foundation/zeit.hpp"
 #include "game/history_archive.hpp"
@@ -24,8 +23,6 @@ namespace qv::eigene_builds {
 namespace {
 
 using json_io::feld;
-
-constexpr std::size_t SLUG_LAENGE = 40;
 
 // The trimmed, lower-cased names of builds.json beside the store (none without the file). A
 // damaged file throws, naming it: read as empty, a name could be given twice.
@@ -103,26 +100,6 @@ Json* vorlage_von(Json& daten, const std::string& gruppe) {
 }
 
 }  // namespace
-
-std::string slug_basis(std::string_view name) {
-  std::string zerlegt = textvergleich::klein(textform::ohne_zeichen(name));
-  for (std::size_t i; (i = zerlegt.find("ß")) != std::string::npos;) zerlegt.replace(i, std::string("ß").size(), "ss");
-  std::string aus;
-  for (char c : zerlegt) {
-    const bool gut = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (gut) aus += c;
-    else if (!aus.empty() && aus.back() != '-') aus += '-';
-  }
-  while (!aus.empty() && aus.back() == '-') aus.pop_back();
-  return aus.empty() ? "build" : aus;
-}
-
-std::string eindeutiger_slug(const std::string& name, const std::set<std::string>& vergeben) {
-  const std::string basis = SLUG_VORSILBE + textvergleich::vorne(slug_basis(name), SLUG_LAENGE);
-  if (!vergeben.contains(basis)) return basis;
-  for (int i = 2;; ++i)
-    if (std::string kandidat = fmt::format("{}-{}", basis, i); !vergeben.contains(kandidat)) return kandidat;
-}
 
 Json anlegen(const Json& build, const std::optional<fs::path>& basis) {
   const auto metas = meta_namen(basis);
