@@ -243,6 +243,8 @@ struct Gerippe {
   std::vector<Json> werte;
   bool liste = false;  // "durchgaenge" was a list
   bool ueberlauf = false;  // numbers beyond a double were read as null: the file's text differs
+  int doppelt = 0;  // runs whose "_id" an earlier run holds: merged into that one
+  int kein_lauf = 0;  // entries of the run list that are no record (a number, a text)
 };
 
 class Formfehler : public std::runtime_error {
@@ -500,6 +502,27 @@ std::optional<std::string> text_streng_lesen() {
   return text;
 }
 
+// The runs every reader counts, as eigener_lauf has them; the rest is merged away when the
+// sync writes. Read without the runs' values: a run's "_id" is in its Lauf.
+void nur_laeufe(Gerippe& g) {
+  std::unordered_set<std::string> ids;
+  std::size_t behalten = 0;
+  for (std::size_t i = 0; i < g.laeufe.size(); ++i) {
+    Lauf& l = g.laeufe[i];
+    if (g.text[l.von] != '{') {
+      ++g.kein_lauf;
+      continue;
+    }
+    if (l.id && !ids.insert(*l.id).second) {
+      ++g.doppelt;
+      continue;
+    }
+    if (behalten != i) g.laeufe[behalten] = std::move(l);
+    ++behalten;
+  }
+  g.laeufe.resize(behalten);
+}
+
 // Why a text is no archive, in the words every source reader uses (empty, NUL bytes, cut
 // after so many bytes, no object); the reader's own words where those find nothing.
 std::string grund_ohne_archiv(const std::string& text, const std::string& leser) {
@@ -599,7 +622,10 @@ Stand stand_aus(Json archiv, std::string beiseitegelegt) {
   stand->letzte_sicherung = feld(archiv, "letzte_sicherung");
   auto& liste = archiv["durchgaenge"].get_ref<Json::array_t&>();
   stand->laeufe.reserve(liste.size());
-  for (auto& satz : liste) stand->laeufe.push_back(std::make_shared<const Archivlauf>(Archivlauf::aus(std::move(satz))));
+  std::unordered_set<std::string> ids;
+  for (auto& satz : liste)
+    if (eigener_lauf(satz, ids))
+      stand->laeufe.push_back(std::make_shared<const Archivlauf>(Archivlauf::aus(std::move(satz))));
   return stand;
 }
 
@@ -699,6 +725,12 @@ void to_json(Json& j, const Sicherungsbilanz& b) {
 
 fs::path archivpfad() { return pfade::daten_dir() / DATEINAME; }
 
+bool eigener_lauf(const Json& satz, std::unordered_set<std::string>& ids) {
+  if (!satz.is_object()) return false;
+  const Json& id = json_io::feld(satz, "_id");
+  return !id.is_string() || ids.insert(id.get<std::string>()).second;
+}
+
 std::string fingerabdruck(const Json& lauf) {
   std::vector<std::string> turm;
   const Json t = feld(lauf, "turm");
@@ -787,6 +819,24 @@ std::optional<std::string> itemliste_unbrauchbar() {
   return itemliste::genannte_fehlen(datei, items, genannt,
                                     fmt::format("die Paketseiten des Kompendiums {}", codex::KOMPENDIUMSDATEI));
 }
+
+
+// A build signature names the tower by its slugs: an object the item list does not know
+// (a damaged or shrunk list, or a game newer than it) has none, and a signature of object
+// names would group the run under a build no other run shares. Such a run keeps no
+// signature; its objects join `unbekannt`.
+bool ohne_slug(const Json& turm, std::set<std::string>& unbekannt) {
+  bool fehlt = false;
+  if (!turm.is_array()) return false;
+  for (const auto& item : turm) {
+    const Json objekt = feld(item, "objekt");
+    const Json slug = feld(item, "slug");
+    if (!objekt.is_string() || (slug.is_string() && !slug.get_ref<const std::string&>().empty())) continue;
+    unbekannt.insert(objekt.get<std::string>());
+    fehlt = true;
+  }
+  return fehlt;
+}
 }  // namespace
 
 Sicherungsbilanz sichere(bool verbose) {
@@ -829,6 +879,12 @@ Sicherungsbilanz sichere(bool verbose) {
     return melden(e.what());
   }
   Gerippe g = gelesen ? std::move(*gelesen) : leeres_gerippe();
+  nur_laeufe(g);
+  if (verbose && (g.doppelt > 0 || g.kein_lauf > 0))
+    std::cout << fmt::format("HINWEIS: {}: {} doppelte Durchgaenge zusammengefuehrt, {} Eintraege ohne Durchgang "
+                             "entfernt",
+                             p.string(), g.doppelt, g.kein_lauf)
+              << std::endl;
 
   if (g.laeufe.empty()) {
     std::error_code ec;
@@ -855,6 +911,7 @@ Sicherungsbilanz sichere(bool verbose) {
   std::optional<Json> stempel;
   // The runs taken back, then the save's new ones.
   std::vector<Json> neue = std::move(zurueck.laeufe);
+  std::set<std::string> unbekannt;  // objects of the new runs' towers the item list lacks
 
   for (const auto& lauf : inhalt["durchgaenge"]) {
     ++b.gelesen;
@@ -868,6 +925,7 @@ Sicherungsbilanz sichere(bool verbose) {
       continue;
     }
     Json satz = lauf;
+    if (ohne_slug(feld(satz, "turm"), unbekannt)) satz["build_signatur"] = nullptr;
     satz["_id"] = id;
     satz["_gesichert"] = jetzt;
     satz["_wertung"] = inhalt["wertung"];
@@ -978,6 +1036,11 @@ Sicherungsbilanz sichere(bool verbose) {
     return melden(ok.error().text);
   }
   b.gesamt = anzahl;
+  if (verbose && !unbekannt.empty())
+    std::cout << fmt::format("HINWEIS: {} kennt {} Objekte der neuen Durchgaenge nicht - ihre Build-Signatur bleibt "
+                             "leer",
+                             itemliste::standardpfad().string(), unbekannt.size())
+              << std::endl;
   for (auto& [name, eingeholt] : zurueck.kopien) g_eingeholt[name] = std::move(eingeholt);
   stand_ersetzen(vorher && vorher->laeufe.size() == g.laeufe.size() ? vorher.get() : nullptr, reihe, neue,
                  oben(g, "erste_sicherung")->second, oben(g, "letzte_sicherung")->second);
@@ -1232,7 +1295,8 @@ void beobachten(double intervall_s) {
 
 void bilanz_zeigen() {
   // Counted on the pieces: only the twelve runs shown are made into values.
-  const auto gelesen = streng_lesen();
+  auto gelesen = streng_lesen();
+  if (gelesen) nur_laeufe(*gelesen);
   if (!gelesen || gelesen->laeufe.empty()) {
     std::cout << "Archiv ist leer." << std::endl;
     return;

@@ -11,6 +11,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/formatierung.hpp"
@@ -49,6 +50,10 @@ void to_json(Json& j, const Sicherungsbilanz& b);
 fs::path archivpfad();
 // 16 hex digits over the run's values that no longer change once it is over.
 std::string fingerabdruck(const Json& lauf);
+// Whether a record of the run list is a run of its own, the one rule of every reader: an
+// object whose "_id" (when it has one) no earlier record held; `ids` collects the ids seen. A
+// later copy of a run is merged into the first, and the sync writes it no more.
+bool eigener_lauf(const Json& satz, std::unordered_set<std::string>& ids);
 
 // Strict read, the one verdict on the file for every reader (the sync, the snapshot, the
 // summary): a leading byte-order mark is skipped. Missing file: the empty archive.

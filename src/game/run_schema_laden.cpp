@@ -5,6 +5,7 @@
 #include <cctype>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -313,8 +314,9 @@ Protokoll ableiten_alle(Json archiv, const Json& builds, const Raritaeten* rarit
   Erkennungen gemerkt;
   if (laeufe->is_array()) {
     p.durchgaenge.reserve(laeufe->size());
+    std::unordered_set<std::string> ids;
     for (auto& satz : *laeufe) {
-      if (!satz.is_object()) continue;
+      if (!history_archive::eigener_lauf(satz, ids)) continue;
       auto lauf = history_archive::Archivlauf::aus(std::move(satz));
       Durchgang d = ableiten(lauf, builds, raritaeten, &gemerkt);
       d.zusatz["verlauf_satz"] = std::move(lauf.satz);

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -21,6 +22,7 @@
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
 #include "game/history_archive.hpp"
+#include "game/run_schema.hpp"
 #include "support/spielstand.hpp"
 #include "support/testumgebung.hpp"
 #include "support/veraenderung.hpp"
@@ -227,6 +229,11 @@ TEST(ArchivEigenschaften, SyncStehtStillOderGleichtDerSyncDerGesundenDaten) {
       const Sync schlicht = synchronisieren(json_io::text(*gelesen, 2));
       if (schlicht.bilanz->fehler) return;
       RC_ASSERT(s.bilanz->gesamt == schlicht.bilanz->gesamt);
+      // The sync counts what it wrote, each run once: what every reader reads after it.
+      const Json geschrieben = *json_io::parsen(s.danach.at("verlauf.json"));
+      RC_ASSERT(static_cast<std::size_t>(s.bilanz->gesamt) == geschrieben["durchgaenge"].size());
+      std::unordered_set<std::string> ids;
+      for (const auto& l : geschrieben["durchgaenge"]) RC_ASSERT(ha::eigener_lauf(l, ids));
       RC_ASSERT(ohne_zeit(s.danach.at("verlauf.json")) == ohne_zeit(schlicht.danach.at("verlauf.json")));
       return;
     }
@@ -292,6 +299,56 @@ TEST(ArchivEigenschaften, BeiseitegelegteKopienKommenZurueck) {
   const auto dritte = ha::sichere(false);
   EXPECT_EQ(dritte.zurueckgeholt, 3);
   EXPECT_EQ(dritte.gesamt, 6);
+}
+
+// A run repeated with its "_id" (a copy of the first appended) and an entry of the run list that is
+// no record: every reader (the snapshot the views read, the report, the sync) counts the same
+// runs, each once, and after the sync the file holds them each once.
+TEST(ArchivEigenschaften, JederLeserZaehltDieselbenLaeufe) {
+  Json laeufe = Json::array();
+  for (int i = 1; i <= 10; ++i)
+    laeufe.push_back({{"datum", fmt::format("2026-07-{:02}", i)}, {"ergebnis", "sieg"}, {"tag", i},
+                      {"_id", fmt::format("{:016x}", i)}, {"_gesichert", "2026-07-20T10:00:00"}});
+  struct Fall {
+    const char* name;
+    std::vector<Json> dazu;
+  };
+  const Fall faelle[] = {
+      {"erster doppelt", {laeufe[0]}},
+      {"Zahl", {5}},
+      {"beides", {laeufe[0], 5, laeufe[3], "text"}},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    ordner_leeren();
+    test::spielstand_ablegen(spielstand());
+    Json liste = laeufe;
+    for (const auto& d : f.dazu) liste.push_back(d);
+    test::schreiben(ha::archivpfad(), json_io::text(Json{{"version", 1}, {"durchgaenge", liste}}, 2));
+    // Before the sync: the views' snapshot and the report read the same ten runs.
+    EXPECT_EQ(ha::archivstand()->laeufe.size(), 10u);
+    EXPECT_EQ(run_schema::laden(ha::archivpfad()).durchgaenge.size(), 10u);
+    const fs::path kopie = pfade::daten_dir() / "kopie" / "verlauf.json";
+    fs::create_directories(kopie.parent_path());
+    fs::copy_file(ha::archivpfad(), kopie);
+    EXPECT_EQ(run_schema::lade_verlauf(kopie).durchgaenge.size(), 10u);
+    fs::remove_all(kopie.parent_path());
+
+    testing::internal::CaptureStdout();
+    const auto b = ha::sichere(true);
+    const std::string ausgabe = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(b.fehler, std::nullopt) << ausgabe;
+    EXPECT_EQ(b.gesamt, 13);
+    EXPECT_NE(ausgabe.find("-> 13 im Archiv"), std::string::npos) << ausgabe;
+    EXPECT_NE(ausgabe.find("HINWEIS: " + ha::archivpfad().string() + ": "), std::string::npos) << ausgabe;
+    const Json danach = *json_io::lesen(ha::archivpfad());
+    EXPECT_EQ(danach["durchgaenge"].size(), 13u);
+    EXPECT_EQ(kennungen(test::lesen(ha::archivpfad())).size(), 13u);
+    EXPECT_EQ(ha::archivstand()->laeufe.size(), 13u);
+    EXPECT_EQ(run_schema::laden(ha::archivpfad()).durchgaenge.size(), 13u);
+    // The next sync finds the same.
+    EXPECT_EQ(ha::sichere(false).gesamt, 13);
+  }
 }
 
 // Two processes sync one data folder at once, each from a save of its own with three new runs:

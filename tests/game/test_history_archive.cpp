@@ -138,12 +138,25 @@ TEST(Archiv, GeschrumpfteItemlisteSichertNichts) {
   Json ohne_zweites = Json::array();
   for (const auto& it : items)
     if (it["slug"] != zwei[1]["slug"]) ohne_zweites.push_back(it);
+  // A run of known items keeps its signature of slugs.
+  s.lauf(SynthLauf::mit(3, 0, 5, "2026-07-26").item(1, objekt(zwei[0])));
+  test::spielstand_ablegen(s);
   test::schreiben(items_datei, json_io::text(ohne_zweites, 1));
-  ASSERT_EQ(ha::sichere(false).neu, 1);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(ha::sichere(true).neu, 2);
+  const std::string ausgabe = testing::internal::GetCapturedStdout();
   const Json lauf = archiv_datei()["durchgaenge"][0];
   EXPECT_EQ(lauf["turm"][0]["slug"], zwei[0]["slug"]);
   EXPECT_TRUE(lauf["turm"][1]["slug"].is_null());
   EXPECT_EQ(lauf["turm"][1]["objekt"], objekt(zwei[1]));
+  // Its signature is never made of object names: the run keeps none, and the sync says why.
+  ASSERT_TRUE(lauf.contains("build_signatur"));
+  EXPECT_TRUE(lauf["build_signatur"].is_null());
+  EXPECT_NE(ausgabe.find("HINWEIS: " + items_datei.string() +
+                         " kennt 1 Objekte der neuen Durchgaenge nicht - ihre Build-Signatur bleibt leer"),
+            std::string::npos)
+      << ausgabe;
+  EXPECT_EQ(archiv_datei()["durchgaenge"][1]["build_signatur"], zwei[0]["slug"]);
 
   fs::remove(ha::archivpfad());
   test::schreiben(items_datei, json_io::text(Json::array({zwei[0]}), 1));
@@ -171,7 +184,8 @@ TEST(Archiv, StueckweiseGeschriebenWieAusDenWerten) {
   Json erwartet = *json_io::parsen(von_hand);
   const auto b = ha::sichere(false);
   ASSERT_EQ(b.fehler, std::nullopt);
-  EXPECT_EQ(b.gesamt, 7);
+  // The 7 and the list are no runs: no reader counts them, and the sync writes them no more.
+  EXPECT_EQ(b.gesamt, 5);
   const std::string text = test::lesen(ha::archivpfad());
   const Json danach = *json_io::parsen(text);
   EXPECT_EQ(text, json_io::text(danach, 2));
@@ -192,8 +206,7 @@ TEST(Archiv, StueckweiseGeschriebenWieAusDenWerten) {
   EXPECT_EQ(laeufe[2]["a"], 2);
   EXPECT_EQ(laeufe[3]["datum"], "2026-07-25");
   EXPECT_EQ(laeufe[4], erwartet["durchgaenge"][1]);
-  EXPECT_EQ(laeufe[5], 7);
-  EXPECT_EQ(laeufe[6], Json::array({"x"}));
+  EXPECT_EQ(laeufe.size(), 5u);
   // The strict read gives the same values as the file parsed whole.
   EXPECT_EQ(ha::lade_archiv(), danach);
   // Text after the end, a trailing comma and a list that isn't closed are damage like any other.
