@@ -129,7 +129,12 @@ void Anwendung::Hintergrund::spielstand_beobachten() {
     if (auto h = schwach.lock()) h->auf_ui([run](Anwendung& a) { a.neuer_durchgang(run); });
   });
   watch->beim_fehler([schwach](const std::string& meldung) {
-    if (auto h = schwach.lock()) h->auf_ui([meldung](Anwendung& a) { a.melde(meldung, "warn"); });
+    if (auto h = schwach.lock())
+      h->auf_ui([meldung](Anwendung& a) {
+        a.melde(meldung, "warn");
+        // Runs a failed write left out of the file are shown all the same.
+        a.ansichten_auffrischen({"uebersicht", "statistik", "builds"});
+      });
   });
   if (!watch->starten(true)) {
     auf_ui([](Anwendung& a) { a.melde([] { return t("anwendung.m.spielstand_fehlt"); }, "warn"); });

@@ -287,6 +287,15 @@ TEST_P(UnbeschreibbarerStart, FusszeileNenntWasNichtGespeichertWurde) {
   EXPECT_TRUE(test::tk_bis([&] { return tk::rufen({ansicht.kacheln()[3].wert_label(), "cget", "-text"}) == "5"; }, 30s))
       << tk::rufen({ansicht.kacheln()[3].wert_label(), "cget", "-text"});
   EXPECT_EQ(history_archive::archivstand()->laeufe.size(), 5u);
+  // ... and so is a run the game writes while the program runs.
+  ASSERT_TRUE(test::tk_bis([&] { return anwendung->beobachter() != nullptr; }, 30s));
+  test::spielstand_ablegen(test::SynthSpielstand{}
+                               .lauf(test::SynthLauf::mit(6, 1, 12))
+                               .lauf(test::SynthLauf::mit(3, 0, 7))
+                               .lauf(test::SynthLauf::mit(4, 1, 9))
+                               .lauf(test::SynthLauf::mit(5, 2, 11)));
+  EXPECT_TRUE(test::tk_bis([&] { return tk::rufen({ansicht.kacheln()[3].wert_label(), "cget", "-text"}) == "6"; }, 30s))
+      << tk::rufen({ansicht.kacheln()[3].wert_label(), "cget", "-text"});
 
   // Switched on, and taken back once the write failed: the switch and the overlay show what
   // is stored. The failed writes before it stay in view: none of those stores was written since.
