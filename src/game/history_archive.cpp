@@ -846,7 +846,6 @@ std::optional<std::string> itemliste_unbrauchbar() {
                                     fmt::format("die Paketseiten des Kompendiums {}", codex::KOMPENDIUMSDATEI));
 }
 
-
 // A build signature names the tower by its slugs: an object the item list does not know
 // (a damaged or shrunk list, or a game newer than it) has none, and a signature of object
 // names would group the run under a build no other run shares. Such a run keeps no
