@@ -33,22 +33,27 @@ void zeichenkette(std::string& aus, std::string_view roh) {
     switch (c) {
       case '"': aus += "\\\""; break;
       case '\\': aus += "\\\\"; break;
-      case '\n': aus += "\\n"; break;
-      case '\r': aus += "\\r"; break;
-      case '\t': aus += "\\t"; break;
-      case '\b': aus += "\\b"; break;
-      case '\f': aus += "\\f"; break;
       default:
-        if (c < 0x20) {
-          char puffer[8];
-          std::snprintf(puffer, sizeof puffer, "\\u%04x", c);
-          aus += puffer;
-        } else {
-          aus += static_cast<char>(c);
-        }
+        if (c < 0x20) steuerzeichen(aus, c);
+        else aus += static_cast<char>(c);
     }
   }
   aus += '"';
+}
+
+void steuerzeichen(std::string& aus, unsigned zeichen) {
+  switch (zeichen) {
+    case '\n': aus += "\\n"; break;
+    case '\r': aus += "\\r"; break;
+    case '\t': aus += "\\t"; break;
+    case '\b': aus += "\\b"; break;
+    case '\f': aus += "\\f"; break;
+    default: {
+      char puffer[8];
+      std::snprintf(puffer, sizeof puffer, "\\u%04x", zeichen);
+      aus += puffer;
+    }
+  }
 }
 
 void zeilenumbruch(std::string& aus, int einzug, int stufe) {

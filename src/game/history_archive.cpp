@@ -1335,7 +1335,9 @@ void bilanz_zeigen() {
   std::cout << fmt::format("{} Durchgaenge im Archiv, {} Siege ({:.0f} %)", n, siege,
                            pywerte::runden_ganz(100.0 * static_cast<double>(siege) / static_cast<double>(n)))
             << std::endl;
-  std::cout << fmt::format("Zeitraum: {} bis {}", g.laeufe.back().schluessel.first, g.laeufe.front().schluessel.first) << std::endl;
+  std::cout << fmt::format("Zeitraum: {} bis {}", helfer::sichtbar(g.laeufe.back().schluessel.first),
+                           helfer::sichtbar(g.laeufe.front().schluessel.first))
+            << std::endl;
   std::cout << tabellenzeile({{"Datum", 12}, {"Ergebnis", 12}, {"Tag", 4, true}, {"MaxLP", 8, true}}) << "  Turm"
             << std::endl;
   std::cout << std::string(96, '-') << std::endl;
@@ -1349,10 +1351,10 @@ void bilanz_zeigen() {
       for (const auto& p : t) {
         const Json name = feld(p, "name");
         const Json slug = feld(p, "slug");
-        turm += (turm.empty() ? "" : ", ") + (wahr(name) ? py_text(name) : wahr(slug) ? py_text(slug) : "?");
+        turm += (turm.empty() ? "" : ", ") + helfer::sichtbar(wahr(name) ? py_text(name) : wahr(slug) ? py_text(slug) : "?");
       }
-    std::cout << tabellenzeile({{g.laeufe[i].schluessel.first, 12},
-                                {feldtext(l, "ergebnis"), 12},
+    std::cout << tabellenzeile({{helfer::sichtbar(g.laeufe[i].schluessel.first), 12},
+                                {helfer::sichtbar(feldtext(l, "ergebnis")), 12},
                                 {ganz_text(feld(l, "tag")), 4, true},
                                 {ganz_text(feld(l, "max_lp")), 8, true}})
               << "  " << code_punkte_kuerzen(turm, 48) << std::endl;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "foundation/app_config.hpp"
+#include "foundation/json_io.hpp"
 #include "foundation/saat.hpp"
 #include "recognition/zwischenbilder.hpp"
 #include "support/testumgebung.hpp"
@@ -69,6 +71,29 @@ TEST(QuarnDev, WerteUndPositionenGehenDurch) {
   const auto zeigen = test::ausfuehren({test::programm("quarn-dev").string(), "pfade", "--zeigen"});
   EXPECT_EQ(zeigen.code, 0) << zeigen.ausgabe;
   EXPECT_NE(zeigen.ausgabe.find("schreib_wurzel"), std::string::npos) << zeigen.ausgabe;
+}
+
+// A start with nothing to seed writes no store, so a command that fails leaves every store
+// as it was: a build stopped by a damaged item list leaves the compendium, the list and the
+// seed book (whose time would otherwise be renewed at every start) byte for byte.
+TEST(QuarnDev, GescheiterterBauLaesstAuchDasSaatbuchStehen) {
+  const std::string quarn_dev = test::programm("quarn-dev").string();
+  const fs::path daten = fs::path(std::getenv("QUARN_DATEN")) / "data";
+  const auto erster = test::ausfuehren({quarn_dev, "codex", "bericht"});  // the first start seeds
+  ASSERT_TRUE(fs::exists(daten / pfade::SAATBUCH)) << erster.ausgabe;
+  auto buch = json_io::lesen(daten / pfade::SAATBUCH).value();
+  buch["zuletzt"] = "2000-01-01T00:00:00";
+  test::schreiben(daten / pfade::SAATBUCH, json_io::text(buch, 1));
+  auto items = json_io::lesen(daten / "items.json").value();
+  items.push_back(items[0]);
+  test::schreiben(daten / "items.json", json_io::text(items, 1));
+
+  std::map<std::string, std::string> vorher;
+  for (const char* name : {pfade::SAATBUCH, "codex.json", "items.json"}) vorher[name] = test::lesen(daten / name);
+  const auto bau = test::ausfuehren({quarn_dev, "codex", "bauen"});
+  EXPECT_EQ(bau.code, 1) << bau.ausgabe;
+  EXPECT_NE(bau.ausgabe.find("doppelt"), std::string::npos) << bau.ausgabe;
+  for (const auto& [name, text] : vorher) EXPECT_EQ(test::lesen(daten / name), text) << name;
 }
 
 // Every command line of the product answers a mistake alike: an unknown word and

@@ -272,15 +272,12 @@ std::optional<int> platznummer(const Json& schluessel) {
 
 std::string item_name(std::string_view slug, const std::string& vorgabe, const build_identity::BuildIdentity* items,
                       std::optional<std::string> code) {
-  if (!items) return vorgabe;
-  const auto* eintrag = items->by_slug(slug);
-  if (!eintrag) return vorgabe;
+  const auto* eintrag = items ? items->by_slug(slug) : nullptr;
+  if (!eintrag) return helfer::sichtbar(vorgabe);
   const std::string sprache_ = code ? *code : sprache::aktuelle_sprache();
   const auto& erst = sprache_ == "de" ? eintrag->name_de : eintrag->name;
   const auto& dann = sprache_ == "de" ? eintrag->name : eintrag->name_de;
-  if (!erst.empty()) return erst;
-  if (!dann.empty()) return dann;
-  return vorgabe;
+  return helfer::sichtbar(!erst.empty() ? erst : !dann.empty() ? dann : vorgabe);
 }
 
 std::string gruppenname(const build_identity::BuildGruppe& gruppe) {
@@ -296,7 +293,7 @@ Deutungszeile gedeutet(const codex::Codex* codex_db, const Json& kennung, std::s
   const std::string sprache_ = code ? *code : sprache::aktuelle_sprache();
   Deutungszeile z;
   z.kennung = std::string(helfer::getrimmt(kennung.is_null() ? std::string() : als_text(kennung)));
-  z.name = z.kennung;
+  z.name = helfer::sichtbar(z.kennung);
   z.art = std::string(art);
   z.gewaehlt = !nicht_gewaehlt(z.kennung);
   if (!z.gewaehlt) {
@@ -322,7 +319,7 @@ Deutungszeile gedeutet(const codex::Codex* codex_db, const Json& kennung, std::s
       break;
     }
   }
-  z.name = eintrag->anzeige_name.empty() ? z.kennung : eintrag->anzeige_name;
+  z.name = helfer::sichtbar(eintrag->anzeige_name.empty() ? z.kennung : eintrag->anzeige_name);
   z.bereich = e.bereich;
   z.bereich_titel = sprache_ == sprache::aktuelle_sprache() ? bereich_einzahl(z.bereich) : "";
   if (z.bereich_titel.empty() && !z.bereich.empty()) {
