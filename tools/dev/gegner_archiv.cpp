@@ -12,7 +12,7 @@
 namespace {
 qv::dev::Befehl gegner_archiv{
     "gegner_archiv", "Gegnertürme: --bericht zeigt die Auswertung, <bild> nimmt ein Kampfbild auf, ohne Argument der Selbsttest",
-    {{"--bericht", "die Auswertung zeigen", true}, {"bild", "ein Kampfbild aufnehmen", true}},
+    {{"--bericht", "die Auswertung zeigen", true}, {.name = "bild", .hilfe = "ein Kampfbild aufnehmen", .handlung = true, .bild = true}},
     [](const std::vector<std::string>& argumente) {
       namespace ga = qv::gegner_archiv;
       const ga::Gegnerleser leser = ga::bildleser();
