@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <set>
@@ -276,6 +277,17 @@ CLI::Option* sekunden(CLI::Option* option) {
     if (!x || (std::isfinite(*x) && *x > 0)) return std::nullopt;
     return std::pair{std::string("befehlszeile.fehler.ueber_null"), sprache::Werte{{"schalter", schalter}, {"wert", wert}}};
   });
+}
+
+CLI::Option* vorhandene_datei(CLI::Option* option) {
+  const std::string schalter = option->get_name();
+  return option->check(CLI::Validator(
+      [schalter](std::string& wert) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(wert, ec)) return std::string();
+        return t("befehlszeile.fehler.keine_datei", {{"schalter", schalter}, {"wert", wert}});
+      },
+      "", REGEL));
 }
 
 }  // namespace qv::kommandozeile

@@ -53,5 +53,7 @@ CLI::Option* zahlenbereich(CLI::Option* option, double von, double bis);
 CLI::Option* ganze_zahl(CLI::Option* option, double von, double bis);
 // A number of seconds to run: a finite number above 0.
 CLI::Option* sekunden(CLI::Option* option);
+// Only a file that is there: a source to read, never one to write.
+CLI::Option* vorhandene_datei(CLI::Option* option);
 
 }  // namespace qv::kommandozeile

@@ -37,6 +37,8 @@ struct Schalter {
   std::optional<std::pair<double, double>> ganze_zahl = {};
   // Names a picture: one that cannot be read ends the command with 1 before it runs.
   bool bild = false;
+  // Names a file to read: one that is not there is refused as a wrong value.
+  bool vorhanden = false;
 };
 
 struct Eintrag {

@@ -92,6 +92,7 @@ std::expected<std::vector<std::string>, int> pruefen(const std::string& name, co
     }
     if (!s.woerter.empty()) kommandozeile::nur_woerter(o, s.woerter);
     if (s.ganze_zahl) kommandozeile::ganze_zahl(o, s.ganze_zahl->first, s.ganze_zahl->second);
+    if (s.vorhanden) kommandozeile::vorhandene_datei(o);
     angelegt.emplace_back(&s, o);
   }
   for (const auto& [s, o] : angelegt) {

@@ -59,7 +59,9 @@ int ausfuehren(const std::vector<std::string>& args) {
 
 qv::dev::Befehl referenzbild{"referenzbild", "Referenzbilder der Entwicklerprüfungen zeichnen [--ziel PNG]",
                              {{"--ziel PNG", "nur game.png zeichnen, an diesen Ort"},
-                              {"--schrift DATEI", "alle Zahlen in dieser Schrift (TrueType/OpenType) zeichnen"},
+                              {.name = "--schrift DATEI",
+                               .hilfe = "alle Zahlen in dieser Schrift (TrueType/OpenType) zeichnen",
+                               .vorhanden = true},
                               {.name = "--dicke ZAHL", .hilfe = "die Spielschrift mit dieser Strichstaerke zeichnen",
                                .ganze_zahl = std::pair{1.0, std::numeric_limits<double>::infinity()}}},
                              ausfuehren};
