@@ -24,11 +24,8 @@ qv::dev::Befehl gegner_archiv{
         std::cout << bericht.text;
         return bericht.beschaedigt ? 1 : 0;
       }
+      // A picture that cannot be read ended the command before it ran (befehle.hpp).
       const cv::Mat bild = qv::bildcodec::lesen(argumente[0], cv::IMREAD_COLOR);
-      if (bild.empty()) {
-        std::cerr << "Bild nicht lesbar: " << argumente[0] << std::endl;
-        return 1;
-      }
       try {
         const auto e = ga::Gegnerarchiv().merken(bild, leser);
         std::cout << (e.gespeichert ? "gespeichert" : "nicht gespeichert");
