@@ -1,6 +1,7 @@
 #include "foundation/kommandozeile.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -215,9 +216,17 @@ void melden(std::string_view programm, const std::string& fehler) {
 
 CLI::Option* nur_woerter(CLI::Option* option, std::vector<std::string> woerter) {
   const std::string beschreibung = "{" + verbunden(woerter, ",") + "}";
-  return option->check(CLI::Validator(
+  // Taken in any case ("Bericht"), and handed on as the list writes it.
+  return option->transform(CLI::Validator(
       [woerter](std::string& wert) {
-        if (std::ranges::find(woerter, wert) != woerter.end()) return std::string();
+        const auto gleich = [&wert](const std::string& wort) {
+          return std::ranges::equal(wert, wort, [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                                             std::tolower(static_cast<unsigned char>(b)); });
+        };
+        if (const auto it = std::ranges::find_if(woerter, gleich); it != woerter.end()) {
+          wert = *it;
+          return std::string();
+        }
         return t("befehlszeile.fehler.wort", {{"wert", wert}, {"woerter", verbunden(woerter, ", ")}});
       },
       beschreibung, REGEL));

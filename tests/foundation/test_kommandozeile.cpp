@@ -149,11 +149,15 @@ TEST(Kommandozeile, ErklaerteRegelnInEinerZeile) {
   sprache::sprache_setzen("de");
   // What the rules allow is taken as given; the bounds belong to the range.
   for (const std::vector<std::string>& gut : std::vector<std::vector<std::string>>{
-           {}, {"save"}, {"--leeren", "--sprache", "fr"}, {"--takt", "0.05"}, {"--takt", "60"}, {"--sekunden", "0.001"},
+           {}, {"save"}, {"--leeren", "--sprache", "fr"}, {"--takt", "0.05"}, {"--takt", "60"}, {"--sekunden", "0.001"}, {"SAVE"},
            {"--saat", "0"}, {"--saat", "4294967295"}, {"--quelle", (test::quellbaum() / "CMakeLists.txt").string()}}) {
     Regeln r;
     EXPECT_FALSE(kommandozeile::auswerten(r.cli, gut, "prog")) << (gut.empty() ? "" : gut.front());
   }
+  // A listed word in another case is handed on as the list writes it.
+  Regeln r;
+  EXPECT_FALSE(kommandozeile::auswerten(r.cli, {"SAVE"}, "prog"));
+  EXPECT_EQ(r.wort, "save");
 }
 
 }  // namespace
