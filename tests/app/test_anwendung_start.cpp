@@ -393,7 +393,7 @@ TEST_P(UnbeschreibbarerStart, NichtGeschriebenesEinsendeprotokollBleibtBisEsGesc
 
 // A per-user folder the user may not write into: the start goes on without the lock that
 // keeps a second start out, and the footer says what that means, why, and what to do about
-// which folder, in the user's language; the console line stays German whatever the window speaks.
+// which folder, in the user's language; so does the console line, one language from end to end.
 TEST_F(Hauptfensterstart, UnbeschreibbarerEigenerOrdnerSagtWasZuTunIst) {
   (void)ablage::abholen();
   auto& konfig = app_config::konfiguration();
@@ -406,7 +406,11 @@ TEST_F(Hauptfensterstart, UnbeschreibbarerEigenerOrdnerSagtWasZuTunIst) {
   testing::internal::CaptureStdout();
   EXPECT_TRUE(game_control::einzelinstanz_sichern(game_control::MUTEX_NAME, ordner));
   const std::string konsole = testing::internal::GetCapturedStdout();
-  EXPECT_NE(konsole.find("nicht nutzbar (keine Berechtigung)"), std::string::npos) << konsole;
+  EXPECT_NE(konsole.find("Single-instance guard off: " +
+                         game_control::einzelinstanz_datei(game_control::MUTEX_NAME, ordner).string() +
+                         " cannot be used (no permission)"),
+            std::string::npos)
+      << konsole;
   EXPECT_FALSE(fs::exists(game_control::einzelinstanz_datei(game_control::MUTEX_NAME, ordner)));
   sprache::sprache_setzen("de");
   bauen_mit({});
