@@ -547,7 +547,7 @@ TEST_F(BuildsFenster, EigeneKarteOhneDeutscheBeschreibungAlsNotiz) {
     EXPECT_EQ(s.text.find("Laeufe"), std::string::npos) << s.pfad << ": " << s.text;
   ansicht->detail_zeigen(slug_notiz);
   EXPECT_EQ(text(ansicht->beschreibung), "Nur mit Frostschild");
-  EXPECT_EQ((*eigene_builds::nach_slug(slug_alt, daten))["notiz"], deutsch);
+  EXPECT_EQ(eigene_builds::nach_slug(slug_alt, daten)->roh["notiz"], deutsch);
 }
 
 // An own build made from a run of elven items is counted over the group "Elfen", the

@@ -495,9 +495,9 @@ TEST_F(StatistikAnsicht, EigenesBuildSpeichern) {
   const auto alle = eigene_builds::alle();
   ASSERT_EQ(alle.size(), 1u);
   // The German origin text is the description; the note is the user's and stays empty.
-  EXPECT_EQ(alle[0]["notiz"], "");
-  EXPECT_EQ(alle[0]["description"], eigene_builds::beschreibung(alle[0]));
-  EXPECT_TRUE(alle[0]["description"].get<std::string>().starts_with("Aus 1 Sieg deiner Elfen-Laeufe.")) << alle[0];
+  EXPECT_EQ(alle[0].roh["notiz"], "");
+  EXPECT_EQ(alle[0].roh["description"], eigene_builds::beschreibung(alle[0].roh));
+  EXPECT_TRUE(alle[0].roh["description"].get<std::string>().starts_with("Aus 1 Sieg deiner Elfen-Laeufe.")) << alle[0].roh;
 }
 
 // In English every place that names a build group names it as the start view does
