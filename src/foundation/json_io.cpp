@@ -217,10 +217,11 @@ const Json& feld(const Json& objekt, std::string_view k) {
   return it == objekt.end() ? nichts : *it;
 }
 
-std::string feldtext(const Json& objekt, std::string_view k) {
-  const Json& w = feld(objekt, k);
-  return w.is_string() ? w.get<std::string>() : std::string();
-}
+std::string als_text(const Json& w) { return w.is_string() ? w.get<std::string>() : std::string(); }
+
+std::string feldtext(const Json& objekt, std::string_view k) { return als_text(feld(objekt, k)); }
+
+std::string als_zeile(const Json& w) { return w.is_string() ? w.get<std::string>() : text(w, -1); }
 
 bool wahr(const Json& w) {
   switch (w.type()) {

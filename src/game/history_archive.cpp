@@ -1135,7 +1135,6 @@ std::vector<Turmplatz> Archivlauf::turmplaetze() const {
   const Json& felder = turmfelder();
   std::vector<Turmplatz> plaetze;
   plaetze.reserve(felder.size());
-  const auto text = [](const Json& w) { return w.is_string() ? w.get<std::string>() : std::string(); };
   // One pass over each record's fields: the statistics resolve the towers of every run,
   // and a lookup per field walks the record anew.
   for (const auto& e : felder) {
@@ -1146,11 +1145,11 @@ std::vector<Turmplatz> Archivlauf::turmplaetze() const {
       if (k == "platz") {
         if (w.is_number_integer()) p.platz = ganzzahl::aus<int>(w);
       } else if (k == "name") {
-        p.name = text(w);
+        p.name = json_io::als_text(w);
       } else if (k == "objekt") {
-        objekt = text(w);
+        objekt = json_io::als_text(w);
       } else if (k == "slug") {
-        p.slug = text(w);
+        p.slug = json_io::als_text(w);
       } else if (k == "schaden") {
         p.schaden = w;
       } else if (k == "abklingzeit") {

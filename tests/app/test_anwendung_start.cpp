@@ -312,6 +312,9 @@ TEST_P(UnbeschreibbarerStart, FusszeileNenntWasNichtGespeichertWurde) {
       },
       30s))
       << fusszeile();
+  // The switch's own message announced what was undone: it is gone, the failure says what holds.
+  EXPECT_FALSE(fusszeile().contains("Videzar eingeschaltet")) << fusszeile();
+  EXPECT_FALSE(fusszeile().contains('\n')) << fusszeile();
   EXPECT_TRUE(test::tk_bis([&] { return !schalter.an(); }, 30s));
   EXPECT_FALSE(steuerung.an);
   EXPECT_EQ(app_config::roh::get(konfig, "videzar.aktiv"), false);

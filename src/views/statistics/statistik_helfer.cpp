@@ -1,7 +1,6 @@
 #include "views/statistics/statistik_helfer.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <ctime>
 #include <map>
@@ -14,6 +13,7 @@
 #include "foundation/ganzzahl.hpp"
 #include "foundation/helfer.hpp"
 #include "foundation/pfade.hpp"
+#include "foundation/raum.hpp"
 #include "foundation/sprache.hpp"
 #include "game/codex.hpp"
 
@@ -205,16 +205,6 @@ std::string mit_trennung(const std::string& text, const Messer& messen, int brei
   return aus;
 }
 
-namespace {
-// Whether an identifier's parts meet before byte g: a capital after a small letter or
-// digit ("Of|The"), or anything after "_", "." or "-".
-bool fuge(const std::string& wort, std::size_t g) {
-  const auto vorher = static_cast<unsigned char>(wort[g - 1]), jetzt = static_cast<unsigned char>(wort[g]);
-  if (vorher == '_' || vorher == '.' || vorher == '-') return true;
-  return std::isupper(jetzt) && (std::islower(vorher) || std::isdigit(vorher));
-}
-}  // namespace
-
 std::string ueberbreite_teilen(const std::string& text, const Messer& messen, int breite, bool kennung) {
   if (text.empty() || breite <= 0 || !messen) return text;
   const auto breite_von = [&](const std::string& w) {
@@ -242,7 +232,7 @@ std::string ueberbreite_teilen(const std::string& text, const Messer& messen, in
       for (const auto g : grenzen) {
         if (breite_von(stueck(g)) > breite) continue;
         teil = g;
-        if (kennung && fuge(wort, g)) an_fuge = g;
+        if (kennung && app_theme::kennungsfuge(wort, g)) an_fuge = g;
       }
       if (an_fuge > 0) teil = an_fuge;
       if (teil == 0) teil = grenzen.empty() ? 0 : grenzen.front();  // not even one letter fits: one per line
