@@ -4,6 +4,8 @@
 // reads are only counted (dateilesungen). Next to each view's longest switch stands
 // the UI thread's own time for its costliest switch (max_cpu_ms_): on a busy machine
 // the first grows with the wait for a core, the second only with the program's work.
+// max_x_ms_ is the most CPU time the X server spent on one switch to the view: the
+// drawing that the UI thread waits for at the end of a switch.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -69,19 +71,25 @@ void BM_AnsichtWechseln10000(benchmark::State& state) {
   // The longest switch to each view.
   std::map<std::string, double> laengster;
   std::map<std::string, double> rechenzeit;
+  std::map<std::string, double> serverzeit;
+  const auto& server = qv::bench::anzeige();
   std::size_t i = 0;
   for (auto _ : state) {
     const std::string ziel(qv::app::ANSICHTEN[++i % qv::app::ANSICHTEN.size()].schluessel);
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = ui_faden_ms();
+    const auto server_start = server.rechenzeit_ms();
     anwendung->zeige_ansicht(ziel);
     qv::tk::rufen({"update"});
     rechenzeit[ziel] = std::max(rechenzeit[ziel], ui_faden_ms() - cpu_start);
+    if (const auto jetzt = server.rechenzeit_ms(); jetzt && server_start)
+      serverzeit[ziel] = std::max(serverzeit[ziel], *jetzt - *server_start);
     laengster[ziel] = std::max(laengster[ziel],
                                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   for (const auto& [ziel, ms] : laengster) state.counters["max_ms_" + ziel] = ms;
   for (const auto& [ziel, ms] : rechenzeit) state.counters["max_cpu_ms_" + ziel] = ms;
+  for (const auto& [ziel, ms] : serverzeit) state.counters["max_x_ms_" + ziel] = ms;
   state.counters["dateilesungen"] = static_cast<double>(qv::history_archive::lesevorgaenge() - gelesen);
   anwendung->beenden();
   anwendung.reset();

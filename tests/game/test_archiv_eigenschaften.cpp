@@ -20,6 +20,7 @@
 #include "foundation/json_schnell.hpp"
 #include "foundation/pfade.hpp"
 #include "foundation/speicher.hpp"
+#include "game/archiv_ursache.hpp"
 #include "game/history_archive.hpp"
 #include "support/spielstand.hpp"
 #include "support/testumgebung.hpp"
@@ -247,6 +248,32 @@ TEST(ArchivEigenschaften, SyncStehtStillOderGleichtDerSyncDerGesundenDaten) {
     if (schaden)
       for (const auto& [ende, lauf] : laeufe_mit_ende(gesund))
         if (ende <= *schaden) RC_ASSERT(ids.contains(kennung(lauf)));
+  });
+}
+
+// The self-checks name an archive they cannot read as the one cause of all they skip
+// (history_archive::ursache): a file cut at any byte short of its end is named with its
+// path and a reason, and left byte for byte where it is; the whole file, and no file, are
+// no cause.
+TEST(ArchivEigenschaften, AbgeschnittenesArchivIstDieUrsacheUndBleibtLiegen) {
+  test::eigenschaft(100, [] {
+    ordner_leeren();
+    const std::string gesund = json_io::text(archiv_erzeugen(), 2);
+    const std::size_t bis = *rc::gen::inRange<std::size_t>(0, gesund.find_last_of('}') + 1);
+    const std::string kaputt = gesund.substr(0, bis);
+    const fs::path datei = ha::archivpfad();
+    test::schreiben(datei, kaputt);
+    const auto ursache = ha::ursache(datei);
+    RC_ASSERT(ursache.has_value());
+    RC_ASSERT(ursache->datei == datei.string());
+    const std::string vorn = "verlauf.json nicht lesbar: " + datei.string() + ": ";
+    RC_ASSERT(ursache->grund.starts_with(vorn) && ursache->grund.size() > vorn.size());
+    RC_ASSERT(test::lesen(datei) == kaputt);
+    RC_ASSERT(std::distance(fs::directory_iterator(pfade::daten_dir()), fs::directory_iterator()) == 1);
+    test::schreiben(datei, gesund);
+    RC_ASSERT(!ha::ursache(datei));
+    fs::remove(datei);
+    RC_ASSERT(!ha::ursache(datei));
   });
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <cstdlib>
 #include <stdexcept>
@@ -144,6 +145,14 @@ EigeneAnzeige::~EigeneAnzeige() {
   } else {
     ::unsetenv("DISPLAY");
   }
+}
+
+std::optional<double> EigeneAnzeige::rechenzeit_ms() const {
+  // The first field of schedstat: nanoseconds on a CPU, exact where stat counts clock ticks.
+  std::ifstream datei("/proc/" + std::to_string(pid_) + "/schedstat");
+  double ns = 0;
+  if (!(datei >> ns)) return std::nullopt;
+  return ns / 1e6;
 }
 
 void prozessanzeige(int breite, int hoehe) {

@@ -27,6 +27,10 @@ class EigeneAnzeige {
   EigeneAnzeige(const EigeneAnzeige&) = delete;
   EigeneAnzeige& operator=(const EigeneAnzeige&) = delete;
   const std::string& name() const { return name_; }  // ":N"
+  // The CPU time the server has spent so far, in ms, or nothing where the system
+  // keeps no scheduler statistics: what a window's drawing costs the X server, which a
+  // client waits for but never sees in its own CPU time.
+  std::optional<double> rechenzeit_ms() const;
 
  private:
   pid_t pid_ = -1;
