@@ -114,42 +114,37 @@ const std::vector<Loch>& Form::loecher() const {
 
 namespace {
 
-// How far the ground reaches into a row from the left or the right (the row's width
-// where it holds no ink).
-int frei_von(const uchar* m, int breite, bool links) {
-  int frei = 0;
-  while (frei < breite && m[links ? frei : breite - 1 - frei] == 0) ++frei;
-  return frei;
-}
-
-// Rows of the band above the middle (shares of the height), or of its mirror below it,
-// in which the ground reaches in from one side past tiefe of the width.
-int offene_zeilen(const cv::Mat& maske, std::array<double, 2> band, double tiefe, Seite seite) {
+// How far the ground reaches in from one side in each row of the band above the
+// middle (shares of the height), or of its mirror below it: je_zeile(frei) per row,
+// frei the row's width where it holds no ink.
+template <class F>
+void buchten(const cv::Mat& maske, std::array<double, 2> band, Seite seite, F&& je_zeile) {
   const bool unten = seite == Seite::rechts_unten || seite == Seite::links_unten;
   const bool links = seite == Seite::links_oben || seite == Seite::links_unten;
   const int y0 = static_cast<int>(std::ceil(band[0] * maske.rows));
   const int y1 = std::min(maske.rows, static_cast<int>(band[1] * maske.rows));
-  int offen = 0;
   for (int i = y0; i < y1; ++i) {
-    const int frei = frei_von(maske.ptr<uchar>(unten ? maske.rows - 1 - i : i), maske.cols, links);
-    offen += frei < maske.cols && frei >= tiefe * maske.cols;
+    const uchar* m = maske.ptr<uchar>(unten ? maske.rows - 1 - i : i);
+    int frei = 0;
+    while (frei < maske.cols && m[links ? frei : maske.cols - 1 - frei] == 0) ++frei;
+    je_zeile(frei);
   }
+}
+
+// The rows in which the ground reaches in from one side past tiefe of the width.
+int offene_zeilen(const cv::Mat& maske, std::array<double, 2> band, double tiefe, Seite seite) {
+  int offen = 0;
+  buchten(maske, band, seite, [&](int frei) { offen += frei < maske.cols && frei >= tiefe * maske.cols; });
   return offen;
 }
 
-// How far the ground reaches in from one side at its deepest in the band above the
-// middle (or its mirror below it), as a share of the width; a row it crosses whole
-// reaches nowhere.
+// How far the ground reaches in from one side at its deepest, as a share of the width;
+// a row it crosses whole reaches nowhere.
 double tiefste_bucht(const cv::Mat& maske, std::array<double, 2> band, Seite seite) {
-  const bool unten = seite == Seite::rechts_unten || seite == Seite::links_unten;
-  const bool links = seite == Seite::links_oben || seite == Seite::links_unten;
-  const int y0 = static_cast<int>(std::ceil(band[0] * maske.rows));
-  const int y1 = std::min(maske.rows, static_cast<int>(band[1] * maske.rows));
   int tiefste = 0;
-  for (int i = y0; i < y1; ++i) {
-    const int frei = frei_von(maske.ptr<uchar>(unten ? maske.rows - 1 - i : i), maske.cols, links);
+  buchten(maske, band, seite, [&](int frei) {
     if (frei < maske.cols) tiefste = std::max(tiefste, frei);
-  }
+  });
   return static_cast<double>(tiefste) / maske.cols;
 }
 
