@@ -605,6 +605,7 @@ std::string ablagen_text(const std::vector<ablage::Vorfall>& vermerke) {
                                          : t("anwendung.m.speicher_zurueckgesetzt", werte));
         break;
       case ablage::Art::ZAHLEN_FEHLEND: saetze.push_back(t("anwendung.m.speicher_zahlen", werte)); break;
+      case ablage::Art::FELDER_ERSETZT: saetze.push_back(t("anwendung.m.speicher_felder", werte)); break;
       case ablage::Art::ZURUECKGENOMMEN: saetze.push_back(t("anwendung.m.aenderung_zurueck", werte)); break;
       case ablage::Art::NICHT_GESCHRIEBEN: {
         auto gruppe = std::ranges::find_if(nicht_geschrieben, [&v](const Gruppe& g) {

@@ -181,6 +181,26 @@ TEST_F(Hauptfensterstart, BeiseitegelegteSpeicherNenntDieFusszeileEinmal) {
   EXPECT_EQ(fusszeile(), "weiter");
 }
 
+// An opponent archive holding a field of the wrong kind stops the start's upkeep of the own
+// builds and is left byte for byte: the footer names it, in the user's language, not the log alone.
+TEST_F(Hauptfensterstart, GegnerarchivMitFeldFalscherArtNenntDieFusszeile) {
+  (void)ablage::abholen();
+  const fs::path gegner = pfade::daten_dir() / "gegnertuerme.json";
+  const std::string text = R"({"version": 1, "beobachtungen": [{"bausteine": ["spr_a"], "namen": ["A"], "sicher": "6", )"
+                           R"("guete_min": 0.9, "gesehen": "2026-07-27T10:00:00", "gesichtet": 1, "ergebnis": "sieg", "tag": 12}]})";
+  test::schreiben(gegner, text);
+  test::spielstand_ablegen(test::SynthSpielstand{}.lauf(test::SynthLauf::mit(3, 0, 7)));
+  bauen();
+  const std::string erwartet = "gegnertuerme.json ist beschädigt und wird nicht benutzt; die Datei bleibt unverändert.";
+  ASSERT_TRUE(test::tk_bis([&] { return fusszeile().find(erwartet) != std::string::npos; }, 30s)) << fusszeile();
+  sprache::sprache_setzen("en");
+  EXPECT_NE(fusszeile().find("gegnertuerme.json is damaged and not used; the file stays as it is."), std::string::npos)
+      << fusszeile();
+  sprache::sprache_setzen("de");
+  EXPECT_EQ(test::lesen(gegner), text);
+  anwendung->beenden();
+}
+
 // A full disk or a folder without write permission: what the start could not store and a
 // switch that could not be stored are named in the footer, in the user's language, with
 // the file and the reason; the switch shows what is stored, and no file changes.
@@ -262,10 +282,24 @@ TEST_P(UnbeschreibbarerStart, FusszeileNenntWasNichtGespeichertWurde) {
                              "): verlauf.json, eigene_builds.json. Changes last only until the program ends. " +
                              abhilfe(pfade::daten_dir(), true));
   sprache::sprache_setzen("de");
+  // The save's three runs are shown though they could not be written: the overview counts five.
+  auto& ansicht = dynamic_cast<uebersicht::Uebersicht&>(*anwendung->ansicht("uebersicht"));
+  EXPECT_TRUE(test::tk_bis([&] { return tk::rufen({ansicht.kacheln()[3].wert_label(), "cget", "-text"}) == "5"; }, 30s))
+      << tk::rufen({ansicht.kacheln()[3].wert_label(), "cget", "-text"});
+  EXPECT_EQ(history_archive::archivstand()->laeufe.size(), 5u);
+  // ... and so is a run the game writes while the program runs.
+  ASSERT_TRUE(test::tk_bis([&] { return anwendung->beobachter() != nullptr; }, 30s));
+  test::spielstand_ablegen(test::SynthSpielstand{}
+                               .lauf(test::SynthLauf::mit(6, 1, 12))
+                               .lauf(test::SynthLauf::mit(3, 0, 7))
+                               .lauf(test::SynthLauf::mit(4, 1, 9))
+                               .lauf(test::SynthLauf::mit(5, 2, 11)));
+  EXPECT_TRUE(test::tk_bis([&] { return tk::rufen({ansicht.kacheln()[3].wert_label(), "cget", "-text"}) == "6"; }, 30s))
+      << tk::rufen({ansicht.kacheln()[3].wert_label(), "cget", "-text"});
 
   // Switched on, and taken back once the write failed: the switch and the overlay show what
   // is stored. The failed writes before it stay in view: none of those stores was written since.
-  auto& schalter = dynamic_cast<uebersicht::Uebersicht&>(*anwendung->ansicht("uebersicht")).schalter();
+  auto& schalter = ansicht.schalter();
   ASSERT_FALSE(schalter.an());
   schalter.umschalten();
   ASSERT_TRUE(steuerung.an);

@@ -1,6 +1,7 @@
 // The self-checks without a window, and the developer self-test over all of them, on
 // the archives a user can have (support/archivformen): each passes the program as it
-// is, and none passes a check over runs that are not there.
+// is, and none passes a check over runs that are not there; an archive the user can no
+// longer read fails the self-test, on that one cause.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/history_archive.hpp"
 #include "support/archivformen.hpp"
 #include "support/veraenderung.hpp"
 #include "support/testumgebung.hpp"
@@ -91,6 +93,31 @@ TEST(Archivpruefungen, GrenzfaelleUndDerSelbsttest) {
     EXPECT_TRUE(letzte.starts_with("Alle 21 Selbstpruefungen bestanden.")) << name.str() << ": " << letzte;
     std::cout << name.str() << ": " << letzte;
   }
+}
+
+// An archive cut off in the middle is a fault in the user's data, not an archive without
+// runs: each module check skips what needs its runs and passes nothing over them, and the
+// self-test over all of them fails on it, in one line naming the user's file, and on
+// nothing else.
+TEST(Archivpruefungen, UnlesbaresArchivLaesstDenSelbsttestEinmalScheitern) {
+  test::archiv_schreiben({.anzahl = 100, .meta_prozent = 90, .saat = 12});
+  const std::filesystem::path datei = history_archive::archivpfad();
+  std::filesystem::resize_file(datei, std::filesystem::file_size(datei) / 2);
+  for (const auto& modul : MODULE) {
+    const std::string f = fehler(pruefen(modul), {.anzahl = 0});
+    EXPECT_TRUE(f.empty()) << f;
+  }
+  const Lauf alle = pruefen("selftest");
+  std::vector<std::string> fehlzeilen;
+  std::istringstream zeilen(alle.ausgabe);
+  for (std::string z; std::getline(zeilen, z);)
+    if (z.starts_with("  FEHL ")) fehlzeilen.push_back(z);
+  const auto letzte = alle.ausgabe.substr(alle.ausgabe.rfind('\n', alle.ausgabe.size() - 2) + 1);
+  EXPECT_EQ(alle.code, 1) << letzte;
+  ASSERT_EQ(fehlzeilen.size(), 1u) << alle.ausgabe;
+  EXPECT_TRUE(fehlzeilen[0].starts_with("  FEHL  Archiv lesbar: verlauf.json nicht lesbar: " + datei.string() + ": "))
+      << fehlzeilen[0];
+  EXPECT_TRUE(letzte.starts_with("21 von 22 Selbstpruefungen bestanden, nicht: Archiv lesbar")) << letzte;
 }
 
 }  // namespace

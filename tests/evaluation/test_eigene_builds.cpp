@@ -201,9 +201,13 @@ TEST(EigeneBuilds, EinFeldFalscherArtKostetNurDiesesFeld) {
        "Build Sound: slug fehlt"},
       {R"({"slug": null, "items": {"a": 1}, "notiz": "von Hand"})", "eigen-build", "[]",
        "Build Nr. 1: slug ist kein Text, sondern null; Build Nr. 1: items ist keine Liste, sondern ein Objekt"},
+      {R"({"slug": "eigen-chopper", "name": "Chopper", "items": ["axe"], "core": "axe", "flex": {"a": 1}, "notiz": "von Hand"})",
+       "eigen-chopper", R"(["axe"])",
+       "Build Chopper: core ist keine Liste, sondern ein Text; Build Chopper: flex ist keine Liste, sondern ein Objekt"},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.build);
+    (void)ablage::abholen();
     const fs::path ordner = test::neuer_ordner("feldart");
     const std::string text = std::string(R"({"version": 1, "builds": [)") + f.build +
                              R"(, {"slug": "eigen-sound", "name": "Sound", "items": ["x"]}]})";
@@ -228,6 +232,10 @@ TEST(EigeneBuilds, EinFeldFalscherArtKostetNurDiesesFeld) {
     const fs::path kopie = kopien[0].filename() == eb::DATEINAME ? kopien[1] : kopien[0];
     EXPECT_TRUE(kopie.filename().string().starts_with("eigene_builds.kaputt-")) << kopie;
     EXPECT_EQ(test::lesen(kopie), text);
+    // The footer names the copy.
+    EXPECT_EQ(ablage::abholen(), (std::vector<ablage::Vorfall>{{.datei = "eigene_builds.json",
+                                                                .art = ablage::Art::FELDER_ERSETZT,
+                                                                .kopie = kopie.filename().string()}}));
   }
 }
 
@@ -311,6 +319,8 @@ TEST(EigeneBuilds, EigenschaftJedeVeraenderteDatei) {
       RC_ASSERT(datei == v.text);
       RC_ASSERT(l.fehler.find("eigene_builds.json") != std::string::npos);
       RC_ASSERT(!v.nur_form);
+      // A field of the wrong kind costs that field, never the store.
+      RC_ASSERT(v.art != test::Aenderung::feld_umgetypt);
       return;
     }
     const Json aus = json_io::parsen(datei).value();
@@ -356,22 +366,21 @@ TEST(EigeneBuilds, UnbrauchbareEintraegeUebersprungenUndGuteVervollstaendigt) {
   EXPECT_EQ(d["extra"], Json::parse(R"({"k": 1})"));
 }
 
-TEST(EigeneBuilds, NichtErgaenzbareOderFalschKodierteDateiWirdNichtAngetastet) {
-  for (const std::string& text : {std::string(R"({"builds": [{"slug": "eigen-a", "items": [], "core": null}]})"),
-                                 std::string("{\"builds\": [], \"x\": \"\xff\"}")}) {
-    const fs::path ordner = test::neuer_ordner("unlesbar");
-    test::schreiben(eb::pfad(ordner), text);
-    // Said once in the log, however often the store is read.
-    ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(eb::alle(ordner).empty());
-    EXPECT_TRUE(eb::alle(ordner).empty());
-    const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(log, "WARNUNG: " + eb::letzter_fehler().value_or("") + "\n");
-    EXPECT_TRUE(eb::letzter_fehler().value_or("").starts_with("eigene_builds.json nicht lesbar: "));
-    EXPECT_THROW(eb::bearbeiten([](Json&) { return true; }, true, ordner), std::runtime_error);
-    EXPECT_EQ(test::lesen(eb::pfad(ordner)), text);
-    EXPECT_EQ(dateien(ordner).size(), 1u);
-  }
+// (A list of core or flex items of another kind costs that field alone: EinFeldFalscherArtKostetNurDiesesFeld.)
+TEST(EigeneBuilds, FalschKodierteDateiWirdNichtAngetastet) {
+  const std::string text = "{\"builds\": [], \"x\": \"\xff\"}";
+  const fs::path ordner = test::neuer_ordner("unlesbar");
+  test::schreiben(eb::pfad(ordner), text);
+  // Said once in the log, however often the store is read.
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(eb::alle(ordner).empty());
+  EXPECT_TRUE(eb::alle(ordner).empty());
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log, "WARNUNG: " + eb::letzter_fehler().value_or("") + "\n");
+  EXPECT_TRUE(eb::letzter_fehler().value_or("").starts_with("eigene_builds.json nicht lesbar: "));
+  EXPECT_THROW(eb::bearbeiten([](Json&) { return true; }, true, ordner), std::runtime_error);
+  EXPECT_EQ(test::lesen(eb::pfad(ordner)), text);
+  EXPECT_EQ(dateien(ordner).size(), 1u);
 }
 
 TEST(EigeneBuilds, BelegteDateiStrengGesperrtToleranterLeer) {

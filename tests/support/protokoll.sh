@@ -92,7 +92,7 @@ case $art in
   # module found (SPRUNG for a module that could judge nothing), and before them the one
   # line of a damaged item list; the modules' protocols run between them and are no
   # verdicts of it. The checks the modules skipped are counted in those lines.
-  selftest) ok='^  OK    [a-z_]+: [0-9]+\.[0-9] s'; fehl='^  FEHL  ([a-z_]+: [0-9]+\.[0-9] s|Gegenstandsliste lesbar: )'
+  selftest) ok='^  OK    [a-z_]+: [0-9]+\.[0-9] s'; fehl='^  FEHL  ([a-z_]+: [0-9]+\.[0-9] s|Gegenstandsliste lesbar: |Archiv lesbar: )'
     sprung='^  SPRUNG  [a-z_]+: [0-9]+\.[0-9] s' ;;
   *) fehler "unbekannte Art" ;;
 esac

@@ -71,7 +71,8 @@ set_tests_properties(view_statistik.installiert PROPERTIES LABELS "views;selbstt
 # The user's own files as a user has them: a damaged archive and own builds store with
 # a settings file of a few keys, and no settings file at all. Every check leaves them
 # byte for byte as they were (or absent), names the archive unreadable where it skips
-# for it, never as empty, and names no file that only its copy had.
+# for it, never as empty, and names no file that only its copy had. The self-test of
+# every module fails on the unreadable archive, in one line naming the user's file.
 foreach(art_befehle "nutzerdateien_kaputt;ausfuhr;build_identity;eigene_builds;selftest;QuarnVidezar"
     "ohne_konfig;app_config;selftest;view_statistik;QuarnVidezar")
   list(POP_FRONT art_befehle art)

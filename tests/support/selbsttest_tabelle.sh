@@ -257,17 +257,29 @@ for befehl in "$@"; do
     gruende+=("Hauptfenster ohne Spiel: \"Spiel wird erkannt\" nicht übersprungen")
   fi
   # The lines the kind of root must bring out: the check's own line for an unreadable
-  # archive, its reason where a check skips, the user's settings file as it is.
-  muss=() darf_nicht=()
+  # archive, its reason where a check skips, the user's settings file as it is. A line
+  # of `einmal` stands exactly once.
+  muss=() darf_nicht=() einmal=()
   case $art/$befehl in
     nutzerdateien_kaputt/ausfuhr) muss=('^  echtes Archiv nicht lesbar \(.+\) - uebersprungen$') ;;
-    nutzerdateien_kaputt/build_identity | nutzerdateien_kaputt/selftest)
+    nutzerdateien_kaputt/build_identity)
       muss=('^  Archiv nicht lesbar \(.+\) - uebersprungen$'); darf_nicht=('Archiv leer') ;;
+    # The user's archive can't be read: the self-test fails on that one cause, named once
+    # with the user's file, and on nothing else; the modules keep their own lines for it.
+    nutzerdateien_kaputt/selftest)
+      muss=('^  Archiv nicht lesbar \(.+\) - uebersprungen$' '^[0-9]+ von [0-9]+ Selbstpruefungen bestanden, nicht: Archiv lesbar( \(.*\))?$')
+      darf_nicht=('Archiv leer')
+      einmal=("^  FEHL  Archiv lesbar: verlauf\\.json nicht lesbar: $wurzel/daten/data/verlauf\\.json: .+$" '^  FEHL  ')
+      [ $code -eq 1 ] || gruende+=("besteht mit einem Archiv, das nicht lesbar ist (Ende $code)") ;;
     nutzerdateien_kaputt/eigene_builds) muss=('^  eigene_builds.json: vorhanden$') ;;
     ohne_konfig/app_config | ohne_konfig/selftest) muss=('^  Datei:  .*/config.json \(noch nicht da\)$') ;;
   esac
   for z in "${muss[@]}"; do grep -q -E "$z" "$wurzel/ausgabe.log" || gruende+=("keine Zeile $z"); done
   for z in "${darf_nicht[@]}"; do ! grep -q -E "$z" "$wurzel/ausgabe.log" || gruende+=("Zeile mit $z"); done
+  for z in "${einmal[@]}"; do
+    n=$(grep -c -E "$z" "$wurzel/ausgabe.log")
+    [ "$n" -eq 1 ] || gruende+=("$n statt einer Zeile $z")
+  done
   reste=$(find "$wurzel" \( -name '*.vor-selbsttest' -o -name '*.selbstpruefung' \) -printf '%P ' 2>/dev/null)
   [ -z "$reste" ] || gruende+=("Sicherungen übrig: $reste")
   if [ ${#gruende[@]} -eq 0 ]; then

@@ -42,14 +42,15 @@ struct Form {
   bool lange_namen = false;
   bool verlauf_kaputt = false;  // the archive file cut off in the middle
   bool aktives_ohne_items = false;  // the user's active build is one none of whose items the list holds
+  int eigene_builds = 0;  // own builds in the user's store (a large store is slow to read)
   unsigned saat = 1;
 };
 
 void showValue(const Form& f, std::ostream& os) {
-  os << fmt::format("{} Durchgaenge, {}, {} Gruppen ({} nach Meta-Builds), erste {} %, {}{}{}Saat {}", f.laeufe, f.ergebnisse,
-                    f.gruppen, f.meta_gruppen, f.haupt_prozent, f.lange_namen ? "lange Namen, " : "",
-                    f.verlauf_kaputt ? "verlauf.json beschaedigt, " : "",
-                    f.aktives_ohne_items ? "aktives Build ohne Gegenstaende, " : "", f.saat);
+  os << fmt::format("{} Durchgaenge, {}, {} Gruppen ({} nach Meta-Builds), erste {} %, {}{}{}{} eigene Builds, Saat {}",
+                    f.laeufe, f.ergebnisse, f.gruppen, f.meta_gruppen, f.haupt_prozent,
+                    f.lange_namen ? "lange Namen, " : "", f.verlauf_kaputt ? "verlauf.json beschaedigt, " : "",
+                    f.aktives_ohne_items ? "aktives Build ohne Gegenstaende, " : "", f.eigene_builds, f.saat);
 }
 
 // Forms from `mindestens` runs up; long names only where the check names no item or
@@ -123,6 +124,18 @@ Befund pruefen(const Form& f, const std::string& befehl) {
     RC_ASSERT(speicher::json_schreiben(wurzel / "lokal" / "QuarnVidezar" / "config.json",
                                        {{"builds", {{"automatisch", false}, {"aktives", "silver-moon"}}}}, 2)
                   .has_value());
+  }
+  if (f.eigene_builds > 0) {
+    const auto items = json_io::lesen(daten / "items.json");
+    RC_ASSERT(items.has_value() && items->size() >= 6u);
+    json_io::Json slugs = json_io::Json::array();
+    for (std::size_t i = 0; i < 6; ++i) slugs.push_back((*items)[i]["slug"]);
+    json_io::Json builds = json_io::Json::array();
+    for (int i = 0; i < f.eigene_builds; ++i)
+      builds.push_back({{"slug", fmt::format("eigen-{}", i)}, {"name", fmt::format("Eigenes {}", i)}, {"tier", nullptr},
+                        {"description", ""}, {"items", slugs}, {"core", slugs}, {"flex", json_io::Json::array()},
+                        {"url", nullptr}, {"herkunft", "eigen"}, {"notiz", ""}});
+    RC_ASSERT(speicher::json_schreiben(daten / "eigene_builds.json", {{"version", 1}, {"builds", builds}}, 2).has_value());
   }
   // What a run chose is what the compendium reads its identifiers as (a perk's
   // identifier may be a slot's picture).
@@ -205,6 +218,16 @@ TEST_F(Archivformen, StartansichtBesteht) {
 // check judges the warning of the build it sets itself.
 TEST_F(Archivformen, VidezaransichtBesteht) {
   test::eigenschaft(FORMEN / 2, [] { besteht(pruefen(*formen(0, true, false, true), "view_videzar")); });
+}
+
+// The user's own active build lost its items, so its hint stands when the check makes its
+// own build active, and stays until the view has read the builds anew: with a large own
+// builds store for hundreds of milliseconds. The check judges the hint of its own build
+// once the view shows it, never the user's still on screen.
+TEST_F(Archivformen, VidezaransichtUeberDemHinweisZumBuildDesNutzers) {
+  test::eigenschaft(1, [] {
+    besteht(pruefen(Form{.laeufe = 20, .aktives_ohne_items = true, .eigene_builds = 5000}, "view_videzar"));
+  });
 }
 
 // A line over what the archive may lack is skipped exactly where it lacks it: judged

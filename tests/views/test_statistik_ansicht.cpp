@@ -21,6 +21,7 @@
 #include "views/ansicht_anzeige.hpp"
 #include "support/testumgebung.hpp"
 #include "support/tk_warten.hpp"
+#include "synth/archiv.hpp"
 #include "tk/tk.hpp"
 #include "views/statistics/view_statistik.hpp"
 
@@ -543,6 +544,70 @@ TEST_F(StatistikAnsicht, GruppentabelleUnverkuerztImKleinstenFenster) {
   ASSERT_NE(texte.find("Embrace the Mace\n"), std::string::npos) << texte;
   for (const auto& s : app_theme::verdeckte_texte(v.gruppentabelle->pfad()))
     ADD_FAILURE() << s.text << " braucht " << s.noetig << " px, hat " << s.vorhanden;
+}
+
+// A build group's long name in the highlights, at the least and the default window size
+// (each less the sidebar) in both languages: the card keeps the width it has with the
+// short name, and the name shows whole where it has room, else cut with "…" to its room.
+TEST_F(StatistikAnsicht, HoehepunkteBehaltenIhreBreiteBeiLangemBuildnamen) {
+  const std::vector<std::string> keule{"arcane_mace", "mace_study", "arcane_shield"};
+  archiv(Json::array({lauf("a", "sieg", keule), lauf("b", "sieg", keule, 9), lauf("c", "niederlage", keule, 7),
+                      lauf("d", "sieg", keule, 12), lauf("e", "niederlage", ELFEN, 5)}));
+  struct Fall {
+    std::string sprache, groesse;
+  };
+  const std::vector<Fall> faelle{{"de", "772x640"}, {"en", "772x640"}, {"de", "972x760"}, {"en", "972x760"}};
+  const auto karte_von = [](std::string w) {
+    while (!w.empty() && rufen({"winfo", "class", w}) != "Karte") w = rufen({"winfo", "parent", w});
+    return w;
+  };
+  // The value beside the label with this text.
+  const auto wert_neben = [](const std::string& liste, const std::string& beschriftung) {
+    for (const auto& k : tk::als_liste(rufen({"winfo", "children", liste})))
+      if (tk::versuchen({k, "cget", "-text"}).value_or("") == beschriftung) {
+        const auto info = tk::als_liste(rufen({"grid", "info", k}));
+        const auto zeile = std::ranges::find(info, "-row");
+        return rufen({"grid", "slaves", liste, "-row", *std::next(zeile), "-column", 1});
+      }
+    return std::string();
+  };
+  // The card's width in each case, with the name as the data set ships it.
+  std::vector<int> breiten;
+  const auto zeigen = [&](const Fall& f) {
+    sprache::sprache_setzen(f.sprache);
+    rufen({"wm", "geometry", ".", f.groesse});
+    auto& v = bauen();
+    v.aktualisieren();
+    EXPECT_TRUE(geladen());
+    rufen({"update"});
+    return std::pair{&v, karte_von(v.hoehepunkte->pfad())};
+  };
+  for (const auto& f : faelle) {
+    const auto [v, karte] = zeigen(f);
+    ASSERT_FALSE(karte.empty());
+    breiten.push_back(tk::rufen_als<int>({"winfo", "width", karte}));
+    ansicht.reset();
+  }
+  ASSERT_FALSE(synth::lange_namen(pfade::daten_dir()));
+  const std::string name = "Embrace the Mace and the Long Winter Campaign";
+  bool je_gekuerzt = false;
+  for (std::size_t i = 0; i < faelle.size(); ++i) {
+    const auto [v, karte] = zeigen(faelle[i]);
+    const std::string fall = faelle[i].sprache + " " + faelle[i].groesse;
+    EXPECT_EQ(tk::rufen_als<int>({"winfo", "width", karte}), breiten[i]) << fall;
+    for (const char* schluessel : {"statistik.hp_meistgespielt", "statistik.hp_erfolgreichstes"}) {
+      const std::string wert = wert_neben(v->hoehepunkte->pfad(), sprache::t(schluessel));
+      ASSERT_FALSE(wert.empty()) << fall << " " << schluessel;
+      const auto e = app_theme::einpassung(wert, name);
+      EXPECT_TRUE(e.richtig) << fall << ": \"" << e.gezeigt << "\" in " << e.platz << " px";
+      EXPECT_TRUE(e.gezeigt == name || (e.gezeigt.ends_with("\u2026") && e.noetig > e.platz)) << fall << ": " << e.gezeigt;
+      je_gekuerzt |= e.gekuerzt;
+    }
+    for (const auto& s : app_theme::verdeckte_texte(karte)) ADD_FAILURE() << fall << ": " << s.text;
+    ansicht.reset();
+  }
+  // The name is long enough to need cutting somewhere, or the case shows nothing.
+  EXPECT_TRUE(je_gekuerzt);
 }
 
 // The cards keep a gap to the page's scroll bar, and their width whether the bar

@@ -24,6 +24,8 @@
 #include "foundation/abschirmung.hpp"
 #include "foundation/itemliste.hpp"
 #include "foundation/pruefrahmen.hpp"
+#include "game/archiv_ursache.hpp"
+#include "game/history_archive.hpp"
 #include "recognition/paket_lernen.hpp"
 
 namespace {
@@ -60,9 +62,14 @@ int selbsttest() {
     gesamt.pruefe(false, "Arbeitskopie der Daten", *schirm.fehler());
     return gesamt.abschluss();
   }
-  // A damaged item list is one cause for many modules: named here once, with the file
-  // and the reason; the modules skip what needs it without naming it again.
+  // A damaged item list or run archive is one cause for many modules: named here once,
+  // with the file and the reason, and the run fails on it; the modules skip what needs it
+  // with their own line for it. An archive the user can no longer read is a fault in the
+  // user's data, never a pass.
   if (const auto u = qv::itemliste::ursache()) gesamt.nenne(qv::itemliste::LESBAR, *u);
+  const auto archiv = qv::history_archive::archivpfad().filename();
+  if (const auto u = qv::history_archive::ursache(schirm.echte_daten() / archiv))
+    gesamt.nenne(qv::history_archive::LESBAR, *u);
   for (const auto modul : MODULE) {
     const auto eintrag = qv::dev::befehle().find(std::string(modul));
     if (eintrag == qv::dev::befehle().end()) continue;

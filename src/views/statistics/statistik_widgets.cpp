@@ -257,17 +257,22 @@ void Fliesstext::breite_setzen(int breite) {
 
 Kennwertliste::Kennwertliste(const std::string& eltern) : zeile_(std::make_shared<int>(0)) {
   pfad_ = klar_rahmen(eltern, "Kennwertliste");
-  rufen({"grid", "columnconfigure", pfad_, 0, "-weight", 1});
-  rufen({"grid", "columnconfigure", pfad_, 1, "-weight", 0, "-minsize", 120});
+  // The labels keep their width and the values take the room left beside them, not the
+  // room their text asks for: a long build name does not widen its card, it ends in "…"
+  // where the card has no room for it.
+  rufen({"grid", "columnconfigure", pfad_, 0, "-weight", 0});
+  rufen({"grid", "columnconfigure", pfad_, 1, "-weight", 1, "-minsize", 120});
 }
 
 void Kennwertliste::hinzu(const std::string& beschriftung, const std::string& wert,
                           const std::optional<std::string>& notiz, const std::optional<std::string>& farbe_wert) {
   const std::string l = app_theme::beschriftung(pfad_, beschriftung, "text", "tinte_matt", {"-anchor", "w"});
   rufen({"grid", l, "-row", *zeile_, "-column", 0, "-sticky", "w", "-pady", Wort::liste({0, 2})});
-  const std::string w =
-      app_theme::beschriftung(pfad_, wert, "zahl", farbe_wert ? *farbe_wert : std::string("tinte"), {"-anchor", "e"});
-  rufen({"grid", w, "-row", *zeile_, "-column", 1, "-sticky", "e", "-pady", Wort::liste({0, 2})});
+  const std::string w = app_theme::beschriftung(pfad_, "", "zahl", farbe_wert ? *farbe_wert : std::string("tinte"),
+                                                {"-anchor", "e", "-width", 1});
+  rufen({"grid", w, "-row", *zeile_, "-column", 1, "-sticky", "ew", "-padx",
+         Wort::liste({app_theme::abstand("zelle_waagerecht"), 0}), "-pady", Wort::liste({0, 2})});
+  app_theme::einpassen(w, wert);
   ++*zeile_;
   if (notiz && !notiz->empty()) {
     const std::string n = app_theme::beschriftung(pfad_, *notiz, "erklaertext", "tinte_matt",

@@ -590,7 +590,10 @@ std::vector<fensterlauf::Szenario> Selbsttest::szenarien() {
         schritt("platz", &Selbsttest::platz), schritt("kein_fremder_text", &Selbsttest::kein_fremder_text),
         schritt("foto", &Selbsttest::foto, gemessen, messung_fertig), schritt("foto_rest", &Selbsttest::foto_rest)}},
       {"Aktives Build ohne Gegenstaende",
-       {schritt("build_luecke_setzen", &Selbsttest::build_luecke_setzen),
+       {// From a settled view: the hint of the user's own active build, if it has one, is on
+        // screen before the check sets its own.
+        schritt("build_luecke_setzen", &Selbsttest::build_luecke_setzen, [this] { return ansicht_.bereit(); },
+                "die Ansicht hat das aktive Build des Nutzers geprueft"),
         schritt("build_luecke_pruefen", &Selbsttest::build_luecke_pruefen,
                 // The user's own active build may show a hint of its own until the view has
                 // checked the build set here.
