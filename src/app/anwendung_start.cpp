@@ -68,12 +68,13 @@ void start_hintergrund(const std::shared_ptr<Anwendung::Hintergrund>& h, const s
     melde(t("anwendung.m.waechter_nicht_gestartet", {{"fehler", fehlertext()}}), "warn");
   }
 
-  if (bilanz && bilanz->neu > 0) {
+  if (bilanz && bilanz->neu > 0)
     melde(bilanz->neu == 1 ? t("anwendung.m.archiv_uebernommen_eins")
                            : t("anwendung.m.archiv_uebernommen", {{"anzahl", app_theme::zahl(bilanz->neu)}}),
           "gut");
+  // Runs whose write failed are shown all the same (the footer names the failed write).
+  if (bilanz && (bilanz->neu > 0 || bilanz->ungesichert > 0))
     h->auf_ui([](Anwendung& a) { a.ansichten_auffrischen({"uebersicht", "statistik", "builds"}); });
-  }
   if (stopp.stop_requested()) return;
 
   try {
@@ -128,7 +129,12 @@ void Anwendung::Hintergrund::spielstand_beobachten() {
     if (auto h = schwach.lock()) h->auf_ui([run](Anwendung& a) { a.neuer_durchgang(run); });
   });
   watch->beim_fehler([schwach](const std::string& meldung) {
-    if (auto h = schwach.lock()) h->auf_ui([meldung](Anwendung& a) { a.melde(meldung, "warn"); });
+    if (auto h = schwach.lock())
+      h->auf_ui([meldung](Anwendung& a) {
+        a.melde(meldung, "warn");
+        // Runs a failed write left out of the file are shown all the same.
+        a.ansichten_auffrischen({"uebersicht", "statistik", "builds"});
+      });
   });
   if (!watch->starten(true)) {
     auf_ui([](Anwendung& a) { a.melde([] { return t("anwendung.m.spielstand_fehlt"); }, "warn"); });

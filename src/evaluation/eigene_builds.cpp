@@ -162,9 +162,9 @@ bool hat_text(const Json& b, const char* feld) {
   return w.is_string() && !w.get_ref<const std::string&>().empty();
 }
 
-// A slug missing or of the wrong kind, or a list of items of the wrong kind, costs only that
-// field: the slug is made from the build's name as a new build's is (none of the store's
-// slugs), the list of items is empty (as a missing one is, silently). Every other field
+// A slug missing or of the wrong kind, or a list of items, core or flex items of the wrong
+// kind, costs only that field: the slug is made from the build's name as a new build's is
+// (none of the store's slugs), the list is empty (as a missing one is, silently). Every other field
 // stays. The places, by the builds' names, for the warning.
 std::vector<std::string> felder_ersetzen(Json& builds) {
   std::set<std::string> vergeben;
@@ -191,7 +191,8 @@ std::vector<std::string> felder_ersetzen(Json& builds) {
       vergeben.insert(slug);
       ersetzen("slug", json_io::feld(b, "slug").is_string() ? "ist leer" : falsch("slug", "kein Text"), slug);
     }
-    if (b.contains("items") && !b["items"].is_array()) ersetzen("items", falsch("items", "keine Liste"), Json::array());
+    for (const char* liste : {"items", "core", "flex"})
+      if (b.contains(liste) && !b[liste].is_array()) ersetzen(liste, falsch(liste, "keine Liste"), Json::array());
   }
   return ersetzt;
 }
@@ -402,10 +403,12 @@ void original_sichern(const fs::path& ziel, const Befund& befund) {
                        fmt::join(befund.ausser_bereich, ", "), kopie->filename().string()));
     ablage::melden({.datei = DATEINAME, .art = ablage::Art::ZAHLEN_FEHLEND, .kopie = kopie->filename().string()});
   }
-  if (!befund.ersetzt.empty())
+  if (!befund.ersetzt.empty()) {
     warnen(fmt::format("eigene_builds.json hielt Felder falscher Art ({}) - dort gilt die Vorgabe, das Original liegt "
                        "als {} daneben",
                        fmt::join(befund.ersetzt, "; "), kopie->filename().string()));
+    ablage::melden({.datei = DATEINAME, .art = ablage::Art::FELDER_ERSETZT, .kopie = kopie->filename().string()});
+  }
 }
 
 Json lade_mit_befund(bool streng, const std::optional<fs::path>& basis, Befund& befund) {
@@ -501,7 +504,7 @@ Bestand alle_mit_grund(const std::optional<fs::path>& basis) {
     Befund befund;
     Json daten = lesen(false, pfad(basis), befund);
     b.fehler = befund.fehler;
-    for (auto& e : daten["builds"]) b.builds.push_back(std::move(e));
+    for (const auto& e : daten["builds"]) b.builds.push_back(eigener_build(e));
   } catch (const std::exception& e) {
     b.builds.clear();
     const std::string_view was = e.what();
@@ -512,18 +515,17 @@ Bestand alle_mit_grund(const std::optional<fs::path>& basis) {
   return b;
 }
 
-std::vector<Json> alle(const std::optional<fs::path>& basis) { return alle_mit_grund(basis).builds; }
+std::vector<EigenerBuild> alle(const std::optional<fs::path>& basis) { return alle_mit_grund(basis).builds; }
 
-std::optional<Json> nach_slug(const std::string& schluessel, const std::optional<fs::path>& basis) {
+std::optional<EigenerBuild> nach_slug(const std::string& schluessel, const std::optional<fs::path>& basis) {
   const std::string key(helfer::getrimmt(schluessel));
   if (key.empty()) return std::nullopt;
   const auto builds = alle(basis);
   for (const auto& b : builds)
-    if (b["slug"] == key) return b;
+    if (json_io::feld(b.roh, "slug") == key) return b;
   const std::string name = helfer::klein_unicode(key);
   for (const auto& b : builds)
-    if (b["name"].is_string() && textvergleich::schluessel(b["name"].get_ref<const std::string&>()) == name)
-      return b;
+    if (json_io::feld(b.roh, "name").is_string() && textvergleich::schluessel(b.name) == name) return b;
   return std::nullopt;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Keeping the user's files when a store can't take them as they are: a dated copy
 // beside the file, and a note of what happened (a damaged store set aside, settings
-// reset to their defaults, numbers beyond every range read as missing, a damaged data
-// file left unused, a store's unusable entries left out, a store that could not be
+// reset to their defaults, numbers beyond every range or fields of the wrong kind read as
+// missing, a damaged data file left unused, a store's unusable entries left out, a store that could not be
 // written, the lock against a second start that could not be made in the per-user folder). The stores report from whatever
 // thread read or wrote them; the main window tells the user once. A failed write stays
 // open until a later write of that store succeeds: the window keeps it in view so long.
@@ -23,6 +23,7 @@ enum class Art {
   ZURUECKGENOMMEN,    // a settings change could not be written and was taken back
   REPARIERT,        // invalid UTF-8 read as replacement characters; the original kept as a copy
   TEILE_AUSGELASSEN,  // unusable entries (or a list of the wrong kind) left out; the original kept as a copy
+  FELDER_ERSETZT,   // fields of the wrong kind read as missing (their defaults apply); the original kept as a copy
   UNBENUTZT,        // a damaged data file left as it is and not used
   OHNE_EINZELINSTANZ,  // the lock against a second main window could not be made: a second start opens one
 };

@@ -243,6 +243,7 @@ struct Gerippe {
   std::vector<Json> werte;
   bool liste = false;  // "durchgaenge" was a list
   bool ueberlauf = false;  // numbers beyond a double were read as null: the file's text differs
+  int doppelt = 0;  // runs whose "_id" an earlier run holds: merged into that one
 };
 
 class Formfehler : public std::runtime_error {
@@ -500,6 +501,39 @@ std::optional<std::string> text_streng_lesen() {
   return text;
 }
 
+// The runs every reader counts, by eigener_lauf's rule, on the pieces: a record that is no
+// object stops the read; a repeated run leaves the list (and its value, when the runs' values
+// were read). Without the values a run's "_id" is in its Lauf already.
+void nur_laeufe(Gerippe& g, const fs::path& datei) {
+  std::unordered_set<std::string> ids;
+  json_schnell::Stueckleser leser;
+  const bool mit_werten = !g.werte.empty();
+  std::size_t behalten = 0;
+  for (std::size_t i = 0; i < g.laeufe.size(); ++i) {
+    Lauf& l = g.laeufe[i];
+    bool eigen = false;
+    if (mit_werten) {
+      eigen = eigener_lauf(g.werte[i], i + 1, ids, datei);
+    } else if (g.text[l.von] == '{') {
+      eigen = !l.id || l.id->empty() || ids.insert(*l.id).second;
+    } else {
+      (void)leser.lesen(std::string_view(g.text).substr(l.von, l.bis - l.von));
+      eigen = eigener_lauf(leser.wert(), i + 1, ids, datei);  // throws: it is no object
+    }
+    if (!eigen) {
+      ++g.doppelt;
+      continue;
+    }
+    if (behalten != i) {
+      g.laeufe[behalten] = std::move(l);
+      if (mit_werten) g.werte[behalten] = std::move(g.werte[i]);
+    }
+    ++behalten;
+  }
+  g.laeufe.resize(behalten);
+  if (mit_werten) g.werte.resize(behalten);
+}
+
 // Why a text is no archive, in the words every source reader uses (empty, NUL bytes, cut
 // after so many bytes, no object); the reader's own words where those find nothing.
 std::string grund_ohne_archiv(const std::string& text, const std::string& leser) {
@@ -534,6 +568,7 @@ std::optional<Gerippe> streng_lesen(bool werte = false, std::string* beiseite = 
   }
   // A run list of another kind is no empty archive: writing over it would lose it.
   if (!g.liste) throw std::runtime_error(fmt::format("Archiv {}: durchgaenge ist keine Liste", p.string()));
+  nur_laeufe(g, p);
   return g;
 }
 
@@ -603,8 +638,22 @@ Stand stand_aus(Json archiv, std::string beiseitegelegt) {
   return stand;
 }
 
-// After a sync's write: the runs in their new order, the archived ones taken from the snapshot
-// of the file the sync read (nothing when there was none: the next fetch reads the file).
+// The snapshot of the runs a read found, each made from its piece: for a sync whose write
+// failed and that had no snapshot of the file it read.
+Stand stand_aus_stuecken(const Gerippe& g) {
+  auto stand = std::make_shared<Archivstand>();
+  json_schnell::Stueckleser leser;
+  stand->laeufe.reserve(g.laeufe.size());
+  for (const auto& l : g.laeufe) {
+    if (auto gut = leser.lesen(std::string_view(g.text).substr(l.von, l.bis - l.von)); !gut)
+      throw std::runtime_error(gut.error());  // read a moment ago: not to happen
+    stand->laeufe.push_back(std::make_shared<const Archivlauf>(Archivlauf::aus(leser.wert())));
+  }
+  return stand;
+}
+
+// After a sync's write, or its failed one: the runs in their new order, the archived ones taken
+// from the snapshot of the file the sync read (nothing when there was none: the next fetch reads the file).
 void stand_ersetzen(const Archivstand* vorher, const std::vector<Platz>& reihe, std::vector<Json>& neue,
                     const Json& erste_sicherung, const Json& letzte_sicherung) {
   const Dateimarke marke = marke_von(archivpfad());
@@ -695,9 +744,18 @@ void to_json(Json& j, const Sicherungsbilanz& b) {
   j["fehler"] = helfer::als_json(b.fehler);
   if (b.uebersprungen > 0) j["uebersprungen"] = b.uebersprungen;
   if (b.zurueckgeholt > 0) j["zurueckgeholt"] = b.zurueckgeholt;
+  if (b.ungesichert > 0) j["ungesichert"] = b.ungesichert;
 }
 
 fs::path archivpfad() { return pfade::daten_dir() / DATEINAME; }
+
+bool eigener_lauf(const Json& satz, std::size_t platz, std::unordered_set<std::string>& ids, const fs::path& datei) {
+  if (!satz.is_object())
+    throw std::runtime_error(quelldatei::benennen(
+        datei, fmt::format("Durchgang {} ist kein Objekt, sondern {} - nicht angetastet", platz, quelldatei::art_von(satz))));
+  const Json& id = json_io::feld(satz, "_id");
+  return !id.is_string() || id.get_ref<const std::string&>().empty() || ids.insert(id.get<std::string>()).second;
+}
 
 std::string fingerabdruck(const Json& lauf) {
   std::vector<std::string> turm;
@@ -787,6 +845,23 @@ std::optional<std::string> itemliste_unbrauchbar() {
   return itemliste::genannte_fehlen(datei, items, genannt,
                                     fmt::format("die Paketseiten des Kompendiums {}", codex::KOMPENDIUMSDATEI));
 }
+
+// A build signature names the tower by its slugs: an object the item list does not know
+// (a damaged or shrunk list, or a game newer than it) has none, and a signature of object
+// names would group the run under a build no other run shares. Such a run keeps no
+// signature; its objects join `unbekannt`.
+bool ohne_slug(const Json& turm, std::set<std::string>& unbekannt) {
+  bool fehlt = false;
+  if (!turm.is_array()) return false;
+  for (const auto& item : turm) {
+    const Json objekt = feld(item, "objekt");
+    const Json slug = feld(item, "slug");
+    if (!objekt.is_string() || (slug.is_string() && !slug.get_ref<const std::string&>().empty())) continue;
+    unbekannt.insert(objekt.get<std::string>());
+    fehlt = true;
+  }
+  return fehlt;
+}
 }  // namespace
 
 Sicherungsbilanz sichere(bool verbose) {
@@ -829,6 +904,9 @@ Sicherungsbilanz sichere(bool verbose) {
     return melden(e.what());
   }
   Gerippe g = gelesen ? std::move(*gelesen) : leeres_gerippe();
+  if (verbose && g.doppelt > 0)
+    std::cout << fmt::format("HINWEIS: {}: {} doppelte Durchgaenge zusammengefuehrt", p.string(), g.doppelt)
+              << std::endl;
 
   if (g.laeufe.empty()) {
     std::error_code ec;
@@ -855,6 +933,7 @@ Sicherungsbilanz sichere(bool verbose) {
   std::optional<Json> stempel;
   // The runs taken back, then the save's new ones.
   std::vector<Json> neue = std::move(zurueck.laeufe);
+  std::set<std::string> unbekannt;  // objects of the new runs' towers the item list lacks
 
   for (const auto& lauf : inhalt["durchgaenge"]) {
     ++b.gelesen;
@@ -868,6 +947,7 @@ Sicherungsbilanz sichere(bool verbose) {
       continue;
     }
     Json satz = lauf;
+    if (ohne_slug(feld(satz, "turm"), unbekannt)) satz["build_signatur"] = nullptr;
     satz["_id"] = id;
     satz["_gesichert"] = jetzt;
     satz["_wertung"] = inhalt["wertung"];
@@ -904,6 +984,8 @@ Sicherungsbilanz sichere(bool verbose) {
     if (const auto it = oben(g, name); it != g.felder.end()) it->second = std::move(wert);
     else g.felder.emplace_back(name, std::move(wert));
   };
+  const auto im_archiv = [&](const char* name) { return oben(g, name) != g.felder.end() ? oben(g, name)->second : Json(); };
+  const Json erste_im_archiv = im_archiv("erste_sicherung"), letzte_im_archiv = im_archiv("letzte_sicherung");
   if (const auto erste = oben(g, "erste_sicherung"); erste == g.felder.end() || !wahr(erste->second))
     setzen("erste_sicherung", jetzt);
   setzen("letzte_sicherung", jetzt);
@@ -970,14 +1052,24 @@ Sicherungsbilanz sichere(bool verbose) {
       speicher::GETEILTER_SPEICHER);
   if (!ok) {
     b.gesamt = anzahl - b.neu - b.zurueckgeholt;
+    b.ungesichert = b.neu + b.zurueckgeholt;
     b.neu = 0;
     b.zurueckgeholt = 0;
     // The runs that only the save still holds are not safe: whoever syncs, the user learns it.
     ablage::melden({.datei = DATEINAME, .art = ablage::Art::NICHT_GESCHRIEBEN, .kopie = {},
                     .fehlernummer = ok.error().fehlernummer, .pfad = p});
+    // Yet they are the user's runs: the snapshot shows them beside the file's until a sync writes
+    // them, as long as the file stays as it is (one replaced meanwhile is read afresh).
+    const Stand datei = vorher && vorher->laeufe.size() == g.laeufe.size() ? vorher : stand_aus_stuecken(g);
+    stand_ersetzen(datei.get(), reihe, neue, erste_im_archiv, letzte_im_archiv);
     return melden(ok.error().text);
   }
   b.gesamt = anzahl;
+  if (verbose && !unbekannt.empty())
+    std::cout << fmt::format("HINWEIS: {} kennt {} Objekte der neuen Durchgaenge nicht - ihre Build-Signatur bleibt "
+                             "leer",
+                             itemliste::standardpfad().string(), unbekannt.size())
+              << std::endl;
   for (auto& [name, eingeholt] : zurueck.kopien) g_eingeholt[name] = std::move(eingeholt);
   stand_ersetzen(vorher && vorher->laeufe.size() == g.laeufe.size() ? vorher.get() : nullptr, reihe, neue,
                  oben(g, "erste_sicherung")->second, oben(g, "letzte_sicherung")->second);
@@ -1043,7 +1135,6 @@ std::vector<Turmplatz> Archivlauf::turmplaetze() const {
   const Json& felder = turmfelder();
   std::vector<Turmplatz> plaetze;
   plaetze.reserve(felder.size());
-  const auto text = [](const Json& w) { return w.is_string() ? w.get<std::string>() : std::string(); };
   // One pass over each record's fields: the statistics resolve the towers of every run,
   // and a lookup per field walks the record anew.
   for (const auto& e : felder) {
@@ -1054,11 +1145,11 @@ std::vector<Turmplatz> Archivlauf::turmplaetze() const {
       if (k == "platz") {
         if (w.is_number_integer()) p.platz = ganzzahl::aus<int>(w);
       } else if (k == "name") {
-        p.name = text(w);
+        p.name = json_io::als_text(w);
       } else if (k == "objekt") {
-        objekt = text(w);
+        objekt = json_io::als_text(w);
       } else if (k == "slug") {
-        p.slug = text(w);
+        p.slug = json_io::als_text(w);
       } else if (k == "schaden") {
         p.schaden = w;
       } else if (k == "abklingzeit") {
@@ -1243,7 +1334,9 @@ void bilanz_zeigen() {
   std::cout << fmt::format("{} Durchgaenge im Archiv, {} Siege ({:.0f} %)", n, siege,
                            pywerte::runden_ganz(100.0 * static_cast<double>(siege) / static_cast<double>(n)))
             << std::endl;
-  std::cout << fmt::format("Zeitraum: {} bis {}", g.laeufe.back().schluessel.first, g.laeufe.front().schluessel.first) << std::endl;
+  std::cout << fmt::format("Zeitraum: {} bis {}", helfer::sichtbar(g.laeufe.back().schluessel.first),
+                           helfer::sichtbar(g.laeufe.front().schluessel.first))
+            << std::endl;
   std::cout << tabellenzeile({{"Datum", 12}, {"Ergebnis", 12}, {"Tag", 4, true}, {"MaxLP", 8, true}}) << "  Turm"
             << std::endl;
   std::cout << std::string(96, '-') << std::endl;
@@ -1257,10 +1350,10 @@ void bilanz_zeigen() {
       for (const auto& p : t) {
         const Json name = feld(p, "name");
         const Json slug = feld(p, "slug");
-        turm += (turm.empty() ? "" : ", ") + (wahr(name) ? py_text(name) : wahr(slug) ? py_text(slug) : "?");
+        turm += (turm.empty() ? "" : ", ") + helfer::sichtbar(wahr(name) ? py_text(name) : wahr(slug) ? py_text(slug) : "?");
       }
-    std::cout << tabellenzeile({{g.laeufe[i].schluessel.first, 12},
-                                {feldtext(l, "ergebnis"), 12},
+    std::cout << tabellenzeile({{helfer::sichtbar(g.laeufe[i].schluessel.first), 12},
+                                {helfer::sichtbar(feldtext(l, "ergebnis")), 12},
                                 {ganz_text(feld(l, "tag")), 4, true},
                                 {ganz_text(feld(l, "max_lp")), 8, true}})
               << "  " << code_punkte_kuerzen(turm, 48) << std::endl;

@@ -11,6 +11,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/formatierung.hpp"
@@ -43,18 +44,29 @@ struct Sicherungsbilanz {
   int uebersprungen = 0;  // in JSON only when above 0
   // Runs taken back from copies set aside earlier that the archive lacked; in JSON only when above 0.
   int zurueckgeholt = 0;
+  // Runs read (from the save or copies set aside) that a failed write left out of the file: the
+  // snapshot shows them until a sync writes them; in JSON only when above 0.
+  int ungesichert = 0;
 };
 void to_json(Json& j, const Sicherungsbilanz& b);
 
 fs::path archivpfad();
 // 16 hex digits over the run's values that no longer change once it is over.
 std::string fingerabdruck(const Json& lauf);
+// The one rule of every reader for the records of a run list. A record that is no object
+// makes the file no list of runs: the read stops (std::runtime_error naming `datei` and the
+// record's place, from 1; the file is left as it is), where skipping it would show a damaged
+// archive as a smaller sound one. An object whose "_id" (a text, not empty) an earlier record
+// held is a copy of that run: counted once (false), and the sync writes it no more. `ids`
+// collects the ids seen.
+bool eigener_lauf(const Json& satz, std::size_t platz, std::unordered_set<std::string>& ids, const fs::path& datei);
 
 // Strict read, the one verdict on the file for every reader (the sync, the snapshot, the
 // summary): a leading byte-order mark is skipped. Missing file: the empty archive.
 // Unparsable: moved aside, empty archive. Throws ArchivGesperrt when every read attempt
-// failed, std::runtime_error for bytes that are no UTF-8 or a run list that is no list (the
-// file is left as it is in both cases).
+// failed, std::runtime_error for bytes that are no UTF-8, a run list that is no list or a
+// record in it that is no run (the file is left as it is in each case). A run repeated with
+// its "_id" is read once.
 Json lade_archiv();
 // Atomic replace with a uniquely named temporary file, under the archive's lock; throws
 // std::runtime_error.

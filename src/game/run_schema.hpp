@@ -220,7 +220,8 @@ std::string archiv_run_id(const Json& satz);
 // One archive record to a run.
 Durchgang durchgang_aus_verlauf(const Json& satz, const Json& builds = Json::array(),
                                 const Raritaeten* raritaeten = nullptr);
-// The parsed archive (object or bare list of records) to a collection marked derived.
+// The parsed archive (object or bare list of records) to a collection marked derived; a run
+// repeated with its "_id" counts once, a record that is no run throws Unbrauchbar.
 Protokoll protokoll_aus_verlauf(const Json& archiv, const Json& builds = Json::array(),
                                 const Raritaeten* raritaeten = nullptr);
 // Derives from an archive file; templates and rarities default to builds.json and

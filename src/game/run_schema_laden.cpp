@@ -5,6 +5,7 @@
 #include <cctype>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -301,8 +302,9 @@ Protokoll ableiten_stand(const history_archive::Archivstand& stand, const Json& 
   return p;
 }
 
-// Takes the archive by value: its records move into the runs.
-Protokoll ableiten_alle(Json archiv, const Json& builds, const Raritaeten* raritaeten) {
+// Takes the archive by value: its records move into the runs. `datei` names the archive when
+// a record in it is no run.
+Protokoll ableiten_alle(Json archiv, const Json& builds, const Raritaeten* raritaeten, const fs::path& datei) {
   Json leer;
   Json* laeufe = &leer;
   if (archiv.is_array()) laeufe = &archiv;
@@ -313,8 +315,14 @@ Protokoll ableiten_alle(Json archiv, const Json& builds, const Raritaeten* rarit
   Erkennungen gemerkt;
   if (laeufe->is_array()) {
     p.durchgaenge.reserve(laeufe->size());
+    std::unordered_set<std::string> ids;
+    std::size_t platz = 0;
     for (auto& satz : *laeufe) {
-      if (!satz.is_object()) continue;
+      try {
+        if (!history_archive::eigener_lauf(satz, ++platz, ids, datei)) continue;
+      } catch (const std::runtime_error& e) {
+        throw Unbrauchbar(e.what());
+      }
       auto lauf = history_archive::Archivlauf::aus(std::move(satz));
       Durchgang d = ableiten(lauf, builds, raritaeten, &gemerkt);
       d.zusatz["verlauf_satz"] = std::move(lauf.satz);
@@ -343,7 +351,7 @@ Durchgang durchgang_aus_verlauf(const Json& satz, const Json& builds, const Rari
 }
 
 Protokoll protokoll_aus_verlauf(const Json& archiv, const Json& builds, const Raritaeten* raritaeten) {
-  return ableiten_alle(archiv, builds, raritaeten);
+  return ableiten_alle(archiv, builds, raritaeten, VERLAUF_NAME);
 }
 
 Protokoll lade_verlauf(const fs::path& pfad, const std::optional<Json>& builds,
@@ -369,7 +377,7 @@ Protokoll lade_verlauf(const fs::path& pfad, const std::optional<Json>& builds,
   const Json vorlagen = builds ? *builds : seitenliste(pfad.parent_path() / "builds.json");
   const Raritaeten rar = raritaeten ? *raritaeten
                                     : raritaeten_aus_items(itemliste::laden_oder_leer(pfad.parent_path() / itemliste::DATEINAME));
-  return stand ? ableiten_stand(*stand, vorlagen, &rar) : ableiten_alle(std::move(archiv), vorlagen, &rar);
+  return stand ? ableiten_stand(*stand, vorlagen, &rar) : ableiten_alle(std::move(archiv), vorlagen, &rar, pfad);
 }
 
 Protokoll laden(const fs::path& pfad, bool ableitung) {

@@ -1,11 +1,13 @@
 #include "recognition/ocr_probe.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cfloat>
 #include <cmath>
 #include <iostream>
+#include <mutex>
 
 #include <fmt/format.h>
 #include <opencv2/imgproc.hpp>
@@ -237,7 +239,7 @@ std::vector<Bestandteil> bestandteile(const cv::Mat& grau, int t) {
 std::vector<Glyphe> glyphen_finden(const cv::Mat& grau, std::optional<int> schwelle, int min_flaeche, int min_hoehe) {
   std::vector<Glyphe> glyphen;
   if (grau.empty()) return glyphen;
-  const int t = schwelle.value_or(schwelle_bestimmen(grau));
+  const int t = schwelle ? *schwelle : schwelle_bestimmen(grau);
   struct Teil {
     int x, y, w, h;
     std::vector<const Bestandteil*> teile;
@@ -283,27 +285,50 @@ std::vector<Glyphe> glyphen_finden(const cv::Mat& grau, std::optional<int> schwe
   return glyphen;
 }
 
+namespace {
+
+// Mean 0 and deviation 1 (when above 1e-6), in place. As f -= mean and f /= deviation
+// compute it, to the bit: the mean made float and subtracted, then a multiplication by
+// 1 / deviation made float; without the library's dispatch around each, which costs
+// more than the arithmetic on a 24 x 32 box.
+void normalisieren(cv::Mat& f) {
+  cv::Scalar mittel, abw;
+  cv::meanStdDev(f, mittel, abw);
+  if (f.channels() != 1) {
+    f -= mittel[0];
+    if (abw[0] > 1e-6) f /= abw[0];
+    return;
+  }
+  const float m = static_cast<float>(mittel[0]);
+  const float k = abw[0] > 1e-6 ? static_cast<float>(1. / abw[0]) : 1.0F;
+  for (int y = 0; y < f.rows; ++y) {
+    float* z = f.ptr<float>(y);
+    for (int x = 0; x < f.cols; ++x) z[x] = (z[x] - m) * k;
+  }
+}
+
+}  // namespace
+
 cv::Mat in_kasten(const cv::Mat& patch) {
   cv::Mat kasten(KASTEN_H, KASTEN_B, CV_32F, cv::Scalar(0));
   if (patch.empty()) return kasten;
-  cv::Mat p;
-  patch.convertTo(p, CV_32F);
+  // A glyph's patch is float already: scaled as it is, not copied first.
+  cv::Mat p = patch;
+  if (p.depth() != CV_32F) patch.convertTo(p, CV_32F);
   const double faktor = std::min(static_cast<double>(KASTEN_B) / p.cols, static_cast<double>(KASTEN_H) / p.rows);
   const int b = std::clamp(ganz(p.cols * faktor), 1, KASTEN_B);
   const int h = std::clamp(ganz(p.rows * faktor), 1, KASTEN_H);
-  cv::Mat klein;
-  cv::resize(p, klein, cv::Size(b, h), 0, 0, cv::INTER_AREA);
-  klein.copyTo(kasten(cv::Rect((KASTEN_B - b) / 2, (KASTEN_H - h) / 2, b, h)));
-  return normalisiert(kasten);
+  // Scaled straight into its place in the box.
+  cv::Mat platz = kasten(cv::Rect((KASTEN_B - b) / 2, (KASTEN_H - h) / 2, b, h));
+  cv::resize(p, platz, cv::Size(b, h), 0, 0, cv::INTER_AREA);
+  normalisieren(kasten);
+  return kasten;
 }
 
 cv::Mat normalisiert(const cv::Mat& bild) {
   cv::Mat f;
   bild.convertTo(f, CV_32F);
-  cv::Scalar mittel, abw;
-  cv::meanStdDev(f, mittel, abw);
-  f -= mittel[0];
-  if (abw[0] > 1e-6) f /= abw[0];
+  normalisieren(f);
   return f;
 }
 
@@ -323,8 +348,17 @@ cv::Mat als_bild(const cv::Mat& vorlage) {
 // ---------------------------------------------------------------------------
 // Template sets
 
+// The pairs' second looks, each made ready at its first use: looked up without a
+// lock, made under one, kept while a copy of the set lives.
+struct Ziffernsatz::Trennungen {
+  static constexpr std::size_t ZEICHEN = ALLE_ZEICHEN.size();
+  std::mutex sperre;
+  std::array<std::atomic<const Trennung*>, ZEICHEN * ZEICHEN> fertig{};
+  std::vector<std::unique_ptr<const Trennung>> gehalten;
+};
+
 Ziffernsatz::Ziffernsatz(std::map<char, cv::Mat> vorlagen, std::map<char, double> ar)
-    : vorlagen_(std::move(vorlagen)), ar_(std::move(ar)) {
+    : vorlagen_(std::move(vorlagen)), ar_(std::move(ar)), trennungen_(std::make_shared<Trennungen>()) {
   // A template without an aspect could never be classified fairly.
   for (auto it = vorlagen_.begin(); it != vorlagen_.end();) {
     if (!ar_.contains(it->first) || it->second.size() != cv::Size(KASTEN_B, KASTEN_H)) {
@@ -460,19 +494,45 @@ Klasse Ziffernsatz::klassifiziere_kasten(const cv::Mat& box, double a, std::stri
   return {kandidaten[0].second, kandidaten[0].first, kandidaten[0].first - zweite, {}};
 }
 
-double zwischen(const cv::Mat& kasten, const cv::Mat& a, const cv::Mat& b) {
+Trennung::Trennung(const cv::Mat& a, const cv::Mat& b) {
   const cv::Mat d = a - b;
   const cv::Mat betrag = cv::abs(d);
   double groesste = 0;
   cv::minMaxLoc(betrag, nullptr, &groesste);
-  if (groesste <= 1e-6) return 0.5;
+  if (groesste <= 1e-6) return;
   const cv::Mat zellen = betrag >= ZELLEN_ANTEIL * groesste;
-  cv::Mat achse = d - cv::mean(d, zellen)[0];
-  achse.setTo(0, ~zellen);
+  achse_ = d - cv::mean(d, zellen)[0];
+  achse_.setTo(0, ~zellen);
   // (a - b) . achse is the length below, so a itself stands at 1 and b at 0.
-  const double laenge = achse.dot(achse);
-  if (laenge <= 1e-9) return 0.5;
-  return (kasten.dot(achse) - b.dot(achse)) / laenge;
+  laenge_ = achse_.dot(achse_);
+  if (laenge_ <= 1e-9) return;
+  b_achse_ = b.dot(achse_);
+  gleich_ = false;
+}
+
+double Trennung::stand(const cv::Mat& kasten) const {
+  if (gleich_) return 0.5;
+  return (kasten.dot(achse_) - b_achse_) / laenge_;
+}
+
+double zwischen(const cv::Mat& kasten, const cv::Mat& a, const cv::Mat& b) { return Trennung(a, b).stand(kasten); }
+
+double Ziffernsatz::zwischen_vorlagen(const cv::Mat& kasten, char a, char b) const {
+  const std::size_t ia = ALLE_ZEICHEN.find(a), ib = ALLE_ZEICHEN.find(b);
+  if (!trennungen_ || ia == std::string_view::npos || ib == std::string_view::npos) {
+    return zwischen(kasten, vorlagen_.at(a), vorlagen_.at(b));
+  }
+  std::atomic<const Trennung*>& platz = trennungen_->fertig[ia * Trennungen::ZEICHEN + ib];
+  const Trennung* t = platz.load(std::memory_order_acquire);
+  if (!t) {
+    std::lock_guard sperre(trennungen_->sperre);
+    t = platz.load(std::memory_order_relaxed);
+    if (!t) {
+      t = trennungen_->gehalten.emplace_back(std::make_unique<const Trennung>(vorlagen_.at(a), vorlagen_.at(b))).get();
+      platz.store(t, std::memory_order_release);
+    }
+  }
+  return t->stand(kasten);
 }
 
 Klasse Ziffernsatz::klassifiziere_sicher(const cv::Mat& box, double a, std::string_view erlaubt,
@@ -487,9 +547,8 @@ Klasse Ziffernsatz::klassifiziere_sicher(const cv::Mat& box, double a, std::stri
   }
   // The second look only confirms the first look's best: it never turns a reading
   // round, so it can only give back what the lead rule alone would have dropped.
-  const cv::Mat& vorlage = vorlagen_.at(zeichen);
   for (std::size_t i = 1; i < k.nahe.size() && k.zeichen != '?'; ++i) {
-    if (zwischen(box, vorlage, vorlagen_.at(k.nahe[i].first)) < 0.5 + s.entscheid) k.zeichen = '?';
+    if (zwischen_vorlagen(box, zeichen, k.nahe[i].first) < 0.5 + s.entscheid) k.zeichen = '?';
   }
   return k;
 }

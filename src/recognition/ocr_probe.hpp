@@ -7,6 +7,7 @@
 #include <expected>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,6 +98,21 @@ struct Klasse {
 // do not differ). A glyph brighter or darker as a whole moves nowhere.
 double zwischen(const cv::Mat& kasten, const cv::Mat& a, const cv::Mat& b);
 
+// The second look between templates a and b made ready once for any number of boxes:
+// the cells where the two differ and the axis through them depend on the templates
+// alone. stand(kasten) is zwischen(kasten, a, b) to the bit.
+class Trennung {
+ public:
+  Trennung(const cv::Mat& a, const cv::Mat& b);
+  double stand(const cv::Mat& kasten) const;
+
+ private:
+  cv::Mat achse_;
+  double b_achse_ = 0.0;
+  bool gleich_ = true;  // the templates do not differ: halfway
+  double laenge_ = 0.0;
+};
+
 // A template set: per character a normalised 24 x 32 float template and the aspect
 // (width / height) of the glyph it was cut from. Never changed once built, so
 // several threads may classify with one set.
@@ -140,6 +156,10 @@ class Ziffernsatz {
   const std::map<char, cv::Mat>& vorlagen() const { return vorlagen_; }
   const std::map<char, double>& ar() const { return ar_; }
 
+  // zwischen(kasten, template a, template b) of two characters the set holds, the
+  // pair's cells and axis found at its first use and kept (shared by copies of the set).
+  double zwischen_vorlagen(const cv::Mat& kasten, char a, char b) const;
+
  private:
   // Every allowed character's quality, best first (equal qualities: the later character first).
   std::vector<std::pair<double, char>> rangfolge(const cv::Mat& kasten, double seitenverhaeltnis,
@@ -147,6 +167,8 @@ class Ziffernsatz {
 
   std::map<char, cv::Mat> vorlagen_;
   std::map<char, double> ar_;
+  struct Trennungen;
+  std::shared_ptr<Trennungen> trennungen_;
 };
 
 // Where the shared glyph set lives, decided once per process: the data folder's

@@ -48,11 +48,7 @@ std::optional<double> neun_guete(const cv::Mat& gedreht, double ar, const Ziffer
 
 // Where the glyph stands between the best digit b and the 9 (the "6" turned), on the
 // cells where the two templates differ, both turned: 1 is the 9, 0 the best digit.
-double zwischen_neun(const cv::Mat& gedreht, char b, const Ziffernsatz& satz) {
-  cv::Mat andere;
-  cv::rotate(satz.vorlagen().at(b), andere, cv::ROTATE_180);
-  return ocr_probe::zwischen(gedreht, satz.vorlagen().at('6'), andere);
-}
+double zwischen_neun(const cv::Mat& gedreht, char b, const Preissatz& satz) { return satz.zwischen_neun(gedreht, b); }
 
 // A digit as the two looks at the templates read it; '?' when they cannot tell it
 // for sure. Where the best two digits lie close, the cells where their templates
@@ -61,7 +57,7 @@ double zwischen_neun(const cv::Mat& gedreht, char b, const Ziffernsatz& satz) {
 // digit, the same second look between the "6" and that digit's template, both
 // turned, must confirm the better.
 std::pair<char, double> zweiter_blick(const cv::Mat& gedreht, const ocr_probe::Klasse& k, std::optional<double> neun,
-                                      const Ziffernsatz& satz, const ocr_probe::Sicherheit& s) {
+                                      const Preissatz& satz, const ocr_probe::Sicherheit& s) {
   if (!neun || *neun <= k.guete - s.abstand) return {k.zeichen, k.guete};
   if (*neun >= k.guete + s.abstand) return {'9', *neun};
   if (k.zeichen == '?') return {'?', std::max(*neun, k.guete)};
@@ -77,7 +73,7 @@ struct Ansicht {
   double ar = 0.0;
   const Form& form;
   std::optional<double> neun;
-  const Ziffernsatz& satz;
+  const Preissatz& satz;
   const std::map<char, Gestalt>& formen;
   // The templates' shapes at heights around the glyph's.
   const Formen_um& um_die_hoehe;
@@ -96,7 +92,7 @@ double guete_fuer(char ziffer, const Ansicht& a, double beste) {
 bool vorlagen_widersprechen(char z, char beste, const Ansicht& a, const ocr_probe::Sicherheit& s) {
   if (z == beste) return false;
   const auto& v = a.satz.vorlagen();
-  if (v.contains(z) && v.contains(beste)) return ocr_probe::zwischen(a.kasten, v.at(beste), v.at(z)) >= 0.5 + s.entscheid;
+  if (v.contains(z) && v.contains(beste)) return a.satz.zwischen_vorlagen(a.kasten, beste, z) >= 0.5 + s.entscheid;
   if (z == '9' && v.contains(beste) && v.contains('6')) return zwischen_neun(a.gedreht, beste, a.satz) <= 0.5 - s.entscheid;
   if (beste == '9' && v.contains(z) && v.contains('6')) return zwischen_neun(a.gedreht, z, a.satz) >= 0.5 + s.entscheid;
   return false;
@@ -367,6 +363,16 @@ Preissatz::Preissatz(ocr_probe::Ziffernsatz satz, const Formregeln& regeln)
     : Ziffernsatz(std::move(satz)), regeln_(regeln), formen_(formen_messen(*this, regeln)) {
   static std::atomic<std::uint64_t> zaehler{0};
   kennung_ = ++zaehler;
+  if (!vorlagen().contains('6')) return;
+  for (const auto& [c, v] : vorlagen()) {
+    cv::Mat gedreht;
+    cv::rotate(v, gedreht, cv::ROTATE_180);
+    neun_trennungen_.emplace(c, ocr_probe::Trennung(vorlagen().at('6'), gedreht));
+  }
+}
+
+double Preissatz::zwischen_neun(const cv::Mat& gedreht, char b) const {
+  return neun_trennungen_.at(b).stand(gedreht);
 }
 
 std::map<char, Gestalt> formen_messen(const ocr_probe::Ziffernsatz& satz, const Formregeln& regeln, int hoehe) {

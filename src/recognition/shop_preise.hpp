@@ -134,10 +134,15 @@ class Preissatz : public ocr_probe::Ziffernsatz {
   // Per digit its template's shapes shrunk to the heights around a glyph's (hoehen_um),
   // as the face draws its digits that small.
   const Formen_um& formen_um(const Formregeln& regeln, int hoehe) const;
+  // Where a glyph turned half round stands between the "6" and the template of digit b
+  // turned too (ocr_probe::zwischen): 1 is the 9, 0 digit b. Made ready per digit with
+  // the set, as every glyph in doubt about a 9 asks.
+  double zwischen_neun(const cv::Mat& gedreht, char b) const;
 
  private:
   Formregeln regeln_;
   std::map<char, Gestalt> formen_;
+  std::map<char, ocr_probe::Trennung> neun_trennungen_;  // of a set with a "6"
   std::uint64_t kennung_ = 0;  // tells the sets apart for shapes measured with other rules
 };
 std::map<char, Gestalt> formen_messen(const ocr_probe::Ziffernsatz& satz, const Formregeln& regeln, int hoehe = 0);

@@ -181,6 +181,26 @@ TEST_F(Hauptfensterstart, BeiseitegelegteSpeicherNenntDieFusszeileEinmal) {
   EXPECT_EQ(fusszeile(), "weiter");
 }
 
+// An opponent archive holding a field of the wrong kind stops the start's upkeep of the own
+// builds and is left byte for byte: the footer names it, in the user's language, not the log alone.
+TEST_F(Hauptfensterstart, GegnerarchivMitFeldFalscherArtNenntDieFusszeile) {
+  (void)ablage::abholen();
+  const fs::path gegner = pfade::daten_dir() / "gegnertuerme.json";
+  const std::string text = R"({"version": 1, "beobachtungen": [{"bausteine": ["spr_a"], "namen": ["A"], "sicher": "6", )"
+                           R"("guete_min": 0.9, "gesehen": "2026-07-27T10:00:00", "gesichtet": 1, "ergebnis": "sieg", "tag": 12}]})";
+  test::schreiben(gegner, text);
+  test::spielstand_ablegen(test::SynthSpielstand{}.lauf(test::SynthLauf::mit(3, 0, 7)));
+  bauen();
+  const std::string erwartet = "gegnertuerme.json ist beschädigt und wird nicht benutzt; die Datei bleibt unverändert.";
+  ASSERT_TRUE(test::tk_bis([&] { return fusszeile().find(erwartet) != std::string::npos; }, 30s)) << fusszeile();
+  sprache::sprache_setzen("en");
+  EXPECT_NE(fusszeile().find("gegnertuerme.json is damaged and not used; the file stays as it is."), std::string::npos)
+      << fusszeile();
+  sprache::sprache_setzen("de");
+  EXPECT_EQ(test::lesen(gegner), text);
+  anwendung->beenden();
+}
+
 // A full disk or a folder without write permission: what the start could not store and a
 // switch that could not be stored are named in the footer, in the user's language, with
 // the file and the reason; the switch shows what is stored, and no file changes.
@@ -262,10 +282,24 @@ TEST_P(UnbeschreibbarerStart, FusszeileNenntWasNichtGespeichertWurde) {
                              "): verlauf.json, eigene_builds.json. Changes last only until the program ends. " +
                              abhilfe(pfade::daten_dir(), true));
   sprache::sprache_setzen("de");
+  // The save's three runs are shown though they could not be written: the overview counts five.
+  auto& ansicht = dynamic_cast<uebersicht::Uebersicht&>(*anwendung->ansicht("uebersicht"));
+  EXPECT_TRUE(test::tk_bis([&] { return tk::rufen({ansicht.kacheln()[3].wert_label(), "cget", "-text"}) == "5"; }, 30s))
+      << tk::rufen({ansicht.kacheln()[3].wert_label(), "cget", "-text"});
+  EXPECT_EQ(history_archive::archivstand()->laeufe.size(), 5u);
+  // ... and so is a run the game writes while the program runs.
+  ASSERT_TRUE(test::tk_bis([&] { return anwendung->beobachter() != nullptr; }, 30s));
+  test::spielstand_ablegen(test::SynthSpielstand{}
+                               .lauf(test::SynthLauf::mit(6, 1, 12))
+                               .lauf(test::SynthLauf::mit(3, 0, 7))
+                               .lauf(test::SynthLauf::mit(4, 1, 9))
+                               .lauf(test::SynthLauf::mit(5, 2, 11)));
+  EXPECT_TRUE(test::tk_bis([&] { return tk::rufen({ansicht.kacheln()[3].wert_label(), "cget", "-text"}) == "6"; }, 30s))
+      << tk::rufen({ansicht.kacheln()[3].wert_label(), "cget", "-text"});
 
   // Switched on, and taken back once the write failed: the switch and the overlay show what
   // is stored. The failed writes before it stay in view: none of those stores was written since.
-  auto& schalter = dynamic_cast<uebersicht::Uebersicht&>(*anwendung->ansicht("uebersicht")).schalter();
+  auto& schalter = ansicht.schalter();
   ASSERT_FALSE(schalter.an());
   schalter.umschalten();
   ASSERT_TRUE(steuerung.an);
@@ -278,6 +312,9 @@ TEST_P(UnbeschreibbarerStart, FusszeileNenntWasNichtGespeichertWurde) {
       },
       30s))
       << fusszeile();
+  // The switch's own message announced what was undone: it is gone, the failure says what holds.
+  EXPECT_FALSE(fusszeile().contains("Videzar eingeschaltet")) << fusszeile();
+  EXPECT_FALSE(fusszeile().contains('\n')) << fusszeile();
   EXPECT_TRUE(test::tk_bis([&] { return !schalter.an(); }, 30s));
   EXPECT_FALSE(steuerung.an);
   EXPECT_EQ(app_config::roh::get(konfig, "videzar.aktiv"), false);
@@ -359,7 +396,7 @@ TEST_P(UnbeschreibbarerStart, NichtGeschriebenesEinsendeprotokollBleibtBisEsGesc
 
 // A per-user folder the user may not write into: the start goes on without the lock that
 // keeps a second start out, and the footer says what that means, why, and what to do about
-// which folder, in the user's language; the console line stays German whatever the window speaks.
+// which folder, in the user's language; so does the console line, one language from end to end.
 TEST_F(Hauptfensterstart, UnbeschreibbarerEigenerOrdnerSagtWasZuTunIst) {
   (void)ablage::abholen();
   auto& konfig = app_config::konfiguration();
@@ -372,7 +409,11 @@ TEST_F(Hauptfensterstart, UnbeschreibbarerEigenerOrdnerSagtWasZuTunIst) {
   testing::internal::CaptureStdout();
   EXPECT_TRUE(game_control::einzelinstanz_sichern(game_control::MUTEX_NAME, ordner));
   const std::string konsole = testing::internal::GetCapturedStdout();
-  EXPECT_NE(konsole.find("nicht nutzbar (keine Berechtigung)"), std::string::npos) << konsole;
+  EXPECT_NE(konsole.find("Single-instance guard off: " +
+                         game_control::einzelinstanz_datei(game_control::MUTEX_NAME, ordner).string() +
+                         " cannot be used (no permission)"),
+            std::string::npos)
+      << konsole;
   EXPECT_FALSE(fs::exists(game_control::einzelinstanz_datei(game_control::MUTEX_NAME, ordner)));
   sprache::sprache_setzen("de");
   bauen_mit({});

@@ -819,18 +819,23 @@ TEST_F(Fusszeile, BeschaedigteDatenNenntSieMitNamen) {
   }
 }
 
-// A store whose unusable entries are left out (the submission log): the footer names it and
-// the copy that keeps them, in both languages, whole at the small size.
+// A store whose unusable entries are left out (the submission log) and one whose fields of the
+// wrong kind count as missing (the own builds): the footer names each and the copy that keeps
+// them, in both languages, whole at the small size.
 TEST_F(Fusszeile, AusgelasseneEintraegeNenntSieMitKopie) {
   (void)ablage::abholen();
   ablage::melden({.datei = "eingesendet.json", .art = ablage::Art::TEILE_AUSGELASSEN,
                   .kopie = "eingesendet.kaputt-20260801-101500.json"});
+  ablage::melden({.datei = "eigene_builds.json", .art = ablage::Art::FELDER_ERSETZT,
+                  .kopie = "eigene_builds.kaputt-20260801-101500.json"});
   bauen();
   const std::map<std::string, std::string> erwartet = {
       {"de", "eingesendet.json: unbrauchbare Einträge werden ausgelassen; das Original liegt als "
-             "eingesendet.kaputt-20260801-101500.json daneben."},
+             "eingesendet.kaputt-20260801-101500.json daneben. eigene_builds.json: Felder falscher Art gelten als "
+             "fehlend; das Original liegt als eigene_builds.kaputt-20260801-101500.json daneben."},
       {"en", "eingesendet.json: unusable entries are left out; the original is kept as "
-             "eingesendet.kaputt-20260801-101500.json."}};
+             "eingesendet.kaputt-20260801-101500.json. eigene_builds.json: fields of the wrong kind count as missing; "
+             "the original is kept as eigene_builds.kaputt-20260801-101500.json."}};
   ASSERT_TRUE(test::tk_bis([&] { return anwendung->meldung().gelesen() == erwartet.at("de"); }, std::chrono::seconds(30)))
       << anwendung->meldung().gelesen();
   tk::rufen({"wm", "geometry", ".", "980x640"});

@@ -156,10 +156,10 @@ TEST(EigeneBuilds, EineZahlAusserhalbKostetNurIhrenWert) {
   (void)ablage::abholen();
   const auto alle = eb::alle(ordner);
   ASSERT_EQ(alle.size(), 2u);
-  EXPECT_EQ(alle[0]["kern_schwelle"], eb::KERN_SCHWELLE);
-  EXPECT_EQ(alle[0]["quelle_anzahl"], 3);
-  EXPECT_EQ(alle[1]["kern_schwelle"], 0.8);
-  EXPECT_EQ(alle[1]["items"], Json({"y"}));
+  EXPECT_EQ(alle[0].roh["kern_schwelle"], eb::KERN_SCHWELLE);
+  EXPECT_EQ(alle[0].roh["quelle_anzahl"], 3);
+  EXPECT_EQ(alle[1].roh["kern_schwelle"], 0.8);
+  EXPECT_EQ(alle[1].roh["items"], Json({"y"}));
   EXPECT_EQ(eb::letzter_fehler(), "eigene_builds.json haelt Zahlen ausserhalb jedes Bereichs (Build eigen-a: "
                                   "kern_schwelle, Build eigen-b: core.1) - sie gelten als fehlend, jeder Build hat dort "
                                   "seine Vorgabe");
@@ -201,19 +201,23 @@ TEST(EigeneBuilds, EinFeldFalscherArtKostetNurDiesesFeld) {
        "Build Sound: slug fehlt"},
       {R"({"slug": null, "items": {"a": 1}, "notiz": "von Hand"})", "eigen-build", "[]",
        "Build Nr. 1: slug ist kein Text, sondern null; Build Nr. 1: items ist keine Liste, sondern ein Objekt"},
+      {R"({"slug": "eigen-chopper", "name": "Chopper", "items": ["axe"], "core": "axe", "flex": {"a": 1}, "notiz": "von Hand"})",
+       "eigen-chopper", R"(["axe"])",
+       "Build Chopper: core ist keine Liste, sondern ein Text; Build Chopper: flex ist keine Liste, sondern ein Objekt"},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.build);
+    (void)ablage::abholen();
     const fs::path ordner = test::neuer_ordner("feldart");
     const std::string text = std::string(R"({"version": 1, "builds": [)") + f.build +
                              R"(, {"slug": "eigen-sound", "name": "Sound", "items": ["x"]}]})";
     test::schreiben(eb::pfad(ordner), text);
     const auto alle = eb::alle(ordner);
     ASSERT_EQ(alle.size(), 2u);
-    EXPECT_EQ(alle[0]["slug"], f.slug);
-    EXPECT_EQ(alle[0]["items"], Json::parse(f.items));
-    EXPECT_EQ(alle[0]["notiz"], "von Hand");
-    EXPECT_EQ(alle[1]["slug"], "eigen-sound");
+    EXPECT_EQ(alle[0].roh["slug"], f.slug);
+    EXPECT_EQ(alle[0].roh["items"], Json::parse(f.items));
+    EXPECT_EQ(alle[0].roh["notiz"], "von Hand");
+    EXPECT_EQ(alle[1].roh["slug"], "eigen-sound");
     EXPECT_EQ(eb::letzter_fehler(), std::string("eigene_builds.json haelt Felder falscher Art (") + f.warnung +
                                         ") - jeder dieser Builds hat dort seine Vorgabe");
     EXPECT_EQ(test::lesen(eb::pfad(ordner)), text);  // reading writes nothing
@@ -228,6 +232,10 @@ TEST(EigeneBuilds, EinFeldFalscherArtKostetNurDiesesFeld) {
     const fs::path kopie = kopien[0].filename() == eb::DATEINAME ? kopien[1] : kopien[0];
     EXPECT_TRUE(kopie.filename().string().starts_with("eigene_builds.kaputt-")) << kopie;
     EXPECT_EQ(test::lesen(kopie), text);
+    // The footer names the copy.
+    EXPECT_EQ(ablage::abholen(), (std::vector<ablage::Vorfall>{{.datei = "eigene_builds.json",
+                                                                .art = ablage::Art::FELDER_ERSETZT,
+                                                                .kopie = kopie.filename().string()}}));
   }
 }
 
@@ -311,6 +319,8 @@ TEST(EigeneBuilds, EigenschaftJedeVeraenderteDatei) {
       RC_ASSERT(datei == v.text);
       RC_ASSERT(l.fehler.find("eigene_builds.json") != std::string::npos);
       RC_ASSERT(!v.nur_form);
+      // A field of the wrong kind costs that field, never the store.
+      RC_ASSERT(v.art != test::Aenderung::feld_umgetypt);
       return;
     }
     const Json aus = json_io::parsen(datei).value();
@@ -356,22 +366,21 @@ TEST(EigeneBuilds, UnbrauchbareEintraegeUebersprungenUndGuteVervollstaendigt) {
   EXPECT_EQ(d["extra"], Json::parse(R"({"k": 1})"));
 }
 
-TEST(EigeneBuilds, NichtErgaenzbareOderFalschKodierteDateiWirdNichtAngetastet) {
-  for (const std::string& text : {std::string(R"({"builds": [{"slug": "eigen-a", "items": [], "core": null}]})"),
-                                 std::string("{\"builds\": [], \"x\": \"\xff\"}")}) {
-    const fs::path ordner = test::neuer_ordner("unlesbar");
-    test::schreiben(eb::pfad(ordner), text);
-    // Said once in the log, however often the store is read.
-    ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(eb::alle(ordner).empty());
-    EXPECT_TRUE(eb::alle(ordner).empty());
-    const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(log, "WARNUNG: " + eb::letzter_fehler().value_or("") + "\n");
-    EXPECT_TRUE(eb::letzter_fehler().value_or("").starts_with("eigene_builds.json nicht lesbar: "));
-    EXPECT_THROW(eb::bearbeiten([](Json&) { return true; }, true, ordner), std::runtime_error);
-    EXPECT_EQ(test::lesen(eb::pfad(ordner)), text);
-    EXPECT_EQ(dateien(ordner).size(), 1u);
-  }
+// (A list of core or flex items of another kind costs that field alone: EinFeldFalscherArtKostetNurDiesesFeld.)
+TEST(EigeneBuilds, FalschKodierteDateiWirdNichtAngetastet) {
+  const std::string text = "{\"builds\": [], \"x\": \"\xff\"}";
+  const fs::path ordner = test::neuer_ordner("unlesbar");
+  test::schreiben(eb::pfad(ordner), text);
+  // Said once in the log, however often the store is read.
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(eb::alle(ordner).empty());
+  EXPECT_TRUE(eb::alle(ordner).empty());
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log, "WARNUNG: " + eb::letzter_fehler().value_or("") + "\n");
+  EXPECT_TRUE(eb::letzter_fehler().value_or("").starts_with("eigene_builds.json nicht lesbar: "));
+  EXPECT_THROW(eb::bearbeiten([](Json&) { return true; }, true, ordner), std::runtime_error);
+  EXPECT_EQ(test::lesen(eb::pfad(ordner)), text);
+  EXPECT_EQ(dateien(ordner).size(), 1u);
 }
 
 TEST(EigeneBuilds, BelegteDateiStrengGesperrtToleranterLeer) {
@@ -437,9 +446,9 @@ TEST(EigeneBuilds, NachSlugErstSlugDannNameOhneGrossschreibung) {
   Json d = eb::lade(true, ordner);
   d["builds"] = Json::array({build("eigen-frost", "Kalter Turm"), build("eigen-b", "eigen-frost")});
   eb::speichere(d, ordner);
-  EXPECT_EQ((*eb::nach_slug("  kalter TURM ", ordner))["slug"], "eigen-frost");
-  EXPECT_EQ((*eb::nach_slug("eigen-frost", ordner))["slug"], "eigen-frost");  // slug wins over the name
-  EXPECT_EQ((*eb::nach_slug("EIGEN-FROST", ordner))["slug"], "eigen-b");      // only the name matches
+  EXPECT_EQ(eb::nach_slug("  kalter TURM ", ordner)->slug, "eigen-frost");
+  EXPECT_EQ(eb::nach_slug("eigen-frost", ordner)->slug, "eigen-frost");  // slug wins over the name
+  EXPECT_EQ(eb::nach_slug("EIGEN-FROST", ordner)->slug, "eigen-b");      // only the name matches
   EXPECT_FALSE(eb::nach_slug("  ", ordner));
   EXPECT_FALSE(eb::nach_slug("fehlt", ordner));
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -22,6 +23,7 @@
 #include "foundation/speicher.hpp"
 #include "game/archiv_ursache.hpp"
 #include "game/history_archive.hpp"
+#include "game/run_schema.hpp"
 #include "support/spielstand.hpp"
 #include "support/testumgebung.hpp"
 #include "support/veraenderung.hpp"
@@ -149,6 +151,17 @@ std::vector<std::pair<std::size_t, Json>> laeufe_mit_ende(const std::string& tex
   return aus;
 }
 
+// The runs of a list, each "_id" (a text, not empty) at its first place only.
+Json einmal(const Json& laeufe) {
+  Json aus = Json::array();
+  std::set<std::string> ids;
+  for (const auto& l : laeufe) {
+    const Json& id = json_io::feld(l, "_id");
+    if (!id.is_string() || id.get<std::string>().empty() || ids.insert(id.get<std::string>()).second) aus.push_back(l);
+  }
+  return aus;
+}
+
 std::set<std::string> kennungen(const std::string& archivtext) {
   std::set<std::string> aus;
   const auto a = json_io::parsen(archivtext);
@@ -184,6 +197,9 @@ TEST(ArchivEigenschaften, SyncStehtStillOderGleichtDerSyncDerGesundenDaten) {
     const auto gelesen = utf8 ? json_schnell::json_aus_text(ersetzt.value_or(ohne)) : std::unexpected(std::string("utf8"));
     const bool objekt = gelesen && gelesen->is_object();
     const bool liste = objekt && (!gelesen->contains("durchgaenge") || (*gelesen)["durchgaenge"].is_array());
+    // A record in the run list that is no run (a number, a text, a list) is damage every reader refuses.
+    const bool nur_laeufe = !liste || std::ranges::all_of(json_io::feld(*gelesen, "durchgaenge"),
+                                                          [](const Json& l) { return l.is_object(); });
 
     // The readers first: the snapshot takes and refuses what the sync does.
     ordner_leeren();
@@ -199,7 +215,7 @@ TEST(ArchivEigenschaften, SyncStehtStillOderGleichtDerSyncDerGesundenDaten) {
 
     const Sync s = synchronisieren(v.text);
     const std::string name = ha::archivpfad().string();
-    if (!utf8 || (objekt && !liste)) {
+    if (!utf8 || (objekt && !liste) || !nur_laeufe) {
       RC_TAG("verweigert");
       // Stopped: the archive named, every file as it was.
       RC_ASSERT(snapshot_verweigert);
@@ -213,6 +229,8 @@ TEST(ArchivEigenschaften, SyncStehtStillOderGleichtDerSyncDerGesundenDaten) {
       RC_TAG("lesbar");
       Json erwartet = *gelesen;
       if (!erwartet.contains("durchgaenge")) erwartet["durchgaenge"] = Json::array();
+      // A run repeated with its "_id" is read once, at its first place.
+      erwartet["durchgaenge"] = einmal(erwartet["durchgaenge"]);
       RC_ASSERT(snapshot == erwartet);
       RC_ASSERT(!snapshot_legte_beiseite);
       // Never set aside; the same end as the sync of the same data written soundly.
@@ -228,6 +246,10 @@ TEST(ArchivEigenschaften, SyncStehtStillOderGleichtDerSyncDerGesundenDaten) {
       const Sync schlicht = synchronisieren(json_io::text(*gelesen, 2));
       if (schlicht.bilanz->fehler) return;
       RC_ASSERT(s.bilanz->gesamt == schlicht.bilanz->gesamt);
+      // The sync counts what it wrote, each run once: what every reader reads after it.
+      const Json geschrieben = *json_io::parsen(s.danach.at("verlauf.json"));
+      RC_ASSERT(static_cast<std::size_t>(s.bilanz->gesamt) == geschrieben["durchgaenge"].size());
+      RC_ASSERT(einmal(geschrieben["durchgaenge"]) == geschrieben["durchgaenge"]);
       RC_ASSERT(ohne_zeit(s.danach.at("verlauf.json")) == ohne_zeit(schlicht.danach.at("verlauf.json")));
       return;
     }
@@ -319,6 +341,95 @@ TEST(ArchivEigenschaften, BeiseitegelegteKopienKommenZurueck) {
   const auto dritte = ha::sichere(false);
   EXPECT_EQ(dritte.zurueckgeholt, 3);
   EXPECT_EQ(dritte.gesamt, 6);
+}
+
+// Ten runs, with copies of some appended or a record that is no run. A run repeated with its
+// "_id" is counted once by every reader (the snapshot the views read, the report on the archive
+// and on a copy of it elsewhere, the summary, the sync), and after the sync the file holds it
+// once; runs whose "_id" is empty are no copies of each other. A record that is no run stops
+// every reader, naming the file, and the file stays byte for byte: none takes the archive for a
+// smaller sound one.
+TEST(ArchivEigenschaften, JederLeserZaehltDieselbenLaeufe) {
+  Json laeufe = Json::array();
+  for (int i = 1; i <= 10; ++i)
+    laeufe.push_back({{"datum", fmt::format("2026-07-{:02}", i)}, {"ergebnis", "sieg"}, {"tag", i},
+                      {"_id", fmt::format("{:016x}", i)}, {"_gesichert", "2026-07-20T10:00:00"}});
+  Json ohne_id = laeufe[4];
+  ohne_id["_id"] = "";
+  Json ohne_id_zwei = laeufe[5];
+  ohne_id_zwei["_id"] = "";
+  struct Fall {
+    const char* name;
+    std::vector<Json> dazu;
+    std::size_t laeufe;  // what every reader counts; 0: every reader stops
+  };
+  const Fall faelle[] = {
+      {"erster doppelt", {laeufe[0]}, 10},
+      {"zwei doppelt und leere Kennungen", {laeufe[3], ohne_id, laeufe[0], ohne_id_zwei}, 12},
+      {"Zahl", {5}, 0},
+      {"Text hinter einer Kopie", {laeufe[0], "text"}, 0},
+      {"Liste", {Json::array({laeufe[1]})}, 0},
+      {"null", {nullptr}, 0},
+  };
+  const fs::path kopie = test::wurzel() / "anderswo" / "verlauf.json";
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    ordner_leeren();
+    test::spielstand_ablegen(spielstand());
+    Json liste = laeufe;
+    for (const auto& d : f.dazu) liste.push_back(d);
+    const std::string text = json_io::text(Json{{"version", 1}, {"durchgaenge", liste}}, 2);
+    test::schreiben(ha::archivpfad(), text);
+    test::schreiben(kopie, text);
+    const std::string name = ha::archivpfad().string();
+
+    testing::internal::CaptureStdout();
+    const auto zaehlen = [&] {
+      return std::vector<std::size_t>{ha::archivstand()->laeufe.size(), ha::lade_archiv()["durchgaenge"].size(),
+                                      run_schema::laden(ha::archivpfad()).durchgaenge.size(),
+                                      run_schema::lade_verlauf(kopie).durchgaenge.size()};
+    };
+    if (f.laeufe == 0) {
+      try {
+        (void)ha::sichere(true);
+        ADD_FAILURE() << "Sicherung lief durch";
+      } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(name + ": Durchgang 1"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(" ist kein Objekt, sondern "), std::string::npos) << e.what();
+      }
+      EXPECT_THROW(ha::archivstand(), std::runtime_error);
+      EXPECT_THROW(ha::lade_archiv(), std::runtime_error);
+      EXPECT_THROW(run_schema::laden(ha::archivpfad()), run_schema::Unbrauchbar);
+      try {
+        (void)run_schema::lade_verlauf(kopie);
+        ADD_FAILURE() << "die Kopie las sich";
+      } catch (const run_schema::Unbrauchbar& e) {
+        EXPECT_NE(std::string(e.what()).find(kopie.string() + ": Durchgang "), std::string::npos) << e.what();
+      }
+      EXPECT_THROW(ha::bilanz_zeigen(), std::runtime_error);
+      (void)testing::internal::GetCapturedStdout();
+      EXPECT_EQ(ordnerinhalt(), (std::map<std::string, std::string>{{"verlauf.json", text}}));
+      continue;
+    }
+    // Before the sync and after it: the same count for every reader.
+    EXPECT_EQ(zaehlen(), std::vector<std::size_t>(4, f.laeufe));
+    ha::bilanz_zeigen();
+    const auto b = ha::sichere(true);
+    const std::string ausgabe = testing::internal::GetCapturedStdout();
+    EXPECT_NE(ausgabe.find(fmt::format("{} Durchgaenge im Archiv", f.laeufe)), std::string::npos) << ausgabe;
+    ASSERT_EQ(b.fehler, std::nullopt) << ausgabe;
+    EXPECT_EQ(b.gesamt, static_cast<int>(f.laeufe) + 3);
+    EXPECT_NE(ausgabe.find(fmt::format("-> {} im Archiv", f.laeufe + 3)), std::string::npos) << ausgabe;
+    EXPECT_NE(ausgabe.find(fmt::format("HINWEIS: {}: {} doppelte Durchgaenge zusammengefuehrt", name,
+                                       liste.size() - f.laeufe)),
+              std::string::npos)
+        << ausgabe;
+    test::schreiben(kopie, test::lesen(ha::archivpfad()));
+    EXPECT_EQ(zaehlen(), std::vector<std::size_t>(4, f.laeufe + 3));
+    EXPECT_EQ(json_io::lesen(ha::archivpfad())->at("durchgaenge").size(), f.laeufe + 3);
+    // The next sync finds the same.
+    EXPECT_EQ(ha::sichere(false).gesamt, static_cast<int>(f.laeufe) + 3);
+  }
 }
 
 // Two processes sync one data folder at once, each from a save of its own with three new runs:

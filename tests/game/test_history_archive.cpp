@@ -18,6 +18,7 @@
 #include "game/savefile.hpp"
 #include "support/spielstand.hpp"
 #include "support/testumgebung.hpp"
+#include "support/unbeschreibbar.hpp"
 
 namespace qv {
 namespace {
@@ -138,12 +139,25 @@ TEST(Archiv, GeschrumpfteItemlisteSichertNichts) {
   Json ohne_zweites = Json::array();
   for (const auto& it : items)
     if (it["slug"] != zwei[1]["slug"]) ohne_zweites.push_back(it);
+  // A run of known items keeps its signature of slugs.
+  s.lauf(SynthLauf::mit(3, 0, 5, "2026-07-26").item(1, objekt(zwei[0])));
+  test::spielstand_ablegen(s);
   test::schreiben(items_datei, json_io::text(ohne_zweites, 1));
-  ASSERT_EQ(ha::sichere(false).neu, 1);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(ha::sichere(true).neu, 2);
+  const std::string ausgabe = testing::internal::GetCapturedStdout();
   const Json lauf = archiv_datei()["durchgaenge"][0];
   EXPECT_EQ(lauf["turm"][0]["slug"], zwei[0]["slug"]);
   EXPECT_TRUE(lauf["turm"][1]["slug"].is_null());
   EXPECT_EQ(lauf["turm"][1]["objekt"], objekt(zwei[1]));
+  // Its signature is never made of object names: the run keeps none, and the sync says why.
+  ASSERT_TRUE(lauf.contains("build_signatur"));
+  EXPECT_TRUE(lauf["build_signatur"].is_null());
+  EXPECT_NE(ausgabe.find("HINWEIS: " + items_datei.string() +
+                         " kennt 1 Objekte der neuen Durchgaenge nicht - ihre Build-Signatur bleibt leer"),
+            std::string::npos)
+      << ausgabe;
+  EXPECT_EQ(archiv_datei()["durchgaenge"][1]["build_signatur"], zwei[0]["slug"]);
 
   fs::remove(ha::archivpfad());
   test::schreiben(items_datei, json_io::text(Json::array({zwei[0]}), 1));
@@ -165,13 +179,13 @@ TEST(Archiv, StueckweiseGeschriebenWieAusDenWerten) {
   const std::string von_hand =
       "{\"eigenes\":{\"z\":[1,2.0,1e5,-0.5,18446744073709551615,123456789012345678901234567890],\"\u00e4\":\"\\u00e4\\n\\\"\"},"
       "\"durchgaenge\" : [ {\"datum\":\"2026-07-26\",\"_id\":\"aaaa\",\"a\":1,\"a\":2,\"t\":\"\xc3\xbc\\t\"} ,"
-      "{\"datum\":null,\"_id\":\"bbbb\",\"leer\":{},\"l\":[],\"w\":[true,false,null]}, 7, [\"x\"] ],"
+      "{\"datum\":null,\"_id\":\"bbbb\",\"leer\":{},\"l\":[],\"w\":[true,false,null]} ],"
       "\"erste_sicherung\":null,\"version\":0}";
   test::schreiben(ha::archivpfad(), von_hand);
   Json erwartet = *json_io::parsen(von_hand);
   const auto b = ha::sichere(false);
   ASSERT_EQ(b.fehler, std::nullopt);
-  EXPECT_EQ(b.gesamt, 7);
+  EXPECT_EQ(b.gesamt, 5);
   const std::string text = test::lesen(ha::archivpfad());
   const Json danach = *json_io::parsen(text);
   EXPECT_EQ(text, json_io::text(danach, 2));
@@ -192,8 +206,7 @@ TEST(Archiv, StueckweiseGeschriebenWieAusDenWerten) {
   EXPECT_EQ(laeufe[2]["a"], 2);
   EXPECT_EQ(laeufe[3]["datum"], "2026-07-25");
   EXPECT_EQ(laeufe[4], erwartet["durchgaenge"][1]);
-  EXPECT_EQ(laeufe[5], 7);
-  EXPECT_EQ(laeufe[6], Json::array({"x"}));
+  EXPECT_EQ(laeufe.size(), 5u);
   // The strict read gives the same values as the file parsed whole.
   EXPECT_EQ(ha::lade_archiv(), danach);
   // Text after the end, a trailing comma and a list that isn't closed are damage like any other.
@@ -215,8 +228,8 @@ TEST(Archiv, StrengesLesenInStueckenWieGanz) {
     switch (i % 4) {
       case 0: text += fmt::format(R"({{"tag": {}, "t": "{{[\"\\", "a": 1, "a": {{"b": []}}, "f": 0.1}})", i); break;
       case 1: text += fmt::format(R"({{"datum": "2026-07-{:02}", "turm": [{{"slug": "\u00e4{}"}}, {{}}], "n": null}})", i % 28 + 1, i); break;
-      case 2: text += std::to_string(i); break;
-      default: text += R"(["x", true, {"leer": {}}])";
+      case 2: text += fmt::format(R"({{"n": {}, "_id": "{}"}})", i, i); break;
+      default: text += R"({"l": ["x", true, {"leer": {}}]})";
     }
   }
   text += "\n  ],\n  \"letzte_sicherung\": \"2026-07-20T10:00:00\"\n}";
@@ -556,6 +569,19 @@ TEST(Archiv, BilanzZeigtJedeSpalteGetrennt) {
     EXPECT_NE(lauf.ausgabe.find(zeile), std::string::npos) << zeile << lauf.ausgabe;
 }
 
+// Text from the archive reaches the console with its control characters written out: a NUL
+// or an escape sequence in a name never goes to the terminal or the log as it is.
+TEST(Archiv, BilanzZeigtSteuerzeichenSichtbar) {
+  test::schreiben(ha::archivpfad(), R"({"version": 1, "durchgaenge": [
+    {"datum": "2026-07-29\u0000", "ergebnis": "sieg\u0007", "tag": 8, "turm": [{"name": "Hack\u0000beil\u001b[31m"}]}]})");
+  const auto lauf = test::ausfuehren({test::programm("quarn-dev").string(), "history_archive"});
+  EXPECT_EQ(lauf.ausgabe.find_first_of(std::string("\0\x07\x1b", 3)), std::string::npos) << lauf.ausgabe;
+  EXPECT_NE(lauf.ausgabe.find("Zeitraum: 2026-07-29\\u0000 bis 2026-07-29\\u0000\n"), std::string::npos) << lauf.ausgabe;
+  EXPECT_NE(lauf.ausgabe.find("\n2026-07-29\\u0000 sieg\\u0007     8       \u2013  Hack\\u0000beil\\u001b[31m\n"),
+            std::string::npos)
+      << lauf.ausgabe;
+}
+
 // The command line archives every save the decoder reads by its lenient rules and
 // says "Spielstand nicht lesbar: " with the reason for one it cannot read: a save cut
 // off while the game wrote it, or one with nothing to decode, is never "0 im Spielstand".
@@ -641,6 +667,52 @@ TEST(Archivstand, SicherungErsetztDenStandUndDerAlteBleibt) {
   EXPECT_EQ(ha::archivstand()->laeufe.size(), 3u);
   fs::remove(ha::archivpfad());
   EXPECT_TRUE(ha::archivstand()->laeufe.empty());
+}
+
+// A data folder the sync cannot write into: the runs it read from the save are the user's all
+// the same. The snapshot every view reads shows them beside the file's, newest first, whether
+// the process had read the file before or not, while the file stays byte for byte; the next
+// sync that can write stores them.
+TEST(Archivstand, UngeschriebeneLaeufeBleibenSichtbar) {
+  for (const bool schon_gelesen : {true, false}) {
+    SCOPED_TRACE(schon_gelesen ? "Stand schon gelesen" : "Datei danach ersetzt");
+    fs::remove(ha::archivpfad());
+    SynthSpielstand s = drei_laeufe();
+    test::spielstand_ablegen(s);
+    ASSERT_EQ(ha::sichere(false).neu, 3);
+    const std::string datei = test::lesen(ha::archivpfad());
+    if (schon_gelesen) ASSERT_EQ(ha::archivstand()->laeufe.size(), 3u);
+    // Rewritten from outside with the same runs: this process has no snapshot of it.
+    else test::schreiben(ha::archivpfad(), datei + "\n");
+    s.lauf(SynthLauf::mit(12, 3, 14, "2026-07-29").item(1, "obj_new")).lauf(SynthLauf::mit(2, 0, 5, "2026-07-28"));
+    test::spielstand_ablegen(s);
+    const std::string vorher = test::lesen(ha::archivpfad());
+    {
+      test::Unbeschreibbar ordner(test::Unbeschreibbar::Art::schreibgeschuetzt, {pfade::daten_dir()});
+      ordner.sperren();
+      (void)ablage::abholen();
+      const auto b = ha::sichere(false);
+      ASSERT_TRUE(b.fehler);
+      EXPECT_EQ(b.neu, 0);
+      EXPECT_EQ(b.ungesichert, 2);
+      EXPECT_EQ(b.gesamt, 3);
+      const ha::Stand stand = ha::archivstand();
+      ASSERT_EQ(stand->laeufe.size(), 5u);
+      EXPECT_EQ(stand->laeufe[0]->datum, "2026-07-29");
+      EXPECT_EQ(stand->laeufe[1]->datum, "2026-07-28");
+      EXPECT_EQ(stand->laeufe[2]->datum, "2026-07-27");
+      EXPECT_EQ(test::lesen(ha::archivpfad()), vorher);
+      // A second try meets the same folder: the same five, none twice.
+      EXPECT_EQ(ha::sichere(false).ungesichert, 2);
+      EXPECT_EQ(ha::archivstand()->laeufe.size(), 5u);
+      EXPECT_FALSE(ablage::abholen().empty());
+    }
+    const auto b = ha::sichere(false);
+    ASSERT_EQ(b.fehler, std::nullopt) << *b.fehler;
+    EXPECT_EQ(b.neu, 2);
+    EXPECT_EQ(archiv_datei()["durchgaenge"].size(), 5u);
+    EXPECT_EQ(ha::als_liste(*ha::archivstand()), archiv_datei()["durchgaenge"]);
+  }
 }
 
 TEST(Archivlauf, JedeRegelEinmal) {

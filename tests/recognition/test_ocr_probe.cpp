@@ -3,8 +3,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <thread>
+
 #include <opencv2/imgproc.hpp>
 
+#include "foundation/helfer.hpp"
 #include "foundation/json_io.hpp"
 #include "platform/bildcodec.hpp"
 #include "recognition/ocr_probe.hpp"
@@ -209,6 +213,94 @@ TEST(Glyphen, OtsuWieDieBibliothek) {
     cv::Mat weg;
     EXPECT_EQ(otsu(m), cv::threshold(m, weg, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU)) << m.size();
   }
+}
+
+// Whether two float pictures hold the same bits (a sign of zero included).
+bool bitgleich(const cv::Mat& a, const cv::Mat& b) {
+  return a.size() == b.size() && a.type() == b.type() && a.isContinuous() && b.isContinuous() &&
+         std::memcmp(a.data, b.data, a.total() * a.elemSize()) == 0;
+}
+
+// The comparison box as the library's operations make it: converted, scaled, copied
+// into the middle of the box, mean and deviation taken off.
+cv::Mat kasten_der_bibliothek(const cv::Mat& patch) {
+  cv::Mat kasten(KASTEN_H, KASTEN_B, CV_32F, cv::Scalar(0)), p, klein;
+  patch.convertTo(p, CV_32F);
+  const double faktor = std::min(static_cast<double>(KASTEN_B) / p.cols, static_cast<double>(KASTEN_H) / p.rows);
+  const int b = std::clamp(helfer::ganz(p.cols * faktor), 1, KASTEN_B);
+  const int h = std::clamp(helfer::ganz(p.rows * faktor), 1, KASTEN_H);
+  cv::resize(p, klein, cv::Size(b, h), 0, 0, cv::INTER_AREA);
+  klein.copyTo(kasten(cv::Rect((KASTEN_B - b) / 2, (KASTEN_H - h) / 2, b, h)));
+  cv::Scalar mittel, abw;
+  cv::meanStdDev(kasten, mittel, abw);
+  kasten -= mittel[0];
+  if (abw[0] > 1e-6) kasten /= abw[0];
+  return kasten;
+}
+
+// The second look as the library's operations compute it, from the two templates at every call.
+double zwischen_der_bibliothek(const cv::Mat& kasten, const cv::Mat& a, const cv::Mat& b) {
+  const cv::Mat d = a - b, betrag = cv::abs(d);
+  double groesste = 0;
+  cv::minMaxLoc(betrag, nullptr, &groesste);
+  if (groesste <= 1e-6) return 0.5;
+  const cv::Mat zellen = betrag >= ZELLEN_ANTEIL * groesste;
+  cv::Mat achse = d - cv::mean(d, zellen)[0];
+  achse.setTo(0, ~zellen);
+  const double laenge = achse.dot(achse);
+  if (laenge <= 1e-9) return 0.5;
+  return (kasten.dot(achse) - b.dot(achse)) / laenge;
+}
+
+// Every glyph of every price passes through the comparison box: it is the library's,
+// bit for bit, on noise and blur of every size from a pixel up, flat patches (no
+// deviation), grey and float patches and the glyphs of drawn digits.
+TEST(Glyphen, KastenWieDieBibliothek) {
+  cv::RNG zufall(41);
+  std::vector<cv::Mat> proben = {cv::Mat(1, 1, CV_8UC1, cv::Scalar(9)), cv::Mat(20, 13, CV_8UC1, cv::Scalar(130))};
+  for (const Glyphe& g : glyphen_finden(test::ziffern_grau("0123456789", 18, {.dicke = 10}))) proben.push_back(g.patch);
+  for (const Glyphe& g : glyphen_finden(test::ziffern_grau("0123456789", 40))) proben.push_back(g.patch);
+  for (int i = 0; i < 400; ++i) {
+    cv::Mat m(zufall.uniform(1, 60), zufall.uniform(1, 70), CV_8UC1);
+    zufall.fill(m, cv::RNG::UNIFORM, 0, 256);
+    if (i % 2) cv::GaussianBlur(m, m, cv::Size(3, 3), 0.8 + i % 5 * 0.3);
+    if (i % 3) m.convertTo(m, CV_32F, 0.5 + i % 7);
+    proben.push_back(m);
+  }
+  for (const cv::Mat& m : proben) EXPECT_TRUE(bitgleich(in_kasten(m), kasten_der_bibliothek(m))) << m.size();
+}
+
+// The set keeps each pair's second look once made: from several threads at once on a
+// fresh set, and on a copy of it, every pair stands where the library's operations put
+// it, bit for bit, and a second look made on its own agrees.
+TEST(Glyphen, ZweiterBlickEinmalGemachtWieDieBibliothek) {
+  const Ziffernsatz geladen = geliefert();
+  std::vector<cv::Mat> kaesten;
+  for (const Glyphe& g : glyphen_finden(test::ziffern_grau("0123456789", 24, {.dicke = 9}))) kaesten.push_back(in_kasten(g.patch));
+  ASSERT_EQ(kaesten.size(), 10U);
+  const std::string zeichen = geladen.zeichen();
+  const auto abweichungen = [&](const Ziffernsatz& satz, std::size_t versatz) {
+    int falsch = 0;
+    for (std::size_t i = 0; i < zeichen.size() * zeichen.size(); ++i) {
+      const std::size_t n = (i + versatz) % (zeichen.size() * zeichen.size());
+      const char a = zeichen[n / zeichen.size()], b = zeichen[n % zeichen.size()];
+      for (const cv::Mat& k : kaesten) {
+        const double bibliothek = zwischen_der_bibliothek(k, geladen.vorlagen().at(a), geladen.vorlagen().at(b));
+        const double gesetzt = satz.zwischen_vorlagen(k, a, b);
+        const double allein = Trennung(geladen.vorlagen().at(a), geladen.vorlagen().at(b)).stand(k);
+        falsch += std::memcmp(&bibliothek, &gesetzt, sizeof(double)) != 0 || std::memcmp(&bibliothek, &allein, sizeof(double)) != 0;
+      }
+    }
+    return falsch;
+  };
+  const Ziffernsatz satz = geladen.ueberlagert(geladen);
+  std::vector<int> falsch(4, 0);
+  std::vector<std::thread> faeden;
+  for (std::size_t f = 0; f < falsch.size(); ++f) faeden.emplace_back([&, f] { falsch[f] = abweichungen(satz, f * 37); });
+  for (auto& f : faeden) f.join();
+  EXPECT_EQ(falsch, std::vector<int>(4, 0));
+  const Ziffernsatz kopie = satz;
+  EXPECT_EQ(abweichungen(kopie, 0), 0);
 }
 
 TEST(Glyphen, AlsBruch) {

@@ -261,11 +261,14 @@ TEST_F(StatistikAnsicht, EinzelkarteUndFussnote) {
 
 // An object the item list does not know stands in its tile as the save file names it,
 // dimmed, and breaks where its parts meet but never with an inserted hyphen, in both
-// languages and in the least window.
+// languages and in the least window: a raw object name without a slug, and a stored
+// slug without a name (never "leer": the slot is not empty).
 TEST_F(StatistikAnsicht, UnbekanntesObjektImTurmOhneEingefuegtenStrich) {
   const std::string kennung = "obj_ReliquaryOfTheEastAndWestAndTheSeasBetweenThem";
   ASSERT_EQ(kennung.size(), 50u);
-  Json run = lauf("a", "sieg", {"elven_shield", "elven_blade", "elven_bow", "elven_staff", "elven_orb"});
+  const std::string slug = "reliquary_of_the_east_and_west";
+  Json run = lauf("a", "sieg", {"elven_shield", "elven_blade", "elven_bow", "elven_staff"});
+  run["turm"].push_back(Json{{"platz", 5}, {"slug", slug}});
   run["turm"].push_back(Json{{"platz", 6}, {"objekt", kennung}, {"name", kennung}, {"slug", nullptr}});
   archiv(Json::array({run}));
   rufen({"wm", "geometry", ".", "772x640"});  // 980 less the sidebar
@@ -279,12 +282,17 @@ TEST_F(StatistikAnsicht, UnbekanntesObjektImTurmOhneEingefuegtenStrich) {
     ASSERT_TRUE(geladen());
     rufen({"update"});
     ASSERT_EQ(v.reihe_turm->spalten(), 6) << code;
-    const std::string name = v.reihe_turm->name_label(5);
-    std::string text = rufen({name, "cget", "-text"});
-    EXPECT_NE(text.find('\n'), std::string::npos) << code << " " << text;  // it does break
-    std::erase(text, '\n');
-    EXPECT_EQ(text, kennung) << code;
-    EXPECT_EQ(rufen({name, "cget", "-foreground"}), app_theme::farbe("tinte_matt")) << code;
+    for (const auto& [kachel, gezeigt] : {std::pair{4, slug}, std::pair{5, kennung}}) {
+      const std::string name = v.reihe_turm->name_label(kachel);
+      std::string text = rufen({name, "cget", "-text"});
+      if (gezeigt == kennung) {
+        EXPECT_NE(text.find('\n'), std::string::npos) << code << " " << text;  // it does break
+      }
+      std::erase(text, '\n');
+      EXPECT_EQ(text, gezeigt) << code;
+      EXPECT_EQ(rufen({name, "cget", "-foreground"}), app_theme::farbe("tinte_matt")) << code;
+    }
+    EXPECT_TRUE(app_theme::bildschirmfoto(".", pfade::app_bilder_dir() / ("turm_unbekannt_" + std::string(code) + ".png")));
   }
 }
 
@@ -488,9 +496,9 @@ TEST_F(StatistikAnsicht, EigenesBuildSpeichern) {
   const auto alle = eigene_builds::alle();
   ASSERT_EQ(alle.size(), 1u);
   // The German origin text is the description; the note is the user's and stays empty.
-  EXPECT_EQ(alle[0]["notiz"], "");
-  EXPECT_EQ(alle[0]["description"], eigene_builds::beschreibung(alle[0]));
-  EXPECT_TRUE(alle[0]["description"].get<std::string>().starts_with("Aus 1 Sieg deiner Elfen-Laeufe.")) << alle[0];
+  EXPECT_EQ(alle[0].roh["notiz"], "");
+  EXPECT_EQ(alle[0].roh["description"], eigene_builds::beschreibung(alle[0].roh));
+  EXPECT_TRUE(alle[0].roh["description"].get<std::string>().starts_with("Aus 1 Sieg deiner Elfen-Laeufe.")) << alle[0].roh;
 }
 
 // In English every place that names a build group names it as the start view does

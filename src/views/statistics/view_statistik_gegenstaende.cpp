@@ -167,6 +167,8 @@ void Ansicht::sichern_fertig(Ergebnis<history_archive::Sicherungsbilanz> ergebni
   const std::string gesamt = app_theme::zahl(b.gesamt);
   if (b.fehler) {
     melde(t("statistik.sichern_nichts", {{"grund", *b.fehler}}), "warn");
+    // Runs read but not written are in the snapshot all the same.
+    if (b.ungesichert > 0) aktualisieren();
     return;
   }
   if (b.neu == 1)
