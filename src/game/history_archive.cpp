@@ -1253,7 +1253,7 @@ std::optional<pruefrahmen::Ursache> ursache(const fs::path& echt) {
   }
   return pruefrahmen::Ursache{echt.string(),
                               fmt::format("{} nicht lesbar: {}: {}", echt.filename().string(), echt.string(), grund),
-                              "Archiv nicht lesbar"};
+                              NICHT_LESBAR};
 }
 
 bool neuer(const Archivlauf& a, const Archivlauf& b) {
